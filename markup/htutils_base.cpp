@@ -1,0 +1,104 @@
+#include "markup/htutils_base.h"
+
+#include <cfenv>
+#include <cmath>
+#include <limits>
+
+namespace ht {
+
+WString Utf8ToWide(std::string_view s) {
+  WString out;
+  out.reserve(s.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    unsigned c = *p;
+    if (c < 0x80) {
+      out.push_back(WChar(c));
+      ++p;
+      continue;
+    }
+    int extra;
+    uint32_t cp;
+    uint32_t min;
+    if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; min = 0x80; }
+    else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; min = 0x800; }
+    else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; min = 0x10000; }
+    else { out.push_back(0xFFFD); ++p; continue; }
+    const unsigned char* q = p + 1;
+    int i = 0;
+    for (; i < extra && q < end && (*q & 0xC0) == 0x80; ++i, ++q) cp = (cp << 6) | (*q & 0x3F);
+    if (i < extra || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      // A truncated or ill-formed sequence: one replacement for the bytes read.
+      out.push_back(0xFFFD);
+      p = (q == p + 1) ? p + 1 : q;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(WChar(0xD800 + (cp >> 10)));
+      out.push_back(WChar(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(WChar(cp));
+    }
+    p = q;
+  }
+  return out;
+}
+
+std::string WideToUtf8(WStringView s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;  // lone surrogate
+    }
+    if (cp < 0x80) {
+      out.push_back(char(cp));
+    } else if (cp < 0x800) {
+      out.push_back(char(0xC0 | (cp >> 6)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(char(0xE0 | (cp >> 12)));
+      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(char(0xF0 | (cp >> 18)));
+      out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+int64_t RoundEven(double x) {
+  // nearbyint honours the current rounding mode, which the engine never
+  // changes from round-to-nearest-even.
+  return static_cast<int64_t>(std::nearbyint(x));
+}
+
+int32_t RoundHalfAwayFromZero(double x) {
+  return static_cast<int32_t>(x >= 0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5));
+}
+
+int64_t Trunc(double x) { return static_cast<int64_t>(std::trunc(x)); }
+
+int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
+  if (c == 0) return -1;
+  int64_t num = int64_t(a) * int64_t(b);
+  int64_t q = num / c;
+  int64_t r = num % c;
+  // Round half away from zero: compare twice the remainder with the divisor.
+  int64_t twice = r < 0 ? -2 * r : 2 * r;
+  int64_t absc = c < 0 ? -int64_t(c) : int64_t(c);
+  if (twice >= absc) q += ((num < 0) != (c < 0)) ? -1 : 1;
+  if (q > std::numeric_limits<int32_t>::max() || q < std::numeric_limits<int32_t>::min()) return -1;
+  return static_cast<int32_t>(q);
+}
+
+}  // namespace ht

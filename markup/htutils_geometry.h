@@ -1,0 +1,100 @@
+// Integer and floating rectangles and points, and range tests.
+// Right and Bottom are exclusive edges.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "markup/htutils_base.h"
+
+namespace ht {
+
+struct TPoint {
+  int32_t X = 0, Y = 0;
+  bool operator==(const TPoint&) const = default;
+};
+
+struct TPointF {
+  float X = 0, Y = 0;
+  bool operator==(const TPointF&) const = default;
+};
+
+// The platform's integer rectangle.
+struct TRect {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool operator==(const TRect&) const = default;
+};
+
+struct TRectF {
+  float Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool operator==(const TRectF&) const = default;
+};
+
+constexpr TRect MakeRect(int32_t l, int32_t t, int32_t r, int32_t b) { return {l, t, r, b}; }
+constexpr TRectF MakeRectF(float l, float t, float r, float b) { return {l, t, r, b}; }
+constexpr TPointF MakePointF(float x, float y) { return {x, y}; }
+
+constexpr int32_t RectWidth(const TRect& r) { return r.Right - r.Left; }
+constexpr int32_t RectHeight(const TRect& r) { return r.Bottom - r.Top; }
+constexpr float RectFWidth(const TRectF& r) { return r.Right - r.Left; }
+constexpr float RectFHeight(const TRectF& r) { return r.Bottom - r.Top; }
+
+inline void RectOffset(TRect& r, int32_t dx, int32_t dy) {
+  r.Left += dx; r.Right += dx; r.Top += dy; r.Bottom += dy;
+}
+inline void RectFOffset(TRectF& r, float dx, float dy) {
+  r.Left += dx; r.Right += dx; r.Top += dy; r.Bottom += dy;
+}
+// Moves the top-left corner to (x, y), keeping width and height.
+inline void RectFMoveTo(TRectF& r, float x, float y) {
+  RectFOffset(r, x - r.Left, y - r.Top);
+}
+
+// No emptiness check: disjoint inputs give an inverted result.
+inline void RectIntersection(const TRect& a, const TRect& b, TRect& out) {
+  out = {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+         std::min(a.Bottom, b.Bottom)};
+}
+inline void RectFIntersection(const TRectF& a, const TRectF& b, TRectF& out) {
+  out = {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+         std::min(a.Bottom, b.Bottom)};
+}
+
+// Strict: rectangles that only touch do not intersect.
+constexpr bool RectsIntersect(const TRect& a, const TRect& b) {
+  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+constexpr bool RectFIntersectsRect(const TRectF& a, const TRect& b) {
+  return a.Left < float(b.Right) && float(b.Left) < a.Right && a.Top < float(b.Bottom) &&
+         float(b.Top) < a.Bottom;
+}
+// Edges may touch.
+constexpr bool RectInsideRect(const TRect& inner, const TRect& outer) {
+  return inner.Left >= outer.Left && inner.Right <= outer.Right && inner.Top >= outer.Top &&
+         inner.Bottom <= outer.Bottom;
+}
+constexpr bool RectFContainsPoint(const TRectF& r, const TPoint& p) {
+  return r.Left <= float(p.X) && float(p.X) < r.Right && r.Top <= float(p.Y) && float(p.Y) < r.Bottom;
+}
+constexpr bool RectFContainsPointF(const TRectF& r, const TPointF& p) {
+  return r.Left <= p.X && p.X < r.Right && r.Top <= p.Y && p.Y < r.Bottom;
+}
+constexpr bool RectEquals(const TRect& a, const TRect& b) { return a == b; }
+
+// Each edge rounded to the nearest integer, ties to even.
+inline TRect RectFToRect(const TRectF& r) {
+  return {int32_t(RoundEven(r.Left)), int32_t(RoundEven(r.Top)), int32_t(RoundEven(r.Right)),
+          int32_t(RoundEven(r.Bottom))};
+}
+constexpr TRectF RectToRectF(const TRect& r) {
+  return {float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)};
+}
+inline TPoint PointFToPoint(const TPointF& p) { return {int32_t(RoundEven(p.X)), int32_t(RoundEven(p.Y))}; }
+constexpr TPointF PointToPointF(const TPoint& p) { return {float(p.X), float(p.Y)}; }
+
+constexpr bool IntInRange(int32_t value, int32_t min, int32_t max) { return min <= value && value <= max; }
+// False when any argument is not a number (every comparison with NaN fails).
+constexpr bool FloatInRange(float value, float min, float max) { return min <= value && value <= max; }
+
+}  // namespace ht
