@@ -11,6 +11,7 @@
 // (both included below, so this header gives the whole set).
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -51,6 +52,13 @@ class TAnsiCharSet {
   }
   constexpr bool operator==(const TAnsiCharSet&) const = default;
 
+  // The same set for interfaces that take a std::bitset.
+  std::bitset<256> ToBitset() const {
+    std::bitset<256> b;
+    for (unsigned c = 0; c < 256; ++c) b[c] = Contains(c);
+    return b;
+  }
+
  private:
   uint64_t bits_[4] = {0, 0, 0, 0};
 };
@@ -59,6 +67,8 @@ constexpr bool AnsiCharInSet(char c, const TAnsiCharSet& set) {
   return set.Contains(static_cast<unsigned char>(c));
 }
 constexpr bool WideCharInSet(WChar c, const TAnsiCharSet& set) { return set.Contains(c); }
+inline bool AnsiCharInSet(char c, const std::bitset<256>& set) { return set[static_cast<unsigned char>(c)]; }
+inline bool WideCharInSet(WChar c, const std::bitset<256>& set) { return c < 256 && set[c]; }
 
 // ---------------------------------------------------------------------------
 // Tests and searches (case-sensitive).

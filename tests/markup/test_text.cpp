@@ -34,6 +34,8 @@ TEST(TextTests, CharSetsAndSearches) {
   EXPECT_FALSE(AnsiCharInSet('a', set));
   EXPECT_FALSE(WideCharInSet(0x012C, set));  // low byte is ',' but >= U+0100 is never in a set
   EXPECT_TRUE(WideCharInSet(u';', set));
+  EXPECT_TRUE(WideCharInSet(u'7', set.ToBitset()));
+  EXPECT_FALSE(WideCharInSet(0x012C, set.ToBitset()));
 
   struct Case { int offset; int expected; };
   for (Case c : {Case{1, 2}, Case{2, 2}, Case{3, 4}, Case{5, 0}, Case{0, 0}, Case{-1, 0}, Case{6, 0}}) {
