@@ -318,8 +318,8 @@ std::string EncodeToString(const void* p, size_t n) {
   return out;
 }
 
-// Tolerant decoder that can be fed text in pieces: characters outside the
-// alphabet are dropped, the rest grouped by four across piece boundaries.
+// Tolerant decoder that can be fed text in chunks: characters outside the
+// alphabet are dropped, the rest grouped by four across chunk boundaries.
 class Base64Decoder {
  public:
   // Decodes In[0..n) into Out, which has room for MaxOutput(n) bytes.
