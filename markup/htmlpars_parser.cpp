@@ -1,9 +1,8 @@
 #include "markup/htmlpars_parser.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
+
+#include "markup/htutils_codepage.h"
 
 namespace ht {
 
@@ -32,15 +31,6 @@ int ByteOfUnit(WChar c) {
   return -1;
 }
 
-WString DecodeWindows1252(std::string_view bytes) {
-  WString out(bytes.size(), u'\0');
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    uint8_t b = uint8_t(bytes[i]);
-    out[i] = (b >= 0x80 && b < 0xA0) ? k1252High[b - 0x80] : WChar(b);
-  }
-  return out;
-}
-
 WString DecodeUTF16(std::string_view bytes, bool bigEndian) {
   WString out(bytes.size() / 2, u'\0');
   for (size_t i = 0; i < out.size(); ++i) {
@@ -48,91 +38,6 @@ WString DecodeUTF16(std::string_view bytes, bool bigEndian) {
     out[i] = bigEndian ? WChar((a << 8) | b) : WChar((b << 8) | a);
   }
   return out;
-}
-
-const char* IconvName(uint32_t cp) {
-  switch (cp) {
-    case 437: return "CP437";
-    case 850: return "CP850";
-    case 866: return "CP866";
-    case 874: return "CP874";
-    case 932: return "CP932";
-    case 936: return "GBK";
-    case 949: return "CP949";
-    case 950: return "BIG5";
-    case 1200: return "UTF-16LE";
-    case 1201: return "UTF-16BE";
-    case 1250: return "CP1250";
-    case 1251: return "CP1251";
-    case 1253: return "CP1253";
-    case 1254: return "CP1254";
-    case 1255: return "CP1255";
-    case 1256: return "CP1256";
-    case 1257: return "CP1257";
-    case 1258: return "CP1258";
-    case 10000: return "MACINTOSH";
-    case 20866: return "KOI8-R";
-    case 21866: return "KOI8-U";
-    case 20932: case 51932: return "EUC-JP";
-    case 50220: case 50221: case 50222: return "ISO-2022-JP";
-    case 51949: return "EUC-KR";
-    case 54936: return "GB18030";
-    case 28592: return "ISO-8859-2";
-    case 28593: return "ISO-8859-3";
-    case 28594: return "ISO-8859-4";
-    case 28595: return "ISO-8859-5";
-    case 28596: return "ISO-8859-6";
-    case 28597: return "ISO-8859-7";
-    case 28598: return "ISO-8859-8";
-    case 28599: return "ISO-8859-9";
-    case 28600: return "ISO-8859-10";
-    case 28601: return "ISO-8859-11";
-    case 28603: return "ISO-8859-13";
-    case 28604: return "ISO-8859-14";
-    case 28605: return "ISO-8859-15";
-    case 28606: return "ISO-8859-16";
-    default: return nullptr;
-  }
-}
-
-// Bytes of a code page to UTF-16 through iconv. An invalid or truncated
-// sequence gives U+FFFD for its first byte and decoding goes on after it.
-WString DecodeWithIconv(std::string_view bytes, const char* name) {
-  iconv_t cd = iconv_open("UTF-16LE", name);
-  if (cd == iconv_t(-1)) return DecodeWindows1252(bytes);
-  WString out;
-  out.reserve(bytes.size());
-  char chunk[4096];
-  char* in = const_cast<char*>(bytes.data());
-  size_t inLeft = bytes.size();
-  auto flush = [&](char* stop) {
-    for (char* p = chunk; p + 1 < stop; p += 2)
-      out += WChar(uint8_t(p[0]) | (uint8_t(p[1]) << 8));
-  };
-  while (inLeft > 0) {
-    char* o = chunk;
-    size_t oLeft = sizeof chunk;
-    size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
-    int err = errno;
-    flush(o);
-    if (r == size_t(-1) && err != E2BIG) {
-      out += WChar(0xFFFD);  // EILSEQ or EINVAL: skip one byte
-      ++in;
-      --inLeft;
-    }
-  }
-  char* o = chunk;
-  size_t oLeft = sizeof chunk;
-  iconv(cd, nullptr, nullptr, &o, &oLeft);  // end a stateful encoding
-  flush(o);
-  iconv_close(cd);
-  return out;
-}
-
-WString DecodeCodePage(std::string_view bytes, uint32_t cp) {
-  if (cp == kCodePageUTF8) return Utf8ToWide(bytes);
-  if (const char* name = IconvName(cp)) return DecodeWithIconv(bytes, name);
-  return DecodeWindows1252(bytes);
 }
 
 // Well-formed UTF-8 throughout, with at least one multi-byte sequence.
@@ -343,7 +248,9 @@ bool IsValidUTF8(WStringView text) {
 
 WString RecodeText(WStringView text, THtmlEncoding encoding, uint32_t codePage) {
   if (text.empty()) return WString();
-  if (encoding != THtmlEncoding::heUTF8 && encoding != THtmlEncoding::heANSI) return WString(text);
+  if (encoding != THtmlEncoding::heUTF8 &&
+      (encoding != THtmlEncoding::heANSI || !IsCodePageSupported(int(codePage))))
+    return WString(text);
   WString out;
   out.reserve(text.size());
   std::string bytes;
@@ -357,7 +264,7 @@ WString RecodeText(WStringView text, THtmlEncoding encoding, uint32_t codePage) 
       if (encoding == THtmlEncoding::heUTF8)
         DecodeUTF8Keeping(bytes, text.substr(i, j - i), out);
       else
-        out += DecodeCodePage(bytes, codePage);
+        out += CodePageToWide(bytes, int(codePage));
     }
     // Units that cannot come from a byte (decoded references, real Unicode)
     // stay as they are.
@@ -411,7 +318,7 @@ std::unique_ptr<THtmlParser> THtmlParser::FromBytes(std::string bytes, bool stri
     encoding = THtmlEncoding::heUTF8;
     text = Utf8ToWide(b);
   } else {
-    text = DecodeWindows1252(b);
+    text = CodePageToWide(b, int(kCodePageWindows1252));
   }
   size_t byteCount = b.size() - base;
   bool oneUnitPerByte = text.size() == byteCount && encoding != THtmlEncoding::heUTF16;
@@ -477,9 +384,9 @@ void THtmlParser::DetectCharset() {
   if (candidate.empty()) return;
   LowerInPlace(candidate);
   uint32_t cp = CharsetToCodePage(WStringView(candidate));
-  // A declaration without a known charset does not count: a later one may
-  // still name it.
-  if (cp == 0) return;
+  // A declaration without a charset this system can read does not count: a
+  // later one may still name it.
+  if (cp == 0 || !IsCodePageSupported(int(cp))) return;
   charsetFound_ = true;
   if (cp == kCodePageUTF8) {
     SetEncoding(THtmlEncoding::heUTF8);
@@ -489,7 +396,7 @@ void THtmlParser::DetectCharset() {
   std::string bytes;
   bool fromBytes = UnreadBytes(bytes);
   if (fromBytes) {
-    WString decoded = DecodeCodePage(bytes, cp);
+    WString decoded = CodePageToWide(bytes, int(cp));
     if (!decoded.empty()) ReplaceRest(std::move(bytes), std::move(decoded));
   }
   Encoding = THtmlEncoding::heANSI;

@@ -1,11 +1,12 @@
 #include "markup/htmlpars_tokenizer.h"
 
 #include <algorithm>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "markup/htdictionary.h"
 
 namespace ht {
 
@@ -156,38 +157,30 @@ void AppendCodePoint(WString& out, uint32_t cp) {
 // Entity dictionaries
 // ---------------------------------------------------------------------------
 
-struct TEntityIndex {
-  std::vector<uint16_t> byName;                    // table indexes sorted by exact name
-  std::vector<std::pair<WChar, uint16_t>> byUnit;  // reverse: unit -> first table index
-};
-
 bool InPlainRange(uint32_t c) {
   return c <= 0x24F || (c >= 0x370 && c <= 0x4FF) || (c >= 0x530 && c <= 0x74F) ||
          (c >= 0x2000 && c <= 0x209F);
 }
 
-const TEntityIndex& EntityIndex() {
-  static const TEntityIndex index = [] {
-    TEntityIndex x;
-    x.byName.resize(kHtmlEntityCount);
-    for (int i = 0; i < kHtmlEntityCount; ++i) x.byName[size_t(i)] = uint16_t(i);
-    std::sort(x.byName.begin(), x.byName.end(),
-              [](uint16_t a, uint16_t b) { return kHtmlEntities[a].Name < kHtmlEntities[b].Name; });
-    // The first name in table order wins; references of two code points and
-    // characters beyond one unit are never written by name.
-    for (int i = 0; i < kHtmlEntityCount; ++i) {
-      const THtmlEntity& e = kHtmlEntities[i];
+// Both dictionaries, built on first use from the constant table.
+struct TEntityDictionaries {
+  THtPointerDictionary<const THtmlEntity, HtMemberKey<&THtmlEntity::Name>> byName{kHtmlEntityCount, &RSHash};
+  THtIdPointerDictionary<const THtmlEntity> byUnit{kHtmlEntityCount};
+
+  TEntityDictionaries() {
+    for (const THtmlEntity& e : kHtmlEntities) {
+      byName.Add(e.Name, &e);
+      // The first name in table order is the one written. References of two
+      // code points and characters beyond one unit are never written by name.
       if (e.CodePoint2 != 0 || e.CodePoint > 0xFFFF || InPlainRange(e.CodePoint)) continue;
-      x.byUnit.emplace_back(WChar(e.CodePoint), uint16_t(i));
+      if (byUnit.FindIndex(int32_t(e.CodePoint)) < 0) byUnit.SetValue(int32_t(e.CodePoint), &e);
     }
-    std::stable_sort(x.byUnit.begin(), x.byUnit.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    x.byUnit.erase(std::unique(x.byUnit.begin(), x.byUnit.end(),
-                               [](const auto& a, const auto& b) { return a.first == b.first; }),
-                   x.byUnit.end());
-    return x;
-  }();
-  return index;
+  }
+};
+
+const TEntityDictionaries& EntityDictionaries() {
+  static const TEntityDictionaries dictionaries;
+  return dictionaries;
 }
 
 }  // namespace
@@ -196,12 +189,9 @@ std::span<const THtmlEntity> HtmlEntityTable() { return kHtmlEntities; }
 
 const THtmlEntity* THtEntityDictionary::Find(const WChar* buffer, size_t length) {
   if (length == 0 || length > size_t(kHtmlEntityMaxName)) return nullptr;
-  const auto& idx = EntityIndex().byName;
-  WStringView name(buffer, length);
-  auto it = std::lower_bound(idx.begin(), idx.end(), name,
-                             [](uint16_t i, WStringView n) { return kHtmlEntities[i].Name < n; });
-  if (it == idx.end() || kHtmlEntities[*it].Name != name) return nullptr;
-  return &kHtmlEntities[*it];
+  const THtmlEntity* e = nullptr;
+  EntityDictionaries().byName.TryGetValueBuf(buffer, length, e);
+  return e;
 }
 
 uint32_t THtEntityDictionary::Lookup(const WChar* buffer, size_t length) {
@@ -210,11 +200,9 @@ uint32_t THtEntityDictionary::Lookup(const WChar* buffer, size_t length) {
 }
 
 const THtmlEntity* THtEntityReverseDictionary::Lookup(WChar unit) {
-  const auto& idx = EntityIndex().byUnit;
-  auto it = std::lower_bound(idx.begin(), idx.end(), unit,
-                             [](const auto& a, WChar u) { return a.first < u; });
-  if (it == idx.end() || it->first != unit) return nullptr;
-  return &kHtmlEntities[it->second];
+  const auto& d = EntityDictionaries().byUnit;
+  int32_t slot = d.FindIndex(int32_t(unit));
+  return slot >= 0 ? d.Table()[slot].Value : nullptr;
 }
 
 int CodePointToUTF16(uint32_t cp, WChar& high, WChar& low) {

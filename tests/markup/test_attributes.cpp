@@ -3,6 +3,7 @@
 #include <string>
 
 #include "markup/htmlpars_attributes.h"
+#include "markup/htutils_strings.h"
 
 using namespace ht;
 
@@ -81,4 +82,18 @@ TEST(Attributes, GetHTML) {
   a.Add(u"class", u"c");
   a.Add(u"id", u"id");
   EXPECT_EQ(a.GetHTML(), u"class=\"c\" id=\"id\" title=\"say &quot;hi&quot;&nbsp;&amp;\"");
+}
+
+TEST(Attributes, WriteHTML) {
+  // The bare form is HTML only; XML escapes U+00A0 numerically.
+  for (bool xml : {false, true}) {
+    THtAttributes a(xml);
+    a.Add(u"checked", u"checked");
+    a.Add(u"title", u"a\u00A0\"b\"");
+    a.Add(u"id", u"x");
+    TFastString out;
+    a.WriteHTML(out);
+    EXPECT_EQ(out.AsText(), xml ? u" checked=\"checked\" id=\"x\" title=\"a&#160;&quot;b&quot;\""
+                                : u" checked id=\"x\" title=\"a&nbsp;&quot;b&quot;\"");
+  }
 }
