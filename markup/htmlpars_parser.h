@@ -137,7 +137,7 @@ class THtmlParser {
   std::unique_ptr<THTMLTokenizer> tokenizer_;
   bool strict_;
   bool charsetFound_ = false;
-  bool lastComplete_ = false;  // the last Next delivered an event
+  bool lastComplete_ = true;  // the last Next delivered an event (or none was read)
   // Source bytes, when known: the current source text starts at byte
   // bytesBase_ and, while oneUnitPerByte_ holds, unit i came from byte
   // bytesBase_ + i.
