@@ -129,6 +129,8 @@ class THtObjectList : public THtObject {
   [[noreturn]] static void IndexError(int32_t Index);
 
  private:
+  // Puts Item into the array at Index (0..Count) without notifying.
+  void Store(int32_t Index, THtObject* Item);
   std::vector<THtObject*> items_;
   bool owns_objects_;
 };
