@@ -115,12 +115,13 @@ void THtObjectList::Move(int32_t CurIndex, int32_t NewIndex) {
 }
 
 void THtObjectList::Clear() {
-  // Owned items are freed in index order; each slot is nulled as its item
-  // goes, so a destructor that looks at the list never meets a freed item.
+  // Owned items are freed in index order, without notification; each slot
+  // is nulled as its item goes, so a destructor that looks at the list never
+  // meets a freed item (and indexes stay valid if it changes the list).
   if (owns_objects_) {
-    for (THtObject*& slot : items_) {
-      THtObject* item = slot;
-      slot = nullptr;
+    for (size_t i = 0; i < items_.size(); ++i) {
+      THtObject* item = items_[i];
+      items_[i] = nullptr;
       std::unique_ptr<THtObject> freed(item);
     }
   }

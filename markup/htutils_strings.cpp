@@ -276,9 +276,11 @@ void TFastStringList::IndexError(int32_t Index) {
 }
 
 void TFastStringList::FreeObjects() {
-  for (TItem& item : items_) {
-    THtObject* obj = item.Obj;
-    item.Obj = nullptr;
+  // By index, with the slot nulled first: an object's destructor may look
+  // at (or change) the list.
+  for (size_t i = 0; i < items_.size(); ++i) {
+    THtObject* obj = items_[i].Obj;
+    items_[i].Obj = nullptr;
     FreeObject(obj);
   }
 }
