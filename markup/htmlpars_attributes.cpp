@@ -1,0 +1,145 @@
+#include "markup/htmlpars_attributes.h"
+
+#include <algorithm>
+
+#include "markup/htmlpars_tokenizer.h"
+
+namespace ht {
+
+namespace {
+
+constexpr WChar FoldUpper(WChar c) { return (c >= u'a' && c <= u'z') ? WChar(c - 32) : c; }
+
+const WString& EmptyWString() {
+  static const WString empty;
+  return empty;
+}
+
+}  // namespace
+
+int CompareNames(WStringView a, WStringView b) {
+  if (!a.empty() && !b.empty()) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return int(a[i]) - int(b[i]);
+  }
+  return int(a.size()) - int(b.size());
+}
+
+int CompareNamesIgnoreCase(WStringView a, WStringView b) {
+  if (!a.empty() && !b.empty()) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+      WChar x = FoldUpper(a[i]), y = FoldUpper(b[i]);
+      if (x != y) return int(x) - int(y);
+    }
+  }
+  return int(a.size()) - int(b.size());
+}
+
+// The two-level key: the first characters decide (folded to lower case in a
+// case-insensitive list); only equal first characters compare whole names.
+// Add and Find both go through here, so the order is the same for both.
+int THtAttributes::Compare(WStringView stored, WStringView name) const {
+  WChar a = stored.empty() ? WChar(0) : stored[0];
+  WChar b = name.empty() ? WChar(0) : name[0];
+  if (CaseSensitive) {
+    if (a != b) return int(a) - int(b);
+    return CompareNames(stored, name);
+  }
+  a = AsciiLower(a);
+  b = AsciiLower(b);
+  if (a != b) return int(a) - int(b);
+  return CompareNamesIgnoreCase(stored, name);
+}
+
+bool THtAttributes::Find(WStringView name, int& index) const {
+  index = 0;
+  if (Count_ == 0 || name.empty()) return false;
+  int lo = 0, hi = Count_ - 1;
+  while (lo <= hi) {
+    int mid = (lo + hi) >> 1;
+    int c = Compare(Items[size_t(mid)].Name, name);
+    if (c == 0) {
+      index = mid;
+      return true;
+    }
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  index = lo;
+  return false;
+}
+
+const WString& THtAttributes::GetValue(WStringView name) const {
+  int i;
+  return Find(name, i) ? Items[size_t(i)].Value : EmptyWString();
+}
+
+int THtAttributes::IndexOf(WStringView name) const {
+  int i;
+  return Find(name, i) ? i : -1;
+}
+
+void THtAttributes::InsertAt(int index, WStringView name, WStringView value) {
+  if (size_t(Count_) == Items.size()) Items.emplace_back();
+  // Rotate the spare entry at Count_ down to the insertion point.
+  std::move_backward(Items.begin() + index, Items.begin() + Count_, Items.begin() + Count_ + 1);
+  THtAttribute& a = Items[size_t(index)];
+  a.Name.assign(name);
+  if (!CaseSensitive)
+    for (WChar& c : a.Name) c = AsciiLower(c);
+  a.Value.assign(value);
+  ++Count_;
+}
+
+void THtAttributes::Add(WStringView name, WStringView value) {
+  int i;
+  Find(name, i);
+  InsertAt(i, name, value);
+}
+
+void THtAttributes::SetValue(WStringView name, WStringView value) { ChangeValue(name, value); }
+
+bool THtAttributes::ChangeValue(WStringView name, WStringView value) {
+  int i;
+  if (Find(name, i)) {
+    WString& v = Items[size_t(i)].Value;
+    if (v == value) return false;
+    v.assign(value);
+    return true;
+  }
+  InsertAt(i, name, value);
+  return true;
+}
+
+void THtAttributes::Remove(WStringView name) {
+  int i;
+  if (!Find(name, i)) return;
+  std::move(Items.begin() + i + 1, Items.begin() + Count_, Items.begin() + i);
+  --Count_;
+  THtAttribute& spare = Items[size_t(Count_)];
+  spare.Name.clear();
+  spare.Value.clear();
+}
+
+WString THtAttributes::GetHTML() const {
+  WString out;
+  for (int i = 0; i < Count_; ++i) {
+    const THtAttribute& a = Items[size_t(i)];
+    if (i > 0) out += u' ';
+    out += a.Name;
+    out += u"=\"";
+    int extra = EncodedExtraLength(a.Value);
+    if (extra == 0)
+      out += a.Value;
+    else
+      out += HTMLEncodeAttr(a.Value, extra);
+    out += u'"';
+  }
+  return out;
+}
+
+}  // namespace ht

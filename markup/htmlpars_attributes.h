@@ -1,0 +1,74 @@
+// Attribute list of a node: name/value pairs kept sorted by name.
+#pragma once
+
+#include <vector>
+
+#include "markup/htutils_base.h"
+
+namespace ht {
+
+class TFastString;
+
+struct THtAttribute {
+  WString Name;  // lower-cased (ASCII A-Z only) unless the list is case-sensitive
+  WString Value;
+};
+
+// Compares two names unit by unit; an empty name or equal prefixes compare by
+// length. The IgnoreCase form folds a-z to upper case first.
+int CompareNames(WStringView a, WStringView b);
+int CompareNamesIgnoreCase(WStringView a, WStringView b);
+
+// Attributes sorted by a two-level key (first character, then the whole
+// name), so that reading a value by name is a binary search. HTML lists
+// compare names ignoring ASCII case and store them lower-cased; XML lists are
+// case-sensitive. Attributes are therefore written back in name order.
+class THtAttributes {
+ public:
+  explicit THtAttributes(bool caseSensitive = false) : CaseSensitive(caseSensitive) {}
+
+  bool IsCaseSensitive() const { return CaseSensitive; }
+  int Count() const { return Count_; }
+
+  // Binary search. Index is the position of the match or where Name would be
+  // inserted (0-based). An empty list or an empty Name gives false and 0.
+  bool Find(WStringView name, int& index) const;
+  // The value, or the empty string when absent.
+  const WString& GetValue(WStringView name) const;
+  // 0-based index, -1 when absent.
+  int IndexOf(WStringView name) const;
+  bool Has(WStringView name) const { return IndexOf(name) >= 0; }
+
+  // Inserts at the place Find gives, even when the name is present already
+  // (callers check first).
+  void Add(WStringView name, WStringView value);
+  // Replaces the value of an existing entry (only when it differs) or inserts.
+  void SetValue(WStringView name, WStringView value);
+  // As SetValue; true when an entry was inserted or its value changed.
+  bool ChangeValue(WStringView name, WStringView value);
+  void Remove(WStringView name);
+  void Clear() { Count_ = 0; }
+
+  // 0-based Index below Count(); not checked.
+  const THtAttribute& GetItem(int index) const { return Items[size_t(index)]; }
+  const WString& GetName(int index) const { return Items[size_t(index)].Name; }
+  const WString& GetValueByIndex(int index) const { return Items[size_t(index)].Value; }
+
+  // name="value" pairs separated by one space, values escaped for HTML; no
+  // leading space, no bare form.
+  WString GetHTML() const;
+  // Appends ' name="value"' per entry; in an HTML list a value equal to its
+  // name is written as the bare name. XML lists escape with XMLEncodeAttr.
+  void WriteHTML(TFastString& out) const;
+
+ private:
+  int Compare(WStringView stored, WStringView name) const;
+  void InsertAt(int index, WStringView name, WStringView value);
+
+  bool CaseSensitive;
+  int Count_ = 0;
+  // Entries beyond Count_ are kept for reuse after Clear.
+  std::vector<THtAttribute> Items;
+};
+
+}  // namespace ht
