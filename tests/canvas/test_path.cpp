@@ -5,8 +5,10 @@
 #include <sstream>
 
 #include "canvas/htcanvas_path.h"
+#include "canvas_test_util.h"
 
 using namespace ht;
+using ht::test::Describe;
 
 namespace {
 
@@ -40,17 +42,6 @@ class TLogPath : public THtPath {
     log += s.str() + ";";
   }
 };
-
-std::string Describe(const THtCustomPath& p) {
-  std::ostringstream s;
-  for (const THtPathRec& r : p.Segments()) {
-    s << "MLCAsZEQP"[r.Kind];
-    if (r.Kind <= THtPathRec::kLine) s << r.X << "," << r.Y;
-    for (size_t i = 0; i < r.Points.size(); ++i) s << (i ? " " : "") << r.Points[i].X << "," << r.Points[i].Y;
-    s << ";";
-  }
-  return s.str();
-}
 
 void ExpectPoint(TPointF p, float x, float y, float eps = 1e-4f) {
   EXPECT_NEAR(p.X, x, eps);
