@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "markup/htdictionary.h"
 #include "markup/htutils_parser.h"
 
 namespace ht {
@@ -158,26 +159,29 @@ constinit std::atomic<TSysColorCallback> g_sysColorResolver{&DefaultSysColor};
 // Name lookups
 // ---------------------------------------------------------------------------
 
-// The colour-name registry, built on first use from the constant table.
+// The colour-name registry, built on first use from the constant table: an
+// RS-hash dictionary over records that carry their lowercased name.
 struct TColorNameRegistry {
   struct Entry {
     WString Name;  // lower case
     uint32_t Value;
   };
   std::array<Entry, std::size(kNamedColors)> Entries;
+  THtPointerDictionary<const Entry, HtMemberKey<&Entry::Name>> Dictionary{int32_t(std::size(kNamedColors)),
+                                                                         &RSHash};
 
   TColorNameRegistry() {
     for (size_t i = 0; i < std::size(kNamedColors); ++i) {
       WString name(kNamedColors[i].Name);
       for (WChar& c : name) c = AsciiLower(c);
       Entries[i] = {std::move(name), kNamedColors[i].Value};
+      Dictionary.Add(Entries[i].Name, &Entries[i]);
     }
   }
 
-  const Entry* Find(WStringView lowerName) const {
-    for (const Entry& e : Entries)
-      if (e.Name == lowerName) return &e;
-    return nullptr;
+  const Entry* Find(const WChar* lowerName, size_t length) const {
+    const Entry* e = nullptr;
+    return Dictionary.TryGetValueBuf(lowerName, length, e) ? e : nullptr;
   }
 };
 
@@ -192,7 +196,7 @@ uint32_t LookupColorNameChars(const CharT* s, size_t n) {
   if (n == 0 || n > kMaxColorName) return 0;
   WChar buf[kMaxColorName];
   for (size_t i = 0; i < n; ++i) buf[i] = AsciiLower(WChar(std::make_unsigned_t<CharT>(s[i])));
-  const auto* e = ColorNames().Find(WStringView(buf, n));
+  const auto* e = ColorNames().Find(buf, n);
   return e ? (e->Value | 0xFF000000u) : 0;
 }
 

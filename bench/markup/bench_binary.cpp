@@ -1,0 +1,115 @@
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include <zlib.h>
+
+#include "markup/htutils_binary.h"
+#include "markup/htutils_blur.h"
+
+namespace {
+
+// A picture-sized buffer of incompressible bytes.
+const ht::THtBytes& Picture() {
+  static const ht::THtBytes bytes = [] {
+    std::mt19937 rng(42);
+    ht::THtBytes b(1 << 20);
+    for (auto& x : b) x = uint8_t(rng());
+    return b;
+  }();
+  return bytes;
+}
+
+void BM_Base64Encode(benchmark::State& state) {
+  const auto& data = Picture();
+  for (auto _ : state) benchmark::DoNotOptimize(ht::Base64EncodeBytes(data));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+BENCHMARK(BM_Base64Encode);
+
+void BM_Base64Decode(benchmark::State& state) {
+  const std::string text = ht::Base64EncodeBytes(Picture());
+  for (auto _ : state) benchmark::DoNotOptimize(ht::Base64DecodeBytes(text));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_Base64Decode);
+
+// Text as it arrives in mail and data files: 76-character lines.
+void BM_Base64DecodeLines(benchmark::State& state) {
+  const std::string text = ht::Base64EncodeBytes(Picture());
+  std::string lines;
+  for (size_t i = 0; i < text.size(); i += 76) lines += text.substr(i, 76) + "\r\n";
+  for (auto _ : state) benchmark::DoNotOptimize(ht::Base64DecodeBytes(lines));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(lines.size()));
+}
+BENCHMARK(BM_Base64DecodeLines);
+
+void BM_Base64EncodeStream(benchmark::State& state) {
+  auto& data = const_cast<ht::THtBytes&>(Picture());
+  std::string out((data.size() + 2) / 3 * 4, '\0');
+  for (auto _ : state) {
+    ht::TPointerStream src(data.data(), int64_t(data.size()));
+    ht::TPointerStream dst(out.data(), int64_t(out.size()));
+    ht::Base64EncodeStream(src, dst);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+BENCHMARK(BM_Base64EncodeStream);
+
+void BM_Crc32(benchmark::State& state) {
+  const auto& data = Picture();
+  size_t n = size_t(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(ht::CalcCrc32(data.data(), n));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+BENCHMARK(BM_Crc32)->Arg(32)->Arg(4096)->Arg(1 << 20);
+
+void BM_ZlibCrc32(benchmark::State& state) {
+  const auto& data = Picture();
+  size_t n = size_t(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(crc32(0, data.data(), uInt(n)));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+BENCHMARK(BM_ZlibCrc32)->Arg(32)->Arg(4096)->Arg(1 << 20);
+
+// Short names, as CSS and document code hash them.
+void BM_CalcStrCrc32Names(benchmark::State& state) {
+  const char* names[] = {"div", "background-color", "font-family", "span", "data-user-id", "margin"};
+  for (auto _ : state)
+    for (const char* s : names) benchmark::DoNotOptimize(ht::CalcStrCrc32(s));
+  state.SetItemsProcessed(int64_t(state.iterations()) * 6);
+}
+BENCHMARK(BM_CalcStrCrc32Names);
+
+// One 1920-pixel row blurred with a small and a large deviation.
+void BM_GaussBlurLine(benchmark::State& state) {
+  ht::TGaussKernel k;
+  ht::InitGaussKernel(k, float(state.range(0)), 255, 1);
+  std::vector<uint32_t> line(1920), temp(1920);
+  std::mt19937 rng(1);
+  for (auto& p : line) p = rng();
+  for (auto _ : state) {
+    ht::GaussBlurLine(line.data(), 1919, k, temp.data(), 0, 1919, -1, -1);
+    benchmark::DoNotOptimize(line.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * 1920);
+}
+BENCHMARK(BM_GaussBlurLine)->Arg(2)->Arg(12);
+
+}  // namespace
+
+namespace {
+void BM_Base64DecodeStream(benchmark::State& state) {
+  std::string text = ht::Base64EncodeBytes(Picture());
+  ht::THtBytes out(Picture().size());
+  for (auto _ : state) {
+    ht::TPointerStream src(text.data(), int64_t(text.size()));
+    ht::TPointerStream dst(out.data(), int64_t(out.size()));
+    ht::Base64DecodeStream(src, dst);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_Base64DecodeStream);
+}  // namespace
