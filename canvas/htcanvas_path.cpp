@@ -48,11 +48,13 @@ double BoundSweep(double sweep) {
 // sine and cosine so that angles on the vertical axis (where the tangent is
 // infinite) keep their quadrant.
 double HtEllipseAngle(double angle, double rx, double ry) {
+  if (rx == ry && rx != 0) return NormaliseAngle(angle);  // a circle: the angles agree
   if (rx == 0 || ry == 0 || !std::isfinite(rx / ry)) return NormaliseAngle(angle);
   return NormaliseAngle(std::atan2(std::sin(angle), (rx / ry) * std::cos(angle)));
 }
 
 double EllipseParamAngle(double angle, double w, double h) {
+  if (w == h && w != 0) return NormaliseAngle(angle);
   if (w == 0 || h == 0 || !std::isfinite(h / w)) return NormaliseAngle(angle);
   return NormaliseAngle(std::atan2(std::sin(angle), (h / w) * std::cos(angle)));
 }
@@ -73,14 +75,13 @@ void ArcToBeziers(TPointFArray& points, float cx, float cy, float rx, float ry, 
   const double tx[4] = {c, c + k * s, c + k * s, c};
   const double ty[4] = {-s, -s + k * c, s - k * c, s};
   points.resize(size_t(3 * n + 1));
-  auto put = [&](size_t index, double alpha, int j) {
-    double ca = std::cos(alpha), sa = std::sin(alpha);
-    points[index] = {float(cx + rx * (ca * tx[j] - sa * ty[j])), float(cy + ry * (sa * tx[j] + ca * ty[j]))};
-  };
-  put(0, start + d / 2, 0);
   for (int i = 0; i < n; ++i) {
-    double alpha = start + i * d + d / 2;
-    for (int j = 1; j <= 3; ++j) put(size_t(3 * i + j), alpha, j);
+    // The template turned to the middle of curve i, scaled and moved.
+    const double alpha = start + i * d + d / 2;
+    const double ca = std::cos(alpha), sa = std::sin(alpha);
+    for (int j = i == 0 ? 0 : 1; j <= 3; ++j)
+      points[size_t(3 * i + j)] = {float(cx + rx * (ca * tx[j] - sa * ty[j])),
+                                   float(cy + ry * (sa * tx[j] + ca * ty[j]))};
   }
 }
 

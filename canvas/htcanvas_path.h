@@ -10,7 +10,10 @@
 // the geometry helpers, in radians unless stated.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <vector>
@@ -141,6 +144,81 @@ class THtPath {
 // THtCustomPath: records segments.
 // ---------------------------------------------------------------------------
 
+// The point list of a segment: most segments hold three points or fewer, so
+// those are kept inside the record; longer lists go to the heap.
+class THtPointList {
+ public:
+  THtPointList() = default;
+  THtPointList(std::initializer_list<TPointF> points) { assign(points.begin(), points.end()); }
+  THtPointList(const THtPointList& other) { assign(other.begin(), other.end()); }
+  THtPointList(THtPointList&& other) noexcept { *this = std::move(other); }
+  THtPointList& operator=(const THtPointList& other) {
+    if (this != &other) assign(other.begin(), other.end());
+    return *this;
+  }
+  THtPointList& operator=(THtPointList&& other) noexcept {
+    if (this == &other) return *this;
+    heap_ = std::move(other.heap_);
+    capacity_ = other.capacity_;
+    size_ = other.size_;
+    if (!heap_) std::copy(other.inline_, other.inline_ + size_, inline_);
+    other.capacity_ = kInline;
+    other.size_ = 0;
+    return *this;
+  }
+  THtPointList& operator=(std::initializer_list<TPointF> points) {
+    assign(points.begin(), points.end());
+    return *this;
+  }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  TPointF* data() { return heap_ ? heap_.get() : inline_; }
+  const TPointF* data() const { return heap_ ? heap_.get() : inline_; }
+  TPointF* begin() { return data(); }
+  TPointF* end() { return data() + size_; }
+  const TPointF* begin() const { return data(); }
+  const TPointF* end() const { return data() + size_; }
+  TPointF& operator[](size_t i) { return data()[i]; }
+  const TPointF& operator[](size_t i) const { return data()[i]; }
+  TPointF& back() { return data()[size_ - 1]; }
+  const TPointF& back() const { return data()[size_ - 1]; }
+  operator std::span<const TPointF>() const { return {data(), size_}; }
+
+  void clear() { size_ = 0; }
+  void reserve(size_t n) {
+    if (n <= capacity_) return;
+    auto grown = std::make_unique<TPointF[]>(n);
+    std::copy(begin(), end(), grown.get());
+    heap_ = std::move(grown);
+    capacity_ = uint32_t(n);
+  }
+  void resize(size_t n) {
+    reserve(n);
+    if (n > size_) std::fill(data() + size_, data() + n, TPointF{});
+    size_ = uint32_t(n);
+  }
+  void push_back(const TPointF& p) {
+    if (size_ == capacity_) reserve(size_t(capacity_) * 2);
+    data()[size_++] = p;
+  }
+  template <class It>
+  void assign(It first, It last) {
+    const size_t n = size_t(std::distance(first, last));
+    size_ = 0;
+    reserve(n);
+    std::copy(first, last, data());
+    size_ = uint32_t(n);
+  }
+
+ private:
+  static constexpr uint32_t kInline = 3;
+  TPointF inline_[kInline];
+  std::unique_ptr<TPointF[]> heap_;
+  uint32_t capacity_ = kInline;
+  uint32_t size_ = 0;
+};
+
 struct THtPathRec {
   // Segment kinds.
   static constexpr uint8_t kMove = 0;         // X, Y
@@ -155,7 +233,7 @@ struct THtPathRec {
 
   uint8_t Kind = kMove;
   float X = 0, Y = 0;
-  TPointFArray Points;
+  THtPointList Points;
 };
 
 class THtCustomPath : public THtPath {
@@ -181,6 +259,8 @@ class THtCustomPath : public THtPath {
   void LineTo(float x, float y) override;
   void AddEllipse(float x, float y, float w, float h) override;
   bool IsEmpty() const override { return segments_.empty(); }
+  // As the base, with room reserved for the segments the text is likely to give.
+  void ParseSVGPath(WStringView data) override;
   WString GetSVGPathData() const override;
 
   int32_t Count() const { return int32_t(segments_.size()); }

@@ -30,13 +30,13 @@ TPointD ToD(const TPointF& p) { return {p.X, p.Y}; }
 // ---------------------------------------------------------------------------
 
 bool SVGArcToCenter(double x1, double y1, double x2, double y2, double rx, double ry, double rotation,
-                    bool largeArc, bool sweep, THtSVGArcCenter& out, const THtPath* path) {
+                    bool largeArc, bool sweep, THtSVGArcCenter& out, const THtPath* path, bool geometric) {
   if (x1 == x2 && y1 == y2) return false;
   rx = std::fabs(rx);
   ry = std::fabs(ry);
   if (rx == 0 || ry == 0) return false;
   const double phi = rotation * kPi / 180.0;
-  const double cosPhi = std::cos(phi), sinPhi = std::sin(phi);
+  const double cosPhi = rotation == 0 ? 1.0 : std::cos(phi), sinPhi = rotation == 0 ? 0.0 : std::sin(phi);
   const double dx = (x1 - x2) / 2, dy = (y1 - y2) / 2;
   const double x1p = cosPhi * dx + sinPhi * dy;
   const double y1p = -sinPhi * dx + cosPhi * dy;
@@ -64,7 +64,7 @@ bool SVGArcToCenter(double x1, double y1, double x2, double y2, double rx, doubl
   out.RY = ry;
   const double ux = (x1p - cxp) / rx, uy = (y1p - cyp) / ry;
   const double vx = (-x1p - cxp) / rx, vy = (-y1p - cyp) / ry;
-  const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+  const double lu = std::sqrt(ux * ux + uy * uy), lv = std::sqrt(vx * vx + vy * vy);
   double theta1 = std::acos(std::clamp(ux / lu, -1.0, 1.0));
   if (uy < 0) theta1 = -theta1;
   if (theta1 < 0) theta1 += kTwoPi;
@@ -76,15 +76,18 @@ bool SVGArcToCenter(double x1, double y1, double x2, double y2, double rx, doubl
   if (sweep && delta < 0) delta += kTwoPi;
   out.Theta1 = theta1;
   out.DeltaTheta = delta;
-  auto geometric = [&](double t) { return path ? path->EllipseAngle(t, rx, ry) : HtEllipseAngle(t, rx, ry); };
-  const double start = geometric(theta1);
-  double sweepAngle = geometric(theta1 + delta) - start;
+  out.StartAngle = out.SweepAngle = 0;
+  const bool finite = std::isfinite(out.CX) && std::isfinite(out.CY) && std::isfinite(out.RX) &&
+                      std::isfinite(out.RY) && std::isfinite(delta) && std::isfinite(theta1);
+  if (!geometric || !finite) return finite;
+  auto toGeometric = [&](double t) { return path ? path->EllipseAngle(t, rx, ry) : HtEllipseAngle(t, rx, ry); };
+  const double start = toGeometric(theta1);
+  double sweepAngle = toGeometric(theta1 + delta) - start;
   if (!sweep && sweepAngle > 0) sweepAngle -= kTwoPi;
   if (sweep && sweepAngle < 0) sweepAngle += kTwoPi;
   out.StartAngle = start * 180.0 / kPi;
   out.SweepAngle = sweepAngle * 180.0 / kPi;
-  return std::isfinite(out.CX) && std::isfinite(out.CY) && std::isfinite(out.RX) && std::isfinite(out.RY) &&
-         std::isfinite(out.StartAngle) && std::isfinite(out.SweepAngle) && std::isfinite(delta);
+  return std::isfinite(out.StartAngle) && std::isfinite(out.SweepAngle);
 }
 
 // ---------------------------------------------------------------------------
@@ -252,7 +255,8 @@ void THtPath::ParseSVGPath(WStringView data) {
           THtSVGArcCenter a;
           if (rx == 0 || ry == 0) {
             LineTo(float(p2.X), float(p2.Y));
-          } else if (SVGArcToCenter(p1.X, p1.Y, p2.X, p2.Y, rx, ry, rotation, largeArc, sweep, a, this)) {
+          } else if (SVGArcToCenter(p1.X, p1.Y, p2.X, p2.Y, rx, ry, rotation, largeArc, sweep, a, this,
+                                    rotation == 0)) {
             if (rotation == 0) {
               AddArc(float(a.CX - a.RX), float(a.CY - a.RY), float(2 * a.RX), float(2 * a.RY), float(a.StartAngle),
                      float(a.SweepAngle), 1.0f);
@@ -292,6 +296,12 @@ void THtPath::ParseSVGPath(WStringView data) {
     if (!letter && sc.CurrentPtr() == before) sc.NextChar();  // never stall
   }
   flush();
+}
+
+void THtCustomPath::ParseSVGPath(WStringView data) {
+  // Icon-like path data averages well over eight characters per segment.
+  segments_.reserve(segments_.size() + data.size() / 8);
+  THtPath::ParseSVGPath(data);
 }
 
 // ---------------------------------------------------------------------------

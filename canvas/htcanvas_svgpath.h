@@ -19,10 +19,12 @@ struct THtSVGArcCenter {
 
 // Converts the arc from P1 to P2 (radii RX, RY, rotation in degrees, the two
 // flags) following the SVG implementation notes. The geometric angles come
-// from Path's EllipseAngle (the default helper when Path is null). False when
+// from Path's EllipseAngle (the default helper when Path is null); without
+// Geometric they are left 0 (callers that only draw curves skip them). False when
 // the arc has no centre form: equal end points, a zero radius, or numbers
 // that give no finite centre or angles.
 bool SVGArcToCenter(double x1, double y1, double x2, double y2, double rx, double ry, double rotation,
-                    bool largeArc, bool sweep, THtSVGArcCenter& out, const THtPath* path = nullptr);
+                    bool largeArc, bool sweep, THtSVGArcCenter& out, const THtPath* path = nullptr,
+                    bool geometric = true);
 
 }  // namespace ht
