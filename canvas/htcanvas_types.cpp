@@ -197,9 +197,10 @@ void THtCanvasScene::AddDirtyRect(const TRect& r) {
   TRect c;
   RectIntersection(r, Bounds, c);
   if (c.Right <= c.Left || c.Bottom <= c.Top) return;
-  for (const TRect& d : *DirtyRects)
+  std::vector<TRect>& list = Dirty();
+  for (const TRect& d : list)
     if (RectInsideRect(r, d)) return;
-  DirtyRects->push_back(r);
+  list.push_back(r);
   UpdateRect.Left = std::min(UpdateRect.Left, r.Left);
   UpdateRect.Top = std::min(UpdateRect.Top, r.Top);
   UpdateRect.Right = std::max(UpdateRect.Right, r.Right);
@@ -218,7 +219,7 @@ void AddOffset(int32_t* target, int64_t delta) {
 
 void THtCanvasScene::OffsetDirtyRects(int32_t growLeft, int32_t growTop, int32_t growRight,
                                       int32_t growBottom) {
-  for (TRect& d : *DirtyRects) {
+  for (TRect& d : Dirty()) {
     d.Left = std::max(ClampEdge(int64_t(d.Left) - growLeft), Bounds.Left);
     d.Top = std::max(ClampEdge(int64_t(d.Top) - growTop), Bounds.Top);
     d.Right = std::min(ClampEdge(int64_t(d.Right) + growRight), Bounds.Right);

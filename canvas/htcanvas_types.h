@@ -126,7 +126,17 @@ struct THtCanvasScene {
   void ScrollBy(int32_t dx, int32_t dy, int32_t width, int32_t height, int32_t stride,
                 int32_t* sourceOffset, int32_t* destOffset);
 
-  const std::vector<TRect>& GetDirtyRects() const { return *DirtyRects; }
+  const std::vector<TRect>& GetDirtyRects() const {
+    static const std::vector<TRect> none;
+    return DirtyRects ? *DirtyRects : none;
+  }
+
+ private:
+  // The list, created again when a moved-from scene is reused.
+  std::vector<TRect>& Dirty() {
+    if (!DirtyRects) DirtyRects = std::make_shared<std::vector<TRect>>();
+    return *DirtyRects;
+  }
 };
 
 // ---------------------------------------------------------------------------

@@ -159,6 +159,11 @@ TEST(CanvasScene, DirtyRectangles) {
   s.Init({0, 0, 10, 10}, 0);
   EXPECT_TRUE(s.GetDirtyRects().empty());
   EXPECT_EQ(copy.GetDirtyRects().size(), 2u);
+  // A moved-from scene can be filled again.
+  THtCanvasScene moved = std::move(s);
+  s.Init({0, 0, 10, 10}, 0);
+  s.AddDirtyRect({1, 1, 2, 2});
+  EXPECT_EQ(s.GetDirtyRects().size(), 1u);
 }
 
 TEST(CanvasScene, ScrollBy) {
