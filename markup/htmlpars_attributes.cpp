@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "markup/htmlpars_tokenizer.h"
+#include "markup/htutils_strings.h"
 
 namespace ht {
 
@@ -140,6 +141,24 @@ WString THtAttributes::GetHTML() const {
     out += u'"';
   }
   return out;
+}
+
+void THtAttributes::WriteHTML(TFastString& out) const {
+  for (int i = 0; i < Count_; ++i) {
+    const THtAttribute& a = Items[size_t(i)];
+    out.AddChar(u' ');
+    out.Add(a.Name);
+    // An HTML attribute whose value repeats its name is written bare
+    // (checked="checked" as checked).
+    if (!CaseSensitive && a.Value == a.Name) continue;
+    out.AddCharPair(u'=', u'"');
+    int extra = EncodedExtraLength(a.Value);
+    if (extra == 0)
+      out.Add(a.Value);
+    else
+      out.Add(CaseSensitive ? XMLEncodeAttr(a.Value, extra) : HTMLEncodeAttr(a.Value, extra));
+    out.AddChar(u'"');
+  }
 }
 
 }  // namespace ht

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -137,6 +138,16 @@ void AppendDelimited(WString& s, std::string_view value, std::string_view separa
 
 void ReplaceChar(WString& s, WChar oldChar, WChar newChar) {
   std::replace(s.begin(), s.end(), oldChar, newChar);
+}
+
+void FreeStringsObjects(TFastStringList& list) {
+  const bool owned = list.OwnsObjects();
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    THtObject* obj = list.Objects(i);
+    if (!obj) continue;
+    list.PutObject(i, nullptr);  // frees an owned object
+    if (!owned) std::unique_ptr<THtObject> callers(obj);  // frees the caller's object
+  }
 }
 
 WString ReplaceStr(WStringView s, WStringView oldPattern, WStringView newPattern) {

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "markup/htutils_base.h"
+#include "markup/htutils_strings.h"
 
 namespace ht {
 
@@ -122,6 +123,11 @@ void AppendDelimited(WString& s, std::string_view value, std::string_view separa
 
 // Every OldChar of S becomes NewChar, in place.
 void ReplaceChar(WString& s, WChar oldChar, WChar newChar);
+
+// Frees the object of every item and clears its slot; the items stay. (The
+// slots are cleared rather than left dangling, so a list that owns its
+// objects does not free them a second time.)
+void FreeStringsObjects(TFastStringList& list);
 
 // All non-overlapping occurrences of OldPattern, from left to right, replaced
 // by NewPattern. S itself when OldPattern is empty, longer than S or absent.

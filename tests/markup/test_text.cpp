@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "markup/htutils_text.h"
 
@@ -157,4 +158,32 @@ TEST(TextTests, FormatFloatDot) {
       {"0.00", 2.675, "2.68"},       {"0.##", 1e-20, "0"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatFloatDot(c.fmt, c.v), c.s) << c.fmt << " " << c.v;
+}
+
+namespace {
+
+struct TCounted : THtObject {
+  explicit TCounted(int& alive) : alive_(alive) { ++alive_; }
+  ~TCounted() override { --alive_; }
+  int& alive_;
+};
+
+}  // namespace
+
+TEST(TextTests, FreeStringsObjects) {
+  for (bool owns : {false, true}) {
+    int alive = 0;
+    {
+      TFastStringList list(owns);
+      list.AddObject("a", std::make_unique<TCounted>(alive).release());
+      list.Add("b");  // no object
+      list.AddObject("c", std::make_unique<TCounted>(alive).release());
+      ASSERT_EQ(alive, 2);
+      FreeStringsObjects(list);
+      EXPECT_EQ(alive, 0) << owns;
+      EXPECT_EQ(list.Count(), 3);  // the items stay
+      EXPECT_EQ(list.Objects(0), nullptr);
+    }  // an owning list must not free them again
+    EXPECT_EQ(alive, 0);
+  }
 }

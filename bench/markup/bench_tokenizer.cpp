@@ -1,0 +1,85 @@
+// Tokenizer and pull-parser throughput over a large page.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "markup/htmlpars_parser.h"
+#include "markup/htmlpars_tokenizer.h"
+
+namespace {
+
+// A few MB of HTML: the head of the sample page once, then its body content
+// repeated with renumbered section ids, then the page's end.
+const ht::WString& Corpus() {
+  static const ht::WString corpus = [] {
+    std::ifstream f(HT_BENCH_DATA_DIR "/page.html", std::ios::binary);
+    if (!f) throw std::runtime_error("bench/data/page.html not found");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string page = ss.str();
+    const size_t bodyStart = page.find("<main>") + 6;
+    const size_t bodyEnd = page.find("</main>");
+    const std::string body = page.substr(bodyStart, bodyEnd - bodyStart);
+    std::string out = page.substr(0, bodyStart);
+    for (int copy = 0; out.size() < (4u << 20); ++copy) {
+      std::string part = body;
+      const std::string tag = "id=\"r" + std::to_string(copy) + "s";
+      for (size_t at = part.find("id=\"s"); at != std::string::npos; at = part.find("id=\"s", at + tag.size()))
+        part.replace(at, 5, tag);
+      out += part;
+    }
+    out += page.substr(bodyEnd);
+    return ht::Utf8ToWide(out);
+  }();
+  return corpus;
+}
+
+void BM_Tokenize(benchmark::State& state) {
+  const ht::WString& text = Corpus();
+  int64_t tokens = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ht::WString copy = text;
+    state.ResumeTiming();
+    ht::THTMLTokenizer t(std::move(copy), false);
+    for (;;) {
+      bool valueExpected = t.Token().Kind == ht::THtmlTokenKind::tkEquals;
+      if (!t.Next(valueExpected) && t.Eof()) break;
+      ++tokens;
+    }
+    benchmark::DoNotOptimize(tokens);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size() * sizeof(ht::WChar)));
+  state.counters["tokens"] = double(tokens) / double(state.iterations());
+}
+BENCHMARK(BM_Tokenize)->Unit(benchmark::kMillisecond);
+
+void BM_ParseEvents(benchmark::State& state) {
+  const ht::WString& text = Corpus();
+  int64_t events = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ht::WString copy = text;
+    state.ResumeTiming();
+    ht::THtmlParser p(std::move(copy));
+    while (p.Next()) ++events;
+    benchmark::DoNotOptimize(events);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size() * sizeof(ht::WChar)));
+  state.counters["events"] = double(events) / double(state.iterations());
+}
+BENCHMARK(BM_ParseEvents)->Unit(benchmark::kMillisecond);
+
+void BM_HTMLEncode(benchmark::State& state) {
+  // Text of mixed scripts with a few characters that need escaping.
+  ht::WString text;
+  for (int i = 0; i < 2000; ++i) text += u"Gr\u00FC\u00DFe & <Welt> \u2014 \u041F\u0440\u0438\u0432\u0435\u0442 \u4E2D\u6587 \u20AC5. ";
+  for (auto _ : state) benchmark::DoNotOptimize(ht::HTMLEncode(text));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size() * sizeof(ht::WChar)));
+}
+BENCHMARK(BM_HTMLEncode);
+
+}  // namespace

@@ -1,0 +1,217 @@
+// Node lists: a node's child list (owning: it frees its nodes and keeps
+// their NextSibling links) and the results of queries (not owning, handed
+// out as reference-counted IHtNodeList handles), with the operations that
+// the script language applies to every node of a result.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "markup/htmlpars_node.h"
+#include "markup/htutils_lists.h"
+
+namespace ht {
+
+// Sort modes of THtNodeList::SortByKeys (the script language passes the
+// ordinal): smText compares the UTF-8 forms byte by byte, smTextNoCase the
+// same with ASCII case ignored, smNumber by CompareFloatText, smDate by
+// CompareDateText.
+#define HT_SORT_MODE(X) X(smText) X(smTextNoCase) X(smNumber) X(smDate)
+HT_DEFINE_ENUM(THtSortMode, uint8_t, HT_SORT_MODE)
+#undef HT_SORT_MODE
+
+// Compares two texts read as numbers (iStrToFloat): 0 when equal, 1 when A
+// is greater, else -1.
+int CompareFloatText(std::string_view A, std::string_view B);
+// The same for dates read with the automatic date masks; an empty text, and
+// one that does not read as a date, counts as 0.
+int CompareDateText(std::string_view A, std::string_view B);
+
+class THtNodeList : public THtObjectListOf<THtNode>, public std::enable_shared_from_this<THtNodeList> {
+  using Base = THtObjectListOf<THtNode>;
+
+ public:
+  // Child lists are created owning; query results not owning.
+  explicit THtNodeList(bool AOwnsObjects = true);
+  // A list destroyed while handles to it still exist is a programming error
+  // (asserted in debug builds).
+  ~THtNodeList() override;
+
+  static const THtObjectListClass& ClassInfo();
+  const THtObjectListClass& ClassType() const override { return ClassInfo(); }
+
+  // A new, empty, non-owning query result held by its first handle.
+  static IHtNodeList CreateResult();
+  // Whether the list is held by reference-counted handles (a query result).
+  bool RefCounted() const { return !weak_from_this().expired(); }
+  // A handle to this list: a counted one for a query result, a non-owning
+  // one for any other list (a child list is never freed through a handle).
+  IHtNodeList GetInterface();
+
+  // ---- List operations -------------------------------------------------
+  // All of them keep NextSibling right when the list owns its nodes. An
+  // owning list takes over the raw nodes added to it; a node must never be
+  // held by two owning lists. Additions and removals made through the base
+  // class's interface are kept right too, but its Exchange and Move are not
+  // seen by this class: reorder an owning list through THtNodeList.
+
+  // Appends; returns the index.
+  int32_t Add(THtNode* Node);
+  int32_t Add(std::unique_ptr<THtNode> Node);
+  // Appends; returns the node.
+  THtNode* AddNode(THtNode* Node);
+  // Inserts before Index (0..Count); raises EListError otherwise.
+  void Insert(int32_t Index, THtNode* Node);
+  void Insert(int32_t Index, std::unique_ptr<THtNode> Node);
+  // Removes the node at Index, freeing it when the list owns it.
+  void Delete(int32_t Index);
+  // Removes the first occurrence of Node like Delete; its former index or -1.
+  int32_t Remove(THtNode* Node);
+  // Takes Node out without freeing it (null when absent); its NextSibling
+  // is cleared. From an owning list the caller owns the node afterwards.
+  THtNode* Extract(THtNode* Node);
+  void Exchange(int32_t Index1, int32_t Index2);
+  void Move(int32_t CurIndex, int32_t NewIndex);
+  // Takes every node out without freeing any, in order; the list is empty
+  // afterwards. From an owning list the caller owns the nodes, whose
+  // NextSibling links are cleared.
+  std::vector<THtNode*> ExtractAll();
+  // Rebuilds every NextSibling link from the order of the list (owning
+  // lists only).
+  void RelinkSiblings();
+
+  // Checked access (EListError outside 0..Count-1).
+  THtNode* GetNode(int32_t Index) const { return Items(Index); }
+  int32_t GetCount() const { return Count(); }
+
+  // In-place quicksort with a three-way comparison (negative: A first).
+  template <class Compare>
+  void Sort(Compare&& compare);
+
+  // ---- Operations on every node ----------------------------------------
+  // The class, style, HTML and plain-text operations reach nodes that are
+  // HTML nodes (THtmlNode); other nodes are passed over.
+
+  // SetAttribute(Name, Value) on every node.
+  void SetAttr(WStringView Name, WStringView Value);
+  // The values of attribute Name of all nodes joined with ","; while the
+  // joined text is still empty a value replaces it (leading empty values
+  // leave no comma). UTF-8.
+  std::string GetAttr(WStringView Name) const;
+  // SetAttribute("on" + EventName, Func) on every node.
+  THtNodeList& on(WStringView EventName, WStringView Func);
+  THtNodeList& AddClass(const WString& ClassName);
+  THtNodeList& RemoveClass(const WString& ClassName);
+  // Per node: RemoveClass when HasClass, else AddClass.
+  THtNodeList& ToggleClass(const WString& Name);
+  // AddStyle(Name + ": " + Value) on every node.
+  void SetCss(WStringView Name, WStringView Value);
+  // Always empty.
+  WString GetCss(WStringView Name) const;
+  // SetInnerHTML(HTML) on every node. A node that lies inside another node
+  // of the list is skipped and dropped from the list: its ancestor's new
+  // content replaces it.
+  void SetHTML(const WString& HTML);
+  // GetInnerHTML of the first node; empty for an empty list.
+  WString GetHTML();
+  // The GetPlainText of all nodes concatenated (GetText for nodes that are
+  // not HTML nodes).
+  WString GetText();
+  // Every node gets one more child, a text node (CreateChild with the class
+  // for the empty tag) holding Text. A non-owning list then holds the new
+  // text nodes instead of the old ones; an owning list keeps its nodes,
+  // since the text nodes belong to their parents' lists.
+  void SetText(const WString& Text);
+  // Removes every node but the first (freeing them when owning).
+  THtNodeList& First();
+  // Removes every node from the list and from the tree: an owning list
+  // frees its nodes; a non-owning list removes each node from its parent
+  // (RemoveChild), last first, skipping nodes inside another node of the
+  // list (they go with it). A node without a parent only leaves the list.
+  void RemoveNodes();
+  // Sorts by the script comparison Compare (A.InvokeScriptWith(Compare, B),
+  // negative: A first); Asc false reverses the order. Two swapped nodes with
+  // the same parent are also exchanged in that parent's child list (unless
+  // that list is this one), so the document order follows.
+  void SortElements(const WString& Compare, bool Asc);
+  // Sorts by attribute values. Keys: attribute names separated by "," or
+  // line breaks; a name beginning with "^" sorts in the opposite direction.
+  // Every key is compared by Mode; the first key that differs decides.
+  // Blanks around a name are ignored.
+  void SortByKeys(WStringView Keys, THtSortMode Mode, bool Ascending);
+
+ protected:
+  void Notify(THtObject* Item, TListNotification Action) override;
+
+ private:
+  // Sets Items(Index)->NextSibling to the following item (null for the
+  // last); nothing for an index outside the list.
+  void LinkAt(int32_t Index);
+  void LinkRange(int32_t From, int32_t To);
+  // Hoare quicksort over L..R around the middle element, recursing into the
+  // smaller part. Less(i, pivot) / Greater(i, pivot) compare item i with the
+  // pivot item, Swap(i, j) exchanges two items (the list's own Exchange is
+  // done by the caller's Swap).
+  template <class Cmp, class Swap>
+  static void QuickSortRange(int32_t L, int32_t R, Cmp&& cmp, Swap&& swap);
+  struct TSortKeys;
+  void QuickSortByKeys(TSortKeys& Keys);
+  void QuickSortWith(const WString& Compare, bool Asc);
+  THtNode* At(int32_t Index) const { return static_cast<THtNode*>(THtObjectList::begin()[Index]); }
+  // For each entry: whether a proper ancestor of its node is in the list.
+  std::vector<bool> NestedEntries() const;
+
+  // Index of the change under way, so Notify need not search for it.
+  int32_t notify_hint_ = -1;
+};
+
+// ---------------------------------------------------------------------------
+
+template <class Cmp, class Swap>
+void THtNodeList::QuickSortRange(int32_t L, int32_t R, Cmp&& cmp, Swap&& swap) {
+  // cmp(i, pivot) compares item i with the pivot; pivot is a value the
+  // caller can compare against (an index into a snapshot).
+  while (L < R) {
+    int32_t I = L, J = R;
+    const int32_t P = int32_t((uint32_t(L) + uint32_t(R)) >> 1);
+    auto pivot = cmp.Snapshot(P);
+    do {
+      // The bounds only matter for a comparison that is not consistent (a
+      // script function); a sound one stops at the pivot.
+      while (I < R && cmp(I, pivot) < 0) ++I;
+      while (J > L && cmp(J, pivot) > 0) --J;
+      if (I <= J) {
+        if (I != J) swap(I, J);
+        ++I;
+        --J;
+      }
+    } while (I <= J);
+    // Recursing into the smaller part bounds the depth; the parts are
+    // disjoint, so the result is the same whichever goes first.
+    if (J - L < R - I) {
+      if (L < J) QuickSortRange(L, J, cmp, swap);
+      L = I;
+    } else {
+      if (I < R) QuickSortRange(I, R, cmp, swap);
+      R = J;
+    }
+  }
+}
+
+template <class Compare>
+void THtNodeList::Sort(Compare&& compare) {
+  if (Count() < 2) return;
+  struct Cmp {
+    THtNodeList* list;
+    Compare& compare;
+    THtNode* Snapshot(int32_t i) const { return list->Items(i); }
+    int operator()(int32_t i, THtNode* pivot) const { return compare(list->Items(i), pivot); }
+  } cmp{this, compare};
+  QuickSortRange(0, Count() - 1, cmp, [this](int32_t i, int32_t j) { Base::Exchange(i, j); });
+  RelinkSiblings();
+}
+
+}  // namespace ht

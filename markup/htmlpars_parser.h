@@ -1,0 +1,150 @@
+// HTML pull parser: one event per call, with charset detection.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "markup/htmlpars_attributes.h"
+#include "markup/htmlpars_tokenizer.h"
+#include "markup/htutils_base.h"
+
+namespace ht {
+
+class THtNode;
+
+#define HT_HTML_ENCODING(X) X(heDefault) X(heUTF8) X(heUTF16) X(heANSI)
+HT_DEFINE_ENUM(THtmlEncoding, uint8_t, HT_HTML_ENCODING)
+
+// Windows code page numbers used for charsets.
+constexpr uint32_t kCodePageUTF8 = 65001;
+constexpr uint32_t kCodePageWindows1252 = 1252;
+
+// The code page of a charset label ("windows-1251", "ISO-8859-15", "utf8",
+// "shift_jis"...), compared without regard to ASCII case after trimming
+// blanks and quotes. A content-type value ("text/html; charset=koi8-r") gives
+// the code page of its charset parameter. 0 when the name is unknown.
+uint32_t CharsetToCodePage(std::string_view name);
+uint32_t CharsetToCodePage(WStringView name);
+
+// True when the bytes begin with well-formed UTF-8 that holds at least one
+// multi-byte sequence (two to four bytes): scanning stops at the first byte
+// that cannot start or continue a sequence, and the answer is whether a
+// multi-byte sequence was seen before it. Plain ASCII gives false.
+bool IsValidUTF8(std::string_view bytes);
+// The same for text whose units are bytes (each unit up to U+00FF, or a
+// character of the Windows-1252 page); false when a unit is neither.
+bool IsValidUTF8(WStringView text);
+
+// Re-decodes text that was read with the default decoding (each unit one
+// byte: U+0000-U+00FF or a Windows-1252 character): the bytes are recovered
+// and decoded as UTF-8 (heUTF8) or from CodePage (heANSI). Units that cannot
+// have come from a byte, and bytes that do not form valid UTF-8, keep their
+// character. Other encodings return the text unchanged.
+WString RecodeText(WStringView text, THtmlEncoding encoding, uint32_t codePage);
+// RecodeText over a node's Content, the values of its attributes and,
+// recursively, its children.
+void RecodeNodeTree(THtNode* node, THtmlEncoding encoding, uint32_t codePage);
+
+// Turns the token stream into events: element start (EventKind tkName, EndTag
+// false, SelfClosed for "<x/>"), end tag (tkName, EndTag true), script or
+// style element (tkScript/tkStyle with the start tag's name and attributes
+// and the raw content in Text; no separate end-tag event), tkText,
+// tkComment, tkProcessing, tkCData, tkDeclaration. Text is never trimmed.
+//
+// The tree builder reads the public fields between calls and sets RootNode,
+// ContextNode, Encoding, CodePage, NoCharset and Pushback before reading.
+class THtmlParser {
+ public:
+  // A parser over UTF-16 text. A UTF-8 byte-order mark read as three units
+  // (U+00EF U+00BB U+00BF) is skipped and switches to UTF-8; U+FEFF is
+  // skipped. Strict selects XML rules for the parser and its tokenizer.
+  THtmlParser(WString text, bool strict = false);
+  virtual ~THtmlParser();
+
+  THtmlParser(const THtmlParser&) = delete;
+  THtmlParser& operator=(const THtmlParser&) = delete;
+
+  // A parser over the bytes of a document; the bytes are kept so that a
+  // charset switch re-decodes from them. A byte-order mark selects UTF-8 or
+  // UTF-16 (LE/BE). Without one, bytes that are well-formed UTF-8 with at
+  // least one multi-byte sequence are read as UTF-8 (Encoding heUTF8);
+  // anything else as Windows-1252 (Encoding heDefault) until a "meta"
+  // element declares the charset.
+  static std::unique_ptr<THtmlParser> FromBytes(std::string bytes, bool strict = false);
+
+  // Reads the next event. False when the text ended before an event was
+  // complete, or when the text was already at its end.
+  bool Next();
+
+  // Switches the source to UTF-8 (other requests are ignored): the unread
+  // rest is re-decoded from the source bytes when they hold UTF-8, and so is
+  // the text of RootNode's subtree. Encoding becomes heUTF8 either way.
+  void SetEncoding(THtmlEncoding encoding, uint32_t codePage = 0);
+
+  // Tag and attribute names keep their case; attribute lists are
+  // case-sensitive. Strict keeps the value given at creation.
+  void SetStrict(bool value) { CaseSensitive = value; }
+  bool Strict() const { return strict_; }
+  bool CharsetFound() const { return charsetFound_; }
+
+  THTMLTokenizer& Tokenizer() { return *tokenizer_; }
+  const THTMLTokenizer& Tokenizer() const { return *tokenizer_; }
+
+  // Current event.
+  THtmlTokenKind EventKind = THtmlTokenKind::tkNone;
+  WString TagName;  // empty for events that are not elements
+  WString Text;     // text, raw content or body of the event
+  bool SelfClosed = false;
+  bool EndTag = false;
+  // The attributes of the current tag; a node takes the list over
+  // (std::move), which leaves it empty here.
+  std::unique_ptr<THtAttributes> Attributes;
+  // Name and value of the attribute being read.
+  WString AttrName;
+  WString AttrValue;
+  // 0-based offset, in UTF-16 units of the current source text, of the
+  // last token read.
+  int32_t SourcePos = 0;
+
+  // State of the tree builder.
+  bool Pushback = false;  // the next Next returns the current event again
+  int32_t Depth = 0;
+  bool CaseSensitive = false;
+  THtNode* RootNode = nullptr;     // subtree being built; re-decoded on a switch
+  THtNode* ContextNode = nullptr;  // node asked for element classes
+  std::vector<THtNode*> FormattingList;  // open formatting elements to reopen (not owned)
+
+  // Source encoding; CodePage when Encoding is heANSI.
+  THtmlEncoding Encoding = THtmlEncoding::heDefault;
+  uint32_t CodePage = 0;
+  bool NoCharset = false;  // charset declarations of "meta" elements are ignored
+
+ private:
+  bool ReadTag();
+  void ReadRawElementEnd(WStringView name, THtmlTokenKind kind);
+  void AddAttribute();
+  void DetectCharset();
+  // The source bytes of the unread rest; false when the source is not
+  // byte-based text (or was decoded in a way that cannot be undone).
+  bool UnreadBytes(std::string& bytes) const;
+  // Makes Decoded (from the unread rest's Bytes) the new source.
+  void ReplaceRest(std::string&& bytes, WString decoded);
+  [[noreturn]] void RaiseValueExpected();
+
+  std::unique_ptr<THTMLTokenizer> tokenizer_;
+  bool strict_;
+  bool charsetFound_ = false;
+  bool lastComplete_ = true;  // the last Next delivered an event (or none was read)
+  // Source bytes, when known: the current source text starts at byte
+  // bytesBase_ and, while oneUnitPerByte_ holds, unit i came from byte
+  // bytesBase_ + i.
+  bool hasBytes_ = false;
+  bool oneUnitPerByte_ = false;
+  std::string bytes_;
+  size_t bytesBase_ = 0;
+};
+
+}  // namespace ht

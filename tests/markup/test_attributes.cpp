@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "markup/htmlpars_attributes.h"
+#include "markup/htutils_strings.h"
+
+using namespace ht;
+
+namespace {
+
+std::string Names(const THtAttributes& a) {
+  std::string s;
+  for (int i = 0; i < a.Count(); ++i) s += (i ? " " : "") + WideToUtf8(a.GetName(i));
+  return s;
+}
+
+}  // namespace
+
+TEST(Attributes, HtmlListIgnoresCase) {
+  THtAttributes a;
+  a.Add(u"HREF", u"x");
+  EXPECT_EQ(a.GetName(0), u"href");
+  EXPECT_EQ(a.GetValue(u"Href"), u"x");
+  EXPECT_EQ(a.IndexOf(u"hReF"), 0);
+  EXPECT_EQ(a.IndexOf(u"src"), -1);
+  EXPECT_EQ(a.GetValue(u""), u"");
+  int index = -1;
+  EXPECT_FALSE(a.Find(u"", index));
+  EXPECT_EQ(index, 0);
+  THtAttributes empty;
+  EXPECT_EQ(empty.GetValue(u"x"), u"");
+  EXPECT_FALSE(empty.Find(u"x", index));
+  EXPECT_EQ(index, 0);
+}
+
+TEST(Attributes, SortOrderIsTheSameForAddAndFind) {
+  // The first character decides (folded to lower case); equal first
+  // characters compare whole names with a-z folded to upper case, which puts
+  // "_" (between "Z" and "a") after the letters.
+  THtAttributes html;
+  const char16_t* names[] = {u"title", u"class", u"id", u"a_b", u"aB", u"Ab", u"a", u"[x", u"Z", u"data-x", u"d"};
+  for (const char16_t* n : names) html.Add(n, n);
+  EXPECT_EQ(Names(html), "[x a ab ab a_b class d data-x id title z");
+  for (const char16_t* n : names) EXPECT_GE(html.IndexOf(n), 0) << WideToUtf8(n);
+
+  THtAttributes xml(true);
+  for (const char16_t* n : names) xml.Add(n, n);
+  EXPECT_EQ(Names(xml), "Ab Z [x a aB a_b class d data-x id title");
+  for (const char16_t* n : names) EXPECT_EQ(xml.GetValue(n), n);
+  EXPECT_EQ(xml.IndexOf(u"ab"), -1);
+}
+
+TEST(Attributes, SetChangeRemove) {
+  THtAttributes a;
+  EXPECT_TRUE(a.ChangeValue(u"x", u"1"));
+  EXPECT_FALSE(a.ChangeValue(u"X", u"1"));  // same value: unchanged
+  EXPECT_TRUE(a.ChangeValue(u"x", u"2"));
+  a.SetValue(u"y", u"3");
+  a.SetValue(u"Y", u"4");
+  EXPECT_EQ(a.Count(), 2);
+  EXPECT_EQ(a.GetValue(u"y"), u"4");
+  a.Add(u"x", u"dup");  // Add does not check
+  EXPECT_EQ(a.Count(), 3);
+  a.Remove(u"nothing");
+  EXPECT_EQ(a.Count(), 3);
+  a.Remove(u"x");
+  a.Remove(u"x");
+  EXPECT_EQ(Names(a), "y");
+  a.Clear();
+  EXPECT_EQ(a.Count(), 0);
+  a.Add(u"b", u"1");
+  a.Add(u"a", u"2");
+  EXPECT_EQ(Names(a), "a b");
+  EXPECT_EQ(a.GetValue(u"b"), u"1");
+}
+
+TEST(Attributes, GetHTML) {
+  THtAttributes a;
+  EXPECT_EQ(a.GetHTML(), u"");
+  a.Add(u"title", u"say \"hi\"\u00A0&");
+  a.Add(u"class", u"c");
+  a.Add(u"id", u"id");
+  EXPECT_EQ(a.GetHTML(), u"class=\"c\" id=\"id\" title=\"say &quot;hi&quot;&nbsp;&amp;\"");
+}
+
+TEST(Attributes, WriteHTML) {
+  // The bare form is HTML only; XML escapes U+00A0 numerically.
+  for (bool xml : {false, true}) {
+    THtAttributes a(xml);
+    a.Add(u"checked", u"checked");
+    a.Add(u"title", u"a\u00A0\"b\"");
+    a.Add(u"id", u"x");
+    TFastString out;
+    a.WriteHTML(out);
+    EXPECT_EQ(out.AsText(), xml ? u" checked=\"checked\" id=\"x\" title=\"a&#160;&quot;b&quot;\""
+                                : u" checked id=\"x\" title=\"a&nbsp;&quot;b&quot;\"");
+  }
+}

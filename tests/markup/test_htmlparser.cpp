@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "markup/htmlpars_node.h"
+#include "markup/htmlpars_parser.h"
+
+using namespace ht;
+
+namespace {
+
+std::string U8(WStringView s) { return WideToUtf8(s); }
+WString W(std::string_view s) { return Utf8ToWide(s); }
+
+// Bytes widened one per unit, as text read without knowing its charset.
+WString Widen(std::string_view bytes) {
+  WString w;
+  for (char c : bytes) w += WChar(uint8_t(c));
+  return w;
+}
+
+std::string Event(const THtmlParser& p) {
+  auto attrs = [&] {
+    std::string s;
+    if (p.Attributes)
+      for (int i = 0; i < p.Attributes->Count(); ++i)
+        s += ' ' + U8(p.Attributes->GetName(i)) + '=' + U8(p.Attributes->GetValueByIndex(i));
+    return s;
+  };
+  switch (p.EventKind) {
+    case THtmlTokenKind::tkName:
+      if (p.EndTag) return "</" + U8(p.TagName) + ">";
+      return "<" + U8(p.TagName) + attrs() + (p.SelfClosed ? "/>" : ">");
+    case THtmlTokenKind::tkText: return "T(" + U8(p.Text) + ")";
+    case THtmlTokenKind::tkScript: return "Script" + attrs() + "(" + U8(p.Text) + ")";
+    case THtmlTokenKind::tkStyle: return "Style" + attrs() + "(" + U8(p.Text) + ")";
+    case THtmlTokenKind::tkComment: return "C(" + U8(p.Text) + ")";
+    case THtmlTokenKind::tkProcessing: return "PI(" + U8(p.Text) + ")";
+    case THtmlTokenKind::tkCData: return "CData(" + U8(p.Text) + ")";
+    case THtmlTokenKind::tkDeclaration: return "Decl(" + U8(p.Text) + ")";
+    default: return "?";
+  }
+}
+
+std::string Events(THtmlParser& p) {
+  std::string out;
+  for (int guard = 0; guard < 10000 && p.Next(); ++guard) out += (out.empty() ? "" : " ") + Event(p);
+  return out;
+}
+
+std::string Events(std::string_view source, bool caseSensitive = false) {
+  THtmlParser p(W(source));
+  p.SetStrict(caseSensitive);
+  return Events(p);
+}
+
+}  // namespace
+
+TEST(HtmlParser, Events) {
+  struct Case { const char* source; const char* events; };
+  const Case cases[] = {
+      {"<A HREF=x Title=\"y\">", "<a href=x title=y>"},
+      {"<input disabled>", "<input disabled=disabled>"},
+      {"<a href=/x/y>|<a b=c d=e>", "<a href=/x/y> T(|) <a b=c d=e>"},
+      {"<a x=\"1\" x=\"2\">|<a x=\"1\" x>", "<a x=1> T(|) <a x=x>"},
+      {"<a x = '1' y=\"\">", "<a x=1 y=>"},
+      {"<br/>x</p>", "<br/> T(x) </p>"},
+      {"</p x=1>", "</p>"},
+      {"<style>p{}</style>x", "Style(p{}) T(x)"},
+      {"<script type=text/javascript>a<b</SCRIPT>c", "Script type=text/javascript(a<b) T(c)"},
+      {"<script>x()", "Script(x())"},  // unterminated raw text is still delivered
+      {"<a href=/>", "<a href=/>"},
+      {"<a href=x&amp;y&copy;z>", "<a href=x&y\u00A9z>"},  // unquoted values are decoded too
+      {"<a href=\"?a=1&amplitude=2\">", "<a href=?a=1&amplitude=2>"},
+      {"<a b=c/>", "<a b=c/>"},
+      {"<a <b>", "<a> <b>"},
+      {"<!DOCTYPE html><!--c--><?php x?><![CDATA[d]]>", "Decl(DOCTYPE html) C(c) PI(php x) CData(d)"},
+      {"a &lt; b<p\n class=x\n>", "T(a < b) <p class=x>"},
+      {"</>x", "T(x)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Events(c.source), c.events) << c.source;
+  // Case-sensitive names keep their case, and the list orders them exactly.
+  EXPECT_EQ(Events("<A Title=\"y\" HREF=x>", true), "<A HREF=x Title=y>");
+}
+
+TEST(HtmlParser, EndOfTextAndPushback) {
+  THtmlParser p(u"<a href=\"x");
+  EXPECT_FALSE(p.Next());  // a text ending inside a tag delivers nothing
+
+  THtmlParser q(u"<p>t");
+  ASSERT_TRUE(q.Next());
+  EXPECT_EQ(Event(q), "<p>");
+  q.Pushback = true;
+  ASSERT_TRUE(q.Next());
+  EXPECT_EQ(Event(q), "<p>");
+  ASSERT_TRUE(q.Next());
+  EXPECT_EQ(Event(q), "T(t)");
+  EXPECT_FALSE(q.Next());
+  EXPECT_FALSE(q.Next());
+}
+
+TEST(HtmlParser, AttributesAreHandedOver) {
+  THtmlParser p(u"<a x=1><b>");
+  ASSERT_TRUE(p.Next());
+  std::unique_ptr<THtAttributes> taken = std::move(p.Attributes);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->GetValue(u"X"), u"1");
+  ASSERT_TRUE(p.Next());
+  EXPECT_EQ(Event(p), "<b>");
+  EXPECT_EQ(taken->Count(), 1);
+}
+
+TEST(HtmlParser, StrictErrors) {
+  THtmlParser p(u"<a x=1>", true);
+  try {
+    p.Next();
+    FAIL() << "no exception";
+  } catch (const EHtmlParserException& e) {
+    EXPECT_STREQ(e.what(), "Attribute x value expected but 1 found. Line 0 position 7");
+  }
+  THtmlParser q(u"<a x=\"1\"/>", true);
+  ASSERT_TRUE(q.Next());
+  EXPECT_EQ(Event(q), "<a x=1/>");
+}
+
+TEST(Charset, CharsetToCodePage) {
+  struct Case { const char* name; uint32_t cp; };
+  const Case cases[] = {
+      {"windows-1251", 1251}, {"WINDOWS-1251", 1251}, {"cp1250", 1250}, {"utf-8", 65001},
+      {"UTF8", 65001}, {" \"koi8-r\" ", 20866}, {"text/html; charset=koi8-r", 20866},
+      {"text/html;charset=UTF-8", 65001}, {"iso-8859-1", 1252}, {"iso-8859-15", 28605},
+      {"iso-8859-2", 28592}, {"iso-8859-9", 1254}, {"iso-8859-8", 1255}, {"gb2312", 936},
+      {"big5", 950}, {"shift_jis", 932}, {"euc-kr", 949}, {"windows-", 0}, {"windows-12x1", 0},
+      {"x-unknown", 0}, {"text/html", 0}, {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CharsetToCodePage(std::string_view(c.name)), c.cp) << c.name;
+}
+
+TEST(Charset, IsValidUTF8) {
+  struct Case { const char* bytes; bool valid; };
+  const Case cases[] = {
+      {"plain ascii", false},         {"gr\xC3\xBC\xC3\x9F", true},  {"\xE4\xB8\xAD", true},
+      {"\xF0\x9F\x98\x80", true},     {"\xC0\x80", false},           {"\xC3x", false},
+      {"\xC3\xA9 then \xFF", true},  // judged by what comes before the first bad byte
+      {"\xED\xA0\x80", false},        {"\xF4\x90\x80\x80", false},   {"\xE4\xB8", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsValidUTF8(std::string_view(c.bytes)), c.valid) << c.bytes;
+    EXPECT_EQ(IsValidUTF8(WStringView(Widen(c.bytes))), c.valid) << c.bytes;
+  }
+}
+
+TEST(Charset, MetaCharsetRedecodesTheRest) {
+  // "Привет" in Windows-1251, behind each form of declaration.
+  const std::string word = "\xCF\xF0\xE8\xE2\xE5\xF2";
+  const std::string heads[] = {
+      "<meta charset=windows-1251>",
+      "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">",
+      "<meta http-equiv=\"Content-Type\" content=\"text/html\"><meta charset=\"windows-1251\">",
+  };
+  for (const std::string& head : heads) {
+    std::string page = "<html><head>" + head + "</head><body><p title=\"" + word + "\">" + word + "</p>";
+    const std::string expected = "<p title=\u041F\u0440\u0438\u0432\u0435\u0442> T(\u041F\u0440\u0438\u0432\u0435\u0442)";
+    for (int fromBytes = 0; fromBytes < 2; ++fromBytes) {
+      auto p = fromBytes ? THtmlParser::FromBytes(page) : std::make_unique<THtmlParser>(Widen(page));
+      std::string events = Events(*p);
+      EXPECT_NE(events.find(expected), std::string::npos) << head << "\n" << events;
+      EXPECT_EQ(p->Encoding, THtmlEncoding::heANSI);
+      EXPECT_EQ(p->CodePage, 1251u);
+    }
+  }
+}
+
+TEST(Charset, OnlyTheFirstDeclarationCounts) {
+  // 0xF0 is U+0440 in Windows-1251 and U+041F in KOI8-R.
+  auto p = THtmlParser::FromBytes("<meta charset=koi8-r><meta charset=windows-1251>\xF0");
+  EXPECT_EQ(Events(*p), "<meta charset=koi8-r> <meta charset=windows-1251> T(\u041F)");
+  EXPECT_EQ(p->CodePage, 20866u);
+}
+
+TEST(Charset, Latin9IsNotLatin1) {
+  auto p15 = THtmlParser::FromBytes("<meta charset=iso-8859-15>\xA4");
+  EXPECT_EQ(Events(*p15), "<meta charset=iso-8859-15> T(\u20AC)");
+  auto p1 = THtmlParser::FromBytes("<meta charset=iso-8859-1>\xA4\x80");
+  EXPECT_EQ(Events(*p1), "<meta charset=iso-8859-1> T(\u00A4\u20AC)");
+}
+
+TEST(Charset, Utf8WithoutDeclaration) {
+  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE4\xB8\xAD \xF0\x9F\x98\x80";
+  auto p = THtmlParser::FromBytes("<p>" + text + "</p>");
+  EXPECT_EQ(Events(*p), "<p> T(" + text + ") </p>");
+  EXPECT_EQ(p->Encoding, THtmlEncoding::heUTF8);
+  // Bytes that are not UTF-8 read as Windows-1252 until declared otherwise.
+  auto q = THtmlParser::FromBytes("<p>caf\xE9 \x80");
+  EXPECT_EQ(Events(*q), "<p> T(caf\u00E9 \u20AC)");
+  EXPECT_EQ(q->Encoding, THtmlEncoding::heDefault);
+}
+
+TEST(Charset, ByteOrderMarks) {
+  THtmlParser t(Widen("\xEF\xBB\xBF<p>\xC3\xA9"));
+  EXPECT_EQ(Events(t), "<p> T(\u00E9)");
+  EXPECT_EQ(t.Encoding, THtmlEncoding::heUTF8);
+
+  auto u8 = THtmlParser::FromBytes("\xEF\xBB\xBF<p>\xC3\xA9");
+  EXPECT_EQ(Events(*u8), "<p> T(\u00E9)");
+  EXPECT_EQ(u8->Encoding, THtmlEncoding::heUTF8);
+
+  auto le = THtmlParser::FromBytes(std::string("\xFF\xFE<\0p\0>\0\x1F\x04", 10));
+  EXPECT_EQ(Events(*le), "<p> T(\u041F)");
+  auto be = THtmlParser::FromBytes(std::string("\xFE\xFF\0<\0p\0>\x04\x1F", 10));
+  EXPECT_EQ(Events(*be), "<p> T(\u041F)");
+  EXPECT_EQ(be->Encoding, THtmlEncoding::heUTF16);
+}
+
+TEST(Charset, MetaUtf8) {
+  // Switches only when the rest holds UTF-8; Encoding becomes heUTF8 anyway.
+  THtmlParser a(Widen("<meta charset=\"UTF-8\"><p>\xC3\xA9"));
+  EXPECT_EQ(Events(a), "<meta charset=UTF-8> <p> T(\u00E9)");
+  EXPECT_EQ(a.Encoding, THtmlEncoding::heUTF8);
+  THtmlParser b(Widen("<meta charset=\"UTF-8\"><p>\xE9"));
+  EXPECT_EQ(Events(b), "<meta charset=UTF-8> <p> T(\u00E9)");
+  EXPECT_EQ(b.Encoding, THtmlEncoding::heUTF8);
+  // Real Unicode text is not bytes and is left alone.
+  THtmlParser c(u"<meta charset=\"UTF-8\"><p>\u00C3\u00A9 \u4E2D");
+  EXPECT_EQ(Events(c), "<meta charset=UTF-8> <p> T(\u00C3\u00A9 \u4E2D)");
+  // A source declared as UTF-16 is never re-decoded.
+  THtmlParser d(Widen("<meta charset=utf-8>\xC3\xA9"));
+  d.Encoding = THtmlEncoding::heUTF16;
+  EXPECT_EQ(Events(d), "<meta charset=utf-8> T(\u00C3\u00A9)");
+  // NoCharset ignores declarations.
+  THtmlParser e(Widen("<meta charset=windows-1251>\xCF"));
+  e.NoCharset = true;
+  EXPECT_EQ(Events(e), "<meta charset=windows-1251> T(\u00CF)");
+}
+
+TEST(Charset, RecodeText) {
+  EXPECT_EQ(RecodeText(Widen("\xD0\x9F\xD1\x80"), THtmlEncoding::heUTF8, 0), u"\u041F\u0440");
+  // Units that cannot come from bytes, and bytes that are not UTF-8, stay.
+  EXPECT_EQ(RecodeText(u"\u2211\u00D0\u009F \u00E9", THtmlEncoding::heUTF8, 0), u"\u2211\u041F \u00E9");
+  EXPECT_EQ(RecodeText(Widen("\xCF\xF0"), THtmlEncoding::heANSI, 1251), u"\u041F\u0440");
+  EXPECT_EQ(RecodeText(u"\u20AC", THtmlEncoding::heANSI, 1251), u"\u0402");  // byte 0x80
+  EXPECT_EQ(RecodeText(u"\u00CF", THtmlEncoding::heUTF16, 0), u"\u00CF");
+  EXPECT_EQ(RecodeText(u"", THtmlEncoding::heUTF8, 0), u"");
+}
+
+TEST(HtmlParser, BadInputNeverCrashes) {
+  // Every prefix, with NUL bytes mixed in, in both modes; strict mode may
+  // raise its parse errors and nothing else.
+  std::string doc =
+      "<!DOCTYPE html><html><head><meta charset=windows-1251><title>a&amp</title>"
+      "<style>p{}<!-- x --></style><script>if(a<b)</script></head><body "
+      "a=1 b='2' c=\"3 d=/e f=<g><p>x&#1234;y&#x;z&copy</p><!-- open <![CDATA[ q";
+  doc.insert(doc.size() / 2, std::string("\0\0", 2));
+  for (size_t n = 0; n <= doc.size(); ++n) {
+    for (bool strict : {false, true}) {
+      for (bool bytes : {false, true}) {
+        std::string prefix = doc.substr(0, n);
+        try {
+          auto p = bytes ? THtmlParser::FromBytes(prefix, strict)
+                         : std::make_unique<THtmlParser>(Widen(prefix), strict);
+          int events = 0;
+          while (p->Next() && events < 1000) ++events;
+          EXPECT_LT(events, 1000);
+        } catch (const EHtmlParserException&) {
+          EXPECT_TRUE(strict) << n;
+        }
+      }
+    }
+  }
+}
+
+TEST(Charset, SwitchRedecodesNodesAlreadyBuilt) {
+  // A title read before the declaration: its text and attribute were taken
+  // as Windows-1252 bytes; the character from a reference (U+2211) is no
+  // byte and stays.
+  auto root = THtNode::CreateTag(&THtNode::ClassInfo(), u"html");
+  THtNode* title = root->AddChild(&THtNode::ClassInfo());
+  title->SetTag(u"title");
+  title->SetAttribute(u"lang", Widen("\xF0\xF3"));
+  THtNode* text = title->AddChild(&THtNode::ClassInfo());
+  text->Content = Widen("\xCF\xF0\xE8") + u"\u2211";
+
+  THtmlParser p(Widen("<meta charset=windows-1251>\xE2\xE5\xF2"));
+  p.RootNode = root.get();
+  EXPECT_EQ(Events(p), "<meta charset=windows-1251> T(\u0432\u0435\u0442)");
+  EXPECT_EQ(text->Content, u"\u041F\u0440\u0438\u2211");
+  EXPECT_EQ(title->GetAttribute(u"lang"), u"\u0440\u0443");
+  EXPECT_EQ(root->Content, u"");
+}
