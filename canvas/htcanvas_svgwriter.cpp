@@ -1,5 +1,6 @@
 #include "canvas/htcanvas_svgwriter.h"
 
+#include "markup/htmlpars_tokenizer.h"
 #include "markup/htutils_colors.h"
 
 namespace ht {
@@ -8,43 +9,10 @@ namespace {
 
 constexpr char16_t Q = u'"';
 
-// Minimal escapers for the writer's own needs, kept here until the markup
-// layer's general encoders are available: element text escapes '&', '<',
-// '>' and the control characters U+0000-U+0008; attribute values also escape
-// the quotation mark. Everything else is written as it is (the output is
-// UTF-16 text, so no character needs a reference).
-template <class CharT>
-void AddEscaped(TFastString& out, std::basic_string_view<CharT> text, bool attribute) {
-  size_t start = 0;
-  auto flush = [&](size_t end) {
-    if (end <= start) return;
-    if constexpr (sizeof(CharT) == 1)
-      out.Add(Utf8ToWide(std::string_view(text.data() + start, end - start)));
-    else
-      out.Add(WStringView(text.data() + start, end - start));
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = char16_t(static_cast<std::make_unsigned_t<CharT>>(text[i]));
-    const char* ref = nullptr;
-    char digit[5] = "&#0;";
-    switch (c) {
-      case u'&': ref = "&amp;"; break;
-      case u'<': ref = "&lt;"; break;
-      case u'>': ref = "&gt;"; break;
-      case u'"': if (attribute) ref = "&quot;"; break;
-      default:
-        if (c <= 8) {
-          digit[2] = char('0' + c);
-          ref = digit;
-        }
-    }
-    if (!ref) continue;
-    flush(i);
-    out.Add(ref);
-    start = i + 1;
-  }
-  flush(text.size());
-}
+// An attribute value of the caller's, escaped so that it cannot end the
+// attribute or the element.
+void AddAttrValue(TFastString& out, std::string_view value) { out.Add(XMLEncodeAttr(Utf8ToWide(value))); }
+void AddAttrValue(TFastString& out, WStringView value) { out.Add(XMLEncodeAttr(value)); }
 
 }  // namespace
 
@@ -120,7 +88,7 @@ THtSVGWriter& THtSVGWriter::Rect(uint32_t Fill, uint32_t Stroke, float X, float 
   AddPaint(Fill, Stroke, StrokeWidth);
   if (!Style.empty()) {
     TFastString::Add(" style=\"");
-    AddEscaped(*this, Style, true);
+    AddAttrValue(*this, Style);
     AddChar(Q);
   }
   TFastString::Add("/>");
@@ -135,17 +103,17 @@ THtSVGWriter& THtSVGWriter::Text(WStringView Anchor, WStringView Text, float X, 
   AddFloat(4, Y).AddChar(u' ').AddChar(Q);
   if (!Anchor.empty()) {
     TFastString::Add(" text-anchor=\"");
-    AddEscaped(*this, Anchor, true);
+    AddAttrValue(*this, Anchor);
     AddChar(Q);
   }
   if (!Style.empty()) {
     TFastString::Add(" style=\"");
-    AddEscaped(*this, Style, true);
+    AddAttrValue(*this, Style);
     AddChar(Q);
   }
   if (!Transform.empty()) {
     TFastString::Add(" transform=\"");
-    AddEscaped(*this, Transform, true);
+    AddAttrValue(*this, Transform);
     AddChar(Q);
   }
   if (!Extra.empty()) {
@@ -153,7 +121,7 @@ THtSVGWriter& THtSVGWriter::Text(WStringView Anchor, WStringView Text, float X, 
     TFastString::Add(Utf8ToWide(Extra));
   }
   AddChar(u'>');
-  AddEscaped(*this, Text, false);
+  TFastString::Add(HTMLEncode(Text));
   TFastString::Add("</text>");
   return *this;
 }
@@ -170,7 +138,7 @@ THtSVGWriter& THtSVGWriter::BeginPath(uint32_t Fill, uint32_t Stroke, float Stro
   AddPaint(0, Stroke, StrokeWidth);
   if (!Style.empty()) {
     TFastString::Add(" style=\"");
-    AddEscaped(*this, Style, true);
+    AddAttrValue(*this, Style);
     AddChar(Q);
   }
   if (CrispEdges) TFastString::Add(" shape-rendering=\"crispEdges\"");

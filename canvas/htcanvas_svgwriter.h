@@ -32,9 +32,9 @@ class THtSVGWriter : public TFastString {
   THtSVGWriter& Circle(uint32_t Fill, uint32_t Stroke, float CX, float CY, float R, float StrokeWidth);
   THtSVGWriter& Rect(uint32_t Fill, uint32_t Stroke, float X, float Y, float W, float H, float StrokeWidth,
                      std::string_view Style = {}, float RX = 0, float RY = 0);
-  // Text content is escaped; Anchor, Style and Transform are attribute values
-  // (their quotes, ampersands and angle brackets escaped); Extra is inserted
-  // as it is (further attributes).
+  // Text content is escaped for element content; Anchor, Style and
+  // Transform are attribute values, escaped for an XML attribute; Extra is
+  // inserted as it is (further attributes).
   THtSVGWriter& Text(WStringView Anchor, WStringView Text, float X, float Y, std::string_view Style = {},
                      std::string_view Transform = {}, std::string_view Extra = {});
   // Opens a path element up to the opening quote of its d attribute. Without
