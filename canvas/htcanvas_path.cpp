@@ -23,17 +23,26 @@ bool SamePointWithin(const TPointF& a, const TPointF& b, float tolerance) {
 }
 
 double NormaliseAngle(double a) {
+  // Whole turns off first for large angles: subtracting one turn at a time
+  // would take for ever (or never end, where a turn is below the spacing of
+  // the numbers). An infinite angle becomes NaN.
+  if (!(std::fabs(a) <= 8 * kTwoPi)) a = std::fmod(a, kTwoPi);
   while (a < 0) a += kTwoPi;
   while (a > kTwoPi) a -= kTwoPi;
   return a;
 }
 
-// Cuts a sweep beyond a full turn down to one full turn plus the remainder:
-// the same end point and the same figure, with a bounded number of curves.
+// Cuts a sweep (radians) beyond two full turns down to one or two turns plus
+// the remainder: the same end point, the same parity of whole turns (so an
+// even-odd fill covers the same area), and a bounded number of curves.
 double BoundSweep(double sweep) {
-  if (std::fabs(sweep) <= 2 * kTwoPi) return sweep;
-  double rest = std::fmod(std::fabs(sweep), kTwoPi);
-  return std::copysign(kTwoPi + rest, sweep);
+  if (!(std::fabs(sweep) > 2 * kTwoPi)) return sweep;
+  const double magnitude = std::fabs(sweep);
+  const double rest = std::fmod(magnitude, kTwoPi);
+  // The whole turns that fmod took off (counted from the same remainder).
+  const double whole = std::nearbyint((magnitude - rest) / kTwoPi);
+  const double turns = std::fmod(whole, 2.0) == 0 ? 2 : 1;
+  return std::copysign(turns * kTwoPi + rest, sweep);
 }
 
 }  // namespace
@@ -214,7 +223,8 @@ void THtCustomPath::AddEllipse(float x, float y, float w, float h) {
 }
 
 void THtCustomPath::AddRect(float x, float y, float w, float h) {
-  segments_.reserve(segments_.size() + 5);
+  // No exact reserve here: it would defeat the vector's geometric growth and
+  // make a path of many rectangles quadratic to build.
   auto point = [&](uint8_t kind, float px, float py) {
     THtPathRec& s = AddSegment();
     s.Kind = kind;

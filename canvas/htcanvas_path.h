@@ -49,8 +49,9 @@ TPointF EllipsePoint(const TPointF& center, double angleDegrees, double rx, doub
 // Cubic approximation of an elliptic arc: Start and Sweep are parametric,
 // in radians. Points receives the start point followed by one triple
 // (control 1, control 2, end) per quarter turn or part of one. Sweep 0 or not
-// finite leaves Points unchanged. Sweeps beyond a full turn are cut to one
-// full turn plus the remainder, so the end point is kept and the size bounded.
+// finite leaves Points unchanged. Sweeps beyond two full turns are cut to one
+// or two turns (keeping the parity of the whole turns) plus the remainder, so
+// the end point and the even-odd fill are kept and the size is bounded.
 void ArcToBeziers(TPointFArray& points, float cx, float cy, float rx, float ry, double start, double sweep);
 
 // The parametric start and sweep (radians) of an arc given by geometric

@@ -300,7 +300,10 @@ void THtPath::ParseSVGPath(WStringView data) {
 
 void THtCustomPath::ParseSVGPath(WStringView data) {
   // Icon-like path data averages well over eight characters per segment.
-  segments_.reserve(segments_.size() + data.size() / 8);
+  // The storage grows at least geometrically, so that a path filled by many
+  // calls is not copied again on each one.
+  const size_t want = segments_.size() + data.size() / 8;
+  if (want > segments_.capacity()) segments_.reserve(std::max(want, 2 * segments_.capacity()));
   THtPath::ParseSVGPath(data);
 }
 
@@ -347,10 +350,11 @@ WString THtCustomPath::GetSVGPathData() const {
     cur = {WrittenValue(2, p.X), WrittenValue(2, p.Y)};
   };
   auto lineRel = [&](TPointF p) {
-    const double dx = WrittenValue(4, p.X - cur.X), dy = WrittenValue(4, p.Y - cur.Y);
-    w.PathLineRel(float(dx), float(dy));
-    cur.X += dx;
-    cur.Y += dy;
+    // The writer takes 32-bit numbers: the reader gets what they print as.
+    const float dx = float(WrittenValue(4, p.X - cur.X)), dy = float(WrittenValue(4, p.Y - cur.Y));
+    w.PathLineRel(dx, dy);
+    cur.X += WrittenValue(4, dx);
+    cur.Y += WrittenValue(4, dy);
   };
   auto arcTo = [&](TPointF p, float rx, float ry, bool large, bool sweep) {
     w.PathArc(large, sweep, std::fabs(rx), std::fabs(ry), 0, p.X, p.Y);
@@ -408,7 +412,7 @@ WString THtCustomPath::GetSVGPathData() const {
         if (s.Points.size() < 3) break;
         const TPointF box = s.Points[0], size = s.Points[1];
         const float start = s.Points[2].X;
-        float sweep = s.Points[2].Y;
+        const float sweep = s.Points[2].Y;
         const TPointF center{box.X + size.X / 2, box.Y + size.Y / 2};
         auto pointAt = [&](double degrees) {
           double t = EllipseParamAngle(degrees * kPi / 180.0, size.X, size.Y);
@@ -419,15 +423,21 @@ WString THtCustomPath::GetSVGPathData() const {
           lineTo(p0);
         else
           moveTo(p0);
-        // A turn or more has equal end points, which an arc command cannot
-        // express: it is written as two half turns.
-        if (std::fabs(sweep) >= 360) {
-          const float half = sweep > 0 ? 180.0f : -180.0f;
+        // A whole turn has equal end points, which an arc command cannot
+        // express: each is written as two half turns, then the rest of the
+        // sweep. Beyond two turns, one or two are written, keeping the parity
+        // of the turns (the even-odd fill) as the curves of Transform do.
+        const double magnitude = std::fabs(double(sweep));
+        const double rest = std::copysign(std::fmod(magnitude, 360.0), double(sweep));
+        double turns = std::isfinite(magnitude) ? std::nearbyint((magnitude - std::fabs(rest)) / 360) : 0;
+        if (turns > 2) turns = std::fmod(turns, 2.0) == 0 ? 2 : 1;
+        const double half = sweep > 0 ? 180 : -180;
+        for (int t = 0; t < int(turns); ++t) {
           arcTo(pointAt(double(start) + half), size.X / 2, size.Y / 2, false, sweep > 0);
           arcTo(p0, size.X / 2, size.Y / 2, false, sweep > 0);
-        } else {
-          arcTo(pointAt(double(start) + sweep), size.X / 2, size.Y / 2, std::fabs(sweep) > 180, sweep >= 0);
         }
+        if (turns == 0 || std::fabs(rest) > 1e-4)
+          arcTo(pointAt(double(start) + rest), size.X / 2, size.Y / 2, std::fabs(rest) > 180, sweep >= 0);
         break;
       }
       case THtPathRec::kCloseFigure:

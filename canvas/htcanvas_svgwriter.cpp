@@ -9,10 +9,11 @@ namespace {
 
 constexpr char16_t Q = u'"';
 
-// An attribute value of the caller's, escaped so that it cannot end the
-// attribute or the element.
-void AddAttrValue(TFastString& out, std::string_view value) { out.Add(XMLEncodeAttr(Utf8ToWide(value))); }
-void AddAttrValue(TFastString& out, WStringView value) { out.Add(XMLEncodeAttr(value)); }
+// An attribute value of the caller's, inserted as given: callers hand in
+// attribute-ready text (quotation marks and ampersands already escaped), as
+// they do for Extra.
+void AddAttrValue(TFastString& out, std::string_view value) { out.Add(Utf8ToWide(value)); }
+void AddAttrValue(TFastString& out, WStringView value) { out.Add(value); }
 
 }  // namespace
 
@@ -47,6 +48,7 @@ THtSVGWriter& THtSVGWriter::Attr(std::string_view Name, float V) {
 }
 
 THtSVGWriter& THtSVGWriter::AddPaint(uint32_t Fill, uint32_t Stroke, float StrokeWidth) {
+  last_cmd_ = 0;  // element text: the next path command writes its letter
   if (Fill != 0) {
     TFastString::Add(" fill=\"");
     Color(Fill).AddChar(Q);
@@ -63,6 +65,7 @@ THtSVGWriter& THtSVGWriter::AddPaint(uint32_t Fill, uint32_t Stroke, float Strok
 }
 
 THtSVGWriter& THtSVGWriter::Line(uint32_t Stroke, float X1, float Y1, float X2, float Y2, float StrokeWidth) {
+  last_cmd_ = 0;  // element text: the next path command writes its letter
   TFastString::Add("<line");
   Attr(" x1=", X1).Attr(" y1=", Y1).Attr(" x2=", X2).Attr(" y2=", Y2);
   AddPaint(0, Stroke, StrokeWidth);
@@ -72,6 +75,7 @@ THtSVGWriter& THtSVGWriter::Line(uint32_t Stroke, float X1, float Y1, float X2, 
 
 THtSVGWriter& THtSVGWriter::Circle(uint32_t Fill, uint32_t Stroke, float CX, float CY, float R,
                                    float StrokeWidth) {
+  last_cmd_ = 0;  // element text: the next path command writes its letter
   TFastString::Add("<circle");
   Attr(" r=", R).Attr(" cx=", CX).Attr(" cy=", CY);
   AddPaint(Fill, Stroke, StrokeWidth);
@@ -81,6 +85,7 @@ THtSVGWriter& THtSVGWriter::Circle(uint32_t Fill, uint32_t Stroke, float CX, flo
 
 THtSVGWriter& THtSVGWriter::Rect(uint32_t Fill, uint32_t Stroke, float X, float Y, float W, float H,
                                  float StrokeWidth, std::string_view Style, float RX, float RY) {
+  last_cmd_ = 0;  // element text: the next path command writes its letter
   TFastString::Add("<rect");
   Attr(" x=", X).Attr(" y=", Y).Attr(" width=", W).Attr(" height=", H);
   if (RX != 0) Attr(" rx=", RX);
@@ -97,6 +102,7 @@ THtSVGWriter& THtSVGWriter::Rect(uint32_t Fill, uint32_t Stroke, float X, float 
 
 THtSVGWriter& THtSVGWriter::Text(WStringView Anchor, WStringView Text, float X, float Y, std::string_view Style,
                                  std::string_view Transform, std::string_view Extra) {
+  last_cmd_ = 0;  // element text: the next path command writes its letter
   TFastString::Add("<text x=\"");
   AddFloat(4, X).AddChar(u' ').AddChar(Q);
   TFastString::Add(" y=\"");

@@ -14,7 +14,9 @@ namespace ht {
 // Numbers are written with TFastString::AddFloat ('.' separator, no exponent,
 // no trailing zeros). Colours are ARGB values written as "#rrggbb" (or
 // "#rrggbbaa" when not opaque); the colour 0 means no colour. Every operation
-// appends and returns the writer, so calls chain.
+// appends and returns the writer, so calls chain. Any text other than path
+// commands and AddNumber (Add, the elements, AddPaint) makes the next path
+// command write its letter again.
 class THtSVGWriter : public TFastString {
  public:
   explicit THtSVGWriter(int32_t MinChunk = 1024) : TFastString(MinChunk) {}
@@ -32,9 +34,10 @@ class THtSVGWriter : public TFastString {
   THtSVGWriter& Circle(uint32_t Fill, uint32_t Stroke, float CX, float CY, float R, float StrokeWidth);
   THtSVGWriter& Rect(uint32_t Fill, uint32_t Stroke, float X, float Y, float W, float H, float StrokeWidth,
                      std::string_view Style = {}, float RX = 0, float RY = 0);
-  // Text content is escaped for element content; Anchor, Style and
-  // Transform are attribute values, escaped for an XML attribute; Extra is
-  // inserted as it is (further attributes).
+  // Text content is escaped for element content. Anchor, Style, Transform
+  // and Extra are inserted as given: the caller passes attribute-ready text
+  // (a quotation mark inside a value written as &quot;). The same holds for
+  // the Style of Rect and BeginPath.
   THtSVGWriter& Text(WStringView Anchor, WStringView Text, float X, float Y, std::string_view Style = {},
                      std::string_view Transform = {}, std::string_view Extra = {});
   // Opens a path element up to the opening quote of its d attribute. Without

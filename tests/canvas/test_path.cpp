@@ -116,6 +116,15 @@ TEST(PathGeometry, EllipseAngles) {
       EXPECT_GE(std::cos(g) * p.X + std::sin(g) * p.Y, 0) << a;
     }
   }
+  // Huge angles are normalised without counting off one turn at a time; an
+  // infinite one gives NaN instead of hanging.
+  for (double a : {1e30, -1e30, 3.6e9}) {
+    double g = HtEllipseAngle(a, 5, 5);
+    EXPECT_TRUE(g >= 0 && g <= 2 * kPi) << a;
+    EXPECT_NEAR(g, EllipseParamAngle(a, 4, 4), 1e-12) << a;
+  }
+  EXPECT_TRUE(std::isnan(HtEllipseAngle(INFINITY, 5, 5)));
+  EXPECT_TRUE(std::isnan(EllipseParamAngle(-INFINITY, 2, 2)));
   // A flat ellipse has no ratio: the angle stays.
   EXPECT_EQ(EllipseParamAngle(1.0, 0, 0), 1.0);
   ExpectPoint(EllipsePoint({1, 2}, 90, 3, 4), 1, 6);
@@ -129,7 +138,10 @@ TEST(PathGeometry, ArcToBeziers) {
   EXPECT_EQ(pts.size(), 1u);
 
   struct Case { double start, sweep; size_t count; };
-  const Case cases[] = {{0, 2 * kPi, 13}, {0, -kPi / 2, 4}, {1, kPi / 2 + 0.01, 7}, {0.5, 6.4 * kPi, 16}};  // beyond a full turn: one turn plus the rest
+  const Case cases[] = {{0, 2 * kPi, 13}, {0, -kPi / 2, 4}, {1, kPi / 2 + 0.01, 7}, {0.5, 6.4 * kPi, 16},
+                       // beyond two turns: one or two turns (the parity of the
+                       // whole turns, for even-odd fills) plus the rest
+                       {0, 8 * kPi, 25}, {0, -1e6 * kPi, 25}};
   for (const Case& c : cases) {
     const float cx = 10, cy = 20, rx = 30, ry = 15;
     ArcToBeziers(pts, cx, cy, rx, ry, c.start, c.sweep);
@@ -230,6 +242,7 @@ TEST(RecordedPath, BoundsAndLastPoint) {
       {[](THtCustomPath& q) { q.AddArc(0, 0, 40, 20, 0, -90, 1); }, {20, 0}},
       {[](THtCustomPath& q) { q.AddArc(0, 0, 40, 20, 180, 45, 1); }, {20 - 20 / std::sqrt(5.0f), 10 - 20 / std::sqrt(5.0f)}},
       {[](THtCustomPath& q) { q.AddEllipse(0, 0, 20, 10); }, {20, 5}},
+      {[](THtCustomPath& q) { q.AddArc(0, 0, 20, 20, 3.6e9f, 90, 1); }, {10, 20}},  // 10^7 turns
       {[](THtCustomPath& q) { q.MoveTo(3, 4); q.CloseFigure(); q.StartFigure(); }, {3, 4}},
       {[](THtCustomPath& q) {
          auto& s = q.AddSegment();

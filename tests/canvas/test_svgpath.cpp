@@ -202,6 +202,13 @@ TEST(SVGPathData, WriterOutputOfSegmentKinds) {
       {[](THtCustomPath& p) { p.AddArc(0, 0, 20, 20, 0, 90, 1); }, "M20 10A10 10 0 0 1 10 20 "},
       {[](THtCustomPath& p) { p.MoveTo(0, 0); p.AddArc(0, 0, 20, 20, 90, -360, 1); },
        "M0 0 10 20A10 10 0 0 0 10 0 10 10 0 0 0 10 20 "},
+      // Beyond a turn the rest of the sweep follows the half turns.
+      {[](THtCustomPath& p) { p.AddArc(0, 0, 20, 20, 0, 450, 1); },
+       "M20 10A10 10 0 0 1 0 10 10 10 0 0 1 20 10 10 10 0 0 1 10 20 "},
+      // Beyond two turns: one or two turns, as the parity of the turns asks
+      // (4.25 turns: two, then the quarter).
+      {[](THtCustomPath& p) { p.AddArc(0, 0, 20, 20, 0, -1530, 1); },
+       "M20 10A10 10 0 0 0 0 10 10 10 0 0 0 20 10 10 10 0 0 0 0 10 10 10 0 0 0 20 10 10 10 0 0 0 10 0 "},
       {[](THtCustomPath& p) {
          p.MoveTo(0, 0);
          auto& q = p.AddSegment();
@@ -228,6 +235,21 @@ TEST(SVGPathData, WriterOutputOfSegmentKinds) {
     c.build(p);
     EXPECT_EQ(Write(p), c.written);
   }
+}
+
+// Relative numbers count from what the reader gets back, also where the
+// 32-bit numbers the writer takes cannot hold four decimals (far jumps): the
+// points near the origin, stored finely, show no drift.
+TEST(SVGPathData, RelativeNumbersDoNotDrift) {
+  THtCustomPath p;
+  p.MoveTo(0.123f, 0);
+  for (int i = 1; i <= 2000; ++i) p.LineTo(i % 2 ? 60000.3f + 0.0137f * float(i % 97) : 0.0123f * float(i % 89), float(i));
+  THtCustomPath again;
+  again.ParseSVGPath(p.GetSVGPathData());
+  ASSERT_EQ(again.Count(), p.Count());
+  float worst = 0;  // the move itself is written with 2 decimals: 0.003 off
+  for (int i = 0; i < p.Count(); i += 2) worst = std::max(worst, std::fabs(again.GetSegment(i).X - p.GetSegment(i).X));
+  EXPECT_LT(worst, 0.006f);
 }
 
 TEST(SVGPathData, TransformedArcWritesAndReadsBack) {

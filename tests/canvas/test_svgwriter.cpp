@@ -21,8 +21,11 @@ TEST(SVGWriter, ElementsAndPathCommands) {
        R"(<rect x="1" y="2" width="3" height="4" rx="2" ry="3" fill="#ff0000"/>)"},
       {[&](THtSVGWriter& w) { w.Rect(0, kRed, 1, 2, 3, 4, 1, "opacity:.5"); },
        R"(<rect x="1" y="2" width="3" height="4" stroke="#ff0000" stroke-width="1" style="opacity:.5"/>)"},
-      {[](THtSVGWriter& w) { w.Text(u"middle", u"a<b & c", 12.5f, 3, "font-family:\"Sans\"", "rotate(90)", "id=\"t\""); },
+      // Attribute values are the caller's attribute-ready text, inserted as given.
+      {[](THtSVGWriter& w) { w.Text(u"middle", u"a<b & c", 12.5f, 3, "font-family:&quot;Sans&quot;", "rotate(90)", "id=\"t\""); },
        R"x(<text x="12.5 " y="3 " text-anchor="middle" style="font-family:&quot;Sans&quot;" transform="rotate(90)" id="t">a&lt;b &amp; c</text>)x"},
+      {[&](THtSVGWriter& w) { w.Rect(0, 0, 0, 0, 1, 1, 0, "font:&quot;A&quot;"); },
+       R"(<rect x="0" y="0" width="1" height="1" style="font:&quot;A&quot;"/>)"},
       {[](THtSVGWriter& w) { w.Text(u"", u"x", 1.23456f, 0); }, R"(<text x="1.2346 " y="0 ">x</text>)"},
       {[&](THtSVGWriter& w) { w.BeginPath(0, kRed, 2, "", true, "").PathMoveTo(0, 0).EndPath(); },
        R"(<path  fill="none" stroke="#ff0000" stroke-width="2" shape-rendering="crispEdges"  d="M0 0"/>)"},
@@ -39,6 +42,10 @@ TEST(SVGWriter, ElementsAndPathCommands) {
       {[](THtSVGWriter& w) { w.PathArc(true, false, 10, 5.5f, 30, 1, 2).PathArc(false, true, 1, 1, 0, 3, 4); },
        "A10 5.5 30 1 0 1 2 1 1 0 0 1 3 4 "},
       {[](THtSVGWriter& w) { w.PathLineTo(1, 2).Add("<g/>").PathLineTo(3, 4); }, "L1 2<g/>L3 4"},
+      // Element text between path commands restarts the letter sequence too.
+      {[&](THtSVGWriter& w) { w.PathLineTo(1, 2).Line(kRed, 0, 0, 1, 1, 0).PathLineTo(3, 4); },
+       R"(L1 2<line x1="0" y1="0" x2="1" y2="1" stroke="#ff0000"/>L3 4)"},
+      {[](THtSVGWriter& w) { w.PathClose().Text(u"", u"x", 0, 0).PathClose(); }, R"(z<text x="0 " y="0 ">x</text>z)"},
       {[](THtSVGWriter& w) { w.PathCommand(u'c').AddNumber(1); w.PathCommand(u'c'); }, "c1 "},
   };
   for (const Case& c : cases) {

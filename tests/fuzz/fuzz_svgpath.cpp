@@ -1,8 +1,10 @@
 // SVG path data: read, write, read the written text again; transform the
-// path and write it once more. Malformed data may raise the reader's own
-// error, but the text the writer produces must always read back.
+// path and write it once more. An arc with angles from the input joins in.
+// Malformed data may raise the reader's own error, but the text the writer
+// produces must always read back.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "canvas/htcanvas_path.h"
@@ -15,6 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     path.ParseSVGPath(Utf8ToWide(std::string_view(reinterpret_cast<const char*>(data), size)));
   } catch (const EHtException&) {
     // Unknown command: the path keeps what was read before it.
+  }
+  // An arc whose angles are the first eight bytes: any float, huge or not
+  // finite (the reader itself only makes bounded ones).
+  if (size >= 8) {
+    float angles[2];
+    std::memcpy(angles, data, sizeof angles);
+    path.AddArc(0, 0, 20, 10, angles[0], angles[1], 1.0f);
+    (void)path.GetLastPoint();
   }
   const WString written = path.GetSVGPathData();
   THtCustomPath again;
