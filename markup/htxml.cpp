@@ -372,45 +372,63 @@ void THtXMLNode::LoadXML(WStringView XML) {
   }
 }
 
-void THtXMLNode::ReadXML(THtmlParser& Parser) {
+// ReadXML recurses once per nesting level, so it keeps only what the
+// recursion needs; the rest of the work is done in these helpers, whose
+// frames are gone again when the next level starts.
+
+[[gnu::noinline]] void THtXMLNode::ReadStartTag(THtmlParser& Parser) {
   SetTag(Parser.TagName);
   NodeType = Parser.EventKind;
   if (Parser.Attributes && Parser.Attributes->Count() > 0) {
     Attributes = std::move(Parser.Attributes);
     PreserveSpace = Attributes->GetValue(u"xml:space") == u"preserve";
   }
+}
+
+[[gnu::noinline, noreturn]] static void RaiseNesting(const THtmlParser& Parser) {
+  HtRaise<EHtXML>("XML nesting deeper than {} levels at position {}", kMaxXMLNesting, Parser.Tokenizer().Position());
+}
+
+// Handles the parser's current event inside this element. Returns this node
+// when the event closes the element, a new child element whose subtree is to
+// be read next, or null.
+[[gnu::noinline]] THtXMLNode* THtXMLNode::ReadEvent(THtmlParser& Parser) {
+  const K kind = Parser.EventKind;
+  if (kind == K::tkName && Parser.EndTag) {
+    if (Parser.TagName == Tag) return this;
+    HtRaise<EHtXML>("Tag order error: /{} expected, /{} found at position {}", WideToUtf8(Tag),
+                    WideToUtf8(Parser.TagName), Parser.Tokenizer().Position());
+  }
+  if ((kind == K::tkName || kind == K::tkBlank || kind == K::tkText) && Parser.TagName.empty()) {
+    // Blank runs between elements are layout, unless the element preserves
+    // space: they go into Content, which is not written back when the
+    // element has children.
+    if ((kind == K::tkBlank || IsBlank(Parser.Text)) && !PreserveSpace) {
+      Content += Parser.Text;
+    } else if (GetCount() == 0 && Content.empty()) {
+      Content = Parser.Text;
+    } else {
+      NewXMLChild(this, u"")->Content = Parser.Text;
+    }
+    return nullptr;
+  }
+  THtXMLNode* child = NewXMLChild(this, Parser.TagName);
+  child->NodeType = kind;
+  if (kind == K::tkProcessing && IsUTF8Declaration(Parser.Text)) Parser.SetEncoding(THtmlEncoding::heUTF8);
+  if (!Parser.TagName.empty()) return child;
+  child->Content = Parser.Text;  // comment, processing instruction, CDATA section
+  return nullptr;
+}
+
+void THtXMLNode::ReadXML(THtmlParser& Parser) {
+  ReadStartTag(Parser);
   if (Parser.SelfClosed) return;
   TDepthGuard guard(Parser.Depth);
-  if (Parser.Depth > kMaxXMLNesting)
-    HtRaise<EHtXML>("XML nesting deeper than {} levels at position {}", kMaxXMLNesting,
-                    Parser.Tokenizer().Position());
+  if (Parser.Depth > kMaxXMLNesting) RaiseNesting(Parser);
   while (Parser.Next()) {
-    const K kind = Parser.EventKind;
-    if (kind == K::tkName && Parser.EndTag) {
-      if (Parser.TagName == Tag) return;
-      HtRaise<EHtXML>("Tag order error: /{} expected, /{} found at position {}", WideToUtf8(Tag),
-                      WideToUtf8(Parser.TagName), Parser.Tokenizer().Position());
-    }
-    if ((kind == K::tkName || kind == K::tkBlank || kind == K::tkText) && Parser.TagName.empty()) {
-      // Blank runs between elements are layout, unless the element
-      // preserves space: they go into Content, which is not written back
-      // when the element has children.
-      if ((kind == K::tkBlank || IsBlank(Parser.Text)) && !PreserveSpace) {
-        Content += Parser.Text;
-      } else if (GetCount() == 0 && Content.empty()) {
-        Content = Parser.Text;
-      } else {
-        NewXMLChild(this, u"")->Content = Parser.Text;
-      }
-      continue;
-    }
-    THtXMLNode* child = NewXMLChild(this, Parser.TagName);
-    child->NodeType = kind;
-    if (kind == K::tkProcessing && IsUTF8Declaration(Parser.Text)) Parser.SetEncoding(THtmlEncoding::heUTF8);
-    if (Parser.TagName.empty())
-      child->Content = Parser.Text;  // comment, processing instruction, CDATA section
-    else
-      child->ReadXML(Parser);
+    THtXMLNode* next = ReadEvent(Parser);
+    if (next == this) return;
+    if (next) next->ReadXML(Parser);
   }
 }
 

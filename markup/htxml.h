@@ -161,6 +161,8 @@ class THtXMLNode : public THtNode {
 
  private:
   void Clear();
+  void ReadStartTag(THtmlParser& Parser);
+  THtXMLNode* ReadEvent(THtmlParser& Parser);
 };
 
 }  // namespace ht

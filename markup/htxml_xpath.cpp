@@ -278,31 +278,6 @@ bool HasChildren(const THtNode* node) { return node->Nodes && node->Nodes->GetCo
 
 }  // namespace
 
-// Where the walk stands among the children of one parent: the element
-// position of the current child and, once asked for, the parent's last
-// element child. It spares the position predicates a scan per child.
-struct TXPathProcessor::TSiblingInfo {
-  THtNode* Parent = nullptr;
-  int32_t ElementIndex = 0;
-  THtNode* LastElement = nullptr;
-  bool LastKnown = false;
-};
-
-// One parent whose children a step is matching against.
-struct TXPathProcessor::TFrame {
-  enum : uint8_t {
-    kChild,      // match the child at Index
-    kAfterNext,  // the rest of the path ran on the child: search below it when "//"
-    kAfterDeep,  // the search below the child ended: on to the next child
-    kStop,       // value mode found its match here: this parent is done
-  };
-  THtNode* Node;
-  const TXPathNode* Step;
-  int32_t Index;
-  uint8_t Phase;
-  TSiblingInfo Info;
-};
-
 void TXPathProcessor::Evaluate(THtNode* node, const TXPathNode* step, THtNodeList* list, bool firstOnly) {
   Run(node, step, list ? TMode::List : TMode::Value, list, firstOnly);
 }

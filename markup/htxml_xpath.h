@@ -107,11 +107,30 @@ class TXPathProcessor {
   WString Value(THtNode* node);
 
  private:
-  struct TFrame;
   enum class TMode : uint8_t { List, Value, Exists };
-  // Positions of a node among its parent's element children, when the walk
-  // already knows them.
-  struct TSiblingInfo;
+  // Where the walk stands among the children of one parent: the element
+  // position of the current child and, once asked for, the parent's last
+  // element child. It spares the position predicates a scan per child.
+  struct TSiblingInfo {
+    THtNode* Parent = nullptr;
+    int32_t ElementIndex = 0;
+    THtNode* LastElement = nullptr;
+    bool LastKnown = false;
+  };
+  // One parent whose children a step is matching against.
+  struct TFrame {
+    enum : uint8_t {
+      kChild,      // match the child at Index
+      kAfterNext,  // the rest of the path ran on the child: search below it for "//"
+      kAfterDeep,  // the search below the child ended: on to the next child
+      kStop,       // value mode found its match here: this parent is done
+    };
+    THtNode* Node;
+    const TXPathNode* Step;
+    int32_t Index;
+    uint8_t Phase;
+    TSiblingInfo Info;
+  };
 
   TXPathProcessor(WStringView path, int depth);
   static std::unique_ptr<TXPathProcessor> CreateNested(WStringView path, int depth);
