@@ -38,34 +38,37 @@ void THtObjectList::SetItem(int32_t Index, THtObject* Item) {
   if (Item) Notify(Item, TListNotification::lnAdded);
 }
 
-int32_t THtObjectList::Add(THtObject* Item) {
-  if (items_.size() >= size_t(std::numeric_limits<int32_t>::max()))
-    HtRaise<EOutOfMemory>("Too many items in a list");
-  int32_t index = Count();
-  items_.push_back(Item);
-  if (Item) Notify(Item, TListNotification::lnAdded);
-  return index;
-}
-
-int32_t THtObjectList::Add(std::unique_ptr<THtObject> Item) {
-  if (!owns_objects_) HtRaise<EListError>("List does not own its items");
-  int32_t index = Add(Item.get());  // stores the pointer before letting go of it
-  Item.release();
-  return index;
-}
-
-void THtObjectList::Insert(int32_t Index, THtObject* Item) {
+void THtObjectList::Store(int32_t Index, THtObject* Item) {
   if (Index < 0 || Index > Count()) IndexError(Index);
   if (items_.size() >= size_t(std::numeric_limits<int32_t>::max()))
     HtRaise<EOutOfMemory>("Too many items in a list");
   items_.insert(items_.begin() + Index, Item);
+}
+
+int32_t THtObjectList::Add(THtObject* Item) {
+  const int32_t index = Count();
+  Insert(index, Item);
+  return index;
+}
+
+int32_t THtObjectList::Add(std::unique_ptr<THtObject> Item) {
+  const int32_t index = Count();
+  Insert(index, std::move(Item));
+  return index;
+}
+
+void THtObjectList::Insert(int32_t Index, THtObject* Item) {
+  Store(Index, Item);
   if (Item) Notify(Item, TListNotification::lnAdded);
 }
 
 void THtObjectList::Insert(int32_t Index, std::unique_ptr<THtObject> Item) {
   if (!owns_objects_) HtRaise<EListError>("List does not own its items");
-  Insert(Index, Item.get());
-  Item.release();
+  // Until the list holds the pointer, the caller's unique_ptr keeps owning
+  // it; from then on only the list does, even if a notification throws.
+  Store(Index, Item.get());
+  THtObject* item = Item.release();
+  if (item) Notify(item, TListNotification::lnAdded);
 }
 
 void THtObjectList::Delete(int32_t Index) {
@@ -112,12 +115,13 @@ void THtObjectList::Move(int32_t CurIndex, int32_t NewIndex) {
 }
 
 void THtObjectList::Clear() {
-  // Owned items are freed in index order; each slot is nulled as its item
-  // goes, so a destructor that looks at the list never meets a freed item.
+  // Owned items are freed in index order, without notification; each slot
+  // is nulled as its item goes, so a destructor that looks at the list never
+  // meets a freed item (and indexes stay valid if it changes the list).
   if (owns_objects_) {
-    for (THtObject*& slot : items_) {
-      THtObject* item = slot;
-      slot = nullptr;
+    for (size_t i = 0; i < items_.size(); ++i) {
+      THtObject* item = items_[i];
+      items_[i] = nullptr;
       std::unique_ptr<THtObject> freed(item);
     }
   }

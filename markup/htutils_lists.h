@@ -54,10 +54,11 @@ class THtObjectList;
 using THtObjectListClass = THtClassRef<THtObjectList, bool>;
 
 // A list of object pointers (0-based) that frees its items when it owns
-// them. Every item that enters or leaves goes through Notify: added by Add,
-// Insert and SetItem; deleted by Delete, Remove, Clear and SetItem (an owned
-// item is freed then); extracted by Extract (never freed: the caller takes it
-// over). Null items are allowed and never notified.
+// them. Items that enter or leave go through Notify: added by Add, Insert
+// and SetItem; deleted by Delete, Remove and SetItem (an owned item is freed
+// then); extracted by Extract (never freed: the caller takes it over). Clear
+// frees owned items directly and notifies the others as deleted. Null items
+// are allowed and never notified.
 //
 // The destructor frees owned items like Clear, but a derived class's Notify
 // is no longer reachable then: a derived list that must see those deletions
@@ -129,6 +130,8 @@ class THtObjectList : public THtObject {
   [[noreturn]] static void IndexError(int32_t Index);
 
  private:
+  // Puts Item into the array at Index (0..Count) without notifying.
+  void Store(int32_t Index, THtObject* Item);
   std::vector<THtObject*> items_;
   bool owns_objects_;
 };

@@ -14,7 +14,7 @@ TFastString::~TFastString() { Clear(); }
 
 WChar* TFastString::NewChunk(size_t N) {
   constexpr int64_t kMaxLength = std::numeric_limits<int32_t>::max();
-  const int64_t held = int64_t(total_) + current_->Length;
+  const int64_t held = int64_t(total_) + CurrentLength();
   // Lengths are 32-bit: text beyond that is refused before anything changes,
   // and no chunk reaches past it, so the in-chunk fast path cannot overflow.
   if (N > uint64_t(kMaxLength - held)) HtRaise<EOutOfMemory>("Text too long for the string builder");
@@ -24,6 +24,7 @@ WChar* TFastString::NewChunk(size_t N) {
   if (current_->Capacity != 0) {
     auto chunk = std::make_unique<TChunk>();
     chunk->Data = std::move(data);
+    current_->Length = CurrentLength();
     total_ += current_->Length;
     current_->Next = std::move(chunk);
     current_ = current_->Next.get();
@@ -33,7 +34,9 @@ WChar* TFastString::NewChunk(size_t N) {
   }
   current_->Capacity = int32_t(capacity);
   current_->Length = 0;
-  return current_->Data.get();
+  begin_ = pos_ = current_->Data.get();
+  end_ = begin_ + capacity;
+  return pos_;
 }
 
 void TFastString::Clear() {
@@ -45,6 +48,7 @@ void TFastString::Clear() {
   first_.Capacity = 0;
   first_.Length = 0;
   current_ = &first_;
+  pos_ = end_ = begin_ = nullptr;
   total_ = 0;
 }
 
@@ -57,8 +61,9 @@ int32_t TFastString::ChunkCount() const {
 
 TFastString& TFastString::AddSpaces(int32_t Count) {
   if (Count > 0) {
-    std::fill_n(Reserve(size_t(Count)), Count, u' ');
-    current_->Length += Count;
+    WChar* p = Reserve(size_t(Count));
+    std::fill_n(p, Count, u' ');
+    pos_ = p + Count;
   }
   return *this;
 }
@@ -151,9 +156,10 @@ void TFastString::GetText(WString& Text) const {
   Text.resize(size_t(GetLength()));
   WChar* out = Text.data();
   for (const TChunk* c = &first_; c; c = c->Next.get()) {
-    if (c->Length > 0) {
-      std::memcpy(out, c->Data.get(), size_t(c->Length) * sizeof(WChar));
-      out += c->Length;
+    const int32_t length = ChunkLength(c);
+    if (length > 0) {
+      std::memcpy(out, c->Data.get(), size_t(length) * sizeof(WChar));
+      out += length;
     }
   }
 }
@@ -162,7 +168,7 @@ WChar TFastString::LastCharSlow() const {
   // The current chunk is empty: the last character lies in an earlier one.
   WChar last = 0;
   for (const TChunk* c = &first_; c; c = c->Next.get())
-    if (c->Length > 0) last = c->Data[size_t(c->Length - 1)];
+    if (ChunkLength(c) > 0) last = c->Data[size_t(ChunkLength(c) - 1)];
   return last;
 }
 
@@ -170,7 +176,7 @@ void TFastString::CopyTail(size_t N, WChar* Dest) const {
   const size_t start = size_t(GetLength()) - N;
   size_t pos = 0;
   for (const TChunk* c = &first_; c; c = c->Next.get()) {
-    const size_t end = pos + size_t(c->Length);
+    const size_t end = pos + size_t(ChunkLength(c));
     if (end > start) {
       const size_t from = std::max(pos, start);
       std::memcpy(Dest + (from - start), c->Data.get() + (from - pos), (end - from) * sizeof(WChar));
@@ -184,8 +190,7 @@ bool TFastString::EndsWith(WStringView S) const {
   const int32_t length = GetLength();
   if (length == 0 || size_t(length) < n) return false;
   if (n == 0) return true;
-  if (n <= size_t(current_->Length))
-    return std::memcmp(current_->Data.get() + (current_->Length - int32_t(n)), S.data(), n * sizeof(WChar)) == 0;
+  if (n <= size_t(CurrentLength())) return std::memcmp(pos_ - n, S.data(), n * sizeof(WChar)) == 0;
   auto tail = std::make_unique_for_overwrite<WChar[]>(n);
   CopyTail(n, tail.get());
   return std::memcmp(tail.get(), S.data(), n * sizeof(WChar)) == 0;
@@ -198,8 +203,8 @@ void TFastString::Rebuild(WStringView Text) {
 
 void TFastString::RemoveLast(int32_t Count) {
   if (Count <= 0) return;
-  if (Count <= current_->Length) {
-    current_->Length -= Count;
+  if (Count <= CurrentLength()) {
+    pos_ -= Count;
     return;
   }
   const int32_t length = GetLength();
@@ -220,9 +225,8 @@ void TrimBlanks(WString& text) {
 }  // namespace
 
 void TFastString::TrimTrailingBlanks() {
-  TChunk* c = current_;
-  while (c->Length > 0 && c->Data[size_t(c->Length - 1)] <= u' ') --c->Length;
-  if (c->Length == 0) {
+  while (pos_ != begin_ && pos_[-1] <= u' ') --pos_;
+  if (pos_ == begin_) {
     WString text;
     GetText(text);
     TrimBlanks(text);
@@ -231,9 +235,8 @@ void TFastString::TrimTrailingBlanks() {
 }
 
 void TFastString::TrimTrailingSpaces() {
-  TChunk* c = current_;
-  while (c->Length > 0 && c->Data[size_t(c->Length - 1)] == u' ') --c->Length;
-  if (c->Length == 0) {
+  while (pos_ != begin_ && pos_[-1] == u' ') --pos_;
+  if (pos_ == begin_) {
     // The blanks may go on in earlier chunks: the whole text is trimmed,
     // of every character <= U+0020.
     WString text;
@@ -273,9 +276,11 @@ void TFastStringList::IndexError(int32_t Index) {
 }
 
 void TFastStringList::FreeObjects() {
-  for (TItem& item : items_) {
-    THtObject* obj = item.Obj;
-    item.Obj = nullptr;
+  // By index, with the slot nulled first: an object's destructor may look
+  // at (or change) the list.
+  for (size_t i = 0; i < items_.size(); ++i) {
+    THtObject* obj = items_[i].Obj;
+    items_[i].Obj = nullptr;
     FreeObject(obj);
   }
 }

@@ -26,6 +26,9 @@ namespace ht {
 // output size (1,024 to 1,048,576 characters).
 //
 // Every Add returns the builder, so calls chain. Writers derive from it.
+// A text holds at most 2^31 - 1 characters; an Add beyond that raises
+// EOutOfMemory and leaves the text as it was. Cuts that reach before the
+// current chunk (RemoveLast, the trims) rebuild the text from a copy.
 class TFastString {
  public:
   explicit TFastString(int32_t MinChunk = 1024) : min_chunk_(MinChunk) {}
@@ -40,8 +43,9 @@ class TFastString {
   TFastString& Add(WStringView S) {
     const size_t n = S.size();
     if (n != 0) {
-      std::memcpy(Reserve(n), S.data(), n * sizeof(WChar));
-      current_->Length += int32_t(n);
+      WChar* p = Reserve(n);
+      CopyUnits(p, S.data(), n);
+      pos_ = p + n;
     }
     return *this;
   }
@@ -53,7 +57,7 @@ class TFastString {
       WChar* p = Reserve(n);
       const char* s = S.data();
       for (size_t i = 0; i < n; ++i) p[i] = WChar(static_cast<unsigned char>(s[i]));
-      current_->Length += int32_t(n);
+      pos_ = p + n;
     }
     return *this;
   }
@@ -63,15 +67,16 @@ class TFastString {
   TFastString& Add(const std::string& S) { return Add(std::string_view(S)); }
 
   TFastString& AddChar(WChar C) {
-    *Reserve(1) = C;
-    ++current_->Length;
+    WChar* p = Reserve(1);
+    *p = C;
+    pos_ = p + 1;
     return *this;
   }
   TFastString& AddCharPair(WChar C1, WChar C2) {
     WChar* p = Reserve(2);
     p[0] = C1;
     p[1] = C2;
-    current_->Length += 2;
+    pos_ = p + 2;
     return *this;
   }
   // Count U+0020 characters; a Count below 1 adds nothing.
@@ -89,12 +94,9 @@ class TFastString {
     return text;
   }
 
-  int32_t GetLength() const { return total_ + current_->Length; }
+  int32_t GetLength() const { return total_ + CurrentLength(); }
   // U+0000 when the text is empty.
-  WChar LastChar() const {
-    if (current_->Length >= 1) return current_->Data[size_t(current_->Length - 1)];
-    return LastCharSlow();
-  }
+  WChar LastChar() const { return pos_ != begin_ ? pos_[-1] : LastCharSlow(); }
   // Case-sensitive suffix test; false on an empty builder.
   bool EndsWith(WStringView S) const;
   // Drops the last Count characters (all of them when Count >= length).
@@ -112,6 +114,9 @@ class TFastString {
   int32_t ChunkCount() const;
 
  private:
+  // Length is kept for the chunks before the current one; the current
+  // chunk's fill level is the write cursor (pos_ - begin_), so the append
+  // paths touch only the cursor and the end of the chunk.
   struct TChunk {
     std::unique_ptr<WChar[]> Data;
     int32_t Capacity = 0;
@@ -119,12 +124,53 @@ class TFastString {
     std::unique_ptr<TChunk> Next;
   };
 
+  // Most pieces are a few characters long: those are copied with two
+  // overlapping fixed-size moves instead of a library call. Every move stays
+  // inside [s, s + n); the compiler cannot always see that on the branches
+  // that a known n rules out, hence the silenced bounds warnings.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+  static void CopyUnits(WChar* d, const WChar* s, size_t n) {
+    if (n <= 8) {
+      if (n >= 4) {
+        uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 4, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 4, &b, 8);
+      } else if (n >= 2) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 2, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 2, &b, 4);
+      } else {
+        *d = *s;
+      }
+    } else if (n <= 16) {
+      uint64_t a[2], b[2];
+      std::memcpy(a, s, 16);
+      std::memcpy(b, s + n - 8, 16);
+      std::memcpy(d, a, 16);
+      std::memcpy(d + n - 8, b, 16);
+    } else {
+      std::memcpy(d, s, n * sizeof(WChar));
+    }
+  }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+  int32_t CurrentLength() const { return int32_t(pos_ - begin_); }
+  int32_t ChunkLength(const TChunk* c) const { return c == current_ ? CurrentLength() : c->Length; }
   // Address where N more characters go, starting a chunk when they do not
-  // fit the current one. The caller writes them and adds N to Length.
+  // fit the current one. The caller writes them and moves pos_ past them.
   WChar* Reserve(size_t N) {
-    TChunk* c = current_;
-    if (size_t(c->Capacity - c->Length) < N) return NewChunk(N);
-    return c->Data.get() + c->Length;
+    WChar* p = pos_;
+    if (size_t(end_ - p) < N) [[unlikely]] return NewChunk(N);
+    return p;
   }
   WChar* NewChunk(size_t N);
   WChar LastCharSlow() const;
@@ -133,10 +179,13 @@ class TFastString {
   // Empties the builder and adds Text as its whole content.
   void Rebuild(WStringView Text);
 
-  TChunk first_;
+  WChar* pos_ = nullptr;    // next free unit of the current chunk
+  WChar* end_ = nullptr;    // end of the current chunk's storage
+  WChar* begin_ = nullptr;  // start of the current chunk's storage
   TChunk* current_ = &first_;
   int32_t total_ = 0;
   int32_t min_chunk_;
+  TChunk first_;
 };
 
 // ---------------------------------------------------------------------------

@@ -579,7 +579,7 @@ void THtXMLNode::RemoveNamespacePrefixes() {
   }
 }
 
-void THtXMLNode::SortNodes(WStringView Keys, bool Descending, uint8_t Mode) {
+void THtXMLNode::SortNodes(WStringView Keys, bool Descending, THtSortMode Mode) {
   if (GetCount() == 0) return;
   Nodes->SortByKeys(Keys, Mode, !Descending);
 }

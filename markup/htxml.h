@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "markup/htmlpars_node.h"
+#include "markup/htmlpars_nodelist.h"
 #include "markup/htutils_base.h"
 
 namespace ht {
@@ -157,7 +158,7 @@ class THtXMLNode : public THtNode {
   void RemoveNamespacePrefixes();
   // Sorts the children by attribute values (THtNodeList::SortByKeys with
   // Mode); nothing without children.
-  void SortNodes(WStringView Keys, bool Descending, uint8_t Mode = 0);
+  void SortNodes(WStringView Keys, bool Descending, THtSortMode Mode = THtSortMode::smText);
 
  private:
   void Clear();

@@ -88,7 +88,10 @@ TEST(FastString, ManyAppendsMatchReference) {
   for (int i = 0; i < 3000; ++i) {
     switch (rng() % 4) {
       case 0: {
-        WString piece(rng() % 12, WChar(u'a' + rng() % 26));
+        // Lengths across every copy path; distinct letters show any
+        // misplaced unit.
+        WString piece;
+        for (size_t k = rng() % 26; k > 0; --k) piece += WChar(u'a' + rng() % 26);
         s.Add(piece);
         ref += piece;
         break;

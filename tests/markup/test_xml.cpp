@@ -280,7 +280,7 @@ TEST(XMLNode, SortNodes) {
   auto r = Parse("<r><i k=\"b\" n=\"10\"/><i k=\"a\" n=\"9\"/><i k=\"c\" n=\"1\"/></r>");
   r->SortNodes(u"k", false);
   EXPECT_EQ(XML(*r), "<r><i k=\"a\" n=\"9\"/><i k=\"b\" n=\"10\"/><i k=\"c\" n=\"1\"/></r>");
-  r->SortNodes(u"n", true, 2);
+  r->SortNodes(u"n", true, THtSortMode::smNumber);
   EXPECT_EQ(XML(*r), "<r><i k=\"b\" n=\"10\"/><i k=\"a\" n=\"9\"/><i k=\"c\" n=\"1\"/></r>");
   EXPECT_EQ(r->GetNode(0)->NextSibling, r->GetNode(1));
   THtXMLNode empty;
