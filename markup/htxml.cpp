@@ -329,10 +329,10 @@ const THtNodeClass* THtXMLNode::GetNodeClass(WStringView, THtNode*) { return &TH
 
 void THtXMLNode::CreateAttributes() { Attributes = std::make_unique<THtAttributes>(true); }
 
-std::unique_ptr<THtXMLNode> THtXMLNode::CreateXML(WStringView XML, const THtNodeClass* NodeClass) {
+std::unique_ptr<THtXMLNode> THtXMLNode::CreateXML(WString XML, const THtNodeClass* NodeClass) {
   if (!NodeClass || !NodeClass->InheritsFrom(&ClassInfo())) NodeClass = &ClassInfo();
   std::unique_ptr<THtXMLNode> node(static_cast<THtXMLNode*>(NodeClass->Create().release()));
-  node->LoadXML(XML);
+  node->LoadXML(std::move(XML));
   return node;
 }
 
@@ -355,9 +355,9 @@ void THtXMLNode::Clear() {
   PreserveSpace = false;
 }
 
-void THtXMLNode::LoadXML(WStringView XML) {
+void THtXMLNode::LoadXML(WString XML) {
   Clear();
-  THtmlParser parser{WString(XML), true};
+  THtmlParser parser{std::move(XML), true};
   parser.SetStrict(true);  // names keep their case
   parser.RootNode = this;  // re-decoded on an encoding switch
   while (parser.Next()) {

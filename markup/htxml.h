@@ -47,7 +47,7 @@ class THtXMLNode : public THtNode {
   // The virtual constructor from XML text: a node of NodeClass (which must
   // descend from THtXMLNode; null means THtXMLNode) filled by LoadXML. Raises
   // what LoadXML raises; the node is then lost.
-  static std::unique_ptr<THtXMLNode> CreateXML(WStringView XML, const THtNodeClass* NodeClass = nullptr);
+  static std::unique_ptr<THtXMLNode> CreateXML(WString XML, const THtNodeClass* NodeClass = nullptr);
   // A node with Tag (through SetTag; NodeType tkName when Tag is not
   // empty), Content and Parent; it is not added to Parent's children.
   static std::unique_ptr<THtXMLNode> CreateNode(WStringView Tag, THtNode* Parent, WStringView Content);
@@ -57,7 +57,8 @@ class THtXMLNode : public THtNode {
   // node is emptied first. Text without any element leaves it empty. On an
   // error the node keeps what was read before it; the errors are the tag
   // order and nesting errors of ReadXML and those of the strict parser.
-  virtual void LoadXML(WStringView XML);
+  // The parser reads XML in place: hand it over (std::move) to spare a copy.
+  virtual void LoadXML(WString XML);
   // Builds the node and its subtree from the parser's events, the parser
   // standing on the node's start tag. Raises EHtXML "Tag order error: /%s
   // expected, /%s found at position %d" (1-based position after the wrong
