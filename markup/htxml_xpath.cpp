@@ -1,0 +1,500 @@
+#include "markup/htxml_xpath.h"
+
+#include <algorithm>
+
+#include "markup/htmlpars_node.h"
+#include "markup/htmlpars_nodelist.h"
+#include "markup/htutils_parser.h"
+
+namespace ht {
+
+namespace {
+
+// Predicate paths nest inside predicates; beyond this depth they are left
+// unparsed and match nothing.
+constexpr int kMaxPredicateDepth = 32;
+
+bool StartsWith(WStringView s, std::u16string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool EqualsIgnoreAsciiCase(WStringView s, std::u16string_view lowerKeyword) {
+  if (s.size() != lowerKeyword.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (AsciiLower(s[i]) != lowerKeyword[i]) return false;
+  return true;
+}
+
+// A whole text of decimal digits (the position form of a predicate). A
+// number beyond 32 bits is clamped: no element stands that far.
+bool ReadPosition(WStringView s, int32_t& value) {
+  if (s.empty()) return false;
+  int64_t v = 0;
+  for (WChar c : s) {
+    if (c < u'0' || c > u'9') return false;
+    v = std::min<int64_t>(v * 10 + (c - u'0'), INT32_MAX);
+  }
+  value = int32_t(v);
+  return true;
+}
+
+// An optionally signed run of decimal digits that fits 64 bits.
+bool ReadInteger(WStringView s, int64_t& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) negative = s[i++] == u'-';
+  if (i == s.size()) return false;
+  uint64_t v = 0;
+  for (; i < s.size(); ++i) {
+    const WChar c = s[i];
+    if (c < u'0' || c > u'9') return false;
+    v = v * 10 + uint64_t(c - u'0');
+    if (v > uint64_t(INT64_MAX)) return false;
+  }
+  value = negative ? -int64_t(v) : int64_t(v);
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Parsing
+// ---------------------------------------------------------------------------
+
+TXPathProcessor::TXPathProcessor(WStringView path) : TXPathProcessor(path, 0) {}
+
+TXPathProcessor::TXPathProcessor(std::string_view path) : TXPathProcessor(WStringView(Utf8ToWide(path)), 0) {}
+
+TXPathProcessor::TXPathProcessor(WStringView path, int depth) : depth_(depth) { Parse(path); }
+
+TXPathProcessor::~TXPathProcessor() = default;
+
+std::unique_ptr<TXPathProcessor> TXPathProcessor::CreateNested(WStringView path, int depth) {
+  return std::unique_ptr<TXPathProcessor>(new TXPathProcessor(path, depth));
+}
+
+void TXPathProcessor::Parse(WStringView path) {
+  if (StartsWith(path, u"/")) {
+    Absolute = true;
+    path.remove_prefix(1);
+  }
+  if (StartsWith(path, u"./")) path.remove_prefix(2);
+  while (!path.empty()) {
+    Steps.emplace_back();
+    ParseStep(Steps.back(), path);
+  }
+  // The vector no longer grows: link the steps.
+  for (size_t i = 0; i < Steps.size(); ++i) {
+    Steps[i].Processor = this;
+    Steps[i].Next = i + 1 < Steps.size() ? &Steps[i + 1] : nullptr;
+  }
+}
+
+void TXPathProcessor::ParseStep(TXPathNode& step, WStringView& rest) {
+  if (StartsWith(rest, u"/")) {
+    step.Descendants = true;
+    rest.remove_prefix(1);
+  }
+  // The step runs to the next "/" outside quotes and brackets.
+  size_t i = 0;
+  bool inQuotes = false;
+  int brackets = 0;
+  for (; i < rest.size(); ++i) {
+    const WChar c = rest[i];
+    if (c == u'"' || c == u'\'') {
+      inQuotes = !inQuotes;
+    } else if (!inQuotes) {
+      if (c == u'[') {
+        ++brackets;
+      } else if (c == u']') {
+        if (brackets > 0) --brackets;
+      } else if (c == u'/' && brackets == 0) {
+        break;
+      }
+    }
+  }
+  WStringView text = rest.substr(0, i);
+  rest.remove_prefix(i);
+  if (!rest.empty()) rest.remove_prefix(1);  // the "/" that ended the step
+
+  const size_t bracket = text.find(u'[');
+  WStringView name = text;
+  if (bracket != WStringView::npos) {
+    name = text.substr(0, bracket);
+    WStringView predicate = text.substr(bracket + 1);
+    // One predicate per step: it runs to the step's last character, which is
+    // taken for its "]".
+    if (!predicate.empty()) predicate.remove_suffix(1);
+    ParsePredicate(step, predicate);
+  }
+  if (name == u"*") {
+    step.Kind = TXPathStepKind::xkAny;
+  } else if (name == u"..") {
+    step.Kind = TXPathStepKind::xkParent;
+  } else if (EqualsIgnoreAsciiCase(name, u"current")) {
+    step.Kind = TXPathStepKind::xkCurrent;
+  } else if (name == u"text()") {
+    step.Kind = TXPathStepKind::xkChild;
+    name = {};
+  } else if (StartsWith(name, u"@")) {
+    step.Kind = TXPathStepKind::xkAttribute;
+    name.remove_prefix(1);
+  } else {
+    step.Kind = TXPathStepKind::xkChild;
+  }
+  step.Name.assign(name);
+}
+
+void TXPathProcessor::ParsePredicate(TXPathNode& step, WStringView text) {
+  if (text.empty()) return;
+  int32_t position = 0;
+  if (text[0] >= u'0' && text[0] <= u'9' && ReadPosition(text, position)) {
+    TXCondition& c = step.Conditions.emplace_back();
+    c.Operator = TXPathOperator::xoPosition;
+    c.Position = position;
+    return;
+  }
+  if (EqualsIgnoreAsciiCase(text, u"last()")) {
+    TXCondition& c = step.Conditions.emplace_back();
+    c.Operator = TXPathOperator::xoPosition;
+    c.Position = -1;
+    return;
+  }
+
+  TStringParser sp{WString(text)};
+  // A path operand becomes a processor of its own, one level deeper.
+  auto pathOf = [this](const WString& operand) {
+    return CreateNested(depth_ < kMaxPredicateDepth ? WStringView(operand) : WStringView(), depth_ + 1);
+  };
+  for (;;) {
+    sp.SkipBlanks();
+    if (sp.Eof()) break;
+    const WChar* start = sp.CurrentPtr();
+    TXCondition& c = step.Conditions.emplace_back();
+    if (StartsWith(sp.RestView(), u"and ")) {
+      sp.Advance(4).SkipBlanks();
+      if (StartsWith(sp.RestView(), u"not ")) {
+        c.Join = TXPathJoin::xjAndNot;
+        sp.Advance(4);
+      }
+    } else if (StartsWith(sp.RestView(), u"not ")) {
+      c.Join = TXPathJoin::xjAndNot;
+      sp.Advance(4);
+    } else if (StartsWith(sp.RestView(), u"or ")) {
+      c.Join = TXPathJoin::xjOr;
+      sp.Advance(3);
+    }
+    sp.SkipBlanks();
+    sp.ReadOperand(c.Left, c.LeftIsLiteral, c.LeftIsAttribute);
+    sp.SkipBlanks();
+    const WStringView r = sp.RestView();
+    bool hasOperator = true;
+    if (StartsWith(r, u"!=")) {
+      c.Operator = TXPathOperator::xoNotEqual;
+      sp.Advance(2);
+    } else if (StartsWith(r, u"<=")) {
+      c.Operator = TXPathOperator::xoLessEqual;
+      sp.Advance(2);
+    } else if (StartsWith(r, u">=")) {
+      c.Operator = TXPathOperator::xoGreaterEqual;
+      sp.Advance(2);
+    } else if (StartsWith(r, u"<")) {
+      c.Operator = TXPathOperator::xoLess;
+      sp.Advance(1);
+    } else if (StartsWith(r, u">")) {
+      c.Operator = TXPathOperator::xoGreater;
+      sp.Advance(1);
+    } else if (StartsWith(r, u"=")) {
+      c.Operator = TXPathOperator::xoEqual;
+      sp.Advance(1);
+    } else {
+      hasOperator = false;
+    }
+    if (hasOperator) {
+      sp.SkipBlanks();
+      sp.ReadOperand(c.Right, c.RightIsLiteral, c.RightIsAttribute);
+    }
+    // An unquoted number is a value, not a path: "@span > 2" compares with 2.
+    int64_t number = 0;
+    if (!c.LeftIsLiteral && !c.LeftIsAttribute && ReadInteger(c.Left, number)) c.LeftIsLiteral = true;
+    if (!c.RightIsLiteral && !c.RightIsAttribute && ReadInteger(c.Right, number)) c.RightIsLiteral = true;
+    if (!c.Left.empty() && !c.LeftIsLiteral && !c.LeftIsAttribute && c.Left != u"text()") c.LeftPath = pathOf(c.Left);
+    if (!c.Right.empty() && !c.RightIsLiteral && !c.RightIsAttribute) c.RightPath = pathOf(c.Right);
+    // A character that starts no part (a lone "!") would be met again and
+    // again: the condition read so far stays (it matches nothing) and
+    // parsing ends.
+    if (sp.CurrentPtr() == start) break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Walking
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Whether Node answers the step's name. The empty name ("text()") stands for
+// text nodes: untagged nodes that are not comments, processing instructions
+// or declarations (XML trees keep those untagged too).
+bool IsCandidate(const THtNode* node, const TXPathNode& step) {
+  if (step.Kind == TXPathStepKind::xkAny) return true;
+  if (node->Tag != step.Name) return false;
+  if (!step.Name.empty()) return true;
+  switch (node->NodeType) {
+    case THtmlTokenKind::tkComment:
+    case THtmlTokenKind::tkProcessing:
+    case THtmlTokenKind::tkDeclaration:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool Compare(WStringView left, WStringView right, TXPathOperator op) {
+  switch (op) {
+    case TXPathOperator::xoEqual:
+      return left == right;
+    case TXPathOperator::xoNotEqual:
+      return left != right;
+    default:
+      break;
+  }
+  int64_t l = 0, r = 0;
+  if (!ReadInteger(left, l) || !ReadInteger(right, r)) return false;
+  switch (op) {
+    case TXPathOperator::xoLess:
+      return l < r;
+    case TXPathOperator::xoGreater:
+      return l > r;
+    case TXPathOperator::xoLessEqual:
+      return l <= r;
+    case TXPathOperator::xoGreaterEqual:
+      return l >= r;
+    default:
+      return false;
+  }
+}
+
+bool HasChildren(const THtNode* node) { return node->Nodes && node->Nodes->GetCount() > 0; }
+
+}  // namespace
+
+void TXPathProcessor::Evaluate(THtNode* node, const TXPathNode* step, THtNodeList* list, bool firstOnly) {
+  Run(node, step, list ? TMode::List : TMode::Value, list, firstOnly);
+}
+
+bool TXPathProcessor::Exists(THtNode* node) {
+  found_ = false;
+  if (node && !Steps.empty()) Run(node, &Steps.front(), TMode::Exists, nullptr, true);
+  return found_;
+}
+
+WString TXPathProcessor::Value(THtNode* node) {
+  ResultText.clear();
+  if (node && !Steps.empty()) Run(Absolute ? node->GetRoot() : node, &Steps.front(), TMode::Value, nullptr, false);
+  return ResultText;
+}
+
+// Starts Step on Node. Attribute, parent and context steps are answered at
+// once (following the rest of the path for the last two); child steps push a
+// frame. False when the walk must stop (FirstOnly found its node).
+bool TXPathProcessor::Enter(THtNode* node, const TXPathNode* step, TMode mode, THtNodeList* list,
+                            bool firstOnly) {
+  for (;;) {
+    switch (step->Kind) {
+      case TXPathStepKind::xkAttribute:
+        if (mode == TMode::Value) {
+          ResultText = node->GetAttribute(step->Name);
+          return true;
+        }
+        if (!node->HasAttribute(step->Name)) return true;
+        break;  // emit Node
+      case TXPathStepKind::xkParent:
+      case TXPathStepKind::xkCurrent: {
+        THtNode* target = step->Kind == TXPathStepKind::xkParent ? node->Parent : ContextNode;
+        if (!target) return true;
+        if (step->Next) {
+          node = target;
+          step = step->Next;
+          continue;
+        }
+        if (mode == TMode::Value) {
+          ResultText = target->GetText();
+          return true;
+        }
+        node = target;
+        break;  // emit the target
+      }
+      default:
+        if (HasChildren(node)) stack_.push_back(TFrame{node, step, 0, TFrame::kChild, TSiblingInfo{node}});
+        return true;
+    }
+    // A list or existence match.
+    if (mode == TMode::Exists) {
+      found_ = true;
+      return false;
+    }
+    list->Add(node);
+    return !firstOnly;
+  }
+}
+
+void TXPathProcessor::Run(THtNode* node, const TXPathNode* step, TMode mode, THtNodeList* list, bool firstOnly) {
+  if (!node || !step) return;
+  if (mode == TMode::List && !list) return;
+  stack_.clear();
+  if (!Enter(node, step, mode, list, firstOnly)) {
+    stack_.clear();
+    return;
+  }
+  while (!stack_.empty()) {
+    if (mode == TMode::List && firstOnly && list->GetCount() > 0) break;
+    TFrame& f = stack_.back();
+    const TXPathNode& s = *f.Step;
+    const THtNodeList* kids = f.Node->Nodes.get();
+    if (f.Phase == TFrame::kStop || !kids || f.Index >= kids->GetCount()) {
+      stack_.pop_back();
+      continue;
+    }
+    THtNode* child = kids->GetNode(f.Index);
+    if (!child) {
+      ++f.Index;
+      f.Phase = TFrame::kChild;
+      continue;
+    }
+    if (f.Phase == TFrame::kChild) {
+      if (IsCandidate(child, s) && (s.Conditions.empty() || Match(child, s, &f.Info))) {
+        if (s.Next) {
+          f.Phase = TFrame::kAfterNext;
+          if (!Enter(child, s.Next, mode, list, firstOnly)) break;
+          continue;  // frames pushed by Enter run first
+        }
+        if (mode == TMode::Value) {
+          // The first match of the last step answers for this parent; a
+          // "//" step lets a match deeper inside it answer instead.
+          ResultText = child->GetText();
+          if (s.Descendants && HasChildren(child)) {
+            f.Phase = TFrame::kStop;
+            stack_.push_back(TFrame{child, &s, 0, TFrame::kChild, TSiblingInfo{child}});
+          } else {
+            stack_.pop_back();
+          }
+          continue;
+        }
+        if (mode == TMode::Exists) {
+          found_ = true;
+          break;
+        }
+        list->Add(child);
+        if (firstOnly) break;
+      }
+      f.Phase = TFrame::kAfterNext;
+    }
+    if (f.Phase == TFrame::kAfterNext && s.Descendants && HasChildren(child)) {
+      f.Phase = TFrame::kAfterDeep;
+      stack_.push_back(TFrame{child, &s, 0, TFrame::kChild, TSiblingInfo{child}});
+      continue;
+    }
+    // On to the next child.
+    if (!child->Tag.empty()) ++f.Info.ElementIndex;
+    ++f.Index;
+    f.Phase = TFrame::kChild;
+  }
+  stack_.clear();
+}
+
+bool TXPathProcessor::MatchPredicates(THtNode* node, const TXPathNode& step) {
+  return node && Match(node, step, nullptr);
+}
+
+bool TXPathProcessor::Match(THtNode* node, const TXPathNode& step, TSiblingInfo* info) {
+  bool result = true;
+  for (const TXCondition& c : step.Conditions) {
+    // A condition that cannot change the result is not evaluated: it has
+    // no side effects, and path operands may be costly.
+    switch (c.Join) {
+      case TXPathJoin::xjAnd:
+        if (result) result = ConditionHolds(node, c, info);
+        break;
+      case TXPathJoin::xjOr:
+        if (!result) result = ConditionHolds(node, c, info);
+        break;
+      case TXPathJoin::xjAndNot:
+        if (result) result = !ConditionHolds(node, c, info);
+        break;
+    }
+  }
+  return result;
+}
+
+bool TXPathProcessor::ConditionHolds(THtNode* node, const TXCondition& c, TSiblingInfo* info) {
+  if (c.Operator == TXPathOperator::xoPosition) {
+    THtNode* parent = node->Parent;
+    if (!parent) return false;
+    const bool known = info && info->Parent == parent;
+    if (c.Position == -1) {
+      if (!known) return node == parent->LastElementChild();
+      if (!info->LastKnown) {
+        info->LastElement = parent->LastElementChild();
+        info->LastKnown = true;
+      }
+      return node == info->LastElement;
+    }
+    return (known ? info->ElementIndex : node->GetElementIndex()) == c.Position;
+  }
+  if (!c.Right.empty() || c.LeftIsLiteral) {
+    if (c.Right.empty()) return !c.Left.empty();  // a literal alone
+    WString leftBuffer, rightBuffer;
+    const WStringView left = OperandValue(node, c.Left, c.LeftIsLiteral, c.LeftIsAttribute, c.LeftPath.get(), leftBuffer);
+    const WStringView right =
+        OperandValue(node, c.Right, c.RightIsLiteral, c.RightIsAttribute, c.RightPath.get(), rightBuffer);
+    return Compare(left, right, c.Operator);
+  }
+  if (c.LeftIsAttribute) return node->HasAttribute(c.Left);
+  if (c.Left == u"text()") return !node->GetText().empty();
+  if (!c.LeftPath) return false;
+  c.LeftPath->ContextNode = ContextNode;
+  return c.LeftPath->Exists(node);
+}
+
+WStringView TXPathProcessor::OperandValue(THtNode* node, const WString& text, bool literal, bool attribute,
+                                          TXPathProcessor* path, WString& buffer) {
+  if (literal) return text;
+  if (attribute) return node->GetAttribute(text);
+  if (!path) {
+    // "text()" on the left, or an operand too deeply nested to be parsed.
+    if (text == u"text()") buffer = node->GetText();
+    return buffer;
+  }
+  path->ContextNode = ContextNode;
+  buffer = path->Value(node);
+  return buffer;
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+// ---------------------------------------------------------------------------
+
+IHtNodeList SelectNodes(THtNode* node, WStringView path, bool firstOnly, THtNode* context) {
+  IHtNodeList result = THtNodeList::CreateResult();
+  if (!node) return result;
+  TXPathProcessor processor(path);
+  processor.ContextNode = context ? context : node;
+  if (const TXPathNode* first = processor.FirstStep()) processor.Evaluate(node, first, result.get(), firstOnly);
+  return result;
+}
+
+IHtNodeList SelectNodes(THtNode* node, std::string_view path, bool firstOnly, THtNode* context) {
+  return SelectNodes(node, WStringView(Utf8ToWide(path)), firstOnly, context);
+}
+
+WString SelectValue(THtNode* node, WStringView path, THtNode* context) {
+  if (!node) return {};
+  TXPathProcessor processor(path);
+  processor.ContextNode = context ? context : node;
+  return processor.Value(node);
+}
+
+WString SelectValue(THtNode* node, std::string_view path, THtNode* context) {
+  return SelectValue(node, WStringView(Utf8ToWide(path)), context);
+}
+
+}  // namespace ht
