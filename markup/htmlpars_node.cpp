@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "markup/htmlpars_nodelist.h"
+#include "markup/htmlpars_parser.h"
 
 namespace ht {
 
@@ -524,6 +525,10 @@ void THtmlNode::MoveChildrenToParent(bool Before) {
   }
 }
 
+void THtmlNode::TakeAttributes(THtmlParser& Parser) {
+  if (Parser.Attributes) Attributes = std::move(Parser.Attributes);
+}
+
 void THtmlNode::AddStyle(const WString&) {}
 void THtmlNode::AddClass(const WString&) {}
 void THtmlNode::RemoveClass(const WString&) {}
@@ -557,7 +562,6 @@ void THtmlNode::ParseHTML(const WString&) { NotAvailable("ParseHTML"); }
 void THtmlNode::WriteHTML(TFastString&) { NotAvailable("WriteHTML"); }
 void THtmlNode::WriteText(TFastString&) { NotAvailable("WriteText"); }
 void THtmlNode::WriteFormattedHTML(TFastString&, int32_t, bool&, int32_t) { NotAvailable("WriteFormattedHTML"); }
-void THtmlNode::TakeAttributes(THtmlParser&) { NotAvailable("TakeAttributes"); }
 THtNode* THtmlNode::AppendHTML(const WString&) { NotAvailable("AppendHTML"); }
 
 // ---------------------------------------------------------------------------

@@ -289,7 +289,8 @@ class THtmlNode : public THtNode {
   virtual void WriteHTML(TFastString& Out);
   virtual void WriteText(TFastString& Out);
   virtual void WriteFormattedHTML(TFastString& Out, int32_t Level, bool& Block, int32_t IndentSize);
-  // Takes over the attribute list that the parser collected, if any.
+  // Takes over the attribute list that the parser collected (the parser's
+  // field becomes null); without one the node keeps its own list.
   virtual void TakeAttributes(THtmlParser& Parser);
   // Moves the children, in order, into the parent's list at this node's
   // index (Before) or just after it, linking each through SetParent. Does

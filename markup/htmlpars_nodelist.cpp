@@ -412,7 +412,7 @@ struct THtNodeList::TSortKeys {
     double Number = 0;
   };
   std::vector<TKey> Keys;
-  uint8_t Mode = smText;
+  THtSortMode Mode = THtSortMode::smText;
   std::vector<TValue> Values;  // node-major: Values[node * Keys.size() + key]
   // Position -> index of the node in the original order.
   std::vector<int32_t> Order;
@@ -424,9 +424,9 @@ struct THtNodeList::TSortKeys {
       const TValue& vb = Values[size_t(b) * n + k];
       int r;
       switch (Mode) {
-        case smTextNoCase: r = CompareOrdinalNoCase(va.Text, vb.Text); break;
-        case smNumber:
-        case smDate: r = CompareDoubles(va.Number, vb.Number); break;
+        case THtSortMode::smTextNoCase: r = CompareOrdinalNoCase(va.Text, vb.Text); break;
+        case THtSortMode::smNumber:
+        case THtSortMode::smDate: r = CompareDoubles(va.Number, vb.Number); break;
         default: r = CompareOrdinal(va.Text, vb.Text); break;
       }
       if (Keys[k].Descending) r = -r;
@@ -436,7 +436,7 @@ struct THtNodeList::TSortKeys {
   }
 };
 
-void THtNodeList::SortByKeys(WStringView Keys, uint8_t Mode, bool Ascending) {
+void THtNodeList::SortByKeys(WStringView Keys, THtSortMode Mode, bool Ascending) {
   if (Count() < 2) return;
   TSortKeys sort;
   sort.Mode = Mode;
@@ -468,9 +468,9 @@ void THtNodeList::SortByKeys(WStringView Keys, uint8_t Mode, bool Ascending) {
       TSortKeys::TValue& v = sort.Values[size_t(i) * sort.Keys.size() + k];
       if (!node) continue;
       v.Text = WideToUtf8(node->GetAttribute(sort.Keys[k].Name));
-      if (Mode == smNumber)
+      if (Mode == THtSortMode::smNumber)
         v.Number = iStrToFloat(v.Text);
-      else if (Mode == smDate)
+      else if (Mode == THtSortMode::smDate)
         v.Number = DateValue(v.Text);
     }
   }

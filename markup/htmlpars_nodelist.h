@@ -15,13 +15,13 @@
 
 namespace ht {
 
-// Sort modes of THtNodeList::SortByKeys.
-enum : uint8_t {
-  smText = 0,        // case-sensitive ordinal comparison of the UTF-8 form
-  smTextNoCase = 1,  // the same ignoring ASCII case
-  smNumber = 2,      // CompareFloatText
-  smDate = 3,        // CompareDateText
-};
+// Sort modes of THtNodeList::SortByKeys (the script language passes the
+// ordinal): smText compares the UTF-8 forms byte by byte, smTextNoCase the
+// same with ASCII case ignored, smNumber by CompareFloatText, smDate by
+// CompareDateText.
+#define HT_SORT_MODE(X) X(smText) X(smTextNoCase) X(smNumber) X(smDate)
+HT_DEFINE_ENUM(THtSortMode, uint8_t, HT_SORT_MODE)
+#undef HT_SORT_MODE
 
 // Compares two texts read as numbers (iStrToFloat): 0 when equal, 1 when A
 // is greater, else -1.
@@ -54,7 +54,9 @@ class THtNodeList : public THtObjectListOf<THtNode>, public std::enable_shared_f
   // ---- List operations -------------------------------------------------
   // All of them keep NextSibling right when the list owns its nodes. An
   // owning list takes over the raw nodes added to it; a node must never be
-  // held by two owning lists.
+  // held by two owning lists. Additions and removals made through the base
+  // class's interface are kept right too, but its Exchange and Move are not
+  // seen by this class: reorder an owning list through THtNodeList.
 
   // Appends; returns the index.
   int32_t Add(THtNode* Node);
@@ -137,9 +139,9 @@ class THtNodeList : public THtObjectListOf<THtNode>, public std::enable_shared_f
   void SortElements(const WString& Compare, bool Asc);
   // Sorts by attribute values. Keys: attribute names separated by "," or
   // line breaks; a name beginning with "^" sorts in the opposite direction.
-  // Mode: smText, smTextNoCase, smNumber or smDate. The first key that
-  // differs decides.
-  void SortByKeys(WStringView Keys, uint8_t Mode, bool Ascending);
+  // Every key is compared by Mode; the first key that differs decides.
+  // Blanks around a name are ignored.
+  void SortByKeys(WStringView Keys, THtSortMode Mode, bool Ascending);
 
  protected:
   void Notify(THtObject* Item, TListNotification Action) override;

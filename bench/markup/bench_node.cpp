@@ -94,7 +94,7 @@ void BM_SortByKeys(benchmark::State& state) {
       row->SetAttributeValue(u"name", u"row");
     }
     state.ResumeTiming();
-    table->Nodes->SortByKeys(u"price,name", smNumber, true);
+    table->Nodes->SortByKeys(u"price,name", THtSortMode::smNumber, true);
     state.PauseTiming();
     table.reset();
     state.ResumeTiming();

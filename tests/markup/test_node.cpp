@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "markup/htmlpars_node.h"
+#include "markup/htmlpars_parser.h"
 
 using namespace ht;
 
@@ -490,6 +491,21 @@ TEST(HtmlNode, ClassStyleAndHooks) {
   EXPECT_FALSE(n.HasClass(u"a"));
   EXPECT_THROW(n.GetInnerHTML(), EAbstractError);
   EXPECT_THROW(n.SetInnerHTML(u"<b>"), EAbstractError);
+}
+
+TEST(HtmlNode, TakeAttributes) {
+  THtmlParser parser(u"<a HREF=x title='y'><b>");
+  ASSERT_TRUE(parser.Next());
+  THtmlNode node;
+  node.SetAttributeValue(u"old", u"1");
+  node.TakeAttributes(parser);
+  EXPECT_EQ(parser.Attributes, nullptr);
+  EXPECT_EQ(node.GetAttribute(u"href"), u"x");
+  EXPECT_EQ(node.GetAttribute(u"title"), u"y");
+  EXPECT_FALSE(node.HasAttribute(u"old"));
+  ASSERT_TRUE(parser.Next());  // <b>: no attributes, the node keeps its list
+  node.TakeAttributes(parser);
+  EXPECT_EQ(node.GetAttribute(u"href"), u"x");
 }
 
 TEST(HtmlNode, MoveChildrenToParent) {

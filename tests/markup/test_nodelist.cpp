@@ -275,7 +275,7 @@ TEST(NodeList, RandomTreeSurgeryKeepsInvariants) {
         ++alive;
         break;
       case 9:
-        list->SortByKeys(u"k", smNumber, pick(2) == 0);
+        list->SortByKeys(u"k", THtSortMode::smNumber, pick(2) == 0);
         break;
       default: {  // first / remove through a query result
         IHtNodeList result = THtNodeList::CreateResult();
@@ -341,19 +341,19 @@ TEST(NodeList, SortByKeys) {
   struct Case {
     std::vector<std::pair<const char16_t*, const char16_t*>> rows;  // id, value of "v"
     const char16_t* keys;
-    uint8_t mode;
+    THtSortMode mode;
     bool ascending;
     std::string expected;
   } cases[] = {
-      {{{u"a", u"10"}, {u"b", u"9"}, {u"c", u"100"}}, u"v", smNumber, true, "b a c"},
-      {{{u"a", u"10"}, {u"b", u"9"}, {u"c", u"100"}}, u"v", smTextNoCase, true, "a c b"},
-      {{{u"a", u"10"}, {u"b", u"9"}, {u"c", u"100"}}, u"v", smNumber, false, "c a b"},
-      {{{u"a", u"b"}, {u"b", u"B"}, {u"c", u"a"}}, u"v", smText, true, "b c a"},
-      {{{u"a", u"b"}, {u"b", u"_"}, {u"c", u"A"}}, u"v", smTextNoCase, true, "c a b"},
-      {{{u"a", u"2,5"}, {u"b", u"-1"}, {u"c", u"x"}}, u"v", smNumber, true, "b c a"},  // "x" reads as 0
-      {{{u"a", u"2021-03-01"}, {u"b", u"2020-12-31"}, {u"c", u"99.99.9999"}}, u"v", smDate, true, "c b a"},
-      {{{u"a", u"2"}, {u"b", u"1"}}, u"^v", smNumber, false, "b a"},  // "^" with descending: ascending
-      {{{u"a", u"2"}, {u"b", u"1"}}, u"", smNumber, true, "a b"},     // no keys: nothing moves
+      {{{u"a", u"10"}, {u"b", u"9"}, {u"c", u"100"}}, u"v", THtSortMode::smNumber, true, "b a c"},
+      {{{u"a", u"10"}, {u"b", u"9"}, {u"c", u"100"}}, u"v", THtSortMode::smTextNoCase, true, "a c b"},
+      {{{u"a", u"10"}, {u"b", u"9"}, {u"c", u"100"}}, u"v", THtSortMode::smNumber, false, "c a b"},
+      {{{u"a", u"b"}, {u"b", u"B"}, {u"c", u"a"}}, u"v", THtSortMode::smText, true, "b c a"},
+      {{{u"a", u"b"}, {u"b", u"_"}, {u"c", u"A"}}, u"v", THtSortMode::smTextNoCase, true, "c a b"},
+      {{{u"a", u"2,5"}, {u"b", u"-1"}, {u"c", u"x"}}, u"v", THtSortMode::smNumber, true, "b c a"},  // "x" reads as 0
+      {{{u"a", u"2021-03-01"}, {u"b", u"2020-12-31"}, {u"c", u"99.99.9999"}}, u"v", THtSortMode::smDate, true, "c b a"},
+      {{{u"a", u"2"}, {u"b", u"1"}}, u"^v", THtSortMode::smNumber, false, "b a"},  // "^" with descending: ascending
+      {{{u"a", u"2"}, {u"b", u"1"}}, u"", THtSortMode::smNumber, true, "a b"},     // no keys: nothing moves
   };
   for (const Case& c : cases) {
     auto parent = THtNode::CreateTag(Cls(), u"tr");
@@ -377,9 +377,9 @@ TEST(NodeList, SortByKeysWithSeveralKeys) {
   IHtNodeList result = THtNodeList::CreateResult();
   for (THtNode* n : *parent->Nodes) result->Add(n);
   // The mode applies to every key: ISO dates sort right as text.
-  result->SortByKeys(u"^date, name", smText, true);
+  result->SortByKeys(u"^date, name", THtSortMode::smText, true);
   EXPECT_EQ(Names(*result), "d b c a e");  // dates newest first, then names
-  result->SortByKeys(u"date\r\nname", smText, true);
+  result->SortByKeys(u"date\r\nname", THtSortMode::smText, true);
   EXPECT_EQ(Names(*result), "e c a d b");
   EXPECT_EQ(Names(*parent->Nodes), "a b c d e");  // a result's order is its own
 }
@@ -448,7 +448,7 @@ TEST(NodeList, OperationsOnEveryNode) {
   THtNodeList empty(false);
   EXPECT_EQ(empty.GetHTML(), u"");
   EXPECT_EQ(empty.GetText(), u"");
-  empty.First().SortByKeys(u"x", smText, true);
+  empty.First().SortByKeys(u"x", THtSortMode::smText, true);
   empty.SortElements(u"n", true);
   empty.RemoveNodes();
   EXPECT_EQ(empty.GetCount(), 0);
