@@ -598,10 +598,6 @@ THtNode* THtmlNode::GetInsertionParent(WStringView Tag, THtNode* Stop) {
   return nullptr;
 }
 
-void THtmlNode::TakeAttributes(THtmlParser& Parser) {
-  if (Parser.Attributes) Attributes = std::move(Parser.Attributes);
-}
-
 void THtmlNode::SetInnerHTML(const WString& HTML) {
   if (Nodes) Nodes->Clear();
   THtmlNode* wrapper = CreateWrapper(this);
@@ -654,8 +650,9 @@ THtNode* THtmlNode::AppendHTML(const WString& HTML) {
 
 void SetAttributesText(THtNode& Node, WStringView Text) {
   WString source;
-  source.reserve(Text.size() + 5);
-  source.append(u"<x ").append(Text).append(u"/>");
+  // The blank before "/>" keeps an unquoted last value from taking the "/".
+  source.reserve(Text.size() + 6);
+  source.append(u"<x ").append(Text).append(u" />");
   THtmlParser parser(std::move(source), false);
   if (!parser.Next() || !parser.Attributes) return;
   GiveAttributes(&Node, parser);
