@@ -105,7 +105,7 @@ constexpr TTagEntry kTags[] = {
     {u"th", tiTh, R | B | T},
     {u"thead", tiThead, R | B},
     {u"title", tiOther, H | B},
-    {u"tr", tiTr, R | B | T},
+    {u"tr", tiTr, R | B | T | L},
     {u"tt", tiOther, F},
     {u"u", tiOther, F},
     {u"ul", tiUl, P | B},
