@@ -1,5 +1,7 @@
 #include "markup/htmlpars_writer.h"
 
+#include <vector>
+
 #include "markup/htmlpars_nodelist.h"
 #include "markup/htmlpars_tokenizer.h"
 #include "markup/htmlpars_tree.h"
@@ -108,9 +110,59 @@ void WriteEmptyElement(const THtNode& node, const TTagInfo& t, TFastString& out)
     out.Add(node.Tag).Add("></").Add(node.Tag).AddChar(u'>');
 }
 
+// ---- Nesting of the writers ---------------------------------------------------
+
+// One parse builds trees of bounded depth, but setters applied to deep nodes
+// and trees built by program can nest without bound. Each writer recurses
+// through the children's virtual operations only up to this nesting; below
+// it, WriteHTML and WriteText go on without recursion with the plain node's
+// algorithm (element classes' own writers are not called there), and the
+// other writers leave the deeper nodes out.
+constexpr int kMaxWriterNesting = 2048;
+
+thread_local int tWriterNesting = 0;
+
+class TNestingGuard {
+ public:
+  TNestingGuard() { ++tWriterNesting; }
+  ~TNestingGuard() { --tWriterNesting; }
+  TNestingGuard(const TNestingGuard&) = delete;
+  TNestingGuard& operator=(const TNestingGuard&) = delete;
+  static bool TooDeep() { return tWriterNesting >= kMaxWriterNesting; }
+};
+
+// Walks the subtree of Top without recursion: Head(node) writes a node up to
+// its children and tells whether they follow; Tail(node) ends a node whose
+// children were written.
+template <class Head, class Tail>
+void WalkIteratively(THtNode& top, Head&& head, Tail&& tail) {
+  struct TFrame {
+    THtNode* Node;
+    THtNode* Next;  // next child to write
+  };
+  std::vector<TFrame> stack;
+  if (!head(top)) return;
+  stack.push_back({&top, top.Nodes && top.Nodes->GetCount() > 0 ? top.Nodes->GetNode(0) : nullptr});
+  while (!stack.empty()) {
+    TFrame& f = stack.back();
+    THtNode* child = f.Next;
+    if (!child) {
+      THtNode* done = f.Node;
+      stack.pop_back();
+      tail(*done);
+      continue;
+    }
+    f.Next = child->NextSibling;
+    if (head(*child))
+      stack.push_back({child, child->Nodes && child->Nodes->GetCount() > 0 ? child->Nodes->GetNode(0) : nullptr});
+  }
+}
+
 // ---- WriteHTML --------------------------------------------------------------
 
-void WriteHTMLOf(THtNode& n, TFastString& out) {
+// Writes N up to its children. True when its children follow, to be ended by
+// WriteHTMLTail.
+bool WriteHTMLHead(THtNode& n, TFastString& out) {
   TTagInfo t;
   if (n.Tag.empty()) {
     switch (n.NodeType) {
@@ -127,41 +179,53 @@ void WriteHTMLOf(THtNode& n, TFastString& out) {
     }
     // A parentless tagless node is a document or fragment root: its
     // children follow, without a tag of its own.
-    if (n.Parent || (!n.Attributes && !n.Nodes)) return;
-  } else {
-    t = TagInfo(n);
-    if (t.Id == tiScript || t.Id == tiStyle) {
-      out.AddChar(u'<').Add(n.Tag);
-      if (n.Attributes && n.Attributes->Count() > 0) out.AddChar(u' ').Add(n.Attributes->GetHTML());
-      out.AddChar(u'>').Add(n.Content).Add("</").Add(n.Tag).AddChar(u'>');
-      return;
-    }
-    if (IsTaggedMarkup(n)) {
-      WriteMarkupNode(n, out);
-      return;
-    }
-    if (!n.Attributes && !n.Nodes) {
-      WriteEmptyElement(n, t, out);
-      return;
-    }
+    return !n.Parent && HasChildren(n);
   }
-
+  t = TagInfo(n);
+  if (t.Id == tiScript || t.Id == tiStyle) {
+    out.AddChar(u'<').Add(n.Tag);
+    if (n.Attributes && n.Attributes->Count() > 0) out.AddChar(u' ').Add(n.Attributes->GetHTML());
+    out.AddChar(u'>').Add(n.Content).Add("</").Add(n.Tag).AddChar(u'>');
+    return false;
+  }
+  if (IsTaggedMarkup(n)) {
+    WriteMarkupNode(n, out);
+    return false;
+  }
+  if (!n.Attributes && !n.Nodes) {
+    WriteEmptyElement(n, t, out);
+    return false;
+  }
   const WStringView tag = WrittenTag(n, t.Id);
-  if (!tag.empty()) {
-    out.AddChar(u'<').Add(tag);
-    WriteAttributes(n, t.Id, out);
-  }
+  out.AddChar(u'<').Add(tag);
+  WriteAttributes(n, t.Id, out);
   if (HasChildren(n)) {
-    if (!tag.empty()) out.AddChar(u'>');
-    for (THtNode* child : *n.Nodes)
-      if (child) WriteNodeHTML(*child, out);
-    if (!tag.empty()) out.Add("</").Add(tag).AddChar(u'>');
-  } else if (!tag.empty()) {
-    if (t.Flags & htfVoid)
-      out.Add("/>");
-    else
-      out.Add("></").Add(tag).AddChar(u'>');
+    out.AddChar(u'>');
+    return true;
   }
+  if (t.Flags & htfVoid)
+    out.Add("/>");
+  else
+    out.Add("></").Add(tag).AddChar(u'>');
+  return false;
+}
+
+void WriteHTMLTail(THtNode& n, TFastString& out) {
+  if (n.Tag.empty()) return;
+  out.Add("</").Add(WrittenTag(n, TagInfo(n).Id)).AddChar(u'>');
+}
+
+void WriteHTMLOf(THtNode& n, TFastString& out) {
+  if (!WriteHTMLHead(n, out)) return;
+  for (THtNode* child : *n.Nodes)
+    if (child) WriteNodeHTML(*child, out);
+  WriteHTMLTail(n, out);
+}
+
+void WriteHTMLIteratively(THtNode& n, TFastString& out) {
+  WalkIteratively(
+      n, [&out](THtNode& node) { return WriteHTMLHead(node, out); },
+      [&out](THtNode& node) { WriteHTMLTail(node, out); });
 }
 
 // ---- WriteFormattedHTML -----------------------------------------------------
@@ -275,7 +339,8 @@ void FormattedOf(THtNode& n, TFastString& out, int32_t level, bool& block, int32
 
 // ---- WriteText ----------------------------------------------------------------
 
-void TextOf(THtNode& n, TFastString& out) {
+// Writes N's own text; true when its children follow.
+bool TextHead(THtNode& n, TFastString& out) {
   const TTagInfo t = TagInfo(n);
   if (t.Id == tiBr) {
     out.Add(kCrLf);
@@ -290,10 +355,25 @@ void TextOf(THtNode& n, TFastString& out) {
   } else if (!IsRawNode(n, t.Id) && t.Id != tiImg) {
     out.Add(n.Content);
   }
-  if (t.Id != tiHead && n.Nodes)
-    for (THtNode* child : *n.Nodes)
-      if (child) WriteNodeText(*child, out);
+  if (t.Id != tiHead && HasChildren(n)) return true;
   if (t.Flags & htfTextBreak) out.Add(kCrLf);
+  return false;
+}
+
+void TextTail(THtNode& n, TFastString& out) {
+  if (TagInfo(n).Flags & htfTextBreak) out.Add(kCrLf);
+}
+
+void TextOf(THtNode& n, TFastString& out) {
+  if (!TextHead(n, out)) return;
+  for (THtNode* child : *n.Nodes)
+    if (child) WriteNodeText(*child, out);
+  TextTail(n, out);
+}
+
+void TextIteratively(THtNode& n, TFastString& out) {
+  WalkIteratively(
+      n, [&out](THtNode& node) { return TextHead(node, out); }, [&out](THtNode& node) { TextTail(node, out); });
 }
 
 // ---- GetPlainText ---------------------------------------------------------------
@@ -358,6 +438,8 @@ WString InnerTextOf(THtNode& n) {
   const TTagInfo t = TagInfo(n);
   WString r;
   if (IsRawNode(n, t.Id) || t.Id == tiNoscript || !n.Nodes) return r;
+  if (TNestingGuard::TooDeep()) return r;
+  TNestingGuard guard;
   for (THtNode* child : *n.Nodes) {
     if (!child) continue;
     if (THtmlNode* html = AsHtml(*child))
@@ -375,6 +457,8 @@ WString InnerTextOf(THtNode& n) {
 // ---------------------------------------------------------------------------
 
 void WriteNodeHTML(THtNode& Node, TFastString& Out) {
+  if (TNestingGuard::TooDeep()) return WriteHTMLIteratively(Node, Out);
+  TNestingGuard guard;
   if (THtmlNode* html = AsHtml(Node))
     html->WriteHTML(Out);
   else
@@ -382,6 +466,8 @@ void WriteNodeHTML(THtNode& Node, TFastString& Out) {
 }
 
 void WriteNodeFormattedHTML(THtNode& Node, TFastString& Out, int32_t Level, bool& Block, int32_t IndentSize) {
+  if (TNestingGuard::TooDeep()) return;
+  TNestingGuard guard;
   if (THtmlNode* html = AsHtml(Node))
     html->WriteFormattedHTML(Out, Level, Block, IndentSize);
   else
@@ -389,6 +475,8 @@ void WriteNodeFormattedHTML(THtNode& Node, TFastString& Out, int32_t Level, bool
 }
 
 void WriteNodeText(THtNode& Node, TFastString& Out) {
+  if (TNestingGuard::TooDeep()) return TextIteratively(Node, Out);
+  TNestingGuard guard;
   if (THtmlNode* html = AsHtml(Node))
     html->WriteText(Out);
   else
@@ -396,6 +484,8 @@ void WriteNodeText(THtNode& Node, TFastString& Out) {
 }
 
 WString GetNodePlainText(THtNode& Node) {
+  if (TNestingGuard::TooDeep()) return WString();
+  TNestingGuard guard;
   if (THtmlNode* html = AsHtml(Node)) return html->GetPlainText();
   return PlainOf(Node);
 }

@@ -230,5 +230,23 @@ TEST(HtmlWriter, InnerText) {
   EXPECT_EQ(WideToUtf8(Html(root.get())->GetInnerText()), "ab");
 }
 
+TEST(HtmlWriter, DeepTreesAreWrittenWithoutDeepRecursion) {
+  // Deeper than any single parse builds (setters on deep nodes, programs).
+  constexpr int kDepth = 100000;
+  auto root = Element(u"");
+  THtNode* n = root.get();
+  for (int i = 0; i < kDepth; ++i) n = Add(n, i % 2 ? u"p" : u"div");
+  Add(n, u"", u"x");
+  const std::string html = Inner(root.get());
+  EXPECT_EQ(html.size(), size_t(kDepth / 2) * (std::string("<div><p></p></div>").size()) + 1);
+  EXPECT_EQ(html.find("<p>x</p></div></p>"), size_t(kDepth / 2) * std::string("<div><p>").size() - 3);
+  EXPECT_EQ(Text(root.get()).size(), size_t(kDepth) * 2 + 1);  // every p and div ends a line
+  // The display and plain-text writers leave out what lies deeper than
+  // their nesting bound; they must not fail.
+  EXPECT_FALSE(Formatted(root.get()).empty());
+  (void)Plain(root.get());
+  (void)Html(root.get())->GetInnerText();
+}
+
 }  // namespace
 }  // namespace ht
