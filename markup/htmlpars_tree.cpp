@@ -397,10 +397,13 @@ TChildReader::TNext TChildReader::Reopen() {
 void TChildReader::AddRaw(WStringView tag, THtmlTokenKind kind, bool withTag) {
   THtNode* c = n_->AddChild(n_->GetNodeClass(tag, p_.ContextNode));
   if (!c) return;
-  if (withTag) c->SetTag(tag);
   c->NodeType = kind;
   c->Content = std::move(p_.Text);
-  GiveAttributes(c, p_);
+  // CDATA sections have no tag and take no attributes.
+  if (withTag) {
+    c->SetTag(tag);
+    GiveAttributes(c, p_);
+  }
 }
 
 void TChildReader::AddText() {
