@@ -130,6 +130,9 @@ struct HtMemberKey {
 // here; the typed dictionaries convert at their interface.
 class THtDictTable {
  public:
+  // Virtual: subsystems derive their registries from the dictionaries and
+  // may delete them through a base pointer.
+  virtual ~THtDictTable() = default;
   THtDictTable(const THtDictTable&) = delete;
   THtDictTable& operator=(const THtDictTable&) = delete;
 
@@ -146,7 +149,6 @@ class THtDictTable {
 
  protected:
   explicit THtDictTable(int32_t capacity) { SetCapacity(capacity); }
-  ~THtDictTable() = default;
 
   static void* ToSlotValue(const void* p) { return const_cast<void*>(p); }
 
@@ -255,7 +257,7 @@ class THtIdObjectDictionary : public THtDictTable {
   using TObjectPtr = std::conditional_t<Owns, std::unique_ptr<T>, T*>;
 
   explicit THtIdObjectDictionary(int32_t capacity) : THtDictTable(capacity) {}
-  ~THtIdObjectDictionary() { FreeObjects(); }
+  ~THtIdObjectDictionary() override { FreeObjects(); }
 
   THtDictSlots<T> Table() const { return THtDictSlots<T>(Slots()); }
 

@@ -53,6 +53,7 @@ class THtAttributes {
   const THtAttribute& GetItem(int index) const { return Items[size_t(index)]; }
   const WString& GetName(int index) const { return Items[size_t(index)].Name; }
   const WString& GetValueByIndex(int index) const { return Items[size_t(index)].Value; }
+  void SetValueByIndex(int index, WString value) { Items[size_t(index)].Value = std::move(value); }
 
   // name="value" pairs separated by one space, values escaped for HTML; no
   // leading space, no bare form.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "markup/htmlpars_node.h"
 #include "markup/htutils_codepage.h"
 
 namespace ht {
@@ -580,8 +581,18 @@ bool THtmlParser::Next() {
   return true;
 }
 
-// Text of nodes is re-decoded once the node classes are available to this
-// unit; until then a switch re-decodes only the unread source.
-void RecodeNodeTree(THtNode*, THtmlEncoding, uint32_t) {}
+void RecodeNodeTree(THtNode* node, THtmlEncoding encoding, uint32_t codePage) {
+  // An explicit stack: trees may be deep.
+  std::vector<THtNode*> stack;
+  if (node) stack.push_back(node);
+  while (!stack.empty()) {
+    THtNode* n = stack.back();
+    stack.pop_back();
+    if (!n->Content.empty()) n->Content = RecodeText(n->Content, encoding, codePage);
+    if (THtAttributes* a = n->Attributes.get())
+      for (int i = 0; i < a->Count(); ++i) a->SetValueByIndex(i, RecodeText(a->GetValueByIndex(i), encoding, codePage));
+    for (int32_t i = n->GetCount() - 1; i >= 0; --i) stack.push_back(n->GetChild(i));
+  }
+}
 
 }  // namespace ht

@@ -128,9 +128,11 @@ class TFastString {
   // overlapping fixed-size moves instead of a library call. Every move stays
   // inside [s, s + n); the compiler cannot always see that on the branches
   // that a known n rules out, hence the silenced bounds warnings.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
 #pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
   static void CopyUnits(WChar* d, const WChar* s, size_t n) {
     if (n <= 8) {
       if (n >= 4) {
@@ -158,7 +160,9 @@ class TFastString {
       std::memcpy(d, s, n * sizeof(WChar));
     }
   }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
   int32_t CurrentLength() const { return int32_t(pos_ - begin_); }
   int32_t ChunkLength(const TChunk* c) const { return c == current_ ? CurrentLength() : c->Length; }
   // Address where N more characters go, starting a chunk when they do not

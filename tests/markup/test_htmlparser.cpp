@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "markup/htmlpars_node.h"
 #include "markup/htmlpars_parser.h"
 
 using namespace ht;
@@ -266,4 +267,23 @@ TEST(HtmlParser, BadInputNeverCrashes) {
       }
     }
   }
+}
+
+TEST(Charset, SwitchRedecodesNodesAlreadyBuilt) {
+  // A title read before the declaration: its text and attribute were taken
+  // as Windows-1252 bytes; the character from a reference (U+2211) is no
+  // byte and stays.
+  auto root = THtNode::CreateTag(&THtNode::ClassInfo(), u"html");
+  THtNode* title = root->AddChild(&THtNode::ClassInfo());
+  title->SetTag(u"title");
+  title->SetAttribute(u"lang", Widen("\xF0\xF3"));
+  THtNode* text = title->AddChild(&THtNode::ClassInfo());
+  text->Content = Widen("\xCF\xF0\xE8") + u"\u2211";
+
+  THtmlParser p(Widen("<meta charset=windows-1251>\xE2\xE5\xF2"));
+  p.RootNode = root.get();
+  EXPECT_EQ(Events(p), "<meta charset=windows-1251> T(\u0432\u0435\u0442)");
+  EXPECT_EQ(text->Content, u"\u041F\u0440\u0438\u2211");
+  EXPECT_EQ(title->GetAttribute(u"lang"), u"\u0440\u0443");
+  EXPECT_EQ(root->Content, u"");
 }
