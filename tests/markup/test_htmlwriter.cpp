@@ -132,6 +132,9 @@ TEST(HtmlWriter, RoundTrips) {
   for (const char* page : pages) {
     auto root = Build(page);
     EXPECT_EQ(Inner(root.get()), page);
+    if (root->GetCount() == 1) {
+      EXPECT_EQ(Outer(root->GetChild(0)), page);
+    }
     // And what the writer wrote reads back to the same tree.
     auto again = Build(Inner(root.get()));
     EXPECT_EQ(Inner(again.get()), page);
