@@ -490,7 +490,8 @@ TChildReader::TNext TChildReader::StartTag() {
   if (!cls) return TNext::Continue;
   THtNode* c;
   THtNode* grand = n_->Parent ? n_->Parent->Parent : nullptr;
-  if (p_.SelfClosed && nid == tiTbody && t.Id != tiTr && grand) {
+  // A fragment's elements never land outside the node being filled.
+  if (p_.SelfClosed && nid == tiTbody && t.Id != tiTr && grand && n_ != p_.RootNode && n_->Parent != p_.RootNode) {
     // Fostered: a void element directly in a table body goes before the
     // table, which is still open and so the last child of its parent.
     c = grand->AddChild(cls);

@@ -336,6 +336,12 @@ TEST(HtmlTree, SetInnerHTMLStaysInsideTheFragment) {
   THtmlNode* td = Html(root->FindElement(u"td"));
   td->SetInnerHTML(u"x</td>y</tr>z");
   EXPECT_EQ(Inner(td), "xyz");
+  // Nor does a void element directly in a table body leave it.
+  auto doc = Build("<section><div>old</div><p>z</p></section>");
+  THtmlNode* div = Html(doc->FindElement(u"div"));
+  div->SetInnerHTML(u"<tbody><input></tbody>");
+  Html(doc->FindElement(u"p"))->SetOuterHTML(u"<tbody><br></tbody>");
+  EXPECT_EQ(Inner(doc.get()), "<section><div><tbody><input/></tbody></div><tbody><br/></tbody></section>");
   auto list = Build("<b><ul><li>old</ul></b>");
   THtmlNode* li = Html(list->FindElement(u"li"));
   li->SetInnerHTML(u"<i>a</b>b</i>");
