@@ -36,6 +36,18 @@ WStringView Trim(WStringView s) {
   return s.substr(0, n);
 }
 
+void TrimLeftInPlace(WString& s) {
+  const size_t lead = s.size() - TrimLeft(s).size();
+  if (lead > 0) s.erase(0, lead);
+}
+
+void TrimInPlace(WString& s) {
+  size_t n = s.size();
+  while (n > 0 && IsBlankChar(s[n - 1])) --n;
+  s.resize(n);
+  TrimLeftInPlace(s);
+}
+
 bool EqualsIgnoreAsciiCase(WStringView a, WStringView b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -409,11 +421,20 @@ WString PlainOf(THtNode& n) {
     r = n.Content;
 
   if (!raw && t.Id != tiNoscript && HasChildren(n)) {
-    const TPlainSiblings saved = tPlainSiblings;
+    struct TRestore {
+      TPlainSiblings Saved = tPlainSiblings;
+      ~TRestore() { tPlainSiblings = Saved; }
+    } restore;
     tPlainSiblings = {&n, ScanFirstSignificant(n)};
-    for (THtNode* child : *n.Nodes)
-      if (child) r += GetNodePlainText(*child);
-    tPlainSiblings = saved;
+    for (THtNode* child : *n.Nodes) {
+      if (!child) continue;
+      // Moving the first piece in keeps a long text from being copied at
+      // every level of a deep chain.
+      if (r.empty())
+        r = GetNodePlainText(*child);
+      else
+        r += GetNodePlainText(*child);
+    }
   }
 
   if (!r.empty() && (t.Flags & htfPlainBlock)) {
@@ -424,10 +445,10 @@ WString PlainOf(THtNode& n) {
       if ((pt.Flags & htfPlainBlock) || pt.Id == tiBody) full = FirstSignificantChild(*parent) != &n;
     }
     if (full) {
-      r = WString(Trim(r));
+      TrimInPlace(r);
       r.append(kCrLf);
     } else {
-      r.erase(0, r.size() - TrimLeft(r).size());
+      TrimLeftInPlace(r);
     }
   }
   if ((t.Id == tiTd || t.Id == tiTh) && n.Parent && n.Parent->LastElementChild() != &n) r += u'\t';
