@@ -41,17 +41,17 @@ int CompareNamesIgnoreCase(WStringView a, WStringView b) {
 // The two-level key: the first characters decide (folded to lower case in a
 // case-insensitive list); only equal first characters compare whole names.
 // Add and Find both go through here, so the order is the same for both.
-int THtAttributes::Compare(WStringView stored, WStringView name) const {
-  WChar a = stored.empty() ? WChar(0) : stored[0];
-  WChar b = name.empty() ? WChar(0) : name[0];
+int THtAttributes::Compare(WStringView x, WStringView y) const {
+  WChar a = x.empty() ? WChar(0) : x[0];
+  WChar b = y.empty() ? WChar(0) : y[0];
   if (CaseSensitive) {
     if (a != b) return int(a) - int(b);
-    return CompareNames(stored, name);
+    return CompareNames(x, y);
   }
   a = AsciiLower(a);
   b = AsciiLower(b);
   if (a != b) return int(a) - int(b);
-  return CompareNamesIgnoreCase(stored, name);
+  return CompareNamesIgnoreCase(x, y);
 }
 
 bool THtAttributes::Find(WStringView name, int& index) const {

@@ -62,8 +62,11 @@ class THtAttributes {
   // name is written as the bare name. XML lists escape with XMLEncodeAttr.
   void WriteHTML(TFastString& out) const;
 
+  // The list's order on names: negative when A sorts before B, 0 for the
+  // same name. Adding names in this order appends each at the end.
+  int Compare(WStringView a, WStringView b) const;
+
  private:
-  int Compare(WStringView stored, WStringView name) const;
   void InsertAt(int index, WStringView name, WStringView value);
 
   bool CaseSensitive;

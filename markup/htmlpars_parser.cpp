@@ -414,12 +414,47 @@ void THtmlParser::RaiseValueExpected() {
                                 tok.Position());
 }
 
-void THtmlParser::AddAttribute() {
+void THtmlParser::QueueAttribute(bool bare) {
+  if (pendingCount_ == pending_.size()) pending_.emplace_back();
+  TPendingAttribute& a = pending_[pendingCount_++];
+  a.name.assign(AttrName);
+  a.value.assign(AttrValue);
+  a.bare = bare;
+}
+
+void THtmlParser::FlushAttributes() {
+  if (pendingCount_ == 0) return;
   if (!Attributes || Attributes->IsCaseSensitive() != CaseSensitive)
     Attributes = std::make_unique<THtAttributes>(CaseSensitive);
-  int index;
-  // The first valued occurrence of a name wins.
-  if (!Attributes->Find(AttrName, index)) Attributes->Add(AttrName, AttrValue);
+  // Entered in the list's own order, each attribute lands at the end of the
+  // list and nothing shifts: a tag with very many attributes costs n log n,
+  // not n squared. The sort is stable, so the occurrences of one name are
+  // still seen in source order.
+  pendingOrder_.resize(pendingCount_);
+  for (uint32_t i = 0; i < pendingOrder_.size(); ++i) pendingOrder_[i] = i;
+  const THtAttributes& list = *Attributes;
+  auto less = [&](uint32_t x, uint32_t y) { return list.Compare(pending_[x].name, pending_[y].name) < 0; };
+  if (pendingOrder_.size() <= 16) {
+    // The usual few attributes: an insertion sort, stable and without the
+    // buffer that stable_sort allocates.
+    for (size_t i = 1; i < pendingOrder_.size(); ++i) {
+      uint32_t v = pendingOrder_[i];
+      size_t j = i;
+      for (; j > 0 && less(v, pendingOrder_[j - 1]); --j) pendingOrder_[j] = pendingOrder_[j - 1];
+      pendingOrder_[j] = v;
+    }
+  } else {
+    std::stable_sort(pendingOrder_.begin(), pendingOrder_.end(), less);
+  }
+  for (uint32_t i : pendingOrder_) {
+    const TPendingAttribute& a = pending_[i];
+    int index;
+    if (a.bare)
+      Attributes->SetValue(a.name, a.value);  // a later bare attribute replaces an earlier one
+    else if (!Attributes->Find(a.name, index))
+      Attributes->Add(a.name, a.value);  // the first valued occurrence wins
+  }
+  pendingCount_ = 0;
 }
 
 // Attributes and the end of a tag, after its name (TagName). False when the
@@ -448,9 +483,7 @@ bool THtmlParser::ReadTag() {
           // A bare attribute: its value is its name; a later one replaces an
           // earlier one. The current token is handled next round.
           AttrValue = AttrName;
-          if (!Attributes || Attributes->IsCaseSensitive() != CaseSensitive)
-            Attributes = std::make_unique<THtAttributes>(CaseSensitive);
-          Attributes->SetValue(AttrName, AttrValue);
+          QueueAttribute(true);
           break;
         }
         if (!tok.Next(true) || !skip(true, false)) return false;
@@ -464,7 +497,7 @@ bool THtmlParser::ReadTag() {
         }
         if (kind() == K::tkText) {
           AttrValue += tok.Token().Text;
-          AddAttribute();
+          QueueAttribute(false);
           ok = tok.Next(false);
         } else if (kind() == K::tkName) {
           // An unquoted value runs to a blank or the end of the tag.
@@ -478,9 +511,9 @@ bool THtmlParser::ReadTag() {
             else AttrValue += tok.Token().Text;
           }
           if (AttrValue.find(u'&') != WString::npos) AttrValue = DecodeCharacterReferences(AttrValue, true);
-          AddAttribute();
+          QueueAttribute(false);
         } else if (AttrValue == u"/") {
-          AddAttribute();  // "<a href=/>": the value is the slash
+          QueueAttribute(false);  // "<a href=/>": the value is the slash
         }
         break;
       }
@@ -511,20 +544,41 @@ bool THtmlParser::ReadTag() {
   return false;
 }
 
+namespace {
+
+// The token that names a raw-text element's end tag: the name in any case;
+// as a name token also followed by what the tokenizer accepts after the
+// name ("/" or a character up to U+0020), which the attribute-name reader
+// keeps in the token ("</style/x>", "</style\f>").
+bool IsRawEndName(const THTMLToken& t, std::u16string_view name) {
+  WStringView text = t.Text;
+  if (text.size() < name.size() || !EqualsIgnoreCase(text.substr(0, name.size()), name)) return false;
+  if (text.size() == name.size()) return true;
+  return t.Kind == K::tkName && (text[name.size()] == u'/' || text[name.size()] <= 0x20);
+}
+
+}  // namespace
+
 // After a script or style start tag: gathers any text up to the element's
 // end tag and consumes that end tag.
-void THtmlParser::ReadRawElementEnd(WStringView name, THtmlTokenKind kind) {
+void THtmlParser::ReadRawElementEnd(std::u16string_view name, THtmlTokenKind kind) {
   THTMLTokenizer& tok = *tokenizer_;
   SelfClosed = true;
   if (EventKind == K::tkName) {
-    // No raw content was read (a "/" inside the start tag, for one).
     EventKind = kind;
     Text.clear();
+    // The tag ended with ">" but the tokenizer read no raw content: a "/"
+    // in an unquoted value ("<script src=/a.js>") looked to it like the
+    // "/" of an empty element. The element is open, so its content is raw.
+    if (tok.Token().Kind == K::tkTagClose) {
+      tok.ReadRawText(kind == K::tkScript);
+      Text.assign(tok.Token().Text);
+    }
   }
   while (tok.Next(true)) {
     const THTMLToken& t = tok.Token();
     if (t.Kind == K::tkText || t.Kind == K::tkStyle || t.Kind == K::tkCData) Text += t.Text;
-    if (EqualsIgnoreCase(t.Text, name)) break;
+    if (IsRawEndName(t, name)) break;
   }
   while (tok.Token().Kind != K::tkTagClose && tok.Next(true)) {
   }
@@ -539,6 +593,7 @@ bool THtmlParser::Next() {
   lastComplete_ = false;
   bool more = tok.Next(true);
   if (Attributes) Attributes->Clear();
+  pendingCount_ = 0;
   TagName.clear();
   SelfClosed = false;
   EndTag = false;
@@ -555,6 +610,9 @@ bool THtmlParser::Next() {
       more = tok.Next(true);
       continue;
     }
+    // A "</" that found no name ("</>", "</ >") must not make the next tag
+    // an end tag.
+    EndTag = false;
     if (!tok.Next(false)) return false;
     if (tok.Token().Kind == K::tkSlash) {
       EndTag = true;
@@ -565,6 +623,7 @@ bool THtmlParser::Next() {
     if (!CaseSensitive) LowerInPlace(TagName);
     EventKind = K::tkName;
     if (!ReadTag()) return false;
+    FlushAttributes();
     if (!EndTag && !strict_) {
       if (!SelfClosed && EqualsIgnoreCase(TagName, u"style"))
         ReadRawElementEnd(u"style", K::tkStyle);

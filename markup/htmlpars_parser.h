@@ -124,8 +124,12 @@ class THtmlParser {
 
  private:
   bool ReadTag();
-  void ReadRawElementEnd(WStringView name, THtmlTokenKind kind);
-  void AddAttribute();
+  void ReadRawElementEnd(std::u16string_view name, THtmlTokenKind kind);
+  // Queues AttrName/AttrValue; Bare: a later bare attribute replaces an
+  // earlier one, while of valued ones the first wins.
+  void QueueAttribute(bool bare);
+  // Builds Attributes from the queued attributes of the tag.
+  void FlushAttributes();
   void DetectCharset();
   // The source bytes of the unread rest; false when the source is not
   // byte-based text (or was decoded in a way that cannot be undone).
@@ -133,6 +137,17 @@ class THtmlParser {
   // Makes Decoded (from the unread rest's Bytes) the new source.
   void ReplaceRest(std::string&& bytes, WString decoded);
   [[noreturn]] void RaiseValueExpected();
+
+  // The attributes of the tag being read, in source order; entries beyond
+  // pendingCount_ are kept for reuse.
+  struct TPendingAttribute {
+    WString name;
+    WString value;
+    bool bare = false;
+  };
+  std::vector<TPendingAttribute> pending_;
+  size_t pendingCount_ = 0;
+  std::vector<uint32_t> pendingOrder_;
 
   std::unique_ptr<THTMLTokenizer> tokenizer_;
   bool strict_;

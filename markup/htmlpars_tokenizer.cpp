@@ -339,6 +339,13 @@ void THTMLTokenizer::StepBack() {
   if (cur_ > begin()) --cur_;
 }
 
+void THTMLTokenizer::ReadRawText(bool script) {
+  token_.StartPos = int32_t(cur_ - begin());
+  rawKind_ = 0;
+  ReadRawContent(script);
+  token_.EndPos = int32_t(cur_ - begin());
+}
+
 int THTMLTokenizer::LineNumber() const {
   return int(std::count(static_cast<const WChar*>(begin()), cur_, u'\n'));
 }
@@ -532,28 +539,34 @@ void THTMLTokenizer::ReadRawContent(bool script) {
     Finish(THtmlTokenKind::tkScript, start, stop);
     return;
   }
-  // Style: every "<!--" is removed, and the first "-->" after it.
+  // Style: every "<!--" is removed, and after it the first "-->" not removed
+  // yet. One pass: each "<!--" seen leaves one "-->" to drop, so that the
+  // n-th opener pairs with the n-th closer that follows it.
   WStringView s(start, size_t(stop - start));
   size_t open = s.find(u"<!--");
   if (open == WStringView::npos) {
     Finish(THtmlTokenKind::tkStyle, start, stop);
     return;
   }
-  buf_.clear();
-  size_t pos = 0;
-  while (open != WStringView::npos) {
-    buf_.append(s.substr(pos, open - pos));
-    pos = open + 4;
-    size_t close = s.find(u"-->", pos);
-    size_t next = s.find(u"<!--", pos);
-    if (close != WStringView::npos && (next == WStringView::npos || close < next)) {
-      buf_.append(s.substr(pos, close - pos));
-      pos = close + 3;
-      next = s.find(u"<!--", pos);
+  buf_.assign(s.substr(0, open));
+  size_t pending = 0;
+  size_t copied = open;  // start of the run not yet copied
+  for (size_t i = open; i < s.size();) {
+    if (s[i] == u'<' && s.compare(i, 4, u"<!--") == 0) {
+      buf_.append(s.substr(copied, i - copied));
+      ++pending;
+      i += 4;
+      copied = i;
+    } else if (pending != 0 && s[i] == u'-' && s.compare(i, 3, u"-->") == 0) {
+      buf_.append(s.substr(copied, i - copied));
+      --pending;
+      i += 3;
+      copied = i;
+    } else {
+      ++i;
     }
-    open = next;
   }
-  buf_.append(s.substr(pos));
+  buf_.append(s.substr(copied));
   FinishBuffered(THtmlTokenKind::tkStyle);
 }
 

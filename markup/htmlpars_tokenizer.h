@@ -108,6 +108,9 @@ class THTMLTokenizer {
   void SetText(WString text);
   // Steps the cursor back by one character (never before the start).
   void StepBack();
+  // Reads the raw content of a script (or style) element from the cursor
+  // into Token, as after the ">" of its start tag; the end tag is left.
+  void ReadRawText(bool script);
   // 0-based cursor offset in UTF-16 units.
   size_t Offset() const { return size_t(cur_ - begin()); }
   // 1-based index of the cursor in the text (1 for an empty text).

@@ -76,17 +76,33 @@ std::string WideToUtf8(WStringView s) {
   return out;
 }
 
+namespace {
+
+// An integral double as an integer of type I: saturated beyond its range,
+// 0 for NaN (a plain conversion would be undefined there).
+template <class I>
+I SaturatingCast(double v) {
+  // Both limits are powers of two, so the bounds are exact doubles.
+  constexpr double kUpper = -double(std::numeric_limits<I>::min());  // 2^(bits-1)
+  if (v >= kUpper) return std::numeric_limits<I>::max();
+  if (v < -kUpper) return std::numeric_limits<I>::min();
+  if (v != v) return 0;
+  return static_cast<I>(v);
+}
+
+}  // namespace
+
 int64_t RoundEven(double x) {
   // nearbyint honours the current rounding mode, which the engine never
   // changes from round-to-nearest-even.
-  return static_cast<int64_t>(std::nearbyint(x));
+  return SaturatingCast<int64_t>(std::nearbyint(x));
 }
 
 int32_t RoundHalfAwayFromZero(double x) {
-  return static_cast<int32_t>(x >= 0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5));
+  return SaturatingCast<int32_t>(x >= 0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5));
 }
 
-int64_t Trunc(double x) { return static_cast<int64_t>(std::trunc(x)); }
+int64_t Trunc(double x) { return SaturatingCast<int64_t>(std::trunc(x)); }
 
 int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
   if (c == 0) return -1;

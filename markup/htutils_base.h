@@ -59,6 +59,7 @@ HT_DECLARE_EXCEPTION(EListError, EHtException)        // list index/order errors
 HT_DECLARE_EXCEPTION(EStringListError, EListError)    // sorted/id list errors
 HT_DECLARE_EXCEPTION(EOutOfMemory, EHtException)      // request too large to allocate
 HT_DECLARE_EXCEPTION(EInOutError, EHtException)       // file could not be read/written
+HT_DECLARE_EXCEPTION(ERangeError, EHtException)       // argument outside its allowed range
 
 // The engine's own failures, one class per subsystem.
 HT_DECLARE_EXCEPTION(EHtmlParserException, EHtException)
@@ -87,6 +88,8 @@ template <class E>
 // ---------------------------------------------------------------------------
 // Rounding. Engine code never calls std::round / lround: the original
 // arithmetic rounds ties to even, and some places half away from zero.
+// Values beyond the result type (from hostile CSS such as 1e300px) saturate
+// to its limits, and NaN gives 0, instead of an undefined conversion.
 // ---------------------------------------------------------------------------
 
 // Nearest integer, ties to even (the processor's default rounding).

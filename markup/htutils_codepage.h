@@ -16,9 +16,6 @@
 
 namespace ht {
 
-// Raised for an argument outside its allowed range (a negative code page).
-HT_DECLARE_EXCEPTION(ERangeError, EHtException)
-
 // Always 0: the system's code page. Also the key of the interface-text
 // translation table.
 int GetDefaultCodePage();

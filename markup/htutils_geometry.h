@@ -82,15 +82,20 @@ constexpr bool RectFContainsPointF(const TRectF& r, const TPointF& p) {
 }
 constexpr bool RectEquals(const TRect& a, const TRect& b) { return a == b; }
 
+// A float coordinate rounded ties-to-even into the integer range: values
+// beyond it (huge CSS lengths) stick to its ends instead of wrapping around.
+inline int32_t RoundCoord(float v) {
+  return int32_t(std::clamp<int64_t>(RoundEven(v), INT32_MIN, INT32_MAX));
+}
+
 // Each edge rounded to the nearest integer, ties to even.
 inline TRect RectFToRect(const TRectF& r) {
-  return {int32_t(RoundEven(r.Left)), int32_t(RoundEven(r.Top)), int32_t(RoundEven(r.Right)),
-          int32_t(RoundEven(r.Bottom))};
+  return {RoundCoord(r.Left), RoundCoord(r.Top), RoundCoord(r.Right), RoundCoord(r.Bottom)};
 }
 constexpr TRectF RectToRectF(const TRect& r) {
   return {float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)};
 }
-inline TPoint PointFToPoint(const TPointF& p) { return {int32_t(RoundEven(p.X)), int32_t(RoundEven(p.Y))}; }
+inline TPoint PointFToPoint(const TPointF& p) { return {RoundCoord(p.X), RoundCoord(p.Y)}; }
 constexpr TPointF PointToPointF(const TPoint& p) { return {float(p.X), float(p.Y)}; }
 
 constexpr bool IntInRange(int32_t value, int32_t min, int32_t max) { return min <= value && value <= max; }

@@ -64,7 +64,11 @@ F ReadFraction(const WChar*& p, const WChar* end, F intPart) {
     }
   }
   if (used == 0) return intPart;
-  return (intPart * F(div) + F(frac)) / F(div);
+  // Scaling up first rounds once; a huge integer part (hundreds of digits)
+  // would overflow that way, and its fraction is below its precision anyway.
+  const F scaled = intPart * F(div);
+  if (!std::isfinite(scaled)) return intPart + F(frac) / F(div);
+  return (scaled + F(frac)) / F(div);
 }
 
 }  // namespace

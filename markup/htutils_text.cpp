@@ -486,7 +486,9 @@ std::string ApplySection(const TFormatSection& s, const TDecimal& d, int exponen
         int pos = s.intPlaceholders - 1 - intPh;  // digit position this placeholder stands for
         if (intPh == 0)
           for (int p = nInt - 1; p > pos; --p) putIntDigit(p);  // digits beyond the placeholders
-        if (pos < nInt) putIntDigit(pos);
+        // Placeholders after the exponent were not counted by the analysis
+        // (pos < 0): they stand for no digit and write nothing.
+        if (pos >= 0 && pos < nInt) putIntDigit(pos);
         ++intPh;
       } else {
         if (size_t(fracPh) < fracDigits.size()) out += fracDigits[size_t(fracPh)];

@@ -73,6 +73,23 @@ void BM_ParseEvents(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseEvents)->Unit(benchmark::kMillisecond);
 
+// Hostile input: one tag with many attributes in reverse name order, and a
+// style element full of comment openers. Both must stay linear-ish.
+void BM_ParseManyAttributes(benchmark::State& state) {
+  ht::WString text = u"<a";
+  for (int i = int(state.range(0)); i > 0; --i) text += ht::Utf8ToWide(" a" + std::to_string(i) + "=x");
+  text += u"><style>";
+  for (int i = 0; i < state.range(0); ++i) text += u"<!--";
+  text += u"</style>";
+  for (auto _ : state) {
+    ht::THtmlParser p(text);
+    while (p.Next()) {
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size() * sizeof(ht::WChar)));
+}
+BENCHMARK(BM_ParseManyAttributes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_HTMLEncode(benchmark::State& state) {
   // Text of mixed scripts with a few characters that need escaping.
   ht::WString text;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "markup/htutils_base.h"
 #include "markup/htutils_geometry.h"
 
@@ -10,6 +13,13 @@ TEST(Rounding, TiesAndDirections) {
   const Case cases[] = {
       {0.5, 0, 1, 0},   {1.5, 2, 2, 1},    {2.5, 2, 3, 2},   {-2.5, -2, -3, -2},
       {-0.5, 0, -1, 0}, {2.4999, 2, 2, 2}, {-1.7, -2, -2, -1},
+      // Beyond the result types: saturated, never an undefined conversion.
+      {3e9, 3000000000, INT32_MAX, 3000000000},
+      {1e300, INT64_MAX, INT32_MAX, INT64_MAX},
+      {-1e300, INT64_MIN, INT32_MIN, INT64_MIN},
+      {-9223372036854775808.0, INT64_MIN, INT32_MIN, INT64_MIN},
+      {INFINITY, INT64_MAX, INT32_MAX, INT64_MAX},
+      {NAN, 0, 0, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RoundEven(c.x), c.even) << c.x;
@@ -96,6 +106,9 @@ TEST(Geometry, EdgesAndRounding) {
   EXPECT_FALSE(RectFContainsPoint(f, TPoint{10, 5}));
   EXPECT_FALSE(RectFContainsPointF(f, TPointF{5, 10}));
   EXPECT_EQ(RectFToRect(TRectF{0.5f, 1.5f, 2.5f, 3.5f}), (TRect{0, 2, 2, 4}));
+  // Edges beyond the integer range stick to its ends instead of wrapping.
+  EXPECT_EQ(RectFToRect(TRectF{-3e9f, 0, 3e9f, 1e30f}), (TRect{INT32_MIN, 0, INT32_MAX, INT32_MAX}));
+  EXPECT_EQ(PointFToPoint(TPointF{NAN, 2.5f}), (TPoint{0, 2}));
   TRect out;
   RectIntersection(a, TRect{20, 20, 30, 30}, out);
   EXPECT_LT(out.Right, out.Left);

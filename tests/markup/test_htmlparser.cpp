@@ -77,6 +77,15 @@ TEST(HtmlParser, Events) {
       {"<!DOCTYPE html><!--c--><?php x?><![CDATA[d]]>", "Decl(DOCTYPE html) C(c) PI(php x) CData(d)"},
       {"a &lt; b<p\n class=x\n>", "T(a < b) <p class=x>"},
       {"</>x", "T(x)"},
+      {"</ ><b>x", "<b> T(x)"},  // a "</" without a name leaves no end-tag mark behind
+      {"<style>a</style/x>b<p>", "Style(a) T(b) <p>"},
+      {"<script>a</SCRIPT\f>b", "Script(a) T(b)"},
+      // A "/" in an unquoted value does not empty the element.
+      {"<script src=/a.js>if(a<b)x</script>c", "Script src=/a.js(if(a<b)x) T(c)"},
+      {"<script src=x/>a<b</script>", "Script src=x/(a<b)"},
+      // Many attributes, out of order, with repeated names.
+      {"<a q p o n m l k j i h g f e d c b y=1 x=1 x=2 y a>",
+       "<a a=a b=b c=c d=d e=e f=f g=g h=h i=i j=j k=k l=l m=m n=n o=o p=p q=q x=1 y=y>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Events(c.source), c.events) << c.source;
   // Case-sensitive names keep their case, and the list orders them exactly.

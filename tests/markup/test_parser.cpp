@@ -424,6 +424,12 @@ TEST(StringParserNumbers, ReadNumber) {
     EXPECT_DOUBLE_EQ(p.ReadNumber(), c.value) << U8(c.text);
     EXPECT_EQ(p.GetRest(), c.rest) << U8(c.text);
   }
+  // A fraction after hundreds of integer digits must not overflow the value.
+  TStringParser huge(u"1" + WString(308, u'0') + u".1234567");
+  const double v = huge.ReadNumber();
+  EXPECT_TRUE(std::isfinite(v));
+  EXPECT_NEAR(v / 1e308, 1.0, 1e-12);
+  EXPECT_TRUE(huge.Eof());
 }
 
 TEST(StringParserNumbers, ReadNumberStrict) {

@@ -156,6 +156,8 @@ TEST(TextTests, FormatFloatDot) {
       {"000", 7, "007"},             {"0.00E+00", 12345, "1.23E+04"}, {"0.0E-0", 0.00125, "1.3E-3"},
       {"0;(0)", -5, "(5)"},          {"0.0;-0.0;\"zero\"", 0.01, "zero"}, {"0 'px'", 12, "12 px"},
       {"0.00", 2.675, "2.68"},       {"0.##", 1e-20, "0"},
+      // Placeholders after the exponent's digits stand for nothing.
+      {"0E+0#", 5, "5E+0"},          {"0.0E+00##0 'x'", 5, "5.0E+00 x"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatFloatDot(c.fmt, c.v), c.s) << c.fmt << " " << c.v;
 }

@@ -74,6 +74,7 @@ TEST(Tokenizer, TokenStreams) {
       {"<script>\n<!-- x() //-->\n</script>", "< N(script) Script( x() //) < / N(script) >"},
       {"<SCRIPT>a</Script >b", "< N(SCRIPT) Script(a) < / N(Script) _ > T(b)"},
       {"<style>a{}<!-- b{} --></style>", "< N(style) Style(a{} b{} ) < / N(style) >"},
+      {"<style><!--a<!--b-->c-->d--></style>", "< N(style) Style(abcd-->) < / N(style) >"},
       {"<script/>x", "< N(script) / > T(x)"},
       {"<script src=a/b>s</script>", "< N(script) _ N(src) = N(a/b) Script(s) < / N(script) >"},
       {"a < b", "T(a ) T(< b)"},
