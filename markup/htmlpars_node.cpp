@@ -542,27 +542,8 @@ void THtmlNode::ToggleClass(const WString& Name) {
 }
 
 // ---- Tree building and serialisation --------------------------------------
-// Provided by the HTML tree builder and writers; until then these raise.
-
-namespace {
-[[noreturn]] void NotAvailable(const char* operation) {
-  HtRaise<EAbstractError>("Abstract Error: THtmlNode.{}", operation);
-}
-}  // namespace
-
-THtNode* THtmlNode::ReadChildren(THtmlParser&) { NotAvailable("ReadChildren"); }
-WString THtmlNode::GetInnerHTML() { NotAvailable("GetInnerHTML"); }
-void THtmlNode::SetInnerHTML(const WString&) { NotAvailable("SetInnerHTML"); }
-WString THtmlNode::GetOuterHTML() { NotAvailable("GetOuterHTML"); }
-void THtmlNode::SetOuterHTML(const WString&) { NotAvailable("SetOuterHTML"); }
-THtNode* THtmlNode::GetInsertionParent(WStringView, THtNode*) { NotAvailable("GetInsertionParent"); }
-WString THtmlNode::GetPlainText() { NotAvailable("GetPlainText"); }
-WString THtmlNode::GetInnerText() { NotAvailable("GetInnerText"); }
-void THtmlNode::ParseHTML(const WString&) { NotAvailable("ParseHTML"); }
-void THtmlNode::WriteHTML(TFastString&) { NotAvailable("WriteHTML"); }
-void THtmlNode::WriteText(TFastString&) { NotAvailable("WriteText"); }
-void THtmlNode::WriteFormattedHTML(TFastString&, int32_t, bool&, int32_t) { NotAvailable("WriteFormattedHTML"); }
-THtNode* THtmlNode::AppendHTML(const WString&) { NotAvailable("AppendHTML"); }
+// ReadChildren, GetInsertionParent and the HTML setters are defined with the
+// tree builder (htmlpars_tree.cpp), the writers in htmlpars_writer.cpp.
 
 // ---------------------------------------------------------------------------
 // TElementClasses

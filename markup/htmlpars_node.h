@@ -253,8 +253,8 @@ class THtNode : public THtObject {
 // ---------------------------------------------------------------------------
 
 // The HTML node, base of every HTML element class. The operations below
-// that parse or serialise HTML belong to the tree builder and the writers;
-// until a build provides them they raise EAbstractError. The class, style
+// that parse or serialise HTML belong to the tree builder and the writers
+// (markup/htmlpars_tree.h, markup/htmlpars_writer.h). The class, style
 // and quirks hooks have the plain behaviour of an unstyled node.
 class THtmlNode : public THtNode {
   HT_DECLARE_NODE_CLASS(THtmlNode)

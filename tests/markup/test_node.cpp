@@ -489,8 +489,6 @@ TEST(HtmlNode, ClassStyleAndHooks) {
   n.AddClass(u"a");
   n.ToggleClass(u"a");
   EXPECT_FALSE(n.HasClass(u"a"));
-  EXPECT_THROW(n.GetInnerHTML(), EAbstractError);
-  EXPECT_THROW(n.SetInnerHTML(u"<b>"), EAbstractError);
 }
 
 TEST(HtmlNode, TakeAttributes) {

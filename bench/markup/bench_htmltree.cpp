@@ -1,0 +1,177 @@
+// HTML to tree throughput over the benchmark page corpus, and the same
+// corpus parsed by gumbo in the same run when the program was built with it
+// (HT_HAVE_GUMBO). Throughput is counted in bytes of UTF-8 input for all of
+// them; each iteration also frees its tree.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "markup/htmlpars_node.h"
+#include "markup/htmlpars_parser.h"
+#include "markup/htmlpars_tree.h"
+#include "markup/htmlpars_writer.h"
+
+#ifdef HT_HAVE_GUMBO
+#include <gumbo.h>
+#endif
+
+namespace {
+
+// A few MB of HTML: the head of the sample page once, then its body content
+// repeated with renumbered section ids, then the page's end.
+const std::string& CorpusBytes() {
+  static const std::string corpus = [] {
+    std::ifstream f(HT_BENCH_DATA_DIR "/page.html", std::ios::binary);
+    if (!f) throw std::runtime_error("bench/data/page.html not found");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string page = ss.str();
+    const size_t bodyStart = page.find("<main>") + 6;
+    const size_t bodyEnd = page.find("</main>");
+    const std::string body = page.substr(bodyStart, bodyEnd - bodyStart);
+    std::string out = page.substr(0, bodyStart);
+    for (int copy = 0; out.size() < (4u << 20); ++copy) {
+      std::string part = body;
+      const std::string tag = "id=\"r" + std::to_string(copy) + "s";
+      for (size_t at = part.find("id=\"s"); at != std::string::npos; at = part.find("id=\"s", at + tag.size()))
+        part.replace(at, 5, tag);
+      out += part;
+    }
+    out += page.substr(bodyEnd);
+    return out;
+  }();
+  return corpus;
+}
+
+const std::string& PageBytes() {
+  static const std::string page = [] {
+    std::ifstream f(HT_BENCH_DATA_DIR "/page.html", std::ios::binary);
+    if (!f) throw std::runtime_error("bench/data/page.html not found");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }();
+  return page;
+}
+
+// Argument 0: the corpus of a few MB; 1: the sample page alone (80 KB).
+const std::string& InputBytes(const benchmark::State& state) {
+  return state.range(0) == 0 ? CorpusBytes() : PageBytes();
+}
+
+const ht::WString& InputText(const benchmark::State& state) {
+  static const ht::WString corpus = ht::Utf8ToWide(CorpusBytes());
+  static const ht::WString page = ht::Utf8ToWide(PageBytes());
+  return state.range(0) == 0 ? corpus : page;
+}
+
+int64_t CountNodes(const ht::THtNode* n) {
+  int64_t count = 1;
+  if (n->Nodes)
+    for (const ht::THtNode* c : *n->Nodes) count += CountNodes(c);
+  return count;
+}
+
+// Reads Text into a new document root the way a document reads itself.
+std::unique_ptr<ht::THtNode> BuildTree(ht::WString text) {
+  auto root = ht::THtNode::CreateTag(&ht::THtmlNode::ClassInfo(), u"");
+  ht::THtmlParser parser(std::move(text), false);
+  parser.RootNode = root.get();
+  parser.ContextNode = root.get();
+  static_cast<ht::THtmlNode*>(root.get())->ReadChildren(parser);
+  return root;
+}
+
+void SetThroughput(benchmark::State& state, int64_t nodes) {
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(InputBytes(state).size()));
+  state.counters["nodes"] = double(nodes);
+  state.counters["nodes/s"] =
+      benchmark::Counter(double(nodes) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// UTF-8 bytes to a tree: decoding, building and freeing.
+void BM_HtmlTree_FromUtf8(benchmark::State& state) {
+  const std::string& bytes = InputBytes(state);
+  int64_t nodes = 0;
+  for (auto _ : state) {
+    auto root = BuildTree(ht::Utf8ToWide(bytes));
+    if (nodes == 0) {
+      state.PauseTiming();
+      nodes = CountNodes(root.get());
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(root.get());
+  }
+  SetThroughput(state, nodes);
+}
+BENCHMARK(BM_HtmlTree_FromUtf8)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Already decoded text to a tree (building and freeing only).
+void BM_HtmlTree_FromText(benchmark::State& state) {
+  const ht::WString& text = InputText(state);
+  int64_t nodes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ht::WString copy = text;
+    state.ResumeTiming();
+    auto root = BuildTree(std::move(copy));
+    if (nodes == 0) {
+      state.PauseTiming();
+      nodes = CountNodes(root.get());
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(root.get());
+  }
+  SetThroughput(state, nodes);
+}
+BENCHMARK(BM_HtmlTree_FromText)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The tree written back as HTML.
+void BM_HtmlTree_WriteHTML(benchmark::State& state) {
+  auto root = BuildTree(InputText(state));
+  size_t length = 0;
+  for (auto _ : state) {
+    ht::WString html = static_cast<ht::THtmlNode*>(root.get())->GetOuterHTML();
+    length = html.size();
+    benchmark::DoNotOptimize(html.data());
+  }
+  SetThroughput(state, CountNodes(root.get()));
+  state.counters["output_chars"] = double(length);
+}
+BENCHMARK(BM_HtmlTree_WriteHTML)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+#ifdef HT_HAVE_GUMBO
+int64_t CountGumboNodes(const GumboNode* n) {
+  int64_t count = 1;
+  if (n->type == GUMBO_NODE_ELEMENT || n->type == GUMBO_NODE_TEMPLATE || n->type == GUMBO_NODE_DOCUMENT) {
+    const GumboVector& children =
+        n->type == GUMBO_NODE_DOCUMENT ? n->v.document.children : n->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i) count += CountGumboNodes(static_cast<const GumboNode*>(children.data[i]));
+  }
+  return count;
+}
+
+// The same UTF-8 bytes through gumbo: parsing and freeing its output.
+void BM_Gumbo_FromUtf8(benchmark::State& state) {
+  const std::string& bytes = InputBytes(state);
+  int64_t nodes = 0;
+  for (auto _ : state) {
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, bytes.data(), bytes.size());
+    if (nodes == 0) {
+      state.PauseTiming();
+      nodes = CountGumboNodes(output->document);
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(output);
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+  }
+  SetThroughput(state, nodes);
+}
+BENCHMARK(BM_Gumbo_FromUtf8)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+#endif
+
+}  // namespace

@@ -1,0 +1,665 @@
+#include "markup/htmlpars_tree.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "markup/htdictionary.h"
+#include "markup/htmlpars_nodelist.h"
+#include "markup/htutils_text.h"
+
+namespace ht {
+
+// ---------------------------------------------------------------------------
+// Tag table
+// ---------------------------------------------------------------------------
+
+namespace {
+
+using namespace htmltags;
+
+struct TTagEntry {
+  WStringView Name;
+  TTagId Id;
+  uint32_t Flags;
+};
+
+constexpr uint32_t V = htfVoid, F = htfFormatting, P = htfClosesP, H = htfHeadContent, R = htfRowContent,
+                   B = htfFormatBlock, T = htfTextBreak, L = htfPlainBlock;
+
+// Every name that a rule of the builder or of a writer mentions.
+constexpr TTagEntry kTags[] = {
+    {u"a", tiA, F},
+    {u"address", tiOther, P | B},
+    {u"article", tiOther, P},
+    {u"aside", tiOther, P},
+    {u"b", tiOther, F},
+    {u"base", tiOther, H},
+    {u"basefont", tiOther, H},
+    {u"bgsound", tiOther, H},
+    {u"big", tiOther, F},
+    {u"blockquote", tiOther, P | B | T | L},
+    {u"body", tiBody, B},
+    {u"br", tiBr, V},
+    {u"caption", tiOther, R | B},
+    {u"center", tiOther, P | B},
+    {u"code", tiOther, F},
+    {u"col", tiOther, V | B},
+    {u"colgroup", tiOther, B},
+    {u"datapacket", tiOther, B},
+    {u"dd", tiDd, B},
+    {u"details", tiOther, P},
+    {u"dir", tiOther, P | B},
+    {u"div", tiDiv, P | B | T | L},
+    {u"dl", tiDl, P | B},
+    {u"dt", tiDt, B},
+    {u"em", tiOther, F},
+    {u"fieldset", tiOther, P | B},
+    {u"figcaption", tiOther, P},
+    {u"figure", tiOther, P},
+    {u"font", tiOther, F | R},
+    {u"footer", tiOther, P},
+    {u"foreignobject", tiOther, B},
+    {u"form", tiOther, B},
+    {u"frame", tiOther, V | B},
+    {u"frameset", tiOther, B},
+    {u"h1", tiOther, P | B | T | L},
+    {u"h2", tiOther, P | B | T | L},
+    {u"h3", tiOther, P | B | T | L},
+    {u"h4", tiOther, P | B | T | L},
+    {u"h5", tiOther, P | B | T | L},
+    {u"h6", tiOther, P | B},
+    {u"head", tiHead, B},
+    {u"header", tiOther, P},
+    {u"hgroup", tiOther, P},
+    {u"hr", tiOther, V | B},
+    {u"html", tiHtml, B},
+    {u"i", tiOther, F},
+    {u"img", tiImg, V},
+    {u"input", tiOther, V},
+    {u"li", tiLi, B | T | L},
+    {u"link", tiOther, V | H | B},
+    {u"menu", tiOther, P | B},
+    {u"meta", tiMeta, V | H | B},
+    {u"nav", tiOther, P},
+    {u"nobr", tiOther, F},
+    {u"noframes", tiOther, B},
+    {u"noscript", tiNoscript, H},
+    {u"ol", tiOl, P | B},
+    {u"p", tiP, P | B | T | L},
+    {u"pre", tiOther, P | B | T | L},
+    {u"s", tiOther, F},
+    {u"script", tiScript, H},
+    {u"section", tiOther, P},
+    {u"small", tiOther, F},
+    {u"span", tiSpan, 0},
+    {u"strike", tiOther, F},
+    {u"strong", tiOther, F},
+    {u"style", tiStyle, H},
+    {u"summary", tiOther, P},
+    {u"table", tiTable, B},
+    {u"tbody", tiTbody, R | B},
+    {u"td", tiTd, R | B | T},
+    {u"text", tiText, T},
+    {u"tfoot", tiTfoot, R | B},
+    {u"th", tiTh, R | B | T},
+    {u"thead", tiThead, R | B},
+    {u"title", tiOther, H | B},
+    {u"tr", tiTr, R | B | T | L},
+    {u"tt", tiOther, F},
+    {u"u", tiOther, F},
+    {u"ul", tiUl, P | B},
+    {u"wbr", tiOther, V},
+    {u"xbody", tiXbody, B},
+    {u"xhtml", tiOther, B},
+};
+
+constexpr int kTagCount = int(std::size(kTags));
+
+// Open addressing on the names' RSHash (the hash every node keeps of its
+// lower-cased tag), so a node's tag is classified without hashing it again.
+class TTagTable {
+ public:
+  static constexpr uint32_t kSlots = 256;  // power of two, well above kTagCount
+
+  TTagTable() {
+    slots_.fill(-1);
+    for (int i = 0; i < kTagCount; ++i) {
+      const uint32_t h = RSHash(kTags[i].Name);
+      hashes_[size_t(i)] = h;
+      uint32_t s = h & (kSlots - 1);
+      while (slots_[s] >= 0) s = (s + 1) & (kSlots - 1);
+      slots_[s] = int16_t(i);
+    }
+  }
+
+  // The entry whose name equals Tag exactly, or null.
+  const TTagEntry* Find(WStringView tag, uint32_t hash) const {
+    for (uint32_t s = hash & (kSlots - 1);; s = (s + 1) & (kSlots - 1)) {
+      const int i = slots_[s];
+      if (i < 0) return nullptr;
+      if (hashes_[size_t(i)] == hash && kTags[i].Name == tag) return &kTags[i];
+    }
+  }
+
+ private:
+  std::array<int16_t, kSlots> slots_{};
+  std::array<uint32_t, kTagCount> hashes_{};
+};
+
+const TTagTable& Tags() {
+  static const TTagTable table;
+  return table;
+}
+
+const TTagEntry* FindTag(WStringView tag) {
+  if (tag.empty() || tag.size() > 13) return nullptr;
+  return Tags().Find(tag, RSHash(tag));
+}
+
+const TTagEntry* FindTag(const THtNode& node) {
+  if (node.Tag.empty() || node.Tag.size() > 13) return nullptr;
+  return Tags().Find(node.Tag, node.TagHash);
+}
+
+}  // namespace
+
+uint32_t HtmlTagFlags(WStringView Tag) {
+  const TTagEntry* e = FindTag(Tag);
+  return e ? e->Flags : 0;
+}
+
+uint32_t HtmlTagFlags(const THtNode& Node) {
+  const TTagEntry* e = FindTag(Node);
+  return e ? e->Flags : 0;
+}
+
+namespace htmltags {
+
+TTagInfo TagInfo(WStringView tag) {
+  const TTagEntry* e = FindTag(tag);
+  return e ? TTagInfo{e->Id, e->Flags} : TTagInfo{};
+}
+
+TTagInfo TagInfo(const THtNode& node) {
+  const TTagEntry* e = FindTag(node);
+  return e ? TTagInfo{e->Id, e->Flags} : TTagInfo{};
+}
+
+}  // namespace htmltags
+
+// ---------------------------------------------------------------------------
+// Tree building
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr TTagSet kTableBoundaries = TagSet({tiTd, tiTh, tiTr, tiTable, tiTbody, tiThead});
+
+THtmlNode* AsHtmlNode(THtNode* node) {
+  if (!node) return nullptr;
+  if (&node->ClassType() == &THtmlNode::ClassInfo()) return static_cast<THtmlNode*>(node);
+  return dynamic_cast<THtmlNode*>(node);
+}
+
+// Walks up from N; at the first node whose tag is in Set returns the node
+// visited just before it (null when N itself matches, or none matches). The
+// walk never examines Stop or anything above it.
+THtNode* FindOpenBelow(THtNode* n, TTagSet set, const THtNode* stop) {
+  THtNode* below = nullptr;
+  for (THtNode* node = n; node && node != stop; node = node->Parent) {
+    if (InSet(TagInfo(*node).Id, set)) return below;
+    if (node->Parent == node) break;
+    below = node;
+  }
+  return nullptr;
+}
+
+// Walks up from N and returns the first node whose tag is in Set. With table
+// boundaries, a td, th, tr, table, tbody or thead met first ends the walk
+// with null. The walk never examines Stop or anything above it.
+THtNode* FindOpenInScope(THtNode* n, TTagSet set, bool tableBoundaries, const THtNode* stop) {
+  for (THtNode* node = n; node && node != stop; node = node->Parent) {
+    const TTagId id = TagInfo(*node).Id;
+    if (InSet(id, set)) return node;
+    if (tableBoundaries && InSet(id, kTableBoundaries)) return nullptr;
+    if (node->Parent == node) break;
+  }
+  return nullptr;
+}
+
+// Hands the parser's attribute list to a node that is not an HTML node.
+void GiveAttributes(THtNode* node, THtmlParser& parser) {
+  if (THtmlNode* html = AsHtmlNode(node))
+    html->TakeAttributes(parser);
+  else if (parser.Attributes)
+    node->Attributes = std::move(parser.Attributes);
+}
+
+// Reads child C (step "reading a child"): its ReadChildren, then Depth back
+// down. A child that is not an HTML node takes its start tag and no content.
+THtNode* ReadChild(THtNode* child, THtmlParser& parser) {
+  THtNode* result = nullptr;
+  if (THtmlNode* html = AsHtmlNode(child)) {
+    result = html->ReadChildren(parser);
+  } else {
+    ++parser.Depth;
+    if (!parser.Pushback) {
+      if (!parser.TagName.empty() && child->Tag.empty()) child->SetTag(parser.TagName);
+      child->NodeType = parser.EventKind;
+      GiveAttributes(child, parser);
+    }
+  }
+  --parser.Depth;
+  return result;
+}
+
+// One ReadChildren call: the event loop of node N.
+class TChildReader {
+ public:
+  TChildReader(THtmlNode* node, THtmlParser& parser)
+      : n_(node), p_(parser), info_(TagInfo(*node)) {}
+
+  // Reads the events; the result is that of ReadChildren. ImpliedEnd tells
+  // that a start tag closed N (no ChildrenLoaded then).
+  THtNode* Run();
+  bool ImpliedEnd() const { return impliedEnd_; }
+
+ private:
+  // Outcome of handling one event.
+  enum class TNext { Continue, Leave };
+
+  TNext EndTag();
+  TNext Reopen();
+  TNext StartTag();
+  void AddRaw(WStringView tag, THtmlTokenKind kind, bool withTag);
+  void AddText();
+  // Result R' of reading a child: a node whose parent is not N ends N's
+  // reading with that result.
+  TNext ChildResult(THtNode* r) {
+    if (r && r->Parent != n_) {
+      result_ = r;
+      return TNext::Leave;
+    }
+    return TNext::Continue;
+  }
+  // A new child of N with the class for Tag, tagged; null when the class is
+  // nothing.
+  THtNode* NewChild(THtNode* parent, WStringView tag) {
+    THtNode* c = parent->AddChild(n_->GetNodeClass(tag, p_.ContextNode));
+    if (c && !tag.empty()) c->SetTag(tag);
+    return c;
+  }
+  // The last td or th child of N (a row), tracked while this reading adds
+  // cells so that block content in a long row is placed in constant time.
+  THtNode* LastCell();
+
+  THtmlNode* n_;
+  THtmlParser& p_;
+  TTagInfo info_;
+  THtNode* result_ = nullptr;
+  bool impliedEnd_ = false;
+  bool lastCellKnown_ = false;
+  THtNode* lastCell_ = nullptr;
+};
+
+THtNode* TChildReader::Run() {
+  while (p_.Next()) {
+    TNext next;
+    if (p_.EventKind == THtmlTokenKind::tkName && p_.EndTag) {
+      next = EndTag();
+    } else if (!p_.FormattingList.empty()) {
+      next = Reopen();
+    } else {
+      switch (p_.EventKind) {
+        case THtmlTokenKind::tkName:
+          next = StartTag();
+          break;
+        case THtmlTokenKind::tkText:
+          AddText();
+          next = TNext::Continue;
+          break;
+        case THtmlTokenKind::tkScript:
+        case THtmlTokenKind::tkStyle:
+          AddRaw(p_.TagName, p_.EventKind, true);
+          next = TNext::Continue;
+          break;
+        case THtmlTokenKind::tkComment:
+          AddRaw(u"!", THtmlTokenKind::tkComment, true);
+          next = TNext::Continue;
+          break;
+        case THtmlTokenKind::tkProcessing:
+          AddRaw(u"?", THtmlTokenKind::tkProcessing, true);
+          next = TNext::Continue;
+          break;
+        case THtmlTokenKind::tkCData:
+          AddRaw(u"!", THtmlTokenKind::tkCData, false);
+          next = TNext::Continue;
+          break;
+        default:  // declarations belong to the document
+          next = TNext::Continue;
+          break;
+      }
+    }
+    if (next == TNext::Leave) break;
+  }
+  return result_;
+}
+
+TChildReader::TNext TChildReader::EndTag() {
+  std::vector<THtNode*>& list = p_.FormattingList;
+  const WString& name = p_.TagName;
+  if (name == n_->Tag) {
+    if (!list.empty())
+      std::erase_if(list, [this](THtNode* e) { return e->IsDescendantOf(n_); });
+    return TNext::Leave;
+  }
+  if (!list.empty()) std::erase_if(list, [&name](THtNode* e) { return e->Tag == name; });
+  const size_t mark = list.size();
+
+  const TTagId id = TagInfo(name).Id;
+  const bool rowOrP = InSet(id, TagSet({tiTr, tiTd, tiTh, tiP}));
+  const bool tablePart = InSet(id, TagSet({tiTable, tiTr, tiTd, tiTh}));
+  for (THtNode* node = n_; node; node = node->Parent) {
+    const TTagInfo t = TagInfo(*node);
+    if ((rowOrP && t.Id == tiTable) || (!tablePart && InSet(t.Id, TagSet({tiTable, tiTr, tiTd, tiTh}))) ||
+        (id == tiSpan && t.Id == tiDiv) || t.Id == tiBody || t.Id == tiHtml)
+      break;
+    if (node->Tag == name) {
+      result_ = node;
+      return TNext::Leave;
+    }
+    if (t.Flags & htfFormatting) list.push_back(node);
+    // The fragment being parsed ends at its root: an end tag never closes
+    // an element outside it.
+    if (node == p_.RootNode || node->Parent == node) break;
+  }
+  list.resize(mark);
+  return TNext::Continue;
+}
+
+TChildReader::TNext TChildReader::Reopen() {
+  std::vector<THtNode*>& list = p_.FormattingList;
+  while (!list.empty()) {
+    THtNode* entry = list.back();
+    list.pop_back();
+    THtNode* c = NewChild(n_, entry->Tag);
+    if (!c) continue;
+    if (entry->Attributes) c->Attributes = std::make_unique<THtAttributes>(*entry->Attributes);
+    p_.Pushback = true;
+    return ChildResult(ReadChild(c, p_));
+  }
+  // No class for any entry: the event is handled here after all.
+  p_.Pushback = true;
+  return TNext::Continue;
+}
+
+void TChildReader::AddRaw(WStringView tag, THtmlTokenKind kind, bool withTag) {
+  THtNode* c = n_->AddChild(n_->GetNodeClass(tag, p_.ContextNode));
+  if (!c) return;
+  c->NodeType = kind;
+  c->Content = std::move(p_.Text);
+  // CDATA sections have no tag and take no attributes.
+  if (withTag) {
+    c->SetTag(tag);
+    GiveAttributes(c, p_);
+  }
+}
+
+void TChildReader::AddText() {
+  THtNode* c = n_->AddChild(n_->GetNodeClass(WStringView(), p_.ContextNode));
+  if (!c) return;
+  // The plain node class stores the text as SetContent would.
+  if (&c->ClassType() == &THtmlNode::ClassInfo())
+    c->Content = std::move(p_.Text);
+  else
+    c->SetContent(p_.Text);
+}
+
+THtNode* TChildReader::LastCell() {
+  if (!lastCellKnown_) {
+    lastCellKnown_ = true;
+    for (int32_t i = n_->GetCount() - 1; i >= 0; --i) {
+      THtNode* child = n_->Nodes->GetNode(i);
+      if (child && InSet(TagInfo(*child).Id, TagSet({tiTd, tiTh}))) {
+        lastCell_ = child;
+        break;
+      }
+    }
+  }
+  return lastCell_;
+}
+
+TChildReader::TNext TChildReader::StartTag() {
+  const WString& tag = p_.TagName;
+  const TTagInfo t = TagInfo(tag);
+  const TTagId nid = info_.Id;
+  const bool inTableSection = InSet(nid, TagSet({tiTable, tiThead, tiTbody}));
+  THtNode* r = nullptr;
+
+  if (t.Flags & htfVoid) {
+    p_.SelfClosed = true;
+  } else {
+    if (inTableSection && (t.Id == tiTd || t.Id == tiTh)) {
+      // A cell directly in a table: an implied row takes it.
+      THtNode* row = NewChild(n_, u"tr");
+      if (!row) return TNext::Continue;
+      p_.Pushback = true;
+      return ChildResult(ReadChild(row, p_));
+    }
+    if (inTableSection && t.Id == tiP) {
+      // A paragraph directly in a table: an implied row and cell take it.
+      THtNode* row = NewChild(n_, u"tr");
+      THtNode* cell = row ? NewChild(row, u"td") : nullptr;
+      if (!cell) return TNext::Continue;
+      p_.Pushback = true;
+      THtNode* res = ReadChild(cell, p_);
+      if (res == row && p_.Pushback) {
+        // The cell refused the paragraph at the nesting limit; handing it to
+        // this table again would create rows forever, so the table closes.
+        impliedEnd_ = true;
+        result_ = n_;
+        return TNext::Leave;
+      }
+      return ChildResult(res);
+    }
+    if (t.Id == tiTd) {
+      r = FindOpenBelow(n_, TagSet({tiTr}), p_.RootNode);
+    } else if (t.Id == tiTr && nid == tiTr) {
+      r = FindOpenInScope(n_, TagSet({tiTr}), false, p_.RootNode);
+    } else if (nid == tiTr && InSet(t.Id, TagSet({tiP, tiSpan, tiUl, tiDiv}))) {
+      // Block content in a row goes into its last cell.
+      if (THtNode* cell = LastCell()) {
+        p_.Pushback = true;
+        return ChildResult(ReadChild(cell, p_));
+      }
+    } else {
+      r = n_->GetInsertionParent(tag, p_.RootNode);
+    }
+    if (!r && p_.Depth > kHtmlMaxNestingDepth && n_->Parent && n_ != p_.RootNode) r = n_->Parent;
+    if (r) {
+      p_.Pushback = true;
+      impliedEnd_ = true;
+      result_ = r;
+      return TNext::Leave;
+    }
+  }
+
+  // Placement.
+  const THtNodeClass* cls = n_->GetNodeClass(tag, p_.ContextNode);
+  if (!cls) return TNext::Continue;
+  THtNode* c;
+  THtNode* grand = n_->Parent ? n_->Parent->Parent : nullptr;
+  // A fragment's elements never land outside the node being filled.
+  if (p_.SelfClosed && nid == tiTbody && t.Id != tiTr && grand && n_ != p_.RootNode && n_->Parent != p_.RootNode) {
+    // Fostered: a void element directly in a table body goes before the
+    // table, which is still open and so the last child of its parent.
+    c = grand->AddChild(cls);
+    THtNodeList* siblings = grand->Nodes.get();
+    const int32_t count = siblings->GetCount();
+    if (count >= 2) siblings->Move(count - 1, count - 2);
+  } else {
+    c = n_->AddChild(cls);
+    if (nid == tiTr && (t.Id == tiTd || t.Id == tiTh)) {
+      lastCellKnown_ = true;
+      lastCell_ = c;
+    }
+  }
+  c->SetTag(tag);
+  return ChildResult(ReadChild(c, p_));
+}
+
+// Replaces the children of N by a wrapper child of the class for "div" that
+// is an HTML node (the plain class when the registry's is not).
+THtmlNode* CreateWrapper(THtmlNode* n) {
+  const THtNodeClass* cls = n->GetNodeClass(u"div", nullptr);
+  if (cls && !cls->InheritsFrom(&THtmlNode::ClassInfo())) cls = nullptr;
+  if (!cls) cls = &THtmlNode::ClassInfo();
+  return static_cast<THtmlNode*>(n->CreateChild(cls));
+}
+
+// Removes the wrapper, also when parsing failed half-way.
+class TWrapperGuard {
+ public:
+  TWrapperGuard(THtmlNode* owner, THtmlNode* wrapper) : owner_(owner), wrapper_(wrapper) {}
+  ~TWrapperGuard() {
+    if (wrapper_ && owner_->Nodes && owner_->Nodes->IndexOf(wrapper_) >= 0) owner_->Nodes->Delete(owner_->Nodes->IndexOf(wrapper_));
+  }
+  // Moves the wrapper's children in its place and removes it.
+  void Unwrap() {
+    wrapper_->MoveChildrenToParent(true);
+    THtmlNode* w = std::exchange(wrapper_, nullptr);
+    owner_->RemoveChild(w);
+  }
+  TWrapperGuard(const TWrapperGuard&) = delete;
+  TWrapperGuard& operator=(const TWrapperGuard&) = delete;
+
+ private:
+  THtmlNode* owner_;
+  THtmlNode* wrapper_;
+};
+
+THtmlNode* RootAsHtml(THtNode* root) { return AsHtmlNode(root); }
+
+}  // namespace
+
+THtNode* THtmlNode::ReadChildren(THtmlParser& Parser) {
+  ++Parser.Depth;
+  if (!Parser.Pushback) {
+    if (!Parser.TagName.empty() && Tag.empty()) SetTag(Parser.TagName);
+    NodeType = Parser.EventKind;
+    TakeAttributes(Parser);
+    if (Parser.SelfClosed) return nullptr;
+  }
+  TChildReader reader(this, Parser);
+  THtNode* result = reader.Run();
+  if (!reader.ImpliedEnd()) ChildrenLoaded();
+  return result;
+}
+
+THtNode* THtmlNode::GetInsertionParent(WStringView Tag, THtNode* Stop) {
+  const TTagInfo t = TagInfo(Tag);
+  const TTagId nid = TagInfo(*this).Id;
+  if (nid == tiTr && !(t.Flags & htfRowContent)) return FindOpenInScope(this, TagSet({tiTable}), false, Stop);
+  if (!Tag.empty() && Tag[0] == u't') {
+    switch (t.Id) {
+      case tiThead:
+      case tiTbody:
+        return FindOpenBelow(this, TagSet({tiTable}), Stop);
+      case tiTr: {
+        THtNode* r = FindOpenBelow(this, TagSet({tiThead, tiTbody, tiTfoot, tiTable}), Stop);
+        if (!r && !InSet(nid, TagSet({tiThead, tiTbody, tiTfoot, tiTable})))
+          r = FindOpenInScope(this, TagSet({tiTr}), false, Stop);
+        return r;
+      }
+      case tiTd:
+      case tiTh:
+        return FindOpenBelow(this, TagSet({tiTr}), Stop);
+      case tiTable:
+        return nid == tiTable ? this : nullptr;
+      default:
+        return nullptr;
+    }
+  }
+  switch (t.Id) {
+    case tiLi:
+      return FindOpenBelow(this, TagSet({tiUl, tiOl}), Stop);
+    case tiDt:
+      return FindOpenBelow(this, TagSet({tiDl}), Stop);
+    case tiDd: {
+      THtNode* r = FindOpenBelow(this, TagSet({tiDl}), Stop);
+      return r ? r : FindOpenInScope(this, TagSet({tiDd}), true, Stop);
+    }
+    case tiBody:
+      return FindOpenInScope(this, TagSet({tiHead}), true, Stop);
+    case tiA:
+      return FindOpenInScope(this, TagSet({tiA}), true, Stop);
+    default:
+      break;
+  }
+  if (nid == tiHead && !(t.Flags & htfHeadContent)) return FindOpenInScope(this, TagSet({tiHead}), true, Stop);
+  if (t.Flags & htfClosesP) return FindOpenInScope(this, TagSet({tiP}), true, Stop);
+  return nullptr;
+}
+
+void THtmlNode::SetInnerHTML(const WString& HTML) {
+  if (Nodes) Nodes->Clear();
+  THtmlNode* wrapper = CreateWrapper(this);
+  TWrapperGuard guard(this, wrapper);
+  WString text;
+  text.reserve(HTML.size() + 11);
+  text.append(u"<div>").append(HTML).append(u"</div>");
+  THtmlParser parser(std::move(text), false);
+  parser.RootNode = wrapper;
+  parser.ContextNode = GetRoot();
+  THtmlNode* context = RootAsHtml(parser.ContextNode);
+  parser.SetStrict(context ? !context->GetQuirksMode() : false);
+  if (parser.Next()) wrapper->ReadChildren(parser);
+  guard.Unwrap();
+}
+
+void THtmlNode::SetOuterHTML(const WString& HTML) {
+  Nodes = std::make_unique<THtNodeList>(true);
+  Attributes.reset();
+  THtmlParser parser(HTML, false);
+  parser.RootNode = this;
+  parser.ContextNode = GetRoot();
+  if (!parser.Next()) return;
+  // Leading declarations (a DOCTYPE) and the blank text after each.
+  while (parser.EventKind == THtmlTokenKind::tkDeclaration) {
+    if (!parser.Next()) return;
+    if (parser.EventKind == THtmlTokenKind::tkText && BlankString(parser.Text) && !parser.Next()) return;
+  }
+  SetTag(WStringView());
+  ReadChildren(parser);
+}
+
+void THtmlNode::ParseHTML(const WString& HTML) {
+  if (Nodes) Nodes->Clear();
+  THtmlParser parser(HTML, false);
+  parser.RootNode = this;
+  parser.ContextNode = GetRoot();
+  ReadChildren(parser);
+  if (!Parent && !FindChild(u"body") && !FindChild(u"html")) SetTag(u"body");
+}
+
+THtNode* THtmlNode::AppendHTML(const WString& HTML) {
+  THtmlNode* wrapper = CreateWrapper(this);
+  TWrapperGuard guard(this, wrapper);
+  wrapper->ParseHTML(HTML);
+  THtNode* first = wrapper->GetChildNodes(0);
+  guard.Unwrap();
+  return first;
+}
+
+void SetAttributesText(THtNode& Node, WStringView Text) {
+  WString source;
+  // The blank before "/>" keeps an unquoted last value from taking the "/".
+  source.reserve(Text.size() + 6);
+  source.append(u"<x ").append(Text).append(u" />");
+  THtmlParser parser(std::move(source), false);
+  if (!parser.Next() || !parser.Attributes) return;
+  GiveAttributes(&Node, parser);
+}
+
+}  // namespace ht

@@ -1,0 +1,544 @@
+#include "markup/htmlpars_writer.h"
+
+#include <vector>
+
+#include "markup/htmlpars_nodelist.h"
+#include "markup/htmlpars_tokenizer.h"
+#include "markup/htmlpars_tree.h"
+#include "markup/htutils_strings.h"
+#include "markup/htutils_text.h"
+
+namespace ht {
+
+namespace {
+
+using namespace htmltags;
+
+constexpr WStringView kCrLf = u"\r\n";
+
+THtmlNode* AsHtml(THtNode& node) {
+  if (&node.ClassType() == &THtmlNode::ClassInfo()) return static_cast<THtmlNode*>(&node);
+  return dynamic_cast<THtmlNode*>(&node);
+}
+
+bool IsBlankChar(WChar c) { return c <= u' '; }
+
+WStringView TrimLeft(WStringView s) {
+  size_t i = 0;
+  while (i < s.size() && IsBlankChar(s[i])) ++i;
+  return s.substr(i);
+}
+
+WStringView Trim(WStringView s) {
+  s = TrimLeft(s);
+  size_t n = s.size();
+  while (n > 0 && IsBlankChar(s[n - 1])) --n;
+  return s.substr(0, n);
+}
+
+void TrimLeftInPlace(WString& s) {
+  const size_t lead = s.size() - TrimLeft(s).size();
+  if (lead > 0) s.erase(0, lead);
+}
+
+void TrimInPlace(WString& s) {
+  size_t n = s.size();
+  while (n > 0 && IsBlankChar(s[n - 1])) --n;
+  s.resize(n);
+  TrimLeftInPlace(s);
+}
+
+bool EqualsIgnoreAsciiCase(WStringView a, WStringView b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+// Script, style, comment, processing-instruction and CDATA nodes: their
+// Content is not document text.
+bool IsRawNode(const THtNode& node, TTagId id) {
+  switch (node.NodeType) {
+    case THtmlTokenKind::tkScript:
+    case THtmlTokenKind::tkStyle:
+    case THtmlTokenKind::tkComment:
+    case THtmlTokenKind::tkProcessing:
+    case THtmlTokenKind::tkCData:
+      return true;
+    default:
+      return id == tiScript || id == tiStyle;
+  }
+}
+
+bool HasChildren(const THtNode& node) { return node.Nodes && node.Nodes->GetCount() > 0; }
+
+// The name written for a tag: "xbody" is written as "body".
+WStringView WrittenTag(const THtNode& node, TTagId id) {
+  return id == tiXbody ? WStringView(u"body") : WStringView(node.Tag);
+}
+
+// Comments and processing instructions, tagged or not.
+bool WriteMarkupNode(const THtNode& node, TFastString& out) {
+  switch (node.NodeType) {
+    case THtmlTokenKind::tkComment:
+      out.Add("<!--").Add(node.Content).Add("-->");
+      return true;
+    case THtmlTokenKind::tkProcessing:
+      out.Add("<?").Add(node.Content).Add("?>");
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A node that the builder made for a comment or processing instruction (tag
+// "!" or "?"). Such a node may have received an empty attribute list from the
+// parser, which must not turn it into an element.
+bool IsTaggedMarkup(const THtNode& node) {
+  return (node.NodeType == THtmlTokenKind::tkComment || node.NodeType == THtmlTokenKind::tkProcessing) &&
+         !HasChildren(node) && (!node.Attributes || node.Attributes->Count() == 0);
+}
+
+void WriteAttributes(const THtNode& node, TTagId id, TFastString& out) {
+  if (!node.Attributes) return;
+  if (id == tiMeta && EqualsIgnoreAsciiCase(node.Attributes->GetValue(u"http-equiv"), u"content-type")) {
+    out.Add(" http-equiv=\"Content-Type\" content=\"");
+    if (!out.Charset.empty())
+      out.Add("text/html; charset=").Add(Utf8ToWide(out.Charset)).AddChar(u'"');
+    else
+      out.Add("text/html;\"");
+    return;
+  }
+  node.Attributes->WriteHTML(out);
+}
+
+void WriteEmptyElement(const THtNode& node, const TTagInfo& t, TFastString& out) {
+  out.AddChar(u'<');
+  if (t.Flags & htfVoid)
+    out.Add(node.Tag).Add("/>");
+  else if (t.Id == tiXbody)
+    out.Add("body></body>");
+  else
+    out.Add(node.Tag).Add("></").Add(node.Tag).AddChar(u'>');
+}
+
+// ---- Nesting of the writers ---------------------------------------------------
+
+// One parse builds trees of bounded depth, but setters applied to deep nodes
+// and trees built by program can nest without bound. Each writer recurses
+// through the children's virtual operations only up to this nesting; below
+// it, WriteHTML and WriteText go on without recursion with the plain node's
+// algorithm (element classes' own writers are not called there), and the
+// other writers leave the deeper nodes out.
+constexpr int kMaxWriterNesting = 2048;
+
+thread_local int tWriterNesting = 0;
+
+class TNestingGuard {
+ public:
+  TNestingGuard() { ++tWriterNesting; }
+  ~TNestingGuard() { --tWriterNesting; }
+  TNestingGuard(const TNestingGuard&) = delete;
+  TNestingGuard& operator=(const TNestingGuard&) = delete;
+  static bool TooDeep() { return tWriterNesting >= kMaxWriterNesting; }
+};
+
+// Walks the subtree of Top without recursion: Head(node) writes a node up to
+// its children and tells whether they follow; Tail(node) ends a node whose
+// children were written.
+template <class Head, class Tail>
+void WalkIteratively(THtNode& top, Head&& head, Tail&& tail) {
+  struct TFrame {
+    THtNode* Node;
+    THtNode* Next;  // next child to write
+  };
+  std::vector<TFrame> stack;
+  if (!head(top)) return;
+  stack.push_back({&top, top.Nodes && top.Nodes->GetCount() > 0 ? top.Nodes->GetNode(0) : nullptr});
+  while (!stack.empty()) {
+    TFrame& f = stack.back();
+    THtNode* child = f.Next;
+    if (!child) {
+      THtNode* done = f.Node;
+      stack.pop_back();
+      tail(*done);
+      continue;
+    }
+    f.Next = child->NextSibling;
+    if (head(*child))
+      stack.push_back({child, child->Nodes && child->Nodes->GetCount() > 0 ? child->Nodes->GetNode(0) : nullptr});
+  }
+}
+
+// ---- WriteHTML --------------------------------------------------------------
+
+// Writes N up to its children. True when its children follow, to be ended by
+// WriteHTMLTail.
+bool WriteHTMLHead(THtNode& n, TFastString& out) {
+  TTagInfo t;
+  if (n.Tag.empty()) {
+    switch (n.NodeType) {
+      case THtmlTokenKind::tkComment:
+      case THtmlTokenKind::tkProcessing:
+        WriteMarkupNode(n, out);
+        break;
+      case THtmlTokenKind::tkCData:
+        out.Add("<![CDATA[").Add(n.Content).Add("]]>");
+        break;
+      default:
+        if (!n.Content.empty()) out.Add(HTMLEncode(n.Content));
+        break;
+    }
+    // A parentless tagless node is a document or fragment root: its
+    // children follow, without a tag of its own.
+    return !n.Parent && HasChildren(n);
+  }
+  t = TagInfo(n);
+  if (t.Id == tiScript || t.Id == tiStyle) {
+    out.AddChar(u'<').Add(n.Tag);
+    if (n.Attributes && n.Attributes->Count() > 0) out.AddChar(u' ').Add(n.Attributes->GetHTML());
+    out.AddChar(u'>').Add(n.Content).Add("</").Add(n.Tag).AddChar(u'>');
+    return false;
+  }
+  if (IsTaggedMarkup(n)) {
+    WriteMarkupNode(n, out);
+    return false;
+  }
+  if (!n.Attributes && !n.Nodes) {
+    WriteEmptyElement(n, t, out);
+    return false;
+  }
+  const WStringView tag = WrittenTag(n, t.Id);
+  out.AddChar(u'<').Add(tag);
+  WriteAttributes(n, t.Id, out);
+  if (HasChildren(n)) {
+    out.AddChar(u'>');
+    return true;
+  }
+  if (t.Flags & htfVoid)
+    out.Add("/>");
+  else
+    out.Add("></").Add(tag).AddChar(u'>');
+  return false;
+}
+
+void WriteHTMLTail(THtNode& n, TFastString& out) {
+  if (n.Tag.empty()) return;
+  out.Add("</").Add(WrittenTag(n, TagInfo(n).Id)).AddChar(u'>');
+}
+
+void WriteHTMLOf(THtNode& n, TFastString& out) {
+  if (!WriteHTMLHead(n, out)) return;
+  for (THtNode* child : *n.Nodes)
+    if (child) WriteNodeHTML(*child, out);
+  WriteHTMLTail(n, out);
+}
+
+void WriteHTMLIteratively(THtNode& n, TFastString& out) {
+  WalkIteratively(
+      n, [&out](THtNode& node) { return WriteHTMLHead(node, out); },
+      [&out](THtNode& node) { WriteHTMLTail(node, out); });
+}
+
+// ---- WriteFormattedHTML -----------------------------------------------------
+
+void NewLine(TFastString& out, int32_t level, int32_t indent) {
+  out.Add(kCrLf);
+  out.AddSpaces(level * indent);
+}
+
+void EnsureLineEnd(TFastString& out) {
+  if (!out.EndsWith(kCrLf)) out.Add(kCrLf);
+}
+
+// Comments and processing instructions of the indenting writer.
+bool FormatMarkupNode(const THtNode& n, TFastString& out, int32_t level, bool& block, int32_t indent) {
+  switch (n.NodeType) {
+    case THtmlTokenKind::tkComment:
+      if (block && !out.EndsWith(kCrLf)) NewLine(out, level, indent);
+      out.Add("<!--").Add(n.Content).Add("-->");
+      if (block) out.Add(kCrLf);
+      return true;
+    case THtmlTokenKind::tkProcessing:
+      out.TrimTrailingSpaces();
+      EnsureLineEnd(out);
+      out.Add("<?").Add(n.Content).Add("?>").Add(kCrLf);
+      block = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void FormattedOf(THtNode& n, TFastString& out, int32_t level, bool& block, int32_t indent) {
+  TTagInfo t;
+  if (n.Tag.empty()) {
+    if (n.NodeType == THtmlTokenKind::tkCData) {
+      out.Add("<![CDATA[").Add(n.Content).Add("]]>");
+    } else if (!FormatMarkupNode(n, out, level, block, indent)) {
+      if (!(block && BlankString(n.Content))) {
+        if (block) {
+          EnsureLineEnd(out);
+          out.AddSpaces(level * indent);
+          out.Add(HTMLEncode(TrimLeft(n.Content)));
+        } else if (!n.Content.empty()) {
+          out.Add(HTMLEncode(n.Content));
+        }
+        block = false;
+      }
+    }
+    if (n.Parent || (!n.Attributes && !n.Nodes)) return;
+  } else {
+    t = TagInfo(n);
+    if (t.Id == tiScript || t.Id == tiStyle) {
+      EnsureLineEnd(out);
+      out.AddSpaces(level * indent);
+      out.AddChar(u'<').Add(n.Tag);
+      if (n.Attributes && n.Attributes->Count() > 0) out.AddChar(u' ').Add(n.Attributes->GetHTML());
+      out.AddChar(u'>').Add(kCrLf);
+      out.Add(TrimLeft(n.Content));
+      EnsureLineEnd(out);
+      out.AddSpaces(level * indent);
+      out.Add("</").Add(n.Tag).AddChar(u'>');
+      block = true;
+      return;
+    }
+    if (IsTaggedMarkup(n)) {
+      FormatMarkupNode(n, out, level, block, indent);
+      return;
+    }
+    if (!n.Attributes && !n.Nodes) {
+      if (block) NewLine(out, level, indent);
+      WriteEmptyElement(n, t, out);
+      return;
+    }
+  }
+
+  const bool isBlock = (t.Flags & htfFormatBlock) != 0;
+  const bool hasParent = n.Parent != nullptr;
+  const WStringView tag = WrittenTag(n, t.Id);
+  const int32_t start = out.GetLength();
+  if (hasParent && !tag.empty()) {
+    if (block || isBlock) NewLine(out, level, indent);
+    out.AddChar(u'<').Add(tag);
+    WriteAttributes(n, t.Id, out);
+  }
+  const int32_t openLength = out.GetLength() - start;
+  block = isBlock;
+  if (HasChildren(n)) {
+    if (hasParent) out.AddChar(u'>');
+    bool oneLine = false;
+    if (n.Nodes->GetCount() == 1) {
+      const THtNode* only = n.Nodes->GetNode(0);
+      oneLine = only && only->Tag.empty() && int32_t(Trim(only->Content).size()) < 64 - openLength;
+    }
+    if (oneLine) block = false;
+    for (THtNode* child : *n.Nodes)
+      if (child) WriteNodeFormattedHTML(*child, out, level + 1, block, indent);
+    if (hasParent && !tag.empty()) {
+      if (isBlock) out.TrimTrailingBlanks();
+      if (isBlock && !oneLine) NewLine(out, level, indent);
+      out.Add("</").Add(tag).AddChar(u'>');
+    }
+  } else if (hasParent) {
+    if (t.Flags & htfVoid)
+      out.Add("/>");
+    else
+      out.Add("></").Add(tag).AddChar(u'>');
+  }
+  block = isBlock;
+}
+
+// ---- WriteText ----------------------------------------------------------------
+
+// Writes N's own text; true when its children follow.
+bool TextHead(THtNode& n, TFastString& out) {
+  const TTagInfo t = TagInfo(n);
+  if (t.Id == tiBr) {
+    out.Add(kCrLf);
+  } else if (t.Id == tiA) {
+    for (WStringView name : {WStringView(u"href"), WStringView(u"title")}) {
+      int index;
+      if (n.Attributes && n.Attributes->Find(name, index))
+        out.AddChar(u' ').Add(n.Attributes->GetValueByIndex(index)).AddChar(u' ');
+    }
+  } else if (t.Id == tiText) {
+    out.AddChar(u' ');
+  } else if (!IsRawNode(n, t.Id) && t.Id != tiImg) {
+    out.Add(n.Content);
+  }
+  if (t.Id != tiHead && HasChildren(n)) return true;
+  if (t.Flags & htfTextBreak) out.Add(kCrLf);
+  return false;
+}
+
+void TextTail(THtNode& n, TFastString& out) {
+  if (TagInfo(n).Flags & htfTextBreak) out.Add(kCrLf);
+}
+
+void TextOf(THtNode& n, TFastString& out) {
+  if (!TextHead(n, out)) return;
+  for (THtNode* child : *n.Nodes)
+    if (child) WriteNodeText(*child, out);
+  TextTail(n, out);
+}
+
+void TextIteratively(THtNode& n, TFastString& out) {
+  WalkIteratively(
+      n, [&out](THtNode& node) { return TextHead(node, out); }, [&out](THtNode& node) { TextTail(node, out); });
+}
+
+// ---- GetPlainText ---------------------------------------------------------------
+
+// While a node gathers the plain text of its children, the first of them
+// that is not blank tagless text, so that each block child need not search
+// its siblings again (a long run of blank text would make that quadratic).
+struct TPlainSiblings {
+  const THtNode* Parent = nullptr;
+  const THtNode* FirstSignificant = nullptr;
+};
+thread_local TPlainSiblings tPlainSiblings;
+
+const THtNode* ScanFirstSignificant(const THtNode& parent) {
+  if (parent.Nodes)
+    for (const THtNode* child : *parent.Nodes)
+      if (child && !(child->Tag.empty() && BlankString(child->Content))) return child;
+  return nullptr;
+}
+
+const THtNode* FirstSignificantChild(const THtNode& parent) {
+  if (tPlainSiblings.Parent == &parent) return tPlainSiblings.FirstSignificant;
+  return ScanFirstSignificant(parent);
+}
+
+WString PlainOf(THtNode& n) {
+  const TTagInfo t = TagInfo(n);
+  const bool raw = IsRawNode(n, t.Id);
+  WString r;
+  if (t.Id == tiBr)
+    r.assign(kCrLf);
+  else if (t.Id != tiA && t.Id != tiImg && !raw)
+    r = n.Content;
+
+  if (!raw && t.Id != tiNoscript && HasChildren(n)) {
+    struct TRestore {
+      TPlainSiblings Saved = tPlainSiblings;
+      ~TRestore() { tPlainSiblings = Saved; }
+    } restore;
+    tPlainSiblings = {&n, ScanFirstSignificant(n)};
+    for (THtNode* child : *n.Nodes) {
+      if (!child) continue;
+      // Moving the first piece in keeps a long text from being copied at
+      // every level of a deep chain.
+      if (r.empty())
+        r = GetNodePlainText(*child);
+      else
+        r += GetNodePlainText(*child);
+    }
+  }
+
+  if (!r.empty() && (t.Flags & htfPlainBlock)) {
+    const THtNode* parent = n.Parent;
+    bool full = true;
+    if (parent) {
+      const TTagInfo pt = TagInfo(*parent);
+      if ((pt.Flags & htfPlainBlock) || pt.Id == tiBody) full = FirstSignificantChild(*parent) != &n;
+    }
+    if (full) {
+      TrimInPlace(r);
+      r.append(kCrLf);
+    } else {
+      TrimLeftInPlace(r);
+    }
+  }
+  if ((t.Id == tiTd || t.Id == tiTh) && n.Parent && n.Parent->LastElementChild() != &n) r += u'\t';
+  return r;
+}
+
+WString InnerTextOf(THtNode& n) {
+  const TTagInfo t = TagInfo(n);
+  WString r;
+  if (IsRawNode(n, t.Id) || t.Id == tiNoscript || !n.Nodes) return r;
+  if (TNestingGuard::TooDeep()) return r;
+  TNestingGuard guard;
+  for (THtNode* child : *n.Nodes) {
+    if (!child) continue;
+    if (THtmlNode* html = AsHtml(*child))
+      r += html->GetInnerText();
+    else
+      r += child->GetText();
+  }
+  return r;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Dispatch
+// ---------------------------------------------------------------------------
+
+void WriteNodeHTML(THtNode& Node, TFastString& Out) {
+  if (TNestingGuard::TooDeep()) return WriteHTMLIteratively(Node, Out);
+  TNestingGuard guard;
+  if (THtmlNode* html = AsHtml(Node))
+    html->WriteHTML(Out);
+  else
+    WriteHTMLOf(Node, Out);
+}
+
+void WriteNodeFormattedHTML(THtNode& Node, TFastString& Out, int32_t Level, bool& Block, int32_t IndentSize) {
+  if (TNestingGuard::TooDeep()) return;
+  TNestingGuard guard;
+  if (THtmlNode* html = AsHtml(Node))
+    html->WriteFormattedHTML(Out, Level, Block, IndentSize);
+  else
+    FormattedOf(Node, Out, Level, Block, IndentSize);
+}
+
+void WriteNodeText(THtNode& Node, TFastString& Out) {
+  if (TNestingGuard::TooDeep()) return TextIteratively(Node, Out);
+  TNestingGuard guard;
+  if (THtmlNode* html = AsHtml(Node))
+    html->WriteText(Out);
+  else
+    TextOf(Node, Out);
+}
+
+WString GetNodePlainText(THtNode& Node) {
+  if (TNestingGuard::TooDeep()) return WString();
+  TNestingGuard guard;
+  if (THtmlNode* html = AsHtml(Node)) return html->GetPlainText();
+  return PlainOf(Node);
+}
+
+// ---------------------------------------------------------------------------
+// THtmlNode
+// ---------------------------------------------------------------------------
+
+void THtmlNode::WriteHTML(TFastString& Out) { WriteHTMLOf(*this, Out); }
+
+WString THtmlNode::GetOuterHTML() {
+  TFastString out(kHtmlWriterChunk);
+  WriteHTML(out);
+  return out.AsText();
+}
+
+WString THtmlNode::GetInnerHTML() {
+  if (!HasChildren(*this)) return WString();
+  TFastString out(kHtmlWriterChunk);
+  for (THtNode* child : *Nodes)
+    if (child) WriteNodeHTML(*child, out);
+  return out.AsText();
+}
+
+void THtmlNode::WriteFormattedHTML(TFastString& Out, int32_t Level, bool& Block, int32_t IndentSize) {
+  FormattedOf(*this, Out, Level, Block, IndentSize);
+}
+
+void THtmlNode::WriteText(TFastString& Out) { TextOf(*this, Out); }
+
+WString THtmlNode::GetPlainText() { return PlainOf(*this); }
+
+WString THtmlNode::GetInnerText() { return InnerTextOf(*this); }
+
+}  // namespace ht

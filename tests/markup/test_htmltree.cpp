@@ -1,0 +1,410 @@
+// Tree building: implied end tags, reopened formatting elements, table
+// repair, the nesting limit, the ChildrenLoaded hook and the HTML setters.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "markup/htmlpars_node.h"
+#include "markup/htmlpars_parser.h"
+#include "markup/htmlpars_tree.h"
+#include "markup/htmlpars_writer.h"
+
+namespace ht {
+namespace {
+
+std::unique_ptr<THtNode> NewRoot(const THtNodeClass& cls = THtmlNode::ClassInfo()) {
+  return THtNode::CreateTag(&cls, u"");
+}
+
+THtmlNode* Html(THtNode* n) { return dynamic_cast<THtmlNode*>(n); }
+
+// Builds a tree from Source under a parentless root, the way a document
+// reads itself, and returns the root.
+std::unique_ptr<THtNode> Build(const std::string& source) {
+  auto root = NewRoot();
+  Html(root.get())->ParseHTML(Utf8ToWide(source));
+  return root;
+}
+
+std::string Inner(THtNode* n) { return WideToUtf8(Html(n)->GetInnerHTML()); }
+std::string Parsed(const std::string& source) { return Inner(Build(source).get()); }
+
+// Deepest element (text nodes not counted) below N.
+int MaxDepth(const THtNode* n) {
+  // Iterative: the point of some trees here is their depth.
+  int best = 0;
+  std::vector<std::pair<const THtNode*, int>> stack{{n, 0}};
+  while (!stack.empty()) {
+    auto [node, d] = stack.back();
+    stack.pop_back();
+    if (!node->Tag.empty()) best = std::max(best, d);
+    if (node->Nodes)
+      for (const THtNode* c : *node->Nodes) stack.push_back({c, d + 1});
+  }
+  return best;
+}
+
+int CountTag(const THtNode* n, std::u16string_view tag) {
+  int count = 0;
+  std::vector<const THtNode*> stack{n};
+  while (!stack.empty()) {
+    const THtNode* node = stack.back();
+    stack.pop_back();
+    if (node->Tag == tag) ++count;
+    if (node->Nodes)
+      for (const THtNode* c : *node->Nodes) stack.push_back(c);
+  }
+  return count;
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+struct TCase {
+  const char* name;
+  const char* input;
+  const char* expected;  // inner HTML of the root
+};
+
+void RunCases(const std::vector<TCase>& cases) {
+  for (const TCase& c : cases) EXPECT_EQ(Parsed(c.input), c.expected) << c.name << ": " << c.input;
+}
+
+TEST(HtmlTree, ImpliedEndTags) {
+  RunCases({
+      {"p closes p", "<p>a<p>b", "<p>a</p><p>b</p>"},
+      {"block closes p", "<p>a<div>b</div>", "<p>a</p><div>b</div>"},
+      {"heading closes p", "<p>a<h2>b</h2>c", "<p>a</p><h2>b</h2>c"},
+      {"li closes li", "<ul><li>a<li>b</ul>", "<ul><li>a</li><li>b</li></ul>"},
+      {"li in nested list", "<ul><li>a<ol><li>b<li>c</ol><li>d</ul>",
+       "<ul><li>a<ol><li>b</li><li>c</li></ol></li><li>d</li></ul>"},
+      {"dt and dd", "<dl><dt>a<dd>b<dt>c</dl>", "<dl><dt>a</dt><dd>b</dd><dt>c</dt></dl>"},
+      {"a closes a", "<a href=1>x<a href=2>y", "<a href=\"1\">x</a><a href=\"2\">y</a>"},
+      {"head closed by body content", "<head><title>t</title><div>",
+       "<head><title>t</title></head><div></div>"},
+      {"p inside a cell stays", "<p>a<table><tr><td><p>b</td></tr></table>",
+       "<p>a<table><tr><td><p>b</p></td></tr></table></p>"},
+      {"void elements go through no implied end", "<p>a<hr>b", "<p>a<hr/>b</p>"},
+      {"br and self-closing", "<br><br/><div/>x", "<br/><br/><div></div>x"},
+      {"end tag closes the elements inside", "<div><span>a</div>b", "<div><span>a</span></div>b"},
+      {"span end tag does not cross a div", "<span><div>a</span>b</div>c", "<span><div>ab</div>c</span>"},
+      {"stray end tags are ignored", "</p>x</em>y", "xy"},
+      {"body end tag inside an element", "<div>a</body>b</div>", "<div>ab</div>"},
+      {"p end tag does not cross a cell", "<p><table><tr><td>a</p>b</td></tr></table>",
+       "<p><table><tr><td>ab</td></tr></table></p>"},
+      {"unclosed elements end with the text", "<div><p><b>x", "<div><p><b>x</b></p></div>"},
+      {"attributes are kept, sorted by name", "<a title=\"t\" HREF=h class=c>x</a>",
+       "<a class=\"c\" href=\"h\" title=\"t\">x</a>"},
+      {"text is stored as it arrives", "<p> a </p>\n<p>&lt;b&gt; &amp;</p>",
+       "<p> a </p>\n<p>&lt;b&gt; &amp;</p>"},
+  });
+}
+
+TEST(HtmlTree, ReopenedFormattingElements) {
+  RunCases({
+      {"i reopened after </b>", "<b>1<i>2</b>3</i>", "<b>1<i>2</i></b><i>3</i>"},
+      {"nesting restored outermost first", "<p><b><i><u>1</p>2", "<p><b><i><u>1</u></i></b></p><b><i><u>2</u></i></b>"},
+      {"reopened across blocks", "<p><b>1</p><p>2</b></p>", "<p><b>1</b></p><b><p>2</p></b>"},
+      {"attributes are copied", "<div><font color=red>a</div>b",
+       "<div><font color=\"red\">a</font></div><font color=\"red\">b</font>"},
+      {"own end tag removes the entry", "<b>1<i>2</b></i>3", "<b>1<i>2</i></b>3"},
+      {"implied close by a start tag reopens nothing", "<p><b>x<p>y", "<p><b>x</b></p><p>y</p>"},
+      {"not found: nothing is reopened", "<b>1</div>2</b>", "<b>12</b>"},
+      // Deliberately unlike browsers: a block inside b is not split.
+      {"block in formatting element", "<b><p>x</b>y</p>", "<b><p>x</p></b>y"},
+  });
+}
+
+TEST(HtmlTree, TableRepair) {
+  RunCases({
+      {"cell gets an implied row", "<table><td>x</td></table>", "<table><tr><td>x</td></tr></table>"},
+      {"p gets an implied row and cell", "<table><p>x</table>", "<table><tr><td><p>x</p></td></tr></table>"},
+      {"cell closes cell", "<table><td>a<td>b</table>", "<table><tr><td>a</td><td>b</td></tr></table>"},
+      {"row closes row", "<table><tr><td>1<tr><td>2</table>",
+       "<table><tr><td>1</td></tr><tr><td>2</td></tr></table>"},
+      {"tbody rows", "<table><tbody><tr><td>1<tbody><tr><td>2</table>",
+       "<table><tbody><tr><td>1</td></tr></tbody><tbody><tr><td>2</td></tr></tbody></table>"},
+      {"block content goes into the last cell", "<table><tr><td>a</td><div>b</div></tr></table>",
+       "<table><tr><td>a<div>b</div></td></tr></table>"},
+      {"void element stays in the row", "<table><tr><td>a</td><input></tr></table>",
+       "<table><tr><td>a</td><input/></tr></table>"},
+      {"void element in a tbody is fostered before the table", "x<table><tbody><input><tr><td>a</td></tr></tbody></table>",
+       "x<input/><table><tbody><tr><td>a</td></tr></tbody></table>"},
+      {"nested tables", "<table><tr><td>a<table><td>b</table>c</td></tr></table>",
+       "<table><tr><td>a<table><tr><td>b</td></tr></table>c</td></tr></table>"},
+      {"table directly in a table closes it", "<table><table><tr><td>x</table>",
+       "<table></table><table><tr><td>x</td></tr></table>"},
+      {"other content in a row closes the table", "<table><tr><td>1</td><a>x</a></table>y",
+       "<table><tr><td>1</td></tr></table><a>x</a>y"},
+      {"end of table inside a cell's paragraph", "<table><tr><td><p>a</table>b",
+       "<table><tr><td><p>a</p></td></tr></table>b"},
+  });
+}
+
+TEST(HtmlTree, RawTextCommentsAndDeclarations) {
+  RunCases({
+      {"script content is raw", "<script>if (a<b && c>d) x();</script><p>y",
+       "<script>if (a<b && c>d) x();</script><p>y</p>"},
+      {"style content is raw", "<style type=\"text/css\">p > a {}</style>x",
+       "<style type=\"text/css\">p > a {}</style>x"},
+      {"comments", "<!--c--><p>a<!-- d -->b", "<!--c--><p>a<!-- d -->b</p>"},
+      {"processing instruction", "<?xml version=\"1.0\"?><p>a", "<?xml version=\"1.0\"?><p>a</p>"},
+      {"cdata", "<div><![CDATA[a<b]]></div>", "<div><![CDATA[a<b]]></div>"},
+      {"doctype is left to the document", "<!DOCTYPE html><p>a", "<p>a</p>"},
+  });
+  auto root = Build("<script src=x>var a = '<p>';</script>");
+  THtNode* script = root->GetChild(0);
+  EXPECT_EQ(script->Tag, u"script");
+  EXPECT_EQ(script->NodeType, THtmlTokenKind::tkScript);
+  EXPECT_EQ(script->Content, u"var a = '<p>';");
+  EXPECT_EQ(script->GetAttribute(u"src"), u"x");
+  EXPECT_EQ(script->GetCount(), 0);
+
+  auto comments = Build("<!--x-->");
+  EXPECT_EQ(comments->GetChild(0)->Tag, u"!");
+  EXPECT_EQ(comments->GetChild(0)->NodeType, THtmlTokenKind::tkComment);
+}
+
+TEST(HtmlTree, NodeKindsAndTags) {
+  auto root = Build("<P Class=a>x<B>y</B></P>");
+  THtNode* p = root->GetChild(0);
+  EXPECT_EQ(p->Tag, u"p");
+  EXPECT_EQ(p->NodeType, THtmlTokenKind::tkName);
+  EXPECT_EQ(p->GetAttribute(u"class"), u"a");
+  EXPECT_EQ(p->GetChild(0)->Tag, u"");
+  EXPECT_EQ(p->GetChild(0)->NodeType, THtmlTokenKind::tkNone);
+  EXPECT_EQ(p->GetChild(0)->Content, u"x");
+  // Elements the builder implies or reopens never read a start tag.
+  auto table = Build("<table><td>x</table><b>1<i>2</b>3");
+  THtNode* row = table->GetChild(0)->GetChild(0);
+  EXPECT_EQ(row->Tag, u"tr");
+  EXPECT_EQ(row->NodeType, THtmlTokenKind::tkNone);
+  EXPECT_EQ(row->GetChild(0)->NodeType, THtmlTokenKind::tkName);
+  THtNode* reopened = table->GetChild(2);
+  EXPECT_EQ(reopened->Tag, u"i");
+  EXPECT_EQ(reopened->NodeType, THtmlTokenKind::tkNone);
+}
+
+TEST(HtmlTree, NestingLimit) {
+  // 300 start tags: 256 levels below the root, then every further div is
+  // added to the grandparent of the div that met it.
+  auto root = Build(Repeat("<div>", 300) + "x");
+  EXPECT_EQ(MaxDepth(root.get()), 256);
+  EXPECT_EQ(CountTag(root.get(), u"div"), 300);
+  // The innermost text went where the last div was placed.
+  EXPECT_EQ(WideToUtf8(Html(root.get())->GetPlainText()).find('x') != std::string::npos, true);
+
+  auto many = Build(Repeat("<div>", 20000));
+  EXPECT_EQ(MaxDepth(many.get()), 256);
+  EXPECT_EQ(CountTag(many.get(), u"div"), 20000);
+  // Serialising and freeing such a tree are bounded as well.
+  const std::string html = Inner(many.get());
+  EXPECT_EQ(html.size(), 20000u * std::string("<div></div>").size());
+
+  // Text, void elements and the table fix-ups still go into the node at the
+  // limit.
+  auto deep = Build(Repeat("<div>", 256) + "a<br>b");
+  EXPECT_EQ(MaxDepth(deep.get()), 257);
+}
+
+TEST(HtmlTree, NestingLimitWithTableRepairTerminates) {
+  // At the limit the implied cell refuses the paragraph; the table must not
+  // keep creating rows for it.
+  for (const char* tail : {"<table><p>x", "<table><td>x", "<table><tbody><p>y", "<table><tr><div>z",
+                           "<table><tr><td>a</td><p>b"}) {
+    auto root = Build(Repeat("<div>", 300) + tail + Repeat("<span>", 10));
+    EXPECT_LE(MaxDepth(root.get()), 259) << tail;
+    EXPECT_LT(CountTag(root.get(), u"tr"), 4) << tail;
+  }
+}
+
+// A node class that records its ChildrenLoaded calls; as the root's class it
+// is the class of every node of the tree.
+class TLoadLog : public THtmlNode {
+  HT_DECLARE_NODE_CLASS(TLoadLog)
+ public:
+  static std::vector<std::string>& Log() {
+    static std::vector<std::string> log;
+    return log;
+  }
+  void ChildrenLoaded() override {
+    Log().push_back(Tag.empty() ? "(root)" : WideToUtf8(Tag) + (Content.empty() ? "" : ":" + WideToUtf8(Content)));
+  }
+};
+HT_DEFINE_NODE_CLASS(TLoadLog, THtmlNode)
+
+TEST(HtmlTree, ChildrenLoadedExits) {
+  struct {
+    const char* input;
+    std::vector<std::string> expected;
+  } cases[] = {
+      // own end tag; end of the text
+      {"<div>a</div>", {"div", "(root)"}},
+      // a start tag's implied end skips the closed node
+      {"<p>a<p>b</p>", {"p", "(root)"}},
+      // void and self-closed elements: none
+      {"<br><div/><img src=x>", {"(root)"}},
+      // an end tag that matches an ancestor closes what it passes through
+      {"<div><span><i>a</div>", {"i", "span", "div", "(root)"}},
+      // ... and the reopened element is read like any other
+      {"<div><span><i>a</div>b", {"i", "span", "div", "i", "(root)"}},
+      // an implied row and cell of a table
+      {"<table><td>x</table>", {"td", "tr", "table", "(root)"}},
+  };
+  for (auto& c : cases) {
+    TLoadLog::Log().clear();
+    auto root = NewRoot(TLoadLog::ClassInfo());
+    Html(root.get())->ParseHTML(Utf8ToWide(c.input));
+    EXPECT_EQ(TLoadLog::Log(), c.expected) << c.input;
+  }
+}
+
+TEST(HtmlTree, InsertionParent) {
+  auto root = Build("<table><tbody><tr><td><ul><li>x</li></ul></td></tr></tbody></table><dl><dd>y</dl>");
+  THtNode* tbody = root->FindElement(u"tbody");
+  THtNode* tr = root->FindElement(u"tr");
+  THtNode* td = root->FindElement(u"td");
+  THtNode* li = root->FindElement(u"li");
+  THtNode* dd = root->FindElement(u"dd");
+  THtmlNode* h = Html(li);
+  EXPECT_EQ(h->GetInsertionParent(u"li", nullptr), li);
+  EXPECT_EQ(h->GetInsertionParent(u"td", nullptr), td);
+  EXPECT_EQ(h->GetInsertionParent(u"tr", nullptr), tr);
+  EXPECT_EQ(h->GetInsertionParent(u"tbody", nullptr), tbody);
+  EXPECT_EQ(h->GetInsertionParent(u"span", nullptr), nullptr);
+  EXPECT_EQ(h->GetInsertionParent(u"li", li->Parent), nullptr) << "Stop is never examined";
+  EXPECT_EQ(Html(tr)->GetInsertionParent(u"a", nullptr), tr->Parent->Parent) << "closes the table";
+  EXPECT_EQ(Html(tr)->GetInsertionParent(u"font", nullptr), nullptr);
+  EXPECT_EQ(Html(dd)->GetInsertionParent(u"dt", nullptr), dd);
+  EXPECT_EQ(Html(td)->GetInsertionParent(u"div", nullptr), nullptr) << "cells bound the p scope";
+}
+
+TEST(HtmlTree, Setters) {
+  // ParseHTML on a parentless node makes it the body.
+  auto body = NewRoot();
+  Html(body.get())->ParseHTML(u"x");
+  EXPECT_EQ(body->Tag, u"body");
+  ASSERT_EQ(body->GetCount(), 1);
+  EXPECT_EQ(body->GetChild(0)->Content, u"x");
+  auto doc = NewRoot();
+  Html(doc.get())->ParseHTML(u"<html><body>x</body></html>");
+  EXPECT_EQ(doc->Tag, u"");
+
+  auto root = Build("<div id=d><p>old</p></div>");
+  THtmlNode* div = Html(root->GetChild(0));
+  div->SetInnerHTML(u"<b>x</b>y<p>z");
+  EXPECT_EQ(Inner(div), "<b>x</b>y<p>z</p>");
+  EXPECT_EQ(div->GetChild(0)->Parent, div);
+  div->SetInnerHTML(u"");
+  EXPECT_EQ(div->GetCount(), 0);
+
+  // AppendHTML returns the first new node; the new nodes come last.
+  div->SetInnerHTML(u"a");
+  THtNode* first = div->AppendHTML(u"<i>a</i>b");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Tag, u"i");
+  EXPECT_EQ(Inner(div), "a<i>a</i>b");
+  EXPECT_EQ(div->AppendHTML(u""), nullptr);
+
+  // SetOuterHTML rebuilds the node itself, skipping a leading DOCTYPE.
+  div->SetOuterHTML(u"<!DOCTYPE html>\n<section class=s>t<em>u</em></section><p>ignored");
+  EXPECT_EQ(div->Tag, u"section");
+  EXPECT_EQ(div->GetAttribute(u"class"), u"s");
+  EXPECT_EQ(div->GetAttribute(u"id"), u"");
+  EXPECT_EQ(WideToUtf8(div->GetOuterHTML()), "<section class=\"s\">t<em>u</em></section>");
+  EXPECT_EQ(root->GetCount(), 1);
+
+  // SetText keeps a leading text child and removes the rest.
+  div->SetText(u"plain");
+  EXPECT_EQ(Inner(div), "plain");
+  div->SetInnerHTML(u"<b>x</b>y");
+  div->SetText(u"z");
+  EXPECT_EQ(Inner(div), "z");
+  EXPECT_EQ(div->GetCount(), 1);
+}
+
+TEST(HtmlTree, SetInnerHTMLStaysInsideTheFragment) {
+  // An end tag of an element outside the fragment must not end the reading
+  // of the fragment (the rest of the text would be lost).
+  auto root = Build("<table><tr><td>old</td></tr></table>");
+  THtmlNode* td = Html(root->FindElement(u"td"));
+  td->SetInnerHTML(u"x</td>y</tr>z");
+  EXPECT_EQ(Inner(td), "xyz");
+  // Nor does a void element directly in a table body leave it.
+  auto doc = Build("<section><div>old</div><p>z</p></section>");
+  THtmlNode* div = Html(doc->FindElement(u"div"));
+  div->SetInnerHTML(u"<tbody><input></tbody>");
+  Html(doc->FindElement(u"p"))->SetOuterHTML(u"<tbody><br></tbody>");
+  EXPECT_EQ(Inner(doc.get()), "<section><div><tbody><input/></tbody></div><tbody><br/></tbody></section>");
+  auto list = Build("<b><ul><li>old</ul></b>");
+  THtmlNode* li = Html(list->FindElement(u"li"));
+  li->SetInnerHTML(u"<i>a</b>b</i>");
+  EXPECT_EQ(Inner(li), "<i>ab</i>");
+}
+
+TEST(HtmlTree, AttributesText) {
+  auto root = Build("<p id=x>a</p>");
+  THtNode* p = root->GetChild(0);
+  SetAttributesText(*p, u"Class=\"c d\" title=t");  // unquoted last value
+  EXPECT_EQ(p->GetAttribute(u"class"), u"c d");
+  EXPECT_EQ(p->GetAttribute(u"title"), u"t");
+  EXPECT_EQ(p->GetAttribute(u"id"), u"") << "the parsed list replaces the node's";
+  SetAttributesText(*p, u"");
+  EXPECT_EQ(p->GetAttribute(u"class"), u"c d") << "no list parsed: the node keeps its own";
+}
+
+// Registry-driven classes: the root answers every tag from its registry.
+class TRegistryRoot : public THtmlNode {
+  HT_DECLARE_NODE_CLASS(TRegistryRoot)
+ public:
+  static TElementClasses& Registry() {
+    static TElementClasses classes;
+    return classes;
+  }
+  const THtNodeClass* GetNodeClass(WStringView Tag, THtNode* Context) override {
+    if (Context) return Context->GetNodeClass(Tag, nullptr);
+    return Registry().GetClass(Tag);
+  }
+};
+HT_DEFINE_NODE_CLASS(TRegistryRoot, THtmlNode)
+
+class TParagraph : public THtmlNode {
+  HT_DECLARE_NODE_CLASS(TParagraph)
+};
+HT_DEFINE_NODE_CLASS(TParagraph, THtmlNode)
+
+TEST(HtmlTree, ClassesComeFromTheContextNode) {
+  TElementClasses& reg = TRegistryRoot::Registry();
+  reg.RegisterClass(u"p", &TParagraph::ClassInfo());
+  reg.TextClass = &THtmlNode::ClassInfo();
+  auto root = NewRoot(TRegistryRoot::ClassInfo());
+  Html(root.get())->ParseHTML(u"<p>a</p><div>b<p>c</div>");
+  EXPECT_EQ(&root->GetChild(0)->ClassType(), &TParagraph::ClassInfo());
+  EXPECT_EQ(&root->GetChild(1)->ClassType(), &THtmlNode::ClassInfo());
+  EXPECT_EQ(&root->GetChild(1)->GetChild(1)->ClassType(), &TParagraph::ClassInfo());
+  // A class that is nothing drops the event: no text nodes without a text class.
+  reg.TextClass = nullptr;
+  Html(root.get())->ParseHTML(u"<p>a</p>b");
+  EXPECT_EQ(Inner(root.get()), "<p></p>");
+}
+
+TEST(HtmlTree, HostileInputsStayBounded) {
+  // Formatting elements closed and reopened many times.
+  std::string s = Repeat("<div>", 100) + Repeat("<b><i><u>", 40);
+  for (int i = 0; i < 200; ++i) s += "</div>x<div>";
+  auto root = Build(s);
+  EXPECT_LE(MaxDepth(root.get()), 258);
+  // A long row with block content after many children.
+  std::string row = "<table><tr>" + Repeat("<input>", 3000) + Repeat("<p>a</p>", 3000) + "</table>";
+  auto table = Build(row);
+  EXPECT_EQ(CountTag(table.get(), u"p"), 3000);
+}
+
+}  // namespace
+}  // namespace ht
