@@ -217,6 +217,9 @@ void WriteTree(TFastString& out, const THtNode* root) {
       case K::tkCData:
         WriteCData(out, n->Content);
         continue;
+      case K::tkDeclaration:  // a DOCTYPE or a bogus "<!...>" inside the tree stays one
+        out.AddCharPair(u'<', u'!').Add(n->Content).AddChar(u'>');
+        continue;
       default:
         break;
     }

@@ -84,6 +84,7 @@ TEST(XMLNode, RoundTrips) {
       {"<r>a &lt; b &amp;&amp; c &gt; d</r>", "<r>a &lt; b &amp;&amp; c &gt; d</r>"},
       {"<r>&#160;&#x1F600;</r>", "<r>&#160;&#x01F600;</r>"},
       {"<r><!--c--><?pi x?><![CDATA[<raw> & ]]></r>", "<r><!--c--><?pi x?><![CDATA[<raw> & ]]></r>"},
+      {"<r><!x y>t<!\n></r>", "<r><!x y>t<!\n></r>"},  // declarations stay declarations, blank ones too
       {"<r></r>", "<r/>"},
       {"<r/>", "<r/>"},
       {"<Root><Item ID=\"1\" id=\"2\"/></Root>", "<Root><Item ID=\"1\" id=\"2\"/></Root>"},
