@@ -217,6 +217,9 @@ void WriteTree(TFastString& out, const THtNode* root) {
       case K::tkCData:
         WriteCData(out, n->Content);
         continue;
+      case K::tkDeclaration:  // a declaration met inside an element stays one
+        out.AddCharPair(u'<', u'!').Add(n->Content).AddChar(u'>');
+        continue;
       default:
         break;
     }
@@ -506,7 +509,7 @@ void THtXMLNode::SetNodeText(const WString& Text) {
   SetContent(Text);
 }
 
-WString THtXMLNode::GetXPathValue(std::string_view XPath) { return SelectValue(this, XPath); }
+WString THtXMLNode::GetXPathValue(std::string_view XPath) { return SelectValue(XPath); }
 
 WString THtXMLNode::GetXML() const {
   TFastString out;
