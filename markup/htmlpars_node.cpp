@@ -206,7 +206,8 @@ THtNode* THtNode::CreateChild(const THtNodeClass* NodeClass) {
 }
 
 void THtNode::RemoveChild(THtNode* Node) {
-  const int32_t index = Nodes && Node ? Nodes->IndexOf(Node) : -1;
+  // Searched from the end: removals mostly take the last children first.
+  const int32_t index = Nodes && Node ? Nodes->LastIndexOf(Node) : -1;
   if (index < 0) HtRaise<EHtException>("Child node not found");
   Nodes->Delete(index);
 }

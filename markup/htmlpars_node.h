@@ -220,6 +220,18 @@ class THtNode : public THtObject {
   // Calls SetParent.
   void AssignParent(THtNode* Node) { SetParent(Node); }
 
+  // ---- Path queries (the XPath subset, markup/htxml_xpath.h) --------------
+
+  // The nodes Path selects, walked from this node (also for a path that
+  // begins with "/"); FirstOnly stops at the first match. Context is the
+  // node that "current" names (this node when null).
+  IHtNodeList SelectNodes(WStringView Path, bool FirstOnly = false, THtNode* Context = nullptr);
+  IHtNodeList SelectNodes(std::string_view Path, bool FirstOnly = false, THtNode* Context = nullptr);
+  // The text Path selects; a path that begins with "/" starts at the root.
+  // Empty when nothing matched.
+  WString SelectValue(WStringView Path, THtNode* Context = nullptr);
+  WString SelectValue(std::string_view Path, THtNode* Context = nullptr);
+
   // ---- Attributes --------------------------------------------------------
 
   // The value; empty when absent or without a list.

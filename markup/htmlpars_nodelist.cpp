@@ -1,6 +1,7 @@
 #include "markup/htmlpars_nodelist.h"
 
 #include <cassert>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -169,6 +170,12 @@ int32_t THtNodeList::Remove(THtNode* Node) {
   const int32_t index = IndexOf(Node);
   if (index >= 0) Delete(index);
   return index;
+}
+
+int32_t THtNodeList::LastIndexOf(const THtNode* Node) const {
+  for (int32_t i = Count() - 1; i >= 0; --i)
+    if (At(i) == Node) return i;
+  return -1;
 }
 
 THtNode* THtNodeList::Extract(THtNode* Node) {
@@ -349,7 +356,7 @@ void THtNodeList::RemoveNodes() {
     // A nested node goes with its ancestor; a repeated one is gone already.
     if (!node || nested[i] || !removed.insert(node).second) continue;
     THtNode* parent = node->Parent;
-    if (parent && parent->Nodes && parent->Nodes->IndexOf(node) >= 0) parent->RemoveChild(node);
+    if (parent && parent->Nodes && parent->Nodes->LastIndexOf(node) >= 0) parent->RemoveChild(node);
   }
 }
 
@@ -384,7 +391,25 @@ void THtNodeList::QuickSortWith(const WString& Compare, bool Asc) {
       return asc ? sign : -sign;
     }
   } cmp{this, Compare, Asc};
-  auto swap = [this](int32_t i, int32_t j) {
+  // Where each node stands in its parent's child list, filled per parent on
+  // first need, so mirroring a swap costs no search. A cached index is
+  // checked before use (the script may change the tree) and refreshed when
+  // it went stale.
+  std::unordered_map<const THtNode*, int32_t> positions;
+  auto positionIn = [&positions](const THtNodeList& siblings, const THtNode* node) {
+    auto cached = [&]() -> int32_t {
+      auto it = positions.find(node);
+      if (it == positions.end() || it->second >= siblings.GetCount() || siblings.At(it->second) != node) return -1;
+      return it->second;
+    };
+    int32_t index = cached();
+    if (index < 0) {
+      for (int32_t k = 0; k < siblings.GetCount(); ++k) positions[siblings.At(k)] = k;
+      index = cached();
+    }
+    return index;
+  };
+  auto swap = [this, &positions, &positionIn](int32_t i, int32_t j) {
     THtNode* a = At(i);
     THtNode* b = At(j);
     Base::Exchange(i, j);
@@ -392,9 +417,13 @@ void THtNodeList::QuickSortWith(const WString& Compare, bool Asc) {
     if (a && b && a->Parent && a->Parent == b->Parent) {
       THtNodeList* siblings = a->Parent->Nodes.get();
       if (siblings && siblings != this) {
-        const int32_t ia = siblings->IndexOf(a);
-        const int32_t ib = siblings->IndexOf(b);
-        if (ia >= 0 && ib >= 0) siblings->Exchange(ia, ib);
+        const int32_t ia = positionIn(*siblings, a);
+        const int32_t ib = positionIn(*siblings, b);
+        if (ia >= 0 && ib >= 0) {
+          siblings->Exchange(ia, ib);
+          positions[a] = ib;
+          positions[b] = ia;
+        }
       }
     }
   };

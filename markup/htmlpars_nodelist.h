@@ -83,6 +83,11 @@ class THtNodeList : public THtObjectListOf<THtNode>, public std::enable_shared_f
   // lists only).
   void RelinkSiblings();
 
+  // Index of Node searching from the end, or -1: the answer of IndexOf for
+  // a node held once, found at once for the last nodes (removals that go
+  // from the end stay linear).
+  int32_t LastIndexOf(const THtNode* Node) const;
+
   // Checked access (EListError outside 0..Count-1).
   THtNode* GetNode(int32_t Index) const { return Items(Index); }
   int32_t GetCount() const { return Count(); }

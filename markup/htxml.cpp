@@ -509,7 +509,7 @@ void THtXMLNode::SetNodeText(const WString& Text) {
   SetContent(Text);
 }
 
-WString THtXMLNode::GetXPathValue(std::string_view XPath) { return SelectValue(this, XPath); }
+WString THtXMLNode::GetXPathValue(std::string_view XPath) { return SelectValue(XPath); }
 
 WString THtXMLNode::GetXML() const {
   TFastString out;

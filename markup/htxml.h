@@ -131,7 +131,7 @@ class THtXMLNode : public THtNode {
   // escaped) followed by WriteXML of every child.
   WString GetInnerXML() const;
   // Compact XML without indentation or line breaks: comments, processing
-  // instructions and CDATA sections by NodeType; a node without tag writes
+  // instructions, CDATA sections and declarations by NodeType; a node without tag writes
   // its escaped Content (blank Content is dropped when the node has
   // children) and then its children; an element writes its tag and
   // attributes and either "/>" (no children, no Content) or its Content,

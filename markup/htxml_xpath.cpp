@@ -303,6 +303,7 @@ bool TXPathProcessor::Enter(THtNode* node, const TXPathNode* step, TMode mode, T
       case TXPathStepKind::xkAttribute:
         if (mode == TMode::Value) {
           ResultText = node->GetAttribute(step->Name);
+          result_node_ = nullptr;
           return true;
         }
         if (!node->HasAttribute(step->Name)) return true;
@@ -317,7 +318,7 @@ bool TXPathProcessor::Enter(THtNode* node, const TXPathNode* step, TMode mode, T
           continue;
         }
         if (mode == TMode::Value) {
-          ResultText = target->GetText();
+          result_node_ = target;
           return true;
         }
         node = target;
@@ -341,10 +342,18 @@ void TXPathProcessor::Run(THtNode* node, const TXPathNode* step, TMode mode, THt
   if (!node || !step) return;
   if (mode == TMode::List && !list) return;
   stack_.clear();
-  if (!Enter(node, step, mode, list, firstOnly)) {
-    stack_.clear();
-    return;
+  result_node_ = nullptr;
+  if (Enter(node, step, mode, list, firstOnly)) Walk(mode, list, firstOnly);
+  stack_.clear();
+  // Only the last match answers, so only its text is gathered: texts of
+  // nested matches would cost the square of the depth.
+  if (result_node_) {
+    ResultText = result_node_->GetText();
+    result_node_ = nullptr;
   }
+}
+
+void TXPathProcessor::Walk(TMode mode, THtNodeList* list, bool firstOnly) {
   while (!stack_.empty()) {
     if (mode == TMode::List && firstOnly && list->GetCount() > 0) break;
     TFrame& f = stack_.back();
@@ -370,7 +379,7 @@ void TXPathProcessor::Run(THtNode* node, const TXPathNode* step, TMode mode, THt
         if (mode == TMode::Value) {
           // The first match of the last step answers for this parent; a
           // "//" step lets a match deeper inside it answer instead.
-          ResultText = child->GetText();
+          result_node_ = child;
           if (s.Descendants && HasChildren(child)) {
             f.Phase = TFrame::kStop;
             stack_.push_back(TFrame{child, &s, 0, TFrame::kChild, TSiblingInfo{child}});
@@ -398,7 +407,6 @@ void TXPathProcessor::Run(THtNode* node, const TXPathNode* step, TMode mode, THt
     ++f.Index;
     f.Phase = TFrame::kChild;
   }
-  stack_.clear();
 }
 
 bool TXPathProcessor::MatchPredicates(THtNode* node, const TXPathNode& step) {
@@ -496,5 +504,17 @@ WString SelectValue(THtNode* node, WStringView path, THtNode* context) {
 WString SelectValue(THtNode* node, std::string_view path, THtNode* context) {
   return SelectValue(node, WStringView(Utf8ToWide(path)), context);
 }
+
+IHtNodeList THtNode::SelectNodes(WStringView Path, bool FirstOnly, THtNode* Context) {
+  return ht::SelectNodes(this, Path, FirstOnly, Context);
+}
+
+IHtNodeList THtNode::SelectNodes(std::string_view Path, bool FirstOnly, THtNode* Context) {
+  return ht::SelectNodes(this, Path, FirstOnly, Context);
+}
+
+WString THtNode::SelectValue(WStringView Path, THtNode* Context) { return ht::SelectValue(this, Path, Context); }
+
+WString THtNode::SelectValue(std::string_view Path, THtNode* Context) { return ht::SelectValue(this, Path, Context); }
 
 }  // namespace ht

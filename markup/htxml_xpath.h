@@ -138,6 +138,7 @@ class TXPathProcessor {
   void ParseStep(TXPathNode& step, WStringView& rest);
   void ParsePredicate(TXPathNode& step, WStringView text);
   void Run(THtNode* node, const TXPathNode* step, TMode mode, THtNodeList* list, bool firstOnly);
+  void Walk(TMode mode, THtNodeList* list, bool firstOnly);
   bool Enter(THtNode* node, const TXPathNode* step, TMode mode, THtNodeList* list, bool firstOnly);
   bool Match(THtNode* node, const TXPathNode& step, TSiblingInfo* info);
   bool ConditionHolds(THtNode* node, const TXCondition& c, TSiblingInfo* info);
@@ -152,6 +153,9 @@ class TXPathProcessor {
   int depth_ = 0;
   std::vector<TFrame> stack_;
   bool found_ = false;
+  // Value mode: the node whose text is the answer so far (null when the
+  // answer is an attribute value already in ResultText).
+  THtNode* result_node_ = nullptr;
 };
 
 // The node queries. The list query walks from Node itself, also for a path

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "markup/htmlpars_node.h"
+#include "markup/htmlpars_nodelist.h"
 
 using namespace ht;
 
@@ -102,6 +103,63 @@ void BM_SortByKeys(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SortByKeys)->Arg(10000);
+
+// A node whose script comparison orders by Content.
+class TScriptRow : public THtmlNode {
+  HT_DECLARE_NODE_CLASS(TScriptRow)
+
+ public:
+  int32_t InvokeScriptWith(const WString&, THtNode* Other) override { return Content.compare(Other->Content); }
+};
+HT_DEFINE_NODE_CLASS(TScriptRow, THtmlNode)
+
+// A query result over many sibling rows: sorting it reorders the document
+// too, and removing it empties the table.
+std::unique_ptr<THtNode> BuildRows(int count, std::mt19937& rng, IHtNodeList& result) {
+  auto table = THtNode::CreateTag(&TScriptRow::ClassInfo(), u"tbody");
+  result = THtNodeList::CreateResult();
+  for (int i = 0; i < count; ++i) {
+    THtNode* row = table->AddChild(&TScriptRow::ClassInfo());
+    row->SetTag(u"tr");
+    row->Content = std::u16string(1, char16_t(u'A' + rng() % 26)) + char16_t(u'A' + rng() % 26);
+    result->Add(row);
+  }
+  return table;
+}
+
+void BM_SortElements(benchmark::State& state) {
+  std::mt19937 rng(1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    IHtNodeList result;
+    auto table = BuildRows(int(state.range(0)), rng, result);
+    state.ResumeTiming();
+    result->SortElements(u"compare", true);
+    state.PauseTiming();
+    result.reset();
+    table.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SortElements)->Arg(20000);
+
+void BM_RemoveNodes(benchmark::State& state) {
+  std::mt19937 rng(1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    IHtNodeList result;
+    auto table = BuildRows(int(state.range(0)), rng, result);
+    state.ResumeTiming();
+    result->RemoveNodes();
+    state.PauseTiming();
+    result.reset();
+    table.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RemoveNodes)->Arg(20000);
 
 void BM_ElementClassLookup(benchmark::State& state) {
   TElementClasses registry;

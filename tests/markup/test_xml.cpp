@@ -94,6 +94,7 @@ TEST(XMLNode, RoundTrips) {
       {"just text", ""},
       {"", ""},
       {"<!DOCTYPE r><r/>", "<r/>"},
+      {"<r><!DOCTYPE x><a/></r>", "<r><!DOCTYPE x><a/></r>"},  // stays a declaration, not text
       {"<r/><second/>", "<r/>"},  // reading stops after the root
   };
   for (const Case& c : cases) {

@@ -29,7 +29,7 @@ class XPathTest : public ::testing::Test {
 
   // The GetText of each selected node, joined with "|".
   std::string List(const std::string& path, THtNode* from = nullptr, THtNode* context = nullptr) {
-    IHtNodeList list = SelectNodes(from ? from : root.get(), path, false, context);
+    IHtNodeList list = (from ? from : root.get())->SelectNodes(path, false, context);
     std::string out;
     for (int32_t i = 0; i < list->GetCount(); ++i) {
       if (i) out += '|';
@@ -38,7 +38,7 @@ class XPathTest : public ::testing::Test {
     return out;
   }
   std::string Value(const std::string& path, THtNode* from = nullptr, THtNode* context = nullptr) {
-    return WideToUtf8(SelectValue(from ? from : root.get(), path, context));
+    return WideToUtf8((from ? from : root.get())->SelectValue(path, context));
   }
   THtNode* Node(const char16_t* path) { return root->FindChild(path); }
 
@@ -200,6 +200,9 @@ TEST(XPathDeep, DescendantSearchOverDeepTree) {
   EXPECT_EQ(SelectNodes(&root, "//a")->GetCount(), kDepth);
   EXPECT_EQ(SelectNodes(&root, "//b")->GetCount(), 1);
   EXPECT_EQ(SelectValue(&root, "//b"), u"leaf");
+  // Only the last match's text is gathered, not that of every nested match.
+  EXPECT_EQ(SelectValue(&root, "//a"), u"leaf");
+  EXPECT_EQ(SelectValue(&root, "//a/.."), u"leaf");
   EXPECT_EQ(SelectNodes(&root, "//a[b]")->GetCount(), 1);
   EXPECT_EQ(SelectNodes(&root, "//a[0]/..", true)->GetCount(), 1);
 }
