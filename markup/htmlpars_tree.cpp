@@ -448,20 +448,24 @@ TChildReader::TNext TChildReader::StartTag() {
       return ChildResult(ReadChild(row, p_));
     }
     if (inTableSection && t.Id == tiP) {
+      if (p_.Depth >= kHtmlMaxNestingDepth) {
+        // The implied cell would be read beyond the nesting limit, where it
+        // refuses every start tag; handing the paragraph back to this table
+        // would create rows forever, so the table closes instead.
+        p_.Pushback = true;
+        impliedEnd_ = true;
+        result_ = n_;
+        return TNext::Leave;
+      }
       // A paragraph directly in a table: an implied row and cell take it.
       THtNode* row = NewChild(n_, u"tr");
       THtNode* cell = row ? NewChild(row, u"td") : nullptr;
       if (!cell) return TNext::Continue;
       p_.Pushback = true;
       THtNode* res = ReadChild(cell, p_);
-      if (res == row && p_.Pushback) {
-        // The cell refused the paragraph at the nesting limit; handing it to
-        // this table again would create rows forever, so the table closes.
-        impliedEnd_ = true;
-        result_ = n_;
-        return TNext::Leave;
-      }
-      return ChildResult(res);
+      // The cell sits in a row of this table, not directly in it: a result
+      // naming the cell closes it here, like one naming the row.
+      return ChildResult(res == cell ? nullptr : res);
     }
     if (t.Id == tiTd) {
       r = FindOpenBelow(n_, TagSet({tiTr}), p_.RootNode);
@@ -541,6 +545,20 @@ class TWrapperGuard {
 
 THtmlNode* RootAsHtml(THtNode* root) { return AsHtmlNode(root); }
 
+// Reads the whole text into Node, the root of the text being parsed. A stray
+// end tag of the root's own name ("a</div>b" read into a div) ends its
+// reading early, but what follows still belongs to the node, so reading
+// resumes until the text ends. A reading that leaves its event pushed back
+// (a start tag that closed the root) is not resumed.
+void ReadAll(THtmlNode* node, THtmlParser& parser) {
+  node->ReadChildren(parser);
+  while (!parser.Pushback && parser.Next()) {
+    parser.Pushback = true;
+    parser.Depth = 0;
+    node->ReadChildren(parser);
+  }
+}
+
 }  // namespace
 
 THtNode* THtmlNode::ReadChildren(THtmlParser& Parser) {
@@ -576,7 +594,8 @@ THtNode* THtmlNode::GetInsertionParent(WStringView Tag, THtNode* Stop) {
       case tiTh:
         return FindOpenBelow(this, TagSet({tiTr}), Stop);
       case tiTable:
-        return nid == tiTable ? this : nullptr;
+        // Stop (the root of the text being read) is never closed.
+        return nid == tiTable && this != Stop ? this : nullptr;
       default:
         return nullptr;
     }
@@ -606,15 +625,18 @@ void THtmlNode::SetInnerHTML(const WString& HTML) {
   if (Nodes) Nodes->Clear();
   THtmlNode* wrapper = CreateWrapper(this);
   TWrapperGuard guard(this, wrapper);
+  // No closing "</div>": the wrapper ends with the text, and an unterminated
+  // script, style, comment or CDATA section at the end cannot take it in as
+  // its content.
   WString text;
-  text.reserve(HTML.size() + 11);
-  text.append(u"<div>").append(HTML).append(u"</div>");
+  text.reserve(HTML.size() + 5);
+  text.append(u"<div>").append(HTML);
   THtmlParser parser(std::move(text), false);
   parser.RootNode = wrapper;
   parser.ContextNode = GetRoot();
   THtmlNode* context = RootAsHtml(parser.ContextNode);
   parser.SetStrict(context ? !context->GetQuirksMode() : false);
-  if (parser.Next()) wrapper->ReadChildren(parser);
+  if (parser.Next()) ReadAll(wrapper, parser);
   guard.Unwrap();
 }
 
@@ -625,13 +647,42 @@ void THtmlNode::SetOuterHTML(const WString& HTML) {
   parser.RootNode = this;
   parser.ContextNode = GetRoot();
   if (!parser.Next()) return;
-  // Leading declarations (a DOCTYPE) and the blank text after each.
-  while (parser.EventKind == THtmlTokenKind::tkDeclaration) {
+  // Leading declarations (a DOCTYPE) and the blank text after each. Leading
+  // stray end tags are passed the same way: they would name the node.
+  while (parser.EventKind == THtmlTokenKind::tkDeclaration ||
+         (parser.EventKind == THtmlTokenKind::tkName && parser.EndTag)) {
     if (!parser.Next()) return;
     if (parser.EventKind == THtmlTokenKind::tkText && BlankString(parser.Text) && !parser.Next()) return;
   }
   SetTag(WStringView());
+  Content.clear();
+  const THtmlTokenKind kind = parser.EventKind;
+  // A void element takes none of the text after it as its content.
+  if (kind == THtmlTokenKind::tkName && IsHtmlVoidElement(parser.TagName)) parser.SelfClosed = true;
   ReadChildren(parser);
+  // A first event that is not an element start makes the node what the
+  // builder makes of it as a child, with the event's text.
+  switch (kind) {
+    case THtmlTokenKind::tkText:
+      NodeType = THtmlTokenKind::tkNone;
+      SetContent(parser.Text);
+      break;
+    case THtmlTokenKind::tkComment:
+      SetTag(u"!");
+      Content = parser.Text;
+      break;
+    case THtmlTokenKind::tkProcessing:
+      SetTag(u"?");
+      Content = parser.Text;
+      break;
+    case THtmlTokenKind::tkScript:
+    case THtmlTokenKind::tkStyle:
+    case THtmlTokenKind::tkCData:
+      Content = parser.Text;
+      break;
+    default:
+      break;
+  }
 }
 
 void THtmlNode::ParseHTML(const WString& HTML) {
@@ -639,7 +690,7 @@ void THtmlNode::ParseHTML(const WString& HTML) {
   THtmlParser parser(HTML, false);
   parser.RootNode = this;
   parser.ContextNode = GetRoot();
-  ReadChildren(parser);
+  ReadAll(this, parser);
   if (!Parent && !FindChild(u"body") && !FindChild(u"html")) SetTag(u"body");
 }
 

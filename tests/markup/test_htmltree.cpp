@@ -144,6 +144,14 @@ TEST(HtmlTree, TableRepair) {
        "<table><tr><td>1</td></tr></table><a>x</a>y"},
       {"end of table inside a cell's paragraph", "<table><tr><td><p>a</table>b",
        "<table><tr><td><p>a</p></td></tr></table>b"},
+      // The implied cell of a paragraph is closed inside the table, not
+      // above it (the rest of the text would be lost).
+      {"cell after an implied cell", "<table><p>x<td>y</table>z",
+       "<table><tr><td><p>x</p></td></tr><tr><td>y</td></tr></table>z"},
+      {"cell end tag in an implied cell", "<div><table><p>x</td>y</table>z</div>w",
+       "<div><table><tr><td><p>x</p></td></tr>y</table>z</div>w"},
+      {"row after an implied cell stays in the table", "<table><p>x<tr><td>y</table>z",
+       "<table><tr><td><p>x</p></td></tr><tr><td>y</td></tr></table>z"},
   });
 }
 
@@ -283,6 +291,9 @@ TEST(HtmlTree, InsertionParent) {
   EXPECT_EQ(Html(tr)->GetInsertionParent(u"font", nullptr), nullptr);
   EXPECT_EQ(Html(dd)->GetInsertionParent(u"dt", nullptr), dd);
   EXPECT_EQ(Html(td)->GetInsertionParent(u"div", nullptr), nullptr) << "cells bound the p scope";
+  THtNode* table = root->FindElement(u"table");
+  EXPECT_EQ(Html(table)->GetInsertionParent(u"table", nullptr), table);
+  EXPECT_EQ(Html(table)->GetInsertionParent(u"table", table), nullptr) << "Stop is never closed";
 }
 
 TEST(HtmlTree, Setters) {
@@ -346,6 +357,66 @@ TEST(HtmlTree, SetInnerHTMLStaysInsideTheFragment) {
   THtmlNode* li = Html(list->FindElement(u"li"));
   li->SetInnerHTML(u"<i>a</b>b</i>");
   EXPECT_EQ(Inner(li), "<i>ab</i>");
+}
+
+TEST(HtmlTree, FillingSettersReadTheWholeText) {
+  // An end tag or start tag that would close the node being filled (or the
+  // wrapper standing for it) must not end the reading, and the wrapper's own
+  // markup must not end up in the content.
+  struct {
+    const char* target;  // the filled node is the first element of this page
+    bool inner;          // SetInnerHTML, else ParseHTML
+    const char* input;
+    const char* expected;  // its inner HTML
+  } cases[] = {
+      {"<div>old</div>", true, "a</div>b", "ab"},
+      {"<div>old</div>", true, "<span>a</div>b</span>c", "<span>a</span>bc"},
+      {"<div>old</div>", false, "a</div>b", "ab"},
+      {"<table><tr><td>old</td></tr></table>", false, "<tr><td>a</td></tr><table><tr><td>b</table>c",
+       "<tr><td>a</td></tr><table><tr><td>b</td></tr></table>c"},
+      {"<div>old</div>", true, "<script>x", "<script>x</script>"},
+      {"<div>old</div>", true, "<style>p{}", "<style>p{}</style>"},
+      {"<div>old</div>", true, "x<!--c", "x<!--c-->"},
+      {"<div>old</div>", true, "<![CDATA[z", "<![CDATA[z]]>"},
+  };
+  for (const auto& c : cases) {
+    auto page = Build(c.target);
+    THtmlNode* node = Html(page->GetChild(0));
+    if (c.inner)
+      node->SetInnerHTML(Utf8ToWide(c.input));
+    else
+      node->ParseHTML(Utf8ToWide(c.input));
+    EXPECT_EQ(Inner(node), c.expected) << (c.inner ? "SetInnerHTML " : "ParseHTML ") << c.input;
+  }
+}
+
+TEST(HtmlTree, SetOuterHTMLFirstEvent) {
+  // The node becomes what its first event makes; text after a void element
+  // is not its content, and nothing of the node's old self stays.
+  struct {
+    const char* target;  // first element of this page is rebuilt
+    const char* input;
+    const char* expected;  // the page's inner HTML afterwards
+  } cases[] = {
+      {"<p>old</p>", "<br>x", "<br/>"},
+      {"<p>old</p>", "<input value=1>", "<input value=\"1\"/>"},
+      {"<p>old</p>", "<script src=s>a<b</script>c", "<script src=\"s\">a<b</script>"},
+      {"<p>old</p>", "<!--c-->", "<!--c-->"},
+      {"<p>old</p>", "<?pi x?>", "<?pi x?>"},
+      {"<p>old</p>", "a&lt;b", "a&lt;b"},
+      {"<p>old</p>", "</p>\n<i>z</i>", "<i>z</i>"},
+      {"<script>old</script>", "<em>x</em>", "<em>x</em>"},
+  };
+  for (const auto& c : cases) {
+    auto page = Build(c.target);
+    THtmlNode* node = Html(page->GetChild(0));
+    node->SetOuterHTML(Utf8ToWide(c.input));
+    EXPECT_EQ(Inner(page.get()), c.expected) << c.input;
+    if (std::string(c.target) == "<script>old</script>") {
+      EXPECT_EQ(node->Content, u"") << "the old script text is gone";
+      EXPECT_EQ(WideToUtf8(node->GetPlainText()), "x");
+    }
+  }
 }
 
 TEST(HtmlTree, AttributesText) {
