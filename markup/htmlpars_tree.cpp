@@ -204,12 +204,14 @@ THtmlNode* AsHtmlNode(THtNode* node) {
 
 // Walks up from N; at the first node whose tag is in Set returns the node
 // visited just before it (null when N itself matches, or none matches). The
-// walk never examines Stop or anything above it.
+// walk goes up to Stop and no further. Stop itself may match, as the node
+// returned then lies below it: so "<li>a<li>b" read into a list gives two
+// items, while Stop, the root of the text being read, is never closed.
 THtNode* FindOpenBelow(THtNode* n, TTagSet set, const THtNode* stop) {
   THtNode* below = nullptr;
-  for (THtNode* node = n; node && node != stop; node = node->Parent) {
+  for (THtNode* node = n; node; node = node->Parent) {
     if (InSet(TagInfo(*node).Id, set)) return below;
-    if (node->Parent == node) break;
+    if (node == stop || node->Parent == node) break;
     below = node;
   }
   return nullptr;
@@ -288,6 +290,22 @@ class TChildReader {
   THtNode* NewChild(THtNode* parent, WStringView tag) {
     THtNode* c = parent->AddChild(n_->GetNodeClass(tag, p_.ContextNode));
     if (c && !tag.empty()) c->SetTag(tag);
+    return c;
+  }
+  // As NewChild, for an element that the builder creates itself and hands
+  // the pending event (an implied row or cell, a reopened element): only an
+  // HTML node reads events, so another class creates nothing, as a class
+  // that is nothing does. Handed to a node that cannot read it, the event
+  // would come back to N and create such elements forever.
+  const THtNodeClass* ReadingClass(WStringView tag) {
+    const THtNodeClass* cls = n_->GetNodeClass(tag, p_.ContextNode);
+    return cls && cls->InheritsFrom(&THtmlNode::ClassInfo()) ? cls : nullptr;
+  }
+  THtNode* NewReadingChild(THtNode* parent, WStringView tag) {
+    const THtNodeClass* cls = ReadingClass(tag);
+    if (!cls) return nullptr;
+    THtNode* c = parent->AddChild(cls);
+    c->SetTag(tag);
     return c;
   }
   // The last td or th child of N (a row), tracked while this reading adds
@@ -383,7 +401,7 @@ TChildReader::TNext TChildReader::Reopen() {
   while (!list.empty()) {
     THtNode* entry = list.back();
     list.pop_back();
-    THtNode* c = NewChild(n_, entry->Tag);
+    THtNode* c = NewReadingChild(n_, entry->Tag);
     if (!c) continue;
     if (entry->Attributes) c->Attributes = std::make_unique<THtAttributes>(*entry->Attributes);
     p_.Pushback = true;
@@ -442,7 +460,7 @@ TChildReader::TNext TChildReader::StartTag() {
   } else {
     if (inTableSection && (t.Id == tiTd || t.Id == tiTh)) {
       // A cell directly in a table: an implied row takes it.
-      THtNode* row = NewChild(n_, u"tr");
+      THtNode* row = NewReadingChild(n_, u"tr");
       if (!row) return TNext::Continue;
       p_.Pushback = true;
       return ChildResult(ReadChild(row, p_));
@@ -458,8 +476,8 @@ TChildReader::TNext TChildReader::StartTag() {
         return TNext::Leave;
       }
       // A paragraph directly in a table: an implied row and cell take it.
-      THtNode* row = NewChild(n_, u"tr");
-      THtNode* cell = row ? NewChild(row, u"td") : nullptr;
+      THtNode* row = ReadingClass(u"td") ? NewChild(n_, u"tr") : nullptr;
+      THtNode* cell = row ? NewReadingChild(row, u"td") : nullptr;
       if (!cell) return TNext::Continue;
       p_.Pushback = true;
       THtNode* res = ReadChild(cell, p_);
@@ -473,7 +491,7 @@ TChildReader::TNext TChildReader::StartTag() {
       r = FindOpenInScope(n_, TagSet({tiTr}), false, p_.RootNode);
     } else if (nid == tiTr && InSet(t.Id, TagSet({tiP, tiSpan, tiUl, tiDiv}))) {
       // Block content in a row goes into its last cell.
-      if (THtNode* cell = LastCell()) {
+      if (THtNode* cell = LastCell(); cell && AsHtmlNode(cell)) {
         p_.Pushback = true;
         return ChildResult(ReadChild(cell, p_));
       }
@@ -513,13 +531,18 @@ TChildReader::TNext TChildReader::StartTag() {
   return ChildResult(ReadChild(c, p_));
 }
 
-// Replaces the children of N by a wrapper child of the class for "div" that
-// is an HTML node (the plain class when the registry's is not).
+// Adds to N a wrapper child of the class for "div" that is an HTML node (the
+// plain class when the registry's is not). The wrapper stands for N while
+// HTML is read into it, so it carries N's tag when N has one: list items,
+// rows and cells of the text then close against N as they would inside it
+// (a tagless wrapper, or a "div", would let "<td>a<td>b" nest its cells).
 THtmlNode* CreateWrapper(THtmlNode* n) {
   const THtNodeClass* cls = n->GetNodeClass(u"div", nullptr);
   if (cls && !cls->InheritsFrom(&THtmlNode::ClassInfo())) cls = nullptr;
   if (!cls) cls = &THtmlNode::ClassInfo();
-  return static_cast<THtmlNode*>(n->CreateChild(cls));
+  auto* wrapper = static_cast<THtmlNode*>(n->CreateChild(cls));
+  if (!n->Tag.empty()) wrapper->SetTag(n->Tag);
+  return wrapper;
 }
 
 // Removes the wrapper, also when parsing failed half-way.

@@ -286,7 +286,8 @@ TEST(HtmlTree, InsertionParent) {
   EXPECT_EQ(h->GetInsertionParent(u"tr", nullptr), tr);
   EXPECT_EQ(h->GetInsertionParent(u"tbody", nullptr), tbody);
   EXPECT_EQ(h->GetInsertionParent(u"span", nullptr), nullptr);
-  EXPECT_EQ(h->GetInsertionParent(u"li", li->Parent), nullptr) << "Stop is never examined";
+  EXPECT_EQ(h->GetInsertionParent(u"li", li->Parent), li) << "Stop may match: the node below it closes";
+  EXPECT_EQ(h->GetInsertionParent(u"li", li), nullptr) << "nothing above Stop is examined";
   EXPECT_EQ(Html(tr)->GetInsertionParent(u"a", nullptr), tr->Parent->Parent) << "closes the table";
   EXPECT_EQ(Html(tr)->GetInsertionParent(u"font", nullptr), nullptr);
   EXPECT_EQ(Html(dd)->GetInsertionParent(u"dt", nullptr), dd);
@@ -365,28 +366,38 @@ TEST(HtmlTree, FillingSettersReadTheWholeText) {
   // markup must not end up in the content.
   struct {
     const char* target;  // the filled node is the first element of this page
-    bool inner;          // SetInnerHTML, else ParseHTML
+    char setter;         // 'i' SetInnerHTML, 'p' ParseHTML, 'a' AppendHTML
     const char* input;
     const char* expected;  // its inner HTML
   } cases[] = {
-      {"<div>old</div>", true, "a</div>b", "ab"},
-      {"<div>old</div>", true, "<span>a</div>b</span>c", "<span>a</span>bc"},
-      {"<div>old</div>", false, "a</div>b", "ab"},
-      {"<table><tr><td>old</td></tr></table>", false, "<tr><td>a</td></tr><table><tr><td>b</table>c",
+      {"<div>old</div>", 'i', "a</div>b", "ab"},
+      {"<div>old</div>", 'i', "<span>a</div>b</span>c", "<span>a</span>bc"},
+      {"<div>old</div>", 'p', "a</div>b", "ab"},
+      {"<table><tr><td>old</td></tr></table>", 'p', "<tr><td>a</td></tr><table><tr><td>b</table>c",
        "<tr><td>a</td></tr><table><tr><td>b</td></tr></table>c"},
-      {"<div>old</div>", true, "<script>x", "<script>x</script>"},
-      {"<div>old</div>", true, "<style>p{}", "<style>p{}</style>"},
-      {"<div>old</div>", true, "x<!--c", "x<!--c-->"},
-      {"<div>old</div>", true, "<![CDATA[z", "<![CDATA[z]]>"},
+      {"<div>old</div>", 'i', "<script>x", "<script>x</script>"},
+      {"<div>old</div>", 'i', "<style>p{}", "<style>p{}</style>"},
+      {"<div>old</div>", 'i', "x<!--c", "x<!--c-->"},
+      {"<div>old</div>", 'i', "<![CDATA[z", "<![CDATA[z]]>"},
+      // Items, rows and cells close against the node being filled.
+      {"<ul><li>old</ul>", 'i', "<li>a<li>b</ul>c", "<li>a</li><li>b</li>c"},
+      {"<ul><li>old</ul>", 'p', "<li>a<li>b", "<li>a</li><li>b</li>"},
+      {"<dl><dt>old</dl>", 'i', "<dt>a<dd>b<dd>c", "<dt>a</dt><dd>b</dd><dd>c</dd>"},
+      {"<table><tr><td>old</td></tr></table>", 'i', "<td>a<td>b", "<tr><td>a</td><td>b</td></tr>"},
+      {"<table><tr><td>old</td></tr></table>", 'i', "<tr><td>a<tr><td>b",
+       "<tr><td>a</td></tr><tr><td>b</td></tr>"},
+      {"<ul><li>old</ul>", 'a', "<li>a<li>b", "<li>old</li><li>a</li><li>b</li>"},
   };
   for (const auto& c : cases) {
     auto page = Build(c.target);
     THtmlNode* node = Html(page->GetChild(0));
-    if (c.inner)
+    if (c.setter == 'i')
       node->SetInnerHTML(Utf8ToWide(c.input));
-    else
+    else if (c.setter == 'p')
       node->ParseHTML(Utf8ToWide(c.input));
-    EXPECT_EQ(Inner(node), c.expected) << (c.inner ? "SetInnerHTML " : "ParseHTML ") << c.input;
+    else
+      node->AppendHTML(Utf8ToWide(c.input));
+    EXPECT_EQ(Inner(node), c.expected) << c.setter << ": " << c.input;
   }
 }
 
@@ -463,6 +474,41 @@ TEST(HtmlTree, ClassesComeFromTheContextNode) {
   reg.TextClass = nullptr;
   Html(root.get())->ParseHTML(u"<p>a</p>b");
   EXPECT_EQ(Inner(root.get()), "<p></p>");
+}
+
+// A root whose registry may answer with classes that are not HTML nodes.
+class TMixedRoot : public THtmlNode {
+  HT_DECLARE_NODE_CLASS(TMixedRoot)
+ public:
+  static TElementClasses& Registry() {
+    static TElementClasses classes;
+    return classes;
+  }
+  const THtNodeClass* GetNodeClass(WStringView Tag, THtNode* Context) override {
+    if (Context) return Context->GetNodeClass(Tag, nullptr);
+    return Registry().GetClass(Tag);
+  }
+};
+HT_DEFINE_NODE_CLASS(TMixedRoot, THtmlNode)
+
+TEST(HtmlTree, ChildrenOfOtherClassesReadNoEvents) {
+  // Such a child takes its start tag and no content. The builder never hands
+  // it a pending event (as an implied row or cell, a reopened element or the
+  // cell re-entered by block content in a row): the event would come back
+  // and create such children forever.
+  TElementClasses& reg = TMixedRoot::Registry();
+  reg.TextClass = &THtmlNode::ClassInfo();
+  for (const char* tag : {"tr", "td", "i"}) reg.RegisterClass(Utf8ToWide(tag), &THtNode::ClassInfo());
+  auto Read = [](const char* input) {
+    auto root = NewRoot(TMixedRoot::ClassInfo());
+    Html(root.get())->ParseHTML(Utf8ToWide(input));
+    return Inner(root.get());
+  };
+  EXPECT_EQ(Read("<table><td>x</table>y"), "<table>x</table>y");
+  EXPECT_EQ(Read("<table><p>x</table>y"), "<table>x</table>y");
+  EXPECT_EQ(Read("<b>1<i>2</b>3"), "<b>1<i></i>2</b>3");
+  reg.RegisterClass(u"tr", &THtmlNode::ClassInfo());
+  EXPECT_EQ(Read("<table><tr><td>a</td><p>b</table>"), "<table><tr><td></td>a<p>b</p></tr></table>");
 }
 
 TEST(HtmlTree, HostileInputsStayBounded) {
