@@ -204,12 +204,14 @@ THtmlNode* AsHtmlNode(THtNode* node) {
 
 // Walks up from N; at the first node whose tag is in Set returns the node
 // visited just before it (null when N itself matches, or none matches). The
-// walk never examines Stop or anything above it.
+// walk goes up to Stop and no further. Stop itself may match, as the node
+// returned then lies below it: so "<li>a<li>b" read into a list gives two
+// items, while Stop, the root of the text being read, is never closed.
 THtNode* FindOpenBelow(THtNode* n, TTagSet set, const THtNode* stop) {
   THtNode* below = nullptr;
-  for (THtNode* node = n; node && node != stop; node = node->Parent) {
+  for (THtNode* node = n; node; node = node->Parent) {
     if (InSet(TagInfo(*node).Id, set)) return below;
-    if (node->Parent == node) break;
+    if (node == stop || node->Parent == node) break;
     below = node;
   }
   return nullptr;
@@ -288,6 +290,22 @@ class TChildReader {
   THtNode* NewChild(THtNode* parent, WStringView tag) {
     THtNode* c = parent->AddChild(n_->GetNodeClass(tag, p_.ContextNode));
     if (c && !tag.empty()) c->SetTag(tag);
+    return c;
+  }
+  // As NewChild, for an element that the builder creates itself and hands
+  // the pending event (an implied row or cell, a reopened element): only an
+  // HTML node reads events, so another class creates nothing, as a class
+  // that is nothing does. Handed to a node that cannot read it, the event
+  // would come back to N and create such elements forever.
+  const THtNodeClass* ReadingClass(WStringView tag) {
+    const THtNodeClass* cls = n_->GetNodeClass(tag, p_.ContextNode);
+    return cls && cls->InheritsFrom(&THtmlNode::ClassInfo()) ? cls : nullptr;
+  }
+  THtNode* NewReadingChild(THtNode* parent, WStringView tag) {
+    const THtNodeClass* cls = ReadingClass(tag);
+    if (!cls) return nullptr;
+    THtNode* c = parent->AddChild(cls);
+    c->SetTag(tag);
     return c;
   }
   // The last td or th child of N (a row), tracked while this reading adds
@@ -383,7 +401,7 @@ TChildReader::TNext TChildReader::Reopen() {
   while (!list.empty()) {
     THtNode* entry = list.back();
     list.pop_back();
-    THtNode* c = NewChild(n_, entry->Tag);
+    THtNode* c = NewReadingChild(n_, entry->Tag);
     if (!c) continue;
     if (entry->Attributes) c->Attributes = std::make_unique<THtAttributes>(*entry->Attributes);
     p_.Pushback = true;
@@ -442,26 +460,30 @@ TChildReader::TNext TChildReader::StartTag() {
   } else {
     if (inTableSection && (t.Id == tiTd || t.Id == tiTh)) {
       // A cell directly in a table: an implied row takes it.
-      THtNode* row = NewChild(n_, u"tr");
+      THtNode* row = NewReadingChild(n_, u"tr");
       if (!row) return TNext::Continue;
       p_.Pushback = true;
       return ChildResult(ReadChild(row, p_));
     }
     if (inTableSection && t.Id == tiP) {
-      // A paragraph directly in a table: an implied row and cell take it.
-      THtNode* row = NewChild(n_, u"tr");
-      THtNode* cell = row ? NewChild(row, u"td") : nullptr;
-      if (!cell) return TNext::Continue;
-      p_.Pushback = true;
-      THtNode* res = ReadChild(cell, p_);
-      if (res == row && p_.Pushback) {
-        // The cell refused the paragraph at the nesting limit; handing it to
-        // this table again would create rows forever, so the table closes.
+      if (p_.Depth >= kHtmlMaxNestingDepth) {
+        // The implied cell would be read beyond the nesting limit, where it
+        // refuses every start tag; handing the paragraph back to this table
+        // would create rows forever, so the table closes instead.
+        p_.Pushback = true;
         impliedEnd_ = true;
         result_ = n_;
         return TNext::Leave;
       }
-      return ChildResult(res);
+      // A paragraph directly in a table: an implied row and cell take it.
+      THtNode* row = ReadingClass(u"td") ? NewChild(n_, u"tr") : nullptr;
+      THtNode* cell = row ? NewReadingChild(row, u"td") : nullptr;
+      if (!cell) return TNext::Continue;
+      p_.Pushback = true;
+      THtNode* res = ReadChild(cell, p_);
+      // The cell sits in a row of this table, not directly in it: a result
+      // naming the cell closes it here, like one naming the row.
+      return ChildResult(res == cell ? nullptr : res);
     }
     if (t.Id == tiTd) {
       r = FindOpenBelow(n_, TagSet({tiTr}), p_.RootNode);
@@ -469,7 +491,7 @@ TChildReader::TNext TChildReader::StartTag() {
       r = FindOpenInScope(n_, TagSet({tiTr}), false, p_.RootNode);
     } else if (nid == tiTr && InSet(t.Id, TagSet({tiP, tiSpan, tiUl, tiDiv}))) {
       // Block content in a row goes into its last cell.
-      if (THtNode* cell = LastCell()) {
+      if (THtNode* cell = LastCell(); cell && AsHtmlNode(cell)) {
         p_.Pushback = true;
         return ChildResult(ReadChild(cell, p_));
       }
@@ -509,13 +531,18 @@ TChildReader::TNext TChildReader::StartTag() {
   return ChildResult(ReadChild(c, p_));
 }
 
-// Replaces the children of N by a wrapper child of the class for "div" that
-// is an HTML node (the plain class when the registry's is not).
+// Adds to N a wrapper child of the class for "div" that is an HTML node (the
+// plain class when the registry's is not). The wrapper stands for N while
+// HTML is read into it, so it carries N's tag when N has one: list items,
+// rows and cells of the text then close against N as they would inside it
+// (a tagless wrapper, or a "div", would let "<td>a<td>b" nest its cells).
 THtmlNode* CreateWrapper(THtmlNode* n) {
   const THtNodeClass* cls = n->GetNodeClass(u"div", nullptr);
   if (cls && !cls->InheritsFrom(&THtmlNode::ClassInfo())) cls = nullptr;
   if (!cls) cls = &THtmlNode::ClassInfo();
-  return static_cast<THtmlNode*>(n->CreateChild(cls));
+  auto* wrapper = static_cast<THtmlNode*>(n->CreateChild(cls));
+  if (!n->Tag.empty()) wrapper->SetTag(n->Tag);
+  return wrapper;
 }
 
 // Removes the wrapper, also when parsing failed half-way.
@@ -540,6 +567,20 @@ class TWrapperGuard {
 };
 
 THtmlNode* RootAsHtml(THtNode* root) { return AsHtmlNode(root); }
+
+// Reads the whole text into Node, the root of the text being parsed. A stray
+// end tag of the root's own name ("a</div>b" read into a div) ends its
+// reading early, but what follows still belongs to the node, so reading
+// resumes until the text ends. A reading that leaves its event pushed back
+// (a start tag that closed the root) is not resumed.
+void ReadAll(THtmlNode* node, THtmlParser& parser) {
+  node->ReadChildren(parser);
+  while (!parser.Pushback && parser.Next()) {
+    parser.Pushback = true;
+    parser.Depth = 0;
+    node->ReadChildren(parser);
+  }
+}
 
 }  // namespace
 
@@ -576,7 +617,8 @@ THtNode* THtmlNode::GetInsertionParent(WStringView Tag, THtNode* Stop) {
       case tiTh:
         return FindOpenBelow(this, TagSet({tiTr}), Stop);
       case tiTable:
-        return nid == tiTable ? this : nullptr;
+        // Stop (the root of the text being read) is never closed.
+        return nid == tiTable && this != Stop ? this : nullptr;
       default:
         return nullptr;
     }
@@ -606,15 +648,18 @@ void THtmlNode::SetInnerHTML(const WString& HTML) {
   if (Nodes) Nodes->Clear();
   THtmlNode* wrapper = CreateWrapper(this);
   TWrapperGuard guard(this, wrapper);
+  // No closing "</div>": the wrapper ends with the text, and an unterminated
+  // script, style, comment or CDATA section at the end cannot take it in as
+  // its content.
   WString text;
-  text.reserve(HTML.size() + 11);
-  text.append(u"<div>").append(HTML).append(u"</div>");
+  text.reserve(HTML.size() + 5);
+  text.append(u"<div>").append(HTML);
   THtmlParser parser(std::move(text), false);
   parser.RootNode = wrapper;
   parser.ContextNode = GetRoot();
   THtmlNode* context = RootAsHtml(parser.ContextNode);
   parser.SetStrict(context ? !context->GetQuirksMode() : false);
-  if (parser.Next()) wrapper->ReadChildren(parser);
+  if (parser.Next()) ReadAll(wrapper, parser);
   guard.Unwrap();
 }
 
@@ -625,13 +670,42 @@ void THtmlNode::SetOuterHTML(const WString& HTML) {
   parser.RootNode = this;
   parser.ContextNode = GetRoot();
   if (!parser.Next()) return;
-  // Leading declarations (a DOCTYPE) and the blank text after each.
-  while (parser.EventKind == THtmlTokenKind::tkDeclaration) {
+  // Leading declarations (a DOCTYPE) and the blank text after each. Leading
+  // stray end tags are passed the same way: they would name the node.
+  while (parser.EventKind == THtmlTokenKind::tkDeclaration ||
+         (parser.EventKind == THtmlTokenKind::tkName && parser.EndTag)) {
     if (!parser.Next()) return;
     if (parser.EventKind == THtmlTokenKind::tkText && BlankString(parser.Text) && !parser.Next()) return;
   }
   SetTag(WStringView());
+  Content.clear();
+  const THtmlTokenKind kind = parser.EventKind;
+  // A void element takes none of the text after it as its content.
+  if (kind == THtmlTokenKind::tkName && IsHtmlVoidElement(parser.TagName)) parser.SelfClosed = true;
   ReadChildren(parser);
+  // A first event that is not an element start makes the node what the
+  // builder makes of it as a child, with the event's text.
+  switch (kind) {
+    case THtmlTokenKind::tkText:
+      NodeType = THtmlTokenKind::tkNone;
+      SetContent(parser.Text);
+      break;
+    case THtmlTokenKind::tkComment:
+      SetTag(u"!");
+      Content = parser.Text;
+      break;
+    case THtmlTokenKind::tkProcessing:
+      SetTag(u"?");
+      Content = parser.Text;
+      break;
+    case THtmlTokenKind::tkScript:
+    case THtmlTokenKind::tkStyle:
+    case THtmlTokenKind::tkCData:
+      Content = parser.Text;
+      break;
+    default:
+      break;
+  }
 }
 
 void THtmlNode::ParseHTML(const WString& HTML) {
@@ -639,7 +713,7 @@ void THtmlNode::ParseHTML(const WString& HTML) {
   THtmlParser parser(HTML, false);
   parser.RootNode = this;
   parser.ContextNode = GetRoot();
-  ReadChildren(parser);
+  ReadAll(this, parser);
   if (!Parent && !FindChild(u"body") && !FindChild(u"html")) SetTag(u"body");
 }
 

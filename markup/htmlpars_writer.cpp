@@ -72,6 +72,14 @@ bool IsRawNode(const THtNode& node, TTagId id) {
 
 bool HasChildren(const THtNode& node) { return node.Nodes && node.Nodes->GetCount() > 0; }
 
+// Script and style elements write their Content raw. The builder marks them
+// by NodeType, which also holds for a tag that kept its case ("SCRIPT" read
+// case-sensitively), whose content would otherwise be lost.
+bool IsRawElement(const THtNode& node, TTagId id) {
+  return id == tiScript || id == tiStyle || node.NodeType == THtmlTokenKind::tkScript ||
+         node.NodeType == THtmlTokenKind::tkStyle;
+}
+
 // The name written for a tag: "xbody" is written as "body".
 WStringView WrittenTag(const THtNode& node, TTagId id) {
   return id == tiXbody ? WStringView(u"body") : WStringView(node.Tag);
@@ -194,7 +202,7 @@ bool WriteHTMLHead(THtNode& n, TFastString& out) {
     return !n.Parent && HasChildren(n);
   }
   t = TagInfo(n);
-  if (t.Id == tiScript || t.Id == tiStyle) {
+  if (IsRawElement(n, t.Id)) {
     out.AddChar(u'<').Add(n.Tag);
     if (n.Attributes && n.Attributes->Count() > 0) out.AddChar(u' ').Add(n.Attributes->GetHTML());
     out.AddChar(u'>').Add(n.Content).Add("</").Add(n.Tag).AddChar(u'>');
@@ -290,7 +298,7 @@ void FormattedOf(THtNode& n, TFastString& out, int32_t level, bool& block, int32
     if (n.Parent || (!n.Attributes && !n.Nodes)) return;
   } else {
     t = TagInfo(n);
-    if (t.Id == tiScript || t.Id == tiStyle) {
+    if (IsRawElement(n, t.Id)) {
       EnsureLineEnd(out);
       out.AddSpaces(level * indent);
       out.AddChar(u'<').Add(n.Tag);
@@ -463,10 +471,14 @@ WString InnerTextOf(THtNode& n) {
   TNestingGuard guard;
   for (THtNode* child : *n.Nodes) {
     if (!child) continue;
-    if (THtmlNode* html = AsHtml(*child))
-      r += html->GetInnerText();
+    THtmlNode* html = AsHtml(*child);
+    WString piece = html ? html->GetInnerText() : child->GetText();
+    // Moving the first piece in keeps a long text from being copied at
+    // every level of a deep chain.
+    if (r.empty())
+      r = std::move(piece);
     else
-      r += child->GetText();
+      r += piece;
   }
   return r;
 }

@@ -144,6 +144,46 @@ void BM_HtmlTree_WriteHTML(benchmark::State& state) {
 }
 BENCHMARK(BM_HtmlTree_WriteHTML)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// A text node class with its own inner text, as the layout elements have,
+// and a root that gives it to every text of its tree.
+class TBenchText : public ht::THtmlNode {
+  HT_DECLARE_NODE_CLASS(TBenchText)
+ public:
+  ht::WString GetInnerText() override { return Content; }
+};
+HT_DEFINE_NODE_CLASS(TBenchText, ht::THtmlNode)
+
+class TBenchRoot : public ht::THtmlNode {
+  HT_DECLARE_NODE_CLASS(TBenchRoot)
+ public:
+  const ht::THtNodeClass* GetNodeClass(ht::WStringView Tag, ht::THtNode* Context) override {
+    if (Context && Context != this) return Context->GetNodeClass(Tag, nullptr);
+    return Tag.empty() ? &TBenchText::ClassInfo() : &ht::THtmlNode::ClassInfo();
+  }
+};
+HT_DEFINE_NODE_CLASS(TBenchRoot, ht::THtmlNode)
+
+// Inner and plain text of a chain as deep as one parse builds, holding a
+// long text at its bottom: each level must pass the text up without copying
+// it again. Argument: the text's length in characters.
+void BM_HtmlTree_TextOfDeepChain(benchmark::State& state) {
+  ht::WString html;
+  for (int i = 0; i < ht::kHtmlMaxNestingDepth; ++i) html += u"<span>";
+  html.append(size_t(state.range(0)), u'x');
+  auto root = ht::THtNode::CreateTag(&TBenchRoot::ClassInfo(), u"");
+  auto* node = static_cast<ht::THtmlNode*>(root.get());
+  node->ParseHTML(html);
+  if (node->GetInnerText().size() != size_t(state.range(0))) throw std::runtime_error("inner text lost");
+  for (auto _ : state) {
+    ht::WString inner = node->GetInnerText();
+    ht::WString plain = node->GetPlainText();
+    benchmark::DoNotOptimize(inner.data());
+    benchmark::DoNotOptimize(plain.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0) * 2);
+}
+BENCHMARK(BM_HtmlTree_TextOfDeepChain)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
 #ifdef HT_HAVE_GUMBO
 int64_t CountGumboNodes(const GumboNode* n) {
   int64_t count = 1;

@@ -144,6 +144,14 @@ TEST(HtmlTree, TableRepair) {
        "<table><tr><td>1</td></tr></table><a>x</a>y"},
       {"end of table inside a cell's paragraph", "<table><tr><td><p>a</table>b",
        "<table><tr><td><p>a</p></td></tr></table>b"},
+      // The implied cell of a paragraph is closed inside the table, not
+      // above it (the rest of the text would be lost).
+      {"cell after an implied cell", "<table><p>x<td>y</table>z",
+       "<table><tr><td><p>x</p></td></tr><tr><td>y</td></tr></table>z"},
+      {"cell end tag in an implied cell", "<div><table><p>x</td>y</table>z</div>w",
+       "<div><table><tr><td><p>x</p></td></tr>y</table>z</div>w"},
+      {"row after an implied cell stays in the table", "<table><p>x<tr><td>y</table>z",
+       "<table><tr><td><p>x</p></td></tr><tr><td>y</td></tr></table>z"},
   });
 }
 
@@ -278,11 +286,15 @@ TEST(HtmlTree, InsertionParent) {
   EXPECT_EQ(h->GetInsertionParent(u"tr", nullptr), tr);
   EXPECT_EQ(h->GetInsertionParent(u"tbody", nullptr), tbody);
   EXPECT_EQ(h->GetInsertionParent(u"span", nullptr), nullptr);
-  EXPECT_EQ(h->GetInsertionParent(u"li", li->Parent), nullptr) << "Stop is never examined";
+  EXPECT_EQ(h->GetInsertionParent(u"li", li->Parent), li) << "Stop may match: the node below it closes";
+  EXPECT_EQ(h->GetInsertionParent(u"li", li), nullptr) << "nothing above Stop is examined";
   EXPECT_EQ(Html(tr)->GetInsertionParent(u"a", nullptr), tr->Parent->Parent) << "closes the table";
   EXPECT_EQ(Html(tr)->GetInsertionParent(u"font", nullptr), nullptr);
   EXPECT_EQ(Html(dd)->GetInsertionParent(u"dt", nullptr), dd);
   EXPECT_EQ(Html(td)->GetInsertionParent(u"div", nullptr), nullptr) << "cells bound the p scope";
+  THtNode* table = root->FindElement(u"table");
+  EXPECT_EQ(Html(table)->GetInsertionParent(u"table", nullptr), table);
+  EXPECT_EQ(Html(table)->GetInsertionParent(u"table", table), nullptr) << "Stop is never closed";
 }
 
 TEST(HtmlTree, Setters) {
@@ -348,6 +360,76 @@ TEST(HtmlTree, SetInnerHTMLStaysInsideTheFragment) {
   EXPECT_EQ(Inner(li), "<i>ab</i>");
 }
 
+TEST(HtmlTree, FillingSettersReadTheWholeText) {
+  // An end tag or start tag that would close the node being filled (or the
+  // wrapper standing for it) must not end the reading, and the wrapper's own
+  // markup must not end up in the content.
+  struct {
+    const char* target;  // the filled node is the first element of this page
+    char setter;         // 'i' SetInnerHTML, 'p' ParseHTML, 'a' AppendHTML
+    const char* input;
+    const char* expected;  // its inner HTML
+  } cases[] = {
+      {"<div>old</div>", 'i', "a</div>b", "ab"},
+      {"<div>old</div>", 'i', "<span>a</div>b</span>c", "<span>a</span>bc"},
+      {"<div>old</div>", 'p', "a</div>b", "ab"},
+      {"<table><tr><td>old</td></tr></table>", 'p', "<tr><td>a</td></tr><table><tr><td>b</table>c",
+       "<tr><td>a</td></tr><table><tr><td>b</td></tr></table>c"},
+      {"<div>old</div>", 'i', "<script>x", "<script>x</script>"},
+      {"<div>old</div>", 'i', "<style>p{}", "<style>p{}</style>"},
+      {"<div>old</div>", 'i', "x<!--c", "x<!--c-->"},
+      {"<div>old</div>", 'i', "<![CDATA[z", "<![CDATA[z]]>"},
+      // Items, rows and cells close against the node being filled.
+      {"<ul><li>old</ul>", 'i', "<li>a<li>b</ul>c", "<li>a</li><li>b</li>c"},
+      {"<ul><li>old</ul>", 'p', "<li>a<li>b", "<li>a</li><li>b</li>"},
+      {"<dl><dt>old</dl>", 'i', "<dt>a<dd>b<dd>c", "<dt>a</dt><dd>b</dd><dd>c</dd>"},
+      {"<table><tr><td>old</td></tr></table>", 'i', "<td>a<td>b", "<tr><td>a</td><td>b</td></tr>"},
+      {"<table><tr><td>old</td></tr></table>", 'i', "<tr><td>a<tr><td>b",
+       "<tr><td>a</td></tr><tr><td>b</td></tr>"},
+      {"<ul><li>old</ul>", 'a', "<li>a<li>b", "<li>old</li><li>a</li><li>b</li>"},
+  };
+  for (const auto& c : cases) {
+    auto page = Build(c.target);
+    THtmlNode* node = Html(page->GetChild(0));
+    if (c.setter == 'i')
+      node->SetInnerHTML(Utf8ToWide(c.input));
+    else if (c.setter == 'p')
+      node->ParseHTML(Utf8ToWide(c.input));
+    else
+      node->AppendHTML(Utf8ToWide(c.input));
+    EXPECT_EQ(Inner(node), c.expected) << c.setter << ": " << c.input;
+  }
+}
+
+TEST(HtmlTree, SetOuterHTMLFirstEvent) {
+  // The node becomes what its first event makes; text after a void element
+  // is not its content, and nothing of the node's old self stays.
+  struct {
+    const char* target;  // first element of this page is rebuilt
+    const char* input;
+    const char* expected;  // the page's inner HTML afterwards
+  } cases[] = {
+      {"<p>old</p>", "<br>x", "<br/>"},
+      {"<p>old</p>", "<input value=1>", "<input value=\"1\"/>"},
+      {"<p>old</p>", "<script src=s>a<b</script>c", "<script src=\"s\">a<b</script>"},
+      {"<p>old</p>", "<!--c-->", "<!--c-->"},
+      {"<p>old</p>", "<?pi x?>", "<?pi x?>"},
+      {"<p>old</p>", "a&lt;b", "a&lt;b"},
+      {"<p>old</p>", "</p>\n<i>z</i>", "<i>z</i>"},
+      {"<script>old</script>", "<em>x</em>", "<em>x</em>"},
+  };
+  for (const auto& c : cases) {
+    auto page = Build(c.target);
+    THtmlNode* node = Html(page->GetChild(0));
+    node->SetOuterHTML(Utf8ToWide(c.input));
+    EXPECT_EQ(Inner(page.get()), c.expected) << c.input;
+    if (std::string(c.target) == "<script>old</script>") {
+      EXPECT_EQ(node->Content, u"") << "the old script text is gone";
+      EXPECT_EQ(WideToUtf8(node->GetPlainText()), "x");
+    }
+  }
+}
+
 TEST(HtmlTree, AttributesText) {
   auto root = Build("<p id=x>a</p>");
   THtNode* p = root->GetChild(0);
@@ -392,6 +474,41 @@ TEST(HtmlTree, ClassesComeFromTheContextNode) {
   reg.TextClass = nullptr;
   Html(root.get())->ParseHTML(u"<p>a</p>b");
   EXPECT_EQ(Inner(root.get()), "<p></p>");
+}
+
+// A root whose registry may answer with classes that are not HTML nodes.
+class TMixedRoot : public THtmlNode {
+  HT_DECLARE_NODE_CLASS(TMixedRoot)
+ public:
+  static TElementClasses& Registry() {
+    static TElementClasses classes;
+    return classes;
+  }
+  const THtNodeClass* GetNodeClass(WStringView Tag, THtNode* Context) override {
+    if (Context) return Context->GetNodeClass(Tag, nullptr);
+    return Registry().GetClass(Tag);
+  }
+};
+HT_DEFINE_NODE_CLASS(TMixedRoot, THtmlNode)
+
+TEST(HtmlTree, ChildrenOfOtherClassesReadNoEvents) {
+  // Such a child takes its start tag and no content. The builder never hands
+  // it a pending event (as an implied row or cell, a reopened element or the
+  // cell re-entered by block content in a row): the event would come back
+  // and create such children forever.
+  TElementClasses& reg = TMixedRoot::Registry();
+  reg.TextClass = &THtmlNode::ClassInfo();
+  for (const char* tag : {"tr", "td", "i"}) reg.RegisterClass(Utf8ToWide(tag), &THtNode::ClassInfo());
+  auto Read = [](const char* input) {
+    auto root = NewRoot(TMixedRoot::ClassInfo());
+    Html(root.get())->ParseHTML(Utf8ToWide(input));
+    return Inner(root.get());
+  };
+  EXPECT_EQ(Read("<table><td>x</table>y"), "<table>x</table>y");
+  EXPECT_EQ(Read("<table><p>x</table>y"), "<table>x</table>y");
+  EXPECT_EQ(Read("<b>1<i>2</b>3"), "<b>1<i></i>2</b>3");
+  reg.RegisterClass(u"tr", &THtmlNode::ClassInfo());
+  EXPECT_EQ(Read("<table><tr><td>a</td><p>b</table>"), "<table><tr><td></td>a<p>b</p></tr></table>");
 }
 
 TEST(HtmlTree, HostileInputsStayBounded) {

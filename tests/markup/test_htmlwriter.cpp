@@ -81,6 +81,17 @@ TEST(HtmlWriter, NodesAndElements) {
   EXPECT_EQ(Outer(script), "<script>a<b</script>");
   script->SetAttributeValue(u"type", u"text/javascript");
   EXPECT_EQ(Outer(script), "<script type=\"text/javascript\">a<b</script>");
+  // A script read case-sensitively keeps its tag's case; its NodeType still
+  // makes its content raw.
+  THtNode* upper = Add(root.get(), u"SCRIPT", u"a<b");
+  upper->NodeType = THtmlTokenKind::tkScript;
+  EXPECT_EQ(Outer(upper), "<SCRIPT>a<b</SCRIPT>");
+  {
+    TFastString out;
+    bool block = false;
+    Html(upper)->WriteFormattedHTML(out, 0, block, 2);
+    EXPECT_EQ(WideToUtf8(out.AsText()), "\r\n<SCRIPT>\r\na<b\r\n</SCRIPT>");
+  }
   THtNode* xbody = Add(root.get(), u"xbody");
   EXPECT_EQ(Outer(xbody), "<body></body>");
   Add(xbody, u"", u"t");
