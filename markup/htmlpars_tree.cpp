@@ -670,12 +670,13 @@ void THtmlNode::SetOuterHTML(const WString& HTML) {
   parser.RootNode = this;
   parser.ContextNode = GetRoot();
   if (!parser.Next()) return;
-  // Leading declarations (a DOCTYPE) and the blank text after each. Leading
-  // stray end tags are passed the same way: they would name the node.
+  // Leading declarations (a DOCTYPE) and blank text are passed, and so are
+  // stray end tags, which would name the node: the node becomes the first
+  // element, also after a line break.
   while (parser.EventKind == THtmlTokenKind::tkDeclaration ||
-         (parser.EventKind == THtmlTokenKind::tkName && parser.EndTag)) {
+         (parser.EventKind == THtmlTokenKind::tkName && parser.EndTag) ||
+         (parser.EventKind == THtmlTokenKind::tkText && BlankString(parser.Text))) {
     if (!parser.Next()) return;
-    if (parser.EventKind == THtmlTokenKind::tkText && BlankString(parser.Text) && !parser.Next()) return;
   }
   SetTag(WStringView());
   Content.clear();

@@ -16,6 +16,11 @@
 //     the current element and its parent, so the tree grows no deeper.
 // Malformed HTML never raises; stray end tags are ignored and open elements
 // are closed at the end of the text.
+//
+// The setters (SetInnerHTML, ParseHTML, AppendHTML) read the whole text into
+// the node they fill: no tag of the text closes that node or anything above
+// it, and list items, rows and cells close against it as they would inside
+// it ("<td>a<td>b" set into a row gives two cells).
 #pragma once
 
 #include <cstdint>

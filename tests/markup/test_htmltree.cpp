@@ -416,6 +416,7 @@ TEST(HtmlTree, SetOuterHTMLFirstEvent) {
       {"<p>old</p>", "<?pi x?>", "<?pi x?>"},
       {"<p>old</p>", "a&lt;b", "a&lt;b"},
       {"<p>old</p>", "</p>\n<i>z</i>", "<i>z</i>"},
+      {"<p>old</p>", "\n  <i>z</i>", "<i>z</i>"},
       {"<script>old</script>", "<em>x</em>", "<em>x</em>"},
   };
   for (const auto& c : cases) {
