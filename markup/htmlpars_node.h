@@ -25,6 +25,7 @@
 #include "markup/htmlpars_attributes.h"
 #include "markup/htmlpars_tokenizer.h"
 #include "markup/htutils_base.h"
+#include "markup/htutils_colors.h"
 #include "markup/htutils_lists.h"
 
 namespace ht {
@@ -272,6 +273,10 @@ class THtmlNode : public THtNode {
   HT_DECLARE_NODE_CLASS(THtmlNode)
 
  public:
+  // Installs the function that turns a system-colour index into a colour
+  // (null restores the default); colour texts naming system colours use it.
+  static void SetSysColorCallback(TSysColorCallback Callback) { SetSysColorResolver(Callback); }
+
   // The tree builder: reads the parser's events into children. Returns null
   // when the node closed normally, or the open node that must be closed
   // together with everything inside it.
