@@ -48,6 +48,8 @@ class THtAttributes {
   bool ChangeValue(WStringView name, WStringView value);
   void Remove(WStringView name);
   void Clear() { Count_ = 0; }
+  // Room for Count entries, so that adding that many allocates once.
+  void Reserve(int count) { Items.reserve(size_t(count)); }
 
   // 0-based Index below Count(); not checked.
   const THtAttribute& GetItem(int index) const { return Items[size_t(index)]; }

@@ -426,6 +426,7 @@ void THtmlParser::FlushAttributes() {
   if (pendingCount_ == 0) return;
   if (!Attributes || Attributes->IsCaseSensitive() != CaseSensitive)
     Attributes = std::make_unique<THtAttributes>(CaseSensitive);
+  Attributes->Reserve(Attributes->Count() + int(pendingCount_));
   // Entered in the list's own order, each attribute lands at the end of the
   // list and nothing shifts: a tag with very many attributes costs n log n,
   // not n squared. The sort is stable, so the occurrences of one name are

@@ -2,19 +2,33 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace ht {
 
 WString Utf8ToWide(std::string_view s) {
+  // A UTF-8 text never has more UTF-16 units than bytes: write into a buffer
+  // of that size and cut it down once, instead of growing per character.
   WString out;
-  out.reserve(s.size());
+  out.resize(s.size());
+  WChar* w = out.data();
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
   while (p < end) {
+    // Runs of ASCII, the bulk of markup, eight bytes at a time.
+    while (end - p >= 8) {
+      uint64_t block;
+      std::memcpy(&block, p, 8);
+      if (block & 0x8080808080808080ull) break;
+      for (int i = 0; i < 8; ++i) w[i] = WChar(p[i]);
+      w += 8;
+      p += 8;
+    }
+    if (p >= end) break;
     unsigned c = *p;
     if (c < 0x80) {
-      out.push_back(WChar(c));
+      *w++ = WChar(c);
       ++p;
       continue;
     }
@@ -24,25 +38,26 @@ WString Utf8ToWide(std::string_view s) {
     if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; min = 0x80; }
     else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; min = 0x800; }
     else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; min = 0x10000; }
-    else { out.push_back(0xFFFD); ++p; continue; }
+    else { *w++ = 0xFFFD; ++p; continue; }
     const unsigned char* q = p + 1;
     int i = 0;
     for (; i < extra && q < end && (*q & 0xC0) == 0x80; ++i, ++q) cp = (cp << 6) | (*q & 0x3F);
     if (i < extra || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
       // A truncated or ill-formed sequence: one replacement for the bytes read.
-      out.push_back(0xFFFD);
+      *w++ = 0xFFFD;
       p = (q == p + 1) ? p + 1 : q;
       continue;
     }
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      out.push_back(WChar(0xD800 + (cp >> 10)));
-      out.push_back(WChar(0xDC00 + (cp & 0x3FF)));
+      *w++ = WChar(0xD800 + (cp >> 10));
+      *w++ = WChar(0xDC00 + (cp & 0x3FF));
     } else {
-      out.push_back(WChar(cp));
+      *w++ = WChar(cp);
     }
     p = q;
   }
+  out.resize(size_t(w - out.data()));
   return out;
 }
 

@@ -42,6 +42,9 @@ void THtObjectList::Store(int32_t Index, THtObject* Item) {
   if (Index < 0 || Index > Count()) IndexError(Index);
   if (items_.size() >= size_t(std::numeric_limits<int32_t>::max()))
     HtRaise<EOutOfMemory>("Too many items in a list");
+  // Most lists (children of an element) hold a few items: start at four
+  // rather than reallocating at one, two and four.
+  if (items_.capacity() == 0) items_.reserve(4);
   items_.insert(items_.begin() + Index, Item);
 }
 

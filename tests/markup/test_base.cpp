@@ -50,6 +50,21 @@ TEST(Utf, RoundTripAndReplacement) {
   EXPECT_EQ(Utf8ToWide(std::string("a\0b", 3)), (WString{u'a', 0, u'b'}));
 }
 
+// ASCII is read in blocks: a multi-byte or broken sequence at any offset of a
+// block, and a truncated one at the very end, must decode as on its own.
+TEST(Utf, SequencesAtEveryOffsetOfAsciiRuns) {
+  for (size_t before = 0; before < 20; ++before) {
+    for (const std::string seq : {"\xC3\xA9", "\xF0\x9F\x98\x80", "\xFF", "\xE4\xB8"}) {
+      const std::string ascii(before, 'x');
+      const WString expectedSeq = Utf8ToWide(seq);
+      EXPECT_EQ(Utf8ToWide(ascii + seq + ascii), WString(ascii.begin(), ascii.end()) + expectedSeq +
+                                                    WString(ascii.begin(), ascii.end()))
+          << before;
+      EXPECT_EQ(Utf8ToWide(ascii + seq), WString(ascii.begin(), ascii.end()) + expectedSeq) << before;
+    }
+  }
+}
+
 #define TEST_DISPLAY(X) X(dsNone) X(dsInline) X(dsInlineBlock) X(dsTableRowGroup)
 HT_DEFINE_ENUM(TTestDisplay, uint8_t, TEST_DISPLAY)
 
