@@ -65,9 +65,12 @@ inline void RectFIntersection(const TRectF& a, const TRectF& b, TRectF& out) {
 constexpr bool RectsIntersect(const TRect& a, const TRect& b) {
   return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
 }
+// Mixed comparisons go through double, which holds both a float and a 32-bit
+// integer exactly: converting the integer to float would round it beyond
+// 2^24 and could turn a strict comparison into an equality.
 constexpr bool RectFIntersectsRect(const TRectF& a, const TRect& b) {
-  return a.Left < float(b.Right) && float(b.Left) < a.Right && a.Top < float(b.Bottom) &&
-         float(b.Top) < a.Bottom;
+  return double(a.Left) < double(b.Right) && double(b.Left) < double(a.Right) &&
+         double(a.Top) < double(b.Bottom) && double(b.Top) < double(a.Bottom);
 }
 // Edges may touch.
 constexpr bool RectInsideRect(const TRect& inner, const TRect& outer) {
@@ -75,7 +78,8 @@ constexpr bool RectInsideRect(const TRect& inner, const TRect& outer) {
          inner.Bottom <= outer.Bottom;
 }
 constexpr bool RectFContainsPoint(const TRectF& r, const TPoint& p) {
-  return r.Left <= float(p.X) && float(p.X) < r.Right && r.Top <= float(p.Y) && float(p.Y) < r.Bottom;
+  return double(r.Left) <= double(p.X) && double(p.X) < double(r.Right) && double(r.Top) <= double(p.Y) &&
+         double(p.Y) < double(r.Bottom);
 }
 constexpr bool RectFContainsPointF(const TRectF& r, const TPointF& p) {
   return r.Left <= p.X && p.X < r.Right && r.Top <= p.Y && p.Y < r.Bottom;

@@ -129,6 +129,10 @@ TEST(Geometry, EdgesAndRounding) {
   EXPECT_LT(out.Right, out.Left);
   EXPECT_FALSE(FloatInRange(NAN, 0, 1));
   EXPECT_TRUE(FloatInRange(1, 0, 1));
+  // Integers beyond 2^24 are compared exactly, not after rounding to float
+  // (as a float, 16777217 becomes 16777216 and 16777219 becomes 16777220).
+  EXPECT_TRUE(RectFIntersectsRect(TRectF{16777216.0f, 0, 16777220.0f, 1}, TRect{0, 0, 16777217, 1}));
+  EXPECT_FALSE(RectFContainsPoint(TRectF{16777220.0f, 0, 16777224.0f, 1}, TPoint{16777219, 0}));
   TRectF m{1, 2, 4, 8};
   RectFMoveTo(m, 10, 20);
   EXPECT_EQ(m, (TRectF{10, 20, 13, 26}));
