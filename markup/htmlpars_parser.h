@@ -105,8 +105,8 @@ class THtmlParser {
   // Name and value of the attribute being read.
   WString AttrName;
   WString AttrValue;
-  // 0-based offset, in UTF-16 units of the current source text, of the
-  // last token read.
+  // StartPos of the last token read: 0-based byte offset (two per UTF-16
+  // unit) in the current source text.
   int32_t SourcePos = 0;
 
   // State of the tree builder.

@@ -340,10 +340,10 @@ void THTMLTokenizer::StepBack() {
 }
 
 void THTMLTokenizer::ReadRawText(bool script) {
-  token_.StartPos = int32_t(cur_ - begin());
+  token_.StartPos = ByteOffset();
   rawKind_ = 0;
   ReadRawContent(script);
-  token_.EndPos = int32_t(cur_ - begin());
+  token_.EndPos = ByteOffset();
 }
 
 int THTMLTokenizer::LineNumber() const {
@@ -575,7 +575,7 @@ bool THTMLTokenizer::Next(bool valueExpected) {
     eof_ = true;
     return false;
   }
-  token_.StartPos = int32_t(cur_ - begin());
+  token_.StartPos = ByteOffset();
   if (!valueExpected && inTag_) {
     while (cur_ < end_ && (*cur_ == u'"' || *cur_ == u'\'')) ++cur_;
     if (cur_ >= end_) {
@@ -630,7 +630,7 @@ bool THTMLTokenizer::Next(bool valueExpected) {
       Finish(THtmlTokenKind::tkEquals, start, cur_);
       break;
   }
-  token_.EndPos = int32_t(cur_ - begin());
+  token_.EndPos = ByteOffset();
   return result;
 }
 

@@ -74,8 +74,8 @@ struct THTMLToken {
   // Points into the source or into the tokenizer's buffer, so it is valid
   // until the next call of Next or a change of the source.
   WStringView Text;
-  // 0-based offsets, in UTF-16 units, of the token's first character and of
-  // the character after it, in the current source text.
+  // 0-based offsets, in bytes (two per UTF-16 unit), of the token's first
+  // character and of the character after it, in the current source text.
   int32_t StartPos = 0;
   int32_t EndPos = 0;
 };
@@ -122,6 +122,7 @@ class THTMLTokenizer {
 
  private:
   const WChar* begin() const { return text_.data(); }
+  int32_t ByteOffset() const { return int32_t(2 * (cur_ - begin())); }
   void Reset();
   void ReadText(const WChar* start);
   void ReadQuoted();

@@ -108,6 +108,15 @@ TEST(HtmlParser, EndOfTextAndPushback) {
   EXPECT_FALSE(q.Next());
 }
 
+TEST(HtmlParser, SourcePosIsTheByteOffsetOfTheLastToken) {
+  THtmlParser p(u"ab<p x=1>\u4E2Dd");
+  const int32_t expected[] = {0, 16, 18};  // "ab", the ">" of <p>, the text
+  for (int32_t pos : expected) {
+    ASSERT_TRUE(p.Next());
+    EXPECT_EQ(p.SourcePos, pos);
+  }
+}
+
 TEST(HtmlParser, AttributesAreHandedOver) {
   THtmlParser p(u"<a x=1><b>");
   ASSERT_TRUE(p.Next());

@@ -94,7 +94,11 @@ TEST(Tokenizer, TextMayHoldNul) {
   EXPECT_EQ(t.Token().Kind, THtmlTokenKind::tkText);
   EXPECT_EQ(t.Token().Text, WStringView(src).substr(0, 3));
   EXPECT_EQ(t.Token().StartPos, 0);
-  EXPECT_EQ(t.Token().EndPos, 3);
+  EXPECT_EQ(t.Token().EndPos, 6);  // offsets count bytes, two per unit
+  ASSERT_TRUE(t.Next(true));
+  EXPECT_EQ(t.Token().Kind, THtmlTokenKind::tkTagOpen);
+  EXPECT_EQ(t.Token().StartPos, 6);
+  EXPECT_EQ(t.Token().EndPos, 8);
 }
 
 TEST(Tokenizer, StrictRejectsInvalidTagStart) {
