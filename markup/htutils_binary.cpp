@@ -457,11 +457,10 @@ THtBytes IHtZipImplementation::DecompressRaw(std::span<const uint8_t>) { return 
 
 namespace {
 
-// Deflates Data into a raw deflate stream.
+// Deflates Data into a raw deflate stream; empty when zlib fails.
 THtBytes DeflateRaw(std::span<const uint8_t> data, bool fast) {
   z_stream zs{};
-  if (deflateInit2(&zs, fast ? 1 : 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    HtRaise<EHtZipException>("Compression failed");
+  if (deflateInit2(&zs, fast ? 1 : 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
   THtBytes out(deflateBound(&zs, uLong(data.size())));
   zs.next_out = out.data();
   const uint8_t* in = data.data();
@@ -482,16 +481,18 @@ THtBytes DeflateRaw(std::span<const uint8_t> data, bool fast) {
   } while (rc == Z_OK || (rc == Z_BUF_ERROR && zs.avail_out > 0));
   size_t produced = size_t(zs.next_out - out.data());
   deflateEnd(&zs);
-  if (rc != Z_STREAM_END) HtRaise<EHtZipException>("Compression failed");
+  if (rc != Z_STREAM_END) return {};
   out.resize(produced);
   return out;
 }
 
 // Inflates a zlib (15) or raw (-15) stream, growing the output up to MaxOutput.
-// Bytes after the end of the compressed stream are ignored.
+// Bytes after the end of the compressed stream are ignored. Corrupt or
+// truncated data, and any other zlib failure, give an empty result; only
+// output beyond MaxOutput raises.
 THtBytes Inflate(std::span<const uint8_t> data, int windowBits, size_t maxOutput) {
   z_stream zs{};
-  if (inflateInit2(&zs, windowBits) != Z_OK) HtRaise<EHtZipException>("Decompression failed");
+  if (inflateInit2(&zs, windowBits) != Z_OK) return {};
   struct End {
     z_stream* z;
     ~End() { inflateEnd(z); }
@@ -522,15 +523,12 @@ THtBytes Inflate(std::span<const uint8_t> data, int windowBits, size_t maxOutput
     int rc = inflate(&zs, Z_NO_FLUSH);
     produced += before - zs.avail_out;
     if (rc == Z_STREAM_END) break;
-    if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR) HtRaise<EHtZipException>("Corrupt compressed data");
-    if (rc == Z_MEM_ERROR) HtRaise<EOutOfMemory>("Out of memory");
     if (rc == Z_BUF_ERROR || rc == Z_OK) {
       // No progress possible: out of input before the end of the stream.
-      if (zs.avail_in == 0 && left == 0 && zs.avail_out > 0)
-        HtRaise<EHtZipException>("Truncated compressed data");
+      if (zs.avail_in == 0 && left == 0 && zs.avail_out > 0) return {};
       continue;
     }
-    HtRaise<EHtZipException>("Decompression failed");
+    return {};  // corrupt data, a preset dictionary, out of memory
   }
   out.resize(produced);
   out.shrink_to_fit();
@@ -543,8 +541,7 @@ THtBytes TDefZipImplementation::Compress(std::span<const uint8_t> data, bool fas
   THtBytes out(compressBound(uLong(data.size())));
   uLongf length = uLongf(out.size());
   int rc = compress2(out.data(), &length, data.data(), uLong(data.size()), fast ? 1 : 9);
-  if (rc == Z_MEM_ERROR) HtRaise<EOutOfMemory>("Out of memory");
-  if (rc != Z_OK) HtRaise<EHtZipException>("Compression failed");
+  if (rc != Z_OK) return {};
   out.resize(length);
   return out;
 }

@@ -50,16 +50,24 @@ std::string CombineURL(std::string_view baseURL, std::string_view url) {
     return result;
   }
   std::string_view base = WithoutQuery(baseURL);
+  // Where the host part of "scheme://host/path" starts (0 without one).
+  size_t start = 0;
+  std::string_view scheme = SchemeOf(base);
+  if (!scheme.empty() && base.substr(scheme.size() + 1).starts_with("//")) start = scheme.size() + 3;
   if (url.starts_with("/")) {
     // A path on the base's host: keep "scheme://host".
-    size_t start = 0;
-    std::string_view scheme = SchemeOf(base);
-    if (!scheme.empty() && base.substr(scheme.size() + 1).starts_with("//")) start = scheme.size() + 3;
     size_t slash = base.find('/', start);
     result = base.substr(0, slash);
   } else {
     size_t slash = base.rfind('/');
-    result = slash == std::string_view::npos ? base : base.substr(0, slash + 1);
+    if (start > 0 && (slash == std::string_view::npos || slash < start)) {
+      // "http://host" has no path: the reference lies in the host's root,
+      // not in place of the host.
+      result = base;
+      result += '/';
+    } else {
+      result = slash == std::string_view::npos ? base : base.substr(0, slash + 1);
+    }
   }
   result += url;
   return result;

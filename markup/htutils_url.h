@@ -13,7 +13,8 @@ namespace ht {
 //  - "//host/x" takes the base's scheme ("https://host/x" under an https
 //    base), "http:" when the base has none;
 //  - "/x" replaces the path of the base (keeps scheme and host);
-//  - anything else replaces the last path segment of the base.
+//  - anything else replaces the last path segment of the base ("http://host"
+//    counts as the host's root, "http://host/").
 // The query and fragment of the base take no part in finding its path.
 std::string CombineURL(std::string_view baseURL, std::string_view url);
 

@@ -17,6 +17,8 @@ TEST(UrlTests, CombineURL) {
       {"http://host/a/b.htm", "//httpbin.org/x", "http://httpbin.org/x"},
       {"http://host/a/b.htm", "//https://cdn/x", "https://cdn/x"},
       {"https://host", "/x.png", "https://host/x.png"},
+      {"https://host", "x.png", "https://host/x.png"},  // a base without a path
+      {"http://host?u=/q", "x.png", "http://host/x.png"},
       {"http://host/a/b.htm?u=/q/r", "x.png", "http://host/a/x.png"},
       {"http://host?u=/q", "/x.png", "http://host/x.png"},
       {"file:///doc/a/b.htm", "/x.png", "file:///x.png"},
