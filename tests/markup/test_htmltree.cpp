@@ -440,6 +440,8 @@ TEST(HtmlTree, AttributesText) {
   EXPECT_EQ(p->GetAttribute(u"id"), u"") << "the parsed list replaces the node's";
   SetAttributesText(*p, u"");
   EXPECT_EQ(p->GetAttribute(u"class"), u"c d") << "no list parsed: the node keeps its own";
+  Html(p)->SetAttributesText(u"lang=en");
+  EXPECT_EQ(WideToUtf8(Html(p)->GetOuterHTML()), "<p lang=\"en\">a</p>");
 }
 
 // Registry-driven classes: the root answers every tag from its registry.
