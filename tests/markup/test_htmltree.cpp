@@ -96,6 +96,7 @@ TEST(HtmlTree, ImpliedEndTags) {
       {"span end tag does not cross a div", "<span><div>a</span>b</div>c", "<span><div>ab</div>c</span>"},
       {"stray end tags are ignored", "</p>x</em>y", "xy"},
       {"body end tag inside an element", "<div>a</body>b</div>", "<div>ab</div>"},
+      {"body end tag read by the body", "<body>a</body>b", "<body>a</body>b"},
       {"p end tag does not cross a cell", "<p><table><tr><td>a</p>b</td></tr></table>",
        "<p><table><tr><td>ab</td></tr></table></p>"},
       {"unclosed elements end with the text", "<div><p><b>x", "<div><p><b>x</b></p></div>"},
