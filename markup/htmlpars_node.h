@@ -324,6 +324,9 @@ class THtmlNode : public THtNode {
 
   // RemoveClass when HasClass, else AddClass.
   void ToggleClass(const WString& Name);
+  // Parses Text as the attributes of a tag; when it yields an attribute
+  // list, the node takes it over (replacing its own).
+  void SetAttributesText(WStringView Text);
 };
 
 // ---------------------------------------------------------------------------

@@ -737,4 +737,6 @@ void SetAttributesText(THtNode& Node, WStringView Text) {
   GiveAttributes(&Node, parser);
 }
 
+void THtmlNode::SetAttributesText(WStringView Text) { ht::SetAttributesText(*this, Text); }
+
 }  // namespace ht

@@ -135,9 +135,9 @@ void WriteEmptyElement(const THtNode& node, const TTagInfo& t, TFastString& out)
 // One parse builds trees of bounded depth, but setters applied to deep nodes
 // and trees built by program can nest without bound. Each writer recurses
 // through the children's virtual operations only up to this nesting; below
-// it, WriteHTML and WriteText go on without recursion with the plain node's
-// algorithm (element classes' own writers are not called there), and the
-// other writers leave the deeper nodes out.
+// it, the writers go on without recursion with the plain node's algorithm:
+// element classes' own writers are called there only for nodes without
+// children.
 constexpr int kMaxWriterNesting = 2048;
 
 thread_local int tWriterNesting = 0;
@@ -150,6 +150,11 @@ class TNestingGuard {
   TNestingGuard& operator=(const TNestingGuard&) = delete;
   static bool TooDeep() { return tWriterNesting >= kMaxWriterNesting; }
 };
+
+// A node without children that is an HTML node: below the nesting bound it
+// still writes itself through its own class (text nodes and other leaf
+// elements override the writers), which costs no further nesting.
+THtmlNode* LeafHtml(THtNode& node) { return HasChildren(node) ? nullptr : AsHtml(node); }
 
 // Walks the subtree of Top without recursion: Head(node) writes a node up to
 // its children and tells whether they follow; Tail(node) ends a node whose
@@ -244,7 +249,14 @@ void WriteHTMLOf(THtNode& n, TFastString& out) {
 
 void WriteHTMLIteratively(THtNode& n, TFastString& out) {
   WalkIteratively(
-      n, [&out](THtNode& node) { return WriteHTMLHead(node, out); },
+      n,
+      [&out](THtNode& node) {
+        if (THtmlNode* html = LeafHtml(node)) {
+          html->WriteHTML(out);
+          return false;
+        }
+        return WriteHTMLHead(node, out);
+      },
       [&out](THtNode& node) { WriteHTMLTail(node, out); });
 }
 
@@ -278,7 +290,16 @@ bool FormatMarkupNode(const THtNode& n, TFastString& out, int32_t level, bool& b
   }
 }
 
-void FormattedOf(THtNode& n, TFastString& out, int32_t level, bool& block, int32_t indent) {
+// What the indenting writer keeps of a node between its start tag and its
+// end tag.
+struct TFormatState {
+  bool IsBlock = false;
+  bool OneLine = false;
+};
+
+// Writes N up to its children. True when they follow: each is written at
+// Level + 1, then FormattedTail ends N.
+bool FormattedHead(THtNode& n, TFastString& out, int32_t level, bool& block, int32_t indent, TFormatState& st) {
   TTagInfo t;
   if (n.Tag.empty()) {
     if (n.NodeType == THtmlTokenKind::tkCData) {
@@ -295,7 +316,7 @@ void FormattedOf(THtNode& n, TFastString& out, int32_t level, bool& block, int32
         block = false;
       }
     }
-    if (n.Parent || (!n.Attributes && !n.Nodes)) return;
+    if (n.Parent || (!n.Attributes && !n.Nodes)) return false;
   } else {
     t = TagInfo(n);
     if (IsRawElement(n, t.Id)) {
@@ -309,16 +330,16 @@ void FormattedOf(THtNode& n, TFastString& out, int32_t level, bool& block, int32
       out.AddSpaces(level * indent);
       out.Add("</").Add(n.Tag).AddChar(u'>');
       block = true;
-      return;
+      return false;
     }
     if (IsTaggedMarkup(n)) {
       FormatMarkupNode(n, out, level, block, indent);
-      return;
+      return false;
     }
     if (!n.Attributes && !n.Nodes) {
       if (block) NewLine(out, level, indent);
       WriteEmptyElement(n, t, out);
-      return;
+      return false;
     }
   }
 
@@ -333,28 +354,78 @@ void FormattedOf(THtNode& n, TFastString& out, int32_t level, bool& block, int32
   }
   const int32_t openLength = out.GetLength() - start;
   block = isBlock;
+  st.IsBlock = isBlock;
   if (HasChildren(n)) {
     if (hasParent) out.AddChar(u'>');
-    bool oneLine = false;
     if (n.Nodes->GetCount() == 1) {
       const THtNode* only = n.Nodes->GetNode(0);
-      oneLine = only && only->Tag.empty() && int32_t(Trim(only->Content).size()) < 64 - openLength;
+      st.OneLine = only && only->Tag.empty() && int32_t(Trim(only->Content).size()) < 64 - openLength;
     }
-    if (oneLine) block = false;
-    for (THtNode* child : *n.Nodes)
-      if (child) WriteNodeFormattedHTML(*child, out, level + 1, block, indent);
-    if (hasParent && !tag.empty()) {
-      if (isBlock) out.TrimTrailingBlanks();
-      if (isBlock && !oneLine) NewLine(out, level, indent);
-      out.Add("</").Add(tag).AddChar(u'>');
-    }
-  } else if (hasParent) {
+    if (st.OneLine) block = false;
+    return true;
+  }
+  if (hasParent) {
     if (t.Flags & htfVoid)
       out.Add("/>");
     else
       out.Add("></").Add(tag).AddChar(u'>');
   }
   block = isBlock;
+  return false;
+}
+
+// Ends N after its children.
+void FormattedTail(THtNode& n, TFastString& out, int32_t level, bool& block, int32_t indent, const TFormatState& st) {
+  if (n.Parent && !n.Tag.empty()) {
+    if (st.IsBlock) out.TrimTrailingBlanks();
+    if (st.IsBlock && !st.OneLine) NewLine(out, level, indent);
+    out.Add("</").Add(WrittenTag(n, TagInfo(n).Id)).AddChar(u'>');
+  }
+  block = st.IsBlock;
+}
+
+void FormattedOf(THtNode& n, TFastString& out, int32_t level, bool& block, int32_t indent) {
+  TFormatState st;
+  if (!FormattedHead(n, out, level, block, indent, st)) return;
+  for (THtNode* child : *n.Nodes)
+    if (child) WriteNodeFormattedHTML(*child, out, level + 1, block, indent);
+  FormattedTail(n, out, level, block, indent, st);
+}
+
+// FormattedOf without recursion, below the writers' nesting bound. A node
+// without children is written by its own class.
+void FormattedIteratively(THtNode& top, TFastString& out, int32_t level, bool& block, int32_t indent) {
+  struct TFrame {
+    THtNode* Node;
+    THtNode* Next;  // next child to write
+    int32_t Level;
+    TFormatState State;
+  };
+  std::vector<TFrame> stack;
+  // Writes Node, or its start when its children follow (a frame then).
+  auto begin = [&](THtNode& node, int32_t lvl) {
+    if (!HasChildren(node)) {
+      if (THtmlNode* html = AsHtml(node))
+        html->WriteFormattedHTML(out, lvl, block, indent);
+      else
+        FormattedOf(node, out, lvl, block, indent);
+      return;
+    }
+    TFormatState st;
+    if (FormattedHead(node, out, lvl, block, indent, st)) stack.push_back({&node, node.Nodes->GetNode(0), lvl, st});
+  };
+  begin(top, level);
+  while (!stack.empty()) {
+    TFrame& f = stack.back();
+    if (THtNode* child = f.Next) {
+      f.Next = child->NextSibling;
+      begin(*child, f.Level + 1);  // may grow the stack: f is not used after it
+      continue;
+    }
+    const TFrame done = f;
+    stack.pop_back();
+    FormattedTail(*done.Node, out, done.Level, block, indent, done.State);
+  }
 }
 
 // ---- WriteText ----------------------------------------------------------------
@@ -393,7 +464,15 @@ void TextOf(THtNode& n, TFastString& out) {
 
 void TextIteratively(THtNode& n, TFastString& out) {
   WalkIteratively(
-      n, [&out](THtNode& node) { return TextHead(node, out); }, [&out](THtNode& node) { TextTail(node, out); });
+      n,
+      [&out](THtNode& node) {
+        if (THtmlNode* html = LeafHtml(node)) {
+          html->WriteText(out);
+          return false;
+        }
+        return TextHead(node, out);
+      },
+      [&out](THtNode& node) { TextTail(node, out); });
 }
 
 // ---- GetPlainText ---------------------------------------------------------------
@@ -419,32 +498,33 @@ const THtNode* FirstSignificantChild(const THtNode& parent) {
   return ScanFirstSignificant(parent);
 }
 
-WString PlainOf(THtNode& n) {
-  const TTagInfo t = TagInfo(n);
+// Restores the sibling record of GetPlainText when a node's children are
+// done.
+struct TPlainSiblingsRestore {
+  TPlainSiblings Saved = tPlainSiblings;
+  ~TPlainSiblingsRestore() { tPlainSiblings = Saved; }
+};
+
+// N's own text; Follow tells whether the texts of its children are added.
+WString PlainOwn(const THtNode& n, const TTagInfo& t, bool& follow) {
   const bool raw = IsRawNode(n, t.Id);
-  WString r;
-  if (t.Id == tiBr)
-    r.assign(kCrLf);
-  else if (t.Id != tiA && t.Id != tiImg && !raw)
-    r = n.Content;
+  follow = !raw && t.Id != tiNoscript && HasChildren(n);
+  if (t.Id == tiBr) return WString(kCrLf);
+  if (t.Id != tiA && t.Id != tiImg && !raw) return n.Content;
+  return WString();
+}
 
-  if (!raw && t.Id != tiNoscript && HasChildren(n)) {
-    struct TRestore {
-      TPlainSiblings Saved = tPlainSiblings;
-      ~TRestore() { tPlainSiblings = Saved; }
-    } restore;
-    tPlainSiblings = {&n, ScanFirstSignificant(n)};
-    for (THtNode* child : *n.Nodes) {
-      if (!child) continue;
-      // Moving the first piece in keeps a long text from being copied at
-      // every level of a deep chain.
-      if (r.empty())
-        r = GetNodePlainText(*child);
-      else
-        r += GetNodePlainText(*child);
-    }
-  }
+// Appends a child's text (moving the first piece in keeps a long text from
+// being copied at every level of a deep chain).
+void AppendPiece(WString& r, WString&& piece) {
+  if (r.empty())
+    r = std::move(piece);
+  else
+    r += piece;
+}
 
+// Ends N's text: the line break of a block, the tab of a cell.
+void PlainFinish(const THtNode& n, const TTagInfo& t, WString& r) {
   if (!r.empty() && (t.Flags & htfPlainBlock)) {
     const THtNode* parent = n.Parent;
     bool full = true;
@@ -460,27 +540,122 @@ WString PlainOf(THtNode& n) {
     }
   }
   if ((t.Id == tiTd || t.Id == tiTh) && n.Parent && n.Parent->LastElementChild() != &n) r += u'\t';
+}
+
+WString PlainOf(THtNode& n) {
+  const TTagInfo t = TagInfo(n);
+  bool follow;
+  WString r = PlainOwn(n, t, follow);
+  if (follow) {
+    TPlainSiblingsRestore restore;
+    tPlainSiblings = {&n, ScanFirstSignificant(n)};
+    for (THtNode* child : *n.Nodes)
+      if (child) AppendPiece(r, GetNodePlainText(*child));
+  }
+  PlainFinish(n, t, r);
   return r;
 }
+
+// PlainOf without recursion, below the writers' nesting bound. A node
+// without children answers through its own class.
+WString PlainIteratively(THtNode& top) {
+  struct TFrame {
+    THtNode* Node;
+    THtNode* Next;  // next child to read
+    TTagInfo Info;
+    WString Text;
+    const THtNode* FirstSignificant;
+  };
+  TPlainSiblingsRestore restore;
+  std::vector<TFrame> stack;
+  // Gives Node's whole text in Done, or starts a frame for its children.
+  auto begin = [&stack](THtNode& node, WString& done) {
+    if (!HasChildren(node)) {
+      THtmlNode* html = AsHtml(node);
+      done = html ? html->GetPlainText() : PlainOf(node);
+      return false;
+    }
+    const TTagInfo t = TagInfo(node);
+    bool follow;
+    WString r = PlainOwn(node, t, follow);
+    if (!follow) {
+      PlainFinish(node, t, r);
+      done = std::move(r);
+      return false;
+    }
+    stack.push_back({&node, node.Nodes->GetNode(0), t, std::move(r), ScanFirstSignificant(node)});
+    return true;
+  };
+  WString result;
+  if (!begin(top, result)) return result;
+  while (!stack.empty()) {
+    TFrame& f = stack.back();
+    if (THtNode* child = f.Next) {
+      f.Next = child->NextSibling;
+      tPlainSiblings = {f.Node, f.FirstSignificant};
+      WString piece;
+      if (!begin(*child, piece)) AppendPiece(f.Text, std::move(piece));  // f is still the top frame
+      continue;
+    }
+    TFrame done = std::move(f);
+    stack.pop_back();
+    tPlainSiblings = stack.empty() ? restore.Saved : TPlainSiblings{stack.back().Node, stack.back().FirstSignificant};
+    PlainFinish(*done.Node, done.Info, done.Text);
+    if (stack.empty()) return std::move(done.Text);
+    AppendPiece(stack.back().Text, std::move(done.Text));
+  }
+  return result;
+}
+
+// The inner text of a child: its class's GetInnerText, or the raw text of
+// a node that is no HTML node.
+WString InnerTextOfChild(THtNode& child) {
+  THtmlNode* html = AsHtml(child);
+  return html ? html->GetInnerText() : child.GetText();
+}
+
+WString InnerTextIteratively(THtNode& top);
 
 WString InnerTextOf(THtNode& n) {
   const TTagInfo t = TagInfo(n);
   WString r;
   if (IsRawNode(n, t.Id) || t.Id == tiNoscript || !n.Nodes) return r;
-  if (TNestingGuard::TooDeep()) return r;
+  if (TNestingGuard::TooDeep()) return InnerTextIteratively(n);
   TNestingGuard guard;
-  for (THtNode* child : *n.Nodes) {
-    if (!child) continue;
-    THtmlNode* html = AsHtml(*child);
-    WString piece = html ? html->GetInnerText() : child->GetText();
-    // Moving the first piece in keeps a long text from being copied at
-    // every level of a deep chain.
-    if (r.empty())
-      r = std::move(piece);
-    else
-      r += piece;
-  }
+  for (THtNode* child : *n.Nodes)
+    if (child) AppendPiece(r, InnerTextOfChild(*child));
   return r;
+}
+
+// InnerTextOf without recursion, below the writers' nesting bound, for a
+// node whose children count. A node without children answers through its
+// own class.
+WString InnerTextIteratively(THtNode& top) {
+  struct TFrame {
+    THtNode* Node;
+    THtNode* Next;
+    WString Text;
+  };
+  std::vector<TFrame> stack;
+  stack.push_back({&top, top.Nodes->GetCount() > 0 ? top.Nodes->GetNode(0) : nullptr, WString()});
+  while (true) {
+    TFrame& f = stack.back();
+    if (THtNode* child = f.Next) {
+      f.Next = child->NextSibling;
+      if (HasChildren(*child) && AsHtml(*child)) {
+        const TTagInfo t = TagInfo(*child);
+        if (!IsRawNode(*child, t.Id) && t.Id != tiNoscript)
+          stack.push_back({child, child->Nodes->GetNode(0), WString()});  // f is not used after it
+        continue;
+      }
+      AppendPiece(f.Text, InnerTextOfChild(*child));
+      continue;
+    }
+    if (stack.size() == 1) return std::move(f.Text);
+    WString text = std::move(f.Text);
+    stack.pop_back();
+    AppendPiece(stack.back().Text, std::move(text));
+  }
 }
 
 }  // namespace
@@ -499,7 +674,7 @@ void WriteNodeHTML(THtNode& Node, TFastString& Out) {
 }
 
 void WriteNodeFormattedHTML(THtNode& Node, TFastString& Out, int32_t Level, bool& Block, int32_t IndentSize) {
-  if (TNestingGuard::TooDeep()) return;
+  if (TNestingGuard::TooDeep()) return FormattedIteratively(Node, Out, Level, Block, IndentSize);
   TNestingGuard guard;
   if (THtmlNode* html = AsHtml(Node))
     html->WriteFormattedHTML(Out, Level, Block, IndentSize);
@@ -517,7 +692,7 @@ void WriteNodeText(THtNode& Node, TFastString& Out) {
 }
 
 WString GetNodePlainText(THtNode& Node) {
-  if (TNestingGuard::TooDeep()) return WString();
+  if (TNestingGuard::TooDeep()) return PlainIteratively(Node);
   TNestingGuard guard;
   if (THtmlNode* html = AsHtml(Node)) return html->GetPlainText();
   return PlainOf(Node);

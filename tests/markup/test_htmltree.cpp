@@ -96,6 +96,7 @@ TEST(HtmlTree, ImpliedEndTags) {
       {"span end tag does not cross a div", "<span><div>a</span>b</div>c", "<span><div>ab</div>c</span>"},
       {"stray end tags are ignored", "</p>x</em>y", "xy"},
       {"body end tag inside an element", "<div>a</body>b</div>", "<div>ab</div>"},
+      {"body end tag read by the body", "<body>a</body>b", "<body>a</body>b"},
       {"p end tag does not cross a cell", "<p><table><tr><td>a</p>b</td></tr></table>",
        "<p><table><tr><td>ab</td></tr></table></p>"},
       {"unclosed elements end with the text", "<div><p><b>x", "<div><p><b>x</b></p></div>"},
@@ -440,6 +441,8 @@ TEST(HtmlTree, AttributesText) {
   EXPECT_EQ(p->GetAttribute(u"id"), u"") << "the parsed list replaces the node's";
   SetAttributesText(*p, u"");
   EXPECT_EQ(p->GetAttribute(u"class"), u"c d") << "no list parsed: the node keeps its own";
+  Html(p)->SetAttributesText(u"lang=en");
+  EXPECT_EQ(WideToUtf8(Html(p)->GetOuterHTML()), "<p lang=\"en\">a</p>");
 }
 
 // Registry-driven classes: the root answers every tag from its registry.

@@ -255,11 +255,16 @@ TEST(HtmlWriter, DeepTreesAreWrittenWithoutDeepRecursion) {
   EXPECT_EQ(html.size(), size_t(kDepth / 2) * (std::string("<div><p></p></div>").size()) + 1);
   EXPECT_EQ(html.find("<p>x</p></div></p>"), size_t(kDepth / 2) * std::string("<div><p>").size() - 3);
   EXPECT_EQ(Text(root.get()).size(), size_t(kDepth) * 2 + 1);  // every p and div ends a line
-  // The display and plain-text writers leave out what lies deeper than
-  // their nesting bound; they must not fail.
-  EXPECT_FALSE(Formatted(root.get()).empty());
-  (void)Plain(root.get());
-  (void)Html(root.get())->GetInnerText();
+  // The display and plain-text writers reach the innermost text as well.
+  const std::string formatted = Formatted(root.get(), 0);
+  EXPECT_EQ(formatted.size(), size_t(kDepth) * 2 * 2 + size_t(kDepth / 2) * std::string("<div><p></p></div>").size() - 2 + 1);
+  EXPECT_NE(formatted.find("<p>x</p>\r\n</div>\r\n</p>"), std::string::npos);
+  EXPECT_EQ(Plain(root.get()), "x\r\n");
+  auto leafRoot = Element(u"div");
+  THtNode* m = leafRoot.get();
+  for (int i = 0; i < kDepth; ++i) m = Add(m, u"span");
+  m->AddChild(&TTextLeaf::ClassInfo())->Content = u"deep";
+  EXPECT_EQ(WideToUtf8(Html(leafRoot.get())->GetInnerText()), "deep");
 }
 
 }  // namespace
