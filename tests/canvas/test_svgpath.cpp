@@ -227,6 +227,14 @@ TEST(SVGPathData, WriterOutputOfSegmentKinds) {
          p.CloseFigure();
          p.AddBeziers(b);
        }, "M0 0c1 1,2 2,3 0zC1 1,2 2,3 0 "},
+      // An arc after a close starts a figure of its own: no line joins it to
+      // the closed figure's start.
+      {[](THtCustomPath& p) {
+         p.AddArc(0, 0, 20, 20, 0, 90, 1);
+         p.LineTo(10, 10);
+         p.CloseFigure();
+         p.AddArc(0, 0, 20, 20, 90, 90, 1);
+       }, "M20 10A10 10 0 0 1 10 20 L10 10zM10 20A10 10 0 0 1 0 10 "},
       // Relative numbers count from the written (rounded) points: no drift.
       {[](THtCustomPath& p) { p.MoveTo(0.004f, 0); p.LineTo(1, 0); p.LineTo(1, 1); }, "M0 0h1 v1 "},
   };
