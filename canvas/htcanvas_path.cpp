@@ -238,6 +238,14 @@ void THtCustomPath::AddRect(float x, float y, float w, float h) {
   AddSegment().Kind = THtPathRec::kCloseFigure;
 }
 
+bool THtCustomPath::ClosedAtEnd() const {
+  for (size_t i = segments_.size(); i-- > 0;) {
+    if (segments_[i].Kind == THtPathRec::kStartFigure) continue;
+    return segments_[i].Kind == THtPathRec::kCloseFigure;
+  }
+  return false;
+}
+
 void THtCustomPath::MoveTo(float x, float y) {
   if (!segments_.empty()) {
     THtPathRec& last = segments_.back();
@@ -246,7 +254,9 @@ void THtCustomPath::MoveTo(float x, float y) {
       last.Y = y;
       return;
     }
-    if (last.Kind != THtPathRec::kCloseFigure) {
+    // After a closed figure (start-figure marks aside) the move is kept even
+    // to the figure's last point: the next figure must start there.
+    if (!ClosedAtEnd()) {
       TPointF p = last.Kind == THtPathRec::kLine ? TPointF{last.X, last.Y} : GetLastPoint();
       if (SamePointDefault(p, x, y)) return;  // already there
     }
@@ -277,13 +287,19 @@ void THtCustomPath::LineTo(float x, float y) {
       last.X = x;
       return;
     }
+  } else if (ClosedAtEnd()) {
+    // After a close, a line starts the next figure at its end point, even
+    // where the closed figure ended, so that the lines after it count from there.
+    THtPathRec& s = AddSegment();
+    s.Kind = THtPathRec::kMove;
+    s.X = x;
+    s.Y = y;
+    return;
   } else if (SamePointWithin(GetLastPoint(), {x, y}, Tolerance)) {
     return;
   }
-  const bool afterClose = n > 0 && segments_[n - 1].Kind == THtPathRec::kCloseFigure;
   THtPathRec& s = AddSegment();
-  // After a close, a line starts the next figure.
-  s.Kind = afterClose ? THtPathRec::kMove : THtPathRec::kLine;
+  s.Kind = THtPathRec::kLine;
   s.X = x;
   s.Y = y;
 }
@@ -503,7 +519,7 @@ bool THtCustomPath::IsRectangle() const {
   const size_t n = segments_.size();
   if (n > 7) return false;
   // One figure: optional start-figure marks, a move, three or four lines
-  // along alternating axes, then optional close-figure marks.
+  // along alternating axes, then optional close- and start-figure marks.
   size_t i = 0;
   while (i < n && segments_[i].Kind == THtPathRec::kStartFigure) ++i;
   if (i >= n || segments_[i].Kind != THtPathRec::kMove) return false;
@@ -515,7 +531,8 @@ bool THtCustomPath::IsRectangle() const {
     pts[count++] = {segments_[i].X, segments_[i].Y};
   }
   for (; i < n; ++i)
-    if (segments_[i].Kind != THtPathRec::kCloseFigure) return false;
+    if (segments_[i].Kind != THtPathRec::kCloseFigure && segments_[i].Kind != THtPathRec::kStartFigure)
+      return false;
   const int lines = count - 1;
   if (lines != 3 && lines != 4) return false;
   auto horizontal = [](const TPointF& a, const TPointF& b) {

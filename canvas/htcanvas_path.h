@@ -289,6 +289,8 @@ class THtCustomPath : public THtPath {
   float Tolerance = 1e-6f;  // coordinate tolerance of the merging rules
 
  private:
+  // The last segment, start-figure marks aside, closes a figure.
+  bool ClosedAtEnd() const;
   std::vector<THtPathRec> segments_;
 };
 

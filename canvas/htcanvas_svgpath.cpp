@@ -337,6 +337,9 @@ WString THtCustomPath::GetSVGPathData() const {
   // points), so rounding never accumulates along a path.
   TPointD cur, figStart;
   bool written = false;
+  // A close ends the figure: a following arc starts a figure of its own (as
+  // Transform takes it), so it is joined to nothing.
+  bool afterClose = false;
   auto isRelativeBase = [](const THtPathRec* s) {
     return s && (s->Kind == THtPathRec::kMove || s->Kind == THtPathRec::kLine || s->Kind == THtPathRec::kCubic);
   };
@@ -419,7 +422,7 @@ WString THtCustomPath::GetSVGPathData() const {
           return EllipsePoint(center, t * 180.0 / kPi, size.X / 2.0, size.Y / 2.0);
         };
         const TPointF p0 = pointAt(start);
-        if (written)
+        if (written && !afterClose)
           lineTo(p0);
         else
           moveTo(p0);
@@ -474,6 +477,7 @@ WString THtCustomPath::GetSVGPathData() const {
         break;
     }
     if (w.GetLength() > 0) written = true;
+    if (s.Kind != THtPathRec::kStartFigure) afterClose = s.Kind == THtPathRec::kCloseFigure;
     prev = &s;
   }
   return w.AsText();

@@ -183,6 +183,12 @@ TEST(RecordedPath, MoveAndLineMerging) {
       {[](THtCustomPath& p) { p.MoveTo(0, 0); p.LineTo(5, 5); p.MoveTo(5.0001f, 5); p.LineTo(6, 6); }, "M0,0;L5,5;L6,6;"},
       {[](THtCustomPath& p) { p.MoveTo(0, 0); p.LineTo(5, 5); p.MoveTo(1, 1); }, "M0,0;L5,5;M1,1;"},
       {[](THtCustomPath& p) { p.MoveTo(0, 0); p.LineTo(5, 5); p.CloseFigure(); p.MoveTo(5, 5); }, "M0,0;L5,5;Z;M5,5;"},
+      // Also past start-figure marks, and to the closed figure's last point:
+      // the next figure starts there, not at the closed figure's start.
+      {[](THtCustomPath& p) { p.MoveTo(0, 0); p.LineTo(5, 5); p.CloseFigure(); p.StartFigure(); p.MoveTo(5, 5); p.LineTo(9, 5); },
+       "M0,0;L5,5;Z;s;M5,5;L9,5;"},
+      {[](THtCustomPath& p) { p.MoveTo(0, 0); p.LineTo(5, 5); p.CloseFigure(); p.LineTo(5, 5); p.LineTo(9, 5); }, "M0,0;L5,5;Z;M5,5;L9,5;"},
+      {[](THtCustomPath& p) { p.MoveTo(0, 0); p.LineTo(5, 5); p.CloseFigure(); p.StartFigure(); p.LineTo(7, 7); }, "M0,0;L5,5;Z;s;M7,7;"},
       // Béziers: complete triples only; a curve that never leaves its start is dropped.
       {[](THtCustomPath& p) { p.MoveTo(0, 0); const TPointF b[] = {{1, 1}, {2, 1}, {3, 0}, {4, 4}, {5, 5}}; p.AddBeziers(b); },
        "M0,0;C1,1 2,1 3,0;"},
@@ -205,6 +211,7 @@ TEST(RecordedPath, IsRectangle) {
   struct Case { std::function<void(THtCustomPath&)> build; bool rect; };
   const Case cases[] = {
       {[](THtCustomPath& p) { p.AddRect(0, 0, 10, 5); }, true},
+      {[](THtCustomPath& p) { p.StartFigure(); p.AddRect(0, 0, 10, 5); p.StartFigure(); }, true},
       {[](THtCustomPath& p) { p.MoveTo(0, 0); p.LineTo(10, 0); p.LineTo(10, 5); p.LineTo(0, 5); }, true},
       {[](THtCustomPath& p) { p.MoveTo(0, 0); p.LineTo(10, 0); p.LineTo(10, 5); p.LineTo(0, 5); p.LineTo(0, 0); p.CloseFigure(); }, true},
       {[](THtCustomPath& p) { p.MoveTo(0, 0); p.LineTo(10, 0); p.LineTo(5, 5); p.LineTo(0, 0); }, false},  // triangle

@@ -197,6 +197,9 @@ TEST(SVGPathData, WriterOutputOfSegmentKinds) {
       {[](THtCustomPath&) {}, ""},
       {[](THtCustomPath& p) { p.AddRect(1, 2, 3, 4); }, "M1 2h3 v4 h-3 z"},
       {[](THtCustomPath& p) { p.MoveTo(1, 1); p.LineTo(4, 5); p.LineTo(1, 1); }, "M1 1l3 4 z"},
+      // A line back to the move point before a close is left to the close.
+      {[](THtCustomPath& p) { p.MoveTo(10, 10); p.LineTo(20, 10); p.LineTo(20, 20); p.LineTo(10, 10); p.CloseFigure(); },
+       "M10 10h10 v10 z"},
       // Ellipses are written as two half arcs, so nothing is lost.
       {[](THtCustomPath& p) { p.AddEllipse(0, 0, 20, 10); }, "M20 5A10 5 0 0 1 0 5 10 5 0 0 1 20 5 z"},
       {[](THtCustomPath& p) { p.AddArc(0, 0, 20, 20, 0, 90, 1); }, "M20 10A10 10 0 0 1 10 20 "},
@@ -227,6 +230,14 @@ TEST(SVGPathData, WriterOutputOfSegmentKinds) {
          p.CloseFigure();
          p.AddBeziers(b);
        }, "M0 0c1 1,2 2,3 0zC1 1,2 2,3 0 "},
+      // An arc after a close starts a figure of its own: no line joins it to
+      // the closed figure's start.
+      {[](THtCustomPath& p) {
+         p.AddArc(0, 0, 20, 20, 0, 90, 1);
+         p.LineTo(10, 10);
+         p.CloseFigure();
+         p.AddArc(0, 0, 20, 20, 90, 90, 1);
+       }, "M20 10A10 10 0 0 1 10 20 L10 10zM10 20A10 10 0 0 1 0 10 "},
       // Relative numbers count from the written (rounded) points: no drift.
       {[](THtCustomPath& p) { p.MoveTo(0.004f, 0); p.LineTo(1, 0); p.LineTo(1, 1); }, "M0 0h1 v1 "},
   };
