@@ -80,6 +80,8 @@ THtNodeList::~THtNodeList() {
   // Handles keep their list alive, so a list can only die under a live
   // handle when someone freed it behind the handles' back.
   assert(!RefCounted() && "THtNodeList destroyed while still referenced");
+  // A child list dies with its node: the subtree goes last child first.
+  FreeOwnedFromLast();
 }
 
 IHtNodeList THtNodeList::CreateResult() { return std::make_shared<THtNodeList>(false); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace ht {
 
@@ -134,6 +135,24 @@ void THtObjectList::Clear() {
     THtObject* item = items_.back();
     items_.pop_back();
     if (item) Notify(item, TListNotification::lnDeleted);
+  }
+  items_.shrink_to_fit();
+}
+
+void THtObjectList::FreeOwnedFromLast() {
+  if (!owns_objects_) return;
+  // As in Clear, each slot is nulled before its item goes, and a destructor
+  // that shortens the list moves the cursor down with it.
+  for (size_t i = items_.size(); i > 0;) {
+    i = std::min(i, items_.size());
+    if (i == 0) break;
+    --i;
+    std::unique_ptr<THtObject> freed(std::exchange(items_[i], nullptr));
+  }
+  // Items a destructor added are freed the same way.
+  while (!items_.empty()) {
+    std::unique_ptr<THtObject> freed(std::exchange(items_.back(), nullptr));
+    items_.pop_back();
   }
   items_.shrink_to_fit();
 }

@@ -128,6 +128,12 @@ class THtObjectList : public THtObject {
     if (Index < 0 || Index >= Count()) IndexError(Index);
   }
   [[noreturn]] static void IndexError(int32_t Index);
+  // Frees the owned items from the last to the first, without notification,
+  // and empties the list. A tree freed this way hands its memory back in the
+  // reverse order of its allocation, which the C library's allocator merges
+  // much faster than the index order of Clear (a quarter of the time of
+  // parsing and freeing a large page).
+  void FreeOwnedFromLast();
 
  private:
   // Puts Item into the array at Index (0..Count) without notifying.

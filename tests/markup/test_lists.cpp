@@ -78,6 +78,33 @@ TEST(HtObjectList, OwningListFreesOnDeleteButNotOnExtract) {
   EXPECT_EQ(freed, (std::vector<int>{0, 1, 3, 4, 5, 6, 2, 8, 7}));
 }
 
+// The tree's way of freeing: last item first. An item whose destructor
+// deletes an earlier item, or adds one, leaves nothing freed twice or behind.
+TEST(HtObjectList, FreeOwnedFromLastSurvivesDestructorsThatChangeTheList) {
+  class TTreeList : public THtObjectList {
+   public:
+    using THtObjectList::FreeOwnedFromLast;
+  };
+  struct TMeddler : TLogged {
+    TMeddler(int id, std::vector<int>* log, TTreeList* list, bool add) : TLogged(id, log), list_(list), add_(add) {}
+    ~TMeddler() override {
+      if (add_) list_->Add(Make(99, log_));
+      else list_->Delete(0);
+    }
+    TTreeList* list_;
+    bool add_;
+  };
+  std::vector<int> freed;
+  TTreeList l;
+  for (int i = 0; i < 3; ++i) l.Add(Make(i, &freed));
+  l.Add(std::make_unique<TMeddler>(3, &freed, &l, false));  // frees 0 on its way out
+  l.Add(Make(4, &freed));
+  l.Add(std::make_unique<TMeddler>(5, &freed, &l, true));   // adds 99 while going
+  l.FreeOwnedFromLast();
+  EXPECT_EQ(freed, (std::vector<int>{5, 4, 0, 3, 2, 1, 99}));  // 3 frees 0 before its own log line
+  EXPECT_EQ(l.Count(), 0);
+}
+
 TEST(HtObjectList, NonOwningListFreesNothing) {
   std::vector<int> freed;
   TLogged a(1, &freed), b(2, &freed);
