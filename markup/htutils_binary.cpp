@@ -457,10 +457,11 @@ THtBytes IHtZipImplementation::DecompressRaw(std::span<const uint8_t>) { return 
 
 namespace {
 
-// Deflates Data into a raw deflate stream; empty when zlib fails.
+// Deflates Data into a raw deflate stream.
 THtBytes DeflateRaw(std::span<const uint8_t> data, bool fast) {
   z_stream zs{};
-  if (deflateInit2(&zs, fast ? 1 : 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  if (deflateInit2(&zs, fast ? 1 : 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    HtRaise<EHtZipException>("Compression failed");
   THtBytes out(deflateBound(&zs, uLong(data.size())));
   zs.next_out = out.data();
   const uint8_t* in = data.data();
@@ -481,18 +482,16 @@ THtBytes DeflateRaw(std::span<const uint8_t> data, bool fast) {
   } while (rc == Z_OK || (rc == Z_BUF_ERROR && zs.avail_out > 0));
   size_t produced = size_t(zs.next_out - out.data());
   deflateEnd(&zs);
-  if (rc != Z_STREAM_END) return {};
+  if (rc != Z_STREAM_END) HtRaise<EHtZipException>("Compression failed");
   out.resize(produced);
   return out;
 }
 
 // Inflates a zlib (15) or raw (-15) stream, growing the output up to MaxOutput.
-// Bytes after the end of the compressed stream are ignored. Corrupt or
-// truncated data, and any other zlib failure, give an empty result; only
-// output beyond MaxOutput raises.
+// Bytes after the end of the compressed stream are ignored.
 THtBytes Inflate(std::span<const uint8_t> data, int windowBits, size_t maxOutput) {
   z_stream zs{};
-  if (inflateInit2(&zs, windowBits) != Z_OK) return {};
+  if (inflateInit2(&zs, windowBits) != Z_OK) HtRaise<EHtZipException>("Decompression failed");
   struct End {
     z_stream* z;
     ~End() { inflateEnd(z); }
@@ -523,12 +522,15 @@ THtBytes Inflate(std::span<const uint8_t> data, int windowBits, size_t maxOutput
     int rc = inflate(&zs, Z_NO_FLUSH);
     produced += before - zs.avail_out;
     if (rc == Z_STREAM_END) break;
+    if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR) HtRaise<EHtZipException>("Corrupt compressed data");
+    if (rc == Z_MEM_ERROR) HtRaise<EOutOfMemory>("Out of memory");
     if (rc == Z_BUF_ERROR || rc == Z_OK) {
       // No progress possible: out of input before the end of the stream.
-      if (zs.avail_in == 0 && left == 0 && zs.avail_out > 0) return {};
+      if (zs.avail_in == 0 && left == 0 && zs.avail_out > 0)
+        HtRaise<EHtZipException>("Truncated compressed data");
       continue;
     }
-    return {};  // corrupt data, a preset dictionary, out of memory
+    HtRaise<EHtZipException>("Decompression failed");
   }
   out.resize(produced);
   out.shrink_to_fit();
@@ -541,7 +543,8 @@ THtBytes TDefZipImplementation::Compress(std::span<const uint8_t> data, bool fas
   THtBytes out(compressBound(uLong(data.size())));
   uLongf length = uLongf(out.size());
   int rc = compress2(out.data(), &length, data.data(), uLong(data.size()), fast ? 1 : 9);
-  if (rc != Z_OK) return {};
+  if (rc == Z_MEM_ERROR) HtRaise<EOutOfMemory>("Out of memory");
+  if (rc != Z_OK) HtRaise<EHtZipException>("Compression failed");
   out.resize(length);
   return out;
 }

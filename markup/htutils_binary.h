@@ -95,16 +95,15 @@ void Base64DecodeStream(TStream& source, TStream& dest);
 // Compression service
 // ---------------------------------------------------------------------------
 
-// Compressed data that expands beyond the decompression limit.
+// Corrupt, truncated or oversized compressed data, or a compressor failure.
 HT_DECLARE_EXCEPTION(EHtZipException, EHtException)
 
 class IHtZipImplementation {
  public:
   virtual ~IHtZipImplementation() = default;
-  // A zlib stream (RFC 1950) of Data; Fast trades ratio for speed. Empty
-  // when the compressor fails.
+  // A zlib stream (RFC 1950) of Data; Fast trades ratio for speed.
   virtual THtBytes Compress(std::span<const uint8_t> data, bool fast) = 0;
-  // The bytes of a zlib stream; empty for corrupt or truncated data.
+  // The bytes of a zlib stream; raises EHtZipException for bad data.
   virtual THtBytes Decompress(std::span<const uint8_t> data) = 0;
   // Raw deflate (RFC 1951, as inside zip archives); empty unless overridden.
   virtual THtBytes CompressRaw(std::span<const uint8_t> data, bool fast);

@@ -291,7 +291,7 @@ TEST(Zip, ReadsStreamsOfOtherWriters) {
   EXPECT_EQ(AsString(TDefZipImplementation().Decompress(packed)), expected);
 }
 
-TEST(Zip, BadDataGivesAnEmptyResult) {
+TEST(Zip, BadDataRaises) {
   TDefZipImplementation zip;
   THtBytes data = RandomBytes(20000, 5);
   THtBytes packed = zip.Compress(data, false);
@@ -306,12 +306,12 @@ TEST(Zip, BadDataGivesAnEmptyResult) {
   THtBytes noTrailer(packed.begin(), packed.end() - 4);
 
   for (const THtBytes* bad : {&truncated, &badHeader, &badChecksum, &badBody, &noTrailer})
-    EXPECT_TRUE(zip.Decompress(*bad).empty()) << bad->size();
-  EXPECT_TRUE(zip.Decompress(THtBytes{}).empty());
-  EXPECT_TRUE(zip.DecompressRaw(THtBytes{0xFF, 0xFF, 0xFF}).empty());
+    EXPECT_THROW(zip.Decompress(*bad), EHtZipException) << bad->size();
+  EXPECT_THROW(zip.Decompress(THtBytes{}), EHtZipException);
+  EXPECT_THROW(zip.DecompressRaw(THtBytes{0xFF, 0xFF, 0xFF}), EHtZipException);
   THtBytes rawTrunc = zip.CompressRaw(data, true);
   rawTrunc.resize(rawTrunc.size() / 2);
-  EXPECT_TRUE(zip.DecompressRaw(rawTrunc).empty());
+  EXPECT_THROW(zip.DecompressRaw(rawTrunc), EHtZipException);
 }
 
 TEST(Zip, OutputIsBounded) {
