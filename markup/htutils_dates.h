@@ -14,9 +14,8 @@ namespace ht {
 // (-1.25 is 29 December 1899, 06:00). 0 stands for no date.
 using TDateTime = double;
 
-// The serial day of a calendar date. Raises EConvertError
-// "<y>-<m>-<d> is not a valid date specification" for a date that does not
-// exist (year 0, 31 February ...).
+// The serial day of a calendar date. Raises EConvertError, naming the date
+// as year-month-day, for a date that does not exist (year 0, 31 February ...).
 TDateTime EncodeDate(int year, int month, int day);
 
 // Reads Value by Mask. Mask letters (case-sensitive): d/dd day, m/mm month

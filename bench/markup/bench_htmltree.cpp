@@ -4,12 +4,11 @@
 // them; each iteration also frees its tree.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "bench_corpus.h"
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_parser.h"
 #include "markup/htmlpars_tree.h"
@@ -21,42 +20,8 @@
 
 namespace {
 
-// A few MB of HTML: the head of the sample page once, then its body content
-// repeated with renumbered section ids, then the page's end.
-const std::string& CorpusBytes() {
-  static const std::string corpus = [] {
-    std::ifstream f(HT_BENCH_DATA_DIR "/page.html", std::ios::binary);
-    if (!f) throw std::runtime_error("bench/data/page.html not found");
-    std::stringstream ss;
-    ss << f.rdbuf();
-    const std::string page = ss.str();
-    const size_t bodyStart = page.find("<main>") + 6;
-    const size_t bodyEnd = page.find("</main>");
-    const std::string body = page.substr(bodyStart, bodyEnd - bodyStart);
-    std::string out = page.substr(0, bodyStart);
-    for (int copy = 0; out.size() < (4u << 20); ++copy) {
-      std::string part = body;
-      const std::string tag = "id=\"r" + std::to_string(copy) + "s";
-      for (size_t at = part.find("id=\"s"); at != std::string::npos; at = part.find("id=\"s", at + tag.size()))
-        part.replace(at, 5, tag);
-      out += part;
-    }
-    out += page.substr(bodyEnd);
-    return out;
-  }();
-  return corpus;
-}
-
-const std::string& PageBytes() {
-  static const std::string page = [] {
-    std::ifstream f(HT_BENCH_DATA_DIR "/page.html", std::ios::binary);
-    if (!f) throw std::runtime_error("bench/data/page.html not found");
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }();
-  return page;
-}
+using htbench::CorpusBytes;
+using htbench::PageBytes;
 
 // Argument 0: the corpus of a few MB; 1: the sample page alone (80 KB).
 const std::string& InputBytes(const benchmark::State& state) {

@@ -1,39 +1,16 @@
 // Tokenizer and pull-parser throughput over a large page.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 
+#include "bench_corpus.h"
 #include "markup/htmlpars_parser.h"
 #include "markup/htmlpars_tokenizer.h"
 
 namespace {
 
-// A few MB of HTML: the head of the sample page once, then its body content
-// repeated with renumbered section ids, then the page's end.
 const ht::WString& Corpus() {
-  static const ht::WString corpus = [] {
-    std::ifstream f(HT_BENCH_DATA_DIR "/page.html", std::ios::binary);
-    if (!f) throw std::runtime_error("bench/data/page.html not found");
-    std::stringstream ss;
-    ss << f.rdbuf();
-    const std::string page = ss.str();
-    const size_t bodyStart = page.find("<main>") + 6;
-    const size_t bodyEnd = page.find("</main>");
-    const std::string body = page.substr(bodyStart, bodyEnd - bodyStart);
-    std::string out = page.substr(0, bodyStart);
-    for (int copy = 0; out.size() < (4u << 20); ++copy) {
-      std::string part = body;
-      const std::string tag = "id=\"r" + std::to_string(copy) + "s";
-      for (size_t at = part.find("id=\"s"); at != std::string::npos; at = part.find("id=\"s", at + tag.size()))
-        part.replace(at, 5, tag);
-      out += part;
-    }
-    out += page.substr(bodyEnd);
-    return ht::Utf8ToWide(out);
-  }();
+  static const ht::WString corpus = ht::Utf8ToWide(htbench::CorpusBytes());
   return corpus;
 }
 
