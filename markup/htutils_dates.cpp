@@ -92,7 +92,9 @@ TDateTime TDateReader::Read(std::string_view v, std::string_view m) {
     while (p + run < m.size() && m[p + run] == f) ++run;
     switch (f) {
       case 'd': {
-        size_t n = (run == 1 && !digitAt(i + 1)) ? 1 : 2;
+        // One or two letters alike: two digits, or one when a non-digit
+        // follows it ("3 September" under "dd MMM").
+        size_t n = !digitAt(i + 1) ? 1 : 2;
         day = Number(v, i, n);
         i += n;
         p += std::min<size_t>(run, 2);
@@ -109,7 +111,7 @@ TDateTime TDateReader::Read(std::string_view v, std::string_view m) {
           i += 3;
           p += 3;
         } else {
-          size_t n = (run == 1 && i + 1 < len && !IsDigit(v[i + 1])) ? 1 : 2;
+          size_t n = (i + 1 < len && !IsDigit(v[i + 1])) ? 1 : 2;
           month = Number(v, i, n);
           i += n;
           p += run;

@@ -19,7 +19,7 @@ using TDateTime = double;
 TDateTime EncodeDate(int year, int month, int day);
 
 // Reads Value by Mask. Mask letters (case-sensitive): d/dd day, m/mm month
-// number, mmm/mmmm/MMM English month name, y/yy two-digit year (60..99 is
+// number (up to two digits, stopping at a non-digit), mmm/mmmm/MMM English month name, y/yy two-digit year (60..99 is
 // 1900s, 00..59 2000s), yyyy year, h/hh hour, n minute, s second, p an
 // afternoon marker ("pm"); every other mask character skips one character
 // of Value. An empty Mask picks one of the built-in masks by the shape of

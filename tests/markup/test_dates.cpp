@@ -32,6 +32,9 @@ TEST(DateTests, MasksRead) {
       {"03-mar-2020", "dd-mmm-yyyy", 43893},
       {"03 March 2020", "dd mmmm yyyy", 43893},
       {"3 September 2020", "d MMM yyyy", 44077},
+      {"3 September 2020", "dd MMM yyyy", 44077},  // a two-letter day stops at the space
+      {"03 September 2020", "dd MMM yyyy", 44077},
+      {"3/4/2021", "dd.mm.yyyy", 44289},  // two-letter day and month read one digit each
       {"3.4.2021", "d.m.yyyy", 44289},
       {"24.12.23 ", "dd.mm.yyyy", 45284},  // three characters left: a two-digit year
       {"24.12.23.", "dd.mm.yyyy", 45284},
