@@ -4,8 +4,10 @@
 
 #include <zlib.h>
 
+#include "markup/htutils_base64.h"
 #include "markup/htutils_binary.h"
 #include "markup/htutils_blur.h"
+#include "markup/htutils_crc32.h"
 
 namespace {
 

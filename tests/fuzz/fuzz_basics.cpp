@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "markup/htutils_binary.h"
+#include "markup/htutils_base64.h"
 #include "markup/htutils_colors.h"
 #include "markup/htutils_parser.h"
+#include "markup/htutils_zip.h"
 
 using namespace ht;
 

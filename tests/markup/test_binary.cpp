@@ -7,7 +7,10 @@
 
 #include <zlib.h>
 
+#include "markup/htutils_base64.h"
 #include "markup/htutils_binary.h"
+#include "markup/htutils_crc32.h"
+#include "markup/htutils_zip.h"
 
 using namespace ht;
 
