@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 
 #include <zlib.h>
@@ -8,6 +9,7 @@
 #include "markup/htutils_binary.h"
 #include "markup/htutils_blur.h"
 #include "markup/htutils_crc32.h"
+#include "markup/htutils_zip.h"
 
 namespace {
 
@@ -114,4 +116,56 @@ void BM_Base64DecodeStream(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_Base64DecodeStream);
+// A zlib stream of Size zero bytes, made in slices so that the input never
+// exists in memory as a whole.
+ht::THtBytes ZerosStream(size_t size) {
+  z_stream zs{};
+  deflateInit(&zs, 9);
+  const ht::THtBytes zeros(1 << 20);
+  ht::THtBytes out;
+  uint8_t buffer[1 << 16];
+  size_t left = size;
+  int flush = Z_NO_FLUSH;
+  do {
+    if (zs.avail_in == 0 && flush == Z_NO_FLUSH) {
+      size_t n = std::min(left, zeros.size());
+      zs.next_in = const_cast<Bytef*>(zeros.data());
+      zs.avail_in = uInt(n);
+      left -= n;
+      if (left == 0) flush = Z_FINISH;
+    }
+    zs.next_out = buffer;
+    zs.avail_out = sizeof buffer;
+    deflate(&zs, flush);
+    out.insert(out.end(), buffer, zs.next_out);
+  } while (!(flush == Z_FINISH && zs.avail_out != 0));
+  deflateEnd(&zs);
+  return out;
+}
+
+// A decompression bomb: a few hundred kilobytes that inflate past the output
+// limit. Run alone (--benchmark_filter=BM_InflateBomb) under /usr/bin/time -v
+// to see the peak memory of a refused stream.
+void BM_InflateBomb(benchmark::State& state) {
+  const ht::THtBytes packed = ZerosStream(ht::TDefZipImplementation::DefaultMaxOutput + (size_t(64) << 20));
+  ht::TDefZipImplementation zip;
+  for (auto _ : state) {
+    try {
+      benchmark::DoNotOptimize(zip.Decompress(packed));
+    } catch (const ht::EHtZipException&) {
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(zip.MaxOutput()));
+}
+BENCHMARK(BM_InflateBomb)->Unit(benchmark::kMillisecond);
+
+// A large document that inflates within the limit.
+void BM_InflateLarge(benchmark::State& state) {
+  const ht::THtBytes packed = ZerosStream(size_t(state.range(0)) << 20);
+  ht::TDefZipImplementation zip;
+  for (auto _ : state) benchmark::DoNotOptimize(zip.Decompress(packed));
+  state.SetBytesProcessed(int64_t(state.iterations()) * (state.range(0) << 20));
+}
+BENCHMARK(BM_InflateLarge)->Arg(1)->Arg(200)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -327,6 +327,24 @@ TEST(Zip, OutputIsBounded) {
   EXPECT_EQ(TDefZipImplementation().MaxOutput(), size_t(256) << 20);
 }
 
+TEST(Zip, LargeOutputGrowsInPieces) {
+  // Output far beyond the first guess, of an odd length and with varied
+  // bytes, so that every piece boundary falls inside the data and any byte
+  // lost or repeated there shows.
+  THtBytes data((13 << 20) + 7);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t('a' + (i / 7 + i % 13 + i / 4099) % 26);
+  for (bool raw : {false, true}) {
+    TDefZipImplementation zip;
+    THtBytes packed = raw ? zip.CompressRaw(data, true) : zip.Compress(data, true);
+    auto inflate = [&](size_t limit) {
+      TDefZipImplementation z(limit);
+      return raw ? z.DecompressRaw(packed) : z.Decompress(packed);
+    };
+    EXPECT_EQ(inflate(data.size()), data) << raw;  // exactly the limit
+    EXPECT_THROW(inflate(data.size() - 1), EHtZipException) << raw;
+  }
+}
+
 TEST(Zip, RegisteredImplementation) {
   struct Identity : IHtZipImplementation {
     THtBytes Compress(std::span<const uint8_t> d, bool) override { return THtBytes(d.begin(), d.end()); }
