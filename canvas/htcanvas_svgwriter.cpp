@@ -1,6 +1,6 @@
 #include "canvas/htcanvas_svgwriter.h"
 
-#include "markup/htmlpars_tokenizer.h"
+#include "markup/htmlpars_entities.h"
 #include "markup/htutils_colors.h"
 
 namespace ht {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "markup/htmlpars_tokenizer.h"
+#include "markup/htmlpars_entities.h"
 #include "markup/htutils_strings.h"
 
 namespace ht {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "markup/htmlpars_entities.h"
 #include "markup/htmlpars_node.h"
 #include "markup/htutils_codepage.h"
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "markup/htmlpars_entities.h"
 #include "markup/htmlpars_nodelist.h"
 #include "markup/htmlpars_tokenizer.h"
 #include "markup/htmlpars_tree.h"

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "markup/htmlpars_entities.h"
 #include "markup/htmlpars_nodelist.h"
 #include "markup/htmlpars_parser.h"
 #include "markup/htutils_strings.h"

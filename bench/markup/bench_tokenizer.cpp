@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bench_corpus.h"
+#include "markup/htmlpars_entities.h"
 #include "markup/htmlpars_parser.h"
 #include "markup/htmlpars_tokenizer.h"
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "markup/htmlpars_entities.h"
 #include "markup/htmlpars_parser.h"
 #include "markup/htmlpars_tokenizer.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "markup/htmlpars_entities.h"
 #include "markup/htmlpars_tokenizer.h"
 
 using namespace ht;
