@@ -4,8 +4,8 @@
 
 #include "markup/htmlpars_entities.h"
 #include "markup/htmlpars_nodelist.h"
+#include "markup/htmlpars_tags.h"
 #include "markup/htmlpars_tokenizer.h"
-#include "markup/htmlpars_tree.h"
 #include "markup/htutils_strings.h"
 #include "markup/htutils_text.h"
 
