@@ -568,4 +568,31 @@ void TElementClasses::RegisterClass(WStringView Name, const THtNodeClass* Elemen
   AddObject(std::make_unique<THtElementClassContainer>(std::move(lower), ElementClass));
 }
 
+// ---------------------------------------------------------------------------
+// Reading into a tree
+// ---------------------------------------------------------------------------
+
+void RecodeNodeTree(THtNode* node, THtmlEncoding encoding, uint32_t codePage) {
+  // An explicit stack: trees may be deep.
+  std::vector<THtNode*> stack;
+  if (node) stack.push_back(node);
+  while (!stack.empty()) {
+    THtNode* n = stack.back();
+    stack.pop_back();
+    if (!n->Content.empty()) n->Content = RecodeText(n->Content, encoding, codePage);
+    if (THtAttributes* a = n->Attributes.get())
+      for (int i = 0; i < a->Count(); ++i) a->SetValueByIndex(i, RecodeText(a->GetValueByIndex(i), encoding, codePage));
+    for (int32_t i = n->GetCount() - 1; i >= 0; --i) stack.push_back(n->GetChild(i));
+  }
+}
+
+void SetParserRoot(THtmlParser& Parser, THtNode* Root, THtNode* Context) {
+  Parser.RootNode = Root;
+  Parser.ContextNode = Context;
+  THtmlParser* parser = &Parser;
+  Parser.OnRecode = [parser](THtmlEncoding encoding, uint32_t codePage) {
+    if (parser->RootNode) RecodeNodeTree(parser->RootNode, encoding, codePage);
+  };
+}
+
 }  // namespace ht

@@ -25,6 +25,7 @@
 #include "markup/htmlpars_attributes.h"
 #include "markup/htmlpars_tokenizer.h"
 #include "markup/htutils_base.h"
+#include "markup/htutils_charset.h"
 #include "markup/htutils_colors.h"
 #include "markup/htutils_lists.h"
 
@@ -368,6 +369,17 @@ class TElementClasses : public THtObjectDictionary<THtElementClassContainer, THt
   const THtNodeClass* FallbackClass;
 };
 
-}  // namespace ht
+// ---------------------------------------------------------------------------
+// Reading into a tree
+// ---------------------------------------------------------------------------
 
-#include "markup/htmlpars_nodelist.h"
+// RecodeText over a node's Content, the values of its attributes and,
+// recursively, its children.
+void RecodeNodeTree(THtNode* node, THtmlEncoding encoding, uint32_t codePage);
+
+// Points Parser at the subtree it is read into: RootNode := Root,
+// ContextNode := Context, and a charset switch re-decodes the subtree of
+// RootNode with RecodeNodeTree.
+void SetParserRoot(THtmlParser& Parser, THtNode* Root, THtNode* Context);
+
+}  // namespace ht

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "markup/htmlpars_entities.h"
-#include "markup/htmlpars_node.h"
 #include "markup/htutils_charset.h"
 #include "markup/htutils_codepage.h"
 
@@ -122,7 +121,7 @@ void THtmlParser::SetEncoding(THtmlEncoding encoding, uint32_t) {
   if (UnreadBytes(bytes) && IsValidUTF8(std::string_view(bytes))) {
     WString decoded = Utf8ToWide(bytes);
     ReplaceRest(std::move(bytes), std::move(decoded));
-    if (RootNode) RecodeNodeTree(RootNode, THtmlEncoding::heUTF8, 0);
+    if (OnRecode) OnRecode(THtmlEncoding::heUTF8, 0);
   }
   Encoding = THtmlEncoding::heUTF8;
 }
@@ -155,7 +154,7 @@ void THtmlParser::DetectCharset() {
   CodePage = cp;
   // Text already read came from the same bytes; a source of real Unicode
   // text is left alone.
-  if (fromBytes && RootNode) RecodeNodeTree(RootNode, THtmlEncoding::heANSI, cp);
+  if (fromBytes && OnRecode) OnRecode(THtmlEncoding::heANSI, cp);
 }
 
 void THtmlParser::RaiseValueExpected() {
@@ -390,20 +389,6 @@ bool THtmlParser::Next() {
   SourcePos = tok.Token().StartPos;
   lastComplete_ = true;
   return true;
-}
-
-void RecodeNodeTree(THtNode* node, THtmlEncoding encoding, uint32_t codePage) {
-  // An explicit stack: trees may be deep.
-  std::vector<THtNode*> stack;
-  if (node) stack.push_back(node);
-  while (!stack.empty()) {
-    THtNode* n = stack.back();
-    stack.pop_back();
-    if (!n->Content.empty()) n->Content = RecodeText(n->Content, encoding, codePage);
-    if (THtAttributes* a = n->Attributes.get())
-      for (int i = 0; i < a->Count(); ++i) a->SetValueByIndex(i, RecodeText(a->GetValueByIndex(i), encoding, codePage));
-    for (int32_t i = n->GetCount() - 1; i >= 0; --i) stack.push_back(n->GetChild(i));
-  }
 }
 
 }  // namespace ht

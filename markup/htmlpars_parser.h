@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,16 +10,12 @@
 
 #include "markup/htmlpars_attributes.h"
 #include "markup/htmlpars_tokenizer.h"
-#include "markup/htutils_charset.h"
 #include "markup/htutils_base.h"
+#include "markup/htutils_charset.h"
 
 namespace ht {
 
 class THtNode;
-
-// RecodeText over a node's Content, the values of its attributes and,
-// recursively, its children.
-void RecodeNodeTree(THtNode* node, THtmlEncoding encoding, uint32_t codePage);
 
 // Turns the token stream into events: element start (EventKind tkName, EndTag
 // false, SelfClosed for "<x/>"), end tag (tkName, EndTag true), script or
@@ -85,7 +82,7 @@ class THtmlParser {
   bool Pushback = false;  // the next Next returns the current event again
   int32_t Depth = 0;
   bool CaseSensitive = false;
-  THtNode* RootNode = nullptr;     // subtree being built; re-decoded on a switch
+  THtNode* RootNode = nullptr;     // subtree being built; re-decoded on a switch (OnRecode)
   THtNode* ContextNode = nullptr;  // node asked for element classes
   std::vector<THtNode*> FormattingList;  // open formatting elements to reopen (not owned)
 
@@ -93,6 +90,12 @@ class THtmlParser {
   THtmlEncoding Encoding = THtmlEncoding::heDefault;
   uint32_t CodePage = 0;
   bool NoCharset = false;  // charset declarations of "meta" elements are ignored
+
+  // Called after a charset switch re-decoded the unread rest of the source,
+  // with the new encoding and code page, so that the text already read can
+  // be re-decoded as well: the tree builder re-decodes RootNode's subtree
+  // (SetParserRoot). The parser itself knows nothing of nodes.
+  std::function<void(THtmlEncoding, uint32_t)> OnRecode;
 
  private:
   bool ReadTag();

@@ -479,8 +479,7 @@ void THtmlNode::SetInnerHTML(const WString& HTML) {
   text.reserve(HTML.size() + 5);
   text.append(u"<div>").append(HTML);
   THtmlParser parser(std::move(text), false);
-  parser.RootNode = wrapper;
-  parser.ContextNode = GetRoot();
+  SetParserRoot(parser, wrapper, GetRoot());
   THtmlNode* context = RootAsHtml(parser.ContextNode);
   parser.SetStrict(context ? !context->GetQuirksMode() : false);
   if (parser.Next()) ReadAll(wrapper, parser);
@@ -491,8 +490,7 @@ void THtmlNode::SetOuterHTML(const WString& HTML) {
   Nodes = std::make_unique<THtNodeList>(true);
   Attributes.reset();
   THtmlParser parser(HTML, false);
-  parser.RootNode = this;
-  parser.ContextNode = GetRoot();
+  SetParserRoot(parser, this, GetRoot());
   if (!parser.Next()) return;
   // Leading declarations (a DOCTYPE) and blank text are passed, and so are
   // stray end tags, which would name the node: the node becomes the first
@@ -536,8 +534,7 @@ void THtmlNode::SetOuterHTML(const WString& HTML) {
 void THtmlNode::ParseHTML(const WString& HTML) {
   if (Nodes) Nodes->Clear();
   THtmlParser parser(HTML, false);
-  parser.RootNode = this;
-  parser.ContextNode = GetRoot();
+  SetParserRoot(parser, this, GetRoot());
   ReadAll(this, parser);
   if (!Parent && !FindChild(u"body") && !FindChild(u"html")) SetTag(u"body");
 }

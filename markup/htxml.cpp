@@ -363,7 +363,7 @@ void THtXMLNode::LoadXML(WString XML) {
   Clear();
   THtmlParser parser{std::move(XML), true};
   parser.SetStrict(true);  // names keep their case
-  parser.RootNode = this;  // re-decoded on an encoding switch
+  SetParserRoot(parser, this, nullptr);  // re-decoded on an encoding switch
   while (parser.Next()) {
     if (parser.EventKind == K::tkProcessing) {
       ProcessingInstructions.push_back(WideToUtf8(parser.Text));

@@ -10,6 +10,7 @@
 
 #include "bench_corpus.h"
 #include "markup/htmlpars_node.h"
+#include "markup/htmlpars_nodelist.h"
 #include "markup/htmlpars_parser.h"
 #include "markup/htmlpars_tree.h"
 #include "markup/htmlpars_writer.h"
@@ -45,8 +46,7 @@ int64_t CountNodes(const ht::THtNode* n) {
 std::unique_ptr<ht::THtNode> BuildTree(ht::WString text) {
   auto root = ht::THtNode::CreateTag(&ht::THtmlNode::ClassInfo(), u"");
   ht::THtmlParser parser(std::move(text), false);
-  parser.RootNode = root.get();
-  parser.ContextNode = root.get();
+  ht::SetParserRoot(parser, root.get(), root.get());
   static_cast<ht::THtmlNode*>(root.get())->ReadChildren(parser);
   return root;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "markup/htmlpars_node.h"
+#include "markup/htmlpars_nodelist.h"
 #include "markup/htmlpars_tree.h"
 #include "markup/htmlpars_writer.h"
 #include "markup/htutils_strings.h"
@@ -110,8 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: {
       // Read with a parser of the caller's own, as a document does.
       THtmlParser parser(source, false);
-      parser.RootNode = root;
-      parser.ContextNode = root;
+      SetParserRoot(parser, root, root);
       root->ReadChildren(parser);
       break;
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "markup/htmlpars_node.h"
+#include "markup/htmlpars_nodelist.h"
 #include "markup/htmlpars_tree.h"
 #include "markup/htmlpars_writer.h"
 #include "markup/htutils_strings.h"

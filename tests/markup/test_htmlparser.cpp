@@ -299,7 +299,7 @@ TEST(Charset, SwitchRedecodesNodesAlreadyBuilt) {
   text->Content = Widen("\xCF\xF0\xE8") + u"\u2211";
 
   THtmlParser p(Widen("<meta charset=windows-1251>\xE2\xE5\xF2"));
-  p.RootNode = root.get();
+  SetParserRoot(p, root.get(), nullptr);
   EXPECT_EQ(Events(p), "<meta charset=windows-1251> T(\u0432\u0435\u0442)");
   EXPECT_EQ(text->Content, u"\u041F\u0440\u0438\u2211");
   EXPECT_EQ(title->GetAttribute(u"lang"), u"\u0440\u0443");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "markup/htmlpars_node.h"
+#include "markup/htmlpars_nodelist.h"
 #include "markup/htmlpars_parser.h"
 #include "markup/htmlpars_tree.h"
 #include "markup/htmlpars_writer.h"

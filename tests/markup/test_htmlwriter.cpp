@@ -6,6 +6,7 @@
 #include <string>
 
 #include "markup/htmlpars_node.h"
+#include "markup/htmlpars_nodelist.h"
 #include "markup/htmlpars_tree.h"
 #include "markup/htmlpars_writer.h"
 #include "markup/htutils_strings.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "markup/htmlpars_node.h"
+#include "markup/htmlpars_nodelist.h"
 #include "markup/htmlpars_parser.h"
 
 using namespace ht;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "markup/htmlpars_node.h"
+#include "markup/htmlpars_nodelist.h"
 
 using namespace ht;
 
