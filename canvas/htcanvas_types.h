@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "markup/htinit.h"
 #include "markup/htutils_base.h"
 #include "markup/htutils_geometry.h"
 
@@ -193,5 +194,19 @@ void HtSetDocumentFormatQualifier(std::shared_ptr<IHtDocumentFormatQualifier> qu
 
 // Releases both hooks; called when the canvas layer shuts down.
 void HtFinalizeCanvasHooks();
+
+// The canvas's part of the host interface: a host that implements it next to
+// IHtHost gives the hooks at start-up.
+class IHtCanvasHost {
+ public:
+  virtual ~IHtCanvasHost() = default;
+  virtual std::shared_ptr<IHtImageConverter> ImageConverter() { return nullptr; }
+  virtual std::shared_ptr<IHtDocumentFormatQualifier> DocumentFormatQualifier() { return nullptr; }
+};
+
+// The canvas unit for HtInitialize: start-up assigns the hooks from a host
+// that implements IHtCanvasHost (and leaves them alone otherwise); shut-down
+// releases them (HtFinalizeCanvasHooks).
+const THtUnit& HtCanvasUnit();
 
 }  // namespace ht

@@ -219,3 +219,23 @@ TEST(CanvasHooks, StartEmptyAndAreReplaceable) {
   EXPECT_EQ(THtDocumentConverter::GetImageConverter(), nullptr);
   EXPECT_EQ(HtGetDocumentFormatQualifier(), nullptr);
 }
+
+TEST(CanvasHooks, ComeFromTheHostAndGoAtShutDown) {
+  struct THost : IHtHost, IHtCanvasHost {
+    std::shared_ptr<IHtImageConverter> converter = std::make_shared<IHtImageConverter>();
+    std::shared_ptr<IHtImageConverter> ImageConverter() override { return converter; }
+  } host;
+  HtInitialize(&host, {&HtCanvasUnit()});
+  EXPECT_EQ(THtDocumentConverter::GetImageConverter(), host.converter);
+  EXPECT_EQ(HtGetDocumentFormatQualifier(), nullptr);
+  HtFinalize();
+  EXPECT_EQ(THtDocumentConverter::GetImageConverter(), nullptr);
+
+  // A host without the canvas's interface leaves hooks assigned directly.
+  auto conv = std::make_shared<IHtImageConverter>();
+  THtDocumentConverter::SetImageConverter(conv);
+  HtInitialize(nullptr, {&HtCanvasUnit()});
+  EXPECT_EQ(THtDocumentConverter::GetImageConverter(), conv);
+  HtFinalize();
+  EXPECT_EQ(THtDocumentConverter::GetImageConverter(), nullptr);
+}
