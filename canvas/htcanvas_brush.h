@@ -24,12 +24,26 @@ class THtPen;
 using THtBrushClass = THtClassRef<THtBrush>;
 using THtPenClass = THtClassRef<THtPen, uint32_t, float>;
 
+// Values of THtBrush::BrushKind.
+#define HT_BRUSH_KIND(X) X(kSolid) X(kLinear) X(kRadial)
+HT_DEFINE_ENUM(THtBrushKind, uint8_t, HT_BRUSH_KIND)
+#undef HT_BRUSH_KIND
+
+// Line joins, caps and dash styles of a pen, with the ordinals of the common
+// 2-D graphics enumerations.
+#define HT_LINE_JOIN(X) X(kJoinMiter) X(kJoinBevel) X(kJoinRound) X(kJoinMiterClipped)
+HT_DEFINE_ENUM(THtLineJoin, uint8_t, HT_LINE_JOIN)
+#undef HT_LINE_JOIN
+#define HT_LINE_CAP(X) X(kCapFlat) X(kCapSquare) X(kCapRound) X(kCapTriangle)
+HT_DEFINE_ENUM(THtLineCap, uint8_t, HT_LINE_CAP)
+#undef HT_LINE_CAP
+#define HT_DASH_STYLE(X) X(kDashSolid) X(kDashDash) X(kDashDot) X(kDashDashDot) X(kDashDashDotDot) X(kDashCustom)
+HT_DEFINE_ENUM(THtDashStyle, uint8_t, HT_DASH_STYLE)
+#undef HT_DASH_STYLE
+
 class THtBrush {
  public:
-  // Values of BrushKind.
-  static constexpr uint8_t kSolid = 0;
-  static constexpr uint8_t kLinear = 1;
-  static constexpr uint8_t kRadial = 2;
+  using enum THtBrushKind;
 
   static const THtBrushClass ClassRef;
   virtual const THtBrushClass& ClassType() const { return ClassRef; }
@@ -67,7 +81,7 @@ class THtBrush {
                                              float focusY, float radius);
 
   uint32_t Color = 0;
-  uint8_t BrushKind = kSolid;
+  THtBrushKind BrushKind = kSolid;
   // Two leading values that the back-ends do not read, centre X, centre Y,
   // focus X, focus Y, radius.
   std::array<float, 7> RadialParams{};
@@ -81,11 +95,9 @@ class THtBrush {
 
 class THtPen {
  public:
-  // Line joins, caps and dash styles (values of the common 2-D graphics enumerations).
-  static constexpr uint8_t kJoinMiter = 0, kJoinBevel = 1, kJoinRound = 2, kJoinMiterClipped = 3;
-  static constexpr uint8_t kCapFlat = 0, kCapSquare = 1, kCapRound = 2, kCapTriangle = 3;
-  static constexpr uint8_t kDashSolid = 0, kDashDash = 1, kDashDot = 2, kDashDashDot = 3,
-                           kDashDashDotDot = 4, kDashCustom = 5;
+  using enum THtLineJoin;
+  using enum THtLineCap;
+  using enum THtDashStyle;
 
   static const THtPenClass ClassRef;
   virtual const THtPenClass& ClassType() const { return ClassRef; }
@@ -100,17 +112,17 @@ class THtPen {
   virtual float GetWidth() const { return Width; }
   // False in the base; a back-end that can align strokes inside the path returns its setting.
   virtual bool GetInset() const { return false; }
-  virtual uint8_t GetDashStyle() const { return DashStyle; }
-  virtual uint8_t GetLineJoin() const { return LineJoin; }
+  virtual THtDashStyle GetDashStyle() const { return DashStyle; }
+  virtual THtLineJoin GetLineJoin() const { return LineJoin; }
   virtual float GetDashOffset() const { return DashOffset; }
-  virtual uint8_t GetLineCap() const { return LineCap; }
+  virtual THtLineCap GetLineCap() const { return LineCap; }
   virtual void SetColor(uint32_t value) { Color = value; }
   virtual void SetWidth(float value) { Width = value; }
   virtual void SetInset(bool) {}
-  virtual void SetDashStyle(uint8_t value) { DashStyle = value; }
-  virtual void SetLineJoin(uint8_t value) { LineJoin = value; }
+  virtual void SetDashStyle(THtDashStyle value) { DashStyle = value; }
+  virtual void SetLineJoin(THtLineJoin value) { LineJoin = value; }
   virtual void SetDashOffset(float value) { DashOffset = value; }
-  virtual void SetLineCap(uint8_t value) { LineCap = value; }
+  virtual void SetLineCap(THtLineCap value) { LineCap = value; }
   // Stores the pattern divided by the current width, so that it scales with
   // later width changes. A pen without a positive width stores it as given
   // (relative to a width of 1). An empty array clears the pattern.
@@ -118,11 +130,11 @@ class THtPen {
   virtual std::unique_ptr<THtPen> Clone() const;
   virtual void Assign(const THtPen& source);
 
-  uint8_t LineJoin = kJoinMiter;
-  uint8_t LineCap = kCapFlat;
+  THtLineJoin LineJoin = kJoinMiter;
+  THtLineCap LineCap = kCapFlat;
   uint32_t Color = 0;
   float Width = 0;
-  uint8_t DashStyle = kDashSolid;
+  THtDashStyle DashStyle = kDashSolid;
   float DashOffset = 0;
   uint8_t Reserved = 0;            // copied with the pen; no drawing operation reads it
   std::vector<float> DashArray;    // in units of the width

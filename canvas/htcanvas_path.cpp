@@ -225,7 +225,7 @@ void THtCustomPath::AddEllipse(float x, float y, float w, float h) {
 void THtCustomPath::AddRect(float x, float y, float w, float h) {
   // No exact reserve here: it would defeat the vector's geometric growth and
   // make a path of many rectangles quadratic to build.
-  auto point = [&](uint8_t kind, float px, float py) {
+  auto point = [&](THtPathSegmentKind kind, float px, float py) {
     THtPathRec& s = AddSegment();
     s.Kind = kind;
     s.X = px;

@@ -220,19 +220,24 @@ class THtPointList {
   uint32_t size_ = 0;
 };
 
-struct THtPathRec {
-  // Segment kinds.
-  static constexpr uint8_t kMove = 0;         // X, Y
-  static constexpr uint8_t kLine = 1;         // X, Y
-  static constexpr uint8_t kCubic = 2;        // Points: triples (control 1, control 2, end)
-  static constexpr uint8_t kArc = 3;          // Points: (X, Y), (W, H), (StartAngle, SweepAngle)
-  static constexpr uint8_t kStartFigure = 4;
-  static constexpr uint8_t kCloseFigure = 5;
-  static constexpr uint8_t kEllipse = 6;      // Points: (X, Y), (W, H)
-  static constexpr uint8_t kQuadratic = 7;    // Points: (control, end) pairs
-  static constexpr uint8_t kPolyline = 8;     // Points: first point, then each next point
+// Kinds of recorded path segments, with the data each one uses.
+#define HT_PATH_SEGMENT_KIND(X)                                                    \
+  X(kMove)          /* X, Y */                                                     \
+  X(kLine)          /* X, Y */                                                     \
+  X(kCubic)         /* Points: triples (control 1, control 2, end) */              \
+  X(kArc)           /* Points: (X, Y), (W, H), (StartAngle, SweepAngle) */         \
+  X(kStartFigure)                                                                  \
+  X(kCloseFigure)                                                                  \
+  X(kEllipse)       /* Points: (X, Y), (W, H) */                                   \
+  X(kQuadratic)     /* Points: (control, end) pairs */                             \
+  X(kPolyline)      /* Points: first point, then each next point */
+HT_DEFINE_ENUM(THtPathSegmentKind, uint8_t, HT_PATH_SEGMENT_KIND)
+#undef HT_PATH_SEGMENT_KIND
 
-  uint8_t Kind = kMove;
+struct THtPathRec {
+  using enum THtPathSegmentKind;
+
+  THtPathSegmentKind Kind = kMove;
   float X = 0, Y = 0;
   THtPointList Points;
 };

@@ -76,7 +76,7 @@ void THtCanvasState::Multiply(const THtCanvasState& o) {
   if (o.Kind == kIdentity) return;
   // Intermediates in double; only the stored results are rounded to float.
   double a = M11, b = M12, c = M21, d = M22, e = DX, f = DY;
-  const uint8_t oldKind = Kind;
+  const THtMatrixKind oldKind = Kind;
   DX = float(a * o.DX + e + c * o.DY);
   DY = float(b * o.DX + f + d * o.DY);
   if (o.Kind == kTranslation) {

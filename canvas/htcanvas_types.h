@@ -28,18 +28,23 @@ inline bool HtFloatMatches(float a, float b) {
 // keeps it consistent.
 // ---------------------------------------------------------------------------
 
+// Values of THtCanvasState::Kind, in the order of their ordinals.
+#define HT_MATRIX_KIND(X)                                               \
+  X(kIdentity)                                                          \
+  X(kTranslation)    /* translation only */                             \
+  X(kScale)          /* positive scale factors (and translation) */     \
+  X(kNegativeScale)  /* axis-aligned with a negative factor */          \
+  X(kGeneral)        /* rotation or shear */
+HT_DEFINE_ENUM(THtMatrixKind, uint8_t, HT_MATRIX_KIND)
+#undef HT_MATRIX_KIND
+
 struct THtCanvasState {
-  // Values of Kind.
-  static constexpr uint8_t kIdentity = 0;
-  static constexpr uint8_t kTranslation = 1;    // translation only
-  static constexpr uint8_t kScale = 2;          // positive scale factors (and translation)
-  static constexpr uint8_t kNegativeScale = 3;  // axis-aligned with a negative factor
-  static constexpr uint8_t kGeneral = 4;        // rotation or shear
+  using enum THtMatrixKind;
 
   float M11 = 1, M12 = 0;
   float M21 = 0, M22 = 1;
   float DX = 0, DY = 0;
-  uint8_t Kind = kIdentity;
+  THtMatrixKind Kind = kIdentity;
 
   static THtCanvasState Make(float m11, float m12, float m21, float m22, float dx, float dy) {
     THtCanvasState s;

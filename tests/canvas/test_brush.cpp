@@ -28,7 +28,7 @@ class TTestPen : public THtPen {
   using THtPen::THtPen;
   static const THtPenClass ClassRef;
   const THtPenClass& ClassType() const override { return ClassRef; }
-  void SetLineJoin(uint8_t v) override {
+  void SetLineJoin(THtLineJoin v) override {
     THtPen::SetLineJoin(v);
     ++nativeUpdates;
   }
@@ -87,7 +87,7 @@ TEST(Brush, CloneKeepsClassAndSettings) {
   EXPECT_EQ(c->BrushKind, THtBrush::kRadial);
   EXPECT_EQ(c->RadialParams, (std::array<float, 7>{1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(c->Matrix.M22, 3);
-  EXPECT_EQ(c->Matrix.Kind, 2);
+  EXPECT_EQ(c->Matrix.Kind, THtMatrixKind::kScale);
   EXPECT_EQ(c->StopPositions, (std::vector<float>{0, 0.4f, 1}));
   EXPECT_EQ(c->StopColors, (std::vector<uint32_t>{kRed, kBlue, kBlue}));
 

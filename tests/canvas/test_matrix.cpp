@@ -18,13 +18,14 @@ TPointF Map(const THtCanvasState& m, float x, float y) { return m.TransformPoint
 }  // namespace
 
 TEST(CanvasState, KindClassification) {
-  struct Case { float m[6]; uint8_t kind; };
+  struct Case { float m[6]; THtMatrixKind kind; };
+  using enum THtMatrixKind;
   const Case cases[] = {
-      {{1, 0, 0, 1, 0, 0}, 0},          {{1, 0, 0, 1, 5, 0}, 1},
-      {{2, 0, 0, 2, 0, 0}, 2},          {{-1, 0, 0, 1, 0, 0}, 3},
-      {{1, 0.0000005f, 0, 1, 0, 0}, 0}, {{1, 0.00001f, 0, 1, 0, 0}, 4},
-      {{1.00005f, 0, 0, 1, 0.00005f, 0}, 0},  // within the 1e-4 match
-      {{2, 0, 0, -3, 1, 1}, 3},
+      {{1, 0, 0, 1, 0, 0}, kIdentity},          {{1, 0, 0, 1, 5, 0}, kTranslation},
+      {{2, 0, 0, 2, 0, 0}, kScale},          {{-1, 0, 0, 1, 0, 0}, kNegativeScale},
+      {{1, 0.0000005f, 0, 1, 0, 0}, kIdentity}, {{1, 0.00001f, 0, 1, 0, 0}, kGeneral},
+      {{1.00005f, 0, 0, 1, 0.00005f, 0}, kIdentity},  // within the 1e-4 match
+      {{2, 0, 0, -3, 1, 1}, kNegativeScale},
   };
   for (const Case& c : cases) {
     auto s = THtCanvasState::Make(c.m[0], c.m[1], c.m[2], c.m[3], c.m[4], c.m[5]);
@@ -32,11 +33,11 @@ TEST(CanvasState, KindClassification) {
   }
   THtCanvasState t;
   t.Translate(0.00001f, 0);
-  EXPECT_EQ(t.Kind, 0);
+  EXPECT_EQ(t.Kind, THtMatrixKind::kIdentity);
   t.Translate(3, 4);
-  EXPECT_EQ(t.Kind, 1);
+  EXPECT_EQ(t.Kind, THtMatrixKind::kTranslation);
   t.Scale(2, 2);
-  EXPECT_EQ(t.Kind, 2);
+  EXPECT_EQ(t.Kind, THtMatrixKind::kScale);
   EXPECT_NEAR(t.DX, 6, 1e-4);
   EXPECT_NEAR(t.DY, 8, 1e-4);
 }
@@ -71,7 +72,7 @@ TEST(CanvasState, RotateAppendsRotation) {
   m.Rotate(90);
   EXPECT_NEAR(m.DX, 0, 1e-5);
   EXPECT_NEAR(m.DY, 5, 1e-5);
-  EXPECT_EQ(m.Kind, 4);
+  EXPECT_EQ(m.Kind, THtMatrixKind::kGeneral);
   // Applied first instead (as the canvas combines its matrix), the
   // translation stays where it is.
   THtCanvasState c;
@@ -103,7 +104,7 @@ TEST(CanvasState, InvertAndAdjugate) {
   for (auto s : {THtCanvasState::Make(0.001f, 0, 0, 0.001f, 3, 3), THtCanvasState::Make(1, 2, 2, 4, 0, 0),
                  THtCanvasState::Make(NAN, 0, 0, 1, 0, 0)}) {
     EXPECT_FALSE(s.Invert());
-    EXPECT_EQ(s.Kind, 0);
+    EXPECT_EQ(s.Kind, THtMatrixKind::kIdentity);
     EXPECT_EQ(s.M11, 1);
     EXPECT_EQ(s.M12, 0);
     EXPECT_EQ(s.DX, 0);
@@ -127,7 +128,7 @@ TEST(CanvasState, CustomMatrixCloneKeepsKind) {
   THtCustomMatrix m(1, 0, 0, 1, 5, 6);
   m.Scale(2, 2);
   auto c = m.Clone();
-  EXPECT_EQ(c->State.Kind, 2);
+  EXPECT_EQ(c->State.Kind, THtMatrixKind::kScale);
   TPointF q;
   c->TransformPoint({1, 1}, q);
   EXPECT_EQ(q, (TPointF{12, 14}));
