@@ -90,8 +90,7 @@ void THtAttributes::InsertAt(int index, WStringView name, WStringView value) {
   std::move_backward(Items.begin() + index, Items.begin() + Count_, Items.begin() + Count_ + 1);
   THtAttribute& a = Items[size_t(index)];
   a.Name.assign(name);
-  if (!CaseSensitive)
-    for (WChar& c : a.Name) c = AsciiLower(c);
+  if (!CaseSensitive) AsciiLowerInPlace(a.Name);
   a.Value.assign(value);
   ++Count_;
 }

@@ -21,14 +21,6 @@ constexpr int kMaxRecursionDepth = 200;
 thread_local int tFreeDepth = 0;
 thread_local int tTextDepth = 0;
 
-struct TDepthGuard {
-  int& depth;
-  explicit TDepthGuard(int& d) : depth(d) { ++depth; }
-  ~TDepthGuard() { --depth; }
-  TDepthGuard(const TDepthGuard&) = delete;
-  TDepthGuard& operator=(const TDepthGuard&) = delete;
-};
-
 // Runs F with S lower-cased in ASCII, without allocating for short names.
 template <class F>
 auto WithLowerAscii(WStringView s, F&& f) {
@@ -38,8 +30,7 @@ auto WithLowerAscii(WStringView s, F&& f) {
     for (size_t i = 0; i < s.size(); ++i) buf[i] = AsciiLower(s[i]);
     return f(WStringView(buf, s.size()));
   }
-  WString lower(s);
-  for (WChar& c : lower) c = AsciiLower(c);
+  const WString lower = AsciiLowerCopy(s);
   return f(WStringView(lower));
 }
 
@@ -123,7 +114,7 @@ THtNode::THtNode() = default;
 THtNode::~THtNode() {
   if (Nodes && Nodes->GetCount() > 0) {
     if (tFreeDepth < kMaxRecursionDepth) {
-      TDepthGuard guard(tFreeDepth);
+      THtDepthGuard guard(tFreeDepth);
       Nodes.reset();
     } else {
       FreeDescendants();
@@ -227,7 +218,7 @@ WString THtNode::GetText() {
 void THtNode::AppendChildText(WString& Out) {
   if (!Nodes) return;
   if (tTextDepth < kMaxRecursionDepth) {
-    TDepthGuard guard(tTextDepth);
+    THtDepthGuard guard(tTextDepth);
     for (THtNode* child : *Nodes) {
       if (!child) continue;
       if (child->Tag.empty())
@@ -563,9 +554,7 @@ const THtNodeClass* TElementClasses::GetClass(WStringView Tag) const {
 }
 
 void TElementClasses::RegisterClass(WStringView Name, const THtNodeClass* ElementClass) {
-  WString lower(Name);
-  for (WChar& c : lower) c = AsciiLower(c);
-  AddObject(std::make_unique<THtElementClassContainer>(std::move(lower), ElementClass));
+  AddObject(std::make_unique<THtElementClassContainer>(AsciiLowerCopy(Name), ElementClass));
 }
 
 // ---------------------------------------------------------------------------

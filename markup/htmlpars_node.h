@@ -330,6 +330,14 @@ class THtmlNode : public THtNode {
   void SetAttributesText(WStringView Text);
 };
 
+// The node as an HTML node, or null (also for null): a plain HTML node is
+// recognised by its descriptor without a dynamic cast.
+inline THtmlNode* AsHtmlNode(THtNode* node) {
+  if (!node) return nullptr;
+  if (&node->ClassType() == &THtmlNode::ClassInfo()) return static_cast<THtmlNode*>(node);
+  return dynamic_cast<THtmlNode*>(node);
+}
+
 // ---------------------------------------------------------------------------
 // Element-class registry
 // ---------------------------------------------------------------------------

@@ -267,19 +267,19 @@ THtNodeList& THtNodeList::on(WStringView EventName, WStringView Func) {
 
 THtNodeList& THtNodeList::AddClass(const WString& ClassName) {
   for (int32_t i = 0; i < Count(); ++i)
-    if (auto* node = dynamic_cast<THtmlNode*>(At(i))) node->AddClass(ClassName);
+    if (auto* node = AsHtmlNode(At(i))) node->AddClass(ClassName);
   return *this;
 }
 
 THtNodeList& THtNodeList::RemoveClass(const WString& ClassName) {
   for (int32_t i = 0; i < Count(); ++i)
-    if (auto* node = dynamic_cast<THtmlNode*>(At(i))) node->RemoveClass(ClassName);
+    if (auto* node = AsHtmlNode(At(i))) node->RemoveClass(ClassName);
   return *this;
 }
 
 THtNodeList& THtNodeList::ToggleClass(const WString& Name) {
   for (int32_t i = 0; i < Count(); ++i)
-    if (auto* node = dynamic_cast<THtmlNode*>(At(i))) node->ToggleClass(Name);
+    if (auto* node = AsHtmlNode(At(i))) node->ToggleClass(Name);
   return *this;
 }
 
@@ -288,7 +288,7 @@ void THtNodeList::SetCss(WStringView Name, WStringView Value) {
   declaration += u": ";
   declaration += Value;
   for (int32_t i = 0; i < Count(); ++i)
-    if (auto* node = dynamic_cast<THtmlNode*>(At(i))) node->AddStyle(declaration);
+    if (auto* node = AsHtmlNode(At(i))) node->AddStyle(declaration);
 }
 
 WString THtNodeList::GetCss(WStringView) const { return WString(); }
@@ -301,12 +301,12 @@ void THtNodeList::SetHTML(const WString& HTML) {
   for (int32_t i = Count() - 1; i >= 0; --i)
     if (nested[size_t(i)]) Delete(i);
   for (int32_t i = 0; i < Count(); ++i)
-    if (auto* node = dynamic_cast<THtmlNode*>(At(i))) node->SetInnerHTML(HTML);
+    if (auto* node = AsHtmlNode(At(i))) node->SetInnerHTML(HTML);
 }
 
 WString THtNodeList::GetHTML() {
   if (Count() == 0) return WString();
-  auto* node = dynamic_cast<THtmlNode*>(At(0));
+  auto* node = AsHtmlNode(At(0));
   return node ? node->GetInnerHTML() : WString();
 }
 
@@ -314,7 +314,7 @@ WString THtNodeList::GetText() {
   WString result;
   for (int32_t i = 0; i < Count(); ++i) {
     THtNode* node = At(i);
-    if (auto* html = dynamic_cast<THtmlNode*>(node))
+    if (auto* html = AsHtmlNode(node))
       result += html->GetPlainText();
     else if (node)
       result += node->GetText();

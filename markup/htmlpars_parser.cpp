@@ -12,17 +12,6 @@ namespace {
 
 using K = THtmlTokenKind;
 
-bool EqualsIgnoreCase(WStringView a, std::u16string_view lowerB) {
-  if (a.size() != lowerB.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != lowerB[i]) return false;
-  return true;
-}
-
-void LowerInPlace(WString& s) {
-  for (WChar& c : s) c = AsciiLower(c);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -129,11 +118,11 @@ void THtmlParser::SetEncoding(THtmlEncoding encoding, uint32_t) {
 void THtmlParser::DetectCharset() {
   if (!Attributes || Attributes->Count() == 0 || charsetFound_) return;
   WString candidate;
-  if (EqualsIgnoreCase(Attributes->GetValue(u"http-equiv"), u"content-type"))
+  if (AsciiEqualsIgnoreCase<WChar>(Attributes->GetValue(u"http-equiv"), u"content-type"))
     candidate = Attributes->GetValue(u"content");
   if (candidate.empty()) candidate = Attributes->GetValue(u"charset");
   if (candidate.empty()) return;
-  LowerInPlace(candidate);
+  AsciiLowerInPlace(candidate);
   uint32_t cp = CharsetToCodePage(WStringView(candidate));
   // A declaration without a charset this system can read does not count: a
   // later one may still name it.
@@ -228,7 +217,7 @@ bool THtmlParser::ReadTag() {
           break;
         }
         AttrName.assign(tok.Token().Text);
-        if (!CaseSensitive && AttrName.find(u'{') == WString::npos) LowerInPlace(AttrName);
+        if (!CaseSensitive && AttrName.find(u'{') == WString::npos) AsciiLowerInPlace(AttrName);
         if (!tok.Next(false) || !skip(false, true)) return false;
         if (kind() != K::tkEquals) {
           // A bare attribute: its value is its name; a later one replaces an
@@ -303,7 +292,7 @@ namespace {
 // keeps in the token ("</style/x>", "</style\f>").
 bool IsRawEndName(const THTMLToken& t, std::u16string_view name) {
   WStringView text = t.Text;
-  if (text.size() < name.size() || !EqualsIgnoreCase(text.substr(0, name.size()), name)) return false;
+  if (text.size() < name.size() || !AsciiEqualsIgnoreCase<WChar>(text.substr(0, name.size()), name)) return false;
   if (text.size() == name.size()) return true;
   return t.Kind == K::tkName && (text[name.size()] == u'/' || text[name.size()] <= 0x20);
 }
@@ -371,16 +360,16 @@ bool THtmlParser::Next() {
     }
     if (tok.Token().Kind != K::tkName) continue;  // handle this token again
     TagName.assign(tok.Token().Text);
-    if (!CaseSensitive) LowerInPlace(TagName);
+    if (!CaseSensitive) AsciiLowerInPlace(TagName);
     EventKind = K::tkName;
     if (!ReadTag()) return false;
     FlushAttributes();
     if (!EndTag && !strict_) {
-      if (!SelfClosed && EqualsIgnoreCase(TagName, u"style"))
+      if (!SelfClosed && AsciiEqualsIgnoreCase<WChar>(TagName, u"style"))
         ReadRawElementEnd(u"style", K::tkStyle);
-      else if (!SelfClosed && EqualsIgnoreCase(TagName, u"script"))
+      else if (!SelfClosed && AsciiEqualsIgnoreCase<WChar>(TagName, u"script"))
         ReadRawElementEnd(u"script", K::tkScript);
-      else if (!NoCharset && EqualsIgnoreCase(TagName, u"meta"))
+      else if (!NoCharset && AsciiEqualsIgnoreCase<WChar>(TagName, u"meta"))
         DetectCharset();
     }
     break;

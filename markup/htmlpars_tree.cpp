@@ -20,12 +20,6 @@ using namespace htmltags;
 
 constexpr TTagSet kTableBoundaries = TagSet({tiTd, tiTh, tiTr, tiTable, tiTbody, tiThead});
 
-THtmlNode* AsHtmlNode(THtNode* node) {
-  if (!node) return nullptr;
-  if (&node->ClassType() == &THtmlNode::ClassInfo()) return static_cast<THtmlNode*>(node);
-  return dynamic_cast<THtmlNode*>(node);
-}
-
 // Walks up from N; at the first node whose tag is in Set returns the node
 // visited just before it (null when N itself matches, or none matches). The
 // walk goes up to Stop and no further. Stop itself may match, as the node
@@ -390,8 +384,6 @@ class TWrapperGuard {
   THtmlNode* wrapper_;
 };
 
-THtmlNode* RootAsHtml(THtNode* root) { return AsHtmlNode(root); }
-
 // Reads the whole text into Node, the root of the text being parsed. A stray
 // end tag of the root's own name ("a</div>b" read into a div) ends its
 // reading early, but what follows still belongs to the node, so reading
@@ -480,7 +472,7 @@ void THtmlNode::SetInnerHTML(const WString& HTML) {
   text.append(u"<div>").append(HTML);
   THtmlParser parser(std::move(text), false);
   SetParserRoot(parser, wrapper, GetRoot());
-  THtmlNode* context = RootAsHtml(parser.ContextNode);
+  THtmlNode* context = AsHtmlNode(parser.ContextNode);
   parser.SetStrict(context ? !context->GetQuirksMode() : false);
   if (parser.Next()) ReadAll(wrapper, parser);
   guard.Unwrap();

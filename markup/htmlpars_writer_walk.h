@@ -18,10 +18,7 @@ using namespace htmltags;
 
 inline constexpr WStringView kCrLf = u"\r\n";
 
-inline THtmlNode* AsHtml(THtNode& node) {
-  if (&node.ClassType() == &THtmlNode::ClassInfo()) return static_cast<THtmlNode*>(&node);
-  return dynamic_cast<THtmlNode*>(&node);
-}
+inline THtmlNode* AsHtml(THtNode& node) { return AsHtmlNode(&node); }
 
 inline bool IsBlankChar(WChar c) { return c <= u' '; }
 
@@ -48,13 +45,6 @@ inline void TrimInPlace(WString& s) {
   while (n > 0 && IsBlankChar(s[n - 1])) --n;
   s.resize(n);
   TrimLeftInPlace(s);
-}
-
-inline bool EqualsIgnoreAsciiCase(WStringView a, WStringView b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
 }
 
 // Script, style, comment, processing-instruction and CDATA nodes: their
@@ -111,7 +101,7 @@ inline bool IsTaggedMarkup(const THtNode& node) {
 
 inline void WriteAttributes(const THtNode& node, TTagId id, TFastString& out) {
   if (!node.Attributes) return;
-  if (id == tiMeta && EqualsIgnoreAsciiCase(node.Attributes->GetValue(u"http-equiv"), u"content-type")) {
+  if (id == tiMeta && AsciiEqualsIgnoreCase<WChar>(node.Attributes->GetValue(u"http-equiv"), u"content-type")) {
     out.Add(" http-equiv=\"Content-Type\" content=\"");
     if (!out.Charset.empty())
       out.Add("text/html; charset=").Add(Utf8ToWide(out.Charset)).AddChar(u'"');

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include <fmt/format.h>
@@ -34,6 +35,44 @@ constexpr WChar AsciiLower(WChar c) { return (c >= u'A' && c <= u'Z') ? WChar(c 
 constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 constexpr WChar AsciiUpper(WChar c) { return (c >= u'a' && c <= u'z') ? WChar(c - 32) : c; }
 constexpr char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+// A-Z lowered in place, or in a copy.
+template <class CharT>
+constexpr void AsciiLowerInPlace(std::basic_string<CharT>& s) {
+  for (CharT& c : s) c = AsciiLower(c);
+}
+inline WString AsciiLowerCopy(WStringView s) {
+  WString r(s);
+  AsciiLowerInPlace(r);
+  return r;
+}
+inline std::string AsciiLowerCopy(std::string_view s) {
+  std::string r(s);
+  AsciiLowerInPlace(r);
+  return r;
+}
+// Equal when both are lowered in ASCII.
+template <class CharT>
+constexpr bool AsciiEqualsIgnoreCase(std::basic_string_view<CharT> a, std::basic_string_view<CharT> b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+// Counts the nesting of a recursion for as long as it lives, so that the
+// recursion can switch to a loop beyond a bound (Depth is usually a
+// thread_local counter).
+class THtDepthGuard {
+ public:
+  explicit THtDepthGuard(int& Depth) : depth_(Depth) { ++depth_; }
+  ~THtDepthGuard() { --depth_; }
+  THtDepthGuard(const THtDepthGuard&) = delete;
+  THtDepthGuard& operator=(const THtDepthGuard&) = delete;
+
+ private:
+  int& depth_;
+};
 
 // ---------------------------------------------------------------------------
 // Exceptions
@@ -196,17 +235,18 @@ constexpr std::string_view HtEnumName(E value) {
 }
 
 // Compares a keyword (dashes ignored, any case) with a value name after its
-// prefix. Works for 8-bit and UTF-16 keywords.
+// prefix (also compared without regard to ASCII case). Works for 8-bit and
+// UTF-16 keywords.
 template <class CharT>
 constexpr bool HtKeywordMatchesName(std::basic_string_view<CharT> keyword, std::string_view name,
                                     std::string_view prefix) {
-  if (name.substr(0, prefix.size()) != prefix) return false;
+  if (!AsciiEqualsIgnoreCase(name.substr(0, prefix.size()), prefix)) return false;
   name.remove_prefix(prefix.size());
   size_t n = 0;
   for (CharT ch : keyword) {
     if (ch == CharT('-')) continue;
     if (n >= name.size()) return false;
-    if (ch > 0x7F) return false;
+    if (static_cast<std::make_unsigned_t<CharT>>(ch) > 0x7F) return false;
     if (AsciiLower(char(ch)) != AsciiLower(name[n])) return false;
     ++n;
   }

@@ -156,9 +156,7 @@ constexpr TCharsetLabel kCharsetLabels[] = {
 // ---------------------------------------------------------------------------
 
 uint32_t CharsetToCodePage(std::string_view name) {
-  std::string s;
-  s.reserve(name.size());
-  for (char c : name) s += AsciiLower(c);
+  std::string s = AsciiLowerCopy(name);
   // A content-type value names the charset as a parameter.
   size_t at = s.find("charset=");
   if (at != std::string::npos) {

@@ -172,9 +172,7 @@ struct TColorNameRegistry {
 
   TColorNameRegistry() {
     for (size_t i = 0; i < std::size(kNamedColors); ++i) {
-      WString name(kNamedColors[i].Name);
-      for (WChar& c : name) c = AsciiLower(c);
-      Entries[i] = {std::move(name), kNamedColors[i].Value};
+      Entries[i] = {AsciiLowerCopy(kNamedColors[i].Name), kNamedColors[i].Value};
       Dictionary.Add(Entries[i].Name, &Entries[i]);
     }
   }

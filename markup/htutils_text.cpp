@@ -181,22 +181,8 @@ namespace {
 template <class CharT>
 bool TryStrToEnumImpl(std::string_view prefix, std::basic_string_view<CharT> value,
                       std::span<const std::string_view> names, int& ordinal) {
-  size_t valueLen = 0;
-  for (CharT c : value)
-    if (c != CharT('-')) ++valueLen;
   for (size_t k = 0; k < names.size(); ++k) {
-    std::string_view name = names[k];
-    if (name.size() != prefix.size() + valueLen) continue;
-    bool same = true;
-    for (size_t i = 0; same && i < prefix.size(); ++i) same = AsciiLower(prefix[i]) == AsciiLower(name[i]);
-    size_t n = prefix.size();
-    for (auto it = value.begin(); same && it != value.end(); ++it) {
-      CharT c = *it;
-      if (c == CharT('-')) continue;
-      unsigned u = static_cast<unsigned>(static_cast<std::make_unsigned_t<CharT>>(c));
-      same = u < 0x80 && AsciiLower(char(u)) == AsciiLower(name[n++]);
-    }
-    if (same) {
+    if (HtKeywordMatchesName(value, names[k], prefix)) {
       ordinal = int(k);
       return true;
     }

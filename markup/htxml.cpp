@@ -140,18 +140,9 @@ THtXMLNode* NewXMLChild(THtNode* parent, WStringView tag) {
 }
 
 bool IsUTF8Declaration(WStringView text) {
-  WString lower(text);
-  for (WChar& c : lower) c = AsciiLower(c);
+  const WString lower = AsciiLowerCopy(text);
   return lower.starts_with(u"xml ") && lower.find(u"utf-8") != WString::npos;
 }
-
-struct TDepthGuard {
-  int32_t& depth;
-  explicit TDepthGuard(int32_t& d) : depth(d) { ++depth; }
-  ~TDepthGuard() { --depth; }
-  TDepthGuard(const TDepthGuard&) = delete;
-  TDepthGuard& operator=(const TDepthGuard&) = delete;
-};
 
 // ---------------------------------------------------------------------------
 // Writing
@@ -427,7 +418,7 @@ void THtXMLNode::LoadXML(WString XML) {
 void THtXMLNode::ReadXML(THtmlParser& Parser) {
   ReadStartTag(Parser);
   if (Parser.SelfClosed) return;
-  TDepthGuard guard(Parser.Depth);
+  THtDepthGuard guard(Parser.Depth);
   if (Parser.Depth > kMaxXMLNesting) RaiseNesting(Parser);
   while (Parser.Next()) {
     THtXMLNode* next = ReadEvent(Parser);
