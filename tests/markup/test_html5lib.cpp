@@ -20,6 +20,7 @@
 #include "markup/htmlpars_tree.h"
 #include "markup/htmlpars_writer.h"
 #include "markup/htutils_strings.h"
+#include "tests/markup/html_test_util.h"
 
 namespace ht {
 namespace {
@@ -218,11 +219,7 @@ std::string Canonical(const std::vector<TShape>& list) {
   return out;
 }
 
-std::unique_ptr<THtNode> Build(const WString& source) {
-  auto root = THtNode::CreateTag(&THtmlNode::ClassInfo(), u"");
-  static_cast<THtmlNode*>(root.get())->ParseHTML(source);
-  return root;
-}
+using test::Build;
 
 // Every writer over a tree, to run them under the sanitizers.
 size_t WriteAll(THtmlNode& root) {

@@ -12,25 +12,13 @@
 #include "markup/htmlpars_parser.h"
 #include "markup/htmlpars_tree.h"
 #include "markup/htmlpars_writer.h"
+#include "tests/markup/html_test_util.h"
 
 namespace ht {
 namespace {
 
-std::unique_ptr<THtNode> NewRoot(const THtNodeClass& cls = THtmlNode::ClassInfo()) {
-  return THtNode::CreateTag(&cls, u"");
-}
+using namespace test;
 
-THtmlNode* Html(THtNode* n) { return dynamic_cast<THtmlNode*>(n); }
-
-// Builds a tree from Source under a parentless root, the way a document
-// reads itself, and returns the root.
-std::unique_ptr<THtNode> Build(const std::string& source) {
-  auto root = NewRoot();
-  Html(root.get())->ParseHTML(Utf8ToWide(source));
-  return root;
-}
-
-std::string Inner(THtNode* n) { return WideToUtf8(Html(n)->GetInnerHTML()); }
 std::string Parsed(const std::string& source) { return Inner(Build(source).get()); }
 
 // Deepest element (text nodes not counted) below N.

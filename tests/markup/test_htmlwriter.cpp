@@ -10,13 +10,12 @@
 #include "markup/htmlpars_tree.h"
 #include "markup/htmlpars_writer.h"
 #include "markup/htutils_strings.h"
+#include "tests/markup/html_test_util.h"
 
 namespace ht {
 namespace {
 
-THtmlNode* Html(THtNode* n) { return dynamic_cast<THtmlNode*>(n); }
-
-std::unique_ptr<THtNode> Element(std::u16string_view tag) { return THtNode::CreateTag(&THtmlNode::ClassInfo(), tag); }
+using namespace test;
 
 // Appends a child with Tag (tkName) or, for an empty tag, a text node.
 THtNode* Add(THtNode* parent, std::u16string_view tag, std::u16string_view content = u"") {
@@ -29,14 +28,6 @@ THtNode* Add(THtNode* parent, std::u16string_view tag, std::u16string_view conte
   return c;
 }
 
-std::unique_ptr<THtNode> Build(const std::string& source) {
-  auto root = THtNode::CreateTag(&THtmlNode::ClassInfo(), u"");
-  Html(root.get())->ParseHTML(Utf8ToWide(source));
-  return root;
-}
-
-std::string Outer(THtNode* n) { return WideToUtf8(Html(n)->GetOuterHTML()); }
-std::string Inner(THtNode* n) { return WideToUtf8(Html(n)->GetInnerHTML()); }
 
 std::string Formatted(THtNode* n, int indent = 2) {
   TFastString out;
