@@ -175,11 +175,13 @@ THtSVGWriter& THtSVGWriter::PathCommand(WChar C) {
   return *this;
 }
 
-THtSVGWriter& THtSVGWriter::PathMoveTo(float X, float Y) {
-  PathCommand(u'M');
+THtSVGWriter& THtSVGWriter::PathPoint(WChar C, float X, float Y) {
+  PathCommand(C);
   AddFloat(2, X).AddChar(u' ').AddFloat(2, Y);
   return *this;
 }
+
+THtSVGWriter& THtSVGWriter::PathMoveTo(float X, float Y) { return PathPoint(u'M', X, Y); }
 
 THtSVGWriter& THtSVGWriter::PathMoveRel(float DX, float DY) {
   PathCommand(u'm');
@@ -187,11 +189,7 @@ THtSVGWriter& THtSVGWriter::PathMoveRel(float DX, float DY) {
   return *this;
 }
 
-THtSVGWriter& THtSVGWriter::PathLineTo(float X, float Y) {
-  PathCommand(u'L');
-  AddFloat(2, X).AddChar(u' ').AddFloat(2, Y);
-  return *this;
-}
+THtSVGWriter& THtSVGWriter::PathLineTo(float X, float Y) { return PathPoint(u'L', X, Y); }
 
 THtSVGWriter& THtSVGWriter::PathLineRel(float DX, float DY) {
   if (DY != 0 && DX != 0) {

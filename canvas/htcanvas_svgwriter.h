@@ -64,6 +64,8 @@ class THtSVGWriter : public TFastString {
  private:
   THtSVGWriter& Color(uint32_t C);
   THtSVGWriter& Attr(std::string_view Name, float V);
+  // Command C (M or L) with an absolute point, 2 decimals.
+  THtSVGWriter& PathPoint(WChar C, float X, float Y);
   WChar last_cmd_ = 0;
 };
 

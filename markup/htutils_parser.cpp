@@ -352,14 +352,19 @@ bool TStringParser::SignPlusMinus() {
   return false;
 }
 
-int32_t TStringParser::ReadInteger() {
-  if (!NumberPrefix(true)) return 0;
+bool TStringParser::NumberSign() {
   bool negative = false;
   if (*cur_ == u'+' || *cur_ == u'-') {
     negative = *cur_ == u'-';
     ++cur_;
   }
   if (strict_ && !(cur_ < end_ && IsDigit(*cur_))) NumberError();
+  return negative;
+}
+
+int32_t TStringParser::ReadInteger() {
+  if (!NumberPrefix(true)) return 0;
+  const bool negative = NumberSign();
   int32_t value = 0;
   while (cur_ < end_ && IsDigit(*cur_) && value < kIntBound) {
     value = value * 10 + (*cur_ - u'0');
@@ -370,12 +375,7 @@ int32_t TStringParser::ReadInteger() {
 
 int32_t TStringParser::ReadDigit() {
   if (!NumberPrefix(true)) return 0;
-  bool negative = false;
-  if (*cur_ == u'+' || *cur_ == u'-') {
-    negative = *cur_ == u'-';
-    ++cur_;
-  }
-  if (strict_ && !(cur_ < end_ && IsDigit(*cur_))) NumberError();
+  const bool negative = NumberSign();
   // A sign at the very end leaves nothing to consume: the cursor stays.
   if (cur_ >= end_) return 0;
   const int32_t value = int32_t(*cur_) - u'0';

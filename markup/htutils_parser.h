@@ -157,6 +157,9 @@ class TStringParser {
   void Reset(size_t pos);
   bool NumberPrefix(bool skipComma);
   bool SignPlusMinus();
+  // Steps over the sign of a number that NumberPrefix found; true for minus.
+  // Raises the number error in strict mode when no digit follows.
+  bool NumberSign();
   [[noreturn]] static void NumberError();
 
   WString text_;
