@@ -68,25 +68,7 @@ void WriteHTMLTail(THtNode& n, TFastString& out) {
   out.Add("</").Add(WrittenTag(n, TagInfo(n).Id)).AddChar(u'>');
 }
 
-void WriteHTMLOf(THtNode& n, TFastString& out) {
-  if (!WriteHTMLHead(n, out)) return;
-  for (THtNode* child : *n.Nodes)
-    if (child) WriteNodeHTML(*child, out);
-  WriteHTMLTail(n, out);
-}
-
-void WriteHTMLIteratively(THtNode& n, TFastString& out) {
-  WalkIteratively(
-      n,
-      [&out](THtNode& node) {
-        if (THtmlNode* html = LeafHtml(node)) {
-          html->WriteHTML(out);
-          return false;
-        }
-        return WriteHTMLHead(node, out);
-      },
-      [&out](THtNode& node) { WriteHTMLTail(node, out); });
-}
+using THtmlSourceWriter = TStreamWriter<WriteHTMLHead, WriteHTMLTail, &THtmlNode::WriteHTML>;
 
 // ---- WriteFormattedHTML -----------------------------------------------------
 
@@ -262,14 +244,7 @@ void FormattedIteratively(THtNode& top, TFastString& out, int32_t level, bool& b
 // Dispatch
 // ---------------------------------------------------------------------------
 
-void WriteNodeHTML(THtNode& Node, TFastString& Out) {
-  if (TNestingGuard::TooDeep()) return WriteHTMLIteratively(Node, Out);
-  TNestingGuard guard;
-  if (THtmlNode* html = AsHtml(Node))
-    html->WriteHTML(Out);
-  else
-    WriteHTMLOf(Node, Out);
-}
+void WriteNodeHTML(THtNode& Node, TFastString& Out) { THtmlSourceWriter::Write(Node, Out); }
 
 void WriteNodeFormattedHTML(THtNode& Node, TFastString& Out, int32_t Level, bool& Block, int32_t IndentSize) {
   if (TNestingGuard::TooDeep()) return FormattedIteratively(Node, Out, Level, Block, IndentSize);
@@ -284,7 +259,7 @@ void WriteNodeFormattedHTML(THtNode& Node, TFastString& Out, int32_t Level, bool
 // THtmlNode
 // ---------------------------------------------------------------------------
 
-void THtmlNode::WriteHTML(TFastString& Out) { WriteHTMLOf(*this, Out); }
+void THtmlNode::WriteHTML(TFastString& Out) { THtmlSourceWriter::Of(*this, Out); }
 
 WString THtmlNode::GetOuterHTML() {
   TFastString out(kHtmlWriterChunk);

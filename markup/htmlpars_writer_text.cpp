@@ -36,25 +36,7 @@ void TextTail(THtNode& n, TFastString& out) {
   if (TagInfo(n).Flags & htfTextBreak) out.Add(kCrLf);
 }
 
-void TextOf(THtNode& n, TFastString& out) {
-  if (!TextHead(n, out)) return;
-  for (THtNode* child : *n.Nodes)
-    if (child) WriteNodeText(*child, out);
-  TextTail(n, out);
-}
-
-void TextIteratively(THtNode& n, TFastString& out) {
-  WalkIteratively(
-      n,
-      [&out](THtNode& node) {
-        if (THtmlNode* html = LeafHtml(node)) {
-          html->WriteText(out);
-          return false;
-        }
-        return TextHead(node, out);
-      },
-      [&out](THtNode& node) { TextTail(node, out); });
-}
+using TTextWriter = TStreamWriter<TextHead, TextTail, &THtmlNode::WriteText>;
 
 // ---- GetPlainText ---------------------------------------------------------------
 
@@ -241,14 +223,7 @@ WString InnerTextIteratively(THtNode& top) {
 
 }  // namespace
 
-void WriteNodeText(THtNode& Node, TFastString& Out) {
-  if (TNestingGuard::TooDeep()) return TextIteratively(Node, Out);
-  TNestingGuard guard;
-  if (THtmlNode* html = AsHtml(Node))
-    html->WriteText(Out);
-  else
-    TextOf(Node, Out);
-}
+void WriteNodeText(THtNode& Node, TFastString& Out) { TTextWriter::Write(Node, Out); }
 
 WString GetNodePlainText(THtNode& Node) {
   if (TNestingGuard::TooDeep()) return PlainIteratively(Node);
@@ -257,7 +232,7 @@ WString GetNodePlainText(THtNode& Node) {
   return PlainOf(Node);
 }
 
-void THtmlNode::WriteText(TFastString& Out) { TextOf(*this, Out); }
+void THtmlNode::WriteText(TFastString& Out) { TTextWriter::Of(*this, Out); }
 
 WString THtmlNode::GetPlainText() { return PlainOf(*this); }
 
