@@ -19,13 +19,13 @@ void AddAttrValue(TFastString& out, WStringView value) { out.Add(value); }
 
 THtSVGWriter& THtSVGWriter::Add(std::string_view S) {
   TFastString::Add(Utf8ToWide(S));
-  last_cmd_ = 0;
+  lastCmd_ = 0;
   return *this;
 }
 
 THtSVGWriter& THtSVGWriter::Add(WStringView S) {
   TFastString::Add(S);
-  last_cmd_ = 0;
+  lastCmd_ = 0;
   return *this;
 }
 
@@ -48,7 +48,7 @@ THtSVGWriter& THtSVGWriter::Attr(std::string_view Name, float V) {
 }
 
 THtSVGWriter& THtSVGWriter::AddPaint(uint32_t Fill, uint32_t Stroke, float StrokeWidth) {
-  last_cmd_ = 0;  // element text: the next path command writes its letter
+  lastCmd_ = 0;  // element text: the next path command writes its letter
   if (Fill != 0) {
     TFastString::Add(" fill=\"");
     Color(Fill).AddChar(Q);
@@ -65,7 +65,7 @@ THtSVGWriter& THtSVGWriter::AddPaint(uint32_t Fill, uint32_t Stroke, float Strok
 }
 
 THtSVGWriter& THtSVGWriter::Line(uint32_t Stroke, float X1, float Y1, float X2, float Y2, float StrokeWidth) {
-  last_cmd_ = 0;  // element text: the next path command writes its letter
+  lastCmd_ = 0;  // element text: the next path command writes its letter
   TFastString::Add("<line");
   Attr(" x1=", X1).Attr(" y1=", Y1).Attr(" x2=", X2).Attr(" y2=", Y2);
   AddPaint(0, Stroke, StrokeWidth);
@@ -75,7 +75,7 @@ THtSVGWriter& THtSVGWriter::Line(uint32_t Stroke, float X1, float Y1, float X2, 
 
 THtSVGWriter& THtSVGWriter::Circle(uint32_t Fill, uint32_t Stroke, float CX, float CY, float R,
                                    float StrokeWidth) {
-  last_cmd_ = 0;  // element text: the next path command writes its letter
+  lastCmd_ = 0;  // element text: the next path command writes its letter
   TFastString::Add("<circle");
   Attr(" r=", R).Attr(" cx=", CX).Attr(" cy=", CY);
   AddPaint(Fill, Stroke, StrokeWidth);
@@ -85,7 +85,7 @@ THtSVGWriter& THtSVGWriter::Circle(uint32_t Fill, uint32_t Stroke, float CX, flo
 
 THtSVGWriter& THtSVGWriter::Rect(uint32_t Fill, uint32_t Stroke, float X, float Y, float W, float H,
                                  float StrokeWidth, std::string_view Style, float RX, float RY) {
-  last_cmd_ = 0;  // element text: the next path command writes its letter
+  lastCmd_ = 0;  // element text: the next path command writes its letter
   TFastString::Add("<rect");
   Attr(" x=", X).Attr(" y=", Y).Attr(" width=", W).Attr(" height=", H);
   if (RX != 0) Attr(" rx=", RX);
@@ -102,7 +102,7 @@ THtSVGWriter& THtSVGWriter::Rect(uint32_t Fill, uint32_t Stroke, float X, float 
 
 THtSVGWriter& THtSVGWriter::Text(WStringView Anchor, WStringView Text, float X, float Y, std::string_view Style,
                                  std::string_view Transform, std::string_view Extra) {
-  last_cmd_ = 0;  // element text: the next path command writes its letter
+  lastCmd_ = 0;  // element text: the next path command writes its letter
   TFastString::Add("<text x=\"");
   AddFloat(4, X).AddChar(u' ').AddChar(Q);
   TFastString::Add(" y=\"");
@@ -151,19 +151,19 @@ THtSVGWriter& THtSVGWriter::BeginPath(uint32_t Fill, uint32_t Stroke, float Stro
   AddChar(u' ');
   TFastString::Add(Utf8ToWide(Extra));
   TFastString::Add(" d=\"");
-  last_cmd_ = 0;
+  lastCmd_ = 0;
   return *this;
 }
 
 THtSVGWriter& THtSVGWriter::EndPath() {
   AddChar(Q);
   TFastString::Add("/>");
-  last_cmd_ = 0;
+  lastCmd_ = 0;
   return *this;
 }
 
 THtSVGWriter& THtSVGWriter::PathCommand(WChar C) {
-  if (C != last_cmd_) {
+  if (C != lastCmd_) {
     AddChar(C);
   } else {
     // A repeated command leaves its letter out; a space keeps the next
@@ -171,7 +171,7 @@ THtSVGWriter& THtSVGWriter::PathCommand(WChar C) {
     WChar last = LastChar();
     if (last >= u'0' && last <= u'9') AddChar(u' ');
   }
-  last_cmd_ = (C == u'M') ? u'L' : C;  // after a move, further points are lines
+  lastCmd_ = (C == u'M') ? u'L' : C;  // after a move, further points are lines
   return *this;
 }
 

@@ -59,14 +59,14 @@ class THtSVGWriter : public TFastString {
   THtSVGWriter& PathClose();
 
   // The command letter a following equal command may leave out; 0 = none.
-  WChar LastCmd() const { return last_cmd_; }
+  WChar LastCmd() const { return lastCmd_; }
 
  private:
   THtSVGWriter& Color(uint32_t C);
   THtSVGWriter& Attr(std::string_view Name, float V);
   // Command C (M or L) with an absolute point, 2 decimals.
   THtSVGWriter& PathPoint(WChar C, float X, float Y);
-  WChar last_cmd_ = 0;
+  WChar lastCmd_ = 0;
 };
 
 }  // namespace ht

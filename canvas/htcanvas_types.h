@@ -162,7 +162,7 @@ struct THtTextStyle {
   uint8_t DecorationStyle = 0;
   uint8_t WritingMode = 0;
 
-  // Zeroes every field (the string becomes empty), then Opacity := 1.
+  // Zeroes every field (the string becomes empty), then Opacity becomes 1.
   void Init();
 };
 

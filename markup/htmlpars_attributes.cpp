@@ -44,7 +44,7 @@ int CompareNamesIgnoreCase(WStringView a, WStringView b) {
 int THtAttributes::Compare(WStringView x, WStringView y) const {
   WChar a = x.empty() ? WChar(0) : x[0];
   WChar b = y.empty() ? WChar(0) : y[0];
-  if (CaseSensitive) {
+  if (caseSensitive_) {
     if (a != b) return int(a) - int(b);
     return CompareNames(x, y);
   }
@@ -56,11 +56,11 @@ int THtAttributes::Compare(WStringView x, WStringView y) const {
 
 bool THtAttributes::Find(WStringView name, int& index) const {
   index = 0;
-  if (Count_ == 0 || name.empty()) return false;
-  int lo = 0, hi = Count_ - 1;
+  if (count_ == 0 || name.empty()) return false;
+  int lo = 0, hi = count_ - 1;
   while (lo <= hi) {
     int mid = (lo + hi) >> 1;
-    int c = Compare(Items[size_t(mid)].Name, name);
+    int c = Compare(items_[size_t(mid)].Name, name);
     if (c == 0) {
       index = mid;
       return true;
@@ -76,7 +76,7 @@ bool THtAttributes::Find(WStringView name, int& index) const {
 
 const WString& THtAttributes::GetValue(WStringView name) const {
   int i;
-  return Find(name, i) ? Items[size_t(i)].Value : EmptyWString();
+  return Find(name, i) ? items_[size_t(i)].Value : EmptyWString();
 }
 
 int THtAttributes::IndexOf(WStringView name) const {
@@ -85,14 +85,14 @@ int THtAttributes::IndexOf(WStringView name) const {
 }
 
 void THtAttributes::InsertAt(int index, WStringView name, WStringView value) {
-  if (size_t(Count_) == Items.size()) Items.emplace_back();
-  // Rotate the spare entry at Count_ down to the insertion point.
-  std::move_backward(Items.begin() + index, Items.begin() + Count_, Items.begin() + Count_ + 1);
-  THtAttribute& a = Items[size_t(index)];
+  if (size_t(count_) == items_.size()) items_.emplace_back();
+  // Rotate the spare entry at count_ down to the insertion point.
+  std::move_backward(items_.begin() + index, items_.begin() + count_, items_.begin() + count_ + 1);
+  THtAttribute& a = items_[size_t(index)];
   a.Name.assign(name);
-  if (!CaseSensitive) AsciiLowerInPlace(a.Name);
+  if (!caseSensitive_) AsciiLowerInPlace(a.Name);
   a.Value.assign(value);
-  ++Count_;
+  ++count_;
 }
 
 void THtAttributes::Add(WStringView name, WStringView value) {
@@ -106,7 +106,7 @@ void THtAttributes::SetValue(WStringView name, WStringView value) { ChangeValue(
 bool THtAttributes::ChangeValue(WStringView name, WStringView value) {
   int i;
   if (Find(name, i)) {
-    WString& v = Items[size_t(i)].Value;
+    WString& v = items_[size_t(i)].Value;
     if (v == value) return false;
     v.assign(value);
     return true;
@@ -118,17 +118,17 @@ bool THtAttributes::ChangeValue(WStringView name, WStringView value) {
 void THtAttributes::Remove(WStringView name) {
   int i;
   if (!Find(name, i)) return;
-  std::move(Items.begin() + i + 1, Items.begin() + Count_, Items.begin() + i);
-  --Count_;
-  THtAttribute& spare = Items[size_t(Count_)];
+  std::move(items_.begin() + i + 1, items_.begin() + count_, items_.begin() + i);
+  --count_;
+  THtAttribute& spare = items_[size_t(count_)];
   spare.Name.clear();
   spare.Value.clear();
 }
 
 WString THtAttributes::GetHTML() const {
   WString out;
-  for (int i = 0; i < Count_; ++i) {
-    const THtAttribute& a = Items[size_t(i)];
+  for (int i = 0; i < count_; ++i) {
+    const THtAttribute& a = items_[size_t(i)];
     if (i > 0) out += u' ';
     out += a.Name;
     out += u"=\"";
@@ -143,19 +143,19 @@ WString THtAttributes::GetHTML() const {
 }
 
 void THtAttributes::WriteHTML(TFastString& out) const {
-  for (int i = 0; i < Count_; ++i) {
-    const THtAttribute& a = Items[size_t(i)];
+  for (int i = 0; i < count_; ++i) {
+    const THtAttribute& a = items_[size_t(i)];
     out.AddChar(u' ');
     out.Add(a.Name);
     // An HTML attribute whose value repeats its name is written bare
     // (checked="checked" as checked).
-    if (!CaseSensitive && a.Value == a.Name) continue;
+    if (!caseSensitive_ && a.Value == a.Name) continue;
     out.AddCharPair(u'=', u'"');
     int extra = EncodedExtraLength(a.Value);
     if (extra == 0)
       out.Add(a.Value);
     else
-      out.Add(CaseSensitive ? XMLEncodeAttr(a.Value, extra) : HTMLEncodeAttr(a.Value, extra));
+      out.Add(caseSensitive_ ? XMLEncodeAttr(a.Value, extra) : HTMLEncodeAttr(a.Value, extra));
     out.AddChar(u'"');
   }
 }

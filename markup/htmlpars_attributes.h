@@ -25,10 +25,10 @@ int CompareNamesIgnoreCase(WStringView a, WStringView b);
 // case-sensitive. Attributes are therefore written back in name order.
 class THtAttributes {
  public:
-  explicit THtAttributes(bool caseSensitive = false) : CaseSensitive(caseSensitive) {}
+  explicit THtAttributes(bool caseSensitive = false) : caseSensitive_(caseSensitive) {}
 
-  bool IsCaseSensitive() const { return CaseSensitive; }
-  int Count() const { return Count_; }
+  bool IsCaseSensitive() const { return caseSensitive_; }
+  int Count() const { return count_; }
 
   // Binary search. Index is the position of the match or where Name would be
   // inserted (0-based). An empty list or an empty Name gives false and 0.
@@ -47,15 +47,15 @@ class THtAttributes {
   // As SetValue; true when an entry was inserted or its value changed.
   bool ChangeValue(WStringView name, WStringView value);
   void Remove(WStringView name);
-  void Clear() { Count_ = 0; }
+  void Clear() { count_ = 0; }
   // Room for Count entries, so that adding that many allocates once.
-  void Reserve(int count) { Items.reserve(size_t(count)); }
+  void Reserve(int count) { items_.reserve(size_t(count)); }
 
   // 0-based Index below Count(); not checked.
-  const THtAttribute& GetItem(int index) const { return Items[size_t(index)]; }
-  const WString& GetName(int index) const { return Items[size_t(index)].Name; }
-  const WString& GetValueByIndex(int index) const { return Items[size_t(index)].Value; }
-  void SetValueByIndex(int index, WString value) { Items[size_t(index)].Value = std::move(value); }
+  const THtAttribute& GetItem(int index) const { return items_[size_t(index)]; }
+  const WString& GetName(int index) const { return items_[size_t(index)].Name; }
+  const WString& GetValueByIndex(int index) const { return items_[size_t(index)].Value; }
+  void SetValueByIndex(int index, WString value) { items_[size_t(index)].Value = std::move(value); }
 
   // name="value" pairs separated by one space, values escaped for HTML; no
   // leading space, no bare form.
@@ -71,10 +71,10 @@ class THtAttributes {
  private:
   void InsertAt(int index, WStringView name, WStringView value);
 
-  bool CaseSensitive;
-  int Count_ = 0;
-  // Entries beyond Count_ are kept for reuse after Clear.
-  std::vector<THtAttribute> Items;
+  bool caseSensitive_;
+  int count_ = 0;
+  // Entries beyond count_ are kept for reuse after Clear.
+  std::vector<THtAttribute> items_;
 };
 
 }  // namespace ht

@@ -113,7 +113,7 @@ class THtNode : public THtObject {
 
   // The child list, created (empty, owning) on first use.
   virtual THtNodeList* GetNodes();
-  // Parent := Node; overrides add bookkeeping. Does not move the node
+  // Sets Parent to Node; overrides add bookkeeping. Does not move the node
   // between child lists.
   virtual void SetParent(THtNode* Node);
   virtual void SetContent(const WString& Text);
@@ -129,7 +129,7 @@ class THtNode : public THtObject {
   // SetParent), appends it to the child list and returns it. Null NodeClass
   // creates nothing and returns null.
   virtual THtNode* AddChild(const THtNodeClass* NodeClass);
-  // Attributes := a new list that is not case-sensitive (replacing one that
+  // Attributes becomes a new list that is not case-sensitive (replacing one that
   // exists); XML nodes create a case-sensitive one.
   virtual void CreateAttributes();
   // As AddChild, but the child is linked through SetParent.
@@ -150,7 +150,7 @@ class THtNode : public THtObject {
 
   // ---- Tags --------------------------------------------------------------
 
-  // Tag := S unchanged; TagHash := RSHash of S with A-Z lower-cased.
+  // Tag becomes S unchanged, TagHash the RSHash of S with A-Z lower-cased.
   void SetTag(WStringView S);
 
   // ---- Children and navigation -------------------------------------------
@@ -385,8 +385,8 @@ class TElementClasses : public THtObjectDictionary<THtElementClassContainer, THt
 // recursively, its children.
 void RecodeNodeTree(THtNode* node, THtmlEncoding encoding, uint32_t codePage);
 
-// Points Parser at the subtree it is read into: RootNode := Root,
-// ContextNode := Context, and a charset switch re-decodes the subtree of
+// Points Parser at the subtree it is read into: RootNode becomes Root,
+// ContextNode Context, and a charset switch re-decodes the subtree of
 // RootNode with RecodeNodeTree.
 void SetParserRoot(THtmlParser& Parser, THtNode* Root, THtNode* Context);
 

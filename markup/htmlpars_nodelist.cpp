@@ -110,10 +110,10 @@ void THtNodeList::RelinkSiblings() {
 
 // Every node that enters or leaves an owning list passes here after the
 // list changed. The operations of this class leave the index in
-// notify_hint_; a change made through the base class's interface is found
+// notifyHint_; a change made through the base class's interface is found
 // by a search or repaired by relinking the whole list.
 void THtNodeList::Notify(THtObject* Item, TListNotification Action) {
-  const int32_t hint = std::exchange(notify_hint_, -1);
+  const int32_t hint = std::exchange(notifyHint_, -1);
   if (OwnsObjects()) {
     THtNode* node = static_cast<THtNode*>(Item);
     if (Action == TListNotification::lnAdded) {
@@ -139,12 +139,12 @@ void THtNodeList::Notify(THtObject* Item, TListNotification Action) {
 }
 
 int32_t THtNodeList::Add(THtNode* Node) {
-  THintScope hint(notify_hint_, Count());
+  THintScope hint(notifyHint_, Count());
   return Base::Add(Node);
 }
 
 int32_t THtNodeList::Add(std::unique_ptr<THtNode> Node) {
-  THintScope hint(notify_hint_, Count());
+  THintScope hint(notifyHint_, Count());
   return Base::Add(std::move(Node));
 }
 
@@ -154,17 +154,17 @@ THtNode* THtNodeList::AddNode(THtNode* Node) {
 }
 
 void THtNodeList::Insert(int32_t Index, THtNode* Node) {
-  THintScope hint(notify_hint_, Index);
+  THintScope hint(notifyHint_, Index);
   Base::Insert(Index, Node);
 }
 
 void THtNodeList::Insert(int32_t Index, std::unique_ptr<THtNode> Node) {
-  THintScope hint(notify_hint_, Index);
+  THintScope hint(notifyHint_, Index);
   Base::Insert(Index, std::move(Node));
 }
 
 void THtNodeList::Delete(int32_t Index) {
-  THintScope hint(notify_hint_, Index);
+  THintScope hint(notifyHint_, Index);
   Base::Delete(Index);
 }
 
@@ -183,7 +183,7 @@ int32_t THtNodeList::LastIndexOf(const THtNode* Node) const {
 THtNode* THtNodeList::Extract(THtNode* Node) {
   const int32_t index = IndexOf(Node);
   if (index < 0) return nullptr;
-  THintScope hint(notify_hint_, index);
+  THintScope hint(notifyHint_, index);
   return Base::Extract(Node);
 }
 

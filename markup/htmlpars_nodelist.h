@@ -170,7 +170,7 @@ class THtNodeList : public THtObjectListOf<THtNode>, public std::enable_shared_f
   std::vector<bool> NestedEntries() const;
 
   // Index of the change under way, so Notify need not search for it.
-  int32_t notify_hint_ = -1;
+  int32_t notifyHint_ = -1;
 };
 
 // ---------------------------------------------------------------------------

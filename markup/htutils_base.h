@@ -91,7 +91,8 @@ class EHtException : public std::runtime_error {
     using Base::Base;                     \
   };
 
-// Errors the runtime library raises in the original class design.
+// Errors of the runtime services: abstract calls, conversions, ranges, lists,
+// streams and files.
 HT_DECLARE_EXCEPTION(EAbstractError, EHtException)    // abstract operation called
 HT_DECLARE_EXCEPTION(EConvertError, EHtException)     // text is not a number/date
 HT_DECLARE_EXCEPTION(EListError, EHtException)        // list index/order errors
@@ -268,7 +269,7 @@ constexpr std::optional<E> HtEnumFromKeyword(const char* keyword, std::string_vi
 }
 
 // ---------------------------------------------------------------------------
-// Sets over small enumerations (Pascal sets) as bit masks.
+// Sets over small enumerations as bit masks.
 // ---------------------------------------------------------------------------
 
 template <class E, class Bits = uint64_t>

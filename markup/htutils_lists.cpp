@@ -27,7 +27,7 @@ void THtObjectList::IndexError(int32_t Index) {
 
 void THtObjectList::Notify(THtObject* Item, TListNotification Action) {
   // Adopting the pointer frees it; the list's own slot is already gone.
-  if (owns_objects_ && Action == TListNotification::lnDeleted) std::unique_ptr<THtObject> freed(Item);
+  if (ownsObjects_ && Action == TListNotification::lnDeleted) std::unique_ptr<THtObject> freed(Item);
 }
 
 void THtObjectList::SetItem(int32_t Index, THtObject* Item) {
@@ -67,7 +67,7 @@ void THtObjectList::Insert(int32_t Index, THtObject* Item) {
 }
 
 void THtObjectList::Insert(int32_t Index, std::unique_ptr<THtObject> Item) {
-  if (!owns_objects_) HtRaise<EListError>("List does not own its items");
+  if (!ownsObjects_) HtRaise<EListError>("List does not own its items");
   // Until the list holds the pointer, the caller's unique_ptr keeps owning
   // it; from then on only the list does, even if a notification throws.
   Store(Index, Item.get());
@@ -122,7 +122,7 @@ void THtObjectList::Clear() {
   // Owned items are freed in index order, without notification; each slot
   // is nulled as its item goes, so a destructor that looks at the list never
   // meets a freed item (and indexes stay valid if it changes the list).
-  if (owns_objects_) {
+  if (ownsObjects_) {
     for (size_t i = 0; i < items_.size(); ++i) {
       THtObject* item = items_[i];
       items_[i] = nullptr;
@@ -140,7 +140,7 @@ void THtObjectList::Clear() {
 }
 
 void THtObjectList::FreeOwnedFromLast() {
-  if (!owns_objects_) return;
+  if (!ownsObjects_) return;
   // As in Clear, each slot is nulled before its item goes, and a destructor
   // that shortens the list moves the cursor down with it.
   for (size_t i = items_.size(); i > 0;) {

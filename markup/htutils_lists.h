@@ -67,7 +67,7 @@ class THtObjectList : public THtObject {
  public:
   using const_iterator = THtObject* const*;
 
-  explicit THtObjectList(bool AOwnsObjects = true) : owns_objects_(AOwnsObjects) {}
+  explicit THtObjectList(bool AOwnsObjects = true) : ownsObjects_(AOwnsObjects) {}
   ~THtObjectList() override;
   THtObjectList(const THtObjectList&) = delete;
   THtObjectList& operator=(const THtObjectList&) = delete;
@@ -76,8 +76,8 @@ class THtObjectList : public THtObject {
   static const THtObjectListClass& ClassInfo();
   virtual const THtObjectListClass& ClassType() const { return ClassInfo(); }
 
-  bool OwnsObjects() const { return owns_objects_; }
-  void SetOwnsObjects(bool Value) { owns_objects_ = Value; }
+  bool OwnsObjects() const { return ownsObjects_; }
+  void SetOwnsObjects(bool Value) { ownsObjects_ = Value; }
 
   int32_t Count() const { return int32_t(items_.size()); }
   // Checked access; raises EListError outside 0..Count-1.
@@ -139,7 +139,7 @@ class THtObjectList : public THtObject {
   // Puts Item into the array at Index (0..Count) without notifying.
   void Store(int32_t Index, THtObject* Item);
   std::vector<THtObject*> items_;
-  bool owns_objects_;
+  bool ownsObjects_;
 };
 
 // Typed view over THtObjectList for lists whose items are all of class T

@@ -94,28 +94,28 @@ class TStringParser {
 
   // --- delimited reads ------------------------------------------------------
 
-  // S := the characters up to the next CR or LF (or the end); the cursor
+  // S receives the characters up to the next CR or LF (or the end); the cursor
   // moves past one line break, CR LF counting as one.
   void ReadLine(WString& S);
-  // When SkipBlanksFirst, skips blanks. S := the character at the cursor plus
+  // When SkipBlanksFirst, skips blanks. S receives the character at the cursor plus
   // every following one up to TAB, LF, CR, space, '(', ')' or ','.
   void ReadToken(WString& S, bool SkipBlanksFirst);
   // One argument of a functional notation such as "rgba(1, 2, 3)". Skips
   // blanks and then one ',' or '('; at ')' steps over it and answers false
-  // (as at the end). Otherwise S := the untrimmed text up to the next '(', ')'
+  // (as at the end). Otherwise S receives the untrimmed text up to the next '(', ')'
   // or ',' (the cursor stays on it) and true.
   bool ReadArgument(WString& S);
-  // S := the text from the cursor over any run of Delimiter and then up to the
+  // S receives the text from the cursor over any run of Delimiter and then up to the
   // next Delimiter (leading delimiters stay in S). With Trim: blanks are
   // skipped first, trailing blanks dropped from S and the cursor moves past
   // the Delimiter found; without Trim the cursor stays on it.
   void ReadUntil(WChar Delimiter, WString& S, bool Trim);
-  // Skips blanks; S := the characters up to the first one in Set (the cursor
+  // Skips blanks; S receives the characters up to the first one in Set (the cursor
   // stays on it) or the end.
   void ReadUntilCharSet(const std::bitset<256>& Set, WString& S);
   // An operand of a path predicate: scans to a space, '!', '<', '=' or '>'
   // outside quotes and [brackets]; S is the scanned text trimmed. A quoted
-  // operand loses its quotes (Quoted := true); otherwise a leading '@' is
+  // operand loses its quotes and sets Quoted; otherwise a leading '@' is
   // removed and sets IsAttribute (which is left alone without one).
   void ReadOperand(WString& S, bool& Quoted, bool& IsAttribute);
   // The next unit of line breaking: a word with the spaces in front of it. A

@@ -18,7 +18,7 @@ WChar* TFastString::NewChunk(size_t N) {
   // Lengths are 32-bit: text beyond that is refused before anything changes,
   // and no chunk reaches past it, so the in-chunk fast path cannot overflow.
   if (N > uint64_t(kMaxLength - held)) HtRaise<EOutOfMemory>("Text too long for the string builder");
-  const int64_t capacity = std::min(std::max<int64_t>(min_chunk_, int64_t(N)), kMaxLength - held);
+  const int64_t capacity = std::min(std::max<int64_t>(minChunk_, int64_t(N)), kMaxLength - held);
   // Allocate before linking, so a failed allocation leaves the text intact.
   auto data = std::make_unique_for_overwrite<WChar[]>(size_t(capacity));
   if (current_->Capacity != 0) {
@@ -267,7 +267,7 @@ void FreeObject(THtObject* obj) { std::unique_ptr<THtObject> freed(obj); }
 }  // namespace
 
 TFastStringList::~TFastStringList() {
-  if (owns_objects_) FreeObjects();
+  if (ownsObjects_) FreeObjects();
   items_.clear();
 }
 
@@ -287,7 +287,7 @@ void TFastStringList::FreeObjects() {
 
 int TFastStringList::CompareStrings(std::string_view S1, std::string_view S2) const {
   const size_t n = std::min(S1.size(), S2.size());
-  if (case_sensitive_) {
+  if (caseSensitive_) {
     const int c = n ? std::memcmp(S1.data(), S2.data(), n) : 0;
     if (c != 0) return c < 0 ? -1 : 1;
   } else {
@@ -354,7 +354,7 @@ int32_t TFastStringList::AddObject(std::string S, THtObject* Obj) {
 }
 
 int32_t TFastStringList::AddObject(std::string S, std::unique_ptr<THtObject> Obj) {
-  if (!owns_objects_) HtRaise<EStringListError>("List does not own its objects");
+  if (!ownsObjects_) HtRaise<EStringListError>("List does not own its objects");
   bool inserted;
   const int32_t index = AddItem(std::move(S), Obj.get(), inserted);
   if (inserted) Obj.release();
@@ -379,18 +379,18 @@ void TFastStringList::PutObject(int32_t Index, THtObject* Obj) {
   CheckIndex(Index);
   THtObject* old = items_[size_t(Index)].Obj;
   items_[size_t(Index)].Obj = Obj;
-  if (owns_objects_ && old != Obj) FreeObject(old);
+  if (ownsObjects_ && old != Obj) FreeObject(old);
 }
 
 void TFastStringList::Delete(int32_t Index) {
   CheckIndex(Index);
   THtObject* obj = items_[size_t(Index)].Obj;
   items_.erase(items_.begin() + Index);
-  if (owns_objects_) FreeObject(obj);
+  if (ownsObjects_) FreeObject(obj);
 }
 
 void TFastStringList::Clear() {
-  if (owns_objects_) FreeObjects();
+  if (ownsObjects_) FreeObjects();
   items_.clear();
 }
 
@@ -412,8 +412,8 @@ void TFastStringList::SetSorted(bool Value) {
 }
 
 void TFastStringList::SetCaseSensitive(bool Value) {
-  if (Value == case_sensitive_) return;
-  case_sensitive_ = Value;
+  if (Value == caseSensitive_) return;
+  caseSensitive_ = Value;
   if (sorted_) {
     sorted_ = false;
     Sort();

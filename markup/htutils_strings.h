@@ -31,7 +31,7 @@ namespace ht {
 // current chunk (RemoveLast, the trims) rebuild the text from a copy.
 class TFastString {
  public:
-  explicit TFastString(int32_t MinChunk = 1024) : min_chunk_(MinChunk) {}
+  explicit TFastString(int32_t MinChunk = 1024) : minChunk_(MinChunk) {}
   virtual ~TFastString();
   TFastString(const TFastString&) = delete;
   TFastString& operator=(const TFastString&) = delete;
@@ -109,7 +109,7 @@ class TFastString {
   // Empties the builder and releases all chunk storage; MinChunk is kept.
   void Clear();
 
-  int32_t MinChunk() const { return min_chunk_; }
+  int32_t MinChunk() const { return minChunk_; }
   // Chunks holding storage (for diagnostics and tests).
   int32_t ChunkCount() const;
 
@@ -184,7 +184,7 @@ class TFastString {
   WChar* begin_ = nullptr;  // start of the current chunk's storage
   TChunk* current_ = &first_;
   int32_t total_ = 0;
-  int32_t min_chunk_;
+  int32_t minChunk_;
   TChunk first_;
 };
 
@@ -213,7 +213,7 @@ class THString {
 // list unchanged.
 class TFastStringList : public THtObject {
  public:
-  explicit TFastStringList(bool AOwnsObjects = false) : owns_objects_(AOwnsObjects) {}
+  explicit TFastStringList(bool AOwnsObjects = false) : ownsObjects_(AOwnsObjects) {}
   ~TFastStringList() override;
   TFastStringList(const TFastStringList&) = delete;
   TFastStringList& operator=(const TFastStringList&) = delete;
@@ -267,11 +267,11 @@ class TFastStringList : public THtObject {
   void SetSorted(bool Value);
   TDuplicates Duplicates() const { return duplicates_; }
   void SetDuplicates(TDuplicates Value) { duplicates_ = Value; }
-  bool CaseSensitive() const { return case_sensitive_; }
+  bool CaseSensitive() const { return caseSensitive_; }
   // A sorted list is sorted again under the new comparison.
   void SetCaseSensitive(bool Value);
-  bool OwnsObjects() const { return owns_objects_; }
-  void SetOwnsObjects(bool Value) { owns_objects_ = Value; }
+  bool OwnsObjects() const { return ownsObjects_; }
+  void SetOwnsObjects(bool Value) { ownsObjects_ = Value; }
 
  private:
   struct TItem {
@@ -289,8 +289,8 @@ class TFastStringList : public THtObject {
   std::vector<TItem> items_;
   bool sorted_ = false;
   TDuplicates duplicates_ = TDuplicates::dupIgnore;
-  bool case_sensitive_ = false;
-  bool owns_objects_;
+  bool caseSensitive_ = false;
+  bool ownsObjects_;
 };
 
 }  // namespace ht

@@ -118,7 +118,7 @@ std::string FetchToken(std::string& s, std::string_view delimiters, bool skipDel
 // characters can match a delimiter.
 std::string FetchTokenW(WString& s, std::string_view delimiters, bool skipDelimiters);
 
-// S := Value when S is empty, else S + Separator + Value.
+// S becomes Value when S is empty, else S + Separator + Value.
 void AppendDelimited(WString& s, std::string_view value, std::string_view separator);
 
 // Every OldChar of S becomes NewChar, in place.
