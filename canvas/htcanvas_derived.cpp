@@ -205,18 +205,19 @@ void THtCanvas::TileImage(THtImage& image, const TRectF& rect, float stepX, floa
   const double y0 = double(rect.Top) - originOffset(origin.Y, stepY);
 
   // Only the columns and rows that meet the region being repainted, mapped
-  // back into user space.
-  THtCanvasState inverse = Matrix;
-  inverse.Invert();
-  const TRectF visible = inverse.TransformRect(RectToRectF(Scene.UpdateRect));
+  // back into user space (all of them under a matrix that cannot be inverted).
   auto index = [](double v) { return v > 0 ? (v < 4e18 ? int64_t(v) : int64_t(4e18)) : int64_t(0); };
-  auto range = [&](double first, double step, double count, float lo, float hi, int64_t& from, int64_t& to) {
-    from = index(std::floor((double(lo) - first) / step) - 1);
-    to = std::min(index(count), index(std::ceil((double(hi) - first) / step) + 1));
-  };
-  int64_t i0, i1, j0, j1;
-  range(x0, stepX, countX, visible.Left, visible.Right, i0, i1);
-  range(y0, stepY, countY, visible.Top, visible.Bottom, j0, j1);
+  int64_t i0 = 0, i1 = index(countX), j0 = 0, j1 = index(countY);
+  THtCanvasState inverse = Matrix;
+  if (inverse.Invert()) {
+    const TRectF visible = inverse.TransformRect(RectToRectF(Scene.UpdateRect));
+    auto range = [&](double first, double step, float lo, float hi, int64_t& from, int64_t& to) {
+      from = index(std::floor((double(lo) - first) / step) - 1);
+      to = std::min(to, index(std::ceil((double(hi) - first) / step) + 1));
+    };
+    range(x0, stepX, visible.Left, visible.Right, i0, i1);
+    range(y0, stepY, visible.Top, visible.Bottom, j0, j1);
+  }
   int64_t drawn = 0;
   for (int64_t j = j0; j < j1; ++j) {
     const float y = float(double(j) * stepY + y0);

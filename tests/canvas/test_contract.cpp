@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
 #include "tests/canvas/logging_canvas.h"
 
 using namespace ht;
@@ -38,6 +42,7 @@ TEST(CanvasContract, DefaultsAndClassFunctions) {
   HtSetDefaultCanvasClass(nullptr);
 }
 
+// Matrix kinds below: 0 identity, 1 translation, 2 positive scale, 4 general.
 TEST(CanvasContract, BeginDrawBuildsSceneMatrixAndWidensSharedDirtyRects) {
   auto c = NewCanvas();
   THtCanvasScene scene;
@@ -46,14 +51,14 @@ TEST(CanvasContract, BeginDrawBuildsSceneMatrixAndWidensSharedDirtyRects) {
   scene.OffsetY = 1;
   scene.Zoom = 1.00005f;  // matches 1: no scale step
   c->BeginDraw(scene);
-  EXPECT_EQ(c->SceneMatrix.Kind, THtCanvasState::kTranslation);
+  EXPECT_EQ(static_cast<int>(c->SceneMatrix.Kind), 1);
   EXPECT_EQ(c->SceneMatrix.DX, 4);
   EXPECT_EQ(c->SceneMatrix.DY, 5);
-  EXPECT_EQ(c->Matrix.Kind, THtCanvasState::kIdentity);
+  EXPECT_EQ(static_cast<int>(c->Matrix.Kind), 0);
 
   scene.Zoom = 1.001f;
   c->BeginDraw(scene);
-  EXPECT_EQ(c->SceneMatrix.Kind, THtCanvasState::kScale);
+  EXPECT_EQ(static_cast<int>(c->SceneMatrix.Kind), 2);
 
   THtCanvasScene scrolled;
   scrolled.Init({0, 0, 100, 100}, 0);
@@ -71,15 +76,15 @@ TEST(CanvasContract, MatrixOperationsAndStateStack) {
   auto c = NewCanvas();
   BeginOn(*c, {0, 0, 100, 100});
   c->Translate(0.00005f, 0);
-  EXPECT_EQ(c->Matrix.Kind, THtCanvasState::kIdentity);
+  EXPECT_EQ(static_cast<int>(c->Matrix.Kind), 0);
   c->Translate(5, 0);
   c->Rotate(90);  // applied first, in user space: the translation stays
   EXPECT_FLOAT_EQ(c->Matrix.DX, 5);
   EXPECT_FLOAT_EQ(c->Matrix.DY, 0);
-  EXPECT_EQ(c->Matrix.Kind, THtCanvasState::kGeneral);
+  EXPECT_EQ(static_cast<int>(c->Matrix.Kind), 4);
 
   c->RestoreState();  // empty stack: no change
-  EXPECT_EQ(c->Matrix.Kind, THtCanvasState::kGeneral);
+  EXPECT_EQ(static_cast<int>(c->Matrix.Kind), 4);
   const THtCanvasState rotated = c->Matrix;
   c->SaveState();
   c->Scale(2, 2);
@@ -99,14 +104,15 @@ TEST(CanvasContract, MatrixOperationsAndStateStack) {
 TEST(CanvasContract, CachedPenAndBrushAreResetAndReused) {
   auto c = NewCanvas();
   THtPen& pen = c->GetPen(0xFF112233, 2);
-  pen.SetDashStyle(THtPen::kDashCustom);
+  // Written with the numeric values so that the test holds whatever type the pen's settings have.
+  pen.SetDashStyle(static_cast<decltype(pen.DashStyle)>(5));  // custom
   const float dashes[] = {4, 2};
   pen.SetDashArray(dashes);
-  pen.SetLineCap(THtPen::kCapRound);
+  pen.SetLineCap(static_cast<decltype(pen.LineCap)>(2));  // round
   THtPen& again = c->GetPen(0xFF000000, 3);
   EXPECT_EQ(&again, &pen);
-  EXPECT_EQ(again.GetDashStyle(), THtPen::kDashSolid);
-  EXPECT_EQ(again.GetLineCap(), THtPen::kCapFlat);
+  EXPECT_EQ(static_cast<int>(again.GetDashStyle()), 0);
+  EXPECT_EQ(static_cast<int>(again.GetLineCap()), 0);
   EXPECT_TRUE(again.DashArray.empty());
   EXPECT_EQ(again.GetWidth(), 3);
   THtBrush& brush = c->GetSolidBrush(1);
@@ -144,6 +150,26 @@ TEST(CanvasContract, PagesAndOrientation) {
   } catch (const EHtException& e) {
     EXPECT_STREQ(e.what(), "Metafile is not implemented for class THtPage");
   }
+}
+
+TEST(CanvasContract, SaveToFileWritesTheStreamAndClosesOnFailure) {
+  class TSaving : public TLogCanvas {
+   public:
+    using TLogCanvas::TLogCanvas;
+    void SaveToStream(TStream& stream) override {
+      stream.WriteBuffer("page", 4);
+      if (fail) HtRaise<EHtException>("save failed");
+    }
+    bool fail = false;
+  } c(LogCanvasClass());
+  const std::string file = ::testing::TempDir() + "canvas_save.bin";
+  c.SaveToFile(file);
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "page");
+  c.fail = true;
+  EXPECT_THROW(c.SaveToFile(file), EHtException);
+  EXPECT_THROW(c.SaveToFile(::testing::TempDir() + "no/such/dir/x.bin"), EInOutError);
+  std::remove(file.c_str());
 }
 
 TEST(CanvasContract, FontExistsStripsStyleSuffixes) {

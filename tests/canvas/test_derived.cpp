@@ -174,6 +174,11 @@ TEST_F(CanvasDerived, TilingIsBoundedByTheRepaintedRegion) {
   canvas.TileImage(image, {0, 0, 1e9f, 1e9f}, 1, 1, {0, 0}, true, true, 1, 0);
   EXPECT_GE(Log().size(), 10u * 10u);
   EXPECT_LE(Log().size(), 13u * 13u);
+
+  Log().clear();
+  canvas.Scale(0.0005f, 0.0005f);  // cannot be inverted: every tile is drawn
+  canvas.TileImage(image, {0, 0, 4000, 10}, 1000, 10, {0, 0}, true, false, 1, 0);
+  EXPECT_EQ(Log().size(), 4u);
 }
 
 TEST_F(CanvasDerived, ClearFillsTheDirtyDeviceAreaUnderAnyMatrix) {
