@@ -330,7 +330,10 @@ void TMeasure::EvaluateCalc() {
       if (text.size() == 1 && (text[0] == u'+' || text[0] == u'-' || text[0] == u'*' || text[0] == u'/' ||
                                text[0] == u'(' || text[0] == u')')) {
         const char c = char(text[0]);
-        while (!ops.empty() && Rank(ops.back()) <= Rank(c)) {
+        // A minus where an operand is expected is a sign: it completes no
+        // operation to its left, so it pops nothing ("10px * - 2" is -20).
+        const bool unary = expectOperand && c == '-';
+        while (!unary && !ops.empty() && Rank(ops.back()) <= Rank(c)) {
           if (c != ')' && ops.back() == '(') break;
           const char top = Pop(ops, "Pop from empty op stack");
           if (top == '(') break;
@@ -351,7 +354,7 @@ void TMeasure::EvaluateCalc() {
         if (c == ')') {
           expectOperand = false;
         } else {
-          ops.push_back(expectOperand && c == '-' ? 'm' : c);
+          ops.push_back(unary ? 'm' : c);
           expectOperand = true;
         }
         continue;
@@ -360,6 +363,10 @@ void TMeasure::EvaluateCalc() {
       // Reading it as an operand would start this expression over without end.
       if (token.TokenType == TT::ctFunction && EqualsIgnoreCase(text, "calc")) continue;
       expectOperand = false;
+      // An operand that is no length (an unknown word, a comma) counts as 0
+      // rather than as whatever the previous operand or evaluation left.
+      Value = 0;
+      Unit = MU::muPX;
       cursor.Index = 0;
       cursor.Advance(int32_t(i));
       SetFromTokens(cursor);
