@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "markup/htutils_text.h"
 
@@ -19,12 +20,29 @@ constexpr std::array<bool, 256> MakeIdentTable() {
   for (int c = '0'; c <= '9'; ++c) t[c] = true;
   for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
   for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
-  t['-'] = t['\\'] = t['_'] = true;
+  t['-'] = t['_'] = true;
   return t;
 }
-constexpr std::array<bool, 256> kIdentChar = MakeIdentTable();
+// Identifier characters other than the backslash, which starts an escape.
+constexpr std::array<bool, 256> kIdentPlain = MakeIdentTable();
 
-inline bool IsIdentChar(WChar c) { return c > 0xFF || kIdentChar[c]; }
+inline bool IsPlainIdentChar(WChar c) { return c > 0xFF || kIdentPlain[c]; }
+
+// Text := [p, p + n), reusing the string's storage (the source never
+// overlaps it).
+[[gnu::always_inline]] inline void SetText(WString& text, const WChar* p, size_t n) {
+  if (n <= text.capacity()) {
+    text.resize(n);
+    WChar* d = text.data();
+    if (n <= 8) {
+      for (size_t i = 0; i < n; ++i) d[i] = p[i];
+    } else {
+      std::memcpy(d, p, n * sizeof(WChar));
+    }
+  } else {
+    text.assign(p, n);
+  }
+}
 inline bool IsDigit(WChar c) { return c >= u'0' && c <= u'9'; }
 inline bool IsAsciiLetter(WChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 inline bool IsHexDigit(WChar c) {
@@ -46,6 +64,7 @@ void AppendCodePoint(WString& Text, uint32_t CodePoint) {
 }
 
 TCSSTokenizer::TCSSTokenizer(WString Text) : Parser(std::move(Text)) {
+  Token.Text.reserve(32);
   base_ = Parser.Text().data();
   cur_ = Parser.CurrentPtr();
   end_ = Parser.EndPtr();
@@ -72,7 +91,7 @@ bool TCSSTokenizer::NextToken() {
       Token.TokenType = TT::ctSpace;
       ++cur_;
       while (cur_ < end_ && *cur_ <= 0x20 && *cur_ != 0) ++cur_;
-      Token.Text.assign(start, cur_);
+      SetText(Token.Text, start, size_t(cur_ - start));
       result = cur_ < end_ && *cur_ != 0;
       break;
     case u'"': case u'\'':
@@ -126,13 +145,12 @@ bool TCSSTokenizer::NextToken() {
       break;
   }
   Token.EndPos = int32_t(cur_ - base_);
-  Parser.Advance(cur_ - Parser.CurrentPtr());
   return result;
 }
 
 void TCSSTokenizer::ReadSingle(TCSSTokenType Type) {
   Token.TokenType = Type;
-  Token.Text.assign(cur_, 1);
+  SetText(Token.Text, cur_, 1);
   ++cur_;
 }
 
@@ -167,7 +185,7 @@ void TCSSTokenizer::ReadIdent() {
   bool escaped = false;
   WString& text = Token.Text;
   for (;;) {
-    while (cur_ < end_ && IsIdentChar(*cur_) && *cur_ != u'\\') ++cur_;
+    while (cur_ < end_ && IsPlainIdentChar(*cur_)) ++cur_;
     if (cur_ >= end_ || *cur_ != u'\\') break;
     // An escape: keep the plain run before it, then the escaped character.
     if (!escaped) text.clear();
@@ -182,7 +200,7 @@ void TCSSTokenizer::ReadIdent() {
   if (escaped)
     text.append(run, cur_);
   else
-    text.assign(run, cur_);
+    SetText(text, run, size_t(cur_ - run));
   Token.TokenType = text.empty() ? TT::ctSpace : TT::ctIdent;
   if (cur_ < end_ && *cur_ == u'(') {
     if (text.size() == 3 && Lower(text[0]) == u'u' && Lower(text[1]) == u'r' && Lower(text[2]) == u'l') {
@@ -291,7 +309,7 @@ void TCSSTokenizer::ReadNumber() {
       while (cur_ < end_ && IsHexDigit(*cur_)) ++cur_;
     }
   }
-  Token.Text.assign(start, cur_);
+  SetText(Token.Text, start, size_t(cur_ - start));
 }
 
 void TCSSTokenizer::ReadComment() {

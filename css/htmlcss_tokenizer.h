@@ -41,12 +41,17 @@ class TCSSTokenizer {
  public:
   // Skips leading characters up to U+0020.
   explicit TCSSTokenizer(WString Text);
+  TCSSTokenizer(const TCSSTokenizer&) = delete;
+  TCSSTokenizer& operator=(const TCSSTokenizer&) = delete;
 
   // Reads the next token into Token. False at the end of the text (AtEnd is
   // then set and Token unchanged), and also for a white-space token that
   // reaches the end (Token is filled then).
   bool NextToken();
 
+  // The scanner over the text. The tokenizer scans the text directly and
+  // moves Parser's cursor only where it reads through it (numbers), so token
+  // positions come from StartPos and EndPos, not from Parser.
   TStringParser Parser;
   TCSSToken Token;
   bool AtEnd = false;
