@@ -180,6 +180,27 @@ const TRow kTable[] = {
     {"font-kerning", 164, 'K', 0, 0, 0, "TFontKerningMode", ""},
 };
 
+// The keyword enumerations and the prefixes of their value names.
+const std::pair<const char*, const char*> kPrefixes[] = {
+    {"TDisplayStyle", "ds"}, {"TFloat", "f"}, {"TCSSPointerEvents", "pe"}, {"TElementPosition", "ep"},
+    {"TCSSAppearance", "ca"}, {"TCSSTableLayout", "tl"}, {"TCSSTextOverflow", "to"}, {"TCSSDraggable", "dg"},
+    {"TCSSTextDecorationStyle", "ts"}, {"TCSSTextDecorationLine", "tl"}, {"TCSSPageBreak", "pb"},
+    {"TElementResize", "er"}, {"TLineStyle", "ls"}, {"TCSSFlexDirection", "fd"}, {"TCSSJustifyContent", "jc"},
+    {"TCSSAlignItems", "ai"}, {"TCSSFlexWrap", "fw"}, {"TCSSTextTransform", "ctt"}, {"TCSSCursor", "ec"},
+    {"TBorderCollapse", "bc"}, {"THAlign", "th"}, {"TCSSFontStyle", "cfs"}, {"TCSSFontWeight", "fw"},
+    {"TListStyleType", "lst"}, {"TBoxSizing", "bs"}, {"TVAlign", "va"}, {"TElementOverflow", "eo"},
+    {"TBackgroundRepeat", "br"}, {"TBackgroundAttachment", "ba"}, {"TBackgroundOrigin", "bo"},
+    {"TCSSWritingMode", "wm"}, {"TCSSVisibility", "cv"}, {"TCSSDirection", "cd"}, {"TCSSWordWrap", "ww"},
+    {"TCSSWordBreak", "wb"}, {"TCSSBreakAfter", "cba"}, {"TWhiteSpace", "ws"}, {"TCSSHyphens", "ch"},
+    {"TCSSTiming", "tm"}, {"TCSSListStylePosition", "lsp"}, {"TFontKerningMode", "km"},
+};
+
+std::string PrefixOf(const std::string& enumeration) {
+  for (const auto& [name, prefix] : kPrefixes)
+    if (enumeration == name) return prefix;
+  return "";
+}
+
 TCSSPropKind KindOf(char c) {
   switch (c) {
     case 'L': return TCSSPropKind::pkLength;
@@ -205,6 +226,7 @@ TEST_F(CSSPropsTest, EveryRowAsDesigned) {
     EXPECT_EQ(rec->NeedsLayout, row.Layout);
     EXPECT_EQ(rec->Default, (row.Id == 97 || row.Id == 142) ? 1.0f : 0.0f);
     EXPECT_EQ(rec->KeywordType ? std::string(rec->KeywordType->Name) : std::string(), row.Keywords);
+    EXPECT_EQ(rec->KeywordPrefix, PrefixOf(row.Keywords));
     std::string members;
     for (const TCSSPropRec* m : rec->Members) members += (members.empty() ? "" : " ") + WideToUtf8(m->Name);
     EXPECT_EQ(members, row.Members);
@@ -213,6 +235,18 @@ TEST_F(CSSPropsTest, EveryRowAsDesigned) {
   for (const TRow& row : kTable) EXPECT_FALSE((row.Id >= 124 && row.Id <= 140 && row.Id != 133));
   EXPECT_EQ(FindCSSProperty(u"Display"), nullptr);  // keys compare exactly
   EXPECT_EQ(FindCSSProperty(u"foo"), nullptr);
+}
+
+TEST_F(CSSPropsTest, DeclaredNameAndKeywordInAnyCase) {
+  // The parser looks the name up lower-cased; the keyword matches in any case.
+  WString name = u"Display";
+  for (WChar& c : name) c = AsciiLower(c);
+  const TCSSPropRec* display = FindCSSProperty(name);
+  ASSERT_NE(display, nullptr);
+  EXPECT_EQ(display->Id, 1);
+  int ordinal = -1;
+  ASSERT_TRUE(display->MatchKeyword(u"Inline-Block", ordinal));
+  EXPECT_EQ(TDisplayStyle(ordinal), TDisplayStyle::dsInlineBlock);
 }
 
 TEST_F(CSSPropsTest, KeywordsMatchPrefixAndNameWithoutDashes) {
