@@ -279,7 +279,9 @@ TEST_F(CSSPropsTest, KeywordsMatchPrefixAndNameWithoutDashes) {
     int ordinal = -1;
     const bool found = rec->MatchKeyword(c.Keyword, ordinal);
     EXPECT_EQ(found, c.Ordinal >= 0);
-    if (found) EXPECT_EQ(ordinal, c.Ordinal);
+    if (found) {
+      EXPECT_EQ(ordinal, c.Ordinal);
+    }
   }
 }
 
