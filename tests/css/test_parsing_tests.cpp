@@ -187,20 +187,27 @@ constexpr TByDesign kByDesign[] = {
 };
 
 TEST(CSSParsingTestsTest, WellFormedTokensAgree) {
-  const TJson file = csstest::ReadJsonFile(kDir + "component_value_list.json");
   int agreed = 0;
-  for (size_t i = 0; i + 1 < file.Items.size(); i += 2) {
-    TFlat expected;
-    for (const TJson& v : file.Items[i + 1].Items) Flatten(v, expected);
-    if (expected.Error || expected.Unsupported) continue;
-    const std::string input = WideToUtf8(file.Items[i].String);
-    bool byDesign = false;
-    for (const TByDesign& d : kByDesign) byDesign |= input.rfind(d.Start, 0) == 0;
-    if (byDesign) continue;
-    EXPECT_EQ(Ours(file.Items[i].String), expected.Items) << input;
-    ++agreed;
+  for (const char* name : {"component_value_list.json", "one_component_value.json"}) {
+    const bool list = std::string(name) == "component_value_list.json";
+    const TJson file = csstest::ReadJsonFile(kDir + name);
+    for (size_t i = 0; i + 1 < file.Items.size(); i += 2) {
+      TFlat expected;
+      if (list) {
+        for (const TJson& v : file.Items[i + 1].Items) Flatten(v, expected);
+      } else {
+        Flatten(file.Items[i + 1], expected);
+      }
+      if (expected.Error || expected.Unsupported) continue;
+      const std::string input = WideToUtf8(file.Items[i].String);
+      bool byDesign = false;
+      for (const TByDesign& d : kByDesign) byDesign |= input.rfind(d.Start, 0) == 0;
+      if (byDesign) continue;
+      EXPECT_EQ(Ours(file.Items[i].String), expected.Items) << input;
+      ++agreed;
+    }
   }
-  EXPECT_GE(agreed, 7);
+  EXPECT_GE(agreed, 11);
 }
 
 // Representative differences from the suite, which reads these the way
