@@ -1,5 +1,6 @@
 #include "css/htmlcss_measure.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -55,6 +56,15 @@ int Rank(char op) {
     case '(': return -1;
     default: return 2;
   }
+}
+
+// A double as a float; values beyond the float range saturate and NaN
+// gives 0, so hostile numbers never reach an out-of-range conversion.
+float ToFloat(double x) {
+  if (!(x == x)) return 0;
+  if (x > FLT_MAX) return FLT_MAX;
+  if (x < -FLT_MAX) return -FLT_MAX;
+  return float(x);
 }
 
 template <class T>
@@ -194,7 +204,7 @@ void TMeasure::SetAsText(std::string_view Text) {
     return;
   }
   Unit = MU::muNone;
-  SetValue(float(iStrToFloat(Text.substr(0, n))));
+  SetValue(ToFloat(iStrToFloat(Text.substr(0, n))));
   const char c = n < Text.size() ? Text[n] : '\0';
   const char d = n + 1 < Text.size() ? Text[n + 1] : '\0';
   switch (c) {
@@ -219,7 +229,7 @@ void TMeasure::SetAsText(std::string_view Text) {
           if (readable && exponent < 100000) exponent = exponent * 10 + (ch - '0');
         }
         if (!readable) exponent = 0;
-        Value = float(double(Value) * std::pow(10.0, negative ? -exponent : exponent));
+        Value = ToFloat(double(Value) * std::pow(10.0, negative ? -exponent : exponent));
       }
       break;
     case 'i': if (d == 'n') Unit = MU::muIN; break;
@@ -296,12 +306,12 @@ double TMeasure::Unrounded(bool& EmAtZoomOne) {
 
 float TMeasure::ToPixels() {
   bool emAtZoomOne;
-  return float(Unrounded(emAtZoomOne));
+  return ToFloat(Unrounded(emAtZoomOne));
 }
 
 int32_t TMeasure::ToPixelsRounded() {
   bool emAtZoomOne;
-  const float pixels = float(Unrounded(emAtZoomOne));
+  const float pixels = ToFloat(Unrounded(emAtZoomOne));
   if (emAtZoomOne) {
     const int64_t r = RoundEven(pixels);
     return r > INT32_MAX ? INT32_MAX : r < INT32_MIN ? INT32_MIN : int32_t(r);

@@ -2,6 +2,7 @@
 // calc().
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <memory>
 
 #include "css/htmlcss_measure.h"
@@ -160,6 +161,7 @@ TEST(CSSMeasureTest, TextInAndOut) {
       {"5vh", 5, TMeasureUnit::muVH, false},     {"-2.5", -2.5f, TMeasureUnit::muNone, false},
       {"2e-1", 0.2f, TMeasureUnit::muNone, false}, {"2PX", 2, TMeasureUnit::muNone, false},
       {"auto", 0, TMeasureUnit::muPX, true},
+      {"1e99999", FLT_MAX, TMeasureUnit::muNone, false},  // saturates
   };
   for (const TCase& c : cases) {
     TMeasure m;
