@@ -183,8 +183,20 @@ class TCSSVariable : public THtObject {
   TCSSTokens Tokens;
 };
 
-// The @keyframes rules of a sheet by animation name.
-class TCSSKeyFrameMap : public THtObject {};
+// The sections of one @keyframes rule keyed by integer percent.
+class TCSSKeyFrameList : public TIDList {
+ public:
+  WString Name;  // the animation name
+};
+
+// The @keyframes rules of a sheet by animation name. The dictionary does not
+// own its lists; Owned holds every list and keyframe section added.
+class TCSSKeyFrameMap : public THtObjectDictionary<TCSSKeyFrameList, HtMemberKey<&TCSSKeyFrameList::Name>, false> {
+ public:
+  TCSSKeyFrameMap()
+      : THtObjectDictionary<TCSSKeyFrameList, HtMemberKey<&TCSSKeyFrameList::Name>, false>(16) {}
+  std::vector<std::unique_ptr<THtObject>> Owned;
+};
 
 // A dictionary of selector lists keyed by their Name; in pseudo mode the
 // lists are kept by pseudo-class instead.

@@ -22,15 +22,75 @@ class TStyledHTMLNode;
 // Class reference (virtual constructor) of computed styles.
 using TBaseElementStyleClass = THtClassRef<TBaseElementStyle>;
 
-// Background layers of a style: colour, gradient stops, image, position,
-// size, origin and attachment.
-class TElementBackground : public THtObject {};
+class TAbstractAnimation;  // a value animation that drives a transition
+class TBaseHtImage;        // the canvas's image (not owned here)
 
-// A running or pending transition of one property.
-class TCSSTransition : public THtObject {};
+#define HT_GRADIENT_DIRECTION(X) X(gsTop) X(gsLeft) X(gsRight) X(gsBottom) X(gsTopLeft) X(gsTopRight) \
+  X(gsBottomLeft) X(gsBottomRight)
+HT_DEFINE_ENUM(TGradientDirection, uint8_t, HT_GRADIENT_DIRECTION)
+#undef HT_GRADIENT_DIRECTION
 
-// The keyframe animation of an element with its timing.
-class TCSSAnimation : public THtObject {};
+struct TGradientStop {
+  TMeasure Position;  // auto when not given
+  uint32_t Colour = 0;
+};
+
+struct TGradient {
+  uint8_t GradientKind = 0;  // 0 linear, 1 radial
+  TMeasure CenterX, CenterY;  // radial centre
+  TGradientDirection Direction = TGradientDirection::gsTop;
+  float Angle = 180;  // degrees
+  std::vector<TGradientStop> Stops;
+};
+
+// The parsed background of a computed style.
+class TElementBackground : public THtObject {
+ public:
+  WString ImageURL;   // as written; empty for none
+  WString LoadedURL;  // the reference of the image loaded now
+  TBaseHtImage* Image = nullptr;
+  TGradient Gradient;
+  TBackgroundRepeat Repeat = TBackgroundRepeat::brRepeat;
+  TBackgroundOrigin Origin = TBackgroundOrigin::boPaddingBox;
+  TBackgroundAttachment Attachment = TBackgroundAttachment::baScroll;
+  TBackgroundSize SizeKind = TBackgroundSize::bsAuto;
+  TMeasure SizeWidth, SizeHeight;
+  TMeasure PositionX, PositionY;
+  std::string BaseURL;  // of the sheet the image declaration came from
+};
+
+// The transition of one property of a style.
+class TCSSTransition : public THtObject {
+ public:
+  WString Name;          // the property name; the list's sort key
+  int32_t Duration = 0;  // ms
+  int32_t Delay = -1;    // ms; -1 when none was given
+  uint32_t Colour = 0;   // current value of a running colour transition
+  float Number = 0;      // current value of a running numeric one (px for lengths)
+  TCSSTiming Timing = TCSSTiming::tmEase;
+  const TCSSPropRec* PropRec = nullptr;  // null for "all"
+  bool Running = false;
+  TAbstractAnimation* Animation = nullptr;  // set by the driver
+};
+
+using TCSSAnimationSteps = std::vector<int32_t>;
+
+// The keyframe animation of an element.
+class TCSSAnimation : public THtObject {
+ public:
+  int32_t CurrentIndex = 0;
+  int32_t NextIndex = 0;
+  bool StepTaken = false;
+  WString Name;
+  int32_t Duration = 0;  // ms, one pass
+  int32_t Delay = 0;     // ms
+  TCSSTiming Timing = TCSSTiming::tmEase;
+  int32_t Elapsed = 0;     // ms into the pass; -1 between passes
+  int32_t Iterations = 1;  // -1 for infinite
+  bool Running = false;
+  TCSSAnimationSteps KeyPercents;
+  int32_t StepDuration = 0;  // ms
+};
 
 // One entry of the value snapshot.
 struct TCSSPropValueRec {
