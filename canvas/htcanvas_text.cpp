@@ -1,0 +1,292 @@
+#include "canvas/htcanvas_text.h"
+
+#include <mutex>
+
+#include "markup/htutils_parser.h"
+
+namespace ht {
+
+// ---------------------------------------------------------------------------
+// Case mapping
+// ---------------------------------------------------------------------------
+
+WChar HtWideUpperChar(WChar c) {
+  if (c < 0x80) return AsciiUpper(c);
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return WChar(c - 0x20);                // Latin-1
+  if (c == 0xFF) return 0x178;
+  if (c >= 0x100 && c <= 0x17F && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
+    // Latin Extended-A pairs: even upper, odd lower, except 0x139..0x148 and
+    // 0x179..0x17E where the pairs start on odd codes.
+    const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if (oddUpper ? (c % 2 == 0) : (c % 2 == 1)) return WChar(c - 1);
+    return c;
+  }
+  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return WChar(c - 0x20);              // Greek
+  if (c >= 0x430 && c <= 0x44F) return WChar(c - 0x20);                              // Cyrillic
+  if (c >= 0x450 && c <= 0x45F) return WChar(c - 0x50);
+  if (((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F)) && c % 2 == 1)
+    return WChar(c - 1);
+  return c;
+}
+
+WChar HtWideLowerChar(WChar c) {
+  if (c < 0x80) return AsciiLower(c);
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return WChar(c + 0x20);
+  if (c == 0x178) return 0xFF;
+  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x138 && c != 0x149 && c != 0x17F) {
+    const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if (oddUpper ? (c % 2 == 1) : (c % 2 == 0)) return WChar(c + 1);
+    return c;
+  }
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return WChar(c + 0x20);
+  if (c >= 0x410 && c <= 0x42F) return WChar(c + 0x20);
+  if (c >= 0x400 && c <= 0x40F) return WChar(c + 0x50);
+  if (((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F)) && c % 2 == 0)
+    return WChar(c + 1);
+  return c;
+}
+
+WString HtWideUpper(WStringView s) {
+  WString r(s);
+  for (WChar& c : r) c = HtWideUpperChar(c);
+  return r;
+}
+
+WString HtWideLower(WStringView s) {
+  WString r(s);
+  for (WChar& c : r) c = HtWideLowerChar(c);
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Runs
+// ---------------------------------------------------------------------------
+
+const THtTextRunClass THtTextRun::ClassRef{"THtTextRun", nullptr, &HtFactory<THtTextRun, THtTextRun>};
+
+namespace {
+
+constexpr bool IsAsciiDigit(WChar c) { return c >= u'0' && c <= u'9'; }
+constexpr bool IsAsciiAlnum(WChar c) {
+  return IsAsciiDigit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+constexpr bool IsAsciiPunct(WChar c) {
+  return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
+}
+constexpr bool IsHighSurrogate(WChar c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(WChar c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Characters that end a word: tab, LF, CR, space .. "&", "(" .. "/", ":" .. "?"
+// and the no-break space.
+constexpr bool IsWordStop(WChar c) {
+  return c == 9 || c == 10 || c == 13 || (c >= 32 && c <= 38) || (c >= 40 && c <= 47) ||
+         (c >= 58 && c <= 63) || c == 160;
+}
+
+// Characters that continue a punctuation run.
+constexpr bool ContinuesPunctuation(WChar c) {
+  if (c < 64) return c != 9 && c != 10 && c != 13 && c != 32 && !IsAsciiDigit(c);
+  return (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
+}
+
+constexpr bool IsClosingAfterCJK(WChar c) {
+  return c == u'!' || c == u')' || c == u',' || c == u'.' || c == u':' || c == u';' || c == u'?' ||
+         c == u']' || c == u'}';
+}
+
+// Scans the piece starting at I (< N); sets flags and kind and returns the
+// index after its last unit.
+size_t ScanRun(const WChar* s, size_t n, size_t i, int32_t& flags, TRunKind& kind) {
+  const WChar c = s[i];
+  size_t j = i + 1;
+  auto repeat = [&](WChar ch) {
+    while (j < n && s[j] == ch) ++j;
+  };
+  flags = 0;
+  kind = TRunKind::rkSeparator;
+  switch (c) {
+    case 9:
+      repeat(9);
+      flags = THtTextRun::rfTab | 0x1B;
+      return j;
+    case 10:
+    case 13:
+      if (j < n && s[j] == (c == 13 ? 10 : 13)) ++j;
+      flags = 0x3B;
+      return j;
+    case 32:
+      repeat(32);
+      flags = 0x1B;
+      return j;
+    case 160:
+      repeat(160);
+      flags = THtTextRun::rfBlank;
+      return j;
+    default:
+      break;
+  }
+  if (IsAsciiDigit(c)) {
+    kind = TRunKind::rkNumber;
+    while (j < n) {
+      const WChar d = s[j];
+      if (IsAsciiAlnum(d) || GetCharClass(d) == 0) {
+        ++j;
+      } else if ((d == u',' || d == u'.') && IsAsciiAlnum(s[j - 1]) && j + 1 < n && IsAsciiAlnum(s[j + 1])) {
+        ++j;
+      } else {
+        break;
+      }
+    }
+    return j;
+  }
+  if (IsAsciiPunct(c)) {
+    if (c == u'/') {
+      flags = THtTextRun::rfBreakBefore;
+      return j;
+    }
+    if (c == u'!' || c == u'%' || c == u',' || c == u'-' || c == u'?') {
+      // "3-4" and "1,5" are not split.
+      if ((c == u',' || c == u'-') && i > 0 && IsAsciiDigit(s[i - 1]) && j < n && IsAsciiDigit(s[j])) {
+        kind = TRunKind::rkNumber;
+      } else {
+        flags = THtTextRun::rfBreakAfter;
+      }
+      return j;
+    }
+    while (j < n && ContinuesPunctuation(s[j])) ++j;
+    return j;
+  }
+  if (HtIsCJKRunChar(c)) {
+    kind = TRunKind::rkLetters;
+    flags = THtTextRun::rfBreakBefore;
+    if (j >= n || !IsClosingAfterCJK(s[j])) flags |= THtTextRun::rfBreakAfter;
+    return j;
+  }
+  // A word.
+  const int cls = GetCharClass(c);
+  kind = static_cast<TRunKind>(cls);
+  bool afterHigh = IsHighSurrogate(c);
+  while (j < n) {
+    const WChar d = s[j];
+    // A surrogate pair is one character: its low half never starts a run.
+    if (afterHigh && IsLowSurrogate(d)) {
+      afterHigh = false;
+      ++j;
+      continue;
+    }
+    if (IsWordStop(d) || HtIsCJKRunChar(d)) break;
+    const int dc = GetCharClass(d);
+    if (dc == cls ||
+        (cls == 0 && (d == u'\'' || d == u'-' || IsAsciiDigit(d) || d == u'_' || d == u'`')) ||
+        IsHighSurrogate(d)) {
+      afterHigh = IsHighSurrogate(d);
+      ++j;
+    } else {
+      break;
+    }
+  }
+  return j;
+}
+
+}  // namespace
+
+void HtSplitText(WStringView text, THtTextRuns& runs, const THtTextRunClass& runClass) {
+  const WChar* s = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    int32_t flags;
+    TRunKind kind;
+    const size_t j = ScanRun(s, n, i, flags, kind);
+    THtTextRun& run = runs.Add(runClass.Create());
+    run.Start = int32_t(i + 1);
+    run.Len = int32_t(j - i);
+    run.RunFlags = flags;
+    run.RunKind = kind;
+    i = j;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Languages
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct LanguageRegistry {
+  std::mutex lock;
+  std::unordered_map<WString, std::unique_ptr<THtLanguage>> items;
+};
+
+LanguageRegistry& Languages() {
+  static LanguageRegistry registry;
+  return registry;
+}
+
+// Й counts as a vowel here.
+bool IsRussianVowel(WChar c) {
+  switch (c) {
+    case u'Ё': case u'А': case u'Е': case u'И': case u'Й': case u'О':
+    case u'У': case u'Ы': case u'Э': case u'Ю': case u'Я':
+      return true;
+    default:
+      return false;
+  }
+}
+
+void HyphenateRussian(const WString& u, std::vector<int32_t>& positions) {
+  const int32_t n = int32_t(u.size());
+  auto v = [&](int32_t i) { return IsRussianVowel(u[size_t(i - 1)]); };  // pos1
+  int32_t vowels = 0;
+  for (int32_t i = 1; i <= n; ++i) vowels += v(i);
+  if (vowels < 2) return;
+  int32_t e = 1;
+  for (int32_t i = n; i >= 2; --i)
+    if (v(i)) {
+      e = i;
+      break;
+    }
+  e = std::min(e, n - 1);
+  int32_t i = 1;
+  while (i < e) {
+    const bool a = v(i);
+    while (i <= e && v(i) == a) ++i;
+    ++i;
+    if (a && i <= e && v(i))
+      while (i <= e && v(i)) ++i;
+    if (i <= e && u[size_t(i - 1)] == u'Й' && v(i - 1)) ++i;
+    if (i <= e) positions.push_back(i);
+  }
+}
+
+}  // namespace
+
+THtLanguage& THtLanguage::GetLanguage(WStringView code) {
+  LanguageRegistry& r = Languages();
+  std::lock_guard guard(r.lock);
+  auto it = r.items.find(WString(code));
+  if (it == r.items.end()) it = r.items.emplace(WString(code), std::make_unique<THtLanguage>(WString(code))).first;
+  return *it->second;
+}
+
+void THtLanguage::Hyphenate(WStringView word, std::vector<int32_t>& positions) const {
+  positions.clear();
+  if (word.size() <= 3) return;
+  const WString u = HtWideUpper(word);
+  if (Exceptions) {
+    auto it = Exceptions->find(u);
+    if (it != Exceptions->end()) {
+      positions = it->second;
+      return;
+    }
+  }
+  if (Code == u"ru") HyphenateRussian(u, positions);
+}
+
+void HtFinalizeLanguages() {
+  LanguageRegistry& r = Languages();
+  std::lock_guard guard(r.lock);
+  r.items.clear();
+}
+
+}  // namespace ht

@@ -1,0 +1,399 @@
+#include "css/htmlcss_measure.h"
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "css/htmlcss_node.h"
+#include "css/htmlcss_style.h"
+#include "markup/htutils_text.h"
+
+namespace ht {
+
+namespace {
+
+using MF = TMeasureFlag;
+using MU = TMeasureUnit;
+using TT = TCSSTokenType;
+
+bool EqualsIgnoreCase(WStringView a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != WChar(AsciiLower(b[i]))) return false;
+  return true;
+}
+
+// A keyword that sets a number and a unit, with an optional position flag.
+struct TLengthKeyword {
+  const char* Name;
+  float Value;
+  MU Unit;
+  int Flag;  // a TMeasureFlag, or -1
+};
+
+constexpr TLengthKeyword kLengthKeywords[] = {
+    {"left", 0, MU::muPercent, int(MF::mfLeft)},     {"top", 0, MU::muPercent, int(MF::mfTop)},
+    {"center", 50, MU::muPercent, int(MF::mfCenter)}, {"right", 100, MU::muPercent, int(MF::mfRight)},
+    {"bottom", 100, MU::muPercent, int(MF::mfBottom)}, {"smaller", 80, MU::muPercent, -1},
+    {"larger", 120, MU::muPercent, -1},              {"thin", 1, MU::muPX, -1},
+    {"medium", 2, MU::muPX, -1},                     {"thick", 3, MU::muPX, -1},
+    {"xx-small", 9, MU::muPX, -1},                   {"x-small", 10, MU::muPX, -1},
+    {"small", 14, MU::muPX, -1},                     {"large", 22, MU::muPX, -1},
+    {"x-large", 24, MU::muPX, -1},                   {"xx-large", 26, MU::muPX, -1},
+};
+
+constexpr const char* kUnitSuffix[] = {"px", "%", "in", "mm", "pt", "cm", "em", "ex",
+                                       "pc", "ms", "s", "rem", "vw", "vh", "deg", ""};
+
+// calc() operator precedence; lower binds tighter.
+int Rank(char op) {
+  switch (op) {
+    case 'm': return 0;
+    case '*': case '/': return 1;
+    case '+': case '-': return 2;
+    case ')': return 3;
+    case '(': return -1;
+    default: return 2;
+  }
+}
+
+// A double as a float; values beyond the float range saturate and NaN
+// gives 0, so hostile numbers never reach an out-of-range conversion.
+float ToFloat(double x) {
+  if (!(x == x)) return 0;
+  if (x > FLT_MAX) return FLT_MAX;
+  if (x < -FLT_MAX) return -FLT_MAX;
+  return float(x);
+}
+
+template <class T>
+T Pop(std::vector<T>& stack, const char* message) {
+  if (stack.empty()) throw EHtException(message);
+  T top = stack.back();
+  stack.pop_back();
+  return top;
+}
+
+}  // namespace
+
+void TMeasure::Init(TBaseElementStyle* AStyle) {
+  Value = 0;
+  Unit = MU::muNone;
+  Flags = {};
+  Style = AStyle;
+  Base = nullptr;
+  Calc = nullptr;
+}
+
+void TMeasure::Assign(const TMeasure& Source) {
+  Value = Source.Value;
+  Unit = Source.Unit;
+  Flags = Source.Flags;
+  Calc = Source.Calc;
+  Base = Source.Base;
+}
+
+void TMeasure::SetAuto(bool Auto) {
+  if (Auto) {
+    Flags.Exclude(MF::mfNotAuto);
+    Calc = nullptr;
+  } else {
+    Flags.Include(MF::mfNotAuto);
+  }
+}
+
+void TMeasure::SetValue(float X) {
+  if (X == Value) return;
+  Value = X;
+  Flags.Include(MF::mfNotAuto);
+  if (X == 0)
+    Flags.Include(MF::mfZero);
+  else
+    Flags.Exclude(MF::mfZero);
+  Flags.Exclude(MF::mfInitial);
+  Calc = nullptr;
+}
+
+void TMeasure::SetPixels(float X) {
+  SetValue(X);
+  Flags.Include(MF::mfNotAuto);
+  Unit = MU::muPX;
+}
+
+void TMeasure::SetIntPixels(int32_t N) { SetPixels(float(N)); }
+
+void TMeasure::SetFromTokens(const TCSSTokenSequence& Cursor) {
+  Flags = {MF::mfNotAuto};
+  Calc = nullptr;
+  if (!Cursor.Current) return;
+  const TCSSToken& token = *Cursor.Current;
+  switch (token.TokenType) {
+    case TT::ctNumber:
+      SetValue(token.Number);
+      Unit = MU::muPX;  // a bare number counts as pixels
+      return;
+    case TT::ctPercentage:
+      SetValue(token.Number);
+      Unit = MU::muPercent;
+      return;
+    case TT::ctDimension:
+      SetValue(token.Number);
+      Unit = token.Unit;
+      return;
+    case TT::ctFunction:
+      if (EqualsIgnoreCase(token.Text, "calc")) {
+        Flags = {MF::mfNotAuto};
+        Calc = Cursor.Tokens;
+      } else {
+        Flags = {};
+      }
+      return;
+    case TT::ctIdent:
+      break;
+    default:
+      return;
+  }
+  const WString& text = token.Text;
+  if (EqualsIgnoreCase(text, "auto")) {
+    Value = 0;
+    Flags = {};
+  } else if (EqualsIgnoreCase(text, "inherit")) {
+    Flags.Include(MF::mfInherit);
+  } else if (EqualsIgnoreCase(text, "initial")) {
+    Flags.Include(MF::mfInitial).Exclude(MF::mfNotAuto);
+  } else if (EqualsIgnoreCase(text, "normal")) {
+    Flags = {MF::mfNotAuto, MF::mfInitial};
+    Unit = MU::muNone;
+    Value = 0;
+  } else if (text == u"none") {
+    Flags = {};
+  } else {
+    for (const TLengthKeyword& k : kLengthKeywords) {
+      if (!EqualsIgnoreCase(text, k.Name)) continue;
+      SetValue(k.Value);
+      Unit = k.Unit;
+      if (k.Flag >= 0) Flags.Include(TMeasureFlag(k.Flag));
+      return;
+    }
+  }
+}
+
+void TMeasure::SetAsText(std::string_view Text) {
+  if (Text.empty()) return;
+  if (Text == "auto") {
+    SetAuto(true);
+    Value = 0;
+    return;
+  }
+  if (Text == "inherit") {
+    Flags.Include(MF::mfNotAuto).Include(MF::mfInherit);
+    return;
+  }
+  const bool wasAuto = IsAuto();
+  const float oldValue = Value;
+  auto restore = [&] {
+    SetAuto(wasAuto);
+    Value = oldValue;
+  };
+  Flags.Include(MF::mfNotAuto).Exclude(MF::mfInherit);
+  size_t n = 0;
+  while (n < Text.size() && (Text[n] == '-' || Text[n] == '.' || (Text[n] >= '0' && Text[n] <= '9'))) ++n;
+  if (n == 0) {
+    restore();
+    return;
+  }
+  Unit = MU::muNone;
+  SetValue(ToFloat(iStrToFloat(Text.substr(0, n))));
+  const char c = n < Text.size() ? Text[n] : '\0';
+  const char d = n + 1 < Text.size() ? Text[n + 1] : '\0';
+  switch (c) {
+    case '%': Unit = MU::muPercent; break;
+    case 'c': if (d == 'm') Unit = MU::muCM; break;
+    case 'e':
+      if (d == 'm') {
+        Unit = MU::muEM;
+      } else if (d == 'x') {
+        Unit = MU::muEX;
+      } else if (d == '-' || (d >= '0' && d <= '9')) {
+        // An exponent: the run of "-" and digits after the "e".
+        size_t end = n + 1;
+        while (end < Text.size() && (Text[end] == '-' || (Text[end] >= '0' && Text[end] <= '9'))) ++end;
+        std::string_view run = Text.substr(n + 1, end - n - 1);
+        const bool negative = run.front() == '-';
+        if (negative) run.remove_prefix(1);
+        int32_t exponent = 0;
+        bool readable = !run.empty();
+        for (char ch : run) {
+          if (ch < '0' || ch > '9') readable = false;
+          if (readable && exponent < 100000) exponent = exponent * 10 + (ch - '0');
+        }
+        if (!readable) exponent = 0;
+        Value = ToFloat(double(Value) * std::pow(10.0, negative ? -exponent : exponent));
+      }
+      break;
+    case 'i': if (d == 'n') Unit = MU::muIN; break;
+    case 'm': if (d == 'm') Unit = MU::muMM; break;
+    case 'p':
+      if (d == 'x') Unit = MU::muPX;
+      else if (d == 't') Unit = MU::muPt;
+      else if (d == 'c') Unit = MU::muPC;
+      break;
+    case 'r': Unit = MU::muREM; break;
+    case 's': Unit = MU::muS; break;
+    case 'v':
+      if (d == 'w') Unit = MU::muVW;
+      else if (d == 'h') Unit = MU::muVH;
+      break;
+    default: break;
+  }
+}
+
+std::string TMeasure::GetAsText() const {
+  if (IsAuto()) return "auto";
+  if (Flags.Contains(MF::mfZero)) return "0";
+  std::string text = FormatFloatDot("0.###", Value);
+  for (char& ch : text)
+    if (ch == ',') ch = '.';
+  return text + kUnitSuffix[size_t(Unit) < std::size(kUnitSuffix) ? size_t(Unit) : 15];
+}
+
+double TMeasure::Unrounded(bool& EmAtZoomOne) {
+  EmAtZoomOne = false;
+  if (IsAuto()) return 0;
+  if (Flags.Contains(MF::mfZero) && !Calc) return 0;
+  if (Calc) EvaluateCalc();
+  const double z = Style ? Style->Zoom : 1.0;
+  const double v = Value;
+  TStyledHTMLNode* element = Style ? Style->Element : nullptr;
+  switch (Unit) {
+    case MU::muPX: return z * v;
+    case MU::muPercent: return Base ? v * *Base / 100.0 : 0.0;
+    case MU::muIN: return z * v * 96.0;
+    case MU::muMM: return z * v * 96.0 / 25.4;
+    case MU::muPt: return z * v * 96.0 / 72.0;
+    case MU::muCM: return z * v * 96.0 / 2.54;
+    case MU::muPC: return z * v * 96.0 / 6.0;
+    case MU::muEM:
+      if (!Style) return 0;
+      EmAtZoomOne = z == 1.0;
+      return z * v * Style->FontSize;
+    case MU::muEX: return z * v * 11.0;
+    case MU::muREM: {
+      if (!element) return 0;
+      if (!element->Parent) return RoundHalfAwayFromZero(z * v * 13.0);
+      // The root (html) element's font size, rounded.
+      TStyledHTMLNode* root = element->GetHtmlElement();
+      double rootSize = 13.0;
+      if (root && root->Style) {
+        TMeasure size;
+        root->Style->GetFontSizeMeasure(size);
+        rootSize = size.ToPixelsRounded();
+      }
+      return z * v * rootSize;
+    }
+    case MU::muVW:
+    case MU::muVH: {
+      if (!element) return 0;
+      const TRectF& view = element->GetViewportRect();
+      const double extent = Unit == MU::muVW ? double(view.Right) - view.Left : double(view.Bottom) - view.Top;
+      return z * v * extent / 100.0 / element->GetPixelScale();
+    }
+    default:  // ms, s, deg, none
+      return Base ? v * *Base : v;
+  }
+}
+
+float TMeasure::ToPixels() {
+  bool emAtZoomOne;
+  return ToFloat(Unrounded(emAtZoomOne));
+}
+
+int32_t TMeasure::ToPixelsRounded() {
+  bool emAtZoomOne;
+  const float pixels = ToFloat(Unrounded(emAtZoomOne));
+  if (emAtZoomOne) {
+    const int64_t r = RoundEven(pixels);
+    return r > INT32_MAX ? INT32_MAX : r < INT32_MIN ? INT32_MIN : int32_t(r);
+  }
+  return RoundHalfAwayFromZero(pixels);
+}
+
+void TMeasure::EvaluateCalc() {
+  TCSSTokens* tokens = Calc;
+  if (!tokens) return;
+  // Operands are converted with this same measure, which must not evaluate
+  // the expression again meanwhile.
+  Calc = nullptr;
+  std::vector<char> ops;
+  std::vector<float> values;
+  try {
+    bool expectOperand = true;
+    TCSSTokenSequence cursor(*tokens);
+    for (size_t i = 2; i < tokens->size(); ++i) {
+      const TCSSToken& token = (*tokens)[i];
+      if (token.TokenType == TT::ctOpenBr) {
+        ops.push_back('(');
+        continue;
+      }
+      const WString& text = token.Text;
+      if (text.size() == 1 && (text[0] == u'+' || text[0] == u'-' || text[0] == u'*' || text[0] == u'/' ||
+                               text[0] == u'(' || text[0] == u')')) {
+        const char c = char(text[0]);
+        // A minus where an operand is expected is a sign: it completes no
+        // operation to its left, so it pops nothing ("10px * - 2" is -20).
+        const bool unary = expectOperand && c == '-';
+        while (!unary && !ops.empty() && Rank(ops.back()) <= Rank(c)) {
+          if (c != ')' && ops.back() == '(') break;
+          const char top = Pop(ops, "Pop from empty op stack");
+          if (top == '(') break;
+          if (top == 'm') {
+            if (!values.empty()) values.back() = -values.back();
+          } else if (values.size() >= 2) {
+            const float right = Pop(values, "Pop from empty val stack");
+            float& left = values.back();
+            switch (top) {
+              case '*': left = left * right; break;
+              case '+': left = left + right; break;
+              case '-': left = left - right; break;
+              case '/': if (right != 0) left = left / right; break;
+              default: break;
+            }
+          }
+        }
+        if (c == ')') {
+          expectOperand = false;
+        } else {
+          ops.push_back(unary ? 'm' : c);
+          expectOperand = true;
+        }
+        continue;
+      }
+      // A nested calc( only groups: its "(" follows as the next token.
+      // Reading it as an operand would start this expression over without end.
+      if (token.TokenType == TT::ctFunction && EqualsIgnoreCase(text, "calc")) continue;
+      expectOperand = false;
+      // An operand that is no length (an unknown word, a comma) counts as 0
+      // rather than as whatever the previous operand or evaluation left.
+      Value = 0;
+      Unit = MU::muPX;
+      cursor.Index = 0;
+      cursor.Advance(int32_t(i));
+      SetFromTokens(cursor);
+      values.push_back(ToPixels());
+    }
+  } catch (const EHtException&) {
+    // A malformed expression ends the evaluation quietly.
+  }
+  Value = values.empty() ? 0.0f : values.back();
+  Unit = MU::muPX;
+  Calc = tokens;
+  Flags.Include(MF::mfNotAuto);
+  // The zero mark follows the result, not the last operand read.
+  if (Value == 0)
+    Flags.Include(MF::mfZero);
+  else
+    Flags.Exclude(MF::mfZero);
+}
+
+}  // namespace ht

@@ -1,0 +1,117 @@
+#include "css/htmlcss_node.h"
+
+namespace ht {
+
+HT_DEFINE_NODE_CLASS(TStyledHTMLNode, THtmlNode)
+
+TStyledHTMLNode::TStyledHTMLNode() = default;
+
+TStyledHTMLNode::~TStyledHTMLNode() {
+  // A shared inline sheet belongs to the cache that shares it.
+  if (InlineSheet && InlineSheet->ShareCount == 0) std::default_delete<TCSSStyleSheet>()(InlineSheet);
+  InlineSheet = nullptr;
+}
+
+TStyledHTMLNode* TStyledHTMLNode::StyledParent() const { return dynamic_cast<TStyledHTMLNode*>(Parent); }
+
+const TRectF& TStyledHTMLNode::GetViewportRect() { return BoxRect; }
+
+const float& TStyledHTMLNode::GetRootWidthBase() {
+  HtRaise<EAbstractError>("TStyledHTMLNode.GetRootWidthBase is abstract");
+}
+
+const float& TStyledHTMLNode::GetRootHeightBase() {
+  HtRaise<EAbstractError>("TStyledHTMLNode.GetRootHeightBase is abstract");
+}
+
+int32_t TStyledHTMLNode::GetResizeWidth() { return 0; }
+int32_t TStyledHTMLNode::GetResizeHeight() { return 0; }
+void TStyledHTMLNode::SetResizeWidth(int32_t) {}
+void TStyledHTMLNode::SetResizeHeight(int32_t) {}
+
+void TStyledHTMLNode::CreateStyle() {
+  Style = GetStyleClass().Create();
+  Style->Element = this;
+}
+
+const TBaseElementStyleClass& TStyledHTMLNode::GetStyleClass() {
+  HtRaise<EAbstractError>("TStyledHTMLNode.GetStyleClass is abstract");
+}
+
+float TStyledHTMLNode::GetRealLeft() { return 0; }
+float TStyledHTMLNode::GetRealTop() { return 0; }
+float TStyledHTMLNode::GetSurfaceLeft() { return 0; }
+float TStyledHTMLNode::GetSurfaceTop() { return 0; }
+
+void TStyledHTMLNode::UpdateContainingBlock() {
+  HtRaise<EAbstractError>("TStyledHTMLNode.UpdateContainingBlock is not available");
+}
+
+void TStyledHTMLNode::UpdateFontSize() {}
+
+void TStyledHTMLNode::ResetStyle() {
+  if (Style) Style->Reset();
+}
+
+void TStyledHTMLNode::EvaluateContent(const WString& Text, WString& Result) { Result = Text; }
+
+void TStyledHTMLNode::FreeInlineStyleSheet() {
+  if (InlineSheet && InlineSheet->ShareCount == 0) std::default_delete<TCSSStyleSheet>()(InlineSheet);
+  InlineSheet = nullptr;
+  Flags &= ~(uint64_t(1) << kFlagInlineSheetEdited);
+}
+
+TStyledHTMLNode* TStyledHTMLNode::GetHtmlElement() {
+  TStyledHTMLNode* top = this;
+  for (TStyledHTMLNode* p = StyledParent(); p; p = p->StyledParent()) {
+    if (p->Tag == u"html") return p;
+    top = p;
+  }
+  return top;
+}
+
+void TStyledHTMLNode::GetDefaultFontFamily(std::string& Name) { Name = "Arial"; }
+THAlign TStyledHTMLNode::GetDefaultTextAlign() { return THAlign::thStart; }
+uint32_t TStyledHTMLNode::GetDefaultBorderColor() { return 0xFF808080u; }
+uint32_t TStyledHTMLNode::GetDefaultTextColor() { return 0xFF000000u; }
+void TStyledHTMLNode::UpdatePseudoElementFlags() {}
+float TStyledHTMLNode::GetPixelScale() { return 1.0f; }
+void TStyledHTMLNode::UpdateContentSize() {}
+int32_t TStyledHTMLNode::GetVertScrollBarWidth() { return 0; }
+int32_t TStyledHTMLNode::GetHorzScrollBarHeight() { return 0; }
+float TStyledHTMLNode::GetMinContentWidth() { return 0; }
+float TStyledHTMLNode::GetMaxContentWidth() { return 0; }
+void TStyledHTMLNode::AttributeChanged(std::string_view, const WString&) {}
+
+void TStyledHTMLNode::InvalidateStyle(bool) { Flags &= ~(uint64_t(1) << kFlagStyleCalculated); }
+
+void TStyledHTMLNode::GetLineRect(int32_t, TRectF& Rect) {
+  Rect = {BoxRect.Left + MarginLeft, BoxRect.Top + MarginTop, BoxRect.Right - MarginRight,
+          BoxRect.Bottom - MarginBottom};
+}
+
+void TStyledHTMLNode::GetContentRect(TRectF& Rect) {
+  const bool rtl = Style && Style->Direction == TCSSDirection::cdRTL;
+  const float padStart = rtl ? PaddingRight : PaddingLeft;
+  const float padEnd = rtl ? PaddingLeft : PaddingRight;
+  Rect = {BoxRect.Left + MarginLeft + BorderLeft + padStart, BoxRect.Top + MarginTop + BorderTop + PaddingTop,
+          BoxRect.Right - float(GetVertScrollBarWidth()) - MarginRight - padEnd - BorderRight,
+          BoxRect.Bottom - float(GetHorzScrollBarHeight()) - MarginBottom - BorderBottom - PaddingBottom};
+}
+
+bool TStyledHTMLNode::IsShrinkToFit() {
+  HtRaise<EAbstractError>("TStyledHTMLNode.IsShrinkToFit is not available");
+}
+int32_t TStyledHTMLNode::GetFirstLine() { return 0; }
+int32_t TStyledHTMLNode::GetLastLine() { return 0; }
+bool TStyledHTMLNode::IsVisible() { return HasFlag(kFlagVisible); }
+bool TStyledHTMLNode::IsTextNode() { return false; }
+bool TStyledHTMLNode::IsReplaced() { return false; }
+
+int32_t TStyledHTMLNode::GetHeightPixels() {
+  HtRaise<EAbstractError>("TStyledHTMLNode.GetHeightPixels is not available");
+}
+
+void* TStyledHTMLNode::GetImage() { return nullptr; }
+
+}  // namespace ht

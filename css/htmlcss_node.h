@@ -1,0 +1,153 @@
+// TStyledHTMLNode: the HTML node that takes part in CSS. It owns its computed
+// style, keeps its class list ready for selector matching, holds its inline
+// style as a private sheet, and stores the box it was laid out in. Its
+// virtual operations are how the CSS engine asks the layout subsystem about
+// geometry and defaults; the rendered element class overrides most of them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "css/htmlcss_sheet.h"
+#include "css/htmlcss_style.h"
+#include "markup/htmlpars_node.h"
+#include "markup/htutils_geometry.h"
+
+namespace ht {
+
+class TStyledHTMLNode;
+
+// Float bands of the block formatting context a node establishes.
+class TBlockFloats : public THtObject {
+ public:
+  TStyledHTMLNode* Owner = nullptr;
+};
+
+struct TCSSCounter {
+  WString Name;
+  int32_t Value = 0;
+};
+
+class TStyledHTMLNode : public THtmlNode {
+  HT_DECLARE_NODE_CLASS(TStyledHTMLNode)
+
+ public:
+  TStyledHTMLNode();
+  ~TStyledHTMLNode() override;
+
+  // Bits of Flags the CSS engine uses.
+  static constexpr int kFlagOnceDown = 10;
+  static constexpr int kFlagInlineSheetEdited = 11;
+  static constexpr int kFlagSeveralClasses = 14;
+  static constexpr int kFlagVisible = 20;
+  static constexpr int kFlagStyleCalculated = 21;
+  static constexpr int kFlagHasCounters = 22;
+  static constexpr int kFlagNoBoxMetrics = 24;
+  static constexpr int kFlagVerticalWriting = 29;
+
+  std::unique_ptr<TBaseElementStyle> Style;  // its Element refers back here
+  std::unique_ptr<TBlockFloats> BlockFloats;
+  std::string PresentationalStyle;  // "name:value;" per declaration
+  TClassesArray Classes;
+  float PaddingRight = 0, PaddingLeft = 0;
+  // Owned when its ShareCount is 0, else by the layout subsystem's cache.
+  TCSSStyleSheet* InlineSheet = nullptr;
+  TRectF BoxRect;  // the margin box in the containing block's coordinates
+  float MarginTop = 0, MarginRight = 0, MarginBottom = 0, MarginLeft = 0;
+  float BorderTop = 0, BorderRight = 0, BorderBottom = 0, BorderLeft = 0;
+  float PaddingTop = 0, PaddingBottom = 0;
+  TStyledHTMLNode* ContainingBlock = nullptr;  // the root refers to itself
+  uint64_t Flags = 0;
+  TStyledHTMLNode* BeforeNode = nullptr;
+  TStyledHTMLNode* AfterNode = nullptr;
+  std::vector<TCSSCounter> Counters;
+  float ContentWidth = 0, ContentHeight = 0;
+
+  // ---- Virtual operations (geometry and defaults) -------------------------
+  // The rectangle vw and vh refer to; BoxRect here.
+  virtual const TRectF& GetViewportRect();
+  // What percentages of a node without parent refer to; abstract here.
+  virtual const float& GetRootWidthBase();
+  virtual const float& GetRootHeightBase();
+  virtual int32_t GetResizeWidth();
+  virtual int32_t GetResizeHeight();
+  virtual void SetResizeWidth(int32_t Value);
+  virtual void SetResizeHeight(int32_t Value);
+  // Style := a new style of GetStyleClass bound to this node.
+  virtual void CreateStyle();
+  // Abstract here.
+  virtual const TBaseElementStyleClass& GetStyleClass();
+  virtual float GetRealLeft();
+  virtual float GetRealTop();
+  virtual float GetSurfaceLeft();
+  virtual float GetSurfaceTop();
+  virtual void UpdateContainingBlock();
+  virtual void UpdateFontSize();
+  virtual void ResetStyle();
+  virtual void EvaluateContent(const WString& Text, WString& Result);
+  virtual void FreeInlineStyleSheet();
+  // The nearest ancestor named "html"; the topmost ancestor when there is
+  // none; the node itself without a parent.
+  virtual TStyledHTMLNode* GetHtmlElement();
+  virtual void GetDefaultFontFamily(std::string& Name);
+  virtual THAlign GetDefaultTextAlign();
+  virtual uint32_t GetDefaultBorderColor();
+  virtual uint32_t GetDefaultTextColor();
+  virtual void UpdatePseudoElementFlags();
+  // Device pixels per CSS pixel.
+  virtual float GetPixelScale();
+  virtual void UpdateContentSize();
+  virtual int32_t GetVertScrollBarWidth();
+  virtual int32_t GetHorzScrollBarHeight();
+  virtual float GetMinContentWidth();
+  virtual float GetMaxContentWidth();
+  virtual void AttributeChanged(std::string_view Name, const WString& Value);
+  virtual void InvalidateStyle(bool Deep);
+  virtual void GetLineRect(int32_t LineIndex, TRectF& Rect);
+  virtual void GetContentRect(TRectF& Rect);
+  virtual bool IsShrinkToFit();
+  virtual int32_t GetFirstLine();
+  virtual int32_t GetLastLine();
+  virtual bool IsVisible();
+  virtual bool IsTextNode();
+  virtual bool IsReplaced();
+  virtual int32_t GetHeightPixels();
+  // Images return their image (a canvas object); none here.
+  virtual void* GetImage();
+
+  // ---- Non-virtual operations ---------------------------------------------
+  void SetFlag(int Bit, bool Value, bool Up, bool Down, TStyledHTMLNode* StopAt);
+  bool HasFlag(int Bit) const { return (Flags >> Bit) & 1u; }
+  void UpdateClassList();
+  void AddInlineStyle(std::string_view Text, bool WriteAttr, uint32_t Weight);
+  void RemoveInlineStyle(std::string_view Name, bool WriteAttr);
+  void RemoveInlineStyleDeep(std::string_view Name, bool WriteAttr);
+  void MakeInlineSheetUnique();
+  void AddPresentationalStyle(std::string_view Text);
+  void SetPresentationalStyle(std::string_view Name, std::string_view Value);
+  void SetCounter(std::string_view Name, int32_t Value);
+  void IncrementCounter(const WString& Name);
+  void FormatCounter(TListStyleType ListStyle, int32_t Value, std::string& Text);
+  TBlockFloats* GetBlockFloats();
+  TStyledHTMLNode* GetBlockAncestor();
+  TStyledHTMLNode* GetFormattingContextRoot();
+  bool IsFormattingContextRoot();
+  bool IsOutOfFlow();
+  bool IsFixedPositioned();
+  bool IsInPositionedBox();
+  TStyledHTMLNode* GetPositionedAncestor();
+  uint32_t GetInheritedBackgroundColor();
+  TStyledHTMLNode* GetFirstContentChild();
+  TStyledHTMLNode* GetLastContentChild();
+  void GetLanguage(std::string& Lang);
+  bool LinesDisjoint(TStyledHTMLNode* Other);
+  int32_t GetAbsoluteContentLeft();
+  int32_t GetAbsoluteContentTop();
+
+  // The parent as a styled node, or null.
+  TStyledHTMLNode* StyledParent() const;
+};
+
+}  // namespace ht

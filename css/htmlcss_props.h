@@ -1,0 +1,71 @@
+// The CSS property table: one TCSSPropRec per property the engine knows,
+// registered at start-up in the dictionary CSSProperties and never changed
+// afterwards. Readers on any thread may look records up once registration
+// has run.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "css/htmlcss_types.h"
+#include "markup/htdictionary.h"
+#include "markup/htutils_base.h"
+
+namespace ht {
+
+class TCSSPropRec {
+ public:
+  WString Name;  // lower case, as written in CSS; the dictionary key
+  uint8_t Id = 0;
+  TCSSPropKind Kind = TCSSPropKind::pkLength;
+  TCSSPercentBase PercentBase = TCSSPercentBase::pbOwnWidth;
+  bool Inherited = false;
+  float Default = 0;
+  // A change of the computed value needs a new layout, not just a repaint.
+  bool NeedsLayout = false;
+  // The longhands a shorthand feeds, in registration order (records of the
+  // same dictionary, not owned).
+  std::vector<const TCSSPropRec*> Members;
+  // The keyword enumeration of a keyword property and the prefix of its
+  // value names; null and empty for all others.
+  const TCSSKeywordType* KeywordType = nullptr;
+  std::string KeywordPrefix;
+
+  TCSSPropRec* SetKeywords(std::string_view Prefix, const TCSSKeywordType* Type);
+  // Appends the record registered under MemberName; an unknown name is
+  // ignored.
+  TCSSPropRec* AddMember(WStringView MemberName);
+  // The ordinal of Keyword in KeywordType (prefix + keyword without "-",
+  // ASCII case ignored); false without a match or without an enumeration.
+  bool MatchKeyword(WStringView Keyword, int& Ordinal) const;
+};
+
+using TCSSPropRecKey = HtMemberKey<&TCSSPropRec::Name>;
+using TCSSPropertyDictionary = THtObjectDictionary<TCSSPropRec, TCSSPropRecKey>;
+
+// The registered properties; null before RegisterCSSProperties and after
+// FreeCSSProperties.
+TCSSPropertyDictionary* CSSProperties();
+
+// Creates the record (empty members, no keywords) and files it under Name,
+// replacing a record of that name. Needs CSSProperties to exist.
+TCSSPropRec* RegisterCSSProperty(WStringView Name, uint8_t Id, TCSSPropKind Kind, bool Inherited,
+                                 TCSSPercentBase PercentBase, float Default, bool NeedsLayout);
+// The record registered under exactly Name, or null.
+const TCSSPropRec* FindCSSProperty(WStringView Name);
+// Builds CSSProperties (capacity 511) with the engine's 149 properties;
+// called again it starts afresh.
+void RegisterCSSProperties();
+// Frees the dictionary with all records (the CSS engine's unit end).
+void FreeCSSProperties();
+
+// Property ids the engine uses as constants.
+namespace cssprop {
+inline constexpr uint8_t Unknown = 0, Display = 1, Float = 2, Position = 6, LineHeight = 19, Font = 20,
+                         FontFamily = 21, Color = 44, BorderLeft = 78, BorderTop = 75, FontSize = 94,
+                         FontWeight = 96, Opacity = 97, ListStyleType = 98, Zoom = 142;
+}
+
+}  // namespace ht

@@ -1,0 +1,286 @@
+// The records the CSS parser produces and the style sheet files: declarations
+// (TCSSValue), rules (TCSSSection), compound selectors (TCSSSelector), media
+// sets, fonts, variables, the lookup maps, the cascade-ordered weight list
+// and the style sheet itself.
+//
+// Declarations and calc() token copies live at stable addresses (owned
+// through std::unique_ptr): computed styles and measures keep pointers to
+// them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "css/htmlcss_cursor.h"
+#include "css/htmlcss_measure.h"
+#include "css/htmlcss_props.h"
+#include "css/htmlcss_types.h"
+#include "markup/htdictionary.h"
+#include "markup/htutils_lists.h"
+
+namespace ht {
+
+class TBaseElementStyle;
+class TCSSSection;
+class TCSSSelector;
+class TCSSStyleSheet;
+class TStyledHTMLNode;
+struct TCSSValue;
+
+// Applies one declaration to a computed style; the cursor stands on the
+// first value token.
+using TCSSApplyHook = void (*)(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSTokenSequence& Cursor);
+
+// One declaration.
+struct TCSSValue {
+  WString Name;                       // ASCII letters lower-cased
+  const TCSSPropRec* Prop = nullptr;  // the record "unknown" for unregistered names
+  TCSSToken NameToken;                // as written
+  TCSSTokens Tokens;                  // without white space, comments and "!important"
+  bool Important = false;
+  bool IsCustom = false;   // the name starts with "-"
+  bool IsInherit = false;  // the first value token is exactly "inherit"
+  TCSSApplyHook ApplyHook = nullptr;
+  TMeasure Measure;   // length properties: the value
+  TMeasure Measure2;  // length properties: the value after a "/"
+  TCSSSection* Section = nullptr;  // not owned
+
+  // Prepares a declaration just read; false means it is to be dropped.
+  bool Prepare(TCSSSection* ASection);
+  // Name, ":" and the value as CSS text, ending in ";" or "!important;".
+  void GetAsText(WString& Text) const;
+  // The exclusive-or of the CRC-32 of every value token's text (as UTF-8);
+  // 0 without tokens. Tells whether a structured value changed.
+  uint32_t GetCompoundKey() const;
+};
+
+// A copy of the value tokens of a calc() length; measures point at Tokens.
+class TCSSCalcValueObject : public THtObject {
+ public:
+  TCSSTokens Tokens;
+};
+
+// An attribute condition of a compound selector.
+struct TCSSCondition {
+  std::string Name;  // trimmed, case as written
+  WString Value;     // trimmed
+  // 0 equals or presence, 1 "^=", 2 "$=", 3 "*=", 4 "~=", 5 "|=", 6 "!=".
+  uint8_t Op = 0;
+};
+
+struct TCSSClassRec {
+  WString Name;  // trimmed, ASCII lower-cased
+  uint32_t Hash = 0;  // RSHash of Name
+};
+using TClassesArray = std::vector<TCSSClassRec>;
+
+// The matching operation a compound selector compiles to.
+enum class TCSSSelectorMatcher : uint8_t {
+  General, Any, Tag, Id, Classes, TagAndClasses, AttributesAndPseudo, Attributes, ClassesAndPseudo
+};
+
+// One compound selector; a whole selector is the chain from the rightmost
+// compound (the subject) through Next to the left.
+class TCSSSelector : public THtObject {
+ public:
+  explicit TCSSSelector(std::unique_ptr<TCSSSelector> ANext = nullptr);
+
+  TCSSPseudoClass FirstPseudoClass = TCSSPseudoClass::pcNone;
+  int32_t PseudoClassCount = 0;
+  // Relation to the node matched by Next: 0 descendant, 1 child, 2 adjacent
+  // sibling, 3 general sibling.
+  uint8_t Combinator = 0;
+  std::string Tag;            // lower case; "*" for the universal selector
+  std::string Id;
+  std::string AttributeText;  // bracket groups separated by the character 1
+  std::vector<TCSSCondition> Conditions;
+  bool Universal = false;
+  TClassesArray Classes;
+  TCSSPseudoClasses PseudoClasses;
+  int32_t NthArgument = 0;  // -1 "odd", -2 "even"
+  std::unique_ptr<TCSSSelector> Next;
+  std::vector<std::unique_ptr<TCSSSelector>> NotSelectors;
+  TCSSSection* Section = nullptr;  // rightmost compound only; not owned
+  int32_t Weight = 0;
+  int32_t Order = 0;
+  int32_t TextStart = 0;
+  int32_t TextEnd = 0;
+  TCSSSelectorMatcher Matcher = TCSSSelectorMatcher::General;
+
+  void AddClass(std::string_view Name);
+  void AddPseudoClass(std::string_view Name, const TCSSToken* Argument);
+  void Compile();
+  int32_t GetSpecificity() const;
+};
+
+// Whole-chain match of the rightmost compound Selector against Node.
+bool MatchSelector(TStyledHTMLNode* Node, TCSSSelector* Selector, TCSSPseudoClasses PseudoElement);
+
+// A list of selectors. A rule's own list owns its selectors (they are in
+// Owned as well as in Items); the lists of the lookup maps only refer to
+// them.
+class TCSSSelectors : public THtObject {
+ public:
+  WString Name;         // the key under which a lookup map files the list
+  int32_t TextEnd = 0;  // end offset of a rule's selector list
+  std::vector<TCSSSelector*> Items;
+  std::vector<std::unique_ptr<TCSSSelector>> Owned;
+};
+
+// The media set of the rules inside one @media block.
+class TCSSMediaSet : public THtObject {
+ public:
+  TCSSMediaTypes MediaTypes;
+  int32_t MinWidth = 0, MaxWidth = 0;  // px; a maximum of 0 means none
+  int32_t MinDeviceWidth = 0, MaxDeviceWidth = 0;
+  bool HasWidthConditions = false;
+  bool Excluded = false;  // the last evaluation excluded the rules
+  TCSSTokens Tokens;      // the query as read
+
+  bool Matches(TCSSMedia Media, int32_t Width, int32_t DeviceWidth) const;
+  bool AddNextToken(TCSSTokenizer& Tokenizer);
+};
+
+// One rule.
+class TCSSSection : public THtObject {
+ public:
+  std::vector<std::unique_ptr<TCSSCalcValueObject>> CalcObjects;
+  TCSSSelectors Selectors;
+  std::vector<std::unique_ptr<TCSSValue>> Declarations;          // as written
+  std::vector<std::unique_ptr<TCSSValue>> ExpandedDeclarations;  // after shorthand expansion
+  int32_t TextStart = 0;
+  int32_t TextEnd = 0;
+  bool IsFontFace = false;
+  TCSSMediaSet* MediaSet = nullptr;  // not owned
+  std::string BaseURL;
+
+  void AddSelector(std::unique_ptr<TCSSSelector> Selector);
+  void AppendValue(const TCSSValue& Declaration);
+  void DeleteValue(int32_t Index);
+  TCSSValue* FindValue(std::string_view Name) const;
+  void GetPropertyTokens(std::string_view Name, TCSSTokens& Tokens) const;
+  WString GetAsText() const;
+};
+
+struct TCSSImport {
+  TCSSToken Token;    // normally the url() or string with the address
+  TCSSTokens Tokens;  // media names and the like after it
+};
+
+class TCSSCustomFont : public THtObject {
+ public:
+  TCSSCustomFont(WString AFamily, WString AFormat, WString ASource);
+  WString Family;  // lower case
+  WString Source;
+  WString Format;
+};
+
+class TCSSVariable : public THtObject {
+ public:
+  WString Name;  // without the leading "--"
+  TCSSTokens Tokens;
+};
+
+// The sections of one @keyframes rule keyed by integer percent.
+class TCSSKeyFrameList : public TIDList {
+ public:
+  WString Name;  // the animation name
+};
+
+// The @keyframes rules of a sheet by animation name. The dictionary does not
+// own its lists; Owned holds every list and keyframe section added.
+class TCSSKeyFrameMap : public THtObjectDictionary<TCSSKeyFrameList, HtMemberKey<&TCSSKeyFrameList::Name>, false> {
+ public:
+  TCSSKeyFrameMap()
+      : THtObjectDictionary<TCSSKeyFrameList, HtMemberKey<&TCSSKeyFrameList::Name>, false>(16) {}
+  std::vector<std::unique_ptr<THtObject>> Owned;
+};
+
+// A dictionary of selector lists keyed by their Name; in pseudo mode the
+// lists are kept by pseudo-class instead.
+class TCSSStyleMap : public THtObjectDictionary<TCSSSelectors, HtMemberKey<&TCSSSelectors::Name>> {
+ public:
+  explicit TCSSStyleMap(bool APseudoMode)
+      : THtObjectDictionary<TCSSSelectors, HtMemberKey<&TCSSSelectors::Name>>(255, &RSHash),
+        PseudoMode(APseudoMode) {}
+
+  struct TPseudoMapRec {
+    TCSSPseudoClass Key = TCSSPseudoClass::pcNone;
+    std::unique_ptr<TCSSSelectors> Selectors;
+  };
+
+  bool PseudoMode;
+  std::vector<TPseudoMapRec> PseudoEntries;
+  TCSSPseudoClasses PseudoMask;
+};
+
+class TCSSStyleMaps : public THtObject {
+ public:
+  TCSSStyleMaps() : TagMap(std::make_unique<TCSSStyleMap>(false)) {}
+
+  std::unique_ptr<TCSSStyleMap> IdMap;
+  std::unique_ptr<TCSSStyleMap> TagMap;
+  std::unique_ptr<TCSSStyleMap> ClassMap;
+  std::unique_ptr<TCSSStyleMap> AttributeMap;
+  std::unique_ptr<TCSSStyleMap> PseudoMap;
+
+  void AddSelector(TCSSSelector* Selector);
+};
+
+// The declarations that apply to one element in cascade order: Id is the
+// weight key ((255 for !important, else 0) shl 24 or the selector's
+// weight), the object the declaration (not owned), the data the order.
+class TCSSWeightList : public TIDList {
+ public:
+  void AddValue(uint32_t Key, uint32_t Order, TCSSValue* Declaration);
+};
+
+class TCSSStyleSheet : public THtObject {
+ public:
+  TCSSStyleSheet();
+  ~TCSSStyleSheet() override;
+
+  std::vector<std::unique_ptr<TCSSSection>> Sections;
+  std::vector<std::unique_ptr<TCSSMediaSet>> OwnedMediaSets;
+  std::unique_ptr<TCSSStyleMaps> Maps;
+  std::unique_ptr<TCSSStyleMaps> BeforeMaps, AfterMaps, MarkerMaps;
+  std::unique_ptr<TCSSKeyFrameMap> KeyFrames;
+  std::vector<std::string> Imports;
+  std::unique_ptr<THtObjectDictionary<TCSSCustomFont, HtMemberKey<&TCSSCustomFont::Family>>> Fonts;
+  bool HasMediaRules = false;
+  bool HasWidthMedia = false;
+  // Inline sheets shared by a cache: the number of further users.
+  int32_t ShareCount = 0;
+  int32_t OrderCounter = 10000;
+  std::string BaseURL;
+  std::vector<TCSSMediaSet*> MediaSets;  // not owned
+  std::unique_ptr<THtObjectDictionary<TCSSVariable, HtMemberKey<&TCSSVariable::Name>>> Variables;
+
+  void AddCSS(const WString& Text, int32_t Weight);
+  void AddUniversalRule(const WString& Text, int32_t Weight);
+  void AddSelector(TCSSSelector* Selector);
+  void Merge(TCSSStyleSheet& Other);
+  void CollectMatchingRules(TStyledHTMLNode* Node, TCSSWeightList& WeightList, TCSSPseudoClasses PseudoElement,
+                            TCSSStyleMaps& AMaps);
+  void AddUniversalValues(TCSSWeightList& WeightList);
+  void MatchPseudoElements(TStyledHTMLNode* Node, uint32_t& Flags);
+  bool EvaluateMedia(TCSSMedia Media, int32_t Width, int32_t DeviceWidth);
+  void AddKeyFrameValues(std::string_view Name, int32_t Index, TCSSWeightList& WeightList);
+  void GetKeyFrameSteps(std::string_view Name, std::vector<int32_t>& Steps);
+  void AddVariable(const WString& Name, const TCSSTokens& Tokens);
+  std::vector<std::string>& GetImports() { return Imports; }
+  void RemoveProperty(std::string_view Name);
+  WString GetDeclarationsText();
+  void GetPropertyTokens(std::string_view Name, TCSSTokens& Tokens);
+};
+
+// Extra sheets merged into a document when it uses one of their names.
+class TCSSExtension : public THtObject {
+ public:
+  std::vector<std::string> Names;
+  std::unique_ptr<TCSSStyleSheet> Sheet;
+};
+
+}  // namespace ht

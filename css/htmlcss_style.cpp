@@ -1,0 +1,109 @@
+#include "css/htmlcss_style.h"
+
+#include "css/htmlcss_node.h"
+
+namespace ht {
+
+const TBaseElementStyleClass& TBaseElementStyle::ClassInfo() {
+  static const TBaseElementStyleClass info("TBaseElementStyle", nullptr,
+                                           &HtFactory<TBaseElementStyle, TBaseElementStyle>);
+  return info;
+}
+
+TBaseElementStyle::TBaseElementStyle() = default;
+TBaseElementStyle::~TBaseElementStyle() = default;
+
+TBaseElementStyle* TBaseElementStyle::ParentStyle() const {
+  TStyledHTMLNode* parent = Element ? Element->StyledParent() : nullptr;
+  return parent ? parent->Style.get() : nullptr;
+}
+
+void TBaseElementStyle::ApplyValue(TCSSValue&, TCSSTokenSequence&) {
+  HtRaise<EAbstractError>("TBaseElementStyle.ApplyValue is not available");
+}
+
+bool TBaseElementStyle::IsSameAs(TBaseElementStyle&, bool Force) {
+  if (Force) return true;
+  HtRaise<EAbstractError>("TBaseElementStyle.IsSameAs is not available");
+}
+
+void TBaseElementStyle::ResolveVariable(TCSSTokenSequence&) {}
+
+void TBaseElementStyle::InheritFrom(TBaseElementStyle& Parent) {
+  if (Parent.Zoom != 1.0f) Zoom = Parent.Zoom;
+  const bool quirksTable = Element && Element->Tag == u"table" && Element->GetQuirksMode();
+  if (!quirksTable) {
+    WhiteSpace = Parent.WhiteSpace;
+    WordBreak = Parent.WordBreak;
+    FontBits = Parent.FontBits;
+  }
+  Direction = Parent.Direction;
+}
+
+void TBaseElementStyle::Reset() {
+  Background.reset();
+  Display = TDisplayStyle::dsInline;
+  Position = TElementPosition::epStatic;
+  ZIndex = 0;
+  Clear = 0;
+  FontBits = 0;
+  WhiteSpace = TWhiteSpace::wsNormal;
+  WordBreak = TCSSWordBreak::wbNormal;
+  Direction = TCSSDirection::cdLTR;
+  EffectiveOpacity = 0;
+  Visibility = TCSSVisibility::cvVisible;
+  Zoom = 1.0f;
+}
+
+void TBaseElementStyle::GetFontFamily(std::string&) {
+  HtRaise<EAbstractError>("TBaseElementStyle.GetFontFamily is not available");
+}
+
+TCSSValue* TBaseElementStyle::FindValue(uint8_t Id) const {
+  for (TCSSValue* value : Values)
+    if (value->Prop && value->Prop->Id == Id) return value;
+  return nullptr;
+}
+
+void TBaseElementStyle::GetFontSizeMeasure(TMeasure& M) {
+  M.Init(this);
+  M.Flags = {TMeasureFlag::mfInitial};
+  TBaseElementStyle* parent = ParentStyle();
+  // A size read from a declaration refers to the parent's computed size.
+  auto ownAsRead = [&] {
+    M.Style = parent ? parent : this;
+    M.Base = parent ? &parent->FontSize : &FontSize;
+  };
+  if (Present.test(cssprop::FontSize) || Present.test(cssprop::Font)) {
+    for (TCSSValue* decl : Values) {
+      const uint8_t id = decl->Prop ? decl->Prop->Id : 0;
+      if (id == cssprop::Font) {
+        TCSSTokenSequence cursor(decl->Tokens);
+        for (; cursor.Current; cursor.Advance(1)) {
+          const TCSSTokenType type = cursor.Current->TokenType;
+          if (type == TCSSTokenType::ctSlash) break;
+          if (type != TCSSTokenType::ctNumber && type != TCSSTokenType::ctPercentage &&
+              type != TCSSTokenType::ctDimension)
+            continue;
+          M.SetFromTokens(cursor);
+          ownAsRead();
+          return;
+        }
+      } else if (id == cssprop::FontSize) {
+        if (decl->IsInherit && parent) {
+          parent->GetFontSizeMeasure(M);
+          return;
+        }
+        M.Assign(decl->Measure);
+        ownAsRead();
+        return;
+      }
+    }
+  }
+  M.Flags = {TMeasureFlag::mfNotAuto};
+  M.Value = parent ? parent->FontSize : FontSize;
+  M.Unit = TMeasureUnit::muPX;
+  M.Style = this;
+}
+
+}  // namespace ht

@@ -1,0 +1,179 @@
+// The computed style of one element. It keeps pointers to the cascaded
+// declarations that won for the element rather than copies of their values,
+// a set of the property ids that have one, a few dedicated fields filled when
+// the declarations are applied, and a snapshot of resolved values that later
+// reveals what changed. The layout subsystem derives its element style from
+// it.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "css/htmlcss_sheet.h"
+
+namespace ht {
+
+class TBaseElementStyle;
+class TStyledHTMLNode;
+
+// Class reference (virtual constructor) of computed styles.
+using TBaseElementStyleClass = THtClassRef<TBaseElementStyle>;
+
+class TAbstractAnimation;  // a value animation that drives a transition
+class TBaseHtImage;        // the canvas's image (not owned here)
+
+#define HT_GRADIENT_DIRECTION(X) X(gsTop) X(gsLeft) X(gsRight) X(gsBottom) X(gsTopLeft) X(gsTopRight) \
+  X(gsBottomLeft) X(gsBottomRight)
+HT_DEFINE_ENUM(TGradientDirection, uint8_t, HT_GRADIENT_DIRECTION)
+#undef HT_GRADIENT_DIRECTION
+
+struct TGradientStop {
+  TMeasure Position;  // auto when not given
+  uint32_t Colour = 0;
+};
+
+struct TGradient {
+  uint8_t GradientKind = 0;  // 0 linear, 1 radial
+  TMeasure CenterX, CenterY;  // radial centre
+  TGradientDirection Direction = TGradientDirection::gsTop;
+  float Angle = 180;  // degrees
+  std::vector<TGradientStop> Stops;
+};
+
+// The parsed background of a computed style.
+class TElementBackground : public THtObject {
+ public:
+  WString ImageURL;   // as written; empty for none
+  WString LoadedURL;  // the reference of the image loaded now
+  TBaseHtImage* Image = nullptr;
+  TGradient Gradient;
+  TBackgroundRepeat Repeat = TBackgroundRepeat::brRepeat;
+  TBackgroundOrigin Origin = TBackgroundOrigin::boPaddingBox;
+  TBackgroundAttachment Attachment = TBackgroundAttachment::baScroll;
+  TBackgroundSize SizeKind = TBackgroundSize::bsAuto;
+  TMeasure SizeWidth, SizeHeight;
+  TMeasure PositionX, PositionY;
+  std::string BaseURL;  // of the sheet the image declaration came from
+};
+
+// The transition of one property of a style.
+class TCSSTransition : public THtObject {
+ public:
+  WString Name;          // the property name; the list's sort key
+  int32_t Duration = 0;  // ms
+  int32_t Delay = -1;    // ms; -1 when none was given
+  uint32_t Colour = 0;   // current value of a running colour transition
+  float Number = 0;      // current value of a running numeric one (px for lengths)
+  TCSSTiming Timing = TCSSTiming::tmEase;
+  const TCSSPropRec* PropRec = nullptr;  // null for "all"
+  bool Running = false;
+  TAbstractAnimation* Animation = nullptr;  // set by the driver
+};
+
+using TCSSAnimationSteps = std::vector<int32_t>;
+
+// The keyframe animation of an element.
+class TCSSAnimation : public THtObject {
+ public:
+  int32_t CurrentIndex = 0;
+  int32_t NextIndex = 0;
+  bool StepTaken = false;
+  WString Name;
+  int32_t Duration = 0;  // ms, one pass
+  int32_t Delay = 0;     // ms
+  TCSSTiming Timing = TCSSTiming::tmEase;
+  int32_t Elapsed = 0;     // ms into the pass; -1 between passes
+  int32_t Iterations = 1;  // -1 for infinite
+  bool Running = false;
+  TCSSAnimationSteps KeyPercents;
+  int32_t StepDuration = 0;  // ms
+};
+
+// One entry of the value snapshot.
+struct TCSSPropValueRec {
+  TCSSValue* Declaration = nullptr;
+  // Pixels for lengths, the number for numbers, the colour or ordinal for
+  // colours and keywords, the compound key for compound values (raw bits).
+  uint32_t Number = 0;
+  float RawNumber = 0;  // a length's number before conversion
+  const TCSSPropRec* Prop = nullptr;
+};
+
+class TBaseElementStyle : public THtObject {
+ public:
+  // Zoom 1.
+  TBaseElementStyle();
+  ~TBaseElementStyle() override;
+
+  static const TBaseElementStyleClass& ClassInfo();
+  virtual const TBaseElementStyleClass& ClassType() const { return ClassInfo(); }
+
+  TStyledHTMLNode* Element = nullptr;  // the owning element; null when detached
+  float FontSize = 0;                  // computed font size, px
+  std::unique_ptr<TElementBackground> Background;
+  // At most one declaration per property id, highest priority first.
+  std::vector<TCSSValue*> Values;
+  std::vector<TCSSPropValueRec> ValueCache;
+  uint8_t SummaryFlags = 0;  // 1 border, 2 margins, 4 paddings, 8 background
+  uint8_t PercentFlags = 0;  // 2 a margin is a percentage, 4 a padding is
+  TDisplayStyle Display = TDisplayStyle::dsInline;
+  TElementPosition Position = TElementPosition::epStatic;
+  int32_t ZIndex = 0;
+  uint8_t Clear = 0;  // 0 none, 1 left, 2 right, 3 both
+  // 1 bold, 2 italic, 4 underline, 8 line-through, 16 lighter, 32 light.
+  uint8_t FontBits = 0;
+  float Zoom = 1.0f;
+  TWhiteSpace WhiteSpace = TWhiteSpace::wsNormal;
+  TCSSWordBreak WordBreak = TCSSWordBreak::wbNormal;
+  TCSSDirection Direction = TCSSDirection::cdLTR;
+  float EffectiveOpacity = 0;
+  TCSSVisibility Visibility = TCSSVisibility::cvVisible;
+  TCSSPseudoClasses PseudoClassState;
+  std::vector<std::unique_ptr<TCSSTransition>> Transitions;  // by property name
+  std::unique_ptr<TCSSAnimation> Animation;
+  // Bit N: Values holds a declaration for property id N that counts as given.
+  std::bitset<256> Present;
+
+  // ---- Virtual operations -------------------------------------------------
+  virtual void ApplyValue(TCSSValue& Decl, TCSSTokenSequence& Cursor);
+  virtual bool IsSameAs(TBaseElementStyle& Other, bool Force);
+  // Replaces a var() reference at the cursor; nothing happens here.
+  virtual void ResolveVariable(TCSSTokenSequence& Cursor);
+  virtual void InheritFrom(TBaseElementStyle& ParentStyle);
+  virtual void Reset();
+  virtual void GetFontFamily(std::string& Text);
+
+  // ---- Lookups ------------------------------------------------------------
+  // The declaration for Id in Values (highest priority first), or null.
+  TCSSValue* FindValue(uint8_t Id) const;
+  TCSSValue* FindValueInherited(uint8_t Id, bool Walk) const;
+  void GetMeasure(uint8_t Id, TMeasure& M, const float* Base, bool Walk, bool UseAnimation);
+  bool GetAnimatedMeasure(uint8_t Id, TMeasure& M);
+  bool GetAnimatedNumber(uint8_t Id, float& Number);
+  bool GetAnimatedColor(uint8_t Id, uint32_t& Colour);
+  bool GetNumber(uint8_t Id, float& Number, bool Walk, bool UseAnimation);
+  float GetPixelValue(uint8_t Id);
+  const float* GetPercentBase(const TCSSPropRec& Prop);
+  // The font size as a measure whose percentage base is the parent's
+  // computed font size.
+  void GetFontSizeMeasure(TMeasure& M);
+
+  // ---- Application and bookkeeping ----------------------------------------
+  void AssignValues(TCSSWeightList& WeightList, bool Append);
+  void RemoveProperties(const std::bitset<256>& Ids);
+  void UpdateSummaryFlags();
+  bool SetPseudoClassState(TCSSPseudoClass State, bool On);
+  void SaveValueCache();
+  bool DetectChanges(bool& NeedsLayout, bool& Changed);
+  bool FindCachedValue(uint8_t Id, uint32_t& Number, bool Walk);
+  uint32_t FindCachedColor(uint8_t Id, bool Walk);
+
+ private:
+  // The style of the element's parent, or null.
+  TBaseElementStyle* ParentStyle() const;
+};
+
+}  // namespace ht

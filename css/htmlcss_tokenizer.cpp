@@ -1,0 +1,330 @@
+#include "css/htmlcss_tokenizer.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "markup/htutils_text.h"
+
+namespace ht {
+
+namespace {
+
+using TT = TCSSTokenType;
+using MU = TMeasureUnit;
+
+// Identifier characters: "-", digits, letters, "\", "_" and everything above
+// U+00FF (U+0080..U+00FF are not).
+constexpr std::array<bool, 256> MakeIdentTable() {
+  std::array<bool, 256> t{};
+  for (int c = '0'; c <= '9'; ++c) t[c] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
+  t['-'] = t['_'] = true;
+  return t;
+}
+// Identifier characters other than the backslash, which starts an escape.
+constexpr std::array<bool, 256> kIdentPlain = MakeIdentTable();
+
+inline bool IsPlainIdentChar(WChar c) { return c > 0xFF || kIdentPlain[c]; }
+
+// Text := [p, p + n), reusing the string's storage (the source never
+// overlaps it).
+[[gnu::always_inline]] inline void SetText(WString& text, const WChar* p, size_t n) {
+  if (n <= text.capacity()) {
+    text.resize(n);
+    WChar* d = text.data();
+    if (n <= 8) {
+      for (size_t i = 0; i < n; ++i) d[i] = p[i];
+    } else {
+      std::memcpy(d, p, n * sizeof(WChar));
+    }
+  } else {
+    text.assign(p, n);
+  }
+}
+inline bool IsDigit(WChar c) { return c >= u'0' && c <= u'9'; }
+inline bool IsAsciiLetter(WChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+inline bool IsHexDigit(WChar c) {
+  return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+inline WChar Lower(WChar c) { return AsciiLower(c); }
+
+}  // namespace
+
+void AppendCodePoint(WString& Text, uint32_t CodePoint) {
+  if (CodePoint > 0x10FFFF) CodePoint &= 0xFFFF;
+  if (CodePoint < 0x10000) {
+    Text.push_back(WChar(CodePoint));  // includes lone surrogates, as one unit
+    return;
+  }
+  CodePoint -= 0x10000;
+  Text.push_back(WChar(0xD800 + (CodePoint >> 10)));
+  Text.push_back(WChar(0xDC00 + (CodePoint & 0x3FF)));
+}
+
+TCSSTokenizer::TCSSTokenizer(WString Text) : Parser(std::move(Text)) {
+  Token.Text.reserve(32);
+  base_ = Parser.Text().data();
+  cur_ = Parser.CurrentPtr();
+  end_ = Parser.EndPtr();
+  while (cur_ < end_ && *cur_ <= 0x20 && *cur_ != 0) ++cur_;
+  Parser.Advance(cur_ - Parser.CurrentPtr());
+}
+
+bool TCSSTokenizer::NextToken() {
+  // A U+0000 ends CSS text as its real end does.
+  if (cur_ >= end_ || *cur_ == 0) {
+    AtEnd = true;
+    return false;
+  }
+  const WChar* start = cur_;
+  Token.StartPos = int32_t(start - base_) + 1;
+  Token.SystemColor = 0;
+  Token.Number = 0;
+  Token.Unit = MU::muNone;
+  bool result = true;
+  const WChar c = *cur_;
+  const WChar next = cur_ + 1 < end_ ? cur_[1] : WChar(0);
+  switch (c) {
+    case u'\t': case u'\n': case u'\r': case u' ':
+      Token.TokenType = TT::ctSpace;
+      ++cur_;
+      while (cur_ < end_ && *cur_ <= 0x20 && *cur_ != 0) ++cur_;
+      SetText(Token.Text, start, size_t(cur_ - start));
+      result = cur_ < end_ && *cur_ != 0;
+      break;
+    case u'"': case u'\'':
+      ReadString();
+      break;
+    case u'#':
+      ++cur_;
+      ReadIdent();
+      Token.TokenType = TT::ctHash;
+      break;
+    case u'(': ReadSingle(TT::ctOpenPar); break;
+    case u')': ReadSingle(TT::ctClosePar); break;
+    case u',': ReadSingle(TT::ctComma); break;
+    case u':': ReadSingle(TT::ctColon); break;
+    case u';': ReadSingle(TT::ctSemicolon); break;
+    case u'[': ReadSingle(TT::ctOpenBr); break;
+    case u']': ReadSingle(TT::ctCloseBr); break;
+    case u'{': ReadSingle(TT::ctBlockStart); break;
+    case u'}': ReadSingle(TT::ctBlockEnd); break;
+    case u'-':
+      if (IsDigit(next) || next == u'.')
+        ReadNumber();
+      else
+        ReadIdent();
+      break;
+    case u'.':
+      if (IsDigit(next))
+        ReadNumber();
+      else
+        ReadSingle(TT::ctDelimiter);
+      break;
+    case u'/':
+      if (next == u'*')
+        ReadComment();
+      else
+        ReadSingle(TT::ctSlash);
+      break;
+    case u'@':
+      ++cur_;
+      ReadIdent();
+      Token.TokenType = TT::ctAtKeyword;
+      Token.Text.insert(Token.Text.begin(), u'@');
+      break;
+    default:
+      if (IsDigit(c))
+        ReadNumber();
+      else if (IsAsciiLetter(c) || c == u'\\' || c == u'_' || c > 0xFF)
+        ReadIdent();
+      else
+        ReadSingle(TT::ctDelimiter);
+      break;
+  }
+  Token.EndPos = int32_t(cur_ - base_);
+  return result;
+}
+
+void TCSSTokenizer::ReadSingle(TCSSTokenType Type) {
+  Token.TokenType = Type;
+  SetText(Token.Text, cur_, 1);
+  ++cur_;
+}
+
+uint32_t TCSSTokenizer::ReadEscape() {
+  const WChar* start = cur_;
+  while (cur_ < end_ && cur_ - start < 6 && IsHexDigit(*cur_)) ++cur_;
+  if (cur_ == start) return *cur_++;  // the caller made sure a character is there
+  const uint32_t cp = uint32_t(HexToInt(WStringView(start, size_t(cur_ - start))));
+  if (cur_ < end_ && *cur_ == u' ') ++cur_;
+  return cp;
+}
+
+bool TCSSTokenizer::ReadBackslash(WString& Text) {
+  ++cur_;  // the backslash
+  if (cur_ >= end_ || *cur_ == 0) return false;
+  const WChar c = *cur_;
+  if (c == u'\r') {  // line continuation
+    ++cur_;
+    if (cur_ < end_ && *cur_ == u'\n') ++cur_;
+  } else if (c == u' ' || c == u'"' || c == u'\\') {
+    Text.push_back(c);
+    ++cur_;
+  } else {
+    AppendCodePoint(Text, ReadEscape());
+  }
+  return true;
+}
+
+void TCSSTokenizer::ReadIdent() {
+  Token.Number = 0;
+  const WChar* run = cur_;
+  bool escaped = false;
+  WString& text = Token.Text;
+  for (;;) {
+    while (cur_ < end_ && IsPlainIdentChar(*cur_)) ++cur_;
+    if (cur_ >= end_ || *cur_ != u'\\') break;
+    // An escape: keep the plain run before it, then the escaped character.
+    if (!escaped) text.clear();
+    escaped = true;
+    text.append(run, cur_);
+    if (!ReadBackslash(text)) {
+      run = cur_;
+      break;
+    }
+    run = cur_;
+  }
+  if (escaped)
+    text.append(run, cur_);
+  else
+    SetText(text, run, size_t(cur_ - run));
+  Token.TokenType = text.empty() ? TT::ctSpace : TT::ctIdent;
+  if (cur_ < end_ && *cur_ == u'(') {
+    if (text.size() == 3 && Lower(text[0]) == u'u' && Lower(text[1]) == u'r' && Lower(text[2]) == u'l') {
+      Token.TokenType = TT::ctURI;
+      ReadURL();
+    } else {
+      Token.TokenType = TT::ctFunction;
+    }
+  }
+}
+
+void TCSSTokenizer::ReadURL() {
+  ++cur_;  // "("
+  while (cur_ < end_ && *cur_ <= 0x20 && *cur_ != 0) ++cur_;
+  WString& text = Token.Text;
+  if (cur_ < end_ && (*cur_ == u'"' || *cur_ == u'\'')) {
+    // A quoted address is taken raw, without escapes.
+    const WChar quote = *cur_++;
+    const WChar* start = cur_;
+    while (cur_ < end_ && *cur_ != quote && *cur_ != 0) ++cur_;
+    text.assign(start, cur_);
+    if (cur_ < end_ && *cur_ == quote) ++cur_;
+    while (cur_ < end_ && *cur_ != u')' && *cur_ != 0) ++cur_;
+    if (cur_ < end_ && *cur_ == u')') ++cur_;
+    return;
+  }
+  const WChar* start = cur_;
+  while (cur_ < end_ && *cur_ != u')' && *cur_ != 0) ++cur_;
+  const WChar* stop = cur_;
+  while (stop > start && stop[-1] <= 0x20) --stop;
+  text.assign(start, stop);  // empty for url()
+  if (cur_ < end_ && *cur_ == u')') ++cur_;
+}
+
+void TCSSTokenizer::ReadString() {
+  Token.TokenType = TT::ctString;
+  const WChar quote = *cur_++;
+  WString& text = Token.Text;
+  text.clear();
+  const WChar* run = cur_;
+  for (;;) {
+    while (cur_ < end_ && *cur_ != quote && *cur_ != u'\r' && *cur_ != u'\\' && *cur_ != 0) ++cur_;
+    text.append(run, cur_);
+    if (cur_ >= end_ || *cur_ == 0) return;  // unterminated: ends with the text
+    if (*cur_ != u'\\') break;
+    if (!ReadBackslash(text)) return;
+    run = cur_;
+  }
+  ++cur_;  // the closing quote, or the CR that ended the string
+}
+
+void TCSSTokenizer::ReadNumber() {
+  const WChar* start = cur_;
+  Token.TokenType = TT::ctNumber;
+  Parser.Advance(cur_ - Parser.CurrentPtr());
+  double value = Parser.ReadNumber();
+  cur_ = Parser.CurrentPtr();
+  if (!(std::fabs(value) < 1e38)) value = 0;  // also NaN
+  Token.Number = float(value);
+  const WChar c = cur_ < end_ ? *cur_ : WChar(0);
+  const WChar d = (c != 0 && cur_ + 1 < end_) ? cur_[1] : WChar(0);
+  if (c == u'%' || d == u'%') {
+    Token.TokenType = TT::ctPercentage;
+    Token.Unit = MU::muPercent;
+    cur_ += c == u'%' ? 1 : 2;
+  } else if (IsAsciiLetter(c)) {
+    const WChar l1 = Lower(c), l2 = Lower(d);
+    const WChar third = cur_ + 2 < end_ ? cur_[2] : WChar(0);
+    const bool thirdFree = !IsAsciiLetter(third) && !IsDigit(third);
+    bool found = true;
+    MU unit = MU::muNone;
+    switch (l1) {
+      case u'c': found = l2 == u'm' && thirdFree; unit = MU::muCM; break;
+      case u'd': found = l2 == u'e' && third == u'g'; unit = MU::muDeg; break;
+      case u'e':
+        if (l2 == u'm' && thirdFree) unit = MU::muEM;
+        else if (l2 == u'x') unit = MU::muEX;
+        else found = false;
+        break;
+      case u'i': found = l2 == u'n' && thirdFree; unit = MU::muIN; break;
+      case u'm':
+        if (l2 == u'm') unit = MU::muMM;
+        else if (l2 == u's') unit = MU::muMS;
+        else found = false;
+        break;
+      case u'p':
+        if (l2 == u'c') unit = MU::muPC;
+        else if (l2 == u't') unit = MU::muPt;
+        else if (l2 == u'x') unit = MU::muPX;
+        else found = false;
+        break;
+      case u'r': found = l2 == u'e' && third == u'm'; unit = MU::muREM; break;
+      case u's': unit = MU::muS; break;
+      case u'v': unit = l2 == u'w' ? MU::muVW : MU::muVH; break;
+      default: found = false; break;
+    }
+    if (found) {
+      Token.TokenType = TT::ctDimension;
+      Token.Unit = unit;
+      while (cur_ < end_ && IsAsciiLetter(*cur_)) ++cur_;
+    } else {
+      // No unit: the number and the hexadecimal digits after it are one
+      // identifier ("12abc"), or the number alone when none follow ("5q").
+      Token.TokenType = TT::ctIdent;
+      Token.Number = 0;
+      while (cur_ < end_ && IsHexDigit(*cur_)) ++cur_;
+    }
+  }
+  SetText(Token.Text, start, size_t(cur_ - start));
+}
+
+void TCSSTokenizer::ReadComment() {
+  Token.TokenType = TT::ctComment;
+  cur_ += 2;  // "/*"
+  const WChar* start = cur_;
+  while (cur_ + 1 < end_ && !(cur_[0] == u'*' && cur_[1] == u'/') && cur_[0] != 0) ++cur_;
+  if (cur_ + 1 < end_ && cur_[0] == u'*') {
+    Token.Text.assign(start, cur_);
+    cur_ += 2;
+    return;
+  }
+  // Unterminated: the comment runs to the end and loses its last character.
+  while (cur_ < end_ && *cur_ != 0) ++cur_;
+  Token.Text.assign(start, cur_ > start ? cur_ - 1 : cur_);
+}
+
+}  // namespace ht

@@ -1,0 +1,80 @@
+// The CSS tokenizer: the only reader of CSS characters. It never fails and
+// never reports an error; every character before the end of the text (or
+// before a U+0000 inside it, which ends the text for CSS) belongs to some
+// token.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "css/htmlcss_types.h"
+#include "markup/htutils_base.h"
+#include "markup/htutils_parser.h"
+
+namespace ht {
+
+struct TCSSToken {
+  TCSSTokenType TokenType = TCSSTokenType::ctUnknown;
+  // Identifier, string (without quotes), hash (without "#"), number text
+  // with its suffix, url() address, comment body, function name...
+  WString Text;
+  // pos1: positions of the token's first and last character in the text.
+  int32_t StartPos = 0;
+  int32_t EndPos = 0;
+  // 1 when Code holds a system colour (set by the colour reader), else 0.
+  int32_t SystemColor = 0;
+  // The number of a number, percentage or dimension token; after parsing
+  // the same 32 bits hold a keyword ordinal, a colour, CSSValueInherit or
+  // CSSValueUnknown as Code. (The overlay is deliberate: g++ and clang define
+  // reading the other member of a union.)
+  union {
+    float Number = 0;
+    uint32_t Code;
+  };
+  // The unit of a dimension, muPercent for a percentage, muNone otherwise.
+  TMeasureUnit Unit = TMeasureUnit::muNone;
+};
+
+using TCSSTokens = std::vector<TCSSToken>;
+
+class TCSSTokenizer {
+ public:
+  // Skips leading characters up to U+0020.
+  explicit TCSSTokenizer(WString Text);
+  TCSSTokenizer(const TCSSTokenizer&) = delete;
+  TCSSTokenizer& operator=(const TCSSTokenizer&) = delete;
+
+  // Reads the next token into Token. False at the end of the text (AtEnd is
+  // then set and Token unchanged), and also for a white-space token that
+  // reaches the end (Token is filled then).
+  bool NextToken();
+
+  // The scanner over the text. The tokenizer scans the text directly and
+  // moves Parser's cursor only where it reads through it (numbers), so token
+  // positions come from StartPos and EndPos, not from Parser.
+  TStringParser Parser;
+  TCSSToken Token;
+  bool AtEnd = false;
+
+ private:
+  void ReadIdent();
+  void ReadURL();
+  void ReadString();
+  void ReadNumber();
+  void ReadComment();
+  void ReadSingle(TCSSTokenType Type);
+  void ReadDelimiter(TCSSTokenType Type);
+  uint32_t ReadEscape();
+  // Handles the character after a backslash; false when it ends the text.
+  bool ReadBackslash(WString& Text);
+
+  const WChar* cur_ = nullptr;  // kept in step with Parser
+  const WChar* end_ = nullptr;
+  const WChar* base_ = nullptr;
+};
+
+// Appends a code point: above U+10FFFF only its low 16 bits, a surrogate
+// code point as that one unit, a supplementary one as a surrogate pair.
+void AppendCodePoint(WString& Text, uint32_t CodePoint);
+
+}  // namespace ht

@@ -1,0 +1,95 @@
+// The CSS tokenizer: token streams for its edge cases.
+#include <gtest/gtest.h>
+
+#include "css/htmlcss_tokenizer.h"
+#include "css_test_util.h"
+
+namespace ht {
+namespace {
+
+using csstest::Describe;
+using csstest::Tokenize;
+
+TEST(CSSTokenizerTest, TokenStreams) {
+  struct TCase {
+    const char16_t* Input;
+    const char* Expected;
+  } cases[] = {
+      {u"#ff0", "Hash:ff0"},
+      {u"# x", "Hash: Space:  Ident:x"},
+      {u"-.5em", "Dimension:-.5em=-0.5/muEM"},
+      {u"-moz-x --x", "Ident:-moz-x Space:  Ident:--x"},
+      {u"1ems", "Ident:1e Ident:ms"},
+      {u"1e3", "Number:1e3=1000"},
+      {u"5vmin 3sec 10pxx", "Dimension:5vmin=5/muVH Space:  Dimension:3sec=3/muS Space:  Dimension:10pxx=10/muPX"},
+      // The third letter of "rem" must be lower case.
+      {u"1rem 2REM 4deg 1in 2cm 3mm 4pt 5pc 6ex 7ms 8vw", "Dimension:1rem=1/muREM Space:  Ident:2 Ident:REM "
+       "Space:  Dimension:4deg=4/muDeg Space:  Dimension:1in=1/muIN Space:  Dimension:2cm=2/muCM Space:  "
+       "Dimension:3mm=3/muMM Space:  Dimension:4pt=4/muPt Space:  Dimension:5pc=5/muPC Space:  "
+       "Dimension:6ex=6/muEX Space:  Dimension:7ms=7/muMS Space:  Dimension:8vw=8/muVW"},
+      {u"12abc", "Ident:12abc"},
+      {u"5q", "Ident:5 Ident:q"},
+      {u"50 %", "Percentage:50 %=50"},
+      {u"50%;", "Percentage:50%=50 Semicolon:;"},
+      {u"url( 'a b.png' )", "URI:a b.png"},
+      {u"url(x.png) URL(x)", "URI:x.png Space:  URI:x"},
+      {u"url(  x.png  )y", "URI:x.png Ident:y"},
+      {u"url(\"a)b\")", "URI:a)b"},
+      {u"url()", "URI:"},
+      {u"rgb(", "Function:rgb OpenPar:("},
+      {u"\\41 B", "Ident:AB"},
+      {u"a\\\r\nb", "Ident:ab"},
+      {u"'a\\\r\nb'", "String:ab"},
+      {u"\"it\\'s\"", "String:it's"},
+      {u"\"a\\\"b\" 'c\"d'", "String:a\"b Space:  String:c\"d"},
+      {u"/* c */x", "Comment: c  Ident:x"},
+      {u"/*abc", "Comment:ab"},
+      {u"'abc", "String:abc"},
+      {u"'ab\rc'", "String:ab Ident:c String:"},
+      {u"url(abc", "URI:abc"},
+      {u"@media screen{a:b}",
+       "AtKeyword:@media Space:  Ident:screen BlockStart:{ Ident:a Colon:: Ident:b BlockEnd:}"},
+      {u"a>b+c~d*e", "Ident:a Delimiter:> Ident:b Delimiter:+ Ident:c Delimiter:~ Ident:d Delimiter:* Ident:e"},
+      {u".5 .x", "Number:.5=0.5 Space:  Delimiter:. Ident:x"},
+      {u"a/b", "Ident:a Slash:/ Ident:b"},
+      {u"[x=y]", "OpenBr:[ Ident:x Delimiter:= Ident:y CloseBr:]"},
+      {u"\u00e9\u4e2d", "Delimiter:\u00e9 Ident:\u4e2d"},
+      {u"a\v\f", "Ident:a Delimiter:\v Delimiter:\f"},
+      {u"1e99px", "Dimension:1e99px=1/muPX"},  // exponents from 38 on are not applied
+      {u"123456789012345678901234567890123456789px", "Dimension:123456789012345678901234567890123456789px=0/muPX"},
+      {u"  \t x", "Ident:x"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Describe(Tokenize(c.Input)), c.Expected) << WideToUtf8(c.Input);
+}
+
+TEST(CSSTokenizerTest, EscapesBeyondTheBasicPlane) {
+  const TCSSTokens tokens = Tokenize(u"\\1F600 x");
+  ASSERT_EQ(tokens.size(), 1u);
+  EXPECT_EQ(tokens[0].Text, u"\U0001F600x");
+  EXPECT_EQ(Tokenize(u"\\D800")[0].Text, WString(1, WChar(0xD800)));
+  EXPECT_EQ(Tokenize(u"\\110041")[0].Text, u"A");  // beyond U+10FFFF: the low 16 bits
+}
+
+TEST(CSSTokenizerTest, PositionsAndEnd) {
+  TCSSTokenizer t(u"  ab  ");
+  ASSERT_TRUE(t.NextToken());
+  EXPECT_EQ(t.Token.TokenType, TCSSTokenType::ctIdent);
+  EXPECT_EQ(t.Token.StartPos, 3);
+  EXPECT_EQ(t.Token.EndPos, 4);
+  // White space that reaches the end: the token is filled, the answer false.
+  EXPECT_FALSE(t.NextToken());
+  EXPECT_FALSE(t.AtEnd);
+  EXPECT_EQ(t.Token.TokenType, TCSSTokenType::ctSpace);
+  EXPECT_EQ(t.Token.EndPos, 6);
+  EXPECT_FALSE(t.NextToken());
+  EXPECT_TRUE(t.AtEnd);
+  EXPECT_EQ(t.Token.TokenType, TCSSTokenType::ctSpace);  // unchanged
+
+  // A U+0000 ends CSS text.
+  EXPECT_EQ(Describe(Tokenize(WString(u"a\0b", 3))), "Ident:a");
+  EXPECT_EQ(Describe(Tokenize(WString(u"'a\0b'", 5))), "String:a");
+  EXPECT_EQ(Describe(Tokenize(WString(u"5\0%", 3))), "Number:5=5");
+}
+
+}  // namespace
+}  // namespace ht
