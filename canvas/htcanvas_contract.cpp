@@ -101,6 +101,28 @@ void THtCanvasClass::MapGenericFontFamily(WString& name) const {
 const THtCanvasClass* HtDefaultCanvasClass() { return g_defaultCanvasClass.load(); }
 void HtSetDefaultCanvasClass(const THtCanvasClass* cls) { g_defaultCanvasClass.store(cls); }
 
+namespace {
+
+void InitializeCanvasUnit(IHtHost& host) {
+  if (auto* canvasHost = dynamic_cast<IHtCanvasHost*>(&host)) {
+    THtDocumentConverter::SetImageConverter(canvasHost->ImageConverter());
+    HtSetDocumentFormatQualifier(canvasHost->DocumentFormatQualifier());
+    HtSetDefaultCanvasClass(canvasHost->DefaultCanvasClass());
+  }
+}
+
+void FinalizeCanvasUnit() {
+  HtFinalizeCanvasHooks();
+  HtSetDefaultCanvasClass(nullptr);
+}
+
+}  // namespace
+
+const THtUnit& HtCanvasUnit() {
+  static constexpr THtUnit unit{"canvas", 3, &InitializeCanvasUnit, &FinalizeCanvasUnit};
+  return unit;
+}
+
 void THtTextObject::SetColor(uint32_t) { RaiseAbstract(); }
 void THtTextObject::SetFontStyle(uint8_t) { RaiseAbstract(); }
 void THtTextObject::SetTextAlign(uint8_t) { RaiseAbstract(); }

@@ -108,6 +108,12 @@ class THtCanvasClass : public THtClassInfo {
 const THtCanvasClass* HtDefaultCanvasClass();
 void HtSetDefaultCanvasClass(const THtCanvasClass* cls);
 
+// The canvas unit for HtInitialize: start-up takes the hooks and the default
+// back-end from a host that implements IHtCanvasHost (and leaves them alone
+// otherwise); shut-down releases the hooks (HtFinalizeCanvasHooks) and
+// forgets the default back-end.
+const THtUnit& HtCanvasUnit();
+
 // Prepared text layout of back-ends that support it; the base canvas makes none.
 class THtTextObject {
  public:

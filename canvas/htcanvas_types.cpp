@@ -317,20 +317,4 @@ void HtFinalizeCanvasHooks() {
   h.formatQualifier.reset();
 }
 
-namespace {
-
-void InitializeCanvasUnit(IHtHost& host) {
-  if (auto* canvasHost = dynamic_cast<IHtCanvasHost*>(&host)) {
-    THtDocumentConverter::SetImageConverter(canvasHost->ImageConverter());
-    HtSetDocumentFormatQualifier(canvasHost->DocumentFormatQualifier());
-  }
-}
-
-}  // namespace
-
-const THtUnit& HtCanvasUnit() {
-  static constexpr THtUnit unit{"canvas", 3, &InitializeCanvasUnit, &HtFinalizeCanvasHooks};
-  return unit;
-}
-
 }  // namespace ht

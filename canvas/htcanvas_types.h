@@ -200,18 +200,17 @@ void HtSetDocumentFormatQualifier(std::shared_ptr<IHtDocumentFormatQualifier> qu
 // Releases both hooks; called when the canvas layer shuts down.
 void HtFinalizeCanvasHooks();
 
+class THtCanvasClass;
+
 // The canvas's part of the host interface: a host that implements it next to
-// IHtHost gives the hooks at start-up.
+// IHtHost gives the hooks and the default back-end at start-up (see
+// HtCanvasUnit in canvas/htcanvas_contract.h).
 class IHtCanvasHost {
  public:
   virtual ~IHtCanvasHost() = default;
   virtual std::shared_ptr<IHtImageConverter> ImageConverter() { return nullptr; }
   virtual std::shared_ptr<IHtDocumentFormatQualifier> DocumentFormatQualifier() { return nullptr; }
+  virtual const THtCanvasClass* DefaultCanvasClass() { return nullptr; }
 };
-
-// The canvas unit for HtInitialize: start-up assigns the hooks from a host
-// that implements IHtCanvasHost (and leaves them alone otherwise); shut-down
-// releases them (HtFinalizeCanvasHooks).
-const THtUnit& HtCanvasUnit();
 
 }  // namespace ht

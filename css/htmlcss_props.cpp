@@ -255,4 +255,9 @@ void RegisterCSSProperties() {
 
 void FreeCSSProperties() { PropertyStore().reset(); }
 
+const THtUnit& HtCssUnit() {
+  static constexpr THtUnit unit{"css", 2, [](IHtHost&) { RegisterCSSProperties(); }, &FreeCSSProperties};
+  return unit;
+}
+
 }  // namespace ht

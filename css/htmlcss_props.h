@@ -11,6 +11,7 @@
 
 #include "css/htmlcss_types.h"
 #include "markup/htdictionary.h"
+#include "markup/htinit.h"
 #include "markup/htutils_base.h"
 
 namespace ht {
@@ -60,6 +61,10 @@ const TCSSPropRec* FindCSSProperty(WStringView Name);
 void RegisterCSSProperties();
 // Frees the dictionary with all records (the CSS engine's unit end).
 void FreeCSSProperties();
+
+// The CSS unit for HtInitialize: start-up registers the properties,
+// shut-down frees them.
+const THtUnit& HtCssUnit();
 
 // Property ids the engine uses as constants.
 namespace cssprop {

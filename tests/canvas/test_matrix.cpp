@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "canvas/htcanvas_contract.h"
 #include "canvas/htcanvas_types.h"
 
 using namespace ht;
@@ -225,12 +226,15 @@ TEST(CanvasHooks, ComeFromTheHostAndGoAtShutDown) {
   struct THost : IHtHost, IHtCanvasHost {
     std::shared_ptr<IHtImageConverter> converter = std::make_shared<IHtImageConverter>();
     std::shared_ptr<IHtImageConverter> ImageConverter() override { return converter; }
+    const THtCanvasClass* DefaultCanvasClass() override { return &THtCanvasClass::Base(); }
   } host;
   HtInitialize(&host, {&HtCanvasUnit()});
   EXPECT_EQ(THtDocumentConverter::GetImageConverter(), host.converter);
   EXPECT_EQ(HtGetDocumentFormatQualifier(), nullptr);
+  EXPECT_EQ(HtDefaultCanvasClass(), &THtCanvasClass::Base());
   HtFinalize();
   EXPECT_EQ(THtDocumentConverter::GetImageConverter(), nullptr);
+  EXPECT_EQ(HtDefaultCanvasClass(), nullptr);
 
   // A host without the canvas's interface leaves hooks assigned directly.
   auto conv = std::make_shared<IHtImageConverter>();

@@ -297,5 +297,15 @@ TEST_F(CSSPropsTest, RegistrationReplacesAndIgnoresUnknownMembers) {
   EXPECT_EQ(FindCSSProperty(u"fill"), nullptr);
 }
 
+TEST(CSSUnit, RegistersAtStartUpAndFreesAtShutDown) {
+  FreeCSSProperties();
+  HtInitialize(nullptr, {&HtCssUnit()});
+  ASSERT_NE(CSSProperties(), nullptr);
+  EXPECT_NE(FindCSSProperty(u"display"), nullptr);
+  HtFinalize();
+  EXPECT_EQ(CSSProperties(), nullptr);
+  RegisterCSSProperties();  // as the other suites expect it
+}
+
 }  // namespace
 }  // namespace ht
