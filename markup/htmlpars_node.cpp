@@ -414,15 +414,15 @@ void THtNode::AppendChild(THtNode* Node) {
   if (!Node) return;
   if (Node == this || IsDescendantOf(Node))
     HtRaise<EHtException>("Cannot append a node to itself or to one of its descendants");
-  if (Node->Parent && Node->Parent->Nodes) Node->Parent->Nodes->Extract(Node);
-  GetNodes()->Add(Node);
+  // The node leaves the list that owns it; a node in no list is adopted.
+  std::unique_ptr<THtNode> owned;
+  if (Node->Parent && Node->Parent->Nodes) owned = Node->Parent->Nodes->Extract(Node);
+  if (!owned) owned.reset(Node);
+  GetNodes()->Add(std::move(owned));
   Node->Parent = this;
 }
 
-void THtNode::AppendChild(std::unique_ptr<THtNode> Node) {
-  AppendChild(Node.get());
-  Node.release();  // the child list holds it now
-}
+void THtNode::AppendChild(std::unique_ptr<THtNode> Node) { AppendChild(Node.release()); }
 
 void THtNode::MoveChildrenTo(THtNode* Target, int32_t Index) {
   if (!Target || Target == this || GetCount() == 0) return;
@@ -430,21 +430,22 @@ void THtNode::MoveChildrenTo(THtNode* Target, int32_t Index) {
   if (Index < -1 || Index > target->GetCount()) HtRaise<EListError>("List index out of bounds ({})", Index);
   // A child that is Target or contains it stays: moving it into Target
   // would make the tree a cycle.
-  std::vector<THtNode*> children = Nodes->ExtractAll();
-  std::vector<THtNode*> moving;
+  std::vector<std::unique_ptr<THtNode>> children = Nodes->ExtractAll();
+  std::vector<std::unique_ptr<THtNode>> moving;
   moving.reserve(children.size());
-  for (THtNode* child : children) {
-    if (child && (child == Target || Target->IsDescendantOf(child)))
-      Nodes->Add(child);
+  for (std::unique_ptr<THtNode>& child : children) {
+    if (child && (child.get() == Target || Target->IsDescendantOf(child.get())))
+      Nodes->Add(std::move(child));
     else
-      moving.push_back(child);
+      moving.push_back(std::move(child));
   }
-  for (THtNode* child : moving) {
+  for (std::unique_ptr<THtNode>& child : moving) {
+    THtNode* node = child.get();
     if (Index < 0)
-      target->Add(child);
+      target->Add(std::move(child));
     else
-      target->Insert(Index++, child);
-    if (child) child->SetParent(Target);
+      target->Insert(Index++, std::move(child));
+    if (node) node->SetParent(Target);
   }
 }
 
@@ -511,9 +512,9 @@ void THtmlNode::MoveChildrenToParent(bool Before) {
   THtNodeList* siblings = Parent->GetNodes();
   int32_t index = siblings->IndexOf(this);
   int32_t position = index < 0 ? siblings->GetCount() : (Before ? index : index + 1);
-  for (THtNode* child : Nodes->ExtractAll()) {
+  for (std::unique_ptr<THtNode>& child : Nodes->ExtractAll()) {
     if (child) child->SetParent(Parent);
-    siblings->Insert(position++, child);
+    siblings->Insert(position++, std::move(child));
   }
 }
 

@@ -180,7 +180,8 @@ int32_t THtNodeList::LastIndexOf(const THtNode* Node) const {
   return -1;
 }
 
-THtNode* THtNodeList::Extract(THtNode* Node) {
+std::unique_ptr<THtNode> THtNodeList::Extract(THtNode* Node) {
+  if (!OwnsObjects()) HtRaise<EListError>("List does not own its items");
   const int32_t index = IndexOf(Node);
   if (index < 0) return nullptr;
   THintScope hint(notifyHint_, index);
@@ -201,18 +202,18 @@ void THtNodeList::Move(int32_t CurIndex, int32_t NewIndex) {
   if (OwnsObjects()) LinkRange(std::min(CurIndex, NewIndex) - 1, std::max(CurIndex, NewIndex));
 }
 
-std::vector<THtNode*> THtNodeList::ExtractAll() {
-  std::vector<THtNode*> nodes;
+std::vector<std::unique_ptr<THtNode>> THtNodeList::ExtractAll() {
+  if (!OwnsObjects()) HtRaise<EListError>("List does not own its items");
+  std::vector<std::unique_ptr<THtNode>> nodes;
   nodes.reserve(size_t(Count()));
-  for (THtNode* node : *this) nodes.push_back(node);
-  const bool owns = OwnsObjects();
+  for (THtNode* node : *this) {
+    if (node) node->NextSibling = nullptr;
+    nodes.emplace_back(node);
+  }
   // Cleared as a list that does not own its nodes, nothing is freed.
   SetOwnsObjects(false);
   Base::Clear();
-  SetOwnsObjects(owns);
-  if (owns)
-    for (THtNode* node : nodes)
-      if (node) node->NextSibling = nullptr;
+  SetOwnsObjects(true);
   return nodes;
 }
 
@@ -351,7 +352,12 @@ void THtNodeList::RemoveNodes() {
     return;
   }
   const std::vector<bool> nested = NestedEntries();
-  std::vector<THtNode*> nodes = ExtractAll();
+  // A query result holds borrowed nodes: it is emptied, and the nodes are
+  // removed from their parents, which own them.
+  std::vector<THtNode*> nodes;
+  nodes.reserve(size_t(Count()));
+  for (THtNode* node : *this) nodes.push_back(node);
+  Clear();
   std::unordered_set<THtNode*> removed;
   for (size_t i = nodes.size(); i-- > 0;) {
     THtNode* node = nodes[i];

@@ -70,15 +70,16 @@ class THtNodeList : public THtObjectListOf<THtNode>, public std::enable_shared_f
   void Delete(int32_t Index);
   // Removes the first occurrence of Node like Delete; its former index or -1.
   int32_t Remove(THtNode* Node);
-  // Takes Node out without freeing it (null when absent); its NextSibling
-  // is cleared. From an owning list the caller owns the node afterwards.
-  THtNode* Extract(THtNode* Node);
+  // Takes Node out without freeing it and hands it to the caller (null when
+  // absent); its NextSibling is cleared. Raises EListError on a list that
+  // does not own its nodes (as THtObjectList::Extract).
+  std::unique_ptr<THtNode> Extract(THtNode* Node);
   void Exchange(int32_t Index1, int32_t Index2);
   void Move(int32_t CurIndex, int32_t NewIndex);
-  // Takes every node out without freeing any, in order; the list is empty
-  // afterwards. From an owning list the caller owns the nodes, whose
-  // NextSibling links are cleared.
-  std::vector<THtNode*> ExtractAll();
+  // Takes every node out without freeing any and hands them to the caller,
+  // in order, with their NextSibling links cleared; the list is empty
+  // afterwards. Raises EListError on a list that does not own its nodes.
+  std::vector<std::unique_ptr<THtNode>> ExtractAll();
   // Rebuilds every NextSibling link from the order of the list (owning
   // lists only).
   void RelinkSiblings();

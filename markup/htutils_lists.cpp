@@ -88,12 +88,13 @@ int32_t THtObjectList::Remove(THtObject* Item) {
   return index;
 }
 
-THtObject* THtObjectList::Extract(THtObject* Item) {
+std::unique_ptr<THtObject> THtObjectList::Extract(THtObject* Item) {
+  if (!ownsObjects_) HtRaise<EListError>("List does not own its items");
   int32_t index = IndexOf(Item);
   if (index < 0) return nullptr;
   items_.erase(items_.begin() + index);
   if (Item) Notify(Item, TListNotification::lnExtracted);
-  return Item;
+  return std::unique_ptr<THtObject>(Item);
 }
 
 int32_t THtObjectList::IndexOf(const THtObject* Item) const {

@@ -106,9 +106,11 @@ class THtObjectList : public THtObject {
   // Removes the first occurrence of Item like Delete; returns its former
   // index or -1 when absent.
   int32_t Remove(THtObject* Item);
-  // Takes the first occurrence of Item out without freeing it and returns
-  // it (null when absent); the caller owns it afterwards.
-  THtObject* Extract(THtObject* Item);
+  // Takes the first occurrence of Item out without freeing it and hands it
+  // to the caller (null when absent). Only a list that owns its items has
+  // one to hand over: on another list it raises EListError "List does not
+  // own its items" (Remove takes an item out of such a list).
+  std::unique_ptr<THtObject> Extract(THtObject* Item);
   int32_t IndexOf(const THtObject* Item) const;
   void Exchange(int32_t Index1, int32_t Index2);
   // Moves the item at CurIndex so that it ends up at NewIndex.
@@ -181,7 +183,9 @@ class THtObjectListOf : public THtObjectList {
     THtObjectList::Insert(Index, std::unique_ptr<THtObject>(std::move(Item)));
   }
   int32_t Remove(T* Item) { return THtObjectList::Remove(Item); }
-  T* Extract(T* Item) { return static_cast<T*>(THtObjectList::Extract(Item)); }
+  std::unique_ptr<T> Extract(T* Item) {
+    return std::unique_ptr<T>(static_cast<T*>(THtObjectList::Extract(Item).release()));
+  }
   int32_t IndexOf(const T* Item) const { return THtObjectList::IndexOf(Item); }
 
   const_iterator begin() const { return const_iterator(THtObjectList::begin()); }

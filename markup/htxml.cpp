@@ -465,10 +465,9 @@ void THtXMLNode::DeleteNode(int32_t Index) {
 
 std::unique_ptr<THtNode> THtXMLNode::ExtractNode(THtNode* Node) {
   if (!Node || !Nodes) return nullptr;
-  THtNode* taken = Nodes->Extract(Node);
-  if (!taken) return nullptr;
-  taken->Parent = nullptr;
-  return std::unique_ptr<THtNode>(taken);
+  std::unique_ptr<THtNode> taken = Nodes->Extract(Node);
+  if (taken) taken->Parent = nullptr;
+  return taken;
 }
 
 THtXMLNode* THtXMLNode::GetNode(int32_t Index) const {

@@ -57,10 +57,10 @@ TEST(HtObjectList, OwningListFreesOnDeleteButNotOnExtract) {
     THtObject* two = l[2];
     l.Delete(0);
     EXPECT_EQ(freed, (std::vector<int>{0}));
-    EXPECT_EQ(l.Extract(two), two);
+    std::unique_ptr<THtObject> taken = l.Extract(two);  // the caller owns it now
+    EXPECT_EQ(taken.get(), two);
     EXPECT_EQ(freed, (std::vector<int>{0}));
     EXPECT_EQ(l.IndexOf(two), -1);
-    std::unique_ptr<THtObject> taken(two);  // the caller owns it now
     EXPECT_EQ(l.Extract(two), nullptr);
     EXPECT_EQ(l.Remove(l[0]), 0);  // item 1
     EXPECT_EQ(l.Remove(two), -1);
@@ -121,6 +121,9 @@ TEST(HtObjectList, NonOwningListFreesNothing) {
     // and the item is freed rather than leaked.
     EXPECT_THROW(l.Add(Make(3, &freed)), EListError);
     EXPECT_EQ(freed, (std::vector<int>{3}));
+    // Nor can it hand over what it does not own; the item stays listed.
+    EXPECT_THROW(l.Extract(&b), EListError);
+    EXPECT_EQ(l.IndexOf(&b), 0);
   }
   EXPECT_EQ(freed, (std::vector<int>{3}));
 }
@@ -144,8 +147,7 @@ TEST(HtObjectList, NotificationsAndReplacement) {
   l.Add(Make(1, &freed));
   l.Insert(0, Make(2, &freed));
   l.SetItem(1, Make(3, &freed).release());  // 1 deleted (freed), 3 added
-  THtObject* two = l.Extract(l[0]);
-  std::unique_ptr<THtObject> taken(two);
+  std::unique_ptr<THtObject> taken = l.Extract(l[0]);
   l.Delete(0);
   EXPECT_EQ(l.seen, (std::vector<std::pair<int, N>>{{1, N::lnAdded}, {2, N::lnAdded}, {1, N::lnDeleted},
                                                     {3, N::lnAdded}, {2, N::lnExtracted}, {3, N::lnDeleted}}));

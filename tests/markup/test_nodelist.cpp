@@ -159,6 +159,10 @@ TEST(NodeList, NonOwningListsLeaveLinksAlone) {
   EXPECT_EQ(row->GetChild(2)->NextSibling, nullptr);
   EXPECT_EQ(row->GetCount(), 3);  // nothing was freed
   ExpectLinks(row.get());
+  // A query result borrows its nodes: it has none to hand over.
+  EXPECT_THROW(result->Extract(row->GetChild(0)), EListError);
+  EXPECT_THROW(result->ExtractAll(), EListError);
+  EXPECT_EQ(result->Count(), 1);
 }
 
 TEST(NodeList, HandlesFreeQueryResultsOnly) {
@@ -225,10 +229,10 @@ TEST(NodeList, RandomTreeSurgeryKeepsInvariants) {
     THtNode* node = nodes.empty() ? nullptr : nodes[size_t(pick(int(nodes.size())))];
     switch (op) {
       case 0: {  // take a node out of the tree
-        THtNode* extracted = node->Parent->Nodes->Extract(node);
-        ASSERT_EQ(extracted, node);
+        std::unique_ptr<THtNode> extracted = node->Parent->Nodes->Extract(node);
+        ASSERT_EQ(extracted.get(), node);
         node->Parent = nullptr;
-        limbo.emplace_back(node);
+        limbo.push_back(std::move(extracted));
         break;
       }
       case 1:  // free a subtree
