@@ -147,7 +147,7 @@ class THtCanvas {
   const THtCanvasClass& ClassType() const { return *class_; }
 
   // --- virtual operations, in contract order ---------------------------------
-  // Entry Index (0-based) of Pages; raises EListError outside the range.
+  // Entry index (0-based) of Pages; raises EListError outside the range.
   virtual THtPage& GetPage(int32_t index);
   // Repeats DrawImage over Rect with the given steps from Origin. A step that
   // is not positive draws nothing; only tiles that can be visible in the
@@ -162,7 +162,7 @@ class THtCanvas {
   virtual void RestoreState();
   virtual void IntersectClipRect(const TRectF& rect) { (void)rect; }
   virtual void ClipPath(const THtPath& path) { (void)path; }
-  // Replaces the clip by Rect in device pixels.
+  // Replaces the clip by rect in device pixels.
   virtual void SetClipRect(const TRectF& rect) { (void)rect; }
   virtual void SetAntialias(bool value) { (void)value; }
   virtual void SetAlphaBlend(bool value) { (void)value; }
@@ -190,7 +190,7 @@ class THtCanvas {
                                bool disabled);
   virtual void DrawButtonFace(const TRectF& rect, int32_t dpi, bool checked, bool active, bool hover,
                               bool disabled);
-  // A zig-zag along the horizontal line at Y1 from X1 to X2 (Y2 unused).
+  // A zig-zag along the horizontal line at y1 from x1 to x2 (y2 unused).
   virtual void DrawWavyLine(THtPen& pen, float x1, float y1, float x2, float y2);
   // Draws Count characters from the 1-based Start inside Rect (abstract).
   virtual void DrawText(WStringView text, const TRectF& rect, THtFont& font, const THtTextStyle& style,
@@ -212,9 +212,9 @@ class THtCanvas {
   virtual void Scale(float sx, float sy);
   virtual void Translate(float dx, float dy);
   virtual void Rotate(float degrees);
-  // Combine false: Matrix := M; true: M is applied first, in user space.
+  // combine false: the matrix becomes m; true: m is applied first, in user space.
   virtual void SetMatrix(const THtCanvasState& m, bool combine);
-  // The box shadow of an element; a null Path means the box of Params with
+  // The box shadow of an element; a null path means the box of params with
   // its corner radius. Empty here: the shadow painter overrides it.
   virtual void DrawShadow(const THtPath* path, const THtShadowParams& params) { (void)path, (void)params; }
   // The text at (DX, DY) in ShadowColor, then the text itself; Blur is for
@@ -227,7 +227,7 @@ class THtCanvas {
   virtual void DrawBitmap(THtBitmap& bitmap, const TRectF& dest, const TRect& source, float opacity) {
     (void)bitmap, (void)dest, (void)source, (void)opacity;
   }
-  // The cached pen, reset to Color, Width, miter join, flat caps, solid.
+  // The cached pen, reset to color, width, miter join, flat caps, solid.
   // It stays the canvas's; valid until the next GetPen.
   virtual THtPen& GetPen(uint32_t color, float width);
   // The cached solid brush; valid until the next GetSolidBrush.
@@ -235,7 +235,7 @@ class THtCanvas {
   virtual void SetColorMatrix(std::span<const float, 25> m);
   virtual void SetPageSize(int32_t dpi, float widthMM, float heightMM);
   virtual void FinishDocument() {}
-  // Orientation 0 portrait, 1 landscape, anything else as the canvas is.
+  // orientation 0 portrait, 1 landscape, anything else as the canvas is.
   virtual void AddPage(uint8_t orientation);
   virtual bool Print(void* printDialog, WStringView title) {
     (void)printDialog, (void)title;

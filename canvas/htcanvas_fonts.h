@@ -30,7 +30,7 @@ struct THtWStringHash {
 template <class T>
 using THtWStringMap = std::unordered_map<WString, T, THtWStringHash, std::equal_to<>>;
 
-// The Count units of Text from the 1-based Start (pos1), Count -1 meaning to
+// The count units of text from the 1-based start (pos1), count -1 meaning to
 // the end; the part is clipped to the text, so out-of-range arguments give
 // a shorter or empty part.
 WStringView HtTextPart(WStringView text, int32_t start, int32_t count);
@@ -53,7 +53,7 @@ class THtFont {
   static const THtFontClass ClassRef;
   virtual const THtFontClass& ClassType() const { return ClassRef; }
 
-  // FamilyName is Name mapped through the generic-family map of the
+  // FamilyName is name mapped through the generic-family map of the
   // collection's canvas class (unchanged without a collection).
   THtFont(THtFontCollection* collection, WStringView name, float sizePx, uint8_t style);
   THtFont(const THtFont&) = delete;
@@ -62,10 +62,10 @@ class THtFont {
 
   virtual void SetScale(float value) { Scale = value; }
   virtual void SetStyle(uint8_t value) { Style = value; }
-  // Looks up the Count units of Text from the 1-based Start without building
+  // Looks up the count units of text from the 1-based start without building
   // the substring.
   virtual bool FindCachedWidth(WStringView text, int32_t start, int32_t count, float& width) const;
-  // Stores (or replaces) the width of Text.
+  // Stores (or replaces) the width of text.
   virtual void AddCachedWidth(WStringView text, float width);
   virtual void AddCachedWidthPart(WStringView text, int32_t start, int32_t count, float width);
 
@@ -112,9 +112,9 @@ class THtFontCollection {
   // Reads the file (a UTF-8 path) and hands it to AddFontStream; a missing
   // or unreadable file is ignored.
   virtual void AddFontFile(WStringView name, const std::string& fileName);
-  // Empty in the base; back-ends register the data under Name in CustomFonts.
+  // Empty in the base; back-ends register the data under name in CustomFonts.
   virtual void AddFontStream(WStringView name, TStream& stream) { (void)name, (void)stream; }
-  // Empty in the base; back-ends take over the web fonts of Source they lack.
+  // Empty in the base; back-ends take over the web fonts of source they lack.
   virtual void CopyCustomFonts(const THtFontCollection& source) { (void)source; }
   // Empty in the base; back-ends return the stored font file.
   virtual std::vector<uint8_t> GetFontData(WStringView name) const {
@@ -122,7 +122,7 @@ class THtFontCollection {
     return {};
   }
 
-  // Adds the Name of every cached font that List does not hold yet.
+  // Adds the Name of every cached font that list does not hold yet.
   void GetCachedFontNames(std::vector<WString>& list) const;
   int32_t Count() const { return int32_t(fonts_.size()); }
   // The key GetFont files a request under.

@@ -27,7 +27,7 @@ class THtBitmap;
 // itNone: not recognised; itSVG also stands for other XML.
 HT_DEFINE_ENUM(THtImageType, uint8_t, HT_IMAGE_TYPE)
 
-// The format of encoded data from its first bytes, or Current when no
+// The format of encoded data from its first bytes, or current when no
 // signature matches (every signature needs at least six bytes).
 THtImageType HtDetectImageType(std::span<const uint8_t> data, THtImageType current = THtImageType::itNone);
 
@@ -169,7 +169,7 @@ class THtBitmap {
   // The drawing target to put into a scene so that a canvas of the same
   // back-end draws into the bitmap.
   virtual uintptr_t GetCanvas();      // abstract
-  // Fills Rect with Color (0: fully transparent).
+  // Fills rect with color (0: fully transparent).
   virtual void FillRect(const TRect& rect, uint32_t color);  // abstract
   virtual void CopyFromCanvas(THtCanvas& canvas, const TRect& rect) { (void)canvas, (void)rect; }
   virtual void DrawTo(uintptr_t target, int32_t x, int32_t y);  // abstract

@@ -40,16 +40,16 @@ using THtPathClass = THtClassRef<THtPath, uint8_t>;
 
 // Parametric angle (radians) to the geometric one, in [0, 2*pi].
 double HtEllipseAngle(double angle, double rx, double ry);
-// Geometric angle (radians) to the parametric one, in [0, 2*pi]; W and H are
+// Geometric angle (radians) to the parametric one, in [0, 2*pi]; w and h are
 // the box size or the radii (only their ratio counts). Undoes HtEllipseAngle.
-// A degenerate ellipse (W or H zero) keeps the angle (normalised).
+// A degenerate ellipse (w or h zero) keeps the angle (normalised).
 double EllipseParamAngle(double angle, double w, double h);
 // The point at the parametric angle (degrees).
 TPointF EllipsePoint(const TPointF& center, double angleDegrees, double rx, double ry);
-// Cubic approximation of an elliptic arc: Start and Sweep are parametric,
-// in radians. Points receives the start point followed by one triple
-// (control 1, control 2, end) per quarter turn or part of one. Sweep 0 or not
-// finite leaves Points unchanged. Sweeps beyond two full turns are cut to one
+// Cubic approximation of an elliptic arc: start and sweep are parametric,
+// in radians. points receives the start point followed by one triple
+// (control 1, control 2, end) per quarter turn or part of one. sweep 0 or not
+// finite leaves points unchanged. Sweeps beyond two full turns are cut to one
 // or two turns (keeping the parity of the whole turns) plus the remainder, so
 // the end point and the even-odd fill are kept and the size is bounded.
 void ArcToBeziers(TPointFArray& points, float cx, float cy, float rx, float ry, double start, double sweep);
@@ -102,7 +102,7 @@ class THtPath {
   // the start point, then (control, end) pairs.
   virtual void AddQuadBeziers(std::span<const TPointF> points);
   virtual void AddPath(const THtPath& other);        // abstract
-  // The bounds of everything added, mapped through Matrix when given.
+  // The bounds of everything added, mapped through matrix when given.
   virtual void GetBounds(TRectF& r, const THtCanvasState* matrix) const;  // abstract
   virtual void Transform(const THtCanvasState& matrix);                   // abstract
   virtual void MoveTo(float x, float y);             // abstract

@@ -71,7 +71,7 @@ class THtTextRuns {
 };
 
 // The splitting every back-end uses (a canvas class may replace it): appends
-// one new run of RunClass per piece of Text to Runs. Never fails on content;
+// one new run of runClass per piece of text to runs. Never fails on content;
 // an empty text adds nothing.
 void HtSplitText(WStringView text, THtTextRuns& runs, const THtTextRunClass& runClass);
 
@@ -89,11 +89,11 @@ class THtLanguage {
   THtLanguage(const THtLanguage&) = delete;
   THtLanguage& operator=(const THtLanguage&) = delete;
 
-  // The language for Code (compared exactly, case-sensitively), created and
+  // The language for code (compared exactly, case-sensitively), created and
   // registered on first request; it lives until HtFinalizeLanguages.
   static THtLanguage& GetLanguage(WStringView code);
 
-  // Break positions inside Word, ascending: each is the 1-based index (pos1)
+  // Break positions inside word, ascending: each is the 1-based index (pos1)
   // of the character before which a hyphen may be inserted.
   void Hyphenate(WStringView word, std::vector<int32_t>& positions) const;
 

@@ -62,7 +62,7 @@ struct THtCanvasState {
   void InitRotation(float degrees);
   // Appends a rotation: the matrix followed by InitRotation(degrees).
   void Rotate(float degrees);
-  // The matrix becomes Other followed by the matrix (Other is applied first).
+  // The matrix becomes other followed by the matrix (other is applied first).
   void Multiply(const THtCanvasState& other);
   // Replaces the matrix by its adjugate; Kind is left unchanged.
   void Adjugate();
@@ -75,7 +75,7 @@ struct THtCanvasState {
     TransformPoint(p, q);
     return q;
   }
-  // The bounding box of R mapped by the matrix.
+  // The bounding box of r mapped by the matrix.
   void TransformRect(const TRectF& r, TRectF& q) const;
   TRectF TransformRect(const TRectF& r) const {
     TRectF q;

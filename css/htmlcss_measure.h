@@ -29,7 +29,7 @@ struct TMeasure {
   // they stay put while declarations move.
   TCSSTokens* Calc = nullptr;
 
-  // Value 0, unit none, auto, no base and no calc; Style := AStyle.
+  // Value 0, unit none, auto, no base and no calc; Style becomes AStyle.
   void Init(TBaseElementStyle* AStyle);
   // Copies Value, Unit, Flags, Calc and Base; Style stays.
   void Assign(const TMeasure& Source);

@@ -75,7 +75,7 @@ class TStyledHTMLNode : public THtmlNode {
   virtual int32_t GetResizeHeight();
   virtual void SetResizeWidth(int32_t Value);
   virtual void SetResizeHeight(int32_t Value);
-  // Style := a new style of GetStyleClass bound to this node.
+  // Style becomes a new style of GetStyleClass bound to this node.
   virtual void CreateStyle();
   // Abstract here.
   virtual const TBaseElementStyleClass& GetStyleClass();

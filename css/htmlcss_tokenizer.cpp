@@ -28,7 +28,7 @@ constexpr std::array<bool, 256> kIdentPlain = MakeIdentTable();
 
 inline bool IsPlainIdentChar(WChar c) { return c > 0xFF || kIdentPlain[c]; }
 
-// Text := [p, p + n), reusing the string's storage (the source never
+// Text becomes [p, p + n), reusing the string's storage (the source never
 // overlaps it).
 [[gnu::always_inline]] inline void SetText(WString& text, const WChar* p, size_t n) {
   if (n <= text.capacity()) {

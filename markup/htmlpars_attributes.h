@@ -30,8 +30,8 @@ class THtAttributes {
   bool IsCaseSensitive() const { return caseSensitive_; }
   int Count() const { return count_; }
 
-  // Binary search. Index is the position of the match or where Name would be
-  // inserted (0-based). An empty list or an empty Name gives false and 0.
+  // Binary search. index is the position of the match or where name would be
+  // inserted (0-based). An empty list or an empty name gives false and 0.
   bool Find(WStringView name, int& index) const;
   // The value, or the empty string when absent.
   const WString& GetValue(WStringView name) const;
@@ -51,7 +51,7 @@ class THtAttributes {
   // Room for Count entries, so that adding that many allocates once.
   void Reserve(int count) { items_.reserve(size_t(count)); }
 
-  // 0-based Index below Count(); not checked.
+  // 0-based index below Count(); not checked.
   const THtAttribute& GetItem(int index) const { return items_[size_t(index)]; }
   const WString& GetName(int index) const { return items_[size_t(index)].Name; }
   const WString& GetValueByIndex(int index) const { return items_[size_t(index)].Value; }
@@ -64,7 +64,7 @@ class THtAttributes {
   // name is written as the bare name. XML lists escape with XMLEncodeAttr.
   void WriteHTML(TFastString& out) const;
 
-  // The list's order on names: negative when A sorts before B, 0 for the
+  // The list's order on names: negative when a sorts before b, 0 for the
   // same name. Adding names in this order appends each at the end.
   int Compare(WStringView a, WStringView b) const;
 

@@ -28,7 +28,7 @@ std::span<const THtmlEntity> HtmlEntityTable();
 
 // Name to reference, case-sensitive.
 struct THtEntityDictionary {
-  // The record of the name held in Length characters at Buffer, or null.
+  // The record of the name held in length characters at buffer, or null.
   static const THtmlEntity* Find(const WChar* buffer, size_t length);
   // Its first code point, 0 when the name is not in the table.
   static uint32_t Lookup(const WChar* buffer, size_t length);
@@ -43,30 +43,30 @@ struct THtEntityReverseDictionary {
 
 // A code point as UTF-16: one unit up to U+FFFF, a surrogate pair above.
 // Zero, surrogates and values above U+10FFFF give U+FFFD. Returns the number
-// of units (1 or 2); Low is 0 for one unit.
+// of units (1 or 2); low is 0 for one unit.
 int CodePointToUTF16(uint32_t codePoint, WChar& high, WChar& low);
 
 // ---------------------------------------------------------------------------
 // Decoding and escaping
 // ---------------------------------------------------------------------------
 
-// Decodes the character reference at Amp ("&" and what follows, up to Stop)
-// and appends its value to Out. Returns the number of characters consumed
-// from Amp (the "&" included), or 0 when the reference stays literal.
-// InValue applies the rules of attribute values: a name read without ";"
+// Decodes the character reference at amp ("&" and what follows, up to stop)
+// and appends its value to out. Returns the number of characters consumed
+// from amp (the "&" included), or 0 when the reference stays literal.
+// inValue applies the rules of attribute values: a name read without ";"
 // stays literal before a letter, digit or "=".
 size_t DecodeCharacterReference(const WChar* amp, const WChar* stop, bool inValue, WString& out);
 
-// Text with every character reference decoded, by the rules above.
+// text with every character reference decoded, by the rules above.
 WString DecodeCharacterReferences(WStringView text, bool inValue);
 
-// Escapes Text for element content: "&", "<", ">", U+00A0, U+0000-U+0008,
+// Escapes text for element content: "&", "<", ">", U+00A0, U+0000-U+0008,
 // characters outside the plain script ranges that have a named reference, and
-// supplementary characters. Returns Text unchanged when nothing needs escaping.
+// supplementary characters. Returns text unchanged when nothing needs escaping.
 WString HTMLEncode(WStringView text);
 
-// Escapes Text for a double-quoted HTML attribute value. Extra is -1 (measure
-// first) or what EncodedExtraLength(Text) already returned.
+// Escapes text for a double-quoted HTML attribute value. extra is -1 (measure
+// first) or what EncodedExtraLength(text) already returned.
 WString HTMLEncodeAttr(WStringView text, int extra = -1);
 
 // The same for an XML attribute value (U+00A0 is written as "&#160;").

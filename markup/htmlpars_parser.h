@@ -29,7 +29,7 @@ class THtmlParser {
  public:
   // A parser over UTF-16 text. A UTF-8 byte-order mark read as three units
   // (U+00EF U+00BB U+00BF) is skipped and switches to UTF-8; U+FEFF is
-  // skipped. Strict selects XML rules for the parser and its tokenizer.
+  // skipped. strict selects XML rules for the parser and its tokenizer.
   THtmlParser(WString text, bool strict = false);
   virtual ~THtmlParser();
 
@@ -50,7 +50,7 @@ class THtmlParser {
 
   // Switches the source to UTF-8 (other requests are ignored): the unread
   // rest is re-decoded from the source bytes when they hold UTF-8, and so is
-  // the text of RootNode's subtree. Encoding becomes heUTF8 either way.
+  // the text of RootNode's subtree. encoding becomes heUTF8 either way.
   void SetEncoding(THtmlEncoding encoding, uint32_t codePage = 0);
 
   // Tag and attribute names keep their case; attribute lists are
@@ -100,7 +100,7 @@ class THtmlParser {
  private:
   bool ReadTag();
   void ReadRawElementEnd(std::u16string_view name, THtmlTokenKind kind);
-  // Queues AttrName/AttrValue; Bare: a later bare attribute replaces an
+  // Queues AttrName/AttrValue; bare: a later bare attribute replaces an
   // earlier one, while of valued ones the first wins.
   void QueueAttribute(bool bare);
   // Builds Attributes from the queued attributes of the tag.
@@ -109,7 +109,7 @@ class THtmlParser {
   // The source bytes of the unread rest; false when the source is not
   // byte-based text (or was decoded in a way that cannot be undone).
   bool UnreadBytes(std::string& bytes) const;
-  // Makes Decoded (from the unread rest's Bytes) the new source.
+  // Makes decoded (from the unread rest's bytes) the new source.
   void ReplaceRest(std::string&& bytes, WString decoded);
   [[noreturn]] void RaiseValueExpected();
 

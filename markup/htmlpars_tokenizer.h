@@ -50,12 +50,12 @@ struct THTMLToken {
 // enough to read the raw content of script and style elements.
 class THTMLTokenizer {
  public:
-  // Leading characters up to U+0020 are skipped. Strict selects XML rules:
+  // Leading characters up to U+0020 are skipped. strict selects XML rules:
   // no raw script or style text, and an invalid tag start raises.
   THTMLTokenizer(WString text, bool strict);
 
   // Reads one token. False at the end of the text (Eof is then set) and when
-  // the token is a blank run that reached the end. ValueExpected: a quoted
+  // the token is a blank run that reached the end. valueExpected: a quoted
   // value may follow (after "="); otherwise quote characters inside a tag are
   // stepped over.
   bool Next(bool valueExpected);
@@ -68,7 +68,7 @@ class THTMLTokenizer {
   WStringView LastTagName() const { return lastTagName_; }
 
   // Scanner operations for the parser.
-  // Replaces the source by Text, read from its start (charset switches).
+  // Replaces the source by text, read from its start (charset switches).
   void SetText(WString text);
   // Steps the cursor back by one character (never before the start).
   void StepBack();

@@ -138,8 +138,8 @@ int64_t RoundEven(double x);
 int32_t RoundHalfAwayFromZero(double x);
 // Toward zero.
 int64_t Trunc(double x);
-// A * B / C with a 64-bit intermediate product, rounded half away from zero;
-// -1 when C is 0 or the result does not fit 32 bits.
+// a * b / c with a 64-bit intermediate product, rounded half away from zero;
+// -1 when c is 0 or the result does not fit 32 bits.
 int32_t MulDiv(int32_t a, int32_t b, int32_t c);
 
 // ---------------------------------------------------------------------------
@@ -158,7 +158,7 @@ class THtClassInfo {
   constexpr std::string_view ClassName() const { return name_; }
   constexpr const THtClassInfo* ClassParent() const { return parent_; }
 
-  // True when this class is Other or descends from it.
+  // True when this class is other or descends from it.
   constexpr bool InheritsFrom(const THtClassInfo* other) const {
     for (const THtClassInfo* c = this; c; c = c->parent_)
       if (c == other) return true;

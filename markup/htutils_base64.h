@@ -32,11 +32,11 @@ std::string Base64DecodeString(std::string_view s);
 std::string Base64Decode(std::string_view s);
 THtBytes Base64DecodeBytes(std::string_view s);
 
-// Encodes Source from its position to its end into Dest, block by block
+// Encodes source from its position to its end into dest, block by block
 // (every block but the last a whole number of 3-byte groups, so padding can
 // only end the text).
 void Base64EncodeStream(TStream& source, TStream& dest);
-// Decodes the Base64 text of Source from its position to its end into Dest.
+// Decodes the Base64 text of source from its position to its end into dest.
 void Base64DecodeStream(TStream& source, TStream& dest);
 
 }  // namespace ht

@@ -19,12 +19,12 @@ using TCardinalArray = std::vector<uint32_t>;
 // 32-bit words
 // ---------------------------------------------------------------------------
 
-// Stores Value into Count consecutive words at Dest (nothing for Count < 1);
-// returns Value.
+// Stores value into count consecutive words at dest (nothing for count < 1);
+// returns value.
 uint32_t FillDWords(uint32_t value, uint32_t* dest, ptrdiff_t count);
 
-// True when one of the Count words at P differs from Value; false for a null
-// P or Count < 1. Lets blurs skip uniform rows.
+// True when one of the count words at p differs from value; false for a null
+// p or count < 1. Lets blurs skip uniform rows.
 bool AnyDWordDiffers(const uint32_t* p, uint32_t value, ptrdiff_t count);
 
 // True when the processor has SSE4.2 (identification leaf 1, ECX bit 20);
@@ -39,7 +39,7 @@ bool CPUSupportsSSE42();
 class TPointerStream : public TCustomMemoryStream {
  public:
   TPointerStream(void* memory, int64_t size) { SetPointer(memory, size); }
-  // 0 for Count < 1 or a negative position. Raises EStreamError
+  // 0 for count < 1 or a negative position. Raises EStreamError
   // "Memory Stream Error" (leaving the block unchanged) when the bytes would
   // pass the end of the block; otherwise copies them and advances.
   int64_t Write(const void* buffer, int64_t count) override;

@@ -28,9 +28,9 @@ struct TGaussKernel {
   int32_t IntWeight(int j) const { return IntWeights[size_t(j + MaxTaps)]; }
 };
 
-// Fills Kernel for Deviation (pixels), trimmed to the radius whose tails
-// together stay below half a unit of Granularity / MaxData (callers pass
-// MaxData 255 and Granularity 1). Deviation must lie strictly between 0.1
+// Fills kernel for deviation (pixels), trimmed to the radius whose tails
+// together stay below half a unit of granularity / maxData (callers pass
+// maxData 255 and granularity 1). deviation must lie strictly between 0.1
 // and 1000 (callers clamp CSS values); otherwise raises EHtBlurException.
 void InitGaussKernel(TGaussKernel& kernel, float deviation, float maxData, float granularity);
 

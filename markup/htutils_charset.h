@@ -34,7 +34,7 @@ bool IsValidUTF8(WStringView text);
 
 // Re-decodes text that was read with the default decoding (each unit one
 // byte: U+0000-U+00FF or a Windows-1252 character): the bytes are recovered
-// and decoded as UTF-8 (heUTF8) or from CodePage (heANSI). Units that cannot
+// and decoded as UTF-8 (heUTF8) or from codePage (heANSI). Units that cannot
 // have come from a byte, and bytes that do not form valid UTF-8, keep their
 // character. Other encodings return the text unchanged.
 WString RecodeText(WStringView text, THtmlEncoding encoding, uint32_t codePage);

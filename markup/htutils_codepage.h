@@ -23,7 +23,7 @@ int GetDefaultCodePage();
 // UTF-8 bytes to UTF-16; ill-formed sequences become U+FFFD.
 WString DecodeUTF8(std::string_view s);
 
-// Bytes in code page CP to UTF-16. Invalid sequences become U+FFFD; an
+// bytes in code page CP to UTF-16. Invalid sequences become U+FFFD; an
 // unknown code page gives an empty text.
 WString CodePageToWide(std::string_view bytes, int cp);
 // UTF-16 to bytes in code page CP. A character the page cannot represent
@@ -32,7 +32,7 @@ std::string WideToCodePage(WStringView text, int cp);
 // True when conversions to and from CP are available.
 bool IsCodePageSupported(int cp);
 
-// S decoded from FromCP and encoded into ToCP; empty when either page is
+// s decoded from fromCP and encoded into toCP; empty when either page is
 // unknown or the text is empty. A negative code page raises ERangeError.
 std::string ConvertCodePage(std::string_view s, int fromCP, int toCP);
 
@@ -51,9 +51,9 @@ std::string LoadFileAsString(std::string_view fileName);
 WString LoadTextFile(WStringView fileName);
 WString LoadTextFile(std::string_view fileName);
 
-// Creates (or truncates) the file: the mark FF FE, then Text as UTF-16LE.
+// Creates (or truncates) the file: the mark FF FE, then text as UTF-16LE.
 void SaveTextFileUTF16(WStringView text, std::string_view fileName);
-// Creates (or truncates) the file with the bytes of S (no mark).
+// Creates (or truncates) the file with the bytes of s (no mark).
 void SaveAnsiToFile(std::string_view s, std::string_view fileName);
 void SaveUTF8ToFile(std::string_view s, std::string_view fileName);
 

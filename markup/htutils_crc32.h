@@ -15,7 +15,7 @@ namespace ht {
 // Used as a string hash by CSS and document code.
 uint32_t CalcStrCrc32(const char* s);
 
-// CRC of Size bytes at Data, continuing from the register Crc, so that
+// CRC of size bytes at data, continuing from the register crc, so that
 // CalcCrc32(b, nb, CalcCrc32(a, na)) is the CRC of a followed by b.
 uint32_t CalcCrc32(const void* data, size_t size, uint32_t crc = 0xFFFFFFFFu);
 

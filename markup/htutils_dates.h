@@ -18,15 +18,15 @@ using TDateTime = double;
 // as year-month-day, for a date that does not exist (year 0, 31 February ...).
 TDateTime EncodeDate(int year, int month, int day);
 
-// Reads Value by Mask. Mask letters (case-sensitive): d/dd day, m/mm month
+// Reads value by mask. mask letters (case-sensitive): d/dd day, m/mm month
 // number (up to two digits, stopping at a non-digit), mmm/mmmm/MMM English month name, y/yy two-digit year (60..99 is
 // 1900s, 00..59 2000s), yyyy year, h/hh hour, n minute, s second, p an
 // afternoon marker ("pm"); every other mask character skips one character
-// of Value. An empty Mask picks one of the built-in masks by the shape of
-// Value (0 when none fits); the mask "cisco" reads a network device's log
-// time stamp ("...=*10:15:32.123 UTC Mon Mar 1 2021"). An empty Value is 0.
-// Raises EConvertError "Date/time string '<Value>' does not match mask
-// '<Mask>'" (Value and Mask as passed) for an unreadable number or a date or
+// of value. An empty mask picks one of the built-in masks by the shape of
+// value (0 when none fits); the mask "cisco" reads a network device's log
+// time stamp ("...=*10:15:32.123 UTC Mon Mar 1 2021"). An empty value is 0.
+// Raises EConvertError "Date/time string '<value>' does not match mask
+// '<mask>'" (value and mask as passed) for an unreadable number or a date or
 // time part out of range, and the EncodeDate error for a date that does not
 // exist.
 TDateTime StrToDateFmt(std::string_view value, std::string_view mask);

@@ -28,10 +28,10 @@ class TStream {
   TStream& operator=(const TStream&) = delete;
   virtual ~TStream() = default;
 
-  // Copies up to Count bytes from the position into Buffer and advances the
-  // position; returns the number of bytes read (0 at the end or for Count < 1).
+  // Copies up to count bytes from the position into buffer and advances the
+  // position; returns the number of bytes read (0 at the end or for count < 1).
   virtual int64_t Read(void* buffer, int64_t count);
-  // Writes Count bytes at the position and advances it; returns the number
+  // Writes count bytes at the position and advances it; returns the number
   // of bytes written.
   virtual int64_t Write(const void* buffer, int64_t count);
   // Moves the position; returns the new position.
@@ -41,7 +41,7 @@ class TStream {
   void SetPosition(int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
   virtual int64_t GetSize();
 
-  // Read/Write that must transfer all Count bytes; raise EReadError
+  // Read/Write that must transfer all count bytes; raise EReadError
   // ("Stream read error") / EWriteError ("Stream write error") otherwise.
   void ReadBuffer(void* buffer, int64_t count);
   void WriteBuffer(const void* buffer, int64_t count);

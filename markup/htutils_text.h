@@ -30,7 +30,7 @@ namespace ht {
 class TAnsiCharSet {
  public:
   constexpr TAnsiCharSet() = default;
-  // Every byte of Chars is in the set.
+  // Every byte of chars is in the set.
   constexpr explicit TAnsiCharSet(std::string_view chars) {
     for (char c : chars) Include(static_cast<unsigned char>(c));
   }
@@ -38,7 +38,7 @@ class TAnsiCharSet {
     if (c < 256) bits_[c >> 6] |= uint64_t(1) << (c & 63);
     return *this;
   }
-  // Includes Lo..Hi (both inclusive).
+  // Includes lo..hi (both inclusive).
   constexpr TAnsiCharSet& IncludeRange(unsigned lo, unsigned hi) {
     for (unsigned c = lo; c <= hi && c < 256; ++c) Include(c);
     return *this;
@@ -75,25 +75,25 @@ inline bool WideCharInSet(WChar c, const std::bitset<256>& set) { return c < 256
 // Tests and searches (case-sensitive).
 // ---------------------------------------------------------------------------
 
-// True when S is empty or every character is <= U+0020.
+// True when s is empty or every character is <= U+0020.
 bool BlankString(WStringView s);
-// True when S is empty or every byte is <= 32.
+// True when s is empty or every byte is <= 32.
 bool BlankAnsiString(std::string_view s);
-// True when P is null or holds (up to its terminating zero) only TAB, LF,
+// True when p is null or holds (up to its terminating zero) only TAB, LF,
 // CR, space and U+00A0.
 bool IsBlankText(const WChar* p);
 
-// False for an empty Prefix and for a Prefix longer than S.
+// False for an empty prefix and for a prefix longer than s.
 bool StrStartsWith(WStringView s, WStringView prefix);
-// True for an empty Suffix; false for a Suffix longer than S.
+// True for an empty suffix; false for a suffix longer than s.
 bool StrEndsWith(WStringView s, WStringView suffix);
 
-// 1-based position of the first C at or after the 1-based Offset; 0 when
-// not found, S is empty, Offset <= 0 or Offset > length of S.
+// 1-based position of the first c at or after the 1-based Offset; 0 when
+// not found, s is empty, Offset <= 0 or Offset > length of s.
 int WideCharPosEx(WChar c, WStringView s, int offset1);
 int AnsiCharPosEx(char c, std::string_view s, int offset1);
 
-// 1-based position of byte B in the buffer, 0 when absent.
+// 1-based position of byte b in the buffer, 0 when absent.
 int IndexByte(const void* buffer, size_t length, uint8_t b);
 
 // Exact membership.
@@ -108,20 +108,20 @@ bool IsStrInArray(WStringView s, std::span<const std::string_view> values);
 // Cutting and changing.
 // ---------------------------------------------------------------------------
 
-// Cuts the first token off S at a byte of Delimiters. With SkipDelimiters
+// Cuts the first token off s at a byte of delimiters. With skipDelimiters
 // leading delimiters are skipped and the delimiter after the token is removed
-// from S; without, the token includes any leading delimiters and S keeps the
+// from s; without, the token includes any leading delimiters and s keeps the
 // delimiter that ended it ("a,b" gives "a" then ",b"). Nothing happens and
-// the token is empty when S or Delimiters is empty.
+// the token is empty when s or delimiters is empty.
 std::string FetchToken(std::string& s, std::string_view delimiters, bool skipDelimiters);
 // The same over UTF-16 text; the token comes back as UTF-8. Only ASCII
 // characters can match a delimiter.
 std::string FetchTokenW(WString& s, std::string_view delimiters, bool skipDelimiters);
 
-// S becomes Value when S is empty, else S + Separator + Value.
+// s becomes value when s is empty, else s + separator + value.
 void AppendDelimited(WString& s, std::string_view value, std::string_view separator);
 
-// Every OldChar of S becomes NewChar, in place.
+// Every oldChar of s becomes newChar, in place.
 void ReplaceChar(WString& s, WChar oldChar, WChar newChar);
 
 // Frees the object of every item and clears its slot; the items stay. (The
@@ -129,8 +129,8 @@ void ReplaceChar(WString& s, WChar oldChar, WChar newChar);
 // objects does not free them a second time.)
 void FreeStringsObjects(TFastStringList& list);
 
-// All non-overlapping occurrences of OldPattern, from left to right, replaced
-// by NewPattern. S itself when OldPattern is empty, longer than S or absent.
+// All non-overlapping occurrences of oldPattern, from left to right, replaced
+// by newPattern. s itself when oldPattern is empty, longer than s or absent.
 WString ReplaceStr(WStringView s, WStringView oldPattern, WStringView newPattern);
 
 // ---------------------------------------------------------------------------
@@ -171,13 +171,13 @@ bool TryStrToEnum(const Str& value, E& result) {
 // other characters contribute nonsense but never fail. Arithmetic wraps.
 int32_t HexToInt(WStringView s);
 
-// Parses the whole of S as a number: leading spaces, an optional sign,
+// Parses the whole of s as a number: leading spaces, an optional sign,
 // digits with '.' or ',' as decimal separator (seven fraction digits used),
 // an optional exponent "e"/"E" with an optional '-' (exponents of 17 or more
 // give 0). Any other text, or a value beyond the double range, gives 0.
 double iStrToFloat(std::string_view s);
 
-// Value with at most Decimals (0..9) fraction digits: '.' separator, no
+// value with at most decimals (0..9) fraction digits: '.' separator, no
 // exponent, no thousands separator, no zero before the point (".5"),
 // trailing zeros and a bare point dropped. Not-a-number and infinities
 // give "0".

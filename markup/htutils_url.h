@@ -8,7 +8,7 @@
 
 namespace ht {
 
-// Resolves URL against BaseURL. Absolute URLs ("http://...") are not
+// Resolves URL against baseURL. Absolute URLs ("http://...") are not
 // recognised: callers test for them first.
 //  - "//host/x" takes the base's scheme ("https://host/x" under an https
 //    base), "http:" when the base has none;

@@ -20,7 +20,7 @@ HT_DECLARE_EXCEPTION(EHtZipException, EHtException)
 class IHtZipImplementation {
  public:
   virtual ~IHtZipImplementation() = default;
-  // A zlib stream (RFC 1950) of Data; Fast trades ratio for speed.
+  // A zlib stream (RFC 1950) of data; fast trades ratio for speed.
   virtual THtBytes Compress(std::span<const uint8_t> data, bool fast) = 0;
   // The bytes of a zlib stream; raises EHtZipException for bad data.
   virtual THtBytes Decompress(std::span<const uint8_t> data) = 0;
