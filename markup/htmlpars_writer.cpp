@@ -68,7 +68,10 @@ void WriteHTMLTail(THtNode& n, TFastString& out) {
   out.Add("</").Add(WrittenTag(n, TagInfo(n).Id)).AddChar(u'>');
 }
 
-using THtmlSourceWriter = TStreamWriter<WriteHTMLHead, WriteHTMLTail, &THtmlNode::WriteHTML>;
+struct TOwnWriteHTML {
+  static void Call(THtmlNode& node, TFastString& out) { node.WriteHTML(out); }
+};
+using THtmlSourceWriter = TStreamWriter<WriteHTMLHead, WriteHTMLTail, TOwnWriteHTML>;
 
 // ---- WriteFormattedHTML -----------------------------------------------------
 

@@ -36,7 +36,10 @@ void TextTail(THtNode& n, TFastString& out) {
   if (TagInfo(n).Flags & htfTextBreak) out.Add(kCrLf);
 }
 
-using TTextWriter = TStreamWriter<TextHead, TextTail, &THtmlNode::WriteText>;
+struct TOwnWriteText {
+  static void Call(THtmlNode& node, TFastString& out) { node.WriteText(out); }
+};
+using TTextWriter = TStreamWriter<TextHead, TextTail, TOwnWriteText>;
 
 // ---- GetPlainText ---------------------------------------------------------------
 

@@ -178,17 +178,17 @@ inline void WalkIteratively(THtNode& top, Head&& head, Tail&& tail) {
 // A writer that streams a subtree into a builder, from Head (writes a node up
 // to its children; true when they follow) and Tail (ends a node whose
 // children were written). Write(node) is the writer applied to any node: an
-// HTML node through its own class's operation Virtual, any other node with
-// Of; Of(node) writes the node with the plain algorithm and each child
-// through Write. Below the nesting bound Write goes on without recursion.
-template <bool (*Head)(THtNode&, TFastString&), void (*Tail)(THtNode&, TFastString&),
-          void (THtmlNode::*Virtual)(TFastString&)>
+// HTML node through its own class's operation (Own::Call, a plain virtual
+// call), any other node with Of; Of(node) writes the node with the plain
+// algorithm and each child through Write. Below the nesting bound Write goes
+// on without recursion.
+template <bool (*Head)(THtNode&, TFastString&), void (*Tail)(THtNode&, TFastString&), class Own>
 struct TStreamWriter {
   static void Write(THtNode& node, TFastString& out) {
     if (TNestingGuard::TooDeep()) return Iteratively(node, out);
     TNestingGuard guard;
     if (THtmlNode* html = AsHtml(node))
-      (html->*Virtual)(out);
+      Own::Call(*html, out);
     else
       Of(node, out);
   }
@@ -205,7 +205,7 @@ struct TStreamWriter {
         top,
         [&out](THtNode& node) {
           if (THtmlNode* html = LeafHtml(node)) {
-            (html->*Virtual)(out);
+            Own::Call(*html, out);
             return false;
           }
           return Head(node, out);
