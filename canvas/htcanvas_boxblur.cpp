@@ -1,6 +1,7 @@
 #include "canvas/htcanvas_boxblur.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -39,77 +40,129 @@ TBlurArea ClipBlurArea(int32_t width, int32_t height, const TRect& rect, int32_t
 // The index of the window edge pixel, clamped to the segment 0..n-1.
 inline int32_t ClampIndex(int32_t i, int32_t n) { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
 
+// Sums are at most 255 x (2r + 1), so the product stays far inside the
+// range: round to nearest with ties to even without the saturating helper.
 inline uint8_t ScaleRound(int32_t sum, float scale) {
   // Extended precision: the product of the single-precision scale and the
-  // exact sum, rounded to nearest with ties to even.
-  return uint8_t(RoundEven(double(scale) * double(sum)));
+  // exact sum.
+  return uint8_t(std::nearbyint(double(scale) * double(sum)));
 }
 
-// One line of N pixels (4 channels) read at In with a step of InStep bytes,
-// written at Out with OutStep: out[x] = round(scale * sum of in[clamp(x+k)]).
-void BlurLinePlain(const uint8_t* in, ptrdiff_t inStep, uint8_t* out, ptrdiff_t outStep, int32_t n, int32_t r,
-                   float scale) {
+// The horizontal step of one row of N pixels (4 channels):
+// out[x] = round(scale * sum of in[clamp(x + k)]), k = -r..r, kept as a
+// running sum over the window.
+void BlurRowPlain(const uint8_t* in, uint8_t* out, int32_t n, int32_t r, float scale) {
   int32_t sum[4];
   for (int c = 0; c < 4; ++c) {
     // The window of x = -1: r + 1 copies of the first pixel and pixels 0..r-1.
     int32_t s = (r + 1) * in[c];
-    for (int32_t k = 0; k < r; ++k) s += in[ptrdiff_t(ClampIndex(k, n)) * inStep + c];
+    for (int32_t k = 0; k < r; ++k) s += in[ClampIndex(k, n) * 4 + c];
     sum[c] = s;
   }
   for (int32_t x = 0; x < n; ++x) {
-    const uint8_t* enter = in + ptrdiff_t(ClampIndex(x + r, n)) * inStep;
-    const uint8_t* leave = in + ptrdiff_t(ClampIndex(x - r - 1, n)) * inStep;
-    uint8_t* o = out + ptrdiff_t(x) * outStep;
+    const uint8_t* enter = in + ClampIndex(x + r, n) * 4;
+    const uint8_t* leave = in + ClampIndex(x - r - 1, n) * 4;
     for (int c = 0; c < 4; ++c) {
       sum[c] += enter[c] - leave[c];
-      o[c] = ScaleRound(sum[c], scale);
+      out[x * 4 + c] = ScaleRound(sum[c], scale);
     }
   }
 }
 
-// Horizontal step into Temp (same stride and positions as the buffer), then
-// the vertical step from Temp back into the buffer.
-template <class LineFn>
-void RunPass(uint8_t* bits, int32_t stride, const TBlurArea& a, uint8_t* temp, LineFn line) {
-  const float scale = 1.0f / float(2 * a.Radius + 1);
-  for (int32_t y = a.Top; y < a.Top + a.H; ++y) {
-    const ptrdiff_t off = ptrdiff_t(y) * stride + ptrdiff_t(a.Left) * 4;
-    line(bits + off, 4, temp + off, 4, a.W, a.Radius, scale);
+// The vertical step, row by row with one running sum per column channel, so
+// memory is read in order: Row(i) is the clipped row i of the source.
+template <class RowFn>
+void BlurColumnsPlain(RowFn row, uint8_t* const* outRows, int32_t w, int32_t h, int32_t r, float scale,
+                      std::vector<int32_t>& sums) {
+  const int32_t n = w * 4;
+  sums.assign(size_t(n), 0);
+  for (int32_t i = 0; i < n; ++i) sums[size_t(i)] = (r + 1) * row(0)[i];
+  for (int32_t k = 0; k < r; ++k) {
+    const uint8_t* p = row(ClampIndex(k, h));
+    for (int32_t i = 0; i < n; ++i) sums[size_t(i)] += p[i];
   }
-  for (int32_t x = a.Left; x < a.Left + a.W; ++x) {
-    const ptrdiff_t off = ptrdiff_t(a.Top) * stride + ptrdiff_t(x) * 4;
-    line(temp + off, stride, bits + off, stride, a.H, a.Radius, scale);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* enter = row(ClampIndex(y + r, h));
+    const uint8_t* leave = row(ClampIndex(y - r - 1, h));
+    uint8_t* out = outRows[y];
+    for (int32_t i = 0; i < n; ++i) {
+      sums[size_t(i)] += enter[i] - leave[i];
+      out[i] = ScaleRound(sums[size_t(i)], scale);
+    }
   }
 }
 
 #ifdef HT_HAVE_SSE_BLUR
-// The same line with the four channels in one register: the sum is converted
-// to single precision and multiplied there; the conversion back rounds to
-// nearest with ties to even.
-__attribute__((target("sse4.2"))) inline __m128i LoadPixel(const uint8_t* in, ptrdiff_t inStep, int32_t i,
-                                                            int32_t n) {
+// The same steps with the four channels of a pixel in one register: the sum
+// is converted to single precision and multiplied there; the conversion back
+// rounds to nearest with ties to even.
+__attribute__((target("sse4.2"))) inline __m128i LoadPixel(const uint8_t* p) {
   int32_t v;
-  std::memcpy(&v, in + ptrdiff_t(ClampIndex(i, n)) * inStep, 4);
+  std::memcpy(&v, p, 4);
   return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(v));
 }
 
-__attribute__((target("sse4.2"))) void BlurLineVector(const uint8_t* in, ptrdiff_t inStep, uint8_t* out,
-                                                      ptrdiff_t outStep, int32_t n, int32_t r, float scale) {
-  auto load = [&](int32_t i) __attribute__((target("sse4.2"))) { return LoadPixel(in, inStep, i, n); };
-  __m128i sum = _mm_mullo_epi32(load(0), _mm_set1_epi32(r + 1));
-  for (int32_t k = 0; k < r; ++k) sum = _mm_add_epi32(sum, load(k));
+__attribute__((target("sse4.2"))) inline void StorePixel(uint8_t* p, __m128i sum, __m128 scale) {
+  const __m128i v = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sum), scale));
+  const int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(v, v), v));
+  std::memcpy(p, &packed, 4);
+}
+
+__attribute__((target("sse4.2"))) void BlurRowVector(const uint8_t* in, uint8_t* out, int32_t n, int32_t r,
+                                                     float scale) {
+  __m128i sum = _mm_mullo_epi32(LoadPixel(in), _mm_set1_epi32(r + 1));
+  for (int32_t k = 0; k < r; ++k) sum = _mm_add_epi32(sum, LoadPixel(in + ClampIndex(k, n) * 4));
   const __m128 s = _mm_set1_ps(scale);
   for (int32_t x = 0; x < n; ++x) {
-    sum = _mm_add_epi32(sum, _mm_sub_epi32(load(x + r), load(x - r - 1)));
-    const __m128i v = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sum), s));
-    const int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(v, v), v));
-    std::memcpy(out + ptrdiff_t(x) * outStep, &packed, 4);
+    sum = _mm_add_epi32(sum, _mm_sub_epi32(LoadPixel(in + ClampIndex(x + r, n) * 4),
+                                           LoadPixel(in + ClampIndex(x - r - 1, n) * 4)));
+    StorePixel(out + x * 4, sum, s);
+  }
+}
+
+template <class RowFn>
+__attribute__((target("sse4.2"))) void BlurColumnsVector(RowFn row, uint8_t* const* outRows, int32_t w, int32_t h,
+                                                         int32_t r, float scale, std::vector<int32_t>& sums) {
+  sums.assign(size_t(w) * 4, 0);
+  auto sumAt = [&sums](int32_t x) { return reinterpret_cast<__m128i*>(sums.data() + size_t(x) * 4); };
+  const __m128i first = _mm_set1_epi32(r + 1);
+  for (int32_t x = 0; x < w; ++x) _mm_storeu_si128(sumAt(x), _mm_mullo_epi32(LoadPixel(row(0) + x * 4), first));
+  for (int32_t k = 0; k < r; ++k) {
+    const uint8_t* p = row(ClampIndex(k, h));
+    for (int32_t x = 0; x < w; ++x)
+      _mm_storeu_si128(sumAt(x), _mm_add_epi32(_mm_loadu_si128(sumAt(x)), LoadPixel(p + x * 4)));
+  }
+  const __m128 s = _mm_set1_ps(scale);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* enter = row(ClampIndex(y + r, h));
+    const uint8_t* leave = row(ClampIndex(y - r - 1, h));
+    uint8_t* out = outRows[y];
+    for (int32_t x = 0; x < w; ++x) {
+      const __m128i sum = _mm_add_epi32(_mm_loadu_si128(sumAt(x)),
+                                        _mm_sub_epi32(LoadPixel(enter + x * 4), LoadPixel(leave + x * 4)));
+      _mm_storeu_si128(sumAt(x), sum);
+      StorePixel(out + x * 4, sum, s);
+    }
   }
 }
 #endif
 
-std::vector<uint8_t> TempFor(int32_t stride, const TBlurArea& a) {
-  return std::vector<uint8_t>(size_t(a.Top + a.H) * size_t(stride));
+// One pass over the clipped area: each row into Temp (the clipped rows, w
+// pixels each), then the columns from Temp back into the buffer.
+template <class RowStep, class ColumnStep>
+void RunPass(uint8_t* bits, int32_t stride, const TBlurArea& a, std::vector<uint8_t>& temp, RowStep rowStep,
+             ColumnStep columnStep) {
+  const float scale = 1.0f / float(2 * a.Radius + 1);
+  const size_t rowBytes = size_t(a.W) * 4;
+  temp.resize(rowBytes * size_t(a.H));
+  std::vector<uint8_t*> outRows(size_t(a.H));
+  for (int32_t y = 0; y < a.H; ++y) {
+    outRows[size_t(y)] = bits + ptrdiff_t(a.Top + y) * stride + ptrdiff_t(a.Left) * 4;
+    rowStep(outRows[size_t(y)], temp.data() + rowBytes * size_t(y), a.W, a.Radius, scale);
+  }
+  const uint8_t* t = temp.data();
+  columnStep([t, rowBytes](int32_t i) { return t + rowBytes * size_t(i); }, outRows.data(), a.W, a.H, a.Radius,
+             scale);
 }
 
 }  // namespace
@@ -118,8 +171,10 @@ void BoxBlurPassPlain(uint8_t* bits, int32_t width, int32_t height, int32_t stri
                       int32_t radius) {
   const TBlurArea a = ClipBlurArea(width, height, rect, radius);
   if (a.Radius < 1) return;
-  std::vector<uint8_t> temp = TempFor(stride, a);
-  RunPass(bits, stride, a, temp.data(), BlurLinePlain);
+  std::vector<uint8_t> temp;
+  std::vector<int32_t> sums;
+  RunPass(bits, stride, a, temp, BlurRowPlain, [&](auto row, uint8_t* const* out, int32_t w, int32_t h, int32_t r,
+                                                   float scale) { BlurColumnsPlain(row, out, w, h, r, scale, sums); });
 }
 
 bool BoxBlurPassVector(uint8_t* bits, int32_t width, int32_t height, int32_t stride, const TRect& rect,
@@ -128,8 +183,10 @@ bool BoxBlurPassVector(uint8_t* bits, int32_t width, int32_t height, int32_t str
   if (!CPUSupportsSSE42()) return false;
   const TBlurArea a = ClipBlurArea(width, height, rect, radius);
   if (a.Radius < 1) return true;
-  std::vector<uint8_t> temp = TempFor(stride, a);
-  RunPass(bits, stride, a, temp.data(), BlurLineVector);
+  std::vector<uint8_t> temp;
+  std::vector<int32_t> sums;
+  RunPass(bits, stride, a, temp, BlurRowVector, [&](auto row, uint8_t* const* out, int32_t w, int32_t h, int32_t r,
+                                                    float scale) { BlurColumnsVector(row, out, w, h, r, scale, sums); });
   return true;
 #else
   (void)bits, (void)width, (void)height, (void)stride, (void)rect, (void)radius;
