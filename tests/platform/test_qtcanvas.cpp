@@ -116,3 +116,47 @@ TEST(QtCanvas, PointInPathAndNullTarget) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// Boxes of 40000 square pixels and more take the large way, whose blurred
+// square is reused while colour, radius, offsets and blur stay the same.
+TEST(QtCanvas, LargeShadowsReuseTheirSquare) {
+  QImage target(300, 300, QImage::Format_ARGB32_Premultiplied);
+  target.fill(Qt::white);
+  std::unique_ptr<THtCanvas> canvas = HtCanvasLazarusClass().Create();
+  THtCanvasScene scene;
+  scene.Init({0, 0, 300, 300}, reinterpret_cast<uintptr_t>(static_cast<QPaintDevice*>(&target)));
+  canvas->BeginDraw(scene);
+  THtShadowParams p;
+  p.Rect = {10, 10, 209, 210};  // 199 x 200: small
+  p.Blur = 4;
+  p.OffsetX = p.OffsetY = 3;
+  p.Color = 0xFF000000;
+  canvas->DrawShadow(nullptr, p);
+  EXPECT_EQ(canvas->ShadowCache, nullptr);
+  EXPECT_NE(target.pixel(212, 150), qRgb(255, 255, 255));  // the shadow's right edge
+
+  p.Rect = {10, 10, 210, 210};  // 200 x 200: large
+  canvas->DrawShadow(nullptr, p);
+  ASSERT_NE(canvas->ShadowCache, nullptr);
+  const THtBitmap* square = canvas->ShadowCache->Bitmap.get();
+  p.Rect = {20, 20, 290, 290};
+  canvas->DrawShadow(nullptr, p);
+  EXPECT_EQ(canvas->ShadowCache->Bitmap.get(), square);
+  EXPECT_EQ(canvas->ShadowCache->Params.Rect, (TRectF{10, 10, 210, 210}));  // not drawn again
+  p.Color = 0xFF0000FF;
+  canvas->DrawShadow(nullptr, p);
+  EXPECT_EQ(canvas->ShadowCache->Params.Color, 0xFF0000FFu);
+
+  // A hostile blur costs no more than the largest allowed one.
+  p.Blur = 1e6f;
+  p.OffsetX = -1e9f;
+  canvas->DrawShadow(nullptr, p);
+  EXPECT_LE(canvas->ShadowCache->Bitmap->GetWidth(), 4 * 300 + 2 * 500 + 5 + 500);
+  canvas->EndDraw();
+}
+
+}  // namespace
+}  // namespace ht
