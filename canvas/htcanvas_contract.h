@@ -137,6 +137,14 @@ struct THtShadowParams {
   bool OpaqueBackground = false;
 };
 
+// The blurred square of large shadows, kept by a canvas and reused while the
+// shadow parameters stay the same.
+class THtShadowCache {
+ public:
+  std::unique_ptr<THtBitmap> Bitmap;
+  THtShadowParams Params;  // those the square was last drawn for
+};
+
 class THtCanvas {
  public:
   explicit THtCanvas(const THtCanvasClass& cls);
@@ -215,8 +223,10 @@ class THtCanvas {
   // combine false: the matrix becomes m; true: m is applied first, in user space.
   virtual void SetMatrix(const THtCanvasState& m, bool combine);
   // The box shadow of an element; a null path means the box of params with
-  // its corner radius. Empty here: the shadow painter overrides it.
-  virtual void DrawShadow(const THtPath* path, const THtShadowParams& params) { (void)path, (void)params; }
+  // its corner radius. Drawn into a bitmap of the class's BitmapClass through
+  // a second canvas of the class, blurred with BlurRect and copied with
+  // DrawBitmap; large shadows reuse one blurred square (ShadowCache).
+  virtual void DrawShadow(const THtPath* path, const THtShadowParams& params);
   // The text at (DX, DY) in ShadowColor, then the text itself; Blur is for
   // back-ends that can blur.
   virtual void DrawTextWithShadow(WStringView text, const TRectF& rect, const THtTextStyle& style, THtFont& font,
@@ -279,6 +289,7 @@ class THtCanvas {
   THtCanvasState DeviceMatrix = ZeroState();
   THtCanvasState SceneMatrix = ZeroState();
   THtCanvasScene Scene;
+  std::unique_ptr<THtShadowCache> ShadowCache;  // null until the first large shadow
 
  protected:
   // A temporary path of the canvas class's path class.

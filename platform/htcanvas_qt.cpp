@@ -1,0 +1,220 @@
+// THtCanvasLazarus: the drawing operations on a QPainter.
+#include "platform/htcanvas_qt.h"
+
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
+
+#include "canvas/htcanvas_boxblur.h"
+#include "platform/htcanvas_qt_paint.h"
+
+namespace ht {
+
+namespace {
+
+QString ToQString(WStringView s) { return QString::fromUtf16(s.data(), qsizetype(s.size())); }
+
+bool IsNoColorPen(const QPen& pen) { return pen.color().alpha() == 0; }
+
+}  // namespace
+
+THtCanvasLazarus::~THtCanvasLazarus() {
+  if (painter_.isActive()) painter_.end();
+}
+
+QPoint THtCanvasLazarus::ToDevice(float x, float y) const {
+  return {RoundCoord(Matrix.M11 * x + Matrix.M21 * y + Matrix.DX), RoundCoord(Matrix.M12 * x + Matrix.M22 * y + Matrix.DY)};
+}
+
+QRectF THtCanvasLazarus::DeviceBox(float x, float y, float w, float h) const {
+  return QRectF(QPointF(ToDevice(x, y)), QPointF(ToDevice(x + w, y + h))).normalized();
+}
+
+namespace {
+// The pixels from A up to B (exclusive), whichever way round they are given.
+QRect PixelRect(QPoint a, QPoint b) {
+  return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+               QSize(std::abs(b.x() - a.x()), std::abs(b.y() - a.y())));
+}
+}  // namespace
+
+void THtCanvasLazarus::BeginDraw(THtCanvasScene& scene) {
+  THtCanvas::BeginDraw(scene);
+  auto* device = reinterpret_cast<QPaintDevice*>(scene.Target);
+  if (!device) HtRaise<EInvalidCast>("Invalid class typecast");
+  if (painter_.isActive()) painter_.end();
+  if (!painter_.begin(device)) HtRaise<EHtException>("Cannot paint on the scene's target");
+  painter_.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+  Translate(Scene.Zoom * Scene.OffsetX + float(Scene.Bounds.Left), Scene.Zoom * Scene.OffsetY + float(Scene.Bounds.Top));
+  if (!HtFloatMatches(Scene.Zoom, 1)) Scale(Scene.Zoom, Scene.Zoom);
+}
+
+void THtCanvasLazarus::EndDraw() {
+  if (painter_.isActive()) painter_.end();
+}
+
+void THtCanvasLazarus::SaveState() {
+  if (painter_.isActive()) painter_.save();
+  THtCanvas::SaveState();
+}
+
+void THtCanvasLazarus::RestoreState() {
+  if (StateTop >= 0 && painter_.isActive()) painter_.restore();
+  THtCanvas::RestoreState();
+}
+
+void THtCanvasLazarus::IntersectClipRect(const TRectF& rect) {
+  painter_.setClipRect(PixelRect(ToDevice(rect.Left, rect.Top), ToDevice(rect.Right, rect.Bottom)),
+                       painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+void THtCanvasLazarus::SetAntialias(bool value) { painter_.setRenderHint(QPainter::Antialiasing, value); }
+
+void THtCanvasLazarus::SetAlphaBlend(bool value) {
+  painter_.setCompositionMode(value ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
+}
+
+void THtCanvasLazarus::SelectPen(const THtPen& pen) {
+  painter_.setPen(HtQtPen(pen));
+  painter_.setBrush(Qt::NoBrush);
+}
+
+void THtCanvasLazarus::SelectBrush(const THtBrush& brush) {
+  painter_.setPen(Qt::NoPen);
+  painter_.setBrush(HtQtBrush(brush, Matrix));
+}
+
+void THtCanvasLazarus::StrokePath(THtPen& pen, const THtPath& path) {
+  if (!path.GetMirror()) return;
+  SelectPen(pen);
+  if (IsNoColorPen(painter_.pen())) return;
+  painter_.drawPath(HtQtDevicePath(*path.GetMirror(), Matrix));
+}
+
+void THtCanvasLazarus::FillPath(THtBrush& brush, const THtPath& path) {
+  if (!path.GetMirror()) return;
+  SelectBrush(brush);
+  painter_.drawPath(HtQtDevicePath(*path.GetMirror(), Matrix));
+}
+
+bool THtCanvasLazarus::PointInPath(const THtPath& path, float x, float y) {
+  if (!path.GetMirror()) return false;
+  const TPointF p = Matrix.TransformPoint({x, y});
+  return HtQtDevicePath(*path.GetMirror(), Matrix).contains(QPointF(p.X, p.Y));
+}
+
+void THtCanvasLazarus::DrawLine(THtPen& pen, float x1, float y1, float x2, float y2) {
+  SelectPen(pen);
+  painter_.drawLine(ToDevice(x1, y1), ToDevice(x2, y2));
+}
+
+void THtCanvasLazarus::DrawArc(THtPen& pen, float x, float y, float w, float h, float startAngle, float sweepAngle) {
+  SelectPen(pen);
+  const QRectF box = DeviceBox(x, y, w, h);
+  QPainterPath arc;
+  const float start = float(RoundEven(startAngle)), sweep = float(RoundEven(sweepAngle));
+  HtQtAppendArc(arc, THtCanvasState(), float(box.left()), float(box.top()), float(box.width()), float(box.height()),
+                start, sweep, false);
+  painter_.drawPath(arc);
+}
+
+void THtCanvasLazarus::FillEllipse(THtBrush& brush, float x, float y, float w, float h) {
+  SelectBrush(brush);
+  painter_.drawEllipse(DeviceBox(x, y, w, h));
+}
+
+void THtCanvasLazarus::StrokeEllipse(THtPen& pen, float x, float y, float w, float h) {
+  SelectPen(pen);
+  painter_.drawEllipse(DeviceBox(x, y, w, h));
+}
+
+void THtCanvasLazarus::FillRect(THtBrush& brush, float x, float y, float w, float h) {
+  SelectBrush(brush);
+  painter_.drawRect(DeviceBox(x, y, w, h));
+}
+
+void THtCanvasLazarus::StrokeRect(THtPen& pen, float x, float y, float w, float h) {
+  SelectPen(pen);
+  painter_.drawRect(DeviceBox(x, y, w, h));
+}
+
+void THtCanvasLazarus::StrokeRoundRect(THtPen& pen, const TRectF& rect, float rx, float ry) {
+  SelectPen(pen);
+  painter_.drawRoundedRect(DeviceBox(rect.Left, rect.Top, RectFWidth(rect), RectFHeight(rect)), double(RoundCoord(rx)),
+                           double(RoundCoord(ry)));
+}
+
+void THtCanvasLazarus::DrawText(WStringView text, const TRectF& rect, THtFont& font, const THtTextStyle& style,
+                                int32_t start, int32_t count) {
+  const WStringView part = HtTextPart(text, start, count);
+  if (part.empty() || (style.Color >> 24) == 0) return;
+  QString s = ToQString(part);
+  for (QChar& c : s)
+    if (c == QChar(0xA0) || c == QChar(0x0A)) c = QChar(0x20);
+  QFont f;
+  if (auto* qtFont = dynamic_cast<THtFontLazarus*>(&font)) {
+    f = qtFont->Font;
+  } else {
+    f.setFamily(ToQString(font.FamilyName));
+    f.setPixelSize(std::max(1, RoundCoord(font.SizePx)));
+  }
+  if (Matrix.M11 != 1) f.setPixelSize(int(std::clamp<int64_t>(RoundEven(double(f.pixelSize()) * Matrix.M11), 1, 4096)));
+  const QRect r = PixelRect(ToDevice(rect.Left, rect.Top), ToDevice(rect.Right, rect.Bottom));
+  if (style.TextOverflow == 1) s = QFontMetricsF(f).elidedText(s, Qt::ElideRight, std::max(r.width(), 0));
+  painter_.setFont(f);
+  painter_.setPen(QColor::fromRgba(style.Color));
+  const int flags = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip |
+                    (style.RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+  painter_.drawText(QRect(r.topLeft(), QSize(std::max(r.width(), 1), std::max(r.height(), 1))), flags, s);
+}
+
+void THtCanvasLazarus::BlurRect(const TRectF& rect, const THtPath*, float radius) {
+  QPaintDevice* device = painter_.device();
+  if (!device || device->devType() != QInternal::Image || !std::isfinite(radius)) return;
+  QImage& image = *static_cast<QImage*>(device);
+  const QImage::Format f = image.format();
+  if (f != QImage::Format_ARGB32_Premultiplied && f != QImage::Format_ARGB32 && f != QImage::Format_RGB32) return;
+  const QRect r = PixelRect(ToDevice(rect.Left, rect.Top), ToDevice(rect.Right, rect.Bottom));
+  const int32_t deviceRadius = RoundCoord(std::min(radius * Matrix.GetScaleX(), float(kMaxBoxBlurRadius)));
+  // The raster engine paints straight into the image's memory: blur it there
+  // without detaching the image from the painter.
+  BoxBlur(const_cast<uint8_t*>(image.constBits()), image.width(), image.height(), int32_t(image.bytesPerLine()),
+          {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}, deviceRadius);
+}
+
+void THtCanvasLazarus::DrawPicture(const QImage& picture, const TRectF& dest, const QRectF& source, float opacity) {
+  if (picture.isNull() || !(RectFWidth(dest) > 0) || !(RectFHeight(dest) > 0) || source.isEmpty()) return;
+  painter_.save();
+  painter_.setOpacity(std::clamp(double(opacity), 0.0, 1.0));
+  if (Matrix.Kind < THtCanvasState::kNegativeScale) {
+    const QRect d = PixelRect(ToDevice(dest.Left, dest.Top), ToDevice(dest.Right, dest.Bottom));
+    if (d.width() > 0 && d.height() > 0) painter_.drawImage(QRectF(d), picture, source);
+  } else {
+    painter_.setTransform(QTransform(Matrix.M11, Matrix.M12, Matrix.M21, Matrix.M22, Matrix.DX, Matrix.DY));
+    painter_.drawImage(QRectF(dest.Left, dest.Top, RectFWidth(dest), RectFHeight(dest)), picture, source);
+  }
+  painter_.restore();
+}
+
+void THtCanvasLazarus::DrawImage(THtImage& image, const TRectF& rect, float opacity) {
+  auto* qtImage = dynamic_cast<THtImageLazarus*>(&image);
+  if (!qtImage || image.IsVector) {
+    THtCanvas::DrawImage(image, rect, opacity);
+    return;
+  }
+  DrawPicture(qtImage->Picture, rect, QRectF(qtImage->Picture.rect()), opacity);
+}
+
+void THtCanvasLazarus::DrawBitmap(THtBitmap& bitmap, const TRectF& dest, const TRect& source, float opacity) {
+  auto* qtBitmap = dynamic_cast<THtBitmapLazarus*>(&bitmap);
+  if (!qtBitmap) return;
+  DrawPicture(qtBitmap->Bitmap, dest, QRectF(source.Left, source.Top, RectWidth(source), RectHeight(source)), opacity);
+}
+
+void THtCanvasLazarus::StretchDrawImage(THtImageLazarus& image, QPainter& target, const TRect& rect) {
+  if (image.Picture.isNull()) return;
+  target.drawImage(QRect(rect.Left, rect.Top, RectWidth(rect), RectHeight(rect)), image.Picture);
+}
+
+}  // namespace ht

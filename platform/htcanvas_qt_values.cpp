@@ -1,0 +1,248 @@
+// The value classes of the Qt canvas (fonts, images, bitmaps), its class
+// descriptor with text measuring, and the 32-bit bitmap helpers on QImage.
+#include <QBuffer>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "platform/htcanvas_qt.h"
+
+namespace ht {
+
+namespace {
+
+QString ToQString(WStringView s) { return QString::fromUtf16(s.data(), qsizetype(s.size())); }
+
+// Pixel sizes Qt is asked for: whole pixels, at least 1, bounded so that a
+// hostile font size cannot make Qt rasterise enormous glyphs.
+int PixelSize(double size) { return int(std::clamp<int64_t>(RoundEven(size), 1, 4096)); }
+
+// Text as drawn and measured: no-break spaces (and, when drawing, line
+// feeds) become spaces.
+QString PlainText(WStringView text, bool lineFeeds) {
+  QString s = ToQString(text);
+  for (QChar& c : s)
+    if (c == QChar(0xA0) || (lineFeeds && c == QChar(0x0A))) c = QChar(0x20);
+  return s;
+}
+
+struct TSharedState {
+  std::mutex Lock;
+  std::unique_ptr<THtFontCollection> Collection;
+  THtInstalledFonts Installed;
+};
+
+TSharedState& Shared() {
+  static TSharedState state;
+  return state;
+}
+
+}  // namespace
+
+uint32_t ARGBToColorOnWhite(uint32_t argb) {
+  const uint32_t a = argb >> 24;
+  auto blend = [a](uint32_t c) { return uint32_t(255 - (255 - c) * a / 255); };
+  const uint32_t r = blend((argb >> 16) & 0xFF), g = blend((argb >> 8) & 0xFF), b = blend(argb & 0xFF);
+  return b << 16 | g << 8 | r;
+}
+
+// ---------------------------------------------------------------------------
+// Fonts
+// ---------------------------------------------------------------------------
+
+const THtFontClass THtFontLazarus::ClassRef{
+    "THtFontLazarus", &THtFont::ClassRef,
+    &HtFactory<THtFont, THtFontLazarus, THtFontCollection*, WStringView, float, uint8_t>};
+
+THtFontLazarus::THtFontLazarus(THtFontCollection* collection, WStringView name, float sizePx, uint8_t style)
+    : THtFont(collection, name, sizePx, style) {
+  Font.setFamily(ToQString(FamilyName));
+  Font.setPixelSize(PixelSize(sizePx));
+  Font.setBold(style & fsBold);
+  Font.setItalic(style & fsItalic);
+  Font.setUnderline(style & fsUnderline);
+  Font.setStrikeOut(style & fsStrikeOut);
+  UpdateMetrics();
+}
+
+void THtFontLazarus::ApplyStyle(uint8_t bits) {
+  if (bits == Style) return;
+  Style = bits;
+  Font.setBold(bits & fsBold);
+  Font.setItalic(bits & fsItalic);
+  Font.setUnderline(bits & fsUnderline);
+  Font.setStrikeOut(bits & fsStrikeOut);
+  UpdateMetrics();
+}
+
+void THtFontLazarus::UpdateMetrics() {
+  const QFontMetricsF m(Font);
+  Ascent = float(m.ascent());
+  Descent = float(m.descent());
+  LineHeight = float(m.height());
+  const THtCanvasClass& cls = HtCanvasLazarusClass();
+  SpaceWidth = cls.TextWidth(u" ", *this, HtDefaultTextStyle(), 1);
+  AverageCharWidth = cls.TextWidth(u"i", *this, HtDefaultTextStyle(), 1);
+}
+
+bool THtFontLazarus::FindWidthRec(WStringView text, float scale, float& width) const {
+  auto it = widthRecs_.find(text);
+  if (it == widthRecs_.end() || it->second.Scale != scale) return false;
+  width = it->second.Width;
+  return true;
+}
+
+void THtFontLazarus::StoreWidthRec(WStringView text, float scale, float width) {
+  auto it = widthRecs_.find(text);
+  if (it == widthRecs_.end()) {
+    // Bounded like the base cache: a full cache starts again.
+    if (widthRecs_.size() >= kWidthCacheMaxEntries || widthUnits_ + text.size() > kWidthCacheMaxUnits) {
+      widthRecs_.clear();
+      widthUnits_ = 0;
+    }
+    it = widthRecs_.emplace(WString(text), TWidthRec{}).first;
+    widthUnits_ += text.size();
+  }
+  it->second = {width, scale};
+}
+
+// ---------------------------------------------------------------------------
+// Images and bitmaps
+// ---------------------------------------------------------------------------
+
+const THtImageClass THtImageLazarus::ClassRef{"THtImageLazarus", &THtImage::ClassRef,
+                                              &HtFactory<THtImage, THtImageLazarus>};
+
+void THtImageLazarus::LoadFromBytes(std::span<const uint8_t> data, bool option) {
+  THtImage::LoadFromBytes(data, option);
+  if (data.size() < 10) return;
+  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  // Qt's reader refuses pictures beyond its allocation limit.
+  QImageReader reader(&buffer);
+  QImage picture;
+  if (!reader.read(&picture) || picture.isNull()) return;
+  Picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  Loaded = true;
+  Decoded = true;
+  Width = Picture.width();
+  Height = Picture.height();
+}
+
+const THtBitmapClass THtBitmapLazarus::ClassRef{"THtBitmapLazarus", &THtBitmap::ClassRef,
+                                                &HtFactory<THtBitmap, THtBitmapLazarus, int32_t, int32_t, bool>};
+
+THtBitmapLazarus::THtBitmapLazarus(int32_t width, int32_t height, bool option) : THtBitmap(width, height, option) {
+  SetSize(width, height);
+}
+
+uintptr_t THtBitmapLazarus::GetCanvas() { return reinterpret_cast<uintptr_t>(static_cast<QPaintDevice*>(&Bitmap)); }
+
+void THtBitmapLazarus::FillRect(const TRect& rect, uint32_t color) {
+  if ((color >> 24) == 255) Bitmap.fill(QColor::fromRgba(color));
+  else FillBitmapRect(Bitmap, rect, color);
+  FillColor = color;
+}
+
+void THtBitmapLazarus::DrawTo(uintptr_t target, int32_t x, int32_t y) {
+  auto* device = reinterpret_cast<QPaintDevice*>(target);
+  if (!device) HtRaise<EInvalidCast>("Invalid class typecast");
+  QPainter p(device);
+  p.drawImage(QPoint(x, y), Bitmap);
+}
+
+void THtBitmapLazarus::SetSize(int32_t width, int32_t height) {
+  Bitmap = CreateBitmap32(std::clamp(width, 0, kMaxSide), std::clamp(height, 0, kMaxSide), 0);
+}
+
+QImage CreateBitmap32(int32_t width, int32_t height, uint32_t color) {
+  if (width < 1 || height < 1) return QImage();
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  if (color != 0) FillBitmapRect(image, {0, 0, width, height}, color);
+  return image;
+}
+
+THtPixels32 HtPixelsOf(QImage& image) {
+  const QImage::Format f = image.format();
+  if (image.isNull() || (f != QImage::Format_ARGB32_Premultiplied && f != QImage::Format_ARGB32 &&
+                         f != QImage::Format_RGB32))
+    return {};
+  return {image.bits(), image.width(), image.height(), ptrdiff_t(image.bytesPerLine())};
+}
+
+void FillBitmapRect(QImage& image, const TRect& rect, uint32_t color) { FillPixelRect(HtPixelsOf(image), color, rect); }
+
+void DrawBitmapShadow(QImage& image, const TRect& rect, uint32_t color, float blur, int32_t radius, bool mirror) {
+  if (!(blur >= 0.1f)) return;
+  DrawBitmapShadow(HtPixelsOf(image), rect, color, blur, radius, mirror);
+}
+
+// ---------------------------------------------------------------------------
+// The class descriptor
+// ---------------------------------------------------------------------------
+
+const THtPathClass THtPathLazarus::ClassRef{"THtPathLazarus", &THtCustomPath::ClassRef,
+                                            &HtFactory<THtPath, THtPathLazarus, uint8_t>};
+
+std::unique_ptr<THtCanvas> THtCanvasLazarusClass::Create() const { return std::make_unique<THtCanvasLazarus>(*this); }
+
+const THtPageClass& THtCanvasLazarusClass::PageClass() const {
+  static const THtPageClass none{"THtPage", nullptr, nullptr};
+  return none;
+}
+
+THtFontCollection* THtCanvasLazarusClass::FontCollection() const {
+  TSharedState& s = Shared();
+  std::lock_guard guard(s.Lock);
+  if (!s.Collection) s.Collection = std::make_unique<THtFontCollection>(*this, 1);
+  return s.Collection.get();
+}
+
+THtInstalledFonts& THtCanvasLazarusClass::InstalledFonts() const { return Shared().Installed; }
+
+void THtCanvasLazarusClass::GetFontNames(std::vector<WString>& list) const {
+  for (const QString& family : QFontDatabase::families())
+    list.emplace_back(reinterpret_cast<const char16_t*>(family.utf16()), size_t(family.size()));
+}
+
+float THtCanvasLazarusClass::TextWidth(WStringView text, THtFont& font, const THtTextStyle&, float scale,
+                                       int32_t start, int32_t count) const {
+  const WStringView part = HtTextPart(text, start, count);
+  if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+  auto* qtFont = dynamic_cast<THtFontLazarus*>(&font);
+  float width;
+  if (qtFont && qtFont->FindWidthRec(part, scale, width)) return width;
+  QFont f;
+  if (qtFont) {
+    f = qtFont->Font;
+  } else {
+    f.setFamily(ToQString(font.FamilyName));
+    f.setPixelSize(PixelSize(font.SizePx));
+  }
+  if (scale != 1) f.setPixelSize(PixelSize(double(f.pixelSize()) * scale));
+  width = float(QFontMetricsF(f).horizontalAdvance(PlainText(part, false)) / scale);
+  if (qtFont) qtFont->StoreWidthRec(part, scale, width);
+  return width;
+}
+
+const THtCanvasLazarusClass& HtCanvasLazarusClass() {
+  static const THtCanvasLazarusClass cls;
+  return cls;
+}
+
+void HtInitializePlatformCanvas() { HtSetDefaultCanvasClass(&HtCanvasLazarusClass()); }
+
+void HtFinalizePlatformCanvas() {
+  TSharedState& s = Shared();
+  std::lock_guard guard(s.Lock);
+  s.Collection.reset();
+  s.Installed.clear();
+}
+
+}  // namespace ht

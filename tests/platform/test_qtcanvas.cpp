@@ -1,0 +1,162 @@
+// The Qt canvas: the test scene against its golden image, and the class's
+// constants, text measuring, images, bitmaps and paths.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "tests/platform/test_scene.h"
+
+namespace ht {
+namespace {
+
+// Channels may differ by this much (anti-aliasing, glyph rendering).
+constexpr int kTolerance = 24;
+
+TEST(QtCanvas, SceneMatchesTheGoldenImage) {
+  QImage target(test::kSceneWidth, test::kSceneHeight, QImage::Format_ARGB32_Premultiplied);
+  target.fill(Qt::transparent);
+  std::unique_ptr<THtCanvas> canvas = HtCanvasLazarusClass().Create();
+  test::TTestScene scene;
+  scene.Paint(*canvas, target);
+  const QImage actual = target.convertToFormat(QImage::Format_ARGB32);
+  actual.save(HT_OUTPUT_DIR "/qtcanvas_scene.png");
+
+  const QImage golden = QImage(HT_GOLDEN_DIR "/qtcanvas_scene.png").convertToFormat(QImage::Format_ARGB32);
+  ASSERT_FALSE(golden.isNull()) << "no golden image; this run's picture is " HT_OUTPUT_DIR "/qtcanvas_scene.png";
+  ASSERT_EQ(golden.size(), actual.size());
+  int different = 0;
+  for (int y = 0; y < golden.height(); ++y)
+    for (int x = 0; x < golden.width(); ++x) {
+      const QRgb a = actual.pixel(x, y), g = golden.pixel(x, y);
+      const int d = std::max({std::abs(qRed(a) - qRed(g)), std::abs(qGreen(a) - qGreen(g)),
+                              std::abs(qBlue(a) - qBlue(g)), std::abs(qAlpha(a) - qAlpha(g))});
+      if (d > kTolerance && ++different <= 5) ADD_FAILURE() << "pixel " << x << "," << y << " differs by " << d;
+    }
+  EXPECT_EQ(different, 0) << "see " HT_OUTPUT_DIR "/qtcanvas_scene.png";
+}
+
+TEST(QtCanvas, ClassConstants) {
+  const THtCanvasLazarusClass& cls = HtCanvasLazarusClass();
+  EXPECT_EQ(HtDefaultCanvasClass(), &cls);
+  EXPECT_EQ(cls.Capabilities(), 0x15);
+  EXPECT_THROW(cls.PageClass().Create(1, 210, 297, 96), EAbstractError);
+  EXPECT_EQ(cls.FontCollection(), cls.FontCollection());
+  EXPECT_TRUE(cls.FontExists(u"Liberation Sans Bold"));
+  // Colours blended over white into the platform word.
+  EXPECT_EQ(ARGBToColorOnWhite(0x80FF0000), 0x007F7FFFu);
+  EXPECT_EQ(ARGBToColorOnWhite(0xFF123456), 0x00563412u);
+  EXPECT_EQ(ARGBToColorOnWhite(0x00123456), 0x00FFFFFFu);
+}
+
+TEST(QtCanvas, TextWidthsAreCachedPerScale) {
+  const THtCanvasLazarusClass& cls = HtCanvasLazarusClass();
+  auto fonts = cls.CreateFontCollection();
+  auto& font = static_cast<THtFontLazarus&>(fonts->GetFont(u"sans-serif", 0, 16));
+  EXPECT_GT(font.Ascent, 0);
+  EXPECT_GT(font.SpaceWidth, 0);
+  const size_t before = font.WidthRecCount();
+  const float w = cls.TextWidth(u"Quillmark\u00A0text", font, HtDefaultTextStyle(), 1);
+  EXPECT_GT(w, 50);
+  EXPECT_EQ(cls.TextWidth(u"Quillmark\u00A0text", font, HtDefaultTextStyle(), 1), w);
+  EXPECT_EQ(font.WidthRecCount(), before + 1);
+  // Another scale measures again (at 32 px) and gives about the same width at scale 1.
+  const float w2 = cls.TextWidth(u"Quillmark\u00A0text", font, HtDefaultTextStyle(), 2);
+  EXPECT_NEAR(w2, w, w * 0.1f);
+  float cached;
+  EXPECT_TRUE(font.FindWidthRec(u"Quillmark\u00A0text", 2, cached));
+  EXPECT_FALSE(font.FindWidthRec(u"Quillmark\u00A0text", 1, cached));
+  // The substring from the 1-based start.
+  EXPECT_EQ(cls.TextWidth(u"xxQuillmark\u00A0text", font, HtDefaultTextStyle(), 1, 3, -1), w);
+}
+
+TEST(QtCanvas, ImagesAndBitmaps) {
+  const THtCanvasLazarusClass& cls = HtCanvasLazarusClass();
+  const std::vector<uint8_t> png = test::ScenePng();
+  auto image = THtImage::CreateFromBytes(cls.ImageClass(), std::span(png).first(9));
+  EXPECT_FALSE(image->GetLoaded());
+  image = THtImage::CreateFromBytes(cls.ImageClass(), png);
+  EXPECT_TRUE(image->GetLoaded());
+  EXPECT_EQ(image->Width, 40);
+  EXPECT_EQ(image->ImageType, THtImageType::itPNG);
+  std::vector<uint8_t> broken = png;
+  broken.resize(60);
+  EXPECT_FALSE(THtImage::CreateFromBytes(cls.ImageClass(), broken)->GetLoaded());
+
+  // A translucent fill is premultiplied; an opaque one fills the whole bitmap.
+  auto bitmap = cls.BitmapClass().Create(4, 3, true);
+  bitmap->FillRect({1, 1, 3, 2}, 0x80FF0000);
+  auto& qt = static_cast<THtBitmapLazarus&>(*bitmap);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(qt.Bitmap.constScanLine(1))[1], 0x80800000u);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(qt.Bitmap.constScanLine(0))[0], 0u);
+  bitmap->FillRect({0, 0, 1, 1}, 0xFF00FF00);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(qt.Bitmap.constScanLine(2))[3], 0xFF00FF00u);
+  // Hostile sizes are bounded.
+  EXPECT_EQ(cls.BitmapClass().Create(1 << 30, 2, true)->GetWidth(), THtBitmapLazarus::kMaxSide);
+
+  QImage rgb(8, 8, QImage::Format_RGB888);
+  EXPECT_THROW(DrawBitmapShadow(rgb, {2, 2, 6, 6}, 0xFF000000, 2, 0, false), EHtException);
+}
+
+TEST(QtCanvas, PointInPathAndNullTarget) {
+  std::unique_ptr<THtCanvas> canvas = HtCanvasLazarusClass().Create();
+  QImage target(50, 50, QImage::Format_ARGB32_Premultiplied);
+  THtCanvasScene scene;
+  scene.Init({0, 0, 50, 50}, 0);
+  EXPECT_THROW(canvas->BeginDraw(scene), EInvalidCast);
+  scene.Target = reinterpret_cast<uintptr_t>(static_cast<QPaintDevice*>(&target));
+  canvas->BeginDraw(scene);
+  auto path = canvas->ClassType().PathClass().Create(0);
+  path->AddEllipse(0, 0, 40, 40);
+  EXPECT_TRUE(canvas->PointInPath(*path, 20, 20));
+  EXPECT_FALSE(canvas->PointInPath(*path, 2, 2));
+  canvas->Translate(100, 0);
+  EXPECT_TRUE(canvas->PointInPath(*path, 20, 20));
+  canvas->EndDraw();
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+// Boxes of 40000 square pixels and more take the large way, whose blurred
+// square is reused while colour, radius, offsets and blur stay the same.
+TEST(QtCanvas, LargeShadowsReuseTheirSquare) {
+  QImage target(300, 300, QImage::Format_ARGB32_Premultiplied);
+  target.fill(Qt::white);
+  std::unique_ptr<THtCanvas> canvas = HtCanvasLazarusClass().Create();
+  THtCanvasScene scene;
+  scene.Init({0, 0, 300, 300}, reinterpret_cast<uintptr_t>(static_cast<QPaintDevice*>(&target)));
+  canvas->BeginDraw(scene);
+  THtShadowParams p;
+  p.Rect = {10, 10, 209, 210};  // 199 x 200: small
+  p.Blur = 4;
+  p.OffsetX = p.OffsetY = 3;
+  p.Color = 0xFF000000;
+  canvas->DrawShadow(nullptr, p);
+  EXPECT_EQ(canvas->ShadowCache, nullptr);
+  EXPECT_NE(target.pixel(212, 150), qRgb(255, 255, 255));  // the shadow's right edge
+
+  p.Rect = {10, 10, 210, 210};  // 200 x 200: large
+  canvas->DrawShadow(nullptr, p);
+  ASSERT_NE(canvas->ShadowCache, nullptr);
+  const THtBitmap* square = canvas->ShadowCache->Bitmap.get();
+  p.Rect = {20, 20, 290, 290};
+  canvas->DrawShadow(nullptr, p);
+  EXPECT_EQ(canvas->ShadowCache->Bitmap.get(), square);
+  EXPECT_EQ(canvas->ShadowCache->Params.Rect, (TRectF{10, 10, 210, 210}));  // not drawn again
+  p.Color = 0xFF0000FF;
+  canvas->DrawShadow(nullptr, p);
+  EXPECT_EQ(canvas->ShadowCache->Params.Color, 0xFF0000FFu);
+
+  // A hostile blur costs no more than the largest allowed one.
+  p.Blur = 1e6f;
+  p.OffsetX = -1e9f;
+  canvas->DrawShadow(nullptr, p);
+  EXPECT_LE(canvas->ShadowCache->Bitmap->GetWidth(), 4 * 300 + 2 * 500 + 5 + 500);
+  canvas->EndDraw();
+}
+
+}  // namespace
+}  // namespace ht
