@@ -114,7 +114,8 @@ bool HasUTF8Declaration(const WString& xml) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
+  // Larger inputs than the build declares for this target are skipped.
+  if (size == 0 || size > HT_FUZZ_MAX_INPUT) return 0;
   const uint8_t flags = data[0];
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   const size_t eol = rest.find('\n');
