@@ -180,7 +180,14 @@ class THtDictTable {
 
   template <class V, class KeyOf>
   int32_t FindString(uint32_t hash, WStringView key, const KeyOf& keyOf) const {
-    return Probe(SlotHash(hash, key), THtDictKeyMatch<V, KeyOf>{keyOf, key});
+    if (keyed_) [[unlikely]]
+      return FindKeyed<V>(key, keyOf);
+    return Probe(hash, THtDictKeyMatch<V, KeyOf>{keyOf, key});
+  }
+  // Out of line, so that the lookups of ordinary tables stay as they were.
+  template <class V, class KeyOf>
+  [[gnu::noinline]] int32_t FindKeyed(WStringView key, const KeyOf& keyOf) const {
+    return Probe(KeyedHash(key), THtDictKeyMatch<V, KeyOf>{keyOf, key});
   }
 
   // String tables whose keys come from documents can be fed keys that share
