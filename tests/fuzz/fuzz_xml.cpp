@@ -54,12 +54,15 @@ size_t CountNodes(const THtNode* n) {
   return count;
 }
 
-// Each step, predicate or "//" of a path can multiply the work by the size of
-// the tree: skip the combinations that would only measure patience.
+// A step costs at most one visit per node; a predicate's path runs once per
+// candidate, so each predicate can multiply the work by the size of the tree:
+// skip the combinations that would only measure patience.
 bool AffordableQuery(std::string_view path, size_t nodes) {
-  double cost = double(nodes) * double(nodes);
-  for (char c : path)
-    if (c == '/' || c == '[') cost *= double(nodes);
+  double cost = double(nodes);
+  for (char c : path) {
+    if (c == '/') cost += double(nodes);
+    if (c == '[') cost *= double(nodes);
+  }
   return cost < 2e7;
 }
 
