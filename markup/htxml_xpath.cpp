@@ -236,7 +236,7 @@ namespace {
 // Whether Node answers the step's name. The empty name ("text()") stands for
 // text nodes: untagged nodes that are not comments, processing instructions
 // or declarations (XML trees keep those untagged too).
-bool IsCandidate(const THtNode* node, const TXPathNode& step) {
+inline bool IsCandidate(const THtNode* node, const TXPathNode& step) {
   if (step.Kind == TXPathStepKind::xkAny) return true;
   if (node->Tag != step.Name) return false;
   if (!step.Name.empty()) return true;
