@@ -22,6 +22,19 @@ bool SamePointWithin(const TPointF& a, const TPointF& b, float tolerance) {
   return Within(a.X, b.X, tolerance) && Within(a.Y, b.Y, tolerance);
 }
 
+// Non-finite numbers never enter a path: a builder call that passes one is
+// ignored as a whole.
+bool AllFinite(std::initializer_list<float> values) {
+  for (float v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+bool AllFinite(std::span<const TPointF> points) {
+  for (const TPointF& p : points)
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return false;
+  return true;
+}
+
 double NormaliseAngle(double a) {
   // Whole turns off first for large angles: subtracting one turn at a time
   // would take for ever (or never end, where a turn is below the spacing of
@@ -133,11 +146,13 @@ void THtPath::MoveTo(float, float) { RaiseAbstract(); }
 void THtPath::LineTo(float, float) { RaiseAbstract(); }
 
 void THtPath::AddLine(float x1, float y1, float x2, float y2) {
+  if (!AllFinite({x1, y1, x2, y2})) return;
   MoveTo(x1, y1);
   LineTo(x2, y2);
 }
 
 void THtPath::AddRect(float x, float y, float w, float h) {
+  if (!AllFinite({x, y, w, h})) return;
   AddLine(x, y, x + w, y);
   LineTo(x + w, y + h);
   LineTo(x, y + h);
@@ -147,6 +162,7 @@ void THtPath::AddRect(float x, float y, float w, float h) {
 void THtPath::AddRoundRect(float x, float y, float w, float h, float rx, float ry) {
   // Only the corner boxes are limited to the rectangle; the straight edges
   // use the radii as given.
+  if (!AllFinite({x, y, w, h, rx, ry})) return;
   float dx = 2 * rx > w ? w : 2 * rx;
   float dy = 2 * ry > h ? h : 2 * ry;
   float l = x, t = y, r = x + w, b = y + h;
@@ -162,7 +178,7 @@ void THtPath::AddRoundRect(float x, float y, float w, float h, float rx, float r
 
 void THtPath::AddQuadBeziers(std::span<const TPointF> points) {
   const size_t n = points.size();
-  if (n < 2) return;
+  if (n < 2 || !AllFinite(points)) return;
   auto cubic = [](const TPointF& s, const TPointF& c, const TPointF& e, TPointF* out) {
     out[0] = {(2 * c.X + s.X) / 3, (2 * c.Y + s.Y) / 3};
     out[1] = {(2 * c.X + e.X) / 3, (2 * c.Y + e.Y) / 3};
@@ -211,12 +227,14 @@ void THtCustomPath::Assign(const THtCustomPath& other) {
 }
 
 void THtCustomPath::AddArc(float x, float y, float w, float h, float startAngle, float sweepAngle, float) {
+  if (!AllFinite({x, y, w, h, startAngle, sweepAngle})) return;
   THtPathRec& s = AddSegment();
   s.Kind = THtPathRec::kArc;
   s.Points = {{x, y}, {w, h}, {startAngle, sweepAngle}};
 }
 
 void THtCustomPath::AddEllipse(float x, float y, float w, float h) {
+  if (!AllFinite({x, y, w, h})) return;
   THtPathRec& s = AddSegment();
   s.Kind = THtPathRec::kEllipse;
   s.Points = {{x, y}, {w, h}};
@@ -225,6 +243,7 @@ void THtCustomPath::AddEllipse(float x, float y, float w, float h) {
 void THtCustomPath::AddRect(float x, float y, float w, float h) {
   // No exact reserve here: it would defeat the vector's geometric growth and
   // make a path of many rectangles quadratic to build.
+  if (!AllFinite({x, y, w, h})) return;
   auto point = [&](THtPathSegmentKind kind, float px, float py) {
     THtPathRec& s = AddSegment();
     s.Kind = kind;
@@ -247,6 +266,7 @@ bool THtCustomPath::ClosedAtEnd() const {
 }
 
 void THtCustomPath::MoveTo(float x, float y) {
+  if (!AllFinite({x, y})) return;
   if (!segments_.empty()) {
     THtPathRec& last = segments_.back();
     if (last.Kind == THtPathRec::kMove) {
@@ -268,6 +288,7 @@ void THtCustomPath::MoveTo(float x, float y) {
 }
 
 void THtCustomPath::LineTo(float x, float y) {
+  if (!AllFinite({x, y})) return;
   const size_t n = segments_.size();
   if (n > 1 && segments_[n - 1].Kind == THtPathRec::kLine &&
       (segments_[n - 2].Kind == THtPathRec::kMove || segments_[n - 2].Kind == THtPathRec::kLine)) {
@@ -305,7 +326,7 @@ void THtCustomPath::LineTo(float x, float y) {
 }
 
 void THtCustomPath::AddBeziers(std::span<const TPointF> points) {
-  if (points.size() < 3) return;
+  if (points.size() < 3 || !AllFinite(points.first(points.size() - points.size() % 3))) return;
   TPointF s = GetLastPoint();
   for (size_t i = 0; i + 3 <= points.size(); i += 3) {
     const TPointF& c1 = points[i];
@@ -393,7 +414,9 @@ void THtCustomPath::GetBounds(TRectF& r, const THtCanvasState* matrix) const {
     r = {0, 0, 0, 0};
     return;
   }
-  constexpr float kStart = 2147483648.0f;  // 2^31
+  // Every coordinate a float can hold widens the rectangle; an edge that no
+  // point reached becomes 0.
+  constexpr float kStart = std::numeric_limits<float>::infinity();
   r = {kStart, kStart, -kStart, -kStart};
   auto widen = [&](float x, float y) {
     r.Left = std::min(r.Left, x);
@@ -421,10 +444,10 @@ void THtCustomPath::GetBounds(TRectF& r, const THtCanvasState* matrix) const {
         for (const TPointF& p : s.Points) widen(p.X, p.Y);
     }
   }
-  if (r.Left >= kStart) r.Left = 0;
-  if (r.Top >= kStart) r.Top = 0;
-  if (r.Right <= -kStart) r.Right = 0;
-  if (r.Bottom <= -kStart) r.Bottom = 0;
+  if (r.Left == kStart) r.Left = 0;
+  if (r.Top == kStart) r.Top = 0;
+  if (r.Right == -kStart) r.Right = 0;
+  if (r.Bottom == -kStart) r.Bottom = 0;
   if (matrix) {
     TRectF q;
     matrix->TransformRect(r, q);

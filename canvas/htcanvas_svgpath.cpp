@@ -1,5 +1,6 @@
 #include "canvas/htcanvas_svgpath.h"
 
+#include <cfloat>
 #include <cmath>
 #include <numbers>
 
@@ -23,6 +24,16 @@ struct TPointD {
 TPointF ToF(const TPointD& p) { return {float(p.X), float(p.Y)}; }
 TPointD ToD(const TPointF& p) { return {p.X, p.Y}; }
 
+// Whether a float holds V as a finite number (false for NaN and infinities).
+bool FitsFloat(double v) { return std::fabs(v) <= FLT_MAX; }
+bool FitsFloat(const TPointD& p) { return FitsFloat(p.X) && FitsFloat(p.Y); }
+
+// Radii so large that the chord is less than this part of them (measured as
+// the SVG notes' lambda, chord over radii squared) are scaled down to it: the
+// centre and angles of a larger ellipse no longer fit the floats of a path,
+// and the arc is then a straight line to within a hair's breadth anyway.
+constexpr double kMinArcLambda = 1.0 / (4096.0 * 4096.0);
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -43,11 +54,12 @@ bool SVGArcToCenter(double x1, double y1, double x2, double y2, double rx, doubl
   double rx2 = rx * rx, ry2 = ry * ry;
   const double x1p2 = x1p * x1p, y1p2 = y1p * y1p;
   // Radii too small for the chord are scaled up until the arc just fits.
-  // (In double precision even tiny radii need no special case.)
+  // (In double precision even tiny radii need no special case.) Radii far
+  // too large for it are scaled down the same way.
   const double lambda = x1p2 / rx2 + y1p2 / ry2;
   if (!std::isfinite(lambda)) return false;
-  if (lambda > 1) {
-    const double s = std::sqrt(lambda);
+  if (lambda > 1 || lambda < kMinArcLambda) {
+    const double s = lambda > 1 ? std::sqrt(lambda) : std::sqrt(lambda / kMinArcLambda);
     rx *= s;
     ry *= s;
     rx2 = rx * rx;
@@ -104,6 +116,14 @@ void THtPath::ParseSVGPath(WStringView data) {
   // figure's start point (where the current point went back to).
   bool afterClose = false;
   TPointFArray pending;
+  // A number that no float holds is malformed data: reading stops, and the
+  // path keeps what was added before it.
+  bool malformed = false;
+  auto take = [&](const TPointD& p, TPointF& out) {
+    if (!FitsFloat(p)) return !(malformed = true);
+    out = ToF(p);
+    return true;
+  };
   TPointF lastCtrl;
   TPointF runStart;
   TPointF firstQuadCtrl;
@@ -133,7 +153,7 @@ void THtPath::ParseSVGPath(WStringView data) {
     }
     pending.clear();
   };
-  auto reflect = [&](const TPointF& ctrl) { return TPointF{float(2 * cur.X - ctrl.X), float(2 * cur.Y - ctrl.Y)}; };
+  auto reflect = [&](const TPointF& ctrl) { return TPointD{2 * cur.X - ctrl.X, 2 * cur.Y - ctrl.Y}; };
   auto curF = [&] { return ToF(cur); };
 
   while (true) {
@@ -151,9 +171,13 @@ void THtPath::ParseSVGPath(WStringView data) {
       const WChar prev = cmd;
       cmd = c;
       lcmd = AsciiLower(c);
-      if (lcmd == u's') pending.push_back(isCubic(prev) ? reflect(lastCtrl) : curF());
+      TPointF first;
+      if (lcmd == u's') {
+        if (!take(isCubic(prev) ? reflect(lastCtrl) : cur, first)) break;
+        pending.push_back(first);
+      }
       if (lcmd == u't') {
-        firstQuadCtrl = isQuad(prev) ? reflect(lastCtrl) : curF();
+        if (!take(isQuad(prev) ? reflect(lastCtrl) : cur, firstQuadCtrl)) break;
         runStart = curF();
       }
       if (lcmd == u'q') runStart = curF();
@@ -184,7 +208,12 @@ void THtPath::ParseSVGPath(WStringView data) {
     switch (cmd) {
       case u'M':
       case u'm': {
-        cur = readPoint(n);
+        const TPointD p = readPoint(n);
+        if (!FitsFloat(p)) {
+          malformed = true;
+          break;
+        }
+        cur = p;
         cmd = cmd == u'M' ? u'L' : u'l';
         lcmd = u'l';
         MoveTo(float(cur.X), float(cur.Y));
@@ -194,22 +223,29 @@ void THtPath::ParseSVGPath(WStringView data) {
       }
       case u'L':
       case u'l':
-        cur = readPoint(n);
-        LineTo(float(cur.X), float(cur.Y));
-        break;
       case u'H':
       case u'h':
-        cur.X = relative ? cur.X + n : n;
-        LineTo(float(cur.X), float(cur.Y));
-        break;
       case u'V':
-      case u'v':
-        cur.Y = relative ? cur.Y + n : n;
+      case u'v': {
+        TPointD p = cur;
+        if (lcmd == u'l')
+          p = readPoint(n);
+        else if (lcmd == u'h')
+          p.X = relative ? p.X + n : n;
+        else
+          p.Y = relative ? p.Y + n : n;
+        if (!FitsFloat(p)) {
+          malformed = true;
+          break;
+        }
+        cur = p;
         LineTo(float(cur.X), float(cur.Y));
         break;
+      }
       case u'C':
       case u'c': {
-        TPointF p = ToF(readPoint(n));
+        TPointF p;
+        if (!take(readPoint(n), p)) break;
         pending.push_back(p);
         if (!figureOpen) figStart = p;
         if (cmd == u'c' && pending.size() % 3 == 0) cur = ToD(p);
@@ -217,8 +253,12 @@ void THtPath::ParseSVGPath(WStringView data) {
       }
       case u'S':
       case u's': {
-        if (pending.size() % 3 == 0 && pending.size() >= 2) pending.push_back(reflect(pending[pending.size() - 2]));
-        TPointF p = ToF(readPoint(n));
+        TPointF p;
+        if (pending.size() % 3 == 0 && pending.size() >= 2) {
+          if (!take(reflect(pending[pending.size() - 2]), p)) break;
+          pending.push_back(p);
+        }
+        if (!take(readPoint(n), p)) break;
         pending.push_back(p);
         if (!figureOpen) figStart = p;
         if (pending.size() % 3 == 0) cur = ToD(p);
@@ -226,16 +266,18 @@ void THtPath::ParseSVGPath(WStringView data) {
       }
       case u'Q':
       case u'q': {
-        TPointF p = ToF(readPoint(n));
+        TPointF p;
+        if (!take(readPoint(n), p)) break;
         pending.push_back(p);
         if (cmd == u'q' && pending.size() % 2 == 0) cur = ToD(p);
         break;
       }
       case u'T':
       case u't': {
-        TPointF ctrl = pending.size() >= 2 ? reflect(pending[pending.size() - 2]) : firstQuadCtrl;
+        TPointF ctrl = firstQuadCtrl, e;
+        if (pending.size() >= 2 && !take(reflect(pending[pending.size() - 2]), ctrl)) break;
+        if (!take(readPoint(n), e)) break;
         pending.push_back(ctrl);
-        TPointF e = ToF(readPoint(n));
         pending.push_back(e);
         cur = ToD(e);
         if (!figureOpen) figStart = e;
@@ -250,6 +292,10 @@ void THtPath::ParseSVGPath(WStringView data) {
         const bool sweep = sc.ReadDigit() == 1;
         const double x = sc.ReadNumber();
         TPointD p2 = readPoint(x);
+        if (!FitsFloat(p2) || !std::isfinite(rx) || !std::isfinite(ry) || !std::isfinite(rotation)) {
+          malformed = true;
+          break;
+        }
         const TPointD p1 = cur;
         if (!(p1.X == p2.X && p1.Y == p2.Y)) {
           THtSVGArcCenter a;
@@ -258,8 +304,11 @@ void THtPath::ParseSVGPath(WStringView data) {
           } else if (SVGArcToCenter(p1.X, p1.Y, p2.X, p2.Y, rx, ry, rotation, largeArc, sweep, a, this,
                                     rotation == 0)) {
             if (rotation == 0) {
-              AddArc(float(a.CX - a.RX), float(a.CY - a.RY), float(2 * a.RX), float(2 * a.RY), float(a.StartAngle),
-                     float(a.SweepAngle), 1.0f);
+              // A box beyond the floats is an uncomputable centre: nothing
+              // is added.
+              if (FitsFloat(a.CX - a.RX) && FitsFloat(a.CY - a.RY) && FitsFloat(2 * a.RX) && FitsFloat(2 * a.RY))
+                AddArc(float(a.CX - a.RX), float(a.CY - a.RY), float(2 * a.RX), float(2 * a.RY),
+                       float(a.StartAngle), float(a.SweepAngle), 1.0f);
             } else {
               // A rotated ellipse has no arc primitive: curves on the
               // unrotated ellipse, turned about the centre, from the current
@@ -268,9 +317,13 @@ void THtPath::ParseSVGPath(WStringView data) {
               ArcToBeziers(pts, 0, 0, float(a.RX), float(a.RY), a.Theta1, a.DeltaTheta);
               const double phi = rotation * kPi / 180.0;
               const double cs = std::cos(phi), sn = std::sin(phi);
-              for (TPointF& p : pts)
-                p = {float(a.CX + cs * p.X - sn * p.Y), float(a.CY + sn * p.X + cs * p.Y)};
-              if (pts.size() > 1) AddBeziers(std::span<const TPointF>(pts).subspan(1));
+              bool fits = true;
+              for (TPointF& p : pts) {
+                const TPointD q{a.CX + cs * p.X - sn * p.Y, a.CY + sn * p.X + cs * p.Y};
+                fits = fits && FitsFloat(q);
+                p = fits ? ToF(q) : TPointF{};
+              }
+              if (fits && pts.size() > 1) AddBeziers(std::span<const TPointF>(pts).subspan(1));
             }
           }
         }
@@ -292,6 +345,7 @@ void THtPath::ParseSVGPath(WStringView data) {
         throw EHtException(std::string("Unknown path command ") + (ch ? std::string(1, ch) : std::string()));
       }
     }
+    if (malformed) break;
     figureOpen = true;
     if (!letter && sc.CurrentPtr() == before) sc.NextChar();  // never stall
   }

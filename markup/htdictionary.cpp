@@ -1,6 +1,7 @@
 #include "markup/htdictionary.h"
 
 #include <algorithm>
+#include <random>
 
 namespace ht {
 
@@ -19,7 +20,87 @@ std::unique_ptr<THtDictSlot[]> NewEmptySlots(int32_t capacity) {
   return slots;
 }
 
+// SipHash-1-3 over the UTF-16 units (little-endian), a keyed hash whose
+// collisions cannot be found without the key.
+uint64_t Rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+struct TSipState {
+  uint64_t v0, v1, v2, v3;
+  void Round() {
+    v0 += v1;
+    v1 = Rotl(v1, 13);
+    v1 ^= v0;
+    v0 = Rotl(v0, 32);
+    v2 += v3;
+    v3 = Rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = Rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = Rotl(v1, 17);
+    v1 ^= v2;
+    v2 = Rotl(v2, 32);
+  }
+  void Absorb(uint64_t m) {
+    v3 ^= m;
+    Round();
+    v0 ^= m;
+  }
+};
+
+uint64_t SipHash13(uint64_t k0, uint64_t k1, const WChar* s, size_t n) {
+  TSipState v{k0 ^ 0x736f6d6570736575ull, k1 ^ 0x646f72616e646f6dull, k0 ^ 0x6c7967656e657261ull,
+              k1 ^ 0x7465646279746573ull};
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    v.Absorb(uint64_t(s[i]) | uint64_t(s[i + 1]) << 16 | uint64_t(s[i + 2]) << 32 | uint64_t(s[i + 3]) << 48);
+  uint64_t last = uint64_t(n * 2) << 56;
+  for (size_t j = 0; i + j < n; ++j) last |= uint64_t(s[i + j]) << (16 * j);
+  v.Absorb(last);
+  v.v2 ^= 0xff;
+  v.Round();
+  v.Round();
+  v.Round();
+  return v.v0 ^ v.v1 ^ v.v2 ^ v.v3;
+}
+
+struct TSipKey {
+  uint64_t k0, k1;
+};
+
+const TSipKey& ProcessSipKey() {
+  static const TSipKey key = [] {
+    std::random_device rd;
+    auto draw = [&rd] { return uint64_t(rd()) << 32 | rd(); };
+    return TSipKey{draw(), draw()};
+  }();
+  return key;
+}
+
 }  // namespace
+
+uint32_t THtDictTable::KeyedHash(WStringView key) {
+  const TSipKey& k = ProcessSipKey();
+  const uint64_t h = SipHash13(k.k0, k.k1, key.data(), key.size());
+  return uint32_t(h ^ (h >> 32));
+}
+
+void THtDictTable::SwitchToKeyedHash(WStringView (*keyOfValue)(const void* value, const void* context),
+                                     const void* context) {
+  std::unique_ptr<THtDictSlot[]> old = NewEmptySlots(mask_ + 1);
+  old.swap(table_);
+  const int32_t count = count_;
+  count_ = 0;
+  keyed_ = true;
+  for (int32_t i = 0; i <= mask_; ++i) {
+    if (old[i].Key == i) continue;
+    const uint32_t h = KeyedHash(keyOfValue(old[i].Value, context));
+    InsertAt(~Probe(h, [](const void*) { return false; }), int32_t(h), old[i].Value);
+  }
+  assert(count_ == count);
+  (void)count;
+}
 
 uint32_t HashTextBytes(const void* buffer, ptrdiff_t byteCount) {
   uint32_t h = 0;
@@ -132,6 +213,7 @@ void* THtDictTable::NextValue(int32_t& pos) const {
 
 void THtDictTable::ResetForClear(int32_t newCapacity) {
   count_ = 0;
+  keyed_ = false;
   const int32_t newCap = DictCapacityFor(newCapacity, 0);
   if (table_ && newCap == mask_ + 1) {
     for (int32_t i = 0; i < newCap; ++i) table_[i] = {i, nullptr};

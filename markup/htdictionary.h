@@ -180,8 +180,32 @@ class THtDictTable {
 
   template <class V, class KeyOf>
   int32_t FindString(uint32_t hash, WStringView key, const KeyOf& keyOf) const {
+    if (keyed_) [[unlikely]]
+      return FindKeyed<V>(key, keyOf);
     return Probe(hash, THtDictKeyMatch<V, KeyOf>{keyOf, key});
   }
+  // Out of line, so that the lookups of ordinary tables stay as they were.
+  template <class V, class KeyOf>
+  [[gnu::noinline]] int32_t FindKeyed(WStringView key, const KeyOf& keyOf) const {
+    return Probe(KeyedHash(key), THtDictKeyMatch<V, KeyOf>{keyOf, key});
+  }
+
+  // String tables whose keys come from documents can be fed keys that share
+  // one hash, or one home, on purpose; every probe would then walk them all.
+  // An insertion that lands this far from its home switches the table to a
+  // keyed hash, whose collisions cannot be chosen from outside. Ordinary
+  // tables stay far below it, so they keep the caller's hash and the slot
+  // order that goes with it.
+  static constexpr uint32_t kMaxDisplacement = 512;
+
+  // The key of a string in the table: the caller's hash, or the keyed hash
+  // once the table has switched.
+  uint32_t SlotHash(uint32_t hash, WStringView key) const { return keyed_ ? KeyedHash(key) : hash; }
+  // A hash of Key under a secret drawn once per process.
+  static uint32_t KeyedHash(WStringView key);
+  // Re-files every entry under the keyed hash of its key; KeyOfValue gives
+  // the key string of a stored value (Context passed through).
+  void SwitchToKeyedHash(WStringView (*keyOfValue)(const void* value, const void* context), const void* context);
 
   // Called before every insertion attempt: grows when Count reaches Limit.
   // A table at the maximum capacity that has a single empty slot left
@@ -200,10 +224,21 @@ class THtDictTable {
   int32_t PutString(uint32_t hash, WStringView key, void* value, const KeyOf& keyOf, void*& replaced) {
     replaced = nullptr;
     const int32_t r = FindString<V>(hash, key, keyOf);
-    if (r < 0) return InsertAt(~r, int32_t(hash), value);
-    replaced = table_[r].Value;
-    table_[r].Value = value;
-    return r;
+    if (r >= 0) {
+      replaced = table_[r].Value;
+      table_[r].Value = value;
+      return r;
+    }
+    const uint32_t slotHash = SlotHash(hash, key);
+    const int32_t slot = InsertAt(~r, int32_t(slotHash), value);
+    if (keyed_ || ((uint32_t(slot) - slotHash - 1) & uint32_t(mask_)) <= kMaxDisplacement) return slot;
+    SwitchToKeyedHash(
+        [](const void* v, const void* k) {
+          // Null values carry no key; they are never found anyway.
+          return v ? WStringView((*static_cast<const KeyOf*>(k))(*static_cast<const V*>(v))) : WStringView();
+        },
+        &keyOf);
+    return FindString<V>(hash, key, keyOf);
   }
 
   // Backward-shift removal of the entry at Slot; returns its value.
@@ -238,6 +273,7 @@ class THtDictTable {
   int32_t count_ = 0;
   int32_t limit_ = 0;
   int32_t mask_ = -1;
+  bool keyed_ = false;  // slot keys are KeyedHash values
 };
 
 // ---------------------------------------------------------------------------

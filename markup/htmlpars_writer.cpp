@@ -1,5 +1,7 @@
 #include "markup/htmlpars_writer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "markup/htmlpars_writer_walk.h"
@@ -75,9 +77,46 @@ using THtmlSourceWriter = TStreamWriter<WriteHTMLHead, WriteHTMLTail, TOwnWriteH
 
 // ---- WriteFormattedHTML -----------------------------------------------------
 
+// Lines of deeper nodes get the indentation of this level: the output of a
+// deep tree stays proportionate to it.
+constexpr int64_t kMaxIndentLevel = 64;
+
+// The spaces before a line of a node at Level. An indentation that no text
+// could hold fails with the builder's own error before anything is written.
+int32_t Indentation(int32_t level, int32_t indent) {
+  const int64_t spaces = std::min<int64_t>(std::max(level, 0), kMaxIndentLevel) * std::max(indent, 0);
+  if (spaces > INT32_MAX) HtRaise<EOutOfMemory>("Text too long for the string builder");
+  return int32_t(spaces);
+}
+
 void NewLine(TFastString& out, int32_t level, int32_t indent) {
   out.Add(kCrLf);
-  out.AddSpaces(level * indent);
+  out.AddSpaces(Indentation(level, indent));
+}
+
+// Whether Node, written by the indenting writer after its previous sibling,
+// begins on a line of its own whatever came before.
+bool StartsOwnLine(const THtNode& node) {
+  if (node.Tag.empty()) return false;
+  const TTagInfo t = TagInfo(node);
+  if (IsRawElement(node, t.Id)) return true;
+  if (IsTaggedMarkup(node) || (!node.Attributes && !node.Nodes)) return false;
+  return (t.Flags & htfFormatBlock) != 0;
+}
+
+// The raw text of a script or style element as the indenting writer puts it
+// between its tags: without leading blanks, and without the indentation that
+// the writer itself put before the end tag when the text was read from its
+// own output (so reading and writing again gives the same text).
+WStringView RawContent(const THtNode& n, int32_t spaces) {
+  WStringView content = TrimLeft(n.Content);
+  if (spaces > 0 && content.size() >= size_t(spaces) + 2) {
+    const WStringView tail = content.substr(content.size() - size_t(spaces));
+    if (content.substr(content.size() - size_t(spaces) - 2, 2) == kCrLf &&
+        tail.find_first_not_of(u' ') == WStringView::npos)
+      content.remove_suffix(size_t(spaces));
+  }
+  return content;
 }
 
 void EnsureLineEnd(TFastString& out) {
@@ -118,13 +157,18 @@ bool FormattedHead(THtNode& n, TFastString& out, int32_t level, bool& block, int
     if (n.NodeType == THtmlTokenKind::tkCData) {
       out.Add("<![CDATA[").Add(n.Content).Add("]]>");
     } else if (!FormatMarkupNode(n, out, level, block, indent)) {
-      if (!(block && BlankString(n.Content))) {
+      // Blanks before a node that begins its own line would only add an
+      // empty line on every reading of the output.
+      const bool lineFollows = n.NextSibling && StartsOwnLine(*n.NextSibling);
+      if (!((block || lineFollows) && BlankString(n.Content))) {
+        WStringView text = n.Content;
+        if (lineFollows) text = TrimRight(text);
         if (block) {
           EnsureLineEnd(out);
-          out.AddSpaces(level * indent);
-          out.Add(HTMLEncode(TrimLeft(n.Content)));
-        } else if (!n.Content.empty()) {
-          out.Add(HTMLEncode(n.Content));
+          out.AddSpaces(Indentation(level, indent));
+          out.Add(HTMLEncode(TrimLeft(text)));
+        } else if (!text.empty()) {
+          out.Add(HTMLEncode(text));
         }
         block = false;
       }
@@ -133,14 +177,15 @@ bool FormattedHead(THtNode& n, TFastString& out, int32_t level, bool& block, int
   } else {
     t = TagInfo(n);
     if (IsRawElement(n, t.Id)) {
+      const int32_t spaces = Indentation(level, indent);
       EnsureLineEnd(out);
-      out.AddSpaces(level * indent);
+      out.AddSpaces(spaces);
       out.AddChar(u'<').Add(n.Tag);
       if (n.Attributes && n.Attributes->Count() > 0) out.AddChar(u' ').Add(n.Attributes->GetHTML());
       out.AddChar(u'>').Add(kCrLf);
-      out.Add(TrimLeft(n.Content));
+      out.Add(RawContent(n, spaces));
       EnsureLineEnd(out);
-      out.AddSpaces(level * indent);
+      out.AddSpaces(spaces);
       out.Add("</").Add(n.Tag).AddChar(u'>');
       block = true;
       return false;

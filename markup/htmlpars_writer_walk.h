@@ -28,12 +28,13 @@ inline WStringView TrimLeft(WStringView s) {
   return s.substr(i);
 }
 
-inline WStringView Trim(WStringView s) {
-  s = TrimLeft(s);
+inline WStringView TrimRight(WStringView s) {
   size_t n = s.size();
   while (n > 0 && IsBlankChar(s[n - 1])) --n;
   return s.substr(0, n);
 }
+
+inline WStringView Trim(WStringView s) { return TrimRight(TrimLeft(s)); }
 
 inline void TrimLeftInPlace(WString& s) {
   const size_t lead = s.size() - TrimLeft(s).size();

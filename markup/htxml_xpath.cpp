@@ -1,6 +1,8 @@
 #include "markup/htxml_xpath.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_set>
 
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_nodelist.h"
@@ -234,7 +236,7 @@ namespace {
 // Whether Node answers the step's name. The empty name ("text()") stands for
 // text nodes: untagged nodes that are not comments, processing instructions
 // or declarations (XML trees keep those untagged too).
-bool IsCandidate(const THtNode* node, const TXPathNode& step) {
+inline bool IsCandidate(const THtNode* node, const TXPathNode& step) {
   if (step.Kind == TXPathStepKind::xkAny) return true;
   if (node->Tag != step.Name) return false;
   if (!step.Name.empty()) return true;
@@ -293,69 +295,193 @@ WString TXPathProcessor::Value(THtNode* node) {
   return ResultText;
 }
 
-// Starts Step on Node. Attribute, parent and context steps are answered at
-// once (following the rest of the path for the last two); child steps push a
-// frame. False when the walk must stop (FirstOnly found its node).
-bool TXPathProcessor::Enter(THtNode* node, const TXPathNode* step, TMode mode, THtNodeList* list,
-                            bool firstOnly) {
-  for (;;) {
-    switch (step->Kind) {
-      case TXPathStepKind::xkAttribute:
-        if (mode == TMode::Value) {
-          ResultText = node->GetAttribute(step->Name);
-          result_node_ = nullptr;
-          return true;
-        }
-        if (!node->HasAttribute(step->Name)) return true;
-        break;  // emit Node
-      case TXPathStepKind::xkParent:
-      case TXPathStepKind::xkCurrent: {
-        THtNode* target = step->Kind == TXPathStepKind::xkParent ? node->Parent : ContextNode;
-        if (!target) return true;
-        if (step->Next) {
-          node = target;
-          step = step->Next;
-          continue;
-        }
-        if (mode == TMode::Value) {
-          result_node_ = target;
-          return true;
-        }
-        node = target;
-        break;  // emit the target
+namespace {
+
+// Puts Nodes into document order, each once. Walks down from the roots of
+// their trees through their ancestors only.
+void SortInDocumentOrder(std::vector<THtNode*>& nodes) {
+  if (nodes.size() < 2) return;
+  const std::unordered_set<THtNode*> wanted(nodes.begin(), nodes.end());
+  std::unordered_set<THtNode*> onPath;  // the nodes and their ancestors
+  std::vector<THtNode*> roots;
+  for (THtNode* n : nodes)
+    for (THtNode* p = n; p && onPath.insert(p).second; p = p->Parent)
+      if (!p->Parent) roots.push_back(p);
+  nodes.clear();
+  std::vector<THtNode*> stack;
+  for (THtNode* root : roots) {
+    stack.push_back(root);
+    while (!stack.empty()) {
+      THtNode* n = stack.back();
+      stack.pop_back();
+      if (wanted.count(n)) nodes.push_back(n);
+      if (!n->Nodes) continue;
+      for (int32_t i = n->Nodes->GetCount() - 1; i >= 0; --i) {
+        THtNode* c = n->Nodes->GetNode(i);
+        if (c && onPath.count(c)) stack.push_back(c);
       }
-      default:
-        if (HasChildren(node)) stack_.push_back(TFrame{node, step, 0, TFrame::kChild, TSiblingInfo{node}});
-        return true;
     }
-    // A list or existence match.
-    if (mode == TMode::Exists) {
-      found_ = true;
-      return false;
-    }
-    list->Add(node);
-    return !firstOnly;
   }
 }
 
+}  // namespace
+
+// The path is applied one step at a time to the set of nodes that the steps
+// before it selected, each node once and in document order, so the work is
+// bounded by the nodes times the steps however much "//" steps overlap. An
+// attribute step ends the path: the steps after it are not looked at.
 void TXPathProcessor::Run(THtNode* node, const TXPathNode* step, TMode mode, THtNodeList* list, bool firstOnly) {
   if (!node || !step) return;
-  if (mode == TMode::List && !list) return;
-  stack_.clear();
+  if (mode == TMode::List && (!list || (firstOnly && list->GetCount() > 0))) return;
   result_node_ = nullptr;
-  if (Enter(node, step, mode, list, firstOnly)) Walk(mode, list, firstOnly);
-  stack_.clear();
-  // Only the last match answers, so only its text is gathered: texts of
-  // nested matches would cost the square of the depth.
-  if (result_node_) {
-    ResultText = result_node_->GetText();
-    result_node_ = nullptr;
+  std::vector<THtNode*> set{node}, next;
+  bool uniform = true;
+  for (; step->Next && step->Kind != TXPathStepKind::xkAttribute; step = step->Next) {
+    next.clear();
+    Select(set, *step, next, uniform, SIZE_MAX);
+    set.swap(next);
+    if (set.empty()) return;
+  }
+  if (mode == TMode::Value) {
+    ValueOf(set, *step);
+    // Only the last match answers, so only its text is gathered: texts of
+    // nested matches would cost the square of the depth.
+    if (result_node_) {
+      ResultText = result_node_->GetText();
+      result_node_ = nullptr;
+    }
+    return;
+  }
+  next.clear();
+  Select(set, *step, next, uniform, firstOnly || mode == TMode::Exists ? 1 : SIZE_MAX);
+  if (mode == TMode::Exists) {
+    found_ = !next.empty();
+    return;
+  }
+  for (THtNode* n : next) list->Add(n);
+}
+
+void TXPathProcessor::Select(const std::vector<THtNode*>& set, const TXPathNode& step, std::vector<THtNode*>& out,
+                             bool& uniform, size_t limit) {
+  switch (step.Kind) {
+    case TXPathStepKind::xkAttribute:
+      for (THtNode* n : set)
+        if (n->HasAttribute(step.Name)) {
+          out.push_back(n);
+          if (out.size() >= limit) break;
+        }
+      return;
+    case TXPathStepKind::xkParent:
+      // Parents of nodes of one depth come in document order, a shared one
+      // in a row; other sets need sorting.
+      for (THtNode* n : set)
+        if (n->Parent && (out.empty() || out.back() != n->Parent)) out.push_back(n->Parent);
+      if (!uniform) SortInDocumentOrder(out);
+      if (out.size() > limit) out.resize(limit);
+      return;
+    case TXPathStepKind::xkCurrent:
+      if (ContextNode) out.push_back(ContextNode);
+      uniform = true;
+      return;
+    default:
+      break;
+  }
+  auto matches = [&](THtNode* child, TSiblingInfo& info) {
+    return IsCandidate(child, step) && (step.Conditions.empty() || Match(child, step, &info));
+  };
+  if (!step.Descendants && uniform) {
+    // No node of the set lies inside another: their children, one set
+    // after the other, are in document order.
+    for (THtNode* n : set) {
+      if (!HasChildren(n)) continue;
+      TSiblingInfo info{n};
+      for (THtNode* child : *n->Nodes) {
+        if (!child) continue;
+        if (matches(child, info)) {
+          out.push_back(child);
+          if (out.size() >= limit) return;
+        }
+        if (!child->Tag.empty()) ++info.ElementIndex;
+      }
+    }
+    return;
+  }
+  // One walk in document order below each node of the set that no other
+  // holds; the nodes of the set met on the way are passed, since the walk
+  // covers them.
+  uniform = false;
+  struct TLevel {
+    THtNode* Node;
+    int32_t Index;
+    bool InSet;
+    TSiblingInfo Info;
+  };
+  std::vector<TLevel> stack;
+  size_t pending = 0;  // the first node of the set not yet met
+  while (pending < set.size()) {
+    THtNode* top = set[pending++];
+    if (HasChildren(top)) stack.push_back({top, 0, true, TSiblingInfo{top}});
+    while (!stack.empty()) {
+      TLevel& l = stack.back();
+      if (l.Index >= l.Node->Nodes->GetCount()) {
+        stack.pop_back();
+        continue;
+      }
+      THtNode* child = l.Node->Nodes->GetNode(l.Index++);
+      if (!child) continue;
+      if ((step.Descendants || l.InSet) && matches(child, l.Info)) {
+        out.push_back(child);
+        if (out.size() >= limit) return;
+      }
+      if (!child->Tag.empty()) ++l.Info.ElementIndex;
+      const bool inSet = pending < set.size() && set[pending] == child;
+      if (inSet) ++pending;
+      if (HasChildren(child) && (step.Descendants || inSet || pending < set.size()))
+        stack.push_back({child, 0, inSet, TSiblingInfo{child}});  // l is not used after this
+    }
   }
 }
 
-void TXPathProcessor::Walk(TMode mode, THtNodeList* list, bool firstOnly) {
+// Value mode: the answer comes from the last node of the set, in document
+// order, from which the last step matches. A child step answers with the
+// first match among the children of each node it searches; "//" lets a
+// match deeper inside that match answer instead.
+void TXPathProcessor::ValueOf(const std::vector<THtNode*>& set, const TXPathNode& step) {
+  switch (step.Kind) {
+    case TXPathStepKind::xkAttribute:
+      ResultText = set.back()->GetAttribute(step.Name);
+      return;
+    case TXPathStepKind::xkParent:
+      for (auto it = set.rbegin(); it != set.rend(); ++it)
+        if ((*it)->Parent) {
+          result_node_ = (*it)->Parent;
+          return;
+        }
+      return;
+    case TXPathStepKind::xkCurrent:
+      result_node_ = ContextNode;
+      return;
+    default:
+      break;
+  }
+  // Searched from the last node of the set backwards: the first that finds
+  // something answers. A "//" search that found nothing below a node is not
+  // repeated when a node further up reaches it again.
+  failed_.clear();
+  for (auto it = set.rbegin(); it != set.rend() && !result_node_; ++it) {
+    THtNode* node = *it;
+    if (!HasChildren(node) || failed_.count(node)) continue;
+    stack_.clear();
+    stack_.push_back(TFrame{node, &step, 0, TFrame::kChild, TSiblingInfo{node}});
+    Walk();
+    if (!result_node_ && step.Descendants) failed_.insert(node);
+  }
+  stack_.clear();
+  failed_.clear();
+}
+
+void TXPathProcessor::Walk() {
   while (!stack_.empty()) {
-    if (mode == TMode::List && firstOnly && list->GetCount() > 0) break;
     TFrame& f = stack_.back();
     const TXPathNode& s = *f.Step;
     const THtNodeList* kids = f.Node->Nodes.get();
@@ -369,35 +495,23 @@ void TXPathProcessor::Walk(TMode mode, THtNodeList* list, bool firstOnly) {
       f.Phase = TFrame::kChild;
       continue;
     }
+    const bool deep = s.Descendants && HasChildren(child) && !failed_.count(child);
     if (f.Phase == TFrame::kChild) {
       if (IsCandidate(child, s) && (s.Conditions.empty() || Match(child, s, &f.Info))) {
-        if (s.Next) {
-          f.Phase = TFrame::kAfterNext;
-          if (!Enter(child, s.Next, mode, list, firstOnly)) break;
-          continue;  // frames pushed by Enter run first
+        // The first match answers for this parent; a "//" step lets a
+        // match deeper inside it answer instead.
+        result_node_ = child;
+        if (deep) {
+          f.Phase = TFrame::kStop;
+          stack_.push_back(TFrame{child, &s, 0, TFrame::kChild, TSiblingInfo{child}});
+        } else {
+          stack_.pop_back();
         }
-        if (mode == TMode::Value) {
-          // The first match of the last step answers for this parent; a
-          // "//" step lets a match deeper inside it answer instead.
-          result_node_ = child;
-          if (s.Descendants && HasChildren(child)) {
-            f.Phase = TFrame::kStop;
-            stack_.push_back(TFrame{child, &s, 0, TFrame::kChild, TSiblingInfo{child}});
-          } else {
-            stack_.pop_back();
-          }
-          continue;
-        }
-        if (mode == TMode::Exists) {
-          found_ = true;
-          break;
-        }
-        list->Add(child);
-        if (firstOnly) break;
+        continue;
       }
-      f.Phase = TFrame::kAfterNext;
+      f.Phase = TFrame::kSearchBelow;
     }
-    if (f.Phase == TFrame::kAfterNext && s.Descendants && HasChildren(child)) {
+    if (f.Phase == TFrame::kSearchBelow && deep) {
       f.Phase = TFrame::kAfterDeep;
       stack_.push_back(TFrame{child, &s, 0, TFrame::kChild, TSiblingInfo{child}});
       continue;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "markup/htutils_base.h"
@@ -91,9 +92,10 @@ class TXPathProcessor {
   const TXPathNode* FirstStep() const { return Steps.empty() ? nullptr : &Steps.front(); }
 
   // Walks from Node with Step and what follows it. With a List the matches
-  // are appended (FirstOnly: the walk stops once the list holds a node);
-  // without one, every match replaces ResultText, so the value comes from
-  // the last branch, in document order, in which the whole path matched.
+  // are appended, each node once and in document order (FirstOnly: only the
+  // first, and nothing when the list already holds a node); without one,
+  // the value comes from the last branch, in document order, in which the
+  // whole path matched, and replaces ResultText.
   void Evaluate(THtNode* node, const TXPathNode* step, THtNodeList* list, bool firstOnly);
 
   // Whether Node passes the predicate of Step.
@@ -117,13 +119,14 @@ class TXPathProcessor {
     THtNode* LastElement = nullptr;
     bool LastKnown = false;
   };
-  // One parent whose children a step is matching against.
+  // One parent whose children the last step of a value query is matching
+  // against.
   struct TFrame {
     enum : uint8_t {
-      kChild,      // match the child at Index
-      kAfterNext,  // the rest of the path ran on the child: search below it for "//"
-      kAfterDeep,  // the search below the child ended: on to the next child
-      kStop,       // value mode found its match here: this parent is done
+      kChild,        // match the child at Index
+      kSearchBelow,  // the child did not match: search below it for "//"
+      kAfterDeep,    // the search below the child ended: on to the next child
+      kStop,         // the match was found here: this parent is done
     };
     THtNode* Node;
     const TXPathNode* Step;
@@ -138,8 +141,15 @@ class TXPathProcessor {
   void ParseStep(TXPathNode& step, WStringView& rest);
   void ParsePredicate(TXPathNode& step, WStringView text);
   void Run(THtNode* node, const TXPathNode* step, TMode mode, THtNodeList* list, bool firstOnly);
-  void Walk(TMode mode, THtNodeList* list, bool firstOnly);
-  bool Enter(THtNode* node, const TXPathNode* step, TMode mode, THtNodeList* list, bool firstOnly);
+  // Appends what Step selects from the nodes of Set (each once, in document
+  // order) to Out, each node once and in document order, at most Limit
+  // nodes. Uniform: all nodes of Set stand at one depth, so none holds
+  // another; updated to tell the same of Out.
+  void Select(const std::vector<THtNode*>& set, const TXPathNode& step, std::vector<THtNode*>& out, bool& uniform,
+              size_t limit);
+  // The value query's last step over Set.
+  void ValueOf(const std::vector<THtNode*>& set, const TXPathNode& step);
+  void Walk();
   bool Match(THtNode* node, const TXPathNode& step, TSiblingInfo* info);
   bool ConditionHolds(THtNode* node, const TXCondition& c, TSiblingInfo* info);
   // The value of one side of a comparison; Buffer holds it when it is not
@@ -152,6 +162,8 @@ class TXPathProcessor {
   // the stack.
   int depth_ = 0;
   std::vector<TFrame> stack_;
+  // Nodes below which a value query's "//" step found nothing.
+  std::unordered_set<THtNode*> failed_;
   bool found_ = false;
   // Value mode: the node whose text is the answer so far (null when the
   // answer is an attribute value already in ResultText).

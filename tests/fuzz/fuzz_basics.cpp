@@ -12,7 +12,8 @@
 using namespace ht;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
+  // Larger inputs than the build declares for this target are skipped.
+  if (size == 0 || size > HT_FUZZ_MAX_INPUT) return 0;
   const uint8_t which = data[0];
   std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   switch (which % 4) {

@@ -1,7 +1,9 @@
 // The HTML tree builder and the writers on arbitrary text. The first byte
-// picks how the rest becomes UTF-16 (UTF-8 or one unit per byte) and which
-// entry point reads it; every tree is then written in every form. A tree
-// deeper than the nesting limit allows, or a broken parent link, aborts.
+// picks how the rest becomes UTF-16 (UTF-8 or one unit per byte), which
+// entry point reads it and which writers write the tree: each input runs
+// one HTML writer and one text writer, so that an input costs a few passes
+// over its text rather than one per writer. A tree deeper than the nesting
+// limit allows, or a broken parent link, aborts.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -53,16 +55,33 @@ int DepthOf(const THtNode* node) {
   return depth;
 }
 
-void WriteAll(THtmlNode& node) {
-  (void)node.GetOuterHTML();
-  (void)node.GetInnerHTML();
-  TFastString formatted;
-  bool block = false;
-  node.WriteFormattedHTML(formatted, 0, block, 2);
-  TFastString text;
-  node.WriteText(text);
-  (void)node.GetPlainText();
-  (void)node.GetInnerText();
+// Writes the tree with the writers that Choice picks; returns the HTML that
+// is read back.
+WString WriteSome(THtmlNode& node, uint8_t choice) {
+  WString html;
+  if (choice & 1) {
+    TFastString formatted;
+    bool block = false;
+    node.WriteFormattedHTML(formatted, 0, block, 2);
+    html = formatted.AsText();
+  } else {
+    // The root has no tag: its outer HTML is its inner HTML.
+    html = node.GetOuterHTML();
+  }
+  switch ((choice >> 1) % 3) {
+    case 0: {
+      TFastString text;
+      node.WriteText(text);
+      break;
+    }
+    case 1:
+      (void)node.GetPlainText();
+      break;
+    default:
+      (void)node.GetInnerText();
+      break;
+  }
+  return html;
 }
 
 THtmlNode* NewRoot(std::unique_ptr<THtNode>& holder) {
@@ -73,7 +92,8 @@ THtmlNode* NewRoot(std::unique_ptr<THtNode>& holder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0 || size > 1 << 20) return 0;
+  // Larger inputs than the build declares for this target are skipped.
+  if (size == 0 || size > HT_FUZZ_MAX_INPUT) return 0;
   const uint8_t mode = data[0];
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   WString source;
@@ -117,10 +137,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   CheckTree(root, extra);
-  WriteAll(*root);
-  // What the writer wrote reads back into a bounded tree as well.
-  std::unique_ptr<THtNode> again;
-  NewRoot(again)->ParseHTML(root->GetInnerHTML());
-  CheckTree(again.get(), extra);
+  const WString html = WriteSome(*root, uint8_t(mode >> 3));
+  // What the writer wrote reads back into a bounded tree as well (for every
+  // other input: a second parse doubles the cost).
+  if (mode & 0x80) {
+    std::unique_ptr<THtNode> again;
+    NewRoot(again)->ParseHTML(html);
+    CheckTree(again.get(), extra);
+  }
   return 0;
 }

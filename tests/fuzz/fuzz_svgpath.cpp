@@ -1,7 +1,7 @@
-// SVG path data: read, write, read the written text again; transform the
-// path and write it once more. An arc with angles from the input joins in.
-// Malformed data may raise the reader's own error, but the text the writer
-// produces must always read back.
+// SVG path data: read, write, read the written text again; or (the last
+// byte's low bit) measure and transform the path and write it once more. An
+// arc with angles from the input joins in. Malformed data may raise the
+// reader's own error, but the text the writer produces must always read back.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +12,8 @@
 using namespace ht;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Larger inputs than the build declares for this target are skipped.
+  if (size > HT_FUZZ_MAX_INPUT) return 0;
   THtCustomPath path;
   try {
     path.ParseSVGPath(Utf8ToWide(std::string_view(reinterpret_cast<const char*>(data), size)));
@@ -26,10 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     path.AddArc(0, 0, 20, 10, angles[0], angles[1], 1.0f);
     (void)path.GetLastPoint();
   }
-  const WString written = path.GetSVGPathData();
-  THtCustomPath again;
-  again.ParseSVGPath(written);  // must not raise
-
+  if (size == 0 || (data[size - 1] & 1) == 0) {
+    THtCustomPath again;
+    again.ParseSVGPath(path.GetSVGPathData());  // must not raise
+    return 0;
+  }
   TRectF bounds;
   path.GetBounds(bounds, nullptr);
   (void)path.IsRectangle();

@@ -54,12 +54,15 @@ size_t CountNodes(const THtNode* n) {
   return count;
 }
 
-// Each step, predicate or "//" of a path can multiply the work by the size of
-// the tree: skip the combinations that would only measure patience.
+// A step costs at most one visit per node; a predicate's path runs once per
+// candidate, so each predicate can multiply the work by the size of the tree:
+// skip the combinations that would only measure patience.
 bool AffordableQuery(std::string_view path, size_t nodes) {
-  double cost = double(nodes) * double(nodes);
-  for (char c : path)
-    if (c == '/' || c == '[') cost *= double(nodes);
+  double cost = double(nodes);
+  for (char c : path) {
+    if (c == '/') cost += double(nodes);
+    if (c == '[') cost *= double(nodes);
+  }
   return cost < 2e7;
 }
 
@@ -114,7 +117,8 @@ bool HasUTF8Declaration(const WString& xml) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
+  // Larger inputs than the build declares for this target are skipped.
+  if (size == 0 || size > HT_FUZZ_MAX_INPUT) return 0;
   const uint8_t flags = data[0];
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   const size_t eol = rest.find('\n');

@@ -85,7 +85,7 @@ TEST_F(XPathTest, ListQueries) {
       {"para/text()", "tail"},  // the comment is no text node
       {"para/*", "bold|tail|note"},
       {"ul/*[0]", "a"},
-      {"table/tr/td/..", "123|123|123|45|45"},
+      {"table/tr/td/..", "123|45"},  // each row once
       {"", ""},
       {"nosuch", ""},
       {"TABLE/tr/td", ""},  // names are case-sensitive
