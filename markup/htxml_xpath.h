@@ -179,4 +179,8 @@ IHtNodeList SelectNodes(THtNode* node, std::string_view path, bool firstOnly = f
 WString SelectValue(THtNode* node, WStringView path, THtNode* context = nullptr);
 WString SelectValue(THtNode* node, std::string_view path, THtNode* context = nullptr);
 
+// An optionally signed run of decimal digits that fits 64 bits (the numbers
+// of path predicates, read when a path is parsed and when it is evaluated).
+bool XPathReadInteger(WStringView s, int64_t& value);
+
 }  // namespace ht
