@@ -42,7 +42,7 @@ uint32_t ColorToARGB(int32_t color);
 // Blue, green and red multiplied by alpha / 255 (rounded); alpha unchanged.
 uint32_t PremultiplyARGB(uint32_t color);
 
-// Every pixel of Rect (clipped to the buffer) := Color premultiplied.
+// Every pixel of rect (clipped to the buffer) becomes color premultiplied.
 void FillPixelRect(const THtPixels32& px, uint32_t color, const TRect& rect);
 void SetBitmapAlpha(const THtPixels32& px, uint8_t alpha);
 // Pixels whose low 24 bits equal Key keep their alpha.
@@ -59,7 +59,7 @@ void CopyProfileToRows(const THtPixels32& px, int32_t firstRow, int32_t lastRow,
 // Row FirstRow + k gets Profile[Start + k] in its columns FirstCol..LastCol.
 void FillRowsFromProfile(const THtPixels32& px, int32_t firstCol, int32_t lastCol, int32_t firstRow,
                          int32_t lastRow, int32_t start, std::span<const uint32_t> profile);
-// Row Start + j := row Rect.Bottom - 1 - j, over the columns of Rect.
+// Row start + j becomes a copy of row rect.Bottom - 1 - j, over the columns of rect.
 void MirrorBitmapRows(const THtPixels32& px, const TRect& rect, int32_t start);
 // Column Start + j := column Rect.Right - 1 - j, over the rows of Rect.
 void MirrorBitmapColumns(const THtPixels32& px, const TRect& rect, int32_t start);

@@ -248,7 +248,7 @@ class THtDictTable {
   // Null with Pos = capacity at the end.
   void* NextValue(int32_t& pos) const;
 
-  // Count := 0 and every slot empty; the table is reused when
+  // Count becomes 0 and every slot empty; the table is reused when
   // DictCapacityFor(NewCapacity, 0) equals the capacity, else reallocated.
   void ResetForClear(int32_t newCapacity);
 

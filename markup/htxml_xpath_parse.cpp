@@ -16,13 +16,6 @@ constexpr int kMaxPredicateDepth = 32;
 
 bool StartsWith(WStringView s, std::u16string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-bool EqualsIgnoreAsciiCase(WStringView s, std::u16string_view lowerKeyword) {
-  if (s.size() != lowerKeyword.size()) return false;
-  for (size_t i = 0; i < s.size(); ++i)
-    if (AsciiLower(s[i]) != lowerKeyword[i]) return false;
-  return true;
-}
-
 // A whole text of decimal digits (the position form of a predicate). A
 // number beyond 32 bits is clamped: no element stands that far.
 bool ReadPosition(WStringView s, int32_t& value) {
@@ -129,7 +122,7 @@ void TXPathProcessor::ParseStep(TXPathNode& step, WStringView& rest) {
     step.Kind = TXPathStepKind::xkAny;
   } else if (name == u"..") {
     step.Kind = TXPathStepKind::xkParent;
-  } else if (EqualsIgnoreAsciiCase(name, u"current")) {
+  } else if (AsciiEqualsIgnoreCase<WChar>(name, u"current")) {
     step.Kind = TXPathStepKind::xkCurrent;
   } else if (name == u"text()") {
     step.Kind = TXPathStepKind::xkChild;
@@ -152,7 +145,7 @@ void TXPathProcessor::ParsePredicate(TXPathNode& step, WStringView text) {
     c.Position = position;
     return;
   }
-  if (EqualsIgnoreAsciiCase(text, u"last()")) {
+  if (AsciiEqualsIgnoreCase<WChar>(text, u"last()")) {
     TXCondition& c = step.Conditions.emplace_back();
     c.Operator = TXPathOperator::xoPosition;
     c.Position = -1;
