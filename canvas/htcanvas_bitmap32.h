@@ -61,7 +61,7 @@ void FillRowsFromProfile(const THtPixels32& px, int32_t firstCol, int32_t lastCo
                          int32_t lastRow, int32_t start, std::span<const uint32_t> profile);
 // Row start + j becomes a copy of row rect.Bottom - 1 - j, over the columns of rect.
 void MirrorBitmapRows(const THtPixels32& px, const TRect& rect, int32_t start);
-// Column Start + j := column Rect.Right - 1 - j, over the rows of Rect.
+// Column start + j becomes a copy of column rect.Right - 1 - j, over the rows of rect.
 void MirrorBitmapColumns(const THtPixels32& px, const TRect& rect, int32_t start);
 
 // The sizes DrawBitmapShadow works with: the reach E beyond the shape, the
