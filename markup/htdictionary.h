@@ -375,16 +375,14 @@ class THtIdPointerDictionary : public THtDictTable {
 // Stored values must not be null: a null value has no key and is never found.
 // ---------------------------------------------------------------------------
 
-template <class T, class KeyOf, bool Owns = true>
-class THtObjectDictionary : public THtIdObjectDictionary<T, Owns> {
-  using Base = THtIdObjectDictionary<T, Owns>;
-
+// The string-key layer over an integer-keyed table Base: the hash function,
+// the key reader and the look-up by key. DefaultHash serves when the caller
+// names none.
+template <class Base, class T, class KeyOf, THtHashFunc DefaultHash>
+class THtStringKeyed : public Base {
  public:
-  using typename Base::TObjectPtr;
-
-  // HashFunc null: HashTextChars.
-  explicit THtObjectDictionary(int32_t capacity, THtHashFunc hashFunc = nullptr, KeyOf keyOf = KeyOf())
-      : Base(capacity), hashFunc_(hashFunc ? hashFunc : THtHashFunc(&HashTextChars)), keyOf_(std::move(keyOf)) {}
+  explicit THtStringKeyed(int32_t capacity, THtHashFunc hashFunc = nullptr, KeyOf keyOf = KeyOf())
+      : Base(capacity), hashFunc_(hashFunc ? hashFunc : DefaultHash), keyOf_(std::move(keyOf)) {}
 
   THtHashFunc HashFunc() const { return hashFunc_; }
   uint32_t Hash(WStringView key) const { return hashFunc_(key.data(), key.size()); }
@@ -398,13 +396,37 @@ class THtObjectDictionary : public THtIdObjectDictionary<T, Owns> {
     return FindIndex(hash, WStringView(buffer, length));
   }
 
+ protected:
+  // Files Value under Key; Replaced receives the value the slot held.
+  int32_t PutKeyed(uint32_t hash, WStringView key, void* value, void*& replaced) {
+    return this->template PutString<T>(hash, key, value, keyOf_, replaced);
+  }
+
+ private:
+  THtHashFunc hashFunc_;
+  [[no_unique_address]] KeyOf keyOf_;
+};
+
+template <class T, class KeyOf, bool Owns = true>
+class THtObjectDictionary : public THtStringKeyed<THtIdObjectDictionary<T, Owns>, T, KeyOf, &HashTextChars> {
+  using Base = THtIdObjectDictionary<T, Owns>;
+  using Keyed = THtStringKeyed<Base, T, KeyOf, &HashTextChars>;
+
+ public:
+  using typename Base::TObjectPtr;
+  using Keyed::FindIndex;
+  using Keyed::Hash;
+
+  // HashFunc null: HashTextChars.
+  using Keyed::Keyed;
+
   // Absent: inserts. Present: replaces the object; an owned earlier object is
   // deleted. Returns the slot.
   int32_t AddWithHash(uint32_t hash, WStringView key, TObjectPtr obj) {
     this->GrowForInsert();  // before taking the object over, in case it throws
     void* replaced;
     void* value = Base::Release(obj);
-    const int32_t slot = this->template PutString<T>(hash, key, value, keyOf_, replaced);
+    const int32_t slot = this->PutKeyed(hash, key, value, replaced);
     if (replaced != value) Base::FreeValue(replaced);  // deleting null is a no-op
     return slot;
   }
@@ -414,7 +436,7 @@ class THtObjectDictionary : public THtIdObjectDictionary<T, Owns> {
   T* AddObject(TObjectPtr obj) {
     T* p = Base::Get(obj);
     if (!p) return nullptr;
-    WStringView key(keyOf_(*p));
+    WStringView key(this->KeyExtractor()(*p));
     AddWithHash(Hash(key), key, std::move(obj));
     return p;
   }
@@ -429,40 +451,28 @@ class THtObjectDictionary : public THtIdObjectDictionary<T, Owns> {
   TObjectPtr Remove(WStringView key) { return RemoveWithHash(Hash(key), key); }
 
   bool ContainsKey(WStringView key) const { return FindIndex(Hash(key), key) >= 0; }
-
- private:
-  THtHashFunc hashFunc_;
-  [[no_unique_address]] KeyOf keyOf_;
 };
 
 template <class T, class KeyOf>
-class THtPointerDictionary : public THtIdPointerDictionary<T> {
+class THtPointerDictionary : public THtStringKeyed<THtIdPointerDictionary<T>, T, KeyOf, &RSHash> {
   using Base = THtIdPointerDictionary<T>;
+  using Keyed = THtStringKeyed<Base, T, KeyOf, &RSHash>;
 
  public:
+  using Keyed::FindIndex;
+  using Keyed::Hash;
+
   // HashFunc null: RSHash.
-  explicit THtPointerDictionary(int32_t capacity, THtHashFunc hashFunc = nullptr, KeyOf keyOf = KeyOf())
-      : Base(capacity), hashFunc_(hashFunc ? hashFunc : THtHashFunc(&RSHash)), keyOf_(std::move(keyOf)) {}
+  using Keyed::Keyed;
 
   // Integer keys would bypass the key strings.
   int32_t SetValue(int32_t key, T* p) = delete;
-
-  THtHashFunc HashFunc() const { return hashFunc_; }
-  uint32_t Hash(WStringView key) const { return hashFunc_(key.data(), key.size()); }
-  const KeyOf& KeyExtractor() const { return keyOf_; }
-
-  int32_t FindIndex(uint32_t hash, WStringView key) const {
-    return this->template FindString<T>(hash, key, keyOf_);
-  }
-  int32_t FindIndexBuf(uint32_t hash, const WChar* buffer, size_t length) const {
-    return FindIndex(hash, WStringView(buffer, length));
-  }
 
   // Absent: inserts; present: replaces the pointer. Returns the slot.
   int32_t AddWithHash(uint32_t hash, WStringView key, T* p) {
     this->GrowForInsert();
     void* replaced;
-    return this->template PutString<T>(hash, key, this->ToSlotValue(p), keyOf_, replaced);
+    return this->PutKeyed(hash, key, this->ToSlotValue(p), replaced);
   }
   int32_t Add(WStringView key, T* p) { return AddWithHash(Hash(key), key, p); }
 
@@ -474,10 +484,6 @@ class THtPointerDictionary : public THtIdPointerDictionary<T> {
   bool TryGetValueBuf(const WChar* buffer, size_t length, T*& p) const {
     return TryGetValue(WStringView(buffer, length), p);
   }
-
- private:
-  THtHashFunc hashFunc_;
-  [[no_unique_address]] KeyOf keyOf_;
 };
 
 // ---------------------------------------------------------------------------
