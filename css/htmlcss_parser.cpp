@@ -117,8 +117,8 @@ bool TCSSParser::ParseRule() {
 
 void TCSSParser::ParseSelector() {
   if (Section->Selectors.Items.empty()) Section->TextStart = Current().StartPos;
-  RuleTokens.clear();
-  if (Type() != TT::ctComment && Type() != TT::ctSlash) RuleTokens.push_back(Current());
+  RuleCount_ = 0;
+  if (Type() != TT::ctComment && Type() != TT::ctSlash) AppendRuleToken();
   int32_t depth = 0;
   if (Type() == TT::ctOpenPar) ++depth;
   for (bool reading = true; reading && Next();) {
@@ -129,7 +129,7 @@ void TCSSParser::ParseSelector() {
         // A comma inside parentheses, as in :not(a, b), belongs to the
         // selector.
         if (depth > 0) {
-          RuleTokens.push_back(Current());
+          AppendRuleToken();
           break;
         }
         reading = false;
@@ -139,22 +139,22 @@ void TCSSParser::ParseSelector() {
         break;
       case TT::ctOpenPar:
         ++depth;
-        RuleTokens.push_back(Current());
+        AppendRuleToken();
         break;
       case TT::ctClosePar:
         if (depth > 0) --depth;
-        RuleTokens.push_back(Current());
+        AppendRuleToken();
         break;
       case TT::ctBlockEnd: case TT::ctURI: case TT::ctCDO: case TT::ctCDC: case TT::ctSemicolon:
         SkipToBlockEnd();
         return;
       default:
-        RuleTokens.push_back(Current());
+        AppendRuleToken();
         break;
     }
   }
-  while (!RuleTokens.empty() && RuleTokens.back().TokenType == TT::ctSpace) RuleTokens.pop_back();
-  if (RuleTokens.empty()) return;
+  while (RuleCount_ > 0 && RuleTokens[RuleCount_ - 1].TokenType == TT::ctSpace) --RuleCount_;
+  if (RuleCount_ == 0) return;
   if (int32_t(Section->Selectors.Items.size()) >= kMaxSelectors) {
     DropRule_ = true;
     return;
@@ -173,7 +173,7 @@ bool IsDelimiter(const TCSSToken& t, std::string_view text) {
 // such part.
 class TPartReader {
  public:
-  explicit TPartReader(const TCSSTokens& ATokens) : Tokens(ATokens), N(ATokens.size()) {}
+  TPartReader(const TCSSTokens& ATokens, size_t ACount) : Tokens(ATokens), N(ACount) {}
 
   const TCSSTokens& Tokens;
   size_t N;
@@ -249,7 +249,7 @@ static size_t ReadPseudo(TCSSParser& Parser, const TPartReader& R, TCSSSelector&
 }
 
 size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
-  const TPartReader r(RuleTokens);
+  const TPartReader r(RuleTokens, RuleCount_);
   auto x = std::make_unique<TCSSSelector>();
   TCSSSelector* X = x.get();
   C.NotSelectors.push_back(std::move(x));
@@ -289,7 +289,7 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
           break;
         }
         if (CSSTextIs(t.Text, ".")) {
-          if (I + 1 < r.N && RuleTokens[I + 1].TokenType == TT::ctIdent) X->AddClass(WideToUtf8(RuleTokens[++I].Text));
+          if (I + 1 < r.N && RuleTokens[I + 1].TokenType == TT::ctIdent) X->AddClass(WStringView(RuleTokens[++I].Text));
           break;
         }
         [[fallthrough]];
@@ -305,7 +305,7 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
 }
 
 void TCSSParser::BuildCompounds() {
-  const TPartReader r(RuleTokens);
+  const TPartReader r(RuleTokens, RuleCount_);
   const TCSSTokens& tokens = RuleTokens;
   auto c = std::make_unique<TCSSSelector>();
   int32_t compounds = 1;
@@ -376,7 +376,7 @@ void TCSSParser::BuildCompounds() {
           break;
         default:
           if (IsDelimiter(t, ".")) {
-            if (i + 1 < r.N && tokens[i + 1].TokenType == TT::ctIdent) C.AddClass(WideToUtf8(tokens[++i].Text));
+            if (i + 1 < r.N && tokens[i + 1].TokenType == TT::ctIdent) C.AddClass(WStringView(tokens[++i].Text));
             ++i;
           } else {
             inCompound = false;
@@ -386,8 +386,8 @@ void TCSSParser::BuildCompounds() {
     }
     if (i == start) ++i;  // a token that fits nowhere
   }
-  c->TextStart = tokens.front().StartPos;
-  c->TextEnd = tokens.back().EndPos;
+  c->TextStart = tokens[0].StartPos;
+  c->TextEnd = tokens[r.N - 1].EndPos;
   c->Compile();
   Section->AddSelector(std::move(c));
 }
@@ -610,7 +610,7 @@ void TCSSParser::ParseDeclaration() {
     if (!Next()) return;
   } while (Type() == TT::ctSpace);
   if (Type() != TT::ctColon) return;
-  RuleTokens.clear();
+  RuleCount_ = 0;
   bool important = false;
   int32_t depth = 0;
   bool tooDeep = false;
@@ -637,32 +637,31 @@ void TCSSParser::ParseDeclaration() {
           } else if (after == TT::ctIdent && CSSTextIsIgnoreCase(Current().Text, "important")) {
             important = true;
           } else {
-            RuleTokens.push_back(Current());
+            AppendRuleToken();
           }
           break;
         }
-        RuleTokens.push_back(Current());
+        AppendRuleToken();
         break;
       case TT::ctOpenPar:
         if (++depth > kMaxNesting) tooDeep = true;
-        RuleTokens.push_back(Current());
+        AppendRuleToken();
         break;
       case TT::ctClosePar:
         --depth;
-        RuleTokens.push_back(Current());
+        AppendRuleToken();
         break;
       default:
-        RuleTokens.push_back(Current());
+        AppendRuleToken();
         break;
     }
   }
-  if (tooDeep || RuleTokens.empty()) return;
+  if (tooDeep || RuleCount_ == 0) return;
   auto value = std::make_unique<TCSSValue>();
   value->NameToken = std::move(nameToken);
   value->Important = important;
   value->Section = Section.get();
-  value->Tokens = std::move(RuleTokens);
-  RuleTokens.clear();
+  value->Tokens.assign(RuleTokens.begin(), RuleTokens.begin() + ptrdiff_t(RuleCount_));
   // An earlier declaration of the same name stays when this one cannot be
   // read ("color: red; color: hsl(...)" keeps red).
   if (!value->Prepare(Section.get())) return;

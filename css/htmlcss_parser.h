@@ -33,7 +33,11 @@ class TCSSParser {
   ~TCSSParser();
 
   std::unique_ptr<TCSSTokenizer> Tokenizer;  // none for an empty text
+  // The tokens of the selector or declaration value being read are the
+  // first RuleCount entries; the entries after them are kept only for
+  // their text storage, so that reading a rule allocates little.
   TCSSTokens RuleTokens;
+  size_t RuleCount() const { return RuleCount_; }
   TCSSMediaSet* CurrentMediaSet = nullptr;  // owned by MediaSets
   std::unique_ptr<TCSSSection> Section;     // the caller takes it
   std::vector<TCSSImport> Imports;
@@ -58,6 +62,13 @@ class TCSSParser {
 
  private:
   bool Next();  // reads a token; false once AtEnd
+  void AppendRuleToken() {
+    if (RuleCount_ < RuleTokens.size())
+      RuleTokens[RuleCount_] = Tokenizer->Token;
+    else
+      RuleTokens.push_back(Tokenizer->Token);
+    ++RuleCount_;
+  }
   TCSSTokenType Type() const;
   const TCSSToken& Current() const { return Tokenizer->Token; }
   void ParseSelector();
@@ -74,6 +85,7 @@ class TCSSParser {
   // The selector list of the rule being read went over a limit: the rule
   // is dropped.
   bool DropRule_ = false;
+  size_t RuleCount_ = 0;
   // Declarations dropped by a later declaration of the same name in a large
   // block are nulled and removed at the end of the block.
   bool HasHoles_ = false;

@@ -10,9 +10,11 @@
 
 namespace ht {
 
-void TCSSSelector::AddClass(std::string_view Name) {
+void TCSSSelector::AddClass(std::string_view Name) { AddClass(WStringView(Utf8ToWide(Name))); }
+
+void TCSSSelector::AddClass(WStringView Name) {
   TCSSClassRec rec;
-  rec.Name = Utf8ToWide(CSSTrim(Name));
+  rec.Name = CSSTrim(Name);
   for (WChar& c : rec.Name) c = AsciiLower(c);
   rec.Hash = RSHash(rec.Name);
   Classes.push_back(std::move(rec));

@@ -119,6 +119,7 @@ class TCSSSelector : public THtObject {
   TCSSSelectorMatcher Matcher = TCSSSelectorMatcher::General;
 
   void AddClass(std::string_view Name);
+  void AddClass(WStringView Name);
   // Adds the pseudo-class or pseudo-element Name ("first-child", "before";
   // pcUnknown for any other name) once; Argument is the token inside its
   // parentheses (a number, "odd" or "even"), or null.
@@ -167,7 +168,11 @@ class TCSSSection : public THtObject {
   std::vector<std::unique_ptr<TCSSCalcValueObject>> CalcObjects;
   TCSSSelectors Selectors;
   std::vector<std::unique_ptr<TCSSValue>> Declarations;          // as written
-  std::vector<std::unique_ptr<TCSSValue>> ExpandedDeclarations;  // after shorthand expansion
+  // The declarations the cascade uses, after shorthand expansion: longhands
+  // as written (the records of Declarations, not copied) and the members
+  // made for shorthands (owned by ExpandedOwned).
+  std::vector<TCSSValue*> ExpandedDeclarations;
+  std::vector<std::unique_ptr<TCSSValue>> ExpandedOwned;
   int32_t TextStart = 0;
   int32_t TextEnd = 0;
   bool IsFontFace = false;
@@ -175,7 +180,7 @@ class TCSSSection : public THtObject {
   std::string BaseURL;
 
   void AddSelector(std::unique_ptr<TCSSSelector> Selector);
-  // Rebuilds ExpandedDeclarations from Declarations: longhands copied,
+  // Rebuilds ExpandedDeclarations from Declarations: longhands taken over,
   // shorthands spread over their members.
   void ExpandShorthands();
   // Appends a copy of Declaration (with its own copy of calc() tokens);

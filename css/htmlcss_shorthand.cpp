@@ -21,34 +21,41 @@ class TExpander {
   TCSSSection& Section;
   const TCSSValue& Source;
 
+  // A longhand takes part as written; one whose keyword names no value
+  // takes no part.
   void Copy() {
-    auto& out = Section.ExpandedDeclarations;
-    out.push_back(std::make_unique<TCSSValue>(Source));
-    out.back()->Important = Source.Important;
-    if (IsUnknownKeyword(*out.back())) out.pop_back();
+    if (!IsUnknownKeyword(Source)) Section.ExpandedDeclarations.push_back(const_cast<TCSSValue*>(&Source));
   }
 
   void AddValue(WStringView Name, const TCSSToken& Token) {
-    if (!Add(Name, TCSSTokens{Token})) Section.ExpandedDeclarations.pop_back();
+    TCSSTokens tokens;
+    tokens.reserve(1);
+    tokens.push_back(Token);
+    if (!Add(Name, std::move(tokens))) RemoveLast();
   }
 
   void AddKeyword(WStringView Name, WStringView Text) {
-    TCSSToken token;
-    token.TokenType = TT::ctIdent;
-    token.Text = Text;
-    if (!Add(Name, TCSSTokens{token})) Section.ExpandedDeclarations.pop_back();
+    TCSSTokens tokens(1);
+    tokens[0].TokenType = TT::ctIdent;
+    tokens[0].Text = Text;
+    if (!Add(Name, std::move(tokens))) RemoveLast();
   }
 
   // Source's tokens First to Last.
   void AddRange(WStringView Name, size_t First, size_t Last) {
     (void)Add(Name, TCSSTokens(Source.Tokens.begin() + First, Source.Tokens.begin() + Last + 1));
-    if (IsUnknownKeyword(*Section.ExpandedDeclarations.back())) Section.ExpandedDeclarations.pop_back();
+    if (IsUnknownKeyword(*Section.ExpandedDeclarations.back())) RemoveLast();
   }
 
  private:
   static bool IsUnknownKeyword(const TCSSValue& D) {
     return D.Prop && D.Prop->Kind == TCSSPropKind::pkKeyword && !D.Tokens.empty() &&
            D.Tokens.front().Code == CSSValueUnknown;
+  }
+
+  void RemoveLast() {
+    Section.ExpandedDeclarations.pop_back();
+    Section.ExpandedOwned.pop_back();
   }
 
   // Appends the prepared declaration; the result is Prepare's.
@@ -60,7 +67,8 @@ class TExpander {
     d->Important = Source.Important;
     d->Section = &Section;
     const bool ok = d->Prepare(&Section);
-    Section.ExpandedDeclarations.push_back(std::move(d));
+    Section.ExpandedDeclarations.push_back(d.get());
+    Section.ExpandedOwned.push_back(std::move(d));
     return ok;
   }
 };
@@ -299,6 +307,7 @@ void ExpandTextDecoration(TExpander& X, TCSSValue& D) {
 
 void TCSSSection::ExpandShorthands() {
   ExpandedDeclarations.clear();
+  ExpandedOwned.clear();
   for (const auto& d : Declarations) {
     TCSSValue& D = *d;
     if (D.IsCustom || !D.Prop || D.Prop->Id == 0 || D.Tokens.empty()) continue;

@@ -62,8 +62,14 @@ std::string DescribeSelectors(const TCSSSection& Section) {
 }
 
 std::string DescribeDeclarations(const std::vector<std::unique_ptr<TCSSValue>>& Declarations) {
+  std::vector<TCSSValue*> all;
+  for (const auto& d : Declarations) all.push_back(d.get());
+  return DescribeDeclarations(all);
+}
+
+std::string DescribeDeclarations(const std::vector<TCSSValue*>& Declarations) {
   std::string out;
-  for (const auto& d : Declarations) {
+  for (const TCSSValue* d : Declarations) {
     if (!out.empty()) out += ";";
     out += WideToUtf8(d->NameToken.Text) + ":";
     for (size_t i = 0; i < d->Tokens.size(); ++i) {
