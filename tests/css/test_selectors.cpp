@@ -138,7 +138,9 @@ TEST_F(CSSSelectorTest, CompiledMatchers) {
     const TOneSelector one = Parse(c.Selector);
     ASSERT_TRUE(one.Subject) << c.Selector;
     EXPECT_EQ(one.Subject->Matcher, c.Subject) << c.Selector;
-    if (one.Subject->Next) EXPECT_EQ(one.Subject->Next->Matcher, c.Left) << c.Selector;
+    if (one.Subject->Next) {
+      EXPECT_EQ(one.Subject->Next->Matcher, c.Left) << c.Selector;
+    }
   }
   // Negated compounds are never compiled.
   const TOneSelector neg = Parse("a:not(.x)");
