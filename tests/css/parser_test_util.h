@@ -6,9 +6,19 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "css/htmlcss_parser.h"
+#include "css/htmlcss_props.h"
 
 namespace ht::csstest {
+
+// Suites that parse CSS need the property table.
+class TPropertyTableTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { RegisterCSSProperties(); }
+  static void TearDownTestSuite() { FreeCSSProperties(); }
+};
 
 struct TParsedSheet {
   std::vector<std::unique_ptr<TCSSSection>> Sections;

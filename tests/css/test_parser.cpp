@@ -14,11 +14,7 @@ using csstest::DescribeSelectors;
 using csstest::DescribeSheet;
 using csstest::ParseSheet;
 
-class CSSParserTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { RegisterCSSProperties(); }
-  static void TearDownTestSuite() { FreeCSSProperties(); }
-};
+class CSSParserTest : public csstest::TPropertyTableTest {};
 
 struct TSheetCase {
   const char16_t* Css;

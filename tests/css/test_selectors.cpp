@@ -16,11 +16,7 @@ namespace {
 
 using csstest::ParseSheet;
 
-class CSSSelectorTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { RegisterCSSProperties(); }
-  static void TearDownTestSuite() { FreeCSSProperties(); }
-};
+class CSSSelectorTest : public csstest::TPropertyTableTest {};
 
 // The subject compound of the only selector of "Selector{top:0}".
 struct TOneSelector {

@@ -12,11 +12,7 @@ namespace {
 using csstest::DescribeDeclarations;
 using csstest::ParseSheet;
 
-class CSSShorthandTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { RegisterCSSProperties(); }
-  static void TearDownTestSuite() { FreeCSSProperties(); }
-};
+class CSSShorthandTest : public csstest::TPropertyTableTest {};
 
 struct TExpandCase {
   const char16_t* Declarations;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "css/htmlcss_parser.h"
+#include "tests/fuzz/fuzz_text.h"
 #include "css/htmlcss_props.h"
 
 using namespace ht;
@@ -21,16 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)registered;
-  const uint8_t mode = data[0];
-  ++data;
-  --size;
-  WString text;
-  if (mode & 1) {
-    text.resize(size / 2);
-    std::memcpy(text.data(), data, text.size() * 2);
-  } else {
-    text = Utf8ToWide(std::string_view(reinterpret_cast<const char*>(data), size));
-  }
+  uint8_t mode = 0;
+  const WString text = fuzz::ReadFuzzText(data, size, mode);
 
   TCSSParser parser(text);
   while (parser.ParseRule()) {
