@@ -33,6 +33,15 @@ struct TCSSValue;
 // first value token.
 using TCSSApplyHook = void (*)(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSTokenSequence& Cursor);
 
+// The hooks the parser assigns: display, background, font-weight and
+// white-space have their own; the properties the style's ApplyValue handles
+// have the default one, which calls it.
+void DefaultApplyHook(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSTokenSequence& Cursor);
+void ApplyBackground(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSTokenSequence& Cursor);
+void ApplyDisplay(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSTokenSequence& Cursor);
+void ApplyFontWeight(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSTokenSequence& Cursor);
+void ApplyWhiteSpace(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSTokenSequence& Cursor);
+
 // One declaration.
 struct TCSSValue {
   WString Name;                       // ASCII letters lower-cased
@@ -110,8 +119,16 @@ class TCSSSelector : public THtObject {
   TCSSSelectorMatcher Matcher = TCSSSelectorMatcher::General;
 
   void AddClass(std::string_view Name);
+  void AddClass(WStringView Name);
+  // Adds the pseudo-class or pseudo-element Name ("first-child", "before";
+  // pcUnknown for any other name) once; Argument is the token inside its
+  // parentheses (a number, "odd" or "even"), or null.
   void AddPseudoClass(std::string_view Name, const TCSSToken* Argument);
+  // Parses AttributeText into Conditions and chooses Matcher, for this
+  // compound and every compound to its left.
   void Compile();
+  // 1 per element name, 16 per class, pseudo-class and attribute group,
+  // 256 per id, over the whole chain (negations count nothing).
   int32_t GetSpecificity() const;
 };
 
@@ -140,6 +157,8 @@ class TCSSMediaSet : public THtObject {
   TCSSTokens Tokens;      // the query as read
 
   bool Matches(TCSSMedia Media, int32_t Width, int32_t DeviceWidth) const;
+  // Reads the next token; false at the end of the text. Tokens other than
+  // "{" and ";" are recorded in Tokens.
   bool AddNextToken(TCSSTokenizer& Tokenizer);
 };
 
@@ -149,7 +168,11 @@ class TCSSSection : public THtObject {
   std::vector<std::unique_ptr<TCSSCalcValueObject>> CalcObjects;
   TCSSSelectors Selectors;
   std::vector<std::unique_ptr<TCSSValue>> Declarations;          // as written
-  std::vector<std::unique_ptr<TCSSValue>> ExpandedDeclarations;  // after shorthand expansion
+  // The declarations the cascade uses, after shorthand expansion: longhands
+  // as written (the records of Declarations, not copied) and the members
+  // made for shorthands (owned by ExpandedOwned).
+  std::vector<TCSSValue*> ExpandedDeclarations;
+  std::vector<std::unique_ptr<TCSSValue>> ExpandedOwned;
   int32_t TextStart = 0;
   int32_t TextEnd = 0;
   bool IsFontFace = false;
@@ -157,10 +180,21 @@ class TCSSSection : public THtObject {
   std::string BaseURL;
 
   void AddSelector(std::unique_ptr<TCSSSelector> Selector);
+  // Rebuilds ExpandedDeclarations from Declarations: longhands taken over,
+  // shorthands spread over their members.
+  void ExpandShorthands();
+  // Appends a copy of Declaration (with its own copy of calc() tokens);
+  // ExpandedDeclarations is not rebuilt.
   void AppendValue(const TCSSValue& Declaration);
+  // Removes the declaration at Index (0-based) and rebuilds
+  // ExpandedDeclarations.
   void DeleteValue(int32_t Index);
+  // The first declaration written with Name, ignoring ASCII case; null
+  // when there is none.
   TCSSValue* FindValue(std::string_view Name) const;
+  // The value tokens of FindValue(Name); empty when there is none.
   void GetPropertyTokens(std::string_view Name, TCSSTokens& Tokens) const;
+  // Every declaration as text, in order, trimmed.
   WString GetAsText() const;
 };
 

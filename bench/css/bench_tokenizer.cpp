@@ -1,39 +1,17 @@
-// CSS tokenizer throughput over real style sheets (Bootstrap 4.6.1: the
-// full, minified, grid and reboot sheets, about 440 KB). Bytes are those
-// of the UTF-8 source files.
+// CSS tokenizer throughput over real style sheets (see css_corpus.h).
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
-#include <string>
-
+#include "bench/css/css_corpus.h"
 #include "css/htmlcss_measure.h"
 #include "css/htmlcss_tokenizer.h"
 
 namespace {
 
-const std::string& SourceBytes() {
-  static const std::string bytes = [] {
-    std::string all;
-    for (const char* name : {"bootstrap.css", "bootstrap.min.css", "bootstrap-grid.css", "bootstrap-reboot.css"}) {
-      std::ifstream in(std::string(HT_BENCH_DATA_DIR) + "/bootstrap/" + name, std::ios::binary);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      all += ss.str();
-      all += '\n';
-    }
-    return all;
-  }();
-  return bytes;
-}
-
-const ht::WString& Sheets() {
-  static const ht::WString text = ht::Utf8ToWide(SourceBytes());
-  return text;
-}
+using ht::bench::CSSSheets;
+using ht::bench::CSSSourceBytes;
 
 void BM_CSSTokenize(benchmark::State& state) {
-  const ht::WString& text = Sheets();
+  const ht::WString& text = CSSSheets();
   if (text.size() < 100000) state.SkipWithError("benchmark style sheets not found");
   int64_t tokens = 0;
   for (auto _ : state) {
@@ -44,7 +22,7 @@ void BM_CSSTokenize(benchmark::State& state) {
     while (t.NextToken()) ++tokens;
     benchmark::DoNotOptimize(t.Token);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(SourceBytes().size()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(CSSSourceBytes().size()));
   state.counters["tokens"] = double(tokens) / double(state.iterations());
 }
 BENCHMARK(BM_CSSTokenize)->Unit(benchmark::kMillisecond);
@@ -53,7 +31,7 @@ BENCHMARK(BM_CSSTokenize)->Unit(benchmark::kMillisecond);
 // dimension token of the sheets read into a measure and converted.
 void BM_CSSMeasures(benchmark::State& state) {
   ht::TCSSTokens tokens;
-  ht::TCSSTokenizer t(Sheets());
+  ht::TCSSTokenizer t(CSSSheets());
   while (t.NextToken())
     if (t.Token.TokenType == ht::TCSSTokenType::ctNumber || t.Token.TokenType == ht::TCSSTokenType::ctPercentage ||
         t.Token.TokenType == ht::TCSSTokenType::ctDimension)

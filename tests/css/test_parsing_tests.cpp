@@ -13,6 +13,8 @@
 
 #include "css/htmlcss_cursor.h"
 #include "css/htmlcss_measure.h"
+#include "css/htmlcss_parser.h"
+#include "css/htmlcss_props.h"
 #include "css/htmlcss_tokenizer.h"
 #include "css_test_util.h"
 #include "json_value.h"
@@ -185,6 +187,37 @@ constexpr TByDesign kByDesign[] = {
     {"p[example=", "only CR continues a line after a backslash"},
     {"12\\%", "units are letters; a percent sign after a number is a percentage only unescaped"},
 };
+
+// The parser over the suite's style sheets, rule lists and declaration
+// lists: every input parses rule by rule (or as a bare declaration block),
+// each section writes its declarations as text, and that text parses again.
+TEST(CSSParsingTestsTest, EveryInputParses) {
+  RegisterCSSProperties();
+  int inputs = 0;
+  auto reparse = [](const WString& Declarations) {
+    TCSSParser again(u"x{" + Declarations + u"}");
+    while (again.ParseRule()) (void)again.Section->GetAsText();
+  };
+  for (const char* name : {"stylesheet.json", "rule_list.json", "one_rule.json"}) {
+    for (const WString& text : Inputs(csstest::ReadJsonFile(kDir + name))) {
+      ++inputs;
+      TCSSParser parser(text);
+      while (parser.ParseRule()) reparse(parser.Section->GetAsText());
+    }
+  }
+  for (const char* name : {"declaration_list.json", "one_declaration.json"}) {
+    for (const WString& text : Inputs(csstest::ReadJsonFile(kDir + name))) {
+      ++inputs;
+      TCSSParser parser(text);
+      parser.Section = std::make_unique<TCSSSection>();
+      parser.ParseDeclarationBlock();
+      parser.Section->ExpandShorthands();
+      reparse(parser.Section->GetAsText());
+    }
+  }
+  EXPECT_GT(inputs, 70);
+  FreeCSSProperties();
+}
 
 TEST(CSSParsingTestsTest, WellFormedTokensAgree) {
   int agreed = 0;

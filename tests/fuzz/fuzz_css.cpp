@@ -15,6 +15,7 @@
 #include "css/htmlcss_style.h"
 #include "css/htmlcss_tokenizer.h"
 #include "markup/htutils_colors.h"
+#include "tests/fuzz/fuzz_text.h"
 
 using namespace ht;
 
@@ -39,16 +40,8 @@ std::unique_ptr<TFuzzNode> MakeNode(const char16_t* tag, float fontSize, TFuzzNo
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const uint8_t mode = data[0];
-  ++data;
-  --size;
-  WString text;
-  if (mode & 1) {
-    text.resize(size / 2);
-    std::memcpy(text.data(), data, text.size() * 2);
-  } else {
-    text = Utf8ToWide(std::string_view(reinterpret_cast<const char*>(data), size));
-  }
+  uint8_t mode = 0;
+  const WString text = fuzz::ReadFuzzText(data, size, mode);
 
   // Tokens as the parser keeps them for a value: no white space or
   // comments, hash colours in Code.

@@ -1,0 +1,420 @@
+#include "css/htmlcss_parser.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "css/htmlcss_text.h"
+#include "markup/htutils_text.h"
+
+namespace ht {
+
+using TT = TCSSTokenType;
+
+TCSSMediaSet* DefaultMediaSet() {
+  static TCSSMediaSet set;
+  return &set;
+}
+
+TCSSParser::TCSSParser(WString Text) {
+  if (!Text.empty()) Tokenizer = std::make_unique<TCSSTokenizer>(std::move(Text));
+}
+
+TCSSParser::~TCSSParser() = default;
+
+bool TCSSParser::Next() {
+  Tokenizer->NextToken();
+  return !Tokenizer->AtEnd;
+}
+
+TCSSTokenType TCSSParser::Type() const { return Tokenizer->AtEnd ? TT::ctUnknown : Tokenizer->Token.TokenType; }
+
+bool TCSSParser::ReadTokens(TCSSTokens& Tokens) {
+  if (!Tokenizer) return false;
+  bool more = true;
+  while (more) {
+    more = Tokenizer->NextToken();
+    if (Tokenizer->AtEnd) break;
+    Tokens.push_back(Tokenizer->Token);
+  }
+  return false;
+}
+
+bool TCSSParser::SkipToBlockEnd() {
+  do {
+    if (!Next()) return false;
+  } while (Type() != TT::ctBlockEnd);
+  return Next();
+}
+
+TCSSTokenType TCSSParser::SkipToDeclarationEnd() {
+  while (!Tokenizer->AtEnd) {
+    const TT type = Type();
+    if (type == TT::ctBlockEnd || type == TT::ctSemicolon) return type;
+    Next();
+  }
+  return TT::ctUnknown;
+}
+
+bool TCSSParser::ParseRule() {
+  if (!Tokenizer || !Tokenizer->NextToken()) return false;
+  Section = std::make_unique<TCSSSection>();
+  Section->TextStart = Current().StartPos;
+  DropRule_ = false;
+  bool inBlock = false;
+  while (!Tokenizer->AtEnd && !inBlock) {
+    switch (Type()) {
+      case TT::ctIdent: case TT::ctHash: case TT::ctNumber: case TT::ctPercentage: case TT::ctDimension:
+      case TT::ctFunction: case TT::ctColon: case TT::ctOpenBr: case TT::ctSlash:
+        ParseSelector();
+        break;
+      case TT::ctDelimiter:
+        if (CSSTextIs(Current().Text, "*") || CSSTextIs(Current().Text, "."))
+          ParseSelector();
+        else
+          Next();
+        break;
+      case TT::ctAtKeyword:
+        ParseAtRule();
+        break;
+      case TT::ctBlockStart:
+        inBlock = true;
+        break;
+      case TT::ctBlockEnd:  // ends an @media or @keyframes block
+        if (CurrentMediaSet && CurrentMediaSet->MediaTypes.Empty())
+          CurrentMediaSet->MediaTypes = {TCSSMedia::cmAll};
+        CurrentMediaSet = nullptr;
+        KeyframesName.clear();
+        Next();
+        break;
+      case TT::ctString: case TT::ctURI: case TT::ctCDO: case TT::ctCDC: case TT::ctSemicolon:
+      case TT::ctOpenPar: case TT::ctClosePar: case TT::ctCloseBr:
+        SkipToBlockEnd();
+        break;
+      case TT::ctComment: case TT::ctComma: case TT::ctSpace:
+        Next();
+        break;
+      default:
+        HtRaise<ECSSParserError>("Unknown token type");
+    }
+  }
+  TCSSSelectors& selectors = Section->Selectors;
+  if (!selectors.Items.empty()) selectors.TextEnd = selectors.Items.back()->TextEnd;
+  if (inBlock) ParseDeclarationBlock();
+  if (DropRule_) {
+    selectors.Items.clear();
+    selectors.Owned.clear();
+    Section->Declarations.clear();
+  }
+  Section->TextEnd = Current().EndPos;
+  Section->MediaSet = CurrentMediaSet ? CurrentMediaSet : DefaultMediaSet();
+  Section->ExpandShorthands();
+  return !(Tokenizer->AtEnd && selectors.Items.empty() && Section->Declarations.empty());
+}
+
+// ---------------------------------------------------------------------------
+// At-rules
+// ---------------------------------------------------------------------------
+
+void TCSSParser::ParseAtRule() {
+  const WString& name = Current().Text;
+  if (CSSTextIsIgnoreCase(name, "@charset")) {
+    while (Type() != TT::ctSemicolon)
+      if (!Next()) return;
+    Next();
+  } else if (CSSTextIsIgnoreCase(name, "@font-face") || CSSTextIsIgnoreCase(name, "@page")) {
+    Section->IsFontFace = CSSTextIsIgnoreCase(name, "@font-face");
+    ParseSelector();
+  } else if (CSSTextIsIgnoreCase(name, "@import")) {
+    ParseImport();
+  } else if (CSSTextIsIgnoreCase(name, "@keyframes")) {
+    while (Next() && Type() != TT::ctBlockStart)
+      if (Type() == TT::ctIdent || Type() == TT::ctString) KeyframesName = WideToUtf8(Current().Text);
+    Next();
+  } else if (CSSTextIsIgnoreCase(name, "@media")) {
+    ParseMedia();
+  } else {
+    // Any other at-rule: a statement ends at ";", a block at its matching
+    // "}" (nested blocks such as @supports rules are skipped whole).
+    int depth = 0;
+    while (Next()) {
+      const TT type = Type();
+      if (type == TT::ctSemicolon && depth == 0) break;
+      if (type == TT::ctBlockStart) ++depth;
+      if (type == TT::ctBlockEnd && --depth <= 0) break;
+    }
+    Next();
+  }
+}
+
+void TCSSParser::ParseImport() {
+  if (!Next()) return;
+  while (Type() == TT::ctSpace)
+    if (!Next()) return;
+  if (Type() == TT::ctSemicolon) {
+    Next();
+    return;
+  }
+  TCSSImport import;
+  import.Token = Current();
+  while (Next() && Type() != TT::ctSemicolon) {
+    const TT type = Type();
+    if (type == TT::ctIdent || type == TT::ctString || type == TT::ctFunction) import.Tokens.push_back(Current());
+  }
+  Imports.push_back(std::move(import));
+  Next();
+}
+
+namespace {
+
+constexpr size_t kMaxMediaName = 64;
+
+void LookUpMedia(WStringView Text, TCSSMediaTypes& Types) {
+  TCSSMedia media;
+  if (TryStrToEnumPrefixed("cm", Text, media)) Types.Include(media);
+}
+
+// Reads one "(feature: value)" of a media query; the current token is
+// "(". Stops at ")" (stored), or before "{" and ";".
+void ReadMediaFeature(TCSSTokenizer& Tokenizer, TCSSMediaSet& Set) {
+  auto type = [&] { return Tokenizer.Token.TokenType; };
+  auto stop = [&] { return type() == TT::ctBlockStart || type() == TT::ctSemicolon; };
+  if (!Set.AddNextToken(Tokenizer) || stop()) return;
+  const WString feature = Tokenizer.Token.Text;
+  while (type() != TT::ctColon && type() != TT::ctClosePar)
+    if (!Set.AddNextToken(Tokenizer) || stop()) return;
+  int32_t value = 0;
+  if (type() == TT::ctColon) {
+    do {
+      if (!Set.AddNextToken(Tokenizer) || stop()) return;
+    } while (type() == TT::ctSpace);
+    if (type() == TT::ctNumber || type() == TT::ctDimension) {
+      value = int32_t(std::clamp<int64_t>(RoundEven(Tokenizer.Token.Number), INT32_MIN, INT32_MAX));
+      if (!Set.AddNextToken(Tokenizer) || stop()) return;
+    }
+    while (type() != TT::ctClosePar)
+      if (!Set.AddNextToken(Tokenizer) || stop()) return;
+  }
+  if (CSSTextIs(feature, "min-width"))
+    Set.MinWidth = value;
+  else if (CSSTextIs(feature, "max-width"))
+    Set.MaxWidth = value;
+  else if (CSSTextIs(feature, "min-device-width"))
+    Set.MinDeviceWidth = value;
+  else if (CSSTextIs(feature, "max-device-width"))
+    Set.MaxDeviceWidth = value;
+}
+
+}  // namespace
+
+void TCSSParser::ParseMedia() {
+  MediaSets.push_back(std::make_unique<TCSSMediaSet>());
+  TCSSMediaSet& set = *MediaSets.back();
+  CurrentMediaSet = &set;
+  TCSSTokenizer& tokenizer = *Tokenizer;
+  // One query of the comma-separated list: its types, and whether it
+  // started with "not" (then it stands for every other medium).
+  TCSSMediaTypes queryTypes;
+  bool negated = false, wordsSeen = false, queryStart = true;
+  WString gathered;  // texts since the last ":" outside parentheses
+  auto lookUpGathered = [&] {
+    if (gathered.size() <= kMaxMediaName) LookUpMedia(CSSTrim(gathered), queryTypes);
+    gathered.clear();
+  };
+  auto endQuery = [&] {
+    if (negated) {
+      if (!queryTypes.Contains(TCSSMedia::cmAll))
+        for (int m = int(TCSSMedia::cmAural); m < int(TCSSMedia::cmUnknown); ++m)
+          if (!queryTypes.Contains(TCSSMedia(m))) set.MediaTypes.Include(TCSSMedia(m));
+    } else {
+      set.MediaTypes = set.MediaTypes | queryTypes;
+    }
+    queryTypes = {};
+    negated = false;
+    queryStart = true;
+  };
+  bool more = set.AddNextToken(tokenizer);
+  while (more && Type() != TT::ctBlockStart && Type() != TT::ctSemicolon) {
+    const TCSSToken& t = tokenizer.Token;
+    switch (t.TokenType) {
+      case TT::ctOpenPar:
+        ReadMediaFeature(tokenizer, set);
+        queryStart = false;
+        break;
+      case TT::ctSpace:
+        break;
+      case TT::ctColon:
+        lookUpGathered();
+        wordsSeen = true;
+        break;
+      case TT::ctComma:
+        lookUpGathered();
+        endQuery();
+        wordsSeen = true;
+        break;
+      case TT::ctIdent:
+        if (CSSTextIsIgnoreCase(t.Text, "not") && queryStart) negated = true;
+        if (!CSSTextIsIgnoreCase(t.Text, "only") && !CSSTextIsIgnoreCase(t.Text, "and")) wordsSeen = true;
+        LookUpMedia(t.Text, queryTypes);
+        queryStart = false;
+        [[fallthrough]];
+      default:
+        if (t.TokenType != TT::ctIdent) {
+          wordsSeen = true;
+          queryStart = false;
+        }
+        if (gathered.size() <= kMaxMediaName) {
+          gathered += u' ';
+          gathered += t.Text;
+        }
+        break;
+    }
+    if (Tokenizer->AtEnd) break;
+    if (Type() == TT::ctBlockStart || Type() == TT::ctSemicolon) break;
+    more = set.AddNextToken(tokenizer);
+  }
+  lookUpGathered();
+  endQuery();
+  if (set.MediaTypes.Empty() && wordsSeen) set.MediaTypes = {TCSSMedia::cmUnknown};
+  if (Tokenizer->AtEnd) return;
+  if (Type() == TT::ctSemicolon) {
+    // "@media print;" has no block: it gives no rule a media set.
+    CurrentMediaSet = nullptr;
+    Next();
+    return;
+  }
+  set.AddNextToken(tokenizer);
+}
+
+// ---------------------------------------------------------------------------
+// Declarations
+// ---------------------------------------------------------------------------
+
+void TCSSParser::ParseDeclarationBlock() {
+  if (!Tokenizer || !Section) return;
+  Next();
+  bool inBlock = true;
+  while (inBlock && !Tokenizer->AtEnd) {
+    switch (Type()) {
+      case TT::ctIdent:
+        ParseDeclaration();
+        break;
+      case TT::ctBlockEnd: case TT::ctCDC:
+        inBlock = false;
+        break;
+      case TT::ctCDO: case TT::ctComment: case TT::ctSemicolon: case TT::ctSlash: case TT::ctSpace:
+        Next();
+        break;
+      case TT::ctDelimiter:
+        if (CSSTextIs(Current().Text, "*"))
+          SkipToDeclarationEnd();
+        else
+          Next();
+        break;
+      default:
+        SkipToDeclarationEnd();
+        break;
+    }
+  }
+  if (HasHoles_) {
+    auto& decls = Section->Declarations;
+    decls.erase(std::remove(decls.begin(), decls.end(), nullptr), decls.end());
+    HasHoles_ = false;
+  }
+  NameIndex_.clear();
+}
+
+void TCSSParser::ParseDeclaration() {
+  TCSSToken nameToken = Current();
+  do {
+    if (!Next()) return;
+  } while (Type() == TT::ctSpace);
+  if (Type() != TT::ctColon) return;
+  RuleCount_ = 0;
+  bool important = false;
+  int32_t depth = 0;
+  bool tooDeep = false;
+  bool reading = true;
+  while (reading && Next()) {
+    const TT type = Type();
+    switch (type) {
+      case TT::ctBlockEnd: case TT::ctSemicolon: case TT::ctCDO:
+        reading = false;
+        break;
+      case TT::ctAtKeyword: case TT::ctBlockStart: case TT::ctCDC:
+        SkipToDeclarationEnd();
+        return;
+      case TT::ctComment: case TT::ctSpace:
+        break;
+      case TT::ctDelimiter:
+        if (CSSTextIs(Current().Text, "!")) {
+          if (!Next()) break;
+          const TT after = Type();
+          // A "!" just before the end of the declaration or block is
+          // dropped; the ";" or "}" still ends the value.
+          if (after == TT::ctSemicolon || after == TT::ctBlockEnd) {
+            reading = false;
+          } else if (after == TT::ctIdent && CSSTextIsIgnoreCase(Current().Text, "important")) {
+            important = true;
+          } else {
+            AppendRuleToken();
+          }
+          break;
+        }
+        AppendRuleToken();
+        break;
+      case TT::ctOpenPar:
+        if (++depth > kMaxNesting) tooDeep = true;
+        AppendRuleToken();
+        break;
+      case TT::ctClosePar:
+        --depth;
+        AppendRuleToken();
+        break;
+      default:
+        AppendRuleToken();
+        break;
+    }
+  }
+  if (tooDeep || RuleCount_ == 0) return;
+  auto value = std::make_unique<TCSSValue>();
+  value->NameToken = std::move(nameToken);
+  value->Important = important;
+  value->Section = Section.get();
+  value->Tokens.assign(RuleTokens.begin(), RuleTokens.begin() + ptrdiff_t(RuleCount_));
+  // An earlier declaration of the same name stays when this one cannot be
+  // read ("color: red; color: hsl(...)" keeps red).
+  if (!value->Prepare(Section.get())) return;
+  StoreDeclaration(std::move(value));
+}
+
+void TCSSParser::StoreDeclaration(std::unique_ptr<TCSSValue> Value) {
+  auto& decls = Section->Declarations;
+  const WStringView name = Value->NameToken.Text;
+  // Small blocks are searched; large ones keep an index so that a block of
+  // many declarations costs linear time.
+  constexpr size_t kSearchLimit = 16;
+  if (NameIndex_.empty() && decls.size() < kSearchLimit) {
+    for (auto& d : decls)
+      if (d && d->NameToken.Text == name) {
+        d.reset();
+        HasHoles_ = true;
+        break;
+      }
+    decls.push_back(std::move(Value));
+    return;
+  }
+  if (NameIndex_.empty())
+    for (size_t i = 0; i < decls.size(); ++i)
+      if (decls[i]) NameIndex_[decls[i]->NameToken.Text] = i;
+  auto found = NameIndex_.find(name);
+  if (found != NameIndex_.end()) {
+    const size_t old = found->second;
+    NameIndex_.erase(found);
+    decls[old].reset();
+    HasHoles_ = true;
+  }
+  decls.push_back(std::move(Value));
+  NameIndex_[decls.back()->NameToken.Text] = decls.size() - 1;
+}
+
+}  // namespace ht

@@ -1,0 +1,100 @@
+// The CSS parser: reads CSS text rule by rule into sections (selectors,
+// declarations, source range, media set), keeps what the at-rules leave
+// (@import records, the @keyframes name, the media sets of @media rules) and
+// never stops on bad input: what it cannot read it skips rule by rule or
+// declaration by declaration.
+//
+// Hostile text is bounded: a selector of more than kMaxCompounds compounds,
+// a selector list of more than kMaxSelectors selectors and a declaration
+// value nested deeper than kMaxNesting are dropped (the first two with their
+// rule), so parsing costs linear time in the length of the text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "css/htmlcss_sheet.h"
+#include "css/htmlcss_tokenizer.h"
+
+namespace ht {
+
+class TCSSParser {
+ public:
+  static constexpr int32_t kMaxCompounds = 256;
+  static constexpr int32_t kMaxSelectors = 4096;
+  static constexpr int32_t kMaxNesting = 256;
+
+  explicit TCSSParser(WString Text);
+  TCSSParser(const TCSSParser&) = delete;
+  TCSSParser& operator=(const TCSSParser&) = delete;
+  ~TCSSParser();
+
+  std::unique_ptr<TCSSTokenizer> Tokenizer;  // none for an empty text
+  // The tokens of the selector or declaration value being read are the
+  // first RuleCount entries; the entries after them are kept only for
+  // their text storage, so that reading a rule allocates little.
+  TCSSTokens RuleTokens;
+  size_t RuleCount() const { return RuleCount_; }
+  TCSSMediaSet* CurrentMediaSet = nullptr;  // owned by MediaSets
+  std::unique_ptr<TCSSSection> Section;     // the caller takes it
+  std::vector<TCSSImport> Imports;
+  std::string KeyframesName;  // set inside an @keyframes block
+  std::vector<std::unique_ptr<TCSSMediaSet>> MediaSets;
+
+  // Reads the next rule into a new Section; false when the text has ended
+  // and nothing was read.
+  bool ParseRule();
+  // Reads declarations into Section (set by the caller) up to "}" or the
+  // end of the text.
+  void ParseDeclarationBlock();
+  // Appends every remaining token (white space and comments included);
+  // returns false, the end.
+  bool ReadTokens(TCSSTokens& Tokens);
+  // Reads tokens until a "}" has been read, then one more; false when the
+  // text ends first.
+  bool SkipToBlockEnd();
+  // Reads tokens until the current one is "}" or ";" and returns its type;
+  // ctUnknown when the text ends first.
+  TCSSTokenType SkipToDeclarationEnd();
+
+ private:
+  bool Next();  // reads a token; false once AtEnd
+  void AppendRuleToken() {
+    if (RuleCount_ < RuleTokens.size())
+      RuleTokens[RuleCount_] = Tokenizer->Token;
+    else
+      RuleTokens.push_back(Tokenizer->Token);
+    ++RuleCount_;
+  }
+  TCSSTokenType Type() const;
+  const TCSSToken& Current() const { return Tokenizer->Token; }
+  void ParseSelector();
+  void BuildCompounds();
+  size_t ParseNotList(TCSSSelector& C, size_t I);
+  void ParseAtRule();
+  void ParseImport();
+  void ParseMedia();
+  void ParseDeclaration();
+  // Appends a prepared declaration; an earlier one written with exactly
+  // the same name is removed.
+  void StoreDeclaration(std::unique_ptr<TCSSValue> Value);
+
+  // The selector list of the rule being read went over a limit: the rule
+  // is dropped.
+  bool DropRule_ = false;
+  size_t RuleCount_ = 0;
+  // Declarations dropped by a later declaration of the same name in a large
+  // block are nulled and removed at the end of the block.
+  bool HasHoles_ = false;
+  // Declaration names of a large block and their places in Declarations.
+  std::unordered_map<WStringView, size_t> NameIndex_;
+};
+
+// The media set of rules outside @media: no media types, no width bounds,
+// never excluded. Built on first use, never changed.
+TCSSMediaSet* DefaultMediaSet();
+
+}  // namespace ht

@@ -1,0 +1,289 @@
+// The selector side of the CSS parser: a selector's tokens gathered up to
+// "{" or "," and built into a chain of compound selectors.
+#include <algorithm>
+
+#include "css/htmlcss_parser.h"
+#include "css/htmlcss_text.h"
+
+namespace ht {
+
+using TT = TCSSTokenType;
+
+void TCSSParser::ParseSelector() {
+  if (Section->Selectors.Items.empty()) Section->TextStart = Current().StartPos;
+  RuleCount_ = 0;
+  if (Type() != TT::ctComment && Type() != TT::ctSlash) AppendRuleToken();
+  int32_t depth = 0;
+  if (Type() == TT::ctOpenPar) ++depth;
+  for (bool reading = true; reading && Next();) {
+    switch (Type()) {
+      case TT::ctComment: case TT::ctSlash:
+        break;
+      case TT::ctComma:
+        // A comma inside parentheses, as in :not(a, b), belongs to the
+        // selector.
+        if (depth > 0) {
+          AppendRuleToken();
+          break;
+        }
+        reading = false;
+        break;
+      case TT::ctBlockStart:
+        reading = false;
+        break;
+      case TT::ctOpenPar:
+        ++depth;
+        AppendRuleToken();
+        break;
+      case TT::ctClosePar:
+        if (depth > 0) --depth;
+        AppendRuleToken();
+        break;
+      case TT::ctBlockEnd: case TT::ctURI: case TT::ctCDO: case TT::ctCDC: case TT::ctSemicolon:
+        SkipToBlockEnd();
+        return;
+      default:
+        AppendRuleToken();
+        break;
+    }
+  }
+  while (RuleCount_ > 0 && RuleTokens[RuleCount_ - 1].TokenType == TT::ctSpace) --RuleCount_;
+  if (RuleCount_ == 0) return;
+  if (int32_t(Section->Selectors.Items.size()) >= kMaxSelectors) {
+    DropRule_ = true;
+    return;
+  }
+  BuildCompounds();
+}
+
+namespace {
+
+bool IsDelimiter(const TCSSToken& t, std::string_view text) {
+  return t.TokenType == TT::ctDelimiter && CSSTextIs(t.Text, text);
+}
+
+// Reads the compound parts that :not() and ordinary compounds share, at
+// Tokens[I]; returns the index after the part, or I when the token is no
+// such part.
+class TPartReader {
+ public:
+  TPartReader(const TCSSTokens& ATokens, size_t ACount) : Tokens(ATokens), N(ACount) {}
+
+  const TCSSTokens& Tokens;
+  size_t N;
+
+  // Index after the ")" that closes the group whose content starts at I.
+  size_t PastClose(size_t I) const {
+    int depth = 0;
+    for (; I < N; ++I) {
+      const TT type = Tokens[I].TokenType;
+      if (type == TT::ctOpenPar) {
+        ++depth;
+      } else if (type == TT::ctClosePar) {
+        if (depth == 0) return I + 1;
+        --depth;
+      }
+    }
+    return N;
+  }
+
+  // "(" ... ")" or a function's arguments: the texts up to ")" go into
+  // the attribute text.
+  size_t ReadParenGroup(TCSSSelector& C, size_t I) const {
+    WString text;
+    for (++I; I < N && Tokens[I].TokenType != TT::ctClosePar; ++I) text += Tokens[I].Text;
+    C.AttributeText += WideToUtf8(text);
+    return std::min(I + 1, N);
+  }
+
+  // "[" ... "]": one attribute group; strings without quotes, white space
+  // as one space.
+  size_t ReadBracketGroup(TCSSSelector& C, size_t I) const {
+    WString text;
+    for (++I; I < N && Tokens[I].TokenType != TT::ctCloseBr; ++I) {
+      if (Tokens[I].TokenType == TT::ctSpace)
+        text += u' ';
+      else
+        text += Tokens[I].Text;
+    }
+    if (!C.AttributeText.empty()) C.AttributeText += '\x01';
+    C.AttributeText += WideToUtf8(text);
+    return std::min(I + 1, N);
+  }
+};
+
+}  // namespace
+
+// The pseudo-class at Tokens[I] (a ":"); with an argument the index moves
+// past its ")". :not() reads its negated compounds.
+static size_t ReadPseudo(TCSSParser& Parser, const TPartReader& R, TCSSSelector& C, size_t I, bool AllowNot,
+                         size_t (TCSSParser::*NotList)(TCSSSelector&, size_t)) {
+  ++I;
+  if (I < R.N && R.Tokens[I].TokenType == TT::ctColon) ++I;
+  if (I >= R.N) return I;
+  const std::string name = WideToUtf8(R.Tokens[I].Text);
+  if (I + 1 < R.N && R.Tokens[I + 1].TokenType == TT::ctOpenPar) {
+    I += 2;
+    if (I < R.N && R.Tokens[I].TokenType == TT::ctClosePar) {
+      C.AddPseudoClass(name, nullptr);
+      return I + 1;
+    }
+    if (CSSTextIsIgnoreCase(R.Tokens[I - 2].Text, "not")) {
+      if (AllowNot) return (Parser.*NotList)(C, I);
+      // A negation inside a negation is not supported: the compound never
+      // matches.
+      C.AddPseudoClass("-unknown-", nullptr);
+      return R.PastClose(I);
+    }
+    C.AddPseudoClass(name, I < R.N ? &R.Tokens[I] : nullptr);
+    return R.PastClose(I);
+  }
+  C.AddPseudoClass(name, nullptr);
+  return I + 1;
+}
+
+size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
+  const TPartReader r(RuleTokens, RuleCount_);
+  auto x = std::make_unique<TCSSSelector>();
+  TCSSSelector* X = x.get();
+  C.NotSelectors.push_back(std::move(x));
+  while (I < r.N) {
+    const TCSSToken& t = RuleTokens[I];
+    switch (t.TokenType) {
+      case TT::ctClosePar:
+        return I + 1;
+      case TT::ctColon:
+        I = ReadPseudo(*this, r, *X, I, false, &TCSSParser::ParseNotList);
+        continue;
+      case TT::ctHash:
+        X->Id = WideToUtf8(t.Text);
+        break;
+      case TT::ctFunction: case TT::ctOpenPar:
+        I = r.ReadParenGroup(*X, I);
+        continue;
+      case TT::ctOpenBr:
+        I = r.ReadBracketGroup(*X, I);
+        continue;
+      case TT::ctIdent:
+        // An element name: the negation tests it like any compound.
+        X->Tag = CSSLowerUtf8(t.Text);
+        break;
+      case TT::ctSpace:
+        break;
+      case TT::ctComma: {
+        auto more = std::make_unique<TCSSSelector>();
+        X = more.get();
+        C.NotSelectors.push_back(std::move(more));
+        break;
+      }
+      case TT::ctDelimiter:
+        if (CSSTextIs(t.Text, "*")) {
+          X->Tag = "*";
+          X->Universal = true;
+          break;
+        }
+        if (CSSTextIs(t.Text, ".")) {
+          if (I + 1 < r.N && RuleTokens[I + 1].TokenType == TT::ctIdent) X->AddClass(WStringView(RuleTokens[++I].Text));
+          break;
+        }
+        [[fallthrough]];
+      default:
+        // Combinators and other selectors inside a negation are not
+        // supported: the compound never matches.
+        C.AddPseudoClass("-unknown-", nullptr);
+        return r.PastClose(I);
+    }
+    ++I;
+  }
+  return I;
+}
+
+void TCSSParser::BuildCompounds() {
+  const TPartReader r(RuleTokens, RuleCount_);
+  const TCSSTokens& tokens = RuleTokens;
+  auto c = std::make_unique<TCSSSelector>();
+  int32_t compounds = 1;
+  size_t i = 0;
+  bool first = true;
+  while (i < r.N) {
+    if (!first) {
+      if (++compounds > kMaxCompounds) {
+        DropRule_ = true;
+        return;
+      }
+      c = std::make_unique<TCSSSelector>(std::move(c));
+    }
+    first = false;
+    const size_t start = i;
+    TCSSSelector& C = *c;
+    if (tokens[i].TokenType == TT::ctSpace) ++i;
+    if (i < r.N && tokens[i].TokenType == TT::ctDelimiter && !CSSTextIs(tokens[i].Text, ".") &&
+        !CSSTextIs(tokens[i].Text, "*")) {
+      const WString& d = tokens[i].Text;
+      if (CSSTextIs(d, "+"))
+        C.Combinator = 2;
+      else if (CSSTextIs(d, ">"))
+        C.Combinator = 1;
+      else if (CSSTextIs(d, "~"))
+        C.Combinator = 3;
+      ++i;
+      while (i < r.N && tokens[i].TokenType == TT::ctSpace) ++i;
+    }
+    if (i < r.N) {
+      const TCSSToken& t = tokens[i];
+      switch (t.TokenType) {
+        case TT::ctIdent: case TT::ctAtKeyword: case TT::ctString: case TT::ctNumber: case TT::ctPercentage:
+        case TT::ctDimension:
+          C.Tag = CSSLowerUtf8(t.Text);
+          ++i;
+          break;
+        default:
+          if (IsDelimiter(t, "*")) {
+            C.Tag = "*";
+            ++i;
+          }
+          break;
+      }
+    }
+    // Every compound that names "*" is universal, not just the subject.
+    C.Universal = C.Tag == "*";
+    bool inCompound = true;
+    while (inCompound && i < r.N) {
+      const TCSSToken& t = tokens[i];
+      switch (t.TokenType) {
+        case TT::ctColon:
+          i = ReadPseudo(*this, r, C, i, true, &TCSSParser::ParseNotList);
+          break;
+        case TT::ctHash:
+          C.Id = WideToUtf8(t.Text);
+          ++i;
+          break;
+        case TT::ctFunction: case TT::ctOpenPar:
+          i = r.ReadParenGroup(C, i);
+          break;
+        case TT::ctOpenBr:
+          i = r.ReadBracketGroup(C, i);
+          break;
+        case TT::ctClosePar: case TT::ctCloseBr:
+          ++i;
+          inCompound = false;
+          break;
+        default:
+          if (IsDelimiter(t, ".")) {
+            if (i + 1 < r.N && tokens[i + 1].TokenType == TT::ctIdent) C.AddClass(WStringView(tokens[++i].Text));
+            ++i;
+          } else {
+            inCompound = false;
+          }
+          break;
+      }
+    }
+    if (i == start) ++i;  // a token that fits nowhere
+  }
+  c->TextStart = tokens[0].StartPos;
+  c->TextEnd = tokens[r.N - 1].EndPos;
+  c->Compile();
+  Section->AddSelector(std::move(c));
+}
+
+}  // namespace ht

@@ -1,0 +1,118 @@
+// Compound selectors: their parts, compilation into one matching operation
+// and specificity.
+#include <algorithm>
+#include <climits>
+
+#include "css/htmlcss_sheet.h"
+#include "css/htmlcss_text.h"
+#include "markup/htdictionary.h"
+#include "markup/htutils_text.h"
+
+namespace ht {
+
+void TCSSSelector::AddClass(std::string_view Name) { AddClass(WStringView(Utf8ToWide(Name))); }
+
+void TCSSSelector::AddClass(WStringView Name) {
+  TCSSClassRec rec;
+  rec.Name = CSSTrim(Name);
+  for (WChar& c : rec.Name) c = AsciiLower(c);
+  rec.Hash = RSHash(rec.Name);
+  Classes.push_back(std::move(rec));
+}
+
+void TCSSSelector::AddPseudoClass(std::string_view Name, const TCSSToken* Argument) {
+  TCSSPseudoClass pseudo;
+  if (!TryStrToEnumPrefixed("pc", Name, pseudo) || pseudo == TCSSPseudoClass::pcNone ||
+      pseudo == TCSSPseudoClass::Unused19 || pseudo == TCSSPseudoClass::Unused20)
+    pseudo = TCSSPseudoClass::pcUnknown;
+  if (PseudoClasses.Contains(pseudo)) return;
+  PseudoClasses.Include(pseudo);
+  ++PseudoClassCount;
+  if (FirstPseudoClass == TCSSPseudoClass::pcNone) FirstPseudoClass = pseudo;
+  if (!Argument) return;
+  if (CSSTextIs(Argument->Text, "odd")) {
+    NthArgument = -1;
+  } else if (CSSTextIs(Argument->Text, "even")) {
+    NthArgument = -2;
+  } else {
+    const bool numeric = Argument->TokenType == TCSSTokenType::ctNumber ||
+                         Argument->TokenType == TCSSTokenType::ctPercentage ||
+                         Argument->TokenType == TCSSTokenType::ctDimension;
+    NthArgument = numeric ? int32_t(std::clamp<int64_t>(RoundEven(Argument->Number), INT32_MIN, INT32_MAX)) : 0;
+  }
+}
+
+namespace {
+
+void ParseConditions(std::string_view Text, std::vector<TCSSCondition>& Conditions) {
+  while (!Text.empty()) {
+    const size_t sep = Text.find('\x01');
+    const std::string_view group = Text.substr(0, sep);
+    Text = sep == std::string_view::npos ? std::string_view() : Text.substr(sep + 1);
+    TCSSCondition c;
+    const size_t eq = group.find('=');
+    if (eq == std::string_view::npos) {
+      c.Name = std::string(group);
+    } else {
+      c.Name = std::string(CSSTrim(group.substr(0, eq)));
+      c.Value = Utf8ToWide(CSSTrim(group.substr(eq + 1)));
+      static constexpr std::string_view kOps = "!$*^|~";
+      static constexpr uint8_t kCodes[] = {6, 2, 3, 1, 5, 4};
+      const size_t op = c.Name.empty() ? std::string_view::npos : kOps.find(c.Name.back());
+      if (op != std::string_view::npos) {
+        c.Op = kCodes[op];
+        c.Name.pop_back();
+      }
+    }
+    Conditions.push_back(std::move(c));
+  }
+}
+
+}  // namespace
+
+void TCSSSelector::Compile() {
+  using M = TCSSSelectorMatcher;
+  // The chain is compiled from the subject to the left without recursion,
+  // so a long chain costs no stack.
+  for (TCSSSelector* s = this; s; s = s->Next.get()) {
+    if (!s->AttributeText.empty()) ParseConditions(s->AttributeText, s->Conditions);
+    const TCSSPseudoClasses p =
+        s->PseudoClasses - TCSSPseudoClasses{TCSSPseudoClass::pcBefore, TCSSPseudoClass::pcAfter, TCSSPseudoClass::pcMarker};
+    const bool tag = !s->Tag.empty(), id = !s->Id.empty(), attr = !s->AttributeText.empty(),
+               classes = !s->Classes.empty(), pseudo = !p.Empty();
+    if (s->Universal && !id && !attr && !classes && !pseudo)
+      s->Matcher = M::Any;
+    else if (s->Universal)
+      s->Matcher = M::General;
+    else if (tag && !id && !attr && !classes && !pseudo)
+      s->Matcher = M::Tag;
+    else if (!tag && id && !attr && !classes && !pseudo)
+      s->Matcher = M::Id;
+    else if (!tag && !id && !attr && classes && !pseudo)
+      s->Matcher = M::Classes;
+    else if (tag && !id && !attr && classes && !pseudo)
+      s->Matcher = M::TagAndClasses;
+    else if (!tag && !id && attr && !classes && pseudo)
+      s->Matcher = M::AttributesAndPseudo;
+    else if (!tag && !id && attr && !classes && !pseudo)
+      s->Matcher = M::Attributes;
+    else if (!tag && !id && !attr && classes && pseudo)
+      s->Matcher = M::ClassesAndPseudo;
+    else
+      s->Matcher = M::General;
+  }
+}
+
+int32_t TCSSSelector::GetSpecificity() const {
+  int64_t sum = 0;
+  for (const TCSSSelector* s = this; s; s = s->Next.get()) {
+    if (!s->Tag.empty() && !s->Universal) sum += 1;
+    sum += 16 * int64_t(s->Classes.size());
+    sum += 16 * int64_t(s->PseudoClassCount);
+    if (!s->Id.empty()) sum += 256;
+    if (!s->AttributeText.empty()) sum += 16;
+  }
+  return int32_t(std::min<int64_t>(sum, INT32_MAX));
+}
+
+}  // namespace ht

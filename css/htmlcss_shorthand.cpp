@@ -1,0 +1,346 @@
+// Shorthand expansion: a section's declarations as written become the
+// longhand declarations the cascade uses. Box shorthands spread one to four
+// values over their sides, pair shorthands over two members; font, border,
+// background and text-decoration are taken apart token by token; other
+// shorthands hand their tokens to their members in member order.
+#include "css/htmlcss_sheet.h"
+#include "css/htmlcss_text.h"
+#include "markup/htutils_colors.h"
+#include "markup/htutils_text.h"
+
+namespace ht {
+
+using TT = TCSSTokenType;
+
+namespace {
+
+class TExpander {
+ public:
+  TExpander(TCSSSection& ASection, const TCSSValue& ASource) : Section(ASection), Source(ASource) {}
+
+  TCSSSection& Section;
+  const TCSSValue& Source;
+
+  // A longhand takes part as written; one whose keyword names no value
+  // takes no part.
+  void Copy() {
+    if (!IsUnknownKeyword(Source)) Section.ExpandedDeclarations.push_back(const_cast<TCSSValue*>(&Source));
+  }
+
+  void AddValue(WStringView Name, const TCSSToken& Token) {
+    TCSSTokens tokens;
+    tokens.reserve(1);
+    tokens.push_back(Token);
+    if (!Add(Name, std::move(tokens))) RemoveLast();
+  }
+
+  void AddKeyword(WStringView Name, WStringView Text) {
+    TCSSTokens tokens(1);
+    tokens[0].TokenType = TT::ctIdent;
+    tokens[0].Text = Text;
+    if (!Add(Name, std::move(tokens))) RemoveLast();
+  }
+
+  // Source's tokens First to Last.
+  void AddRange(WStringView Name, size_t First, size_t Last) {
+    (void)Add(Name, TCSSTokens(Source.Tokens.begin() + First, Source.Tokens.begin() + Last + 1));
+    if (IsUnknownKeyword(*Section.ExpandedDeclarations.back())) RemoveLast();
+  }
+
+ private:
+  static bool IsUnknownKeyword(const TCSSValue& D) {
+    return D.Prop && D.Prop->Kind == TCSSPropKind::pkKeyword && !D.Tokens.empty() &&
+           D.Tokens.front().Code == CSSValueUnknown;
+  }
+
+  void RemoveLast() {
+    Section.ExpandedDeclarations.pop_back();
+    Section.ExpandedOwned.pop_back();
+  }
+
+  // Appends the prepared declaration; the result is Prepare's.
+  bool Add(WStringView Name, TCSSTokens Tokens) {
+    auto d = std::make_unique<TCSSValue>();
+    d->NameToken.TokenType = TT::ctIdent;
+    d->NameToken.Text = Name;
+    d->Tokens = std::move(Tokens);
+    d->Important = Source.Important;
+    d->Section = &Section;
+    const bool ok = d->Prepare(&Section);
+    Section.ExpandedDeclarations.push_back(d.get());
+    Section.ExpandedOwned.push_back(std::move(d));
+    return ok;
+  }
+};
+
+template <class E>
+bool Names(const WString& Text, std::string_view Prefix) {
+  E value;
+  return TryStrToEnumPrefixed(Prefix, Text, value);
+}
+
+bool IsNumeric(TT Type) { return Type == TT::ctNumber || Type == TT::ctPercentage || Type == TT::ctDimension; }
+
+// One value to each of four sides: 1 → all, 2 → vertical horizontal,
+// 3 → top horizontal bottom, 4 → top right bottom left.
+void ExpandBox(TExpander& X, const TCSSPropRec& Prop) {
+  const TCSSTokens& t = X.Source.Tokens;
+  if (t.size() == 3 && t[1].TokenType == TT::ctDelimiter) {
+    X.Copy();
+    return;
+  }
+  static constexpr size_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+  const size_t* pick = kPick[std::min<size_t>(t.size(), 4) - 1];
+  for (size_t m = 0; m < 4; ++m) X.AddValue(Prop.Members[m]->Name, t[pick[m]]);
+}
+
+void ExpandPair(TExpander& X, const TCSSPropRec& Prop) {
+  const TCSSTokens& t = X.Source.Tokens;
+  X.AddValue(Prop.Members[0]->Name, t[0]);
+  X.AddValue(Prop.Members[1]->Name, t.size() >= 2 ? t[1] : t[0]);
+}
+
+bool Fits(const TCSSToken& T, const TCSSPropRec& Member) {
+  switch (T.TokenType) {
+    case TT::ctIdent:
+      if (Member.Kind == TCSSPropKind::pkColor)
+        return LookupColorName(T.Text) != 0 || LookupSystemColorName(WideToUtf8(T.Text)) != 0;
+      if (Member.KeywordType) {
+        int ordinal;
+        return Member.MatchKeyword(T.Text, ordinal);
+      }
+      return false;
+    case TT::ctHash:
+      return Member.Kind == TCSSPropKind::pkColor;
+    case TT::ctNumber:
+      return Member.Kind == TCSSPropKind::pkNumber;
+    case TT::ctPercentage: case TT::ctDimension:
+      return Member.Kind == TCSSPropKind::pkLength;
+    default:
+      return false;
+  }
+}
+
+// Each member in turn takes the next token when it fits, so the tokens
+// must come in member order ("outline: 2px solid red" sets only the width).
+void Distribute(TExpander& X, const TCSSPropRec& Prop) {
+  const TCSSTokens& t = X.Source.Tokens;
+  size_t j = 0;
+  for (const TCSSPropRec* m : Prop.Members) {
+    if (j >= t.size()) break;
+    if (Fits(t[j], *m)) X.AddValue(m->Name, t[j++]);
+  }
+}
+
+void ExpandFont(TExpander& X) {
+  const TCSSTokens& t = X.Source.Tokens;
+  bool style = false, weight = false;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const TCSSToken& k = t[i];
+    if (k.TokenType == TT::ctIdent) {
+      if (!style && Names<TCSSFontStyle>(k.Text, "cfs")) {
+        X.AddValue(u"font-style", k);
+        style = true;
+      } else if (!weight && Names<TCSSFontWeight>(k.Text, "fw")) {
+        X.AddValue(u"font-weight", k);
+        weight = true;
+      } else {
+        X.AddValue(u"font-family", k);
+      }
+    } else if (k.TokenType == TT::ctString) {
+      X.AddValue(u"font-family", k);
+    } else if (IsNumeric(k.TokenType)) {
+      X.AddValue(u"font-size", k);
+      if (i + 2 < t.size() && CSSTextIs(t[i + 1].Text, "/")) {
+        X.AddValue(u"line-height", t[i + 2]);
+        i += 2;
+      }
+    }
+  }
+  if (!style) X.AddKeyword(u"font-style", u"normal");
+  if (!weight) X.AddKeyword(u"font-weight", u"normal");
+}
+
+void ExpandBorder(TExpander& X, TCSSValue& D) {
+  TCSSTokenSequence cursor(D.Tokens);
+  for (; !cursor.AtEnd; cursor.Advance(1)) {
+    TCSSToken& k = *cursor.Current;
+    switch (k.TokenType) {
+      case TT::ctIdent:
+        if (Names<TLineStyle>(k.Text, "ls")) {
+          for (const char16_t* side : {u"border-top-style", u"border-right-style", u"border-bottom-style",
+                                       u"border-left-style"})
+            X.AddValue(side, k);
+        } else if (CSSTextIs(k.Text, "thin") || CSSTextIs(k.Text, "medium") || CSSTextIs(k.Text, "thick")) {
+          X.AddValue(u"border-width", k);
+        } else {
+          X.AddValue(u"border-color", k);
+        }
+        break;
+      case TT::ctHash:
+        X.AddValue(u"border-color", k);
+        break;
+      case TT::ctNumber: case TT::ctDimension:
+        X.AddValue(u"border-width", k);
+        break;
+      case TT::ctFunction: {
+        // The colour function is read here into its token, which then
+        // stands for the whole colour.
+        uint32_t color = k.Code;
+        cursor.ReadColor(color);
+        k.Code = color;
+        X.AddValue(u"border-color", k);
+        if (cursor.AtEnd) return;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+// The index of the first ")" closing the function at I, or the last index.
+size_t FunctionEnd(const TCSSTokens& T, size_t I) {
+  int depth = 0;
+  for (size_t k = I + 1; k < T.size(); ++k) {
+    if (T[k].TokenType == TT::ctOpenPar) ++depth;
+    if (T[k].TokenType == TT::ctClosePar && --depth <= 0) return k;
+  }
+  return T.size() - 1;
+}
+
+// The index of the next "]" from I, or the last index.
+size_t NextCloseBr(const TCSSTokens& T, size_t I) {
+  for (size_t k = I; k < T.size(); ++k)
+    if (T[k].TokenType == TT::ctCloseBr) return k;
+  return T.size() - 1;
+}
+
+void ExpandBackground(TExpander& X) {
+  const TCSSTokens& t = X.Source.Tokens;
+  bool image = false, horizontal = false;
+  auto position = [&](const TCSSToken& k) {
+    if (horizontal) {
+      X.AddValue(u"background-position-y", k);
+    } else {
+      X.AddValue(u"background-position-x", k);
+      horizontal = true;
+    }
+  };
+  for (size_t i = 0; i < t.size(); ++i) {
+    const TCSSToken& k = t[i];
+    switch (k.TokenType) {
+      case TT::ctIdent:
+        if (CSSTextIs(k.Text, "none")) {
+          X.AddValue(u"background-color", k);
+          X.AddValue(u"background-image", k);
+          image = true;
+        } else if (k.Code != 0) {
+          X.AddValue(u"background-color", k);
+        } else if (Names<TBackgroundRepeat>(k.Text, "br")) {
+          X.AddValue(u"background-repeat", k);
+        } else if (Names<TBackgroundOrigin>(k.Text, "bo")) {
+          X.AddValue(u"background-origin", k);
+        } else if (Names<TBackgroundAttachment>(k.Text, "ba")) {
+          X.AddValue(u"background-attachment", k);
+        } else if (CSSTextIs(k.Text, "left") || CSSTextIs(k.Text, "right")) {
+          X.AddValue(u"background-position-x", k);
+          horizontal = true;
+        } else if (CSSTextIs(k.Text, "top") || CSSTextIs(k.Text, "bottom") || CSSTextIs(k.Text, "middle")) {
+          X.AddValue(u"background-position-y", k);
+        } else if (CSSTextIs(k.Text, "center")) {
+          position(k);
+        } else {
+          X.AddValue(u"background-color", k);
+        }
+        break;
+      case TT::ctHash:
+        X.AddValue(u"background-color", k);
+        break;
+      case TT::ctNumber: case TT::ctDimension:
+        position(k);
+        break;
+      case TT::ctURI:
+        X.AddValue(u"background-image", k);
+        image = true;
+        break;
+      case TT::ctFunction:
+        if (CSSTextIs(k.Text, "linear-gradient") || CSSTextIs(k.Text, "radial-gradient")) {
+          image = true;
+          const size_t last = NextCloseBr(t, i);
+          X.AddRange(u"background-image", i, last);
+          i = last;
+        } else if (StrStartsWith(k.Text, u"rgb")) {
+          // The colour ends at its ")", so an image after it is still read.
+          const size_t last = FunctionEnd(t, i);
+          X.AddRange(u"background-color", i, last);
+          i = last;
+        } else {
+          i = NextCloseBr(t, i);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (!image) X.AddKeyword(u"background-image", u"none");
+}
+
+void ExpandTextDecoration(TExpander& X, TCSSValue& D) {
+  for (TCSSToken& k : D.Tokens) {
+    if (k.TokenType == TT::ctIdent) {
+      if (CSSTextIs(k.Text, "inherit")) {
+        k.Code = CSSValueInherit;
+        X.AddValue(u"text-decoration-line", k);
+      } else if (Names<TCSSTextDecorationLine>(k.Text, "tl")) {
+        X.AddValue(u"text-decoration-line", k);
+      } else if (Names<TCSSTextDecorationStyle>(k.Text, "ts")) {
+        X.AddValue(u"text-decoration-style", k);
+      }
+    } else if (k.TokenType == TT::ctHash) {
+      X.AddValue(u"text-decoration-color", k);
+    }
+  }
+}
+
+}  // namespace
+
+void TCSSSection::ExpandShorthands() {
+  ExpandedDeclarations.clear();
+  ExpandedOwned.clear();
+  for (const auto& d : Declarations) {
+    TCSSValue& D = *d;
+    if (D.IsCustom || !D.Prop || D.Prop->Id == 0 || D.Tokens.empty()) continue;
+    const TCSSPropRec& prop = *D.Prop;
+    TExpander x(*this, D);
+    switch (prop.Kind) {
+      case TCSSPropKind::pkNumber:
+        x.Copy();
+        break;
+      case TCSSPropKind::pkCompound:
+        switch (prop.Id) {
+          case 20: ExpandFont(x); break;
+          case 54: ExpandBorder(x, D); break;
+          case 105: ExpandBackground(x); break;
+          case 48: ExpandTextDecoration(x, D); break;
+          default:
+            if (prop.Members.empty())
+              x.Copy();
+            else
+              Distribute(x, prop);
+            break;
+        }
+        break;
+      default:
+        if (prop.Members.size() == 4)
+          ExpandBox(x, prop);
+        else if (prop.Members.size() == 2)
+          ExpandPair(x, prop);
+        else
+          x.Copy();
+        break;
+    }
+  }
+}
+
+}  // namespace ht

@@ -1,0 +1,232 @@
+// The CSS parser: rules and selector lists, compounds and combinators,
+// at-rules, declarations and their preparation, recovery and limits.
+#include <gtest/gtest.h>
+
+#include "css/htmlcss_parser.h"
+#include "css/htmlcss_props.h"
+#include "parser_test_util.h"
+
+namespace ht {
+namespace {
+
+using csstest::DescribeDeclarations;
+using csstest::DescribeSelectors;
+using csstest::DescribeSheet;
+using csstest::ParseSheet;
+
+class CSSParserTest : public csstest::TPropertyTableTest {};
+
+struct TSheetCase {
+  const char16_t* Css;
+  const char* Expected;  // DescribeSheet
+};
+
+TEST_F(CSSParserTest, RulesAndSelectors) {
+  const TSheetCase cases[] = {
+      {u"a > b.c:hover, d { color: red }", "a > b.c:Hover, d{color:red}"},
+      {u"A B{x-y:1}", "a b{x-y:1}"},
+      {u"a + b ~ c d{top:1px}", "a + b ~ c d{top:1px}"},
+      {u"*{margin:0}* > p{margin:0}", "*{margin:0} * > p{margin:0}"},
+      {u"#Id.One.two{top:0}", "#Id.one.two{top:0}"},
+      {u"a::before, a:before, p:first-child:foo{top:0}", "a:Before, a:Before, p:FirstChild:Unknown{top:0}"},
+      {u"li:nth-child(odd):hover, li:nth-child(even), li:nth-child(3){top:0}",
+       "li:Hover:NthChild(-1), li:NthChild(-2), li:NthChild(3){top:0}"},
+      {u"a:not(.x), a:not(#i:hover), a:not([href]):not(p, .y){top:0}",
+       "a:not(.x), a:not(#i:Hover), a:not([href]):not(p):not(.y){top:0}"},
+      {u"a:not(b > c){top:0}", "a:Unknown:not(b){top:0}"},
+      {u"a[href][ title = \"x y\" ], [lang|=en]{top:0}", "a[href| title = x y ], [lang|=en]{top:0}"},
+      // A comment between names starts a compound; a bad selector gives
+      // the rest of its block up.
+      {u"a/**/b{top:0} c;d{top:1px} e{top:2px}", "a b{top:0} e{top:2px}"},
+      {u"a{top:0", "a{top:0}"},
+      {u"", ""},
+      {u"   ", ""},
+  };
+  for (const TSheetCase& c : cases) EXPECT_EQ(DescribeSheet(ParseSheet(c.Css)), c.Expected) << WideToUtf8(c.Css);
+}
+
+TEST_F(CSSParserTest, SelectorObjects) {
+  auto sheet = ParseSheet(u"a > b.c:hover, d { color: red }");
+  ASSERT_EQ(sheet.Sections.size(), 1u);
+  const TCSSSection& s = *sheet.Sections[0];
+  ASSERT_EQ(s.Selectors.Items.size(), 2u);
+  const TCSSSelector& b = *s.Selectors.Items[0];
+  EXPECT_EQ(b.Tag, "b");
+  EXPECT_EQ(b.Combinator, 1);
+  ASSERT_TRUE(b.Next);
+  EXPECT_EQ(b.Next->Tag, "a");
+  EXPECT_EQ(b.Section, &s);
+  EXPECT_EQ(b.TextStart, 1);
+  EXPECT_EQ(b.TextEnd, 13);
+  EXPECT_EQ(s.Selectors.TextEnd, 16);
+  EXPECT_EQ(s.TextStart, 1);
+  EXPECT_EQ(s.TextEnd, 31);
+  EXPECT_EQ(s.MediaSet, DefaultMediaSet());
+}
+
+TEST_F(CSSParserTest, Declarations) {
+  const TSheetCase cases[] = {
+      {u"p{color:red;color:blue}", "p{color:blue}"},
+      {u"p{color:red;COLOR:blue}", "p{color:red;COLOR:blue}"},
+      // An unreadable value leaves the earlier declaration in place.
+      {u"p{color:red;color:hsl(0 100% 50%)}", "p{color:red}"},
+      {u"p{color:nonsense;display:nonsense}", "p{display:nonsense}"},
+      {u"p{font-weight:heavy;width:1px}", "p{width:1px}"},
+      {u"p{margin:0 !important}", "p{margin:0!}"},
+      {u"p{margin:0 ! important}", "p{margin:0   important}"},
+      {u"p{margin:0 !IMPORTANT;top:1px!}", "p{margin:0!;top:1px}"},
+      {u"p{color red; top:1px; :x; *zoom:1; left:}", "p{top:1px}"},
+      // A block inside a value drops the declaration up to ";"; the "}"
+      // after c then ends the rule.
+      {u"p{a:{b;c}top:1px}", "p{}"},
+      {u"p{--main-color: #06c; -webkit-x: 1}", "p{--main-color:06c;-webkit-x:1}"},
+  };
+  for (const TSheetCase& c : cases) EXPECT_EQ(DescribeSheet(ParseSheet(c.Css)), c.Expected) << WideToUtf8(c.Css);
+}
+
+TEST_F(CSSParserTest, PreparedValues) {
+  auto sheet = ParseSheet(
+      u"p{color:#f00;display:nonsense;float:right;width:calc(100% - 10px);line-height:1.5;"
+      u"border-radius:150%;font-size:medium;top:inherit;text-decoration:underline;background:red;--x:1}");
+  ASSERT_EQ(sheet.Sections.size(), 1u);
+  TCSSSection& s = *sheet.Sections[0];
+  auto find = [&](const char* name) -> TCSSValue& {
+    TCSSValue* v = s.FindValue(name);
+    EXPECT_TRUE(v) << name;
+    return *v;
+  };
+  EXPECT_EQ(find("color").Tokens[0].Code, 0xFFFF0000u);
+  EXPECT_EQ(find("COLOR").Prop->Id, cssprop::Color);
+  EXPECT_EQ(find("display").Tokens[0].Code, CSSValueUnknown);
+  EXPECT_EQ(find("display").ApplyHook, &ApplyDisplay);
+  EXPECT_EQ(find("float").Tokens[0].Code, uint32_t(TFloat::fRight));
+  EXPECT_EQ(find("float").ApplyHook, nullptr);
+  TCSSValue& width = find("width");
+  ASSERT_EQ(s.CalcObjects.size(), 1u);
+  EXPECT_EQ(width.Measure.Calc, &s.CalcObjects[0]->Tokens);
+  EXPECT_TRUE(width.Measure2.Flags.Contains(TMeasureFlag::mfInitial));
+  EXPECT_EQ(find("line-height").Measure.Unit, TMeasureUnit::muNone);
+  EXPECT_FLOAT_EQ(find("line-height").Measure.Value, 1.5f);
+  EXPECT_EQ(find("border-radius").Measure.Unit, TMeasureUnit::muPercent);
+  EXPECT_FLOAT_EQ(find("font-size").Measure.Value, 18);
+  EXPECT_EQ(find("font-size").Measure.Unit, TMeasureUnit::muPX);
+  EXPECT_TRUE(find("top").IsInherit);
+  EXPECT_EQ(find("top").Tokens[0].Code, CSSValueInherit);
+  EXPECT_EQ(find("text-decoration").Tokens[0].Code, 4u);
+  EXPECT_EQ(find("text-decoration").ApplyHook, &DefaultApplyHook);
+  EXPECT_EQ(find("background").ApplyHook, &ApplyBackground);
+  EXPECT_TRUE(find("--x").IsCustom);
+  EXPECT_EQ(find("--x").Prop->Id, 0);
+}
+
+TEST_F(CSSParserTest, AtRules) {
+  auto sheet = ParseSheet(
+      u"@charset \"utf-8\";@import url(a.css) screen;@import 'b.css';"
+      u"@font-face{font-family:X;src:url(x.woff)}@page{margin:1cm}"
+      u"@keyframes spin{from{top:0}50%{top:5px}to{top:10px}}"
+      u"@supports (display:grid){a{top:0}@media print{b{top:0}}}"
+      u"@namespace svg url(x);c{top:1px}");
+  EXPECT_EQ(DescribeSheet(sheet),
+            "@font-face{font-family:X;src:x.woff} @page{margin:1cm} from{top:0} 50%{top:5px} to{top:10px} "
+            "c{top:1px}");
+  ASSERT_EQ(sheet.Sections.size(), 6u);
+  EXPECT_TRUE(sheet.Sections[0]->IsFontFace);
+  EXPECT_FALSE(sheet.Sections[1]->IsFontFace);
+  EXPECT_EQ(sheet.KeyframesNames, (std::vector<std::string>{"", "", "spin", "spin", "spin", ""}));
+  const auto& imports = sheet.Parser->Imports;
+  ASSERT_EQ(imports.size(), 2u);
+  EXPECT_EQ(imports[0].Token.TokenType, TCSSTokenType::ctURI);
+  EXPECT_EQ(imports[0].Token.Text, u"a.css");
+  ASSERT_EQ(imports[0].Tokens.size(), 1u);
+  EXPECT_EQ(imports[0].Tokens[0].Text, u"screen");
+  EXPECT_EQ(imports[1].Token.TokenType, TCSSTokenType::ctString);
+}
+
+struct TMediaCase {
+  const char16_t* Css;
+  TCSSMediaTypes Types;
+  int32_t MinWidth, MaxWidth, MinDeviceWidth, MaxDeviceWidth;
+};
+
+TEST_F(CSSParserTest, MediaQueries) {
+  using enum TCSSMedia;
+  const TCSSMediaTypes allButPrint = {cmAural, cmBraille, cmHandheld, cmProjection, cmScreen, cmTV};
+  const TMediaCase cases[] = {
+      {u"@media screen and (max-width: 600px){a{top:0}}", {cmScreen}, 0, 600, 0, 0},
+      {u"@media (min-width: 40em){a{top:0}}", {cmAll}, 40, 0, 0, 0},
+      {u"@media print, screen{a{top:0}}", {cmPrint, cmScreen}, 0, 0, 0, 0},
+      {u"@media not print{a{top:0}}", allButPrint, 0, 0, 0, 0},
+      {u"@media not all{a{top:0}}", {cmUnknown}, 0, 0, 0, 0},
+      {u"@media only screen and (min-device-width:320.5px) and (max-device-width: 1024px){a{top:0}}",
+       {cmScreen}, 0, 0, 320, 1024},
+      {u"@media speech{a{top:0}}", {cmUnknown}, 0, 0, 0, 0},
+      {u"@media (orientation: landscape) and (min-width){a{top:0}}", {cmAll}, 0, 0, 0, 0},
+  };
+  for (const TMediaCase& c : cases) {
+    auto sheet = ParseSheet(WString(c.Css) + u" b{top:1px}");
+    SCOPED_TRACE(WideToUtf8(c.Css));
+    ASSERT_EQ(sheet.Sections.size(), 2u);
+    const TCSSMediaSet* set = sheet.Sections[0]->MediaSet;
+    ASSERT_EQ(sheet.Parser->MediaSets.size(), 1u);
+    EXPECT_EQ(set, sheet.Parser->MediaSets[0].get());
+    EXPECT_EQ(set->MediaTypes.Mask(), c.Types.Mask());
+    EXPECT_EQ(set->MinWidth, c.MinWidth);
+    EXPECT_EQ(set->MaxWidth, c.MaxWidth);
+    EXPECT_EQ(set->MinDeviceWidth, c.MinDeviceWidth);
+    EXPECT_EQ(set->MaxDeviceWidth, c.MaxDeviceWidth);
+    EXPECT_FALSE(set->Tokens.empty());
+    // The rule after the block is outside it again.
+    EXPECT_EQ(sheet.Sections[1]->MediaSet, DefaultMediaSet());
+  }
+  // A query without a block gives no rule a media set.
+  auto sheet = ParseSheet(u"@media print; a{top:0}");
+  ASSERT_EQ(sheet.Sections.size(), 1u);
+  EXPECT_EQ(sheet.Sections[0]->MediaSet, DefaultMediaSet());
+}
+
+TEST_F(CSSParserTest, HostileSheetsAreBounded) {
+  const int32_t limit = TCSSParser::kMaxCompounds;
+  WString deep;
+  for (int32_t i = 0; i < limit; ++i) deep += u"a ";
+  // At the limit the selector is kept; one compound more drops the rule.
+  auto kept = ParseSheet(deep + u"{top:0} b{top:1px}");
+  ASSERT_EQ(kept.Sections.size(), 2u);
+  EXPECT_EQ(kept.Sections[0]->Selectors.Items.size(), 1u);
+  auto dropped = ParseSheet(deep + u"a{top:0} b{top:1px}");
+  EXPECT_EQ(DescribeSheet(dropped), "{} b{top:1px}");
+
+  WString list;
+  for (int32_t i = 0; i <= TCSSParser::kMaxSelectors; ++i) list += u"a,";
+  EXPECT_EQ(DescribeSheet(ParseSheet(list + u"b{top:0}")), "{}");
+
+  WString nested = u"p{width:";
+  for (int32_t i = 0; i <= TCSSParser::kMaxNesting; ++i) nested += u"calc(";
+  EXPECT_EQ(DescribeSheet(ParseSheet(nested + u"1px;top:0}")), "p{top:0}");
+
+  // Many declarations of few names in one block: the latest of each stays,
+  // in the order of the latest.
+  WString many = u"p{";
+  for (int i = 0; i < 5000; ++i) many += u"top:" + Utf8ToWide(std::to_string(i)) + u"px;left:1px;";
+  auto sheet = ParseSheet(many + u"z-index:1}");
+  ASSERT_EQ(sheet.Sections.size(), 1u);
+  EXPECT_EQ(DescribeDeclarations(sheet.Sections[0]->Declarations), "top:4999px;left:1px;z-index:1");
+}
+
+TEST_F(CSSParserTest, BareDeclarationBlock) {
+  TCSSParser parser(u"color:red; width: 10px }");
+  parser.Section = std::make_unique<TCSSSection>();
+  parser.ParseDeclarationBlock();
+  EXPECT_EQ(DescribeDeclarations(parser.Section->Declarations), "color:red;width:10px");
+  TCSSParser all(u"{color:red; width: 10px");
+  all.Section = std::make_unique<TCSSSection>();
+  all.ParseDeclarationBlock();
+  // A "{" is no declaration: it is skipped up to the ";".
+  EXPECT_EQ(DescribeDeclarations(all.Section->Declarations), "width:10px");
+  TCSSTokens tokens;
+  TCSSParser rest(u"a b");
+  EXPECT_FALSE(rest.ReadTokens(tokens));
+  EXPECT_EQ(tokens.size(), 3u);
+}
+
+}  // namespace
+}  // namespace ht

@@ -1,0 +1,153 @@
+// Selector objects: pseudo-classes, attribute conditions, the matcher each
+// compound compiles to, and specificity cross-checked against an
+// independent implementation.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "css/htmlcss_parser.h"
+#include "css/htmlcss_props.h"
+#include "parser_test_util.h"
+
+namespace ht {
+namespace {
+
+using csstest::ParseSheet;
+
+class CSSSelectorTest : public csstest::TPropertyTableTest {};
+
+// The subject compound of the only selector of "Selector{top:0}".
+struct TOneSelector {
+  csstest::TParsedSheet Sheet;
+  const TCSSSelector* Subject = nullptr;
+};
+
+TOneSelector Parse(const std::string& Selector) {
+  TOneSelector one;
+  one.Sheet = ParseSheet(Utf8ToWide(Selector) + u"{top:0}");
+  if (one.Sheet.Sections.size() == 1 && one.Sheet.Sections[0]->Selectors.Items.size() == 1)
+    one.Subject = one.Sheet.Sections[0]->Selectors.Items[0];
+  return one;
+}
+
+TEST_F(CSSSelectorTest, SpecificityAgreesWithIndependentImplementation) {
+  // Where the engine counts differently on purpose: an attribute group
+  // counts once per compound however many brackets it has, a negation
+  // counts nothing, and a pseudo-element counts like a pseudo-class.
+  const std::map<std::string, int32_t> differences = {
+      {"a[href][title]", 17},
+      {"a:not(.x)", 1},
+      {"a:not(#i)", 1},
+      {"p::before", 17},
+      {"a:hover::after", 33},
+  };
+  std::ifstream in(std::string(HT_TEST_DATA_DIR) + "/css-specificity/cssselect.tsv");
+  ASSERT_TRUE(in) << "specificity table missing";
+  std::string line;
+  int checked = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    const std::string selector = line.substr(0, tab);
+    const int32_t reference = std::stoi(line.substr(tab + 1));
+    const TOneSelector one = Parse(selector);
+    ASSERT_TRUE(one.Subject) << selector;
+    const auto diff = differences.find(selector);
+    if (diff == differences.end()) {
+      EXPECT_EQ(one.Subject->GetSpecificity(), reference) << selector;
+    } else {
+      EXPECT_NE(diff->second, reference) << selector << " is no longer a difference";
+      EXPECT_EQ(one.Subject->GetSpecificity(), diff->second) << selector;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+TEST_F(CSSSelectorTest, PseudoClasses) {
+  TCSSSelector s;
+  s.AddPseudoClass("first-child", nullptr);
+  s.AddPseudoClass("FOCUS-WITHIN", nullptr);
+  TCSSToken three;
+  three.TokenType = TCSSTokenType::ctNumber;
+  three.Number = 2.5f;
+  s.AddPseudoClass("nth-child", &three);
+  TCSSToken odd;
+  odd.TokenType = TCSSTokenType::ctIdent;
+  odd.Text = u"odd";
+  s.AddPseudoClass("nth-child", &odd);  // repeated: the argument is ignored
+  s.AddPseudoClass("foo", nullptr);
+  s.AddPseudoClass("bar", nullptr);  // a second unknown name is the same pcUnknown
+  s.AddPseudoClass("none", nullptr);
+  EXPECT_EQ(s.FirstPseudoClass, TCSSPseudoClass::pcFirstChild);
+  EXPECT_EQ(s.PseudoClassCount, 4);
+  EXPECT_EQ(s.NthArgument, 2);  // halves round to even
+  EXPECT_EQ(s.PseudoClasses, (TCSSPseudoClasses{TCSSPseudoClass::pcFirstChild, TCSSPseudoClass::pcFocusWithin,
+                                                TCSSPseudoClass::pcNthChild, TCSSPseudoClass::pcUnknown}));
+}
+
+TEST_F(CSSSelectorTest, AttributeConditions) {
+  const TOneSelector one = Parse("[a][b=][ c = \"x y\" ][d^=1][e$=2][f*=3][g~=4][h|=en][i!=5][=j]");
+  ASSERT_TRUE(one.Subject);
+  const std::vector<TCSSCondition>& c = one.Subject->Conditions;
+  ASSERT_EQ(c.size(), 10u);
+  const struct {
+    const char* Name;
+    const char16_t* Value;
+    uint8_t Op;
+  } expected[] = {{"a", u"", 0}, {"b", u"", 0}, {"c", u"x y", 0}, {"d", u"1", 1}, {"e", u"2", 2},
+                  {"f", u"3", 3}, {"g", u"4", 4}, {"h", u"en", 5}, {"i", u"5", 6}, {"", u"j", 0}};
+  for (size_t i = 0; i < c.size(); ++i) {
+    EXPECT_EQ(c[i].Name, expected[i].Name) << i;
+    EXPECT_EQ(c[i].Value, expected[i].Value) << i;
+    EXPECT_EQ(c[i].Op, expected[i].Op) << i;
+  }
+}
+
+TEST_F(CSSSelectorTest, CompiledMatchers) {
+  using M = TCSSSelectorMatcher;
+  const struct {
+    const char* Selector;
+    M Subject;
+    M Left;  // of the compound to the left, when there is one
+  } cases[] = {
+      {"*", M::Any, M::General},
+      {"*::before", M::Any, M::General},
+      {"*.a", M::General, M::General},
+      {"p", M::Tag, M::General},
+      {"p::after", M::Tag, M::General},
+      {"#x", M::Id, M::General},
+      {".a.b", M::Classes, M::General},
+      {"p.a", M::TagAndClasses, M::General},
+      {"[a]:hover", M::AttributesAndPseudo, M::General},
+      {"[a]", M::Attributes, M::General},
+      {".a:hover", M::ClassesAndPseudo, M::General},
+      {"p#x", M::General, M::General},
+      {"p:hover", M::General, M::General},
+      {"div > p", M::Tag, M::Tag},
+      {"* .a", M::Classes, M::Any},
+  };
+  for (const auto& c : cases) {
+    const TOneSelector one = Parse(c.Selector);
+    ASSERT_TRUE(one.Subject) << c.Selector;
+    EXPECT_EQ(one.Subject->Matcher, c.Subject) << c.Selector;
+    if (one.Subject->Next) {
+      EXPECT_EQ(one.Subject->Next->Matcher, c.Left) << c.Selector;
+    }
+  }
+  // Negated compounds are never compiled.
+  const TOneSelector neg = Parse("a:not(.x)");
+  ASSERT_EQ(neg.Subject->NotSelectors.size(), 1u);
+  EXPECT_EQ(neg.Subject->NotSelectors[0]->Matcher, M::General);
+  // Class names are lower-cased and hashed.
+  const TOneSelector cls = Parse(".Ab");
+  ASSERT_EQ(cls.Subject->Classes.size(), 1u);
+  EXPECT_EQ(cls.Subject->Classes[0].Name, u"ab");
+  EXPECT_EQ(cls.Subject->Classes[0].Hash, RSHash(u"ab"));
+}
+
+}  // namespace
+}  // namespace ht

@@ -1,0 +1,170 @@
+// Shorthand expansion and declaration text: what each shorthand gives its
+// members, and sections written back as text and read again.
+#include <gtest/gtest.h>
+
+#include "css/htmlcss_parser.h"
+#include "css/htmlcss_props.h"
+#include "parser_test_util.h"
+
+namespace ht {
+namespace {
+
+using csstest::DescribeDeclarations;
+using csstest::ParseSheet;
+
+class CSSShorthandTest : public csstest::TPropertyTableTest {};
+
+struct TExpandCase {
+  const char16_t* Declarations;
+  const char* Expanded;  // DescribeDeclarations
+};
+
+std::string Expand(const WString& Declarations) {
+  auto sheet = ParseSheet(u"p{" + Declarations + u"}");
+  return sheet.Sections.size() == 1 ? DescribeDeclarations(sheet.Sections[0]->ExpandedDeclarations) : "?";
+}
+
+TEST_F(CSSShorthandTest, Expansion) {
+  const TExpandCase cases[] = {
+      // The box rule.
+      {u"margin:1px", "margin-top:1px;margin-right:1px;margin-bottom:1px;margin-left:1px"},
+      {u"margin:1px 2px", "margin-top:1px;margin-right:2px;margin-bottom:1px;margin-left:2px"},
+      {u"padding:1px 2px 3px", "padding-top:1px;padding-right:2px;padding-bottom:3px;padding-left:2px"},
+      {u"margin:1px 2px 3px 4px 5px", "margin-top:1px;margin-right:2px;margin-bottom:3px;margin-left:4px"},
+      {u"border-radius:10px / 5px",
+       "border-top-left-radius:10px;border-top-right-radius:/;border-bottom-right-radius:5px;"
+       "border-bottom-left-radius:/"},
+      {u"border-color:red #00f",
+       "border-top-color:red;border-right-color:00f;border-bottom-color:red;border-left-color:00f"},
+      // A member keyword that names no value stays (Prepare accepts it).
+      {u"border-style:dotted nonsense",
+       "border-top-style:dotted;border-right-style:nonsense;border-bottom-style:dotted;"
+       "border-left-style:nonsense"},
+      {u"margin:0 !important", "margin-top:0!;margin-right:0!;margin-bottom:0!;margin-left:0!"},
+      // The pair rule.
+      {u"overflow:hidden", "overflow-x:hidden;overflow-y:hidden"},
+      {u"overflow:hidden auto", "overflow-x:hidden;overflow-y:auto"},
+      {u"background-position:10px", "background-position-x:10px;background-position-y:10px"},
+      // Member distribution: tokens must come in member order.
+      {u"outline:solid red 2px", "outline-style:solid;outline-color:red;outline-width:2px"},
+      {u"outline:2px solid red", "outline-width:2px"},
+      {u"flex:1 1 auto", "flex-grow:1;flex-shrink:1"},
+      {u"list-style:square inside", "list-style-type:square"},
+      // font
+      {u"font:italic bold 12px/1.5 Arial",
+       "font-style:italic;font-weight:bold;font-size:12px;line-height:1.5;font-family:Arial"},
+      {u"font:12px Arial, sans-serif",
+       "font-size:12px;font-family:Arial;font-family:sans-serif;font-style:normal;font-weight:normal"},
+      {u"font:normal normal 10px \"Times New Roman\"",
+       "font-style:normal;font-weight:normal;font-size:10px;font-family:Times New Roman"},
+      // border
+      {u"border:1px solid red",
+       "border-width:1px;border-top-style:solid;border-right-style:solid;border-bottom-style:solid;"
+       "border-left-style:solid;border-color:red"},
+      {u"border:thick", "border-width:thick"},
+      {u"border:rgb(0, 0, 255) 2px", "border-color:rgb;border-width:2px"},
+      // background
+      {u"background:url(a.png) no-repeat left top",
+       "background-image:a.png;background-repeat:no-repeat;background-position-x:left;"
+       "background-position-y:top"},
+      {u"background:red", "background-color:red;background-image:none"},
+      {u"background:#fff center 10px fixed",
+       "background-color:fff;background-position-x:center;background-position-y:10px;"
+       "background-attachment:fixed;background-image:none"},
+      {u"background:linear-gradient(to bottom, red, blue)",
+       "background-image:linear-gradient ( to bottom , red , blue )"},
+      {u"background:rgba(0,0,0,.5) url(a.png)",
+       "background-color:rgba ( 0 , 0 , 0 , .5 );background-image:a.png"},
+      // text-decoration
+      {u"text-decoration:underline", "text-decoration-line:underline"},
+      {u"text-decoration:red underline", "text-decoration-line:underline"},
+      {u"text-decoration:underline line-through wavy #f00",
+       "text-decoration-line:underline;text-decoration-line:line-through;text-decoration-style:wavy;"
+       "text-decoration-color:f00"},
+      // Longhands are copied; unknown keywords, unknown and custom
+      // properties take no part.
+      {u"display:nonsense;display2:block;-webkit-x:1;--y:2;width:1px;opacity:.5", "width:1px;opacity:.5"},
+  };
+  for (const TExpandCase& c : cases) EXPECT_EQ(Expand(c.Declarations), c.Expanded) << WideToUtf8(c.Declarations);
+}
+
+TEST_F(CSSShorthandTest, ExpandedValuesArePrepared) {
+  auto sheet = ParseSheet(u"p{margin:1px 5%;border:1px solid rgb(255,0,0);font:bold 2em/120% x}");
+  const auto& e = sheet.Sections[0]->ExpandedDeclarations;
+  ASSERT_EQ(e.size(), 4u + 6u + 5u);
+  EXPECT_EQ(e[1]->Measure.Unit, TMeasureUnit::muPercent);
+  EXPECT_EQ(e[5]->Prop->Id, 71);  // border-top-style
+  EXPECT_EQ(e[9]->Tokens[0].Code, 0xFFFF0000u);
+  EXPECT_EQ(e[10]->Tokens[0].Code, uint32_t(TCSSFontWeight::fwBold));
+  EXPECT_EQ(e[11]->Measure.Unit, TMeasureUnit::muEM);
+  EXPECT_EQ(e[12]->Measure.Unit, TMeasureUnit::muPercent);
+  EXPECT_EQ(e[14]->Tokens[0].Code, uint32_t(TCSSFontStyle::cfsNormal));
+  for (const auto& d : e) EXPECT_EQ(d->Section, sheet.Sections[0].get());
+}
+
+struct TTextCase {
+  const char16_t* Declarations;
+  const char16_t* Text;
+};
+
+TEST_F(CSSShorthandTest, DeclarationTextRoundTrips) {
+  const TTextCase cases[] = {
+      {u"color:#f00", u"color: #f00;"},
+      {u"font-family:\"Times New Roman\", serif", u"font-family:'Times New Roman, serif';"},
+      {u"background-image:url(a b.png)", u"background-image:url('a b.png');"},
+      {u"margin:0 auto !important", u"margin:0 auto!important;"},
+      {u"width:calc(100% - 10px)", u"width:calc( 100% - 10px);"},
+      {u"color:rgba(0, 0, 0, .5);Top:1PX", u"color:rgba( 0, 0, 0, .5);Top:1PX;"},
+      {u"margin:0 ! important", u"margin:'0  important';"},
+  };
+  for (const TTextCase& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Declarations));
+    auto sheet = ParseSheet(u"p{" + WString(c.Declarations) + u"}");
+    ASSERT_EQ(sheet.Sections.size(), 1u);
+    const WString text = sheet.Sections[0]->GetAsText();
+    EXPECT_EQ(WideToUtf8(text), WideToUtf8(c.Text));
+    // Read again, the text gives the same declarations (the quoted ones
+    // become one string token).
+    auto again = ParseSheet(u"p{" + text + u"}");
+    ASSERT_EQ(again.Sections.size(), 1u);
+    EXPECT_EQ(again.Sections[0]->GetAsText(), text);
+  }
+  TCSSValue empty;
+  empty.NameToken.Text = u"x";
+  WString text;
+  empty.GetAsText(text);
+  EXPECT_EQ(text, u"x:;");
+}
+
+TEST_F(CSSShorthandTest, SectionEditing) {
+  auto sheet = ParseSheet(u"p{margin:1px;Color:red;width:calc(1px + 1%)}");
+  TCSSSection& s = *sheet.Sections[0];
+  EXPECT_EQ(s.FindValue("COLOR"), s.Declarations[1].get());
+  EXPECT_EQ(s.FindValue("top"), nullptr);
+  TCSSTokens tokens;
+  s.GetPropertyTokens("margin", tokens);
+  ASSERT_EQ(tokens.size(), 1u);
+  s.GetPropertyTokens("top", tokens);
+  EXPECT_TRUE(tokens.empty());
+  EXPECT_EQ(s.ExpandedDeclarations.size(), 6u);
+  s.DeleteValue(0);
+  EXPECT_EQ(DescribeDeclarations(s.ExpandedDeclarations), "Color:red;width:calc ( 1px + 1% )");
+  s.DeleteValue(5);  // out of range: nothing happens
+  EXPECT_EQ(s.Declarations.size(), 2u);
+
+  // A copy in another section keeps its calc() tokens when the first
+  // section is gone.
+  TCSSSection other;
+  s.AppendValue(*s.Declarations[0]);
+  other.AppendValue(*s.Declarations[1]);
+  EXPECT_EQ(s.Declarations.size(), 3u);
+  EXPECT_EQ(s.Declarations[2]->Section, &s);
+  EXPECT_EQ(s.ExpandedDeclarations.size(), 2u);  // not rebuilt
+  sheet.Sections.clear();
+  ASSERT_EQ(other.CalcObjects.size(), 1u);
+  EXPECT_EQ(other.Declarations[0]->Measure.Calc, &other.CalcObjects[0]->Tokens);
+  EXPECT_EQ(other.Declarations[0]->Section, &other);
+}
+
+}  // namespace
+}  // namespace ht
