@@ -135,35 +135,11 @@ void THtMetaReader::Raw(void* p, int64_t n) {
   offset_ += n;
 }
 
-int16_t THtMetaReader::Tag() {
-  int16_t v;
-  Raw(&v, 2);
-  return v;
-}
-
-int32_t THtMetaReader::Int() {
-  int32_t v;
-  Raw(&v, 4);
-  return v;
-}
-
-uint32_t THtMetaReader::Color() {
-  uint32_t v;
-  Raw(&v, 4);
-  return v;
-}
-
-float THtMetaReader::Float() {
-  float v;
-  Raw(&v, 4);
-  return v;
-}
-
-uint8_t THtMetaReader::Byte() {
-  uint8_t v;
-  Raw(&v, 1);
-  return v;
-}
+int16_t THtMetaReader::Tag() { return Value<int16_t>(); }
+int32_t THtMetaReader::Int() { return Value<int32_t>(); }
+uint32_t THtMetaReader::Color() { return Value<uint32_t>(); }
+float THtMetaReader::Float() { return Value<float>(); }
+uint8_t THtMetaReader::Byte() { return Value<uint8_t>(); }
 
 TRectF THtMetaReader::Rect() {
   float v[4];

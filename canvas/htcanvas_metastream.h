@@ -93,6 +93,12 @@ class THtMetaReader {
 
  private:
   void Raw(void* p, int64_t n);
+  template <class T>
+  T Value() {
+    T v;
+    Raw(&v, sizeof v);
+    return v;
+  }
   // A count that must fit Limit and, at ItemSize bytes each, the remaining bytes.
   int32_t Count(int64_t itemSize, int32_t limit);
 
