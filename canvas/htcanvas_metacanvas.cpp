@@ -60,8 +60,16 @@ THtMetaList& THtMetaCanvas::List() {
 }
 
 std::unique_ptr<THtMetaList> THtMetaCanvas::TakeMetaList() {
+  std::unique_ptr<THtMetaList> taken;
+  if (MetaList && MetaList == ownedList_.get()) taken = std::move(ownedList_);
   MetaList = nullptr;
-  return std::move(ownedList_);
+  return taken;
+}
+
+void THtMetaCanvas::SetPageSize(int32_t dpi, float widthMM, float heightMM) {
+  Sheets.clear();  // they share the records of the pages about to go
+  MetaList = ownedList_.get();
+  THtCanvas::SetPageSize(dpi, widthMM, heightMM);
 }
 
 void THtMetaCanvas::BeginDraw(THtCanvasScene& scene) {

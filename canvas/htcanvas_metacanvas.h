@@ -118,6 +118,8 @@ class THtMetaCanvas : public THtCanvas {
   // Records a reference to Image: it must outlive the list, or the list's
   // ReleaseCache must run first.
   void DrawImage(THtImage& image, const TRectF& rect, float opacity) override;
+  // Frees the pages (and the sheets sharing their records), then starts the first new one.
+  void SetPageSize(int32_t dpi, float widthMM, float heightMM) override;
   void AddPage(uint8_t orientation) override;
   // Replaces "$$|$#" in every recorded text by the page count.
   void FinishDocument() override;
@@ -132,7 +134,8 @@ class THtMetaCanvas : public THtCanvas {
   // The sheet size of imposition, pixels.
   void SheetSize(int32_t& width, int32_t& height) const;
 
-  // Hands the list made by BeginDraw to the caller; MetaList becomes null.
+  // Hands the list made by BeginDraw to the caller when it is the current
+  // list (null otherwise: page lists stay the pages'); MetaList becomes null.
   std::unique_ptr<THtMetaList> TakeMetaList();
 
   THtMetaList* MetaList = nullptr;  // the list receiving records

@@ -220,6 +220,10 @@ TEST(MetaCanvas, ImpositionMatrices) {
   EXPECT_EQ(c->Sheets[0]->GetCount(), 12);  // save, matrix, restore for each empty page
   EXPECT_EQ(c->Sheets[1]->GetCount(), 9);
   EXPECT_EQ(static_cast<THtMetaMatrixRec&>(c->Sheets[0]->GetItem(10)).Matrix.DY, 1123 / 2.0f);
+  // New pages free the sheets that shared the old pages' records.
+  c->SetPageSize(96, 100, 100);
+  EXPECT_TRUE(c->Sheets.empty());
+  EXPECT_EQ(c->MetaList, static_cast<THtPageMeta&>(c->GetPage(0)).MetaList.get());
 }
 
 TEST(MetaCanvas, PageCountAndExport) {
