@@ -70,8 +70,12 @@ class THtImageLazarus : public THtImage {
   // (its format recognised from the data). Data Qt cannot decode leaves the
   // image not loaded.
   void LoadFromBytes(std::span<const uint8_t> data, bool option) override;
+  // The encoded data of a decoded picture, so that recorded drawings can
+  // carry the image; null when nothing was decoded.
+  TStream* GetSourceStream() override { return Source.GetSize() > 0 ? &Source : nullptr; }
 
   QImage Picture;  // null when nothing was decoded
+  TMemoryStream Source;
 };
 
 // An off-screen surface of premultiplied 32-bit pixels.
@@ -188,7 +192,8 @@ class THtCanvasLazarus : public THtCanvas {
   QPainter painter_;
 };
 
-// The platform canvas becomes the default canvas class; the shared font
+// The platform canvas becomes the default canvas class and the PDF writer
+// the "pdf" paged exporter; the shared font
 // collection and installed-font set are freed by the finalisation (call it
 // before the QGuiApplication goes).
 void HtInitializePlatformCanvas();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/htcanvas_pdf.h"
 #include "platform/htcanvas_qt.h"
 
 namespace ht {
@@ -128,6 +129,8 @@ void THtImageLazarus::LoadFromBytes(std::span<const uint8_t> data, bool option) 
   QImage picture;
   if (!reader.read(&picture) || picture.isNull()) return;
   Picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  Source.Clear();
+  Source.WriteBuffer(data.data(), int64_t(data.size()));
   Loaded = true;
   Decoded = true;
   Width = Picture.width();
@@ -236,9 +239,13 @@ const THtCanvasLazarusClass& HtCanvasLazarusClass() {
   return cls;
 }
 
-void HtInitializePlatformCanvas() { HtSetDefaultCanvasClass(&HtCanvasLazarusClass()); }
+void HtInitializePlatformCanvas() {
+  HtSetDefaultCanvasClass(&HtCanvasLazarusClass());
+  HtRegisterPagedExporter("pdf", THtPdfExporter::ClassRef);
+}
 
 void HtFinalizePlatformCanvas() {
+  HtUnregisterPagedExporter("pdf");
   TSharedState& s = Shared();
   std::lock_guard guard(s.Lock);
   s.Collection.reset();

@@ -4,13 +4,11 @@
 
 #include <QFile>
 
+#include "tests/platform/image_compare.h"
 #include "tests/platform/test_scene.h"
 
 namespace ht {
 namespace {
-
-// Channels may differ by this much (anti-aliasing, glyph rendering).
-constexpr int kTolerance = 24;
 
 TEST(QtCanvas, SceneMatchesTheGoldenImage) {
   QImage target(test::kSceneWidth, test::kSceneHeight, QImage::Format_ARGB32_Premultiplied);
@@ -24,14 +22,9 @@ TEST(QtCanvas, SceneMatchesTheGoldenImage) {
   const QImage golden = QImage(HT_GOLDEN_DIR "/qtcanvas_scene.png").convertToFormat(QImage::Format_ARGB32);
   ASSERT_FALSE(golden.isNull()) << "no golden image; this run's picture is " HT_OUTPUT_DIR "/qtcanvas_scene.png";
   ASSERT_EQ(golden.size(), actual.size());
-  int different = 0;
-  for (int y = 0; y < golden.height(); ++y)
-    for (int x = 0; x < golden.width(); ++x) {
-      const QRgb a = actual.pixel(x, y), g = golden.pixel(x, y);
-      const int d = std::max({std::abs(qRed(a) - qRed(g)), std::abs(qGreen(a) - qGreen(g)),
-                              std::abs(qBlue(a) - qBlue(g)), std::abs(qAlpha(a) - qAlpha(g))});
-      if (d > kTolerance && ++different <= 5) ADD_FAILURE() << "pixel " << x << "," << y << " differs by " << d;
-    }
+  std::vector<std::string> where;
+  const int different = test::CountDifferentPixels(actual, golden, where);
+  for (const std::string& w : where) ADD_FAILURE() << w;
   EXPECT_EQ(different, 0) << "see " HT_OUTPUT_DIR "/qtcanvas_scene.png";
 }
 
