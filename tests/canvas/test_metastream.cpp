@@ -191,6 +191,11 @@ TEST_F(MetaStream, DamagedStreamsFailWithoutPartialLists) {
   expectFailure({1, 0, 0x10, 0, 0, 0, 'a', 0}, "count beyond the end of the stream");
   expectFailure({2, 0, 1, 0, 0, 0, 'X', 0, 0, 0, 0}, "Unknown path command");
   expectFailure({6}, "ends inside a record");
+  // A line record whose pen names a line join that does not exist.
+  std::vector<uint8_t> badJoin(2 + 16, 0);
+  badJoin[0] = 3;
+  badJoin.push_back(9);
+  expectFailure(badJoin, "enumeration value out of range");
 }
 
 }  // namespace
