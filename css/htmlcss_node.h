@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "css/htmlcss_floats.h"
 #include "css/htmlcss_sheet.h"
 #include "css/htmlcss_style.h"
 #include "markup/htmlpars_node.h"
@@ -18,12 +19,6 @@
 namespace ht {
 
 class TStyledHTMLNode;
-
-// Float bands of the block formatting context a node establishes.
-class TBlockFloats : public THtObject {
- public:
-  TStyledHTMLNode* Owner = nullptr;
-};
 
 struct TCSSCounter {
   WString Name;
@@ -148,6 +143,14 @@ class TStyledHTMLNode : public THtmlNode {
 
   // The parent as a styled node, or null.
   TStyledHTMLNode* StyledParent() const;
+
+  // ---- Overrides of the HTML node -----------------------------------------
+  // After the tree is built, nested documents' "body" and "html" become
+  // "xbody" and "xhtml", and "c:colour" elements coloured spans.
+  THtNode* ReadChildren(THtmlParser& Parser) override;
+  // Empty for hidden, script, style, comment and processing nodes; list
+  // items get their marker.
+  WString GetPlainText() override;
 };
 
 }  // namespace ht
