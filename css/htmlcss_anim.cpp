@@ -47,6 +47,10 @@ int CompareNames(WStringView A, WStringView B) {
 
 }  // namespace
 
+bool IsCSSLengthToken(const TCSSToken& Token) {
+  return Token.TokenType == TT::ctNumber || Token.TokenType == TT::ctPercentage || Token.TokenType == TT::ctDimension;
+}
+
 int32_t CSSTimeToMs(const TCSSToken& Token) {
   const double ms = Token.Unit == TMeasureUnit::muS ? double(Token.Number) * 1000 : double(Token.Number);
   return int32_t(RoundEven(std::clamp(ms, -2e9, 2e9)));

@@ -36,10 +36,6 @@ void ReadMeasureAt(TBaseElementStyle& Style, const TCSSTokenSequence& Cursor, TM
   M.SetFromTokens(Cursor);
 }
 
-bool IsLengthToken(const TCSSToken* T) {
-  return T && (T->TokenType == TT::ctNumber || T->TokenType == TT::ctPercentage || T->TokenType == TT::ctDimension);
-}
-
 }  // namespace
 
 void DefaultApplyHook(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSTokenSequence& Cursor) {
@@ -164,7 +160,7 @@ void TBaseElementStyle::ApplyValue(TCSSValue& Decl, TCSSTokenSequence& Cursor) {
       if (IsOrdinalOf<TCSSVisibility>(code)) Visibility = TCSSVisibility(code);
       break;
     case cssprop::ZIndex:
-      if (IsLengthToken(&first))
+      if (IsCSSLengthToken(first))
         ZIndex = int32_t(RoundEven(std::clamp(double(first.Number), -1e8, 1e8)));
       break;
     case cssprop::Direction:
@@ -177,7 +173,7 @@ void TBaseElementStyle::ApplyValue(TCSSValue& Decl, TCSSTokenSequence& Cursor) {
       if (IsOrdinalOf<TCSSWordBreak>(code)) WordBreak = TCSSWordBreak(code);
       break;
     case cssprop::Zoom:
-      if (IsLengthToken(&first))
+      if (IsCSSLengthToken(first))
         Zoom = first.TokenType == TT::ctPercentage ? first.Number / 100 : first.Number;
       break;
     case cssprop::Hyphens:
@@ -186,7 +182,7 @@ void TBaseElementStyle::ApplyValue(TCSSValue& Decl, TCSSTokenSequence& Cursor) {
     case cssprop::Animation: ParseAnimation(*this, Cursor); break;
     case cssprop::AnimationName: GetAnimation().Name = first.Text; break;
     case cssprop::AnimationDuration:
-      if (IsLengthToken(&first)) GetAnimation().Duration = CSSTimeToMs(first);
+      if (IsCSSLengthToken(first)) GetAnimation().Duration = CSSTimeToMs(first);
       break;
     case cssprop::AnimationTimingFunction:
       if (IsOrdinalOf<TCSSTiming>(code)) GetAnimation().Timing = TCSSTiming(code);
@@ -202,7 +198,7 @@ void TBaseElementStyle::ApplyValue(TCSSValue& Decl, TCSSTokenSequence& Cursor) {
     case cssprop::CounterReset:
       if (Element) {
         const TCSSToken* value = Decl.Tokens.size() > 1 ? &Decl.Tokens[1] : nullptr;
-        const double n = IsLengthToken(value) ? double(value->Number) : 0.0;
+        const double n = (value && IsCSSLengthToken(*value)) ? double(value->Number) : 0.0;
         Element->SetCounter(WideToUtf8(first.Text), int32_t(RoundEven(std::clamp(n, -2e9, 2e9))));
       }
       break;
@@ -210,7 +206,7 @@ void TBaseElementStyle::ApplyValue(TCSSValue& Decl, TCSSTokenSequence& Cursor) {
       if (Element) Element->IncrementCounter(first.Text);
       break;
     case cssprop::TransitionDuration:
-      if (IsLengthToken(&first))
+      if (IsCSSLengthToken(first))
         for (auto& t : Transitions) t->Duration = CSSTimeToMs(first);
       break;
     default: break;

@@ -11,17 +11,12 @@ namespace {
 
 using TT = TCSSTokenType;
 
-TBaseElementStyle* StyleAbove(const TBaseElementStyle* S) {
-  TStyledHTMLNode* parent = S->Element ? S->Element->StyledParent() : nullptr;
-  return parent ? parent->Style.get() : nullptr;
-}
-
 bool IsQuirks(TBaseElementStyle& S) { return S.Element && S.Element->GetQuirksMode(); }
 
 }  // namespace
 
 void TBaseElementStyle::GetFontFamily(std::string& Text) {
-  for (TBaseElementStyle* s = this; s; s = StyleAbove(s)) {
+  for (TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
     if (!s->Present.test(cssprop::FontFamily)) continue;
     const TCSSValue* decl = s->FindValue(cssprop::FontFamily);
     if (!decl || decl->Tokens.empty() || CSSTextIsIgnoreCase(decl->Tokens[0].Text, "inherit")) break;
@@ -55,7 +50,7 @@ void TBaseElementStyle::GetLineHeightMeasure(TMeasure& M) {
     if (M.Unit == TMeasureUnit::muNone && !M.Flags.Contains(TMeasureFlag::mfInherit) && M.Value < 1.2f)
       M.Value = 1.2f;
   };
-  for (TBaseElementStyle* e = this; e; e = StyleAbove(e)) {
+  for (TBaseElementStyle* e = this; e; e = e->ParentStyle()) {
     if (e->Present.test(cssprop::LineHeight) || e->Present.test(cssprop::Font)) {
       for (TCSSValue* decl : e->Values) {
         const uint8_t id = decl->Prop ? decl->Prop->Id : 0;

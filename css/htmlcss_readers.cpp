@@ -15,20 +15,11 @@ namespace {
 
 using TT = TCSSTokenType;
 
-TBaseElementStyle* StyleAbove(const TBaseElementStyle* S) {
-  TStyledHTMLNode* parent = S->Element ? S->Element->StyledParent() : nullptr;
-  return parent ? parent->Style.get() : nullptr;
-}
-
 uint32_t FirstCode(const TCSSValue* Decl) { return Decl && !Decl->Tokens.empty() ? Decl->Tokens[0].Code : CSSValueUnknown; }
 
 template <class E>
 constexpr uint32_t CountOf() {
   return uint32_t(CSSKeywordType<E>()->ValueNames.size());
-}
-
-bool IsLengthToken(const TCSSToken& T) {
-  return T.TokenType == TT::ctNumber || T.TokenType == TT::ctPercentage || T.TokenType == TT::ctDimension;
 }
 
 bool IsTable(const TStyledHTMLNode* Node) {
@@ -45,7 +36,7 @@ uint32_t TBaseElementStyle::KeywordOf(uint8_t Id, uint32_t Default, uint32_t Cou
 }
 
 uint32_t TBaseElementStyle::InheritedKeywordOf(uint8_t Id, uint32_t Default, uint32_t Count) {
-  for (TBaseElementStyle* s = this; s; s = StyleAbove(s)) {
+  for (TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
     if (!s->Present.test(Id)) continue;
     const uint32_t code = FirstCode(s->FindValue(Id));
     if (code == CSSValueInherit) continue;
@@ -91,7 +82,7 @@ TBoxSizing TBaseElementStyle::GetBoxSizing() {
   if (!Present.test(cssprop::BoxSizing)) return TBoxSizing::bsContentbox;
   const uint32_t code = FirstCode(FindValue(cssprop::BoxSizing));
   if (code == CSSValueInherit) {
-    TBaseElementStyle* parent = StyleAbove(this);
+    TBaseElementStyle* parent = ParentStyle();
     return parent ? parent->GetBoxSizing() : TBoxSizing::bsContentbox;
   }
   return code < CountOf<TBoxSizing>() ? TBoxSizing(code) : TBoxSizing::bsContentbox;
@@ -162,11 +153,11 @@ int32_t TBaseElementStyle::GetPageSelector() {
 
 int32_t TBaseElementStyle::GetTransitionDelay() {
   const TCSSValue* decl = Present.test(cssprop::TransitionDelay) ? FindValue(cssprop::TransitionDelay) : nullptr;
-  return decl && !decl->Tokens.empty() && IsLengthToken(decl->Tokens[0]) ? CSSTimeToMs(decl->Tokens[0]) : 0;
+  return decl && !decl->Tokens.empty() && IsCSSLengthToken(decl->Tokens[0]) ? CSSTimeToMs(decl->Tokens[0]) : 0;
 }
 
 bool TBaseElementStyle::AllowsEditing() {
-  for (TBaseElementStyle* s = this; s; s = StyleAbove(s))
+  for (TBaseElementStyle* s = this; s; s = s->ParentStyle())
     if (s->Present.test(cssprop::ContentEditable)) {
       const TCSSValue* decl = s->FindValue(cssprop::ContentEditable);
       return !(decl && !decl->Tokens.empty() && CSSTextIsIgnoreCase(decl->Tokens[0].Text, "false"));
@@ -178,7 +169,7 @@ THAlign TBaseElementStyle::GetTextAlignment() {
   const uint32_t count = CountOf<THAlign>();
   THAlign align = THAlign::thInherit;
   bool found = false, passedTable = false;
-  for (TBaseElementStyle* s = this; s && !found; s = StyleAbove(s)) {
+  for (TBaseElementStyle* s = this; s && !found; s = s->ParentStyle()) {
     if (s->Present.test(cssprop::TextAlign)) {
       const uint32_t code = FirstCode(s->FindValue(cssprop::TextAlign));
       const bool ignored = code >= count || code == uint32_t(THAlign::thInherit) ||
@@ -213,13 +204,13 @@ TVAlign TBaseElementStyle::GetVerticalAlign() {
   if (Present.test(cssprop::VerticalAlign)) {
     uint32_t code = FirstCode(FindValue(cssprop::VerticalAlign));
     for (TBaseElementStyle* s = this; code == CSSValueInherit;) {
-      s = StyleAbove(s);
+      s = s->ParentStyle();
       if (!s || !s->Present.test(cssprop::VerticalAlign)) return TVAlign::vaBaseLine;
       code = FirstCode(s->FindValue(cssprop::VerticalAlign));
     }
     return code < count ? TVAlign(code) : TVAlign::vaBaseLine;
   }
-  for (TBaseElementStyle* s = StyleAbove(this); s && s->Display == TDisplayStyle::dsInline; s = StyleAbove(s))
+  for (TBaseElementStyle* s = ParentStyle(); s && s->Display == TDisplayStyle::dsInline; s = s->ParentStyle())
     if (s->Present.test(cssprop::VerticalAlign)) {
       const uint32_t code = FirstCode(s->FindValue(cssprop::VerticalAlign));
       return code == uint32_t(TVAlign::vaSub) || code == uint32_t(TVAlign::vaSuper) ? TVAlign(code)
@@ -238,7 +229,7 @@ bool TBaseElementStyle::GetColorValue(uint8_t Id, uint32_t& Colour, bool Walk, b
       TCSSValue* decl = s->FindValue(Id);
       if (decl && decl->IsInherit) {
         Walk = true;
-        s = StyleAbove(s);
+        s = s->ParentStyle();
         continue;
       }
       if (decl && !decl->Tokens.empty()) {
@@ -260,7 +251,7 @@ bool TBaseElementStyle::GetColorValue(uint8_t Id, uint32_t& Colour, bool Walk, b
       }
     }
     if (!Walk) break;
-    s = StyleAbove(s);
+    s = s->ParentStyle();
   }
   if (Id == cssprop::Color) {
     Colour = Element ? Element->GetDefaultTextColor() : 0xFF000000u;

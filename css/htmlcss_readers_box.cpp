@@ -10,10 +10,6 @@ namespace {
 
 using TT = TCSSTokenType;
 
-bool IsLengthToken(const TCSSToken& T) {
-  return T.TokenType == TT::ctNumber || T.TokenType == TT::ctPercentage || T.TokenType == TT::ctDimension;
-}
-
 void ZeroPixels(TMeasure& M, TBaseElementStyle* Style, const float* Base) {
   M.Init(Style);
   M.Unit = TMeasureUnit::muPX;
@@ -117,7 +113,7 @@ void TBaseElementStyle::GetBorderSpacingMeasure(TMeasure& M) {
   TCSSValue* decl = Present.test(cssprop::BorderSpacing) ? FindValue(cssprop::BorderSpacing) : nullptr;
   if (!decl || decl->Tokens.empty()) return;
   TCSSTokenSequence cursor(decl->Tokens);
-  if (decl->Tokens.size() >= 2 && IsLengthToken(decl->Tokens[1])) cursor.Advance(1);
+  if (decl->Tokens.size() >= 2 && IsCSSLengthToken(decl->Tokens[1])) cursor.Advance(1);
   const float* base = M.Base;
   M.SetFromTokens(cursor);
   M.Style = this;

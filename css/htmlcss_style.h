@@ -288,5 +288,7 @@ void ParseTransitions(TBaseElementStyle& Style, TCSSTokenSequence& Cursor);
 void ParseAnimation(TBaseElementStyle& Style, TCSSTokenSequence& Cursor);
 // Milliseconds of a time token: seconds times 1000, else the number; rounded.
 int32_t CSSTimeToMs(const TCSSToken& Token);
+// A number, percentage or dimension token.
+bool IsCSSLengthToken(const TCSSToken& Token);
 
 }  // namespace ht
