@@ -151,6 +151,10 @@ class TStyledHTMLNode : public THtmlNode {
   // Empty for hidden, script, style, comment and processing nodes; list
   // items get their marker.
   WString GetPlainText() override;
+  // A change is passed to AttributeChanged and restyles the node.
+  bool SetAttribute(WStringView Name, WStringView Value) override;
+  // The inline sheet belongs to the old content.
+  void SetOuterHTML(const WString& HTML) override;
 };
 
 }  // namespace ht

@@ -269,6 +269,21 @@ THtNode* TStyledHTMLNode::ReadChildren(THtmlParser& Parser) {
   return result;
 }
 
+bool TStyledHTMLNode::SetAttribute(WStringView Name, WStringView Value) {
+  const bool changed = THtmlNode::SetAttribute(Name, Value);
+  if (changed) {
+    AttributeChanged(WideToUtf8(Name), WString(Value));
+    UpdatePseudoElementFlags();
+    InvalidateStyle(false);
+  }
+  return changed;
+}
+
+void TStyledHTMLNode::SetOuterHTML(const WString& HTML) {
+  FreeInlineStyleSheet();
+  THtmlNode::SetOuterHTML(HTML);
+}
+
 WString TStyledHTMLNode::GetPlainText() {
   using K = THtmlTokenKind;
   if ((Style && Style->Display == TDisplayStyle::dsNone) || NodeType == K::tkScript || NodeType == K::tkStyle ||
