@@ -1,0 +1,122 @@
+// Selector matching and selector queries: compounds, attribute operators,
+// pseudo-classes, combinators, document order, and bounded work on deep
+// trees.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cascade_test_util.h"
+
+namespace ht {
+namespace {
+
+using csstest::ById;
+using csstest::DescribeIds;
+using csstest::ParseDocument;
+
+class CSSMatchTest : public csstest::TCascadeTest {};
+
+constexpr std::u16string_view kPage =
+    u"<div id=d1 class='A  b'>"
+    u"<p id=p1 lang=en>x</p><span id=s1 lang=en-GB></span><p id=p2 lang=english a=x b=y></p>"
+    u"<ul id=u1><li id=l1></li><li id=l2></li><li id=l3></li><li id=l4></li></ul>"
+    u"</div>"
+    u"<x id=x1><y id=y1><y id=y2><z id=z1></z></y></y></x>"
+    u"<div id=d2><span id=s2></span><p id=p3></p><p id=p4 b=y></p></div>";
+
+TEST_F(CSSMatchTest, QueryTable) {
+  auto doc = ParseDocument(kPage);
+  struct TCase {
+    const char* Selector;
+    const char* Ids;
+  };
+  const TCase cases[] = {
+      {"p", "p1 p2 p3 p4"},
+      {".A", "d1"},  // class names compare lower-cased on both sides
+      {".a.b", "d1"},
+      {".a.c", ""},
+      {"#p2", "p2"},
+      {"[lang|=en]", "p1 s1"},
+      {"[lang^=en]", "p1 s1 p2"},
+      {"[lang$=GB]", "s1"},
+      {"[lang*=gli]", "p2"},
+      {"[class~=b]", "d1"},
+      {"p[a!=x]", "p1 p3 p4"},  // an absent attribute satisfies "!="
+      {"p[a!=x][b=y]", "p4"},
+      {"[a]", "p2"},
+      {"[a=]", "p2"},  // also a presence test
+      {"li:nth-child(odd)", "l1 l3"},
+      {"li:nth-child(even)", "l2 l4"},
+      {"li:nth-child(3)", "l3"},
+      {"p:nth-of-type(2)", "p2 p4"},
+      {"p:foo", ""},  // unknown pseudo-classes never match
+      {"div + p", ""},
+      {"span + p", "p2 p3"},
+      {"span ~ p", "p2 p3 p4"},
+      {"x > y > z", ""},
+      {"x y > z", "z1"},
+      {"div li", "l1 l2 l3 l4"},
+      {"ul > li:not(:nth-child(2))", "l1 l3 l4"},
+      {"p:not([lang])", "p3 p4"},
+      {"div p, li:nth-child(4)", "p1 p2 l4 p3 p4"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(DescribeIds(doc->QuerySelectorAll(c.Selector)), c.Ids) << c.Selector;
+}
+
+TEST_F(CSSMatchTest, UniversalMatchesTextNodesAndPseudoStatesComeFromTheStyle) {
+  auto doc = ParseDocument(u"<p id=a>t</p>");
+  EXPECT_EQ(DescribeIds(doc->QuerySelectorAll("*")), "a #text");
+  TStyledHTMLNode* p = ById(*doc, u"a");
+  EXPECT_EQ(DescribeIds(doc->QuerySelectorAll("p:hover")), "");
+  p->CreateStyle();
+  p->Style->PseudoClassState.Include(TCSSPseudoClass::pcHover);
+  EXPECT_EQ(DescribeIds(doc->QuerySelectorAll("p:hover")), "a");
+  EXPECT_EQ(DescribeIds(doc->QuerySelectorAll("p:first-child:hover")), "");
+}
+
+TEST_F(CSSMatchTest, QueryOrderAndLimits) {
+  auto doc = ParseDocument(u"<div id=o><div id=i><p id=q></p></div></div><div id=n><p id=r></p></div>");
+  EXPECT_EQ(DescribeIds(doc->QuerySelectorAll("div")), "o i n");
+  EXPECT_EQ(DescribeIds(doc->QuerySelectorAll("p", true)), "q");
+  // Combinators may match above the query root; only candidates are limited.
+  EXPECT_EQ(DescribeIds(ById(*doc, u"i")->QuerySelectorAll("div p")), "q");
+  EXPECT_EQ(DescribeIds(ById(*doc, u"i")->QuerySelectorAll("div")), "");
+  EXPECT_EQ(DescribeIds(doc->QuerySelectorAll("")), "");
+  EXPECT_EQ(DescribeIds(doc->QuerySelectorAll("}{")), "");
+}
+
+TEST_F(CSSMatchTest, ClassListFollowsTheAttribute) {
+  auto doc = ParseDocument(u"<p id=a class=one></p>");
+  TStyledHTMLNode* p = ById(*doc, u"a");
+  EXPECT_FALSE(p->HasFlag(TStyledHTMLNode::kFlagSeveralClasses));
+  p->SetClassAttr(u"A  B");
+  ASSERT_EQ(p->Classes.size(), 2u);
+  EXPECT_EQ(p->Classes[1].Name, u"b");
+  EXPECT_EQ(p->Classes[1].Hash, RSHash(u"b"));
+  EXPECT_TRUE(p->HasFlag(TStyledHTMLNode::kFlagSeveralClasses));
+  EXPECT_TRUE(p->HasClass(u"a"));
+  EXPECT_EQ(DescribeIds(doc->QuerySelectorAll(".b.a")), "a");
+}
+
+// Deeply nested elements against long descendant chains: the answers are
+// the plain ones, and the work stays linear (the benchmark measures it).
+TEST_F(CSSMatchTest, DeepNestingWithLongChains) {
+  constexpr int kDepth = 2000;
+  std::u16string html;
+  for (int i = 0; i < kDepth; ++i) html += u"<div>";
+  html += u"<p id=deep></p>";
+  for (int i = 0; i < kDepth; ++i) html += u"</div>";
+  auto doc = ParseDocument(html);
+  std::string chain, failing = "span";
+  for (int i = 0; i < 30; ++i) {
+    chain += "div ";
+    failing += " div";
+  }
+  EXPECT_EQ(DescribeIds(doc->QuerySelectorAll(chain + "p")), "deep");
+  EXPECT_EQ(DescribeIds(doc->QuerySelectorAll(failing + " p")), "");
+  EXPECT_EQ(DescribeIds(doc->QuerySelectorAll("span " + chain + "> p")), "");
+}
+
+}  // namespace
+}  // namespace ht
