@@ -360,7 +360,7 @@ void TCSSStyleSheet::AddUniversalRule(const WString& Text, int32_t Weight) {
   section->ExpandShorthands();
   if (section->Declarations.empty()) return;
   auto universal = std::make_unique<TCSSSelector>();
-  universal->Tag = "*";
+  universal->Tag.push_back('*');  // (assigning "*" trips a false -Wrestrict in g++ 12)
   universal->Universal = true;
   universal->Weight = Weight == -1 ? universal->GetSpecificity() : Weight;
   TCSSSelector* s = universal.get();
