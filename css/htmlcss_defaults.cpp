@@ -141,6 +141,22 @@ TCSSStyleSheet* GetDefaultStyleSheet() {
 
 TCSSStyleSheet* TableDefaultsSheet() { return TableSheetSlot().get(); }
 
+std::vector<std::unique_ptr<TCSSExtension>>& CSSExtensions() {
+  static std::vector<std::unique_ptr<TCSSExtension>> registry;
+  return registry;
+}
+
+void TCSSExtension::MergeUsed(const std::unordered_set<std::string>& Used, TCSSStyleSheet& Sheet) {
+  for (const auto& extension : CSSExtensions()) {
+    if (!extension->Sheet) continue;
+    for (const std::string& name : extension->Names)
+      if (Used.count(name)) {
+        Sheet.Merge(*extension->Sheet);
+        break;
+      }
+  }
+}
+
 void InitializeHtmlCss() {
   RegisterCSSProperties();
   TableSheetSlot() = BuildSheet(kTableDefaultsCSS, 100);
@@ -149,6 +165,7 @@ void InitializeHtmlCss() {
 void FinalizeHtmlCss() {
   DefaultSheetSlot().reset();
   TableSheetSlot().reset();
+  CSSExtensions().clear();
   FreeCSSProperties();
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "css/htmlcss_cursor.h"
@@ -365,6 +366,13 @@ class TCSSExtension : public THtObject {
  public:
   std::vector<std::string> Names;
   std::unique_ptr<TCSSStyleSheet> Sheet;
+
+  // Merges into Sheet, in registry order, every registered extension of
+  // which Used holds one of the names.
+  static void MergeUsed(const std::unordered_set<std::string>& Used, TCSSStyleSheet& Sheet);
 };
+
+// The extension registry; FinalizeHtmlCss empties it.
+std::vector<std::unique_ptr<TCSSExtension>>& CSSExtensions();
 
 }  // namespace ht

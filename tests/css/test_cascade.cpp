@@ -198,6 +198,19 @@ TEST_F(CSSCascadeTest, MergeCopiesAndLeavesTheOtherSheetAlone) {
   EXPECT_EQ(steps, std::vector<int32_t>{100});
 }
 
+TEST_F(CSSCascadeTest, ExtensionsMergeWhenTheirNamesAreUsed) {
+  auto extension = std::make_unique<TCSSExtension>();
+  extension->Names = {"chart"};
+  extension->Sheet = Sheet(u"chart{display:block}");
+  CSSExtensions().push_back(std::move(extension));
+  TCSSStyleSheet used, unused;
+  TCSSExtension::MergeUsed({"p", "chart"}, used);
+  TCSSExtension::MergeUsed({"p"}, unused);
+  CSSExtensions().clear();
+  EXPECT_EQ(used.Sections.size(), 1u);
+  EXPECT_TRUE(unused.Sections.empty());
+}
+
 TEST_F(CSSCascadeTest, UniversalBlocksOfOneWeightFoldIntoOneRule) {
   TCSSStyleSheet sheet;
   sheet.AddCSS(u"*{color:red; margin-top:1px}", int32_t(0xFF000000u));
