@@ -152,12 +152,29 @@ bool RunMatcher(const TCSSSelector& S, THtNode* N, TCSSPseudoClasses State) {
 // well; or every node further up or back in the search as well.
 enum class TResult : uint8_t { Matches, FailsLocally, FailsAllSiblings, FailsCompletely };
 
+// The index of N in List (-1 when absent). Styling visits siblings in
+// order, so the last answer, checked against the list before it is used,
+// usually finds the place in a step or two instead of a scan of the list.
+int32_t IndexIn(const THtNodeList& List, const THtNode* N) {
+  thread_local const THtNodeList* lastList = nullptr;
+  thread_local int32_t lastIndex = -1;
+  if (&List == lastList)
+    for (int32_t guess : {lastIndex, lastIndex + 1, lastIndex - 1})
+      if (guess >= 0 && guess < List.GetCount() && List.GetNode(guess) == N) {
+        lastIndex = guess;
+        return guess;
+      }
+  lastList = &List;
+  lastIndex = List.IndexOf(N);
+  return lastIndex;
+}
+
 // The element sibling just before N, or null.
 THtNode* PreviousElement(THtNode* N) {
   THtNode* parent = N->Parent;
   if (!parent || !parent->Nodes) return nullptr;
   const THtNodeList& list = *parent->Nodes;
-  for (int32_t i = list.IndexOf(N) - 1; i >= 0; --i) {
+  for (int32_t i = IndexIn(list, N) - 1; i >= 0; --i) {
     THtNode* s = list.GetNode(i);
     if (s && !s->Tag.empty()) return s;
   }
@@ -181,7 +198,7 @@ TResult MatchRelation(const TCSSSelector& T, THtNode* N, TCSSPseudoClasses Pseud
       THtNode* parent = N->Parent;
       if (!parent || !parent->Nodes) return TResult::FailsAllSiblings;
       const THtNodeList& list = *parent->Nodes;
-      for (int32_t i = list.IndexOf(N) - 1; i >= 0; --i) {
+      for (int32_t i = IndexIn(list, N) - 1; i >= 0; --i) {
         THtNode* s = list.GetNode(i);
         if (!s || s->Tag.empty()) continue;
         const TResult r = MatchChain(next, s, PseudoElement);

@@ -178,3 +178,34 @@ void BM_DeepDescendantChains(benchmark::State& state) {
 BENCHMARK(BM_DeepDescendantChains)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// 10,000 list items in one list against sibling combinators (argument 0)
+// or nth-child (argument 1): every lookup needs the item's place among its
+// siblings. The place is found in constant time for the combinators; nth-child
+// counts the element siblings before the item.
+void BM_WideSiblingList(benchmark::State& state) {
+  StartCSS();
+  std::u16string html = u"<ul>";
+  for (int i = 0; i < 10000; ++i) html += u"<li>x</li>";
+  html += u"</ul>";
+  TBenchNode root;
+  root.ParseHTML(html);
+  TCSSStyleSheet sheet;
+  sheet.AddCSS(state.range(0) ? u"li:nth-child(odd){left:0} li:nth-child(3){right:0}" : u"li + li{color:red} li ~ li{top:0}",
+               -1);
+  std::vector<TStyledHTMLNode*> items;
+  for (THtNode* n = root.GetNextNode(); n; n = n->GetNextNode())
+    if (n->Tag == u"li") items.push_back(static_cast<TStyledHTMLNode*>(n));
+  TCSSWeightList list;
+  for (auto _ : state)
+    for (TStyledHTMLNode* e : items) {
+      list.Clear();
+      sheet.CollectMatchingRules(e, list, {}, *sheet.Maps);
+    }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(items.size()));
+}
+BENCHMARK(BM_WideSiblingList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
