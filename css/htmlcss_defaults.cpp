@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "css/htmlcss_props.h"
+#include "css/htmlcss_style.h"
 
 namespace ht {
 
@@ -183,6 +184,12 @@ int32_t HTMLFontSizeToPixels(std::string_view Text) {
   if (n > 7) return int32_t(std::min<int64_t>(n, INT32_MAX));
   static constexpr int32_t kSizes[] = {10, 13, 16, 18, 24, 32, 48};
   return kSizes[n - 1];
+}
+
+TFloat TBaseElementStyle::GetFloat() const {
+  const TCSSValue* value = FindValue(cssprop::Float);
+  if (!value || value->Tokens.empty() || value->Tokens[0].Code > uint32_t(TFloat::fFootNote)) return TFloat::fNone;
+  return TFloat(value->Tokens[0].Code);
 }
 
 THAlign AlignFromLetter(std::string_view Text) {

@@ -262,5 +262,19 @@ TEST_F(CSSCascadeTest, FontSizeAttributeAndAlignmentLetters) {
   EXPECT_EQ(AlignFromLetter(""), THAlign::thLeft);
 }
 
+TEST_F(CSSCascadeTest, FloatOfTheStyleOwnDeclaration) {
+  auto doc = ParseDocument(u"<table id=t align=right></table><p id=p></p>");
+  TCSSStyleSheet& ua = *GetDefaultStyleSheet();
+  for (const auto& [id, expected] : {std::pair{u"t", TFloat::fRight}, std::pair{u"p", TFloat::fNone}}) {
+    TStyledHTMLNode* node = ById(*doc, id);
+    node->CreateStyle();
+    TCSSWeightList list;
+    ua.CollectMatchingRules(node, list, {}, *ua.Maps);
+    // The winners, highest priority first, as the computed style keeps them.
+    for (int32_t i = list.Count(); i-- > 0;) node->Style->Values.push_back(list.GetValue(i));
+    EXPECT_EQ(node->Style->GetFloat(), expected) << WideToUtf8(id);
+  }
+}
+
 }  // namespace
 }  // namespace ht
