@@ -165,6 +165,7 @@ TEST_F(CSSCascadeTest, CustomPropertiesFontsImportsAndKeyframes) {
   ASSERT_TRUE(author->Fonts);
   EXPECT_EQ(author->Fonts->Count(), 1);
   EXPECT_TRUE(author->Fonts->ContainsKey(u"\u00E9cole sans"));
+  EXPECT_EQ(author->Sections.size(), 3u);  // the rule and both @font-face rules, the one without src too
   EXPECT_EQ(author->Imports, std::vector<std::string>{"base.css"});
   std::vector<int32_t> steps;
   author->GetKeyFrameSteps("spin", steps);
