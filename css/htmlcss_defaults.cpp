@@ -170,6 +170,11 @@ void FinalizeHtmlCss() {
   FreeCSSProperties();
 }
 
+const THtUnit& HtCssUnit() {
+  static constexpr THtUnit unit{"css", 2, [](IHtHost&) { InitializeHtmlCss(); }, &FinalizeHtmlCss};
+  return unit;
+}
+
 int32_t HTMLFontSizeToPixels(std::string_view Text) {
   int64_t n = 0;
   if (Text.size() > 1 && Text.back() == 't') {

@@ -9,6 +9,7 @@
 
 #include "css/htmlcss_sheet.h"
 #include "css/htmlcss_types.h"
+#include "markup/htinit.h"
 
 namespace ht {
 
@@ -27,6 +28,9 @@ TCSSStyleSheet* TableDefaultsSheet();
 // sheet. The end frees both built-in sheets and the property table.
 void InitializeHtmlCss();
 void FinalizeHtmlCss();
+// The CSS unit for HtInitialize: InitializeHtmlCss at start-up,
+// FinalizeHtmlCss at shut-down.
+const THtUnit& HtCssUnit();
 
 // Pixel size for the value of an HTML size attribute ("3" 16, "+1" 18,
 // "12pt" 12; 10 for anything unreadable or below 1).
