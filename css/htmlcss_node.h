@@ -25,6 +25,14 @@ struct TCSSCounter {
   int32_t Value = 0;
 };
 
+// A selector query: the rule section the CSS parser read from the selector
+// list text followed by "{}", whose selectors are the query.
+class TJQueryProcessor : public THtObject {
+ public:
+  explicit TJQueryProcessor(std::string_view Text);
+  std::unique_ptr<TCSSSection> Section;  // none when the text held no rule
+};
+
 class TStyledHTMLNode : public THtmlNode {
   HT_DECLARE_NODE_CLASS(TStyledHTMLNode)
 
@@ -111,6 +119,17 @@ class TStyledHTMLNode : public THtmlNode {
   virtual int32_t GetHeightPixels();
   // Images return their image (a canvas object); none here.
   virtual void* GetImage();
+
+  // ---- Overrides of the HTML node -----------------------------------------
+  // The descendants that match the selector list, in document order.
+  IHtNodeList QuerySelectorAll(std::string_view Selector, bool FirstOnly = false) override;
+  // Flag 14 := Value holds a space; the class list is rebuilt.
+  void SetClassAttr(const WString& Value) override;
+  // An entry of Classes equals Name exactly.
+  bool HasClass(WStringView Name) override;
+  // The attributes the parser collected become the node's, and its class
+  // list follows them, so that a parsed tree is ready for matching.
+  void TakeAttributes(THtmlParser& Parser) override;
 
   // ---- Non-virtual operations ---------------------------------------------
   void SetFlag(int Bit, bool Value, bool Up, bool Down, TStyledHTMLNode* StopAt);

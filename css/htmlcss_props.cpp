@@ -255,9 +255,4 @@ void RegisterCSSProperties() {
 
 void FreeCSSProperties() { PropertyStore().reset(); }
 
-const THtUnit& HtCssUnit() {
-  static constexpr THtUnit unit{"css", 2, [](IHtHost&) { RegisterCSSProperties(); }, &FreeCSSProperties};
-  return unit;
-}
-
 }  // namespace ht

@@ -11,7 +11,6 @@
 
 #include "css/htmlcss_types.h"
 #include "markup/htdictionary.h"
-#include "markup/htinit.h"
 #include "markup/htutils_base.h"
 
 namespace ht {
@@ -61,10 +60,6 @@ const TCSSPropRec* FindCSSProperty(WStringView Name);
 void RegisterCSSProperties();
 // Frees the dictionary with all records (the CSS engine's unit end).
 void FreeCSSProperties();
-
-// The CSS unit for HtInitialize: start-up registers the properties,
-// shut-down frees them.
-const THtUnit& HtCssUnit();
 
 // Property ids the engine uses as constants.
 namespace cssprop {

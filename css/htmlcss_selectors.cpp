@@ -76,6 +76,11 @@ void TCSSSelector::Compile() {
   // so a long chain costs no stack.
   for (TCSSSelector* s = this; s; s = s->Next.get()) {
     if (!s->AttributeText.empty()) ParseConditions(s->AttributeText, s->Conditions);
+    // Negated compounds keep the general matcher, but their attribute
+    // conditions must be read too, or ":not([a])" would test nothing.
+    for (const auto& negation : s->NotSelectors)
+      if (!negation->AttributeText.empty() && negation->Conditions.empty())
+        ParseConditions(negation->AttributeText, negation->Conditions);
     const TCSSPseudoClasses p =
         s->PseudoClasses - TCSSPseudoClasses{TCSSPseudoClass::pcBefore, TCSSPseudoClass::pcAfter, TCSSPseudoClass::pcMarker};
     const bool tag = !s->Tag.empty(), id = !s->Id.empty(), attr = !s->AttributeText.empty(),

@@ -1,6 +1,15 @@
+// Building style sheets: reading CSS text into sections, numbering and filing
+// selectors into the lookup maps, merging sheets, and the at-rule results
+// (fonts, keyframes, variables, imports, media sets).
 #include "css/htmlcss_sheet.h"
 
+#include <algorithm>
+
+#include "css/htmlcss_parser.h"
+#include "css/htmlcss_text.h"
+#include "markup/htutils_binary.h"
 #include "markup/htutils_crc32.h"
+#include "markup/htutils_url.h"
 
 namespace ht {
 
@@ -12,7 +21,444 @@ uint32_t TCSSValue::GetCompoundKey() const {
 
 TCSSSelector::TCSSSelector(std::unique_ptr<TCSSSelector> ANext) : Next(std::move(ANext)) {}
 
+TCSSCustomFont::TCSSCustomFont(WString AFamily, WString AFormat, WString ASource)
+    : Family(std::move(AFamily)), Source(std::move(ASource)), Format(std::move(AFormat)) {}
+
+namespace {
+
+// Lower case by a fixed mapping of the Latin, Greek, Cyrillic and Armenian
+// letters and the full-width Latin ones, the same on every machine whatever
+// the process locale.
+WChar UnicodeLower(WChar c) {
+  if (c < 0x80) return AsciiLower(c);
+  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
+      (c >= 0x410 && c <= 0x42F) || (c >= 0xFF21 && c <= 0xFF3A))
+    return WChar(c + 32);
+  if (c >= 0x400 && c <= 0x40F) return WChar(c + 80);
+  if (c >= 0x531 && c <= 0x556) return WChar(c + 48);
+  if (c == 0x178) return 0xFF;
+  if (c == 0x386) return 0x3AC;
+  if (c >= 0x388 && c <= 0x38A) return WChar(c + 37);
+  if (c == 0x38C) return 0x3CC;
+  if (c == 0x38E || c == 0x38F) return WChar(c + 63);
+  const bool evenUpper = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177) || (c >= 0x460 && c <= 0x481) ||
+                         (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F) || (c >= 0x1E00 && c <= 0x1E95) ||
+                         (c >= 0x1EA0 && c <= 0x1EFF);
+  if (evenUpper) return (c & 1) ? c : WChar(c + 1);
+  const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E) || (c >= 0x4C1 && c <= 0x4CE);
+  if (oddUpper) return (c & 1) ? WChar(c + 1) : c;
+  return c;
+}
+
+WString LowerCaseFamily(WStringView Text) {
+  WString out(Text);
+  for (WChar& c : out) c = UnicodeLower(c);
+  return out;
+}
+
+bool SameNameIgnoringCase(WStringView A, WStringView B) {
+  return A.size() == B.size() &&
+         std::equal(A.begin(), A.end(), B.begin(), [](WChar x, WChar y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+WString LowerAscii(WStringView Text) {
+  WString out(Text);
+  for (WChar& c : out) c = AsciiLower(c);
+  return out;
+}
+
+const TCSSPseudoClasses kPseudoElements{TCSSPseudoClass::pcBefore, TCSSPseudoClass::pcAfter,
+                                        TCSSPseudoClass::pcMarker};
+
+// ---- Copies for Merge -------------------------------------------------------
+
+std::unique_ptr<TCSSSelector> CopySelector(const TCSSSelector& S) {
+  auto c = std::make_unique<TCSSSelector>(S.Next ? CopySelector(*S.Next) : nullptr);
+  c->FirstPseudoClass = S.FirstPseudoClass;
+  c->PseudoClassCount = S.PseudoClassCount;
+  c->Combinator = S.Combinator;
+  c->Tag = S.Tag;
+  c->Id = S.Id;
+  c->AttributeText = S.AttributeText;
+  c->Conditions = S.Conditions;
+  c->Universal = S.Universal;
+  c->Classes = S.Classes;
+  c->PseudoClasses = S.PseudoClasses;
+  c->NthArgument = S.NthArgument;
+  for (const auto& n : S.NotSelectors) c->NotSelectors.push_back(CopySelector(*n));
+  c->Weight = S.Weight;
+  c->Order = S.Order;
+  c->TextStart = S.TextStart;
+  c->TextEnd = S.TextEnd;
+  c->Matcher = S.Matcher;
+  return c;
+}
+
+// A copy of Section whose media set is replaced through MediaCopies (pairs
+// of original and copy); the global default set stays shared.
+std::unique_ptr<TCSSSection> CopySection(const TCSSSection& Section,
+                                         const std::vector<std::pair<const TCSSMediaSet*, TCSSMediaSet*>>& MediaCopies) {
+  auto c = std::make_unique<TCSSSection>();
+  for (const TCSSSelector* s : Section.Selectors.Items) c->AddSelector(CopySelector(*s));
+  c->Selectors.Name = Section.Selectors.Name;
+  c->Selectors.TextEnd = Section.Selectors.TextEnd;
+  for (const auto& d : Section.Declarations) c->AppendValue(*d);
+  c->ExpandShorthands();
+  c->TextStart = Section.TextStart;
+  c->TextEnd = Section.TextEnd;
+  c->IsFontFace = Section.IsFontFace;
+  c->MediaSet = Section.MediaSet;
+  for (const auto& [from, to] : MediaCopies)
+    if (from == Section.MediaSet) c->MediaSet = to;
+  c->BaseURL = Section.BaseURL;
+  return c;
+}
+
+}  // namespace
+
+// ---- Keyframes --------------------------------------------------------------
+
+void TCSSKeyFrameList::AddSection(TCSSSection* Section) {
+  for (const TCSSSelector* s : Section->Selectors.Items) {
+    double percent = -1;
+    if (s->Tag == "from") {
+      percent = 0;
+    } else if (s->Tag == "to") {
+      percent = 100;
+    } else if (!s->Tag.empty()) {
+      const std::string number = s->Tag.substr(0, s->Tag.size() - 1);
+      char* end = nullptr;
+      const double v = std::strtod(number.c_str(), &end);
+      if (!number.empty() && end == number.c_str() + number.size()) percent = v;
+    }
+    if (percent >= 0 && percent <= 100) AddObject(int32_t(RoundEven(percent)), Section);
+  }
+}
+
+void TCSSKeyFrameMap::AddKeyFrames(std::string_view Name, std::unique_ptr<TCSSSection> Section) {
+  TCSSKeyFrameList* list = Find(Name);
+  if (!list) {
+    auto created = std::make_unique<TCSSKeyFrameList>();
+    created->Name = Utf8ToWide(Name);
+    list = created.get();
+    AddObject(list);
+    Owned.push_back(std::move(created));
+  }
+  list->AddSection(Section.get());
+  Owned.push_back(std::move(Section));
+}
+
+TCSSKeyFrameList* TCSSKeyFrameMap::Find(std::string_view Name) const {
+  const WString key = Utf8ToWide(Name);
+  const int32_t slot = FindIndex(Hash(key), key);
+  return slot >= 0 ? Table()[slot].Value : nullptr;
+}
+
+// ---- Lookup maps ------------------------------------------------------------
+
+TCSSSelectors* TCSSStyleMap::ListFor(WStringView Key, bool Create) {
+  const int32_t slot = FindIndex(Hash(Key), Key);
+  if (slot >= 0) return Table()[slot].Value;
+  if (!Create) return nullptr;
+  auto list = std::make_unique<TCSSSelectors>();
+  list->Name = WString(Key);
+  TCSSSelectors* p = list.get();
+  AddObject(std::move(list));
+  Lists.push_back(p);
+  return p;
+}
+
+namespace {
+
+// Folds the declarations of S's rule into the rule of the list's first
+// selector (repeated "*{...}" blocks of one weight become one rule).
+void MergeUniversal(TCSSSelectors& List, TCSSSelector* S) {
+  if (List.Items.empty() || List.Items[0]->Weight != S->Weight) {
+    List.Items.push_back(S);
+    return;
+  }
+  TCSSSection& r = *List.Items[0]->Section;
+  TCSSSection& n = *S->Section;
+  for (size_t i = r.Declarations.size(); i-- > 0;) {
+    TCSSValue& target = *r.Declarations[i];
+    for (size_t j = 0; j < n.Declarations.size();) {
+      if (SameNameIgnoringCase(n.Declarations[j]->NameToken.Text, target.NameToken.Text)) {
+        target.Tokens = std::move(n.Declarations[j]->Tokens);
+        target.Measure = n.Declarations[j]->Measure;
+        n.Declarations.erase(n.Declarations.begin() + ptrdiff_t(j));
+      } else {
+        ++j;
+      }
+    }
+    if (n.Declarations.empty()) {
+      n.ExpandShorthands();
+      r.ExpandShorthands();
+      return;
+    }
+  }
+  for (const auto& d : n.Declarations) r.AppendValue(*d);
+  n.Declarations.clear();
+  n.ExpandShorthands();
+  r.ExpandShorthands();
+}
+
+}  // namespace
+
+void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
+  TCSSSelector& s = *Selector;
+  std::unique_ptr<TCSSStyleMap>* map = nullptr;
+  WString key;
+  bool mergeable = false;
+  const TCSSPseudoClasses pseudo = s.PseudoClasses - kPseudoElements;
+  if (!s.Tag.empty()) {
+    map = &TagMap;
+    key = Utf8ToWide(s.Tag);
+    mergeable = s.Universal && s.AttributeText.empty();
+  } else if (!s.Id.empty()) {
+    map = &IdMap;
+    key = Utf8ToWide(s.Id);
+  } else if (!s.Classes.empty()) {
+    map = &ClassMap;
+    key = s.Classes[0].Name;
+  } else if (!s.AttributeText.empty()) {
+    map = &AttributeMap;
+    key = LowerAscii(Utf8ToWide(s.AttributeText));
+  } else if (!pseudo.Empty()) {
+    if (!PseudoMap) PseudoMap = std::make_unique<TCSSStyleMap>(true);
+    TCSSStyleMap& m = *PseudoMap;
+    auto entry = std::find_if(m.PseudoEntries.begin(), m.PseudoEntries.end(),
+                              [&](const TCSSStyleMap::TPseudoMapRec& e) { return e.Key == s.FirstPseudoClass; });
+    if (entry == m.PseudoEntries.end()) {
+      m.PseudoEntries.push_back({s.FirstPseudoClass, std::make_unique<TCSSSelectors>()});
+      entry = m.PseudoEntries.end() - 1;
+    }
+    m.PseudoMask = m.PseudoMask | s.PseudoClasses;
+    entry->Selectors->Items.push_back(Selector);
+    ++m.SelectorCount;
+    return;
+  } else {
+    return;  // filed nowhere: never matches
+  }
+  if (!*map) *map = std::make_unique<TCSSStyleMap>(false);
+  TCSSStyleMap& m = **map;
+  const size_t lists = m.Lists.size();
+  TCSSSelectors& list = *m.ListFor(key, true);
+  if (map == &AttributeMap && m.Lists.size() > lists) {
+    // A new list: index it by an attribute that its conditions require.
+    const auto required = std::find_if(s.Conditions.begin(), s.Conditions.end(),
+                                       [](const TCSSCondition& c) { return c.Op != 6; });
+    if (required == s.Conditions.end())
+      m.Unindexed.push_back(&list);
+    else
+      m.ByAttribute[LowerAscii(Utf8ToWide(required->Name))].push_back(&list);
+  }
+  const size_t before = list.Items.size();
+  if (mergeable && !s.Next && s.Section && s.Section->Selectors.Items.size() == 1)
+    MergeUniversal(list, Selector);
+  else
+    list.Items.push_back(Selector);
+  m.SelectorCount += int32_t(list.Items.size() - before);
+}
+
+// ---- The sheet --------------------------------------------------------------
+
 TCSSStyleSheet::TCSSStyleSheet() : Maps(std::make_unique<TCSSStyleMaps>()) {}
 TCSSStyleSheet::~TCSSStyleSheet() = default;
+
+void TCSSStyleSheet::AddSelector(TCSSSelector* Selector) {
+  ++OrderCounter;
+  if (Selector->Order == 0 || Selector->Order > 9999) Selector->Order = OrderCounter;
+  std::unique_ptr<TCSSStyleMaps>* maps = &Maps;
+  if (Selector->PseudoClasses.Contains(TCSSPseudoClass::pcBefore))
+    maps = &BeforeMaps;
+  else if (Selector->PseudoClasses.Contains(TCSSPseudoClass::pcAfter))
+    maps = &AfterMaps;
+  else if (Selector->PseudoClasses.Contains(TCSSPseudoClass::pcMarker))
+    maps = &MarkerMaps;
+  if (!*maps) *maps = std::make_unique<TCSSStyleMaps>();
+  (*maps)->AddSelector(Selector);
+}
+
+void TCSSStyleSheet::AddVariable(const WString& Name, const TCSSTokens& Tokens) {
+  if (!Variables)
+    Variables = std::make_unique<THtObjectDictionary<TCSSVariable, HtMemberKey<&TCSSVariable::Name>>>(16);
+  auto v = std::make_unique<TCSSVariable>();
+  v->Name = Name;
+  v->Tokens = Tokens;
+  Variables->AddObject(std::move(v));
+}
+
+namespace {
+
+bool IsBlank(const WString& Text) {
+  return std::all_of(Text.begin(), Text.end(), [](WChar c) { return c <= 0x20; });
+}
+
+WString FirstTokenText(const TCSSSection& Section, std::string_view Name) {
+  const TCSSValue* v = Section.FindValue(Name);
+  return v && !v->Tokens.empty() ? v->Tokens[0].Text : WString();
+}
+
+}  // namespace
+
+void TCSSStyleSheet::AddCSS(const WString& Text, int32_t Weight) {
+  if (IsBlank(Text)) return;
+  TCSSParser parser(Text);
+  while (parser.ParseRule()) {
+    std::unique_ptr<TCSSSection> section = std::move(parser.Section);
+    if (!section) continue;
+    section->BaseURL = BaseURL;
+    if (section->Declarations.empty()) continue;
+    if (section->IsFontFace) {
+      const WString family = FirstTokenText(*section, "font-family");
+      const WString source = FirstTokenText(*section, "src");
+      if (!family.empty() && !source.empty() && !CSSTextIs(family, "inherit")) {
+        if (!Fonts)
+          Fonts = std::make_unique<THtObjectDictionary<TCSSCustomFont, HtMemberKey<&TCSSCustomFont::Family>>>(53);
+        Fonts->AddObject(std::make_unique<TCSSCustomFont>(LowerCaseFamily(family), WString(), source));
+      }
+      Sections.push_back(std::move(section));
+      continue;
+    }
+    if (!parser.KeyframesName.empty()) {
+      if (!KeyFrames) KeyFrames = std::make_unique<TCSSKeyFrameMap>();
+      KeyFrames->AddKeyFrames(parser.KeyframesName, std::move(section));
+      continue;
+    }
+    for (const auto& d : section->Declarations) {
+      const WString& name = d->NameToken.Text;
+      if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-') AddVariable(name.substr(2), d->Tokens);
+    }
+    for (TCSSSelector* s : section->Selectors.Items) {
+      s->Weight = Weight == -1 ? s->GetSpecificity() : Weight;
+      AddSelector(s);
+    }
+    Sections.push_back(std::move(section));
+  }
+  for (const TCSSImport& import : parser.Imports) {
+    const std::string url = WideToUtf8(import.Token.Text);
+    Imports.push_back(BaseURL.empty() ? url : CombineURL(BaseURL, url));
+  }
+  for (size_t i = parser.MediaSets.size(); i-- > 0;) {
+    TCSSMediaSet* set = parser.MediaSets[i].get();
+    const bool width = set->MinWidth || set->MaxWidth || set->MinDeviceWidth || set->MaxDeviceWidth;
+    if (width || set->MediaTypes != TCSSMediaTypes{TCSSMedia::cmAll}) HasMediaRules = true;
+    if (width) HasWidthMedia = set->HasWidthConditions = true;
+    MediaSets.push_back(set);
+    OwnedMediaSets.push_back(std::move(parser.MediaSets[i]));
+  }
+  parser.MediaSets.clear();
+}
+
+void TCSSStyleSheet::AddUniversalRule(const WString& Text, int32_t Weight) {
+  if (IsBlank(Text)) return;
+  TCSSParser parser(Text);
+  parser.Section = std::make_unique<TCSSSection>();
+  parser.ParseDeclarationBlock();
+  std::unique_ptr<TCSSSection> section = std::move(parser.Section);
+  section->MediaSet = DefaultMediaSet();
+  section->BaseURL = BaseURL;
+  section->ExpandShorthands();
+  if (section->Declarations.empty()) return;
+  auto universal = std::make_unique<TCSSSelector>();
+  universal->Tag.push_back('*');  // (assigning "*" trips a false -Wrestrict in g++ 12)
+  universal->Universal = true;
+  universal->Weight = Weight == -1 ? universal->GetSpecificity() : Weight;
+  TCSSSelector* s = universal.get();
+  section->AddSelector(std::move(universal));
+  AddSelector(s);
+  Sections.push_back(std::move(section));
+}
+
+void TCSSStyleSheet::Merge(const TCSSStyleSheet& Other) {
+  if (&Other == this) return;
+  // Media sets first, so that the copied rules can refer to this sheet's
+  // own copies.
+  std::vector<std::pair<const TCSSMediaSet*, TCSSMediaSet*>> mediaCopies;
+  for (size_t i = Other.MediaSets.size(); i-- > 0;) {
+    const TCSSMediaSet* from = Other.MediaSets[i];
+    auto copy = std::make_unique<TCSSMediaSet>();
+    copy->MediaTypes = from->MediaTypes;
+    copy->MinWidth = from->MinWidth;
+    copy->MaxWidth = from->MaxWidth;
+    copy->MinDeviceWidth = from->MinDeviceWidth;
+    copy->MaxDeviceWidth = from->MaxDeviceWidth;
+    copy->HasWidthConditions = from->HasWidthConditions;
+    copy->Excluded = from->Excluded;
+    copy->Tokens = from->Tokens;
+    mediaCopies.emplace_back(from, copy.get());
+    if (Other.HasMediaRules) MediaSets.push_back(copy.get());
+    OwnedMediaSets.push_back(std::move(copy));
+  }
+  for (const auto& section : Other.Sections) {
+    std::unique_ptr<TCSSSection> copy = CopySection(*section, mediaCopies);
+    for (TCSSSelector* s : copy->Selectors.Items) AddSelector(s);
+    Sections.push_back(std::move(copy));
+  }
+  if (Other.HasMediaRules) HasMediaRules = true;
+  if (Other.HasWidthMedia) HasWidthMedia = true;
+  if (Other.Fonts) {
+    if (!Fonts) Fonts = std::make_unique<THtObjectDictionary<TCSSCustomFont, HtMemberKey<&TCSSCustomFont::Family>>>(63);
+    int32_t pos = 0;
+    while (const TCSSCustomFont* f = Other.Fonts->GetNext(pos))
+      Fonts->AddObject(std::make_unique<TCSSCustomFont>(f->Family, f->Format, f->Source));
+  }
+  if (Other.KeyFrames) {
+    if (!KeyFrames) KeyFrames = std::make_unique<TCSSKeyFrameMap>();
+    int32_t pos = 0;
+    while (const TCSSKeyFrameList* list = Other.KeyFrames->GetNext(pos)) {
+      const std::string name = WideToUtf8(list->Name);
+      std::vector<const TCSSSection*> seen;
+      for (int32_t i = 0; i < list->Count(); ++i) {
+        const auto* section = static_cast<const TCSSSection*>(list->GetObject(i));
+        if (std::find(seen.begin(), seen.end(), section) != seen.end()) continue;
+        seen.push_back(section);
+        KeyFrames->AddKeyFrames(name, CopySection(*section, mediaCopies));
+      }
+    }
+  }
+  if (Other.Variables) {
+    int32_t pos = 0;
+    while (const TCSSVariable* v = Other.Variables->GetNext(pos)) AddVariable(v->Name, v->Tokens);
+  }
+}
+
+void TCSSStyleSheet::RemoveProperty(std::string_view Name) {
+  const WString name = Utf8ToWide(Name);
+  for (const auto& section : Sections) {
+    auto& decls = section->Declarations;
+    const auto end = std::remove_if(decls.begin(), decls.end(), [&](const std::unique_ptr<TCSSValue>& d) {
+      return SameNameIgnoringCase(d->NameToken.Text, name);
+    });
+    if (end == decls.end()) continue;
+    decls.erase(end, decls.end());
+    section->ExpandShorthands();
+  }
+}
+
+WString TCSSStyleSheet::GetDeclarationsText() {
+  std::vector<const TCSSSection*> sections;
+  const auto collect = [&](const TCSSSelectors& list) {
+    for (const TCSSSelector* s : list.Items)
+      if (s->Section && std::find(sections.begin(), sections.end(), s->Section) == sections.end())
+        sections.push_back(s->Section);
+  };
+  for (const TCSSStyleMap* map : {Maps->TagMap.get(), Maps->IdMap.get(), Maps->PseudoMap.get(), Maps->ClassMap.get(),
+                                  Maps->AttributeMap.get()}) {
+    if (!map) continue;
+    for (const TCSSSelectors* list : map->Lists) collect(*list);
+    for (const auto& entry : map->PseudoEntries) collect(*entry.Selectors);
+  }
+  WString text;
+  for (const TCSSSection* s : sections) text += s->GetAsText();
+  return WString(CSSTrim(text));
+}
+
+void TCSSStyleSheet::GetPropertyTokens(std::string_view Name, TCSSTokens& Tokens) {
+  if (Sections.empty())
+    Tokens.clear();
+  else
+    Sections[0]->GetPropertyTokens(Name, Tokens);
+}
 
 }  // namespace ht

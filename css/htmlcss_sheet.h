@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "css/htmlcss_cursor.h"
@@ -132,8 +134,16 @@ class TCSSSelector : public THtObject {
   int32_t GetSpecificity() const;
 };
 
-// Whole-chain match of the rightmost compound Selector against Node.
-bool MatchSelector(TStyledHTMLNode* Node, TCSSSelector* Selector, TCSSPseudoClasses PseudoElement);
+class THtNode;
+
+// Whole-chain match of the rightmost compound Selector against Node:
+// PseudoElement must be among the subject's pseudo-classes, every compound
+// must match its node with the node's pseudo-class state plus PseudoElement,
+// and the combinators must hold. Work is bounded by the number of compounds
+// times the ancestors and siblings walked, never exponential.
+bool MatchSelector(THtNode* Node, const TCSSSelector* Selector, TCSSPseudoClasses PseudoElement);
+// The compound's own matching operation (no negations, no combinators).
+bool MatchCompound(const TCSSSelector& Selector, THtNode* Node, TCSSPseudoClasses State);
 
 // A list of selectors. A rule's own list owns its selectors (they are in
 // Owned as well as in Items); the lists of the lookup maps only refer to
@@ -221,6 +231,9 @@ class TCSSVariable : public THtObject {
 class TCSSKeyFrameList : public TIDList {
  public:
   WString Name;  // the animation name
+  // Files Section under the percent each of its selectors names ("from" 0,
+  // "to" 100, "N%"); other values are ignored.
+  void AddSection(TCSSSection* Section);
 };
 
 // The @keyframes rules of a sheet by animation name. The dictionary does not
@@ -230,6 +243,10 @@ class TCSSKeyFrameMap : public THtObjectDictionary<TCSSKeyFrameList, HtMemberKey
   TCSSKeyFrameMap()
       : THtObjectDictionary<TCSSKeyFrameList, HtMemberKey<&TCSSKeyFrameList::Name>, false>(16) {}
   std::vector<std::unique_ptr<THtObject>> Owned;
+
+  // Adds Section (taken over) to the list named Name, creating the list.
+  void AddKeyFrames(std::string_view Name, std::unique_ptr<TCSSSection> Section);
+  TCSSKeyFrameList* Find(std::string_view Name) const;
 };
 
 // A dictionary of selector lists keyed by their Name; in pseudo mode the
@@ -248,6 +265,21 @@ class TCSSStyleMap : public THtObjectDictionary<TCSSSelectors, HtMemberKey<&TCSS
   bool PseudoMode;
   std::vector<TPseudoMapRec> PseudoEntries;
   TCSSPseudoClasses PseudoMask;
+  // Every list in the order it was created.
+  std::vector<TCSSSelectors*> Lists;
+  // Attribute map only: the lists by the lower-cased name of an attribute
+  // their selectors require, so that a node only visits the lists of the
+  // attributes it has; lists whose conditions are all "!=" in Unindexed.
+  struct TWideHash {
+    using is_transparent = void;
+    size_t operator()(WStringView S) const { return std::hash<WStringView>()(S); }
+  };
+  std::unordered_map<WString, std::vector<TCSSSelectors*>, TWideHash, std::equal_to<>> ByAttribute;
+  std::vector<TCSSSelectors*> Unindexed;
+  int32_t SelectorCount = 0;  // selectors filed in the lists
+
+  // The list filed under Key, created when missing (not in pseudo mode).
+  TCSSSelectors* ListFor(WStringView Key, bool Create);
 };
 
 class TCSSStyleMaps : public THtObject {
@@ -269,6 +301,22 @@ class TCSSStyleMaps : public THtObject {
 class TCSSWeightList : public TIDList {
  public:
   void AddValue(uint32_t Key, uint32_t Order, TCSSValue* Declaration);
+  uint32_t GetKey(int32_t Index) const { return uint32_t(GetId(Index)); }
+  uint32_t GetOrder(int32_t Index) const {
+    CheckIndex(Index);
+    return Items()[Index].Data;
+  }
+  TCSSValue* GetValue(int32_t Index) const { return static_cast<TCSSValue*>(GetObject(Index)); }
+};
+
+// Counters of the rule lookup, for measuring it: selectors found in the
+// candidate lists, those skipped before any matching operation ran (media
+// excluded, too few classes, a required attribute missing) and those that
+// matched.
+struct TCSSCascadeStats {
+  uint64_t Candidates = 0;
+  uint64_t Rejected = 0;
+  uint64_t Matched = 0;
 };
 
 class TCSSStyleSheet : public THtObject {
@@ -291,11 +339,14 @@ class TCSSStyleSheet : public THtObject {
   std::string BaseURL;
   std::vector<TCSSMediaSet*> MediaSets;  // not owned
   std::unique_ptr<THtObjectDictionary<TCSSVariable, HtMemberKey<&TCSSVariable::Name>>> Variables;
+  TCSSCascadeStats* Stats = nullptr;  // counted into when set
 
   void AddCSS(const WString& Text, int32_t Weight);
   void AddUniversalRule(const WString& Text, int32_t Weight);
   void AddSelector(TCSSSelector* Selector);
-  void Merge(TCSSStyleSheet& Other);
+  // Copies Other's rules (its selectors keep their orders in Other), media
+  // sets, fonts, keyframes and variables; Other may be freed afterwards.
+  void Merge(const TCSSStyleSheet& Other);
   void CollectMatchingRules(TStyledHTMLNode* Node, TCSSWeightList& WeightList, TCSSPseudoClasses PseudoElement,
                             TCSSStyleMaps& AMaps);
   void AddUniversalValues(TCSSWeightList& WeightList);
@@ -315,6 +366,13 @@ class TCSSExtension : public THtObject {
  public:
   std::vector<std::string> Names;
   std::unique_ptr<TCSSStyleSheet> Sheet;
+
+  // Merges into Sheet, in registry order, every registered extension of
+  // which Used holds one of the names.
+  static void MergeUsed(const std::unordered_set<std::string>& Used, TCSSStyleSheet& Sheet);
 };
+
+// The extension registry; FinalizeHtmlCss empties it.
+std::vector<std::unique_ptr<TCSSExtension>>& CSSExtensions();
 
 }  // namespace ht

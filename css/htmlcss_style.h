@@ -158,6 +158,9 @@ class TBaseElementStyle : public THtObject {
   // ---- Lookups ------------------------------------------------------------
   // The declaration for Id in Values (highest priority first), or null.
   TCSSValue* FindValue(uint8_t Id) const;
+  // The float keyword of the style's own float declaration; fNone without
+  // one (or for a value that is no float keyword).
+  TFloat GetFloat() const;
   TCSSValue* FindValueInherited(uint8_t Id, bool Walk) const;
   void GetMeasure(uint8_t Id, TMeasure& M, const float* Base, bool Walk, bool UseAnimation);
   bool GetAnimatedMeasure(uint8_t Id, TMeasure& M);

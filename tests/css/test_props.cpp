@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "css/htmlcss_defaults.h"
 #include "css/htmlcss_props.h"
 
 namespace ht {
@@ -302,8 +303,10 @@ TEST(CSSUnit, RegistersAtStartUpAndFreesAtShutDown) {
   HtInitialize(nullptr, {&HtCssUnit()});
   ASSERT_NE(CSSProperties(), nullptr);
   EXPECT_NE(FindCSSProperty(u"display"), nullptr);
+  EXPECT_NE(TableDefaultsSheet(), nullptr);
   HtFinalize();
   EXPECT_EQ(CSSProperties(), nullptr);
+  EXPECT_EQ(TableDefaultsSheet(), nullptr);
   RegisterCSSProperties();  // as the other suites expect it
 }
 

@@ -1,0 +1,176 @@
+// Rule lookup: which declarations of a sheet apply to a node, in cascade
+// order; media evaluation; keyframe values.
+#include <algorithm>
+
+#include "css/htmlcss_node.h"
+#include "css/htmlcss_sheet.h"
+
+namespace ht {
+
+namespace {
+
+using PC = TCSSPseudoClass;
+
+// Calls Visit(list) for every candidate list of Maps for Node, in lookup
+// order: id, classes, the attribute lists, the element name, "*", then the
+// pseudo-class entries that Wanted meets (every entry when Wanted is
+// null). Attribute lists whose required attribute the node lacks are
+// handed to Skip instead.
+template <class VisitFn, class SkipFn>
+bool VisitCandidates(TCSSStyleMaps& Maps, THtNode* Node, const TClassesArray& Classes, const TCSSPseudoClasses* Wanted,
+                     VisitFn&& Visit, SkipFn&& Skip) {
+  const auto visitIn = [&](const TCSSStyleMap* map, uint32_t hash, WStringView key) {
+    if (!map) return false;
+    const int32_t slot = map->FindIndex(hash, key);
+    return slot >= 0 && Visit(*map->Table()[slot].Value);
+  };
+  if (Node->Attributes) {
+    const WString& id = Node->GetId();
+    if (!id.empty() && Maps.IdMap && visitIn(Maps.IdMap.get(), Maps.IdMap->Hash(id), id)) return true;
+    if (Maps.ClassMap)
+      for (const TCSSClassRec& c : Classes)
+        if (visitIn(Maps.ClassMap.get(), c.Hash, c.Name)) return true;
+    if (const TCSSStyleMap* attrs = Maps.AttributeMap.get()) {
+      int32_t visited = 0;
+      for (TCSSSelectors* list : attrs->Unindexed) {
+        visited += int32_t(list->Items.size());
+        if (Visit(*list)) return true;
+      }
+      const THtAttributes& a = *Node->Attributes;
+      WString lower;
+      for (int i = 0; i < a.Count(); ++i) {
+        WStringView name = a.GetName(i);
+        if (std::any_of(name.begin(), name.end(), [](WChar c) { return c >= u'A' && c <= u'Z'; })) {
+          lower.assign(name);
+          for (WChar& c : lower) c = AsciiLower(c);
+          name = lower;
+        }
+        const auto found = attrs->ByAttribute.find(name);
+        if (found == attrs->ByAttribute.end()) continue;
+        for (TCSSSelectors* list : found->second) {
+          visited += int32_t(list->Items.size());
+          if (Visit(*list)) return true;
+        }
+      }
+      Skip(attrs->SelectorCount - visited);
+    }
+  }
+  if (!Node->Tag.empty() && visitIn(Maps.TagMap.get(), Node->TagHash, Node->Tag)) return true;
+  if (visitIn(Maps.TagMap.get(), Maps.TagMap->Hash(u"*"), u"*")) return true;
+  if (const TCSSStyleMap* pseudo = Maps.PseudoMap.get()) {
+    if (Wanted && (*Wanted & pseudo->PseudoMask).Empty()) return false;
+    for (const auto& entry : pseudo->PseudoEntries)
+      if ((!Wanted || Wanted->Contains(entry.Key)) && Visit(*entry.Selectors)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TCSSStyleSheet::CollectMatchingRules(TStyledHTMLNode* Node, TCSSWeightList& WeightList,
+                                          TCSSPseudoClasses PseudoElement, TCSSStyleMaps& AMaps) {
+  if (!Node) return;
+  const TClassesArray& classes = Node->Classes;
+  const TCSSPseudoClasses state = Node->Style ? Node->Style->PseudoClassState : TCSSPseudoClasses();
+  const TCSSPseudoClasses wanted = state | PseudoElement | TCSSPseudoClasses{PC::pcNthChild, PC::pcNthOfType};
+  TCSSCascadeStats* stats = Stats;
+  VisitCandidates(
+      AMaps, Node, classes, &wanted,
+      [&](const TCSSSelectors& list) {
+        for (const TCSSSelector* s : list.Items) {
+          if (stats) ++stats->Candidates;
+          if (!s->Section || (s->Section->MediaSet && s->Section->MediaSet->Excluded) ||
+              classes.size() < s->Classes.size()) {
+            if (stats) ++stats->Rejected;
+            continue;
+          }
+          if (!MatchSelector(Node, s, PseudoElement)) continue;
+          if (stats) ++stats->Matched;
+          for (TCSSValue* d : s->Section->ExpandedDeclarations)
+            WeightList.AddValue((d->Important ? 0xFF000000u : 0u) | uint32_t(s->Weight), uint32_t(s->Order), d);
+        }
+        return false;
+      },
+      [&](int32_t skipped) {
+        if (stats) {
+          stats->Candidates += uint64_t(skipped);
+          stats->Rejected += uint64_t(skipped);
+        }
+      });
+}
+
+void TCSSStyleSheet::AddUniversalValues(TCSSWeightList& WeightList) {
+  const TCSSSelectors* list = Maps->TagMap->ListFor(u"*", false);
+  if (!list || list->Items.empty()) return;
+  const TCSSSelector* s = list->Items[0];
+  for (TCSSValue* d : s->Section->ExpandedDeclarations)
+    if (!d->IsCustom && d->Prop && d->Prop->Id != 0) WeightList.AddValue(uint32_t(s->Weight), uint32_t(s->Order), d);
+}
+
+void TCSSStyleSheet::MatchPseudoElements(TStyledHTMLNode* Node, uint32_t& Flags) {
+  if (!Node) return;
+  const std::pair<TCSSStyleMaps*, PC> kinds[] = {
+      {BeforeMaps.get(), PC::pcBefore}, {AfterMaps.get(), PC::pcAfter}, {MarkerMaps.get(), PC::pcMarker}};
+  for (const auto& [maps, bit] : kinds) {
+    if (!maps) continue;
+    const bool found = VisitCandidates(
+        *maps, Node, Node->Classes, nullptr,
+        [&](const TCSSSelectors& list) {
+          for (const TCSSSelector* s : list.Items)
+            if (MatchCompound(*s, Node, s->PseudoClasses)) return true;
+          return false;
+        },
+        [](int32_t) {});
+    if (found) Flags |= uint32_t(1) << uint32_t(bit);
+  }
+}
+
+bool TCSSMediaSet::Matches(TCSSMedia Media, int32_t Width, int32_t DeviceWidth) const {
+  const bool type = MediaTypes == TCSSMediaTypes{TCSSMedia::cmAll} || MediaTypes.Contains(Media);
+  if (!type || !HasWidthConditions) return type;
+  if (Width < MinWidth || (MaxWidth != 0 && Width > MaxWidth)) return false;
+  if (DeviceWidth == 0) DeviceWidth = Width;
+  return !(DeviceWidth < MinDeviceWidth || (MaxDeviceWidth != 0 && DeviceWidth > MaxDeviceWidth));
+}
+
+bool TCSSStyleSheet::EvaluateMedia(TCSSMedia Media, int32_t Width, int32_t DeviceWidth) {
+  bool changed = false;
+  for (TCSSMediaSet* set : MediaSets) {
+    const bool excluded = !set->Matches(Media, Width, DeviceWidth);
+    if (excluded != set->Excluded) changed = true;
+    set->Excluded = excluded;
+  }
+  return changed;
+}
+
+void TCSSWeightList::AddValue(uint32_t Key, uint32_t Order, TCSSValue* Declaration) {
+  const int32_t count = Count();
+  const auto key = [this](int32_t i) { return uint32_t(Items()[i].Id); };
+  int32_t position;
+  if (count == 0 || Key < key(0)) {
+    position = 0;
+  } else if (Key > key(count - 1)) {
+    position = count;
+  } else {
+    FindCardinal(Key, position);
+    for (int32_t i = position; i < count && key(i) == Key && Items()[i].Data <= Order; ++i, ++position)
+      if (Items()[i].Obj == Declaration) return;
+  }
+  InsertItem(position, int32_t(Key), Declaration).Data = Order;
+}
+
+void TCSSStyleSheet::AddKeyFrameValues(std::string_view Name, int32_t Index, TCSSWeightList& WeightList) {
+  const TCSSKeyFrameList* list = KeyFrames ? KeyFrames->Find(Name) : nullptr;
+  if (!list || Index < 0 || Index >= list->Count()) return;
+  const auto* section = static_cast<const TCSSSection*>(list->GetObject(Index));
+  for (const auto& d : section->Declarations) WeightList.AddValue(0xFF000000u, 0, d.get());
+}
+
+void TCSSStyleSheet::GetKeyFrameSteps(std::string_view Name, std::vector<int32_t>& Steps) {
+  Steps.clear();
+  const TCSSKeyFrameList* list = KeyFrames ? KeyFrames->Find(Name) : nullptr;
+  if (!list) return;
+  for (int32_t i = 0; i < list->Count(); ++i) Steps.push_back(list->GetId(i));
+}
+
+}  // namespace ht

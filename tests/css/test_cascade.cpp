@@ -1,0 +1,281 @@
+// The cascade: weight lists of small documents from the built-in sheets and
+// document sheets, insertion and ordering rules, media, merging, inline
+// style, at-rule results and the built-in sheets' text.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cascade_test_util.h"
+#include "css/htmlcss_parser.h"
+
+namespace ht {
+namespace {
+
+using csstest::ById;
+using csstest::DescribeWeights;
+using csstest::ParseDocument;
+using PC = TCSSPseudoClass;
+
+class CSSCascadeTest : public csstest::TCascadeTest {};
+
+std::unique_ptr<TCSSStyleSheet> Sheet(std::u16string_view Css, int32_t Weight = -1) {
+  auto sheet = std::make_unique<TCSSStyleSheet>();
+  sheet->AddCSS(WString(Css), Weight);
+  return sheet;
+}
+
+std::string Collect(TCSSStyleSheet& S, TStyledHTMLNode* Node, TCSSPseudoClasses PseudoElement = {}) {
+  TCSSWeightList list;
+  TCSSStyleMaps* maps = PseudoElement.Contains(PC::pcBefore)  ? S.BeforeMaps.get()
+                        : PseudoElement.Contains(PC::pcAfter) ? S.AfterMaps.get()
+                                                              : S.Maps.get();
+  if (maps) S.CollectMatchingRules(Node, list, PseudoElement, *maps);
+  return DescribeWeights(list);
+}
+
+// The value of the last entry for Property: the one the computed style uses.
+std::string Winner(const TCSSWeightList& List, std::u16string_view Property) {
+  for (int32_t i = List.Count(); i-- > 0;)
+    if (List.GetValue(i)->Name == Property) {
+      std::string value;
+      for (const TCSSToken& t : List.GetValue(i)->Tokens) value += (value.empty() ? "" : " ") + WideToUtf8(t.Text);
+      return value;
+    }
+  return "";
+}
+
+TEST_F(CSSCascadeTest, AuthorRulesKeysAndOrders) {
+  auto doc = ParseDocument(u"<p id=p class=c>x</p>");
+  auto author = Sheet(u"p{color:red} p{color:blue} #p{margin-top:1px !important} *{color:green} .c{color:red}");
+  // Equal keys are decided by order; "*" (specificity 0) only by order.
+  EXPECT_EQ(Collect(*author, ById(*doc, u"p")),
+            "0/10004 color:green; 1/10001 color:red; 1/10002 color:blue; 10/10005 color:red; "
+            "ff000100/10003 margin-top:1px");
+}
+
+TEST_F(CSSCascadeTest, UserAgentLosesToAuthorAndNestsListStyles) {
+  auto doc = ParseDocument(u"<ul id=u1><li><ul id=u2><li><ul id=u3></ul></li></ul></li></ul><ol id=o type=I></ol>");
+  TCSSStyleSheet& ua = *GetDefaultStyleSheet();
+  EXPECT_EQ(&ua, GetDefaultStyleSheet());
+  TCSSWeightList list;
+  const auto winner = [&](std::u16string_view id, std::u16string_view property) {
+    list.Clear();
+    ua.CollectMatchingRules(ById(*doc, id), list, {}, *ua.Maps);
+    return Winner(list, property);
+  };
+  EXPECT_EQ(winner(u"u1", u"list-style-type"), "disk");
+  EXPECT_EQ(winner(u"u2", u"list-style-type"), "circle");
+  EXPECT_EQ(winner(u"u3", u"list-style-type"), "square");
+  EXPECT_EQ(winner(u"o", u"list-style-type"), "upper-roman");
+  // User-agent entries have key 0 and orders from 1; an author rule of any
+  // specificity comes after them.
+  list.Clear();
+  ua.CollectMatchingRules(ById(*doc, u"u1"), list, {}, *ua.Maps);
+  auto author = Sheet(u"ul{display:inline}");
+  author->CollectMatchingRules(ById(*doc, u"u1"), list, {}, *author->Maps);
+  EXPECT_EQ(list.GetKey(0), 0u);
+  EXPECT_EQ(list.GetOrder(0), 23u);  // every selector has its order: ul is the 23rd
+  EXPECT_EQ(Winner(list, u"display"), "inline");
+}
+
+TEST_F(CSSCascadeTest, TableDefaultsAfterUserAgentRules) {
+  auto doc = ParseDocument(u"<table id=t><tr><td><p id=p>x</p></td></tr></table>");
+  TCSSStyleSheet* table = TableDefaultsSheet();
+  ASSERT_NE(table, nullptr);
+  // Structural pseudo-classes are states that layout sets.
+  TStyledHTMLNode* p = ById(*doc, u"p");
+  EXPECT_EQ(Collect(*table, p), "");
+  p->CreateStyle();
+  p->Style->PseudoClassState = {PC::pcFirstChild, PC::pcLastChild};
+  EXPECT_EQ(Collect(*table, ById(*doc, u"p")), "0/101 margin-top:0px; 0/103 margin-bottom:0px");
+  TCSSWeightList list;
+  GetDefaultStyleSheet()->CollectMatchingRules(ById(*doc, u"t"), list, {}, *GetDefaultStyleSheet()->Maps);
+  table->CollectMatchingRules(ById(*doc, u"t"), list, {}, *table->Maps);
+  EXPECT_EQ(Winner(list, u"font-size"), "16px");
+  EXPECT_EQ(list.GetKey(list.Count() - 1), 0xFF000000u);  // padding:0 !important
+}
+
+TEST_F(CSSCascadeTest, SameDeclarationTwiceUnderOneKeyIsListedOnce) {
+  auto doc = ParseDocument(u"<p id=p class='a b'></p>");
+  auto author = Sheet(u".a, .b {color:red}");
+  EXPECT_EQ(Collect(*author, ById(*doc, u"p")), "10/10001 color:red");
+  TCSSWeightList list;
+  author->CollectMatchingRules(ById(*doc, u"p"), list, {}, *author->Maps);
+  author->CollectMatchingRules(ById(*doc, u"p"), list, {}, *author->Maps);
+  EXPECT_EQ(list.Count(), 1);
+}
+
+TEST_F(CSSCascadeTest, InlineStyleAgainstImportant) {
+  auto doc = ParseDocument(u"<p id=p></p>");
+  TStyledHTMLNode* p = ById(*doc, u"p");
+  auto author = Sheet(u"p{color:red} p{margin-top:1px !important} *{padding-top:2px !important}");
+  auto inline_ = Sheet(u"*{color:green; margin-top:3px; padding-top:4px}", int32_t(0xFF000000u));
+  TCSSWeightList list;
+  author->CollectMatchingRules(p, list, {}, *author->Maps);
+  inline_->AddUniversalValues(list);
+  // Inline beats the normal author rule; an important author rule of
+  // specificity 1 beats inline; an important "*" rule ties with inline on
+  // the key, and the order decides (here the author rule's is higher).
+  EXPECT_EQ(Winner(list, u"color"), "green");
+  EXPECT_EQ(Winner(list, u"margin-top"), "1px");
+  EXPECT_EQ(Winner(list, u"padding-top"), "2px");
+}
+
+TEST_F(CSSCascadeTest, PseudoElementRules) {
+  auto doc = ParseDocument(u"<p id=p></p><div id=d></div>");
+  auto author = Sheet(u"p::before{color:red} p:after{color:blue} ::before{color:green} div{color:gray}");
+  TStyledHTMLNode* p = ById(*doc, u"p");
+  EXPECT_EQ(Collect(*author, p), "");
+  EXPECT_EQ(Collect(*author, p, {PC::pcBefore}), "11/10001 color:red");
+  EXPECT_EQ(Collect(*author, p, {PC::pcAfter}), "11/10002 color:blue");
+  EXPECT_EQ(Collect(*author, ById(*doc, u"d"), {PC::pcBefore}), "");
+  uint32_t flags = 0;
+  author->MatchPseudoElements(p, flags);
+  EXPECT_EQ(flags, 64u | 128u);
+  flags = 0;
+  author->MatchPseudoElements(ById(*doc, u"d"), flags);
+  EXPECT_EQ(flags, 0u);
+}
+
+TEST_F(CSSCascadeTest, MediaMinWidthAtTwoViewportWidths) {
+  auto doc = ParseDocument(u"<p id=p></p>");
+  auto author = Sheet(u"p{color:red} @media screen and (min-width: 800px) { p {color:blue} }");
+  EXPECT_TRUE(author->HasMediaRules);
+  EXPECT_TRUE(author->HasWidthMedia);
+  EXPECT_TRUE(author->EvaluateMedia(TCSSMedia::cmScreen, 799, 0));
+  EXPECT_EQ(Collect(*author, ById(*doc, u"p")), "1/10001 color:red");
+  EXPECT_TRUE(author->EvaluateMedia(TCSSMedia::cmScreen, 800, 0));
+  EXPECT_FALSE(author->EvaluateMedia(TCSSMedia::cmScreen, 1200, 0));
+  EXPECT_EQ(Collect(*author, ById(*doc, u"p")), "1/10001 color:red; 1/10002 color:blue");
+  EXPECT_TRUE(author->EvaluateMedia(TCSSMedia::cmPrint, 1200, 0));
+  EXPECT_EQ(Collect(*author, ById(*doc, u"p")), "1/10001 color:red");
+}
+
+TEST_F(CSSCascadeTest, CustomPropertiesFontsImportsAndKeyframes) {
+  auto author = Sheet(
+      u"@import url(base.css); :root{--main-color: red; color: var(--main-color)}"
+      u"@font-face{font-family: '\u00C9cole Sans'; src: url(e.woff)} @font-face{font-family: x}"
+      u"@keyframes spin { from {opacity:0} 50% {opacity:.5} to {opacity:1} 150% {opacity:2} }");
+  ASSERT_TRUE(author->Variables);
+  const int32_t slot = author->Variables->FindIndex(author->Variables->Hash(u"main-color"), u"main-color");
+  ASSERT_GE(slot, 0);
+  EXPECT_EQ(author->Variables->Table()[slot].Value->Tokens.at(0).Text, u"red");
+  ASSERT_TRUE(author->Fonts);
+  EXPECT_EQ(author->Fonts->Count(), 1);
+  EXPECT_TRUE(author->Fonts->ContainsKey(u"\u00E9cole sans"));
+  EXPECT_EQ(author->Sections.size(), 3u);  // the rule and both @font-face rules, the one without src too
+  EXPECT_EQ(author->Imports, std::vector<std::string>{"base.css"});
+  std::vector<int32_t> steps;
+  author->GetKeyFrameSteps("spin", steps);
+  EXPECT_EQ(steps, (std::vector<int32_t>{0, 50, 100}));
+  TCSSWeightList list;
+  author->AddKeyFrameValues("spin", 1, list);
+  EXPECT_EQ(DescribeWeights(list), "ff000000/0 opacity:.5");
+}
+
+TEST_F(CSSCascadeTest, MergeCopiesAndLeavesTheOtherSheetAlone) {
+  auto doc = ParseDocument(u"<p id=p></p>");
+  auto author = Sheet(u"p{color:red} @media print { p {color:blue} } @keyframes k { to {opacity:1} }");
+  auto first = std::make_unique<TCSSStyleSheet>();
+  auto second = std::make_unique<TCSSStyleSheet>();
+  first->Merge(*GetDefaultStyleSheet());
+  first->Merge(*author);
+  second->AddCSS(u"div{color:gray}", -1);
+  second->Merge(*author);
+  // The merged sheets number the rules from their own counters; the
+  // original keeps its orders.
+  EXPECT_EQ(Collect(*author, ById(*doc, u"p")), "1/10001 color:red; 1/10002 color:blue");
+  EXPECT_EQ(Collect(*second, ById(*doc, u"p")), "1/10002 color:red; 1/10003 color:blue");
+  first->EvaluateMedia(TCSSMedia::cmScreen, 800, 0);
+  author.reset();  // the merged sheets own copies
+  // User-agent orders survive the merge; the author rule follows all 185
+  // user-agent selectors; the print rule is excluded in the copy.
+  EXPECT_EQ(Collect(*first, ById(*doc, u"p")),
+            "0/22 display:block; 0/63 margin-top:1em; 0/63 margin-bottom:1em; 1/10186 color:red");
+  std::vector<int32_t> steps;
+  second->GetKeyFrameSteps("k", steps);
+  EXPECT_EQ(steps, std::vector<int32_t>{100});
+}
+
+TEST_F(CSSCascadeTest, ExtensionsMergeWhenTheirNamesAreUsed) {
+  auto extension = std::make_unique<TCSSExtension>();
+  extension->Names = {"chart"};
+  extension->Sheet = Sheet(u"chart{display:block}");
+  CSSExtensions().push_back(std::move(extension));
+  TCSSStyleSheet used, unused;
+  TCSSExtension::MergeUsed({"p", "chart"}, used);
+  TCSSExtension::MergeUsed({"p"}, unused);
+  CSSExtensions().clear();
+  EXPECT_EQ(used.Sections.size(), 1u);
+  EXPECT_TRUE(unused.Sections.empty());
+}
+
+TEST_F(CSSCascadeTest, UniversalBlocksOfOneWeightFoldIntoOneRule) {
+  TCSSStyleSheet sheet;
+  sheet.AddCSS(u"*{color:red; margin-top:1px}", int32_t(0xFF000000u));
+  sheet.AddCSS(u"*{color:blue; padding-top:2px}", int32_t(0xFF000000u));
+  EXPECT_EQ(sheet.Maps->TagMap->ListFor(u"*", false)->Items.size(), 1u);
+  EXPECT_EQ(WideToUtf8(sheet.GetDeclarationsText()), "color:blue;margin-top:1px;padding-top:2px;");
+  sheet.RemoveProperty("COLOR");
+  EXPECT_EQ(WideToUtf8(sheet.GetDeclarationsText()), "margin-top:1px;padding-top:2px;");
+  TCSSTokens tokens;
+  sheet.GetPropertyTokens("padding-top", tokens);
+  ASSERT_EQ(tokens.size(), 1u);
+  EXPECT_EQ(tokens[0].Text, u"2px");
+  sheet.AddUniversalRule(u"text-indent: 3px", -1);
+  EXPECT_NE(WideToUtf8(sheet.GetDeclarationsText()).find("text-indent"), std::string::npos);
+}
+
+// The built-in sheets exactly as written, rule by rule.
+TEST_F(CSSCascadeTest, BuiltInSheetTexts) {
+  static const std::pair<const char*, const char*> kUserAgent[] = {
+#include "default_sheet_rows.inc"
+  };
+  static const std::pair<const char*, const char*> kTable[] = {
+#include "table_sheet_rows.inc"
+  };
+  const auto check = [](std::string_view text, const auto& rows) {
+    std::istringstream in{std::string(text)};
+    std::string line;
+    size_t i = 0;
+    for (; std::getline(in, line); ++i) {
+      ASSERT_LT(i, std::size(rows));
+      EXPECT_EQ(line, std::string(rows[i].first) + "{" + rows[i].second + "}");
+    }
+    EXPECT_EQ(i, std::size(rows));
+  };
+  check(UserAgentCSSText(), kUserAgent);
+  check(TableDefaultsCSSText(), kTable);
+  EXPECT_EQ(GetDefaultStyleSheet()->Sections.size(), std::size(kUserAgent));
+  EXPECT_EQ(TableDefaultsSheet()->Sections.size(), std::size(kTable));
+}
+
+TEST_F(CSSCascadeTest, FontSizeAttributeAndAlignmentLetters) {
+  const std::pair<const char*, int32_t> sizes[] = {{"3", 16}, {"7", 48}, {"+1", 18}, {"+4", 48}, {"+5", 8},
+                                                   {"-1", 10}, {"0", 10}, {"9", 9},   {"12pt", 12}, {"x", 10},
+                                                   {"", 10}, {"xpt", 10}};
+  for (const auto& [text, px] : sizes) EXPECT_EQ(HTMLFontSizeToPixels(text), px) << text;
+  EXPECT_EQ(AlignFromLetter("Center"), THAlign::thCenter);
+  EXPECT_EQ(AlignFromLetter("JUSTIFY"), THAlign::thJustify);
+  EXPECT_EQ(AlignFromLetter("middle"), THAlign::thLeft);
+  EXPECT_EQ(AlignFromLetter(""), THAlign::thLeft);
+}
+
+TEST_F(CSSCascadeTest, FloatOfTheStyleOwnDeclaration) {
+  auto doc = ParseDocument(u"<table id=t align=right></table><p id=p></p>");
+  TCSSStyleSheet& ua = *GetDefaultStyleSheet();
+  for (const auto& [id, expected] : {std::pair{u"t", TFloat::fRight}, std::pair{u"p", TFloat::fNone}}) {
+    TStyledHTMLNode* node = ById(*doc, id);
+    node->CreateStyle();
+    TCSSWeightList list;
+    ua.CollectMatchingRules(node, list, {}, *ua.Maps);
+    // The winners, highest priority first, as the computed style keeps them.
+    for (int32_t i = list.Count(); i-- > 0;) node->Style->Values.push_back(list.GetValue(i));
+    EXPECT_EQ(node->Style->GetFloat(), expected) << WideToUtf8(id);
+  }
+}
+
+}  // namespace
+}  // namespace ht
