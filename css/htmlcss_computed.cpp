@@ -45,7 +45,8 @@ float BitsFloat(uint32_t Bits) {
 
 }  // namespace
 
-void TBaseElementStyle::RebuildSlots() {
+void TBaseElementStyle::RebuildSlots() const {
+  SlotsFor = Values.size();
   Slots.fill(0);
   for (size_t i = Values.size(); i-- > 0;) Slots[IdOf(Values[i])] = uint8_t(std::min<size_t>(i + 1, 255));
 }
@@ -53,10 +54,11 @@ void TBaseElementStyle::RebuildSlots() {
 void TBaseElementStyle::ClearValues() {
   Values.clear();
   Present.reset();
-  Slots.fill(0);
+  RebuildSlots();
 }
 
 TCSSValue* TBaseElementStyle::FindValue(uint8_t Id) const {
+  if (SlotsFor != Values.size()) RebuildSlots();
   const uint8_t slot = Slots[Id];
   if (slot == 0) return nullptr;
   if (slot != 255 && slot <= Values.size() && IdOf(Values[slot - 1u]) == Id) return Values[slot - 1u];

@@ -10,13 +10,7 @@ namespace ht {
 
 namespace {
 
-TFloat FloatOf(const TStyledHTMLNode* Node) {
-  const TBaseElementStyle* s = Node->Style.get();
-  if (!s || !s->Present.test(cssprop::Float)) return TFloat::fNone;
-  const TCSSValue* decl = s->FindValue(cssprop::Float);
-  const uint32_t code = decl && !decl->Tokens.empty() ? decl->Tokens[0].Code : 0;
-  return code < CSSKeywordType<TFloat>()->ValueNames.size() ? TFloat(code) : TFloat::fNone;
-}
+TFloat FloatOf(const TStyledHTMLNode* Node) { return Node->Style ? Node->Style->GetFloat() : TFloat::fNone; }
 
 TDisplayStyle DisplayOf(const TStyledHTMLNode* Node) {
   return Node->Style ? Node->Style->Display : TDisplayStyle::dsInline;

@@ -142,9 +142,12 @@ class TBaseElementStyle : public THtObject {
   // Bit N: Values holds a declaration for property id N that counts as given.
   std::bitset<256> Present;
   // Slot of each property id in Values: index + 1, 0 for none, 255 for an
-  // index past 253 (then Values is searched). Kept by every operation that
-  // changes Values, so FindValue costs the same for every property.
-  std::array<uint8_t, 256> Slots{};
+  // index past 253 (then Values is searched), so FindValue costs the same
+  // for every property. Rebuilt by the operations that change Values, and
+  // on the next lookup when Values was changed directly (its size differs
+  // from SlotsFor).
+  mutable std::array<uint8_t, 256> Slots{};
+  mutable size_t SlotsFor = 0;
 
   // ---- Virtual operations -------------------------------------------------
   virtual void ApplyValue(TCSSValue& Decl, TCSSTokenSequence& Cursor);
@@ -275,7 +278,7 @@ class TBaseElementStyle : public THtObject {
  private:
   // The style of the element's parent, or null.
   TBaseElementStyle* ParentStyle() const;
-  void RebuildSlots();
+  void RebuildSlots() const;
   // The first token's code when Id counts as given, else Default.
   uint32_t KeywordOf(uint8_t Id, uint32_t Default, uint32_t Count) const;
   uint32_t InheritedKeywordOf(uint8_t Id, uint32_t Default, uint32_t Count);
