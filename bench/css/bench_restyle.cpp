@@ -1,19 +1,18 @@
 // Styling a 10,000-element document: every element's computed style filled
 // from scratch (reset, inherited fields, cascaded declarations, apply hooks,
 // summary flags, font size, containing block), and the restyle of one
-// subtree after a class change with change detection. Rule lookup is a
-// plain tag and class map here, standing in for the cascade, so the figures
-// are the computed style's own cost. Parsing the same document into styled
+// subtree after a class change with change detection. The rules come from
+// the user-agent sheet and a small author sheet through the cascade, as
+// the layout subsystem asks for them. Parsing the same document into styled
 // nodes runs in the same program as the point of comparison.
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "css/htmlcss_defaults.h"
 #include "css/htmlcss_node.h"
-#include "css/htmlcss_parser.h"
 #include "css/htmlcss_props.h"
 #include "css/htmlcss_style.h"
 
@@ -63,25 +62,14 @@ std::u16string Document(int Blocks) {
   return html + u"</body></html>";
 }
 
-struct TBenchStyles {
-  std::vector<std::unique_ptr<TCSSSection>> Sections;
-  std::map<std::u16string, std::vector<TCSSValue*>> ByTag, ByClass;
-
-  TBenchStyles() {
-    if (!CSSProperties()) RegisterCSSProperties();
-    TCSSParser parser{WString(kSheet)};
-    while (parser.ParseRule()) Sections.push_back(std::move(parser.Section));
-    for (auto& section : Sections)
-      for (TCSSSelector* sel : section->Selectors.Items) {
-        auto& target = sel->Classes.empty() ? ByTag[Utf8ToWide(sel->Tag)] : ByClass[sel->Classes[0].Name];
-        target.insert(target.end(), section->ExpandedDeclarations.begin(), section->ExpandedDeclarations.end());
-      }
-  }
-};
-
-TBenchStyles& Styles() {
-  static TBenchStyles styles;
-  return styles;
+TCSSStyleSheet& AuthorSheet() {
+  static const std::unique_ptr<TCSSStyleSheet> sheet = [] {
+    if (!CSSProperties()) InitializeHtmlCss();
+    auto author = std::make_unique<TCSSStyleSheet>();
+    author->AddCSS(WString(kSheet), -1);
+    return author;
+  }();
+  return *sheet;
 }
 
 void StyleNode(TBenchStyledNode& Node, TCSSWeightList& List) {
@@ -91,11 +79,8 @@ void StyleNode(TBenchStyledNode& Node, TCSSWeightList& List) {
   style.Reset();
   if (parent && parent->Style) style.InheritFrom(*parent->Style);
   List.Clear();
-  TBenchStyles& styles = Styles();
-  if (auto it = styles.ByTag.find(Node.Tag); it != styles.ByTag.end())
-    for (TCSSValue* decl : it->second) List.AddObject(1, decl);
-  if (auto it = styles.ByClass.find(Node.GetClassAttr()); it != styles.ByClass.end())
-    for (TCSSValue* decl : it->second) List.AddObject(16, decl);
+  for (TCSSStyleSheet* sheet : {GetDefaultStyleSheet(), &AuthorSheet()})
+    sheet->CollectMatchingRules(&Node, List, {}, *sheet->Maps);
   style.AssignValues(List, false);
   if (!parent) style.FontSize = 16;
   TMeasure size;
@@ -117,6 +102,7 @@ constexpr int kBlocks = 1250;  // 8 elements each, with html and body about 10,0
 
 void BM_ParseDocument(benchmark::State& state) {
   std::vector<TBenchStyledNode*> elements;
+  AuthorSheet();
   for (auto _ : state) {
     auto root = ParsedDocument(kBlocks, elements);
     benchmark::DoNotOptimize(root.get());
@@ -130,6 +116,7 @@ BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMillisecond);
 
 void BM_StyleFromScratch(benchmark::State& state) {
   std::vector<TBenchStyledNode*> elements;
+  AuthorSheet();
   auto root = ParsedDocument(kBlocks, elements);
   TCSSWeightList list;
   for (auto _ : state)
@@ -152,6 +139,7 @@ BENCHMARK(BM_StyleFromScratch)->Unit(benchmark::kMillisecond);
 // changes detected after.
 void BM_RestyleAfterClassChange(benchmark::State& state) {
   std::vector<TBenchStyledNode*> elements;
+  AuthorSheet();
   auto root = ParsedDocument(kBlocks, elements);
   TCSSWeightList list;
   for (TBenchStyledNode* node : elements) StyleNode(*node, list);
@@ -165,7 +153,7 @@ void BM_RestyleAfterClassChange(benchmark::State& state) {
   int64_t layouts = 0;
   for (auto _ : state) {
     flip = !flip;
-    div->SetAttributeValue(u"class", flip ? u"c1" : u"c2");
+    div->SetClassAttr(flip ? u"c1" : u"c2");
     for (TBenchStyledNode* node : subtree) {
       node->Style->SaveValueCache();
       StyleNode(*node, list);
