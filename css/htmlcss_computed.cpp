@@ -372,6 +372,28 @@ bool TBaseElementStyle::DetectChanges(bool& NeedsLayout, bool& Changed) {
   return result;
 }
 
+void TBaseElementStyle::SetCachedValue(WStringView Name, float Value) {
+  const TCSSPropRec* prop = FindCSSProperty(Name);
+  if (!prop) return;
+  auto store = [&](TCSSPropValueRec& rec) {
+    if (prop->Kind == TCSSPropKind::pkLength) {
+      rec.Number = FloatBits(Value);
+      rec.RawNumber = Value;
+    } else {
+      rec.Number = uint32_t(int32_t(RoundEven(std::clamp(double(Value), -2e9, 2e9))));
+    }
+  };
+  for (TCSSPropValueRec& rec : ValueCache)
+    if (rec.Prop == prop) {
+      store(rec);
+      return;
+    }
+  if (TCSSValue* decl = FindValue(prop->Id)) {
+    ValueCache.push_back({decl, 0, 0, prop});
+    store(ValueCache.back());
+  }
+}
+
 bool TBaseElementStyle::FindCachedValue(uint8_t Id, uint32_t& Number, bool Walk) {
   for (TBaseElementStyle* s = this; s; s = Walk ? s->ParentStyle() : nullptr)
     for (const TCSSPropValueRec& rec : s->ValueCache)

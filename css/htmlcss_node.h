@@ -174,6 +174,10 @@ class TStyledHTMLNode : public THtmlNode {
   bool SetAttribute(WStringView Name, WStringView Value) override;
   // The inline sheet belongs to the old content.
   void SetOuterHTML(const WString& HTML) override;
+  // Adds Name to the class attribute unless it is there.
+  void AddClass(const WString& Name) override;
+  // Removes the first class equal to Name (ASCII case ignored).
+  void RemoveClass(const WString& Name) override;
 };
 
 }  // namespace ht

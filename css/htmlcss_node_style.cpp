@@ -278,6 +278,35 @@ void TStyledHTMLNode::SetOuterHTML(const WString& HTML) {
   THtmlNode::SetOuterHTML(HTML);
 }
 
+void TStyledHTMLNode::AddClass(const WString& Name) {
+  const WString& classes = GetClassAttr();
+  if ((u" " + classes + u" ").find(u" " + Name + u" ") != WString::npos) return;
+  SetClassAttr(classes.empty() ? Name : classes + u" " + Name);
+  InvalidateStyle(true);
+}
+
+void TStyledHTMLNode::RemoveClass(const WString& Name) {
+  if (!HasAttribute(u"class")) return;
+  const WString& classes = GetClassAttr();
+  std::vector<WString> names;
+  for (size_t i = 0; i < classes.size();) {
+    const size_t end = std::min(classes.find(u' ', i), classes.size());
+    if (end > i) names.emplace_back(classes.substr(i, end - i));
+    i = end + 1;
+  }
+  auto it = std::find_if(names.begin(), names.end(), [&](const WString& n) {
+    return n.size() == Name.size() &&
+           std::equal(n.begin(), n.end(), Name.begin(), [](WChar a, WChar b) { return AsciiLower(a) == AsciiLower(b); });
+  });
+  if (it == names.end()) return;
+  names.erase(it);
+  WString joined;
+  for (const WString& n : names) joined += (joined.empty() ? u"" : u" ") + n;
+  SetClassAttr(joined);
+  InvalidateStyle(true);
+  UpdatePseudoElementFlags();
+}
+
 WString TStyledHTMLNode::GetPlainText() {
   using K = THtmlTokenKind;
   if ((Style && Style->Display == TDisplayStyle::dsNone) || NodeType == K::tkScript || NodeType == K::tkStyle ||

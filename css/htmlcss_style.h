@@ -189,6 +189,10 @@ class TBaseElementStyle : public THtObject {
   bool SetPseudoClassState(TCSSPseudoClass State, bool On);
   void SaveValueCache();
   bool DetectChanges(bool& NeedsLayout, bool& Changed);
+  // Stores Value for the property Name in the cache: a length as a float,
+  // any other kind as an integer; appends an entry when the property has a
+  // declaration but no entry yet.
+  void SetCachedValue(WStringView Name, float Value);
   bool FindCachedValue(uint8_t Id, uint32_t& Number, bool Walk);
   uint32_t FindCachedColor(uint8_t Id, bool Walk);
 

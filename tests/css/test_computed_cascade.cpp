@@ -144,3 +144,39 @@ TEST_F(CSSComputedCascadeTest, InlineStyleEdits) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST_F(CSSComputedCascadeTest, ClassEditsAndListText) {
+  auto doc = csstest::ParseDocument(
+      u"<div id=d class=\"a  B\"></div><ol id=o start=3><li id=l1>x</li><li id=l2>y</li></ol>"
+      u"<ul id=u><li id=l3>z</li></ul>");
+  TStyledHTMLNode* d = ById(*doc, u"d");
+  d->AddClass(u"a");
+  EXPECT_EQ(d->GetClassAttr(), u"a  B");
+  d->AddClass(u"c");
+  EXPECT_TRUE(d->HasClass(u"c"));
+  d->RemoveClass(u"b");
+  EXPECT_EQ(d->GetClassAttr(), u"a c");
+  d->RemoveClass(u"none");
+  EXPECT_EQ(d->GetClassAttr(), u"a c");
+
+  Author.AddCSS(u"#o{list-style-type:lower-roman} #u{list-style-type:none}", -1);
+  StyleAll(*doc);
+  EXPECT_EQ(ById(*doc, u"l2")->GetPlainText(), u"\r\niv. y\r\n");  // start 3, one item before
+  EXPECT_EQ(ById(*doc, u"l3")->GetPlainText(), ById(*doc, u"l3")->THtmlNode::GetPlainText());
+  ById(*doc, u"o")->Style->Display = TDisplayStyle::dsNone;
+  EXPECT_EQ(ById(*doc, u"o")->GetPlainText(), u"");
+
+  // A value set into the cache by name is what later lookups find.
+  TBaseElementStyle& style = *ById(*doc, u"o")->Style;
+  style.SaveValueCache();
+  style.SetCachedValue(u"list-style-type", 1);
+  uint32_t number = 0;
+  ASSERT_TRUE(style.FindCachedValue(cssprop::ListStyleType, number, false));
+  EXPECT_EQ(number, 1u);
+}
+
+}  // namespace
+}  // namespace ht
