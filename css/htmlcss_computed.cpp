@@ -48,7 +48,8 @@ float BitsFloat(uint32_t Bits) {
 void TBaseElementStyle::RebuildSlots() const {
   SlotsFor = Values.size();
   Slots.fill(0);
-  for (size_t i = Values.size(); i-- > 0;) Slots[IdOf(Values[i])] = uint8_t(std::min<size_t>(i + 1, 255));
+  for (size_t i = Values.size(); i-- > 0;)
+    if (const uint8_t id = IdOf(Values[i]); id < kSlotIds) Slots[id] = uint8_t(std::min<size_t>(i + 1, 255));
 }
 
 void TBaseElementStyle::ClearValues() {
@@ -59,7 +60,7 @@ void TBaseElementStyle::ClearValues() {
 
 TCSSValue* TBaseElementStyle::FindValue(uint8_t Id) const {
   if (SlotsFor != Values.size()) RebuildSlots();
-  const uint8_t slot = Slots[Id];
+  const uint8_t slot = Id < kSlotIds ? Slots[Id] : 255;
   if (slot == 0) return nullptr;
   if (slot != 255 && slot <= Values.size() && IdOf(Values[slot - 1u]) == Id) return Values[slot - 1u];
   for (TCSSValue* value : Values)

@@ -146,7 +146,9 @@ class TBaseElementStyle : public THtObject {
   // for every property. Rebuilt by the operations that change Values, and
   // on the next lookup when Values was changed directly (its size differs
   // from SlotsFor).
-  mutable std::array<uint8_t, 256> Slots{};
+  // Ids past the table's last (164) are searched for.
+  static constexpr size_t kSlotIds = 165;
+  mutable std::array<uint8_t, kSlotIds> Slots{};
   mutable size_t SlotsFor = 0;
 
   // ---- Virtual operations -------------------------------------------------
