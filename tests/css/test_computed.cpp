@@ -232,3 +232,40 @@ TEST_F(CSSComputedTest, TransitionsAndAnimation) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST_F(CSSComputedTest, FontEdgeCases) {
+  auto* root = Tree.Add(nullptr, u"div", u"font-size:inherit;font-family:Georgia;line-height:150%");
+  auto* mid = Tree.Add(root, u"div", u"display:block;font-family:inherit;font-size:20px");
+  auto* span = Tree.Add(mid, u"span", u"line-height:1");
+  EXPECT_FLOAT_EQ(root->Style->FontSize, 16);  // its own measure: no parent to ask
+  std::string family;
+  mid->Style->GetFontFamily(family);
+  EXPECT_EQ(family, "Arial");  // inherit on the nearest declaration: the default
+  // A percentage declared on an ancestor resolves against the reader's size.
+  TMeasure m;
+  mid->Style->GetLineHeightMeasure(m);
+  EXPECT_FLOAT_EQ(m.ToPixels(), 30);
+  span->Style->GetLineHeightMeasure(m);
+  EXPECT_FLOAT_EQ(m.Value, 1.2f);
+  span->Quirks = true;
+  span->Style->GetLineHeightMeasure(m);
+  EXPECT_FLOAT_EQ(m.Value, 1);
+}
+
+TEST_F(CSSComputedTest, PseudoClassStateInvalidates) {
+  auto* root = Tree.Add(nullptr, u"div", u"");
+  auto* child = Tree.Add(root, u"a", u"");
+  root->Flags |= uint64_t(1) << TStyledHTMLNode::kFlagStyleCalculated;
+  child->Flags |= uint64_t(1) << TStyledHTMLNode::kFlagStyleCalculated;
+  EXPECT_FALSE(child->Style->SetPseudoClassState(TCSSPseudoClass::pcHover, false));
+  EXPECT_TRUE(root->HasFlag(TStyledHTMLNode::kFlagStyleCalculated));
+  EXPECT_TRUE(child->Style->SetPseudoClassState(TCSSPseudoClass::pcHover, true));
+  EXPECT_FALSE(root->HasFlag(TStyledHTMLNode::kFlagStyleCalculated));
+  EXPECT_FALSE(child->HasFlag(TStyledHTMLNode::kFlagStyleCalculated));
+}
+
+}  // namespace
+}  // namespace ht
