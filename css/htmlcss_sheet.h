@@ -57,7 +57,9 @@ struct TCSSValue {
   TCSSSection* Section = nullptr;  // not owned
 
   // Prepares a declaration just read; false means it is to be dropped.
-  bool Prepare(TCSSSection* ASection);
+  // Known, when given, is the record registered under the lower-cased
+  // name, which spares looking it up.
+  bool Prepare(TCSSSection* ASection, const TCSSPropRec* Known = nullptr);
   // Name, ":" and the value as CSS text, ending in ";" or "!important;".
   void GetAsText(WString& Text) const;
   // The exclusive-or of the CRC-32 of every value token's text (as UTF-8);
