@@ -60,6 +60,7 @@ bool TCSSParser::ParseRule() {
   Section = std::make_unique<TCSSSection>();
   Section->TextStart = Current().StartPos;
   DropRule_ = false;
+  Selectors_.clear();
   bool inBlock = false;
   while (!Tokenizer->AtEnd && !inBlock) {
     switch (Type()) {
@@ -98,6 +99,12 @@ bool TCSSParser::ParseRule() {
     }
   }
   TCSSSelectors& selectors = Section->Selectors;
+  if (!Selectors_.empty()) {
+    selectors.Items.reserve(selectors.Items.size() + Selectors_.size());
+    selectors.Owned.reserve(selectors.Owned.size() + Selectors_.size());
+    for (auto& selector : Selectors_) Section->AddSelector(std::move(selector));
+    Selectors_.clear();
+  }
   if (!selectors.Items.empty()) selectors.TextEnd = selectors.Items.back()->TextEnd;
   if (inBlock) ParseDeclarationBlock();
   if (DropRule_) {
@@ -291,6 +298,12 @@ void TCSSParser::ParseMedia() {
 
 void TCSSParser::ParseDeclarationBlock() {
   if (!Tokenizer || !Section) return;
+  // The block's declarations gather in Decls_ after those the section
+  // already has.
+  auto& decls = Decls_;
+  decls.clear();
+  for (auto& d : Section->Declarations) decls.push_back(std::move(d));
+  Section->Declarations.clear();
   Next();
   bool inBlock = true;
   while (inBlock && !Tokenizer->AtEnd) {
@@ -316,11 +329,12 @@ void TCSSParser::ParseDeclarationBlock() {
     }
   }
   if (HasHoles_) {
-    auto& decls = Section->Declarations;
     decls.erase(std::remove(decls.begin(), decls.end(), nullptr), decls.end());
     HasHoles_ = false;
   }
   NameIndex_.clear();
+  Section->Declarations.assign(std::make_move_iterator(decls.begin()), std::make_move_iterator(decls.end()));
+  decls.clear();
 }
 
 void TCSSParser::ParseDeclaration() {
@@ -388,7 +402,7 @@ void TCSSParser::ParseDeclaration() {
 }
 
 void TCSSParser::StoreDeclaration(std::unique_ptr<TCSSValue> Value) {
-  auto& decls = Section->Declarations;
+  auto& decls = Decls_;
   const WStringView name = Value->NameToken.Text;
   // Small blocks are searched; large ones keep an index so that a block of
   // many declarations costs linear time.

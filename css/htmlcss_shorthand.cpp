@@ -311,7 +311,13 @@ void ExpandTextDecoration(TExpander& X, TCSSValue& D) {
 void TCSSSection::ExpandShorthands() {
   ExpandedDeclarations.clear();
   ExpandedOwned.clear();
-  ExpandedDeclarations.reserve(Declarations.size());
+  // Room for every longhand and the usual members of each shorthand, so
+  // that the lists are allocated once.
+  size_t shorthands = 0;
+  for (const auto& d : Declarations)
+    if (d->Prop && (d->Prop->Kind == TCSSPropKind::pkCompound || !d->Prop->Members.empty())) ++shorthands;
+  ExpandedDeclarations.reserve(Declarations.size() + 3 * shorthands);
+  if (shorthands) ExpandedOwned.reserve(4 * shorthands);
   for (const auto& d : Declarations) {
     TCSSValue& D = *d;
     if (D.IsCustom || !D.Prop || D.Prop->Id == 0 || D.Tokens.empty()) continue;
