@@ -102,6 +102,8 @@ void* CSSRecordAllocate(size_t Size) {
   TFreeBlock* b = head;
   HT_UNPOISON(b, BlockSize(c));
   head = b->Next;
+  // The next block of this size is taken soon and is rarely in cache.
+  __builtin_prefetch(head, 1);
   return b;
 }
 
