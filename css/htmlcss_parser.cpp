@@ -57,7 +57,8 @@ TCSSTokenType TCSSParser::SkipToDeclarationEnd() {
 
 bool TCSSParser::ParseRule() {
   if (!Tokenizer || !Tokenizer->NextToken()) return false;
-  Section = std::make_unique<TCSSSection>();
+  // Every member has its initializer: no zero-filling before them.
+  Section = std::make_unique_for_overwrite<TCSSSection>();
   Section->TextStart = Current().StartPos;
   DropRule_ = false;
   Selectors_.clear();
@@ -390,7 +391,7 @@ void TCSSParser::ParseDeclaration() {
     }
   }
   if (tooDeep || RuleCount_ == 0) return;
-  auto value = std::make_unique<TCSSValue>();
+  auto value = std::make_unique_for_overwrite<TCSSValue>();  // see ParseRule
   value->NameToken = std::move(nameToken);
   value->Important = important;
   value->Section = Section.get();

@@ -63,7 +63,8 @@ class TExpander {
 
   // Appends the prepared declaration; the result is Prepare's.
   bool Add(WStringView Name, TCSSTokens Tokens, const TCSSPropRec* Known = nullptr) {
-    auto d = std::make_unique<TCSSValue>();
+    // Every member has its initializer: no zero-filling before them.
+    auto d = std::make_unique_for_overwrite<TCSSValue>();
     d->NameToken.TokenType = TT::ctIdent;
     d->NameToken.Text = Name;
     d->Tokens = std::move(Tokens);
