@@ -124,4 +124,34 @@ float TBlockFloats::GetAvailableWidth(float& LeftWidth, float& RightWidth, float
   return std::max(0.0f, ContainerWidth - LeftWidth - RightWidth);
 }
 
+float TBlockFloats::FindFloatPosition(TStyledHTMLNode* Element, float& LeftWidth, bool ClearRight, bool ClearLeft,
+                                      float& RightWidth, float Height, float Y, float Width) {
+  LeftWidth = 0;
+  RightWidth = 0;
+  ContainerWidth = Owner ? Owner->ContentWidth : ContainerWidth;
+  if (Left->IsEmpty() && Right->IsEmpty()) return Y;
+  const float start = Y;
+  const bool tooWide = ContainerWidth < Width;
+  auto passLeft = [&] {
+    if ((ClearLeft || tooWide) && Left->GetWidthAt(Y, Y + Height) > 0) Y = std::max(Y, Left->GetBottom());
+  };
+  passLeft();
+  if ((ClearRight || tooWide) && Right->GetWidthAt(Y, Y + Height) > 0) {
+    Y = std::max(Y, Right->GetBottom());
+    passLeft();
+  }
+  if (tooWide || (ClearLeft && ClearRight)) return Y;
+  if (Y >= Left->GetBottom() && Y >= Right->GetBottom()) return Y;
+  if (ClearLeft || Left->IsEmpty() || Y >= Left->GetBottom())
+    return Right->FindFit(Element, RightWidth, ContainerWidth, Height, Y, Width);
+  if (!ClearRight && !Right->IsEmpty() && Y < Right->GetBottom()) {
+    for (;; Y += 1) {
+      LeftWidth = Left->GetWidthAt(Y, Y + Height);
+      RightWidth = Right->GetWidthAt(Y, Y + Height);
+      if (ContainerWidth >= Width + LeftWidth + RightWidth || Y > start + 3000) return Y;
+    }
+  }
+  return Left->FindFit(Element, LeftWidth, ContainerWidth, Height, Y, Width);
+}
+
 }  // namespace ht

@@ -72,6 +72,12 @@ class TBlockFloats : public THtObject {
   // Free width of a line of Height at Y beside the floats; Left and Right
   // receive the sides' widths there.
   float GetAvailableWidth(float& LeftWidth, float& RightWidth, float Height, float Y);
+  // The first y at or below Y where a box of Width and Height fits between
+  // the floats (cleared sides are passed completely); LeftWidth and
+  // RightWidth receive the sides' widths there. The step-wise search gives
+  // up 3000 px below Y and answers where it stopped.
+  float FindFloatPosition(TStyledHTMLNode* Element, float& LeftWidth, bool ClearRight, bool ClearLeft,
+                          float& RightWidth, float Height, float Y, float Width);
 };
 
 }  // namespace ht

@@ -98,6 +98,26 @@ TEST_F(CSSStyledNodeTest, FloatBands) {
   EXPECT_EQ(floats->GetAvailableWidth(left, right, 10, 5), 250);
   EXPECT_EQ(floats->GetAvailableWidth(left, right, 10, 30), 400);
   EXPECT_EQ(floats->GetAvailableWidth(left, right, 10, 60), 500);
+
+  // Placement: beside the left float, below it when cleared or too wide,
+  // and stepping down until a box fits between both sides.
+  struct TCase {
+    bool ClearRight, ClearLeft;
+    float Height, Width;
+    float Y, Left, Right;
+  } cases[] = {
+      {false, false, 40, 100, 0, 100, 150}, {false, true, 10, 100, 40, 0, 0},
+      {false, false, 10, 600, 40, 0, 0},
+      // A band ending less than 1 px below the line top no longer counts.
+      {false, false, 10, 300, 19, 100, 0},
+      {true, true, 10, 100, 40, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    const float y = floats->FindFloatPosition(nullptr, left, c.ClearRight, c.ClearLeft, right, c.Height, 0, c.Width);
+    EXPECT_EQ(y, c.Y) << c.Width << " " << c.ClearLeft;
+    EXPECT_EQ(left, c.Left) << c.Width;
+    EXPECT_EQ(right, c.Right) << c.Width;
+  }
 }
 
 }  // namespace
