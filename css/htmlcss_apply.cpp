@@ -26,9 +26,14 @@ bool IsOrdinalOf(uint32_t Code) {
 
 void SetBit(uint8_t& Bits, uint8_t Bit, bool On) { Bits = On ? uint8_t(Bits | Bit) : uint8_t(Bits & ~Bit); }
 
-TElementBackground& BackgroundOf(TBaseElementStyle& Style) {
-  if (!Style.Background) Style.Background = std::make_unique<TElementBackground>();
-  return *Style.Background;
+TElementBackground& BackgroundOf(TBaseElementStyle& Style) { return Style.GetBackground(); }
+
+// The image, gradient and placement of a background or background-image
+// value.
+void ReadBackground(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSTokenSequence& Cursor) {
+  TElementBackground& bg = Style.GetBackground();
+  bg.SetFromTokens(Cursor);
+  if (Declaration.Section) bg.BaseURL = Declaration.Section->BaseURL;
 }
 
 void ReadMeasureAt(TBaseElementStyle& Style, const TCSSTokenSequence& Cursor, TMeasure& M) {
@@ -43,7 +48,7 @@ void DefaultApplyHook(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSToke
 }
 
 void ApplyBackground(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSTokenSequence& Cursor) {
-  Style.ApplyValue(Declaration, Cursor);
+  ReadBackground(Style, Declaration, Cursor);
 }
 
 void ApplyDisplay(TBaseElementStyle& Style, TCSSValue&, TCSSTokenSequence& Cursor) {
@@ -125,12 +130,7 @@ void TBaseElementStyle::ApplyValue(TCSSValue& Decl, TCSSTokenSequence& Cursor) {
     case cssprop::BackgroundColor:
       if (Background) Background->Gradient.Stops.clear();
       break;
-    case cssprop::BackgroundImage: {
-      TElementBackground& bg = BackgroundOf(*this);
-      bg.ImageURL = first.TokenType == TT::ctURI || first.TokenType == TT::ctString ? first.Text : WString();
-      if (Decl.Section) bg.BaseURL = Decl.Section->BaseURL;
-      break;
-    }
+    case cssprop::BackgroundImage: ReadBackground(*this, Decl, Cursor); break;
     case cssprop::BackgroundPositionX: ReadMeasureAt(*this, Cursor, BackgroundOf(*this).PositionX); break;
     case cssprop::BackgroundPositionY: ReadMeasureAt(*this, Cursor, BackgroundOf(*this).PositionY); break;
     case cssprop::BackgroundPosition: {

@@ -72,12 +72,10 @@ uint32_t TStyledHTMLNode::GetDefaultBorderColor() { return 0xFF808080u; }
 uint32_t TStyledHTMLNode::GetDefaultTextColor() { return 0xFF000000u; }
 void TStyledHTMLNode::UpdatePseudoElementFlags() {}
 float TStyledHTMLNode::GetPixelScale() { return 1.0f; }
-void TStyledHTMLNode::UpdateContentSize() {}
 int32_t TStyledHTMLNode::GetVertScrollBarWidth() { return 0; }
 int32_t TStyledHTMLNode::GetHorzScrollBarHeight() { return 0; }
 float TStyledHTMLNode::GetMinContentWidth() { return 0; }
 float TStyledHTMLNode::GetMaxContentWidth() { return 0; }
-void TStyledHTMLNode::AttributeChanged(std::string_view, const WString&) {}
 
 void TStyledHTMLNode::InvalidateStyle(bool) { Flags &= ~(uint64_t(1) << kFlagStyleCalculated); }
 
@@ -87,17 +85,13 @@ void TStyledHTMLNode::GetLineRect(int32_t, TRectF& Rect) {
 }
 
 void TStyledHTMLNode::GetContentRect(TRectF& Rect) {
-  const bool rtl = Style && Style->Direction == TCSSDirection::cdRTL;
-  const float padStart = rtl ? PaddingRight : PaddingLeft;
-  const float padEnd = rtl ? PaddingLeft : PaddingRight;
+  const float padStart = PadStart();
+  const float padEnd = PadEnd();
   Rect = {BoxRect.Left + MarginLeft + BorderLeft + padStart, BoxRect.Top + MarginTop + BorderTop + PaddingTop,
           BoxRect.Right - float(GetVertScrollBarWidth()) - MarginRight - padEnd - BorderRight,
           BoxRect.Bottom - float(GetHorzScrollBarHeight()) - MarginBottom - BorderBottom - PaddingBottom};
 }
 
-bool TStyledHTMLNode::IsShrinkToFit() {
-  HtRaise<EAbstractError>("TStyledHTMLNode.IsShrinkToFit is not available");
-}
 int32_t TStyledHTMLNode::GetFirstLine() { return 0; }
 int32_t TStyledHTMLNode::GetLastLine() { return 0; }
 bool TStyledHTMLNode::IsVisible() { return HasFlag(kFlagVisible); }

@@ -160,8 +160,54 @@ class TStyledHTMLNode : public THtmlNode {
   int32_t GetAbsoluteContentLeft();
   int32_t GetAbsoluteContentTop();
 
+  // The padding at the start and end of a line (right and left for RTL).
+  float PadStart() const;
+  float PadEnd() const;
+
   // The parent as a styled node, or null.
   TStyledHTMLNode* StyledParent() const;
+
+  // ---- Box metrics --------------------------------------------------------
+  // The most columns GetUsedColumnCount answers.
+  static constexpr int32_t kMaxUsedColumns = 1000;
+  void OffsetBoxRect(float DX, float DY);
+  float GetBoxWidth() const { return BoxRect.Right - BoxRect.Left; }
+  float GetBoxHeight() const { return BoxRect.Bottom - BoxRect.Top; }
+  void GetBorderBoxRect(TRectF& R);
+  void GetPaddingBoxRect(TRectF& R);
+  float GetContentOffsetLeft();
+  float GetContentOffsetTop();
+  float GetContentOffsetRight();
+  float GetContentOffsetBottom();
+  // Flag 24 makes the four sums 0.
+  float GetHorzPadding();
+  float GetVertPadding();
+  float GetHorzMarginBorder();
+  float GetVertMarginBorder();
+  // Whole pixels; the maxima are 2^30 when there is no limit.
+  float GetMinWidth();
+  float GetMaxWidth();
+  float GetMinHeight();
+  float GetMaxHeight();
+  bool IsHeightAuto();
+  // Side 0 top, 2 bottom; other sides only ask whether the box can take
+  // part in collapsing at all.
+  bool CanCollapseMargin(int32_t Side);
+  // Side 0 top, 1 right, 2 bottom, 3 left.
+  bool IsMarginSpecified(int32_t Side);
+  // At least 1 and at most kMaxUsedColumns.
+  int32_t GetUsedColumnCount();
+  float GetLeftFloatWidth(float Top, float Bottom);
+  float GetRightFloatWidth(float Top, float Bottom);
+  // Copies the style's horizontal margins, paddings and borders into the
+  // box fields (rotated for vertical writing).
+  void UpdateBoxMetrics();
+  // Loads percentage paddings once the containing block's width is known.
+  void UpdatePaddingAndBorder();
+  void UpdateSizeDependencies(bool Reset);
+  // Flag 48 on the node and its containing blocks, up to the root or the
+  // first with flag 32.
+  void MarkContainingBlocks();
 
   // ---- Overrides of the HTML node -----------------------------------------
   // After the tree is built, nested documents' "body" and "html" become
@@ -174,6 +220,8 @@ class TStyledHTMLNode : public THtmlNode {
   bool SetAttribute(WStringView Name, WStringView Value) override;
   // The inline sheet belongs to the old content.
   void SetOuterHTML(const WString& HTML) override;
+  // Merges the declarations into the presentational style.
+  void AddStyle(const WString& Declaration) override;
   // Adds Name to the class attribute unless it is there.
   void AddClass(const WString& Name) override;
   // Removes the first class equal to Name (ASCII case ignored).

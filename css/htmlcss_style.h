@@ -59,7 +59,25 @@ class TElementBackground : public THtObject {
   TMeasure SizeWidth, SizeHeight;
   TMeasure PositionX, PositionY;
   std::string BaseURL;  // of the sheet the image declaration came from
+
+  // Reads a background shorthand or background-image value.
+  void SetFromTokens(TCSSTokenSequence& Cursor);
+  // ImageURL and LoadedURL empty, no gradient stops.
+  void Clear();
+  // Everything but LoadedURL and Image; the measures keep their owner.
+  void Assign(const TElementBackground& Other);
 };
+
+// Reads a radial-gradient function at the cursor into Gradient.
+void ParseRadialGradient(TGradient& Gradient, TCSSTokenSequence& Cursor);
+// Reads a linear-gradient function at the cursor into Gradient.
+void ParseLinearGradient(TGradient& Gradient, TCSSTokenSequence& Cursor);
+// The angle in degrees of a linear gradient direction.
+float GradientDirectionAngle(TGradientDirection Direction);
+
+struct TColumnRule;
+struct TShadow;
+struct TTransform;
 
 // The transition of one property of a style.
 class TCSSTransition : public THtObject {
@@ -275,6 +293,47 @@ class TBaseElementStyle : public THtObject {
   uint32_t GetBackgroundColor();
   bool HasBackgroundColor();
 
+  // ---- Borders, outlines and corner radii ---------------------------------
+  // Side ids: the side shorthand, its style, width and colour longhands.
+  TLineStyle GetBorderSideStyle(uint8_t SideShorthand, uint8_t StyleLonghand, int SideIndex);
+  TLineStyle GetBorderTopStyle();
+  TLineStyle GetBorderRightStyle();
+  TLineStyle GetBorderBottomStyle();
+  TLineStyle GetBorderLeftStyle();
+  void GetBorderSideWidthMeasure(uint8_t SideShorthand, uint8_t WidthLonghand, TMeasure& M);
+  void GetBorderTopWidthMeasure(TMeasure& M);
+  void GetBorderRightWidthMeasure(TMeasure& M);
+  void GetBorderBottomWidthMeasure(TMeasure& M);
+  void GetBorderLeftWidthMeasure(TMeasure& M);
+  float GetBorderTopWidth();
+  float GetBorderRightWidth();
+  float GetBorderBottomWidth();
+  float GetBorderLeftWidth();
+  uint32_t GetBorderSideColor(uint8_t SideShorthand, uint8_t ColourLonghand, uint8_t StyleLonghand);
+  bool HasBorder();
+  bool HasUniformBorder();
+  uint32_t GetOutlineColor();
+  float GetOutlineWidth();
+  void GetColumnRule(TColumnRule& R);
+  void GetBorderTopLeftRadius(TMeasure& H, TMeasure& V);
+  void GetBorderTopRightRadius(TMeasure& H, TMeasure& V);
+  void GetBorderBottomRightRadius(TMeasure& H, TMeasure& V);
+  void GetBorderBottomLeftRadius(TMeasure& H, TMeasure& V);
+  void GetCornerRadius(TMeasure& H, TMeasure& V);
+  void GetMaxBorderRadii(float& H, float& V);
+  int32_t GetMaxBorderRadius();
+  bool IsBorderRadiusEqual(int32_t H, int32_t V);
+
+  // ---- Backgrounds, shadows and transforms --------------------------------
+  // The background, created on first use.
+  TElementBackground& GetBackground();
+  void GetBoxShadow(TShadow& S);
+  void GetTextShadow(TShadow& S);
+  bool IsBoxShadowNone();
+  bool IsTextShadowNone();
+  void GetTransform(TTransform& T, bool WithAnimation);
+  bool HasTransform();
+
   // ---- Fonts --------------------------------------------------------------
   uint8_t GetFontStyles() const { return FontBits; }
   uint8_t GetFontStylesWithoutLines() const { return FontBits & ~uint8_t(4 | 8); }
@@ -292,6 +351,8 @@ class TBaseElementStyle : public THtObject {
   void ReadBoxSide(uint8_t Id, int Side, TMeasure& M);
   float PixelsIfPresent(uint8_t Id, uint8_t Flag);
   const float* BlockBase(bool Height) const;
+  void GetCornerRadii(int Corner, uint8_t Longhand, TMeasure& H, TMeasure& V, const float* BaseH,
+                      const float* BaseV);
 };
 
 // Reads the transition shorthand at Cursor into the style's Transitions.

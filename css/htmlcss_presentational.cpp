@@ -1,0 +1,164 @@
+// Presentational attributes: HTML attributes such as bgcolor, align or the
+// margins of body become CSS declarations of the node. They are kept as
+// declaration text in PresentationalStyle, which also feeds the node's
+// inline sheet.
+#include "css/htmlcss_defaults.h"
+#include "css/htmlcss_node.h"
+#include "css/htmlcss_text.h"
+#include "markup/htutils_text.h"
+
+namespace ht {
+
+namespace {
+
+constexpr uint32_t kPresentationalWeight = 0xFF000000u;
+
+bool IsBlank(std::string_view Text) { return CSSTrim(Text).empty(); }
+
+std::string AsciiLowerText(std::string Text) {
+  for (char& c : Text) c = AsciiLower(c);
+  return Text;
+}
+
+// The declarations text of a temporary sheet read from "*{Text}".
+std::string DeclarationsWithout(const std::string& Text, auto&& Remove) {
+  TCSSStyleSheet sheet;
+  sheet.AddCSS(u"*{" + Utf8ToWide(Text) + u"}", -1);
+  Remove(sheet);
+  return WideToUtf8(sheet.GetDeclarationsText());
+}
+
+}  // namespace
+
+void TStyledHTMLNode::SetPresentationalStyle(std::string_view Name, std::string_view Value) {
+  if (IsBlank(Value)) return;
+  if (!PresentationalStyle.empty() && PresentationalStyle.find(Name) != std::string::npos)
+    PresentationalStyle =
+        DeclarationsWithout(PresentationalStyle, [&](TCSSStyleSheet& Sheet) { Sheet.RemoveProperty(Name); });
+  std::string declaration = std::string(Name) + ":" + std::string(Value) + ";";
+  PresentationalStyle += declaration;
+  if (InlineSheet) {
+    AddInlineStyle(declaration, false, kPresentationalWeight);
+  } else {
+    // The layout subsystem builds the inline sheet afresh from the text.
+    Flags &= ~(uint64_t(1) << kFlagInlineSheetEdited);
+    InvalidateStyle(true);
+  }
+}
+
+void TStyledHTMLNode::AddPresentationalStyle(std::string_view Text) {
+  if (IsBlank(Text)) return;
+  if (!PresentationalStyle.empty()) {
+    TCSSStyleSheet added;
+    added.AddCSS(u"*{" + Utf8ToWide(Text) + u"}", -1);
+    if (added.Sections.empty()) return;
+    PresentationalStyle = DeclarationsWithout(PresentationalStyle, [&](TCSSStyleSheet& Sheet) {
+      for (const auto& decl : added.Sections[0]->Declarations) Sheet.RemoveProperty(WideToUtf8(decl->NameToken.Text));
+    });
+  }
+  PresentationalStyle += Text;
+  if (PresentationalStyle.empty() || PresentationalStyle.back() != ';') PresentationalStyle += ';';
+  if (InlineSheet) {
+    AddInlineStyle(Text, false, 0);
+  } else {
+    Flags &= ~(uint64_t(1) << kFlagInlineSheetEdited);
+    InvalidateStyle(true);
+  }
+}
+
+void TStyledHTMLNode::AddStyle(const WString& Declaration) { AddPresentationalStyle(WideToUtf8(Declaration)); }
+
+void TStyledHTMLNode::AttributeChanged(std::string_view Name, const WString& Value) {
+  if (Name.empty()) return;
+  const std::string value = WideToUtf8(Value);
+  const bool body = CSSTextIsIgnoreCase(Tag, "body");
+  auto set = [&](std::string_view Property, const std::string& V) { SetPresentationalStyle(Property, V); };
+  auto margin = [&](std::string_view Property) {
+    if (body) set(Property, value + "px");
+  };
+  switch (Name[0]) {
+    case 'a':
+      if (Name == "align" && !CSSTextIsIgnoreCase(Tag, "table") && !value.empty())
+        set("text-align", AlignFromLetter(value) == THAlign::thCenter ? std::string("xcenter") : value);
+      break;
+    case 'b':
+      if (Name == "background" && !value.empty())
+        set("background-image", "url(\"" + value + "\")");
+      else if (Name == "bgcolor" && !value.empty())
+        set("background-color", value);
+      else if (Name == "bottommargin")
+        margin("margin-bottom");
+      break;
+    case 'c':
+      if (Name == "color" && !value.empty()) {
+        set("color", value);
+      } else if (Name == "class") {
+        Flags = Value.find(u' ') != WString::npos ? Flags | (uint64_t(1) << kFlagSeveralClasses)
+                                                  : Flags & ~(uint64_t(1) << kFlagSeveralClasses);
+        UpdateClassList();
+        InvalidateStyle(true);
+      } else if (Name == "contenteditable") {
+        set("contenteditable", value);
+      }
+      break;
+    case 'd':
+      if (Name == "dir" && !value.empty()) set("direction", AsciiLowerText(value));
+      break;
+    case 'f':
+      if (Name == "family" || Name == "face") set("font-family", "'" + value + "'");
+      break;
+    case 'h':
+      if (Name == "height") set("height", value);
+      break;
+    case 'i':
+      if (Name == "id" && GetId() != Value) SetId(Value);
+      break;
+    case 'l':
+      if (Name == "leftmargin") margin("margin-left");
+      break;
+    case 'm':
+      if (Name == "marginwidth") {
+        margin("margin-left");
+        margin("margin-right");
+      } else if (Name == "marginheight") {
+        margin("margin-top");
+        margin("margin-bottom");
+      }
+      break;
+    case 'n':
+      if (Name == "nowrap") set("white-space", "nowrap");
+      break;
+    case 'r':
+      if (Name == "rightmargin") margin("margin-right");
+      break;
+    case 's':
+      if (Name == "size" && CSSTextIsIgnoreCase(Tag, "font")) {
+        const int32_t n = HTMLFontSizeToPixels(value);
+        if (n > 1) set("font-size", std::to_string(n) + "px");
+      } else if (Name == "style") {
+        InvalidateStyle(true);
+        Flags &= ~(uint64_t(1) << kFlagInlineSheetEdited);
+      }
+      break;
+    case 't':
+      if (Name == "text" && body)
+        set("color", value);
+      else if (Name == "topmargin")
+        margin("margin-top");
+      break;
+    case 'v': {
+      TVAlign align{};
+      if (Name == "valign" && TryStrToEnumPrefixed("va", Value, align)) set("vertical-align", AsciiLowerText(value));
+      break;
+    }
+    case 'w':
+      if (Name == "width")
+        set("width", value);
+      else if (Name == "wrap" && value == "soft")
+        set("white-space", "pre-wrap");
+      break;
+    default: break;
+  }
+}
+
+}  // namespace ht

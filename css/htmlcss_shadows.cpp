@@ -1,0 +1,288 @@
+// Shadow and transform readers of the computed style: box-shadow and
+// text-shadow into a shadow record, transform and transform-origin into a
+// list of transform functions with running transform transitions laid over
+// them.
+#include "css/htmlcss_decoration.h"
+#include "css/htmlcss_decoration_util.h"
+#include "css/htmlcss_node.h"
+#include "css/htmlcss_style.h"
+#include "css/htmlcss_text.h"
+
+namespace ht {
+
+namespace {
+
+using TT = TCSSTokenType;
+using MU = TMeasureUnit;
+using TK = TTransformType;
+
+bool IsColourToken(const TCSSToken& T) {
+  return T.TokenType == TT::ctIdent || T.TokenType == TT::ctHash || T.TokenType == TT::ctFunction;
+}
+
+// Reads a length at the cursor into M, keeping its owner and base; a token
+// that is no length (a colour name, say) leaves M unread.
+void ReadLength(TMeasure& M, const TCSSTokenSequence& Cursor) {
+  const TCSSToken& t = *Cursor.Current;
+  const bool calc = t.TokenType == TT::ctFunction && CSSTextIsIgnoreCase(t.Text, "calc");
+  if (!IsCSSLengthToken(t) && !calc) return;
+  TBaseElementStyle* owner = M.Style;
+  const float* base = M.Base;
+  M.SetFromTokens(Cursor);
+  M.Style = owner;
+  M.Base = base;
+}
+
+void SetNumber(TMeasure& M, float Value, MU Unit) {
+  M.SetValue(Value);
+  M.Flags.Include(TMeasureFlag::mfNotAuto);
+  M.Unit = Unit;
+}
+
+}  // namespace
+
+// ---- Shadows -----------------------------------------------------------------------
+
+void TShadow::Clear(TBaseElementStyle* Style) {
+  OffsetX.Init(Style);
+  OffsetY.Init(Style);
+  Blur.Init(Style);
+  Colour = 0;
+  Strength = 0;
+  Inset = false;
+}
+
+bool TShadow::IsEmpty() const { return OffsetX.IsAuto() || OffsetY.IsAuto() || Blur.IsAuto() || Strength == 0; }
+
+void TShadow::SetFromTokens(TCSSTokenSequence& Cursor) {
+  if (Cursor.AtEnd) return;
+  if (Cursor.Current->TokenType == TT::ctIdent) {
+    if (CSSTextIsIgnoreCase(Cursor.Current->Text, "none")) return;
+    if (CSSTextIsIgnoreCase(Cursor.Current->Text, "inset")) Inset = true;
+    if (!Cursor.Advance(1)) return;
+  }
+  ReadLength(OffsetX, Cursor);
+  if (Cursor.Advance(1)) {
+    ReadLength(OffsetY, Cursor);
+    if (Cursor.Advance(1)) ReadLength(Blur, Cursor);
+  }
+  if (Cursor.Advance(1)) {
+    // A spread length is passed over; the colour follows.
+    if (Cursor.Current->TokenType == TT::ctDimension) Cursor.Advance(1);
+    if (!Cursor.AtEnd) Cursor.ReadColor(Colour);
+  }
+  Strength = 1;
+}
+
+void TShadow::SetTextShadowFromTokens(TCSSTokenSequence& Cursor) {
+  if (Cursor.AtEnd) return;
+  if (IsColourToken(*Cursor.Current)) {
+    Cursor.ReadColor(Colour);
+    if (!Cursor.Advance(1)) return;
+  }
+  ReadLength(OffsetX, Cursor);
+  if (Cursor.Advance(1)) {
+    ReadLength(OffsetY, Cursor);
+    if (Cursor.Advance(1)) {
+      ReadLength(Blur, Cursor);
+      if (Cursor.Advance(1)) Cursor.ReadColor(Colour);
+    }
+  }
+  Strength = 1;
+}
+
+void TBaseElementStyle::GetBoxShadow(TShadow& S) {
+  S.Clear(this);
+  if (!Present.test(decoprop::BoxShadow)) return;
+  TCSSValue* decl = FindValue(decoprop::BoxShadow);
+  if (!decl) return;
+  S.OffsetX.Base = S.OffsetY.Base = Element ? &Element->ContentWidth : nullptr;
+  TCSSTokenSequence cursor(decl->Tokens);
+  S.SetFromTokens(cursor);
+}
+
+namespace {
+// The text-shadow declaration of the nearest element, this one first.
+TCSSValue* NearestTextShadow(TBaseElementStyle& Style) {
+  if (Style.Present.test(decoprop::TextShadow)) return Style.FindValue(decoprop::TextShadow);
+  if (!Style.Element) return nullptr;
+  for (TStyledHTMLNode* n = Style.Element->StyledParent(); n; n = n->StyledParent())
+    if (n->Style && n->Style->Present.test(decoprop::TextShadow)) return n->Style->FindValue(decoprop::TextShadow);
+  return nullptr;
+}
+}  // namespace
+
+void TBaseElementStyle::GetTextShadow(TShadow& S) {
+  S.Clear(this);
+  TCSSValue* decl = NearestTextShadow(*this);
+  if (!decl) return;
+  S.OffsetX.Base = S.OffsetY.Base = Element ? &Element->ContentWidth : nullptr;
+  TCSSTokenSequence cursor(decl->Tokens);
+  S.SetTextShadowFromTokens(cursor);
+}
+
+bool TBaseElementStyle::IsBoxShadowNone() {
+  if (!Present.test(decoprop::BoxShadow) || GetOpacity() == 0) return true;
+  TShadow s;
+  GetBoxShadow(s);
+  return s.IsEmpty();
+}
+
+bool TBaseElementStyle::IsTextShadowNone() { return GetOpacity() == 0 || !NearestTextShadow(*this); }
+
+// ---- Transforms ------------------------------------------------------------------
+
+void TTransform::Clear() {
+  Items.clear();
+  OriginX.Init(Style);
+  OriginY.Init(Style);
+}
+
+void TTransform::SetFromTokens(TCSSTokenSequence& Cursor) {
+  Items.clear();
+  while (!Cursor.AtEnd) {
+    TK kind{};
+    const TCSSToken& f = *Cursor.Current;
+    if (f.TokenType != TT::ctFunction || !TryStrToEnumPrefixed("tt", f.Text, kind) || kind == TK::ttNone) break;
+    TTransformItem& item = Items.emplace_back();
+    item.Kind = kind;
+    while (Cursor.Advance(1) && Cursor.Current->TokenType != TT::ctClosePar) {
+      const TT type = Cursor.Current->TokenType;
+      if (type == TT::ctOpenPar || type == TT::ctComma || type == TT::ctSpace) continue;
+      TMeasure& m = item.Args.emplace_back();
+      m.Init(Style);
+      m.SetFromTokens(Cursor);
+      m.Style = Style;
+    }
+    // translate(x) and scale(s) speak for both directions.
+    if (item.Args.size() == 1 && (kind == TK::ttTranslate || kind == TK::ttTranslate3d || kind == TK::ttScale)) {
+      TMeasure second = item.Args[0];
+      if (kind != TK::ttScale) second.SetValue(0);
+      item.Args.push_back(second);
+    }
+    Cursor.Advance(1);
+  }
+}
+
+void TTransform::SetOriginFromTokens(TCSSTokenSequence& Cursor) {
+  if (Cursor.AtEnd) return;
+  OriginX.SetFromTokens(Cursor);
+  OriginX.Style = Style;
+  if (!Cursor.Advance(1)) return;
+  const bool vertical = OriginX.Flags.Contains(TMeasureFlag::mfTop) || OriginX.Flags.Contains(TMeasureFlag::mfBottom);
+  if (vertical) OriginY.Assign(OriginX);
+  TMeasure& second = vertical ? OriginX : OriginY;
+  second.SetFromTokens(Cursor);
+  second.Style = Style;
+}
+
+namespace {
+struct TComponent {
+  TK Kind;
+  size_t Arg;
+};
+
+TMeasure* FindComponent(TTransform& T, std::initializer_list<TComponent> Where, TK NewKind, float NewValue, MU Unit,
+                        bool Create) {
+  for (TTransformItem& item : T.Items)
+    for (const TComponent& c : Where)
+      if (item.Kind == c.Kind && item.Args.size() > c.Arg) return &item.Args[c.Arg];
+  if (!Create) return nullptr;
+  TTransformItem& item = T.Items.emplace_back();
+  item.Kind = NewKind;
+  TMeasure& m = item.Args.emplace_back();
+  m.Init(T.Style);
+  SetNumber(m, NewValue, Unit);
+  return &m;
+}
+
+void SetBoxSize(TTransform& T, bool Height) {
+  TStyledHTMLNode* e = T.Style ? T.Style->Element : nullptr;
+  if (!e) return;
+  if (Height)
+    T.BoxHeight = e->BoxRect.Bottom - e->BoxRect.Top - e->MarginTop - e->MarginBottom;
+  else
+    T.BoxWidth = e->BoxRect.Right - e->BoxRect.Left - e->MarginLeft - e->MarginRight;
+}
+}  // namespace
+
+TMeasure* TTransform::GetTranslateX(bool Create) {
+  SetBoxSize(*this, false);
+  TMeasure* m = FindComponent(*this, {{TK::ttTranslate, 0}, {TK::ttTranslateX, 0}, {TK::ttTranslate3d, 0}},
+                              TK::ttTranslateX, 0, MU::muPX, Create);
+  if (m) m->Base = &BoxWidth;
+  return m;
+}
+
+TMeasure* TTransform::GetTranslateY(bool Create) {
+  SetBoxSize(*this, true);
+  TMeasure* m = FindComponent(*this, {{TK::ttTranslate, 1}, {TK::ttTranslate3d, 1}, {TK::ttTranslateY, 0}},
+                              TK::ttTranslateY, 0, MU::muPX, Create);
+  if (m) m->Base = &BoxHeight;
+  return m;
+}
+
+TMeasure* TTransform::GetScaleX(bool Create) {
+  return FindComponent(*this, {{TK::ttScale, 0}, {TK::ttScaleX, 0}}, TK::ttScaleX, 1, MU::muNone, Create);
+}
+
+TMeasure* TTransform::GetScaleY(bool Create) {
+  return FindComponent(*this, {{TK::ttScale, 1}, {TK::ttScaleY, 0}}, TK::ttScaleY, 1, MU::muNone, Create);
+}
+
+TMeasure* TTransform::GetRotate(bool Create) {
+  return FindComponent(*this, {{TK::ttRotate, 0}}, TK::ttRotate, 0, MU::muDeg, Create);
+}
+
+TMeasure* TTransform::GetRotateX(bool Create) {
+  return FindComponent(*this, {{TK::ttRotateX, 0}}, TK::ttRotateX, 0, MU::muDeg, Create);
+}
+
+void TBaseElementStyle::GetTransform(TTransform& T, bool WithAnimation) {
+  T.Style = this;
+  T.Clear();
+  TCSSTokens centre(1);
+  centre[0].TokenType = TT::ctIdent;
+  centre[0].Text = u"center";
+  for (TMeasure* m : {&T.OriginX, &T.OriginY}) {
+    m->SetFromTokens(TCSSTokenSequence(centre));
+    m->Style = this;
+  }
+  if (Present.test(decoprop::Transform) || (WithAnimation && !Transitions.empty())) {
+    if (TCSSValue* decl = Present.test(decoprop::Transform) ? FindValue(decoprop::Transform) : nullptr) {
+      TCSSTokenSequence cursor(decl->Tokens);
+      T.SetFromTokens(cursor);
+    }
+    if (TCSSValue* decl = Present.test(decoprop::TransformOrigin) ? FindValue(decoprop::TransformOrigin) : nullptr) {
+      TCSSTokenSequence cursor(decl->Tokens);
+      T.SetOriginFromTokens(cursor);
+    }
+  }
+  if (!WithAnimation) return;
+  for (const auto& t : Transitions) {
+    if (!t->Running) continue;
+    const WString& n = t->Name;
+    if (CSSTextIsIgnoreCase(n, "transform.x"))
+      SetNumber(*T.GetTranslateX(true), t->Number, MU::muPX);
+    else if (CSSTextIsIgnoreCase(n, "transform.y"))
+      SetNumber(*T.GetTranslateY(true), t->Number, MU::muPX);
+    else if (CSSTextIsIgnoreCase(n, "transform.r"))
+      SetNumber(*T.GetRotate(true), t->Number, MU::muDeg);
+    else if (CSSTextIsIgnoreCase(n, "transform.sx"))
+      SetNumber(*T.GetScaleX(true), t->Number, MU::muNone);
+    else if (CSSTextIsIgnoreCase(n, "transform.sy"))
+      SetNumber(*T.GetScaleY(true), t->Number, MU::muNone);
+    else if (CSSTextIsIgnoreCase(n, "transform.rx"))
+      SetNumber(*T.GetRotateX(true), t->Number, MU::muDeg);
+  }
+}
+
+bool TBaseElementStyle::HasTransform() {
+  if (Present.test(decoprop::Transform)) return true;
+  for (const auto& t : Transitions)
+    if (t->Running && ((t->PropRec && t->PropRec->Id == decoprop::Transform) || StrStartsWith(t->Name, u"transform.")))
+      return true;
+  return false;
+}
+
+}  // namespace ht

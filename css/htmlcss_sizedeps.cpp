@@ -1,0 +1,182 @@
+// The size-dependency bits of the styled node (bits 32 to 47 of Flags): for
+// each of eight sizes, whether it is an absolute length (A, the lower bit
+// of its pair) and whether it can be computed before the children are laid
+// out (B, the upper bit).
+#include "css/htmlcss_node.h"
+#include "css/htmlcss_style.h"
+
+namespace ht {
+
+namespace {
+
+using DS = TDisplayStyle;
+using EP = TElementPosition;
+using MU = TMeasureUnit;
+
+constexpr int kWidth = 32, kHorz = 34, kMinWidth = 36, kMaxWidth = 38, kHeight = 40, kVert = 42, kMinHeight = 44,
+              kMaxHeight = 46;
+
+bool IsPercent(const TMeasure& M) { return !M.IsAuto() && M.Unit == MU::muPercent; }
+
+class TDependencies {
+ public:
+  explicit TDependencies(TStyledHTMLNode& ANode) : Node(ANode), S(*ANode.Style) {}
+
+  void Both(int Pair) { Node.Flags |= uint64_t(3) << Pair; }
+  void B(int Pair) { Node.Flags |= uint64_t(2) << Pair; }
+  void A(int Pair) { Node.Flags |= uint64_t(1) << Pair; }
+  void SetHigh(uint64_t H) { Node.Flags = (Node.Flags & 0xFFFFFFFFu) | (H << 32); }
+
+  // A size given as a measure: both bits when absolute, B when a
+  // percentage and Known.
+  void Size(int Pair, const TMeasure& M, bool Known) {
+    if (!IsPercent(M))
+      Both(Pair);
+    else if (Known)
+      B(Pair);
+  }
+
+  // Width or height fixed by equal minimum and maximum.
+  static bool Pinned(const TMeasure& Min, const TMeasure& Max, bool MinPresent, bool MaxPresent) {
+    return MinPresent && MaxPresent && !Min.IsAuto() && !Max.IsAuto() && Min.Unit == Max.Unit && Min.Value == Max.Value;
+  }
+
+  void Horizontal(DS Display, bool R);
+  void Vertical(DS Display, bool V);
+
+  TStyledHTMLNode& Node;
+  TBaseElementStyle& S;
+};
+
+void TDependencies::Horizontal(DS Display, bool R) {
+  TMeasure ml, mr, pl, pr;
+  S.GetMarginLeftMeasure(ml);
+  S.GetMarginRightMeasure(mr);
+  S.GetPaddingLeftMeasure(pl);
+  S.GetPaddingRightMeasure(pr);
+  if (Display == DS::dsInline) {
+    Both(kWidth);
+    const bool percent = ((S.SummaryFlags & 2) && (IsPercent(ml) || IsPercent(mr))) ||
+                         ((S.SummaryFlags & 4) && (S.PercentFlags & 4) && (IsPercent(pl) || IsPercent(pr)));
+    if (!percent)
+      Both(kHorz);
+    else if (R)
+      B(kHorz);
+    return;
+  }
+  TStyledHTMLNode* block = Node.ContainingBlock;
+  TMeasure w, minW, maxW;
+  S.GetWidthMeasure(w);
+  S.GetMinWidthMeasure(minW);
+  S.GetMaxWidthMeasure(maxW);
+  const bool minPresent = S.Present.test(cssprop::MinWidth), maxPresent = S.Present.test(cssprop::MaxWidth);
+  // a. The width itself.
+  if (S.Present.test(cssprop::Width) && !w.IsAuto()) {
+    if (!IsPercent(w) && Display != DS::dsTableCell)
+      Both(kWidth);
+    else if (R)
+      B(kWidth);
+  } else if (Pinned(minW, maxW, minPresent, maxPresent)) {
+    Size(kWidth, minW, R);
+  }
+  // b. Widths that follow from the containing block.
+  const bool flowBlock = Display == DS::dsBlock || Display == DS::dsListItem || Display == DS::dsFlex;
+  const bool inFlow = S.Position == EP::epStatic || S.Position == EP::epRelative;
+  const bool blockIsFlex = block && block->Style && block->Style->Display == DS::dsFlex;
+  if (R && flowBlock && S.GetFloat() == TFloat::fNone && inFlow && !blockIsFlex) {
+    B(kWidth);
+    if (block && block->HasFlag(kWidth)) A(kWidth);
+  } else if (R && (S.Position == EP::epAbsolute || S.Position == EP::epFixed)) {
+    TMeasure left, right;
+    S.GetLeftMeasure(left);
+    S.GetRightMeasure(right);
+    if (!left.IsAuto() && !right.IsAuto()) B(kWidth);
+  } else if (S.Position == EP::epRunning) {
+    SetHigh(3);
+  }
+  // c. Minimum and maximum.
+  if (minPresent && !minW.IsAuto()) Size(kMinWidth, minW, R);
+  if (maxPresent && !maxW.IsAuto()) Size(kMaxWidth, maxW, R);
+  // d. Horizontal margins and paddings.
+  const bool anyPresent = S.Present.test(cssprop::MarginLeft) || S.Present.test(cssprop::MarginRight) ||
+                          S.Present.test(cssprop::PaddingLeft) || S.Present.test(cssprop::PaddingRight);
+  const bool relative = mr.IsAuto() || ml.IsAuto() || IsPercent(mr) || IsPercent(ml) || IsPercent(pr) || IsPercent(pl);
+  if ((S.PercentFlags & (2 | 4)) && anyPresent && relative) {
+    if (R) B(kHorz);
+  } else {
+    Both(kHorz);
+  }
+}
+
+void TDependencies::Vertical(DS Display, bool V) {
+  TMeasure mt, mb, pt, pb;
+  S.GetMarginTopMeasure(mt);
+  S.GetMarginBottomMeasure(mb);
+  S.GetPaddingTopMeasure(pt);
+  S.GetPaddingBottomMeasure(pb);
+  if (Display == DS::dsInline) {
+    Both(kHeight);
+    Both(kMinHeight);
+    Both(kMaxHeight);
+    const bool percent = ((S.SummaryFlags & 2) && (IsPercent(mt) || IsPercent(mb))) ||
+                         ((S.SummaryFlags & 4) && (IsPercent(pt) || IsPercent(pb)));
+    if (!percent)
+      Both(kVert);
+    else if (!V)
+      B(kVert);
+    return;
+  }
+  switch (Display) {
+    case DS::dsBlock: case DS::dsInlineBlock: case DS::dsTable: case DS::dsTableCell: case DS::dsListItem:
+    case DS::dsFlex: case DS::dsInlineFlex: case DS::dsInlineTable: break;
+    default: return;
+  }
+  TMeasure h, minH, maxH;
+  S.GetHeightMeasure(h);
+  S.GetMinHeightMeasure(minH);
+  S.GetMaxHeightMeasure(maxH);
+  const bool minPresent = S.Present.test(cssprop::MinHeight), maxPresent = S.Present.test(cssprop::MaxHeight);
+  if (S.Present.test(cssprop::Height) && !h.IsAuto())
+    Size(kHeight, h, !V);
+  else if (Pinned(minH, maxH, minPresent, maxPresent))
+    Size(kHeight, minH, !V);
+  if (!V && (S.Position == EP::epAbsolute || S.Position == EP::epFixed)) {
+    TMeasure top, bottom;
+    S.GetTopMeasure(top);
+    S.GetBottomMeasure(bottom);
+    if (!top.IsAuto() && !bottom.IsAuto()) B(kHeight);
+  }
+  if (minPresent && !minH.IsAuto()) Size(kMinHeight, minH, !V);
+  if (maxPresent && !maxH.IsAuto()) Size(kMaxHeight, maxH, !V);
+  const bool anyPresent = S.Present.test(cssprop::MarginTop) || S.Present.test(cssprop::MarginBottom) ||
+                          S.Present.test(cssprop::PaddingTop) || S.Present.test(cssprop::PaddingBottom);
+  const bool relative = mt.IsAuto() || mb.IsAuto() || IsPercent(mt) || IsPercent(mb) || IsPercent(pt) || IsPercent(pb);
+  if ((S.PercentFlags & (2 | 4)) && anyPresent && relative) {
+    if (!V) B(kVert);
+  } else {
+    Both(kVert);
+  }
+}
+
+}  // namespace
+
+void TStyledHTMLNode::UpdateSizeDependencies(bool Reset) {
+  if (!Style || Style->Display == DS::dsNone) return;
+  UpdatePaddingAndBorder();
+  DS display = Style->Display;
+  if (display == DS::dsInline && IsReplaced()) display = DS::dsInlineBlock;
+  TDependencies deps(*this);
+  const bool root = !ContainingBlock || ContainingBlock == this;
+  if (Reset) deps.SetHigh(root ? 3 : 0);
+  if (GetResizeWidth() != 0) deps.Both(kWidth);
+  const bool R = ContainingBlock && ContainingBlock->HasFlag(33);
+  if (display == DS::dsTableRow || display == DS::dsTableRowGroup) {
+    if (ContainingBlock) deps.SetHigh(ContainingBlock->Flags >> 32);
+    return;
+  }
+  deps.Horizontal(display, R);
+  const bool V = !(ContainingBlock && ContainingBlock->HasFlag(41));
+  deps.Vertical(display, V);
+}
+
+}  // namespace ht
