@@ -152,9 +152,12 @@ void TBaseElementStyle::UpdateSummaryFlags() {
   }
   if (Present.test(cssprop::Border) || Present.test(cssprop::BorderTop) || Present.test(cssprop::BorderRight) ||
       Present.test(cssprop::BorderBottom) || Present.test(cssprop::BorderLeft)) {
-    for (uint8_t id = cssprop::BorderTopWidth; id <= cssprop::BorderLeftWidth; ++id) {
-      const TCSSValue* width = FindValue(id);
-      if (width && (width->Measure.Value != 0 || width->Measure.Calc)) {
+    // The side width measures: 3 px for a side with a line and no width.
+    TMeasure width;
+    for (auto read : {&TBaseElementStyle::GetBorderTopWidthMeasure, &TBaseElementStyle::GetBorderRightWidthMeasure,
+                      &TBaseElementStyle::GetBorderBottomWidthMeasure, &TBaseElementStyle::GetBorderLeftWidthMeasure}) {
+      (this->*read)(width);
+      if (width.Value != 0 || width.Calc) {
         SummaryFlags |= 1;
         break;
       }
