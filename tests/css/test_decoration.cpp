@@ -14,10 +14,12 @@ using GD = TGradientDirection;
 
 class CSSDecorationTest : public csstest::TPropertyTableTest {
  protected:
-  // A root element styled by Declarations; Expanded false keeps shorthands
-  // as written, as a sheet that is not expanded would hand them over.
+  // A new child of the root styled by Declarations; Expanded false keeps
+  // shorthands as written, as a sheet that is not expanded would hand them
+  // over.
   TComputedTestNode* Styled(std::u16string_view Declarations, bool Expanded = true) {
-    TComputedTestNode* node = Tree.Add(nullptr, u"div", u"");
+    if (!Tree.Root) Tree.Add(nullptr, u"body", u"display: block");
+    TComputedTestNode* node = Tree.Add(Tree.Root.get(), u"div", u"");
     Tree.Fill(*node->Style, Declarations, Expanded);
     node->Style->UpdateSummaryFlags();
     return node;
@@ -263,8 +265,9 @@ TEST_F(CSSDecorationTest, Shadows) {
     EXPECT_FLOAT_EQ(t->Strength, 1);
   }
   // Text shadows come from the nearest element that declares one.
-  TComputedTestNode* root = Tree.Add(nullptr, u"div", u"text-shadow: 1px 1px 2px blue");
-  TComputedTestNode* child = Tree.Add(root, u"span", u"color: red");
+  csstest::TStyledTree tree;
+  TComputedTestNode* root = tree.Add(nullptr, u"div", u"text-shadow: 1px 1px 2px blue");
+  TComputedTestNode* child = tree.Add(root, u"span", u"color: red");
   child->Style->GetTextShadow(a);
   EXPECT_EQ(a.Colour, 0xFF0000FFu);
   EXPECT_FALSE(child->Style->IsTextShadowNone());
