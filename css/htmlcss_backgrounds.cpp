@@ -7,6 +7,7 @@
 #include "css/htmlcss_node.h"
 #include "css/htmlcss_style.h"
 #include "css/htmlcss_text.h"
+#include "markup/htutils_colors.h"
 #include "markup/htutils_text.h"
 #include "markup/htutils_url.h"
 
@@ -147,6 +148,20 @@ bool ParseLinear(TGradient& G, TCSSTokenSequence& Cursor, TBaseElementStyle* Own
   return ReadStops(G, Cursor, Owner);
 }
 
+// Shape and size are optional: a list that starts with a colour starts
+// with its first stop.
+bool StartsColourStop(const TCSSToken& T) {
+  switch (T.TokenType) {
+    case TT::ctHash: return true;
+    case TT::ctFunction: return StrStartsWith(T.Text, u"rgb");
+    case TT::ctIdent: {
+      bool system = false;
+      return !IsIdent(T, "at") && StrToHTMLColorEx(WideToUtf8(T.Text), system) != HtColorInvalid;
+    }
+    default: return false;
+  }
+}
+
 bool ParseRadial(TGradient& G, TCSSTokenSequence& Cursor, TBaseElementStyle* Owner) {
   G.GradientKind = 1;
   G.Stops.clear();
@@ -155,7 +170,8 @@ bool ParseRadial(TGradient& G, TCSSTokenSequence& Cursor, TBaseElementStyle* Own
   G.CenterY.Init(Owner);
   SetPercent(G.CenterX, 50);
   SetPercent(G.CenterY, 50);
-  while (!Cursor.AtEnd && Cursor.Current->TokenType != TT::ctComma && Cursor.Current->TokenType != TT::ctClosePar) {
+  while (!Cursor.AtEnd && Cursor.Current->TokenType != TT::ctComma && Cursor.Current->TokenType != TT::ctClosePar &&
+         !StartsColourStop(*Cursor.Current)) {
     if (IsIdent(*Cursor.Current, "at") && Cursor.Advance(1)) {
       ReadMeasureKeepOwner(G.CenterX, Cursor);
       if (!Cursor.Advance(1)) break;

@@ -223,6 +223,13 @@ TEST_F(CSSDecorationTest, RadialGradientsAndCopies) {
   EXPECT_FLOAT_EQ(plain.CenterX.Value, 50);
   EXPECT_FLOAT_EQ(plain.CenterY.Value, 50);
   EXPECT_EQ(plain.Stops.size(), 2u);
+  // Without shape or centre the list starts with the first stop.
+  for (const char16_t* css : {u"radial-gradient(red, blue)", u"radial-gradient(#f00, blue)"}) {
+    TGradient& bare = Background(Style(WString(u"background-image: ") + css)).Gradient;
+    ASSERT_EQ(bare.Stops.size(), 2u) << WideToUtf8(css);
+    EXPECT_EQ(bare.Stops[0].Colour, 0xFFFF0000u);
+    EXPECT_FLOAT_EQ(bare.CenterX.Value, 50);
+  }
 
   TElementBackground& source = Background(Style(u"background: url(x.png) 10px 20px radial-gradient(circle, red, blue)", false));
   source.LoadedURL = u"x.png";
