@@ -106,6 +106,21 @@ bool ScanLineColor(TCSSValue& Decl, uint32_t& Colour) {
   return false;
 }
 
+// The colour Decl gives a line, starting from the element's default border
+// colour: a colour property (Plain) by its first token, a shorthand by the
+// colour among its values.
+uint32_t DeclaredLineColour(TBaseElementStyle& S, TCSSValue* Decl, bool Plain) {
+  uint32_t colour = S.Element ? S.Element->GetDefaultBorderColor() : 0;
+  if (!Decl || Decl->Tokens.empty()) return colour;
+  if (Plain) {
+    TCSSTokenSequence c(Decl->Tokens);
+    c.ReadColor(colour);
+  } else {
+    ScanLineColor(*Decl, colour);
+  }
+  return colour;
+}
+
 }  // namespace
 
 // ---- Side styles ---------------------------------------------------------------
@@ -197,17 +212,9 @@ uint32_t TBaseElementStyle::GetBorderSideColor(uint8_t SideShorthand, uint8_t Co
     return 0;
   uint32_t colour = 0;
   if (GetAnimatedColor(BorderColorAll, colour) || GetAnimatedColor(ColourLonghand, colour)) return colour;
-  colour = Element ? Element->GetDefaultBorderColor() : 0;
   TCSSValue* decl = FirstDeclOf(*this, {BorderColorAll, ColourLonghand, Border, SideShorthand});
-  if (!decl || decl->Tokens.empty()) return colour;
-  const uint8_t id = decl->Prop->Id;
-  if (id == BorderColorAll || id == ColourLonghand) {
-    TCSSTokenSequence c(decl->Tokens);
-    c.ReadColor(colour);
-  } else {
-    ScanLineColor(*decl, colour);
-  }
-  return colour;
+  const bool plain = decl && (decl->Prop->Id == BorderColorAll || decl->Prop->Id == ColourLonghand);
+  return DeclaredLineColour(*this, decl, plain);
 }
 
 bool TBaseElementStyle::HasBorder() {
@@ -238,16 +245,8 @@ uint32_t TBaseElementStyle::GetOutlineColor() {
   if (!Present.test(OutlineColor) && !Present.test(Outline)) return 0;
   uint32_t colour = 0;
   if (GetAnimatedColor(OutlineColor, colour)) return colour;
-  colour = Element ? Element->GetDefaultBorderColor() : 0;
   TCSSValue* decl = FirstDeclOf(*this, {OutlineColor, Outline});
-  if (!decl || decl->Tokens.empty()) return colour;
-  if (decl->Prop->Id == OutlineColor) {
-    TCSSTokenSequence c(decl->Tokens);
-    c.ReadColor(colour);
-  } else {
-    ScanLineColor(*decl, colour);
-  }
-  return colour;
+  return DeclaredLineColour(*this, decl, decl && decl->Prop->Id == OutlineColor);
 }
 
 float TBaseElementStyle::GetOutlineWidth() {
