@@ -37,7 +37,7 @@ uint32_t TextDecorationBits(const WString& Text) {
 
 }  // namespace
 
-bool TCSSValue::Prepare(TCSSSection* ASection) {
+bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {
   Name.assign(NameToken.Text);
   for (WChar& c : Name) c = AsciiLower(c);
   ApplyHook = nullptr;
@@ -61,7 +61,7 @@ bool TCSSValue::Prepare(TCSSSection* ASection) {
     first.Code = TextDecorationBits(first.Text);
   IsCustom = Name[0] == u'-';
   IsInherit = CSSTextIs(first.Text, "inherit");
-  Prop = FindCSSProperty(Name);
+  Prop = Known ? Known : FindCSSProperty(Name);
   if (!Prop) Prop = FindCSSProperty(u"unknown");
   if (ApplyHook == &DefaultApplyHook && !(Prop && KeepsDefaultHook(Prop->Id))) ApplyHook = nullptr;
   if (IsInherit) {

@@ -43,10 +43,6 @@ float TStyledHTMLNode::GetRealTop() { return 0; }
 float TStyledHTMLNode::GetSurfaceLeft() { return 0; }
 float TStyledHTMLNode::GetSurfaceTop() { return 0; }
 
-void TStyledHTMLNode::UpdateContainingBlock() {
-  HtRaise<EAbstractError>("TStyledHTMLNode.UpdateContainingBlock is not available");
-}
-
 void TStyledHTMLNode::UpdateFontSize() {}
 
 void TStyledHTMLNode::ResetStyle() {
@@ -107,10 +103,6 @@ int32_t TStyledHTMLNode::GetLastLine() { return 0; }
 bool TStyledHTMLNode::IsVisible() { return HasFlag(kFlagVisible); }
 bool TStyledHTMLNode::IsTextNode() { return false; }
 bool TStyledHTMLNode::IsReplaced() { return false; }
-
-int32_t TStyledHTMLNode::GetHeightPixels() {
-  HtRaise<EAbstractError>("TStyledHTMLNode.GetHeightPixels is not available");
-}
 
 void* TStyledHTMLNode::GetImage() { return nullptr; }
 

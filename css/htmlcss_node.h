@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "css/htmlcss_floats.h"
 #include "css/htmlcss_sheet.h"
 #include "css/htmlcss_style.h"
 #include "markup/htmlpars_node.h"
@@ -18,12 +19,6 @@
 namespace ht {
 
 class TStyledHTMLNode;
-
-// Float bands of the block formatting context a node establishes.
-class TBlockFloats : public THtObject {
- public:
-  TStyledHTMLNode* Owner = nullptr;
-};
 
 struct TCSSCounter {
   WString Name;
@@ -167,6 +162,22 @@ class TStyledHTMLNode : public THtmlNode {
 
   // The parent as a styled node, or null.
   TStyledHTMLNode* StyledParent() const;
+
+  // ---- Overrides of the HTML node -----------------------------------------
+  // After the tree is built, nested documents' "body" and "html" become
+  // "xbody" and "xhtml", and "c:colour" elements coloured spans.
+  THtNode* ReadChildren(THtmlParser& Parser) override;
+  // Empty for hidden, script, style, comment and processing nodes; list
+  // items get their marker.
+  WString GetPlainText() override;
+  // A change is passed to AttributeChanged and restyles the node.
+  bool SetAttribute(WStringView Name, WStringView Value) override;
+  // The inline sheet belongs to the old content.
+  void SetOuterHTML(const WString& HTML) override;
+  // Adds Name to the class attribute unless it is there.
+  void AddClass(const WString& Name) override;
+  // Removes the first class equal to Name (ASCII case ignored).
+  void RemoveClass(const WString& Name) override;
 };
 
 }  // namespace ht

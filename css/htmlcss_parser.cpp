@@ -57,9 +57,11 @@ TCSSTokenType TCSSParser::SkipToDeclarationEnd() {
 
 bool TCSSParser::ParseRule() {
   if (!Tokenizer || !Tokenizer->NextToken()) return false;
-  Section = std::make_unique<TCSSSection>();
+  // Every member has its initializer: no zero-filling before them.
+  Section = std::make_unique_for_overwrite<TCSSSection>();
   Section->TextStart = Current().StartPos;
   DropRule_ = false;
+  Selectors_.clear();
   bool inBlock = false;
   while (!Tokenizer->AtEnd && !inBlock) {
     switch (Type()) {
@@ -98,6 +100,12 @@ bool TCSSParser::ParseRule() {
     }
   }
   TCSSSelectors& selectors = Section->Selectors;
+  if (!Selectors_.empty()) {
+    selectors.Items.reserve(selectors.Items.size() + Selectors_.size());
+    selectors.Owned.reserve(selectors.Owned.size() + Selectors_.size());
+    for (auto& selector : Selectors_) Section->AddSelector(std::move(selector));
+    Selectors_.clear();
+  }
   if (!selectors.Items.empty()) selectors.TextEnd = selectors.Items.back()->TextEnd;
   if (inBlock) ParseDeclarationBlock();
   if (DropRule_) {
@@ -291,6 +299,12 @@ void TCSSParser::ParseMedia() {
 
 void TCSSParser::ParseDeclarationBlock() {
   if (!Tokenizer || !Section) return;
+  // The block's declarations gather in Decls_ after those the section
+  // already has.
+  auto& decls = Decls_;
+  decls.clear();
+  for (auto& d : Section->Declarations) decls.push_back(std::move(d));
+  Section->Declarations.clear();
   Next();
   bool inBlock = true;
   while (inBlock && !Tokenizer->AtEnd) {
@@ -316,11 +330,12 @@ void TCSSParser::ParseDeclarationBlock() {
     }
   }
   if (HasHoles_) {
-    auto& decls = Section->Declarations;
     decls.erase(std::remove(decls.begin(), decls.end(), nullptr), decls.end());
     HasHoles_ = false;
   }
   NameIndex_.clear();
+  Section->Declarations.assign(std::make_move_iterator(decls.begin()), std::make_move_iterator(decls.end()));
+  decls.clear();
 }
 
 void TCSSParser::ParseDeclaration() {
@@ -376,7 +391,7 @@ void TCSSParser::ParseDeclaration() {
     }
   }
   if (tooDeep || RuleCount_ == 0) return;
-  auto value = std::make_unique<TCSSValue>();
+  auto value = std::make_unique_for_overwrite<TCSSValue>();  // see ParseRule
   value->NameToken = std::move(nameToken);
   value->Important = important;
   value->Section = Section.get();
@@ -388,7 +403,7 @@ void TCSSParser::ParseDeclaration() {
 }
 
 void TCSSParser::StoreDeclaration(std::unique_ptr<TCSSValue> Value) {
-  auto& decls = Section->Declarations;
+  auto& decls = Decls_;
   const WStringView name = Value->NameToken.Text;
   // Small blocks are searched; large ones keep an index so that a block of
   // many declarations costs linear time.

@@ -89,8 +89,13 @@ class TCSSParser {
   // Declarations dropped by a later declaration of the same name in a large
   // block are nulled and removed at the end of the block.
   bool HasHoles_ = false;
-  // Declaration names of a large block and their places in Declarations.
+  // Declaration names of a large block and their places in Decls_.
   std::unordered_map<WStringView, size_t> NameIndex_;
+  // The selectors and declarations of the rule being read, handed to the
+  // section at its end so that its lists are allocated once, at their
+  // final size.
+  std::vector<std::unique_ptr<TCSSSelector>> Selectors_;
+  std::vector<std::unique_ptr<TCSSValue>> Decls_;
 };
 
 // The media set of rules outside @media: no media types, no width bounds,

@@ -10,7 +10,7 @@ namespace ht {
 using TT = TCSSTokenType;
 
 void TCSSParser::ParseSelector() {
-  if (Section->Selectors.Items.empty()) Section->TextStart = Current().StartPos;
+  if (Section->Selectors.Items.empty() && Selectors_.empty()) Section->TextStart = Current().StartPos;
   RuleCount_ = 0;
   if (Type() != TT::ctComment && Type() != TT::ctSlash) AppendRuleToken();
   int32_t depth = 0;
@@ -49,7 +49,7 @@ void TCSSParser::ParseSelector() {
   }
   while (RuleCount_ > 0 && RuleTokens[RuleCount_ - 1].TokenType == TT::ctSpace) --RuleCount_;
   if (RuleCount_ == 0) return;
-  if (int32_t(Section->Selectors.Items.size()) >= kMaxSelectors) {
+  if (int32_t(Section->Selectors.Items.size() + Selectors_.size()) >= kMaxSelectors) {
     DropRule_ = true;
     return;
   }
@@ -283,7 +283,7 @@ void TCSSParser::BuildCompounds() {
   c->TextStart = tokens[0].StartPos;
   c->TextEnd = tokens[r.N - 1].EndPos;
   c->Compile();
-  Section->AddSelector(std::move(c));
+  Selectors_.push_back(std::move(c));
 }
 
 }  // namespace ht

@@ -17,6 +17,7 @@
 
 #include "css/htmlcss_cursor.h"
 #include "css/htmlcss_measure.h"
+#include "css/htmlcss_pool.h"
 #include "css/htmlcss_props.h"
 #include "css/htmlcss_types.h"
 #include "markup/htdictionary.h"
@@ -46,6 +47,7 @@ void ApplyWhiteSpace(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSToken
 
 // One declaration.
 struct TCSSValue {
+  HT_CSS_RECORD_STORAGE
   WString Name;                       // ASCII letters lower-cased
   const TCSSPropRec* Prop = nullptr;  // the record "unknown" for unregistered names
   TCSSToken NameToken;                // as written
@@ -59,7 +61,9 @@ struct TCSSValue {
   TCSSSection* Section = nullptr;  // not owned
 
   // Prepares a declaration just read; false means it is to be dropped.
-  bool Prepare(TCSSSection* ASection);
+  // Known, when given, is the record registered under the lower-cased
+  // name, which spares looking it up.
+  bool Prepare(TCSSSection* ASection, const TCSSPropRec* Known = nullptr);
   // Name, ":" and the value as CSS text, ending in ";" or "!important;".
   void GetAsText(WString& Text) const;
   // The exclusive-or of the CRC-32 of every value token's text (as UTF-8);
@@ -96,6 +100,7 @@ enum class TCSSSelectorMatcher : uint8_t {
 // compound (the subject) through Next to the left.
 class TCSSSelector : public THtObject {
  public:
+  HT_CSS_RECORD_STORAGE
   explicit TCSSSelector(std::unique_ptr<TCSSSelector> ANext = nullptr);
 
   TCSSPseudoClass FirstPseudoClass = TCSSPseudoClass::pcNone;
@@ -175,6 +180,7 @@ class TCSSMediaSet : public THtObject {
 // One rule.
 class TCSSSection : public THtObject {
  public:
+  HT_CSS_RECORD_STORAGE
   std::vector<std::unique_ptr<TCSSCalcValueObject>> CalcObjects;
   TCSSSelectors Selectors;
   std::vector<std::unique_ptr<TCSSValue>> Declarations;          // as written

@@ -27,12 +27,8 @@ class TExpander {
     if (!IsUnknownKeyword(Source)) Section.ExpandedDeclarations.push_back(const_cast<TCSSValue*>(&Source));
   }
 
-  void AddValue(WStringView Name, const TCSSToken& Token) {
-    TCSSTokens tokens;
-    tokens.reserve(1);
-    tokens.push_back(Token);
-    if (!Add(Name, std::move(tokens))) RemoveLast();
-  }
+  void AddValue(WStringView Name, const TCSSToken& Token) { AddValue(Name, nullptr, Token); }
+  void AddValue(const TCSSPropRec& Member, const TCSSToken& Token) { AddValue(Member.Name, &Member, Token); }
 
   void AddKeyword(WStringView Name, WStringView Text) {
     TCSSTokens tokens(1);
@@ -53,20 +49,28 @@ class TExpander {
            D.Tokens.front().Code == CSSValueUnknown;
   }
 
+  void AddValue(WStringView Name, const TCSSPropRec* Known, const TCSSToken& Token) {
+    TCSSTokens tokens;
+    tokens.reserve(1);
+    tokens.push_back(Token);
+    if (!Add(Name, std::move(tokens), Known)) RemoveLast();
+  }
+
   void RemoveLast() {
     Section.ExpandedDeclarations.pop_back();
     Section.ExpandedOwned.pop_back();
   }
 
   // Appends the prepared declaration; the result is Prepare's.
-  bool Add(WStringView Name, TCSSTokens Tokens) {
-    auto d = std::make_unique<TCSSValue>();
+  bool Add(WStringView Name, TCSSTokens Tokens, const TCSSPropRec* Known = nullptr) {
+    // Every member has its initializer: no zero-filling before them.
+    auto d = std::make_unique_for_overwrite<TCSSValue>();
     d->NameToken.TokenType = TT::ctIdent;
     d->NameToken.Text = Name;
     d->Tokens = std::move(Tokens);
     d->Important = Source.Important;
     d->Section = &Section;
-    const bool ok = d->Prepare(&Section);
+    const bool ok = d->Prepare(&Section, Known);
     Section.ExpandedDeclarations.push_back(d.get());
     Section.ExpandedOwned.push_back(std::move(d));
     return ok;
@@ -91,13 +95,13 @@ void ExpandBox(TExpander& X, const TCSSPropRec& Prop) {
   }
   static constexpr size_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
   const size_t* pick = kPick[std::min<size_t>(t.size(), 4) - 1];
-  for (size_t m = 0; m < 4; ++m) X.AddValue(Prop.Members[m]->Name, t[pick[m]]);
+  for (size_t m = 0; m < 4; ++m) X.AddValue(*Prop.Members[m], t[pick[m]]);
 }
 
 void ExpandPair(TExpander& X, const TCSSPropRec& Prop) {
   const TCSSTokens& t = X.Source.Tokens;
-  X.AddValue(Prop.Members[0]->Name, t[0]);
-  X.AddValue(Prop.Members[1]->Name, t.size() >= 2 ? t[1] : t[0]);
+  X.AddValue(*Prop.Members[0], t[0]);
+  X.AddValue(*Prop.Members[1], t.size() >= 2 ? t[1] : t[0]);
 }
 
 bool Fits(const TCSSToken& T, const TCSSPropRec& Member) {
@@ -128,7 +132,7 @@ void Distribute(TExpander& X, const TCSSPropRec& Prop) {
   size_t j = 0;
   for (const TCSSPropRec* m : Prop.Members) {
     if (j >= t.size()) break;
-    if (Fits(t[j], *m)) X.AddValue(m->Name, t[j++]);
+    if (Fits(t[j], *m)) X.AddValue(*m, t[j++]);
   }
 }
 
@@ -308,6 +312,13 @@ void ExpandTextDecoration(TExpander& X, TCSSValue& D) {
 void TCSSSection::ExpandShorthands() {
   ExpandedDeclarations.clear();
   ExpandedOwned.clear();
+  // Room for every longhand and the usual members of each shorthand, so
+  // that the lists are allocated once.
+  size_t shorthands = 0;
+  for (const auto& d : Declarations)
+    if (d->Prop && (d->Prop->Kind == TCSSPropKind::pkCompound || !d->Prop->Members.empty())) ++shorthands;
+  ExpandedDeclarations.reserve(Declarations.size() + 3 * shorthands);
+  if (shorthands) ExpandedOwned.reserve(4 * shorthands);
   for (const auto& d : Declarations) {
     TCSSValue& D = *d;
     if (D.IsCustom || !D.Prop || D.Prop->Id == 0 || D.Tokens.empty()) continue;

@@ -18,15 +18,6 @@ TBaseElementStyle* TBaseElementStyle::ParentStyle() const {
   return parent ? parent->Style.get() : nullptr;
 }
 
-void TBaseElementStyle::ApplyValue(TCSSValue&, TCSSTokenSequence&) {
-  HtRaise<EAbstractError>("TBaseElementStyle.ApplyValue is not available");
-}
-
-bool TBaseElementStyle::IsSameAs(TBaseElementStyle&, bool Force) {
-  if (Force) return true;
-  HtRaise<EAbstractError>("TBaseElementStyle.IsSameAs is not available");
-}
-
 void TBaseElementStyle::ResolveVariable(TCSSTokenSequence&) {}
 
 void TBaseElementStyle::InheritFrom(TBaseElementStyle& Parent) {
@@ -41,7 +32,12 @@ void TBaseElementStyle::InheritFrom(TBaseElementStyle& Parent) {
 }
 
 void TBaseElementStyle::Reset() {
-  Background.reset();
+  if (Background) {
+    Background->ImageURL.clear();
+    Background->LoadedURL.clear();
+    Background->Gradient.Stops.clear();
+  }
+  if (Animation) Animation->Running = false;
   Display = TDisplayStyle::dsInline;
   Position = TElementPosition::epStatic;
   ZIndex = 0;
@@ -53,16 +49,6 @@ void TBaseElementStyle::Reset() {
   EffectiveOpacity = 0;
   Visibility = TCSSVisibility::cvVisible;
   Zoom = 1.0f;
-}
-
-void TBaseElementStyle::GetFontFamily(std::string&) {
-  HtRaise<EAbstractError>("TBaseElementStyle.GetFontFamily is not available");
-}
-
-TCSSValue* TBaseElementStyle::FindValue(uint8_t Id) const {
-  for (TCSSValue* value : Values)
-    if (value->Prop && value->Prop->Id == Id) return value;
-  return nullptr;
 }
 
 void TBaseElementStyle::GetFontSizeMeasure(TMeasure& M) {

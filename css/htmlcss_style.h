@@ -6,6 +6,7 @@
 // it.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <bitset>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "css/htmlcss_propids.h"
 #include "css/htmlcss_sheet.h"
 
 namespace ht {
@@ -74,6 +76,9 @@ class TCSSTransition : public THtObject {
   const TCSSPropRec* PropRec = nullptr;  // null for "all"
   bool Running = false;
   TAbstractAnimation* Animation = nullptr;  // set by the driver
+
+  // Copies Duration, Delay, Timing and PropRec.
+  void Assign(const TCSSTransition& Other);
 };
 
 using TCSSAnimationSteps = std::vector<int32_t>;
@@ -151,6 +156,15 @@ class TBaseElementStyle : public THtObject {
   std::unique_ptr<TCSSAnimation> Animation;
   // Bit N: Values holds a declaration for property id N that counts as given.
   std::bitset<256> Present;
+  // Slot of each property id in Values: index + 1, 0 for none, 255 for an
+  // index past 253 (then Values is searched), so FindValue costs the same
+  // for every property. Rebuilt by the operations that change Values, and
+  // on the next lookup when Values was changed directly (its size differs
+  // from SlotsFor).
+  // Ids past the table's last (164) are searched for.
+  static constexpr size_t kSlotIds = 165;
+  mutable std::array<uint8_t, kSlotIds> Slots{};
+  mutable size_t SlotsFor = 0;
 
   // ---- Virtual operations -------------------------------------------------
   virtual void ApplyValue(TCSSValue& Decl, TCSSTokenSequence& Cursor);
@@ -181,17 +195,127 @@ class TBaseElementStyle : public THtObject {
 
   // ---- Application and bookkeeping ----------------------------------------
   void AssignValues(TCSSWeightList& WeightList, bool Append);
+  // Drops every cascaded declaration (Values, Present and the slots).
+  void ClearValues();
+  // The keyframe animation, created on first use.
+  TCSSAnimation& GetAnimation();
+  // The transition filed under Name (ASCII case ignored), or null.
+  TCSSTransition* FindTransition(WStringView Name) const;
   void RemoveProperties(const std::bitset<256>& Ids);
   void UpdateSummaryFlags();
   bool SetPseudoClassState(TCSSPseudoClass State, bool On);
   void SaveValueCache();
   bool DetectChanges(bool& NeedsLayout, bool& Changed);
+  // Stores Value for the property Name in the cache: a length as a float,
+  // any other kind as an integer; appends an entry when the property has a
+  // declaration but no entry yet.
+  void SetCachedValue(WStringView Name, float Value);
   bool FindCachedValue(uint8_t Id, uint32_t& Number, bool Walk);
   uint32_t FindCachedColor(uint8_t Id, bool Walk);
+
+  // ---- Readers (keywords, numbers, measures, colours) ---------------------
+  TCSSAppearance GetAppearance();
+  TElementResize GetResize();
+  TCSSTableLayout GetTableLayout();
+  TCSSTextOverflow GetTextOverflow();
+  TCSSTextDecorationStyle GetTextDecorationStyle();
+  TCSSFlexDirection GetFlexDirection();
+  TCSSJustifyContent GetJustifyContent();
+  TCSSAlignItems GetAlignItems();
+  TCSSAlignItems GetAlignSelf();
+  TCSSFlexWrap GetFlexWrap();
+  TCSSDraggable GetDraggable();
+  TCSSPageBreak GetPageBreakBefore();
+  TCSSPageBreak GetPageBreakAfter();
+  TBackgroundRepeat GetBackgroundRepeat();
+  TBackgroundOrigin GetBackgroundOrigin();
+  TBackgroundAttachment GetBackgroundAttachment();
+  TCSSWritingMode GetWritingMode();
+  TBorderCollapse GetBorderCollapse();
+  TCSSDirection GetDirection();
+  TCSSCursor GetCursor();
+  TCSSTextTransform GetTextTransform();
+  TCSSPageBreak GetPageBreakInside();
+  TListStyleType GetListStyleType();
+  TCSSListStylePosition GetListStylePosition();
+  TBoxSizing GetBoxSizing();
+  TElementOverflow GetOverflowX();
+  TElementOverflow GetOverflowY();
+  int32_t GetColumnCount();
+  float GetFlexGrow();
+  float GetFlexShrink();
+  float GetOpacity();
+  TCSSValue* GetFilter() { return FindValue(cssprop::Filter); }
+  TCSSValue* GetTabStops() { return FindValue(cssprop::TabStops); }
+  WString GetRunningName();
+  int32_t GetPageSelector();
+  int32_t GetTransitionDelay();
+  bool AllowsEditing();
+  THAlign GetTextAlignment();
+  TVAlign GetVerticalAlign();
+  void GetWidthMeasure(TMeasure& M);
+  void GetHeightMeasure(TMeasure& M);
+  void GetMinWidthMeasure(TMeasure& M);
+  void GetMaxWidthMeasure(TMeasure& M);
+  void GetMinHeightMeasure(TMeasure& M);
+  void GetMaxHeightMeasure(TMeasure& M);
+  void GetLeftMeasure(TMeasure& M);
+  void GetRightMeasure(TMeasure& M);
+  void GetTopMeasure(TMeasure& M);
+  void GetBottomMeasure(TMeasure& M);
+  void GetFlexBasisMeasure(TMeasure& M);
+  void GetColumnWidthMeasure(TMeasure& M);
+  void GetColumnGapMeasure(TMeasure& M);
+  void GetTabIntervalMeasure(TMeasure& M);
+  void GetBorderSpacingMeasure(TMeasure& M);
+  void GetMarginLeftMeasure(TMeasure& M);
+  void GetMarginRightMeasure(TMeasure& M);
+  void GetMarginTopMeasure(TMeasure& M);
+  void GetMarginBottomMeasure(TMeasure& M);
+  float GetMarginLeft();
+  float GetMarginRight();
+  float GetMarginTop();
+  float GetMarginBottom();
+  void GetPaddingTopMeasure(TMeasure& M);
+  void GetPaddingRightMeasure(TMeasure& M);
+  void GetPaddingBottomMeasure(TMeasure& M);
+  void GetPaddingLeftMeasure(TMeasure& M);
+  float GetPaddingLeft();
+  float GetPaddingRight();
+  float GetPaddingTop();
+  float GetPaddingBottom();
+  bool GetColorValue(uint8_t Id, uint32_t& Colour, bool Walk, bool UseAnimation);
+  uint32_t GetColor();
+  uint32_t GetTextDecorationColor();
+  uint32_t GetBackgroundColor();
+  bool HasBackgroundColor();
+
+  // ---- Fonts --------------------------------------------------------------
+  uint8_t GetFontStyles() const { return FontBits; }
+  uint8_t GetFontStylesWithoutLines() const { return FontBits & ~uint8_t(4 | 8); }
+  // Unit none means a factor of the font size.
+  void GetLineHeightMeasure(TMeasure& M);
 
  private:
   // The style of the element's parent, or null.
   TBaseElementStyle* ParentStyle() const;
+  void RebuildSlots() const;
+  // The first token's code when Id counts as given, else Default.
+  uint32_t KeywordOf(uint8_t Id, uint32_t Default, uint32_t Count) const;
+  uint32_t InheritedKeywordOf(uint8_t Id, uint32_t Default, uint32_t Count);
+  void ReadMeasure(uint8_t Id, TMeasure& M, const float* Base);
+  void ReadBoxSide(uint8_t Id, int Side, TMeasure& M);
+  float PixelsIfPresent(uint8_t Id, uint8_t Flag);
+  const float* BlockBase(bool Height) const;
 };
+
+// Reads the transition shorthand at Cursor into the style's Transitions.
+void ParseTransitions(TBaseElementStyle& Style, TCSSTokenSequence& Cursor);
+// Reads the animation shorthand at Cursor into the style's Animation.
+void ParseAnimation(TBaseElementStyle& Style, TCSSTokenSequence& Cursor);
+// Milliseconds of a time token: seconds times 1000, else the number; rounded.
+int32_t CSSTimeToMs(const TCSSToken& Token);
+// A number, percentage or dimension token.
+bool IsCSSLengthToken(const TCSSToken& Token);
 
 }  // namespace ht

@@ -14,7 +14,6 @@
 namespace ht {
 
 struct TCSSToken {
-  TCSSTokenType TokenType = TCSSTokenType::ctUnknown;
   // Identifier, string (without quotes), hash (without "#"), number text
   // with its suffix, url() address, comment body, function name...
   WString Text;
@@ -31,6 +30,9 @@ struct TCSSToken {
     float Number = 0;
     uint32_t Code;
   };
+  // The type and unit come last, side by side, which keeps the token at
+  // 56 bytes.
+  TCSSTokenType TokenType = TCSSTokenType::ctUnknown;
   // The unit of a dimension, muPercent for a percentage, muNone otherwise.
   TMeasureUnit Unit = TMeasureUnit::muNone;
 };

@@ -2,7 +2,8 @@
 // declarations prepared and shorthands expanded, every section kept as a
 // style sheet keeps them. When litehtml is installed, its style-sheet parser
 // (which also expands shorthands) runs on the same bytes in the same
-// program. Freeing the parsed sheet is left out of both timings.
+// program. Argument 0 leaves freeing the parsed sheet out of the timing,
+// argument 1 counts it.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -25,6 +26,7 @@ void BM_CSSParseSheets(benchmark::State& state) {
   if (!ht::CSSProperties()) ht::RegisterCSSProperties();
   const ht::WString& text = CSSSheets();
   if (text.size() < 100000) state.SkipWithError("benchmark style sheets not found");
+  const bool timeFreeing = state.range(0) != 0;
   size_t rules = 0, declarations = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -40,31 +42,34 @@ void BM_CSSParseSheets(benchmark::State& state) {
     rules = sections.size();
     declarations = 0;
     for (const auto& s : sections) declarations += s->ExpandedDeclarations.size();
-    sections.clear();  // freeing the sheet is not parsing
-    state.ResumeTiming();
+    if (timeFreeing) state.ResumeTiming();
+    sections.clear();
+    if (!timeFreeing) state.ResumeTiming();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(CSSSourceBytes().size()));
   state.counters["rules"] = double(rules);
   state.counters["declarations"] = double(declarations);
 }
-BENCHMARK(BM_CSSParseSheets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CSSParseSheets)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 #ifdef HT_HAVE_LITEHTML
 void BM_LitehtmlParseSheets(benchmark::State& state) {
   const std::string& bytes = CSSSourceBytes();
+  const bool timeFreeing = state.range(0) != 0;
   size_t selectors = 0;
   for (auto _ : state) {
     auto sheet = std::make_unique<litehtml::css>();
     sheet->parse_stylesheet(bytes.c_str(), "", nullptr, nullptr);
     state.PauseTiming();
     selectors = sheet->selectors().size();
-    sheet.reset();  // freeing the sheet is not parsing
-    state.ResumeTiming();
+    if (timeFreeing) state.ResumeTiming();
+    sheet.reset();
+    if (!timeFreeing) state.ResumeTiming();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
   state.counters["selectors"] = double(selectors);
 }
-BENCHMARK(BM_LitehtmlParseSheets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LitehtmlParseSheets)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

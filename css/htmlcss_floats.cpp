@@ -1,0 +1,157 @@
+#include "css/htmlcss_floats.h"
+
+#include <algorithm>
+
+#include "css/htmlcss_node.h"
+
+namespace ht {
+
+float TBlockSide::GetWidthAt(float Top, float Bottom) const {
+  float width = 0;
+  for (const TBlockSideRec& b : Bands) {
+    const bool overlaps = (b.Top >= Top && b.Top < Bottom - 1) || (Top >= b.Top && Top < b.Bottom - 1);
+    if (overlaps) width = std::max(width, b.Width);
+  }
+  return width;
+}
+
+TBlockSideWidest TBlockSide::GetWidestBand() const {
+  TBlockSideWidest widest;
+  for (const TBlockSideRec& b : Bands)
+    if (b.Width >= widest.Width) widest = {b.Width, b.Bottom};
+  return widest;
+}
+
+void TBlockSide::InsertBand(TStyledHTMLNode* Element, float Width, float Bottom, float Top) {
+  Top = std::max(Top, 0.0f);
+  if (Width <= 0) return;
+  const TBlockSideRec band{Top, Bottom, Width, Element};
+  if (!Bands.empty() && Bands.front().Top >= Bottom) {
+    Bands.insert(Bands.begin(), band);
+    return;
+  }
+  size_t i = 0;
+  while (i < Bands.size() && Bands[i].Bottom <= Top) ++i;
+  if (i == Bands.size()) {
+    Bands.push_back(band);
+    return;
+  }
+  if (Bands[i].Top == Top && Bands[i].Bottom == Bottom) {
+    Bands[i].Width = std::max(Bands[i].Width, Width);
+    return;
+  }
+  if (Bands[i].Top >= Bottom) {
+    Bands.insert(Bands.begin() + ptrdiff_t(i), band);
+    return;
+  }
+  // Overlap: the part of band i above Top stays as it was.
+  if (Bands[i].Top < Top) {
+    TBlockSideRec upper = Bands[i];
+    upper.Bottom = Top;
+    Bands.insert(Bands.begin() + ptrdiff_t(i), upper);
+    ++i;
+  }
+  Bands[i].Top = Top;
+  if (Bands[i].Bottom < Bottom) {
+    Bands[i].Bottom = Bottom;
+    Bands[i].Width = Width;
+    auto first = Bands.begin() + ptrdiff_t(i + 1);
+    auto last = first;
+    while (last != Bands.end() && last->Bottom <= Bottom) ++last;
+    Bands.erase(first, last);
+    // The first band kept below must not overlap the new one either.
+    if (i + 1 < Bands.size() && Bands[i + 1].Top < Bottom) Bands[i + 1].Top = Bottom;
+  } else if (Bands[i].Bottom > Bottom) {
+    TBlockSideRec lower = Bands[i];
+    lower.Top = Bottom;
+    Bands.insert(Bands.begin() + ptrdiff_t(i + 1), lower);
+    Bands[i].Bottom = Bottom;
+    Bands[i].Width = Width;
+  } else {
+    Bands[i].Width = Width;
+  }
+}
+
+void TBlockSide::CopyTranslated(const TBlockSide& Other, float Dy, float Dx) {
+  Bands.clear();
+  for (const TBlockSideRec& b : Other.Bands) {
+    const TBlockSideRec moved{std::max(0.0f, b.Top - Dy), b.Bottom - Dy, b.Width - Dx, b.Element};
+    if (moved.Bottom > 0 && moved.Width > 0) Bands.push_back(moved);
+  }
+}
+
+float TBlockSide::FindFit(TStyledHTMLNode* Element, float& W, float ContainerWidth, float Height, float Y,
+                          float Width) const {
+  W = 0;
+  if (Bands.empty() || Y >= GetBottom()) return Y;
+  if (Width >= ContainerWidth) return std::max(Y, GetBottom());
+  for (const TBlockSideRec& b : Bands) {
+    if (Element && b.Element == Element) return Y;
+    if (b.Bottom <= Y) continue;
+    if (b.Top > Y + Height || (b.Top == Y + Height && Height > 0)) {
+      W = 0;
+      return Y;
+    }
+    if (b.Bottom <= Y + Height && b.Width <= ContainerWidth - Width) {
+      W = b.Width;
+      return Y;
+    }
+    W = GetWidthAt(Y, Y + Height);
+    if (W <= ContainerWidth - Width) return Y;
+    Y = b.Bottom;
+  }
+  W = 0;
+  return Y;
+}
+
+TBlockFloats::TBlockFloats(TStyledHTMLNode* AOwner)
+    : Owner(AOwner), Left(std::make_unique<TBlockSide>()), Right(std::make_unique<TBlockSide>()) {}
+
+void TBlockFloats::Reset() {
+  Left->Clear();
+  Right->Clear();
+  ContainerWidth = Owner ? float(RoundEven(Owner->ContentWidth)) : 0;
+}
+
+float TBlockFloats::GetAvailableWidth(float& LeftWidth, float& RightWidth, float Height, float Y) {
+  LeftWidth = 0;
+  RightWidth = 0;
+  ContainerWidth = Owner ? Owner->ContentWidth : ContainerWidth;
+  const bool hasBands = !Left->IsEmpty() || !Right->IsEmpty();
+  if (!hasBands || (Y >= Left->GetBottom() && Y >= Right->GetBottom())) return ContainerWidth;
+  LeftWidth = Left->GetWidthAt(Y, Y + Height);
+  RightWidth = Right->GetWidthAt(Y, Y + Height);
+  return std::max(0.0f, ContainerWidth - LeftWidth - RightWidth);
+}
+
+float TBlockFloats::FindFloatPosition(TStyledHTMLNode* Element, float& LeftWidth, bool ClearRight, bool ClearLeft,
+                                      float& RightWidth, float Height, float Y, float Width) {
+  LeftWidth = 0;
+  RightWidth = 0;
+  ContainerWidth = Owner ? Owner->ContentWidth : ContainerWidth;
+  if (Left->IsEmpty() && Right->IsEmpty()) return Y;
+  const float start = Y;
+  const bool tooWide = ContainerWidth < Width;
+  auto passLeft = [&] {
+    if ((ClearLeft || tooWide) && Left->GetWidthAt(Y, Y + Height) > 0) Y = std::max(Y, Left->GetBottom());
+  };
+  passLeft();
+  if ((ClearRight || tooWide) && Right->GetWidthAt(Y, Y + Height) > 0) {
+    Y = std::max(Y, Right->GetBottom());
+    passLeft();
+  }
+  if (tooWide || (ClearLeft && ClearRight)) return Y;
+  if (Y >= Left->GetBottom() && Y >= Right->GetBottom()) return Y;
+  if (ClearLeft || Left->IsEmpty() || Y >= Left->GetBottom())
+    return Right->FindFit(Element, RightWidth, ContainerWidth, Height, Y, Width);
+  if (!ClearRight && !Right->IsEmpty() && Y < Right->GetBottom()) {
+    for (;; Y += 1) {
+      LeftWidth = Left->GetWidthAt(Y, Y + Height);
+      RightWidth = Right->GetWidthAt(Y, Y + Height);
+      if (ContainerWidth >= Width + LeftWidth + RightWidth || Y > start + 3000) return Y;
+    }
+  }
+  return Left->FindFit(Element, LeftWidth, ContainerWidth, Height, Y, Width);
+}
+
+}  // namespace ht

@@ -1,0 +1,83 @@
+// The float bands of a block formatting context. Floating boxes are
+// recorded per side as horizontal strips of the owner in which that side is
+// taken up to a given width; line breaking asks for the free width of a
+// line, float placement for the first position where a box fits. The layout
+// subsystem adds the operations that need box geometry.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "markup/htutils_lists.h"
+
+namespace ht {
+
+class TStyledHTMLNode;
+
+// One band of a side: y grows downwards, coordinates are the owner's
+// content coordinates, Width the distance from the owner's content edge on
+// that side.
+struct TBlockSideRec {
+  float Top = 0;
+  float Bottom = 0;
+  float Width = 0;
+  TStyledHTMLNode* Element = nullptr;  // the float that made it; null for split parts
+};
+
+struct TBlockSideWidest {
+  float Width = 0;
+  float Bottom = 0;
+};
+
+// One side of a formatting context: bands sorted by top, not overlapping.
+class TBlockSide : public THtObject {
+ public:
+  std::vector<TBlockSideRec> Bands;
+
+  void Clear() { Bands.clear(); }
+  bool IsEmpty() const { return Bands.empty(); }
+  // Bottom of the last band, 0 when empty.
+  float GetBottom() const { return Bands.empty() ? 0 : Bands.back().Bottom; }
+  // The largest width among the bands overlapping [Top, Bottom): a band
+  // overlaps when its top lies in [Top, Bottom - 1) or Top lies in
+  // [band top, band bottom - 1), so ranges touching within one pixel do
+  // not; 0 when none does.
+  float GetWidthAt(float Top, float Bottom) const;
+  // The widest band (the last among equals) and its bottom; {0, 0} when empty.
+  TBlockSideWidest GetWidestBand() const;
+  // Records a float band, splitting and merging the bands it overlaps.
+  void InsertBand(TStyledHTMLNode* Element, float Width, float Bottom, float Top);
+  // Replaces the bands by Other's moved up by Dy and narrowed by Dx; bands
+  // that end above 0 or lose their width are dropped.
+  void CopyTranslated(const TBlockSide& Other, float Dy, float Dx);
+  // The first y at or below Y where a box of Width and Height fits beside
+  // this side; W receives the side's width there.
+  float FindFit(TStyledHTMLNode* Element, float& W, float ContainerWidth, float Height, float Y, float Width) const;
+};
+
+// The floats of the block formatting context Owner establishes; owns both
+// sides.
+class TBlockFloats : public THtObject {
+ public:
+  explicit TBlockFloats(TStyledHTMLNode* AOwner = nullptr);
+
+  TStyledHTMLNode* Owner = nullptr;
+  std::unique_ptr<TBlockSide> Left;
+  std::unique_ptr<TBlockSide> Right;
+  float ContainerWidth = 0;  // px
+
+  // Clears both sides; the container width becomes the owner's content
+  // width rounded to whole pixels.
+  void Reset();
+  // Free width of a line of Height at Y beside the floats; Left and Right
+  // receive the sides' widths there.
+  float GetAvailableWidth(float& LeftWidth, float& RightWidth, float Height, float Y);
+  // The first y at or below Y where a box of Width and Height fits between
+  // the floats (cleared sides are passed completely); LeftWidth and
+  // RightWidth receive the sides' widths there. The step-wise search gives
+  // up 3000 px below Y and answers where it stopped.
+  float FindFloatPosition(TStyledHTMLNode* Element, float& LeftWidth, bool ClearRight, bool ClearLeft,
+                          float& RightWidth, float Height, float Y, float Width);
+};
+
+}  // namespace ht

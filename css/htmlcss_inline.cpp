@@ -1,0 +1,72 @@
+// The inline style of a styled node: a private sheet of "*" rules holding
+// first the presentational declarations, then the style attribute's, then
+// the edits made through AddInlineStyle.
+#include <memory>
+
+#include "css/htmlcss_node.h"
+
+namespace ht {
+
+namespace {
+
+constexpr int32_t kInlineWeight = int32_t(0xFF000000u);
+
+void AddBlock(TCSSStyleSheet& Sheet, WStringView Declarations, int32_t Weight) {
+  if (!Declarations.empty()) Sheet.AddCSS(u"*{" + WString(Declarations) + u"}", Weight);
+}
+
+}  // namespace
+
+void TStyledHTMLNode::MakeInlineSheetUnique() {
+  if (!InlineSheet || InlineSheet->ShareCount == 0) return;
+  auto sheet = std::make_unique<TCSSStyleSheet>();
+  AddBlock(*sheet, Utf8ToWide(PresentationalStyle), kInlineWeight);
+  AddBlock(*sheet, GetStyleAttr(), kInlineWeight);
+  --InlineSheet->ShareCount;
+  InlineSheet = sheet.release();  // owned by this node: its ShareCount is 0
+}
+
+namespace {
+// Keeps the old values so that the change can be detected and animated.
+void KeepValueCache(TStyledHTMLNode& Node) {
+  if (Node.Style && Node.Style->ValueCache.empty()) Node.Style->SaveValueCache();
+}
+
+void AfterEdit(TStyledHTMLNode& Node, bool WriteAttr) {
+  if (WriteAttr) Node.SetAttributeValue(u"style", Node.InlineSheet->GetDeclarationsText());
+  Node.InvalidateStyle(true);
+  // The next style calculation starts afresh.
+  if (Node.Style) Node.Style->ClearValues();
+}
+}  // namespace
+
+void TStyledHTMLNode::AddInlineStyle(std::string_view Text, bool WriteAttr, uint32_t Weight) {
+  KeepValueCache(*this);
+  if (InlineSheet) {
+    MakeInlineSheetUnique();
+  } else {
+    auto sheet = std::make_unique<TCSSStyleSheet>();
+    AddBlock(*sheet, Utf8ToWide(PresentationalStyle), kInlineWeight);
+    AddBlock(*sheet, GetStyleAttr(), kInlineWeight);
+    InlineSheet = sheet.release();  // owned by this node: its ShareCount is 0
+    Flags |= uint64_t(1) << kFlagInlineSheetEdited;
+  }
+  AddBlock(*InlineSheet, Utf8ToWide(Text), Weight == 0 ? kInlineWeight : int32_t(Weight));
+  AfterEdit(*this, WriteAttr);
+}
+
+void TStyledHTMLNode::RemoveInlineStyle(std::string_view Name, bool WriteAttr) {
+  if (!InlineSheet || InlineSheet->Sections.empty() || !InlineSheet->Sections[0]->FindValue(Name)) return;
+  KeepValueCache(*this);
+  MakeInlineSheetUnique();
+  InlineSheet->RemoveProperty(Name);
+  AfterEdit(*this, WriteAttr);
+}
+
+void TStyledHTMLNode::RemoveInlineStyleDeep(std::string_view Name, bool WriteAttr) {
+  RemoveInlineStyle(Name, WriteAttr);
+  for (int32_t i = 0, n = GetCount(); i < n; ++i)
+    if (auto* child = dynamic_cast<TStyledHTMLNode*>(GetChild(i))) child->RemoveInlineStyleDeep(Name, WriteAttr);
+}
+
+}  // namespace ht

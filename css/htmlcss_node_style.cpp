@@ -1,0 +1,346 @@
+// The styled node's services to layout and painting that rest on its
+// computed style: flags, counters, formatting contexts, positioning
+// ancestors, content children, and the renames of nested documents.
+#include <algorithm>
+
+#include "css/htmlcss_node.h"
+#include "css/htmlcss_text.h"
+
+namespace ht {
+
+namespace {
+
+TFloat FloatOf(const TStyledHTMLNode* Node) { return Node->Style ? Node->Style->GetFloat() : TFloat::fNone; }
+
+TDisplayStyle DisplayOf(const TStyledHTMLNode* Node) {
+  return Node->Style ? Node->Style->Display : TDisplayStyle::dsInline;
+}
+
+TElementPosition PositionOf(const TStyledHTMLNode* Node) {
+  return Node->Style ? Node->Style->Position : TElementPosition::epStatic;
+}
+
+bool IsPlacedOut(TElementPosition P) {
+  return P == TElementPosition::epAbsolute || P == TElementPosition::epFixed || P == TElementPosition::epRunning;
+}
+
+bool IsBlank(const WString& Text) {
+  return std::all_of(Text.begin(), Text.end(), [](WChar c) { return c <= u' '; });
+}
+
+}  // namespace
+
+void TStyledHTMLNode::SetFlag(int Bit, bool Value, bool Up, bool Down, TStyledHTMLNode* StopAt) {
+  const uint64_t mask = uint64_t(1) << Bit;
+  if (Bit == kFlagOnceDown && Value && Down && !Up && (Flags & mask)) return;
+  Flags = Value ? (Flags | mask) : (Flags & ~mask);
+  if (this == StopAt) return;
+  if (Up)
+    if (TStyledHTMLNode* parent = StyledParent()) parent->SetFlag(Bit, Value, true, false, nullptr);
+  if (!Down) return;
+  for (int32_t i = 0, n = GetCount(); i < n; ++i)
+    if (auto* child = dynamic_cast<TStyledHTMLNode*>(GetChild(i))) child->SetFlag(Bit, Value, false, true, nullptr);
+  if (BeforeNode) BeforeNode->SetFlag(Bit, Value, Up, Down, StopAt);
+  if (AfterNode) AfterNode->SetFlag(Bit, Value, Up, Down, StopAt);
+}
+
+void TStyledHTMLNode::UpdateContainingBlock() {
+  TStyledHTMLNode* block = nullptr;
+  TStyledHTMLNode* top = this;
+  for (TStyledHTMLNode* p = StyledParent(); p; p = p->StyledParent()) {
+    top = p;
+    if (DisplayOf(p) != TDisplayStyle::dsInline || FloatOf(p) != TFloat::fNone) {
+      block = p;
+      break;
+    }
+  }
+  if (!block) block = top;
+  if (block != ContainingBlock) {
+    ContainingBlock = block;
+    UpdateFontSize();
+  }
+}
+
+int32_t TStyledHTMLNode::GetHeightPixels() {
+  if (!Style) return 0;
+  TMeasure m;
+  Style->GetHeightMeasure(m);
+  return m.ToPixelsRounded();
+}
+
+// ---- Counters ---------------------------------------------------------------
+
+void TStyledHTMLNode::SetCounter(std::string_view Name, int32_t Value) {
+  const WString name = Utf8ToWide(Name);
+  for (TCSSCounter& c : Counters)
+    if (c.Name == name) {
+      c.Value = Value;
+      return;
+    }
+  Counters.push_back({name, Value});
+  Flags |= uint64_t(1) << kFlagHasCounters;
+}
+
+void TStyledHTMLNode::IncrementCounter(const WString& Name) {
+  auto bump = [&](THtNode* node) {
+    auto* styled = dynamic_cast<TStyledHTMLNode*>(node);
+    if (!styled) return false;
+    for (TCSSCounter& c : styled->Counters)
+      if (c.Name == Name) {
+        c.Value = int32_t(uint32_t(c.Value) + 1u);  // wraps instead of overflowing
+        return true;
+      }
+    return false;
+  };
+  for (THtNode* node = this; node; node = node->Parent)
+    for (THtNode* sibling = node; sibling; sibling = sibling->GetPreviousSibling())
+      if (bump(sibling)) return;
+}
+
+void TStyledHTMLNode::FormatCounter(TListStyleType ListStyle, int32_t Value, std::string& Text) {
+  using L = TListStyleType;
+  Text.clear();
+  const bool lowerLetters = ListStyle == L::lstLowerAlpha || ListStyle == L::lstLowerLatin;
+  const bool upperLetters = ListStyle == L::lstUpperAlpha || ListStyle == L::lstUpperLatin;
+  const bool roman = ListStyle == L::lstLowerRoman || ListStyle == L::lstUpperRoman;
+  if ((lowerLetters || upperLetters) && Value > 0) {
+    // Past z the letters go on as aa, ab, ... (bijective base 26).
+    const char first = lowerLetters ? 'a' : 'A';
+    for (uint32_t n = uint32_t(Value); n > 0; n = (n - 1) / 26) Text.insert(Text.begin(), char(first + (n - 1) % 26));
+    return;
+  }
+  // Roman numerals repeat M for every thousand; very large values would
+  // make unbounded text, so they are written as numbers.
+  if (roman && Value <= 100000) {
+    static constexpr struct {
+      int32_t Value;
+      const char* Text;
+    } kRoman[] = {{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+                  {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
+    int32_t rest = Value;
+    for (const auto& r : kRoman)
+      for (; rest >= r.Value; rest -= r.Value) Text += r.Text;
+    if (ListStyle == L::lstLowerRoman)
+      for (char& c : Text) c = char(c - 'A' + 'a');
+    return;
+  }
+  Text = std::to_string(Value);
+}
+
+// ---- Formatting contexts and positioning -------------------------------------
+
+TBlockFloats* TStyledHTMLNode::GetBlockFloats() {
+  if (!BlockFloats) BlockFloats = std::make_unique<TBlockFloats>(this);
+  return BlockFloats.get();
+}
+
+TStyledHTMLNode* TStyledHTMLNode::GetBlockAncestor() {
+  for (TStyledHTMLNode* p = StyledParent(); p; p = p->StyledParent())
+    if (DisplayOf(p) != TDisplayStyle::dsInline) return p;
+  return nullptr;
+}
+
+bool TStyledHTMLNode::IsFormattingContextRoot() {
+  using D = TDisplayStyle;
+  if (IsTextNode()) return false;
+  if (!StyledParent()) return true;
+  switch (DisplayOf(this)) {
+    case D::dsInlineBlock: case D::dsTable: case D::dsTableRow: case D::dsTableCell: case D::dsFlex:
+    case D::dsInlineFlex: case D::dsInlineTable:
+      return true;
+    default: break;
+  }
+  if (IsPlacedOut(PositionOf(this)) || FloatOf(this) != TFloat::fNone) return true;
+  if (Style && (Style->GetOverflowX() != TElementOverflow::eoVisible ||
+                Style->GetOverflowY() != TElementOverflow::eoVisible))
+    return true;
+  return CSSTextIsIgnoreCase(Tag, "body");
+}
+
+TStyledHTMLNode* TStyledHTMLNode::GetFormattingContextRoot() {
+  TStyledHTMLNode* node = ContainingBlock ? ContainingBlock : this;
+  // A chain longer than the tree would be a cycle; the root ends it anyway.
+  for (;;) {
+    if (node->IsFormattingContextRoot()) return node;
+    if (!node->ContainingBlock || node->ContainingBlock == node) return node;
+    node = node->ContainingBlock;
+  }
+}
+
+bool TStyledHTMLNode::IsOutOfFlow() { return IsPlacedOut(PositionOf(this)) || FloatOf(this) != TFloat::fNone; }
+
+namespace {
+template <class Test>
+bool OnBlockChain(TStyledHTMLNode* Node, Test Matches) {
+  for (TStyledHTMLNode* n = Node; n; n = n->ContainingBlock == n ? nullptr : n->ContainingBlock)
+    if (Matches(PositionOf(n))) return true;
+  return false;
+}
+}  // namespace
+
+bool TStyledHTMLNode::IsFixedPositioned() {
+  return OnBlockChain(this, [](TElementPosition p) {
+    return p == TElementPosition::epFixed || p == TElementPosition::epRunning;
+  });
+}
+
+bool TStyledHTMLNode::IsInPositionedBox() { return OnBlockChain(this, IsPlacedOut); }
+
+TStyledHTMLNode* TStyledHTMLNode::GetPositionedAncestor() {
+  TStyledHTMLNode* top = this;
+  for (TStyledHTMLNode* p = StyledParent(); p; p = p->StyledParent()) {
+    top = p;
+    if (PositionOf(p) != TElementPosition::epStatic || FloatOf(p) != TFloat::fNone) return p;
+  }
+  return top;
+}
+
+uint32_t TStyledHTMLNode::GetInheritedBackgroundColor() {
+  for (TStyledHTMLNode* n = this; n; n = n->StyledParent()) {
+    if (n->Style && n->Style->HasBackgroundColor()) return n->Style->GetBackgroundColor();
+    if (DisplayOf(n) != TDisplayStyle::dsInline) return 0;
+  }
+  return 0;
+}
+
+TStyledHTMLNode* TStyledHTMLNode::GetFirstContentChild() {
+  for (int32_t i = 0, n = GetCount(); i < n; ++i) {
+    auto* child = dynamic_cast<TStyledHTMLNode*>(GetChild(i));
+    if (child && (!child->IsTextNode() || (child->IsVisible() && !IsBlank(child->GetText())))) return child;
+  }
+  return nullptr;
+}
+
+TStyledHTMLNode* TStyledHTMLNode::GetLastContentChild() {
+  for (int32_t i = GetCount(); i-- > 0;) {
+    auto* child = dynamic_cast<TStyledHTMLNode*>(GetChild(i));
+    if (child && (!child->IsTextNode() || (child->IsVisible() && !IsBlank(child->GetText())))) return child;
+  }
+  return nullptr;
+}
+
+void TStyledHTMLNode::GetLanguage(std::string& Lang) {
+  for (THtNode* n = this; n; n = n->Parent)
+    if (const WString& lang = n->GetAttribute(u"lang"); !lang.empty()) {
+      Lang = WideToUtf8(lang);
+      return;
+    }
+  Lang = "en";
+}
+
+bool TStyledHTMLNode::LinesDisjoint(TStyledHTMLNode* Other) {
+  if (!Other || ContainingBlock != Other->ContainingBlock) return false;
+  return GetLastLine() < Other->GetFirstLine() || Other->GetLastLine() < GetFirstLine();
+}
+
+int32_t TStyledHTMLNode::GetAbsoluteContentLeft() {
+  TRectF r;
+  GetContentRect(r);
+  return int32_t(RoundEven(double(GetRealLeft()) + r.Left));
+}
+
+int32_t TStyledHTMLNode::GetAbsoluteContentTop() {
+  TRectF r;
+  GetContentRect(r);
+  return int32_t(RoundEven(double(GetRealTop()) + r.Top));
+}
+
+// ---- Tree building and plain text ------------------------------------------
+
+THtNode* TStyledHTMLNode::ReadChildren(THtmlParser& Parser) {
+  THtNode* result = THtmlNode::ReadChildren(Parser);
+  if (!Parent) return result;
+  if (CSSTextIsIgnoreCase(Tag, "body")) {
+    const bool inForeignObject = CSSTextIsIgnoreCase(Parent->Tag, "foreignobject");
+    if (!inForeignObject && (CSSTextIsIgnoreCase(GetRoot()->Tag, "body") || HasAncestorTag(u"body")))
+      SetTag(u"xbody");
+  } else if (CSSTextIsIgnoreCase(Tag, "html")) {
+    if (HasAncestorTag(u"html") || HasAncestorTag(u"body")) SetTag(u"xhtml");
+  } else if (Tag.size() > 2 && AsciiLower(Tag[0]) == u'c' && Tag[1] == u':') {
+    AttributeChanged("color", Tag.substr(2));
+    SetTag(u"span");
+  }
+  return result;
+}
+
+bool TStyledHTMLNode::SetAttribute(WStringView Name, WStringView Value) {
+  const bool changed = THtmlNode::SetAttribute(Name, Value);
+  if (changed) {
+    AttributeChanged(WideToUtf8(Name), WString(Value));
+    UpdatePseudoElementFlags();
+    InvalidateStyle(false);
+  }
+  return changed;
+}
+
+void TStyledHTMLNode::SetOuterHTML(const WString& HTML) {
+  FreeInlineStyleSheet();
+  THtmlNode::SetOuterHTML(HTML);
+}
+
+void TStyledHTMLNode::AddClass(const WString& Name) {
+  const WString& classes = GetClassAttr();
+  if ((u" " + classes + u" ").find(u" " + Name + u" ") != WString::npos) return;
+  SetClassAttr(classes.empty() ? Name : classes + u" " + Name);
+  InvalidateStyle(true);
+}
+
+void TStyledHTMLNode::RemoveClass(const WString& Name) {
+  if (!HasAttribute(u"class")) return;
+  const WString& classes = GetClassAttr();
+  std::vector<WString> names;
+  for (size_t i = 0; i < classes.size();) {
+    const size_t end = std::min(classes.find(u' ', i), classes.size());
+    if (end > i) names.emplace_back(classes.substr(i, end - i));
+    i = end + 1;
+  }
+  auto it = std::find_if(names.begin(), names.end(), [&](const WString& n) {
+    return n.size() == Name.size() &&
+           std::equal(n.begin(), n.end(), Name.begin(), [](WChar a, WChar b) { return AsciiLower(a) == AsciiLower(b); });
+  });
+  if (it == names.end()) return;
+  names.erase(it);
+  WString joined;
+  for (const WString& n : names) joined += (joined.empty() ? u"" : u" ") + n;
+  SetClassAttr(joined);
+  InvalidateStyle(true);
+  UpdatePseudoElementFlags();
+}
+
+WString TStyledHTMLNode::GetPlainText() {
+  using K = THtmlTokenKind;
+  if ((Style && Style->Display == TDisplayStyle::dsNone) || NodeType == K::tkScript || NodeType == K::tkStyle ||
+      NodeType == K::tkComment || NodeType == K::tkProcessing)
+    return WString();
+  WString text = THtmlNode::GetPlainText();
+  if (!Style || Style->Display != TDisplayStyle::dsListItem) return text;
+  TStyledHTMLNode* list = ContainingBlock;
+  const TListStyleType type =
+      list && list->Style ? list->Style->GetListStyleType() : TListStyleType::lstDisk;
+  using L = TListStyleType;
+  if (type == L::lstNone) return text;
+  WString prefix = u"\r\n";
+  if (type == L::lstCircle || type == L::lstDisk || type == L::lstSquare) {
+    prefix += u"* ";
+  } else {
+    int32_t start = 1;
+    if (list && list->HasAttribute(u"start")) {
+      const std::string s = WideToUtf8(list->GetAttribute(u"start"));
+      char* end = nullptr;
+      const long n = std::strtol(s.c_str(), &end, 10);
+      if (!s.empty() && *end == 0 && n >= INT32_MIN / 2 && n <= INT32_MAX / 2) start = int32_t(n);
+    }
+    std::string number;
+    FormatCounter(type, start + GetTypeIndex(), number);
+    prefix += Utf8ToWide(number) + u". ";
+  }
+  // The marker takes the place of the item's leading line break.
+  size_t skip = 0;
+  if (text.starts_with(u"\r\n"))
+    skip = 2;
+  else if (!text.empty() && (text[0] == u'\n' || text[0] == u'\r'))
+    skip = 1;
+  return prefix + text.substr(skip);
+}
+
+}  // namespace ht
