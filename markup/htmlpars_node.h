@@ -28,6 +28,7 @@
 #include "markup/htutils_charset.h"
 #include "markup/htutils_colors.h"
 #include "markup/htutils_lists.h"
+#include "markup/htutils_pool.h"
 
 namespace ht {
 
@@ -64,6 +65,8 @@ using IHtNodeList = std::shared_ptr<THtNodeList>;
 
 class THtNode : public THtObject {
  public:
+  // Nodes of every class come from the small-block pool.
+  HT_POOLED_CLASS
   THtNode();
   // Frees the child list (and with it every descendant) and the attribute
   // list. Deep trees are freed without deep recursion.

@@ -148,6 +148,8 @@ void THtObjectList::FreeOwnedFromLast() {
     i = std::min(i, items_.size());
     if (i == 0) break;
     --i;
+    // The items are cold by now; the next one is fetched while this goes.
+    if (i > 0) __builtin_prefetch(items_[i - 1]);
     std::unique_ptr<THtObject> freed(std::exchange(items_[i], nullptr));
   }
   // Items a destructor added are freed the same way.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "markup/htutils_base.h"
+#include "markup/htutils_pool.h"
 
 namespace ht {
 
@@ -140,7 +141,7 @@ class THtObjectList : public THtObject {
  private:
   // Puts Item into the array at Index (0..Count) without notifying.
   void Store(int32_t Index, THtObject* Item);
-  std::vector<THtObject*> items_;
+  std::vector<THtObject*, THtPoolAllocator<THtObject*>> items_;
   bool ownsObjects_;
 };
 
