@@ -142,14 +142,15 @@ void THtObjectList::Clear() {
 
 void THtObjectList::FreeOwnedFromLast() {
   if (!ownsObjects_) return;
+  // The items are cold by now: ask for all of them at once rather than
+  // waiting for each in turn.
+  for (THtObject* item : items_) __builtin_prefetch(item);
   // As in Clear, each slot is nulled before its item goes, and a destructor
   // that shortens the list moves the cursor down with it.
   for (size_t i = items_.size(); i > 0;) {
     i = std::min(i, items_.size());
     if (i == 0) break;
     --i;
-    // The items are cold by now; the next one is fetched while this goes.
-    if (i > 0) __builtin_prefetch(items_[i - 1]);
     std::unique_ptr<THtObject> freed(std::exchange(items_[i], nullptr));
   }
   // Items a destructor added are freed the same way.

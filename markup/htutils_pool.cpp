@@ -1,5 +1,7 @@
 #include "markup/htutils_pool.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -31,56 +33,54 @@ constexpr size_t kChunkSize = 256 * 1024;
 constexpr size_t kQuarantine = 512;
 #endif
 
-struct TFreeBlock {
-  TFreeBlock* Next;
-};
-
-// The blocks of one size class that are free, oldest first.
+// The blocks of one size class that are free, kept in an array rather than
+// linked through the blocks themselves: taking one then reads nothing from
+// a block that may have gone cold since it was freed.
 struct TFreeList {
-  TFreeBlock* Head = nullptr;
-  TFreeBlock* Tail = nullptr;
+  void** Items = nullptr;
   size_t Count = 0;
+  size_t Capacity = 0;
+  // Under the sanitizer the list is a queue: Items[Start..Count) are free,
+  // oldest first. Otherwise a stack, whose last freed block is still warm.
+  size_t Start = 0;
 
-  void Push(TFreeBlock* b) {
-    // Under the sanitizer the list is a queue (oldest handed out first);
-    // otherwise a stack, whose last freed block is still in the cache.
+  size_t Size() const { return Count - Start; }
+  void Push(void* b) {
+    if (Count == Capacity && !Grow()) return;  // the block stays unused
+    Items[Count++] = b;
+  }
+  void* Pop() {
 #ifdef HT_POOL_ASAN
-    b->Next = nullptr;
-    if (Tail) {
-      HT_UNPOISON(Tail, sizeof(TFreeBlock));
-      Tail->Next = b;
-      HT_POISON(Tail, sizeof(TFreeBlock));
-    } else {
-      Head = b;
+    void* b = Items[Start++];
+    if (Start == Count) {
+      Start = Count = 0;
+    } else if (Start >= 4096 && 2 * Start >= Count) {
+      std::memmove(Items, Items + Start, (Count - Start) * sizeof(void*));
+      Count -= Start;
+      Start = 0;
     }
-    Tail = b;
-#else
-    b->Next = Head;
-    if (!Head) Tail = b;
-    Head = b;
-#endif
-    ++Count;
-  }
-  TFreeBlock* Pop() {
-    TFreeBlock* b = Head;
-    Head = b->Next;
-    if (!Head) Tail = nullptr;
-    --Count;
     return b;
+#else
+    void* b = Items[--Count];
+    // The next block of the class is likely cold after a tree was freed:
+    // fetch it now rather than when the next object is made.
+    if (Count > 0) __builtin_prefetch(Items[Count - 1], 1);
+    return b;
+#endif
   }
-  // Appends every block of Other (which becomes empty).
+  // Appends every block of Other, which becomes empty.
   void Splice(TFreeList& Other) {
-    if (!Other.Head) return;
-    if (Tail) {
-      HT_UNPOISON(Tail, sizeof(TFreeBlock));
-      Tail->Next = Other.Head;
-      HT_POISON(Tail, sizeof(TFreeBlock));
-    } else {
-      Head = Other.Head;
-    }
-    Tail = Other.Tail;
-    Count += Other.Count;
+    for (size_t i = Other.Start; i < Other.Count; ++i) Push(Other.Items[i]);
+    std::free(Other.Items);
     Other = TFreeList();
+  }
+  bool Grow() {
+    const size_t capacity = Capacity ? 2 * Capacity : 256;
+    void* items = std::realloc(Items, capacity * sizeof(void*));
+    if (!items) return false;
+    Items = static_cast<void**>(items);
+    Capacity = capacity;
+    return true;
   }
 };
 
@@ -132,7 +132,7 @@ void* TThreadPool::Refill(size_t cls) {
       s.HasOrphans = false;
     }
 #ifndef HT_POOL_ASAN
-    if (Free[cls].Head) return nullptr;  // the caller takes it from the list
+    if (Free[cls].Size() != 0) return nullptr;  // the caller takes it from the list
 #endif
     (void)&tThreadExit;  // registers the hand-over at thread exit
     // The chunk's first granule links it into the process's chunk list.
@@ -160,18 +160,13 @@ void* THtPool::Allocate(size_t Size) {
   ++pool.Live;
   TFreeList& list = pool.Free[cls];
 #ifdef HT_POOL_ASAN
-  const bool fromList = list.Count > kQuarantine;
+  const bool fromList = list.Size() > kQuarantine;
 #else
-  const bool fromList = list.Head != nullptr;
+  const bool fromList = list.Count != 0;
 #endif
   if (fromList) {
-    HT_UNPOISON(list.Head, size);
     void* b = list.Pop();
-#ifndef HT_POOL_ASAN
-    // The next block of the class is cold after a tree was freed; fetch it
-    // now rather than when the next object is made.
-    __builtin_prefetch(list.Head);
-#endif
+    HT_UNPOISON(b, size);
     return b;
   }
   void* b;
@@ -181,8 +176,7 @@ void* THtPool::Allocate(size_t Size) {
   } else {
     b = pool.Refill(cls);
     if (!b) {
-      HT_UNPOISON(list.Head, size);
-      return list.Pop();
+      b = list.Pop();
     }
   }
   HT_UNPOISON(b, size);
@@ -198,7 +192,7 @@ void THtPool::Free(void* Block, size_t Size) noexcept {
   const size_t cls = ClassOf(Size);
   TThreadPool& pool = tPool;
   --pool.Live;
-  pool.Free[cls].Push(static_cast<TFreeBlock*>(Block));
+  pool.Free[cls].Push(Block);
   HT_POISON(Block, (cls + 1) * kGranule);
 }
 
