@@ -155,6 +155,11 @@ class THtNode : public THtObject {
 
   // Tag becomes S unchanged, TagHash the RSHash of S with A-Z lower-cased.
   void SetTag(WStringView S);
+  // As SetTag, with Hash the RSHash of S lower-cased, already known.
+  void SetTag(WStringView S, uint32_t Hash) {
+    Tag.assign(S);
+    TagHash = Hash;
+  }
 
   // ---- Children and navigation -------------------------------------------
 

@@ -98,6 +98,12 @@ TTagInfo TagInfo(WStringView tag) {
   return e ? TTagInfo{e->Id, e->Flags} : TTagInfo{};
 }
 
+TTagInfo TagInfo(WStringView tag, uint32_t hash) {
+  if (tag.empty() || tag.size() > 13) return TTagInfo{};
+  const TTagEntry* e = Tags().Find(tag, hash);
+  return e ? TTagInfo{e->Id, e->Flags} : TTagInfo{};
+}
+
 TTagInfo TagInfo(const THtNode& node) {
   const TTagEntry* e = FindTag(node);
   return e ? TTagInfo{e->Id, e->Flags} : TTagInfo{};
