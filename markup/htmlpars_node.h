@@ -91,8 +91,6 @@ class THtNode : public THtObject {
   // The element name exactly as set (the HTML parser delivers it
   // lower-cased; XML keeps case); empty for text nodes and CDATA sections.
   WString Tag;
-  // RSHash of Tag with ASCII letters lower-cased; 0 until a tag is set.
-  uint32_t TagHash = 0;
   // The children: an owning list that keeps their NextSibling links; null
   // until GetNodes creates it.
   std::unique_ptr<THtNodeList> Nodes;
@@ -107,6 +105,9 @@ class THtNode : public THtObject {
   THtNode* NextSibling = nullptr;
   // The parent, not owned.
   THtNode* Parent = nullptr;
+  // RSHash of Tag with ASCII letters lower-cased; 0 until a tag is set.
+  // (Kept beside NodeType, so that the two share one word of the node.)
+  uint32_t TagHash = 0;
   // tkNone for a node created without a tag (text nodes), tkName for an
   // element, tkScript/tkStyle for script and style elements, tkComment
   // (tag "!"), tkProcessing (tag "?"), tkCData (empty tag).
