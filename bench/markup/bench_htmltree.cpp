@@ -112,6 +112,21 @@ void BM_HtmlTree_FromText(benchmark::State& state) {
 }
 BENCHMARK(BM_HtmlTree_FromText)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Freeing alone: the tree is built outside the timing.
+void BM_HtmlTree_Free(benchmark::State& state) {
+  const ht::WString& text = InputText(state);
+  int64_t nodes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto root = BuildTree(text);
+    if (nodes == 0) nodes = CountNodes(root.get());
+    state.ResumeTiming();
+    root.reset();
+  }
+  SetThroughput(state, nodes);
+}
+BENCHMARK(BM_HtmlTree_Free)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // The tree written back as HTML.
 void BM_HtmlTree_WriteHTML(benchmark::State& state) {
   auto root = BuildTree(InputText(state));
