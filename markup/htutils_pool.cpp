@@ -26,7 +26,7 @@ namespace ht {
 namespace {
 
 constexpr size_t kClasses = THtPool::kMaxSize / THtPool::kGranule;
-constexpr size_t kChunkSize = 256 * 1024;
+constexpr size_t kChunkSize = 64 * 1024;
 #ifdef HT_POOL_ASAN
 // A freed block is handed out again only after this many others of its
 // class were freed after it.
