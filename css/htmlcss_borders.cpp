@@ -95,9 +95,11 @@ bool ScanLineColor(TCSSValue& Decl, uint32_t& Colour) {
       return true;
     }
     if (t.TokenType == TT::ctIdent && !LineStyleOf(t.Text)) {
-      uint32_t colour = Colour;
+      // Read from 0, so that a word that names no colour ("thick") does not
+      // end the scan with the colour it started from.
+      uint32_t colour = 0;
       c.ReadColor(colour);
-      if (colour != 0 && t.Code != 0 && t.Code != CSSValueInherit && t.Code != CSSValueUnknown) {
+      if (colour != 0) {
         Colour = colour;
         return true;
       }

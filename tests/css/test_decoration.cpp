@@ -78,6 +78,8 @@ TEST_F(CSSDecorationTest, BorderColoursAndUniformity) {
   TBaseElementStyle& top = Style(u"border-top: 2px solid red", false);
   EXPECT_EQ(top.GetBorderSideColor(75, 61, 71), 0xFFFF0000u);
   EXPECT_EQ(top.GetBorderSideColor(76, 62, 72), 0u);  // nothing given for the right side
+  EXPECT_EQ(Style(u"border-top: thick solid red", false).GetBorderSideColor(75, 61, 71), 0xFFFF0000u);
+  EXPECT_EQ(Style(u"outline: thick solid red", false).GetOutlineColor(), 0xFFFF0000u);
   TBaseElementStyle& both = Style(u"border-top: 2px solid red; border-color: blue", false);
   EXPECT_EQ(both.GetBorderSideColor(75, 61, 71), 0xFF0000FFu);  // the later declaration has priority
   // A style-only side gets the element's default border colour.
