@@ -67,6 +67,18 @@ TEST_F(CSSBoxMetricsTest, FieldsRectanglesAndSums) {
   EXPECT_FLOAT_EQ(n->GetHorzPadding() + n->GetVertPadding() + n->GetHorzMarginBorder() + n->GetVertMarginBorder(), 0);
 }
 
+TEST_F(CSSBoxMetricsTest, PercentagePaddingsWaitForTheContainingBlock) {
+  TComputedTestNode* outer = Add(nullptr, u"display: block");
+  TComputedTestNode* n = Add(outer, u"display: block; padding: 10%; margin-left: 5%");
+  EXPECT_FLOAT_EQ(n->PaddingLeft, 0);
+  EXPECT_FLOAT_EQ(n->MarginLeft, 0);
+  outer->ContentWidth = 200;
+  n->UpdatePaddingAndBorder();
+  EXPECT_FLOAT_EQ(n->PaddingLeft, 20);
+  EXPECT_FLOAT_EQ(n->PaddingTop, 20);  // vertical percentages refer to the width too
+  EXPECT_FLOAT_EQ(n->MarginLeft, 0);   // margins are the layout's
+}
+
 TEST_F(CSSBoxMetricsTest, RightToLeftAndVerticalWriting) {
   TComputedTestNode* rtl = Add(nullptr, u"display: block; direction: rtl; padding: 0 10px 0 2px");
   EXPECT_FLOAT_EQ(rtl->GetContentOffsetLeft(), 10);
