@@ -12,6 +12,9 @@ inline std::unique_ptr<THtDocument> NewDocument() {
   return std::make_unique<THtDocument>(&THtCanvasClass::Base());
 }
 
+// The first element with Tag, in document order.
+inline TElement* Find(THtDocument& Doc, const char16_t* Tag) { return static_cast<TElement*>(Doc.FindElement(Tag)); }
+
 // Marks Element (and its subtree) visible and gives it a line block, as
 // layout would.
 inline void LayOut(TElement* Element, TDisplayStyle Display) {

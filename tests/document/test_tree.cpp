@@ -8,6 +8,7 @@
 namespace ht {
 namespace {
 
+using doctest::Find;
 using doctest::LayOut;
 using doctest::NewDocument;
 
@@ -89,8 +90,8 @@ TEST(OrderKeys, NumberingAndMidpoints) {
 TEST(TreeEdits, ErrorsLeaveTheTreeAlone) {
   auto doc = NewDocument();
   doc->Parse(u"<div><p>one</p><p>two</p></div><span>s</span>");
-  auto* div = static_cast<TElement*>(doc->FindElement(u"div"));
-  auto* span = static_cast<TElement*>(doc->FindElement(u"span"));
+  auto* div = Find(*doc, u"div");
+  auto* span = Find(*doc, u"span");
   auto* p1 = static_cast<TElement*>(div->GetChild(0));
   for (bool after : {true, false}) {
     try {
@@ -122,10 +123,10 @@ TEST(TreeEdits, ErrorsLeaveTheTreeAlone) {
 TEST(TreeEdits, DestroyedElementsAreForgotten) {
   auto doc = NewDocument();
   doc->Parse(u"<div><p><b>bold</b></p><i>x</i></div>");
-  auto* div = static_cast<TElement*>(doc->FindElement(u"div"));
-  auto* p = static_cast<TElement*>(doc->FindElement(u"p"));
-  auto* b = static_cast<TElement*>(doc->FindElement(u"b"));
-  auto* i = static_cast<TElement*>(doc->FindElement(u"i"));
+  auto* div = Find(*doc, u"div");
+  auto* p = Find(*doc, u"p");
+  auto* b = Find(*doc, u"b");
+  auto* i = Find(*doc, u"i");
   doc->HoverElement = b;
   doc->PressedElement = p;
   doc->DragElement = b;
@@ -156,9 +157,9 @@ TEST(TreeEdits, DestroyedElementsAreForgotten) {
 TEST(Navigation, DocumentOrderWalks) {
   auto doc = NewDocument();
   doc->Parse(u"<div><p>a<b>b</b></p><span>c</span></div>");
-  auto* div = static_cast<TElement*>(doc->FindElement(u"div"));
-  auto* p = static_cast<TElement*>(doc->FindElement(u"p"));
-  auto* span = static_cast<TElement*>(doc->FindElement(u"span"));
+  auto* div = Find(*doc, u"div");
+  auto* p = Find(*doc, u"p");
+  auto* span = Find(*doc, u"span");
   EXPECT_EQ(div->NextElement(), p);
   EXPECT_EQ(p->PreviousElement(), div);
   EXPECT_EQ(span->PreviousElement(), doc->FindElement(u"b")->GetChild(0));
@@ -211,8 +212,8 @@ TEST(Details, ClosedLaysOutOnlyItsSummary) {
   auto* d = dynamic_cast<TDetailsElement*>(doc->FindElement(u"details"));
   ASSERT_NE(d, nullptr);
   d->LayoutChildren();
-  EXPECT_EQ(static_cast<TElement*>(doc->FindElement(u"p"))->Style->Display, TDisplayStyle::dsNone);
-  EXPECT_NE(static_cast<TElement*>(doc->FindElement(u"summary"))->Style->Display, TDisplayStyle::dsNone);
+  EXPECT_EQ(Find(*doc, u"p")->Style->Display, TDisplayStyle::dsNone);
+  EXPECT_NE(Find(*doc, u"summary")->Style->Display, TDisplayStyle::dsNone);
   doc->NeedRepaint = false;
   d->Toggle();
   EXPECT_TRUE(d->IsOpen());
