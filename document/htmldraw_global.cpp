@@ -5,6 +5,7 @@
 
 #include "document/htmldraw_document.h"
 #include "markup/htutils_strings.h"
+#include "render/htmldraw_styles.h"
 
 namespace ht {
 
@@ -126,12 +127,15 @@ IHtGlobal& GetHtGlobal() {
 namespace {
 
 void StartDocumentUnit(IHtHost&) {
+  HtStyleAttrCache();
+  HtStyleTextCache();
   ElementClasses();
   GetHtGlobal().RegisterImageSource("_resource", std::make_unique<THtVirtualImageRes>());
 }
 
 void StopDocumentUnit() {
   HtSetElementClassRegistry(nullptr);
+  HtFreeStyleCaches();
   std::lock_guard<std::mutex> guard(ModuleLock());
   Instance().reset();
 }

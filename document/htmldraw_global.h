@@ -95,9 +95,10 @@ class THtGlobal : public IHtGlobal {
 // The process-wide instance, created on first call (also outside start-up).
 IHtGlobal& GetHtGlobal();
 
-// The document unit for HtInitialize. Start: the element-class registry,
-// then "_resource" registered with the global registry. Stop: the registry
-// and the global instance are freed.
+// The document unit for HtInitialize. Start: the two style-text caches, the
+// element-class registry, then "_resource" registered with the global
+// registry. Stop: the registry, the caches and the global instance are
+// freed.
 const THtUnit& HtDocumentUnit();
 
 }  // namespace ht

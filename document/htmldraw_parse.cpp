@@ -1,6 +1,7 @@
 // Parsing text into a document, the html/head/body structure, and writing
 // the document back as HTML text and files.
 #include <fstream>
+#include <unordered_set>
 
 #include "document/htmldraw_document.h"
 #include "markup/htmlpars_nodelist.h"
@@ -9,6 +10,7 @@
 #include "markup/htutils_codepage.h"
 #include "markup/htutils_strings.h"
 #include "markup/htutils_text.h"
+#include "render/htmldraw_styles.h"
 
 namespace ht {
 
@@ -62,6 +64,12 @@ void THtDocument::Parse(const WString& Text, THtmlEncoding AEncoding, int32_t AC
   CodePage = int32_t(parser.CodePage);
   busy.Flag = false;
   NormalizeStructure();
+  // The CSS extensions named by class names the document uses.
+  if (!UsedClassNames.empty()) {
+    std::unordered_set<std::string> used;
+    for (const WString& name : UsedClassNames) used.insert(WideToUtf8(name));
+    TCSSExtension::MergeUsed(used, *StyleSheet);
+  }
   CalculateStyle(StyleSheet.get());
 }
 
@@ -136,7 +144,20 @@ void THtDocument::SetOuterHTML(const WString& HTML) {
   NormalizeStructure();
 }
 
-void THtDocument::AddStyleText(const WString& Text) { StyleSheet->AddCSS(Text, 0); }
+void THtDocument::AddStyleText(const WString& Text) {
+  if (!CacheStyleSheets) {
+    StyleSheet->AddCSS(Text, 0);
+    return;
+  }
+  TSelfStyles& cache = HtStyleTextCache();
+  TCSSStyleSheet* sheet = cache.Find(Text);
+  if (!sheet) {
+    auto parsed = std::make_unique<TCSSStyleSheet>();
+    parsed->AddCSS(Text, 0);
+    sheet = cache.AddSheet(Text, std::move(parsed));
+  }
+  StyleSheet->Merge(*sheet);
+}
 
 std::string CodePageCharsetName(int32_t CP) {
   if (CP == 0) CP = GetDefaultCodePage();

@@ -9,6 +9,7 @@
 #include "markup/htmlpars_nodelist.h"
 #include "markup/htutils_charset.h"
 #include "markup/htutils_codepage.h"
+#include "render/htmldraw_styles.h"
 
 namespace ht {
 namespace {
@@ -136,6 +137,31 @@ TEST(DocumentSave, EncodingsRoundTrip) {
   frag->SaveToFile(path, THtmlEncoding::heUTF16);
   EXPECT_EQ(DecodeUTF16(ReadBytes(path).substr(2), false), u"<html>plain</html>");
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST(DocumentStyles, StyleTextIsParsedOncePerProcess) {
+  const WString css = u"p.shared-rule { color: red } div { margin: 1px }";
+  const size_t before = HtStyleTextCache().Count();
+  auto a = doctest::NewDocument();
+  auto b = doctest::NewDocument();
+  const size_t base = a->StyleSheet->Sections.size();
+  a->AddStyleText(css);
+  b->AddStyleText(css);
+  EXPECT_EQ(HtStyleTextCache().Count(), before + 1);
+  EXPECT_EQ(a->StyleSheet->Sections.size(), base + 2);
+  EXPECT_EQ(b->StyleSheet->Sections.size(), base + 2);
+  // Without the cache the text goes straight into the sheet.
+  auto c = doctest::NewDocument();
+  c->CacheStyleSheets = false;
+  c->AddStyleText(u"i { color: blue }");
+  EXPECT_EQ(HtStyleTextCache().Count(), before + 1);
+  EXPECT_EQ(c->StyleSheet->Sections.size(), base + 1);
 }
 
 }  // namespace
