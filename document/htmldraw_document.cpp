@@ -112,7 +112,7 @@ THtDocument::~THtDocument() {
   Destroying = true;
   // The tree goes while the document is whole; its elements skip the
   // clean-up step since the document is going too.
-  Nodes.reset();
+  FreeSubtree();
   Document = nullptr;
   HoverElement = PressedElement = DragElement = MarkedTable = ActiveElement = Body = nullptr;
 }

@@ -234,6 +234,10 @@ class TElement : public TStyledHTMLNode {
   int32_t GetFirstLine() override;
   int32_t GetLastLine() override;
 
+ protected:
+  // Frees every descendant, leaves first, without deep recursion.
+  void FreeSubtree();
+
  private:
   // Takes Node out of its parent's child list; the caller owns it then.
   static std::unique_ptr<THtNode> Detach(THtNode* Node);

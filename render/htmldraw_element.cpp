@@ -36,8 +36,19 @@ TElement::~TElement() {
   if (Document && !Document->Destroying) Document->ElementDestroyed(this);
   LineBlocks.clear();
   TransformMatrix.reset();
-  // The children go while this element is still whole: their own clean-up
-  // walks up through their parents.
+  FreeSubtree();
+}
+
+void TElement::FreeSubtree() {
+  // The children go while this element is still whole (their clean-up
+  // walks up through their parents), deepest last leaf first, so that
+  // deep trees are freed without deep recursion.
+  THtNode* node = GetLastLeaf();
+  while (node != this) {
+    THtNode* parent = node->Parent;
+    parent->Nodes->Extract(node).reset();
+    node = parent->GetCount() ? parent->GetLastLeaf() : parent;
+  }
   Nodes.reset();
 }
 

@@ -91,3 +91,17 @@ TEST(ElementCore, ZLevelsStaySortedAndUnique) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST(ElementCore, DeepTreesAreFreedWithoutDeepRecursion) {
+  TTestDocument doc;
+  TElement* e = &doc.Root;
+  for (int i = 0; i < 200000; ++i) e = doc.Add(e, u"div");
+  doc.Root.RemoveChild(doc.Root.GetChild(0));
+  EXPECT_EQ(doc.Destroyed.size(), 200000u);
+}
+
+}  // namespace
+}  // namespace ht
