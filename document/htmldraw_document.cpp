@@ -187,6 +187,26 @@ void THtDocument::SetDPI(int32_t Value) {
   if (Canvas) Canvas->DPI = Value;
 }
 
+void THtDocument::SetCanvasClass(const THtCanvasClass* Value) {
+  if (!Value) HtRaise<EHtException>("No canvas class provided to HTML document");
+  if (Value == CanvasClass) return;
+  auto playsBack = [](const THtCanvasClass* Recorder, const THtCanvasClass* Player) {
+    auto* meta = dynamic_cast<const THtMetaCanvasClass*>(Recorder);
+    return meta && &meta->PlaybackCanvasClass() == Player;
+  };
+  const bool rebuild = !playsBack(CanvasClass, Value) && !playsBack(Value, CanvasClass);
+  std::unique_ptr<THtCanvas> canvas = Value->Create();
+  canvas->DPI = DPI;
+  CanvasClass = Value;
+  Canvas = std::move(canvas);
+  if (!rebuild) return;
+  OwnedFonts.reset();
+  FontCollection = Value->FontCollection();
+  DoubleBuffered = (Value->Capabilities() & 0x1) != 0;
+  for (THtNode* n = this; n; n = n->GetNextNode())
+    if (auto* e = dynamic_cast<TElement*>(n)) e->ClearCache();
+}
+
 void THtDocument::UpdateContainingBlock() {
   ContainingBlock = this;
   UpdateFontSize();

@@ -162,6 +162,10 @@ class THtDocument : public THtDocumentBase, public TElement {
   virtual std::unique_ptr<TTextElement> CreateTextNode(const WString& Text);
   void SetQuirksModeSelector(THtQuirksMode Mode);
   void SetDPI(int32_t Value);
+  // Moves the document to another back-end. Fonts and cached drawing data
+  // are rebuilt, except between a recording class and the class it plays
+  // back on.
+  void SetCanvasClass(const THtCanvasClass* Value);
   // Full order keys for the whole tree, in document order.
   void RenumberNodes();
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "document_test_util.h"
+#include "canvas/htcanvas_fonts.h"
+#include "canvas/htcanvas_metacanvas.h"
 #include "markup/htmlpars_nodelist.h"
 
 namespace ht {
@@ -50,6 +52,22 @@ TEST(DocumentCore, CanvasClassIsRequired) {
   THtDocument doc(nullptr);
   EXPECT_EQ(doc.CanvasClass, &THtCanvasClass::Base());
   HtSetDefaultCanvasClass(nullptr);
+}
+
+TEST(DocumentCore, SwitchingCanvasClasses) {
+  static const THtCanvasClass other("TOtherCanvas", &THtCanvasClass::Base());
+  THtDocument doc(&THtCanvasClass::Base(), true);
+  THtFontCollection* own = doc.FontCollection;
+  ASSERT_NE(own, nullptr);
+  // Recording for the class it plays back on keeps fonts.
+  doc.SetCanvasClass(&HtMetaCanvasClass());
+  EXPECT_EQ(&doc.Canvas->ClassType(), &HtMetaCanvasClass());
+  EXPECT_EQ(doc.FontCollection, own);
+  doc.SetCanvasClass(&other);
+  EXPECT_EQ(&doc.Canvas->ClassType(), &other);
+  EXPECT_EQ(doc.FontCollection, other.FontCollection());
+  EXPECT_EQ(doc.OwnedFonts, nullptr);
+  EXPECT_THROW(doc.SetCanvasClass(nullptr), EHtException);
 }
 
 std::vector<int64_t> Keys(THtDocument& doc) {
