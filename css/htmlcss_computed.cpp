@@ -204,7 +204,8 @@ TCSSTransition* RunningTransition(const std::vector<std::unique_ptr<TCSSTransiti
 bool TBaseElementStyle::GetAnimatedMeasure(uint8_t Id, TMeasure& M) {
   TCSSTransition* t = RunningTransition(Transitions, Id);
   if (!t) return false;
-  M.Value = Zoom != 0 ? t->Number / Zoom : t->Number;
+  const float number = t->Number;  // read once: the animation thread writes it
+  M.Value = Zoom != 0 ? number / Zoom : number;
   M.Unit = TMeasureUnit::muPX;
   M.Flags = {TMeasureFlag::mfNotAuto};
   M.Calc = nullptr;

@@ -17,7 +17,7 @@
 
 #include "css/htmlcss_cursor.h"
 #include "css/htmlcss_measure.h"
-#include "css/htmlcss_pool.h"
+#include "markup/htutils_pool.h"
 #include "css/htmlcss_props.h"
 #include "css/htmlcss_types.h"
 #include "markup/htdictionary.h"
@@ -47,7 +47,7 @@ void ApplyWhiteSpace(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSToken
 
 // One declaration.
 struct TCSSValue {
-  HT_CSS_RECORD_STORAGE
+  HT_POOLED_CLASS
   WString Name;                       // ASCII letters lower-cased
   const TCSSPropRec* Prop = nullptr;  // the record "unknown" for unregistered names
   TCSSToken NameToken;                // as written
@@ -100,7 +100,7 @@ enum class TCSSSelectorMatcher : uint8_t {
 // compound (the subject) through Next to the left.
 class TCSSSelector : public THtObject {
  public:
-  HT_CSS_RECORD_STORAGE
+  HT_POOLED_CLASS
   explicit TCSSSelector(std::unique_ptr<TCSSSelector> ANext = nullptr);
 
   TCSSPseudoClass FirstPseudoClass = TCSSPseudoClass::pcNone;
@@ -180,7 +180,7 @@ class TCSSMediaSet : public THtObject {
 // One rule.
 class TCSSSection : public THtObject {
  public:
-  HT_CSS_RECORD_STORAGE
+  HT_POOLED_CLASS
   std::vector<std::unique_ptr<TCSSCalcValueObject>> CalcObjects;
   TCSSSelectors Selectors;
   std::vector<std::unique_ptr<TCSSValue>> Declarations;          // as written

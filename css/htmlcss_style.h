@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cstdint>
 #include <memory>
@@ -67,8 +68,10 @@ class TCSSTransition : public THtObject {
   WString Name;          // the property name; the list's sort key
   int32_t Duration = 0;  // ms
   int32_t Delay = -1;    // ms; -1 when none was given
-  uint32_t Colour = 0;   // current value of a running colour transition
-  float Number = 0;      // current value of a running numeric one (px for lengths)
+  // Current value of a running colour / numeric (px for lengths) transition:
+  // the animation thread writes them while layout and painting read them.
+  std::atomic<uint32_t> Colour = 0;
+  std::atomic<float> Number = 0;
   TCSSTiming Timing = TCSSTiming::tmEase;
   const TCSSPropRec* PropRec = nullptr;  // null for "all"
   bool Running = false;
@@ -80,21 +83,33 @@ class TCSSTransition : public THtObject {
 
 using TCSSAnimationSteps = std::vector<int32_t>;
 
-// The keyframe animation of an element.
+// The keyframe animation of an element. The animation thread steps it while
+// the main thread reads its interval, so the fields that stepping changes are
+// atomic; Name, Duration, Timing and KeyPercents are set before the animation
+// is handed to the thread (or under the lock that guards its items).
 class TCSSAnimation : public THtObject {
  public:
-  int32_t CurrentIndex = 0;
-  int32_t NextIndex = 0;
-  bool StepTaken = false;
+  std::atomic<int32_t> CurrentIndex = 0;  // KeyPercents index ending the current interval
+  std::atomic<int32_t> NextIndex = 0;     // the index the last step computed
+  std::atomic<bool> StepTaken = false;    // the driver has read the current interval
   WString Name;
   int32_t Duration = 0;  // ms, one pass
-  int32_t Delay = 0;     // ms
+  std::atomic<int32_t> Delay = 0;  // ms, counts down before the first pass
   TCSSTiming Timing = TCSSTiming::tmEase;
-  int32_t Elapsed = 0;     // ms into the pass; -1 between passes
-  int32_t Iterations = 1;  // -1 for infinite
-  bool Running = false;
-  TCSSAnimationSteps KeyPercents;
-  int32_t StepDuration = 0;  // ms
+  std::atomic<int32_t> Elapsed = 0;     // ms into the pass; -1 between passes
+  std::atomic<int32_t> Iterations = 1;  // passes left; -1 for infinite
+  std::atomic<bool> Running = false;
+  TCSSAnimationSteps KeyPercents;  // sorted keyframe percentages
+  std::atomic<int32_t> StepDuration = 0;  // ms of the current interval
+
+  // Advances the animation by ElapsedMs; true when the keyframe pair changed
+  // (or a new pass starts).
+  bool Step(int64_t ElapsedMs);
+  // The index of the current interval's end (0 before the first pass);
+  // sets StepDuration to the interval's length and marks it read.
+  int32_t GetStepDuration();
+  // Percent of the pass done; -1 between passes.
+  float GetProgress() const;
 };
 
 // One entry of the value snapshot.

@@ -55,7 +55,7 @@ inline uint32_t HashTextChars(WStringView s) { return HashTextChars(s.data(), s.
 uint32_t HashTextBytes(const void* buffer, ptrdiff_t byteCount);
 
 // RS hash; node names, CSS names, colour names and entities use it.
-inline uint32_t RSHash(const WChar* buffer, size_t count) {
+constexpr uint32_t RSHash(const WChar* buffer, size_t count) {
   uint32_t h = 0, a = 63689;
   for (size_t i = 0; i < count; ++i) {
     h = h * a + uint32_t(buffer[i]);
@@ -63,7 +63,7 @@ inline uint32_t RSHash(const WChar* buffer, size_t count) {
   }
   return h;
 }
-inline uint32_t RSHash(WStringView s) { return RSHash(s.data(), s.size()); }
+constexpr uint32_t RSHash(WStringView s) { return RSHash(s.data(), s.size()); }
 
 // ---------------------------------------------------------------------------
 // Capacities

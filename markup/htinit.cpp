@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "markup/htutils_colors.h"
@@ -13,6 +16,18 @@ uint32_t IHtHost::SysColor(int32_t Index) { return DefaultSysColor(Index); }
 
 std::shared_ptr<IHtZipImplementation> IHtHost::Compression() {
   return std::make_shared<TDefZipImplementation>();
+}
+
+int64_t IHtHost::ClockNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void IHtHost::DebugOutput(std::string_view Text) {
+  // One write per line, so lines of different threads do not interleave.
+  std::string line(Text);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 namespace {

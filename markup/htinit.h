@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <string_view>
 
 #include "markup/htutils_zip.h"
 
@@ -29,6 +30,12 @@ class IHtHost {
   virtual uint32_t SysColor(int32_t Index);
   // The compression service; a TDefZipImplementation here.
   virtual std::shared_ptr<IHtZipImplementation> Compression();
+  // A monotonic clock in nanoseconds (std::chrono::steady_clock here). Called
+  // from background threads: an override must be thread-safe.
+  virtual int64_t ClockNanoseconds();
+  // Diagnostic output of background work, one line per call (stderr here).
+  // Called from background threads: an override must be thread-safe.
+  virtual void DebugOutput(std::string_view Text);
 };
 
 // One subsystem's part of the lifecycle. Order is its place in the subsystem

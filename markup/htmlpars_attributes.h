@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "markup/htutils_base.h"
+#include "markup/htutils_pool.h"
 
 namespace ht {
 
@@ -25,6 +26,7 @@ int CompareNamesIgnoreCase(WStringView a, WStringView b);
 // case-sensitive. Attributes are therefore written back in name order.
 class THtAttributes {
  public:
+  HT_POOLED_CLASS
   explicit THtAttributes(bool caseSensitive = false) : caseSensitive_(caseSensitive) {}
 
   bool IsCaseSensitive() const { return caseSensitive_; }
@@ -74,7 +76,7 @@ class THtAttributes {
   bool caseSensitive_;
   int count_ = 0;
   // Entries beyond count_ are kept for reuse after Clear.
-  std::vector<THtAttribute> items_;
+  std::vector<THtAttribute, THtPoolAllocator<THtAttribute>> items_;
 };
 
 }  // namespace ht

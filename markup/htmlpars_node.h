@@ -28,6 +28,7 @@
 #include "markup/htutils_charset.h"
 #include "markup/htutils_colors.h"
 #include "markup/htutils_lists.h"
+#include "markup/htutils_pool.h"
 
 namespace ht {
 
@@ -64,6 +65,8 @@ using IHtNodeList = std::shared_ptr<THtNodeList>;
 
 class THtNode : public THtObject {
  public:
+  // Nodes of every class come from the small-block pool.
+  HT_POOLED_CLASS
   THtNode();
   // Frees the child list (and with it every descendant) and the attribute
   // list. Deep trees are freed without deep recursion.
@@ -88,8 +91,6 @@ class THtNode : public THtObject {
   // The element name exactly as set (the HTML parser delivers it
   // lower-cased; XML keeps case); empty for text nodes and CDATA sections.
   WString Tag;
-  // RSHash of Tag with ASCII letters lower-cased; 0 until a tag is set.
-  uint32_t TagHash = 0;
   // The children: an owning list that keeps their NextSibling links; null
   // until GetNodes creates it.
   std::unique_ptr<THtNodeList> Nodes;
@@ -104,6 +105,9 @@ class THtNode : public THtObject {
   THtNode* NextSibling = nullptr;
   // The parent, not owned.
   THtNode* Parent = nullptr;
+  // RSHash of Tag with ASCII letters lower-cased; 0 until a tag is set.
+  // (Kept beside NodeType, so that the two share one word of the node.)
+  uint32_t TagHash = 0;
   // tkNone for a node created without a tag (text nodes), tkName for an
   // element, tkScript/tkStyle for script and style elements, tkComment
   // (tag "!"), tkProcessing (tag "?"), tkCData (empty tag).
@@ -152,6 +156,11 @@ class THtNode : public THtObject {
 
   // Tag becomes S unchanged, TagHash the RSHash of S with A-Z lower-cased.
   void SetTag(WStringView S);
+  // As SetTag, with Hash the RSHash of S lower-cased, already known.
+  void SetTag(WStringView S, uint32_t Hash) {
+    Tag.assign(S);
+    TagHash = Hash;
+  }
 
   // ---- Children and navigation -------------------------------------------
 

@@ -34,6 +34,7 @@ class THtNodeList : public THtObjectListOf<THtNode>, public std::enable_shared_f
   using Base = THtObjectListOf<THtNode>;
 
  public:
+  HT_POOLED_CLASS
   // Child lists are created owning; query results not owning.
   explicit THtNodeList(bool AOwnsObjects = true);
   // A list destroyed while handles to it still exist is a programming error

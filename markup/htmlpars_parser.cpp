@@ -324,6 +324,20 @@ void THtmlParser::ReadRawElementEnd(std::u16string_view name, THtmlTokenKind kin
   }
 }
 
+namespace {
+
+// RSHash of S with A-Z lower-cased.
+uint32_t LowerRSHash(WStringView s) {
+  uint32_t h = 0, a = 63689;
+  for (WChar c : s) {
+    h = h * a + uint32_t(AsciiLower(c));
+    a *= 378551u;
+  }
+  return h;
+}
+
+}  // namespace
+
 bool THtmlParser::Next() {
   THTMLTokenizer& tok = *tokenizer_;
   if (Pushback) {
@@ -335,6 +349,7 @@ bool THtmlParser::Next() {
   if (Attributes) Attributes->Clear();
   pendingCount_ = 0;
   TagName.clear();
+  TagHash = 0;
   SelfClosed = false;
   EndTag = false;
 
@@ -361,6 +376,7 @@ bool THtmlParser::Next() {
     if (tok.Token().Kind != K::tkName) continue;  // handle this token again
     TagName.assign(tok.Token().Text);
     if (!CaseSensitive) AsciiLowerInPlace(TagName);
+    TagHash = LowerRSHash(TagName);
     EventKind = K::tkName;
     if (!ReadTag()) return false;
     FlushAttributes();

@@ -65,6 +65,9 @@ class THtmlParser {
   // Current event.
   THtmlTokenKind EventKind = THtmlTokenKind::tkNone;
   WString TagName;  // empty for events that are not elements
+  // RSHash of TagName with A-Z lower-cased, the TagHash of a node tagged
+  // with it: hashed once per tag, not by every step that classifies it.
+  uint32_t TagHash = 0;
   WString Text;     // text, raw content or body of the event
   bool SelfClosed = false;
   bool EndTag = false;

@@ -39,7 +39,7 @@ class TTagTable {
  public:
   static constexpr uint32_t kSlots = 256;  // power of two, well above kTagCount
 
-  TTagTable() {
+  constexpr TTagTable() {
     slots_.fill(-1);
     for (int i = 0; i < kTagCount; ++i) {
       const uint32_t h = RSHash(kTags[i].Name);
@@ -51,7 +51,7 @@ class TTagTable {
   }
 
   // The entry whose name equals Tag exactly, or null.
-  const TTagEntry* Find(WStringView tag, uint32_t hash) const {
+  constexpr const TTagEntry* Find(WStringView tag, uint32_t hash) const {
     for (uint32_t s = hash & (kSlots - 1);; s = (s + 1) & (kSlots - 1)) {
       const int i = slots_[s];
       if (i < 0) return nullptr;
@@ -64,10 +64,10 @@ class TTagTable {
   std::array<uint32_t, kTagCount> hashes_{};
 };
 
-const TTagTable& Tags() {
-  static const TTagTable table;
-  return table;
-}
+// Built by the compiler: classifying a tag needs no start-up check.
+constexpr TTagTable kTagTable;
+
+constexpr const TTagTable& Tags() { return kTagTable; }
 
 const TTagEntry* FindTag(WStringView tag) {
   if (tag.empty() || tag.size() > 13) return nullptr;
@@ -95,6 +95,12 @@ namespace htmltags {
 
 TTagInfo TagInfo(WStringView tag) {
   const TTagEntry* e = FindTag(tag);
+  return e ? TTagInfo{e->Id, e->Flags} : TTagInfo{};
+}
+
+TTagInfo TagInfo(WStringView tag, uint32_t hash) {
+  if (tag.empty() || tag.size() > 13) return TTagInfo{};
+  const TTagEntry* e = Tags().Find(tag, hash);
   return e ? TTagInfo{e->Id, e->Flags} : TTagInfo{};
 }
 

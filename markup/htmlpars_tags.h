@@ -151,6 +151,8 @@ struct TTagInfo {
 
 TTagInfo TagInfo(WStringView Tag);
 TTagInfo TagInfo(const THtNode& Node);
+// As TagInfo(Tag), with Hash the RSHash of Tag lower-cased, already known.
+TTagInfo TagInfo(WStringView Tag, uint32_t Hash);
 
 }  // namespace htmltags
 

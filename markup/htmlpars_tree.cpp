@@ -65,7 +65,7 @@ THtNode* ReadChild(THtNode* child, THtmlParser& parser) {
   } else {
     ++parser.Depth;
     if (!parser.Pushback) {
-      if (!parser.TagName.empty() && child->Tag.empty()) child->SetTag(parser.TagName);
+      if (!parser.TagName.empty() && child->Tag.empty()) child->SetTag(parser.TagName, parser.TagHash);
       child->NodeType = parser.EventKind;
       GiveAttributes(child, parser);
     }
@@ -193,7 +193,7 @@ TChildReader::TNext TChildReader::EndTag() {
   if (!list.empty()) std::erase_if(list, [&name](THtNode* e) { return e->Tag == name; });
   const size_t mark = list.size();
 
-  const TTagId id = TagInfo(name).Id;
+  const TTagId id = TagInfo(name, p_.TagHash).Id;
   const bool rowOrP = InSet(id, TagSet({tiTr, tiTd, tiTh, tiP}));
   const bool tablePart = InSet(id, TagSet({tiTable, tiTr, tiTd, tiTh}));
   for (THtNode* node = n_; node; node = node->Parent) {
@@ -268,7 +268,7 @@ THtNode* TChildReader::LastCell() {
 
 TChildReader::TNext TChildReader::StartTag() {
   const WString& tag = p_.TagName;
-  const TTagInfo t = TagInfo(tag);
+  const TTagInfo t = TagInfo(tag, p_.TagHash);
   const TTagId nid = info_.Id;
   const bool inTableSection = InSet(nid, TagSet({tiTable, tiThead, tiTbody}));
   THtNode* r = nullptr;
@@ -345,7 +345,7 @@ TChildReader::TNext TChildReader::StartTag() {
       lastCell_ = c;
     }
   }
-  c->SetTag(tag);
+  c->SetTag(tag, p_.TagHash);
   return ChildResult(ReadChild(c, p_));
 }
 
@@ -403,7 +403,7 @@ void ReadAll(THtmlNode* node, THtmlParser& parser) {
 THtNode* THtmlNode::ReadChildren(THtmlParser& Parser) {
   ++Parser.Depth;
   if (!Parser.Pushback) {
-    if (!Parser.TagName.empty() && Tag.empty()) SetTag(Parser.TagName);
+    if (!Parser.TagName.empty() && Tag.empty()) SetTag(Parser.TagName, Parser.TagHash);
     NodeType = Parser.EventKind;
     TakeAttributes(Parser);
     if (Parser.SelfClosed) return nullptr;
@@ -496,7 +496,7 @@ void THtmlNode::SetOuterHTML(const WString& HTML) {
   Content.clear();
   const THtmlTokenKind kind = parser.EventKind;
   // A void element takes none of the text after it as its content.
-  if (kind == THtmlTokenKind::tkName && IsHtmlVoidElement(parser.TagName)) parser.SelfClosed = true;
+  if (kind == THtmlTokenKind::tkName && (TagInfo(parser.TagName, parser.TagHash).Flags & htfVoid)) parser.SelfClosed = true;
   ReadChildren(parser);
   // A first event that is not an element start makes the node what the
   // builder makes of it as a child, with the event's text.

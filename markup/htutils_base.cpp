@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ht {
 
 WString Utf8ToWide(std::string_view s) {
@@ -16,7 +20,19 @@ WString Utf8ToWide(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
   while (p < end) {
-    // Runs of ASCII, the bulk of markup, eight bytes at a time.
+    // Runs of ASCII, the bulk of markup, sixteen and then eight bytes at a
+    // time.
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if (_mm_movemask_epi8(v)) break;
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(v, zero));
+      w += 16;
+      p += 16;
+    }
+#endif
     while (end - p >= 8) {
       uint64_t block;
       std::memcpy(&block, p, 8);

@@ -8,6 +8,33 @@
 namespace ht {
 
 // ---------------------------------------------------------------------------
+// THtPtrArray
+// ---------------------------------------------------------------------------
+
+void THtPtrArray::Reallocate(size_t capacity) {
+  auto* items = static_cast<THtObject**>(THtPool::Allocate(capacity * sizeof(THtObject*)));
+  if (size_ > 0) std::memcpy(items, data_, size_ * sizeof(THtObject*));
+  if (data_ != inline_) THtPool::Free(data_, capacity_ * sizeof(THtObject*));
+  data_ = items;
+  capacity_ = uint32_t(capacity);
+}
+
+THtPtrArray::iterator THtPtrArray::insert(iterator pos, THtObject* item) {
+  const size_t index = size_t(pos - data_);
+  if (size_ == capacity_) Reallocate(2 * size_t(capacity_));
+  std::memmove(data_ + index + 1, data_ + index, (size_ - index) * sizeof(THtObject*));
+  data_[index] = item;
+  ++size_;
+  return data_ + index;
+}
+
+THtPtrArray::iterator THtPtrArray::erase(iterator pos) {
+  std::memmove(pos, pos + 1, size_t(end() - pos - 1) * sizeof(THtObject*));
+  --size_;
+  return pos;
+}
+
+// ---------------------------------------------------------------------------
 // THtObjectList
 // ---------------------------------------------------------------------------
 
@@ -43,9 +70,6 @@ void THtObjectList::Store(int32_t Index, THtObject* Item) {
   if (Index < 0 || Index > Count()) IndexError(Index);
   if (items_.size() >= size_t(std::numeric_limits<int32_t>::max()))
     HtRaise<EOutOfMemory>("Too many items in a list");
-  // Most lists (children of an element) hold a few items: start at four
-  // rather than reallocating at one, two and four.
-  if (items_.capacity() == 0) items_.reserve(4);
   items_.insert(items_.begin() + Index, Item);
 }
 
@@ -142,6 +166,9 @@ void THtObjectList::Clear() {
 
 void THtObjectList::FreeOwnedFromLast() {
   if (!ownsObjects_) return;
+  // The items are cold by now: ask for all of them at once rather than
+  // waiting for each in turn.
+  for (THtObject* item : items_) __builtin_prefetch(item);
   // As in Clear, each slot is nulled before its item goes, and a destructor
   // that shortens the list moves the cursor down with it.
   for (size_t i = items_.size(); i > 0;) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "markup/htutils_base.h"
+#include "markup/htutils_pool.h"
 
 namespace ht {
 
@@ -47,6 +48,56 @@ HT_DEFINE_ENUM(TListNotification, uint8_t, HT_LIST_NOTIFICATION)
 // ---------------------------------------------------------------------------
 // THtObjectList
 // ---------------------------------------------------------------------------
+
+// The pointer array of a list: the first few pointers live in the list
+// itself (most child lists hold a few nodes), more in a pool block. The
+// operations are those of std::vector that the list uses.
+class THtPtrArray {
+ public:
+  using iterator = THtObject**;
+  static constexpr uint32_t kInline = 4;
+
+  THtPtrArray() = default;
+  ~THtPtrArray() { Release(); }
+  THtPtrArray(const THtPtrArray&) = delete;
+  THtPtrArray& operator=(const THtPtrArray&) = delete;
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  size_t capacity() const { return capacity_; }
+  THtObject** data() { return data_; }
+  THtObject* const* data() const { return data_; }
+  iterator begin() { return data_; }
+  iterator end() { return data_ + size_; }
+  THtObject* const* begin() const { return data_; }
+  THtObject* const* end() const { return data_ + size_; }
+  THtObject*& operator[](size_t i) { return data_[i]; }
+  THtObject* operator[](size_t i) const { return data_[i]; }
+  THtObject*& back() { return data_[size_ - 1]; }
+  void pop_back() { --size_; }
+  void reserve(size_t n) {
+    if (n > capacity_) Reallocate(n);
+  }
+  // Gives a pool block back once the array is empty.
+  void shrink_to_fit() {
+    if (size_ == 0) Release();
+  }
+  iterator insert(iterator pos, THtObject* item);
+  iterator erase(iterator pos);
+
+ private:
+  void Reallocate(size_t capacity);
+  void Release() {
+    if (data_ != inline_) THtPool::Free(data_, capacity_ * sizeof(THtObject*));
+    data_ = inline_;
+    capacity_ = kInline;
+  }
+
+  THtObject** data_ = inline_;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = kInline;
+  THtObject* inline_[kInline];
+};
 
 class THtObjectList;
 // Class reference of object lists: ClassInfo().Create(OwnsObjects) builds
@@ -140,7 +191,7 @@ class THtObjectList : public THtObject {
  private:
   // Puts Item into the array at Index (0..Count) without notifying.
   void Store(int32_t Index, THtObject* Item);
-  std::vector<THtObject*> items_;
+  THtPtrArray items_;
   bool ownsObjects_;
 };
 

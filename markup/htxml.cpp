@@ -372,7 +372,7 @@ void THtXMLNode::LoadXML(WString XML) {
 // frames are gone again when the next level starts.
 
 [[gnu::noinline]] void THtXMLNode::ReadStartTag(THtmlParser& Parser) {
-  SetTag(Parser.TagName);
+  SetTag(Parser.TagName, Parser.TagHash);
   NodeType = Parser.EventKind;
   if (Parser.Attributes && Parser.Attributes->Count() > 0) {
     Attributes = std::move(Parser.Attributes);

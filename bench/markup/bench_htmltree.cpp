@@ -4,6 +4,8 @@
 // them; each iteration also frees its tree.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -58,20 +60,35 @@ void SetThroughput(benchmark::State& state, int64_t nodes) {
       benchmark::Counter(double(nodes) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// UTF-8 bytes to a tree: decoding, building and freeing.
+// Bytes the C library has handed out and not taken back.
+int64_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return int64_t(m.uordblks + m.hblkhd);
+}
+
+// UTF-8 bytes to a tree: decoding, building and freeing. The counter
+// heap_per_byte is the heap a built tree keeps per input byte (the decoded
+// text freed); it is exact when this is the process's first tree, since
+// the memory of freed trees is reused.
 void BM_HtmlTree_FromUtf8(benchmark::State& state) {
   const std::string& bytes = InputBytes(state);
   int64_t nodes = 0;
+  // Measured once per process and input: later runs reuse the memory.
+  static double heapPerByte[2] = {-1, -1};
+  double& heap = heapPerByte[state.range(0) == 0 ? 0 : 1];
   for (auto _ : state) {
+    const int64_t before = heap < 0 ? HeapInUse() : 0;
     auto root = BuildTree(ht::Utf8ToWide(bytes));
     if (nodes == 0) {
       state.PauseTiming();
+      if (heap < 0) heap = double(HeapInUse() - before) / double(bytes.size());
       nodes = CountNodes(root.get());
       state.ResumeTiming();
     }
     benchmark::DoNotOptimize(root.get());
   }
   SetThroughput(state, nodes);
+  state.counters["heap_per_byte"] = heap;
 }
 BENCHMARK(BM_HtmlTree_FromUtf8)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -94,6 +111,21 @@ void BM_HtmlTree_FromText(benchmark::State& state) {
   SetThroughput(state, nodes);
 }
 BENCHMARK(BM_HtmlTree_FromText)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Freeing alone: the tree is built outside the timing.
+void BM_HtmlTree_Free(benchmark::State& state) {
+  const ht::WString& text = InputText(state);
+  int64_t nodes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto root = BuildTree(text);
+    if (nodes == 0) nodes = CountNodes(root.get());
+    state.ResumeTiming();
+    root.reset();
+  }
+  SetThroughput(state, nodes);
+}
+BENCHMARK(BM_HtmlTree_Free)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The tree written back as HTML.
 void BM_HtmlTree_WriteHTML(benchmark::State& state) {

@@ -28,8 +28,10 @@ TEST(DocumentRegistry, TagsGetTheirElementClasses) {
       {u"", &TTextElement::ClassInfo()},           {u"unknown-tag", &TElement::ClassInfo()},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(doc->GetNodeClass(c.Tag, nullptr), c.Class) << std::string(c.Tag, c.Tag + 0);
-    if (*c.Tag) EXPECT_EQ(&doc->CreateElement(c.Tag)->ClassType(), c.Class);
+    EXPECT_EQ(doc->GetNodeClass(c.Tag, nullptr), c.Class) << WideToUtf8(c.Tag);
+    if (*c.Tag) {
+      EXPECT_EQ(&doc->CreateElement(c.Tag)->ClassType(), c.Class) << WideToUtf8(c.Tag);
+    }
   }
   // The parser builds from the registry.
   doc->Parse(u"<p>a<br><img src=x><table><tr><td>1</td></tr></table></p>");

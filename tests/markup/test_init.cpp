@@ -67,3 +67,12 @@ TEST(Lifecycle, DefaultHostAndFailedStart) {
   EXPECT_EQ(GetSysColorResolver(), &DefaultSysColor);
   HtFinalize();
 }
+
+TEST(Lifecycle, DefaultClockAndDebugOutput) {
+  IHtHost& host = HtHost();
+  const int64_t first = host.ClockNanoseconds();
+  EXPECT_GE(host.ClockNanoseconds(), first);  // monotonic
+  testing::internal::CaptureStderr();
+  host.DebugOutput("HtAnimationThread: boom");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "HtAnimationThread: boom\n");
+}

@@ -1,0 +1,210 @@
+#include "markup/htutils_pool.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HT_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HT_POOL_ASAN 1
+#endif
+#endif
+
+#ifdef HT_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#define HT_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define HT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define HT_POISON(p, n) ((void)(p), (void)(n))
+#define HT_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace ht {
+
+namespace {
+
+constexpr size_t kClasses = THtPool::kMaxSize / THtPool::kGranule;
+constexpr size_t kChunkSize = 64 * 1024;
+#ifdef HT_POOL_ASAN
+// A freed block is handed out again only after this many others of its
+// class were freed after it.
+constexpr size_t kQuarantine = 512;
+#endif
+
+// The blocks of one size class that are free, kept in an array rather than
+// linked through the blocks themselves: taking one then reads nothing from
+// a block that may have gone cold since it was freed.
+struct TFreeList {
+  void** Items = nullptr;
+  size_t Count = 0;
+  size_t Capacity = 0;
+  // Under the sanitizer the list is a queue: Items[Start..Count) are free,
+  // oldest first. Otherwise a stack, whose last freed block is still warm.
+  size_t Start = 0;
+
+  size_t Size() const { return Count - Start; }
+  void Push(void* b) {
+    if (Count == Capacity && !Grow()) return;  // the block stays unused
+    Items[Count++] = b;
+  }
+  void* Pop() {
+#ifdef HT_POOL_ASAN
+    void* b = Items[Start++];
+    if (Start == Count) {
+      Start = Count = 0;
+    } else if (Start >= 4096 && 2 * Start >= Count) {
+      std::memmove(Items, Items + Start, (Count - Start) * sizeof(void*));
+      Count -= Start;
+      Start = 0;
+    }
+    return b;
+#else
+    void* b = Items[--Count];
+    // The next block of the class is likely cold after a tree was freed:
+    // fetch it now rather than when the next object is made.
+    if (Count > 0) __builtin_prefetch(Items[Count - 1], 1);
+    return b;
+#endif
+  }
+  // Appends every block of Other, which becomes empty.
+  void Splice(TFreeList& Other) {
+    for (size_t i = Other.Start; i < Other.Count; ++i) Push(Other.Items[i]);
+    std::free(Other.Items);
+    Other = TFreeList();
+  }
+  bool Grow() {
+    const size_t capacity = Capacity ? 2 * Capacity : 256;
+    void* items = std::realloc(Items, capacity * sizeof(void*));
+    if (!items) return false;
+    Items = static_cast<void**>(items);
+    Capacity = capacity;
+    return true;
+  }
+};
+
+// What the process keeps: every chunk ever taken (so the blocks stay
+// reachable for leak checkers) and the free blocks of threads that ended.
+struct TShared {
+  std::mutex Lock;
+  void* Chunks = nullptr;  // linked through their first word
+  TFreeList Orphans[kClasses];
+  bool HasOrphans = false;
+};
+
+TShared& Shared() {
+  static TShared* shared = new TShared;  // never freed: blocks outlive every thread
+  return *shared;
+}
+
+struct TThreadPool {
+  TFreeList Free[kClasses];
+  char* Bump = nullptr;
+  char* BumpEnd = nullptr;
+  int64_t Live = 0;
+
+  void* Refill(size_t cls);
+};
+
+// Trivially destructible, so it stays usable while other thread-local and
+// static objects are destroyed (they may still free blocks).
+thread_local TThreadPool tPool;
+
+// Hands the free lists of an ending thread to the process.
+struct TThreadExit {
+  ~TThreadExit() {
+    TShared& s = Shared();
+    std::lock_guard<std::mutex> guard(s.Lock);
+    for (size_t i = 0; i < kClasses; ++i) s.Orphans[i].Splice(tPool.Free[i]);
+    s.HasOrphans = true;
+  }
+};
+thread_local TThreadExit tThreadExit;
+
+void* TThreadPool::Refill(size_t cls) {
+  const size_t size = (cls + 1) * THtPool::kGranule;
+  TShared& s = Shared();
+  {
+    std::lock_guard<std::mutex> guard(s.Lock);
+    if (s.HasOrphans) {
+      for (size_t i = 0; i < kClasses; ++i) Free[i].Splice(s.Orphans[i]);
+      s.HasOrphans = false;
+    }
+#ifndef HT_POOL_ASAN
+    if (Free[cls].Size() != 0) return nullptr;  // the caller takes it from the list
+#endif
+    (void)&tThreadExit;  // registers the hand-over at thread exit
+    // The chunk's first granule links it into the process's chunk list.
+    char* chunk = static_cast<char*>(::operator new(kChunkSize));
+    *reinterpret_cast<void**>(chunk) = s.Chunks;
+    s.Chunks = chunk;
+    Bump = chunk + THtPool::kGranule;
+    BumpEnd = chunk + kChunkSize;
+    HT_POISON(Bump, size_t(BumpEnd - Bump));
+  }
+  char* b = Bump;
+  Bump += size;
+  return b;
+}
+
+inline size_t ClassOf(size_t size) { return size == 0 ? 0 : (size - 1) / THtPool::kGranule; }
+
+}  // namespace
+
+void* THtPool::Allocate(size_t Size) {
+  if (Size > kMaxSize) return ::operator new(Size);
+  const size_t cls = ClassOf(Size);
+  const size_t size = (cls + 1) * kGranule;
+  TThreadPool& pool = tPool;
+  ++pool.Live;
+  TFreeList& list = pool.Free[cls];
+#ifdef HT_POOL_ASAN
+  const bool fromList = list.Size() > kQuarantine;
+#else
+  const bool fromList = list.Count != 0;
+#endif
+  if (fromList) {
+    void* b = list.Pop();
+    HT_UNPOISON(b, size);
+    return b;
+  }
+  void* b;
+  if (size_t(pool.BumpEnd - pool.Bump) >= size) {
+    b = pool.Bump;
+    pool.Bump += size;
+  } else {
+    b = pool.Refill(cls);
+    if (!b) {
+      b = list.Pop();
+    }
+  }
+  HT_UNPOISON(b, size);
+  return b;
+}
+
+void THtPool::Free(void* Block, size_t Size) noexcept {
+  if (!Block) return;
+  if (Size > kMaxSize) {
+    ::operator delete(Block);
+    return;
+  }
+  const size_t cls = ClassOf(Size);
+  TThreadPool& pool = tPool;
+  --pool.Live;
+  pool.Free[cls].Push(Block);
+  HT_POISON(Block, (cls + 1) * kGranule);
+}
+
+int64_t THtPool::LiveBlocks() { return tPool.Live; }
+
+bool THtPool::IsPoisoned(const void* Block) {
+#ifdef HT_POOL_ASAN
+  return __asan_address_is_poisoned(Block) != 0;
+#else
+  (void)Block;
+  return false;
+#endif
+}
+
+}  // namespace ht
