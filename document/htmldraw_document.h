@@ -155,6 +155,7 @@ class THtDocument : public THtDocumentBase, public TElement {
   void UpdateStyles() override;
   TCSSStyleSheet* GetStyleSheet() override { return StyleSheet.get(); }
   TBaseElementStyle* GetBodyStyle() override { return Body ? Body->GetStyle() : nullptr; }
+  THtCanvas* GetCanvas() override { return Canvas.get(); }
 
   // ---- Operations ----------------------------------------------------------
   // A new element of the class registered for Tag, not inserted.
@@ -184,6 +185,11 @@ class THtDocument : public THtDocumentBase, public TElement {
   // ---- Overrides -----------------------------------------------------------
   const THtNodeClass* GetNodeClass(WStringView Tag, THtNode* Context) override;
   float GetRealTop() override { return 0; }
+  float GetScrollLeft() override { return -ScrollX; }
+  float GetScrollTop() override { return -ScrollY; }
+  // Store the negated value; the repaint comes with the paint pass.
+  void SetScrollLeft(float Value) override { ScrollX = -Value; }
+  void SetScrollTop(float Value) override { ScrollY = -Value; }
   void UpdateContainingBlock() override;
   void ResetStyle() override;
   bool GetQuirksMode() override { return QuirksMode; }

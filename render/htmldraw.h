@@ -22,6 +22,7 @@ namespace ht {
 
 class TElement;
 class TCSSStyleSheet;
+class THtCanvas;
 
 // Node flag bits of the element code (bit numbers of the 64-bit Flags).
 // The styled node keeps bit 22 for "has counters", so the restyle-subtree
@@ -93,6 +94,8 @@ class THtDocumentBase {
   virtual TCSSStyleSheet* GetStyleSheet() = 0;
   // The style of the element playing the body, or null.
   virtual TBaseElementStyle* GetBodyStyle() = 0;
+  // The document's drawing surface, or null.
+  virtual THtCanvas* GetCanvas() = 0;
 
   bool NeedRestyle = false;
   bool NeedRelayout = true;
@@ -107,6 +110,7 @@ class THtDocumentBase {
   float ResizeWidth = 0, ResizeHeight = 0;
   TRectF ViewportRect{};
   TElement* ActiveElement = nullptr;  // the element being resized or pressed
+  float ScrollX = 0, ScrollY = 0;     // scroll offset of the view, stored negated
   std::string DefaultFontFamily = "Times New Roman";
   THAlign DefaultTextAlign = THAlign::thLeft;
 };
@@ -151,6 +155,10 @@ class TElement : public TStyledHTMLNode {
   void AddZLevel(int32_t Z);
   int32_t GetDocumentTextOffset();
   int32_t GetDocumentIndex();
+  // Host-window pixel position of the start of the element's first line.
+  TPoint GetScreenPoint();
+  // Whether the rectangle can be visible on the document's canvas.
+  bool IsRectVisible(const TRectF& Rect);
 
   // ---- Tree editing and order keys ---------------------------------------
   // Inserts Node right after the child Ref (as first child when Ref is
@@ -232,6 +240,7 @@ class TElement : public TStyledHTMLNode {
   THtNode* AppendHTML(const WString& HTML) override;
   void SetStyleAttr(const WString& Value) override;
   int32_t GetFirstLine() override;
+  float GetPixelScale() override;
   int32_t GetLastLine() override;
 
  protected:

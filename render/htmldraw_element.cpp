@@ -2,6 +2,7 @@
 // overrides through which the styled node asks the document.
 #include "render/htmldraw.h"
 
+#include "canvas/htcanvas_contract.h"
 #include "markup/htmlpars_nodelist.h"
 #include "markup/htutils_strings.h"
 #include "markup/htutils_text.h"
@@ -149,6 +150,27 @@ int32_t TElement::GetDocumentIndex() {
     if (n == this) break;
   }
   return index;
+}
+
+TPoint TElement::GetScreenPoint() {
+  THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr;
+  if (!canvas) return {};
+  TRectF line{};
+  GetLineRect(0, line);
+  const float zoom = canvas->Scene.Zoom;
+  return {int32_t(RoundEven((GetSurfaceLeft() + line.Left + Document->ScrollX) * zoom)),
+          int32_t(RoundEven((GetSurfaceTop() + line.Top + Document->ScrollY) * zoom))};
+}
+
+bool TElement::IsRectVisible(const TRectF& Rect) {
+  THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr;
+  return canvas && canvas->IsRectVisible(Rect);
+}
+
+float TElement::GetPixelScale() {
+  THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr;
+  if (!canvas || canvas->DPI == 0) return TStyledHTMLNode::GetPixelScale();
+  return canvas->Scene.Zoom * 96.0f / float(canvas->DPI);
 }
 
 THtLineBlock* TElement::GetFirstBlock() {

@@ -56,6 +56,34 @@ TEST(DocumentCore, CanvasClassIsRequired) {
   HtSetDefaultCanvasClass(nullptr);
 }
 
+TEST(DocumentRegistry, DefaultAndTextClassesCanBeReplaced) {
+  auto doc = NewDocument();
+  RegisterElementClass(u"*", &TPageBreakElement::ClassInfo());
+  RegisterElementClass(u"", &TImageElement::ClassInfo());
+  RegisterElementClass(u"My-Tag", &TTableRow::ClassInfo());
+  EXPECT_EQ(doc->GetNodeClass(u"anything", nullptr), &TPageBreakElement::ClassInfo());
+  EXPECT_EQ(doc->GetNodeClass(u"", nullptr), &TImageElement::ClassInfo());
+  EXPECT_EQ(doc->GetNodeClass(u"my-tag", nullptr), &TTableRow::ClassInfo());
+  RegisterElementClass(u"*", &TElement::ClassInfo());
+  RegisterElementClass(u"", &TTextElement::ClassInfo());
+  EXPECT_EQ(doc->GetNodeClass(u"anything", nullptr), &TElement::ClassInfo());
+}
+
+TEST(DocumentCore, ScaleScrollAndScreenPoint) {
+  auto doc = NewDocument();
+  doc->SetDPI(192);
+  EXPECT_FLOAT_EQ(doc->GetPixelScale(), 0.5f);
+  doc->SetScrollTop(30);
+  EXPECT_FLOAT_EQ(doc->ScrollY, -30);
+  EXPECT_FLOAT_EQ(doc->GetScrollTop(), 30);
+  doc->Parse(u"<p>x</p>");
+  TElement* p = Find(*doc, u"p");
+  p->BoxRect = {10, 50, 110, 70};
+  doc->Canvas->Scene.Zoom = 2;
+  EXPECT_EQ(p->GetScreenPoint().X, 20);
+  EXPECT_EQ(p->GetScreenPoint().Y, 40);  // (50 - 30) x 2
+}
+
 TEST(DocumentCore, SwitchingCanvasClasses) {
   static const THtCanvasClass other("TOtherCanvas", &THtCanvasClass::Base());
   THtDocument doc(&THtCanvasClass::Base(), true);

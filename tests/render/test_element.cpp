@@ -26,6 +26,7 @@ class TTestDocument : public THtDocumentBase {
   void UpdateStyles() override {}
   TCSSStyleSheet* GetStyleSheet() override { return nullptr; }
   TBaseElementStyle* GetBodyStyle() override { return nullptr; }
+  THtCanvas* GetCanvas() override { return nullptr; }
 
   template <class T = TElement>
   T* Add(TElement* Parent, const char16_t* Tag, const char16_t* Text = u"") {
