@@ -42,15 +42,26 @@ TElement::~TElement() {
 
 void TElement::FreeSubtree() {
   // The children go while this element is still whole (their clean-up
-  // walks up through their parents), deepest last leaf first, so that
-  // deep trees are freed without deep recursion.
-  THtNode* node = GetLastLeaf();
-  while (node != this) {
-    THtNode* parent = node->Parent;
-    parent->Nodes->Extract(node).reset();
-    node = parent->GetCount() ? parent->GetLastLeaf() : parent;
+  // walks up through their parents): each node's children are taken out
+  // and freed before the node, with an explicit stack instead of deep
+  // recursion. Taken-out nodes keep their parent link.
+  if (!Nodes || Nodes->GetCount() == 0) return;
+  struct TPending {
+    std::unique_ptr<THtNode> Node;
+    bool Expanded;
+  };
+  std::vector<TPending> stack;
+  for (auto& c : Nodes->ExtractAll()) stack.push_back({std::move(c), false});
+  while (!stack.empty()) {
+    TPending& top = stack.back();
+    if (!top.Expanded && top.Node->Nodes && top.Node->Nodes->GetCount() != 0) {
+      top.Expanded = true;
+      std::vector<std::unique_ptr<THtNode>> children = top.Node->Nodes->ExtractAll();
+      for (auto& c : children) stack.push_back({std::move(c), false});
+      continue;
+    }
+    stack.pop_back();
   }
-  Nodes.reset();
 }
 
 THtNodeList* TElement::GetNodes() { return THtNode::GetNodes(); }
