@@ -5,6 +5,7 @@
 #include "document_test_util.h"
 #include "canvas/htcanvas_fonts.h"
 #include "canvas/htcanvas_metacanvas.h"
+#include "css/htmlcss_defaults.h"
 #include "markup/htmlpars_nodelist.h"
 
 namespace ht {
@@ -249,6 +250,20 @@ TEST(Navigation, CaretStops) {
   ASSERT_TRUE(tail->IsTextNode());
   EXPECT_EQ(tail->PreviousCaretElement(), byId(u"ib"));
   EXPECT_TRUE(byId(u"img")->IsCaretStop());
+  // Floated, the same image is no caret stop.
+  HtInitialize(nullptr, {&HtCssUnit()});
+  {
+    TCSSStyleSheet floating;
+    floating.AddCSS(u"*{float:left}", 0);
+    ASSERT_FALSE(floating.Sections.empty());
+    TCSSWeightList list;
+    for (TCSSValue* decl : floating.Sections[0]->ExpandedDeclarations) list.AddObject(0, decl);
+    byId(u"img")->Style->AssignValues(list, false);
+    EXPECT_FALSE(byId(u"img")->IsCaretStop());
+    byId(u"img")->Style->ClearValues();
+    EXPECT_TRUE(byId(u"img")->IsCaretStop());
+  }
+  HtFinalize();
   byId(u"img")->Style->Display = dsBlock;
   EXPECT_FALSE(byId(u"img")->IsCaretStop());
   EXPECT_FALSE(byId(u"ib")->IsCaretStop());
