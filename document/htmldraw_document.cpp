@@ -1,0 +1,220 @@
+// The document core: construction and destruction, the tag registry, the
+// clean-up when an element goes, and the details element.
+#include "document/htmldraw_document.h"
+
+#include <algorithm>
+
+#include "canvas/htcanvas_fonts.h"
+#include "canvas/htcanvas_metacanvas.h"
+#include "css/htmlcss_defaults.h"
+#include "document/htmldraw_global.h"
+#include "markup/htmlpars_nodelist.h"
+
+namespace ht {
+
+HT_DEFINE_NODE_CLASS(TImageElement, TElement)
+HT_DEFINE_NODE_CLASS(TIFrameElement, TElement)
+HT_DEFINE_NODE_CLASS(TControlElement, TElement)
+HT_DEFINE_NODE_CLASS(TPageBreakElement, TElement)
+HT_DEFINE_NODE_CLASS(TTableElement, TElement)
+HT_DEFINE_NODE_CLASS(TTableRow, TElement)
+HT_DEFINE_NODE_CLASS(TTableCell, TElement)
+HT_DEFINE_NODE_CLASS(TDetailsElement, TElement)
+HT_DEFINE_NODE_CLASS(THtDocument, TElement)
+
+// ---- Registry -----------------------------------------------------------------
+
+TElementClasses& ElementClasses() {
+  if (TElementClasses* r = HtElementClassRegistry()) return *r;
+  auto r = std::make_unique<TElementClasses>();
+  r->FallbackClass = &TElement::ClassInfo();
+  r->DefaultClass = &TElement::ClassInfo();
+  r->TextClass = &TTextElement::ClassInfo();
+  r->RegisterClass(u"br", &TTextElement::ClassInfo());
+  r->RegisterClass(u"img", &TImageElement::ClassInfo());
+  r->RegisterClass(u"iframe", &TIFrameElement::ClassInfo());
+  r->RegisterClass(u"doc-section", &TPageBreakElement::ClassInfo());
+  r->RegisterClass(u"control", &TControlElement::ClassInfo());
+  r->RegisterClass(u"table", &TTableElement::ClassInfo());
+  r->RegisterClass(u"tr", &TTableRow::ClassInfo());
+  r->RegisterClass(u"td", &TTableCell::ClassInfo());
+  r->RegisterClass(u"th", &TTableCell::ClassInfo());
+  r->RegisterClass(u"details", &TDetailsElement::ClassInfo());
+  HtSetElementClassRegistry(std::move(r));
+  return *HtElementClassRegistry();
+}
+
+void RegisterElementClass(WStringView Tag, const THtNodeClass* ElementClass) {
+  TElementClasses& r = ElementClasses();
+  if (Tag == u"*")
+    r.DefaultClass = ElementClass;
+  else if (Tag.empty())
+    r.TextClass = ElementClass;
+  else
+    r.RegisterClass(Tag, ElementClass);
+}
+
+// ---- Details ------------------------------------------------------------------
+
+void TDetailsElement::Toggle() {
+  Open = !Open;
+  if (Document) Document->NeedRelayout = Document->NeedRepaint = true;
+}
+
+void TDetailsElement::LayoutChildren() {
+  if (Open) {
+    TElement::LayoutChildren();
+    return;
+  }
+  for (int32_t i = 0, n = GetCount(); i < n; ++i) {
+    TElement* c = GetChildElement(i);
+    if (!c) continue;
+    TBaseElementStyle* s = c->GetStyle();
+    if (c->Tag == u"summary" && (!s || s->Display != TDisplayStyle::dsNone)) {
+      c->LayoutElement();
+    } else {
+      c->Hide();
+      if (!c->IsTextNode() && s) s->Display = TDisplayStyle::dsNone;
+    }
+  }
+}
+
+// ---- Document -----------------------------------------------------------------
+
+THtDocument::THtDocument() { Init(nullptr, false); }
+
+THtDocument::THtDocument(const THtCanvasClass* ACanvasClass, bool OwnFonts) { Init(ACanvasClass, OwnFonts); }
+
+void THtDocument::Init(const THtCanvasClass* ACanvasClass, bool OwnFonts) {
+  ElementClasses();
+  Document = this;
+  CanvasClass = ACanvasClass ? ACanvasClass : HtDefaultCanvasClass();
+  if (!CanvasClass) HtRaise<EHtException>("No canvas class provided to HTML document");
+  if (OwnFonts) {
+    OwnedFonts = CanvasClass->CreateFontCollection();
+    FontCollection = OwnedFonts.get();
+  } else {
+    FontCollection = CanvasClass->FontCollection();
+  }
+  if (Style) Style->Display = TDisplayStyle::dsBlock;
+  StyleSheet = std::make_unique<TCSSStyleSheet>();
+  if (TCSSStyleSheet* ua = GetDefaultStyleSheet()) StyleSheet->Merge(*ua);
+  if (!GetHtGlobal().GetGlobalCSS().empty()) StyleSheet->Merge(GetHtGlobal().GetStyleSheet());
+  Canvas = CanvasClass->Create();
+  Canvas->DPI = DPI;
+  NeedRelayout = true;
+  Body = this;
+  DoubleBuffered = (CanvasClass->Capabilities() & 0x1) != 0;
+  UpdateContainingBlock();
+}
+
+THtDocument::~THtDocument() {
+  Destroying = true;
+  // The tree goes while the document is whole; its elements skip the
+  // clean-up step since the document is going too.
+  FreeSubtree();
+  Document = nullptr;
+  HoverElement = PressedElement = DragElement = MarkedTable = ActiveElement = Body = nullptr;
+}
+
+void THtDocument::ElementDestroyed(TElement* E) {
+  if (Selection.StartElement == E || Selection.EndElement == E) Selection.Clear();
+  if (ActiveElement == E) ActiveElement = nullptr;
+  if (DragElement == E) DragElement = nullptr;
+  if (MarkedTable == E) MarkedTable = nullptr;
+  auto survivor = [E](TElement* ref) {
+    if (ref != E) return ref;
+    TElement* p = ref->GetParentElement();
+    while (p && p->HasFlag(nfDying)) p = p->GetParentElement();
+    return p;
+  };
+  HoverElement = survivor(HoverElement);
+  PressedElement = survivor(PressedElement);
+  if (Body == E) Body = nullptr;
+  for (THtElementEvent& ev : EventQueue) {
+    if (ev.Element == E) ev.Element = nullptr;
+    if (ev.Target == E) ev.Target = nullptr;
+  }
+  if (OnElementDestroyed) OnElementDestroyed(E);
+  NeedRelayout = true;
+}
+
+void THtDocument::AddUsedClassName(const WString& Name) {
+  if (std::find(UsedClassNames.begin(), UsedClassNames.end(), Name) == UsedClassNames.end())
+    UsedClassNames.push_back(Name);
+}
+
+void THtDocument::UpdateStyles() {
+  if (TreeChanged) RenumberNodes();
+  CalculateStyle(StyleSheet.get());
+  NeedRestyle = false;
+}
+
+void THtDocument::RenumberNodes() {
+  // The document keeps key 0; its tree is numbered from 10000.
+  NodeCounter = 1;
+  OrderKey = 0;
+  for (int32_t i = 0, n = GetCount(); i < n; ++i)
+    if (TElement* c = GetChildElement(i)) c->AssignOrderKeys();
+  TreeChanged = false;
+}
+
+const THtNodeClass* THtDocument::GetNodeClass(WStringView Tag, THtNode*) { return ElementClasses().GetClass(Tag); }
+
+std::unique_ptr<TElement> THtDocument::CreateElement(WStringView Tag) {
+  std::unique_ptr<THtNode> n = THtNode::CreateTag(GetNodeClass(Tag, nullptr), Tag);
+  if (!dynamic_cast<TElement*>(n.get())) return nullptr;
+  std::unique_ptr<TElement> e(static_cast<TElement*>(n.release()));
+  e->Document = this;
+  return e;
+}
+
+std::unique_ptr<TTextElement> THtDocument::CreateTextNode(const WString& Text) {
+  auto t = std::make_unique<TTextElement>();
+  t->Document = this;
+  t->Content = Text;
+  return t;
+}
+
+void THtDocument::SetQuirksModeSelector(THtQuirksMode Mode) {
+  QuirksModeSelector = Mode;
+  if (Mode == THtQuirksMode::qmQuirks) QuirksMode = true;
+  if (Mode == THtQuirksMode::qmDocType) QuirksMode = false;
+}
+
+void THtDocument::SetDPI(int32_t Value) {
+  DPI = Value;
+  if (Canvas) Canvas->DPI = Value;
+}
+
+void THtDocument::SetCanvasClass(const THtCanvasClass* Value) {
+  if (!Value) HtRaise<EHtException>("No canvas class provided to HTML document");
+  if (Value == CanvasClass) return;
+  auto playsBack = [](const THtCanvasClass* Recorder, const THtCanvasClass* Player) {
+    auto* meta = dynamic_cast<const THtMetaCanvasClass*>(Recorder);
+    return meta && &meta->PlaybackCanvasClass() == Player;
+  };
+  const bool rebuild = !playsBack(CanvasClass, Value) && !playsBack(Value, CanvasClass);
+  std::unique_ptr<THtCanvas> canvas = Value->Create();
+  canvas->DPI = DPI;
+  CanvasClass = Value;
+  Canvas = std::move(canvas);
+  if (!rebuild) return;
+  OwnedFonts.reset();
+  FontCollection = Value->FontCollection();
+  DoubleBuffered = (Value->Capabilities() & 0x1) != 0;
+  for (THtNode* n = this; n; n = n->GetNextNode())
+    if (auto* e = dynamic_cast<TElement*>(n)) e->ClearCache();
+}
+
+void THtDocument::UpdateContainingBlock() {
+  ContainingBlock = this;
+  UpdateFontSize();
+}
+
+void THtDocument::ResetStyle() {
+  TElement::ResetStyle();
+  if (DefaultFontSize != 0 && Style) Style->FontSize = DefaultFontSize;
+}
+
+}  // namespace ht

@@ -1,0 +1,208 @@
+// The HTML document (THtDocument): the root element of its tree and the
+// owner of what the tree needs (style sheet, canvas, fonts, selection,
+// mouse-routing references). Also the element classes the document's tag
+// registry names, and the registry itself.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "canvas/htcanvas_contract.h"
+#include "css/htmlcss_sheet.h"
+#include "markup/htutils_charset.h"
+#include "render/htmldraw.h"
+#include "render/htmldraw_text.h"
+
+namespace ht {
+
+class THtDocument;
+
+#define HT_QUIRKS_MODE(X) X(qmAuto) X(qmDocType) X(qmQuirks)
+HT_DEFINE_ENUM(THtQuirksMode, uint8_t, HT_QUIRKS_MODE)
+
+// The selection's two ends (the selection itself comes with mouse routing).
+class TDocSelection {
+ public:
+  TElement* StartElement = nullptr;
+  TElement* EndElement = nullptr;
+  int32_t StartOffset = 0, EndOffset = 0;
+  void Clear() {
+    StartElement = EndElement = nullptr;
+    StartOffset = EndOffset = 0;
+  }
+};
+
+// A queued DOM event: the element that raised it and its target.
+struct THtElementEvent {
+  TElement* Element = nullptr;
+  TElement* Target = nullptr;
+  std::string Name;
+};
+
+// ---- Element classes of the tag registry -------------------------------------
+// Declared here so that the parser builds the tree from them; their layout,
+// painting and behaviour come with the code for each kind of element.
+
+class TImageElement : public TElement {
+  HT_DECLARE_NODE_CLASS(TImageElement)
+ public:
+  bool IsReplaced() override { return true; }
+};
+
+class TIFrameElement : public TElement {
+  HT_DECLARE_NODE_CLASS(TIFrameElement)
+ public:
+  bool IsReplaced() override { return true; }
+};
+
+class TControlElement : public TElement {
+  HT_DECLARE_NODE_CLASS(TControlElement)
+ public:
+  bool IsReplaced() override { return true; }
+};
+
+// A "doc-section" of paged media.
+class TPageBreakElement : public TElement {
+  HT_DECLARE_NODE_CLASS(TPageBreakElement)
+};
+
+class TTableElement : public TElement {
+  HT_DECLARE_NODE_CLASS(TTableElement)
+};
+
+class TTableRow : public TElement {
+  HT_DECLARE_NODE_CLASS(TTableRow)
+};
+
+class TTableCell : public TElement {
+  HT_DECLARE_NODE_CLASS(TTableCell)
+};
+
+// "details": open or closed; closed, only its "summary" children are laid
+// out.
+class TDetailsElement : public TElement {
+  HT_DECLARE_NODE_CLASS(TDetailsElement)
+ public:
+  // State-flag bit of the computed style that means "open".
+  static constexpr uint32_t kOpenBit = 0x8000;
+  bool IsOpen() const { return Open; }
+  // Toggles the open state, as a button release on the element does.
+  void Toggle();
+  void LayoutChildren() override;
+  bool Open = false;
+};
+
+// Adds Tag -> ElementClass to the process-wide registry, building it with its
+// built-in entries first. "*" sets the default class, "" the text class.
+void RegisterElementClass(WStringView Tag, const THtNodeClass* ElementClass);
+// The registry, built on first use.
+TElementClasses& ElementClasses();
+
+// ---- The document ------------------------------------------------------------
+
+class THtDocument : public THtDocumentBase, public TElement {
+  HT_DECLARE_NODE_CLASS(THtDocument)
+
+ public:
+  // The node-class factory needs a default constructor: a document on the
+  // default canvas class.
+  THtDocument();
+  // CanvasClass null: HtDefaultCanvasClass; with both null raises "No canvas
+  // class provided to HTML document".
+  explicit THtDocument(const THtCanvasClass* CanvasClass, bool OwnFonts = false);
+  ~THtDocument() override;
+
+  // ---- Fields --------------------------------------------------------------
+  const THtCanvasClass* CanvasClass = nullptr;
+  std::unique_ptr<THtCanvas> Canvas;
+  THtFontCollection* FontCollection = nullptr;  // owned when OwnedFonts holds it
+  std::unique_ptr<THtFontCollection> OwnedFonts;
+  std::unique_ptr<TCSSStyleSheet> StyleSheet;
+  TDocSelection Selection;
+  std::vector<THtElementEvent> EventQueue;
+  std::vector<std::string> DocTypes;  // "<!...>" declarations read before the root
+  std::vector<WString> UsedClassNames;
+  TElement* Body = nullptr;
+  TElement* HoverElement = nullptr;
+  TElement* PressedElement = nullptr;
+  TElement* DragElement = nullptr;
+  TElement* MarkedTable = nullptr;
+  WString Title;
+  WString BasePath;
+  THtQuirksMode QuirksModeSelector = THtQuirksMode::qmAuto;
+  THtmlEncoding Encoding = THtmlEncoding::heUTF16;
+  int32_t CodePage = 0;
+  int32_t NodeCounter = 1;
+  int32_t DPI = 96;
+  float Zoom = 1.0f;
+  float DefaultFontSize = 16.0f;
+  bool Busy = false;
+  bool CacheStyleSheets = true;
+  bool DoubleBuffered = false;
+  uint32_t BackgroundColor = 0x00FFFFFF;
+  uint32_t TextColor = 0xFF000000;
+  uint32_t HighlightTextColor = 0xFFFFEF80;
+  std::function<void(TElement*)> OnElementDestroyed;
+
+  // ---- What elements ask of their document --------------------------------
+  TElement* DocumentElement() override { return this; }
+  int32_t NextNodeNumber() override { return NodeCounter++; }
+  void ElementDestroyed(TElement* Element) override;
+  void AddUsedClassName(const WString& Name) override;
+  void UpdateStyles() override;
+  TCSSStyleSheet* GetStyleSheet() override { return StyleSheet.get(); }
+  TBaseElementStyle* GetBodyStyle() override { return Body ? Body->GetStyle() : nullptr; }
+  THtCanvas* GetCanvas() override { return Canvas.get(); }
+
+  // ---- Operations ----------------------------------------------------------
+  // A new element of the class registered for Tag, not inserted.
+  virtual std::unique_ptr<TElement> CreateElement(WStringView Tag);
+  virtual std::unique_ptr<TTextElement> CreateTextNode(const WString& Text);
+  void SetQuirksModeSelector(THtQuirksMode Mode);
+  void SetDPI(int32_t Value);
+  // Moves the document to another back-end. Fonts and cached drawing data
+  // are rebuilt, except between a recording class and the class it plays
+  // back on.
+  void SetCanvasClass(const THtCanvasClass* Value);
+  // Full order keys for the whole tree, in document order.
+  void RenumberNodes();
+
+  // Reads Text into the empty document (once per document).
+  virtual void Parse(const WString& Text, THtmlEncoding Encoding = THtmlEncoding::heDefault, int32_t CodePage = 0);
+  void NormalizeStructure();
+  void SetInnerHTML(const WString& HTML) override;
+  void SetOuterHTML(const WString& HTML) override;
+  WString GetOuterHTML() override;
+  void AddStyleText(const WString& Text) override;
+  void SaveToFile(const std::string& FileName, THtmlEncoding Encoding);
+  void SaveToFileUTF8(const std::string& FileName);
+  void SaveToFileUTF16(const std::string& FileName);
+  void SaveToFileANSI(const std::string& FileName, int32_t CodePage);
+
+  // ---- Overrides -----------------------------------------------------------
+  const THtNodeClass* GetNodeClass(WStringView Tag, THtNode* Context) override;
+  float GetRealTop() override { return 0; }
+  float GetScrollLeft() override { return -ScrollX; }
+  float GetScrollTop() override { return -ScrollY; }
+  // Store the negated value; the repaint comes with the paint pass.
+  void SetScrollLeft(float Value) override { ScrollX = -Value; }
+  void SetScrollTop(float Value) override { ScrollY = -Value; }
+  void UpdateContainingBlock() override;
+  void ResetStyle() override;
+  bool GetQuirksMode() override { return QuirksMode; }
+
+ private:
+  void Init(const THtCanvasClass* CanvasClass, bool OwnFonts);
+  // The HTML to save: the outer HTML, wrapped in "<html>" unless the
+  // document is or holds the html element.
+  WString SaveText();
+};
+
+// The charset name of a code page (0: the system's), as written into saved
+// HTML: "utf-8", "windows-1252", "koi8-r", "iso-8859-2" ...
+std::string CodePageCharsetName(int32_t CodePage);
+
+}  // namespace ht

@@ -1,0 +1,264 @@
+// Parsing text into a document, the html/head/body structure, and writing
+// the document back as HTML text and files.
+#include <fstream>
+#include <unordered_set>
+
+#include "document/htmldraw_document.h"
+#include "markup/htmlpars_nodelist.h"
+#include "markup/htmlpars_parser.h"
+#include "markup/htmlpars_tree.h"
+#include "markup/htutils_codepage.h"
+#include "markup/htutils_strings.h"
+#include "markup/htutils_text.h"
+#include "render/htmldraw_styles.h"
+
+namespace ht {
+
+void THtDocument::Parse(const WString& Text, THtmlEncoding AEncoding, int32_t ACodePage) {
+  if (GetCount() != 0) HtRaise<EHtException>("THtDOcument.Parse should be called only once");
+  if (DefaultFontSize != 0 && Style) Style->FontSize = DefaultFontSize;
+  Selection.Clear();
+  if (Nodes) Nodes->Clear();
+  NodeCounter = 1;
+  OrderKey = 0;
+  NeedRelayout = true;
+
+  THtmlParser parser(Text, false);
+  struct TBusyGuard {
+    bool& Flag;
+    ~TBusyGuard() { Flag = false; }
+  } busy{Busy};
+  Busy = true;
+  QuirksMode = QuirksModeSelector != THtQuirksMode::qmDocType;
+  SetParserRoot(parser, this, this);
+  parser.SetStrict(false);
+  if (AEncoding != THtmlEncoding::heDefault) {
+    parser.Encoding = AEncoding;
+    parser.CodePage = uint32_t(ACodePage);
+    parser.SetEncoding(AEncoding, uint32_t(ACodePage));
+  }
+  bool more = parser.Next();
+  while (more && parser.EventKind == THtmlTokenKind::tkComment) more = parser.Next();
+  while (more && parser.EventKind == THtmlTokenKind::tkDeclaration) {
+    DocTypes.push_back("<!" + WideToUtf8(parser.Text) + ">");
+    if (WStringView(parser.Text).starts_with(u"DOCTYPE")) {
+      QuirksMode = false;
+      WString upper = parser.Text;
+      for (WChar& c : upper)
+        if (c >= u'a' && c <= u'z') c = WChar(c - u'a' + u'A');
+      if (WStringView(upper).starts_with(u"DOCTYPE X")) parser.SetStrict(true);
+    }
+    more = parser.Next();
+    while (more && parser.EventKind == THtmlTokenKind::tkText && BlankString(parser.Text)) more = parser.Next();
+  }
+  if (more) {
+    parser.Pushback = true;
+    ReadChildren(parser);
+    while (!parser.Pushback && parser.Next()) {
+      parser.Pushback = true;
+      parser.Depth = 0;
+      ReadChildren(parser);
+    }
+  }
+  Encoding = parser.Encoding;
+  CodePage = int32_t(parser.CodePage);
+  busy.Flag = false;
+  NormalizeStructure();
+  // The CSS extensions named by class names the document uses.
+  if (!UsedClassNames.empty()) {
+    std::unordered_set<std::string> used;
+    for (const WString& name : UsedClassNames) used.insert(WideToUtf8(name));
+    TCSSExtension::MergeUsed(used, *StyleSheet);
+  }
+  CalculateStyle(StyleSheet.get());
+}
+
+void THtDocument::NormalizeStructure() {
+  if (THtNode* title = FindElement(u"title")) Title = static_cast<THtmlNode*>(title)->GetPlainText();
+  // A lone html element: the document takes its place.
+  int32_t tagged = 0;
+  THtNode* lone = nullptr;
+  for (int32_t i = 0, n = GetCount(); i < n; ++i)
+    if (!GetChild(i)->Tag.empty()) {
+      ++tagged;
+      lone = GetChild(i);
+    }
+  if (tagged == 1 && lone->Tag == u"html") {
+    CopyAttributes(lone);
+    SetTag(u"html");
+    std::vector<std::unique_ptr<THtNode>> moved = lone->Nodes ? lone->Nodes->ExtractAll() : decltype(moved){};
+    const int32_t at = Nodes->LastIndexOf(lone);
+    Nodes->Delete(at);
+    for (size_t i = 0; i < moved.size(); ++i) {
+      THtNode* c = moved[i].get();
+      Nodes->Insert(at + int32_t(i), std::move(moved[i]));
+      c->SetParent(this);
+    }
+  }
+  Body = nullptr;
+  if (Tag == u"body")
+    Body = this;
+  else if (THtNode* b = FindChild(u"body"))
+    Body = dynamic_cast<TElement*>(b);
+  else if (THtNode* hb = FindChild(u"html/body"))
+    Body = dynamic_cast<TElement*>(hb);
+  if (Body) {
+    int32_t outside = 0;
+    for (int32_t i = 0, n = GetCount(); i < n; ++i) {
+      const WString& t = GetChild(i)->Tag;
+      if (!t.empty() && t != u"!" && t != u"head" && t != u"style" && t != u"meta" && t != u"report-objects" &&
+          t != u"script")
+        ++outside;
+    }
+    if (outside > 1) Body = nullptr;
+    else if (Tag.empty() && !FindChild(u"html")) SetTag(u"html");
+  }
+  if (!Body) {
+    // A fragment is wrapped in html and a new body element.
+    if (Tag.empty()) SetTag(u"html");
+    {
+      std::unique_ptr<TElement> body = CreateElement(u"body");
+      TElement* b = body.get();
+      Append(body.release());
+      for (int32_t i = GetCount() - 2; i >= 0; --i) {
+        const WString& t = GetChild(i)->Tag;
+        if (t == u"head" || t == u"style" || t == u"script" || t == u"meta" || t == u"link") continue;
+        b->InsertAfter(nullptr, GetChild(i));
+      }
+      Body = b;
+      RenumberNodes();
+    }
+  }
+  if (Tag.empty()) SetTag(u"html");
+}
+
+void THtDocument::SetInnerHTML(const WString& HTML) {
+  Body = this;
+  TElement::SetInnerHTML(HTML);
+  NormalizeStructure();
+}
+
+void THtDocument::SetOuterHTML(const WString& HTML) {
+  Body = this;
+  TElement::SetOuterHTML(HTML);
+  NormalizeStructure();
+}
+
+void THtDocument::AddStyleText(const WString& Text) {
+  if (!CacheStyleSheets) {
+    StyleSheet->AddCSS(Text, 0);
+    return;
+  }
+  TSelfStyles& cache = HtStyleTextCache();
+  TCSSStyleSheet* sheet = cache.Find(Text);
+  if (!sheet) {
+    auto parsed = std::make_unique<TCSSStyleSheet>();
+    parsed->AddCSS(Text, 0);
+    sheet = cache.AddSheet(Text, std::move(parsed));
+  }
+  StyleSheet->Merge(*sheet);
+}
+
+std::string CodePageCharsetName(int32_t CP) {
+  if (CP == 0) CP = GetDefaultCodePage();
+  if (CP == 0 || CP == int32_t(kCodePageUTF8)) return "utf-8";
+  if (CP == 20866) return "koi8-r";
+  if (CP == 21866) return "koi8-u";
+  if (CP >= 28591 && CP <= 28605) return "iso-8859-" + std::to_string(CP - 28590);
+  if (CP == 932) return "shift_jis";
+  if (CP == 936) return "gbk";
+  if (CP == 949) return "euc-kr";
+  if (CP == 950) return "big5";
+  return "windows-" + std::to_string(CP);
+}
+
+WString THtDocument::GetOuterHTML() {
+  if (NeedRestyle) UpdateStyles();
+  TFastString out(65535);
+  switch (Encoding) {
+    case THtmlEncoding::heUTF8: out.Charset = "utf-8"; break;
+    case THtmlEncoding::heUTF16: out.Charset = "utf-16"; break;
+    case THtmlEncoding::heANSI: out.Charset = CodePageCharsetName(CodePage); break;
+    default: break;
+  }
+  for (const std::string& d : DocTypes) out.Add(Utf8ToWide(d));
+  const bool wrap = !Tag.empty() && GetCount() >= 2 && !FindChild(u"html");
+  if (wrap) {
+    out.AddChar(u'<').Add(Tag);
+    if (Attributes && Attributes->Count() > 0) {
+      out.AddChar(u' ');
+      Attributes->WriteHTML(out);
+    }
+    out.AddChar(u'>');
+  }
+  for (int32_t i = 0, n = GetCount(); i < n; ++i)
+    if (auto* h = AsHtmlNode(GetChild(i))) h->WriteHTML(out);
+  if (wrap) out.Add("</").Add(Tag).AddChar(u'>');
+  return out.AsText();
+}
+
+WString THtDocument::SaveText() {
+  WString text = GetOuterHTML();
+  if (Tag == u"html" || FindChild(u"html")) return text;
+  return u"<html>" + text + u"</html>";
+}
+
+namespace {
+
+void WriteBytes(const std::string& FileName, std::string_view Bytes) {
+  std::ofstream f(FileName, std::ios::binary | std::ios::trunc);
+  if (!f) HtRaise<EHtException>("Cannot create file \"{}\"", FileName);
+  f.write(Bytes.data(), std::streamsize(Bytes.size()));
+  if (!f) HtRaise<EHtException>("Cannot write file \"{}\"", FileName);
+}
+
+// Puts back the document's encoding after a save.
+struct TEncodingGuard {
+  THtDocument& Doc;
+  THtmlEncoding Encoding = Doc.Encoding;
+  int32_t CodePage = Doc.CodePage;
+  ~TEncodingGuard() {
+    Doc.Encoding = Encoding;
+    Doc.CodePage = CodePage;
+  }
+};
+
+}  // namespace
+
+void THtDocument::SaveToFile(const std::string& FileName, THtmlEncoding AEncoding) {
+  switch (AEncoding) {
+    case THtmlEncoding::heANSI: SaveToFileANSI(FileName, 0); break;
+    case THtmlEncoding::heUTF16: SaveToFileUTF16(FileName); break;
+    default: SaveToFileUTF8(FileName); break;
+  }
+}
+
+void THtDocument::SaveToFileUTF8(const std::string& FileName) {
+  TEncodingGuard guard{*this};
+  Encoding = THtmlEncoding::heUTF8;
+  WriteBytes(FileName, "\xEF\xBB\xBF" + WideToUtf8(SaveText()));
+}
+
+void THtDocument::SaveToFileUTF16(const std::string& FileName) {
+  TEncodingGuard guard{*this};
+  Encoding = THtmlEncoding::heUTF16;
+  const WString text = u"\uFEFF" + SaveText();
+  std::string bytes;
+  bytes.reserve(text.size() * 2);
+  for (WChar c : text) {
+    bytes += char(c & 0xFF);
+    bytes += char(c >> 8);
+  }
+  WriteBytes(FileName, bytes);
+}
+
+void THtDocument::SaveToFileANSI(const std::string& FileName, int32_t ACodePage) {
+  TEncodingGuard guard{*this};
+  Encoding = THtmlEncoding::heANSI;
+  CodePage = ACodePage == 0 ? GetDefaultCodePage() : ACodePage;
+  const WString text = SaveText();
+  // The system code page of this platform is UTF-8.
+  WriteBytes(FileName, CodePage == 0 ? WideToUtf8(text) : WideToCodePage(text, CodePage));
+}
+
+}  // namespace ht

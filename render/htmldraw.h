@@ -1,0 +1,264 @@
+// The rendered element (TElement): every node of a document tree that is
+// styled, laid out, painted and edited. Also what elements need of their
+// document (THtDocumentBase, implemented by the document library above this
+// one), the node flag bits of the element code, order keys and the
+// process-wide tag-to-class registry of elements.
+//
+// Ownership: an element owns its children (through the node's child list),
+// its line blocks and its transform matrix. Document and the containing
+// block are back pointers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "canvas/htcanvas_text.h"
+#include "canvas/htcanvas_types.h"
+#include "css/htmlcss_node.h"
+#include "markup/htmlpars_node.h"
+
+namespace ht {
+
+class TElement;
+class TCSSStyleSheet;
+class THtCanvas;
+
+// Node flag bits of the element code (bit numbers of the 64-bit Flags).
+// The styled node keeps bit 22 for "has counters", so the restyle-subtree
+// mark lives on bit 17, which nothing else uses.
+enum TNodeFlag : int {
+  nfDragArmed = 0,
+  nfDragging = 1,
+  nfHasFloats = 2,
+  nfAnimated = 3,
+  nfResizingWidth = 4,
+  nfResizingHeight = 5,
+  nfBreakBeforeDone = 6,
+  nfBreakAfterDone = 7,
+  nfPainted = 9,
+  nfPageLayout = 10,
+  nfInlineSheetReady = 11,
+  nfEditFrame = 12,
+  nfChecked = 13,
+  nfLineBreak = 15,
+  nfRestyleSubtree = 17,
+  nfHasBackground = 18,
+  nfHasBorders = 19,
+  nfVisible = 20,
+  nfStyleCalculated = 21,
+  nfHasOutOfFlow = 23,
+  nfSpellChecked = 25,
+  nfDying = 26,
+  nfOwnLayer = 27,
+  nfCellAsInlineBlock = 28,
+  nfVerticalWriting = 29,
+  nfLinePlaced = 30,
+  nfHasScrollBox = 31,
+  nfWidthFromContent = 32,
+  nfWidthDefinite = 33,
+  nfHeightFromContent = 40,
+  nfHeightDefinite = 41,
+};
+
+// Flags of a line block.
+constexpr int32_t lbSkipped = 0x1;
+
+// One piece of an element on a line. Line layout fills these in.
+class THtLineBlock : public THtTextRun {
+ public:
+  TElement* Element = nullptr;  // not owned
+  int32_t LineIndex = 0;
+  int32_t Flags = 0;
+};
+
+// The pieces of an element on lines, in line order.
+using THtLineBlocks = std::vector<std::unique_ptr<THtLineBlock>>;
+
+// What elements need of the document that owns them. THtDocument (document
+// library) derives from it; elements reach it through TElement::Document.
+class THtDocumentBase {
+ public:
+  virtual ~THtDocumentBase() = default;
+
+  // The document as the root element of its tree.
+  virtual TElement* DocumentElement() = 0;
+  // NodeCounter, then NodeCounter + 1: the source of full order keys.
+  virtual int32_t NextNodeNumber() = 0;
+  // Forgets every reference the document holds to Element (hover, pressed,
+  // drag, active, selection ends, queued events, transitions).
+  virtual void ElementDestroyed(TElement* Element) = 0;
+  // Records a class name that occurs on an element of the document.
+  virtual void AddUsedClassName(const WString& Name) = 0;
+  virtual void UpdateStyles() = 0;
+  virtual TCSSStyleSheet* GetStyleSheet() = 0;
+  // The style of the element playing the body, or null.
+  virtual TBaseElementStyle* GetBodyStyle() = 0;
+  // The document's drawing surface, or null.
+  virtual THtCanvas* GetCanvas() = 0;
+
+  bool NeedRestyle = false;
+  bool NeedRelayout = true;
+  bool NeedRepaint = false;
+  bool TreeChanged = false;
+  bool Active = true;
+  bool Destroying = false;
+  bool HasFixedElements = false;
+  bool Paged = false;
+  bool QuirksMode = true;
+  float PageContentWidth = 0, PageContentHeight = 0;
+  float ResizeWidth = 0, ResizeHeight = 0;
+  TRectF ViewportRect{};
+  TElement* ActiveElement = nullptr;  // the element being resized or pressed
+  float ScrollX = 0, ScrollY = 0;     // scroll offset of the view, stored negated
+  std::string DefaultFontFamily = "Times New Roman";
+  THAlign DefaultTextAlign = THAlign::thLeft;
+};
+
+class TElement : public TStyledHTMLNode {
+  HT_DECLARE_NODE_CLASS(TElement)
+
+ public:
+  TElement();
+  ~TElement() override;
+
+  // ---- Own fields ---------------------------------------------------------
+  uint32_t PseudoFlags = 0;
+  std::vector<int32_t> ZLevels;
+  THtDocumentBase* Document = nullptr;  // not owned; null until attached
+  THtLineBlocks LineBlocks;
+  THtCanvasState Transform;
+  std::unique_ptr<THtCustomMatrix> TransformMatrix;
+  // Document-order key: increases in document order.
+  int64_t OrderKey = 0;
+  // A text node shares its parent's style object instead of its own; null
+  // for elements, which use their own Style.
+  TBaseElementStyle* SharedStyle = nullptr;
+
+  // ---- Accessors ----------------------------------------------------------
+  TElement* GetParentElement() const { return dynamic_cast<TElement*>(Parent); }
+  THtNodeList* GetElements() { return GetNodes(); }
+  TBaseElementStyle* GetStyle() const { return SharedStyle ? SharedStyle : Style.get(); }
+  bool GetStyleCalculated() const { return HasFlag(nfStyleCalculated); }
+  void SetStyleCalculated(bool Value) { SetFlag(nfStyleCalculated, Value, false, false, nullptr); }
+  void SetParentElement(TElement* Value) { SetParent(Value); }
+  // Child at Index (0-based) as an element; null for a child of another kind.
+  TElement* GetChildElement(int32_t Index) const { return dynamic_cast<TElement*>(GetChildNodes(Index)); }
+
+  // ---- Small operations ---------------------------------------------------
+  THtNode* Prepend(THtNode* Node) { return InsertAfter(nullptr, Node); }
+  TElement* GetCommonAncestor(TElement* Other);
+  TElement* NextNonBlankSibling();
+  TElement* PreviousNonBlankSibling();
+  bool IsInFixedLayer();
+  void SetPseudoClass(TCSSPseudoClass PseudoClass, bool On, bool Recursive);
+  void AddZLevel(int32_t Z);
+  int32_t GetDocumentTextOffset();
+  int32_t GetDocumentIndex();
+  // Host-window pixel position of the start of the element's first line.
+  TPoint GetScreenPoint();
+  // Whether the rectangle can be visible on the document's canvas.
+  bool IsRectVisible(const TRectF& Rect);
+
+  // ---- Tree editing and order keys ---------------------------------------
+  // Inserts Node right after the child Ref (as first child when Ref is
+  // null); InsertBefore right before Ref. A Ref that is not a child raises
+  // "Element not found" and leaves Node where it was. Both return Node.
+  THtNode* InsertAfter(THtNode* Ref, THtNode* Node);
+  THtNode* InsertBefore(THtNode* Ref, THtNode* Node);
+  // Appends Node as the last child; a node already in the list moves to
+  // the end.
+  THtNode* Append(THtNode* Node);
+  // Gives the element and its subtree full keys in document order.
+  void AssignOrderKeys();
+
+  // ---- Navigation ---------------------------------------------------------
+  TElement* NextSiblingElement() const { return dynamic_cast<TElement*>(NextSibling); }
+  TElement* PreviousSiblingElement() const { return dynamic_cast<TElement*>(GetPreviousSibling()); }
+  TElement* NextElement() const { return dynamic_cast<TElement*>(GetNextNode()); }
+  TElement* PreviousElement() const;
+  TElement* NextVisibleElement() const;
+  bool IsCaretStop();
+  TElement* NextCaretElement() const;
+  TElement* PreviousCaretElement() const;
+
+  // ---- Virtual operations of the element ---------------------------------
+  // Filled in by layout and painting; the base does what the Parts give for
+  // the element without content of its own.
+  virtual void RecalcWidth() {}
+  virtual void DoMouseEnter() {}
+  virtual void DoMouseLeave() {}
+  virtual float GetScrollLeft() { return 0; }
+  virtual float GetScrollTop() { return 0; }
+  virtual void SetScrollLeft(float) {}
+  virtual void SetScrollTop(float) {}
+  virtual void LayoutChildren();
+  virtual void AfterLayout() {}
+  virtual void FinishLayout() {}
+  virtual int32_t NotifyParent(TElement* Sender, uint8_t Kind, int32_t Value);
+  virtual void ClearCache() {}
+  virtual void Hide();
+  virtual void FixupStyle() {}
+  virtual void Restyle();
+  virtual void UpdateFlagsFromStyle() {}
+  virtual void CalculateChildStyles(TCSSStyleSheet*) {}
+  virtual void AddStyleText(const WString&) {}
+  virtual int32_t GetTextLength() { return 0; }
+  virtual void LayoutElement() {}
+  virtual void DistributeWidth() {}
+  virtual void ResetLayout() {}
+  virtual void LayoutVertical() {}
+  virtual void CalculateStyle(TCSSStyleSheet*) {}
+  virtual void RecalcHeight() {}
+  // The first (last) line block of the subtree, or null.
+  virtual THtLineBlock* GetFirstBlock();
+  virtual THtLineBlock* GetLastBlock();
+  virtual void SetFocus() {}
+
+  // ---- Overrides ----------------------------------------------------------
+  THtNodeList* GetNodes() override;
+  void SetParent(THtNode* Node) override;
+  const THtNodeClass* GetNodeClass(WStringView Tag, THtNode* Context) override;
+  THtNode* AddChild(const THtNodeClass* NodeClass) override;
+  THtNode* CreateChild(const THtNodeClass* NodeClass) override;
+  void ChildrenLoaded() override;
+  const TBaseElementStyleClass& GetStyleClass() override;
+  void GetDefaultFontFamily(std::string& Name) override;
+  THAlign GetDefaultTextAlign() override;
+  const TRectF& GetViewportRect() override;
+  const float& GetRootWidthBase() override;
+  const float& GetRootHeightBase() override;
+  int32_t GetResizeWidth() override;
+  int32_t GetResizeHeight() override;
+  void SetResizeWidth(int32_t Value) override;
+  void SetResizeHeight(int32_t Value) override;
+  bool GetQuirksMode() override;
+  void InvalidateStyle(bool Force) override;
+  void SetInnerHTML(const WString& HTML) override;
+  void SetOuterHTML(const WString& HTML) override;
+  void SetText(const WString& Text) override;
+  THtNode* AppendHTML(const WString& HTML) override;
+  void SetStyleAttr(const WString& Value) override;
+  int32_t GetFirstLine() override;
+  float GetPixelScale() override;
+  int32_t GetLastLine() override;
+
+ protected:
+  // Frees every descendant, leaves first, without deep recursion.
+  void FreeSubtree();
+
+ private:
+  // Takes Node out of its parent's child list; the caller owns it then.
+  static std::unique_ptr<THtNode> Detach(THtNode* Node);
+  // Node (already placed in the tree) gets a key between its document-order
+  // neighbours; the keys after it are respread when there is no room.
+  static void PlaceOrderKey(TElement* Node);
+  void AdoptChild(THtNode* Node);
+};
+
+// The element class registry of documents, process-wide. Null until the
+// document library builds it; elements then fall back to TElement.
+TElementClasses* HtElementClassRegistry();
+void HtSetElementClassRegistry(std::unique_ptr<TElementClasses> Registry);
+
+}  // namespace ht

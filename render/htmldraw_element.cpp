@@ -1,0 +1,260 @@
+// The element core: construction, destruction, the small accessors and the
+// overrides through which the styled node asks the document.
+#include "render/htmldraw.h"
+
+#include "canvas/htcanvas_contract.h"
+#include "markup/htmlpars_nodelist.h"
+#include "markup/htutils_strings.h"
+#include "markup/htutils_text.h"
+
+namespace ht {
+
+HT_DEFINE_NODE_CLASS(TElement, TStyledHTMLNode)
+
+namespace {
+
+std::unique_ptr<TElementClasses>& Registry() {
+  static std::unique_ptr<TElementClasses> registry;
+  return registry;
+}
+
+const float kZero = 0;
+
+}  // namespace
+
+TElementClasses* HtElementClassRegistry() { return Registry().get(); }
+
+void HtSetElementClassRegistry(std::unique_ptr<TElementClasses> Value) { Registry() = std::move(Value); }
+
+TElement::TElement() {
+  // Descendants that bring their own style class create it again when they
+  // first need it; every element has a style object from the start.
+  CreateStyle();
+}
+
+TElement::~TElement() {
+  Flags |= uint64_t(1) << nfDying;
+  if (Document && !Document->Destroying) Document->ElementDestroyed(this);
+  LineBlocks.clear();
+  TransformMatrix.reset();
+  FreeSubtree();
+}
+
+void TElement::FreeSubtree() {
+  // The children go while this element is still whole (their clean-up
+  // walks up through their parents): each node's children are taken out
+  // and freed before the node, with an explicit stack instead of deep
+  // recursion. Taken-out nodes keep their parent link.
+  if (!Nodes || Nodes->GetCount() == 0) return;
+  struct TPending {
+    std::unique_ptr<THtNode> Node;
+    bool Expanded;
+  };
+  std::vector<TPending> stack;
+  for (auto& c : Nodes->ExtractAll()) stack.push_back({std::move(c), false});
+  while (!stack.empty()) {
+    TPending& top = stack.back();
+    if (!top.Expanded && top.Node->Nodes && top.Node->Nodes->GetCount() != 0) {
+      top.Expanded = true;
+      std::vector<std::unique_ptr<THtNode>> children = top.Node->Nodes->ExtractAll();
+      for (auto& c : children) stack.push_back({std::move(c), false});
+      continue;
+    }
+    stack.pop_back();
+  }
+}
+
+THtNodeList* TElement::GetNodes() { return THtNode::GetNodes(); }
+
+const TBaseElementStyleClass& TElement::GetStyleClass() { return TBaseElementStyle::ClassInfo(); }
+
+// ---- Small operations -------------------------------------------------------
+
+TElement* TElement::GetCommonAncestor(TElement* Other) {
+  if (!Other) return nullptr;
+  for (THtNode* p = Parent; p; p = p->Parent)
+    if (Other->IsDescendantOf(p)) return dynamic_cast<TElement*>(p);
+  return nullptr;
+}
+
+namespace {
+
+// A sibling that carries content: an element, or a text with visible
+// characters that is not a line break.
+bool IsNonBlank(THtNode* n) {
+  auto* e = dynamic_cast<TElement*>(n);
+  if (!e) return false;
+  if (!e->IsTextNode()) return true;
+  if (e->HasFlag(nfLineBreak)) return false;
+  return !BlankString(e->Content);
+}
+
+}  // namespace
+
+TElement* TElement::NextNonBlankSibling() {
+  for (THtNode* n = NextSibling; n; n = n->NextSibling)
+    if (IsNonBlank(n)) return static_cast<TElement*>(n);
+  return nullptr;
+}
+
+TElement* TElement::PreviousNonBlankSibling() {
+  for (THtNode* n = GetPreviousSibling(); n; n = n->GetPreviousSibling())
+    if (IsNonBlank(n)) return static_cast<TElement*>(n);
+  return nullptr;
+}
+
+bool TElement::IsInFixedLayer() {
+  auto isFixed = [](TStyledHTMLNode* n) {
+    TBaseElementStyle* s = n->Style.get();
+    return s && (s->Position == TElementPosition::epFixed || s->Position == TElementPosition::epRunning);
+  };
+  if (isFixed(this)) return true;
+  if (!Document || !Document->HasFixedElements) return false;
+  for (TStyledHTMLNode* cb = ContainingBlock; cb && cb->ContainingBlock != cb; cb = cb->ContainingBlock)
+    if (isFixed(cb)) return true;
+  return false;
+}
+
+int32_t TElement::NotifyParent(TElement* Sender, uint8_t Kind, int32_t Value) {
+  if (TElement* p = GetParentElement()) return p->NotifyParent(Sender, Kind, Value);
+  return Value;
+}
+
+void TElement::Hide() {
+  for (int32_t i = 0, n = GetCount(); i < n; ++i)
+    if (TElement* c = GetChildElement(i)) c->Hide();
+}
+
+void TElement::LayoutChildren() {
+  for (int32_t i = 0, n = GetCount(); i < n; ++i)
+    if (TElement* c = GetChildElement(i)) c->LayoutElement();
+}
+
+void TElement::Restyle() {
+  if (Document) CalculateStyle(Document->GetStyleSheet());
+}
+
+void TElement::SetPseudoClass(TCSSPseudoClass PseudoClass, bool On, bool Recursive) {
+  if (TBaseElementStyle* s = GetStyle()) s->SetPseudoClassState(PseudoClass, On);
+  if (!Recursive) return;
+  for (int32_t i = 0, n = GetCount(); i < n; ++i)
+    if (TElement* c = GetChildElement(i)) c->SetPseudoClass(PseudoClass, On, true);
+}
+
+void TElement::AddZLevel(int32_t Z) {
+  auto it = std::lower_bound(ZLevels.begin(), ZLevels.end(), Z);
+  if (it == ZLevels.end() || *it != Z) ZLevels.insert(it, Z);
+}
+
+int32_t TElement::GetDocumentTextOffset() {
+  if (!Document) return 0;
+  int32_t offset = 0;
+  for (TElement* e = Document->DocumentElement(); e && e != this; e = e->NextElement()) offset += e->GetTextLength();
+  return offset;
+}
+
+int32_t TElement::GetDocumentIndex() {
+  if (!Document) return 0;
+  int32_t index = 0;
+  for (THtNode* n = Document->DocumentElement()->GetNextNode(); n; n = n->GetNextNode()) {
+    if (!n->Tag.empty()) ++index;
+    if (n == this) break;
+  }
+  return index;
+}
+
+TPoint TElement::GetScreenPoint() {
+  THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr;
+  if (!canvas) return {};
+  TRectF line{};
+  GetLineRect(0, line);
+  const float zoom = canvas->Scene.Zoom;
+  return {int32_t(RoundEven((GetSurfaceLeft() + line.Left + Document->ScrollX) * zoom)),
+          int32_t(RoundEven((GetSurfaceTop() + line.Top + Document->ScrollY) * zoom))};
+}
+
+bool TElement::IsRectVisible(const TRectF& Rect) {
+  THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr;
+  return canvas && canvas->IsRectVisible(Rect);
+}
+
+float TElement::GetPixelScale() {
+  THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr;
+  if (!canvas || canvas->DPI == 0) return TStyledHTMLNode::GetPixelScale();
+  return canvas->Scene.Zoom * 96.0f / float(canvas->DPI);
+}
+
+THtLineBlock* TElement::GetFirstBlock() {
+  if (!LineBlocks.empty()) return LineBlocks.front().get();
+  for (int32_t i = 0, n = GetCount(); i < n; ++i)
+    if (TElement* c = GetChildElement(i))
+      if (THtLineBlock* b = c->GetFirstBlock()) return b;
+  return nullptr;
+}
+
+THtLineBlock* TElement::GetLastBlock() {
+  for (int32_t i = GetCount() - 1; i >= 0; --i)
+    if (TElement* c = GetChildElement(i))
+      if (THtLineBlock* b = c->GetLastBlock()) return b;
+  return LineBlocks.empty() ? nullptr : LineBlocks.back().get();
+}
+
+int32_t TElement::GetFirstLine() { return LineBlocks.empty() ? 0 : LineBlocks.front()->LineIndex; }
+
+int32_t TElement::GetLastLine() {
+  if (LineBlocks.empty()) return GetFirstLine();
+  for (size_t i = LineBlocks.size() - 1; i >= 1; --i)
+    if (!(LineBlocks[i]->Flags & lbSkipped)) return LineBlocks[i]->LineIndex;
+  return LineBlocks.front()->LineIndex;
+}
+
+// ---- Overrides: what the styled node asks of the document ------------------
+
+const THtNodeClass* TElement::GetNodeClass(WStringView Tag, THtNode*) {
+  if (TElementClasses* r = HtElementClassRegistry()) return r->GetClass(Tag);
+  return &TElement::ClassInfo();
+}
+
+void TElement::ChildrenLoaded() {
+  TStyledHTMLNode::ChildrenLoaded();
+  if (!Document) return;
+  for (const TCSSClassRec& c : Classes) Document->AddUsedClassName(c.Name);
+}
+
+void TElement::GetDefaultFontFamily(std::string& Name) {
+  if (Document)
+    Name = Document->DefaultFontFamily;
+  else
+    TStyledHTMLNode::GetDefaultFontFamily(Name);
+}
+
+THAlign TElement::GetDefaultTextAlign() {
+  return Document ? Document->DefaultTextAlign : TStyledHTMLNode::GetDefaultTextAlign();
+}
+
+const TRectF& TElement::GetViewportRect() {
+  return Document ? Document->ViewportRect : TStyledHTMLNode::GetViewportRect();
+}
+
+const float& TElement::GetRootWidthBase() { return Document ? Document->PageContentWidth : kZero; }
+const float& TElement::GetRootHeightBase() { return Document ? Document->PageContentHeight : kZero; }
+
+int32_t TElement::GetResizeWidth() {
+  return Document && Document->ActiveElement == this ? int32_t(Document->ResizeWidth) : 0;
+}
+
+int32_t TElement::GetResizeHeight() {
+  return Document && Document->ActiveElement == this ? int32_t(Document->ResizeHeight) : 0;
+}
+
+void TElement::SetResizeWidth(int32_t Value) {
+  if (Document) Document->ResizeWidth = float(Value);
+}
+
+void TElement::SetResizeHeight(int32_t Value) {
+  if (Document) Document->ResizeHeight = float(Value);
+}
+
+bool TElement::GetQuirksMode() { return Document ? Document->QuirksMode : true; }
+
+}  // namespace ht

@@ -1,0 +1,288 @@
+// Tree editing with document-order keys, the overrides that keep the
+// document informed of tree changes, and navigation with caret stops.
+#include <cmath>
+
+#include "markup/htmlpars_nodelist.h"
+#include "render/htmldraw.h"
+
+namespace ht {
+
+namespace {
+
+constexpr int64_t kKeyStep = 10000;
+
+TElement* AsElement(THtNode* n) { return dynamic_cast<TElement*>(n); }
+
+// Rounded midpoint of two keys, computed without overflow.
+int64_t MidKey(int64_t a, int64_t b) { return RoundEven((static_cast<long double>(a) + b) / 2); }
+
+}  // namespace
+
+// ---- Order keys ---------------------------------------------------------------
+
+void TElement::AssignOrderKeys() {
+  if (!Document) return;
+  // Iterative so that deep trees do not exhaust the stack.
+  THtNode* last = GetLastLeaf();
+  for (THtNode* n = this; n; n = n->GetNextNode()) {
+    if (auto* e = AsElement(n)) e->OrderKey = int64_t(Document->NextNodeNumber()) * kKeyStep;
+    if (n == last) break;
+  }
+}
+
+void TElement::PlaceOrderKey(TElement* Node) {
+  TElement* prev = Node->PreviousElement();
+  const int64_t low = prev ? prev->OrderKey : Node->OrderKey - 2 * kKeyStep;
+  // The nodes that need new keys: Node and its subtree, then as many
+  // following nodes as it takes to find room between low and the next key.
+  THtNode* last = Node->GetLastLeaf();
+  std::vector<TElement*> range;
+  for (THtNode* n = Node; n; n = n->GetNextNode()) {
+    if (auto* e = AsElement(n)) range.push_back(e);
+    if (n == last) break;
+  }
+  TElement* next = AsElement(last->GetNextNode());
+  if (range.size() == 1) {
+    if (!next) {
+      Node->OrderKey = low + kKeyStep;
+      return;
+    }
+    const int64_t mid = MidKey(low, next->OrderKey);
+    if (mid > low && mid < next->OrderKey) {
+      Node->OrderKey = mid;
+      return;
+    }
+  }
+  // No room: widen the range over the following nodes until their span
+  // leaves several free keys per node, then spread the keys evenly.
+  while (next && next->OrderKey - low < int64_t(range.size() + 1) * 16) {
+    range.push_back(next);
+    next = next->NextElement();
+  }
+  if (!next) {
+    for (size_t i = 0; i < range.size(); ++i) range[i]->OrderKey = low + int64_t(i + 1) * kKeyStep;
+    return;
+  }
+  const long double step = static_cast<long double>(next->OrderKey - low) / (range.size() + 1);
+  for (size_t i = 0; i < range.size(); ++i) range[i]->OrderKey = low + int64_t(std::floor(step * (i + 1)));
+}
+
+// ---- Tree edits -------------------------------------------------------------
+
+std::unique_ptr<THtNode> TElement::Detach(THtNode* Node) {
+  THtNode* old = Node->Parent;
+  if (!old || !old->Nodes) return nullptr;
+  std::unique_ptr<THtNode> owned = old->Nodes->Extract(Node);
+  if (auto* e = AsElement(Node))
+    e->SetParentElement(nullptr);
+  else
+    Node->Parent = nullptr;
+  return owned;
+}
+
+void TElement::AdoptChild(THtNode* Node) {
+  auto* e = AsElement(Node);
+  if (!e) {
+    Node->SetParent(this);
+    return;
+  }
+  if (e->IsTextNode()) e->SharedStyle = GetStyle();
+  e->SetParentElement(this);
+  PlaceOrderKey(e);
+  e->UpdateContainingBlock();
+  if (Document) Document->TreeChanged = true;
+}
+
+namespace {
+
+// A node may not be put inside itself.
+void CheckInsertable(THtNode* Target, THtNode* Node) {
+  if (!Node) HtRaise<EHtException>("Cannot insert a null node");
+  if (Node == Target || Target->IsDescendantOf(Node)) HtRaise<EHtException>("Cannot insert a node into itself");
+}
+
+}  // namespace
+
+THtNode* TElement::InsertAfter(THtNode* Ref, THtNode* Node) {
+  CheckInsertable(this, Node);
+  int32_t index = 0;
+  if (Ref) {
+    index = Nodes && Ref->Parent == this ? Nodes->LastIndexOf(Ref) : -1;
+    if (index < 0 || Ref == Node) HtRaise<EHtException>("Element not found");
+  }
+  std::unique_ptr<THtNode> owned = Detach(Node);
+  if (Ref) index = Nodes->LastIndexOf(Ref) + 1;
+  if (owned)
+    GetNodes()->Insert(index, std::move(owned));
+  else
+    GetNodes()->Insert(index, Node);
+  AdoptChild(Node);
+  return Node;
+}
+
+THtNode* TElement::InsertBefore(THtNode* Ref, THtNode* Node) {
+  CheckInsertable(this, Node);
+  if (!Ref || !Nodes || Ref->Parent != this || Nodes->LastIndexOf(Ref) < 0 || Ref == Node)
+    HtRaise<EHtException>("Element not found");
+  std::unique_ptr<THtNode> owned = Detach(Node);
+  const int32_t index = Nodes->LastIndexOf(Ref);
+  if (owned)
+    Nodes->Insert(index, std::move(owned));
+  else
+    Nodes->Insert(index, Node);
+  AdoptChild(Node);
+  return Node;
+}
+
+THtNode* TElement::Append(THtNode* Node) {
+  CheckInsertable(this, Node);
+  std::unique_ptr<THtNode> owned = Detach(Node);
+  if (owned)
+    GetNodes()->Add(std::move(owned));
+  else
+    GetNodes()->Add(Node);
+  AdoptChild(Node);
+  return Node;
+}
+
+THtNode* TElement::AddChild(const THtNodeClass* NodeClass) {
+  THtNode* child = TStyledHTMLNode::AddChild(NodeClass);
+  if (auto* e = AsElement(child)) {
+    e->Document = Document;
+    if (Document) e->OrderKey = int64_t(Document->NextNodeNumber()) * kKeyStep;
+    if (!e->Style || e->IsTextNode())
+      e->SharedStyle = GetStyle();
+    else if (GetStyleCalculated() && GetStyle())
+      e->Style->InheritFrom(*GetStyle());
+  }
+  return child;
+}
+
+THtNode* TElement::CreateChild(const THtNodeClass* NodeClass) {
+  THtNode* child = TStyledHTMLNode::CreateChild(NodeClass);
+  if (auto* e = AsElement(child)) {
+    if (Document) e->OrderKey = int64_t(Document->NextNodeNumber()) * kKeyStep;
+    if (GetStyleCalculated()) e->UpdateContainingBlock();
+    if (!e->Style || e->IsTextNode())
+      e->SharedStyle = GetStyle();
+    else if (GetStyleCalculated() && GetStyle())
+      e->Style->InheritFrom(*GetStyle());
+  }
+  return child;
+}
+
+// ---- Overrides that keep the document informed ----------------------------
+
+void TElement::SetParent(THtNode* Node) {
+  TStyledHTMLNode::SetParent(Node);
+  if (auto* p = AsElement(Node)) Document = p->Document;
+  InvalidateStyle(true);
+}
+
+void TElement::InvalidateStyle(bool Force) {
+  Flags &= ~(uint64_t(1) << nfStyleCalculated);
+  if (!Document || !(Document->Active || Force)) return;
+  Document->NeedRestyle = true;
+  if (Parent)
+    if (auto* next = AsElement(NextSibling)) next->Flags &= ~(uint64_t(1) << nfStyleCalculated);
+}
+
+void TElement::SetInnerHTML(const WString& HTML) {
+  Flags &= ~(uint64_t(1) << nfInlineSheetReady);
+  TStyledHTMLNode::SetInnerHTML(HTML);
+  Restyle();
+  if (Document) Document->NeedRelayout = Document->NeedRepaint = Document->TreeChanged = true;
+}
+
+void TElement::SetOuterHTML(const WString& HTML) {
+  Flags &= ~(uint64_t(1) << nfInlineSheetReady);
+  if (Style) {
+    Style->ClearValues();
+    Style->ValueCache.clear();
+  }
+  TStyledHTMLNode::SetOuterHTML(HTML);
+  InvalidateStyle(true);
+  if (Document) Document->NeedRelayout = Document->NeedRepaint = Document->TreeChanged = true;
+}
+
+void TElement::SetText(const WString& Text) {
+  TStyledHTMLNode::SetText(Text);
+  if (Document) Document->NeedRelayout = Document->NeedRepaint = true;
+}
+
+THtNode* TElement::AppendHTML(const WString& HTML) {
+  THtNode* first = TStyledHTMLNode::AppendHTML(HTML);
+  if (Document) Document->UpdateStyles();
+  return first;
+}
+
+void TElement::SetStyleAttr(const WString& Value) {
+  TStyledHTMLNode::SetStyleAttr(Value);
+  Flags &= ~(uint64_t(1) << nfInlineSheetReady);
+}
+
+// ---- Navigation --------------------------------------------------------------
+
+TElement* TElement::PreviousElement() const {
+  if (!Parent) return nullptr;
+  if (THtNode* prev = GetPreviousSibling()) return AsElement(prev->GetLastLeaf());
+  return AsElement(Parent);
+}
+
+TElement* TElement::NextVisibleElement() const {
+  for (TElement* e = NextElement(); e; e = e->NextElement())
+    if (e->IsVisible()) return e;
+  return nullptr;
+}
+
+namespace {
+
+bool IsOutOfFlowBox(TElement& e) {
+  TBaseElementStyle* s = e.GetStyle();
+  if (!s) return false;
+  using enum TElementPosition;
+  if (s->Position == epAbsolute || s->Position == epFixed || s->Position == epRunning) return true;
+  return s->GetFloat() != TFloat::fNone;
+}
+
+TDisplayStyle DisplayOf(TElement& e) {
+  TBaseElementStyle* s = e.GetStyle();
+  return s ? s->Display : TDisplayStyle::dsInline;
+}
+
+// The tests a caret stop passes; Previous leaves empty inline tables out.
+bool AcceptsCaret(TElement& c, bool Previous) {
+  using enum TDisplayStyle;
+  if (!c.IsVisible() || IsOutOfFlowBox(c)) return false;
+  if (!c.GetFirstBlock() || c.HasFlag(nfDying)) return false;
+  if (c.IsTextNode()) return !c.Content.empty();
+  const TDisplayStyle d = DisplayOf(c);
+  if (d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableCell || d == dsListItem || d == dsFlex)
+    return false;
+  if (c.GetCount() != 0) return false;
+  return d == dsInlineBlock || d == dsInlineFlex || (!Previous && d == dsInlineTable);
+}
+
+}  // namespace
+
+bool TElement::IsCaretStop() {
+  using enum TDisplayStyle;
+  if (IsTextNode()) return IsVisible();
+  if (!IsVisible() || IsOutOfFlowBox(*this)) return false;
+  const TDisplayStyle d = DisplayOf(*this);
+  return IsReplaced() && (d == dsInline || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable);
+}
+
+TElement* TElement::NextCaretElement() const {
+  for (TElement* c = NextElement(); c; c = c->NextElement())
+    if (AcceptsCaret(*c, false)) return c;
+  return nullptr;
+}
+
+TElement* TElement::PreviousCaretElement() const {
+  for (TElement* c = PreviousElement(); c; c = c->PreviousElement())
+    if (AcceptsCaret(*c, true)) return c;
+  return nullptr;
+}
+
+}  // namespace ht

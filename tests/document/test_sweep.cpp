@@ -1,0 +1,55 @@
+// Every html5lib tree-construction document and the benchmark page load
+// into documents: no crash, no sanitizer report, keys in document order,
+// and the document writes itself back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "document_test_util.h"
+#include "markup/htmlpars_nodelist.h"
+
+namespace ht {
+namespace {
+
+std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// Loads Text and checks the document's invariants.
+void Load(const std::string& Text, const std::string& Where) {
+  auto doc = doctest::NewDocument();
+  doc->Parse(Utf8ToWide(Text));
+  ASSERT_FALSE(doc->Tag.empty()) << Where;
+  ASSERT_NE(doc->Body, nullptr) << Where;
+  int64_t last = doc->OrderKey;
+  for (TElement* e = doc->NextElement(); e; e = e->NextElement()) {
+    ASSERT_LT(last, e->OrderKey) << Where;
+    last = e->OrderKey;
+  }
+  doc->GetOuterHTML();
+}
+
+TEST(DocumentSweep, Html5libAndBenchmarkPage) {
+  int documents = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(HT_TEST_DATA_DIR "/html5lib")) {
+    if (entry.path().extension() != ".dat") continue;
+    const std::string text = "\n" + ReadFile(entry.path());
+    for (size_t at = text.find("\n#data\n"); at != std::string::npos; at = text.find("\n#data\n", at + 1)) {
+      const size_t start = at + 7;
+      const size_t end = text.find("\n#errors", start);
+      Load(text.substr(start, end == std::string::npos ? std::string::npos : end - start),
+           entry.path().filename().string() + " @" + std::to_string(start));
+      ++documents;
+    }
+  }
+  EXPECT_GT(documents, 1000);
+  Load(ReadFile(HT_TEST_DATA_DIR "/../../bench/data/page.html"), "page.html");
+}
+
+}  // namespace
+}  // namespace ht
