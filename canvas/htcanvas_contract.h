@@ -145,6 +145,8 @@ class THtShadowCache {
   THtShadowParams Params;  // those the square was last drawn for
 };
 
+class TElementBackground;  // the parsed CSS background of an element
+
 class THtCanvas {
  public:
   explicit THtCanvas(const THtCanvasClass& cls);
@@ -234,6 +236,11 @@ class THtCanvas {
   virtual void BlurRect(const TRectF& rect, const THtPath* path, float radius) { (void)rect, (void)path, (void)radius; }
   // The base plays vector images only; back-ends draw bitmaps.
   virtual void DrawImage(THtImage& image, const TRectF& rect, float opacity);
+  // Paints Image inside Rect as the CSS background Background places it
+  // (repeat, cover and contain sizes, explicit sizes, position), through
+  // DrawImage or TileImage.
+  virtual void FillImage(const TRectF& rect, THtImage& image, float offsetX, float offsetY,
+                         const TElementBackground& background, float opacity, int32_t reserved);
   virtual void DrawBitmap(THtBitmap& bitmap, const TRectF& dest, const TRect& source, float opacity) {
     (void)bitmap, (void)dest, (void)source, (void)opacity;
   }

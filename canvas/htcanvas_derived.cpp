@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "canvas/htcanvas_contract.h"
+#include "css/htmlcss_style.h"
 
 namespace ht {
 
@@ -227,6 +228,75 @@ void THtCanvas::TileImage(THtImage& image, const TRectF& rect, float stepX, floa
       DrawImage(image, {x, y, x + stepX, y + stepY}, opacity);
     }
   }
+}
+
+namespace {
+// Where a background image sits along one axis. A repeating image keeps its
+// box and moves the tiling origin; one that does not repeat along the axis
+// moves the box itself.
+struct TAxisPlacement {
+  float Start, End, Size;  // the rect's edges and the image's extent along the axis
+  float Origin = 0;
+};
+
+void PlaceOnAxis(TAxisPlacement& a, TMeasure position, bool repeats, TMeasureFlag nearFlag, TMeasureFlag farFlag) {
+  float shift;
+  if (position.Flags.Contains(TMeasureFlag::mfCenter)) shift = (a.End - a.Start - a.Size) / 2;
+  else if (position.Flags.Contains(farFlag)) shift = a.End - a.Start - a.Size;
+  else if (!position.IsAuto() && !position.Flags.Contains(nearFlag)) shift = float(position.ToPixelsRounded());
+  else return;
+  if (repeats) a.Origin = -shift;
+  else a.Start += shift;
+}
+}  // namespace
+
+void THtCanvas::FillImage(const TRectF& rect, THtImage& image, float offsetX, float offsetY,
+                          const TElementBackground& background, float opacity, int32_t reserved) {
+  if (image.Width < 1 || image.Height < 1) return;
+  const float aspect = float(image.Width) / float(image.Height);
+  const float rectW = RectFWidth(rect), rectH = RectFHeight(rect);
+  const int repeat = int(background.Repeat);  // 0 repeat, 1 repeat-x, 2 repeat-y, 3 no-repeat
+  const bool repeatsX = repeat <= 1, repeatsY = repeat <= 1;
+  const TBackgroundSize sizeKind = background.SizeKind;
+  const bool fit = sizeKind == TBackgroundSize::bsCover || sizeKind == TBackgroundSize::bsContain;
+
+  float w = float(image.Width), h = float(image.Height);
+  if (fit) {
+    // Contain fits the whole image in; cover fills the rect on both axes.
+    const bool wider = rectH * aspect > rectW;
+    if (wider == (sizeKind == TBackgroundSize::bsContain)) {
+      w = rectW;
+      h = w / aspect;
+    } else {
+      h = rectH;
+      w = aspect * h;
+    }
+  } else {
+    if (!background.SizeWidth.IsAuto()) w = float(TMeasure(background.SizeWidth).ToPixelsRounded());
+    if (!background.SizeHeight.IsAuto()) h = float(TMeasure(background.SizeHeight).ToPixelsRounded());
+  }
+  // An empty (or negative, or non-finite) image size paints nothing.
+  if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return;
+
+  TAxisPlacement x{rect.Left, rect.Right, w}, y{rect.Top, rect.Bottom, h};
+  PlaceOnAxis(x, background.PositionX, repeatsX, TMeasureFlag::mfLeft, TMeasureFlag::mfRight);
+  PlaceOnAxis(y, background.PositionY, repeatsY, TMeasureFlag::mfTop, TMeasureFlag::mfBottom);
+  if (repeat == 1) {
+    // A horizontal strip: its row moves down to the position, so the
+    // vertical tiling origin has done its work.
+    y.Start -= y.Origin;
+    y.Origin = 0;
+  }
+  if (fit) {
+    DrawImage(image, {x.Start, y.Start, x.Start + w, y.Start + h}, opacity);
+    return;
+  }
+  if (repeat == 3) {
+    DrawImage(image, {x.Start + offsetX, y.Start - offsetY, x.Start + w + offsetX, y.Start + h - offsetY}, opacity);
+    return;
+  }
+  TileImage(image, {x.Start, y.Start, rect.Right, rect.Bottom}, w, h, {x.Origin + offsetX, y.Origin + offsetY},
+            repeat < 2, repeat == 0 || repeat == 2, opacity, reserved);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The recording canvas: drawing calls become records.
 #include "canvas/htcanvas_metacanvas.h"
 
+#include "css/htmlcss_style.h"
 #include "markup/htutils_text.h"
 
 namespace ht {
@@ -272,6 +273,19 @@ void THtMetaCanvas::DrawImage(THtImage& image, const TRectF& rect, float opacity
   rec->SourceRect = {0, 0, float(image.Width), float(image.Height)};
   rec->DestRect = rect;
   rec->Opacity = opacity;
+  Record(std::move(rec));
+}
+
+void THtMetaCanvas::FillImage(const TRectF& rect, THtImage& image, float offsetX, float offsetY,
+                              const TElementBackground& background, float opacity, int32_t reserved) {
+  auto rec = std::make_unique<THtMetaFillImageRec>();
+  rec->Image = &image;
+  rec->DestRect = rect;
+  rec->Opacity = opacity;
+  rec->OffsetX = offsetX;
+  rec->OffsetY = offsetY;
+  rec->Reserved = reserved;
+  rec->SetBackground(background);
   Record(std::move(rec));
 }
 

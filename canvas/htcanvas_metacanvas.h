@@ -118,6 +118,9 @@ class THtMetaCanvas : public THtCanvas {
   // Records a reference to Image: it must outlive the list, or the list's
   // ReleaseCache must run first.
   void DrawImage(THtImage& image, const TRectF& rect, float opacity) override;
+  // Records a reference to Image (as DrawImage) and a copy of Background.
+  void FillImage(const TRectF& rect, THtImage& image, float offsetX, float offsetY,
+                 const TElementBackground& background, float opacity, int32_t reserved) override;
   // Frees the pages (and the sheets sharing their records), then starts the first new one.
   void SetPageSize(int32_t dpi, float widthMM, float heightMM) override;
   void AddPage(uint8_t orientation) override;

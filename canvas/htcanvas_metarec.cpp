@@ -1,6 +1,7 @@
 // Playback of drawing records and the record list.
 #include "canvas/htcanvas_metarec.h"
 
+#include "css/htmlcss_style.h"
 #include "markup/htutils_colors.h"
 
 namespace ht {
@@ -202,6 +203,45 @@ void THtMetaImageRec::Play(THtCanvas& canvas, float opacity) {
     image->Height = Image->Height;
   }
   if (image->GetLoaded()) canvas.DrawImage(*image, DestRect, opacity * Opacity);
+}
+
+THtMetaFillImageRec::THtMetaFillImageRec() = default;
+THtMetaFillImageRec::~THtMetaFillImageRec() = default;
+
+void THtMetaFillImageRec::SetBackground(const TElementBackground& source) {
+  Background = std::make_unique<TElementBackground>();
+  TElementBackground& bg = *Background;
+  bg.Assign(source);
+  const std::pair<TMeasure*, const TMeasure*> measures[] = {{&bg.PositionX, &source.PositionX},
+                                                           {&bg.PositionY, &source.PositionY},
+                                                           {&bg.SizeWidth, &source.SizeWidth},
+                                                           {&bg.SizeHeight, &source.SizeHeight}};
+  for (auto [copy, original] : measures) {
+    copy->Style = original->Style;  // converts as the caller's measure would now
+    if (copy->IsAuto()) continue;
+    copy->SetPixels(copy->ToPixels());
+    copy->Calc = nullptr;
+  }
+}
+
+void THtMetaFillImageRec::Play(THtCanvas& canvas, float opacity) {
+  if (!Background) return;
+  const THtImageClass& cls = canvas.ClassType().ImageClass();
+  if (Image && SameClass(Image->ClassType(), cls)) {
+    canvas.FillImage(DestRect, *Image, OffsetX, OffsetY, *Background, opacity * Opacity, Reserved);
+    return;
+  }
+  // Another back-end's image is rebuilt from its encoded bytes; after
+  // ReleaseCache the record keeps only those bytes.
+  const std::vector<uint8_t> bytes = !Image ? Data : Image->GetSourceStream() ? Image->SaveToBytes()
+                                                                                : std::vector<uint8_t>();
+  if (bytes.empty()) return;
+  std::unique_ptr<THtImage> image = THtImage::CreateFromBytes(cls, bytes);
+  if (Image) {
+    image->Width = Image->Width;
+    image->Height = Image->Height;
+  }
+  canvas.FillImage(DestRect, *image, OffsetX, OffsetY, *Background, opacity * Opacity, Reserved);
 }
 
 void THtMetaImageRec::ReleaseCache() {

@@ -137,6 +137,22 @@ class THtMetaImageRec : public THtMetaCanvasRec {
   std::unique_ptr<THtImage> ownedImage_;
 };
 
+// A CSS background painted with THtCanvas::FillImage: DestRect is the
+// background's rect. Streams carry it as a plain image record.
+class THtMetaFillImageRec : public THtMetaImageRec {
+ public:
+  THtMetaFillImageRec();
+  ~THtMetaFillImageRec() override;
+  void Play(THtCanvas& canvas, float opacity) override;
+  // An owned copy of Source whose set sizes and positions are fixed to the
+  // pixels they stand for now.
+  void SetBackground(const TElementBackground& source);
+
+  float OffsetX = 0, OffsetY = 0;
+  int32_t Reserved = 0;
+  std::unique_ptr<TElementBackground> Background;
+};
+
 class THtMetaMatrixRec : public THtMetaCanvasRec {
  public:
   THtMetaMatrixRec() = default;

@@ -2,6 +2,7 @@
 // another back-end, pages, imposition, the page count and export.
 #include <gtest/gtest.h>
 
+#include "css/htmlcss_style.h"
 #include "tests/canvas/meta_test_util.h"
 
 using namespace ht;
@@ -174,6 +175,45 @@ TEST(MetaCanvas, TextOpacityNeverCompoundsAndImagesPlayFromTheirBytes) {
   auto small = NewLogCanvas(OtherLogClass(), {0, 0, 2, 2});
   rec.Play(*small, 1);
   EXPECT_TRUE(small->Log.empty());
+}
+
+TEST(MetaCanvas, BackgroundImagesKeepTheirPlacementAsRecorded) {
+  auto c = NewRecorder();
+  BeginRecording(*c);
+  TStreamImage image;
+  image.LoadFromBytes(std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 1, 2}, false);
+  image.Width = 20, image.Height = 10;
+  float width = 200;
+  TElementBackground bg;
+  bg.Repeat = TBackgroundRepeat::brNoRepeat;
+  bg.PositionX.Value = 50;  // 50% of the width
+  bg.PositionX.Unit = TMeasureUnit::muPercent;
+  bg.PositionX.Flags = {TMeasureFlag::mfNotAuto};
+  bg.PositionX.Base = &width;
+  c->FillImage({10, 20, 210, 120}, image, 3, 4, bg, 0.5f, 7);
+  ASSERT_EQ(c->MetaList->GetCount(), 1);
+  auto& rec = dynamic_cast<THtMetaFillImageRec&>(c->MetaList->GetItem(0));
+  EXPECT_EQ(rec.Image, &image);
+  EXPECT_EQ(rec.DestRect, (TRectF{10, 20, 210, 120}));
+  EXPECT_EQ(rec.SourceRect, TRectF());
+  EXPECT_EQ(rec.Opacity, 0.5f);
+  EXPECT_EQ(rec.OffsetX, 3);
+  EXPECT_EQ(rec.OffsetY, 4);
+  EXPECT_EQ(rec.Reserved, 7);
+  ASSERT_NE(rec.Background, nullptr);
+  EXPECT_EQ(rec.Background->PositionX.GetAsText(), "100px");
+  EXPECT_TRUE(rec.Background->SizeWidth.IsAuto());
+
+  // Later changes to the caller's background or what its percentages refer
+  // to do not reach the record.
+  width = 400;
+  bg.Repeat = TBackgroundRepeat::brRepeat;
+  auto same = NewLogCanvas(OtherLogClass());  // the image's own class: drawn directly
+  rec.Play(*same, 0.5f);
+  EXPECT_EQ(same->Log, (std::vector<std::string>{"image TStreamImage 20x10 at 113,16 o0.25"}));
+  auto plain = NewLogCanvas(PlainLogClass());  // rebuilt from the image's bytes
+  c->MetaList->Play(*plain, 1);
+  EXPECT_EQ(plain->Log, (std::vector<std::string>{"image THtImage 20x10 at 113,16 o0.5"}));
 }
 
 std::unique_ptr<THtMetaCanvas> PagedRecording(int pages) {

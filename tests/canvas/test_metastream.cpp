@@ -1,6 +1,7 @@
 // The drawing stream: record sizes, round trips, and damaged input.
 #include <gtest/gtest.h>
 
+#include "css/htmlcss_style.h"
 #include "markup/htutils_binary.h"
 #include "tests/canvas/meta_test_util.h"
 
@@ -155,6 +156,31 @@ TEST_F(MetaStream, RoundTripIsStableAndPlaysTheSame) {
   back.Play(*b, 1);
   EXPECT_EQ(a->Log, b->Log);
   EXPECT_EQ(a->Log.size(), 10u);
+}
+
+TEST_F(MetaStream, BackgroundImagesTravelAsImageRecords) {
+  THtMetaCanvas c(recorderClass_);
+  BeginRecording(c);
+  TElementBackground bg;
+  bg.Repeat = TBackgroundRepeat::brRepeatX;
+  c.FillImage({1, 2, 30, 40}, image_, 5, 6, bg, 0.75f, 0);
+  c.DrawImage(image_, {1, 2, 30, 40}, 0.75f);
+  const std::vector<uint8_t> fill = Bytes(c.MetaList->GetItem(0));
+  ASSERT_EQ(fill.size(), Bytes(c.MetaList->GetItem(1)).size());
+
+  TMemoryStream in;
+  in.WriteBuffer(fill.data(), int64_t(fill.size()));
+  in.SetPosition(0);
+  THtMetaList back;
+  HtLoadMetaList(back, in, PlainLogClass(), fonts_);
+  ASSERT_EQ(back.GetCount(), 1);
+  const THtMetaCanvasRec& rec = back.GetItem(0);
+  ASSERT_EQ(typeid(rec), typeid(THtMetaImageRec));
+  const auto& image = static_cast<const THtMetaImageRec&>(rec);
+  EXPECT_EQ(image.SourceRect, TRectF());
+  EXPECT_EQ(image.DestRect, (TRectF{1, 2, 30, 40}));
+  EXPECT_EQ(image.Opacity, 0.75f);
+  EXPECT_EQ(image.Data, image_.SaveToBytes());
 }
 
 TEST_F(MetaStream, DamagedStreamsFailWithoutPartialLists) {
