@@ -65,7 +65,9 @@ void TElementStyle::ResolveVariable(TCSSTokenSequence& Cursor) {
         if (type == TT::ctClosePar && depth-- == 0) break;
       }
       if (end > comma + 1) {
-        VarFallback_.assign(tokens.begin() + comma + 1, tokens.begin() + end);
+        // Copied first: the cursor may already run over VarFallback_.
+        TCSSTokens fallback(tokens.begin() + comma + 1, tokens.begin() + end);
+        VarFallback_ = std::move(fallback);
         Cursor.Init(VarFallback_);
         return;
       }
@@ -122,6 +124,26 @@ THtBrush* TElementStyle::GetOpacityBrush(uint32_t Colour, float Opacity) {
   TElement* element = OwnerElement();
   THtCanvas* canvas = element && element->Document ? element->Document->GetCanvas() : nullptr;
   return canvas ? &canvas->GetSolidBrush(ApplyOpacity(Colour, Opacity)) : nullptr;
+}
+
+bool HtStyleElementCSS(WStringView Type, WStringView Text, WString& CSS) {
+  CSS.clear();
+  if (!Type.empty() && !CSSTextIsIgnoreCase(Type, "text/css")) return false;
+  while (!Text.empty() && Text.front() <= u' ') Text.remove_prefix(1);
+  while (!Text.empty() && Text.back() <= u' ') Text.remove_suffix(1);
+  size_t open = 0;
+  if (Text.starts_with(u"<!--"))
+    open = 4;
+  else if (Text.starts_with(u"<![CDATA["))
+    open = 9;
+  if (open) {
+    // The closing marker is taken as three characters; a text too short to
+    // hold both markers yields nothing rather than overlapping them.
+    const size_t end = Text.size() >= open + 3 ? Text.size() - 3 : open;
+    Text = Text.substr(open, end - open);
+  }
+  CSS.assign(Text);
+  return true;
 }
 
 }  // namespace ht

@@ -43,4 +43,9 @@ class TElementStyle : public TBaseElementStyle {
   TCSSTokens VarFallback_;
 };
 
+// The CSS a style element contributes: false for a type other than
+// "text/css" (ASCII case ignored; no type counts as CSS). The text is
+// trimmed and a wrapping comment or CDATA marker pair dropped.
+bool HtStyleElementCSS(WStringView Type, WStringView Text, WString& CSS);
+
 }  // namespace ht

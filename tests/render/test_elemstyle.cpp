@@ -95,6 +95,18 @@ TEST_F(ElementStyleTest, VariableSubstitution) {
   for (const Case& c : cases) EXPECT_EQ(Resolve(c.Decl), c.Expected) << std::string(c.Decl, c.Decl + std::char_traits<char16_t>::length(c.Decl));
 }
 
+TEST_F(ElementStyleTest, ColoursReadThroughVariables) {
+  Doc.Sheet.AddCSS(u":root{--main: #102030; --loop: var(--loop)}", 0);
+  uint32_t colour = 0;
+  Declare(u"color: var(--main)");
+  ASSERT_TRUE(P->GetStyle()->GetColorValue(cssprop::Color, colour, false, false));
+  EXPECT_EQ(colour & 0xFFFFFF, 0x102030u);
+  // A cycle makes the declaration invalid: the initial colour, no crash.
+  Declare(u"color: var(--loop)");
+  ASSERT_TRUE(P->GetStyle()->GetColorValue(cssprop::Color, colour, false, false));
+  EXPECT_EQ(colour, P->GetDefaultTextColor());
+}
+
 TEST_F(ElementStyleTest, VariablesWithoutDocumentStayUnresolved) {
   TElement lone;
   lone.CreateStyle();
@@ -116,6 +128,28 @@ TEST_F(ElementStyleTest, FontFamilyList) {
   Declare(u"font-family: inherit");
   P->GetStyle()->GetFontFamily(family);
   EXPECT_EQ(family, Doc.DefaultFontFamily);
+}
+
+TEST(StyleElementText, TypesAndMarkers) {
+  struct Case {
+    const char16_t* Type;
+    const char16_t* Text;
+    bool Used;
+    const char16_t* CSS;
+  } cases[] = {
+      {u"", u" p{color:red} ", true, u"p{color:red}"},
+      {u"TEXT/CSS", u"p{}", true, u"p{}"},
+      {u"text/less", u"p{}", false, u""},
+      {u"text/css", u"\n<!-- p{} -->\n", true, u" p{} "},
+      {u"", u"<![CDATA[p{}]]>", true, u"p{}"},
+      {u"", u"<!--", true, u""},  // markers that would overlap
+      {u"", u"<!--x", true, u""},
+  };
+  for (const Case& c : cases) {
+    WString css = u"stale";
+    EXPECT_EQ(HtStyleElementCSS(c.Type, c.Text, css), c.Used);
+    EXPECT_EQ(css, c.CSS) << std::u16string_view(c.Text).size();
+  }
 }
 
 TEST(ElementStyleOpacity, AlphaScaled) {
