@@ -113,6 +113,20 @@ void TElement::FixupStyle() {
   }
 
   auto* block = dynamic_cast<TElement*>(ContainingBlock);
+  UpdateFontSize();
+  // Table parts outside a table, and inline boxes of a flex container.
+  const TDisplayStyle blockDisplay = block && block->Style ? block->Style->Display : TDisplayStyle::dsBlock;
+  if (style->Display == TDisplayStyle::dsTableRowGroup && blockDisplay != TDisplayStyle::dsTable &&
+      blockDisplay != TDisplayStyle::dsInlineTable)
+    style->Display = TDisplayStyle::dsBlock;
+  if (style->Display == TDisplayStyle::dsTableCell && ClassType().ClassName() != "TTableCell") {
+    style->Display = TDisplayStyle::dsInlineBlock;
+    SetFlag(nfCellAsInlineBlock, true, false, false, nullptr);
+  }
+  if (style->Display == TDisplayStyle::dsInline && !isRoot &&
+      (blockDisplay == TDisplayStyle::dsFlex || blockDisplay == TDisplayStyle::dsInlineFlex))
+    style->Display = TDisplayStyle::dsInlineBlock;
+
   if (isRoot) {
     style->ZIndex = 0;
   } else if (block && block->Style) {

@@ -159,5 +159,28 @@ TEST_F(FixupStyleTest, FootnotesOpacityAndWriting) {
   EXPECT_FALSE(faded->HasFlag(nfVerticalWriting));
 }
 
+TEST_F(FixupStyleTest, DisplayFixups) {
+  Root.CreateStyle();
+  Root.FixupStyle();
+  TElement* table = Styled(&Root, u"table", u"display:table");
+  TElement* flex = Styled(&Root, u"div", u"display:flex");
+  struct Case {
+    TElement* Parent;
+    const char16_t* Decl;
+    D Expected;
+  } cases[] = {
+      {&Root, u"display:table-row-group", D::dsBlock},
+      {table, u"display:table-row-group", D::dsTableRowGroup},
+      {table, u"display:table-cell", D::dsInlineBlock},  // not a table cell element
+      {flex, u"display:inline", D::dsInlineBlock},
+      {&Root, u"display:inline", D::dsInline},
+  };
+  for (const Case& c : cases) {
+    TElement* e = Styled(c.Parent, u"x", c.Decl);
+    EXPECT_EQ(e->Style->Display, c.Expected) << std::u16string_view(c.Decl).size();
+    EXPECT_EQ(e->HasFlag(nfCellAsInlineBlock), c.Expected == D::dsInlineBlock && c.Parent == table);
+  }
+}
+
 }  // namespace
 }  // namespace ht
