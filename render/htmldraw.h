@@ -198,7 +198,9 @@ class TElement : public TStyledHTMLNode {
   virtual int32_t NotifyParent(TElement* Sender, uint8_t Kind, int32_t Value);
   virtual void ClearCache() {}
   virtual void Hide();
-  virtual void FixupStyle() {}
+  // After the cascade: paint layer, blockification, footnotes, table and
+  // flex display fix-ups, z-index, opacity (htmldraw_calcstyle.cpp).
+  virtual void FixupStyle();
   virtual void Restyle();
   virtual void UpdateFlagsFromStyle() {}
   virtual void CalculateChildStyles(TCSSStyleSheet*) {}

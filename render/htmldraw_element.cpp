@@ -1,6 +1,7 @@
 // The element core: construction, destruction, the small accessors and the
 // overrides through which the styled node asks the document.
 #include "render/htmldraw.h"
+#include "render/htmldraw_elemstyle.h"
 
 #include "canvas/htcanvas_contract.h"
 #include "markup/htmlpars_nodelist.h"
@@ -66,7 +67,7 @@ void TElement::FreeSubtree() {
 
 THtNodeList* TElement::GetNodes() { return THtNode::GetNodes(); }
 
-const TBaseElementStyleClass& TElement::GetStyleClass() { return TBaseElementStyle::ClassInfo(); }
+const TBaseElementStyleClass& TElement::GetStyleClass() { return TElementStyle::ClassInfo(); }
 
 // ---- Small operations -------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/htmldraw.h"
+#include "render/htmldraw_elemstyle.h"
 #include "render/htmldraw_text.h"
 #include "markup/htmlpars_nodelist.h"
 
@@ -43,7 +44,7 @@ TEST(ElementCore, FreshElement) {
   EXPECT_EQ(e.Transform.M11, 1);
   EXPECT_TRUE(e.LineBlocks.empty());
   ASSERT_NE(e.GetStyle(), nullptr);
-  EXPECT_EQ(&e.GetStyle()->ClassType(), &TBaseElementStyle::ClassInfo());
+  EXPECT_EQ(&e.GetStyle()->ClassType(), &TElementStyle::ClassInfo());
   EXPECT_EQ(e.Document, nullptr);
   EXPECT_EQ(e.NotifyParent(nullptr, 1, 42), 42);
 }

@@ -1,0 +1,32 @@
+// Fix-ups of style resolution that depend only on an element's place in the
+// tree and a few computed values: the structural pseudo-classes, the
+// blockification of floated and out-of-flow boxes, and the paint-layer
+// z-index.
+#pragma once
+
+#include <cstdint>
+
+#include "css/htmlcss_types.h"
+
+namespace ht {
+
+class TElement;
+
+// Sets first-child, last-child, only-child, first-of-type and only-of-type
+// on Element's style from its element siblings (text nodes do not count);
+// each is cleared when it no longer holds.
+void HtUpdateStructuralPseudoClasses(TElement& Element);
+
+// The display of a box that floats or is absolutely, fixed or running
+// positioned: block, unless it is inline-block, none, table or table-cell.
+TDisplayStyle HtBlockifiedDisplay(TDisplayStyle Display, bool Floats, TElementPosition Position);
+
+// The layer z-index of an element: a declared non-zero z-index is clamped
+// to +-100000000 and tripled; without one a positioned or floating element
+// gets 1, any other 0. The containing block's z-index is added unless the
+// containing block paints a layer of its own. Saturates instead of
+// overflowing.
+int32_t HtLayerZIndex(bool Declared, int32_t ZIndex, bool PositionedOrFloating, int32_t ContainingZ,
+                      bool ContainingOwnLayer);
+
+}  // namespace ht

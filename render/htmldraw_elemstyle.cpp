@@ -1,0 +1,149 @@
+#include "render/htmldraw_elemstyle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "canvas/htcanvas_contract.h"
+#include "css/htmlcss_text.h"
+#include "render/htmldraw.h"
+
+namespace ht {
+
+namespace {
+
+using TT = TCSSTokenType;
+
+bool IsVarCall(const TCSSToken* T) {
+  return T && T->TokenType == TT::ctFunction && CSSTextIsIgnoreCase(T->Text, "var");
+}
+
+}  // namespace
+
+const TBaseElementStyleClass& TElementStyle::ClassInfo() {
+  static const TBaseElementStyleClass info("TElementStyle", &TBaseElementStyle::ClassInfo(),
+                                           &HtFactory<TBaseElementStyle, TElementStyle>);
+  return info;
+}
+
+TElement* TElementStyle::OwnerElement() const { return dynamic_cast<TElement*>(Element); }
+
+void TElementStyle::ResolveVariable(TCSSTokenSequence& Cursor) {
+  TElement* element = OwnerElement();
+  TCSSStyleSheet* sheet = element && element->Document ? element->Document->GetStyleSheet() : nullptr;
+  auto* variables = sheet ? sheet->Variables.get() : nullptr;
+  // Names substituted so far in this chain, to stop at a cycle.
+  std::vector<WStringView> seen;
+  while (IsVarCall(Cursor.Current)) {
+    const int32_t start = Cursor.Index;
+    Cursor.Advance(2);  // past var and the parenthesis, onto the name
+    TCSSVariable* found = nullptr;
+    if (variables && Cursor.Current && Cursor.Current->Text.size() >= 2) {
+      const WStringView name = WStringView(Cursor.Current->Text).substr(2);  // --x is filed as x
+      if (std::find(seen.begin(), seen.end(), name) != seen.end() ||
+          int(seen.size()) >= kMaxVariableDepth) {
+        Cursor.Current = nullptr;  // a cycle: the declaration is invalid
+        Cursor.AtEnd = true;
+        return;
+      }
+      const int32_t slot = variables->FindIndex(variables->Hash(name), name);
+      if (slot >= 0) found = variables->Table()[slot].Value;
+      if (found) seen.push_back(WStringView(found->Name));
+    }
+    if (found) {
+      Cursor.Init(found->Tokens);
+      continue;  // a value that is itself a var() resolves the same way
+    }
+    // Missing: a fallback after a comma stands in for the reference, up to
+    // the parenthesis that closes var().
+    TCSSTokens& tokens = *Cursor.Tokens;
+    const int32_t comma = start + 3;
+    if (comma + 1 < int32_t(tokens.size()) && tokens[comma].TokenType == TT::ctComma) {
+      int32_t end = comma + 1, depth = 0;
+      for (; end < int32_t(tokens.size()); ++end) {
+        const TT type = tokens[end].TokenType;
+        if (type == TT::ctOpenPar) ++depth;
+        if (type == TT::ctClosePar && depth-- == 0) break;
+      }
+      if (end > comma + 1) {
+        // Copied first: the cursor may already run over VarFallback_.
+        TCSSTokens fallback(tokens.begin() + comma + 1, tokens.begin() + end);
+        VarFallback_ = std::move(fallback);
+        Cursor.Init(VarFallback_);
+        return;
+      }
+    }
+    Cursor.Index = start;  // no fallback: the reference stays as written
+    Cursor.Current = &tokens[start];
+    Cursor.AtEnd = false;
+    return;
+  }
+}
+
+void TElementStyle::GetFontFamily(std::string& Text) {
+  const TCSSValue* decl = FindValueInherited(cssprop::FontFamily, true);
+  if (!decl || decl->Tokens.empty() || CSSTextIsIgnoreCase(decl->Tokens[0].Text, "inherit")) {
+    Text.clear();
+    if (Element)
+      Element->GetDefaultFontFamily(Text);
+    else
+      Text = "Arial";
+    return;
+  }
+  TElement* element = OwnerElement();
+  THtCanvas* canvas = element && element->Document ? element->Document->GetCanvas() : nullptr;
+  const THtCanvasClass* canvasClass = canvas ? &canvas->ClassType() : HtDefaultCanvasClass();
+  WString entry, last;
+  auto finish = [&]() -> bool {
+    while (!entry.empty() && entry.back() <= u' ') entry.pop_back();
+    if (canvasClass) canvasClass->MapGenericFontFamily(entry);
+    last = std::move(entry);
+    entry.clear();
+    return canvasClass && canvasClass->FontExists(last);
+  };
+  for (const TCSSToken& t : decl->Tokens) {
+    if (t.TokenType == TT::ctComma) {
+      if (finish()) break;
+      continue;
+    }
+    if (t.TokenType == TT::ctSpace) continue;
+    if (!entry.empty()) entry += u' ';
+    entry += t.Text;
+  }
+  if (!entry.empty()) finish();
+  Text = WideToUtf8(last);
+}
+
+uint32_t TElementStyle::ApplyOpacity(uint32_t Colour, float Opacity) {
+  if (Opacity == 1.0f) return Colour;
+  const float alpha = std::round(float(Colour >> 24) * Opacity);
+  const uint32_t a = uint32_t(std::clamp(alpha, 0.0f, 255.0f));
+  return (a << 24) | (Colour & 0x00FFFFFFu);
+}
+
+THtBrush* TElementStyle::GetOpacityBrush(uint32_t Colour, float Opacity) {
+  TElement* element = OwnerElement();
+  THtCanvas* canvas = element && element->Document ? element->Document->GetCanvas() : nullptr;
+  return canvas ? &canvas->GetSolidBrush(ApplyOpacity(Colour, Opacity)) : nullptr;
+}
+
+bool HtStyleElementCSS(WStringView Type, WStringView Text, WString& CSS) {
+  CSS.clear();
+  if (!Type.empty() && !CSSTextIsIgnoreCase(Type, "text/css")) return false;
+  while (!Text.empty() && Text.front() <= u' ') Text.remove_prefix(1);
+  while (!Text.empty() && Text.back() <= u' ') Text.remove_suffix(1);
+  size_t open = 0;
+  if (Text.starts_with(u"<!--"))
+    open = 4;
+  else if (Text.starts_with(u"<![CDATA["))
+    open = 9;
+  if (open) {
+    // The closing marker is taken as three characters; a text too short to
+    // hold both markers yields nothing rather than overlapping them.
+    const size_t end = Text.size() >= open + 3 ? Text.size() - 3 : open;
+    Text = Text.substr(open, end - open);
+  }
+  CSS.assign(Text);
+  return true;
+}
+
+}  // namespace ht

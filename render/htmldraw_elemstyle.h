@@ -1,0 +1,51 @@
+// The computed style of a rendered element: the CSS engine's style plus what
+// needs the document behind the element (custom properties, installed fonts,
+// the canvas's brushes).
+#pragma once
+
+#include <cstdint>
+
+#include "css/htmlcss_style.h"
+
+namespace ht {
+
+class THtBrush;
+class TElement;
+
+class TElementStyle : public TBaseElementStyle {
+ public:
+  static const TBaseElementStyleClass& ClassInfo();
+  const TBaseElementStyleClass& ClassType() const override { return ClassInfo(); }
+
+  // Substitutes the document-wide custom property named by the var() at the
+  // cursor. A missing property falls back to what follows its name; a
+  // reference that comes back to a property being substituted, or a chain
+  // deeper than kMaxVariableDepth, leaves the cursor at the end, so the
+  // declaration counts as invalid and the property keeps its inherited or
+  // initial value.
+  void ResolveVariable(TCSSTokenSequence& Cursor) override;
+  // The first installed family of the nearest font-family list (generic
+  // names mapped by the document's canvas); the list's last entry when none
+  // is installed; the element's default family without a list.
+  void GetFontFamily(std::string& Text) override;
+  // Colour with its alpha scaled by Opacity (rounded, clamped to 0..255).
+  static uint32_t ApplyOpacity(uint32_t Colour, float Opacity);
+  // A solid brush of the document's canvas in ApplyOpacity's colour; owned
+  // by the canvas. Null when the element has no document canvas.
+  THtBrush* GetOpacityBrush(uint32_t Colour, float Opacity);
+
+  static constexpr int kMaxVariableDepth = 32;
+
+ private:
+  TElement* OwnerElement() const;
+  // Holds the fallback tokens of the last unresolved var(); the cursor
+  // returned by ResolveVariable may run over it until the next call.
+  TCSSTokens VarFallback_;
+};
+
+// The CSS a style element contributes: false for a type other than
+// "text/css" (ASCII case ignored; no type counts as CSS). The text is
+// trimmed and a wrapping comment or CDATA marker pair dropped.
+bool HtStyleElementCSS(WStringView Type, WStringView Text, WString& CSS);
+
+}  // namespace ht
