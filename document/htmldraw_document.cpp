@@ -146,8 +146,21 @@ void THtDocument::AddUsedClassName(const WString& Name) {
 
 void THtDocument::UpdateStyles() {
   if (TreeChanged) RenumberNodes();
+  SetStyleCalculated(false);
   CalculateStyle(StyleSheet.get());
+}
+
+bool THtDocument::CalculateStyle(TCSSStyleSheet* Sheet) {
+  if (Busy) return false;
+  bool result = false;
+  if (!GetStyleCalculated()) result = CalculateOwnStyle(Sheet);
+  if (Style) Style->Display = TDisplayStyle::dsBlock;
+  // The document's own style holds no inherited change its children must
+  // follow, so only the elements marked as needing it are restyled.
+  SetStyleCalculated(true);
+  result = CalculateChildStyles(Sheet) || result;
   NeedRestyle = false;
+  return result;
 }
 
 void THtDocument::RenumberNodes() {

@@ -192,6 +192,9 @@ class THtDocument : public THtDocumentBase, public TElement {
   void SetScrollTop(float Value) override { ScrollY = -Value; }
   void UpdateContainingBlock() override;
   void ResetStyle() override;
+  // Restyles the tree under the document: the document's own style, then
+  // the elements not marked as styled (and the subtrees under them).
+  bool CalculateStyle(TCSSStyleSheet* Sheet) override;
   bool GetQuirksMode() override { return QuirksMode; }
 
  private:

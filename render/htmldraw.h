@@ -98,6 +98,9 @@ class THtDocumentBase {
   virtual THtCanvas* GetCanvas() = 0;
 
   bool NeedRestyle = false;
+  bool DisplayChanged = false;
+  // Elements whose style was computed afresh (not only recursed through).
+  int64_t StyledElements = 0;
   bool NeedRelayout = true;
   bool NeedRepaint = false;
   bool TreeChanged = false;
@@ -203,14 +206,18 @@ class TElement : public TStyledHTMLNode {
   virtual void FixupStyle();
   virtual void Restyle();
   virtual void UpdateFlagsFromStyle() {}
-  virtual void CalculateChildStyles(TCSSStyleSheet*) {}
+  // The OR of CalculateStyle of every child; false without children.
+  virtual bool CalculateChildStyles(TCSSStyleSheet* Sheet);
   virtual void AddStyleText(const WString&) {}
   virtual int32_t GetTextLength() { return 0; }
   virtual void LayoutElement() {}
   virtual void DistributeWidth() {}
   virtual void ResetLayout() {}
   virtual void LayoutVertical() {}
-  virtual void CalculateStyle(TCSSStyleSheet*) {}
+  // Cascade, inheritance and fix-ups of the element, then of its children
+  // (htmldraw_restyle.cpp). An element already styled only recurses. True
+  // when a computed style changed.
+  virtual bool CalculateStyle(TCSSStyleSheet* Sheet);
   virtual void RecalcHeight() {}
   // The first (last) line block of the subtree, or null.
   virtual THtLineBlock* GetFirstBlock();
@@ -246,6 +253,11 @@ class TElement : public TStyledHTMLNode {
   int32_t GetLastLine() override;
 
  protected:
+  // Steps of CalculateStyle: the private sheet of presentational and style
+  // attribute declarations, and the element's own style before its
+  // children are styled.
+  void BuildInlineSheet();
+  bool CalculateOwnStyle(TCSSStyleSheet* Sheet);
   // Frees every descendant, leaves first, without deep recursion.
   void FreeSubtree();
 

@@ -1,0 +1,159 @@
+// The restyle of an element: the cascade of the user-agent sheet, the
+// document sheet and the element's inline declarations into its computed
+// style, inherited from the parent's, then the fix-ups and the children.
+#include <memory>
+#include <vector>
+
+#include "css/htmlcss_defaults.h"
+#include "css/htmlcss_sheet.h"
+#include "css/htmlcss_style.h"
+#include "render/htmldraw.h"
+#include "render/htmldraw_calcstyle.h"
+
+namespace ht {
+
+namespace {
+
+constexpr int32_t kInlineWeight = int32_t(0xFF000000u);
+
+bool IsOutOfFlowPosition(TElementPosition Position) {
+  return Position == TElementPosition::epAbsolute || Position == TElementPosition::epFixed ||
+         Position == TElementPosition::epRunning;
+}
+
+void ClearStyleCalculatedDeep(TElement& Root) {
+  std::vector<TElement*> pending{&Root};
+  while (!pending.empty()) {
+    TElement* e = pending.back();
+    pending.pop_back();
+    e->Flags &= ~(uint64_t(1) << nfStyleCalculated);
+    for (int32_t i = 0, n = e->GetCount(); i < n; ++i)
+      if (TElement* child = e->GetChildElement(i)) pending.push_back(child);
+  }
+}
+
+}  // namespace
+
+void TElement::BuildInlineSheet() {
+  FreeInlineStyleSheet();
+  const WString& attr = GetStyleAttr();
+  if (!PresentationalStyle.empty() || !attr.empty()) {
+    auto sheet = std::make_unique<TCSSStyleSheet>();
+    // Presentational declarations first, so that the style attribute wins.
+    if (!PresentationalStyle.empty()) sheet->AddCSS(u"*{" + Utf8ToWide(PresentationalStyle) + u"}", kInlineWeight);
+    if (!attr.empty()) sheet->AddCSS(u"*{" + attr + u"}", kInlineWeight);
+    InlineSheet = sheet.release();  // private: its ShareCount is 0
+  }
+  Flags |= uint64_t(1) << nfInlineSheetReady;
+}
+
+bool TElement::CalculateChildStyles(TCSSStyleSheet* Sheet) {
+  bool result = false;
+  for (int32_t i = 0, n = GetCount(); i < n; ++i)
+    if (TElement* child = GetChildElement(i)) result = child->CalculateStyle(Sheet) || result;
+  return result;
+}
+
+bool TElement::CalculateStyle(TCSSStyleSheet* Sheet) {
+  if (IsTextNode()) {
+    // Text shares its parent's style object; nothing of its own to compute.
+    SetStyleCalculated(true);
+    return false;
+  }
+  if (HasFlag(nfRestyleSubtree)) {
+    ClearStyleCalculatedDeep(*this);
+    Flags &= ~(uint64_t(1) << nfRestyleSubtree);
+  }
+  if (GetStyleCalculated()) {
+    // A restyled parent passes its mark down: inherited values may differ.
+    if (TElement* parent = GetParentElement()) SetStyleCalculated(parent->GetStyleCalculated());
+    if (GetStyleCalculated()) return CalculateChildStyles(Sheet);
+  }
+  bool result = CalculateOwnStyle(Sheet);
+  result = CalculateChildStyles(Sheet) || result;
+  SetStyleCalculated(true);
+  // Out-of-flow boxes are announced up the parent chain.
+  TBaseElementStyle* style = Style.get();
+  if (style && GetParentElement() && HasFlag(nfVisible) &&
+      (IsOutOfFlowPosition(style->Position) || style->Position == TElementPosition::epRelative ||
+       style->GetFloat() != TFloat::fNone))
+    for (TElement* p = GetParentElement(); p; p = p->GetParentElement()) p->Flags |= uint64_t(1) << nfHasOutOfFlow;
+  return result;
+}
+
+bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
+  if (!Style) CreateStyle();
+  TBaseElementStyle& style = *Style;
+  bool result = style.Values.empty();
+  if (NodeType == THtmlTokenKind::tkComment || NodeType == THtmlTokenKind::tkDeclaration) {
+    style.Display = TDisplayStyle::dsNone;
+    return false;
+  }
+  if (Document) ++Document->StyledElements;
+  const TCSSPseudoClasses oldPseudo = style.PseudoClassState;
+  if (Tag == u"a" && HasAttribute(u"href")) style.SetPseudoClassState(TCSSPseudoClass::pcLink, true);
+  Flags &= ~(uint64_t(1) << nfHasOutOfFlow);
+  HtUpdateStructuralPseudoClasses(*this);
+
+  // Inheritance; the old values are kept to tell what changed.
+  const TDisplayStyle oldDisplay = style.Display;
+  const TCSSVisibility oldVisibility = style.Visibility;
+  const bool paged = Document && Document->Paged;
+  if (!paged && style.ValueCache.empty() && !style.Values.empty()) style.SaveValueCache();
+  ResetStyle();
+  TElement* parent = GetParentElement();
+  if (parent && parent->GetStyle()) style.InheritFrom(*parent->GetStyle());
+
+  if (!HasFlag(nfInlineSheetReady)) {
+    BuildInlineSheet();
+    UpdatePseudoElementFlags();
+  }
+  style.SetPseudoClassState(TCSSPseudoClass::pcEmpty, GetCount() == 0 && GetText().empty());
+
+  // Cascade: user agent, document, inline declarations.
+  TCSSWeightList weights;
+  for (TCSSStyleSheet* sheet : {GetDefaultStyleSheet(), Sheet})
+    if (sheet && sheet->Maps) sheet->CollectMatchingRules(this, weights, {}, *sheet->Maps);
+  if (InlineSheet && InlineSheet->Maps) InlineSheet->AddUniversalValues(weights);
+  style.AssignValues(weights, false);
+  TMeasure size;
+  style.GetFontSizeMeasure(size);
+  if (parent) style.FontSize = size.ToPixels();
+
+  UpdateBoxMetrics();
+  FixupStyle();
+  if (paged) style.ZIndex = 0;
+  style.Display = HtBlockifiedDisplay(style.Display, style.GetFloat() != TFloat::fNone, style.Position);
+
+  // Change detection (the root has nothing to compare with).
+  if (parent) {
+    if (style.Display != TDisplayStyle::dsNone && !style.Values.empty()) {
+      bool needsLayout = false, changed = false;
+      if (!result && style.DetectChanges(needsLayout, changed)) result = true;
+      if (Document) {
+        if (needsLayout) Document->NeedRelayout = true;
+        if (changed) Document->NeedRepaint = true;
+      }
+    } else if (style.Display != oldDisplay || style.Visibility != oldVisibility) {
+      result = true;
+    }
+    if (Document && style.Display != oldDisplay) {
+      Document->NeedRelayout = Document->NeedRepaint = Document->DisplayChanged = true;
+    } else if (Document && style.Visibility != oldVisibility) {
+      Document->NeedRepaint = true;
+    }
+  }
+  if (oldPseudo != style.PseudoClassState && Document) Document->NeedRepaint = true;
+  style.ValueCache.clear();
+
+  if (parent && style.GetFloat() != TFloat::fNone)
+    if (TStyledHTMLNode* root = GetFormattingContextRoot()) root->Flags |= uint64_t(1) << nfHasFloats;
+  const bool visible = style.Display != TDisplayStyle::dsNone && style.Visibility != TCSSVisibility::cvHidden &&
+                       (!parent || parent->HasFlag(nfVisible)) &&
+                       (paged || style.Position != TElementPosition::epRunning);
+  SetFlag(nfVisible, visible, false, false, nullptr);
+  if (result) UpdateFlagsFromStyle();
+  return result;
+}
+
+}  // namespace ht

@@ -1,0 +1,91 @@
+// Restyling a parsed document: the cascade of the document sheet and inline
+// styles into each element's computed style, and the restyle after a change
+// that touches only the changed element and its subtree.
+#include <gtest/gtest.h>
+
+#include "css/htmlcss_style.h"
+#include "css/htmlcss_defaults.h"
+#include "document/htmldraw_global.h"
+#include "document_test_util.h"
+
+namespace ht {
+namespace {
+
+using doctest::NewDocument;
+
+// The cascade needs the CSS engine's property table.
+class DocumentRestyle : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit()}); }
+  static void TearDownTestSuite() { HtFinalize(); }
+};
+
+TElement* ById(THtDocument& Doc, const char16_t* Id) {
+  for (THtNode* n = Doc.GetNextNode(); n; n = n->GetNextNode())
+    if (auto* e = dynamic_cast<TElement*>(n); e && !e->IsTextNode() && e->GetId() == Id) return e;
+  return nullptr;
+}
+
+constexpr const char16_t* kSheet = u".note{color:#0000ff;font-size:20px} .hide{display:none} #s{color:#00ff00}";
+constexpr const char16_t* kPage =
+    u"<html><body style='color:#ff0000'>"
+    u"<div id=d class=note><span id=s>one</span><em id=e>two</em></div>"
+    u"<p id=p class=note style='color:#123456;display:inline'>three</p>"
+    u"<div id=q><b id=b>four</b></div>"
+    u"</body></html>";
+
+TEST_F(DocumentRestyle, ComputedValues) {
+  auto doc = NewDocument();
+  doc->AddStyleText(kSheet);
+  doc->Parse(kPage);
+  struct Case {
+    const char16_t* Id;
+    TDisplayStyle Display;
+    uint32_t Colour;
+    float FontSize;
+  } cases[] = {
+      {u"d", TDisplayStyle::dsBlock, 0xFF0000FF, 20},    // class rule over the inherited colour
+      {u"s", TDisplayStyle::dsInline, 0xFF00FF00, 20},   // id rule; font size inherited
+      {u"e", TDisplayStyle::dsInline, 0xFF0000FF, 20},   // colour inherited from the class rule
+      {u"p", TDisplayStyle::dsInline, 0xFF123456, 20},   // inline style over the class rule
+      {u"b", TDisplayStyle::dsInline, 0xFFFF0000, 16},   // body's inline colour, two levels down
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Id));
+    TElement* e = ById(*doc, c.Id);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->Style, nullptr);
+    EXPECT_TRUE(e->GetStyleCalculated());
+    EXPECT_EQ(e->Style->Display, c.Display);
+    EXPECT_EQ(e->Style->GetColor(), c.Colour);
+    EXPECT_FLOAT_EQ(e->Style->FontSize, c.FontSize);
+  }
+}
+
+TEST_F(DocumentRestyle, OneClassChangeRestylesItsSubtreeOnly) {
+  auto doc = NewDocument();
+  doc->AddStyleText(kSheet);
+  doc->Parse(kPage);
+  TElement* q = ById(*doc, u"q");
+  TElement* b = ById(*doc, u"b");
+  ASSERT_NE(q, nullptr);
+  // Nothing changed: only the document's own style is computed again.
+  doc->StyledElements = 0;
+  doc->UpdateStyles();
+  EXPECT_EQ(doc->StyledElements, 1);
+
+  q->AddClass(u"hide");
+  EXPECT_TRUE(doc->NeedRestyle);
+  doc->StyledElements = 0;
+  doc->NeedRelayout = false;
+  doc->UpdateStyles();
+  // The document, q and its child b; none of the other elements.
+  EXPECT_EQ(doc->StyledElements, 3);
+  EXPECT_EQ(q->Style->Display, TDisplayStyle::dsNone);
+  EXPECT_FALSE(b->HasFlag(nfVisible));
+  EXPECT_TRUE(doc->NeedRelayout);
+  EXPECT_FALSE(doc->NeedRestyle);
+}
+
+}  // namespace
+}  // namespace ht
