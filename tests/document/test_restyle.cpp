@@ -85,6 +85,13 @@ TEST_F(DocumentRestyle, OneClassChangeRestylesItsSubtreeOnly) {
   EXPECT_FALSE(b->HasFlag(nfVisible));
   EXPECT_TRUE(doc->NeedRelayout);
   EXPECT_FALSE(doc->NeedRestyle);
+
+  // A new style attribute rebuilds the element's inline declarations.
+  TElement* p = ById(*doc, u"p");
+  p->SetStyleAttr(u"color:#654321");
+  doc->UpdateStyles();
+  EXPECT_EQ(p->Style->GetColor(), 0xFF654321u);
+  EXPECT_EQ(p->Style->Display, TDisplayStyle::dsBlock);
 }
 
 }  // namespace
