@@ -43,7 +43,7 @@ TEST_F(CSSSelectorTest, SpecificityAgreesWithIndependentImplementation) {
       {"p::before", 17},
       {"a:hover::after", 33},
   };
-  std::ifstream in(std::string(HT_TEST_DATA_DIR) + "/css-specificity/cssselect.tsv");
+  std::ifstream in(std::string(HT_TEST_DATA_DIR) + "/css-selector-weights/cssselect.tsv");
   ASSERT_TRUE(in) << "specificity table missing";
   std::string line;
   int checked = 0;

@@ -6,7 +6,7 @@ implementation (python3-cssselect) gives it, mapped to the engine's scale
 a*256 + b*16 + c. Run once by hand after changing the selector list; the
 tests read the committed file and never need the package:
 
-    apt-get install python3-cssselect && scripts/gen_specificity.py
+    apt-get install python3-cssselect && scripts/gen_selector_weights.py
 """
 import os
 import sys
@@ -25,7 +25,7 @@ SELECTORS = [
 
 
 def main():
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "css-specificity",
+    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "css-selector-weights",
                        "cssselect.tsv")
     with open(out, "w", encoding="utf-8") as f:
         f.write("# selector\tspecificity by python3-cssselect %s as a*256 + b*16 + c\n" % cssselect.__version__)
