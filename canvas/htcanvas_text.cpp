@@ -7,58 +7,6 @@
 namespace ht {
 
 // ---------------------------------------------------------------------------
-// Case mapping
-// ---------------------------------------------------------------------------
-
-WChar HtWideUpperChar(WChar c) {
-  if (c < 0x80) return AsciiUpper(c);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return WChar(c - 0x20);                // Latin-1
-  if (c == 0xFF) return 0x178;
-  if (c >= 0x100 && c <= 0x17F && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
-    // Latin Extended-A pairs: even upper, odd lower, except 0x139..0x148 and
-    // 0x179..0x17E where the pairs start on odd codes.
-    const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (oddUpper ? (c % 2 == 0) : (c % 2 == 1)) return WChar(c - 1);
-    return c;
-  }
-  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return WChar(c - 0x20);              // Greek
-  if (c >= 0x430 && c <= 0x44F) return WChar(c - 0x20);                              // Cyrillic
-  if (c >= 0x450 && c <= 0x45F) return WChar(c - 0x50);
-  if (((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F)) && c % 2 == 1)
-    return WChar(c - 1);
-  return c;
-}
-
-WChar HtWideLowerChar(WChar c) {
-  if (c < 0x80) return AsciiLower(c);
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return WChar(c + 0x20);
-  if (c == 0x178) return 0xFF;
-  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x138 && c != 0x149 && c != 0x17F) {
-    const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (oddUpper ? (c % 2 == 1) : (c % 2 == 0)) return WChar(c + 1);
-    return c;
-  }
-  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return WChar(c + 0x20);
-  if (c >= 0x410 && c <= 0x42F) return WChar(c + 0x20);
-  if (c >= 0x400 && c <= 0x40F) return WChar(c + 0x50);
-  if (((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F)) && c % 2 == 0)
-    return WChar(c + 1);
-  return c;
-}
-
-WString HtWideUpper(WStringView s) {
-  WString r(s);
-  for (WChar& c : r) c = HtWideUpperChar(c);
-  return r;
-}
-
-WString HtWideLower(WStringView s) {
-  WString r(s);
-  for (WChar& c : r) c = HtWideLowerChar(c);
-  return r;
-}
-
-// ---------------------------------------------------------------------------
 // Runs
 // ---------------------------------------------------------------------------
 

@@ -11,15 +11,9 @@
 #include <vector>
 
 #include "markup/htutils_base.h"
+#include "markup/htutils_case.h"
 
 namespace ht {
-
-// Simple case mapping of one UTF-16 unit for the scripts the engine meets in
-// font names and hyphenated words (Latin, Greek, Cyrillic); other units stay.
-WChar HtWideUpperChar(WChar c);
-WChar HtWideLowerChar(WChar c);
-WString HtWideUpper(WStringView s);
-WString HtWideLower(WStringView s);
 
 #define HT_RUN_KIND(X) X(rkLetters) X(rkSeparator) X(rkNumber) X(rkRightToLeft)
 // rkLetters: a word or one CJK character; rkSeparator: blanks, line breaks,

@@ -8,6 +8,7 @@
 #include "css/htmlcss_parser.h"
 #include "css/htmlcss_text.h"
 #include "markup/htutils_binary.h"
+#include "markup/htutils_case.h"
 #include "markup/htutils_crc32.h"
 #include "markup/htutils_url.h"
 
@@ -25,47 +26,6 @@ TCSSCustomFont::TCSSCustomFont(WString AFamily, WString AFormat, WString ASource
     : Family(std::move(AFamily)), Source(std::move(ASource)), Format(std::move(AFormat)) {}
 
 namespace {
-
-// Lower case by a fixed mapping of the Latin, Greek, Cyrillic and Armenian
-// letters and the full-width Latin ones, the same on every machine whatever
-// the process locale.
-WChar UnicodeLower(WChar c) {
-  if (c < 0x80) return AsciiLower(c);
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
-      (c >= 0x410 && c <= 0x42F) || (c >= 0xFF21 && c <= 0xFF3A))
-    return WChar(c + 32);
-  if (c >= 0x400 && c <= 0x40F) return WChar(c + 80);
-  if (c >= 0x531 && c <= 0x556) return WChar(c + 48);
-  if (c == 0x178) return 0xFF;
-  if (c == 0x386) return 0x3AC;
-  if (c >= 0x388 && c <= 0x38A) return WChar(c + 37);
-  if (c == 0x38C) return 0x3CC;
-  if (c == 0x38E || c == 0x38F) return WChar(c + 63);
-  const bool evenUpper = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177) || (c >= 0x460 && c <= 0x481) ||
-                         (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F) || (c >= 0x1E00 && c <= 0x1E95) ||
-                         (c >= 0x1EA0 && c <= 0x1EFF);
-  if (evenUpper) return (c & 1) ? c : WChar(c + 1);
-  const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E) || (c >= 0x4C1 && c <= 0x4CE);
-  if (oddUpper) return (c & 1) ? WChar(c + 1) : c;
-  return c;
-}
-
-WString LowerCaseFamily(WStringView Text) {
-  WString out(Text);
-  for (WChar& c : out) c = UnicodeLower(c);
-  return out;
-}
-
-bool SameNameIgnoringCase(WStringView A, WStringView B) {
-  return A.size() == B.size() &&
-         std::equal(A.begin(), A.end(), B.begin(), [](WChar x, WChar y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
-WString LowerAscii(WStringView Text) {
-  WString out(Text);
-  for (WChar& c : out) c = AsciiLower(c);
-  return out;
-}
 
 const TCSSPseudoClasses kPseudoElements{TCSSPseudoClass::pcBefore, TCSSPseudoClass::pcAfter,
                                         TCSSPseudoClass::pcMarker};
@@ -182,7 +142,7 @@ void MergeUniversal(TCSSSelectors& List, TCSSSelector* S) {
   for (size_t i = r.Declarations.size(); i-- > 0;) {
     TCSSValue& target = *r.Declarations[i];
     for (size_t j = 0; j < n.Declarations.size();) {
-      if (SameNameIgnoringCase(n.Declarations[j]->NameToken.Text, target.NameToken.Text)) {
+      if (AsciiEqualsIgnoreCase<WChar>(n.Declarations[j]->NameToken.Text, target.NameToken.Text)) {
         target.Tokens = std::move(n.Declarations[j]->Tokens);
         target.Measure = n.Declarations[j]->Measure;
         n.Declarations.erase(n.Declarations.begin() + ptrdiff_t(j));
@@ -222,7 +182,7 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
     key = s.Classes[0].Name;
   } else if (!s.AttributeText.empty()) {
     map = &AttributeMap;
-    key = LowerAscii(Utf8ToWide(s.AttributeText));
+    key = AsciiLowerCopy(Utf8ToWide(s.AttributeText));
   } else if (!pseudo.Empty()) {
     if (!PseudoMap) PseudoMap = std::make_unique<TCSSStyleMap>(true);
     TCSSStyleMap& m = *PseudoMap;
@@ -250,7 +210,7 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
     if (required == s.Conditions.end())
       m.Unindexed.push_back(&list);
     else
-      m.ByAttribute[LowerAscii(Utf8ToWide(required->Name))].push_back(&list);
+      m.ByAttribute[AsciiLowerCopy(Utf8ToWide(required->Name))].push_back(&list);
   }
   const size_t before = list.Items.size();
   if (mergeable && !s.Next && s.Section && s.Section->Selectors.Items.size() == 1)
@@ -315,7 +275,7 @@ void TCSSStyleSheet::AddCSS(const WString& Text, int32_t Weight) {
       if (!family.empty() && !source.empty() && !CSSTextIs(family, "inherit")) {
         if (!Fonts)
           Fonts = std::make_unique<THtObjectDictionary<TCSSCustomFont, HtMemberKey<&TCSSCustomFont::Family>>>(53);
-        Fonts->AddObject(std::make_unique<TCSSCustomFont>(LowerCaseFamily(family), WString(), source));
+        Fonts->AddObject(std::make_unique<TCSSCustomFont>(HtWideLower(family), WString(), source));
       }
       Sections.push_back(std::move(section));
       continue;
@@ -428,7 +388,7 @@ void TCSSStyleSheet::RemoveProperty(std::string_view Name) {
   for (const auto& section : Sections) {
     auto& decls = section->Declarations;
     const auto end = std::remove_if(decls.begin(), decls.end(), [&](const std::unique_ptr<TCSSValue>& d) {
-      return SameNameIgnoringCase(d->NameToken.Text, name);
+      return AsciiEqualsIgnoreCase<WChar>(d->NameToken.Text, name);
     });
     if (end == decls.end()) continue;
     decls.erase(end, decls.end());
