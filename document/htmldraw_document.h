@@ -156,6 +156,7 @@ class THtDocument : public THtDocumentBase, public TElement {
   TCSSStyleSheet* GetStyleSheet() override { return StyleSheet.get(); }
   TBaseElementStyle* GetBodyStyle() override { return Body ? Body->GetStyle() : nullptr; }
   THtCanvas* GetCanvas() override { return Canvas.get(); }
+  THtFontCollection* GetFontCollection() override { return FontCollection; }
 
   // ---- Operations ----------------------------------------------------------
   // A new element of the class registered for Tag, not inserted.

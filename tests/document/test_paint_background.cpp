@@ -1,0 +1,109 @@
+// Backgrounds, box paths and shadows on the recording canvas: colours,
+// rounded boxes, gradients, the root's background, box shadows and the
+// backdrop blur.
+#include "paint_test_util.h"
+
+#include "css/htmlcss_decoration.h"
+
+namespace ht {
+namespace {
+
+using painttest::PaintTest;
+using Lines = std::vector<std::string>;
+
+class BackgroundPaint : public PaintTest {};
+
+TEST_F(BackgroundPaint, Boxes) {
+  struct Case {
+    const char16_t* Style;
+    float W, H;
+    Lines Expected;
+  } cases[] = {
+      {u"background-color:#336699", 100, 50, {"fillrect 10,20 100x50 FF336699"}},
+      {u"background:none", 100, 50, {}},
+      {u"color:red", 100, 50, {}},
+      // Own opacity compared with 0 within 0.0001.
+      {u"background-color:#336699;opacity:0.00005", 100, 50, {}},
+      // Uniform radii: a round rectangle with half the smaller side.
+      {u"background-color:#336699;border-radius:10px", 10, 6, {"fillround 10,20 10x6 r3,3 FF336699"}},
+      // One rounded corner: a path with one arc.
+      {u"background-color:#336699;border-top-left-radius:20px", 100, 50,
+       {"fillpath FF336699 s;M30,20;L110,20;L110,70;L10,70;L10,40;A10,20 40,40 180,90;Z;"}},
+      // A centred radial gradient reaches the farthest corner.
+      {u"background-image:radial-gradient(#ff0000, #0000ff)", 100, 50,
+       {"radial c60,45 r55.9 FFFF0000@0 FF0000FF@1 M10,20;L110,20;L110,70;L10,70;Z;"}},
+      // Brush angles run from top to bottom at 0: "to bottom" is 0.
+      {u"background-image:linear-gradient(to bottom, #ff0000 0%, #0000ff 100%)", 100, 50,
+       {"linear a0 FFFF0000@0 FF0000FF@1 M10,20;L110,20;L110,70;L10,70;Z;"}},
+      {u"background-image:linear-gradient(to right, #ff0000, #00ff00 50%, #0000ff)", 100, 50,
+       {"linear a90 FFFF0000@0 FF00FF00@0.5 FF0000FF@1 M10,20;L110,20;L110,70;L10,70;Z;"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Style));
+    Load(u"<div id=b style='" + std::u16string(c.Style) + u"'></div>");
+    Place(u"b", 10, 20, c.W, c.H)->PaintBackground({});
+    EXPECT_EQ(Records(), c.Expected);
+  }
+}
+
+TEST_F(BackgroundPaint, Shadows) {
+  struct Case {
+    const char16_t* Style;
+    Lines Expected;
+  } cases[] = {
+      {u"box-shadow:2px 3px 4px #000", {"shadow 10,20 100x30 r0 k1 off2,3 blur4 FF000000 bg00000000 a255"}},
+      // A fourth length (the spread) is passed over.
+      {u"box-shadow:2px 3px 4px 5px #000", {"shadow 10,20 100x30 r0 k1 off2,3 blur4 FF000000 bg00000000 a255"}},
+      {u"box-shadow:none", {}},
+      // Opacity 0.5: alpha 127.5 rounds to even 128; the background at half alpha.
+      {u"box-shadow:inset 1px 1px 2px #f00;opacity:0.5;background:#fff",
+       {"shadow 10,20 100x30 r0 k1 off1,1 blur2 FFFF0000 bg80FFFFFF a128 inset"}},
+      // Radii of 20 on a 30 px high box: 15, uniform corners, no path.
+      {u"box-shadow:0 0 4px #000;border-radius:20px", {"shadow 10,20 100x30 r15 k1 off0,0 blur4 FF000000 bg00000000 a255"}},
+      // Differing radii send the box path.
+      {u"box-shadow:0 0 4px #000;border-top-left-radius:20px",
+       {"shadow 10,20 100x30 r15 k0 off0,0 blur4 FF000000 bg00000000 a255 path"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Style));
+    Load(u"<div id=b style='" + std::u16string(c.Style) + u"'></div>");
+    TElement* e = Place(u"b", 10, 20, 100, 30);
+    e->Style->EffectiveOpacity = e->Style->GetOpacity();
+    TShadow shadow;
+    e->Style->GetBoxShadow(shadow);
+    e->PaintBoxShadow({}, shadow);
+    EXPECT_EQ(Records(), c.Expected);
+  }
+}
+
+TEST_F(BackgroundPaint, RootCoversTheVisibleCanvas) {
+  // An opaque body clears the whole canvas, also outside its own box.
+  Load(u"", u"body{background-color:#ff8800}");
+  TElement* body = Doc->Body;
+  ASSERT_NE(body, nullptr);
+  body->BoxRect = {8, 8, 100, 50};
+  body->PaintBackground({});
+  EXPECT_EQ(Records(), Lines{"fillrect 0,0 800x600 FFFF8800"});
+  // A translucent one fills the visible area mapped through the matrix.
+  Load(u"", u"body{background-color:rgba(255,136,0,0.5)}");
+  Doc->Body->BoxRect = {8, 8, 100, 50};
+  Doc->Canvas->Translate(-20, -30);
+  Records();
+  Doc->Body->PaintBackground({});
+  EXPECT_EQ(Records(), Lines{"fillrect 20,30 800x600 80FF8800"});
+}
+
+TEST_F(BackgroundPaint, InlineBoxFillsEachLine) {
+  Load(u"<span id=s style='background:#0f0;border:2px solid #000'>a</span>");
+  TElement* e = Place(u"s", 10, 20, 100, 20);
+  for (int32_t line = 0; line < 2; ++line) {
+    e->LineBlocks.push_back(std::make_unique<THtLineBlock>());
+    e->LineBlocks.back()->LineIndex = line;
+  }
+  e->PaintBackground({});
+  // Each line shrunk by half the border widths.
+  EXPECT_EQ(Records(), (Lines{"fillrect 11,21 98x18 FF00FF00", "fillrect 11,21 98x18 FF00FF00"}));
+}
+
+}  // namespace
+}  // namespace ht
