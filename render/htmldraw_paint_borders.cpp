@@ -190,12 +190,15 @@ void TElement::PaintBorders(const TPaintPosition& P) {
     const paint::TCornerRadii declared = paint::CornerRadiiOf(*s);
     if (s->IsBorderRadiusEqual(int32_t(RoundEven(declared.H[0])), int32_t(RoundEven(declared.V[0])))) {
       const float w = r.Right - r.Left, h = r.Bottom - r.Top;
+      const TRectF q = paint::InsetStrokeRect(*state.Pen, r);
+      const float inset = q.Left - r.Left;
       if (state.Radius1H == 0 && state.Radius1V == 0) {
-        canvas->StrokeRectF(*state.Pen, r);
+        canvas->StrokeRectF(*state.Pen, q);
       } else if (RoundEven(std::max(w, h)) <= RoundEven(2 * state.Radius1H)) {
-        canvas->StrokeEllipse(*state.Pen, r.Left, r.Top, w, h);
+        canvas->StrokeEllipse(*state.Pen, q.Left, q.Top, q.Right - q.Left, q.Bottom - q.Top);
       } else {
-        canvas->StrokeRoundRect(*state.Pen, r, state.Radius1H, state.Radius1V);
+        canvas->StrokeRoundRect(*state.Pen, q, std::max(0.0f, state.Radius1H - inset),
+                                std::max(0.0f, state.Radius1V - inset));
       }
       return;
     }
@@ -256,10 +259,11 @@ void TElement::PaintOutline(const TPaintPosition& P) {
     rx = paint::Finite(h.ToPixels());
     ry = paint::Finite(v.ToPixels());
   }
+  const TRectF q = paint::InsetStrokeRect(pen, r);
   if (rx > 0 || ry > 0) {
-    canvas->StrokeRoundRect(pen, r, rx, ry);
+    canvas->StrokeRoundRect(pen, q, rx, ry);
   } else {
-    canvas->StrokeRectF(pen, r);
+    canvas->StrokeRectF(pen, q);
   }
   pen.SetDashStyle(THtDashStyle::kDashSolid);
 }

@@ -52,8 +52,13 @@ void TBorderPaintState::FillTrapezoid(const TPointF (&Points)[5]) {
 void TBorderPaintState::StrokeRoundedSide(const THtPath& Sector, const TRectF& Equal) {
   TStateGuard state(*Canvas);
   Canvas->ClipPath(Sector);
+  // The sector reaches a pixel beyond the box, and square caps of the
+  // stroke reach half its width: the border box bounds both.
+  Canvas->IntersectClipRect({Left, Top, Right, Bottom});
   if (Radius1H == Radius2H) {
-    Canvas->StrokeRoundRect(*Pen, Equal, Radius1H, Radius1V);
+    const TRectF q = paint::InsetStrokeRect(*Pen, Equal);
+    const float inset = q.Left - Equal.Left;
+    Canvas->StrokeRoundRect(*Pen, q, std::max(0.0f, Radius1H - inset), std::max(0.0f, Radius1V - inset));
   } else {
     Canvas->StrokePath(*Pen, *Path);
   }

@@ -57,6 +57,16 @@ inline TCornerRadii CornerRadiiOf(TBaseElementStyle& S) {
   return r;
 }
 
+// The rectangle a stroke of Pen must follow to lie inside R: R itself for a
+// back-end that aligns strokes inside (inset pens), else R shrunk by half
+// the pen's width, so that borders and outlines never spill out of their
+// box on back-ends that only centre strokes.
+inline TRectF InsetStrokeRect(const THtPen& Pen, const TRectF& R) {
+  if (Pen.GetInset()) return R;
+  const float h = Pen.GetWidth() / 2;
+  return {R.Left + h, R.Top + h, R.Right - h, R.Bottom - h};
+}
+
 // Whether the style gives any corner a radius.
 inline bool HasCornerRadius(TBaseElementStyle& S) { return !S.IsBorderRadiusEqual(0, 0); }
 
