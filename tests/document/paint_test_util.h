@@ -68,6 +68,7 @@ inline std::string DescribeRecord(THtMetaCanvasRec& rec) {
     return c->Path ? "clip " + test::Describe(*c->Path->GetMirror())
                    : "clip " + Rect(c->Rect.Left, c->Rect.Top, RectFWidth(c->Rect), RectFHeight(c->Rect));
   if (auto* st = dynamic_cast<THtMetaStateRec*>(&rec)) return st->Save ? "save" : "restore";
+  if (auto* aa = dynamic_cast<THtMetaAntialiasRec*>(&rec)) return aa->On ? "aa on" : "aa off";
   if (auto* t = dynamic_cast<THtMetaTextRec*>(&rec))
     return fmt::format("text \"{}\" at {},{} {}", WideToUtf8(t->Text), Num(t->Rect.Left), Num(t->Rect.Top),
                        test::Hex(t->Style.Color));
@@ -111,11 +112,15 @@ class PaintTest : public ::testing::Test {
     e->ContentHeight = H - e->BorderTop - e->BorderBottom - e->PaddingTop - e->PaddingBottom;
     return e;
   }
-  // The records made since the last call, one line each.
-  std::vector<std::string> Records() {
+  // The records made since the last call, one line each; changes of the
+  // anti-aliasing setting only when asked for.
+  std::vector<std::string> Records(bool WithAntialias = false) {
     auto& canvas = static_cast<THtMetaCanvas&>(*Doc->Canvas);
     std::vector<std::string> out;
-    for (int32_t i = Seen; i < canvas.MetaList->GetCount(); ++i) out.push_back(DescribeRecord(canvas.MetaList->GetItem(i)));
+    for (int32_t i = Seen; i < canvas.MetaList->GetCount(); ++i) {
+      THtMetaCanvasRec& rec = canvas.MetaList->GetItem(i);
+      if (WithAntialias || !dynamic_cast<THtMetaAntialiasRec*>(&rec)) out.push_back(DescribeRecord(rec));
+    }
     Seen = canvas.MetaList->GetCount();
     return out;
   }

@@ -76,6 +76,18 @@ TEST_F(BackgroundPaint, Shadows) {
   }
 }
 
+TEST_F(BackgroundPaint, PlainRectanglesWithoutAntialiasing) {
+  // Adjacent boxes meet without seams; rounded shapes are smooth.
+  Load(u"<div id=a style='background:#123456'></div><div id=b style='background:#123456;border-radius:4px'></div>");
+  Place(u"a", 0, 0, 50, 20)->PaintBackground({});
+  EXPECT_EQ(Records(true), (Lines{"aa off", "fillrect 0,0 50x20 FF123456", "aa on"}));
+  Place(u"b", 0, 0, 50, 20)->PaintBackground({});
+  EXPECT_EQ(Records(true), (Lines{"fillround 0,0 50x20 r4,4 FF123456"}));
+  // A box outside the visible canvas paints nothing.
+  Place(u"a", 0, 700, 50, 20)->PaintBackground({});
+  EXPECT_EQ(Records(true), Lines{});
+}
+
 TEST_F(BackgroundPaint, RootCoversTheVisibleCanvas) {
   // An opaque body clears the whole canvas, also outside its own box.
   Load(u"", u"body{background-color:#ff8800}");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/htcanvas_metacanvas.h"
 #include "css/htmlcss_decoration.h"
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_document.h"
@@ -35,9 +36,11 @@ class PaintGolden : public ::testing::Test {
   }
 
   // Paints the boxes of Body styled by Sheet into a white Width x Height picture.
+  // Recorded: painted on a recording canvas and the recording played on the
+  // Qt canvas.
   static QImage Render(const std::u16string& Sheet, const std::u16string& Body, const std::vector<TBox>& Boxes,
-                       int Width, int Height) {
-    THtDocument doc(&HtCanvasLazarusClass());
+                       int Width, int Height, bool Recorded = false) {
+    THtDocument doc(Recorded ? static_cast<const THtCanvasClass*>(&HtMetaCanvasClass()) : &HtCanvasLazarusClass());
     doc.AddStyleText(Sheet);
     doc.Parse(u"<html><body>" + Body + u"</body></html>");
     QImage target(Width, Height, QImage::Format_ARGB32_Premultiplied);
@@ -47,6 +50,13 @@ class PaintGolden : public ::testing::Test {
     doc.Canvas->BeginDraw(scene);
     for (const TBox& b : Boxes) PaintBox(doc, b);
     doc.Canvas->EndDraw();
+    if (Recorded) {
+      std::unique_ptr<THtMetaList> list = static_cast<THtMetaCanvas&>(*doc.Canvas).TakeMetaList();
+      std::unique_ptr<THtCanvas> canvas = HtCanvasLazarusClass().Create();
+      canvas->BeginDraw(scene);
+      list->Play(*canvas, 1);
+      canvas->EndDraw();
+    }
     return target.convertToFormat(QImage::Format_ARGB32);
   }
 
@@ -102,6 +112,21 @@ class PaintGolden : public ::testing::Test {
     for (const std::string& w : where) ADD_FAILURE() << w;
     EXPECT_EQ(different, 0) << "see " << out;
   }
+
+  // The border fixture; Recorded paints it through a recording.
+  static QImage RenderBorders(bool Recorded) {
+  return Render(
+      u"#a{border:1px solid #000} #b{border-style:solid;border-width:6px 2px 10px 4px;"
+      u"border-color:#d02020 #20a020 #2040d0 #d0a020}"
+      u"#c{border:4px solid #6040a0;border-radius:12px} #d{border:3px solid #c04000;border-radius:30px}"
+      u"#e{border:3px dashed #205080} #f{border:6px solid #008080;border-radius:20px 0}"
+      u"#g{border:2px dotted #000} #h{border:5px double #804000}",
+      u"<div id=a></div><div id=b></div><div id=c></div><div id=d></div>"
+      u"<div id=e></div><div id=f></div><div id=g></div><div id=h></div>",
+      {{u"a", 10, 10, 90, 60}, {u"b", 110, 10, 90, 60}, {u"c", 210, 10, 90, 60}, {u"d", 325, 10, 60, 60},
+       {u"e", 10, 90, 90, 60}, {u"f", 110, 90, 90, 60}, {u"g", 210, 90, 90, 60}, {u"h", 310, 90, 80, 60}},
+      400, 160, Recorded);
+}
 };
 
 TEST_F(PaintGolden, Backgrounds) {
@@ -118,20 +143,12 @@ TEST_F(PaintGolden, Backgrounds) {
   ExpectGolden(picture, "paint_backgrounds.png");
 }
 
-TEST_F(PaintGolden, Borders) {
-  const QImage picture = Render(
-      u"#a{border:1px solid #000} #b{border-style:solid;border-width:6px 2px 10px 4px;"
-      u"border-color:#d02020 #20a020 #2040d0 #d0a020}"
-      u"#c{border:4px solid #6040a0;border-radius:12px} #d{border:3px solid #c04000;border-radius:30px}"
-      u"#e{border:3px dashed #205080} #f{border:6px solid #008080;border-radius:20px 0}"
-      u"#g{border:2px dotted #000} #h{border:5px double #804000}",
-      u"<div id=a></div><div id=b></div><div id=c></div><div id=d></div>"
-      u"<div id=e></div><div id=f></div><div id=g></div><div id=h></div>",
-      {{u"a", 10, 10, 90, 60}, {u"b", 110, 10, 90, 60}, {u"c", 210, 10, 90, 60}, {u"d", 325, 10, 60, 60},
-       {u"e", 10, 90, 90, 60}, {u"f", 110, 90, 90, 60}, {u"g", 210, 90, 90, 60}, {u"h", 310, 90, 80, 60}},
-      400, 160);
-  ExpectGolden(picture, "paint_borders.png");
-}
+// The border fixture; Recorded paints it through a recording.
+TEST_F(PaintGolden, Borders) { ExpectGolden(RenderBorders(false), "paint_borders.png"); }
+
+// A recording of the borders replays to the same picture.
+TEST_F(PaintGolden, RecordedBordersReplayAlike) { ExpectGolden(RenderBorders(true), "paint_borders.png"); }
+
 
 TEST_F(PaintGolden, ShadowsAndOutlines) {
   const QImage picture = Render(
