@@ -64,6 +64,10 @@ inline std::string DescribeRecord(THtMetaCanvasRec& rec) {
                        test::Hex(p.BackgroundColor), int(p.Alpha), p.Inset ? " inset" : "",
                        p.OpaqueBackground ? " opaque" : "", s->PathData.empty() ? "" : " path");
   }
+  if (auto* f = dynamic_cast<THtMetaFillImageRec*>(&rec))
+    return fmt::format("fillimage {} {}x{} o{}", Rect(f->DestRect.Left, f->DestRect.Top, RectFWidth(f->DestRect),
+                                                     RectFHeight(f->DestRect)),
+                       f->Image ? f->Image->Width : 0, f->Image ? f->Image->Height : 0, Num(f->Opacity));
   if (auto* c = dynamic_cast<THtMetaClipRec*>(&rec))
     return c->Path ? "clip " + test::Describe(*c->Path->GetMirror())
                    : "clip " + Rect(c->Rect.Left, c->Rect.Top, RectFWidth(c->Rect), RectFHeight(c->Rect));
@@ -82,8 +86,9 @@ class PaintTest : public ::testing::Test {
 
   // A document of Body on the recording canvas, recording into a fresh list
   // over an 800 x 600 view.
-  void Load(const std::u16string& Body, const std::u16string& Sheet = u"") {
-    Doc = std::make_unique<THtDocument>(&MetaClass(), true);
+  // Doc: a document of the recording class made by the caller.
+  void Load(const std::u16string& Body, const std::u16string& Sheet = u"", std::unique_ptr<THtDocument> ADoc = nullptr) {
+    Doc = ADoc ? std::move(ADoc) : std::make_unique<THtDocument>(&MetaClass(), true);
     Seen = 0;
     if (!Sheet.empty()) Doc->AddStyleText(Sheet);
     Doc->Parse(u"<html><body>" + Body + u"</body></html>");

@@ -117,5 +117,82 @@ TEST_F(BackgroundPaint, InlineBoxFillsEachLine) {
   EXPECT_EQ(Records(), (Lines{"fillrect 11,21 98x18 FF00FF00", "fillrect 11,21 98x18 FF00FF00"}));
 }
 
+// A document that answers image requests from one test image.
+class TImageDocument : public THtDocument {
+ public:
+  using THtDocument::THtDocument;
+  THtImage* GetImage(const WString& URL, TElement*, bool) override {
+    Requests.push_back(WideToUtf8(URL));
+    return URL == u"ok.png" ? &Image : nullptr;
+  }
+  THtImage Image;
+  std::vector<std::string> Requests;
+};
+
+TEST_F(BackgroundPaint, ImagesAreAskedForOncePerURL) {
+  auto owned = std::make_unique<TImageDocument>(&MetaClass(), true);
+  TImageDocument& doc = *owned;
+  doc.Image.Width = 16;
+  doc.Image.Height = 8;
+  Load(u"<div id=a style='background:#ffff00 url(ok.png);padding:5px;opacity:0.5'></div>"
+       u"<div id=b style='background-image:url(missing.png)'></div>",
+       u"", std::move(owned));
+  TElement* a = Place(u"a", 10, 20, 100, 50);
+  a->Style->EffectiveOpacity = 0.5f;
+  a->PaintBackground({});
+  // The colour, then the image clipped to the padding box (the origin's
+  // default), its alpha the own opacity times the effective one.
+  EXPECT_EQ(Records(), (Lines{"fillrect 10,20 100x50 80FFFF00", "save", "clip 10,20 100x50",
+                              "fillrect 10,20 100x50 FFFFFF00", "fillimage 10,20 100x50 16x8 o0.25", "restore"}));
+  a->PaintBackground({});
+  Records();
+  TElement* b = Place(u"b", 10, 20, 100, 50);
+  b->PaintBackground({});
+  b->PaintBackground({});
+  EXPECT_EQ(Records(), Lines{}) << "nothing to paint without the image";
+  // A request that gave nothing is not made again.
+  EXPECT_EQ(doc.Requests, (std::vector<std::string>{"ok.png", "missing.png"}));
+  // Without the document's image switch nothing is asked or painted.
+  doc.ShowImages = false;
+  a->Style->GetBackground().Image = nullptr;
+  a->PaintBackground({});
+  EXPECT_EQ(Records(), Lines{"fillrect 10,20 100x50 80FFFF00"});
+}
+
+// A canvas that logs the blur of its backdrop.
+class TBlurCanvas : public test::TMetaLogCanvas {
+ public:
+  using test::TMetaLogCanvas::TMetaLogCanvas;
+  void BlurRect(const TRectF& r, const THtPath* path, float radius) override {
+    Log.push_back(fmt::format("blur {} r{}{}", painttest::Rect(r.Left, r.Top, RectFWidth(r), RectFHeight(r)),
+                              painttest::Num(radius), path ? " " + test::Describe(*path->GetMirror()) : ""));
+  }
+};
+class TBlurCanvasClass : public test::TLogCanvasClass {
+ public:
+  std::unique_ptr<THtCanvas> Create() const override { return std::make_unique<TBlurCanvas>(*this); }
+};
+
+TEST_F(BackgroundPaint, BackdropBlur) {
+  static const TBlurCanvasClass cls;
+  struct Case {
+    const char16_t* Style;
+    Lines Expected;
+  } cases[] = {
+      {u"filter:blur(4px)", {"blur 10,20 100x50 r4 M10,20;L110,20;L110,70;L10,70;Z;"}},
+      {u"filter:grayscale(1)", {}},
+      {u"color:red", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Style));
+    auto doc = std::make_unique<THtDocument>(&cls, true);
+    doc->Parse(u"<html><body><div id=b style='" + std::u16string(c.Style) + u"'></div></body></html>");
+    test::BeginRecording(*doc->Canvas, {0, 0, 800, 600});
+    Doc = std::move(doc);
+    Place(u"b", 10, 20, 100, 50)->PaintBackdropBlur({});
+    EXPECT_EQ(static_cast<TBlurCanvas&>(*Doc->Canvas).Log, c.Expected);
+  }
+}
+
 }  // namespace
 }  // namespace ht
