@@ -68,8 +68,7 @@ class PaintGolden : public ::testing::Test {
 
   // Places the element as layout would and paints its box the way the
   // element paint pass does: backdrop blur, outer shadow under the
-  // background, inset shadow over it (the Qt canvas paints inset shadows as
-  // outer ones, so the pictures leave them out), borders, outline, list marker.
+  // background, inset shadow over it, borders, outline, list marker.
   static void PaintBox(THtDocument& Doc, const TBox& B) {
     TElement* e = Find(Doc, B.Id);
     ASSERT_NE(e, nullptr);
@@ -153,7 +152,7 @@ TEST_F(PaintGolden, RecordedBordersReplayAlike) { ExpectGolden(RenderBorders(tru
 TEST_F(PaintGolden, ShadowsAndOutlines) {
   const QImage picture = Render(
       u"div{background:#fff}"
-      u"#a{box-shadow:4px 4px 8px #000000} #b{box-shadow:-4px -4px 6px #0000a0}"
+      u"#a{box-shadow:4px 4px 8px #000000} #b{box-shadow:inset 4px 4px 6px #0000a0}"
       u"#c{box-shadow:0 0 10px #c00000;border-radius:14px} #d{box-shadow:6px 6px 0 #808080;border:1px solid #000}"
       u"#e{outline:solid #d02020 2px;outline-offset:4px;background:#eee}"
       u"#f{outline:dashed #2040d0 3px;border-radius:10px;background:#eee}",
