@@ -103,6 +103,19 @@ class THtCanvasClass : public THtClassInfo {
   }
 };
 
+// Saves the canvas state and restores it on the way out, also when drawing
+// raises.
+class THtCanvasStateGuard {
+ public:
+  explicit THtCanvasStateGuard(THtCanvas& canvas);
+  ~THtCanvasStateGuard();
+  THtCanvasStateGuard(const THtCanvasStateGuard&) = delete;
+  THtCanvasStateGuard& operator=(const THtCanvasStateGuard&) = delete;
+
+ private:
+  THtCanvas& canvas_;
+};
+
 // The back-end documents use when their creator names none; null until the
 // application (or a test) sets it.
 const THtCanvasClass* HtDefaultCanvasClass();

@@ -43,18 +43,6 @@ class TBackgroundBases {
   float w_, h_, freeX_, freeY_;
 };
 
-// Restores the canvas state saved by its creator.
-class TSavedState {
- public:
-  explicit TSavedState(THtCanvas& Canvas) : canvas_(Canvas) { canvas_.SaveState(); }
-  ~TSavedState() { canvas_.RestoreState(); }
-  TSavedState(const TSavedState&) = delete;
-  TSavedState& operator=(const TSavedState&) = delete;
-
- private:
-  THtCanvas& canvas_;
-};
-
 }  // namespace
 
 void TElement::PaintBackgroundImage(const TRectF& Area, TBaseElementStyle& Style, float Opacity, bool Previous) {
@@ -104,7 +92,7 @@ void TElement::PaintBackgroundImage(const TRectF& Area, TBaseElementStyle& Style
   const float qw = RectFWidth(q), qh = RectFHeight(q);
   TBackgroundBases bases(bg, Style.Element, qw, qh, std::max(0.0f, qw - float(image->Width)),
                          std::max(0.0f, qh - float(image->Height)));
-  TSavedState saved(*canvas);
+  THtCanvasStateGuard saved(*canvas);
   if (!IsRootBox()) RectFOffset(q, GetSurfaceLeft(), GetSurfaceTop());
   float fx = 0, fy = 0;
   if (bg.Attachment == TBackgroundAttachment::baFixed) {

@@ -13,18 +13,6 @@ namespace ht {
 
 namespace {
 
-// Restores the canvas state saved by its creator.
-class TStateGuard {
- public:
-  explicit TStateGuard(THtCanvas& Canvas) : canvas_(Canvas) { canvas_.SaveState(); }
-  ~TStateGuard() { canvas_.RestoreState(); }
-  TStateGuard(const TStateGuard&) = delete;
-  TStateGuard& operator=(const TStateGuard&) = delete;
-
- private:
-  THtCanvas& canvas_;
-};
-
 // Where the sector of a horizontal side meets the neighbour of width WN
 // (Side width W): half the height in, or the diagonal's end in a narrow box.
 TPointF Meeting(float Edge, float Sign, float Y, float YSign, float W, float H, int32_t WN, int32_t WSide) {
@@ -50,7 +38,7 @@ void TBorderPaintState::FillTrapezoid(const TPointF (&Points)[5]) {
 }
 
 void TBorderPaintState::StrokeRoundedSide(const THtPath& Sector, const TRectF& Equal) {
-  TStateGuard state(*Canvas);
+  THtCanvasStateGuard state(*Canvas);
   Canvas->ClipPath(Sector);
   // The sector reaches a pixel beyond the box, and square caps of the
   // stroke reach half its width: the border box bounds both.

@@ -14,6 +14,7 @@
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_global.h"
 #include "document_test_util.h"
+#include "tests/document/box_placement.h"
 #include "tests/canvas/meta_test_util.h"
 
 namespace ht::painttest {
@@ -102,19 +103,7 @@ class PaintTest : public ::testing::Test {
       if (auto* el = dynamic_cast<TElement*>(n); el && !el->IsTextNode() && el->GetId() == Id) e = el;
     EXPECT_NE(e, nullptr) << WideToUtf8(Id);
     if (!e) return nullptr;
-    TBaseElementStyle& s = *e->Style;
-    e->MarginTop = e->MarginRight = e->MarginBottom = e->MarginLeft = 0;
-    e->BoxRect = {X, Y, X + W, Y + H};
-    e->BorderTop = s.GetBorderTopWidth();
-    e->BorderRight = s.GetBorderRightWidth();
-    e->BorderBottom = s.GetBorderBottomWidth();
-    e->BorderLeft = s.GetBorderLeftWidth();
-    e->PaddingTop = s.GetPaddingTop();
-    e->PaddingRight = s.GetPaddingRight();
-    e->PaddingBottom = s.GetPaddingBottom();
-    e->PaddingLeft = s.GetPaddingLeft();
-    e->ContentWidth = W - e->BorderLeft - e->BorderRight - e->PaddingLeft - e->PaddingRight;
-    e->ContentHeight = H - e->BorderTop - e->BorderBottom - e->PaddingTop - e->PaddingBottom;
+    PlaceBox(*e, X, Y, W, H);
     return e;
   }
   // The records made since the last call, one line each; changes of the

@@ -16,6 +16,7 @@
 #include "document/htmldraw_document.h"
 #include "document/htmldraw_global.h"
 #include "platform/htcanvas_qt.h"
+#include "tests/document/box_placement.h"
 #include "tests/platform/image_compare.h"
 
 namespace ht {
@@ -73,19 +74,8 @@ class PaintGolden : public ::testing::Test {
     TElement* e = Find(Doc, B.Id);
     ASSERT_NE(e, nullptr);
     TBaseElementStyle& s = *e->Style;
-    e->MarginTop = e->MarginRight = e->MarginBottom = e->MarginLeft = 0;
-    e->BoxRect = {B.X, B.Y, B.X + B.W, B.Y + B.H};
+    painttest::PlaceBox(*e, B.X, B.Y, B.W, B.H);
     e->ContainingBlock = dynamic_cast<TStyledHTMLNode*>(e->Parent);
-    e->BorderTop = s.GetBorderTopWidth();
-    e->BorderRight = s.GetBorderRightWidth();
-    e->BorderBottom = s.GetBorderBottomWidth();
-    e->BorderLeft = s.GetBorderLeftWidth();
-    e->PaddingTop = s.GetPaddingTop();
-    e->PaddingBottom = s.GetPaddingBottom();
-    e->PaddingLeft = s.GetPaddingLeft();
-    e->PaddingRight = s.GetPaddingRight();
-    e->ContentWidth = B.W - e->BorderLeft - e->BorderRight - e->PaddingLeft - e->PaddingRight;
-    e->ContentHeight = B.H - e->BorderTop - e->BorderBottom - e->PaddingTop - e->PaddingBottom;
     const TPaintPosition p;
     if (s.GetFilter()) e->PaintBackdropBlur(p);
     TShadow shadow;
