@@ -4,6 +4,7 @@
 // the same shape made of backgrounds give the same pixels.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 
 #include <memory>
@@ -28,6 +29,30 @@ struct TBox {
   float X, Y, W, H;
 };
 
+// A document whose only image is "checker.png": 16 x 16 pixels in four
+// squares of two colours.
+class TImageDocument : public THtDocument {
+ public:
+  using THtDocument::THtDocument;
+  THtImage* GetImage(const WString& URL, TElement*, bool) override {
+    if (URL != u"checker.png") return nullptr;
+    if (!Checker) {
+      QImage picture(16, 16, QImage::Format_ARGB32);
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) picture.setPixel(x, y, (x < 8) == (y < 8) ? 0xFF3060C0 : 0xFFF0C030);
+      QByteArray bytes;
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
+      picture.save(&buffer, "PNG");
+      Checker = THtImage::CreateFromBytes(
+          HtCanvasLazarusClass().ImageClass(),
+          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
+    }
+    return Checker.get();
+  }
+  std::unique_ptr<THtImage> Checker;
+};
+
 class PaintGolden : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit()}); }
@@ -41,7 +66,7 @@ class PaintGolden : public ::testing::Test {
   // Qt canvas.
   static QImage Render(const std::u16string& Sheet, const std::u16string& Body, const std::vector<TBox>& Boxes,
                        int Width, int Height, bool Recorded = false) {
-    THtDocument doc(Recorded ? static_cast<const THtCanvasClass*>(&HtMetaCanvasClass()) : &HtCanvasLazarusClass());
+    TImageDocument doc(Recorded ? static_cast<const THtCanvasClass*>(&HtMetaCanvasClass()) : &HtCanvasLazarusClass());
     doc.AddStyleText(Sheet);
     doc.Parse(u"<html><body>" + Body + u"</body></html>");
     QImage target(Width, Height, QImage::Format_ARGB32_Premultiplied);
@@ -151,6 +176,16 @@ TEST_F(PaintGolden, ShadowsAndOutlines) {
        {u"d", 20, 120, 100, 60}, {u"e", 150, 120, 100, 60}, {u"f", 280, 120, 100, 60}},
       400, 200);
   ExpectGolden(picture, "paint_shadows_outlines.png");
+}
+
+TEST_F(PaintGolden, BackgroundImages) {
+  const QImage picture = Render(
+      u"#a{background:#dddddd url(checker.png);border-radius:20px}"
+      u"#b{background:#eeeeee url(checker.png) no-repeat center center}"
+      u"#c{background:url(checker.png);background-size:40px 20px;border:3px solid #000}",
+      u"<div id=a></div><div id=b></div><div id=c></div>",
+      {{u"a", 10, 10, 120, 80}, {u"b", 140, 10, 120, 80}, {u"c", 270, 10, 120, 80}}, 400, 100);
+  ExpectGolden(picture, "paint_background_images.png");
 }
 
 TEST_F(PaintGolden, ListMarkers) {
