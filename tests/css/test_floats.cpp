@@ -17,12 +17,17 @@ class CSSFloatsTest : public csstest::TPropertyTableTest {
     f->BoxRect = Box;
     return f;
   }
+  // A block of content width Width, the root of the tree.
+  TComputedTestNode* Owner(float Width) {
+    TComputedTestNode* owner = Tree.Add(nullptr, u"div", u"display:block");
+    owner->ContentWidth = Width;
+    return owner;
+  }
   csstest::TStyledTree Tree;
 };
 
 TEST_F(CSSFloatsTest, WidthsOnBothSidesOfABandEdge) {
-  TComputedTestNode* owner = Tree.Add(nullptr, u"div", u"display:block");
-  owner->ContentWidth = 500;
+  TComputedTestNode* owner = Owner(500);
   TBlockFloats* floats = owner->GetBlockFloats();
   // A wide left float on top, a narrower one below it; a right float that
   // starts lower still.
@@ -49,8 +54,7 @@ TEST_F(CSSFloatsTest, WidthsOnBothSidesOfABandEdge) {
 }
 
 TEST_F(CSSFloatsTest, TwoLeftFloatsMakeOneBand) {
-  TComputedTestNode* owner = Tree.Add(nullptr, u"div", u"display:block");
-  owner->ContentWidth = 400;
+  TComputedTestNode* owner = Owner(400);
   TBlockFloats* floats = owner->GetBlockFloats();
   floats->AddFloat(Float(owner, u"left", {0, 0, 100, 50}), false);
   floats->AddFloat(Float(owner, u"left", {100, 0, 200, 50}), false);
@@ -64,8 +68,7 @@ TEST_F(CSSFloatsTest, TwoLeftFloatsMakeOneBand) {
 }
 
 TEST_F(CSSFloatsTest, RelativeFloatInPagedOutput) {
-  TComputedTestNode* owner = Tree.Add(nullptr, u"div", u"display:block");
-  owner->ContentWidth = 400;
+  TComputedTestNode* owner = Owner(400);
   TComputedTestNode* f = Tree.Add(owner, u"div", u"display:block;float:left;position:relative;left:10px;top:5px");
   f->BoxRect = {0, 0, 100, 50};
   TBlockFloats screen(owner), paged(owner);
@@ -124,8 +127,7 @@ TEST_F(CSSFloatsTest, BandsPassUpToContainingBlocks) {
 }
 
 TEST_F(CSSFloatsTest, PositionSearchLimits) {
-  TComputedTestNode* owner = Tree.Add(nullptr, u"div", u"display:block");
-  owner->ContentWidth = 500;
+  TComputedTestNode* owner = Owner(500);
   TBlockFloats* floats = owner->GetBlockFloats();
   floats->AddFloat(Float(owner, u"left", {0, 0, 100, 5000}), false);
   floats->AddFloat(Float(owner, u"right", {400, 0, 500, 5000}), false);
