@@ -117,6 +117,13 @@ class THtDocumentBase {
   float ScrollX = 0, ScrollY = 0;     // scroll offset of the view, stored negated
   std::string DefaultFontFamily = "Times New Roman";
   THAlign DefaultTextAlign = THAlign::thLeft;
+
+  // ---- Positioning: page areas and dragging ----
+  float DragOffsetX = 0, DragOffsetY = 0;  // how far the dragged element has moved
+  float PageContentLeft = 0;     // left offset of the page content
+  float PageTopReserve = 0;      // height of the page header area
+  float PageBottomReserve = 0;   // height of the page footer area
+  float PageFootnoteHeight = 0;  // height taken by the page's footnotes
 };
 
 // What box layout reads of a flow at the line being broken: which line it
@@ -278,6 +285,33 @@ class TElement : public TStyledHTMLNode {
   // records it there. Flow may be null.
   void PlaceFloat(const TFlowLineLinks* Flow);
 
+  // ---- Positioning and coordinates ----------------------------------------
+  // Places a positioned or floating box after the vertical pass: floats
+  // among their floats, relative boxes shifted by left and top, absolute,
+  // fixed and running boxes in their containing rectangle. Flow is the
+  // containing block's flow at the element's line, or null.
+  void PositionElement(const TFlowLineLinks* Flow);
+  // The positioned pass over the subtree.
+  void LayoutPositioned();
+  // Step of PositionElement for absolute, fixed and running boxes.
+  void PlaceAbsolute();
+  // Device pixels in the host control of a point relative to the
+  // containing block's content origin.
+  TPoint LocalToScreen(TPoint P);
+  // Document coordinates (rounded) of a point relative to the box.
+  TPoint LocalToDocument(TPoint P);
+  // Device x (y) of the content box in the host control.
+  int32_t GetControlLeft();
+  int32_t GetControlTop();
+  // Moves a point from the element's content coordinates into its
+  // containing block's.
+  virtual void ContentToParent(float& X, float& Y);
+  // Whether the point (document coordinates) hits the element (or, unless
+  // ElementOnly, one of its children; with ChildrenOnly only those).
+  virtual bool ContainsPoint(bool ElementOnly, bool ChildrenOnly, float X, float Y);
+  // The same test with the origin of the element's coordinates given.
+  virtual bool IntersectsRect(bool ElementOnly, bool ChildrenOnly, float X, float Y, float OX, float OY);
+
   // ---- Transforms ---------------------------------------------------------
   // Offsets are where the element's box origin lies in the space the
   // matrix is used in (paint offsets when painting, GetRealLeft/Top in
@@ -328,6 +362,13 @@ class TElement : public TStyledHTMLNode {
   void SetStyleAttr(const WString& Value) override;
   int32_t GetFirstLine() override;
   float GetPixelScale() override;
+  // Document position of the content origin of the containing block (for
+  // absolute boxes with offsets: of its padding box), and where painting
+  // of the element starts.
+  float GetRealLeft() override;
+  float GetRealTop() override;
+  float GetSurfaceLeft() override;
+  float GetSurfaceTop() override;
   int32_t GetLastLine() override;
 
  protected:
