@@ -311,6 +311,13 @@ class TElement : public TStyledHTMLNode {
   virtual bool ContainsPoint(bool ElementOnly, bool ChildrenOnly, float X, float Y);
   // The same test with the origin of the element's coordinates given.
   virtual bool IntersectsRect(bool ElementOnly, bool ChildrenOnly, float X, float Y, float OX, float OY);
+  // Culling: whether the element's box (with its shadow), moved by the
+  // paint offsets, can show on the canvas.
+  virtual bool IntersectsPaintRect(float Dx, float Dy);
+  // The content size again, and the shift of the content inside the
+  // content box from the vertical alignment (middle and baseline centre,
+  // bottom aligns to the bottom).
+  virtual void AlignContentVertically();
 
   // ---- Transforms ---------------------------------------------------------
   // Offsets are where the element's box origin lies in the space the

@@ -3,8 +3,10 @@
 // (GetRealLeft/Top) and where it is painted from; conversions to the host
 // control's device pixels; and the point test of hit testing.
 #include <algorithm>
+#include <cmath>
 
 #include "canvas/htcanvas_contract.h"
+#include "css/htmlcss_decoration.h"
 #include "css/htmlcss_style.h"
 #include "css/htmlcss_text.h"
 #include "render/htmldraw.h"
@@ -344,6 +346,36 @@ bool TElement::IntersectsRect(bool ElementOnly, bool ChildrenOnly, float X, floa
     if (c && !c->IsTextNode() && c->ContainsPoint(false, ChildrenOnly || clipX || clipY, p.X, p.Y)) return true;
   }
   return false;
+}
+
+bool TElement::IntersectsPaintRect(float Dx, float Dy) {
+  if (!Style || IsDocumentBody() || Style->Position == EP::epRunning) return true;
+  // Inline boxes are tested by their line pieces once those carry their
+  // places; until then they are always painted.
+  if (Style->Display == D::dsInline) return true;
+  TRectF r;
+  GetBorderBoxRect(r);
+  r = {r.Left + Dx, r.Top + Dy, r.Right + Dx, r.Bottom + Dy};
+  if (!Style->IsBoxShadowNone()) {
+    TShadow shadow;
+    Style->GetBoxShadow(shadow);
+    const float grow = std::max(std::fabs(shadow.OffsetX.ToPixels()), std::fabs(shadow.OffsetY.ToPixels())) +
+                       shadow.Blur.ToPixels();
+    r = {r.Left - grow, r.Top - grow, r.Right + grow, r.Bottom + grow};
+  }
+  return IsRectVisible(r);
+}
+
+void TElement::AlignContentVertically() {
+  UpdateContentSize();
+  if (LineBlocks.empty() || !Style) return;
+  const float room = ContentHeight - ContentExtentHeight;
+  switch (Style->GetVerticalAlign()) {
+    case TVAlign::vaBaseLine:
+    case TVAlign::vaMiddle: VertContentOffset = room * 0.5f; break;
+    case TVAlign::vaBottom: VertContentOffset = room; break;
+    default: VertContentOffset = 0; break;
+  }
 }
 
 }  // namespace ht

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "canvas/htcanvas_contract.h"
 #include "css/htmlcss_props.h"
 #include "css/htmlcss_sheet.h"
 #include "render/htmldraw.h"
@@ -46,8 +47,9 @@ class TLayoutDocument : public THtDocumentBase {
   void UpdateStyles() override {}
   TCSSStyleSheet* GetStyleSheet() override { return nullptr; }
   TBaseElementStyle* GetBodyStyle() override { return Body ? Body->Style.get() : nullptr; }
-  THtCanvas* GetCanvas() override { return nullptr; }
+  THtCanvas* GetCanvas() override { return Canvas; }
   TElement* Body = nullptr;
+  THtCanvas* Canvas = nullptr;
 };
 
 class LayoutTest : public ::testing::Test {

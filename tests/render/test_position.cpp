@@ -137,5 +137,46 @@ TEST_F(PositionTest, PositionedPassAndPointTests) {
   EXPECT_TRUE(Section->ContainsPoint(false, false, 16, 26));
 }
 
+TEST_F(PositionTest, VerticalAlignmentOfContent) {
+  struct TCase {
+    const char16_t* Decl;
+    float Offset;
+  } cases[] = {
+      {u"display:block", 30},  // baseline centres, like middle
+      {u"display:block;vertical-align:middle", 30},
+      {u"display:block;vertical-align:bottom", 60},
+      {u"display:block;vertical-align:top", 0},
+  };
+  for (const TCase& c : cases) {
+    TSizedElement* cell = Child(c.Decl, {0, 0, 100, 100});
+    cell->ContentExtentHeight = 40;
+    cell->AlignContentVertically();
+    EXPECT_EQ(cell->ContentHeight, 100);
+    EXPECT_EQ(cell->VertContentOffset, c.Offset) << WideToUtf8(c.Decl);
+  }
+}
+
+TEST_F(PositionTest, PaintCulling) {
+  std::unique_ptr<THtCanvas> canvas = THtCanvasClass::Base().Create();
+  canvas->Scene.UpdateRect = {0, 0, 200, 200};
+  Doc.Canvas = canvas.get();
+  struct TCase {
+    const char16_t* Decl;
+    float Dx;
+    bool Visible;
+  } cases[] = {
+      {u"display:block", 0, false},
+      {u"display:block", -150, true},  // scrolled into the update rectangle
+      {u"display:block;box-shadow:-10px 0 100px #000", 0, true},  // its shadow reaches in
+      {u"display:block;box-shadow:-10px 0 20px #000", 0, false},
+      {u"display:inline", 0, true},
+  };
+  for (const TCase& c : cases) {
+    TSizedElement* e = Child(c.Decl, {300, 0, 350, 50});
+    EXPECT_EQ(e->IntersectsPaintRect(c.Dx, 0), c.Visible) << WideToUtf8(c.Decl) << " " << c.Dx;
+  }
+  Doc.Canvas = nullptr;
+}
+
 }  // namespace
 }  // namespace ht
