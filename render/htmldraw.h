@@ -15,7 +15,6 @@
 
 #include "canvas/htcanvas_text.h"
 #include "canvas/htcanvas_types.h"
-#include "css/htmlcss_decoration.h"
 #include "css/htmlcss_node.h"
 #include "markup/htmlpars_node.h"
 
