@@ -178,5 +178,30 @@ TEST_F(PositionTest, PaintCulling) {
   Doc.Canvas = nullptr;
 }
 
+TEST_F(PositionTest, HitThroughTransformedBoxes) {
+  // A child at document (18..118, 28..48) of the section, whose border box
+  // (15..315, 25..225) turns about its centre (165, 125). Points outside
+  // the section's own box find the child only where it is painted.
+  TSizedElement* child = Child(u"display:block", {0, 0, 100, 20});
+  const uint64_t shown = uint64_t(1) << nfVisible | uint64_t(1) << nfPainted;
+  struct TCase {
+    const char16_t* Transform;
+    TPointF Point;
+    bool Hit;
+  } cases[] = {
+      {u"none", {250, 0}, false},        {u"rotate(90deg)", {250, 0}, true},
+      {u"rotate(90deg)", {230, 0}, false}, {u"scale(2)", {0, -50}, true},
+      {u"scale(2)", {0, -20}, false},    {u"scale(2)", {80, 20}, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Transform) + " at " + std::to_string(c.Point.X) + "," + std::to_string(c.Point.Y));
+    Style(Section, u"display:block;margin:5px;padding:3px;transform:" + WString(c.Transform));
+    Section->Flags |= shown;
+    child->Flags |= shown;
+    Section->CalcTransform(Section->GetRealLeft(), Section->GetRealTop());
+    EXPECT_EQ(Section->ContainsPoint(false, false, c.Point.X, c.Point.Y), c.Hit);
+  }
+}
+
 }  // namespace
 }  // namespace ht
