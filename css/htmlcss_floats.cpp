@@ -145,10 +145,15 @@ float TBlockFloats::FindFloatPosition(TStyledHTMLNode* Element, float& LeftWidth
   if (ClearLeft || Left->IsEmpty() || Y >= Left->GetBottom())
     return Right->FindFit(Element, RightWidth, ContainerWidth, Height, Y, Width);
   if (!ClearRight && !Right->IsEmpty() && Y < Right->GetBottom()) {
-    for (;; Y += 1) {
+    // Y is still where the search started (no side was cleared). Counted
+    // steps: far down a page, where adding 1 no longer changes a float, or
+    // at a position that is not a number, the search still ends after
+    // 3000 px.
+    for (int32_t step = 0;; ++step) {
+      Y = start + float(step);
       LeftWidth = Left->GetWidthAt(Y, Y + Height);
       RightWidth = Right->GetWidthAt(Y, Y + Height);
-      if (ContainerWidth >= Width + LeftWidth + RightWidth || Y > start + 3000) return Y;
+      if (ContainerWidth >= Width + LeftWidth + RightWidth || step > 3000) return Y;
     }
   }
   return Left->FindFit(Element, LeftWidth, ContainerWidth, Height, Y, Width);

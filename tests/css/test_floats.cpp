@@ -3,6 +3,8 @@
 // inherited down, and the limits of the position search.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "computed_test_util.h"
 #include "css/htmlcss_floats.h"
 
@@ -141,6 +143,14 @@ TEST_F(CSSFloatsTest, PositionSearchLimits) {
   EXPECT_EQ(right, 100);
   // Wider than the container: below every float.
   EXPECT_EQ(floats->FindFloatPosition(nullptr, left, false, false, right, 10, 20, 600), 5000);
+
+  // Far down the page a float can no longer step by 1 px, and a position
+  // that is not a number never compares: both searches still end.
+  TBlockFloats* far = Owner(500)->GetBlockFloats();
+  far->Left->InsertBand(nullptr, 100, 5e9f, 0);
+  far->Right->InsertBand(nullptr, 100, 5e9f, 0);
+  EXPECT_GE(far->FindFloatPosition(nullptr, left, false, false, right, 10, 3e9f, 350), 3e9f);
+  EXPECT_TRUE(std::isnan(far->FindFloatPosition(nullptr, left, false, false, right, 10, NAN, 350)));
 }
 
 }  // namespace
