@@ -42,7 +42,10 @@ TEST_F(BoxSizeTest, ResolveWidth) {
       {u"display:block;position:absolute;left:10px;right:30px", true, 0, 0, 260, true},
       {u"display:block;position:absolute", true, 10, 80, 80, false},
       {u"display:table;margin:0 10px", true, 0, 0, 280, false},
+      // Page furniture spans the page's content width less its offsets.
+      {u"display:block;position:running(footer);left:10px;right:20px", true, 0, 900, 470, false},
   };
+  Doc.PageContentWidth = 500;
   for (const TCase& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.Decl) + (c.Definite ? " definite" : ""));
     TSizedElement* root = MakeRoot(300, 200);
