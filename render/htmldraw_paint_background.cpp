@@ -92,37 +92,6 @@ bool TElement::IsRootBox() {
          (Document->GetBodyStyle() && Document->GetBodyStyle() == GetStyle());
 }
 
-bool TElement::IntersectsPaintRect(float Dx, float Dy) {
-  TBaseElementStyle* s = GetStyle();
-  if (!s) return false;
-  if (s->Position == TElementPosition::epRunning || (Document && Document->GetBodyStyle() == s)) return true;
-  TRectF r;
-  if (s->Display == TDisplayStyle::dsInline && !LineBlocks.empty()) {
-    // The element's lines: the first and the last, spanning the containing
-    // block's width when they differ.
-    TRectF last;
-    GetLineRect(0, r);
-    GetLineRect(GetLastLine() - GetFirstLine(), last);
-    if (GetLastLine() != GetFirstLine()) {
-      r.Left = 0;
-      if (ContainingBlock) r.Right = std::max(r.Right, ContainingBlock->ContentWidth);
-    }
-    r = {std::min(r.Left, last.Left), std::min(r.Top, last.Top), std::max(r.Right, last.Right),
-         std::max(r.Bottom, last.Bottom)};
-  } else {
-    GetBorderBoxRect(r);
-    if (s->Present.test(decoprop::BoxShadow)) {
-      TShadow shadow;
-      s->GetBoxShadow(shadow);
-      const float grow = paint::Finite(std::max(std::fabs(shadow.OffsetX.ToPixels()), std::fabs(shadow.OffsetY.ToPixels())) +
-                                       std::fabs(shadow.Blur.ToPixels()));
-      r = {r.Left - grow, r.Top - grow, r.Right + grow, r.Bottom + grow};
-    }
-  }
-  RectFOffset(r, Dx, Dy);
-  return IsRectVisible(r);
-}
-
 std::unique_ptr<THtPath> TElement::CreateBoxPath(const TRectF& R, uint8_t PathFlag) {
   THtCanvas* canvas = CanvasOf(*this);
   std::unique_ptr<THtPath> p =
