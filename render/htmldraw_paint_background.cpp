@@ -87,9 +87,7 @@ void PaintGradient(THtCanvas& Canvas, TElementBackground& Background, TBaseEleme
 }  // namespace
 
 bool TElement::IsRootBox() {
-  if (!Document) return ContainingBlock == this;
-  return this == Document->DocumentElement() || ContainingBlock == this ||
-         (Document->GetBodyStyle() && Document->GetBodyStyle() == GetStyle());
+  return ContainingBlock == this || IsDocumentBody() || (Document && this == Document->DocumentElement());
 }
 
 std::unique_ptr<THtPath> TElement::CreateBoxPath(const TRectF& R, uint8_t PathFlag) {

@@ -84,7 +84,7 @@ void TElement::PaintBackgroundImage(const TRectF& Area, TBaseElementStyle& Style
     GetLineRect(0, q);
     RectFOffset(q, MarginLeft, MarginTop);
   }
-  if (Document->GetBodyStyle() == &Style && !IsTextNode()) {
+  if (IsDocumentBody()) {
     TElement* doc = Document->DocumentElement();
     q.Right = q.Left + doc->GetBoxWidth();
     q.Bottom = q.Top + doc->GetBoxHeight();
