@@ -156,6 +156,9 @@ class THtDocument : public THtDocumentBase, public TElement {
   TCSSStyleSheet* GetStyleSheet() override { return StyleSheet.get(); }
   TBaseElementStyle* GetBodyStyle() override { return Body ? Body->GetStyle() : nullptr; }
   THtCanvas* GetCanvas() override { return Canvas.get(); }
+  const THtCanvasClass* GetCanvasClass() override { return CanvasClass; }
+  THtFontCollection* GetFontCollection() override { return FontCollection; }
+  float GetZoom() override { return Zoom; }
 
   // ---- Operations ----------------------------------------------------------
   // A new element of the class registered for Tag, not inserted.

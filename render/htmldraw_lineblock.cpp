@@ -1,0 +1,320 @@
+// Line blocks: the record, its chain links, logical geometry and the walks
+// in document order that the caret, hit testing and word selection use.
+#include "render/htmldraw_lineblock.h"
+
+#include <cmath>
+
+#include "canvas/htcanvas_fonts.h"
+#include "render/htmldraw.h"
+#include "render/htmldraw_text.h"
+
+namespace ht {
+
+namespace {
+
+TElement* ContainingBlockOf(const TElement* E) {
+  return E ? dynamic_cast<TElement*>(E->ContainingBlock) : nullptr;
+}
+
+// The root is its own containing block.
+bool IsRoot(const TElement* E) { return !E->ContainingBlock || E->ContainingBlock == E; }
+
+TFlow* FlowOf(const TElement* E) { return E ? E->Flow.get() : nullptr; }
+
+bool IsBlockLevelDisplay(TDisplayStyle D) {
+  using enum TDisplayStyle;
+  return D == dsBlock || D == dsTable || D == dsTableRow || D == dsTableRowGroup || D == dsListItem || D == dsFlex;
+}
+
+// Positioned out of the flow (absolute, fixed, running) or floated.
+bool IsOutOfFlowStyle(const TBaseElementStyle* S) {
+  if (!S) return false;
+  using enum TElementPosition;
+  return S->Position == epAbsolute || S->Position == epFixed || S->Position == epRunning ||
+         S->GetFloat() != TFloat::fNone;
+}
+
+// A non-text element that does not take part in its parent's flow.
+bool IsOutOfFlowElement(TElement* E) { return E && !E->IsTextNode() && IsOutOfFlowStyle(E->GetStyle()); }
+
+bool IsBlockLevelElement(TElement* E) {
+  return !E->IsTextNode() && E->GetStyle() && IsBlockLevelDisplay(E->GetStyle()->Display);
+}
+
+WChar FirstChar(const THtLineBlock& B) {
+  if (!(B.Flags & lbText) || B.Start <= 0 || !B.Element) return 0;
+  const WString& text = B.Element->Content;
+  return size_t(B.Start) <= text.size() ? text[size_t(B.Start - 1)] : 0;
+}
+
+// The line of Element's containing-block chain that stands in Outer's flow:
+// climbs from Element to the node whose containing block is Outer. False
+// when a block-level box lies between (it has lines of its own).
+bool LineInContainer(TElement* Element, TElement* Outer, int32_t& Line) {
+  TElement* node = Element;
+  while (node && ContainingBlockOf(node) != Outer) {
+    node = node->GetParentElement();
+    if (!node || node == Outer) return false;
+    if (IsBlockLevelElement(node)) return false;
+  }
+  if (!node) return false;
+  Line = node->GetFirstLine();
+  return true;
+}
+
+}  // namespace
+
+// ---- Record and links ---------------------------------------------------------
+
+THtLineBlock::~THtLineBlock() {
+  // The containing block is looked at only while it is still an ancestor: a
+  // detached element may outlive the block it was laid out in.
+  TStyledHTMLNode* cbNode = Element ? Element->ContainingBlock : nullptr;
+  if (cbNode && cbNode != Element && !Element->IsDescendantOf(cbNode)) cbNode = nullptr;
+  if (cbNode && cbNode->HasFlag(nfDying)) return;
+  // The flow must not keep a freed block as one of its ends.
+  if (TFlow* flow = FlowOf(dynamic_cast<TElement*>(cbNode))) {
+    if (flow->FirstBlock == this) flow->FirstBlock = Next;
+    if (flow->LastBlock == this) flow->LastBlock = Previous;
+  }
+  Unlink();
+}
+
+void THtLineBlock::InitFlags() {
+  Flags = 0;
+  if (!Element || Element->IsTextNode()) return;
+  TBaseElementStyle* s = Element->GetStyle();
+  const bool outOfFlow = IsOutOfFlowStyle(s);
+  if (s && IsBlockLevelDisplay(s->Display))
+    Flags = lbBlockLevel | (outOfFlow ? lbOutOfFlow : 0);
+  else if (outOfFlow)
+    Flags = lbOutOfFlow;
+}
+
+void THtLineBlock::Unlink() {
+  if (Previous && Previous->Next == this) Previous->Next = Next;
+  if (Next && Next->Previous == this) Next->Previous = Previous;
+  Previous = Next = nullptr;
+}
+
+void THtLineBlock::SetNext(THtLineBlock* Block) {
+  if (Block == this) HtRaise<EHtException>("Assertion failed: line block linked to itself (htmldraw)");
+  THtLineBlock* old = Next;
+  Next = Block;
+  if (old && old != Block && old->Previous == this) old->Previous = nullptr;
+  if (Block && Block->Previous != this) Block->SetPrevious(this);
+}
+
+void THtLineBlock::SetPrevious(THtLineBlock* Block) {
+  if (Block == this) HtRaise<EHtException>("Assertion failed: line block linked to itself (htmldraw)");
+  THtLineBlock* old = Previous;
+  Previous = Block;
+  if (old && old != Block && old->Next == this) old->Next = nullptr;
+  if (Block && Block->Next != this) Block->SetNext(this);
+}
+
+THtLineBlock* THtLineBlocks::AddBlock(TElement* Element) {
+  THtLineBlock* b = emplace_back(std::make_unique<THtLineBlock>(Element)).get();
+  b->InitFlags();
+  return b;
+}
+
+// ---- Geometry -----------------------------------------------------------------
+
+bool THtLineBlock::IsVertical() const { return Element && Element->HasFlag(nfVerticalWriting); }
+
+TRectF THtLineBlock::GetRect() const {
+  TRectF r{};
+  if (!Element) return r;
+  r.Left = Element->GetRealLeft() + GetLeft();
+  r.Top = Element->GetRealTop() + GetTop();
+  r.Right = r.Left + GetWidth();
+  r.Bottom = r.Top + GetHeight();
+  return r;
+}
+
+// ---- Text and tests -------------------------------------------------------------
+
+WString THtLineBlock::GetText() const {
+  if (!Element || Len <= 0) return {};
+  return WString(HtTextPart(Element->Content, Start, Len));
+}
+
+WString THtLineBlock::GetDisplayText() const {
+  if ((Flags & lbLineBreak) || !Element) return {};
+  auto* text = dynamic_cast<TTextElement*>(Element);
+  if (!text) return GetText();
+  if (Start == 1 && size_t(Len) == text->DisplayText.size()) return text->DisplayText;
+  return Len > 0 ? WString(HtTextPart(text->DisplayText, Start, Len)) : WString();
+}
+
+bool THtLineBlock::StartsWithLetter() const {
+  const WChar c = FirstChar(*this);
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c > 0x80 && c != 0xA0);
+}
+
+bool THtLineBlock::StartsWithDigit() const {
+  const WChar c = FirstChar(*this);
+  return c >= u'0' && c <= u'9';
+}
+
+bool THtLineBlock::IsCaretStop() const { return (Flags & lbText) || (Element && Element->IsCaretStop()); }
+
+int32_t THtLineBlock::GetCaretLength() const {
+  if (Element && Element->IsReplaced()) return 1;
+  if (Flags & lbSkipped) return 0;
+  return Len;
+}
+
+bool THtLineBlock::InSameContainer(const THtLineBlock* Other) const {
+  return Other && Element && Other->Element && Element->ContainingBlock == Other->Element->ContainingBlock;
+}
+
+bool THtLineBlock::OnSameLine(const THtLineBlock* Other) const {
+  if (!Other || !Element || !Other->Element) return false;
+  TElement* cbA = ContainingBlockOf(Element);
+  TElement* cbB = ContainingBlockOf(Other->Element);
+  if (cbA == cbB) return LineIndex == Other->LineIndex;
+  // One block sits inside an inline box of the other's container: compare
+  // the line on which that box stands.
+  int32_t line = 0;
+  if (cbA && Other->Element->IsDescendantOf(cbA))
+    return LineInContainer(Other->Element, cbA, line) && line == LineIndex;
+  if (cbB && Element->IsDescendantOf(cbB)) return LineInContainer(Element, cbB, line) && line == Other->LineIndex;
+  return false;
+}
+
+// ---- Navigation -----------------------------------------------------------------
+
+THtLineBlock* THtLineBlock::NextBlock() const {
+  if (TFlow* flow = FlowOf(Element); flow && flow->FirstBlock) return flow->FirstBlock;
+  if (Next) return Next;
+  for (TElement* cb = ContainingBlockOf(Element); cb && !IsRoot(cb); cb = ContainingBlockOf(cb))
+    if (!cb->LineBlocks.empty() && cb->LineBlocks.back()->Next) return cb->LineBlocks.back()->Next;
+  return nullptr;
+}
+
+THtLineBlock* THtLineBlock::LastNestedBlock() {
+  TFlow* flow = FlowOf(Element);
+  if (!flow || !flow->LastBlock) return this;
+  THtLineBlock* b = flow->LastBlock;
+  for (;;) {
+    if (b->Next) {
+      b = b->Next;
+    } else if (TFlow* inner = FlowOf(b->Element); inner && inner->LastBlock && inner->LastBlock != b) {
+      b = inner->LastBlock;
+    } else {
+      return b;
+    }
+  }
+}
+
+THtLineBlock* THtLineBlock::PreviousBlock() const {
+  if (Previous) return FlowOf(Previous->Element) ? Previous->LastNestedBlock() : Previous;
+  TElement* cb = ContainingBlockOf(Element);
+  while (cb && !IsRoot(cb)) {
+    THtLineBlock* first = cb->GetFirstBlock();
+    if (first && first->Previous) break;
+    cb = ContainingBlockOf(cb);
+  }
+  if (!cb) return nullptr;
+  THtLineBlock* first = cb->GetFirstBlock();
+  return first && first->Previous ? first->Previous->LastNestedBlock() : nullptr;
+}
+
+namespace {
+
+// The tests a block passes to take the caret after a walk from Origin.
+bool AcceptsCaret(const THtLineBlock& C, const TElement* Origin) {
+  if ((C.Flags & lbSkipped) || !C.IsCaretStop()) return false;
+  if (C.Element != Origin && IsOutOfFlowElement(C.Element)) return false;
+  return !(C.Flags & lbText) || (C.Flags & lbLineBreak) || C.Len != 0;
+}
+
+}  // namespace
+
+THtLineBlock* THtLineBlock::NextCaretBlock() const {
+  for (THtLineBlock* c = NextBlock(); c; c = c->NextBlock())
+    if (AcceptsCaret(*c, Element)) return c;
+  return nullptr;
+}
+
+THtLineBlock* THtLineBlock::PreviousCaretBlock() const {
+  for (THtLineBlock* c = PreviousBlock(); c; c = c->PreviousBlock())
+    if (AcceptsCaret(*c, Element)) return c;
+  return nullptr;
+}
+
+THtLineBlock* THtLineBlock::GetLineEnd() {
+  THtLineBlock* result = this;
+  THtLineBlock* current = this;
+  while (!current->IsBreak()) {
+    THtLineBlock* next = current->NextCaretBlock();
+    if (!next || !next->OnSameLine(this)) break;
+    current = next;
+    if (!current->IsBreak()) result = current;
+  }
+  if (!result->IsText() && current->IsBreak()) result = current;
+  return result;
+}
+
+THtLineBlock* THtLineBlock::GetLineStart() {
+  THtLineBlock* result = this;
+  for (THtLineBlock* p = PreviousCaretBlock(); p && !p->IsBreak() && p->OnSameLine(this); p = p->PreviousCaretBlock())
+    result = p;
+  return result;
+}
+
+WString THtLineBlock::GetLineText() {
+  THtLineBlock* end = GetLineEnd();
+  WString text;
+  for (THtLineBlock* b = GetLineStart(); b; b = b->NextBlock()) {
+    // A line break ends the line; it adds no character of its own.
+    if (!(b->Flags & (lbSkipped | lbLineBreak))) text += b->GetText();
+    if (b == end) break;
+  }
+  return text;
+}
+
+THtLineBlock* THtLineBlock::FindBlockAtX(int32_t XPos) {
+  if (!Element) return this;
+  const float local = float(XPos) - RoundEven(Element->GetRealLeft());
+  THtLineBlock* b = this;
+  while (b->Previous) b = b->Previous;
+  while (b && b->Element != Element) b = b->Next;
+  if (!b) return this;
+  TBaseElementStyle* s = Element->GetStyle();
+  const bool rtl = s && s->Direction == TCSSDirection::cdRTL;
+  if (rtl ? b->X < local : b->X > local) return b;
+  for (;; b = b->Next) {
+    if (b->Element == Element && std::trunc(b->X) <= local && local <= std::ceil(b->X + b->Width)) return b;
+    if (!b->Next) return b;
+  }
+}
+
+bool THtLineBlock::GetWordRange(THtWordRange& Range) {
+  if (!IsWord()) return false;
+  constexpr uint32_t edges = lbInlineStart | lbInlineEnd;
+  Range.First = this;
+  for (THtLineBlock* p = Range.First->Previous; p && ((p->IsWord() && p->StartsWithLetter()) || (p->Flags & edges));
+       p = p->Previous)
+    Range.First = p;
+  // Forward from the block itself: what lies between First and it has
+  // qualified already, and the block belongs to its own word.
+  Range.Last = this;
+  for (THtLineBlock* n = Range.Last->Next;
+       n && ((n->IsWord() && (n->StartsWithLetter() || n->StartsWithDigit())) || (n->Flags & edges)); n = n->Next)
+    Range.Last = n;
+  return true;
+}
+
+WString GetWordRangeText(const THtWordRange& Range) {
+  WString text;
+  for (THtLineBlock* b = Range.First; b; b = b->Next) {
+    text += b->GetText();
+    if (b == Range.Last) break;
+  }
+  return text;
+}
+
+}  // namespace ht
