@@ -159,6 +159,14 @@ class THtDocument : public THtDocumentBase, public TElement {
   const THtCanvasClass* GetCanvasClass() override { return CanvasClass; }
   THtFontCollection* GetFontCollection() override { return FontCollection; }
   float GetZoom() override { return Zoom; }
+  void SetSelectionStart(TElement* Element, int32_t Offset) override {
+    Selection.StartElement = Element;
+    Selection.StartOffset = Offset;
+  }
+  void SetSelectionEnd(TElement* Element, int32_t Offset) override {
+    Selection.EndElement = Element;
+    Selection.EndOffset = Offset;
+  }
 
   // ---- Operations ----------------------------------------------------------
   // A new element of the class registered for Tag, not inserted.

@@ -120,6 +120,10 @@ class THtDocumentBase {
     (void)Node, (void)Template, (void)Value;
     return false;
   }
+  // The ends of the document selection, as caret offsets counted from 1
+  // (offset k stands before the k-th character of the element's text).
+  virtual void SetSelectionStart(TElement* Element, int32_t Offset) { (void)Element, (void)Offset; }
+  virtual void SetSelectionEnd(TElement* Element, int32_t Offset) { (void)Element, (void)Offset; }
 };
 
 class TElement : public TStyledHTMLNode {

@@ -317,4 +317,69 @@ WString GetWordRangeText(const THtWordRange& Range) {
   return text;
 }
 
+// ---- Word selection -----------------------------------------------------------------
+
+namespace {
+
+bool IsBlank(WChar C) { return C == u'\t' || C == u' ' || C == 0xA0; }
+
+bool IsWordDelimiter(WChar C) {
+  switch (C) {
+    case u'\t': case u'\n': case u'\r': case u' ': case 0xA0: case 0x85:
+    case u'+': case u'-': case u',': case u'.': case u':': case u';': case u'/': case u'\\':
+    case u'=': case u'[': case u']': case u'(': case u')': case u'!': case u'~': case u'<':
+    case u'>': case u'"': case u'|': case u'?': case u'*':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void THtLineBlock::SelectWord(int32_t Index, bool Left, bool Right) {
+  if (!Element) return;
+  THtDocumentBase* doc = Element->Document;
+  const WString& text = Element->Content;
+  // The 1-based character, or 0 outside the text.
+  auto at = [&](int32_t I) -> WChar { return I >= 1 && size_t(I) <= text.size() ? text[size_t(I - 1)] : 0; };
+  const int32_t last = GetEndIndex();
+  if (Index > last || Len == 0) {
+    if (!(Left && Right)) return;
+    THtLineBlock* next = NextBlock();
+    if (next && !next->IsBreak() && next->InSameContainer(this)) next->SelectWord(next->Start, true, true);
+    return;
+  }
+  bool searchLeft = Left;
+  if (Left && Right) {
+    if (IsBlank(at(Index))) return;
+    if (Index - 1 >= Start && IsBlank(at(Index - 1))) searchLeft = false;
+    if (Index == Start) {
+      THtLineBlock* previous = PreviousBlock();
+      if (!previous || previous->IsBreak() || !previous->InSameContainer(this)) {
+        if (doc) doc->SetSelectionStart(Element, Start);
+        searchLeft = false;
+      }
+    }
+  }
+  if (searchLeft) {
+    int32_t i = Index;
+    while (i >= Start && !IsWordDelimiter(at(i))) --i;
+    THtLineBlock* previous = i < Start ? PreviousBlock() : nullptr;
+    if (previous && previous->OnSameLine(this) && !previous->IsBreak() && previous->IsText())
+      previous->SelectWord(previous->GetEndIndex(), true, false);
+    else if (doc)
+      doc->SetSelectionStart(Element, i < Start ? Start : i + 1);
+  }
+  if (Right) {
+    int32_t i = Index;
+    while (i <= last && !IsWordDelimiter(at(i))) ++i;
+    THtLineBlock* next = i > last ? NextBlock() : nullptr;
+    if (next && next->OnSameLine(this) && !next->IsBreak() && next->IsText())
+      next->SelectWord(next->Start, false, true);
+    else if (doc)
+      doc->SetSelectionEnd(Element, i > last ? last + 1 : i);
+  }
+}
+
 }  // namespace ht

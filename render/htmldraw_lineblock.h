@@ -114,6 +114,10 @@ class THtLineBlock : public THtTextRun {
   // X in whole document pixels.
   THtLineBlock* FindBlockAtX(int32_t X);
   bool GetWordRange(THtWordRange& Range);
+  // Sets the document selection to the word around the 1-based text index
+  // Index of the element; Left and Right say whether to look for the word's
+  // start and its end. Words may run on over blocks of the same line.
+  void SelectWord(int32_t Index, bool Left, bool Right);
 };
 
 // A word as a run of adjacent blocks of one chain.

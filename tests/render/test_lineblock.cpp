@@ -38,6 +38,17 @@ class TBlockDocument : public THtDocumentBase {
   TCSSStyleSheet* GetStyleSheet() override { return nullptr; }
   TBaseElementStyle* GetBodyStyle() override { return nullptr; }
   THtCanvas* GetCanvas() override { return nullptr; }
+  void SetSelectionStart(TElement* E, int32_t Offset) override {
+    StartElement = E;
+    StartOffset = Offset;
+  }
+  void SetSelectionEnd(TElement* E, int32_t Offset) override {
+    EndElement = E;
+    EndOffset = Offset;
+  }
+  TElement* StartElement = nullptr;
+  TElement* EndElement = nullptr;
+  int32_t StartOffset = 0, EndOffset = 0;
 };
 
 class LineBlockTest : public ::testing::Test {
@@ -317,6 +328,35 @@ TEST_F(LineBlockTest, WordRanges) {
   THtWordRange range;
   EXPECT_FALSE(space->GetWordRange(range));
   EXPECT_FALSE(edge->GetWordRange(range));
+}
+
+TEST_F(LineBlockTest, SelectWordStopsAtDelimiters) {
+  TTextElement* t = Text(u"foo-bar baz");
+  THtLineBlock* word = Block(t, 1, 7, lbText);
+  THtLineBlock* space = Block(t, 8, 1, lbText | lbWhiteSpace | lbCollapsible);
+  THtLineBlock* baz = Block(t, 9, 3, lbText);
+  Chain(P, {word, space, baz});
+  struct Case {
+    THtLineBlock* Block;
+    int32_t Index;
+    int32_t Start, End;  // caret offsets; 0: left as it was
+  } cases[] = {
+      {word, 2, 1, 4},   // foo
+      {word, 6, 5, 8},   // bar, its end found in the next block
+      {word, 4, 5, 4},   // on the hyphen: nothing of it is selected
+      {baz, 10, 9, 12},  // baz, its start found in the block before
+      {space, 8, 0, 0},  // a blank selects nothing
+      {space, 9, 9, 12},  // past the block: the next block's word
+  };
+  for (const Case& c : cases) {
+    Doc.StartElement = Doc.EndElement = nullptr;
+    Doc.StartOffset = Doc.EndOffset = 0;
+    c.Block->SelectWord(c.Index, true, true);
+    EXPECT_EQ(Doc.StartOffset, c.Start) << c.Index;
+    EXPECT_EQ(Doc.EndOffset, c.End) << c.Index;
+    EXPECT_EQ(Doc.StartElement, c.Start ? t : nullptr);
+    EXPECT_EQ(Doc.EndElement, c.End ? t : nullptr);
+  }
 }
 
 }  // namespace
