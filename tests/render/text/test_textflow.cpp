@@ -12,6 +12,7 @@
 #include "document/htmldraw_document.h"
 #include "document/htmldraw_global.h"
 #include "markup/htutils_strings.h"
+#include "platform/htcanvas_qt.h"
 #include "render/htmldraw_text.h"
 
 namespace ht {
@@ -233,6 +234,18 @@ TEST_F(TextFlowTest, FitTextFindsTheLongestPrefix) {
       {27, -1, 100, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(t->FitText(c.Start, c.Count, c.Width), c.Fits) << c.Start << " " << c.Width;
+  // A long word is fitted with a few prefix measurements, not one per
+  // character: the font's width cache grows by about log2 of the length.
+  ASSERT_NE(Load(u"<p>" + WString(4000, u'm') + u"</p>"), nullptr);
+  t = FirstText();
+  auto* font = dynamic_cast<THtFontLazarus*>(t->Font);
+  ASSERT_NE(font, nullptr);
+  const size_t before = font->WidthRecCount();
+  const int32_t fits = t->FitText(1, -1, 1000);
+  EXPECT_GT(fits, 0);
+  EXPECT_LE(t->MeasureText(t->DisplayText, 1, fits), 1000);
+  EXPECT_GT(t->MeasureText(t->DisplayText, 1, fits + 1), 1000);
+  EXPECT_LE(font->WidthRecCount() - before, 16u);
 }
 
 TEST_F(TextFlowTest, FlowLinesAndBounds) {
