@@ -56,7 +56,10 @@ void TTextElement::SetContent(const WString& Text) {
 bool TTextElement::CalculateStyle(TCSSStyleSheet*) {
   // The parent may have been restyled into a new style object, or the text
   // moved under another parent since.
-  if (TElement* parent = GetParentElement()) SharedStyle = parent->GetStyle();
+  TElement* parent = GetParentElement();
+  if (parent) SharedStyle = parent->GetStyle();
+  // Text is shown where its parent is.
+  SetFlag(nfVisible, parent && parent->HasFlag(nfVisible), false, false, nullptr);
   // Inline ancestors hold no lines: the block that does is the containing one.
   TElement* cb = GetParentElement();
   while (cb && cb->GetStyle() && cb->GetStyle()->Display == TDisplayStyle::dsInline &&
