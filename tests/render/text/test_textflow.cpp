@@ -164,6 +164,27 @@ TEST_F(TextFlowTest, ContentWidths) {
   }
 }
 
+TEST_F(TextFlowTest, SpacesAroundABlockLevelBox) {
+  ASSERT_NE(Load(u"<div id=o>aa <div id=i>x</div> cc</div>", u"div"), nullptr);
+  auto* inner = static_cast<TElement*>(Owner->GetChildNodes(1));
+  ASSERT_EQ(inner->Tag, u"div");
+  // The inner box's block joins the flow between the two texts, as block
+  // layout appends it.
+  TFlow& flow = Flow();
+  flow.Reset();
+  static_cast<TTextElement*>(Owner->GetChildNodes(0))->LayoutElement();
+  EXPECT_TRUE(flow.AppendBlock(inner->LineBlocks.AddBlock(inner)));
+  static_cast<TTextElement*>(Owner->GetChildNodes(2))->LayoutElement();
+  flow.Finish();
+  // The space before the box goes; the one after it stays, 0 wide.
+  EXPECT_EQ(Chain(), (std::vector<std::string>{"aa", "", " *", "cc"}));
+  EXPECT_EQ(flow.FirstBlock->Next->Flags & lbBlockLevel, lbBlockLevel);
+  EXPECT_EQ(flow.FirstBlock->Next->Next->Width, 0);
+  const float box = inner->GetMaxContentWidth() + inner->GetHorzPadding() + inner->GetHorzMarginBorder();
+  EXPECT_FLOAT_EQ(flow.MaxContentWidth, std::max({Width(u"aa"), Width(u"cc"), box}));
+  EXPECT_FLOAT_EQ(flow.MinContentWidth, std::max({Width(u"aa"), Width(u"cc"), box}));
+}
+
 TEST_F(TextFlowTest, TextTransformAndBreaks) {
   struct Case {
     const char16_t* Html;
