@@ -134,7 +134,7 @@ void TTextElement::ExpandTemplate() {
 }
 
 void TTextElement::BuildDisplayText() {
-  ExpandTemplate();
+  // Templates were expanded by the layout that asks for this, once per pass.
   DisplayText = Content;
   ApplyTextTransform(GetStyle(), DisplayText);
   TextFlags |= tfDisplayText;

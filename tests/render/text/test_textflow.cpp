@@ -232,6 +232,25 @@ TEST_F(TextFlowTest, RunsAreMeasuredOncePerFontAndZoom) {
   EXPECT_NE(t->LineBlocks[0]->Width, 1234);
 }
 
+TEST_F(TextFlowTest, TemplatesAreExpandedAtEveryLayout) {
+  ASSERT_NE(Load(u"<div><xtemplate>{{who}}</xtemplate></div>", u"div"), nullptr);
+  TTextElement* t = FirstText();
+  EXPECT_EQ(t->TemplateText, u"{{who}}");
+  int32_t calls = 0;
+  Doc->OnGetParam = [&](TElement* Node, const std::string& Template) -> WString {
+    EXPECT_EQ(Node, t);
+    EXPECT_EQ(Template, "{{who}}");
+    return ++calls == 1 ? u"world" : u"again";
+  };
+  Layout();
+  EXPECT_EQ(t->DisplayText, u"world");
+  EXPECT_EQ(t->TemplateText, u"{{who}}");
+  Layout();
+  EXPECT_EQ(t->Content, u"again");
+  EXPECT_EQ(t->DisplayText, u"again");
+  EXPECT_EQ(Chain(), std::vector<std::string>{"again"});
+}
+
 TEST_F(TextFlowTest, FontSizeZeroLaysOutZeroWidths) {
   ASSERT_NE(Load(u"<p style='font-size:0'>a b</p>"), nullptr);
   ASSERT_EQ(Widths().size(), 3u);
