@@ -288,7 +288,7 @@ void TFlow::MoveLine(int32_t Line, float DY, float DX) {
   for (THtLineBlock* b = Lines[size_t(Line)].FirstBlock; b && b->LineIndex == Line; b = b->Next) {
     b->X += DX;
     b->Y += DY;
-    if (!(b->Flags & (lbText | lbInlineStart | lbInlineEnd)) && b->Element) b->Element->OffsetBoxRect(DX, DY);
+    if (!(b->Flags & lbText) && !IsEdge(b) && b->Element) b->Element->OffsetBoxRect(DX, DY);
   }
 }
 

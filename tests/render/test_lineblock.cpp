@@ -359,5 +359,44 @@ TEST_F(LineBlockTest, SelectWordStopsAtDelimiters) {
   }
 }
 
+TEST_F(LineBlockTest, FlowFindsAndMovesTheChildrenOfALine) {
+  auto box = [&](float Left, float Right, int32_t Line) {
+    auto* e = Add<TBoxElement>(P, u"img");
+    e->BoxRect = {Left, 0, Right, 10};
+    return Block(e, 0, 0, lbInlineStart | lbInlineEnd, Line, Left, Right - Left);
+  };
+  THtLineBlock* a = box(0, 10, 0);
+  THtLineBlock* b = box(20, 30, 0);
+  THtLineBlock* positioned = box(10, 40, 0);
+  positioned->Element->Style->Position = TElementPosition::epAbsolute;
+  TTextElement* t = Text(u"x");
+  THtLineBlock* text = Block(t, 1, 1, lbText, 0, 45, 5);
+  THtLineBlock* c = box(60, 70, 1);
+  Chain(P, {a, b, positioned, text, c});
+  TFlow& flow = *P->Flow;
+  flow.NewLine();
+  flow.GetLine(0).FirstBlock = a;
+  flow.GetLine(1).FirstBlock = c;
+  const struct {
+    int32_t Line;
+    float X;
+    TElement* Child;
+  } cases[] = {
+      {0, 5, a->Element},  {0, 15, a->Element},  // a tie keeps the earlier child
+      {0, 17, b->Element}, {0, 25, b->Element},  // never the positioned one
+      {0, 200, b->Element}, {0, 20000, nullptr}, {1, 0, c->Element},
+  };
+  t->Flags &= ~(uint64_t(1) << nfVisible);  // text has no box of its own here
+  for (const auto& k : cases) EXPECT_EQ(flow.FindChildAtX(k.Line, k.X), k.Child) << k.Line << " " << k.X;
+  flow.MoveLine(0, 5, 7);
+  EXPECT_EQ(a->X, 7);
+  EXPECT_EQ(a->Y, 5);
+  EXPECT_EQ(a->Element->BoxRect.Left, 7);
+  EXPECT_EQ(a->Element->BoxRect.Bottom, 15);
+  EXPECT_EQ(text->X, 52);
+  EXPECT_EQ(c->X, 60);
+  EXPECT_EQ(c->Element->BoxRect.Left, 60);
+}
+
 }  // namespace
 }  // namespace ht

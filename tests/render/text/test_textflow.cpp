@@ -9,6 +9,7 @@
 
 #include "canvas/htcanvas_contract.h"
 #include "css/htmlcss_defaults.h"
+#include "css/htmlcss_propids.h"
 #include "document/htmldraw_document.h"
 #include "document/htmldraw_global.h"
 #include "markup/htutils_strings.h"
@@ -133,6 +134,59 @@ TEST_F(TextFlowTest, TabsCountWhereTheBlockDeclaresTabStops) {
   // Without stops the tabs are as wide as the spaces they stand for.
   ASSERT_NE(Load(u"<p style='white-space:pre'>a\t\tb</p>"), nullptr);
   EXPECT_FLOAT_EQ(Flow().MaxContentWidth, Width(u"a") + 2 * Space() + Width(u"b"));
+}
+
+TEST_F(TextFlowTest, NextTabStop) {
+  struct Case {
+    const char16_t* Stops;
+    float X;
+    float Expected;
+    bool Decimal;
+  } cases[] = {
+      {u"tab-stops:100px 200px", 10, 100, false},
+      {u"tab-stops:100px 200px", 100, 200, false},
+      {u"tab-stops:100px", 150, 150, false},
+      {u"tab-stops:decimal 100px", 10, 100, true},
+      // Right and centre stops align the text up to the next tab ("cc").
+      {u"tab-stops:right 100px", 10, 100 - 2 * 0, false},
+      {u"tab-interval:48px", 10, 48, false},
+      {u"tab-interval:48px", 49, 96, false},
+      {u"tab-interval:1px", 10, 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Stops));
+    ASSERT_NE(Load(WString(u"<p style='white-space:pre;") + c.Stops + u"'>a\tcc</p>"), nullptr);
+    TFlow& flow = Flow();
+    flow.TabStops = Owner->GetStyle()->FindValue(cssprop::TabStops);
+    flow.DecimalTabPending = false;
+    THtLineBlock* tab = flow.FirstBlock->Next;
+    ASSERT_TRUE(tab->Flags & lbTab);
+    const bool aligned = WStringView(c.Stops).find(u"right") != WStringView::npos;
+    EXPECT_FLOAT_EQ(flow.NextTabStop(tab, nullptr, c.X), aligned ? c.Expected - Width(u"cc") : c.Expected);
+    EXPECT_EQ(flow.DecimalTabPending, c.Decimal);
+  }
+  ASSERT_NE(Load(u"<p style='white-space:pre;tab-stops:center 100px'>a\tcc</p>"), nullptr);
+  Flow().TabStops = Owner->GetStyle()->FindValue(cssprop::TabStops);
+  EXPECT_FLOAT_EQ(Flow().NextTabStop(Flow().FirstBlock->Next, nullptr, 10), 100 - Width(u"cc") / 2);
+}
+
+TEST_F(TextFlowTest, LineHeightOfText) {
+  struct Case {
+    const char16_t* Style;
+    float Factor;  // of the font's height; 0: Pixels
+    float Pixels;
+  } cases[] = {
+      {u"", 1, 0},
+      {u"line-height:2", 2, 0},
+      {u"line-height:40px", 0, 40},
+      {u"line-height:2px", 1, 0},  // never below the font's height
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Style));
+    ASSERT_NE(Load(WString(u"<p style='") + c.Style + u"'>x</p>"), nullptr);
+    TTextElement* t = FirstText();
+    EXPECT_FLOAT_EQ(t->GetLineHeight(), c.Factor ? c.Factor * t->Font->LineHeight : c.Pixels);
+  }
 }
 
 TEST_F(TextFlowTest, ContentWidths) {
