@@ -209,14 +209,12 @@ float TTextElement::GetLineHeight() {
 
 // ---- Layout -------------------------------------------------------------------------
 
-void TTextElement::MeasureWhitespace() {
+void TTextElement::MeasureWhitespace(bool CountTabs) {
   TBaseElementStyle* s = GetStyle();
   const float space = Font && Font->SizePx != 0
                           ? TextStyle.LetterSpacing + Font->SpaceWidth + TextStyle.WordSpacing
                           : 0;
   const float tab = Font && Font->SizePx != 0 ? kTabWidth : 0;
-  auto* cb = dynamic_cast<TElement*>(ContainingBlock);
-  const bool countTabs = cb && cb->GetStyle() && cb->GetStyle()->Present.test(cssprop::TabStops);
   const TWhiteSpace w = IsLineBreak() ? TWhiteSpace::wsPreLine : s ? s->WhiteSpace : TWhiteSpace::wsNormal;
   const bool keepAll = w == TWhiteSpace::wsPre || w == TWhiteSpace::wsPreWrap;
   for (const auto& run : Runs) run->RunFlags &= ~int32_t(lbSkipped);
@@ -224,7 +222,7 @@ void TTextElement::MeasureWhitespace() {
   for (int32_t i = 0; i < n; ++i) {
     THtTextRun& run = Runs[i];
     if (!(run.RunFlags & THtTextRun::rfBlank)) continue;
-    const bool countedTab = countTabs && (run.RunFlags & THtTextRun::rfTab);
+    const bool countedTab = CountTabs && (run.RunFlags & THtTextRun::rfTab);
     if (!(run.RunFlags & THtTextRun::rfBreakableBlank) || keepAll) {
       run.Measure[0] = float(run.Len) * (countedTab ? tab : space);
       continue;
@@ -239,7 +237,7 @@ void TTextElement::MeasureWhitespace() {
     for (int32_t j = i + 1; j < n; ++j) {
       THtTextRun& next = Runs[j];
       if (!(next.RunFlags & THtTextRun::rfBreakableBlank)) break;
-      if (countTabs && (next.RunFlags & THtTextRun::rfTab)) break;
+      if (CountTabs && (next.RunFlags & THtTextRun::rfTab)) break;
       if (w == TWhiteSpace::wsPreLine && (next.RunFlags & THtTextRun::rfForcedBreak)) break;
       next.Measure[0] = 0;
       next.RunFlags |= int32_t(lbSkipped);
@@ -261,17 +259,17 @@ void TTextElement::LayoutElement() {
   }
   if (!flow) return;
   UpdateFont(false, MeasureScale());
-  MeasureWhitespace();
-  AppendBlocks(*flow);
+  // Tabs count as tabs where the containing block declares tab stops.
+  const bool countTabs = cb->GetStyle() && cb->GetStyle()->Present.test(cssprop::TabStops);
+  MeasureWhitespace(countTabs);
+  AppendBlocks(*flow, countTabs);
   Empty = LineBlocks.empty();
 }
 
-void TTextElement::AppendBlocks(TFlow& Flow) {
+void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
   const bool isBreak = IsLineBreak();
   TBaseElementStyle* s = GetStyle();
   const TWhiteSpace w = isBreak ? TWhiteSpace::wsPreLine : s ? s->WhiteSpace : TWhiteSpace::wsNormal;
-  auto* cb = dynamic_cast<TElement*>(ContainingBlock);
-  const bool countTabs = cb && cb->GetStyle() && cb->GetStyle()->Present.test(cssprop::TabStops);
   TVAlign valign = TVAlign::vaBaseLine;
   if (TElement* p = GetParentElement(); p && p->GetStyle() && p->GetStyle()->Display == TDisplayStyle::dsInline)
     valign = p->GetStyle()->GetVerticalAlign();
@@ -301,7 +299,7 @@ void TTextElement::AppendBlocks(TFlow& Flow) {
     b->X = b->Y = 0;
     const uint32_t flags = (runFlags & ~lbSkipped) | lbText;
     const bool collapsible = runFlags & lbCollapsible;
-    const bool countedTab = countTabs && (runFlags & lbTab);
+    const bool countedTab = CountTabs && (runFlags & lbTab);
     b->Len = run.Len;
     if (isBreak) {
       b->Flags = flags | lbLineBreak;

@@ -76,8 +76,8 @@ class TTextElement : public TElement {
  protected:
   void BuildDisplayText();
   void MeasureRuns();
-  void MeasureWhitespace();
-  void AppendBlocks(TFlow& Flow);
+  void MeasureWhitespace(bool CountTabs);
+  void AppendBlocks(TFlow& Flow, bool CountTabs);
   void ExpandTemplate();
   // The scale text is measured at: the canvas's zoom and resolution.
   float MeasureScale();
