@@ -50,6 +50,27 @@ TFlow& TElement::EnsureFlow() {
   return *Flow;
 }
 
+bool TElement::GetFlowLineLinks(TFlowLineLinks& Links) {
+  if (!Flow) return false;
+  const TFlow& flow = *Flow;
+  const int32_t count = flow.GetLineCount();
+  const int32_t index = std::clamp(flow.LineIndex, 0, count - 1);
+  // The element a line was made for, when it holds a block-level box.
+  auto holder = [&](int32_t I) -> TElement* {
+    if (I < 0 || I >= count) return nullptr;
+    const THtLineInfo& line = flow.Lines[size_t(I)];
+    return line.HoldsBlock && line.FirstBlock ? line.FirstBlock->Element : nullptr;
+  };
+  Links.LineIndex = index;
+  Links.LineCount = count;
+  Links.X = flow.X;
+  Links.LineBottom = flow.Y + flow.Lines[size_t(index)].Height;
+  Links.PreviousBlock = holder(index - 1);
+  Links.NextBlock = holder(index + 1);
+  Links.LastBlock = holder(count - 1);
+  return true;
+}
+
 THtLineInfo& TFlow::GetLine(int32_t Index) {
   if (Index < 0 || Index >= GetLineCount()) HtRaise<EHtException>("flow line index out of range");
   return Lines[size_t(Index)];

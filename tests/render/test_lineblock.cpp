@@ -398,5 +398,37 @@ TEST_F(LineBlockTest, FlowFindsAndMovesTheChildrenOfALine) {
   EXPECT_EQ(c->Element->BoxRect.Left, 60);
 }
 
+TEST_F(LineBlockTest, FlowLineLinksNameTheBoxesOfNeighbouringLines) {
+  TFlowLineLinks links;
+  EXPECT_FALSE(Doc.Root.GetFlowLineLinks(links));
+  auto* box = Add<TElement>(P, u"div");
+  box->Style->Display = TDisplayStyle::dsBlock;
+  THtLineBlock* boxBlock = Block(box, 0, 0, 0, 1);
+  TTextElement* t = Text(u"x");
+  THtLineBlock* text = Block(t, 1, 1, lbText, 2);
+  TFlow& flow = *P->Flow;
+  flow.GetLine(0).Height = 10;
+  flow.NewLine();
+  flow.GetCurrentLine().FirstBlock = boxBlock;
+  flow.GetCurrentLine().HoldsBlock = true;
+  flow.GetCurrentLine().Height = 30;
+  flow.NewLine();
+  flow.GetCurrentLine().FirstBlock = text;
+  flow.GetCurrentLine().Height = 20;
+  flow.X = 12;
+  ASSERT_TRUE(P->GetFlowLineLinks(links));
+  EXPECT_EQ(links.LineIndex, 2);
+  EXPECT_EQ(links.LineCount, 3);
+  EXPECT_EQ(links.X, 12);
+  EXPECT_EQ(links.LineBottom, 60);
+  EXPECT_EQ(links.PreviousBlock, box);
+  EXPECT_EQ(links.NextBlock, nullptr);
+  EXPECT_EQ(links.LastBlock, nullptr);
+  flow.LineIndex = 0;
+  ASSERT_TRUE(P->GetFlowLineLinks(links));
+  EXPECT_EQ(links.PreviousBlock, nullptr);
+  EXPECT_EQ(links.NextBlock, box);
+}
+
 }  // namespace
 }  // namespace ht
