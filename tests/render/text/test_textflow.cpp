@@ -51,7 +51,11 @@ class TextFlowTest : public ::testing::Test {
     TTextElement* t = FirstText();
     return HtDefaultCanvasClass()->TextWidth(Text, *t->Font, t->TextStyle, 1);
   }
-  float Space() { return FirstText()->Font->SpaceWidth; }
+  // One collapsed space: the font's space with letter and word spacing.
+  float Space() {
+    TTextElement* t = FirstText();
+    return t->Font->SpaceWidth + t->TextStyle.LetterSpacing + t->TextStyle.WordSpacing;
+  }
   // The chain, one entry per block: its display text (a line feed as "\\n",
   // a tab as "\\t"), then "*" for a collapsed space, "!" for a line break,
   // "-" when no break is allowed on either side of a white-space block.
@@ -102,11 +106,15 @@ TEST_F(TextFlowTest, WhiteSpaceModes) {
       {u"<p style='white-space:pre-wrap'>a  b\nc</p>", {"a", "  ", "b", "\\n!", "c"}, "W2W1W"},
       {u"<p>a<br>b</p>", {"a", "\\n!", "b"}, "W1W"},
       {u"<p>a<br> b</p>", {"a", "\\n!", "b"}, "W1W"},
+      {u"<p style='word-spacing:3px;letter-spacing:1px'>a  b</p>", {"a", " *", "b"}, "WSW"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.Html));
     ASSERT_NE(Load(c.Html), nullptr);
     EXPECT_EQ(Chain(), c.Blocks);
+    if (WStringView(c.Html).find(u"spacing") != WStringView::npos) {
+      EXPECT_FLOAT_EQ(Space(), FirstText()->Font->SpaceWidth + 4);
+    }
     const std::vector<float> widths = Widths();
     ASSERT_EQ(widths.size(), c.Widths.size());
     THtLineBlock* b = Flow().FirstBlock;
