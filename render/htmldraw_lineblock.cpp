@@ -3,6 +3,7 @@
 #include "render/htmldraw_lineblock.h"
 
 #include <cmath>
+#include <vector>
 
 #include "canvas/htcanvas_fonts.h"
 #include "render/htmldraw.h"
@@ -47,19 +48,26 @@ WChar FirstChar(const THtLineBlock& B) {
   return size_t(B.Start) <= text.size() ? text[size_t(B.Start - 1)] : 0;
 }
 
-// The line of Element's containing-block chain that stands in Outer's flow:
-// climbs from Element to the node whose containing block is Outer. False
-// when a block-level box lies between (it has lines of its own).
-bool LineInContainer(TElement* Element, TElement* Outer, int32_t& Line) {
-  TElement* node = Element;
-  while (node && ContainingBlockOf(node) != Outer) {
-    node = node->GetParentElement();
-    if (!node || node == Outer) return false;
-    if (IsBlockLevelElement(node)) return false;
+// Where a block stands, container by container: its line in its containing
+// block's flow, then the line of that container's own block in the next
+// container out, and so on while the containers are inline boxes (a
+// block-level container has lines of its own, none of which is the outer
+// line). Innermost first; bounded against a malformed chain.
+struct TLinePlace {
+  TElement* Container;
+  int32_t Line;
+};
+
+void LinePlaces(const THtLineBlock& B, std::vector<TLinePlace>& Places) {
+  Places.clear();
+  TElement* cb = ContainingBlockOf(B.Element);
+  int32_t line = B.LineIndex;
+  for (int32_t depth = 0; cb && depth < 1024; ++depth) {
+    Places.push_back({cb, line});
+    if (IsRoot(cb) || IsBlockLevelElement(cb) || cb->LineBlocks.empty()) break;
+    line = cb->GetFirstLine();
+    cb = ContainingBlockOf(cb);
   }
-  if (!node) return false;
-  Line = node->GetFirstLine();
-  return true;
 }
 
 }  // namespace
@@ -172,15 +180,15 @@ bool THtLineBlock::InSameContainer(const THtLineBlock* Other) const {
 
 bool THtLineBlock::OnSameLine(const THtLineBlock* Other) const {
   if (!Other || !Element || !Other->Element) return false;
-  TElement* cbA = ContainingBlockOf(Element);
-  TElement* cbB = ContainingBlockOf(Other->Element);
-  if (cbA == cbB) return LineIndex == Other->LineIndex;
-  // One block sits inside an inline box of the other's container: compare
-  // the line on which that box stands.
-  int32_t line = 0;
-  if (cbA && Other->Element->IsDescendantOf(cbA))
-    return LineInContainer(Other->Element, cbA, line) && line == LineIndex;
-  if (cbB && Element->IsDescendantOf(cbB)) return LineInContainer(Element, cbB, line) && line == Other->LineIndex;
+  if (Element->ContainingBlock == Other->Element->ContainingBlock) return LineIndex == Other->LineIndex;
+  // Blocks inside inline boxes stand on the line of the outermost such box:
+  // compare the lines in the innermost container both share.
+  std::vector<TLinePlace> mine, theirs;
+  LinePlaces(*this, mine);
+  LinePlaces(*Other, theirs);
+  for (const TLinePlace& a : mine)
+    for (const TLinePlace& b : theirs)
+      if (a.Container == b.Container) return a.Line == b.Line;
   return false;
 }
 

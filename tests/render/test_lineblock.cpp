@@ -239,8 +239,17 @@ TEST_F(LineBlockTest, NextAndPreviousEnterNestedFlows) {
   EXPECT_EQ(b->PreviousCaretBlock(), in);
   EXPECT_TRUE(in->OnSameLine(a));
   EXPECT_TRUE(a->OnSameLine(in));
+  // Inside two inline boxes of one line: the boxes' line decides.
+  auto* other = Add<TElement>(P, u"span");
+  other->Style->Display = TDisplayStyle::dsInlineBlock;
+  THtLineBlock* otherBlock = Block(other, 0, 0, lbInlineStart | lbInlineEnd);
+  THtLineBlock* deep = Block(Text(u"z", other), 1, 1, lbText, 3);
+  EXPECT_TRUE(in->OnSameLine(deep));
   boxBlock->LineIndex = 1;
   EXPECT_FALSE(in->OnSameLine(a));
+  EXPECT_FALSE(in->OnSameLine(deep));
+  otherBlock->LineIndex = 1;
+  EXPECT_TRUE(deep->OnSameLine(in));
 }
 
 TEST_F(LineBlockTest, LineStartEndAndText) {
