@@ -110,9 +110,27 @@ void HtPaintListMarker(TElement& Item, const TPaintPosition& P, const THtMarkerL
 }
 
 void TElement::PaintListMarker(const TPaintPosition& P) {
-  // The first line comes from the item's flow once inline layout places
-  // lines; until then every item paints as one without lines.
-  HtPaintListMarker(*this, P, nullptr);
+  TFlow* flow = GetFlow();
+  // A flow starts with one empty line; the item has lines once one holds a block.
+  if (!flow || flow->Lines.empty() || !flow->Lines.front().FirstBlock) {
+    HtPaintListMarker(*this, P, nullptr);
+    return;
+  }
+  const THtLineInfo& l0 = flow->Lines.front();
+  THtMarkerLine line;
+  line.Height = l0.Height;
+  line.LeftOffset = float(l0.LeftOffset);
+  // The first text of the item, when it starts the item's content.
+  TElement* text = NextCaretElement();
+  THtLineBlock* block = text && text->IsTextNode() && text->IsDescendantOf(this) ? text->GetFirstBlock() : nullptr;
+  if (block && text->GetStyle()) {
+    line.HasText = true;
+    line.TextTop = text->GetSurfaceTop() + block->Y;
+    line.TextBaseline = block->Baseline;
+    const THtFont* font = MarkerFont(*text, *text->GetStyle());
+    line.TextAscent = font ? font->Ascent : 0;
+  }
+  HtPaintListMarker(*this, P, &line);
 }
 
 }  // namespace ht

@@ -97,5 +97,21 @@ TEST_F(MarkerPaint, FirstLinePlacement) {
   EXPECT_EQ(Records(), Lines{"fillellipse 1,44.5 5x5 FF000000"});
 }
 
+TEST_F(MarkerPaint, FirstLineOfTheFlow) {
+  Load(u"<ul style='font-size:16px'><li id=a>x</li></ul>");
+  TElement* a = Item(u"a");
+  TFlow& flow = a->EnsureFlow();
+  a->PaintListMarker({});
+  EXPECT_EQ(Records(), Lines{"fillellipse 0,32.5 5x5 FF000000"}) << "an empty first line counts as no lines";
+  // A line that holds a block (not text): the disc at the line's offsets;
+  // trunc(max(20, 16) - 16) = 4 below the content top, no ascent here.
+  THtLineBlock block;
+  flow.Lines.front().FirstBlock = &block;
+  flow.Lines.front().Height = 20;
+  flow.Lines.front().LeftOffset = 4;
+  a->PaintListMarker({});
+  EXPECT_EQ(Records(), Lines{"fillellipse 1,21.5 5x5 FF000000"});
+}
+
 }  // namespace
 }  // namespace ht
