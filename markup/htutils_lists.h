@@ -200,6 +200,13 @@ class THtObjectList : public THtObject {
   void Store(int32_t Index, THtObject* Item);
   THtPtrArray items_;
   bool ownsObjects_;
+
+ protected:
+  // For a derived list: the index of the change under way, which its own
+  // operations leave here so that Notify need not search for it (-1: not
+  // known). Declared last, it takes room beside ownsObjects_ that the list
+  // has anyway, so a child list stays a pool size class smaller.
+  int32_t notifyHint_ = -1;
 };
 
 // Typed view over THtObjectList for lists whose items are all of class T
