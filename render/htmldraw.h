@@ -273,8 +273,10 @@ class TElement : public TStyledHTMLNode {
   // when a computed style changed.
   virtual bool CalculateStyle(TCSSStyleSheet* Sheet);
   virtual bool RecalcHeight() { return ResolveHeight(); }
-  // The first (last) line block of the subtree, or null.
+  // The first line block of the subtree, or null.
   virtual THtLineBlock* GetFirstBlock();
+  // The last block of the last text node inside the element; without one,
+  // the element's first block.
   virtual THtLineBlock* GetLastBlock();
   virtual void SetFocus() {}
 
@@ -398,6 +400,33 @@ class TElement : public TStyledHTMLNode {
   // TransformMatrix becomes a copy of the nearest ancestor's accumulated
   // matrix, or the identity.
   void InitMatrix();
+
+  // ---- Text geometry and caret ------------------------------------------
+  // Character indexes are the 1-based text positions of line blocks; a
+  // caret index k stands before character k.
+  // The caret position for Index as a point (Left == Right, Top == Bottom)
+  // in document coordinates. PreferPrevious puts a caret at a block's start
+  // at the end of the block before it. Here: the content-box corner, or the
+  // first-line rectangle of an inline-level box.
+  virtual void GetCaretRect(int32_t Index, TRectF& R, bool PreferPrevious = false);
+  // The last block of the subtree that is not skipped, or null.
+  virtual THtLineBlock* GetLastVisibleBlock();
+  // The last caret index of the node's text; 0 here.
+  virtual int32_t GetLastCaretIndex() { return 0; }
+  // Start of the first own block; 0 without blocks.
+  int32_t GetFirstCaretIndex();
+  // Last index of the last own block that is not skipped; 0 without blocks.
+  int32_t GetLastVisibleIndex();
+  // The last own block whose start is at most Index (the first block when
+  // Index lies before all); null without blocks.
+  THtLineBlock* GetBlockAt(int32_t Index);
+  // Position of GetBlockAt in the own blocks, moved back over skipped blocks
+  // (not below 0); -1 without blocks.
+  int32_t GetBlockIndexAt(int32_t Index);
+  // Whether the node begins a line of its containing block.
+  bool IsAtLineStart();
+  // The next visible text node in document order, or null.
+  TElement* NextTextElement() const;
 
   // ---- Overrides ----------------------------------------------------------
   THtNodeList* GetNodes() override;

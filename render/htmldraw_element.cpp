@@ -193,12 +193,6 @@ THtLineBlock* TElement::GetFirstBlock() {
   return nullptr;
 }
 
-THtLineBlock* TElement::GetLastBlock() {
-  for (int32_t i = GetCount() - 1; i >= 0; --i)
-    if (TElement* c = GetChildElement(i))
-      if (THtLineBlock* b = c->GetLastBlock()) return b;
-  return LineBlocks.empty() ? nullptr : LineBlocks.back().get();
-}
 
 int32_t TElement::GetFirstLine() { return LineBlocks.empty() ? 0 : LineBlocks.front()->LineIndex; }
 

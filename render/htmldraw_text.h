@@ -73,6 +73,32 @@ class TTextElement : public TElement {
   // when not even one character fits.
   int32_t FitText(int32_t Start, int32_t Count, float Width);
 
+  // ---- Text geometry and caret ------------------------------------------
+  // A text has no box: its geometry is that of its line blocks, whose
+  // rectangles are in the containing block's content coordinates.
+  float GetRealLeft() override;
+  float GetRealTop() override;
+  float GetSurfaceLeft() override;
+  float GetSurfaceTop() override;
+  // The rectangle of the first block on the node's LineIndex-th line (from
+  // its first), reaching to the right edge of the blocks after it on that
+  // line; all zero when the node does not reach that line.
+  void GetLineRect(int32_t LineIndex, TRectF& Rect) override;
+  void GetContentRect(TRectF& Rect) override;
+  bool IsVisible() override;
+  // Whether the point (X - OX, Y - OY) lies in one of the blocks. Text has
+  // no children: ChildrenOnly asks for nothing of it.
+  bool IntersectsRect(bool ElementOnly, bool ChildrenOnly, float X, float Y, float OX, float OY) override;
+  void GetCaretRect(int32_t Index, TRectF& R, bool PreferPrevious = false) override;
+  THtLineBlock* GetFirstBlock() override;
+  THtLineBlock* GetLastBlock() override;
+  THtLineBlock* GetLastVisibleBlock() override;
+  int32_t GetLastCaretIndex() override;
+  // The caret index nearest to the document x X in Block, one of the
+  // node's blocks (0 without one); never between the halves of a surrogate
+  // pair.
+  int32_t GetCharIndexAtX(float X, THtLineBlock* Block);
+
  protected:
   void BuildDisplayText();
   void MeasureRuns();

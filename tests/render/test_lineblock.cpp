@@ -393,9 +393,9 @@ TEST_F(LineBlockTest, FlowFindsAndMovesTheChildrenOfALine) {
   } cases[] = {
       {0, 5, a->Element},  {0, 15, a->Element},  // a tie keeps the earlier child
       {0, 17, b->Element}, {0, 25, b->Element},  // never the positioned one
-      {0, 200, b->Element}, {0, 20000, nullptr}, {1, 0, c->Element},
+      {0, 200, t},  // the text's block is the nearest
+      {0, 20000, nullptr}, {1, 0, c->Element},
   };
-  t->Flags &= ~(uint64_t(1) << nfVisible);  // text has no box of its own here
   for (const auto& k : cases) EXPECT_EQ(flow.FindChildAtX(k.Line, k.X), k.Child) << k.Line << " " << k.X;
   flow.MoveLine(0, 5, 7);
   EXPECT_EQ(a->X, 7);
