@@ -9,6 +9,7 @@
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_global.h"
 #include "markup/htmlpars_nodelist.h"
+#include "render/htmldraw_styles.h"
 
 namespace ht {
 
@@ -115,6 +116,7 @@ THtDocument::~THtDocument() {
   FreeSubtree();
   Document = nullptr;
   HoverElement = PressedElement = DragElement = MarkedTable = ActiveElement = Body = nullptr;
+  for (TCSSStyleSheet* sheet : CachedStyleTexts) HtStyleTextCache().Release(sheet);
 }
 
 void THtDocument::ElementDestroyed(TElement* E) {

@@ -12,6 +12,7 @@
 
 #include "canvas/htcanvas_contract.h"
 #include "css/htmlcss_sheet.h"
+#include "document/htmldraw_global.h"
 #include "markup/htutils_charset.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_text.h"
@@ -40,6 +41,15 @@ struct THtElementEvent {
   TElement* Element = nullptr;
   TElement* Target = nullptr;
   std::string Name;
+};
+
+// The bridge to a script engine. Documents hand it the scripts their tree
+// names; running them is the engine's business.
+class THtScriptAdapter {
+ public:
+  virtual ~THtScriptAdapter() = default;
+  // A script's text and its "type" attribute, in document order.
+  virtual void AddScript(const WString& Text, const WString& Kind);
 };
 
 // ---- Element classes of the tag registry -------------------------------------
@@ -140,12 +150,34 @@ class THtDocument : public THtDocumentBase, public TElement {
   float Zoom = 1.0f;
   float DefaultFontSize = 16.0f;
   bool Busy = false;
-  bool CacheStyleSheets = true;
   bool DoubleBuffered = false;
   uint32_t BackgroundColor = 0x00FFFFFF;
   uint32_t TextColor = 0xFF000000;
   uint32_t HighlightTextColor = 0xFFFFEF80;
   std::function<void(TElement*)> OnElementDestroyed;
+  // Sheets of the style-text cache merged into StyleSheet; released when the
+  // document goes.
+  std::vector<TCSSStyleSheet*> CachedStyleTexts;
+
+  // ---- Style sheets, scripts and URLs ----
+  // Supplies the text of every URL of this document when set; the
+  // process-wide resolver serves the document otherwise.
+  TGetUrlEvent OnGetURL;
+  THtScriptAdapter* ScriptAdapter = nullptr;  // not owned
+  THtScriptAdapter* GetScriptAdapter() { return ScriptAdapter; }
+  // OnGetURL, else the process-wide resolver (IHtGlobal::GetURLContent).
+  WString GetURLContent(const std::string& URL, TElement* Element) override;
+  void AddScript(const WString& Text, const WString& Type) override;
+  // The sheet's base URL becomes Href against the folder of BasePath; the
+  // CSS is added with weight -1.
+  void AddLinkedSheet(const WString& Href, const WString& CSS) override;
+  // Fetches and adds the sheet's @import URLs, also those the imported
+  // texts name (each URL once).
+  void LoadImports();
+  // Whether the document was read from the local file system (BasePath is
+  // a local folder). Only such a document resolves names to local files
+  // by itself; any other gets files only through the URL callbacks.
+  bool IsLocalSource() const;
 
   // ---- What elements ask of their document --------------------------------
   TElement* DocumentElement() override { return this; }

@@ -97,6 +97,17 @@ class THtDocumentBase {
   // The document's drawing surface, or null.
   virtual THtCanvas* GetCanvas() = 0;
 
+  // ---- Style sheets and scripts named by the tree ----
+  // The text behind URL, through the document's URL callback chain; empty
+  // when nothing supplies it (always here).
+  virtual WString GetURLContent(const std::string& URL, TElement* Element);
+  // Hands a script's text and type to the document's script adapter.
+  virtual void AddScript(const WString&, const WString&) {}
+  // Adds the CSS of a linked sheet fetched from Href to the document sheet.
+  virtual void AddLinkedSheet(const WString&, const WString&) {}
+  // Medium the document's media queries and linked sheets are matched with.
+  TCSSMedia MediaType = TCSSMedia::cmScreen;
+
   bool NeedRestyle = false;
   bool DisplayChanged = false;
   // Elements whose style was computed afresh (not only recursed through).
@@ -109,6 +120,8 @@ class THtDocumentBase {
   bool HasFixedElements = false;
   bool Paged = false;
   bool QuirksMode = true;
+  // Style texts and style attributes are parsed once per process and shared.
+  bool CacheStyleSheets = true;
   float PageContentWidth = 0, PageContentHeight = 0;
   float ResizeWidth = 0, ResizeHeight = 0;
   TRectF ViewportRect{};
@@ -224,6 +237,22 @@ class TElement : public TStyledHTMLNode {
   virtual THtLineBlock* GetLastBlock();
   virtual void SetFocus() {}
 
+  // ---- Style sheets and scripts of the tree ----
+  // (htmldraw_collect.cpp) The parser's attributes become the element's;
+  // then a link element loads its sheet and every attribute runs through
+  // AttributeChanged. A style or script element whose text is in place
+  // hands it to the document; while parsing, that happens once its
+  // children are read (ChildrenLoaded).
+  void TakeAttributes(THtmlParser& Parser) override;
+  // Presentational handling, then the link colour of body.
+  void AttributeChanged(std::string_view Name, const WString& Value) override;
+  // Replaces the attributes by those of an attribute text such as
+  // class="x" id="y"; the collection steps run again.
+  void SetAttributesFromText(const WString& AttrText);
+  void CollectStyleElement();
+  void CollectScriptElement();
+  void CollectLinkedSheet();
+
   // ---- Overrides ----------------------------------------------------------
   THtNodeList* GetNodes() override;
   void SetParent(THtNode* Node) override;
@@ -248,6 +277,9 @@ class TElement : public TStyledHTMLNode {
   void SetText(const WString& Text) override;
   THtNode* AppendHTML(const WString& HTML) override;
   void SetStyleAttr(const WString& Value) override;
+  // A shared inline sheet goes back to the process-wide cache.
+  void FreeInlineStyleSheet() override;
+  void ReleaseSharedSheet(TCSSStyleSheet* Sheet) override;
   int32_t GetFirstLine() override;
   float GetPixelScale() override;
   int32_t GetLastLine() override;

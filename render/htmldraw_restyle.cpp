@@ -9,6 +9,7 @@
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_calcstyle.h"
+#include "render/htmldraw_styles.h"
 
 namespace ht {
 
@@ -35,16 +36,39 @@ void ClearStyleCalculatedDeep(TElement& Root) {
 }  // namespace
 
 void TElement::BuildInlineSheet() {
-  FreeInlineStyleSheet();
   const WString& attr = GetStyleAttr();
-  if (!PresentationalStyle.empty() || !attr.empty()) {
-    auto sheet = std::make_unique<TCSSStyleSheet>();
+  TCSSStyleSheet* sheet = nullptr;
+  if (PresentationalStyle.empty() && !attr.empty() && Document && Document->CacheStyleSheets) {
+    // A style attribute alone: one parse per distinct text, shared. Taken
+    // before the old sheet is let go, so a rebuild of the same text keeps it.
+    sheet = HtStyleAttrCache().Acquire(attr, [&attr] {
+      auto parsed = std::make_unique<TCSSStyleSheet>();
+      parsed->AddCSS(u"*{" + attr + u"}", kInlineWeight);
+      return parsed;
+    });
+  } else if (!PresentationalStyle.empty() || !attr.empty()) {
+    auto own = std::make_unique<TCSSStyleSheet>();
     // Presentational declarations first, so that the style attribute wins.
-    if (!PresentationalStyle.empty()) sheet->AddCSS(u"*{" + Utf8ToWide(PresentationalStyle) + u"}", kInlineWeight);
-    if (!attr.empty()) sheet->AddCSS(u"*{" + attr + u"}", kInlineWeight);
-    InlineSheet = sheet.release();  // private: its ShareCount is 0
+    if (!PresentationalStyle.empty()) own->AddCSS(u"*{" + Utf8ToWide(PresentationalStyle) + u"}", kInlineWeight);
+    if (!attr.empty()) own->AddCSS(u"*{" + attr + u"}", kInlineWeight);
+    sheet = own.release();  // private: its ShareCount is 0
   }
+  FreeInlineStyleSheet();
+  InlineSheet = sheet;
   Flags |= uint64_t(1) << nfInlineSheetReady;
+}
+
+void TElement::FreeInlineStyleSheet() {
+  if (InlineSheet && InlineSheet->ShareCount != 0) {
+    TCSSStyleSheet* shared = InlineSheet;
+    InlineSheet = nullptr;
+    ReleaseSharedSheet(shared);
+  }
+  TStyledHTMLNode::FreeInlineStyleSheet();
+}
+
+void TElement::ReleaseSharedSheet(TCSSStyleSheet* Sheet) {
+  if (!HtReleaseCachedSheet(Sheet)) TStyledHTMLNode::ReleaseSharedSheet(Sheet);
 }
 
 bool TElement::CalculateChildStyles(TCSSStyleSheet* Sheet) {
