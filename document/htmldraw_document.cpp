@@ -155,14 +155,31 @@ void THtDocument::UpdateStyles() {
 bool THtDocument::CalculateStyle(TCSSStyleSheet* Sheet) {
   if (Busy) return false;
   bool result = false;
-  if (!GetStyleCalculated()) result = CalculateOwnStyle(Sheet);
-  if (Style) Style->Display = TDisplayStyle::dsBlock;
-  // The document's own style holds no inherited change its children must
-  // follow, so only the elements marked as needing it are restyled.
-  SetStyleCalculated(true);
-  result = CalculateChildStyles(Sheet) || result;
+  {
+    std::lock_guard guard(StyleLock);
+    struct TRestylingGuard {
+      bool& Flag;
+      ~TRestylingGuard() { Flag = false; }
+    } restyling{Restyling};
+    Restyling = true;
+    if (Sheet && Sheet->EvaluateMedia(MediaType, ViewportWidth, DeviceWidth))
+      for (int32_t i = 0, n = GetCount(); i < n; ++i)
+        if (TElement* child = GetChildElement(i)) child->Flags |= uint64_t(1) << nfRestyleSubtree;
+    if (!GetStyleCalculated()) result = CalculateOwnStyle(Sheet);
+    if (Style) Style->Display = TDisplayStyle::dsBlock;
+    // The document's own style holds no inherited change its children must
+    // follow, so only the elements marked as needing it are restyled.
+    SetStyleCalculated(true);
+    result = CalculateChildStyles(Sheet) || result;
+  }
   NeedRestyle = false;
   return result;
+}
+
+void THtDocument::Refresh() {
+  RenumberNodes();
+  UpdateStyles();
+  NeedRelayout = NeedRepaint = true;
 }
 
 void THtDocument::RenumberNodes() {

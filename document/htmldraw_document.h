@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,19 @@ class THtDocument : public THtDocumentBase, public TElement {
   // by itself; any other gets files only through the URL callbacks.
   bool IsLocalSource() const;
 
+  // ---- Restyle pass ----
+  // Held while the tree is restyled (or laid out), so that nothing reads a
+  // half-built tree.
+  std::recursive_mutex StyleLock;
+  bool Restyling = false;  // a restyle or layout pass is running
+  // Viewport of the last layout in CSS pixels, and the width of the screen
+  // the document is shown on, for media queries.
+  int32_t ViewportWidth = 0, ViewportHeight = 0;
+  int32_t DeviceWidth = 0;
+  // Renumbers, then restyles the tree; layout and paint follow on the next
+  // pass that needs them (NeedRelayout, NeedRepaint).
+  void Refresh();
+
   // ---- What elements ask of their document --------------------------------
   TElement* DocumentElement() override { return this; }
   int32_t NextNodeNumber() override { return NodeCounter++; }
@@ -224,8 +238,10 @@ class THtDocument : public THtDocumentBase, public TElement {
   void SetScrollTop(float Value) override { ScrollY = -Value; }
   void UpdateContainingBlock() override;
   void ResetStyle() override;
-  // Restyles the tree under the document: the document's own style, then
-  // the elements not marked as styled (and the subtrees under them).
+  // Restyles the tree under the document, under StyleLock: the media
+  // queries are evaluated again (a change restyles every element), then the
+  // document's own style and the elements not marked as styled (and the
+  // subtrees under them).
   bool CalculateStyle(TCSSStyleSheet* Sheet) override;
   bool GetQuirksMode() override { return QuirksMode; }
 

@@ -94,5 +94,26 @@ TEST_F(DocumentRestyle, OneClassChangeRestylesItsSubtreeOnly) {
   EXPECT_EQ(p->Style->Display, TDisplayStyle::dsBlock);
 }
 
+TEST_F(DocumentRestyle, MediaQueriesFollowTheViewport) {
+  auto doc = NewDocument();
+  doc->AddStyleText(u"@media (max-width: 500px) { #b { color: #0000ff } } @media print { #s { color: #00ff00 } }");
+  doc->ViewportWidth = 400;
+  doc->Parse(kPage);
+  TElement* b = ById(*doc, u"b");
+  TElement* s = ById(*doc, u"s");
+  EXPECT_EQ(b->Style->GetColor(), 0xFF0000FFu);
+  // A wider viewport turns the rule off; every element is styled again.
+  doc->ViewportWidth = 800;
+  doc->StyledElements = 0;
+  doc->UpdateStyles();
+  EXPECT_EQ(b->Style->GetColor(), 0xFFFF0000u);  // the body's colour again
+  EXPECT_GT(doc->StyledElements, 6);
+  EXPECT_FALSE(doc->Restyling);
+  // Printing media.
+  doc->MediaType = TCSSMedia::cmPrint;
+  doc->Refresh();
+  EXPECT_EQ(s->Style->GetColor(), 0xFF00FF00u);
+}
+
 }  // namespace
 }  // namespace ht
