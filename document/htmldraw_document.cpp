@@ -111,8 +111,11 @@ void THtDocument::Init(const THtCanvasClass* ACanvasClass, bool OwnFonts) {
 
 THtDocument::~THtDocument() {
   Destroying = true;
+  if (AnimationRegistered)
+    if (TAnimationThread* thread = HtAnimationThreadIfAny()) thread->RemoveAnimation(this);
   // The tree goes while the document is whole; its elements skip the
   // clean-up step since the document is going too.
+  ClearTransitions();  // before the styles their transitions live in
   FreeSubtree();
   Document = nullptr;
   HoverElement = PressedElement = DragElement = MarkedTable = ActiveElement = Body = nullptr;
@@ -137,6 +140,8 @@ void THtDocument::ElementDestroyed(TElement* E) {
     if (ev.Element == E) ev.Element = nullptr;
     if (ev.Target == E) ev.Target = nullptr;
   }
+  std::erase(StyleChangedElements, E);
+  CancelTransitions(E, nullptr);
   if (OnElementDestroyed) OnElementDestroyed(E);
   NeedRelayout = true;
 }
@@ -162,6 +167,7 @@ bool THtDocument::CalculateStyle(TCSSStyleSheet* Sheet) {
       ~TRestylingGuard() { Flag = false; }
     } restyling{Restyling};
     Restyling = true;
+    StyleChangedElements.clear();
     if (Sheet && Sheet->EvaluateMedia(MediaType, ViewportWidth, DeviceWidth))
       for (int32_t i = 0, n = GetCount(); i < n; ++i)
         if (TElement* child = GetChildElement(i)) child->Flags |= uint64_t(1) << nfRestyleSubtree;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "canvas/htcanvas_contract.h"
+#include "css/htmlani.h"
+#include "css/htmlani_thread.h"
 #include "css/htmlcss_sheet.h"
 #include "document/htmldraw_global.h"
 #include "markup/htutils_charset.h"
@@ -193,6 +196,37 @@ class THtDocument : public THtDocumentBase, public TElement {
   // pass that needs them (NeedRelayout, NeedRepaint).
   void Refresh();
 
+  // ---- Transitions and the animation thread ----
+  // Running transitions and keyframe drivers, guarded by TransitionLock.
+  // They are stepped on the main thread only: the animation thread's tick
+  // adds its elapsed time to PendingTickMs and asks the main thread to run
+  // StepAnimations, so stepping never races a restyle.
+  std::vector<std::unique_ptr<TAbstractAnimation>> Transitions;
+  std::recursive_mutex TransitionLock;
+  std::atomic<bool> AnimationRegistered = false;
+  std::atomic<bool> AnimationsEnabled = true;  // the ticks step this document
+  std::atomic<int32_t> PendingTickMs = 0;      // ms not yet stepped
+  std::function<void(THtDocument*, TAbstractAnimation*)> OnAnimationEnd;
+  // Called on the main thread after ticks changed the document (restyled
+  // already), so that the host lays it out and paints it.
+  std::function<void(THtDocument*)> OnAnimationFrame;
+  void AddTransition(std::unique_ptr<TAbstractAnimation> Animation) override;
+  void RemoveTransition(TAbstractAnimation* Animation) override;
+  // Removes every animation of Element except Except.
+  void CancelTransitions(TElement* Element, TAbstractAnimation* Except);
+  void ClearTransitions();
+  // Registers the document with the animation thread (once).
+  void RegisterAnimation();
+  // Steps every animation by ElapsedMs: changed values raise NeedRepaint
+  // (and NeedRelayout for layout properties, NeedRestyle for keyframe
+  // drivers); ended ones are removed after TransitionEnded.
+  virtual void AnimationTick(int32_t ElapsedMs);
+  void TransitionEnded(TAbstractAnimation* Animation);
+  // Main thread: steps by the time the ticks have gathered, restyles when a
+  // step asked for it, tells the host (OnAnimationFrame), and leaves the
+  // animation thread once nothing is left to animate.
+  void StepAnimations();
+
   // ---- What elements ask of their document --------------------------------
   TElement* DocumentElement() override { return this; }
   int32_t NextNodeNumber() override { return NodeCounter++; }
@@ -251,6 +285,30 @@ class THtDocument : public THtDocumentBase, public TElement {
   // document is or holds the html element.
   WString SaveText();
 };
+
+// The process-wide animation thread, created and started on first call with
+// the main-thread dispatcher set by HtSetMainThreadDispatcher; stopped and
+// freed when the document unit stops.
+class TAnimationThread : public TBaseAnimationThread {
+ public:
+  using TBaseAnimationThread::TBaseAnimationThread;
+  ~TAnimationThread() override { Stop(); }
+
+ protected:
+  // Animation thread: gathers the elapsed time for the document and asks
+  // for the main-thread step; steps nothing itself.
+  bool Animate(THtObject* Item, int32_t ElapsedMs, bool& Changed) override;
+  // Main thread: the document's StepAnimations.
+  void Repaint(THtObject* Item) override;
+};
+TAnimationThread& GetAnimationThread();
+// The thread when it exists, else null.
+TAnimationThread* HtAnimationThreadIfAny();
+// How work reaches the main thread (Qt's queued call in the program, a
+// manual pump in tests); set before the first animation.
+void HtSetMainThreadDispatcher(TMainThreadDispatcher Dispatcher);
+// Stops and frees the thread (document unit stop).
+void HtFreeAnimationThread();
 
 // The charset name of a code page (0: the system's), as written into saved
 // HTML: "utf-8", "windows-1252", "koi8-r", "iso-8859-2" ...

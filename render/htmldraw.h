@@ -23,6 +23,7 @@ namespace ht {
 class TElement;
 class TCSSStyleSheet;
 class THtCanvas;
+class TAbstractAnimation;
 
 // Node flag bits of the element code (bit numbers of the 64-bit Flags).
 // The styled node keeps bit 22 for "has counters", so the restyle-subtree
@@ -105,6 +106,18 @@ class THtDocumentBase {
   virtual void AddScript(const WString&, const WString&) {}
   // Adds the CSS of a linked sheet fetched from Href to the document sheet.
   virtual void AddLinkedSheet(const WString&, const WString&) {}
+  // ---- Transitions ----
+  // Takes a started transition (or keyframe driver) for the animation
+  // thread's ticks; the base has no ticks and drops it.
+  virtual void AddTransition(std::unique_ptr<TAbstractAnimation> Animation);
+  // Removes and frees Animation when the document holds it.
+  virtual void RemoveTransition(TAbstractAnimation*) {}
+  // Whether restyles start transitions (on unless a host turns it off).
+  bool TransitionsEnabled = true;
+  // Elements whose computed style changed in the last restyle while they
+  // declare transitions.
+  std::vector<TElement*> StyleChangedElements;
+
   // Medium the document's media queries and linked sheets are matched with.
   TCSSMedia MediaType = TCSSMedia::cmScreen;
 
@@ -150,6 +163,17 @@ class TElement : public TStyledHTMLNode {
   // A text node shares its parent's style object instead of its own; null
   // for elements, which use their own Style.
   TBaseElementStyle* SharedStyle = nullptr;
+
+  // ---- Inline sheets and transitions ----
+  // Inline sheets replaced since the style's value snapshot was taken: the
+  // snapshot still refers to their declarations, so they are let go only
+  // once the element is restyled (DropRetiredSheets).
+  std::vector<TCSSStyleSheet*> RetiredSheets;
+  void RetireSheet(TCSSStyleSheet* Sheet);
+  void DropRetiredSheets();
+  // Records the element as changed for the document and starts the
+  // transitions its new style calls for (htmldraw_transitions.cpp).
+  void StartStyleTransitions();
 
   // ---- Accessors ----------------------------------------------------------
   TElement* GetParentElement() const { return dynamic_cast<TElement*>(Parent); }

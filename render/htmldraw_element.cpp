@@ -40,6 +40,7 @@ TElement::~TElement() {
   TransformMatrix.reset();
   FreeSubtree();
   FreeInlineStyleSheet();
+  DropRetiredSheets();
 }
 
 void TElement::FreeSubtree() {

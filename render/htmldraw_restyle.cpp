@@ -53,23 +53,41 @@ void TElement::BuildInlineSheet() {
     if (!attr.empty()) own->AddCSS(u"*{" + attr + u"}", kInlineWeight);
     sheet = own.release();  // private: its ShareCount is 0
   }
-  FreeInlineStyleSheet();
+  RetireSheet(InlineSheet);
   InlineSheet = sheet;
   Flags |= uint64_t(1) << nfInlineSheetReady;
 }
 
-void TElement::FreeInlineStyleSheet() {
-  if (InlineSheet && InlineSheet->ShareCount != 0) {
-    TCSSStyleSheet* shared = InlineSheet;
-    InlineSheet = nullptr;
-    ReleaseSharedSheet(shared);
+void TElement::RetireSheet(TCSSStyleSheet* Sheet) {
+  if (!Sheet) return;
+  if (HasFlag(nfDying)) {
+    // Nothing will read the old values any more.
+    if (Sheet->ShareCount == 0)
+      std::default_delete<TCSSStyleSheet>()(Sheet);
+    else if (!HtReleaseCachedSheet(Sheet))
+      --Sheet->ShareCount;
+    return;
   }
-  TStyledHTMLNode::FreeInlineStyleSheet();
+  RetiredSheets.push_back(Sheet);
 }
 
-void TElement::ReleaseSharedSheet(TCSSStyleSheet* Sheet) {
-  if (!HtReleaseCachedSheet(Sheet)) TStyledHTMLNode::ReleaseSharedSheet(Sheet);
+void TElement::DropRetiredSheets() {
+  std::vector<TCSSStyleSheet*> retired = std::move(RetiredSheets);
+  RetiredSheets.clear();
+  const uint64_t dying = Flags & (uint64_t(1) << nfDying);
+  Flags |= uint64_t(1) << nfDying;
+  for (TCSSStyleSheet* sheet : retired) RetireSheet(sheet);
+  if (!dying) Flags &= ~(uint64_t(1) << nfDying);
 }
+
+void TElement::FreeInlineStyleSheet() {
+  TCSSStyleSheet* old = InlineSheet;
+  InlineSheet = nullptr;
+  TStyledHTMLNode::FreeInlineStyleSheet();
+  RetireSheet(old);
+}
+
+void TElement::ReleaseSharedSheet(TCSSStyleSheet* Sheet) { RetireSheet(Sheet); }
 
 bool TElement::CalculateChildStyles(TCSSStyleSheet* Sheet) {
   bool result = false;
@@ -168,7 +186,9 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
     }
   }
   if (oldPseudo != style.PseudoClassState && Document) Document->NeedRepaint = true;
+  if ((result || oldPseudo != style.PseudoClassState) && !style.Transitions.empty()) StartStyleTransitions();
   style.ValueCache.clear();
+  DropRetiredSheets();
 
   if (parent && style.GetFloat() != TFloat::fNone)
     if (TStyledHTMLNode* root = GetFormattingContextRoot()) root->Flags |= uint64_t(1) << nfHasFloats;

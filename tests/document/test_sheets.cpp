@@ -206,8 +206,11 @@ TEST_F(DocumentSheets, CachedStyleTextsAreReleasedWhenUnused) {
   a->UpdateStyles();
   EXPECT_EQ(shared->ShareCount, 3);
   EXPECT_EQ(attrs.Count(), attrsBefore + 2);
-  // An inline edit makes the element's sheet its own.
+  // An inline edit makes the element's sheet its own; the shared one is let
+  // go once the element's old values have been compared.
   ById(*a, u"q")->AddInlineStyle("margin:1px", false, 0);
+  EXPECT_EQ(shared->ShareCount, 3);
+  a->UpdateStyles();
   EXPECT_EQ(shared->ShareCount, 2);
   EXPECT_EQ(ById(*a, u"q")->InlineSheet->ShareCount, 0);
 
