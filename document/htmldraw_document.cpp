@@ -153,7 +153,6 @@ void THtDocument::AddUsedClassName(const WString& Name) {
 
 void THtDocument::UpdateStyles() {
   if (TreeChanged) RenumberNodes();
-  SetStyleCalculated(false);
   CalculateStyle(StyleSheet.get());
 }
 
@@ -168,15 +167,15 @@ bool THtDocument::CalculateStyle(TCSSStyleSheet* Sheet) {
     } restyling{Restyling};
     Restyling = true;
     StyleChangedElements.clear();
-    if (Sheet && Sheet->EvaluateMedia(MediaType, ViewportWidth, DeviceWidth))
-      for (int32_t i = 0, n = GetCount(); i < n; ++i)
-        if (TElement* child = GetChildElement(i)) child->Flags |= uint64_t(1) << nfRestyleSubtree;
+    if (Sheet && Sheet->EvaluateMedia(MediaType, ViewportWidth, DeviceWidth)) SetStyleCalculated(false);
+    // A new style of the document itself (a class on the root, other media)
+    // may change every element below: they follow its mark, as the
+    // children of any restyled element do. Otherwise only the elements
+    // marked as needing it are restyled.
     if (!GetStyleCalculated()) result = CalculateOwnStyle(Sheet);
     if (Style) Style->Display = TDisplayStyle::dsBlock;
-    // The document's own style holds no inherited change its children must
-    // follow, so only the elements marked as needing it are restyled.
-    SetStyleCalculated(true);
     result = CalculateChildStyles(Sheet) || result;
+    SetStyleCalculated(true);
   }
   NeedRestyle = false;
   return result;

@@ -69,18 +69,18 @@ TEST_F(DocumentRestyle, OneClassChangeRestylesItsSubtreeOnly) {
   TElement* q = ById(*doc, u"q");
   TElement* b = ById(*doc, u"b");
   ASSERT_NE(q, nullptr);
-  // Nothing changed: only the document's own style is computed again.
+  // Nothing changed: no style is computed again.
   doc->StyledElements = 0;
   doc->UpdateStyles();
-  EXPECT_EQ(doc->StyledElements, 1);
+  EXPECT_EQ(doc->StyledElements, 0);
 
   q->AddClass(u"hide");
   EXPECT_TRUE(doc->NeedRestyle);
   doc->StyledElements = 0;
   doc->NeedRelayout = false;
   doc->UpdateStyles();
-  // The document, q and its child b; none of the other elements.
-  EXPECT_EQ(doc->StyledElements, 3);
+  // q and its child b; none of the other elements.
+  EXPECT_EQ(doc->StyledElements, 2);
   EXPECT_EQ(q->Style->Display, TDisplayStyle::dsNone);
   EXPECT_FALSE(b->HasFlag(nfVisible));
   EXPECT_TRUE(doc->NeedRelayout);
@@ -92,6 +92,14 @@ TEST_F(DocumentRestyle, OneClassChangeRestylesItsSubtreeOnly) {
   doc->UpdateStyles();
   EXPECT_EQ(p->Style->GetColor(), 0xFF654321u);
   EXPECT_EQ(p->Style->Display, TDisplayStyle::dsBlock);
+
+  // A class on the root may change every element: all are styled again.
+  doc->AddStyleText(u".dark #s{color:#ffffff}");
+  doc->AddClass(u"dark");
+  doc->StyledElements = 0;
+  doc->UpdateStyles();
+  EXPECT_EQ(ById(*doc, u"s")->Style->GetColor(), 0xFFFFFFFFu);
+  EXPECT_EQ(doc->StyledElements, 8);  // the document and its seven elements
 }
 
 TEST_F(DocumentRestyle, MediaQueriesFollowTheViewport) {
