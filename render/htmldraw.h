@@ -174,6 +174,12 @@ class TElement : public TStyledHTMLNode {
   // Records the element as changed for the document and starts the
   // transitions its new style calls for (htmldraw_transitions.cpp).
   void StartStyleTransitions();
+  // After the cascade: a finished keyframe animation goes; a named one gets
+  // its keyframe steps from Sheet and its driver at the document
+  // (StartKeyframeAnimation), and past its first step the current
+  // keyframe's declarations are added to the style.
+  void UpdateKeyframeAnimation(TCSSStyleSheet* Sheet);
+  void StartKeyframeAnimation();
 
   // ---- Accessors ----------------------------------------------------------
   TElement* GetParentElement() const { return dynamic_cast<TElement*>(Parent); }

@@ -161,6 +161,7 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   TMeasure size;
   style.GetFontSizeMeasure(size);
   if (parent) style.FontSize = size.ToPixels();
+  if (style.Animation) UpdateKeyframeAnimation(Sheet);
 
   UpdateBoxMetrics();
   FixupStyle();

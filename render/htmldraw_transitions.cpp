@@ -56,6 +56,37 @@ void TElement::StartStyleTransitions() {
   if (auto* style = dynamic_cast<TElementStyle*>(Style.get())) style->StartTransitions();
 }
 
+void TElement::UpdateKeyframeAnimation(TCSSStyleSheet* Sheet) {
+  TBaseElementStyle& style = *Style;
+  TCSSAnimation& animation = *style.Animation;
+  if (animation.Iterations == 0) {
+    style.Animation.reset();  // finished
+    return;
+  }
+  if (animation.Name.empty() || !Sheet) return;
+  const std::string name = WideToUtf8(animation.Name);
+  if (animation.KeyPercents.empty()) {
+    Sheet->GetKeyFrameSteps(name, animation.KeyPercents);
+    if (animation.KeyPercents.empty()) return;
+    StartKeyframeAnimation();
+  }
+  // Reading the step also tells the animation that its interval was seen.
+  const int32_t step = animation.GetStepDuration();
+  if (step <= 0) return;
+  TCSSWeightList keyframe;
+  Sheet->AddKeyFrameValues(name, step, keyframe);
+  if (keyframe.Count() != 0) style.AssignValues(keyframe, true);
+}
+
+void TElement::StartKeyframeAnimation() {
+  if (!Document) return;
+  auto driver = std::make_unique<TAnimatedElement>();
+  driver->Element = this;
+  driver->ElementAnimation = true;  // each step restyles the element
+  driver->NeedsLayout = true;
+  Document->AddTransition(std::move(driver));
+}
+
 int32_t TElementStyle::TransitionDelayOf(const TCSSTransition& Transition) {
   if (Present.test(cssprop::TransitionDelay)) return GetTransitionDelay();
   return std::max(Transition.Delay, int32_t(0));

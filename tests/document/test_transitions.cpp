@@ -169,6 +169,30 @@ TEST_F(DocumentTransitions, SwitchedOffOrDestroyedElements) {
   EXPECT_TRUE(doc->StyleChangedElements.empty());
 }
 
+TEST_F(DocumentTransitions, KeyframeStepsRestyleTheirElement) {
+  auto doc = NewDocument();
+  doc->Parse(u"<style>@keyframes pulse{from{opacity:0.2} 50%{opacity:0.6} to{opacity:1}}"
+             u".k{animation:pulse 100ms linear}</style><i class=k>x</i>");
+  auto* i = static_cast<TElement*>(doc->FindElement(u"i"));
+  ASSERT_NE(i->Style->Animation, nullptr);
+  EXPECT_EQ(i->Style->Animation->KeyPercents, (std::vector<int32_t>{0, 50, 100}));
+  ASSERT_EQ(doc->Transitions.size(), 1u);
+  EXPECT_TRUE(doc->Transitions[0]->ElementAnimation);
+  doc->NeedRestyle = false;
+  int restyles = 0;
+  for (int ms = 0; ms < 70; ms += 10) {
+    doc->AnimationTick(10);
+    if (!doc->NeedRestyle) continue;
+    EXPECT_FALSE(i->GetStyleCalculated());
+    doc->CalculateStyle(doc->StyleSheet.get());
+    ++restyles;
+  }
+  EXPECT_GE(restyles, 1);
+  // The current keyframe's declaration joined the style.
+  EXPECT_TRUE(i->Style->Present.test(cssprop::Opacity));
+  EXPECT_GT(i->Style->GetOpacity(), 0.2f);
+}
+
 // The animation thread steps nothing itself: its ticks reach the document
 // on the main thread (here: this test's thread pumping the dispatcher).
 TEST_F(DocumentTransitions, TicksAreSteppedOnTheMainThread) {
