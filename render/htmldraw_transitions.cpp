@@ -35,6 +35,24 @@ const TCSSPropValueRec* CachedRec(const TBaseElementStyle& Style, uint8_t Id) {
   return nullptr;
 }
 
+// An animation of Element for the transition T.
+template <class TAnimation>
+std::unique_ptr<TAnimation> NewAnimation(TElement* Element, TCSSTransition& T, bool NeedsLayout) {
+  auto animation = std::make_unique<TAnimation>();
+  animation->Element = Element;
+  animation->Timing = T.Timing;
+  animation->NeedsLayout = NeedsLayout;
+  animation->Transition = &T;
+  return animation;
+}
+
+// T runs Animation (started already) from now on; the document steps it.
+void HandOver(TElement* Element, TCSSTransition& T, std::unique_ptr<TAbstractAnimation> Animation) {
+  T.Running = true;
+  T.Animation = Animation.get();
+  Element->Document->AddTransition(std::move(Animation));
+}
+
 }  // namespace
 
 void HtEndTransitionOf(TAbstractAnimation& Animation) {
@@ -184,19 +202,13 @@ void TElementStyle::StartColorTransition(TCSSTransition& Given, const TCSSPropRe
     from = t.Colour;
     element->Document->RemoveTransition(t.Animation);
   }
-  auto animation = std::make_unique<TAnimatedColor>();
-  animation->Element = element;
-  animation->Timing = t.Timing;
-  animation->NeedsLayout = false;
-  animation->Transition = &t;
+  auto animation = NewAnimation<TAnimatedColor>(element, t, false);
   int32_t duration = t.Duration;
   if (Animation && Animation->Running) duration = Animation->StepDuration;
   const int32_t delay = TransitionDelayOf(t);
   t.Delay = delay;
   animation->Start(from, to, duration, delay, &t.Colour);
-  t.Running = true;
-  t.Animation = animation.get();
-  element->Document->AddTransition(std::move(animation));
+  HandOver(element, t, std::move(animation));
 }
 
 void TElementStyle::StartNumberTransition(const WString& Name, TCSSTransition& Given, const TCSSPropRec& Prop,
@@ -209,11 +221,7 @@ void TElementStyle::StartNumberTransition(const WString& Name, TCSSTransition& G
     from = t.Number;
     element->Document->RemoveTransition(t.Animation);
   }
-  auto animation = std::make_unique<TAnimatedFloat>();
-  animation->Element = element;
-  animation->Timing = t.Timing;
-  animation->NeedsLayout = Prop.NeedsLayout;
-  animation->Transition = &t;
+  auto animation = NewAnimation<TAnimatedFloat>(element, t, Prop.NeedsLayout);
   int32_t duration = t.Duration;
   if (Animation && Animation->Running) {
     duration = Animation->Duration;
@@ -222,9 +230,7 @@ void TElementStyle::StartNumberTransition(const WString& Name, TCSSTransition& G
   const int32_t delay = TransitionDelayOf(t);
   t.Delay = delay;
   animation->Start(duration, delay, from, New, &t.Number);
-  t.Running = true;
-  t.Animation = animation.get();
-  element->Document->AddTransition(std::move(animation));
+  HandOver(element, t, std::move(animation));
 }
 
 void TElementStyle::StartTransformTransition(TCSSTransition& Given) {

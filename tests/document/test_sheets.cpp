@@ -18,19 +18,10 @@
 namespace ht {
 namespace {
 
+using doctest::ById;
 using doctest::NewDocument;
 
-class DocumentSheets : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit()}); }
-  static void TearDownTestSuite() { HtFinalize(); }
-};
-
-TElement* ById(THtDocument& Doc, const char16_t* Id) {
-  for (THtNode* n = Doc.GetNextNode(); n; n = n->GetNextNode())
-    if (auto* e = dynamic_cast<TElement*>(n); e && !e->IsTextNode() && e->GetId() == Id) return e;
-  return nullptr;
-}
+using DocumentSheets = doctest::StyledDocumentTest;
 
 uint32_t ColourOf(THtDocument& Doc, const char16_t* Id) {
   TElement* e = ById(Doc, Id);

@@ -20,11 +20,7 @@ namespace {
 
 using doctest::NewDocument;
 
-class DocumentTransitions : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit()}); }
-  static void TearDownTestSuite() { HtFinalize(); }
-};
+using DocumentTransitions = doctest::StyledDocumentTest;
 
 constexpr const char16_t* kPage =
     u"<style>.t{transition:all 100ms linear}"
