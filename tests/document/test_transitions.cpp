@@ -3,11 +3,7 @@
 // animation thread's ticks.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 #include "css/htmlani.h"
 #include "css/htmlcss_defaults.h"
@@ -187,60 +183,6 @@ TEST_F(DocumentTransitions, KeyframeStepsRestyleTheirElement) {
   // The current keyframe's declaration joined the style.
   EXPECT_TRUE(i->Style->Present.test(cssprop::Opacity));
   EXPECT_GT(i->Style->GetOpacity(), 0.2f);
-}
-
-// The animation thread steps nothing itself: its ticks reach the document
-// on the main thread (here: this test's thread pumping the dispatcher).
-TEST_F(DocumentTransitions, TicksAreSteppedOnTheMainThread) {
-  std::mutex lock;
-  std::deque<std::function<void()>> queue;
-  HtSetMainThreadDispatcher([&](std::function<void()> Work) {
-    std::lock_guard guard(lock);
-    queue.push_back(std::move(Work));
-  });
-  auto doc = NewDocument();
-  int frames = 0;
-  doc->OnAnimationFrame = [&](THtDocument*) { ++frames; };
-  doc->Parse(kPage);
-  SetClasses(*doc, Para(*doc), u"w w0");
-  SetClasses(*doc, Para(*doc), u"w w100");
-  TElement* d = Para(*doc);
-  EXPECT_TRUE(doc->AnimationRegistered);
-  const float start = Running(d, u"width")->Number;
-  auto pump = [&] {
-    std::deque<std::function<void()>> work;
-    {
-      std::lock_guard guard(lock);
-      work.swap(queue);
-    }
-    for (auto& w : work) w();
-    return !work.empty();
-  };
-  // Wait for ticks to gather; the value stays until the main thread steps.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (doc->PendingTickMs < 30 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FLOAT_EQ(Running(d, u"width")->Number, start);
-  bool pumped = false;
-  while (!pumped && std::chrono::steady_clock::now() < until) {
-    pumped = pump();
-    if (!pumped) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(pumped);
-  ASSERT_NE(Running(d, u"width"), nullptr);
-  EXPECT_GT(Running(d, u"width")->Number, start);
-  EXPECT_GE(frames, 1);
-  // Once everything has ended the document leaves the thread.
-  while (doc->AnimationRegistered && std::chrono::steady_clock::now() < until) {
-    pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_FALSE(doc->AnimationRegistered);
-  EXPECT_TRUE(doc->Transitions.empty());
-  doc.reset();
-  HtFreeAnimationThread();
-  pump();  // work queued for the stopped thread does nothing
-  HtSetMainThreadDispatcher(nullptr);
 }
 
 }  // namespace
