@@ -58,26 +58,31 @@ void TElement::BuildInlineSheet() {
   Flags |= uint64_t(1) << nfInlineSheetReady;
 }
 
+namespace {
+
+// Lets go of an inline sheet: a private one is freed, a shared one loses
+// one use (the cache frees it once unused).
+void ReleaseInlineSheet(TCSSStyleSheet* Sheet) {
+  if (Sheet->ShareCount == 0)
+    std::default_delete<TCSSStyleSheet>()(Sheet);
+  else if (!HtReleaseCachedSheet(Sheet))
+    --Sheet->ShareCount;
+}
+
+}  // namespace
+
 void TElement::RetireSheet(TCSSStyleSheet* Sheet) {
   if (!Sheet) return;
-  if (HasFlag(nfDying)) {
-    // Nothing will read the old values any more.
-    if (Sheet->ShareCount == 0)
-      std::default_delete<TCSSStyleSheet>()(Sheet);
-    else if (!HtReleaseCachedSheet(Sheet))
-      --Sheet->ShareCount;
-    return;
-  }
-  RetiredSheets.push_back(Sheet);
+  if (HasFlag(nfDying))
+    ReleaseInlineSheet(Sheet);  // nothing will read the old values any more
+  else
+    RetiredSheets.push_back(Sheet);
 }
 
 void TElement::DropRetiredSheets() {
   std::vector<TCSSStyleSheet*> retired = std::move(RetiredSheets);
   RetiredSheets.clear();
-  const uint64_t dying = Flags & (uint64_t(1) << nfDying);
-  Flags |= uint64_t(1) << nfDying;
-  for (TCSSStyleSheet* sheet : retired) RetireSheet(sheet);
-  if (!dying) Flags &= ~(uint64_t(1) << nfDying);
+  for (TCSSStyleSheet* sheet : retired) ReleaseInlineSheet(sheet);
 }
 
 void TElement::FreeInlineStyleSheet() {
