@@ -161,6 +161,22 @@ TEST_F(DocumentTransitions, SwitchedOffOrDestroyedElements) {
   EXPECT_TRUE(doc->StyleChangedElements.empty());
 }
 
+TEST_F(DocumentTransitions, CancellingKeepsTheExceptedAnimation) {
+  auto doc = NewDocument();
+  doc->Parse(kPage);
+  SetClasses(*doc, Div(*doc), u"t b");
+  TElement* d = Div(*doc);
+  TAbstractAnimation* keep = Running(d, u"width")->Animation;
+  ASSERT_GT(doc->Transitions.size(), 1u);
+  doc->CancelTransitions(d, keep);
+  ASSERT_EQ(doc->Transitions.size(), 1u);
+  EXPECT_EQ(doc->Transitions[0].get(), keep);
+  EXPECT_EQ(Running(d, u"background-color"), nullptr);  // no longer running
+  EXPECT_NE(Running(d, u"width"), nullptr);
+  doc->ClearTransitions();
+  EXPECT_EQ(Running(d, u"width"), nullptr);
+}
+
 TEST_F(DocumentTransitions, KeyframeStepsRestyleTheirElement) {
   auto doc = NewDocument();
   doc->Parse(u"<style>@keyframes pulse{from{opacity:0.2} 50%{opacity:0.6} to{opacity:1}}"

@@ -46,6 +46,12 @@ TEST_F(DocumentAnimationThread, TicksAreSteppedOnTheMainThread) {
   doc->UpdateStyles();
   EXPECT_TRUE(doc->AnimationRegistered);
   const float start = Running(d, u"width")->Number;
+  // Switched off, the document stays registered and gathers no time.
+  doc->AnimationsEnabled = false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(doc->PendingTickMs, 0);
+  EXPECT_TRUE(doc->AnimationRegistered);
+  doc->AnimationsEnabled = true;
   auto pump = [&] {
     std::deque<std::function<void()>> work;
     {
