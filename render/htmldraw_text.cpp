@@ -8,7 +8,7 @@ void TTextElement::TakeAttributes(THtmlParser& Parser) {
   TElement::TakeAttributes(Parser);
   if (Tag == u"br") {
     Flags |= uint64_t(1) << nfLineBreak;
-    Content = u"\n";
+    Content.assign(1, u'\n');
   }
 }
 
