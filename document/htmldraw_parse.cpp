@@ -142,6 +142,7 @@ void THtDocument::SetInnerHTML(const WString& HTML) {
 
 void THtDocument::SetOuterHTML(const WString& HTML) {
   Body = this;
+  ClearTransitions();
   TElement::SetOuterHTML(HTML);
   NormalizeStructure();
 }
