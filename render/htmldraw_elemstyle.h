@@ -10,6 +10,7 @@
 namespace ht {
 
 class THtBrush;
+class THtFont;
 class TElement;
 class TAbstractAnimation;
 
@@ -29,6 +30,12 @@ class TElementStyle : public TBaseElementStyle {
   // names mapped by the document's canvas); the list's last entry when none
   // is installed; the element's default family without a list.
   void GetFontFamily(std::string& Text) override;
+  // The font of the computed style from the document's font collection:
+  // the font size in px times the style's and the document's zoom, the
+  // family of GetFontFamily, the style bits without underline and
+  // strike-out; scaled to the element's pixel scale. Null without a
+  // document or font collection.
+  THtFont* GetFont();
   // Colour with its alpha scaled by Opacity (rounded, clamped to 0..255).
   static uint32_t ApplyOpacity(uint32_t Colour, float Opacity);
   // A solid brush of the document's canvas in ApplyOpacity's colour; owned

@@ -7,6 +7,8 @@
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_global.h"
 #include "document_test_util.h"
+#include "canvas/htcanvas_fonts.h"
+#include "render/htmldraw_elemstyle.h"
 
 namespace ht {
 namespace {
@@ -111,6 +113,23 @@ TEST_F(DocumentRestyle, MediaQueriesFollowTheViewport) {
   doc->MediaType = TCSSMedia::cmPrint;
   doc->Refresh();
   EXPECT_EQ(s->Style->GetColor(), 0xFF00FF00u);
+}
+
+TEST_F(DocumentRestyle, FontOfTheComputedStyle) {
+  auto doc = std::make_unique<THtDocument>(&THtCanvasClass::Base(), true);
+  doc->Zoom = 1.5f;
+  doc->Parse(u"<p style='font-size:20px;font-weight:bold'>x</p><i>y</i>");
+  auto* p = static_cast<TElementStyle*>(doctest::Find(*doc, u"p")->Style.get());
+  THtFont* font = p->GetFont();
+  ASSERT_NE(font, nullptr);
+  EXPECT_FLOAT_EQ(font->SizePx, 30);  // 20px at the document's zoom
+  EXPECT_EQ(font->Name, u"Times New Roman");  // the document's default family
+  EXPECT_EQ(font->Style, THtFont::fsBold);
+  // The same request is the same shared font.
+  EXPECT_EQ(p->GetFont(), font);
+  auto* i = static_cast<TElementStyle*>(doctest::Find(*doc, u"i")->Style.get());
+  EXPECT_EQ(i->GetFont()->Style, THtFont::fsItalic);
+  EXPECT_FLOAT_EQ(i->GetFont()->SizePx, 24);  // the default 16px, zoomed
 }
 
 }  // namespace
