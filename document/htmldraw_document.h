@@ -206,7 +206,6 @@ class THtDocument : public THtDocumentBase, public TElement {
   // StepAnimations, so stepping never races a restyle.
   std::vector<std::unique_ptr<TAbstractAnimation>> Transitions;
   std::recursive_mutex TransitionLock;
-  std::atomic<bool> AnimationRegistered = false;
   std::atomic<bool> AnimationsEnabled = true;  // the ticks step this document
   std::atomic<int32_t> PendingTickMs = 0;      // ms not yet stepped
   std::function<void(THtDocument*, TAbstractAnimation*)> OnAnimationEnd;

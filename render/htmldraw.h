@@ -9,6 +9,7 @@
 // block are back pointers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -104,6 +105,9 @@ class THtDocumentBase {
   virtual void RemoveTransition(TAbstractAnimation*) {}
   // Whether restyles start transitions (on unless a host turns it off).
   bool TransitionsEnabled = true;
+  // The document is registered with the animation thread: animated values
+  // change without a restyle, so painters read them afresh.
+  std::atomic<bool> AnimationRegistered = false;
   // Elements whose computed style changed in the last restyle while they
   // declare transitions.
   std::vector<TElement*> StyleChangedElements;

@@ -177,6 +177,25 @@ TEST_F(DocumentTransitions, CancellingKeepsTheExceptedAnimation) {
   EXPECT_EQ(Running(d, u"width"), nullptr);
 }
 
+TEST_F(DocumentTransitions, TextPaintsTheAnimatedColour) {
+  auto doc = std::make_unique<THtDocument>(&THtCanvasClass::Base(), true);
+  doc->Parse(u"<style>b{transition:color 100ms linear;color:#ff0000} b.blue{color:#0000ff}</style><b>x</b>");
+  auto* b = static_cast<TElement*>(doc->FindElement(u"b"));
+  auto* text = dynamic_cast<TTextElement*>(b->GetChildElement(0));
+  ASSERT_NE(text, nullptr);
+  SetClasses(*doc, b, u"blue");
+  ASSERT_TRUE(doc->AnimationRegistered);
+  text->UpdateFont(true, 1);
+  const uint32_t start = text->TextStyle.Color;
+  // No restyle runs between ticks; painting reads the value reached.
+  doc->AnimationTick(50);
+  text->UpdateFont(true, 1);
+  const uint32_t mid = text->TextStyle.Color;
+  EXPECT_GT(mid & 0xFF, start & 0xFF);  // more blue
+  EXPECT_LT(mid & 0xFF, 0xFFu);
+  EXPECT_EQ(mid >> 24, 0xFFu);
+}
+
 TEST_F(DocumentTransitions, KeyframeStepsRestyleTheirElement) {
   auto doc = NewDocument();
   doc->Parse(u"<style>@keyframes pulse{from{opacity:0.2} 50%{opacity:0.6} to{opacity:1}}"
