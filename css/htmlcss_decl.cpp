@@ -28,7 +28,7 @@ bool KeepsDefaultHook(uint8_t Id) {
   }
 }
 
-uint32_t TextDecorationBits(const WString& Text) {
+uint32_t TextDecorationBits(WStringView Text) {
   if (CSSTextIs(Text, "underline")) return 4;
   if (CSSTextIs(Text, "line-through")) return 8;
   if (CSSTextIs(Text, "underline line-through") || CSSTextIs(Text, "line-through underline ")) return 12;
@@ -38,8 +38,14 @@ uint32_t TextDecorationBits(const WString& Text) {
 }  // namespace
 
 bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {
-  Name.assign(NameToken.Text);
-  for (WChar& c : Name) c = AsciiLower(c);
+  const WStringView written = NameToken.Text;
+  if (std::any_of(written.begin(), written.end(), [](WChar c) { return c >= u'A' && c <= u'Z'; })) {
+    WString lower(written);
+    for (WChar& c : lower) c = AsciiLower(c);
+    Name = lower;
+  } else {
+    Name.Share(NameToken.Text);
+  }
   ApplyHook = nullptr;
   if (Name.empty() || Tokens.empty()) return true;
   ApplyHook = &DefaultApplyHook;
@@ -168,6 +174,18 @@ void TCSSValue::GetAsText(WString& Text) const {
 // Sections
 // ---------------------------------------------------------------------------
 
+void TCSSSection::AdoptTextStore(const TCSSTextStorePtr& Store) {
+  if (TextStore == Store) return;
+  if (TextStore)
+    for (auto& d : Declarations) {
+      d->Name = WStringView(d->Name);
+      d->NameToken.Text = WStringView(d->NameToken.Text);
+      for (TCSSToken& t : d->Tokens) t.Text = WStringView(t.Text);
+    }
+  TextStore = Store;
+  ExpandShorthands();
+}
+
 void TCSSSection::AddSelector(std::unique_ptr<TCSSSelector> Selector) {
   Selector->Section = this;
   Selectors.Items.push_back(Selector.get());
@@ -198,7 +216,7 @@ void TCSSSection::DeleteValue(int32_t Index) {
 TCSSValue* TCSSSection::FindValue(std::string_view Name) const {
   const WString name = Utf8ToWide(Name);
   for (const auto& d : Declarations) {
-    const WString& text = d->NameToken.Text;
+    const WStringView text = d->NameToken.Text;
     if (text.size() == name.size() &&
         std::equal(text.begin(), text.end(), name.begin(), [](WChar a, WChar b) { return AsciiLower(a) == AsciiLower(b); }))
       return d.get();

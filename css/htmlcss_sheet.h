@@ -48,7 +48,7 @@ void ApplyWhiteSpace(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSToken
 // One declaration.
 struct TCSSValue {
   HT_POOLED_CLASS
-  WString Name;                       // ASCII letters lower-cased
+  TCSSText Name;                      // ASCII letters lower-cased
   const TCSSPropRec* Prop = nullptr;  // the record "unknown" for unregistered names
   TCSSToken NameToken;                // as written
   TCSSTokens Tokens;                  // without white space, comments and "!important"
@@ -194,7 +194,12 @@ class TCSSSection : public THtObject {
   bool IsFontFace = false;
   TCSSMediaSet* MediaSet = nullptr;  // not owned
   std::string BaseURL;
+  // What the token texts of the declarations point into.
+  TCSSTextStorePtr TextStore;
 
+  // Makes Store the section's text store. Declarations read from another
+  // store before get texts of their own first.
+  void AdoptTextStore(const TCSSTextStorePtr& Store);
   void AddSelector(std::unique_ptr<TCSSSelector> Selector);
   // Rebuilds ExpandedDeclarations from Declarations: longhands taken over,
   // shorthands spread over their members.
