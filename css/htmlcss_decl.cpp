@@ -35,6 +35,19 @@ uint32_t TextDecorationBits(WStringView Text) {
   return 0;
 }
 
+// The colour of a hash token's text ("fff" is #fff). Short ASCII texts, the
+// usual ones, are read without building a string.
+uint32_t HashColor(WStringView Text) {
+  char buf[32];
+  if (Text.size() < sizeof(buf) &&
+      std::all_of(Text.begin(), Text.end(), [](WChar c) { return c < 0x80; })) {
+    buf[0] = '#';
+    for (size_t i = 0; i < Text.size(); ++i) buf[i + 1] = char(Text[i]);
+    return StrToHTMLColor(std::string_view(buf, Text.size() + 1));
+  }
+  return StrToHTMLColor("#" + WideToUtf8(Text));
+}
+
 }  // namespace
 
 bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {
@@ -51,7 +64,7 @@ bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {
   ApplyHook = &DefaultApplyHook;
   for (TCSSToken& t : Tokens)
     if (t.TokenType == TT::ctHash && t.Code == 0) {
-      const uint32_t color = StrToHTMLColor("#" + WideToUtf8(t.Text));
+      const uint32_t color = HashColor(t.Text);
       if (color != HtColorInvalid) t.Code = color;
     }
   TCSSToken& first = Tokens.front();
