@@ -11,6 +11,7 @@
 #include "css/htmlcss_types.h"
 #include "markup/htutils_base.h"
 #include "markup/htutils_parser.h"
+#include "markup/htutils_pool.h"
 
 namespace ht {
 
@@ -51,7 +52,9 @@ struct TCSSToken {
   }
 };
 
-using TCSSTokens = std::vector<TCSSToken>;
+// Token lists are small and made by the thousand per style sheet: their
+// arrays come from the small-block pool.
+using TCSSTokens = std::vector<TCSSToken, THtPoolAllocator<TCSSToken>>;
 
 class TCSSTokenizer {
  public:
