@@ -45,6 +45,12 @@ void ApplyDisplay(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSTokenSeq
 void ApplyFontWeight(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSTokenSequence& Cursor);
 void ApplyWhiteSpace(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSTokenSequence& Cursor);
 
+struct TCSSValue;
+// The lists of a rule section. Sections are made by the thousand per style
+// sheet and their lists are short: the arrays come from the small-block pool.
+using TCSSValueList = std::vector<std::unique_ptr<TCSSValue>, THtPoolAllocator<std::unique_ptr<TCSSValue>>>;
+using TCSSValueRefs = std::vector<TCSSValue*, THtPoolAllocator<TCSSValue*>>;
+
 // One declaration.
 struct TCSSValue {
   HT_POOLED_CLASS
@@ -183,12 +189,12 @@ class TCSSSection : public THtObject {
   HT_POOLED_CLASS
   std::vector<std::unique_ptr<TCSSCalcValueObject>> CalcObjects;
   TCSSSelectors Selectors;
-  std::vector<std::unique_ptr<TCSSValue>> Declarations;          // as written
+  TCSSValueList Declarations;  // as written
   // The declarations the cascade uses, after shorthand expansion: longhands
   // as written (the records of Declarations, not copied) and the members
   // made for shorthands (owned by ExpandedOwned).
-  std::vector<TCSSValue*> ExpandedDeclarations;
-  std::vector<std::unique_ptr<TCSSValue>> ExpandedOwned;
+  TCSSValueRefs ExpandedDeclarations;
+  TCSSValueList ExpandedOwned;
   int32_t TextStart = 0;
   int32_t TextEnd = 0;
   bool IsFontFace = false;
