@@ -67,7 +67,10 @@ bool TElement::CalculateStyle(TCSSStyleSheet* Sheet) {
   if (GetStyleCalculated()) {
     // A restyled parent passes its mark down: inherited values may differ.
     if (TElement* parent = GetParentElement()) SetStyleCalculated(parent->GetStyleCalculated());
-    if (GetStyleCalculated()) return CalculateChildStyles(Sheet);
+    if (GetStyleCalculated()) {
+      if (Document) Document->PartialRestyle = true;
+      return CalculateChildStyles(Sheet);
+    }
   }
   bool result = CalculateOwnStyle(Sheet);
   result = CalculateChildStyles(Sheet) || result;
@@ -100,9 +103,13 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   const TCSSVisibility oldVisibility = style.Visibility;
   const bool paged = Document && Document->Paged;
   if (!paged && style.ValueCache.empty() && !style.Values.empty()) style.SaveValueCache();
+  ResetCounters();
   ResetStyle();
   TElement* parent = GetParentElement();
   if (parent && parent->GetStyle()) style.InheritFrom(*parent->GetStyle());
+  // The parent's display is final now; fix-ups and generated content read
+  // the containing block.
+  if (parent) UpdateContainingBlock();
 
   if (!HasFlag(nfInlineSheetReady)) {
     BuildInlineSheet();
@@ -122,6 +129,7 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
 
   UpdateBoxMetrics();
   FixupStyle();
+  UpdateGeneratedContent(Sheet);
   if (paged) style.ZIndex = 0;
   style.Display = HtBlockifiedDisplay(style.Display, style.GetFloat() != TFloat::fNone, style.Position);
 

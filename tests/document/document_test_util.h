@@ -15,6 +15,13 @@ inline std::unique_ptr<THtDocument> NewDocument() {
 // The first element with Tag, in document order.
 inline TElement* Find(THtDocument& Doc, const char16_t* Tag) { return static_cast<TElement*>(Doc.FindElement(Tag)); }
 
+// The element whose id is Id, in document order; null when there is none.
+inline TElement* ById(THtDocument& Doc, const char16_t* Id) {
+  for (THtNode* n = Doc.GetNextNode(); n; n = n->GetNextNode())
+    if (auto* e = dynamic_cast<TElement*>(n); e && !e->IsTextNode() && e->GetId() == Id) return e;
+  return nullptr;
+}
+
 // Marks Element (and its subtree) visible and gives it a line block, as
 // layout would.
 inline void LayOut(TElement* Element, TDisplayStyle Display) {

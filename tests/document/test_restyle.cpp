@@ -11,6 +11,7 @@
 namespace ht {
 namespace {
 
+using doctest::ById;
 using doctest::NewDocument;
 
 // The cascade needs the CSS engine's property table.
@@ -19,12 +20,6 @@ class DocumentRestyle : public ::testing::Test {
   static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit()}); }
   static void TearDownTestSuite() { HtFinalize(); }
 };
-
-TElement* ById(THtDocument& Doc, const char16_t* Id) {
-  for (THtNode* n = Doc.GetNextNode(); n; n = n->GetNextNode())
-    if (auto* e = dynamic_cast<TElement*>(n); e && !e->IsTextNode() && e->GetId() == Id) return e;
-  return nullptr;
-}
 
 constexpr const char16_t* kSheet = u".note{color:#0000ff;font-size:20px} .hide{display:none} #s{color:#00ff00}";
 constexpr const char16_t* kPage =
