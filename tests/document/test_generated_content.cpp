@@ -1,7 +1,7 @@
 // Generated content of parsed documents: ::before and ::after boxes with
 // strings, attr(), counters and page placeholders, ::marker text of list
 // items, footnote calls, and counters that stay right when only part of
-// the tree is restyled.
+// the tree is restyled; the paint flags that follow the computed style.
 #include <gtest/gtest.h>
 
 #include "css/htmlcss_defaults.h"
@@ -85,6 +85,11 @@ TEST_F(GeneratedContent, BeforeAndAfterTexts) {
     EXPECT_EQ(Shown(e->BeforeElement), c.Before);
     EXPECT_EQ(Shown(e->AfterElement), c.After);
   }
+  // Page numbers follow the page being painted.
+  TElement* t1 = ById(*doc, u"t1");
+  doc->CurrentPage = 4;
+  t1->EvaluateContentTokens(*t1->AfterElement);
+  EXPECT_EQ(t1->AfterElement->GeneratedText, u"p5/$$|$#");
   // Generated boxes belong to their element but are not its children, and
   // add nothing to its text.
   TElement* r1 = ById(*doc, u"r1");
@@ -224,6 +229,22 @@ TEST_F(GeneratedContent, RunningElementsInPagedMedia) {
   h->RemoveClass(u"head");
   doc->UpdateStyles();
   EXPECT_EQ(doc->RunningElements, (std::vector<TElement*>{f}));
+}
+
+TEST_F(GeneratedContent, PaintFlagsFollowTheStyle) {
+  auto doc = Load(u"", u"<div id=bg style='background-color:#ff0000'>a</div><div id=bd style='border:1px solid'>b</div>"
+                       u"<div id=br style='page-break-before:always'>c</div><div id=none>d</div>"
+                       u"<div id=fx style='position:fixed'>e</div>");
+  struct Case {
+    const char16_t* Id;
+    bool Background, Borders;
+  } cases[] = {{u"bg", true, false}, {u"bd", false, true}, {u"br", false, true}, {u"none", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Id));
+    EXPECT_EQ(ById(*doc, c.Id)->HasFlag(nfHasBackground), c.Background);
+    EXPECT_EQ(ById(*doc, c.Id)->HasFlag(nfHasBorders), c.Borders);
+  }
+  EXPECT_TRUE(doc->HasFixedElements);
 }
 
 }  // namespace
