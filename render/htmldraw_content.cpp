@@ -78,8 +78,10 @@ void TElement::UpdateFlagsFromStyle() {
 
 void TElement::UpdatePseudoElementFlags() {
   PseudoFlags = 0;
-  if (TCSSStyleSheet* ua = GetDefaultStyleSheet()) ua->MatchPseudoElements(this, PseudoFlags);
-  if (TCSSStyleSheet* sheet = Document ? Document->GetStyleSheet() : nullptr) sheet->MatchPseudoElements(this, PseudoFlags);
+  // The document's sheet holds a copy of the user-agent rules.
+  TCSSStyleSheet* sheet = Document ? Document->GetStyleSheet() : nullptr;
+  if (!sheet) sheet = GetDefaultStyleSheet();
+  if (sheet) sheet->MatchPseudoElements(this, PseudoFlags);
 }
 
 void TElement::UpdateGeneratedContent(TCSSStyleSheet* Sheet) {

@@ -95,6 +95,9 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   if (Document) ++Document->StyledElements;
   const TCSSPseudoClasses oldPseudo = style.PseudoClassState;
   if (Tag == u"a" && HasAttribute(u"href")) style.SetPseudoClassState(TCSSPseudoClass::pcLink, true);
+  // A body inside a foreign object is content, not the document's body.
+  if (Tag == u"body" && Parent && Parent->Tag == u"foreignobject" && !(Document && Document->GetBodyStyle() == &style))
+    SetTag(u"xbody");
   Flags &= ~(uint64_t(1) << nfHasOutOfFlow);
   HtUpdateStructuralPseudoClasses(*this);
 

@@ -247,5 +247,13 @@ TEST_F(GeneratedContent, PaintFlagsFollowTheStyle) {
   EXPECT_TRUE(doc->HasFixedElements);
 }
 
+TEST_F(GeneratedContent, BodyInsideForeignObject) {
+  auto doc = Load(u"", u"<html><body id=main><svg><foreignObject><body id=inner>x</body></foreignObject></svg></body></html>");
+  TElement* inner = ById(*doc, u"inner");
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->Tag, u"xbody");
+  EXPECT_EQ(ById(*doc, u"main")->Tag, u"body");
+}
+
 }  // namespace
 }  // namespace ht
