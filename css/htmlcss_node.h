@@ -47,6 +47,9 @@ class TStyledHTMLNode : public THtmlNode {
   static constexpr int kFlagVisible = 20;
   static constexpr int kFlagStyleCalculated = 21;
   static constexpr int kFlagHasCounters = 22;
+  // Some child holds counters (set when one gets a counter, never cleared):
+  // counter lookups pass over the siblings of a level without it.
+  static constexpr int kFlagChildHasCounters = 56;
   static constexpr int kFlagNoBoxMetrics = 24;
   static constexpr int kFlagVerticalWriting = 29;
 

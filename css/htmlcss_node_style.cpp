@@ -80,6 +80,7 @@ void TStyledHTMLNode::SetCounter(std::string_view Name, int32_t Value) {
     }
   Counters.push_back({name, Value});
   Flags |= uint64_t(1) << kFlagHasCounters;
+  if (auto* parent = StyledParent()) parent->Flags |= uint64_t(1) << kFlagChildHasCounters;
 }
 
 TCSSCounter* TStyledHTMLNode::FindCounter(WStringView Name) {
@@ -94,8 +95,9 @@ TCSSCounter* TStyledHTMLNode::FindCounter(WStringView Name) {
   // search the sibling list again for every step.
   for (THtNode* node = this; node; node = node->Parent) {
     if (TCSSCounter* c = own(node)) return c;
-    const THtNodeList* siblings = node->Parent ? node->Parent->Nodes.get() : nullptr;
-    if (!siblings) continue;
+    auto* parent = dynamic_cast<TStyledHTMLNode*>(node->Parent);
+    const THtNodeList* siblings = parent ? parent->Nodes.get() : nullptr;
+    if (!siblings || !parent->HasFlag(kFlagChildHasCounters)) continue;
     for (int32_t i = siblings->LastIndexOf(node) - 1; i >= 0; --i)
       if (TCSSCounter* c = own(siblings->GetNode(i))) return c;
   }

@@ -112,7 +112,9 @@ std::vector<int32_t> NestedCounterValues(const THtNode* Node, WStringView Name) 
   std::vector<int32_t> values;
   for (const THtNode* n = Node; n; n = n->Parent) {
     const TCSSCounter* c = CounterOn(n, Name);
-    const THtNodeList* siblings = n->Parent ? n->Parent->Nodes.get() : nullptr;
+    auto* parent = dynamic_cast<const TStyledHTMLNode*>(n->Parent);
+    const THtNodeList* siblings =
+        parent && parent->HasFlag(TStyledHTMLNode::kFlagChildHasCounters) ? parent->Nodes.get() : nullptr;
     if (!c && siblings)
       for (int32_t i = siblings->LastIndexOf(n) - 1; i >= 0 && !c; --i) c = CounterOn(siblings->GetNode(i), Name);
     if (c) values.push_back(c->Value);
@@ -214,12 +216,8 @@ void TElement::EvaluateContent(const WString& Text, WString& Result) {
     const WString name = Trimmed(args.substr(0, comma));
     const TListStyleType type = ListStyleOf(comma == WString::npos ? WString() : Trimmed(args.substr(comma + 1)));
     WString value;
-    for (TElement* e = this; e && value.empty(); e = e->GetParentElement())
-      for (const TCSSCounter& c : e->Counters)
-        if (c.Name == name) {
-          value = Formatted(*this, type, c.Value);
-          break;
-        }
+    for (const THtNode* e = this; e && value.empty(); e = e->Parent)
+      if (const TCSSCounter* c = CounterOn(e, name)) value = Formatted(*this, type, c->Value);
     Result = value + Result.substr(after);
   } else if (Result.starts_with(u"counters(")) {
     const auto [args, after] = inner(Result, 9);
@@ -227,13 +225,11 @@ void TElement::EvaluateContent(const WString& Text, WString& Result) {
     const WString name = Trimmed(args.substr(0, comma));
     const WString separator = comma == WString::npos ? WString() : args.substr(comma + 1);
     WString joined;
-    for (TElement* e = this; e; e = e->GetParentElement())
-      for (const TCSSCounter& c : e->Counters)
-        if (c.Name == name) {
-          const WString value = Utf8ToWide(std::to_string(c.Value));
-          joined = joined.empty() ? value : value + separator + joined;
-          break;
-        }
+    for (const THtNode* e = this; e; e = e->Parent)
+      if (const TCSSCounter* c = CounterOn(e, name)) {
+        const WString value = Utf8ToWide(std::to_string(c->Value));
+        joined = joined.empty() ? value : value + separator + joined;
+      }
     Result = joined + Result.substr(after);
   }
 }
