@@ -50,11 +50,15 @@ void CollectPseudoRules(TElement& Element, TCSSStyleSheet* DocSheet, PC Kind, TC
   }
 }
 
+void RemoveChildren(TElement& Box) {
+  while (Box.GetCount() > 0) Box.RemoveChild(Box.GetNodes()->GetNode(Box.GetCount() - 1));
+}
+
 // Makes the only child of Box one of Class, reusing one already there.
 TElement* SoleChild(TElement& Box, const THtNodeClass* Class) {
   if (Box.GetCount() == 1)
     if (TElement* c = Box.GetChildElement(0); c && &c->ClassType() == Class) return c;
-  while (Box.GetCount() > 0) Box.RemoveChild(Box.GetNodes()->GetNode(Box.GetCount() - 1));
+  RemoveChildren(Box);
   auto* child = static_cast<TElement*>(Box.AddChild(Class));
   child->OrderKey = Box.OrderKey;
   return child;
@@ -164,6 +168,8 @@ void TElement::UpdatePseudoElement(int Slot, TCSSWeightList& List, TCSSStyleShee
 
     const WString& text = pseudo.GeneratedText;
     if (text.empty()) {
+      // What an earlier content made is not shown any more.
+      RemoveChildren(pseudo);
       pseudo.CalculateChildStyles(Sheet);
     } else if (text.starts_with(u"data:image")) {
       const THtNodeClass* image = HtElementClassRegistry() ? HtElementClassRegistry()->GetClass(u"img") : nullptr;

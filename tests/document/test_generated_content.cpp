@@ -100,7 +100,7 @@ TEST_F(GeneratedContent, BeforeAndAfterTexts) {
 }
 
 TEST_F(GeneratedContent, PseudoElementsFollowClassChanges) {
-  auto doc = Load(u".on::before{content:'+'; position:absolute; color:#ff0000} .off::before{display:none}",
+  auto doc = Load(u".on::before{content:'+'; position:absolute; color:#ff0000} .on.blank::before{content:''}",
                   u"<div id=d><span id=s>x</span></div>");
   TElement* d = ById(*doc, u"d");
   TElement* s = ById(*doc, u"s");
@@ -118,6 +118,13 @@ TEST_F(GeneratedContent, PseudoElementsFollowClassChanges) {
   // An out-of-flow generated box is announced up the chain.
   EXPECT_TRUE(s->HasFlag(nfHasOutOfFlow));
   EXPECT_TRUE(d->HasFlag(nfHasOutOfFlow));
+
+  // Content that becomes empty leaves an empty box.
+  s->AddClass(u"blank");
+  doc->UpdateStyles();
+  ASSERT_NE(s->BeforeElement, nullptr);
+  EXPECT_EQ(Shown(s->BeforeElement), "");
+  EXPECT_EQ(s->BeforeElement->GetCount(), 0);
 
   s->RemoveClass(u"on");
   doc->NeedRelayout = false;
