@@ -145,13 +145,96 @@ float TBlockFloats::FindFloatPosition(TStyledHTMLNode* Element, float& LeftWidth
   if (ClearLeft || Left->IsEmpty() || Y >= Left->GetBottom())
     return Right->FindFit(Element, RightWidth, ContainerWidth, Height, Y, Width);
   if (!ClearRight && !Right->IsEmpty() && Y < Right->GetBottom()) {
-    for (;; Y += 1) {
+    // Y is still where the search started (no side was cleared). Counted
+    // steps: far down a page, where adding 1 no longer changes a float, or
+    // at a position that is not a number, the search still ends after
+    // 3000 px.
+    for (int32_t step = 0;; ++step) {
+      Y = start + float(step);
       LeftWidth = Left->GetWidthAt(Y, Y + Height);
       RightWidth = Right->GetWidthAt(Y, Y + Height);
-      if (ContainerWidth >= Width + LeftWidth + RightWidth || Y > start + 3000) return Y;
+      if (ContainerWidth >= Width + LeftWidth + RightWidth || step > 3000) return Y;
     }
   }
   return Left->FindFit(Element, LeftWidth, ContainerWidth, Height, Y, Width);
+}
+
+// ---- Bands that need box geometry -------------------------------------------
+
+namespace {
+
+// The containing block a band is handed up to: none for a formatting-
+// context root, for the root and for a node that is its own block.
+TStyledHTMLNode* PassUpTarget(TStyledHTMLNode* Owner) {
+  if (!Owner || !Owner->StyledParent() || Owner->IsFormattingContextRoot()) return nullptr;
+  TStyledHTMLNode* block = Owner->ContainingBlock;
+  return block && block != Owner ? block : nullptr;
+}
+
+float PixelsOrZero(TMeasure& M) { return M.IsAuto() ? 0 : M.ToPixels(); }
+
+}  // namespace
+
+void TBlockFloats::AddFloat(TStyledHTMLNode* Element, bool Paged) {
+  if (!Element || !Element->Style || !Owner) return;
+  TRectF r = Element->BoxRect;
+  if (r.Right - r.Left == 0 || r.Bottom - r.Top == 0) return;
+  TBaseElementStyle& s = *Element->Style;
+  if (Paged && s.Position == TElementPosition::epRelative) {
+    TMeasure left, top;
+    s.GetLeftMeasure(left);
+    s.GetTopMeasure(top);
+    const float dx = PixelsOrZero(left), dy = PixelsOrZero(top);
+    r = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+  }
+  const TFloat side = s.GetFloat();
+  float leftWidth = 0, rightWidth = 0;
+  if (side == TFloat::fLeft) {
+    leftWidth = r.Right;
+    Left->InsertBand(Element, leftWidth, r.Bottom, r.Top);
+  } else if (side == TFloat::fRight) {
+    // The owner's width as it is now, not the rounded container width.
+    rightWidth = Owner->ContentWidth - r.Left;
+    Right->InsertBand(Element, rightWidth, r.Bottom, r.Top);
+  } else {
+    return;
+  }
+  TStyledHTMLNode* block = PassUpTarget(Owner);
+  if (!block) return;
+  TRectF content;
+  Owner->GetContentRect(content);
+  if (leftWidth > 0) leftWidth += content.Left;
+  if (rightWidth > 0) rightWidth += block->ContentWidth - content.Right;
+  block->GetBlockFloats()->AddBand(Element, rightWidth, leftWidth, r.Bottom + content.Top, r.Top + content.Top);
+}
+
+void TBlockFloats::AddBand(TStyledHTMLNode* Element, float RightWidth, float LeftWidth, float Bottom, float Top) {
+  // Up the chain of containing blocks iteratively: one band per level.
+  for (TBlockFloats* floats = this; floats;) {
+    if (LeftWidth > 0) floats->Left->InsertBand(Element, LeftWidth, Bottom, Top);
+    if (RightWidth > 0) floats->Right->InsertBand(Element, RightWidth, Bottom, Top);
+    TStyledHTMLNode* owner = floats->Owner;
+    TStyledHTMLNode* block = PassUpTarget(owner);
+    if (!block) return;
+    TRectF content;
+    owner->GetContentRect(content);
+    Top += content.Top;
+    Bottom += content.Top;
+    if (LeftWidth > 0) LeftWidth += content.Left;
+    if (RightWidth > 0) RightWidth += block->ContentWidth - content.Right;
+    floats = block->GetBlockFloats();
+  }
+}
+
+void TBlockFloats::InheritFrom() {
+  TStyledHTMLNode* block = PassUpTarget(Owner);
+  if (!block || !block->BlockFloats) return;
+  const TBlockFloats& outer = *block->BlockFloats;
+  Left->CopyTranslated(*outer.Left, Owner->BoxRect.Top + Owner->GetContentOffsetTop(),
+                       Owner->BoxRect.Left + Owner->GetContentOffsetLeft());
+  TRectF content;
+  Owner->GetContentRect(content);
+  Right->CopyTranslated(*outer.Right, content.Top, block->ContentWidth - content.Right);
 }
 
 }  // namespace ht

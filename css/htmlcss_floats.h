@@ -78,6 +78,21 @@ class TBlockFloats : public THtObject {
   // up 3000 px below Y and answers where it stopped.
   float FindFloatPosition(TStyledHTMLNode* Element, float& LeftWidth, bool ClearRight, bool ClearLeft,
                           float& RightWidth, float Height, float Y, float Width);
+
+  // Records the margin box of a floating Element (a child in the owner's
+  // content coordinates) as a band of its side; with Paged a relatively
+  // positioned float counts at its shifted place. Unless the owner starts
+  // a formatting context of its own, the band is also handed up to its
+  // containing block, so that later lines there flow around it.
+  void AddFloat(TStyledHTMLNode* Element, bool Paged);
+  // Adds the bands a float made inside a descendant (widths already in this
+  // owner's coordinates; a width of 0 or less adds nothing on that side),
+  // and hands them further up like AddFloat.
+  void AddBand(TStyledHTMLNode* Element, float RightWidth, float LeftWidth, float Bottom, float Top);
+  // An owner that does not start a formatting context sees the floats of
+  // its containing block: their bands, moved into the owner's content
+  // coordinates.
+  void InheritFrom();
 };
 
 }  // namespace ht

@@ -70,6 +70,10 @@ class TStyledHTMLNode : public THtmlNode {
   TStyledHTMLNode* AfterNode = nullptr;
   std::vector<TCSSCounter> Counters;
   float ContentWidth = 0, ContentHeight = 0;
+  // Scrollable size of the content; 0 before each layout of the node.
+  float ContentExtentWidth = 0, ContentExtentHeight = 0;
+  // Shift of the content inside the content box (vertical alignment).
+  float VertContentOffset = 0;
 
   // ---- Virtual operations (geometry and defaults) -------------------------
   // The rectangle vw and vh refer to; BoxRect here.

@@ -130,6 +130,29 @@ class THtDocumentBase {
   // An element positioned as running, handed over by its restyle in paged
   // media (page headings and footers).
   virtual void AddRunningElement(TElement*) {}
+
+  // ---- Positioning: page areas and dragging ----
+  float DragOffsetX = 0, DragOffsetY = 0;  // how far the dragged element has moved
+  float PageContentLeft = 0;     // left offset of the page content
+  float PageTopReserve = 0;      // height of the page header area
+  float PageBottomReserve = 0;   // height of the page footer area
+  float PageFootnoteHeight = 0;  // height taken by the page's footnotes
+};
+
+// What box layout reads of a flow at the line being broken: which line it
+// is, where it has got to, and the block-level elements the neighbouring
+// lines (and the last line) were made for. The inline formatter fills it in
+// from its lines; an element without a flow answers none.
+struct TFlowLineLinks {
+  int32_t LineIndex = 0;  // the current line
+  int32_t LineCount = 1;
+  float X = 0;           // inline position reached on the current line
+  float LineBottom = 0;  // bottom of the current line
+  // The element the line was made for when it holds a block-level box;
+  // null for a line of inline content (or no such line).
+  TElement* PreviousBlock = nullptr;
+  TElement* NextBlock = nullptr;
+  TElement* LastBlock = nullptr;
 };
 
 class TElement : public TStyledHTMLNode {
@@ -233,7 +256,7 @@ class TElement : public TStyledHTMLNode {
   // (htmldraw_restyle.cpp). An element already styled only recurses. True
   // when a computed style changed.
   virtual bool CalculateStyle(TCSSStyleSheet* Sheet);
-  virtual void RecalcHeight() {}
+  virtual bool RecalcHeight() { return ResolveHeight(); }
   // The first (last) line block of the subtree, or null.
   virtual THtLineBlock* GetFirstBlock();
   virtual THtLineBlock* GetLastBlock();
@@ -273,6 +296,101 @@ class TElement : public TStyledHTMLNode {
   // The ::after of a footnote tells the footnote's text as its title.
   void SetFootnoteTitle();
 
+  // ---- Box sizing and margin collapsing ----------------------------------
+  // Content width from the declared width and box-sizing, the containing
+  // block (beside floats for a formatting-context root) or the content
+  // (shrink-to-fit), clamped by MaxWidth and then MinWidth; true when the
+  // width was given explicitly.
+  bool ResolveWidth(float MaxWidth, float MinWidth, float Extras);
+  // Content height from the declared height, the offsets of an absolutely
+  // positioned box, or the content extent; true when given explicitly.
+  bool ResolveHeight();
+  // Resolves both sizes, lets intrinsic sizes of replaced content (with
+  // their aspect ratio) fill what was not given, and sets the margin box.
+  void CalcBoxSize(float MaxWidth, float MinWidth, float VertExtras, float HorzExtras);
+  // In flow in a flex container.
+  bool IsFlexItem();
+  // Intrinsic width, height and whether the ratio is kept, of replaced
+  // content; none here.
+  virtual bool GetIntrinsicSize(float& Width, float& Height, bool& KeepRatio);
+  // The element's own flow at the line being broken; false without a flow.
+  virtual bool GetFlowLineLinks(TFlowLineLinks& Links);
+  // Whole pixels by which the top margin Amount overlaps the margin above
+  // it (the containing block's on the first line, else the previous
+  // block's); Flow is the containing block's flow. May grow the containing
+  // block's top margin.
+  int32_t CollapseTopMargin(const TFlowLineLinks& Flow, int32_t Amount);
+  // Whole pixels (at least 0) by which the containing block's bottom margin
+  // grows to take in this element's, when this is its last line.
+  int32_t CollapseBottomMargin(const TFlowLineLinks& Flow);
+  // This element plays the document's body.
+  bool IsDocumentBody();
+
+  // ---- Floats -------------------------------------------------------------
+  // Places a floating element at the first place its containing block's
+  // float bands leave for its margin box (below the current line of Flow
+  // when a right float would overlap what the line already holds), and
+  // records it there. Flow may be null.
+  void PlaceFloat(const TFlowLineLinks* Flow);
+
+  // ---- Positioning and coordinates ----------------------------------------
+  // Places a positioned or floating box after the vertical pass: floats
+  // among their floats, relative boxes shifted by left and top, absolute,
+  // fixed and running boxes in their containing rectangle. Flow is the
+  // containing block's flow at the element's line, or null.
+  void PositionElement(const TFlowLineLinks* Flow);
+  // The positioned pass over the subtree.
+  void LayoutPositioned();
+  // Step of PositionElement for absolute, fixed and running boxes.
+  void PlaceAbsolute();
+  // Device pixels in the host control of a point relative to the
+  // containing block's content origin.
+  TPoint LocalToScreen(TPoint P);
+  // Document coordinates (rounded) of a point relative to the box.
+  TPoint LocalToDocument(TPoint P);
+  // Device x (y) of the content box in the host control.
+  int32_t GetControlLeft();
+  int32_t GetControlTop();
+  // Moves a point from the element's content coordinates into its
+  // containing block's.
+  virtual void ContentToParent(float& X, float& Y);
+  // Whether the point (document coordinates) hits the element (or, unless
+  // ElementOnly, one of its children; with ChildrenOnly only those).
+  virtual bool ContainsPoint(bool ElementOnly, bool ChildrenOnly, float X, float Y);
+  // The same test with the origin of the element's coordinates given.
+  virtual bool IntersectsRect(bool ElementOnly, bool ChildrenOnly, float X, float Y, float OX, float OY);
+  // Culling: whether the element's box (with its shadow), moved by the
+  // paint offsets, can show on the canvas.
+  virtual bool IntersectsPaintRect(float Dx, float Dy);
+  // The content size again, and the shift of the content inside the
+  // content box from the vertical alignment (middle and baseline centre,
+  // bottom aligns to the bottom).
+  virtual void AlignContentVertically();
+
+  // ---- Transforms ---------------------------------------------------------
+  // Offsets are where the element's box origin lies in the space the
+  // matrix is used in (paint offsets when painting, GetRealLeft/Top in
+  // layout).
+  // Transform from the style's transform list about its origin; false when
+  // a scale by 0 makes the element invisible.
+  bool CalcTransform(float OffsetX, float OffsetY);
+  // CalcTransform, accumulates the matrix with the transformed ancestors'
+  // and, when visible, pushes it on the document's canvas. A call that
+  // answered true is closed by EndTransform.
+  virtual bool BeginTransform(float OffsetX, float OffsetY);
+  void EndTransform();
+  // The transform origin from the border box, moved by the offsets.
+  virtual void GetTransformOrigin(float& X, float& Y, TTransform& Value, float OffsetY, float OffsetX);
+  // A point through the inverse of Transform; unchanged when there is no
+  // transform or it cannot be inverted.
+  virtual void UntransformPoint(TPointF& P);
+  void InvertTransformPoint(TPointF& P);
+  // In mapped by the nearest ancestor's accumulated matrix (as is without).
+  void TransformByAncestors(const TPointF& In, TPointF& Out);
+  // TransformMatrix becomes a copy of the nearest ancestor's accumulated
+  // matrix, or the identity.
+  void InitMatrix();
+
   // ---- Overrides ----------------------------------------------------------
   THtNodeList* GetNodes() override;
   void SetParent(THtNode* Node) override;
@@ -299,6 +417,13 @@ class TElement : public TStyledHTMLNode {
   void SetStyleAttr(const WString& Value) override;
   int32_t GetFirstLine() override;
   float GetPixelScale() override;
+  // Document position of the content origin of the containing block (for
+  // absolute boxes with offsets: of its padding box), and where painting
+  // of the element starts.
+  float GetRealLeft() override;
+  float GetRealTop() override;
+  float GetSurfaceLeft() override;
+  float GetSurfaceTop() override;
   int32_t GetLastLine() override;
 
  protected:

@@ -1,0 +1,318 @@
+// Box sizing: an element's content width and height from its declared
+// sizes and box-sizing, from its containing block (beside floats), from its
+// content (shrink-to-fit) or from the intrinsic size of replaced content;
+// and the collapsing of vertical margins with the parent and the previous
+// sibling, which the line breaker asks for.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "css/htmlcss_style.h"
+#include "render/htmldraw.h"
+
+namespace ht {
+
+namespace {
+
+using D = TDisplayStyle;
+using EP = TElementPosition;
+
+constexpr uint64_t Bit(int N) { return uint64_t(1) << N; }
+
+bool IsAbsOrFixed(EP P) { return P == EP::epAbsolute || P == EP::epFixed; }
+bool IsPlacedOutOfFlow(EP P) { return IsAbsOrFixed(P) || P == EP::epRunning; }
+
+// A length that is given (present and not auto), in px; 0 otherwise.
+float GivenPixels(TMeasure& M) { return M.IsAuto() ? 0 : M.ToPixels(); }
+
+float RoundedPx(float V) { return float(RoundEven(double(V))); }
+
+}  // namespace
+
+bool TElement::IsDocumentBody() {
+  if (!Document || !Style) return false;
+  TBaseElementStyle* body = Document->GetBodyStyle();
+  return body && body == Style.get();
+}
+
+bool TElement::IsFlexItem() {
+  if (!Style || IsTextNode() || Style->Display == D::dsNone || IsAbsOrFixed(Style->Position)) return false;
+  TStyledHTMLNode* block = ContainingBlock;
+  return block && block != this && block->Style && block->Style->Display == D::dsFlex;
+}
+
+bool TElement::GetIntrinsicSize(float& Width, float& Height, bool& KeepRatio) {
+  Width = Height = 0;
+  KeepRatio = false;
+  return false;
+}
+
+bool TElement::GetFlowLineLinks(TFlowLineLinks&) { return false; }
+
+// ---- Widths -------------------------------------------------------------------
+
+bool TElement::ResolveWidth(float MaxWidth, float MinWidth, float Extras) {
+  TBaseElementStyle* s = Style.get();
+  if (!s) return false;
+  if (GetResizeWidth() != 0 && !IsReplaced()) {
+    ContentWidth = float(GetResizeWidth());
+    return true;
+  }
+  TMeasure w;
+  s->GetWidthMeasure(w);
+  const bool declared = s->Present.test(cssprop::Width) && !w.IsAuto();
+  const TBoxSizing sizing = s->GetBoxSizing();
+  // What lies outside the declared width.
+  float extras = Extras;
+  if (declared && sizing == TBoxSizing::bsBorderbox)
+    extras = std::max(0.0f, MarginLeft + MarginRight);
+  else if (declared && sizing == TBoxSizing::bsPaddingbox)
+    extras = BorderLeft + BorderRight + PadStart() + PadEnd();
+
+  TStyledHTMLNode* block = ContainingBlock ? ContainingBlock : this;
+  const bool root = !StyledParent();
+  const EP pos = s->Position;
+  const bool floats = s->GetFloat() != TFloat::fNone;
+  float available;
+  if (pos == EP::epRunning) {
+    available = Document ? Document->PageContentWidth : 0;
+  } else if (IsAbsOrFixed(pos)) {
+    TRectF border;
+    block->GetBorderBoxRect(border);
+    available = border.Right - border.Left;
+  } else {
+    available = block->ContentWidth;
+  }
+  // A box that starts its own formatting context stays clear of the
+  // floats beside it.
+  if (block != this && block->BlockFloats && IsFormattingContextRoot() && !floats && !IsAbsOrFixed(pos)) {
+    const float top = BoxRect.Top, bottom = std::max(BoxRect.Bottom, top + 1);
+    available -= block->GetLeftFloatWidth(top, bottom) + block->GetRightFloatWidth(top, bottom);
+  }
+
+  const bool blockDefinite = block->HasFlag(nfWidthDefinite);
+  const D d = s->Display;
+  float width = 0;
+  bool result = false;
+  TMeasure left, right;
+  s->GetLeftMeasure(left);
+  s->GetRightMeasure(right);
+  if (declared && (blockDefinite || w.Unit != TMeasureUnit::muPercent)) {
+    width = w.ToPixels() - float(GetVertScrollBarWidth());
+    if (d == D::dsTableCell && blockDefinite) width = std::min(width, available - extras);
+    result = true;
+  } else if (blockDefinite && IsAbsOrFixed(pos) && !left.IsAuto() && !right.IsAuto()) {
+    width = available - left.ToPixels() - right.ToPixels() - float(GetVertScrollBarWidth());
+    result = true;
+  } else if (d == D::dsTable && blockDefinite) {
+    width = available - extras - float(block->GetVertScrollBarWidth());
+  } else if (IsFlexItem()) {
+    const TCSSFlexDirection dir = block->Style->GetFlexDirection();
+    if (declared)
+      width = w.ToPixels();
+    else if (dir == TCSSFlexDirection::fdColumn || dir == TCSSFlexDirection::fdColumnReverse)
+      width = available - Extras;
+    else
+      width = ContentWidth != 0 ? ContentWidth : GetMaxContentWidth();
+  } else if (d != D::dsInlineBlock && d != D::dsTableCell && d != D::dsInlineFlex && d != D::dsInlineTable &&
+             !IsPlacedOutOfFlow(pos) && !floats) {
+    if (root)
+      width = available;
+    else if (HasFlag(nfVerticalWriting))
+      width = 0;
+    else
+      width = available - extras;
+  } else {
+    // Shrink-to-fit.
+    if (!blockDefinite) {
+      if ((IsPlacedOutOfFlow(pos) || floats) && declared)
+        width = w.ToPixels();
+      else
+        width = std::min(GetMaxContentWidth(), std::max(available - extras, GetMinContentWidth()));
+      if (d == D::dsTableCell && declared) width = std::max(width, RoundedPx(w.ToPixels()));
+    } else {
+      width = std::max(GetMinContentWidth(), std::min(GetMaxContentWidth(), available - extras));
+    }
+    if (pos == EP::epRunning && (d == D::dsBlock || d == D::dsListItem))
+      width = available - extras - GivenPixels(left) - GivenPixels(right);
+  }
+  width = std::max(std::min(width, MaxWidth), MinWidth);
+  if (!root) {
+    const float borders = BorderLeft + BorderRight, paddings = PaddingLeft + PaddingRight;
+    if (sizing == TBoxSizing::bsBorderbox && declared)
+      width -= borders + paddings;
+    else if (sizing == TBoxSizing::bsPaddingbox)
+      width -= declared ? borders + paddings : paddings;
+  }
+  ContentWidth = width;
+  return result;
+}
+
+// ---- Heights ------------------------------------------------------------------
+
+bool TElement::ResolveHeight() {
+  TBaseElementStyle* s = Style.get();
+  if (!s || !StyledParent()) return true;
+  if (GetResizeHeight() != 0 && !IsReplaced()) {
+    ContentHeight = float(GetResizeHeight());
+    return true;
+  }
+  TStyledHTMLNode* block = ContainingBlock ? ContainingBlock : this;
+  TMeasure h, top, bottom;
+  s->GetHeightMeasure(h);
+  s->GetTopMeasure(top);
+  s->GetBottomMeasure(bottom);
+  const bool declared = s->Present.test(cssprop::Height) && !h.IsAuto();
+  float height = 0;
+  bool result = true;
+  if (declared && (h.Unit != TMeasureUnit::muPercent || block->HasFlag(nfHeightDefinite) ||
+                   s->Position == EP::epFixed)) {
+    height = h.ToPixels();
+  } else if (IsAbsOrFixed(s->Position) && !top.IsAuto() && !bottom.IsAuto()) {
+    height = block->GetVertPadding() + block->ContentHeight - top.ToPixels() - bottom.ToPixels();
+  } else if (IsDocumentBody()) {
+    // The body fills its parent whatever its own limits say.
+    ContentHeight = StyledParent()->ContentHeight - GetVertPadding() - GetVertMarginBorder();
+    return true;
+  } else {
+    height = ContentExtentHeight;
+    result = false;
+  }
+  height = std::max(std::min(height, GetMaxHeight()), GetMinHeight());
+  // Box-sizing applies to a height that was given; the content extent is
+  // the content's own height already, and taking paddings and borders off
+  // it would leave the box too small (or negative before its content is
+  // laid out).
+  if (result) {
+    const TBoxSizing sizing = s->GetBoxSizing();
+    if (sizing == TBoxSizing::bsBorderbox) {
+      if (s->SummaryFlags & 1) height -= BorderTop + BorderBottom;
+      if (s->SummaryFlags & 4) height -= PaddingTop + PaddingBottom;
+    } else if (sizing == TBoxSizing::bsPaddingbox) {
+      height -= PaddingTop + PaddingBottom;
+    }
+  }
+  ContentHeight = height;
+  return result;
+}
+
+// ---- Both, with intrinsic sizes ---------------------------------------------
+
+void TElement::CalcBoxSize(float MaxWidth, float MinWidth, float VertExtras, float HorzExtras) {
+  const bool explicitWidth = ResolveWidth(MaxWidth, MinWidth, HorzExtras);
+  const bool explicitHeight = ResolveHeight();
+  float w = 0, h = 0;
+  bool keepRatio = false;
+  if (Style && GetIntrinsicSize(w, h, keepRatio)) {
+    Flags |= Bit(nfWidthDefinite) | Bit(nfHeightDefinite);
+    // Intrinsic sizes are CSS pixels at zoom 1.
+    const float scale = Style->Zoom;
+    TMeasure wm, hm;
+    Style->GetWidthMeasure(wm);
+    Style->GetHeightMeasure(hm);
+    float cw = ContentWidth, ch = ContentHeight;
+    if (!explicitWidth) {
+      cw = w * scale;
+      if (!(Style->Present.test(cssprop::Width) && !wm.IsAuto())) Flags |= Bit(nfWidthFromContent);
+    }
+    if (!explicitHeight) {
+      ch = h * scale;
+      if (!Style->Present.test(cssprop::Height) || hm.IsAuto()) Flags |= Bit(nfHeightFromContent);
+    }
+    if (keepRatio) {
+      if (explicitWidth && !explicitHeight && w != 0)
+        ch = h / w * cw;
+      else if (!explicitWidth && explicitHeight && h != 0)
+        cw = w / h * ch;
+    }
+    if (cw > MaxWidth) {
+      cw = MaxWidth;
+      if (keepRatio && !explicitHeight && w != 0) ch = MaxWidth * h / w;
+    }
+    const float maxHeight = GetMaxHeight();
+    if (ch > maxHeight) {
+      ch = maxHeight;
+      if (keepRatio && !explicitWidth && h != 0) cw = w / h * maxHeight;
+    }
+    ContentWidth = ContentExtentWidth = std::max(cw, MinWidth);
+    ContentHeight = ContentExtentHeight = std::max(ch, GetMinHeight());
+  }
+  BoxRect.Right = BoxRect.Left + ContentWidth + HorzExtras;
+  BoxRect.Bottom = BoxRect.Top + ContentHeight + VertExtras;
+}
+
+// ---- Margin collapsing --------------------------------------------------------
+
+namespace {
+
+// Elements whose margins never collapse with their neighbours here.
+bool KeepsMargins(TElement& E) {
+  if (E.IsTextNode() || !E.Style || E.IsDocumentBody()) return true;
+  if (IsPlacedOutOfFlow(E.Style->Position) || E.Style->GetFloat() != TFloat::fNone) return true;
+  switch (E.Style->Display) {
+    case D::dsBlock: case D::dsTable: case D::dsTableRow: case D::dsTableRowGroup: case D::dsListItem:
+    case D::dsFlex: return false;
+    default: return true;
+  }
+}
+
+// A margin grown by collapsing is no longer what the style gave: the box
+// marks its margins as present, so the next layout reloads them.
+void MarginsChanged(TStyledHTMLNode& N) {
+  if (N.Style) N.Style->SummaryFlags |= 2;
+  N.UpdateContentSize();
+}
+
+}  // namespace
+
+int32_t TElement::CollapseBottomMargin(const TFlowLineLinks& Flow) {
+  if (KeepsMargins(*this)) return 0;
+  // Only the last line meets the containing block's bottom edge.
+  if (Flow.LineIndex != Flow.LineCount - 1) return 0;
+  TStyledHTMLNode* block = ContainingBlock;
+  if (!block || block == this || !block->CanCollapseMargin(2)) return 0;
+  if (MarginBottom <= block->MarginBottom) return 0;
+  const float grow = MarginBottom - block->MarginBottom;
+  block->BoxRect.Bottom += grow;
+  block->MarginBottom = MarginBottom;
+  MarginsChanged(*block);
+  return std::max<int32_t>(0, int32_t(RoundEven(grow)));
+}
+
+int32_t TElement::CollapseTopMargin(const TFlowLineLinks& Flow, int32_t Amount) {
+  if (KeepsMargins(*this)) return 0;
+  if (Flow.LineIndex > 0) {
+    TElement* previous = Flow.PreviousBlock;
+    if (!previous || !previous->CanCollapseMargin(2)) return 0;
+    if (previous->ContentHeight == 0)
+      return int32_t(RoundEven(std::min(float(Amount), previous->MarginBottom + previous->MarginTop)));
+    int32_t theirs = int32_t(RoundEven(previous->MarginBottom));
+    TFlowLineLinks inner;
+    if (theirs == 0 && !previous->HasFlag(nfHeightFromContent) && !previous->HasFlag(nfHeightDefinite) &&
+        previous->GetFlowLineLinks(inner) && inner.LastBlock && inner.LastBlock->CanCollapseMargin(2))
+      theirs = int32_t(RoundEven(inner.LastBlock->MarginBottom));
+    if (theirs < Amount) return theirs;
+    if (Amount >= 0) return Amount;
+    return std::min(std::abs(theirs), std::abs(Amount));
+  }
+  // The first line: with the containing block's top margin.
+  auto* block = dynamic_cast<TElement*>(ContainingBlock);
+  if (!block || block == this || !StyledParent() || !block->CanCollapseMargin(0)) return 0;
+  if (block->MarginTop >= float(Amount)) return Amount;
+  int32_t covered = 0;
+  auto* outer = dynamic_cast<TElement*>(block->ContainingBlock);
+  if (outer && outer != block) {
+    TFlowLineLinks outerLinks;
+    outer->GetFlowLineLinks(outerLinks);
+    covered = block->CollapseTopMargin(outerLinks, Amount);
+  }
+  if (covered >= Amount) return covered;
+  const float grow = float(Amount - covered) - RoundedPx(block->MarginTop);
+  if (grow > 0) {
+    block->MarginTop += grow;
+    MarginsChanged(*block);
+  }
+  return Amount;
+}
+
+}  // namespace ht

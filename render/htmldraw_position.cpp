@@ -1,0 +1,381 @@
+// Positioning and coordinates: relative, absolute, fixed and running boxes
+// placed after the vertical pass; where an element lies in the document
+// (GetRealLeft/Top) and where it is painted from; conversions to the host
+// control's device pixels; and the point test of hit testing.
+#include <algorithm>
+#include <cmath>
+
+#include "canvas/htcanvas_contract.h"
+#include "css/htmlcss_decoration.h"
+#include "css/htmlcss_style.h"
+#include "css/htmlcss_text.h"
+#include "render/htmldraw.h"
+
+namespace ht {
+
+namespace {
+
+using D = TDisplayStyle;
+using EP = TElementPosition;
+
+bool Has(const TStyledHTMLNode& N, int Bit) { return N.HasFlag(Bit); }
+
+EP PositionOf(const TStyledHTMLNode& N) { return N.Style ? N.Style->Position : EP::epStatic; }
+
+// The containing block, or null for the root (and a node that is its own).
+TStyledHTMLNode* BlockOf(const TStyledHTMLNode& N) {
+  return N.ContainingBlock && N.ContainingBlock != &N ? N.ContainingBlock : nullptr;
+}
+
+bool IsBlockContainer(TStyledHTMLNode& N) {
+  if (N.IsTextNode() || !N.Style) return false;
+  const D d = N.Style->Display;
+  return d != D::dsInline && d != D::dsNone && d != D::dsInlineFlex;
+}
+
+// The nearest ancestor that is a block container, or null.
+TStyledHTMLNode* BlockContainerAncestor(TStyledHTMLNode& N) {
+  for (TStyledHTMLNode* p = N.StyledParent(); p; p = p->StyledParent())
+    if (IsBlockContainer(*p)) return p;
+  return nullptr;
+}
+
+bool IsFloating(const TStyledHTMLNode& N) { return N.Style && N.Style->GetFloat() != TFloat::fNone; }
+
+// A side offset (left, top, ...) that is given, in px.
+bool Given(TMeasure& M) { return !M.IsAuto(); }
+float PixelsOrZero(TMeasure& M) { return M.IsAuto() ? 0 : M.ToPixels(); }
+
+bool IsHeading(TBaseElementStyle& S) { return CSSTextIsIgnoreCase(S.GetRunningName(), "heading"); }
+
+// How far a containing block's content is scrolled; the root's scroll is
+// the view's, which painting applies on its own.
+float ScrollOf(TStyledHTMLNode& Block, bool Vertical) {
+  auto* e = dynamic_cast<TElement*>(&Block);
+  if (!e || !BlockOf(Block)) return 0;
+  return Vertical ? e->GetScrollTop() : e->GetScrollLeft();
+}
+
+float PaddingBoxLeft(TStyledHTMLNode& N) { return N.BoxRect.Left + N.MarginLeft + N.BorderLeft; }
+float PaddingBoxTop(TStyledHTMLNode& N) { return N.BoxRect.Top + N.MarginTop + N.BorderTop; }
+
+}  // namespace
+
+// ---- Document positions -------------------------------------------------------
+
+float TElement::GetRealLeft() {
+  const EP pos = PositionOf(*this);
+  const bool dragged = Has(*this, nfDragArmed) && Has(*this, nfDragging);
+  const float drag = dragged && Document ? Document->DragOffsetX : 0;
+  if (pos == EP::epFixed) return -(Document ? Document->ScrollX : 0) + drag;
+  if (pos == EP::epRunning) return -(Document ? Document->PageContentLeft : 0);
+  TStyledHTMLNode* block = BlockOf(*this);
+  if (pos == EP::epAbsolute) {
+    TMeasure left, right;
+    Style->GetLeftMeasure(left);
+    Style->GetRightMeasure(right);
+    TStyledHTMLNode* origin = Given(left) || Given(right) ? block : BlockContainerAncestor(*this);
+    return (origin ? origin->GetRealLeft() + PaddingBoxLeft(*origin) : 0) + drag;
+  }
+  float base = 0;
+  if (block) {
+    base = block->GetRealLeft() + block->BoxRect.Left + block->GetContentOffsetLeft() - ScrollOf(*block, false);
+  }
+  return pos == EP::epRelative ? base + drag : base;
+}
+
+float TElement::GetRealTop() {
+  const EP pos = PositionOf(*this);
+  const bool dragged = Has(*this, nfDragArmed) && Has(*this, nfDragging);
+  const float drag = dragged && Document ? Document->DragOffsetY : 0;
+  const float scrollY = Document ? Document->ScrollY : 0;
+  if (pos == EP::epFixed) return -scrollY + drag;
+  TStyledHTMLNode* block = BlockOf(*this);
+  if (pos == EP::epAbsolute) {
+    TMeasure top, bottom;
+    Style->GetTopMeasure(top);
+    Style->GetBottomMeasure(bottom);
+    if (Given(top) || Given(bottom)) {
+      if (!block) return drag;
+      // The content shift of the nearest positioned or floating ancestor.
+      TStyledHTMLNode* shifted = StyledParent();
+      while (shifted && PositionOf(*shifted) == EP::epStatic && !IsFloating(*shifted) && shifted->StyledParent())
+        shifted = shifted->StyledParent();
+      return block->GetRealTop() + PaddingBoxTop(*block) + (shifted ? shifted->VertContentOffset : 0) + drag;
+    }
+    TStyledHTMLNode* origin = BlockContainerAncestor(*this);
+    return (origin ? origin->GetRealTop() + PaddingBoxTop(*origin) + origin->VertContentOffset : 0) + drag;
+  }
+  float base = 0;
+  if (block) {
+    // Floats sit beside the content, not inside its vertical alignment;
+    // only table cells shift them too.
+    const bool shifted = !IsFloating(*this) || (block->Style && block->Style->Display == D::dsTableCell);
+    base = block->GetRealTop() + block->BoxRect.Top + block->GetContentOffsetTop() +
+           (shifted ? block->VertContentOffset : 0) - ScrollOf(*block, true);
+  }
+  if (pos == EP::epRunning && Document) {
+    if (IsHeading(*Style)) return -Document->PageTopReserve - scrollY;
+    if (Document->Paged)
+      return Document->PageContentHeight - Document->PageBottomReserve - Document->PageTopReserve - scrollY;
+    return base - scrollY;
+  }
+  return pos == EP::epRelative ? base + drag : base;
+}
+
+float TElement::GetSurfaceLeft() {
+  const EP pos = PositionOf(*this);
+  const float scrollX = Document ? Document->ScrollX : 0;
+  if (pos == EP::epFixed) return -scrollX;
+  if (pos == EP::epRunning) return -scrollX - (Document ? Document->PageContentLeft : 0);
+  return GetRealLeft();
+}
+
+float TElement::GetSurfaceTop() {
+  const EP pos = PositionOf(*this);
+  if (!Document || (pos != EP::epFixed && pos != EP::epRunning)) return GetRealTop();
+  if (pos == EP::epFixed) return -Document->ScrollY;
+  if (IsHeading(*Style)) return -Document->ScrollY - Document->PageTopReserve;
+  return Document->PageContentHeight - Document->PageBottomReserve - Document->ScrollY - Document->PageTopReserve;
+}
+
+// ---- Conversions ----------------------------------------------------------------
+
+void TElement::ContentToParent(float& X, float& Y) {
+  X += BoxRect.Left + GetContentOffsetLeft();
+  Y += BoxRect.Top + GetContentOffsetTop() + VertContentOffset;
+  if (HasFlag(nfHasScrollBox)) {
+    X -= GetScrollLeft();
+    Y -= GetScrollTop();
+  }
+}
+
+TPoint TElement::LocalToScreen(TPoint P) {
+  const float x = GetRealLeft() + float(P.X) + (Document ? Document->ScrollX : 0);
+  const float y = GetRealTop() + float(P.Y) + (Document ? Document->ScrollY : 0);
+  if (THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr) return {canvas->ZoomRound(x), canvas->ZoomRound(y)};
+  return {int32_t(RoundEven(x)), int32_t(RoundEven(y))};
+}
+
+TPoint TElement::LocalToDocument(TPoint P) {
+  return {int32_t(RoundEven(double(GetRealLeft()) + P.X + BoxRect.Left)),
+          int32_t(RoundEven(double(GetRealTop()) + P.Y + BoxRect.Top))};
+}
+
+namespace {
+
+// Device pixels per CSS pixel and the host control's paint origin.
+void CanvasFrame(THtDocumentBase* Doc, float& Scale, float& OX, float& OY) {
+  THtCanvas* canvas = Doc ? Doc->GetCanvas() : nullptr;
+  Scale = canvas ? canvas->Scene.Zoom : 1;
+  OX = canvas ? canvas->Scene.OffsetX : 0;
+  OY = canvas ? canvas->Scene.OffsetY : 0;
+}
+
+}  // namespace
+
+int32_t TElement::GetControlLeft() {
+  TRectF content;
+  GetContentRect(content);
+  float left = content.Left;
+  const D d = Style ? Style->Display : D::dsBlock;
+  if (d == D::dsInline || d == D::dsInlineBlock || d == D::dsInlineFlex || d == D::dsInlineTable) {
+    TRectF line;
+    GetLineRect(GetFirstLine(), line);
+    left = line.Left + PaddingLeft;
+  }
+  float scale, ox, oy;
+  CanvasFrame(Document, scale, ox, oy);
+  return int32_t(RoundEven((GetRealLeft() + (Document ? Document->ScrollX : 0) + left) * scale + ox));
+}
+
+int32_t TElement::GetControlTop() {
+  TRectF content;
+  GetContentRect(content);
+  float scale, ox, oy;
+  CanvasFrame(Document, scale, ox, oy);
+  return int32_t(RoundEven((GetRealTop() + (Document ? Document->ScrollY : 0) + content.Top) * scale + oy));
+}
+
+// ---- Placing positioned boxes ------------------------------------------------------
+
+void TElement::PositionElement(const TFlowLineLinks* Flow) {
+  if (!Style || IsTextNode() || LineBlocks.empty()) return;
+  const D d = Style->Display;
+  const bool boxed = d == D::dsBlock || d == D::dsInlineBlock || d == D::dsTable || d == D::dsListItem ||
+                     d == D::dsFlex || d == D::dsInlineFlex || d == D::dsInlineTable;
+  if (!boxed && !IsReplaced()) return;
+  const EP pos = Style->Position;
+  if (IsFloating(*this)) PlaceFloat(Flow);
+  if (pos == EP::epRelative) {
+    // Right and bottom are not used: a relative box moves by left and top.
+    TMeasure left, top;
+    Style->GetLeftMeasure(left);
+    Style->GetTopMeasure(top);
+    OffsetBoxRect(PixelsOrZero(left), PixelsOrZero(top));
+  } else if (pos == EP::epAbsolute || pos == EP::epFixed || pos == EP::epRunning) {
+    PlaceAbsolute();
+  }
+  BoxRect.Right = BoxRect.Left + GetHorzPadding() + ContentWidth + GetHorzMarginBorder();
+  BoxRect.Bottom = BoxRect.Top + GetVertPadding() + ContentHeight + GetVertMarginBorder();
+  UpdateContentSize();
+}
+
+void TElement::PlaceAbsolute() {
+  if (!Style) return;
+  const EP pos = Style->Position;
+  THtDocumentBase* doc = Document;
+  TStyledHTMLNode* block = BlockOf(*this);
+  TRectF rect{};
+  if (pos == EP::epRunning) {
+    const float left = doc ? -doc->PageContentLeft : 0, width = doc ? doc->PageContentWidth : 0;
+    if (IsHeading(*Style))
+      rect = {left, 0, left + width, doc ? doc->PageTopReserve : 0};
+    else
+      rect = {left, doc ? doc->PageFootnoteHeight : 0, left + width, doc ? doc->PageBottomReserve : 0};
+  } else if (pos == EP::epFixed) {
+    rect = GetViewportRect();
+    if (doc && doc->Paged) rect = {rect.Left + doc->PageContentLeft, rect.Top + doc->PageTopReserve,
+                                   rect.Right + doc->PageContentLeft, rect.Bottom + doc->PageTopReserve};
+    if (doc) rect = {rect.Left + doc->ScrollX, rect.Top + doc->ScrollY, rect.Right + doc->ScrollX,
+                     rect.Bottom + doc->ScrollY};
+  } else if (block) {
+    const bool initial = !block->StyledParent() && PositionOf(*block) == EP::epStatic && !IsFloating(*block) &&
+                         !(block->Style && block->Style->HasTransform());
+    if (initial) {
+      const TRectF& v = GetViewportRect();
+      rect = {v.Left, v.Top, v.Right - block->MarginLeft, v.Bottom - block->MarginTop};
+    } else {
+      block->GetPaddingBoxRect(rect);
+    }
+  }
+  float availWidth = rect.Right - rect.Left, availHeight = rect.Bottom - rect.Top;
+  if (IsDocumentBody()) {
+    const TRectF& v = GetViewportRect();
+    availWidth = v.Right - v.Left;
+    availHeight = v.Bottom - v.Top;
+  }
+  CalcBoxSize(GetMaxWidth(), GetMinWidth(), GetVertMarginBorder() + GetVertPadding(),
+              GetHorzMarginBorder() + GetHorzPadding());
+  TMeasure left, right, top, bottom, width;
+  Style->GetLeftMeasure(left);
+  Style->GetRightMeasure(right);
+  Style->GetTopMeasure(top);
+  Style->GetBottomMeasure(bottom);
+  Style->GetWidthMeasure(width);
+  if (Given(left)) {
+    OffsetBoxRect(left.ToPixels() - BoxRect.Left, 0);
+  } else if (Given(right)) {
+    const float x = availWidth - right.ToPixels() - GetBoxWidth();
+    if (x < 0 && IsReplaced() && width.IsAuto()) {
+      // A replaced box pushed out on the left keeps its right edge and
+      // shrinks towards its minimum width.
+      BoxRect.Right = availWidth - right.ToPixels();
+      BoxRect.Left = std::min(0.0f, BoxRect.Right - GetMinWidth());
+      UpdateContentSize();
+    } else {
+      OffsetBoxRect(x - BoxRect.Left, 0);
+    }
+  }
+  if (Given(top)) {
+    OffsetBoxRect(0, top.ToPixels() - BoxRect.Top);
+  } else if (Given(bottom)) {
+    const float b = float(RoundEven(bottom.ToPixels()));
+    const float y = (pos == EP::epFixed ? rect.Bottom : availHeight) - b - GetBoxHeight();
+    OffsetBoxRect(0, y - BoxRect.Top);
+  }
+}
+
+void TElement::LayoutPositioned() {
+  if (!Style) return;
+  const EP pos = Style->Position;
+  if (pos == EP::epAbsolute || pos == EP::epFixed || pos == EP::epRunning) PositionElement(nullptr);
+  if (auto* before = dynamic_cast<TElement*>(BeforeNode)) before->LayoutPositioned();
+  if (HasFlag(nfHasOutOfFlow)) {
+    for (int32_t i = 0, n = GetCount(); i < n; ++i) {
+      TElement* c = GetChildElement(i);
+      if (!c || c->IsTextNode() || !c->Style || c->Style->Display == D::dsNone) continue;
+      if (c->HasFlag(nfHasOutOfFlow) || c->IsOutOfFlow()) c->LayoutPositioned();
+    }
+  }
+  if (auto* after = dynamic_cast<TElement*>(AfterNode)) after->LayoutPositioned();
+}
+
+// ---- Point tests ---------------------------------------------------------------
+
+bool TElement::ContainsPoint(bool ElementOnly, bool ChildrenOnly, float X, float Y) {
+  if (!Style || Style->Display == D::dsNone) return false;
+  if (!IsVisible() || !HasFlag(nfPainted) || HasFlag(nfDragging)) return false;
+  return IntersectsRect(ElementOnly, ChildrenOnly, X, Y, GetRealLeft(), GetRealTop());
+}
+
+bool TElement::IntersectsRect(bool ElementOnly, bool ChildrenOnly, float X, float Y, float OX, float OY) {
+  if (HasFlag(nfResizingWidth) || HasFlag(nfResizingHeight)) return true;
+  if (!IsVisible() || !HasFlag(nfPainted) || HasFlag(nfDragging)) return false;
+  const float x = X - OX, y = Y - OY;
+  auto inside = [&](const TRectF& R) { return x >= R.Left && x < R.Right && y >= R.Top && y < R.Bottom; };
+  if (!ChildrenOnly && Style) {
+    if (Style->Display == D::dsInline && BlockOf(*this)) {
+      // The element's rectangles on each of its lines.
+      const int32_t first = GetFirstLine(), last = std::max(first, GetLastLine());
+      for (int32_t line = first; line <= last; ++line) {
+        TRectF r;
+        GetLineRect(line, r);
+        if (y < r.Top) break;
+        if (inside(r)) return true;
+      }
+    } else {
+      TRectF border;
+      GetBorderBoxRect(border);
+      if (Style->GetBorderCollapse() == TBorderCollapse::bcCollapse) {
+        border.Right -= BorderRight;
+        border.Bottom -= BorderBottom;
+      }
+      if (inside(border)) return true;
+    }
+  }
+  if (ElementOnly || !Style) return false;
+  // Outside a clipping box the children are only asked for their own
+  // children.
+  const bool clipX = (x < BoxRect.Left || x >= BoxRect.Right) && Style->GetOverflowX() != TElementOverflow::eoVisible;
+  const bool clipY = (y < BoxRect.Top || y >= BoxRect.Bottom) && Style->GetOverflowY() != TElementOverflow::eoVisible;
+  TPointF p{X, Y};
+  UntransformPoint(p);
+  for (int32_t i = 0, n = GetCount(); i < n; ++i) {
+    TElement* c = GetChildElement(i);
+    if (c && !c->IsTextNode() && c->ContainsPoint(false, ChildrenOnly || clipX || clipY, p.X, p.Y)) return true;
+  }
+  return false;
+}
+
+bool TElement::IntersectsPaintRect(float Dx, float Dy) {
+  if (!Style || IsDocumentBody() || Style->Position == EP::epRunning) return true;
+  // Inline boxes are tested by their line pieces once those carry their
+  // places; until then they are always painted.
+  if (Style->Display == D::dsInline) return true;
+  TRectF r;
+  GetBorderBoxRect(r);
+  r = {r.Left + Dx, r.Top + Dy, r.Right + Dx, r.Bottom + Dy};
+  if (!Style->IsBoxShadowNone()) {
+    TShadow shadow;
+    Style->GetBoxShadow(shadow);
+    const float grow = std::max(std::fabs(shadow.OffsetX.ToPixels()), std::fabs(shadow.OffsetY.ToPixels())) +
+                       shadow.Blur.ToPixels();
+    r = {r.Left - grow, r.Top - grow, r.Right + grow, r.Bottom + grow};
+  }
+  return IsRectVisible(r);
+}
+
+void TElement::AlignContentVertically() {
+  UpdateContentSize();
+  if (LineBlocks.empty() || !Style) return;
+  const float room = ContentHeight - ContentExtentHeight;
+  switch (Style->GetVerticalAlign()) {
+    case TVAlign::vaBaseLine:
+    case TVAlign::vaMiddle: VertContentOffset = room * 0.5f; break;
+    case TVAlign::vaBottom: VertContentOffset = room; break;
+    default: VertContentOffset = 0; break;
+  }
+}
+
+}  // namespace ht

@@ -1,0 +1,157 @@
+// Float bands recorded from floating boxes: the widths beside a line on
+// both sides of a band edge, bands handed up to the containing blocks and
+// inherited down, and the limits of the position search.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "computed_test_util.h"
+#include "css/htmlcss_floats.h"
+
+namespace ht {
+namespace {
+
+class CSSFloatsTest : public csstest::TPropertyTableTest {
+ protected:
+  // A floating child of Parent with its margin box at the given place.
+  TComputedTestNode* Float(TComputedTestNode* Parent, const char16_t* Side, TRectF Box) {
+    TComputedTestNode* f = Tree.Add(Parent, u"div", WString(u"display:block;float:") + Side);
+    f->BoxRect = Box;
+    return f;
+  }
+  // A block of content width Width, the root of the tree.
+  TComputedTestNode* Owner(float Width) {
+    TComputedTestNode* owner = Tree.Add(nullptr, u"div", u"display:block");
+    owner->ContentWidth = Width;
+    return owner;
+  }
+  csstest::TStyledTree Tree;
+};
+
+TEST_F(CSSFloatsTest, WidthsOnBothSidesOfABandEdge) {
+  TComputedTestNode* owner = Owner(500);
+  TBlockFloats* floats = owner->GetBlockFloats();
+  // A wide left float on top, a narrower one below it; a right float that
+  // starts lower still.
+  floats->AddFloat(Float(owner, u"left", {0, 0, 150, 40}), false);
+  floats->AddFloat(Float(owner, u"left", {0, 40, 60, 100}), false);
+  floats->AddFloat(Float(owner, u"right", {420, 70, 500, 90}), false);
+  struct TCase {
+    float Top, Bottom;
+    float Left, Right;
+  } cases[] = {
+      {0, 20, 150, 0},    {30, 45, 150, 0},  // reaches 5 px into the lower band
+      {39.5f, 60, 60, 0},                   // within 1 px of the edge: only the lower band
+      {40, 60, 60, 0},    {60, 80, 60, 80},  {95, 120, 60, 0},
+      {99.2f, 120, 0, 0}, {100, 140, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Top << ".." << c.Bottom);
+    EXPECT_EQ(owner->GetLeftFloatWidth(c.Top, c.Bottom), c.Left);
+    EXPECT_EQ(owner->GetRightFloatWidth(c.Top, c.Bottom), c.Right);
+    float left = 0, right = 0;
+    EXPECT_EQ(floats->GetAvailableWidth(left, right, c.Bottom - c.Top, c.Top),
+              c.Top >= 100 ? 500 : 500 - c.Left - c.Right);
+  }
+}
+
+TEST_F(CSSFloatsTest, TwoLeftFloatsMakeOneBand) {
+  TComputedTestNode* owner = Owner(400);
+  TBlockFloats* floats = owner->GetBlockFloats();
+  floats->AddFloat(Float(owner, u"left", {0, 0, 100, 50}), false);
+  floats->AddFloat(Float(owner, u"left", {100, 0, 200, 50}), false);
+  ASSERT_EQ(floats->Left->Bands.size(), 1u);
+  EXPECT_EQ(floats->Left->Bands[0].Width, 200);
+  EXPECT_TRUE(floats->Right->IsEmpty());
+  // Empty boxes and boxes that do not float add nothing.
+  floats->AddFloat(Float(owner, u"left", {0, 60, 0, 90}), false);
+  floats->AddFloat(Tree.Add(owner, u"div", u"display:block"), false);
+  EXPECT_EQ(floats->Left->Bands.size(), 1u);
+}
+
+TEST_F(CSSFloatsTest, RelativeFloatInPagedOutput) {
+  TComputedTestNode* owner = Owner(400);
+  TComputedTestNode* f = Tree.Add(owner, u"div", u"display:block;float:left;position:relative;left:10px;top:5px");
+  f->BoxRect = {0, 0, 100, 50};
+  TBlockFloats screen(owner), paged(owner);
+  screen.AddFloat(f, false);
+  paged.AddFloat(f, true);
+  EXPECT_EQ(screen.Left->Bands[0].Width, 100);
+  EXPECT_EQ(paged.Left->Bands[0].Width, 110);
+  EXPECT_EQ(paged.Left->Bands[0].Top, 5);
+}
+
+TEST_F(CSSFloatsTest, BandsPassUpToContainingBlocks) {
+  // root (content 600) > section (box at 20,30, margin 5, padding 10:
+  // content 24..494 wide 470) > float. An overflow-hidden block keeps its
+  // floats to itself.
+  TComputedTestNode* root = Tree.Add(nullptr, u"div", u"display:block");
+  root->ContentWidth = 600;
+  TComputedTestNode* section = Tree.Add(root, u"div", u"display:block;margin:5px;padding:10px");
+  section->UpdateBoxMetrics();
+  section->MarginTop = 5;
+  section->BoxRect = {4, 30, 514, 200};
+  section->UpdateContentSize();
+  ASSERT_EQ(section->ContentWidth, 480);
+  TBlockFloats* inner = section->GetBlockFloats();
+  inner->AddFloat(Float(section, u"left", {0, 0, 100, 40}), false);
+  inner->AddFloat(Float(section, u"right", {400, 0, 480, 20}), false);
+  TBlockFloats* outer = root->GetBlockFloats();
+  ASSERT_EQ(outer->Left->Bands.size(), 1u);
+  EXPECT_EQ(outer->Left->Bands[0].Top, 45);
+  EXPECT_EQ(outer->Left->Bands[0].Bottom, 85);
+  EXPECT_EQ(outer->Left->Bands[0].Width, 119);  // 100 + 4 + 5 + 10
+  ASSERT_EQ(outer->Right->Bands.size(), 1u);
+  EXPECT_EQ(outer->Right->Bands[0].Width, 80 + 600 - 499);
+
+  // A nested block below the section sees the bands in its own coordinates.
+  TComputedTestNode* nested = Tree.Add(section, u"div", u"display:block");
+  nested->BoxRect = {0, 10, 480, 100};
+  nested->ContentWidth = 480;
+  TBlockFloats* seen = nested->GetBlockFloats();
+  seen->InheritFrom();
+  ASSERT_EQ(seen->Left->Bands.size(), 1u);
+  EXPECT_EQ(seen->Left->Bands[0].Top, 0);
+  EXPECT_EQ(seen->Left->Bands[0].Bottom, 30);
+  EXPECT_EQ(seen->Left->Bands[0].Width, 100);
+  EXPECT_EQ(seen->Right->Bands[0].Bottom, 10);
+  EXPECT_EQ(seen->Right->Bands[0].Width, 80);
+
+  TComputedTestNode* clipped = Tree.Add(root, u"div", u"display:block;overflow:hidden");
+  clipped->BoxRect = {0, 300, 600, 400};
+  clipped->ContentWidth = 600;
+  clipped->GetBlockFloats()->AddFloat(Float(clipped, u"left", {0, 0, 50, 50}), false);
+  EXPECT_EQ(outer->Left->Bands.size(), 1u);
+  TBlockFloats* own = clipped->GetBlockFloats();
+  own->InheritFrom();  // a formatting-context root inherits nothing either
+  EXPECT_EQ(own->Left->Bands.size(), 1u);
+  EXPECT_TRUE(own->Right->IsEmpty());
+}
+
+TEST_F(CSSFloatsTest, PositionSearchLimits) {
+  TComputedTestNode* owner = Owner(500);
+  TBlockFloats* floats = owner->GetBlockFloats();
+  floats->AddFloat(Float(owner, u"left", {0, 0, 100, 5000}), false);
+  floats->AddFloat(Float(owner, u"right", {400, 0, 500, 5000}), false);
+  float left = 0, right = 0;
+  // Between the two sides nothing of width 350 ever fits: the step-wise
+  // search gives up just past 3000 px below where it started.
+  EXPECT_EQ(floats->FindFloatPosition(nullptr, left, false, false, right, 10, 20, 350), 3021);
+  // 300 fits at once, beside both sides.
+  EXPECT_EQ(floats->FindFloatPosition(nullptr, left, false, false, right, 10, 20, 300), 20);
+  EXPECT_EQ(left, 100);
+  EXPECT_EQ(right, 100);
+  // Wider than the container: below every float.
+  EXPECT_EQ(floats->FindFloatPosition(nullptr, left, false, false, right, 10, 20, 600), 5000);
+
+  // Far down the page a float can no longer step by 1 px, and a position
+  // that is not a number never compares: both searches still end.
+  TBlockFloats* far = Owner(500)->GetBlockFloats();
+  far->Left->InsertBand(nullptr, 100, 5e9f, 0);
+  far->Right->InsertBand(nullptr, 100, 5e9f, 0);
+  EXPECT_GE(far->FindFloatPosition(nullptr, left, false, false, right, 10, 3e9f, 350), 3e9f);
+  EXPECT_TRUE(std::isnan(far->FindFloatPosition(nullptr, left, false, false, right, 10, NAN, 350)));
+}
+
+}  // namespace
+}  // namespace ht
