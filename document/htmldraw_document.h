@@ -146,6 +146,9 @@ class THtDocument : public THtDocumentBase, public TElement {
   uint32_t TextColor = 0xFF000000;
   uint32_t HighlightTextColor = 0xFFFFEF80;
   std::function<void(TElement*)> OnElementDestroyed;
+  // The value of a template parameter: the text a text element inside an
+  // "xtemplate" element shows for its template text (UTF-8).
+  std::function<WString(TElement* Node, const std::string& Template)> OnGetParam;
 
   // ---- Running elements ------------------------------------------------------
   // Elements positioned as running (page headings and footers, not
@@ -163,6 +166,22 @@ class THtDocument : public THtDocumentBase, public TElement {
   TCSSStyleSheet* GetStyleSheet() override { return StyleSheet.get(); }
   TBaseElementStyle* GetBodyStyle() override { return Body ? Body->GetStyle() : nullptr; }
   THtCanvas* GetCanvas() override { return Canvas.get(); }
+  const THtCanvasClass* GetCanvasClass() override { return CanvasClass; }
+  THtFontCollection* GetFontCollection() override { return FontCollection; }
+  float GetZoom() override { return Zoom; }
+  bool GetParam(TElement* Node, const std::string& Template, WString& Value) override {
+    if (!OnGetParam) return false;
+    Value = OnGetParam(Node, Template);
+    return true;
+  }
+  void SetSelectionStart(TElement* Element, int32_t Offset) override {
+    Selection.StartElement = Element;
+    Selection.StartOffset = Offset;
+  }
+  void SetSelectionEnd(TElement* Element, int32_t Offset) override {
+    Selection.EndElement = Element;
+    Selection.EndOffset = Offset;
+  }
 
   // ---- Operations ----------------------------------------------------------
   // A new element of the class registered for Tag, not inserted.

@@ -17,12 +17,16 @@
 #include "canvas/htcanvas_types.h"
 #include "css/htmlcss_node.h"
 #include "markup/htmlpars_node.h"
+#include "render/htmldraw_flow.h"
+#include "render/htmldraw_lineblock.h"
 
 namespace ht {
 
 class TElement;
 class TCSSStyleSheet;
 class THtCanvas;
+class THtCanvasClass;
+class THtFontCollection;
 
 // Node flag bits of the element code (bit numbers of the 64-bit Flags).
 // The styled node keeps bit 22 for "has counters", so the restyle-subtree
@@ -60,20 +64,6 @@ enum TNodeFlag : int {
   nfHeightFromContent = 40,
   nfHeightDefinite = 41,
 };
-
-// Flags of a line block.
-constexpr int32_t lbSkipped = 0x1;
-
-// One piece of an element on a line. Line layout fills these in.
-class THtLineBlock : public THtTextRun {
- public:
-  TElement* Element = nullptr;  // not owned
-  int32_t LineIndex = 0;
-  int32_t Flags = 0;
-};
-
-// The pieces of an element on lines, in line order.
-using THtLineBlocks = std::vector<std::unique_ptr<THtLineBlock>>;
 
 // What elements need of the document that owns them. THtDocument (document
 // library) derives from it; elements reach it through TElement::Document.
@@ -131,6 +121,24 @@ class THtDocumentBase {
   // media (page headings and footers).
   virtual void AddRunningElement(TElement*) {}
 
+  // ---- Text layout ----
+  // The back-end text is split and measured by, and the fonts of the
+  // document; null without them (text then measures 0 wide).
+  virtual const THtCanvasClass* GetCanvasClass() { return nullptr; }
+  virtual THtFontCollection* GetFontCollection() { return nullptr; }
+  // The document's zoom factor (font sizes are multiplied by it).
+  virtual float GetZoom() { return 1; }
+  // The value a template text of Node expands to; false when the document
+  // expands no templates.
+  virtual bool GetParam(TElement* Node, const std::string& Template, WString& Value) {
+    (void)Node, (void)Template, (void)Value;
+    return false;
+  }
+  // The ends of the document selection, as caret offsets counted from 1
+  // (offset k stands before the k-th character of the element's text).
+  virtual void SetSelectionStart(TElement* Element, int32_t Offset) { (void)Element, (void)Offset; }
+  virtual void SetSelectionEnd(TElement* Element, int32_t Offset) { (void)Element, (void)Offset; }
+
   // ---- Positioning: page areas and dragging ----
   float DragOffsetX = 0, DragOffsetY = 0;  // how far the dragged element has moved
   float PageContentLeft = 0;     // left offset of the page content
@@ -174,6 +182,14 @@ class TElement : public TStyledHTMLNode {
   // A text node shares its parent's style object instead of its own; null
   // for elements, which use their own Style.
   TBaseElementStyle* SharedStyle = nullptr;
+
+  // ---- Line blocks and inline flow ----
+  // The inline formatting state of a block container, created by layout
+  // on first use; null for elements that hold no inline content.
+  std::unique_ptr<TFlow> Flow;
+  TFlow* GetFlow() const { return Flow.get(); }
+  // The flow, created when missing.
+  TFlow& EnsureFlow();
 
   // ---- Accessors ----------------------------------------------------------
   TElement* GetParentElement() const { return dynamic_cast<TElement*>(Parent); }

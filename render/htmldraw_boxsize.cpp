@@ -47,8 +47,6 @@ bool TElement::GetIntrinsicSize(float& Width, float& Height, bool& KeepRatio) {
   return false;
 }
 
-bool TElement::GetFlowLineLinks(TFlowLineLinks&) { return false; }
-
 // ---- Widths -------------------------------------------------------------------
 
 bool TElement::ResolveWidth(float MaxWidth, float MinWidth, float Extras) {

@@ -8,6 +8,7 @@
 #include "css/htmlcss_style.h"
 #include "markup/htmlpars_nodelist.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_lineblock.h"
 #include "render/htmldraw_text.h"
 
 namespace ht {
@@ -200,6 +201,8 @@ void TElement::UpdatePseudoElement(int Slot, TCSSWeightList& List, TCSSStyleShee
   pseudo.UpdateBoxMetrics();
   ps.ValueCache.clear();
   pseudo.FixupStyle();
+  if (GeneratesOutOfFlow(ps))
+    if (THtLineBlock* first = pseudo.GetFirstBlock()) first->Flags |= lbOutOfFlow;
 }
 
 void TElement::SetFootnoteTitle() {

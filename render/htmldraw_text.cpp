@@ -1,14 +1,342 @@
+// The text element in layout: display text, runs, white space by the
+// white-space mode, and the line blocks it appends to its containing
+// block's flow.
 #include "render/htmldraw_text.h"
+
+#include <algorithm>
+
+#include "canvas/htcanvas_contract.h"
+#include "css/htmlcss_propids.h"
+#include "css/htmlcss_style.h"
+#include "markup/htutils_case.h"
+#include "markup/htutils_strings.h"
 
 namespace ht {
 
 HT_DEFINE_NODE_CLASS(TTextElement, TElement)
+
+namespace {
+
+constexpr uint8_t kLetterSpacing = 23, kWordSpacing = 155;  // property ids
+
+bool IsTemplateParent(THtNode* P) { return P && P->Tag == u"xtemplate"; }
+
+float SpacingPixels(TBaseElementStyle* S, uint8_t Id) {
+  TMeasure m;
+  S->GetMeasure(Id, m, nullptr, true, true);
+  return m.IsAuto() ? 0 : m.ToPixels();
+}
+
+}  // namespace
 
 void TTextElement::TakeAttributes(THtmlParser& Parser) {
   TElement::TakeAttributes(Parser);
   if (Tag == u"br") {
     Flags |= uint64_t(1) << nfLineBreak;
     Content = u"\n";
+  }
+}
+
+int32_t TTextElement::GetTextLength() { return IsLineBreak() ? 2 : int32_t(Content.size()); }
+
+void TTextElement::SetParent(THtNode* Node) {
+  TElement::SetParent(Node);
+  // Text has no style of its own: it reads its parent's.
+  TElement* parent = GetParentElement();
+  SharedStyle = parent ? parent->GetStyle() : nullptr;
+  if (TemplateText.empty() && IsTemplateParent(Node)) TemplateText = Content;
+}
+
+void TTextElement::SetContent(const WString& Text) {
+  TElement::SetContent(Text);
+  TextFlags &= ~tfDisplayText;
+  if (IsTemplateParent(Parent)) TemplateText = Text;
+}
+
+bool TTextElement::CalculateStyle(TCSSStyleSheet*) {
+  // The parent may have been restyled into a new style object, or the text
+  // moved under another parent since.
+  TElement* parent = GetParentElement();
+  if (parent) SharedStyle = parent->GetStyle();
+  // Text is shown where its parent is.
+  SetFlag(nfVisible, parent && parent->HasFlag(nfVisible), false, false, nullptr);
+  // Inline ancestors hold no lines: the block that does is the containing one.
+  TElement* cb = GetParentElement();
+  while (cb && cb->GetStyle() && cb->GetStyle()->Display == TDisplayStyle::dsInline &&
+         cb->GetStyle()->GetFloat() == TFloat::fNone && cb->GetParentElement())
+    cb = cb->GetParentElement();
+  if (cb) ContainingBlock = cb;
+  if (!Tag.empty() && !IsLineBreak()) {
+    Flags |= uint64_t(1) << nfLineBreak;
+    Content = u"\n";
+    Empty = false;
+  }
+  TextFlags |= tfStyleChanged;
+  TextStyle.Init();
+  if (TBaseElementStyle* s = GetStyle()) {
+    TextStyle.WordSpacing = SpacingPixels(s, kWordSpacing);
+    TextStyle.LetterSpacing = SpacingPixels(s, kLetterSpacing);
+    TextStyle.Color = s->GetColor();
+    TextStyle.DecorationColor = s->GetTextDecorationColor();
+    TextStyle.TextOverflow = uint8_t(s->GetTextOverflow());
+    TextStyle.RightToLeft = s->Direction == TCSSDirection::cdRTL;
+    TextStyle.WritingMode = uint8_t(s->GetWritingMode());
+  }
+  SetStyleCalculated(true);
+  return false;
+}
+
+void TTextElement::ClearCache() {
+  TElement::ClearCache();
+  Font = nullptr;
+}
+
+// ---- Display text and runs ------------------------------------------------------
+
+const THtCanvasClass* TTextElement::CanvasClass() {
+  if (Document && Document->GetCanvasClass()) return Document->GetCanvasClass();
+  return HtDefaultCanvasClass();
+}
+
+float TTextElement::MeasureScale() {
+  THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr;
+  if (!canvas) return 1;
+  const float dpi = canvas->DPI > 0 ? float(canvas->DPI) : 96.0f;
+  const float scale = canvas->Scene.Zoom * dpi / 96.0f;
+  return scale > 0 ? scale : 1;
+}
+
+namespace {
+
+void ApplyTextTransform(TBaseElementStyle* S, WString& Text) {
+  if (!S) return;
+  switch (S->GetTextTransform()) {
+    case TCSSTextTransform::cttLowerCase:
+      Text = HtWideLower(Text);
+      break;
+    case TCSSTextTransform::cttUpperCase:
+      Text = HtWideUpper(Text);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void TTextElement::ExpandTemplate() {
+  if (TemplateText.empty() || !Document) return;
+  WString value;
+  if (!Document->GetParam(this, WideToUtf8(TemplateText), value) || value == Content) return;
+  const WString source = TemplateText;
+  SetContent(value);
+  TemplateText = source;
+}
+
+void TTextElement::BuildDisplayText() {
+  // Templates were expanded by the layout that asks for this, once per pass.
+  DisplayText = Content;
+  ApplyTextTransform(GetStyle(), DisplayText);
+  TextFlags |= tfDisplayText;
+  BuildTextRuns();
+  if (Font) MeasureRuns();
+}
+
+void TTextElement::BuildTextRuns() {
+  Runs.Clear();
+  if (const THtCanvasClass* cls = CanvasClass())
+    cls->SplitText(DisplayText, Runs, THtTextRun::ClassRef);
+  else
+    HtSplitText(DisplayText, Runs, THtTextRun::ClassRef);
+  FirstRun = Runs.Count() ? 0 : -1;
+  LastRun = Runs.Count() - 1;
+  RunsScale = 0;
+}
+
+void TTextElement::MeasureRuns() {
+  const float scale = MeasureScale();
+  const THtCanvasClass* cls = CanvasClass();
+  for (const auto& run : Runs) {
+    if (run->RunFlags & THtTextRun::rfBlank) continue;
+    run->Measure[0] = !Font || !cls || Font->SizePx == 0
+                          ? 0
+                          : cls->TextWidth(DisplayText, *Font, TextStyle, scale, run->Start, run->Len);
+  }
+  RunsScale = scale;
+}
+
+// ---- Measuring --------------------------------------------------------------------
+
+float TTextElement::MeasureText(WStringView Text, int32_t Start, int32_t Count) {
+  if (Text.empty() || Count == 0 || !Font || Font->SizePx == 0) return 0;
+  const WStringView part = HtTextPart(Text, Start, Count);
+  if (Font->Monospace && !HasCJKChars(part)) return float(part.size()) * Font->AverageCharWidth;
+  const THtCanvasClass* cls = CanvasClass();
+  return cls ? cls->TextWidth(Text, *Font, TextStyle, MeasureScale(), Start, Count) : 0;
+}
+
+int32_t TTextElement::FitText(int32_t Start, int32_t Count, float Width) {
+  const int32_t available = int32_t(DisplayText.size()) - (Start - 1);
+  if (Start < 1 || available <= 0) return 0;
+  Count = Count < 0 ? available : std::min(Count, available);
+  // Prefix widths grow with the prefix: bisect for the longest that fits.
+  int32_t lo = 0, hi = Count;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo + 1) / 2;
+    if (MeasureText(DisplayText, Start, mid) <= Width)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  // Never end between the halves of a surrogate pair.
+  if (lo > 0 && lo < Count) {
+    const WChar last = DisplayText[size_t(Start - 1 + lo - 1)];
+    if (last >= 0xD800 && last <= 0xDBFF) --lo;
+  }
+  return lo;
+}
+
+float TTextElement::GetLineHeight() {
+  const float fontHeight = Font ? Font->LineHeight : (GetStyle() ? GetStyle()->FontSize : 0);
+  TBaseElementStyle* s = GetStyle();
+  if (!s) return fontHeight;
+  TMeasure m;
+  s->GetLineHeightMeasure(m);
+  if (m.Flags.Contains(TMeasureFlag::mfInitial) || m.Flags.Contains(TMeasureFlag::mfInherit)) return fontHeight;
+  const float v = m.Unit == TMeasureUnit::muNone ? m.Value * fontHeight : float(m.ToPixelsRounded());
+  return std::max(fontHeight, v);
+}
+
+// ---- Layout -------------------------------------------------------------------------
+
+void TTextElement::MeasureWhitespace(bool CountTabs) {
+  TBaseElementStyle* s = GetStyle();
+  const float space = Font && Font->SizePx != 0
+                          ? TextStyle.LetterSpacing + Font->SpaceWidth + TextStyle.WordSpacing
+                          : 0;
+  const float tab = Font && Font->SizePx != 0 ? kTabWidth : 0;
+  const TWhiteSpace w = IsLineBreak() ? TWhiteSpace::wsPreLine : s ? s->WhiteSpace : TWhiteSpace::wsNormal;
+  const bool keepAll = w == TWhiteSpace::wsPre || w == TWhiteSpace::wsPreWrap;
+  for (const auto& run : Runs) run->RunFlags &= ~int32_t(lbSkipped);
+  const int32_t n = Runs.Count();
+  for (int32_t i = 0; i < n; ++i) {
+    THtTextRun& run = Runs[i];
+    if (!(run.RunFlags & THtTextRun::rfBlank)) continue;
+    const bool countedTab = CountTabs && (run.RunFlags & THtTextRun::rfTab);
+    if (!(run.RunFlags & THtTextRun::rfBreakableBlank) || keepAll) {
+      run.Measure[0] = float(run.Len) * (countedTab ? tab : space);
+      continue;
+    }
+    if (countedTab) {
+      run.Measure[0] = float(run.Len) * tab;
+      continue;
+    }
+    run.Measure[0] = space;
+    // The rest of the white space collapses into this one. Under pre-line a
+    // line feed is kept: it ends the line.
+    for (int32_t j = i + 1; j < n; ++j) {
+      THtTextRun& next = Runs[j];
+      if (!(next.RunFlags & THtTextRun::rfBreakableBlank)) break;
+      if (CountTabs && (next.RunFlags & THtTextRun::rfTab)) break;
+      if (w == TWhiteSpace::wsPreLine && (next.RunFlags & THtTextRun::rfForcedBreak)) break;
+      next.Measure[0] = 0;
+      next.RunFlags |= int32_t(lbSkipped);
+      i = j;
+    }
+  }
+}
+
+void TTextElement::LayoutElement() {
+  ExpandTemplate();
+  Empty = Content.empty();
+  auto* cb = dynamic_cast<TElement*>(ContainingBlock);
+  TFlow* flow = cb ? cb->GetFlow() : nullptr;
+  if (flow) {
+    // Built also for an emptied text, so that no stale run is laid out.
+    if (!(TextFlags & tfDisplayText)) BuildDisplayText();
+    Empty = DisplayText.empty();
+    ApplyTextTransform(GetStyle(), DisplayText);
+  }
+  if (!flow) return;
+  UpdateFont(false, MeasureScale());
+  // Tabs count as tabs where the containing block declares tab stops.
+  const bool countTabs = cb->GetStyle() && cb->GetStyle()->Present.test(cssprop::TabStops);
+  MeasureWhitespace(countTabs);
+  AppendBlocks(*flow, countTabs);
+  Empty = LineBlocks.empty();
+}
+
+void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
+  const bool isBreak = IsLineBreak();
+  TBaseElementStyle* s = GetStyle();
+  const TWhiteSpace w = isBreak ? TWhiteSpace::wsPreLine : s ? s->WhiteSpace : TWhiteSpace::wsNormal;
+  TVAlign valign = TVAlign::vaBaseLine;
+  if (TElement* p = GetParentElement(); p && p->GetStyle() && p->GetStyle()->Display == TDisplayStyle::dsInline)
+    valign = p->GetStyle()->GetVerticalAlign();
+  const float height = Font ? Font->LineHeight : 0, ascent = Font ? Font->Ascent : 0;
+  using enum TWhiteSpace;
+  size_t used = 0;
+  for (int32_t i = std::max(FirstRun, 0); i <= LastRun && i < Runs.Count(); ++i) {
+    const THtTextRun& run = Runs[i];
+    const uint32_t runFlags = uint32_t(run.RunFlags);
+    const bool lineBreakRun = runFlags & lbLineBreak;
+    if ((runFlags & lbSkipped) && !(lineBreakRun && (w == wsPre || w == wsPreWrap))) continue;
+    THtLineBlock* b;
+    if (used < LineBlocks.size()) {
+      b = LineBlocks.GetItem(int32_t(used));
+    } else {
+      b = LineBlocks.AddBlock(this);
+    }
+    b->Flags = 0;
+    b->Next = b->Previous = nullptr;
+    b->Width = run.Measure[0];
+    b->Start = run.Start;
+    b->RunKind = run.RunKind;
+    b->Height = height;
+    b->Baseline = ascent;
+    b->VAlign = valign;
+    b->LineIndex = 0;
+    b->X = b->Y = 0;
+    const uint32_t flags = (runFlags & ~lbSkipped) | lbText;
+    const bool collapsible = runFlags & lbCollapsible;
+    const bool countedTab = CountTabs && (runFlags & lbTab);
+    b->Len = run.Len;
+    if (isBreak) {
+      b->Flags = flags | lbLineBreak;
+      b->Width = 1;
+      b->Len = 1;
+    } else if (w == wsNowrap) {
+      b->Flags = flags & ~(lbBreakBefore | lbBreakAfter | lbLineBreak);
+      if (collapsible) {
+        b->Len = 1;
+        b->Flags |= lbCollapsedSpace;
+      }
+    } else if (w == wsPre) {
+      b->Flags = flags & ~(lbBreakBefore | lbBreakAfter);
+      if (lineBreakRun) b->Width = 0;
+    } else if (w == wsPreWrap) {
+      b->Flags = flags;
+      if (lineBreakRun) b->Width = 1;
+    } else {  // normal and pre-line; normal turns a line feed into a space
+      b->Flags = w == wsNormal ? flags & ~lbLineBreak : flags;
+      if (b->Flags & lbLineBreak) {
+        // A line feed kept under pre-line is a break, not a space that a
+        // space before it could swallow.
+        b->Len = 1;
+      } else if (collapsible && countedTab) {
+        b->Flags |= lbCollapsedSpace;
+      } else if (collapsible) {
+        b->Len = 1;
+        b->Flags = (b->Flags & ~lbTab) | lbCollapsedSpace;
+      }
+    }
+    // A dropped block is used again for the next run.
+    if (Flow.AppendBlock(b)) ++used;
+  }
+  // Blocks left over from an earlier layout go; none of them is linked.
+  while (LineBlocks.size() > used) {
+    LineBlocks.back()->Next = LineBlocks.back()->Previous = nullptr;
+    LineBlocks.pop_back();
   }
 }
 

@@ -1,20 +1,87 @@
-// The text element: a run of text in the tree, or a line break ("br").
-// Layout and painting of text come with the text layout code.
+// The text element: a run of text in the tree, or a line break ("br"). It
+// owns its display text (after template expansion and text-transform), the
+// runs the canvas class splits that text into with their measured widths,
+// and its line blocks, which the horizontal pass appends to the flow of its
+// containing block.
 #pragma once
 
+#include <cstdint>
+
+#include "canvas/htcanvas_text.h"
+#include "canvas/htcanvas_types.h"
 #include "render/htmldraw.h"
 
 namespace ht {
+
+class THtFont;
 
 class TTextElement : public TElement {
   HT_DECLARE_NODE_CLASS(TTextElement)
 
  public:
+  // TextFlags bits.
+  static constexpr uint16_t tfStyleChanged = 0x1;     // the font is to be renewed
+  static constexpr uint16_t tfDisplayText = 0x8;      // display text built
+  static constexpr uint16_t tfSelected = 0x80;        // part of the selection
+  static constexpr uint16_t tfViewportFont = 0x100;   // font size depends on the viewport
+  // Width of a tab character where the containing block declares tab-stops.
+  static constexpr float kTabWidth = 24;
+
+  TTextElement() { Empty = true; }
+
+  WString TemplateText;  // source text kept as a template; empty: none
+  // Text after template expansion and text-transform; block indexes refer to it.
+  WString DisplayText;
+  // The runs of DisplayText; a run's Measure[0] is its width.
+  THtTextRuns Runs;
+  int32_t FirstRun = -1, LastRun = -1;  // runs that take part in layout
+  THtFont* Font = nullptr;              // of the document's collection; not owned
+  uint16_t TextFlags = 0;
+  bool Empty = true;
+  int32_t SelStart = 0, SelEnd = 0;  // pos1, inclusive, while tfSelected is set
+  THtTextStyle TextStyle;
+  // The scale the runs were measured at; 0 before they were measured.
+  float RunsScale = 0;
+
   bool IsTextNode() override { return true; }
-  // Text positions the node contributes: its length.
-  int32_t GetTextLength() override { return int32_t(Content.size()); }
+  bool IsLineBreak() const { return HasFlag(nfLineBreak); }
+  // 2 for a line break, else the characters of the text.
+  int32_t GetTextLength() override;
   // A "br" element is a line break whose text is a line feed.
   void TakeAttributes(THtmlParser& Parser) override;
+  void SetParent(THtNode* Node) override;
+  void SetContent(const WString& Text) override;
+  // Containing block, line-break flag and drawing options; text has no
+  // computed style of its own.
+  bool CalculateStyle(TCSSStyleSheet* Sheet) override;
+  // Display text, runs and widths when needed, then the blocks appended to
+  // the containing block's flow.
+  void LayoutElement() override;
+  void ClearCache() override;
+
+  virtual void BuildTextRuns();
+  // Brings the font up to date; true when the font object was replaced.
+  // The runs are measured again when the font or the measuring scale
+  // changed.
+  bool UpdateFont(bool ForPaint, float Scale);
+  // Width of Count characters of Text from the 1-based Start (Count -1: to
+  // the end), in the text's font.
+  float MeasureText(WStringView Text, int32_t Start, int32_t Count);
+  float GetLineHeight();
+  // The largest count of characters from the 1-based Start (at most Count)
+  // whose width fits in Width, found by bisection over prefix widths; 0
+  // when not even one character fits.
+  int32_t FitText(int32_t Start, int32_t Count, float Width);
+
+ protected:
+  void BuildDisplayText();
+  void MeasureRuns();
+  void MeasureWhitespace(bool CountTabs);
+  void AppendBlocks(TFlow& Flow, bool CountTabs);
+  void ExpandTemplate();
+  // The scale text is measured at: the canvas's zoom and resolution.
+  float MeasureScale();
+  const THtCanvasClass* CanvasClass();
 };
 
 }  // namespace ht

@@ -9,6 +9,7 @@
 #include "document/htmldraw_global.h"
 #include "document_test_util.h"
 #include "markup/htutils_text.h"
+#include "render/htmldraw_lineblock.h"
 #include "render/htmldraw_text.h"
 
 namespace ht {
@@ -118,6 +119,13 @@ TEST_F(GeneratedContent, PseudoElementsFollowClassChanges) {
   // An out-of-flow generated box is announced up the chain.
   EXPECT_TRUE(s->HasFlag(nfHasOutOfFlow));
   EXPECT_TRUE(d->HasFlag(nfHasOutOfFlow));
+
+  // Once laid out, the box's first line block is marked out of flow by the
+  // next restyle.
+  before.LineBlocks.push_back(std::make_unique<THtLineBlock>());
+  s->InvalidateStyle(true);
+  doc->UpdateStyles();
+  EXPECT_TRUE(before.LineBlocks.front()->Flags & lbOutOfFlow);
 
   // Content that becomes empty leaves an empty box.
   s->AddClass(u"blank");

@@ -1,0 +1,99 @@
+// The inline formatting state of one block container (TFlow): the chain of
+// line blocks its inline content appends during the horizontal pass, the
+// minimum and maximum content widths measured while the chain grows, and
+// the line records that line breaking and placement fill in and that
+// painting, the caret and hit testing read back.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "css/htmlcss_types.h"
+#include "markup/htutils_geometry.h"
+#include "render/htmldraw_lineblock.h"
+
+namespace ht {
+
+class TCSSValue;
+class TElement;
+
+// One line of a flow.
+struct THtLineInfo {
+  float Top = 0;         // ExtraAbove already added by placement
+  float Height = 0;      // ascent plus descent of the line box
+  float Ascent = 0;      // from Top to the baseline
+  float ExtraAbove = 0;  // room above the line box taken by tall or top-aligned boxes
+  float ExtraBelow = 0;  // room below the line box
+  int32_t ContentWidth = 0;  // trailing collapsible spaces excluded
+  // Before placement the width of left floats beside the line; after it the
+  // x shift given to the line.
+  int32_t LeftOffset = 0;
+  int32_t RightIndent = 0;  // width of right floats beside the line
+  THAlign Align = THAlign::thInherit;
+  THtLineBlock* FirstBlock = nullptr;  // not owned
+  bool HoldsBlock = false;  // made for an in-flow block-level box
+};
+
+class TFlow {
+ public:
+  // Lines starts one zeroed line long.
+  explicit TFlow(TElement* AOwner);
+  TFlow(const TFlow&) = delete;
+  TFlow& operator=(const TFlow&) = delete;
+
+  std::vector<THtLineInfo> Lines;  // never empty
+  float WordWidth = 0;   // the unbreakable run being appended
+  float LineWidth = 0;   // the line being appended (maximum-content measure)
+  float FloatWidth = 0;  // floats gathered on the current maximum-content line
+  float X = 0;           // inline position while breaking and placing
+  float Y = 0;           // top of the current line
+  float ContentHeight = 0;
+  TCSSValue* TabStops = nullptr;  // the owner's tab-stops, read when breaking starts
+  bool DecimalTabPending = false;
+  int32_t LineIndex = 0;
+  TElement* Owner = nullptr;  // not owned
+  float MaxContentWidth = 0;
+  float MinContentWidth = 0;
+  int32_t TextIndent = 0;
+  int32_t UsedWidth = 0;
+  int32_t StartY = 0;
+  // The chain; every block belongs to its element's list.
+  THtLineBlock* FirstBlock = nullptr;
+  THtLineBlock* LastBlock = nullptr;
+  THtLineBlock* FirstPlacedBlock = nullptr;
+  THtLineBlock* ResumeBlock = nullptr;
+  THtLineBlock* StartBlock = nullptr;
+  TRectF Bounds{};
+
+  int32_t GetLineCount() const { return int32_t(Lines.size()); }
+  // Raises EHtException "flow line index out of range" for a bad index.
+  THtLineInfo& GetLine(int32_t Index);
+  THtLineInfo& GetCurrentLine() { return Lines[size_t(LineIndex)]; }
+
+  // Starts a horizontal pass: indent and content widths, an empty chain.
+  void Reset();
+  // Links Block at the end of the chain and measures it; false when the
+  // block was dropped (marked skipped) instead.
+  bool AppendBlock(THtLineBlock* Block);
+  // Ends the horizontal pass: trailing collapsed spaces go, the content
+  // widths are settled.
+  void Finish();
+  void NewLine();
+  void IncludeRect(const TRectF& R);
+  // The owner's child nearest to X on the line, or null.
+  TElement* FindChildAtX(int32_t Line, float XPos);
+  void MoveLine(int32_t Line, float DY, float DX);
+  // Where content after the tab block Tab starts when the tab stands at
+  // XPos; Last bounds the blocks a right or centre stop aligns (null: to
+  // the chain's end). Sets DecimalTabPending at a decimal stop.
+  float NextTabStop(THtLineBlock* Tab, THtLineBlock* Last, float XPos);
+
+ private:
+  // The last block that counts for collapsing: out-of-flow blocks and
+  // inline edges are stepped over.
+  THtLineBlock* LastContentBlock() const;
+  void Link(THtLineBlock* Block);
+  void Drop(THtLineBlock* Block);
+};
+
+}  // namespace ht

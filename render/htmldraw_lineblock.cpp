@@ -1,0 +1,393 @@
+// Line blocks: the record, its chain links, logical geometry and the walks
+// in document order that the caret, hit testing and word selection use.
+#include "render/htmldraw_lineblock.h"
+
+#include <cmath>
+#include <vector>
+
+#include "canvas/htcanvas_fonts.h"
+#include "render/htmldraw.h"
+#include "render/htmldraw_text.h"
+
+namespace ht {
+
+namespace {
+
+TElement* ContainingBlockOf(const TElement* E) {
+  return E ? dynamic_cast<TElement*>(E->ContainingBlock) : nullptr;
+}
+
+// The root is its own containing block.
+bool IsRoot(const TElement* E) { return !E->ContainingBlock || E->ContainingBlock == E; }
+
+TFlow* FlowOf(const TElement* E) { return E ? E->Flow.get() : nullptr; }
+
+bool IsBlockLevelDisplay(TDisplayStyle D) {
+  using enum TDisplayStyle;
+  return D == dsBlock || D == dsTable || D == dsTableRow || D == dsTableRowGroup || D == dsListItem || D == dsFlex;
+}
+
+// Positioned out of the flow (absolute, fixed, running) or floated.
+bool IsOutOfFlowStyle(const TBaseElementStyle* S) {
+  if (!S) return false;
+  using enum TElementPosition;
+  return S->Position == epAbsolute || S->Position == epFixed || S->Position == epRunning ||
+         S->GetFloat() != TFloat::fNone;
+}
+
+// A non-text element that does not take part in its parent's flow.
+bool IsOutOfFlowElement(TElement* E) { return E && !E->IsTextNode() && IsOutOfFlowStyle(E->GetStyle()); }
+
+bool IsBlockLevelElement(TElement* E) {
+  return !E->IsTextNode() && E->GetStyle() && IsBlockLevelDisplay(E->GetStyle()->Display);
+}
+
+WChar FirstChar(const THtLineBlock& B) {
+  if (!(B.Flags & lbText) || B.Start <= 0 || !B.Element) return 0;
+  const WString& text = B.Element->Content;
+  return size_t(B.Start) <= text.size() ? text[size_t(B.Start - 1)] : 0;
+}
+
+// Where a block stands, container by container: its line in its containing
+// block's flow, then the line of that container's own block in the next
+// container out, and so on while the containers are inline boxes (a
+// block-level container has lines of its own, none of which is the outer
+// line). Innermost first; bounded against a malformed chain.
+struct TLinePlace {
+  TElement* Container;
+  int32_t Line;
+};
+
+void LinePlaces(const THtLineBlock& B, std::vector<TLinePlace>& Places) {
+  Places.clear();
+  TElement* cb = ContainingBlockOf(B.Element);
+  int32_t line = B.LineIndex;
+  for (int32_t depth = 0; cb && depth < 1024; ++depth) {
+    Places.push_back({cb, line});
+    if (IsRoot(cb) || IsBlockLevelElement(cb) || cb->LineBlocks.empty()) break;
+    line = cb->GetFirstLine();
+    cb = ContainingBlockOf(cb);
+  }
+}
+
+}  // namespace
+
+// ---- Record and links ---------------------------------------------------------
+
+THtLineBlock::~THtLineBlock() {
+  // The containing block is looked at only while it is still an ancestor: a
+  // detached element may outlive the block it was laid out in.
+  TStyledHTMLNode* cbNode = Element ? Element->ContainingBlock : nullptr;
+  if (cbNode && cbNode != Element && !Element->IsDescendantOf(cbNode)) cbNode = nullptr;
+  if (cbNode && cbNode->HasFlag(nfDying)) return;
+  // The flow must not keep a freed block as one of its ends.
+  if (TFlow* flow = FlowOf(dynamic_cast<TElement*>(cbNode))) {
+    if (flow->FirstBlock == this) flow->FirstBlock = Next;
+    if (flow->LastBlock == this) flow->LastBlock = Previous;
+  }
+  Unlink();
+}
+
+void THtLineBlock::InitFlags() {
+  Flags = 0;
+  if (!Element || Element->IsTextNode()) return;
+  TBaseElementStyle* s = Element->GetStyle();
+  const bool outOfFlow = IsOutOfFlowStyle(s);
+  if (s && IsBlockLevelDisplay(s->Display))
+    Flags = lbBlockLevel | (outOfFlow ? lbOutOfFlow : 0);
+  else if (outOfFlow)
+    Flags = lbOutOfFlow;
+}
+
+void THtLineBlock::Unlink() {
+  if (Previous && Previous->Next == this) Previous->Next = Next;
+  if (Next && Next->Previous == this) Next->Previous = Previous;
+  Previous = Next = nullptr;
+}
+
+void THtLineBlock::SetNext(THtLineBlock* Block) {
+  if (Block == this) HtRaise<EHtException>("Assertion failed: line block linked to itself (htmldraw)");
+  THtLineBlock* old = Next;
+  Next = Block;
+  if (old && old != Block && old->Previous == this) old->Previous = nullptr;
+  if (Block && Block->Previous != this) Block->SetPrevious(this);
+}
+
+void THtLineBlock::SetPrevious(THtLineBlock* Block) {
+  if (Block == this) HtRaise<EHtException>("Assertion failed: line block linked to itself (htmldraw)");
+  THtLineBlock* old = Previous;
+  Previous = Block;
+  if (old && old != Block && old->Next == this) old->Next = nullptr;
+  if (Block && Block->Next != this) Block->SetNext(this);
+}
+
+THtLineBlock* THtLineBlocks::AddBlock(TElement* Element) {
+  THtLineBlock* b = emplace_back(std::make_unique<THtLineBlock>(Element)).get();
+  b->InitFlags();
+  return b;
+}
+
+// ---- Geometry -----------------------------------------------------------------
+
+bool THtLineBlock::IsVertical() const { return Element && Element->HasFlag(nfVerticalWriting); }
+
+TRectF THtLineBlock::GetRect() const {
+  TRectF r{};
+  if (!Element) return r;
+  r.Left = Element->GetRealLeft() + GetLeft();
+  r.Top = Element->GetRealTop() + GetTop();
+  r.Right = r.Left + GetWidth();
+  r.Bottom = r.Top + GetHeight();
+  return r;
+}
+
+// ---- Text and tests -------------------------------------------------------------
+
+WString THtLineBlock::GetText() const {
+  if (!Element || Len <= 0) return {};
+  return WString(HtTextPart(Element->Content, Start, Len));
+}
+
+WString THtLineBlock::GetDisplayText() const {
+  if ((Flags & lbLineBreak) || !Element) return {};
+  auto* text = dynamic_cast<TTextElement*>(Element);
+  if (!text) return GetText();
+  if (Start == 1 && size_t(Len) == text->DisplayText.size()) return text->DisplayText;
+  return Len > 0 ? WString(HtTextPart(text->DisplayText, Start, Len)) : WString();
+}
+
+bool THtLineBlock::StartsWithLetter() const {
+  const WChar c = FirstChar(*this);
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c > 0x80 && c != 0xA0);
+}
+
+bool THtLineBlock::StartsWithDigit() const {
+  const WChar c = FirstChar(*this);
+  return c >= u'0' && c <= u'9';
+}
+
+bool THtLineBlock::IsCaretStop() const { return (Flags & lbText) || (Element && Element->IsCaretStop()); }
+
+int32_t THtLineBlock::GetCaretLength() const {
+  if (Element && Element->IsReplaced()) return 1;
+  if (Flags & lbSkipped) return 0;
+  return Len;
+}
+
+bool THtLineBlock::InSameContainer(const THtLineBlock* Other) const {
+  return Other && Element && Other->Element && Element->ContainingBlock == Other->Element->ContainingBlock;
+}
+
+bool THtLineBlock::OnSameLine(const THtLineBlock* Other) const {
+  if (!Other || !Element || !Other->Element) return false;
+  if (Element->ContainingBlock == Other->Element->ContainingBlock) return LineIndex == Other->LineIndex;
+  // Blocks inside inline boxes stand on the line of the outermost such box:
+  // compare the lines in the innermost container both share.
+  std::vector<TLinePlace> mine, theirs;
+  LinePlaces(*this, mine);
+  LinePlaces(*Other, theirs);
+  for (const TLinePlace& a : mine)
+    for (const TLinePlace& b : theirs)
+      if (a.Container == b.Container) return a.Line == b.Line;
+  return false;
+}
+
+// ---- Navigation -----------------------------------------------------------------
+
+THtLineBlock* THtLineBlock::NextBlock() const {
+  if (TFlow* flow = FlowOf(Element); flow && flow->FirstBlock) return flow->FirstBlock;
+  if (Next) return Next;
+  for (TElement* cb = ContainingBlockOf(Element); cb && !IsRoot(cb); cb = ContainingBlockOf(cb))
+    if (!cb->LineBlocks.empty() && cb->LineBlocks.back()->Next) return cb->LineBlocks.back()->Next;
+  return nullptr;
+}
+
+THtLineBlock* THtLineBlock::LastNestedBlock() {
+  TFlow* flow = FlowOf(Element);
+  if (!flow || !flow->LastBlock) return this;
+  THtLineBlock* b = flow->LastBlock;
+  for (;;) {
+    if (b->Next) {
+      b = b->Next;
+    } else if (TFlow* inner = FlowOf(b->Element); inner && inner->LastBlock && inner->LastBlock != b) {
+      b = inner->LastBlock;
+    } else {
+      return b;
+    }
+  }
+}
+
+THtLineBlock* THtLineBlock::PreviousBlock() const {
+  if (Previous) return FlowOf(Previous->Element) ? Previous->LastNestedBlock() : Previous;
+  TElement* cb = ContainingBlockOf(Element);
+  while (cb && !IsRoot(cb)) {
+    THtLineBlock* first = cb->GetFirstBlock();
+    if (first && first->Previous) break;
+    cb = ContainingBlockOf(cb);
+  }
+  if (!cb) return nullptr;
+  THtLineBlock* first = cb->GetFirstBlock();
+  return first && first->Previous ? first->Previous->LastNestedBlock() : nullptr;
+}
+
+namespace {
+
+// The tests a block passes to take the caret after a walk from Origin.
+bool AcceptsCaret(const THtLineBlock& C, const TElement* Origin) {
+  if ((C.Flags & lbSkipped) || !C.IsCaretStop()) return false;
+  if (C.Element != Origin && IsOutOfFlowElement(C.Element)) return false;
+  return !(C.Flags & lbText) || (C.Flags & lbLineBreak) || C.Len != 0;
+}
+
+}  // namespace
+
+THtLineBlock* THtLineBlock::NextCaretBlock() const {
+  for (THtLineBlock* c = NextBlock(); c; c = c->NextBlock())
+    if (AcceptsCaret(*c, Element)) return c;
+  return nullptr;
+}
+
+THtLineBlock* THtLineBlock::PreviousCaretBlock() const {
+  for (THtLineBlock* c = PreviousBlock(); c; c = c->PreviousBlock())
+    if (AcceptsCaret(*c, Element)) return c;
+  return nullptr;
+}
+
+THtLineBlock* THtLineBlock::GetLineEnd() {
+  THtLineBlock* result = this;
+  THtLineBlock* current = this;
+  while (!current->IsBreak()) {
+    THtLineBlock* next = current->NextCaretBlock();
+    if (!next || !next->OnSameLine(this)) break;
+    current = next;
+    if (!current->IsBreak()) result = current;
+  }
+  if (!result->IsText() && current->IsBreak()) result = current;
+  return result;
+}
+
+THtLineBlock* THtLineBlock::GetLineStart() {
+  THtLineBlock* result = this;
+  for (THtLineBlock* p = PreviousCaretBlock(); p && !p->IsBreak() && p->OnSameLine(this); p = p->PreviousCaretBlock())
+    result = p;
+  return result;
+}
+
+WString THtLineBlock::GetLineText() {
+  THtLineBlock* end = GetLineEnd();
+  WString text;
+  for (THtLineBlock* b = GetLineStart(); b; b = b->NextBlock()) {
+    // A line break ends the line; it adds no character of its own.
+    if (!(b->Flags & (lbSkipped | lbLineBreak))) text += b->GetText();
+    if (b == end) break;
+  }
+  return text;
+}
+
+THtLineBlock* THtLineBlock::FindBlockAtX(int32_t XPos) {
+  if (!Element) return this;
+  const float local = float(XPos) - RoundEven(Element->GetRealLeft());
+  THtLineBlock* b = this;
+  while (b->Previous) b = b->Previous;
+  while (b && b->Element != Element) b = b->Next;
+  if (!b) return this;
+  TBaseElementStyle* s = Element->GetStyle();
+  const bool rtl = s && s->Direction == TCSSDirection::cdRTL;
+  if (rtl ? b->X < local : b->X > local) return b;
+  for (;; b = b->Next) {
+    if (b->Element == Element && std::trunc(b->X) <= local && local <= std::ceil(b->X + b->Width)) return b;
+    if (!b->Next) return b;
+  }
+}
+
+bool THtLineBlock::GetWordRange(THtWordRange& Range) {
+  if (!IsWord()) return false;
+  constexpr uint32_t edges = lbInlineStart | lbInlineEnd;
+  Range.First = this;
+  for (THtLineBlock* p = Range.First->Previous; p && ((p->IsWord() && p->StartsWithLetter()) || (p->Flags & edges));
+       p = p->Previous)
+    Range.First = p;
+  // Forward from the block itself: what lies between First and it has
+  // qualified already, and the block belongs to its own word.
+  Range.Last = this;
+  for (THtLineBlock* n = Range.Last->Next;
+       n && ((n->IsWord() && (n->StartsWithLetter() || n->StartsWithDigit())) || (n->Flags & edges)); n = n->Next)
+    Range.Last = n;
+  return true;
+}
+
+WString GetWordRangeText(const THtWordRange& Range) {
+  WString text;
+  for (THtLineBlock* b = Range.First; b; b = b->Next) {
+    text += b->GetText();
+    if (b == Range.Last) break;
+  }
+  return text;
+}
+
+// ---- Word selection -----------------------------------------------------------------
+
+namespace {
+
+bool IsBlank(WChar C) { return C == u'\t' || C == u' ' || C == 0xA0; }
+
+bool IsWordDelimiter(WChar C) {
+  switch (C) {
+    case u'\t': case u'\n': case u'\r': case u' ': case 0xA0: case 0x85:
+    case u'+': case u'-': case u',': case u'.': case u':': case u';': case u'/': case u'\\':
+    case u'=': case u'[': case u']': case u'(': case u')': case u'!': case u'~': case u'<':
+    case u'>': case u'"': case u'|': case u'?': case u'*':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void THtLineBlock::SelectWord(int32_t Index, bool Left, bool Right) {
+  if (!Element) return;
+  THtDocumentBase* doc = Element->Document;
+  const WString& text = Element->Content;
+  // The 1-based character, or 0 outside the text.
+  auto at = [&](int32_t I) -> WChar { return I >= 1 && size_t(I) <= text.size() ? text[size_t(I - 1)] : 0; };
+  const int32_t last = GetEndIndex();
+  if (Index > last || Len == 0) {
+    if (!(Left && Right)) return;
+    THtLineBlock* next = NextBlock();
+    if (next && !next->IsBreak() && next->InSameContainer(this)) next->SelectWord(next->Start, true, true);
+    return;
+  }
+  bool searchLeft = Left;
+  if (Left && Right) {
+    if (IsBlank(at(Index))) return;
+    if (Index - 1 >= Start && IsBlank(at(Index - 1))) searchLeft = false;
+    if (Index == Start) {
+      THtLineBlock* previous = PreviousBlock();
+      if (!previous || previous->IsBreak() || !previous->InSameContainer(this)) {
+        if (doc) doc->SetSelectionStart(Element, Start);
+        searchLeft = false;
+      }
+    }
+  }
+  if (searchLeft) {
+    int32_t i = Index;
+    while (i >= Start && !IsWordDelimiter(at(i))) --i;
+    THtLineBlock* previous = i < Start ? PreviousBlock() : nullptr;
+    if (previous && previous->OnSameLine(this) && !previous->IsBreak() && previous->IsText())
+      previous->SelectWord(previous->GetEndIndex(), true, false);
+    else if (doc)
+      doc->SetSelectionStart(Element, i < Start ? Start : i + 1);
+  }
+  if (Right) {
+    int32_t i = Index;
+    while (i <= last && !IsWordDelimiter(at(i))) ++i;
+    THtLineBlock* next = i > last ? NextBlock() : nullptr;
+    if (next && next->OnSameLine(this) && !next->IsBreak() && next->IsText())
+      next->SelectWord(next->Start, false, true);
+    else if (doc)
+      doc->SetSelectionEnd(Element, i > last ? last + 1 : i);
+  }
+}
+
+}  // namespace ht
