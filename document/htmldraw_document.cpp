@@ -9,6 +9,7 @@
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_global.h"
 #include "markup/htmlpars_nodelist.h"
+#include "render/htmldraw_styles.h"
 
 namespace ht {
 
@@ -110,11 +111,15 @@ void THtDocument::Init(const THtCanvasClass* ACanvasClass, bool OwnFonts) {
 
 THtDocument::~THtDocument() {
   Destroying = true;
+  if (AnimationRegistered)
+    if (TAnimationThread* thread = HtAnimationThreadIfAny()) thread->RemoveAnimation(this);
   // The tree goes while the document is whole; its elements skip the
   // clean-up step since the document is going too.
+  ClearTransitions();  // before the styles their transitions live in
   FreeSubtree();
   Document = nullptr;
   HoverElement = PressedElement = DragElement = MarkedTable = ActiveElement = Body = nullptr;
+  for (TCSSStyleSheet* sheet : CachedStyleTexts) HtStyleTextCache().Release(sheet);
 }
 
 void THtDocument::ElementDestroyed(TElement* E) {
@@ -136,6 +141,8 @@ void THtDocument::ElementDestroyed(TElement* E) {
     if (ev.Element == E) ev.Element = nullptr;
     if (ev.Target == E) ev.Target = nullptr;
   }
+  std::erase(StyleChangedElements, E);
+  CancelTransitions(E, nullptr);
   if (OnElementDestroyed) OnElementDestroyed(E);
   NeedRelayout = true;
 }
@@ -147,29 +154,41 @@ void THtDocument::AddUsedClassName(const WString& Name) {
 
 void THtDocument::UpdateStyles() {
   if (TreeChanged) RenumberNodes();
-  SetStyleCalculated(false);
   CalculateStyle(StyleSheet.get());
 }
 
 bool THtDocument::CalculateStyle(TCSSStyleSheet* Sheet) {
   if (Busy) return false;
   bool result = false;
-  if (!GetStyleCalculated()) result = CalculateOwnStyle(Sheet);
-  if (Style) Style->Display = TDisplayStyle::dsBlock;
-  // Footnotes are numbered afresh by every pass.
-  SetCounter("footnote", 0);
-  PartialRestyle = CountersChanged = false;
-  // The document's own style holds no inherited change its children must
-  // follow, so only the elements marked as needing it are restyled.
-  SetStyleCalculated(true);
-  result = CalculateChildStyles(Sheet) || result;
-  if (PartialRestyle && CountersChanged) {
-    // Counter values depend on every element before in document order: a
-    // pass that restyled only some of them counts again over the whole tree.
-    for (int32_t i = 0, n = GetCount(); i < n; ++i)
-      if (TElement* child = GetChildElement(i)) child->Flags |= uint64_t(1) << nfRestyleSubtree;
+  {
+    std::lock_guard guard(StyleLock);
+    struct TRestylingGuard {
+      bool& Flag;
+      ~TRestylingGuard() { Flag = false; }
+    } restyling{Restyling};
+    Restyling = true;
+    StyleChangedElements.clear();
+    if (Sheet && Sheet->EvaluateMedia(MediaType, ViewportWidth, DeviceWidth)) SetStyleCalculated(false);
+    // A new style of the document itself (a class on the root, other media)
+    // may change every element below: they follow its mark, as the
+    // children of any restyled element do. Otherwise only the elements
+    // marked as needing it are restyled.
+    if (!GetStyleCalculated()) result = CalculateOwnStyle(Sheet);
+    if (Style) Style->Display = TDisplayStyle::dsBlock;
+    // Footnotes are numbered afresh by every pass.
     SetCounter("footnote", 0);
+    PartialRestyle = CountersChanged = false;
     result = CalculateChildStyles(Sheet) || result;
+    if (PartialRestyle && CountersChanged) {
+      // Counter values depend on every element before in document order: a
+      // pass that restyled only some of them counts again over the whole
+      // tree.
+      for (int32_t i = 0, n = GetCount(); i < n; ++i)
+        if (TElement* child = GetChildElement(i)) child->Flags |= uint64_t(1) << nfRestyleSubtree;
+      SetCounter("footnote", 0);
+      result = CalculateChildStyles(Sheet) || result;
+    }
+    SetStyleCalculated(true);
   }
   // Elements left as they were keep their place among the running ones;
   // those no longer running leave, and the list stays in document order.
@@ -187,6 +206,12 @@ void THtDocument::AddRunningElement(TElement* Element) {
   if (!Element || (Element->Style && Element->Style->GetFloat() == TFloat::fFootNote)) return;
   if (std::find(RunningElements.begin(), RunningElements.end(), Element) == RunningElements.end())
     RunningElements.push_back(Element);
+}
+
+void THtDocument::Refresh() {
+  RenumberNodes();
+  UpdateStyles();
+  NeedRelayout = NeedRepaint = true;
 }
 
 void THtDocument::RenumberNodes() {

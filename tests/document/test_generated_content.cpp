@@ -18,11 +18,8 @@ namespace {
 using doctest::ById;
 using doctest::NewDocument;
 
-class GeneratedContent : public ::testing::Test {
+class GeneratedContent : public doctest::StyledDocumentTest {
  protected:
-  static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit()}); }
-  static void TearDownTestSuite() { HtFinalize(); }
-
   std::unique_ptr<THtDocument> Load(const char16_t* Sheet, const char16_t* Page) {
     auto doc = NewDocument();
     doc->AddStyleText(Sheet);
@@ -224,7 +221,7 @@ TEST_F(GeneratedContent, CountersStayRightAfterPartialRestyles) {
   ById(*plain, u"c")->AddClass(u"hot");
   plain->StyledElements = 0;
   plain->UpdateStyles();
-  EXPECT_EQ(plain->StyledElements, 2);  // the document and c
+  EXPECT_EQ(plain->StyledElements, 1);  // c alone
   EXPECT_EQ(Shown(ById(*plain, u"c")->BeforeElement), ">");
 }
 

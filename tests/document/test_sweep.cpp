@@ -62,11 +62,7 @@ TEST(DocumentSweep, Html5libAndBenchmarkPage) {
 
 // Generated boxes on every element of odd trees, restyled after a change:
 // no crash and no sanitizer report.
-class GeneratedContentSweep : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit()}); }
-  static void TearDownTestSuite() { HtFinalize(); }
-};
+using GeneratedContentSweep = doctest::StyledDocumentTest;
 
 TEST_F(GeneratedContentSweep, Html5lib) {
   const int documents = ForEachHtml5libDocument([](const std::string& Text, const std::string& Where) {
