@@ -47,6 +47,9 @@ class TStyledHTMLNode : public THtmlNode {
   static constexpr int kFlagVisible = 20;
   static constexpr int kFlagStyleCalculated = 21;
   static constexpr int kFlagHasCounters = 22;
+  // Some child holds counters (set when one gets a counter, never cleared):
+  // counter lookups pass over the siblings of a level without it.
+  static constexpr int kFlagChildHasCounters = 56;
   static constexpr int kFlagNoBoxMetrics = 24;
   static constexpr int kFlagVerticalWriting = 29;
 
@@ -149,7 +152,14 @@ class TStyledHTMLNode : public THtmlNode {
   void AddPresentationalStyle(std::string_view Text);
   void SetPresentationalStyle(std::string_view Name, std::string_view Value);
   void SetCounter(std::string_view Name, int32_t Value);
+  // Adds 1 to the counter FindCounter names.
   void IncrementCounter(const WString& Name);
+  // The nearest counter Name in scope: on the node, on its previous
+  // siblings from the nearest, then on its parent and the parent's previous
+  // siblings, and so on upwards; null when there is none. A node outside
+  // its parent's child list (a pseudo-element) starts the sibling walk at
+  // its parent.
+  TCSSCounter* FindCounter(WStringView Name);
   void FormatCounter(TListStyleType ListStyle, int32_t Value, std::string& Text);
   TBlockFloats* GetBlockFloats();
   TStyledHTMLNode* GetBlockAncestor();

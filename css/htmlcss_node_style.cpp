@@ -5,6 +5,7 @@
 
 #include "css/htmlcss_node.h"
 #include "css/htmlcss_text.h"
+#include "markup/htmlpars_nodelist.h"
 
 namespace ht {
 
@@ -79,22 +80,32 @@ void TStyledHTMLNode::SetCounter(std::string_view Name, int32_t Value) {
     }
   Counters.push_back({name, Value});
   Flags |= uint64_t(1) << kFlagHasCounters;
+  if (auto* parent = StyledParent()) parent->Flags |= uint64_t(1) << kFlagChildHasCounters;
+}
+
+TCSSCounter* TStyledHTMLNode::FindCounter(WStringView Name) {
+  const auto own = [&](THtNode* node) -> TCSSCounter* {
+    auto* styled = dynamic_cast<TStyledHTMLNode*>(node);
+    if (!styled || !styled->HasFlag(kFlagHasCounters)) return nullptr;
+    for (TCSSCounter& c : styled->Counters)
+      if (c.Name == Name) return &c;
+    return nullptr;
+  };
+  // One index search per level: walking back by GetPreviousSibling would
+  // search the sibling list again for every step.
+  for (THtNode* node = this; node; node = node->Parent) {
+    if (TCSSCounter* c = own(node)) return c;
+    auto* parent = dynamic_cast<TStyledHTMLNode*>(node->Parent);
+    const THtNodeList* siblings = parent ? parent->Nodes.get() : nullptr;
+    if (!siblings || !parent->HasFlag(kFlagChildHasCounters)) continue;
+    for (int32_t i = siblings->LastIndexOf(node) - 1; i >= 0; --i)
+      if (TCSSCounter* c = own(siblings->GetNode(i))) return c;
+  }
+  return nullptr;
 }
 
 void TStyledHTMLNode::IncrementCounter(const WString& Name) {
-  auto bump = [&](THtNode* node) {
-    auto* styled = dynamic_cast<TStyledHTMLNode*>(node);
-    if (!styled) return false;
-    for (TCSSCounter& c : styled->Counters)
-      if (c.Name == Name) {
-        c.Value = int32_t(uint32_t(c.Value) + 1u);  // wraps instead of overflowing
-        return true;
-      }
-    return false;
-  };
-  for (THtNode* node = this; node; node = node->Parent)
-    for (THtNode* sibling = node; sibling; sibling = sibling->GetPreviousSibling())
-      if (bump(sibling)) return;
+  if (TCSSCounter* c = FindCounter(Name)) c->Value = int32_t(uint32_t(c->Value) + 1u);  // wraps instead of overflowing
 }
 
 void TStyledHTMLNode::FormatCounter(TListStyleType ListStyle, int32_t Value, std::string& Text) {

@@ -136,6 +136,7 @@ void THtDocument::ElementDestroyed(TElement* E) {
   HoverElement = survivor(HoverElement);
   PressedElement = survivor(PressedElement);
   if (Body == E) Body = nullptr;
+  std::erase(RunningElements, E);
   for (THtElementEvent& ev : EventQueue) {
     if (ev.Element == E) ev.Element = nullptr;
     if (ev.Target == E) ev.Target = nullptr;
@@ -174,11 +175,37 @@ bool THtDocument::CalculateStyle(TCSSStyleSheet* Sheet) {
     // marked as needing it are restyled.
     if (!GetStyleCalculated()) result = CalculateOwnStyle(Sheet);
     if (Style) Style->Display = TDisplayStyle::dsBlock;
+    // Footnotes are numbered afresh by every pass.
+    SetCounter("footnote", 0);
+    PartialRestyle = CountersChanged = false;
     result = CalculateChildStyles(Sheet) || result;
+    if (PartialRestyle && CountersChanged) {
+      // Counter values depend on every element before in document order: a
+      // pass that restyled only some of them counts again over the whole
+      // tree.
+      for (int32_t i = 0, n = GetCount(); i < n; ++i)
+        if (TElement* child = GetChildElement(i)) child->Flags |= uint64_t(1) << nfRestyleSubtree;
+      SetCounter("footnote", 0);
+      result = CalculateChildStyles(Sheet) || result;
+    }
     SetStyleCalculated(true);
   }
+  // Elements left as they were keep their place among the running ones;
+  // those no longer running leave, and the list stays in document order.
+  std::erase_if(RunningElements, [](TElement* e) {
+    return !e->Style || e->Style->Position != TElementPosition::epRunning ||
+           e->Style->GetFloat() == TFloat::fFootNote;
+  });
+  std::stable_sort(RunningElements.begin(), RunningElements.end(),
+                   [](TElement* a, TElement* b) { return a->OrderKey < b->OrderKey; });
   NeedRestyle = false;
   return result;
+}
+
+void THtDocument::AddRunningElement(TElement* Element) {
+  if (!Element || (Element->Style && Element->Style->GetFloat() == TFloat::fFootNote)) return;
+  if (std::find(RunningElements.begin(), RunningElements.end(), Element) == RunningElements.end())
+    RunningElements.push_back(Element);
 }
 
 void THtDocument::Refresh() {

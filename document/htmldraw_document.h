@@ -229,6 +229,13 @@ class THtDocument : public THtDocumentBase, public TElement {
   // animation thread once nothing is left to animate.
   void StepAnimations();
 
+  // ---- Running elements ------------------------------------------------------
+  // Elements positioned as running (page headings and footers, not
+  // footnotes), in document order; not owned. Their restyle in paged media
+  // adds them; a restyle pass drops those no longer running.
+  std::vector<TElement*> RunningElements;
+  void AddRunningElement(TElement* Element) override;
+
   // ---- What elements ask of their document --------------------------------
   TElement* DocumentElement() override { return this; }
   int32_t NextNodeNumber() override { return NodeCounter++; }

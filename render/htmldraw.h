@@ -152,6 +152,20 @@ class THtDocumentBase {
   std::string DefaultFontFamily = "Times New Roman";
   THAlign DefaultTextAlign = THAlign::thLeft;
 
+  // ---- Generated content and counters ----
+  // The page being painted in paged media (0 for the first); counter(page)
+  // shows it plus 1.
+  int32_t CurrentPage = 0;
+  // Set by a restyle pass that left elements as they were styled before,
+  // and by one whose elements reset, incremented or showed counters. Counter
+  // values follow document order, so a pass with both runs again over the
+  // whole tree.
+  bool PartialRestyle = false;
+  bool CountersChanged = false;
+  // An element positioned as running, handed over by its restyle in paged
+  // media (page headings and footers).
+  virtual void AddRunningElement(TElement*) {}
+
   // ---- Text layout ----
   // The back-end text is split and measured by, and the fonts of the
   // document; null without them (text then measures 0 wide).
@@ -306,7 +320,8 @@ class TElement : public TStyledHTMLNode {
   // flex display fix-ups, z-index, opacity (htmldraw_calcstyle.cpp).
   virtual void FixupStyle();
   virtual void Restyle();
-  virtual void UpdateFlagsFromStyle() {}
+  // Background, border and fixed-position flags from the computed style.
+  virtual void UpdateFlagsFromStyle();
   // The OR of CalculateStyle of every child; false without children.
   virtual bool CalculateChildStyles(TCSSStyleSheet* Sheet);
   virtual void AddStyleText(const WString&) {}
@@ -326,6 +341,40 @@ class TElement : public TStyledHTMLNode {
   // the element's first block.
   virtual THtLineBlock* GetLastBlock();
   virtual void SetFocus() {}
+
+  // ---- Generated content and counters -------------------------------------
+  // (htmldraw_content.cpp, htmldraw_counters.cpp)
+  // The ::before and ::after boxes while rules produce them. Their Parent is
+  // this element, but they are not in its child list.
+  std::unique_ptr<TElement> BeforeElement, AfterElement;
+  // The text generated content gave the element: a pseudo-element's
+  // content, or a list item's ::marker content, which its marker shows.
+  // Kept apart from the node's text, which it must not change.
+  WString GeneratedText;
+  // The element whose ::before or ::after this is; null for tree elements.
+  TElement* GetPseudoOwner() const;
+  // PseudoFlags from the user-agent sheet, then the document sheet.
+  void UpdatePseudoElementFlags() override;
+  // The content text with attr(), counter(page), counter(pagecount),
+  // counter() and counters() replaced.
+  void EvaluateContent(const WString& Text, WString& Result) override;
+  // Builds the text of the content declaration of Target's style, with
+  // this element as the owner of attributes and counters, into Target's
+  // GeneratedText.
+  void EvaluateContentTokens(TElement& Target);
+  // The text of a content declaration, this element owning it.
+  WString ContentText(const TCSSValue& Content);
+  // Step of CalculateStyle before the cascade: the element's own counters
+  // are dropped (its counter-reset makes them again).
+  void ResetCounters();
+  // Steps of CalculateStyle after the fix-ups: ::before and ::after, the
+  // footnote call, ::marker content, running elements in paged media.
+  void UpdateGeneratedContent(TCSSStyleSheet* Sheet);
+  // Creates, restyles or frees one pseudo-element (Slot 0 ::before, 1
+  // ::after) from the declarations of List.
+  void UpdatePseudoElement(int Slot, TCSSWeightList& List, TCSSStyleSheet* Sheet);
+  // The ::after of a footnote tells the footnote's text as its title.
+  void SetFootnoteTitle();
 
   // ---- Style sheets and scripts of the tree ----
   // (htmldraw_collect.cpp) The parser's attributes become the element's;

@@ -38,6 +38,10 @@ TElement::~TElement() {
   if (Document && !Document->Destroying) Document->ElementDestroyed(this);
   LineBlocks.clear();
   TransformMatrix.reset();
+  // Generated boxes go while their owner is whole: their clean-up walks up.
+  BeforeNode = AfterNode = nullptr;
+  BeforeElement.reset();
+  AfterElement.reset();
   FreeSubtree();
   FreeInlineStyleSheet();
   DropRetiredSheets();

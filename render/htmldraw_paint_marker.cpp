@@ -91,7 +91,7 @@ void HtPaintListMarker(TElement& Item, const TPaintPosition& P, const THtMarkerL
   }
   if (!font) return;
   if (!rtl) dx += float(RoundEven(size * 0.5f));
-  const WString text = Item.Content.empty() ? HtListMarkerText(Item, type, rtl) : Item.Content;
+  const WString text = Item.GeneratedText.empty() ? HtListMarkerText(Item, type, rtl) : Item.GeneratedText;
   THtTextStyle style;
   style.Init();
   style.Color = colour;

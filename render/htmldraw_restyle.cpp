@@ -114,7 +114,10 @@ bool TElement::CalculateStyle(TCSSStyleSheet* Sheet) {
   if (GetStyleCalculated()) {
     // A restyled parent passes its mark down: inherited values may differ.
     if (TElement* parent = GetParentElement()) SetStyleCalculated(parent->GetStyleCalculated());
-    if (GetStyleCalculated()) return CalculateChildStyles(Sheet);
+    if (GetStyleCalculated()) {
+      if (Document) Document->PartialRestyle = true;
+      return CalculateChildStyles(Sheet);
+    }
   }
   bool result = CalculateOwnStyle(Sheet);
   result = CalculateChildStyles(Sheet) || result;
@@ -139,6 +142,9 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   if (Document) ++Document->StyledElements;
   const TCSSPseudoClasses oldPseudo = style.PseudoClassState;
   if (Tag == u"a" && HasAttribute(u"href")) style.SetPseudoClassState(TCSSPseudoClass::pcLink, true);
+  // A body inside a foreign object is content, not the document's body.
+  if (Tag == u"body" && Parent && Parent->Tag == u"foreignobject" && !(Document && Document->GetBodyStyle() == &style))
+    SetTag(u"xbody");
   Flags &= ~(uint64_t(1) << nfHasOutOfFlow);
   HtUpdateStructuralPseudoClasses(*this);
 
@@ -147,9 +153,13 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   const TCSSVisibility oldVisibility = style.Visibility;
   const bool paged = Document && Document->Paged;
   if (!paged && style.ValueCache.empty() && !style.Values.empty()) style.SaveValueCache();
+  ResetCounters();
   ResetStyle();
   TElement* parent = GetParentElement();
   if (parent && parent->GetStyle()) style.InheritFrom(*parent->GetStyle());
+  // The parent's display is final now; fix-ups and generated content read
+  // the containing block.
+  if (parent) UpdateContainingBlock();
 
   if (!HasFlag(nfInlineSheetReady)) {
     BuildInlineSheet();
@@ -170,6 +180,7 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
 
   UpdateBoxMetrics();
   FixupStyle();
+  UpdateGeneratedContent(Sheet);
   if (paged) style.ZIndex = 0;
   style.Display = HtBlockifiedDisplay(style.Display, style.GetFloat() != TFloat::fNone, style.Position);
 

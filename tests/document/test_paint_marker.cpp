@@ -73,7 +73,7 @@ TEST_F(MarkerPaint, TextMarkers) {
   // of 7 px); without lines it sits 0.8 line heights down (no ascent here).
   EXPECT_EQ(Records(), Lines{"text \"5.\" at -6,20 FF000000"});
   // ::marker content replaces the number.
-  a->Content = u"*";
+  a->GeneratedText = u"*";
   a->PaintListMarker({});
   EXPECT_EQ(Records(), Lines{"text \"*\" at 1,20 FF000000"});
 }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "css/htmlcss_defaults.h"
+#include "document/htmldraw_global.h"
 #include "document_test_util.h"
 #include "markup/htmlpars_nodelist.h"
 
@@ -34,7 +36,10 @@ void Load(const std::string& Text, const std::string& Where) {
   doc->GetOuterHTML();
 }
 
-TEST(DocumentSweep, Html5libAndBenchmarkPage) {
+// Calls Visit with the text of every html5lib tree-construction document
+// and a name for its place.
+template <class VisitFn>
+int ForEachHtml5libDocument(VisitFn&& Visit) {
   int documents = 0;
   for (const auto& entry : std::filesystem::directory_iterator(HT_TEST_DATA_DIR "/html5lib")) {
     if (entry.path().extension() != ".dat") continue;
@@ -42,13 +47,37 @@ TEST(DocumentSweep, Html5libAndBenchmarkPage) {
     for (size_t at = text.find("\n#data\n"); at != std::string::npos; at = text.find("\n#data\n", at + 1)) {
       const size_t start = at + 7;
       const size_t end = text.find("\n#errors", start);
-      Load(text.substr(start, end == std::string::npos ? std::string::npos : end - start),
-           entry.path().filename().string() + " @" + std::to_string(start));
+      Visit(text.substr(start, end == std::string::npos ? std::string::npos : end - start),
+            entry.path().filename().string() + " @" + std::to_string(start));
       ++documents;
     }
   }
-  EXPECT_GT(documents, 1000);
+  return documents;
+}
+
+TEST(DocumentSweep, Html5libAndBenchmarkPage) {
+  EXPECT_GT(ForEachHtml5libDocument(Load), 1000);
   Load(ReadFile(HT_TEST_DATA_DIR "/../../bench/data/page.html"), "page.html");
+}
+
+// Generated boxes on every element of odd trees, restyled after a change:
+// no crash and no sanitizer report.
+using GeneratedContentSweep = doctest::StyledDocumentTest;
+
+TEST_F(GeneratedContentSweep, Html5lib) {
+  const int documents = ForEachHtml5libDocument([](const std::string& Text, const std::string& Where) {
+    SCOPED_TRACE(Where);
+    auto doc = doctest::NewDocument();
+    doc->AddStyleText(
+        u"*{counter-increment:c} div,ol,table{counter-reset:c 2} li{display:list-item}"
+        u"*::before{content:counter(c, upper-roman) attr(id) counters(c, '.') counter(list-item)}"
+        u"p::after{content:'data:image/png,x'; float:left} li::marker{content:'#' counter(c)}"
+        u"span{float:footnote} .x::after{content:none}");
+    doc->Parse(Utf8ToWide(Text));
+    if (TElement* e = doc->NextElement()) e->AddClass(u"x");
+    doc->UpdateStyles();
+  });
+  EXPECT_GT(documents, 1000);
 }
 
 }  // namespace

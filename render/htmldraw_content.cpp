@@ -1,0 +1,216 @@
+// Pseudo-elements and the flags that follow an element's computed style:
+// which ::before, ::after and ::marker rules can apply, the ::before and
+// ::after boxes with their generated text or image, the footnote call, the
+// ::marker text of list items, and running elements in paged media.
+#include "css/htmlcss_defaults.h"
+#include "css/htmlcss_propids.h"
+#include "css/htmlcss_sheet.h"
+#include "css/htmlcss_style.h"
+#include "markup/htmlpars_nodelist.h"
+#include "render/htmldraw.h"
+#include "render/htmldraw_lineblock.h"
+#include "render/htmldraw_text.h"
+
+namespace ht {
+
+namespace {
+
+using PC = TCSSPseudoClass;
+
+constexpr uint8_t kContentId = 116;
+constexpr uint32_t kBeforeFlag = 1u << uint32_t(PC::pcBefore);  // 0x40
+constexpr uint32_t kAfterFlag = 1u << uint32_t(PC::pcAfter);    // 0x80
+constexpr uint32_t kMarkerFlag = 1u << uint32_t(PC::pcMarker);  // 0x400000
+
+bool GeneratesOutOfFlow(const TBaseElementStyle& S) {
+  return S.Position == TElementPosition::epAbsolute || S.Position == TElementPosition::epFixed ||
+         S.Position == TElementPosition::epRunning || S.GetFloat() != TFloat::fNone;
+}
+
+void SetNodeFlag(TElement& E, int Bit, bool On) {
+  E.Flags = On ? (E.Flags | (uint64_t(1) << Bit)) : (E.Flags & ~(uint64_t(1) << Bit));
+}
+
+// Background and border flags as painting reads them.
+void UpdatePaintFlags(TElement& E, TBaseElementStyle& S) {
+  SetNodeFlag(E, nfHasBackground, S.HasBackgroundColor());
+  SetNodeFlag(E, nfHasBorders, S.HasBorder() || S.GetPageBreakBefore() == TCSSPageBreak::pbAlways ||
+                                   S.GetPageBreakAfter() == TCSSPageBreak::pbAlways);
+}
+
+// The rules of one pseudo-element kind that match Element. A document's
+// sheet holds a copy of the user-agent rules, so the user-agent sheet is
+// asked only without one: a rule met twice would apply its
+// counter-increment twice.
+void CollectPseudoRules(TElement& Element, TCSSStyleSheet* DocSheet, PC Kind, TCSSWeightList& List) {
+  if (TCSSStyleSheet* sheet = DocSheet ? DocSheet : GetDefaultStyleSheet()) {
+    TCSSStyleMaps* maps = Kind == PC::pcBefore  ? sheet->BeforeMaps.get()
+                          : Kind == PC::pcAfter ? sheet->AfterMaps.get()
+                                                : sheet->MarkerMaps.get();
+    if (maps) sheet->CollectMatchingRules(&Element, List, TCSSPseudoClasses{Kind}, *maps);
+  }
+}
+
+void RemoveChildren(TElement& Box) {
+  while (Box.GetCount() > 0) Box.RemoveChild(Box.GetNodes()->GetNode(Box.GetCount() - 1));
+}
+
+// Makes the only child of Box one of Class, reusing one already there.
+TElement* SoleChild(TElement& Box, const THtNodeClass* Class) {
+  if (Box.GetCount() == 1)
+    if (TElement* c = Box.GetChildElement(0); c && &c->ClassType() == Class) return c;
+  RemoveChildren(Box);
+  auto* child = static_cast<TElement*>(Box.AddChild(Class));
+  child->OrderKey = Box.OrderKey;
+  return child;
+}
+
+}  // namespace
+
+TElement* TElement::GetPseudoOwner() const {
+  auto* owner = dynamic_cast<TElement*>(Parent);
+  return owner && (owner->BeforeElement.get() == this || owner->AfterElement.get() == this) ? owner : nullptr;
+}
+
+void TElement::UpdateFlagsFromStyle() {
+  TBaseElementStyle* style = Style.get();
+  if (!style) return;
+  if (style->Position == TElementPosition::epFixed && style->Display != TDisplayStyle::dsNone && Document)
+    Document->HasFixedElements = true;
+  UpdatePaintFlags(*this, *style);
+  UpdatePaddingAndBorder();
+}
+
+void TElement::UpdatePseudoElementFlags() {
+  PseudoFlags = 0;
+  // The document's sheet holds a copy of the user-agent rules.
+  TCSSStyleSheet* sheet = Document ? Document->GetStyleSheet() : nullptr;
+  if (!sheet) sheet = GetDefaultStyleSheet();
+  if (sheet) sheet->MatchPseudoElements(this, PseudoFlags);
+}
+
+void TElement::UpdateGeneratedContent(TCSSStyleSheet* Sheet) {
+  TBaseElementStyle& style = *Style;
+  if (Document && (style.Present.test(cssprop::CounterReset) || style.Present.test(cssprop::CounterIncrement)))
+    Document->CountersChanged = true;
+  // The flags are taken afresh: a class change reaches the class list only
+  // after the attribute hook that would otherwise update them.
+  UpdatePseudoElementFlags();
+  TCSSWeightList before, after;
+  if (PseudoFlags & kBeforeFlag) CollectPseudoRules(*this, Sheet, PC::pcBefore, before);
+  if (PseudoFlags & kAfterFlag) CollectPseudoRules(*this, Sheet, PC::pcAfter, after);
+  UpdatePseudoElement(0, before, Sheet);
+  UpdatePseudoElement(1, after, Sheet);
+
+  // The call of a footnote sits where the footnote was written; its text
+  // goes with it as a title.
+  if (AfterElement && style.Position == TElementPosition::epRunning && style.GetFloat() == TFloat::fFootNote) {
+    if (TStyledHTMLNode* block = GetBlockAncestor()) AfterElement->ContainingBlock = block;
+    SetFootnoteTitle();
+  }
+
+  // A list item shows the content of its ::marker rules as its marker. Only
+  // their content is taken: the item's own values stay the item's.
+  GeneratedText.clear();
+  if (style.Display == TDisplayStyle::dsListItem && (PseudoFlags & kMarkerFlag) && Sheet && Sheet->MarkerMaps) {
+    TCSSWeightList marker;
+    Sheet->CollectMatchingRules(this, marker, TCSSPseudoClasses{PC::pcMarker}, *Sheet->MarkerMaps);
+    for (int32_t i = marker.Count() - 1; i >= 0; --i)
+      if (const TCSSValue* d = marker.GetValue(i); d && d->Prop && d->Prop->Id == kContentId) {
+        GeneratedText = ContentText(*d);
+        break;
+      }
+  }
+
+  if (Document && Document->Paged && style.Position == TElementPosition::epRunning) Document->AddRunningElement(this);
+  // Out-of-flow generated boxes are announced up the parent chain.
+  for (TElement* pseudo : {BeforeElement.get(), AfterElement.get()})
+    if (pseudo && GeneratesOutOfFlow(*pseudo->Style))
+      for (TElement* e = this; e; e = e->GetParentElement()) e->Flags |= uint64_t(1) << nfHasOutOfFlow;
+}
+
+void TElement::UpdatePseudoElement(int Slot, TCSSWeightList& List, TCSSStyleSheet* Sheet) {
+  std::unique_ptr<TElement>& slot = Slot == 0 ? BeforeElement : AfterElement;
+  TStyledHTMLNode*& link = Slot == 0 ? BeforeNode : AfterNode;
+  const bool existed = slot != nullptr;
+  if (List.Count() == 0) {
+    link = nullptr;
+    slot.reset();
+  } else {
+    if (!slot) {
+      slot = std::make_unique<TElement>();
+      slot->SetTag(Slot == 0 ? u"::before" : u"::after");
+      slot->Parent = this;
+      slot->Document = Document;
+      link = slot.get();
+    }
+    TElement& pseudo = *slot;
+    TBaseElementStyle& ps = *pseudo.Style;
+    pseudo.GeneratedText.clear();
+    pseudo.OrderKey = OrderKey;
+    if (!ps.Values.empty()) ps.SaveValueCache();
+    pseudo.ResetCounters();
+    pseudo.ResetStyle();
+    ps.InheritFrom(*Style);
+    ps.AssignValues(List, false);
+    TMeasure size;
+    ps.GetFontSizeMeasure(size);
+    ps.FontSize = size.ToPixels();
+    pseudo.UpdateContainingBlock();
+    if (ps.Present.test(kContentId)) EvaluateContentTokens(pseudo);
+
+    const bool shown = ps.Display != TDisplayStyle::dsNone;
+    if (shown && GeneratesOutOfFlow(ps) && ps.Display != TDisplayStyle::dsInlineBlock) ps.Display = TDisplayStyle::dsBlock;
+    UpdatePaintFlags(pseudo, ps);
+    TElement* parent = GetParentElement();
+    SetNodeFlag(pseudo, nfVisible,
+                shown && ps.Visibility != TCSSVisibility::cvHidden && Style->Display != TDisplayStyle::dsNone &&
+                    (!parent || parent->HasFlag(nfVisible)));
+
+    const WString& text = pseudo.GeneratedText;
+    if (text.empty()) {
+      // What an earlier content made is not shown any more.
+      RemoveChildren(pseudo);
+      pseudo.CalculateChildStyles(Sheet);
+    } else if (text.starts_with(u"data:image")) {
+      const THtNodeClass* image = HtElementClassRegistry() ? HtElementClassRegistry()->GetClass(u"img") : nullptr;
+      if (image && image != &TElement::ClassInfo()) {
+        TElement* img = SoleChild(pseudo, image);
+        if (img->GetAttribute(u"src") != text) img->SetAttribute(u"src", text);
+        img->CalculateStyle(Sheet);
+      }
+    } else {
+      TElement* run = SoleChild(pseudo, &TTextElement::ClassInfo());
+      run->SharedStyle = pseudo.Style.get();
+      run->Content = text;
+      run->CalculateStyle(Sheet);
+    }
+  }
+  if (existed != (slot != nullptr) && Document) Document->NeedRelayout = Document->NeedRepaint = true;
+  if (!slot) return;
+  TElement& pseudo = *slot;
+  TBaseElementStyle& ps = *pseudo.Style;
+  if (existed && !ps.ValueCache.empty()) {
+    bool needsLayout = false, changed = false;
+    ps.DetectChanges(needsLayout, changed);
+    if (Document) {
+      if (needsLayout) Document->NeedRelayout = true;
+      if (changed) Document->NeedRepaint = true;
+    }
+  }
+  pseudo.UpdateBoxMetrics();
+  ps.ValueCache.clear();
+  pseudo.FixupStyle();
+  if (GeneratesOutOfFlow(ps))
+    if (THtLineBlock* first = pseudo.GetFirstBlock()) first->Flags |= lbOutOfFlow;
+}
+
+void TElement::SetFootnoteTitle() {
+  if (!AfterElement) return;
+  const WString text = GetPlainText();
+  // Set on the node directly: the generated box has no style of its own to
+  // invalidate.
+  if (AfterElement->GetAttribute(u"title") != text) AfterElement->THtNode::SetAttribute(u"title", text);
+}
+
+}  // namespace ht
