@@ -98,9 +98,6 @@ void TTextElement::PaintTextBlock(THtLineBlock& B, TRectF R) {
   THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr;
   if (!s || !canvas || !Font || paint::IsTransparentOpacity(s->EffectiveOpacity) || !canvas->IsRectVisible(R)) return;
   R.Right = std::ceil(R.Right);
-  // Animated colours are read again at every paint.
-  TextStyle.Color = s->GetColor();
-  TextStyle.DecorationColor = s->GetTextDecorationColor();
   const bool decorated = s->GetFontStyles() & kDecorationBits;
   if (!decorated && BlankString(WStringView(DisplayText).substr(size_t(std::max(B.Start - 1, 0)),
                                                                 size_t(std::max(B.Len, 0)))))
@@ -182,7 +179,6 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
   }
   if (!draw) return lastText;
   E->TextStyle.Opacity = es->EffectiveOpacity;
-  E->TextStyle.Color = es->GetColor();
   if (W.Merge) {
     if (std::unique_ptr<THtTextObject> obj = canvas->CreateTextObject(text, *E->Font, placed, E->TextStyle)) {
       canvas->DrawTextObject(*obj, {placed.Left, placed.Top});
