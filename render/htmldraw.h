@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -190,6 +191,15 @@ class THtDocumentBase {
   float PageTopReserve = 0;      // height of the page header area
   float PageBottomReserve = 0;   // height of the page footer area
   float PageFootnoteHeight = 0;  // height taken by the page's footnotes
+
+  // ---- Element paint pass ----
+  // The opacity of the whole document (the root's effective opacity).
+  float Opacity = 1;
+  // Called with every element at the start of its paint.
+  std::function<void(TElement*)> OnPaintElement;
+  // Counts paint passes (the root element starts one); per-pass caches of
+  // the elements compare against it.
+  uint32_t PaintPass = 0;
 };
 
 // What box layout reads of a flow at the line being broken: which line it
@@ -417,6 +427,40 @@ class TElement : public TStyledHTMLNode {
   // The body, the document, or an element that is its own containing
   // block: its background covers the whole visible canvas.
   bool IsRootBox();
+
+  // ---- Element paint pass ----
+  // The recursive painter (htmldraw_paint_pass.cpp): an element paints its
+  // box in the walk of its own z level, clips to its overflow box and hands
+  // the blocks of its flow to their elements. Flow is the flow the element's
+  // block was found in (passed on, not read).
+  virtual void PaintElement(TFlow* F, const TPaintPosition& P);
+  virtual void PaintBlock(TFlow* F, const TPaintPosition& P);
+  virtual void PaintInline(TFlow* F, const TPaintPosition& P);
+  virtual void PaintTable(TFlow* F, const TPaintPosition& P);
+  // The list marker and the line blocks of the element's own flow.
+  virtual void PaintContent(TFlow* F, const TPaintPosition& P);
+  // The element's part of one block of a parent flow.
+  virtual void PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintPosition& P);
+  // Adjusts the position for a positioned or dragged element.
+  virtual void GetPaintOrigin(TPaintPosition& P);
+  // Effective opacity from the parent's (or the document's for the root).
+  void UpdateEffectiveOpacity();
+  // Lowest and highest z level painted in the subtree of the element within
+  // its layer (an own-layer descendant counts with its own level only);
+  // cached for one paint pass.
+  void GetSubtreeZRange(int32_t& Lo, int32_t& Hi);
+  // The run of alike text blocks of one line starting at the walk's current
+  // block, drawn at once; answers the run's last text block.
+  struct TTextWalk {
+    TFlow* Flow = nullptr;
+    THtLineBlock* Block = nullptr;
+    bool Merge = false;       // the canvas prepares text objects
+    uint32_t TextFlags = 0x8000;
+    TPaintPosition Pos;
+  };
+  THtLineBlock* PaintMergedText(TTextWalk& W);
+  uint32_t ZRangePass = 0;
+  int32_t ZRangeLo = 0, ZRangeHi = 0;
 
   // ---- Box sizing and margin collapsing ----------------------------------
   // Content width from the declared width and box-sizing, the containing

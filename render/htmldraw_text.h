@@ -60,6 +60,17 @@ class TTextElement : public TElement {
   void ClearCache() override;
 
   virtual void BuildTextRuns();
+
+  // ---- Text painting ----
+  // Every visible block of the text (htmldraw_paint_text.cpp).
+  void PaintElement(TFlow* F, const TPaintPosition& P) override;
+  // One block at the offsets of P.
+  void PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintPosition& P) override;
+  // Block B in the canvas rectangle R.
+  void PaintTextBlock(THtLineBlock& B, TRectF R);
+  // The text-shadow of the nearest element up the tree that declares one,
+  // or null.
+  TBaseElementStyle* GetTextShadowStyle();
   // Brings the font up to date; true when the font object was replaced.
   // The runs are measured again when the font or the measuring scale
   // changed.

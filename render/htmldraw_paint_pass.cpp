@@ -1,0 +1,360 @@
+// The recursive element painter: every element paints its box in the walk
+// of its own z level, clips to its overflow box and hands the blocks of its
+// flow to their elements, which paint themselves the same way.
+//
+// A layer with several z levels walks its flow once per level. So that this
+// stays proportional to what is painted (and not to elements x levels), the
+// layer sorts its blocks into one list per level first, and a block whose
+// subtree holds nothing at a level is not entered at that level.
+#include <algorithm>
+#include <limits>
+
+#include "canvas/htcanvas_contract.h"
+#include "css/htmlcss_decoration.h"
+#include "css/htmlcss_propids.h"
+#include "css/htmlcss_style.h"
+#include "render/htmldraw.h"
+#include "render/htmldraw_paint_util.h"
+
+namespace ht {
+
+namespace {
+
+using D = TDisplayStyle;
+using EP = TElementPosition;
+using O = TElementOverflow;
+
+constexpr uint8_t kBoxShadowId = 79, kWordSpacingId = 155, kOutlineId = 158, kOutlineStyleId = 160;
+
+bool Clips(O Value) { return Value != O::eoVisible; }
+
+bool Declares(TBaseElementStyle& S, uint8_t Id) { return S.Present.test(Id); }
+
+// The flags are set from the style when it is computed; a style whose
+// summary says it has a background or a border counts as well.
+bool HasBackground(TElement& E, TBaseElementStyle& S) { return E.HasFlag(nfHasBackground) || (S.SummaryFlags & 8); }
+bool HasBorders(TElement& E, TBaseElementStyle& S) { return E.HasFlag(nfHasBorders) || (S.SummaryFlags & 1); }
+
+bool HasOutline(TBaseElementStyle& S) { return Declares(S, kOutlineId) || Declares(S, kOutlineStyleId); }
+
+// The level a text block of the flow of Owner paints at.
+int32_t TextLevel(TElement* Owner, const THtLineBlock& B) {
+  TElement* e = B.Element;
+  if (e->ContainingBlock == Owner && Owner->HasFlag(nfOwnLayer)) return 0;
+  TBaseElementStyle* s = e->GetStyle();
+  return s ? s->ZIndex : 0;
+}
+
+// Whether an ancestor (the element included) declares a text shadow.
+bool HasTextShadowUp(TElement* E) {
+  for (TElement* e = E; e; e = e->GetParentElement())
+    if (TBaseElementStyle* s = e->GetStyle(); s && !s->IsTextShadowNone()) return true;
+  return false;
+}
+
+}  // namespace
+
+void TElement::UpdateEffectiveOpacity() {
+  TBaseElementStyle* s = GetStyle();
+  if (!s || IsTextNode()) return;
+  TElement* parent = GetParentElement();
+  if (parent && parent->GetStyle())
+    s->EffectiveOpacity = s->GetOpacity() * parent->GetStyle()->EffectiveOpacity;
+  else
+    s->EffectiveOpacity = Document ? Document->Opacity : 1.0f;
+}
+
+void TElement::GetSubtreeZRange(int32_t& Lo, int32_t& Hi) {
+  const uint32_t pass = Document ? Document->PaintPass : 0;
+  if (ZRangePass != pass || pass == 0) {
+    TBaseElementStyle* s = GetStyle();
+    ZRangeLo = ZRangeHi = s ? s->ZIndex : 0;
+    for (int32_t i = 0, n = GetCount(); i < n; ++i) {
+      TElement* c = GetChildElement(i);
+      if (!c) continue;
+      int32_t lo, hi;
+      if (c->HasFlag(nfOwnLayer) || c->IsTextNode()) {
+        TBaseElementStyle* cs = c->GetStyle();
+        lo = hi = cs ? cs->ZIndex : 0;
+        // Text directly in an own layer paints at the layer's level 0.
+        if (c->IsTextNode() && HasFlag(nfOwnLayer)) lo = std::min(lo, 0), hi = std::max(hi, 0);
+      } else {
+        c->GetSubtreeZRange(lo, hi);
+      }
+      ZRangeLo = std::min(ZRangeLo, lo);
+      ZRangeHi = std::max(ZRangeHi, hi);
+    }
+    ZRangePass = pass;
+  }
+  Lo = ZRangeLo;
+  Hi = ZRangeHi;
+}
+
+void TElement::GetPaintOrigin(TPaintPosition& P) {
+  TBaseElementStyle* s = GetStyle();
+  if (!s || !Document) return;
+  switch (s->Position) {
+    case EP::epAbsolute: {
+      if (auto* cb = dynamic_cast<TElement*>(ContainingBlock);
+          cb && cb != this && cb->GetStyle() && cb->GetStyle()->Display == D::dsInline)
+        cb->GetPaintOrigin(P);
+      TMeasure top, bottom, left, right;
+      s->GetTopMeasure(top), s->GetBottomMeasure(bottom), s->GetLeftMeasure(left), s->GetRightMeasure(right);
+      if (!top.IsAuto() || !bottom.IsAuto()) P.OffsetY = P.OriginY;
+      if (!left.IsAuto() || !right.IsAuto()) P.OffsetX = P.OriginX;
+      break;
+    }
+    case EP::epFixed:
+      // The view's scroll offsets are stored negated.
+      P.OffsetX = Document->ScrollX;
+      P.OffsetY = Document->Paged ? -Document->PageTopReserve : Document->ScrollY;
+      break;
+    case EP::epRunning: {
+      const WString name = s->GetRunningName();
+      if (name == u"heading") {
+        P.OffsetX = -Document->PageContentLeft;
+        P.OffsetY = -Document->PageTopReserve;
+      } else if (name == u"footer") {
+        P.OffsetX = -Document->PageContentLeft;
+        P.OffsetY = Document->PageContentHeight - Document->PageBottomReserve - Document->PageTopReserve +
+                    Document->PageFootnoteHeight;
+      } else if (Document->Paged) {
+        P.OffsetY = Document->PageContentHeight - Document->PageBottomReserve - Document->PageTopReserve;
+      }
+      P.OffsetX += Document->ScrollX;
+      P.OffsetY += Document->ScrollY;
+      break;
+    }
+    default: break;
+  }
+  if (HasFlag(nfDragging)) {
+    P.OffsetX += Document->DragOffsetX;
+    P.OffsetY += Document->DragOffsetY;
+  }
+  if (!IsTextNode() && (s->Position != EP::epStatic || !GetParentElement() || s->HasTransform() ||
+                        s->FindValue(2) != nullptr)) {
+    P.OriginX = BoxRect.Left + P.OffsetX + MarginLeft + BorderLeft;
+    P.OriginY = BoxRect.Top + P.OffsetY + MarginTop + BorderTop;
+  }
+}
+
+void TElement::PaintElement(TFlow* F, const TPaintPosition& P) {
+  if (!Document) return;
+  // The root starts a new pass: per-pass caches are renewed.
+  if (!GetParentElement() && ++Document->PaintPass == 0) Document->PaintPass = 1;
+  if (Document->OnPaintElement) Document->OnPaintElement(this);
+  TBaseElementStyle* s = GetStyle();
+  if (!s) return;
+  TPaintPosition L = P;
+  GetPaintOrigin(L);
+  SetFlag(nfPainted, true, false, false, nullptr);
+  if (s->Visibility == TCSSVisibility::cvHidden || (s->Position == EP::epRunning && !Document->Paged)) {
+    if (Flow) Flow->StartBlock = Flow->ResumeBlock;
+    Hide();
+    return;
+  }
+  if (s->GetOverflowX() == O::eoHidden && s->GetOverflowY() == O::eoHidden &&
+      !IntersectsPaintRect(P.OffsetX, P.OffsetY))
+    return;
+  bool transformed = false;
+  if (s->Display != D::dsInline || IsReplaced() || s->HasTransform()) {
+    if (!BeginTransform(L.OffsetX, L.OffsetY)) return;
+    transformed = true;
+  }
+  UpdateEffectiveOpacity();
+  switch (s->Display) {
+    case D::dsInline:
+      if (s->ZIndex == P.Layer) PaintInline(F, L);
+      break;
+    case D::dsTable:
+    case D::dsInlineTable: PaintTable(F, L); break;
+    default: PaintBlock(F, L); break;
+  }
+  if (transformed) EndTransform();
+}
+
+void TElement::PaintTable(TFlow* F, const TPaintPosition& P) { PaintBlock(F, P); }
+
+void TElement::PaintInline(TFlow* F, const TPaintPosition& P) {
+  TBaseElementStyle* s = GetStyle();
+  if (!s) return;
+  if (HasBackground(*this, *s)) PaintBackground(P);
+  if (HasBorders(*this, *s)) PaintBorders(P);
+  if (HasOutline(*s)) PaintOutline(P);
+  if (IsReplaced()) PaintContent(F, P);
+}
+
+void TElement::PaintBlock(TFlow* F, const TPaintPosition& P) {
+  TBaseElementStyle* s = GetStyle();
+  THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr;
+  if (!s || !canvas) return;
+  const bool ownLevel = s->ZIndex == P.Layer;
+  if (HasFlag(nfOwnLayer) && !ownLevel) return;
+  const float opacity = s->EffectiveOpacity;
+  if (paint::IsTransparentOpacity(opacity)) return;
+  const bool boxVisible =
+      ownLevel && (HasFlag(nfEditFrame) || s->Display == D::dsTableRow || IntersectsPaintRect(P.OffsetX, P.OffsetY));
+  const bool clipX = Clips(s->GetOverflowX()), clipY = Clips(s->GetOverflowY());
+  TRectF border;
+  GetBorderBoxRect(border);
+  // A clipped box of height 0 shows nothing of its content on screen.
+  const bool emptyClip = !Document->Paged && (clipX || clipY) && border.Bottom - border.Top == 0;
+  if (ownLevel && !emptyClip && boxVisible) {
+    if (s->GetFilter()) PaintBackdropBlur(P);
+    const bool cell = s->Display == D::dsTableRow || s->Display == D::dsTableCell;
+    TShadow shadow;
+    bool hasShadow = Declares(*s, kBoxShadowId) && !cell;
+    if (hasShadow) {
+      s->GetBoxShadow(shadow);
+      hasShadow = !shadow.IsEmpty();
+    }
+    const bool background = HasBackground(*this, *s) && !cell;
+    // Outer shadows lie under the background, inset shadows over it.
+    if (hasShadow && shadow.Inset) {
+      if (background) PaintBackground(P);
+      PaintBoxShadow(P, shadow);
+    } else {
+      if (hasShadow) PaintBoxShadow(P, shadow);
+      if (background) PaintBackground(P);
+    }
+    PaintBorders(P);
+    if (HasOutline(*s)) PaintOutline(P);
+  }
+  bool saved = false;
+  if (clipX || clipY) {
+    TRectF clip;
+    GetPaddingBoxRect(clip);
+    clip = {clip.Left + P.OffsetX, clip.Top + P.OffsetY, clip.Right + P.OffsetX, clip.Bottom + P.OffsetY};
+    constexpr float kWide = 1000000;
+    if (!clipX) clip.Left = -kWide, clip.Right = kWide;
+    if (!clipY) clip.Top = -kWide, clip.Bottom = kWide;
+    if (!IsRectVisible(clip)) return;
+    // Positioned descendants painted at higher levels are not clipped by a
+    // static box.
+    if (!emptyClip && !(s->Position == EP::epStatic && P.Layer > s->ZIndex)) {
+      canvas->SaveState();
+      saved = true;
+      if (s->GetOverflowX() == O::eoHidden && s->GetOverflowY() == O::eoHidden && !s->IsBorderRadiusEqual(0, 0)) {
+        if (std::unique_ptr<THtPath> path = CreateClipPath(clip)) canvas->ClipPath(*path);
+      } else {
+        canvas->IntersectClipRect(clip);
+      }
+    }
+  }
+  if (!emptyClip) {
+    try {
+      PaintContent(F, P);
+    } catch (...) {
+      if (saved) canvas->RestoreState();
+      throw;
+    }
+  }
+  if (saved) canvas->RestoreState();
+}
+
+void TElement::PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintPosition& P) {
+  TBaseElementStyle* s = GetStyle();
+  if (!s) return;
+  // An inline element is painted whole, all its lines, at its first block.
+  if (s->Display != D::dsInline || B == GetFirstBlock()) PaintElement(F, P);
+}
+
+void TElement::PaintContent(TFlow* F, const TPaintPosition& P) {
+  (void)F;
+  TFlow* flow = Flow.get();
+  TBaseElementStyle* s = GetStyle();
+  if (!flow || !flow->FirstBlock || !s || !Document) return;
+  if (s->Display == D::dsListItem && s->ZIndex == P.Layer) PaintListMarker(P);
+  if (!HasFlag(nfHasOutOfFlow) && s->Display != D::dsTableRow && s->Display != D::dsTableRowGroup) {
+    const float dx = P.OffsetX + BoxRect.Left, dy = P.OffsetY + BoxRect.Top;
+    const TRectF& b = flow->Bounds;
+    if (!IsRectVisible({b.Left + dx, b.Top + dy, b.Right + dx, b.Bottom + dy})) return;
+  }
+  TRectF content;
+  GetContentRect(content);
+  flow->X = content.Left + P.OffsetX;
+  flow->Y = content.Top + P.OffsetY + VertContentOffset;
+  if (HasFlag(nfHasScrollBox)) {
+    flow->X -= float(int32_t(GetScrollLeft()));
+    flow->Y -= float(int32_t(GetScrollTop()));
+  }
+  const THtCanvasClass* cls = Document->GetCanvasClass();
+  const uint16_t caps = cls ? cls->Capabilities() : 0;
+  TTextWalk walk;
+  walk.Flow = flow;
+  walk.Merge = caps & HtCanvasCaps::kTextObjects;
+  const bool mergeable = (walk.Merge || (caps & HtCanvasCaps::kLineText)) && !HasTextShadowUp(this);
+  walk.Pos = P;
+  ContentToParent(walk.Pos.OffsetX, walk.Pos.OffsetY);
+  if (s->GetTextAlignment() == THAlign::thJustify ||
+      (flow->FirstBlock->Element && flow->FirstBlock->Element->GetStyle() &&
+       Declares(*flow->FirstBlock->Element->GetStyle(), kWordSpacingId)))
+    walk.TextFlags = 0x8003;
+
+  // Paints block B at level Z; answers the block the walk goes on after.
+  auto paintBlock = [&](THtLineBlock* B, int32_t Z) -> THtLineBlock* {
+    if (B->Flags & (lbSkipped | lbInlineEnd)) return B;
+    TElement* e = B->Element;
+    if (!e) return B;
+    if (B->Flags & lbText) {
+      if (TextLevel(this, *B) != Z) return B;
+      if (mergeable) {
+        // The trailing space of a line is not painted.
+        if ((B->Flags & lbWhiteSpace) && (!B->Next || B->Next->LineIndex != B->LineIndex)) return B;
+        walk.Block = B;
+        return PaintMergedText(walk);
+      }
+      e->PaintLineBlock(flow, B, walk.Pos);
+      return B;
+    }
+    if (!e->HasFlag(nfVisible)) return B;
+    int32_t lo, hi;
+    if (e->HasFlag(nfOwnLayer) && e->GetStyle())
+      lo = hi = e->GetStyle()->ZIndex;
+    else
+      e->GetSubtreeZRange(lo, hi);
+    if (Z >= lo && Z <= hi) e->PaintLineBlock(flow, B, walk.Pos);
+    return B;
+  };
+
+  if (!HasFlag(nfOwnLayer) || ZLevels.size() < 2) {
+    const int32_t z = HasFlag(nfOwnLayer) && !ZLevels.empty() ? ZLevels.front() : P.Layer;
+    walk.Pos.Layer = z;
+    for (THtLineBlock* b = flow->FirstBlock; b; b = b->Next) b = paintBlock(b, z);
+    return;
+  }
+  // Several levels: the blocks are sorted into one list per level in one
+  // walk (a block goes into every level its subtree paints at), then each
+  // list is painted in ascending order of level.
+  std::vector<std::vector<THtLineBlock*>> buckets(ZLevels.size());
+  auto levelIndex = [&](int32_t Z) {
+    return size_t(std::lower_bound(ZLevels.begin(), ZLevels.end(), Z) - ZLevels.begin());
+  };
+  for (THtLineBlock* b = flow->FirstBlock; b; b = b->Next) {
+    if ((b->Flags & (lbSkipped | lbInlineEnd)) || !b->Element) continue;
+    int32_t lo, hi;
+    if (b->Flags & lbText)
+      lo = hi = TextLevel(this, *b);
+    else if (b->Element->HasFlag(nfOwnLayer) && b->Element->GetStyle())
+      lo = hi = b->Element->GetStyle()->ZIndex;
+    else
+      b->Element->GetSubtreeZRange(lo, hi);
+    for (size_t i = levelIndex(lo); i < ZLevels.size() && ZLevels[i] <= hi; ++i) buckets[i].push_back(b);
+  }
+  for (size_t i = 0; i < ZLevels.size(); ++i) {
+    const int32_t z = ZLevels[i];
+    walk.Pos.Layer = z;
+    const std::vector<THtLineBlock*>& list = buckets[i];
+    for (size_t k = 0; k < list.size(); ++k) {
+      THtLineBlock* last = paintBlock(list[k], z);
+      // A merged run covered the blocks up to its last: step over them.
+      if (last != list[k])
+        for (THtLineBlock* c = list[k]->Next; c && k + 1 < list.size(); c = c->Next) {
+          if (list[k + 1] == c) ++k;
+          if (c == last) break;
+        }
+    }
+  }
+}
+
+}  // namespace ht

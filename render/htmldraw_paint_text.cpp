@@ -1,0 +1,196 @@
+// Text painting: a text node's blocks with their font, colour, decorations
+// and text shadow, and the merged runs that canvases laying out text
+// themselves get: the alike text blocks of one line drawn as one string, so
+// that kerning and shaping run across the break opportunities that cut a
+// line into blocks.
+#include <algorithm>
+#include <cmath>
+
+#include "canvas/htcanvas_contract.h"
+#include "css/htmlcss_decoration.h"
+#include "css/htmlcss_style.h"
+#include "markup/htutils_text.h"
+#include "render/htmldraw.h"
+#include "render/htmldraw_paint_util.h"
+#include "render/htmldraw_text.h"
+
+namespace ht {
+
+namespace {
+
+constexpr uint8_t kDecorationBits = 4 | 8;  // underline, line-through
+constexpr uint8_t kWordSpacingId = 155;
+
+TRectF BlockRect(const THtLineBlock& B, float Dx, float Dy) {
+  if (B.Element && B.Element->HasFlag(nfVerticalWriting))
+    return {B.Y + Dx, B.X + Dy, B.Y + B.Height + Dx, B.X + B.Width + Dy};
+  return {B.X + Dx, B.Y + Dy, B.X + B.Width + Dx, B.Y + B.Height + Dy};
+}
+
+// Text that is only white space is neither drawn nor given a font, unless
+// it is decorated or its spaces are kept.
+bool SkipsBlankText(TTextElement& T, TBaseElementStyle& S) {
+  if (S.GetFontStyles() & kDecorationBits) return false;
+  if (S.WhiteSpace != TWhiteSpace::wsNormal && S.WhiteSpace != TWhiteSpace::wsNowrap) return false;
+  return BlankString(T.DisplayText);
+}
+
+void DrawShadowed(THtCanvas& Canvas, WStringView Text, const TRectF& R, TTextElement& T, TBaseElementStyle& Shadow,
+                  int32_t Start, int32_t Len) {
+  TShadow sh;
+  Shadow.GetTextShadow(sh);
+  const WStringView part = Text.substr(size_t(std::max(Start - 1, 0)), size_t(std::max(Len, 0)));
+  // Blur is clamped so that no style value makes the canvas allocate
+  // without bound.
+  const float blur = std::clamp(paint::Finite(sh.Blur.ToPixels()), 0.0f, 100.0f);
+  Canvas.DrawTextWithShadow(part, R, T.TextStyle, *T.Font, paint::Finite(sh.OffsetX.ToPixels()),
+                            paint::Finite(sh.OffsetY.ToPixels()), blur, sh.Colour);
+}
+
+}  // namespace
+
+TBaseElementStyle* TTextElement::GetTextShadowStyle() {
+  for (TElement* e = GetParentElement(); e; e = e->GetParentElement())
+    if (TBaseElementStyle* s = e->GetStyle(); s && !s->IsTextShadowNone()) return s;
+  return nullptr;
+}
+
+void TTextElement::PaintElement(TFlow* F, const TPaintPosition& P) {
+  (void)F;
+  SetFlag(nfPainted, true, false, false, nullptr);
+  TBaseElementStyle* s = GetStyle();
+  THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr;
+  if (LineBlocks.empty() || !s || !canvas || s->ZIndex != P.Layer ||
+      paint::IsTransparentOpacity(s->EffectiveOpacity))
+    return;
+  // The node is culled by the union of its blocks before any font work.
+  bool any = false;
+  TRectF all{};
+  for (const auto& b : LineBlocks) {
+    if (b->Width <= 0) continue;
+    const TRectF r = BlockRect(*b, P.OffsetX, P.OffsetY);
+    all = any ? TRectF{std::min(all.Left, r.Left), std::min(all.Top, r.Top), std::max(all.Right, r.Right),
+                       std::max(all.Bottom, r.Bottom)}
+              : r;
+    any = true;
+  }
+  if (!any || !canvas->IsRectVisible(all)) return;
+  if (SkipsBlankText(*this, *s)) return;
+  UpdateFont(true, 1);
+  TextStyle.Opacity = s->EffectiveOpacity;
+  for (const auto& b : LineBlocks)
+    if (!(b->Flags & lbSkipped) && b->Width > 0) PaintTextBlock(*b, BlockRect(*b, P.OffsetX, P.OffsetY));
+}
+
+void TTextElement::PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintPosition& P) {
+  (void)F;
+  SetFlag(nfPainted, true, false, false, nullptr);
+  TBaseElementStyle* s = GetStyle();
+  if (!B || !s || paint::IsTransparentOpacity(s->EffectiveOpacity)) return;
+  if (SkipsBlankText(*this, *s)) return;
+  UpdateFont(true, 1);
+  TextStyle.Opacity = s->EffectiveOpacity;
+  PaintTextBlock(*B, BlockRect(*B, P.OffsetX, P.OffsetY));
+}
+
+void TTextElement::PaintTextBlock(THtLineBlock& B, TRectF R) {
+  TBaseElementStyle* s = GetStyle();
+  THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr;
+  if (!s || !canvas || !Font || paint::IsTransparentOpacity(s->EffectiveOpacity) || !canvas->IsRectVisible(R)) return;
+  R.Right = std::ceil(R.Right);
+  const bool decorated = s->GetFontStyles() & kDecorationBits;
+  if (!decorated && BlankString(WStringView(DisplayText).substr(size_t(std::max(B.Start - 1, 0)),
+                                                                size_t(std::max(B.Len, 0)))))
+    return;
+  TextStyle.RightToLeft = B.RunKind == TRunKind::rkRightToLeft;
+  if (TBaseElementStyle* shadow = GetTextShadowStyle())
+    DrawShadowed(*canvas, DisplayText, R, *this, *shadow, B.Start, B.Len);
+  else
+    canvas->DrawText(DisplayText, R, *Font, TextStyle, B.Start, B.Len);
+}
+
+THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
+  THtLineBlock* B = W.Block;
+  auto* E = dynamic_cast<TTextElement*>(B ? B->Element : nullptr);
+  THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr;
+  TBaseElementStyle* es = E ? E->GetStyle() : nullptr;
+  if (!E || !canvas || !es) return B;
+  E->UpdateFont(true, 1);
+  if (!E->Font) return B;
+  TFlow* flow = W.Flow;
+  WString text = B->GetDisplayText();
+  TRectF R = BlockRect(*B, 0, 0);
+  THtLineBlock* cur = B;
+  THtLineBlock* lastText = B;
+  const bool shadowNone = es->IsTextShadowNone();
+  for (THtLineBlock* n = cur->Next; n; n = cur->Next) {
+    if (!(n->Flags & (lbText | lbInlineStart | lbInlineEnd)) || !n->Element) break;
+    const auto rtl = TRunKind::rkRightToLeft;
+    if (n->RunKind != B->RunKind && (n->RunKind == rtl || B->RunKind == rtl)) break;
+    if (n->LineIndex != B->LineIndex || n->VAlign != B->VAlign || (n->Flags & lbTab) || (B->Flags & lbTab) ||
+        n == flow->ResumeBlock)
+      break;
+    TBaseElementStyle* ns = n->Element->GetStyle();
+    if (!ns) break;
+    if (n->Element != cur->Element && (ns->IsTextShadowNone() != shadowNone || ns->ZIndex != es->ZIndex)) break;
+    if (n->Flags & lbText) {
+      if (ns->Present.test(kWordSpacingId)) W.TextFlags = 0x8003;
+      if (n->Element != cur->Element) {
+        if ((n->Flags & W.TextFlags) != 0x8000 || ns->FontSize != es->FontSize) break;
+        std::string a, b;
+        ns->GetFontFamily(a), es->GetFontFamily(b);
+        if (a != b) break;
+        // The canvas's text objects take one colour and font style for the
+        // whole string, so a run ends where either changes.
+        if (ns->GetFontStyles() != es->GetFontStyles() || ns->GetColor() != es->GetColor()) break;
+      }
+      if ((lastText->Flags & W.TextFlags) != 0x8000) break;
+      if (!(n->Flags & lbSkipped) && n->Width > 0) text += n->GetDisplayText();
+    } else if (n->Width != 0) {
+      break;  // an edge with margin, border or padding ends the run
+    }
+    if (!W.Merge && !(n->Flags & lbText)) break;
+    // The box of an inline starting inside the run lies under its text.
+    if (n->Flags & lbInlineStart) n->Element->PaintLineBlock(flow, n, W.Pos);
+    cur = n;
+    if (n->Flags & lbText) lastText = n;
+  }
+  ReplaceChar(text, u'\r', u' ');
+  ReplaceChar(text, u'\t', u' ');
+  if (cur->Flags & lbHyphen) text += u'-';
+  lastText = cur;
+  while ((lastText->Flags & 0xB100) != 0x8000 && lastText->Previous && lastText != B) lastText = lastText->Previous;
+  R.Left = std::min(R.Left, lastText->X);
+  R.Right = std::max(R.Right, lastText->X + lastText->Width);
+  const TRectF placed{R.Left + flow->X, R.Top + flow->Y, R.Right + flow->X, R.Bottom + flow->Y};
+  if (text.empty() || !IsRectVisible(placed)) return B;
+  bool draw = !BlankString(text) || (es->GetFontStyles() & kDecorationBits);
+  TElement* lastElement = nullptr;
+  for (THtLineBlock* k = B;; k = k->Next) {
+    if ((k->Flags & lbText) && k->Element != lastElement) {
+      lastElement = k->Element;
+      lastElement->SetFlag(nfPainted, true, false, false, nullptr);
+      if (auto* t = dynamic_cast<TTextElement*>(lastElement)) {
+        t->UpdateFont(true, 1);
+        if (TBaseElementStyle* ts = t->GetStyle(); ts && (ts->GetFontStyles() & kDecorationBits)) draw = true;
+      }
+    }
+    if (k == lastText || !k->Next) break;
+  }
+  if (!draw) return lastText;
+  E->TextStyle.Opacity = es->EffectiveOpacity;
+  if (W.Merge) {
+    if (std::unique_ptr<THtTextObject> obj = canvas->CreateTextObject(text, *E->Font, placed, E->TextStyle)) {
+      canvas->DrawTextObject(*obj, {placed.Left, placed.Top});
+      return lastText;
+    }
+  }
+  E->TextStyle.RightToLeft = B->RunKind == TRunKind::rkRightToLeft;
+  if (TBaseElementStyle* shadow = shadowNone ? nullptr : E->GetTextShadowStyle())
+    DrawShadowed(*canvas, text, placed, *E, *shadow, 1, int32_t(text.size()));
+  else
+    canvas->DrawText(text, placed, *E->Font, E->TextStyle, 1, int32_t(text.size()));
+  return lastText;
+}
+
+}  // namespace ht
