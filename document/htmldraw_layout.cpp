@@ -3,6 +3,7 @@
 // from the root, and the document's scrollable extent afterwards.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "css/htmlcss_style.h"
 #include "document/htmldraw_document.h"
@@ -53,7 +54,7 @@ void THtDocument::DoLayout(const TRect& Rect) {
   ViewportHeight = Px(ViewportRect.Bottom - ViewportRect.Top);
   ContentHeight = float(ViewportHeight);
 
-  if ((StyleSheet && StyleSheet->EvaluateMedia(MediaType, ViewportWidth, ViewportWidth)) || ForceRestyle) {
+  if ((StyleSheet && StyleSheet->EvaluateMedia(MediaType, ViewportWidth, DeviceWidth)) || ForceRestyle) {
     ForceRestyle = false;
     UpdateStyles();
   } else if (NeedRestyle) {
@@ -71,6 +72,8 @@ void THtDocument::DoLayout(const TRect& Rect) {
     PageContentWidth = float(ViewportWidth);
     PageContentHeight = float(ViewportHeight);
   }
+  // The animation thread reads styles: it never sees a half-built tree.
+  std::lock_guard lock(StyleLock);
   const float specW = SpecifiedPx(Style.get(), true);
   const float width = specW >= 0 ? specW : float(ViewportWidth);
   ContentWidth = width - GetHorzMarginBorder() - GetHorzPadding();
@@ -121,6 +124,7 @@ void THtDocument::DoLayout(const TRect& Rect) {
 void THtDocument::RelayoutRoot() {
   if (LayoutRunning) return;
   TFlagGuard running(LayoutRunning);
+  std::lock_guard lock(StyleLock);
   ViewportWidth = Px(ViewportRect.Right - ViewportRect.Left);
   const float specW = SpecifiedPx(Style.get(), true);
   const float width = specW >= 0 ? specW : float(ViewportWidth);
