@@ -287,6 +287,29 @@ class THtDocument : public THtDocumentBase, public TElement {
   void SaveToFileUTF16(const std::string& FileName);
   void SaveToFileANSI(const std::string& FileName, int32_t CodePage);
 
+  // ---- Layout pass ----
+  std::unique_ptr<TFlow> RootFlow;
+  bool LayoutRunning = false;
+  bool ForceRestyle = false;
+  bool AdaptiveZoom = false;
+  bool CacheValid = false;
+  TRect PaintRect{};
+
+  // Scrollable size of the laid-out document in CSS pixels (its box grown
+  // to its content).
+  int32_t ExtentWidth = 0, ExtentHeight = 0;
+  // Called after a layout pass that changed the content extent by more
+  // than a pixel.
+  std::function<void(THtDocument*)> OnSizeChanged;
+  TFlow* GetRootFlow() override { return RootFlow.get(); }
+  // The layout pass for a viewport rectangle in device pixels.
+  void DoLayout(const TRect& Rect);
+  // DoLayout with the last paint rectangle.
+  void Layout();
+  void LayoutSize(int32_t Width, int32_t Height);
+  // The vertical passes of the root again at the current viewport.
+  void RelayoutRoot();
+
   // ---- Overrides -----------------------------------------------------------
   const THtNodeClass* GetNodeClass(WStringView Tag, THtNode* Context) override;
   float GetRealTop() override { return 0; }

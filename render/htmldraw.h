@@ -21,6 +21,7 @@
 #include "markup/htmlpars_node.h"
 #include "render/htmldraw_flow.h"
 #include "render/htmldraw_lineblock.h"
+#include "render/htmldraw_overflow.h"
 #include "render/htmldraw_paint_types.h"
 
 namespace ht {
@@ -200,6 +201,15 @@ class THtDocumentBase {
   // Counts paint passes (the root element starts one); per-pass caches of
   // the elements compare against it.
   uint32_t PaintPass = 0;
+
+  // ---- Block layout: scroll boxes and the root flow ----
+  // The scroll state of a new scroll box, made by the host: a headless host
+  // keeps only the scroll-bar models, with bars 17 px thick.
+  virtual std::unique_ptr<TOverflowData> CreateScrollBox(TElement* Element) {
+    return std::make_unique<TOverflowData>(Element);
+  }
+  // The flow the root element is laid out in; null outside a layout pass.
+  virtual TFlow* GetRootFlow() { return nullptr; }
 };
 
 // What box layout reads of a flow at the line being broken: which line it
@@ -313,7 +323,7 @@ class TElement : public TStyledHTMLNode {
   // ---- Virtual operations of the element ---------------------------------
   // Filled in by layout and painting; the base does what the Parts give for
   // the element without content of its own.
-  virtual void RecalcWidth() {}
+  virtual void RecalcWidth();
   virtual void DoMouseEnter() {}
   virtual void DoMouseLeave() {}
   virtual float GetScrollLeft() { return 0; }
@@ -321,8 +331,8 @@ class TElement : public TStyledHTMLNode {
   virtual void SetScrollLeft(float) {}
   virtual void SetScrollTop(float) {}
   virtual void LayoutChildren();
-  virtual void AfterLayout() {}
-  virtual void FinishLayout() {}
+  virtual void AfterLayout();
+  virtual void FinishLayout(float MaxWidth, float MinWidth);
   virtual int32_t NotifyParent(TElement* Sender, uint8_t Kind, int32_t Value);
   virtual void ClearCache() {}
   virtual void Hide();
@@ -336,10 +346,13 @@ class TElement : public TStyledHTMLNode {
   virtual bool CalculateChildStyles(TCSSStyleSheet* Sheet);
   virtual void AddStyleText(const WString&) {}
   virtual int32_t GetTextLength() { return 0; }
-  virtual void LayoutElement() {}
+  // Horizontal pass of the element in the flow of its containing block.
+  virtual void LayoutElement();
   virtual void DistributeWidth() {}
-  virtual void ResetLayout() {}
-  virtual void LayoutVertical() {}
+  // Resets the subtree before the vertical pass.
+  virtual void ResetLayout();
+  // Vertical pass; false when line breaking fails.
+  virtual bool LayoutVertical();
   // Cascade, inheritance and fix-ups of the element, then of its children
   // (htmldraw_restyle.cpp). An element already styled only recurses. True
   // when a computed style changed.
@@ -583,6 +596,32 @@ class TElement : public TStyledHTMLNode {
   bool IsAtLineStart();
   // The next visible text node in document order, or null.
   TElement* NextTextElement() const;
+
+  // ---- Block layout ----
+  // Scroll box state of an element whose overflow is scroll or auto.
+  std::unique_ptr<TOverflowData> OverflowData;
+  int32_t PageIndex = -1;
+  // Horizontal passes the element has had; a layout pass runs each box a
+  // bounded number of times however deep the tree.
+  uint32_t LayoutPasses = 0;
+  // The flow the element's boxes are appended to: its containing block's,
+  // or the document's root flow for the root.
+  TFlow* GetOuterFlow();
+  void LayoutBlock(TFlow* Outer);
+  void LayoutInline(TFlow* Outer);
+  virtual bool LayoutBlockVertical(bool SetUpFloats, bool TakeHeights);
+  // Arranges the chain of the element's flow in lines: flex items for a
+  // flex container, otherwise the lines of its inline content (the inline
+  // formatter's line breaking takes this over; until then nothing is
+  // stacked and the flow keeps no height).
+  virtual bool LayoutInlineContent();
+  // Creates the scroll box when overflow asks for one, and sets up its
+  // scroll-bar models from the content and box sizes.
+  void UpdateOverflow();
+  int32_t GetVertScrollBarWidth() override;
+  int32_t GetHorzScrollBarHeight() override;
+  float GetMinContentWidth() override;
+  float GetMaxContentWidth() override;
 
   // ---- Overrides ----------------------------------------------------------
   THtNodeList* GetNodes() override;

@@ -132,11 +132,6 @@ void TElement::Hide() {
     if (TElement* c = GetChildElement(i)) c->Hide();
 }
 
-void TElement::LayoutChildren() {
-  for (int32_t i = 0, n = GetCount(); i < n; ++i)
-    if (TElement* c = GetChildElement(i)) c->LayoutElement();
-}
-
 void TElement::Restyle() {
   if (Document) CalculateStyle(Document->GetStyleSheet());
 }

@@ -88,6 +88,11 @@ class TFlow {
   // the chain's end). Sets DecimalTabPending at a decimal stop.
   float NextTabStop(THtLineBlock* Tab, THtLineBlock* Last, float XPos);
 
+  // ---- Flex layout ----
+  // Arranges the owner's flex items in flex lines (the flow's line
+  // records); always true.
+  bool LayoutFlex();
+
  private:
   // The last block that counts for collapsing: out-of-flow blocks and
   // inline edges are stepped over.

@@ -1,0 +1,156 @@
+// The document's layout pass: the viewport in CSS pixels, media and
+// restyle, the horizontal, vertical and positioned passes over the tree
+// from the root, and the document's scrollable extent afterwards.
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "css/htmlcss_style.h"
+#include "document/htmldraw_document.h"
+
+namespace ht {
+
+namespace {
+
+// Clears a flag when the scope ends, also by an exception.
+struct TFlagGuard {
+  bool& Flag;
+  explicit TFlagGuard(bool& F) : Flag(F) { Flag = true; }
+  ~TFlagGuard() { Flag = false; }
+};
+
+int32_t Px(float V) { return int32_t(RoundEven(double(V))); }
+
+// The declared width (height) of the document in px, or a negative value.
+float SpecifiedPx(TBaseElementStyle* S, bool Width) {
+  if (!S || !S->Present.test(Width ? cssprop::Width : cssprop::Height)) return -1;
+  TMeasure m;
+  if (Width)
+    S->GetWidthMeasure(m);
+  else
+    S->GetHeightMeasure(m);
+  if (m.IsAuto() || m.Unit == TMeasureUnit::muPercent) return -1;
+  return m.ToPixels();
+}
+
+}  // namespace
+
+void THtDocument::Layout() { DoLayout(PaintRect); CacheValid = false; }
+
+void THtDocument::LayoutSize(int32_t Width, int32_t Height) { DoLayout(TRect{0, 0, Width, Height}); }
+
+void THtDocument::DoLayout(const TRect& Rect) {
+  if (LayoutRunning) return;
+  TFlagGuard running(LayoutRunning);
+  TFlagGuard restyling(Restyling);
+  SetFlag(16, true, false, true, nullptr);
+  const float oldW = ContentExtentWidth, oldH = ContentExtentHeight;
+
+  PaintRect = Rect;
+  const float scale = DPI > 0 ? 96.0f / float(DPI) : 1.0f;
+  ViewportRect = {float(Rect.Left), float(Rect.Top), float(Rect.Left) + float(Rect.Right - Rect.Left) * scale,
+                  float(Rect.Top) + float(Rect.Bottom - Rect.Top) * scale};
+  ViewportWidth = Px(ViewportRect.Right - ViewportRect.Left);
+  ViewportHeight = Px(ViewportRect.Bottom - ViewportRect.Top);
+  ContentHeight = float(ViewportHeight);
+
+  if ((StyleSheet && StyleSheet->EvaluateMedia(MediaType, ViewportWidth, DeviceWidth)) || ForceRestyle) {
+    ForceRestyle = false;
+    UpdateStyles();
+  } else if (NeedRestyle) {
+    CalculateStyle(StyleSheet.get());
+  }
+  NeedRelayout = DisplayChanged = false;
+  NeedRepaint = true;
+
+  if (RootFlow)
+    RootFlow->Reset();
+  else
+    RootFlow = std::make_unique<TFlow>(this);
+  ContentExtentWidth = ContentExtentHeight = 0;
+  if (!Paged) {
+    PageContentWidth = float(ViewportWidth);
+    PageContentHeight = float(ViewportHeight);
+  }
+  // The animation thread reads styles: it never sees a half-built tree.
+  std::lock_guard lock(StyleLock);
+  const float specW = SpecifiedPx(Style.get(), true);
+  const float width = specW >= 0 ? specW : float(ViewportWidth);
+  ContentWidth = width - GetHorzMarginBorder() - GetHorzPadding();
+  const float zoom = Zoom > 0 ? Zoom : 1;
+  if (AdaptiveZoom)
+    BoxRect = {0, 0, std::ceil(width / zoom) * float(DPI) / 96.0f, std::ceil(float(ViewportHeight) / zoom)};
+  else
+    BoxRect = {0, 0, width, float(ViewportHeight)};
+  UpdateContentSize();
+  ContainingBlock = this;
+  LayoutElement();
+  ResetLayout();
+  if (!LineBlocks.empty()) {
+    LineBlocks.GetItem(0)->X = 0;
+    LineBlocks.GetItem(0)->Y = 0;
+  }
+  LayoutVertical();
+  LayoutPositioned();
+  AfterLayout();
+
+  ExtentWidth = Px(GetBoxWidth());
+  ExtentHeight = Px(GetBoxHeight());
+  if (Flow) {
+    const TRectF& b = Flow->Bounds;
+    ExtentWidth = std::max(ExtentWidth, int32_t(std::ceil(b.Right - b.Left + GetHorzPadding() + GetHorzMarginBorder())));
+    float h = std::ceil(b.Bottom - b.Top + GetVertPadding() + GetVertMarginBorder());
+    if (AdaptiveZoom) h *= zoom;
+    ExtentHeight = std::max(ExtentHeight, int32_t(h));
+  }
+  ExtentWidth = std::max(ExtentWidth, Px(ContentExtentWidth));
+  const float specH = SpecifiedPx(Style.get(), false);
+  if (ContentExtentHeight > GetBoxHeight() && specH < 0) {
+    BoxRect.Bottom = std::max(ContentExtentHeight, BoxRect.Bottom);
+    ExtentHeight = std::max(ExtentHeight, Px(GetBoxHeight()));
+  }
+  if (specH >= 0) BoxRect.Bottom = BoxRect.Top + specH;
+  if (specW >= 0) BoxRect.Right = BoxRect.Left + specW;
+  BoxRect = {0, 0, BoxRect.Right, std::max(float(ViewportHeight) / zoom, BoxRect.Bottom)};
+  UpdateContentSize();
+
+  ContentExtentHeight += GetVertPadding() + GetVertMarginBorder();
+  CacheValid = false;
+  if ((std::fabs(ContentExtentWidth - oldW) > 1 || std::fabs(ContentExtentHeight - oldH) > 1) && !Busy &&
+      OnSizeChanged)
+    OnSizeChanged(this);
+}
+
+void THtDocument::RelayoutRoot() {
+  if (LayoutRunning) return;
+  TFlagGuard running(LayoutRunning);
+  std::lock_guard lock(StyleLock);
+  ViewportWidth = Px(ViewportRect.Right - ViewportRect.Left);
+  const float specW = SpecifiedPx(Style.get(), true);
+  const float width = specW >= 0 ? specW : float(ViewportWidth);
+  const float zoom = Zoom > 0 ? Zoom : 1;
+  if (AdaptiveZoom)
+    BoxRect = {0, 0, std::ceil(width / zoom) * float(DPI) / 96.0f, std::ceil(float(ViewportHeight) / zoom)};
+  else
+    BoxRect = {0, 0, width, float(ViewportHeight)};
+  UpdateContentSize();
+  ResetLayout();
+  if (!LineBlocks.empty()) {
+    LineBlocks.GetItem(0)->X = 0;
+    LineBlocks.GetItem(0)->Y = 0;
+  }
+  LayoutVertical();
+  LayoutPositioned();
+  if (Flow) {
+    BoxRect.Right = std::max(BoxRect.Right, BoxRect.Left + Flow->Bounds.Right - Flow->Bounds.Left);
+    BoxRect.Bottom = std::max(BoxRect.Bottom, BoxRect.Top + Flow->Bounds.Bottom - Flow->Bounds.Top);
+  }
+  BoxRect.Right = std::max(BoxRect.Right, BoxRect.Left + ContentWidth + GetHorzPadding() + GetHorzMarginBorder());
+  const float specH = SpecifiedPx(Style.get(), false);
+  if (specH >= 0) BoxRect.Bottom = BoxRect.Top + specH;
+  if (specW >= 0) BoxRect.Right = BoxRect.Left + specW;
+  BoxRect.Bottom = std::max(BoxRect.Bottom, float(ViewportHeight));
+  UpdateContentSize();
+}
+
+}  // namespace ht

@@ -1,0 +1,312 @@
+// The element side of the block layout passes: the horizontal pass that
+// sizes boxes and appends their line blocks to the containing block's flow,
+// the reset before the vertical pass, the vertical pass that arranges a
+// flow, resolves heights and overflow, and the post-layout pass.
+#include <algorithm>
+#include <cmath>
+
+#include "css/htmlcss_floats.h"
+#include "css/htmlcss_style.h"
+#include "render/htmldraw.h"
+
+namespace ht {
+
+namespace {
+
+using D = TDisplayStyle;
+using EP = TElementPosition;
+
+bool IsAbsOrFixed(EP P) { return P == EP::epAbsolute || P == EP::epFixed; }
+bool IsPlacedOut(EP P) { return IsAbsOrFixed(P) || P == EP::epRunning; }
+bool IsInlineBlockFamily(D d) { return d == D::dsInlineBlock || d == D::dsInlineFlex || d == D::dsInlineTable; }
+// A length given as a fixed length (neither auto nor a percentage).
+bool IsFixedLength(const TMeasure& M) { return !M.IsAuto() && M.Unit != TMeasureUnit::muPercent; }
+int32_t Px(float V) { return int32_t(RoundEven(double(V))); }
+
+float LineHeightPx(TBaseElementStyle* S) {
+  if (!S) return 0;
+  TMeasure m;
+  S->GetLineHeightMeasure(m);
+  if (m.IsAuto() || m.Flags.Contains(TMeasureFlag::mfInitial) || m.Flags.Contains(TMeasureFlag::mfInherit))
+    return S->FontSize;
+  return m.Unit == TMeasureUnit::muNone ? m.Value * S->FontSize : m.ToPixels();
+}
+
+}  // namespace
+
+TFlow* TElement::GetOuterFlow() {
+  if (!ContainingBlock || ContainingBlock == this) return Document ? Document->GetRootFlow() : nullptr;
+  auto* cb = dynamic_cast<TElement*>(ContainingBlock);
+  return cb ? cb->GetFlow() : nullptr;
+}
+
+// ---- Horizontal pass ----------------------------------------------------------
+
+void TElement::LayoutElement() {
+  if (HasFlag(nfDying) || !Style) return;
+  UpdateSizeDependencies(true);
+  ContentExtentWidth = ContentExtentHeight = 0;
+  ++LayoutPasses;
+  const D d = Style->Display;
+  if (d == D::dsNone) return;
+  if (d == D::dsInline)
+    LayoutInline(GetOuterFlow());
+  else
+    LayoutBlock(GetOuterFlow());
+  SetFlag(nfSpellChecked, false, false, false, nullptr);
+}
+
+void TElement::LayoutChildren() {
+  for (int32_t i = 0, n = GetCount(); i < n; ++i) {
+    TElement* c = GetChildElement(i);
+    if (!c) continue;
+    if (c->GetStyle() && c->GetStyle()->Display == D::dsNone) {
+      c->Hide();
+    } else {
+      // Displays may have changed since the child was attached.
+      c->UpdateContainingBlock();
+      c->LayoutElement();
+    }
+  }
+}
+
+void TElement::LayoutBlock(TFlow* Outer) {
+  TBaseElementStyle* s = Style.get();
+  if (BlockFloats) BlockFloats->Reset();
+  if (Flow)
+    Flow->Reset();
+  else if (GetCount() > 0 || BeforeNode || AfterNode)
+    EnsureFlow().Reset();
+  const float horz = GetHorzPadding() + GetHorzMarginBorder() + float(GetVertScrollBarWidth());
+  const float vert = GetVertPadding() + GetVertMarginBorder();
+  const float maxW = GetMaxWidth(), minW = GetMinWidth();
+  if (IsFlexItem()) ContentWidth = 0;
+  CalcBoxSize(maxW, minW, vert, horz);
+
+  // Width dependencies follow the containing block.
+  const D d = s->Display;
+  const EP pos = s->Position;
+  const bool floats = s->GetFloat() != TFloat::fNone;
+  if (TStyledHTMLNode* cb = ContainingBlock; cb && cb != this && cb->HasFlag(nfWidthFromContent)) {
+    if (HasFlag(nfWidthDefinite) && d != D::dsTableCell) SetFlag(nfWidthFromContent, true, false, false, nullptr);
+    const bool flexBlock = cb->Style && cb->Style->Display == D::dsFlex;
+    if ((d == D::dsBlock || d == D::dsListItem) && !flexBlock && !IsPlacedOut(pos) && !floats) {
+      SetFlag(nfWidthFromContent, true, false, false, nullptr);
+      SetFlag(nfWidthDefinite, true, false, false, nullptr);
+    }
+  }
+
+  if (auto* before = dynamic_cast<TElement*>(BeforeNode)) before->LayoutElement();
+  if (GetCount() > 0) LayoutChildren();
+  if (auto* after = dynamic_cast<TElement*>(AfterNode)) after->LayoutElement();
+  FinishLayout(maxW, minW);
+  if ((d == D::dsInlineBlock || d == D::dsInlineFlex) && !HasFlag(nfWidthDefinite))
+    ContentWidth = GetMaxContentWidth();
+  BoxRect.Right = BoxRect.Left + ContentWidth + horz;
+
+  THtLineBlock* b = LineBlocks.empty() ? LineBlocks.AddBlock(this) : LineBlocks.GetItem(0);
+  if (LineBlocks.size() > 0 && b == LineBlocks.GetItem(0)) {
+    b->Flags &= ~lbPlaced;
+    b->Flags &= ~lbSkipped;
+  }
+  b->Width = GetBoxWidth();
+  b->VAlign = s->GetVerticalAlign();
+  if (floats) b->Width = std::max(b->Width, GetMinContentWidth());
+  if (HasFlag(nfHeightFromContent)) {
+    b->Height = GetVertPadding() + ContentHeight +
+                (IsInlineBlockFamily(d) ? BorderTop + BorderBottom : GetVertMarginBorder());
+  }
+  if (IsInlineBlockFamily(d)) {
+    b->Start = 1;
+    b->Len = 1;
+    const TVAlign va = b->VAlign;
+    if (va == TVAlign::vaBaseLine || va == TVAlign::vaMiddle || va == TVAlign::vaSub)
+      b->Flags |= lbBreakBefore | lbBreakAfter;
+    if (IsReplaced() || d == D::dsInlineTable || GetCount() == 0) {
+      b->Baseline = std::max(0.0f, b->Height - BorderTop - MarginTop);
+      if (va == TVAlign::vaMiddle) b->Baseline *= 0.5f;
+    } else {
+      b->Baseline = std::max(0.0f, b->Height - PaddingBottom - MarginBottom - BorderBottom - MarginTop);
+    }
+  } else {
+    b->Baseline = b->Height;
+  }
+  if (Outer) Outer->AppendBlock(b);
+
+  if (floats) {
+    if (auto* root = dynamic_cast<TElement*>(GetFormattingContextRoot()); root && root->GetFlow()) {
+      TFlow* f = root->GetFlow();
+      const float extras = GetHorzPadding() + GetHorzMarginBorder();
+      f->MinContentWidth = std::max(f->MinContentWidth, extras + GetMinContentWidth());
+      if (HasFlag(nfWidthFromContent)) f->MinContentWidth = std::max(f->MinContentWidth, extras + ContentWidth);
+    }
+  }
+}
+
+void TElement::LayoutInline(TFlow* Outer) {
+  TBaseElementStyle* s = Style.get();
+  if (IsReplaced()) {
+    float iw = 0, ih = 0;
+    bool keep = false;
+    float ratio = 1;
+    const float scale = (Document ? Document->GetZoom() : 1.0f) * GetPixelScale();
+    if (GetIntrinsicSize(iw, ih, keep)) {
+      ContentWidth = std::max(std::min(iw * scale, GetMaxWidth()), GetMinWidth());
+      ContentHeight = std::max(std::min(ih * scale, GetMaxHeight()), GetMinHeight());
+      ratio = ih <= 0.01f ? 1 : iw / ih;
+    } else {
+      ContentWidth = ContentHeight = 0;
+    }
+    TMeasure w, h;
+    s->GetWidthMeasure(w);
+    s->GetHeightMeasure(h);
+    const bool hasW = !w.IsAuto(), hasH = !h.IsAuto();
+    const bool border = s->GetBoxSizing() == TBoxSizing::bsBorderbox;
+    const float wPx = hasW ? w.ToPixels() - (border ? GetHorzPadding() : 0) : 0;
+    const float hPx = hasH ? h.ToPixels() - (border ? GetVertPadding() : 0) : 0;
+    if (hasW && hasH) {
+      if (HasFlag(nfWidthDefinite)) ContentWidth = std::max(std::min(wPx, GetMaxWidth()), GetMinWidth());
+      if (HasFlag(nfHeightDefinite)) ContentHeight = std::max(std::min(hPx, GetMaxHeight()), GetMinHeight());
+    } else if (hasW) {
+      if (HasFlag(nfWidthDefinite)) ContentWidth = float(Px(wPx));
+      if (keep && ratio > 0) ContentHeight = std::max(std::min(ContentWidth / ratio, GetMaxHeight()), GetMinHeight());
+    } else if (hasH) {
+      if (HasFlag(nfHeightDefinite)) ContentHeight = float(Px(hPx));
+      if (keep) ContentWidth = ContentHeight * ratio;
+    }
+    ContentExtentWidth = ContentWidth;
+    ContentExtentHeight = ContentHeight;
+    THtLineBlock* b = LineBlocks.empty() ? LineBlocks.AddBlock(this) : LineBlocks.GetItem(0);
+    b->Flags &= ~(lbPlaced | lbSkipped);
+    b->Start = 1;
+    b->Len = 1;
+    b->RunKind = TRunKind::rkSeparator;  // neutral
+    b->Width = GetHorzPadding() + ContentWidth + GetHorzMarginBorder();
+    b->Height = GetVertPadding() + ContentHeight + GetVertMarginBorder();
+    b->Baseline = b->Height;
+    b->VAlign = s->GetVerticalAlign();
+    if (Outer) Outer->AppendBlock(b);
+    return;
+  }
+  // The start edge: left margin, border and padding.
+  THtLineBlock* start = LineBlocks.empty() ? LineBlocks.AddBlock(this) : LineBlocks.GetItem(0);
+  start->Flags = lbInlineStart | lbNoBreakAfter;
+  start->RunKind = TRunKind::rkSeparator;  // neutral
+  start->VAlign = s->GetVerticalAlign();
+  if (GetCount() == 0) {
+    start->Width = start->Height = start->Baseline = 0;
+  } else {
+    ContentHeight = s->FontSize;
+    start->Width = BorderLeft + MarginLeft + PadStart();
+    start->Height = ContentHeight;
+    start->Baseline = s->FontSize * 0.8f + BorderTop;
+  }
+  if (Outer) Outer->AppendBlock(start);
+  if (auto* before = dynamic_cast<TElement*>(BeforeNode)) before->LayoutElement();
+  LayoutChildren();
+  THtLineBlock* end = LineBlocks.size() > 1 ? LineBlocks.GetItem(1) : LineBlocks.AddBlock(this);
+  end->Flags = lbInlineEnd;
+  end->RunKind = TRunKind::rkSeparator;  // neutral
+  end->Width = BorderRight + MarginRight + PadEnd();
+  end->Height = start->Height;
+  end->Baseline = start->Baseline;
+  end->VAlign = start->VAlign;
+  if (Outer) Outer->AppendBlock(end);
+  if (auto* after = dynamic_cast<TElement*>(AfterNode)) after->LayoutElement();
+}
+
+void TElement::FinishLayout(float MaxWidth, float MinWidth) {
+  TBaseElementStyle* s = Style.get();
+  if (!s) return;
+  const D d = s->Display;
+  if (d == D::dsTable || d == D::dsTableRow || d == D::dsInlineTable) return;
+  TFlow* f = Flow.get();
+  if (f) f->Finish();
+  TMeasure w;
+  s->GetWidthMeasure(w);
+  if (HasFlag(nfWidthFromContent) && d != D::dsTableCell && !IsFlexItem()) {
+    if (IsFixedLength(w)) {
+      if (f) {
+        f->MaxContentWidth = std::max(f->MaxContentWidth, GetMinContentWidth());
+        f->MinContentWidth = std::max(f->MinContentWidth, ContentWidth);
+      } else {
+        ContentExtentWidth = float(Px(w.ToPixels()));
+      }
+    }
+  } else if (f) {
+    const float own = GetMinContentWidth();
+    f->MinContentWidth = std::max({MinWidth, f->MinContentWidth, own});
+    f->MaxContentWidth = std::max(f->MaxContentWidth, own);
+  }
+  TMeasure mw;
+  s->GetMaxWidthMeasure(mw);
+  if (f && IsFixedLength(mw)) f->MaxContentWidth = std::min(f->MaxContentWidth, MaxWidth);
+}
+
+// ---- Reset ------------------------------------------------------------------------
+
+void TElement::ResetLayout() {
+  TBaseElementStyle* s = Style.get();
+  PageIndex = -1;
+  SetFlag(nfBreakBeforeDone, false, false, false, nullptr);
+  SetFlag(nfBreakAfterDone, false, false, false, nullptr);
+  if (!s) return;
+  const D d = s->Display;
+  const bool margins = IsMarginSpecified(0) || IsMarginSpecified(1) || IsMarginSpecified(2) || IsMarginSpecified(3);
+  if (margins && d != D::dsTableRow && d != D::dsTableRowGroup && d != D::dsTableCell) {
+    // Horizontal margins come back from the style with the box metrics;
+    // collapsing may have changed the vertical ones.
+    const float top = MarginTop, bottom = MarginBottom;
+    UpdateBoxMetrics();
+    if (d == D::dsInline) {
+      MarginTop = top;
+      MarginBottom = bottom;
+    } else {
+      TMeasure m;
+      s->GetMarginTopMeasure(m);
+      const float t = m.IsAuto() ? 0 : m.ToPixels();
+      s->GetMarginBottomMeasure(m);
+      const float b = m.IsAuto() ? 0 : m.ToPixels();
+      if (HasFlag(nfVerticalWriting)) {
+        MarginLeft = t;
+        MarginRight = b;
+      } else {
+        MarginTop = t;
+        MarginBottom = b;
+      }
+    }
+  } else {
+    MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
+  }
+  if (TFlow* f = Flow.get()) {
+    while (f->LastBlock && (f->LastBlock->Flags & lbSkipped)) {
+      THtLineBlock* skipped = f->LastBlock;
+      f->LastBlock = skipped->Previous;
+      if (f->LastBlock) f->LastBlock->Next = nullptr;
+      // Out of the chain for good: its owner may outlive its neighbours.
+      skipped->Previous = nullptr;
+    }
+    if (!f->LastBlock) f->FirstBlock = nullptr;
+    f->StartBlock = f->FirstBlock;
+    f->LineIndex = 0;
+    f->Lines.assign(1, THtLineInfo{});
+    const float lh = LineHeightPx(s);
+    f->Lines[0].Height = lh;
+    f->X = float(f->TextIndent);
+    const float bottom = std::max(lh, 1.0f);
+    f->Lines[0].LeftOffset = Px(GetLeftFloatWidth(0, bottom) + float(f->TextIndent));
+    f->Lines[0].RightIndent = Px(GetRightFloatWidth(0, bottom));
+    f->ContentHeight = 0;
+    f->StartY = 0;
+    f->Y = float(f->StartY) + VertContentOffset;
+  }
+  if (!LineBlocks.empty()) LineBlocks.GetItem(0)->Flags &= ~lbPlaced;
+  if (auto* before = dynamic_cast<TElement*>(BeforeNode)) before->ResetLayout();
+  for (int32_t i = 0, n = GetCount(); i < n; ++i) {
+    TElement* c = GetChildElement(i);
+    if (c && c->GetStyle() && c->GetStyle()->Display != D::dsNone) c->ResetLayout();
+  }
+  if (auto* after = dynamic_cast<TElement*>(AfterNode)) after->ResetLayout();
+}
+
+}  // namespace ht

@@ -1,0 +1,325 @@
+// The vertical half of block layout: the flow of a block is arranged in
+// lines, the block takes its height from them, the overflow decides the
+// scroll box's bars, and the post-layout pass shows them.
+#include <algorithm>
+#include <cmath>
+
+#include "css/htmlcss_floats.h"
+#include "css/htmlcss_style.h"
+#include "render/htmldraw.h"
+
+namespace ht {
+
+namespace {
+
+using D = TDisplayStyle;
+using EP = TElementPosition;
+using EO = TElementOverflow;
+
+bool IsAbsOrFixed(EP P) { return P == EP::epAbsolute || P == EP::epFixed; }
+bool IsInlineBlockFamily(D d) { return d == D::dsInlineBlock || d == D::dsInlineFlex || d == D::dsInlineTable; }
+bool IsBlockFamily(D d) {
+  return d == D::dsBlock || d == D::dsTable || d == D::dsTableRow || d == D::dsTableRowGroup ||
+         d == D::dsListItem || d == D::dsFlex;
+}
+bool IsScrolling(EO O) { return O == EO::eoScroll || O == EO::eoAuto; }
+int32_t Px(float V) { return int32_t(RoundEven(double(V))); }
+
+}  // namespace
+
+// ---- Scroll bars ------------------------------------------------------------------
+
+void THtScrollBarModel::SetMax(int32_t Value) {
+  Max = std::max(0, Value);
+  Position = std::clamp(Position, 0, std::max(0, Max - PageSize));
+}
+
+void THtScrollBarModel::SetPageSize(int32_t Value) {
+  PageSize = std::max(0, Value);
+  Position = std::clamp(Position, 0, std::max(0, Max - PageSize));
+}
+
+void TOverflowData::UpdateScrollBars() {
+  if (!Element) return;
+  TRectF pad;
+  Element->GetPaddingBoxRect(pad);
+  const int32_t w = VertBarWidth;
+  VertBar.Visible = VertBarNeeded;
+  HorzBar.Visible = HorzBarNeeded;
+  VertBar.Bounds = {Px(pad.Right) - w, Px(pad.Top), Px(pad.Right), Px(pad.Bottom) - (HorzBarNeeded ? w : 0)};
+  HorzBar.Bounds = {Px(pad.Left), Px(pad.Bottom) - w, Px(pad.Right) - (VertBarNeeded ? w : 0), Px(pad.Bottom)};
+  ScrollX = HorzBar.Position;
+  ScrollY = VertBar.Position;
+}
+
+int32_t TElement::GetVertScrollBarWidth() {
+  return OverflowData && OverflowData->VertBarNeeded ? OverflowData->VertBarWidth : 0;
+}
+
+int32_t TElement::GetHorzScrollBarHeight() {
+  return OverflowData && OverflowData->HorzBarNeeded ? OverflowData->VertBarWidth : 0;
+}
+
+// ---- Content widths ---------------------------------------------------------------
+
+float TElement::GetMaxContentWidth() {
+  if (Flow && !HasFlag(nfVerticalWriting)) return Flow->MaxContentWidth;
+  return ContentExtentWidth;
+}
+
+float TElement::GetMinContentWidth() {
+  const bool flow = Flow && !HasFlag(nfVerticalWriting);
+  TBaseElementStyle* s = Style.get();
+  if (s && s->Display == D::dsTableCell) return flow ? Flow->MinContentWidth : 0;
+  if (s && s->Present.test(cssprop::Width)) {
+    TMeasure w;
+    s->GetWidthMeasure(w);
+    if (!w.IsAuto() && w.Unit != TMeasureUnit::muPercent)
+      return flow ? std::max(w.ToPixels(), Flow->MinContentWidth) : w.ToPixels();
+  }
+  if (flow) return Flow->MinContentWidth;
+  if (IsReplaced() && HasFlag(nfWidthFromContent)) return ContentExtentWidth;
+  return HasFlag(nfWidthFromContent) ? ContentWidth : 0;
+}
+
+// ---- Vertical pass ----------------------------------------------------------------
+
+bool TElement::LayoutVertical() {
+  SetFlag(nfLinePlaced, false, false, false, nullptr);
+  TBaseElementStyle* s = Style.get();
+  if (!s || s->Display == D::dsInline || s->Display == D::dsNone) return true;
+  UpdateSizeDependencies(false);
+  const float horz = GetHorzPadding() + GetHorzMarginBorder();
+  const float vert = GetVertPadding() + GetVertMarginBorder();
+  const float maxW = GetMaxWidth(), minW = GetMinWidth();
+  VertContentOffset = 0;
+  if (Document && Document->Paged && Flow && Flow->StartBlock)
+    for (THtLineBlock* b = Flow->StartBlock; b; b = b->Next) b->Flags &= ~lbPlaced;
+
+  const EP pos = s->Position;
+  const bool floats = s->GetFloat() != TFloat::fNone;
+  if (!HasFlag(nfWidthDefinite) && (IsAbsOrFixed(pos) || floats) && s->Present.test(cssprop::Width)) {
+    TMeasure w, left, right;
+    s->GetWidthMeasure(w);
+    s->GetLeftMeasure(left);
+    s->GetRightMeasure(right);
+    if (!w.IsAuto() && (left.IsAuto() || right.IsAuto())) {
+      float width = (ContainingBlock ? ContainingBlock->ContentWidth : ContentWidth) - horz;
+      if (IsAbsOrFixed(pos))
+        width -= (left.IsAuto() ? 0 : left.ToPixels()) + (right.IsAuto() ? 0 : right.ToPixels());
+      width = std::max(std::min(std::min(width, GetMaxContentWidth()), maxW), minW);
+      ContentWidth = width;
+      SetFlag(nfWidthFromContent, true, false, false, nullptr);
+      SetFlag(nfWidthDefinite, true, false, false, nullptr);
+    }
+  }
+
+  const D d = s->Display;
+  if (d == D::dsTableCell) {
+    TMeasure h;
+    s->GetHeightMeasure(h);
+    if (!h.IsAuto()) ContentHeight = std::max(ContentHeight, h.ToPixels());
+  } else if (d != D::dsTable && d != D::dsTableRow && d != D::dsTableRowGroup && d != D::dsInlineTable &&
+             pos != EP::epRunning) {
+    if (!LineBlocks.empty()) {
+      const THtLineBlock* b = LineBlocks.GetItem(0);
+      OffsetBoxRect(b->X - BoxRect.Left, b->Y - BoxRect.Top);
+    }
+    CalcBoxSize(maxW, minW, vert, horz + float(GetVertScrollBarWidth()));
+  }
+  return LayoutBlockVertical(true, true);
+}
+
+bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
+  if (LineBlocks.empty()) return true;
+  TBaseElementStyle* s = Style.get();
+  if (!s) return true;
+  TFlow* f = Flow.get();
+  const D d = s->Display;
+  const EP pos = s->Position;
+  const bool floats = s->GetFloat() != TFloat::fNone;
+  if (f)
+    for (THtLineBlock* b = f->FirstBlock; b && b != f->LastBlock; b = b->Next)
+      if (b->Width < 0 && (b->Flags & lbWhiteSpace)) b->Width = -b->Width;
+  THtLineBlock* first = LineBlocks.GetItem(0);
+  first->Width = GetBoxWidth();
+
+  TMeasure w;
+  s->GetWidthMeasure(w);
+  if (f && (d == D::dsInlineBlock || d == D::dsFlex || d == D::dsInlineFlex) && !IsAbsOrFixed(pos) &&
+      pos != EP::epRunning && !floats && s->GetOverflowX() == EO::eoVisible && w.IsAuto() &&
+      f->MinContentWidth > ContentWidth) {
+    ContentWidth = f->MinContentWidth;
+    BoxRect.Right = BoxRect.Left + ContentWidth + GetHorzPadding() + GetHorzMarginBorder();
+  }
+  if (IsBlockFamily(d) && !IsFormattingContextRoot()) OffsetBoxRect(first->X - BoxRect.Left, first->Y - BoxRect.Top);
+
+  bool result = true;
+  const bool tableLike = d == D::dsTableRow || d == D::dsTableRowGroup || d == D::dsTable;
+  if (f && !tableLike) {
+    ContentExtentHeight = 0;
+    UpdateContentSize();
+    if (SetUpFloats) {
+      if (BlockFloats) BlockFloats->Reset();
+      if (!IsFormattingContextRoot() && ContainingBlock && ContainingBlock != this && ContainingBlock->BlockFloats)
+        GetBlockFloats()->InheritFrom();
+    }
+    if (IsReplaced()) {
+      f->FirstPlacedBlock = f->FirstBlock;
+      f->ResumeBlock = f->LastBlock;
+    } else {
+      result = LayoutInlineContent();
+      UpdateBoxMetrics();
+    }
+    if (TakeHeights) {
+      ContentExtentHeight = std::max(f->ContentHeight, ContentExtentHeight);
+      if (s->GetOverflowX() != EO::eoHidden) ContentExtentWidth = std::max(float(f->UsedWidth), ContentExtentWidth);
+      if (!HasFlag(nfHeightDefinite)) {
+        ContentHeight = ContentExtentHeight;
+      } else if (d == D::dsTableCell) {
+        TMeasure h;
+        s->GetHeightMeasure(h);
+        ContentHeight = std::max(ContentExtentHeight, (h.IsAuto() ? 0 : h.ToPixels()) - GetVertPadding());
+      }
+      ContentHeight = std::max(GetMinHeight(), std::min(ContentHeight, GetMaxHeight()));
+    }
+  }
+
+  BoxRect.Bottom = BoxRect.Top + ContentHeight + GetVertPadding() + GetVertMarginBorder();
+  if (HasFlag(nfVerticalWriting)) BoxRect.Right = BoxRect.Left + ContentWidth + GetHorzPadding() + GetHorzMarginBorder();
+  UpdateContentSize();
+
+  if (IsInlineBlockFamily(d)) {
+    first->Height = GetVertPadding() + ContentHeight + BorderTop + BorderBottom;
+    if (IsReplaced()) {
+      first->Baseline = first->VAlign == TVAlign::vaMiddle ? first->Height * 0.5f : first->Height;
+    } else {
+      float baseline = -1;
+      if (f && f->GetLineCount() > 0) {
+        for (THtLineBlock* b = f->LastBlock; b; b = b->Previous) {
+          if ((b->Flags & (lbText | lbOutOfFlow | lbCollapsible)) == lbText &&
+              b->LineIndex >= 0 && b->LineIndex < f->GetLineCount()) {
+            const THtLineInfo& line = f->Lines[size_t(b->LineIndex)];
+            baseline = std::min(first->Height, line.Top + line.Ascent + PaddingTop + BorderTop);
+            break;
+          }
+          if (b == f->FirstBlock) break;
+        }
+      }
+      // Without a text line the element's own em box stands for its font.
+      if (baseline < 0) baseline = std::min(first->Height, s->FontSize + PaddingTop + BorderTop);
+      first->Baseline = baseline;
+    }
+  } else {
+    first->Height = GetBoxHeight();
+    if (d != D::dsTableRowGroup) first->Width = GetBoxWidth();
+    if (first->Flags & lbBlockLevel) first->Baseline = first->Height;
+  }
+  if (d == D::dsTableCell || HasFlag(nfCellAsInlineBlock)) AlignContentVertically();
+
+  const int32_t barBefore = GetVertScrollBarWidth();
+  UpdateOverflow();
+  if (GetVertScrollBarWidth() != barBefore && f) {
+    UpdateContentSize();
+    f->LineIndex = 0;
+    f->Lines.assign(1, THtLineInfo{});
+    f->Y = f->ContentHeight = 0;
+    if (!LayoutInlineContent()) result = false;
+  }
+
+  if (f) {
+    const TRectF b = f->Bounds;
+    f->Bounds.Left = GetContentOffsetLeft() + std::min(b.Left, 0.0f);
+    f->Bounds.Top = GetContentOffsetTop() + std::min(b.Top, 0.0f);
+    f->Bounds.Right = std::max(b.Right + MarginRight + PadEnd() + BorderRight + float(GetVertScrollBarWidth()),
+                               GetBoxWidth());
+    f->Bounds.Bottom = std::max(b.Bottom + MarginBottom + PaddingBottom + BorderBottom +
+                                    float(GetHorzScrollBarHeight()),
+                                GetBoxHeight());
+  }
+  return result;
+}
+
+namespace {
+
+// The vertical passes of the boxes in E's content that are not arranged
+// in lines of their own: block-level and atomic inline children, also
+// inside inline boxes.
+bool LayoutContainedBoxes(TElement& E) {
+  bool ok = true;
+  for (int32_t i = 0, n = E.GetCount(); i < n; ++i) {
+    TElement* c = E.GetChildElement(i);
+    if (!c || c->IsTextNode() || !c->GetStyle() || c->GetStyle()->Display == D::dsNone) continue;
+    if (c->GetStyle()->Display == D::dsInline)
+      ok = LayoutContainedBoxes(*c) && ok;
+    else
+      ok = c->LayoutVertical() && ok;
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool TElement::LayoutInlineContent() {
+  TFlow* f = Flow.get();
+  if (!f) return true;
+  if (Style && Style->Display == D::dsFlex && !(Document && Document->Paged)) return f->LayoutFlex();
+  return LayoutContainedBoxes(*this);
+}
+
+// ---- Overflow -----------------------------------------------------------------------
+
+void TElement::UpdateOverflow() {
+  TBaseElementStyle* s = Style.get();
+  if (!s) return;
+  const EO ox = s->GetOverflowX(), oy = s->GetOverflowY();
+  if ((IsScrolling(ox) || IsScrolling(oy)) && !OverflowData && Document) {
+    OverflowData = Document->CreateScrollBox(this);
+    SetFlag(nfHasScrollBox, true, true, false, nullptr);
+  }
+  TOverflowData* o = OverflowData.get();
+  if (!o) return;
+  o->VertBarNeeded = o->HorzBarNeeded = false;
+  THtScrollBarModel& v = o->VertBar;
+  THtScrollBarModel& h = o->HorzBar;
+  if (IsScrolling(oy)) {
+    v.SetPageSize(0);
+    v.LargeStep = std::max(1, Px(ContentHeight));
+    if (ContentExtentHeight > ContentHeight) {
+      v.SetMax(Px(std::max(ContentExtentHeight, ContentHeight)));
+      v.SetPageSize(Px(ContentHeight));
+      o->VertBarNeeded = true;
+    } else {
+      v.SetMax(Px(GetBoxHeight()));
+      v.SetPageSize(Px(GetBoxHeight()));
+      o->VertBarNeeded = oy == EO::eoScroll;
+    }
+  }
+  float avail = GetBoxWidth() - GetHorzMarginBorder();
+  if (o->VertBarNeeded && v.Max > v.PageSize) avail -= float(o->VertBarWidth);
+  if (ox == EO::eoScroll || (ox == EO::eoAuto && avail < ContentExtentWidth - 1)) {
+    h.SetPageSize(0);
+    h.LargeStep = std::max(0, Px(ContentExtentWidth));
+    h.SetMax(Px(ContentExtentWidth));
+    h.SetPageSize(std::max(1, Px(std::min(GetBoxWidth(), ContentExtentWidth))));
+    o->HorzBarNeeded = true;
+  } else {
+    h.SetMax(h.PageSize);
+  }
+  if (o->VertBarNeeded && o->HorzBarNeeded) {
+    const float rest = ContentHeight - float(o->VertBarWidth);
+    v.SetPageSize(0);
+    v.LargeStep = std::max(1, Px(rest));
+    v.SetPageSize(Px(rest));
+  }
+}
+
+void TElement::AfterLayout() {
+  if (OverflowData) OverflowData->UpdateScrollBars();
+  for (int32_t i = 0, n = GetCount(); i < n; ++i) {
+    TElement* c = GetChildElement(i);
+    if (c && c->GetStyle() && c->GetStyle()->Display != D::dsNone) c->AfterLayout();
+  }
+}
+
+}  // namespace ht

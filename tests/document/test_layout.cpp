@@ -1,0 +1,241 @@
+// The document's layout pass over block-level content: box widths and
+// declared heights, positioned boxes, scroll boxes with the headless
+// scroll-bar model, flex containers, values that do not parse, and the
+// number of times each box is laid out in deep trees.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "css/htmlcss_defaults.h"
+#include "document/htmldraw_global.h"
+#include "document_test_util.h"
+
+namespace ht {
+namespace {
+
+// The cascade needs the CSS engine's property table and the user-agent sheet.
+class DocumentLayout : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit()}); }
+  static void TearDownTestSuite() { HtFinalize(); }
+};
+
+struct TLaidOut {
+  std::unique_ptr<THtDocument> Doc;
+  TElement* ById(const char* Id) {
+    for (TElement* e = Doc->NextElement(); e; e = e->NextElement())
+      if (WideToUtf8(e->GetId()) == Id) return e;
+    return nullptr;
+  }
+};
+
+TLaidOut LayOutPage(const std::string& Html, int32_t Width = 800, int32_t Height = 600) {
+  TLaidOut r{doctest::NewDocument()};
+  r.Doc->Parse(Utf8ToWide(Html));
+  r.Doc->UpdateStyles();
+  r.Doc->LayoutSize(Width, Height);
+  return r;
+}
+
+// Expected margin box of one element: left, top, width, height.
+struct TBox {
+  const char* Id;
+  float Left, Top, Width, Height;
+};
+
+void ExpectBoxes(TLaidOut& Page, std::initializer_list<TBox> Boxes, const char* Where) {
+  for (const TBox& b : Boxes) {
+    TElement* e = Page.ById(b.Id);
+    ASSERT_NE(e, nullptr) << Where << " " << b.Id;
+    const TRectF& r = e->BoxRect;
+    EXPECT_NEAR(r.Left, b.Left, 0.05) << Where << " " << b.Id;
+    EXPECT_NEAR(r.Top, b.Top, 0.05) << Where << " " << b.Id;
+    EXPECT_NEAR(r.Right - r.Left, b.Width, 0.05) << Where << " " << b.Id;
+    EXPECT_NEAR(r.Bottom - r.Top, b.Height, 0.05) << Where << " " << b.Id;
+  }
+}
+
+TEST_F(DocumentLayout, BlockBoxesAt800) {
+  auto p = LayOutPage(
+      "<body><div id=a style='width:300px;padding:10px;border:5px solid;margin:7px;height:40px'></div>"
+      "<div id=b style='margin:10px'></div><div id=c style='width:50%;height:10%'></div>"
+      "<div id=d style='box-sizing:border-box;width:200px;padding:20px;height:50px'></div>"
+      "<div id=e style='position:absolute;left:20px;top:30px;width:100px;height:50px'></div>"
+      "<div id=f style='float:left;width:120px;height:30px'></div>"
+      "<div id=g style='width:900px;max-width:500px;min-height:25px'></div></body>");
+  // Without inline line breaking the blocks are not stacked yet, so only
+  // their sizes (and absolute offsets) are compared.
+  struct TSize {
+    const char* Id;
+    float Width, Height;
+  };
+  for (const TSize& c : {TSize{"a", 344, 84}, TSize{"b", 800, 20}, TSize{"c", 400, 0}, TSize{"d", 200, 50},
+                         TSize{"e", 100, 50}, TSize{"f", 120, 30}, TSize{"g", 500, 25}}) {
+    TElement* e = p.ById(c.Id);
+    ASSERT_NE(e, nullptr);
+    EXPECT_NEAR(e->GetBoxWidth(), c.Width, 0.05) << c.Id;
+    EXPECT_NEAR(e->GetBoxHeight(), c.Height, 0.05) << c.Id;
+  }
+  EXPECT_EQ(p.Doc->ViewportWidth, 800);
+  EXPECT_GE(p.Doc->ExtentWidth, 800);
+}
+
+TEST_F(DocumentLayout, FlexRows) {
+  {
+    auto p = LayOutPage(
+        "<div style='display:flex;width:400px'><div id=g1 style='flex-grow:1;flex-basis:20px'></div>"
+        "<div id=g2 style='flex-grow:2;flex-basis:60px'></div><div id=g3 style='flex-grow:1;flex-basis:20px'>"
+        "</div></div>");
+    // 300 px of free space shared 1 : 2 : 1.
+    ExpectBoxes(p, {{"g1", 0, 0, 95, 0}, {"g2", 95, 0, 210, 0}, {"g3", 305, 0, 95, 0}}, "grow");
+  }
+  {
+    auto p = LayOutPage(
+        "<div style='display:flex;width:200px;justify-content:space-around'>"
+        "<div id=a1 style='flex-basis:50px;height:10px'></div><div id=a2 style='flex-basis:50px;height:10px'>"
+        "</div></div>");
+    ExpectBoxes(p, {{"a1", 33.333f, 0, 50, 10}, {"a2", 116.667f, 0, 50, 10}}, "space-around");
+  }
+  {
+    auto p = LayOutPage(
+        "<div style='display:flex;flex-direction:row-reverse;width:300px'>"
+        "<div id=r1 style='flex-basis:50px'></div><div id=r2 style='flex-basis:50px'></div></div>");
+    ExpectBoxes(p, {{"r2", 200, 0, 50, 0}, {"r1", 250, 0, 50, 0}}, "row-reverse");
+  }
+  {
+    auto p = LayOutPage(
+        "<div style='display:flex;flex-wrap:wrap;width:400px;align-items:flex-start'>"
+        "<div id=w1 style='flex-basis:150px;height:20px'></div><div id=w2 style='flex-basis:150px;height:30px'>"
+        "</div><div id=w3 style='flex-basis:150px;height:20px'></div></div>");
+    ExpectBoxes(p, {{"w1", 0, 0, 150, 20}, {"w2", 150, 0, 150, 30}, {"w3", 0, 30, 150, 20}}, "wrap");
+  }
+  {
+    auto p = LayOutPage(
+        "<div style='display:flex;width:300px;justify-content:center;align-items:center;height:100px'>"
+        "<div id=c1 style='flex-basis:100px;height:40px'></div></div>");
+    ExpectBoxes(p, {{"c1", 100, 30, 100, 40}}, "center");
+  }
+  {
+    // Two lines of a definite 300 px high container grow to 150 px each
+    // and their items stretch with them.
+    auto p = LayOutPage(
+        "<div style='display:flex;flex-wrap:wrap;width:400px;height:300px'>"
+        "<div id=s1 style='flex-basis:400px;height:100px'></div><div id=s2 style='flex-basis:400px;height:100px'>"
+        "</div></div>");
+    ExpectBoxes(p, {{"s1", 0, 0, 400, 150}, {"s2", 0, 150, 400, 150}}, "stretch lines");
+  }
+}
+
+TEST_F(DocumentLayout, FlexColumns) {
+  auto p = LayOutPage(
+      "<div style='display:flex;flex-direction:column;height:300px;width:200px'>"
+      "<div id=k1 style='flex-grow:1;height:50px'></div><div id=k2 style='flex-grow:1;height:50px'></div>"
+      "<div id=k3 style='height:50px;width:80px;align-self:flex-end'></div></div>");
+  ExpectBoxes(p, {{"k1", 0, 0, 200, 125}, {"k2", 0, 125, 200, 125}, {"k3", 120, 250, 80, 50}}, "column");
+}
+
+TEST_F(DocumentLayout, ScrollBoxesKeepAHeadlessScrollBarModel) {
+  auto p = LayOutPage(
+      "<div id=s style='overflow:scroll;width:200px;height:100px'></div>"
+      "<div id=a style='overflow:auto;width:200px;height:100px;display:flex;flex-direction:column'>"
+      "<div style='height:300px;flex-shrink:0'></div></div>"
+      "<div id=v style='overflow:visible;width:200px;height:100px'><div style='height:300px'></div></div>");
+  TElement* s = p.ById("s");
+  TElement* a = p.ById("a");
+  ASSERT_NE(s->OverflowData, nullptr);
+  EXPECT_TRUE(s->OverflowData->VertBarNeeded);
+  EXPECT_TRUE(s->OverflowData->HorzBarNeeded);
+  EXPECT_EQ(s->GetVertScrollBarWidth(), 17);
+  EXPECT_EQ(s->GetHorzScrollBarHeight(), 17);
+  ASSERT_NE(a->OverflowData, nullptr);
+  // 300 px of content in 100 px; the 200 px wide content no longer fits
+  // beside the vertical bar, so the horizontal bar comes too and takes its
+  // height off the vertical page.
+  EXPECT_TRUE(a->OverflowData->VertBarNeeded);
+  EXPECT_TRUE(a->OverflowData->HorzBarNeeded);
+  EXPECT_EQ(a->OverflowData->VertBar.Max, 300);
+  EXPECT_EQ(a->OverflowData->VertBar.PageSize, 83);
+  EXPECT_TRUE(a->OverflowData->VertBar.Visible);
+  EXPECT_EQ(a->OverflowData->VertBar.Bounds.Right - a->OverflowData->VertBar.Bounds.Left, 17);
+  EXPECT_EQ(p.ById("v")->OverflowData, nullptr);
+  // Further passes keep the scroll box and its model.
+  TOverflowData* kept = a->OverflowData.get();
+  p.Doc->LayoutSize(800, 600);
+  p.Doc->LayoutSize(800, 600);
+  EXPECT_EQ(a->OverflowData.get(), kept);
+  EXPECT_EQ(a->OverflowData->VertBar.Max, 300);
+}
+
+TEST_F(DocumentLayout, ValuesThatDoNotParseAreAbsent) {
+  auto p = LayOutPage(
+      "<div id=x style='height:--;margin:1x 2y;flex-grow:zz;overflow:sideways;display:flux'>"
+      "<img width=zz height=-5><div style='max-width:%;min-height:calc(10px+)'></div></div>"
+      "<div style='display:flex;flex-basis:nonsense;flex-direction:diagonal'><div style='flex-shrink:-1'>"
+      "</div></div><table width=abc><tr><td colspan=x>1</td></tr></table>");
+  TElement* x = p.ById("x");
+  ASSERT_NE(x, nullptr);
+  EXPECT_FLOAT_EQ(x->GetBoxWidth(), 800);
+}
+
+TEST_F(DocumentLayout, DeviceRectangleIsScaledByDpi) {
+  auto doc = doctest::NewDocument();
+  doc->Parse(u"<p>x</p>");
+  doc->SetDPI(192);
+  doc->LayoutSize(1000, 800);
+  EXPECT_EQ(doc->ViewportWidth, 500);
+  EXPECT_EQ(doc->ViewportHeight, 400);
+}
+
+// Each box is laid out horizontally once per pass, however deep nested
+// percentages, shrink-to-fit boxes and flex containers go.
+TEST_F(DocumentLayout, DeepTreesLayOutEachBoxABoundedNumberOfTimes) {
+  struct TNesting {
+    const char* Open;
+    int Depth;
+  };
+  // Flex in flex is kept shallow: the vertical passes of nested flex items
+  // still multiply with the depth.
+  for (auto [open, depth] : {TNesting{"<div style='width:90%'>", 40}, TNesting{"<div style='display:inline-block'>", 40},
+                             TNesting{"<div style='float:left'>", 40}, TNesting{"<div style='display:flex'>", 6}}) {
+    std::string html;
+    for (int i = 0; i < depth; ++i) html += open;
+    html += "<div style='width:10px;height:10px'></div>";
+    for (int i = 0; i < depth; ++i) html += "</div>";
+    auto p = LayOutPage(html);
+    uint32_t worst = 0;
+    for (TElement* e = p.Doc->NextElement(); e; e = e->NextElement()) worst = std::max(worst, e->LayoutPasses);
+    EXPECT_EQ(worst, 1u) << open;
+  }
+}
+
+// Every html5lib document and the benchmark page lay out at 800 px
+// without a crash or sanitizer report.
+TEST_F(DocumentLayout, CorporaLayOutAt800) {
+  auto read = [](const std::filesystem::path& Path) {
+    std::ifstream f(Path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  };
+  int documents = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(HT_TEST_DATA_DIR "/html5lib")) {
+    if (entry.path().extension() != ".dat") continue;
+    const std::string text = "\n" + read(entry.path());
+    for (size_t at = text.find("\n#data\n"); at != std::string::npos; at = text.find("\n#data\n", at + 1)) {
+      const size_t start = at + 7;
+      const size_t end = text.find("\n#errors", start);
+      auto p = LayOutPage(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+      ++documents;
+      ASSERT_EQ(p.Doc->ViewportWidth, 800);
+    }
+  }
+  EXPECT_GT(documents, 1000);
+  auto page = LayOutPage(read(HT_TEST_DATA_DIR "/../../bench/data/page.html"));
+  EXPECT_GE(page.Doc->ExtentWidth, 800);
+}
+
+}  // namespace
+}  // namespace ht
