@@ -428,3 +428,83 @@ TEST_F(LineBreakTest, LongUnbreakableParagraphSplitsLineByLine) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// A line of 16 px text with one inline box of the given geometry beside it;
+// the box's block is made by hand, as the layout of inline boxes would.
+class InlineBoxLineTest : public LineBreakTest {
+ protected:
+  THtLineBlock* Box = nullptr;
+  float TextAscent = 0, TextHeight = 0;
+
+  void Make(const char16_t* Style, float Height, float Baseline, float MarginTop) {
+    Doc = std::make_unique<THtDocument>(HtDefaultCanvasClass());
+    Doc->Parse(WString(u"<html><body><p style='font-size:16px'>text<span style='display:inline-block;") + Style +
+               u"'></span></p></body></html>");
+    Owner = static_cast<TElement*>(Doc->FindElement(u"p"));
+    auto* span = static_cast<TElement*>(Doc->FindElement(u"span"));
+    Owner->ContentWidth = 400;
+    Horizontal();
+    Box = span->LineBlocks.AddBlock(span);
+    Box->Flags = lbInlineStart | lbInlineEnd;
+    Box->Width = 20;
+    Box->Height = Height;
+    Box->Baseline = Baseline;
+    Box->VAlign = span->GetStyle()->GetVerticalAlign();
+    span->MarginTop = MarginTop;
+    span->BoxRect = {0, 0, 20, Height};
+    Flow().AppendBlock(Box);
+    Flow().StartBlock = Flow().FirstBlock;
+    Flow().BreakLines();
+    TextAscent = FirstText()->Font->Ascent;
+    TextHeight = FirstText()->Font->LineHeight;
+  }
+  const THtLineInfo& Line() { return Flow().Lines[0]; }
+};
+
+TEST_F(InlineBoxLineTest, BaselineBoxTallerThanTheText) {
+  Make(u"", 40, 40, 0);
+  EXPECT_FLOAT_EQ(Line().Ascent, 40);
+  EXPECT_FLOAT_EQ(Line().Height, 40 + TextHeight - TextAscent);
+  EXPECT_FLOAT_EQ(Line().ExtraAbove, 0);
+  EXPECT_FLOAT_EQ(Box->Y, 0);
+  EXPECT_FLOAT_EQ(Box->X, Flow().FirstBlock->Width);
+  EXPECT_FLOAT_EQ(FirstText()->LineBlocks.GetItem(0)->Y, 40 - TextAscent);  // on the same baseline
+}
+
+TEST_F(InlineBoxLineTest, TopMarginOfABaselineBoxMakesRoomAbove) {
+  Make(u"", 40, 40, 10);
+  EXPECT_FLOAT_EQ(Line().ExtraAbove, 10);
+  EXPECT_FLOAT_EQ(Line().Top, 10);  // the room above is added to the top
+  EXPECT_FLOAT_EQ(Line().Ascent, 40);
+  EXPECT_FLOAT_EQ(Box->Y, 0);  // its margin starts at the line's own top
+  EXPECT_NEAR(Flow().ContentHeight, 10 + 40 + TextHeight - TextAscent, 0.01);
+}
+
+TEST_F(InlineBoxLineTest, TextTopBoxEndsAtTheBaseline) {
+  Make(u"vertical-align:text-top", 30, 30, 0);
+  EXPECT_FLOAT_EQ(Box->Y + 30, Line().Top + Line().Ascent);
+  // Its height is a strut of the line: the text is centred in it.
+  EXPECT_FLOAT_EQ(Line().Height, std::max(30.0f, TextHeight));
+}
+
+TEST_F(InlineBoxLineTest, MiddleBoxNeverHangsBelowTheLine) {
+  for (float h : {6.0f, 12.0f, 30.0f}) {
+    SCOPED_TRACE(h);
+    Make(u"vertical-align:middle", h, h, 0);
+    const float expected = std::max(0.0f, Line().Ascent - 16 / 3.5f - h / 2);
+    EXPECT_FLOAT_EQ(Box->Y, std::min(Line().Top + expected, Line().Top + Line().Height - h));
+    EXPECT_LE(Box->Y + h, Line().Top + Line().Height + 0.01f);
+  }
+}
+
+TEST_F(InlineBoxLineTest, BottomBoxSitsOnTheLineBottom) {
+  Make(u"vertical-align:bottom", 50, 50, 0);
+  EXPECT_FLOAT_EQ(Line().Height, 50);  // its height is the smallest line height
+  EXPECT_FLOAT_EQ(Box->Y + 50, Line().Top + Line().Height + Line().ExtraBelow);
+}
+
+}  // namespace
+}  // namespace ht
