@@ -132,7 +132,10 @@ class TFlow {
   struct TPlaceState;
   void Justify(THtLineBlock* First, THtLineBlock* Last, float StartX, int32_t Available);
   void FinalizeLineMetrics(THtLineInfo& Line, TPlaceState& State, TLineMetrics& Metrics);
-  bool PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* Box);
+  bool PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* Box, int32_t Available);
+  // Moves a point of the owner's content into the content coordinates of
+  // the containing block of an absolutely positioned E.
+  void ToContainingBlock(TElement* E, float& PX, float& PY);
   void PositionLineBlocks(THtLineInfo& Line, TPlaceState& State, float Shift, TLineMetrics& Metrics);
   void DistributeColumns(int32_t Columns, int32_t Gap);
   void ApplyWritingMode(TCSSWritingMode Mode);

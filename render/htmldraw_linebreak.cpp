@@ -113,6 +113,15 @@ struct TFlow::TBreaker {
     if (F.CountBlockMetrics(F.GetCurrentLine(), B, Metrics)) LastCounted = B->Element;
   }
 
+  // A float placed on a line widens what its formatting context needs.
+  void UpdateContextExtents(TElement* E) {
+    auto* root = dynamic_cast<TElement*>(E->GetFormattingContextRoot());
+    if (!root || !root->GetFlow()) return;
+    TFlow& flow = *root->GetFlow();
+    const float need = std::ceil(E->GetMinContentWidth() + E->GetHorzPadding() + E->GetHorzMarginBorder());
+    flow.MinContentWidth = std::max(flow.MinContentWidth, need);
+  }
+
   // Spaces at a line's end hang past it: they take no width. Returns the
   // new last block of the line.
   THtLineBlock* HangTrailingSpaces(THtLineBlock* L) {
@@ -233,8 +242,14 @@ bool TFlow::BreakLines() {
       if (c->Flags & lbOutOfFlow) {
         TBaseElementStyle* s = e ? e->GetStyle() : nullptr;
         if (!s || s->GetFloat() == TFloat::fNone) {
-          c->X = s && s->Position == TElementPosition::epAbsolute ? 0 : X;
-          c->Y = s && s->Position == TElementPosition::epAbsolute ? Y + GetCurrentLine().Height : Y;
+          if (s && s->Position == TElementPosition::epAbsolute) {
+            c->X = 0;
+            c->Y = Y + GetCurrentLine().Height;
+            ToContainingBlock(e, c->X, c->Y);
+          } else {
+            c->X = X;
+            c->Y = Y;
+          }
         } else if (!(c->Flags & lbPlaced)) {
           c->X = X;
           c->Y = std::max(k.FloatTop, Y);
@@ -245,7 +260,14 @@ bool TFlow::BreakLines() {
           TFlowLineLinks links;
           Owner->GetFlowLineLinks(links);
           e->PositionElement(&links);
-          k.FloatTop = std::max(k.FloatTop, c->Y);
+          float relTop = 0;
+          if (s->Position == TElementPosition::epRelative) {
+            TMeasure top;
+            s->GetTopMeasure(top);
+            if (!top.IsAuto()) relTop = top.ToPixels();
+          }
+          k.FloatTop = std::max(k.FloatTop, c->Y - relTop);
+          k.UpdateContextExtents(e);
           k.AvailableWidth(true);
           if (X > float(k.Available) && wraps && (breakCand || splitCand)) {
             how = kAfter;
@@ -400,6 +422,18 @@ bool TFlow::BreakLines() {
   Lines.resize(size_t(LineIndex) + 1);
   if (k.Columns >= 2) DistributeColumns(k.Columns, k.Gap);
   if (k.WritingMode != TCSSWritingMode::wmHorizontalTB) ApplyWritingMode(k.WritingMode);
+  // The bottom margin of a last block-level box collapses through an owner
+  // whose height comes from nowhere else.
+  THtLineInfo& lastLine = Lines.back();
+  if (lastLine.HoldsBlock && lastLine.FirstBlock && lastLine.FirstBlock->Element &&
+      !Owner->HasFlag(nfHeightFromContent) && !Owner->HasFlag(nfHeightDefinite)) {
+    TFlowLineLinks links;
+    Owner->GetFlowLineLinks(links);
+    const float amount = float(lastLine.FirstBlock->Element->CollapseBottomMargin(links));
+    const float shrink = std::max(0.0f, std::min(Owner->MarginBottom, amount));
+    lastLine.Height -= shrink;
+    ContentHeight -= shrink;
+  }
   return k.Result;
 }
 

@@ -329,7 +329,7 @@ bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool RtlSeen, bool LastL
 
   bool result = false;
   if (st.BlockBox) {
-    result = PlaceBlockBoxLine(line, st.BlockBox);
+    result = PlaceBlockBoxLine(line, st.BlockBox, A);
   } else {
     line.LeftOffset = int32_t(RoundEven(Owner->GetLeftFloatWidth(Y, Y + line.Height - 0.1f)));
     if (LineIndex == 0) line.LeftOffset += TextIndent;
@@ -382,6 +382,11 @@ void TFlow::PositionLineBlocks(THtLineInfo& Line, TPlaceState& St, float Shift, 
       // takes no place
     } else if (g->Flags & lbOutOfFlow) {
       g->Y = top;
+      TBaseElementStyle* s = e && !e->IsTextNode() ? e->GetStyle() : nullptr;
+      if (s && s->Position == TElementPosition::epAbsolute) {
+        if (g->Flags & lbBlockLevel) g->X = float(Line.LeftOffset);
+        ToContainingBlock(e, g->X, g->Y);
+      }
     } else {
       const float h = g->Height, b = g->Baseline;
       float y;
@@ -437,21 +442,53 @@ void TFlow::PositionLineBlocks(THtLineInfo& Line, TPlaceState& St, float Shift, 
   }
 }
 
-bool TFlow::PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* G) {
+void TFlow::ToContainingBlock(TElement* E, float& PX, float& PY) {
+  TStyledHTMLNode* cb = E->ContainingBlock;
+  for (TElement* a = Owner; a && a != cb; a = a->GetParentElement()) {
+    PX += a->BoxRect.Left + a->GetContentOffsetLeft();
+    PY += a->BoxRect.Top + a->GetContentOffsetTop();
+  }
+}
+
+bool TFlow::PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* G, int32_t Available) {
   TElement* e = G->Element;
   if (!e) return false;
   TFlowLineLinks links;
   Owner->GetFlowLineLinks(links);
   if (e->MarginTop > 0) Y -= float(e->CollapseTopMargin(links, int32_t(RoundEven(e->MarginTop))));
+  TBlockFloats* floats = Owner->BlockFloats.get();
+  TBaseElementStyle* s = e->GetStyle();
+  float lw = 0, rw = 0;
+  if (s && s->Clear && floats)
+    Y = floats->FindFloatPosition(e, lw, s->Clear & 2, s->Clear & 1, rw, e->GetBoxHeight(), Y, 0);
   Line.Top = Y;
   Line.LeftOffset = Line.RightIndent = 0;
+  bool besideFloats = false;
   if (StartsOwnContext(e)) {
-    const float h = std::max(e->GetBoxHeight(), Line.Height);
-    Line.LeftOffset = int32_t(RoundEven(Owner->GetLeftFloatWidth(Y, Y + h)));
-    Line.RightIndent = int32_t(RoundEven(Owner->GetRightFloatWidth(Y, Y + h)));
+    // Floats count beside a box whose content they cannot flow into.
+    auto indents = [&] {
+      const float h = std::max(e->GetBoxHeight(), Line.Height);
+      Line.LeftOffset = int32_t(RoundEven(Owner->GetLeftFloatWidth(Y, Y + h)));
+      Line.RightIndent = int32_t(RoundEven(Owner->GetRightFloatWidth(Y, Y + h)));
+    };
+    indents();
+    besideFloats = Line.LeftOffset || Line.RightIndent;
+    if (besideFloats && float(Available) <= float(Line.LeftOffset + Line.RightIndent) + X) {
+      const float room = float(Available - Line.LeftOffset - Line.RightIndent);
+      if (e->GetMinWidth() < room) {
+        const float cut = e->GetBoxWidth() - room;
+        G->Width -= cut;
+        X -= cut;
+        e->BoxRect.Right -= cut;
+        e->ContentWidth = std::max(0.0f, e->ContentWidth - cut);
+      } else if (floats) {
+        Y = floats->FindFloatPosition(e, lw, false, false, rw, e->GetBoxHeight(), Y, float(Line.ContentWidth));
+        indents();
+        Line.Top = std::max(Line.Top, Y);
+      }
+    }
   }
   UsedWidth = std::max(UsedWidth, int32_t(std::ceil(e->ContentWidth + e->GetHorzPadding() + e->GetHorzMarginBorder())));
-  TBaseElementStyle* s = e->GetStyle();
   if (s) {
     TMeasure ml, mr;
     s->GetMarginLeftMeasure(ml);
@@ -472,6 +509,9 @@ bool TFlow::PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* G) {
   }
   e->OffsetBoxRect(G->X - e->BoxRect.Left, Y - e->BoxRect.Top);
   e->LayoutVertical();
+  float used = e->ContentWidth + e->GetHorzPadding() + e->GetHorzMarginBorder();
+  if (besideFloats) used += float(Line.LeftOffset + Line.RightIndent);
+  UsedWidth = std::max(UsedWidth, int32_t(std::ceil(used)));
   Line.Height = std::max(Line.Height, e->GetBoxHeight());
   G->Width = e->GetBoxWidth();
   G->Height = e->GetBoxHeight();

@@ -17,41 +17,23 @@
 #include "markup/htutils_strings.h"
 #include "platform/htcanvas_qt.h"
 #include "render/htmldraw_text.h"
+#include "tests/render/text/text_layout_fixture.h"
 
 namespace ht {
 namespace {
 
-class LineBreakTest : public ::testing::Test {
+class LineBreakTest : public TextLayoutTest {
  protected:
-  static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit()}); }
-  static void TearDownTestSuite() { HtFinalize(); }
-
   // Parses Body, lays out the inline content of the first element with Tag
   // at Width and breaks it into lines.
   TElement* Load(const WString& Body, float Width, const char16_t* Tag = u"p") {
-    Doc = std::make_unique<THtDocument>(HtDefaultCanvasClass());
-    Doc->Parse(u"<html><body>" + Body + u"</body></html>");
-    Owner = static_cast<TElement*>(Doc->FindElement(Tag));
-    if (!Owner) return nullptr;
+    if (!Parse(Body, Tag)) return nullptr;
     Owner->ContentWidth = Width;
     Owner->ContentHeight = Width;  // the line length of vertical writing
-    Horizontal();
+    Layout();
     Flow().StartBlock = Flow().FirstBlock;
     Flow().BreakLines();
     return Owner;
-  }
-  void Horizontal() {
-    TFlow& flow = Owner->EnsureFlow();
-    flow.Reset();
-    for (THtNode* n = Owner->GetNextNode(); n && n->IsDescendantOf(Owner); n = n->GetNextNode())
-      if (auto* t = dynamic_cast<TTextElement*>(n); t && t->ContainingBlock == Owner) t->LayoutElement();
-    flow.Finish();
-  }
-  TFlow& Flow() { return *Owner->Flow; }
-  TTextElement* FirstText() {
-    for (THtNode* n = Owner->GetNextNode(); n; n = n->GetNextNode())
-      if (auto* t = dynamic_cast<TTextElement*>(n)) return t;
-    return nullptr;
   }
   // The blocks of a line that take room (skipped and hanging ones left out).
   std::vector<THtLineBlock*> Blocks(int32_t Line) {
@@ -86,9 +68,6 @@ class LineBreakTest : public ::testing::Test {
     TTextElement* t = FirstText();
     return HtDefaultCanvasClass()->TextWidth(Text, *t->Font, t->TextStyle, 1);
   }
-
-  std::unique_ptr<THtDocument> Doc;
-  TElement* Owner = nullptr;
 };
 
 constexpr const char16_t* kWords = u"aaa bbb ccc ddd eee fff ggg hhh iii jjj kkk";
@@ -389,14 +368,12 @@ TEST_F(LineBreakTest, VerticalRightToLeftPutsTheFirstLineRightmost) {
 }
 
 TEST_F(LineBreakTest, FloatsBesideLinesIndentThem) {
-  Doc = std::make_unique<THtDocument>(HtDefaultCanvasClass());
-  Doc->Parse(WString(u"<html><body><p>") + kWords + u"</p></body></html>");
-  Owner = static_cast<TElement*>(Doc->FindElement(u"p"));
+  Parse(WString(u"<p>") + kWords + u"</p>");
   Owner->ContentWidth = 150;
   Owner->BlockFloats = std::make_unique<TBlockFloats>(Owner);
   Owner->BlockFloats->Left->InsertBand(nullptr, 50, 30, 0);   // 50 px wide, 30 px tall
   Owner->BlockFloats->Right->InsertBand(nullptr, 20, 15, 0);  // 20 px wide, 15 px tall
-  Horizontal();
+  Layout();
   Flow().StartBlock = Flow().FirstBlock;
   Flow().BreakLines();
   ASSERT_GE(Flow().GetLineCount(), 3);
@@ -440,13 +417,10 @@ class InlineBoxLineTest : public LineBreakTest {
   float TextAscent = 0, TextHeight = 0;
 
   void Make(const char16_t* Style, float Height, float Baseline, float MarginTop) {
-    Doc = std::make_unique<THtDocument>(HtDefaultCanvasClass());
-    Doc->Parse(WString(u"<html><body><p style='font-size:16px'>text<span style='display:inline-block;") + Style +
-               u"'></span></p></body></html>");
-    Owner = static_cast<TElement*>(Doc->FindElement(u"p"));
+    Parse(WString(u"<p style='font-size:16px'>text<span style='display:inline-block;") + Style + u"'></span></p>");
     auto* span = static_cast<TElement*>(Doc->FindElement(u"span"));
     Owner->ContentWidth = 400;
-    Horizontal();
+    Layout();
     Box = span->LineBlocks.AddBlock(span);
     Box->Flags = lbInlineStart | lbInlineEnd;
     Box->Width = 20;
