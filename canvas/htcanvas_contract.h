@@ -103,6 +103,19 @@ class THtCanvasClass : public THtClassInfo {
   }
 };
 
+// Saves the canvas state and restores it on the way out, also when drawing
+// raises.
+class THtCanvasStateGuard {
+ public:
+  explicit THtCanvasStateGuard(THtCanvas& canvas);
+  ~THtCanvasStateGuard();
+  THtCanvasStateGuard(const THtCanvasStateGuard&) = delete;
+  THtCanvasStateGuard& operator=(const THtCanvasStateGuard&) = delete;
+
+ private:
+  THtCanvas& canvas_;
+};
+
 // The back-end documents use when their creator names none; null until the
 // application (or a test) sets it.
 const THtCanvasClass* HtDefaultCanvasClass();
@@ -227,7 +240,8 @@ class THtCanvas {
   // The box shadow of an element; a null path means the box of params with
   // its corner radius. Drawn into a bitmap of the class's BitmapClass through
   // a second canvas of the class, blurred with BlurRect and copied with
-  // DrawBitmap; large shadows reuse one blurred square (ShadowCache).
+  // DrawBitmap; large shadows reuse one blurred square (ShadowCache). An
+  // inset shadow is drawn inside the box, cast by the area around it.
   virtual void DrawShadow(const THtPath* path, const THtShadowParams& params);
   // The text at (DX, DY) in ShadowColor, then the text itself; Blur is for
   // back-ends that can blur.
@@ -299,6 +313,8 @@ class THtCanvas {
   std::unique_ptr<THtShadowCache> ShadowCache;  // null until the first large shadow
 
  protected:
+  // The inset form of DrawShadow, with bounded parameters.
+  void DrawInsetShadow(const THtPath* path, const THtShadowParams& params);
   // A temporary path of the canvas class's path class.
   std::unique_ptr<THtPath> NewPath() const { return class_->PathClass().Create(0); }
 

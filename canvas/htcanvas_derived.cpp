@@ -163,18 +163,10 @@ void THtCanvas::DrawTextWithShadow(WStringView text, const TRectF& rect, const T
 // Images
 // ---------------------------------------------------------------------------
 
-namespace {
-// Restores the canvas state on the way out, also when drawing raises.
-class TStateGuard {
- public:
-  explicit TStateGuard(THtCanvas& canvas) : canvas_(canvas) { canvas_.SaveState(); }
-  ~TStateGuard() { canvas_.RestoreState(); }
-  TStateGuard(const TStateGuard&) = delete;
-  TStateGuard& operator=(const TStateGuard&) = delete;
+THtCanvasStateGuard::THtCanvasStateGuard(THtCanvas& canvas) : canvas_(canvas) { canvas_.SaveState(); }
+THtCanvasStateGuard::~THtCanvasStateGuard() { canvas_.RestoreState(); }
 
- private:
-  THtCanvas& canvas_;
-};
+namespace {
 
 // At most this many tiles are drawn by one TileImage call: tiles far smaller
 // than a pixel over a large visible area would otherwise still be countless.
@@ -183,7 +175,7 @@ constexpr int64_t kMaxTiles = int64_t(1) << 20;
 
 void THtCanvas::DrawImage(THtImage& image, const TRectF& rect, float opacity) {
   if (!image.IsVector) return;
-  TStateGuard guard(*this);
+  THtCanvasStateGuard guard(*this);
   IntersectClipRect(rect);
   if (rect.Left != 0 || rect.Top != 0) Translate(rect.Left, rect.Top);
   if (image.Width != 0 && image.Width != RoundEven(RectFWidth(rect))) {

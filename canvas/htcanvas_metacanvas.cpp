@@ -75,6 +75,7 @@ void THtMetaCanvas::SetPageSize(int32_t dpi, float widthMM, float heightMM) {
 
 void THtMetaCanvas::BeginDraw(THtCanvasScene& scene) {
   THtCanvas::BeginDraw(scene);
+  antialias_ = true;
   if (!MetaList) {
     ownedList_ = std::make_unique<THtMetaList>(true);
     MetaList = ownedList_.get();
@@ -86,6 +87,7 @@ void THtMetaCanvas::BeginDraw(THtCanvasScene& scene) {
 
 void THtMetaCanvas::AddPage(uint8_t orientation) {
   THtCanvas::AddPage(orientation);
+  antialias_ = true;
   MetaList = static_cast<THtPageMeta&>(*Pages.back()).MetaList.get();
 }
 
@@ -112,6 +114,12 @@ void THtMetaCanvas::IntersectClipRect(const TRectF& rect) {
   auto rec = std::make_unique<THtMetaClipRec>();
   rec->Rect = rect;
   Record(std::move(rec));
+}
+
+void THtMetaCanvas::SetAntialias(bool value) {
+  if (value == antialias_) return;
+  antialias_ = value;
+  Record(std::make_unique<THtMetaAntialiasRec>(value));
 }
 
 void THtMetaCanvas::ClipPath(const THtPath& path) {

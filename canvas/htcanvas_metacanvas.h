@@ -94,6 +94,8 @@ class THtMetaCanvas : public THtCanvas {
   void RestoreState() override;
   void IntersectClipRect(const TRectF& rect) override;
   void ClipPath(const THtPath& path) override;
+  // Recorded only when the setting changes.
+  void SetAntialias(bool value) override;
   void StrokePath(THtPen& pen, const THtPath& path) override;
   void FillPath(THtBrush& brush, const THtPath& path) override;
   // Asked of a canvas of the playback class with this canvas's matrix.
@@ -154,6 +156,7 @@ class THtMetaCanvas : public THtCanvas {
   std::unique_ptr<THtCanvas> ProbeCanvas();
 
   std::unique_ptr<THtMetaList> ownedList_;
+  bool antialias_ = true;  // the setting the recording is at
 };
 
 // A writer of paged output (for example "pdf"): offered pages in order

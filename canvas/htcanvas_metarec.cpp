@@ -329,6 +329,8 @@ void THtMetaRectRec::Play(THtCanvas& canvas, float opacity) {
 
 void THtMetaLinkRec::Play(THtCanvas& canvas, float) { canvas.AddLink(Rect, URL, Kind); }
 
+void THtMetaAntialiasRec::Play(THtCanvas& canvas, float) { canvas.SetAntialias(On); }
+
 void THtMetaShadowRec::Play(THtCanvas& canvas, float) {
   if (PathData.empty()) {
     canvas.DrawShadow(nullptr, Params);

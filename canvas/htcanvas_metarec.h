@@ -230,6 +230,15 @@ class THtMetaLinkRec : public THtMetaCanvasRec {
   uint8_t Kind = 0;
 };
 
+// Not carried by streams (tag 0): whether edges are anti-aliased from here
+// on, so that a recording plays crisp where the painting was.
+class THtMetaAntialiasRec : public THtMetaCanvasRec {
+ public:
+  explicit THtMetaAntialiasRec(bool on = true) : On(on) {}
+  void Play(THtCanvas& canvas, float opacity) override;
+  bool On = true;
+};
+
 // Not carried by streams (tag 0).
 class THtMetaShadowRec : public THtMetaCanvasRec {
  public:

@@ -50,9 +50,53 @@ bool SameSquare(const THtShadowParams& a, const THtShadowParams& b) {
 
 }  // namespace
 
+// An inset shadow falls inside the box, cast by everything around the box
+// moved by the offsets: a bitmap over the box and its margins is filled
+// with the colour except for that moved box, blurred, and drawn clipped to
+// the box. Boxes beyond the small-shadow bounds get no inset shadow, so that
+// no style can make the bitmap grow without bound.
+void THtCanvas::DrawInsetShadow(const THtPath* path, const THtShadowParams& p) {
+  const int32_t m = RoundInt(3 * p.Blur) + RoundInt(std::max(std::fabs(p.OffsetX), std::fabs(p.OffsetY))) + 1;
+  const int32_t bw = RoundInt(RectFWidth(p.Rect)) + 2 * m, bh = RoundInt(RectFHeight(p.Rect)) + 2 * m;
+  if (bw <= 2 * m || bh <= 2 * m || bw > kMaxSmallShadowSide || bh > kMaxSmallShadowSide) return;
+  const TRectF r{p.Rect.Left - float(m), p.Rect.Top - float(m), p.Rect.Left - float(m) + float(bw),
+                 p.Rect.Top - float(m) + float(bh)};
+  std::unique_ptr<THtBitmap> b = ClassType().BitmapClass().Create(bw, bh, true);
+  b->FillRect({0, 0, bw, bh}, 0);
+  {
+    std::unique_ptr<THtCanvas> c = BindToBitmap(ClassType(), *b);
+    THtBrush& brush = c->GetSolidBrush(p.Color & 0xFEFFFFFF);
+    c->SetAntialias(false);
+    c->FillRectF(brush, {0, 0, float(bw), float(bh)});
+    c->SetAlphaBlend(false);
+    brush.SetColor(0x00FFFFFF);
+    if (p.Radius > 0 || path) c->SetAntialias(true);
+    c->Translate(-r.Left + p.OffsetX, -r.Top + p.OffsetY);
+    FillShape(*c, brush, path, p.Rect, p.Radius);
+    c->SetMatrix(THtCanvasState(), false);
+    c->BlurRect({0, 0, float(bw), float(bh)}, nullptr, p.Blur * 0.5f);
+    c->EndDraw();
+  }
+  SaveState();
+  if (path) {
+    ClipPath(*path);
+  } else {
+    std::unique_ptr<THtPath> box = NewPath();
+    if (p.Radius > 0) box->AddRoundRect(p.Rect.Left, p.Rect.Top, RectFWidth(p.Rect), RectFHeight(p.Rect), p.Radius, p.Radius);
+    else box->AddRectF(p.Rect);
+    ClipPath(*box);
+  }
+  DrawBitmap(*b, r, {0, 0, bw, bh}, float(p.Alpha) / 255.0f);
+  RestoreState();
+}
+
 void THtCanvas::DrawShadow(const THtPath* path, const THtShadowParams& original) {
   THtShadowParams p = original;
   if (!BoundShadowParams(p)) return;
+  if (p.Inset) {
+    DrawInsetShadow(path, p);
+    return;
+  }
   const int32_t e = RoundInt(3 * p.Blur);
   const TRectF r{p.Rect.Left + p.OffsetX - e, p.Rect.Top + p.OffsetY - e, p.Rect.Right + p.OffsetX + e,
                  p.Rect.Bottom + p.OffsetY + e};

@@ -203,7 +203,7 @@ void TBaseElementStyle::ApplyValue(TCSSValue& Decl, TCSSTokenSequence& Cursor) {
       }
       break;
     case cssprop::CounterIncrement:
-      if (Element) Element->IncrementCounter(first.Text);
+      if (Element) Element->IncrementCounter(first.Text.Str());
       break;
     case cssprop::TransitionDuration:
       if (IsCSSLengthToken(first))

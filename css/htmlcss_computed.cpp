@@ -137,7 +137,7 @@ void TBaseElementStyle::UpdateSummaryFlags() {
     } else if (id == cssprop::BorderRadius) {
       SummaryFlags |= 1;
     } else if (id == cssprop::BackgroundColor) {
-      const WString& text = decl->Tokens.empty() ? WString() : decl->Tokens[0].Text;
+      const WStringView text = decl->Tokens.empty() ? WStringView() : WStringView(decl->Tokens[0].Text);
       if (CSSTextIsIgnoreCase(text, "none") || CSSTextIsIgnoreCase(text, "transparent")) {
         SummaryFlags &= ~8;
       } else if (decl->IsInherit) {

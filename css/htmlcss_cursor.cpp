@@ -8,7 +8,7 @@ namespace ht {
 
 namespace {
 
-bool StartsWith(const WString& text, std::u16string_view prefix) {
+bool StartsWith(WStringView text, std::u16string_view prefix) {
   return text.size() >= prefix.size() && WStringView(text).substr(0, prefix.size()) == prefix;
 }
 

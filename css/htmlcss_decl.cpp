@@ -28,24 +28,43 @@ bool KeepsDefaultHook(uint8_t Id) {
   }
 }
 
-uint32_t TextDecorationBits(const WString& Text) {
+uint32_t TextDecorationBits(WStringView Text) {
   if (CSSTextIs(Text, "underline")) return 4;
   if (CSSTextIs(Text, "line-through")) return 8;
   if (CSSTextIs(Text, "underline line-through") || CSSTextIs(Text, "line-through underline ")) return 12;
   return 0;
 }
 
+// The colour of a hash token's text ("fff" is #fff). Short ASCII texts, the
+// usual ones, are read without building a string.
+uint32_t HashColor(WStringView Text) {
+  char buf[32];
+  if (Text.size() < sizeof(buf) &&
+      std::all_of(Text.begin(), Text.end(), [](WChar c) { return c < 0x80; })) {
+    buf[0] = '#';
+    for (size_t i = 0; i < Text.size(); ++i) buf[i + 1] = char(Text[i]);
+    return StrToHTMLColor(std::string_view(buf, Text.size() + 1));
+  }
+  return StrToHTMLColor("#" + WideToUtf8(Text));
+}
+
 }  // namespace
 
 bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {
-  Name.assign(NameToken.Text);
-  for (WChar& c : Name) c = AsciiLower(c);
+  const WStringView written = NameToken.Text;
+  if (std::any_of(written.begin(), written.end(), [](WChar c) { return c >= u'A' && c <= u'Z'; })) {
+    WString lower(written);
+    for (WChar& c : lower) c = AsciiLower(c);
+    Name = lower;
+  } else {
+    Name.Share(NameToken.Text);
+  }
   ApplyHook = nullptr;
   if (Name.empty() || Tokens.empty()) return true;
   ApplyHook = &DefaultApplyHook;
   for (TCSSToken& t : Tokens)
     if (t.TokenType == TT::ctHash && t.Code == 0) {
-      const uint32_t color = StrToHTMLColor("#" + WideToUtf8(t.Text));
+      const uint32_t color = HashColor(t.Text);
       if (color != HtColorInvalid) t.Code = color;
     }
   TCSSToken& first = Tokens.front();
@@ -168,6 +187,18 @@ void TCSSValue::GetAsText(WString& Text) const {
 // Sections
 // ---------------------------------------------------------------------------
 
+void TCSSSection::AdoptTextStore(const TCSSTextStorePtr& Store) {
+  if (TextStore == Store) return;
+  if (TextStore)
+    for (auto& d : Declarations) {
+      d->Name = WStringView(d->Name);
+      d->NameToken.Text = WStringView(d->NameToken.Text);
+      for (TCSSToken& t : d->Tokens) t.Text = WStringView(t.Text);
+    }
+  TextStore = Store;
+  ExpandShorthands();
+}
+
 void TCSSSection::AddSelector(std::unique_ptr<TCSSSelector> Selector) {
   Selector->Section = this;
   Selectors.Items.push_back(Selector.get());
@@ -198,7 +229,7 @@ void TCSSSection::DeleteValue(int32_t Index) {
 TCSSValue* TCSSSection::FindValue(std::string_view Name) const {
   const WString name = Utf8ToWide(Name);
   for (const auto& d : Declarations) {
-    const WString& text = d->NameToken.Text;
+    const WStringView text = d->NameToken.Text;
     if (text.size() == name.size() &&
         std::equal(text.begin(), text.end(), name.begin(), [](WChar a, WChar b) { return AsciiLower(a) == AsciiLower(b); }))
       return d.get();

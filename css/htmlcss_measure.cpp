@@ -154,7 +154,7 @@ void TMeasure::SetFromTokens(const TCSSTokenSequence& Cursor) {
     default:
       return;
   }
-  const WString& text = token.Text;
+  const WStringView text = token.Text;
   if (EqualsIgnoreCase(text, "auto")) {
     Value = 0;
     Flags = {};
@@ -336,7 +336,7 @@ void TMeasure::EvaluateCalc() {
         ops.push_back('(');
         continue;
       }
-      const WString& text = token.Text;
+      const WStringView text = token.Text;
       if (text.size() == 1 && (text[0] == u'+' || text[0] == u'-' || text[0] == u'*' || text[0] == u'/' ||
                                text[0] == u'(' || text[0] == u')')) {
         const char c = char(text[0]);

@@ -59,6 +59,7 @@ bool TCSSParser::ParseRule() {
   if (!Tokenizer || !Tokenizer->NextToken()) return false;
   // Every member has its initializer: no zero-filling before them.
   Section = std::make_unique_for_overwrite<TCSSSection>();
+  Section->TextStore = Tokenizer->Store;
   Section->TextStart = Current().StartPos;
   DropRule_ = false;
   Selectors_.clear();
@@ -124,7 +125,7 @@ bool TCSSParser::ParseRule() {
 // ---------------------------------------------------------------------------
 
 void TCSSParser::ParseAtRule() {
-  const WString& name = Current().Text;
+  const WStringView name = Current().Text;
   if (CSSTextIsIgnoreCase(name, "@charset")) {
     while (Type() != TT::ctSemicolon)
       if (!Next()) return;
@@ -187,7 +188,7 @@ void ReadMediaFeature(TCSSTokenizer& Tokenizer, TCSSMediaSet& Set) {
   auto type = [&] { return Tokenizer.Token.TokenType; };
   auto stop = [&] { return type() == TT::ctBlockStart || type() == TT::ctSemicolon; };
   if (!Set.AddNextToken(Tokenizer) || stop()) return;
-  const WString feature = Tokenizer.Token.Text;
+  const WString feature = Tokenizer.Token.Text.Str();
   while (type() != TT::ctColon && type() != TT::ctClosePar)
     if (!Set.AddNextToken(Tokenizer) || stop()) return;
   int32_t value = 0;
@@ -299,6 +300,7 @@ void TCSSParser::ParseMedia() {
 
 void TCSSParser::ParseDeclarationBlock() {
   if (!Tokenizer || !Section) return;
+  Section->AdoptTextStore(Tokenizer->Store);
   // The block's declarations gather in Decls_ after those the section
   // already has.
   auto& decls = Decls_;
@@ -339,7 +341,8 @@ void TCSSParser::ParseDeclarationBlock() {
 }
 
 void TCSSParser::ParseDeclaration() {
-  TCSSToken nameToken = Current();
+  TCSSToken nameToken;
+  nameToken.ShareFrom(Current());
   do {
     if (!Next()) return;
   } while (Type() == TT::ctSpace);
@@ -395,7 +398,8 @@ void TCSSParser::ParseDeclaration() {
   value->NameToken = std::move(nameToken);
   value->Important = important;
   value->Section = Section.get();
-  value->Tokens.assign(RuleTokens.begin(), RuleTokens.begin() + ptrdiff_t(RuleCount_));
+  value->Tokens.resize(RuleCount_);
+  for (size_t i = 0; i < RuleCount_; ++i) value->Tokens[i].ShareFrom(RuleTokens[i]);
   // An earlier declaration of the same name stays when this one cannot be
   // read ("color: red; color: hsl(...)" keeps red).
   if (!value->Prepare(Section.get())) return;

@@ -62,11 +62,10 @@ class TCSSParser {
 
  private:
   bool Next();  // reads a token; false once AtEnd
+  // The rule tokens share the tokenizer's texts (views into its store).
   void AppendRuleToken() {
-    if (RuleCount_ < RuleTokens.size())
-      RuleTokens[RuleCount_] = Tokenizer->Token;
-    else
-      RuleTokens.push_back(Tokenizer->Token);
+    if (RuleCount_ >= RuleTokens.size()) RuleTokens.resize(RuleCount_ + 1);
+    RuleTokens[RuleCount_].ShareFrom(Tokenizer->Token);
     ++RuleCount_;
   }
   TCSSTokenType Type() const;

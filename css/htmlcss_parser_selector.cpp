@@ -219,7 +219,7 @@ void TCSSParser::BuildCompounds() {
     if (tokens[i].TokenType == TT::ctSpace) ++i;
     if (i < r.N && tokens[i].TokenType == TT::ctDelimiter && !CSSTextIs(tokens[i].Text, ".") &&
         !CSSTextIs(tokens[i].Text, "*")) {
-      const WString& d = tokens[i].Text;
+      const WStringView d = tokens[i].Text;
       if (CSSTextIs(d, "+"))
         C.Combinator = 2;
       else if (CSSTextIs(d, ">"))

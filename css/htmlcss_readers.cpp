@@ -131,13 +131,13 @@ float TBaseElementStyle::GetOpacity() {
 
 WString TBaseElementStyle::GetRunningName() {
   const TCSSValue* decl = Present.test(cssprop::Position) ? FindValue(cssprop::Position) : nullptr;
-  return decl && decl->Tokens.size() > 2 ? decl->Tokens[2].Text : WString();
+  return decl && decl->Tokens.size() > 2 ? decl->Tokens[2].Text.Str() : WString();
 }
 
 int32_t TBaseElementStyle::GetPageSelector() {
   const TCSSValue* decl = Present.test(cssprop::Page) ? FindValue(cssprop::Page) : nullptr;
   if (!decl || decl->Tokens.empty()) return 0;
-  const WString& text = decl->Tokens[0].Text;
+  const WStringView text = decl->Tokens[0].Text;
   if (CSSTextIsIgnoreCase(text, "none")) return 0;
   if (CSSTextIsIgnoreCase(text, "first")) return 1;
   if (CSSTextIsIgnoreCase(text, "last")) return -9991;

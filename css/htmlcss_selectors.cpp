@@ -13,11 +13,11 @@ namespace ht {
 void TCSSSelector::AddClass(std::string_view Name) { AddClass(WStringView(Utf8ToWide(Name))); }
 
 void TCSSSelector::AddClass(WStringView Name) {
-  TCSSClassRec rec;
+  if (Classes.capacity() == 0) Classes.reserve(2);  // compounds with two classes are common
+  TCSSClassRec& rec = Classes.emplace_back();
   rec.Name = CSSTrim(Name);
   for (WChar& c : rec.Name) c = AsciiLower(c);
   rec.Hash = RSHash(rec.Name);
-  Classes.push_back(std::move(rec));
 }
 
 void TCSSSelector::AddPseudoClass(std::string_view Name, const TCSSToken* Argument) {

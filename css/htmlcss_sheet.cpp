@@ -143,7 +143,8 @@ void MergeUniversal(TCSSSelectors& List, TCSSSelector* S) {
     TCSSValue& target = *r.Declarations[i];
     for (size_t j = 0; j < n.Declarations.size();) {
       if (AsciiEqualsIgnoreCase<WChar>(n.Declarations[j]->NameToken.Text, target.NameToken.Text)) {
-        target.Tokens = std::move(n.Declarations[j]->Tokens);
+        // A copy: the tokens may point into the other rule's text store.
+        target.Tokens = n.Declarations[j]->Tokens;
         target.Measure = n.Declarations[j]->Measure;
         n.Declarations.erase(n.Declarations.begin() + ptrdiff_t(j));
       } else {
@@ -256,7 +257,7 @@ bool IsBlank(const WString& Text) {
 
 WString FirstTokenText(const TCSSSection& Section, std::string_view Name) {
   const TCSSValue* v = Section.FindValue(Name);
-  return v && !v->Tokens.empty() ? v->Tokens[0].Text : WString();
+  return v && !v->Tokens.empty() ? v->Tokens[0].Text.Str() : WString();
 }
 
 }  // namespace
@@ -286,8 +287,8 @@ void TCSSStyleSheet::AddCSS(const WString& Text, int32_t Weight) {
       continue;
     }
     for (const auto& d : section->Declarations) {
-      const WString& name = d->NameToken.Text;
-      if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-') AddVariable(name.substr(2), d->Tokens);
+      const WStringView name = d->NameToken.Text;
+      if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-') AddVariable(WString(name.substr(2)), d->Tokens);
     }
     for (TCSSSelector* s : section->Selectors.Items) {
       s->Weight = Weight == -1 ? s->GetSpecificity() : Weight;

@@ -45,10 +45,16 @@ void ApplyDisplay(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSTokenSeq
 void ApplyFontWeight(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSTokenSequence& Cursor);
 void ApplyWhiteSpace(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSTokenSequence& Cursor);
 
+struct TCSSValue;
+// The lists of a rule section. Sections are made by the thousand per style
+// sheet and their lists are short: the arrays come from the small-block pool.
+using TCSSValueList = std::vector<std::unique_ptr<TCSSValue>, THtPoolAllocator<std::unique_ptr<TCSSValue>>>;
+using TCSSValueRefs = std::vector<TCSSValue*, THtPoolAllocator<TCSSValue*>>;
+
 // One declaration.
 struct TCSSValue {
   HT_POOLED_CLASS
-  WString Name;                       // ASCII letters lower-cased
+  TCSSText Name;                      // ASCII letters lower-cased
   const TCSSPropRec* Prop = nullptr;  // the record "unknown" for unregistered names
   TCSSToken NameToken;                // as written
   TCSSTokens Tokens;                  // without white space, comments and "!important"
@@ -183,18 +189,23 @@ class TCSSSection : public THtObject {
   HT_POOLED_CLASS
   std::vector<std::unique_ptr<TCSSCalcValueObject>> CalcObjects;
   TCSSSelectors Selectors;
-  std::vector<std::unique_ptr<TCSSValue>> Declarations;          // as written
+  TCSSValueList Declarations;  // as written
   // The declarations the cascade uses, after shorthand expansion: longhands
   // as written (the records of Declarations, not copied) and the members
   // made for shorthands (owned by ExpandedOwned).
-  std::vector<TCSSValue*> ExpandedDeclarations;
-  std::vector<std::unique_ptr<TCSSValue>> ExpandedOwned;
+  TCSSValueRefs ExpandedDeclarations;
+  TCSSValueList ExpandedOwned;
   int32_t TextStart = 0;
   int32_t TextEnd = 0;
   bool IsFontFace = false;
   TCSSMediaSet* MediaSet = nullptr;  // not owned
   std::string BaseURL;
+  // What the token texts of the declarations point into.
+  TCSSTextStorePtr TextStore;
 
+  // Makes Store the section's text store. Declarations read from another
+  // store before get texts of their own first.
+  void AdoptTextStore(const TCSSTextStorePtr& Store);
   void AddSelector(std::unique_ptr<TCSSSelector> Selector);
   // Rebuilds ExpandedDeclarations from Declarations: longhands taken over,
   // shorthands spread over their members.

@@ -33,13 +33,15 @@ class TExpander {
   void AddKeyword(WStringView Name, WStringView Text) {
     TCSSTokens tokens(1);
     tokens[0].TokenType = TT::ctIdent;
-    tokens[0].Text = Text;
+    tokens[0].Text.SetView(Text.data(), Text.size());  // a string literal
     if (!Add(Name, std::move(tokens))) RemoveLast();
   }
 
   // Source's tokens First to Last.
   void AddRange(WStringView Name, size_t First, size_t Last) {
-    (void)Add(Name, TCSSTokens(Source.Tokens.begin() + First, Source.Tokens.begin() + Last + 1));
+    TCSSTokens tokens(Last + 1 - First);
+    for (size_t i = First; i <= Last; ++i) tokens[i - First].ShareFrom(Source.Tokens[i]);
+    (void)Add(Name, std::move(tokens));
     if (IsUnknownKeyword(*Section.ExpandedDeclarations.back())) RemoveLast();
   }
 
@@ -50,9 +52,8 @@ class TExpander {
   }
 
   void AddValue(WStringView Name, const TCSSPropRec* Known, const TCSSToken& Token) {
-    TCSSTokens tokens;
-    tokens.reserve(1);
-    tokens.push_back(Token);
+    TCSSTokens tokens(1);
+    tokens[0].ShareFrom(Token);
     if (!Add(Name, std::move(tokens), Known)) RemoveLast();
   }
 
@@ -66,7 +67,9 @@ class TExpander {
     // Every member has its initializer: no zero-filling before them.
     auto d = std::make_unique_for_overwrite<TCSSValue>();
     d->NameToken.TokenType = TT::ctIdent;
-    d->NameToken.Text = Name;
+    // Member names are string literals or the property records' own names,
+    // which outlive every section.
+    d->NameToken.Text.SetView(Name.data(), Name.size());
     d->Tokens = std::move(Tokens);
     d->Important = Source.Important;
     d->Section = &Section;
@@ -78,7 +81,7 @@ class TExpander {
 };
 
 template <class E>
-bool Names(const WString& Text, std::string_view Prefix) {
+bool Names(WStringView Text, std::string_view Prefix) {
   E value;
   return TryStrToEnumPrefixed(Prefix, Text, value);
 }

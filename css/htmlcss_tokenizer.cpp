@@ -28,21 +28,6 @@ constexpr std::array<bool, 256> kIdentPlain = MakeIdentTable();
 
 inline bool IsPlainIdentChar(WChar c) { return c > 0xFF || kIdentPlain[c]; }
 
-// Text becomes [p, p + n), reusing the string's storage (the source never
-// overlaps it).
-[[gnu::always_inline]] inline void SetText(WString& text, const WChar* p, size_t n) {
-  if (n <= text.capacity()) {
-    text.resize(n);
-    WChar* d = text.data();
-    if (n <= 8) {
-      for (size_t i = 0; i < n; ++i) d[i] = p[i];
-    } else {
-      std::memcpy(d, p, n * sizeof(WChar));
-    }
-  } else {
-    text.assign(p, n);
-  }
-}
 inline bool IsDigit(WChar c) { return c >= u'0' && c <= u'9'; }
 inline bool IsAsciiLetter(WChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 inline bool IsHexDigit(WChar c) {
@@ -63,8 +48,9 @@ void AppendCodePoint(WString& Text, uint32_t CodePoint) {
   Text.push_back(WChar(0xDC00 + (CodePoint & 0x3FF)));
 }
 
-TCSSTokenizer::TCSSTokenizer(WString Text) : Parser(std::move(Text)) {
-  Token.Text.reserve(32);
+TCSSTokenizer::TCSSTokenizer(WString Text) : TCSSTokenizer(std::make_shared<TCSSTextStore>(std::move(Text))) {}
+
+TCSSTokenizer::TCSSTokenizer(TCSSTextStorePtr AStore) : Store(std::move(AStore)), Parser(Store->Source) {
   base_ = Parser.Text().data();
   cur_ = Parser.CurrentPtr();
   end_ = Parser.EndPtr();
@@ -91,7 +77,7 @@ bool TCSSTokenizer::NextToken() {
       Token.TokenType = TT::ctSpace;
       ++cur_;
       while (cur_ < end_ && *cur_ <= 0x20 && *cur_ != 0) ++cur_;
-      SetText(Token.Text, start, size_t(cur_ - start));
+      SetView(start, cur_);
       result = cur_ < end_ && *cur_ != 0;
       break;
     case u'"': case u'\'':
@@ -133,7 +119,12 @@ bool TCSSTokenizer::NextToken() {
       ++cur_;
       ReadIdent();
       Token.TokenType = TT::ctAtKeyword;
-      Token.Text.insert(Token.Text.begin(), u'@');
+      if (Token.Text.data() == start + 1) {
+        SetView(start, start + 1 + Token.Text.size());  // the "@" as written
+      } else {
+        scratch_.insert(scratch_.begin(), u'@');
+        KeepScratch();
+      }
       break;
     default:
       if (IsDigit(c))
@@ -150,7 +141,7 @@ bool TCSSTokenizer::NextToken() {
 
 void TCSSTokenizer::ReadSingle(TCSSTokenType Type) {
   Token.TokenType = Type;
-  SetText(Token.Text, cur_, 1);
+  SetView(cur_, cur_ + 1);
   ++cur_;
 }
 
@@ -183,7 +174,7 @@ void TCSSTokenizer::ReadIdent() {
   Token.Number = 0;
   const WChar* run = cur_;
   bool escaped = false;
-  WString& text = Token.Text;
+  WString& text = scratch_;
   for (;;) {
     while (cur_ < end_ && IsPlainIdentChar(*cur_)) ++cur_;
     if (cur_ >= end_ || *cur_ != u'\\') break;
@@ -197,13 +188,16 @@ void TCSSTokenizer::ReadIdent() {
     }
     run = cur_;
   }
-  if (escaped)
+  if (escaped) {
     text.append(run, cur_);
-  else
-    SetText(text, run, size_t(cur_ - run));
-  Token.TokenType = text.empty() ? TT::ctSpace : TT::ctIdent;
+    KeepScratch();
+  } else {
+    SetView(run, cur_);
+  }
+  const WStringView name = Token.Text;
+  Token.TokenType = name.empty() ? TT::ctSpace : TT::ctIdent;
   if (cur_ < end_ && *cur_ == u'(') {
-    if (text.size() == 3 && Lower(text[0]) == u'u' && Lower(text[1]) == u'r' && Lower(text[2]) == u'l') {
+    if (name.size() == 3 && Lower(name[0]) == u'u' && Lower(name[1]) == u'r' && Lower(name[2]) == u'l') {
       Token.TokenType = TT::ctURI;
       ReadURL();
     } else {
@@ -215,13 +209,12 @@ void TCSSTokenizer::ReadIdent() {
 void TCSSTokenizer::ReadURL() {
   ++cur_;  // "("
   while (cur_ < end_ && *cur_ <= 0x20 && *cur_ != 0) ++cur_;
-  WString& text = Token.Text;
   if (cur_ < end_ && (*cur_ == u'"' || *cur_ == u'\'')) {
     // A quoted address is taken raw, without escapes.
     const WChar quote = *cur_++;
     const WChar* start = cur_;
     while (cur_ < end_ && *cur_ != quote && *cur_ != 0) ++cur_;
-    text.assign(start, cur_);
+    SetView(start, cur_);
     if (cur_ < end_ && *cur_ == quote) ++cur_;
     while (cur_ < end_ && *cur_ != u')' && *cur_ != 0) ++cur_;
     if (cur_ < end_ && *cur_ == u')') ++cur_;
@@ -231,25 +224,35 @@ void TCSSTokenizer::ReadURL() {
   while (cur_ < end_ && *cur_ != u')' && *cur_ != 0) ++cur_;
   const WChar* stop = cur_;
   while (stop > start && stop[-1] <= 0x20) --stop;
-  text.assign(start, stop);  // empty for url()
+  SetView(start, stop);  // empty for url()
   if (cur_ < end_ && *cur_ == u')') ++cur_;
 }
 
 void TCSSTokenizer::ReadString() {
   Token.TokenType = TT::ctString;
   const WChar quote = *cur_++;
-  WString& text = Token.Text;
-  text.clear();
   const WChar* run = cur_;
-  for (;;) {
-    while (cur_ < end_ && *cur_ != quote && *cur_ != u'\r' && *cur_ != u'\\' && *cur_ != 0) ++cur_;
-    text.append(run, cur_);
-    if (cur_ >= end_ || *cur_ == 0) return;  // unterminated: ends with the text
-    if (*cur_ != u'\\') break;
-    if (!ReadBackslash(text)) return;
-    run = cur_;
+  while (cur_ < end_ && *cur_ != quote && *cur_ != u'\r' && *cur_ != u'\\' && *cur_ != 0) ++cur_;
+  if (cur_ >= end_ || *cur_ != u'\\') {
+    // No escape: the text as written.
+    SetView(run, cur_);
+    if (cur_ < end_ && *cur_ != 0) ++cur_;  // the closing quote, or the CR that ended the string
+    return;
   }
-  ++cur_;  // the closing quote, or the CR that ended the string
+  WString& text = scratch_;
+  text.clear();
+  for (;;) {
+    text.append(run, cur_);
+    if (cur_ >= end_ || *cur_ == 0) break;  // unterminated: ends with the text
+    if (*cur_ != u'\\') {
+      ++cur_;  // the closing quote, or the CR that ended the string
+      break;
+    }
+    if (!ReadBackslash(text)) break;
+    run = cur_;
+    while (cur_ < end_ && *cur_ != quote && *cur_ != u'\r' && *cur_ != u'\\' && *cur_ != 0) ++cur_;
+  }
+  KeepScratch();
 }
 
 void TCSSTokenizer::ReadNumber() {
@@ -309,7 +312,7 @@ void TCSSTokenizer::ReadNumber() {
       while (cur_ < end_ && IsHexDigit(*cur_)) ++cur_;
     }
   }
-  SetText(Token.Text, start, size_t(cur_ - start));
+  SetView(start, cur_);
 }
 
 void TCSSTokenizer::ReadComment() {
@@ -318,13 +321,13 @@ void TCSSTokenizer::ReadComment() {
   const WChar* start = cur_;
   while (cur_ + 1 < end_ && !(cur_[0] == u'*' && cur_[1] == u'/') && cur_[0] != 0) ++cur_;
   if (cur_ + 1 < end_ && cur_[0] == u'*') {
-    Token.Text.assign(start, cur_);
+    SetView(start, cur_);
     cur_ += 2;
     return;
   }
   // Unterminated: the comment runs to the end and loses its last character.
   while (cur_ < end_ && *cur_ != 0) ++cur_;
-  Token.Text.assign(start, cur_ > start ? cur_ - 1 : cur_);
+  SetView(start, cur_ > start ? cur_ - 1 : cur_);
 }
 
 }  // namespace ht

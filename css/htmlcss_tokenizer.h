@@ -7,16 +7,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "css/htmlcss_tokentext.h"
 #include "css/htmlcss_types.h"
 #include "markup/htutils_base.h"
 #include "markup/htutils_parser.h"
+#include "markup/htutils_pool.h"
 
 namespace ht {
 
 struct TCSSToken {
   // Identifier, string (without quotes), hash (without "#"), number text
-  // with its suffix, url() address, comment body, function name...
-  WString Text;
+  // with its suffix, url() address, comment body, function name... The
+  // tokenizer's texts are views into its text store.
+  TCSSText Text;
   // pos1: positions of the token's first and last character in the text.
   int32_t StartPos = 0;
   int32_t EndPos = 0;
@@ -31,18 +34,34 @@ struct TCSSToken {
     uint32_t Code;
   };
   // The type and unit come last, side by side, which keeps the token at
-  // 56 bytes.
+  // 48 bytes.
   TCSSTokenType TokenType = TCSSTokenType::ctUnknown;
   // The unit of a dimension, muPercent for a percentage, muNone otherwise.
   TMeasureUnit Unit = TMeasureUnit::muNone;
+
+  // Becomes a copy of Other whose text is a view of Other's when that is a
+  // view (into a text store the caller keeps alive), else a copy.
+  void ShareFrom(const TCSSToken& Other) {
+    StartPos = Other.StartPos;
+    EndPos = Other.EndPos;
+    SystemColor = Other.SystemColor;
+    Code = Other.Code;
+    TokenType = Other.TokenType;
+    Unit = Other.Unit;
+    Text.Share(Other.Text);
+  }
 };
 
-using TCSSTokens = std::vector<TCSSToken>;
+// Token lists are small and made by the thousand per style sheet: their
+// arrays come from the small-block pool.
+using TCSSTokens = std::vector<TCSSToken, THtPoolAllocator<TCSSToken>>;
 
 class TCSSTokenizer {
  public:
   // Skips leading characters up to U+0020.
   explicit TCSSTokenizer(WString Text);
+  // Takes the text of a store (its scanner stands at the start).
+  explicit TCSSTokenizer(TCSSTextStorePtr AStore);
   TCSSTokenizer(const TCSSTokenizer&) = delete;
   TCSSTokenizer& operator=(const TCSSTokenizer&) = delete;
 
@@ -51,10 +70,14 @@ class TCSSTokenizer {
   // reaches the end (Token is filled then).
   bool NextToken();
 
-  // The scanner over the text. The tokenizer scans the text directly and
-  // moves Parser's cursor only where it reads through it (numbers), so token
-  // positions come from StartPos and EndPos, not from Parser.
-  TStringParser Parser;
+  // The text and what the token texts point into; sections read from the
+  // tokens keep it alive.
+  TCSSTextStorePtr Store;
+  // The scanner over the text (the store's). The tokenizer scans the text
+  // directly and moves Parser's cursor only where it reads through it
+  // (numbers), so token positions come from StartPos and EndPos, not from
+  // Parser.
+  TStringParser& Parser;
   TCSSToken Token;
   bool AtEnd = false;
 
@@ -69,7 +92,14 @@ class TCSSTokenizer {
   uint32_t ReadEscape();
   // Handles the character after a backslash; false when it ends the text.
   bool ReadBackslash(WString& Text);
+  // Token.Text becomes a lasting copy of scratch_.
+  void KeepScratch() {
+    const WStringView kept = Store->Keep(scratch_);
+    Token.Text.SetView(kept.data(), kept.size());
+  }
+  void SetView(const WChar* P, const WChar* E) { Token.Text.SetView(P, size_t(E - P)); }
 
+  WString scratch_;  // texts with escapes are built here
   const WChar* cur_ = nullptr;  // kept in step with Parser
   const WChar* end_ = nullptr;
   const WChar* base_ = nullptr;

@@ -56,6 +56,18 @@ struct THintScope {
   THintScope& operator=(const THintScope&) = delete;
 };
 
+// Asks for the memory a node's destructor reaches through its fields: its
+// last bytes, its child and attribute lists and the heap blocks of its tag
+// and text.
+void FetchNodeParts(const THtObject* item) {
+  const THtNode* n = static_cast<const THtNode*>(item);
+  __builtin_prefetch(reinterpret_cast<const char*>(n) + sizeof(THtNode) - 1);
+  if (n->Nodes) __builtin_prefetch(n->Nodes.get());
+  if (n->Attributes) __builtin_prefetch(n->Attributes.get());
+  HtPrefetchBlock(n->Content.data());
+  HtPrefetchBlock(n->Tag.data());
+}
+
 }  // namespace
 
 int CompareFloatText(std::string_view A, std::string_view B) {
@@ -81,7 +93,7 @@ THtNodeList::~THtNodeList() {
   // handle when someone freed it behind the handles' back.
   assert(!RefCounted() && "THtNodeList destroyed while still referenced");
   // A child list dies with its node: the subtree goes last child first.
-  FreeOwnedFromLast();
+  FreeOwnedFromLast(OwnsObjects() ? &FetchNodeParts : nullptr);
 }
 
 IHtNodeList THtNodeList::CreateResult() { return std::make_shared<THtNodeList>(false); }

@@ -170,9 +170,6 @@ class THtNodeList : public THtObjectListOf<THtNode>, public std::enable_shared_f
   THtNode* At(int32_t Index) const { return static_cast<THtNode*>(THtObjectList::begin()[Index]); }
   // For each entry: whether a proper ancestor of its node is in the list.
   std::vector<bool> NestedEntries() const;
-
-  // Index of the change under way, so Notify need not search for it.
-  int32_t notifyHint_ = -1;
 };
 
 // ---------------------------------------------------------------------------

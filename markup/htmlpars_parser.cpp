@@ -79,13 +79,14 @@ bool THtmlParser::UnreadBytes(std::string& bytes) const {
     bytes.assign(bytes_, std::min(bytes_.size(), bytesBase_ + tok.Offset()));
     return true;
   }
+  // Checked before anything is allocated: a text that holds a character no
+  // byte stands for (any text beyond Latin-1 and windows-1252) is answered
+  // at its first such character.
   WStringView rest = tok.Rest();
+  for (WChar c : rest)
+    if (c >= 0x100 && ByteOfUnit(c) < 0) return false;
   bytes.assign(rest.size(), '\0');
-  for (size_t i = 0; i < rest.size(); ++i) {
-    int b = ByteOfUnit(rest[i]);
-    if (b < 0) return false;
-    bytes[i] = char(b);
-  }
+  for (size_t i = 0; i < rest.size(); ++i) bytes[i] = char(ByteOfUnit(rest[i]));
   return true;
 }
 

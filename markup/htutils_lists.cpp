@@ -164,17 +164,34 @@ void THtObjectList::Clear() {
   items_.shrink_to_fit();
 }
 
-void THtObjectList::FreeOwnedFromLast() {
+void THtObjectList::FreeOwnedFromLast(TFetchHook Fetch) {
   if (!ownsObjects_) return;
-  // The items are cold by now: ask for all of them at once rather than
-  // waiting for each in turn.
-  for (THtObject* item : items_) __builtin_prefetch(item);
+  // The items are cold by now. Item i - kAhead is asked for while item i
+  // goes, and Fetch reads item i - kAhead / 2, asked for a few turns ago.
+  // (Asking for all items at once stalls on a long list: the processor
+  // keeps only so many fetches outstanding.) An object spans up to three
+  // cache lines of a pool block.
+  constexpr size_t kAhead = 8;
+  // The turn of item i (before the first turn, i may lie beyond the end).
+  auto fetch = [&](size_t i) {
+    if (i >= kAhead && i - kAhead < items_.size()) {
+      const char* p = reinterpret_cast<const char*>(items_[i - kAhead]);
+      __builtin_prefetch(p);
+      __builtin_prefetch(p + 64);
+    }
+    constexpr size_t d = kAhead / 2;
+    if (Fetch && i >= d && i - d < items_.size() && items_[i - d]) Fetch(items_[i - d]);
+  };
+  const size_t count = items_.size();
+  // The turns before the first, so that the last items are fetched too.
+  for (size_t k = count + kAhead; k > count; --k) fetch(k);
   // As in Clear, each slot is nulled before its item goes, and a destructor
   // that shortens the list moves the cursor down with it.
-  for (size_t i = items_.size(); i > 0;) {
+  for (size_t i = count; i > 0;) {
     i = std::min(i, items_.size());
     if (i == 0) break;
     --i;
+    fetch(i);
     std::unique_ptr<THtObject> freed(std::exchange(items_[i], nullptr));
   }
   // Items a destructor added are freed the same way.

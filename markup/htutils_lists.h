@@ -186,13 +186,27 @@ class THtObjectList : public THtObject {
   // reverse order of its allocation, which the C library's allocator merges
   // much faster than the index order of Clear (a quarter of the time of
   // parsing and freeing a large page).
-  void FreeOwnedFromLast();
+  //
+  // Items are fetched a few turns before theirs, so that several are on
+  // their way from memory while one is freed. Fetch, when given, is called
+  // on an item a few turns before it goes, once its own memory has had time
+  // to arrive: it asks for what the item's destructor will touch next (the
+  // memory the item points to). It must only read the item.
+  using TFetchHook = void (*)(const THtObject* Item);
+  void FreeOwnedFromLast(TFetchHook Fetch = nullptr);
 
  private:
   // Puts Item into the array at Index (0..Count) without notifying.
   void Store(int32_t Index, THtObject* Item);
   THtPtrArray items_;
   bool ownsObjects_;
+
+ protected:
+  // For a derived list: the index of the change under way, which its own
+  // operations leave here so that Notify need not search for it (-1: not
+  // known). Declared last, it takes room beside ownsObjects_ that the list
+  // has anyway, so a child list stays a pool size class smaller.
+  int32_t notifyHint_ = -1;
 };
 
 // Typed view over THtObjectList for lists whose items are all of class T

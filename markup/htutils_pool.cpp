@@ -61,11 +61,7 @@ struct TFreeList {
     }
     return b;
 #else
-    void* b = Items[--Count];
-    // The next block of the class is likely cold after a tree was freed:
-    // fetch it now rather than when the next object is made.
-    if (Count > 0) __builtin_prefetch(Items[Count - 1], 1);
-    return b;
+    return Items[--Count];
 #endif
   }
   // Appends every block of Other, which becomes empty.

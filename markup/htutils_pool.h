@@ -45,6 +45,13 @@ class THtPool {
   static bool IsPoisoned(const void* Block);
 };
 
+// Asks the processor for the start of the memory at P and the word before
+// it, where the C library keeps a heap block's size: what freeing that
+// block reads first. Reads nothing itself; P may be any address.
+inline void HtPrefetchBlock(const void* P) {
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(P) - 8));
+}
+
 // Class-level allocation through the pool: a class that puts this in its
 // body has its objects (and those of every derived class, by their own size
 // since the destructor is virtual) taken from the pool.

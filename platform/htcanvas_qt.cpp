@@ -69,6 +69,12 @@ void THtCanvasLazarus::IntersectClipRect(const TRectF& rect) {
                        painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
 }
 
+void THtCanvasLazarus::ClipPath(const THtPath& path) {
+  if (!path.GetMirror() || !painter_.isActive()) return;
+  painter_.setClipPath(HtQtDevicePath(*path.GetMirror(), Matrix),
+                       painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
 void THtCanvasLazarus::SetAntialias(bool value) { painter_.setRenderHint(QPainter::Antialiasing, value); }
 
 void THtCanvasLazarus::SetAlphaBlend(bool value) {

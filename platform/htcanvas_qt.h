@@ -150,6 +150,8 @@ class THtCanvasLazarus : public THtCanvas {
   void RestoreState() override;
   // Intersects the clip with the device rectangle of Rect's corners.
   void IntersectClipRect(const TRectF& rect) override;
+  // Intersects the clip with the filled path (rounded clips, border sectors).
+  void ClipPath(const THtPath& path) override;
   void SetAntialias(bool value) override;
   // False: drawing replaces the pixels (with their alpha) instead of blending.
   void SetAlphaBlend(bool value) override;

@@ -19,6 +19,7 @@
 #include "markup/htmlpars_node.h"
 #include "render/htmldraw_flow.h"
 #include "render/htmldraw_lineblock.h"
+#include "render/htmldraw_paint_types.h"
 
 namespace ht {
 
@@ -27,6 +28,9 @@ class TCSSStyleSheet;
 class THtCanvas;
 class THtCanvasClass;
 class THtFontCollection;
+class THtImage;
+class THtPath;
+struct TShadow;
 
 // Node flag bits of the element code (bit numbers of the 64-bit Flags).
 // The styled node keeps bit 22 for "has counters", so the restyle-subtree
@@ -86,6 +90,17 @@ class THtDocumentBase {
   virtual TBaseElementStyle* GetBodyStyle() = 0;
   // The document's drawing surface, or null.
   virtual THtCanvas* GetCanvas() = 0;
+
+  // ---- What the box decoration painters ask ----
+  // The image of URL for Element, or null (nothing is fetched here);
+  // Deferred: the canvas paints images once they are decoded.
+  virtual THtImage* GetImage(const WString& URL, TElement* Element, bool Deferred) {
+    (void)URL, (void)Element, (void)Deferred;
+    return nullptr;
+  }
+  bool ShowImages = true;          // background images are painted
+  bool HasFixedBackground = false; // a fixed background: the whole view repaints on scroll
+  bool ShowPageBreaks = false;     // the editor's marks of forced page breaks
 
   bool NeedRestyle = false;
   bool DisplayChanged = false;
@@ -262,6 +277,32 @@ class TElement : public TStyledHTMLNode {
   virtual THtLineBlock* GetFirstBlock();
   virtual THtLineBlock* GetLastBlock();
   virtual void SetFocus() {}
+
+  // ---- Box decoration painters -------------------------------------------
+  // Backgrounds and box paths, box shadows and the backdrop blur, borders
+  // and outlines, list markers (htmldraw_paint_*.cpp). They draw on the
+  // document's canvas at the element's box moved by the position's offsets.
+  virtual void PaintBackground(const TPaintPosition& P);
+  // The image part of the background in Area, from Style's background;
+  // Previous paints the image a running transition fades out.
+  void PaintBackgroundImage(const TRectF& Area, TBaseElementStyle& Style, float Opacity, bool Previous);
+  // R with the element's corner radii (circular corners when they differ).
+  std::unique_ptr<THtPath> CreateBoxPath(const TRectF& R, uint8_t PathFlag);
+  // R with the element's elliptical corner radii: overflow clips and the
+  // backdrop blur.
+  std::unique_ptr<THtPath> CreateClipPath(const TRectF& R);
+  // The element's box shadow Shadow (from its style's GetBoxShadow).
+  void PaintBoxShadow(const TPaintPosition& P, TShadow& Shadow);
+  // Blurs what lies under the border box when the filter is blur().
+  void PaintBackdropBlur(const TPaintPosition& P);
+  // Page-break marks, column rules, then the border.
+  virtual void PaintBorders(const TPaintPosition& P);
+  virtual void PaintOutline(const TPaintPosition& P);
+  // The marker of a list item, left of its content.
+  void PaintListMarker(const TPaintPosition& P);
+  // The body, the document, or an element that is its own containing
+  // block: its background covers the whole visible canvas.
+  bool IsRootBox();
 
   // ---- Box sizing and margin collapsing ----------------------------------
   // Content width from the declared width and box-sizing, the containing

@@ -310,3 +310,32 @@ TEST(MetaCanvas, PageCountAndExport) {
 }
 
 }  // namespace
+
+namespace {
+
+// Anti-aliasing is recorded when it changes, so that a recording plays as
+// crisp (or as smooth) as the painting it was made from.
+class TAntialiasLog : public TMetaLogCanvas {
+ public:
+  using TMetaLogCanvas::TMetaLogCanvas;
+  void SetAntialias(bool value) override { Log.push_back(value ? "aa on" : "aa off"); }
+};
+
+TEST(MetaCanvas, AntialiasChangesAreRecorded) {
+  auto c = NewRecorder();
+  BeginRecording(*c);
+  c->SetAntialias(true);  // already on: nothing
+  c->SetAntialias(false);
+  c->SetAntialias(false);
+  c->SetAntialias(true);
+  ASSERT_EQ(c->MetaList->GetCount(), 2);
+  TAntialiasLog player(PlainLogClass());
+  c->MetaList->Play(player, 1);
+  EXPECT_EQ(player.Log, (std::vector<std::string>{"aa off", "aa on"}));
+  // A new drawing starts from the default again.
+  BeginRecording(*c);
+  c->SetAntialias(false);
+  EXPECT_EQ(c->MetaList->GetCount(), 3);
+}
+
+}  // namespace

@@ -61,13 +61,13 @@ std::string DescribeSelectors(const TCSSSection& Section) {
   return out;
 }
 
-std::string DescribeDeclarations(const std::vector<std::unique_ptr<TCSSValue>>& Declarations) {
-  std::vector<TCSSValue*> all;
+std::string DescribeDeclarations(const TCSSValueList& Declarations) {
+  TCSSValueRefs all;
   for (const auto& d : Declarations) all.push_back(d.get());
   return DescribeDeclarations(all);
 }
 
-std::string DescribeDeclarations(const std::vector<TCSSValue*>& Declarations) {
+std::string DescribeDeclarations(const TCSSValueRefs& Declarations) {
   std::string out;
   for (const TCSSValue* d : Declarations) {
     if (!out.empty()) out += ";";

@@ -38,8 +38,8 @@ std::string DescribeSelectors(const TCSSSection& Section);
 
 // "name:text text!;name:text" of Declarations or ExpandedDeclarations; the
 // value tokens' texts joined by spaces, "!" after an important one.
-std::string DescribeDeclarations(const std::vector<TCSSValue*>& Declarations);
-std::string DescribeDeclarations(const std::vector<std::unique_ptr<TCSSValue>>& Declarations);
+std::string DescribeDeclarations(const TCSSValueRefs& Declarations);
+std::string DescribeDeclarations(const TCSSValueList& Declarations);
 
 // The sheet's rules, "selectors{declarations}" joined by " ".
 std::string DescribeSheet(const TParsedSheet& Sheet);

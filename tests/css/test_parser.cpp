@@ -228,5 +228,47 @@ TEST_F(CSSParserTest, BareDeclarationBlock) {
   EXPECT_EQ(tokens.size(), 3u);
 }
 
+// Token texts point into the text the parser read: the sections keep it,
+// and tokens copied out of a section have texts of their own.
+TEST_F(CSSParserTest, TokenTextsOutliveTheParser) {
+  std::unique_ptr<TCSSSection> section;
+  TCSSTokens copied;
+  {
+    TCSSParser parser(u"a { font: italic 12px/1.5 \\41 rial, 'Times New Roman'; BACKGROUND-COLOR: transparent }");
+    ASSERT_TRUE(parser.ParseRule());
+    section = std::move(parser.Section);
+    copied = section->Declarations[0]->Tokens;
+  }
+  std::unique_ptr<TCSSSection> kept = std::move(section);  // the section now alone keeps the text
+  EXPECT_EQ(DescribeDeclarations(kept->Declarations), "font:italic 12px / 1.5 Arial , Times New Roman;"
+                                                       "BACKGROUND-COLOR:transparent");
+  EXPECT_EQ(kept->Declarations[1]->Name, u"background-color");
+  kept.reset();
+  ASSERT_EQ(copied.size(), 7u);
+  EXPECT_EQ(copied[4].Text, u"Arial");
+  EXPECT_EQ(copied[6].Text, u"Times New Roman");
+  EXPECT_FALSE(copied[6].Text.IsView());
+
+  // One section filled by two parsers: the declarations of the first keep
+  // their texts when it is gone.
+  auto both = std::make_unique<TCSSSection>();
+  {
+    TCSSParser first(u"text-align: center; margin: 1px 2px");
+    first.Section = std::move(both);
+    first.ParseDeclarationBlock();
+    both = std::move(first.Section);
+  }
+  {
+    TCSSParser second(u"padding-bottom: 3px");
+    second.Section = std::move(both);
+    second.ParseDeclarationBlock();
+    both = std::move(second.Section);
+  }
+  EXPECT_EQ(DescribeDeclarations(both->Declarations),
+            "text-align:center;margin:1px 2px;padding-bottom:3px");
+  both->ExpandShorthands();
+  EXPECT_EQ(both->ExpandedDeclarations.size(), 6u);
+}
+
 }  // namespace
 }  // namespace ht

@@ -147,6 +147,41 @@ TEST(NodeList, SiblingLinksFollowEveryChange) {
   EXPECT_EQ(list.GetNode(0), e);
 }
 
+// A node that, as it is freed, frees the first node of a list it names.
+class TPruningNode : public THtmlNode {
+ public:
+  ~TPruningNode() override {
+    if (List && List->GetCount() > 1) List->Delete(0);
+  }
+  THtNodeList* List = nullptr;
+};
+
+// A child list frees its nodes last first and reads each a few turns ahead
+// of its destructor; nodes whose destructors free earlier nodes of the same
+// list leave nothing read after it was freed (the sanitizer build would
+// stop), nothing freed twice and nothing behind.
+TEST(NodeList, FreeingSurvivesNodesThatFreeEarlierSiblings) {
+  for (int count : {1, 3, 9, 40}) {
+    auto root = THtNode::CreateTag(&THtmlNode::ClassInfo(), u"div");
+    THtNodeList* list = root->GetNodes();
+    for (int i = 0; i < count; ++i) {
+      if (i % 3 == 2) {
+        auto pruner = std::make_unique<TPruningNode>();
+        pruner->List = list;
+        pruner->Parent = root.get();
+        list->Add(std::move(pruner));
+      } else {
+        THtNode* text = root->AddChild(&THtmlNode::ClassInfo());
+        text->Content = u"a text long enough to live apart from its node " + Utf8ToWide(std::to_string(i));
+        if (i % 2) text->SetAttributeValue(u"title", u"a value long enough to live apart");
+      }
+    }
+    const int64_t before = THtPool::LiveBlocks();
+    root.reset();
+    EXPECT_LT(THtPool::LiveBlocks(), before) << count;
+  }
+}
+
 TEST(NodeList, NonOwningListsLeaveLinksAlone) {
   auto row = Row({{u"a", u"1"}, {u"b", u"2"}, {u"c", u"3"}});
   IHtNodeList result = THtNodeList::CreateResult();

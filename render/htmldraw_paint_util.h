@@ -1,0 +1,73 @@
+// Small helpers the box decoration painters share: the canvas and path
+// class of an element's document, the engine's comparison of opacities
+// with zero, corner radii in pixels.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "canvas/htcanvas_contract.h"
+#include "css/htmlcss_style.h"
+#include "render/htmldraw.h"
+
+namespace ht::paint {
+
+// Property ids the painters read that have no named constant elsewhere.
+inline constexpr uint8_t kOutlineStyle = 160, kOutlineOffset = 162;
+
+constexpr uint32_t kNoColour = 0x1FFFFFFF;  // the style engine's "none"
+
+inline THtCanvas* CanvasOf(const TElement& E) { return E.Document ? E.Document->GetCanvas() : nullptr; }
+
+// A new path of the canvas class's path class, non-zero winding.
+inline std::unique_ptr<THtPath> NewPath(const THtCanvas& Canvas, uint8_t Flag) {
+  std::unique_ptr<THtPath> path = Canvas.ClassType().PathClass().Create(Flag);
+  path->SetWinding(true);
+  return path;
+}
+
+// An opacity that counts as zero: at most 0.0001.
+inline bool IsTransparentOpacity(float Opacity) { return Opacity <= 0.0001f; }
+
+// A colour that paints nothing: the none marker or alpha 0.
+inline bool IsInvisibleColour(uint32_t Colour) { return Colour == kNoColour || (Colour >> 24) == 0; }
+
+// A length from hostile CSS (1e300px, calc overflow) as a usable number.
+inline float Finite(float X) { return std::isfinite(X) ? X : 0.0f; }
+
+// The horizontal and vertical radius of each corner in pixels, in the order
+// top-left, top-right, bottom-right, bottom-left.
+struct TCornerRadii {
+  float H[4]{}, V[4]{};
+};
+inline TCornerRadii CornerRadiiOf(TBaseElementStyle& S) {
+  TCornerRadii r;
+  TMeasure h, v;
+  for (int i = 0; i < 4; ++i) {
+    switch (i) {
+      case 0: S.GetBorderTopLeftRadius(h, v); break;
+      case 1: S.GetBorderTopRightRadius(h, v); break;
+      case 2: S.GetBorderBottomRightRadius(h, v); break;
+      default: S.GetBorderBottomLeftRadius(h, v); break;
+    }
+    r.H[i] = Finite(h.ToPixels());
+    r.V[i] = Finite(v.ToPixels());
+  }
+  return r;
+}
+
+// The rectangle a stroke of Pen must follow to lie inside R: R itself for a
+// back-end that aligns strokes inside (inset pens), else R shrunk by half
+// the pen's width, so that borders and outlines never spill out of their
+// box on back-ends that only centre strokes.
+inline TRectF InsetStrokeRect(const THtPen& Pen, const TRectF& R) {
+  if (Pen.GetInset()) return R;
+  const float h = Pen.GetWidth() / 2;
+  return {R.Left + h, R.Top + h, R.Right - h, R.Bottom - h};
+}
+
+// Whether the style gives any corner a radius.
+inline bool HasCornerRadius(TBaseElementStyle& S) { return !S.IsBorderRadiusEqual(0, 0); }
+
+}  // namespace ht::paint
