@@ -74,16 +74,12 @@ TCSSTransition* TBaseElementStyle::FindTransition(WStringView Name) const {
   return it != Transitions.end() && CompareNames((*it)->Name, Name) == 0 ? it->get() : nullptr;
 }
 
-namespace {
-
-void FileTransition(TBaseElementStyle& Style, std::unique_ptr<TCSSTransition> T) {
+TCSSTransition& FileTransition(TBaseElementStyle& Style, std::unique_ptr<TCSSTransition> T) {
   auto& list = Style.Transitions;
   auto it = std::lower_bound(list.begin(), list.end(), T->Name,
                              [](const auto& t, const WString& n) { return CompareNames(t->Name, n) < 0; });
-  list.insert(it, std::move(T));
+  return **list.insert(it, std::move(T));
 }
-
-}  // namespace
 
 void ParseTransitions(TBaseElementStyle& Style, TCSSTokenSequence& Cursor) {
   for (;;) {

@@ -22,7 +22,7 @@ void TStyledHTMLNode::MakeInlineSheetUnique() {
   auto sheet = std::make_unique<TCSSStyleSheet>();
   AddBlock(*sheet, Utf8ToWide(PresentationalStyle), kInlineWeight);
   AddBlock(*sheet, GetStyleAttr(), kInlineWeight);
-  --InlineSheet->ShareCount;
+  ReleaseSharedSheet(InlineSheet);
   InlineSheet = sheet.release();  // owned by this node: its ShareCount is 0
 }
 

@@ -57,6 +57,8 @@ void TStyledHTMLNode::FreeInlineStyleSheet() {
   Flags &= ~(uint64_t(1) << kFlagInlineSheetEdited);
 }
 
+void TStyledHTMLNode::ReleaseSharedSheet(TCSSStyleSheet* Sheet) { --Sheet->ShareCount; }
+
 TStyledHTMLNode* TStyledHTMLNode::GetHtmlElement() {
   TStyledHTMLNode* top = this;
   for (TStyledHTMLNode* p = StyledParent(); p; p = p->StyledParent()) {

@@ -95,6 +95,9 @@ class TStyledHTMLNode : public THtmlNode {
   virtual void ResetStyle();
   virtual void EvaluateContent(const WString& Text, WString& Result);
   virtual void FreeInlineStyleSheet();
+  // Gives up this node's use of a shared inline sheet (ShareCount not 0):
+  // one user less here; the layout subsystem's cache frees unused sheets.
+  virtual void ReleaseSharedSheet(TCSSStyleSheet* Sheet);
   // The nearest ancestor named "html"; the topmost ancestor when there is
   // none; the node itself without a parent.
   virtual TStyledHTMLNode* GetHtmlElement();

@@ -372,6 +372,8 @@ class TBaseElementStyle : public THtObject {
 
 // Reads the transition shorthand at Cursor into the style's Transitions.
 void ParseTransitions(TBaseElementStyle& Style, TCSSTokenSequence& Cursor);
+// Files T in the style's Transitions, which are kept in name order.
+TCSSTransition& FileTransition(TBaseElementStyle& Style, std::unique_ptr<TCSSTransition> T);
 // Reads the animation shorthand at Cursor into the style's Animation.
 void ParseAnimation(TBaseElementStyle& Style, TCSSTokenSequence& Cursor);
 // Milliseconds of a time token: seconds times 1000, else the number; rounded.

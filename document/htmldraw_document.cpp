@@ -9,6 +9,7 @@
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_global.h"
 #include "markup/htmlpars_nodelist.h"
+#include "render/htmldraw_styles.h"
 
 namespace ht {
 
@@ -110,11 +111,15 @@ void THtDocument::Init(const THtCanvasClass* ACanvasClass, bool OwnFonts) {
 
 THtDocument::~THtDocument() {
   Destroying = true;
+  if (AnimationRegistered)
+    if (TAnimationThread* thread = HtAnimationThreadIfAny()) thread->RemoveAnimation(this);
   // The tree goes while the document is whole; its elements skip the
   // clean-up step since the document is going too.
+  ClearTransitions();  // before the styles their transitions live in
   FreeSubtree();
   Document = nullptr;
   HoverElement = PressedElement = DragElement = MarkedTable = ActiveElement = Body = nullptr;
+  for (TCSSStyleSheet* sheet : CachedStyleTexts) HtStyleTextCache().Release(sheet);
 }
 
 void THtDocument::ElementDestroyed(TElement* E) {
@@ -135,6 +140,8 @@ void THtDocument::ElementDestroyed(TElement* E) {
     if (ev.Element == E) ev.Element = nullptr;
     if (ev.Target == E) ev.Target = nullptr;
   }
+  std::erase(StyleChangedElements, E);
+  CancelTransitions(E, nullptr);
   if (OnElementDestroyed) OnElementDestroyed(E);
   NeedRelayout = true;
 }
@@ -146,21 +153,38 @@ void THtDocument::AddUsedClassName(const WString& Name) {
 
 void THtDocument::UpdateStyles() {
   if (TreeChanged) RenumberNodes();
-  SetStyleCalculated(false);
   CalculateStyle(StyleSheet.get());
 }
 
 bool THtDocument::CalculateStyle(TCSSStyleSheet* Sheet) {
   if (Busy) return false;
   bool result = false;
-  if (!GetStyleCalculated()) result = CalculateOwnStyle(Sheet);
-  if (Style) Style->Display = TDisplayStyle::dsBlock;
-  // The document's own style holds no inherited change its children must
-  // follow, so only the elements marked as needing it are restyled.
-  SetStyleCalculated(true);
-  result = CalculateChildStyles(Sheet) || result;
+  {
+    std::lock_guard guard(StyleLock);
+    struct TRestylingGuard {
+      bool& Flag;
+      ~TRestylingGuard() { Flag = false; }
+    } restyling{Restyling};
+    Restyling = true;
+    StyleChangedElements.clear();
+    if (Sheet && Sheet->EvaluateMedia(MediaType, ViewportWidth, DeviceWidth)) SetStyleCalculated(false);
+    // A new style of the document itself (a class on the root, other media)
+    // may change every element below: they follow its mark, as the
+    // children of any restyled element do. Otherwise only the elements
+    // marked as needing it are restyled.
+    if (!GetStyleCalculated()) result = CalculateOwnStyle(Sheet);
+    if (Style) Style->Display = TDisplayStyle::dsBlock;
+    result = CalculateChildStyles(Sheet) || result;
+    SetStyleCalculated(true);
+  }
   NeedRestyle = false;
   return result;
+}
+
+void THtDocument::Refresh() {
+  RenumberNodes();
+  UpdateStyles();
+  NeedRelayout = NeedRepaint = true;
 }
 
 void THtDocument::RenumberNodes() {

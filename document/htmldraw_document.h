@@ -5,13 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "canvas/htcanvas_contract.h"
+#include "css/htmlani.h"
+#include "css/htmlani_thread.h"
 #include "css/htmlcss_sheet.h"
+#include "document/htmldraw_global.h"
 #include "markup/htutils_charset.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_text.h"
@@ -40,6 +45,15 @@ struct THtElementEvent {
   TElement* Element = nullptr;
   TElement* Target = nullptr;
   std::string Name;
+};
+
+// The bridge to a script engine. Documents hand it the scripts their tree
+// names; running them is the engine's business.
+class THtScriptAdapter {
+ public:
+  virtual ~THtScriptAdapter() = default;
+  // A script's text and its "type" attribute, in document order.
+  virtual void AddScript(const WString& Text, const WString& Kind);
 };
 
 // ---- Element classes of the tag registry -------------------------------------
@@ -140,7 +154,6 @@ class THtDocument : public THtDocumentBase, public TElement {
   float Zoom = 1.0f;
   float DefaultFontSize = 16.0f;
   bool Busy = false;
-  bool CacheStyleSheets = true;
   bool DoubleBuffered = false;
   uint32_t BackgroundColor = 0x00FFFFFF;
   uint32_t TextColor = 0xFF000000;
@@ -149,6 +162,72 @@ class THtDocument : public THtDocumentBase, public TElement {
   // The value of a template parameter: the text a text element inside an
   // "xtemplate" element shows for its template text (UTF-8).
   std::function<WString(TElement* Node, const std::string& Template)> OnGetParam;
+  // Sheets of the style-text cache merged into StyleSheet; released when the
+  // document goes.
+  std::vector<TCSSStyleSheet*> CachedStyleTexts;
+
+  // ---- Style sheets, scripts and URLs ----
+  // Supplies the text of every URL of this document when set; the
+  // process-wide resolver serves the document otherwise.
+  TGetUrlEvent OnGetURL;
+  THtScriptAdapter* ScriptAdapter = nullptr;  // not owned
+  THtScriptAdapter* GetScriptAdapter() { return ScriptAdapter; }
+  // OnGetURL, else the process-wide resolver (IHtGlobal::GetURLContent).
+  WString GetURLContent(const std::string& URL, TElement* Element) override;
+  void AddScript(const WString& Text, const WString& Type) override;
+  // The sheet's base URL becomes Href against the folder of BasePath; the
+  // CSS is added with weight -1.
+  void AddLinkedSheet(const WString& Href, const WString& CSS) override;
+  // Fetches and adds the sheet's @import URLs, also those the imported
+  // texts name (each URL once).
+  void LoadImports();
+  // Whether the document was read from the local file system (BasePath is
+  // a local folder). Only such a document resolves names to local files
+  // by itself; any other gets files only through the URL callbacks.
+  bool IsLocalSource() const;
+
+  // ---- Restyle pass ----
+  // Held while the tree is restyled (or laid out), so that nothing reads a
+  // half-built tree.
+  std::recursive_mutex StyleLock;
+  bool Restyling = false;  // a restyle or layout pass is running
+  // Viewport of the last layout in CSS pixels, and the width of the screen
+  // the document is shown on, for media queries.
+  int32_t ViewportWidth = 0, ViewportHeight = 0;
+  int32_t DeviceWidth = 0;
+  // Renumbers, then restyles the tree; layout and paint follow on the next
+  // pass that needs them (NeedRelayout, NeedRepaint).
+  void Refresh();
+
+  // ---- Transitions and the animation thread ----
+  // Running transitions and keyframe drivers, guarded by TransitionLock.
+  // They are stepped on the main thread only: the animation thread's tick
+  // adds its elapsed time to PendingTickMs and asks the main thread to run
+  // StepAnimations, so stepping never races a restyle.
+  std::vector<std::unique_ptr<TAbstractAnimation>> Transitions;
+  std::recursive_mutex TransitionLock;
+  std::atomic<bool> AnimationsEnabled = true;  // the ticks step this document
+  std::atomic<int32_t> PendingTickMs = 0;      // ms not yet stepped
+  std::function<void(THtDocument*, TAbstractAnimation*)> OnAnimationEnd;
+  // Called on the main thread after ticks changed the document (restyled
+  // already), so that the host lays it out and paints it.
+  std::function<void(THtDocument*)> OnAnimationFrame;
+  void AddTransition(std::unique_ptr<TAbstractAnimation> Animation) override;
+  void RemoveTransition(TAbstractAnimation* Animation) override;
+  // Removes every animation of Element except Except.
+  void CancelTransitions(TElement* Element, TAbstractAnimation* Except);
+  void ClearTransitions();
+  // Registers the document with the animation thread (once).
+  void RegisterAnimation();
+  // Steps every animation by ElapsedMs: changed values raise NeedRepaint
+  // (and NeedRelayout for layout properties, NeedRestyle for keyframe
+  // drivers); ended ones are removed after TransitionEnded.
+  virtual void AnimationTick(int32_t ElapsedMs);
+  void TransitionEnded(TAbstractAnimation* Animation);
+  // Main thread: steps by the time the ticks have gathered, restyles when a
+  // step asked for it, tells the host (OnAnimationFrame), and leaves the
+  // animation thread once nothing is left to animate.
+  void StepAnimations();
 
   // ---- What elements ask of their document --------------------------------
   TElement* DocumentElement() override { return this; }
@@ -211,8 +290,10 @@ class THtDocument : public THtDocumentBase, public TElement {
   void SetScrollTop(float Value) override { ScrollY = -Value; }
   void UpdateContainingBlock() override;
   void ResetStyle() override;
-  // Restyles the tree under the document: the document's own style, then
-  // the elements not marked as styled (and the subtrees under them).
+  // Restyles the tree under the document, under StyleLock: the media
+  // queries are evaluated again (a change restyles every element), then the
+  // document's own style and the elements not marked as styled (and the
+  // subtrees under them).
   bool CalculateStyle(TCSSStyleSheet* Sheet) override;
   bool GetQuirksMode() override { return QuirksMode; }
 
@@ -222,6 +303,30 @@ class THtDocument : public THtDocumentBase, public TElement {
   // document is or holds the html element.
   WString SaveText();
 };
+
+// The process-wide animation thread, created and started on first call with
+// the main-thread dispatcher set by HtSetMainThreadDispatcher; stopped and
+// freed when the document unit stops.
+class TAnimationThread : public TBaseAnimationThread {
+ public:
+  using TBaseAnimationThread::TBaseAnimationThread;
+  ~TAnimationThread() override { Stop(); }
+
+ protected:
+  // Animation thread: gathers the elapsed time for the document and asks
+  // for the main-thread step; steps nothing itself.
+  bool Animate(THtObject* Item, int32_t ElapsedMs, bool& Changed) override;
+  // Main thread: the document's StepAnimations.
+  void Repaint(THtObject* Item) override;
+};
+TAnimationThread& GetAnimationThread();
+// The thread when it exists, else null.
+TAnimationThread* HtAnimationThreadIfAny();
+// How work reaches the main thread (Qt's queued call in the program, a
+// manual pump in tests); set before the first animation.
+void HtSetMainThreadDispatcher(TMainThreadDispatcher Dispatcher);
+// Stops and frees the thread (document unit stop).
+void HtFreeAnimationThread();
 
 // The charset name of a code page (0: the system's), as written into saved
 // HTML: "utf-8", "windows-1252", "koi8-r", "iso-8859-2" ...

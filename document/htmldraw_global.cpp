@@ -134,6 +134,7 @@ void StartDocumentUnit(IHtHost&) {
 }
 
 void StopDocumentUnit() {
+  HtFreeAnimationThread();
   HtSetElementClassRegistry(nullptr);
   HtFreeStyleCaches();
   std::lock_guard<std::mutex> guard(ModuleLock());

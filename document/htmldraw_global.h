@@ -62,6 +62,13 @@ class IHtGlobal {
   virtual void AddGlobalCSS(std::string_view Text) = 0;
   // The global sheet, with every line added so far.
   virtual TCSSStyleSheet& GetStyleSheet() = 0;
+  // The text of URL for Document (which may be null): OnGetURL when set,
+  // else a local file, for a document read from the local file system (or
+  // for no document) only: a name without ":" that starts neither with
+  // "/" nor with "\\" is taken relative to the document's BasePath (the
+  // current folder without one); a name starting with "//" is no file. Anything
+  // else gives empty text.
+  virtual WString GetURLContent(THtDocument* Document, const std::string& URL, TElement* Element) = 0;
   virtual bool HasImageSource(std::string_view URL) = 0;
   virtual bool LoadSourceImage(THtDocument* Document, std::string_view URL, std::string& Bytes) = 0;
   virtual void RegisterImageSource(std::string_view Name, std::unique_ptr<THtVirtualImageSource> Source) = 0;
@@ -80,6 +87,7 @@ class THtGlobal : public IHtGlobal {
   const std::vector<std::string>& GetGlobalCSS() override { return GlobalCSS; }
   void AddGlobalCSS(std::string_view Text) override { GlobalCSS.emplace_back(Text); }
   TCSSStyleSheet& GetStyleSheet() override;
+  WString GetURLContent(THtDocument* Document, const std::string& URL, TElement* Element) override;
   bool HasImageSource(std::string_view URL) override;
   bool LoadSourceImage(THtDocument* Document, std::string_view URL, std::string& Bytes) override;
   void RegisterImageSource(std::string_view Name, std::unique_ptr<THtVirtualImageSource> Source) override;

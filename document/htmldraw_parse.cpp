@@ -10,6 +10,7 @@
 #include "markup/htutils_codepage.h"
 #include "markup/htutils_strings.h"
 #include "markup/htutils_text.h"
+#include "markup/htutils_url.h"
 #include "render/htmldraw_styles.h"
 
 namespace ht {
@@ -64,6 +65,7 @@ void THtDocument::Parse(const WString& Text, THtmlEncoding AEncoding, int32_t AC
   CodePage = int32_t(parser.CodePage);
   busy.Flag = false;
   NormalizeStructure();
+  LoadImports();
   // The CSS extensions named by class names the document uses.
   if (!UsedClassNames.empty()) {
     std::unordered_set<std::string> used;
@@ -140,6 +142,7 @@ void THtDocument::SetInnerHTML(const WString& HTML) {
 
 void THtDocument::SetOuterHTML(const WString& HTML) {
   Body = this;
+  ClearTransitions();
   TElement::SetOuterHTML(HTML);
   NormalizeStructure();
 }
@@ -149,14 +152,19 @@ void THtDocument::AddStyleText(const WString& Text) {
     StyleSheet->AddCSS(Text, 0);
     return;
   }
-  TSelfStyles& cache = HtStyleTextCache();
-  TCSSStyleSheet* sheet = cache.Find(Text);
-  if (!sheet) {
+  TCSSStyleSheet* sheet = HtStyleTextCache().Acquire(Text, [&Text] {
     auto parsed = std::make_unique<TCSSStyleSheet>();
     parsed->AddCSS(Text, 0);
-    sheet = cache.AddSheet(Text, std::move(parsed));
-  }
+    return parsed;
+  });
+  // Held until the document goes, so that the text stays cached while a
+  // document uses it.
+  CachedStyleTexts.push_back(sheet);
   StyleSheet->Merge(*sheet);
+  // The cached sheet names its imports as written; the document fetches
+  // them after parsing.
+  for (const std::string& url : sheet->Imports)
+    StyleSheet->Imports.push_back(StyleSheet->BaseURL.empty() ? url : CombineURL(StyleSheet->BaseURL, url));
 }
 
 std::string CodePageCharsetName(int32_t CP) {

@@ -9,6 +9,7 @@
 // block are back pointers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,6 +27,7 @@ namespace ht {
 class TElement;
 class TCSSStyleSheet;
 class THtCanvas;
+class TAbstractAnimation;
 class THtCanvasClass;
 class THtFontCollection;
 class THtImage;
@@ -91,6 +93,32 @@ class THtDocumentBase {
   // The document's drawing surface, or null.
   virtual THtCanvas* GetCanvas() = 0;
 
+  // ---- Style sheets and scripts named by the tree ----
+  // The text behind URL, through the document's URL callback chain; empty
+  // when nothing supplies it (always here).
+  virtual WString GetURLContent(const std::string& URL, TElement* Element);
+  // Hands a script's text and type to the document's script adapter.
+  virtual void AddScript(const WString&, const WString&) {}
+  // Adds the CSS of a linked sheet fetched from Href to the document sheet.
+  virtual void AddLinkedSheet(const WString&, const WString&) {}
+  // ---- Transitions ----
+  // Takes a started transition (or keyframe driver) for the animation
+  // thread's ticks; the base has no ticks and drops it.
+  virtual void AddTransition(std::unique_ptr<TAbstractAnimation> Animation);
+  // Removes and frees Animation when the document holds it.
+  virtual void RemoveTransition(TAbstractAnimation*) {}
+  // Whether restyles start transitions (on unless a host turns it off).
+  bool TransitionsEnabled = true;
+  // The document is registered with the animation thread: animated values
+  // change without a restyle, so painters read them afresh.
+  std::atomic<bool> AnimationRegistered = false;
+  // Elements whose computed style changed in the last restyle while they
+  // declare transitions.
+  std::vector<TElement*> StyleChangedElements;
+
+  // Medium the document's media queries and linked sheets are matched with.
+  TCSSMedia MediaType = TCSSMedia::cmScreen;
+
   // ---- What the box decoration painters ask ----
   // The image of URL for Element, or null (nothing is fetched here);
   // Deferred: the canvas paints images once they are decoded.
@@ -114,6 +142,8 @@ class THtDocumentBase {
   bool HasFixedElements = false;
   bool Paged = false;
   bool QuirksMode = true;
+  // Style texts and style attributes are parsed once per process and shared.
+  bool CacheStyleSheets = true;
   float PageContentWidth = 0, PageContentHeight = 0;
   float ResizeWidth = 0, ResizeHeight = 0;
   TRectF ViewportRect{};
@@ -183,6 +213,23 @@ class TElement : public TStyledHTMLNode {
   // A text node shares its parent's style object instead of its own; null
   // for elements, which use their own Style.
   TBaseElementStyle* SharedStyle = nullptr;
+
+  // ---- Inline sheets and transitions ----
+  // Inline sheets replaced since the style's value snapshot was taken: the
+  // snapshot still refers to their declarations, so they are let go only
+  // once the element is restyled (DropRetiredSheets).
+  std::vector<TCSSStyleSheet*> RetiredSheets;
+  void RetireSheet(TCSSStyleSheet* Sheet);
+  void DropRetiredSheets();
+  // Records the element as changed for the document and starts the
+  // transitions its new style calls for (htmldraw_transitions.cpp).
+  void StartStyleTransitions();
+  // After the cascade: a finished keyframe animation goes; a named one gets
+  // its keyframe steps from Sheet and its driver at the document
+  // (StartKeyframeAnimation), and past its first step the current
+  // keyframe's declarations are added to the style.
+  void UpdateKeyframeAnimation(TCSSStyleSheet* Sheet);
+  void StartKeyframeAnimation();
 
   // ---- Line blocks and inline flow ----
   // The inline formatting state of a block container, created by layout
@@ -277,6 +324,22 @@ class TElement : public TStyledHTMLNode {
   virtual THtLineBlock* GetFirstBlock();
   virtual THtLineBlock* GetLastBlock();
   virtual void SetFocus() {}
+
+  // ---- Style sheets and scripts of the tree ----
+  // (htmldraw_collect.cpp) The parser's attributes become the element's;
+  // then a link element loads its sheet and every attribute runs through
+  // AttributeChanged. A style or script element whose text is in place
+  // hands it to the document; while parsing, that happens once its
+  // children are read (ChildrenLoaded).
+  void TakeAttributes(THtmlParser& Parser) override;
+  // Presentational handling, then the link colour of body.
+  void AttributeChanged(std::string_view Name, const WString& Value) override;
+  // Replaces the attributes by those of an attribute text such as
+  // class="x" id="y"; the collection steps run again.
+  void SetAttributesFromText(const WString& AttrText);
+  void CollectStyleElement();
+  void CollectScriptElement();
+  void CollectLinkedSheet();
 
   // ---- Box decoration painters -------------------------------------------
   // Backgrounds and box paths, box shadows and the backdrop blur, borders
@@ -423,6 +486,9 @@ class TElement : public TStyledHTMLNode {
   void SetText(const WString& Text) override;
   THtNode* AppendHTML(const WString& HTML) override;
   void SetStyleAttr(const WString& Value) override;
+  // A shared inline sheet goes back to the process-wide cache.
+  void FreeInlineStyleSheet() override;
+  void ReleaseSharedSheet(TCSSStyleSheet* Sheet) override;
   int32_t GetFirstLine() override;
   float GetPixelScale() override;
   // Document position of the content origin of the containing block (for

@@ -39,6 +39,8 @@ TElement::~TElement() {
   LineBlocks.clear();
   TransformMatrix.reset();
   FreeSubtree();
+  FreeInlineStyleSheet();
+  DropRetiredSheets();
 }
 
 void TElement::FreeSubtree() {
@@ -219,6 +221,9 @@ const THtNodeClass* TElement::GetNodeClass(WStringView Tag, THtNode*) {
 void TElement::ChildrenLoaded() {
   TStyledHTMLNode::ChildrenLoaded();
   if (!Document) return;
+  // The text of a style or script element is in place now.
+  if (Tag == u"style") CollectStyleElement();
+  if (Tag == u"script") CollectScriptElement();
   for (const TCSSClassRec& c : Classes) Document->AddUsedClassName(c.Name);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "canvas/htcanvas_contract.h"
+#include "canvas/htcanvas_fonts.h"
 #include "css/htmlcss_text.h"
 #include "render/htmldraw.h"
 
@@ -111,6 +112,20 @@ void TElementStyle::GetFontFamily(std::string& Text) {
   }
   if (!entry.empty()) finish();
   Text = WideToUtf8(last);
+}
+
+THtFont* TElementStyle::GetFont() {
+  TElement* element = OwnerElement();
+  THtFontCollection* fonts = element && element->Document ? element->Document->GetFontCollection() : nullptr;
+  if (!fonts) return nullptr;
+  TMeasure size;
+  GetFontSizeMeasure(size);
+  std::string family;
+  GetFontFamily(family);
+  THtFont& font = fonts->GetFont(Utf8ToWide(family), GetFontStylesWithoutLines(),
+                                 size.ToPixels() * Zoom * element->Document->GetZoom());
+  font.SetScale(element->GetPixelScale());
+  return &font;
 }
 
 uint32_t TElementStyle::ApplyOpacity(uint32_t Colour, float Opacity) {

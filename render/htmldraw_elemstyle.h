@@ -10,7 +10,9 @@
 namespace ht {
 
 class THtBrush;
+class THtFont;
 class TElement;
+class TAbstractAnimation;
 
 class TElementStyle : public TBaseElementStyle {
  public:
@@ -28,6 +30,12 @@ class TElementStyle : public TBaseElementStyle {
   // names mapped by the document's canvas); the list's last entry when none
   // is installed; the element's default family without a list.
   void GetFontFamily(std::string& Text) override;
+  // The font of the computed style from the document's font collection:
+  // the font size in px times the style's and the document's zoom, the
+  // family of GetFontFamily, the style bits without underline and
+  // strike-out; scaled to the element's pixel scale. Null without a
+  // document or font collection.
+  THtFont* GetFont();
   // Colour with its alpha scaled by Opacity (rounded, clamped to 0..255).
   static uint32_t ApplyOpacity(uint32_t Colour, float Opacity);
   // A solid brush of the document's canvas in ApplyOpacity's colour; owned
@@ -36,12 +44,35 @@ class TElementStyle : public TBaseElementStyle {
 
   static constexpr int kMaxVariableDepth = 32;
 
+  // ---- Transitions (htmldraw_transitions.cpp) ----
+  // Starts the transitions a restyle calls for, from the value snapshot
+  // (the values before the restyle) to the new values; always false. Does
+  // nothing for a paged document, with transitions switched off, without
+  // declared transitions or without a snapshot.
+  virtual bool StartTransitions();
+  // Delay of a transition that starts now: transition-delay when declared,
+  // else the delay written in the transition shorthand, else 0.
+  int32_t TransitionDelayOf(const TCSSTransition& Transition);
+
  private:
+  void StartPropertyTransition(const TCSSPropRec& Prop, TCSSTransition& Given);
+  void StartNumberTransition(const WString& Name, TCSSTransition& Given, const TCSSPropRec& Prop, float Old,
+                             float New);
+  void StartColorTransition(TCSSTransition& Given, const TCSSPropRec& Prop, uint32_t Old, uint32_t New);
+  void StartTransformTransition(TCSSTransition& Given);
+  // The transition Name runs on: Given when it is bound to Prop under that
+  // name, else the list entry Name, else a copy of Given filed as Name.
+  TCSSTransition& TransitionFor(const WString& Name, TCSSTransition& Given, const TCSSPropRec& Prop);
+
   TElement* OwnerElement() const;
   // Holds the fallback tokens of the last unresolved var(); the cursor
   // returned by ResolveVariable may run over it until the next call.
   TCSSTokens VarFallback_;
 };
+
+// The transition Animation drives stops running; called when the animation
+// is removed.
+void HtEndTransitionOf(TAbstractAnimation& Animation);
 
 // The CSS a style element contributes: false for a type other than
 // "text/css" (ASCII case ignored; no type counts as CSS). The text is

@@ -9,6 +9,7 @@
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_calcstyle.h"
+#include "render/htmldraw_styles.h"
 
 namespace ht {
 
@@ -35,17 +36,63 @@ void ClearStyleCalculatedDeep(TElement& Root) {
 }  // namespace
 
 void TElement::BuildInlineSheet() {
-  FreeInlineStyleSheet();
   const WString& attr = GetStyleAttr();
-  if (!PresentationalStyle.empty() || !attr.empty()) {
-    auto sheet = std::make_unique<TCSSStyleSheet>();
+  TCSSStyleSheet* sheet = nullptr;
+  if (PresentationalStyle.empty() && !attr.empty() && Document && Document->CacheStyleSheets) {
+    // A style attribute alone: one parse per distinct text, shared. Taken
+    // before the old sheet is let go, so a rebuild of the same text keeps it.
+    sheet = HtStyleAttrCache().Acquire(attr, [&attr] {
+      auto parsed = std::make_unique<TCSSStyleSheet>();
+      parsed->AddCSS(u"*{" + attr + u"}", kInlineWeight);
+      return parsed;
+    });
+  } else if (!PresentationalStyle.empty() || !attr.empty()) {
+    auto own = std::make_unique<TCSSStyleSheet>();
     // Presentational declarations first, so that the style attribute wins.
-    if (!PresentationalStyle.empty()) sheet->AddCSS(u"*{" + Utf8ToWide(PresentationalStyle) + u"}", kInlineWeight);
-    if (!attr.empty()) sheet->AddCSS(u"*{" + attr + u"}", kInlineWeight);
-    InlineSheet = sheet.release();  // private: its ShareCount is 0
+    if (!PresentationalStyle.empty()) own->AddCSS(u"*{" + Utf8ToWide(PresentationalStyle) + u"}", kInlineWeight);
+    if (!attr.empty()) own->AddCSS(u"*{" + attr + u"}", kInlineWeight);
+    sheet = own.release();  // private: its ShareCount is 0
   }
+  RetireSheet(InlineSheet);
+  InlineSheet = sheet;
   Flags |= uint64_t(1) << nfInlineSheetReady;
 }
+
+namespace {
+
+// Lets go of an inline sheet: a private one is freed, a shared one loses
+// one use (the cache frees it once unused).
+void ReleaseInlineSheet(TCSSStyleSheet* Sheet) {
+  if (Sheet->ShareCount == 0)
+    std::default_delete<TCSSStyleSheet>()(Sheet);
+  else if (!HtReleaseCachedSheet(Sheet))
+    --Sheet->ShareCount;
+}
+
+}  // namespace
+
+void TElement::RetireSheet(TCSSStyleSheet* Sheet) {
+  if (!Sheet) return;
+  if (HasFlag(nfDying))
+    ReleaseInlineSheet(Sheet);  // nothing will read the old values any more
+  else
+    RetiredSheets.push_back(Sheet);
+}
+
+void TElement::DropRetiredSheets() {
+  std::vector<TCSSStyleSheet*> retired = std::move(RetiredSheets);
+  RetiredSheets.clear();
+  for (TCSSStyleSheet* sheet : retired) ReleaseInlineSheet(sheet);
+}
+
+void TElement::FreeInlineStyleSheet() {
+  TCSSStyleSheet* old = InlineSheet;
+  InlineSheet = nullptr;
+  TStyledHTMLNode::FreeInlineStyleSheet();
+  RetireSheet(old);
+}
+
+void TElement::ReleaseSharedSheet(TCSSStyleSheet* Sheet) { RetireSheet(Sheet); }
 
 bool TElement::CalculateChildStyles(TCSSStyleSheet* Sheet) {
   bool result = false;
@@ -119,6 +166,7 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   TMeasure size;
   style.GetFontSizeMeasure(size);
   if (parent) style.FontSize = size.ToPixels();
+  if (style.Animation) UpdateKeyframeAnimation(Sheet);
 
   UpdateBoxMetrics();
   FixupStyle();
@@ -144,7 +192,9 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
     }
   }
   if (oldPseudo != style.PseudoClassState && Document) Document->NeedRepaint = true;
+  if ((result || oldPseudo != style.PseudoClassState) && !style.Transitions.empty()) StartStyleTransitions();
   style.ValueCache.clear();
+  DropRetiredSheets();
 
   if (parent && style.GetFloat() != TFloat::fNone)
     if (TStyledHTMLNode* root = GetFormattingContextRoot()) root->Flags |= uint64_t(1) << nfHasFloats;

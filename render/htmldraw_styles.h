@@ -1,9 +1,18 @@
 // Process-wide caches of parsed style texts: each distinct CSS text is
-// parsed once and the sheet shared by every document that uses it. One
-// cache serves "<style>" texts, the other the texts of style attributes.
+// parsed once and the sheet shared by every element and document that uses
+// it. One cache serves "<style>" texts, the other the texts of style
+// attributes.
+//
+// A cached sheet's ShareCount is the number of its current users. Every
+// taker releases what it took (an element when it drops its inline sheet, a
+// document when it goes), and a sheet nobody uses any more is freed, so an
+// editor that sees ever new style texts does not keep them all.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "css/htmlcss_sheet.h"
@@ -13,20 +22,42 @@ namespace ht {
 
 class TSelfStyles {
  public:
-  // The sheet parsed from Text, or null.
-  TCSSStyleSheet* Find(const WString& Text) const;
+  // Frees the cached sheets; those still in use are left to their users'
+  // releases (see HtFreeStyleCaches).
+  ~TSelfStyles();
+
+  // The sheet cached under Text, or null; its use count is not changed.
+  TCSSStyleSheet* TryGetSheet(const WString& Text) const;
   // Stores Sheet under Text and returns it; when Text is cached already,
-  // Sheet is dropped and the cached one returned.
+  // Sheet is dropped and the cached one returned. Not counted as a use.
   TCSSStyleSheet* AddSheet(const WString& Text, std::unique_ptr<TCSSStyleSheet> Sheet);
-  size_t Count() const { return sheets_.size(); }
+  // The sheet for Text with one more use: the cached one, else the one
+  // Parse builds (outside the cache's lock) and stores.
+  TCSSStyleSheet* Acquire(const WString& Text, const std::function<std::unique_ptr<TCSSStyleSheet>()>& Parse);
+  // One use of Sheet less; at none the sheet is freed. A sheet the cache
+  // does not hold is left alone.
+  void Release(TCSSStyleSheet* Sheet);
+  // Frees every sheet without users.
+  void ReleaseUnused();
+  size_t Count() const;
+  // Whether Sheet is one of the sheets cached here.
+  bool Holds(const TCSSStyleSheet* Sheet) const;
 
  private:
+  mutable std::mutex lock_;
   std::unordered_map<WString, std::unique_ptr<TCSSStyleSheet>> sheets_;
+  // Each cached sheet's key, for releases by sheet.
+  std::unordered_map<const TCSSStyleSheet*, const WString*> keys_;
 };
 
-// The caches; created on first use, freed by HtFreeStyleCaches (main thread).
+// The caches; created on first use.
 TSelfStyles& HtStyleTextCache();
 TSelfStyles& HtStyleAttrCache();
+// Frees the unused sheets of both caches, and a cache once it is empty. A
+// cache whose sheets are still in use (elements that outlive the unit) stays
+// until they are released.
 void HtFreeStyleCaches();
+// Releases Sheet to whichever cache holds it; false when neither does.
+bool HtReleaseCachedSheet(TCSSStyleSheet* Sheet);
 
 }  // namespace ht

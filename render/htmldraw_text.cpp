@@ -33,7 +33,7 @@ void TTextElement::TakeAttributes(THtmlParser& Parser) {
   TElement::TakeAttributes(Parser);
   if (Tag == u"br") {
     Flags |= uint64_t(1) << nfLineBreak;
-    Content = u"\n";
+    Content.assign(1, u'\n');
   }
 }
 
@@ -68,7 +68,7 @@ bool TTextElement::CalculateStyle(TCSSStyleSheet*) {
   if (cb) ContainingBlock = cb;
   if (!Tag.empty() && !IsLineBreak()) {
     Flags |= uint64_t(1) << nfLineBreak;
-    Content = u"\n";
+    Content.assign(1, u'\n');
     Empty = false;
   }
   TextFlags |= tfStyleChanged;

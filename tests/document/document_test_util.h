@@ -3,13 +3,32 @@
 
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include "canvas/htcanvas_contract.h"
+#include "css/htmlcss_defaults.h"
 #include "document/htmldraw_document.h"
+#include "document/htmldraw_global.h"
 
 namespace ht::doctest {
 
 inline std::unique_ptr<THtDocument> NewDocument() {
   return std::make_unique<THtDocument>(&THtCanvasClass::Base());
+}
+
+// Suites that style documents: the cascade needs the CSS engine's property
+// table, and documents their unit's caches.
+class StyledDocumentTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit()}); }
+  static void TearDownTestSuite() { HtFinalize(); }
+};
+
+// The element whose id is Id, or null.
+inline TElement* ById(THtDocument& Doc, const char16_t* Id) {
+  for (THtNode* n = Doc.GetNextNode(); n; n = n->GetNextNode())
+    if (auto* e = dynamic_cast<TElement*>(n); e && !e->IsTextNode() && e->GetId() == Id) return e;
+  return nullptr;
 }
 
 // The first element with Tag, in document order.

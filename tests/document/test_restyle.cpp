@@ -7,24 +7,16 @@
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_global.h"
 #include "document_test_util.h"
+#include "canvas/htcanvas_fonts.h"
+#include "render/htmldraw_elemstyle.h"
 
 namespace ht {
 namespace {
 
+using doctest::ById;
 using doctest::NewDocument;
 
-// The cascade needs the CSS engine's property table.
-class DocumentRestyle : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit()}); }
-  static void TearDownTestSuite() { HtFinalize(); }
-};
-
-TElement* ById(THtDocument& Doc, const char16_t* Id) {
-  for (THtNode* n = Doc.GetNextNode(); n; n = n->GetNextNode())
-    if (auto* e = dynamic_cast<TElement*>(n); e && !e->IsTextNode() && e->GetId() == Id) return e;
-  return nullptr;
-}
+using DocumentRestyle = doctest::StyledDocumentTest;
 
 constexpr const char16_t* kSheet = u".note{color:#0000ff;font-size:20px} .hide{display:none} #s{color:#00ff00}";
 constexpr const char16_t* kPage =
@@ -69,18 +61,18 @@ TEST_F(DocumentRestyle, OneClassChangeRestylesItsSubtreeOnly) {
   TElement* q = ById(*doc, u"q");
   TElement* b = ById(*doc, u"b");
   ASSERT_NE(q, nullptr);
-  // Nothing changed: only the document's own style is computed again.
+  // Nothing changed: no style is computed again.
   doc->StyledElements = 0;
   doc->UpdateStyles();
-  EXPECT_EQ(doc->StyledElements, 1);
+  EXPECT_EQ(doc->StyledElements, 0);
 
   q->AddClass(u"hide");
   EXPECT_TRUE(doc->NeedRestyle);
   doc->StyledElements = 0;
   doc->NeedRelayout = false;
   doc->UpdateStyles();
-  // The document, q and its child b; none of the other elements.
-  EXPECT_EQ(doc->StyledElements, 3);
+  // q and its child b; none of the other elements.
+  EXPECT_EQ(doc->StyledElements, 2);
   EXPECT_EQ(q->Style->Display, TDisplayStyle::dsNone);
   EXPECT_FALSE(b->HasFlag(nfVisible));
   EXPECT_TRUE(doc->NeedRelayout);
@@ -92,6 +84,52 @@ TEST_F(DocumentRestyle, OneClassChangeRestylesItsSubtreeOnly) {
   doc->UpdateStyles();
   EXPECT_EQ(p->Style->GetColor(), 0xFF654321u);
   EXPECT_EQ(p->Style->Display, TDisplayStyle::dsBlock);
+
+  // A class on the root may change every element: all are styled again.
+  doc->AddStyleText(u".dark #s{color:#ffffff}");
+  doc->AddClass(u"dark");
+  doc->StyledElements = 0;
+  doc->UpdateStyles();
+  EXPECT_EQ(ById(*doc, u"s")->Style->GetColor(), 0xFFFFFFFFu);
+  EXPECT_EQ(doc->StyledElements, 8);  // the document and its seven elements
+}
+
+TEST_F(DocumentRestyle, MediaQueriesFollowTheViewport) {
+  auto doc = NewDocument();
+  doc->AddStyleText(u"@media (max-width: 500px) { #b { color: #0000ff } } @media print { #s { color: #00ff00 } }");
+  doc->ViewportWidth = 400;
+  doc->Parse(kPage);
+  TElement* b = ById(*doc, u"b");
+  TElement* s = ById(*doc, u"s");
+  EXPECT_EQ(b->Style->GetColor(), 0xFF0000FFu);
+  // A wider viewport turns the rule off; every element is styled again.
+  doc->ViewportWidth = 800;
+  doc->StyledElements = 0;
+  doc->UpdateStyles();
+  EXPECT_EQ(b->Style->GetColor(), 0xFFFF0000u);  // the body's colour again
+  EXPECT_GT(doc->StyledElements, 6);
+  EXPECT_FALSE(doc->Restyling);
+  // Printing media.
+  doc->MediaType = TCSSMedia::cmPrint;
+  doc->Refresh();
+  EXPECT_EQ(s->Style->GetColor(), 0xFF00FF00u);
+}
+
+TEST_F(DocumentRestyle, FontOfTheComputedStyle) {
+  auto doc = std::make_unique<THtDocument>(&THtCanvasClass::Base(), true);
+  doc->Zoom = 1.5f;
+  doc->Parse(u"<p style='font-size:20px;font-weight:bold'>x</p><i>y</i>");
+  auto* p = static_cast<TElementStyle*>(doctest::Find(*doc, u"p")->Style.get());
+  THtFont* font = p->GetFont();
+  ASSERT_NE(font, nullptr);
+  EXPECT_FLOAT_EQ(font->SizePx, 30);  // 20px at the document's zoom
+  EXPECT_EQ(font->Name, u"Times New Roman");  // the document's default family
+  EXPECT_EQ(font->Style, THtFont::fsBold);
+  // The same request is the same shared font.
+  EXPECT_EQ(p->GetFont(), font);
+  auto* i = static_cast<TElementStyle*>(doctest::Find(*doc, u"i")->Style.get());
+  EXPECT_EQ(i->GetFont()->Style, THtFont::fsItalic);
+  EXPECT_FLOAT_EQ(i->GetFont()->SizePx, 24);  // the default 16px, zoomed
 }
 
 }  // namespace

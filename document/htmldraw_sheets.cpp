@@ -1,0 +1,97 @@
+// The text behind the URLs a document names (linked and imported style
+// sheets, scripts), the style texts and scripts its tree hands over, and the
+// process-wide URL resolver's file rules.
+#include <filesystem>
+#include <unordered_set>
+
+#include "document/htmldraw_document.h"
+#include "document/htmldraw_global.h"
+#include "markup/htutils_codepage.h"
+#include "markup/htutils_url.h"
+#include "render/htmldraw_styles.h"
+
+namespace ht {
+
+namespace {
+
+// Imported sheets followed for one document at most: an import chain that
+// names ever new URLs ends here.
+constexpr size_t kMaxImports = 256;
+
+bool IsDriveLetterPath(WStringView Path) {
+  return Path.size() >= 3 && ((Path[0] >= u'A' && Path[0] <= u'Z') || (Path[0] >= u'a' && Path[0] <= u'z')) &&
+         Path[1] == u':' && (Path[2] == u'\\' || Path[2] == u'/');
+}
+
+// The folder part of a path or URL, with its final delimiter.
+std::string DirectoryOf(const std::string& Path) {
+  const size_t slash = Path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void THtScriptAdapter::AddScript(const WString&, const WString&) {}
+
+bool THtDocument::IsLocalSource() const {
+  const WStringView base(BasePath);
+  if (IsDriveLetterPath(base)) return true;
+  // An absolute path; "//" starts a network or scheme-relative name.
+  return base.size() >= 1 && base[0] == u'/' && !base.starts_with(u"//");
+}
+
+WString THtDocument::GetURLContent(const std::string& URL, TElement* Element) {
+  if (!OnGetURL) return GetHtGlobal().GetURLContent(this, URL, Element);
+  WString text;
+  OnGetURL(this, URL, text, Element);
+  return text;
+}
+
+void THtDocument::AddScript(const WString& Text, const WString& Type) {
+  if (THtScriptAdapter* adapter = GetScriptAdapter()) adapter->AddScript(Text, Type);
+}
+
+void THtDocument::AddLinkedSheet(const WString& Href, const WString& CSS) {
+  StyleSheet->BaseURL = CombineURL(DirectoryOf(WideToUtf8(BasePath)), WideToUtf8(Href));
+  StyleSheet->AddCSS(CSS, -1);
+}
+
+void THtDocument::LoadImports() {
+  std::unordered_set<std::string> seen;
+  // By index: an imported text may add imports of its own.
+  for (size_t i = 0; i < StyleSheet->Imports.size() && seen.size() < kMaxImports; ++i) {
+    const std::string url = StyleSheet->Imports[i];
+    if (!seen.insert(url).second) continue;  // a cycle of imports
+    const WString css = GetURLContent(url, this);
+    if (!css.empty()) StyleSheet->AddCSS(css, -1);
+  }
+}
+
+WString THtGlobal::GetURLContent(THtDocument* Document, const std::string& URL, TElement* Element) {
+  if (OnGetURL) {
+    WString text;
+    OnGetURL(Document, URL, text, Element);
+    return text;
+  }
+  // Files only for a document read from the local file system (or for the
+  // host's own requests, without a document): a document from anywhere
+  // else must not reach into this machine's files.
+  if (Document && !Document->IsLocalSource()) return {};
+  std::string name = WideToUtf8(HtDecodeUrl(URL));
+  if (name.empty() || name.starts_with("//")) return {};
+  // An absolute name ("/x"; a drive path has its colon) is taken as it is.
+  if (name.find(':') == std::string::npos && !name.starts_with("\\\\") && !name.starts_with('/')) {
+    std::string base = Document ? WideToUtf8(Document->BasePath) : std::string();
+    if (base.empty()) {
+      std::error_code error;
+      base = std::filesystem::current_path(error).string();
+    }
+    if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
+    name = base + name;
+  }
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(name, error)) return {};
+  return LoadTextFile(std::string_view(name));
+}
+
+}  // namespace ht

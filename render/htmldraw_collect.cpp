@@ -1,0 +1,105 @@
+// What elements hand to their document while the tree is built: the CSS of
+// style elements and linked sheets, script texts, and the attributes that
+// turn into presentational style.
+#include <memory>
+
+#include "css/htmlcss_text.h"
+#include "markup/htmlpars_attributes.h"
+#include "markup/htmlpars_parser.h"
+#include "render/htmldraw.h"
+#include "render/htmldraw_elemstyle.h"
+
+namespace ht {
+
+namespace {
+
+bool IsCollectedText(const WString& Tag) { return Tag == u"style" || Tag == u"script"; }
+
+}  // namespace
+
+WString THtDocumentBase::GetURLContent(const std::string&, TElement*) { return {}; }
+
+void TElement::TakeAttributes(THtmlParser& Parser) {
+  // A body inside a foreign object gives its attributes to the document.
+  if (Tag == u"xbody" && ContainingBlock != this && Document && Document->DocumentElement() != this) {
+    Document->DocumentElement()->TakeAttributes(Parser);
+    return;
+  }
+  TStyledHTMLNode::TakeAttributes(Parser);
+  // While parsing, the text of a style or script element is read after its
+  // start tag; ChildrenLoaded collects it then. An element that already has
+  // its text (new attributes on an existing element), or never gets any,
+  // is collected now.
+  if (IsCollectedText(Tag) && (GetCount() > 0 || Parser.SelfClosed)) {
+    if (Tag == u"style")
+      CollectStyleElement();
+    else
+      CollectScriptElement();
+  }
+  if (!Attributes || Attributes->Count() == 0) return;
+  if (Tag == u"link") CollectLinkedSheet();
+  // By index: a handler may not change the list, but copies keep it safe.
+  for (int i = 0; i < Attributes->Count(); ++i) {
+    const std::string name = WideToUtf8(Attributes->GetName(i));
+    const WString value = Attributes->GetValueByIndex(i);
+    AttributeChanged(name, value);
+  }
+}
+
+void TElement::AttributeChanged(std::string_view Name, const WString& Value) {
+  TStyledHTMLNode::AttributeChanged(Name, Value);
+  if (Name == "link" && Tag == u"body" && Document)
+    if (TCSSStyleSheet* sheet = Document->GetStyleSheet()) sheet->AddCSS(u"a {color: " + Value + u";}", -1);
+}
+
+void TElement::CollectStyleElement() {
+  if (!Document) return;
+  WString css;
+  if (!HtStyleElementCSS(GetAttribute(u"type"), GetText(), css)) return;
+  Document->DocumentElement()->AddStyleText(css);
+}
+
+void TElement::CollectScriptElement() {
+  if (!Document) return;
+  const WString& type = GetAttribute(u"type");
+  const WString& src = GetAttribute(u"src");
+  if (src.empty()) {
+    Document->AddScript(GetText(), type);
+    return;
+  }
+  const WString content = Document->GetURLContent(WideToUtf8(src), this);
+  if (!content.empty()) Document->AddScript(content, type);
+}
+
+void TElement::CollectLinkedSheet() {
+  if (!Document) return;
+  const WString& rel = GetAttribute(u"rel");
+  if (GetAttribute(u"type") != u"text/css" && rel != u"stylesheet") return;
+  const WString& media = GetAttribute(u"media");
+  if (!media.empty() && !CSSTextIsIgnoreCase(media, "all")) {
+    // A medium the engine knows must be the document's; an unknown name
+    // does not keep the sheet out.
+    if (auto medium = HtEnumFromKeyword<TCSSMedia>(WStringView(media), "cm"); medium && *medium != Document->MediaType)
+      return;
+  }
+  const WString& href = GetAttribute(u"href");
+  if (href.empty() || WStringView(rel).starts_with(u"alternate")) return;
+  const WString css = Document->GetURLContent(WideToUtf8(href), this);
+  if (css.empty()) return;
+  Document->AddLinkedSheet(href, css);
+}
+
+void TElement::SetAttributesFromText(const WString& AttrText) {
+  THtmlParser parser(u"<p " + AttrText + u"/>", false);
+  parser.Next();
+  // The text replaces every attribute, and what the old ones contributed.
+  if (Attributes) Attributes->Clear();
+  PresentationalStyle.clear();
+  Flags &= ~(uint64_t(1) << nfInlineSheetReady);
+  TakeAttributes(parser);
+  if (!Attributes || Attributes->Count() == 0) UpdateClassList();
+  UpdatePseudoElementFlags();
+  InvalidateStyle(false);
+}
+
+}  // namespace ht

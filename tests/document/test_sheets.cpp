@@ -1,0 +1,225 @@
+// What a parsed tree hands its document: style elements, linked and
+// imported sheets fetched through the URL callbacks (files only for
+// documents read from the local file system), scripts, attribute texts;
+// and the process-wide caches of parsed style texts, which let go of what
+// no document uses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "css/htmlcss_defaults.h"
+#include "css/htmlcss_style.h"
+#include "document/htmldraw_global.h"
+#include "document_test_util.h"
+#include "markup/htmlpars_attributes.h"
+#include "render/htmldraw_styles.h"
+
+namespace ht {
+namespace {
+
+using doctest::ById;
+using doctest::NewDocument;
+
+using DocumentSheets = doctest::StyledDocumentTest;
+
+uint32_t ColourOf(THtDocument& Doc, const char16_t* Id) {
+  TElement* e = ById(Doc, Id);
+  return e && e->Style ? e->Style->GetColor() : 0;
+}
+
+constexpr uint32_t kBlack = 0xFF000000, kRed = 0xFFFF0000, kGreen = 0xFF008000;
+
+// A document whose URLs come from a small table of texts.
+std::unique_ptr<THtDocument> HostedDocument(std::vector<std::pair<std::string, WString>> Texts,
+                                            std::vector<std::string>* Asked = nullptr) {
+  auto doc = NewDocument();
+  doc->OnGetURL = [Texts, Asked](THtDocument*, const std::string& URL, WString& Text, TElement*) {
+    if (Asked) Asked->push_back(URL);
+    for (const auto& [url, text] : Texts)
+      if (url == URL) Text = text;
+    return !Text.empty();
+  };
+  return doc;
+}
+
+TEST_F(DocumentSheets, StyleElementsFeedTheDocumentSheet) {
+  struct Case {
+    const char16_t* Style;
+    uint32_t Colour;
+  } cases[] = {
+      {u"<style>p{color:red}</style>", kRed},
+      {u"<style type='TEXT/CSS'>p{color:red}</style>", kRed},
+      {u"<style type='text/less'>p{color:red}</style>", kBlack},
+      {u"<style>\n<!-- p{color:red} -->\n</style>", kRed},
+      {u"<style><![CDATA[p{color:red}]]></style>", kRed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Style));
+    auto doc = NewDocument();
+    doc->Parse(u"<html><head>" + WString(c.Style) + u"</head><body><p id=p>x</p></body></html>");
+    EXPECT_EQ(ColourOf(*doc, u"p"), c.Colour);
+  }
+}
+
+TEST_F(DocumentSheets, LinkedSheetsByRelationAndMedium) {
+  struct Case {
+    const char16_t* Link;
+    uint32_t Colour;
+  } cases[] = {
+      {u"<link rel=stylesheet href=a.css>", kRed},
+      {u"<link type=text/css href=a.css>", kRed},
+      {u"<link rel=icon href=a.css>", kBlack},
+      {u"<link rel='alternate stylesheet' type=text/css href=a.css>", kBlack},
+      {u"<link rel=stylesheet href=a.css media=print>", kBlack},
+      {u"<link rel=stylesheet href=a.css media=screen>", kRed},
+      {u"<link rel=stylesheet href=a.css media=ALL>", kRed},
+      {u"<link rel=stylesheet href=a.css media=speech>", kRed},  // not a medium we know
+      {u"<link rel=stylesheet href=missing.css>", kBlack},
+      {u"<link rel=stylesheet>", kBlack},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Link));
+    auto doc = HostedDocument({{"a.css", u"p{color:red}"}});
+    doc->Parse(u"<html><head>" + WString(c.Link) + u"</head><body><p id=p>x</p></body></html>");
+    EXPECT_EQ(ColourOf(*doc, u"p"), c.Colour);
+  }
+}
+
+TEST_F(DocumentSheets, ImportsAreFetchedOnceEachAfterParsing) {
+  std::vector<std::string> asked;
+  auto doc = HostedDocument({{"a.css", u"@import 'b.css'; p{color:red}"},
+                             {"b.css", u"@import 'a.css'; em{color:green}"}},
+                            &asked);
+  doc->Parse(u"<style>@import url(a.css);</style><p id=p>x<em id=e>y</em></p>");
+  EXPECT_EQ(ColourOf(*doc, u"p"), kRed);
+  EXPECT_EQ(ColourOf(*doc, u"e"), kGreen);
+  // The cycle back to a.css is not followed again.
+  EXPECT_EQ(asked, (std::vector<std::string>{"a.css", "b.css"}));
+}
+
+// Local files are read only for a document that came from the local file
+// system; any other document gets files only from the host's callbacks.
+TEST_F(DocumentSheets, LocalFilesOnlyForLocalDocuments) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ht_sheets_test";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "local.css") << "p{color:red}";
+  const std::string absolute = (dir / "local.css").string();
+  struct Case {
+    WString BasePath;
+    std::string Href;
+    uint32_t Colour;
+  } cases[] = {
+      {Utf8ToWide(dir.string()), "local.css", kRed},       // relative to a local document's folder
+      {Utf8ToWide(dir.string()), absolute, kRed},           // a local document may name local files
+      {u"", "local.css", kBlack},                           // text from the host: no base, no files
+      {u"", absolute, kBlack},
+      {u"http://example.com/site/", absolute, kBlack},      // a remote document
+      {u"http://example.com/site/", "file://" + absolute, kBlack},
+      {u"//server/share/", absolute, kBlack},               // a network folder is not local
+      {Utf8ToWide(dir.string()), "//server/share/x.css", kBlack},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.BasePath) + " " + c.Href);
+    auto doc = NewDocument();
+    doc->BasePath = c.BasePath;
+    doc->Parse(u"<link rel=stylesheet href='" + Utf8ToWide(c.Href) + u"'><p id=p>x</p>");
+    EXPECT_EQ(ColourOf(*doc, u"p"), c.Colour);
+  }
+  // The host's process-wide callback may still supply a remote document's files.
+  GetHtGlobal().SetOnGetURL([](THtDocument*, const std::string&, WString& Text, TElement*) {
+    Text = u"p{color:green}";
+    return true;
+  });
+  auto doc = NewDocument();
+  doc->BasePath = u"http://example.com/";
+  doc->Parse(u"<link rel=stylesheet href='" + Utf8ToWide(absolute) + u"'><p id=p>x</p>");
+  GetHtGlobal().SetOnGetURL(nullptr);
+  EXPECT_EQ(ColourOf(*doc, u"p"), kGreen);
+  std::filesystem::remove_all(dir);
+}
+
+class TRecordingAdapter : public THtScriptAdapter {
+ public:
+  std::vector<std::pair<WString, WString>> Scripts;
+  void AddScript(const WString& Text, const WString& Kind) override { Scripts.emplace_back(Text, Kind); }
+};
+
+TEST_F(DocumentSheets, ScriptTextsGoToTheAdapterUnrun) {
+  TRecordingAdapter adapter;
+  auto doc = HostedDocument({{"s.js", u"fetched()"}});
+  doc->ScriptAdapter = &adapter;
+  doc->Parse(u"<script type=text/x>inline()</script><p>x</p><script src=s.js></script>"
+             u"<script src=missing.js></script><script src=s.js />");
+  const std::vector<std::pair<WString, WString>> expected{
+      {u"inline()", u"text/x"}, {u"fetched()", u""}, {u"fetched()", u""}};
+  EXPECT_EQ(adapter.Scripts, expected);
+}
+
+TEST_F(DocumentSheets, AttributeTextsAndTheBodyLinkColour) {
+  auto doc = NewDocument();
+  doc->AddStyleText(u".x{color:red} .y{color:green}");
+  doc->Parse(u"<body link='#00ff00'><p id=p class=x bgcolor=blue>x<a id=a href=h>l</a></p></body>");
+  EXPECT_EQ(ColourOf(*doc, u"a"), 0xFF00FF00u);
+  TElement* p = ById(*doc, u"p");
+  EXPECT_EQ(p->PresentationalStyle.empty(), false);
+  p->SetAttributesFromText(u"class=\"y\" id=\"p\" title='t'");
+  doc->UpdateStyles();
+  EXPECT_EQ(p->Style->GetColor(), kGreen);
+  EXPECT_EQ(p->GetAttribute(u"title"), u"t");
+  EXPECT_TRUE(p->PresentationalStyle.empty());  // bgcolor went with the old attributes
+  p->SetAttributesFromText(u"");
+  EXPECT_EQ(p->Attributes ? p->Attributes->Count() : 0, 0);
+}
+
+// The caches share one parse per text while anyone uses it and let go of a
+// text once no element or document does.
+TEST_F(DocumentSheets, CachedStyleTextsAreReleasedWhenUnused) {
+  TSelfStyles& attrs = HtStyleAttrCache();
+  TSelfStyles& texts = HtStyleTextCache();
+  const size_t attrsBefore = attrs.Count(), textsBefore = texts.Count();
+  const WString page = u"<style>p.cached-one{color:red}</style><p id=p style='color:#010203'>a</p>"
+                       u"<p id=q style='color:#010203'>b</p>";
+  auto a = NewDocument();
+  a->Parse(page);
+  auto b = NewDocument();
+  b->Parse(page);
+  EXPECT_EQ(attrs.Count(), attrsBefore + 1);
+  EXPECT_EQ(texts.Count(), textsBefore + 1);
+  TCSSStyleSheet* shared = ById(*a, u"p")->InlineSheet;
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(ById(*b, u"q")->InlineSheet, shared);
+  EXPECT_EQ(shared->ShareCount, 4);
+  EXPECT_EQ(ById(*a, u"p")->Style->GetColor(), 0xFF010203u);
+
+  // A new style attribute trades the shared sheet for another.
+  ById(*a, u"p")->SetStyleAttr(u"color:#040506");
+  a->UpdateStyles();
+  EXPECT_EQ(shared->ShareCount, 3);
+  EXPECT_EQ(attrs.Count(), attrsBefore + 2);
+  // An inline edit makes the element's sheet its own; the shared one is let
+  // go once the element's old values have been compared.
+  ById(*a, u"q")->AddInlineStyle("margin:1px", false, 0);
+  EXPECT_EQ(shared->ShareCount, 3);
+  a->UpdateStyles();
+  EXPECT_EQ(shared->ShareCount, 2);
+  EXPECT_EQ(ById(*a, u"q")->InlineSheet->ShareCount, 0);
+
+  a.reset();
+  EXPECT_EQ(attrs.Count(), attrsBefore + 1);
+  EXPECT_EQ(texts.Count(), textsBefore + 1);
+  b.reset();
+  EXPECT_EQ(attrs.Count(), attrsBefore);
+  EXPECT_EQ(texts.Count(), textsBefore);
+
+  // Without the document's cache switch nothing is shared.
+  auto c = NewDocument();
+  c->CacheStyleSheets = false;
+  c->Parse(page);
+  EXPECT_EQ(attrs.Count(), attrsBefore);
+  EXPECT_EQ(texts.Count(), textsBefore);
+  EXPECT_EQ(ById(*c, u"p")->InlineSheet->ShareCount, 0);
+}
+
+}  // namespace
+}  // namespace ht
