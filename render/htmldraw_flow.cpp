@@ -17,13 +17,6 @@ namespace {
 
 constexpr uint8_t kTextIndent = 22;  // property id of text-indent
 
-bool IsEdge(const THtLineBlock* B) {
-  const uint32_t edges = B->Flags & (lbInlineStart | lbInlineEnd);
-  return edges && edges != (lbInlineStart | lbInlineEnd);  // both: an atomic box
-}
-
-bool IsInFlowBlockLevel(const THtLineBlock* B) { return (B->Flags & (lbBlockLevel | lbOutOfFlow)) == lbBlockLevel; }
-
 bool Floats(TElement* E) { return E && !E->IsTextNode() && E->GetStyle() && E->GetStyle()->GetFloat() != TFloat::fNone; }
 
 bool IsAtomicInline(TDisplayStyle D) {
@@ -126,7 +119,7 @@ void TFlow::NewLine() {
 
 THtLineBlock* TFlow::LastContentBlock() const {
   THtLineBlock* q = LastBlock;
-  while (q && ((q->Flags & lbOutOfFlow) || IsEdge(q))) q = q->Previous;
+  while (q && ((q->Flags & lbOutOfFlow) || IsInlineEdge(q))) q = q->Previous;
   return q;
 }
 
@@ -253,7 +246,7 @@ bool TFlow::AppendBlock(THtLineBlock* B) {
 
 void TFlow::Finish() {
   for (THtLineBlock* b = LastBlock; b && b != FirstBlock; b = b->Previous) {
-    if ((b->Flags & lbOutOfFlow) || IsEdge(b)) continue;
+    if ((b->Flags & lbOutOfFlow) || IsInlineEdge(b)) continue;
     if (!(b->Flags & lbCollapsedSpace)) break;
     WordWidth -= b->GetWidth();
     LineWidth -= b->GetWidth();
@@ -309,7 +302,7 @@ void TFlow::MoveLine(int32_t Line, float DY, float DX) {
   for (THtLineBlock* b = Lines[size_t(Line)].FirstBlock; b && b->LineIndex == Line; b = b->Next) {
     b->X += DX;
     b->Y += DY;
-    if (!(b->Flags & lbText) && !IsEdge(b) && b->Element) b->Element->OffsetBoxRect(DX, DY);
+    if (!(b->Flags & lbText) && !IsInlineEdge(b) && b->Element) b->Element->OffsetBoxRect(DX, DY);
   }
 }
 

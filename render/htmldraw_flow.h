@@ -16,6 +16,27 @@ namespace ht {
 
 class TCSSValue;
 class TElement;
+class THtLanguage;
+
+// Block tests the flow's passes share. An inline edge carries one side of
+// an inline element; both flags at once mark an atomic box.
+inline bool IsInlineEdge(const THtLineBlock* B) {
+  const uint32_t edges = B->Flags & (lbInlineStart | lbInlineEnd);
+  return edges && edges != (lbInlineStart | lbInlineEnd);
+}
+inline bool IsInFlowBlockLevel(const THtLineBlock* B) {
+  return (B->Flags & (lbBlockLevel | lbOutOfFlow)) == lbBlockLevel;
+}
+
+// What the blocks of a line need of the line box, gathered block by block
+// while a line is broken and settled when it is placed.
+struct TLineMetrics {
+  float M[8] = {};  // m0..m7: see the members of TFlow that fill them
+  // Smallest ascent plus descent of the line box.
+  float GetLineAscentDescent() const { return M[6] > M[0] + M[1] ? M[6] : M[0] + M[1]; }
+  // Height of the line including the room above and below it.
+  float GetLineHeight() const;
+};
 
 // One line of a flow.
 struct THtLineInfo {
@@ -93,7 +114,37 @@ class TFlow {
   // records); always true.
   bool LayoutFlex();
 
+  // ---- Line breaking and placement ----
+  // Cuts the chain from StartBlock into lines and places them; true when an
+  // element laid out on the way asks its caller to lay out again.
+  bool BreakLines();
+  // Fixes the current line from First to Last: direction, alignment, each
+  // block's position, the line's height and baseline.
+  bool PlaceLine(THtLineBlock* First, THtLineBlock* Last, bool RtlSeen, bool LastLine, float StartX,
+                 int32_t Available, TLineMetrics& Metrics);
+  // Adds a block to the line metrics (m0 ascent and m1 descent of baseline
+  // content, m2 and m3 the same with inline-box margins, m4 and m5 room
+  // above and below the line box, m6 the smallest ascent plus descent, m7
+  // the smallest height); false when the block does not count.
+  bool CountBlockMetrics(THtLineInfo& Line, THtLineBlock* Block, TLineMetrics& Metrics);
+  // Gives neutral and digit blocks from First to Last the direction of the
+  // text around them.
+  void ResolveBidi(THtLineBlock* First, THtLineBlock* Last);
+
  private:
+  struct TBreaker;
+  friend struct TBreaker;
+  struct TPlaceState;
+  void Justify(THtLineBlock* First, THtLineBlock* Last, float StartX, int32_t Available);
+  void FinalizeLineMetrics(THtLineInfo& Line, TPlaceState& State, TLineMetrics& Metrics);
+  bool PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* Box, int32_t Available);
+  // Moves a point of the owner's content into the content coordinates of
+  // the containing block of an absolutely positioned E.
+  void ToContainingBlock(TElement* E, float& PX, float& PY);
+  void PositionLineBlocks(THtLineInfo& Line, TPlaceState& State, float Shift, TLineMetrics& Metrics);
+  void DistributeColumns(int32_t Columns, int32_t Gap);
+  void ApplyWritingMode(TCSSWritingMode Mode);
+
   // The last block that counts for collapsing: out-of-flow blocks and
   // inline edges are stepped over.
   THtLineBlock* LastContentBlock() const;

@@ -110,6 +110,17 @@ class TTextElement : public TElement {
   // pair.
   int32_t GetCharIndexAtX(float X, THtLineBlock* Block);
 
+  // ---- Splitting blocks at line ends ----
+  // Cuts Block (one of this text's) after its first N characters: a new
+  // block with the rest follows it in the element's blocks and in the
+  // chain, and is returned; N <= 0 (or not less than the block's length)
+  // returns Block unchanged.
+  THtLineBlock* SplitBlock(THtLineBlock* Block, int32_t N);
+  // Splits Block so that its first part is the longest that fits in Width
+  // and returns the second part; Block itself when it stays whole (one
+  // character, narrower than 8 px, or not even one character fits).
+  THtLineBlock* SplitBlockToFit(THtLineBlock* Block, float Width);
+
  protected:
   void BuildDisplayText();
   void MeasureRuns();

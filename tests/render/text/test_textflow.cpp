@@ -15,37 +15,18 @@
 #include "markup/htutils_strings.h"
 #include "platform/htcanvas_qt.h"
 #include "render/htmldraw_text.h"
+#include "tests/render/text/text_layout_fixture.h"
 
 namespace ht {
 namespace {
 
-class TextFlowTest : public ::testing::Test {
+class TextFlowTest : public TextLayoutTest {
  protected:
-  static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit()}); }
-  static void TearDownTestSuite() { HtFinalize(); }
-
   // Parses Body into a fresh document and lays out the inline content of
   // the first element with Tag.
   TElement* Load(const WString& Body, const char16_t* Tag = u"p") {
-    Doc = std::make_unique<THtDocument>(HtDefaultCanvasClass());
-    Doc->Parse(u"<html><body>" + Body + u"</body></html>");
-    Owner = static_cast<TElement*>(Doc->FindElement(Tag));
-    if (Owner) Layout();
+    if (Parse(Body, Tag)) Layout();
     return Owner;
-  }
-  // The horizontal pass over Owner's inline content (text only).
-  void Layout() {
-    TFlow& flow = Owner->EnsureFlow();
-    flow.Reset();
-    for (THtNode* n = Owner->GetNextNode(); n && n->IsDescendantOf(Owner); n = n->GetNextNode())
-      if (auto* t = dynamic_cast<TTextElement*>(n); t && t->ContainingBlock == Owner) t->LayoutElement();
-    flow.Finish();
-  }
-  TFlow& Flow() { return *Owner->Flow; }
-  TTextElement* FirstText() {
-    for (THtNode* n = Owner->GetNextNode(); n; n = n->GetNextNode())
-      if (auto* t = dynamic_cast<TTextElement*>(n)) return t;
-    return nullptr;
   }
   float Width(const WString& Text) {
     TTextElement* t = FirstText();
@@ -79,9 +60,6 @@ class TextFlowTest : public ::testing::Test {
       if (!(b->Flags & lbSkipped)) out.push_back(b->Width);
     return out;
   }
-
-  std::unique_ptr<THtDocument> Doc;
-  TElement* Owner = nullptr;
 };
 
 TEST_F(TextFlowTest, WhiteSpaceModes) {

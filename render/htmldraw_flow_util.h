@@ -1,0 +1,51 @@
+// Small tests on blocks and elements that line breaking and line placement
+// share (private to the render library).
+#pragma once
+
+#include "css/htmlcss_style.h"
+#include "render/htmldraw.h"
+
+namespace ht {
+
+// The white-space mode of an element's style (text reads its parent's).
+inline TWhiteSpace WhiteSpaceOf(TElement* E) {
+  TBaseElementStyle* s = E ? E->GetStyle() : nullptr;
+  return s ? s->WhiteSpace : TWhiteSpace::wsNormal;
+}
+
+inline TCSSWordBreak WordBreakOf(TElement* E) {
+  TBaseElementStyle* s = E ? E->GetStyle() : nullptr;
+  return s ? s->WordBreak : TCSSWordBreak::wbNormal;
+}
+
+// Breakable white space of a text (a space, tab or line feed run).
+inline bool IsCollapsibleSpace(const THtLineBlock* B) {
+  return (B->Flags & lbText) && (B->Flags & (lbCollapsible | lbCollapsedSpace));
+}
+
+// A box laid out as one piece on a line whose margins count in the line.
+inline bool IsInlineBoxKind(TElement* E) {
+  if (!E || E->IsTextNode() || !E->GetStyle()) return false;
+  const TDisplayStyle d = E->GetStyle()->Display;
+  return d == TDisplayStyle::dsInlineBlock || d == TDisplayStyle::dsInlineFlex || d == TDisplayStyle::dsInlineTable;
+}
+
+// Elements whose content makes a formatting context of its own, so that
+// floats outside it do not reach into it.
+inline bool StartsOwnContext(TElement* E) {
+  TBaseElementStyle* s = E->GetStyle();
+  if (!E->GetParentElement() || !s) return true;
+  using enum TDisplayStyle;
+  const TDisplayStyle d = s->Display;
+  if (d == dsInlineBlock || d == dsTable || d == dsTableRow || d == dsTableCell || d == dsFlex || d == dsInlineFlex ||
+      d == dsInlineTable)
+    return true;
+  using enum TElementPosition;
+  if (s->Position == epAbsolute || s->Position == epFixed || s->Position == epRunning) return true;
+  if (s->GetFloat() != TFloat::fNone) return true;
+  if (s->GetOverflowX() != TElementOverflow::eoVisible || s->GetOverflowY() != TElementOverflow::eoVisible)
+    return true;
+  return E->IsDocumentBody();
+}
+
+}  // namespace ht

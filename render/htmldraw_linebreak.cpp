@@ -1,0 +1,510 @@
+// Line breaking: the flow's chain of blocks is cut into lines that fit the
+// available width beside the floats, honouring break opportunities, the
+// white-space modes, word-break (splitting words by characters or at
+// hyphenation points), tabs, in-line floats, atomic inline boxes and
+// block-level boxes that take a line of their own; each line is then
+// placed. Columns are filled afterwards, and vertical writing is laid out
+// horizontally and transposed at the end.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "canvas/htcanvas_fonts.h"
+#include "canvas/htcanvas_text.h"
+#include "css/htmlcss_floats.h"
+#include "css/htmlcss_propids.h"
+#include "css/htmlcss_style.h"
+#include "markup/htutils_strings.h"
+#include "render/htmldraw.h"
+#include "render/htmldraw_flow_util.h"
+#include "render/htmldraw_text.h"
+
+namespace ht {
+
+namespace {
+
+using WS = TWhiteSpace;
+using WB = TCSSWordBreak;
+using D = TDisplayStyle;
+
+constexpr uint8_t kBreakAfter = 133;  // property id of break-after
+
+bool Wraps(WS W) { return W == WS::wsNormal || W == WS::wsPreLine || W == WS::wsPreWrap; }
+
+bool SplitsWords(WB W) { return W == WB::wbBreakWord || W == WB::wbBreakAll || W == WB::wbHyphens; }
+
+// The white-space mode deciding whether a line may break beside a block.
+WS EffectiveWhiteSpace(const THtLineBlock* B) {
+  TElement* e = B->Element;
+  if (!e) return WS::wsNormal;
+  if (e->IsTextNode() && e->HasFlag(nfLineBreak)) return WS::wsPreLine;
+  if (B->IsText() || e->IsTextNode()) return WhiteSpaceOf(e);
+  TBaseElementStyle* s = e->GetStyle();
+  if (!s) return WS::wsNowrap;
+  const D d = s->Display;
+  return d == D::dsInline || d == D::dsInlineBlock || d == D::dsInlineFlex || d == D::dsInlineTable ? s->WhiteSpace
+                                                                                                  : WS::wsNowrap;
+}
+
+bool IsAtomicInline(const THtLineBlock* B) {
+  TElement* e = B->Element;
+  if (B->IsText() || !e || e->IsTextNode() || !e->GetStyle()) return false;
+  const D d = e->GetStyle()->Display;
+  return d == D::dsInlineBlock || d == D::dsTableCell || d == D::dsInlineFlex || d == D::dsInlineTable;
+}
+
+// Text reads the break of the inline element it stands in.
+bool BreaksColumnAfter(TElement* E) {
+  if (!E || !E->GetStyle()) return false;
+  const TCSSValue* v = E->GetStyle()->FindValue(kBreakAfter);
+  return v && !v->Tokens.empty() && v->Tokens[0].Code == uint32_t(TCSSBreakAfter::cbaColumn);
+}
+
+THtLineBlock* NextUnskipped(THtLineBlock* B) {
+  while (B && (B->Flags & lbSkipped)) B = B->Next;
+  return B;
+}
+
+}  // namespace
+
+// The working state of one breaking run.
+struct TFlow::TBreaker {
+  TFlow& F;
+  TElement* Owner;
+  TBaseElementStyle* OwnerStyle;
+  WS WhiteSpace = WS::wsNormal;
+  TCSSWritingMode WritingMode = TCSSWritingMode::wmHorizontalTB;
+  const THtLanguage* Language = nullptr;
+  int32_t Columns = 1, Gap = 0;
+  int32_t Available = 0;
+  float LeftFloat = 0, RightFloat = 0;
+  TLineMetrics Metrics;
+  TElement* LastCounted = nullptr;
+  bool HasContent = false, NestedFlow = false, Rtl = false;
+  float FloatTop = -1e30f;
+  bool Result = false;
+
+  explicit TBreaker(TFlow& AFlow) : F(AFlow), Owner(AFlow.Owner), OwnerStyle(AFlow.Owner->GetStyle()) {}
+
+  void AvailableWidth(bool WithFloats) {
+    float lost = 0;
+    LeftFloat = RightFloat = 0;
+    if (WithFloats && Owner->BlockFloats) {
+      const float free = Owner->BlockFloats->GetAvailableWidth(LeftFloat, RightFloat, Metrics.GetLineHeight(), F.Y);
+      lost = RoundEven(Owner->ContentWidth - free);
+    }
+    const bool vertical = WritingMode != TCSSWritingMode::wmHorizontalTB;
+    int32_t b = int32_t(RoundEven(vertical ? Owner->ContentHeight : Owner->ContentWidth));
+    if (Columns >= 2) b = (b - (Columns - 1) * Gap) / Columns;
+    Available = std::max(0, b - int32_t(lost));
+  }
+
+  void StartLine() {
+    F.GetCurrentLine() = THtLineInfo{};
+    HasContent = NestedFlow = Rtl = false;
+    Metrics = TLineMetrics{};
+    LastCounted = nullptr;
+    AvailableWidth(true);
+  }
+
+  // Counts a block once per run of blocks of its element.
+  void Count(THtLineBlock* B) {
+    if (LastCounted == B->Element) return;
+    if (F.CountBlockMetrics(F.GetCurrentLine(), B, Metrics)) LastCounted = B->Element;
+  }
+
+  // A float placed on a line widens what its formatting context needs.
+  void UpdateContextExtents(TElement* E) {
+    auto* root = dynamic_cast<TElement*>(E->GetFormattingContextRoot());
+    if (!root || !root->GetFlow()) return;
+    TFlow& flow = *root->GetFlow();
+    const float need = std::ceil(E->GetMinContentWidth() + E->GetHorzPadding() + E->GetHorzMarginBorder());
+    flow.MinContentWidth = std::max(flow.MinContentWidth, need);
+  }
+
+  // Spaces at a line's end hang past it: they take no width. Returns the
+  // new last block of the line.
+  THtLineBlock* HangTrailingSpaces(THtLineBlock* L) {
+    if (WhiteSpace == WS::wsPre || WhiteSpace == WS::wsPreWrap) {
+      if (L->IsBreak()) L->Width = -std::fabs(L->Width);
+      return L;
+    }
+    if (IsCollapsibleSpace(L) && !L->IsBreak()) L->Width = -std::fabs(L->Width);
+    while (L != F.LastBlock && L->Next) {
+      THtLineBlock* n = L->Next;
+      if (!(n->Flags & lbSkipped) && !(IsCollapsibleSpace(n) && !n->IsBreak())) break;
+      if (!(n->Flags & lbSkipped)) n->Width = -std::fabs(n->Width);
+      n->LineIndex = F.LineIndex;
+      L = n;
+    }
+    return L;
+  }
+
+  // Breaks the word C at the last hyphenation point that fits; the last
+  // block of the line, or null when the line is to end before C.
+  THtLineBlock* Hyphenate(TTextElement* T, THtLineBlock* C, THtLineBlock* LineStart) {
+    std::vector<int32_t> positions;
+    const WString word = C->GetText();
+    Language->Hyphenate(word, positions);
+    if (positions.empty()) return C == LineStart ? C : nullptr;
+    const float room = float(Available) - (T->Font ? T->Font->SpaceWidth : 0);
+    for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
+      const int32_t p = *it;
+      if (p <= 1 || p > C->Len) continue;
+      if (T->MeasureText(T->DisplayText, C->Start, p - 1) + F.X <= room) {
+        T->SplitBlock(C, p - 1);
+        C->Flags |= lbHyphen;
+        return C;
+      }
+    }
+    return C == LineStart ? C : nullptr;
+  }
+};
+
+bool TFlow::BreakLines() {
+  if (!Owner) return false;
+  TBreaker k(*this);
+  TBaseElementStyle* os = k.OwnerStyle;
+  X = float(TextIndent);
+  Y = float(StartY);
+  TabStops = os ? os->FindValueInherited(cssprop::TabStops, true) : nullptr;
+  LineIndex = 0;
+  THtLineBlock* cur = NextUnskipped(StartBlock);
+  FirstPlacedBlock = cur;
+  ResumeBlock = nullptr;
+  ContentHeight = 0;
+  if (os) {
+    k.WhiteSpace = os->WhiteSpace;
+    k.WritingMode = os->GetWritingMode();
+    k.Columns = Owner->GetUsedColumnCount();
+    if (k.Columns >= 2) {
+      TMeasure gap;
+      os->GetColumnGapMeasure(gap);
+      k.Gap = os->Present.test(cssprop::ColumnGap) && !gap.IsAuto() ? int32_t(RoundEven(gap.ToPixels()))
+                                                                    : int32_t(RoundEven(os->FontSize));
+    }
+  }
+  Bounds = {400000, 400000, -400000, -400000};
+  Bounds.Left = std::min(Bounds.Left, X);
+  k.StartLine();
+  if (os && os->WordBreak == WB::wbHyphens) {
+    std::string lang;
+    Owner->GetLanguage(lang);
+    k.Language = &THtLanguage::GetLanguage(Utf8ToWide(lang.empty() ? std::string("en") : lang));
+  }
+  // Widths an earlier run stretched (justification) or hung are undone.
+  const bool justify = os && os->GetTextAlignment() == THAlign::thJustify;
+  for (THtLineBlock* b = StartBlock; b; b = b->Next) {
+    if (b->Width < 0) b->Width = -b->Width;
+    if (!justify || !(b->Flags & lbWhiteSpace) || !(b->Flags & lbText)) continue;
+    auto* t = dynamic_cast<TTextElement*>(b->Element);
+    if (!t || !t->Font || t->Font->SizePx == 0) continue;
+    const float space = t->TextStyle.LetterSpacing + t->Font->SpaceWidth + t->TextStyle.WordSpacing;
+    if (b->Flags & lbTab)
+      b->Width = float(b->Len) * TTextElement::kTabWidth;
+    else if (b->Flags & lbCollapsedSpace)
+      b->Width = space;
+    else if (!b->IsBreak())
+      b->Width = float(b->Len) * space;
+  }
+
+  const bool wraps = Wraps(k.WhiteSpace);
+  const bool tabsOn = TabStops || (os && os->Present.test(cssprop::TabInterval));
+  THtLineBlock* lineStart = cur;
+  THtLineBlock* breakCand = nullptr;
+  THtLineBlock* splitCand = nullptr;
+  THtLineBlock* prev = nullptr;
+  float prevTabEnd = -1;
+  while (cur) {
+    enum { kOwn, kNoFit, kAfter } how = kOwn;
+    THtLineBlock* c = cur;
+    THtLineBlock* last = nullptr;
+    for (;; c = c->Next) {
+      if (!c) {
+        last = LastBlock;
+        how = kOwn;
+        break;
+      }
+      if (c->Flags & lbSkipped) continue;
+      TElement* e = c->Element;
+      if (IsInFlowBlockLevel(c)) {
+        how = kOwn;
+        if (c != lineStart && k.HasContent) {
+          last = c->Previous;
+        } else {
+          GetCurrentLine().FirstBlock = c;
+          GetCurrentLine().HoldsBlock = true;
+          k.NestedFlow = e && e->GetFlow();
+          last = c;
+        }
+        break;
+      }
+      if (c->Flags & lbOutOfFlow) {
+        TBaseElementStyle* s = e ? e->GetStyle() : nullptr;
+        if (!s || s->GetFloat() == TFloat::fNone) {
+          if (s && s->Position == TElementPosition::epAbsolute) {
+            c->X = 0;
+            c->Y = Y + GetCurrentLine().Height;
+            ToContainingBlock(e, c->X, c->Y);
+          } else {
+            c->X = X;
+            c->Y = Y;
+          }
+        } else if (!(c->Flags & lbPlaced)) {
+          c->X = X;
+          c->Y = std::max(k.FloatTop, Y);
+          e->OffsetBoxRect(c->X - e->BoxRect.Left, c->Y - e->BoxRect.Top);
+          e->LayoutVertical();
+          c->Flags |= lbPlaced;
+          if (float(k.Available) - X < c->Width) c->Y = std::max(Y + k.Metrics.GetLineHeight(), c->Y);
+          TFlowLineLinks links;
+          Owner->GetFlowLineLinks(links);
+          e->PositionElement(&links);
+          float relTop = 0;
+          if (s->Position == TElementPosition::epRelative) {
+            TMeasure top;
+            s->GetTopMeasure(top);
+            if (!top.IsAuto()) relTop = top.ToPixels();
+          }
+          k.FloatTop = std::max(k.FloatTop, c->Y - relTop);
+          k.UpdateContextExtents(e);
+          k.AvailableWidth(true);
+          if (X > float(k.Available) && wraps && (breakCand || splitCand)) {
+            how = kAfter;
+            cur = c;
+            break;
+          }
+        }
+        continue;
+      }
+      if (c->IsBreak()) {
+        if (!k.HasContent && k.LastCounted != e) k.Count(c);
+        last = c;
+        how = kOwn;
+        break;
+      }
+      if (prev) {
+        const bool possible = ((prev->Flags & lbBreakAfter) && EffectiveWhiteSpace(prev) != WS::wsNowrap) ||
+                              ((c->Flags & lbBreakBefore) && EffectiveWhiteSpace(c) != WS::wsNowrap);
+        if (possible && !(prev->Flags & lbNoBreakAfter) && !(c->Flags & lbNoBreakBefore)) breakCand = prev;
+      }
+      const WB wb = WordBreakOf(e);
+      if ((wb == WB::wbBreakAll || wb == WB::wbHyphens) && c->IsText() && (wb == WB::wbBreakAll || c->Len >= 4)) {
+        splitCand = c;
+        breakCand = nullptr;
+      }
+      if (IsAtomicInline(c) && !(c->Flags & lbPlaced)) {
+        c->X = X;
+        c->Y = Y;
+        e->OffsetBoxRect(X - e->BoxRect.Left, Y - e->BoxRect.Top);
+        e->LayoutVertical();
+        c->Flags |= lbPlaced;
+        if (e->GetFlow()) k.NestedFlow = true;
+        if (c->Width + X - 0.5f > float(k.Available) && wraps && (breakCand || splitCand)) {
+          how = kNoFit;
+          cur = c;
+          break;
+        }
+      }
+      if ((c->Flags & lbTab) && tabsOn) {
+        if (prevTabEnd >= 0 && std::fabs(X - prevTabEnd) <= 1e-4f * std::max(1.0f, std::fabs(X))) X += 2;
+        if (LineIndex > 0)
+          X = NextTabStop(c, LastBlock, X) - c->Width;
+        else
+          X = NextTabStop(c, LastBlock, X - float(TextIndent)) + float(TextIndent) - c->Width;
+        prevTabEnd = c->Width + X;
+      } else if (c->Width + X - 0.5f > float(k.Available) && wraps &&
+                 (breakCand || splitCand || wb == WB::wbBreakWord)) {
+        how = kNoFit;
+        if (!SplitsWords(wb) || breakCand) {
+          if (c != lineStart) {
+            cur = c->Previous;
+            X -= cur->Width;
+          } else {
+            cur = c;
+          }
+        } else {
+          k.Count(c);
+          cur = c;
+        }
+        break;
+      }
+      X += c->Width;
+      if (!IsInlineEdge(c)) k.HasContent = true;
+      if (k.LastCounted != e) {
+        const TLineMetrics saved = k.Metrics;
+        const float before = k.Metrics.GetLineHeight();
+        k.Count(c);
+        if (std::fabs(k.Metrics.GetLineHeight() - before) > 1) {
+          if (Owner->BlockFloats) k.AvailableWidth(true);
+          if (X - 0.5f > float(k.Available) && wraps && breakCand) {
+            X -= c->Width;
+            k.Metrics = saved;
+            k.AvailableWidth(true);
+            how = kNoFit;
+            cur = c;
+            break;
+          }
+        }
+      }
+      prev = c;
+      if (uint8_t(c->RunKind) == 3) k.Rtl = true;
+      if (k.Columns >= 2 && BreaksColumnAfter(e)) {
+        // A forced column break ends the line right after the block.
+        how = kOwn;
+        last = c;
+        break;
+      }
+    }
+    if (how != kOwn) {
+      // A line that does not fit beside floats may fit lower down.
+      if (how == kNoFit && (k.LeftFloat > 0 || k.RightFloat > 0) && Owner->BlockFloats) {
+        float lw = 0, rw = 0;
+        const float y = Owner->BlockFloats->FindFloatPosition(Owner, lw, false, false, rw, k.Metrics.GetLineHeight(),
+                                                              Y, cur->Width + X);
+        if (y > Y) {
+          Y = y;
+          k.AvailableWidth(true);
+          prev = cur == lineStart ? nullptr : cur->Previous;
+          continue;
+        }
+      }
+      const WB wb = WordBreakOf(cur->Element);
+      if (!SplitsWords(wb)) {
+        last = breakCand && cur != LastBlock ? breakCand : cur;
+      } else if (breakCand) {
+        last = breakCand;
+      } else {
+        if (!splitCand && cur->IsText()) splitCand = cur;
+        if (!splitCand) {
+          last = cur;
+        } else {
+          while (cur != splitCand && cur != lineStart) {
+            cur = cur->Previous;
+            if (!(cur->Flags & (lbSkipped | lbOutOfFlow))) X -= cur->Width;
+          }
+          auto* t = dynamic_cast<TTextElement*>(splitCand->Element);
+          if (splitCand->Len <= 1 || !t) {
+            last = splitCand == lineStart ? splitCand : splitCand->Previous;
+          } else if (WordBreakOf(t) == WB::wbHyphens && k.Language) {
+            last = k.Hyphenate(t, splitCand, lineStart);
+            if (!last) last = splitCand->Previous;
+          } else {
+            THtLineBlock* second = t->SplitBlockToFit(splitCand, float(k.Available) - X);
+            last = second != splitCand || splitCand == lineStart ? splitCand : splitCand->Previous;
+          }
+          // A split of the chain's last block made a new last block.
+          while (LastBlock && LastBlock->Next) LastBlock = LastBlock->Next;
+        }
+      }
+    }
+    if (!last) last = lineStart;
+    last = k.HangTrailingSpaces(last);
+    bool advanced = false;
+    while (last != LastBlock && last->Next && (last->Next->Flags & lbInlineEnd) && !(last->Next->Flags & lbInlineStart)) {
+      last = last->Next;
+      advanced = true;
+    }
+    if (advanced) last = k.HangTrailingSpaces(last);
+
+    k.AvailableWidth(false);
+    const bool lastLine = last == LastBlock || how == kOwn;
+    if (PlaceLine(lineStart, last, k.Rtl, lastLine, 0, k.Available, k.Metrics)) k.Result = true;
+    ResumeBlock = last->Next;
+    if (last == LastBlock || !last->Next) break;
+    cur = lineStart = last->Next;
+    X = 0;
+    breakCand = splitCand = prev = nullptr;
+    prevTabEnd = -1;
+    NewLine();
+    k.StartLine();
+  }
+  Lines.resize(size_t(LineIndex) + 1);
+  if (k.Columns >= 2) DistributeColumns(k.Columns, k.Gap);
+  if (k.WritingMode != TCSSWritingMode::wmHorizontalTB) ApplyWritingMode(k.WritingMode);
+  // The bottom margin of a last block-level box collapses through an owner
+  // whose height comes from nowhere else.
+  THtLineInfo& lastLine = Lines.back();
+  if (lastLine.HoldsBlock && lastLine.FirstBlock && lastLine.FirstBlock->Element &&
+      !Owner->HasFlag(nfHeightFromContent) && !Owner->HasFlag(nfHeightDefinite)) {
+    TFlowLineLinks links;
+    Owner->GetFlowLineLinks(links);
+    const float amount = float(lastLine.FirstBlock->Element->CollapseBottomMargin(links));
+    const float shrink = std::max(0.0f, std::min(Owner->MarginBottom, amount));
+    lastLine.Height -= shrink;
+    ContentHeight -= shrink;
+  }
+  return k.Result;
+}
+
+void TFlow::DistributeColumns(int32_t Columns, int32_t Gap) {
+  const int32_t count = GetLineCount();
+  float h = RoundEven(ContentHeight / float(Columns));
+  const int64_t width =
+      (int64_t(RoundEven(Owner->ContentWidth)) - int64_t(Columns - 1) * Gap) / int64_t(Columns);
+  ContentHeight = 0;
+  float columnTop = 0, columnX = 0;
+  int32_t switches = 0;
+  const int32_t firstLine = std::clamp(FirstBlock ? FirstBlock->LineIndex : 0, 0, count - 1);
+  // A line holding a block that breaks the column after it sends the next
+  // line to the next column.
+  auto forcesBreak = [&](int32_t I) {
+    for (THtLineBlock* b = Lines[size_t(I)].FirstBlock; b && b->LineIndex == I; b = b->Next)
+      if (BreaksColumnAfter(b->Element)) return true;
+    return false;
+  };
+  bool forced = forcesBreak(firstLine);
+  for (int32_t i = firstLine + 1; i < count; ++i) {
+    THtLineInfo& line = Lines[size_t(i)];
+    if ((forced || line.Top - columnTop >= h) && switches < Columns - 1) {
+      const THtLineInfo& before = Lines[size_t(i - 1)];
+      if (switches == 0) h = RoundEven(before.Top + before.Height + before.ExtraBelow);
+      columnTop = RoundEven(line.Top);
+      columnX += float(width + Gap);
+      ++switches;
+    }
+    if (switches > 0) {
+      MoveLine(i, -columnTop, columnX);
+      line.Top -= columnTop;
+      line.LeftOffset += int32_t(columnX);
+      if (i + 1 < count) {
+        const float bottom = line.Top + columnTop + line.Height + line.ExtraBelow;
+        columnTop += Lines[size_t(i + 1)].Top - bottom;
+      }
+    }
+    forced = forcesBreak(i);
+    const float bottom = line.Top + line.Height + line.ExtraBelow;
+    ContentHeight = std::max(ContentHeight, bottom);
+    Bounds.Bottom = ContentHeight;
+  }
+  const THtLineInfo& first = Lines[size_t(firstLine)];
+  ContentHeight = std::max(ContentHeight, first.Top + first.Height + first.ExtraBelow);
+}
+
+void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {
+  const bool rl = Mode == TCSSWritingMode::wmVerticalRL;
+  const float lastTop = Lines.back().Top;
+  for (THtLineInfo& line : Lines) {
+    const int32_t index = int32_t(&line - Lines.data());
+    for (THtLineBlock* b = line.FirstBlock; b && b->LineIndex == index; b = b->Next) {
+      const float x = b->X, y = b->Y;
+      b->X = rl ? lastTop - y : y;
+      b->Y = x;
+      TElement* e = b->Element;
+      if (!b->IsText() && !IsInlineEdge(b) && e && !e->IsTextNode() && !e->HasFlag(nfLinePlaced)) {
+        const float w = e->GetBoxWidth(), h = e->GetBoxHeight();
+        const float left = rl ? lastTop - e->BoxRect.Top : e->BoxRect.Top, top = e->BoxRect.Left;
+        e->BoxRect = {left, top, left + w, top + h};
+        e->SetFlag(nfLinePlaced, true, false, false, nullptr);
+      }
+    }
+  }
+  Owner->ContentHeight = float(UsedWidth);
+  Owner->ContentWidth = ContentHeight;
+  const float oldHeight = ContentHeight;
+  ContentHeight = float(UsedWidth);
+  UsedWidth = int32_t(RoundEven(oldHeight));
+  MinContentWidth = MaxContentWidth = float(UsedWidth);
+}
+
+}  // namespace ht

@@ -1,0 +1,522 @@
+// Line placement: once breaking has chosen a line's blocks, the line gets
+// its direction, alignment, justification, tab and decimal-tab positions,
+// float indents, its height and baseline from the vertical alignment of its
+// blocks, and every block its position. Also the line metrics that breaking
+// fills block by block.
+#include <algorithm>
+#include <cmath>
+
+#include "canvas/htcanvas_contract.h"
+#include "css/htmlcss_floats.h"
+#include "css/htmlcss_propids.h"
+#include "css/htmlcss_style.h"
+#include "render/htmldraw.h"
+#include "render/htmldraw_flow_util.h"
+#include "render/htmldraw_text.h"
+
+namespace ht {
+
+float TLineMetrics::GetLineHeight() const {
+  return std::max({M[7], M[2] + M[3], GetLineAscentDescent() + M[4] + M[5]});
+}
+
+// What placement learns of a line while it walks its blocks.
+struct TFlow::TPlaceState {
+  THtLineBlock* First = nullptr;
+  THtLineBlock* Last = nullptr;
+  THtLineBlock* BlockBox = nullptr;  // the block-level box the line was made for
+  bool Rtl = false;
+  bool HasContent = false;
+  bool HoldsAtomic = false;
+  bool HoldsText = false;
+};
+
+namespace {
+
+using D = TDisplayStyle;
+using WS = TWhiteSpace;
+
+float FontSizeOf(TElement* E) { return E && E->GetStyle() ? E->GetStyle()->FontSize : 0; }
+
+// line-height of an element's style: Factor > 0 for a unitless number,
+// else Pixels; false when it is normal.
+bool ReadLineHeight(TElement* E, float& Factor, float& Pixels) {
+  TBaseElementStyle* s = E ? E->GetStyle() : nullptr;
+  if (!s) return false;
+  TMeasure m;
+  s->GetLineHeightMeasure(m);
+  if (m.Flags.Contains(TMeasureFlag::mfInitial) || m.IsAuto()) return false;
+  Factor = m.Unit == TMeasureUnit::muNone ? m.Value : 0;
+  Pixels = Factor > 0 ? 0 : m.ToPixels();
+  return true;
+}
+
+bool KeepsSpaces(TElement* E) {
+  const WS w = WhiteSpaceOf(E);
+  return w == WS::wsNowrap || w == WS::wsPre || w == WS::wsPreWrap;
+}
+
+}  // namespace
+
+bool TFlow::CountBlockMetrics(THtLineInfo& Line, THtLineBlock* B, TLineMetrics& Metrics) {
+  float* m = Metrics.M;
+  TElement* e = B->Element;
+  const bool space = IsCollapsibleSpace(B);
+  if ((space || IsInlineEdge(B)) && !B->IsBreak() && !(space && KeepsSpaces(e))) return false;
+  m[6] = std::max(m[6], B->Height);
+  if (e && !e->IsTextNode()) m[7] = std::max(m[7], e->GetBoxHeight());
+  const float h = B->Height, b = B->Baseline;
+  const bool inlineBox = IsInlineBoxKind(e);
+  switch (B->VAlign) {
+    case TVAlign::vaBaseLine:
+      m[0] = std::max(m[0], b);
+      m[1] = std::max(m[1], h - b);
+      if (inlineBox) {
+        m[2] = std::max(m[2], b + e->MarginTop);
+        m[3] = std::max(m[3], h - b + e->MarginBottom);
+      }
+      break;
+    case TVAlign::vaSub:
+      if (!B->IsText()) break;
+      m[0] = std::max(m[0], b);
+      m[1] = std::max(m[1], h - b + h * 0.25f);
+      break;
+    case TVAlign::vaSuper:
+      if (!B->IsText()) break;
+      m[0] = std::max(m[0], b + h * 0.25f);
+      m[1] = std::max(m[1], h - b);
+      break;
+    case TVAlign::vaTextTop:
+      if (inlineBox) m[4] = std::max(m[4], e->MarginTop);
+      break;
+    case TVAlign::vaBottom:
+    case TVAlign::vaTextBottom:
+      if (inlineBox) m[5] = std::max(m[5], e->MarginBottom);
+      break;
+    default:
+      break;
+  }
+  Line.Height = Metrics.GetLineAscentDescent();
+  if (!B->IsText() && Owner && StartsOwnContext(Owner))
+    ContentHeight = std::max(ContentHeight, Metrics.GetLineHeight());
+  float factor, px;
+  if (B->IsText() && ReadLineHeight(e, factor, px)) {
+    const float l = factor > 0 ? FontSizeOf(e) * factor : px;
+    if (l > 0) m[6] = std::max(m[6], l);
+  }
+  return true;
+}
+
+void TFlow::ResolveBidi(THtLineBlock* F, THtLineBlock* L) {
+  const uint8_t base = Owner && Owner->GetStyle() && Owner->GetStyle()->Direction == TCSSDirection::cdRTL ? 3 : 0;
+  uint8_t c = base;
+  for (THtLineBlock* b = F; b; b = b->Next) {
+    const uint8_t k = uint8_t(b->RunKind);
+    if (k == 0 || k == 3) {
+      c = k;
+    } else {
+      const THtLineBlock* n = b->Next;
+      const uint8_t nk = n ? uint8_t(n->RunKind) : 255;
+      b->RunKind = TRunKind(n && (nk == c || nk == 1 || nk == 2) ? c : base);
+    }
+    if (b == L) break;
+  }
+}
+
+void TFlow::Justify(THtLineBlock* F, THtLineBlock* L, float StartX, int32_t A) {
+  THtLineInfo& line = GetCurrentLine();
+  const float height = line.Height;
+  line.LeftOffset = int32_t(RoundEven(Owner->GetLeftFloatWidth(Y, Y + height)));
+  line.RightIndent = int32_t(RoundEven(Owner->GetRightFloatWidth(Y, Y + height)));
+  float s = 0, d = StartX;
+  for (THtLineBlock* b = F;; b = b->Next) {
+    if (!(b->Flags & (lbSkipped | lbOutOfFlow | lbBlockLevel))) {
+      if (b->Flags & lbWhiteSpace) s += b->Width;
+      d += b->Width;
+    }
+    if (b == L) break;
+  }
+  // Trailing white space and closing edges stretch nothing.
+  THtLineBlock* end = L;
+  for (; end && end != F; end = end->Previous) {
+    if (end->Flags & (lbSkipped | lbOutOfFlow)) continue;
+    if (end->Flags & lbWhiteSpace) {
+      s -= end->Width;
+      d -= end->Width;
+    } else if (end->Flags & lbInlineEnd) {
+      s -= end->Width;
+      d -= end->Width;
+    } else {
+      break;
+    }
+  }
+  float room = float(A - line.LeftOffset - line.RightIndent) - d;
+  if (LineIndex == 0) room -= float(TextIndent);
+  const float factor = s > 0 ? (s + room) / s : 1;
+  if (!end) return;
+  for (THtLineBlock* b = F;; b = b->Next) {
+    if ((b->Flags & lbWhiteSpace) && !(b->Flags & (lbOutOfFlow | lbSkipped))) b->Width *= factor;
+    if (b == end) break;
+  }
+}
+
+void TFlow::FinalizeLineMetrics(THtLineInfo& Line, TPlaceState& St, TLineMetrics& Metrics) {
+  float* m = Metrics.M;
+  float factor, px;
+  if ((St.HoldsText || St.HoldsAtomic) && ReadLineHeight(Owner, factor, px)) {
+    float tallest = 0;
+    TElement* read = nullptr;
+    for (THtLineBlock* b = St.First;; b = b->Next) {
+      TElement* e = b->Element;
+      if (!(b->Flags & lbOutOfFlow) && e) {
+        if (e != read) {
+          read = e;
+          if (!ReadLineHeight(e, factor, px)) factor = px = 0;
+        }
+        const bool skipped = b->Flags & lbSkipped;
+        float h = 0;
+        if (!b->IsText() && (e->IsReplaced() || IsInlineBoxKind(e))) {
+          h = b->Height;
+        } else if (factor > 0) {
+          if (b->IsText() && !skipped && (!IsCollapsibleSpace(b) || KeepsSpaces(e))) h = FontSizeOf(e) * factor;
+        } else {
+          h = px;
+        }
+        tallest = std::max(tallest, h);
+      }
+      if (b == St.Last) break;
+    }
+    m[6] = std::max(m[6], tallest);
+  }
+  m[6] = std::max(m[6], m[0] + m[1]);
+  // Half-leading: the room the strut adds is shared above and below.
+  const float leading = m[6] - (m[0] + m[1]);
+  if (leading > 0) {
+    m[0] += leading / 2;
+    m[1] += leading / 2;
+  }
+  m[4] = std::max(m[4], m[2] - m[0]);
+  m[5] = std::max(m[5], m[3] - m[1]);
+  const float extra = m[7] - (m[0] + m[1] + m[4] + m[5]);
+  if (extra > 0) {
+    m[4] += extra / 2;
+    m[5] += extra / 2;
+  }
+  Line.Height = m[0] + m[1];
+  Line.Ascent = m[0];
+  Line.ExtraAbove = m[4];
+  Line.ExtraBelow = m[5];
+}
+
+bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool RtlSeen, bool LastLine, float StartX, int32_t A,
+                      TLineMetrics& Metrics) {
+  DecimalTabPending = false;
+  while (L != F && L && (L->Flags & lbSkipped)) L = L->Previous;
+  TBaseElementStyle* os = Owner->GetStyle();
+  const bool ownerRtl = os && os->Direction == TCSSDirection::cdRTL;
+  if (F != L && (RtlSeen || ownerRtl)) ResolveBidi(F, L);
+  THtLineInfo& line = GetCurrentLine();
+  line.FirstBlock = F;
+  line.HoldsBlock = false;
+  line.Top = Y;
+  TPlaceState st;
+  st.First = F;
+  st.Last = L;
+  st.Rtl = ownerRtl;
+  if (!st.Rtl)
+    for (THtLineBlock* b = F; b; b = b->Next) {
+      const uint8_t k = uint8_t(b->RunKind);
+      if (b->IsText() && !(b->Flags & lbSkipped) && (k == 0 || k == 3)) {
+        st.Rtl = k == 3;
+        break;
+      }
+      if (b == L) break;
+    }
+  THAlign align = os ? os->GetTextAlignment() : THAlign::thLeft;
+  if (align == THAlign::thInherit) align = THAlign::thStart;
+  if (align == THAlign::thStart) align = st.Rtl ? THAlign::thRight : THAlign::thLeft;
+  if (align == THAlign::thEnd) align = st.Rtl ? THAlign::thLeft : THAlign::thRight;
+  if (align == THAlign::thJustify && LastLine) align = st.Rtl ? THAlign::thRight : THAlign::thLeft;
+  line.Align = align;
+  X = StartX;
+  if (align == THAlign::thJustify) Justify(F, L, StartX, A);
+
+  const bool tabs = TabStops || (os && os->Present.test(cssprop::TabInterval));
+  float prevTabEnd = -1;
+  THtLineBlock* run = nullptr;  // an open run against the line's direction
+  float runEnd = 0;
+  auto reverseRun = [&](THtLineBlock* end) {
+    // The run's blocks take their places in reverse order within its span.
+    float x = X;
+    for (THtLineBlock* b = run;; b = b->Next) {
+      if (!(b->Flags & lbOutOfFlow)) {
+        x += st.Rtl ? b->Width : -b->Width;
+        b->X = x;
+      }
+      if (b == end) break;
+    }
+    run = nullptr;
+  };
+  for (THtLineBlock* g = F;; g = g->Next) {
+    g->X = X;
+    g->LineIndex = LineIndex;
+    TElement* e = g->Element;
+    if ((g->Flags & lbInlineStart) && !(g->Flags & lbInlineEnd) && e && e->LineBlocks.size() > 1)
+      e->LineBlocks.GetItem(1)->LineIndex = LineIndex;
+    if (g->Flags & lbSkipped) {
+      // present but taking no room
+    } else if (g->Flags & lbOutOfFlow) {
+      if (!(g->Flags & lbPlaced) && e) {
+        e->LayoutVertical();
+        g->Flags |= lbPlaced;
+      }
+    } else {
+      if (IsInFlowBlockLevel(g)) {
+        line.FirstBlock = g;
+        line.HoldsBlock = true;
+        st.BlockBox = g;
+      } else {
+        if ((!IsCollapsibleSpace(g) && !(g->Flags & lbInlineEnd)) || g->IsBreak()) st.HasContent = true;
+        if (!g->IsText() && e && (e->IsReplaced() || IsInlineBoxKind(e))) st.HoldsAtomic = true;
+        if (g->IsText() && (!IsCollapsibleSpace(g) || WhiteSpaceOf(e) == WS::wsPre || WhiteSpaceOf(e) == WS::wsPreWrap))
+          st.HoldsText = true;
+      }
+      const uint8_t k = uint8_t(g->RunKind);
+      const uint8_t own = st.Rtl ? 3 : 0, other = st.Rtl ? 0 : 3;
+      if (g->IsText() && k == other && g != L && !run) run = g;
+      else if (run && g->IsText() && k == own) reverseRun(g->Previous);
+      X += st.Rtl ? -g->Width : g->Width;
+      if ((g->Flags & lbTab) && tabs) {
+        const float start = X - g->Width;
+        if (prevTabEnd >= 0 && std::fabs(start - prevTabEnd) <= 1e-4f * std::max(1.0f, std::fabs(start))) X += 2;
+        const float old = g->Width;
+        X = NextTabStop(g, L, X - old);
+        prevTabEnd = X;
+        g->Width = X - g->X;
+      } else if (DecimalTabPending && g->IsText()) {
+        if (auto* t = dynamic_cast<TTextElement*>(e)) {
+          const WString text = g->GetText();
+          const size_t comma = text.rfind(u','), dot = text.rfind(u'.');
+          size_t pos = WString::npos;
+          if (comma != WString::npos) pos = comma;
+          if (dot != WString::npos && (pos == WString::npos || dot > pos)) pos = dot;
+          if (pos != WString::npos && t->Font) {
+            const THtCanvasClass* cls = t->Document && t->Document->GetCanvasClass() ? t->Document->GetCanvasClass()
+                                                                                    : HtDefaultCanvasClass();
+            if (cls) g->X -= cls->TextWidth(text, *t->Font, t->TextStyle, 1.0f, 1, int32_t(pos) + 1);
+          }
+          DecimalTabPending = false;
+        }
+      }
+      runEnd = X;
+    }
+    if (g == L) break;
+  }
+  (void)runEnd;
+  if (run) reverseRun(L);
+  for (THtLineBlock* b = L; b; b = b->Previous) {
+    if (!(b->Flags & lbSkipped)) {
+      if (!IsCollapsibleSpace(b) || b->IsBreak()) break;
+      X += st.Rtl ? b->Width : -b->Width;
+    }
+    if (b == F) break;
+  }
+  X = std::fabs(X);
+  // Stretched spaces can sum a hair past the width they fill; that must
+  // not round up to a pixel more.
+  line.ContentWidth = int32_t(std::ceil(X - 1e-3f));
+  FinalizeLineMetrics(line, st, Metrics);
+
+  bool result = false;
+  if (st.BlockBox) {
+    result = PlaceBlockBoxLine(line, st.BlockBox, A);
+  } else {
+    line.LeftOffset = int32_t(RoundEven(Owner->GetLeftFloatWidth(Y, Y + line.Height - 0.1f)));
+    if (LineIndex == 0) line.LeftOffset += TextIndent;
+    line.RightIndent = int32_t(RoundEven(Owner->GetRightFloatWidth(Y, Y + line.Height)));
+    UsedWidth = std::max(UsedWidth, line.ContentWidth);
+    if (LineIndex == 0) UsedWidth = std::max(UsedWidth, line.ContentWidth + TextIndent);
+  }
+  float shift;
+  switch (line.Align) {
+    case THAlign::thRight:
+      shift = float(A - line.RightIndent - line.ContentWidth);
+      break;
+    case THAlign::thCenter:
+    case THAlign::thXCenter:
+      shift = float(line.LeftOffset) +
+              std::max(0.0f, float(A - line.LeftOffset - line.RightIndent - line.ContentWidth) * 0.5f);
+      break;
+    default:
+      shift = float(line.LeftOffset);
+  }
+  THtCanvas* canvas = Owner->Document ? Owner->Document->GetCanvas() : nullptr;
+  if (!canvas || canvas->Scene.Zoom == 1) shift = RoundEven(shift);
+  if (st.BlockBox) {
+    THtLineBlock* g = st.BlockBox;
+    g->X = st.Rtl ? shift + g->X + float(A - line.RightIndent) - g->Width : shift + g->X;
+    if (g->Element) {
+      g->Element->OffsetBoxRect(g->X - g->Element->BoxRect.Left, 0);
+      TFlowLineLinks links;
+      Owner->GetFlowLineLinks(links);
+      g->Element->PositionElement(&links);
+    }
+  } else {
+    line.Top += line.ExtraAbove;
+    PositionLineBlocks(line, st, shift, Metrics);
+  }
+  line.LeftOffset = int32_t(RoundEven(shift));
+  if (st.HasContent || st.BlockBox) ContentHeight = std::max(ContentHeight, line.Top + line.Height + line.ExtraBelow);
+  Y = line.Top;
+  return result;
+}
+
+void TFlow::PositionLineBlocks(THtLineInfo& Line, TPlaceState& St, float Shift, TLineMetrics& Metrics) {
+  const float top = Line.Top, ascent = Line.Ascent;
+  const float ownerFont = FontSizeOf(Owner);
+  TFlowLineLinks links;
+  bool haveLinks = false;
+  for (THtLineBlock* g = St.First;; g = g->Next) {
+    TElement* e = g->Element;
+    if (g->Flags & lbSkipped) {
+      // takes no place
+    } else if (g->Flags & lbOutOfFlow) {
+      g->Y = top;
+      TBaseElementStyle* s = e && !e->IsTextNode() ? e->GetStyle() : nullptr;
+      if (s && s->Position == TElementPosition::epAbsolute) {
+        if (g->Flags & lbBlockLevel) g->X = float(Line.LeftOffset);
+        ToContainingBlock(e, g->X, g->Y);
+      }
+    } else {
+      const float h = g->Height, b = g->Baseline;
+      float y;
+      switch (g->VAlign) {
+        case TVAlign::vaTop:
+          y = top - Line.ExtraAbove;
+          break;
+        case TVAlign::vaBottom:
+          y = top + std::max(-Line.ExtraAbove, Line.ExtraBelow + Line.Height - h);
+          break;
+        case TVAlign::vaMiddle:
+          y = top + std::max(0.0f, ascent - ownerFont / 3.5f - h * 0.5f);
+          if (y + h > top + Line.Height) y = top + Line.Height - h;
+          break;
+        case TVAlign::vaSub:
+          y = top + ascent - b + h * 0.25f;
+          break;
+        case TVAlign::vaSuper:
+          y = top + ascent - b - h * 0.25f;
+          break;
+        case TVAlign::vaTextTop:
+          y = top + ascent - h;
+          break;
+        case TVAlign::vaTextBottom:
+          y = top + ascent + Metrics.M[1] - h;
+          break;
+        default:
+          y = top + ascent - b;
+          if (IsInlineBoxKind(e) && !g->IsText()) y -= e->MarginTop;
+      }
+      g->Y = y;
+      const bool keepsX = !g->IsText() && e && !e->IsTextNode() && e->GetStyle() &&
+                          (e->GetStyle()->GetFloat() != TFloat::fNone || e->GetStyle()->Display == D::dsBlock);
+      if (!keepsX) g->X = St.Rtl ? Shift + g->X + X - g->Width : Shift + g->X;
+      if (g->Width >= 0) IncludeRect({g->X, g->Y, g->X + g->Width, g->Y + h});
+    }
+    if (!(g->Flags & lbSkipped) && e) {
+      TBaseElementStyle* s = e->GetStyle();
+      if (g->IsText() || IsInlineEdge(g)) {
+        if (s && s->Position == TElementPosition::epRelative && s->Display == D::dsInline) {
+          TMeasure left, topM;
+          s->GetLeftMeasure(left);
+          s->GetTopMeasure(topM);
+          if (!left.IsAuto()) g->X += left.ToPixels();
+          if (!topM.IsAuto()) g->Y += topM.ToPixels();
+        }
+      } else if (!e->IsTextNode()) {
+        if (!haveLinks) haveLinks = Owner->GetFlowLineLinks(links);
+        e->PositionElement(haveLinks ? &links : nullptr);
+      }
+    }
+    if (g == St.Last) break;
+  }
+}
+
+void TFlow::ToContainingBlock(TElement* E, float& PX, float& PY) {
+  TStyledHTMLNode* cb = E->ContainingBlock;
+  for (TElement* a = Owner; a && a != cb; a = a->GetParentElement()) {
+    PX += a->BoxRect.Left + a->GetContentOffsetLeft();
+    PY += a->BoxRect.Top + a->GetContentOffsetTop();
+  }
+}
+
+bool TFlow::PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* G, int32_t Available) {
+  TElement* e = G->Element;
+  if (!e) return false;
+  TFlowLineLinks links;
+  Owner->GetFlowLineLinks(links);
+  if (e->MarginTop > 0) Y -= float(e->CollapseTopMargin(links, int32_t(RoundEven(e->MarginTop))));
+  TBlockFloats* floats = Owner->BlockFloats.get();
+  TBaseElementStyle* s = e->GetStyle();
+  float lw = 0, rw = 0;
+  if (s && s->Clear && floats)
+    Y = floats->FindFloatPosition(e, lw, s->Clear & 2, s->Clear & 1, rw, e->GetBoxHeight(), Y, 0);
+  Line.Top = Y;
+  Line.LeftOffset = Line.RightIndent = 0;
+  bool besideFloats = false;
+  if (StartsOwnContext(e)) {
+    // Floats count beside a box whose content they cannot flow into.
+    auto indents = [&] {
+      const float h = std::max(e->GetBoxHeight(), Line.Height);
+      Line.LeftOffset = int32_t(RoundEven(Owner->GetLeftFloatWidth(Y, Y + h)));
+      Line.RightIndent = int32_t(RoundEven(Owner->GetRightFloatWidth(Y, Y + h)));
+    };
+    indents();
+    besideFloats = Line.LeftOffset || Line.RightIndent;
+    if (besideFloats && float(Available) <= float(Line.LeftOffset + Line.RightIndent) + X) {
+      const float room = float(Available - Line.LeftOffset - Line.RightIndent);
+      if (e->GetMinWidth() < room) {
+        const float cut = e->GetBoxWidth() - room;
+        G->Width -= cut;
+        X -= cut;
+        e->BoxRect.Right -= cut;
+        e->ContentWidth = std::max(0.0f, e->ContentWidth - cut);
+      } else if (floats) {
+        Y = floats->FindFloatPosition(e, lw, false, false, rw, e->GetBoxHeight(), Y, float(Line.ContentWidth));
+        indents();
+        Line.Top = std::max(Line.Top, Y);
+      }
+    }
+  }
+  UsedWidth = std::max(UsedWidth, int32_t(std::ceil(e->ContentWidth + e->GetHorzPadding() + e->GetHorzMarginBorder())));
+  if (s) {
+    TMeasure ml, mr;
+    s->GetMarginLeftMeasure(ml);
+    s->GetMarginRightMeasure(mr);
+    if (ml.IsAuto() && mr.IsAuto() && (s->Present.test(cssprop::MarginLeft) || s->Present.test(cssprop::Margin)))
+      Line.Align = THAlign::thCenter;
+    else if (ml.IsAuto() && s->Present.test(cssprop::MarginLeft))
+      Line.Align = THAlign::thRight;
+    else if (s->Display == D::dsTable && (e->GetAttribute(u"align") == u"center" || s->GetTextAlignment() == THAlign::thXCenter))
+      Line.Align = THAlign::thCenter;
+    else if (Owner->GetStyle() && Owner->GetStyle()->Display != D::dsTableCell && Owner->GetAttribute(u"align").empty() &&
+             Owner->Tag != u"center")
+      Line.Align = THAlign::thLeft;
+  }
+  for (THtLineBlock* b = Line.FirstBlock; b && b->LineIndex == LineIndex; b = b->Next) {
+    b->Y = Y;
+    if (b == G) break;
+  }
+  e->OffsetBoxRect(G->X - e->BoxRect.Left, Y - e->BoxRect.Top);
+  e->LayoutVertical();
+  float used = e->ContentWidth + e->GetHorzPadding() + e->GetHorzMarginBorder();
+  if (besideFloats) used += float(Line.LeftOffset + Line.RightIndent);
+  UsedWidth = std::max(UsedWidth, int32_t(std::ceil(used)));
+  Line.Height = std::max(Line.Height, e->GetBoxHeight());
+  G->Width = e->GetBoxWidth();
+  G->Height = e->GetBoxHeight();
+  Line.ContentWidth = int32_t(std::ceil(G->Width));
+  return false;
+}
+
+}  // namespace ht

@@ -1,0 +1,64 @@
+// Splitting a text's line block where a line ends inside it: by characters
+// for break-all, overflow-wrap and over-long words, or at a hyphenation
+// point.
+#include <algorithm>
+
+#include "render/htmldraw_text.h"
+
+namespace ht {
+
+THtLineBlock* TTextElement::SplitBlock(THtLineBlock* C, int32_t N) {
+  if (!C || N <= 0 || N >= C->Len) return C;
+  const float head = MeasureText(DisplayText, C->Start, N);
+  // The new block goes right after C in the element's list; C is mostly
+  // the last one (the rest of a long word split line by line), so the
+  // search runs from the back.
+  size_t at = LineBlocks.size();
+  while (at > 0 && LineBlocks[at - 1].get() != C) --at;
+  auto owned = std::make_unique<THtLineBlock>(this);
+  THtLineBlock* nb = owned.get();
+  LineBlocks.insert(LineBlocks.begin() + std::ptrdiff_t(at), std::move(owned));
+  nb->Start = C->Start + N;
+  nb->Len = C->Len - N;
+  nb->RunKind = C->RunKind;
+  nb->Width = std::max(0.0f, C->Width - head);
+  nb->Flags = C->Flags;
+  nb->Height = C->Height;
+  nb->Baseline = C->Baseline;
+  nb->VAlign = C->VAlign;
+  nb->LineIndex = C->LineIndex;
+  nb->X = C->X + head;
+  nb->Y = C->Y;
+  THtLineBlock* after = C->Next;
+  C->SetNext(nb);
+  nb->SetNext(after);
+  C->Len = N;
+  C->Width -= nb->Width;
+  return nb;
+}
+
+THtLineBlock* TTextElement::SplitBlockToFit(THtLineBlock* C, float W) {
+  if (!C || C->Len <= 1 || C->Width < 8) return C;
+  const int32_t len = C->Len;
+  // An estimate from the average character width, corrected by measuring
+  // prefixes no longer than about a line, so that splitting a long word
+  // line by line stays linear in its length.
+  int32_t n = std::clamp(int32_t(RoundEven(W / (C->Width / float(len)))), 1, len - 1);
+  if (MeasureText(DisplayText, C->Start, n) > W) {
+    n = FitText(C->Start, n - 1, W);
+  } else {
+    const int32_t limit = std::max(n, len - 2);
+    int32_t lo = n, step = 1;
+    while (lo < limit) {
+      const int32_t probe = std::min(limit, lo + step);
+      if (MeasureText(DisplayText, C->Start, probe) > W) break;
+      lo = probe;
+      step *= 2;
+    }
+    n = lo < limit ? FitText(C->Start, std::min(limit, lo + step), W) : lo;
+  }
+  if (n <= 0) return C;
+  return SplitBlock(C, n);
+}
+
+}  // namespace ht

@@ -1,0 +1,484 @@
+// Line breaking and line placement on parsed, styled documents measured by
+// the Qt canvas with the Liberation fonts: small paragraphs laid out at
+// fixed widths, checked line by line (top, height, ascent, the x of each
+// block) against what the rules of breaking and placement give.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "canvas/htcanvas_contract.h"
+#include "css/htmlcss_defaults.h"
+#include "css/htmlcss_floats.h"
+#include "document/htmldraw_document.h"
+#include "document/htmldraw_global.h"
+#include "markup/htutils_strings.h"
+#include "platform/htcanvas_qt.h"
+#include "render/htmldraw_text.h"
+#include "tests/render/text/text_layout_fixture.h"
+
+namespace ht {
+namespace {
+
+class LineBreakTest : public TextLayoutTest {
+ protected:
+  // Parses Body, lays out the inline content of the first element with Tag
+  // at Width and breaks it into lines.
+  TElement* Load(const WString& Body, float Width, const char16_t* Tag = u"p") {
+    if (!Parse(Body, Tag)) return nullptr;
+    Owner->ContentWidth = Width;
+    Owner->ContentHeight = Width;  // the line length of vertical writing
+    Layout();
+    Flow().StartBlock = Flow().FirstBlock;
+    Flow().BreakLines();
+    return Owner;
+  }
+  // The blocks of a line that take room (skipped and hanging ones left out).
+  std::vector<THtLineBlock*> Blocks(int32_t Line) {
+    std::vector<THtLineBlock*> out;
+    for (THtLineBlock* b = Flow().Lines[size_t(Line)].FirstBlock; b && b->LineIndex == Line; b = b->Next)
+      if (!(b->Flags & lbSkipped) && b->Width > 0) out.push_back(b);
+    return out;
+  }
+  // The words of each line, joined by "|".
+  std::vector<std::string> LineTexts() {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < Flow().GetLineCount(); ++i) {
+      std::string s;
+      for (THtLineBlock* b : Blocks(i))
+        if (b->IsText() && !(b->Flags & lbWhiteSpace)) s += (s.empty() ? "" : "|") + WideToUtf8(b->GetText());
+      out.push_back(s);
+    }
+    return out;
+  }
+  // Right edge of the last block of a line that is not white space.
+  float RightEdge(int32_t Line) {
+    float r = 0;
+    for (THtLineBlock* b : Blocks(Line))
+      if (!(b->Flags & lbWhiteSpace)) r = std::max(r, b->X + b->Width);
+    return r;
+  }
+  float LeftEdge(int32_t Line) {
+    std::vector<THtLineBlock*> b = Blocks(Line);
+    return b.empty() ? 0 : b.front()->X;
+  }
+  float TextWidth(const WString& Text) {
+    TTextElement* t = FirstText();
+    return HtDefaultCanvasClass()->TextWidth(Text, *t->Font, t->TextStyle, 1);
+  }
+};
+
+constexpr const char16_t* kWords = u"aaa bbb ccc ddd eee fff ggg hhh iii jjj kkk";
+
+TEST_F(LineBreakTest, AlignmentTable) {
+  struct Case {
+    const char16_t* Align;
+    char Expect;  // l: left edge 0, r: right edge at the width, c: centred, j: both edges
+  } cases[] = {{u"left", 'l'}, {u"right", 'r'}, {u"center", 'c'}, {u"justify", 'j'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Align));
+    ASSERT_NE(Load(WString(u"<p style='text-align:") + c.Align + u"'>" + kWords + u"</p>", 100), nullptr);
+    const int32_t n = Flow().GetLineCount();
+    ASSERT_GE(n, 3);
+    for (int32_t i = 0; i < n; ++i) {
+      SCOPED_TRACE(i);
+      const THtLineInfo& line = Flow().Lines[size_t(i)];
+      EXPECT_LE(line.ContentWidth, 100);
+      const bool last = i == n - 1;
+      switch (c.Expect) {
+        case 'l':
+          EXPECT_FLOAT_EQ(LeftEdge(i), 0);
+          break;
+        case 'r':
+          EXPECT_NEAR(RightEdge(i), 100, 0.5);
+          break;
+        case 'c':
+          EXPECT_FLOAT_EQ(LeftEdge(i), RoundEven(float(100 - line.ContentWidth) / 2));
+          break;
+        default:
+          EXPECT_FLOAT_EQ(LeftEdge(i), 0);
+          // The last line is not stretched.
+          if (last)
+            EXPECT_LT(RightEdge(i), 99);
+          else
+            EXPECT_NEAR(RightEdge(i), 100, 0.01);
+      }
+    }
+  }
+}
+
+TEST_F(LineBreakTest, LinesFollowEachOtherAndWordsFollowEachOther) {
+  ASSERT_NE(Load(WString(u"<p>") + kWords + u"</p>", 100), nullptr);
+  TTextElement* t = FirstText();
+  const float lineHeight = t->Font->LineHeight;
+  // Greedy filling with the measured widths: a word goes on the line while
+  // it ends within the width.
+  std::vector<std::string> expected(1);
+  float x = 0;
+  for (const char* w : {"aaa", "bbb", "ccc", "ddd", "eee", "fff", "ggg", "hhh", "iii", "jjj", "kkk"}) {
+    const float width = TextWidth(Utf8ToWide(w));
+    if (!expected.back().empty() && x + width - 0.5f > 100) {
+      expected.emplace_back();
+      x = 0;
+    }
+    expected.back() += (expected.back().empty() ? "" : "|") + std::string(w);
+    x += width + t->Font->SpaceWidth;
+  }
+  ASSERT_GE(expected.size(), 3u);
+  EXPECT_EQ(LineTexts(), expected);
+  for (int32_t i = 0; i < Flow().GetLineCount(); ++i) {
+    const THtLineInfo& line = Flow().Lines[size_t(i)];
+    EXPECT_NEAR(line.Top, float(i) * lineHeight, 0.01);
+    EXPECT_FLOAT_EQ(line.Height, lineHeight);
+    EXPECT_FLOAT_EQ(line.Ascent, t->Font->Ascent);
+    float x = 0;
+    for (THtLineBlock* b : Blocks(i)) {
+      EXPECT_FLOAT_EQ(b->X, x);
+      EXPECT_FLOAT_EQ(b->Y, line.Top);  // baseline-aligned text of one font
+      x += b->Width;
+    }
+  }
+  EXPECT_NEAR(Flow().ContentHeight, float(expected.size()) * lineHeight, 0.01);
+}
+
+TEST_F(LineBreakTest, TrailingSpacesHangAndCountForNothing) {
+  ASSERT_NE(Load(u"<p>aaa bbb    ccc ddd</p>", 60), nullptr);
+  ASSERT_GE(Flow().GetLineCount(), 2);
+  const THtLineInfo& first = Flow().Lines[0];
+  THtLineBlock* end = first.FirstBlock;
+  while (end->Next && end->Next->LineIndex == 0) end = end->Next;
+  EXPECT_TRUE(end->Flags & lbWhiteSpace);
+  EXPECT_LT(end->Width, 0);
+  EXPECT_EQ(first.ContentWidth, int32_t(std::ceil(RightEdge(0))));
+}
+
+TEST_F(LineBreakTest, BlockOverflowingByLessThanHalfAPixelStillFits) {
+  ASSERT_NE(Load(u"<p>aaa bbb</p>", 100), nullptr);
+  const float all = RightEdge(0);
+  // Available widths are whole pixels: the line fits a width below its own
+  // exactly when it overshoots by less than half a pixel.
+  const float floor = std::floor(all);
+  ASSERT_NE(Load(u"<p>aaa bbb</p>", floor), nullptr);
+  EXPECT_EQ(Flow().GetLineCount(), all - floor < 0.5f ? 1 : 2);
+  ASSERT_NE(Load(u"<p>aaa bbb</p>", floor - 1), nullptr);
+  EXPECT_EQ(Flow().GetLineCount(), 2);
+}
+
+TEST_F(LineBreakTest, WhiteSpaceModes) {
+  struct Case {
+    const char16_t* Html;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {u"<p style='white-space:nowrap'>aaa bbb ccc ddd</p>", {"aaa|bbb|ccc|ddd"}},
+      {u"<p style='white-space:pre'>aaa bbb\nccc ddd</p>", {"aaa|bbb", "ccc|ddd"}},
+      {u"<p style='white-space:pre-line'>aaa   bbb\nccc</p>", {"aaa|bbb", "ccc"}},
+      {u"<p style='white-space:pre-wrap'>aaa bbb ccc ddd eee</p>", {"aaa|bbb", "ccc|ddd", "eee"}},
+      {u"<p>aaa<br>bbb<br><br>ccc</p>", {"aaa", "bbb", "", "ccc"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Html));
+    ASSERT_NE(Load(c.Html, 60), nullptr);
+    EXPECT_EQ(LineTexts(), c.Lines);
+  }
+}
+
+TEST_F(LineBreakTest, WordBreakModes) {
+  // A word longer than the line: overflows without a mode that splits it,
+  // is cut by characters under break-all and break-word.
+  const WString word = u"abcdefghijklmnopqrstuvwxyz";
+  struct Case {
+    const char16_t* Style;
+    bool Splits;
+  } cases[] = {{u"", false}, {u"word-break:break-all", true}, {u"word-break:break-word", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Style));
+    ASSERT_NE(Load(WString(u"<p style='") + c.Style + u"'>xy " + word + u" z</p>", 50), nullptr);
+    std::string joined;
+    for (const std::string& s : LineTexts()) joined += s;
+    for (char& ch : joined)
+      if (ch == '|') ch = ' ';
+    if (!c.Splits) {
+      EXPECT_EQ(LineTexts(), (std::vector<std::string>{"xy", WideToUtf8(word), "z"}));
+      continue;
+    }
+    EXPECT_GT(Flow().GetLineCount(), 3);
+    // Nothing lost, every line within the width.
+    std::string letters;
+    for (char ch : joined)
+      if (ch != ' ') letters += ch;
+    EXPECT_EQ(letters, "xy" + WideToUtf8(word) + "z");
+    for (int32_t i = 0; i < Flow().GetLineCount(); ++i) EXPECT_LE(RightEdge(i), 50.5f) << i;
+  }
+}
+
+TEST_F(LineBreakTest, BreakAllSplitsShortWordsHyphensDoNot) {
+  ASSERT_NE(Load(u"<p style='word-break:break-all'>abc</p>", 12), nullptr);
+  EXPECT_GT(Flow().GetLineCount(), 1);
+  ASSERT_NE(Load(u"<p style='word-break:hyphens'>abc</p>", 12), nullptr);
+  EXPECT_EQ(Flow().GetLineCount(), 1);
+}
+
+TEST_F(LineBreakTest, HyphenationSplitsAtALanguagePointAndMarksIt) {
+  THtLanguage& en = THtLanguage::GetLanguage(u"en");
+  en.Exceptions = std::make_unique<std::unordered_map<WString, std::vector<int32_t>>>();
+  (*en.Exceptions)[u"HYPHENATION"] = {3, 7};  // hy-phen-ation
+  ASSERT_NE(Load(u"<p lang='en' style='word-break:hyphens'>a hyphenation</p>", 70), nullptr);
+  ASSERT_GE(Flow().GetLineCount(), 2);
+  bool hyphenated = false;
+  for (THtLineBlock* b = Flow().FirstBlock; b; b = b->Next)
+    if (b->Flags & lbHyphen) {
+      hyphenated = true;
+      EXPECT_LE(b->X + b->Width, 70);
+      EXPECT_EQ(WideToUtf8(b->GetText()), "hyphen");
+      EXPECT_EQ(b->Next->LineIndex, b->LineIndex + 1);
+    }
+  EXPECT_TRUE(hyphenated);
+  en.Exceptions.reset();
+}
+
+TEST_F(LineBreakTest, SplitBlockToFitLeavesTinyBlocksWhole) {
+  ASSERT_NE(Load(u"<p style='font-size:10px'>a ii abcdefgh</p>", 1000), nullptr);
+  auto* t = static_cast<TTextElement*>(FirstText());
+  THtLineBlock* one = Flow().FirstBlock;  // "a"
+  EXPECT_EQ(t->SplitBlockToFit(one, 1), one);
+  THtLineBlock* narrow = one->Next->Next;  // "ii", under 8 px
+  ASSERT_LT(narrow->Width, 8);
+  EXPECT_EQ(t->SplitBlockToFit(narrow, 2), narrow);
+  THtLineBlock* long_ = narrow->Next->Next;
+  const float whole = long_->Width;
+  THtLineBlock* second = t->SplitBlockToFit(long_, 30);
+  ASSERT_NE(second, long_);
+  EXPECT_LE(long_->Width, 30);
+  EXPECT_GT(long_->Width + TextWidth(second->GetText().substr(0, 1)), 30);  // the longest that fits
+  EXPECT_NEAR(long_->Width + second->Width, whole, 0.01);
+  EXPECT_EQ(long_->Next, second);
+  EXPECT_EQ(WideToUtf8(long_->GetText() + second->GetText()), "abcdefgh");
+}
+
+TEST_F(LineBreakTest, TabStops) {
+  // A right stop: the text after the second tab ends at 200 px.
+  ASSERT_NE(Load(u"<p style='white-space:pre;tab-stops:100px right 200px'>a\tb\tccc</p>", 400), nullptr);
+  std::vector<THtLineBlock*> b = Blocks(0);
+  ASSERT_EQ(b.size(), 5u);
+  EXPECT_FLOAT_EQ(b[2]->X, 100);
+  EXPECT_NEAR(b[4]->X + b[4]->Width, 200, 0.5);
+  // A decimal stop: the decimal point ends at 100 px.
+  ASSERT_NE(Load(u"<p style='white-space:pre;tab-stops:decimal 100px'>x\t12.5</p>", 400), nullptr);
+  bool seen = false;
+  for (THtLineBlock* blk : Blocks(0))
+    if (blk->GetText() == u"12.5") {
+      seen = true;
+      EXPECT_NEAR(blk->X + TextWidth(u"12."), 100, 0.01);
+    }
+  EXPECT_TRUE(seen);
+  // Two tabs at the same stop (two texts, so two tab blocks): the second
+  // goes on to the next stop.
+  ASSERT_NE(Load(u"<p style='white-space:pre;tab-stops:50px 100px 150px'>a\t<b>\t</b>b</p>", 400), nullptr);
+  b = Blocks(0);
+  ASSERT_FALSE(b.empty());
+  EXPECT_FLOAT_EQ(b.back()->X, 100);
+}
+
+TEST_F(LineBreakTest, LineHeightCentresTextInTheLine) {
+  ASSERT_NE(Load(u"<p style='font-size:16px;line-height:2'>aaa<br>bbb</p>", 200), nullptr);
+  TTextElement* t = FirstText();
+  ASSERT_EQ(Flow().GetLineCount(), 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    const THtLineInfo& line = Flow().Lines[size_t(i)];
+    EXPECT_FLOAT_EQ(line.Height, 32);
+    EXPECT_FLOAT_EQ(line.Top, float(i) * 32);
+    EXPECT_NEAR(line.Ascent, t->Font->Ascent + (32 - t->Font->LineHeight) / 2, 0.01);
+  }
+  ASSERT_NE(Load(u"<p style='font-size:16px;line-height:40px'>aaa</p>", 200), nullptr);
+  EXPECT_FLOAT_EQ(Flow().Lines[0].Height, 40);
+}
+
+TEST_F(LineBreakTest, SubAndSuperScriptsWidenTheLine) {
+  ASSERT_NE(Load(u"<p>a<span style='vertical-align:sub'>b</span>c</p>", 200), nullptr);
+  TTextElement* t = FirstText();
+  const float h = t->Font->LineHeight, asc = t->Font->Ascent;
+  const THtLineInfo& sub = Flow().Lines[0];
+  EXPECT_NEAR(sub.Ascent, asc, 0.01);
+  EXPECT_NEAR(sub.Height, h + h * 0.25f, 0.01);
+  std::vector<THtLineBlock*> b = Blocks(0);
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_NEAR(b[1]->Y - b[0]->Y, h * 0.25f, 0.01);
+  ASSERT_NE(Load(u"<p>a<span style='vertical-align:super'>b</span>c</p>", 200), nullptr);
+  const THtLineInfo& sup = Flow().Lines[0];
+  EXPECT_NEAR(sup.Ascent, asc + h * 0.25f, 0.01);
+  b = Blocks(0);
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_NEAR(b[0]->Y - b[1]->Y, h * 0.25f, 0.01);
+  EXPECT_NEAR(b[1]->Y, sup.Top, 0.01);
+}
+
+TEST_F(LineBreakTest, RightToLeftRunInsideLeftToRightText) {
+  ASSERT_NE(Load(u"<p>abc \u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5 xyz</p>", 400), nullptr);
+  std::vector<THtLineBlock*> words;
+  for (THtLineBlock* b : Blocks(0))
+    if (!(b->Flags & lbWhiteSpace)) words.push_back(b);
+  ASSERT_EQ(words.size(), 4u);
+  // The Hebrew words read right to left: the first one stands right of the
+  // second, and both between the Latin words.
+  EXPECT_GT(words[1]->X, words[2]->X);
+  EXPECT_GT(words[2]->X, words[0]->X);
+  EXPECT_GT(words[3]->X, words[1]->X);
+  EXPECT_EQ(Flow().Lines[0].Align, THAlign::thLeft);
+}
+
+TEST_F(LineBreakTest, ALineStartingWithHebrewRunsRightToLeft) {
+  ASSERT_NE(Load(u"<p>\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5</p>", 400), nullptr);
+  std::vector<THtLineBlock*> b = Blocks(0);
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_GT(b[0]->X, b[2]->X);
+  EXPECT_FLOAT_EQ(b[2]->X, 0);  // the paragraph's own alignment holds
+}
+
+TEST_F(LineBreakTest, ThreeColumnsWithAForcedBreak) {
+  WString body = u"<p style='column-count:3;column-gap:10px'>";
+  for (int i = 0; i < 9; ++i) body += u"w" + Utf8ToWide(std::to_string(i)) + u"<br>";
+  ASSERT_NE(Load(body + u"</p>", 320), nullptr);
+  // Columns of (320 - 20) / 3 = 100 px, three lines each.
+  for (int32_t i = 0; i < Flow().GetLineCount(); ++i) {
+    SCOPED_TRACE(i);
+    std::vector<THtLineBlock*> b = Blocks(i);
+    if (b.empty()) continue;
+    EXPECT_FLOAT_EQ(b[0]->X, float((i / 3) * 110));
+  }
+  const float lineHeight = Flow().Lines[0].Height;
+  EXPECT_NEAR(Flow().ContentHeight, 3 * lineHeight, 0.5);
+  // A forced break sends the next line to the next column early.
+  body = u"<p style='column-count:3;column-gap:10px'>w0<br><span style='break-after:column'>w1</span><br>";
+  for (int i = 2; i < 9; ++i) body += u"w" + Utf8ToWide(std::to_string(i)) + u"<br>";
+  ASSERT_NE(Load(body + u"</p>", 320), nullptr);
+  EXPECT_FLOAT_EQ(Blocks(1)[0]->X, 0);
+  EXPECT_FLOAT_EQ(Blocks(2)[0]->X, 110);
+}
+
+TEST_F(LineBreakTest, VerticalRightToLeftPutsTheFirstLineRightmost) {
+  ASSERT_NE(Load(u"<p style='writing-mode:vertical-rl'>aaa bbb ccc ddd</p>", 60), nullptr);
+  ASSERT_GE(Flow().GetLineCount(), 2);
+  THtLineBlock* first = Flow().Lines[0].FirstBlock;
+  THtLineBlock* second = Flow().Lines[1].FirstBlock;
+  EXPECT_GT(first->X, second->X);
+  EXPECT_FLOAT_EQ(first->Y, 0);  // the inline axis runs down
+  EXPECT_FLOAT_EQ(second->X, 0);
+}
+
+TEST_F(LineBreakTest, FloatsBesideLinesIndentThem) {
+  Parse(WString(u"<p>") + kWords + u"</p>");
+  Owner->ContentWidth = 150;
+  Owner->BlockFloats = std::make_unique<TBlockFloats>(Owner);
+  Owner->BlockFloats->Left->InsertBand(nullptr, 50, 30, 0);   // 50 px wide, 30 px tall
+  Owner->BlockFloats->Right->InsertBand(nullptr, 20, 15, 0);  // 20 px wide, 15 px tall
+  Layout();
+  Flow().StartBlock = Flow().FirstBlock;
+  Flow().BreakLines();
+  ASSERT_GE(Flow().GetLineCount(), 3);
+  for (int32_t i = 0; i < Flow().GetLineCount(); ++i) {
+    SCOPED_TRACE(i);
+    const THtLineInfo& line = Flow().Lines[size_t(i)];
+    const float right = line.Top < 15 ? 130 : 150;
+    const float left = line.Top < 30 ? 50 : 0;
+    EXPECT_FLOAT_EQ(LeftEdge(i), left);
+    EXPECT_EQ(line.LeftOffset, int32_t(left));
+    EXPECT_LE(RightEdge(i), right + 0.5f);
+  }
+}
+
+TEST_F(LineBreakTest, LongUnbreakableParagraphSplitsLineByLine) {
+  // Many lines from one word: each split measures about a line, so this
+  // stays quick even under the sanitizers.
+  const WString word(20000, u'x');
+  ASSERT_NE(Load(u"<p style='word-break:break-all'>" + word + u"</p>", 200), nullptr);
+  const int32_t n = Flow().GetLineCount();
+  EXPECT_GT(n, 100);
+  int64_t chars = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    EXPECT_LE(RightEdge(i), 200.5f);
+    for (THtLineBlock* b : Blocks(i)) chars += b->Len;
+  }
+  EXPECT_EQ(chars, 20000);
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+// A line of 16 px text with one inline box of the given geometry beside it;
+// the box's block is made by hand, as the layout of inline boxes would.
+class InlineBoxLineTest : public LineBreakTest {
+ protected:
+  THtLineBlock* Box = nullptr;
+  float TextAscent = 0, TextHeight = 0;
+
+  void Make(const char16_t* Style, float Height, float Baseline, float MarginTop) {
+    Parse(WString(u"<p style='font-size:16px'>text<span style='display:inline-block;") + Style + u"'></span></p>");
+    auto* span = static_cast<TElement*>(Doc->FindElement(u"span"));
+    Owner->ContentWidth = 400;
+    Layout();
+    Box = span->LineBlocks.AddBlock(span);
+    Box->Flags = lbInlineStart | lbInlineEnd;
+    Box->Width = 20;
+    Box->Height = Height;
+    Box->Baseline = Baseline;
+    Box->VAlign = span->GetStyle()->GetVerticalAlign();
+    span->MarginTop = MarginTop;
+    span->BoxRect = {0, 0, 20, Height};
+    Flow().AppendBlock(Box);
+    Flow().StartBlock = Flow().FirstBlock;
+    Flow().BreakLines();
+    TextAscent = FirstText()->Font->Ascent;
+    TextHeight = FirstText()->Font->LineHeight;
+  }
+  const THtLineInfo& Line() { return Flow().Lines[0]; }
+};
+
+TEST_F(InlineBoxLineTest, BaselineBoxTallerThanTheText) {
+  Make(u"", 40, 40, 0);
+  EXPECT_FLOAT_EQ(Line().Ascent, 40);
+  EXPECT_FLOAT_EQ(Line().Height, 40 + TextHeight - TextAscent);
+  EXPECT_FLOAT_EQ(Line().ExtraAbove, 0);
+  EXPECT_FLOAT_EQ(Box->Y, 0);
+  EXPECT_FLOAT_EQ(Box->X, Flow().FirstBlock->Width);
+  EXPECT_FLOAT_EQ(FirstText()->LineBlocks.GetItem(0)->Y, 40 - TextAscent);  // on the same baseline
+}
+
+TEST_F(InlineBoxLineTest, TopMarginOfABaselineBoxMakesRoomAbove) {
+  Make(u"", 40, 40, 10);
+  EXPECT_FLOAT_EQ(Line().ExtraAbove, 10);
+  EXPECT_FLOAT_EQ(Line().Top, 10);  // the room above is added to the top
+  EXPECT_FLOAT_EQ(Line().Ascent, 40);
+  EXPECT_FLOAT_EQ(Box->Y, 0);  // its margin starts at the line's own top
+  EXPECT_NEAR(Flow().ContentHeight, 10 + 40 + TextHeight - TextAscent, 0.01);
+}
+
+TEST_F(InlineBoxLineTest, TextTopBoxEndsAtTheBaseline) {
+  Make(u"vertical-align:text-top", 30, 30, 0);
+  EXPECT_FLOAT_EQ(Box->Y + 30, Line().Top + Line().Ascent);
+  // Its height is a strut of the line: the text is centred in it.
+  EXPECT_FLOAT_EQ(Line().Height, std::max(30.0f, TextHeight));
+}
+
+TEST_F(InlineBoxLineTest, MiddleBoxNeverHangsBelowTheLine) {
+  for (float h : {6.0f, 12.0f, 30.0f}) {
+    SCOPED_TRACE(h);
+    Make(u"vertical-align:middle", h, h, 0);
+    const float expected = std::max(0.0f, Line().Ascent - 16 / 3.5f - h / 2);
+    EXPECT_FLOAT_EQ(Box->Y, std::min(Line().Top + expected, Line().Top + Line().Height - h));
+    EXPECT_LE(Box->Y + h, Line().Top + Line().Height + 0.01f);
+  }
+}
+
+TEST_F(InlineBoxLineTest, BottomBoxSitsOnTheLineBottom) {
+  Make(u"vertical-align:bottom", 50, 50, 0);
+  EXPECT_FLOAT_EQ(Line().Height, 50);  // its height is the smallest line height
+  EXPECT_FLOAT_EQ(Box->Y + 50, Line().Top + Line().Height + Line().ExtraBelow);
+}
+
+}  // namespace
+}  // namespace ht
