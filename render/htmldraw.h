@@ -611,9 +611,8 @@ class TElement : public TStyledHTMLNode {
   void LayoutInline(TFlow* Outer);
   virtual bool LayoutBlockVertical(bool SetUpFloats, bool TakeHeights);
   // Arranges the chain of the element's flow in lines: flex items for a
-  // flex container, otherwise the lines of its inline content (the inline
-  // formatter's line breaking takes this over; until then nothing is
-  // stacked and the flow keeps no height).
+  // flex container outside paged media, otherwise the lines that line
+  // breaking cuts from its content; the result is the vertical pass's.
   virtual bool LayoutInlineContent();
   // Creates the scroll box when overflow asks for one, and sets up its
   // scroll-bar models from the content and box sizes.

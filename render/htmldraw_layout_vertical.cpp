@@ -240,31 +240,11 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
   return result;
 }
 
-namespace {
-
-// The vertical passes of the boxes in E's content that are not arranged
-// in lines of their own: block-level and atomic inline children, also
-// inside inline boxes.
-bool LayoutContainedBoxes(TElement& E) {
-  bool ok = true;
-  for (int32_t i = 0, n = E.GetCount(); i < n; ++i) {
-    TElement* c = E.GetChildElement(i);
-    if (!c || c->IsTextNode() || !c->GetStyle() || c->GetStyle()->Display == D::dsNone) continue;
-    if (c->GetStyle()->Display == D::dsInline)
-      ok = LayoutContainedBoxes(*c) && ok;
-    else
-      ok = c->LayoutVertical() && ok;
-  }
-  return ok;
-}
-
-}  // namespace
-
 bool TElement::LayoutInlineContent() {
   TFlow* f = Flow.get();
   if (!f) return true;
   if (Style && Style->Display == D::dsFlex && !(Document && Document->Paged)) return f->LayoutFlex();
-  return LayoutContainedBoxes(*this);
+  return f->BreakLines();
 }
 
 // ---- Overflow -----------------------------------------------------------------------

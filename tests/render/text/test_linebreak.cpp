@@ -409,18 +409,32 @@ TEST_F(LineBreakTest, LongUnbreakableParagraphSplitsLineByLine) {
 namespace ht {
 namespace {
 
+// An inline box whose geometry a test sets by hand: the layout passes
+// leave it as it is.
+class TFixedBox : public TElement {
+  HT_DECLARE_NODE_CLASS(TFixedBox)
+ public:
+  void LayoutElement() override {}
+  bool LayoutVertical() override { return true; }
+};
+HT_DEFINE_NODE_CLASS(TFixedBox, TElement)
+
 // A line of 16 px text with one inline box of the given geometry beside it;
-// the box's block is made by hand, as the layout of inline boxes would.
+// the box's block is made by hand, as the layout of inline boxes would. The
+// box takes its style from a span outside the paragraph.
 class InlineBoxLineTest : public LineBreakTest {
  protected:
   THtLineBlock* Box = nullptr;
   float TextAscent = 0, TextHeight = 0;
 
   void Make(const char16_t* Style, float Height, float Baseline, float MarginTop) {
-    Parse(WString(u"<p style='font-size:16px'>text<span style='display:inline-block;") + Style + u"'></span></p>");
-    auto* span = static_cast<TElement*>(Doc->FindElement(u"span"));
+    Parse(WString(u"<p style='font-size:16px'>text</p><span style='display:inline-block;") + Style + u"'></span>");
+    auto* styled = static_cast<TElement*>(Doc->FindElement(u"span"));
     Owner->ContentWidth = 400;
     Layout();
+    auto* span = static_cast<TElement*>(Owner->AddChild(&TFixedBox::ClassInfo()));
+    span->SharedStyle = styled->GetStyle();
+    span->ContainingBlock = Owner;
     Box = span->LineBlocks.AddBlock(span);
     Box->Flags = lbInlineStart | lbInlineEnd;
     Box->Width = 20;
