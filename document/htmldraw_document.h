@@ -328,6 +328,10 @@ class THtDocument : public THtDocumentBase, public TElement {
   bool GetQuirksMode() override { return QuirksMode; }
 
  private:
+  // Steps both passes share: the root box for a width at the current
+  // viewport height, and the vertical and positioned passes from it.
+  void SizeRootBox(float Width, float Zoom);
+  void LayoutRootVertical();
   void Init(const THtCanvasClass* CanvasClass, bool OwnFonts);
   // The HTML to save: the outer HTML, wrapped in "<html>" unless the
   // document is or holds the html element.

@@ -78,20 +78,10 @@ void THtDocument::DoLayout(const TRect& Rect) {
   const float width = specW >= 0 ? specW : float(ViewportWidth);
   ContentWidth = width - GetHorzMarginBorder() - GetHorzPadding();
   const float zoom = Zoom > 0 ? Zoom : 1;
-  if (AdaptiveZoom)
-    BoxRect = {0, 0, std::ceil(width / zoom) * float(DPI) / 96.0f, std::ceil(float(ViewportHeight) / zoom)};
-  else
-    BoxRect = {0, 0, width, float(ViewportHeight)};
-  UpdateContentSize();
+  SizeRootBox(width, zoom);
   ContainingBlock = this;
   LayoutElement();
-  ResetLayout();
-  if (!LineBlocks.empty()) {
-    LineBlocks.GetItem(0)->X = 0;
-    LineBlocks.GetItem(0)->Y = 0;
-  }
-  LayoutVertical();
-  LayoutPositioned();
+  LayoutRootVertical();
   AfterLayout();
 
   ExtentWidth = Px(GetBoxWidth());
@@ -121,6 +111,24 @@ void THtDocument::DoLayout(const TRect& Rect) {
     OnSizeChanged(this);
 }
 
+void THtDocument::SizeRootBox(float Width, float Zoom) {
+  if (AdaptiveZoom)
+    BoxRect = {0, 0, std::ceil(Width / Zoom) * float(DPI) / 96.0f, std::ceil(float(ViewportHeight) / Zoom)};
+  else
+    BoxRect = {0, 0, Width, float(ViewportHeight)};
+  UpdateContentSize();
+}
+
+void THtDocument::LayoutRootVertical() {
+  ResetLayout();
+  if (!LineBlocks.empty()) {
+    LineBlocks.GetItem(0)->X = 0;
+    LineBlocks.GetItem(0)->Y = 0;
+  }
+  LayoutVertical();
+  LayoutPositioned();
+}
+
 void THtDocument::RelayoutRoot() {
   if (LayoutRunning) return;
   TFlagGuard running(LayoutRunning);
@@ -129,18 +137,8 @@ void THtDocument::RelayoutRoot() {
   const float specW = SpecifiedPx(Style.get(), true);
   const float width = specW >= 0 ? specW : float(ViewportWidth);
   const float zoom = Zoom > 0 ? Zoom : 1;
-  if (AdaptiveZoom)
-    BoxRect = {0, 0, std::ceil(width / zoom) * float(DPI) / 96.0f, std::ceil(float(ViewportHeight) / zoom)};
-  else
-    BoxRect = {0, 0, width, float(ViewportHeight)};
-  UpdateContentSize();
-  ResetLayout();
-  if (!LineBlocks.empty()) {
-    LineBlocks.GetItem(0)->X = 0;
-    LineBlocks.GetItem(0)->Y = 0;
-  }
-  LayoutVertical();
-  LayoutPositioned();
+  SizeRootBox(width, zoom);
+  LayoutRootVertical();
   if (Flow) {
     BoxRect.Right = std::max(BoxRect.Right, BoxRect.Left + Flow->Bounds.Right - Flow->Bounds.Left);
     BoxRect.Bottom = std::max(BoxRect.Bottom, BoxRect.Top + Flow->Bounds.Bottom - Flow->Bounds.Top);
