@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/htmldraw.h"
+#include "tests/render/stub_document.h"
 #include "render/htmldraw_elemstyle.h"
 #include "render/htmldraw_text.h"
 #include "markup/htmlpars_nodelist.h"
@@ -10,24 +11,12 @@
 namespace ht {
 namespace {
 
-class TTestDocument : public THtDocumentBase {
+class TTestDocument : public TStubDocument {
  public:
-  TElement Root;
   int32_t Counter = 1;
   std::vector<TElement*> Destroyed;
-  TTestDocument() { Root.Document = this; }
-  ~TTestDocument() override {
-    Destroying = true;
-    Root.Nodes.reset();
-  }
-  TElement* DocumentElement() override { return &Root; }
   int32_t NextNodeNumber() override { return Counter++; }
   void ElementDestroyed(TElement* E) override { Destroyed.push_back(E); }
-  void AddUsedClassName(const WString&) override {}
-  void UpdateStyles() override {}
-  TCSSStyleSheet* GetStyleSheet() override { return nullptr; }
-  TBaseElementStyle* GetBodyStyle() override { return nullptr; }
-  THtCanvas* GetCanvas() override { return nullptr; }
 
   template <class T = TElement>
   T* Add(TElement* Parent, const char16_t* Tag, const char16_t* Text = u"") {

@@ -5,28 +5,16 @@
 #include "css/htmlcss_props.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_elemstyle.h"
+#include "tests/render/stub_document.h"
 #include "markup/htmlpars_nodelist.h"
 
 namespace ht {
 namespace {
 
-class TStyleDocument : public THtDocumentBase {
+class TStyleDocument : public TStubDocument {
  public:
-  TElement Root;
   TCSSStyleSheet Sheet;
-  TStyleDocument() { Root.Document = this; }
-  ~TStyleDocument() override {
-    Destroying = true;
-    Root.Nodes.reset();
-  }
-  TElement* DocumentElement() override { return &Root; }
-  int32_t NextNodeNumber() override { return 1; }
-  void ElementDestroyed(TElement*) override {}
-  void AddUsedClassName(const WString&) override {}
-  void UpdateStyles() override {}
   TCSSStyleSheet* GetStyleSheet() override { return &Sheet; }
-  TBaseElementStyle* GetBodyStyle() override { return nullptr; }
-  THtCanvas* GetCanvas() override { return nullptr; }
 };
 
 class ElementStyleTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "markup/htmlpars_nodelist.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_text.h"
+#include "tests/render/stub_document.h"
 
 namespace ht {
 namespace {
@@ -19,25 +20,9 @@ class TBoxElement : public TElement {
 };
 HT_DEFINE_NODE_CLASS(TBoxElement, TElement)
 
-class TBlockDocument : public THtDocumentBase {
+class TBlockDocument : public TStubDocument {
  public:
-  TElement Root;
-  TBlockDocument() {
-    Root.Document = this;
-    Root.ContainingBlock = &Root;
-  }
-  ~TBlockDocument() override {
-    Destroying = true;
-    Root.Nodes.reset();
-  }
-  TElement* DocumentElement() override { return &Root; }
-  int32_t NextNodeNumber() override { return 1; }
-  void ElementDestroyed(TElement*) override {}
-  void AddUsedClassName(const WString&) override {}
-  void UpdateStyles() override {}
-  TCSSStyleSheet* GetStyleSheet() override { return nullptr; }
-  TBaseElementStyle* GetBodyStyle() override { return nullptr; }
-  THtCanvas* GetCanvas() override { return nullptr; }
+  TBlockDocument() { Root.ContainingBlock = &Root; }
   void SetSelectionStart(TElement* E, int32_t Offset) override {
     StartElement = E;
     StartOffset = Offset;
