@@ -341,6 +341,9 @@ class TCSSStyleSheet : public THtObject {
   TCSSStyleSheet();
   ~TCSSStyleSheet() override;
 
+  // The user-agent rules were merged into this sheet, so a cascade over it
+  // needs the user-agent sheet no more.
+  bool HoldsDefaults = false;
   std::vector<std::unique_ptr<TCSSSection>> Sections;
   std::vector<std::unique_ptr<TCSSMediaSet>> OwnedMediaSets;
   std::unique_ptr<TCSSStyleMaps> Maps;

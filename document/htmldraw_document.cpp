@@ -99,7 +99,10 @@ void THtDocument::Init(const THtCanvasClass* ACanvasClass, bool OwnFonts) {
   }
   if (Style) Style->Display = TDisplayStyle::dsBlock;
   StyleSheet = std::make_unique<TCSSStyleSheet>();
-  if (TCSSStyleSheet* ua = GetDefaultStyleSheet()) StyleSheet->Merge(*ua);
+  if (TCSSStyleSheet* ua = GetDefaultStyleSheet()) {
+    StyleSheet->Merge(*ua);
+    StyleSheet->HoldsDefaults = true;
+  }
   if (!GetHtGlobal().GetGlobalCSS().empty()) StyleSheet->Merge(GetHtGlobal().GetStyleSheet());
   Canvas = CanvasClass->Create();
   Canvas->DPI = DPI;

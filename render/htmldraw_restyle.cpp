@@ -167,9 +167,11 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   }
   style.SetPseudoClassState(TCSSPseudoClass::pcEmpty, GetCount() == 0 && GetText().empty());
 
-  // Cascade: user agent, document, inline declarations.
+  // Cascade: user agent, document, inline declarations. A document sheet
+  // that holds the user-agent rules already is not matched twice.
   TCSSWeightList weights;
-  for (TCSSStyleSheet* sheet : {GetDefaultStyleSheet(), Sheet})
+  TCSSStyleSheet* defaults = Sheet && Sheet->HoldsDefaults ? nullptr : GetDefaultStyleSheet();
+  for (TCSSStyleSheet* sheet : {defaults, Sheet})
     if (sheet && sheet->Maps) sheet->CollectMatchingRules(this, weights, {}, *sheet->Maps);
   if (InlineSheet && InlineSheet->Maps) InlineSheet->AddUniversalValues(weights);
   style.AssignValues(weights, false);
