@@ -27,15 +27,12 @@ bool GeneratesOutOfFlow(const TBaseElementStyle& S) {
          S.Position == TElementPosition::epRunning || S.GetFloat() != TFloat::fNone;
 }
 
-void SetNodeFlag(TElement& E, int Bit, bool On) {
-  E.Flags = On ? (E.Flags | (uint64_t(1) << Bit)) : (E.Flags & ~(uint64_t(1) << Bit));
-}
-
 // Background and border flags as painting reads them.
 void UpdatePaintFlags(TElement& E, TBaseElementStyle& S) {
-  SetNodeFlag(E, nfHasBackground, S.HasBackgroundColor());
-  SetNodeFlag(E, nfHasBorders, S.HasBorder() || S.GetPageBreakBefore() == TCSSPageBreak::pbAlways ||
-                                   S.GetPageBreakAfter() == TCSSPageBreak::pbAlways);
+  E.SetFlag(nfHasBackground, S.HasBackgroundColor(), false, false, nullptr);
+  const bool borders = S.HasBorder() || S.GetPageBreakBefore() == TCSSPageBreak::pbAlways ||
+                       S.GetPageBreakAfter() == TCSSPageBreak::pbAlways;
+  E.SetFlag(nfHasBorders, borders, false, false, nullptr);
 }
 
 // The rules of one pseudo-element kind that match Element. A document's
@@ -163,9 +160,9 @@ void TElement::UpdatePseudoElement(int Slot, TCSSWeightList& List, TCSSStyleShee
     if (shown && GeneratesOutOfFlow(ps) && ps.Display != TDisplayStyle::dsInlineBlock) ps.Display = TDisplayStyle::dsBlock;
     UpdatePaintFlags(pseudo, ps);
     TElement* parent = GetParentElement();
-    SetNodeFlag(pseudo, nfVisible,
-                shown && ps.Visibility != TCSSVisibility::cvHidden && Style->Display != TDisplayStyle::dsNone &&
-                    (!parent || parent->HasFlag(nfVisible)));
+    const bool visible = shown && ps.Visibility != TCSSVisibility::cvHidden &&
+                         Style->Display != TDisplayStyle::dsNone && (!parent || parent->HasFlag(nfVisible));
+    pseudo.SetFlag(nfVisible, visible, false, false, nullptr);
 
     const WString& text = pseudo.GeneratedText;
     if (text.empty()) {
