@@ -139,6 +139,13 @@ void TElement::RecalcWidth() {
     ContentWidth = GetMaxContentWidth();
   BoxRect.Right = BoxRect.Left + ContentWidth + GetHorzPadding() + GetHorzMarginBorder();
   if (s->Display == D::dsInline) return;
+  // The items of a flex container already arranged for this width keep
+  // their arrangement (the vertical pass will not arrange them again);
+  // for any other width they are sized again and arranged afresh.
+  if (s->Display == D::dsFlex && Flow && Flow->FlexPlaced >= 0) {
+    if (Flow->FlexResults[size_t(Flow->FlexPlaced)].Width == ContentWidth) return;
+    Flow->FlexPlaced = -1;
+  }
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TElement* c = GetChildElement(i);
     if (!c || c->IsTextNode() || !c->GetStyle()) continue;
@@ -213,7 +220,9 @@ bool TFlow::ArrangeFlex() {
   TElement* owner = Owner;
   Lines.assign(1, THtLineInfo{});
   LineIndex = 0;
-  Y = 0;
+  // A container arranged again in the same pass starts from no lines: a
+  // height left from the last arrangement would stop its lines growing.
+  Y = ContentHeight = 0;
   if (!owner || !owner->GetStyle()) return true;
   TBaseElementStyle* os = owner->GetStyle();
   const FD dir = os->GetFlexDirection();

@@ -128,6 +128,17 @@ TEST_F(DocumentLayout, FlexRows) {
         "</div></div>");
     ExpectBoxes(p, {{"s1", 0, 0, 400, 150}, {"s2", 0, 150, 400, 150}}, "stretch lines");
   }
+  {
+    // Flex containers that are flex items are arranged more than once in a
+    // pass: each arrangement starts afresh (centred in, and stretched to,
+    // their definite height), and sizing the outer item again keeps them.
+    auto p = LayOutPage(
+        "<div style='display:flex;width:300px'><div style='display:flex;flex-grow:1;height:50px;align-items:center'>"
+        "<div id=n1 style='width:20px;height:20px'></div></div></div>"
+        "<div style='display:flex;width:300px;align-items:flex-end'><div style='display:flex;height:100px'>"
+        "<div id=n2 style='width:5px'></div></div></div>");
+    ExpectBoxes(p, {{"n1", 0, 15, 20, 20}, {"n2", 0, 0, 5, 100}}, "nested");
+  }
 }
 
 TEST_F(DocumentLayout, FlexColumns) {
