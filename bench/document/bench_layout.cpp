@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/canvas/qt_application.h"
+#include "bench/render/bench_corpus_layout.h"
 #include "bench_corpus.h"
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_document.h"
@@ -29,15 +29,7 @@ namespace {
 
 using namespace ht;
 
-void EnsureEngine() {
-  static const bool ready = [] {
-    ht::bench::EnsureApplication();
-    HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit()});
-    HtInitializePlatformCanvas();
-    return true;
-  }();
-  (void)ready;
-}
+using htbench::EnsureEngine;
 
 const WString& PageText() {
   static const WString page = Utf8ToWide(htbench::PageBytes());
