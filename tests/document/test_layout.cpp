@@ -251,6 +251,29 @@ TEST_F(DocumentLayout, SizeChangesReachTheHost) {
   EXPECT_EQ(calls, 2);
 }
 
+// The scrollable extent reaches positioned and transformed boxes, but not
+// what a containing block clips.
+TEST_F(DocumentLayout, ScrollExtentReachesEveryBox) {
+  struct TCase {
+    const char* Html;
+    int32_t Width, Height;
+  };
+  for (const TCase& c : {
+           TCase{"<div style='position:absolute;top:2000px;left:1500px;width:10px;height:10px'></div>", 1510, 2010},
+           TCase{"<div style='position:relative;top:2000px;height:10px'></div>", 800, 2010},
+           TCase{"<div style='height:100px'><div style='position:absolute;top:900px;width:10px;height:10px'>"
+                 "</div></div>", 800, 910},
+           TCase{"<div style='height:100px;overflow:hidden;position:relative'>"
+                 "<div style='position:absolute;top:900px;width:10px;height:10px'></div></div>", 800, 100},
+           TCase{"<div style='margin-left:700px;width:300px;height:700px;transform:rotate(90deg)'></div>", 1200, 700},
+           TCase{"<div style='display:none'><div style='position:absolute;top:5000px;height:10px'></div></div>", 800, 0},
+       }) {
+    auto p = LayOutPage(c.Html);
+    EXPECT_EQ(p.Doc->ExtentWidth, c.Width) << c.Html;
+    EXPECT_EQ(p.Doc->ExtentHeight, c.Height) << c.Html;
+  }
+}
+
 TEST_F(DocumentLayout, DeviceRectangleIsScaledByDpi) {
   auto doc = doctest::NewDocument();
   doc->Parse(u"<p>x</p>");
