@@ -39,6 +39,15 @@ struct TCSSToken {
   // The unit of a dimension, muPercent for a percentage, muNone otherwise.
   TMeasureUnit Unit = TMeasureUnit::muNone;
 
+  TCSSToken() = default;
+  // A token made as ShareFrom makes it, without default values first.
+  enum TShare { kShare };
+  TCSSToken(const TCSSToken& Other, TShare)
+      : StartPos(Other.StartPos), EndPos(Other.EndPos), SystemColor(Other.SystemColor), Code(Other.Code),
+        TokenType(Other.TokenType), Unit(Other.Unit) {
+    Text.Share(Other.Text);
+  }
+
   // Becomes a copy of Other whose text is a view of Other's when that is a
   // view (into a text store the caller keeps alive), else a copy.
   void ShareFrom(const TCSSToken& Other) {
