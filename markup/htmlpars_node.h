@@ -23,6 +23,7 @@
 
 #include "markup/htdictionary.h"
 #include "markup/htmlpars_attributes.h"
+#include "markup/htmlpars_tagname.h"
 #include "markup/htmlpars_tokenizer.h"
 #include "markup/htutils_base.h"
 #include "markup/htutils_charset.h"
@@ -90,7 +91,8 @@ class THtNode : public THtObject {
 
   // The element name exactly as set (the HTML parser delivers it
   // lower-cased; XML keeps case); empty for text nodes and CDATA sections.
-  WString Tag;
+  // Reads as a const WString& (see THtTagName).
+  THtTagName Tag;
   // The children: an owning list that keeps their NextSibling links; null
   // until GetNodes creates it.
   std::unique_ptr<THtNodeList> Nodes;
@@ -158,7 +160,7 @@ class THtNode : public THtObject {
   void SetTag(WStringView S);
   // As SetTag, with Hash the RSHash of S lower-cased, already known.
   void SetTag(WStringView S, uint32_t Hash) {
-    Tag.assign(S);
+    Tag.Assign(S, Hash);
     TagHash = Hash;
   }
 

@@ -65,7 +65,6 @@ void FetchNodeParts(const THtObject* item) {
   if (n->Nodes) __builtin_prefetch(n->Nodes.get());
   if (n->Attributes) __builtin_prefetch(n->Attributes.get());
   HtPrefetchBlock(n->Content.data());
-  HtPrefetchBlock(n->Tag.data());
 }
 
 }  // namespace
