@@ -25,6 +25,7 @@
 #include "markup/htmlpars_attributes.h"
 #include "markup/htmlpars_tagname.h"
 #include "markup/htmlpars_tokenizer.h"
+#include "markup/htutils_pooledstring.h"
 #include "markup/htutils_base.h"
 #include "markup/htutils_charset.h"
 #include "markup/htutils_colors.h"
@@ -100,8 +101,8 @@ class THtNode : public THtObject {
   std::unique_ptr<THtAttributes> Attributes;
   // The node's own text: the text of a text node, the raw content of a
   // script or style element, the body of a comment, processing instruction
-  // or CDATA section.
-  WString Content;
+  // or CDATA section. Reads and writes like a WString (see THtPooledString).
+  THtPooledString Content;
   // The following node in the parent's child list (kept by that list); null
   // for the last child and for a node in no child list.
   THtNode* NextSibling = nullptr;
