@@ -3,6 +3,7 @@
 #include <new>
 
 #include "markup/htdictionary.h"
+#include "markup/htmlpars_tags.h"
 #include "markup/htutils_pool.h"
 
 namespace ht {
@@ -38,22 +39,39 @@ constexpr const char16_t* kSharedNames[] = {
     u"annotation-xml",
 };
 
-constexpr size_t kSlots = 512;  // a power of two, well above the names' count
-static_assert(std::size(kSharedNames) < kSlots / 2);
+// The tags the builder's and writers' rules name are always among them, so
+// a tag of a node's own never needs classifying.
+constexpr const char16_t* kRuleNames[] = {
+#define X_ID(name, Id, flags) u"" #name,
+#define X_TAG(name, flags) u"" #name,
+    HT_HTML_TAGS(X_ID, X_TAG)
+#undef X_ID
+#undef X_TAG
+};
+
+constexpr size_t kMaxNames = std::size(kSharedNames) + std::size(kRuleNames);
+constexpr size_t kSlots = 1024;  // a power of two, well above the names' count
+static_assert(kMaxNames < kSlots / 2);
 
 struct TSharedNames {
   WString Empty;
-  WString Names[std::size(kSharedNames)];
+  WString Names[kMaxNames];
+  size_t Count = 0;
   // Open addressing by the names' hash; null marks a free slot.
   const WString* Slots[kSlots] = {};
 
   TSharedNames() {
-    for (size_t i = 0; i < std::size(kSharedNames); ++i) {
-      Names[i] = kSharedNames[i];
-      size_t s = RSHash(Names[i]) & (kSlots - 1);
-      while (Slots[s]) s = (s + 1) & (kSlots - 1);
-      Slots[s] = &Names[i];
-    }
+    for (const char16_t* name : kSharedNames) Add(name);
+    for (const char16_t* name : kRuleNames) Add(name);
+  }
+
+  void Add(WStringView name) {
+    const uint32_t hash = RSHash(name);
+    if (Find(name, hash)) return;
+    Names[Count] = name;
+    size_t s = hash & (kSlots - 1);
+    while (Slots[s]) s = (s + 1) & (kSlots - 1);
+    Slots[s] = &Names[Count++];
   }
 
   const WString* Find(WStringView name, uint32_t hash) const {
@@ -93,6 +111,18 @@ void THtTagName::Assign(WStringView S, uint32_t Hash) {
   if (Owned()) Release();
   bits_ = bits;
 }
+
+int32_t THtTagName::SharedIndex() const noexcept {
+  const TSharedNames& shared = SharedNames();
+  const uintptr_t p = reinterpret_cast<uintptr_t>(Ptr());
+  const uintptr_t first = reinterpret_cast<uintptr_t>(&shared.Names[0]);
+  if (p < first || p >= reinterpret_cast<uintptr_t>(&shared.Names[shared.Count])) return -1;
+  return int32_t((p - first) / sizeof(WString));
+}
+
+size_t THtTagName::SharedCount() noexcept { return SharedNames().Count; }
+
+const WString& THtTagName::SharedName(size_t Index) noexcept { return SharedNames().Names[Index]; }
 
 void THtTagName::Release() noexcept {
   WString* own = const_cast<WString*>(Ptr());

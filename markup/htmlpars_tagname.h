@@ -37,6 +37,13 @@ class THtTagName {
   void Assign(WStringView S, uint32_t Hash);
 
   const WString& str() const noexcept { return *Ptr(); }
+
+  // The position of the name among the names kept once per process
+  // (0 .. SharedCount() - 1), or -1 for the empty name and a name of the
+  // node's own. Every tag that the tree builder's rules name is shared.
+  int32_t SharedIndex() const noexcept;
+  static size_t SharedCount() noexcept;
+  static const WString& SharedName(size_t Index) noexcept;
   operator const WString&() const noexcept { return *Ptr(); }
   operator WStringView() const noexcept { return *Ptr(); }
 
