@@ -2,6 +2,7 @@
 // document sheet and the element's inline declarations into its computed
 // style, inherited from the parent's, then the fix-ups and the children.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "css/htmlcss_defaults.h"
@@ -96,12 +97,23 @@ void TElement::ReleaseSharedSheet(TCSSStyleSheet* Sheet) { RetireSheet(Sheet); }
 
 bool TElement::CalculateChildStyles(TCSSStyleSheet* Sheet) {
   bool result = false;
-  for (int32_t i = 0, n = GetCount(); i < n; ++i)
-    if (TElement* child = GetChildElement(i)) result = child->CalculateStyle(Sheet) || result;
+  // The children's structural pseudo-classes in one walk. A body inside a
+  // foreign object is renamed while it is styled, which changes its later
+  // siblings' of-type answers: those children walk for themselves.
+  std::vector<uint8_t> structural;
+  if (GetCount() > 1 && Tag != u"foreignobject") HtChildStructuralPseudoClasses(*this, structural);
+  for (int32_t i = 0, n = GetCount(); i < n; ++i) {
+    TElement* child = GetChildElement(i);
+    if (!child) continue;
+    child->StructuralBits = size_t(i) < structural.size() ? structural[size_t(i)] : 0;
+    result = child->CalculateStyle(Sheet) || result;
+  }
   return result;
 }
 
 bool TElement::CalculateStyle(TCSSStyleSheet* Sheet) {
+  // The parent's structural answers hold for this call only.
+  const uint8_t structural = std::exchange(StructuralBits, uint8_t(0));
   if (IsTextNode()) {
     // Text shares its parent's style object; nothing of its own to compute.
     SetStyleCalculated(true);
@@ -119,6 +131,7 @@ bool TElement::CalculateStyle(TCSSStyleSheet* Sheet) {
       return CalculateChildStyles(Sheet);
     }
   }
+  StructuralBits = structural;
   bool result = CalculateOwnStyle(Sheet);
   result = CalculateChildStyles(Sheet) || result;
   SetStyleCalculated(true);
@@ -132,6 +145,7 @@ bool TElement::CalculateStyle(TCSSStyleSheet* Sheet) {
 }
 
 bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
+  const uint8_t structural = std::exchange(StructuralBits, uint8_t(0));
   if (!Style) CreateStyle();
   TBaseElementStyle& style = *Style;
   bool result = style.Values.empty();
@@ -146,7 +160,10 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   if (Tag == u"body" && Parent && Parent->Tag == u"foreignobject" && !(Document && Document->GetBodyStyle() == &style))
     SetTag(u"xbody");
   Flags &= ~(uint64_t(1) << nfHasOutOfFlow);
-  HtUpdateStructuralPseudoClasses(*this);
+  if (structural & kStructuralKnown)
+    HtApplyStructuralPseudoClasses(style, structural);
+  else
+    HtUpdateStructuralPseudoClasses(*this);
 
   // Inheritance; the old values are kept to tell what changed.
   const TDisplayStyle oldDisplay = style.Display;
