@@ -23,6 +23,23 @@ bool IsOutOfFlowPosition(TElementPosition Position) {
          Position == TElementPosition::epRunning;
 }
 
+// The ancestor filter of the restyle walks on this thread: the elements
+// whose children are being styled. A walk that starts below the root (or
+// inside another walk) leaves it incomplete, and then it is not used.
+TCSSAncestorFilter& AncestorFilter() {
+  thread_local TCSSAncestorFilter filter;
+  return filter;
+}
+
+// Keeps an element in the ancestor filter while its children are styled.
+class TAncestorScope {
+ public:
+  explicit TAncestorScope(const THtNode& Node) { AncestorFilter().Push(&Node); }
+  ~TAncestorScope() { AncestorFilter().Pop(); }
+  TAncestorScope(const TAncestorScope&) = delete;
+  TAncestorScope& operator=(const TAncestorScope&) = delete;
+};
+
 void ClearStyleCalculatedDeep(TElement& Root) {
   std::vector<TElement*> pending{&Root};
   while (!pending.empty()) {
@@ -102,6 +119,7 @@ bool TElement::CalculateChildStyles(TCSSStyleSheet* Sheet) {
   // siblings' of-type answers: those children walk for themselves.
   std::vector<uint8_t> structural;
   if (GetCount() > 1 && Tag != u"foreignobject") HtChildStructuralPseudoClasses(*this, structural);
+  const TAncestorScope ancestor(*this);
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TElement* child = GetChildElement(i);
     if (!child) continue;
@@ -189,7 +207,7 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   TCSSWeightList weights;
   TCSSStyleSheet* defaults = Sheet && Sheet->HoldsDefaults ? nullptr : GetDefaultStyleSheet();
   for (TCSSStyleSheet* sheet : {defaults, Sheet})
-    if (sheet && sheet->Maps) sheet->CollectMatchingRules(this, weights, {}, *sheet->Maps);
+    if (sheet && sheet->Maps) sheet->CollectMatchingRules(this, weights, {}, *sheet->Maps, &AncestorFilter());
   if (InlineSheet && InlineSheet->Maps) InlineSheet->AddUniversalValues(weights);
   style.AssignValues(weights, false);
   TMeasure size;
