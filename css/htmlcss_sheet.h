@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "css/htmlcss_cursor.h"
+#include "css/htmlcss_filter.h"
 #include "css/htmlcss_measure.h"
 #include "markup/htutils_pool.h"
 #include "css/htmlcss_props.h"
@@ -174,6 +175,9 @@ class TCSSSelectors : public THtObject {
   int32_t TextEnd = 0;  // end offset of a rule's selector list
   std::vector<TCSSSelector*> Items;
   std::vector<std::unique_ptr<TCSSSelector>> Owned;
+  // Lists of the lookup maps: what each selector of Items requires of the
+  // ancestors (same index).
+  std::vector<TCSSAncestorKeys> AncestorKeys;
 };
 
 // The media set of the rules inside one @media block.
@@ -369,6 +373,10 @@ class TCSSStyleSheet : public THtObject {
   std::vector<TCSSMediaSet*> MediaSets;  // not owned
   std::unique_ptr<THtObjectDictionary<TCSSVariable, HtMemberKey<&TCSSVariable::Name>>> Variables;
   TCSSCascadeStats* Stats = nullptr;  // counted into when set
+  // Rule lookup tries every selector of the sheet, without the lookup maps'
+  // keys or the ancestor filter: the plain reference the quick lookup must
+  // agree with.
+  bool PlainMatching = false;
 
   void AddCSS(const WString& Text, int32_t Weight);
   void AddUniversalRule(const WString& Text, int32_t Weight);
@@ -376,8 +384,10 @@ class TCSSStyleSheet : public THtObject {
   // Copies Other's rules (its selectors keep their orders in Other), media
   // sets, fonts, keyframes and variables; Other may be freed afterwards.
   void Merge(const TCSSStyleSheet& Other);
+  // Adds the declarations of AMaps' rules that match Node. Filter, when it
+  // holds Node's ancestors, rejects selectors whose ancestors are missing.
   void CollectMatchingRules(TStyledHTMLNode* Node, TCSSWeightList& WeightList, TCSSPseudoClasses PseudoElement,
-                            TCSSStyleMaps& AMaps);
+                            TCSSStyleMaps& AMaps, const TCSSAncestorFilter* Filter = nullptr);
   void AddUniversalValues(TCSSWeightList& WeightList);
   void MatchPseudoElements(TStyledHTMLNode* Node, uint32_t& Flags);
   bool EvaluateMedia(TCSSMedia Media, int32_t Width, int32_t DeviceWidth);

@@ -28,6 +28,7 @@ TElementClasses* HtElementClassRegistry() { return Registry().get(); }
 void HtSetElementClassRegistry(std::unique_ptr<TElementClasses> Value) { Registry() = std::move(Value); }
 
 TElement::TElement() {
+  FamilyBits |= kFamilyElement;
   // Descendants that bring their own style class create it again when they
   // first need it; every element has a style object from the start.
   CreateStyle();
@@ -45,6 +46,8 @@ TElement::~TElement() {
   FreeSubtree();
   FreeInlineStyleSheet();
   DropRetiredSheets();
+  // What is left of the node is no element any more.
+  FamilyBits &= uint8_t(~kFamilyElement);
 }
 
 void TElement::FreeSubtree() {
