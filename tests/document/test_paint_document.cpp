@@ -1,0 +1,140 @@
+// The document's paint pass on the recording canvas: re-entry, the target
+// area test, the page background, the order of selected pieces and the
+// selection overlay, and painting into a caller's canvas.
+#include "paint_test_util.h"
+
+namespace ht {
+namespace {
+
+using painttest::PaintTest;
+using Lines = std::vector<std::string>;
+
+class DocumentPaint : public PaintTest {
+ protected:
+  // Lays out and paints the document over an 800 x 600 view.
+  void PaintView(const TRect& Clip = {0, 0, 800, 600}, float ScrollY = 0) {
+    Doc->Paint(1, {0, 0, 800, 600}, 0, 0, ScrollY, Clip);
+  }
+  Lines Only(const char* Prefix) {
+    Lines out;
+    for (std::string& r : Records())
+      if (r.starts_with(Prefix)) out.push_back(r);
+    return out;
+  }
+};
+
+TEST_F(DocumentPaint, ReentryOnlyAsksForAnotherPass) {
+  Load(u"<div style='height:20px;background:#f00'></div>");
+  int calls = 0;
+  Doc->OnBeforePaint = [&](THtDocument* D) {
+    ++calls;
+    D->NeedRepaint = false;
+    D->Paint(1, {0, 0, 800, 600}, 0, 0, 0, {0, 0, 800, 600});
+    EXPECT_TRUE(D->NeedRepaint);
+  };
+  PaintView();
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(Doc->Busy);
+  EXPECT_TRUE(Doc->CacheValid);
+  EXPECT_EQ(Doc->PaintCount, 1);
+}
+
+TEST_F(DocumentPaint, BackgroundAndTargetArea) {
+  struct Case {
+    const char* Name;
+    bool Transparent;
+    TRect Clip;
+    Lines Expected;
+  } cases[] = {
+      // The page background fills the clip, then the tree paints.
+      {"opaque", false, {0, 0, 800, 600}, {"fillrect 0,0 800x600 FFFFFFFF", "fillrect 0,0 800x20 FFFF0000"}},
+      {"transparent", true, {0, 0, 800, 600}, {"fillrect 0,0 800x20 FFFF0000"}},
+      // Narrower than a pixel: nothing at all.
+      {"empty clip", false, {10, 10, 10, 600}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(u"<div style='height:20px;background:#f00'></div>", u"body{margin:0}");
+    Doc->BackgroundColor = 0xFFFFFFFF;
+    Doc->Transparent = c.Transparent;
+    PaintView(c.Clip);
+    EXPECT_EQ(Only("fillrect"), c.Expected);
+  }
+}
+
+TEST_F(DocumentPaint, BusyIsClearedWhenPaintingFails) {
+  Load(u"<div id=a style='height:20px;background:#f00'></div>");
+  Doc->OnPaintElement = [](TElement* E) {
+    if (E->GetId() == u"a") throw EHtException("paint failed");
+  };
+  EXPECT_THROW(PaintView(), EHtException);
+  EXPECT_FALSE(Doc->Busy);
+  Doc->OnPaintElement = nullptr;
+  PaintView();
+  EXPECT_TRUE(Doc->CacheValid);
+}
+
+TEST_F(DocumentPaint, HighlightRectsStayInLineOrder) {
+  Load(u"");
+  auto r = [](float L, float T, float R, float B) { return TRectF{L, T, R, B}; };
+  // Two pieces on a line in either order, then one on the next line, then
+  // one that belongs between the lines by its top.
+  Doc->AddHighlightRect(r(50, 0, 80, 10));
+  Doc->AddHighlightRect(r(10, 0, 40, 10));
+  Doc->AddHighlightRect(r(0, 12, 30, 22));
+  Doc->AddHighlightRect(r(90, 0, 95, 10));
+  Doc->AddHighlightRect(r(60, 12, 70, 22));
+  const std::vector<float> lefts = [&] {
+    std::vector<float> v;
+    for (const TRectF& h : Doc->HighlightRects) v.push_back(h.Left);
+    return v;
+  }();
+  EXPECT_EQ(lefts, (std::vector<float>{10, 50, 90, 0, 60}));
+}
+
+TEST_F(DocumentPaint, SelectionOverlayOutlinesStackedLines) {
+  Load(u"<div id=a style='height:20px'></div>", u"body{margin:0}");
+  Doc->SelectionOverlay = true;
+  // The text painters add the selected pieces while the tree paints.
+  Doc->OnPaintElement = [&](TElement* E) {
+    if (E->GetId() != u"a") return;
+    Doc->AddHighlightRect({10, 0, 50, 10});
+    Doc->AddHighlightRect({50, 0, 90, 10});  // joins the first line
+    Doc->AddHighlightRect({0, 10, 90, 20});
+    Doc->AddHighlightRect({0, 20, 40, 30});
+  };
+  PaintView();
+  Lines paths;
+  for (std::string& r : Records())
+    if (r.starts_with("fillpath") || r.starts_with("strokepath")) paths.push_back(r);
+  // The two pieces of the first line join; the three lines make one shape,
+  // filled translucent and outlined opaque in the highlight colour.
+  const std::string outline = "M10,0;L90,0;L90,20;L40,20;L40,30;L0,30;L0,10;L10,10;L10,0;Z;";
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_EQ(paths[0], "fillpath 400A246A " + outline);
+  EXPECT_EQ(paths[1], "strokepath FF0A246A w1 " + outline);
+}
+
+TEST_F(DocumentPaint, PaintToCanvasUsesTheGivenCanvasOnly) {
+  Load(u"<div style='height:20px;background:#0f0'></div>", u"body{margin:0}");
+  Doc->UpdateStyles();
+  Doc->LayoutSize(800, 600);
+  std::unique_ptr<THtCanvas> other = MetaClass().Create();
+  THtCanvasScene scene;
+  scene.Init({0, 0, 400, 300}, 0);
+  other->BeginDraw(scene);
+  Doc->PaintToCanvas(scene, *other);
+  other->EndDraw();
+  EXPECT_EQ(Doc->GetCanvas(), Doc->Canvas.get());
+  EXPECT_TRUE(Only("fillrect").empty());  // nothing on the document's own canvas
+  auto& meta = static_cast<THtMetaCanvas&>(*other);
+  Lines fills;
+  for (int32_t i = 0; i < meta.MetaList->GetCount(); ++i)
+    if (std::string d = painttest::DescribeRecord(meta.MetaList->GetItem(i)); d.starts_with("fillrect"))
+      fills.push_back(d);
+  // The page background (transparent unless a host sets one), then the tree.
+  EXPECT_EQ(fills, (Lines{"fillrect 0,0 400x300 00FFFFFF", "fillrect 0,0 800x20 FF00FF00"}));
+}
+
+}  // namespace
+}  // namespace ht
