@@ -660,6 +660,14 @@ class TElement : public TStyledHTMLNode {
   float GetSurfaceTop() override;
   int32_t GetLastLine() override;
 
+  // ---- Line rectangles of inline boxes ----
+  // The rectangle of the element's line LineOffset (counted from its first
+  // line) in its containing block's content coordinates: the border box of
+  // a block box, or of an inline box with fewer than two line blocks;
+  // otherwise the inline box's border area on that line
+  // (htmldraw_linerect.cpp).
+  void GetLineRect(int32_t LineOffset, TRectF& Rect) override;
+
  protected:
   // Steps of CalculateStyle: the private sheet of presentational and style
   // attribute declarations, and the element's own style before its
