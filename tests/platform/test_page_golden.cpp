@@ -115,16 +115,7 @@ class PageGolden : public ::testing::TestWithParam<TFixture> {
 TEST_P(PageGolden, MatchesGoldenPicture) {
   const std::string name = std::string("page_") + GetParam().Name + ".png";
   const QImage actual = test::RenderPage(Page(GetParam().Body), kWidth, kHeight);
-  const std::string out = std::string(HT_OUTPUT_DIR "/") + name;
-  actual.save(QString::fromStdString(out));
-  const QImage golden =
-      QImage(QString::fromStdString(std::string(HT_GOLDEN_DIR "/") + name)).convertToFormat(QImage::Format_ARGB32);
-  ASSERT_FALSE(golden.isNull()) << "no golden picture; this run's is " << out;
-  ASSERT_EQ(golden.size(), actual.size());
-  std::vector<std::string> where;
-  const int different = test::CountDifferentPixels(actual, golden, where);
-  for (const std::string& w : where) ADD_FAILURE() << w;
-  EXPECT_EQ(different, 0) << "see " << out;
+  test::ExpectGolden(actual, name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PageGolden, ::testing::ValuesIn(Fixtures()),
@@ -161,14 +152,10 @@ TEST_F(PageReference, PairsPaintAlike) {
   };
   for (const TReferencePair& p : pairs) {
     SCOPED_TRACE(p.Name);
-    const QImage test = test::RenderPage(Page(p.Test), 200, 120);
     const QImage reference = test::RenderPage(Page(p.Reference), 200, 120);
-    test.save(QString(HT_OUTPUT_DIR "/reference_") + p.Name + "_test.png");
     reference.save(QString(HT_OUTPUT_DIR "/reference_") + p.Name + "_ref.png");
-    std::vector<std::string> where;
-    const int different = test::CountDifferentPixels(test, reference, where, 2);
-    for (const std::string& w : where) ADD_FAILURE() << w;
-    EXPECT_EQ(different, 0);
+    test::ExpectSamePicture(test::RenderPage(Page(p.Test), 200, 120), reference,
+                            std::string("reference_") + p.Name + "_test.png", 2);
   }
 }
 

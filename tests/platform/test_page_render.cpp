@@ -4,24 +4,16 @@
 // transparent document leaves the target's pixels alone.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_global.h"
+#include "tests/document/html5lib_corpus.h"
 #include "tests/platform/image_compare.h"
 #include "tests/platform/page_render.h"
 
 namespace ht {
 namespace {
 
-std::string ReadFile(const std::filesystem::path& P) {
-  std::ifstream f(P, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using test::ReadFile;
 
 // Pixels that are not white.
 int InkPixels(const QImage& Image) {
@@ -29,15 +21,6 @@ int InkPixels(const QImage& Image) {
   for (int y = 0; y < Image.height(); ++y)
     for (int x = 0; x < Image.width(); ++x) ink += (Image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
   return ink;
-}
-
-void ExpectSame(const QImage& Actual, const QImage& Expected, const std::string& Name) {
-  Actual.save(QString::fromStdString(std::string(HT_OUTPUT_DIR "/") + Name));
-  ASSERT_EQ(Actual.size(), Expected.size());
-  std::vector<std::string> where;
-  const int different = test::CountDifferentPixels(Actual, Expected, where);
-  for (const std::string& w : where) ADD_FAILURE() << Name << ": " << w;
-  EXPECT_EQ(different, 0) << Name;
 }
 
 class PageRender : public ::testing::Test {
@@ -67,21 +50,13 @@ TEST_F(PageRender, BenchmarkPageAtSeveralScrollPositions) {
 }
 
 TEST_F(PageRender, Html5libDocumentsRender) {
-  int documents = 0;
   QImage target(1280, 800, QImage::Format_ARGB32_Premultiplied);
-  for (const auto& entry : std::filesystem::directory_iterator(HT_TEST_DATA_DIR "/html5lib")) {
-    if (entry.path().extension() != ".dat") continue;
-    const std::string text = "\n" + ReadFile(entry.path());
-    for (size_t at = text.find("\n#data\n"); at != std::string::npos; at = text.find("\n#data\n", at + 1)) {
-      const size_t start = at + 7;
-      const size_t end = text.find("\n#errors", start);
-      SCOPED_TRACE(entry.path().filename().string() + " @" + std::to_string(start));
-      std::unique_ptr<THtDocument> doc =
-          test::LoadPage(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-      doc->Paint(test::TargetOf(target), {0, 0, 1280, 800}, 0, 0, 0, {0, 0, 1280, 800});
-      ++documents;
-    }
-  }
+  const int documents =
+      test::ForEachHtml5libDocument(HT_TEST_DATA_DIR "/html5lib", [&](const std::string& Text, const std::string& Where) {
+        SCOPED_TRACE(Where);
+        std::unique_ptr<THtDocument> doc = test::LoadPage(Text);
+        doc->Paint(test::TargetOf(target), {0, 0, 1280, 800}, 0, 0, 0, {0, 0, 1280, 800});
+      });
   EXPECT_GT(documents, 1000);
 }
 
@@ -90,7 +65,7 @@ TEST_F(PageRender, RecordedPageReplaysAlike) {
   for (float scroll : {0.0f, 1500.0f}) {
     const QImage direct = test::RenderPage(page, 1280, 800, scroll);
     const QImage replayed = test::RenderPage(page, 1280, 800, scroll, true);
-    ExpectSame(replayed, direct, "page_replayed_" + std::to_string(int(scroll)) + ".png");
+    test::ExpectSamePicture(replayed, direct, "page_replayed_" + std::to_string(int(scroll)) + ".png");
   }
 }
 

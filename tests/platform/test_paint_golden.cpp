@@ -90,18 +90,7 @@ class PaintGolden : public ::testing::Test {
     if (s.Display == TDisplayStyle::dsListItem) e->PaintListMarker(p);
   }
 
-  static void ExpectGolden(const QImage& Actual, const std::string& Name) {
-    const std::string out = std::string(HT_OUTPUT_DIR "/") + Name;
-    Actual.save(QString::fromStdString(out));
-    const QImage golden = QImage(QString::fromStdString(std::string(HT_GOLDEN_DIR "/") + Name))
-                              .convertToFormat(QImage::Format_ARGB32);
-    ASSERT_FALSE(golden.isNull()) << "no golden image; this run's picture is " << out;
-    ASSERT_EQ(golden.size(), Actual.size());
-    std::vector<std::string> where;
-    const int different = test::CountDifferentPixels(Actual, golden, where);
-    for (const std::string& w : where) ADD_FAILURE() << w;
-    EXPECT_EQ(different, 0) << "see " << out;
-  }
+  static void ExpectGolden(const QImage& Actual, const std::string& Name) { test::ExpectGolden(Actual, Name); }
 
   // The border fixture; Recorded paints it through a recording.
   static QImage RenderBorders(bool Recorded) {
