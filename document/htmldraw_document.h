@@ -331,6 +331,9 @@ class THtDocument : public THtDocumentBase, public TElement {
   TRect PaintClip{};
   // The view's scroll at the last completed pass (stored negated, as ScrollX/Y).
   float PaintedScrollX = 0, PaintedScrollY = 0;
+  // StyledElements at the last completed pass: a restyle since then renews
+  // the elements' paint caches.
+  int64_t PaintedStyledElements = -1;
   std::function<void(THtDocument*)> OnBeforePaint;
   // The device rectangles the pass repaints because they changed; empty
   // when the whole clip is painted.
@@ -356,6 +359,12 @@ class THtDocument : public THtDocumentBase, public TElement {
  private:
   // The merged selected pieces as one outlined, translucent shape.
   void PaintSelectionOverlay();
+  // Before painting the tree: the post-layout pass and the elements' paint
+  // caches are renewed only when the tree was laid out or restyled since
+  // the last pass.
+  void PrepareTreeForPaint();
+  // The tree from the root, with an empty paint position.
+  void PaintRoot();
 
  public:
 

@@ -146,7 +146,7 @@ void THtDocument::PaintDocument() {
     scene.Init(PaintRect, PaintTarget);
     scene.UpdateRect = clip;
   }
-  if (!Paged) AfterLayout();
+  if (!Paged) PrepareTreeForPaint();
   scene.Zoom = zoom;
   // The scroll delta since the last pass, device pixels.
   scene.ScrollX = (ScrollX - PaintedScrollX) * zoom;
@@ -177,7 +177,7 @@ void THtDocument::PaintDocument() {
     // The view's scroll moves the document; fixed boxes take it back
     // (their paint origin).
     Canvas->Translate(ScrollX, ScrollY);
-    PaintElement(RootFlow.get(), TPaintPosition{});
+    PaintRoot();
     if (SelectionOverlay && !HighlightRects.empty()) PaintSelectionOverlay();
     Canvas->ResetDrawClip();
     if (OnAfterPaint) OnAfterPaint(this, scene);
@@ -187,6 +187,23 @@ void THtDocument::PaintDocument() {
   PaintedScrollY = ScrollY;
   if (buffered) BackBuffer->DrawTo(PaintTarget, clip.Left, clip.Top);
   if (HasFlag(nfAnimated) && !AnimationRegistered) RegisterAnimation();
+}
+
+void THtDocument::PrepareTreeForPaint() {
+  // A completed pass over an unchanged tree left the post-layout state and
+  // the paint caches as they are; rebuilding them would walk the whole
+  // tree on every frame. Running animations may change any value.
+  KeepPaintCaches = CacheValid && PaintedStyledElements == StyledElements && !AnimationRegistered;
+  if (!KeepPaintCaches) AfterLayout();
+  PaintedStyledElements = StyledElements;
+}
+
+void THtDocument::PaintRoot() {
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{KeepPaintCaches};
+  PaintElement(RootFlow.get(), TPaintPosition{});
 }
 
 void THtDocument::PaintSelectionOverlay() {
@@ -231,13 +248,13 @@ void THtDocument::PaintToCanvas(THtCanvasScene& Scene, THtCanvas& Target) {
   const TRect& r = Scene.UpdateRect;
   if (float(r.Right - r.Left) * scale < 1 || float(r.Bottom - r.Top) * scale < 1) return;
   HighlightRects.clear();
-  AfterLayout();
+  PrepareTreeForPaint();
   if (!DoubleBuffered && !Transparent && !Paged && !(Style && Style->HasBackgroundColor()))
     Target.Clear(BackgroundColor);
   THtCanvasStateGuard saved(Target);
   Target.SetMatrix(THtCanvasState::Make(1, 0, 0, 1, Scene.OffsetX, Scene.OffsetY), true);
   Target.IntersectClipRect({float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)});
-  PaintElement(RootFlow.get(), TPaintPosition{});
+  PaintRoot();
 }
 
 }  // namespace ht

@@ -201,6 +201,9 @@ class THtDocumentBase {
   // Counts paint passes (the root element starts one); per-pass caches of
   // the elements compare against it.
   uint32_t PaintPass = 0;
+  // Set by a document paint pass that knows the tree is unchanged since its
+  // last pass (no layout, no restyle): the root then keeps the caches.
+  bool KeepPaintCaches = false;
 
   // ---- Block layout: scroll boxes and the root flow ----
   // The scroll state of a new scroll box, made by the host: a headless host

@@ -142,7 +142,7 @@ void TElement::GetPaintOrigin(TPaintPosition& P) {
 void TElement::PaintElement(TFlow* F, const TPaintPosition& P) {
   if (!Document) return;
   // The root starts a new pass: per-pass caches are renewed.
-  if (!GetParentElement() && ++Document->PaintPass == 0) Document->PaintPass = 1;
+  if (!GetParentElement() && !Document->KeepPaintCaches && ++Document->PaintPass == 0) Document->PaintPass = 1;
   if (Document->OnPaintElement) Document->OnPaintElement(this);
   TBaseElementStyle* s = GetStyle();
   if (!s) return;

@@ -138,3 +138,28 @@ TEST_F(DocumentPaint, PaintToCanvasUsesTheGivenCanvasOnly) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// Repeated passes over an unchanged tree keep the elements' paint caches;
+// a restyle renews them even when nothing is laid out again.
+TEST_F(DocumentPaint, RestyleBetweenPassesRenewsPaintCaches) {
+  // a's level is known to its static parent's cached range.
+  Load(u"<div><div id=a style='position:absolute;z-index:1;width:10px;height:10px;background:#f00'></div></div>"
+       u"<div id=b style='position:absolute;z-index:2;width:10px;height:10px;background:#0f0'></div>",
+       u"body{margin:0}");
+  Doc->Transparent = true;
+  PaintView();
+  EXPECT_EQ(Only("fillrect"), (Lines{"fillrect 0,0 10x10 FFFF0000", "fillrect 0,0 10x10 FF00FF00"}));
+  PaintView();
+  EXPECT_EQ(Only("fillrect"), (Lines{"fillrect 0,0 10x10 FFFF0000", "fillrect 0,0 10x10 FF00FF00"}));
+  doctest::ById(*Doc, u"a")->SetStyleAttr(u"position:absolute;z-index:3;width:10px;height:10px;background:#f00");
+  Doc->UpdateStyles();
+  Doc->NeedRelayout = false;  // the same boxes: only the levels changed
+  PaintView();
+  EXPECT_EQ(Only("fillrect"), (Lines{"fillrect 0,0 10x10 FF00FF00", "fillrect 0,0 10x10 FFFF0000"}));
+}
+
+}  // namespace
+}  // namespace ht
