@@ -339,6 +339,9 @@ class THtDocument : public THtDocumentBase, public TElement {
   // when the whole clip is painted.
   std::function<void(THtDocument*, const std::vector<TRect>&)> OnPaintRegion;
   std::function<void(THtDocument*, THtCanvasScene&)> OnAfterPaint;
+  // Shows the size of the element being resized instead of the label the
+  // pass would paint.
+  std::function<void(TElement*)> OnShowResizeHint;
   // Paints the document onto Target (a drawing target of the canvas class)
   // in Rect, device pixels, restyling and laying out first when needed.
   // ScrollX/Y: the negated scroll position over the zoom. Only Clip is
@@ -365,6 +368,8 @@ class THtDocument : public THtDocumentBase, public TElement {
   void PrepareTreeForPaint();
   // The tree from the root, with an empty paint position.
   void PaintRoot();
+  // The size label beside the element being resized.
+  void PaintResizeLabel(TElement& Element);
 
  public:
 

@@ -178,6 +178,9 @@ void THtDocument::PaintDocument() {
     // (their paint origin).
     Canvas->Translate(ScrollX, ScrollY);
     PaintRoot();
+    if (!Paged && ActiveElement &&
+        (ActiveElement->HasFlag(nfResizingWidth) || ActiveElement->HasFlag(nfResizingHeight)))
+      PaintResizeLabel(*ActiveElement);
     if (SelectionOverlay && !HighlightRects.empty()) PaintSelectionOverlay();
     Canvas->ResetDrawClip();
     if (OnAfterPaint) OnAfterPaint(this, scene);

@@ -163,3 +163,47 @@ TEST_F(DocumentPaint, RestyleBetweenPassesRenewsPaintCaches) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+TEST_F(DocumentPaint, ResizeLabelShowsTheSizeBeingSet) {
+  struct Case {
+    const char* Name;
+    int Flag;
+    float Pending;
+    Lines Expected;
+  } cases[] = {
+      // The border box is 120 x 40 at (10, 50).
+      {"width", nfResizingWidth, 0, {"fillround 5,25 75x23", "text \"120 px\""}},
+      {"pending width", nfResizingWidth, 150.4f, {"fillround 5,25 75x23", "text \"150 px\""}},
+      {"height only", nfResizingHeight, 0, {"fillround 10,65 75x23", "text \"40 px\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(u"<div id=a style='margin:50px 10px;width:120px;height:40px'></div>", u"body{margin:0}");
+    Doc->Transparent = true;
+    Doc->UpdateStyles();
+    Doc->LayoutSize(800, 600);
+    TElement* a = doctest::ById(*Doc, u"a");
+    a->SetFlag(c.Flag, true, false, false, nullptr);
+    Doc->ActiveElement = a;
+    (c.Flag == nfResizingWidth ? Doc->ResizeWidth : Doc->ResizeHeight) = c.Pending;
+    Doc->NeedRelayout = false;
+    PaintView();
+    Lines got;
+    for (std::string& r : Records())
+      if (r.starts_with("fillround")) got.push_back(r.substr(0, r.find(" r")));
+      else if (r.starts_with("text")) got.push_back(r.substr(0, r.find(" at")));
+    EXPECT_EQ(got, c.Expected);
+  }
+  // A host that shows the size itself gets the element instead.
+  TElement* shown = nullptr;
+  Doc->OnShowResizeHint = [&](TElement* E) { shown = E; };
+  PaintView();
+  EXPECT_EQ(shown, Doc->ActiveElement);
+  for (std::string& r : Records()) EXPECT_FALSE(r.starts_with("fillround")) << r;
+}
+
+}  // namespace
+}  // namespace ht
