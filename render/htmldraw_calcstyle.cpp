@@ -90,7 +90,7 @@ void HtChildStructuralPseudoClasses(TElement& Parent, std::vector<uint8_t>& Bits
       slot = found->second;
     }
     if (slot == tags.size()) {
-      tags.push_back({&node->Tag, node->TagHash, 0, 0});
+      tags.push_back({&node->Tag.str(), node->TagHash, 0, 0});
       if (!index.empty() || tags.size() > 32)
         for (size_t t = index.size(); t < tags.size(); ++t) index.emplace(*tags[t].Tag, t);
     }
