@@ -92,11 +92,16 @@ struct TCSSCondition {
   uint8_t Op = 0;
 };
 
+// A class name. A selector's names are views into its section's text store
+// where the name is written in lower case; every other name, and every
+// copy, holds its own characters.
 struct TCSSClassRec {
-  WString Name;  // trimmed, ASCII lower-cased
+  TCSSText Name;  // trimmed, ASCII lower-cased
   uint32_t Hash = 0;  // RSHash of Name
 };
-using TClassesArray = std::vector<TCSSClassRec>;
+// Class lists are short and made by the thousand: their arrays come from
+// the small-block pool.
+using TClassesArray = std::vector<TCSSClassRec, THtPoolAllocator<TCSSClassRec>>;
 
 // The matching operation a compound selector compiles to.
 enum class TCSSSelectorMatcher : uint8_t {
@@ -134,6 +139,10 @@ class TCSSSelector : public THtObject {
 
   void AddClass(std::string_view Name);
   void AddClass(WStringView Name);
+  // As AddClass, but the name stays a view of Name's characters when Name
+  // is a view (into the text store its section keeps) and needs no
+  // lower-casing.
+  void ShareClass(const TCSSText& Name);
   // Adds the pseudo-class or pseudo-element Name ("first-child", "before";
   // pcUnknown for any other name) once; Argument is the token inside its
   // parentheses (a number, "odd" or "even"), or null.

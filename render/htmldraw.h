@@ -201,6 +201,9 @@ class THtDocumentBase {
   // Counts paint passes (the root element starts one); per-pass caches of
   // the elements compare against it.
   uint32_t PaintPass = 0;
+  // Set by a document paint pass that knows the tree is unchanged since its
+  // last pass (no layout, no restyle): the root then keeps the caches.
+  bool KeepPaintCaches = false;
 
   // ---- Block layout: scroll boxes and the root flow ----
   // The scroll state of a new scroll box, made by the host: a headless host
@@ -535,6 +538,10 @@ class TElement : public TStyledHTMLNode {
   void LayoutPositioned();
   // Step of PositionElement for absolute, fixed and running boxes.
   void PlaceAbsolute();
+  // Grows the document's scrollable extent to reach the element's border
+  // box (with its flow's overflow, under its transform) unless a
+  // containing block clips it or it is fixed.
+  void ExtendScrollExtent();
   // Device pixels in the host control of a point relative to the
   // containing block's content origin.
   TPoint LocalToScreen(TPoint P);
@@ -672,6 +679,14 @@ class TElement : public TStyledHTMLNode {
   float GetSurfaceLeft() override;
   float GetSurfaceTop() override;
   int32_t GetLastLine() override;
+
+  // ---- Line rectangles of inline boxes ----
+  // The rectangle of the element's line LineOffset (counted from its first
+  // line) in its containing block's content coordinates: the border box of
+  // a block box, or of an inline box with fewer than two line blocks;
+  // otherwise the inline box's border area on that line
+  // (htmldraw_linerect.cpp).
+  void GetLineRect(int32_t LineOffset, TRectF& Rect) override;
 
  protected:
   // Steps of CalculateStyle: the private sheet of presentational and style

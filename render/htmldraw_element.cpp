@@ -220,7 +220,7 @@ void TElement::ChildrenLoaded() {
   // The text of a style or script element is in place now.
   if (Tag == u"style") CollectStyleElement();
   if (Tag == u"script") CollectScriptElement();
-  for (const TCSSClassRec& c : Classes) Document->AddUsedClassName(c.Name);
+  for (const TCSSClassRec& c : Classes) Document->AddUsedClassName(c.Name.Str());
 }
 
 void TElement::GetDefaultFontFamily(std::string& Name) {
