@@ -65,7 +65,7 @@ void HtChildStructuralPseudoClasses(TElement& Parent, std::vector<uint8_t>& Bits
   // second walk has passed. Few names recur among siblings, so a short
   // list searched by hash serves; a map takes over for long, varied lists.
   struct TTagCount {
-    const WString* Tag;
+    WStringView Tag;
     uint32_t Hash;
     int32_t Count;
     int32_t Seen;
@@ -82,17 +82,17 @@ void HtChildStructuralPseudoClasses(TElement& Parent, std::vector<uint8_t>& Bits
     size_t slot = tags.size();
     if (index.empty()) {
       for (size_t t = 0; t < tags.size(); ++t)
-        if (tags[t].Hash == node->TagHash && *tags[t].Tag == node->Tag) {
+        if (tags[t].Hash == node->TagHash && tags[t].Tag == WStringView(node->Tag)) {
           slot = t;
           break;
         }
-    } else if (const auto found = index.find(node->Tag); found != index.end()) {
+    } else if (const auto found = index.find(WStringView(node->Tag)); found != index.end()) {
       slot = found->second;
     }
     if (slot == tags.size()) {
-      tags.push_back({&node->Tag.str(), node->TagHash, 0, 0});
+      tags.push_back({WStringView(node->Tag), node->TagHash, 0, 0});
       if (!index.empty() || tags.size() > 32)
-        for (size_t t = index.size(); t < tags.size(); ++t) index.emplace(*tags[t].Tag, t);
+        for (size_t t = index.size(); t < tags.size(); ++t) index.emplace(tags[t].Tag, t);
     }
     ++tags[slot].Count;
     slotOf[size_t(i)] = slot;

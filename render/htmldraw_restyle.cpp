@@ -114,15 +114,22 @@ void TElement::ReleaseSharedSheet(TCSSStyleSheet* Sheet) { RetireSheet(Sheet); }
 
 bool TElement::CalculateChildStyles(TCSSStyleSheet* Sheet) {
   bool result = false;
-  // The children's structural pseudo-classes in one walk. A body inside a
-  // foreign object is renamed while it is styled, which changes its later
-  // siblings' of-type answers: those children walk for themselves.
+  // The children's structural pseudo-classes in one walk, made when the
+  // first child that is restyled needs them (a pass that restyles none of
+  // them leaves them). A body inside a foreign object is renamed while it
+  // is styled, which changes its later siblings' of-type answers: those
+  // children walk for themselves.
   std::vector<uint8_t> structural;
-  if (GetCount() > 1 && Tag != u"foreignobject") HtChildStructuralPseudoClasses(*this, structural);
+  bool walked = GetCount() < 2 || Tag == u"foreignobject";
+  const bool restyled = !GetStyleCalculated();
   const TAncestorScope ancestor(*this);
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TElement* child = GetChildElement(i);
     if (!child) continue;
+    if (!walked && (restyled || !child->GetStyleCalculated() || child->HasFlag(nfRestyleSubtree))) {
+      HtChildStructuralPseudoClasses(*this, structural);
+      walked = true;
+    }
     child->StructuralBits = size_t(i) < structural.size() ? structural[size_t(i)] : 0;
     result = child->CalculateStyle(Sheet) || result;
   }

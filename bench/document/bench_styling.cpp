@@ -120,4 +120,24 @@ void BM_Styling_RootClassChange(benchmark::State& state) {
 }
 BENCHMARK(BM_Styling_RootClassChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Long sibling lists, parsed and styled: a numbered list of 5,000 items
+// (list-item counters) and a paragraph of 100,000 inline elements. Their
+// structural pseudo-classes once cost a walk over all siblings per element.
+void BM_Styling_WideList(benchmark::State& state) {
+  StartEngine();
+  const int64_t items = state.range(0);
+  const bool list = items <= 10000;
+  ht::WString text = list ? u"<ol>" : u"<p>";
+  for (int64_t i = 0; i < items; ++i) text += list ? u"<li>item</li>" : u"<span>w</span> ";
+  text += list ? u"</ol>" : u"</p>";
+  int64_t elements = 0;
+  for (auto _ : state) {
+    auto doc = std::make_unique<ht::THtDocument>(&ht::THtCanvasClass::Base());
+    doc->Parse(text);
+    elements += doc->StyledElements;
+  }
+  state.counters["elements/s"] = benchmark::Counter(double(elements), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Styling_WideList)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
