@@ -244,7 +244,7 @@ class THtDocument : public THtDocumentBase, public TElement {
   void UpdateStyles() override;
   TCSSStyleSheet* GetStyleSheet() override { return StyleSheet.get(); }
   TBaseElementStyle* GetBodyStyle() override { return Body ? Body->GetStyle() : nullptr; }
-  THtCanvas* GetCanvas() override { return Canvas.get(); }
+  THtCanvas* GetCanvas() override { return PaintCanvas ? PaintCanvas : Canvas.get(); }
   const THtCanvasClass* GetCanvasClass() override { return CanvasClass; }
   THtFontCollection* GetFontCollection() override { return FontCollection; }
   float GetZoom() override { return Zoom; }
@@ -309,6 +309,69 @@ class THtDocument : public THtDocumentBase, public TElement {
   void LayoutSize(int32_t Width, int32_t Height);
   // The vertical passes of the root again at the current viewport.
   void RelayoutRoot();
+
+  // ---- Paint pass ------------------------------------------------------------
+  // A rectangle that changed since the last paint: Fixed ones are in view
+  // coordinates, the others in document coordinates.
+  struct TInvalidRect {
+    bool Fixed = false;
+    TRectF Rect{};
+  };
+  bool Transparent = false;  // pixels outside the painted elements stay as they are
+  bool SelectionOverlay = false;  // selected pieces get one outlined overlay
+  int32_t PaintCount = 0;
+  std::unique_ptr<THtBitmap> BackBuffer;  // off-screen picture of the double-buffered paint
+  std::vector<TInvalidRect> InvalidRects;
+  // Selected pieces of the pass, by line and left to right.
+  std::vector<TRectF> HighlightRects;
+  // The parameters of the last Paint: target, host window, the paint
+  // rectangle and the clip in device pixels.
+  uintptr_t PaintTarget = 0;
+  uintptr_t PaintHostWindow = 0;
+  TRect PaintClip{};
+  // The view's scroll at the last completed pass (stored negated, as ScrollX/Y).
+  float PaintedScrollX = 0, PaintedScrollY = 0;
+  // StyledElements at the last completed pass: a restyle since then renews
+  // the elements' paint caches.
+  int64_t PaintedStyledElements = -1;
+  std::function<void(THtDocument*)> OnBeforePaint;
+  // The device rectangles the pass repaints because they changed; empty
+  // when the whole clip is painted.
+  std::function<void(THtDocument*, const std::vector<TRect>&)> OnPaintRegion;
+  std::function<void(THtDocument*, THtCanvasScene&)> OnAfterPaint;
+  // Shows the size of the element being resized instead of the label the
+  // pass would paint.
+  std::function<void(TElement*)> OnShowResizeHint;
+  // Paints the document onto Target (a drawing target of the canvas class)
+  // in Rect, device pixels, restyling and laying out first when needed.
+  // ScrollX/Y: the negated scroll position over the zoom. Only Clip is
+  // painted. From inside a pass it only asks for another (NeedRepaint).
+  void Paint(uintptr_t Target, const TRect& Rect, uintptr_t HostWindow, float ScrollX, float ScrollY,
+             const TRect& Clip);
+  // The pass behind Paint, with the stored parameters.
+  void PaintDocument();
+  // Paints the whole document into Canvas for Scene (export and print).
+  void PaintToCanvas(THtCanvasScene& Scene, THtCanvas& Canvas);
+  // Records a selected piece, keeping HighlightRects ordered by line.
+  void AddHighlightRect(const TRectF& R);
+  // The usable bottom of the content area.
+  float GetPageBottom();
+  // The canvas PaintToCanvas paints on while it runs (not owned), else null.
+  THtCanvas* PaintCanvas = nullptr;
+
+ private:
+  // The merged selected pieces as one outlined, translucent shape.
+  void PaintSelectionOverlay();
+  // Before painting the tree: the post-layout pass and the elements' paint
+  // caches are renewed only when the tree was laid out or restyled since
+  // the last pass.
+  void PrepareTreeForPaint();
+  // The tree from the root, with an empty paint position.
+  void PaintRoot();
+  // The size label beside the element being resized.
+  void PaintResizeLabel(TElement& Element);
+
+ public:
 
   // ---- Overrides -----------------------------------------------------------
   const THtNodeClass* GetNodeClass(WStringView Tag, THtNode* Context) override;

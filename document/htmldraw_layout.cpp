@@ -162,6 +162,7 @@ void THtDocument::RelayoutRoot() {
   if (specW >= 0) BoxRect.Right = BoxRect.Left + specW;
   BoxRect.Bottom = std::max(BoxRect.Bottom, float(ViewportHeight));
   UpdateContentSize();
+  CacheValid = false;
 }
 
 }  // namespace ht

@@ -115,6 +115,11 @@ class THtNode : public THtObject {
   // element, tkScript/tkStyle for script and style elements, tkComment
   // (tag "!"), tkProcessing (tag "?"), tkCData (empty tag).
   THtmlTokenKind NodeType = THtmlTokenKind::tkNone;
+  // Bits that derived classes set in their constructors (and clear in their
+  // destructors) to name the class family a node belongs to, so that tree
+  // walks tell a node's family without a dynamic_cast. Their meaning belongs
+  // to the classes that set them.
+  uint8_t FamilyBits = 0;
 
   // ---- Virtual operations ------------------------------------------------
 

@@ -43,6 +43,9 @@ class THtFontLazarus : public THtFont {
 
   // Rebuilds the Qt font's style when Bits differ from the stored ones.
   virtual void ApplyStyle(uint8_t bits);
+  // Painters set underline and strike-out on the shared font before they
+  // draw: the Qt font takes them too.
+  void SetStyle(uint8_t value) override { ApplyStyle(value); }
   virtual void SetColor(uint32_t color) { Color = color; }
   // Ascent, descent and line height from Qt's metrics; the widths of a space
   // and of "i" at scale 1.

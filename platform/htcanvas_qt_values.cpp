@@ -71,13 +71,16 @@ THtFontLazarus::THtFontLazarus(THtFontCollection* collection, WStringView name, 
 }
 
 void THtFontLazarus::ApplyStyle(uint8_t bits) {
-  if (bits == Style) return;
+  if (bits == Style && Font.underline() == bool(bits & fsUnderline) && Font.strikeOut() == bool(bits & fsStrikeOut))
+    return;
+  // The lines leave the glyphs' metrics as they are.
+  const bool metrics = (bits ^ Style) & (fsBold | fsItalic);
   Style = bits;
   Font.setBold(bits & fsBold);
   Font.setItalic(bits & fsItalic);
   Font.setUnderline(bits & fsUnderline);
   Font.setStrikeOut(bits & fsStrikeOut);
-  UpdateMetrics();
+  if (metrics) UpdateMetrics();
 }
 
 void THtFontLazarus::UpdateMetrics() {

@@ -201,6 +201,9 @@ class THtDocumentBase {
   // Counts paint passes (the root element starts one); per-pass caches of
   // the elements compare against it.
   uint32_t PaintPass = 0;
+  // Set by a document paint pass that knows the tree is unchanged since its
+  // last pass (no layout, no restyle): the root then keeps the caches.
+  bool KeepPaintCaches = false;
 
   // ---- Block layout: scroll boxes and the root flow ----
   // The scroll state of a new scroll box, made by the host: a headless host
@@ -248,6 +251,12 @@ class TElement : public TStyledHTMLNode {
   // for elements, which use their own Style.
   TBaseElementStyle* SharedStyle = nullptr;
 
+  // ---- Structural pseudo-classes from the parent's restyle ----
+  // While the parent's restyle pass styles this child, the structural
+  // pseudo-classes it computed for all children in one walk (kStructural*
+  // bits of render/htmldraw_calcstyle.h); 0 at any other time.
+  uint8_t StructuralBits = 0;
+
   // ---- Inline sheets and transitions ----
   // Inline sheets replaced since the style's value snapshot was taken: the
   // snapshot still refers to their declarations, so they are let go only
@@ -274,14 +283,21 @@ class TElement : public TStyledHTMLNode {
   TFlow& EnsureFlow();
 
   // ---- Accessors ----------------------------------------------------------
-  TElement* GetParentElement() const { return dynamic_cast<TElement*>(Parent); }
+  // The FamilyBits bit of elements.
+  static constexpr uint8_t kFamilyElement = 2;
+  // N as an element; null for null or a node of another class (a
+  // dynamic_cast's answer without its cost).
+  static TElement* From(THtNode* N) {
+    return N && (N->FamilyBits & kFamilyElement) ? static_cast<TElement*>(N) : nullptr;
+  }
+  TElement* GetParentElement() const { return From(Parent); }
   THtNodeList* GetElements() { return GetNodes(); }
   TBaseElementStyle* GetStyle() const { return SharedStyle ? SharedStyle : Style.get(); }
   bool GetStyleCalculated() const { return HasFlag(nfStyleCalculated); }
   void SetStyleCalculated(bool Value) { SetFlag(nfStyleCalculated, Value, false, false, nullptr); }
   void SetParentElement(TElement* Value) { SetParent(Value); }
   // Child at Index (0-based) as an element; null for a child of another kind.
-  TElement* GetChildElement(int32_t Index) const { return dynamic_cast<TElement*>(GetChildNodes(Index)); }
+  TElement* GetChildElement(int32_t Index) const { return From(GetChildNodes(Index)); }
 
   // ---- Small operations ---------------------------------------------------
   THtNode* Prepend(THtNode* Node) { return InsertAfter(nullptr, Node); }
@@ -311,9 +327,9 @@ class TElement : public TStyledHTMLNode {
   void AssignOrderKeys();
 
   // ---- Navigation ---------------------------------------------------------
-  TElement* NextSiblingElement() const { return dynamic_cast<TElement*>(NextSibling); }
-  TElement* PreviousSiblingElement() const { return dynamic_cast<TElement*>(GetPreviousSibling()); }
-  TElement* NextElement() const { return dynamic_cast<TElement*>(GetNextNode()); }
+  TElement* NextSiblingElement() const { return From(NextSibling); }
+  TElement* PreviousSiblingElement() const { return From(GetPreviousSibling()); }
+  TElement* NextElement() const { return From(GetNextNode()); }
   TElement* PreviousElement() const;
   TElement* NextVisibleElement() const;
   bool IsCaretStop();
@@ -663,6 +679,14 @@ class TElement : public TStyledHTMLNode {
   float GetSurfaceLeft() override;
   float GetSurfaceTop() override;
   int32_t GetLastLine() override;
+
+  // ---- Line rectangles of inline boxes ----
+  // The rectangle of the element's line LineOffset (counted from its first
+  // line) in its containing block's content coordinates: the border box of
+  // a block box, or of an inline box with fewer than two line blocks;
+  // otherwise the inline box's border area on that line
+  // (htmldraw_linerect.cpp).
+  void GetLineRect(int32_t LineOffset, TRectF& Rect) override;
 
  protected:
   // Steps of CalculateStyle: the private sheet of presentational and style

@@ -105,9 +105,10 @@ void TElement::GetPaintOrigin(TPaintPosition& P) {
       break;
     }
     case EP::epFixed:
-      // The view's scroll offsets are stored negated.
-      P.OffsetX = Document->ScrollX;
-      P.OffsetY = Document->Paged ? -Document->PageTopReserve : Document->ScrollY;
+      // The document is painted moved by the view's scroll (stored
+      // negated); a fixed box takes that move back.
+      P.OffsetX = -Document->ScrollX;
+      P.OffsetY = Document->Paged ? -Document->PageTopReserve : -Document->ScrollY;
       break;
     case EP::epRunning: {
       const WString name = s->GetRunningName();
@@ -121,8 +122,8 @@ void TElement::GetPaintOrigin(TPaintPosition& P) {
       } else if (Document->Paged) {
         P.OffsetY = Document->PageContentHeight - Document->PageBottomReserve - Document->PageTopReserve;
       }
-      P.OffsetX += Document->ScrollX;
-      P.OffsetY += Document->ScrollY;
+      P.OffsetX -= Document->ScrollX;
+      P.OffsetY -= Document->ScrollY;
       break;
     }
     default: break;
@@ -141,7 +142,7 @@ void TElement::GetPaintOrigin(TPaintPosition& P) {
 void TElement::PaintElement(TFlow* F, const TPaintPosition& P) {
   if (!Document) return;
   // The root starts a new pass: per-pass caches are renewed.
-  if (!GetParentElement() && ++Document->PaintPass == 0) Document->PaintPass = 1;
+  if (!GetParentElement() && !Document->KeepPaintCaches && ++Document->PaintPass == 0) Document->PaintPass = 1;
   if (Document->OnPaintElement) Document->OnPaintElement(this);
   TBaseElementStyle* s = GetStyle();
   if (!s) return;

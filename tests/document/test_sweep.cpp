@@ -3,24 +3,17 @@
 // and the document writes itself back.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_global.h"
+#include "corpus_test_util.h"
 #include "document_test_util.h"
 #include "markup/htmlpars_nodelist.h"
 
 namespace ht {
 namespace {
 
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using doctest::ForEachHtml5libDocument;
+using doctest::ReadFile;
 
 // Loads Text and checks the document's invariants.
 void Load(const std::string& Text, const std::string& Where) {
@@ -34,25 +27,6 @@ void Load(const std::string& Text, const std::string& Where) {
     last = e->OrderKey;
   }
   doc->GetOuterHTML();
-}
-
-// Calls Visit with the text of every html5lib tree-construction document
-// and a name for its place.
-template <class VisitFn>
-int ForEachHtml5libDocument(VisitFn&& Visit) {
-  int documents = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(HT_TEST_DATA_DIR "/html5lib")) {
-    if (entry.path().extension() != ".dat") continue;
-    const std::string text = "\n" + ReadFile(entry.path());
-    for (size_t at = text.find("\n#data\n"); at != std::string::npos; at = text.find("\n#data\n", at + 1)) {
-      const size_t start = at + 7;
-      const size_t end = text.find("\n#errors", start);
-      Visit(text.substr(start, end == std::string::npos ? std::string::npos : end - start),
-            entry.path().filename().string() + " @" + std::to_string(start));
-      ++documents;
-    }
-  }
-  return documents;
 }
 
 TEST(DocumentSweep, Html5libAndBenchmarkPage) {

@@ -1,6 +1,8 @@
 // Pixel comparison of rendered pictures for the golden-image tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 
 #include <algorithm>
@@ -28,6 +30,27 @@ inline int CountDifferentPixels(const QImage& a, const QImage& b, std::vector<st
         where.push_back("pixel " + std::to_string(col) + "," + std::to_string(row) + " differs by " + std::to_string(d));
     }
   return different;
+}
+
+// Saves Actual into the build tree as Name and expects it to match
+// Expected pixel for pixel within Tolerance.
+inline void ExpectSamePicture(const QImage& Actual, const QImage& Expected, const std::string& Name,
+                              int Tolerance = kTolerance) {
+  const std::string out = std::string(HT_OUTPUT_DIR "/") + Name;
+  Actual.save(QString::fromStdString(out));
+  ASSERT_FALSE(Expected.isNull()) << "nothing to compare with; this run's picture is " << out;
+  ASSERT_EQ(Expected.size(), Actual.size()) << out;
+  std::vector<std::string> where;
+  const int different = CountDifferentPixels(Actual, Expected, where, Tolerance);
+  for (const std::string& w : where) ADD_FAILURE() << Name << ": " << w;
+  EXPECT_EQ(different, 0) << "see " << out;
+}
+
+// The same against the golden picture Name.
+inline void ExpectGolden(const QImage& Actual, const std::string& Name) {
+  const QImage golden =
+      QImage(QString::fromStdString(std::string(HT_GOLDEN_DIR "/") + Name)).convertToFormat(QImage::Format_ARGB32);
+  ExpectSamePicture(Actual, golden, Name);
 }
 
 }  // namespace ht::test

@@ -4,7 +4,6 @@
 // the same shape made of backgrounds give the same pixels.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 
 #include <memory>
@@ -19,6 +18,7 @@
 #include "platform/htcanvas_qt.h"
 #include "tests/document/box_placement.h"
 #include "tests/platform/image_compare.h"
+#include "tests/platform/page_render.h"
 
 namespace ht {
 namespace {
@@ -27,30 +27,6 @@ namespace {
 struct TBox {
   const char16_t* Id;
   float X, Y, W, H;
-};
-
-// A document whose only image is "checker.png": 16 x 16 pixels in four
-// squares of two colours.
-class TImageDocument : public THtDocument {
- public:
-  using THtDocument::THtDocument;
-  THtImage* GetImage(const WString& URL, TElement*, bool) override {
-    if (URL != u"checker.png") return nullptr;
-    if (!Checker) {
-      QImage picture(16, 16, QImage::Format_ARGB32);
-      for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) picture.setPixel(x, y, (x < 8) == (y < 8) ? 0xFF3060C0 : 0xFFF0C030);
-      QByteArray bytes;
-      QBuffer buffer(&bytes);
-      buffer.open(QIODevice::WriteOnly);
-      picture.save(&buffer, "PNG");
-      Checker = THtImage::CreateFromBytes(
-          HtCanvasLazarusClass().ImageClass(),
-          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
-    }
-    return Checker.get();
-  }
-  std::unique_ptr<THtImage> Checker;
 };
 
 class PaintGolden : public ::testing::Test {
@@ -66,7 +42,7 @@ class PaintGolden : public ::testing::Test {
   // Qt canvas.
   static QImage Render(const std::u16string& Sheet, const std::u16string& Body, const std::vector<TBox>& Boxes,
                        int Width, int Height, bool Recorded = false) {
-    TImageDocument doc(Recorded ? static_cast<const THtCanvasClass*>(&HtMetaCanvasClass()) : &HtCanvasLazarusClass());
+    test::TCheckerDocument doc(Recorded ? static_cast<const THtCanvasClass*>(&HtMetaCanvasClass()) : &HtCanvasLazarusClass());
     doc.AddStyleText(Sheet);
     doc.Parse(u"<html><body>" + Body + u"</body></html>");
     QImage target(Width, Height, QImage::Format_ARGB32_Premultiplied);
@@ -114,18 +90,7 @@ class PaintGolden : public ::testing::Test {
     if (s.Display == TDisplayStyle::dsListItem) e->PaintListMarker(p);
   }
 
-  static void ExpectGolden(const QImage& Actual, const std::string& Name) {
-    const std::string out = std::string(HT_OUTPUT_DIR "/") + Name;
-    Actual.save(QString::fromStdString(out));
-    const QImage golden = QImage(QString::fromStdString(std::string(HT_GOLDEN_DIR "/") + Name))
-                              .convertToFormat(QImage::Format_ARGB32);
-    ASSERT_FALSE(golden.isNull()) << "no golden image; this run's picture is " << out;
-    ASSERT_EQ(golden.size(), Actual.size());
-    std::vector<std::string> where;
-    const int different = test::CountDifferentPixels(Actual, golden, where);
-    for (const std::string& w : where) ADD_FAILURE() << w;
-    EXPECT_EQ(different, 0) << "see " << out;
-  }
+  static void ExpectGolden(const QImage& Actual, const std::string& Name) { test::ExpectGolden(Actual, Name); }
 
   // The border fixture; Recorded paints it through a recording.
   static QImage RenderBorders(bool Recorded) {

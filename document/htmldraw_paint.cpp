@@ -1,0 +1,263 @@
+// The document's paint pass: the host's paint entry (pending restyle and
+// layout first), the off-screen buffer, the repaint region, the page
+// background, the element tree from the root, and the selection overlay;
+// and painting the whole document into a canvas of the caller's.
+#include <algorithm>
+#include <cmath>
+
+#include "canvas/htcanvas_contract.h"
+#include "document/htmldraw_document.h"
+#include "markup/htutils_colors.h"
+
+namespace ht {
+
+namespace {
+
+// Sets a flag for the scope and clears it when the scope ends, also by an
+// exception.
+struct TBusyGuard {
+  bool& Flag;
+  explicit TBusyGuard(bool& F) : Flag(F) { Flag = true; }
+  ~TBusyGuard() { Flag = false; }
+};
+
+int32_t Px(float V) { return int32_t(RoundEven(double(V))); }
+
+float VerticalOverlap(const TRectF& A, const TRectF& B) {
+  return std::max(0.0f, std::min(A.Bottom, B.Bottom) - std::max(A.Top, B.Top));
+}
+
+// The system's highlight colour (selection background), opaque.
+uint32_t HighlightColour() {
+  constexpr int32_t kColorHighlight = 13;
+  return GetSysColorResolver()(kColorHighlight) | 0xFF000000u;
+}
+
+// Merges the pieces line by line: a following piece that starts at or right
+// of a rectangle's left edge and overlaps it vertically by more than half
+// the taller height joins it.
+std::vector<TRectF> MergeLines(std::vector<TRectF> Rects) {
+  for (size_t i = 0; i < Rects.size(); ++i) {
+    TRectF& r = Rects[i];
+    size_t j = i + 1;
+    while (j < Rects.size()) {
+      const TRectF& n = Rects[j];
+      const float taller = std::max(r.Bottom - r.Top, n.Bottom - n.Top);
+      if (n.Left < r.Left || VerticalOverlap(r, n) <= taller / 2) break;
+      r.Right = std::max(r.Right, n.Right);
+      r.Bottom = std::max(r.Bottom, n.Bottom);
+      r.Top = std::min(r.Top, n.Top);
+      Rects.erase(Rects.begin() + std::ptrdiff_t(j));
+    }
+  }
+  return Rects;
+}
+
+}  // namespace
+
+void THtDocument::AddHighlightRect(const TRectF& R) {
+  std::vector<TRectF>& list = HighlightRects;
+  if (list.empty()) {
+    list.push_back(R);
+    return;
+  }
+  const TRectF& last = list.back();
+  if (last.Right <= R.Left && VerticalOverlap(last, R) > 0) {
+    list.push_back(R);
+    return;
+  }
+  if (R.Right <= last.Left && VerticalOverlap(last, R) > 0) {
+    list.insert(list.end() - 1, R);
+    return;
+  }
+  // After the last piece whose top is not below R's top.
+  auto at = list.end();
+  while (at != list.begin() && (at - 1)->Top > R.Top) --at;
+  list.insert(at, R);
+}
+
+float THtDocument::GetPageBottom() {
+  TRectF content;
+  GetContentRect(content);
+  if (Paged)
+    return PageContentHeight - ScrollY - PageBottomReserve - PageTopReserve - (BoxRect.Bottom - content.Bottom);
+  return content.Bottom - ScrollY;
+}
+
+void THtDocument::Paint(uintptr_t Target, const TRect& Rect, uintptr_t HostWindow, float AScrollX, float AScrollY,
+                        const TRect& Clip) {
+  if (Busy) {
+    NeedRepaint = true;
+    return;
+  }
+  if (NeedRestyle) CalculateStyle(StyleSheet.get());
+  TBusyGuard busy(Busy);
+  if (Canvas && Canvas->Paged) DoubleBuffered = false;
+  PaintTarget = Target;
+  PaintHostWindow = HostWindow;
+  ScrollX = AScrollX;
+  ScrollY = AScrollY;
+  PaintClip = Clip;
+  // A back-end that moves its buffer on scroll repaints the whole rectangle.
+  if ((CanvasClass->Capabilities() & HtCanvasCaps::kScrollBuffer) && !Paged) PaintClip = Rect;
+  if (NeedRelayout) {
+    DoLayout(Rect);
+  } else {
+    PaintRect = Rect;
+    const float scale = DPI > 0 ? 96.0f / float(DPI) : 1.0f;
+    ViewportRect = {float(Rect.Left), float(Rect.Top), float(Rect.Left) + float(Rect.Right - Rect.Left) * scale,
+                    float(Rect.Top) + float(Rect.Bottom - Rect.Top) * scale};
+    ViewportWidth = Px(ViewportRect.Right - ViewportRect.Left);
+  }
+  // No host control that could be in design mode: failures reach the host.
+  PaintDocument();
+}
+
+void THtDocument::PaintDocument() {
+  std::vector<TRect> region;
+  ++PaintCount;
+  SetFlag(nfAnimated, false, false, false, nullptr);
+  if (OnBeforePaint) OnBeforePaint(this);
+  if (!PaintTarget && !Paged) return;
+  if (!Canvas) return;
+  if (!RootFlow) RootFlow = std::make_unique<TFlow>(this);
+  const float zoom = Zoom > 0 ? Zoom : 1;
+  const TRect& clip = PaintClip;
+  const int32_t width = clip.Right - clip.Left, height = clip.Bottom - clip.Top;
+  if (width < 1 || height < 1) return;
+  NeedRepaint = false;
+  HighlightRects.clear();
+
+  THtCanvasScene scene;
+  const bool buffered = DoubleBuffered && !Paged;
+  if (buffered) {
+    if (!BackBuffer)
+      BackBuffer = CanvasClass->BitmapClass().Create(width, height, false);
+    else if (BackBuffer->GetWidth() != width || BackBuffer->GetHeight() != height)
+      BackBuffer->SetSize(width, height);
+    // The buffer covers the clip: the paint rectangle is placed relative
+    // to it; a transparent document starts from clear pixels.
+    BackBuffer->FillRect({0, 0, width, height}, 0);
+    scene.Init({PaintRect.Left - clip.Left, PaintRect.Top - clip.Top, PaintRect.Right - clip.Left,
+                PaintRect.Bottom - clip.Top},
+               BackBuffer->GetCanvas());
+    scene.UpdateRect = {0, 0, width, height};
+  } else {
+    scene.Init(PaintRect, PaintTarget);
+    scene.UpdateRect = clip;
+  }
+  if (!Paged) PrepareTreeForPaint();
+  scene.Zoom = zoom;
+  // The scroll delta since the last pass, device pixels.
+  scene.ScrollX = (ScrollX - PaintedScrollX) * zoom;
+  scene.ScrollY = (ScrollY - PaintedScrollY) * zoom;
+
+  // Repaint region: only when the view scrolled, the changed rectangles
+  // in device pixels; fixed ones always, the others where they meet the
+  // paint rectangle.
+  if (scene.ScrollX != 0 || scene.ScrollY != 0) {
+    for (const TInvalidRect& ir : InvalidRects) {
+      TRectF r = ir.Rect;
+      if (!ir.Fixed) r = {r.Left + ScrollX, r.Top + ScrollY, r.Right + ScrollX, r.Bottom + ScrollY};
+      const TRect d{int32_t(std::floor(r.Left * zoom)) + PaintRect.Left, int32_t(std::floor(r.Top * zoom)) + PaintRect.Top,
+                    int32_t(std::ceil(r.Right * zoom)) + PaintRect.Left,
+                    int32_t(std::ceil(r.Bottom * zoom)) + PaintRect.Top};
+      if (ir.Fixed || RectsIntersect(d, PaintRect)) region.push_back(d);
+    }
+  }
+  if (OnPaintRegion) OnPaintRegion(this, region);
+
+  Canvas->BeginDraw(scene);
+  {
+    struct TEndDraw {
+      THtCanvas& C;
+      ~TEndDraw() { C.EndDraw(); }
+    } endDraw{*Canvas};
+    if (!Transparent && !Paged && !(Style && Style->HasBackgroundColor())) Canvas->Clear(BackgroundColor);
+    // The view's scroll moves the document; fixed boxes take it back
+    // (their paint origin).
+    Canvas->Translate(ScrollX, ScrollY);
+    PaintRoot();
+    if (!Paged && ActiveElement &&
+        (ActiveElement->HasFlag(nfResizingWidth) || ActiveElement->HasFlag(nfResizingHeight)))
+      PaintResizeLabel(*ActiveElement);
+    if (SelectionOverlay && !HighlightRects.empty()) PaintSelectionOverlay();
+    Canvas->ResetDrawClip();
+    if (OnAfterPaint) OnAfterPaint(this, scene);
+  }
+  CacheValid = true;
+  PaintedScrollX = ScrollX;
+  PaintedScrollY = ScrollY;
+  if (buffered) BackBuffer->DrawTo(PaintTarget, clip.Left, clip.Top);
+  if (HasFlag(nfAnimated) && !AnimationRegistered) RegisterAnimation();
+}
+
+void THtDocument::PrepareTreeForPaint() {
+  // A completed pass over an unchanged tree left the post-layout state and
+  // the paint caches as they are; rebuilding them would walk the whole
+  // tree on every frame. Running animations may change any value.
+  KeepPaintCaches = CacheValid && PaintedStyledElements == StyledElements && !AnimationRegistered;
+  if (!KeepPaintCaches) AfterLayout();
+  PaintedStyledElements = StyledElements;
+}
+
+void THtDocument::PaintRoot() {
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{KeepPaintCaches};
+  PaintElement(RootFlow.get(), TPaintPosition{});
+}
+
+void THtDocument::PaintSelectionOverlay() {
+  const std::vector<TRectF> lines = MergeLines(HighlightRects);
+  std::unique_ptr<THtPath> path = CanvasClass->PathClass().Create(0);
+  // Down the right edges, stepping sideways where they differ, then back
+  // up the left edges.
+  path->MoveTo(lines.front().Left, lines.front().Top);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const TRectF& r = lines[i];
+    path->LineTo(r.Right, i == 0 ? r.Top : lines[i - 1].Bottom);
+    path->LineTo(r.Right, r.Bottom);
+  }
+  for (size_t i = lines.size(); i-- > 0;) {
+    const TRectF& r = lines[i];
+    path->LineTo(r.Left, r.Bottom);
+    path->LineTo(r.Left, i == 0 ? r.Top : lines[i - 1].Bottom);
+  }
+  path->CloseFigure();
+  const uint32_t colour = HighlightColour() & 0x00FFFFFF;
+  Canvas->SetAntialias(false);
+  Canvas->FillPath(Canvas->GetSolidBrush(colour | 0x40000000u), *path);
+  Canvas->StrokePath(Canvas->GetPen(colour | 0xFF000000u, 1), *path);
+  Canvas->SetAntialias(true);
+}
+
+void THtDocument::PaintToCanvas(THtCanvasScene& Scene, THtCanvas& Target) {
+  // Painters draw through GetCanvas: the given canvas stands in for the
+  // document's own for the duration.
+  struct TStandIn {
+    THtCanvas*& Slot;
+    THtCanvas* Old;
+    TStandIn(THtCanvas*& S, THtCanvas* C) : Slot(S), Old(S) { Slot = C; }
+    ~TStandIn() { Slot = Old; }
+  } standIn(PaintCanvas, &Target);
+  ++PaintCount;
+  SetFlag(nfAnimated, false, false, false, nullptr);
+  if (OnBeforePaint) OnBeforePaint(this);
+  NeedRepaint = false;
+  if (!RootFlow) RootFlow = std::make_unique<TFlow>(this);
+  const float scale = Target.GetScaleFactor() > 0 ? Target.GetScaleFactor() : 1;
+  const TRect& r = Scene.UpdateRect;
+  if (float(r.Right - r.Left) * scale < 1 || float(r.Bottom - r.Top) * scale < 1) return;
+  HighlightRects.clear();
+  PrepareTreeForPaint();
+  if (!DoubleBuffered && !Transparent && !Paged && !(Style && Style->HasBackgroundColor()))
+    Target.Clear(BackgroundColor);
+  THtCanvasStateGuard saved(Target);
+  Target.SetMatrix(THtCanvasState::Make(1, 0, 0, 1, Scene.OffsetX, Scene.OffsetY), true);
+  Target.IntersectClipRect({float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)});
+  PaintRoot();
+}
+
+}  // namespace ht

@@ -1,0 +1,102 @@
+// Whole pages through the pipeline on the Qt canvas: the benchmark page and
+// the html5lib documents render at 1,280 px; a recorded page replays to the
+// same picture; the view's scroll moves the page but not fixed boxes; a
+// transparent document leaves the target's pixels alone.
+#include <gtest/gtest.h>
+
+#include "css/htmlcss_defaults.h"
+#include "document/htmldraw_global.h"
+#include "tests/document/html5lib_corpus.h"
+#include "tests/platform/image_compare.h"
+#include "tests/platform/page_render.h"
+
+namespace ht {
+namespace {
+
+using test::ReadFile;
+
+// Pixels that are not white.
+int InkPixels(const QImage& Image) {
+  int ink = 0;
+  for (int y = 0; y < Image.height(); ++y)
+    for (int x = 0; x < Image.width(); ++x) ink += (Image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+  return ink;
+}
+
+class PageRender : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit()}); }
+  static void TearDownTestSuite() {
+    HtFinalize();
+    HtSetDefaultCanvasClass(&HtCanvasLazarusClass());
+  }
+};
+
+TEST_F(PageRender, BenchmarkPageAtSeveralScrollPositions) {
+  std::unique_ptr<THtDocument> doc = test::LoadPage(ReadFile(HT_BENCH_DATA_DIR "/page.html"));
+  const QImage top = test::PaintPage(*doc, 1280, 800);
+  top.save(HT_OUTPUT_DIR "/page_1280.png");
+  EXPECT_EQ(doc->ViewportWidth, 1280);
+  EXPECT_GT(doc->ExtentHeight, 800);
+  EXPECT_GT(InkPixels(top), 1280 * 800 / 50);
+  for (float scroll : {float(doc->ExtentHeight) / 3, float(doc->ExtentHeight) - 800}) {
+    const QImage view = test::PaintPage(*doc, 1280, 800, scroll);
+    EXPECT_GT(InkPixels(view), 1280 * 800 / 100) << scroll;
+  }
+  // The whole page in one picture, to look at.
+  const int height = std::min(doc->ExtentHeight, 16000);
+  doc->NeedRelayout = true;
+  test::PaintPage(*doc, 1280, height).save(HT_OUTPUT_DIR "/page_1280_full.png");
+}
+
+TEST_F(PageRender, Html5libDocumentsRender) {
+  QImage target(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  const int documents =
+      test::ForEachHtml5libDocument(HT_TEST_DATA_DIR "/html5lib", [&](const std::string& Text, const std::string& Where) {
+        SCOPED_TRACE(Where);
+        std::unique_ptr<THtDocument> doc = test::LoadPage(Text);
+        doc->Paint(test::TargetOf(target), {0, 0, 1280, 800}, 0, 0, 0, {0, 0, 1280, 800});
+      });
+  EXPECT_GT(documents, 1000);
+}
+
+TEST_F(PageRender, RecordedPageReplaysAlike) {
+  const std::string page = ReadFile(HT_BENCH_DATA_DIR "/page.html");
+  for (float scroll : {0.0f, 1500.0f}) {
+    const QImage direct = test::RenderPage(page, 1280, 800, scroll);
+    const QImage replayed = test::RenderPage(page, 1280, 800, scroll, true);
+    test::ExpectSamePicture(replayed, direct, "page_replayed_" + std::to_string(int(scroll)) + ".png");
+  }
+}
+
+TEST_F(PageRender, ScrollMovesThePageButNotFixedBoxes) {
+  const std::string html =
+      "<body style='margin:0'><div style='height:100px;background:#f00'></div>"
+      "<div style='height:100px;background:#00f'></div>"
+      "<div style='position:fixed;left:150px;top:10px;width:20px;height:20px;background:#0a0'></div>"
+      "<div style='height:400px'></div></body>";
+  std::unique_ptr<THtDocument> doc = test::LoadPage(html);
+  const QImage at0 = test::PaintPage(*doc, 200, 150);
+  const QImage at60 = test::PaintPage(*doc, 200, 150, 60);
+  EXPECT_EQ(at0.pixel(5, 30), 0xFFFF0000u);
+  EXPECT_EQ(at0.pixel(5, 110), 0xFF0000FFu);
+  EXPECT_EQ(at60.pixel(5, 30), 0xFFFF0000u);
+  EXPECT_EQ(at60.pixel(5, 50), 0xFF0000FFu);  // the blue box's top row 100 is now at 40
+  EXPECT_EQ(at60.pixel(5, 38), 0xFFFF0000u);
+  for (const QImage* view : {&at0, &at60}) EXPECT_EQ(view->pixel(160, 20), 0xFF00AA00u);
+}
+
+TEST_F(PageRender, TransparentDocumentKeepsTheTarget) {
+  std::unique_ptr<THtDocument> doc =
+      test::LoadPage("<body style='margin:0'><div style='width:50px;height:50px;background:#00f'></div></body>");
+  doc->Transparent = true;
+  ASSERT_TRUE(doc->DoubleBuffered);
+  QImage target(100, 100, QImage::Format_ARGB32_Premultiplied);
+  target.fill(QColor(0xFF, 0xEE, 0x00));
+  doc->Paint(test::TargetOf(target), {0, 0, 100, 100}, 0, 0, 0, {0, 0, 100, 100});
+  EXPECT_EQ(target.pixel(10, 10), 0xFF0000FFu);
+  EXPECT_EQ(target.pixel(80, 80), 0xFFFFEE00u);
+}
+
+}  // namespace
+}  // namespace ht
