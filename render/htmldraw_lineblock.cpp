@@ -44,7 +44,7 @@ bool IsBlockLevelElement(TElement* E) {
 
 WChar FirstChar(const THtLineBlock& B) {
   if (!(B.Flags & lbText) || B.Start <= 0 || !B.Element) return 0;
-  const WString& text = B.Element->Content;
+  const WStringView text = B.Element->Content;
   return size_t(B.Start) <= text.size() ? text[size_t(B.Start - 1)] : 0;
 }
 
@@ -348,7 +348,7 @@ bool IsWordDelimiter(WChar C) {
 void THtLineBlock::SelectWord(int32_t Index, bool Left, bool Right) {
   if (!Element) return;
   THtDocumentBase* doc = Element->Document;
-  const WString& text = Element->Content;
+  const WStringView text = Element->Content;
   // The 1-based character, or 0 outside the text.
   auto at = [&](int32_t I) -> WChar { return I >= 1 && size_t(I) <= text.size() ? text[size_t(I - 1)] : 0; };
   const int32_t last = GetEndIndex();
