@@ -189,6 +189,8 @@ void TBaseElementStyle::GetMeasure(uint8_t Id, TMeasure& M, const float* Base, b
   if (UseAnimation && !Transitions.empty() && GetAnimatedMeasure(Id, M)) return;
   const TCSSValue* decl = Walk ? FindValueInherited(Id, true) : FindValue(Id);
   if (!decl) return;
+  // "width: abc" leaves the width as if it were not declared.
+  if (!decl->Tokens.empty() && !TMeasure::ReadsToken(decl->Tokens.front())) return;
   M.Value = decl->Measure.Value;
   M.Unit = decl->Measure.Unit;
   M.Flags = decl->Measure.Flags;

@@ -160,6 +160,9 @@ void TCSSExtension::MergeUsed(const std::unordered_set<std::string>& Used, TCSSS
 
 void InitializeHtmlCss() {
   RegisterCSSProperties();
+  // A user-agent sheet asked for before the property table existed knows
+  // none of its properties: it is built again on first use.
+  DefaultSheetSlot().reset();
   TableSheetSlot() = BuildSheet(kTableDefaultsCSS, 100);
 }
 

@@ -179,6 +179,26 @@ void TMeasure::SetFromTokens(const TCSSTokenSequence& Cursor) {
   }
 }
 
+bool TMeasure::ReadsToken(const TCSSToken& Token) {
+  switch (Token.TokenType) {
+    case TT::ctNumber:
+    case TT::ctPercentage:
+    case TT::ctDimension:
+      return true;
+    case TT::ctFunction:
+      return EqualsIgnoreCase(Token.Text, "calc");
+    case TT::ctIdent:
+      break;
+    default:
+      return false;
+  }
+  for (const char* word : {"auto", "inherit", "initial", "normal", "none"})
+    if (EqualsIgnoreCase(Token.Text, word)) return true;
+  for (const TLengthKeyword& k : kLengthKeywords)
+    if (EqualsIgnoreCase(Token.Text, k.Name)) return true;
+  return false;
+}
+
 void TMeasure::SetAsText(std::string_view Text) {
   if (Text.empty()) return;
   if (Text == "auto") {

@@ -43,6 +43,10 @@ struct TMeasure {
   // Reads the token at the cursor (numbers, dimensions, calc(), keywords
   // such as auto, inherit, center or thick); the cursor does not move.
   void SetFromTokens(const TCSSTokenSequence& Cursor);
+  // Whether SetFromTokens understands Token: a number, percentage,
+  // dimension, calc() or one of its keywords. A value that starts with
+  // anything else does not parse and counts as absent.
+  static bool ReadsToken(const TCSSToken& Token);
   // Reads a length from the text of an attribute or style-set value.
   void SetAsText(std::string_view Text);
   // The measure as CSS text: "auto", "0", or the value with at most three

@@ -33,6 +33,18 @@ float SpecifiedPx(TBaseElementStyle* S, bool Width) {
   return m.ToPixels();
 }
 
+// The scrollable extent reaches every displayed box where the passes left
+// it. Taken once the passes are over: flex items are laid out more than
+// once on the way, and their earlier places must not count.
+void ExtendScrollExtents(TElement& E) {
+  for (int32_t i = 0, n = E.GetCount(); i < n; ++i) {
+    TElement* c = E.GetChildElement(i);
+    if (!c || c->IsTextNode() || !c->GetStyle() || c->GetStyle()->Display == TDisplayStyle::dsNone) continue;
+    if (c->IsVisible()) c->ExtendScrollExtent();
+    ExtendScrollExtents(*c);
+  }
+}
+
 }  // namespace
 
 void THtDocument::Layout() { DoLayout(PaintRect); CacheValid = false; }
@@ -127,6 +139,7 @@ void THtDocument::LayoutRootVertical() {
   }
   LayoutVertical();
   LayoutPositioned();
+  ExtendScrollExtents(*this);
 }
 
 void THtDocument::RelayoutRoot() {

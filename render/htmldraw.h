@@ -525,6 +525,10 @@ class TElement : public TStyledHTMLNode {
   void LayoutPositioned();
   // Step of PositionElement for absolute, fixed and running boxes.
   void PlaceAbsolute();
+  // Grows the document's scrollable extent to reach the element's border
+  // box (with its flow's overflow, under its transform) unless a
+  // containing block clips it or it is fixed.
+  void ExtendScrollExtent();
   // Device pixels in the host control of a point relative to the
   // containing block's content origin.
   TPoint LocalToScreen(TPoint P);

@@ -305,7 +305,10 @@ int32_t TElement::CollapseTopMargin(const TFlowLineLinks& Flow, int32_t Amount) 
     covered = block->CollapseTopMargin(outerLinks, Amount);
   }
   if (covered >= Amount) return covered;
-  const float grow = float(Amount - covered) - RoundedPx(block->MarginTop);
+  // What the block collapsed with above (a previous sibling's bottom
+  // margin) overlaps the block's own top margin: the two do not add up, so
+  // the margin only grows by what neither of them already gives.
+  const float grow = float(Amount) - std::max(float(covered), RoundedPx(block->MarginTop));
   if (grow > 0) {
     block->MarginTop += grow;
     MarginsChanged(*block);

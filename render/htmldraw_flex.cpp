@@ -139,6 +139,13 @@ void TElement::RecalcWidth() {
     ContentWidth = GetMaxContentWidth();
   BoxRect.Right = BoxRect.Left + ContentWidth + GetHorzPadding() + GetHorzMarginBorder();
   if (s->Display == D::dsInline) return;
+  // The items of a flex container already arranged for this width keep
+  // their arrangement (the vertical pass will not arrange them again);
+  // for any other width they are sized again and arranged afresh.
+  if (s->Display == D::dsFlex && Flow && Flow->FlexPlaced >= 0) {
+    if (Flow->FlexResults[size_t(Flow->FlexPlaced)].Width == ContentWidth) return;
+    Flow->FlexPlaced = -1;
+  }
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TElement* c = GetChildElement(i);
     if (!c || c->IsTextNode() || !c->GetStyle()) continue;
@@ -149,11 +156,73 @@ void TElement::RecalcWidth() {
   }
 }
 
+namespace {
+
+// Above zero while flex items are only measured for their main size: what
+// such a layout leaves in the items is laid out again when they are placed.
+thread_local int32_t FlexMeasuring = 0;
+
+struct TMeasuringScope {
+  TMeasuringScope() { ++FlexMeasuring; }
+  ~TMeasuringScope() { --FlexMeasuring; }
+  TMeasuringScope(const TMeasuringScope&) = delete;
+  TMeasuringScope& operator=(const TMeasuringScope&) = delete;
+};
+
+constexpr uint64_t kFlexInputFlags = (uint64_t(1) << nfWidthFromContent) | (uint64_t(1) << nfWidthDefinite) |
+                                     (uint64_t(1) << nfHeightDefinite);
+
+}  // namespace
+
 bool TFlow::LayoutFlex() {
+  TElement* owner = Owner;
+  if (!owner || !owner->GetStyle()) return ArrangeFlex();
+  // The arrangement depends on the owner's content box and size flags; the
+  // items and styles do not change within one vertical pass.
+  const float width = owner->ContentWidth, height = owner->ContentHeight;
+  const uint64_t flags = owner->Flags & kFlexInputFlags;
+  int32_t found = -1;
+  for (size_t i = 0; i < FlexResults.size(); ++i) {
+    const TFlexResult& r = FlexResults[i];
+    if (r.Width == width && r.Height == height && r.Flags == flags) {
+      found = int32_t(i);
+      break;
+    }
+  }
+  // Measuring needs only the flow's own results; placing needs the items
+  // as that arrangement left them.
+  if (found >= 0 && (FlexMeasuring > 0 || found == FlexPlaced)) {
+    const TFlexResult& r = FlexResults[size_t(found)];
+    Lines = r.Lines;
+    LineIndex = r.LineIndex;
+    UsedWidth = r.UsedWidth;
+    Y = r.Y;
+    ContentHeight = r.ContentHeight;
+    return true;
+  }
+  ++FlexLayouts;
+  const bool result = ArrangeFlex();
+  if (found < 0) {
+    found = int32_t(FlexResults.size());
+    FlexResults.push_back({width, height, flags, {}, 0, 0, 0, 0});
+  }
+  TFlexResult& r = FlexResults[size_t(found)];
+  r.Lines = Lines;
+  r.LineIndex = LineIndex;
+  r.UsedWidth = UsedWidth;
+  r.Y = Y;
+  r.ContentHeight = ContentHeight;
+  FlexPlaced = FlexMeasuring > 0 ? -1 : found;
+  return result;
+}
+
+bool TFlow::ArrangeFlex() {
   TElement* owner = Owner;
   Lines.assign(1, THtLineInfo{});
   LineIndex = 0;
-  Y = 0;
+  // A container arranged again in the same pass starts from no lines: a
+  // height left from the last arrangement would stop its lines growing.
+  Y = ContentHeight = 0;
   if (!owner || !owner->GetStyle()) return true;
   TBaseElementStyle* os = owner->GetStyle();
   const FD dir = os->GetFlexDirection();
@@ -186,7 +255,10 @@ bool TFlow::LayoutFlex() {
       }
       TBaseElementStyle* s = c->GetStyle();
       c->ContentWidth = 0;
-      c->LayoutBlockVertical(false, true);
+      {
+        const TMeasuringScope measuring;
+        c->LayoutBlockVertical(false, true);
+      }
       c->SetFlag(nfWidthFromContent, false, false, false, nullptr);
       TMeasure basis;
       s->GetFlexBasisMeasure(basis);

@@ -113,6 +113,28 @@ class TFlow {
   // Arranges the owner's flex items in flex lines (the flow's line
   // records); always true.
   bool LayoutFlex();
+  // What one flex arrangement gave, kept per input within one vertical
+  // pass: a nested container asked again with the same box is not laid
+  // out again, so flex in flex stays linear in the depth.
+  struct TFlexResult {
+    float Width = 0, Height = 0;
+    uint64_t Flags = 0;
+    std::vector<THtLineInfo> Lines;
+    int32_t LineIndex = 0, UsedWidth = 0;
+    float Y = 0, ContentHeight = 0;
+  };
+  std::vector<TFlexResult> FlexResults;
+  // Index into FlexResults of the arrangement the items now hold; -1 when
+  // none does, or when it was made while measuring and may hold items
+  // that were only measured.
+  int32_t FlexPlaced = -1;
+  uint32_t FlexLayouts = 0;  // full arrangements since the last reset
+  // Forgets the arrangements: the items or their styles may have changed.
+  void ForgetFlexResults() {
+    FlexResults.clear();
+    FlexPlaced = -1;
+    FlexLayouts = 0;
+  }
 
   // ---- Line breaking and placement ----
   // Cuts the chain from StartBlock into lines and places them; true when an
@@ -132,6 +154,8 @@ class TFlow {
   void ResolveBidi(THtLineBlock* First, THtLineBlock* Last);
 
  private:
+  // The flex arrangement itself, without the per-pass memory.
+  bool ArrangeFlex();
   struct TBreaker;
   friend struct TBreaker;
   struct TPlaceState;

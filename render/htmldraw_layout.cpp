@@ -77,6 +77,7 @@ void TElement::LayoutBlock(TFlow* Outer) {
     Flow->Reset();
   else if (GetCount() > 0 || BeforeNode || AfterNode)
     EnsureFlow().Reset();
+  if (Flow) Flow->ForgetFlexResults();
   const float horz = GetHorzPadding() + GetHorzMarginBorder() + float(GetVertScrollBarWidth());
   const float vert = GetVertPadding() + GetVertMarginBorder();
   const float maxW = GetMaxWidth(), minW = GetMinWidth();
@@ -252,7 +253,11 @@ void TElement::ResetLayout() {
   SetFlag(nfBreakAfterDone, false, false, false, nullptr);
   if (!s) return;
   const D d = s->Display;
-  const bool margins = IsMarginSpecified(0) || IsMarginSpecified(1) || IsMarginSpecified(2) || IsMarginSpecified(3);
+  // Declared margins of any box: floats, positioned and inline-level boxes
+  // keep theirs too (they only do not collapse).
+  const bool margins = s->Present.test(cssprop::Margin) || s->Present.test(cssprop::MarginTop) ||
+                       s->Present.test(cssprop::MarginRight) || s->Present.test(cssprop::MarginBottom) ||
+                       s->Present.test(cssprop::MarginLeft);
   if (margins && d != D::dsTableRow && d != D::dsTableRowGroup && d != D::dsTableCell) {
     // Horizontal margins come back from the style with the box metrics;
     // collapsing may have changed the vertical ones.
@@ -279,6 +284,7 @@ void TElement::ResetLayout() {
     MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
   }
   if (TFlow* f = Flow.get()) {
+    f->ForgetFlexResults();
     while (f->LastBlock && (f->LastBlock->Flags & lbSkipped)) {
       THtLineBlock* skipped = f->LastBlock;
       f->LastBlock = skipped->Previous;

@@ -155,6 +155,7 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
   if (IsBlockFamily(d) && !IsFormattingContextRoot()) OffsetBoxRect(first->X - BoxRect.Left, first->Y - BoxRect.Top);
 
   bool result = true;
+  float extentWidth = -1;  // the content extent width before the flow's was taken
   const bool tableLike = d == D::dsTableRow || d == D::dsTableRowGroup || d == D::dsTable;
   if (f && !tableLike) {
     ContentExtentHeight = 0;
@@ -172,6 +173,7 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
       UpdateBoxMetrics();
     }
     if (TakeHeights) {
+      extentWidth = ContentExtentWidth;
       ContentExtentHeight = std::max(f->ContentHeight, ContentExtentHeight);
       if (s->GetOverflowX() != EO::eoHidden) ContentExtentWidth = std::max(float(f->UsedWidth), ContentExtentWidth);
       if (!HasFlag(nfHeightDefinite)) {
@@ -224,7 +226,27 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
     f->LineIndex = 0;
     f->Lines.assign(1, THtLineInfo{});
     f->Y = f->ContentHeight = 0;
+    f->UsedWidth = f->TextIndent;
+    f->ForgetFlexResults();
+    // Block children narrow to the content box beside the bar before the
+    // lines measure them.
+    for (int32_t i = 0, n = GetCount(); i < n; ++i) {
+      TElement* c = GetChildElement(i);
+      if (c && !c->IsTextNode() && c->GetStyle() && IsBlockFamily(c->GetStyle()->Display) &&
+          c->GetStyle()->GetFloat() == TFloat::fNone && !IsAbsOrFixed(c->GetStyle()->Position))
+        c->RecalcWidth();
+    }
     if (!LayoutInlineContent()) result = false;
+    // The content now lies beside the bar: its extent decides the bars
+    // again (it no longer overflows sideways only because the bar came).
+    if (extentWidth >= 0) {
+      ContentExtentHeight = std::max(f->ContentHeight, ContentExtentHeight);
+      if (s->GetOverflowX() != EO::eoHidden) ContentExtentWidth = std::max(float(f->UsedWidth), extentWidth);
+      OverflowData->HorzBarNeeded = false;
+      UpdateContentSize();
+      UpdateOverflow();
+      UpdateContentSize();
+    }
   }
 
   if (f) {

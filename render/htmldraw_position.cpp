@@ -286,6 +286,47 @@ void TElement::PlaceAbsolute() {
   }
 }
 
+void TElement::ExtendScrollExtent() {
+  if (!Style || !Document || IsTextNode()) return;
+  const EP pos = Style->Position;
+  const D d = Style->Display;
+  if (pos == EP::epFixed || pos == EP::epRunning || d == D::dsInline || d == D::dsInlineBlock ||
+      d == D::dsTableCell || d == D::dsNone)
+    return;
+  TElement* root = Document->DocumentElement();
+  if (!root || root == this) return;
+  // A containing block that clips an axis stops the extent growing along it.
+  bool clipX = false, clipY = false;
+  for (TStyledHTMLNode* cb = ContainingBlock; cb && cb != root; cb = cb->ContainingBlock) {
+    if (cb->Style) {
+      if (cb->Style->Position == EP::epFixed) return;
+      clipX = clipX || cb->Style->GetOverflowX() != TElementOverflow::eoVisible;
+      clipY = clipY || cb->Style->GetOverflowY() != TElementOverflow::eoVisible;
+    }
+    if (cb->ContainingBlock == cb) break;
+  }
+  if (clipX && clipY) return;
+  TRectF r;
+  GetBorderBoxRect(r);
+  const bool table = d == D::dsTable || d == D::dsInlineTable || d == D::dsTableRow || d == D::dsTableRowGroup;
+  if (Flow && !table) {
+    // The flow's bounds are relative to the margin box.
+    const TRectF& b = Flow->Bounds;
+    r.Left = std::min(r.Left, BoxRect.Left + b.Left);
+    r.Top = std::min(r.Top, BoxRect.Top + b.Top);
+    if (Style->GetOverflowX() == TElementOverflow::eoVisible) r.Right = std::max(r.Right, BoxRect.Left + b.Right);
+    if (Style->GetOverflowY() == TElementOverflow::eoVisible) r.Bottom = std::max(r.Bottom, BoxRect.Top + b.Bottom);
+  }
+  const float x = GetRealLeft(), y = GetRealTop();
+  r = {r.Left + x, r.Top + y, r.Right + x, r.Bottom + y};
+  if (Style->HasTransform()) {
+    CalcTransform(x, y);
+    r = Transform.TransformRect(r);
+  }
+  if (!clipX) root->ContentExtentWidth = std::max(root->ContentExtentWidth, r.Right - root->GetContentOffsetLeft());
+  if (!clipY) root->ContentExtentHeight = std::max(root->ContentExtentHeight, r.Bottom - root->GetContentOffsetTop());
+}
+
 void TElement::LayoutPositioned() {
   if (!Style) return;
   const EP pos = Style->Position;

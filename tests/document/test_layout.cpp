@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_global.h"
@@ -127,6 +128,17 @@ TEST_F(DocumentLayout, FlexRows) {
         "</div></div>");
     ExpectBoxes(p, {{"s1", 0, 0, 400, 150}, {"s2", 0, 150, 400, 150}}, "stretch lines");
   }
+  {
+    // Flex containers that are flex items are arranged more than once in a
+    // pass: each arrangement starts afresh (centred in, and stretched to,
+    // their definite height), and sizing the outer item again keeps them.
+    auto p = LayOutPage(
+        "<div style='display:flex;width:300px'><div style='display:flex;flex-grow:1;height:50px;align-items:center'>"
+        "<div id=n1 style='width:20px;height:20px'></div></div></div>"
+        "<div style='display:flex;width:300px;align-items:flex-end'><div style='display:flex;height:100px'>"
+        "<div id=n2 style='width:5px'></div></div></div>");
+    ExpectBoxes(p, {{"n1", 0, 15, 20, 20}, {"n2", 0, 0, 5, 100}}, "nested");
+  }
 }
 
 TEST_F(DocumentLayout, FlexColumns) {
@@ -174,10 +186,92 @@ TEST_F(DocumentLayout, ValuesThatDoNotParseAreAbsent) {
       "<div id=x style='height:--;margin:1x 2y;flex-grow:zz;overflow:sideways;display:flux'>"
       "<img width=zz height=-5><div style='max-width:%;min-height:calc(10px+)'></div></div>"
       "<div style='display:flex;flex-basis:nonsense;flex-direction:diagonal'><div style='flex-shrink:-1'>"
-      "</div></div><table width=abc><tr><td colspan=x>1</td></tr></table>");
+      "</div></div><table width=abc><tr><td colspan=x>1</td></tr></table>"
+      "<div id=w style='width:abc;height:big;min-width:wide;padding:5px'></div>"
+      "<div id=m style='width:200px;max-width:narrow;min-height:tall'></div>");
   TElement* x = p.ById("x");
   ASSERT_NE(x, nullptr);
   EXPECT_FLOAT_EQ(x->GetBoxWidth(), 800);
+  // Sizes that do not read as lengths are auto, not 0.
+  TElement* w = p.ById("w");
+  ASSERT_NE(w, nullptr);
+  EXPECT_FLOAT_EQ(w->GetBoxWidth(), 800);
+  EXPECT_FLOAT_EQ(w->GetBoxHeight(), 10);
+  TElement* m = p.ById("m");
+  ASSERT_NE(m, nullptr);
+  EXPECT_FLOAT_EQ(m->GetBoxWidth(), 200);
+}
+
+TEST_F(DocumentLayout, FloatsKeepTheirMargins) {
+  auto p = LayOutPage(
+      "<div id=f style='float:left;width:100px;height:50px;margin:10px 20px'></div>"
+      "<div id=r style='float:right;width:100px;height:50px;margin-right:30px'></div>");
+  TElement* f = p.ById("f");
+  TElement* r = p.ById("r");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(r, nullptr);
+  EXPECT_FLOAT_EQ(f->MarginLeft, 20);
+  EXPECT_FLOAT_EQ(f->MarginTop, 10);
+  EXPECT_FLOAT_EQ(f->GetBoxWidth(), 140);
+  EXPECT_FLOAT_EQ(f->GetBoxHeight(), 70);
+  EXPECT_FLOAT_EQ(r->MarginRight, 30);
+  EXPECT_FLOAT_EQ(r->GetBoxWidth(), 130);
+}
+
+// The host hears of a new scrollable extent only when it moved by more
+// than a pixel.
+TEST_F(DocumentLayout, SizeChangesReachTheHost) {
+  auto doc = doctest::NewDocument();
+  int calls = 0;
+  doc->OnSizeChanged = [&](THtDocument* D) {
+    EXPECT_EQ(D, doc.get());
+    ++calls;
+  };
+  doc->Parse(u"<div id=t style='height:2000px'></div>");
+  doc->UpdateStyles();
+  doc->LayoutSize(800, 600);
+  EXPECT_EQ(calls, 1);
+  doc->LayoutSize(800, 600);
+  EXPECT_EQ(calls, 1);
+  auto* t = static_cast<TElement*>(doc->FindElement(u"div"));
+  ASSERT_NE(t, nullptr);
+  t->SetStyleAttr(u"height:2000.5px");
+  doc->UpdateStyles();
+  doc->LayoutSize(800, 600);
+  EXPECT_EQ(calls, 1);
+  t->SetStyleAttr(u"height:3000px");
+  doc->UpdateStyles();
+  doc->LayoutSize(800, 600);
+  EXPECT_EQ(calls, 2);
+  t->SetStyleAttr(u"height:100px");
+  doc->UpdateStyles();
+  doc->Busy = true;
+  doc->LayoutSize(800, 600);
+  doc->Busy = false;
+  EXPECT_EQ(calls, 2);
+}
+
+// The scrollable extent reaches positioned and transformed boxes, but not
+// what a containing block clips.
+TEST_F(DocumentLayout, ScrollExtentReachesEveryBox) {
+  struct TCase {
+    const char* Html;
+    int32_t Width, Height;
+  };
+  for (const TCase& c : {
+           TCase{"<div style='position:absolute;top:2000px;left:1500px;width:10px;height:10px'></div>", 1510, 2010},
+           TCase{"<div style='position:relative;top:2000px;height:10px'></div>", 800, 2010},
+           TCase{"<div style='height:100px'><div style='position:absolute;top:900px;width:10px;height:10px'>"
+                 "</div></div>", 800, 910},
+           TCase{"<div style='height:100px;overflow:hidden;position:relative'>"
+                 "<div style='position:absolute;top:900px;width:10px;height:10px'></div></div>", 800, 100},
+           TCase{"<div style='margin-left:700px;width:300px;height:700px;transform:rotate(90deg)'></div>", 1200, 700},
+           TCase{"<div style='display:none'><div style='position:absolute;top:5000px;height:10px'></div></div>", 800, 0},
+       }) {
+    auto p = LayOutPage(c.Html);
+    EXPECT_EQ(p.Doc->ExtentWidth, c.Width) << c.Html;
+    EXPECT_EQ(p.Doc->ExtentHeight, c.Height) << c.Html;
+  }
 }
 
 TEST_F(DocumentLayout, DeviceRectangleIsScaledByDpi) {
@@ -190,24 +284,32 @@ TEST_F(DocumentLayout, DeviceRectangleIsScaledByDpi) {
 }
 
 // Each box is laid out horizontally once per pass, however deep nested
-// percentages, shrink-to-fit boxes and flex containers go.
+// percentages, shrink-to-fit boxes and flex containers go; a flex container
+// is arranged a small fixed number of times, not once per path to the root.
 TEST_F(DocumentLayout, DeepTreesLayOutEachBoxABoundedNumberOfTimes) {
   struct TNesting {
     const char* Open;
-    int Depth;
+    uint32_t Arrangements;
   };
-  // Flex in flex is kept shallow: the vertical passes of nested flex items
-  // still multiply with the depth.
-  for (auto [open, depth] : {TNesting{"<div style='width:90%'>", 40}, TNesting{"<div style='display:inline-block'>", 40},
-                             TNesting{"<div style='float:left'>", 40}, TNesting{"<div style='display:flex'>", 6}}) {
+  for (auto [open, arrangements] :
+       {TNesting{"<div style='width:90%'>", 0}, TNesting{"<div style='display:inline-block'>", 0},
+        TNesting{"<div style='float:left'>", 0}, TNesting{"<div style='display:flex'>", 4},
+        TNesting{"<div style='display:flex;flex-direction:column'>", 4},
+        TNesting{"<div style='display:flex'><div style='flex-grow:1;padding:1px'>", 4}}) {
     std::string html;
-    for (int i = 0; i < depth; ++i) html += open;
+    for (int i = 0; i < 40; ++i) html += open;
     html += "<div style='width:10px;height:10px'></div>";
-    for (int i = 0; i < depth; ++i) html += "</div>";
+    const std::string_view o(open);
+    const size_t levels = 40 * (o.find("<div", 1) == std::string_view::npos ? 1 : 2);
+    for (size_t i = 0; i < levels; ++i) html += "</div>";
     auto p = LayOutPage(html);
-    uint32_t worst = 0;
-    for (TElement* e = p.Doc->NextElement(); e; e = e->NextElement()) worst = std::max(worst, e->LayoutPasses);
+    uint32_t worst = 0, worstFlex = 0;
+    for (TElement* e = p.Doc->NextElement(); e; e = e->NextElement()) {
+      worst = std::max(worst, e->LayoutPasses);
+      if (e->GetFlow()) worstFlex = std::max(worstFlex, e->GetFlow()->FlexLayouts);
+    }
     EXPECT_EQ(worst, 1u) << open;
+    EXPECT_LE(worstFlex, arrangements) << open;
   }
 }
 
