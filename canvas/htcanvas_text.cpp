@@ -21,6 +21,7 @@ constexpr bool IsAsciiAlnum(WChar c) {
 constexpr bool IsAsciiPunct(WChar c) {
   return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
 }
+constexpr WChar kSoftHyphen = 0x00AD;
 constexpr bool IsHighSurrogate(WChar c) { return c >= 0xD800 && c <= 0xDBFF; }
 constexpr bool IsLowSurrogate(WChar c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -104,6 +105,10 @@ size_t ScanRun(const WChar* s, size_t n, size_t i, int32_t& flags, TRunKind& kin
     while (j < n && ContinuesPunctuation(s[j])) ++j;
     return j;
   }
+  if (c == kSoftHyphen) {
+    flags = THtTextRun::rfBreakAfter;
+    return j;
+  }
   if (HtIsCJKRunChar(c)) {
     kind = TRunKind::rkLetters;
     flags = THtTextRun::rfBreakBefore;
@@ -123,6 +128,11 @@ size_t ScanRun(const WChar* s, size_t n, size_t i, int32_t& flags, TRunKind& kin
       continue;
     }
     if (IsWordStop(d) || HtIsCJKRunChar(d)) break;
+    // A soft hyphen ends the piece before it and offers a break after it.
+    if (d == kSoftHyphen) {
+      flags = THtTextRun::rfBreakAfter;
+      return j + 1;
+    }
     const int dc = GetCharClass(d);
     if (dc == cls ||
         (cls == 0 && (d == u'\'' || d == u'-' || IsAsciiDigit(d) || d == u'_' || d == u'`')) ||

@@ -30,7 +30,7 @@ class THtTextRun {
   static constexpr int32_t rfBlank = 0x01;           // space, tab, line break, no-break space
   static constexpr int32_t rfBreakableBlank = 0x02;  // space, tab, line break
   static constexpr int32_t rfBreakBefore = 0x08;     // a line may break before the run
-  static constexpr int32_t rfBreakAfter = 0x10;      // a line may break after the run
+  static constexpr int32_t rfBreakAfter = 0x10;      // a line may break after the run (also a soft hyphen's)
   static constexpr int32_t rfForcedBreak = 0x20;     // CR, LF, or a CR LF / LF CR pair
   static constexpr int32_t rfTab = 0x40000;
 

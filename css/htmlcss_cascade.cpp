@@ -65,38 +65,55 @@ bool VisitCandidates(TCSSStyleMaps& Maps, THtNode* Node, const TClassesArray& Cl
   return false;
 }
 
+// Calls Visit(list) for every list of Maps, whatever its key.
+template <class VisitFn>
+void VisitAllLists(TCSSStyleMaps& Maps, VisitFn&& Visit) {
+  for (const TCSSStyleMap* map :
+       {Maps.IdMap.get(), Maps.ClassMap.get(), Maps.AttributeMap.get(), Maps.TagMap.get(), Maps.PseudoMap.get()}) {
+    if (!map) continue;
+    for (const TCSSSelectors* list : map->Lists) Visit(*list);
+    for (const auto& entry : map->PseudoEntries) Visit(*entry.Selectors);
+  }
+}
+
 }  // namespace
 
 void TCSSStyleSheet::CollectMatchingRules(TStyledHTMLNode* Node, TCSSWeightList& WeightList,
-                                          TCSSPseudoClasses PseudoElement, TCSSStyleMaps& AMaps) {
+                                          TCSSPseudoClasses PseudoElement, TCSSStyleMaps& AMaps,
+                                          const TCSSAncestorFilter* Filter) {
   if (!Node) return;
   const TClassesArray& classes = Node->Classes;
   const TCSSPseudoClasses state = Node->Style ? Node->Style->PseudoClassState : TCSSPseudoClasses();
   const TCSSPseudoClasses wanted = state | PseudoElement | TCSSPseudoClasses{PC::pcNthChild, PC::pcNthOfType};
   TCSSCascadeStats* stats = Stats;
-  VisitCandidates(
-      AMaps, Node, classes, &wanted,
-      [&](const TCSSSelectors& list) {
-        for (const TCSSSelector* s : list.Items) {
-          if (stats) ++stats->Candidates;
-          if (!s->Section || (s->Section->MediaSet && s->Section->MediaSet->Excluded) ||
-              classes.size() < s->Classes.size()) {
-            if (stats) ++stats->Rejected;
-            continue;
-          }
-          if (!MatchSelector(Node, s, PseudoElement)) continue;
-          if (stats) ++stats->Matched;
-          for (TCSSValue* d : s->Section->ExpandedDeclarations)
-            WeightList.AddValue((d->Important ? 0xFF000000u : 0u) | uint32_t(s->Weight), uint32_t(s->Order), d);
-        }
-        return false;
-      },
-      [&](int32_t skipped) {
-        if (stats) {
-          stats->Candidates += uint64_t(skipped);
-          stats->Rejected += uint64_t(skipped);
-        }
-      });
+  const TCSSAncestorFilter* filter = !PlainMatching && Filter && Filter->Covers(Node) ? Filter : nullptr;
+  const auto visit = [&](const TCSSSelectors& list) {
+    const bool keyed = filter && list.AncestorKeys.size() == list.Items.size();
+    for (size_t i = 0; i < list.Items.size(); ++i) {
+      const TCSSSelector* s = list.Items[i];
+      if (stats) ++stats->Candidates;
+      if (!s->Section || (s->Section->MediaSet && s->Section->MediaSet->Excluded) ||
+          classes.size() < s->Classes.size() || (keyed && !filter->MayMatch(list.AncestorKeys[i]))) {
+        if (stats) ++stats->Rejected;
+        continue;
+      }
+      if (!MatchSelector(Node, s, PseudoElement)) continue;
+      if (stats) ++stats->Matched;
+      for (TCSSValue* d : s->Section->ExpandedDeclarations)
+        WeightList.AddValue((d->Important ? 0xFF000000u : 0u) | uint32_t(s->Weight), uint32_t(s->Order), d);
+    }
+    return false;
+  };
+  if (PlainMatching) {
+    VisitAllLists(AMaps, visit);
+    return;
+  }
+  VisitCandidates(AMaps, Node, classes, &wanted, visit, [&](int32_t skipped) {
+    if (stats) {
+      stats->Candidates += uint64_t(skipped);
+      stats->Rejected += uint64_t(skipped);
+    }
+  });
 }
 
 void TCSSStyleSheet::AddUniversalValues(TCSSWeightList& WeightList) {

@@ -187,14 +187,29 @@ void TCSSValue::GetAsText(WString& Text) const {
 // Sections
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Gives the class names of S, of the compounds to its left and of its
+// negations texts of their own.
+void OwnClassNames(TCSSSelector& S) {
+  for (TCSSSelector* c = &S; c; c = c->Next.get()) {
+    for (TCSSClassRec& k : c->Classes) k.Name = WStringView(k.Name);
+    for (auto& n : c->NotSelectors) OwnClassNames(*n);
+  }
+}
+
+}  // namespace
+
 void TCSSSection::AdoptTextStore(const TCSSTextStorePtr& Store) {
   if (TextStore == Store) return;
-  if (TextStore)
+  if (TextStore) {
     for (auto& d : Declarations) {
       d->Name = WStringView(d->Name);
       d->NameToken.Text = WStringView(d->NameToken.Text);
       for (TCSSToken& t : d->Tokens) t.Text = WStringView(t.Text);
     }
+    for (auto& s : Selectors.Owned) OwnClassNames(*s);
+  }
   TextStore = Store;
   ExpandShorthands();
 }

@@ -66,7 +66,7 @@ void TStyledHTMLNode::RemoveInlineStyle(std::string_view Name, bool WriteAttr) {
 void TStyledHTMLNode::RemoveInlineStyleDeep(std::string_view Name, bool WriteAttr) {
   RemoveInlineStyle(Name, WriteAttr);
   for (int32_t i = 0, n = GetCount(); i < n; ++i)
-    if (auto* child = dynamic_cast<TStyledHTMLNode*>(GetChild(i))) child->RemoveInlineStyleDeep(Name, WriteAttr);
+    if (auto* child = TStyledHTMLNode::From(GetChild(i))) child->RemoveInlineStyleDeep(Name, WriteAttr);
 }
 
 }  // namespace ht

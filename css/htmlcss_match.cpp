@@ -21,12 +21,7 @@ namespace {
 using PC = TCSSPseudoClass;
 
 // The styled node behind N, or null for a node of another class.
-TStyledHTMLNode* AsStyled(THtNode* N) {
-  const THtNodeClass& cls = N->ClassType();
-  if (&cls == &TStyledHTMLNode::ClassInfo() || cls.InheritsFrom(&TStyledHTMLNode::ClassInfo()))
-    return static_cast<TStyledHTMLNode*>(N);
-  return nullptr;
-}
+TStyledHTMLNode* AsStyled(THtNode* N) { return TStyledHTMLNode::From(N); }
 
 TCSSPseudoClasses StateOf(THtNode* N) {
   const TStyledHTMLNode* styled = AsStyled(N);

@@ -4,15 +4,16 @@ namespace ht {
 
 HT_DEFINE_NODE_CLASS(TStyledHTMLNode, THtmlNode)
 
-TStyledHTMLNode::TStyledHTMLNode() = default;
+TStyledHTMLNode::TStyledHTMLNode() { FamilyBits |= kFamilyStyled; }
 
 TStyledHTMLNode::~TStyledHTMLNode() {
   // A shared inline sheet belongs to the cache that shares it.
   if (InlineSheet && InlineSheet->ShareCount == 0) std::default_delete<TCSSStyleSheet>()(InlineSheet);
   InlineSheet = nullptr;
+  FamilyBits &= uint8_t(~kFamilyStyled);
 }
 
-TStyledHTMLNode* TStyledHTMLNode::StyledParent() const { return dynamic_cast<TStyledHTMLNode*>(Parent); }
+TStyledHTMLNode* TStyledHTMLNode::StyledParent() const { return From(Parent); }
 
 const TRectF& TStyledHTMLNode::GetViewportRect() { return BoxRect; }
 

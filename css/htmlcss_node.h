@@ -53,6 +53,14 @@ class TStyledHTMLNode : public THtmlNode {
   static constexpr int kFlagNoBoxMetrics = 24;
   static constexpr int kFlagVerticalWriting = 29;
 
+  // The FamilyBits bit of styled nodes.
+  static constexpr uint8_t kFamilyStyled = 1;
+  // N as a styled node; null for null or a node of another class. The same
+  // answer as a dynamic_cast, without its cost.
+  static TStyledHTMLNode* From(THtNode* N) {
+    return N && (N->FamilyBits & kFamilyStyled) ? static_cast<TStyledHTMLNode*>(N) : nullptr;
+  }
+
   std::unique_ptr<TBaseElementStyle> Style;  // its Element refers back here
   std::unique_ptr<TBlockFloats> BlockFloats;
   std::string PresentationalStyle;  // "name:value;" per declaration

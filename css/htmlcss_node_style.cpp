@@ -40,7 +40,7 @@ void TStyledHTMLNode::SetFlag(int Bit, bool Value, bool Up, bool Down, TStyledHT
     if (TStyledHTMLNode* parent = StyledParent()) parent->SetFlag(Bit, Value, true, false, nullptr);
   if (!Down) return;
   for (int32_t i = 0, n = GetCount(); i < n; ++i)
-    if (auto* child = dynamic_cast<TStyledHTMLNode*>(GetChild(i))) child->SetFlag(Bit, Value, false, true, nullptr);
+    if (auto* child = TStyledHTMLNode::From(GetChild(i))) child->SetFlag(Bit, Value, false, true, nullptr);
   if (BeforeNode) BeforeNode->SetFlag(Bit, Value, Up, Down, StopAt);
   if (AfterNode) AfterNode->SetFlag(Bit, Value, Up, Down, StopAt);
 }
@@ -85,7 +85,7 @@ void TStyledHTMLNode::SetCounter(std::string_view Name, int32_t Value) {
 
 TCSSCounter* TStyledHTMLNode::FindCounter(WStringView Name) {
   const auto own = [&](THtNode* node) -> TCSSCounter* {
-    auto* styled = dynamic_cast<TStyledHTMLNode*>(node);
+    auto* styled = TStyledHTMLNode::From(node);
     if (!styled || !styled->HasFlag(kFlagHasCounters)) return nullptr;
     for (TCSSCounter& c : styled->Counters)
       if (c.Name == Name) return &c;
@@ -95,7 +95,7 @@ TCSSCounter* TStyledHTMLNode::FindCounter(WStringView Name) {
   // search the sibling list again for every step.
   for (THtNode* node = this; node; node = node->Parent) {
     if (TCSSCounter* c = own(node)) return c;
-    auto* parent = dynamic_cast<TStyledHTMLNode*>(node->Parent);
+    auto* parent = TStyledHTMLNode::From(node->Parent);
     const THtNodeList* siblings = parent ? parent->Nodes.get() : nullptr;
     if (!siblings || !parent->HasFlag(kFlagChildHasCounters)) continue;
     for (int32_t i = siblings->LastIndexOf(node) - 1; i >= 0; --i)
@@ -216,7 +216,7 @@ uint32_t TStyledHTMLNode::GetInheritedBackgroundColor() {
 
 TStyledHTMLNode* TStyledHTMLNode::GetFirstContentChild() {
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
-    auto* child = dynamic_cast<TStyledHTMLNode*>(GetChild(i));
+    auto* child = TStyledHTMLNode::From(GetChild(i));
     if (child && (!child->IsTextNode() || (child->IsVisible() && !IsBlank(child->GetText())))) return child;
   }
   return nullptr;
@@ -224,7 +224,7 @@ TStyledHTMLNode* TStyledHTMLNode::GetFirstContentChild() {
 
 TStyledHTMLNode* TStyledHTMLNode::GetLastContentChild() {
   for (int32_t i = GetCount(); i-- > 0;) {
-    auto* child = dynamic_cast<TStyledHTMLNode*>(GetChild(i));
+    auto* child = TStyledHTMLNode::From(GetChild(i));
     if (child && (!child->IsTextNode() || (child->IsVisible() && !IsBlank(child->GetText())))) return child;
   }
   return nullptr;

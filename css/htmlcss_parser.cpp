@@ -398,8 +398,8 @@ void TCSSParser::ParseDeclaration() {
   value->NameToken = std::move(nameToken);
   value->Important = important;
   value->Section = Section.get();
-  value->Tokens.resize(RuleCount_);
-  for (size_t i = 0; i < RuleCount_; ++i) value->Tokens[i].ShareFrom(RuleTokens[i]);
+  value->Tokens.reserve(RuleCount_);
+  for (size_t i = 0; i < RuleCount_; ++i) value->Tokens.emplace_back(RuleTokens[i], TCSSToken::kShare);
   // An earlier declaration of the same name stays when this one cannot be
   // read ("color: red; color: hsl(...)" keeps red).
   if (!value->Prepare(Section.get())) return;

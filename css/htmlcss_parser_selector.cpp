@@ -183,7 +183,7 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
           break;
         }
         if (CSSTextIs(t.Text, ".")) {
-          if (I + 1 < r.N && RuleTokens[I + 1].TokenType == TT::ctIdent) X->AddClass(WStringView(RuleTokens[++I].Text));
+          if (I + 1 < r.N && RuleTokens[I + 1].TokenType == TT::ctIdent) X->ShareClass(RuleTokens[++I].Text);
           break;
         }
         [[fallthrough]];
@@ -270,7 +270,7 @@ void TCSSParser::BuildCompounds() {
           break;
         default:
           if (IsDelimiter(t, ".")) {
-            if (i + 1 < r.N && tokens[i + 1].TokenType == TT::ctIdent) C.AddClass(WStringView(tokens[++i].Text));
+            if (i + 1 < r.N && tokens[i + 1].TokenType == TT::ctIdent) C.ShareClass(tokens[++i].Text);
             ++i;
           } else {
             inCompound = false;

@@ -1,5 +1,9 @@
 #include "css/htmlcss_props.h"
 
+#include <array>
+#include <cstring>
+#include <string>
+
 #include "markup/htutils_text.h"
 
 namespace ht {
@@ -195,6 +199,79 @@ constexpr TPropRow kRows[] = {
 // clang-format on
 static_assert(std::size(kRows) == 149);
 
+// The names of the table find their rows through a perfect hash chosen at
+// compile time: the length and five characters pick one of kSlotCount
+// slots, and one comparison confirms the name. Looking up a declaration's
+// property is thereby a few instructions instead of a hash over every
+// character and a probe.
+constexpr size_t kRowCount = std::size(kRows);
+constexpr unsigned kSlotBits = 12;
+constexpr size_t kSlotCount = size_t(1) << kSlotBits;
+constexpr uint8_t kNoRow = 0xFF;
+static_assert(kRowCount < kNoRow);
+
+// Names of fewer than two characters are never looked up here.
+constexpr uint32_t NameMix(const char16_t* P, size_t N) {
+  return uint32_t(N) * 0x9E3779B1u + uint32_t(P[0]) * 0x85EBCA77u + uint32_t(P[1]) * 0xC2B2AE3Du +
+         uint32_t(P[N / 2]) * 0x27D4EB2Fu + uint32_t(P[N - 2]) * 0x165667B1u + uint32_t(P[N - 1]) * 0x61C88647u;
+}
+constexpr size_t SlotOf(uint32_t Mix, uint32_t Seed) { return (Mix * Seed) >> (32 - kSlotBits); }
+
+constexpr size_t RowNameLength(size_t Row) { return std::char_traits<char16_t>::length(kRows[Row].Name); }
+
+// The first odd multiplier that gives every row a slot of its own.
+constexpr uint32_t FindSeed() {
+  for (uint32_t seed = 1; seed < 100000; seed += 2) {
+    std::array<bool, kSlotCount> used{};
+    bool ok = true;
+    for (size_t r = 0; r < kRowCount && ok; ++r) {
+      const size_t slot = SlotOf(NameMix(kRows[r].Name, RowNameLength(r)), seed);
+      ok = !used[slot];
+      used[slot] = true;
+    }
+    if (ok) return seed;
+  }
+  return 0;
+}
+constexpr uint32_t kSeed = FindSeed();
+static_assert(kSeed != 0, "no perfect hash for the property names");
+
+struct TRowSlots {
+  std::array<uint8_t, kSlotCount> Row{};
+  std::array<uint8_t, kRowCount> Length{};
+};
+constexpr TRowSlots MakeRowSlots() {
+  TRowSlots t;
+  for (auto& r : t.Row) r = kNoRow;
+  for (size_t r = 0; r < kRowCount; ++r) {
+    t.Length[r] = uint8_t(RowNameLength(r));
+    t.Row[SlotOf(NameMix(kRows[r].Name, t.Length[r]), kSeed)] = uint8_t(r);
+  }
+  return t;
+}
+constexpr TRowSlots kRowSlots = MakeRowSlots();
+
+// The row named Name exactly, or kNoRow.
+uint8_t RowOf(WStringView Name) {
+  if (Name.size() < 2) return kNoRow;
+  const uint8_t row = kRowSlots.Row[SlotOf(NameMix(Name.data(), Name.size()), kSeed)];
+  if (row == kNoRow || kRowSlots.Length[row] != Name.size() ||
+      std::memcmp(kRows[row].Name, Name.data(), Name.size() * sizeof(char16_t)) != 0)
+    return kNoRow;
+  return row;
+}
+
+// The record registered under each row's name (null when none is), and
+// whether a name outside the table was registered.
+struct TRowRecords {
+  std::array<TCSSPropRec*, kRowCount> Records{};
+  bool HasOtherNames = false;
+};
+TRowRecords& RowRecords() {
+  static TRowRecords records;
+  return records;
+}
+
 }  // namespace
 
 TCSSPropRec* TCSSPropRec::SetKeywords(std::string_view Prefix, const TCSSKeywordType* Type) {
@@ -226,17 +303,27 @@ TCSSPropRec* RegisterCSSProperty(WStringView Name, uint8_t Id, TCSSPropKind Kind
   rec->PercentBase = PercentBase;
   rec->Default = Default;
   rec->NeedsLayout = NeedsLayout;
-  return store->AddObject(std::move(rec));
+  TCSSPropRec* added = store->AddObject(std::move(rec));
+  const uint8_t row = RowOf(Name);
+  if (row == kNoRow)
+    RowRecords().HasOtherNames = true;
+  else
+    RowRecords().Records[row] = added;
+  return added;
 }
 
 const TCSSPropRec* FindCSSProperty(WStringView Name) {
   const TCSSPropertyDictionary* props = CSSProperties();
   if (!props) return nullptr;
+  const uint8_t row = RowOf(Name);
+  if (row != kNoRow && RowRecords().Records[row]) return RowRecords().Records[row];
+  if (row == kNoRow && !RowRecords().HasOtherNames) return nullptr;
   const int32_t slot = props->FindIndex(props->Hash(Name), Name);
   return slot >= 0 ? props->Table()[slot].Value : nullptr;
 }
 
 void RegisterCSSProperties() {
+  RowRecords() = TRowRecords();
   PropertyStore() = std::make_unique<TCSSPropertyDictionary>(511);
   for (const TPropRow& row : kRows) {
     const float def = (row.Id == cssprop::Opacity || row.Id == cssprop::Zoom) ? 1.0f : 0.0f;
@@ -253,6 +340,9 @@ void RegisterCSSProperties() {
   }
 }
 
-void FreeCSSProperties() { PropertyStore().reset(); }
+void FreeCSSProperties() {
+  RowRecords() = TRowRecords();
+  PropertyStore().reset();
+}
 
 }  // namespace ht

@@ -16,10 +16,11 @@ void TStyledHTMLNode::UpdateClassList() {
   const WStringView text = CSSTrim(GetClassAttr());
   if (text.empty()) return;
   const auto add = [this](WStringView name) {
+    WString lower(name);
+    for (WChar& c : lower) c = AsciiLower(c);
     TCSSClassRec rec;
-    rec.Name.assign(name);
-    for (WChar& c : rec.Name) c = AsciiLower(c);
-    rec.Hash = RSHash(rec.Name);
+    rec.Name = lower;
+    rec.Hash = RSHash(lower);
     Classes.push_back(std::move(rec));
   };
   if (!HasFlag(kFlagSeveralClasses)) {

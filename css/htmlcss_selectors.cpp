@@ -15,9 +15,22 @@ void TCSSSelector::AddClass(std::string_view Name) { AddClass(WStringView(Utf8To
 void TCSSSelector::AddClass(WStringView Name) {
   if (Classes.capacity() == 0) Classes.reserve(2);  // compounds with two classes are common
   TCSSClassRec& rec = Classes.emplace_back();
-  rec.Name = CSSTrim(Name);
-  for (WChar& c : rec.Name) c = AsciiLower(c);
+  WString lower(CSSTrim(Name));
+  for (WChar& c : lower) c = AsciiLower(c);
+  rec.Name = lower;
   rec.Hash = RSHash(rec.Name);
+}
+
+void TCSSSelector::ShareClass(const TCSSText& Name) {
+  const WStringView trimmed = CSSTrim(Name.View());
+  if (!Name.IsView() || std::any_of(trimmed.begin(), trimmed.end(), [](WChar c) { return c >= u'A' && c <= u'Z'; })) {
+    AddClass(trimmed);
+    return;
+  }
+  if (Classes.capacity() == 0) Classes.reserve(2);
+  TCSSClassRec& rec = Classes.emplace_back();
+  rec.Name.SetView(trimmed.data(), trimmed.size());
+  rec.Hash = RSHash(trimmed);
 }
 
 void TCSSSelector::AddPseudoClass(std::string_view Name, const TCSSToken* Argument) {

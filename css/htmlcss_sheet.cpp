@@ -135,6 +135,7 @@ namespace {
 void MergeUniversal(TCSSSelectors& List, TCSSSelector* S) {
   if (List.Items.empty() || List.Items[0]->Weight != S->Weight) {
     List.Items.push_back(S);
+    List.AncestorKeys.push_back(HtSelectorAncestorKeys(*S));
     return;
   }
   TCSSSection& r = *List.Items[0]->Section;
@@ -171,16 +172,19 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
   WString key;
   bool mergeable = false;
   const TCSSPseudoClasses pseudo = s.PseudoClasses - kPseudoElements;
-  if (!s.Tag.empty()) {
-    map = &TagMap;
-    key = Utf8ToWide(s.Tag);
-    mergeable = s.Universal && s.AttributeText.empty();
-  } else if (!s.Id.empty()) {
+  // Filed under the rarest key the subject compound has (its id, else its
+  // first class, else its element name), so that a node only tries the
+  // selectors that can match it.
+  if (!s.Id.empty()) {
     map = &IdMap;
     key = Utf8ToWide(s.Id);
   } else if (!s.Classes.empty()) {
     map = &ClassMap;
     key = s.Classes[0].Name;
+  } else if (!s.Tag.empty()) {
+    map = &TagMap;
+    key = Utf8ToWide(s.Tag);
+    mergeable = s.Universal && s.AttributeText.empty();
   } else if (!s.AttributeText.empty()) {
     map = &AttributeMap;
     key = AsciiLowerCopy(Utf8ToWide(s.AttributeText));
@@ -195,6 +199,7 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
     }
     m.PseudoMask = m.PseudoMask | s.PseudoClasses;
     entry->Selectors->Items.push_back(Selector);
+    entry->Selectors->AncestorKeys.push_back(HtSelectorAncestorKeys(s));
     ++m.SelectorCount;
     return;
   } else {
@@ -216,8 +221,10 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
   const size_t before = list.Items.size();
   if (mergeable && !s.Next && s.Section && s.Section->Selectors.Items.size() == 1)
     MergeUniversal(list, Selector);
-  else
+  else {
     list.Items.push_back(Selector);
+    list.AncestorKeys.push_back(HtSelectorAncestorKeys(s));
+  }
   m.SelectorCount += int32_t(list.Items.size() - before);
 }
 

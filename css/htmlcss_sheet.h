@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "css/htmlcss_cursor.h"
+#include "css/htmlcss_filter.h"
 #include "css/htmlcss_measure.h"
 #include "markup/htutils_pool.h"
 #include "css/htmlcss_props.h"
@@ -91,11 +92,16 @@ struct TCSSCondition {
   uint8_t Op = 0;
 };
 
+// A class name. A selector's names are views into its section's text store
+// where the name is written in lower case; every other name, and every
+// copy, holds its own characters.
 struct TCSSClassRec {
-  WString Name;  // trimmed, ASCII lower-cased
+  TCSSText Name;  // trimmed, ASCII lower-cased
   uint32_t Hash = 0;  // RSHash of Name
 };
-using TClassesArray = std::vector<TCSSClassRec>;
+// Class lists are short and made by the thousand: their arrays come from
+// the small-block pool.
+using TClassesArray = std::vector<TCSSClassRec, THtPoolAllocator<TCSSClassRec>>;
 
 // The matching operation a compound selector compiles to.
 enum class TCSSSelectorMatcher : uint8_t {
@@ -133,6 +139,10 @@ class TCSSSelector : public THtObject {
 
   void AddClass(std::string_view Name);
   void AddClass(WStringView Name);
+  // As AddClass, but the name stays a view of Name's characters when Name
+  // is a view (into the text store its section keeps) and needs no
+  // lower-casing.
+  void ShareClass(const TCSSText& Name);
   // Adds the pseudo-class or pseudo-element Name ("first-child", "before";
   // pcUnknown for any other name) once; Argument is the token inside its
   // parentheses (a number, "odd" or "even"), or null.
@@ -165,6 +175,9 @@ class TCSSSelectors : public THtObject {
   int32_t TextEnd = 0;  // end offset of a rule's selector list
   std::vector<TCSSSelector*> Items;
   std::vector<std::unique_ptr<TCSSSelector>> Owned;
+  // Lists of the lookup maps: what each selector of Items requires of the
+  // ancestors (same index).
+  std::vector<TCSSAncestorKeys> AncestorKeys;
 };
 
 // The media set of the rules inside one @media block.
@@ -360,6 +373,10 @@ class TCSSStyleSheet : public THtObject {
   std::vector<TCSSMediaSet*> MediaSets;  // not owned
   std::unique_ptr<THtObjectDictionary<TCSSVariable, HtMemberKey<&TCSSVariable::Name>>> Variables;
   TCSSCascadeStats* Stats = nullptr;  // counted into when set
+  // Rule lookup tries every selector of the sheet, without the lookup maps'
+  // keys or the ancestor filter: the plain reference the quick lookup must
+  // agree with.
+  bool PlainMatching = false;
 
   void AddCSS(const WString& Text, int32_t Weight);
   void AddUniversalRule(const WString& Text, int32_t Weight);
@@ -367,8 +384,10 @@ class TCSSStyleSheet : public THtObject {
   // Copies Other's rules (its selectors keep their orders in Other), media
   // sets, fonts, keyframes and variables; Other may be freed afterwards.
   void Merge(const TCSSStyleSheet& Other);
+  // Adds the declarations of AMaps' rules that match Node. Filter, when it
+  // holds Node's ancestors, rejects selectors whose ancestors are missing.
   void CollectMatchingRules(TStyledHTMLNode* Node, TCSSWeightList& WeightList, TCSSPseudoClasses PseudoElement,
-                            TCSSStyleMaps& AMaps);
+                            TCSSStyleMaps& AMaps, const TCSSAncestorFilter* Filter = nullptr);
   void AddUniversalValues(TCSSWeightList& WeightList);
   void MatchPseudoElements(TStyledHTMLNode* Node, uint32_t& Flags);
   bool EvaluateMedia(TCSSMedia Media, int32_t Width, int32_t DeviceWidth);

@@ -39,8 +39,9 @@ class TExpander {
 
   // Source's tokens First to Last.
   void AddRange(WStringView Name, size_t First, size_t Last) {
-    TCSSTokens tokens(Last + 1 - First);
-    for (size_t i = First; i <= Last; ++i) tokens[i - First].ShareFrom(Source.Tokens[i]);
+    TCSSTokens tokens;
+    tokens.reserve(Last + 1 - First);
+    for (size_t i = First; i <= Last; ++i) tokens.emplace_back(Source.Tokens[i], TCSSToken::kShare);
     (void)Add(Name, std::move(tokens));
     if (IsUnknownKeyword(*Section.ExpandedDeclarations.back())) RemoveLast();
   }
@@ -52,8 +53,9 @@ class TExpander {
   }
 
   void AddValue(WStringView Name, const TCSSPropRec* Known, const TCSSToken& Token) {
-    TCSSTokens tokens(1);
-    tokens[0].ShareFrom(Token);
+    TCSSTokens tokens;
+    tokens.reserve(1);
+    tokens.emplace_back(Token, TCSSToken::kShare);
     if (!Add(Name, std::move(tokens), Known)) RemoveLast();
   }
 

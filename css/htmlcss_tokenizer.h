@@ -23,8 +23,6 @@ struct TCSSToken {
   // pos1: positions of the token's first and last character in the text.
   int32_t StartPos = 0;
   int32_t EndPos = 0;
-  // 1 when Code holds a system colour (set by the colour reader), else 0.
-  int32_t SystemColor = 0;
   // The number of a number, percentage or dimension token; after parsing
   // the same 32 bits hold a keyword ordinal, a colour, CSSValueInherit or
   // CSSValueUnknown as Code. (The overlay is deliberate: g++ and clang define
@@ -33,11 +31,22 @@ struct TCSSToken {
     float Number = 0;
     uint32_t Code;
   };
-  // The type and unit come last, side by side, which keeps the token at
-  // 48 bytes.
+  // The one-byte members come last, side by side, which keeps the token at
+  // 40 bytes: a style sheet holds its tokens by the hundred thousand.
   TCSSTokenType TokenType = TCSSTokenType::ctUnknown;
   // The unit of a dimension, muPercent for a percentage, muNone otherwise.
   TMeasureUnit Unit = TMeasureUnit::muNone;
+  // 1 when Code holds a system colour (set by the colour reader), else 0.
+  uint8_t SystemColor = 0;
+
+  TCSSToken() = default;
+  // A token made as ShareFrom makes it, without default values first.
+  enum TShare { kShare };
+  TCSSToken(const TCSSToken& Other, TShare)
+      : StartPos(Other.StartPos), EndPos(Other.EndPos), Code(Other.Code), TokenType(Other.TokenType),
+        Unit(Other.Unit), SystemColor(Other.SystemColor) {
+    Text.Share(Other.Text);
+  }
 
   // Becomes a copy of Other whose text is a view of Other's when that is a
   // view (into a text store the caller keeps alive), else a copy.
@@ -51,6 +60,8 @@ struct TCSSToken {
     Text.Share(Other.Text);
   }
 };
+
+static_assert(sizeof(TCSSToken) <= 40);
 
 // Token lists are small and made by the thousand per style sheet: their
 // arrays come from the small-block pool.

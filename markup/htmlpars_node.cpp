@@ -256,8 +256,9 @@ bool THtNode::SetAttribute(WStringView Name, WStringView Value) {
 }
 
 void THtNode::SetTag(WStringView S) {
-  Tag.assign(S);
-  TagHash = WithLowerAscii(S, [](WStringView lower) { return RSHash(lower); });
+  const uint32_t hash = WithLowerAscii(S, [](WStringView lower) { return RSHash(lower); });
+  Tag.Assign(S, hash);
+  TagHash = hash;
 }
 
 int32_t THtNode::GetCount() const { return Nodes ? Nodes->GetCount() : 0; }

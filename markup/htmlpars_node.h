@@ -23,7 +23,9 @@
 
 #include "markup/htdictionary.h"
 #include "markup/htmlpars_attributes.h"
+#include "markup/htmlpars_tagname.h"
 #include "markup/htmlpars_tokenizer.h"
+#include "markup/htutils_pooledstring.h"
 #include "markup/htutils_base.h"
 #include "markup/htutils_charset.h"
 #include "markup/htutils_colors.h"
@@ -90,7 +92,8 @@ class THtNode : public THtObject {
 
   // The element name exactly as set (the HTML parser delivers it
   // lower-cased; XML keeps case); empty for text nodes and CDATA sections.
-  WString Tag;
+  // Reads as a const WString& (see THtTagName).
+  THtTagName Tag;
   // The children: an owning list that keeps their NextSibling links; null
   // until GetNodes creates it.
   std::unique_ptr<THtNodeList> Nodes;
@@ -98,8 +101,8 @@ class THtNode : public THtObject {
   std::unique_ptr<THtAttributes> Attributes;
   // The node's own text: the text of a text node, the raw content of a
   // script or style element, the body of a comment, processing instruction
-  // or CDATA section.
-  WString Content;
+  // or CDATA section. Reads and writes like a WString (see THtPooledString).
+  THtPooledString Content;
   // The following node in the parent's child list (kept by that list); null
   // for the last child and for a node in no child list.
   THtNode* NextSibling = nullptr;
@@ -112,6 +115,11 @@ class THtNode : public THtObject {
   // element, tkScript/tkStyle for script and style elements, tkComment
   // (tag "!"), tkProcessing (tag "?"), tkCData (empty tag).
   THtmlTokenKind NodeType = THtmlTokenKind::tkNone;
+  // Bits that derived classes set in their constructors (and clear in their
+  // destructors) to name the class family a node belongs to, so that tree
+  // walks tell a node's family without a dynamic_cast. Their meaning belongs
+  // to the classes that set them.
+  uint8_t FamilyBits = 0;
 
   // ---- Virtual operations ------------------------------------------------
 
@@ -158,7 +166,7 @@ class THtNode : public THtObject {
   void SetTag(WStringView S);
   // As SetTag, with Hash the RSHash of S lower-cased, already known.
   void SetTag(WStringView S, uint32_t Hash) {
-    Tag.assign(S);
+    Tag.Assign(S, Hash);
     TagHash = Hash;
   }
 

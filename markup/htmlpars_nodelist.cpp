@@ -57,15 +57,13 @@ struct THintScope {
 };
 
 // Asks for the memory a node's destructor reaches through its fields: its
-// last bytes, its child and attribute lists and the heap blocks of its tag
-// and text.
+// last bytes, its child and attribute lists and the block of its text.
 void FetchNodeParts(const THtObject* item) {
   const THtNode* n = static_cast<const THtNode*>(item);
   __builtin_prefetch(reinterpret_cast<const char*>(n) + sizeof(THtNode) - 1);
   if (n->Nodes) __builtin_prefetch(n->Nodes.get());
   if (n->Attributes) __builtin_prefetch(n->Attributes.get());
-  HtPrefetchBlock(n->Content.data());
-  HtPrefetchBlock(n->Tag.data());
+  __builtin_prefetch(n->Content.data());
 }
 
 }  // namespace

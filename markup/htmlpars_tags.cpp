@@ -74,9 +74,22 @@ const TTagEntry* FindTag(WStringView tag) {
   return Tags().Find(tag, RSHash(tag));
 }
 
+// The entry of each name kept once per process (null where the name is
+// not in the table), so that a node's tag is classified by its position
+// there. A tag of the node's own is never in the table.
+const TTagEntry* const* SharedEntries() {
+  static const TTagEntry* const* entries = [] {
+    const size_t n = THtTagName::SharedCount();
+    auto** e = new const TTagEntry*[n];  // never freed, like the names
+    for (size_t i = 0; i < n; ++i) e[i] = FindTag(THtTagName::SharedName(i));
+    return e;
+  }();
+  return entries;
+}
+
 const TTagEntry* FindTag(const THtNode& node) {
-  if (node.Tag.empty() || node.Tag.size() > 13) return nullptr;
-  return Tags().Find(node.Tag, node.TagHash);
+  const int32_t i = node.Tag.SharedIndex();
+  return i < 0 ? nullptr : SharedEntries()[i];
 }
 
 }  // namespace

@@ -234,7 +234,9 @@ void TChildReader::AddRaw(WStringView tag, THtmlTokenKind kind, bool withTag) {
   THtNode* c = n_->AddChild(n_->GetNodeClass(tag, p_.ContextNode));
   if (!c) return;
   c->NodeType = kind;
-  c->Content = std::move(p_.Text);
+  // The parser's buffer stays with the parser for the next text.
+  c->Content = p_.Text;
+  p_.Text.clear();
   // CDATA sections have no tag and take no attributes.
   if (withTag) {
     c->SetTag(tag);
@@ -246,9 +248,10 @@ void TChildReader::AddText() {
   THtNode* c = n_->AddChild(n_->GetNodeClass(WStringView(), p_.ContextNode));
   if (!c) return;
   // The plain node class stores the text as SetContent would.
-  if (&c->ClassType() == &THtmlNode::ClassInfo())
-    c->Content = std::move(p_.Text);
-  else
+  if (&c->ClassType() == &THtmlNode::ClassInfo()) {
+    c->Content = p_.Text;
+    p_.Text.clear();
+  } else
     c->SetContent(p_.Text);
 }
 

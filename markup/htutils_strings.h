@@ -63,7 +63,6 @@ class TFastString {
   }
   TFastString& Add(const char* S) { return Add(std::string_view(S)); }
   TFastString& Add(const WChar* S) { return Add(WStringView(S)); }
-  TFastString& Add(const WString& S) { return Add(WStringView(S)); }
   TFastString& Add(const std::string& S) { return Add(std::string_view(S)); }
 
   TFastString& AddChar(WChar C) {

@@ -251,6 +251,12 @@ class TElement : public TStyledHTMLNode {
   // for elements, which use their own Style.
   TBaseElementStyle* SharedStyle = nullptr;
 
+  // ---- Structural pseudo-classes from the parent's restyle ----
+  // While the parent's restyle pass styles this child, the structural
+  // pseudo-classes it computed for all children in one walk (kStructural*
+  // bits of render/htmldraw_calcstyle.h); 0 at any other time.
+  uint8_t StructuralBits = 0;
+
   // ---- Inline sheets and transitions ----
   // Inline sheets replaced since the style's value snapshot was taken: the
   // snapshot still refers to their declarations, so they are let go only
@@ -277,14 +283,21 @@ class TElement : public TStyledHTMLNode {
   TFlow& EnsureFlow();
 
   // ---- Accessors ----------------------------------------------------------
-  TElement* GetParentElement() const { return dynamic_cast<TElement*>(Parent); }
+  // The FamilyBits bit of elements.
+  static constexpr uint8_t kFamilyElement = 2;
+  // N as an element; null for null or a node of another class (a
+  // dynamic_cast's answer without its cost).
+  static TElement* From(THtNode* N) {
+    return N && (N->FamilyBits & kFamilyElement) ? static_cast<TElement*>(N) : nullptr;
+  }
+  TElement* GetParentElement() const { return From(Parent); }
   THtNodeList* GetElements() { return GetNodes(); }
   TBaseElementStyle* GetStyle() const { return SharedStyle ? SharedStyle : Style.get(); }
   bool GetStyleCalculated() const { return HasFlag(nfStyleCalculated); }
   void SetStyleCalculated(bool Value) { SetFlag(nfStyleCalculated, Value, false, false, nullptr); }
   void SetParentElement(TElement* Value) { SetParent(Value); }
   // Child at Index (0-based) as an element; null for a child of another kind.
-  TElement* GetChildElement(int32_t Index) const { return dynamic_cast<TElement*>(GetChildNodes(Index)); }
+  TElement* GetChildElement(int32_t Index) const { return From(GetChildNodes(Index)); }
 
   // ---- Small operations ---------------------------------------------------
   THtNode* Prepend(THtNode* Node) { return InsertAfter(nullptr, Node); }
@@ -314,9 +327,9 @@ class TElement : public TStyledHTMLNode {
   void AssignOrderKeys();
 
   // ---- Navigation ---------------------------------------------------------
-  TElement* NextSiblingElement() const { return dynamic_cast<TElement*>(NextSibling); }
-  TElement* PreviousSiblingElement() const { return dynamic_cast<TElement*>(GetPreviousSibling()); }
-  TElement* NextElement() const { return dynamic_cast<TElement*>(GetNextNode()); }
+  TElement* NextSiblingElement() const { return From(NextSibling); }
+  TElement* PreviousSiblingElement() const { return From(GetPreviousSibling()); }
+  TElement* NextElement() const { return From(GetNextNode()); }
   TElement* PreviousElement() const;
   TElement* NextVisibleElement() const;
   bool IsCaretStop();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 #include "markup/htmlpars_nodelist.h"
 #include "render/htmldraw.h"
@@ -13,11 +15,19 @@ namespace {
 using PC = TCSSPseudoClass;
 
 bool IsElementChild(THtNode* Node) {
-  auto* e = dynamic_cast<TElement*>(Node);
+  auto* e = TElement::From(Node);
   return e && !e->IsTextNode();
 }
 
 }  // namespace
+
+void HtApplyStructuralPseudoClasses(TBaseElementStyle& Style, uint8_t Bits) {
+  Style.SetPseudoClassState(PC::pcFirstChild, Bits & kStructuralFirstChild);
+  Style.SetPseudoClassState(PC::pcLastChild, Bits & kStructuralLastChild);
+  Style.SetPseudoClassState(PC::pcOnlyChild, (Bits & kStructuralFirstChild) && (Bits & kStructuralLastChild));
+  Style.SetPseudoClassState(PC::pcFirstOfType, Bits & kStructuralFirstOfType);
+  Style.SetPseudoClassState(PC::pcOnlyOfType, Bits & kStructuralOnlyOfType);
+}
 
 void HtUpdateStructuralPseudoClasses(TElement& Element) {
   TBaseElementStyle* style = Element.Style.get();
@@ -41,12 +51,61 @@ void HtUpdateStructuralPseudoClasses(TElement& Element) {
     }
   }
   if (!found) return;  // not among its parent's children
-  const bool isFirst = first == &Element, isLast = last == &Element;
-  style->SetPseudoClassState(PC::pcFirstChild, isFirst);
-  style->SetPseudoClassState(PC::pcLastChild, isLast);
-  style->SetPseudoClassState(PC::pcOnlyChild, isFirst && isLast);
-  style->SetPseudoClassState(PC::pcFirstOfType, firstOfType);
-  style->SetPseudoClassState(PC::pcOnlyOfType, onlyOfType);
+  HtApplyStructuralPseudoClasses(*style, uint8_t((first == &Element ? kStructuralFirstChild : 0) |
+                                                 (last == &Element ? kStructuralLastChild : 0) |
+                                                 (firstOfType ? kStructuralFirstOfType : 0) |
+                                                 (onlyOfType ? kStructuralOnlyOfType : 0)));
+}
+
+void HtChildStructuralPseudoClasses(TElement& Parent, std::vector<uint8_t>& Bits) {
+  const THtNodeList* children = Parent.GetNodes();
+  const int32_t n = children ? children->GetCount() : 0;
+  Bits.assign(size_t(n), 0);
+  // Per element name: how many children have it, and how many of them the
+  // second walk has passed. Few names recur among siblings, so a short
+  // list searched by hash serves; a map takes over for long, varied lists.
+  struct TTagCount {
+    const WString* Tag;
+    uint32_t Hash;
+    int32_t Count;
+    int32_t Seen;
+  };
+  std::vector<TTagCount> tags;
+  std::unordered_map<WStringView, size_t> index;
+  std::vector<size_t> slotOf(size_t(n), 0);
+  int32_t first = -1, last = -1;
+  for (int32_t i = 0; i < n; ++i) {
+    THtNode* node = children->GetNode(i);
+    if (!IsElementChild(node)) continue;
+    if (first < 0) first = i;
+    last = i;
+    size_t slot = tags.size();
+    if (index.empty()) {
+      for (size_t t = 0; t < tags.size(); ++t)
+        if (tags[t].Hash == node->TagHash && *tags[t].Tag == node->Tag) {
+          slot = t;
+          break;
+        }
+    } else if (const auto found = index.find(node->Tag); found != index.end()) {
+      slot = found->second;
+    }
+    if (slot == tags.size()) {
+      tags.push_back({&node->Tag.str(), node->TagHash, 0, 0});
+      if (!index.empty() || tags.size() > 32)
+        for (size_t t = index.size(); t < tags.size(); ++t) index.emplace(*tags[t].Tag, t);
+    }
+    ++tags[slot].Count;
+    slotOf[size_t(i)] = slot;
+  }
+  for (int32_t i = first; i >= 0 && i <= last; ++i) {
+    if (!IsElementChild(children->GetNode(i))) continue;
+    TTagCount& tag = tags[slotOf[size_t(i)]];
+    Bits[size_t(i)] = uint8_t(kStructuralKnown | (i == first ? kStructuralFirstChild : 0) |
+                              (i == last ? kStructuralLastChild : 0) |
+                              (tag.Seen == 0 ? kStructuralFirstOfType : 0) |
+                              (tag.Count == 1 ? kStructuralOnlyOfType : 0));
+    ++tag.Seen;
+  }
 }
 
 TDisplayStyle HtBlockifiedDisplay(TDisplayStyle Display, bool Floats, TElementPosition Position) {
@@ -112,7 +171,7 @@ void TElement::FixupStyle() {
     style->Position = TElementPosition::epRunning;
   }
 
-  auto* block = dynamic_cast<TElement*>(ContainingBlock);
+  auto* block = TElement::From(ContainingBlock);
   UpdateFontSize();
   // Table parts outside a table, and inline boxes of a flex container.
   const TDisplayStyle blockDisplay = block && block->Style ? block->Style->Display : TDisplayStyle::dsBlock;
@@ -136,7 +195,7 @@ void TElement::FixupStyle() {
     if (style->ZIndex != 0) {
       TElement* layer = block;
       while (layer && !layer->HasFlag(nfOwnLayer) && layer->ContainingBlock != layer)
-        layer = dynamic_cast<TElement*>(layer->ContainingBlock);
+        layer = TElement::From(layer->ContainingBlock);
       if (layer) layer->AddZLevel(style->ZIndex);
     }
   }

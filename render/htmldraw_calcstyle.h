@@ -5,17 +5,35 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "css/htmlcss_types.h"
 
 namespace ht {
 
 class TElement;
+class TBaseElementStyle;
+
+// Bits of the structural pseudo-classes an element's place among its
+// siblings gives it (only-child is first and last together); Known marks
+// bits that were computed.
+constexpr uint8_t kStructuralFirstChild = 1;
+constexpr uint8_t kStructuralLastChild = 2;
+constexpr uint8_t kStructuralFirstOfType = 4;
+constexpr uint8_t kStructuralOnlyOfType = 8;
+constexpr uint8_t kStructuralKnown = 0x80;
 
 // Sets first-child, last-child, only-child, first-of-type and only-of-type
 // on Element's style from its element siblings (text nodes do not count);
 // each is cleared when it no longer holds.
 void HtUpdateStructuralPseudoClasses(TElement& Element);
+
+// The same for every child of Parent in one walk over the children (a
+// sibling walk per child costs the square of their number): Bits[i] holds
+// child i's bits with kStructuralKnown, 0 for a text node or other node.
+void HtChildStructuralPseudoClasses(TElement& Parent, std::vector<uint8_t>& Bits);
+// Sets or clears the five pseudo-classes on Style from Bits.
+void HtApplyStructuralPseudoClasses(TBaseElementStyle& Style, uint8_t Bits);
 
 // The display of a box that floats or is absolutely, fixed or running
 // positioned: block, unless it is inline-block, none, table or table-cell.

@@ -65,7 +65,7 @@ TElement* SoleChild(TElement& Box, const THtNodeClass* Class) {
 }  // namespace
 
 TElement* TElement::GetPseudoOwner() const {
-  auto* owner = dynamic_cast<TElement*>(Parent);
+  auto* owner = TElement::From(Parent);
   return owner && (owner->BeforeElement.get() == this || owner->AfterElement.get() == this) ? owner : nullptr;
 }
 

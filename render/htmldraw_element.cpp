@@ -28,6 +28,7 @@ TElementClasses* HtElementClassRegistry() { return Registry().get(); }
 void HtSetElementClassRegistry(std::unique_ptr<TElementClasses> Value) { Registry() = std::move(Value); }
 
 TElement::TElement() {
+  FamilyBits |= kFamilyElement;
   // Descendants that bring their own style class create it again when they
   // first need it; every element has a style object from the start.
   CreateStyle();
@@ -45,6 +46,8 @@ TElement::~TElement() {
   FreeSubtree();
   FreeInlineStyleSheet();
   DropRetiredSheets();
+  // What is left of the node is no element any more.
+  FamilyBits &= uint8_t(~kFamilyElement);
 }
 
 void TElement::FreeSubtree() {
@@ -217,7 +220,7 @@ void TElement::ChildrenLoaded() {
   // The text of a style or script element is in place now.
   if (Tag == u"style") CollectStyleElement();
   if (Tag == u"script") CollectScriptElement();
-  for (const TCSSClassRec& c : Classes) Document->AddUsedClassName(c.Name);
+  for (const TCSSClassRec& c : Classes) Document->AddUsedClassName(c.Name.Str());
 }
 
 void TElement::GetDefaultFontFamily(std::string& Name) {

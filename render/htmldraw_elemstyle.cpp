@@ -26,7 +26,7 @@ const TBaseElementStyleClass& TElementStyle::ClassInfo() {
   return info;
 }
 
-TElement* TElementStyle::OwnerElement() const { return dynamic_cast<TElement*>(Element); }
+TElement* TElementStyle::OwnerElement() const { return TElement::From(Element); }
 
 void TElementStyle::ResolveVariable(TCSSTokenSequence& Cursor) {
   TElement* element = OwnerElement();

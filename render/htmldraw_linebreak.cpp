@@ -53,11 +53,23 @@ bool IsAtomicInline(const THtLineBlock* B) {
   return d == D::dsInlineBlock || d == D::dsTableCell || d == D::dsInlineFlex || d == D::dsInlineTable;
 }
 
-// Text reads the break of the inline element it stands in.
-bool BreaksColumnAfter(TElement* E) {
-  if (!E || !E->GetStyle()) return false;
-  const TCSSValue* v = E->GetStyle()->FindValue(kBreakAfter);
+// The last block of an element whose column breaks after it: an inline
+// element's end edge or a box. Its text and start edge carry the same style
+// but end nothing.
+bool BreaksColumnAfter(const THtLineBlock* B) {
+  TElement* e = B->Element;
+  if (!e || B->IsText() || e->IsTextNode() || !e->GetStyle()) return false;
+  if ((B->Flags & (lbInlineStart | lbInlineEnd)) == lbInlineStart) return false;
+  const TCSSValue* v = e->GetStyle()->FindValue(kBreakAfter);
   return v && !v->Tokens.empty() && v->Tokens[0].Code == uint32_t(TCSSBreakAfter::cbaColumn);
+}
+
+// Text ending in a soft hyphen: a line broken after it shows a hyphen.
+bool EndsWithSoftHyphen(const THtLineBlock* B) {
+  if (!B->IsText() || !B->Element || B->Len <= 0) return false;
+  const WString& s = B->Element->Content;
+  const size_t end = size_t(B->Start - 1 + B->Len);
+  return end >= 1 && end <= s.size() && s[end - 1] == 0x00AD;
 }
 
 THtLineBlock* NextUnskipped(THtLineBlock* B) {
@@ -196,6 +208,7 @@ bool TFlow::BreakLines() {
   const bool justify = os && os->GetTextAlignment() == THAlign::thJustify;
   for (THtLineBlock* b = StartBlock; b; b = b->Next) {
     if (b->Width < 0) b->Width = -b->Width;
+    if ((b->Flags & lbHyphen) && EndsWithSoftHyphen(b)) b->Flags &= ~lbHyphen;
     if (!justify || !(b->Flags & lbWhiteSpace) || !(b->Flags & lbText)) continue;
     auto* t = dynamic_cast<TTextElement*>(b->Element);
     if (!t || !t->Font || t->Font->SizePx == 0) continue;
@@ -349,7 +362,7 @@ bool TFlow::BreakLines() {
       }
       prev = c;
       if (uint8_t(c->RunKind) == 3) k.Rtl = true;
-      if (k.Columns >= 2 && BreaksColumnAfter(e)) {
+      if (k.Columns >= 2 && BreaksColumnAfter(c)) {
         // A forced column break ends the line right after the block.
         how = kOwn;
         last = c;
@@ -399,6 +412,7 @@ bool TFlow::BreakLines() {
       }
     }
     if (!last) last = lineStart;
+    if (last != LastBlock && EndsWithSoftHyphen(last)) last->Flags |= lbHyphen;
     last = k.HangTrailingSpaces(last);
     bool advanced = false;
     while (last != LastBlock && last->Next && (last->Next->Flags & lbInlineEnd) && !(last->Next->Flags & lbInlineStart)) {
@@ -450,7 +464,7 @@ void TFlow::DistributeColumns(int32_t Columns, int32_t Gap) {
   // line to the next column.
   auto forcesBreak = [&](int32_t I) {
     for (THtLineBlock* b = Lines[size_t(I)].FirstBlock; b && b->LineIndex == I; b = b->Next)
-      if (BreaksColumnAfter(b->Element)) return true;
+      if (BreaksColumnAfter(b)) return true;
     return false;
   };
   bool forced = forcesBreak(firstLine);

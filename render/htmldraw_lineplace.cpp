@@ -433,7 +433,9 @@ void TFlow::PositionLineBlocks(THtLineInfo& Line, TPlaceState& St, float Shift, 
           if (!left.IsAuto()) g->X += left.ToPixels();
           if (!topM.IsAuto()) g->Y += topM.ToPixels();
         }
-      } else if (!e->IsTextNode()) {
+      } else if (!e->IsTextNode() && !((g->Flags & lbOutOfFlow) && s && s->GetFloat() != TFloat::fNone)) {
+        // A float was placed among its floats when breaking met it: placed
+        // again, it would find its own band taken and move below itself.
         if (!haveLinks) haveLinks = Owner->GetFlowLineLinks(links);
         e->PositionElement(haveLinks ? &links : nullptr);
       }

@@ -2,6 +2,7 @@
 // document sheet and the element's inline declarations into its computed
 // style, inherited from the parent's, then the fix-ups and the children.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "css/htmlcss_defaults.h"
@@ -21,6 +22,23 @@ bool IsOutOfFlowPosition(TElementPosition Position) {
   return Position == TElementPosition::epAbsolute || Position == TElementPosition::epFixed ||
          Position == TElementPosition::epRunning;
 }
+
+// The ancestor filter of the restyle walks on this thread: the elements
+// whose children are being styled. A walk that starts below the root (or
+// inside another walk) leaves it incomplete, and then it is not used.
+TCSSAncestorFilter& AncestorFilter() {
+  thread_local TCSSAncestorFilter filter;
+  return filter;
+}
+
+// Keeps an element in the ancestor filter while its children are styled.
+class TAncestorScope {
+ public:
+  explicit TAncestorScope(const THtNode& Node) { AncestorFilter().Push(&Node); }
+  ~TAncestorScope() { AncestorFilter().Pop(); }
+  TAncestorScope(const TAncestorScope&) = delete;
+  TAncestorScope& operator=(const TAncestorScope&) = delete;
+};
 
 void ClearStyleCalculatedDeep(TElement& Root) {
   std::vector<TElement*> pending{&Root};
@@ -96,12 +114,24 @@ void TElement::ReleaseSharedSheet(TCSSStyleSheet* Sheet) { RetireSheet(Sheet); }
 
 bool TElement::CalculateChildStyles(TCSSStyleSheet* Sheet) {
   bool result = false;
-  for (int32_t i = 0, n = GetCount(); i < n; ++i)
-    if (TElement* child = GetChildElement(i)) result = child->CalculateStyle(Sheet) || result;
+  // The children's structural pseudo-classes in one walk. A body inside a
+  // foreign object is renamed while it is styled, which changes its later
+  // siblings' of-type answers: those children walk for themselves.
+  std::vector<uint8_t> structural;
+  if (GetCount() > 1 && Tag != u"foreignobject") HtChildStructuralPseudoClasses(*this, structural);
+  const TAncestorScope ancestor(*this);
+  for (int32_t i = 0, n = GetCount(); i < n; ++i) {
+    TElement* child = GetChildElement(i);
+    if (!child) continue;
+    child->StructuralBits = size_t(i) < structural.size() ? structural[size_t(i)] : 0;
+    result = child->CalculateStyle(Sheet) || result;
+  }
   return result;
 }
 
 bool TElement::CalculateStyle(TCSSStyleSheet* Sheet) {
+  // The parent's structural answers hold for this call only.
+  const uint8_t structural = std::exchange(StructuralBits, uint8_t(0));
   if (IsTextNode()) {
     // Text shares its parent's style object; nothing of its own to compute.
     SetStyleCalculated(true);
@@ -119,6 +149,7 @@ bool TElement::CalculateStyle(TCSSStyleSheet* Sheet) {
       return CalculateChildStyles(Sheet);
     }
   }
+  StructuralBits = structural;
   bool result = CalculateOwnStyle(Sheet);
   result = CalculateChildStyles(Sheet) || result;
   SetStyleCalculated(true);
@@ -132,6 +163,7 @@ bool TElement::CalculateStyle(TCSSStyleSheet* Sheet) {
 }
 
 bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
+  const uint8_t structural = std::exchange(StructuralBits, uint8_t(0));
   if (!Style) CreateStyle();
   TBaseElementStyle& style = *Style;
   bool result = style.Values.empty();
@@ -146,7 +178,10 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   if (Tag == u"body" && Parent && Parent->Tag == u"foreignobject" && !(Document && Document->GetBodyStyle() == &style))
     SetTag(u"xbody");
   Flags &= ~(uint64_t(1) << nfHasOutOfFlow);
-  HtUpdateStructuralPseudoClasses(*this);
+  if (structural & kStructuralKnown)
+    HtApplyStructuralPseudoClasses(style, structural);
+  else
+    HtUpdateStructuralPseudoClasses(*this);
 
   // Inheritance; the old values are kept to tell what changed.
   const TDisplayStyle oldDisplay = style.Display;
@@ -172,7 +207,7 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   TCSSWeightList weights;
   TCSSStyleSheet* defaults = Sheet && Sheet->HoldsDefaults ? nullptr : GetDefaultStyleSheet();
   for (TCSSStyleSheet* sheet : {defaults, Sheet})
-    if (sheet && sheet->Maps) sheet->CollectMatchingRules(this, weights, {}, *sheet->Maps);
+    if (sheet && sheet->Maps) sheet->CollectMatchingRules(this, weights, {}, *sheet->Maps, &AncestorFilter());
   if (InlineSheet && InlineSheet->Maps) InlineSheet->AddUniversalValues(weights);
   style.AssignValues(weights, false);
   TMeasure size;

@@ -6,6 +6,7 @@
 // elements, whose cost must grow in proportion to their size.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -19,7 +20,8 @@ using htbench::TCorpusLayout;
 
 TCorpusLayout& Corpus() {
   htbench::EnsureEngine();
-  static TCorpusLayout corpus(htbench::CorpusBytes());
+  // Kept to the end of the process, as the paragraphs below are.
+  static TCorpusLayout& corpus = *new TCorpusLayout(htbench::CorpusBytes());
   return corpus;
 }
 
@@ -54,10 +56,17 @@ void BM_LineBreak_Corpus(benchmark::State& state) {
 }
 BENCHMARK(BM_LineBreak_Corpus)->Arg(300)->Arg(800)->Arg(1600)->Unit(benchmark::kMillisecond);
 
-// One paragraph of Body inside a document of its own.
-std::unique_ptr<TCorpusLayout> Paragraph(const std::string& Style, const std::string& Body) {
-  htbench::EnsureEngine();
-  return std::make_unique<TCorpusLayout>("<html><body><p style='" + Style + "'>" + Body + "</p></body></html>");
+// One paragraph of Body inside a document of its own, made once per style
+// and body and kept to the end of the process: freed by the static
+// destructors, documents would outlive the engine's own statics.
+TCorpusLayout& Paragraph(const std::string& Style, const std::string& Body) {
+  static auto& made = *new std::map<std::string, std::unique_ptr<TCorpusLayout>>;
+  std::unique_ptr<TCorpusLayout>& p = made[Style + '\n' + Body];
+  if (!p) {
+    htbench::EnsureEngine();
+    p = std::make_unique<TCorpusLayout>("<html><body><p style='" + Style + "'>" + Body + "</p></body></html>");
+  }
+  return *p;
 }
 
 void RunParagraph(benchmark::State& state, TCorpusLayout& C, float Width) {
@@ -75,33 +84,48 @@ void RunParagraph(benchmark::State& state, TCorpusLayout& C, float Width) {
 
 // Argument: the paragraph's length in characters (1 MB at the largest).
 void BM_LineBreak_Unbreakable(benchmark::State& state) {
-  static std::unique_ptr<TCorpusLayout> p;
-  static int64_t made = 0;
-  if (made != state.range(0)) p = Paragraph("", std::string(size_t(state.range(0)), 'x')), made = state.range(0);
-  RunParagraph(state, *p, 800);
+  RunParagraph(state, Paragraph("", std::string(size_t(state.range(0)), 'x')), 800);
 }
 BENCHMARK(BM_LineBreak_Unbreakable)->Arg(1 << 17)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_LineBreak_UnbreakableBrokenByCharacters(benchmark::State& state) {
-  static std::unique_ptr<TCorpusLayout> p;
-  static int64_t made = 0;
-  if (made != state.range(0))
-    p = Paragraph("word-break:break-word", std::string(size_t(state.range(0)), 'x')), made = state.range(0);
-  RunParagraph(state, *p, 800);
+  RunParagraph(state, Paragraph("word-break:break-word", std::string(size_t(state.range(0)), 'x')), 800);
 }
 BENCHMARK(BM_LineBreak_UnbreakableBrokenByCharacters)->Arg(1 << 17)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
-// Argument: inline elements on the one line (white-space: nowrap).
+// One line of N inline elements (white-space: nowrap).
+TCorpusLayout& InlineElements(int64_t N) {
+  std::string body;
+  for (int64_t i = 0; i < N; ++i) body += "<b>x</b>";
+  return Paragraph("white-space:nowrap", body);
+}
+
+// Argument: inline elements on the one line.
 void BM_LineBreak_InlineElementsOnOneLine(benchmark::State& state) {
-  static std::unique_ptr<TCorpusLayout> p;
-  static int64_t made = 0;
-  if (made != state.range(0)) {
-    std::string body;
-    for (int64_t i = 0; i < state.range(0); ++i) body += "<b>x</b>";
-    p = Paragraph("white-space:nowrap", body), made = state.range(0);
-  }
-  RunParagraph(state, *p, 800);
+  RunParagraph(state, InlineElements(state.range(0)), 800);
 }
 BENCHMARK(BM_LineBreak_InlineElementsOnOneLine)->Arg(10000)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The floor under the benchmark above: one walk along the same chain that
+// reads, per block, only what breaking must read (its width, flags and its
+// element's style), after the same horizontal pass. Its time per block
+// grows with the element count as the breaking's does: the growth is the
+// memory the elements and their styles take, not work per block.
+void BM_LineBreak_InlineElementsChainWalk(benchmark::State& state) {
+  TCorpusLayout& c = InlineElements(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    c.Pass();
+    state.ResumeTiming();
+    float sum = 0;
+    for (auto& block : c.Blocks)
+      for (THtLineBlock* b = block.first->EnsureFlow().FirstBlock; b; b = b->Next) {
+        TBaseElementStyle* s = b->Element ? b->Element->GetStyle() : nullptr;
+        sum += b->Width + float(b->Flags & 7) + (s ? s->FontSize + float(s->WhiteSpace) : 0);
+      }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_LineBreak_InlineElementsChainWalk)->Arg(10000)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

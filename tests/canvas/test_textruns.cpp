@@ -48,6 +48,8 @@ TEST(SplitText, KindsAndBreakFlags) {
       {u"ab\u4E2Dcd", "ab/0/0 | \u4E2D/0/18 | cd/0/0"},
       {u"\u05E9\u05DC\u05D5\u05DD ok", "\u05E9\u05DC\u05D5\u05DD/3/0 |  /1/1B | ok/0/0"},
       {u"\u043C\u0438\u0440 \u00E9t\u00E9", "\u043C\u0438\u0440/0/0 |  /1/1B | \u00E9t\u00E9/0/0"},
+      // A soft hyphen closes the piece before it and offers a break.
+      {u"hy\u00ADphen\u00AD \u00ADx", "hy\u00AD/0/10 | phen\u00AD/0/10 |  /1/1B | \u00AD/1/10 | x/0/0"},
       // A surrogate pair is never split between runs.
       {u"a\U0001F600 \U0001F600b", "a\U0001F600/0/0 |  /1/1B | \U0001F600/1/0 | b/0/0"},
   };

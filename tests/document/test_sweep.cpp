@@ -5,21 +5,15 @@
 
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_global.h"
+#include "corpus_test_util.h"
 #include "document_test_util.h"
-#include "html5lib_corpus.h"
 #include "markup/htmlpars_nodelist.h"
 
 namespace ht {
 namespace {
 
-using test::ReadFile;
-
-// Calls Visit with the text of every html5lib tree-construction document
-// and a name for its place.
-template <class VisitFn>
-int ForEachHtml5libDocument(VisitFn&& Visit) {
-  return test::ForEachHtml5libDocument(HT_TEST_DATA_DIR "/html5lib", Visit);
-}
+using doctest::ForEachHtml5libDocument;
+using doctest::ReadFile;
 
 // Loads Text and checks the document's invariants.
 void Load(const std::string& Text, const std::string& Where) {

@@ -23,10 +23,8 @@ TElement* Add(TElement* Parent, const char16_t* Tag) {
 }
 
 // "f l o F O" for first-child, last-child, only-child, first-of-type and
-// only-of-type after the update; "-" for each that is off.
-std::string Structural(TElement* E) {
-  HtUpdateStructuralPseudoClasses(*E);
-  const auto& s = E->Style->PseudoClassState;
+// only-of-type; "-" for each that is off.
+std::string Letters(const TCSSPseudoClasses& s) {
   std::string r;
   r += s.Contains(PC::pcFirstChild) ? 'f' : '-';
   r += s.Contains(PC::pcLastChild) ? 'l' : '-';
@@ -34,6 +32,11 @@ std::string Structural(TElement* E) {
   r += s.Contains(PC::pcFirstOfType) ? 'F' : '-';
   r += s.Contains(PC::pcOnlyOfType) ? 'O' : '-';
   return r;
+}
+
+std::string Structural(TElement* E) {
+  HtUpdateStructuralPseudoClasses(*E);
+  return Letters(E->Style->PseudoClassState);
 }
 
 TEST(StyleFixups, StructuralPseudoClasses) {
@@ -56,6 +59,42 @@ TEST(StyleFixups, StructuralPseudoClasses) {
   // A tree change moves the classes: what no longer holds is cleared.
   ul->RemoveChild(li3);
   EXPECT_EQ(Structural(p), "-l-FO");
+}
+
+// The one walk over a sibling list gives every child what a walk per child
+// gives it: short lists of few names, and a long one of many names (where
+// a map takes over from the short list of names).
+TEST(StyleFixups, StructuralPseudoClassesOfAllChildrenAtOnce) {
+  const std::u16string names[] = {u"li", u"p", u"li", u"em", u"li"};
+  for (int distinct : {3, 5, 80}) {
+    TElement root;
+    TElement* parent = Add(&root, u"ul");
+    auto* text = static_cast<TTextElement*>(parent->AddChild(&TTextElement::ClassInfo()));
+    text->Content = u" ";
+    for (int i = 0; i < 2 * distinct; ++i) {
+      const int k = i % distinct;
+      const std::u16string tag =
+          distinct <= 5 ? names[k] : std::u16string{u't', char16_t(u'a' + k / 26), char16_t(u'a' + k % 26)};
+      Add(parent, tag.c_str());
+    }
+    Add(parent, u"only");
+    parent->AddChild(&TTextElement::ClassInfo());
+    std::vector<uint8_t> bits;
+    HtChildStructuralPseudoClasses(*parent, bits);
+    ASSERT_EQ(bits.size(), size_t(parent->GetCount()));
+    for (int32_t i = 0; i < parent->GetCount(); ++i) {
+      TElement* child = parent->GetChildElement(i);
+      if (child->IsTextNode()) {
+        EXPECT_EQ(bits[size_t(i)], 0) << i;
+        continue;
+      }
+      const std::string walked = Structural(child);
+      EXPECT_NE(bits[size_t(i)] & kStructuralKnown, 0) << i;
+      child->Style->PseudoClassState = {};
+      HtApplyStructuralPseudoClasses(*child->Style, bits[size_t(i)]);
+      EXPECT_EQ(Letters(child->Style->PseudoClassState), walked) << distinct << " names, child " << i;
+    }
+  }
 }
 
 TEST(StyleFixups, Blockification) {

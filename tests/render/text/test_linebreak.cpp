@@ -238,6 +238,23 @@ TEST_F(LineBreakTest, HyphenationSplitsAtALanguagePointAndMarksIt) {
   en.Exceptions.reset();
 }
 
+TEST_F(LineBreakTest, SoftHyphenOffersABreakThatShowsAHyphen) {
+  const WString body = u"<p>extra\u00ADordinary</p>";
+  ASSERT_NE(Load(body, 1000), nullptr);
+  const float whole = RightEdge(0);
+  ASSERT_NE(Load(body, std::ceil(whole) - 5), nullptr);
+  EXPECT_EQ(LineTexts(), (std::vector<std::string>{"extra\u00AD", "ordinary"}));
+  EXPECT_TRUE(Flow().FirstBlock->Flags & lbHyphen);
+  // Broken again where it fits whole, the hyphen goes.
+  Owner->ContentWidth = 1000;
+  Flow().BreakLines();
+  EXPECT_EQ(Flow().GetLineCount(), 1);
+  EXPECT_FALSE(Flow().FirstBlock->Flags & lbHyphen);
+  // The last block of the paragraph never shows one.
+  ASSERT_NE(Load(u"<p>extra\u00AD</p>", 1000), nullptr);
+  EXPECT_FALSE(Flow().FirstBlock->Flags & lbHyphen);
+}
+
 TEST_F(LineBreakTest, SplitBlockToFitLeavesTinyBlocksWhole) {
   ASSERT_NE(Load(u"<p style='font-size:10px'>a ii abcdefgh</p>", 1000), nullptr);
   auto* t = static_cast<TTextElement*>(FirstText());
@@ -349,10 +366,18 @@ TEST_F(LineBreakTest, ThreeColumnsWithAForcedBreak) {
   }
   const float lineHeight = Flow().Lines[0].Height;
   EXPECT_NEAR(Flow().ContentHeight, 3 * lineHeight, 0.5);
-  // A forced break sends the next line to the next column early.
-  body = u"<p style='column-count:3;column-gap:10px'>w0<br><span style='break-after:column'>w1</span><br>";
-  for (int i = 2; i < 9; ++i) body += u"w" + Utf8ToWide(std::to_string(i)) + u"<br>";
-  ASSERT_NE(Load(body + u"</p>", 320), nullptr);
+  // A forced break after an inline element sends what follows its end to
+  // the next column early; its start and its text break nothing.
+  // (A whole layout, so that the span has its edge blocks.)
+  body = u"<p style='margin:0;width:320px;column-count:3;column-gap:10px'>w0<br>"
+         u"<span style='break-after:column'>w1 w1</span>w2<br>";
+  for (int i = 3; i < 9; ++i) body += u"w" + Utf8ToWide(std::to_string(i)) + u"<br>";
+  ASSERT_NE(Parse(body + u"</p>"), nullptr);
+  Doc->LayoutSize(400, 2000);
+  const std::vector<std::string> texts = LineTexts();
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts[1], "w1|w1");
+  EXPECT_EQ(texts[2], "w2");
   EXPECT_FLOAT_EQ(Blocks(1)[0]->X, 0);
   EXPECT_FLOAT_EQ(Blocks(2)[0]->X, 110);
 }

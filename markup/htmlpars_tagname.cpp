@@ -1,0 +1,133 @@
+#include "markup/htmlpars_tagname.h"
+
+#include <new>
+
+#include "markup/htdictionary.h"
+#include "markup/htmlpars_tags.h"
+#include "markup/htutils_pool.h"
+
+namespace ht {
+
+namespace {
+
+// The names kept once per process: the elements of HTML, the common ones of
+// SVG and MathML as the HTML parser delivers them (lower-cased), and the
+// pseudo tags of comments, processing instructions and generated content.
+constexpr const char16_t* kSharedNames[] = {
+    u"!", u"?", u"::before", u"::after",
+    u"a", u"abbr", u"acronym", u"address", u"applet", u"area", u"article", u"aside", u"audio",
+    u"b", u"base", u"basefont", u"bdi", u"bdo", u"bgsound", u"big", u"blink", u"blockquote",
+    u"body", u"br", u"button", u"canvas", u"caption", u"center", u"cite", u"code", u"col",
+    u"colgroup", u"data", u"datalist", u"datapacket", u"dd", u"del", u"details", u"dfn",
+    u"dialog", u"dir", u"div", u"dl", u"dt", u"em", u"embed", u"fieldset", u"figcaption",
+    u"figure", u"font", u"footer", u"form", u"frame", u"frameset", u"h1", u"h2", u"h3", u"h4",
+    u"h5", u"h6", u"head", u"header", u"hgroup", u"hr", u"html", u"i", u"iframe", u"image",
+    u"img", u"input", u"ins", u"isindex", u"kbd", u"keygen", u"label", u"legend", u"li",
+    u"link", u"listing", u"main", u"map", u"mark", u"marquee", u"menu", u"menuitem", u"meta",
+    u"meter", u"nav", u"nobr", u"noembed", u"noframes", u"noscript", u"object", u"ol",
+    u"optgroup", u"option", u"output", u"p", u"param", u"picture", u"plaintext", u"pre",
+    u"progress", u"q", u"rb", u"rp", u"rt", u"rtc", u"ruby", u"s", u"samp", u"script",
+    u"search", u"section", u"select", u"slot", u"small", u"source", u"span", u"strike",
+    u"strong", u"style", u"sub", u"summary", u"sup", u"table", u"tbody", u"td", u"template",
+    u"textarea", u"tfoot", u"th", u"thead", u"time", u"title", u"tr", u"track", u"tt", u"u",
+    u"ul", u"var", u"video", u"wbr", u"xbody", u"xhtml", u"xmp",
+    // SVG and MathML
+    u"svg", u"g", u"path", u"rect", u"circle", u"ellipse", u"line", u"polyline", u"polygon",
+    u"text", u"tspan", u"defs", u"use", u"symbol", u"clippath", u"lineargradient",
+    u"radialgradient", u"stop", u"mask", u"pattern", u"foreignobject", u"desc", u"math", u"mi",
+    u"mo", u"mn", u"ms", u"mtext", u"mrow", u"mfrac", u"msup", u"msub", u"msqrt",
+    u"annotation-xml",
+};
+
+// The tags the builder's and writers' rules name are always among them, so
+// a tag of a node's own never needs classifying.
+constexpr const char16_t* kRuleNames[] = {
+#define X_ID(name, Id, flags) u"" #name,
+#define X_TAG(name, flags) u"" #name,
+    HT_HTML_TAGS(X_ID, X_TAG)
+#undef X_ID
+#undef X_TAG
+};
+
+constexpr size_t kMaxNames = std::size(kSharedNames) + std::size(kRuleNames);
+constexpr size_t kSlots = 1024;  // a power of two, well above the names' count
+static_assert(kMaxNames < kSlots / 2);
+
+struct TSharedNames {
+  WString Empty;
+  WString Names[kMaxNames];
+  size_t Count = 0;
+  // Open addressing by the names' hash; null marks a free slot.
+  const WString* Slots[kSlots] = {};
+
+  TSharedNames() {
+    for (const char16_t* name : kSharedNames) Add(name);
+    for (const char16_t* name : kRuleNames) Add(name);
+  }
+
+  void Add(WStringView name) {
+    const uint32_t hash = RSHash(name);
+    if (Find(name, hash)) return;
+    Names[Count] = name;
+    size_t s = hash & (kSlots - 1);
+    while (Slots[s]) s = (s + 1) & (kSlots - 1);
+    Slots[s] = &Names[Count++];
+  }
+
+  const WString* Find(WStringView name, uint32_t hash) const {
+    for (size_t s = hash & (kSlots - 1); Slots[s]; s = (s + 1) & (kSlots - 1))
+      if (WStringView(*Slots[s]) == name) return Slots[s];
+    return nullptr;
+  }
+};
+
+const TSharedNames& SharedNames() {
+  // Never freed: nodes destroyed late in the process still point into it.
+  static const TSharedNames* names = new TSharedNames;
+  return *names;
+}
+
+}  // namespace
+
+THtTagName::THtTagName() noexcept : bits_(reinterpret_cast<uintptr_t>(&SharedNames().Empty)) {}
+
+void THtTagName::Assign(WStringView S, uint32_t Hash) {
+  const TSharedNames& shared = SharedNames();
+  uintptr_t bits;
+  if (S.empty()) {
+    bits = reinterpret_cast<uintptr_t>(&shared.Empty);
+  } else if (const WString* name = shared.Find(S, Hash)) {
+    bits = reinterpret_cast<uintptr_t>(name);
+  } else {
+    void* block = THtPool::Allocate(sizeof(WString));
+    try {
+      bits = reinterpret_cast<uintptr_t>(new (block) WString(S)) | kOwned;
+    } catch (...) {
+      THtPool::Free(block, sizeof(WString));
+      throw;
+    }
+  }
+  // S may be this very name: the old one goes only now.
+  if (Owned()) Release();
+  bits_ = bits;
+}
+
+int32_t THtTagName::SharedIndex() const noexcept {
+  const TSharedNames& shared = SharedNames();
+  const uintptr_t p = reinterpret_cast<uintptr_t>(Ptr());
+  const uintptr_t first = reinterpret_cast<uintptr_t>(&shared.Names[0]);
+  if (p < first || p >= reinterpret_cast<uintptr_t>(&shared.Names[shared.Count])) return -1;
+  return int32_t((p - first) / sizeof(WString));
+}
+
+size_t THtTagName::SharedCount() noexcept { return SharedNames().Count; }
+
+const WString& THtTagName::SharedName(size_t Index) noexcept { return SharedNames().Names[Index]; }
+
+void THtTagName::Release() noexcept {
+  WString* own = const_cast<WString*>(Ptr());
+  own->~WString();
+  THtPool::Free(own, sizeof(WString));
+}
+
+}  // namespace ht

@@ -1,0 +1,150 @@
+#include "markup/htutils_pooledstring.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "markup/htutils_pool.h"
+
+namespace ht {
+
+namespace {
+
+constexpr size_t kMaxLength = UINT32_MAX - 1;
+
+// Bytes of a buffer for Capacity characters and the NUL.
+constexpr size_t BufferBytes(size_t capacity) { return (capacity + 1) * sizeof(WChar); }
+
+}  // namespace
+
+const WChar& THtPooledString::at(size_type I) const {
+  if (I >= size_) throw std::out_of_range("THtPooledString::at");
+  return data_[I];
+}
+
+WChar& THtPooledString::at(size_type I) {
+  if (I >= size_) throw std::out_of_range("THtPooledString::at");
+  return data_[I];
+}
+
+void THtPooledString::FreeBuffer() noexcept {
+  if (data_) THtPool::Free(data_, BufferBytes(capacity_));
+}
+
+void THtPooledString::Grow(size_type N, size_type Keep) {
+  if (N > kMaxLength) throw std::length_error("THtPooledString: text too long");
+  // Whole pool granules; beyond the pool, half as much again, so that
+  // appending runs in amortised constant time.
+  size_t capacity = N;
+  if (BufferBytes(N) <= THtPool::kMaxSize) {
+    const size_t bytes = (BufferBytes(N) + THtPool::kGranule - 1) / THtPool::kGranule * THtPool::kGranule;
+    capacity = bytes / sizeof(WChar) - 1;
+  } else if (capacity_ != 0) {
+    capacity = std::min(kMaxLength, std::max(N, size_t(capacity_) + capacity_ / 2));
+  }
+  WChar* buffer = static_cast<WChar*>(THtPool::Allocate(BufferBytes(capacity)));
+  if (Keep) std::memcpy(buffer, data_, Keep * sizeof(WChar));
+  FreeBuffer();
+  data_ = buffer;
+  capacity_ = uint32_t(capacity);
+}
+
+THtPooledString& THtPooledString::assign(WStringView S) {
+  const size_t n = S.size();
+  if (n > capacity_ || !data_) {
+    if (n == 0) {
+      clear();
+      return *this;
+    }
+    // S may lie in this string: it is copied before the old buffer goes.
+    WChar* old = data_;
+    const size_t oldCapacity = capacity_;
+    data_ = nullptr;
+    capacity_ = 0;
+    try {
+      Grow(n, 0);
+    } catch (...) {
+      data_ = old;
+      capacity_ = uint32_t(oldCapacity);
+      throw;
+    }
+    std::memcpy(data_, S.data(), n * sizeof(WChar));
+    if (old) THtPool::Free(old, BufferBytes(oldCapacity));
+  } else {
+    std::memmove(data_, S.data(), n * sizeof(WChar));
+  }
+  Terminate(n);
+  return *this;
+}
+
+THtPooledString& THtPooledString::assign(size_type N, WChar C) {
+  clear();
+  return append(N, C);
+}
+
+THtPooledString& THtPooledString::append(size_type N, WChar C) {
+  if (N > kMaxLength - size_) throw std::length_error("THtPooledString: text too long");
+  const size_t n = size_ + N;
+  if (n > capacity_ || !data_) Grow(n, size_);
+  std::fill(data_ + size_, data_ + n, C);
+  Terminate(n);
+  return *this;
+}
+
+THtPooledString& THtPooledString::insert(size_type Pos, size_type N, WChar C) {
+  if (Pos > size_) throw std::out_of_range("THtPooledString::insert");
+  const WString fill(N, C);
+  return replace(Pos, 0, fill);
+}
+
+THtPooledString& THtPooledString::erase(size_type Pos, size_type N) {
+  if (Pos > size_) throw std::out_of_range("THtPooledString::erase");
+  N = std::min(N, size_ - Pos);
+  if (N == 0) return *this;
+  std::memmove(data_ + Pos, data_ + Pos + N, (size_ - Pos - N) * sizeof(WChar));
+  Terminate(size_ - N);
+  return *this;
+}
+
+THtPooledString& THtPooledString::replace(size_type Pos, size_type N, WStringView S) {
+  if (Pos > size_) throw std::out_of_range("THtPooledString::replace");
+  N = std::min(N, size_ - Pos);
+  if (S.size() > kMaxLength - (size_ - N)) throw std::length_error("THtPooledString: text too long");
+  const size_t n = size_ - N + S.size();
+  const size_t tail = size_ - Pos - N;
+  const WChar* base = data_;
+  // S may lie in this string: then it is copied out first.
+  if (base && S.data() >= base && S.data() < base + size_ + 1) {
+    const WString copy(S);
+    return replace(Pos, N, copy);
+  }
+  if (n > capacity_ || !data_) {
+    if (n == 0) return *this;
+    Grow(n, size_);
+  }
+  std::memmove(data_ + Pos + S.size(), data_ + Pos + N, tail * sizeof(WChar));
+  if (!S.empty()) std::memcpy(data_ + Pos, S.data(), S.size() * sizeof(WChar));
+  Terminate(n);
+  return *this;
+}
+
+void THtPooledString::resize(size_type N, WChar C) {
+  if (N <= size_)
+    Terminate(N);
+  else
+    append(N - size_, C);
+}
+
+void THtPooledString::reserve(size_type N) {
+  if (N > capacity_ || (!data_ && N > 0)) Grow(N, size_);
+}
+
+void THtPooledString::shrink_to_fit() {
+  if (size_ == 0) {
+    FreeBuffer();
+    data_ = nullptr;
+    capacity_ = 0;
+  }
+}
+
+}  // namespace ht

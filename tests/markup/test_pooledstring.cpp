@@ -1,0 +1,125 @@
+// The pooled string behind node texts and the shared tag names: both must
+// read and change exactly like the WString they stand for.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "markup/htmlpars_node.h"
+#include "markup/htmlpars_tagname.h"
+#include "markup/htutils_pool.h"
+#include "markup/htutils_pooledstring.h"
+
+namespace ht {
+namespace {
+
+// Applies the same edit to a WString and a pooled string and compares them,
+// across the pool's classes and beyond its largest one.
+TEST(PooledString, EditsMatchWString) {
+  const int64_t live = THtPool::LiveBlocks();
+  {
+    WString ref;
+    THtPooledString s;
+    auto check = [&](const char* what) {
+      ASSERT_EQ(WStringView(s), WStringView(ref)) << what;
+      ASSERT_EQ(s.c_str()[s.size()], u'\0') << what;
+    };
+    check("empty");
+    for (int round = 0; round < 40; ++round) {
+      const WString piece(size_t(round * 7 % 23 + 1), WChar(u'a' + round % 26));
+      ref += piece;
+      s += piece;
+      check("append");
+      ref.insert(ref.size() / 2, u"<>");
+      s.insert(s.size() / 2, u"<>");
+      check("insert");
+      ref.erase(1, 3);
+      s.erase(1, 3);
+      check("erase");
+      ref.replace(0, 2, u"xyz");
+      s.replace(0, 2, u"xyz");
+      check("replace");
+      ref.push_back(u'!');
+      s.push_back(u'!');
+      check("push_back");
+    }
+    EXPECT_GT(s.size(), THtPool::kMaxSize);  // went past the pool's largest class
+    ref.resize(5);
+    s.resize(5);
+    check("shrink");
+    ref.resize(9, u'.');
+    s.resize(9, u'.');
+    check("grow");
+    ref.assign(3, u'q');
+    s.assign(3, u'q');
+    check("assign n");
+    s.clear();
+    ref.clear();
+    check("clear");
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), live);
+}
+
+// Text taken from the string itself, as a view into its own buffer.
+TEST(PooledString, SelfAliasingEdits) {
+  THtPooledString s(WStringView(u"hello world"));
+  s.append(WStringView(s).substr(0, 5));
+  EXPECT_EQ(s, u"hello worldhello");
+  s.insert(0, WStringView(s).substr(6, 5));
+  EXPECT_EQ(s, u"worldhello worldhello");
+  s = WStringView(s).substr(5, 5);
+  EXPECT_EQ(s, u"hello");
+  s.replace(1, 3, WStringView(s));
+  EXPECT_EQ(s, u"hhelloo");
+  const WString big(400, u'z');
+  s = big;
+  s = WStringView(s).substr(390);
+  EXPECT_EQ(s, WString(10, u'z'));
+}
+
+TEST(PooledString, ReadsLikeWString) {
+  THtPooledString s(WStringView(u"one two one"));
+  const WString copy = s;  // by a copy
+  EXPECT_EQ(copy, u"one two one");
+  EXPECT_EQ(s.find(u"one", 1), 8u);
+  EXPECT_EQ(s.rfind(u'o'), 8u);
+  EXPECT_EQ(s.substr(4, 3), u"two");
+  EXPECT_TRUE(s.starts_with(u"one") && s.ends_with(u'e'));
+  EXPECT_TRUE(s < WStringView(u"two") && s > WString(u"on"));
+  EXPECT_EQ(s + u"!", u"one two one!");
+  THtPooledString moved(std::move(s));
+  EXPECT_TRUE(s.empty());
+  EXPECT_STREQ(reinterpret_cast<const char*>(s.c_str()), "");
+  EXPECT_EQ(moved, copy);
+  EXPECT_THROW(moved.at(11), std::out_of_range);
+  EXPECT_THROW(moved.erase(12), std::out_of_range);
+}
+
+// Shared names and names of the node's own read the same; a node tagged
+// with its own name, or retagged, keeps a right name and frees what it had.
+TEST(TagName, SharedAndOwnNames) {
+  const int64_t live = THtPool::LiveBlocks();
+  {
+    auto a = THtNode::CreateTag(&THtmlNode::ClassInfo(), u"div");
+    auto b = THtNode::CreateTag(&THtmlNode::ClassInfo(), u"my-element-with-a-long-name");
+    auto c = THtNode::CreateTag(&THtmlNode::ClassInfo(), u"DIV");
+    EXPECT_EQ(&a->Tag.str(), &THtNode::CreateTag(&THtmlNode::ClassInfo(), u"div")->Tag.str());
+    EXPECT_EQ(b->Tag, u"my-element-with-a-long-name");
+    EXPECT_EQ(c->Tag, u"DIV");  // case is kept
+    EXPECT_EQ(c->TagHash, a->TagHash);
+    EXPECT_FALSE(a->Tag == c->Tag);
+    const WString& asString = b->Tag;
+    EXPECT_EQ(asString.size(), 27u);
+    b->SetTag(b->Tag);  // its own name
+    EXPECT_EQ(b->Tag, u"my-element-with-a-long-name");
+    b->SetTag(WStringView(b->Tag).substr(3, 7));
+    EXPECT_EQ(b->Tag, u"element");
+    b->SetTag(u"");
+    EXPECT_TRUE(b->Tag.empty());
+    EXPECT_EQ(b->TagHash, 0u);
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), live);
+}
+
+}  // namespace
+}  // namespace ht
