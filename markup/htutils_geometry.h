@@ -92,6 +92,13 @@ inline int32_t RoundCoord(float v) {
   return int32_t(std::clamp<int64_t>(RoundEven(v), INT32_MIN, INT32_MAX));
 }
 
+// A float coordinate rounded up into the integer range, with the same
+// sticking at its ends as RoundCoord; NaN gives 0.
+inline int32_t CeilCoord(float v) {
+  if (v != v) return 0;
+  return int32_t(std::clamp(std::ceil(double(v)), double(INT32_MIN), double(INT32_MAX)));
+}
+
 // Each edge rounded to the nearest integer, ties to even.
 inline TRect RectFToRect(const TRectF& r) {
   return {RoundCoord(r.Left), RoundCoord(r.Top), RoundCoord(r.Right), RoundCoord(r.Bottom)};

@@ -324,7 +324,7 @@ bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool RtlSeen, bool LastL
   X = std::fabs(X);
   // Stretched spaces can sum a hair past the width they fill; that must
   // not round up to a pixel more.
-  line.ContentWidth = int32_t(std::ceil(X - 1e-3f));
+  line.ContentWidth = CeilCoord(X - 1e-3f);
   FinalizeLineMetrics(line, st, Metrics);
 
   bool result = false;
@@ -490,7 +490,7 @@ bool TFlow::PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* G, int32_t Availa
       }
     }
   }
-  UsedWidth = std::max(UsedWidth, int32_t(std::ceil(e->ContentWidth + e->GetHorzPadding() + e->GetHorzMarginBorder())));
+  UsedWidth = std::max(UsedWidth, CeilCoord(e->ContentWidth + e->GetHorzPadding() + e->GetHorzMarginBorder()));
   if (s) {
     TMeasure ml, mr;
     s->GetMarginLeftMeasure(ml);
@@ -513,11 +513,11 @@ bool TFlow::PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* G, int32_t Availa
   e->LayoutVertical();
   float used = e->ContentWidth + e->GetHorzPadding() + e->GetHorzMarginBorder();
   if (besideFloats) used += float(Line.LeftOffset + Line.RightIndent);
-  UsedWidth = std::max(UsedWidth, int32_t(std::ceil(used)));
+  UsedWidth = std::max(UsedWidth, CeilCoord(used));
   Line.Height = std::max(Line.Height, e->GetBoxHeight());
   G->Width = e->GetBoxWidth();
   G->Height = e->GetBoxHeight();
-  Line.ContentWidth = int32_t(std::ceil(G->Width));
+  Line.ContentWidth = CeilCoord(G->Width);
   return false;
 }
 

@@ -202,6 +202,24 @@ TEST_F(DocumentLayout, ValuesThatDoNotParseAreAbsent) {
   EXPECT_FLOAT_EQ(m->GetBoxWidth(), 200);
 }
 
+// Lengths far beyond any screen must lay out (sizes stick to the integer
+// range where they become whole pixels) instead of overflowing a conversion.
+TEST_F(DocumentLayout, HugeLengthsLayOut) {
+  for (const char* page : {
+           "<p>a <span style='display:inline-block;width:1e30px'>b</span> c</p>",
+           "<p style='text-indent:1e30px'>indented text</p>",
+           "<p style='word-spacing:1e30px'>spaced words here</p>",
+           "<p style='letter-spacing:1e30px'>letters</p>",
+           "<p>a <span style='margin-left:1e30px;padding-right:1e30px'>b</span> c</p>",
+           "<div style='width:1e30px'><p style='text-align:justify'>a b c d e f g h</p></div>",
+           "<div style='display:flex'><div style='flex-basis:1e30px'>a</div><div>b</div></div>",
+           "<p>a<img style='width:1e30px;height:1e30px'>b</p>",
+       }) {
+    auto p = LayOutPage(page);
+    EXPECT_NE(p.Doc->NextElement(), nullptr) << page;
+  }
+}
+
 TEST_F(DocumentLayout, FloatsKeepTheirMargins) {
   auto p = LayOutPage(
       "<div id=f style='float:left;width:100px;height:50px;margin:10px 20px'></div>"
