@@ -12,15 +12,6 @@ namespace ht {
 
 namespace {
 
-// Clears a flag when the scope ends, also by an exception.
-struct TFlagGuard {
-  bool& Flag;
-  explicit TFlagGuard(bool& F) : Flag(F) { Flag = true; }
-  ~TFlagGuard() { Flag = false; }
-};
-
-int32_t Px(float V) { return int32_t(RoundEven(double(V))); }
-
 // The declared width (height) of the document in px, or a negative value.
 float SpecifiedPx(TBaseElementStyle* S, bool Width) {
   if (!S || !S->Present.test(Width ? cssprop::Width : cssprop::Height)) return -1;
@@ -53,8 +44,8 @@ void THtDocument::LayoutSize(int32_t Width, int32_t Height) { DoLayout(TRect{0, 
 
 void THtDocument::DoLayout(const TRect& Rect) {
   if (LayoutRunning) return;
-  TFlagGuard running(LayoutRunning);
-  TFlagGuard restyling(Restyling);
+  THtFlagScope running(LayoutRunning);
+  THtFlagScope restyling(Restyling);
   SetFlag(16, true, false, true, nullptr);
   const float oldW = ContentExtentWidth, oldH = ContentExtentHeight;
 
@@ -62,8 +53,8 @@ void THtDocument::DoLayout(const TRect& Rect) {
   const float scale = DPI > 0 ? 96.0f / float(DPI) : 1.0f;
   ViewportRect = {float(Rect.Left), float(Rect.Top), float(Rect.Left) + float(Rect.Right - Rect.Left) * scale,
                   float(Rect.Top) + float(Rect.Bottom - Rect.Top) * scale};
-  ViewportWidth = Px(ViewportRect.Right - ViewportRect.Left);
-  ViewportHeight = Px(ViewportRect.Bottom - ViewportRect.Top);
+  ViewportWidth = RoundCoord(ViewportRect.Right - ViewportRect.Left);
+  ViewportHeight = RoundCoord(ViewportRect.Bottom - ViewportRect.Top);
   ContentHeight = float(ViewportHeight);
 
   if ((StyleSheet && StyleSheet->EvaluateMedia(MediaType, ViewportWidth, DeviceWidth)) || ForceRestyle) {
@@ -96,8 +87,8 @@ void THtDocument::DoLayout(const TRect& Rect) {
   LayoutRootVertical();
   AfterLayout();
 
-  ExtentWidth = Px(GetBoxWidth());
-  ExtentHeight = Px(GetBoxHeight());
+  ExtentWidth = RoundCoord(GetBoxWidth());
+  ExtentHeight = RoundCoord(GetBoxHeight());
   if (Flow) {
     const TRectF& b = Flow->Bounds;
     ExtentWidth = std::max(ExtentWidth, int32_t(std::ceil(b.Right - b.Left + GetHorzPadding() + GetHorzMarginBorder())));
@@ -105,11 +96,11 @@ void THtDocument::DoLayout(const TRect& Rect) {
     if (AdaptiveZoom) h *= zoom;
     ExtentHeight = std::max(ExtentHeight, int32_t(h));
   }
-  ExtentWidth = std::max(ExtentWidth, Px(ContentExtentWidth));
+  ExtentWidth = std::max(ExtentWidth, RoundCoord(ContentExtentWidth));
   const float specH = SpecifiedPx(Style.get(), false);
   if (ContentExtentHeight > GetBoxHeight() && specH < 0) {
     BoxRect.Bottom = std::max(ContentExtentHeight, BoxRect.Bottom);
-    ExtentHeight = std::max(ExtentHeight, Px(GetBoxHeight()));
+    ExtentHeight = std::max(ExtentHeight, RoundCoord(GetBoxHeight()));
   }
   if (specH >= 0) BoxRect.Bottom = BoxRect.Top + specH;
   if (specW >= 0) BoxRect.Right = BoxRect.Left + specW;
@@ -144,9 +135,9 @@ void THtDocument::LayoutRootVertical() {
 
 void THtDocument::RelayoutRoot() {
   if (LayoutRunning) return;
-  TFlagGuard running(LayoutRunning);
+  THtFlagScope running(LayoutRunning);
   std::lock_guard lock(StyleLock);
-  ViewportWidth = Px(ViewportRect.Right - ViewportRect.Left);
+  ViewportWidth = RoundCoord(ViewportRect.Right - ViewportRect.Left);
   const float specW = SpecifiedPx(Style.get(), true);
   const float width = specW >= 0 ? specW : float(ViewportWidth);
   const float zoom = Zoom > 0 ? Zoom : 1;

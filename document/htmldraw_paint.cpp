@@ -13,16 +13,6 @@ namespace ht {
 
 namespace {
 
-// Sets a flag for the scope and clears it when the scope ends, also by an
-// exception.
-struct TBusyGuard {
-  bool& Flag;
-  explicit TBusyGuard(bool& F) : Flag(F) { Flag = true; }
-  ~TBusyGuard() { Flag = false; }
-};
-
-int32_t Px(float V) { return int32_t(RoundEven(double(V))); }
-
 float VerticalOverlap(const TRectF& A, const TRectF& B) {
   return std::max(0.0f, std::min(A.Bottom, B.Bottom) - std::max(A.Top, B.Top));
 }
@@ -91,7 +81,7 @@ void THtDocument::Paint(uintptr_t Target, const TRect& Rect, uintptr_t HostWindo
     return;
   }
   if (NeedRestyle) CalculateStyle(StyleSheet.get());
-  TBusyGuard busy(Busy);
+  THtFlagScope busy(Busy);
   if (Canvas && Canvas->Paged) DoubleBuffered = false;
   PaintTarget = Target;
   PaintHostWindow = HostWindow;
@@ -107,7 +97,7 @@ void THtDocument::Paint(uintptr_t Target, const TRect& Rect, uintptr_t HostWindo
     const float scale = DPI > 0 ? 96.0f / float(DPI) : 1.0f;
     ViewportRect = {float(Rect.Left), float(Rect.Top), float(Rect.Left) + float(Rect.Right - Rect.Left) * scale,
                     float(Rect.Top) + float(Rect.Bottom - Rect.Top) * scale};
-    ViewportWidth = Px(ViewportRect.Right - ViewportRect.Left);
+    ViewportWidth = RoundCoord(ViewportRect.Right - ViewportRect.Left);
   }
   // No host control that could be in design mode: failures reach the host.
   PaintDocument();

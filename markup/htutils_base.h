@@ -74,6 +74,19 @@ class THtDepthGuard {
   int& depth_;
 };
 
+// Raises a flag for as long as it lives and lowers it when the scope ends,
+// also by an exception (passes that must not re-enter themselves).
+class THtFlagScope {
+ public:
+  explicit THtFlagScope(bool& Flag) : flag_(Flag) { flag_ = true; }
+  ~THtFlagScope() { flag_ = false; }
+  THtFlagScope(const THtFlagScope&) = delete;
+  THtFlagScope& operator=(const THtFlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 // ---------------------------------------------------------------------------
 // Exceptions
 // ---------------------------------------------------------------------------
