@@ -67,7 +67,7 @@ bool BreaksColumnAfter(const THtLineBlock* B) {
 // Text ending in a soft hyphen: a line broken after it shows a hyphen.
 bool EndsWithSoftHyphen(const THtLineBlock* B) {
   if (!B->IsText() || !B->Element || B->Len <= 0) return false;
-  const WString& s = B->Element->Content;
+  const WStringView s = B->Element->Content;
   const size_t end = size_t(B->Start - 1 + B->Len);
   return end >= 1 && end <= s.size() && s[end - 1] == 0x00AD;
 }

@@ -12,7 +12,7 @@ namespace ht {
 
 void TElement::GetLineRect(int32_t LineOffset, TRectF& Rect) {
   TBaseElementStyle* s = GetStyle();
-  auto* block = dynamic_cast<TElement*>(ContainingBlock);
+  TElement* block = TElement::From(ContainingBlock);
   TFlow* flow = block ? block->GetFlow() : nullptr;
   if (!s || s->Display != TDisplayStyle::dsInline || LineBlocks.size() < 2 || !flow) {
     GetBorderBoxRect(Rect);
