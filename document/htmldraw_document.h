@@ -366,6 +366,11 @@ class THtDocument : public THtDocumentBase, public TElement {
   // caches are renewed only when the tree was laid out or restyled since
   // the last pass.
   void PrepareTreeForPaint();
+  // What every pass does first: counts it, clears the animated mark, tells
+  // the host, and makes sure the root flow exists.
+  void BeginPaintPass();
+  // Whether the pass clears the target to the page background first.
+  bool PaintsPageBackground() const { return !Transparent && !Paged && !(Style && Style->HasBackgroundColor()); }
   // The tree from the root, with an empty paint position.
   void PaintRoot();
   // The size label beside the element being resized.
@@ -395,6 +400,9 @@ class THtDocument : public THtDocumentBase, public TElement {
   // viewport height, and the vertical and positioned passes from it.
   void SizeRootBox(float Width, float Zoom);
   void LayoutRootVertical();
+  // The view rectangle Rect in device pixels: the paint rectangle, and the
+  // viewport in CSS pixels with its width.
+  void SetViewport(const TRect& Rect);
   void Init(const THtCanvasClass* CanvasClass, bool OwnFonts);
   // The HTML to save: the outer HTML, wrapped in "<html>" unless the
   // document is or holds the html element.

@@ -42,6 +42,14 @@ void THtDocument::Layout() { DoLayout(PaintRect); CacheValid = false; }
 
 void THtDocument::LayoutSize(int32_t Width, int32_t Height) { DoLayout(TRect{0, 0, Width, Height}); }
 
+void THtDocument::SetViewport(const TRect& Rect) {
+  PaintRect = Rect;
+  const float scale = DPI > 0 ? 96.0f / float(DPI) : 1.0f;
+  ViewportRect = {float(Rect.Left), float(Rect.Top), float(Rect.Left) + float(Rect.Right - Rect.Left) * scale,
+                  float(Rect.Top) + float(Rect.Bottom - Rect.Top) * scale};
+  ViewportWidth = RoundCoord(ViewportRect.Right - ViewportRect.Left);
+}
+
 void THtDocument::DoLayout(const TRect& Rect) {
   if (LayoutRunning) return;
   THtFlagScope running(LayoutRunning);
@@ -49,11 +57,7 @@ void THtDocument::DoLayout(const TRect& Rect) {
   SetFlag(16, true, false, true, nullptr);
   const float oldW = ContentExtentWidth, oldH = ContentExtentHeight;
 
-  PaintRect = Rect;
-  const float scale = DPI > 0 ? 96.0f / float(DPI) : 1.0f;
-  ViewportRect = {float(Rect.Left), float(Rect.Top), float(Rect.Left) + float(Rect.Right - Rect.Left) * scale,
-                  float(Rect.Top) + float(Rect.Bottom - Rect.Top) * scale};
-  ViewportWidth = RoundCoord(ViewportRect.Right - ViewportRect.Left);
+  SetViewport(Rect);
   ViewportHeight = RoundCoord(ViewportRect.Bottom - ViewportRect.Top);
   ContentHeight = float(ViewportHeight);
 

@@ -93,24 +93,24 @@ void THtDocument::Paint(uintptr_t Target, const TRect& Rect, uintptr_t HostWindo
   if (NeedRelayout) {
     DoLayout(Rect);
   } else {
-    PaintRect = Rect;
-    const float scale = DPI > 0 ? 96.0f / float(DPI) : 1.0f;
-    ViewportRect = {float(Rect.Left), float(Rect.Top), float(Rect.Left) + float(Rect.Right - Rect.Left) * scale,
-                    float(Rect.Top) + float(Rect.Bottom - Rect.Top) * scale};
-    ViewportWidth = RoundCoord(ViewportRect.Right - ViewportRect.Left);
+    SetViewport(Rect);
   }
   // No host control that could be in design mode: failures reach the host.
   PaintDocument();
 }
 
-void THtDocument::PaintDocument() {
-  std::vector<TRect> region;
+void THtDocument::BeginPaintPass() {
   ++PaintCount;
   SetFlag(nfAnimated, false, false, false, nullptr);
   if (OnBeforePaint) OnBeforePaint(this);
+  if (!RootFlow) RootFlow = std::make_unique<TFlow>(this);
+}
+
+void THtDocument::PaintDocument() {
+  std::vector<TRect> region;
+  BeginPaintPass();
   if (!PaintTarget && !Paged) return;
   if (!Canvas) return;
-  if (!RootFlow) RootFlow = std::make_unique<TFlow>(this);
   const float zoom = Zoom > 0 ? Zoom : 1;
   const TRect& clip = PaintClip;
   const int32_t width = clip.Right - clip.Left, height = clip.Bottom - clip.Top;
@@ -163,7 +163,7 @@ void THtDocument::PaintDocument() {
       THtCanvas& C;
       ~TEndDraw() { C.EndDraw(); }
     } endDraw{*Canvas};
-    if (!Transparent && !Paged && !(Style && Style->HasBackgroundColor())) Canvas->Clear(BackgroundColor);
+    if (PaintsPageBackground()) Canvas->Clear(BackgroundColor);
     // The view's scroll moves the document; fixed boxes take it back
     // (their paint origin).
     Canvas->Translate(ScrollX, ScrollY);
@@ -232,18 +232,14 @@ void THtDocument::PaintToCanvas(THtCanvasScene& Scene, THtCanvas& Target) {
     TStandIn(THtCanvas*& S, THtCanvas* C) : Slot(S), Old(S) { Slot = C; }
     ~TStandIn() { Slot = Old; }
   } standIn(PaintCanvas, &Target);
-  ++PaintCount;
-  SetFlag(nfAnimated, false, false, false, nullptr);
-  if (OnBeforePaint) OnBeforePaint(this);
+  BeginPaintPass();
   NeedRepaint = false;
-  if (!RootFlow) RootFlow = std::make_unique<TFlow>(this);
   const float scale = Target.GetScaleFactor() > 0 ? Target.GetScaleFactor() : 1;
   const TRect& r = Scene.UpdateRect;
   if (float(r.Right - r.Left) * scale < 1 || float(r.Bottom - r.Top) * scale < 1) return;
   HighlightRects.clear();
   PrepareTreeForPaint();
-  if (!DoubleBuffered && !Transparent && !Paged && !(Style && Style->HasBackgroundColor()))
-    Target.Clear(BackgroundColor);
+  if (!DoubleBuffered && PaintsPageBackground()) Target.Clear(BackgroundColor);
   THtCanvasStateGuard saved(Target);
   Target.SetMatrix(THtCanvasState::Make(1, 0, 0, 1, Scene.OffsetX, Scene.OffsetY), true);
   Target.IntersectClipRect({float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)});

@@ -156,6 +156,12 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
 
   bool result = true;
   float extentWidth = -1;  // the content extent width before the flow's was taken
+  // The content extent grows to the flow's lines (sideways only where the
+  // box does not clip), from the width Width it had before.
+  const auto takeFlowExtent = [&](float Width) {
+    ContentExtentHeight = std::max(f->ContentHeight, ContentExtentHeight);
+    if (s->GetOverflowX() != EO::eoHidden) ContentExtentWidth = std::max(float(f->UsedWidth), Width);
+  };
   const bool tableLike = d == D::dsTableRow || d == D::dsTableRowGroup || d == D::dsTable;
   if (f && !tableLike) {
     ContentExtentHeight = 0;
@@ -174,8 +180,7 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
     }
     if (TakeHeights) {
       extentWidth = ContentExtentWidth;
-      ContentExtentHeight = std::max(f->ContentHeight, ContentExtentHeight);
-      if (s->GetOverflowX() != EO::eoHidden) ContentExtentWidth = std::max(float(f->UsedWidth), ContentExtentWidth);
+      takeFlowExtent(extentWidth);
       if (!HasFlag(nfHeightDefinite)) {
         ContentHeight = ContentExtentHeight;
       } else if (d == D::dsTableCell) {
@@ -240,8 +245,7 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
     // The content now lies beside the bar: its extent decides the bars
     // again (it no longer overflows sideways only because the bar came).
     if (extentWidth >= 0) {
-      ContentExtentHeight = std::max(f->ContentHeight, ContentExtentHeight);
-      if (s->GetOverflowX() != EO::eoHidden) ContentExtentWidth = std::max(float(f->UsedWidth), extentWidth);
+      takeFlowExtent(extentWidth);
       OverflowData->HorzBarNeeded = false;
       UpdateContentSize();
       UpdateOverflow();
