@@ -91,6 +91,7 @@ bool THtmlParser::UnreadBytes(std::string& bytes) const {
 }
 
 void THtmlParser::ReplaceRest(std::string&& bytes, WString decoded) {
+  KeepEventText();  // the tokenizer's characters go with its old source
   size_t byteCount = bytes.size();
   if (hasBytes_) {
     bytesBase_ += tokenizer_->Offset();
@@ -339,13 +340,17 @@ uint32_t LowerRSHash(WStringView s) {
 
 }  // namespace
 
-bool THtmlParser::Next() {
+bool THtmlParser::Next() { return Read(false); }
+
+bool THtmlParser::Read(bool textInPlace) {
   THTMLTokenizer& tok = *tokenizer_;
   if (Pushback) {
     Pushback = false;
+    if (!textInPlace) KeepEventText();
     return lastComplete_;
   }
   lastComplete_ = false;
+  textInPlace_ = false;
   bool more = tok.Next(true);
   if (Attributes) Attributes->Clear();
   pendingCount_ = 0;
@@ -358,7 +363,12 @@ bool THtmlParser::Next() {
     K k = tok.Token().Kind;
     if (k == K::tkText || (k >= K::tkScript && k <= K::tkDeclaration)) {
       EventKind = k;
-      Text.assign(tok.Token().Text);
+      if (textInPlace) {
+        textView_ = tok.Token().Text;
+        textInPlace_ = true;
+      } else {
+        Text.assign(tok.Token().Text);
+      }
       SelfClosed = true;
       break;
     }
