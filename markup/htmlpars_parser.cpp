@@ -338,6 +338,17 @@ uint32_t LowerRSHash(WStringView s) {
   return h;
 }
 
+// Lowers A-Z of S in place and returns LowerRSHash of it, in one pass.
+uint32_t LowerAndHash(WString& s) {
+  uint32_t h = 0, a = 63689;
+  for (WChar& c : s) {
+    c = AsciiLower(c);
+    h = h * a + uint32_t(c);
+    a *= 378551u;
+  }
+  return h;
+}
+
 }  // namespace
 
 bool THtmlParser::Next() { return Read(false); }
@@ -386,8 +397,7 @@ bool THtmlParser::Read(bool textInPlace) {
     }
     if (tok.Token().Kind != K::tkName) continue;  // handle this token again
     TagName.assign(tok.Token().Text);
-    if (!CaseSensitive) AsciiLowerInPlace(TagName);
-    TagHash = LowerRSHash(TagName);
+    TagHash = CaseSensitive ? LowerRSHash(TagName) : LowerAndHash(TagName);
     EventKind = K::tkName;
     if (!ReadTag()) return false;
     FlushAttributes();
