@@ -279,7 +279,9 @@ THtNode* TChildReader::LastCell() {
 
 TChildReader::TNext TChildReader::StartTag() {
   const WString& tag = p_.TagName;
-  const TTagInfo t = TagInfo(tag, p_.TagHash);
+  // Resolved once: the shared name classifies the tag and tags the node.
+  const WString* shared = THtTagName::FindShared(tag, p_.TagHash);
+  const TTagInfo t = SharedTagInfo(shared);
   const TTagId nid = info_.Id;
   const bool inTableSection = InSet(nid, TagSet({tiTable, tiThead, tiTbody}));
   THtNode* r = nullptr;
@@ -356,7 +358,7 @@ TChildReader::TNext TChildReader::StartTag() {
       lastCell_ = c;
     }
   }
-  c->SetTag(tag, p_.TagHash);
+  c->SetTag(tag, p_.TagHash, shared);
   return ChildResult(ReadChild(c, p_));
 }
 
