@@ -391,7 +391,17 @@ bool THTMLTokenizer::Next(bool valueExpected) {
     return false;
   }
   token_.StartPos = ByteOffset();
-  if (!valueExpected && inTag_) {
+  if (!inTag_) {
+    // Outside a tag only "<" matters: text and markup alternate, and
+    // this two-way branch predicts better than the dispatch below.
+    if (*cur_ == u'<')
+      ReadMarkup();
+    else
+      ReadText(cur_);
+    token_.EndPos = ByteOffset();
+    return true;
+  }
+  if (!valueExpected) {
     while (cur_ < end_ && (*cur_ == u'"' || *cur_ == u'\'')) ++cur_;
     if (cur_ >= end_) {
       eof_ = true;
