@@ -126,22 +126,30 @@ size_t BlockBytes(size_t n) { return sizeof(THtAttrName::TBlock) + (n + 1) * siz
 
 const THtAttrName::TEmpty THtAttrName::kEmpty;
 
-THtAttrName::THtAttrName(const THtAttrName& Other) : THtAttrName() {
-  if (Other.Owned())
-    Assign(Other.view());
-  else
-    bits_ = Other.bits_;
-}
+// An own name is never among the shared ones (it would have been found
+// there), so a copy of it needs no look-up.
+THtAttrName::THtAttrName(const THtAttrName& Other)
+    : bits_(Other.Owned() ? OwnBlock(Other.view(), false) : Other.bits_) {}
 
 THtAttrName& THtAttrName::operator=(const THtAttrName& Other) {
   if (this == &Other) return *this;
-  if (Other.Owned()) {
-    Assign(Other.view());
-  } else {
-    if (Owned()) Release();
-    bits_ = Other.bits_;
-  }
+  const uintptr_t bits = Other.Owned() ? OwnBlock(Other.view(), false) : Other.bits_;
+  if (Owned()) Release();
+  bits_ = bits;
   return *this;
+}
+
+uintptr_t THtAttrName::OwnBlock(WStringView S, bool Lower) {
+  if (S.size() > UINT32_MAX - 8) throw std::length_error("THtAttrName: name too long");
+  auto* block = static_cast<TBlock*>(THtPool::Allocate(BlockBytes(S.size())));
+  block->Size = uint32_t(S.size());
+  WChar* chars = block->Chars();
+  if (Lower)
+    for (size_t i = 0; i < S.size(); ++i) chars[i] = AsciiLower(S[i]);
+  else
+    std::memcpy(chars, S.data(), S.size() * sizeof(WChar));
+  chars[S.size()] = 0;
+  return reinterpret_cast<uintptr_t>(block) | kOwned;
 }
 
 void THtAttrName::Assign(WStringView S, bool Lower) {
@@ -151,16 +159,7 @@ void THtAttrName::Assign(WStringView S, bool Lower) {
   } else if (const TBlock* shared = SharedNames().Find(S, NameHash(S, Lower), Lower)) {
     bits = reinterpret_cast<uintptr_t>(shared);
   } else {
-    if (S.size() > UINT32_MAX - 8) throw std::length_error("THtAttrName: name too long");
-    auto* block = static_cast<TBlock*>(THtPool::Allocate(BlockBytes(S.size())));
-    block->Size = uint32_t(S.size());
-    WChar* chars = block->Chars();
-    if (Lower)
-      for (size_t i = 0; i < S.size(); ++i) chars[i] = AsciiLower(S[i]);
-    else
-      std::memcpy(chars, S.data(), S.size() * sizeof(WChar));
-    chars[S.size()] = 0;
-    bits = reinterpret_cast<uintptr_t>(block) | kOwned;
+    bits = OwnBlock(S, Lower);
   }
   // S may be this very name: the old one goes only now.
   if (Owned()) Release();

@@ -100,6 +100,8 @@ class THtAttrName {
   bool Owned() const noexcept { return (bits_ & kOwned) != 0; }
   const TBlock* Block() const noexcept { return reinterpret_cast<const TBlock*>(bits_ & ~kOwned); }
   void Release() noexcept;
+  // A new block of the name's own holding S (lower-cased when Lower is set).
+  static uintptr_t OwnBlock(WStringView S, bool Lower);
 
   uintptr_t bits_;
 };

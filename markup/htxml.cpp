@@ -248,12 +248,12 @@ void CopyAttributeList(THtNode& dst, const THtNode& src) {
     if (dst.Attributes) dst.Attributes->Clear();
     return;
   }
-  THtAttributes copy = *src.Attributes;
+  std::unique_ptr<THtAttributes> copy = src.Attributes->Clone();
   dst.CreateAttributes();
-  if (dst.Attributes->IsCaseSensitive() == copy.IsCaseSensitive()) {
-    *dst.Attributes = copy;
+  if (dst.Attributes->IsCaseSensitive() == copy->IsCaseSensitive()) {
+    dst.Attributes = std::move(copy);
   } else {
-    for (int i = 0; i < copy.Count(); ++i) dst.Attributes->SetValue(copy.GetName(i), copy.GetValueByIndex(i));
+    for (int i = 0; i < copy->Count(); ++i) dst.Attributes->SetValue(copy->GetName(i), copy->GetValueByIndex(i));
   }
 }
 
