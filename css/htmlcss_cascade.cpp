@@ -25,7 +25,7 @@ bool VisitCandidates(TCSSStyleMaps& Maps, THtNode* Node, const TClassesArray& Cl
     return slot >= 0 && Visit(*map->Table()[slot].Value);
   };
   if (Node->Attributes) {
-    const WString& id = Node->GetId();
+    const WStringView id = Node->GetId();
     if (!id.empty() && Maps.IdMap && visitIn(Maps.IdMap.get(), Maps.IdMap->Hash(id), id)) return true;
     if (Maps.ClassMap)
       for (const TCSSClassRec& c : Classes)

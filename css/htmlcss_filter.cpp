@@ -71,7 +71,7 @@ void TCSSAncestorFilter::Push(const THtNode* Node) {
   // differ in case only is harmless, since the filter may say "maybe".
   if (!Node->Tag.empty()) Add(MakeKey(Node->TagHash, kkTag));
   if (Node->Attributes) {
-    const WString& id = Node->GetId();
+    const WStringView id = Node->GetId();
     if (!id.empty()) Add(MakeKey(RSHash(id), kkId));
   }
   if (const TStyledHTMLNode* styled = TStyledHTMLNode::From(const_cast<THtNode*>(Node)))

@@ -232,7 +232,7 @@ TStyledHTMLNode* TStyledHTMLNode::GetLastContentChild() {
 
 void TStyledHTMLNode::GetLanguage(std::string& Lang) {
   for (THtNode* n = this; n; n = n->Parent)
-    if (const WString& lang = n->GetAttribute(u"lang"); !lang.empty()) {
+    if (const WStringView lang = n->GetAttribute(u"lang"); !lang.empty()) {
       Lang = WideToUtf8(lang);
       return;
     }
@@ -290,7 +290,7 @@ void TStyledHTMLNode::SetOuterHTML(const WString& HTML) {
 }
 
 void TStyledHTMLNode::AddClass(const WString& Name) {
-  const WString& classes = GetClassAttr();
+  const WString classes = GetClassAttr().str();
   if ((u" " + classes + u" ").find(u" " + Name + u" ") != WString::npos) return;
   SetClassAttr(classes.empty() ? Name : classes + u" " + Name);
   InvalidateStyle(true);
@@ -298,7 +298,7 @@ void TStyledHTMLNode::AddClass(const WString& Name) {
 
 void TStyledHTMLNode::RemoveClass(const WString& Name) {
   if (!HasAttribute(u"class")) return;
-  const WString& classes = GetClassAttr();
+  const WStringView classes = GetClassAttr();
   std::vector<WString> names;
   for (size_t i = 0; i < classes.size();) {
     const size_t end = std::min(classes.find(u' ', i), classes.size());

@@ -13,7 +13,7 @@ namespace ht {
 void TStyledHTMLNode::UpdateClassList() {
   Classes.clear();
   if (!Attributes) return;
-  const WStringView text = CSSTrim(GetClassAttr());
+  const WStringView text = CSSTrim(GetClassAttr().view());
   if (text.empty()) return;
   const auto add = [this](WStringView name) {
     WString lower(name);

@@ -1,8 +1,11 @@
 #include "markup/htmlpars_attributes.h"
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 
 #include "markup/htmlpars_entities.h"
+#include "markup/htutils_pool.h"
 #include "markup/htutils_strings.h"
 
 namespace ht {
@@ -10,11 +13,6 @@ namespace ht {
 namespace {
 
 constexpr WChar FoldUpper(WChar c) { return (c >= u'a' && c <= u'z') ? WChar(c - 32) : c; }
-
-const WString& EmptyWString() {
-  static const WString empty;
-  return empty;
-}
 
 }  // namespace
 
@@ -54,13 +52,90 @@ int THtAttributes::Compare(WStringView x, WStringView y) const {
   return CompareNamesIgnoreCase(x, y);
 }
 
+// Entries move by copying their bytes: a name and a value are a pointer and
+// sizes each, owned by whoever holds them, with no pointer back into the entry.
+namespace {
+
+void Relocate(THtAttribute* to, const THtAttribute* from, size_t n) noexcept {
+  if (n) std::memmove(static_cast<void*>(to), static_cast<const void*>(from), n * sizeof(THtAttribute));
+}
+
+}  // namespace
+
+void* THtAttributes::operator new(size_t size) { return THtPool::Allocate(size); }
+
+void THtAttributes::operator delete(THtAttributes* list, std::destroying_delete_t) noexcept {
+  const size_t bytes = BlockBytes(list->inline_);
+  list->~THtAttributes();
+  THtPool::Free(list, bytes);
+}
+
+std::unique_ptr<THtAttributes> THtAttributes::Create(bool caseSensitive, int capacity) {
+  if (capacity < 0) capacity = 0;
+  void* block = THtPool::Allocate(BlockBytes(capacity));
+  return std::unique_ptr<THtAttributes>(::new (block) THtAttributes(caseSensitive, capacity));
+}
+
+std::unique_ptr<THtAttributes> THtAttributes::Clone() const {
+  std::unique_ptr<THtAttributes> copy = Create(caseSensitive_, count_);
+  for (int i = 0; i < count_; ++i) {
+    ::new (&copy->items_[i]) THtAttribute(items_[i]);
+    ++copy->count_;
+  }
+  return copy;
+}
+
+THtAttributes::THtAttributes(const THtAttributes& other) : THtAttributes(other.caseSensitive_, 0) { *this = other; }
+
+THtAttributes& THtAttributes::operator=(const THtAttributes& other) {
+  if (this == &other) return *this;
+  Clear();
+  caseSensitive_ = other.caseSensitive_;
+  Reserve(other.count_);
+  for (int i = 0; i < other.count_; ++i) {
+    ::new (&items_[i]) THtAttribute(other.items_[i]);
+    ++count_;
+  }
+  return *this;
+}
+
+THtAttributes::~THtAttributes() {
+  Clear();
+  if (items_ != InlineItems()) THtPool::Free(items_, size_t(capacity_) * sizeof(THtAttribute));
+}
+
+void THtAttributes::Clear() noexcept {
+  for (int i = 0; i < count_; ++i) items_[i].~THtAttribute();
+  count_ = 0;
+}
+
+void THtAttributes::Reserve(int count) {
+  if (count > capacity_) Grow(count);
+}
+
+void THtAttributes::Grow(int n) {
+  if (size_t(n) > size_t(INT32_MAX) / sizeof(THtAttribute)) throw std::length_error("THtAttributes: too many entries");
+  int capacity = std::max(n, std::max(4, capacity_ + capacity_ / 2));
+  if (size_t(capacity) > size_t(INT32_MAX) / sizeof(THtAttribute)) capacity = n;
+  auto* items = static_cast<THtAttribute*>(THtPool::Allocate(size_t(capacity) * sizeof(THtAttribute)));
+  Relocate(items, items_, size_t(count_));
+  if (items_ != InlineItems()) THtPool::Free(items_, size_t(capacity_) * sizeof(THtAttribute));
+  items_ = items;
+  capacity_ = capacity;
+}
+
+void THtAttributes::OpenGap(int index) {
+  if (count_ == capacity_) Grow(count_ + 1);
+  Relocate(items_ + index + 1, items_ + index, size_t(count_ - index));
+}
+
 bool THtAttributes::Find(WStringView name, int& index) const {
   index = 0;
   if (count_ == 0 || name.empty()) return false;
   int lo = 0, hi = count_ - 1;
   while (lo <= hi) {
     int mid = (lo + hi) >> 1;
-    int c = Compare(items_[size_t(mid)].Name, name);
+    int c = Compare(items_[mid].Name, name);
     if (c == 0) {
       index = mid;
       return true;
@@ -74,9 +149,10 @@ bool THtAttributes::Find(WStringView name, int& index) const {
   return false;
 }
 
-const WString& THtAttributes::GetValue(WStringView name) const {
+const THtPooledString& THtAttributes::GetValue(WStringView name) const {
+  static const THtPooledString empty;
   int i;
-  return Find(name, i) ? items_[size_t(i)].Value : EmptyWString();
+  return Find(name, i) ? items_[i].Value : empty;
 }
 
 int THtAttributes::IndexOf(WStringView name) const {
@@ -84,21 +160,19 @@ int THtAttributes::IndexOf(WStringView name) const {
   return Find(name, i) ? i : -1;
 }
 
-void THtAttributes::InsertAt(int index, WStringView name, WStringView value) {
-  if (size_t(count_) == items_.size()) items_.emplace_back();
-  // Rotate the spare entry at count_ down to the insertion point.
-  std::move_backward(items_.begin() + index, items_.begin() + count_, items_.begin() + count_ + 1);
-  THtAttribute& a = items_[size_t(index)];
-  a.Name.assign(name);
-  if (!caseSensitive_) AsciiLowerInPlace(a.Name);
-  a.Value.assign(value);
+void THtAttributes::InsertAt(int index, THtAttrName&& name, THtPooledString&& value) {
+  OpenGap(index);
+  ::new (&items_[index]) THtAttribute{std::move(name), std::move(value)};
   ++count_;
 }
 
 void THtAttributes::Add(WStringView name, WStringView value) {
   int i;
   Find(name, i);
-  InsertAt(i, name, value);
+  // Both are made before the gap opens: name or value may lie in this list.
+  THtAttrName n(name, !caseSensitive_);
+  THtPooledString v(value);
+  InsertAt(i, std::move(n), std::move(v));
 }
 
 void THtAttributes::SetValue(WStringView name, WStringView value) { ChangeValue(name, value); }
@@ -106,35 +180,35 @@ void THtAttributes::SetValue(WStringView name, WStringView value) { ChangeValue(
 bool THtAttributes::ChangeValue(WStringView name, WStringView value) {
   int i;
   if (Find(name, i)) {
-    WString& v = items_[size_t(i)].Value;
+    THtPooledString& v = items_[i].Value;
     if (v == value) return false;
     v.assign(value);
     return true;
   }
-  InsertAt(i, name, value);
+  THtAttrName n(name, !caseSensitive_);
+  THtPooledString v(value);
+  InsertAt(i, std::move(n), std::move(v));
   return true;
 }
 
 void THtAttributes::Remove(WStringView name) {
   int i;
   if (!Find(name, i)) return;
-  std::move(items_.begin() + i + 1, items_.begin() + count_, items_.begin() + i);
+  items_[i].~THtAttribute();
+  Relocate(items_ + i, items_ + i + 1, size_t(count_ - i - 1));
   --count_;
-  THtAttribute& spare = items_[size_t(count_)];
-  spare.Name.clear();
-  spare.Value.clear();
 }
 
 WString THtAttributes::GetHTML() const {
   WString out;
   for (int i = 0; i < count_; ++i) {
-    const THtAttribute& a = items_[size_t(i)];
+    const THtAttribute& a = items_[i];
     if (i > 0) out += u' ';
-    out += a.Name;
+    out += a.Name.view();
     out += u"=\"";
     int extra = EncodedExtraLength(a.Value);
     if (extra == 0)
-      out += a.Value;
+      out += a.Value.view();
     else
       out += HTMLEncodeAttr(a.Value, extra);
     out += u'"';
@@ -144,12 +218,12 @@ WString THtAttributes::GetHTML() const {
 
 void THtAttributes::WriteHTML(TFastString& out) const {
   for (int i = 0; i < count_; ++i) {
-    const THtAttribute& a = items_[size_t(i)];
+    const THtAttribute& a = items_[i];
     out.AddChar(u' ');
     out.Add(a.Name);
     // An HTML attribute whose value repeats its name is written bare
     // (checked="checked" as checked).
-    if (!caseSensitive_ && a.Value == a.Name) continue;
+    if (!caseSensitive_ && a.Value.view() == a.Name.view()) continue;
     out.AddCharPair(u'=', u'"');
     int extra = EncodedExtraLength(a.Value);
     if (extra == 0)

@@ -1,18 +1,24 @@
 // Attribute list of a node: name/value pairs kept sorted by name.
 #pragma once
 
-#include <vector>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
 
+#include "markup/htmlpars_attrname.h"
 #include "markup/htutils_base.h"
-#include "markup/htutils_pool.h"
+#include "markup/htutils_pooledstring.h"
 
 namespace ht {
 
 class TFastString;
 
+// One attribute: 24 bytes, the name shared or in a pool block of its own,
+// the value's characters in a pool block.
 struct THtAttribute {
-  WString Name;  // lower-cased (ASCII A-Z only) unless the list is case-sensitive
-  WString Value;
+  THtAttrName Name;  // lower-cased (ASCII A-Z only) unless the list is case-sensitive
+  THtPooledString Value;
 };
 
 // Compares two names unit by unit; an empty name or equal prefixes compare by
@@ -24,10 +30,27 @@ int CompareNamesIgnoreCase(WStringView a, WStringView b);
 // name), so that reading a value by name is a binary search. HTML lists
 // compare names ignoring ASCII case and store them lower-cased; XML lists are
 // case-sensitive. Attributes are therefore written back in name order.
+//
+// A list made by Create keeps its first entries in the same pool block as
+// itself, right after it, so that a parsed element's attributes are one
+// block; a list that outgrows them (or was made otherwise) moves its
+// entries to a pooled array of their own.
 class THtAttributes {
  public:
-  HT_POOLED_CLASS
-  explicit THtAttributes(bool caseSensitive = false) : caseSensitive_(caseSensitive) {}
+  explicit THtAttributes(bool caseSensitive = false) noexcept : THtAttributes(caseSensitive, 0) {}
+  THtAttributes(const THtAttributes& other);
+  THtAttributes& operator=(const THtAttributes& other);
+  ~THtAttributes();
+
+  // A list with room for capacity entries in its own block (by default two:
+  // an element given attributes one by one rarely gets more).
+  static std::unique_ptr<THtAttributes> Create(bool caseSensitive, int capacity = 2);
+  // A copy made by Create, with room for exactly the entries it holds.
+  std::unique_ptr<THtAttributes> Clone() const;
+
+  // From the pool; delete gives back the block with the entries inside it.
+  static void* operator new(size_t size);
+  static void operator delete(THtAttributes* list, std::destroying_delete_t) noexcept;
 
   bool IsCaseSensitive() const { return caseSensitive_; }
   int Count() const { return count_; }
@@ -36,7 +59,7 @@ class THtAttributes {
   // inserted (0-based). An empty list or an empty name gives false and 0.
   bool Find(WStringView name, int& index) const;
   // The value, or the empty string when absent.
-  const WString& GetValue(WStringView name) const;
+  const THtPooledString& GetValue(WStringView name) const;
   // 0-based index, -1 when absent.
   int IndexOf(WStringView name) const;
   bool Has(WStringView name) const { return IndexOf(name) >= 0; }
@@ -44,20 +67,25 @@ class THtAttributes {
   // Inserts at the place Find gives, even when the name is present already
   // (callers check first).
   void Add(WStringView name, WStringView value);
+  // Inserts at index (0..Count), taking name and value over. The name must
+  // be in the list's case (lower-cased unless case-sensitive) and index the
+  // place Find gives for it.
+  void InsertAt(int index, THtAttrName&& name, THtPooledString&& value);
   // Replaces the value of an existing entry (only when it differs) or inserts.
   void SetValue(WStringView name, WStringView value);
   // As SetValue; true when an entry was inserted or its value changed.
   bool ChangeValue(WStringView name, WStringView value);
   void Remove(WStringView name);
-  void Clear() { count_ = 0; }
+  void Clear() noexcept;
   // Room for Count entries, so that adding that many allocates once.
-  void Reserve(int count) { items_.reserve(size_t(count)); }
+  void Reserve(int count);
 
   // 0-based index below Count(); not checked.
-  const THtAttribute& GetItem(int index) const { return items_[size_t(index)]; }
-  const WString& GetName(int index) const { return items_[size_t(index)].Name; }
-  const WString& GetValueByIndex(int index) const { return items_[size_t(index)].Value; }
-  void SetValueByIndex(int index, WString value) { items_[size_t(index)].Value = std::move(value); }
+  const THtAttribute& GetItem(int index) const { return items_[index]; }
+  const THtAttrName& GetName(int index) const { return items_[index].Name; }
+  const THtPooledString& GetValueByIndex(int index) const { return items_[index].Value; }
+  void SetValueByIndex(int index, WStringView value) { items_[index].Value.assign(value); }
+  void SetValueByIndex(int index, THtPooledString&& value) { items_[index].Value = std::move(value); }
 
   // name="value" pairs separated by one space, values escaped for HTML; no
   // leading space, no bare form.
@@ -71,12 +99,25 @@ class THtAttributes {
   int Compare(WStringView a, WStringView b) const;
 
  private:
-  void InsertAt(int index, WStringView name, WStringView value);
+  THtAttributes(bool caseSensitive, int inlineCapacity) noexcept
+      : items_(InlineItems()), capacity_(inlineCapacity), inline_(inlineCapacity), caseSensitive_(caseSensitive) {}
+  THtAttribute* InlineItems() noexcept { return reinterpret_cast<THtAttribute*>(this + 1); }
+  static size_t BlockBytes(int inlineCapacity) {
+    return sizeof(THtAttributes) + size_t(inlineCapacity) * sizeof(THtAttribute);
+  }
+  // Room for at least n entries (n above capacity_).
+  void Grow(int n);
+  // Opens a gap at index; the entry there is raw memory afterwards.
+  void OpenGap(int index);
 
+  THtAttribute* items_;  // the entries: right after the list, or a pooled array
+  int32_t count_ = 0;
+  int32_t capacity_;
+  int32_t inline_;  // entries the list's own block has room for
   bool caseSensitive_;
-  int count_ = 0;
-  // Entries beyond count_ are kept for reuse after Clear.
-  std::vector<THtAttribute, THtPoolAllocator<THtAttribute>> items_;
 };
+
+static_assert(sizeof(THtAttribute) == 24);
+static_assert(sizeof(THtAttributes) % alignof(THtAttribute) == 0);
 
 }  // namespace ht

@@ -49,7 +49,7 @@ const THtNode* NextInSubtree(const THtNode* n, const THtNode* top) {
 // The strict integer conversion: optional leading blanks, a sign, decimal
 // digits or "$"/"0x" followed by hexadecimal digits, and nothing after them;
 // the value must fit 32 bits.
-int32_t StrToIntStrict(const WString& s) {
+int32_t StrToIntStrict(WStringView s) {
   size_t i = 0;
   const size_t n = s.size();
   while (i < n && s[i] == u' ') ++i;
@@ -185,7 +185,7 @@ THtNode* THtNode::AddChild(const THtNodeClass* NodeClass) {
   return result;
 }
 
-void THtNode::CreateAttributes() { Attributes = std::make_unique<THtAttributes>(false); }
+void THtNode::CreateAttributes() { Attributes = THtAttributes::Create(false); }
 
 THtNode* THtNode::CreateChild(const THtNodeClass* NodeClass) {
   if (!NodeClass) return nullptr;
@@ -450,8 +450,8 @@ void THtNode::MoveChildrenTo(THtNode* Target, int32_t Index) {
   }
 }
 
-const WString& THtNode::GetAttribute(WStringView Name) const {
-  static const WString kEmpty;
+const THtPooledString& THtNode::GetAttribute(WStringView Name) const {
+  static const THtPooledString kEmpty;
   return Attributes ? Attributes->GetValue(Name) : kEmpty;
 }
 
@@ -572,7 +572,7 @@ void RecodeNodeTree(THtNode* node, THtmlEncoding encoding, uint32_t codePage) {
     stack.pop_back();
     if (!n->Content.empty()) n->Content = RecodeText(n->Content, encoding, codePage);
     if (THtAttributes* a = n->Attributes.get())
-      for (int i = 0; i < a->Count(); ++i) a->SetValueByIndex(i, RecodeText(a->GetValueByIndex(i), encoding, codePage));
+      for (int i = 0; i < a->Count(); ++i) a->SetValueByIndex(i, WStringView(RecodeText(a->GetValueByIndex(i), encoding, codePage)));
     for (int32_t i = n->GetCount() - 1; i >= 0; --i) stack.push_back(n->GetChild(i));
   }
 }

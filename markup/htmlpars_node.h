@@ -262,7 +262,7 @@ class THtNode : public THtObject {
   // ---- Attributes --------------------------------------------------------
 
   // The value; empty when absent or without a list.
-  const WString& GetAttribute(WStringView Name) const;
+  const THtPooledString& GetAttribute(WStringView Name) const;
   bool HasAttribute(WStringView Name) const;
   // The value equals Value exactly; an absent attribute equals "".
   bool AttributeIs(WStringView Name, WStringView Value) const;
@@ -277,10 +277,10 @@ class THtNode : public THtObject {
   void SetAttributeInt(WStringView Name, int32_t N);
   // SetAttributeValue for each attribute of Other, in its order.
   void CopyAttributes(const THtNode* Other);
-  const WString& GetId() const { return GetAttribute(u"id"); }
+  const THtPooledString& GetId() const { return GetAttribute(u"id"); }
   void SetId(WStringView Value) { SetAttributeValue(u"id", Value); }
-  const WString& GetStyleAttr() const { return GetAttribute(u"style"); }
-  const WString& GetClassAttr() const { return GetAttribute(u"class"); }
+  const THtPooledString& GetStyleAttr() const { return GetAttribute(u"style"); }
+  const THtPooledString& GetClassAttr() const { return GetAttribute(u"class"); }
 
  private:
   void FreeDescendants();

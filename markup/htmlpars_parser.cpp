@@ -148,26 +148,28 @@ void THtmlParser::DetectCharset() {
   if (fromBytes && OnRecode) OnRecode(THtmlEncoding::heANSI, cp);
 }
 
-void THtmlParser::RaiseValueExpected() {
+void THtmlParser::RaiseValueExpected(WStringView name) {
   const THTMLTokenizer& tok = *tokenizer_;
   HtRaise<EHtmlParserException>("Attribute {} value expected but {} found. Line {} position {}",
-                                WideToUtf8(AttrName), WideToUtf8(tok.Token().Text), tok.LineNumber(),
+                                WideToUtf8(name), WideToUtf8(tok.Token().Text), tok.LineNumber(),
                                 tok.Position());
 }
 
-void THtmlParser::QueueAttribute(bool bare) {
+THtmlParser::TPendingAttribute& THtmlParser::PendingSlot() {
   if (pendingCount_ == pending_.size()) pending_.emplace_back();
-  TPendingAttribute& a = pending_[pendingCount_++];
-  a.name.assign(AttrName);
-  a.value.assign(AttrValue);
-  a.bare = bare;
+  return pending_[pendingCount_];
+}
+
+void THtmlParser::QueueAttribute(bool bare) {
+  pending_[pendingCount_++].bare = bare;
 }
 
 void THtmlParser::FlushAttributes() {
   if (pendingCount_ == 0) return;
   if (!Attributes || Attributes->IsCaseSensitive() != CaseSensitive)
-    Attributes = std::make_unique<THtAttributes>(CaseSensitive);
-  Attributes->Reserve(Attributes->Count() + int(pendingCount_));
+    Attributes = THtAttributes::Create(CaseSensitive, int(std::min<size_t>(pendingCount_, INT32_MAX)));
+  else
+    Attributes->Reserve(Attributes->Count() + int(pendingCount_));
   // Entered in the list's own order, each attribute lands at the end of the
   // list and nothing shifts: a tag with very many attributes costs n log n,
   // not n squared. The sort is stable, so the occurrences of one name are
@@ -189,12 +191,13 @@ void THtmlParser::FlushAttributes() {
     std::stable_sort(pendingOrder_.begin(), pendingOrder_.end(), less);
   }
   for (uint32_t i : pendingOrder_) {
-    const TPendingAttribute& a = pending_[i];
+    TPendingAttribute& a = pending_[i];
     int index;
-    if (a.bare)
-      Attributes->SetValue(a.name, a.value);  // a later bare attribute replaces an earlier one
-    else if (!Attributes->Find(a.name, index))
-      Attributes->Add(a.name, a.value);  // the first valued occurrence wins
+    if (!Attributes->Find(a.name, index))
+      Attributes->InsertAt(index, std::move(a.name), std::move(a.value));
+    else if (a.bare && Attributes->GetValueByIndex(index) != a.value.view())
+      Attributes->SetValueByIndex(index, std::move(a.value));  // a later bare attribute replaces an earlier one
+    // else: of valued occurrences the first wins
   }
   pendingCount_ = 0;
 }
@@ -218,43 +221,48 @@ bool THtmlParser::ReadTag() {
           ok = tok.Next(false);
           break;
         }
-        AttrName.assign(tok.Token().Text);
-        if (!CaseSensitive && AttrName.find(u'{') == WString::npos) AsciiLowerInPlace(AttrName);
+        // The name and value go straight from the tokens into the queued
+        // entry, and from there into the list without another copy.
+        TPendingAttribute& a = PendingSlot();
+        const WStringView name = tok.Token().Text;
+        a.name.Assign(name, !CaseSensitive);
+        a.asRead = !CaseSensitive && name.find(u'{') != WStringView::npos;
+        if (a.asRead) a.value.assign(name);
         if (!tok.Next(false) || !skip(false, true)) return false;
         if (kind() != K::tkEquals) {
           // A bare attribute: its value is its name; a later one replaces an
           // earlier one. The current token is handled next round.
-          AttrValue = AttrName;
+          if (!a.asRead) a.value.assign(a.name.view());
           QueueAttribute(true);
           break;
         }
         if (!tok.Next(true) || !skip(true, false)) return false;
-        if (strict_ && kind() != K::tkText) RaiseValueExpected();
-        AttrValue.clear();
+        if (strict_ && kind() != K::tkText) RaiseValueExpected(a.asRead ? a.value.view() : a.name.view());
+        a.value.clear();
         if (kind() == K::tkSlash) {
-          AttrValue = u"/";
+          a.value.assign(u"/");
           if (!tok.Next(true)) return false;
         } else if (!skip(true, true)) {
           return false;
         }
         if (kind() == K::tkText) {
-          AttrValue += tok.Token().Text;
+          a.value.append(tok.Token().Text);
           QueueAttribute(false);
           ok = tok.Next(false);
         } else if (kind() == K::tkName) {
           // An unquoted value runs to a blank or the end of the tag.
-          AttrValue += tok.Token().Text;
+          a.value.append(tok.Token().Text);
           while ((ok = tok.Next(false))) {
             K k = kind();
             if (k == K::tkBlank || k == K::tkTagClose || k == K::tkScript || k == K::tkStyle) break;
-            if (k == K::tkSlash) AttrValue += u'/';
-            else if (k == K::tkEquals) AttrValue += u'=';
-            else if (k == K::tkTagOpen) AttrValue += u'<';
-            else AttrValue += tok.Token().Text;
+            if (k == K::tkSlash) a.value.push_back(u'/');
+            else if (k == K::tkEquals) a.value.push_back(u'=');
+            else if (k == K::tkTagOpen) a.value.push_back(u'<');
+            else a.value.append(tok.Token().Text);
           }
-          if (AttrValue.find(u'&') != WString::npos) AttrValue = DecodeCharacterReferences(AttrValue, true);
+          if (a.value.find(u'&') != WStringView::npos) a.value.assign(DecodeCharacterReferences(a.value, true));
           QueueAttribute(false);
-        } else if (AttrValue == u"/") {
+        } else if (a.value == u"/") {
           QueueAttribute(false);  // "<a href=/>": the value is the slash
         }
         break;

@@ -84,9 +84,6 @@ class THtmlParser {
   // The attributes of the current tag; a node takes the list over
   // (std::move), which leaves it empty here.
   std::unique_ptr<THtAttributes> Attributes;
-  // Name and value of the attribute being read.
-  WString AttrName;
-  WString AttrValue;
   // StartPos of the last token read: 0-based byte offset (two per UTF-16
   // unit) in the current source text.
   int32_t SourcePos = 0;
@@ -121,10 +118,14 @@ class THtmlParser {
   }
   bool ReadTag();
   void ReadRawElementEnd(std::u16string_view name, THtmlTokenKind kind);
-  // Queues AttrName/AttrValue; bare: a later bare attribute replaces an
-  // earlier one, while of valued ones the first wins.
+  // The entry after the queued ones, where the attribute being read goes.
+  struct TPendingAttribute;
+  TPendingAttribute& PendingSlot();
+  // Queues the attribute read into PendingSlot; bare: a later bare
+  // attribute replaces an earlier one, while of valued ones the first wins.
   void QueueAttribute(bool bare);
-  // Builds Attributes from the queued attributes of the tag.
+  // Builds Attributes from the queued attributes of the tag; their names
+  // and values move into the list.
   void FlushAttributes();
   void DetectCharset();
   // The source bytes of the unread rest; false when the source is not
@@ -132,14 +133,18 @@ class THtmlParser {
   bool UnreadBytes(std::string& bytes) const;
   // Makes decoded (from the unread rest's bytes) the new source.
   void ReplaceRest(std::string&& bytes, WString decoded);
-  [[noreturn]] void RaiseValueExpected();
+  [[noreturn]] void RaiseValueExpected(WStringView name);
 
   // The attributes of the tag being read, in source order; entries beyond
   // pendingCount_ are kept for reuse.
   struct TPendingAttribute {
-    WString name;
-    WString value;
+    THtAttrName name;  // in the list's case
+    THtPooledString value;
     bool bare = false;
+    // The value holds the name as read: a name with "{" keeps its case as
+    // the value of a bare attribute (and in messages), although the list
+    // lower-cases it.
+    bool asRead = false;
   };
   std::vector<TPendingAttribute> pending_;
   size_t pendingCount_ = 0;

@@ -221,7 +221,7 @@ TChildReader::TNext TChildReader::Reopen() {
     list.pop_back();
     THtNode* c = NewReadingChild(n_, entry->Tag);
     if (!c) continue;
-    if (entry->Attributes) c->Attributes = std::make_unique<THtAttributes>(*entry->Attributes);
+    if (entry->Attributes) c->Attributes = entry->Attributes->Clone();
     p_.Pushback = true;
     return ChildResult(ReadChild(c, p_));
   }

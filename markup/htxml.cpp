@@ -162,7 +162,7 @@ void WriteAttributes(TFastString& out, const THtNode* node) {
   }
   // A list made by another node class: always the full XML form.
   for (int i = 0; i < list->Count(); ++i) {
-    const WString& value = list->GetValueByIndex(i);
+    const WStringView value = list->GetValueByIndex(i);
     out.AddChar(u' ').Add(list->GetName(i)).AddCharPair(u'=', u'"');
     const int extra = EncodedExtraLength(value);
     if (extra == 0)
@@ -248,12 +248,12 @@ void CopyAttributeList(THtNode& dst, const THtNode& src) {
     if (dst.Attributes) dst.Attributes->Clear();
     return;
   }
-  THtAttributes copy = *src.Attributes;
+  std::unique_ptr<THtAttributes> copy = src.Attributes->Clone();
   dst.CreateAttributes();
-  if (dst.Attributes->IsCaseSensitive() == copy.IsCaseSensitive()) {
-    *dst.Attributes = std::move(copy);
+  if (dst.Attributes->IsCaseSensitive() == copy->IsCaseSensitive()) {
+    dst.Attributes = std::move(copy);
   } else {
-    for (int i = 0; i < copy.Count(); ++i) dst.Attributes->SetValue(copy.GetName(i), copy.GetValueByIndex(i));
+    for (int i = 0; i < copy->Count(); ++i) dst.Attributes->SetValue(copy->GetName(i), copy->GetValueByIndex(i));
   }
 }
 
@@ -322,7 +322,7 @@ THtXMLNode::~THtXMLNode() = default;
 
 const THtNodeClass* THtXMLNode::GetNodeClass(WStringView, THtNode*) { return &THtXMLNode::ClassInfo(); }
 
-void THtXMLNode::CreateAttributes() { Attributes = std::make_unique<THtAttributes>(true); }
+void THtXMLNode::CreateAttributes() { Attributes = THtAttributes::Create(true); }
 
 std::unique_ptr<THtXMLNode> THtXMLNode::CreateXML(WString XML, const THtNodeClass* NodeClass) {
   if (!NodeClass || !NodeClass->InheritsFrom(&ClassInfo())) NodeClass = &ClassInfo();

@@ -41,7 +41,7 @@ void TElement::TakeAttributes(THtmlParser& Parser) {
   // By index: a handler may not change the list, but copies keep it safe.
   for (int i = 0; i < Attributes->Count(); ++i) {
     const std::string name = WideToUtf8(Attributes->GetName(i));
-    const WString value = Attributes->GetValueByIndex(i);
+    const WString value = Attributes->GetValueByIndex(i).str();
     AttributeChanged(name, value);
   }
 }
@@ -61,8 +61,8 @@ void TElement::CollectStyleElement() {
 
 void TElement::CollectScriptElement() {
   if (!Document) return;
-  const WString& type = GetAttribute(u"type");
-  const WString& src = GetAttribute(u"src");
+  const WString type = GetAttribute(u"type").str();
+  const WStringView src = GetAttribute(u"src");
   if (src.empty()) {
     Document->AddScript(GetText(), type);
     return;
@@ -73,20 +73,20 @@ void TElement::CollectScriptElement() {
 
 void TElement::CollectLinkedSheet() {
   if (!Document) return;
-  const WString& rel = GetAttribute(u"rel");
+  const WStringView rel = GetAttribute(u"rel");
   if (GetAttribute(u"type") != u"text/css" && rel != u"stylesheet") return;
-  const WString& media = GetAttribute(u"media");
+  const WStringView media = GetAttribute(u"media");
   if (!media.empty() && !CSSTextIsIgnoreCase(media, "all")) {
     // A medium the engine knows must be the document's; an unknown name
     // does not keep the sheet out.
     if (auto medium = HtEnumFromKeyword<TCSSMedia>(WStringView(media), "cm"); medium && *medium != Document->MediaType)
       return;
   }
-  const WString& href = GetAttribute(u"href");
+  const WStringView href = GetAttribute(u"href");
   if (href.empty() || WStringView(rel).starts_with(u"alternate")) return;
   const WString css = Document->GetURLContent(WideToUtf8(href), this);
   if (css.empty()) return;
-  Document->AddLinkedSheet(href, css);
+  Document->AddLinkedSheet(WString(href), css);
 }
 
 void TElement::SetAttributesFromText(const WString& AttrText) {

@@ -205,7 +205,7 @@ void TElement::EvaluateContent(const WString& Text, WString& Result) {
   };
   if (Result.starts_with(u"attr(")) {
     const WString name = Trimmed(inner(Result, 5).first);
-    Result = owner && owner->HasAttribute(name) ? owner->GetAttribute(name) : WString();
+    Result = owner && owner->HasAttribute(name) ? owner->GetAttribute(name).str() : WString();
     return;
   }
   Result = ReplaceStr(Result, u"counter(page)", Utf8ToWide(std::to_string(int64_t(Document ? Document->CurrentPage : 0) + 1)));

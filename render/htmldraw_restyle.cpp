@@ -54,21 +54,21 @@ void ClearStyleCalculatedDeep(TElement& Root) {
 }  // namespace
 
 void TElement::BuildInlineSheet() {
-  const WString& attr = GetStyleAttr();
+  const WStringView attr = GetStyleAttr();
   TCSSStyleSheet* sheet = nullptr;
   if (PresentationalStyle.empty() && !attr.empty() && Document && Document->CacheStyleSheets) {
     // A style attribute alone: one parse per distinct text, shared. Taken
     // before the old sheet is let go, so a rebuild of the same text keeps it.
     sheet = HtStyleAttrCache().Acquire(attr, [&attr] {
       auto parsed = std::make_unique<TCSSStyleSheet>();
-      parsed->AddCSS(u"*{" + attr + u"}", kInlineWeight);
+      parsed->AddCSS(WString(u"*{").append(attr).append(u"}"), kInlineWeight);
       return parsed;
     });
   } else if (!PresentationalStyle.empty() || !attr.empty()) {
     auto own = std::make_unique<TCSSStyleSheet>();
     // Presentational declarations first, so that the style attribute wins.
     if (!PresentationalStyle.empty()) own->AddCSS(u"*{" + Utf8ToWide(PresentationalStyle) + u"}", kInlineWeight);
-    if (!attr.empty()) own->AddCSS(u"*{" + attr + u"}", kInlineWeight);
+    if (!attr.empty()) own->AddCSS(WString(u"*{").append(attr).append(u"}"), kInlineWeight);
     sheet = own.release();  // private: its ShareCount is 0
   }
   RetireSheet(InlineSheet);

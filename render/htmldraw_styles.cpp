@@ -35,7 +35,7 @@ TCSSStyleSheet* TSelfStyles::AddSheet(const WString& Text, std::unique_ptr<TCSSS
   return it->second.get();
 }
 
-TCSSStyleSheet* TSelfStyles::Acquire(const WString& Text,
+TCSSStyleSheet* TSelfStyles::Acquire(WStringView Text,
                                      const std::function<std::unique_ptr<TCSSStyleSheet>()>& Parse) {
   {
     std::lock_guard guard(lock_);
@@ -47,7 +47,7 @@ TCSSStyleSheet* TSelfStyles::Acquire(const WString& Text,
   }
   std::unique_ptr<TCSSStyleSheet> parsed = Parse();
   std::lock_guard guard(lock_);
-  auto [it, added] = sheets_.try_emplace(Text, std::move(parsed));
+  auto [it, added] = sheets_.try_emplace(WString(Text), std::move(parsed));
   if (added) keys_[it->second.get()] = &it->first;
   ++it->second->ShareCount;
   return it->second.get();

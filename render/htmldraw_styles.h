@@ -33,7 +33,7 @@ class TSelfStyles {
   TCSSStyleSheet* AddSheet(const WString& Text, std::unique_ptr<TCSSStyleSheet> Sheet);
   // The sheet for Text with one more use: the cached one, else the one
   // Parse builds (outside the cache's lock) and stores.
-  TCSSStyleSheet* Acquire(const WString& Text, const std::function<std::unique_ptr<TCSSStyleSheet>()>& Parse);
+  TCSSStyleSheet* Acquire(WStringView Text, const std::function<std::unique_ptr<TCSSStyleSheet>()>& Parse);
   // One use of Sheet less; at none the sheet is freed. A sheet the cache
   // does not hold is left alone.
   void Release(TCSSStyleSheet* Sheet);
@@ -44,8 +44,15 @@ class TSelfStyles {
   bool Holds(const TCSSStyleSheet* Sheet) const;
 
  private:
+  // Looked up by a view of the text, so that a style attribute is not
+  // copied to be found.
+  struct TTextHash {
+    using is_transparent = void;
+    size_t operator()(WStringView Text) const noexcept { return std::hash<WStringView>{}(Text); }
+  };
+
   mutable std::mutex lock_;
-  std::unordered_map<WString, std::unique_ptr<TCSSStyleSheet>> sheets_;
+  std::unordered_map<WString, std::unique_ptr<TCSSStyleSheet>, TTextHash, std::equal_to<>> sheets_;
   // Each cached sheet's key, for releases by sheet.
   std::unordered_map<const TCSSStyleSheet*, const WString*> keys_;
 };

@@ -77,7 +77,7 @@ bool HasControls(const WString& xml) {
 
 // Names the writer can put back as they are: the tokenizer is lenient and
 // also delivers names holding "/", "!" or quotes.
-bool IsPlainName(const WString& name) {
+bool IsPlainName(WStringView name) {
   if (name.empty()) return false;
   const WChar first = name[0];
   if (!((first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z') || first == u'_' || first >= 0x80))

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "markup/htmlpars_attributes.h"
+#include "markup/htutils_pool.h"
 #include "markup/htutils_strings.h"
 
 using namespace ht;
@@ -96,4 +98,37 @@ TEST(Attributes, WriteHTML) {
     EXPECT_EQ(out.AsText(), xml ? u" checked=\"checked\" id=\"x\" title=\"a&#160;&quot;b&quot;\""
                                 : u" checked id=\"x\" title=\"a&nbsp;&quot;b&quot;\"");
   }
+}
+
+// A list made with room for a few entries keeps them in its own block and
+// moves them out when it outgrows it; copies and clones are independent.
+TEST(Attributes, ListsOutgrowTheirOwnBlock) {
+  const int64_t live = THtPool::LiveBlocks();
+  {
+    std::unique_ptr<THtAttributes> a = THtAttributes::Create(false, 2);
+    const WString longValue(600, u'x');  // beyond the pool's largest block
+    a->Add(u"id", u"1");
+    a->Add(u"Class", longValue);
+    for (int i = 0; i < 20; ++i) a->SetValue(u"data-n" + Utf8ToWide(std::to_string(i)), u"v");
+    EXPECT_EQ(a->Count(), 22);
+    EXPECT_EQ(a->GetValue(u"class"), longValue);
+    EXPECT_EQ(a->GetValue(u"data-n7"), u"v");
+    for (int i = 0; i < 20; i += 2) a->Remove(u"data-n" + Utf8ToWide(std::to_string(i)));
+    EXPECT_EQ(a->Count(), 12);
+    EXPECT_EQ(a->GetValue(u"data-n8"), u"");
+    EXPECT_EQ(a->GetValue(u"data-n9"), u"v");
+
+    std::unique_ptr<THtAttributes> clone = a->Clone();
+    THtAttributes copy(*a);
+    a->SetValue(u"id", u"2");
+    a->Clear();
+    EXPECT_EQ(clone->Count(), 12);
+    EXPECT_EQ(clone->GetValue(u"id"), u"1");
+    EXPECT_EQ(copy.GetValue(u"class"), longValue);
+    EXPECT_EQ(Names(copy), Names(*clone));
+    copy = THtAttributes(true);
+    EXPECT_TRUE(copy.IsCaseSensitive());
+    EXPECT_EQ(copy.Count(), 0);
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), live);
 }

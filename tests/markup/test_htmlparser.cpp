@@ -86,6 +86,10 @@ TEST(HtmlParser, Events) {
       // Many attributes, out of order, with repeated names.
       {"<a q p o n m l k j i h g f e d c b y=1 x=1 x=2 y a>",
        "<a a=a b=b c=c d=d e=e f=f g=g h=h i=i j=j k=k l=l m=m n=n o=o p=p q=q x=1 y=y>"},
+      // A name with "{" is lower-cased in the list but kept as read as the
+      // value of a bare attribute; names outside the shared set keep theirs.
+      {"<P {{Foo}} DATA-Long-Name=1 Class=C>", "<p class=C data-long-name=1 {{foo}}={{Foo}}>"},
+      {"<a x=1 X Y=2 y>", "<a x=x y=y>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Events(c.source), c.events) << c.source;
   // Case-sensitive names keep their case, and the list orders them exactly.
@@ -178,6 +182,21 @@ TEST(HtmlParser, StrictErrors) {
   } catch (const EHtmlParserException& e) {
     EXPECT_STREQ(e.what(), "Attribute x value expected but 1 found. Line 0 position 7");
   }
+  // The message names the attribute in the case the list keeps, except
+  // that a name with "{" is named as read.
+  const auto message = [](const char16_t* source, bool caseSensitive) {
+    THtmlParser r(source, true);
+    r.SetStrict(caseSensitive);
+    try {
+      r.Next();
+    } catch (const EHtmlParserException& e) {
+      return std::string(e.what());
+    }
+    return std::string("no exception");
+  };
+  EXPECT_EQ(message(u"<a Data-X=1>", false), "Attribute data-x value expected but 1 found. Line 0 position 12");
+  EXPECT_EQ(message(u"<a Data-X=1>", true), "Attribute Data-X value expected but 1 found. Line 0 position 12");
+  EXPECT_EQ(message(u"<a Data-{X}=1>", false), "Attribute Data-{X} value expected but 1 found. Line 0 position 14");
   THtmlParser q(u"<a x=\"1\"/>", true);
   ASSERT_TRUE(q.Next());
   EXPECT_EQ(Event(q), "<a x=1/>");

@@ -1,10 +1,12 @@
-// The pooled string behind node texts and the shared tag names: both must
-// read and change exactly like the WString they stand for.
+// The pooled string behind node texts and attribute values, and the shared
+// tag and attribute names: they must read and change exactly like the
+// WString they stand for, and give back every block they took.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 
+#include "markup/htmlpars_attrname.h"
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_tagname.h"
 #include "markup/htutils_pool.h"
@@ -159,6 +161,79 @@ TEST(TagName, SharedAndOwnNames) {
     b->SetTag(u"");
     EXPECT_TRUE(b->Tag.empty());
     EXPECT_EQ(b->TagHash, 0u);
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), live);
+}
+
+// Common names point at one block for the whole process, whatever case the
+// parser met them in; other names get a block of their own, also when the
+// name is re-assigned from itself.
+TEST(AttrName, SharedAndOwnNames) {
+  const int64_t live = THtPool::LiveBlocks();
+  {
+    const THtAttrName href(u"href"), upper(u"HREF", true);
+    EXPECT_TRUE(href.IsShared());
+    EXPECT_EQ(href.data(), upper.data());
+    EXPECT_EQ(upper, u"href");
+    const THtAttrName kept(u"HREF");  // case kept: not a shared name
+    EXPECT_FALSE(kept.IsShared());
+    EXPECT_EQ(kept, u"HREF");
+    EXPECT_EQ(THtAttrName(u"viewBox").data(), THtAttrName(u"viewBox").data());  // as XML keeps it
+
+    THtAttrName own(u"Data-Some-Long-Name", true);
+    EXPECT_FALSE(own.IsShared());
+    EXPECT_EQ(own, u"data-some-long-name");
+    EXPECT_EQ(own.c_str()[own.size()], u'\0');
+    THtAttrName copy(own);
+    EXPECT_NE(copy.data(), own.data());
+    EXPECT_EQ(copy, own);
+    copy.Assign(copy.view().substr(5, 4));  // from its own characters
+    EXPECT_EQ(copy, u"some");
+    copy = href;
+    EXPECT_TRUE(copy.IsShared());
+    THtAttrName moved(std::move(own));
+    EXPECT_TRUE(own.empty());
+    EXPECT_EQ(moved.str(), u"data-some-long-name");
+    moved.Assign(u"");
+    EXPECT_TRUE(moved.empty() && moved.IsShared());
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), live);
+}
+
+// Attributes of a node through renaming, removal, copying and a move to
+// another tree: values stay right and every block comes back.
+TEST(AttrName, NodeAttributesThroughEdits) {
+  const int64_t live = THtPool::LiveBlocks();
+  {
+    auto tree = THtNode::CreateTag(&THtmlNode::ClassInfo(), u"");
+    auto other = THtNode::CreateTag(&THtmlNode::ClassInfo(), u"");
+    THtNode* a = tree->AddChild(&THtmlNode::ClassInfo());
+    a->SetTag(u"a");
+    const WString longValue(100, u'v');
+    a->SetAttribute(u"HREF", u"x");
+    a->SetAttribute(u"data-custom-name", longValue);
+    a->SetAttribute(u"Title", u"t");
+    a->SetAttribute(u"href", u"y");  // the same name in another case
+    EXPECT_EQ(a->Attributes->Count(), 3);
+    EXPECT_EQ(a->GetAttribute(u"Href"), u"y");
+    EXPECT_EQ(a->GetAttribute(u"DATA-CUSTOM-NAME"), longValue);
+    a->Attributes->Remove(u"title");
+    EXPECT_FALSE(a->HasAttribute(u"title"));
+    a->SetAttribute(u"title", u"again");
+    EXPECT_EQ(a->GetAttribute(u"title"), u"again");
+
+    THtNode* b = other->AddChild(&THtmlNode::ClassInfo());
+    b->SetTag(u"b");
+    b->CopyAttributes(a);
+    a->SetAttribute(u"data-custom-name", u"changed");
+    EXPECT_EQ(b->GetAttribute(u"data-custom-name"), longValue);
+    EXPECT_EQ(b->GetAttribute(u"href"), u"y");
+
+    other->AppendChild(a);  // taken out of its tree
+    tree.reset();
+    EXPECT_EQ(a->GetAttribute(u"data-custom-name"), u"changed");
+    EXPECT_EQ(a->Parent, other.get());
+    EXPECT_EQ(other->GetCount(), 2);
   }
   EXPECT_EQ(THtPool::LiveBlocks(), live);
 }

@@ -1,0 +1,174 @@
+#include "markup/htmlpars_attrname.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "markup/htutils_pool.h"
+
+namespace ht {
+
+namespace {
+
+// The names kept once per process: the attributes of HTML, the common ones
+// of SVG and MathML (lower-cased as the HTML parser delivers them, and in
+// their own case as an XML document keeps them) and ARIA.
+constexpr const char16_t* kSharedNames[] = {
+    // HTML
+    u"abbr", u"accept", u"accept-charset", u"accesskey", u"action", u"align", u"alink", u"allow",
+    u"allowfullscreen", u"alt", u"as", u"async", u"autocapitalize", u"autocomplete", u"autofocus",
+    u"autoplay", u"axis", u"background", u"bgcolor", u"border", u"bordercolor", u"cellpadding",
+    u"cellspacing", u"char", u"charoff", u"charset", u"checked", u"cite", u"class", u"clear",
+    u"code", u"codebase", u"color", u"cols", u"colspan", u"compact", u"content",
+    u"contenteditable", u"controls", u"coords", u"crossorigin", u"data", u"datetime",
+    u"decoding", u"default", u"defer", u"dir", u"dirname", u"disabled", u"download",
+    u"draggable", u"enctype", u"enterkeyhint", u"face", u"fetchpriority", u"for", u"form",
+    u"formaction", u"formenctype", u"formmethod", u"formnovalidate", u"formtarget", u"frame",
+    u"frameborder", u"headers", u"height", u"hidden", u"high", u"href", u"hreflang", u"hspace",
+    u"http-equiv", u"id", u"inert", u"inputmode", u"integrity", u"is", u"ismap", u"itemid",
+    u"itemprop", u"itemref", u"itemscope", u"itemtype", u"kind", u"label", u"lang",
+    u"language", u"link", u"list", u"loading", u"longdesc", u"loop", u"low", u"marginheight",
+    u"marginwidth", u"max", u"maxlength", u"media", u"method", u"min", u"minlength",
+    u"multiple", u"muted", u"name", u"nomodule", u"nonce", u"noshade", u"novalidate",
+    u"nowrap", u"onblur", u"onchange", u"onclick", u"onerror", u"onfocus", u"oninput",
+    u"onkeydown", u"onkeyup", u"onload", u"onmousedown", u"onmouseout", u"onmouseover",
+    u"onmouseup", u"onsubmit", u"open", u"optimum", u"pattern", u"ping", u"placeholder",
+    u"playsinline", u"popover", u"poster", u"preload", u"property", u"readonly",
+    u"referrerpolicy", u"rel", u"required", u"rev", u"reversed", u"role", u"rows",
+    u"rowspan", u"rules", u"sandbox", u"scope", u"scrolling", u"selected", u"shape", u"size",
+    u"sizes", u"slot", u"span", u"spellcheck", u"src", u"srcdoc", u"srclang", u"srcset",
+    u"start", u"step", u"style", u"summary", u"tabindex", u"target", u"text", u"title",
+    u"translate", u"type", u"usemap", u"valign", u"value", u"valuetype", u"version",
+    u"vlink", u"vspace", u"width", u"wrap", u"xmlns", u"xmlns:xlink", u"xml:lang",
+    u"xml:space", u"xlink:href",
+    // ARIA
+    u"aria-activedescendant", u"aria-atomic", u"aria-busy", u"aria-checked",
+    u"aria-controls", u"aria-current", u"aria-describedby", u"aria-disabled",
+    u"aria-expanded", u"aria-haspopup", u"aria-hidden", u"aria-label", u"aria-labelledby",
+    u"aria-level", u"aria-live", u"aria-modal", u"aria-orientation", u"aria-owns",
+    u"aria-pressed", u"aria-selected", u"aria-valuemax", u"aria-valuemin", u"aria-valuenow",
+    // SVG and MathML
+    u"clip-path", u"clip-rule", u"cx", u"cy", u"d", u"dx", u"dy", u"fill", u"fill-opacity",
+    u"fill-rule", u"filter", u"font-family", u"font-size", u"font-weight", u"fx", u"fy",
+    u"gradienttransform", u"gradientunits", u"mask", u"offset", u"opacity", u"points",
+    u"preserveaspectratio", u"r", u"rx", u"ry", u"stop-color", u"stop-opacity", u"stroke",
+    u"stroke-dasharray", u"stroke-linecap", u"stroke-linejoin", u"stroke-miterlimit",
+    u"stroke-opacity", u"stroke-width", u"text-anchor", u"transform", u"viewbox",
+    u"visibility", u"x", u"x1", u"x2", u"y", u"y1", u"y2", u"display", u"mathvariant",
+    u"encoding", u"definitionurl", u"viewBox", u"preserveAspectRatio", u"gradientTransform",
+    u"gradientUnits", u"definitionURL", u"standalone",
+};
+
+constexpr size_t kSlots = 1024;  // a power of two, well above the names' count
+static_assert(std::size(kSharedNames) < kSlots / 2);
+
+// FNV-1a over the characters, lower-cased when Lower is set.
+uint32_t NameHash(WStringView s, bool lower) {
+  uint32_t h = 2166136261u;
+  for (WChar c : s) h = (h ^ uint32_t(lower ? AsciiLower(c) : c)) * 16777619u;
+  return h;
+}
+
+bool SameName(const THtAttrName::TBlock& block, WStringView s, bool lower) {
+  if (block.Size != s.size()) return false;
+  const WChar* chars = block.Chars();
+  if (!lower) return std::memcmp(chars, s.data(), s.size() * sizeof(WChar)) == 0;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (chars[i] != AsciiLower(s[i])) return false;
+  return true;
+}
+
+// Whole 4-byte words for a block of N characters and the NUL.
+constexpr size_t BlockWords(size_t n) { return (sizeof(THtAttrName::TBlock) + (n + 1) * sizeof(WChar) + 3) / 4; }
+
+struct TSharedNames {
+  // The name blocks one after another; never resized after construction.
+  std::vector<uint32_t> Arena;
+  // Open addressing by the names' hash; null marks a free slot.
+  const THtAttrName::TBlock* Slots[kSlots] = {};
+
+  TSharedNames() {
+    size_t words = 0;
+    for (const char16_t* name : kSharedNames) words += BlockWords(WStringView(name).size());
+    Arena.assign(words, 0);
+    size_t at = 0;
+    for (const char16_t* name : kSharedNames) {
+      const WStringView s(name);
+      const uint32_t hash = NameHash(s, false);
+      if (Find(s, hash, false)) continue;
+      auto* block = reinterpret_cast<THtAttrName::TBlock*>(&Arena[at]);
+      block->Size = uint32_t(s.size());
+      std::memcpy(block->Chars(), s.data(), s.size() * sizeof(WChar));
+      block->Chars()[s.size()] = 0;
+      at += BlockWords(s.size());
+      size_t slot = hash & (kSlots - 1);
+      while (Slots[slot]) slot = (slot + 1) & (kSlots - 1);
+      Slots[slot] = block;
+    }
+  }
+
+  const THtAttrName::TBlock* Find(WStringView s, uint32_t hash, bool lower) const {
+    for (size_t slot = hash & (kSlots - 1); Slots[slot]; slot = (slot + 1) & (kSlots - 1))
+      if (SameName(*Slots[slot], s, lower)) return Slots[slot];
+    return nullptr;
+  }
+};
+
+const TSharedNames& SharedNames() {
+  // Never freed: attributes destroyed late in the process still point into it.
+  static const TSharedNames* names = new TSharedNames;
+  return *names;
+}
+
+size_t BlockBytes(size_t n) { return sizeof(THtAttrName::TBlock) + (n + 1) * sizeof(WChar); }
+
+}  // namespace
+
+const THtAttrName::TEmpty THtAttrName::kEmpty;
+
+// An own name is never among the shared ones (it would have been found
+// there), so a copy of it needs no look-up.
+THtAttrName::THtAttrName(const THtAttrName& Other)
+    : bits_(Other.Owned() ? OwnBlock(Other.view(), false) : Other.bits_) {}
+
+THtAttrName& THtAttrName::operator=(const THtAttrName& Other) {
+  if (this == &Other) return *this;
+  const uintptr_t bits = Other.Owned() ? OwnBlock(Other.view(), false) : Other.bits_;
+  if (Owned()) Release();
+  bits_ = bits;
+  return *this;
+}
+
+uintptr_t THtAttrName::OwnBlock(WStringView S, bool Lower) {
+  if (S.size() > UINT32_MAX - 8) throw std::length_error("THtAttrName: name too long");
+  auto* block = static_cast<TBlock*>(THtPool::Allocate(BlockBytes(S.size())));
+  block->Size = uint32_t(S.size());
+  WChar* chars = block->Chars();
+  if (Lower)
+    for (size_t i = 0; i < S.size(); ++i) chars[i] = AsciiLower(S[i]);
+  else
+    std::memcpy(chars, S.data(), S.size() * sizeof(WChar));
+  chars[S.size()] = 0;
+  return reinterpret_cast<uintptr_t>(block) | kOwned;
+}
+
+void THtAttrName::Assign(WStringView S, bool Lower) {
+  uintptr_t bits;
+  if (S.empty()) {
+    bits = EmptyBits();
+  } else if (const TBlock* shared = SharedNames().Find(S, NameHash(S, Lower), Lower)) {
+    bits = reinterpret_cast<uintptr_t>(shared);
+  } else {
+    bits = OwnBlock(S, Lower);
+  }
+  // S may be this very name: the old one goes only now.
+  if (Owned()) Release();
+  bits_ = bits;
+}
+
+void THtAttrName::Release() noexcept {
+  const TBlock* block = Block();
+  THtPool::Free(const_cast<TBlock*>(block), BlockBytes(block->Size));
+}
+
+}  // namespace ht
