@@ -34,8 +34,9 @@ class TCSSParser {
 
   std::unique_ptr<TCSSTokenizer> Tokenizer;  // none for an empty text
   // The tokens of the selector or declaration value being read are the
-  // first RuleCount entries; the entries after them are kept only for
-  // their text storage, so that reading a rule allocates little.
+  // first RuleCount entries (a value of one token goes straight into its
+  // declaration instead); the entries after them are kept only for their
+  // text storage, so that reading a rule allocates little.
   TCSSTokens RuleTokens;
   size_t RuleCount() const { return RuleCount_; }
   TCSSMediaSet* CurrentMediaSet = nullptr;  // owned by MediaSets

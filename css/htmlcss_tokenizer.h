@@ -12,6 +12,7 @@
 #include "markup/htutils_base.h"
 #include "markup/htutils_parser.h"
 #include "markup/htutils_pool.h"
+#include "markup/htutils_smallvec.h"
 
 namespace ht {
 
@@ -63,9 +64,10 @@ struct TCSSToken {
 
 static_assert(sizeof(TCSSToken) <= 40);
 
-// Token lists are small and made by the thousand per style sheet: their
+// Token lists are small and made by the thousand per style sheet, and most
+// declarations have one value token: it stays inside the list, longer
 // arrays come from the small-block pool.
-using TCSSTokens = std::vector<TCSSToken, THtPoolAllocator<TCSSToken>>;
+using TCSSTokens = THtSmallVector<TCSSToken, 1>;
 
 class TCSSTokenizer {
  public:
