@@ -94,6 +94,7 @@ class TCSSTokenizer {
 
  private:
   void ReadIdent();
+  void ReadWord();
   void ReadURL();
   void ReadString();
   void ReadNumber();
