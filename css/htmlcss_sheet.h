@@ -137,6 +137,11 @@ class TCSSSelector : public THtObject {
   int32_t TextEnd = 0;
   TCSSSelectorMatcher Matcher = TCSSSelectorMatcher::General;
 
+ private:
+  void AddPseudoClass(TCSSPseudoClass Pseudo, const TCSSToken* Argument);
+
+ public:
+
   void AddClass(std::string_view Name);
   void AddClass(WStringView Name);
   // As AddClass, but the name stays a view of Name's characters when Name
@@ -147,6 +152,7 @@ class TCSSSelector : public THtObject {
   // pcUnknown for any other name) once; Argument is the token inside its
   // parentheses (a number, "odd" or "even"), or null.
   void AddPseudoClass(std::string_view Name, const TCSSToken* Argument);
+  void AddPseudoClass(WStringView Name, const TCSSToken* Argument);
   // Parses AttributeText into Conditions and chooses Matcher, for this
   // compound and every compound to its left.
   void Compile();
