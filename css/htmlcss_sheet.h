@@ -179,8 +179,10 @@ class TCSSSelectors : public THtObject {
  public:
   WString Name;         // the key under which a lookup map files the list
   int32_t TextEnd = 0;  // end offset of a rule's selector list
-  std::vector<TCSSSelector*> Items;
-  std::vector<std::unique_ptr<TCSSSelector>> Owned;
+  // A rule's lists hold one or a few selectors and are made by the
+  // thousand: their arrays come from the small-block pool.
+  std::vector<TCSSSelector*, THtPoolAllocator<TCSSSelector*>> Items;
+  std::vector<std::unique_ptr<TCSSSelector>, THtPoolAllocator<std::unique_ptr<TCSSSelector>>> Owned;
   // Lists of the lookup maps: what each selector of Items requires of the
   // ancestors (same index).
   std::vector<TCSSAncestorKeys> AncestorKeys;
