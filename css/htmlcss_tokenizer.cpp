@@ -1,6 +1,8 @@
 #include "css/htmlcss_tokenizer.h"
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 
@@ -173,7 +175,6 @@ bool TCSSTokenizer::NextToken() {
     return false;
   }
   const WChar* start = cur_;
-  Token.StartPos = int32_t(start - base_) + 1;
   Token.SystemColor = 0;
   Token.Number = 0;
   Token.Unit = MU::muNone;
@@ -244,7 +245,12 @@ bool TCSSTokenizer::NextToken() {
         ReadSingle(TT::ctDelimiter);
       break;
   }
-  Token.EndPos = int32_t(cur_ - base_);
+  // Both positions are written as one 8-byte word: copies of the token
+  // read them as one, which the processor cannot forward from two separate
+  // 4-byte writes made just before (a stall on every token copied).
+  const uint64_t positions = uint64_t(uint32_t(int32_t(start - base_) + 1)) | uint64_t(uint32_t(cur_ - base_)) << 32;
+  static_assert(offsetof(TCSSToken, EndPos) == offsetof(TCSSToken, StartPos) + 4 && std::endian::native == std::endian::little);
+  std::memcpy(&Token.StartPos, &positions, sizeof positions);
   return result;
 }
 
