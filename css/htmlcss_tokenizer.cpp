@@ -245,12 +245,25 @@ bool TCSSTokenizer::NextToken() {
         ReadSingle(TT::ctDelimiter);
       break;
   }
-  // Both positions are written as one 8-byte word: copies of the token
-  // read them as one, which the processor cannot forward from two separate
-  // 4-byte writes made just before (a stall on every token copied).
+  // The fields after the text are written as one block (see
+  // TCSSToken::CopyFields): positions, then number, type, unit and flag.
+  static_assert(offsetof(TCSSToken, EndPos) == offsetof(TCSSToken, StartPos) + 4 &&
+                offsetof(TCSSToken, Code) == offsetof(TCSSToken, StartPos) + 8 &&
+                offsetof(TCSSToken, TokenType) == offsetof(TCSSToken, StartPos) + 12 &&
+                offsetof(TCSSToken, Unit) == offsetof(TCSSToken, StartPos) + 13 &&
+                offsetof(TCSSToken, SystemColor) == offsetof(TCSSToken, StartPos) + 14 &&
+                TCSSToken::kFieldBytes == 16 && std::endian::native == std::endian::little);
   const uint64_t positions = uint64_t(uint32_t(int32_t(start - base_) + 1)) | uint64_t(uint32_t(cur_ - base_)) << 32;
-  static_assert(offsetof(TCSSToken, EndPos) == offsetof(TCSSToken, StartPos) + 4 && std::endian::native == std::endian::little);
-  std::memcpy(&Token.StartPos, &positions, sizeof positions);
+  const uint64_t rest = uint64_t(Token.Code) | uint64_t(uint8_t(Token.TokenType)) << 32 |
+                        uint64_t(uint8_t(Token.Unit)) << 40 | uint64_t(Token.SystemColor) << 48;
+#if defined(__SSE2__)
+  // One 16-byte write for certain: two 8-byte writes would not forward to
+  // a copy's 16-byte read either.
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&Token.StartPos), _mm_set_epi64x(int64_t(rest), int64_t(positions)));
+#else
+  const uint64_t block[2] = {positions, rest};
+  std::memcpy(&Token.StartPos, block, sizeof block);
+#endif
   return result;
 }
 
