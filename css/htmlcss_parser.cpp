@@ -21,13 +21,6 @@ TCSSParser::TCSSParser(WString Text) {
 
 TCSSParser::~TCSSParser() = default;
 
-bool TCSSParser::Next() {
-  Tokenizer->NextToken();
-  return !Tokenizer->AtEnd;
-}
-
-TCSSTokenType TCSSParser::Type() const { return Tokenizer->AtEnd ? TT::ctUnknown : Tokenizer->Token.TokenType; }
-
 bool TCSSParser::ReadTokens(TCSSTokens& Tokens) {
   if (!Tokenizer) return false;
   bool more = true;
