@@ -53,11 +53,14 @@ int THtAttributes::Compare(WStringView x, WStringView y) const {
 }
 
 // Entries move by copying their bytes: a name and a value are a pointer and
-// sizes each, owned by whoever holds them, with no pointer back into the entry.
+// sizes each, owned by whoever holds them; the one pointer back into an
+// entry, a one-character value kept inline, is re-pointed afterwards.
 namespace {
 
 void Relocate(THtAttribute* to, const THtAttribute* from, size_t n) noexcept {
-  if (n) std::memmove(static_cast<void*>(to), static_cast<const void*>(from), n * sizeof(THtAttribute));
+  if (!n) return;
+  std::memmove(static_cast<void*>(to), static_cast<const void*>(from), n * sizeof(THtAttribute));
+  for (size_t i = 0; i < n; ++i) to[i].Value.Relocated(&from[i].Value);
 }
 
 }  // namespace
