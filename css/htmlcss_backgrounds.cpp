@@ -256,7 +256,8 @@ void TElementBackground::SetFromTokens(TCSSTokenSequence& Cursor) {
     }
     if (IsIdent(t, "middle")) {
       TCSSTokens centre(1, t);
-      centre[0].Text = u"center";
+      static constexpr WStringView kCenter = u"center";  // a literal: a view suffices
+      centre[0].Text.SetView(kCenter.data(), kCenter.size());
       ReadMeasureKeepOwner(M, TCSSTokenSequence(centre));
       return;
     }

@@ -21,13 +21,6 @@ TCSSParser::TCSSParser(WString Text) {
 
 TCSSParser::~TCSSParser() = default;
 
-bool TCSSParser::Next() {
-  Tokenizer->NextToken();
-  return !Tokenizer->AtEnd;
-}
-
-TCSSTokenType TCSSParser::Type() const { return Tokenizer->AtEnd ? TT::ctUnknown : Tokenizer->Token.TokenType; }
-
 bool TCSSParser::ReadTokens(TCSSTokens& Tokens) {
   if (!Tokenizer) return false;
   bool more = true;
@@ -348,6 +341,23 @@ void TCSSParser::ParseDeclaration() {
   } while (Type() == TT::ctSpace);
   if (Type() != TT::ctColon) return;
   RuleCount_ = 0;
+  auto value = std::make_unique_for_overwrite<TCSSValue>();  // see ParseRule
+  // Most values are one token: it goes straight into the declaration. A
+  // longer value gathers in RuleTokens and is copied once, at its size.
+  size_t count = 0;
+  auto append = [&] {
+    if (count == 0) {
+      value->Tokens.emplace_back(Current(), TCSSToken::kShare);
+    } else {
+      if (count == 1) {
+        if (RuleTokens.empty()) RuleTokens.resize(1);
+        RuleTokens[0].ShareFrom(value->Tokens[0]);
+        RuleCount_ = 1;
+      }
+      AppendRuleToken();
+    }
+    ++count;
+  };
   bool important = false;
   int32_t depth = 0;
   bool tooDeep = false;
@@ -374,32 +384,34 @@ void TCSSParser::ParseDeclaration() {
           } else if (after == TT::ctIdent && CSSTextIsIgnoreCase(Current().Text, "important")) {
             important = true;
           } else {
-            AppendRuleToken();
+            append();
           }
           break;
         }
-        AppendRuleToken();
+        append();
         break;
       case TT::ctOpenPar:
         if (++depth > kMaxNesting) tooDeep = true;
-        AppendRuleToken();
+        append();
         break;
       case TT::ctClosePar:
         --depth;
-        AppendRuleToken();
+        append();
         break;
       default:
-        AppendRuleToken();
+        append();
         break;
     }
   }
-  if (tooDeep || RuleCount_ == 0) return;
-  auto value = std::make_unique_for_overwrite<TCSSValue>();  // see ParseRule
+  if (tooDeep || count == 0) return;
   value->NameToken = std::move(nameToken);
   value->Important = important;
   value->Section = Section.get();
-  value->Tokens.reserve(RuleCount_);
-  for (size_t i = 0; i < RuleCount_; ++i) value->Tokens.emplace_back(RuleTokens[i], TCSSToken::kShare);
+  if (count > 1) {
+    value->Tokens.clear();
+    value->Tokens.reserve(RuleCount_);
+    for (size_t i = 0; i < RuleCount_; ++i) value->Tokens.emplace_back(RuleTokens[i], TCSSToken::kShare);
+  }
   // An earlier declaration of the same name stays when this one cannot be
   // read ("color: red; color: hsl(...)" keeps red).
   if (!value->Prepare(Section.get())) return;

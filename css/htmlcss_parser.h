@@ -34,8 +34,9 @@ class TCSSParser {
 
   std::unique_ptr<TCSSTokenizer> Tokenizer;  // none for an empty text
   // The tokens of the selector or declaration value being read are the
-  // first RuleCount entries; the entries after them are kept only for
-  // their text storage, so that reading a rule allocates little.
+  // first RuleCount entries (a value of one token goes straight into its
+  // declaration instead); the entries after them are kept only for their
+  // text storage, so that reading a rule allocates little.
   TCSSTokens RuleTokens;
   size_t RuleCount() const { return RuleCount_; }
   TCSSMediaSet* CurrentMediaSet = nullptr;  // owned by MediaSets
@@ -61,14 +62,19 @@ class TCSSParser {
   TCSSTokenType SkipToDeclarationEnd();
 
  private:
-  bool Next();  // reads a token; false once AtEnd
+  // Reads a token; false once AtEnd. (Inline, as Type: the selector and
+  // declaration loops call both once per token.)
+  bool Next() {
+    Tokenizer->NextToken();
+    return !Tokenizer->AtEnd;
+  }
   // The rule tokens share the tokenizer's texts (views into its store).
   void AppendRuleToken() {
     if (RuleCount_ >= RuleTokens.size()) RuleTokens.resize(RuleCount_ + 1);
     RuleTokens[RuleCount_].ShareFrom(Tokenizer->Token);
     ++RuleCount_;
   }
-  TCSSTokenType Type() const;
+  TCSSTokenType Type() const { return Tokenizer->AtEnd ? TCSSTokenType::ctUnknown : Tokenizer->Token.TokenType; }
   const TCSSToken& Current() const { return Tokenizer->Token; }
   void ParseSelector();
   void BuildCompounds();

@@ -121,7 +121,7 @@ static size_t ReadPseudo(TCSSParser& Parser, const TPartReader& R, TCSSSelector&
   ++I;
   if (I < R.N && R.Tokens[I].TokenType == TT::ctColon) ++I;
   if (I >= R.N) return I;
-  const std::string name = WideToUtf8(R.Tokens[I].Text);
+  const WStringView name = R.Tokens[I].Text;
   if (I + 1 < R.N && R.Tokens[I + 1].TokenType == TT::ctOpenPar) {
     I += 2;
     if (I < R.N && R.Tokens[I].TokenType == TT::ctClosePar) {

@@ -1,5 +1,6 @@
 #include "css/htmlcss_props.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -277,6 +278,23 @@ TRowRecords& RowRecords() {
 TCSSPropRec* TCSSPropRec::SetKeywords(std::string_view Prefix, const TCSSKeywordType* Type) {
   KeywordPrefix = std::string(Prefix);
   KeywordType = Type;
+  Keywords_.clear();
+  LongestKeyword_ = 0;
+  KeywordsFor_ = Type;
+  KeywordsPrefix_ = KeywordPrefix;
+  if (!Type) return this;
+  for (size_t k = 0; k < Type->ValueNames.size(); ++k) {
+    const std::string_view name = Type->ValueNames[k];
+    // A name without the prefix, or with a "-" (which a keyword never
+    // matches: its own are skipped), can never match.
+    if (!AsciiEqualsIgnoreCase(name.substr(0, Prefix.size()), Prefix)) continue;
+    const std::string_view rest = name.substr(Prefix.size());
+    if (rest.find('-') != std::string_view::npos) continue;
+    TKeyword keyword{std::string(rest), int(k)};
+    for (char& c : keyword.Name) c = AsciiLower(c);
+    LongestKeyword_ = std::max(LongestKeyword_, keyword.Name.size());
+    Keywords_.push_back(std::move(keyword));
+  }
   return this;
 }
 
@@ -286,7 +304,26 @@ TCSSPropRec* TCSSPropRec::AddMember(WStringView MemberName) {
 }
 
 bool TCSSPropRec::MatchKeyword(WStringView Keyword, int& Ordinal) const {
-  return KeywordType && TryStrToEnumPrefixed(KeywordPrefix, Keyword, KeywordType->ValueNames, Ordinal);
+  if (!KeywordType) return false;
+  constexpr size_t kBuffer = 64;
+  if (KeywordType != KeywordsFor_ || KeywordPrefix != KeywordsPrefix_ || LongestKeyword_ > kBuffer)
+    return TryStrToEnumPrefixed(KeywordPrefix, Keyword, KeywordType->ValueNames, Ordinal);
+  // The keyword as the names are kept: without "-", lower case. A letter
+  // beyond ASCII or a keyword longer than every name matches none.
+  char folded[kBuffer];
+  size_t n = 0;
+  for (const WChar c : Keyword) {
+    if (c == u'-') continue;
+    if (c > 0x7F || n == LongestKeyword_) return false;
+    folded[n++] = AsciiLower(char(c));
+  }
+  const std::string_view key(folded, n);
+  for (const TKeyword& k : Keywords_)
+    if (k.Name == key) {
+      Ordinal = k.Ordinal;
+      return true;
+    }
+  return false;
 }
 
 TCSSPropertyDictionary* CSSProperties() { return PropertyStore().get(); }

@@ -40,6 +40,20 @@ class TCSSPropRec {
   // The ordinal of Keyword in KeywordType (prefix + keyword without "-",
   // ASCII case ignored); false without a match or without an enumeration.
   bool MatchKeyword(WStringView Keyword, int& Ordinal) const;
+
+ private:
+  // What SetKeywords prepared for MatchKeyword: the value names that start
+  // with the prefix, without it, ASCII lower-cased, in ordinal order; the
+  // enumeration they were made for (MatchKeyword looks the names up the
+  // slow way when KeywordType or KeywordPrefix was changed by hand).
+  struct TKeyword {
+    std::string Name;
+    int Ordinal = 0;
+  };
+  std::vector<TKeyword> Keywords_;
+  size_t LongestKeyword_ = 0;
+  const TCSSKeywordType* KeywordsFor_ = nullptr;
+  std::string KeywordsPrefix_;
 };
 
 using TCSSPropRecKey = HtMemberKey<&TCSSPropRec::Name>;

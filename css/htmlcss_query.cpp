@@ -83,7 +83,7 @@ IHtNodeList TStyledHTMLNode::QuerySelectorAll(std::string_view Selector, bool Fi
   IHtNodeList result = THtNodeList::CreateResult();
   const TJQueryProcessor query(Selector);
   if (!query.Section || query.Section->Selectors.Items.empty()) return result;
-  const std::vector<TCSSSelector*>& selectors = query.Section->Selectors.Items;
+  const auto& selectors = query.Section->Selectors.Items;
   // Pre-order walk of the subtree below this node, without recursion.
   for (THtNode* node = GetCount() > 0 ? GetChild(0) : nullptr; node;) {
     for (const TCSSSelector* s : selectors)

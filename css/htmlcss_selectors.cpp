@@ -1,6 +1,8 @@
 // Compound selectors: their parts, compilation into one matching operation
 // and specificity.
 #include <algorithm>
+#include <array>
+#include <type_traits>
 #include <climits>
 
 #include "css/htmlcss_sheet.h"
@@ -33,11 +35,63 @@ void TCSSSelector::ShareClass(const TCSSText& Name) {
   rec.Hash = RSHash(trimmed);
 }
 
+namespace {
+
+// A pseudo-class keyword packed for look-up: its ASCII letters, any case,
+// five bits each, dashes left out; 0 for a keyword with any other character
+// or too long for a pseudo-class name. Equal keys mean the same keyword
+// as the enumeration's name look-up compares them.
+constexpr size_t kMaxPseudoLetters = 12;
+template <class CharT>
+constexpr uint64_t PseudoKey(std::basic_string_view<CharT> S) {
+  uint64_t key = 0;
+  size_t n = 0;
+  for (const CharT ch : S) {
+    if (ch == CharT('-')) continue;
+    const auto u = static_cast<std::make_unsigned_t<CharT>>(ch);
+    const uint32_t l = uint32_t(u) | 0x20;
+    if (u > 0x7F || l < 'a' || l > 'z' || ++n > kMaxPseudoLetters) return 0;
+    key = key << 5 | (l - 'a' + 1);
+  }
+  return key;
+}
+
+// The keys of the pseudo-class names after their prefix "pc"; 0 for the
+// names without it, which no keyword matches.
+constexpr auto kPseudoKeys = [] {
+  constexpr auto names = HtEnumNames(TCSSPseudoClass{});
+  std::array<uint64_t, names.size()> keys{};
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i].size() > 2 && names[i].substr(0, 2) == "pc") keys[i] = PseudoKey(names[i].substr(2));
+  return keys;
+}();
+
+template <class CharT>
+TCSSPseudoClass PseudoClassOf(std::basic_string_view<CharT> Name) {
+  const uint64_t key = PseudoKey(Name);
+  if (key != 0)
+    for (size_t i = 0; i < kPseudoKeys.size(); ++i)
+      if (kPseudoKeys[i] == key) {
+        const auto pseudo = TCSSPseudoClass(i);
+        if (pseudo == TCSSPseudoClass::pcNone || pseudo == TCSSPseudoClass::Unused19 ||
+            pseudo == TCSSPseudoClass::Unused20)
+          break;
+        return pseudo;
+      }
+  return TCSSPseudoClass::pcUnknown;
+}
+
+}  // namespace
+
 void TCSSSelector::AddPseudoClass(std::string_view Name, const TCSSToken* Argument) {
-  TCSSPseudoClass pseudo;
-  if (!TryStrToEnumPrefixed("pc", Name, pseudo) || pseudo == TCSSPseudoClass::pcNone ||
-      pseudo == TCSSPseudoClass::Unused19 || pseudo == TCSSPseudoClass::Unused20)
-    pseudo = TCSSPseudoClass::pcUnknown;
+  AddPseudoClass(PseudoClassOf(Name), Argument);
+}
+
+void TCSSSelector::AddPseudoClass(WStringView Name, const TCSSToken* Argument) {
+  AddPseudoClass(PseudoClassOf(Name), Argument);
+}
+
+void TCSSSelector::AddPseudoClass(TCSSPseudoClass pseudo, const TCSSToken* Argument) {
   if (PseudoClasses.Contains(pseudo)) return;
   PseudoClasses.Include(pseudo);
   ++PseudoClassCount;

@@ -243,7 +243,8 @@ void TBaseElementStyle::GetTransform(TTransform& T, bool WithAnimation) {
   T.Clear();
   TCSSTokens centre(1);
   centre[0].TokenType = TT::ctIdent;
-  centre[0].Text = u"center";
+  static constexpr WStringView kCenter = u"center";  // a literal: a view suffices
+  centre[0].Text.SetView(kCenter.data(), kCenter.size());
   for (TMeasure* m : {&T.OriginX, &T.OriginY}) {
     m->SetFromTokens(TCSSTokenSequence(centre));
     m->Style = this;

@@ -137,6 +137,11 @@ class TCSSSelector : public THtObject {
   int32_t TextEnd = 0;
   TCSSSelectorMatcher Matcher = TCSSSelectorMatcher::General;
 
+ private:
+  void AddPseudoClass(TCSSPseudoClass Pseudo, const TCSSToken* Argument);
+
+ public:
+
   void AddClass(std::string_view Name);
   void AddClass(WStringView Name);
   // As AddClass, but the name stays a view of Name's characters when Name
@@ -147,6 +152,7 @@ class TCSSSelector : public THtObject {
   // pcUnknown for any other name) once; Argument is the token inside its
   // parentheses (a number, "odd" or "even"), or null.
   void AddPseudoClass(std::string_view Name, const TCSSToken* Argument);
+  void AddPseudoClass(WStringView Name, const TCSSToken* Argument);
   // Parses AttributeText into Conditions and chooses Matcher, for this
   // compound and every compound to its left.
   void Compile();
@@ -173,8 +179,10 @@ class TCSSSelectors : public THtObject {
  public:
   WString Name;         // the key under which a lookup map files the list
   int32_t TextEnd = 0;  // end offset of a rule's selector list
-  std::vector<TCSSSelector*> Items;
-  std::vector<std::unique_ptr<TCSSSelector>> Owned;
+  // A rule's lists hold one or a few selectors and are made by the
+  // thousand: their arrays come from the small-block pool.
+  std::vector<TCSSSelector*, THtPoolAllocator<TCSSSelector*>> Items;
+  std::vector<std::unique_ptr<TCSSSelector>, THtPoolAllocator<std::unique_ptr<TCSSSelector>>> Owned;
   // Lists of the lookup maps: what each selector of Items requires of the
   // ancestors (same index).
   std::vector<TCSSAncestorKeys> AncestorKeys;

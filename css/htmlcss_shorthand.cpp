@@ -31,19 +31,20 @@ class TExpander {
   void AddValue(const TCSSPropRec& Member, const TCSSToken& Token) { AddValue(Member.Name, &Member, Token); }
 
   void AddKeyword(WStringView Name, WStringView Text) {
-    TCSSTokens tokens(1);
-    tokens[0].TokenType = TT::ctIdent;
-    tokens[0].Text.SetView(Text.data(), Text.size());  // a string literal
-    if (!Add(Name, std::move(tokens))) RemoveLast();
+    TCSSValue& d = Make(Name);
+    TCSSToken& t = d.Tokens.emplace_back();
+    t.TokenType = TT::ctIdent;
+    t.Text.SetView(Text.data(), Text.size());  // a string literal
+    if (!Finish(d, nullptr)) RemoveLast();
   }
 
   // Source's tokens First to Last.
   void AddRange(WStringView Name, size_t First, size_t Last) {
-    TCSSTokens tokens;
-    tokens.reserve(Last + 1 - First);
-    for (size_t i = First; i <= Last; ++i) tokens.emplace_back(Source.Tokens[i], TCSSToken::kShare);
-    (void)Add(Name, std::move(tokens));
-    if (IsUnknownKeyword(*Section.ExpandedDeclarations.back())) RemoveLast();
+    TCSSValue& d = Make(Name);
+    d.Tokens.reserve(Last + 1 - First);
+    for (size_t i = First; i <= Last; ++i) d.Tokens.emplace_back(Source.Tokens[i], TCSSToken::kShare);
+    (void)Finish(d, nullptr);
+    if (IsUnknownKeyword(d)) RemoveLast();
   }
 
  private:
@@ -53,10 +54,9 @@ class TExpander {
   }
 
   void AddValue(WStringView Name, const TCSSPropRec* Known, const TCSSToken& Token) {
-    TCSSTokens tokens;
-    tokens.reserve(1);
-    tokens.emplace_back(Token, TCSSToken::kShare);
-    if (!Add(Name, std::move(tokens), Known)) RemoveLast();
+    TCSSValue& d = Make(Name);
+    d.Tokens.emplace_back(Token, TCSSToken::kShare);
+    if (!Finish(d, Known)) RemoveLast();
   }
 
   void RemoveLast() {
@@ -64,22 +64,24 @@ class TExpander {
     Section.ExpandedOwned.pop_back();
   }
 
-  // Appends the prepared declaration; the result is Prepare's.
-  bool Add(WStringView Name, TCSSTokens Tokens, const TCSSPropRec* Known = nullptr) {
+  // Appends a member named Name, without tokens yet; its tokens are
+  // written into it in place, then Finish prepares it.
+  TCSSValue& Make(WStringView Name) {
     // Every member has its initializer: no zero-filling before them.
     auto d = std::make_unique_for_overwrite<TCSSValue>();
     d->NameToken.TokenType = TT::ctIdent;
     // Member names are string literals or the property records' own names,
     // which outlive every section.
     d->NameToken.Text.SetView(Name.data(), Name.size());
-    d->Tokens = std::move(Tokens);
     d->Important = Source.Important;
     d->Section = &Section;
-    const bool ok = d->Prepare(&Section, Known);
+    TCSSValue& made = *d;
     Section.ExpandedDeclarations.push_back(d.get());
     Section.ExpandedOwned.push_back(std::move(d));
-    return ok;
+    return made;
   }
+  // Prepares the member Make appended; the result is Prepare's.
+  bool Finish(TCSSValue& D, const TCSSPropRec* Known) { return D.Prepare(&Section, Known); }
 };
 
 template <class E>

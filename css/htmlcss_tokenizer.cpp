@@ -1,8 +1,14 @@
 #include "css/htmlcss_tokenizer.h"
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "markup/htutils_text.h"
 
@@ -35,6 +41,96 @@ inline bool IsHexDigit(WChar c) {
 }
 inline WChar Lower(WChar c) { return AsciiLower(c); }
 
+// The scans below look at eight characters at a time where SSE2 is there
+// (always on x86-64): identifiers, strings, comments and addresses are
+// mostly longer than a few characters, and a loop per character costs a
+// mispredicted exit per token. They never read before P or from E on.
+#if defined(__SSE2__)
+inline __m128i Load8(const WChar* P) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)); }
+inline __m128i Splat(WChar C) { return _mm_set1_epi16(short(C)); }
+// Lanes whose unit lies in [Lo, Lo + N).
+inline __m128i InRange(__m128i V, WChar Lo, WChar N) {
+  return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(V, Splat(Lo)), Splat(WChar(N - 1))), _mm_setzero_si128());
+}
+// The index of the first set lane of a comparison (two mask bits per lane);
+// Bits is not 0.
+inline size_t FirstLane(unsigned Bits) { return size_t(__builtin_ctz(Bits)) >> 1; }
+#endif
+
+// The first character at or after P that is no plain identifier character.
+inline const WChar* SkipIdentChars(const WChar* P, const WChar* E) {
+#if defined(__SSE2__)
+  for (; E - P >= 8; P += 8) {
+    const __m128i v = Load8(P);
+    const __m128i above = _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(v, Splat(0xFF00)), _mm_setzero_si128()),
+                                        _mm_set1_epi32(-1));
+    const __m128i letter = InRange(_mm_or_si128(v, Splat(0x20)), u'a', 26);
+    const __m128i other = _mm_or_si128(_mm_cmpeq_epi16(v, Splat(u'-')), _mm_cmpeq_epi16(v, Splat(u'_')));
+    const __m128i ok = _mm_or_si128(_mm_or_si128(above, letter), _mm_or_si128(InRange(v, u'0', 10), other));
+    const unsigned stop = ~unsigned(_mm_movemask_epi8(ok)) & 0xFFFF;
+    if (stop) return P + FirstLane(stop);
+  }
+#endif
+  while (P < E && IsPlainIdentChar(*P)) ++P;
+  return P;
+}
+
+// The first of A, B, C and U+0000 at or after P; E when there is none.
+inline const WChar* FindStop(const WChar* P, const WChar* E, WChar A, WChar B, WChar C) {
+#if defined(__SSE2__)
+  for (; E - P >= 8; P += 8) {
+    const __m128i v = Load8(P);
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, Splat(A)), _mm_cmpeq_epi16(v, Splat(B))),
+                                     _mm_or_si128(_mm_cmpeq_epi16(v, Splat(C)), _mm_cmpeq_epi16(v, _mm_setzero_si128())));
+    const unsigned bits = unsigned(_mm_movemask_epi8(hit));
+    if (bits) return P + FirstLane(bits);
+  }
+#endif
+  while (P < E && *P != A && *P != B && *P != C && *P != 0) ++P;
+  return P;
+}
+
+// The first character at or after P that is no white space (U+0001..U+0020).
+inline const WChar* SkipBlanks(const WChar* P, const WChar* E) {
+  while (P < E && *P <= 0x20 && *P != 0) ++P;
+  return P;
+}
+
+// Parser::ReadNumber's result for the common numbers written without an
+// exponent and with at most nine integer digits, read without the scanner;
+// false for every other number (the caller asks the scanner then). P
+// stands on "-", "." or a digit.
+constexpr int kFastIntDigits = 9;
+constexpr int kFractionDigits = 7;  // as the scanner: more are read and ignored
+inline bool ReadPlainNumber(const WChar*& P, const WChar* E, double& Value) {
+  const WChar* p = P;
+  const bool negative = *p == u'-';
+  if (negative) ++p;
+  const WChar* digits = p;
+  int64_t intPart = 0;
+  for (; p < E && IsDigit(*p); ++p) {
+    if (p - digits == kFastIntDigits) return false;
+    intPart = intPart * 10 + (*p - u'0');
+  }
+  double value = double(intPart);
+  if (p < E && *p == u'.') {
+    ++p;
+    int64_t frac = 0, div = 1;
+    int used = 0;
+    for (; p < E && IsDigit(*p); ++p)
+      if (used < kFractionDigits) {
+        frac = frac * 10 + (*p - u'0');
+        div *= 10;
+        ++used;
+      }
+    if (used) value = (value * double(div) + double(frac)) / double(div);
+  }
+  if (p + 1 < E && (*p == u'e' || *p == u'E') && (p[1] == u'+' || p[1] == u'-' || IsDigit(p[1]))) return false;
+  Value = negative ? -value : value;
+  P = p;
+  return true;
+}
+
 }  // namespace
 
 void AppendCodePoint(WString& Text, uint32_t CodePoint) {
@@ -58,6 +154,20 @@ TCSSTokenizer::TCSSTokenizer(TCSSTextStorePtr AStore) : Store(std::move(AStore))
   Parser.Advance(cur_ - Parser.CurrentPtr());
 }
 
+// The common identifier, without escapes and not a function name, read
+// here; the others by ReadIdent. The current character is an identifier
+// character other than "\\".
+inline void TCSSTokenizer::ReadWord() {
+  const WChar* stop = SkipIdentChars(cur_ + 1, end_);
+  if (stop < end_ && (*stop == u'\\' || *stop == u'(')) {
+    ReadIdent();
+    return;
+  }
+  Token.TokenType = TT::ctIdent;
+  SetView(cur_, stop);
+  cur_ = stop;
+}
+
 bool TCSSTokenizer::NextToken() {
   // A U+0000 ends CSS text as its real end does.
   if (cur_ >= end_ || *cur_ == 0) {
@@ -65,7 +175,6 @@ bool TCSSTokenizer::NextToken() {
     return false;
   }
   const WChar* start = cur_;
-  Token.StartPos = int32_t(start - base_) + 1;
   Token.SystemColor = 0;
   Token.Number = 0;
   Token.Unit = MU::muNone;
@@ -75,8 +184,7 @@ bool TCSSTokenizer::NextToken() {
   switch (c) {
     case u'\t': case u'\n': case u'\r': case u' ':
       Token.TokenType = TT::ctSpace;
-      ++cur_;
-      while (cur_ < end_ && *cur_ <= 0x20 && *cur_ != 0) ++cur_;
+      cur_ = SkipBlanks(cur_ + 1, end_);
       SetView(start, cur_);
       result = cur_ < end_ && *cur_ != 0;
       break;
@@ -101,7 +209,7 @@ bool TCSSTokenizer::NextToken() {
       if (IsDigit(next) || next == u'.')
         ReadNumber();
       else
-        ReadIdent();
+        ReadWord();
       break;
     case u'.':
       if (IsDigit(next))
@@ -129,13 +237,33 @@ bool TCSSTokenizer::NextToken() {
     default:
       if (IsDigit(c))
         ReadNumber();
-      else if (IsAsciiLetter(c) || c == u'\\' || c == u'_' || c > 0xFF)
+      else if (IsAsciiLetter(c) || c == u'_' || c > 0xFF)
+        ReadWord();
+      else if (c == u'\\')
         ReadIdent();
       else
         ReadSingle(TT::ctDelimiter);
       break;
   }
-  Token.EndPos = int32_t(cur_ - base_);
+  // The fields after the text are written as one block (see
+  // TCSSToken::CopyFields): positions, then number, type, unit and flag.
+  static_assert(offsetof(TCSSToken, EndPos) == offsetof(TCSSToken, StartPos) + 4 &&
+                offsetof(TCSSToken, Code) == offsetof(TCSSToken, StartPos) + 8 &&
+                offsetof(TCSSToken, TokenType) == offsetof(TCSSToken, StartPos) + 12 &&
+                offsetof(TCSSToken, Unit) == offsetof(TCSSToken, StartPos) + 13 &&
+                offsetof(TCSSToken, SystemColor) == offsetof(TCSSToken, StartPos) + 14 &&
+                TCSSToken::kFieldBytes == 16 && std::endian::native == std::endian::little);
+  const uint64_t positions = uint64_t(uint32_t(int32_t(start - base_) + 1)) | uint64_t(uint32_t(cur_ - base_)) << 32;
+  const uint64_t rest = uint64_t(Token.Code) | uint64_t(uint8_t(Token.TokenType)) << 32 |
+                        uint64_t(uint8_t(Token.Unit)) << 40 | uint64_t(Token.SystemColor) << 48;
+#if defined(__SSE2__)
+  // One 16-byte write for certain: two 8-byte writes would not forward to
+  // a copy's 16-byte read either.
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&Token.StartPos), _mm_set_epi64x(int64_t(rest), int64_t(positions)));
+#else
+  const uint64_t block[2] = {positions, rest};
+  std::memcpy(&Token.StartPos, block, sizeof block);
+#endif
   return result;
 }
 
@@ -176,7 +304,7 @@ void TCSSTokenizer::ReadIdent() {
   bool escaped = false;
   WString& text = scratch_;
   for (;;) {
-    while (cur_ < end_ && IsPlainIdentChar(*cur_)) ++cur_;
+    cur_ = SkipIdentChars(cur_, end_);
     if (cur_ >= end_ || *cur_ != u'\\') break;
     // An escape: keep the plain run before it, then the escaped character.
     if (!escaped) text.clear();
@@ -207,21 +335,20 @@ void TCSSTokenizer::ReadIdent() {
 }
 
 void TCSSTokenizer::ReadURL() {
-  ++cur_;  // "("
-  while (cur_ < end_ && *cur_ <= 0x20 && *cur_ != 0) ++cur_;
+  cur_ = SkipBlanks(cur_ + 1, end_);  // after "("
   if (cur_ < end_ && (*cur_ == u'"' || *cur_ == u'\'')) {
     // A quoted address is taken raw, without escapes.
     const WChar quote = *cur_++;
     const WChar* start = cur_;
-    while (cur_ < end_ && *cur_ != quote && *cur_ != 0) ++cur_;
+    cur_ = FindStop(cur_, end_, quote, quote, quote);
     SetView(start, cur_);
     if (cur_ < end_ && *cur_ == quote) ++cur_;
-    while (cur_ < end_ && *cur_ != u')' && *cur_ != 0) ++cur_;
+    cur_ = FindStop(cur_, end_, u')', u')', u')');
     if (cur_ < end_ && *cur_ == u')') ++cur_;
     return;
   }
   const WChar* start = cur_;
-  while (cur_ < end_ && *cur_ != u')' && *cur_ != 0) ++cur_;
+  cur_ = FindStop(cur_, end_, u')', u')', u')');
   const WChar* stop = cur_;
   while (stop > start && stop[-1] <= 0x20) --stop;
   SetView(start, stop);  // empty for url()
@@ -232,7 +359,7 @@ void TCSSTokenizer::ReadString() {
   Token.TokenType = TT::ctString;
   const WChar quote = *cur_++;
   const WChar* run = cur_;
-  while (cur_ < end_ && *cur_ != quote && *cur_ != u'\r' && *cur_ != u'\\' && *cur_ != 0) ++cur_;
+  cur_ = FindStop(cur_, end_, quote, u'\r', u'\\');
   if (cur_ >= end_ || *cur_ != u'\\') {
     // No escape: the text as written.
     SetView(run, cur_);
@@ -250,7 +377,7 @@ void TCSSTokenizer::ReadString() {
     }
     if (!ReadBackslash(text)) break;
     run = cur_;
-    while (cur_ < end_ && *cur_ != quote && *cur_ != u'\r' && *cur_ != u'\\' && *cur_ != 0) ++cur_;
+    cur_ = FindStop(cur_, end_, quote, u'\r', u'\\');
   }
   KeepScratch();
 }
@@ -258,9 +385,12 @@ void TCSSTokenizer::ReadString() {
 void TCSSTokenizer::ReadNumber() {
   const WChar* start = cur_;
   Token.TokenType = TT::ctNumber;
-  Parser.Advance(cur_ - Parser.CurrentPtr());
-  double value = Parser.ReadNumber();
-  cur_ = Parser.CurrentPtr();
+  double value = 0;
+  if (!ReadPlainNumber(cur_, end_, value)) {
+    Parser.Advance(cur_ - Parser.CurrentPtr());
+    value = Parser.ReadNumber();
+    cur_ = Parser.CurrentPtr();
+  }
   if (!(std::fabs(value) < 1e38)) value = 0;  // also NaN
   Token.Number = float(value);
   const WChar c = cur_ < end_ ? *cur_ : WChar(0);
@@ -319,14 +449,18 @@ void TCSSTokenizer::ReadComment() {
   Token.TokenType = TT::ctComment;
   cur_ += 2;  // "/*"
   const WChar* start = cur_;
-  while (cur_ + 1 < end_ && !(cur_[0] == u'*' && cur_[1] == u'/') && cur_[0] != 0) ++cur_;
-  if (cur_ + 1 < end_ && cur_[0] == u'*') {
-    SetView(start, cur_);
-    cur_ += 2;
-    return;
+  for (;;) {
+    cur_ = FindStop(cur_, end_, u'*', u'*', u'*');
+    if (cur_ >= end_ || *cur_ == 0) break;
+    if (cur_ + 1 < end_ && cur_[1] == u'/') {
+      SetView(start, cur_);
+      cur_ += 2;
+      return;
+    }
+    ++cur_;
   }
-  // Unterminated: the comment runs to the end and loses its last character.
-  while (cur_ < end_ && *cur_ != 0) ++cur_;
+  // Unterminated: the comment runs to the end (or a U+0000) and loses its
+  // last character.
   SetView(start, cur_ > start ? cur_ - 1 : cur_);
 }
 

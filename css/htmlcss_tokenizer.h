@@ -4,7 +4,9 @@
 // token.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "css/htmlcss_tokentext.h"
@@ -12,6 +14,7 @@
 #include "markup/htutils_base.h"
 #include "markup/htutils_parser.h"
 #include "markup/htutils_pool.h"
+#include "markup/htutils_smallvec.h"
 
 namespace ht {
 
@@ -42,30 +45,35 @@ struct TCSSToken {
   TCSSToken() = default;
   // A token made as ShareFrom makes it, without default values first.
   enum TShare { kShare };
-  TCSSToken(const TCSSToken& Other, TShare)
-      : StartPos(Other.StartPos), EndPos(Other.EndPos), Code(Other.Code), TokenType(Other.TokenType),
-        Unit(Other.Unit), SystemColor(Other.SystemColor) {
+  TCSSToken(const TCSSToken& Other, TShare) {
+    CopyFields(Other);
     Text.Share(Other.Text);
   }
 
   // Becomes a copy of Other whose text is a view of Other's when that is a
   // view (into a text store the caller keeps alive), else a copy.
   void ShareFrom(const TCSSToken& Other) {
-    StartPos = Other.StartPos;
-    EndPos = Other.EndPos;
-    SystemColor = Other.SystemColor;
-    Code = Other.Code;
-    TokenType = Other.TokenType;
-    Unit = Other.Unit;
+    CopyFields(Other);
     Text.Share(Other.Text);
   }
+
+  // The members from StartPos on (positions, number, type, unit, system
+  // colour flag) as one block. They are copied and, by the tokenizer,
+  // written whole: a read of several of them at once that the processor
+  // cannot forward from smaller writes made just before stalls it, and
+  // the parser copies every token it gathers right after it was read.
+  static constexpr size_t kFieldBytes = 16;
+  void CopyFields(const TCSSToken& Other) { std::memcpy(&StartPos, &Other.StartPos, kFieldBytes); }
 };
 
 static_assert(sizeof(TCSSToken) <= 40);
+static_assert(offsetof(TCSSToken, StartPos) + TCSSToken::kFieldBytes == sizeof(TCSSToken) &&
+              offsetof(TCSSToken, SystemColor) < sizeof(TCSSToken));
 
-// Token lists are small and made by the thousand per style sheet: their
+// Token lists are small and made by the thousand per style sheet, and most
+// declarations have one value token: it stays inside the list, longer
 // arrays come from the small-block pool.
-using TCSSTokens = std::vector<TCSSToken, THtPoolAllocator<TCSSToken>>;
+using TCSSTokens = THtSmallVector<TCSSToken, 1>;
 
 class TCSSTokenizer {
  public:
@@ -94,6 +102,7 @@ class TCSSTokenizer {
 
  private:
   void ReadIdent();
+  void ReadWord();
   void ReadURL();
   void ReadString();
   void ReadNumber();

@@ -169,6 +169,14 @@ class THtNode : public THtObject {
     Tag.Assign(S, Hash);
     TagHash = Hash;
   }
+  // As SetTag, with Shared what THtTagName::FindShared(S, Hash) gave.
+  void SetTag(WStringView S, uint32_t Hash, const WString* Shared) {
+    if (Shared)
+      Tag.AssignShared(Shared);
+    else
+      Tag.Assign(S, Hash);
+    TagHash = Hash;
+  }
 
   // ---- Children and navigation -------------------------------------------
 

@@ -154,8 +154,22 @@ int32_t THtNodeList::Add(THtNode* Node) {
 }
 
 int32_t THtNodeList::Add(std::unique_ptr<THtNode> Node) {
-  THintScope hint(notifyHint_, Count());
-  return Base::Add(std::move(Node));
+  const int32_t index = Count();
+  if (!OwnsObjects()) {
+    THintScope hint(notifyHint_, index);
+    return Base::Add(std::move(Node));  // raises: the list cannot own it
+  }
+  // The parser's append, once per node: the sibling links Notify would set
+  // are set here, without the general insert and notification.
+  StoreLast(Node.get());
+  THtNode* node = Node.release();
+  if (node) {
+    if (index > 0)
+      if (THtNode* previous = At(index - 1)) previous->NextSibling = node;
+    node->NextSibling = nullptr;
+    Base::Notify(node, TListNotification::lnAdded);
+  }
+  return index;
 }
 
 THtNode* THtNodeList::AddNode(THtNode* Node) {

@@ -151,7 +151,9 @@ class THtNodeList : public THtObjectListOf<THtNode>, public std::enable_shared_f
   void SortByKeys(WStringView Keys, THtSortMode Mode, bool Ascending);
 
  protected:
-  void Notify(THtObject* Item, TListNotification Action) override;
+  // Final: Add appends to an owning list without the call, doing what
+  // this does for an added node.
+  void Notify(THtObject* Item, TListNotification Action) final;
 
  private:
   // Sets Items(Index)->NextSibling to the following item (null for the

@@ -91,6 +91,7 @@ bool THtmlParser::UnreadBytes(std::string& bytes) const {
 }
 
 void THtmlParser::ReplaceRest(std::string&& bytes, WString decoded) {
+  KeepEventText();  // the tokenizer's characters go with its old source
   size_t byteCount = bytes.size();
   if (hasBytes_) {
     bytesBase_ += tokenizer_->Offset();
@@ -345,15 +346,30 @@ uint32_t LowerRSHash(WStringView s) {
   return h;
 }
 
+// Lowers A-Z of S in place and returns LowerRSHash of it, in one pass.
+uint32_t LowerAndHash(WString& s) {
+  uint32_t h = 0, a = 63689;
+  for (WChar& c : s) {
+    c = AsciiLower(c);
+    h = h * a + uint32_t(c);
+    a *= 378551u;
+  }
+  return h;
+}
+
 }  // namespace
 
-bool THtmlParser::Next() {
+bool THtmlParser::Next() { return Read(false); }
+
+bool THtmlParser::Read(bool textInPlace) {
   THTMLTokenizer& tok = *tokenizer_;
   if (Pushback) {
     Pushback = false;
+    if (!textInPlace) KeepEventText();
     return lastComplete_;
   }
   lastComplete_ = false;
+  textInPlace_ = false;
   bool more = tok.Next(true);
   if (Attributes) Attributes->Clear();
   pendingCount_ = 0;
@@ -366,7 +382,12 @@ bool THtmlParser::Next() {
     K k = tok.Token().Kind;
     if (k == K::tkText || (k >= K::tkScript && k <= K::tkDeclaration)) {
       EventKind = k;
-      Text.assign(tok.Token().Text);
+      if (textInPlace) {
+        textView_ = tok.Token().Text;
+        textInPlace_ = true;
+      } else {
+        Text.assign(tok.Token().Text);
+      }
       SelfClosed = true;
       break;
     }
@@ -384,8 +405,7 @@ bool THtmlParser::Next() {
     }
     if (tok.Token().Kind != K::tkName) continue;  // handle this token again
     TagName.assign(tok.Token().Text);
-    if (!CaseSensitive) AsciiLowerInPlace(TagName);
-    TagHash = LowerRSHash(TagName);
+    TagHash = CaseSensitive ? LowerRSHash(TagName) : LowerAndHash(TagName);
     EventKind = K::tkName;
     if (!ReadTag()) return false;
     FlushAttributes();

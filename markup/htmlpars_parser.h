@@ -47,6 +47,16 @@ class THtmlParser {
   // Reads the next event. False when the text ended before an event was
   // complete, or when the text was already at its end.
   bool Next();
+  // Reads the next event as Next does, except that the text of an event
+  // made of one token (text, comment, raw content, CDATA, declaration) is
+  // left where the tokenizer keeps it: EventText shows it, valid until the
+  // next read, and Text is not written. The tree builder reads this way and
+  // copies each text once, into its node. A Next that returns the same
+  // event again (Pushback) fills Text after all.
+  bool NextInPlace() { return Read(true); }
+  // The current event's text: Text, or the tokenizer's characters after
+  // NextInPlace.
+  WStringView EventText() const { return textInPlace_ ? textView_ : WStringView(Text); }
 
   // Switches the source to UTF-8 (other requests are ignored): the unread
   // rest is re-decoded from the source bytes when they hold UTF-8, and so is
@@ -98,6 +108,14 @@ class THtmlParser {
   std::function<void(THtmlEncoding, uint32_t)> OnRecode;
 
  private:
+  bool Read(bool textInPlace);
+  // Fills Text from the tokenizer when the current event left it there.
+  void KeepEventText() {
+    if (textInPlace_) {
+      Text.assign(textView_);
+      textInPlace_ = false;
+    }
+  }
   bool ReadTag();
   void ReadRawElementEnd(std::u16string_view name, THtmlTokenKind kind);
   // The entry after the queued ones, where the attribute being read goes.
@@ -136,6 +154,8 @@ class THtmlParser {
   bool strict_;
   bool charsetFound_ = false;
   bool lastComplete_ = true;  // the last Next delivered an event (or none was read)
+  bool textInPlace_ = false;  // the current event's text is textView_, not Text
+  WStringView textView_;
   // Source bytes, when known: the current source text starts at byte
   // bytesBase_ and, while oneUnitPerByte_ holds, unit i came from byte
   // bytesBase_ + i.

@@ -112,6 +112,14 @@ void THtTagName::Assign(WStringView S, uint32_t Hash) {
   bits_ = bits;
 }
 
+const WString* THtTagName::FindShared(WStringView S, uint32_t Hash) noexcept {
+  return S.empty() ? nullptr : SharedNames().Find(S, Hash);
+}
+
+int32_t THtTagName::SharedIndexOf(const WString* Shared) noexcept {
+  return int32_t(Shared - &SharedNames().Names[0]);
+}
+
 int32_t THtTagName::SharedIndex() const noexcept {
   const TSharedNames& shared = SharedNames();
   const uintptr_t p = reinterpret_cast<uintptr_t>(Ptr());

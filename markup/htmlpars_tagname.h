@@ -35,6 +35,14 @@ class THtTagName {
 
   // The name becomes S. Hash is the RSHash of S with A-Z lower-cased.
   void Assign(WStringView S, uint32_t Hash);
+  // The name kept once per process that equals S (Hash as for Assign), or
+  // null: a tag resolved once serves both its classification and the node.
+  static const WString* FindShared(WStringView S, uint32_t Hash) noexcept;
+  // The name becomes Shared, a name FindShared returned.
+  void AssignShared(const WString* Shared) noexcept {
+    if (Owned()) Release();
+    bits_ = reinterpret_cast<uintptr_t>(Shared);
+  }
 
   const WString& str() const noexcept { return *Ptr(); }
 
@@ -42,6 +50,8 @@ class THtTagName {
   // (0 .. SharedCount() - 1), or -1 for the empty name and a name of the
   // node's own. Every tag that the tree builder's rules name is shared.
   int32_t SharedIndex() const noexcept;
+  // The position of Shared, a name FindShared returned, among them.
+  static int32_t SharedIndexOf(const WString* Shared) noexcept;
   static size_t SharedCount() noexcept;
   static const WString& SharedName(size_t Index) noexcept;
   operator const WString&() const noexcept { return *Ptr(); }

@@ -117,6 +117,11 @@ TTagInfo TagInfo(WStringView tag, uint32_t hash) {
   return e ? TTagInfo{e->Id, e->Flags} : TTagInfo{};
 }
 
+TTagInfo SharedTagInfo(const WString* shared) {
+  const TTagEntry* e = shared ? SharedEntries()[THtTagName::SharedIndexOf(shared)] : nullptr;
+  return e ? TTagInfo{e->Id, e->Flags} : TTagInfo{};
+}
+
 TTagInfo TagInfo(const THtNode& node) {
   const TTagEntry* e = FindTag(node);
   return e ? TTagInfo{e->Id, e->Flags} : TTagInfo{};

@@ -77,6 +77,16 @@ inline const WChar* FindEither(const WChar* p, const WChar* end, WChar a, WChar 
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi16(short(a));
   const __m128i vb = _mm_set1_epi16(short(b));
+  // Sixteen characters a round: the two halves' matches packed to one mask.
+  while (end - p >= 16) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    const __m128i m0 = _mm_or_si128(_mm_cmpeq_epi16(v0, va), _mm_cmpeq_epi16(v0, vb));
+    const __m128i m1 = _mm_or_si128(_mm_cmpeq_epi16(v1, va), _mm_cmpeq_epi16(v1, vb));
+    const int mask = _mm_movemask_epi8(_mm_packs_epi16(m0, m1));
+    if (mask) return p + __builtin_ctz(unsigned(mask));
+    p += 16;
+  }
   while (end - p >= 8) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i m = _mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb));
@@ -381,7 +391,17 @@ bool THTMLTokenizer::Next(bool valueExpected) {
     return false;
   }
   token_.StartPos = ByteOffset();
-  if (!valueExpected && inTag_) {
+  if (!inTag_) {
+    // Outside a tag only "<" matters: text and markup alternate, and
+    // this two-way branch predicts better than the dispatch below.
+    if (*cur_ == u'<')
+      ReadMarkup();
+    else
+      ReadText(cur_);
+    token_.EndPos = ByteOffset();
+    return true;
+  }
+  if (!valueExpected) {
     while (cur_ < end_ && (*cur_ == u'"' || *cur_ == u'\'')) ++cur_;
     if (cur_ >= end_) {
       eof_ = true;

@@ -140,7 +140,7 @@ class TChildReader {
 };
 
 THtNode* TChildReader::Run() {
-  while (p_.Next()) {
+  while (p_.NextInPlace()) {
     TNext next;
     if (p_.EventKind == THtmlTokenKind::tkName && p_.EndTag) {
       next = EndTag();
@@ -230,12 +230,19 @@ TChildReader::TNext TChildReader::Reopen() {
   return TNext::Continue;
 }
 
+// Texts come from the tokenizer's characters (NextInPlace), or from the
+// parser's Text for events it assembled; a node copies them once, and Text
+// is left empty as a node that took it over would leave it. A text nothing
+// takes stays in Text, as a text a node copied through SetContent does.
+
 void TChildReader::AddRaw(WStringView tag, THtmlTokenKind kind, bool withTag) {
   THtNode* c = n_->AddChild(n_->GetNodeClass(tag, p_.ContextNode));
-  if (!c) return;
+  if (!c) {
+    p_.Text.assign(p_.EventText());
+    return;
+  }
   c->NodeType = kind;
-  // The parser's buffer stays with the parser for the next text.
-  c->Content = p_.Text;
+  c->Content = p_.EventText();
   p_.Text.clear();
   // CDATA sections have no tag and take no attributes.
   if (withTag) {
@@ -246,13 +253,14 @@ void TChildReader::AddRaw(WStringView tag, THtmlTokenKind kind, bool withTag) {
 
 void TChildReader::AddText() {
   THtNode* c = n_->AddChild(n_->GetNodeClass(WStringView(), p_.ContextNode));
-  if (!c) return;
   // The plain node class stores the text as SetContent would.
-  if (&c->ClassType() == &THtmlNode::ClassInfo()) {
-    c->Content = p_.Text;
+  if (c && &c->ClassType() == &THtmlNode::ClassInfo()) {
+    c->Content = p_.EventText();
     p_.Text.clear();
-  } else
-    c->SetContent(p_.Text);
+    return;
+  }
+  p_.Text.assign(p_.EventText());
+  if (c) c->SetContent(p_.Text);
 }
 
 THtNode* TChildReader::LastCell() {
@@ -271,7 +279,9 @@ THtNode* TChildReader::LastCell() {
 
 TChildReader::TNext TChildReader::StartTag() {
   const WString& tag = p_.TagName;
-  const TTagInfo t = TagInfo(tag, p_.TagHash);
+  // Resolved once: the shared name classifies the tag and tags the node.
+  const WString* shared = THtTagName::FindShared(tag, p_.TagHash);
+  const TTagInfo t = SharedTagInfo(shared);
   const TTagId nid = info_.Id;
   const bool inTableSection = InSet(nid, TagSet({tiTable, tiThead, tiTbody}));
   THtNode* r = nullptr;
@@ -348,7 +358,7 @@ TChildReader::TNext TChildReader::StartTag() {
       lastCell_ = c;
     }
   }
-  c->SetTag(tag, p_.TagHash);
+  c->SetTag(tag, p_.TagHash, shared);
   return ChildResult(ReadChild(c, p_));
 }
 

@@ -11,69 +11,95 @@
 
 namespace ht {
 
+namespace {
+
+// Decodes one sequence that starts with a byte of 0x80 or above at P into W;
+// returns the byte after it. Ill-formed and truncated sequences become one
+// U+FFFD for the bytes read.
+inline const unsigned char* DecodeUtf8Sequence(const unsigned char* p, const unsigned char* end, WChar*& w) {
+  const unsigned c = *p;
+  // Two- and three-byte sequences, the usual ones, checked whole first.
+  if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+    *w++ = WChar(((c & 0x1F) << 6) | (p[1] & 0x3F));
+    return p + 2;
+  }
+  if (c >= 0xE0 && c <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+    const uint32_t cp = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+      *w++ = WChar(cp);
+      return p + 3;
+    }
+  }
+  int extra;
+  uint32_t cp;
+  uint32_t min;
+  if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; min = 0x80; }
+  else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; min = 0x800; }
+  else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; min = 0x10000; }
+  else { *w++ = 0xFFFD; return p + 1; }
+  const unsigned char* q = p + 1;
+  int i = 0;
+  for (; i < extra && q < end && (*q & 0xC0) == 0x80; ++i, ++q) cp = (cp << 6) | (*q & 0x3F);
+  if (i < extra || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    // A truncated or ill-formed sequence: one replacement for the bytes read.
+    *w++ = 0xFFFD;
+    return (q == p + 1) ? p + 1 : q;
+  }
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    *w++ = WChar(0xD800 + (cp >> 10));
+    *w++ = WChar(0xDC00 + (cp & 0x3FF));
+  } else {
+    *w++ = WChar(cp);
+  }
+  return q;
+}
+
+}  // namespace
+
 WString Utf8ToWide(std::string_view s) {
-  // A UTF-8 text never has more UTF-16 units than bytes: write into a buffer
-  // of that size and cut it down once, instead of growing per character.
+  // A UTF-8 text never has more UTF-16 units than bytes: the result is
+  // reserved once. Units are decoded into a small buffer that stays in the
+  // cache and appended from there, so the result is written once, not
+  // zeroed first by a resize.
   WString out;
-  out.resize(s.size());
-  WChar* w = out.data();
+  out.reserve(s.size());
+  constexpr size_t kChunk = 2048;
+  WChar buf[kChunk + 16];  // a block store may run 16 units past kChunk
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
   while (p < end) {
-    // Runs of ASCII, the bulk of markup, sixteen and then eight bytes at a
-    // time.
+    WChar* w = buf;
+    while (p < end && w < buf + kChunk) {
 #if defined(__SSE2__)
-    while (end - p >= 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      if (_mm_movemask_epi8(v)) break;
-      const __m128i zero = _mm_setzero_si128();
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(v, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(v, zero));
-      w += 16;
-      p += 16;
-    }
+      // Sixteen bytes at a time: all of them are widened and stored, and the
+      // ASCII ones before the first other byte are kept.
+      if (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(v, zero));
+        const unsigned mask = unsigned(_mm_movemask_epi8(v));
+        if (mask == 0) {
+          w += 16;
+          p += 16;
+          continue;
+        }
+        const unsigned ascii = unsigned(__builtin_ctz(mask));
+        w += ascii;
+        p += ascii;
+        p = DecodeUtf8Sequence(p, end, w);
+        continue;
+      }
 #endif
-    while (end - p >= 8) {
-      uint64_t block;
-      std::memcpy(&block, p, 8);
-      if (block & 0x8080808080808080ull) break;
-      for (int i = 0; i < 8; ++i) w[i] = WChar(p[i]);
-      w += 8;
-      p += 8;
+      if (*p < 0x80) {
+        *w++ = WChar(*p++);
+        continue;
+      }
+      p = DecodeUtf8Sequence(p, end, w);
     }
-    if (p >= end) break;
-    unsigned c = *p;
-    if (c < 0x80) {
-      *w++ = WChar(c);
-      ++p;
-      continue;
-    }
-    int extra;
-    uint32_t cp;
-    uint32_t min;
-    if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; min = 0x80; }
-    else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; min = 0x800; }
-    else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; min = 0x10000; }
-    else { *w++ = 0xFFFD; ++p; continue; }
-    const unsigned char* q = p + 1;
-    int i = 0;
-    for (; i < extra && q < end && (*q & 0xC0) == 0x80; ++i, ++q) cp = (cp << 6) | (*q & 0x3F);
-    if (i < extra || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      // A truncated or ill-formed sequence: one replacement for the bytes read.
-      *w++ = 0xFFFD;
-      p = (q == p + 1) ? p + 1 : q;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      *w++ = WChar(0xD800 + (cp >> 10));
-      *w++ = WChar(0xDC00 + (cp & 0x3FF));
-    } else {
-      *w++ = WChar(cp);
-    }
-    p = q;
+    out.append(buf, size_t(w - buf));
   }
-  out.resize(size_t(w - out.data()));
   return out;
 }
 

@@ -66,10 +66,11 @@ void THtObjectList::SetItem(int32_t Index, THtObject* Item) {
   if (Item) Notify(Item, TListNotification::lnAdded);
 }
 
+void THtObjectList::TooManyItems() { HtRaise<EOutOfMemory>("Too many items in a list"); }
+
 void THtObjectList::Store(int32_t Index, THtObject* Item) {
   if (Index < 0 || Index > Count()) IndexError(Index);
-  if (items_.size() >= size_t(std::numeric_limits<int32_t>::max()))
-    HtRaise<EOutOfMemory>("Too many items in a list");
+  if (items_.size() >= size_t(std::numeric_limits<int32_t>::max())) TooManyItems();
   items_.insert(items_.begin() + Index, Item);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -83,6 +84,12 @@ class THtPtrArray {
     if (size_ == 0) Release();
   }
   iterator insert(iterator pos, THtObject* item);
+  void push_back(THtObject* item) {
+    if (size_ < capacity_)
+      data_[size_++] = item;
+    else
+      insert(end(), item);
+  }
   iterator erase(iterator pos);
 
  private:
@@ -194,10 +201,18 @@ class THtObjectList : public THtObject {
   // memory the item points to). It must only read the item.
   using TFetchHook = void (*)(const THtObject* Item);
   void FreeOwnedFromLast(TFetchHook Fetch = nullptr);
+  // Appends Item without notifying, for a derived list whose own append
+  // does what its Notify would do; raises as Add does when the list is
+  // full.
+  void StoreLast(THtObject* Item) {
+    if (items_.size() >= size_t(std::numeric_limits<int32_t>::max())) TooManyItems();
+    items_.push_back(Item);
+  }
 
  private:
   // Puts Item into the array at Index (0..Count) without notifying.
   void Store(int32_t Index, THtObject* Item);
+  [[noreturn]] static void TooManyItems();
   THtPtrArray items_;
   bool ownsObjects_;
 

@@ -28,48 +28,58 @@ WChar& THtPooledString::at(size_type I) {
 }
 
 void THtPooledString::FreeBuffer() noexcept {
-  if (data_) THtPool::Free(data_, BufferBytes(capacity_));
+  if (data_ && !Inline()) THtPool::Free(data_, BufferBytes(HeapCapacity()));
 }
 
-void THtPooledString::Grow(size_type N, size_type Keep) {
+WChar* THtPooledString::NewBuffer(size_type N, size_type& Capacity) const {
   if (N > kMaxLength) throw std::length_error("THtPooledString: text too long");
   // Whole pool granules; beyond the pool, half as much again, so that
   // appending runs in amortised constant time.
   size_t capacity = N;
+  const size_t current = HeapCapacity();
   if (BufferBytes(N) <= THtPool::kMaxSize) {
     const size_t bytes = (BufferBytes(N) + THtPool::kGranule - 1) / THtPool::kGranule * THtPool::kGranule;
     capacity = bytes / sizeof(WChar) - 1;
-  } else if (capacity_ != 0) {
-    capacity = std::min(kMaxLength, std::max(N, size_t(capacity_) + capacity_ / 2));
+  } else if (current != 0) {
+    capacity = std::min(kMaxLength, std::max(N, current + current / 2));
   }
   WChar* buffer = static_cast<WChar*>(THtPool::Allocate(BufferBytes(capacity)));
+  Capacity = capacity;
+  return buffer;
+}
+
+void THtPooledString::Grow(size_type N, size_type Keep) {
+  if (!data_ && N <= kInlineChars) {
+    data_ = extra_;
+    return;
+  }
+  size_type capacity;
+  WChar* buffer = NewBuffer(N, capacity);
   if (Keep) std::memcpy(buffer, data_, Keep * sizeof(WChar));
   FreeBuffer();
   data_ = buffer;
-  capacity_ = uint32_t(capacity);
+  SetHeapCapacity(capacity);
 }
 
 THtPooledString& THtPooledString::assign(WStringView S) {
   const size_t n = S.size();
-  if (n > capacity_ || !data_) {
+  if (n > capacity() || !data_) {
     if (n == 0) {
       clear();
       return *this;
     }
-    // S may lie in this string: it is copied before the old buffer goes.
-    WChar* old = data_;
-    const size_t oldCapacity = capacity_;
-    data_ = nullptr;
-    capacity_ = 0;
-    try {
+    if (!data_) {
       Grow(n, 0);
-    } catch (...) {
-      data_ = old;
-      capacity_ = uint32_t(oldCapacity);
-      throw;
+      std::memcpy(data_, S.data(), n * sizeof(WChar));
+    } else {
+      // S may lie in this string: it is copied before the old buffer goes.
+      size_type capacity;
+      WChar* buffer = NewBuffer(n, capacity);
+      std::memcpy(buffer, S.data(), n * sizeof(WChar));
+      FreeBuffer();
+      data_ = buffer;
+      SetHeapCapacity(capacity);
     }
-    std::memcpy(data_, S.data(), n * sizeof(WChar));
-    if (old) THtPool::Free(old, BufferBytes(oldCapacity));
   } else {
     std::memmove(data_, S.data(), n * sizeof(WChar));
   }
@@ -85,7 +95,7 @@ THtPooledString& THtPooledString::assign(size_type N, WChar C) {
 THtPooledString& THtPooledString::append(size_type N, WChar C) {
   if (N > kMaxLength - size_) throw std::length_error("THtPooledString: text too long");
   const size_t n = size_ + N;
-  if (n > capacity_ || !data_) Grow(n, size_);
+  if (n > capacity() || !data_) Grow(n, size_);
   std::fill(data_ + size_, data_ + n, C);
   Terminate(n);
   return *this;
@@ -118,7 +128,7 @@ THtPooledString& THtPooledString::replace(size_type Pos, size_type N, WStringVie
     const WString copy(S);
     return replace(Pos, N, copy);
   }
-  if (n > capacity_ || !data_) {
+  if (n > capacity() || !data_) {
     if (n == 0) return *this;
     Grow(n, size_);
   }
@@ -136,14 +146,14 @@ void THtPooledString::resize(size_type N, WChar C) {
 }
 
 void THtPooledString::reserve(size_type N) {
-  if (N > capacity_ || (!data_ && N > 0)) Grow(N, size_);
+  if (N > capacity() || (!data_ && N > 0)) Grow(N, size_);
 }
 
 void THtPooledString::shrink_to_fit() {
   if (size_ == 0) {
     FreeBuffer();
     data_ = nullptr;
-    capacity_ = 0;
+    SetHeapCapacity(0);
   }
 }
 

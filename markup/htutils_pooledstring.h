@@ -17,6 +17,8 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 #include "markup/htutils_base.h"
 
@@ -33,22 +35,14 @@ class THtPooledString {
   THtPooledString() noexcept = default;
   explicit THtPooledString(WStringView S) { assign(S); }
   THtPooledString(const THtPooledString& Other) { assign(WStringView(Other)); }
-  THtPooledString(THtPooledString&& Other) noexcept
-      : data_(Other.data_), size_(Other.size_), capacity_(Other.capacity_) {
-    Other.data_ = nullptr;
-    Other.size_ = Other.capacity_ = 0;
-  }
+  THtPooledString(THtPooledString&& Other) noexcept { TakeFrom(Other); }
   ~THtPooledString() { FreeBuffer(); }
 
   THtPooledString& operator=(const THtPooledString& Other) { return assign(WStringView(Other)); }
   THtPooledString& operator=(THtPooledString&& Other) noexcept {
     if (this != &Other) {
       FreeBuffer();
-      data_ = Other.data_;
-      size_ = Other.size_;
-      capacity_ = Other.capacity_;
-      Other.data_ = nullptr;
-      Other.size_ = Other.capacity_ = 0;
+      TakeFrom(Other);
     }
     return *this;
   }
@@ -67,7 +61,7 @@ class THtPooledString {
   bool empty() const noexcept { return size_ == 0; }
   size_type size() const noexcept { return size_; }
   size_type length() const noexcept { return size_; }
-  size_type capacity() const noexcept { return capacity_; }
+  size_type capacity() const noexcept { return Inline() ? kInlineChars : HeapCapacity(); }
   const WChar* data() const noexcept { return data_ ? data_ : kEmpty; }
   WChar* data() noexcept { return data_ ? data_ : const_cast<WChar*>(kEmpty); }
   const WChar* c_str() const noexcept { return data(); }
@@ -129,9 +123,9 @@ class THtPooledString {
   void clear() noexcept { Terminate(0); }
   void shrink_to_fit();
   void swap(THtPooledString& Other) noexcept {
-    std::swap(data_, Other.data_);
-    std::swap(size_, Other.size_);
-    std::swap(capacity_, Other.capacity_);
+    THtPooledString t(std::move(Other));
+    Other = std::move(*this);
+    *this = std::move(t);
   }
 
   // ---- Comparison --------------------------------------------------------
@@ -159,6 +153,33 @@ class THtPooledString {
 
  private:
   static constexpr WChar kEmpty[1] = {0};
+  // A text of one character, the most common text of a page (a line break
+  // between tags), needs no block: it lives in extra_, where a text in a
+  // pool block keeps its capacity, and data_ points there.
+  static constexpr size_type kInlineChars = 1;
+  bool Inline() const noexcept { return data_ == extra_; }
+  // The capacity of a text in a block (0 without one).
+  size_type HeapCapacity() const noexcept {
+    if (!data_ || Inline()) return 0;
+    uint32_t c;
+    std::memcpy(&c, extra_, sizeof c);
+    return c;
+  }
+  void SetHeapCapacity(size_type C) noexcept {
+    const uint32_t c = uint32_t(C);
+    std::memcpy(extra_, &c, sizeof c);
+  }
+  void TakeFrom(THtPooledString& Other) noexcept {
+    data_ = Other.Inline() ? extra_ : Other.data_;
+    size_ = Other.size_;
+    std::memcpy(extra_, Other.extra_, sizeof extra_);
+    Other.data_ = nullptr;
+    Other.size_ = 0;
+    Other.SetHeapCapacity(0);
+  }
+  // A block for at least N characters and the NUL; Capacity receives its
+  // characters. Changes nothing here.
+  WChar* NewBuffer(size_type N, size_type& Capacity) const;
   // Room for at least N characters and the NUL, the first Keep characters
   // kept.
   void Grow(size_type N, size_type Keep);
@@ -170,7 +191,9 @@ class THtPooledString {
 
   WChar* data_ = nullptr;
   uint32_t size_ = 0;
-  uint32_t capacity_ = 0;  // characters, without the NUL
+  // The capacity (characters, without the NUL) of a text in a block, or
+  // the characters and NUL of an inline one.
+  WChar extra_[2] = {0, 0};
 };
 
 }  // namespace ht

@@ -398,20 +398,22 @@ void THtXMLNode::LoadXML(WString XML) {
     // Blank runs between elements are layout, unless the element preserves
     // space: they go into Content, which is not written back when the
     // element has children.
-    if ((kind == K::tkBlank || IsBlank(Parser.Text)) && !PreserveSpace) {
-      Content += Parser.Text;
+    const WStringView text = Parser.EventText();
+    if ((kind == K::tkBlank || IsBlank(text)) && !PreserveSpace) {
+      Content += text;
     } else if (GetCount() == 0 && Content.empty()) {
-      Content = Parser.Text;
+      Content = text;
     } else {
-      NewXMLChild(this, u"")->Content = Parser.Text;
+      NewXMLChild(this, u"")->Content = text;
     }
     return nullptr;
   }
   THtXMLNode* child = NewXMLChild(this, Parser.TagName);
   child->NodeType = kind;
-  if (kind == K::tkProcessing && IsUTF8Declaration(Parser.Text)) Parser.SetEncoding(THtmlEncoding::heUTF8);
+  // A switch re-decodes the rest of the source; the event's text is kept.
+  if (kind == K::tkProcessing && IsUTF8Declaration(Parser.EventText())) Parser.SetEncoding(THtmlEncoding::heUTF8);
   if (!Parser.TagName.empty()) return child;
-  child->Content = Parser.Text;  // comment, processing instruction, CDATA section
+  child->Content = Parser.EventText();  // comment, processing instruction, CDATA section
   return nullptr;
 }
 
@@ -420,7 +422,8 @@ void THtXMLNode::ReadXML(THtmlParser& Parser) {
   if (Parser.SelfClosed) return;
   THtDepthGuard guard(Parser.Depth);
   if (Parser.Depth > kMaxXMLNesting) RaiseNesting(Parser);
-  while (Parser.Next()) {
+  // Texts are copied once, from the tokenizer into their nodes.
+  while (Parser.NextInPlace()) {
     THtXMLNode* next = ReadEvent(Parser);
     if (next == this) return;
     if (next) next->ReadXML(Parser);

@@ -92,6 +92,18 @@ void BM_HtmlTree_FromUtf8(benchmark::State& state) {
 }
 BENCHMARK(BM_HtmlTree_FromUtf8)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The decoding step of FromUtf8 alone: UTF-8 bytes to the text the parser
+// reads, freed again.
+void BM_HtmlTree_Decode(benchmark::State& state) {
+  const std::string& bytes = InputBytes(state);
+  for (auto _ : state) {
+    ht::WString text = ht::Utf8ToWide(bytes);
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_HtmlTree_Decode)->Arg(0)->Unit(benchmark::kMicrosecond);
+
 // Already decoded text to a tree (building and freeing only).
 void BM_HtmlTree_FromText(benchmark::State& state) {
   const ht::WString& text = InputText(state);

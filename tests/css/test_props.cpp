@@ -6,6 +6,7 @@
 
 #include "css/htmlcss_defaults.h"
 #include "css/htmlcss_props.h"
+#include "markup/htutils_text.h"
 
 namespace ht {
 namespace {
@@ -284,6 +285,48 @@ TEST_F(CSSPropsTest, KeywordsMatchPrefixAndNameWithoutDashes) {
       EXPECT_EQ(ordinal, c.Ordinal);
     }
   }
+}
+
+// MatchKeyword reads prepared names; it must find what a scan of the
+// enumeration finds, for every keyword property and for every value name
+// written as CSS (dashes, mixed case), cut short, lengthened or with a
+// letter beyond ASCII, and after KeywordPrefix was changed by hand.
+TEST_F(CSSPropsTest, KeywordMatchingAgreesWithTheEnumerationScan) {
+  size_t checked = 0;
+  for (int32_t slot = 0; slot < CSSProperties()->Capacity(); ++slot) {
+    const TCSSPropRec* rec = CSSProperties()->Table()[slot].Value;
+    if (!rec || !rec->KeywordType) continue;
+    std::vector<WString> probes = {u"", u"-", u"x", u"inherit", u"\u00e9t\u00e9"};
+    for (std::string_view name : rec->KeywordType->ValueNames) {
+      WString css;
+      for (size_t i = rec->KeywordPrefix.size(); i < name.size(); ++i) {
+        if (i > rec->KeywordPrefix.size() && name[i] >= 'A' && name[i] <= 'Z') css += u'-';
+        css += WChar(i % 2 ? name[i] : AsciiLower(name[i]));
+      }
+      probes.push_back(css);
+      probes.push_back(css + u"-");
+      probes.push_back(css + u"s");
+      if (!css.empty()) probes.push_back(css.substr(0, css.size() - 1));
+      probes.push_back(css + u"\u00e9");
+    }
+    for (const WString& probe : probes) {
+      SCOPED_TRACE(WideToUtf8(rec->Name) + ": " + WideToUtf8(probe));
+      int fast = -1, scan = -1;
+      const bool found = rec->MatchKeyword(probe, fast);
+      EXPECT_EQ(found, TryStrToEnumPrefixed(rec->KeywordPrefix, probe, rec->KeywordType->ValueNames, scan));
+      if (found) {
+        EXPECT_EQ(fast, scan);
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 500u);
+  TCSSPropRec changed = *FindCSSProperty(u"display");
+  changed.KeywordPrefix.clear();  // no value name matches without its prefix
+  int ordinal = -1;
+  EXPECT_FALSE(changed.MatchKeyword(u"inline-block", ordinal));
+  EXPECT_TRUE(changed.MatchKeyword(u"ds-inline-block", ordinal));
+  EXPECT_EQ(TDisplayStyle(ordinal), TDisplayStyle::dsInlineBlock);
 }
 
 TEST_F(CSSPropsTest, RegistrationReplacesAndIgnoresUnknownMembers) {

@@ -65,6 +65,65 @@ TEST(Utf, SequencesAtEveryOffsetOfAsciiRuns) {
   }
 }
 
+// The decoder reads ASCII in blocks and hands its output on in chunks of a
+// few thousand units: texts that mix ASCII runs, multi-byte, broken and
+// truncated sequences at every offset, long enough to cross several chunks,
+// must decode as a plain one-sequence-at-a-time reading does.
+static WString ReferenceUtf8ToWide(std::string_view s) {
+  WString out;
+  size_t i = 0;
+  while (i < s.size()) {
+    const unsigned c = uint8_t(s[i]);
+    int extra = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+    if (extra < 0) {
+      out += WChar(0xFFFD);
+      ++i;
+      continue;
+    }
+    uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+    size_t j = i + 1;
+    int got = 0;
+    for (; got < extra && j < s.size() && (uint8_t(s[j]) & 0xC0) == 0x80; ++got, ++j) cp = (cp << 6) | (uint8_t(s[j]) & 0x3F);
+    const uint32_t min = extra == 0 ? 0 : extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+    if (got < extra || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out += WChar(0xFFFD);
+      i = j;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      out += WChar(0xD800 + ((cp - 0x10000) >> 10));
+      out += WChar(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      out += WChar(cp);
+    }
+    i = j;
+  }
+  return out;
+}
+
+TEST(Utf, MixedTextAcrossBlocksAndChunks) {
+  const std::string_view pieces[] = {"x", "abcdefghijklmnopq", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+                                "\xFF", "\xC3", "\xE4\xB8", "\xED\xA0\x80", "\xE0\x80\x80", "\xC0\xAF",
+                                "\x80", "\xF4\x90\x80\x80", std::string_view("\0", 1)};
+  uint32_t seed = 12345;
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    const size_t length = 16 + size_t(round) * 457;
+    while (text.size() < length) {
+      seed = seed * 1103515245u + 12345u;
+      text += pieces[(seed >> 16) % std::size(pieces)];
+    }
+    // A cut inside the last sequence tests the truncated end too.
+    text.resize(length);
+    ASSERT_EQ(Utf8ToWide(text), ReferenceUtf8ToWide(text)) << round;
+  }
+  // A long ASCII run ending in a multi-byte sequence just past a chunk.
+  for (size_t n : {2047u, 2048u, 2049u, 4095u, 4096u, 4111u}) {
+    const std::string text = std::string(n, 'a') + "\xE4\xB8\xAD" + std::string(20, 'b');
+    EXPECT_EQ(Utf8ToWide(text), ReferenceUtf8ToWide(text)) << n;
+  }
+}
+
 #define TEST_DISPLAY(X) X(dsNone) X(dsInline) X(dsInlineBlock) X(dsTableRowGroup)
 HT_DEFINE_ENUM(TTestDisplay, uint8_t, TEST_DISPLAY)
 

@@ -112,6 +112,48 @@ TEST(HtmlParser, EndOfTextAndPushback) {
   EXPECT_FALSE(q.Next());
 }
 
+// Reading in place leaves an event's text in the tokenizer: EventText must
+// show the text Next gives, the text must survive a pushback (and reach Text
+// when Next returns the event again), and a charset switch must not take it.
+TEST(HtmlParser, TextInPlace) {
+  const std::string source =
+      "<!DOCTYPE html>a &amp; b<!--c--><p>d</p><?x y?><![CDATA[e]]><script>f()</script>g<style>h</style>";
+  THtmlParser plain(W(source)), inPlace(W(source));
+  while (plain.Next()) {
+    ASSERT_TRUE(inPlace.NextInPlace());
+    ASSERT_EQ(inPlace.EventKind, plain.EventKind);
+    if (plain.EventKind != THtmlTokenKind::tkName) {
+      EXPECT_EQ(U8(inPlace.EventText()), U8(plain.Text));
+    }
+    EXPECT_EQ(U8(plain.EventText()), U8(plain.Text));
+    inPlace.Pushback = true;  // the same event once more, in place
+    ASSERT_TRUE(inPlace.NextInPlace());
+    if (plain.EventKind != THtmlTokenKind::tkName) {
+      EXPECT_EQ(U8(inPlace.EventText()), U8(plain.Text));
+    }
+  }
+  EXPECT_FALSE(inPlace.NextInPlace());
+
+  THtmlParser p(u"<p>one</p>");
+  ASSERT_TRUE(p.NextInPlace());
+  ASSERT_TRUE(p.NextInPlace());
+  EXPECT_EQ(p.EventText(), u"one");
+  EXPECT_TRUE(p.Text.empty());
+  p.Pushback = true;
+  ASSERT_TRUE(p.Next());
+  EXPECT_EQ(p.Text, u"one");
+  EXPECT_EQ(p.EventText(), u"one");
+
+  // Latin-1 read as such, then switched to UTF-8 while a text is current.
+  THtmlParser q(Widen("t\xC3\xA9<p>\xC3\xA9"));
+  ASSERT_TRUE(q.NextInPlace());
+  q.SetEncoding(THtmlEncoding::heUTF8);
+  EXPECT_EQ(q.EventText(), (WString{u't', 0xC3, 0xA9}));
+  ASSERT_TRUE(q.NextInPlace());
+  ASSERT_TRUE(q.NextInPlace());
+  EXPECT_EQ(q.EventText(), WString{0xE9});
+}
+
 TEST(HtmlParser, SourcePosIsTheByteOffsetOfTheLastToken) {
   THtmlParser p(u"ab<p x=1>\u4E2Dd");
   const int32_t expected[] = {0, 16, 18};  // "ab", the ">" of <p>, the text

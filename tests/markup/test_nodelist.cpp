@@ -104,6 +104,25 @@ THtNode* Push(THtNodeList& list) {
   return list.GetNode(list.GetCount() - 1);
 }
 
+// Appending links the siblings itself: past the slots kept in the list and
+// across the array's growth, after a null item, and not at all on a list
+// that cannot own the node.
+TEST(NodeList, AppendLinksSiblings) {
+  THtNodeList list(true);
+  std::vector<THtNode*> nodes;
+  for (int i = 0; i < 10; ++i) nodes.push_back(Push(list));
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(nodes[size_t(i)]->NextSibling, i < 9 ? nodes[size_t(i) + 1] : nullptr);
+  list.Add(std::unique_ptr<THtNode>());
+  THtNode* last = Push(list);
+  EXPECT_EQ(nodes.back()->NextSibling, nullptr);
+  EXPECT_EQ(last->NextSibling, nullptr);
+  EXPECT_EQ(list.GetCount(), 12);
+
+  THtNodeList view(false);
+  EXPECT_THROW(view.Add(std::make_unique<TListNode>()), EListError);
+  EXPECT_EQ(view.GetCount(), 0);
+}
+
 TEST(NodeList, SiblingLinksFollowEveryChange) {
   THtNodeList list(true);
   THtNode* a = Push(list);

@@ -80,6 +80,48 @@ TEST(PooledString, SelfAliasingEdits) {
   EXPECT_EQ(s, WString(10, u'z'));
 }
 
+// A one-character text lives in the string itself: it takes no block, and
+// moving, swapping, copying, growing it out and shrinking it back must keep
+// it whole and terminated.
+TEST(PooledString, OneCharacterInline) {
+  const int64_t live = THtPool::LiveBlocks();
+  {
+    THtPooledString a(WStringView(u"\n"));
+    EXPECT_EQ(THtPool::LiveBlocks(), live);
+    EXPECT_EQ(a, u"\n");
+    EXPECT_EQ(a.c_str()[1], u'\0');
+    THtPooledString b(std::move(a));
+    EXPECT_EQ(b, u"\n");
+    EXPECT_TRUE(a.empty());
+    THtPooledString c(WStringView(u"long enough for a block"));
+    c.swap(b);
+    EXPECT_EQ(c, u"\n");
+    EXPECT_EQ(b, u"long enough for a block");
+    b = c;  // a copy: both keep their own character
+    b[0] = u'x';
+    EXPECT_EQ(c, u"\n");
+    EXPECT_EQ(b, u"x");
+    b += u"yz";  // grows out into a block
+    EXPECT_EQ(b, u"xyz");
+    b = WStringView(b).substr(2);  // from itself
+    EXPECT_EQ(b, u"z");
+    b.erase(0, 1);
+    b.shrink_to_fit();
+    EXPECT_TRUE(b.empty());
+    b.push_back(u'q');
+    b.insert(0, WStringView(b));
+    EXPECT_EQ(b, u"qq");
+    c = std::move(b);
+    EXPECT_EQ(c, u"qq");
+    THtPooledString d;
+    d.reserve(1);
+    d.append(1, u'r');
+    EXPECT_EQ(d, u"r");
+    EXPECT_GE(d.capacity(), d.size());
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), live);
+}
+
 TEST(PooledString, ReadsLikeWString) {
   THtPooledString s(WStringView(u"one two one"));
   const WString copy = s;  // by a copy
