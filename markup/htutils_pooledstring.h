@@ -51,14 +51,6 @@ class THtPooledString {
   THtPooledString& operator=(const WChar* S) { return assign(WStringView(S)); }
   THtPooledString& operator=(WChar C) { return assign(1, C); }
 
-  // After the string's bytes were moved from Old by a relocating container
-  // (memmove without constructors), points an inline text at its new home.
-  // Old is only an address here; nothing is read there.
-  void Relocated(const THtPooledString* Old) noexcept {
-    const auto offset = reinterpret_cast<const char*>(extra_) - reinterpret_cast<const char*>(this);
-    if (reinterpret_cast<const char*>(data_) == reinterpret_cast<const char*>(Old) + offset) data_ = extra_;
-  }
-
   // ---- Reading -----------------------------------------------------------
   operator WStringView() const noexcept { return WStringView(data(), size_); }
   // A copy, for readers that need a WString.
