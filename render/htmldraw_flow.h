@@ -14,7 +14,7 @@
 
 namespace ht {
 
-class TCSSValue;
+struct TCSSValue;
 class TElement;
 class THtLanguage;
 
