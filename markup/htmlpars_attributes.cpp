@@ -1,7 +1,6 @@
 #include "markup/htmlpars_attributes.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 #include "markup/htmlpars_entities.h"
@@ -52,12 +51,21 @@ int THtAttributes::Compare(WStringView x, WStringView y) const {
   return CompareNamesIgnoreCase(x, y);
 }
 
-// Entries move by copying their bytes: a name and a value are a pointer and
-// sizes each, owned by whoever holds them, with no pointer back into the entry.
+// Entries move one by one (a value may point into itself), leaving raw
+// memory behind: Relocate moves n entries from `from` to `to` in an order
+// that is safe when the ranges overlap.
 namespace {
 
-void Relocate(THtAttribute* to, const THtAttribute* from, size_t n) noexcept {
-  if (n) std::memmove(static_cast<void*>(to), static_cast<const void*>(from), n * sizeof(THtAttribute));
+void MoveEntry(THtAttribute* to, THtAttribute* from) noexcept {
+  ::new (to) THtAttribute(std::move(*from));
+  from->~THtAttribute();
+}
+
+void Relocate(THtAttribute* to, THtAttribute* from, size_t n) noexcept {
+  if (to < from)
+    for (size_t i = 0; i < n; ++i) MoveEntry(to + i, from + i);
+  else
+    for (size_t i = n; i > 0; --i) MoveEntry(to + i - 1, from + i - 1);
 }
 
 }  // namespace

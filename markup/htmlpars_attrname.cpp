@@ -1,5 +1,6 @@
 #include "markup/htmlpars_attrname.h"
 
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -126,23 +127,29 @@ size_t BlockBytes(size_t n) { return sizeof(THtAttrName::TBlock) + (n + 1) * siz
 
 const THtAttrName::TEmpty THtAttrName::kEmpty;
 
-// An own name is never among the shared ones (it would have been found
-// there), so a copy of it needs no look-up.
-THtAttrName::THtAttrName(const THtAttrName& Other)
-    : bits_(Other.Owned() ? OwnBlock(Other.view(), false) : Other.bits_) {}
+THtAttrName::THtAttrName(const THtAttrName& Other) : bits_(Share(Other.bits_)) {}
 
 THtAttrName& THtAttrName::operator=(const THtAttrName& Other) {
   if (this == &Other) return *this;
-  const uintptr_t bits = Other.Owned() ? OwnBlock(Other.view(), false) : Other.bits_;
+  const uintptr_t bits = Share(Other.bits_);
   if (Owned()) Release();
   bits_ = bits;
   return *this;
+}
+
+uintptr_t THtAttrName::Share(uintptr_t Bits) noexcept {
+  if (Bits & kOwned) {
+    auto* block = reinterpret_cast<TBlock*>(Bits & ~kOwned);
+    std::atomic_ref<uint32_t>(block->Refs).fetch_add(1, std::memory_order_relaxed);
+  }
+  return Bits;
 }
 
 uintptr_t THtAttrName::OwnBlock(WStringView S, bool Lower) {
   if (S.size() > UINT32_MAX - 8) throw std::length_error("THtAttrName: name too long");
   auto* block = static_cast<TBlock*>(THtPool::Allocate(BlockBytes(S.size())));
   block->Size = uint32_t(S.size());
+  block->Refs = 1;
   WChar* chars = block->Chars();
   if (Lower)
     for (size_t i = 0; i < S.size(); ++i) chars[i] = AsciiLower(S[i]);
@@ -167,8 +174,11 @@ void THtAttrName::Assign(WStringView S, bool Lower) {
 }
 
 void THtAttrName::Release() noexcept {
-  const TBlock* block = Block();
-  THtPool::Free(const_cast<TBlock*>(block), BlockBytes(block->Size));
+  auto* block = const_cast<TBlock*>(Block());
+  // A sole holder needs no atomic step: nobody else can copy the name now.
+  std::atomic_ref<uint32_t> refs(block->Refs);
+  if (refs.load(std::memory_order_acquire) != 1 && refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  THtPool::Free(block, BlockBytes(block->Size));
 }
 
 }  // namespace ht

@@ -4,8 +4,9 @@
 // so the common names of HTML, SVG, MathML and ARIA are kept once per
 // process and an attribute only points at its name. A name outside that
 // set (data-*, custom names, a case an XML document keeps) gets one pool
-// block of its own, freed with the attribute: the set never grows, so
-// hostile input cannot make the process keep names it has seen.
+// block of its own, which copies of the name share (counted, also across
+// threads) and the last of them frees: the set never grows, so hostile
+// input cannot make the process keep names it has seen.
 //
 // A name block holds its length, then the characters and a NUL, so reading
 // the name is one pointer and one length away, for shared and own names
@@ -78,17 +79,19 @@ class THtAttrName {
   friend bool operator==(const THtAttrName& A, const WChar* B) noexcept { return A.view() == WStringView(B); }
   friend auto operator<=>(const THtAttrName& A, WStringView B) noexcept { return A.view() <=> B; }
 
-  // The block every name points at: the length, then the characters and a
+  // The block every name points at: the length, the number of names that
+  // share an own block (unused in shared ones), then the characters and a
   // NUL right after it.
   struct TBlock {
     uint32_t Size;
+    uint32_t Refs;
     const WChar* Chars() const noexcept { return reinterpret_cast<const WChar*>(this + 1); }
     WChar* Chars() noexcept { return reinterpret_cast<WChar*>(this + 1); }
   };
 
  private:
   struct TEmpty {
-    TBlock Head{0};
+    TBlock Head{0, 0};
     WChar Nul[2] = {0, 0};
   };
   static const TEmpty kEmpty;
@@ -99,6 +102,8 @@ class THtAttrName {
   static uintptr_t EmptyBits() noexcept { return reinterpret_cast<uintptr_t>(&kEmpty.Head); }
   bool Owned() const noexcept { return (bits_ & kOwned) != 0; }
   const TBlock* Block() const noexcept { return reinterpret_cast<const TBlock*>(bits_ & ~kOwned); }
+  // Shares an own block (one more name on it) or copies a shared pointer.
+  static uintptr_t Share(uintptr_t Bits) noexcept;
   void Release() noexcept;
   // A new block of the name's own holding S (lower-cased when Lower is set).
   static uintptr_t OwnBlock(WStringView S, bool Lower);

@@ -1,5 +1,6 @@
 #include "markup/htutils_pool.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -186,6 +187,14 @@ void THtPool::Free(void* Block, size_t Size) noexcept {
     return;
   }
   const size_t cls = ClassOf(Size);
+#ifdef HT_POOL_ASAN
+  // Every block starts on a granule: anything else is a pointer into a
+  // block, which would later be handed out as if it were one.
+  if (reinterpret_cast<uintptr_t>(Block) % kGranule != 0) {
+    std::fprintf(stderr, "THtPool::Free: %p is not a block\n", Block);
+    std::abort();
+  }
+#endif
   TThreadPool& pool = tPool;
   --pool.Live;
   pool.Free[cls].Push(Block);

@@ -109,14 +109,19 @@ TEST(Attributes, ListsOutgrowTheirOwnBlock) {
     const WString longValue(600, u'x');  // beyond the pool's largest block
     a->Add(u"id", u"1");
     a->Add(u"Class", longValue);
-    for (int i = 0; i < 20; ++i) a->SetValue(u"data-n" + Utf8ToWide(std::to_string(i)), u"v");
+    // One-character values are kept inside their entry: every value must
+    // survive the entries moving to make gaps, to grow and to close gaps.
+    auto name = [](int i) { return u"data-n" + Utf8ToWide(std::to_string(i)); };
+    auto value = [](int i) { return WString(1, WChar(u'a' + i)); };
+    for (int i = 0; i < 20; ++i) a->SetValue(name(i), value(i));
     EXPECT_EQ(a->Count(), 22);
     EXPECT_EQ(a->GetValue(u"class"), longValue);
-    EXPECT_EQ(a->GetValue(u"data-n7"), u"v");
-    for (int i = 0; i < 20; i += 2) a->Remove(u"data-n" + Utf8ToWide(std::to_string(i)));
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(a->GetValue(name(i)), value(i)) << i;
+    for (int i = 0; i < 20; i += 2) a->Remove(name(i));
     EXPECT_EQ(a->Count(), 12);
     EXPECT_EQ(a->GetValue(u"data-n8"), u"");
-    EXPECT_EQ(a->GetValue(u"data-n9"), u"v");
+    for (int i = 1; i < 20; i += 2) EXPECT_EQ(a->GetValue(name(i)), value(i)) << i;
+    EXPECT_EQ(a->GetValue(u"id"), u"1");
 
     std::unique_ptr<THtAttributes> clone = a->Clone();
     THtAttributes copy(*a);

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "markup/htmlpars_attrname.h"
 #include "markup/htmlpars_node.h"
@@ -189,8 +190,9 @@ TEST(TagName, SharedAndOwnNames) {
 }
 
 // Common names point at one block for the whole process, whatever case the
-// parser met them in; other names get a block of their own, also when the
-// name is re-assigned from itself.
+// parser met them in; other names get a block of their own, which copies
+// share (also on other threads) until the last of them goes, and a name
+// re-assigned from its own characters stays right.
 TEST(AttrName, SharedAndOwnNames) {
   const int64_t live = THtPool::LiveBlocks();
   {
@@ -208,8 +210,12 @@ TEST(AttrName, SharedAndOwnNames) {
     EXPECT_EQ(own, u"data-some-long-name");
     EXPECT_EQ(own.c_str()[own.size()], u'\0');
     THtAttrName copy(own);
-    EXPECT_NE(copy.data(), own.data());
-    EXPECT_EQ(copy, own);
+    EXPECT_EQ(copy.data(), own.data());
+    std::thread other([name = THtAttrName(copy)] {
+      THtAttrName again(name);
+      EXPECT_EQ(again, u"data-some-long-name");
+    });
+    other.join();
     copy.Assign(copy.view().substr(5, 4));  // from its own characters
     EXPECT_EQ(copy, u"some");
     copy = href;
