@@ -15,21 +15,10 @@ namespace {
 
 // Decodes one sequence that starts with a byte of 0x80 or above at P into W;
 // returns the byte after it. Ill-formed and truncated sequences become one
-// U+FFFD for the bytes read.
-inline const unsigned char* DecodeUtf8Sequence(const unsigned char* p, const unsigned char* end, WChar*& w) {
+// U+FFFD for the bytes read. The general case, out of the decoding loop.
+[[gnu::noinline]] const unsigned char* DecodeUtf8General(const unsigned char* p, const unsigned char* end,
+                                                          WChar*& w) {
   const unsigned c = *p;
-  // Two- and three-byte sequences, the usual ones, checked whole first.
-  if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-    *w++ = WChar(((c & 0x1F) << 6) | (p[1] & 0x3F));
-    return p + 2;
-  }
-  if (c >= 0xE0 && c <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-    const uint32_t cp = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-    if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
-      *w++ = WChar(cp);
-      return p + 3;
-    }
-  }
   int extra;
   uint32_t cp;
   uint32_t min;
@@ -53,6 +42,24 @@ inline const unsigned char* DecodeUtf8Sequence(const unsigned char* p, const uns
     *w++ = WChar(cp);
   }
   return q;
+}
+
+// As DecodeUtf8General, with the usual two- and three-byte sequences
+// checked whole in the loop itself.
+inline const unsigned char* DecodeUtf8Sequence(const unsigned char* p, const unsigned char* end, WChar*& w) {
+  const unsigned c = *p;
+  if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+    *w++ = WChar(((c & 0x1F) << 6) | (p[1] & 0x3F));
+    return p + 2;
+  }
+  if (c >= 0xE0 && c <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+    const uint32_t cp = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+      *w++ = WChar(cp);
+      return p + 3;
+    }
+  }
+  return DecodeUtf8General(p, end, w);
 }
 
 }  // namespace
@@ -88,7 +95,11 @@ WString Utf8ToWide(std::string_view s) {
         const unsigned ascii = unsigned(__builtin_ctz(mask));
         w += ascii;
         p += ascii;
-        p = DecodeUtf8Sequence(p, end, w);
+        // A run of multi-byte sequences (a word in another script) is
+        // decoded before the next block is tried.
+        do {
+          p = DecodeUtf8Sequence(p, end, w);
+        } while (p < end && *p >= 0x80 && w < buf + kChunk);
         continue;
       }
 #endif

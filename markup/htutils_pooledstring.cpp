@@ -19,16 +19,16 @@ constexpr size_t BufferBytes(size_t capacity) { return (capacity + 1) * sizeof(W
 
 const WChar& THtPooledString::at(size_type I) const {
   if (I >= size_) throw std::out_of_range("THtPooledString::at");
-  return data_[I];
+  return data()[I];
 }
 
 WChar& THtPooledString::at(size_type I) {
   if (I >= size_) throw std::out_of_range("THtPooledString::at");
-  return data_[I];
+  return data()[I];
 }
 
 void THtPooledString::FreeBuffer() noexcept {
-  if (data_ && !Inline()) THtPool::Free(data_, BufferBytes(HeapCapacity()));
+  if (data_) THtPool::Free(data_, BufferBytes(HeapCapacity()));
 }
 
 WChar* THtPooledString::NewBuffer(size_type N, size_type& Capacity) const {
@@ -49,13 +49,10 @@ WChar* THtPooledString::NewBuffer(size_type N, size_type& Capacity) const {
 }
 
 void THtPooledString::Grow(size_type N, size_type Keep) {
-  if (!data_ && N <= kInlineChars) {
-    data_ = extra_;
-    return;
-  }
+  if (!data_ && N <= kInlineChars) return;  // room enough in the string itself
   size_type capacity;
   WChar* buffer = NewBuffer(N, capacity);
-  if (Keep) std::memcpy(buffer, data_, Keep * sizeof(WChar));
+  if (Keep) std::memcpy(buffer, data(), Keep * sizeof(WChar));
   FreeBuffer();
   data_ = buffer;
   SetHeapCapacity(capacity);
@@ -63,25 +60,16 @@ void THtPooledString::Grow(size_type N, size_type Keep) {
 
 THtPooledString& THtPooledString::assign(WStringView S) {
   const size_t n = S.size();
-  if (n > capacity() || !data_) {
-    if (n == 0) {
-      clear();
-      return *this;
-    }
-    if (!data_) {
-      Grow(n, 0);
-      std::memcpy(data_, S.data(), n * sizeof(WChar));
-    } else {
-      // S may lie in this string: it is copied before the old buffer goes.
-      size_type capacity;
-      WChar* buffer = NewBuffer(n, capacity);
-      std::memcpy(buffer, S.data(), n * sizeof(WChar));
-      FreeBuffer();
-      data_ = buffer;
-      SetHeapCapacity(capacity);
-    }
-  } else {
-    std::memmove(data_, S.data(), n * sizeof(WChar));
+  if (n > capacity()) {
+    // S may lie in this string: it is copied before the old buffer goes.
+    size_type capacity;
+    WChar* buffer = NewBuffer(n, capacity);
+    std::memcpy(buffer, S.data(), n * sizeof(WChar));
+    FreeBuffer();
+    data_ = buffer;
+    SetHeapCapacity(capacity);
+  } else if (n != 0) {
+    std::memmove(data(), S.data(), n * sizeof(WChar));
   }
   Terminate(n);
   return *this;
@@ -95,8 +83,8 @@ THtPooledString& THtPooledString::assign(size_type N, WChar C) {
 THtPooledString& THtPooledString::append(size_type N, WChar C) {
   if (N > kMaxLength - size_) throw std::length_error("THtPooledString: text too long");
   const size_t n = size_ + N;
-  if (n > capacity() || !data_) Grow(n, size_);
-  std::fill(data_ + size_, data_ + n, C);
+  if (n > capacity()) Grow(n, size_);
+  std::fill(data() + size_, data() + n, C);
   Terminate(n);
   return *this;
 }
@@ -111,7 +99,8 @@ THtPooledString& THtPooledString::erase(size_type Pos, size_type N) {
   if (Pos > size_) throw std::out_of_range("THtPooledString::erase");
   N = std::min(N, size_ - Pos);
   if (N == 0) return *this;
-  std::memmove(data_ + Pos, data_ + Pos + N, (size_ - Pos - N) * sizeof(WChar));
+  WChar* d = data();
+  std::memmove(d + Pos, d + Pos + N, (size_ - Pos - N) * sizeof(WChar));
   Terminate(size_ - N);
   return *this;
 }
@@ -122,18 +111,16 @@ THtPooledString& THtPooledString::replace(size_type Pos, size_type N, WStringVie
   if (S.size() > kMaxLength - (size_ - N)) throw std::length_error("THtPooledString: text too long");
   const size_t n = size_ - N + S.size();
   const size_t tail = size_ - Pos - N;
-  const WChar* base = data_;
+  const WChar* base = data();
   // S may lie in this string: then it is copied out first.
-  if (base && S.data() >= base && S.data() < base + size_ + 1) {
+  if (S.data() >= base && S.data() < base + size_ + 1) {
     const WString copy(S);
     return replace(Pos, N, copy);
   }
-  if (n > capacity() || !data_) {
-    if (n == 0) return *this;
-    Grow(n, size_);
-  }
-  std::memmove(data_ + Pos + S.size(), data_ + Pos + N, tail * sizeof(WChar));
-  if (!S.empty()) std::memcpy(data_ + Pos, S.data(), S.size() * sizeof(WChar));
+  if (n > capacity()) Grow(n, size_);
+  WChar* d = data();
+  std::memmove(d + Pos + S.size(), d + Pos + N, tail * sizeof(WChar));
+  if (!S.empty()) std::memcpy(d + Pos, S.data(), S.size() * sizeof(WChar));
   Terminate(n);
   return *this;
 }
@@ -146,14 +133,14 @@ void THtPooledString::resize(size_type N, WChar C) {
 }
 
 void THtPooledString::reserve(size_type N) {
-  if (N > capacity() || (!data_ && N > 0)) Grow(N, size_);
+  if (N > capacity()) Grow(N, size_);
 }
 
 void THtPooledString::shrink_to_fit() {
   if (size_ == 0) {
     FreeBuffer();
     data_ = nullptr;
-    SetHeapCapacity(0);
+    extra_[0] = extra_[1] = 0;
   }
 }
 

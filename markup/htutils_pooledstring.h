@@ -61,9 +61,9 @@ class THtPooledString {
   bool empty() const noexcept { return size_ == 0; }
   size_type size() const noexcept { return size_; }
   size_type length() const noexcept { return size_; }
-  size_type capacity() const noexcept { return Inline() ? kInlineChars : HeapCapacity(); }
-  const WChar* data() const noexcept { return data_ ? data_ : kEmpty; }
-  WChar* data() noexcept { return data_ ? data_ : const_cast<WChar*>(kEmpty); }
+  size_type capacity() const noexcept { return data_ ? HeapCapacity() : kInlineChars; }
+  const WChar* data() const noexcept { return data_ ? data_ : extra_; }
+  WChar* data() noexcept { return data_ ? data_ : extra_; }
   const WChar* c_str() const noexcept { return data(); }
   const WChar& operator[](size_type I) const noexcept { return data()[I]; }
   WChar& operator[](size_type I) noexcept { return data()[I]; }
@@ -152,15 +152,15 @@ class THtPooledString {
   }
 
  private:
-  static constexpr WChar kEmpty[1] = {0};
   // A text of one character, the most common text of a page (a line break
-  // between tags), needs no block: it lives in extra_, where a text in a
-  // pool block keeps its capacity, and data_ points there.
+  // between tags), needs no block: without one (data_ null) the text and
+  // its NUL live in extra_, where a text in a pool block keeps its
+  // capacity. Nothing points into the string itself, so a list may move
+  // it by copying its bytes.
   static constexpr size_type kInlineChars = 1;
-  bool Inline() const noexcept { return data_ == extra_; }
   // The capacity of a text in a block (0 without one).
   size_type HeapCapacity() const noexcept {
-    if (!data_ || Inline()) return 0;
+    if (!data_) return 0;
     uint32_t c;
     std::memcpy(&c, extra_, sizeof c);
     return c;
@@ -170,12 +170,12 @@ class THtPooledString {
     std::memcpy(extra_, &c, sizeof c);
   }
   void TakeFrom(THtPooledString& Other) noexcept {
-    data_ = Other.Inline() ? extra_ : Other.data_;
+    data_ = Other.data_;
     size_ = Other.size_;
     std::memcpy(extra_, Other.extra_, sizeof extra_);
     Other.data_ = nullptr;
     Other.size_ = 0;
-    Other.SetHeapCapacity(0);
+    Other.extra_[0] = Other.extra_[1] = 0;
   }
   // A block for at least N characters and the NUL; Capacity receives its
   // characters. Changes nothing here.
@@ -186,7 +186,7 @@ class THtPooledString {
   void FreeBuffer() noexcept;
   void Terminate(size_type N) noexcept {
     size_ = uint32_t(N);
-    if (data_) data_[N] = 0;
+    data()[N] = 0;
   }
 
   WChar* data_ = nullptr;

@@ -3,6 +3,8 @@
 // WString they stand for, and give back every block they took.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -118,6 +120,27 @@ TEST(PooledString, OneCharacterInline) {
     d.append(1, u'r');
     EXPECT_EQ(d, u"r");
     EXPECT_GE(d.capacity(), d.size());
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), live);
+}
+
+// Lists move their entries by copying bytes: a string moved that way,
+// inline or in a block, must read and free as the original would.
+TEST(PooledString, MovedByCopyingItsBytes) {
+  const int64_t live = THtPool::LiveBlocks();
+  for (WStringView text : {WStringView(u"\n"), WStringView(u"in a block of its own")}) {
+    alignas(THtPooledString) unsigned char from[sizeof(THtPooledString)];
+    alignas(THtPooledString) unsigned char to[sizeof(THtPooledString)];
+    auto* original = new (from) THtPooledString(text);
+    std::memcpy(to, from, sizeof to);
+    std::memset(from, 0xA5, sizeof from);  // the old place is gone
+    (void)original;
+    auto* moved = std::launder(reinterpret_cast<THtPooledString*>(to));
+    EXPECT_EQ(*moved, text);
+    EXPECT_EQ(moved->c_str()[text.size()], u'\0');
+    moved->push_back(u'!');
+    EXPECT_EQ(moved->view().substr(0, text.size()), text);
+    moved->~THtPooledString();
   }
   EXPECT_EQ(THtPool::LiveBlocks(), live);
 }
