@@ -51,8 +51,8 @@ int THtAttributes::Compare(WStringView x, WStringView y) const {
   return CompareNamesIgnoreCase(x, y);
 }
 
-// Entries move one by one (a value may point into itself), leaving raw
-// memory behind: Relocate moves n entries from `from` to `to` in an order
+// Entries move one by one by their move constructors (so no entry type
+// has to stay safe to copy as bytes), leaving raw memory behind: Relocate moves n entries from `from` to `to` in an order
 // that is safe when the ranges overlap.
 namespace {
 
