@@ -137,11 +137,6 @@ class TCSSSelector : public THtObject {
   int32_t TextEnd = 0;
   TCSSSelectorMatcher Matcher = TCSSSelectorMatcher::General;
 
- private:
-  void AddPseudoClass(TCSSPseudoClass Pseudo, const TCSSToken* Argument);
-
- public:
-
   void AddClass(std::string_view Name);
   void AddClass(WStringView Name);
   // As AddClass, but the name stays a view of Name's characters when Name
@@ -159,6 +154,9 @@ class TCSSSelector : public THtObject {
   // 1 per element name, 16 per class, pseudo-class and attribute group,
   // 256 per id, over the whole chain (negations count nothing).
   int32_t GetSpecificity() const;
+
+ private:
+  void AddPseudoClass(TCSSPseudoClass Pseudo, const TCSSToken* Argument);
 };
 
 class THtNode;

@@ -52,8 +52,9 @@ int THtAttributes::Compare(WStringView x, WStringView y) const {
 }
 
 // Entries move one by one by their move constructors (so no entry type
-// has to stay safe to copy as bytes), leaving raw memory behind: Relocate moves n entries from `from` to `to` in an order
-// that is safe when the ranges overlap.
+// has to stay safe to copy as bytes), leaving raw memory behind: Relocate
+// moves n entries from `from` to `to` in an order that is safe when the
+// ranges overlap.
 namespace {
 
 void MoveEntry(THtAttribute* to, THtAttribute* from) noexcept {
