@@ -359,6 +359,28 @@ uint32_t LowerAndHash(WString& s) {
 
 }  // namespace
 
+void THtmlParser::SetTagName(WStringView name) {
+  TagName.assign(name);
+  TagHash = CaseSensitive ? LowerRSHash(TagName) : LowerAndHash(TagName);
+  EventKind = K::tkName;
+}
+
+void THtmlParser::QueueSimpleTagAttributes() {
+  for (int i = 0; i < simpleTag_.Count; ++i) {
+    const THTMLSimpleTag::TAttribute& t = simpleTag_.Attributes[i];
+    TPendingAttribute& a = PendingSlot();
+    a.name.Assign(t.Name, !CaseSensitive);
+    a.asRead = !CaseSensitive && t.Name.find(u'{') != WStringView::npos;
+    if (!t.Bare)
+      a.value.assign(t.Value);
+    else if (a.asRead)
+      a.value.assign(t.Name);
+    else
+      a.value.assign(a.name.view());
+    QueueAttribute(t.Bare);
+  }
+}
+
 bool THtmlParser::Next() { return Read(false); }
 
 bool THtmlParser::Read(bool textInPlace) {
@@ -398,16 +420,28 @@ bool THtmlParser::Read(bool textInPlace) {
     // A "</" that found no name ("</>", "</ >") must not make the next tag
     // an end tag.
     EndTag = false;
-    if (!tok.Next(false)) return false;
-    if (tok.Token().Kind == K::tkSlash) {
-      EndTag = true;
+    if (tok.ReadSimpleTag(simpleTag_)) {
+      // The common form, read in one pass; the same event as below.
+      EndTag = simpleTag_.EndTag;
+      SelfClosed = simpleTag_.SelfClosed;
+      SetTagName(simpleTag_.Name);
+      if (!EndTag) QueueSimpleTagAttributes();
+      const K closing = tok.Token().Kind;
+      if (closing == K::tkScript || closing == K::tkStyle) {
+        // The tokenizer delivers the raw content in place of the ">".
+        EventKind = closing;
+        Text.assign(tok.Token().Text);
+      }
+    } else {
       if (!tok.Next(false)) return false;
+      if (tok.Token().Kind == K::tkSlash) {
+        EndTag = true;
+        if (!tok.Next(false)) return false;
+      }
+      if (tok.Token().Kind != K::tkName) continue;  // handle this token again
+      SetTagName(tok.Token().Text);
+      if (!ReadTag()) return false;
     }
-    if (tok.Token().Kind != K::tkName) continue;  // handle this token again
-    TagName.assign(tok.Token().Text);
-    TagHash = CaseSensitive ? LowerRSHash(TagName) : LowerAndHash(TagName);
-    EventKind = K::tkName;
-    if (!ReadTag()) return false;
     FlushAttributes();
     if (!EndTag && !strict_) {
       if (!SelfClosed && AsciiEqualsIgnoreCase<WChar>(TagName, u"style"))

@@ -117,6 +117,10 @@ class THtmlParser {
     }
   }
   bool ReadTag();
+  // TagName, TagHash and EventKind of an element event named name.
+  void SetTagName(WStringView name);
+  // Queues the attributes of simpleTag_ as ReadTag queues those it reads.
+  void QueueSimpleTagAttributes();
   void ReadRawElementEnd(std::u16string_view name, THtmlTokenKind kind);
   // The entry after the queued ones, where the attribute being read goes.
   struct TPendingAttribute;
@@ -151,6 +155,7 @@ class THtmlParser {
   std::vector<uint32_t> pendingOrder_;
 
   std::unique_ptr<THTMLTokenizer> tokenizer_;
+  THTMLSimpleTag simpleTag_;  // the tag ReadSimpleTag read
   bool strict_;
   bool charsetFound_ = false;
   bool lastComplete_ = true;  // the last Next delivered an event (or none was read)

@@ -99,6 +99,40 @@ inline const WChar* FindEither(const WChar* p, const WChar* end, WChar a, WChar 
   return p;
 }
 
+// Where a tag name whose first character was read ends: at a character
+// that cannot continue it, or at a "/" before ">".
+inline const WChar* TagNameEnd(const WChar* p, const WChar* end) {
+  for (; p < end; ++p) {
+    const WChar c = *p;
+    if (c >= 256 || kChars.tagName[c]) continue;
+    if (c == u'/' && (p + 1 >= end || p[1] != u'>')) continue;
+    break;
+  }
+  return p;
+}
+
+// Where an attribute name (also an end tag's name) whose first character
+// was read ends: at a blank, quote, "<", ">", "=", U+0000, or a "/" before
+// ">".
+inline const WChar* AttrNameEnd(const WChar* p, const WChar* end) {
+  for (; p < end; ++p) {
+    const WChar c = *p;
+    if (c >= 256 || !kChars.attrStop[c]) {
+      if (c == u'/' && p + 1 < end && p[1] == u'>') break;
+      continue;
+    }
+    break;
+  }
+  return p;
+}
+
+inline const WChar* SkipBlanks(const WChar* p, const WChar* end) {
+  while (p < end && *p <= 0x20) ++p;
+  return p;
+}
+
+inline bool IsBlankClass(WChar c) { return c < 256 && kChars.inside[c] == ccBlank; }
+
 // Case-insensitive match of a lower-case ASCII keyword at P.
 inline bool MatchLower(const WChar* p, const WChar* end, std::u16string_view keyword) {
   if (size_t(end - p) < keyword.size()) return false;
@@ -199,59 +233,58 @@ void THTMLTokenizer::ReadText(const WChar* start) {
   FinishBuffered(THtmlTokenKind::tkText);
 }
 
-void THTMLTokenizer::ReadQuoted() {
-  const WChar quote = *cur_;
-  const WChar* start = cur_ + 1;
+const WChar* THTMLTokenizer::ScanQuoted(const WChar* start, WChar quote, WString& out, bool& decoded) const {
   const WChar* p = FindEither(start, end_, quote, u'&');
-  if (p == end_ || *p == quote) {
-    Finish(THtmlTokenKind::tkText, start, p);
-    cur_ = p == end_ ? p : p + 1;
-    return;
-  }
-  buf_.assign(start, p);
+  decoded = p != end_ && *p != quote;
+  if (!decoded) return p;
+  out.append(start, p);
   for (;;) {
-    size_t n = DecodeCharacterReference(p, end_, true, buf_);
+    size_t n = DecodeCharacterReference(p, end_, true, out);
     if (n == 0) {
-      buf_ += u'&';
+      out += u'&';
       n = 1;
     }
     p += n;
     const WChar* q = FindEither(p, end_, quote, u'&');
-    buf_.append(p, q);
+    out.append(p, q);
     p = q;
-    if (p == end_ || *p == quote) break;
+    if (p == end_ || *p == quote) return p;
   }
+}
+
+void THTMLTokenizer::ReadQuoted() {
+  const WChar* start = cur_ + 1;
+  bool decoded;
+  buf_.clear();
+  const WChar* p = ScanQuoted(start, *cur_, buf_, decoded);
+  if (decoded)
+    FinishBuffered(THtmlTokenKind::tkText);
+  else
+    Finish(THtmlTokenKind::tkText, start, p);
   cur_ = p == end_ ? p : p + 1;
-  FinishBuffered(THtmlTokenKind::tkText);
+}
+
+void THTMLTokenizer::SetLastTagName(WStringView name) {
+  lastTagName_ = name;
+  rawKind_ = 0;
+  if (!strict_) {
+    const WChar* start = name.data();
+    const WChar* stop = start + name.size();
+    if (name.size() == 6 && MatchLower(start, stop, u"script")) rawKind_ = 1;
+    else if (name.size() == 5 && MatchLower(start, stop, u"style")) rawKind_ = 2;
+  }
 }
 
 void THTMLTokenizer::ReadTagName() {
-  const WChar* start = cur_++;
-  for (; cur_ < end_; ++cur_) {
-    WChar c = *cur_;
-    if (c >= 256 || kChars.tagName[c]) continue;
-    if (c == u'/' && (cur_ + 1 >= end_ || cur_[1] != u'>')) continue;
-    break;
-  }
+  const WChar* start = cur_;
+  cur_ = TagNameEnd(cur_ + 1, end_);
   Finish(THtmlTokenKind::tkName, start, cur_);
-  lastTagName_ = token_.Text;
-  rawKind_ = 0;
-  if (!strict_) {
-    if (lastTagName_.size() == 6 && MatchLower(start, cur_, u"script")) rawKind_ = 1;
-    else if (lastTagName_.size() == 5 && MatchLower(start, cur_, u"style")) rawKind_ = 2;
-  }
+  SetLastTagName(token_.Text);
 }
 
 void THTMLTokenizer::ReadAttrName() {
-  const WChar* start = cur_++;
-  for (; cur_ < end_; ++cur_) {
-    WChar c = *cur_;
-    if (c >= 256 || !kChars.attrStop[c]) {
-      if (c == u'/' && cur_ + 1 < end_ && cur_[1] == u'>') break;
-      continue;
-    }
-    break;
-  }
+  const WChar* start = cur_;
+  cur_ = AttrNameEnd(cur_ + 1, end_);
   Finish(THtmlTokenKind::tkName, start, cur_);
 }
 
@@ -385,6 +418,141 @@ void THTMLTokenizer::ReadRawContent(bool script) {
   FinishBuffered(THtmlTokenKind::tkStyle);
 }
 
+void THTMLTokenizer::CloseTag(const WChar* gt) {
+  cur_ = gt + 1;
+  inTag_ = false;
+  Finish(THtmlTokenKind::tkTagClose, gt, cur_);
+  if (rawKind_ != 0) {
+    bool script = rawKind_ == 1;
+    rawKind_ = 0;
+    ReadRawContent(script);
+  }
+}
+
+bool THTMLTokenizer::ReadSimpleTag(THTMLSimpleTag& tag) {
+  const WChar* const end = end_;
+  const WChar* p = cur_;
+  tag.EndTag = p < end && *p == u'/';
+  if (tag.EndTag) ++p;
+  if (p >= end || !IsAsciiLetter(*p)) return false;
+  const WChar* name = p;
+  // An end tag's name is read as an attribute name: the "/" before it made
+  // it one.
+  p = tag.EndTag ? AttrNameEnd(p + 1, end) : TagNameEnd(p + 1, end);
+  if (p == end) return false;
+  tag.Name = WStringView(name, size_t(p - name));
+  tag.SelfClosed = false;
+  tag.Count = 0;
+  if (tag.EndTag) {
+    if (IsBlankClass(*p)) p = SkipBlanks(p, end);
+    if (p == end || *p != u'>') return false;
+    lastTagName_ = {};
+    rawKind_ = 0;
+    token_.StartPos = int32_t(2 * (p - begin()));
+    CloseTag(p);
+    token_.EndPos = ByteOffset();
+    return true;
+  }
+
+  // Decoded values go to valueBuf_ one after another; their views are made
+  // once all are read, as the buffer may move while it grows.
+  valueBuf_.clear();
+  uint32_t decodedMask = 0;
+  size_t decodedAt[THTMLSimpleTag::kMaxAttributes];
+  for (;;) {
+    WChar c = *p;  // p < end
+    if (c < 256) {
+      switch (kChars.inside[c]) {
+        case ccBlank:
+          p = SkipBlanks(p, end);
+          if (p == end) return false;
+          continue;
+        case ccGreater:
+          break;
+        case ccSlash:
+          if (p + 1 == end || p[1] != u'>') return false;
+          tag.SelfClosed = true;
+          ++p;
+          break;
+        case ccName:
+        case ccOther:
+          goto attribute;
+        default:  // a quote, "<" or "=" where a name may start
+          return false;
+      }
+      // At the closing ">".
+      for (int i = 0; i < tag.Count; ++i) {
+        if (!(decodedMask & (1u << i))) continue;
+        WStringView& v = tag.Attributes[i].Value;
+        v = WStringView(valueBuf_.data() + decodedAt[i], v.size());
+      }
+      if (tag.SelfClosed) {
+        lastTagName_ = {};
+        rawKind_ = 0;
+      } else {
+        SetLastTagName(tag.Name);
+      }
+      token_.StartPos = int32_t(2 * (p - begin()));
+      CloseTag(p);
+      token_.EndPos = ByteOffset();
+      return true;
+    }
+  attribute:
+    if (tag.Count == THTMLSimpleTag::kMaxAttributes) return false;
+    THTMLSimpleTag::TAttribute& a = tag.Attributes[tag.Count];
+    const WChar* attrName = p;
+    p = AttrNameEnd(p + 1, end);
+    if (p == end) return false;
+    a.Name = WStringView(attrName, size_t(p - attrName));
+    const WChar* q = IsBlankClass(*p) ? SkipBlanks(p, end) : p;
+    if (q == end) return false;
+    if (*q != u'=') {
+      a.Bare = true;
+      a.Value = {};
+      ++tag.Count;
+      p = q;
+      continue;
+    }
+    ++q;
+    if (q < end && IsBlankClass(*q)) q = SkipBlanks(q, end);
+    if (q == end) return false;
+    a.Bare = false;
+    if (*q != u'"' && *q != u'\'') {
+      // An unquoted value: a name's characters, then a blank or ">" (a "/"
+      // or a quote right after it would join the value).
+      // XML rules want quotes: the tokens raise the error.
+      if (strict_ || (*q < 256 && kChars.inside[*q] != ccName && kChars.inside[*q] != ccOther)) return false;
+      const WChar* stop = AttrNameEnd(q + 1, end);
+      if (stop == end || (*stop != u'>' && !IsBlankClass(*stop))) return false;
+      const WStringView value(q, size_t(stop - q));
+      if (value.find(u'&') != WStringView::npos) {
+        decodedMask |= 1u << tag.Count;
+        decodedAt[tag.Count] = valueBuf_.size();
+        valueBuf_ += DecodeCharacterReferences(value, true);
+        a.Value = WStringView(q, valueBuf_.size() - decodedAt[tag.Count]);  // pointed into the buffer at the end
+      } else {
+        a.Value = value;
+      }
+      ++tag.Count;
+      p = stop;
+      continue;
+    }
+    bool decoded;
+    const size_t at = valueBuf_.size();
+    const WChar* close = ScanQuoted(q + 1, *q, valueBuf_, decoded);
+    if (close == end || close + 1 == end) return false;
+    if (decoded) {
+      decodedMask |= 1u << tag.Count;
+      decodedAt[tag.Count] = at;
+      a.Value = WStringView(q, valueBuf_.size() - at);  // pointed into the buffer at the end
+    } else {
+      a.Value = WStringView(q + 1, size_t(close - (q + 1)));
+    }
+    ++tag.Count;
+    p = close + 1;
+  }
+}
+
 bool THTMLTokenizer::Next(bool valueExpected) {
   if (cur_ >= end_) {
     eof_ = true;
@@ -424,7 +592,7 @@ bool THTMLTokenizer::Next(bool valueExpected) {
         ReadAttrName();
       break;
     case ccBlank:
-      while (cur_ < end_ && *cur_ <= 0x20) ++cur_;
+      cur_ = SkipBlanks(cur_, end_);
       Finish(THtmlTokenKind::tkBlank, start, cur_);
       result = cur_ < end_;
       break;
@@ -435,14 +603,7 @@ bool THTMLTokenizer::Next(bool valueExpected) {
       ReadMarkup();
       break;
     case ccGreater:
-      ++cur_;
-      inTag_ = false;
-      Finish(THtmlTokenKind::tkTagClose, start, cur_);
-      if (rawKind_ != 0) {
-        bool script = rawKind_ == 1;
-        rawKind_ = 0;
-        ReadRawContent(script);
-      }
+      CloseTag(start);
       break;
     case ccSlash:
       ++cur_;

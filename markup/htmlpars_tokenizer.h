@@ -44,6 +44,23 @@ struct THTMLToken {
   int32_t EndPos = 0;
 };
 
+// A whole tag read in one pass by THTMLTokenizer::ReadSimpleTag: its name
+// and its attributes in source order, as the token stream would give them.
+// The views are valid until the next read of the tokenizer.
+struct THTMLSimpleTag {
+  static constexpr int kMaxAttributes = 16;
+  struct TAttribute {
+    WStringView Name;
+    WStringView Value;  // the value, decoded; empty for a bare name
+    bool Bare;          // no "=": the name stands alone
+  };
+  WStringView Name;
+  bool EndTag = false;
+  bool SelfClosed = false;  // closed by "/>"
+  int Count = 0;
+  TAttribute Attributes[kMaxAttributes];
+};
+
 // Splits UTF-16 HTML or XML source into tokens and decodes character
 // references in text and quoted values. It keeps no stack: it only knows
 // whether it stands inside a tag and which tag name it read last, which is
@@ -66,6 +83,17 @@ class THTMLTokenizer {
   bool Strict() const { return strict_; }
   // The last tag name read; emptied by every "/" token.
   WStringView LastTagName() const { return lastTagName_; }
+
+  // Right after a tkTagOpen token: reads the tag through its ">" when it is
+  // of the common form, "<" ["/"] name, then for a start tag attributes
+  // (bare, or with a quoted value or an unquoted one that a blank or ">"
+  // ends; blanks allowed around "="), blanks, and ">" or "/>"; an end tag allows only blanks after its name. The tokenizer
+  // then stands where the tokens would have left it: Token is the ">" (or
+  // the raw content of a script or style element that follows it). Any
+  // other form, fewer than two characters left after the ">"-less tag, or
+  // more than kMaxAttributes attributes return false with nothing read, for
+  // the tokens to read the tag.
+  bool ReadSimpleTag(THTMLSimpleTag& tag);
 
   // Scanner operations for the parser.
   // Replaces the source by text, read from its start (charset switches).
@@ -90,6 +118,17 @@ class THTMLTokenizer {
   void Reset();
   void ReadText(const WChar* start);
   void ReadQuoted();
+  // Reads a quoted value from start (after the quote) to the closing quote
+  // or the end of the text: returns where it stopped. A value without
+  // character references is left in the source (decoded false); otherwise
+  // it is decoded and appended to out.
+  const WChar* ScanQuoted(const WChar* start, WChar quote, WString& out, bool& decoded) const;
+  // Ends a tag at the ">" at gt, with StartPos already set: the cursor
+  // goes past it and, after a script or style start tag, reads its raw
+  // content.
+  void CloseTag(const WChar* gt);
+  // Notes the start tag name just read (for raw content).
+  void SetLastTagName(WStringView name);
   void ReadTagName();
   void ReadAttrName();
   void ReadMarkup();  // at "<"
@@ -102,6 +141,7 @@ class THTMLTokenizer {
   const WChar* cur_ = nullptr;
   const WChar* end_ = nullptr;
   WString buf_;  // decoded token text
+  WString valueBuf_;  // decoded attribute values of ReadSimpleTag
   WStringView lastTagName_;
   THTMLToken token_;
   uint8_t rawKind_ = 0;  // 1: last tag was script, 2: style

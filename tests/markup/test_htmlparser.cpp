@@ -90,10 +90,52 @@ TEST(HtmlParser, Events) {
       // value of a bare attribute; names outside the shared set keep theirs.
       {"<P {{Foo}} DATA-Long-Name=1 Class=C>", "<p class=C data-long-name=1 {{foo}}={{Foo}}>"},
       {"<a x=1 X Y=2 y>", "<a x=x y=y>"},
+      // Decoded values of several attributes, quoted and not, side by side.
+      {"<a w=\"&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;\" x='&lt;' y=&gt;z v=\"&copy;\">",
+       "<a v=\u00A9 w=&&&&&&&&&& x=< y=>z>"},
+      // Forms next to the common ones: a "/" or a quote ending an unquoted
+      // value, a form feed after "=", a "/" that does not close the tag.
+      {"<a b=c/ d>", "<a b=c/ d=d>"},
+      {"<a b=c\"d\">", "<a b=cd>"},
+      {"<a b=\fc>", "<a b=\fc>"},
+      {"<a b / c>", "<a b=b c=c/>"},
+      {"<p\f x>", "<p \f=\f x=x>"},
+      {"</p\t\n>x", "</p> T(x)"},
   };
   for (const auto& c : cases) EXPECT_EQ(Events(c.source), c.events) << c.source;
   // Case-sensitive names keep their case, and the list orders them exactly.
   EXPECT_EQ(Events("<A Title=\"y\" HREF=x>", true), "<A HREF=x Title=y>");
+}
+
+// More attributes than a tag read in one pass holds: the tokens read it,
+// with the same result.
+TEST(HtmlParser, ManyAttributesWithReferences) {
+  std::string source = "<a", expected = "<a";
+  for (int i = 10; i < 40; ++i) {
+    source += " v" + std::to_string(i) + "=\"" + std::to_string(i) + "&amp;\"";
+    expected += " v" + std::to_string(i) + "=" + std::to_string(i) + "&";
+  }
+  for (int n : {16, 17}) {
+    SCOPED_TRACE(n);
+    // n attributes: cut the source after the n-th.
+    size_t cut = 0;
+    for (int i = 0; i <= n; ++i) cut = source.find(' ', cut + 1);
+    size_t cutExpected = 0;
+    for (int i = 0; i <= n; ++i) cutExpected = expected.find(' ', cutExpected + 1);
+    EXPECT_EQ(Events(source.substr(0, cut) + ">"), expected.substr(0, cutExpected) + ">");
+  }
+}
+
+// A tag cut anywhere before its ">" delivers nothing; cut after it, the
+// whole tag.
+TEST(HtmlParser, TagsCutAtTheEndOfTheText) {
+  const std::string tag = "<p class=\"a&amp;b\" id=x  hidden title='t' />";
+  for (size_t n = 2; n < tag.size(); ++n) {  // "<" alone is text
+    THtmlParser p(W(tag.substr(0, n)));
+    EXPECT_FALSE(p.Next()) << n;
+  }
+  EXPECT_EQ(Events(tag), "<p class=a&b hidden=hidden id=x title=t/>");
+  EXPECT_EQ(Events("</div  >"), "</div>");
 }
 
 TEST(HtmlParser, EndOfTextAndPushback) {
