@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "markup/htdictionary.h"
 #include "markup/htmlpars_entities.h"
 #include "markup/htutils_charset.h"
 #include "markup/htutils_codepage.h"
@@ -336,32 +337,25 @@ void THtmlParser::ReadRawElementEnd(std::u16string_view name, THtmlTokenKind kin
 
 namespace {
 
-// RSHash of S with A-Z lower-cased.
-uint32_t LowerRSHash(WStringView s) {
-  uint32_t h = 0, a = 63689;
-  for (WChar c : s) {
-    h = h * a + uint32_t(AsciiLower(c));
-    a *= 378551u;
-  }
-  return h;
-}
-
-// Lowers A-Z of S in place and returns LowerRSHash of it, in one pass.
-uint32_t LowerAndHash(WString& s) {
-  uint32_t h = 0, a = 63689;
-  for (WChar& c : s) {
-    c = AsciiLower(c);
-    h = h * a + uint32_t(c);
-    a *= 378551u;
-  }
-  return h;
-}
+constexpr WStringView kStyle = u"style", kScript = u"script", kMeta = u"meta";
+constexpr uint32_t kStyleHash = RSHash(kStyle), kScriptHash = RSHash(kScript), kMetaHash = RSHash(kMeta);
 
 }  // namespace
 
 void THtmlParser::SetTagName(WStringView name) {
-  TagName.assign(name);
-  TagHash = CaseSensitive ? LowerRSHash(TagName) : LowerAndHash(TagName);
+  // Copied, lowered (unless case-sensitive) and hashed in one pass; the
+  // string keeps its capacity from name to name, so the resize allocates
+  // nothing after the first long name.
+  TagName.resize(name.size());
+  WChar* out = TagName.data();
+  uint32_t h = 0, a = 63689;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const WChar lower = AsciiLower(name[i]);
+    out[i] = CaseSensitive ? name[i] : lower;
+    h = h * a + uint32_t(lower);
+    a *= 378551u;
+  }
+  TagHash = h;
   EventKind = K::tkName;
 }
 
@@ -405,7 +399,6 @@ bool THtmlParser::Read(bool textInPlace) {
     if (k == K::tkText || (k >= K::tkScript && k <= K::tkDeclaration)) {
       EventKind = k;
       if (textInPlace) {
-        textView_ = tok.Token().Text;
         textInPlace_ = true;
       } else {
         Text.assign(tok.Token().Text);
@@ -444,11 +437,13 @@ bool THtmlParser::Read(bool textInPlace) {
     }
     FlushAttributes();
     if (!EndTag && !strict_) {
-      if (!SelfClosed && AsciiEqualsIgnoreCase<WChar>(TagName, u"style"))
-        ReadRawElementEnd(u"style", K::tkStyle);
-      else if (!SelfClosed && AsciiEqualsIgnoreCase<WChar>(TagName, u"script"))
-        ReadRawElementEnd(u"script", K::tkScript);
-      else if (!NoCharset && AsciiEqualsIgnoreCase<WChar>(TagName, u"meta"))
+      // TagHash is that of the lower-cased name: names of another hash
+      // need no comparison.
+      if (!SelfClosed && TagHash == kStyleHash && AsciiEqualsIgnoreCase(WStringView(TagName), kStyle))
+        ReadRawElementEnd(kStyle, K::tkStyle);
+      else if (!SelfClosed && TagHash == kScriptHash && AsciiEqualsIgnoreCase(WStringView(TagName), kScript))
+        ReadRawElementEnd(kScript, K::tkScript);
+      else if (!NoCharset && TagHash == kMetaHash && AsciiEqualsIgnoreCase(WStringView(TagName), kMeta))
         DetectCharset();
     }
     break;

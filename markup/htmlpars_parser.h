@@ -56,7 +56,7 @@ class THtmlParser {
   bool NextInPlace() { return Read(true); }
   // The current event's text: Text, or the tokenizer's characters after
   // NextInPlace.
-  WStringView EventText() const { return textInPlace_ ? textView_ : WStringView(Text); }
+  WStringView EventText() const { return textInPlace_ ? tokenizer_->Token().Text : WStringView(Text); }
 
   // Switches the source to UTF-8 (other requests are ignored): the unread
   // rest is re-decoded from the source bytes when they hold UTF-8, and so is
@@ -112,7 +112,7 @@ class THtmlParser {
   // Fills Text from the tokenizer when the current event left it there.
   void KeepEventText() {
     if (textInPlace_) {
-      Text.assign(textView_);
+      Text.assign(tokenizer_->Token().Text);
       textInPlace_ = false;
     }
   }
@@ -159,8 +159,11 @@ class THtmlParser {
   bool strict_;
   bool charsetFound_ = false;
   bool lastComplete_ = true;  // the last Next delivered an event (or none was read)
-  bool textInPlace_ = false;  // the current event's text is textView_, not Text
-  WStringView textView_;
+  // The current event's text is the tokenizer's current token, not Text.
+  // Nothing reads the tokenizer between events, so the token stays; it is
+  // not copied here either, as a copy right after the tokenizer wrote it
+  // would stall on the halves of the view still being stored.
+  bool textInPlace_ = false;
   // Source bytes, when known: the current source text starts at byte
   // bytesBase_ and, while oneUnitPerByte_ holds, unit i came from byte
   // bytesBase_ + i.
