@@ -72,19 +72,43 @@ bool InPlainRange(uint32_t c) {
          (c >= 0x2000 && c <= 0x209F);
 }
 
+// Open addressing over the names: a slot holds a table index + 1, 0 when
+// free. Twice the slots the more than 2,000 names need, so that probes stay
+// short.
+constexpr size_t kNameSlots = 8192;
+static_assert(kNameSlots >= 2 * size_t(kHtmlEntityCount));
+
+// FNV-1a over the name's characters.
+inline uint32_t NameHash(const WChar* p, size_t n) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+  return h;
+}
+
 // Both dictionaries, built on first use from the constant table.
 struct TEntityDictionaries {
-  THtPointerDictionary<const THtmlEntity, HtMemberKey<&THtmlEntity::Name>> byName{kHtmlEntityCount, &RSHash};
+  uint16_t byName[kNameSlots] = {};
   THtIdPointerDictionary<const THtmlEntity> byUnit{kHtmlEntityCount};
 
   TEntityDictionaries() {
     for (const THtmlEntity& e : kHtmlEntities) {
-      byName.Add(e.Name, &e);
+      const size_t index = size_t(&e - kHtmlEntities);
+      size_t slot = NameHash(e.Name.data(), e.Name.size()) & (kNameSlots - 1);
+      while (byName[slot] != 0) slot = (slot + 1) & (kNameSlots - 1);
+      byName[slot] = uint16_t(index + 1);
       // The first name in table order is the one written. References of two
       // code points and characters beyond one unit are never written by name.
       if (e.CodePoint2 != 0 || e.CodePoint > 0xFFFF || InPlainRange(e.CodePoint)) continue;
       if (byUnit.FindIndex(int32_t(e.CodePoint)) < 0) byUnit.SetValue(int32_t(e.CodePoint), &e);
     }
+  }
+
+  const THtmlEntity* Find(const WChar* p, size_t n) const {
+    for (size_t slot = NameHash(p, n) & (kNameSlots - 1); byName[slot] != 0; slot = (slot + 1) & (kNameSlots - 1)) {
+      const THtmlEntity& e = kHtmlEntities[byName[slot] - 1];
+      if (e.Name.size() == n && std::equal(p, p + n, e.Name.data())) return &e;
+    }
+    return nullptr;
   }
 };
 
@@ -99,9 +123,7 @@ std::span<const THtmlEntity> HtmlEntityTable() { return kHtmlEntities; }
 
 const THtmlEntity* THtEntityDictionary::Find(const WChar* buffer, size_t length) {
   if (length == 0 || length > size_t(kHtmlEntityMaxName)) return nullptr;
-  const THtmlEntity* e = nullptr;
-  EntityDictionaries().byName.TryGetValueBuf(buffer, length, e);
-  return e;
+  return EntityDictionaries().Find(buffer, length);
 }
 
 uint32_t THtEntityDictionary::Lookup(const WChar* buffer, size_t length) {
@@ -167,13 +189,15 @@ size_t DecodeCharacterReference(const WChar* amp, const WChar* stop, bool inValu
 
   if (q < stop && *q == u';' && len <= size_t(kHtmlEntityMaxName)) {
     // The frequent ones without a dictionary look-up.
-    WStringView name(p, len);
     WChar fast = 0;
-    if (name == u"lt") fast = u'<';
-    else if (name == u"gt") fast = u'>';
-    else if (name == u"amp") fast = u'&';
-    else if (name == u"quot") fast = u'"';
-    else if (name == u"nbsp") fast = 0xA0;
+    if (len == 2 && p[1] == u't')
+      fast = p[0] == u'l' ? u'<' : p[0] == u'g' ? u'>' : WChar(0);
+    else if (len == 3 && p[0] == u'a' && p[1] == u'm' && p[2] == u'p')
+      fast = u'&';
+    else if (len == 4 && p[0] == u'q' && p[1] == u'u' && p[2] == u'o' && p[3] == u't')
+      fast = u'"';
+    else if (len == 4 && p[0] == u'n' && p[1] == u'b' && p[2] == u's' && p[3] == u'p')
+      fast = 0xA0;
     if (fast) {
       out += fast;
       return len + 2;

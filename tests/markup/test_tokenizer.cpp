@@ -165,6 +165,9 @@ TEST(CharacterReferences, TableAndReverseLookup) {
                              [&](const THtmlEntity& a, const THtmlEntity& b) { return key(a) < key(b); }));
   EXPECT_EQ(THtEntityDictionary::Lookup(u"hearts", 6), 0x2665u);
   EXPECT_EQ(THtEntityDictionary::Lookup(u"Hearts", 6), 0u);
+  EXPECT_EQ(THtEntityDictionary::Lookup(u"heart", 5), 0u);
+  // Every name finds its own record.
+  for (const THtmlEntity& e : table) ASSERT_EQ(THtEntityDictionary::Find(e.Name.data(), e.Name.size()), &e);
 
   struct Case { WChar unit; const char16_t* name; };
   const Case cases[] = {{0x2211, u"Sum"}, {0x20AC, u"euro"}, {0x2665, u"hearts"},
