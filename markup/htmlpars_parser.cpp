@@ -171,6 +171,13 @@ void THtmlParser::FlushAttributes() {
     Attributes = THtAttributes::Create(CaseSensitive, int(std::min<size_t>(pendingCount_, INT32_MAX)));
   else
     Attributes->Reserve(Attributes->Count() + int(pendingCount_));
+  if (pendingCount_ == 1 && Attributes->Count() == 0) {
+    // The most frequent case: one attribute, nothing to order.
+    TPendingAttribute& a = pending_[0];
+    Attributes->InsertAt(0, std::move(a.name), std::move(a.value));
+    pendingCount_ = 0;
+    return;
+  }
   // Entered in the list's own order, each attribute lands at the end of the
   // list and nothing shifts: a tag with very many attributes costs n log n,
   // not n squared. The sort is stable, so the occurrences of one name are
@@ -190,6 +197,21 @@ void THtmlParser::FlushAttributes() {
     }
   } else {
     std::stable_sort(pendingOrder_.begin(), pendingOrder_.end(), less);
+  }
+  if (list.Count() == 0) {
+    // A list filled from empty in its own order: a name is either new, and
+    // goes at the end, or the name entered last (what Find would find).
+    THtAttributes& fresh = *Attributes;
+    for (uint32_t i : pendingOrder_) {
+      TPendingAttribute& a = pending_[i];
+      const int last = fresh.Count() - 1;
+      if (last < 0 || fresh.Compare(fresh.GetName(last), a.name) != 0)
+        fresh.InsertAt(last + 1, std::move(a.name), std::move(a.value));
+      else if (a.bare && fresh.GetValueByIndex(last) != a.value.view())
+        fresh.SetValueByIndex(last, std::move(a.value));
+    }
+    pendingCount_ = 0;
+    return;
   }
   for (uint32_t i : pendingOrder_) {
     TPendingAttribute& a = pending_[i];
