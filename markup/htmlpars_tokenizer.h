@@ -84,15 +84,15 @@ class THTMLTokenizer {
   // The last tag name read; emptied by every "/" token.
   WStringView LastTagName() const { return lastTagName_; }
 
-  // Right after a tkTagOpen token: reads the tag through its ">" when it is
-  // of the common form, "<" ["/"] name, then for a start tag attributes
-  // (bare, or with a quoted value or an unquoted one that a blank or ">"
-  // ends; blanks allowed around "="), blanks, and ">" or "/>"; an end tag allows only blanks after its name. The tokenizer
-  // then stands where the tokens would have left it: Token is the ">" (or
-  // the raw content of a script or style element that follows it). Any
-  // other form, fewer than two characters left after the ">"-less tag, or
-  // more than kMaxAttributes attributes return false with nothing read, for
-  // the tokens to read the tag.
+  // Right after a tkTagOpen token: reads the tag through its ">" when it
+  // has the common form: "<" ["/"] name; for a start tag then attributes,
+  // bare or with a value (quoted, or outside XML rules unquoted up to a
+  // blank or ">"; blanks allowed around "="), and ">" or "/>"; for an end
+  // tag only blanks before ">". The tokenizer then stands where the tokens
+  // would have left it: Token is the ">" (or the raw content of a script or
+  // style element that follows it). Any other form, a tag that reaches the
+  // end of the text, or more than kMaxAttributes attributes return false
+  // with nothing read, for the tokens to read the tag.
   bool ReadSimpleTag(THTMLSimpleTag& tag);
 
   // Scanner operations for the parser.
