@@ -163,6 +163,12 @@ void* THtPool::Allocate(size_t Size) {
 #endif
   if (fromList) {
     void* b = list.Pop();
+#ifndef HT_POOL_ASAN
+    // The stack of free blocks is read downwards, one line per eight
+    // blocks: the line that comes next is asked for ahead, so that taking
+    // a block does not wait for it.
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(list.Items + list.Count) - 128));
+#endif
     HT_UNPOISON(b, size);
     return b;
   }
