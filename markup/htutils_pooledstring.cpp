@@ -65,16 +65,10 @@ void THtPooledString::Splice(size_type Pos, size_type Count, const WChar* Src, s
     if (tail) std::memcpy(d + Pos + Length, old + Pos + Count, tail * sizeof(WChar));
     d[n] = 0;
   };
-  if (n <= kInlineChars) {
-    WChar text[kInlineChars + 1];
-    write(text);
-    FreeBuffer();
-    std::memcpy(store_, text, (n + 1) * sizeof(WChar));
-    size_ = uint32_t(n);
-    return;
-  }
+  // In place while the text keeps its form (in the string, or in a block
+  // with room enough) and Src lies elsewhere.
   const bool fromHere = Src && Src >= old && Src < old + size_ + 1;
-  if (!IsInline() && n <= HeapCapacity() && !fromHere) {
+  if (!fromHere && (IsInline() ? n <= kInlineChars : n > kInlineChars && n <= HeapCapacity())) {
     std::memmove(old + Pos + Length, old + Pos + Count, tail * sizeof(WChar));
     if (Src) {
       if (Length) std::memcpy(old + Pos, Src, Length * sizeof(WChar));
@@ -82,6 +76,14 @@ void THtPooledString::Splice(size_type Pos, size_type Count, const WChar* Src, s
       std::fill(old + Pos, old + Pos + Length, Fill);
     }
     old[n] = 0;
+    size_ = uint32_t(n);
+    return;
+  }
+  if (n <= kInlineChars) {
+    WChar text[kInlineChars + 1];
+    write(text);
+    FreeBuffer();
+    std::memcpy(store_, text, (n + 1) * sizeof(WChar));
     size_ = uint32_t(n);
     return;
   }
