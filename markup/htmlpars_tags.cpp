@@ -74,22 +74,36 @@ const TTagEntry* FindTag(WStringView tag) {
   return Tags().Find(tag, RSHash(tag));
 }
 
-// The entry of each name kept once per process (null where the name is
-// not in the table), so that a node's tag is classified by its position
-// there. A tag of the node's own is never in the table.
-const TTagEntry* const* SharedEntries() {
-  static const TTagEntry* const* entries = [] {
-    const size_t n = THtTagName::SharedCount();
-    auto** e = new const TTagEntry*[n];  // never freed, like the names
-    for (size_t i = 0; i < n; ++i) e[i] = FindTag(THtTagName::SharedName(i));
-    return e;
+// The classification of each name kept once per process, by the name's
+// position there, so that a node's tag is classified by its address alone
+// (one subtraction and one read). A tag of the node's own, and the empty
+// tag, lie outside that range.
+struct TSharedInfos {
+  uintptr_t First = 0;
+  size_t Count = 0;
+  TTagInfo* Infos = nullptr;
+};
+
+const TSharedInfos& SharedInfos() {
+  // Never freed, as the names themselves.
+  static const TSharedInfos* infos = [] {
+    auto* t = new TSharedInfos;
+    t->Count = THtTagName::SharedCount();
+    t->First = reinterpret_cast<uintptr_t>(&THtTagName::SharedName(0));
+    t->Infos = new TTagInfo[t->Count];
+    for (size_t i = 0; i < t->Count; ++i) {
+      const TTagEntry* e = FindTag(THtTagName::SharedName(i));
+      t->Infos[i] = e ? TTagInfo{e->Id, e->Flags} : TTagInfo{};
+    }
+    return t;
   }();
-  return entries;
+  return *infos;
 }
 
-const TTagEntry* FindTag(const THtNode& node) {
-  const int32_t i = node.Tag.SharedIndex();
-  return i < 0 ? nullptr : SharedEntries()[i];
+TTagInfo SharedInfo(const WString* name) {
+  const TSharedInfos& t = SharedInfos();
+  const size_t i = (reinterpret_cast<uintptr_t>(name) - t.First) / sizeof(WString);
+  return i < t.Count ? t.Infos[i] : TTagInfo{};
 }
 
 }  // namespace
@@ -99,10 +113,7 @@ uint32_t HtmlTagFlags(WStringView Tag) {
   return e ? e->Flags : 0;
 }
 
-uint32_t HtmlTagFlags(const THtNode& Node) {
-  const TTagEntry* e = FindTag(Node);
-  return e ? e->Flags : 0;
-}
+uint32_t HtmlTagFlags(const THtNode& Node) { return SharedInfo(&Node.Tag.str()).Flags; }
 
 namespace htmltags {
 
@@ -117,15 +128,9 @@ TTagInfo TagInfo(WStringView tag, uint32_t hash) {
   return e ? TTagInfo{e->Id, e->Flags} : TTagInfo{};
 }
 
-TTagInfo SharedTagInfo(const WString* shared) {
-  const TTagEntry* e = shared ? SharedEntries()[THtTagName::SharedIndexOf(shared)] : nullptr;
-  return e ? TTagInfo{e->Id, e->Flags} : TTagInfo{};
-}
+TTagInfo SharedTagInfo(const WString* shared) { return shared ? SharedInfo(shared) : TTagInfo{}; }
 
-TTagInfo TagInfo(const THtNode& node) {
-  const TTagEntry* e = FindTag(node);
-  return e ? TTagInfo{e->Id, e->Flags} : TTagInfo{};
-}
+TTagInfo TagInfo(const THtNode& node) { return SharedInfo(&node.Tag.str()); }
 
 }  // namespace htmltags
 

@@ -184,8 +184,16 @@ void THtObjectList::FreeOwnedFromLast(TFetchHook Fetch) {
     if (Fetch && i >= d && i - d < items_.size() && items_[i - d]) Fetch(items_[i - d]);
   };
   const size_t count = items_.size();
-  // The turns before the first, so that the last items are fetched too.
-  for (size_t k = count + kAhead; k > count; --k) fetch(k);
+  // What the turns before the first would ask for: the last items, and
+  // the parts of the last few (most lists are that short).
+  for (size_t k = 1; k <= kAhead && k <= count; ++k) {
+    const char* p = reinterpret_cast<const char*>(items_[count - k]);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+  }
+  if (Fetch)
+    for (size_t k = 1; k <= kAhead / 2 && k <= count; ++k)
+      if (items_[count - k]) Fetch(items_[count - k]);
   // As in Clear, each slot is nulled before its item goes, and a destructor
   // that shortens the list moves the cursor down with it.
   for (size_t i = count; i > 0;) {

@@ -147,42 +147,36 @@ void* TThreadPool::Refill(size_t cls) {
 
 inline size_t ClassOf(size_t size) { return size == 0 ? 0 : (size - 1) / THtPool::kGranule; }
 
-}  // namespace
-
-void* THtPool::Allocate(size_t Size) {
-  if (Size > kMaxSize) return ::operator new(Size);
+// The paths that leave the free lists: kept out of line, so that taking
+// or giving back a block through its list saves no registers.
+[[gnu::noinline]] void* AllocateSlow(size_t Size) {
+  if (Size > THtPool::kMaxSize) return ::operator new(Size);
   const size_t cls = ClassOf(Size);
-  const size_t size = (cls + 1) * kGranule;
+  const size_t size = (cls + 1) * THtPool::kGranule;
   TThreadPool& pool = tPool;
   ++pool.Live;
   TFreeList& list = pool.Free[cls];
+  void* b;
 #ifdef HT_POOL_ASAN
-  const bool fromList = list.Size() > kQuarantine;
-#else
-  const bool fromList = list.Count != 0;
-#endif
-  if (fromList) {
-    void* b = list.Pop();
+  if (list.Size() > kQuarantine) {
+    b = list.Pop();
     HT_UNPOISON(b, size);
     return b;
   }
-  void* b;
+#endif
   if (size_t(pool.BumpEnd - pool.Bump) >= size) {
     b = pool.Bump;
     pool.Bump += size;
   } else {
     b = pool.Refill(cls);
-    if (!b) {
-      b = list.Pop();
-    }
+    if (!b) b = list.Pop();
   }
   HT_UNPOISON(b, size);
   return b;
 }
 
-void THtPool::Free(void* Block, size_t Size) noexcept {
-  if (!Block) return;
-  if (Size > kMaxSize) {
+[[gnu::noinline]] void FreeSlow(void* Block, size_t Size) noexcept {
+  if (Size > THtPool::kMaxSize) {
     ::operator delete(Block);
     return;
   }
@@ -190,7 +184,7 @@ void THtPool::Free(void* Block, size_t Size) noexcept {
 #ifdef HT_POOL_ASAN
   // Every block starts on a granule: anything else is a pointer into a
   // block, which would later be handed out as if it were one.
-  if (reinterpret_cast<uintptr_t>(Block) % kGranule != 0) {
+  if (reinterpret_cast<uintptr_t>(Block) % THtPool::kGranule != 0) {
     std::fprintf(stderr, "THtPool::Free: %p is not a block\n", Block);
     std::abort();
   }
@@ -198,7 +192,44 @@ void THtPool::Free(void* Block, size_t Size) noexcept {
   TThreadPool& pool = tPool;
   --pool.Live;
   pool.Free[cls].Push(Block);
-  HT_POISON(Block, (cls + 1) * kGranule);
+  HT_POISON(Block, (cls + 1) * THtPool::kGranule);
+}
+
+}  // namespace
+
+void* THtPool::Allocate(size_t Size) {
+#ifndef HT_POOL_ASAN
+  if (Size <= kMaxSize) {
+    TThreadPool& pool = tPool;
+    TFreeList& list = pool.Free[ClassOf(Size)];
+    if (list.Count != 0) {
+      ++pool.Live;
+      void* b = list.Items[--list.Count];
+      // The stack of free blocks is read downwards, one line per eight
+      // blocks: the line that comes next is asked for ahead, so that
+      // taking a block does not wait for it.
+      __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(list.Items + list.Count) - 128));
+      return b;
+    }
+  }
+#endif
+  return AllocateSlow(Size);
+}
+
+void THtPool::Free(void* Block, size_t Size) noexcept {
+  if (!Block) return;
+#ifndef HT_POOL_ASAN
+  if (Size <= kMaxSize) {
+    TThreadPool& pool = tPool;
+    TFreeList& list = pool.Free[ClassOf(Size)];
+    if (list.Count != list.Capacity) {
+      --pool.Live;
+      list.Items[list.Count++] = Block;
+      return;
+    }
+  }
+#endif
+  FreeSlow(Block, Size);
 }
 
 int64_t THtPool::LiveBlocks() { return tPool.Live; }

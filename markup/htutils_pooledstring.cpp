@@ -28,7 +28,7 @@ WChar& THtPooledString::at(size_type I) {
 }
 
 void THtPooledString::FreeBuffer() noexcept {
-  if (data_) THtPool::Free(data_, BufferBytes(HeapCapacity()));
+  if (!IsInline()) THtPool::Free(HeapData(), BufferBytes(HeapCapacity()));
 }
 
 WChar* THtPooledString::NewBuffer(size_type N, size_type& Capacity) const {
@@ -36,7 +36,7 @@ WChar* THtPooledString::NewBuffer(size_type N, size_type& Capacity) const {
   // Whole pool granules; beyond the pool, half as much again, so that
   // appending runs in amortised constant time.
   size_t capacity = N;
-  const size_t current = HeapCapacity();
+  const size_t current = IsInline() ? 0 : HeapCapacity();
   if (BufferBytes(N) <= THtPool::kMaxSize) {
     const size_t bytes = (BufferBytes(N) + THtPool::kGranule - 1) / THtPool::kGranule * THtPool::kGranule;
     capacity = bytes / sizeof(WChar) - 1;
@@ -48,100 +48,98 @@ WChar* THtPooledString::NewBuffer(size_type N, size_type& Capacity) const {
   return buffer;
 }
 
-void THtPooledString::Grow(size_type N, size_type Keep) {
-  if (!data_ && N <= kInlineChars) return;  // room enough in the string itself
-  size_type capacity;
-  WChar* buffer = NewBuffer(N, capacity);
-  if (Keep) std::memcpy(buffer, data(), Keep * sizeof(WChar));
-  FreeBuffer();
-  data_ = buffer;
-  SetHeapCapacity(capacity);
-}
-
-THtPooledString& THtPooledString::assign(WStringView S) {
-  const size_t n = S.size();
-  if (n > capacity()) {
-    // S may lie in this string: it is copied before the old buffer goes.
-    size_type capacity;
-    WChar* buffer = NewBuffer(n, capacity);
-    std::memcpy(buffer, S.data(), n * sizeof(WChar));
-    FreeBuffer();
-    data_ = buffer;
-    SetHeapCapacity(capacity);
-  } else if (n != 0) {
-    std::memmove(data(), S.data(), n * sizeof(WChar));
+void THtPooledString::Splice(size_type Pos, size_type Count, const WChar* Src, size_type Length, WChar Fill) {
+  if (Length > kMaxLength - (size_ - Count)) throw std::length_error("THtPooledString: text too long");
+  const size_t n = size_ - Count + Length;
+  const size_t tail = size_ - Pos - Count;
+  WChar* old = data();
+  // The new text written into a buffer apart from the old one, which Src
+  // may lie in.
+  auto write = [&](WChar* d) {
+    if (Pos) std::memcpy(d, old, Pos * sizeof(WChar));
+    if (Src) {
+      if (Length) std::memcpy(d + Pos, Src, Length * sizeof(WChar));
+    } else {
+      std::fill(d + Pos, d + Pos + Length, Fill);
+    }
+    if (tail) std::memcpy(d + Pos + Length, old + Pos + Count, tail * sizeof(WChar));
+    d[n] = 0;
+  };
+  // In place while the text keeps its form (in the string, or in a block
+  // with room enough) and Src lies elsewhere.
+  const bool fromHere = Src && Src >= old && Src < old + size_ + 1;
+  if (!fromHere && (IsInline() ? n <= kInlineChars : n > kInlineChars && n <= HeapCapacity())) {
+    std::memmove(old + Pos + Length, old + Pos + Count, tail * sizeof(WChar));
+    if (Src) {
+      if (Length) std::memcpy(old + Pos, Src, Length * sizeof(WChar));
+    } else {
+      std::fill(old + Pos, old + Pos + Length, Fill);
+    }
+    old[n] = 0;
+    size_ = uint32_t(n);
+    return;
   }
-  Terminate(n);
-  return *this;
+  if (n <= kInlineChars) {
+    WChar text[kInlineChars + 1];
+    write(text);
+    FreeBuffer();
+    std::memcpy(store_, text, (n + 1) * sizeof(WChar));
+    size_ = uint32_t(n);
+    return;
+  }
+  size_type capacity;
+  WChar* buffer = NewBuffer(n, capacity);
+  write(buffer);
+  FreeBuffer();
+  SetHeap(buffer, capacity);
+  size_ = uint32_t(n);
 }
 
-THtPooledString& THtPooledString::assign(size_type N, WChar C) {
-  clear();
-  return append(N, C);
-}
-
-THtPooledString& THtPooledString::append(size_type N, WChar C) {
-  if (N > kMaxLength - size_) throw std::length_error("THtPooledString: text too long");
-  const size_t n = size_ + N;
-  if (n > capacity()) Grow(n, size_);
-  std::fill(data() + size_, data() + n, C);
-  Terminate(n);
-  return *this;
+void THtPooledString::Truncate(size_type N) noexcept {
+  if (!IsInline() && N <= kInlineChars) {
+    WChar* block = HeapData();
+    const size_t capacity = HeapCapacity();
+    std::memcpy(store_, block, N * sizeof(WChar));
+    THtPool::Free(block, BufferBytes(capacity));
+  }
+  size_ = uint32_t(N);
+  data()[N] = 0;
 }
 
 THtPooledString& THtPooledString::insert(size_type Pos, size_type N, WChar C) {
   if (Pos > size_) throw std::out_of_range("THtPooledString::insert");
-  const WString fill(N, C);
-  return replace(Pos, 0, fill);
+  Splice(Pos, 0, nullptr, N, C);
+  return *this;
 }
 
 THtPooledString& THtPooledString::erase(size_type Pos, size_type N) {
   if (Pos > size_) throw std::out_of_range("THtPooledString::erase");
   N = std::min(N, size_ - Pos);
-  if (N == 0) return *this;
-  WChar* d = data();
-  std::memmove(d + Pos, d + Pos + N, (size_ - Pos - N) * sizeof(WChar));
-  Terminate(size_ - N);
+  if (N != 0) Splice(Pos, N, nullptr, 0, 0);
   return *this;
 }
 
 THtPooledString& THtPooledString::replace(size_type Pos, size_type N, WStringView S) {
   if (Pos > size_) throw std::out_of_range("THtPooledString::replace");
   N = std::min(N, size_ - Pos);
-  if (S.size() > kMaxLength - (size_ - N)) throw std::length_error("THtPooledString: text too long");
-  const size_t n = size_ - N + S.size();
-  const size_t tail = size_ - Pos - N;
-  const WChar* base = data();
-  // S may lie in this string: then it is copied out first.
-  if (S.data() >= base && S.data() < base + size_ + 1) {
-    const WString copy(S);
-    return replace(Pos, N, copy);
-  }
-  if (n > capacity()) Grow(n, size_);
-  WChar* d = data();
-  std::memmove(d + Pos + S.size(), d + Pos + N, tail * sizeof(WChar));
-  if (!S.empty()) std::memcpy(d + Pos, S.data(), S.size() * sizeof(WChar));
-  Terminate(n);
+  Splice(Pos, N, S.data(), S.size(), 0);
   return *this;
 }
 
 void THtPooledString::resize(size_type N, WChar C) {
   if (N <= size_)
-    Terminate(N);
+    Truncate(N);
   else
     append(N - size_, C);
 }
 
 void THtPooledString::reserve(size_type N) {
-  if (N > capacity()) Grow(N, size_);
-}
-
-void THtPooledString::shrink_to_fit() {
-  if (size_ == 0) {
-    FreeBuffer();
-    data_ = nullptr;
-    extra_[0] = extra_[1] = 0;
-  }
+  if (IsInline() || N <= HeapCapacity()) return;
+  size_type capacity;
+  WChar* buffer = NewBuffer(N, capacity);
+  std::memcpy(buffer, HeapData(), (size_ + 1) * sizeof(WChar));
+  FreeBuffer();
+  SetHeap(buffer, capacity);
 }
 
 }  // namespace ht

@@ -5,7 +5,9 @@
 // block from the C library for each run longer than its inline buffer,
 // to be merged back one by one when the tree goes. Here the characters
 // take a pool block of their size (the C library only above the pool's
-// largest class), and the string itself is 16 bytes instead of 32.
+// largest class), and the string itself is 16 bytes instead of 32. A text
+// of up to five characters, most line breaks between tags and most short
+// attribute values, takes no block at all: it lives in the string.
 //
 // It reads and writes like a WString: it converts to WStringView (and, by
 // a copy, to WString), compares with either, and offers the members of
@@ -61,9 +63,9 @@ class THtPooledString {
   bool empty() const noexcept { return size_ == 0; }
   size_type size() const noexcept { return size_; }
   size_type length() const noexcept { return size_; }
-  size_type capacity() const noexcept { return data_ ? HeapCapacity() : kInlineChars; }
-  const WChar* data() const noexcept { return data_ ? data_ : extra_; }
-  WChar* data() noexcept { return data_ ? data_ : extra_; }
+  size_type capacity() const noexcept { return IsInline() ? kInlineChars : HeapCapacity(); }
+  const WChar* data() const noexcept { return IsInline() ? store_ : HeapData(); }
+  WChar* data() noexcept { return IsInline() ? store_ : HeapData(); }
   const WChar* c_str() const noexcept { return data(); }
   const WChar& operator[](size_type I) const noexcept { return data()[I]; }
   WChar& operator[](size_type I) noexcept { return data()[I]; }
@@ -100,18 +102,30 @@ class THtPooledString {
   bool ends_with(WChar C) const noexcept { return view().ends_with(C); }
 
   // ---- Writing -----------------------------------------------------------
-  THtPooledString& assign(WStringView S);
+  THtPooledString& assign(WStringView S) {
+    Splice(0, size_, S.data(), S.size(), 0);
+    return *this;
+  }
   THtPooledString& assign(const WChar* S, size_type N) { return assign(WStringView(S, N)); }
-  THtPooledString& assign(size_type N, WChar C);
-  THtPooledString& append(WStringView S) { return replace(size_, 0, S); }
+  THtPooledString& assign(size_type N, WChar C) {
+    Splice(0, size_, nullptr, N, C);
+    return *this;
+  }
+  THtPooledString& append(WStringView S) {
+    Splice(size_, 0, S.data(), S.size(), 0);
+    return *this;
+  }
   THtPooledString& append(const WChar* S, size_type N) { return append(WStringView(S, N)); }
-  THtPooledString& append(size_type N, WChar C);
+  THtPooledString& append(size_type N, WChar C) {
+    Splice(size_, 0, nullptr, N, C);
+    return *this;
+  }
   THtPooledString& operator+=(WStringView S) { return append(S); }
   THtPooledString& operator+=(const WString& S) { return append(WStringView(S)); }
   THtPooledString& operator+=(const WChar* S) { return append(WStringView(S)); }
   THtPooledString& operator+=(WChar C) { return append(1, C); }
   void push_back(WChar C) { append(1, C); }
-  void pop_back() noexcept { Terminate(size_ - 1); }
+  void pop_back() noexcept { Truncate(size_ - 1); }
   THtPooledString& insert(size_type Pos, WStringView S) { return replace(Pos, 0, S); }
   THtPooledString& insert(size_type Pos, size_type N, WChar C);
   THtPooledString& erase(size_type Pos = 0, size_type N = npos);
@@ -119,9 +133,12 @@ class THtPooledString {
   // std::out_of_range for Pos beyond the end, as WString does.
   THtPooledString& replace(size_type Pos, size_type N, WStringView S);
   void resize(size_type N, WChar C = 0);
+  // A text that fits in the string stays there: reserving room beyond it
+  // takes a block only once the text is longer.
   void reserve(size_type N);
-  void clear() noexcept { Terminate(0); }
-  void shrink_to_fit();
+  void clear() noexcept { Truncate(0); }
+  // Nothing to give back: a text that fits in the string holds no block.
+  void shrink_to_fit() noexcept {}
   void swap(THtPooledString& Other) noexcept {
     THtPooledString t(std::move(Other));
     Other = std::move(*this);
@@ -152,48 +169,49 @@ class THtPooledString {
   }
 
  private:
-  // A text of one character, the most common text of a page (a line break
-  // between tags), needs no block: without one (data_ null) the text and
-  // its NUL live in extra_, where a text in a pool block keeps its
-  // capacity. Nothing points into the string itself, so a list may move
-  // it by copying its bytes.
-  static constexpr size_type kInlineChars = 1;
-  // The capacity of a text in a block (0 without one).
+  // A text of up to kInlineChars characters, the most common texts of a
+  // page (line breaks and indentation between tags, short values), needs
+  // no block: it lives with its NUL in store_. A longer one keeps its
+  // block's capacity in store_[0..1] and the block's address in
+  // store_[2..5]. Which of the two holds follows from the size alone, so
+  // nothing points into the string itself and a list may move it by
+  // copying its bytes.
+  static constexpr size_type kInlineChars = 5;
+  bool IsInline() const noexcept { return size_ <= kInlineChars; }
+  WChar* HeapData() const noexcept {
+    WChar* p;
+    std::memcpy(&p, store_ + 2, sizeof p);
+    return p;
+  }
   size_type HeapCapacity() const noexcept {
-    if (!data_) return 0;
     uint32_t c;
-    std::memcpy(&c, extra_, sizeof c);
+    std::memcpy(&c, store_, sizeof c);
     return c;
   }
-  void SetHeapCapacity(size_type C) noexcept {
-    const uint32_t c = uint32_t(C);
-    std::memcpy(extra_, &c, sizeof c);
+  void SetHeap(WChar* Buffer, size_type Capacity) noexcept {
+    const uint32_t c = uint32_t(Capacity);
+    std::memcpy(store_, &c, sizeof c);
+    std::memcpy(store_ + 2, &Buffer, sizeof Buffer);
   }
   void TakeFrom(THtPooledString& Other) noexcept {
-    data_ = Other.data_;
     size_ = Other.size_;
-    std::memcpy(extra_, Other.extra_, sizeof extra_);
-    Other.data_ = nullptr;
+    std::memcpy(store_, Other.store_, sizeof store_);
     Other.size_ = 0;
-    Other.extra_[0] = Other.extra_[1] = 0;
+    Other.store_[0] = 0;
   }
   // A block for at least N characters and the NUL; Capacity receives its
   // characters. Changes nothing here.
   WChar* NewBuffer(size_type N, size_type& Capacity) const;
-  // Room for at least N characters and the NUL, the first Keep characters
-  // kept.
-  void Grow(size_type N, size_type Keep);
   void FreeBuffer() noexcept;
-  void Terminate(size_type N) noexcept {
-    size_ = uint32_t(N);
-    data()[N] = 0;
-  }
+  // Characters Pos..Pos+Count (within the text) become the Length
+  // characters at Src, or Length times Fill when Src is null. Src may lie
+  // in this string.
+  void Splice(size_type Pos, size_type Count, const WChar* Src, size_type Length, WChar Fill);
+  // Keeps the first N characters (N at most the size).
+  void Truncate(size_type N) noexcept;
 
-  WChar* data_ = nullptr;
   uint32_t size_ = 0;
-  // The capacity (characters, without the NUL) of a text in a block, or
-  // the characters and NUL of an inline one.
-  WChar extra_[2] = {0, 0};
+  WChar store_[6] = {0, 0, 0, 0, 0, 0};
 };
 
 }  // namespace ht

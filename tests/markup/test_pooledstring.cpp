@@ -124,11 +124,68 @@ TEST(PooledString, OneCharacterInline) {
   EXPECT_EQ(THtPool::LiveBlocks(), live);
 }
 
+// Texts of up to five characters take no block; a text that grows past
+// that moves into one and back out when it shrinks again, keeping its
+// characters and its NUL either way.
+TEST(PooledString, ShortTextsInline) {
+  const int64_t live = THtPool::LiveBlocks();
+  {
+    const WString sample = u"abcdefgh";
+    for (size_t n = 0; n <= sample.size(); ++n) {
+      THtPooledString s(WStringView(sample).substr(0, n));
+      EXPECT_EQ(THtPool::LiveBlocks() - live, n <= 5 ? 0 : 1) << n;
+      EXPECT_EQ(s, WStringView(sample).substr(0, n));
+      EXPECT_EQ(s.c_str()[n], u'\0');
+      THtPooledString copy(s);
+      THtPooledString moved(std::move(copy));
+      EXPECT_EQ(moved, s);
+      EXPECT_TRUE(copy.empty());
+    }
+    EXPECT_EQ(THtPool::LiveBlocks(), live);
+    WString ref = u"ab";
+    THtPooledString s(WStringView(u"ab"));
+    auto check = [&](const char* what) {
+      ASSERT_EQ(WStringView(s), WStringView(ref)) << what;
+      ASSERT_EQ(s.c_str()[s.size()], u'\0') << what;
+      ASSERT_EQ(THtPool::LiveBlocks() - live, s.size() <= 5 ? 0 : 1) << what;
+    };
+    s.append(u"cdef");  // 6: out into a block
+    ref.append(u"cdef");
+    check("grown");
+    s.pop_back();  // 5: back in the string
+    ref.pop_back();
+    check("pop_back");
+    s.insert(2, WStringView(s).substr(0, 3));  // from itself, out again
+    ref.insert(2, WString(ref.substr(0, 3)));
+    check("insert from itself");
+    s.replace(1, 6, WStringView(s).substr(5, 2));  // from itself, back in
+    ref.replace(1, 6, WString(ref.substr(5, 2)));
+    check("replace from itself");
+    s.resize(9, u'-');
+    ref.resize(9, u'-');
+    check("resize up");
+    s.reserve(200);
+    check("reserve");
+    s.erase(3);
+    ref.erase(3);
+    check("erase");
+    s.reserve(50);  // stays in the string
+    check("reserve short");
+    s.assign(7, u'x');
+    ref.assign(7, u'x');
+    check("assign");
+    s.clear();
+    ref.clear();
+    check("clear");
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), live);
+}
+
 // Lists move their entries by copying bytes: a string moved that way,
 // inline or in a block, must read and free as the original would.
 TEST(PooledString, MovedByCopyingItsBytes) {
   const int64_t live = THtPool::LiveBlocks();
-  for (WStringView text : {WStringView(u"\n"), WStringView(u"in a block of its own")}) {
+  for (WStringView text : {WStringView(u"\n"), WStringView(u"\n    "), WStringView(u"in a block of its own")}) {
     alignas(THtPooledString) unsigned char from[sizeof(THtPooledString)];
     alignas(THtPooledString) unsigned char to[sizeof(THtPooledString)];
     auto* original = new (from) THtPooledString(text);
