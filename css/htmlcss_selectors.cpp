@@ -15,7 +15,6 @@ namespace ht {
 void TCSSSelector::AddClass(std::string_view Name) { AddClass(WStringView(Utf8ToWide(Name))); }
 
 void TCSSSelector::AddClass(WStringView Name) {
-  if (Classes.capacity() == 0) Classes.reserve(2);  // compounds with two classes are common
   TCSSClassRec& rec = Classes.emplace_back();
   WString lower(CSSTrim(Name));
   for (WChar& c : lower) c = AsciiLower(c);
@@ -29,7 +28,6 @@ void TCSSSelector::ShareClass(const TCSSText& Name) {
     AddClass(trimmed);
     return;
   }
-  if (Classes.capacity() == 0) Classes.reserve(2);
   TCSSClassRec& rec = Classes.emplace_back();
   rec.Name.SetView(trimmed.data(), trimmed.size());
   rec.Hash = RSHash(trimmed);

@@ -19,6 +19,7 @@
 #include "css/htmlcss_filter.h"
 #include "css/htmlcss_measure.h"
 #include "markup/htutils_pool.h"
+#include "markup/htutils_smallvec.h"
 #include "css/htmlcss_props.h"
 #include "css/htmlcss_types.h"
 #include "markup/htdictionary.h"
@@ -102,6 +103,9 @@ struct TCSSClassRec {
 // Class lists are short and made by the thousand: their arrays come from
 // the small-block pool.
 using TClassesArray = std::vector<TCSSClassRec, THtPoolAllocator<TCSSClassRec>>;
+// A compound's classes: nearly every compound has none or one, which stays
+// inside the compound; more go to a block of the small-block pool.
+using TCSSSelectorClasses = THtSmallVector<TCSSClassRec, 1>;
 
 // The matching operation a compound selector compiles to.
 enum class TCSSSelectorMatcher : uint8_t {
@@ -125,7 +129,7 @@ class TCSSSelector : public THtObject {
   std::string AttributeText;  // bracket groups separated by the character 1
   std::vector<TCSSCondition> Conditions;
   bool Universal = false;
-  TClassesArray Classes;
+  TCSSSelectorClasses Classes;
   TCSSPseudoClasses PseudoClasses;
   int32_t NthArgument = 0;  // -1 "odd", -2 "even"
   std::unique_ptr<TCSSSelector> Next;
