@@ -182,9 +182,10 @@ class TCSSSelectors : public THtObject {
   WString Name;         // the key under which a lookup map files the list
   int32_t TextEnd = 0;  // end offset of a rule's selector list
   // A rule's lists hold one or a few selectors and are made by the
-  // thousand: their arrays come from the small-block pool.
+  // thousand: their arrays come from the small-block pool, and a rule's
+  // only selector is owned from inside the list.
   std::vector<TCSSSelector*, THtPoolAllocator<TCSSSelector*>> Items;
-  std::vector<std::unique_ptr<TCSSSelector>, THtPoolAllocator<std::unique_ptr<TCSSSelector>>> Owned;
+  THtSmallVector<std::unique_ptr<TCSSSelector>, 1> Owned;
   // Lists of the lookup maps: what each selector of Items requires of the
   // ancestors (same index).
   std::vector<TCSSAncestorKeys> AncestorKeys;
