@@ -117,7 +117,7 @@ enum class TCSSSelectorMatcher : uint8_t {
 class TCSSSelector : public THtObject {
  public:
   HT_POOLED_CLASS
-  explicit TCSSSelector(std::unique_ptr<TCSSSelector> ANext = nullptr);
+  explicit TCSSSelector(std::unique_ptr<TCSSSelector> ANext = nullptr) : Next(std::move(ANext)) {}
 
   TCSSPseudoClass FirstPseudoClass = TCSSPseudoClass::pcNone;
   int32_t PseudoClassCount = 0;
