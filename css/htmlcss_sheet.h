@@ -182,9 +182,10 @@ class TCSSSelectors : public THtObject {
   WString Name;         // the key under which a lookup map files the list
   int32_t TextEnd = 0;  // end offset of a rule's selector list
   // A rule's lists hold one or a few selectors and are made by the
-  // thousand: their arrays come from the small-block pool, and a rule's
-  // only selector is owned from inside the list.
-  std::vector<TCSSSelector*, THtPoolAllocator<TCSSSelector*>> Items;
+  // thousand: a rule's first two selectors are listed from inside the list
+  // and its only one is owned from there; longer arrays come from the
+  // small-block pool.
+  THtSmallVector<TCSSSelector*, 2> Items;
   THtSmallVector<std::unique_ptr<TCSSSelector>, 1> Owned;
   // Lists of the lookup maps: what each selector of Items requires of the
   // ancestors (same index).
