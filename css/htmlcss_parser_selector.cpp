@@ -58,6 +58,22 @@ void TCSSParser::ParseSelector() {
 
 namespace {
 
+// Out becomes Text as UTF-8, with ASCII letters lower-cased when Lower. A
+// name in ASCII (nearly every one) is written in one piece, without the
+// general conversion's step per character.
+void AssignUtf8(std::string& Out, WStringView Text, bool Lower) {
+  char buf[64];
+  if (Text.size() <= sizeof buf) {
+    size_t i = 0;
+    for (; i < Text.size() && Text[i] < 0x80; ++i) buf[i] = char(Lower ? AsciiLower(Text[i]) : Text[i]);
+    if (i == Text.size()) {
+      Out.assign(buf, i);
+      return;
+    }
+  }
+  Out = Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text);
+}
+
 bool IsDelimiter(const TCSSToken& t, std::string_view text) {
   return t.TokenType == TT::ctDelimiter && CSSTextIs(t.Text, text);
 }
@@ -156,7 +172,7 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
         I = ReadPseudo(*this, r, *X, I, false, &TCSSParser::ParseNotList);
         continue;
       case TT::ctHash:
-        X->Id = WideToUtf8(t.Text);
+        AssignUtf8(X->Id, t.Text, false);
         break;
       case TT::ctFunction: case TT::ctOpenPar:
         I = r.ReadParenGroup(*X, I);
@@ -166,7 +182,7 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
         continue;
       case TT::ctIdent:
         // An element name: the negation tests it like any compound.
-        X->Tag = CSSLowerUtf8(t.Text);
+        AssignUtf8(X->Tag, t.Text, true);
         break;
       case TT::ctSpace:
         break;
@@ -234,7 +250,7 @@ void TCSSParser::BuildCompounds() {
       switch (t.TokenType) {
         case TT::ctIdent: case TT::ctAtKeyword: case TT::ctString: case TT::ctNumber: case TT::ctPercentage:
         case TT::ctDimension:
-          C.Tag = CSSLowerUtf8(t.Text);
+          AssignUtf8(C.Tag, t.Text, true);
           ++i;
           break;
         default:
@@ -255,7 +271,7 @@ void TCSSParser::BuildCompounds() {
           i = ReadPseudo(*this, r, C, i, true, &TCSSParser::ParseNotList);
           break;
         case TT::ctHash:
-          C.Id = WideToUtf8(t.Text);
+          AssignUtf8(C.Id, t.Text, false);
           ++i;
           break;
         case TT::ctFunction: case TT::ctOpenPar:

@@ -15,7 +15,6 @@ namespace ht {
 void TCSSSelector::AddClass(std::string_view Name) { AddClass(WStringView(Utf8ToWide(Name))); }
 
 void TCSSSelector::AddClass(WStringView Name) {
-  if (Classes.capacity() == 0) Classes.reserve(2);  // compounds with two classes are common
   TCSSClassRec& rec = Classes.emplace_back();
   WString lower(CSSTrim(Name));
   for (WChar& c : lower) c = AsciiLower(c);
@@ -25,14 +24,38 @@ void TCSSSelector::AddClass(WStringView Name) {
 
 void TCSSSelector::ShareClass(const TCSSText& Name) {
   const WStringView trimmed = CSSTrim(Name.View());
-  if (!Name.IsView() || std::any_of(trimmed.begin(), trimmed.end(), [](WChar c) { return c >= u'A' && c <= u'Z'; })) {
+  if (!Name.IsView()) {
     AddClass(trimmed);
     return;
   }
-  if (Classes.capacity() == 0) Classes.reserve(2);
+  // One pass finds capitals and computes RSHash, two characters a step:
+  // h * a(i) * a(i+1) + c(i) * a(i+1) + c(i+1) is the same value as two
+  // single steps, with one multiplication on the chain from step to step
+  // instead of two.
+  constexpr uint32_t kB = 378551u;
+  const WChar* p = trimmed.data();
+  const size_t n = trimmed.size();
+  uint32_t h = 0, a = 63689;
+  bool capitals = false;
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const uint32_t c0 = p[i], c1 = p[i + 1];
+    const uint32_t a1 = a * kB;
+    h = h * (a * a1) + (c0 * a1 + c1);
+    a = a1 * kB;
+    capitals |= (c0 - u'A' < 26u) | (c1 - u'A' < 26u);
+  }
+  if (i < n) {
+    h = h * a + p[i];
+    capitals |= uint32_t(p[i]) - u'A' < 26u;
+  }
+  if (capitals) {
+    AddClass(trimmed);
+    return;
+  }
   TCSSClassRec& rec = Classes.emplace_back();
   rec.Name.SetView(trimmed.data(), trimmed.size());
-  rec.Hash = RSHash(trimmed);
+  rec.Hash = h;
 }
 
 namespace {

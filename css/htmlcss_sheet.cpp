@@ -20,8 +20,6 @@ uint32_t TCSSValue::GetCompoundKey() const {
   return key;
 }
 
-TCSSSelector::TCSSSelector(std::unique_ptr<TCSSSelector> ANext) : Next(std::move(ANext)) {}
-
 TCSSCustomFont::TCSSCustomFont(WString AFamily, WString AFormat, WString ASource)
     : Family(std::move(AFamily)), Source(std::move(ASource)), Format(std::move(AFormat)) {}
 

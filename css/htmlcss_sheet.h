@@ -19,6 +19,7 @@
 #include "css/htmlcss_filter.h"
 #include "css/htmlcss_measure.h"
 #include "markup/htutils_pool.h"
+#include "markup/htutils_smallvec.h"
 #include "css/htmlcss_props.h"
 #include "css/htmlcss_types.h"
 #include "markup/htdictionary.h"
@@ -102,6 +103,9 @@ struct TCSSClassRec {
 // Class lists are short and made by the thousand: their arrays come from
 // the small-block pool.
 using TClassesArray = std::vector<TCSSClassRec, THtPoolAllocator<TCSSClassRec>>;
+// A compound's classes: nearly every compound has none or one, which stays
+// inside the compound; more go to a block of the small-block pool.
+using TCSSSelectorClasses = THtSmallVector<TCSSClassRec, 1>;
 
 // The matching operation a compound selector compiles to.
 enum class TCSSSelectorMatcher : uint8_t {
@@ -113,7 +117,7 @@ enum class TCSSSelectorMatcher : uint8_t {
 class TCSSSelector : public THtObject {
  public:
   HT_POOLED_CLASS
-  explicit TCSSSelector(std::unique_ptr<TCSSSelector> ANext = nullptr);
+  explicit TCSSSelector(std::unique_ptr<TCSSSelector> ANext = nullptr) : Next(std::move(ANext)) {}
 
   TCSSPseudoClass FirstPseudoClass = TCSSPseudoClass::pcNone;
   int32_t PseudoClassCount = 0;
@@ -125,7 +129,7 @@ class TCSSSelector : public THtObject {
   std::string AttributeText;  // bracket groups separated by the character 1
   std::vector<TCSSCondition> Conditions;
   bool Universal = false;
-  TClassesArray Classes;
+  TCSSSelectorClasses Classes;
   TCSSPseudoClasses PseudoClasses;
   int32_t NthArgument = 0;  // -1 "odd", -2 "even"
   std::unique_ptr<TCSSSelector> Next;
@@ -178,9 +182,11 @@ class TCSSSelectors : public THtObject {
   WString Name;         // the key under which a lookup map files the list
   int32_t TextEnd = 0;  // end offset of a rule's selector list
   // A rule's lists hold one or a few selectors and are made by the
-  // thousand: their arrays come from the small-block pool.
-  std::vector<TCSSSelector*, THtPoolAllocator<TCSSSelector*>> Items;
-  std::vector<std::unique_ptr<TCSSSelector>, THtPoolAllocator<std::unique_ptr<TCSSSelector>>> Owned;
+  // thousand: a rule's first two selectors are listed from inside the list
+  // and its only one is owned from there; longer arrays come from the
+  // small-block pool.
+  THtSmallVector<TCSSSelector*, 2> Items;
+  THtSmallVector<std::unique_ptr<TCSSSelector>, 1> Owned;
   // Lists of the lookup maps: what each selector of Items requires of the
   // ancestors (same index).
   std::vector<TCSSAncestorKeys> AncestorKeys;

@@ -147,6 +147,18 @@ TEST_F(CSSSelectorTest, CompiledMatchers) {
   ASSERT_EQ(cls.Subject->Classes.size(), 1u);
   EXPECT_EQ(cls.Subject->Classes[0].Name, u"ab");
   EXPECT_EQ(cls.Subject->Classes[0].Hash, RSHash(u"ab"));
+  // The parser hashes names of every length, odd and even, and with a
+  // capital anywhere, as the dictionaries' hash does.
+  for (const char* name : {"a", "ab", "abc", "col-md-4", "btn-outline", "x_y-z\\31 q", "aB", "Abc", "btn-Outline", "abcdefgZ"}) {
+    const TOneSelector one = Parse(std::string(".") + name);
+    ASSERT_TRUE(one.Subject) << name;
+    ASSERT_EQ(one.Subject->Classes.size(), 1u) << name;
+    const TCSSClassRec& rec = one.Subject->Classes[0];
+    WString lower(rec.Name.View());
+    for (WChar& c : lower) c = AsciiLower(c);
+    EXPECT_EQ(rec.Name, lower) << name;
+    EXPECT_EQ(rec.Hash, RSHash(lower)) << name;
+  }
 }
 
 }  // namespace
