@@ -28,6 +28,15 @@ bool KeepsDefaultHook(uint8_t Id) {
   }
 }
 
+const TMeasure& InitialMeasure() {
+  static const TMeasure initial = [] {
+    TMeasure m;
+    m.Flags = {TMeasureFlag::mfInitial};
+    return m;
+  }();
+  return initial;
+}
+
 uint32_t TextDecorationBits(WStringView Text) {
   if (CSSTextIs(Text, "underline")) return 4;
   if (CSSTextIs(Text, "line-through")) return 8;
@@ -49,6 +58,8 @@ uint32_t HashColor(WStringView Text) {
 }
 
 }  // namespace
+
+const TMeasure& TCSSSecondMeasure::Initial() { return InitialMeasure(); }
 
 bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {
   const WStringView written = NameToken.Text;
@@ -123,9 +134,9 @@ bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {
       Measure.SetFromTokens(cursor);
       if (!cursor.AtEnd && CSSTextIs(cursor.Current->Text, "/")) {
         cursor.Advance(1);
-        Measure2.SetFromTokens(cursor);
+        Measure2.Make().SetFromTokens(cursor);
       } else {
-        Measure2.Flags = {TMeasureFlag::mfInitial};
+        Measure2.Reset();
       }
       if (Prop->Id == cssprop::LineHeight && first.TokenType != TT::ctPercentage &&
           first.TokenType != TT::ctDimension)
@@ -225,8 +236,8 @@ void TCSSSection::AppendValue(const TCSSValue& Declaration) {
   copy->Section = this;
   // calc() tokens belong to the section of the declaration; the copy gets
   // its own so that it outlives the original's section.
-  for (TMeasure* m : {&copy->Measure, &copy->Measure2})
-    if (m->Calc) {
+  for (TMeasure* m : {&copy->Measure, copy->Measure2.Find()})
+    if (m && m->Calc) {
       auto calc = std::make_unique<TCSSCalcValueObject>();
       calc->Tokens = *m->Calc;
       m->Calc = &calc->Tokens;

@@ -404,7 +404,7 @@ void TCSSParser::ParseDeclaration() {
     }
   }
   if (tooDeep || count == 0) return;
-  value->NameToken = std::move(nameToken);
+  value->NameToken.Text = std::move(nameToken.Text);
   value->Important = important;
   value->Section = Section.get();
   if (count > 1) {

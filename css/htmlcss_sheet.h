@@ -53,19 +53,54 @@ struct TCSSValue;
 using TCSSValueList = std::vector<std::unique_ptr<TCSSValue>, THtPoolAllocator<std::unique_ptr<TCSSValue>>>;
 using TCSSValueRefs = std::vector<TCSSValue*, THtPoolAllocator<TCSSValue*>>;
 
+// The name of a declaration as written. Of the name token only its text is
+// kept: a style sheet holds declarations by the ten thousand.
+struct TCSSValueName {
+  TCSSText Text;
+};
+
+// The second measure of a length declaration, the value after a "/". Few
+// values have one, so it is kept outside the declaration; without one it
+// reads as a measure whose flags are just {mfInitial}.
+class TCSSSecondMeasure {
+ public:
+  TCSSSecondMeasure() = default;
+  TCSSSecondMeasure(const TCSSSecondMeasure& Other) : Measure_(Other.Measure_ ? new TMeasure(*Other.Measure_) : nullptr) {}
+  TCSSSecondMeasure& operator=(const TCSSSecondMeasure& Other) {
+    if (this != &Other) Measure_.reset(Other.Measure_ ? new TMeasure(*Other.Measure_) : nullptr);
+    return *this;
+  }
+  TCSSSecondMeasure(TCSSSecondMeasure&&) noexcept = default;
+  TCSSSecondMeasure& operator=(TCSSSecondMeasure&&) noexcept = default;
+
+  const TMeasure& Get() const { return Measure_ ? *Measure_ : Initial(); }
+  // The measure kept, made first when there is none.
+  TMeasure& Make() {
+    if (!Measure_) Measure_ = std::make_unique<TMeasure>();
+    return *Measure_;
+  }
+  // The measure kept, or null.
+  TMeasure* Find() const { return Measure_.get(); }
+  void Reset() { Measure_.reset(); }
+
+ private:
+  static const TMeasure& Initial();
+  std::unique_ptr<TMeasure> Measure_;
+};
+
 // One declaration.
 struct TCSSValue {
   HT_POOLED_CLASS
   TCSSText Name;                      // ASCII letters lower-cased
   const TCSSPropRec* Prop = nullptr;  // the record "unknown" for unregistered names
-  TCSSToken NameToken;                // as written
+  TCSSValueName NameToken;            // as written
   TCSSTokens Tokens;                  // without white space, comments and "!important"
   bool Important = false;
   bool IsCustom = false;   // the name starts with "-"
   bool IsInherit = false;  // the first value token is exactly "inherit"
   TCSSApplyHook ApplyHook = nullptr;
-  TMeasure Measure;   // length properties: the value
-  TMeasure Measure2;  // length properties: the value after a "/"
+  TMeasure Measure;            // length properties: the value
+  TCSSSecondMeasure Measure2;  // length properties: the value after a "/"
   TCSSSection* Section = nullptr;  // not owned
 
   // Prepares a declaration just read; false means it is to be dropped.

@@ -69,7 +69,6 @@ class TExpander {
   TCSSValue& Make(WStringView Name) {
     // Every member has its initializer: no zero-filling before them.
     auto d = std::make_unique_for_overwrite<TCSSValue>();
-    d->NameToken.TokenType = TT::ctIdent;
     // Member names are string literals or the property records' own names,
     // which outlive every section.
     d->NameToken.Text.SetView(Name.data(), Name.size());

@@ -166,5 +166,22 @@ TEST_F(CSSShorthandTest, SectionEditing) {
   EXPECT_EQ(other.Declarations[0]->Section, &other);
 }
 
+TEST_F(CSSShorthandTest, SecondMeasureIsCopiedWithItsDeclaration) {
+  // The second measure is read when the value starts with "/".
+  auto sheet = ParseSheet(u"p{border-radius:/ 50%;width:2px}");
+  TCSSSection& s = *sheet.Sections[0];
+  const TCSSValue& radius = *s.Declarations[0];
+  EXPECT_EQ(radius.Measure2.Get().Unit, TMeasureUnit::muPercent);
+  EXPECT_FLOAT_EQ(radius.Measure2.Get().Value, 50);
+  EXPECT_TRUE(s.Declarations[1]->Measure2.Get().Flags.Contains(TMeasureFlag::mfInitial));
+  TCSSSection other;
+  other.AppendValue(radius);
+  other.AppendValue(*s.Declarations[1]);
+  sheet.Sections.clear();
+  EXPECT_EQ(other.Declarations[0]->Measure2.Get().Unit, TMeasureUnit::muPercent);
+  EXPECT_FLOAT_EQ(other.Declarations[0]->Measure2.Get().Value, 50);
+  EXPECT_EQ(other.Declarations[1]->Measure2.Find(), nullptr);
+}
+
 }  // namespace
 }  // namespace ht
