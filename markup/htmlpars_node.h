@@ -24,6 +24,7 @@
 #include "markup/htdictionary.h"
 #include "markup/htmlpars_attributes.h"
 #include "markup/htmlpars_tagname.h"
+#include "markup/htmlpars_tags.h"
 #include "markup/htmlpars_tokenizer.h"
 #include "markup/htutils_pooledstring.h"
 #include "markup/htutils_base.h"
@@ -318,6 +319,9 @@ class THtmlNode : public THtNode {
   virtual void SetClassAttr(const WString& Value);
   // The open element that a start tag with Tag closes implicitly, or null.
   virtual THtNode* GetInsertionParent(WStringView Tag, THtNode* Stop);
+  // As above, with Info what htmltags::TagInfo(Tag) gives, already known:
+  // the tree builder resolves each start tag once and asks this form.
+  virtual THtNode* GetInsertionParent(WStringView Tag, const htmltags::TTagInfo& Info, THtNode* Stop);
   // Sets the attribute "style" with SetAttribute, also for an empty Value.
   virtual void SetStyleAttr(const WString& Value);
   virtual WString GetPlainText();

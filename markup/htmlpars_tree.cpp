@@ -327,7 +327,7 @@ TChildReader::TNext TChildReader::StartTag() {
         return ChildResult(ReadChild(cell, p_));
       }
     } else {
-      r = n_->GetInsertionParent(tag, p_.RootNode);
+      r = n_->GetInsertionParent(tag, t, p_.RootNode);
     }
     if (!r && p_.Depth > kHtmlMaxNestingDepth && n_->Parent && n_ != p_.RootNode) r = n_->Parent;
     if (r) {
@@ -428,7 +428,10 @@ THtNode* THtmlNode::ReadChildren(THtmlParser& Parser) {
 }
 
 THtNode* THtmlNode::GetInsertionParent(WStringView Tag, THtNode* Stop) {
-  const TTagInfo t = TagInfo(Tag);
+  return GetInsertionParent(Tag, TagInfo(Tag), Stop);
+}
+
+THtNode* THtmlNode::GetInsertionParent(WStringView Tag, const TTagInfo& t, THtNode* Stop) {
   const TTagId nid = TagInfo(*this).Id;
   if (nid == tiTr && !(t.Flags & htfRowContent)) return FindOpenInScope(this, TagSet({tiTable}), false, Stop);
   if (!Tag.empty() && Tag[0] == u't') {
