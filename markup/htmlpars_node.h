@@ -288,6 +288,11 @@ class THtNode : public THtObject {
   void AppendChildText(WString& Out);
 };
 
+namespace htmltags {
+// The classification of a node's tag, read beside the name it points at.
+inline TTagInfo TagInfo(const THtNode& Node) { return Node.Tag.Info(); }
+}  // namespace htmltags
+
 // ---------------------------------------------------------------------------
 // THtmlNode
 // ---------------------------------------------------------------------------

@@ -54,8 +54,8 @@ constexpr size_t kSlots = 1024;  // a power of two, well above the names' count
 static_assert(kMaxNames < kSlots / 2);
 
 struct TSharedNames {
-  WString Empty;
-  WString Names[kMaxNames];
+  THtSharedTagName Empty;
+  THtSharedTagName Names[kMaxNames];
   size_t Count = 0;
   // Open addressing by the names' hash; null marks a free slot.
   const WString* Slots[kSlots] = {};
@@ -68,10 +68,11 @@ struct TSharedNames {
   void Add(WStringView name) {
     const uint32_t hash = RSHash(name);
     if (Find(name, hash)) return;
-    Names[Count] = name;
+    Names[Count].Name = name;
+    Names[Count].Info = htmltags::TagInfo(name);
     size_t s = hash & (kSlots - 1);
     while (Slots[s]) s = (s + 1) & (kSlots - 1);
-    Slots[s] = &Names[Count++];
+    Slots[s] = &Names[Count++].Name;
   }
 
   const WString* Find(WStringView name, uint32_t hash) const {
@@ -89,13 +90,13 @@ const TSharedNames& SharedNames() {
 
 }  // namespace
 
-THtTagName::THtTagName() noexcept : bits_(reinterpret_cast<uintptr_t>(&SharedNames().Empty)) {}
+THtTagName::THtTagName() noexcept : bits_(reinterpret_cast<uintptr_t>(&SharedNames().Empty.Name)) {}
 
 void THtTagName::Assign(WStringView S, uint32_t Hash) {
   const TSharedNames& shared = SharedNames();
   uintptr_t bits;
   if (S.empty()) {
-    bits = reinterpret_cast<uintptr_t>(&shared.Empty);
+    bits = reinterpret_cast<uintptr_t>(&shared.Empty.Name);
   } else if (const WString* name = shared.Find(S, Hash)) {
     bits = reinterpret_cast<uintptr_t>(name);
   } else {
@@ -117,7 +118,7 @@ const WString* THtTagName::FindShared(WStringView S, uint32_t Hash) noexcept {
 }
 
 int32_t THtTagName::SharedIndexOf(const WString* Shared) noexcept {
-  return int32_t(Shared - &SharedNames().Names[0]);
+  return int32_t(reinterpret_cast<const THtSharedTagName*>(Shared) - &SharedNames().Names[0]);
 }
 
 int32_t THtTagName::SharedIndex() const noexcept {
@@ -125,12 +126,12 @@ int32_t THtTagName::SharedIndex() const noexcept {
   const uintptr_t p = reinterpret_cast<uintptr_t>(Ptr());
   const uintptr_t first = reinterpret_cast<uintptr_t>(&shared.Names[0]);
   if (p < first || p >= reinterpret_cast<uintptr_t>(&shared.Names[shared.Count])) return -1;
-  return int32_t((p - first) / sizeof(WString));
+  return int32_t((p - first) / sizeof(THtSharedTagName));
 }
 
 size_t THtTagName::SharedCount() noexcept { return SharedNames().Count; }
 
-const WString& THtTagName::SharedName(size_t Index) noexcept { return SharedNames().Names[Index]; }
+const WString& THtTagName::SharedName(size_t Index) noexcept { return SharedNames().Names[Index].Name; }
 
 void THtTagName::Release() noexcept {
   WString* own = const_cast<WString*>(Ptr());

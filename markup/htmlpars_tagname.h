@@ -15,10 +15,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
+#include "markup/htmlpars_tags.h"
 #include "markup/htutils_base.h"
 
 namespace ht {
+
+// A name kept once per process, followed by its classification, so that a
+// node's tag is classified by reading next to the name it points at.
+struct THtSharedTagName {
+  WString Name;
+  htmltags::TTagInfo Info;
+};
 
 class THtTagName {
  public:
@@ -45,6 +54,14 @@ class THtTagName {
   }
 
   const WString& str() const noexcept { return *Ptr(); }
+
+  // The classification of the name (htmltags::TagInfo of it); a name of the
+  // node's own is none of the tags the rules name.
+  htmltags::TTagInfo Info() const noexcept { return Owned() ? htmltags::TTagInfo{} : InfoOf(Ptr()); }
+  // The classification of Shared, a name FindShared returned (null: none).
+  static htmltags::TTagInfo SharedInfo(const WString* Shared) noexcept {
+    return Shared ? InfoOf(Shared) : htmltags::TTagInfo{};
+  }
 
   // The position of the name among the names kept once per process
   // (0 .. SharedCount() - 1), or -1 for the empty name and a name of the
@@ -100,6 +117,12 @@ class THtTagName {
   bool Owned() const noexcept { return (bits_ & kOwned) != 0; }
   const WString* Ptr() const noexcept { return reinterpret_cast<const WString*>(bits_ & ~kOwned); }
   void Release() noexcept;
+  // Every name not of the node's own, the empty one too, is the Name of a
+  // THtSharedTagName.
+  static htmltags::TTagInfo InfoOf(const WString* Shared) noexcept {
+    static_assert(std::is_standard_layout_v<THtSharedTagName>);
+    return reinterpret_cast<const THtSharedTagName*>(Shared)->Info;
+  }
 
   uintptr_t bits_;
 };

@@ -74,38 +74,6 @@ const TTagEntry* FindTag(WStringView tag) {
   return Tags().Find(tag, RSHash(tag));
 }
 
-// The classification of each name kept once per process, by the name's
-// position there, so that a node's tag is classified by its address alone
-// (one subtraction and one read). A tag of the node's own, and the empty
-// tag, lie outside that range.
-struct TSharedInfos {
-  uintptr_t First = 0;
-  size_t Count = 0;
-  TTagInfo* Infos = nullptr;
-};
-
-const TSharedInfos& SharedInfos() {
-  // Never freed, as the names themselves.
-  static const TSharedInfos* infos = [] {
-    auto* t = new TSharedInfos;
-    t->Count = THtTagName::SharedCount();
-    t->First = reinterpret_cast<uintptr_t>(&THtTagName::SharedName(0));
-    t->Infos = new TTagInfo[t->Count];
-    for (size_t i = 0; i < t->Count; ++i) {
-      const TTagEntry* e = FindTag(THtTagName::SharedName(i));
-      t->Infos[i] = e ? TTagInfo{e->Id, e->Flags} : TTagInfo{};
-    }
-    return t;
-  }();
-  return *infos;
-}
-
-TTagInfo SharedInfo(const WString* name) {
-  const TSharedInfos& t = SharedInfos();
-  const size_t i = (reinterpret_cast<uintptr_t>(name) - t.First) / sizeof(WString);
-  return i < t.Count ? t.Infos[i] : TTagInfo{};
-}
-
 }  // namespace
 
 uint32_t HtmlTagFlags(WStringView Tag) {
@@ -113,7 +81,7 @@ uint32_t HtmlTagFlags(WStringView Tag) {
   return e ? e->Flags : 0;
 }
 
-uint32_t HtmlTagFlags(const THtNode& Node) { return SharedInfo(&Node.Tag.str()).Flags; }
+uint32_t HtmlTagFlags(const THtNode& Node) { return Node.Tag.Info().Flags; }
 
 namespace htmltags {
 
@@ -127,10 +95,6 @@ TTagInfo TagInfo(WStringView tag, uint32_t hash) {
   const TTagEntry* e = Tags().Find(tag, hash);
   return e ? TTagInfo{e->Id, e->Flags} : TTagInfo{};
 }
-
-TTagInfo SharedTagInfo(const WString* shared) { return shared ? SharedInfo(shared) : TTagInfo{}; }
-
-TTagInfo TagInfo(const THtNode& node) { return SharedInfo(&node.Tag.str()); }
 
 }  // namespace htmltags
 

@@ -150,12 +150,8 @@ struct TTagInfo {
 };
 
 TTagInfo TagInfo(WStringView Tag);
-TTagInfo TagInfo(const THtNode& Node);
 // As TagInfo(Tag), with Hash the RSHash of Tag lower-cased, already known.
 TTagInfo TagInfo(WStringView Tag, uint32_t Hash);
-// As TagInfo(Tag) for a tag FindShared resolved to Shared (null: not a
-// shared name, so no tag the rules name).
-TTagInfo SharedTagInfo(const WString* Shared);
 
 }  // namespace htmltags
 

@@ -281,7 +281,7 @@ TChildReader::TNext TChildReader::StartTag() {
   const WString& tag = p_.TagName;
   // Resolved once: the shared name classifies the tag and tags the node.
   const WString* shared = THtTagName::FindShared(tag, p_.TagHash);
-  const TTagInfo t = SharedTagInfo(shared);
+  const TTagInfo t = THtTagName::SharedInfo(shared);
   const TTagId nid = info_.Id;
   const bool inTableSection = InSet(nid, TagSet({tiTable, tiThead, tiTbody}));
   THtNode* r = nullptr;
