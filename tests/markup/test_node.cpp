@@ -139,6 +139,33 @@ TEST(Node, SetTagKeepsCaseAndHashesLowerCase) {
   EXPECT_EQ(n.TagHash, RSHash(WString(100, u'a')));
 }
 
+// A node's tag is classified by reading beside the shared name it points
+// at: every shared name must give what the tag table gives for it, and a
+// name of the node's own, a case the table does not know, and the empty
+// name none.
+TEST(Node, TagClassificationMatchesTheTagTable) {
+  for (size_t i = 0; i < THtTagName::SharedCount(); ++i) {
+    const WString& name = THtTagName::SharedName(i);
+    THtNode n;
+    n.SetTag(name);
+    const htmltags::TTagInfo want = htmltags::TagInfo(WStringView(name));
+    EXPECT_EQ(htmltags::TagInfo(n).Id, want.Id) << "tag #" << i;
+    EXPECT_EQ(htmltags::TagInfo(n).Flags, want.Flags) << "tag #" << i;
+    EXPECT_EQ(HtmlTagFlags(n), want.Flags) << "tag #" << i;
+  }
+  EXPECT_EQ(htmltags::TagInfo(*std::make_unique<THtNode>()).Flags, 0u);
+  for (const char16_t* tag : {u"", u"x-custom", u"TD", u"Br"}) {
+    THtNode n;
+    n.SetTag(tag);
+    EXPECT_EQ(htmltags::TagInfo(n).Id, htmltags::tiOther) << "tag " << WideToUtf8(tag);
+    EXPECT_EQ(HtmlTagFlags(n), 0u) << "tag " << WideToUtf8(tag);
+  }
+  THtNode td;
+  td.SetTag(u"td");
+  EXPECT_EQ(htmltags::TagInfo(td).Id, htmltags::tiTd);
+  EXPECT_TRUE(HtmlTagFlags(td) & htfRowContent);
+}
+
 TEST(Node, CreateTagAndVirtualConstructor) {
   auto p = THtNode::CreateTag(&TParagraphNode::ClassInfo(), u"p");
   EXPECT_EQ(&p->ClassType(), &TParagraphNode::ClassInfo());
