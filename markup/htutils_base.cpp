@@ -79,6 +79,23 @@ WString Utf8ToWide(std::string_view s) {
     WChar* w = buf;
     while (p < end && w < buf + kChunk) {
 #if defined(__SSE2__)
+      // Thirty-two bytes at a time while they are all ASCII: the common
+      // case of long runs of markup and text costs one test per round.
+      while (end - p >= 32 && w <= buf + kChunk - 32) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        if (_mm_movemask_epi8(_mm_or_si128(v0, v1)) != 0) break;
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(v0, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(v0, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 16), _mm_unpacklo_epi8(v1, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 24), _mm_unpackhi_epi8(v1, zero));
+        w += 32;
+        p += 32;
+      }
+      // The rounds below need a byte to read and room before the chunk's
+      // end.
+      if (p == end || w >= buf + kChunk) break;
       // Sixteen bytes at a time: all of them are widened and stored, and the
       // ASCII ones before the first other byte are kept.
       if (end - p >= 16) {

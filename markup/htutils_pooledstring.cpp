@@ -95,6 +95,18 @@ void THtPooledString::Splice(size_type Pos, size_type Count, const WChar* Src, s
   size_ = uint32_t(n);
 }
 
+void THtPooledString::AssignToEmpty(const WChar* Src, size_type Length) {
+  WChar* d = store_;
+  if (Length > kInlineChars) {
+    size_type capacity;
+    d = NewBuffer(Length, capacity);
+    SetHeap(d, capacity);
+  }
+  if (Length) std::memcpy(d, Src, Length * sizeof(WChar));
+  d[Length] = 0;
+  size_ = uint32_t(Length);
+}
+
 void THtPooledString::Truncate(size_type N) noexcept {
   if (!IsInline() && N <= kInlineChars) {
     WChar* block = HeapData();

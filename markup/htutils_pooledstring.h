@@ -103,7 +103,10 @@ class THtPooledString {
 
   // ---- Writing -----------------------------------------------------------
   THtPooledString& assign(WStringView S) {
-    Splice(0, size_, S.data(), S.size(), 0);
+    if (size_ == 0)
+      AssignToEmpty(S.data(), S.size());
+    else
+      Splice(0, size_, S.data(), S.size(), 0);
     return *this;
   }
   THtPooledString& assign(const WChar* S, size_type N) { return assign(WStringView(S, N)); }
@@ -207,6 +210,10 @@ class THtPooledString {
   // characters at Src, or Length times Fill when Src is null. Src may lie
   // in this string.
   void Splice(size_type Pos, size_type Count, const WChar* Src, size_type Length, WChar Fill);
+  // Splice for the common first assignment, to a string that holds no
+  // block: the text is copied once, into the string or into a block of
+  // its size.
+  void AssignToEmpty(const WChar* Src, size_type Length);
   // Keeps the first N characters (N at most the size).
   void Truncate(size_type N) noexcept;
 

@@ -53,7 +53,7 @@ TEST(Utf, RoundTripAndReplacement) {
 // ASCII is read in blocks: a multi-byte or broken sequence at any offset of a
 // block, and a truncated one at the very end, must decode as on its own.
 TEST(Utf, SequencesAtEveryOffsetOfAsciiRuns) {
-  for (size_t before = 0; before < 20; ++before) {
+  for (size_t before = 0; before < 40; ++before) {
     for (const std::string seq : {"\xC3\xA9", "\xF0\x9F\x98\x80", "\xFF", "\xE4\xB8"}) {
       const std::string ascii(before, 'x');
       const WString expectedSeq = Utf8ToWide(seq);

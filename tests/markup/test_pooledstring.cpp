@@ -65,6 +65,25 @@ TEST(PooledString, EditsMatchWString) {
   EXPECT_EQ(THtPool::LiveBlocks(), live);
 }
 
+// The first text given to an empty string, the way a parse fills nodes: in
+// the string, in a pool block, or beyond the pool, and again after a clear.
+TEST(PooledString, AssignToEmpty) {
+  const int64_t live = THtPool::LiveBlocks();
+  for (size_t n : {size_t(0), size_t(1), size_t(5), size_t(6), size_t(40), THtPool::kMaxSize / 2 - 1,
+                   THtPool::kMaxSize}) {
+    const WString text(n, u'k');
+    THtPooledString s;
+    for (int again = 0; again < 2; ++again) {
+      s = WStringView(text);
+      ASSERT_EQ(WStringView(s), WStringView(text)) << n;
+      ASSERT_EQ(s.c_str()[n], u'\0') << n;
+      ASSERT_GE(s.capacity(), n) << n;
+      s.clear();
+    }
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), live);
+}
+
 // Text taken from the string itself, as a view into its own buffer.
 TEST(PooledString, SelfAliasingEdits) {
   THtPooledString s(WStringView(u"hello world"));
