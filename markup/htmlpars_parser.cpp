@@ -156,9 +156,12 @@ void THtmlParser::RaiseValueExpected(WStringView name) {
                                 tok.Position());
 }
 
-THtmlParser::TPendingAttribute& THtmlParser::PendingSlot() {
+THtmlParser::TPendingAttribute& THtmlParser::PendingSlot(WStringView name) {
   if (pendingCount_ == pending_.size()) pending_.emplace_back();
-  return pending_[pendingCount_];
+  TPendingAttribute& a = pending_[pendingCount_];
+  a.name.Assign(name, !CaseSensitive);
+  a.asRead = !CaseSensitive && name.find(u'{') != WStringView::npos;
+  return a;
 }
 
 void THtmlParser::QueueAttribute(bool bare) {
@@ -246,10 +249,8 @@ bool THtmlParser::ReadTag() {
         }
         // The name and value go straight from the tokens into the queued
         // entry, and from there into the list without another copy.
-        TPendingAttribute& a = PendingSlot();
         const WStringView name = tok.Token().Text;
-        a.name.Assign(name, !CaseSensitive);
-        a.asRead = !CaseSensitive && name.find(u'{') != WStringView::npos;
+        TPendingAttribute& a = PendingSlot(name);
         if (a.asRead) a.value.assign(name);
         if (!tok.Next(false) || !skip(false, true)) return false;
         if (kind() != K::tkEquals) {
@@ -384,9 +385,7 @@ void THtmlParser::SetTagName(WStringView name) {
 void THtmlParser::QueueSimpleTagAttributes() {
   for (int i = 0; i < simpleTag_.Count; ++i) {
     const THTMLSimpleTag::TAttribute& t = simpleTag_.Attributes[i];
-    TPendingAttribute& a = PendingSlot();
-    a.name.Assign(t.Name, !CaseSensitive);
-    a.asRead = !CaseSensitive && t.Name.find(u'{') != WStringView::npos;
+    TPendingAttribute& a = PendingSlot(t.Name);
     if (!t.Bare)
       a.value.assign(t.Value);
     else if (a.asRead)

@@ -122,9 +122,10 @@ class THtmlParser {
   // Queues the attributes of simpleTag_ as ReadTag queues those it reads.
   void QueueSimpleTagAttributes();
   void ReadRawElementEnd(std::u16string_view name, THtmlTokenKind kind);
-  // The entry after the queued ones, where the attribute being read goes.
+  // The entry after the queued ones, where the attribute being read goes,
+  // with its name (as the list keeps it) and asRead set from name.
   struct TPendingAttribute;
-  TPendingAttribute& PendingSlot();
+  TPendingAttribute& PendingSlot(WStringView name);
   // Queues the attribute read into PendingSlot; bare: a later bare
   // attribute replaces an earlier one, while of valued ones the first wins.
   void QueueAttribute(bool bare);

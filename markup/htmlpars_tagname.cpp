@@ -117,18 +117,6 @@ const WString* THtTagName::FindShared(WStringView S, uint32_t Hash) noexcept {
   return S.empty() ? nullptr : SharedNames().Find(S, Hash);
 }
 
-int32_t THtTagName::SharedIndexOf(const WString* Shared) noexcept {
-  return int32_t(reinterpret_cast<const THtSharedTagName*>(Shared) - &SharedNames().Names[0]);
-}
-
-int32_t THtTagName::SharedIndex() const noexcept {
-  const TSharedNames& shared = SharedNames();
-  const uintptr_t p = reinterpret_cast<uintptr_t>(Ptr());
-  const uintptr_t first = reinterpret_cast<uintptr_t>(&shared.Names[0]);
-  if (p < first || p >= reinterpret_cast<uintptr_t>(&shared.Names[shared.Count])) return -1;
-  return int32_t((p - first) / sizeof(THtSharedTagName));
-}
-
 size_t THtTagName::SharedCount() noexcept { return SharedNames().Count; }
 
 const WString& THtTagName::SharedName(size_t Index) noexcept { return SharedNames().Names[Index].Name; }

@@ -63,12 +63,8 @@ class THtTagName {
     return Shared ? InfoOf(Shared) : htmltags::TTagInfo{};
   }
 
-  // The position of the name among the names kept once per process
-  // (0 .. SharedCount() - 1), or -1 for the empty name and a name of the
-  // node's own. Every tag that the tree builder's rules name is shared.
-  int32_t SharedIndex() const noexcept;
-  // The position of Shared, a name FindShared returned, among them.
-  static int32_t SharedIndexOf(const WString* Shared) noexcept;
+  // The names kept once per process (0 .. SharedCount() - 1). Every tag
+  // that the tree builder's rules name is one of them.
   static size_t SharedCount() noexcept;
   static const WString& SharedName(size_t Index) noexcept;
   operator const WString&() const noexcept { return *Ptr(); }
