@@ -142,6 +142,11 @@ using TClassesArray = std::vector<TCSSClassRec, THtPoolAllocator<TCSSClassRec>>;
 // inside the compound; more go to a block of the small-block pool.
 using TCSSSelectorClasses = THtSmallVector<TCSSClassRec, 1>;
 
+// The pseudo-elements among the pseudo-classes a compound names. They do
+// not count as pseudo-classes when its matching operation is chosen.
+inline constexpr TCSSPseudoClasses kCSSPseudoElements{TCSSPseudoClass::pcBefore, TCSSPseudoClass::pcAfter,
+                                                      TCSSPseudoClass::pcMarker};
+
 // The matching operation a compound selector compiles to.
 enum class TCSSSelectorMatcher : uint8_t {
   General, Any, Tag, Id, Classes, TagAndClasses, AttributesAndPseudo, Attributes, ClassesAndPseudo
@@ -178,10 +183,10 @@ class TCSSSelector : public THtObject {
 
   void AddClass(std::string_view Name);
   void AddClass(WStringView Name);
-  // As AddClass, but the name stays a view of Name's characters when Name
-  // is a view (into the text store its section keeps) and needs no
+  // As AddClass, but the name stays a view of Name's characters, which the
+  // text store of the compound's section keeps, when it needs no
   // lower-casing.
-  void ShareClass(const TCSSText& Name);
+  void ShareClass(WStringView Name);
   // Adds the pseudo-class or pseudo-element Name ("first-child", "before";
   // pcUnknown for any other name) once; Argument is the token inside its
   // parentheses (a number, "odd" or "even"), or null.
