@@ -15,6 +15,8 @@
 
 namespace ht {
 
+TCSSSelector::~TCSSSelector() = default;
+
 void TCSSSelector::AddClass(std::string_view Name) { AddClass(WStringView(Utf8ToWide(Name))); }
 
 void TCSSSelector::AddClass(WStringView Name) {

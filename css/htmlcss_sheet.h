@@ -153,11 +153,16 @@ enum class TCSSSelectorMatcher : uint8_t {
 };
 
 // One compound selector; a whole selector is the chain from the rightmost
-// compound (the subject) through Next to the left.
-class TCSSSelector : public THtObject {
+// compound (the subject) through Next to the left. Compounds are made by
+// the ten thousand and never held as objects of any other type: no
+// virtual destructor.
+class TCSSSelector final {
  public:
   HT_POOLED_CLASS
   explicit TCSSSelector(std::unique_ptr<TCSSSelector> ANext = nullptr) : Next(std::move(ANext)) {}
+  TCSSSelector(const TCSSSelector&) = delete;
+  TCSSSelector& operator=(const TCSSSelector&) = delete;
+  ~TCSSSelector();
 
   TCSSPseudoClass FirstPseudoClass = TCSSPseudoClass::pcNone;
   int32_t PseudoClassCount = 0;
@@ -173,7 +178,8 @@ class TCSSSelector : public THtObject {
   TCSSPseudoClasses PseudoClasses;
   int32_t NthArgument = 0;  // -1 "odd", -2 "even"
   std::unique_ptr<TCSSSelector> Next;
-  std::vector<std::unique_ptr<TCSSSelector>> NotSelectors;
+  // Nearly every negation names one compound, kept inside the list.
+  THtSmallVector<std::unique_ptr<TCSSSelector>, 1> NotSelectors;
   TCSSSection* Section = nullptr;  // rightmost compound only; not owned
   int32_t Weight = 0;
   int32_t Order = 0;
@@ -271,7 +277,11 @@ class TCSSSection : public THtObject {
   // Makes Store the section's text store. Declarations read from another
   // store before get texts of their own first.
   void AdoptTextStore(const TCSSTextStorePtr& Store);
-  void AddSelector(std::unique_ptr<TCSSSelector> Selector);
+  void AddSelector(std::unique_ptr<TCSSSelector> Selector) {
+    Selector->Section = this;
+    Selectors.Items.push_back(Selector.get());
+    Selectors.Owned.push_back(std::move(Selector));
+  }
   // Rebuilds ExpandedDeclarations from Declarations: longhands taken over,
   // shorthands spread over their members.
   void ExpandShorthands();
