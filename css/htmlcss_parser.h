@@ -133,10 +133,10 @@ class TCSSParser {
   bool HasHoles_ = false;
   // Declaration names of a large block and their places in Decls_.
   std::unordered_map<WStringView, size_t> NameIndex_;
-  // The selectors and declarations of the rule being read, handed to the
-  // section at its end so that its lists are allocated once, at their
-  // final size.
-  std::vector<std::unique_ptr<TCSSSelector>> Selectors_;
+  // The declarations of the rule being read, handed to the section at its
+  // end so that its list is allocated once, at its final size. (Selectors
+  // go to the section at once: nearly every rule has one or two, which its
+  // lists keep inside.)
   std::vector<std::unique_ptr<TCSSValue>> Decls_;
   // The tokens of the selector being read are the first SelectorCount_.
   std::vector<TCSSSelectorToken> SelectorTokens_;

@@ -11,7 +11,7 @@ namespace ht {
 using TT = TCSSTokenType;
 
 void TCSSParser::ParseSelector() {
-  if (Section->Selectors.Items.empty() && Selectors_.empty()) Section->TextStart = Current().StartPos;
+  if (Section->Selectors.Items.empty()) Section->TextStart = Current().StartPos;
   SelectorCount_ = 0;
   if (Type() != TT::ctComment && Type() != TT::ctSlash) AppendSelectorToken();
   int32_t depth = 0;
@@ -50,7 +50,7 @@ void TCSSParser::ParseSelector() {
   }
   while (SelectorCount_ > 0 && SelectorTokens_[SelectorCount_ - 1].TokenType == TT::ctSpace) --SelectorCount_;
   if (SelectorCount_ == 0) return;
-  if (int32_t(Section->Selectors.Items.size() + Selectors_.size()) >= kMaxSelectors) {
+  if (int32_t(Section->Selectors.Items.size()) >= kMaxSelectors) {
     DropRule_ = true;
     return;
   }
@@ -320,7 +320,7 @@ void TCSSParser::BuildCompounds() {
   c->TextStart = tokens[0].StartPos;
   c->TextEnd = tokens[r.N - 1].EndPos;
   c->Compile();
-  Selectors_.push_back(std::move(c));
+  Section->AddSelector(std::move(c));
 }
 
 }  // namespace ht
