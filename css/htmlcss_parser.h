@@ -64,10 +64,7 @@ class TCSSParser {
  private:
   // Reads a token; false once AtEnd. (Inline, as Type: the selector and
   // declaration loops call both once per token.)
-  bool Next() {
-    Tokenizer->NextToken();
-    return !Tokenizer->AtEnd;
-  }
+  [[gnu::always_inline]] bool Next() { return Tokenizer->Read(); }
   // The rule tokens share the tokenizer's texts (views into its store).
   void AppendRuleToken() {
     if (RuleCount_ >= RuleTokens.size()) RuleTokens.resize(RuleCount_ + 1);

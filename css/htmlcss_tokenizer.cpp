@@ -1,14 +1,6 @@
 #include "css/htmlcss_tokenizer.h"
 
-#include <array>
-#include <bit>
-#include <cstddef>
 #include <cmath>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "markup/htutils_text.h"
 
@@ -19,82 +11,16 @@ namespace {
 using TT = TCSSTokenType;
 using MU = TMeasureUnit;
 
-// Identifier characters: "-", digits, letters, "\", "_" and everything above
-// U+00FF (U+0080..U+00FF are not).
-constexpr std::array<bool, 256> MakeIdentTable() {
-  std::array<bool, 256> t{};
-  for (int c = '0'; c <= '9'; ++c) t[c] = true;
-  for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
-  t['-'] = t['_'] = true;
-  return t;
-}
-// Identifier characters other than the backslash, which starts an escape.
-constexpr std::array<bool, 256> kIdentPlain = MakeIdentTable();
+using cssscan::FindStop;
+using cssscan::IsDigit;
+using cssscan::SkipBlanks;
+using cssscan::SkipIdentChars;
 
-inline bool IsPlainIdentChar(WChar c) { return c > 0xFF || kIdentPlain[c]; }
-
-inline bool IsDigit(WChar c) { return c >= u'0' && c <= u'9'; }
 inline bool IsAsciiLetter(WChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 inline bool IsHexDigit(WChar c) {
   return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 inline WChar Lower(WChar c) { return AsciiLower(c); }
-
-// The scans below look at eight characters at a time where SSE2 is there
-// (always on x86-64): identifiers, strings, comments and addresses are
-// mostly longer than a few characters, and a loop per character costs a
-// mispredicted exit per token. They never read before P or from E on.
-#if defined(__SSE2__)
-inline __m128i Load8(const WChar* P) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)); }
-inline __m128i Splat(WChar C) { return _mm_set1_epi16(short(C)); }
-// Lanes whose unit lies in [Lo, Lo + N).
-inline __m128i InRange(__m128i V, WChar Lo, WChar N) {
-  return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(V, Splat(Lo)), Splat(WChar(N - 1))), _mm_setzero_si128());
-}
-// The index of the first set lane of a comparison (two mask bits per lane);
-// Bits is not 0.
-inline size_t FirstLane(unsigned Bits) { return size_t(__builtin_ctz(Bits)) >> 1; }
-#endif
-
-// The first character at or after P that is no plain identifier character.
-inline const WChar* SkipIdentChars(const WChar* P, const WChar* E) {
-#if defined(__SSE2__)
-  for (; E - P >= 8; P += 8) {
-    const __m128i v = Load8(P);
-    const __m128i above = _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(v, Splat(0xFF00)), _mm_setzero_si128()),
-                                        _mm_set1_epi32(-1));
-    const __m128i letter = InRange(_mm_or_si128(v, Splat(0x20)), u'a', 26);
-    const __m128i other = _mm_or_si128(_mm_cmpeq_epi16(v, Splat(u'-')), _mm_cmpeq_epi16(v, Splat(u'_')));
-    const __m128i ok = _mm_or_si128(_mm_or_si128(above, letter), _mm_or_si128(InRange(v, u'0', 10), other));
-    const unsigned stop = ~unsigned(_mm_movemask_epi8(ok)) & 0xFFFF;
-    if (stop) return P + FirstLane(stop);
-  }
-#endif
-  while (P < E && IsPlainIdentChar(*P)) ++P;
-  return P;
-}
-
-// The first of A, B, C and U+0000 at or after P; E when there is none.
-inline const WChar* FindStop(const WChar* P, const WChar* E, WChar A, WChar B, WChar C) {
-#if defined(__SSE2__)
-  for (; E - P >= 8; P += 8) {
-    const __m128i v = Load8(P);
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, Splat(A)), _mm_cmpeq_epi16(v, Splat(B))),
-                                     _mm_or_si128(_mm_cmpeq_epi16(v, Splat(C)), _mm_cmpeq_epi16(v, _mm_setzero_si128())));
-    const unsigned bits = unsigned(_mm_movemask_epi8(hit));
-    if (bits) return P + FirstLane(bits);
-  }
-#endif
-  while (P < E && *P != A && *P != B && *P != C && *P != 0) ++P;
-  return P;
-}
-
-// The first character at or after P that is no white space (U+0001..U+0020).
-inline const WChar* SkipBlanks(const WChar* P, const WChar* E) {
-  while (P < E && *P <= 0x20 && *P != 0) ++P;
-  return P;
-}
 
 // Parser::ReadNumber's result for the common numbers written without an
 // exponent and with at most nine integer digits, read without the scanner;
@@ -168,7 +94,7 @@ inline void TCSSTokenizer::ReadWord() {
   cur_ = stop;
 }
 
-bool TCSSTokenizer::NextToken() {
+bool TCSSTokenizer::NextTokenSlow() {
   // A U+0000 ends CSS text as its real end does.
   if (cur_ >= end_ || *cur_ == 0) {
     AtEnd = true;
@@ -245,25 +171,9 @@ bool TCSSTokenizer::NextToken() {
         ReadSingle(TT::ctDelimiter);
       break;
   }
-  // The fields after the text are written as one block (see
-  // TCSSToken::CopyFields): positions, then number, type, unit and flag.
-  static_assert(offsetof(TCSSToken, EndPos) == offsetof(TCSSToken, StartPos) + 4 &&
-                offsetof(TCSSToken, Code) == offsetof(TCSSToken, StartPos) + 8 &&
-                offsetof(TCSSToken, TokenType) == offsetof(TCSSToken, StartPos) + 12 &&
-                offsetof(TCSSToken, Unit) == offsetof(TCSSToken, StartPos) + 13 &&
-                offsetof(TCSSToken, SystemColor) == offsetof(TCSSToken, StartPos) + 14 &&
-                TCSSToken::kFieldBytes == 16 && std::endian::native == std::endian::little);
-  const uint64_t positions = uint64_t(uint32_t(int32_t(start - base_) + 1)) | uint64_t(uint32_t(cur_ - base_)) << 32;
-  const uint64_t rest = uint64_t(Token.Code) | uint64_t(uint8_t(Token.TokenType)) << 32 |
-                        uint64_t(uint8_t(Token.Unit)) << 40 | uint64_t(Token.SystemColor) << 48;
-#if defined(__SSE2__)
-  // One 16-byte write for certain: two 8-byte writes would not forward to
-  // a copy's 16-byte read either.
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(&Token.StartPos), _mm_set_epi64x(int64_t(rest), int64_t(positions)));
-#else
-  const uint64_t block[2] = {positions, rest};
-  std::memcpy(&Token.StartPos, block, sizeof block);
-#endif
+  WriteFields(start, cur_,
+              uint64_t(Token.Code) | uint64_t(uint8_t(Token.TokenType)) << 32 | uint64_t(uint8_t(Token.Unit)) << 40 |
+                  uint64_t(Token.SystemColor) << 48);
   return result;
 }
 

@@ -4,11 +4,13 @@
 // token.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "css/htmlcss_tokenscan.h"
 #include "css/htmlcss_tokentext.h"
 #include "css/htmlcss_types.h"
 #include "markup/htutils_base.h"
@@ -67,6 +69,13 @@ struct TCSSToken {
 };
 
 static_assert(sizeof(TCSSToken) <= 40);
+// The tokenizer writes the block as two little-endian 64-bit words.
+static_assert(offsetof(TCSSToken, EndPos) == offsetof(TCSSToken, StartPos) + 4 &&
+              offsetof(TCSSToken, Code) == offsetof(TCSSToken, StartPos) + 8 &&
+              offsetof(TCSSToken, TokenType) == offsetof(TCSSToken, StartPos) + 12 &&
+              offsetof(TCSSToken, Unit) == offsetof(TCSSToken, StartPos) + 13 &&
+              offsetof(TCSSToken, SystemColor) == offsetof(TCSSToken, StartPos) + 14 &&
+              TCSSToken::kFieldBytes == 16 && std::endian::native == std::endian::little);
 static_assert(offsetof(TCSSToken, StartPos) + TCSSToken::kFieldBytes == sizeof(TCSSToken) &&
               offsetof(TCSSToken, SystemColor) < sizeof(TCSSToken));
 
@@ -87,7 +96,18 @@ class TCSSTokenizer {
   // Reads the next token into Token. False at the end of the text (AtEnd is
   // then set and Token unchanged), and also for a white-space token that
   // reaches the end (Token is filled then).
-  bool NextToken();
+  bool NextToken() {
+    bool more = true;
+    return ReadFast(more) ? more : NextTokenSlow();
+  }
+  // Reads the next token as NextToken does; false only at the end of the
+  // text (AtEnd). Inline in the parser's loops.
+  [[gnu::always_inline]] bool Read() {
+    bool more = true;
+    if (ReadFast(more)) return true;
+    NextTokenSlow();
+    return !AtEnd;
+  }
 
   // The text and what the token texts point into; sections read from the
   // tokens keep it alive.
@@ -101,6 +121,67 @@ class TCSSTokenizer {
   bool AtEnd = false;
 
  private:
+  bool NextTokenSlow();
+  // Reads the token at the scan position when it is one of the kinds most
+  // sheets are made of (single characters, white space, plain
+  // identifiers); More becomes false for white space that reaches the end.
+  // False, with nothing read, for every other token and near anything
+  // unusual.
+  [[gnu::always_inline]] bool ReadFast(bool& More) {
+    using namespace cssscan;
+    const WChar* p = cur_;
+    if (p < end_ && *p < 0x80) [[likely]] {
+      const uint8_t k = kStart[*p];
+      if (k >= kSingle) {
+        SetFastToken(p, p + 1, TCSSTokenType(k - kSingle));
+        return true;
+      }
+      if (k == kBlank) {
+        const WChar* stop = SkipBlanks(p + 1, end_);
+        SetFastToken(p, stop, TCSSTokenType::ctSpace);
+        More = stop < end_ && *stop != 0;
+        return true;
+      }
+      if (k != kSlow && p + 1 < end_) {
+        const WChar next = p[1];
+        if (k == kDot) {
+          if (!IsDigit(next)) {
+            SetFastToken(p, p + 1, TCSSTokenType::ctDelimiter);
+            return true;
+          }
+        } else if (k == kWord || (!IsDigit(next) && next != u'.')) {
+          // An identifier, unless an escape or "(" follows it.
+          const WChar* stop = SkipIdentChars(p + 1, end_);
+          if (stop >= end_ || (*stop != u'\\' && *stop != u'(')) {
+            SetFastToken(p, stop, TCSSTokenType::ctIdent);
+            return true;
+          }
+        }
+      }
+    }
+    return false;
+  }
+  // Token becomes the token [P, Stop) of type Type, without a number, unit
+  // or system colour; the scan goes on at Stop.
+  void SetFastToken(const WChar* P, const WChar* Stop, TCSSTokenType Type) {
+    Token.Text.SetView(P, size_t(Stop - P));
+    WriteFields(P, Stop, uint64_t(uint8_t(Type)) << 32 | uint64_t(uint8_t(TMeasureUnit::muNone)) << 40);
+    cur_ = Stop;
+  }
+  // Writes the fields after the text as one block (see
+  // TCSSToken::CopyFields): the positions of [P, Stop), then Rest, which
+  // holds the number (or code), type, unit and flag as they lie in memory.
+  void WriteFields(const WChar* P, const WChar* Stop, uint64_t Rest) {
+    const uint64_t positions = uint64_t(uint32_t(int32_t(P - base_) + 1)) | uint64_t(uint32_t(Stop - base_)) << 32;
+#if defined(__SSE2__)
+    // One 16-byte write for certain: two 8-byte writes would not forward
+    // to a copy's 16-byte read either.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&Token.StartPos), _mm_set_epi64x(int64_t(Rest), int64_t(positions)));
+#else
+    const uint64_t block[2] = {positions, Rest};
+    std::memcpy(&Token.StartPos, block, sizeof block);
+#endif
+  }
   void ReadIdent();
   void ReadWord();
   void ReadURL();
