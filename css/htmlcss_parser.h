@@ -34,9 +34,9 @@ class TCSSParser {
 
   std::unique_ptr<TCSSTokenizer> Tokenizer;  // none for an empty text
   // The tokens of the selector or declaration value being read are the
-  // first RuleCount entries (a value of one token goes straight into its
-  // declaration instead); the entries after them are kept only for their
-  // text storage, so that reading a rule allocates little.
+  // first RuleCount entries; the entry after them may hold the token being
+  // looked at, the others are kept only for their storage, so that reading
+  // a rule allocates little.
   TCSSTokens RuleTokens;
   size_t RuleCount() const { return RuleCount_; }
   TCSSMediaSet* CurrentMediaSet = nullptr;  // owned by MediaSets
@@ -62,17 +62,40 @@ class TCSSParser {
   TCSSTokenType SkipToDeclarationEnd();
 
  private:
-  // Reads a token; false once AtEnd. (Inline, as Type: the selector and
-  // declaration loops call both once per token.)
-  [[gnu::always_inline]] bool Next() { return Tokenizer->Read(); }
-  // The rule tokens share the tokenizer's texts (views into its store).
+  // Reads a token into the tokenizer's; false once AtEnd. (Inline, as Type:
+  // the parser's loops call both once per token.)
+  [[gnu::always_inline]] bool Next() {
+    if (!Tokenizer->ReadInto(Tokenizer->Token)) return false;
+    Cur_ = &Tokenizer->Token;
+    return true;
+  }
+  // Reads a token straight into the rule token after the RuleCount kept
+  // ones, where KeepRuleToken keeps it: a selector's or value's token is
+  // written once, in its place. False once AtEnd.
+  [[gnu::always_inline]] bool NextRuleToken() {
+    if (RuleCount_ >= RuleTokens.size()) GrowRuleTokens();
+    TCSSToken& slot = RuleTokens[RuleCount_];
+    if (!Tokenizer->ReadInto(slot)) return false;
+    Cur_ = &slot;
+    return true;
+  }
+  // Keeps the token NextRuleToken read last.
+  void KeepRuleToken() { ++RuleCount_; }
+  // Appends a copy of the current token to the kept rule tokens; they share
+  // the tokenizer's texts (views into its store).
   void AppendRuleToken() {
-    if (RuleCount_ >= RuleTokens.size()) RuleTokens.resize(RuleCount_ + 1);
-    RuleTokens[RuleCount_].ShareFrom(Tokenizer->Token);
+    if (RuleCount_ >= RuleTokens.size()) GrowRuleTokens();
+    TCSSToken& slot = RuleTokens[RuleCount_];
+    if (&slot != Cur_) slot.ShareFrom(*Cur_);
+    Cur_ = &slot;
     ++RuleCount_;
   }
-  TCSSTokenType Type() const { return Tokenizer->AtEnd ? TCSSTokenType::ctUnknown : Tokenizer->Token.TokenType; }
-  const TCSSToken& Current() const { return Tokenizer->Token; }
+  // Makes room for one more rule token (at least twice the room, so that a
+  // long value costs linear time); the current token moves to the
+  // tokenizer's first when it is one of them.
+  void GrowRuleTokens();
+  TCSSTokenType Type() const { return Tokenizer->AtEnd ? TCSSTokenType::ctUnknown : Cur_->TokenType; }
+  const TCSSToken& Current() const { return *Cur_; }
   void ParseSelector();
   void BuildCompounds();
   size_t ParseNotList(TCSSSelector& C, size_t I);
@@ -88,6 +111,9 @@ class TCSSParser {
   // is dropped.
   bool DropRule_ = false;
   size_t RuleCount_ = 0;
+  // The token read last: the tokenizer's, or the rule token it was read
+  // into.
+  TCSSToken* Cur_ = nullptr;
   // Declarations dropped by a later declaration of the same name in a large
   // block are nulled and removed at the end of the block.
   bool HasHoles_ = false;

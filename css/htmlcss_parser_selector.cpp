@@ -15,15 +15,15 @@ void TCSSParser::ParseSelector() {
   if (Type() != TT::ctComment && Type() != TT::ctSlash) AppendRuleToken();
   int32_t depth = 0;
   if (Type() == TT::ctOpenPar) ++depth;
-  for (bool reading = true; reading && Next();) {
-    switch (Type()) {
+  for (bool reading = true; reading && NextRuleToken();) {
+    switch (Cur_->TokenType) {
       case TT::ctComment: case TT::ctSlash:
         break;
       case TT::ctComma:
         // A comma inside parentheses, as in :not(a, b), belongs to the
         // selector.
         if (depth > 0) {
-          AppendRuleToken();
+          KeepRuleToken();
           break;
         }
         reading = false;
@@ -33,17 +33,17 @@ void TCSSParser::ParseSelector() {
         break;
       case TT::ctOpenPar:
         ++depth;
-        AppendRuleToken();
+        KeepRuleToken();
         break;
       case TT::ctClosePar:
         if (depth > 0) --depth;
-        AppendRuleToken();
+        KeepRuleToken();
         break;
       case TT::ctBlockEnd: case TT::ctURI: case TT::ctCDO: case TT::ctCDC: case TT::ctSemicolon:
         SkipToBlockEnd();
         return;
       default:
-        AppendRuleToken();
+        KeepRuleToken();
         break;
     }
   }

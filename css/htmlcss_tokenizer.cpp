@@ -89,27 +89,28 @@ inline void TCSSTokenizer::ReadWord() {
     ReadIdent();
     return;
   }
-  Token.TokenType = TT::ctIdent;
+  out_->TokenType = TT::ctIdent;
   SetView(cur_, stop);
   cur_ = stop;
 }
 
-bool TCSSTokenizer::NextTokenSlow() {
+bool TCSSTokenizer::NextTokenSlow(TCSSToken& Out) {
   // A U+0000 ends CSS text as its real end does.
   if (cur_ >= end_ || *cur_ == 0) {
     AtEnd = true;
     return false;
   }
+  out_ = &Out;
   const WChar* start = cur_;
-  Token.SystemColor = 0;
-  Token.Number = 0;
-  Token.Unit = MU::muNone;
+  out_->SystemColor = 0;
+  out_->Number = 0;
+  out_->Unit = MU::muNone;
   bool result = true;
   const WChar c = *cur_;
   const WChar next = cur_ + 1 < end_ ? cur_[1] : WChar(0);
   switch (c) {
     case u'\t': case u'\n': case u'\r': case u' ':
-      Token.TokenType = TT::ctSpace;
+      out_->TokenType = TT::ctSpace;
       cur_ = SkipBlanks(cur_ + 1, end_);
       SetView(start, cur_);
       result = cur_ < end_ && *cur_ != 0;
@@ -120,7 +121,7 @@ bool TCSSTokenizer::NextTokenSlow() {
     case u'#':
       ++cur_;
       ReadIdent();
-      Token.TokenType = TT::ctHash;
+      out_->TokenType = TT::ctHash;
       break;
     case u'(': ReadSingle(TT::ctOpenPar); break;
     case u')': ReadSingle(TT::ctClosePar); break;
@@ -152,9 +153,9 @@ bool TCSSTokenizer::NextTokenSlow() {
     case u'@':
       ++cur_;
       ReadIdent();
-      Token.TokenType = TT::ctAtKeyword;
-      if (Token.Text.data() == start + 1) {
-        SetView(start, start + 1 + Token.Text.size());  // the "@" as written
+      out_->TokenType = TT::ctAtKeyword;
+      if (out_->Text.data() == start + 1) {
+        SetView(start, start + 1 + out_->Text.size());  // the "@" as written
       } else {
         scratch_.insert(scratch_.begin(), u'@');
         KeepScratch();
@@ -171,14 +172,14 @@ bool TCSSTokenizer::NextTokenSlow() {
         ReadSingle(TT::ctDelimiter);
       break;
   }
-  WriteFields(start, cur_,
-              uint64_t(Token.Code) | uint64_t(uint8_t(Token.TokenType)) << 32 | uint64_t(uint8_t(Token.Unit)) << 40 |
-                  uint64_t(Token.SystemColor) << 48);
+  WriteFields(Out, start, cur_,
+              uint64_t(out_->Code) | uint64_t(uint8_t(out_->TokenType)) << 32 | uint64_t(uint8_t(out_->Unit)) << 40 |
+                  uint64_t(out_->SystemColor) << 48);
   return result;
 }
 
 void TCSSTokenizer::ReadSingle(TCSSTokenType Type) {
-  Token.TokenType = Type;
+  out_->TokenType = Type;
   SetView(cur_, cur_ + 1);
   ++cur_;
 }
@@ -209,7 +210,7 @@ bool TCSSTokenizer::ReadBackslash(WString& Text) {
 }
 
 void TCSSTokenizer::ReadIdent() {
-  Token.Number = 0;
+  out_->Number = 0;
   const WChar* run = cur_;
   bool escaped = false;
   WString& text = scratch_;
@@ -232,14 +233,14 @@ void TCSSTokenizer::ReadIdent() {
   } else {
     SetView(run, cur_);
   }
-  const WStringView name = Token.Text;
-  Token.TokenType = name.empty() ? TT::ctSpace : TT::ctIdent;
+  const WStringView name = out_->Text;
+  out_->TokenType = name.empty() ? TT::ctSpace : TT::ctIdent;
   if (cur_ < end_ && *cur_ == u'(') {
     if (name.size() == 3 && Lower(name[0]) == u'u' && Lower(name[1]) == u'r' && Lower(name[2]) == u'l') {
-      Token.TokenType = TT::ctURI;
+      out_->TokenType = TT::ctURI;
       ReadURL();
     } else {
-      Token.TokenType = TT::ctFunction;
+      out_->TokenType = TT::ctFunction;
     }
   }
 }
@@ -266,7 +267,7 @@ void TCSSTokenizer::ReadURL() {
 }
 
 void TCSSTokenizer::ReadString() {
-  Token.TokenType = TT::ctString;
+  out_->TokenType = TT::ctString;
   const WChar quote = *cur_++;
   const WChar* run = cur_;
   cur_ = FindStop(cur_, end_, quote, u'\r', u'\\');
@@ -294,7 +295,7 @@ void TCSSTokenizer::ReadString() {
 
 void TCSSTokenizer::ReadNumber() {
   const WChar* start = cur_;
-  Token.TokenType = TT::ctNumber;
+  out_->TokenType = TT::ctNumber;
   double value = 0;
   if (!ReadPlainNumber(cur_, end_, value)) {
     Parser.Advance(cur_ - Parser.CurrentPtr());
@@ -302,12 +303,12 @@ void TCSSTokenizer::ReadNumber() {
     cur_ = Parser.CurrentPtr();
   }
   if (!(std::fabs(value) < 1e38)) value = 0;  // also NaN
-  Token.Number = float(value);
+  out_->Number = float(value);
   const WChar c = cur_ < end_ ? *cur_ : WChar(0);
   const WChar d = (c != 0 && cur_ + 1 < end_) ? cur_[1] : WChar(0);
   if (c == u'%' || d == u'%') {
-    Token.TokenType = TT::ctPercentage;
-    Token.Unit = MU::muPercent;
+    out_->TokenType = TT::ctPercentage;
+    out_->Unit = MU::muPercent;
     cur_ += c == u'%' ? 1 : 2;
   } else if (IsAsciiLetter(c)) {
     const WChar l1 = Lower(c), l2 = Lower(d);
@@ -341,14 +342,14 @@ void TCSSTokenizer::ReadNumber() {
       default: found = false; break;
     }
     if (found) {
-      Token.TokenType = TT::ctDimension;
-      Token.Unit = unit;
+      out_->TokenType = TT::ctDimension;
+      out_->Unit = unit;
       while (cur_ < end_ && IsAsciiLetter(*cur_)) ++cur_;
     } else {
       // No unit: the number and the hexadecimal digits after it are one
       // identifier ("12abc"), or the number alone when none follow ("5q").
-      Token.TokenType = TT::ctIdent;
-      Token.Number = 0;
+      out_->TokenType = TT::ctIdent;
+      out_->Number = 0;
       while (cur_ < end_ && IsHexDigit(*cur_)) ++cur_;
     }
   }
@@ -356,7 +357,7 @@ void TCSSTokenizer::ReadNumber() {
 }
 
 void TCSSTokenizer::ReadComment() {
-  Token.TokenType = TT::ctComment;
+  out_->TokenType = TT::ctComment;
   cur_ += 2;  // "/*"
   const WChar* start = cur_;
   for (;;) {

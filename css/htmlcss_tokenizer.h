@@ -98,14 +98,16 @@ class TCSSTokenizer {
   // reaches the end (Token is filled then).
   bool NextToken() {
     bool more = true;
-    return ReadFast(more) ? more : NextTokenSlow();
+    return ReadFast(Token, more) ? more : NextTokenSlow(Token);
   }
-  // Reads the next token as NextToken does; false only at the end of the
-  // text (AtEnd). Inline in the parser's loops.
-  [[gnu::always_inline]] bool Read() {
+  // Reads the next token as NextToken does, but into Out, so that a token
+  // the reader keeps is written once, in its place; false only at the end
+  // of the text (AtEnd; Out is then unchanged). Inline in the parser's
+  // loops.
+  [[gnu::always_inline]] bool ReadInto(TCSSToken& Out) {
     bool more = true;
-    if (ReadFast(more)) return true;
-    NextTokenSlow();
+    if (ReadFast(Out, more)) return true;
+    NextTokenSlow(Out);
     return !AtEnd;
   }
 
@@ -121,24 +123,25 @@ class TCSSTokenizer {
   bool AtEnd = false;
 
  private:
-  bool NextTokenSlow();
+  // Reads any token into Out; NextToken's result.
+  bool NextTokenSlow(TCSSToken& Out);
   // Reads the token at the scan position when it is one of the kinds most
   // sheets are made of (single characters, white space, plain
   // identifiers); More becomes false for white space that reaches the end.
   // False, with nothing read, for every other token and near anything
   // unusual.
-  [[gnu::always_inline]] bool ReadFast(bool& More) {
+  [[gnu::always_inline]] bool ReadFast(TCSSToken& Out, bool& More) {
     using namespace cssscan;
     const WChar* p = cur_;
     if (p < end_ && *p < 0x80) [[likely]] {
       const uint8_t k = kStart[*p];
       if (k >= kSingle) {
-        SetFastToken(p, p + 1, TCSSTokenType(k - kSingle));
+        SetFastToken(Out, p, p + 1, TCSSTokenType(k - kSingle));
         return true;
       }
       if (k == kBlank) {
         const WChar* stop = SkipBlanks(p + 1, end_);
-        SetFastToken(p, stop, TCSSTokenType::ctSpace);
+        SetFastToken(Out, p, stop, TCSSTokenType::ctSpace);
         More = stop < end_ && *stop != 0;
         return true;
       }
@@ -146,14 +149,14 @@ class TCSSTokenizer {
         const WChar next = p[1];
         if (k == kDot) {
           if (!IsDigit(next)) {
-            SetFastToken(p, p + 1, TCSSTokenType::ctDelimiter);
+            SetFastToken(Out, p, p + 1, TCSSTokenType::ctDelimiter);
             return true;
           }
         } else if (k == kWord || (!IsDigit(next) && next != u'.')) {
           // An identifier, unless an escape or "(" follows it.
           const WChar* stop = SkipIdentChars(p + 1, end_);
           if (stop >= end_ || (*stop != u'\\' && *stop != u'(')) {
-            SetFastToken(p, stop, TCSSTokenType::ctIdent);
+            SetFastToken(Out, p, stop, TCSSTokenType::ctIdent);
             return true;
           }
         }
@@ -161,25 +164,25 @@ class TCSSTokenizer {
     }
     return false;
   }
-  // Token becomes the token [P, Stop) of type Type, without a number, unit
-  // or system colour; the scan goes on at Stop.
-  void SetFastToken(const WChar* P, const WChar* Stop, TCSSTokenType Type) {
-    Token.Text.SetView(P, size_t(Stop - P));
-    WriteFields(P, Stop, uint64_t(uint8_t(Type)) << 32 | uint64_t(uint8_t(TMeasureUnit::muNone)) << 40);
+  // Out becomes the token [P, Stop) of type Type, without a number, unit or
+  // system colour; the scan goes on at Stop.
+  [[gnu::always_inline]] void SetFastToken(TCSSToken& Out, const WChar* P, const WChar* Stop, TCSSTokenType Type) {
+    Out.Text.SetView(P, size_t(Stop - P));
+    WriteFields(Out, P, Stop, uint64_t(uint8_t(Type)) << 32 | uint64_t(uint8_t(TMeasureUnit::muNone)) << 40);
     cur_ = Stop;
   }
   // Writes the fields after the text as one block (see
   // TCSSToken::CopyFields): the positions of [P, Stop), then Rest, which
   // holds the number (or code), type, unit and flag as they lie in memory.
-  void WriteFields(const WChar* P, const WChar* Stop, uint64_t Rest) {
+  [[gnu::always_inline]] void WriteFields(TCSSToken& Out, const WChar* P, const WChar* Stop, uint64_t Rest) {
     const uint64_t positions = uint64_t(uint32_t(int32_t(P - base_) + 1)) | uint64_t(uint32_t(Stop - base_)) << 32;
 #if defined(__SSE2__)
     // One 16-byte write for certain: two 8-byte writes would not forward
     // to a copy's 16-byte read either.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&Token.StartPos), _mm_set_epi64x(int64_t(Rest), int64_t(positions)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&Out.StartPos), _mm_set_epi64x(int64_t(Rest), int64_t(positions)));
 #else
     const uint64_t block[2] = {positions, Rest};
-    std::memcpy(&Token.StartPos, block, sizeof block);
+    std::memcpy(&Out.StartPos, block, sizeof block);
 #endif
   }
   void ReadIdent();
@@ -193,14 +196,15 @@ class TCSSTokenizer {
   uint32_t ReadEscape();
   // Handles the character after a backslash; false when it ends the text.
   bool ReadBackslash(WString& Text);
-  // Token.Text becomes a lasting copy of scratch_.
+  // The token's text becomes a lasting copy of scratch_.
   void KeepScratch() {
     const WStringView kept = Store->Keep(scratch_);
-    Token.Text.SetView(kept.data(), kept.size());
+    out_->Text.SetView(kept.data(), kept.size());
   }
-  void SetView(const WChar* P, const WChar* E) { Token.Text.SetView(P, size_t(E - P)); }
+  void SetView(const WChar* P, const WChar* E) { out_->Text.SetView(P, size_t(E - P)); }
 
   WString scratch_;  // texts with escapes are built here
+  TCSSToken* out_ = nullptr;  // the token the general path is reading
   const WChar* cur_ = nullptr;  // kept in step with Parser
   const WChar* end_ = nullptr;
   const WChar* base_ = nullptr;
