@@ -133,17 +133,19 @@ bool TCSSTokenizer::NextTokenSlow(TCSSToken& Out) {
     case u'{': ReadSingle(TT::ctBlockStart); break;
     case u'}': ReadSingle(TT::ctBlockEnd); break;
     case u'-':
-      if (IsDigit(next) || next == u'.')
-        ReadNumber();
-      else
+      if (!IsDigit(next) && next != u'.') {
         ReadWord();
-      break;
+        break;
+      }
+      ReadNumber(Out);
+      return true;
     case u'.':
-      if (IsDigit(next))
-        ReadNumber();
-      else
+      if (!IsDigit(next)) {
         ReadSingle(TT::ctDelimiter);
-      break;
+        break;
+      }
+      ReadNumber(Out);
+      return true;
     case u'/':
       if (next == u'*')
         ReadComment();
@@ -162,9 +164,11 @@ bool TCSSTokenizer::NextTokenSlow(TCSSToken& Out) {
       }
       break;
     default:
-      if (IsDigit(c))
-        ReadNumber();
-      else if (IsAsciiLetter(c) || c == u'_' || c > 0xFF)
+      if (IsDigit(c)) {
+        ReadNumber(Out);
+        return true;
+      }
+      if (IsAsciiLetter(c) || c == u'_' || c > 0xFF)
         ReadWord();
       else if (c == u'\\')
         ReadIdent();
@@ -293,9 +297,10 @@ void TCSSTokenizer::ReadString() {
   KeepScratch();
 }
 
-void TCSSTokenizer::ReadNumber() {
+void TCSSTokenizer::ReadNumber(TCSSToken& Out) {
   const WChar* start = cur_;
-  out_->TokenType = TT::ctNumber;
+  TT type = TT::ctNumber;
+  MU unit = MU::muNone;
   double value = 0;
   if (!ReadPlainNumber(cur_, end_, value)) {
     Parser.Advance(cur_ - Parser.CurrentPtr());
@@ -303,57 +308,60 @@ void TCSSTokenizer::ReadNumber() {
     cur_ = Parser.CurrentPtr();
   }
   if (!(std::fabs(value) < 1e38)) value = 0;  // also NaN
-  out_->Number = float(value);
+  float number = float(value);
   const WChar c = cur_ < end_ ? *cur_ : WChar(0);
   const WChar d = (c != 0 && cur_ + 1 < end_) ? cur_[1] : WChar(0);
   if (c == u'%' || d == u'%') {
-    out_->TokenType = TT::ctPercentage;
-    out_->Unit = MU::muPercent;
+    type = TT::ctPercentage;
+    unit = MU::muPercent;
     cur_ += c == u'%' ? 1 : 2;
   } else if (IsAsciiLetter(c)) {
     const WChar l1 = Lower(c), l2 = Lower(d);
     const WChar third = cur_ + 2 < end_ ? cur_[2] : WChar(0);
     const bool thirdFree = !IsAsciiLetter(third) && !IsDigit(third);
     bool found = true;
-    MU unit = MU::muNone;
+    MU dimension = MU::muNone;
     switch (l1) {
-      case u'c': found = l2 == u'm' && thirdFree; unit = MU::muCM; break;
-      case u'd': found = l2 == u'e' && third == u'g'; unit = MU::muDeg; break;
+      case u'c': found = l2 == u'm' && thirdFree; dimension = MU::muCM; break;
+      case u'd': found = l2 == u'e' && third == u'g'; dimension = MU::muDeg; break;
       case u'e':
-        if (l2 == u'm' && thirdFree) unit = MU::muEM;
-        else if (l2 == u'x') unit = MU::muEX;
+        if (l2 == u'm' && thirdFree) dimension = MU::muEM;
+        else if (l2 == u'x') dimension = MU::muEX;
         else found = false;
         break;
-      case u'i': found = l2 == u'n' && thirdFree; unit = MU::muIN; break;
+      case u'i': found = l2 == u'n' && thirdFree; dimension = MU::muIN; break;
       case u'm':
-        if (l2 == u'm') unit = MU::muMM;
-        else if (l2 == u's') unit = MU::muMS;
+        if (l2 == u'm') dimension = MU::muMM;
+        else if (l2 == u's') dimension = MU::muMS;
         else found = false;
         break;
       case u'p':
-        if (l2 == u'c') unit = MU::muPC;
-        else if (l2 == u't') unit = MU::muPt;
-        else if (l2 == u'x') unit = MU::muPX;
+        if (l2 == u'c') dimension = MU::muPC;
+        else if (l2 == u't') dimension = MU::muPt;
+        else if (l2 == u'x') dimension = MU::muPX;
         else found = false;
         break;
-      case u'r': found = l2 == u'e' && third == u'm'; unit = MU::muREM; break;
-      case u's': unit = MU::muS; break;
-      case u'v': unit = l2 == u'w' ? MU::muVW : MU::muVH; break;
+      case u'r': found = l2 == u'e' && third == u'm'; dimension = MU::muREM; break;
+      case u's': dimension = MU::muS; break;
+      case u'v': dimension = l2 == u'w' ? MU::muVW : MU::muVH; break;
       default: found = false; break;
     }
     if (found) {
-      out_->TokenType = TT::ctDimension;
-      out_->Unit = unit;
+      type = TT::ctDimension;
+      unit = dimension;
       while (cur_ < end_ && IsAsciiLetter(*cur_)) ++cur_;
     } else {
       // No unit: the number and the hexadecimal digits after it are one
       // identifier ("12abc"), or the number alone when none follow ("5q").
-      out_->TokenType = TT::ctIdent;
-      out_->Number = 0;
+      type = TT::ctIdent;
+      number = 0;
       while (cur_ < end_ && IsHexDigit(*cur_)) ++cur_;
     }
   }
-  SetView(start, cur_);
+  Out.Text.SetView(start, size_t(cur_ - start));
+  uint32_t bits;
+  std::memcpy(&bits, &number, sizeof bits);
+  WriteFields(Out, start, cur_, uint64_t(bits) | uint64_t(uint8_t(type)) << 32 | uint64_t(uint8_t(unit)) << 40);
 }
 
 void TCSSTokenizer::ReadComment() {

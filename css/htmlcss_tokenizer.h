@@ -126,8 +126,8 @@ class TCSSTokenizer {
   // Reads any token into Out; NextToken's result.
   bool NextTokenSlow(TCSSToken& Out);
   // Reads the token at the scan position when it is one of the kinds most
-  // sheets are made of (single characters, white space, plain
-  // identifiers); More becomes false for white space that reaches the end.
+  // sheets are made of (single characters, white space, plain identifiers,
+  // numbers); More becomes false for white space that reaches the end.
   // False, with nothing read, for every other token and near anything
   // unusual.
   [[gnu::always_inline]] bool ReadFast(TCSSToken& Out, bool& More) {
@@ -145,20 +145,29 @@ class TCSSTokenizer {
         More = stop < end_ && *stop != 0;
         return true;
       }
-      if (k != kSlow && p + 1 < end_) {
+      if (k == kDigit) {
+        ReadNumber(Out);
+        return true;
+      }
+      if (k != kSlow && p + 1 < end_) {  // a word, "-" or "."
         const WChar next = p[1];
         if (k == kDot) {
-          if (!IsDigit(next)) {
+          if (IsDigit(next)) {
+            ReadNumber(Out);
+          } else {
             SetFastToken(Out, p, p + 1, TCSSTokenType::ctDelimiter);
-            return true;
           }
-        } else if (k == kWord || (!IsDigit(next) && next != u'.')) {
-          // An identifier, unless an escape or "(" follows it.
-          const WChar* stop = SkipIdentChars(p + 1, end_);
-          if (stop >= end_ || (*stop != u'\\' && *stop != u'(')) {
-            SetFastToken(Out, p, stop, TCSSTokenType::ctIdent);
-            return true;
-          }
+          return true;
+        }
+        if (k == kMinus && (IsDigit(next) || next == u'.')) {
+          ReadNumber(Out);
+          return true;
+        }
+        // An identifier, unless an escape or "(" follows it.
+        const WChar* stop = SkipIdentChars(p + 1, end_);
+        if (stop >= end_ || (*stop != u'\\' && *stop != u'(')) {
+          SetFastToken(Out, p, stop, TCSSTokenType::ctIdent);
+          return true;
         }
       }
     }
@@ -189,7 +198,9 @@ class TCSSTokenizer {
   void ReadWord();
   void ReadURL();
   void ReadString();
-  void ReadNumber();
+  // A number, percentage or dimension (or the identifier a number with an
+  // unknown unit makes), written into Out whole.
+  void ReadNumber(TCSSToken& Out);
   void ReadComment();
   void ReadSingle(TCSSTokenType Type);
   void ReadDelimiter(TCSSTokenType Type);
