@@ -74,6 +74,7 @@ TCSSTokenizer::TCSSTokenizer(WString Text) : TCSSTokenizer(std::make_shared<TCSS
 
 TCSSTokenizer::TCSSTokenizer(TCSSTextStorePtr AStore) : Store(std::move(AStore)), Parser(Store->Source) {
   base_ = Parser.Text().data();
+  beforeBase_ = uintptr_t(base_) - sizeof(WChar);
   cur_ = Parser.CurrentPtr();
   end_ = Parser.EndPtr();
   while (cur_ < end_ && *cur_ <= 0x20 && *cur_ != 0) ++cur_;

@@ -139,6 +139,13 @@ class TCSSTokenizer {
         SetFastToken(Out, p, p + 1, TCSSTokenType(k - kSingle));
         return true;
       }
+      if (k == kWord) {
+        // An identifier, unless an escape or "(" follows it.
+        const WChar* stop = SkipIdentChars(p + 1, end_);
+        if (stop < end_ && (*stop == u'\\' || *stop == u'(')) return false;
+        SetFastToken(Out, p, stop, TCSSTokenType::ctIdent);
+        return true;
+      }
       if (k == kBlank) {
         const WChar* stop = SkipBlanks(p + 1, end_);
         SetFastToken(Out, p, stop, TCSSTokenType::ctSpace);
@@ -149,7 +156,7 @@ class TCSSTokenizer {
         ReadNumber(Out);
         return true;
       }
-      if (k != kSlow && p + 1 < end_) {  // a word, "-" or "."
+      if (k != kSlow && p + 1 < end_) {  // "-" or "."
         const WChar next = p[1];
         if (k == kDot) {
           if (IsDigit(next)) {
@@ -159,11 +166,10 @@ class TCSSTokenizer {
           }
           return true;
         }
-        if (k == kMinus && (IsDigit(next) || next == u'.')) {
+        if (IsDigit(next) || next == u'.') {
           ReadNumber(Out);
           return true;
         }
-        // An identifier, unless an escape or "(" follows it.
         const WChar* stop = SkipIdentChars(p + 1, end_);
         if (stop >= end_ || (*stop != u'\\' && *stop != u'(')) {
           SetFastToken(Out, p, stop, TCSSTokenType::ctIdent);
@@ -184,7 +190,10 @@ class TCSSTokenizer {
   // TCSSToken::CopyFields): the positions of [P, Stop), then Rest, which
   // holds the number (or code), type, unit and flag as they lie in memory.
   [[gnu::always_inline]] void WriteFields(TCSSToken& Out, const WChar* P, const WChar* Stop, uint64_t Rest) {
-    const uint64_t positions = uint64_t(uint32_t(int32_t(P - base_) + 1)) | uint64_t(uint32_t(Stop - base_)) << 32;
+    // pos1 of P's character, and the 0-based offset of Stop shifted by 31
+    // rather than halved and shifted by 32 (a byte distance is even).
+    const uint64_t positions = uint64_t(uint32_t((uintptr_t(P) - beforeBase_) >> 1)) |
+                               (uintptr_t(Stop) - uintptr_t(base_)) << 31;
 #if defined(__SSE2__)
     // One 16-byte write for certain: two 8-byte writes would not forward
     // to a copy's 16-byte read either.
@@ -219,6 +228,7 @@ class TCSSTokenizer {
   const WChar* cur_ = nullptr;  // kept in step with Parser
   const WChar* end_ = nullptr;
   const WChar* base_ = nullptr;
+  uintptr_t beforeBase_ = 0;  // the address one character before base_
 };
 
 // Appends a code point: above U+10FFFF only its low 16 bits, a surrogate
