@@ -136,7 +136,7 @@ class TCSSTokenizer {
     if (p < end_ && *p < 0x80) [[likely]] {
       const uint8_t k = kStart[*p];
       if (k >= kSingle) {
-        SetFastToken(Out, p, p + 1, TCSSTokenType(k - kSingle));
+        SetSingleToken(Out, p, TCSSTokenType(k - kSingle));
         return true;
       }
       if (k == kWord) {
@@ -162,7 +162,7 @@ class TCSSTokenizer {
           if (IsDigit(next)) {
             ReadNumber(Out);
           } else {
-            SetFastToken(Out, p, p + 1, TCSSTokenType::ctDelimiter);
+            SetSingleToken(Out, p, TCSSTokenType::ctDelimiter);
           }
           return true;
         }
@@ -186,6 +186,13 @@ class TCSSTokenizer {
     WriteFields(Out, P, Stop, uint64_t(uint8_t(Type)) << 32 | uint64_t(uint8_t(TMeasureUnit::muNone)) << 40);
     cur_ = Stop;
   }
+  // The same for the one character at P, whose two positions are equal.
+  [[gnu::always_inline]] void SetSingleToken(TCSSToken& Out, const WChar* P, TCSSTokenType Type) {
+    Out.Text.SetView(P, 1);
+    const uint64_t positions = uint64_t(uint32_t((uintptr_t(P) - beforeBase_) >> 1)) * 0x100000001u;
+    StoreFields(Out, positions, uint64_t(uint8_t(Type)) << 32 | uint64_t(uint8_t(TMeasureUnit::muNone)) << 40);
+    cur_ = P + 1;
+  }
   // Writes the fields after the text as one block (see
   // TCSSToken::CopyFields): the positions of [P, Stop), then Rest, which
   // holds the number (or code), type, unit and flag as they lie in memory.
@@ -194,12 +201,15 @@ class TCSSTokenizer {
     // rather than halved and shifted by 32 (a byte distance is even).
     const uint64_t positions = uint64_t(uint32_t((uintptr_t(P) - beforeBase_) >> 1)) |
                                (uintptr_t(Stop) - uintptr_t(base_)) << 31;
+    StoreFields(Out, positions, Rest);
+  }
+  [[gnu::always_inline]] static void StoreFields(TCSSToken& Out, uint64_t Positions, uint64_t Rest) {
 #if defined(__SSE2__)
     // One 16-byte write for certain: two 8-byte writes would not forward
     // to a copy's 16-byte read either.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&Out.StartPos), _mm_set_epi64x(int64_t(Rest), int64_t(positions)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&Out.StartPos), _mm_set_epi64x(int64_t(Rest), int64_t(Positions)));
 #else
-    const uint64_t block[2] = {positions, Rest};
+    const uint64_t block[2] = {Positions, Rest};
     std::memcpy(&Out.StartPos, block, sizeof block);
 #endif
   }

@@ -51,12 +51,12 @@ inline const WChar* SkipIdentChars(const WChar* P, const WChar* E) {
 #if defined(__SSE2__)
   for (; E - P >= 8; P += 8) {
     const __m128i v = Load8(P);
-    const __m128i above = _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(v, Splat(0xFF00)), _mm_setzero_si128()),
-                                        _mm_set1_epi32(-1));
+    // Units up to U+00FF that are no identifier character stop the scan.
+    const __m128i low = _mm_cmpeq_epi16(_mm_srli_epi16(v, 8), _mm_setzero_si128());
     const __m128i letter = InRange(_mm_or_si128(v, Splat(0x20)), u'a', 26);
     const __m128i other = _mm_or_si128(_mm_cmpeq_epi16(v, Splat(u'-')), _mm_cmpeq_epi16(v, Splat(u'_')));
-    const __m128i ok = _mm_or_si128(_mm_or_si128(above, letter), _mm_or_si128(InRange(v, u'0', 10), other));
-    const unsigned stop = ~unsigned(_mm_movemask_epi8(ok)) & 0xFFFF;
+    const __m128i ok = _mm_or_si128(_mm_or_si128(letter, InRange(v, u'0', 10)), other);
+    const unsigned stop = unsigned(_mm_movemask_epi8(_mm_andnot_si128(ok, low)));
     if (stop) return P + FirstLane(stop);
   }
 #endif
