@@ -103,7 +103,7 @@ bool TCSSParser::ParseRule() {
         SkipToBlockEnd();
         break;
       case TT::ctComment: case TT::ctComma: case TT::ctSpace:
-        Next();
+        NextPastSpace();
         break;
       default:
         HtRaise<ECSSParserError>("Unknown token type");
@@ -317,7 +317,8 @@ void TCSSParser::ParseDeclarationBlock() {
   decls.clear();
   for (auto& d : Section->Declarations) decls.push_back(std::move(d));
   Section->Declarations.clear();
-  Next();
+  // White space between declarations means nothing to this loop.
+  NextPastSpace();
   bool inBlock = true;
   while (inBlock && !Tokenizer->AtEnd) {
     switch (Type()) {
@@ -328,7 +329,7 @@ void TCSSParser::ParseDeclarationBlock() {
         inBlock = false;
         break;
       case TT::ctCDO: case TT::ctComment: case TT::ctSemicolon: case TT::ctSlash: case TT::ctSpace:
-        Next();
+        NextPastSpace();
         break;
       case TT::ctDelimiter:
         if (CSSTextIs(Current().Text, "*"))
@@ -354,7 +355,7 @@ void TCSSParser::ParseDeclaration() {
   TCSSToken nameToken;
   nameToken.ShareFrom(Current());
   do {
-    if (!Next()) return;
+    if (!NextPastSpace()) return;
   } while (Type() == TT::ctSpace);
   if (Type() != TT::ctColon) return;
   // The value's tokens gather in RuleTokens and are copied once, at their
@@ -364,7 +365,9 @@ void TCSSParser::ParseDeclaration() {
   int32_t depth = 0;
   bool tooDeep = false;
   bool reading = true;
-  while (reading && NextRuleToken()) {
+  // White space in a value is not kept (but a token after "!" is read as
+  // it stands).
+  while (reading && NextRuleTokenPastSpace()) {
     switch (Cur_->TokenType) {
       case TT::ctBlockEnd: case TT::ctSemicolon: case TT::ctCDO:
         reading = false;

@@ -69,6 +69,13 @@ class TCSSParser {
     Cur_ = &Tokenizer->Token;
     return true;
   }
+  // As Next, for a loop to which white space before another token means
+  // nothing: such white space is passed over.
+  [[gnu::always_inline]] bool NextPastSpace() {
+    if (!Tokenizer->ReadIntoPastSpace(Tokenizer->Token)) return false;
+    Cur_ = &Tokenizer->Token;
+    return true;
+  }
   // Reads a token straight into the rule token after the RuleCount kept
   // ones, where KeepRuleToken keeps it: a selector's or value's token is
   // written once, in its place. False once AtEnd.
@@ -76,6 +83,14 @@ class TCSSParser {
     if (RuleCount_ >= RuleTokens.size()) GrowRuleTokens();
     TCSSToken& slot = RuleTokens[RuleCount_];
     if (!Tokenizer->ReadInto(slot)) return false;
+    Cur_ = &slot;
+    return true;
+  }
+  // As NextRuleToken, passing over white space before another token.
+  [[gnu::always_inline]] bool NextRuleTokenPastSpace() {
+    if (RuleCount_ >= RuleTokens.size()) GrowRuleTokens();
+    TCSSToken& slot = RuleTokens[RuleCount_];
+    if (!Tokenizer->ReadIntoPastSpace(slot)) return false;
     Cur_ = &slot;
     return true;
   }

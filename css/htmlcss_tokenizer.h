@@ -110,6 +110,17 @@ class TCSSTokenizer {
     NextTokenSlow(Out);
     return !AtEnd;
   }
+  // As ReadInto, for a reader to which white space before another token
+  // means nothing: such white space becomes no token of its own. (White
+  // space that reaches the end is still read, as the last token.)
+  [[gnu::always_inline]] bool ReadIntoPastSpace(TCSSToken& Out) {
+    const WChar* p = cur_;
+    if (p < end_ && *p < 0x80 && cssscan::kStart[*p] == cssscan::kBlank) {
+      const WChar* stop = cssscan::SkipBlanks(p + 1, end_);
+      if (stop < end_ && *stop != 0) cur_ = stop;
+    }
+    return ReadInto(Out);
+  }
 
   // The text and what the token texts point into; sections read from the
   // tokens keep it alive.
