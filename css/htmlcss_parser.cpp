@@ -352,8 +352,8 @@ void TCSSParser::ParseDeclarationBlock() {
 }
 
 void TCSSParser::ParseDeclaration() {
-  TCSSToken nameToken;
-  nameToken.ShareFrom(Current());
+  TCSSText name;
+  name.Share(Current().Text);
   do {
     if (!NextPastSpace()) return;
   } while (Type() == TT::ctSpace);
@@ -409,7 +409,7 @@ void TCSSParser::ParseDeclaration() {
   }
   if (tooDeep || RuleCount_ == 0) return;
   auto value = std::make_unique_for_overwrite<TCSSValue>();  // see ParseRule
-  value->NameToken.Text = std::move(nameToken.Text);
+  value->NameToken.Text = std::move(name);
   value->Important = important;
   value->Section = Section.get();
   value->Tokens.reserve(RuleCount_);
