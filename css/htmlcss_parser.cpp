@@ -103,7 +103,7 @@ bool TCSSParser::ParseRule() {
         SkipToBlockEnd();
         break;
       case TT::ctComment: case TT::ctComma: case TT::ctSpace:
-        NextPastSpace();
+        Next(kPastSpace);
         break;
       default:
         HtRaise<ECSSParserError>("Unknown token type");
@@ -318,7 +318,7 @@ void TCSSParser::ParseDeclarationBlock() {
   for (auto& d : Section->Declarations) decls.push_back(std::move(d));
   Section->Declarations.clear();
   // White space between declarations means nothing to this loop.
-  NextPastSpace();
+  Next(kPastSpace);
   bool inBlock = true;
   while (inBlock && !Tokenizer->AtEnd) {
     switch (Type()) {
@@ -329,7 +329,7 @@ void TCSSParser::ParseDeclarationBlock() {
         inBlock = false;
         break;
       case TT::ctCDO: case TT::ctComment: case TT::ctSemicolon: case TT::ctSlash: case TT::ctSpace:
-        NextPastSpace();
+        Next(kPastSpace);
         break;
       case TT::ctDelimiter:
         if (CSSTextIs(Current().Text, "*"))
@@ -355,7 +355,7 @@ void TCSSParser::ParseDeclaration() {
   TCSSText name;
   name.Share(Current().Text);
   do {
-    if (!NextPastSpace()) return;
+    if (!Next(kPastSpace)) return;
   } while (Type() == TT::ctSpace);
   if (Type() != TT::ctColon) return;
   // The value's tokens gather in RuleTokens and are copied once, at their
@@ -367,7 +367,7 @@ void TCSSParser::ParseDeclaration() {
   bool reading = true;
   // White space in a value is not kept (but a token after "!" is read as
   // it stands).
-  while (reading && NextRuleTokenPastSpace()) {
+  while (reading && NextRuleToken(kPastSpace)) {
     switch (Cur_->TokenType) {
       case TT::ctBlockEnd: case TT::ctSemicolon: case TT::ctCDO:
         reading = false;

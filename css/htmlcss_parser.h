@@ -63,34 +63,22 @@ class TCSSParser {
 
  private:
   // Reads a token into the tokenizer's; false once AtEnd. (Inline, as Type:
-  // the parser's loops call both once per token.)
-  [[gnu::always_inline]] bool Next() {
-    if (!Tokenizer->ReadInto(Tokenizer->Token)) return false;
+  // the parser's loops call both once per token.) PastSpace is for a loop
+  // to which white space before another token means nothing: such white
+  // space is passed over.
+  [[gnu::always_inline]] bool Next(bool PastSpace = false) {
+    if (!Tokenizer->ReadInto(Tokenizer->Token, PastSpace)) return false;
     Cur_ = &Tokenizer->Token;
     return true;
   }
-  // As Next, for a loop to which white space before another token means
-  // nothing: such white space is passed over.
-  [[gnu::always_inline]] bool NextPastSpace() {
-    if (!Tokenizer->ReadIntoPastSpace(Tokenizer->Token)) return false;
-    Cur_ = &Tokenizer->Token;
-    return true;
-  }
+  static constexpr bool kPastSpace = true;
   // Reads a token straight into the rule token after the RuleCount kept
   // ones, where KeepRuleToken keeps it: a selector's or value's token is
   // written once, in its place. False once AtEnd.
-  [[gnu::always_inline]] bool NextRuleToken() {
+  [[gnu::always_inline]] bool NextRuleToken(bool PastSpace = false) {
     if (RuleCount_ >= RuleTokens.size()) GrowRuleTokens();
     TCSSToken& slot = RuleTokens[RuleCount_];
-    if (!Tokenizer->ReadInto(slot)) return false;
-    Cur_ = &slot;
-    return true;
-  }
-  // As NextRuleToken, passing over white space before another token.
-  [[gnu::always_inline]] bool NextRuleTokenPastSpace() {
-    if (RuleCount_ >= RuleTokens.size()) GrowRuleTokens();
-    TCSSToken& slot = RuleTokens[RuleCount_];
-    if (!Tokenizer->ReadIntoPastSpace(slot)) return false;
+    if (!Tokenizer->ReadInto(slot, PastSpace)) return false;
     Cur_ = &slot;
     return true;
   }

@@ -103,23 +103,21 @@ class TCSSTokenizer {
   // Reads the next token as NextToken does, but into Out, so that a token
   // the reader keeps is written once, in its place; false only at the end
   // of the text (AtEnd; Out is then unchanged). Inline in the parser's
-  // loops.
-  [[gnu::always_inline]] bool ReadInto(TCSSToken& Out) {
+  // loops. PastSpace is for a reader to which white space before another
+  // token means nothing: such white space becomes no token of its own
+  // (white space that reaches the end is still read, as the last token).
+  [[gnu::always_inline]] bool ReadInto(TCSSToken& Out, bool PastSpace = false) {
+    if (PastSpace) {
+      const WChar* p = cur_;
+      if (p < end_ && *p < 0x80 && cssscan::kStart[*p] == cssscan::kBlank) {
+        const WChar* stop = cssscan::SkipBlanks(p + 1, end_);
+        if (stop < end_ && *stop != 0) cur_ = stop;
+      }
+    }
     bool more = true;
     if (ReadFast(Out, more)) return true;
     NextTokenSlow(Out);
     return !AtEnd;
-  }
-  // As ReadInto, for a reader to which white space before another token
-  // means nothing: such white space becomes no token of its own. (White
-  // space that reaches the end is still read, as the last token.)
-  [[gnu::always_inline]] bool ReadIntoPastSpace(TCSSToken& Out) {
-    const WChar* p = cur_;
-    if (p < end_ && *p < 0x80 && cssscan::kStart[*p] == cssscan::kBlank) {
-      const WChar* stop = cssscan::SkipBlanks(p + 1, end_);
-      if (stop < end_ && *stop != 0) cur_ = stop;
-    }
-    return ReadInto(Out);
   }
 
   // The text and what the token texts point into; sections read from the
