@@ -85,7 +85,7 @@ inline void ReadHashColors(TCSSTokens& Tokens) {
 
 // What the declaration's name decides before the property: its own apply
 // hook, or text-decoration's line bits in the first token.
-TCSSApplyHook NameHook(TCSSNameRole Role, TCSSToken& First) {
+inline TCSSApplyHook NameHook(TCSSNameRole Role, TCSSToken& First) {
   switch (Role) {
     case TCSSNameRole::Background: return &ApplyBackground;
     case TCSSNameRole::Display: return &ApplyDisplay;
@@ -109,6 +109,9 @@ bool ReadValue(TCSSValue& D, TCSSSection* ASection) {
   if (!Prop) return true;  // no property table
   switch (Prop->Kind) {
     case TCSSPropKind::pkColor: {
+      // A hash token's colour was read with the others: the colour reader
+      // takes it as it is, when there is one.
+      if (first.TokenType == TT::ctHash) return first.Code != 0;
       TCSSTokenSequence cursor(D.Tokens);
       uint32_t color = first.Code;
       const bool read = cursor.ReadColor(color);
@@ -131,6 +134,15 @@ bool ReadValue(TCSSValue& D, TCSSSection* ASection) {
       return Prop->Id != cssprop::FontWeight;
     }
     case TCSSPropKind::pkLength: {
+      if (first.TokenType == TT::ctNumber || first.TokenType == TT::ctPercentage ||
+          first.TokenType == TT::ctDimension) {
+        // The common value: one number, never followed by a second measure
+        // since the reader stays on it.
+        D.Measure.SetFromNumber(first);
+        D.Measure2.Reset();
+        if (Prop->Id == cssprop::LineHeight && first.TokenType == TT::ctNumber) D.Measure.Unit = TMeasureUnit::muNone;
+        return true;
+      }
       TCSSTokens* tokens = &D.Tokens;
       if (first.TokenType == TT::ctFunction && CSSTextIsIgnoreCase(first.Text, "calc") && ASection) {
         auto calc = std::make_unique<TCSSCalcValueObject>();
@@ -203,6 +215,36 @@ bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {
   if (!Prop) Prop = UnknownCSSProperty();
   if (ApplyHook == &DefaultApplyHook && !(Prop && KeepsDefaultHook(Prop->Id))) ApplyHook = nullptr;
   return ReadValue(*this, ASection);
+}
+
+bool TCSSValue::PrepareAlike(const TCSSPropRec& A, const TCSSPropRec& B, const TCSSToken& Token) {
+  // Both take Prepare's quick way with a name that decides nothing.
+  if (!A.LowerCaseName || !B.LowerCaseName || A.Name.empty() || B.Name.empty() ||
+      A.NameRole != TCSSNameRole::None || B.NameRole != TCSSNameRole::None || A.Kind != B.Kind)
+    return false;
+  switch (A.Kind) {
+    case TCSSPropKind::pkKeyword:
+      return A.KeywordType == B.KeywordType && A.KeywordPrefix == B.KeywordPrefix &&
+             (A.Id == cssprop::FontWeight) == (B.Id == cssprop::FontWeight);
+    case TCSSPropKind::pkLength:
+      // calc() gives each declaration tokens of its own; line-height and
+      // font-size read some values their own way.
+      return Token.TokenType != TT::ctFunction && A.Id != cssprop::LineHeight && A.Id != cssprop::FontSize &&
+             B.Id != cssprop::LineHeight && B.Id != cssprop::FontSize;
+    default:
+      return true;
+  }
+}
+
+void TCSSValue::PrepareLike(const TCSSValue& Prepared, const TCSSPropRec& Known) {
+  Name.Share(NameToken.Text);
+  Tokens.front().CopyFields(Prepared.Tokens.front());
+  IsCustom = Known.Name[0] == u'-';
+  IsInherit = Prepared.IsInherit;
+  Prop = &Known;
+  ApplyHook = KeepsDefaultHook(Known.Id) ? &DefaultApplyHook : nullptr;
+  Measure = Prepared.Measure;
+  Measure2 = Prepared.Measure2;
 }
 
 void TCSSValue::GetAsText(WString& Text) const {

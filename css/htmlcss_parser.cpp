@@ -328,7 +328,7 @@ void TCSSParser::ParseDeclarationBlock() {
     decls.erase(std::remove(decls.begin(), decls.end(), nullptr), decls.end());
     HasHoles_ = false;
   }
-  NameIndex_.clear();
+  if (!NameIndex_.empty()) NameIndex_.clear();
   Section->Declarations.assign(std::make_move_iterator(decls.begin()), std::make_move_iterator(decls.end()));
   decls.clear();
 }
@@ -426,7 +426,7 @@ void TCSSParser::StoreDeclaration(std::unique_ptr<TCSSValue> Value) {
   constexpr size_t kSearchLimit = 16;
   if (NameIndex_.empty() && decls.size() < kSearchLimit) {
     for (auto& d : decls)
-      if (d && d->NameToken.Text == name) {
+      if (d && d->NameToken.Text.size() == name.size() && d->NameToken.Text.View() == name) {
         d.reset();
         HasHoles_ = true;
         break;

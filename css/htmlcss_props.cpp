@@ -288,7 +288,7 @@ inline bool SameChars(const char16_t* A, const char16_t* B, size_t N) {
 }
 
 // The row named Name exactly, or kNoRow.
-uint8_t RowOf(WStringView Name) {
+inline uint8_t RowOf(WStringView Name) {
   if (Name.size() < 2) return kNoRow;
   const uint8_t row = kRowSlots.Row[SlotOf(NameMix(Name.data(), Name.size()), kSeed)];
   if (row == kNoRow || kRowSlots.Length[row] != Name.size() || !SameChars(kRows[row].Name, Name.data(), Name.size()))

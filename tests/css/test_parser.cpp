@@ -11,6 +11,7 @@ namespace ht {
 namespace {
 
 using csstest::DescribeDeclarations;
+using csstest::DescribePrepared;
 using csstest::DescribeSelectors;
 using csstest::DescribeSheet;
 using csstest::ParseSheet;
@@ -279,23 +280,11 @@ TEST_F(CSSParserTest, PreparationDoesNotDependOnHowTheNameIsWritten) {
   const char16_t* values[] = {u"red", u"#0f0", u"#12", u"nonsense", u"inherit", u"auto", u"medium", u"thin",
                               u"center", u"12px", u"50%", u"1.5", u"calc(1px + 2em)", u"bold", u"inline-block",
                               u"underline", u"none", u"4px / 50%", u"rgb(1, 2, 3)", u"url(a.png)"};
-  auto describe = [](const TCSSValue& d) {
-    std::string s = WideToUtf8(d.Name) + (d.Prop ? " " + WideToUtf8(d.Prop->Name) : " -") +
-                    (d.ApplyHook == nullptr             ? " null"
-                     : d.ApplyHook == &DefaultApplyHook ? " default"
-                                                        : " own") +
-                    (d.IsInherit ? " inherit" : "") + (d.IsCustom ? " custom" : "");
-    for (const TCSSToken& t : d.Tokens) s += " " + std::to_string(t.Code) + "/" + std::to_string(t.SystemColor);
-    for (const TMeasure* m : {&d.Measure, &d.Measure2.Get()})
-      s += " m" + std::to_string(m->Value) + "/" + std::to_string(int(m->Unit)) + "/" +
-           std::to_string(m->Flags.Mask()) + (m->Calc ? "c" : "");
-    return s;
-  };
   auto prepared = [&](const WString& css) {
     auto sheet = ParseSheet(css);
     std::string all;
     for (const auto& s : sheet.Sections)
-      for (const TCSSValue* d : s->ExpandedDeclarations) all += describe(*d) + "; ";
+      for (const TCSSValue* d : s->ExpandedDeclarations) all += DescribePrepared(*d) + "; ";
     return all;
   };
   size_t checked = 0;
