@@ -99,7 +99,7 @@ inline TCSSApplyHook NameHook(TCSSNameRole Role, TCSSToken& First) {
 
 // The value as its property's kind reads it, once Prop, the hook and the
 // flags are set; false means the declaration is to be dropped.
-bool ReadValue(TCSSValue& D, TCSSSection* ASection) {
+[[gnu::always_inline]] inline bool ReadValue(TCSSValue& D, TCSSSection* ASection) {
   const TCSSPropRec* Prop = D.Prop;
   TCSSToken& first = D.Tokens.front();
   if (D.IsInherit) {
@@ -190,11 +190,13 @@ bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {
     if (Tokens.empty()) return true;
     ReadHashColors(Tokens);
     TCSSToken& first = Tokens.front();
-    ApplyHook = NameHook(named->NameRole, first);
+    if (named->NameRole == TCSSNameRole::None)
+      ApplyHook = KeepsDefaultHook(named->Id) ? &DefaultApplyHook : nullptr;
+    else if ((ApplyHook = NameHook(named->NameRole, first)) == &DefaultApplyHook && !KeepsDefaultHook(named->Id))
+      ApplyHook = nullptr;
     IsCustom = written[0] == u'-';
     IsInherit = CSSTextIs(first.Text, "inherit");
     Prop = named;
-    if (ApplyHook == &DefaultApplyHook && !KeepsDefaultHook(Prop->Id)) ApplyHook = nullptr;
     return ReadValue(*this, ASection);
   }
   if (std::any_of(written.begin(), written.end(), [](WChar c) { return c >= u'A' && c <= u'Z'; })) {

@@ -418,7 +418,8 @@ void TCSSParser::ParseDeclaration() {
   StoreDeclaration(std::move(value));
 }
 
-void TCSSParser::StoreDeclaration(std::unique_ptr<TCSSValue> Value) {
+// Inlined into ParseDeclaration, which calls it once per declaration.
+[[gnu::always_inline]] inline void TCSSParser::StoreDeclaration(std::unique_ptr<TCSSValue> Value) {
   auto& decls = Decls_;
   const WStringView name = Value->NameToken.Text;
   // Small blocks are searched; large ones keep an index so that a block of

@@ -23,7 +23,7 @@ class TExpander {
 
   // A longhand takes part as written; one whose keyword names no value
   // takes no part.
-  void Copy() {
+  [[gnu::always_inline]] void Copy() {
     if (!IsUnknownKeyword(Source)) Section.ExpandedDeclarations.push_back(const_cast<TCSSValue*>(&Source));
   }
 
@@ -84,7 +84,7 @@ class TExpander {
 
   // Appends a member named Name, without tokens yet; its tokens are
   // written into it in place, then Finish prepares it.
-  TCSSValue& Make(WStringView Name) {
+  [[gnu::always_inline]] TCSSValue& Make(WStringView Name) {
     // Every member has its initializer: no zero-filling before them.
     auto d = std::make_unique_for_overwrite<TCSSValue>();
     // Member names are string literals or the property records' own names,
