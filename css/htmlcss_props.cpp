@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -201,32 +202,57 @@ constexpr TPropRow kRows[] = {
 static_assert(std::size(kRows) == 149);
 
 // The names of the table find their rows through a perfect hash chosen at
-// compile time: the length and five characters pick one of kSlotCount
-// slots, and one comparison confirms the name. Looking up a declaration's
-// property is thereby a few instructions instead of a hash over every
-// character and a probe.
+// compile time: the length and the first and last four characters, read
+// as two words, pick one of kSlotCount slots, and the same words confirm a
+// name of up to eight characters (longer ones are compared whole). Looking
+// up a declaration's property is thereby a few instructions instead of a
+// hash over every character and a probe.
 constexpr size_t kRowCount = std::size(kRows);
 constexpr unsigned kSlotBits = 12;
 constexpr size_t kSlotCount = size_t(1) << kSlotBits;
 constexpr uint8_t kNoRow = 0xFF;
 static_assert(kRowCount < kNoRow);
 
-// Names of fewer than two characters are never looked up here.
-constexpr uint32_t NameMix(const char16_t* P, size_t N) {
-  return uint32_t(N) * 0x9E3779B1u + uint32_t(P[0]) * 0x85EBCA77u + uint32_t(P[1]) * 0xC2B2AE3Du +
-         uint32_t(P[N / 2]) * 0x27D4EB2Fu + uint32_t(P[N - 2]) * 0x165667B1u + uint32_t(P[N - 1]) * 0x61C88647u;
+// The first four characters of a name of at least two (fewer are padded
+// with zeros), and the last four of a name of at least four (else 0), in
+// the order a little-endian load of them gives.
+struct TNameWords {
+  uint64_t Head = 0, Tail = 0;
+};
+constexpr uint64_t Chars4(const char16_t* P) {
+  return uint64_t(P[0]) | uint64_t(P[1]) << 16 | uint64_t(P[2]) << 32 | uint64_t(P[3]) << 48;
+}
+constexpr TNameWords NameWordsOf(const char16_t* P, size_t N) {
+  if (N >= 4) return {Chars4(P), Chars4(P + N - 4)};
+  return {uint64_t(P[0]) | uint64_t(P[1]) << 16 | (N > 2 ? uint64_t(P[2]) << 32 : 0), 0};
+}
+inline TNameWords LoadNameWords(const char16_t* P, size_t N) {
+  if (N < 4) return NameWordsOf(P, N);
+  TNameWords w;
+  std::memcpy(&w.Head, P, 8);
+  std::memcpy(&w.Tail, P + N - 4, 8);
+  return w;
+}
+static_assert(std::endian::native == std::endian::little, "name words are read as little-endian loads");
+
+constexpr uint32_t NameMix(const TNameWords& W, size_t N) {
+  return uint32_t((W.Head * 0x9E3779B97F4A7C15ull ^ W.Tail * 0xC2B2AE3D27D4EB4Full ^ uint64_t(N) * 0x165667B19E3779F9ull) >>
+                  32);
 }
 constexpr size_t SlotOf(uint32_t Mix, uint32_t Seed) { return (Mix * Seed) >> (32 - kSlotBits); }
 
 constexpr size_t RowNameLength(size_t Row) { return std::char_traits<char16_t>::length(kRows[Row].Name); }
+constexpr TNameWords RowWords(size_t Row) { return NameWordsOf(kRows[Row].Name, RowNameLength(Row)); }
 
 // The first odd multiplier that gives every row a slot of its own.
 constexpr uint32_t FindSeed() {
+  std::array<uint32_t, kRowCount> mixes{};
+  for (size_t r = 0; r < kRowCount; ++r) mixes[r] = NameMix(RowWords(r), RowNameLength(r));
   for (uint32_t seed = 1; seed < 100000; seed += 2) {
     std::array<bool, kSlotCount> used{};
     bool ok = true;
     for (size_t r = 0; r < kRowCount && ok; ++r) {
-      const size_t slot = SlotOf(NameMix(kRows[r].Name, RowNameLength(r)), seed);
+      const size_t slot = SlotOf(mixes[r], seed);
       ok = !used[slot];
       used[slot] = true;
     }
@@ -240,13 +266,15 @@ static_assert(kSeed != 0, "no perfect hash for the property names");
 struct TRowSlots {
   std::array<uint8_t, kSlotCount> Row{};
   std::array<uint8_t, kRowCount> Length{};
+  std::array<TNameWords, kRowCount> Words{};
 };
 constexpr TRowSlots MakeRowSlots() {
   TRowSlots t;
   for (auto& r : t.Row) r = kNoRow;
   for (size_t r = 0; r < kRowCount; ++r) {
     t.Length[r] = uint8_t(RowNameLength(r));
-    t.Row[SlotOf(NameMix(kRows[r].Name, t.Length[r]), kSeed)] = uint8_t(r);
+    t.Words[r] = RowWords(r);
+    t.Row[SlotOf(NameMix(t.Words[r], t.Length[r]), kSeed)] = uint8_t(r);
   }
   return t;
 }
@@ -289,11 +317,25 @@ inline bool SameChars(const char16_t* A, const char16_t* B, size_t N) {
 
 // The row named Name exactly, or kNoRow.
 inline uint8_t RowOf(WStringView Name) {
-  if (Name.size() < 2) return kNoRow;
-  const uint8_t row = kRowSlots.Row[SlotOf(NameMix(Name.data(), Name.size()), kSeed)];
-  if (row == kNoRow || kRowSlots.Length[row] != Name.size() || !SameChars(kRows[row].Name, Name.data(), Name.size()))
+  const size_t n = Name.size();
+  if (n < 2) return kNoRow;
+  const TNameWords words = LoadNameWords(Name.data(), n);
+  const uint8_t row = kRowSlots.Row[SlotOf(NameMix(words, n), kSeed)];
+  if (row == kNoRow || kRowSlots.Length[row] != n || kRowSlots.Words[row].Head != words.Head ||
+      kRowSlots.Words[row].Tail != words.Tail)
     return kNoRow;
-  return row;
+  if (n <= 8) return row;
+  // The characters between the first and the last four: up to eight in
+  // two words that may overlap, more in a loop.
+  const char16_t* a = kRows[row].Name;
+  const char16_t* b = Name.data();
+  uint64_t x0, y0, x1, y1;
+  std::memcpy(&x0, a + 4, 8);
+  std::memcpy(&y0, b + 4, 8);
+  std::memcpy(&x1, a + n - 8, 8);
+  std::memcpy(&y1, b + n - 8, 8);
+  if (((x0 ^ y0) | (x1 ^ y1)) != 0) return kNoRow;
+  return n <= 16 || SameChars(a + 7, b + 7, n - 15) ? row : kNoRow;
 }
 
 // The slot of a packed keyword in a table of 2^(64 - Shift) slots.
