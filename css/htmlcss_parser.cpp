@@ -294,12 +294,7 @@ void TCSSParser::ParseMedia() {
 void TCSSParser::ParseDeclarationBlock() {
   if (!Tokenizer || !Section) return;
   Section->AdoptTextStore(Tokenizer->Store);
-  // The block's declarations gather in Decls_ after those the section
-  // already has.
-  auto& decls = Decls_;
-  decls.clear();
-  for (auto& d : Section->Declarations) decls.push_back(std::move(d));
-  Section->Declarations.clear();
+  // The block's declarations are added to those the section already has.
   Next();
   bool inBlock = true;
   while (inBlock && !Tokenizer->AtEnd) {
@@ -325,12 +320,11 @@ void TCSSParser::ParseDeclarationBlock() {
     }
   }
   if (HasHoles_) {
+    TCSSValueList& decls = Section->Declarations;
     decls.erase(std::remove(decls.begin(), decls.end(), nullptr), decls.end());
     HasHoles_ = false;
   }
   if (!NameIndex_.empty()) NameIndex_.clear();
-  Section->Declarations.assign(std::make_move_iterator(decls.begin()), std::make_move_iterator(decls.end()));
-  decls.clear();
 }
 
 void TCSSParser::ParseDeclaration() {
@@ -420,7 +414,7 @@ void TCSSParser::ParseDeclaration() {
 
 // Inlined into ParseDeclaration, which calls it once per declaration.
 [[gnu::always_inline]] inline void TCSSParser::StoreDeclaration(std::unique_ptr<TCSSValue> Value) {
-  auto& decls = Decls_;
+  TCSSValueList& decls = Section->Declarations;
   const WStringView name = Value->NameToken.Text;
   // Small blocks are searched; large ones keep an index so that a block of
   // many declarations costs linear time.
@@ -432,6 +426,9 @@ void TCSSParser::ParseDeclaration() {
         HasHoles_ = true;
         break;
       }
+    // Blocks of more than one declaration mostly have up to four: their
+    // list is allocated once.
+    if (decls.size() == 1) decls.reserve(4);
     decls.push_back(std::move(Value));
     return;
   }
