@@ -120,13 +120,12 @@ class TCSSParser {
   // Declarations dropped by a later declaration of the same name in a large
   // block are nulled and removed at the end of the block.
   bool HasHoles_ = false;
-  // Declaration names of a large block and their places in Decls_.
+  // Declaration names of a large block and their places in the section's
+  // declarations.
   std::unordered_map<WStringView, size_t> NameIndex_;
-  // The selectors and declarations of the rule being read, handed to the
-  // section at its end so that its lists are allocated once, at their
-  // final size.
+  // The selectors of the rule being read, handed to the section at its end
+  // so that its lists are allocated once, at their final size.
   std::vector<std::unique_ptr<TCSSSelector>> Selectors_;
-  std::vector<std::unique_ptr<TCSSValue>> Decls_;
 };
 
 // The media set of rules outside @media: no media types, no width bounds,

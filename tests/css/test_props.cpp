@@ -239,6 +239,37 @@ TEST_F(CSSPropsTest, EveryRowAsDesigned) {
   EXPECT_EQ(FindCSSProperty(u"foo"), nullptr);
 }
 
+// Names are confirmed a few characters at a time: every name with one
+// character changed, dropped or added finds no record, unless the result
+// is itself another property's name.
+TEST_F(CSSPropsTest, LookupConfirmsEveryCharacter) {
+  size_t checked = 0;
+  for (const TRow& row : kTable) {
+    const WString name = Utf8ToWide(row.Name);
+    std::vector<WString> near;
+    for (size_t i = 0; i < name.size(); ++i) {
+      for (const WChar c : {u'a', u'-', u'z', u'\u00e9', WChar(name[i] ^ 1)}) {
+        WString changed = name;
+        changed[i] = c;
+        near.push_back(changed);
+      }
+      near.push_back(name.substr(0, i) + name.substr(i + 1));
+      near.push_back(name.substr(0, i) + u"x" + name.substr(i));
+    }
+    near.push_back(name + u"s");
+    for (const WString& probe : near) {
+      if (probe == name) continue;
+      SCOPED_TRACE(WideToUtf8(probe));
+      const TCSSPropRec* rec = FindCSSProperty(probe);
+      if (rec) {
+        EXPECT_EQ(rec->Name, probe);
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 10000u);
+}
+
 TEST_F(CSSPropsTest, DeclaredNameAndKeywordInAnyCase) {
   // The parser looks the name up lower-cased; the keyword matches in any case.
   WString name = u"Display";
