@@ -325,12 +325,6 @@ void TCSSSection::AdoptTextStore(const TCSSTextStorePtr& Store) {
   ExpandShorthands();
 }
 
-void TCSSSection::AddSelector(std::unique_ptr<TCSSSelector> Selector) {
-  Selector->Section = this;
-  Selectors.Items.push_back(Selector.get());
-  Selectors.Owned.push_back(std::move(Selector));
-}
-
 void TCSSSection::AppendValue(const TCSSValue& Declaration) {
   auto copy = std::make_unique<TCSSValue>(Declaration);
   copy->Section = this;

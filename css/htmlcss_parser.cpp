@@ -71,7 +71,6 @@ bool TCSSParser::ParseRule() {
   Section->TextStore = Tokenizer->Store;
   Section->TextStart = Current().StartPos;
   DropRule_ = false;
-  Selectors_.clear();
   bool inBlock = false;
   while (!Tokenizer->AtEnd && !inBlock) {
     switch (Type()) {
@@ -110,12 +109,6 @@ bool TCSSParser::ParseRule() {
     }
   }
   TCSSSelectors& selectors = Section->Selectors;
-  if (!Selectors_.empty()) {
-    selectors.Items.reserve(selectors.Items.size() + Selectors_.size());
-    selectors.Owned.reserve(selectors.Owned.size() + Selectors_.size());
-    for (auto& selector : Selectors_) Section->AddSelector(std::move(selector));
-    Selectors_.clear();
-  }
   if (!selectors.Items.empty()) selectors.TextEnd = selectors.Items.back()->TextEnd;
   if (inBlock) ParseDeclarationBlock();
   if (DropRule_) {
