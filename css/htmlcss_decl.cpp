@@ -48,11 +48,28 @@ uint32_t TextDecorationBits(WStringView Text) {
 // The colour of a hash token's text ("fff" is #fff), as the colour parser
 // reads "#" and the text: hex digits only, 3, 4, 6 or 8 of them, or more,
 // of which the first eight count.
+// The value of each ASCII hex digit, 0xFF for every other character.
+struct THexDigits {
+  uint8_t Value[128] = {};
+  constexpr THexDigits() {
+    for (auto& v : Value) v = 0xFF;
+    for (int c = 0; c < 10; ++c) Value['0' + c] = uint8_t(c);
+    for (int c = 0; c < 6; ++c) Value['a' + c] = Value['A' + c] = uint8_t(10 + c);
+  }
+};
+constexpr THexDigits kHexDigits;
+
 uint32_t HashColor(WStringView Text) {
-  for (const WChar c : Text)
-    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) return HtColorInvalid;
-  auto d = [&](size_t I) { return uint32_t(HexDigitValue(Text[I])); };
-  switch (Text.size()) {
+  uint8_t digits[8];
+  const size_t n = Text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const WChar c = Text[i];
+    const uint8_t v = c < 128 ? kHexDigits.Value[c] : 0xFF;
+    if (v == 0xFF) return HtColorInvalid;
+    if (i < 8) digits[i] = v;
+  }
+  auto d = [&](size_t I) { return uint32_t(digits[I]); };
+  switch (n) {
     case 0: case 1: case 2: case 5:
       return HtColorInvalid;
     case 3:
@@ -199,7 +216,9 @@ bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {
     Prop = named;
     return ReadValue(*this, ASection);
   }
-  if (std::any_of(written.begin(), written.end(), [](WChar c) { return c >= u'A' && c <= u'Z'; })) {
+  const bool capitals =
+      std::any_of(written.begin(), written.end(), [](WChar c) { return c >= u'A' && c <= u'Z'; });
+  if (capitals) {
     WString lower(written);
     for (WChar& c : lower) c = AsciiLower(c);
     Name = lower;
@@ -213,7 +232,8 @@ bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {
   ApplyHook = NameHook(CSSNameRole(Name), first);
   IsCustom = Name[0] == u'-';
   IsInherit = CSSTextIs(first.Text, "inherit");
-  Prop = Known ? Known : FindCSSProperty(Name);
+  // Without capitals, the table was asked for this very name above.
+  Prop = Known ? Known : capitals ? FindCSSProperty(Name) : FindCSSPropertyBeyondTable(Name);
   if (!Prop) Prop = UnknownCSSProperty();
   if (ApplyHook == &DefaultApplyHook && !(Prop && KeepsDefaultHook(Prop->Id))) ApplyHook = nullptr;
   return ReadValue(*this, ASection);
@@ -246,7 +266,7 @@ void TCSSValue::PrepareLike(const TCSSValue& Prepared, const TCSSPropRec& Known)
   Prop = &Known;
   ApplyHook = KeepsDefaultHook(Known.Id) ? &DefaultApplyHook : nullptr;
   Measure = Prepared.Measure;
-  Measure2 = Prepared.Measure2;
+  if (Prepared.Measure2.Find() || Measure2.Find()) Measure2 = Prepared.Measure2;
 }
 
 void TCSSValue::GetAsText(WString& Text) const {

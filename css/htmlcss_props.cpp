@@ -510,6 +510,15 @@ const TCSSPropRec* FindTableCSSProperty(WStringView Name) {
   return row == kNoRow ? nullptr : RowRecords().Records[row];
 }
 
+const TCSSPropRec* FindCSSPropertyBeyondTable(WStringView Name) {
+  // A table name is only ever filed under its row, so the dictionary holds
+  // nothing else unless other names were registered.
+  const TCSSPropertyDictionary* props = CSSProperties();
+  if (!props || !RowRecords().HasOtherNames) return nullptr;
+  const int32_t slot = props->FindIndex(props->Hash(Name), Name);
+  return slot >= 0 ? props->Table()[slot].Value : nullptr;
+}
+
 const TCSSPropRec* UnknownCSSProperty() {
   static_assert(kRows[0].Name[0] == u'u' && kRows[0].Name[7] == 0, "row 0 is \"unknown\"");
   return CSSProperties() ? RowRecords().Records[0] : nullptr;

@@ -93,6 +93,9 @@ const TCSSPropRec* FindCSSProperty(WStringView Name);
 // case: the record registered under exactly Name when Name is one of them;
 // null for every other name (which FindCSSProperty may still know).
 const TCSSPropRec* FindTableCSSProperty(WStringView Name);
+// FindCSSProperty(Name) for a Name FindTableCSSProperty finds nothing for:
+// only names registered outside the table are looked up.
+const TCSSPropRec* FindCSSPropertyBeyondTable(WStringView Name);
 // The role of a declaration written with Name (ASCII lower case).
 TCSSNameRole CSSNameRole(WStringView Name);
 // FindCSSProperty(u"unknown"), the record of unregistered names.

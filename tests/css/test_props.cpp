@@ -7,6 +7,7 @@
 #include "css/htmlcss_defaults.h"
 #include "css/htmlcss_props.h"
 #include "markup/htutils_text.h"
+#include "parser_test_util.h"
 
 namespace ht {
 namespace {
@@ -368,6 +369,13 @@ TEST_F(CSSPropsTest, RegistrationReplacesAndIgnoresUnknownMembers) {
   TCSSPropRec* again = RegisterCSSProperty(u"fill", 126, TCSSPropKind::pkString, true, TCSSPercentBase::pbOwnWidth, 0, false);
   EXPECT_EQ(FindCSSProperty(u"fill")->Kind, TCSSPropKind::pkString);
   EXPECT_EQ(FindCSSProperty(u"fill"), again);
+  // Declarations of a name registered beside the table's find its record
+  // whatever the case they are written in.
+  auto sheet = csstest::ParseSheet(u"p{fill:red}q{FILL:red}r{fil:red}");
+  ASSERT_EQ(sheet.Sections.size(), 3u);
+  EXPECT_EQ(sheet.Sections[0]->Declarations.at(0)->Prop, again);
+  EXPECT_EQ(sheet.Sections[1]->Declarations.at(0)->Prop, again);
+  EXPECT_EQ(sheet.Sections[2]->Declarations.at(0)->Prop, UnknownCSSProperty());
   RegisterCSSProperties();  // back to the engine's own table
   EXPECT_EQ(FindCSSProperty(u"fill"), nullptr);
 }
