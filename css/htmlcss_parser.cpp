@@ -16,13 +16,26 @@ TCSSMediaSet* DefaultMediaSet() {
 }
 
 TCSSParser::TCSSParser(WString Text) {
-  if (!Text.empty()) Tokenizer = std::make_unique<TCSSTokenizer>(std::move(Text));
+  if (!Text.empty()) {
+    Tokenizer = std::make_unique<TCSSTokenizer>(std::move(Text));
+    Cur_ = &Tokenizer->Token;
+  }
+}
+
+void TCSSParser::GrowRuleTokens() {
+  if (Cur_ >= RuleTokens.data() && Cur_ < RuleTokens.data() + RuleTokens.size()) {
+    Tokenizer->Token.ShareFrom(*Cur_);
+    Cur_ = &Tokenizer->Token;
+  }
+  if (RuleCount_ + 1 > RuleTokens.capacity()) RuleTokens.reserve(std::max(RuleTokens.capacity() * 2, RuleCount_ + 1));
+  RuleTokens.resize(RuleCount_ + 1);
 }
 
 TCSSParser::~TCSSParser() = default;
 
 bool TCSSParser::ReadTokens(TCSSTokens& Tokens) {
   if (!Tokenizer) return false;
+  Cur_ = &Tokenizer->Token;
   bool more = true;
   while (more) {
     more = Tokenizer->NextToken();
@@ -49,7 +62,10 @@ TCSSTokenType TCSSParser::SkipToDeclarationEnd() {
 }
 
 bool TCSSParser::ParseRule() {
-  if (!Tokenizer || !Tokenizer->NextToken()) return false;
+  if (!Tokenizer) return false;
+  const bool more = Tokenizer->NextToken();
+  if (!Tokenizer->AtEnd) Cur_ = &Tokenizer->Token;
+  if (!more) return false;
   // Every member has its initializer: no zero-filling before them.
   Section = std::make_unique_for_overwrite<TCSSSection>();
   Section->TextStore = Tokenizer->Store;
@@ -86,7 +102,7 @@ bool TCSSParser::ParseRule() {
         SkipToBlockEnd();
         break;
       case TT::ctComment: case TT::ctComma: case TT::ctSpace:
-        Next();
+        Next(kPastSpace);
         break;
       default:
         HtRaise<ECSSParserError>("Unknown token type");
@@ -204,6 +220,7 @@ void ReadMediaFeature(TCSSTokenizer& Tokenizer, TCSSMediaSet& Set) {
 void TCSSParser::ParseMedia() {
   MediaSets.push_back(std::make_unique<TCSSMediaSet>());
   TCSSMediaSet& set = *MediaSets.back();
+  Cur_ = &Tokenizer->Token;  // the media set reads through the tokenizer's token
   CurrentMediaSet = &set;
   TCSSTokenizer& tokenizer = *Tokenizer;
   // One query of the comma-separated list: its types, and whether it
@@ -287,13 +304,9 @@ void TCSSParser::ParseMedia() {
 void TCSSParser::ParseDeclarationBlock() {
   if (!Tokenizer || !Section) return;
   Section->AdoptTextStore(Tokenizer->Store);
-  // The block's declarations gather in Decls_ after those the section
-  // already has.
-  auto& decls = Decls_;
-  decls.clear();
-  for (auto& d : Section->Declarations) decls.push_back(std::move(d));
-  Section->Declarations.clear();
-  Next();
+  // The block's declarations are added to those the section already has.
+  // White space between declarations means nothing to this loop.
+  Next(kPastSpace);
   bool inBlock = true;
   while (inBlock && !Tokenizer->AtEnd) {
     switch (Type()) {
@@ -304,7 +317,7 @@ void TCSSParser::ParseDeclarationBlock() {
         inBlock = false;
         break;
       case TT::ctCDO: case TT::ctComment: case TT::ctSemicolon: case TT::ctSlash: case TT::ctSpace:
-        Next();
+        Next(kPastSpace);
         break;
       case TT::ctDelimiter:
         if (CSSTextIs(Current().Text, "*"))
@@ -318,46 +331,31 @@ void TCSSParser::ParseDeclarationBlock() {
     }
   }
   if (HasHoles_) {
+    TCSSValueList& decls = Section->Declarations;
     decls.erase(std::remove(decls.begin(), decls.end(), nullptr), decls.end());
     HasHoles_ = false;
   }
-  NameIndex_.clear();
-  Section->Declarations.assign(std::make_move_iterator(decls.begin()), std::make_move_iterator(decls.end()));
-  decls.clear();
+  if (!NameIndex_.empty()) NameIndex_.clear();
 }
 
 void TCSSParser::ParseDeclaration() {
-  TCSSToken nameToken;
-  nameToken.ShareFrom(Current());
+  TCSSText name;
+  name.Share(Current().Text);
   do {
-    if (!Next()) return;
+    if (!Next(kPastSpace)) return;
   } while (Type() == TT::ctSpace);
   if (Type() != TT::ctColon) return;
+  // The value's tokens gather in RuleTokens and are copied once, at their
+  // number.
   RuleCount_ = 0;
-  auto value = std::make_unique_for_overwrite<TCSSValue>();  // see ParseRule
-  // Most values are one token: it goes straight into the declaration. A
-  // longer value gathers in RuleTokens and is copied once, at its size.
-  size_t count = 0;
-  auto append = [&] {
-    if (count == 0) {
-      value->Tokens.emplace_back(Current(), TCSSToken::kShare);
-    } else {
-      if (count == 1) {
-        if (RuleTokens.empty()) RuleTokens.resize(1);
-        RuleTokens[0].ShareFrom(value->Tokens[0]);
-        RuleCount_ = 1;
-      }
-      AppendRuleToken();
-    }
-    ++count;
-  };
   bool important = false;
   int32_t depth = 0;
   bool tooDeep = false;
   bool reading = true;
-  while (reading && Next()) {
-    const TT type = Type();
-    switch (type) {
+  // White space in a value is not kept (but a token after "!" is read as
+  // it stands).
+  while (reading && NextRuleToken(kPastSpace)) {
+    switch (Cur_->TokenType) {
       case TT::ctBlockEnd: case TT::ctSemicolon: case TT::ctCDO:
         reading = false;
         break;
@@ -367,63 +365,65 @@ void TCSSParser::ParseDeclaration() {
       case TT::ctComment: case TT::ctSpace:
         break;
       case TT::ctDelimiter:
-        if (CSSTextIs(Current().Text, "!")) {
-          if (!Next()) break;
-          const TT after = Type();
+        if (CSSTextIs(Cur_->Text, "!")) {
+          if (!NextRuleToken()) break;
+          const TT after = Cur_->TokenType;
           // A "!" just before the end of the declaration or block is
           // dropped; the ";" or "}" still ends the value.
           if (after == TT::ctSemicolon || after == TT::ctBlockEnd) {
             reading = false;
-          } else if (after == TT::ctIdent && CSSTextIsIgnoreCase(Current().Text, "important")) {
+          } else if (after == TT::ctIdent && CSSTextIsIgnoreCase(Cur_->Text, "important")) {
             important = true;
           } else {
-            append();
+            KeepRuleToken();
           }
           break;
         }
-        append();
+        KeepRuleToken();
         break;
       case TT::ctOpenPar:
         if (++depth > kMaxNesting) tooDeep = true;
-        append();
+        KeepRuleToken();
         break;
       case TT::ctClosePar:
         --depth;
-        append();
+        KeepRuleToken();
         break;
       default:
-        append();
+        KeepRuleToken();
         break;
     }
   }
-  if (tooDeep || count == 0) return;
-  value->NameToken.Text = std::move(nameToken.Text);
+  if (tooDeep || RuleCount_ == 0) return;
+  auto value = std::make_unique_for_overwrite<TCSSValue>();  // see ParseRule
+  value->NameToken.Text = std::move(name);
   value->Important = important;
   value->Section = Section.get();
-  if (count > 1) {
-    value->Tokens.clear();
-    value->Tokens.reserve(RuleCount_);
-    for (size_t i = 0; i < RuleCount_; ++i) value->Tokens.emplace_back(RuleTokens[i], TCSSToken::kShare);
-  }
+  value->Tokens.reserve(RuleCount_);
+  for (size_t i = 0; i < RuleCount_; ++i) value->Tokens.emplace_back(RuleTokens[i], TCSSToken::kShare);
   // An earlier declaration of the same name stays when this one cannot be
   // read ("color: red; color: hsl(...)" keeps red).
   if (!value->Prepare(Section.get())) return;
   StoreDeclaration(std::move(value));
 }
 
-void TCSSParser::StoreDeclaration(std::unique_ptr<TCSSValue> Value) {
-  auto& decls = Decls_;
+// Inlined into ParseDeclaration, which calls it once per declaration.
+[[gnu::always_inline]] inline void TCSSParser::StoreDeclaration(std::unique_ptr<TCSSValue> Value) {
+  TCSSValueList& decls = Section->Declarations;
   const WStringView name = Value->NameToken.Text;
   // Small blocks are searched; large ones keep an index so that a block of
   // many declarations costs linear time.
   constexpr size_t kSearchLimit = 16;
   if (NameIndex_.empty() && decls.size() < kSearchLimit) {
     for (auto& d : decls)
-      if (d && d->NameToken.Text == name) {
+      if (d && d->NameToken.Text.size() == name.size() && d->NameToken.Text.View() == name) {
         d.reset();
         HasHoles_ = true;
         break;
       }
+    // Blocks of more than one declaration mostly have up to four: their
+    // list is allocated once.
+    if (decls.size() == 1) decls.reserve(4);
     decls.push_back(std::move(Value));
     return;
   }

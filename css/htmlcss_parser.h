@@ -56,9 +56,9 @@ class TCSSParser {
 
   std::unique_ptr<TCSSTokenizer> Tokenizer;  // none for an empty text
   // The tokens of the selector or declaration value being read are the
-  // first RuleCount entries (a value of one token goes straight into its
-  // declaration instead); the entries after them are kept only for their
-  // text storage, so that reading a rule allocates little.
+  // first RuleCount entries; the entry after them may hold the token being
+  // looked at, the others are kept only for their storage, so that reading
+  // a rule allocates little.
   TCSSTokens RuleTokens;
   size_t RuleCount() const { return RuleCount_; }
   TCSSMediaSet* CurrentMediaSet = nullptr;  // owned by MediaSets
@@ -84,24 +84,47 @@ class TCSSParser {
   TCSSTokenType SkipToDeclarationEnd();
 
  private:
-  // Reads a token; false once AtEnd. (Inline, as Type: the selector and
-  // declaration loops call both once per token.)
-  bool Next() {
-    Tokenizer->NextToken();
-    return !Tokenizer->AtEnd;
+  // Reads a token into the tokenizer's; false once AtEnd. (Inline, as Type:
+  // the parser's loops call both once per token.) PastSpace is for a loop
+  // to which white space before another token means nothing: such white
+  // space is passed over.
+  [[gnu::always_inline]] bool Next(bool PastSpace = false) {
+    if (!Tokenizer->ReadInto(Tokenizer->Token, PastSpace)) return false;
+    Cur_ = &Tokenizer->Token;
+    return true;
   }
-  // The rule tokens share the tokenizer's texts (views into its store).
+  static constexpr bool kPastSpace = true;
+  // Reads a token straight into the rule token after the RuleCount kept
+  // ones, where KeepRuleToken keeps it: a selector's or value's token is
+  // written once, in its place. False once AtEnd.
+  [[gnu::always_inline]] bool NextRuleToken(bool PastSpace = false) {
+    if (RuleCount_ >= RuleTokens.size()) GrowRuleTokens();
+    TCSSToken& slot = RuleTokens[RuleCount_];
+    if (!Tokenizer->ReadInto(slot, PastSpace)) return false;
+    Cur_ = &slot;
+    return true;
+  }
+  // Keeps the token NextRuleToken read last.
+  void KeepRuleToken() { ++RuleCount_; }
+  // Appends a copy of the current token to the kept rule tokens; they share
+  // the tokenizer's texts (views into its store).
   void AppendRuleToken() {
-    if (RuleCount_ >= RuleTokens.size()) RuleTokens.resize(RuleCount_ + 1);
-    RuleTokens[RuleCount_].ShareFrom(Tokenizer->Token);
+    if (RuleCount_ >= RuleTokens.size()) GrowRuleTokens();
+    TCSSToken& slot = RuleTokens[RuleCount_];
+    if (&slot != Cur_) slot.ShareFrom(*Cur_);
+    Cur_ = &slot;
     ++RuleCount_;
   }
-  TCSSTokenType Type() const { return Tokenizer->AtEnd ? TCSSTokenType::ctUnknown : Tokenizer->Token.TokenType; }
-  const TCSSToken& Current() const { return Tokenizer->Token; }
+  // Makes room for one more rule token (at least twice the room, so that a
+  // long value costs linear time); the current token moves to the
+  // tokenizer's first when it is one of them.
+  void GrowRuleTokens();
+  TCSSTokenType Type() const { return Tokenizer->AtEnd ? TCSSTokenType::ctUnknown : Cur_->TokenType; }
+  const TCSSToken& Current() const { return *Cur_; }
   void ParseSelector();
   // Appends the current token to the selector being read.
   void AppendSelectorToken() {
-    const TCSSToken& c = Tokenizer->Token;
+    const TCSSToken& c = *Cur_;
     // The tokenizer's texts are views into its store (the slow path keeps
     // any other text there, and grows the array).
     if (SelectorCount_ == SelectorTokens_.size() || !c.Text.IsView()) [[unlikely]] {
@@ -128,16 +151,15 @@ class TCSSParser {
   // is dropped.
   bool DropRule_ = false;
   size_t RuleCount_ = 0;
+  // The token read last: the tokenizer's, or the rule token it was read
+  // into.
+  TCSSToken* Cur_ = nullptr;
   // Declarations dropped by a later declaration of the same name in a large
   // block are nulled and removed at the end of the block.
   bool HasHoles_ = false;
-  // Declaration names of a large block and their places in Decls_.
+  // Declaration names of a large block and their places in the section's
+  // declarations.
   std::unordered_map<WStringView, size_t> NameIndex_;
-  // The declarations of the rule being read, handed to the section at its
-  // end so that its list is allocated once, at its final size. (Selectors
-  // go to the section at once: nearly every rule has one or two, which its
-  // lists keep inside.)
-  std::vector<std::unique_ptr<TCSSValue>> Decls_;
   // The tokens of the selector being read are the first SelectorCount_.
   std::vector<TCSSSelectorToken> SelectorTokens_;
   size_t SelectorCount_ = 0;

@@ -17,7 +17,7 @@ void TCSSParser::ParseSelector() {
   int32_t depth = 0;
   if (Type() == TT::ctOpenPar) ++depth;
   for (bool reading = true; reading && Next();) {
-    switch (Type()) {
+    switch (Cur_->TokenType) {
       case TT::ctComment: case TT::ctSlash:
         break;
       case TT::ctComma:
@@ -59,7 +59,7 @@ void TCSSParser::ParseSelector() {
 
 void TCSSParser::AppendSelectorTokenSlow() {
   if (SelectorCount_ == SelectorTokens_.size()) SelectorTokens_.resize(SelectorCount_ * 2 + 32);
-  const TCSSToken& c = Tokenizer->Token;
+  const TCSSToken& c = *Cur_;
   // A text of the token's own lives only as long as the current token.
   const WStringView text = c.Text.IsView() ? c.Text.View() : Tokenizer->Store->Keep(c.Text);
   TCSSSelectorToken& t = SelectorTokens_[SelectorCount_++];

@@ -49,9 +49,12 @@ void ApplyWhiteSpace(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSToken
 
 struct TCSSValue;
 // The lists of a rule section. Sections are made by the thousand per style
-// sheet and their lists are short: the arrays come from the small-block pool.
-using TCSSValueList = std::vector<std::unique_ptr<TCSSValue>, THtPoolAllocator<std::unique_ptr<TCSSValue>>>;
-using TCSSValueRefs = std::vector<TCSSValue*, THtPoolAllocator<TCSSValue*>>;
+// sheet and their lists are short: most rules declare one property, and
+// nine in ten use at most four declarations after shorthand expansion, so
+// that many entries stay inside the section; longer arrays come from the
+// small-block pool.
+using TCSSValueList = THtSmallVector<std::unique_ptr<TCSSValue>, 1>;
+using TCSSValueRefs = THtSmallVector<TCSSValue*, 4>;
 
 // The name of a declaration as written. Of the name token only its text is
 // kept: a style sheet holds declarations by the ten thousand.
@@ -107,6 +110,15 @@ struct TCSSValue {
   // Known, when given, is the record registered under the lower-cased
   // name, which spares looking it up.
   bool Prepare(TCSSSection* ASection, const TCSSPropRec* Known = nullptr);
+  // Whether declarations of A and B made from the same token prepare
+  // alike: the same value facts, only name, record and hook of their own.
+  // Token is the value's only token.
+  static bool PrepareAlike(const TCSSPropRec& A, const TCSSPropRec& B, const TCSSToken& Token);
+  // Prepare(ASection, &Known) for a declaration named Known->Name whose
+  // only token is a share of the token Prepared was made from, where
+  // PrepareAlike(*Prepared.Prop, Known, token) holds: the facts are taken
+  // from Prepared (which Prepare kept) instead of read again.
+  void PrepareLike(const TCSSValue& Prepared, const TCSSPropRec& Known);
   // Name, ":" and the value as CSS text, ending in ";" or "!important;".
   void GetAsText(WString& Text) const;
   // The exclusive-or of the CRC-32 of every value token's text (as UTF-8);

@@ -1,14 +1,6 @@
 #include "css/htmlcss_tokenizer.h"
 
-#include <array>
-#include <bit>
-#include <cstddef>
 #include <cmath>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "markup/htutils_text.h"
 
@@ -19,82 +11,16 @@ namespace {
 using TT = TCSSTokenType;
 using MU = TMeasureUnit;
 
-// Identifier characters: "-", digits, letters, "\", "_" and everything above
-// U+00FF (U+0080..U+00FF are not).
-constexpr std::array<bool, 256> MakeIdentTable() {
-  std::array<bool, 256> t{};
-  for (int c = '0'; c <= '9'; ++c) t[c] = true;
-  for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
-  t['-'] = t['_'] = true;
-  return t;
-}
-// Identifier characters other than the backslash, which starts an escape.
-constexpr std::array<bool, 256> kIdentPlain = MakeIdentTable();
+using cssscan::FindStop;
+using cssscan::IsDigit;
+using cssscan::SkipBlanks;
+using cssscan::SkipIdentChars;
 
-inline bool IsPlainIdentChar(WChar c) { return c > 0xFF || kIdentPlain[c]; }
-
-inline bool IsDigit(WChar c) { return c >= u'0' && c <= u'9'; }
 inline bool IsAsciiLetter(WChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 inline bool IsHexDigit(WChar c) {
   return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 inline WChar Lower(WChar c) { return AsciiLower(c); }
-
-// The scans below look at eight characters at a time where SSE2 is there
-// (always on x86-64): identifiers, strings, comments and addresses are
-// mostly longer than a few characters, and a loop per character costs a
-// mispredicted exit per token. They never read before P or from E on.
-#if defined(__SSE2__)
-inline __m128i Load8(const WChar* P) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)); }
-inline __m128i Splat(WChar C) { return _mm_set1_epi16(short(C)); }
-// Lanes whose unit lies in [Lo, Lo + N).
-inline __m128i InRange(__m128i V, WChar Lo, WChar N) {
-  return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(V, Splat(Lo)), Splat(WChar(N - 1))), _mm_setzero_si128());
-}
-// The index of the first set lane of a comparison (two mask bits per lane);
-// Bits is not 0.
-inline size_t FirstLane(unsigned Bits) { return size_t(__builtin_ctz(Bits)) >> 1; }
-#endif
-
-// The first character at or after P that is no plain identifier character.
-inline const WChar* SkipIdentChars(const WChar* P, const WChar* E) {
-#if defined(__SSE2__)
-  for (; E - P >= 8; P += 8) {
-    const __m128i v = Load8(P);
-    const __m128i above = _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(v, Splat(0xFF00)), _mm_setzero_si128()),
-                                        _mm_set1_epi32(-1));
-    const __m128i letter = InRange(_mm_or_si128(v, Splat(0x20)), u'a', 26);
-    const __m128i other = _mm_or_si128(_mm_cmpeq_epi16(v, Splat(u'-')), _mm_cmpeq_epi16(v, Splat(u'_')));
-    const __m128i ok = _mm_or_si128(_mm_or_si128(above, letter), _mm_or_si128(InRange(v, u'0', 10), other));
-    const unsigned stop = ~unsigned(_mm_movemask_epi8(ok)) & 0xFFFF;
-    if (stop) return P + FirstLane(stop);
-  }
-#endif
-  while (P < E && IsPlainIdentChar(*P)) ++P;
-  return P;
-}
-
-// The first of A, B, C and U+0000 at or after P; E when there is none.
-inline const WChar* FindStop(const WChar* P, const WChar* E, WChar A, WChar B, WChar C) {
-#if defined(__SSE2__)
-  for (; E - P >= 8; P += 8) {
-    const __m128i v = Load8(P);
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, Splat(A)), _mm_cmpeq_epi16(v, Splat(B))),
-                                     _mm_or_si128(_mm_cmpeq_epi16(v, Splat(C)), _mm_cmpeq_epi16(v, _mm_setzero_si128())));
-    const unsigned bits = unsigned(_mm_movemask_epi8(hit));
-    if (bits) return P + FirstLane(bits);
-  }
-#endif
-  while (P < E && *P != A && *P != B && *P != C && *P != 0) ++P;
-  return P;
-}
-
-// The first character at or after P that is no white space (U+0001..U+0020).
-inline const WChar* SkipBlanks(const WChar* P, const WChar* E) {
-  while (P < E && *P <= 0x20 && *P != 0) ++P;
-  return P;
-}
 
 // Parser::ReadNumber's result for the common numbers written without an
 // exponent and with at most nine integer digits, read without the scanner;
@@ -148,6 +74,7 @@ TCSSTokenizer::TCSSTokenizer(WString Text) : TCSSTokenizer(std::make_shared<TCSS
 
 TCSSTokenizer::TCSSTokenizer(TCSSTextStorePtr AStore) : Store(std::move(AStore)), Parser(Store->Source) {
   base_ = Parser.Text().data();
+  beforeBase_ = uintptr_t(base_) - sizeof(WChar);
   cur_ = Parser.CurrentPtr();
   end_ = Parser.EndPtr();
   while (cur_ < end_ && *cur_ <= 0x20 && *cur_ != 0) ++cur_;
@@ -163,27 +90,28 @@ inline void TCSSTokenizer::ReadWord() {
     ReadIdent();
     return;
   }
-  Token.TokenType = TT::ctIdent;
+  out_->TokenType = TT::ctIdent;
   SetView(cur_, stop);
   cur_ = stop;
 }
 
-bool TCSSTokenizer::NextToken() {
+bool TCSSTokenizer::NextTokenSlow(TCSSToken& Out) {
   // A U+0000 ends CSS text as its real end does.
   if (cur_ >= end_ || *cur_ == 0) {
     AtEnd = true;
     return false;
   }
+  out_ = &Out;
   const WChar* start = cur_;
-  Token.SystemColor = 0;
-  Token.Number = 0;
-  Token.Unit = MU::muNone;
+  out_->SystemColor = 0;
+  out_->Number = 0;
+  out_->Unit = MU::muNone;
   bool result = true;
   const WChar c = *cur_;
   const WChar next = cur_ + 1 < end_ ? cur_[1] : WChar(0);
   switch (c) {
     case u'\t': case u'\n': case u'\r': case u' ':
-      Token.TokenType = TT::ctSpace;
+      out_->TokenType = TT::ctSpace;
       cur_ = SkipBlanks(cur_ + 1, end_);
       SetView(start, cur_);
       result = cur_ < end_ && *cur_ != 0;
@@ -194,7 +122,7 @@ bool TCSSTokenizer::NextToken() {
     case u'#':
       ++cur_;
       ReadIdent();
-      Token.TokenType = TT::ctHash;
+      out_->TokenType = TT::ctHash;
       break;
     case u'(': ReadSingle(TT::ctOpenPar); break;
     case u')': ReadSingle(TT::ctClosePar); break;
@@ -206,17 +134,19 @@ bool TCSSTokenizer::NextToken() {
     case u'{': ReadSingle(TT::ctBlockStart); break;
     case u'}': ReadSingle(TT::ctBlockEnd); break;
     case u'-':
-      if (IsDigit(next) || next == u'.')
-        ReadNumber();
-      else
+      if (!IsDigit(next) && next != u'.') {
         ReadWord();
-      break;
+        break;
+      }
+      ReadNumber(Out);
+      return true;
     case u'.':
-      if (IsDigit(next))
-        ReadNumber();
-      else
+      if (!IsDigit(next)) {
         ReadSingle(TT::ctDelimiter);
-      break;
+        break;
+      }
+      ReadNumber(Out);
+      return true;
     case u'/':
       if (next == u'*')
         ReadComment();
@@ -226,18 +156,20 @@ bool TCSSTokenizer::NextToken() {
     case u'@':
       ++cur_;
       ReadIdent();
-      Token.TokenType = TT::ctAtKeyword;
-      if (Token.Text.data() == start + 1) {
-        SetView(start, start + 1 + Token.Text.size());  // the "@" as written
+      out_->TokenType = TT::ctAtKeyword;
+      if (out_->Text.data() == start + 1) {
+        SetView(start, start + 1 + out_->Text.size());  // the "@" as written
       } else {
         scratch_.insert(scratch_.begin(), u'@');
         KeepScratch();
       }
       break;
     default:
-      if (IsDigit(c))
-        ReadNumber();
-      else if (IsAsciiLetter(c) || c == u'_' || c > 0xFF)
+      if (IsDigit(c)) {
+        ReadNumber(Out);
+        return true;
+      }
+      if (IsAsciiLetter(c) || c == u'_' || c > 0xFF)
         ReadWord();
       else if (c == u'\\')
         ReadIdent();
@@ -245,30 +177,14 @@ bool TCSSTokenizer::NextToken() {
         ReadSingle(TT::ctDelimiter);
       break;
   }
-  // The fields after the text are written as one block (see
-  // TCSSToken::CopyFields): positions, then number, type, unit and flag.
-  static_assert(offsetof(TCSSToken, EndPos) == offsetof(TCSSToken, StartPos) + 4 &&
-                offsetof(TCSSToken, Code) == offsetof(TCSSToken, StartPos) + 8 &&
-                offsetof(TCSSToken, TokenType) == offsetof(TCSSToken, StartPos) + 12 &&
-                offsetof(TCSSToken, Unit) == offsetof(TCSSToken, StartPos) + 13 &&
-                offsetof(TCSSToken, SystemColor) == offsetof(TCSSToken, StartPos) + 14 &&
-                TCSSToken::kFieldBytes == 16 && std::endian::native == std::endian::little);
-  const uint64_t positions = uint64_t(uint32_t(int32_t(start - base_) + 1)) | uint64_t(uint32_t(cur_ - base_)) << 32;
-  const uint64_t rest = uint64_t(Token.Code) | uint64_t(uint8_t(Token.TokenType)) << 32 |
-                        uint64_t(uint8_t(Token.Unit)) << 40 | uint64_t(Token.SystemColor) << 48;
-#if defined(__SSE2__)
-  // One 16-byte write for certain: two 8-byte writes would not forward to
-  // a copy's 16-byte read either.
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(&Token.StartPos), _mm_set_epi64x(int64_t(rest), int64_t(positions)));
-#else
-  const uint64_t block[2] = {positions, rest};
-  std::memcpy(&Token.StartPos, block, sizeof block);
-#endif
+  WriteFields(Out, start, cur_,
+              uint64_t(out_->Code) | uint64_t(uint8_t(out_->TokenType)) << 32 | uint64_t(uint8_t(out_->Unit)) << 40 |
+                  uint64_t(out_->SystemColor) << 48);
   return result;
 }
 
 void TCSSTokenizer::ReadSingle(TCSSTokenType Type) {
-  Token.TokenType = Type;
+  out_->TokenType = Type;
   SetView(cur_, cur_ + 1);
   ++cur_;
 }
@@ -299,7 +215,7 @@ bool TCSSTokenizer::ReadBackslash(WString& Text) {
 }
 
 void TCSSTokenizer::ReadIdent() {
-  Token.Number = 0;
+  out_->Number = 0;
   const WChar* run = cur_;
   bool escaped = false;
   WString& text = scratch_;
@@ -322,14 +238,14 @@ void TCSSTokenizer::ReadIdent() {
   } else {
     SetView(run, cur_);
   }
-  const WStringView name = Token.Text;
-  Token.TokenType = name.empty() ? TT::ctSpace : TT::ctIdent;
+  const WStringView name = out_->Text;
+  out_->TokenType = name.empty() ? TT::ctSpace : TT::ctIdent;
   if (cur_ < end_ && *cur_ == u'(') {
     if (name.size() == 3 && Lower(name[0]) == u'u' && Lower(name[1]) == u'r' && Lower(name[2]) == u'l') {
-      Token.TokenType = TT::ctURI;
+      out_->TokenType = TT::ctURI;
       ReadURL();
     } else {
-      Token.TokenType = TT::ctFunction;
+      out_->TokenType = TT::ctFunction;
     }
   }
 }
@@ -356,7 +272,7 @@ void TCSSTokenizer::ReadURL() {
 }
 
 void TCSSTokenizer::ReadString() {
-  Token.TokenType = TT::ctString;
+  out_->TokenType = TT::ctString;
   const WChar quote = *cur_++;
   const WChar* run = cur_;
   cur_ = FindStop(cur_, end_, quote, u'\r', u'\\');
@@ -382,9 +298,10 @@ void TCSSTokenizer::ReadString() {
   KeepScratch();
 }
 
-void TCSSTokenizer::ReadNumber() {
+void TCSSTokenizer::ReadNumber(TCSSToken& Out) {
   const WChar* start = cur_;
-  Token.TokenType = TT::ctNumber;
+  TT type = TT::ctNumber;
+  MU unit = MU::muNone;
   double value = 0;
   if (!ReadPlainNumber(cur_, end_, value)) {
     Parser.Advance(cur_ - Parser.CurrentPtr());
@@ -392,61 +309,64 @@ void TCSSTokenizer::ReadNumber() {
     cur_ = Parser.CurrentPtr();
   }
   if (!(std::fabs(value) < 1e38)) value = 0;  // also NaN
-  Token.Number = float(value);
+  float number = float(value);
   const WChar c = cur_ < end_ ? *cur_ : WChar(0);
   const WChar d = (c != 0 && cur_ + 1 < end_) ? cur_[1] : WChar(0);
   if (c == u'%' || d == u'%') {
-    Token.TokenType = TT::ctPercentage;
-    Token.Unit = MU::muPercent;
+    type = TT::ctPercentage;
+    unit = MU::muPercent;
     cur_ += c == u'%' ? 1 : 2;
   } else if (IsAsciiLetter(c)) {
     const WChar l1 = Lower(c), l2 = Lower(d);
     const WChar third = cur_ + 2 < end_ ? cur_[2] : WChar(0);
     const bool thirdFree = !IsAsciiLetter(third) && !IsDigit(third);
     bool found = true;
-    MU unit = MU::muNone;
+    MU dimension = MU::muNone;
     switch (l1) {
-      case u'c': found = l2 == u'm' && thirdFree; unit = MU::muCM; break;
-      case u'd': found = l2 == u'e' && third == u'g'; unit = MU::muDeg; break;
+      case u'c': found = l2 == u'm' && thirdFree; dimension = MU::muCM; break;
+      case u'd': found = l2 == u'e' && third == u'g'; dimension = MU::muDeg; break;
       case u'e':
-        if (l2 == u'm' && thirdFree) unit = MU::muEM;
-        else if (l2 == u'x') unit = MU::muEX;
+        if (l2 == u'm' && thirdFree) dimension = MU::muEM;
+        else if (l2 == u'x') dimension = MU::muEX;
         else found = false;
         break;
-      case u'i': found = l2 == u'n' && thirdFree; unit = MU::muIN; break;
+      case u'i': found = l2 == u'n' && thirdFree; dimension = MU::muIN; break;
       case u'm':
-        if (l2 == u'm') unit = MU::muMM;
-        else if (l2 == u's') unit = MU::muMS;
+        if (l2 == u'm') dimension = MU::muMM;
+        else if (l2 == u's') dimension = MU::muMS;
         else found = false;
         break;
       case u'p':
-        if (l2 == u'c') unit = MU::muPC;
-        else if (l2 == u't') unit = MU::muPt;
-        else if (l2 == u'x') unit = MU::muPX;
+        if (l2 == u'c') dimension = MU::muPC;
+        else if (l2 == u't') dimension = MU::muPt;
+        else if (l2 == u'x') dimension = MU::muPX;
         else found = false;
         break;
-      case u'r': found = l2 == u'e' && third == u'm'; unit = MU::muREM; break;
-      case u's': unit = MU::muS; break;
-      case u'v': unit = l2 == u'w' ? MU::muVW : MU::muVH; break;
+      case u'r': found = l2 == u'e' && third == u'm'; dimension = MU::muREM; break;
+      case u's': dimension = MU::muS; break;
+      case u'v': dimension = l2 == u'w' ? MU::muVW : MU::muVH; break;
       default: found = false; break;
     }
     if (found) {
-      Token.TokenType = TT::ctDimension;
-      Token.Unit = unit;
+      type = TT::ctDimension;
+      unit = dimension;
       while (cur_ < end_ && IsAsciiLetter(*cur_)) ++cur_;
     } else {
       // No unit: the number and the hexadecimal digits after it are one
       // identifier ("12abc"), or the number alone when none follow ("5q").
-      Token.TokenType = TT::ctIdent;
-      Token.Number = 0;
+      type = TT::ctIdent;
+      number = 0;
       while (cur_ < end_ && IsHexDigit(*cur_)) ++cur_;
     }
   }
-  SetView(start, cur_);
+  Out.Text.SetView(start, size_t(cur_ - start));
+  uint32_t bits;
+  std::memcpy(&bits, &number, sizeof bits);
+  WriteFields(Out, start, cur_, uint64_t(bits) | uint64_t(uint8_t(type)) << 32 | uint64_t(uint8_t(unit)) << 40);
 }
 
 void TCSSTokenizer::ReadComment() {
-  Token.TokenType = TT::ctComment;
+  out_->TokenType = TT::ctComment;
   cur_ += 2;  // "/*"
   const WChar* start = cur_;
   for (;;) {

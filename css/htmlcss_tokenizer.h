@@ -4,11 +4,13 @@
 // token.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "css/htmlcss_tokenscan.h"
 #include "css/htmlcss_tokentext.h"
 #include "css/htmlcss_types.h"
 #include "markup/htutils_base.h"
@@ -67,6 +69,13 @@ struct TCSSToken {
 };
 
 static_assert(sizeof(TCSSToken) <= 40);
+// The tokenizer writes the block as two little-endian 64-bit words.
+static_assert(offsetof(TCSSToken, EndPos) == offsetof(TCSSToken, StartPos) + 4 &&
+              offsetof(TCSSToken, Code) == offsetof(TCSSToken, StartPos) + 8 &&
+              offsetof(TCSSToken, TokenType) == offsetof(TCSSToken, StartPos) + 12 &&
+              offsetof(TCSSToken, Unit) == offsetof(TCSSToken, StartPos) + 13 &&
+              offsetof(TCSSToken, SystemColor) == offsetof(TCSSToken, StartPos) + 14 &&
+              TCSSToken::kFieldBytes == 16 && std::endian::native == std::endian::little);
 static_assert(offsetof(TCSSToken, StartPos) + TCSSToken::kFieldBytes == sizeof(TCSSToken) &&
               offsetof(TCSSToken, SystemColor) < sizeof(TCSSToken));
 
@@ -87,7 +96,29 @@ class TCSSTokenizer {
   // Reads the next token into Token. False at the end of the text (AtEnd is
   // then set and Token unchanged), and also for a white-space token that
   // reaches the end (Token is filled then).
-  bool NextToken();
+  bool NextToken() {
+    bool more = true;
+    return ReadFast(Token, more) ? more : NextTokenSlow(Token);
+  }
+  // Reads the next token as NextToken does, but into Out, so that a token
+  // the reader keeps is written once, in its place; false only at the end
+  // of the text (AtEnd; Out is then unchanged). Inline in the parser's
+  // loops. PastSpace is for a reader to which white space before another
+  // token means nothing: such white space becomes no token of its own
+  // (white space that reaches the end is still read, as the last token).
+  [[gnu::always_inline]] bool ReadInto(TCSSToken& Out, bool PastSpace = false) {
+    if (PastSpace) {
+      const WChar* p = cur_;
+      if (p < end_ && *p < 0x80 && cssscan::kStart[*p] == cssscan::kBlank) {
+        const WChar* stop = cssscan::SkipBlanks(p + 1, end_);
+        if (stop < end_ && *stop != 0) cur_ = stop;
+      }
+    }
+    bool more = true;
+    if (ReadFast(Out, more)) return true;
+    NextTokenSlow(Out);
+    return !AtEnd;
+  }
 
   // The text and what the token texts point into; sections read from the
   // tokens keep it alive.
@@ -101,28 +132,122 @@ class TCSSTokenizer {
   bool AtEnd = false;
 
  private:
+  // Reads any token into Out; NextToken's result.
+  bool NextTokenSlow(TCSSToken& Out);
+  // Reads the token at the scan position when it is one of the kinds most
+  // sheets are made of (single characters, white space, plain identifiers,
+  // numbers); More becomes false for white space that reaches the end.
+  // False, with nothing read, for every other token and near anything
+  // unusual.
+  [[gnu::always_inline]] bool ReadFast(TCSSToken& Out, bool& More) {
+    using namespace cssscan;
+    const WChar* p = cur_;
+    if (p < end_ && *p < 0x80) [[likely]] {
+      const uint8_t k = kStart[*p];
+      if (k >= kSingle) {
+        SetSingleToken(Out, p, TCSSTokenType(k - kSingle));
+        return true;
+      }
+      if (k == kWord) {
+        // An identifier, unless an escape or "(" follows it.
+        const WChar* stop = SkipIdentChars(p + 1, end_);
+        if (stop < end_ && (*stop == u'\\' || *stop == u'(')) return false;
+        SetFastToken(Out, p, stop, TCSSTokenType::ctIdent);
+        return true;
+      }
+      if (k == kBlank) {
+        const WChar* stop = SkipBlanks(p + 1, end_);
+        SetFastToken(Out, p, stop, TCSSTokenType::ctSpace);
+        More = stop < end_ && *stop != 0;
+        return true;
+      }
+      if (k == kDigit) {
+        ReadNumber(Out);
+        return true;
+      }
+      if (k != kSlow && p + 1 < end_) {  // "-" or "."
+        const WChar next = p[1];
+        if (k == kDot) {
+          if (IsDigit(next)) {
+            ReadNumber(Out);
+          } else {
+            SetSingleToken(Out, p, TCSSTokenType::ctDelimiter);
+          }
+          return true;
+        }
+        if (IsDigit(next) || next == u'.') {
+          ReadNumber(Out);
+          return true;
+        }
+        const WChar* stop = SkipIdentChars(p + 1, end_);
+        if (stop >= end_ || (*stop != u'\\' && *stop != u'(')) {
+          SetFastToken(Out, p, stop, TCSSTokenType::ctIdent);
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+  // Out becomes the token [P, Stop) of type Type, without a number, unit or
+  // system colour; the scan goes on at Stop.
+  [[gnu::always_inline]] void SetFastToken(TCSSToken& Out, const WChar* P, const WChar* Stop, TCSSTokenType Type) {
+    Out.Text.SetView(P, size_t(Stop - P));
+    WriteFields(Out, P, Stop, uint64_t(uint8_t(Type)) << 32 | uint64_t(uint8_t(TMeasureUnit::muNone)) << 40);
+    cur_ = Stop;
+  }
+  // The same for the one character at P, whose two positions are equal.
+  [[gnu::always_inline]] void SetSingleToken(TCSSToken& Out, const WChar* P, TCSSTokenType Type) {
+    Out.Text.SetView(P, 1);
+    const uint64_t positions = uint64_t(uint32_t((uintptr_t(P) - beforeBase_) >> 1)) * 0x100000001u;
+    StoreFields(Out, positions, uint64_t(uint8_t(Type)) << 32 | uint64_t(uint8_t(TMeasureUnit::muNone)) << 40);
+    cur_ = P + 1;
+  }
+  // Writes the fields after the text as one block (see
+  // TCSSToken::CopyFields): the positions of [P, Stop), then Rest, which
+  // holds the number (or code), type, unit and flag as they lie in memory.
+  [[gnu::always_inline]] void WriteFields(TCSSToken& Out, const WChar* P, const WChar* Stop, uint64_t Rest) {
+    // pos1 of P's character, and the 0-based offset of Stop shifted by 31
+    // rather than halved and shifted by 32 (a byte distance is even).
+    const uint64_t positions = uint64_t(uint32_t((uintptr_t(P) - beforeBase_) >> 1)) |
+                               (uintptr_t(Stop) - uintptr_t(base_)) << 31;
+    StoreFields(Out, positions, Rest);
+  }
+  [[gnu::always_inline]] static void StoreFields(TCSSToken& Out, uint64_t Positions, uint64_t Rest) {
+#if defined(__SSE2__)
+    // One 16-byte write for certain: two 8-byte writes would not forward
+    // to a copy's 16-byte read either.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&Out.StartPos), _mm_set_epi64x(int64_t(Rest), int64_t(Positions)));
+#else
+    const uint64_t block[2] = {Positions, Rest};
+    std::memcpy(&Out.StartPos, block, sizeof block);
+#endif
+  }
   void ReadIdent();
   void ReadWord();
   void ReadURL();
   void ReadString();
-  void ReadNumber();
+  // A number, percentage or dimension (or the identifier a number with an
+  // unknown unit makes), written into Out whole.
+  void ReadNumber(TCSSToken& Out);
   void ReadComment();
   void ReadSingle(TCSSTokenType Type);
   void ReadDelimiter(TCSSTokenType Type);
   uint32_t ReadEscape();
   // Handles the character after a backslash; false when it ends the text.
   bool ReadBackslash(WString& Text);
-  // Token.Text becomes a lasting copy of scratch_.
+  // The token's text becomes a lasting copy of scratch_.
   void KeepScratch() {
     const WStringView kept = Store->Keep(scratch_);
-    Token.Text.SetView(kept.data(), kept.size());
+    out_->Text.SetView(kept.data(), kept.size());
   }
-  void SetView(const WChar* P, const WChar* E) { Token.Text.SetView(P, size_t(E - P)); }
+  void SetView(const WChar* P, const WChar* E) { out_->Text.SetView(P, size_t(E - P)); }
 
   WString scratch_;  // texts with escapes are built here
+  TCSSToken* out_ = nullptr;  // the token the general path is reading
   const WChar* cur_ = nullptr;  // kept in step with Parser
   const WChar* end_ = nullptr;
   const WChar* base_ = nullptr;
+  uintptr_t beforeBase_ = 0;  // the address one character before base_
 };
 
 // Appends a code point: above U+10FFFF only its low 16 bits, a surrogate
