@@ -16,7 +16,16 @@ bool StartsWith(WStringView text, std::u16string_view prefix) {
 // system colour.
 uint32_t LookUpNamedColor(TCSSToken& token) {
   bool isSystem = false;
-  const uint32_t color = StrToHTMLColorEx(WideToUtf8(token.Text), isSystem);
+  // Names are short ASCII words: they are read without building a string.
+  char buf[64];
+  const WStringView text = token.Text;
+  bool ascii = text.size() <= sizeof(buf);
+  for (size_t i = 0; ascii && i < text.size(); ++i) {
+    ascii = text[i] < 0x80;
+    buf[i] = char(text[i]);
+  }
+  const uint32_t color = ascii ? StrToHTMLColorEx(std::string_view(buf, text.size()), isSystem)
+                               : StrToHTMLColorEx(WideToUtf8(text), isSystem);
   token.SystemColor = isSystem ? 1 : 0;
   return color;
 }

@@ -13,20 +13,21 @@ using TT = TCSSTokenType;
 
 namespace {
 
-// Property ids whose declarations keep the default apply hook.
-bool KeepsDefaultHook(uint8_t Id) {
-  switch (Id) {
-    case 6: case 11: case 47: case 48: case 95: case 106: case 107: case 108: case 109: case 110: case 112:
-    case 114: case 119: case 120: case 121: case 122: case 123: case 142: case 144: case 147: case 148:
-    case 149: case 150: case 151: case 152: case 153: case 154:
-    // The SVG subsystem's properties.
-    case 124: case 125: case 126: case 128: case 129: case 130: case 132: case 134: case 135: case 136:
-    case 137: case 138: case 139: case 140:
-      return true;
-    default:
-      return false;
+// Property ids whose declarations keep the default apply hook, as a bit
+// per id.
+struct TDefaultHookIds {
+  uint64_t Bits[4] = {};
+  constexpr TDefaultHookIds() {
+    constexpr uint8_t kIds[] = {6, 11, 47, 48, 95, 106, 107, 108, 109, 110, 112, 114, 119, 120, 121, 122, 123, 142,
+                                144, 147, 148, 149, 150, 151, 152, 153, 154,
+                                // The SVG subsystem's properties.
+                                124, 125, 126, 128, 129, 130, 132, 134, 135, 136, 137, 138, 139, 140};
+    for (const uint8_t id : kIds) Bits[id >> 6] |= uint64_t(1) << (id & 63);
   }
-}
+};
+constexpr TDefaultHookIds kDefaultHookIds;
+
+bool KeepsDefaultHook(uint8_t Id) { return (kDefaultHookIds.Bits[Id >> 6] >> (Id & 63)) & 1; }
 
 const TMeasure& InitialMeasure() {
   static const TMeasure initial = [] {
@@ -44,64 +45,91 @@ uint32_t TextDecorationBits(WStringView Text) {
   return 0;
 }
 
-// The colour of a hash token's text ("fff" is #fff). Short ASCII texts, the
-// usual ones, are read without building a string.
-uint32_t HashColor(WStringView Text) {
-  char buf[32];
-  if (Text.size() < sizeof(buf) &&
-      std::all_of(Text.begin(), Text.end(), [](WChar c) { return c < 0x80; })) {
-    buf[0] = '#';
-    for (size_t i = 0; i < Text.size(); ++i) buf[i + 1] = char(Text[i]);
-    return StrToHTMLColor(std::string_view(buf, Text.size() + 1));
+// The colour of a hash token's text ("fff" is #fff), as the colour parser
+// reads "#" and the text: hex digits only, 3, 4, 6 or 8 of them, or more,
+// of which the first eight count.
+// The value of each ASCII hex digit, 0xFF for every other character.
+struct THexDigits {
+  uint8_t Value[128] = {};
+  constexpr THexDigits() {
+    for (auto& v : Value) v = 0xFF;
+    for (int c = 0; c < 10; ++c) Value['0' + c] = uint8_t(c);
+    for (int c = 0; c < 6; ++c) Value['a' + c] = Value['A' + c] = uint8_t(10 + c);
   }
-  return StrToHTMLColor("#" + WideToUtf8(Text));
+};
+constexpr THexDigits kHexDigits;
+
+uint32_t HashColor(WStringView Text) {
+  uint8_t digits[8];
+  const size_t n = Text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const WChar c = Text[i];
+    const uint8_t v = c < 128 ? kHexDigits.Value[c] : 0xFF;
+    if (v == 0xFF) return HtColorInvalid;
+    if (i < 8) digits[i] = v;
+  }
+  auto d = [&](size_t I) { return uint32_t(digits[I]); };
+  switch (n) {
+    case 0: case 1: case 2: case 5:
+      return HtColorInvalid;
+    case 3:
+      return 0xFF000000u | (d(0) * 17 << 16) | (d(1) * 17 << 8) | d(2) * 17;
+    case 4:
+      return (d(3) * 17 << 24) | (d(0) * 17 << 16) | (d(1) * 17 << 8) | d(2) * 17;
+    case 6: case 7:
+      return 0xFF000000u | (d(0) << 20) | (d(1) << 16) | (d(2) << 12) | (d(3) << 8) | (d(4) << 4) | d(5);
+    default:  // rrggbbaa, the rest ignored
+      return (d(6) << 28) | (d(7) << 24) | (d(0) << 20) | (d(1) << 16) | (d(2) << 12) | (d(3) << 8) | (d(4) << 4) |
+             d(5);
+  }
 }
 
 }  // namespace
 
 const TMeasure& TCSSSecondMeasure::Initial() { return InitialMeasure(); }
 
-bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {
-  const WStringView written = NameToken.Text;
-  if (std::any_of(written.begin(), written.end(), [](WChar c) { return c >= u'A' && c <= u'Z'; })) {
-    WString lower(written);
-    for (WChar& c : lower) c = AsciiLower(c);
-    Name = lower;
-  } else {
-    Name.Share(NameToken.Text);
-  }
-  ApplyHook = nullptr;
-  if (Name.empty() || Tokens.empty()) return true;
-  ApplyHook = &DefaultApplyHook;
-  for (TCSSToken& t : Tokens)
-    if (t.TokenType == TT::ctHash && t.Code == 0) {
-      const uint32_t color = HashColor(t.Text);
-      if (color != HtColorInvalid) t.Code = color;
+namespace {
+
+// The colours of hash tokens, once per declaration.
+inline void ReadHashColors(TCSSTokens& Tokens) {
+  TCSSToken* t = Tokens.data();
+  for (size_t i = 0, n = Tokens.size(); i < n; ++i)
+    if (t[i].TokenType == TT::ctHash && t[i].Code == 0) {
+      const uint32_t color = HashColor(t[i].Text);
+      if (color != HtColorInvalid) t[i].Code = color;
     }
-  TCSSToken& first = Tokens.front();
-  if (CSSTextIs(Name, "background"))
-    ApplyHook = &ApplyBackground;
-  else if (CSSTextIs(Name, "display"))
-    ApplyHook = &ApplyDisplay;
-  else if (CSSTextIs(Name, "font-weight"))
-    ApplyHook = &ApplyFontWeight;
-  else if (CSSTextIs(Name, "white-space"))
-    ApplyHook = &ApplyWhiteSpace;
-  else if (CSSTextIs(Name, "text-decoration") || CSSTextIs(Name, "text-decoration-line"))
-    first.Code = TextDecorationBits(first.Text);
-  IsCustom = Name[0] == u'-';
-  IsInherit = CSSTextIs(first.Text, "inherit");
-  Prop = Known ? Known : FindCSSProperty(Name);
-  if (!Prop) Prop = FindCSSProperty(u"unknown");
-  if (ApplyHook == &DefaultApplyHook && !(Prop && KeepsDefaultHook(Prop->Id))) ApplyHook = nullptr;
-  if (IsInherit) {
+}
+
+// What the declaration's name decides before the property: its own apply
+// hook, or text-decoration's line bits in the first token.
+inline TCSSApplyHook NameHook(TCSSNameRole Role, TCSSToken& First) {
+  switch (Role) {
+    case TCSSNameRole::Background: return &ApplyBackground;
+    case TCSSNameRole::Display: return &ApplyDisplay;
+    case TCSSNameRole::FontWeight: return &ApplyFontWeight;
+    case TCSSNameRole::WhiteSpace: return &ApplyWhiteSpace;
+    case TCSSNameRole::TextDecoration: First.Code = TextDecorationBits(First.Text); break;
+    case TCSSNameRole::None: break;
+  }
+  return &DefaultApplyHook;
+}
+
+// The value as its property's kind reads it, once Prop, the hook and the
+// flags are set; false means the declaration is to be dropped.
+[[gnu::always_inline]] inline bool ReadValue(TCSSValue& D, TCSSSection* ASection) {
+  const TCSSPropRec* Prop = D.Prop;
+  TCSSToken& first = D.Tokens.front();
+  if (D.IsInherit) {
     first.Code = CSSValueInherit;
     return true;
   }
   if (!Prop) return true;  // no property table
   switch (Prop->Kind) {
     case TCSSPropKind::pkColor: {
-      TCSSTokenSequence cursor(Tokens);
+      // A hash token's colour was read with the others: the colour reader
+      // takes it as it is, when there is one.
+      if (first.TokenType == TT::ctHash) return first.Code != 0;
+      TCSSTokenSequence cursor(D.Tokens);
       uint32_t color = first.Code;
       const bool read = cursor.ReadColor(color);
       // A name that is no colour drops the declaration.
@@ -123,30 +151,122 @@ bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {
       return Prop->Id != cssprop::FontWeight;
     }
     case TCSSPropKind::pkLength: {
-      TCSSTokens* tokens = &Tokens;
+      if (first.TokenType == TT::ctNumber || first.TokenType == TT::ctPercentage ||
+          first.TokenType == TT::ctDimension) {
+        // The common value: one number, never followed by a second measure
+        // since the reader stays on it.
+        D.Measure.SetFromNumber(first);
+        D.Measure2.Reset();
+        if (Prop->Id == cssprop::LineHeight && first.TokenType == TT::ctNumber) D.Measure.Unit = TMeasureUnit::muNone;
+        return true;
+      }
+      TCSSTokens* tokens = &D.Tokens;
       if (first.TokenType == TT::ctFunction && CSSTextIsIgnoreCase(first.Text, "calc") && ASection) {
         auto calc = std::make_unique<TCSSCalcValueObject>();
-        calc->Tokens = Tokens;
+        calc->Tokens = D.Tokens;
         tokens = &calc->Tokens;
         ASection->CalcObjects.push_back(std::move(calc));
       }
       TCSSTokenSequence cursor(*tokens);
-      Measure.SetFromTokens(cursor);
+      D.Measure.SetFromTokens(cursor);
       if (!cursor.AtEnd && CSSTextIs(cursor.Current->Text, "/")) {
         cursor.Advance(1);
-        Measure2.Make().SetFromTokens(cursor);
+        D.Measure2.Make().SetFromTokens(cursor);
       } else {
-        Measure2.Reset();
+        D.Measure2.Reset();
       }
       if (Prop->Id == cssprop::LineHeight && first.TokenType != TT::ctPercentage &&
           first.TokenType != TT::ctDimension)
-        Measure.Unit = TMeasureUnit::muNone;
-      if (Prop->Id == cssprop::FontSize && CSSTextIs(first.Text, "medium")) Measure.SetPixels(18);
+        D.Measure.Unit = TMeasureUnit::muNone;
+      if (Prop->Id == cssprop::FontSize && CSSTextIs(first.Text, "medium")) D.Measure.SetPixels(18);
       return true;
     }
     default:
       return true;
   }
+}
+
+}  // namespace
+
+bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {
+  const WStringView written = NameToken.Text;
+  // Nearly every name is one of the property table's, written in lower
+  // case, or a shorthand member's named by its record: then the name is
+  // the record's, and the record tells what the name decides.
+  const TCSSPropRec* named;
+  if (Known)
+    named = Known->LowerCaseName && written.size() == Known->Name.size() &&
+                    (written.data() == Known->Name.data() || written == WStringView(Known->Name))
+                ? Known
+                : nullptr;
+  else
+    named = FindTableCSSProperty(written);
+  if (named && !written.empty()) {
+    Name.Share(NameToken.Text);
+    ApplyHook = nullptr;
+    if (Tokens.empty()) return true;
+    ReadHashColors(Tokens);
+    TCSSToken& first = Tokens.front();
+    if (named->NameRole == TCSSNameRole::None)
+      ApplyHook = KeepsDefaultHook(named->Id) ? &DefaultApplyHook : nullptr;
+    else if ((ApplyHook = NameHook(named->NameRole, first)) == &DefaultApplyHook && !KeepsDefaultHook(named->Id))
+      ApplyHook = nullptr;
+    IsCustom = written[0] == u'-';
+    IsInherit = CSSTextIs(first.Text, "inherit");
+    Prop = named;
+    return ReadValue(*this, ASection);
+  }
+  const bool capitals =
+      std::any_of(written.begin(), written.end(), [](WChar c) { return c >= u'A' && c <= u'Z'; });
+  if (capitals) {
+    WString lower(written);
+    for (WChar& c : lower) c = AsciiLower(c);
+    Name = lower;
+  } else {
+    Name.Share(NameToken.Text);
+  }
+  ApplyHook = nullptr;
+  if (Name.empty() || Tokens.empty()) return true;
+  ReadHashColors(Tokens);
+  TCSSToken& first = Tokens.front();
+  ApplyHook = NameHook(CSSNameRole(Name), first);
+  IsCustom = Name[0] == u'-';
+  IsInherit = CSSTextIs(first.Text, "inherit");
+  // Without capitals, the table was asked for this very name above.
+  Prop = Known ? Known : capitals ? FindCSSProperty(Name) : FindCSSPropertyBeyondTable(Name);
+  if (!Prop) Prop = UnknownCSSProperty();
+  if (ApplyHook == &DefaultApplyHook && !(Prop && KeepsDefaultHook(Prop->Id))) ApplyHook = nullptr;
+  return ReadValue(*this, ASection);
+}
+
+bool TCSSValue::PrepareAlike(const TCSSPropRec& A, const TCSSPropRec& B, const TCSSToken& Token) {
+  // Both take Prepare's quick way with a name that decides nothing.
+  if (!A.LowerCaseName || !B.LowerCaseName || A.Name.empty() || B.Name.empty() ||
+      A.NameRole != TCSSNameRole::None || B.NameRole != TCSSNameRole::None || A.Kind != B.Kind)
+    return false;
+  switch (A.Kind) {
+    case TCSSPropKind::pkKeyword:
+      return A.KeywordType == B.KeywordType && A.KeywordPrefix == B.KeywordPrefix &&
+             (A.Id == cssprop::FontWeight) == (B.Id == cssprop::FontWeight);
+    case TCSSPropKind::pkLength:
+      // calc() gives each declaration tokens of its own; line-height and
+      // font-size read some values their own way.
+      return Token.TokenType != TT::ctFunction && A.Id != cssprop::LineHeight && A.Id != cssprop::FontSize &&
+             B.Id != cssprop::LineHeight && B.Id != cssprop::FontSize;
+    default:
+      return true;
+  }
+}
+
+void TCSSValue::PrepareLike(const TCSSValue& Prepared, const TCSSPropRec& Known) {
+  Name.Share(NameToken.Text);
+  Tokens.front().CopyFields(Prepared.Tokens.front());
+  IsCustom = Known.Name[0] == u'-';
+  IsInherit = Prepared.IsInherit;
+  Prop = &Known;
+  ApplyHook = KeepsDefaultHook(Known.Id) ? &DefaultApplyHook : nullptr;
+  Measure = Prepared.Measure;
+  if (Prepared.Measure2.Find() || Measure2.Find()) Measure2 = Prepared.Measure2;
 }
 
 void TCSSValue::GetAsText(WString& Text) const {
@@ -223,12 +343,6 @@ void TCSSSection::AdoptTextStore(const TCSSTextStorePtr& Store) {
   }
   TextStore = Store;
   ExpandShorthands();
-}
-
-void TCSSSection::AddSelector(std::unique_ptr<TCSSSelector> Selector) {
-  Selector->Section = this;
-  Selectors.Items.push_back(Selector.get());
-  Selectors.Owned.push_back(std::move(Selector));
 }
 
 void TCSSSection::AppendValue(const TCSSValue& Declaration) {

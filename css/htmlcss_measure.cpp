@@ -123,23 +123,25 @@ void TMeasure::SetPixels(float X) {
 
 void TMeasure::SetIntPixels(int32_t N) { SetPixels(float(N)); }
 
+void TMeasure::SetFromNumber(const TCSSToken& Token) {
+  Flags = {MF::mfNotAuto};
+  Calc = nullptr;
+  SetValue(Token.Number);
+  switch (Token.TokenType) {
+    case TT::ctNumber: Unit = MU::muPX; break;  // a bare number counts as pixels
+    case TT::ctPercentage: Unit = MU::muPercent; break;
+    default: Unit = Token.Unit; break;
+  }
+}
+
 void TMeasure::SetFromTokens(const TCSSTokenSequence& Cursor) {
   Flags = {MF::mfNotAuto};
   Calc = nullptr;
   if (!Cursor.Current) return;
   const TCSSToken& token = *Cursor.Current;
   switch (token.TokenType) {
-    case TT::ctNumber:
-      SetValue(token.Number);
-      Unit = MU::muPX;  // a bare number counts as pixels
-      return;
-    case TT::ctPercentage:
-      SetValue(token.Number);
-      Unit = MU::muPercent;
-      return;
-    case TT::ctDimension:
-      SetValue(token.Number);
-      Unit = token.Unit;
+    case TT::ctNumber: case TT::ctPercentage: case TT::ctDimension:
+      SetFromNumber(token);
       return;
     case TT::ctFunction:
       if (EqualsIgnoreCase(token.Text, "calc")) {

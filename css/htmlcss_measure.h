@@ -43,6 +43,8 @@ struct TMeasure {
   // Reads the token at the cursor (numbers, dimensions, calc(), keywords
   // such as auto, inherit, center or thick); the cursor does not move.
   void SetFromTokens(const TCSSTokenSequence& Cursor);
+  // SetFromTokens for a number, percentage or dimension token.
+  void SetFromNumber(const TCSSToken& Token);
   // Whether SetFromTokens understands Token: a number, percentage,
   // dimension, calc() or one of its keywords. A value that starts with
   // anything else does not parse and counts as absent.

@@ -71,7 +71,6 @@ bool TCSSParser::ParseRule() {
   Section->TextStore = Tokenizer->Store;
   Section->TextStart = Current().StartPos;
   DropRule_ = false;
-  Selectors_.clear();
   bool inBlock = false;
   while (!Tokenizer->AtEnd && !inBlock) {
     switch (Type()) {
@@ -110,12 +109,6 @@ bool TCSSParser::ParseRule() {
     }
   }
   TCSSSelectors& selectors = Section->Selectors;
-  if (!Selectors_.empty()) {
-    selectors.Items.reserve(selectors.Items.size() + Selectors_.size());
-    selectors.Owned.reserve(selectors.Owned.size() + Selectors_.size());
-    for (auto& selector : Selectors_) Section->AddSelector(std::move(selector));
-    Selectors_.clear();
-  }
   if (!selectors.Items.empty()) selectors.TextEnd = selectors.Items.back()->TextEnd;
   if (inBlock) ParseDeclarationBlock();
   if (DropRule_) {
@@ -311,12 +304,7 @@ void TCSSParser::ParseMedia() {
 void TCSSParser::ParseDeclarationBlock() {
   if (!Tokenizer || !Section) return;
   Section->AdoptTextStore(Tokenizer->Store);
-  // The block's declarations gather in Decls_ after those the section
-  // already has.
-  auto& decls = Decls_;
-  decls.clear();
-  for (auto& d : Section->Declarations) decls.push_back(std::move(d));
-  Section->Declarations.clear();
+  // The block's declarations are added to those the section already has.
   // White space between declarations means nothing to this loop.
   Next(kPastSpace);
   bool inBlock = true;
@@ -343,12 +331,11 @@ void TCSSParser::ParseDeclarationBlock() {
     }
   }
   if (HasHoles_) {
+    TCSSValueList& decls = Section->Declarations;
     decls.erase(std::remove(decls.begin(), decls.end(), nullptr), decls.end());
     HasHoles_ = false;
   }
-  NameIndex_.clear();
-  Section->Declarations.assign(std::make_move_iterator(decls.begin()), std::make_move_iterator(decls.end()));
-  decls.clear();
+  if (!NameIndex_.empty()) NameIndex_.clear();
 }
 
 void TCSSParser::ParseDeclaration() {
@@ -420,19 +407,23 @@ void TCSSParser::ParseDeclaration() {
   StoreDeclaration(std::move(value));
 }
 
-void TCSSParser::StoreDeclaration(std::unique_ptr<TCSSValue> Value) {
-  auto& decls = Decls_;
+// Inlined into ParseDeclaration, which calls it once per declaration.
+[[gnu::always_inline]] inline void TCSSParser::StoreDeclaration(std::unique_ptr<TCSSValue> Value) {
+  TCSSValueList& decls = Section->Declarations;
   const WStringView name = Value->NameToken.Text;
   // Small blocks are searched; large ones keep an index so that a block of
   // many declarations costs linear time.
   constexpr size_t kSearchLimit = 16;
   if (NameIndex_.empty() && decls.size() < kSearchLimit) {
     for (auto& d : decls)
-      if (d && d->NameToken.Text == name) {
+      if (d && d->NameToken.Text.size() == name.size() && d->NameToken.Text.View() == name) {
         d.reset();
         HasHoles_ = true;
         break;
       }
+    // Blocks of more than one declaration mostly have up to four: their
+    // list is allocated once.
+    if (decls.size() == 1) decls.reserve(4);
     decls.push_back(std::move(Value));
     return;
   }

@@ -10,7 +10,9 @@
 // rule), so parsing costs linear time in the length of the text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -20,6 +22,26 @@
 #include "css/htmlcss_tokenizer.h"
 
 namespace ht {
+
+// A token of the selector being read, as the compound builder reads it: the
+// text as a view into the parse's text store, and the positions, number and
+// type copied as the tokenizer's one block. Gathering a selector copies
+// this much of each token and no more.
+struct TCSSSelectorToken {
+  const WChar* Text;
+  uint32_t Size;
+  int32_t StartPos;
+  int32_t EndPos;
+  float Number;
+  TCSSTokenType TokenType;
+  TMeasureUnit Unit;
+  uint8_t SystemColor;
+
+  WStringView View() const { return WStringView(Text, Size); }
+};
+static_assert(offsetof(TCSSSelectorToken, StartPos) + TCSSToken::kFieldBytes <= sizeof(TCSSSelectorToken) &&
+              offsetof(TCSSSelectorToken, SystemColor) == offsetof(TCSSSelectorToken, StartPos) +
+                                                            (offsetof(TCSSToken, SystemColor) - offsetof(TCSSToken, StartPos)));
 
 class TCSSParser {
  public:
@@ -100,6 +122,21 @@ class TCSSParser {
   TCSSTokenType Type() const { return Tokenizer->AtEnd ? TCSSTokenType::ctUnknown : Cur_->TokenType; }
   const TCSSToken& Current() const { return *Cur_; }
   void ParseSelector();
+  // Appends the current token to the selector being read.
+  void AppendSelectorToken() {
+    const TCSSToken& c = *Cur_;
+    // The tokenizer's texts are views into its store (the slow path keeps
+    // any other text there, and grows the array).
+    if (SelectorCount_ == SelectorTokens_.size() || !c.Text.IsView()) [[unlikely]] {
+      AppendSelectorTokenSlow();
+      return;
+    }
+    TCSSSelectorToken& t = SelectorTokens_[SelectorCount_++];
+    t.Text = c.Text.begin();
+    t.Size = uint32_t(c.Text.size());
+    std::memcpy(&t.StartPos, &c.StartPos, TCSSToken::kFieldBytes);
+  }
+  void AppendSelectorTokenSlow();
   void BuildCompounds();
   size_t ParseNotList(TCSSSelector& C, size_t I);
   void ParseAtRule();
@@ -120,13 +157,12 @@ class TCSSParser {
   // Declarations dropped by a later declaration of the same name in a large
   // block are nulled and removed at the end of the block.
   bool HasHoles_ = false;
-  // Declaration names of a large block and their places in Decls_.
+  // Declaration names of a large block and their places in the section's
+  // declarations.
   std::unordered_map<WStringView, size_t> NameIndex_;
-  // The selectors and declarations of the rule being read, handed to the
-  // section at its end so that its lists are allocated once, at their
-  // final size.
-  std::vector<std::unique_ptr<TCSSSelector>> Selectors_;
-  std::vector<std::unique_ptr<TCSSValue>> Decls_;
+  // The tokens of the selector being read are the first SelectorCount_.
+  std::vector<TCSSSelectorToken> SelectorTokens_;
+  size_t SelectorCount_ = 0;
 };
 
 // The media set of rules outside @media: no media types, no width bounds,

@@ -1,6 +1,7 @@
 // The selector side of the CSS parser: a selector's tokens gathered up to
 // "{" or "," and built into a chain of compound selectors.
 #include <algorithm>
+#include <cstring>
 
 #include "css/htmlcss_parser.h"
 #include "css/htmlcss_text.h"
@@ -10,12 +11,12 @@ namespace ht {
 using TT = TCSSTokenType;
 
 void TCSSParser::ParseSelector() {
-  if (Section->Selectors.Items.empty() && Selectors_.empty()) Section->TextStart = Current().StartPos;
-  RuleCount_ = 0;
-  if (Type() != TT::ctComment && Type() != TT::ctSlash) AppendRuleToken();
+  if (Section->Selectors.Items.empty()) Section->TextStart = Current().StartPos;
+  SelectorCount_ = 0;
+  if (Type() != TT::ctComment && Type() != TT::ctSlash) AppendSelectorToken();
   int32_t depth = 0;
   if (Type() == TT::ctOpenPar) ++depth;
-  for (bool reading = true; reading && NextRuleToken();) {
+  for (bool reading = true; reading && Next();) {
     switch (Cur_->TokenType) {
       case TT::ctComment: case TT::ctSlash:
         break;
@@ -23,7 +24,7 @@ void TCSSParser::ParseSelector() {
         // A comma inside parentheses, as in :not(a, b), belongs to the
         // selector.
         if (depth > 0) {
-          KeepRuleToken();
+          AppendSelectorToken();
           break;
         }
         reading = false;
@@ -33,27 +34,38 @@ void TCSSParser::ParseSelector() {
         break;
       case TT::ctOpenPar:
         ++depth;
-        KeepRuleToken();
+        AppendSelectorToken();
         break;
       case TT::ctClosePar:
         if (depth > 0) --depth;
-        KeepRuleToken();
+        AppendSelectorToken();
         break;
       case TT::ctBlockEnd: case TT::ctURI: case TT::ctCDO: case TT::ctCDC: case TT::ctSemicolon:
         SkipToBlockEnd();
         return;
       default:
-        KeepRuleToken();
+        AppendSelectorToken();
         break;
     }
   }
-  while (RuleCount_ > 0 && RuleTokens[RuleCount_ - 1].TokenType == TT::ctSpace) --RuleCount_;
-  if (RuleCount_ == 0) return;
-  if (int32_t(Section->Selectors.Items.size() + Selectors_.size()) >= kMaxSelectors) {
+  while (SelectorCount_ > 0 && SelectorTokens_[SelectorCount_ - 1].TokenType == TT::ctSpace) --SelectorCount_;
+  if (SelectorCount_ == 0) return;
+  if (int32_t(Section->Selectors.Items.size()) >= kMaxSelectors) {
     DropRule_ = true;
     return;
   }
   BuildCompounds();
+}
+
+void TCSSParser::AppendSelectorTokenSlow() {
+  if (SelectorCount_ == SelectorTokens_.size()) SelectorTokens_.resize(SelectorCount_ * 2 + 32);
+  const TCSSToken& c = *Cur_;
+  // A text of the token's own lives only as long as the current token.
+  const WStringView text = c.Text.IsView() ? c.Text.View() : Tokenizer->Store->Keep(c.Text);
+  TCSSSelectorToken& t = SelectorTokens_[SelectorCount_++];
+  t.Text = text.data();
+  t.Size = uint32_t(text.size());
+  std::memcpy(&t.StartPos, &c.StartPos, TCSSToken::kFieldBytes);
 }
 
 namespace {
@@ -74,8 +86,8 @@ void AssignUtf8(std::string& Out, WStringView Text, bool Lower) {
   Out = Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text);
 }
 
-bool IsDelimiter(const TCSSToken& t, std::string_view text) {
-  return t.TokenType == TT::ctDelimiter && CSSTextIs(t.Text, text);
+bool IsDelimiter(const TCSSSelectorToken& t, std::string_view text) {
+  return t.TokenType == TT::ctDelimiter && CSSTextIs(t.View(), text);
 }
 
 // Reads the compound parts that :not() and ordinary compounds share, at
@@ -83,9 +95,9 @@ bool IsDelimiter(const TCSSToken& t, std::string_view text) {
 // such part.
 class TPartReader {
  public:
-  TPartReader(const TCSSTokens& ATokens, size_t ACount) : Tokens(ATokens), N(ACount) {}
+  TPartReader(const TCSSSelectorToken* ATokens, size_t ACount) : Tokens(ATokens), N(ACount) {}
 
-  const TCSSTokens& Tokens;
+  const TCSSSelectorToken* Tokens;
   size_t N;
 
   // Index after the ")" that closes the group whose content starts at I.
@@ -107,7 +119,7 @@ class TPartReader {
   // the attribute text.
   size_t ReadParenGroup(TCSSSelector& C, size_t I) const {
     WString text;
-    for (++I; I < N && Tokens[I].TokenType != TT::ctClosePar; ++I) text += Tokens[I].Text;
+    for (++I; I < N && Tokens[I].TokenType != TT::ctClosePar; ++I) text += Tokens[I].View();
     C.AttributeText += WideToUtf8(text);
     return std::min(I + 1, N);
   }
@@ -120,7 +132,7 @@ class TPartReader {
       if (Tokens[I].TokenType == TT::ctSpace)
         text += u' ';
       else
-        text += Tokens[I].Text;
+        text += Tokens[I].View();
     }
     if (!C.AttributeText.empty()) C.AttributeText += '\x01';
     C.AttributeText += WideToUtf8(text);
@@ -137,21 +149,29 @@ static size_t ReadPseudo(TCSSParser& Parser, const TPartReader& R, TCSSSelector&
   ++I;
   if (I < R.N && R.Tokens[I].TokenType == TT::ctColon) ++I;
   if (I >= R.N) return I;
-  const WStringView name = R.Tokens[I].Text;
+  const WStringView name = R.Tokens[I].View();
   if (I + 1 < R.N && R.Tokens[I + 1].TokenType == TT::ctOpenPar) {
     I += 2;
     if (I < R.N && R.Tokens[I].TokenType == TT::ctClosePar) {
       C.AddPseudoClass(name, nullptr);
       return I + 1;
     }
-    if (CSSTextIsIgnoreCase(R.Tokens[I - 2].Text, "not")) {
+    if (CSSTextIsIgnoreCase(R.Tokens[I - 2].View(), "not")) {
       if (AllowNot) return (Parser.*NotList)(C, I);
       // A negation inside a negation is not supported: the compound never
       // matches.
       C.AddPseudoClass("-unknown-", nullptr);
       return R.PastClose(I);
     }
-    C.AddPseudoClass(name, I < R.N ? &R.Tokens[I] : nullptr);
+    if (I < R.N) {
+      const TCSSSelectorToken& a = R.Tokens[I];
+      TCSSToken argument;
+      argument.Text.SetView(a.Text, a.Size);
+      std::memcpy(&argument.StartPos, &a.StartPos, TCSSToken::kFieldBytes);
+      C.AddPseudoClass(name, &argument);
+    } else {
+      C.AddPseudoClass(name, nullptr);
+    }
     return R.PastClose(I);
   }
   C.AddPseudoClass(name, nullptr);
@@ -159,12 +179,13 @@ static size_t ReadPseudo(TCSSParser& Parser, const TPartReader& R, TCSSSelector&
 }
 
 size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
-  const TPartReader r(RuleTokens, RuleCount_);
+  const TPartReader r(SelectorTokens_.data(), SelectorCount_);
+  const TCSSSelectorToken* tokens = r.Tokens;
   auto x = std::make_unique<TCSSSelector>();
   TCSSSelector* X = x.get();
   C.NotSelectors.push_back(std::move(x));
   while (I < r.N) {
-    const TCSSToken& t = RuleTokens[I];
+    const TCSSSelectorToken& t = tokens[I];
     switch (t.TokenType) {
       case TT::ctClosePar:
         return I + 1;
@@ -172,7 +193,7 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
         I = ReadPseudo(*this, r, *X, I, false, &TCSSParser::ParseNotList);
         continue;
       case TT::ctHash:
-        AssignUtf8(X->Id, t.Text, false);
+        AssignUtf8(X->Id, t.View(), false);
         break;
       case TT::ctFunction: case TT::ctOpenPar:
         I = r.ReadParenGroup(*X, I);
@@ -182,7 +203,7 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
         continue;
       case TT::ctIdent:
         // An element name: the negation tests it like any compound.
-        AssignUtf8(X->Tag, t.Text, true);
+        AssignUtf8(X->Tag, t.View(), true);
         break;
       case TT::ctSpace:
         break;
@@ -193,13 +214,13 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
         break;
       }
       case TT::ctDelimiter:
-        if (CSSTextIs(t.Text, "*")) {
+        if (CSSTextIs(t.View(), "*")) {
           X->Tag = "*";
           X->Universal = true;
           break;
         }
-        if (CSSTextIs(t.Text, ".")) {
-          if (I + 1 < r.N && RuleTokens[I + 1].TokenType == TT::ctIdent) X->ShareClass(RuleTokens[++I].Text);
+        if (CSSTextIs(t.View(), ".")) {
+          if (I + 1 < r.N && tokens[I + 1].TokenType == TT::ctIdent) X->ShareClass(tokens[++I].View());
           break;
         }
         [[fallthrough]];
@@ -215,8 +236,8 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
 }
 
 void TCSSParser::BuildCompounds() {
-  const TPartReader r(RuleTokens, RuleCount_);
-  const TCSSTokens& tokens = RuleTokens;
+  const TPartReader r(SelectorTokens_.data(), SelectorCount_);
+  const TCSSSelectorToken* tokens = r.Tokens;
   auto c = std::make_unique<TCSSSelector>();
   int32_t compounds = 1;
   size_t i = 0;
@@ -233,9 +254,9 @@ void TCSSParser::BuildCompounds() {
     const size_t start = i;
     TCSSSelector& C = *c;
     if (tokens[i].TokenType == TT::ctSpace) ++i;
-    if (i < r.N && tokens[i].TokenType == TT::ctDelimiter && !CSSTextIs(tokens[i].Text, ".") &&
-        !CSSTextIs(tokens[i].Text, "*")) {
-      const WStringView d = tokens[i].Text;
+    if (i < r.N && tokens[i].TokenType == TT::ctDelimiter && !CSSTextIs(tokens[i].View(), ".") &&
+        !CSSTextIs(tokens[i].View(), "*")) {
+      const WStringView d = tokens[i].View();
       if (CSSTextIs(d, "+"))
         C.Combinator = 2;
       else if (CSSTextIs(d, ">"))
@@ -246,11 +267,11 @@ void TCSSParser::BuildCompounds() {
       while (i < r.N && tokens[i].TokenType == TT::ctSpace) ++i;
     }
     if (i < r.N) {
-      const TCSSToken& t = tokens[i];
+      const TCSSSelectorToken& t = tokens[i];
       switch (t.TokenType) {
         case TT::ctIdent: case TT::ctAtKeyword: case TT::ctString: case TT::ctNumber: case TT::ctPercentage:
         case TT::ctDimension:
-          AssignUtf8(C.Tag, t.Text, true);
+          AssignUtf8(C.Tag, t.View(), true);
           ++i;
           break;
         default:
@@ -265,13 +286,13 @@ void TCSSParser::BuildCompounds() {
     C.Universal = C.Tag == "*";
     bool inCompound = true;
     while (inCompound && i < r.N) {
-      const TCSSToken& t = tokens[i];
+      const TCSSSelectorToken& t = tokens[i];
       switch (t.TokenType) {
         case TT::ctColon:
           i = ReadPseudo(*this, r, C, i, true, &TCSSParser::ParseNotList);
           break;
         case TT::ctHash:
-          AssignUtf8(C.Id, t.Text, false);
+          AssignUtf8(C.Id, t.View(), false);
           ++i;
           break;
         case TT::ctFunction: case TT::ctOpenPar:
@@ -286,7 +307,7 @@ void TCSSParser::BuildCompounds() {
           break;
         default:
           if (IsDelimiter(t, ".")) {
-            if (i + 1 < r.N && tokens[i + 1].TokenType == TT::ctIdent) C.ShareClass(tokens[++i].Text);
+            if (i + 1 < r.N && tokens[i + 1].TokenType == TT::ctIdent) C.ShareClass(tokens[++i].View());
             ++i;
           } else {
             inCompound = false;
@@ -299,7 +320,7 @@ void TCSSParser::BuildCompounds() {
   c->TextStart = tokens[0].StartPos;
   c->TextEnd = tokens[r.N - 1].EndPos;
   c->Compile();
-  Selectors_.push_back(std::move(c));
+  Section->AddSelector(std::move(c));
 }
 
 }  // namespace ht

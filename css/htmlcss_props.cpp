@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -201,32 +202,57 @@ constexpr TPropRow kRows[] = {
 static_assert(std::size(kRows) == 149);
 
 // The names of the table find their rows through a perfect hash chosen at
-// compile time: the length and five characters pick one of kSlotCount
-// slots, and one comparison confirms the name. Looking up a declaration's
-// property is thereby a few instructions instead of a hash over every
-// character and a probe.
+// compile time: the length and the first and last four characters, read
+// as two words, pick one of kSlotCount slots, and the same words confirm a
+// name of up to eight characters (longer ones are compared whole). Looking
+// up a declaration's property is thereby a few instructions instead of a
+// hash over every character and a probe.
 constexpr size_t kRowCount = std::size(kRows);
 constexpr unsigned kSlotBits = 12;
 constexpr size_t kSlotCount = size_t(1) << kSlotBits;
 constexpr uint8_t kNoRow = 0xFF;
 static_assert(kRowCount < kNoRow);
 
-// Names of fewer than two characters are never looked up here.
-constexpr uint32_t NameMix(const char16_t* P, size_t N) {
-  return uint32_t(N) * 0x9E3779B1u + uint32_t(P[0]) * 0x85EBCA77u + uint32_t(P[1]) * 0xC2B2AE3Du +
-         uint32_t(P[N / 2]) * 0x27D4EB2Fu + uint32_t(P[N - 2]) * 0x165667B1u + uint32_t(P[N - 1]) * 0x61C88647u;
+// The first four characters of a name of at least two (fewer are padded
+// with zeros), and the last four of a name of at least four (else 0), in
+// the order a little-endian load of them gives.
+struct TNameWords {
+  uint64_t Head = 0, Tail = 0;
+};
+constexpr uint64_t Chars4(const char16_t* P) {
+  return uint64_t(P[0]) | uint64_t(P[1]) << 16 | uint64_t(P[2]) << 32 | uint64_t(P[3]) << 48;
+}
+constexpr TNameWords NameWordsOf(const char16_t* P, size_t N) {
+  if (N >= 4) return {Chars4(P), Chars4(P + N - 4)};
+  return {uint64_t(P[0]) | uint64_t(P[1]) << 16 | (N > 2 ? uint64_t(P[2]) << 32 : 0), 0};
+}
+inline TNameWords LoadNameWords(const char16_t* P, size_t N) {
+  if (N < 4) return NameWordsOf(P, N);
+  TNameWords w;
+  std::memcpy(&w.Head, P, 8);
+  std::memcpy(&w.Tail, P + N - 4, 8);
+  return w;
+}
+static_assert(std::endian::native == std::endian::little, "name words are read as little-endian loads");
+
+constexpr uint32_t NameMix(const TNameWords& W, size_t N) {
+  return uint32_t((W.Head * 0x9E3779B97F4A7C15ull ^ W.Tail * 0xC2B2AE3D27D4EB4Full ^ uint64_t(N) * 0x165667B19E3779F9ull) >>
+                  32);
 }
 constexpr size_t SlotOf(uint32_t Mix, uint32_t Seed) { return (Mix * Seed) >> (32 - kSlotBits); }
 
 constexpr size_t RowNameLength(size_t Row) { return std::char_traits<char16_t>::length(kRows[Row].Name); }
+constexpr TNameWords RowWords(size_t Row) { return NameWordsOf(kRows[Row].Name, RowNameLength(Row)); }
 
 // The first odd multiplier that gives every row a slot of its own.
 constexpr uint32_t FindSeed() {
+  std::array<uint32_t, kRowCount> mixes{};
+  for (size_t r = 0; r < kRowCount; ++r) mixes[r] = NameMix(RowWords(r), RowNameLength(r));
   for (uint32_t seed = 1; seed < 100000; seed += 2) {
     std::array<bool, kSlotCount> used{};
     bool ok = true;
     for (size_t r = 0; r < kRowCount && ok; ++r) {
-      const size_t slot = SlotOf(NameMix(kRows[r].Name, RowNameLength(r)), seed);
+      const size_t slot = SlotOf(mixes[r], seed);
       ok = !used[slot];
       used[slot] = true;
     }
@@ -240,26 +266,81 @@ static_assert(kSeed != 0, "no perfect hash for the property names");
 struct TRowSlots {
   std::array<uint8_t, kSlotCount> Row{};
   std::array<uint8_t, kRowCount> Length{};
+  std::array<TNameWords, kRowCount> Words{};
 };
 constexpr TRowSlots MakeRowSlots() {
   TRowSlots t;
   for (auto& r : t.Row) r = kNoRow;
   for (size_t r = 0; r < kRowCount; ++r) {
     t.Length[r] = uint8_t(RowNameLength(r));
-    t.Row[SlotOf(NameMix(kRows[r].Name, t.Length[r]), kSeed)] = uint8_t(r);
+    t.Words[r] = RowWords(r);
+    t.Row[SlotOf(NameMix(t.Words[r], t.Length[r]), kSeed)] = uint8_t(r);
   }
   return t;
 }
 constexpr TRowSlots kRowSlots = MakeRowSlots();
 
+// The table's names are lower case: a name with capitals is never one of
+// them, whatever it folds to.
+constexpr bool RowNamesAreLowerCase() {
+  for (const TPropRow& row : kRows)
+    for (const char16_t* c = row.Name; *c; ++c)
+      if (*c >= u'A' && *c <= u'Z') return false;
+  return true;
+}
+static_assert(RowNamesAreLowerCase());
+
+// Whether the N >= 2 characters at A and B are the same, compared a word
+// at a time (the last word overlapping the one before it).
+inline bool SameChars(const char16_t* A, const char16_t* B, size_t N) {
+  const auto* a = reinterpret_cast<const unsigned char*>(A);
+  const auto* b = reinterpret_cast<const unsigned char*>(B);
+  const size_t bytes = N * sizeof(char16_t);
+  if (bytes < 8) {
+    uint32_t x0, y0, x1, y1;
+    std::memcpy(&x0, a, 4);
+    std::memcpy(&y0, b, 4);
+    std::memcpy(&x1, a + bytes - 4, 4);
+    std::memcpy(&y1, b + bytes - 4, 4);
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+  }
+  uint64_t x, y;
+  for (size_t i = 0; i + 8 < bytes; i += 8) {
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  std::memcpy(&x, a + bytes - 8, 8);
+  std::memcpy(&y, b + bytes - 8, 8);
+  return x == y;
+}
+
 // The row named Name exactly, or kNoRow.
-uint8_t RowOf(WStringView Name) {
-  if (Name.size() < 2) return kNoRow;
-  const uint8_t row = kRowSlots.Row[SlotOf(NameMix(Name.data(), Name.size()), kSeed)];
-  if (row == kNoRow || kRowSlots.Length[row] != Name.size() ||
-      std::memcmp(kRows[row].Name, Name.data(), Name.size() * sizeof(char16_t)) != 0)
+inline uint8_t RowOf(WStringView Name) {
+  const size_t n = Name.size();
+  if (n < 2) return kNoRow;
+  const TNameWords words = LoadNameWords(Name.data(), n);
+  const uint8_t row = kRowSlots.Row[SlotOf(NameMix(words, n), kSeed)];
+  if (row == kNoRow || kRowSlots.Length[row] != n || kRowSlots.Words[row].Head != words.Head ||
+      kRowSlots.Words[row].Tail != words.Tail)
     return kNoRow;
-  return row;
+  if (n <= 8) return row;
+  // The characters between the first and the last four: up to eight in
+  // two words that may overlap, more in a loop.
+  const char16_t* a = kRows[row].Name;
+  const char16_t* b = Name.data();
+  uint64_t x0, y0, x1, y1;
+  std::memcpy(&x0, a + 4, 8);
+  std::memcpy(&y0, b + 4, 8);
+  std::memcpy(&x1, a + n - 8, 8);
+  std::memcpy(&y1, b + n - 8, 8);
+  if (((x0 ^ y0) | (x1 ^ y1)) != 0) return kNoRow;
+  return n <= 16 || SameChars(a + 7, b + 7, n - 15) ? row : kNoRow;
+}
+
+// The slot of a packed keyword in a table of 2^(64 - Shift) slots.
+inline size_t PackedSlot(uint64_t Low, uint64_t High, uint32_t Length, uint32_t Shift) {
+  return size_t(((Low + High * 0xC2B2AE3D27D4EB4Full + Length) * 0x9E3779B97F4A7C15ull) >> Shift);
 }
 
 // The record registered under each row's name (null when none is), and
@@ -282,6 +363,7 @@ TCSSPropRec* TCSSPropRec::SetKeywords(std::string_view Prefix, const TCSSKeyword
   LongestKeyword_ = 0;
   KeywordsFor_ = Type;
   KeywordsPrefix_ = KeywordPrefix;
+  Packed_.clear();
   if (!Type) return this;
   for (size_t k = 0; k < Type->ValueNames.size(); ++k) {
     const std::string_view name = Type->ValueNames[k];
@@ -294,6 +376,27 @@ TCSSPropRec* TCSSPropRec::SetKeywords(std::string_view Prefix, const TCSSKeyword
     for (char& c : keyword.Name) c = AsciiLower(c);
     LongestKeyword_ = std::max(LongestKeyword_, keyword.Name.size());
     Keywords_.push_back(std::move(keyword));
+  }
+  unsigned bits = 2;
+  while ((size_t(1) << bits) < 2 * Keywords_.size()) ++bits;
+  PackedShift_ = 64 - bits;
+  Packed_.assign(size_t(1) << bits, TPackedKeyword());
+  for (const TKeyword& k : Keywords_) {
+    if (k.Name.size() > kPackedKeyword) continue;
+    TPackedKeyword p;
+    char bytes[kPackedKeyword] = {};
+    std::memcpy(bytes, k.Name.data(), k.Name.size());
+    std::memcpy(&p.Low, bytes, 8);
+    std::memcpy(&p.High, bytes + 8, 8);
+    p.Length = uint32_t(k.Name.size());
+    p.Ordinal = k.Ordinal;
+    size_t slot = PackedSlot(p.Low, p.High, p.Length, PackedShift_);
+    bool known = false;
+    for (; Packed_[slot].Ordinal >= 0; slot = (slot + 1) & (Packed_.size() - 1)) {
+      const TPackedKeyword& q = Packed_[slot];
+      if (q.Low == p.Low && q.High == p.High && q.Length == p.Length) known = true;
+    }
+    if (!known) Packed_[slot] = p;
   }
   return this;
 }
@@ -311,11 +414,39 @@ bool TCSSPropRec::MatchKeyword(WStringView Keyword, int& Ordinal) const {
   // The keyword as the names are kept: without "-", lower case. A letter
   // beyond ASCII or a keyword longer than every name matches none.
   char folded[kBuffer];
+  std::memset(folded, 0, kPackedKeyword);
   size_t n = 0;
-  for (const WChar c : Keyword) {
-    if (c == u'-') continue;
-    if (c > 0x7F || n == LongestKeyword_) return false;
-    folded[n++] = AsciiLower(char(c));
+  if (Keyword.size() <= kBuffer) {
+    // Every character is written and only those other than "-" are kept;
+    // the checks come once, after the loop.
+    WChar seen = 0;
+    for (const WChar c : Keyword) {
+      folded[n] = char(AsciiLower(c));
+      n += c != u'-';
+      seen |= c;
+    }
+    if (seen > 0x7F || n > LongestKeyword_) return false;
+    if (n < kPackedKeyword) folded[n] = 0;
+  } else {
+    for (const WChar c : Keyword) {
+      if (c == u'-') continue;
+      if (c > 0x7F || n == LongestKeyword_) return false;
+      folded[n++] = AsciiLower(char(c));
+    }
+  }
+  if (n <= kPackedKeyword) {
+    uint64_t low, high;
+    std::memcpy(&low, folded, 8);
+    std::memcpy(&high, folded + 8, 8);
+    const size_t mask = Packed_.size() - 1;
+    for (size_t slot = PackedSlot(low, high, uint32_t(n), PackedShift_);; slot = (slot + 1) & mask) {
+      const TPackedKeyword& p = Packed_[slot];
+      if (p.Ordinal < 0) return false;
+      if (p.Low == low && p.High == high && p.Length == n) {
+        Ordinal = p.Ordinal;
+        return true;
+      }
+    }
   }
   const std::string_view key(folded, n);
   for (const TKeyword& k : Keywords_)
@@ -340,6 +471,8 @@ TCSSPropRec* RegisterCSSProperty(WStringView Name, uint8_t Id, TCSSPropKind Kind
   rec->PercentBase = PercentBase;
   rec->Default = Default;
   rec->NeedsLayout = NeedsLayout;
+  rec->LowerCaseName = std::none_of(Name.begin(), Name.end(), [](WChar c) { return c >= u'A' && c <= u'Z'; });
+  rec->NameRole = CSSNameRole(Name);
   TCSSPropRec* added = store->AddObject(std::move(rec));
   const uint8_t row = RowOf(Name);
   if (row == kNoRow)
@@ -357,6 +490,38 @@ const TCSSPropRec* FindCSSProperty(WStringView Name) {
   if (row == kNoRow && !RowRecords().HasOtherNames) return nullptr;
   const int32_t slot = props->FindIndex(props->Hash(Name), Name);
   return slot >= 0 ? props->Table()[slot].Value : nullptr;
+}
+
+TCSSNameRole CSSNameRole(WStringView Name) {
+  switch (Name.size()) {
+    case 7: return Name == u"display" ? TCSSNameRole::Display : TCSSNameRole::None;
+    case 10: return Name == u"background" ? TCSSNameRole::Background : TCSSNameRole::None;
+    case 11:
+      if (Name == u"font-weight") return TCSSNameRole::FontWeight;
+      return Name == u"white-space" ? TCSSNameRole::WhiteSpace : TCSSNameRole::None;
+    case 15: return Name == u"text-decoration" ? TCSSNameRole::TextDecoration : TCSSNameRole::None;
+    case 20: return Name == u"text-decoration-line" ? TCSSNameRole::TextDecoration : TCSSNameRole::None;
+    default: return TCSSNameRole::None;
+  }
+}
+
+const TCSSPropRec* FindTableCSSProperty(WStringView Name) {
+  const uint8_t row = RowOf(Name);
+  return row == kNoRow ? nullptr : RowRecords().Records[row];
+}
+
+const TCSSPropRec* FindCSSPropertyBeyondTable(WStringView Name) {
+  // A table name is only ever filed under its row, so the dictionary holds
+  // nothing else unless other names were registered.
+  const TCSSPropertyDictionary* props = CSSProperties();
+  if (!props || !RowRecords().HasOtherNames) return nullptr;
+  const int32_t slot = props->FindIndex(props->Hash(Name), Name);
+  return slot >= 0 ? props->Table()[slot].Value : nullptr;
+}
+
+const TCSSPropRec* UnknownCSSProperty() {
+  static_assert(kRows[0].Name[0] == u'u' && kRows[0].Name[7] == 0, "row 0 is \"unknown\"");
+  return CSSProperties() ? RowRecords().Records[0] : nullptr;
 }
 
 void RegisterCSSProperties() {

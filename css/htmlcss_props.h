@@ -15,6 +15,10 @@
 
 namespace ht {
 
+// Declarations of a few properties are set up by their name: their own
+// apply hooks, and text-decoration's line bits.
+enum class TCSSNameRole : uint8_t { None, Background, Display, FontWeight, WhiteSpace, TextDecoration };
+
 class TCSSPropRec {
  public:
   WString Name;  // lower case, as written in CSS; the dictionary key
@@ -32,6 +36,10 @@ class TCSSPropRec {
   // value names; null and empty for all others.
   const TCSSKeywordType* KeywordType = nullptr;
   std::string KeywordPrefix;
+  // Found from Name at registration: whether it has no ASCII capitals, and
+  // the role a declaration written with exactly this name has.
+  bool LowerCaseName = false;
+  TCSSNameRole NameRole = TCSSNameRole::None;
 
   TCSSPropRec* SetKeywords(std::string_view Prefix, const TCSSKeywordType* Type);
   // Appends the record registered under MemberName; an unknown name is
@@ -51,6 +59,18 @@ class TCSSPropRec {
     int Ordinal = 0;
   };
   std::vector<TKeyword> Keywords_;
+  // The names of at most kPackedKeyword characters once more, packed into
+  // two words each (zero-padded) in an open-addressing table, so that a
+  // keyword is found with one or two comparisons. Names first in Keywords_
+  // win, as in its ordinal order.
+  static constexpr size_t kPackedKeyword = 16;
+  struct TPackedKeyword {
+    uint64_t Low = 0, High = 0;
+    int32_t Ordinal = -1;  // -1: an empty slot
+    uint32_t Length = 0;
+  };
+  std::vector<TPackedKeyword> Packed_;
+  uint32_t PackedShift_ = 64;
   size_t LongestKeyword_ = 0;
   const TCSSKeywordType* KeywordsFor_ = nullptr;
   std::string KeywordsPrefix_;
@@ -69,6 +89,17 @@ TCSSPropRec* RegisterCSSProperty(WStringView Name, uint8_t Id, TCSSPropKind Kind
                                  TCSSPercentBase PercentBase, float Default, bool NeedsLayout);
 // The record registered under exactly Name, or null.
 const TCSSPropRec* FindCSSProperty(WStringView Name);
+// FindCSSProperty for the names of the engine's own table, which are lower
+// case: the record registered under exactly Name when Name is one of them;
+// null for every other name (which FindCSSProperty may still know).
+const TCSSPropRec* FindTableCSSProperty(WStringView Name);
+// FindCSSProperty(Name) for a Name FindTableCSSProperty finds nothing for:
+// only names registered outside the table are looked up.
+const TCSSPropRec* FindCSSPropertyBeyondTable(WStringView Name);
+// The role of a declaration written with Name (ASCII lower case).
+TCSSNameRole CSSNameRole(WStringView Name);
+// FindCSSProperty(u"unknown"), the record of unregistered names.
+const TCSSPropRec* UnknownCSSProperty();
 // Builds CSSProperties (capacity 511) with the engine's 149 properties;
 // called again it starts afresh.
 void RegisterCSSProperties();

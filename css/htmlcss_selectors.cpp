@@ -4,6 +4,9 @@
 #include <array>
 #include <type_traits>
 #include <climits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "css/htmlcss_sheet.h"
 #include "css/htmlcss_text.h"
@@ -11,6 +14,8 @@
 #include "markup/htutils_text.h"
 
 namespace ht {
+
+TCSSSelector::~TCSSSelector() = default;
 
 void TCSSSelector::AddClass(std::string_view Name) { AddClass(WStringView(Utf8ToWide(Name))); }
 
@@ -22,39 +27,107 @@ void TCSSSelector::AddClass(WStringView Name) {
   rec.Hash = RSHash(rec.Name);
 }
 
-void TCSSSelector::ShareClass(const TCSSText& Name) {
-  const WStringView trimmed = CSSTrim(Name.View());
-  if (!Name.IsView()) {
-    AddClass(trimmed);
-    return;
+namespace {
+
+// RSHash in closed form. With a(j) = 63689 * 378551^j the hash of
+// c(0) ... c(n-1) is the sum of c(i) * a(i+1) * ... * a(n-1). Every a(j) is
+// odd, so the products Q(k) = a(0) * ... * a(k-1) can be divided by modulo
+// 2^32: the hash is Q(n) * (the sum of c(i) / Q(i+1)). The terms of that
+// sum do not depend on each other, which lets eight characters be taken at
+// a time, where the hash's own definition needs one multiplication after
+// the other.
+constexpr size_t kTableChars = 64;
+
+constexpr uint32_t OddInverse(uint32_t A) {
+  uint32_t x = A;  // right in the lowest 3 bits; each step doubles them
+  for (int i = 0; i < 5; ++i) x *= 2 - A * x;
+  return x;
+}
+
+struct TRSHashTables {
+  uint32_t Prefix[kTableChars + 1];  // Q(k)
+  uint32_t Inverse[kTableChars];     // 1 / Q(i + 1)
+  // The same split into 16-bit halves for SSE2's 16-bit products.
+  alignas(16) uint16_t InverseLow[kTableChars];
+  alignas(16) uint16_t InverseHigh[kTableChars];
+};
+
+constexpr TRSHashTables kRSHash = [] {
+  TRSHashTables t{};
+  uint32_t q = 1, a = 63689;
+  t.Prefix[0] = 1;
+  for (size_t k = 1; k <= kTableChars; ++k) {
+    q *= a;
+    a *= 378551u;
+    t.Prefix[k] = q;
+    const uint32_t inverse = OddInverse(q);
+    t.Inverse[k - 1] = inverse;
+    t.InverseLow[k - 1] = uint16_t(inverse);
+    t.InverseHigh[k - 1] = uint16_t(inverse >> 16);
   }
-  // One pass finds capitals and computes RSHash, two characters a step:
-  // h * a(i) * a(i+1) + c(i) * a(i+1) + c(i+1) is the same value as two
-  // single steps, with one multiplication on the chain from step to step
-  // instead of two.
-  constexpr uint32_t kB = 378551u;
-  const WChar* p = trimmed.data();
-  const size_t n = trimmed.size();
-  uint32_t h = 0, a = 63689;
-  bool capitals = false;
+  return t;
+}();
+
+// RSHash of [P, P + N), N at most kTableChars; Capitals tells whether a
+// character is an ASCII capital.
+uint32_t ClassHash(const WChar* P, size_t N, bool& Capitals) {
+  uint32_t sum = 0;
   size_t i = 0;
-  for (; i + 2 <= n; i += 2) {
-    const uint32_t c0 = p[i], c1 = p[i + 1];
-    const uint32_t a1 = a * kB;
-    h = h * (a * a1) + (c0 * a1 + c1);
-    a = a1 * kB;
-    capitals |= (c0 - u'A' < 26u) | (c1 - u'A' < 26u);
+  bool capitals = false;
+#if defined(__SSE2__)
+  if (N >= 8) {
+    __m128i acc = _mm_setzero_si128(), caps = _mm_setzero_si128();
+    for (; i + 8 <= N; i += 8) {
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
+      const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(kRSHash.InverseLow + i));
+      const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(kRSHash.InverseHigh + i));
+      // c * inverse modulo 2^32 lane by lane: the low half of the product
+      // and, modulo 2^16, its high half.
+      const __m128i low = _mm_mullo_epi16(c, lo);
+      const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(c, lo), _mm_mullo_epi16(c, hi));
+      acc = _mm_add_epi32(acc, _mm_unpacklo_epi16(low, high));
+      acc = _mm_add_epi32(acc, _mm_unpackhi_epi16(low, high));
+      const __m128i fromA = _mm_sub_epi16(c, _mm_set1_epi16(short(u'A')));
+      caps = _mm_or_si128(caps, _mm_cmpeq_epi16(_mm_subs_epu16(fromA, _mm_set1_epi16(25)), _mm_setzero_si128()));
+    }
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+    sum = uint32_t(_mm_cvtsi128_si32(acc));
+    capitals = _mm_movemask_epi8(caps) != 0;
   }
-  if (i < n) {
-    h = h * a + p[i];
-    capitals |= uint32_t(p[i]) - u'A' < 26u;
+#endif
+  for (; i < N; ++i) {
+    const uint32_t c = P[i];
+    sum += c * kRSHash.Inverse[i];
+    capitals |= c - u'A' < 26u;
+  }
+  Capitals = capitals;
+  return kRSHash.Prefix[N] * sum;
+}
+
+static_assert(OddInverse(63689u) * 63689u == 1u);
+
+}  // namespace
+
+void TCSSSelector::ShareClass(WStringView Name) {
+  // Class tokens hardly ever begin or end with white space (only through
+  // escapes).
+  const WStringView trimmed = Name.empty() || (Name.front() > 0x20 && Name.back() > 0x20) ? Name : CSSTrim(Name);
+  const size_t n = trimmed.size();
+  bool capitals = false;
+  uint32_t h;
+  if (n <= kTableChars) {
+    h = ClassHash(trimmed.data(), n, capitals);
+  } else {
+    h = RSHash(trimmed);
+    capitals = std::any_of(trimmed.begin(), trimmed.end(), [](WChar c) { return c >= u'A' && c <= u'Z'; });
   }
   if (capitals) {
     AddClass(trimmed);
     return;
   }
   TCSSClassRec& rec = Classes.emplace_back();
-  rec.Name.SetView(trimmed.data(), trimmed.size());
+  rec.Name.SetView(trimmed.data(), n);
   rec.Hash = h;
 }
 
@@ -171,8 +244,7 @@ void TCSSSelector::Compile() {
     for (const auto& negation : s->NotSelectors)
       if (!negation->AttributeText.empty() && negation->Conditions.empty())
         ParseConditions(negation->AttributeText, negation->Conditions);
-    const TCSSPseudoClasses p =
-        s->PseudoClasses - TCSSPseudoClasses{TCSSPseudoClass::pcBefore, TCSSPseudoClass::pcAfter, TCSSPseudoClass::pcMarker};
+    const TCSSPseudoClasses p = s->PseudoClasses - kCSSPseudoElements;
     const bool tag = !s->Tag.empty(), id = !s->Id.empty(), attr = !s->AttributeText.empty(),
                classes = !s->Classes.empty(), pseudo = !p.Empty();
     if (s->Universal && !id && !attr && !classes && !pseudo)

@@ -25,9 +25,6 @@ TCSSCustomFont::TCSSCustomFont(WString AFamily, WString AFormat, WString ASource
 
 namespace {
 
-const TCSSPseudoClasses kPseudoElements{TCSSPseudoClass::pcBefore, TCSSPseudoClass::pcAfter,
-                                        TCSSPseudoClass::pcMarker};
-
 // ---- Copies for Merge -------------------------------------------------------
 
 std::unique_ptr<TCSSSelector> CopySelector(const TCSSSelector& S) {
@@ -169,7 +166,7 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
   std::unique_ptr<TCSSStyleMap>* map = nullptr;
   WString key;
   bool mergeable = false;
-  const TCSSPseudoClasses pseudo = s.PseudoClasses - kPseudoElements;
+  const TCSSPseudoClasses pseudo = s.PseudoClasses - kCSSPseudoElements;
   // Filed under the rarest key the subject compound has (its id, else its
   // first class, else its element name), so that a node only tries the
   // selectors that can match it.

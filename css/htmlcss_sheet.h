@@ -49,9 +49,12 @@ void ApplyWhiteSpace(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSToken
 
 struct TCSSValue;
 // The lists of a rule section. Sections are made by the thousand per style
-// sheet and their lists are short: the arrays come from the small-block pool.
-using TCSSValueList = std::vector<std::unique_ptr<TCSSValue>, THtPoolAllocator<std::unique_ptr<TCSSValue>>>;
-using TCSSValueRefs = std::vector<TCSSValue*, THtPoolAllocator<TCSSValue*>>;
+// sheet and their lists are short: most rules declare one property, and
+// nine in ten use at most four declarations after shorthand expansion, so
+// that many entries stay inside the section; longer arrays come from the
+// small-block pool.
+using TCSSValueList = THtSmallVector<std::unique_ptr<TCSSValue>, 1>;
+using TCSSValueRefs = THtSmallVector<TCSSValue*, 4>;
 
 // The name of a declaration as written. Of the name token only its text is
 // kept: a style sheet holds declarations by the ten thousand.
@@ -107,6 +110,15 @@ struct TCSSValue {
   // Known, when given, is the record registered under the lower-cased
   // name, which spares looking it up.
   bool Prepare(TCSSSection* ASection, const TCSSPropRec* Known = nullptr);
+  // Whether declarations of A and B made from the same token prepare
+  // alike: the same value facts, only name, record and hook of their own.
+  // Token is the value's only token.
+  static bool PrepareAlike(const TCSSPropRec& A, const TCSSPropRec& B, const TCSSToken& Token);
+  // Prepare(ASection, &Known) for a declaration named Known->Name whose
+  // only token is a share of the token Prepared was made from, where
+  // PrepareAlike(*Prepared.Prop, Known, token) holds: the facts are taken
+  // from Prepared (which Prepare kept) instead of read again.
+  void PrepareLike(const TCSSValue& Prepared, const TCSSPropRec& Known);
   // Name, ":" and the value as CSS text, ending in ";" or "!important;".
   void GetAsText(WString& Text) const;
   // The exclusive-or of the CRC-32 of every value token's text (as UTF-8);
@@ -142,17 +154,27 @@ using TClassesArray = std::vector<TCSSClassRec, THtPoolAllocator<TCSSClassRec>>;
 // inside the compound; more go to a block of the small-block pool.
 using TCSSSelectorClasses = THtSmallVector<TCSSClassRec, 1>;
 
+// The pseudo-elements among the pseudo-classes a compound names. They do
+// not count as pseudo-classes when its matching operation is chosen.
+inline constexpr TCSSPseudoClasses kCSSPseudoElements{TCSSPseudoClass::pcBefore, TCSSPseudoClass::pcAfter,
+                                                      TCSSPseudoClass::pcMarker};
+
 // The matching operation a compound selector compiles to.
 enum class TCSSSelectorMatcher : uint8_t {
   General, Any, Tag, Id, Classes, TagAndClasses, AttributesAndPseudo, Attributes, ClassesAndPseudo
 };
 
 // One compound selector; a whole selector is the chain from the rightmost
-// compound (the subject) through Next to the left.
-class TCSSSelector : public THtObject {
+// compound (the subject) through Next to the left. Compounds are made by
+// the ten thousand and never held as objects of any other type: no
+// virtual destructor.
+class TCSSSelector final {
  public:
   HT_POOLED_CLASS
   explicit TCSSSelector(std::unique_ptr<TCSSSelector> ANext = nullptr) : Next(std::move(ANext)) {}
+  TCSSSelector(const TCSSSelector&) = delete;
+  TCSSSelector& operator=(const TCSSSelector&) = delete;
+  ~TCSSSelector();
 
   TCSSPseudoClass FirstPseudoClass = TCSSPseudoClass::pcNone;
   int32_t PseudoClassCount = 0;
@@ -168,7 +190,8 @@ class TCSSSelector : public THtObject {
   TCSSPseudoClasses PseudoClasses;
   int32_t NthArgument = 0;  // -1 "odd", -2 "even"
   std::unique_ptr<TCSSSelector> Next;
-  std::vector<std::unique_ptr<TCSSSelector>> NotSelectors;
+  // Nearly every negation names one compound, kept inside the list.
+  THtSmallVector<std::unique_ptr<TCSSSelector>, 1> NotSelectors;
   TCSSSection* Section = nullptr;  // rightmost compound only; not owned
   int32_t Weight = 0;
   int32_t Order = 0;
@@ -178,10 +201,10 @@ class TCSSSelector : public THtObject {
 
   void AddClass(std::string_view Name);
   void AddClass(WStringView Name);
-  // As AddClass, but the name stays a view of Name's characters when Name
-  // is a view (into the text store its section keeps) and needs no
+  // As AddClass, but the name stays a view of Name's characters, which the
+  // text store of the compound's section keeps, when it needs no
   // lower-casing.
-  void ShareClass(const TCSSText& Name);
+  void ShareClass(WStringView Name);
   // Adds the pseudo-class or pseudo-element Name ("first-child", "before";
   // pcUnknown for any other name) once; Argument is the token inside its
   // parentheses (a number, "odd" or "even"), or null.
@@ -266,7 +289,11 @@ class TCSSSection : public THtObject {
   // Makes Store the section's text store. Declarations read from another
   // store before get texts of their own first.
   void AdoptTextStore(const TCSSTextStorePtr& Store);
-  void AddSelector(std::unique_ptr<TCSSSelector> Selector);
+  void AddSelector(std::unique_ptr<TCSSSelector> Selector) {
+    Selector->Section = this;
+    Selectors.Items.push_back(Selector.get());
+    Selectors.Owned.push_back(std::move(Selector));
+  }
   // Rebuilds ExpandedDeclarations from Declarations: longhands taken over,
   // shorthands spread over their members.
   void ExpandShorthands();

@@ -23,12 +23,28 @@ class TExpander {
 
   // A longhand takes part as written; one whose keyword names no value
   // takes no part.
-  void Copy() {
+  [[gnu::always_inline]] void Copy() {
     if (!IsUnknownKeyword(Source)) Section.ExpandedDeclarations.push_back(const_cast<TCSSValue*>(&Source));
   }
 
   void AddValue(WStringView Name, const TCSSToken& Token) { AddValue(Name, nullptr, Token); }
-  void AddValue(const TCSSPropRec& Member, const TCSSToken& Token) { AddValue(Member.Name, &Member, Token); }
+  // The member made, or null when it was dropped.
+  const TCSSValue* AddValue(const TCSSPropRec& Member, const TCSSToken& Token) {
+    return AddValue(Member.Name, &Member, Token);
+  }
+  // Member from Token, which Earlier (a member made from Token before, or
+  // null when that one was dropped) was prepared from; when the two
+  // prepare alike, the new one takes Earlier's facts. The member made, or
+  // null.
+  const TCSSValue* AddValueLike(const TCSSPropRec& Member, const TCSSToken& Token, const TCSSPropRec& EarlierMember,
+                                const TCSSValue* Earlier) {
+    if (!TCSSValue::PrepareAlike(EarlierMember, Member, Token)) return AddValue(Member, Token);
+    if (!Earlier) return nullptr;
+    TCSSValue& d = Make(Member.Name);
+    d.Tokens.emplace_back(Token, TCSSToken::kShare);
+    d.PrepareLike(*Earlier, Member);
+    return &d;
+  }
 
   void AddKeyword(WStringView Name, WStringView Text) {
     TCSSValue& d = Make(Name);
@@ -53,10 +69,12 @@ class TExpander {
            D.Tokens.front().Code == CSSValueUnknown;
   }
 
-  void AddValue(WStringView Name, const TCSSPropRec* Known, const TCSSToken& Token) {
+  const TCSSValue* AddValue(WStringView Name, const TCSSPropRec* Known, const TCSSToken& Token) {
     TCSSValue& d = Make(Name);
     d.Tokens.emplace_back(Token, TCSSToken::kShare);
-    if (!Finish(d, Known)) RemoveLast();
+    if (Finish(d, Known)) return &d;
+    RemoveLast();
+    return nullptr;
   }
 
   void RemoveLast() {
@@ -66,7 +84,7 @@ class TExpander {
 
   // Appends a member named Name, without tokens yet; its tokens are
   // written into it in place, then Finish prepares it.
-  TCSSValue& Make(WStringView Name) {
+  [[gnu::always_inline]] TCSSValue& Make(WStringView Name) {
     // Every member has its initializer: no zero-filling before them.
     auto d = std::make_unique_for_overwrite<TCSSValue>();
     // Member names are string literals or the property records' own names,
@@ -99,15 +117,27 @@ void ExpandBox(TExpander& X, const TCSSPropRec& Prop) {
     X.Copy();
     return;
   }
+  // The member that first takes each token: later ones from the same
+  // token are prepared like it.
   static constexpr size_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
-  const size_t* pick = kPick[std::min<size_t>(t.size(), 4) - 1];
-  for (size_t m = 0; m < 4; ++m) X.AddValue(*Prop.Members[m], t[pick[m]]);
+  static constexpr int kFirst[4][4] = {{-1, 0, 0, 0}, {-1, -1, 0, 1}, {-1, -1, -1, 1}, {-1, -1, -1, -1}};
+  const size_t shape = std::min<size_t>(t.size(), 4) - 1;
+  const TCSSValue* made[4];
+  for (size_t m = 0; m < 4; ++m) {
+    const int first = kFirst[shape][m];
+    const TCSSToken& token = t[kPick[shape][m]];
+    made[m] = first < 0 ? X.AddValue(*Prop.Members[m], token)
+                        : X.AddValueLike(*Prop.Members[m], token, *Prop.Members[first], made[first]);
+  }
 }
 
 void ExpandPair(TExpander& X, const TCSSPropRec& Prop) {
   const TCSSTokens& t = X.Source.Tokens;
-  X.AddValue(*Prop.Members[0], t[0]);
-  X.AddValue(*Prop.Members[1], t.size() >= 2 ? t[1] : t[0]);
+  const TCSSValue* first = X.AddValue(*Prop.Members[0], t[0]);
+  if (t.size() >= 2)
+    X.AddValue(*Prop.Members[1], t[1]);
+  else
+    X.AddValueLike(*Prop.Members[1], t[0], *Prop.Members[0], first);
 }
 
 bool Fits(const TCSSToken& T, const TCSSPropRec& Member) {

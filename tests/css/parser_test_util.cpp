@@ -67,6 +67,19 @@ std::string DescribeDeclarations(const TCSSValueList& Declarations) {
   return DescribeDeclarations(all);
 }
 
+std::string DescribePrepared(const TCSSValue& D) {
+  std::string s = WideToUtf8(D.Name) + (D.Prop ? " " + WideToUtf8(D.Prop->Name) : " -") +
+                  (D.ApplyHook == nullptr             ? " null"
+                   : D.ApplyHook == &DefaultApplyHook ? " default"
+                                                      : " own") +
+                  (D.IsInherit ? " inherit" : "") + (D.IsCustom ? " custom" : "");
+  for (const TCSSToken& t : D.Tokens) s += " " + std::to_string(t.Code) + "/" + std::to_string(t.SystemColor);
+  for (const TMeasure* m : {&D.Measure, &D.Measure2.Get()})
+    s += " m" + std::to_string(m->Value) + "/" + std::to_string(int(m->Unit)) + "/" + std::to_string(m->Flags.Mask()) +
+         (m->Calc ? "c" : "");
+  return s;
+}
+
 std::string DescribeDeclarations(const TCSSValueRefs& Declarations) {
   std::string out;
   for (const TCSSValue* d : Declarations) {

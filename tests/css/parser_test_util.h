@@ -41,6 +41,10 @@ std::string DescribeSelectors(const TCSSSection& Section);
 std::string DescribeDeclarations(const TCSSValueRefs& Declarations);
 std::string DescribeDeclarations(const TCSSValueList& Declarations);
 
+// What preparing a declaration decided: name, record, hook, flags, the
+// tokens' codes and both measures.
+std::string DescribePrepared(const TCSSValue& Declaration);
+
 // The sheet's rules, "selectors{declarations}" joined by " ".
 std::string DescribeSheet(const TParsedSheet& Sheet);
 

@@ -4,12 +4,14 @@
 
 #include "css/htmlcss_parser.h"
 #include "css/htmlcss_props.h"
+#include "markup/htutils_colors.h"
 #include "parser_test_util.h"
 
 namespace ht {
 namespace {
 
 using csstest::DescribeDeclarations;
+using csstest::DescribePrepared;
 using csstest::DescribeSelectors;
 using csstest::DescribeSheet;
 using csstest::ParseSheet;
@@ -268,6 +270,61 @@ TEST_F(CSSParserTest, TokenTextsOutliveTheParser) {
             "text-align:center;margin:1px 2px;padding-bottom:3px");
   both->ExpandShorthands();
   EXPECT_EQ(both->ExpandedDeclarations.size(), 6u);
+}
+
+// Declarations of the table's names (lower case) and of shorthand members
+// are prepared from their records; any other spelling the long way. Both
+// must give the same: every property with values of every kind, written
+// in lower case and in capitals.
+TEST_F(CSSParserTest, PreparationDoesNotDependOnHowTheNameIsWritten) {
+  const char16_t* values[] = {u"red", u"#0f0", u"#12", u"nonsense", u"inherit", u"auto", u"medium", u"thin",
+                              u"center", u"12px", u"50%", u"1.5", u"calc(1px + 2em)", u"bold", u"inline-block",
+                              u"underline", u"none", u"4px / 50%", u"rgb(1, 2, 3)", u"url(a.png)"};
+  auto prepared = [&](const WString& css) {
+    auto sheet = ParseSheet(css);
+    std::string all;
+    for (const auto& s : sheet.Sections)
+      for (const TCSSValue* d : s->ExpandedDeclarations) all += DescribePrepared(*d) + "; ";
+    return all;
+  };
+  size_t checked = 0;
+  for (int32_t slot = 0; slot < CSSProperties()->Capacity(); ++slot) {
+    const TCSSPropRec* rec = CSSProperties()->Table()[slot].Value;
+    if (!rec) continue;
+    WString upper = rec->Name;
+    for (WChar& c : upper) c = c >= u'a' && c <= u'z' ? WChar(c - 32) : c;
+    for (const char16_t* value : values) {
+      const WString lowerCss = u"p{" + rec->Name + u":" + value + u"}";
+      const WString upperCss = u"p{" + upper + u":" + value + u"}";
+      SCOPED_TRACE(WideToUtf8(lowerCss));
+      EXPECT_EQ(prepared(lowerCss), prepared(upperCss));
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 2000u);
+}
+
+// Hash tokens get the colour the colour parser reads from "#" and their
+// text, in every value.
+TEST_F(CSSParserTest, HashTokensReadAsTheColourParserReadsThem) {
+  const char16_t* texts[] = {u"f", u"ff", u"fff", u"fFf8", u"abcde", u"A0b1c2", u"a0b1c2d", u"a0b1c2d3",
+                             u"a0b1c2d3e", u"0123456789abcdef0123456789abcdef01", u"ffg", u"12345x", u"\u00e9ab",
+                             u"-ab", u"a_b"};
+  for (const char16_t* text : texts) {
+    SCOPED_TRACE(WideToUtf8(text));
+    auto sheet = ParseSheet(u"p{box-shadow:1px #" + WString(text) + u" #" + WString(text) + u"}");
+    ASSERT_EQ(sheet.Sections.size(), 1u);
+    ASSERT_EQ(sheet.Sections[0]->Declarations.size(), 1u);
+    const TCSSValue& d = *sheet.Sections[0]->Declarations[0];
+    size_t hashes = 0;
+    for (const TCSSToken& t : d.Tokens) {
+      if (t.TokenType != TCSSTokenType::ctHash) continue;
+      const uint32_t expected = StrToHTMLColor("#" + WideToUtf8(t.Text));
+      EXPECT_EQ(t.Code, expected == HtColorInvalid ? 0u : expected);
+      ++hashes;
+    }
+    EXPECT_GE(hashes, 2u);
+  }
 }
 
 }  // namespace

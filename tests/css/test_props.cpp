@@ -7,6 +7,7 @@
 #include "css/htmlcss_defaults.h"
 #include "css/htmlcss_props.h"
 #include "markup/htutils_text.h"
+#include "parser_test_util.h"
 
 namespace ht {
 namespace {
@@ -239,6 +240,37 @@ TEST_F(CSSPropsTest, EveryRowAsDesigned) {
   EXPECT_EQ(FindCSSProperty(u"foo"), nullptr);
 }
 
+// Names are confirmed a few characters at a time: every name with one
+// character changed, dropped or added finds no record, unless the result
+// is itself another property's name.
+TEST_F(CSSPropsTest, LookupConfirmsEveryCharacter) {
+  size_t checked = 0;
+  for (const TRow& row : kTable) {
+    const WString name = Utf8ToWide(row.Name);
+    std::vector<WString> near;
+    for (size_t i = 0; i < name.size(); ++i) {
+      for (const WChar c : {u'a', u'-', u'z', u'\u00e9', WChar(name[i] ^ 1)}) {
+        WString changed = name;
+        changed[i] = c;
+        near.push_back(changed);
+      }
+      near.push_back(name.substr(0, i) + name.substr(i + 1));
+      near.push_back(name.substr(0, i) + u"x" + name.substr(i));
+    }
+    near.push_back(name + u"s");
+    for (const WString& probe : near) {
+      if (probe == name) continue;
+      SCOPED_TRACE(WideToUtf8(probe));
+      const TCSSPropRec* rec = FindCSSProperty(probe);
+      if (rec) {
+        EXPECT_EQ(rec->Name, probe);
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 10000u);
+}
+
 TEST_F(CSSPropsTest, DeclaredNameAndKeywordInAnyCase) {
   // The parser looks the name up lower-cased; the keyword matches in any case.
   WString name = u"Display";
@@ -337,6 +369,13 @@ TEST_F(CSSPropsTest, RegistrationReplacesAndIgnoresUnknownMembers) {
   TCSSPropRec* again = RegisterCSSProperty(u"fill", 126, TCSSPropKind::pkString, true, TCSSPercentBase::pbOwnWidth, 0, false);
   EXPECT_EQ(FindCSSProperty(u"fill")->Kind, TCSSPropKind::pkString);
   EXPECT_EQ(FindCSSProperty(u"fill"), again);
+  // Declarations of a name registered beside the table's find its record
+  // whatever the case they are written in.
+  auto sheet = csstest::ParseSheet(u"p{fill:red}q{FILL:red}r{fil:red}");
+  ASSERT_EQ(sheet.Sections.size(), 3u);
+  EXPECT_EQ(sheet.Sections[0]->Declarations.at(0)->Prop, again);
+  EXPECT_EQ(sheet.Sections[1]->Declarations.at(0)->Prop, again);
+  EXPECT_EQ(sheet.Sections[2]->Declarations.at(0)->Prop, UnknownCSSProperty());
   RegisterCSSProperties();  // back to the engine's own table
   EXPECT_EQ(FindCSSProperty(u"fill"), nullptr);
 }

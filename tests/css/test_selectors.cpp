@@ -161,5 +161,29 @@ TEST_F(CSSSelectorTest, CompiledMatchers) {
   }
 }
 
+// Class names are hashed eight characters at a time where they are long
+// enough: every length up to past the hash tables' end, characters from
+// the whole 16-bit range, and a capital in each place of a long name.
+TEST_F(CSSSelectorTest, ClassHashOfEveryLength) {
+  const std::u16string units = u"a-b\u0101c\u4e2dd\uffe0e_f0123456789";
+  for (size_t length = 1; length <= 70; ++length) {
+    WString name;
+    for (size_t i = 0; i < length; ++i) name += units[(i * 7 + length) % units.size()];
+    name[0] = u'x';
+    for (const size_t capital : {size_t(0), length / 2, length - 1, length}) {
+      WString written = name;
+      if (capital < length) written[capital] = u'Q';
+      const csstest::TParsedSheet sheet = ParseSheet(u"." + written + u"{top:0}");
+      ASSERT_EQ(sheet.Sections.size(), 1u) << length;
+      const TCSSSelector* subject = sheet.Sections[0]->Selectors.Items[0];
+      ASSERT_EQ(subject->Classes.size(), 1u) << length << " " << capital;
+      WString lower = written;
+      for (WChar& c : lower) c = AsciiLower(c);
+      EXPECT_EQ(subject->Classes[0].Name, lower) << length << " " << capital;
+      EXPECT_EQ(subject->Classes[0].Hash, RSHash(lower)) << length << " " << capital;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ht

@@ -10,6 +10,7 @@ namespace ht {
 namespace {
 
 using csstest::DescribeDeclarations;
+using csstest::DescribePrepared;
 using csstest::ParseSheet;
 
 class CSSShorthandTest : public csstest::TPropertyTableTest {};
@@ -106,6 +107,44 @@ struct TTextCase {
   const char16_t* Declarations;
   const char16_t* Text;
 };
+
+// Members of the box and pair shorthands that share a value token take
+// the facts of the first one prepared from it: each must be what
+// preparing it on its own gives.
+TEST_F(CSSShorthandTest, MembersSharingATokenArePreparedAsOnTheirOwn) {
+  const char16_t* shorthands[] = {u"margin", u"padding", u"border-width", u"border-radius", u"border-color",
+                                  u"border-style", u"overflow", u"background-position"};
+  const char16_t* values[] = {u"1px", u"0", u"-2.5em 50%", u"auto", u"inherit", u"red", u"#0f0 blue",
+                              u"transparent", u"dotted", u"nonsense", u"medium thin", u"center", u"hidden",
+                              u"calc(1px + 2px)", u"/", u"1px 2px 3px", u"rgb(1, 2, 3)", u"none solid"};
+  size_t checked = 0;
+  for (const char16_t* shorthand : shorthands)
+    for (const char16_t* value : values) {
+      const WString css = u"p{" + WString(shorthand) + u":" + value + u"}";
+      SCOPED_TRACE(WideToUtf8(css));
+      auto sheet = ParseSheet(css);
+      ASSERT_EQ(sheet.Sections.size(), 1u);
+      TCSSSection& s = *sheet.Sections[0];
+      if (s.Declarations.empty()) continue;
+      const TCSSValue& source = *s.Declarations[0];
+      TCSSSection scratch;
+      for (const TCSSValue* member : s.ExpandedDeclarations) {
+        if (member == &source) continue;
+        ASSERT_EQ(member->Tokens.size(), 1u);
+        const TCSSToken* from = nullptr;
+        for (const TCSSToken& t : source.Tokens)
+          if (t.StartPos == member->Tokens[0].StartPos) from = &t;
+        ASSERT_NE(from, nullptr);
+        TCSSValue alone;
+        alone.NameToken.Text = member->NameToken.Text.View();
+        alone.Tokens.push_back(*from);
+        ASSERT_TRUE(alone.Prepare(&scratch, member->Prop));
+        EXPECT_EQ(DescribePrepared(*member), DescribePrepared(alone));
+        ++checked;
+      }
+    }
+  EXPECT_GT(checked, 300u);
+}
 
 TEST_F(CSSShorthandTest, DeclarationTextRoundTrips) {
   const TTextCase cases[] = {
