@@ -55,10 +55,10 @@ class TCSSParser {
   ~TCSSParser();
 
   std::unique_ptr<TCSSTokenizer> Tokenizer;  // none for an empty text
-  // The tokens of the selector or declaration value being read are the
-  // first RuleCount entries; the entry after them may hold the token being
-  // looked at, the others are kept only for their storage, so that reading
-  // a rule allocates little.
+  // The tokens of the declaration value being read are the first RuleCount
+  // entries; the entry after them may hold the token being looked at, the
+  // others are kept only for their storage, so that reading a rule
+  // allocates little.
   TCSSTokens RuleTokens;
   size_t RuleCount() const { return RuleCount_; }
   TCSSMediaSet* CurrentMediaSet = nullptr;  // owned by MediaSets
@@ -95,8 +95,8 @@ class TCSSParser {
   }
   static constexpr bool kPastSpace = true;
   // Reads a token straight into the rule token after the RuleCount kept
-  // ones, where KeepRuleToken keeps it: a selector's or value's token is
-  // written once, in its place. False once AtEnd.
+  // ones, where KeepRuleToken keeps it: a value's token is written once,
+  // in its place. False once AtEnd.
   [[gnu::always_inline]] bool NextRuleToken(bool PastSpace = false) {
     if (RuleCount_ >= RuleTokens.size()) GrowRuleTokens();
     TCSSToken& slot = RuleTokens[RuleCount_];
@@ -106,15 +106,6 @@ class TCSSParser {
   }
   // Keeps the token NextRuleToken read last.
   void KeepRuleToken() { ++RuleCount_; }
-  // Appends a copy of the current token to the kept rule tokens; they share
-  // the tokenizer's texts (views into its store).
-  void AppendRuleToken() {
-    if (RuleCount_ >= RuleTokens.size()) GrowRuleTokens();
-    TCSSToken& slot = RuleTokens[RuleCount_];
-    if (&slot != Cur_) slot.ShareFrom(*Cur_);
-    Cur_ = &slot;
-    ++RuleCount_;
-  }
   // Makes room for one more rule token (at least twice the room, so that a
   // long value costs linear time); the current token moves to the
   // tokenizer's first when it is one of them.

@@ -109,9 +109,9 @@ class TCSSTokenizer {
   [[gnu::always_inline]] bool ReadInto(TCSSToken& Out, bool PastSpace = false) {
     if (PastSpace) {
       const WChar* p = cur_;
-      if (p < end_ && *p < 0x80 && cssscan::kStart[*p] == cssscan::kBlank) {
-        const WChar* stop = cssscan::SkipBlanks(p + 1, end_);
-        if (stop < end_ && *stop != 0) cur_ = stop;
+      if (*p < 0x80 && cssscan::kStart[*p] == cssscan::kBlank) {
+        const WChar* stop = cssscan::SkipBlanksToNul(p + 1);
+        if (*stop != 0) cur_ = stop;
       }
     }
     bool more = true;
@@ -141,8 +141,11 @@ class TCSSTokenizer {
   // unusual.
   [[gnu::always_inline]] bool ReadFast(TCSSToken& Out, bool& More) {
     using namespace cssscan;
+    // The text ends in U+0000 (the scanner's terminator, see end_), which
+    // like a U+0000 inside it is left to the general path; so the character
+    // at p and the one after it can be read without a test for the end.
     const WChar* p = cur_;
-    if (p < end_ && *p < 0x80) [[likely]] {
+    if (*p < 0x80) [[likely]] {
       const uint8_t k = kStart[*p];
       if (k >= kSingle) {
         SetSingleToken(Out, p, TCSSTokenType(k - kSingle));
@@ -151,21 +154,21 @@ class TCSSTokenizer {
       if (k == kWord) {
         // An identifier, unless an escape or "(" follows it.
         const WChar* stop = SkipIdentChars(p + 1, end_);
-        if (stop < end_ && (*stop == u'\\' || *stop == u'(')) return false;
+        if (*stop == u'\\' || *stop == u'(') return false;
         SetFastToken(Out, p, stop, TCSSTokenType::ctIdent);
         return true;
       }
       if (k == kBlank) {
-        const WChar* stop = SkipBlanks(p + 1, end_);
+        const WChar* stop = SkipBlanksToNul(p + 1);
         SetFastToken(Out, p, stop, TCSSTokenType::ctSpace);
-        More = stop < end_ && *stop != 0;
+        More = *stop != 0;
         return true;
       }
       if (k == kDigit) {
         ReadNumber(Out);
         return true;
       }
-      if (k != kSlow && p + 1 < end_) {  // "-" or "."
+      if (k != kSlow) {  // "-" or "."
         const WChar next = p[1];
         if (k == kDot) {
           if (IsDigit(next)) {
@@ -180,7 +183,7 @@ class TCSSTokenizer {
           return true;
         }
         const WChar* stop = SkipIdentChars(p + 1, end_);
-        if (stop >= end_ || (*stop != u'\\' && *stop != u'(')) {
+        if (*stop != u'\\' && *stop != u'(') {
           SetFastToken(Out, p, stop, TCSSTokenType::ctIdent);
           return true;
         }
@@ -245,7 +248,7 @@ class TCSSTokenizer {
   WString scratch_;  // texts with escapes are built here
   TCSSToken* out_ = nullptr;  // the token the general path is reading
   const WChar* cur_ = nullptr;  // kept in step with Parser
-  const WChar* end_ = nullptr;
+  const WChar* end_ = nullptr;  // *end_ is U+0000
   const WChar* base_ = nullptr;
   uintptr_t beforeBase_ = 0;  // the address one character before base_
 };

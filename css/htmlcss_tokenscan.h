@@ -115,5 +115,11 @@ inline const WChar* SkipBlanks(const WChar* P, const WChar* E) {
   while (P < E && *P <= 0x20 && *P != 0) ++P;
   return P;
 }
+// The same in a text that ends in U+0000 (as a scanner's text does), which
+// stops the scan without a test for the end.
+inline const WChar* SkipBlanksToNul(const WChar* P) {
+  while (WChar(*P - 1) < 0x20) ++P;
+  return P;
+}
 
 }  // namespace ht::cssscan
