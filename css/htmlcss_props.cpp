@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <emmintrin.h>
 #include <string>
 
 #include "markup/htutils_text.h"
@@ -338,6 +339,23 @@ inline uint8_t RowOf(WStringView Name) {
   return n <= 16 || SameChars(a + 7, b + 7, n - 15) ? row : kNoRow;
 }
 
+// Copies the N <= 16 characters at P to Out: two fixed-size copies of the
+// first and the last characters, which overlap, instead of a loop.
+inline void CopyShort(uint16_t* Out, const WChar* P, size_t N) {
+  if (N >= 8) {
+    std::memcpy(Out, P, 16);
+    std::memcpy(Out + N - 8, P + N - 8, 16);
+  } else if (N >= 4) {
+    std::memcpy(Out, P, 8);
+    std::memcpy(Out + N - 4, P + N - 4, 8);
+  } else if (N >= 2) {
+    std::memcpy(Out, P, 4);
+    std::memcpy(Out + N - 2, P + N - 2, 4);
+  } else if (N == 1) {
+    Out[0] = P[0];
+  }
+}
+
 // The slot of a packed keyword in a table of 2^(64 - Shift) slots.
 inline size_t PackedSlot(uint64_t Low, uint64_t High, uint32_t Length, uint32_t Shift) {
   return size_t(((Low + High * 0xC2B2AE3D27D4EB4Full + Length) * 0x9E3779B97F4A7C15ull) >> Shift);
@@ -406,16 +424,62 @@ TCSSPropRec* TCSSPropRec::AddMember(WStringView MemberName) {
   return this;
 }
 
+bool TCSSPropRec::FindPacked(const char* Folded, size_t N, int& Ordinal) const {
+  uint64_t low, high;
+  std::memcpy(&low, Folded, 8);
+  std::memcpy(&high, Folded + 8, 8);
+  const size_t mask = Packed_.size() - 1;
+  for (size_t slot = PackedSlot(low, high, uint32_t(N), PackedShift_);; slot = (slot + 1) & mask) {
+    const TPackedKeyword& p = Packed_[slot];
+    if (p.Ordinal < 0) return false;
+    if (p.Low == low && p.High == high && p.Length == N) {
+      Ordinal = p.Ordinal;
+      return true;
+    }
+  }
+}
+
 bool TCSSPropRec::MatchKeyword(WStringView Keyword, int& Ordinal) const {
   if (!KeywordType) return false;
   constexpr size_t kBuffer = 64;
-  if (KeywordType != KeywordsFor_ || KeywordPrefix != KeywordsPrefix_ || LongestKeyword_ > kBuffer)
+  // The prefixes are a few characters: compared in place, without a call.
+  auto samePrefix = [](const std::string& A, const std::string& B) {
+    if (A.size() != B.size()) return false;
+    for (size_t i = 0; i < A.size(); ++i)
+      if (A[i] != B[i]) return false;
+    return true;
+  };
+  if (KeywordType != KeywordsFor_ || !samePrefix(KeywordPrefix, KeywordsPrefix_) || LongestKeyword_ > kBuffer)
     return TryStrToEnumPrefixed(KeywordPrefix, Keyword, KeywordType->ValueNames, Ordinal);
   // The keyword as the names are kept: without "-", lower case. A letter
   // beyond ASCII or a keyword longer than every name matches none.
   char folded[kBuffer];
   std::memset(folded, 0, kPackedKeyword);
   size_t n = 0;
+  if (Keyword.size() <= kPackedKeyword) {
+    // The usual keyword, sixteen characters at most: folded sixteen at a
+    // time. One with a "-" takes the loop below.
+    uint16_t chars[kPackedKeyword] = {};
+    CopyShort(chars, Keyword.data(), Keyword.size());
+    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
+    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + 8));
+    // Beyond ASCII: anything above 0x7F left after an unsigned subtraction.
+    const __m128i past = _mm_or_si128(_mm_subs_epu16(c0, _mm_set1_epi16(0x7F)), _mm_subs_epu16(c1, _mm_set1_epi16(0x7F)));
+    const __m128i dash = _mm_set1_epi16(u'-');
+    const int dashes = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(c0, dash), _mm_cmpeq_epi16(c1, dash)));
+    if (dashes == 0) {
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(past, _mm_setzero_si128())) != 0xFFFF) return false;
+      n = Keyword.size();
+      if (n > LongestKeyword_) return false;
+      __m128i bytes = _mm_packus_epi16(c0, c1);
+      // ASCII capitals: 'A' - 1 < b < 'Z' + 1 (all bytes are below 0x80).
+      const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)),
+                                          _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
+      bytes = _mm_add_epi8(bytes, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), bytes);
+      return FindPacked(folded, n, Ordinal);
+    }
+  }
   if (Keyword.size() <= kBuffer) {
     // Every character is written and only those other than "-" are kept;
     // the checks come once, after the loop.
@@ -434,20 +498,7 @@ bool TCSSPropRec::MatchKeyword(WStringView Keyword, int& Ordinal) const {
       folded[n++] = AsciiLower(char(c));
     }
   }
-  if (n <= kPackedKeyword) {
-    uint64_t low, high;
-    std::memcpy(&low, folded, 8);
-    std::memcpy(&high, folded + 8, 8);
-    const size_t mask = Packed_.size() - 1;
-    for (size_t slot = PackedSlot(low, high, uint32_t(n), PackedShift_);; slot = (slot + 1) & mask) {
-      const TPackedKeyword& p = Packed_[slot];
-      if (p.Ordinal < 0) return false;
-      if (p.Low == low && p.High == high && p.Length == n) {
-        Ordinal = p.Ordinal;
-        return true;
-      }
-    }
-  }
+  if (n <= kPackedKeyword) return FindPacked(folded, n, Ordinal);
   const std::string_view key(folded, n);
   for (const TKeyword& k : Keywords_)
     if (k.Name == key) {

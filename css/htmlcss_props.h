@@ -70,6 +70,9 @@ class TCSSPropRec {
     uint32_t Length = 0;
   };
   std::vector<TPackedKeyword> Packed_;
+  // The ordinal of the folded keyword Folded (N characters, zero-padded to
+  // kPackedKeyword) in Packed_.
+  [[gnu::always_inline]] inline bool FindPacked(const char* Folded, size_t N, int& Ordinal) const;
   uint32_t PackedShift_ = 64;
   size_t LongestKeyword_ = 0;
   const TCSSKeywordType* KeywordsFor_ = nullptr;
