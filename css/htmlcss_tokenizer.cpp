@@ -271,7 +271,12 @@ void TCSSTokenizer::ReadString() {
 constexpr ptrdiff_t kFastIntDigits = 9;
 constexpr int kFractionDigits = 7;  // as the scanner: more are read and ignored
 
-void TCSSTokenizer::ReadNumber(TCSSToken& Out) {
+// The common path (General false) calls nothing: what needs a call, a
+// number for the scanner or a token text that owns memory to free, goes to
+// the general path, which starts again at the same place. So the common
+// path saves no registers.
+template <bool General>
+[[gnu::always_inline]] inline void TCSSTokenizer::ReadNumberAt(TCSSToken& Out) {
   const WChar* start = cur_;
   const WChar* p = start;
   const bool negative = *p == u'-';
@@ -295,6 +300,7 @@ void TCSSTokenizer::ReadNumber(TCSSToken& Out) {
   }
   if (longInt ||
       ((*p | 0x20) == u'e' && (p[1] == u'+' || p[1] == u'-' || IsDigit(p[1])))) [[unlikely]] {
+    if constexpr (!General) return ReadNumberGeneral(Out);
     Parser.Advance(start - Parser.CurrentPtr());
     value = Parser.ReadNumber();
     p = Parser.CurrentPtr();
@@ -364,12 +370,18 @@ void TCSSTokenizer::ReadNumber(TCSSToken& Out) {
       }
     }
   }
+  if constexpr (!General)
+    if (Out.Text.OwnsMemory()) [[unlikely]] return ReadNumberGeneral(Out);
   cur_ = p;
   Out.Text.SetView(start, size_t(p - start));
   uint32_t bits;
   std::memcpy(&bits, &number, sizeof bits);
   WriteFields(Out, start, p, uint64_t(bits) | uint64_t(uint8_t(type)) << 32 | uint64_t(uint8_t(unit)) << 40);
 }
+
+void TCSSTokenizer::ReadNumber(TCSSToken& Out) { ReadNumberAt<false>(Out); }
+
+[[gnu::noinline]] void TCSSTokenizer::ReadNumberGeneral(TCSSToken& Out) { ReadNumberAt<true>(Out); }
 
 void TCSSTokenizer::ReadComment() {
   out_->TokenType = TT::ctComment;

@@ -234,6 +234,9 @@ class TCSSTokenizer {
   // A number, percentage or dimension (or the identifier a number with an
   // unknown unit makes), written into Out whole.
   void ReadNumber(TCSSToken& Out);
+  void ReadNumberGeneral(TCSSToken& Out);
+  template <bool General>
+  void ReadNumberAt(TCSSToken& Out);
   void ReadComment();
   void ReadSingle(TCSSTokenType Type);
   void ReadDelimiter(TCSSTokenType Type);
