@@ -176,28 +176,30 @@ class TCSSSelector final {
   TCSSSelector& operator=(const TCSSSelector&) = delete;
   ~TCSSSelector();
 
-  TCSSPseudoClass FirstPseudoClass = TCSSPseudoClass::pcNone;
-  int32_t PseudoClassCount = 0;
+  // The small members come first, side by side: no padding between them
+  // and the strings and lists, which keeps a compound at 240 bytes.
+  TCSSSelectorMatcher Matcher = TCSSSelectorMatcher::General;
   // Relation to the node matched by Next: 0 descendant, 1 child, 2 adjacent
   // sibling, 3 general sibling.
   uint8_t Combinator = 0;
-  std::string Tag;            // lower case; "*" for the universal selector
-  std::string Id;
-  std::string AttributeText;  // bracket groups separated by the character 1
-  std::vector<TCSSCondition> Conditions;
   bool Universal = false;
-  TCSSSelectorClasses Classes;
+  TCSSPseudoClass FirstPseudoClass = TCSSPseudoClass::pcNone;
+  int32_t PseudoClassCount = 0;
   TCSSPseudoClasses PseudoClasses;
   int32_t NthArgument = 0;  // -1 "odd", -2 "even"
-  std::unique_ptr<TCSSSelector> Next;
-  // Nearly every negation names one compound, kept inside the list.
-  THtSmallVector<std::unique_ptr<TCSSSelector>, 1> NotSelectors;
-  TCSSSection* Section = nullptr;  // rightmost compound only; not owned
   int32_t Weight = 0;
   int32_t Order = 0;
   int32_t TextStart = 0;
   int32_t TextEnd = 0;
-  TCSSSelectorMatcher Matcher = TCSSSelectorMatcher::General;
+  std::string Tag;            // lower case; "*" for the universal selector
+  std::string Id;
+  std::string AttributeText;  // bracket groups separated by the character 1
+  std::vector<TCSSCondition> Conditions;
+  TCSSSelectorClasses Classes;
+  std::unique_ptr<TCSSSelector> Next;
+  // Nearly every negation names one compound, kept inside the list.
+  THtSmallVector<std::unique_ptr<TCSSSelector>, 1> NotSelectors;
+  TCSSSection* Section = nullptr;  // rightmost compound only; not owned
 
   void AddClass(std::string_view Name);
   void AddClass(WStringView Name);

@@ -50,7 +50,10 @@ class TCSSText {
   }
   TCSSText& operator=(const WString& S) { return *this = WStringView(S); }
   TCSSText& operator=(const WChar* S) { return *this = WStringView(S); }
-  ~TCSSText() { Release(); }
+  // Only a text of its own on the heap has anything to give back.
+  ~TCSSText() {
+    if (mode_ == kHeap) delete[] ptr_;
+  }
 
   // Points at [P, P + N) without copying; the caller keeps the characters
   // alive for as long as this text refers to them.

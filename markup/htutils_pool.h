@@ -23,19 +23,96 @@
 #include <cstdint>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define HT_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HT_POOL_ASAN 1
+#endif
+#endif
+
 namespace ht {
+
+namespace pool_internal {
+
+inline constexpr size_t kGranule = 16;
+inline constexpr size_t kMaxSize = 512;
+inline constexpr size_t kClasses = kMaxSize / kGranule;
+
+// The blocks of one size class that are free, kept in an array rather than
+// linked through the blocks themselves: taking one then reads nothing from
+// a block that may have gone cold since it was freed. Under the sanitizer
+// the list is a queue: Items[Start..Count) are free, oldest first.
+// Otherwise a stack, whose last freed block is still warm.
+struct TFreeList {
+  void** Items = nullptr;
+  size_t Count = 0;
+  size_t Capacity = 0;
+  size_t Start = 0;
+};
+
+// A thread's free lists and the chunk it carves new blocks from.
+// Trivially destructible and initialized without code, so it stays usable
+// while other thread-local and static objects are destroyed (they may
+// still free blocks), and is reached directly from every caller.
+struct TThreadPool {
+  TFreeList Free[kClasses];
+  char* Bump = nullptr;
+  char* BumpEnd = nullptr;
+  int64_t Live = 0;
+};
+
+extern constinit thread_local TThreadPool tPool;
+
+constexpr size_t ClassOf(size_t Size) { return Size == 0 ? 0 : (Size - 1) / kGranule; }
+
+}  // namespace pool_internal
 
 class THtPool {
  public:
-  static constexpr size_t kGranule = 16;
-  static constexpr size_t kMaxSize = 512;
+  static constexpr size_t kGranule = pool_internal::kGranule;
+  static constexpr size_t kMaxSize = pool_internal::kMaxSize;
 
   // A block of at least Size bytes, aligned to 16 bytes. Raises
   // std::bad_alloc when memory runs out.
-  static void* Allocate(size_t Size);
+  //
+  // Taking a block from its free list, and giving one back, is a handful
+  // of instructions: inline, so that a caller with a constant size (every
+  // pooled class) pays no call and no size-class computation.
+  static void* Allocate(size_t Size) {
+#ifndef HT_POOL_ASAN
+    if (Size <= kMaxSize) {
+      pool_internal::TThreadPool& pool = pool_internal::tPool;
+      pool_internal::TFreeList& list = pool.Free[pool_internal::ClassOf(Size)];
+      if (list.Count != 0) {
+        ++pool.Live;
+        void* b = list.Items[--list.Count];
+        // The stack of free blocks is read downwards, one line per eight
+        // blocks: the line that comes next is asked for ahead, so that
+        // taking a block does not wait for it.
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(list.Items + list.Count) - 128));
+        return b;
+      }
+    }
+#endif
+    return AllocateOutOfLine(Size);
+  }
   // Gives back a block that Allocate returned for the same Size. Null does
   // nothing.
-  static void Free(void* Block, size_t Size) noexcept;
+  static void Free(void* Block, size_t Size) noexcept {
+#ifndef HT_POOL_ASAN
+    if (Size <= kMaxSize) {
+      pool_internal::TThreadPool& pool = pool_internal::tPool;
+      pool_internal::TFreeList& list = pool.Free[pool_internal::ClassOf(Size)];
+      if (Block && list.Count != list.Capacity) {
+        --pool.Live;
+        list.Items[list.Count++] = Block;
+        return;
+      }
+    }
+#endif
+    FreeOutOfLine(Block, Size);
+  }
 
   // Blocks of the pool (Size up to kMaxSize) taken minus blocks given back
   // by the calling thread.
@@ -43,6 +120,13 @@ class THtPool {
   // Whether a block of the pool is poisoned (free) for AddressSanitizer;
   // false in a build without it.
   static bool IsPoisoned(const void* Block);
+
+ private:
+  // Everything but taking from and giving back to a free list: new chunks,
+  // growing a list, sizes over kMaxSize, null, and the sanitizer's
+  // quarantine.
+  static void* AllocateOutOfLine(size_t Size);
+  static void FreeOutOfLine(void* Block, size_t Size) noexcept;
 };
 
 // Asks the processor for the start of the memory at P and the word before

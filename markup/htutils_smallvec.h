@@ -66,7 +66,12 @@ class THtSmallVector {
   }
   ~THtSmallVector() {
     std::destroy_n(data_, size_);
-    ReleaseBlock();
+    // Only the block goes back; the fields need no reset. A block in use is
+    // never null and never empty, which spares the pool both checks.
+    if (OnHeap()) {
+      if (data_ == nullptr || cap_ == 0) __builtin_unreachable();
+      THtPool::Free(data_, size_t(cap_) * sizeof(T));
+    }
   }
 
   T* data() noexcept { return data_; }
