@@ -63,7 +63,7 @@ TCSSTokenType TCSSParser::SkipToDeclarationEnd() {
 
 bool TCSSParser::ParseRule() {
   if (!Tokenizer) return false;
-  const bool more = Tokenizer->NextToken();
+  const bool more = Tokenizer->NextTokenInline();
   if (!Tokenizer->AtEnd) Cur_ = &Tokenizer->Token;
   if (!more) return false;
   // Every member has its initializer: no zero-filling before them.

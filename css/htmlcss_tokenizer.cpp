@@ -22,41 +22,6 @@ inline bool IsHexDigit(WChar c) {
 }
 inline WChar Lower(WChar c) { return AsciiLower(c); }
 
-// Parser::ReadNumber's result for the common numbers written without an
-// exponent and with at most nine integer digits, read without the scanner;
-// false for every other number (the caller asks the scanner then). P
-// stands on "-", "." or a digit.
-constexpr int kFastIntDigits = 9;
-constexpr int kFractionDigits = 7;  // as the scanner: more are read and ignored
-inline bool ReadPlainNumber(const WChar*& P, const WChar* E, double& Value) {
-  const WChar* p = P;
-  const bool negative = *p == u'-';
-  if (negative) ++p;
-  const WChar* digits = p;
-  int64_t intPart = 0;
-  for (; p < E && IsDigit(*p); ++p) {
-    if (p - digits == kFastIntDigits) return false;
-    intPart = intPart * 10 + (*p - u'0');
-  }
-  double value = double(intPart);
-  if (p < E && *p == u'.') {
-    ++p;
-    int64_t frac = 0, div = 1;
-    int used = 0;
-    for (; p < E && IsDigit(*p); ++p)
-      if (used < kFractionDigits) {
-        frac = frac * 10 + (*p - u'0');
-        div *= 10;
-        ++used;
-      }
-    if (used) value = (value * double(div) + double(frac)) / double(div);
-  }
-  if (p + 1 < E && (*p == u'e' || *p == u'E') && (p[1] == u'+' || p[1] == u'-' || IsDigit(p[1]))) return false;
-  Value = negative ? -value : value;
-  P = p;
-  return true;
-}
-
 }  // namespace
 
 void AppendCodePoint(WString& Text, uint32_t CodePoint) {
@@ -298,72 +263,125 @@ void TCSSTokenizer::ReadString() {
   KeepScratch();
 }
 
-void TCSSTokenizer::ReadNumber(TCSSToken& Out) {
+// The common numbers, those without an exponent and with at most nine
+// integer digits, are read here in one pass; every other number by the
+// scanner. Both give the same value for a number both can read. The text
+// ends in U+0000, which no test below takes for part of a number, so the
+// scan needs no test for the end.
+constexpr ptrdiff_t kFastIntDigits = 9;
+constexpr int kFractionDigits = 7;  // as the scanner: more are read and ignored
+
+// The common path (General false) calls nothing: what needs a call, a
+// number for the scanner or a token text that owns memory to free, goes to
+// the general path, which starts again at the same place. So the common
+// path saves no registers.
+template <bool General>
+[[gnu::always_inline]] inline void TCSSTokenizer::ReadNumberAt(TCSSToken& Out) {
   const WChar* start = cur_;
+  const WChar* p = start;
+  const bool negative = *p == u'-';
+  p += negative;
+  const WChar* digits = p;
+  uint32_t intPart = 0;  // wraps only for a number the scanner reads instead
+  for (unsigned d; (d = unsigned(*p) - u'0') < 10; ++p) intPart = intPart * 10 + d;
+  const bool longInt = p - digits > kFastIntDigits;
+  double value = double(intPart);
+  if (*p == u'.') {
+    ++p;
+    uint32_t frac = 0, div = 1;
+    int used = 0;
+    for (unsigned d; (d = unsigned(*p) - u'0') < 10; ++p)
+      if (used < kFractionDigits) {
+        frac = frac * 10 + d;
+        div *= 10;
+        ++used;
+      }
+    if (used) value = (value * double(div) + double(frac)) / double(div);
+  }
+  if (longInt ||
+      ((*p | 0x20) == u'e' && (p[1] == u'+' || p[1] == u'-' || IsDigit(p[1])))) [[unlikely]] {
+    if constexpr (!General) return ReadNumberGeneral(Out);
+    Parser.Advance(start - Parser.CurrentPtr());
+    value = Parser.ReadNumber();
+    p = Parser.CurrentPtr();
+    if (!(std::fabs(value) < 1e38)) value = 0;  // also NaN
+  } else if (negative) {
+    value = -value;
+  }
+  float number = float(value);
   TT type = TT::ctNumber;
   MU unit = MU::muNone;
-  double value = 0;
-  if (!ReadPlainNumber(cur_, end_, value)) {
-    Parser.Advance(cur_ - Parser.CurrentPtr());
-    value = Parser.ReadNumber();
-    cur_ = Parser.CurrentPtr();
-  }
-  if (!(std::fabs(value) < 1e38)) value = 0;  // also NaN
-  float number = float(value);
-  const WChar c = cur_ < end_ ? *cur_ : WChar(0);
-  const WChar d = (c != 0 && cur_ + 1 < end_) ? cur_[1] : WChar(0);
-  if (c == u'%' || d == u'%') {
+  const WChar c = *p;
+  if (c == u'%') {
     type = TT::ctPercentage;
     unit = MU::muPercent;
-    cur_ += c == u'%' ? 1 : 2;
-  } else if (IsAsciiLetter(c)) {
-    const WChar l1 = Lower(c), l2 = Lower(d);
-    const WChar third = cur_ + 2 < end_ ? cur_[2] : WChar(0);
-    const bool thirdFree = !IsAsciiLetter(third) && !IsDigit(third);
-    bool found = true;
-    MU dimension = MU::muNone;
-    switch (l1) {
-      case u'c': found = l2 == u'm' && thirdFree; dimension = MU::muCM; break;
-      case u'd': found = l2 == u'e' && third == u'g'; dimension = MU::muDeg; break;
-      case u'e':
-        if (l2 == u'm' && thirdFree) dimension = MU::muEM;
-        else if (l2 == u'x') dimension = MU::muEX;
-        else found = false;
-        break;
-      case u'i': found = l2 == u'n' && thirdFree; dimension = MU::muIN; break;
-      case u'm':
-        if (l2 == u'm') dimension = MU::muMM;
-        else if (l2 == u's') dimension = MU::muMS;
-        else found = false;
-        break;
-      case u'p':
-        if (l2 == u'c') dimension = MU::muPC;
-        else if (l2 == u't') dimension = MU::muPt;
-        else if (l2 == u'x') dimension = MU::muPX;
-        else found = false;
-        break;
-      case u'r': found = l2 == u'e' && third == u'm'; dimension = MU::muREM; break;
-      case u's': dimension = MU::muS; break;
-      case u'v': dimension = l2 == u'w' ? MU::muVW : MU::muVH; break;
-      default: found = false; break;
-    }
-    if (found) {
-      type = TT::ctDimension;
-      unit = dimension;
-      while (cur_ < end_ && IsAsciiLetter(*cur_)) ++cur_;
-    } else {
-      // No unit: the number and the hexadecimal digits after it are one
-      // identifier ("12abc"), or the number alone when none follow ("5q").
-      type = TT::ctIdent;
-      number = 0;
-      while (cur_ < end_ && IsHexDigit(*cur_)) ++cur_;
+    ++p;
+  } else if (c != 0) {
+    const WChar d = p[1];  // at most the terminator
+    if (d == u'%') {
+      type = TT::ctPercentage;
+      unit = MU::muPercent;
+      p += 2;
+    } else if (IsAsciiLetter(c)) {
+      // Letters compared through their lower-case bit: "|0x20" makes a
+      // letter of no other character.
+      const WChar l1 = c | 0x20, l2 = d | 0x20;
+      const WChar third = d != 0 ? p[2] : WChar(0);
+      const bool thirdFree = !IsAsciiLetter(third) && !IsDigit(third);
+      bool found = true;
+      int known = 2;  // the letters found to be the unit's
+      MU dimension = MU::muNone;
+      switch (l1) {
+        case u'c': found = l2 == u'm' && thirdFree; dimension = MU::muCM; break;
+        case u'd': found = l2 == u'e' && third == u'g'; dimension = MU::muDeg; known = 3; break;
+        case u'e':
+          if (l2 == u'm' && thirdFree) dimension = MU::muEM;
+          else if (l2 == u'x') dimension = MU::muEX;
+          else found = false;
+          break;
+        case u'i': found = l2 == u'n' && thirdFree; dimension = MU::muIN; break;
+        case u'm':
+          if (l2 == u'm') dimension = MU::muMM;
+          else if (l2 == u's') dimension = MU::muMS;
+          else found = false;
+          break;
+        case u'p':
+          if (l2 == u'c') dimension = MU::muPC;
+          else if (l2 == u't') dimension = MU::muPt;
+          else if (l2 == u'x') dimension = MU::muPX;
+          else found = false;
+          break;
+        case u'r': found = l2 == u'e' && third == u'm'; dimension = MU::muREM; known = 3; break;
+        case u's': dimension = MU::muS; known = 1; break;
+        case u'v': dimension = l2 == u'w' ? MU::muVW : MU::muVH; known = 1; break;
+        default: found = false; break;
+      }
+      if (found) {
+        type = TT::ctDimension;
+        unit = dimension;
+        p += known;
+        while (IsAsciiLetter(*p)) ++p;
+      } else {
+        // No unit: the number and the hexadecimal digits after it are one
+        // identifier ("12abc"), or the number alone when none follow ("5q").
+        type = TT::ctIdent;
+        number = 0;
+        while (IsHexDigit(*p)) ++p;
+      }
     }
   }
-  Out.Text.SetView(start, size_t(cur_ - start));
+  if constexpr (!General)
+    if (Out.Text.OwnsMemory()) [[unlikely]] return ReadNumberGeneral(Out);
+  cur_ = p;
+  Out.Text.SetView(start, size_t(p - start));
   uint32_t bits;
   std::memcpy(&bits, &number, sizeof bits);
-  WriteFields(Out, start, cur_, uint64_t(bits) | uint64_t(uint8_t(type)) << 32 | uint64_t(uint8_t(unit)) << 40);
+  WriteFields(Out, start, p, uint64_t(bits) | uint64_t(uint8_t(type)) << 32 | uint64_t(uint8_t(unit)) << 40);
 }
+
+void TCSSTokenizer::ReadNumber(TCSSToken& Out) { ReadNumberAt<false>(Out); }
+
+[[gnu::noinline]] void TCSSTokenizer::ReadNumberGeneral(TCSSToken& Out) { ReadNumberAt<true>(Out); }
 
 void TCSSTokenizer::ReadComment() {
   out_->TokenType = TT::ctComment;

@@ -96,7 +96,9 @@ class TCSSTokenizer {
   // Reads the next token into Token. False at the end of the text (AtEnd is
   // then set and Token unchanged), and also for a white-space token that
   // reaches the end (Token is filled then).
-  bool NextToken() {
+  bool NextToken() { return NextTokenInline(); }
+  // The same, inline in the caller.
+  [[gnu::always_inline]] bool NextTokenInline() {
     bool more = true;
     return ReadFast(Token, more) ? more : NextTokenSlow(Token);
   }
@@ -232,6 +234,9 @@ class TCSSTokenizer {
   // A number, percentage or dimension (or the identifier a number with an
   // unknown unit makes), written into Out whole.
   void ReadNumber(TCSSToken& Out);
+  void ReadNumberGeneral(TCSSToken& Out);
+  template <bool General>
+  void ReadNumberAt(TCSSToken& Out);
   void ReadComment();
   void ReadSingle(TCSSTokenType Type);
   void ReadDelimiter(TCSSTokenType Type);

@@ -74,6 +74,8 @@ class TCSSText {
   void clear() noexcept { SetView(nullptr, 0); }
   // Whether the text is a view of characters kept elsewhere.
   bool IsView() const { return mode_ == kView; }
+  // Whether the text has memory of its own to free.
+  bool OwnsMemory() const { return mode_ == kHeap; }
 
   const WChar* data() const { return mode_ == kOwnInline ? buf_ : ptr_; }
   size_t size() const { return size_; }
