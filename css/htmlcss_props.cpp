@@ -4,8 +4,11 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <emmintrin.h>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "markup/htutils_text.h"
 
@@ -456,6 +459,7 @@ bool TCSSPropRec::MatchKeyword(WStringView Keyword, int& Ordinal) const {
   char folded[kBuffer];
   std::memset(folded, 0, kPackedKeyword);
   size_t n = 0;
+#if defined(__SSE2__)
   if (Keyword.size() <= kPackedKeyword) {
     // The usual keyword, sixteen characters at most: folded sixteen at a
     // time. One with a "-" takes the loop below.
@@ -480,6 +484,7 @@ bool TCSSPropRec::MatchKeyword(WStringView Keyword, int& Ordinal) const {
       return FindPacked(folded, n, Ordinal);
     }
   }
+#endif
   if (Keyword.size() <= kBuffer) {
     // Every character is written and only those other than "-" are kept;
     // the checks come once, after the loop.
