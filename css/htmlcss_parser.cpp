@@ -184,26 +184,38 @@ void LookUpMedia(WStringView Text, TCSSMediaTypes& Types) {
   if (TryStrToEnumPrefixed("cm", Text, media)) Types.Include(media);
 }
 
+}  // namespace
+
+// Reads the next token of an @media prelude through the tokenizer's token
+// and records it in Set's tokens, as TCSSMediaSet::AddNextToken does, but
+// with the parser's inline reading.
+[[gnu::always_inline]] inline bool TCSSParser::NextMediaToken(TCSSMediaSet& Set) {
+  if (!Next()) return false;
+  const TT type = Cur_->TokenType;
+  if (type != TT::ctBlockStart && type != TT::ctSemicolon) Set.Tokens.push_back(*Cur_);
+  return true;
+}
+
 // Reads one "(feature: value)" of a media query; the current token is
 // "(". Stops at ")" (stored), or before "{" and ";".
-void ReadMediaFeature(TCSSTokenizer& Tokenizer, TCSSMediaSet& Set) {
-  auto type = [&] { return Tokenizer.Token.TokenType; };
-  auto stop = [&] { return type() == TT::ctBlockStart || type() == TT::ctSemicolon; };
-  if (!Set.AddNextToken(Tokenizer) || stop()) return;
-  const WString feature = Tokenizer.Token.Text.Str();
-  while (type() != TT::ctColon && type() != TT::ctClosePar)
-    if (!Set.AddNextToken(Tokenizer) || stop()) return;
+void TCSSParser::ReadMediaFeature(TCSSMediaSet& Set) {
+  auto stop = [&] { return Cur_->TokenType == TT::ctBlockStart || Cur_->TokenType == TT::ctSemicolon; };
+  if (!NextMediaToken(Set) || stop()) return;
+  // The tokenizer's texts are views into its store, which outlives this.
+  const WStringView feature = Cur_->Text.View();
+  while (Cur_->TokenType != TT::ctColon && Cur_->TokenType != TT::ctClosePar)
+    if (!NextMediaToken(Set) || stop()) return;
   int32_t value = 0;
-  if (type() == TT::ctColon) {
+  if (Cur_->TokenType == TT::ctColon) {
     do {
-      if (!Set.AddNextToken(Tokenizer) || stop()) return;
-    } while (type() == TT::ctSpace);
-    if (type() == TT::ctNumber || type() == TT::ctDimension) {
-      value = int32_t(std::clamp<int64_t>(RoundEven(Tokenizer.Token.Number), INT32_MIN, INT32_MAX));
-      if (!Set.AddNextToken(Tokenizer) || stop()) return;
+      if (!NextMediaToken(Set) || stop()) return;
+    } while (Cur_->TokenType == TT::ctSpace);
+    if (Cur_->TokenType == TT::ctNumber || Cur_->TokenType == TT::ctDimension) {
+      value = int32_t(std::clamp<int64_t>(RoundEven(Cur_->Number), INT32_MIN, INT32_MAX));
+      if (!NextMediaToken(Set) || stop()) return;
     }
-    while (type() != TT::ctClosePar)
-      if (!Set.AddNextToken(Tokenizer) || stop()) return;
+    while (Cur_->TokenType != TT::ctClosePar)
+      if (!NextMediaToken(Set) || stop()) return;
   }
   if (CSSTextIs(feature, "min-width"))
     Set.MinWidth = value;
@@ -215,21 +227,21 @@ void ReadMediaFeature(TCSSTokenizer& Tokenizer, TCSSMediaSet& Set) {
     Set.MaxDeviceWidth = value;
 }
 
-}  // namespace
-
 void TCSSParser::ParseMedia() {
   MediaSets.push_back(std::make_unique<TCSSMediaSet>());
   TCSSMediaSet& set = *MediaSets.back();
-  Cur_ = &Tokenizer->Token;  // the media set reads through the tokenizer's token
+  Cur_ = &Tokenizer->Token;  // the prelude is read through the tokenizer's token
   CurrentMediaSet = &set;
-  TCSSTokenizer& tokenizer = *Tokenizer;
+  // Most preludes are a few tokens: their list is allocated once.
+  set.Tokens.reserve(8);
   // One query of the comma-separated list: its types, and whether it
   // started with "not" (then it stands for every other medium).
   TCSSMediaTypes queryTypes;
   bool negated = false, wordsSeen = false, queryStart = true;
   WString gathered;  // texts since the last ":" outside parentheses
   auto lookUpGathered = [&] {
-    if (gathered.size() <= kMaxMediaName) LookUpMedia(CSSTrim(gathered), queryTypes);
+    // No medium has an empty name ("(min-width: 576px)" gathers nothing).
+    if (!gathered.empty() && gathered.size() <= kMaxMediaName) LookUpMedia(CSSTrim(gathered), queryTypes);
     gathered.clear();
   };
   auto endQuery = [&] {
@@ -244,12 +256,12 @@ void TCSSParser::ParseMedia() {
     negated = false;
     queryStart = true;
   };
-  bool more = set.AddNextToken(tokenizer);
+  bool more = NextMediaToken(set);
   while (more && Type() != TT::ctBlockStart && Type() != TT::ctSemicolon) {
-    const TCSSToken& t = tokenizer.Token;
+    const TCSSToken& t = *Cur_;
     switch (t.TokenType) {
       case TT::ctOpenPar:
-        ReadMediaFeature(tokenizer, set);
+        ReadMediaFeature(set);
         queryStart = false;
         break;
       case TT::ctSpace:
@@ -282,7 +294,7 @@ void TCSSParser::ParseMedia() {
     }
     if (Tokenizer->AtEnd) break;
     if (Type() == TT::ctBlockStart || Type() == TT::ctSemicolon) break;
-    more = set.AddNextToken(tokenizer);
+    more = NextMediaToken(set);
   }
   lookUpGathered();
   endQuery();
@@ -294,7 +306,7 @@ void TCSSParser::ParseMedia() {
     Next();
     return;
   }
-  set.AddNextToken(tokenizer);
+  NextMediaToken(set);
 }
 
 // ---------------------------------------------------------------------------

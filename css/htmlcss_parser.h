@@ -133,6 +133,8 @@ class TCSSParser {
   void ParseAtRule();
   void ParseImport();
   void ParseMedia();
+  bool NextMediaToken(TCSSMediaSet& Set);
+  void ReadMediaFeature(TCSSMediaSet& Set);
   void ParseDeclaration();
   // Appends a prepared declaration; an earlier one written with exactly
   // the same name is removed.
