@@ -10,6 +10,24 @@ namespace ht {
 
 using TT = TCSSTokenType;
 
+namespace {
+
+// Whether Text is "important" in any case. Its letters compared through
+// the lower-case bit, four characters at a time ("|0x20" makes no other
+// character one of these letters).
+inline bool IsImportant(WStringView Text) {
+  if (Text.size() != 9) return false;
+  constexpr uint64_t kLower = 0x0020002000200020u;
+  uint64_t a, b;
+  std::memcpy(&a, Text.data(), sizeof a);
+  std::memcpy(&b, Text.data() + 4, sizeof b);
+  return ((a | kLower) == 0x006f0070006d0069u &&  // "impo"
+          (b | kLower) == 0x006e006100740072u &&  // "rtan"
+          (Text[8] | 0x20) == u't');
+}
+
+}  // namespace
+
 TCSSMediaSet* DefaultMediaSet() {
   static TCSSMediaSet set;
   return &set;
@@ -384,7 +402,7 @@ void TCSSParser::ParseDeclaration() {
           // dropped; the ";" or "}" still ends the value.
           if (after == TT::ctSemicolon || after == TT::ctBlockEnd) {
             reading = false;
-          } else if (after == TT::ctIdent && CSSTextIsIgnoreCase(Cur_->Text, "important")) {
+          } else if (after == TT::ctIdent && IsImportant(Cur_->Text)) {
             important = true;
           } else {
             KeepRuleToken();
@@ -412,7 +430,8 @@ void TCSSParser::ParseDeclaration() {
   value->Important = important;
   value->Section = Section.get();
   value->Tokens.reserve(RuleCount_);
-  for (size_t i = 0; i < RuleCount_; ++i) value->Tokens.emplace_back(RuleTokens[i], TCSSToken::kShare);
+  // The rule tokens are the tokenizer's views: each copy is a plain copy.
+  for (size_t i = 0; i < RuleCount_; ++i) value->Tokens.emplace_back(RuleTokens[i], TCSSToken::kShareView);
   // An earlier declaration of the same name stays when this one cannot be
   // read ("color: red; color: hsl(...)" keeps red).
   if (!value->Prepare(Section.get())) return;
