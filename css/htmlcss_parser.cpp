@@ -1,6 +1,7 @@
 #include "css/htmlcss_parser.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 
 #include "css/htmlcss_text.h"
@@ -369,8 +370,10 @@ void TCSSParser::ParseDeclarationBlock() {
 }
 
 void TCSSParser::ParseDeclaration() {
-  TCSSText name;
-  name.Share(Current().Text);
+  // The name's characters are in the text store (the tokenizer's texts
+  // are views), so the name stays valid while the value is read.
+  assert(Current().Text.IsView());
+  const WStringView name = Current().Text.View();
   do {
     if (!Next(kPastSpace)) return;
   } while (Type() == TT::ctSpace);
@@ -426,7 +429,7 @@ void TCSSParser::ParseDeclaration() {
   }
   if (tooDeep || RuleCount_ == 0) return;
   auto value = std::make_unique_for_overwrite<TCSSValue>();  // see ParseRule
-  value->NameToken.Text = std::move(name);
+  value->NameToken.Text.SetViewOverView(name.data(), name.size());
   value->Important = important;
   value->Section = Section.get();
   value->Tokens.reserve(RuleCount_);
