@@ -207,11 +207,15 @@ void LookUpMedia(WStringView Text, TCSSMediaTypes& Types) {
 
 // Reads the next token of an @media prelude through the tokenizer's token
 // and records it in Set's tokens, as TCSSMediaSet::AddNextToken does, but
-// with the parser's inline reading.
+// with the parser's inline reading and a view for a text.
 [[gnu::always_inline]] inline bool TCSSParser::NextMediaToken(TCSSMediaSet& Set) {
   if (!Next()) return false;
   const TT type = Cur_->TokenType;
-  if (type != TT::ctBlockStart && type != TT::ctSemicolon) Set.Tokens.push_back(*Cur_);
+  // A view of the token's text, which the set's reference to the text
+  // store keeps valid. (Moved in rather than made in place: the value
+  // tokens' copy in ParseDeclaration stays the only use of that form, which
+  // keeps it inline there.)
+  if (type != TT::ctBlockStart && type != TT::ctSemicolon) Set.Tokens.push_back(TCSSToken(*Cur_, TCSSToken::kShareView));
   return true;
 }
 
@@ -251,6 +255,7 @@ void TCSSParser::ParseMedia() {
   TCSSMediaSet& set = *MediaSets.back();
   Cur_ = &Tokenizer->Token;  // the prelude is read through the tokenizer's token
   CurrentMediaSet = &set;
+  set.TextStore = Tokenizer->Store;
   // Most preludes are a few tokens: their list is allocated once.
   set.Tokens.reserve(8);
   // One query of the comma-separated list: its types, and whether it

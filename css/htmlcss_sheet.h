@@ -261,6 +261,9 @@ class TCSSMediaSet : public THtObject {
   bool HasWidthConditions = false;
   bool Excluded = false;  // the last evaluation excluded the rules
   TCSSTokens Tokens;      // the query as read
+  // What the texts of Tokens may be views into (the parser's are): kept
+  // alive with the set.
+  TCSSTextStorePtr TextStore;
 
   bool Matches(TCSSMedia Media, int32_t Width, int32_t DeviceWidth) const;
   // Reads the next token; false at the end of the text. Tokens other than
