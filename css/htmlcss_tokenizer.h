@@ -181,6 +181,14 @@ class TCSSTokenizer {
         return true;
       }
       if (k == kDigit) {
+        // A lone digit ("0", a third of a sheet's numbers) before a blank or
+        // a character that is a token of its own (not "%", and no "%" after
+        // it, which the number reader would take for a percentage).
+        const WChar next = p[1];
+        if (next < 0x80 && (kStart[next] == kBlank || (kStart[next] >= kSingle && next != u'%')) && p[2] != u'%') {
+          SetDigitToken(Out, p);
+          return true;
+        }
         ReadNumber(Out);
         return true;
       }
@@ -219,6 +227,17 @@ class TCSSTokenizer {
     Out.Text.SetViewOverView(P, 1);
     const uint64_t positions = uint64_t(uint32_t((uintptr_t(P) - beforeBase_) >> 1)) * 0x100000001u;
     StoreFields(Out, positions, uint64_t(uint8_t(Type)) << 32 | uint64_t(uint8_t(TMeasureUnit::muNone)) << 40);
+    cur_ = P + 1;
+  }
+  // The same for the number token of the one digit at P.
+  [[gnu::always_inline]] void SetDigitToken(TCSSToken& Out, const WChar* P) {
+    Out.Text.SetViewOverView(P, 1);
+    const uint64_t positions = uint64_t(uint32_t((uintptr_t(P) - beforeBase_) >> 1)) * 0x100000001u;
+    const float number = float(*P - u'0');
+    uint32_t bits;
+    std::memcpy(&bits, &number, sizeof bits);
+    StoreFields(Out, positions,
+                bits | uint64_t(uint8_t(TCSSTokenType::ctNumber)) << 32 | uint64_t(uint8_t(TMeasureUnit::muNone)) << 40);
     cur_ = P + 1;
   }
   // Writes the fields after the text as one block (see
