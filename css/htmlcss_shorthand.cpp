@@ -63,11 +63,12 @@ class TExpander {
     if (IsUnknownKeyword(d)) RemoveLast();
   }
 
- private:
   static bool IsUnknownKeyword(const TCSSValue& D) {
     return D.Prop && D.Prop->Kind == TCSSPropKind::pkKeyword && !D.Tokens.empty() &&
            D.Tokens.front().Code == CSSValueUnknown;
   }
+
+ private:
 
   const TCSSValue* AddValue(WStringView Name, const TCSSPropRec* Known, const TCSSToken& Token) {
     TCSSValue& d = Make(Name);
@@ -345,21 +346,45 @@ void ExpandTextDecoration(TExpander& X, TCSSValue& D) {
 
 }  // namespace
 
-void TCSSSection::ExpandShorthands() {
-  ExpandedDeclarations.clear();
-  ExpandedOwned.clear();
+namespace {
+
+// Whether declarations of Prop take part as written, as a longhand does:
+// the kinds and member counts no expansion below takes apart.
+[[gnu::always_inline]] inline bool TakesPartAsWritten(const TCSSPropRec& Prop) {
+  const size_t members = Prop.Members.size();
+  switch (Prop.Kind) {
+    case TCSSPropKind::pkNumber:
+      return true;
+    case TCSSPropKind::pkCompound:
+      return members == 0 && Prop.Id != 20 && Prop.Id != 54 && Prop.Id != 105 && Prop.Id != 48;
+    default:
+      return members != 4 && members != 2;
+  }
+}
+
+// Whether D takes no part in the cascade at all.
+[[gnu::always_inline]] inline bool TakesNoPart(const TCSSValue& D) {
+  return D.IsCustom || !D.Prop || D.Prop->Id == 0 || D.Tokens.empty();
+}
+
+// ExpandShorthands from the declaration at First on, the first shorthand;
+// the longhands before it are listed already.
+[[gnu::noinline]] void ExpandFrom(TCSSSection& Section, size_t First) {
+  const TCSSValueList& decls = Section.Declarations;
   // Room for every longhand and the usual members of each shorthand, so
   // that the lists are allocated once.
   size_t shorthands = 0;
-  for (const auto& d : Declarations)
-    if (d->Prop && (d->Prop->Kind == TCSSPropKind::pkCompound || !d->Prop->Members.empty())) ++shorthands;
-  ExpandedDeclarations.reserve(Declarations.size() + 3 * shorthands);
-  if (shorthands) ExpandedOwned.reserve(4 * shorthands);
-  for (const auto& d : Declarations) {
-    TCSSValue& D = *d;
-    if (D.IsCustom || !D.Prop || D.Prop->Id == 0 || D.Tokens.empty()) continue;
+  for (size_t i = First; i < decls.size(); ++i) {
+    const TCSSValue& D = *decls[i];
+    if (D.Prop && (D.Prop->Kind == TCSSPropKind::pkCompound || !D.Prop->Members.empty())) ++shorthands;
+  }
+  Section.ExpandedDeclarations.reserve(decls.size() + 3 * shorthands);
+  if (shorthands) Section.ExpandedOwned.reserve(4 * shorthands);
+  for (size_t i = First; i < decls.size(); ++i) {
+    TCSSValue& D = *decls[i];
+    if (TakesNoPart(D)) continue;
     const TCSSPropRec& prop = *D.Prop;
-    TExpander x(*this, D);
+    TExpander x(Section, D);
     switch (prop.Kind) {
       case TCSSPropKind::pkNumber:
         x.Copy();
@@ -387,6 +412,23 @@ void TCSSSection::ExpandShorthands() {
           x.Copy();
         break;
     }
+  }
+}
+
+}  // namespace
+
+void TCSSSection::ExpandShorthands() {
+  ExpandedDeclarations.clear();
+  ExpandedOwned.clear();
+  // Most rules declare longhands only: they are listed as written, and the
+  // expansion proper starts at the first shorthand.
+  const size_t count = Declarations.size();
+  ExpandedDeclarations.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    TCSSValue& D = *Declarations[i];
+    if (TakesNoPart(D)) continue;
+    if (!TakesPartAsWritten(*D.Prop)) return ExpandFrom(*this, i);
+    if (!TExpander::IsUnknownKeyword(D)) ExpandedDeclarations.push_back(&D);
   }
 }
 
