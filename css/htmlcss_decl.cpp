@@ -13,22 +13,6 @@ using TT = TCSSTokenType;
 
 namespace {
 
-// Property ids whose declarations keep the default apply hook, as a bit
-// per id.
-struct TDefaultHookIds {
-  uint64_t Bits[4] = {};
-  constexpr TDefaultHookIds() {
-    constexpr uint8_t kIds[] = {6, 11, 47, 48, 95, 106, 107, 108, 109, 110, 112, 114, 119, 120, 121, 122, 123, 142,
-                                144, 147, 148, 149, 150, 151, 152, 153, 154,
-                                // The SVG subsystem's properties.
-                                124, 125, 126, 128, 129, 130, 132, 134, 135, 136, 137, 138, 139, 140};
-    for (const uint8_t id : kIds) Bits[id >> 6] |= uint64_t(1) << (id & 63);
-  }
-};
-constexpr TDefaultHookIds kDefaultHookIds;
-
-bool KeepsDefaultHook(uint8_t Id) { return (kDefaultHookIds.Bits[Id >> 6] >> (Id & 63)) & 1; }
-
 const TMeasure& InitialMeasure() {
   static const TMeasure initial = [] {
     TMeasure m;
@@ -208,8 +192,8 @@ bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {
     ReadHashColors(Tokens);
     TCSSToken& first = Tokens.front();
     if (named->NameRole == TCSSNameRole::None)
-      ApplyHook = KeepsDefaultHook(named->Id) ? &DefaultApplyHook : nullptr;
-    else if ((ApplyHook = NameHook(named->NameRole, first)) == &DefaultApplyHook && !KeepsDefaultHook(named->Id))
+      ApplyHook = named->KeepsDefaultHook ? &DefaultApplyHook : nullptr;
+    else if ((ApplyHook = NameHook(named->NameRole, first)) == &DefaultApplyHook && !named->KeepsDefaultHook)
       ApplyHook = nullptr;
     IsCustom = written[0] == u'-';
     IsInherit = CSSTextIs(first.Text, "inherit");
@@ -235,38 +219,8 @@ bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {
   // Without capitals, the table was asked for this very name above.
   Prop = Known ? Known : capitals ? FindCSSProperty(Name) : FindCSSPropertyBeyondTable(Name);
   if (!Prop) Prop = UnknownCSSProperty();
-  if (ApplyHook == &DefaultApplyHook && !(Prop && KeepsDefaultHook(Prop->Id))) ApplyHook = nullptr;
+  if (ApplyHook == &DefaultApplyHook && !(Prop && Prop->KeepsDefaultHook)) ApplyHook = nullptr;
   return ReadValue(*this, ASection);
-}
-
-bool TCSSValue::PrepareAlike(const TCSSPropRec& A, const TCSSPropRec& B, const TCSSToken& Token) {
-  // Both take Prepare's quick way with a name that decides nothing.
-  if (!A.LowerCaseName || !B.LowerCaseName || A.Name.empty() || B.Name.empty() ||
-      A.NameRole != TCSSNameRole::None || B.NameRole != TCSSNameRole::None || A.Kind != B.Kind)
-    return false;
-  switch (A.Kind) {
-    case TCSSPropKind::pkKeyword:
-      return A.KeywordType == B.KeywordType && A.KeywordPrefix == B.KeywordPrefix &&
-             (A.Id == cssprop::FontWeight) == (B.Id == cssprop::FontWeight);
-    case TCSSPropKind::pkLength:
-      // calc() gives each declaration tokens of its own; line-height and
-      // font-size read some values their own way.
-      return Token.TokenType != TT::ctFunction && A.Id != cssprop::LineHeight && A.Id != cssprop::FontSize &&
-             B.Id != cssprop::LineHeight && B.Id != cssprop::FontSize;
-    default:
-      return true;
-  }
-}
-
-void TCSSValue::PrepareLike(const TCSSValue& Prepared, const TCSSPropRec& Known) {
-  Name.Share(NameToken.Text);
-  Tokens.front().CopyFields(Prepared.Tokens.front());
-  IsCustom = Known.Name[0] == u'-';
-  IsInherit = Prepared.IsInherit;
-  Prop = &Known;
-  ApplyHook = KeepsDefaultHook(Known.Id) ? &DefaultApplyHook : nullptr;
-  Measure = Prepared.Measure;
-  if (Prepared.Measure2.Find() || Measure2.Find()) Measure2 = Prepared.Measure2;
 }
 
 void TCSSValue::GetAsText(WString& Text) const {

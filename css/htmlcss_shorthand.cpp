@@ -14,6 +14,44 @@ using TT = TCSSTokenType;
 
 namespace {
 
+// Whether members of A and B made from the same token, their only token,
+// prepare alike: the same value facts, only name, record and hook of
+// their own. Both must take Prepare's quick way with a name that decides
+// nothing.
+[[gnu::always_inline]] inline bool PrepareAlike(const TCSSPropRec& A, const TCSSPropRec& B, const TCSSToken& Token) {
+  if (!A.LowerCaseName || !B.LowerCaseName || A.Name.empty() || B.Name.empty() ||
+      A.NameRole != TCSSNameRole::None || B.NameRole != TCSSNameRole::None || A.Kind != B.Kind)
+    return false;
+  switch (A.Kind) {
+    case TCSSPropKind::pkKeyword:
+      return A.KeywordType == B.KeywordType && A.KeywordPrefix == B.KeywordPrefix &&
+             (A.Id == cssprop::FontWeight) == (B.Id == cssprop::FontWeight);
+    case TCSSPropKind::pkLength:
+      // calc() gives each declaration tokens of its own; line-height and
+      // font-size read some values their own way.
+      return Token.TokenType != TT::ctFunction && A.Id != cssprop::LineHeight && A.Id != cssprop::FontSize &&
+             B.Id != cssprop::LineHeight && B.Id != cssprop::FontSize;
+    default:
+      return true;
+  }
+}
+
+// What D.Prepare(Section, &Known) gives for a member D named by Known
+// (its name a view of Known's) whose only token is a share of the token
+// Prepared was made from, where PrepareAlike(*Prepared.Prop, Known, token)
+// holds: the facts are taken from Prepared instead of read again. D is
+// fresh from the expander: no second measure yet.
+[[gnu::always_inline]] inline void PrepareLike(TCSSValue& D, const TCSSValue& Prepared, const TCSSPropRec& Known) {
+  D.Name.SetView(Known.Name.data(), Known.Name.size());
+  D.Tokens.front().CopyFields(Prepared.Tokens.front());
+  D.IsCustom = Known.Name[0] == u'-';
+  D.IsInherit = Prepared.IsInherit;
+  D.Prop = &Known;
+  D.ApplyHook = Known.KeepsDefaultHook ? &DefaultApplyHook : nullptr;
+  D.Measure = Prepared.Measure;
+  if (Prepared.Measure2.Find()) D.Measure2 = Prepared.Measure2;
+}
+
 class TExpander {
  public:
   TExpander(TCSSSection& ASection, const TCSSValue& ASource) : Section(ASection), Source(ASource) {}
@@ -38,11 +76,11 @@ class TExpander {
   // null.
   const TCSSValue* AddValueLike(const TCSSPropRec& Member, const TCSSToken& Token, const TCSSPropRec& EarlierMember,
                                 const TCSSValue* Earlier) {
-    if (!TCSSValue::PrepareAlike(EarlierMember, Member, Token)) return AddValue(Member, Token);
+    if (!PrepareAlike(EarlierMember, Member, Token)) return AddValue(Member, Token);
     if (!Earlier) return nullptr;
     TCSSValue& d = Make(Member.Name);
     d.Tokens.emplace_back(Token, TCSSToken::kShare);
-    d.PrepareLike(*Earlier, Member);
+    PrepareLike(d, *Earlier, Member);
     return &d;
   }
 
