@@ -584,8 +584,9 @@ const TCSSPropRec* FindTableCSSProperty(WStringView Name) {
 const TCSSPropRec* FindCSSPropertyBeyondTable(WStringView Name) {
   // A table name is only ever filed under its row, so the dictionary holds
   // nothing else unless other names were registered.
+  if (!RowRecords().HasOtherNames) return nullptr;
   const TCSSPropertyDictionary* props = CSSProperties();
-  if (!props || !RowRecords().HasOtherNames) return nullptr;
+  if (!props) return nullptr;
   const int32_t slot = props->FindIndex(props->Hash(Name), Name);
   return slot >= 0 ? props->Table()[slot].Value : nullptr;
 }

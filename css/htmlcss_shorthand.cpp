@@ -405,6 +405,9 @@ namespace {
   return D.IsCustom || !D.Prop || D.Prop->Id == 0 || D.Tokens.empty();
 }
 
+// Frees the members an earlier expansion made.
+[[gnu::noinline]] void FreeMembers(TCSSValueList& Members) { Members.clear(); }
+
 // ExpandShorthands from the declaration at First on, the first shorthand;
 // the longhands before it are listed already.
 [[gnu::noinline]] void ExpandFrom(TCSSSection& Section, size_t First) {
@@ -457,7 +460,9 @@ namespace {
 
 void TCSSSection::ExpandShorthands() {
   ExpandedDeclarations.clear();
-  ExpandedOwned.clear();
+  // A rule just read has no members yet; freeing old ones stays out of the
+  // way of the loop below.
+  if (!ExpandedOwned.empty()) FreeMembers(ExpandedOwned);
   // Most rules declare longhands only: they are listed as written, and the
   // expansion proper starts at the first shorthand.
   const size_t count = Declarations.size();
