@@ -247,9 +247,20 @@ void ExpandBorder(TExpander& X, TCSSValue& D) {
     switch (k.TokenType) {
       case TT::ctIdent:
         if (Names<TLineStyle>(k.Text, "ls")) {
-          for (const char16_t* side : {u"border-top-style", u"border-right-style", u"border-bottom-style",
-                                       u"border-left-style"})
-            X.AddValue(side, k);
+          // The sides after the first take its facts when they prepare
+          // alike; a side named by its record prepares as one named by
+          // the same text.
+          static constexpr const char16_t* kSides[4] = {u"border-top-style", u"border-right-style",
+                                                        u"border-bottom-style", u"border-left-style"};
+          const TCSSPropRec* top = FindTableCSSProperty(kSides[0]);
+          const TCSSValue* made = top ? X.AddValue(*top, k) : (X.AddValue(kSides[0], k), nullptr);
+          for (size_t side = 1; side < 4; ++side) {
+            const TCSSPropRec* rec = top ? FindTableCSSProperty(kSides[side]) : nullptr;
+            if (rec)
+              X.AddValueLike(*rec, k, *top, made);
+            else
+              X.AddValue(kSides[side], k);
+          }
         } else if (CSSTextIs(k.Text, "thin") || CSSTextIs(k.Text, "medium") || CSSTextIs(k.Text, "thick")) {
           X.AddValue(u"border-width", k);
         } else {
