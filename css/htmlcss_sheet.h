@@ -110,15 +110,6 @@ struct TCSSValue {
   // Known, when given, is the record registered under the lower-cased
   // name, which spares looking it up.
   bool Prepare(TCSSSection* ASection, const TCSSPropRec* Known = nullptr);
-  // Whether declarations of A and B made from the same token prepare
-  // alike: the same value facts, only name, record and hook of their own.
-  // Token is the value's only token.
-  static bool PrepareAlike(const TCSSPropRec& A, const TCSSPropRec& B, const TCSSToken& Token);
-  // Prepare(ASection, &Known) for a declaration named Known->Name whose
-  // only token is a share of the token Prepared was made from, where
-  // PrepareAlike(*Prepared.Prop, Known, token) holds: the facts are taken
-  // from Prepared (which Prepare kept) instead of read again.
-  void PrepareLike(const TCSSValue& Prepared, const TCSSPropRec& Known);
   // Name, ":" and the value as CSS text, ending in ";" or "!important;".
   void GetAsText(WString& Text) const;
   // The exclusive-or of the CRC-32 of every value token's text (as UTF-8);
