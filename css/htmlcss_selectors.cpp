@@ -68,6 +68,30 @@ constexpr TRSHashTables kRSHash = [] {
   return t;
 }();
 
+#if defined(__SSE2__)
+// Lane masks for characters counted twice: from kKeepFrom + 8 - K, the
+// first K lanes are cleared. A cleared character adds nothing to the hash
+// and is no capital.
+alignas(16) constexpr uint16_t kKeepFrom[16] = {0, 0, 0, 0, 0, 0, 0, 0,
+                                                0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+
+// Adds the terms of the eight characters C at the positions whose inverse
+// halves are Lo and Hi to Acc, and marks capitals among them in Caps.
+inline void AddClassTerms(__m128i C, __m128i Lo, __m128i Hi, __m128i& Acc, __m128i& Caps) {
+  // c * inverse modulo 2^32 lane by lane: the low half of the product
+  // and, modulo 2^16, its high half.
+  const __m128i low = _mm_mullo_epi16(C, Lo);
+  const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(C, Lo), _mm_mullo_epi16(C, Hi));
+  Acc = _mm_add_epi32(Acc, _mm_unpacklo_epi16(low, high));
+  Acc = _mm_add_epi32(Acc, _mm_unpackhi_epi16(low, high));
+  const __m128i fromA = _mm_sub_epi16(C, _mm_set1_epi16(short(u'A')));
+  Caps = _mm_or_si128(Caps, _mm_cmpeq_epi16(_mm_subs_epu16(fromA, _mm_set1_epi16(25)), _mm_setzero_si128()));
+}
+
+inline __m128i Load8(const uint16_t* P) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)); }
+inline __m128i Load4(const void* P) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P)); }
+#endif
+
 // RSHash of [P, P + N), N at most kTableChars; Capitals tells whether a
 // character is an ASCII capital.
 uint32_t ClassHash(const WChar* P, size_t N, bool& Capitals) {
@@ -75,25 +99,34 @@ uint32_t ClassHash(const WChar* P, size_t N, bool& Capitals) {
   size_t i = 0;
   bool capitals = false;
 #if defined(__SSE2__)
-  if (N >= 8) {
+  if (N >= 4) {
     __m128i acc = _mm_setzero_si128(), caps = _mm_setzero_si128();
-    for (; i + 8 <= N; i += 8) {
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
-      const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(kRSHash.InverseLow + i));
-      const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(kRSHash.InverseHigh + i));
-      // c * inverse modulo 2^32 lane by lane: the low half of the product
-      // and, modulo 2^16, its high half.
-      const __m128i low = _mm_mullo_epi16(c, lo);
-      const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(c, lo), _mm_mullo_epi16(c, hi));
-      acc = _mm_add_epi32(acc, _mm_unpacklo_epi16(low, high));
-      acc = _mm_add_epi32(acc, _mm_unpackhi_epi16(low, high));
-      const __m128i fromA = _mm_sub_epi16(c, _mm_set1_epi16(short(u'A')));
-      caps = _mm_or_si128(caps, _mm_cmpeq_epi16(_mm_subs_epu16(fromA, _mm_set1_epi16(25)), _mm_setzero_si128()));
+    const uint16_t* lowTable = kRSHash.InverseLow;
+    const uint16_t* highTable = kRSHash.InverseHigh;
+    if (N >= 8) {
+      for (; i + 8 <= N; i += 8)
+        AddClassTerms(Load8(reinterpret_cast<const uint16_t*>(P) + i), Load8(lowTable + i), Load8(highTable + i),
+                      acc, caps);
+      if (i < N) {
+        // The last eight characters, without those counted already.
+        const size_t from = N - 8;
+        const __m128i c =
+            _mm_and_si128(Load8(reinterpret_cast<const uint16_t*>(P) + from), Load8(kKeepFrom + 8 - (i - from)));
+        AddClassTerms(c, Load8(lowTable + from), Load8(highTable + from), acc, caps);
+      }
+    } else {
+      // The first four characters and the last four, without those of the
+      // last four that the first four hold.
+      const size_t from = N - 4;
+      const __m128i keep = _mm_unpacklo_epi64(_mm_set1_epi32(-1), Load4(kKeepFrom + 8 - (4 - from)));
+      const __m128i c = _mm_and_si128(_mm_unpacklo_epi64(Load4(P), Load4(P + from)), keep);
+      AddClassTerms(c, _mm_unpacklo_epi64(Load4(lowTable), Load4(lowTable + from)),
+                    _mm_unpacklo_epi64(Load4(highTable), Load4(highTable + from)), acc, caps);
     }
     acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
     acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
-    sum = uint32_t(_mm_cvtsi128_si32(acc));
-    capitals = _mm_movemask_epi8(caps) != 0;
+    Capitals = _mm_movemask_epi8(caps) != 0;
+    return kRSHash.Prefix[N] * uint32_t(_mm_cvtsi128_si32(acc));
   }
 #endif
   for (; i < N; ++i) {
