@@ -86,8 +86,9 @@ void AssignUtf8(std::string& Out, WStringView Text, bool Lower) {
   Out = Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text);
 }
 
-bool IsDelimiter(const TCSSSelectorToken& t, std::string_view text) {
-  return t.TokenType == TT::ctDelimiter && CSSTextIs(t.View(), text);
+// The token is the delimiter Ch alone.
+bool IsDelimiter(const TCSSSelectorToken& t, WChar Ch) {
+  return t.TokenType == TT::ctDelimiter && t.Size == 1 && t.Text[0] == Ch;
 }
 
 // Reads the compound parts that :not() and ordinary compounds share, at
@@ -214,12 +215,12 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
         break;
       }
       case TT::ctDelimiter:
-        if (CSSTextIs(t.View(), "*")) {
+        if (IsDelimiter(t, u'*')) {
           X->Tag = "*";
           X->Universal = true;
           break;
         }
-        if (CSSTextIs(t.View(), ".")) {
+        if (IsDelimiter(t, u'.')) {
           if (I + 1 < r.N && tokens[I + 1].TokenType == TT::ctIdent) X->ShareClass(tokens[++I].View());
           break;
         }
@@ -254,17 +255,20 @@ void TCSSParser::BuildCompounds() {
     const size_t start = i;
     TCSSSelector& C = *c;
     if (tokens[i].TokenType == TT::ctSpace) ++i;
-    if (i < r.N && tokens[i].TokenType == TT::ctDelimiter && !CSSTextIs(tokens[i].View(), ".") &&
-        !CSSTextIs(tokens[i].View(), "*")) {
-      const WStringView d = tokens[i].View();
-      if (CSSTextIs(d, "+"))
-        C.Combinator = 2;
-      else if (CSSTextIs(d, ">"))
-        C.Combinator = 1;
-      else if (CSSTextIs(d, "~"))
-        C.Combinator = 3;
-      ++i;
-      while (i < r.N && tokens[i].TokenType == TT::ctSpace) ++i;
+    if (i < r.N && tokens[i].TokenType == TT::ctDelimiter) {
+      // A delimiter other than "." and "*" is a combinator (an unknown
+      // one reads as the descendant combinator).
+      const WChar d = tokens[i].Size == 1 ? tokens[i].Text[0] : 0;
+      if (d != u'.' && d != u'*') {
+        if (d == u'+')
+          C.Combinator = 2;
+        else if (d == u'>')
+          C.Combinator = 1;
+        else if (d == u'~')
+          C.Combinator = 3;
+        ++i;
+        while (i < r.N && tokens[i].TokenType == TT::ctSpace) ++i;
+      }
     }
     if (i < r.N) {
       const TCSSSelectorToken& t = tokens[i];
@@ -275,7 +279,7 @@ void TCSSParser::BuildCompounds() {
           ++i;
           break;
         default:
-          if (IsDelimiter(t, "*")) {
+          if (IsDelimiter(t, u'*')) {
             C.Tag = "*";
             ++i;
           }
@@ -283,7 +287,7 @@ void TCSSParser::BuildCompounds() {
       }
     }
     // Every compound that names "*" is universal, not just the subject.
-    C.Universal = C.Tag == "*";
+    C.Universal = C.Tag.size() == 1 && C.Tag[0] == '*';
     bool inCompound = true;
     while (inCompound && i < r.N) {
       const TCSSSelectorToken& t = tokens[i];
@@ -306,7 +310,7 @@ void TCSSParser::BuildCompounds() {
           inCompound = false;
           break;
         default:
-          if (IsDelimiter(t, ".")) {
+          if (IsDelimiter(t, u'.')) {
             if (i + 1 < r.N && tokens[i + 1].TokenType == TT::ctIdent) C.ShareClass(tokens[++i].View());
             ++i;
           } else {
@@ -316,10 +320,11 @@ void TCSSParser::BuildCompounds() {
       }
     }
     if (i == start) ++i;  // a token that fits nowhere
+    // The compound is complete: the next one only links to it.
+    C.CompileCompound();
   }
   c->TextStart = tokens[0].StartPos;
   c->TextEnd = tokens[r.N - 1].EndPos;
-  c->Compile();
   Section->AddSelector(std::move(c));
 }
 

@@ -185,28 +185,44 @@ constexpr uint64_t PseudoKey(std::basic_string_view<CharT> S) {
   return key;
 }
 
-// The keys of the pseudo-class names after their prefix "pc"; 0 for the
-// names without it, which no keyword matches.
-constexpr auto kPseudoKeys = [] {
+// The pseudo-class names after their prefix "pc" by key, in an open
+// addressing table (the names without the prefix, and pcNone, which no
+// keyword names, are left out): a name is found in a probe or two instead
+// of a scan of every name.
+constexpr size_t kPseudoSlots = 64;
+constexpr size_t PseudoSlot(uint64_t Key) { return size_t((Key * 0x9E3779B97F4A7C15ull) >> 58); }
+
+struct TPseudoTable {
+  uint64_t Keys[kPseudoSlots]{};
+  TCSSPseudoClass Pseudo[kPseudoSlots]{};
+};
+
+constexpr TPseudoTable kPseudoTable = [] {
   constexpr auto names = HtEnumNames(TCSSPseudoClass{});
-  std::array<uint64_t, names.size()> keys{};
-  for (size_t i = 0; i < names.size(); ++i)
-    if (names[i].size() > 2 && names[i].substr(0, 2) == "pc") keys[i] = PseudoKey(names[i].substr(2));
-  return keys;
+  static_assert(names.size() < kPseudoSlots / 2);
+  TPseudoTable t;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const auto pseudo = TCSSPseudoClass(i);
+    if (pseudo == TCSSPseudoClass::pcNone || names[i].size() <= 2 || names[i].substr(0, 2) != "pc") continue;
+    const uint64_t key = PseudoKey(names[i].substr(2));
+    if (key == 0) throw "a pseudo-class name that has no key";
+    size_t slot = PseudoSlot(key);
+    while (t.Keys[slot] != 0) {
+      if (t.Keys[slot] == key) throw "two pseudo-class names with one key";
+      slot = (slot + 1) % kPseudoSlots;
+    }
+    t.Keys[slot] = key;
+    t.Pseudo[slot] = pseudo;
+  }
+  return t;
 }();
 
 template <class CharT>
 TCSSPseudoClass PseudoClassOf(std::basic_string_view<CharT> Name) {
   const uint64_t key = PseudoKey(Name);
   if (key != 0)
-    for (size_t i = 0; i < kPseudoKeys.size(); ++i)
-      if (kPseudoKeys[i] == key) {
-        const auto pseudo = TCSSPseudoClass(i);
-        if (pseudo == TCSSPseudoClass::pcNone || pseudo == TCSSPseudoClass::Unused19 ||
-            pseudo == TCSSPseudoClass::Unused20)
-          break;
-        return pseudo;
-      }
+    for (size_t slot = PseudoSlot(key); kPseudoTable.Keys[slot] != 0; slot = (slot + 1) % kPseudoSlots)
+      if (kPseudoTable.Keys[slot] == key) return kPseudoTable.Pseudo[slot];
   return TCSSPseudoClass::pcUnknown;
 }
 
@@ -267,40 +283,42 @@ void ParseConditions(std::string_view Text, std::vector<TCSSCondition>& Conditio
 }  // namespace
 
 void TCSSSelector::Compile() {
-  using M = TCSSSelectorMatcher;
   // The chain is compiled from the subject to the left without recursion,
   // so a long chain costs no stack.
-  for (TCSSSelector* s = this; s; s = s->Next.get()) {
-    if (!s->AttributeText.empty()) ParseConditions(s->AttributeText, s->Conditions);
-    // Negated compounds keep the general matcher, but their attribute
-    // conditions must be read too, or ":not([a])" would test nothing.
-    for (const auto& negation : s->NotSelectors)
-      if (!negation->AttributeText.empty() && negation->Conditions.empty())
-        ParseConditions(negation->AttributeText, negation->Conditions);
-    const TCSSPseudoClasses p = s->PseudoClasses - kCSSPseudoElements;
-    const bool tag = !s->Tag.empty(), id = !s->Id.empty(), attr = !s->AttributeText.empty(),
-               classes = !s->Classes.empty(), pseudo = !p.Empty();
-    if (s->Universal && !id && !attr && !classes && !pseudo)
-      s->Matcher = M::Any;
-    else if (s->Universal)
-      s->Matcher = M::General;
-    else if (tag && !id && !attr && !classes && !pseudo)
-      s->Matcher = M::Tag;
-    else if (!tag && id && !attr && !classes && !pseudo)
-      s->Matcher = M::Id;
-    else if (!tag && !id && !attr && classes && !pseudo)
-      s->Matcher = M::Classes;
-    else if (tag && !id && !attr && classes && !pseudo)
-      s->Matcher = M::TagAndClasses;
-    else if (!tag && !id && attr && !classes && pseudo)
-      s->Matcher = M::AttributesAndPseudo;
-    else if (!tag && !id && attr && !classes && !pseudo)
-      s->Matcher = M::Attributes;
-    else if (!tag && !id && !attr && classes && pseudo)
-      s->Matcher = M::ClassesAndPseudo;
-    else
-      s->Matcher = M::General;
-  }
+  for (TCSSSelector* s = this; s; s = s->Next.get()) s->CompileCompound();
+}
+
+void TCSSSelector::CompileCompound() {
+  using M = TCSSSelectorMatcher;
+  if (!AttributeText.empty()) ParseConditions(AttributeText, Conditions);
+  // Negated compounds keep the general matcher, but their attribute
+  // conditions must be read too, or ":not([a])" would test nothing.
+  for (const auto& negation : NotSelectors)
+    if (!negation->AttributeText.empty() && negation->Conditions.empty())
+      ParseConditions(negation->AttributeText, negation->Conditions);
+  const TCSSPseudoClasses p = PseudoClasses - kCSSPseudoElements;
+  const bool tag = !Tag.empty(), id = !Id.empty(), attr = !AttributeText.empty(), classes = !Classes.empty(),
+             pseudo = !p.Empty();
+  if (Universal && !id && !attr && !classes && !pseudo)
+    Matcher = M::Any;
+  else if (Universal)
+    Matcher = M::General;
+  else if (tag && !id && !attr && !classes && !pseudo)
+    Matcher = M::Tag;
+  else if (!tag && id && !attr && !classes && !pseudo)
+    Matcher = M::Id;
+  else if (!tag && !id && !attr && classes && !pseudo)
+    Matcher = M::Classes;
+  else if (tag && !id && !attr && classes && !pseudo)
+    Matcher = M::TagAndClasses;
+  else if (!tag && !id && attr && !classes && pseudo)
+    Matcher = M::AttributesAndPseudo;
+  else if (!tag && !id && attr && !classes && !pseudo)
+    Matcher = M::Attributes;
+  else if (!tag && !id && !attr && classes && pseudo)
+    Matcher = M::ClassesAndPseudo;
+  else
+    Matcher = M::General;
 }
 
 int32_t TCSSSelector::GetSpecificity() const {
