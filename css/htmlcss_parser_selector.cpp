@@ -128,6 +128,26 @@ class TPartReader {
   // "[" ... "]": one attribute group; strings without quotes, white space
   // as one space.
   size_t ReadBracketGroup(TCSSSelector& C, size_t I) const {
+    std::string& out = C.AttributeText;
+    if (!out.empty()) out += '\x01';
+    // Nearly every group is ASCII, which is its own UTF-8: its characters
+    // are appended as they are. Any other group is converted as one text
+    // (a surrogate pair may span two tokens).
+    const size_t mark = out.size();
+    size_t j = I + 1;
+    for (; j < N && Tokens[j].TokenType != TT::ctCloseBr; ++j) {
+      if (Tokens[j].TokenType == TT::ctSpace) {
+        out += ' ';
+        continue;
+      }
+      const WStringView t = Tokens[j].View();
+      if (std::any_of(t.begin(), t.end(), [](WChar c) { return c >= 0x80; })) break;
+      out.append(t.size(), '\0');
+      char* p = out.data() + out.size() - t.size();
+      for (const WChar c : t) *p++ = char(c);
+    }
+    if (j == N || Tokens[j].TokenType == TT::ctCloseBr) return std::min(j + 1, N);
+    out.resize(mark);
     WString text;
     for (++I; I < N && Tokens[I].TokenType != TT::ctCloseBr; ++I) {
       if (Tokens[I].TokenType == TT::ctSpace)
@@ -135,8 +155,7 @@ class TPartReader {
       else
         text += Tokens[I].View();
     }
-    if (!C.AttributeText.empty()) C.AttributeText += '\x01';
-    C.AttributeText += WideToUtf8(text);
+    out += WideToUtf8(text);
     return std::min(I + 1, N);
   }
 };
