@@ -12,10 +12,27 @@ using TT = TCSSTokenType;
 
 void TCSSParser::ParseSelector() {
   if (Section->Selectors.Items.empty()) Section->TextStart = Current().StartPos;
-  SelectorCount_ = 0;
-  if (Type() != TT::ctComment && Type() != TT::ctSlash) AppendSelectorToken();
-  int32_t depth = 0;
-  if (Type() == TT::ctOpenPar) ++depth;
+  // The records are written through a local pointer, which the compiler
+  // keeps in a register while the tokenizer writes its token.
+  TCSSSelectorToken* out = SelectorTokens_.data();
+  TCSSSelectorToken* limit = out + SelectorTokens_.size();
+  const auto append = [&]() __attribute__((always_inline)) {
+    const TCSSToken& c = *Cur_;
+    // The tokenizer's texts are views into its store (the slow path keeps
+    // any other text there, and grows the array).
+    if (out == limit || !c.Text.IsView()) [[unlikely]] {
+      out = AppendSelectorTokenSlow(out);
+      limit = SelectorTokens_.data() + SelectorTokens_.size();
+      return;
+    }
+    out->Text = c.Text.begin();
+    out->Size = uint32_t(c.Text.size());
+    std::memcpy(&out->StartPos, &c.StartPos, TCSSToken::kFieldBytes);
+    ++out;
+  };
+  const TT first = Type();
+  if (first != TT::ctComment && first != TT::ctSlash) append();
+  int32_t depth = first == TT::ctOpenPar ? 1 : 0;
   for (bool reading = true; reading && Next();) {
     switch (Cur_->TokenType) {
       case TT::ctComment: case TT::ctSlash:
@@ -24,7 +41,7 @@ void TCSSParser::ParseSelector() {
         // A comma inside parentheses, as in :not(a, b), belongs to the
         // selector.
         if (depth > 0) {
-          AppendSelectorToken();
+          append();
           break;
         }
         reading = false;
@@ -34,21 +51,24 @@ void TCSSParser::ParseSelector() {
         break;
       case TT::ctOpenPar:
         ++depth;
-        AppendSelectorToken();
+        append();
         break;
       case TT::ctClosePar:
         if (depth > 0) --depth;
-        AppendSelectorToken();
+        append();
         break;
       case TT::ctBlockEnd: case TT::ctURI: case TT::ctCDO: case TT::ctCDC: case TT::ctSemicolon:
+        SelectorCount_ = size_t(out - SelectorTokens_.data());
         SkipToBlockEnd();
         return;
       default:
-        AppendSelectorToken();
+        append();
         break;
     }
   }
-  while (SelectorCount_ > 0 && SelectorTokens_[SelectorCount_ - 1].TokenType == TT::ctSpace) --SelectorCount_;
+  const TCSSSelectorToken* begin = SelectorTokens_.data();
+  while (out > begin && out[-1].TokenType == TT::ctSpace) --out;
+  SelectorCount_ = size_t(out - begin);
   if (SelectorCount_ == 0) return;
   if (int32_t(Section->Selectors.Items.size()) >= kMaxSelectors) {
     DropRule_ = true;
@@ -57,15 +77,17 @@ void TCSSParser::ParseSelector() {
   BuildCompounds();
 }
 
-void TCSSParser::AppendSelectorTokenSlow() {
-  if (SelectorCount_ == SelectorTokens_.size()) SelectorTokens_.resize(SelectorCount_ * 2 + 32);
+TCSSSelectorToken* TCSSParser::AppendSelectorTokenSlow(TCSSSelectorToken* Out) {
+  const size_t count = size_t(Out - SelectorTokens_.data());
+  if (count == SelectorTokens_.size()) SelectorTokens_.resize(count * 2 + 32);
   const TCSSToken& c = *Cur_;
   // A text of the token's own lives only as long as the current token.
   const WStringView text = c.Text.IsView() ? c.Text.View() : Tokenizer->Store->Keep(c.Text);
-  TCSSSelectorToken& t = SelectorTokens_[SelectorCount_++];
+  TCSSSelectorToken& t = SelectorTokens_[count];
   t.Text = text.data();
   t.Size = uint32_t(text.size());
   std::memcpy(&t.StartPos, &c.StartPos, TCSSToken::kFieldBytes);
+  return &t + 1;
 }
 
 namespace {
