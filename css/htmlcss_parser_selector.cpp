@@ -1,5 +1,6 @@
 // The selector side of the CSS parser: a selector's tokens gathered up to
-// "{" or "," and built into a chain of compound selectors.
+// "{" or "," and built into a chain of compound selectors, each compiled as
+// it is completed.
 #include <algorithm>
 #include <cstring>
 
@@ -93,19 +94,17 @@ TCSSSelectorToken* TCSSParser::AppendSelectorTokenSlow(TCSSSelectorToken* Out) {
 namespace {
 
 // Out becomes Text as UTF-8, with ASCII letters lower-cased when Lower. A
-// name in ASCII (nearly every one) is written in one piece, without the
-// general conversion's step per character.
+// name in ASCII (nearly every one, and short) is appended character by
+// character, which stays inline, without the general conversion.
 void AssignUtf8(std::string& Out, WStringView Text, bool Lower) {
-  char buf[64];
-  if (Text.size() <= sizeof buf) {
-    size_t i = 0;
-    for (; i < Text.size() && Text[i] < 0x80; ++i) buf[i] = char(Lower ? AsciiLower(Text[i]) : Text[i]);
-    if (i == Text.size()) {
-      Out.assign(buf, i);
+  Out.clear();
+  for (const WChar c : Text) {
+    if (c >= 0x80) {
+      Out = Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text);
       return;
     }
+    Out.push_back(char(Lower ? AsciiLower(c) : c));
   }
-  Out = Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text);
 }
 
 // The token is the delimiter Ch alone.
@@ -277,6 +276,65 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
   return I;
 }
 
+namespace {
+
+void ParseConditions(std::string_view Text, std::vector<TCSSCondition>& Conditions) {
+  while (!Text.empty()) {
+    const size_t sep = Text.find('\x01');
+    const std::string_view group = Text.substr(0, sep);
+    Text = sep == std::string_view::npos ? std::string_view() : Text.substr(sep + 1);
+    TCSSCondition c;
+    const size_t eq = group.find('=');
+    if (eq == std::string_view::npos) {
+      c.Name = std::string(group);
+    } else {
+      c.Name = std::string(CSSTrim(group.substr(0, eq)));
+      c.Value = Utf8ToWide(CSSTrim(group.substr(eq + 1)));
+      static constexpr std::string_view kOps = "!$*^|~";
+      static constexpr uint8_t kCodes[] = {6, 2, 3, 1, 5, 4};
+      const size_t op = c.Name.empty() ? std::string_view::npos : kOps.find(c.Name.back());
+      if (op != std::string_view::npos) {
+        c.Op = kCodes[op];
+        c.Name.pop_back();
+      }
+    }
+    Conditions.push_back(std::move(c));
+  }
+}
+
+// CompileCompound's work, inline in the compound builder, which compiles
+// each compound as it completes it.
+[[gnu::always_inline]] inline void CompileParts(TCSSSelector& S) {
+  using M = TCSSSelectorMatcher;
+  if (!S.AttributeText.empty()) ParseConditions(S.AttributeText, S.Conditions);
+  // Negated compounds keep the general matcher, but their attribute
+  // conditions must be read too, or ":not([a])" would test nothing.
+  for (const auto& negation : S.NotSelectors)
+    if (!negation->AttributeText.empty() && negation->Conditions.empty())
+      ParseConditions(negation->AttributeText, negation->Conditions);
+  const TCSSPseudoClasses p = S.PseudoClasses - kCSSPseudoElements;
+  const bool tag = !S.Tag.empty(), id = !S.Id.empty(), attr = !S.AttributeText.empty(),
+             classes = !S.Classes.empty(), pseudo = !p.Empty();
+  // Each operation but the general one stands for exactly one set of
+  // parts; the tests are nested so that the common sets are told apart in
+  // few steps.
+  if (S.Universal)
+    S.Matcher = !id && !attr && !classes && !pseudo ? M::Any : M::General;
+  else if (!attr && !pseudo)
+    S.Matcher = id ? (!tag && !classes ? M::Id : M::General)
+                   : tag ? (classes ? M::TagAndClasses : M::Tag) : classes ? M::Classes : M::General;
+  else if (tag || id)
+    S.Matcher = M::General;
+  else if (attr)
+    S.Matcher = classes ? M::General : pseudo ? M::AttributesAndPseudo : M::Attributes;
+  else
+    S.Matcher = classes ? M::ClassesAndPseudo : M::General;
+}
+
+}  // namespace
+
+void TCSSSelector::CompileCompound() { CompileParts(*this); }
+
 void TCSSParser::BuildCompounds() {
   const TPartReader r(SelectorTokens_.data(), SelectorCount_);
   const TCSSSelectorToken* tokens = r.Tokens;
@@ -317,18 +375,22 @@ void TCSSParser::BuildCompounds() {
         case TT::ctIdent: case TT::ctAtKeyword: case TT::ctString: case TT::ctNumber: case TT::ctPercentage:
         case TT::ctDimension:
           AssignUtf8(C.Tag, t.View(), true);
+          // Every compound that names "*" is universal, not just the
+          // subject (an escaped "*" names it too).
+          C.Universal = C.Tag.size() == 1 && C.Tag[0] == '*';
           ++i;
           break;
-        default:
+        case TT::ctDelimiter:
           if (IsDelimiter(t, u'*')) {
             C.Tag = "*";
+            C.Universal = true;
             ++i;
           }
           break;
+        default:
+          break;
       }
     }
-    // Every compound that names "*" is universal, not just the subject.
-    C.Universal = C.Tag.size() == 1 && C.Tag[0] == '*';
     bool inCompound = true;
     while (inCompound && i < r.N) {
       const TCSSSelectorToken& t = tokens[i];
@@ -350,7 +412,7 @@ void TCSSParser::BuildCompounds() {
           ++i;
           inCompound = false;
           break;
-        default:
+        case TT::ctDelimiter:
           if (IsDelimiter(t, u'.')) {
             if (i + 1 < r.N && tokens[i + 1].TokenType == TT::ctIdent) C.ShareClass(tokens[++i].View());
             ++i;
@@ -358,11 +420,14 @@ void TCSSParser::BuildCompounds() {
             inCompound = false;
           }
           break;
+        default:
+          inCompound = false;
+          break;
       }
     }
     if (i == start) ++i;  // a token that fits nowhere
     // The compound is complete: the next one only links to it.
-    C.CompileCompound();
+    CompileParts(C);
   }
   c->TextStart = tokens[0].StartPos;
   c->TextEnd = tokens[r.N - 1].EndPos;

@@ -1,5 +1,6 @@
 // Compound selectors: their parts, compilation into one matching operation
-// and specificity.
+// and specificity. A single compound's compilation is defined beside the
+// parser, which compiles each compound as it builds it.
 #include <algorithm>
 #include <array>
 #include <type_traits>
@@ -174,13 +175,14 @@ constexpr size_t kMaxPseudoLetters = 12;
 template <class CharT>
 constexpr uint64_t PseudoKey(std::basic_string_view<CharT> S) {
   uint64_t key = 0;
-  size_t n = 0;
   for (const CharT ch : S) {
     if (ch == CharT('-')) continue;
-    const auto u = static_cast<std::make_unsigned_t<CharT>>(ch);
-    const uint32_t l = uint32_t(u) | 0x20;
-    if (u > 0x7F || l < 'a' || l > 'z' || ++n > kMaxPseudoLetters) return 0;
-    key = key << 5 | (l - 'a' + 1);
+    // Any character but a letter, ASCII or not, lands past 'z' - 'a'.
+    const uint32_t l = (uint32_t(static_cast<std::make_unsigned_t<CharT>>(ch)) | 0x20) - 'a';
+    // Once the key holds kMaxPseudoLetters letters, the first stands in its
+    // top five bits: no letter more fits.
+    if (l >= 26 || key >> (5 * (kMaxPseudoLetters - 1)) != 0) return 0;
+    key = key << 5 | (l + 1);
   }
   return key;
 }
@@ -254,71 +256,10 @@ void TCSSSelector::AddPseudoClass(TCSSPseudoClass pseudo, const TCSSToken* Argum
   }
 }
 
-namespace {
-
-void ParseConditions(std::string_view Text, std::vector<TCSSCondition>& Conditions) {
-  while (!Text.empty()) {
-    const size_t sep = Text.find('\x01');
-    const std::string_view group = Text.substr(0, sep);
-    Text = sep == std::string_view::npos ? std::string_view() : Text.substr(sep + 1);
-    TCSSCondition c;
-    const size_t eq = group.find('=');
-    if (eq == std::string_view::npos) {
-      c.Name = std::string(group);
-    } else {
-      c.Name = std::string(CSSTrim(group.substr(0, eq)));
-      c.Value = Utf8ToWide(CSSTrim(group.substr(eq + 1)));
-      static constexpr std::string_view kOps = "!$*^|~";
-      static constexpr uint8_t kCodes[] = {6, 2, 3, 1, 5, 4};
-      const size_t op = c.Name.empty() ? std::string_view::npos : kOps.find(c.Name.back());
-      if (op != std::string_view::npos) {
-        c.Op = kCodes[op];
-        c.Name.pop_back();
-      }
-    }
-    Conditions.push_back(std::move(c));
-  }
-}
-
-}  // namespace
-
 void TCSSSelector::Compile() {
   // The chain is compiled from the subject to the left without recursion,
   // so a long chain costs no stack.
   for (TCSSSelector* s = this; s; s = s->Next.get()) s->CompileCompound();
-}
-
-void TCSSSelector::CompileCompound() {
-  using M = TCSSSelectorMatcher;
-  if (!AttributeText.empty()) ParseConditions(AttributeText, Conditions);
-  // Negated compounds keep the general matcher, but their attribute
-  // conditions must be read too, or ":not([a])" would test nothing.
-  for (const auto& negation : NotSelectors)
-    if (!negation->AttributeText.empty() && negation->Conditions.empty())
-      ParseConditions(negation->AttributeText, negation->Conditions);
-  const TCSSPseudoClasses p = PseudoClasses - kCSSPseudoElements;
-  const bool tag = !Tag.empty(), id = !Id.empty(), attr = !AttributeText.empty(), classes = !Classes.empty(),
-             pseudo = !p.Empty();
-  if (Universal && !id && !attr && !classes && !pseudo)
-    Matcher = M::Any;
-  else if (Universal)
-    Matcher = M::General;
-  else if (tag && !id && !attr && !classes && !pseudo)
-    Matcher = M::Tag;
-  else if (!tag && id && !attr && !classes && !pseudo)
-    Matcher = M::Id;
-  else if (!tag && !id && !attr && classes && !pseudo)
-    Matcher = M::Classes;
-  else if (tag && !id && !attr && classes && !pseudo)
-    Matcher = M::TagAndClasses;
-  else if (!tag && !id && attr && !classes && pseudo)
-    Matcher = M::AttributesAndPseudo;
-  else if (!tag && !id && attr && !classes && !pseudo)
-    Matcher = M::Attributes;
-  else if (!tag && !id && !attr && classes && pseudo)
-    Matcher = M::ClassesAndPseudo;
-  else
-    Matcher = M::General;
 }
 
 int32_t TCSSSelector::GetSpecificity() const {
