@@ -206,6 +206,9 @@ class TCSSSelector final {
   // Parses AttributeText into Conditions and chooses Matcher, for this
   // compound and every compound to its left.
   void Compile();
+  // The same for this compound alone, once its parts are complete (the
+  // parser compiles each compound as it finishes it).
+  void CompileCompound();
   // 1 per element name, 16 per class, pseudo-class and attribute group,
   // 256 per id, over the whole chain (negations count nothing).
   int32_t GetSpecificity() const;
