@@ -128,7 +128,7 @@ bool TCSSParser::ParseRule() {
         HtRaise<ECSSParserError>("Unknown token type");
     }
   }
-  TCSSSelectors& selectors = Section->Selectors;
+  TCSSRuleSelectors& selectors = Section->Selectors;
   if (!selectors.Items.empty()) selectors.TextEnd = selectors.Items.back()->TextEnd;
   if (inBlock) ParseDeclarationBlock();
   if (DropRule_) {

@@ -228,21 +228,24 @@ bool MatchSelector(THtNode* Node, const TCSSSelector* Selector, TCSSPseudoClasse
 // The compound's own matching operation (no negations, no combinators).
 bool MatchCompound(const TCSSSelector& Selector, THtNode* Node, TCSSPseudoClasses State);
 
-// A list of selectors. A rule's own list owns its selectors (they are in
-// Owned as well as in Items); the lists of the lookup maps only refer to
-// them.
-class TCSSSelectors : public THtObject {
- public:
-  WString Name;         // the key under which a lookup map files the list
-  int32_t TextEnd = 0;  // end offset of a rule's selector list
-  // A rule's lists hold one or a few selectors and are made by the
-  // thousand: a rule's first two selectors are listed from inside the list
-  // and its only one is owned from there; longer arrays come from the
-  // small-block pool.
+// The selectors of one rule, which owns them (they are in Owned as well as
+// in Items). Made by the thousand and freed with their rule: a plain
+// record, without the name and ancestor keys of a lookup map's list.
+struct TCSSRuleSelectors {
+  int32_t TextEnd = 0;  // end offset of the selector list
+  // A rule's lists hold one or a few selectors: a rule's first two
+  // selectors are listed from inside the list and its only one is owned
+  // from there; longer arrays come from the small-block pool.
   THtSmallVector<TCSSSelector*, 2> Items;
   THtSmallVector<std::unique_ptr<TCSSSelector>, 1> Owned;
-  // Lists of the lookup maps: what each selector of Items requires of the
-  // ancestors (same index).
+};
+
+// A list of selectors of a lookup map, which only refers to them.
+class TCSSSelectors : public THtObject {
+ public:
+  WString Name;  // the key under which the map files the list
+  THtSmallVector<TCSSSelector*, 2> Items;
+  // What each selector of Items requires of the ancestors (same index).
   std::vector<TCSSAncestorKeys> AncestorKeys;
 };
 
@@ -270,7 +273,7 @@ class TCSSSection : public THtObject {
  public:
   HT_POOLED_CLASS
   std::vector<std::unique_ptr<TCSSCalcValueObject>> CalcObjects;
-  TCSSSelectors Selectors;
+  TCSSRuleSelectors Selectors;
   TCSSValueList Declarations;  // as written
   // The declarations the cascade uses, after shorthand expansion: longhands
   // as written (the records of Declarations, not copied) and the members
