@@ -4,6 +4,7 @@
 #include <cassert>
 #include <climits>
 
+#include "css/htmlcss_prepare.h"
 #include "css/htmlcss_text.h"
 #include "markup/htutils_text.h"
 
@@ -127,7 +128,7 @@ bool TCSSParser::ParseRule() {
         HtRaise<ECSSParserError>("Unknown token type");
     }
   }
-  TCSSSelectors& selectors = Section->Selectors;
+  TCSSRuleSelectors& selectors = Section->Selectors;
   if (!selectors.Items.empty()) selectors.TextEnd = selectors.Items.back()->TextEnd;
   if (inBlock) ParseDeclarationBlock();
   if (DropRule_) {
@@ -442,7 +443,7 @@ void TCSSParser::ParseDeclaration() {
   for (size_t i = 0; i < RuleCount_; ++i) value->Tokens.emplace_back(RuleTokens[i], TCSSToken::kShareView);
   // An earlier declaration of the same name stays when this one cannot be
   // read ("color: red; color: hsl(...)" keeps red).
-  if (!value->Prepare(Section.get())) return;
+  if (!cssdecl::Prepare(*value, Section.get())) return;
   StoreDeclaration(std::move(value));
 }
 

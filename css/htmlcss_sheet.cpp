@@ -55,7 +55,6 @@ std::unique_ptr<TCSSSection> CopySection(const TCSSSection& Section,
                                          const std::vector<std::pair<const TCSSMediaSet*, TCSSMediaSet*>>& MediaCopies) {
   auto c = std::make_unique<TCSSSection>();
   for (const TCSSSelector* s : Section.Selectors.Items) c->AddSelector(CopySelector(*s));
-  c->Selectors.Name = Section.Selectors.Name;
   c->Selectors.TextEnd = Section.Selectors.TextEnd;
   for (const auto& d : Section.Declarations) c->AppendValue(*d);
   c->ExpandShorthands();

@@ -110,15 +110,6 @@ struct TCSSValue {
   // Known, when given, is the record registered under the lower-cased
   // name, which spares looking it up.
   bool Prepare(TCSSSection* ASection, const TCSSPropRec* Known = nullptr);
-  // Whether declarations of A and B made from the same token prepare
-  // alike: the same value facts, only name, record and hook of their own.
-  // Token is the value's only token.
-  static bool PrepareAlike(const TCSSPropRec& A, const TCSSPropRec& B, const TCSSToken& Token);
-  // Prepare(ASection, &Known) for a declaration named Known->Name whose
-  // only token is a share of the token Prepared was made from, where
-  // PrepareAlike(*Prepared.Prop, Known, token) holds: the facts are taken
-  // from Prepared (which Prepare kept) instead of read again.
-  void PrepareLike(const TCSSValue& Prepared, const TCSSPropRec& Known);
   // Name, ":" and the value as CSS text, ending in ";" or "!important;".
   void GetAsText(WString& Text) const;
   // The exclusive-or of the CRC-32 of every value token's text (as UTF-8);
@@ -215,6 +206,9 @@ class TCSSSelector final {
   // Parses AttributeText into Conditions and chooses Matcher, for this
   // compound and every compound to its left.
   void Compile();
+  // The same for this compound alone, once its parts are complete (the
+  // parser compiles each compound as it finishes it).
+  void CompileCompound();
   // 1 per element name, 16 per class, pseudo-class and attribute group,
   // 256 per id, over the whole chain (negations count nothing).
   int32_t GetSpecificity() const;
@@ -234,21 +228,24 @@ bool MatchSelector(THtNode* Node, const TCSSSelector* Selector, TCSSPseudoClasse
 // The compound's own matching operation (no negations, no combinators).
 bool MatchCompound(const TCSSSelector& Selector, THtNode* Node, TCSSPseudoClasses State);
 
-// A list of selectors. A rule's own list owns its selectors (they are in
-// Owned as well as in Items); the lists of the lookup maps only refer to
-// them.
-class TCSSSelectors : public THtObject {
- public:
-  WString Name;         // the key under which a lookup map files the list
-  int32_t TextEnd = 0;  // end offset of a rule's selector list
-  // A rule's lists hold one or a few selectors and are made by the
-  // thousand: a rule's first two selectors are listed from inside the list
-  // and its only one is owned from there; longer arrays come from the
-  // small-block pool.
+// The selectors of one rule, which owns them (they are in Owned as well as
+// in Items). Made by the thousand and freed with their rule: a plain
+// record, without the name and ancestor keys of a lookup map's list.
+struct TCSSRuleSelectors {
+  int32_t TextEnd = 0;  // end offset of the selector list
+  // A rule's lists hold one or a few selectors: a rule's first two
+  // selectors are listed from inside the list and its only one is owned
+  // from there; longer arrays come from the small-block pool.
   THtSmallVector<TCSSSelector*, 2> Items;
   THtSmallVector<std::unique_ptr<TCSSSelector>, 1> Owned;
-  // Lists of the lookup maps: what each selector of Items requires of the
-  // ancestors (same index).
+};
+
+// A list of selectors of a lookup map, which only refers to them.
+class TCSSSelectors : public THtObject {
+ public:
+  WString Name;  // the key under which the map files the list
+  THtSmallVector<TCSSSelector*, 2> Items;
+  // What each selector of Items requires of the ancestors (same index).
   std::vector<TCSSAncestorKeys> AncestorKeys;
 };
 
@@ -276,7 +273,7 @@ class TCSSSection : public THtObject {
  public:
   HT_POOLED_CLASS
   std::vector<std::unique_ptr<TCSSCalcValueObject>> CalcObjects;
-  TCSSSelectors Selectors;
+  TCSSRuleSelectors Selectors;
   TCSSValueList Declarations;  // as written
   // The declarations the cascade uses, after shorthand expansion: longhands
   // as written (the records of Declarations, not copied) and the members
