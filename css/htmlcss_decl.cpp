@@ -1,8 +1,12 @@
 // Declarations: preparing a declaration just read, writing it back as CSS
 // text, and editing and searching the declarations of a rule section.
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "css/htmlcss_parser.h"
+#include "css/htmlcss_prepare.h"
 #include "css/htmlcss_sheet.h"
 #include "css/htmlcss_text.h"
 #include "markup/htutils_colors.h"
@@ -13,22 +17,6 @@ using TT = TCSSTokenType;
 
 namespace {
 
-// Property ids whose declarations keep the default apply hook, as a bit
-// per id.
-struct TDefaultHookIds {
-  uint64_t Bits[4] = {};
-  constexpr TDefaultHookIds() {
-    constexpr uint8_t kIds[] = {6, 11, 47, 48, 95, 106, 107, 108, 109, 110, 112, 114, 119, 120, 121, 122, 123, 142,
-                                144, 147, 148, 149, 150, 151, 152, 153, 154,
-                                // The SVG subsystem's properties.
-                                124, 125, 126, 128, 129, 130, 132, 134, 135, 136, 137, 138, 139, 140};
-    for (const uint8_t id : kIds) Bits[id >> 6] |= uint64_t(1) << (id & 63);
-  }
-};
-constexpr TDefaultHookIds kDefaultHookIds;
-
-bool KeepsDefaultHook(uint8_t Id) { return (kDefaultHookIds.Bits[Id >> 6] >> (Id & 63)) & 1; }
-
 const TMeasure& InitialMeasure() {
   static const TMeasure initial = [] {
     TMeasure m;
@@ -37,6 +25,12 @@ const TMeasure& InitialMeasure() {
   }();
   return initial;
 }
+
+}  // namespace
+
+const TMeasure& TCSSSecondMeasure::Initial() { return InitialMeasure(); }
+
+namespace cssdecl {
 
 uint32_t TextDecorationBits(WStringView Text) {
   if (CSSTextIs(Text, "underline")) return 4;
@@ -84,189 +78,94 @@ uint32_t HashColor(WStringView Text) {
   }
 }
 
-}  // namespace
+bool ReadOtherColor(TCSSValue& D) {
+  TCSSToken& first = D.Tokens.front();
+  TCSSTokenSequence cursor(D.Tokens);
+  uint32_t color = first.Code;
+  const bool read = cursor.ReadColor(color);
+  // A name that is no colour drops the declaration.
+  if (first.TokenType == TT::ctIdent && first.Code == HtColorInvalid) return false;
+  first.Code = color;
+  return read;
+}
 
-const TMeasure& TCSSSecondMeasure::Initial() { return InitialMeasure(); }
+bool ReadOtherLength(TCSSValue& D, TCSSSection* ASection) {
+  const TCSSPropRec* Prop = D.Prop;
+  TCSSToken& first = D.Tokens.front();
+  TCSSTokens* tokens = &D.Tokens;
+  if (first.TokenType == TT::ctFunction && CSSTextIsIgnoreCase(first.Text, "calc") && ASection) {
+    auto calc = std::make_unique<TCSSCalcValueObject>();
+    calc->Tokens = D.Tokens;
+    tokens = &calc->Tokens;
+    ASection->CalcObjects.push_back(std::move(calc));
+  }
+  TCSSTokenSequence cursor(*tokens);
+  D.Measure.SetFromTokens(cursor);
+  if (!cursor.AtEnd && CSSTextIs(cursor.Current->Text, "/")) {
+    cursor.Advance(1);
+    D.Measure2.Make().SetFromTokens(cursor);
+  } else {
+    D.Measure2.Reset();
+  }
+  if (Prop->Id == cssprop::LineHeight && first.TokenType != TT::ctPercentage && first.TokenType != TT::ctDimension)
+    D.Measure.Unit = TMeasureUnit::muNone;
+  if (Prop->Id == cssprop::FontSize && CSSTextIs(first.Text, "medium")) D.Measure.SetPixels(18);
+  return true;
+}
 
 namespace {
 
-// The colours of hash tokens, once per declaration.
-inline void ReadHashColors(TCSSTokens& Tokens) {
-  TCSSToken* t = Tokens.data();
-  for (size_t i = 0, n = Tokens.size(); i < n; ++i)
-    if (t[i].TokenType == TT::ctHash && t[i].Code == 0) {
-      const uint32_t color = HashColor(t[i].Text);
-      if (color != HtColorInvalid) t[i].Code = color;
-    }
-}
-
-// What the declaration's name decides before the property: its own apply
-// hook, or text-decoration's line bits in the first token.
-inline TCSSApplyHook NameHook(TCSSNameRole Role, TCSSToken& First) {
-  switch (Role) {
-    case TCSSNameRole::Background: return &ApplyBackground;
-    case TCSSNameRole::Display: return &ApplyDisplay;
-    case TCSSNameRole::FontWeight: return &ApplyFontWeight;
-    case TCSSNameRole::WhiteSpace: return &ApplyWhiteSpace;
-    case TCSSNameRole::TextDecoration: First.Code = TextDecorationBits(First.Text); break;
-    case TCSSNameRole::None: break;
+// Whether Text has an ASCII capital. The names that come here are mostly
+// vendor names ("-ms-flex-order"): eight characters at a time.
+bool HasAsciiCapitals(WStringView Text) {
+  const WChar* p = Text.data();
+  const size_t n = Text.size();
+#if defined(__SSE2__)
+  if (n >= 8) {
+    // c - 'A' is at most 25 (unsigned) exactly for the capitals.
+    auto capitals = [](const WChar* Q) {
+      const __m128i c = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Q)), _mm_set1_epi16(u'A'));
+      return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(c, _mm_set1_epi16(25)), _mm_setzero_si128())) != 0;
+    };
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (capitals(p + i)) return true;
+    return capitals(p + n - 8);
   }
-  return &DefaultApplyHook;
-}
-
-// The value as its property's kind reads it, once Prop, the hook and the
-// flags are set; false means the declaration is to be dropped.
-[[gnu::always_inline]] inline bool ReadValue(TCSSValue& D, TCSSSection* ASection) {
-  const TCSSPropRec* Prop = D.Prop;
-  TCSSToken& first = D.Tokens.front();
-  if (D.IsInherit) {
-    first.Code = CSSValueInherit;
-    return true;
-  }
-  if (!Prop) return true;  // no property table
-  switch (Prop->Kind) {
-    case TCSSPropKind::pkColor: {
-      // A hash token's colour was read with the others: the colour reader
-      // takes it as it is, when there is one.
-      if (first.TokenType == TT::ctHash) return first.Code != 0;
-      TCSSTokenSequence cursor(D.Tokens);
-      uint32_t color = first.Code;
-      const bool read = cursor.ReadColor(color);
-      // A name that is no colour drops the declaration.
-      if (first.TokenType == TT::ctIdent && first.Code == HtColorInvalid) return false;
-      first.Code = color;
-      return read;
-    }
-    case TCSSPropKind::pkKeyword: {
-      if (!Prop->KeywordType) {
-        first.Code = 0;
-        return true;
-      }
-      int ordinal = 0;
-      if (Prop->MatchKeyword(first.Text, ordinal)) {
-        first.Code = uint32_t(ordinal);
-        return true;
-      }
-      first.Code = CSSValueUnknown;
-      return Prop->Id != cssprop::FontWeight;
-    }
-    case TCSSPropKind::pkLength: {
-      if (first.TokenType == TT::ctNumber || first.TokenType == TT::ctPercentage ||
-          first.TokenType == TT::ctDimension) {
-        // The common value: one number, never followed by a second measure
-        // since the reader stays on it.
-        D.Measure.SetFromNumber(first);
-        D.Measure2.Reset();
-        if (Prop->Id == cssprop::LineHeight && first.TokenType == TT::ctNumber) D.Measure.Unit = TMeasureUnit::muNone;
-        return true;
-      }
-      TCSSTokens* tokens = &D.Tokens;
-      if (first.TokenType == TT::ctFunction && CSSTextIsIgnoreCase(first.Text, "calc") && ASection) {
-        auto calc = std::make_unique<TCSSCalcValueObject>();
-        calc->Tokens = D.Tokens;
-        tokens = &calc->Tokens;
-        ASection->CalcObjects.push_back(std::move(calc));
-      }
-      TCSSTokenSequence cursor(*tokens);
-      D.Measure.SetFromTokens(cursor);
-      if (!cursor.AtEnd && CSSTextIs(cursor.Current->Text, "/")) {
-        cursor.Advance(1);
-        D.Measure2.Make().SetFromTokens(cursor);
-      } else {
-        D.Measure2.Reset();
-      }
-      if (Prop->Id == cssprop::LineHeight && first.TokenType != TT::ctPercentage &&
-          first.TokenType != TT::ctDimension)
-        D.Measure.Unit = TMeasureUnit::muNone;
-      if (Prop->Id == cssprop::FontSize && CSSTextIs(first.Text, "medium")) D.Measure.SetPixels(18);
-      return true;
-    }
-    default:
-      return true;
-  }
+#endif
+  return std::any_of(p, p + n, [](WChar c) { return c >= u'A' && c <= u'Z'; });
 }
 
 }  // namespace
 
-bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {
-  const WStringView written = NameToken.Text;
-  // Nearly every name is one of the property table's, written in lower
-  // case, or a shorthand member's named by its record: then the name is
-  // the record's, and the record tells what the name decides.
-  const TCSSPropRec* named;
-  if (Known)
-    named = Known->LowerCaseName && written.size() == Known->Name.size() &&
-                    (written.data() == Known->Name.data() || written == WStringView(Known->Name))
-                ? Known
-                : nullptr;
-  else
-    named = FindTableCSSProperty(written);
-  if (named && !written.empty()) {
-    Name.Share(NameToken.Text);
-    ApplyHook = nullptr;
-    if (Tokens.empty()) return true;
-    ReadHashColors(Tokens);
-    TCSSToken& first = Tokens.front();
-    if (named->NameRole == TCSSNameRole::None)
-      ApplyHook = KeepsDefaultHook(named->Id) ? &DefaultApplyHook : nullptr;
-    else if ((ApplyHook = NameHook(named->NameRole, first)) == &DefaultApplyHook && !KeepsDefaultHook(named->Id))
-      ApplyHook = nullptr;
-    IsCustom = written[0] == u'-';
-    IsInherit = CSSTextIs(first.Text, "inherit");
-    Prop = named;
-    return ReadValue(*this, ASection);
-  }
-  const bool capitals =
-      std::any_of(written.begin(), written.end(), [](WChar c) { return c >= u'A' && c <= u'Z'; });
+bool PrepareOtherName(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Known) {
+  const WStringView written = D.NameToken.Text;
+  const bool capitals = HasAsciiCapitals(written);
   if (capitals) {
     WString lower(written);
     for (WChar& c : lower) c = AsciiLower(c);
-    Name = lower;
+    D.Name = lower;
   } else {
-    Name.Share(NameToken.Text);
+    D.Name.Share(D.NameToken.Text);
   }
-  ApplyHook = nullptr;
-  if (Name.empty() || Tokens.empty()) return true;
-  ReadHashColors(Tokens);
-  TCSSToken& first = Tokens.front();
-  ApplyHook = NameHook(CSSNameRole(Name), first);
-  IsCustom = Name[0] == u'-';
-  IsInherit = CSSTextIs(first.Text, "inherit");
-  // Without capitals, the table was asked for this very name above.
-  Prop = Known ? Known : capitals ? FindCSSProperty(Name) : FindCSSPropertyBeyondTable(Name);
-  if (!Prop) Prop = UnknownCSSProperty();
-  if (ApplyHook == &DefaultApplyHook && !(Prop && KeepsDefaultHook(Prop->Id))) ApplyHook = nullptr;
-  return ReadValue(*this, ASection);
+  D.ApplyHook = nullptr;
+  if (D.Name.empty() || D.Tokens.empty()) return true;
+  ReadHashColors(D.Tokens);
+  TCSSToken& first = D.Tokens.front();
+  D.ApplyHook = NameHook(CSSNameRole(D.Name), first);
+  D.IsCustom = D.Name[0] == u'-';
+  D.IsInherit = CSSTextIs(first.Text, "inherit");
+  // Without capitals, the table was asked for this very name before.
+  const TCSSPropRec* prop = Known ? Known : capitals ? FindCSSProperty(D.Name) : FindCSSPropertyBeyondTable(D.Name);
+  if (!prop) prop = UnknownCSSProperty();
+  D.Prop = prop;
+  if (D.ApplyHook == &DefaultApplyHook && !(prop && prop->KeepsDefaultHook)) D.ApplyHook = nullptr;
+  return ReadValue(D, ASection);
 }
 
-bool TCSSValue::PrepareAlike(const TCSSPropRec& A, const TCSSPropRec& B, const TCSSToken& Token) {
-  // Both take Prepare's quick way with a name that decides nothing.
-  if (!A.LowerCaseName || !B.LowerCaseName || A.Name.empty() || B.Name.empty() ||
-      A.NameRole != TCSSNameRole::None || B.NameRole != TCSSNameRole::None || A.Kind != B.Kind)
-    return false;
-  switch (A.Kind) {
-    case TCSSPropKind::pkKeyword:
-      return A.KeywordType == B.KeywordType && A.KeywordPrefix == B.KeywordPrefix &&
-             (A.Id == cssprop::FontWeight) == (B.Id == cssprop::FontWeight);
-    case TCSSPropKind::pkLength:
-      // calc() gives each declaration tokens of its own; line-height and
-      // font-size read some values their own way.
-      return Token.TokenType != TT::ctFunction && A.Id != cssprop::LineHeight && A.Id != cssprop::FontSize &&
-             B.Id != cssprop::LineHeight && B.Id != cssprop::FontSize;
-    default:
-      return true;
-  }
-}
+}  // namespace cssdecl
 
-void TCSSValue::PrepareLike(const TCSSValue& Prepared, const TCSSPropRec& Known) {
-  Name.Share(NameToken.Text);
-  Tokens.front().CopyFields(Prepared.Tokens.front());
-  IsCustom = Known.Name[0] == u'-';
-  IsInherit = Prepared.IsInherit;
-  Prop = &Known;
-  ApplyHook = KeepsDefaultHook(Known.Id) ? &DefaultApplyHook : nullptr;
-  Measure = Prepared.Measure;
-  if (Prepared.Measure2.Find() || Measure2.Find()) Measure2 = Prepared.Measure2;
+bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {
+  return cssdecl::Prepare(*this, ASection, Known);
 }
 
 void TCSSValue::GetAsText(WString& Text) const {

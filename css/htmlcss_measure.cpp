@@ -123,17 +123,6 @@ void TMeasure::SetPixels(float X) {
 
 void TMeasure::SetIntPixels(int32_t N) { SetPixels(float(N)); }
 
-void TMeasure::SetFromNumber(const TCSSToken& Token) {
-  Flags = {MF::mfNotAuto};
-  Calc = nullptr;
-  SetValue(Token.Number);
-  switch (Token.TokenType) {
-    case TT::ctNumber: Unit = MU::muPX; break;  // a bare number counts as pixels
-    case TT::ctPercentage: Unit = MU::muPercent; break;
-    default: Unit = Token.Unit; break;
-  }
-}
-
 void TMeasure::SetFromTokens(const TCSSTokenSequence& Cursor) {
   Flags = {MF::mfNotAuto};
   Calc = nullptr;

@@ -43,8 +43,24 @@ struct TMeasure {
   // Reads the token at the cursor (numbers, dimensions, calc(), keywords
   // such as auto, inherit, center or thick); the cursor does not move.
   void SetFromTokens(const TCSSTokenSequence& Cursor);
-  // SetFromTokens for a number, percentage or dimension token.
-  void SetFromNumber(const TCSSToken& Token);
+  // SetFromTokens for a number, percentage or dimension token. Inline:
+  // the parser reads most lengths this way.
+  void SetFromNumber(const TCSSToken& Token) {
+    // What SetValue adds to {mfNotAuto}, which it leaves alone when the
+    // number is the value already.
+    Flags = {TMeasureFlag::mfNotAuto};
+    Calc = nullptr;
+    const float x = Token.Number;
+    if (x != Value) {
+      Value = x;
+      if (x == 0) Flags.Include(TMeasureFlag::mfZero);
+    }
+    switch (Token.TokenType) {
+      case TCSSTokenType::ctNumber: Unit = TMeasureUnit::muPX; break;  // a bare number counts as pixels
+      case TCSSTokenType::ctPercentage: Unit = TMeasureUnit::muPercent; break;
+      default: Unit = Token.Unit; break;
+    }
+  }
   // Whether SetFromTokens understands Token: a number, percentage,
   // dimension, calc() or one of its keywords. A value that starts with
   // anything else does not parse and counts as absent.

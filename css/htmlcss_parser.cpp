@@ -1,14 +1,34 @@
 #include "css/htmlcss_parser.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 
+#include "css/htmlcss_prepare.h"
 #include "css/htmlcss_text.h"
 #include "markup/htutils_text.h"
 
 namespace ht {
 
 using TT = TCSSTokenType;
+
+namespace {
+
+// Whether Text is "important" in any case. Its letters compared through
+// the lower-case bit, four characters at a time ("|0x20" makes no other
+// character one of these letters).
+inline bool IsImportant(WStringView Text) {
+  if (Text.size() != 9) return false;
+  constexpr uint64_t kLower = 0x0020002000200020u;
+  uint64_t a, b;
+  std::memcpy(&a, Text.data(), sizeof a);
+  std::memcpy(&b, Text.data() + 4, sizeof b);
+  return ((a | kLower) == 0x006f0070006d0069u &&  // "impo"
+          (b | kLower) == 0x006e006100740072u &&  // "rtan"
+          (Text[8] | 0x20) == u't');
+}
+
+}  // namespace
 
 TCSSMediaSet* DefaultMediaSet() {
   static TCSSMediaSet set;
@@ -184,26 +204,42 @@ void LookUpMedia(WStringView Text, TCSSMediaTypes& Types) {
   if (TryStrToEnumPrefixed("cm", Text, media)) Types.Include(media);
 }
 
+}  // namespace
+
+// Reads the next token of an @media prelude through the tokenizer's token
+// and records it in Set's tokens, as TCSSMediaSet::AddNextToken does, but
+// with the parser's inline reading and a view for a text.
+[[gnu::always_inline]] inline bool TCSSParser::NextMediaToken(TCSSMediaSet& Set) {
+  if (!Next()) return false;
+  const TT type = Cur_->TokenType;
+  // A view of the token's text, which the set's reference to the text
+  // store keeps valid. (Moved in rather than made in place: the value
+  // tokens' copy in ParseDeclaration stays the only use of that form, which
+  // keeps it inline there.)
+  if (type != TT::ctBlockStart && type != TT::ctSemicolon) Set.Tokens.push_back(TCSSToken(*Cur_, TCSSToken::kShareView));
+  return true;
+}
+
 // Reads one "(feature: value)" of a media query; the current token is
 // "(". Stops at ")" (stored), or before "{" and ";".
-void ReadMediaFeature(TCSSTokenizer& Tokenizer, TCSSMediaSet& Set) {
-  auto type = [&] { return Tokenizer.Token.TokenType; };
-  auto stop = [&] { return type() == TT::ctBlockStart || type() == TT::ctSemicolon; };
-  if (!Set.AddNextToken(Tokenizer) || stop()) return;
-  const WString feature = Tokenizer.Token.Text.Str();
-  while (type() != TT::ctColon && type() != TT::ctClosePar)
-    if (!Set.AddNextToken(Tokenizer) || stop()) return;
+void TCSSParser::ReadMediaFeature(TCSSMediaSet& Set) {
+  auto stop = [&] { return Cur_->TokenType == TT::ctBlockStart || Cur_->TokenType == TT::ctSemicolon; };
+  if (!NextMediaToken(Set) || stop()) return;
+  // The tokenizer's texts are views into its store, which outlives this.
+  const WStringView feature = Cur_->Text.View();
+  while (Cur_->TokenType != TT::ctColon && Cur_->TokenType != TT::ctClosePar)
+    if (!NextMediaToken(Set) || stop()) return;
   int32_t value = 0;
-  if (type() == TT::ctColon) {
+  if (Cur_->TokenType == TT::ctColon) {
     do {
-      if (!Set.AddNextToken(Tokenizer) || stop()) return;
-    } while (type() == TT::ctSpace);
-    if (type() == TT::ctNumber || type() == TT::ctDimension) {
-      value = int32_t(std::clamp<int64_t>(RoundEven(Tokenizer.Token.Number), INT32_MIN, INT32_MAX));
-      if (!Set.AddNextToken(Tokenizer) || stop()) return;
+      if (!NextMediaToken(Set) || stop()) return;
+    } while (Cur_->TokenType == TT::ctSpace);
+    if (Cur_->TokenType == TT::ctNumber || Cur_->TokenType == TT::ctDimension) {
+      value = int32_t(std::clamp<int64_t>(RoundEven(Cur_->Number), INT32_MIN, INT32_MAX));
+      if (!NextMediaToken(Set) || stop()) return;
     }
-    while (type() != TT::ctClosePar)
-      if (!Set.AddNextToken(Tokenizer) || stop()) return;
+    while (Cur_->TokenType != TT::ctClosePar)
+      if (!NextMediaToken(Set) || stop()) return;
   }
   if (CSSTextIs(feature, "min-width"))
     Set.MinWidth = value;
@@ -215,21 +251,22 @@ void ReadMediaFeature(TCSSTokenizer& Tokenizer, TCSSMediaSet& Set) {
     Set.MaxDeviceWidth = value;
 }
 
-}  // namespace
-
 void TCSSParser::ParseMedia() {
   MediaSets.push_back(std::make_unique<TCSSMediaSet>());
   TCSSMediaSet& set = *MediaSets.back();
-  Cur_ = &Tokenizer->Token;  // the media set reads through the tokenizer's token
+  Cur_ = &Tokenizer->Token;  // the prelude is read through the tokenizer's token
   CurrentMediaSet = &set;
-  TCSSTokenizer& tokenizer = *Tokenizer;
+  set.TextStore = Tokenizer->Store;
+  // Most preludes are a few tokens: their list is allocated once.
+  set.Tokens.reserve(8);
   // One query of the comma-separated list: its types, and whether it
   // started with "not" (then it stands for every other medium).
   TCSSMediaTypes queryTypes;
   bool negated = false, wordsSeen = false, queryStart = true;
   WString gathered;  // texts since the last ":" outside parentheses
   auto lookUpGathered = [&] {
-    if (gathered.size() <= kMaxMediaName) LookUpMedia(CSSTrim(gathered), queryTypes);
+    // No medium has an empty name ("(min-width: 576px)" gathers nothing).
+    if (!gathered.empty() && gathered.size() <= kMaxMediaName) LookUpMedia(CSSTrim(gathered), queryTypes);
     gathered.clear();
   };
   auto endQuery = [&] {
@@ -244,12 +281,12 @@ void TCSSParser::ParseMedia() {
     negated = false;
     queryStart = true;
   };
-  bool more = set.AddNextToken(tokenizer);
+  bool more = NextMediaToken(set);
   while (more && Type() != TT::ctBlockStart && Type() != TT::ctSemicolon) {
-    const TCSSToken& t = tokenizer.Token;
+    const TCSSToken& t = *Cur_;
     switch (t.TokenType) {
       case TT::ctOpenPar:
-        ReadMediaFeature(tokenizer, set);
+        ReadMediaFeature(set);
         queryStart = false;
         break;
       case TT::ctSpace:
@@ -282,7 +319,7 @@ void TCSSParser::ParseMedia() {
     }
     if (Tokenizer->AtEnd) break;
     if (Type() == TT::ctBlockStart || Type() == TT::ctSemicolon) break;
-    more = set.AddNextToken(tokenizer);
+    more = NextMediaToken(set);
   }
   lookUpGathered();
   endQuery();
@@ -294,7 +331,7 @@ void TCSSParser::ParseMedia() {
     Next();
     return;
   }
-  set.AddNextToken(tokenizer);
+  NextMediaToken(set);
 }
 
 // ---------------------------------------------------------------------------
@@ -339,8 +376,10 @@ void TCSSParser::ParseDeclarationBlock() {
 }
 
 void TCSSParser::ParseDeclaration() {
-  TCSSText name;
-  name.Share(Current().Text);
+  // The name's characters are in the text store (the tokenizer's texts
+  // are views), so the name stays valid while the value is read.
+  assert(Current().Text.IsView());
+  const WStringView name = Current().Text.View();
   do {
     if (!Next(kPastSpace)) return;
   } while (Type() == TT::ctSpace);
@@ -372,7 +411,7 @@ void TCSSParser::ParseDeclaration() {
           // dropped; the ";" or "}" still ends the value.
           if (after == TT::ctSemicolon || after == TT::ctBlockEnd) {
             reading = false;
-          } else if (after == TT::ctIdent && CSSTextIsIgnoreCase(Cur_->Text, "important")) {
+          } else if (after == TT::ctIdent && IsImportant(Cur_->Text)) {
             important = true;
           } else {
             KeepRuleToken();
@@ -396,14 +435,15 @@ void TCSSParser::ParseDeclaration() {
   }
   if (tooDeep || RuleCount_ == 0) return;
   auto value = std::make_unique_for_overwrite<TCSSValue>();  // see ParseRule
-  value->NameToken.Text = std::move(name);
+  value->NameToken.Text.SetViewOverView(name.data(), name.size());
   value->Important = important;
   value->Section = Section.get();
   value->Tokens.reserve(RuleCount_);
-  for (size_t i = 0; i < RuleCount_; ++i) value->Tokens.emplace_back(RuleTokens[i], TCSSToken::kShare);
+  // The rule tokens are the tokenizer's views: each copy is a plain copy.
+  for (size_t i = 0; i < RuleCount_; ++i) value->Tokens.emplace_back(RuleTokens[i], TCSSToken::kShareView);
   // An earlier declaration of the same name stays when this one cannot be
   // read ("color: red; color: hsl(...)" keeps red).
-  if (!value->Prepare(Section.get())) return;
+  if (!cssdecl::Prepare(*value, Section.get())) return;
   StoreDeclaration(std::move(value));
 }
 

@@ -113,26 +113,17 @@ class TCSSParser {
   TCSSTokenType Type() const { return Tokenizer->AtEnd ? TCSSTokenType::ctUnknown : Cur_->TokenType; }
   const TCSSToken& Current() const { return *Cur_; }
   void ParseSelector();
-  // Appends the current token to the selector being read.
-  void AppendSelectorToken() {
-    const TCSSToken& c = *Cur_;
-    // The tokenizer's texts are views into its store (the slow path keeps
-    // any other text there, and grows the array).
-    if (SelectorCount_ == SelectorTokens_.size() || !c.Text.IsView()) [[unlikely]] {
-      AppendSelectorTokenSlow();
-      return;
-    }
-    TCSSSelectorToken& t = SelectorTokens_[SelectorCount_++];
-    t.Text = c.Text.begin();
-    t.Size = uint32_t(c.Text.size());
-    std::memcpy(&t.StartPos, &c.StartPos, TCSSToken::kFieldBytes);
-  }
-  void AppendSelectorTokenSlow();
+  // Appends the current token to the selector being read at Out, when the
+  // array is full or the token's text is its own; returns the place after
+  // it.
+  TCSSSelectorToken* AppendSelectorTokenSlow(TCSSSelectorToken* Out);
   void BuildCompounds();
   size_t ParseNotList(TCSSSelector& C, size_t I);
   void ParseAtRule();
   void ParseImport();
   void ParseMedia();
+  bool NextMediaToken(TCSSMediaSet& Set);
+  void ReadMediaFeature(TCSSMediaSet& Set);
   void ParseDeclaration();
   // Appends a prepared declaration; an earlier one written with exactly
   // the same name is removed.

@@ -1,5 +1,6 @@
 // The selector side of the CSS parser: a selector's tokens gathered up to
-// "{" or "," and built into a chain of compound selectors.
+// "{" or "," and built into a chain of compound selectors, each compiled as
+// it is completed.
 #include <algorithm>
 #include <cstring>
 
@@ -12,10 +13,27 @@ using TT = TCSSTokenType;
 
 void TCSSParser::ParseSelector() {
   if (Section->Selectors.Items.empty()) Section->TextStart = Current().StartPos;
-  SelectorCount_ = 0;
-  if (Type() != TT::ctComment && Type() != TT::ctSlash) AppendSelectorToken();
-  int32_t depth = 0;
-  if (Type() == TT::ctOpenPar) ++depth;
+  // The records are written through a local pointer, which the compiler
+  // keeps in a register while the tokenizer writes its token.
+  TCSSSelectorToken* out = SelectorTokens_.data();
+  TCSSSelectorToken* limit = out + SelectorTokens_.size();
+  const auto append = [&]() __attribute__((always_inline)) {
+    const TCSSToken& c = *Cur_;
+    // The tokenizer's texts are views into its store (the slow path keeps
+    // any other text there, and grows the array).
+    if (out == limit || !c.Text.IsView()) [[unlikely]] {
+      out = AppendSelectorTokenSlow(out);
+      limit = SelectorTokens_.data() + SelectorTokens_.size();
+      return;
+    }
+    out->Text = c.Text.begin();
+    out->Size = uint32_t(c.Text.size());
+    std::memcpy(&out->StartPos, &c.StartPos, TCSSToken::kFieldBytes);
+    ++out;
+  };
+  const TT first = Type();
+  if (first != TT::ctComment && first != TT::ctSlash) append();
+  int32_t depth = first == TT::ctOpenPar ? 1 : 0;
   for (bool reading = true; reading && Next();) {
     switch (Cur_->TokenType) {
       case TT::ctComment: case TT::ctSlash:
@@ -24,7 +42,7 @@ void TCSSParser::ParseSelector() {
         // A comma inside parentheses, as in :not(a, b), belongs to the
         // selector.
         if (depth > 0) {
-          AppendSelectorToken();
+          append();
           break;
         }
         reading = false;
@@ -34,21 +52,24 @@ void TCSSParser::ParseSelector() {
         break;
       case TT::ctOpenPar:
         ++depth;
-        AppendSelectorToken();
+        append();
         break;
       case TT::ctClosePar:
         if (depth > 0) --depth;
-        AppendSelectorToken();
+        append();
         break;
       case TT::ctBlockEnd: case TT::ctURI: case TT::ctCDO: case TT::ctCDC: case TT::ctSemicolon:
+        SelectorCount_ = size_t(out - SelectorTokens_.data());
         SkipToBlockEnd();
         return;
       default:
-        AppendSelectorToken();
+        append();
         break;
     }
   }
-  while (SelectorCount_ > 0 && SelectorTokens_[SelectorCount_ - 1].TokenType == TT::ctSpace) --SelectorCount_;
+  const TCSSSelectorToken* begin = SelectorTokens_.data();
+  while (out > begin && out[-1].TokenType == TT::ctSpace) --out;
+  SelectorCount_ = size_t(out - begin);
   if (SelectorCount_ == 0) return;
   if (int32_t(Section->Selectors.Items.size()) >= kMaxSelectors) {
     DropRule_ = true;
@@ -57,37 +78,38 @@ void TCSSParser::ParseSelector() {
   BuildCompounds();
 }
 
-void TCSSParser::AppendSelectorTokenSlow() {
-  if (SelectorCount_ == SelectorTokens_.size()) SelectorTokens_.resize(SelectorCount_ * 2 + 32);
+TCSSSelectorToken* TCSSParser::AppendSelectorTokenSlow(TCSSSelectorToken* Out) {
+  const size_t count = size_t(Out - SelectorTokens_.data());
+  if (count == SelectorTokens_.size()) SelectorTokens_.resize(count * 2 + 32);
   const TCSSToken& c = *Cur_;
   // A text of the token's own lives only as long as the current token.
   const WStringView text = c.Text.IsView() ? c.Text.View() : Tokenizer->Store->Keep(c.Text);
-  TCSSSelectorToken& t = SelectorTokens_[SelectorCount_++];
+  TCSSSelectorToken& t = SelectorTokens_[count];
   t.Text = text.data();
   t.Size = uint32_t(text.size());
   std::memcpy(&t.StartPos, &c.StartPos, TCSSToken::kFieldBytes);
+  return &t + 1;
 }
 
 namespace {
 
 // Out becomes Text as UTF-8, with ASCII letters lower-cased when Lower. A
-// name in ASCII (nearly every one) is written in one piece, without the
-// general conversion's step per character.
+// name in ASCII (nearly every one, and short) is appended character by
+// character, which stays inline, without the general conversion.
 void AssignUtf8(std::string& Out, WStringView Text, bool Lower) {
-  char buf[64];
-  if (Text.size() <= sizeof buf) {
-    size_t i = 0;
-    for (; i < Text.size() && Text[i] < 0x80; ++i) buf[i] = char(Lower ? AsciiLower(Text[i]) : Text[i]);
-    if (i == Text.size()) {
-      Out.assign(buf, i);
+  Out.clear();
+  for (const WChar c : Text) {
+    if (c >= 0x80) {
+      Out = Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text);
       return;
     }
+    Out.push_back(char(Lower ? AsciiLower(c) : c));
   }
-  Out = Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text);
 }
 
-bool IsDelimiter(const TCSSSelectorToken& t, std::string_view text) {
-  return t.TokenType == TT::ctDelimiter && CSSTextIs(t.View(), text);
+// The token is the delimiter Ch alone.
+bool IsDelimiter(const TCSSSelectorToken& t, WChar Ch) {
+  return t.TokenType == TT::ctDelimiter && t.Size == 1 && t.Text[0] == Ch;
 }
 
 // Reads the compound parts that :not() and ordinary compounds share, at
@@ -127,6 +149,26 @@ class TPartReader {
   // "[" ... "]": one attribute group; strings without quotes, white space
   // as one space.
   size_t ReadBracketGroup(TCSSSelector& C, size_t I) const {
+    std::string& out = C.AttributeText;
+    if (!out.empty()) out += '\x01';
+    // Nearly every group is ASCII, which is its own UTF-8: its characters
+    // are appended as they are. Any other group is converted as one text
+    // (a surrogate pair may span two tokens).
+    const size_t mark = out.size();
+    size_t j = I + 1;
+    for (; j < N && Tokens[j].TokenType != TT::ctCloseBr; ++j) {
+      if (Tokens[j].TokenType == TT::ctSpace) {
+        out += ' ';
+        continue;
+      }
+      const WStringView t = Tokens[j].View();
+      if (std::any_of(t.begin(), t.end(), [](WChar c) { return c >= 0x80; })) break;
+      out.append(t.size(), '\0');
+      char* p = out.data() + out.size() - t.size();
+      for (const WChar c : t) *p++ = char(c);
+    }
+    if (j == N || Tokens[j].TokenType == TT::ctCloseBr) return std::min(j + 1, N);
+    out.resize(mark);
     WString text;
     for (++I; I < N && Tokens[I].TokenType != TT::ctCloseBr; ++I) {
       if (Tokens[I].TokenType == TT::ctSpace)
@@ -134,8 +176,7 @@ class TPartReader {
       else
         text += Tokens[I].View();
     }
-    if (!C.AttributeText.empty()) C.AttributeText += '\x01';
-    C.AttributeText += WideToUtf8(text);
+    out += WideToUtf8(text);
     return std::min(I + 1, N);
   }
 };
@@ -214,12 +255,12 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
         break;
       }
       case TT::ctDelimiter:
-        if (CSSTextIs(t.View(), "*")) {
+        if (IsDelimiter(t, u'*')) {
           X->Tag = "*";
           X->Universal = true;
           break;
         }
-        if (CSSTextIs(t.View(), ".")) {
+        if (IsDelimiter(t, u'.')) {
           if (I + 1 < r.N && tokens[I + 1].TokenType == TT::ctIdent) X->ShareClass(tokens[++I].View());
           break;
         }
@@ -234,6 +275,65 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
   }
   return I;
 }
+
+namespace {
+
+void ParseConditions(std::string_view Text, std::vector<TCSSCondition>& Conditions) {
+  while (!Text.empty()) {
+    const size_t sep = Text.find('\x01');
+    const std::string_view group = Text.substr(0, sep);
+    Text = sep == std::string_view::npos ? std::string_view() : Text.substr(sep + 1);
+    TCSSCondition c;
+    const size_t eq = group.find('=');
+    if (eq == std::string_view::npos) {
+      c.Name = std::string(group);
+    } else {
+      c.Name = std::string(CSSTrim(group.substr(0, eq)));
+      c.Value = Utf8ToWide(CSSTrim(group.substr(eq + 1)));
+      static constexpr std::string_view kOps = "!$*^|~";
+      static constexpr uint8_t kCodes[] = {6, 2, 3, 1, 5, 4};
+      const size_t op = c.Name.empty() ? std::string_view::npos : kOps.find(c.Name.back());
+      if (op != std::string_view::npos) {
+        c.Op = kCodes[op];
+        c.Name.pop_back();
+      }
+    }
+    Conditions.push_back(std::move(c));
+  }
+}
+
+// CompileCompound's work, inline in the compound builder, which compiles
+// each compound as it completes it.
+[[gnu::always_inline]] inline void CompileParts(TCSSSelector& S) {
+  using M = TCSSSelectorMatcher;
+  if (!S.AttributeText.empty()) ParseConditions(S.AttributeText, S.Conditions);
+  // Negated compounds keep the general matcher, but their attribute
+  // conditions must be read too, or ":not([a])" would test nothing.
+  for (const auto& negation : S.NotSelectors)
+    if (!negation->AttributeText.empty() && negation->Conditions.empty())
+      ParseConditions(negation->AttributeText, negation->Conditions);
+  const TCSSPseudoClasses p = S.PseudoClasses - kCSSPseudoElements;
+  const bool tag = !S.Tag.empty(), id = !S.Id.empty(), attr = !S.AttributeText.empty(),
+             classes = !S.Classes.empty(), pseudo = !p.Empty();
+  // Each operation but the general one stands for exactly one set of
+  // parts; the tests are nested so that the common sets are told apart in
+  // few steps.
+  if (S.Universal)
+    S.Matcher = !id && !attr && !classes && !pseudo ? M::Any : M::General;
+  else if (!attr && !pseudo)
+    S.Matcher = id ? (!tag && !classes ? M::Id : M::General)
+                   : tag ? (classes ? M::TagAndClasses : M::Tag) : classes ? M::Classes : M::General;
+  else if (tag || id)
+    S.Matcher = M::General;
+  else if (attr)
+    S.Matcher = classes ? M::General : pseudo ? M::AttributesAndPseudo : M::Attributes;
+  else
+    S.Matcher = classes ? M::ClassesAndPseudo : M::General;
+}
+
+}  // namespace
+
+void TCSSSelector::CompileCompound() { CompileParts(*this); }
 
 void TCSSParser::BuildCompounds() {
   const TPartReader r(SelectorTokens_.data(), SelectorCount_);
@@ -254,17 +354,20 @@ void TCSSParser::BuildCompounds() {
     const size_t start = i;
     TCSSSelector& C = *c;
     if (tokens[i].TokenType == TT::ctSpace) ++i;
-    if (i < r.N && tokens[i].TokenType == TT::ctDelimiter && !CSSTextIs(tokens[i].View(), ".") &&
-        !CSSTextIs(tokens[i].View(), "*")) {
-      const WStringView d = tokens[i].View();
-      if (CSSTextIs(d, "+"))
-        C.Combinator = 2;
-      else if (CSSTextIs(d, ">"))
-        C.Combinator = 1;
-      else if (CSSTextIs(d, "~"))
-        C.Combinator = 3;
-      ++i;
-      while (i < r.N && tokens[i].TokenType == TT::ctSpace) ++i;
+    if (i < r.N && tokens[i].TokenType == TT::ctDelimiter) {
+      // A delimiter other than "." and "*" is a combinator (an unknown
+      // one reads as the descendant combinator).
+      const WChar d = tokens[i].Size == 1 ? tokens[i].Text[0] : 0;
+      if (d != u'.' && d != u'*') {
+        if (d == u'+')
+          C.Combinator = 2;
+        else if (d == u'>')
+          C.Combinator = 1;
+        else if (d == u'~')
+          C.Combinator = 3;
+        ++i;
+        while (i < r.N && tokens[i].TokenType == TT::ctSpace) ++i;
+      }
     }
     if (i < r.N) {
       const TCSSSelectorToken& t = tokens[i];
@@ -272,18 +375,22 @@ void TCSSParser::BuildCompounds() {
         case TT::ctIdent: case TT::ctAtKeyword: case TT::ctString: case TT::ctNumber: case TT::ctPercentage:
         case TT::ctDimension:
           AssignUtf8(C.Tag, t.View(), true);
+          // Every compound that names "*" is universal, not just the
+          // subject (an escaped "*" names it too).
+          C.Universal = C.Tag.size() == 1 && C.Tag[0] == '*';
           ++i;
           break;
-        default:
-          if (IsDelimiter(t, "*")) {
+        case TT::ctDelimiter:
+          if (IsDelimiter(t, u'*')) {
             C.Tag = "*";
+            C.Universal = true;
             ++i;
           }
           break;
+        default:
+          break;
       }
     }
-    // Every compound that names "*" is universal, not just the subject.
-    C.Universal = C.Tag == "*";
     bool inCompound = true;
     while (inCompound && i < r.N) {
       const TCSSSelectorToken& t = tokens[i];
@@ -305,21 +412,25 @@ void TCSSParser::BuildCompounds() {
           ++i;
           inCompound = false;
           break;
-        default:
-          if (IsDelimiter(t, ".")) {
+        case TT::ctDelimiter:
+          if (IsDelimiter(t, u'.')) {
             if (i + 1 < r.N && tokens[i + 1].TokenType == TT::ctIdent) C.ShareClass(tokens[++i].View());
             ++i;
           } else {
             inCompound = false;
           }
           break;
+        default:
+          inCompound = false;
+          break;
       }
     }
     if (i == start) ++i;  // a token that fits nowhere
+    // The compound is complete: the next one only links to it.
+    CompileParts(C);
   }
   c->TextStart = tokens[0].StartPos;
   c->TextEnd = tokens[r.N - 1].EndPos;
-  c->Compile();
   Section->AddSelector(std::move(c));
 }
 

@@ -364,6 +364,20 @@ inline size_t PackedSlot(uint64_t Low, uint64_t High, uint32_t Length, uint32_t 
   return size_t(((Low + High * 0xC2B2AE3D27D4EB4Full + Length) * 0x9E3779B97F4A7C15ull) >> Shift);
 }
 
+// Property ids whose declarations keep the default apply hook, as a bit
+// per id.
+struct TDefaultHookIds {
+  uint64_t Bits[4] = {};
+  constexpr TDefaultHookIds() {
+    constexpr uint8_t kIds[] = {6, 11, 47, 48, 95, 106, 107, 108, 109, 110, 112, 114, 119, 120, 121, 122, 123, 142,
+                                144, 147, 148, 149, 150, 151, 152, 153, 154,
+                                // The SVG subsystem's properties.
+                                124, 125, 126, 128, 129, 130, 132, 134, 135, 136, 137, 138, 139, 140};
+    for (const uint8_t id : kIds) Bits[id >> 6] |= uint64_t(1) << (id & 63);
+  }
+};
+constexpr TDefaultHookIds kDefaultHookIds;
+
 // The record registered under each row's name (null when none is), and
 // whether a name outside the table was registered.
 struct TRowRecords {
@@ -529,6 +543,7 @@ TCSSPropRec* RegisterCSSProperty(WStringView Name, uint8_t Id, TCSSPropKind Kind
   rec->NeedsLayout = NeedsLayout;
   rec->LowerCaseName = std::none_of(Name.begin(), Name.end(), [](WChar c) { return c >= u'A' && c <= u'Z'; });
   rec->NameRole = CSSNameRole(Name);
+  rec->KeepsDefaultHook = (kDefaultHookIds.Bits[Id >> 6] >> (Id & 63)) & 1;
   TCSSPropRec* added = store->AddObject(std::move(rec));
   const uint8_t row = RowOf(Name);
   if (row == kNoRow)
@@ -569,8 +584,9 @@ const TCSSPropRec* FindTableCSSProperty(WStringView Name) {
 const TCSSPropRec* FindCSSPropertyBeyondTable(WStringView Name) {
   // A table name is only ever filed under its row, so the dictionary holds
   // nothing else unless other names were registered.
+  if (!RowRecords().HasOtherNames) return nullptr;
   const TCSSPropertyDictionary* props = CSSProperties();
-  if (!props || !RowRecords().HasOtherNames) return nullptr;
+  if (!props) return nullptr;
   const int32_t slot = props->FindIndex(props->Hash(Name), Name);
   return slot >= 0 ? props->Table()[slot].Value : nullptr;
 }

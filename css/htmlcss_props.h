@@ -40,6 +40,10 @@ class TCSSPropRec {
   // the role a declaration written with exactly this name has.
   bool LowerCaseName = false;
   TCSSNameRole NameRole = TCSSNameRole::None;
+  // Found from Id at registration: whether declarations whose name decides
+  // nothing apply through the default hook (the properties the computed
+  // style's ApplyValue handles).
+  bool KeepsDefaultHook = false;
 
   TCSSPropRec* SetKeywords(std::string_view Prefix, const TCSSKeywordType* Type);
   // Appends the record registered under MemberName; an unknown name is

@@ -1,5 +1,6 @@
 // Compound selectors: their parts, compilation into one matching operation
-// and specificity.
+// and specificity. A single compound's compilation is defined beside the
+// parser, which compiles each compound as it builds it.
 #include <algorithm>
 #include <array>
 #include <type_traits>
@@ -68,6 +69,30 @@ constexpr TRSHashTables kRSHash = [] {
   return t;
 }();
 
+#if defined(__SSE2__)
+// Lane masks for characters counted twice: from kKeepFrom + 8 - K, the
+// first K lanes are cleared. A cleared character adds nothing to the hash
+// and is no capital.
+alignas(16) constexpr uint16_t kKeepFrom[16] = {0, 0, 0, 0, 0, 0, 0, 0,
+                                                0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+
+// Adds the terms of the eight characters C at the positions whose inverse
+// halves are Lo and Hi to Acc, and marks capitals among them in Caps.
+inline void AddClassTerms(__m128i C, __m128i Lo, __m128i Hi, __m128i& Acc, __m128i& Caps) {
+  // c * inverse modulo 2^32 lane by lane: the low half of the product
+  // and, modulo 2^16, its high half.
+  const __m128i low = _mm_mullo_epi16(C, Lo);
+  const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(C, Lo), _mm_mullo_epi16(C, Hi));
+  Acc = _mm_add_epi32(Acc, _mm_unpacklo_epi16(low, high));
+  Acc = _mm_add_epi32(Acc, _mm_unpackhi_epi16(low, high));
+  const __m128i fromA = _mm_sub_epi16(C, _mm_set1_epi16(short(u'A')));
+  Caps = _mm_or_si128(Caps, _mm_cmpeq_epi16(_mm_subs_epu16(fromA, _mm_set1_epi16(25)), _mm_setzero_si128()));
+}
+
+inline __m128i Load8(const uint16_t* P) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)); }
+inline __m128i Load4(const void* P) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P)); }
+#endif
+
 // RSHash of [P, P + N), N at most kTableChars; Capitals tells whether a
 // character is an ASCII capital.
 uint32_t ClassHash(const WChar* P, size_t N, bool& Capitals) {
@@ -75,25 +100,34 @@ uint32_t ClassHash(const WChar* P, size_t N, bool& Capitals) {
   size_t i = 0;
   bool capitals = false;
 #if defined(__SSE2__)
-  if (N >= 8) {
+  if (N >= 4) {
     __m128i acc = _mm_setzero_si128(), caps = _mm_setzero_si128();
-    for (; i + 8 <= N; i += 8) {
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
-      const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(kRSHash.InverseLow + i));
-      const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(kRSHash.InverseHigh + i));
-      // c * inverse modulo 2^32 lane by lane: the low half of the product
-      // and, modulo 2^16, its high half.
-      const __m128i low = _mm_mullo_epi16(c, lo);
-      const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(c, lo), _mm_mullo_epi16(c, hi));
-      acc = _mm_add_epi32(acc, _mm_unpacklo_epi16(low, high));
-      acc = _mm_add_epi32(acc, _mm_unpackhi_epi16(low, high));
-      const __m128i fromA = _mm_sub_epi16(c, _mm_set1_epi16(short(u'A')));
-      caps = _mm_or_si128(caps, _mm_cmpeq_epi16(_mm_subs_epu16(fromA, _mm_set1_epi16(25)), _mm_setzero_si128()));
+    const uint16_t* lowTable = kRSHash.InverseLow;
+    const uint16_t* highTable = kRSHash.InverseHigh;
+    if (N >= 8) {
+      for (; i + 8 <= N; i += 8)
+        AddClassTerms(Load8(reinterpret_cast<const uint16_t*>(P) + i), Load8(lowTable + i), Load8(highTable + i),
+                      acc, caps);
+      if (i < N) {
+        // The last eight characters, without those counted already.
+        const size_t from = N - 8;
+        const __m128i c =
+            _mm_and_si128(Load8(reinterpret_cast<const uint16_t*>(P) + from), Load8(kKeepFrom + 8 - (i - from)));
+        AddClassTerms(c, Load8(lowTable + from), Load8(highTable + from), acc, caps);
+      }
+    } else {
+      // The first four characters and the last four, without those of the
+      // last four that the first four hold.
+      const size_t from = N - 4;
+      const __m128i keep = _mm_unpacklo_epi64(_mm_set1_epi32(-1), Load4(kKeepFrom + 8 - (4 - from)));
+      const __m128i c = _mm_and_si128(_mm_unpacklo_epi64(Load4(P), Load4(P + from)), keep);
+      AddClassTerms(c, _mm_unpacklo_epi64(Load4(lowTable), Load4(lowTable + from)),
+                    _mm_unpacklo_epi64(Load4(highTable), Load4(highTable + from)), acc, caps);
     }
     acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
     acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
-    sum = uint32_t(_mm_cvtsi128_si32(acc));
-    capitals = _mm_movemask_epi8(caps) != 0;
+    Capitals = _mm_movemask_epi8(caps) != 0;
+    return kRSHash.Prefix[N] * uint32_t(_mm_cvtsi128_si32(acc));
   }
 #endif
   for (; i < N; ++i) {
@@ -141,39 +175,56 @@ constexpr size_t kMaxPseudoLetters = 12;
 template <class CharT>
 constexpr uint64_t PseudoKey(std::basic_string_view<CharT> S) {
   uint64_t key = 0;
-  size_t n = 0;
   for (const CharT ch : S) {
     if (ch == CharT('-')) continue;
-    const auto u = static_cast<std::make_unsigned_t<CharT>>(ch);
-    const uint32_t l = uint32_t(u) | 0x20;
-    if (u > 0x7F || l < 'a' || l > 'z' || ++n > kMaxPseudoLetters) return 0;
-    key = key << 5 | (l - 'a' + 1);
+    // Any character but a letter, ASCII or not, lands past 'z' - 'a'.
+    const uint32_t l = (uint32_t(static_cast<std::make_unsigned_t<CharT>>(ch)) | 0x20) - 'a';
+    // Once the key holds kMaxPseudoLetters letters, the first stands in its
+    // top five bits: no letter more fits.
+    if (l >= 26 || key >> (5 * (kMaxPseudoLetters - 1)) != 0) return 0;
+    key = key << 5 | (l + 1);
   }
   return key;
 }
 
-// The keys of the pseudo-class names after their prefix "pc"; 0 for the
-// names without it, which no keyword matches.
-constexpr auto kPseudoKeys = [] {
+// The pseudo-class names after their prefix "pc" by key, in an open
+// addressing table (the names without the prefix, and pcNone, which no
+// keyword names, are left out): a name is found in a probe or two instead
+// of a scan of every name.
+constexpr size_t kPseudoSlots = 64;
+constexpr size_t PseudoSlot(uint64_t Key) { return size_t((Key * 0x9E3779B97F4A7C15ull) >> 58); }
+
+struct TPseudoTable {
+  uint64_t Keys[kPseudoSlots]{};
+  TCSSPseudoClass Pseudo[kPseudoSlots]{};
+};
+
+constexpr TPseudoTable kPseudoTable = [] {
   constexpr auto names = HtEnumNames(TCSSPseudoClass{});
-  std::array<uint64_t, names.size()> keys{};
-  for (size_t i = 0; i < names.size(); ++i)
-    if (names[i].size() > 2 && names[i].substr(0, 2) == "pc") keys[i] = PseudoKey(names[i].substr(2));
-  return keys;
+  static_assert(names.size() < kPseudoSlots / 2);
+  TPseudoTable t;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const auto pseudo = TCSSPseudoClass(i);
+    if (pseudo == TCSSPseudoClass::pcNone || names[i].size() <= 2 || names[i].substr(0, 2) != "pc") continue;
+    const uint64_t key = PseudoKey(names[i].substr(2));
+    if (key == 0) throw "a pseudo-class name that has no key";
+    size_t slot = PseudoSlot(key);
+    while (t.Keys[slot] != 0) {
+      if (t.Keys[slot] == key) throw "two pseudo-class names with one key";
+      slot = (slot + 1) % kPseudoSlots;
+    }
+    t.Keys[slot] = key;
+    t.Pseudo[slot] = pseudo;
+  }
+  return t;
 }();
 
 template <class CharT>
 TCSSPseudoClass PseudoClassOf(std::basic_string_view<CharT> Name) {
   const uint64_t key = PseudoKey(Name);
   if (key != 0)
-    for (size_t i = 0; i < kPseudoKeys.size(); ++i)
-      if (kPseudoKeys[i] == key) {
-        const auto pseudo = TCSSPseudoClass(i);
-        if (pseudo == TCSSPseudoClass::pcNone || pseudo == TCSSPseudoClass::Unused19 ||
-            pseudo == TCSSPseudoClass::Unused20)
-          break;
-        return pseudo;
-      }
+    for (size_t slot = PseudoSlot(key); kPseudoTable.Keys[slot] != 0; slot = (slot + 1) % kPseudoSlots)
+      if (kPseudoTable.Keys[slot] == key) return kPseudoTable.Pseudo[slot];
   return TCSSPseudoClass::pcUnknown;
 }
 
@@ -205,69 +256,10 @@ void TCSSSelector::AddPseudoClass(TCSSPseudoClass pseudo, const TCSSToken* Argum
   }
 }
 
-namespace {
-
-void ParseConditions(std::string_view Text, std::vector<TCSSCondition>& Conditions) {
-  while (!Text.empty()) {
-    const size_t sep = Text.find('\x01');
-    const std::string_view group = Text.substr(0, sep);
-    Text = sep == std::string_view::npos ? std::string_view() : Text.substr(sep + 1);
-    TCSSCondition c;
-    const size_t eq = group.find('=');
-    if (eq == std::string_view::npos) {
-      c.Name = std::string(group);
-    } else {
-      c.Name = std::string(CSSTrim(group.substr(0, eq)));
-      c.Value = Utf8ToWide(CSSTrim(group.substr(eq + 1)));
-      static constexpr std::string_view kOps = "!$*^|~";
-      static constexpr uint8_t kCodes[] = {6, 2, 3, 1, 5, 4};
-      const size_t op = c.Name.empty() ? std::string_view::npos : kOps.find(c.Name.back());
-      if (op != std::string_view::npos) {
-        c.Op = kCodes[op];
-        c.Name.pop_back();
-      }
-    }
-    Conditions.push_back(std::move(c));
-  }
-}
-
-}  // namespace
-
 void TCSSSelector::Compile() {
-  using M = TCSSSelectorMatcher;
   // The chain is compiled from the subject to the left without recursion,
   // so a long chain costs no stack.
-  for (TCSSSelector* s = this; s; s = s->Next.get()) {
-    if (!s->AttributeText.empty()) ParseConditions(s->AttributeText, s->Conditions);
-    // Negated compounds keep the general matcher, but their attribute
-    // conditions must be read too, or ":not([a])" would test nothing.
-    for (const auto& negation : s->NotSelectors)
-      if (!negation->AttributeText.empty() && negation->Conditions.empty())
-        ParseConditions(negation->AttributeText, negation->Conditions);
-    const TCSSPseudoClasses p = s->PseudoClasses - kCSSPseudoElements;
-    const bool tag = !s->Tag.empty(), id = !s->Id.empty(), attr = !s->AttributeText.empty(),
-               classes = !s->Classes.empty(), pseudo = !p.Empty();
-    if (s->Universal && !id && !attr && !classes && !pseudo)
-      s->Matcher = M::Any;
-    else if (s->Universal)
-      s->Matcher = M::General;
-    else if (tag && !id && !attr && !classes && !pseudo)
-      s->Matcher = M::Tag;
-    else if (!tag && id && !attr && !classes && !pseudo)
-      s->Matcher = M::Id;
-    else if (!tag && !id && !attr && classes && !pseudo)
-      s->Matcher = M::Classes;
-    else if (tag && !id && !attr && classes && !pseudo)
-      s->Matcher = M::TagAndClasses;
-    else if (!tag && !id && attr && !classes && pseudo)
-      s->Matcher = M::AttributesAndPseudo;
-    else if (!tag && !id && attr && !classes && !pseudo)
-      s->Matcher = M::Attributes;
-    else if (!tag && !id && !attr && classes && pseudo)
-      s->Matcher = M::ClassesAndPseudo;
-    else
-      s->Matcher = M::General;
-  }
+  for (TCSSSelector* s = this; s; s = s->Next.get()) s->CompileCompound();
 }
 
 int32_t TCSSSelector::GetSpecificity() const {

@@ -110,15 +110,6 @@ struct TCSSValue {
   // Known, when given, is the record registered under the lower-cased
   // name, which spares looking it up.
   bool Prepare(TCSSSection* ASection, const TCSSPropRec* Known = nullptr);
-  // Whether declarations of A and B made from the same token prepare
-  // alike: the same value facts, only name, record and hook of their own.
-  // Token is the value's only token.
-  static bool PrepareAlike(const TCSSPropRec& A, const TCSSPropRec& B, const TCSSToken& Token);
-  // Prepare(ASection, &Known) for a declaration named Known->Name whose
-  // only token is a share of the token Prepared was made from, where
-  // PrepareAlike(*Prepared.Prop, Known, token) holds: the facts are taken
-  // from Prepared (which Prepare kept) instead of read again.
-  void PrepareLike(const TCSSValue& Prepared, const TCSSPropRec& Known);
   // Name, ":" and the value as CSS text, ending in ";" or "!important;".
   void GetAsText(WString& Text) const;
   // The exclusive-or of the CRC-32 of every value token's text (as UTF-8);
@@ -215,6 +206,9 @@ class TCSSSelector final {
   // Parses AttributeText into Conditions and chooses Matcher, for this
   // compound and every compound to its left.
   void Compile();
+  // The same for this compound alone, once its parts are complete (the
+  // parser compiles each compound as it finishes it).
+  void CompileCompound();
   // 1 per element name, 16 per class, pseudo-class and attribute group,
   // 256 per id, over the whole chain (negations count nothing).
   int32_t GetSpecificity() const;
@@ -264,6 +258,9 @@ class TCSSMediaSet : public THtObject {
   bool HasWidthConditions = false;
   bool Excluded = false;  // the last evaluation excluded the rules
   TCSSTokens Tokens;      // the query as read
+  // What the texts of Tokens may be views into (the parser's are): kept
+  // alive with the set.
+  TCSSTextStorePtr TextStore;
 
   bool Matches(TCSSMedia Media, int32_t Width, int32_t DeviceWidth) const;
   // Reads the next token; false at the end of the text. Tokens other than

@@ -14,6 +14,44 @@ using TT = TCSSTokenType;
 
 namespace {
 
+// Whether members of A and B made from the same token, their only token,
+// prepare alike: the same value facts, only name, record and hook of
+// their own. Both must take Prepare's quick way with a name that decides
+// nothing.
+[[gnu::always_inline]] inline bool PrepareAlike(const TCSSPropRec& A, const TCSSPropRec& B, const TCSSToken& Token) {
+  if (!A.LowerCaseName || !B.LowerCaseName || A.Name.empty() || B.Name.empty() ||
+      A.NameRole != TCSSNameRole::None || B.NameRole != TCSSNameRole::None || A.Kind != B.Kind)
+    return false;
+  switch (A.Kind) {
+    case TCSSPropKind::pkKeyword:
+      return A.KeywordType == B.KeywordType && A.KeywordPrefix == B.KeywordPrefix &&
+             (A.Id == cssprop::FontWeight) == (B.Id == cssprop::FontWeight);
+    case TCSSPropKind::pkLength:
+      // calc() gives each declaration tokens of its own; line-height and
+      // font-size read some values their own way.
+      return Token.TokenType != TT::ctFunction && A.Id != cssprop::LineHeight && A.Id != cssprop::FontSize &&
+             B.Id != cssprop::LineHeight && B.Id != cssprop::FontSize;
+    default:
+      return true;
+  }
+}
+
+// What D.Prepare(Section, &Known) gives for a member D named by Known
+// (its name a view of Known's) whose only token is a share of the token
+// Prepared was made from, where PrepareAlike(*Prepared.Prop, Known, token)
+// holds: the facts are taken from Prepared instead of read again. D is
+// fresh from the expander: no second measure yet.
+[[gnu::always_inline]] inline void PrepareLike(TCSSValue& D, const TCSSValue& Prepared, const TCSSPropRec& Known) {
+  D.Name.SetView(Known.Name.data(), Known.Name.size());
+  D.Tokens.front().CopyFields(Prepared.Tokens.front());
+  D.IsCustom = Known.Name[0] == u'-';
+  D.IsInherit = Prepared.IsInherit;
+  D.Prop = &Known;
+  D.ApplyHook = Known.KeepsDefaultHook ? &DefaultApplyHook : nullptr;
+  D.Measure = Prepared.Measure;
+  if (Prepared.Measure2.Find()) D.Measure2 = Prepared.Measure2;
+}
+
 class TExpander {
  public:
   TExpander(TCSSSection& ASection, const TCSSValue& ASource) : Section(ASection), Source(ASource) {}
@@ -38,11 +76,11 @@ class TExpander {
   // null.
   const TCSSValue* AddValueLike(const TCSSPropRec& Member, const TCSSToken& Token, const TCSSPropRec& EarlierMember,
                                 const TCSSValue* Earlier) {
-    if (!TCSSValue::PrepareAlike(EarlierMember, Member, Token)) return AddValue(Member, Token);
+    if (!PrepareAlike(EarlierMember, Member, Token)) return AddValue(Member, Token);
     if (!Earlier) return nullptr;
     TCSSValue& d = Make(Member.Name);
     d.Tokens.emplace_back(Token, TCSSToken::kShare);
-    d.PrepareLike(*Earlier, Member);
+    PrepareLike(d, *Earlier, Member);
     return &d;
   }
 
@@ -63,11 +101,12 @@ class TExpander {
     if (IsUnknownKeyword(d)) RemoveLast();
   }
 
- private:
   static bool IsUnknownKeyword(const TCSSValue& D) {
     return D.Prop && D.Prop->Kind == TCSSPropKind::pkKeyword && !D.Tokens.empty() &&
            D.Tokens.front().Code == CSSValueUnknown;
   }
+
+ private:
 
   const TCSSValue* AddValue(WStringView Name, const TCSSPropRec* Known, const TCSSToken& Token) {
     TCSSValue& d = Make(Name);
@@ -208,9 +247,20 @@ void ExpandBorder(TExpander& X, TCSSValue& D) {
     switch (k.TokenType) {
       case TT::ctIdent:
         if (Names<TLineStyle>(k.Text, "ls")) {
-          for (const char16_t* side : {u"border-top-style", u"border-right-style", u"border-bottom-style",
-                                       u"border-left-style"})
-            X.AddValue(side, k);
+          // The sides after the first take its facts when they prepare
+          // alike; a side named by its record prepares as one named by
+          // the same text.
+          static constexpr const char16_t* kSides[4] = {u"border-top-style", u"border-right-style",
+                                                        u"border-bottom-style", u"border-left-style"};
+          const TCSSPropRec* top = FindTableCSSProperty(kSides[0]);
+          const TCSSValue* made = top ? X.AddValue(*top, k) : (X.AddValue(kSides[0], k), nullptr);
+          for (size_t side = 1; side < 4; ++side) {
+            const TCSSPropRec* rec = top ? FindTableCSSProperty(kSides[side]) : nullptr;
+            if (rec)
+              X.AddValueLike(*rec, k, *top, made);
+            else
+              X.AddValue(kSides[side], k);
+          }
         } else if (CSSTextIs(k.Text, "thin") || CSSTextIs(k.Text, "medium") || CSSTextIs(k.Text, "thick")) {
           X.AddValue(u"border-width", k);
         } else {
@@ -345,21 +395,48 @@ void ExpandTextDecoration(TExpander& X, TCSSValue& D) {
 
 }  // namespace
 
-void TCSSSection::ExpandShorthands() {
-  ExpandedDeclarations.clear();
-  ExpandedOwned.clear();
+namespace {
+
+// Whether declarations of Prop take part as written, as a longhand does:
+// the kinds and member counts no expansion below takes apart.
+[[gnu::always_inline]] inline bool TakesPartAsWritten(const TCSSPropRec& Prop) {
+  const size_t members = Prop.Members.size();
+  switch (Prop.Kind) {
+    case TCSSPropKind::pkNumber:
+      return true;
+    case TCSSPropKind::pkCompound:
+      return members == 0 && Prop.Id != 20 && Prop.Id != 54 && Prop.Id != 105 && Prop.Id != 48;
+    default:
+      return members != 4 && members != 2;
+  }
+}
+
+// Whether D takes no part in the cascade at all.
+[[gnu::always_inline]] inline bool TakesNoPart(const TCSSValue& D) {
+  return D.IsCustom || !D.Prop || D.Prop->Id == 0 || D.Tokens.empty();
+}
+
+// Frees the members an earlier expansion made.
+[[gnu::noinline]] void FreeMembers(TCSSValueList& Members) { Members.clear(); }
+
+// ExpandShorthands from the declaration at First on, the first shorthand;
+// the longhands before it are listed already.
+[[gnu::noinline]] void ExpandFrom(TCSSSection& Section, size_t First) {
+  const TCSSValueList& decls = Section.Declarations;
   // Room for every longhand and the usual members of each shorthand, so
   // that the lists are allocated once.
   size_t shorthands = 0;
-  for (const auto& d : Declarations)
-    if (d->Prop && (d->Prop->Kind == TCSSPropKind::pkCompound || !d->Prop->Members.empty())) ++shorthands;
-  ExpandedDeclarations.reserve(Declarations.size() + 3 * shorthands);
-  if (shorthands) ExpandedOwned.reserve(4 * shorthands);
-  for (const auto& d : Declarations) {
-    TCSSValue& D = *d;
-    if (D.IsCustom || !D.Prop || D.Prop->Id == 0 || D.Tokens.empty()) continue;
+  for (size_t i = First; i < decls.size(); ++i) {
+    const TCSSValue& D = *decls[i];
+    if (D.Prop && (D.Prop->Kind == TCSSPropKind::pkCompound || !D.Prop->Members.empty())) ++shorthands;
+  }
+  Section.ExpandedDeclarations.reserve(decls.size() + 3 * shorthands);
+  if (shorthands) Section.ExpandedOwned.reserve(4 * shorthands);
+  for (size_t i = First; i < decls.size(); ++i) {
+    TCSSValue& D = *decls[i];
+    if (TakesNoPart(D)) continue;
     const TCSSPropRec& prop = *D.Prop;
-    TExpander x(*this, D);
+    TExpander x(Section, D);
     switch (prop.Kind) {
       case TCSSPropKind::pkNumber:
         x.Copy();
@@ -387,6 +464,25 @@ void TCSSSection::ExpandShorthands() {
           x.Copy();
         break;
     }
+  }
+}
+
+}  // namespace
+
+void TCSSSection::ExpandShorthands() {
+  ExpandedDeclarations.clear();
+  // A rule just read has no members yet; freeing old ones stays out of the
+  // way of the loop below.
+  if (!ExpandedOwned.empty()) FreeMembers(ExpandedOwned);
+  // Most rules declare longhands only: they are listed as written, and the
+  // expansion proper starts at the first shorthand.
+  const size_t count = Declarations.size();
+  ExpandedDeclarations.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    TCSSValue& D = *Declarations[i];
+    if (TakesNoPart(D)) continue;
+    if (!TakesPartAsWritten(*D.Prop)) return ExpandFrom(*this, i);
+    if (!TExpander::IsUnknownKeyword(D)) ExpandedDeclarations.push_back(&D);
   }
 }
 

@@ -22,6 +22,11 @@ inline bool IsHexDigit(WChar c) {
 }
 inline WChar Lower(WChar c) { return AsciiLower(c); }
 
+// Whether [P, E) is "url" in any case.
+inline bool IsUrlName(const WChar* P, const WChar* E) {
+  return E - P == 3 && Lower(P[0]) == u'u' && Lower(P[1]) == u'r' && Lower(P[2]) == u'l';
+}
+
 }  // namespace
 
 void AppendCodePoint(WString& Text, uint32_t CodePoint) {
@@ -52,6 +57,14 @@ TCSSTokenizer::TCSSTokenizer(TCSSTextStorePtr AStore) : Store(std::move(AStore))
 inline void TCSSTokenizer::ReadWord() {
   const WChar* stop = SkipIdentChars(cur_ + 1, end_);
   if (stop < end_ && (*stop == u'\\' || *stop == u'(')) {
+    // A function name without escapes is taken as it stands; "url(" and
+    // escapes go to ReadIdent.
+    if (*stop == u'(' && !IsUrlName(cur_, stop)) {
+      out_->TokenType = TT::ctFunction;
+      SetView(cur_, stop);
+      cur_ = stop;
+      return;
+    }
     ReadIdent();
     return;
   }
@@ -84,11 +97,20 @@ bool TCSSTokenizer::NextTokenSlow(TCSSToken& Out) {
     case u'"': case u'\'':
       ReadString();
       break;
-    case u'#':
+    case u'#': {
       ++cur_;
-      ReadIdent();
+      // A plain name (no escape, no "(" after it) is read here; the rest,
+      // "#url(...)" and "#name(" included, by ReadIdent.
+      const WChar* stop = SkipIdentChars(cur_, end_);
+      if (stop < end_ && (*stop == u'\\' || *stop == u'(')) {
+        ReadIdent();
+      } else {
+        SetView(cur_, stop);
+        cur_ = stop;
+      }
       out_->TokenType = TT::ctHash;
       break;
+    }
     case u'(': ReadSingle(TT::ctOpenPar); break;
     case u')': ReadSingle(TT::ctClosePar); break;
     case u',': ReadSingle(TT::ctComma); break;
@@ -271,10 +293,9 @@ void TCSSTokenizer::ReadString() {
 constexpr ptrdiff_t kFastIntDigits = 9;
 constexpr int kFractionDigits = 7;  // as the scanner: more are read and ignored
 
-// The common path (General false) calls nothing: what needs a call, a
-// number for the scanner or a token text that owns memory to free, goes to
-// the general path, which starts again at the same place. So the common
-// path saves no registers.
+// The common path (General false) calls nothing: a number for the scanner
+// goes to the general path, which starts again at the same place. So the
+// common path saves no registers.
 template <bool General>
 [[gnu::always_inline]] inline void TCSSTokenizer::ReadNumberAt(TCSSToken& Out) {
   const WChar* start = cur_;
@@ -370,10 +391,9 @@ template <bool General>
       }
     }
   }
-  if constexpr (!General)
-    if (Out.Text.OwnsMemory()) [[unlikely]] return ReadNumberGeneral(Out);
   cur_ = p;
-  Out.Text.SetView(start, size_t(p - start));
+  // Out's text has no memory of its own (see ReadInto).
+  Out.Text.SetViewOverView(start, size_t(p - start));
   uint32_t bits;
   std::memcpy(&bits, &number, sizeof bits);
   WriteFields(Out, start, p, uint64_t(bits) | uint64_t(uint8_t(type)) << 32 | uint64_t(uint8_t(unit)) << 40);

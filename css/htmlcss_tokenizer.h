@@ -52,6 +52,15 @@ struct TCSSToken {
     Text.Share(Other.Text);
   }
 
+  // A copy of Other, whose text is a view (into a text store the caller
+  // keeps alive): a view of the same characters. (The parser's value
+  // tokens are such copies of the tokens it read.)
+  enum TShareView { kShareView };
+  TCSSToken(const TCSSToken& Other, TShareView) noexcept {
+    CopyFields(Other);
+    Text.ShareView(Other.Text);
+  }
+
   // Becomes a copy of Other whose text is a view of Other's when that is a
   // view (into a text store the caller keeps alive), else a copy.
   void ShareFrom(const TCSSToken& Other) {
@@ -99,6 +108,9 @@ class TCSSTokenizer {
   bool NextToken() { return NextTokenInline(); }
   // The same, inline in the caller.
   [[gnu::always_inline]] bool NextTokenInline() {
+    // Token's text is the tokenizer's view unless a caller gave it a text
+    // of its own, which the inline path does not expect to free.
+    if (Token.Text.OwnsMemory()) [[unlikely]] Token.Text.clear();
     bool more = true;
     return ReadFast(Token, more) ? more : NextTokenSlow(Token);
   }
@@ -108,6 +120,8 @@ class TCSSTokenizer {
   // loops. PastSpace is for a reader to which white space before another
   // token means nothing: such white space becomes no token of its own
   // (white space that reaches the end is still read, as the last token).
+  // Out's text must have no memory of its own to free (a token this
+  // tokenizer wrote, or a new one): the inline path writes over it.
   [[gnu::always_inline]] bool ReadInto(TCSSToken& Out, bool PastSpace = false) {
     if (PastSpace) {
       const WChar* p = cur_;
@@ -196,13 +210,13 @@ class TCSSTokenizer {
   // Out becomes the token [P, Stop) of type Type, without a number, unit or
   // system colour; the scan goes on at Stop.
   [[gnu::always_inline]] void SetFastToken(TCSSToken& Out, const WChar* P, const WChar* Stop, TCSSTokenType Type) {
-    Out.Text.SetView(P, size_t(Stop - P));
+    Out.Text.SetViewOverView(P, size_t(Stop - P));
     WriteFields(Out, P, Stop, uint64_t(uint8_t(Type)) << 32 | uint64_t(uint8_t(TMeasureUnit::muNone)) << 40);
     cur_ = Stop;
   }
   // The same for the one character at P, whose two positions are equal.
   [[gnu::always_inline]] void SetSingleToken(TCSSToken& Out, const WChar* P, TCSSTokenType Type) {
-    Out.Text.SetView(P, 1);
+    Out.Text.SetViewOverView(P, 1);
     const uint64_t positions = uint64_t(uint32_t((uintptr_t(P) - beforeBase_) >> 1)) * 0x100000001u;
     StoreFields(Out, positions, uint64_t(uint8_t(Type)) << 32 | uint64_t(uint8_t(TMeasureUnit::muNone)) << 40);
     cur_ = P + 1;

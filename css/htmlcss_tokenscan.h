@@ -47,7 +47,7 @@ inline size_t FirstLane(unsigned Bits) { return size_t(__builtin_ctz(Bits)) >> 1
 #endif
 
 // The first character at or after P that is no plain identifier character.
-inline const WChar* SkipIdentChars(const WChar* P, const WChar* E) {
+[[gnu::always_inline]] inline const WChar* SkipIdentChars(const WChar* P, const WChar* E) {
 #if defined(__SSE2__)
   for (; E - P >= 8; P += 8) {
     const __m128i v = Load8(P);

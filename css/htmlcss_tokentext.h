@@ -11,6 +11,8 @@
 // store alive for as long as the view.
 #pragma once
 
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -62,6 +64,22 @@ class TCSSText {
     ptr_ = P;
     size_ = uint32_t(N);
     mode_ = kView;
+  }
+  // SetView for a text known to have no memory of its own (a view, or a
+  // short text kept inside): nothing to give back, so no test for it. The
+  // tokenizer writes every token of the parser's reading loops this way.
+  void SetViewOverView(const WChar* P, size_t N) noexcept {
+    assert(mode_ != kHeap);
+    ptr_ = P;
+    // The size and the mode (kView is 0) as one write.
+    const uint64_t sizeAndMode = uint32_t(N);
+    std::memcpy(&size_, &sizeAndMode, sizeof sizeAndMode);
+  }
+  // Share for a text known to be a view, into one that has no memory of
+  // its own.
+  void ShareView(const TCSSText& Other) noexcept {
+    assert(Other.mode_ == kView && mode_ != kHeap);
+    SetViewOverView(Other.ptr_, Other.size_);
   }
   // Becomes a view of Other's characters when Other is a view, else a
   // copy of them.
@@ -140,7 +158,16 @@ class TCSSText {
   };
   uint32_t size_ = 0;
   uint8_t mode_ = kView;
+
+  static void CheckLayout();
 };
+
+// SetViewOverView writes the size, the mode and the padding after it as
+// eight bytes.
+inline void TCSSText::CheckLayout() {
+  static_assert(offsetof(TCSSText, mode_) == offsetof(TCSSText, size_) + 4 &&
+                offsetof(TCSSText, size_) + 8 <= sizeof(TCSSText) && kView == 0);
+}
 
 // The characters the tokens of one parse point into: the source text and
 // the texts that differ from it (escapes resolved), at stable addresses.

@@ -1,0 +1,133 @@
+// Preparing a declaration just read. Nearly every declaration is named by
+// a record's own lower-case name (written so, or a shorthand member named
+// by its record): that way is inline here, for the parser's and the
+// shorthand expander's loops; every other name, and every other caller,
+// goes through TCSSValue::Prepare, which gives the same result.
+#pragma once
+
+#include <cstdint>
+
+#include "css/htmlcss_sheet.h"
+#include "css/htmlcss_text.h"
+#include "markup/htutils_colors.h"
+
+namespace ht::cssdecl {
+
+// The colour of a hash token's text ("fff" is #fff), HtColorInvalid when
+// it is none.
+uint32_t HashColor(WStringView Text);
+// text-decoration's line bits of a value's first token text.
+uint32_t TextDecorationBits(WStringView Text);
+// The colour of a colour value that is no hash token, as the colour
+// reader reads it; false drops the declaration.
+bool ReadOtherColor(TCSSValue& D);
+// A length value that does not start with a number: keywords, calc() and
+// values with a second measure after a "/".
+bool ReadOtherLength(TCSSValue& D, TCSSSection* ASection);
+// Prepare for a name that is not a record's own lower-case name: written
+// with capitals, registered beside the table, or unknown.
+bool PrepareOtherName(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Known);
+
+// The colours of hash tokens, once per declaration.
+inline void ReadHashColors(TCSSTokens& Tokens) {
+  TCSSToken* t = Tokens.data();
+  for (size_t i = 0, n = Tokens.size(); i < n; ++i)
+    if (t[i].TokenType == TCSSTokenType::ctHash && t[i].Code == 0) {
+      const uint32_t color = HashColor(t[i].Text);
+      if (color != HtColorInvalid) t[i].Code = color;
+    }
+}
+
+// What the declaration's name decides before the property: its own apply
+// hook, or text-decoration's line bits in the first token.
+inline TCSSApplyHook NameHook(TCSSNameRole Role, TCSSToken& First) {
+  switch (Role) {
+    case TCSSNameRole::Background: return &ApplyBackground;
+    case TCSSNameRole::Display: return &ApplyDisplay;
+    case TCSSNameRole::FontWeight: return &ApplyFontWeight;
+    case TCSSNameRole::WhiteSpace: return &ApplyWhiteSpace;
+    case TCSSNameRole::TextDecoration: First.Code = TextDecorationBits(First.Text); break;
+    case TCSSNameRole::None: break;
+  }
+  return &DefaultApplyHook;
+}
+
+// The value as its property's kind reads it, once Prop, the hook and the
+// flags are set; false means the declaration is to be dropped. The usual
+// values (a hash colour, a keyword, a number) are read here, the others
+// out of line.
+[[gnu::always_inline]] inline bool ReadValue(TCSSValue& D, TCSSSection* ASection) {
+  const TCSSPropRec* Prop = D.Prop;
+  TCSSToken& first = D.Tokens.front();
+  if (D.IsInherit) {
+    first.Code = CSSValueInherit;
+    return true;
+  }
+  if (!Prop) return true;  // no property table
+  switch (Prop->Kind) {
+    case TCSSPropKind::pkColor:
+      // A hash token's colour was read with the others: the colour reader
+      // takes it as it is, when there is one.
+      if (first.TokenType == TCSSTokenType::ctHash) return first.Code != 0;
+      return ReadOtherColor(D);
+    case TCSSPropKind::pkKeyword: {
+      if (!Prop->KeywordType) {
+        first.Code = 0;
+        return true;
+      }
+      int ordinal = 0;
+      if (Prop->MatchKeyword(first.Text, ordinal)) {
+        first.Code = uint32_t(ordinal);
+        return true;
+      }
+      first.Code = CSSValueUnknown;
+      return Prop->Id != cssprop::FontWeight;
+    }
+    case TCSSPropKind::pkLength: {
+      const TCSSTokenType type = first.TokenType;
+      if (type == TCSSTokenType::ctNumber || type == TCSSTokenType::ctPercentage ||
+          type == TCSSTokenType::ctDimension) {
+        // The common value: one number, never followed by a second measure
+        // since the reader stays on it.
+        D.Measure.SetFromNumber(first);
+        D.Measure2.Reset();
+        if (Prop->Id == cssprop::LineHeight && type == TCSSTokenType::ctNumber) D.Measure.Unit = TMeasureUnit::muNone;
+        return true;
+      }
+      return ReadOtherLength(D, ASection);
+    }
+    default:
+      return true;
+  }
+}
+
+// TCSSValue::Prepare(ASection, Known), inline where the name is a record's
+// own.
+[[gnu::always_inline]] inline bool Prepare(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Known = nullptr) {
+  const WStringView written = D.NameToken.Text;
+  const TCSSPropRec* named;
+  if (Known)
+    named = Known->LowerCaseName && written.size() == Known->Name.size() &&
+                    (written.data() == Known->Name.data() || written == WStringView(Known->Name))
+                ? Known
+                : nullptr;
+  else
+    named = FindTableCSSProperty(written);
+  if (!named || written.empty()) [[unlikely]]
+    return PrepareOtherName(D, ASection, Known);
+  D.Name.Share(D.NameToken.Text);
+  D.ApplyHook = nullptr;
+  if (D.Tokens.empty()) return true;
+  ReadHashColors(D.Tokens);
+  TCSSToken& first = D.Tokens.front();
+  if (named->NameRole == TCSSNameRole::None)
+    D.ApplyHook = named->KeepsDefaultHook ? &DefaultApplyHook : nullptr;
+  else if ((D.ApplyHook = NameHook(named->NameRole, first)) == &DefaultApplyHook && !named->KeepsDefaultHook)
+    D.ApplyHook = nullptr;
+  D.IsCustom = written[0] == u'-';
+  D.IsInherit = CSSTextIs(first.Text, "inherit");
+  D.Prop = named;
+  return ReadValue(D, ASection);
+}
+
+}  // namespace ht::cssdecl
