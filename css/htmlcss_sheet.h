@@ -272,18 +272,20 @@ class TCSSMediaSet : public THtObject {
 class TCSSSection : public THtObject {
  public:
   HT_POOLED_CLASS
-  std::vector<std::unique_ptr<TCSSCalcValueObject>> CalcObjects;
-  TCSSRuleSelectors Selectors;
-  TCSSValueList Declarations;  // as written
+  // What the rule lookup reads of every candidate rule comes first, side
+  // by side: the media set, and the declarations of a rule that matched.
+  TCSSMediaSet* MediaSet = nullptr;  // not owned
   // The declarations the cascade uses, after shorthand expansion: longhands
   // as written (the records of Declarations, not copied) and the members
   // made for shorthands (owned by ExpandedOwned).
   TCSSValueRefs ExpandedDeclarations;
+  std::vector<std::unique_ptr<TCSSCalcValueObject>> CalcObjects;
+  TCSSRuleSelectors Selectors;
+  TCSSValueList Declarations;  // as written
   TCSSValueList ExpandedOwned;
   int32_t TextStart = 0;
   int32_t TextEnd = 0;
   bool IsFontFace = false;
-  TCSSMediaSet* MediaSet = nullptr;  // not owned
   std::string BaseURL;
   // What the token texts of the declarations point into.
   TCSSTextStorePtr TextStore;
