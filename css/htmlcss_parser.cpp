@@ -213,9 +213,7 @@ void LookUpMedia(WStringView Text, TCSSMediaTypes& Types) {
   if (!Next()) return false;
   const TT type = Cur_->TokenType;
   // A view of the token's text, which the set's reference to the text
-  // store keeps valid. (Moved in rather than made in place: the value
-  // tokens' copy in ParseDeclaration stays the only use of that form, which
-  // keeps it inline there.)
+  // store keeps valid.
   if (type != TT::ctBlockStart && type != TT::ctSemicolon) Set.Tokens.push_back(TCSSToken(*Cur_, TCSSToken::kShareView));
   return true;
 }
@@ -438,9 +436,11 @@ void TCSSParser::ParseDeclaration() {
   value->NameToken.Text.SetViewOverView(name.data(), name.size());
   value->Important = important;
   value->Section = Section.get();
-  value->Tokens.reserve(RuleCount_);
-  // The rule tokens are the tokenizer's views: each copy is a plain copy.
-  for (size_t i = 0; i < RuleCount_; ++i) value->Tokens.emplace_back(RuleTokens[i], TCSSToken::kShareView);
+  // The rule tokens' texts are the tokenizer's views: a byte copy of them
+  // is a true copy, made as one block.
+  assert(std::all_of(RuleTokens.data(), RuleTokens.data() + RuleCount_,
+                     [](const TCSSToken& t) { return t.Text.IsView(); }));
+  value->Tokens.AppendBytewise(RuleTokens.data(), RuleCount_);
   // An earlier declaration of the same name stays when this one cannot be
   // read ("color: red; color: hsl(...)" keeps red).
   if (!cssdecl::Prepare(*value, Section.get())) return;

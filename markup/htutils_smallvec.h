@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -141,6 +142,21 @@ class THtSmallVector {
     T* p = ::new (static_cast<void*>(data_ + size_)) T(std::forward<Args>(A)...);
     ++size_;
     return *p;
+  }
+  // Appends copies of [First, First + Count), not this list's own
+  // elements, made byte for byte as one block. Only for elements whose byte
+  // copy is a true copy: the caller knows they own nothing (a token whose
+  // text is a view into characters kept elsewhere, say).
+  void AppendBytewise(const T* First, size_t Count) {
+    reserve(size_t(size_) + Count);
+    void* out = data_ + size_;
+    // One element, the common case, as a copy of known size: no library
+    // call.
+    if (Count == 1)
+      std::memcpy(out, static_cast<const void*>(First), sizeof(T));
+    else
+      std::memcpy(out, static_cast<const void*>(First), Count * sizeof(T));
+    size_ += uint32_t(Count);
   }
   void push_back(const T& Value) { emplace_back(Value); }
   void push_back(T&& Value) { emplace_back(std::move(Value)); }
