@@ -320,7 +320,7 @@ inline bool SameChars(const char16_t* A, const char16_t* B, size_t N) {
 }
 
 // The row named Name exactly, or kNoRow.
-inline uint8_t RowOf(WStringView Name) {
+[[gnu::always_inline]] inline uint8_t RowOf(WStringView Name) {
   const size_t n = Name.size();
   if (n < 2) return kNoRow;
   const TNameWords words = LoadNameWords(Name.data(), n);
