@@ -238,7 +238,7 @@ void TCSSSection::AdoptTextStore(const TCSSTextStorePtr& Store) {
       d->NameToken.Text = WStringView(d->NameToken.Text);
       for (TCSSToken& t : d->Tokens) t.Text = WStringView(t.Text);
     }
-    for (auto& s : Selectors.Owned) OwnClassNames(*s);
+    for (TCSSSelector* s : Selectors.Items) OwnClassNames(*s);
   }
   TextStore = Store;
   ExpandShorthands();

@@ -132,8 +132,7 @@ bool TCSSParser::ParseRule() {
   if (!selectors.Items.empty()) selectors.TextEnd = selectors.Items.back()->TextEnd;
   if (inBlock) ParseDeclarationBlock();
   if (DropRule_) {
-    selectors.Items.clear();
-    selectors.Owned.clear();
+    selectors.Clear();
     Section->Declarations.clear();
   }
   Section->TextEnd = Current().EndPos;

@@ -228,16 +228,30 @@ bool MatchSelector(THtNode* Node, const TCSSSelector* Selector, TCSSPseudoClasse
 // The compound's own matching operation (no negations, no combinators).
 bool MatchCompound(const TCSSSelector& Selector, THtNode* Node, TCSSPseudoClasses State);
 
-// The selectors of one rule, which owns them (they are in Owned as well as
-// in Items). Made by the thousand and freed with their rule: a plain
-// record, without the name and ancestor keys of a lookup map's list.
+// The selectors of one rule, which owns them. Made by the thousand and
+// freed with their rule: a plain record, without the name and ancestor keys
+// of a lookup map's list.
 struct TCSSRuleSelectors {
   int32_t TextEnd = 0;  // end offset of the selector list
-  // A rule's lists hold one or a few selectors: a rule's first two
-  // selectors are listed from inside the list and its only one is owned
-  // from there; longer arrays come from the small-block pool.
+  // Owned: every entry is deleted with the list. A rule's lists hold one or
+  // a few selectors: its first two are listed from inside the list, longer
+  // arrays come from the small-block pool.
   THtSmallVector<TCSSSelector*, 2> Items;
-  THtSmallVector<std::unique_ptr<TCSSSelector>, 1> Owned;
+
+  TCSSRuleSelectors() = default;
+  TCSSRuleSelectors(const TCSSRuleSelectors&) = delete;
+  TCSSRuleSelectors& operator=(const TCSSRuleSelectors&) = delete;
+  ~TCSSRuleSelectors() {
+    for (TCSSSelector* s : Items) delete s;
+  }
+  void Add(std::unique_ptr<TCSSSelector> Selector) {
+    Items.push_back(Selector.get());
+    Selector.release();
+  }
+  void Clear() {
+    for (TCSSSelector* s : Items) delete s;
+    Items.clear();
+  }
 };
 
 // A list of selectors of a lookup map, which only refers to them.
@@ -295,8 +309,7 @@ class TCSSSection : public THtObject {
   void AdoptTextStore(const TCSSTextStorePtr& Store);
   void AddSelector(std::unique_ptr<TCSSSelector> Selector) {
     Selector->Section = this;
-    Selectors.Items.push_back(Selector.get());
-    Selectors.Owned.push_back(std::move(Selector));
+    Selectors.Add(std::move(Selector));
   }
   // Rebuilds ExpandedDeclarations from Declarations: longhands taken over,
   // shorthands spread over their members.
