@@ -14,6 +14,10 @@ using TT = TCSSTokenType;
 
 namespace {
 
+// The compound properties whose declarations are taken apart by an
+// expansion of their own.
+constexpr uint8_t kFontId = cssprop::Font, kBorderId = 54, kBackgroundId = 105, kTextDecorationId = 48;
+
 // Whether members of A and B made from the same token, their only token,
 // prepare alike: the same value facts, only name, record and hook of
 // their own. Both must take Prepare's quick way with a name that decides
@@ -405,7 +409,8 @@ namespace {
     case TCSSPropKind::pkNumber:
       return true;
     case TCSSPropKind::pkCompound:
-      return members == 0 && Prop.Id != 20 && Prop.Id != 54 && Prop.Id != 105 && Prop.Id != 48;
+      return members == 0 && Prop.Id != kFontId && Prop.Id != kBorderId && Prop.Id != kBackgroundId &&
+             Prop.Id != kTextDecorationId;
     default:
       return members != 4 && members != 2;
   }
@@ -443,10 +448,10 @@ namespace {
         break;
       case TCSSPropKind::pkCompound:
         switch (prop.Id) {
-          case 20: ExpandFont(x); break;
-          case 54: ExpandBorder(x, D); break;
-          case 105: ExpandBackground(x); break;
-          case 48: ExpandTextDecoration(x, D); break;
+          case kFontId: ExpandFont(x); break;
+          case kBorderId: ExpandBorder(x, D); break;
+          case kBackgroundId: ExpandBackground(x); break;
+          case kTextDecorationId: ExpandTextDecoration(x, D); break;
           default:
             if (prop.Members.empty())
               x.Copy();
