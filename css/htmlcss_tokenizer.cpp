@@ -228,7 +228,7 @@ void TCSSTokenizer::ReadIdent() {
   const WStringView name = out_->Text;
   out_->TokenType = name.empty() ? TT::ctSpace : TT::ctIdent;
   if (cur_ < end_ && *cur_ == u'(') {
-    if (name.size() == 3 && Lower(name[0]) == u'u' && Lower(name[1]) == u'r' && Lower(name[2]) == u'l') {
+    if (IsUrlName(name.data(), name.data() + name.size())) {
       out_->TokenType = TT::ctURI;
       ReadURL();
     } else {
