@@ -7,8 +7,10 @@
 // THtMetaList is the replayable list of one page or vector drawing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,11 +21,40 @@ namespace ht {
 
 class THtMetaReader;
 
+// The records that drawing streams carry: X(Name, tag, class). The tag is
+// the 16-bit value written before the record's fields, so a value never
+// changes once streams exist. The list generates the tags HtMetaTag::kName
+// and the reader's factory (THtMetaCanvasRec::CreateFromStream).
+#define HT_META_STREAM_RECORDS(X)  \
+  X(Text, 1, THtMetaTextRec)       \
+  X(Path, 2, THtMetaPathRec)       \
+  X(Line, 3, THtMetaLineRec)       \
+  X(Image, 4, THtMetaImageRec)     \
+  X(Matrix, 5, THtMetaMatrixRec)   \
+  X(State, 6, THtMetaStateRec)     \
+  X(Clip, 7, THtMetaClipRec)       \
+  X(Ellipse, 8, THtMetaEllipseRec) \
+  X(Rect, 9, THtMetaRectRec)
+
 // Record tags of the drawing stream; 0 marks records that streams do not carry.
 namespace HtMetaTag {
-constexpr int16_t kNone = 0, kText = 1, kPath = 2, kLine = 3, kImage = 4, kMatrix = 5, kState = 6, kClip = 7,
-                  kEllipse = 8, kRect = 9;
+constexpr int16_t kNone = 0;
+#define HT_META_TAG_(Name, tag, Class) constexpr int16_t k##Name = tag;
+HT_META_STREAM_RECORDS(HT_META_TAG_)
+#undef HT_META_TAG_
+
+// True when no two tags of the list are equal and none is kNone.
+constexpr bool TagsAreDistinct() {
+#define HT_META_TAG_(Name, tag, Class) k##Name,
+  const int16_t tags[] = {kNone, HT_META_STREAM_RECORDS(HT_META_TAG_)};
+#undef HT_META_TAG_
+  for (size_t i = 0; i < std::size(tags); ++i)
+    for (size_t j = i + 1; j < std::size(tags); ++j)
+      if (tags[i] == tags[j]) return false;
+  return true;
 }
+static_assert(TagsAreDistinct(), "every record kind of the drawing stream has its own tag");
+}  // namespace HtMetaTag
 
 class THtMetaCanvasRec {
  public:

@@ -462,15 +462,10 @@ std::unique_ptr<THtMetaCanvasRec> THtMetaCanvasRec::CreateFromStream(int16_t tag
   std::unique_ptr<THtMetaCanvasRec> rec;
   switch (tag) {
     case HtMetaTag::kNone: return nullptr;
-    case HtMetaTag::kText: rec = std::make_unique<THtMetaTextRec>(); break;
-    case HtMetaTag::kPath: rec = std::make_unique<THtMetaPathRec>(); break;
-    case HtMetaTag::kLine: rec = std::make_unique<THtMetaLineRec>(); break;
-    case HtMetaTag::kImage: rec = std::make_unique<THtMetaImageRec>(); break;
-    case HtMetaTag::kMatrix: rec = std::make_unique<THtMetaMatrixRec>(); break;
-    case HtMetaTag::kState: rec = std::make_unique<THtMetaStateRec>(); break;
-    case HtMetaTag::kClip: rec = std::make_unique<THtMetaClipRec>(); break;
-    case HtMetaTag::kEllipse: rec = std::make_unique<THtMetaEllipseRec>(); break;
-    case HtMetaTag::kRect: rec = std::make_unique<THtMetaRectRec>(); break;
+#define HT_META_CREATE_(Name, tag, Class) \
+  case HtMetaTag::k##Name: rec = std::make_unique<Class>(); break;
+    HT_META_STREAM_RECORDS(HT_META_CREATE_)
+#undef HT_META_CREATE_
     default: reader.Fail(fmt::format("unknown record tag {}", tag));
   }
   rec->ReadFields(reader, canvasClass, fonts);
