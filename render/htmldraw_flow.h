@@ -31,9 +31,18 @@ inline bool IsInFlowBlockLevel(const THtLineBlock* B) {
 // What the blocks of a line need of the line box, gathered block by block
 // while a line is broken and settled when it is placed.
 struct TLineMetrics {
-  float M[8] = {};  // m0..m7: see the members of TFlow that fill them
+  float Ascent = 0;            // above the baseline, of baseline-aligned content
+  float Descent = 0;           // below the baseline, of the same
+  float MarginAscent = 0;      // Ascent with the top margins of inline boxes
+  float MarginDescent = 0;     // Descent with their bottom margins
+  float ExtraAbove = 0;        // room above the line box
+  float ExtraBelow = 0;        // room below the line box
+  float MinAscentDescent = 0;  // the smallest ascent plus descent of the line box
+  float MinHeight = 0;         // the smallest height of the line with its room
   // Smallest ascent plus descent of the line box.
-  float GetLineAscentDescent() const { return M[6] > M[0] + M[1] ? M[6] : M[0] + M[1]; }
+  float GetLineAscentDescent() const {
+    return MinAscentDescent > Ascent + Descent ? MinAscentDescent : Ascent + Descent;
+  }
   // Height of the line including the room above and below it.
   float GetLineHeight() const;
 };
@@ -144,10 +153,7 @@ class TFlow {
   // block's position, the line's height and baseline.
   bool PlaceLine(THtLineBlock* First, THtLineBlock* Last, bool RtlSeen, bool LastLine, float StartX,
                  int32_t Available, TLineMetrics& Metrics);
-  // Adds a block to the line metrics (m0 ascent and m1 descent of baseline
-  // content, m2 and m3 the same with inline-box margins, m4 and m5 room
-  // above and below the line box, m6 the smallest ascent plus descent, m7
-  // the smallest height); false when the block does not count.
+  // Adds a block to the line metrics; false when the block does not count.
   bool CountBlockMetrics(THtLineInfo& Line, THtLineBlock* Block, TLineMetrics& Metrics);
   // Gives neutral and digit blocks from First to Last the direction of the
   // text around them.

@@ -17,7 +17,7 @@
 namespace ht {
 
 float TLineMetrics::GetLineHeight() const {
-  return std::max({M[7], M[2] + M[3], GetLineAscentDescent() + M[4] + M[5]});
+  return std::max({MinHeight, MarginAscent + MarginDescent, GetLineAscentDescent() + ExtraAbove + ExtraBelow});
 }
 
 // What placement learns of a line while it walks its blocks.
@@ -59,39 +59,39 @@ bool KeepsSpaces(TElement* E) {
 }  // namespace
 
 bool TFlow::CountBlockMetrics(THtLineInfo& Line, THtLineBlock* B, TLineMetrics& Metrics) {
-  float* m = Metrics.M;
+  TLineMetrics& m = Metrics;
   TElement* e = B->Element;
   const bool space = IsCollapsibleSpace(B);
   if ((space || IsInlineEdge(B)) && !B->IsBreak() && !(space && KeepsSpaces(e))) return false;
-  m[6] = std::max(m[6], B->Height);
-  if (e && !e->IsTextNode()) m[7] = std::max(m[7], e->GetBoxHeight());
+  m.MinAscentDescent = std::max(m.MinAscentDescent, B->Height);
+  if (e && !e->IsTextNode()) m.MinHeight = std::max(m.MinHeight, e->GetBoxHeight());
   const float h = B->Height, b = B->Baseline;
   const bool inlineBox = IsInlineBoxKind(e);
   switch (B->VAlign) {
     case TVAlign::vaBaseLine:
-      m[0] = std::max(m[0], b);
-      m[1] = std::max(m[1], h - b);
+      m.Ascent = std::max(m.Ascent, b);
+      m.Descent = std::max(m.Descent, h - b);
       if (inlineBox) {
-        m[2] = std::max(m[2], b + e->MarginTop);
-        m[3] = std::max(m[3], h - b + e->MarginBottom);
+        m.MarginAscent = std::max(m.MarginAscent, b + e->MarginTop);
+        m.MarginDescent = std::max(m.MarginDescent, h - b + e->MarginBottom);
       }
       break;
     case TVAlign::vaSub:
       if (!B->IsText()) break;
-      m[0] = std::max(m[0], b);
-      m[1] = std::max(m[1], h - b + h * 0.25f);
+      m.Ascent = std::max(m.Ascent, b);
+      m.Descent = std::max(m.Descent, h - b + h * 0.25f);
       break;
     case TVAlign::vaSuper:
       if (!B->IsText()) break;
-      m[0] = std::max(m[0], b + h * 0.25f);
-      m[1] = std::max(m[1], h - b);
+      m.Ascent = std::max(m.Ascent, b + h * 0.25f);
+      m.Descent = std::max(m.Descent, h - b);
       break;
     case TVAlign::vaTextTop:
-      if (inlineBox) m[4] = std::max(m[4], e->MarginTop);
+      if (inlineBox) m.ExtraAbove = std::max(m.ExtraAbove, e->MarginTop);
       break;
     case TVAlign::vaBottom:
     case TVAlign::vaTextBottom:
-      if (inlineBox) m[5] = std::max(m[5], e->MarginBottom);
+      if (inlineBox) m.ExtraBelow = std::max(m.ExtraBelow, e->MarginBottom);
       break;
     default:
       break;
@@ -102,7 +102,7 @@ bool TFlow::CountBlockMetrics(THtLineInfo& Line, THtLineBlock* B, TLineMetrics& 
   float factor, px;
   if (B->IsText() && ReadLineHeight(e, factor, px)) {
     const float l = factor > 0 ? FontSizeOf(e) * factor : px;
-    if (l > 0) m[6] = std::max(m[6], l);
+    if (l > 0) m.MinAscentDescent = std::max(m.MinAscentDescent, l);
   }
   return true;
 }
@@ -161,7 +161,7 @@ void TFlow::Justify(THtLineBlock* F, THtLineBlock* L, float StartX, int32_t A) {
 }
 
 void TFlow::FinalizeLineMetrics(THtLineInfo& Line, TPlaceState& St, TLineMetrics& Metrics) {
-  float* m = Metrics.M;
+  TLineMetrics& m = Metrics;
   float factor, px;
   if ((St.HoldsText || St.HoldsAtomic) && ReadLineHeight(Owner, factor, px)) {
     float tallest = 0;
@@ -186,26 +186,26 @@ void TFlow::FinalizeLineMetrics(THtLineInfo& Line, TPlaceState& St, TLineMetrics
       }
       if (b == St.Last) break;
     }
-    m[6] = std::max(m[6], tallest);
+    m.MinAscentDescent = std::max(m.MinAscentDescent, tallest);
   }
-  m[6] = std::max(m[6], m[0] + m[1]);
+  m.MinAscentDescent = std::max(m.MinAscentDescent, m.Ascent + m.Descent);
   // Half-leading: the room the strut adds is shared above and below.
-  const float leading = m[6] - (m[0] + m[1]);
+  const float leading = m.MinAscentDescent - (m.Ascent + m.Descent);
   if (leading > 0) {
-    m[0] += leading / 2;
-    m[1] += leading / 2;
+    m.Ascent += leading / 2;
+    m.Descent += leading / 2;
   }
-  m[4] = std::max(m[4], m[2] - m[0]);
-  m[5] = std::max(m[5], m[3] - m[1]);
-  const float extra = m[7] - (m[0] + m[1] + m[4] + m[5]);
+  m.ExtraAbove = std::max(m.ExtraAbove, m.MarginAscent - m.Ascent);
+  m.ExtraBelow = std::max(m.ExtraBelow, m.MarginDescent - m.Descent);
+  const float extra = m.MinHeight - (m.Ascent + m.Descent + m.ExtraAbove + m.ExtraBelow);
   if (extra > 0) {
-    m[4] += extra / 2;
-    m[5] += extra / 2;
+    m.ExtraAbove += extra / 2;
+    m.ExtraBelow += extra / 2;
   }
-  Line.Height = m[0] + m[1];
-  Line.Ascent = m[0];
-  Line.ExtraAbove = m[4];
-  Line.ExtraBelow = m[5];
+  Line.Height = m.Ascent + m.Descent;
+  Line.Ascent = m.Ascent;
+  Line.ExtraAbove = m.ExtraAbove;
+  Line.ExtraBelow = m.ExtraBelow;
 }
 
 bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool RtlSeen, bool LastLine, float StartX, int32_t A,
@@ -411,7 +411,7 @@ void TFlow::PositionLineBlocks(THtLineInfo& Line, TPlaceState& St, float Shift, 
           y = top + ascent - h;
           break;
         case TVAlign::vaTextBottom:
-          y = top + ascent + Metrics.M[1] - h;
+          y = top + ascent + Metrics.Descent - h;
           break;
         default:
           y = top + ascent - b;
