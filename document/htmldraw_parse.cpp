@@ -53,13 +53,9 @@ void THtDocument::Parse(const WString& Text, THtmlEncoding AEncoding, int32_t AC
     while (more && parser.EventKind == THtmlTokenKind::tkText && BlankString(parser.Text)) more = parser.Next();
   }
   if (more) {
+    // The first event after the prologue is content of the document.
     parser.Pushback = true;
-    ReadChildren(parser);
-    while (!parser.Pushback && parser.Next()) {
-      parser.Pushback = true;
-      parser.Depth = 0;
-      ReadChildren(parser);
-    }
+    ReadAllChildren(*this, parser);
   }
   Encoding = parser.Encoding;
   CodePage = int32_t(parser.CodePage);

@@ -397,21 +397,16 @@ class TWrapperGuard {
   THtmlNode* wrapper_;
 };
 
-// Reads the whole text into Node, the root of the text being parsed. A stray
-// end tag of the root's own name ("a</div>b" read into a div) ends its
-// reading early, but what follows still belongs to the node, so reading
-// resumes until the text ends. A reading that leaves its event pushed back
-// (a start tag that closed the root) is not resumed.
-void ReadAll(THtmlNode* node, THtmlParser& parser) {
-  node->ReadChildren(parser);
-  while (!parser.Pushback && parser.Next()) {
-    parser.Pushback = true;
-    parser.Depth = 0;
-    node->ReadChildren(parser);
+}  // namespace
+
+void ReadAllChildren(THtmlNode& Node, THtmlParser& Parser) {
+  Node.ReadChildren(Parser);
+  while (!Parser.Pushback && Parser.Next()) {
+    Parser.Pushback = true;
+    Parser.Depth = 0;
+    Node.ReadChildren(Parser);
   }
 }
-
-}  // namespace
 
 THtNode* THtmlNode::ReadChildren(THtmlParser& Parser) {
   ++Parser.Depth;
@@ -490,7 +485,7 @@ void THtmlNode::SetInnerHTML(const WString& HTML) {
   SetParserRoot(parser, wrapper, GetRoot());
   THtmlNode* context = AsHtmlNode(parser.ContextNode);
   parser.SetStrict(context ? !context->GetQuirksMode() : false);
-  if (parser.Next()) ReadAll(wrapper, parser);
+  if (parser.Next()) ReadAllChildren(*wrapper, parser);
   guard.Unwrap();
 }
 
@@ -543,7 +538,7 @@ void THtmlNode::ParseHTML(const WString& HTML) {
   if (Nodes) Nodes->Clear();
   THtmlParser parser(HTML, false);
   SetParserRoot(parser, this, GetRoot());
-  ReadAll(this, parser);
+  ReadAllChildren(*this, parser);
   if (!Parent && !FindChild(u"body") && !FindChild(u"html")) SetTag(u"body");
 }
 

@@ -36,6 +36,15 @@ namespace ht {
 // longer opens a deeper element.
 inline constexpr int32_t kHtmlMaxNestingDepth = 256;
 
+// Reads the whole text of Parser into Node, the root of the text being
+// parsed; the parser stands on Node's own start tag, or has its first event
+// pushed back for Node to read as content. A stray end tag of the root's own
+// name ("a</div>b" read into a div) ends its reading early, but what follows
+// still belongs to the node, so reading resumes until the text ends. A
+// reading that leaves its event pushed back (a start tag that closed the
+// root) is not resumed.
+void ReadAllChildren(THtmlNode& Node, THtmlParser& Parser);
+
 // Parses Text as the attributes of a tag ("<x " + Text + "/>") and, when the
 // parser delivers an attribute list, gives it to Node (replacing its own).
 void SetAttributesText(THtNode& Node, WStringView Text);
