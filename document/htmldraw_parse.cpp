@@ -45,8 +45,7 @@ void THtDocument::Parse(const WString& Text, THtmlEncoding AEncoding, int32_t AC
     if (WStringView(parser.Text).starts_with(u"DOCTYPE")) {
       QuirksMode = false;
       WString upper = parser.Text;
-      for (WChar& c : upper)
-        if (c >= u'a' && c <= u'z') c = WChar(c - u'a' + u'A');
+      for (WChar& c : upper) c = AsciiUpper(c);
       if (WStringView(upper).starts_with(u"DOCTYPE X")) parser.SetStrict(true);
     }
     more = parser.Next();
