@@ -25,11 +25,7 @@ void THtDocument::Parse(const WString& Text, THtmlEncoding AEncoding, int32_t AC
   NeedRelayout = true;
 
   THtmlParser parser(Text, false);
-  struct TBusyGuard {
-    bool& Flag;
-    ~TBusyGuard() { Flag = false; }
-  } busy{Busy};
-  Busy = true;
+  THtFlagScope busy(Busy);
   QuirksMode = QuirksModeSelector != THtQuirksMode::qmDocType;
   SetParserRoot(parser, this, this);
   parser.SetStrict(false);
@@ -62,7 +58,7 @@ void THtDocument::Parse(const WString& Text, THtmlEncoding AEncoding, int32_t AC
   }
   Encoding = parser.Encoding;
   CodePage = int32_t(parser.CodePage);
-  busy.Flag = false;
+  Busy = false;  // lowered before the style pass, which a busy document skips
   NormalizeStructure();
   LoadImports();
   // The CSS extensions named by class names the document uses.

@@ -54,6 +54,10 @@ class THtDepthGuard {
 class THtFlagScope {
  public:
   explicit THtFlagScope(bool& Flag) : flag_(Flag) { flag_ = true; }
+  // The form that leaves the flag as it stands and only lowers it at the end
+  // (a flag that an earlier step set for this scope).
+  struct TKeep {};
+  THtFlagScope(bool& Flag, TKeep) : flag_(Flag) {}
   ~THtFlagScope() { flag_ = false; }
   THtFlagScope(const THtFlagScope&) = delete;
   THtFlagScope& operator=(const THtFlagScope&) = delete;
