@@ -118,7 +118,7 @@ template <class E>
 }
 
 // ---------------------------------------------------------------------------
-// Rounding. Engine code never calls std::round / lround: the original
+// Rounding. Engine code never calls std::round / lround: the engine's
 // arithmetic rounds ties to even, and some places half away from zero.
 // Values beyond the result type (from hostile CSS such as 1e300px) saturate
 // to its limits, and NaN gives 0, instead of an undefined conversion.
