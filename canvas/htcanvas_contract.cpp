@@ -88,10 +88,7 @@ void THtCanvasClass::MapGenericFontFamily(WString& name) const {
               {u"system-ui", u"Segoe UI"},    {u"cursive", u"Lucida Calligraphy"},
               {u"fantasy", u"Harrington"},    {u"times", u"Times New Roman"}};
   for (const auto& m : kMap) {
-    if (m.generic.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; same && i < name.size(); ++i) same = AsciiLower(name[i]) == m.generic[i];
-    if (same) {
+    if (AsciiLowerEquals(name, m.generic)) {
       name = m.family;
       return;
     }

@@ -14,8 +14,6 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-bool IsAsciiLetter(WChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-bool IsDigitChar(WChar c) { return c >= u'0' && c <= u'9'; }
 
 struct TPointD {
   double X = 0, Y = 0;
@@ -161,7 +159,7 @@ void THtPath::ParseSVGPath(WStringView data) {
     if (sc.Eof()) break;
     const WChar c = sc.CurrentChar();
     const bool letter = IsAsciiLetter(c);
-    if (!letter && c != u'-' && c != u'.' && !IsDigitChar(c)) {
+    if (!letter && c != u'-' && c != u'.' && !IsAsciiDigit(c)) {
       sc.NextChar();  // a stray character
       continue;
     }
@@ -190,7 +188,7 @@ void THtPath::ParseSVGPath(WStringView data) {
       continue;
     }
     double n = lcmd != u'z' ? sc.ReadNumber() : 0;
-    const bool relative = cmd >= u'a' && cmd <= u'z';
+    const bool relative = IsAsciiLower(cmd);
     auto readPoint = [&](double x) {
       TPointD p{x, sc.ReadNumber()};
       if (relative) {

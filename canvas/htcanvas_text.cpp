@@ -14,10 +14,6 @@ const THtTextRunClass THtTextRun::ClassRef{"THtTextRun", nullptr, &HtFactory<THt
 
 namespace {
 
-constexpr bool IsAsciiDigit(WChar c) { return c >= u'0' && c <= u'9'; }
-constexpr bool IsAsciiAlnum(WChar c) {
-  return IsAsciiDigit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-}
 constexpr bool IsAsciiPunct(WChar c) {
   return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
 }

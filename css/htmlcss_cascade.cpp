@@ -40,9 +40,9 @@ bool VisitCandidates(TCSSStyleMaps& Maps, THtNode* Node, const TClassesArray& Cl
       WString lower;
       for (int i = 0; i < a.Count(); ++i) {
         WStringView name = a.GetName(i);
-        if (std::any_of(name.begin(), name.end(), [](WChar c) { return c >= u'A' && c <= u'Z'; })) {
+        if (std::any_of(name.begin(), name.end(), [](WChar c) { return IsAsciiUpper(c); })) {
           lower.assign(name);
-          for (WChar& c : lower) c = AsciiLower(c);
+          AsciiLowerInPlace(lower);
           name = lower;
         }
         const auto found = attrs->ByAttribute.find(name);

@@ -132,7 +132,7 @@ bool HasAsciiCapitals(WStringView Text) {
     return capitals(p + n - 8);
   }
 #endif
-  return std::any_of(p, p + n, [](WChar c) { return c >= u'A' && c <= u'Z'; });
+  return std::any_of(p, p + n, [](WChar c) { return IsAsciiUpper(c); });
 }
 
 }  // namespace
@@ -141,9 +141,7 @@ bool PrepareOtherName(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Kn
   const WStringView written = D.NameToken.Text;
   const bool capitals = HasAsciiCapitals(written);
   if (capitals) {
-    WString lower(written);
-    for (WChar& c : lower) c = AsciiLower(c);
-    D.Name = lower;
+    D.Name = AsciiLowerCopy(written);
   } else {
     D.Name.Share(D.NameToken.Text);
   }
@@ -269,9 +267,7 @@ TCSSValue* TCSSSection::FindValue(std::string_view Name) const {
   const WString name = Utf8ToWide(Name);
   for (const auto& d : Declarations) {
     const WStringView text = d->NameToken.Text;
-    if (text.size() == name.size() &&
-        std::equal(text.begin(), text.end(), name.begin(), [](WChar a, WChar b) { return AsciiLower(a) == AsciiLower(b); }))
-      return d.get();
+    if (AsciiEqualsIgnoreCase<WChar>(text, name)) return d.get();
   }
   return nullptr;
 }

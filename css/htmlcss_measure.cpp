@@ -17,13 +17,6 @@ using MF = TMeasureFlag;
 using MU = TMeasureUnit;
 using TT = TCSSTokenType;
 
-bool EqualsIgnoreCase(WStringView a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != WChar(AsciiLower(b[i]))) return false;
-  return true;
-}
-
 // A keyword that sets a number and a unit, with an optional position flag.
 struct TLengthKeyword {
   const char* Name;
@@ -133,7 +126,7 @@ void TMeasure::SetFromTokens(const TCSSTokenSequence& Cursor) {
       SetFromNumber(token);
       return;
     case TT::ctFunction:
-      if (EqualsIgnoreCase(token.Text, "calc")) {
+      if (AsciiEqualsIgnoreCase(token.Text, "calc")) {
         Flags = {MF::mfNotAuto};
         Calc = Cursor.Tokens;
       } else {
@@ -146,14 +139,14 @@ void TMeasure::SetFromTokens(const TCSSTokenSequence& Cursor) {
       return;
   }
   const WStringView text = token.Text;
-  if (EqualsIgnoreCase(text, "auto")) {
+  if (AsciiEqualsIgnoreCase(text, "auto")) {
     Value = 0;
     Flags = {};
-  } else if (EqualsIgnoreCase(text, "inherit")) {
+  } else if (AsciiEqualsIgnoreCase(text, "inherit")) {
     Flags.Include(MF::mfInherit);
-  } else if (EqualsIgnoreCase(text, "initial")) {
+  } else if (AsciiEqualsIgnoreCase(text, "initial")) {
     Flags.Include(MF::mfInitial).Exclude(MF::mfNotAuto);
-  } else if (EqualsIgnoreCase(text, "normal")) {
+  } else if (AsciiEqualsIgnoreCase(text, "normal")) {
     Flags = {MF::mfNotAuto, MF::mfInitial};
     Unit = MU::muNone;
     Value = 0;
@@ -161,7 +154,7 @@ void TMeasure::SetFromTokens(const TCSSTokenSequence& Cursor) {
     Flags = {};
   } else {
     for (const TLengthKeyword& k : kLengthKeywords) {
-      if (!EqualsIgnoreCase(text, k.Name)) continue;
+      if (!AsciiEqualsIgnoreCase(text, k.Name)) continue;
       SetValue(k.Value);
       Unit = k.Unit;
       if (k.Flag >= 0) Flags.Include(TMeasureFlag(k.Flag));
@@ -177,16 +170,16 @@ bool TMeasure::ReadsToken(const TCSSToken& Token) {
     case TT::ctDimension:
       return true;
     case TT::ctFunction:
-      return EqualsIgnoreCase(Token.Text, "calc");
+      return AsciiEqualsIgnoreCase(Token.Text, "calc");
     case TT::ctIdent:
       break;
     default:
       return false;
   }
   for (const char* word : {"auto", "inherit", "initial", "normal", "none"})
-    if (EqualsIgnoreCase(Token.Text, word)) return true;
+    if (AsciiEqualsIgnoreCase(Token.Text, word)) return true;
   for (const TLengthKeyword& k : kLengthKeywords)
-    if (EqualsIgnoreCase(Token.Text, k.Name)) return true;
+    if (AsciiEqualsIgnoreCase(Token.Text, k.Name)) return true;
   return false;
 }
 
@@ -382,7 +375,7 @@ void TMeasure::EvaluateCalc() {
       }
       // A nested calc( only groups: its "(" follows as the next token.
       // Reading it as an operand would start this expression over without end.
-      if (token.TokenType == TT::ctFunction && EqualsIgnoreCase(text, "calc")) continue;
+      if (token.TokenType == TT::ctFunction && AsciiEqualsIgnoreCase(text, "calc")) continue;
       expectOperand = false;
       // An operand that is no length (an unknown word, a comma) counts as 0
       // rather than as whatever the previous operand or evaluation left.

@@ -141,7 +141,7 @@ class TStyledHTMLNode : public THtmlNode {
   // ---- Overrides of the HTML node -----------------------------------------
   // The descendants that match the selector list, in document order.
   IHtNodeList QuerySelectorAll(std::string_view Selector, bool FirstOnly = false) override;
-  // Flag 14 := Value holds a space; the class list is rebuilt.
+  // Sets kFlagSeveralClasses when Value holds a space and rebuilds the class list.
   void SetClassAttr(const WString& Value) override;
   // An entry of Classes equals Name exactly.
   bool HasClass(WStringView Name) override;

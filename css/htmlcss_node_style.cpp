@@ -131,8 +131,7 @@ void TStyledHTMLNode::FormatCounter(TListStyleType ListStyle, int32_t Value, std
     int32_t rest = Value;
     for (const auto& r : kRoman)
       for (; rest >= r.Value; rest -= r.Value) Text += r.Text;
-    if (ListStyle == L::lstLowerRoman)
-      for (char& c : Text) c = char(c - 'A' + 'a');
+    if (ListStyle == L::lstLowerRoman) AsciiLowerInPlace(Text);
     return;
   }
   Text = std::to_string(Value);
@@ -306,8 +305,7 @@ void TStyledHTMLNode::RemoveClass(const WString& Name) {
     i = end + 1;
   }
   auto it = std::find_if(names.begin(), names.end(), [&](const WString& n) {
-    return n.size() == Name.size() &&
-           std::equal(n.begin(), n.end(), Name.begin(), [](WChar a, WChar b) { return AsciiLower(a) == AsciiLower(b); });
+    return AsciiEqualsIgnoreCase<WChar>(n, Name);
   });
   if (it == names.end()) return;
   names.erase(it);

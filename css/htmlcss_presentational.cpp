@@ -15,11 +15,6 @@ constexpr uint32_t kPresentationalWeight = 0xFF000000u;
 
 bool IsBlank(std::string_view Text) { return CSSTrim(Text).empty(); }
 
-std::string AsciiLowerText(std::string Text) {
-  for (char& c : Text) c = AsciiLower(c);
-  return Text;
-}
-
 // The declarations text of a temporary sheet read from "*{Text}".
 std::string DeclarationsWithout(const std::string& Text, auto&& Remove) {
   TCSSStyleSheet sheet;
@@ -102,7 +97,7 @@ void TStyledHTMLNode::AttributeChanged(std::string_view Name, const WString& Val
       }
       break;
     case 'd':
-      if (Name == "dir" && !value.empty()) set("direction", AsciiLowerText(value));
+      if (Name == "dir" && !value.empty()) set("direction", AsciiLowerCopy(value));
       break;
     case 'f':
       if (Name == "family" || Name == "face") set("font-family", "'" + value + "'");
@@ -148,7 +143,7 @@ void TStyledHTMLNode::AttributeChanged(std::string_view Name, const WString& Val
       break;
     case 'v': {
       TVAlign align{};
-      if (Name == "valign" && TryStrToEnumPrefixed("va", Value, align)) set("vertical-align", AsciiLowerText(value));
+      if (Name == "valign" && TryStrToEnumPrefixed("va", Value, align)) set("vertical-align", AsciiLowerCopy(value));
       break;
     }
     case 'w':

@@ -16,8 +16,7 @@ void TStyledHTMLNode::UpdateClassList() {
   const WStringView text = CSSTrim(GetClassAttr().view());
   if (text.empty()) return;
   const auto add = [this](WStringView name) {
-    WString lower(name);
-    for (WChar& c : lower) c = AsciiLower(c);
+    const WString lower = AsciiLowerCopy(name);
     TCSSClassRec rec;
     rec.Name = lower;
     rec.Hash = RSHash(lower);

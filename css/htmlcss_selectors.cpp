@@ -22,9 +22,7 @@ void TCSSSelector::AddClass(std::string_view Name) { AddClass(WStringView(Utf8To
 
 void TCSSSelector::AddClass(WStringView Name) {
   TCSSClassRec& rec = Classes.emplace_back();
-  WString lower(CSSTrim(Name));
-  for (WChar& c : lower) c = AsciiLower(c);
-  rec.Name = lower;
+  rec.Name = AsciiLowerCopy(CSSTrim(Name));
   rec.Hash = RSHash(rec.Name);
 }
 
@@ -154,7 +152,7 @@ void TCSSSelector::ShareClass(WStringView Name) {
     h = ClassHash(trimmed.data(), n, capitals);
   } else {
     h = RSHash(trimmed);
-    capitals = std::any_of(trimmed.begin(), trimmed.end(), [](WChar c) { return c >= u'A' && c <= u'Z'; });
+    capitals = std::any_of(trimmed.begin(), trimmed.end(), [](WChar c) { return IsAsciiUpper(c); });
   }
   if (capitals) {
     AddClass(trimmed);

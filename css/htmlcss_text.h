@@ -20,16 +20,13 @@ inline bool CSSTextIs(WStringView Text, std::string_view Keyword) {
 
 // Text equals Keyword (lower-case ASCII) without regard to ASCII case.
 inline bool CSSTextIsIgnoreCase(WStringView Text, std::string_view Keyword) {
-  if (Text.size() != Keyword.size()) return false;
-  for (size_t i = 0; i < Text.size(); ++i)
-    if (AsciiLower(Text[i]) != WChar(static_cast<unsigned char>(Keyword[i]))) return false;
-  return true;
+  return AsciiLowerEquals(Text, Keyword);
 }
 
 // The text as UTF-8 with ASCII letters lower-cased.
 inline std::string CSSLowerUtf8(WStringView Text) {
   std::string s = WideToUtf8(Text);
-  for (char& c : s) c = AsciiLower(c);
+  AsciiLowerInPlace(s);
   return s;
 }
 

@@ -16,15 +16,9 @@ using cssscan::IsDigit;
 using cssscan::SkipBlanks;
 using cssscan::SkipIdentChars;
 
-inline bool IsAsciiLetter(WChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-inline bool IsHexDigit(WChar c) {
-  return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-inline WChar Lower(WChar c) { return AsciiLower(c); }
-
 // Whether [P, E) is "url" in any case.
 inline bool IsUrlName(const WChar* P, const WChar* E) {
-  return E - P == 3 && Lower(P[0]) == u'u' && Lower(P[1]) == u'r' && Lower(P[2]) == u'l';
+  return E - P == 3 && AsciiLower(P[0]) == u'u' && AsciiLower(P[1]) == u'r' && AsciiLower(P[2]) == u'l';
 }
 
 }  // namespace
@@ -178,7 +172,7 @@ void TCSSTokenizer::ReadSingle(TCSSTokenType Type) {
 
 uint32_t TCSSTokenizer::ReadEscape() {
   const WChar* start = cur_;
-  while (cur_ < end_ && cur_ - start < 6 && IsHexDigit(*cur_)) ++cur_;
+  while (cur_ < end_ && cur_ - start < 6 && IsAsciiHexDigit(*cur_)) ++cur_;
   if (cur_ == start) return *cur_++;  // the caller made sure a character is there
   const uint32_t cp = uint32_t(HexToInt(WStringView(start, size_t(cur_ - start))));
   if (cur_ < end_ && *cur_ == u' ') ++cur_;
@@ -387,7 +381,7 @@ template <bool General>
         // identifier ("12abc"), or the number alone when none follow ("5q").
         type = TT::ctIdent;
         number = 0;
-        while (IsHexDigit(*p)) ++p;
+        while (IsAsciiHexDigit(*p)) ++p;
       }
     }
   }

@@ -165,11 +165,7 @@ bool THtDocument::CalculateStyle(TCSSStyleSheet* Sheet) {
   bool result = false;
   {
     std::lock_guard guard(StyleLock);
-    struct TRestylingGuard {
-      bool& Flag;
-      ~TRestylingGuard() { Flag = false; }
-    } restyling{Restyling};
-    Restyling = true;
+    THtFlagScope restyling(Restyling);
     StyleChangedElements.clear();
     if (Sheet && Sheet->EvaluateMedia(MediaType, ViewportWidth, DeviceWidth)) SetStyleCalculated(false);
     // A new style of the document itself (a class on the root, other media)

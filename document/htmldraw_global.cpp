@@ -26,13 +26,6 @@ bool& InstanceExists() {
   return exists;
 }
 
-std::string AsciiLower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return r;
-}
-
 // Resource keys: the lower-cased name, a NUL, then "#" and the number or
 // the lower-cased type name.
 std::map<std::string, std::string_view, std::less<>>& Resources() {
@@ -41,14 +34,14 @@ std::map<std::string, std::string_view, std::less<>>& Resources() {
 }
 
 std::string ResourceKey(std::string_view Name, std::string_view Type) {
-  std::string key = AsciiLower(Name);
+  std::string key = AsciiLowerCopy(Name);
   key += '\0';
   int32_t number = 0;
   const auto [end, ec] = std::from_chars(Type.data(), Type.data() + Type.size(), number);
   if (!Type.empty() && ec == std::errc() && end == Type.data() + Type.size())
     key += "#" + std::to_string(number);
   else
-    key += AsciiLower(Type);
+    key += AsciiLowerCopy(Type);
   return key;
 }
 
@@ -101,19 +94,19 @@ TCSSStyleSheet& THtGlobal::GetStyleSheet() {
 }
 
 bool THtGlobal::HasImageSource(std::string_view URL) {
-  return ImageSources.count(AsciiLower(URL.substr(0, URL.find('/')))) != 0;
+  return ImageSources.count(AsciiLowerCopy(URL.substr(0, URL.find('/')))) != 0;
 }
 
 bool THtGlobal::LoadSourceImage(THtDocument* Document, std::string_view URL, std::string& Bytes) {
   const size_t slash = URL.find('/');
-  auto it = ImageSources.find(AsciiLower(URL.substr(0, slash)));
+  auto it = ImageSources.find(AsciiLowerCopy(URL.substr(0, slash)));
   if (it == ImageSources.end()) return false;
   const std::string rest(slash == std::string_view::npos ? std::string_view() : URL.substr(slash + 1));
   return it->second->LoadImage(rest, Bytes, Document ? Document->DPI : 96);
 }
 
 void THtGlobal::RegisterImageSource(std::string_view Name, std::unique_ptr<THtVirtualImageSource> Source) {
-  ImageSources[AsciiLower(Name)] = std::move(Source);
+  ImageSources[AsciiLowerCopy(Name)] = std::move(Source);
 }
 
 IHtGlobal& GetHtGlobal() {

@@ -192,10 +192,7 @@ void THtDocument::PrepareTreeForPaint() {
 }
 
 void THtDocument::PaintRoot() {
-  struct TReset {
-    bool& Flag;
-    ~TReset() { Flag = false; }
-  } reset{KeepPaintCaches};
+  THtFlagScope reset(KeepPaintCaches, THtFlagScope::TKeep{});
   PaintElement(RootFlow.get(), TPaintPosition{});
 }
 

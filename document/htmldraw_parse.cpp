@@ -25,11 +25,7 @@ void THtDocument::Parse(const WString& Text, THtmlEncoding AEncoding, int32_t AC
   NeedRelayout = true;
 
   THtmlParser parser(Text, false);
-  struct TBusyGuard {
-    bool& Flag;
-    ~TBusyGuard() { Flag = false; }
-  } busy{Busy};
-  Busy = true;
+  THtFlagScope busy(Busy);
   QuirksMode = QuirksModeSelector != THtQuirksMode::qmDocType;
   SetParserRoot(parser, this, this);
   parser.SetStrict(false);
@@ -45,8 +41,7 @@ void THtDocument::Parse(const WString& Text, THtmlEncoding AEncoding, int32_t AC
     if (WStringView(parser.Text).starts_with(u"DOCTYPE")) {
       QuirksMode = false;
       WString upper = parser.Text;
-      for (WChar& c : upper)
-        if (c >= u'a' && c <= u'z') c = WChar(c - u'a' + u'A');
+      for (WChar& c : upper) c = AsciiUpper(c);
       if (WStringView(upper).starts_with(u"DOCTYPE X")) parser.SetStrict(true);
     }
     more = parser.Next();
@@ -59,7 +54,7 @@ void THtDocument::Parse(const WString& Text, THtmlEncoding AEncoding, int32_t AC
   }
   Encoding = parser.Encoding;
   CodePage = int32_t(parser.CodePage);
-  busy.Flag = false;
+  Busy = false;  // lowered before the style pass, which a busy document skips
   NormalizeStructure();
   LoadImports();
   // The CSS extensions named by class names the document uses.

@@ -19,7 +19,7 @@ namespace {
 constexpr size_t kMaxImports = 256;
 
 bool IsDriveLetterPath(WStringView Path) {
-  return Path.size() >= 3 && ((Path[0] >= u'A' && Path[0] <= u'Z') || (Path[0] >= u'a' && Path[0] <= u'z')) &&
+  return Path.size() >= 3 && IsAsciiLetter(Path[0]) &&
          Path[1] == u':' && (Path[2] == u'\\' || Path[2] == u'/');
 }
 

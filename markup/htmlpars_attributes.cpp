@@ -9,12 +9,6 @@
 
 namespace ht {
 
-namespace {
-
-constexpr WChar FoldUpper(WChar c) { return (c >= u'a' && c <= u'z') ? WChar(c - 32) : c; }
-
-}  // namespace
-
 int CompareNames(WStringView a, WStringView b) {
   if (!a.empty() && !b.empty()) {
     size_t n = std::min(a.size(), b.size());
@@ -28,7 +22,7 @@ int CompareNamesIgnoreCase(WStringView a, WStringView b) {
   if (!a.empty() && !b.empty()) {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-      WChar x = FoldUpper(a[i]), y = FoldUpper(b[i]);
+      WChar x = AsciiUpper(a[i]), y = AsciiUpper(b[i]);
       if (x != y) return int(x) - int(y);
     }
   }

@@ -74,9 +74,7 @@ bool SameName(const THtAttrName::TBlock& block, WStringView s, bool lower) {
   if (block.Size != s.size()) return false;
   const WChar* chars = block.Chars();
   if (!lower) return std::memcmp(chars, s.data(), s.size() * sizeof(WChar)) == 0;
-  for (size_t i = 0; i < s.size(); ++i)
-    if (chars[i] != AsciiLower(s[i])) return false;
-  return true;
+  return AsciiLowerEquals(s, WStringView(chars, s.size()));
 }
 
 // Whole 4-byte words for a block of N characters and the NUL.

@@ -38,10 +38,6 @@ constexpr TEscapeTables MakeEscapeTables() {
 
 constexpr TEscapeTables kChars = MakeEscapeTables();
 
-constexpr bool IsAsciiAlnum(WChar c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
 constexpr int HexValue(WChar c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;

@@ -13,10 +13,7 @@ namespace {
 
 // Case-insensitive match of a lower-case ASCII keyword at P.
 inline bool MatchLower(const WChar* p, const WChar* end, std::u16string_view keyword) {
-  if (size_t(end - p) < keyword.size()) return false;
-  for (size_t i = 0; i < keyword.size(); ++i)
-    if (AsciiLower(p[i]) != keyword[i]) return false;
-  return true;
+  return size_t(end - p) >= keyword.size() && AsciiLowerEquals(WStringView(p, keyword.size()), keyword);
 }
 
 inline bool StartsWith(WStringView s, WStringView prefix) {

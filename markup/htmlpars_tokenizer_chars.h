@@ -52,8 +52,6 @@ inline uint8_t ClassOf(WChar c, bool inTag) {
 }
 
 
-constexpr bool IsAsciiLetter(WChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-
 // ---------------------------------------------------------------------------
 // Searches. Every search stops at End; text may hold U+0000.
 // ---------------------------------------------------------------------------

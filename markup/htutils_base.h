@@ -14,6 +14,8 @@
 
 #include <fmt/format.h>
 
+#include "markup/htutils_ascii.h"
+
 namespace ht {
 
 // ---------------------------------------------------------------------------
@@ -30,35 +32,8 @@ using WStringView = std::u16string_view;
 WString Utf8ToWide(std::string_view s);
 std::string WideToUtf8(WStringView s);
 
-// ASCII-only case folding, as the engine compares names.
-constexpr WChar AsciiLower(WChar c) { return (c >= u'A' && c <= u'Z') ? WChar(c + 32) : c; }
-constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-constexpr WChar AsciiUpper(WChar c) { return (c >= u'a' && c <= u'z') ? WChar(c - 32) : c; }
-constexpr char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-
-// A-Z lowered in place, or in a copy.
-template <class CharT>
-constexpr void AsciiLowerInPlace(std::basic_string<CharT>& s) {
-  for (CharT& c : s) c = AsciiLower(c);
-}
-inline WString AsciiLowerCopy(WStringView s) {
-  WString r(s);
-  AsciiLowerInPlace(r);
-  return r;
-}
-inline std::string AsciiLowerCopy(std::string_view s) {
-  std::string r(s);
-  AsciiLowerInPlace(r);
-  return r;
-}
-// Equal when both are lowered in ASCII.
-template <class CharT>
-constexpr bool AsciiEqualsIgnoreCase(std::basic_string_view<CharT> a, std::basic_string_view<CharT> b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
-}
+// ASCII tests, case changes and comparisons (AsciiLower, IsAsciiLetter,
+// AsciiEqualsIgnoreCase, ...): markup/htutils_ascii.h, included above.
 
 // Counts the nesting of a recursion for as long as it lives, so that the
 // recursion can switch to a loop beyond a bound (Depth is usually a
@@ -79,6 +54,10 @@ class THtDepthGuard {
 class THtFlagScope {
  public:
   explicit THtFlagScope(bool& Flag) : flag_(Flag) { flag_ = true; }
+  // The form that leaves the flag as it stands and only lowers it at the end
+  // (a flag that an earlier step set for this scope).
+  struct TKeep {};
+  THtFlagScope(bool& Flag, TKeep) : flag_(Flag) {}
   ~THtFlagScope() { flag_ = false; }
   THtFlagScope(const THtFlagScope&) = delete;
   THtFlagScope& operator=(const THtFlagScope&) = delete;
@@ -139,7 +118,7 @@ template <class E>
 }
 
 // ---------------------------------------------------------------------------
-// Rounding. Engine code never calls std::round / lround: the original
+// Rounding. Engine code never calls std::round / lround: the engine's
 // arithmetic rounds ties to even, and some places half away from zero.
 // Values beyond the result type (from hostile CSS such as 1e300px) saturate
 // to its limits, and NaN gives 0, instead of an undefined conversion.

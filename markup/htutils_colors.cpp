@@ -215,10 +215,6 @@ uint32_t ResolveSystemIndex(int32_t index) { return GetSysColorResolver()(index)
 // Parsing
 // ---------------------------------------------------------------------------
 
-constexpr bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // "rgba(colour, a)" may nest another rgba() as its colour; nesting deeper
 // than this is not a colour (it would only serve to exhaust the stack).
 constexpr int kMaxColorNesting = 4;
@@ -226,7 +222,7 @@ constexpr int kMaxColorNesting = 4;
 // "#" notations; S starts with '#'.
 uint32_t ParseHashColor(std::string_view S, bool allowFourDigits) {
   for (size_t i = 1; i < S.size(); ++i)
-    if (!IsHexDigit(S[i])) return HtColorInvalid;
+    if (!IsAsciiHexDigit(S[i])) return HtColorInvalid;
   auto d = [&](size_t i) { return uint32_t(HexDigitValue(WChar(S[i]))); };
   switch (S.size()) {
     case 1: case 2: case 3: case 6:

@@ -13,12 +13,9 @@ int DaysInMonth(int y, int m) {
   return (m == 2 && IsLeapYear(y)) ? 29 : kDays[m - 1];
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Letters of a month name: ASCII letters and bytes from 129 up.
 bool IsNameChar(char c) {
-  char l = AsciiLower(c);
-  return (l >= 'a' && l <= 'z') || static_cast<unsigned char>(c) >= 129;
+  return IsAsciiLetter(c) || static_cast<unsigned char>(c) >= 129;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -70,7 +67,7 @@ class TDateReader {
     if (t.empty() || t.size() > 4) MaskError();
     int n = 0;
     for (char c : t) {
-      if (!IsDigit(c)) MaskError();  // also a '-': no field may be negative
+      if (!IsAsciiDigit(c)) MaskError();  // also a '-': no field may be negative
       n = n * 10 + (c - '0');
     }
     return n;
@@ -85,7 +82,7 @@ TDateTime TDateReader::Read(std::string_view v, std::string_view m) {
   bool dateSeen = false, timeSeen = false, afternoon = false;
   const size_t len = v.size();
   size_t i = 0, p = 0;
-  auto digitAt = [&](size_t k) { return k < len && IsDigit(v[k]); };
+  auto digitAt = [&](size_t k) { return k < len && IsAsciiDigit(v[k]); };
   while (i < len && p < m.size()) {
     const char f = m[p];
     size_t run = 1;
@@ -111,7 +108,7 @@ TDateTime TDateReader::Read(std::string_view v, std::string_view m) {
           i += 3;
           p += 3;
         } else {
-          size_t n = (i + 1 < len && !IsDigit(v[i + 1])) ? 1 : 2;
+          size_t n = (i + 1 < len && !IsAsciiDigit(v[i + 1])) ? 1 : 2;
           month = Number(v, i, n);
           i += n;
           p += run;
@@ -133,7 +130,7 @@ TDateTime TDateReader::Read(std::string_view v, std::string_view m) {
         if (run >= 3) {
           size_t left = len - i;
           if (left < 3) MaskError();
-          if (left == 3 || !IsDigit(v[i + 2])) {
+          if (left == 3 || !IsAsciiDigit(v[i + 2])) {
             int y = Number(v, i, 2);
             year = y < 60 ? 2000 + y : 1900 + y;
             i += 2;
@@ -151,7 +148,7 @@ TDateTime TDateReader::Read(std::string_view v, std::string_view m) {
         dateSeen = true;
         break;
       case 'h': {
-        size_t n = (run == 1 && i + 1 < len && !IsDigit(v[i + 1])) ? 1 : 2;
+        size_t n = (run == 1 && i + 1 < len && !IsAsciiDigit(v[i + 1])) ? 1 : 2;
         hour = Number(v, i, n);
         i += n;
         p += std::min<size_t>(run, 2);

@@ -9,7 +9,6 @@ namespace ht {
 namespace {
 
 constexpr bool IsBlank(WChar c) { return c <= 0x20; }
-constexpr bool IsDigit(WChar c) { return c >= u'0' && c <= u'9'; }
 
 // Characters that form a line-breaking unit of their own.
 constexpr bool IsCJK(WChar c) {
@@ -56,7 +55,7 @@ F ReadFraction(const WChar*& p, const WChar* end, F intPart) {
   int64_t frac = 0;
   int64_t div = 1;
   int used = 0;
-  for (; p < end && IsDigit(*p); ++p) {
+  for (; p < end && IsAsciiDigit(*p); ++p) {
     if (used < kFractionDigits) {
       frac = frac * 10 + (*p - u'0');
       div *= 10;
@@ -163,22 +162,12 @@ TStringParser& TStringParser::SkipTo(WChar C) {
 
 bool TStringParser::MatchText(WStringView Keyword) const {
   if (Keyword.empty() || size_t(end_ - cur_) < Keyword.size()) return false;
-  for (size_t i = 0; i < Keyword.size(); ++i) {
-    WChar c = cur_[i];
-    if (c >= u'A' && c <= u'Z') c = WChar(c + 32);
-    if (c != Keyword[i]) return false;
-  }
-  return true;
+  return AsciiLowerEquals(WStringView(cur_, Keyword.size()), Keyword);
 }
 
 bool TStringParser::MatchText(std::string_view Keyword) const {
   if (Keyword.empty() || size_t(end_ - cur_) < Keyword.size()) return false;
-  for (size_t i = 0; i < Keyword.size(); ++i) {
-    WChar c = cur_[i];
-    if (c >= u'A' && c <= u'Z') c = WChar(c + 32);
-    if (c != WChar(static_cast<unsigned char>(Keyword[i]))) return false;
-  }
-  return true;
+  return AsciiLowerEquals(WStringView(cur_, Keyword.size()), Keyword);
 }
 
 void TStringParser::TrimEnd() {
@@ -358,7 +347,7 @@ bool TStringParser::NumberSign() {
     negative = *cur_ == u'-';
     ++cur_;
   }
-  if (strict_ && !(cur_ < end_ && IsDigit(*cur_))) NumberError();
+  if (strict_ && !(cur_ < end_ && IsAsciiDigit(*cur_))) NumberError();
   return negative;
 }
 
@@ -366,7 +355,7 @@ int32_t TStringParser::ReadInteger() {
   if (!NumberPrefix(true)) return 0;
   const bool negative = NumberSign();
   int32_t value = 0;
-  while (cur_ < end_ && IsDigit(*cur_) && value < kIntBound) {
+  while (cur_ < end_ && IsAsciiDigit(*cur_) && value < kIntBound) {
     value = value * 10 + (*cur_ - u'0');
     ++cur_;
   }
@@ -411,7 +400,7 @@ double TStringParser::ReadFloat() {
   if (!NumberPrefix(true)) return 0;
   const bool negative = SignPlusMinus();
   int64_t intPart = 0;
-  while (cur_ < end_ && IsDigit(*cur_)) {
+  while (cur_ < end_ && IsAsciiDigit(*cur_)) {
     intPart = intPart * 10 + (*cur_ - u'0');
     ++cur_;
     if (intPart > kIntBound) break;
@@ -431,23 +420,23 @@ double TStringParser::ReadNumber() {
   }
   const bool negative = SignPlusMinus();
   if (strict_) {
-    if (!(cur_ < end_ && IsDigit(*cur_))) NumberError();
-    if (*cur_ == u'0' && cur_ + 1 < end_ && IsDigit(cur_[1])) NumberError();
+    if (!(cur_ < end_ && IsAsciiDigit(*cur_))) NumberError();
+    if (*cur_ == u'0' && cur_ + 1 < end_ && IsAsciiDigit(cur_[1])) NumberError();
   }
   int64_t intPart = 0;
-  while (cur_ < end_ && IsDigit(*cur_) && intPart <= kIntBound) {
+  while (cur_ < end_ && IsAsciiDigit(*cur_) && intPart <= kIntBound) {
     intPart = intPart * 10 + (*cur_ - u'0');
     ++cur_;
   }
   double value = double(intPart);
-  for (; cur_ < end_ && IsDigit(*cur_); ++cur_) value = value * 10 + (*cur_ - u'0');
+  for (; cur_ < end_ && IsAsciiDigit(*cur_); ++cur_) value = value * 10 + (*cur_ - u'0');
   if (cur_ < end_ && *cur_ == u'.') {
     ++cur_;
-    if (strict_ && !(cur_ < end_ && IsDigit(*cur_))) NumberError();
+    if (strict_ && !(cur_ < end_ && IsAsciiDigit(*cur_))) NumberError();
     value = ReadFraction(cur_, end_, value);
   }
   if (cur_ + 1 < end_ && (*cur_ == u'e' || *cur_ == u'E') &&
-      (cur_[1] == u'+' || cur_[1] == u'-' || IsDigit(cur_[1]))) {
+      (cur_[1] == u'+' || cur_[1] == u'-' || IsAsciiDigit(cur_[1]))) {
     ++cur_;
     const int32_t e = ReadInteger();
     if (e < 38 || strict_) value = ScaleByPow10(value, e);
@@ -464,14 +453,14 @@ bool TStringParser::ReadIntOrFloat(int64_t& Int, long double& Float) {
   }
   const bool negative = SignPlusMinus();
   if (strict_) {
-    if (!(cur_ < end_ && IsDigit(*cur_))) NumberError();
-    if (*cur_ == u'0' && cur_ + 1 < end_ && IsDigit(cur_[1])) NumberError();
+    if (!(cur_ < end_ && IsAsciiDigit(*cur_))) NumberError();
+    if (*cur_ == u'0' && cur_ + 1 < end_ && IsAsciiDigit(cur_[1])) NumberError();
   }
   constexpr uint64_t kMax = uint64_t(std::numeric_limits<int64_t>::max());
   uint64_t iv = 0;
   bool isInt = true;
   long double fv = 0;
-  for (; cur_ < end_ && IsDigit(*cur_); ++cur_) {
+  for (; cur_ < end_ && IsAsciiDigit(*cur_); ++cur_) {
     const unsigned d = unsigned(*cur_ - u'0');
     if (isInt) {
       if (iv <= (kMax - d) / 10) {
@@ -486,7 +475,7 @@ bool TStringParser::ReadIntOrFloat(int64_t& Int, long double& Float) {
   // "1..5" is a range: the number ends before the dots.
   if (cur_ < end_ && *cur_ == u'.' && !(cur_ + 1 < end_ && cur_[1] == u'.')) {
     ++cur_;
-    if (strict_ && !(cur_ < end_ && IsDigit(*cur_))) NumberError();
+    if (strict_ && !(cur_ < end_ && IsAsciiDigit(*cur_))) NumberError();
     if (isInt) {
       isInt = false;
       fv = static_cast<long double>(iv);
@@ -494,7 +483,7 @@ bool TStringParser::ReadIntOrFloat(int64_t& Int, long double& Float) {
     fv = ReadFraction(cur_, end_, fv);
   }
   if (cur_ + 1 < end_ && (*cur_ == u'e' || *cur_ == u'E') &&
-      (cur_[1] == u'+' || cur_[1] == u'-' || IsDigit(cur_[1]))) {
+      (cur_[1] == u'+' || cur_[1] == u'-' || IsAsciiDigit(cur_[1]))) {
     ++cur_;
     const int32_t e = ReadInteger();
     if (isInt) {

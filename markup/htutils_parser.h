@@ -175,8 +175,8 @@ using IHtStringParser = std::shared_ptr<TStringParser>;
 // blank, 2 digit, 3 right-to-left letter (Hebrew, Arabic).
 constexpr int GetCharClass(WChar C) {
   if (C < 0x7F) {
-    if (C >= u'0' && C <= u'9') return 2;
-    if ((C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z')) return 0;
+    if (IsAsciiDigit(C)) return 2;
+    if (IsAsciiLetter(C)) return 0;
     return 1;
   }
   if ((C >= 0x0590 && C <= 0x05FF) || (C >= 0x0600 && C <= 0x06FF) || (C >= 0x0750 && C <= 0x077F) ||

@@ -210,7 +210,7 @@ int32_t HexToInt(WStringView s) {
   if (s.empty()) return 0;
   if (s.size() >= 2 && s[0] == u'0' && s[1] == u'x') s.remove_prefix(2);
   if (!s.empty() && (s.back() == u'h' || s.back() == u'H')) s.remove_suffix(1);
-  // Wrap-around arithmetic in unsigned 32 bits, as the original integer
+  // Wrap-around arithmetic in unsigned 32 bits, as 32-bit integer
   // code does; powers of 16 beyond the eighth digit vanish.
   uint32_t result = 0;
   uint32_t weight = 1;

@@ -4,16 +4,14 @@ namespace ht {
 
 namespace {
 
-bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // The scheme of an absolute URL ("https" of "https://x/"), empty when there
 // is none. One letter before ':' is a drive ("C:\...").
 std::string_view SchemeOf(std::string_view url) {
-  if (url.empty() || !IsAsciiAlpha(url[0])) return {};
+  if (url.empty() || !IsAsciiLetter(url[0])) return {};
   for (size_t i = 1; i < url.size(); ++i) {
     char c = url[i];
     if (c == ':') return i >= 2 ? url.substr(0, i) : std::string_view();
-    if (!(IsAsciiAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')) return {};
+    if (!(IsAsciiAlnum(c) || c == '+' || c == '-' || c == '.')) return {};
   }
   return {};
 }
@@ -117,7 +115,7 @@ WString HtEncodeUrl(WStringView s) {
   };
   for (size_t i = 0; i < s.size(); ++i) {
     uint32_t c = s[i];
-    if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
+    if (IsAsciiAlnum(s[i])) {
       r += WChar(c);
       continue;
     }

@@ -150,8 +150,8 @@ class TElement : public TStyledHTMLNode {
   TElement* PreviousCaretElement() const;
 
   // ---- Virtual operations of the element ---------------------------------
-  // Filled in by layout and painting; the base does what the Parts give for
-  // the element without content of its own.
+  // Filled in by layout and painting; the base versions serve an element
+  // without content of its own.
   virtual void RecalcWidth();
   virtual void DoMouseEnter() {}
   virtual void DoMouseLeave() {}

@@ -25,13 +25,6 @@ bool IsCounterProperty(const TBaseElementStyle& Style) {
   return Style.Present.test(cssprop::CounterReset) || Style.Present.test(cssprop::CounterIncrement);
 }
 
-bool SameIgnoreCase(WStringView A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i)
-    if (AsciiLower(A[i]) != char16_t(AsciiLower(char16_t(B[i])))) return false;
-  return true;
-}
-
 WString Trimmed(WStringView Text) {
   size_t b = 0, e = Text.size();
   while (b < e && Text[b] <= u' ') ++b;
@@ -143,7 +136,7 @@ WString TElement::ContentText(const TCSSValue& Content) {
   for (size_t i = 0; i < tokens.size(); ++i) {
     const TCSSToken& t = tokens[i];
     if (t.TokenType == TT::ctIdent) {
-      if (SameIgnoreCase(t.Text, "none"))
+      if (AsciiEqualsIgnoreCase(t.Text, "none"))
         text.clear();
       else
         text += t.Text;
@@ -154,19 +147,19 @@ WString TElement::ContentText(const TCSSValue& Content) {
       continue;
     }
     if (t.TokenType != TT::ctFunction) continue;
-    const bool isAttr = SameIgnoreCase(t.Text, "attr"), isCounter = SameIgnoreCase(t.Text, "counter"),
-               isCounters = SameIgnoreCase(t.Text, "counters");
+    const bool isAttr = AsciiEqualsIgnoreCase(t.Text, "attr"), isCounter = AsciiEqualsIgnoreCase(t.Text, "counter"),
+               isCounters = AsciiEqualsIgnoreCase(t.Text, "counters");
     const auto args = FunctionArguments(tokens, i);
     const WString name = ArgumentText(args[0]);
     if (isAttr) {
       if (HasAttribute(name)) text += GetAttribute(name);
-    } else if (isCounter && SameIgnoreCase(name, "page")) {
+    } else if (isCounter && AsciiEqualsIgnoreCase(name, "page")) {
       text += Utf8ToWide(std::to_string(int64_t(Document ? Document->CurrentPage : 0) + 1));
-    } else if (isCounter && SameIgnoreCase(name, "pagecount")) {
+    } else if (isCounter && AsciiEqualsIgnoreCase(name, "pagecount")) {
       text += kPageCountMarker;
     } else if (isCounter) {
       const TListStyleType type = ListStyleOf(args.size() > 1 ? ArgumentText(args[1]) : WString());
-      if (SameIgnoreCase(name, "list-item")) {
+      if (AsciiEqualsIgnoreCase(name, "list-item")) {
         text += Formatted(*this, type, ListStart(ContainingBlock) + GetTypeIndex());
       } else {
         usesCounters();

@@ -130,8 +130,8 @@ THtFont* TElementStyle::GetFont() {
 
 uint32_t TElementStyle::ApplyOpacity(uint32_t Colour, float Opacity) {
   if (Opacity == 1.0f) return Colour;
-  const float alpha = std::round(float(Colour >> 24) * Opacity);
-  const uint32_t a = uint32_t(std::clamp(alpha, 0.0f, 255.0f));
+  const int32_t alpha = RoundHalfAwayFromZero(float(Colour >> 24) * Opacity);
+  const uint32_t a = uint32_t(std::clamp(alpha, int32_t(0), int32_t(255)));
   return (a << 24) | (Colour & 0x00FFFFFFu);
 }
 

@@ -158,7 +158,7 @@ WString THtLineBlock::GetDisplayText() const {
 
 bool THtLineBlock::StartsWithLetter() const {
   const WChar c = FirstChar(*this);
-  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c > 0x80 && c != 0xA0);
+  return IsAsciiLetter(c) || (c > 0x80 && c != 0xA0);
 }
 
 bool THtLineBlock::StartsWithDigit() const {

@@ -29,7 +29,7 @@ struct TRow {
   const char* Members;   // space-separated
 };
 
-// Written from the design's table, in id order.
+// The expected rows, written out independently of the property table, in id order.
 const TRow kTable[] = {
     {"unknown", 0, 'N', 0, 0, 0, "", ""},
     {"display", 1, 'K', 0, 0, 1, "TDisplayStyle", ""},

@@ -196,3 +196,17 @@ TEST(Geometry, EdgesAndRounding) {
   RectFMoveTo(m, 10, 20);
   EXPECT_EQ(m, (TRectF{10, 20, 13, 26}));
 }
+
+// The ASCII helpers at the edges of their ranges, beyond ASCII, and where a
+// UTF-16 text meets an 8-bit one (a byte is the code point of its value,
+// never sign-extended).
+static_assert(IsAsciiLetter(u'A') && IsAsciiLetter('z') && !IsAsciiLetter(u'@') && !IsAsciiLetter('[') &&
+              !IsAsciiLetter(u'`') && !IsAsciiLetter('{') && !IsAsciiLetter(u'\u00C0') && !IsAsciiLetter(char(0xC0)));
+static_assert(IsAsciiHexDigit(u'f') && IsAsciiHexDigit('F') && !IsAsciiHexDigit(u'g') && !IsAsciiHexDigit('/') &&
+              !IsAsciiHexDigit(u':') && IsAsciiAlnum('0') && !IsAsciiAlnum(u'_'));
+static_assert(AsciiLower(u'\u00C0') == u'\u00C0' && AsciiUpper(u'\u00E0') == u'\u00E0' && AsciiLower('[') == '[' &&
+              AsciiUpper('`') == '`' && AsciiLower(char(0xC0)) == char(0xC0));
+static_assert(AsciiEqualsIgnoreCase(u"CaLc", "cAlC") && !AsciiEqualsIgnoreCase(u"calc", "cal") &&
+              AsciiEqualsIgnoreCase(u"\u00E9", "\xE9") && !AsciiEqualsIgnoreCase(u"\uFFE9", "\xE9"));
+static_assert(AsciiLowerEquals(u"URL", "url") && AsciiLowerEquals(u"Url", u"url") && !AsciiLowerEquals(u"url", "URL") &&
+              !AsciiLowerEquals(u"\uFFE9", "\xE9"));
