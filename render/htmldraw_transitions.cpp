@@ -146,7 +146,7 @@ bool TElementStyle::StartTransitions() {
 }
 
 void TElementStyle::StartPropertyTransition(const TCSSPropRec& Prop, TCSSTransition& Given) {
-  if (Prop.Id == decoprop::Transform) {
+  if (Prop.Id == cssprop::Transform) {
     StartTransformTransition(Given);
     return;
   }
@@ -239,7 +239,7 @@ void TElementStyle::StartTransformTransition(TCSSTransition& Given) {
   TTransform now, old;
   GetTransform(now, false);
   old.Style = this;
-  if (const TCSSPropValueRec* cached = CachedRec(*this, decoprop::Transform); cached && cached->Declaration) {
+  if (const TCSSPropValueRec* cached = CachedRec(*this, cssprop::Transform); cached && cached->Declaration) {
     TCSSTokenSequence cursor(cached->Declaration->Tokens);
     old.SetFromTokens(cursor);
   }
