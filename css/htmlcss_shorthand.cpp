@@ -414,7 +414,7 @@ namespace {
 
 // Whether D takes no part in the cascade at all.
 [[gnu::always_inline]] inline bool TakesNoPart(const TCSSValue& D) {
-  return D.IsCustom || !D.Prop || D.Prop->Id == 0 || D.Tokens.empty();
+  return D.IsCustom || !D.Prop || D.Prop->Id == cssprop::Unknown || D.Tokens.empty();
 }
 
 // Frees the members an earlier expansion made.

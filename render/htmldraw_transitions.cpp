@@ -124,11 +124,12 @@ bool TElementStyle::StartTransitions() {
     // Snapshots: starting transitions files new list entries.
     const std::vector<TCSSValue*> values = Values;
     for (TCSSValue* decl : values)
-      if (decl->Prop && decl->Prop->Id != 0) StartPropertyTransition(*decl->Prop, *all);
+      if (decl->Prop && decl->Prop->Id != cssprop::Unknown) StartPropertyTransition(*decl->Prop, *all);
     // Properties that lost their declaration return to their defaults.
     const std::vector<TCSSPropValueRec> cache = ValueCache;
     for (const TCSSPropValueRec& rec : cache)
-      if (rec.Prop && rec.Prop->Id != 0 && !Present.test(rec.Prop->Id)) StartPropertyTransition(*rec.Prop, *all);
+      if (rec.Prop && rec.Prop->Id != cssprop::Unknown && !Present.test(rec.Prop->Id))
+        StartPropertyTransition(*rec.Prop, *all);
     return false;
   }
   std::vector<TCSSTransition*> entries;
