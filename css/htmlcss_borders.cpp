@@ -16,15 +16,15 @@ namespace ht {
 namespace {
 
 using TT = TCSSTokenType;
-using namespace decoprop;
 
 struct TSideIds {
   uint8_t Shorthand, Style, Width, Colour;
 };
-constexpr TSideIds kSides[4] = {{BorderTopSide, BorderTopStyle, BorderTopWidth, BorderTopColor},
-                                {BorderRightSide, BorderRightStyle, BorderRightWidth, BorderRightColor},
-                                {BorderBottomSide, BorderBottomStyle, BorderBottomWidth, BorderBottomColor},
-                                {BorderLeftSide, BorderLeftStyle, BorderLeftWidth, BorderLeftColor}};
+constexpr TSideIds kSides[4] = {
+    {cssprop::BorderTop, cssprop::BorderTopStyle, cssprop::BorderTopWidth, cssprop::BorderTopColor},
+    {cssprop::BorderRight, cssprop::BorderRightStyle, cssprop::BorderRightWidth, cssprop::BorderRightColor},
+    {cssprop::BorderBottom, cssprop::BorderBottomStyle, cssprop::BorderBottomWidth, cssprop::BorderBottomColor},
+    {cssprop::BorderLeft, cssprop::BorderLeftStyle, cssprop::BorderLeftWidth, cssprop::BorderLeftColor}};
 
 // Which written value of a four-value box shorthand a side takes.
 size_t BoxIndex(size_t Count, int Side) {
@@ -128,15 +128,15 @@ uint32_t DeclaredLineColour(TBaseElementStyle& S, TCSSValue* Decl, bool Plain) {
 // ---- Side styles ---------------------------------------------------------------
 
 TLineStyle TBaseElementStyle::GetBorderSideStyle(uint8_t SideShorthand, uint8_t StyleLonghand, int SideIndex) {
-  if (!Present.test(Border) && !Present.test(BorderStyleAll) && !Present.test(StyleLonghand) &&
+  if (!Present.test(cssprop::Border) && !Present.test(cssprop::BorderStyle) && !Present.test(StyleLonghand) &&
       !Present.test(SideShorthand))
     return Display == TDisplayStyle::dsTableCell && CellBorder(*this, SideIndex) != 0 ? TLineStyle::lsSolid
                                                                                         : TLineStyle::lsNone;
-  TCSSValue* decl = FirstDeclOf(*this, {StyleLonghand, BorderStyleAll, Border, SideShorthand});
+  TCSSValue* decl = FirstDeclOf(*this, {StyleLonghand, cssprop::BorderStyle, cssprop::Border, SideShorthand});
   if (!decl || decl->Tokens.empty()) return TLineStyle::lsNone;
   const uint8_t id = decl->Prop->Id;
   if (id == StyleLonghand) return LineStyleOf(decl->Tokens[0].Text).value_or(TLineStyle::lsNone);
-  if (id == BorderStyleAll) {
+  if (id == cssprop::BorderStyle) {
     const TCSSToken& t = decl->Tokens[BoxIndex(decl->Tokens.size(), SideIndex)];
     return t.TokenType == TT::ctIdent ? LineStyleOf(t.Text).value_or(TLineStyle::lsNone) : TLineStyle::lsNone;
   }
@@ -146,27 +146,31 @@ TLineStyle TBaseElementStyle::GetBorderSideStyle(uint8_t SideShorthand, uint8_t 
   return TLineStyle::lsNone;
 }
 
-TLineStyle TBaseElementStyle::GetBorderTopStyle() { return GetBorderSideStyle(BorderTopSide, BorderTopStyle, 0); }
+TLineStyle TBaseElementStyle::GetBorderTopStyle() {
+  return GetBorderSideStyle(cssprop::BorderTop, cssprop::BorderTopStyle, 0);
+}
 TLineStyle TBaseElementStyle::GetBorderRightStyle() {
-  return GetBorderSideStyle(BorderRightSide, BorderRightStyle, 1);
+  return GetBorderSideStyle(cssprop::BorderRight, cssprop::BorderRightStyle, 1);
 }
 TLineStyle TBaseElementStyle::GetBorderBottomStyle() {
-  return GetBorderSideStyle(BorderBottomSide, BorderBottomStyle, 2);
+  return GetBorderSideStyle(cssprop::BorderBottom, cssprop::BorderBottomStyle, 2);
 }
-TLineStyle TBaseElementStyle::GetBorderLeftStyle() { return GetBorderSideStyle(BorderLeftSide, BorderLeftStyle, 3); }
+TLineStyle TBaseElementStyle::GetBorderLeftStyle() {
+  return GetBorderSideStyle(cssprop::BorderLeft, cssprop::BorderLeftStyle, 3);
+}
 
 // ---- Side widths ---------------------------------------------------------------
 
 void TBaseElementStyle::GetBorderSideWidthMeasure(uint8_t SideShorthand, uint8_t WidthLonghand, TMeasure& M) {
   M.Init(this);
-  if (!Present.test(Border) && !Present.test(BorderWidthAll) && !Present.test(WidthLonghand) &&
+  if (!Present.test(cssprop::Border) && !Present.test(cssprop::BorderWidth) && !Present.test(WidthLonghand) &&
       !Present.test(SideShorthand))
     return;
-  if (GetAnimatedMeasure(BorderWidthAll, M) || GetAnimatedMeasure(WidthLonghand, M)) return;
-  TCSSValue* decl = FirstDeclOf(*this, {BorderWidthAll, WidthLonghand, Border, SideShorthand});
+  if (GetAnimatedMeasure(cssprop::BorderWidth, M) || GetAnimatedMeasure(WidthLonghand, M)) return;
+  TCSSValue* decl = FirstDeclOf(*this, {cssprop::BorderWidth, WidthLonghand, cssprop::Border, SideShorthand});
   if (!decl) return;
   const uint8_t id = decl->Prop->Id;
-  if (id == BorderWidthAll || id == WidthLonghand) {
+  if (id == cssprop::BorderWidth || id == WidthLonghand) {
     M.Assign(decl->Measure);
     return;
   }
@@ -186,7 +190,7 @@ void SideWidthMeasure(TBaseElementStyle& S, int Side, TMeasure& M) {
 float SideWidth(TBaseElementStyle& S, int Side) {
   const TSideIds& ids = kSides[Side];
   if (!(S.SummaryFlags & 1)) return 0;
-  if (!S.Present.test(Border) && !S.Present.test(BorderStyleAll) && !S.Present.test(ids.Style) &&
+  if (!S.Present.test(cssprop::Border) && !S.Present.test(cssprop::BorderStyle) && !S.Present.test(ids.Style) &&
       !S.Present.test(ids.Shorthand))
     return 0;
   if (IsNoLine(S.GetBorderSideStyle(ids.Shorthand, ids.Style, Side))) return 0;
@@ -209,19 +213,19 @@ float TBaseElementStyle::GetBorderLeftWidth() { return SideWidth(*this, 3); }
 
 uint32_t TBaseElementStyle::GetBorderSideColor(uint8_t SideShorthand, uint8_t ColourLonghand, uint8_t StyleLonghand) {
   const bool cell = Display == TDisplayStyle::dsTableCell;
-  if (!Present.test(BorderColorAll) && !Present.test(ColourLonghand) && !Present.test(SideShorthand) &&
+  if (!Present.test(cssprop::BorderColor) && !Present.test(ColourLonghand) && !Present.test(SideShorthand) &&
       !Present.test(StyleLonghand) && !cell)
     return 0;
   uint32_t colour = 0;
-  if (GetAnimatedColor(BorderColorAll, colour) || GetAnimatedColor(ColourLonghand, colour)) return colour;
-  TCSSValue* decl = FirstDeclOf(*this, {BorderColorAll, ColourLonghand, Border, SideShorthand});
-  const bool plain = decl && (decl->Prop->Id == BorderColorAll || decl->Prop->Id == ColourLonghand);
+  if (GetAnimatedColor(cssprop::BorderColor, colour) || GetAnimatedColor(ColourLonghand, colour)) return colour;
+  TCSSValue* decl = FirstDeclOf(*this, {cssprop::BorderColor, ColourLonghand, cssprop::Border, SideShorthand});
+  const bool plain = decl && (decl->Prop->Id == cssprop::BorderColor || decl->Prop->Id == ColourLonghand);
   return DeclaredLineColour(*this, decl, plain);
 }
 
 bool TBaseElementStyle::HasBorder() {
   if (!(SummaryFlags & 1)) return false;
-  if (Present.test(BorderTopLeftRadius)) return true;
+  if (Present.test(cssprop::BorderTopLeftRadius)) return true;
   for (int i = 0; i < 4; ++i)
     if (GetBorderSideStyle(kSides[i].Shorthand, kSides[i].Style, i) != TLineStyle::lsNone) return true;
   return false;
@@ -233,8 +237,9 @@ bool TBaseElementStyle::HasUniformBorder() {
   if (GetBorderRightStyle() != s || GetBorderBottomStyle() != s || GetBorderLeftStyle() != s) return false;
   const float w = GetBorderTopWidth();
   if (GetBorderRightWidth() != w || GetBorderBottomWidth() != w || GetBorderLeftWidth() != w) return false;
-  if (!Present.test(BorderColorAll) && !Present.test(BorderTopColor) && !Present.test(BorderRightColor) &&
-      !Present.test(BorderBottomColor) && !Present.test(BorderLeftColor))
+  if (!Present.test(cssprop::BorderColor) && !Present.test(cssprop::BorderTopColor) &&
+      !Present.test(cssprop::BorderRightColor) && !Present.test(cssprop::BorderBottomColor) &&
+      !Present.test(cssprop::BorderLeftColor))
     return true;
   uint32_t c[4];
   for (int i = 0; i < 4; ++i) c[i] = GetBorderSideColor(kSides[i].Shorthand, kSides[i].Colour, kSides[i].Style);
@@ -244,21 +249,21 @@ bool TBaseElementStyle::HasUniformBorder() {
 // ---- Outline and column rule -------------------------------------------------
 
 uint32_t TBaseElementStyle::GetOutlineColor() {
-  if (!Present.test(OutlineColor) && !Present.test(Outline)) return 0;
+  if (!Present.test(cssprop::OutlineColor) && !Present.test(cssprop::Outline)) return 0;
   uint32_t colour = 0;
-  if (GetAnimatedColor(OutlineColor, colour)) return colour;
-  TCSSValue* decl = FirstDeclOf(*this, {OutlineColor, Outline});
-  return DeclaredLineColour(*this, decl, decl && decl->Prop->Id == OutlineColor);
+  if (GetAnimatedColor(cssprop::OutlineColor, colour)) return colour;
+  TCSSValue* decl = FirstDeclOf(*this, {cssprop::OutlineColor, cssprop::Outline});
+  return DeclaredLineColour(*this, decl, decl && decl->Prop->Id == cssprop::OutlineColor);
 }
 
 float TBaseElementStyle::GetOutlineWidth() {
-  if (!Present.test(Outline) && !Present.test(OutlineWidth)) return 0;
+  if (!Present.test(cssprop::Outline) && !Present.test(cssprop::OutlineWidth)) return 0;
   TMeasure m;
   m.Init(this);
-  if (GetAnimatedMeasure(OutlineWidth, m)) return m.ToPixels();
-  TCSSValue* decl = FirstDeclOf(*this, {OutlineWidth, Outline});
+  if (GetAnimatedMeasure(cssprop::OutlineWidth, m)) return m.ToPixels();
+  TCSSValue* decl = FirstDeclOf(*this, {cssprop::OutlineWidth, cssprop::Outline});
   if (!decl || decl->Tokens.empty()) return 0;
-  if (decl->Prop->Id == OutlineWidth) {
+  if (decl->Prop->Id == cssprop::OutlineWidth) {
     m.Assign(decl->Measure);
   } else {
     ScanLineWidth(*decl, m);
@@ -271,7 +276,7 @@ void TBaseElementStyle::GetColumnRule(TColumnRule& R) {
   R.Width.Base = Element ? &Element->ContentWidth : nullptr;
   R.Colour = 0;
   R.Style = TLineStyle::lsNone;
-  TCSSValue* decl = Present.test(ColumnRule) ? FindValue(ColumnRule) : nullptr;
+  TCSSValue* decl = Present.test(cssprop::ColumnRule) ? FindValue(cssprop::ColumnRule) : nullptr;
   if (!decl) return;
   for (TCSSTokenSequence c(decl->Tokens); !c.AtEnd; c.Advance(1)) {
     const TCSSToken& t = *c.Current;
@@ -303,13 +308,13 @@ void TBaseElementStyle::GetCornerRadii(int Corner, uint8_t Longhand, TMeasure& H
   }
   H.Base = BaseH;
   V.Base = BaseV;
-  if (!Present.test(Longhand) && !Present.test(BorderRadius)) return;
-  if (GetAnimatedMeasure(BorderRadius, H) || GetAnimatedMeasure(Longhand, H)) {
+  if (!Present.test(Longhand) && !Present.test(cssprop::BorderRadius)) return;
+  if (GetAnimatedMeasure(cssprop::BorderRadius, H) || GetAnimatedMeasure(Longhand, H)) {
     V.Assign(H);
     V.Base = BaseV;
     return;
   }
-  TCSSValue* decl = FirstDeclOf(*this, {Longhand, BorderRadius});
+  TCSSValue* decl = FirstDeclOf(*this, {Longhand, cssprop::BorderRadius});
   if (!decl || decl->Tokens.empty()) return;
   TCSSTokens& tokens = decl->Tokens;
   // The values before a slash, by token index.
@@ -321,7 +326,7 @@ void TBaseElementStyle::GetCornerRadii(int Corner, uint8_t Longhand, TMeasure& H
     before.push_back(i);
   if (before.empty()) return;
   size_t pick = 0;
-  if (decl->Prop->Id == BorderRadius) {
+  if (decl->Prop->Id == cssprop::BorderRadius) {
     const size_t n = before.size();
     switch (Corner) {
       case 1: pick = n >= 2 ? 1 : 0; break;
@@ -356,28 +361,28 @@ const float* OwnBase(TBaseElementStyle& S, bool Height) {
 }  // namespace
 
 void TBaseElementStyle::GetBorderTopLeftRadius(TMeasure& H, TMeasure& V) {
-  GetCornerRadii(0, BorderTopLeftRadius, H, V, OwnBase(*this, false), OwnBase(*this, true));
+  GetCornerRadii(0, cssprop::BorderTopLeftRadius, H, V, OwnBase(*this, false), OwnBase(*this, true));
 }
 void TBaseElementStyle::GetBorderTopRightRadius(TMeasure& H, TMeasure& V) {
-  GetCornerRadii(1, BorderTopRightRadius, H, V, OwnBase(*this, false), OwnBase(*this, true));
+  GetCornerRadii(1, cssprop::BorderTopRightRadius, H, V, OwnBase(*this, false), OwnBase(*this, true));
 }
 void TBaseElementStyle::GetBorderBottomRightRadius(TMeasure& H, TMeasure& V) {
-  GetCornerRadii(2, BorderBottomRightRadius, H, V, OwnBase(*this, false), OwnBase(*this, true));
+  GetCornerRadii(2, cssprop::BorderBottomRightRadius, H, V, OwnBase(*this, false), OwnBase(*this, true));
 }
 void TBaseElementStyle::GetBorderBottomLeftRadius(TMeasure& H, TMeasure& V) {
-  GetCornerRadii(3, BorderBottomLeftRadius, H, V, OwnBase(*this, false), OwnBase(*this, true));
+  GetCornerRadii(3, cssprop::BorderBottomLeftRadius, H, V, OwnBase(*this, false), OwnBase(*this, true));
 }
 
 void TBaseElementStyle::GetCornerRadius(TMeasure& H, TMeasure& V) {
   const float* base = nullptr;
   if (Element) base = Element->ContentWidth >= Element->ContentHeight ? &Element->ContentWidth : &Element->ContentHeight;
-  GetCornerRadii(0, BorderTopLeftRadius, H, V, base, base);
+  GetCornerRadii(0, cssprop::BorderTopLeftRadius, H, V, base, base);
 }
 
 namespace {
 bool HasRadius(const TBaseElementStyle& S) {
-  for (uint8_t id : {BorderRadius, BorderTopLeftRadius, BorderTopRightRadius, BorderBottomRightRadius,
-                     BorderBottomLeftRadius})
+  for (uint8_t id : {cssprop::BorderRadius, cssprop::BorderTopLeftRadius, cssprop::BorderTopRightRadius,
+                     cssprop::BorderBottomRightRadius, cssprop::BorderBottomLeftRadius})
     if (S.Present.test(id)) return true;
   return false;
 }

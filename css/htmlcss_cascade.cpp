@@ -121,7 +121,8 @@ void TCSSStyleSheet::AddUniversalValues(TCSSWeightList& WeightList) {
   if (!list || list->Items.empty()) return;
   const TCSSSelector* s = list->Items[0];
   for (TCSSValue* d : s->Section->ExpandedDeclarations)
-    if (!d->IsCustom && d->Prop && d->Prop->Id != 0) WeightList.AddValue(uint32_t(s->Weight), uint32_t(s->Order), d);
+    if (!d->IsCustom && d->Prop && d->Prop->Id != cssprop::Unknown)
+      WeightList.AddValue(uint32_t(s->Weight), uint32_t(s->Order), d);
 }
 
 void TCSSStyleSheet::MatchPseudoElements(TStyledHTMLNode* Node, uint32_t& Flags) {

@@ -12,7 +12,7 @@ namespace ht {
 
 namespace {
 
-uint8_t IdOf(const TCSSValue* Decl) { return Decl->Prop ? Decl->Prop->Id : 0; }
+uint8_t IdOf(const TCSSValue* Decl) { return Decl->Prop ? Decl->Prop->Id : cssprop::Unknown; }
 
 bool IsMarginSide(uint8_t Id) {
   return Id == cssprop::MarginLeft || Id == cssprop::MarginTop || Id == cssprop::MarginRight ||
@@ -293,7 +293,7 @@ void TBaseElementStyle::SaveValueCache() {
     TCSSValue* decl = Values[i];
     TCSSPropValueRec& rec = ValueCache[i];
     rec = {decl, 0, 0, decl->Prop};
-    if (!decl->Prop || decl->Prop->Id == 0) continue;
+    if (!decl->Prop || decl->Prop->Id == cssprop::Unknown) continue;
     switch (decl->Prop->Kind) {
       case TCSSPropKind::pkLength: {
         if (decl->Tokens.empty()) break;
@@ -346,7 +346,7 @@ bool TBaseElementStyle::DetectChanges(bool& NeedsLayout, bool& Changed) {
   };
   for (TCSSValue* decl : Values) {
     const uint8_t id = IdOf(decl);
-    if (id == 0 || seen.test(id)) continue;
+    if (id == cssprop::Unknown || seen.test(id)) continue;
     seen.set(id);
     const uint16_t slot = cached[id];
     bool same = false;
@@ -371,8 +371,8 @@ bool TBaseElementStyle::DetectChanges(bool& NeedsLayout, bool& Changed) {
     if (!same && changed(decl->Prop)) return true;
   }
   for (const TCSSPropValueRec& rec : ValueCache) {
-    const uint8_t id = rec.Prop ? rec.Prop->Id : 0;
-    if (id == 0 || seen.test(id)) continue;
+    const uint8_t id = rec.Prop ? rec.Prop->Id : cssprop::Unknown;
+    if (id == cssprop::Unknown || seen.test(id)) continue;
     changed(rec.Prop);
     return true;
   }

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,8 +22,9 @@ std::unique_ptr<TCSSPropertyDictionary>& PropertyStore() {
   return store;
 }
 
-// One row of the table, in registration order (every longhand before its
-// shorthand). Members are separated by spaces.
+// One row of the table, made from a line of the property list, in its
+// order (every longhand before its shorthand). Members are separated by
+// spaces.
 struct TPropRow {
   const char16_t* Name;
   uint8_t Id;
@@ -35,175 +37,62 @@ struct TPropRow {
   const char16_t* Members;
 };
 
-using K = TCSSPropKind;
-constexpr K L = K::pkLength, N = K::pkNumber, C = K::pkColor, S = K::pkString, KW = K::pkKeyword,
-            P = K::pkCompound;
 constexpr bool Y = true, n = false;
 
+// The keyword enumeration E's descriptor; null for void.
 template <class E>
 constexpr const TCSSKeywordType* T() {
-  return CSSKeywordType<E>();
+  if constexpr (std::is_void_v<E>)
+    return nullptr;
+  else
+    return CSSKeywordType<E>();
 }
 
-// clang-format off
-constexpr TPropRow kRows[] = {
-  {u"unknown", 0, N, n, 0, n, nullptr, "", nullptr},
-  {u"display", 1, KW, n, 0, Y, T<TDisplayStyle>(), "ds", nullptr},
-  {u"float", 2, KW, n, 0, n, T<TFloat>(), "f", nullptr},
-  {u"page", 3, N, n, 0, n, nullptr, "", nullptr},
-  {u"pointer-events", 4, KW, Y, 0, n, T<TCSSPointerEvents>(), "pe", nullptr},
-  {u"size", 5, P, n, 0, n, nullptr, "", nullptr},
-  {u"position", 6, KW, n, 0, Y, T<TElementPosition>(), "ep", nullptr},
-  {u"column-rule", 7, P, n, 0, Y, nullptr, "", nullptr},
-  {u"column-gap", 8, L, n, 0, Y, nullptr, "", nullptr},
-  {u"column-width", 9, L, n, 0, Y, nullptr, "", nullptr},
-  {u"column-count", 10, N, n, 0, Y, nullptr, "", nullptr},
-  {u"transition", 11, P, n, 0, n, nullptr, "", nullptr},
-  {u"transition-delay", 12, N, n, 0, n, nullptr, "", nullptr},
-  {u"contenteditable", 13, KW, Y, 0, n, nullptr, "", nullptr},
-  {u"appearance", 14, KW, n, 0, Y, T<TCSSAppearance>(), "ca", nullptr},
-  {u"min-width", 15, L, n, 3, Y, nullptr, "", nullptr},
-  {u"max-width", 16, L, n, 3, Y, nullptr, "", nullptr},
-  {u"min-height", 17, L, n, 4, Y, nullptr, "", nullptr},
-  {u"max-height", 18, L, n, 4, Y, nullptr, "", nullptr},
-  {u"line-height", 19, L, Y, 2, Y, nullptr, "", nullptr},
-  {u"font-size", 94, L, Y, 2, Y, nullptr, "", nullptr},
-  {u"font-family", 21, S, Y, 0, Y, nullptr, "", nullptr},
-  {u"font-style", 95, KW, Y, 0, Y, T<TCSSFontStyle>(), "cfs", nullptr},
-  {u"font-weight", 96, KW, Y, 0, Y, T<TCSSFontWeight>(), "fw", nullptr},
-  {u"font", 20, P, n, 2, Y, nullptr, "", u"font-style font-weight font-size font-family"},
-  {u"text-indent", 22, L, Y, 0, Y, nullptr, "", nullptr},
-  {u"letter-spacing", 23, L, n, 0, Y, nullptr, "", nullptr},
-  {u"word-spacing", 155, L, n, 2, Y, nullptr, "", nullptr},
-  {u"border-spacing", 24, L, n, 0, Y, nullptr, "", nullptr},
-  {u"left", 25, L, n, 3, Y, nullptr, "", nullptr},
-  {u"top", 26, L, n, 4, Y, nullptr, "", nullptr},
-  {u"right", 27, L, n, 3, Y, nullptr, "", nullptr},
-  {u"bottom", 28, L, n, 4, Y, nullptr, "", nullptr},
-  {u"margin-left", 29, L, n, 3, Y, nullptr, "", nullptr},
-  {u"margin-top", 30, L, n, 3, Y, nullptr, "", nullptr},
-  {u"margin-right", 31, L, n, 3, Y, nullptr, "", nullptr},
-  {u"margin-bottom", 32, L, n, 3, Y, nullptr, "", nullptr},
-  {u"margin", 33, L, n, 3, Y, nullptr, "", u"margin-top margin-right margin-bottom margin-left"},
-  {u"padding-left", 34, L, n, 3, Y, nullptr, "", nullptr},
-  {u"padding-top", 35, L, n, 3, Y, nullptr, "", nullptr},
-  {u"padding-right", 36, L, n, 3, Y, nullptr, "", nullptr},
-  {u"padding-bottom", 37, L, n, 3, Y, nullptr, "", nullptr},
-  {u"padding", 38, L, n, 3, Y, nullptr, "", u"padding-top padding-right padding-bottom padding-left"},
-  {u"width", 39, L, n, 3, Y, nullptr, "", nullptr},
-  {u"height", 40, L, n, 4, Y, nullptr, "", nullptr},
-  {u"table-layout", 41, KW, n, 0, Y, T<TCSSTableLayout>(), "tl", nullptr},
-  {u"text-overflow", 42, KW, n, 0, n, T<TCSSTextOverflow>(), "to", nullptr},
-  {u"draggable", 43, KW, n, 0, n, T<TCSSDraggable>(), "dg", nullptr},
-  {u"resize", 52, KW, n, 0, n, T<TElementResize>(), "er", nullptr},
-  {u"color", 44, C, Y, 0, n, nullptr, "", nullptr},
-  {u"page-break-before", 49, KW, n, 0, n, T<TCSSPageBreak>(), "pb", nullptr},
-  {u"page-break-after", 50, KW, n, 0, n, T<TCSSPageBreak>(), "pb", nullptr},
-  {u"page-break-inside", 51, KW, Y, 0, n, T<TCSSPageBreak>(), "pb", nullptr},
-  {u"box-reflect", 53, P, n, 0, n, nullptr, "", nullptr},
-  {u"border-top-left-radius", 56, L, n, 0, n, nullptr, "", nullptr},
-  {u"border-top-right-radius", 57, L, n, 0, n, nullptr, "", nullptr},
-  {u"border-bottom-left-radius", 58, L, n, 0, n, nullptr, "", nullptr},
-  {u"border-bottom-right-radius", 59, L, n, 0, n, nullptr, "", nullptr},
-  {u"border-radius", 55, L, n, 0, n, nullptr, "",
-   u"border-top-left-radius border-top-right-radius border-bottom-right-radius border-bottom-left-radius"},
-  {u"border-top-color", 61, C, n, 0, n, nullptr, "", nullptr},
-  {u"border-right-color", 62, C, n, 0, n, nullptr, "", nullptr},
-  {u"border-bottom-color", 63, C, n, 0, n, nullptr, "", nullptr},
-  {u"border-left-color", 64, C, n, 0, n, nullptr, "", nullptr},
-  {u"border-color", 60, C, n, 0, n, nullptr, "",
-   u"border-top-color border-right-color border-bottom-color border-left-color"},
-  {u"border-top-width", 66, L, n, 0, Y, nullptr, "", nullptr},
-  {u"border-right-width", 67, L, n, 0, Y, nullptr, "", nullptr},
-  {u"border-bottom-width", 68, L, n, 0, Y, nullptr, "", nullptr},
-  {u"border-left-width", 69, L, n, 0, Y, nullptr, "", nullptr},
-  {u"border-width", 65, L, n, 0, Y, nullptr, "",
-   u"border-top-width border-right-width border-bottom-width border-left-width"},
-  {u"border-top-style", 71, KW, n, 0, Y, T<TLineStyle>(), "ls", nullptr},
-  {u"border-right-style", 72, KW, n, 0, Y, T<TLineStyle>(), "ls", nullptr},
-  {u"border-bottom-style", 73, KW, n, 0, Y, T<TLineStyle>(), "ls", nullptr},
-  {u"border-left-style", 74, KW, n, 0, Y, T<TLineStyle>(), "ls", nullptr},
-  {u"border-style", 70, KW, n, 0, Y, T<TLineStyle>(), "ls",
-   u"border-top-style border-right-style border-bottom-style border-left-style"},
-  {u"border-top", 75, P, n, 0, n, nullptr, "", nullptr},
-  {u"border-right", 76, P, n, 0, n, nullptr, "", nullptr},
-  {u"border-bottom", 77, P, n, 0, n, nullptr, "", nullptr},
-  {u"border-left", 78, P, n, 0, Y, nullptr, "", nullptr},
-  {u"border", 54, P, n, 0, Y, nullptr, "", u"border-color border-style border-width"},
-  {u"box-shadow", 79, P, n, 0, n, nullptr, "", nullptr},
-  {u"text-shadow", 80, P, Y, 0, n, nullptr, "", nullptr},
-  {u"flex-direction", 81, KW, n, 0, Y, T<TCSSFlexDirection>(), "fd", nullptr},
-  {u"justify-content", 82, KW, n, 0, Y, T<TCSSJustifyContent>(), "jc", nullptr},
-  {u"align-items", 83, KW, n, 0, Y, T<TCSSAlignItems>(), "ai", nullptr},
-  {u"align-self", 84, KW, n, 0, Y, T<TCSSAlignItems>(), "ai", nullptr},
-  {u"flex-basis", 85, L, n, 0, Y, nullptr, "", nullptr},
-  {u"flex-grow", 86, N, n, 0, Y, nullptr, "", nullptr},
-  {u"flex-shrink", 87, N, n, 0, Y, nullptr, "", nullptr},
-  {u"flex-wrap", 88, KW, n, 0, Y, T<TCSSFlexWrap>(), "fw", nullptr},
-  {u"flex", 89, P, n, 0, Y, nullptr, "", u"flex-grow flex-shrink flex-basis"},
-  {u"text-transform", 90, KW, Y, 0, Y, T<TCSSTextTransform>(), "ctt", nullptr},
-  {u"cursor", 91, KW, Y, 0, n, T<TCSSCursor>(), "ec", nullptr},
-  {u"border-collapse", 92, KW, Y, 0, n, T<TBorderCollapse>(), "bc", nullptr},
-  {u"text-align", 93, KW, Y, 0, Y, T<THAlign>(), "th", nullptr},
-  {u"opacity", 97, N, n, 0, n, nullptr, "", nullptr},
-  {u"list-style-type", 98, KW, Y, 0, Y, T<TListStyleType>(), "lst", nullptr},
-  {u"list-style", 99, P, Y, 0, Y, nullptr, "", u"list-style-type"},
-  {u"list-style-position", 156, KW, Y, 0, Y, T<TCSSListStylePosition>(), "lsp", nullptr},
-  {u"box-sizing", 100, KW, n, 0, n, T<TBoxSizing>(), "bs", nullptr},
-  {u"text-decoration-style", 46, KW, n, 0, n, T<TCSSTextDecorationStyle>(), "ts", nullptr},
-  {u"text-decoration-color", 45, C, n, 0, n, nullptr, "", nullptr},
-  {u"text-decoration-line", 47, KW, n, 0, n, T<TCSSTextDecorationLine>(), "tl", nullptr},
-  {u"text-decoration", 48, P, n, 0, n, nullptr, "",
-   u"text-decoration-line text-decoration-color text-decoration-style"},
-  {u"vertical-align", 101, KW, n, 0, Y, T<TVAlign>(), "va", nullptr},
-  {u"overflow-x", 102, KW, n, 0, Y, T<TElementOverflow>(), "eo", nullptr},
-  {u"overflow-y", 103, KW, n, 0, Y, T<TElementOverflow>(), "eo", nullptr},
-  {u"overflow", 104, KW, n, 0, Y, nullptr, "", u"overflow-x overflow-y"},
-  {u"background", 105, P, n, 0, n, nullptr, "", nullptr},
-  {u"background-color", 106, C, n, 0, n, nullptr, "", nullptr},
-  {u"background-image", 107, P, n, 0, n, nullptr, "", nullptr},
-  {u"background-position-x", 108, L, n, 0, n, nullptr, "", nullptr},
-  {u"background-position-y", 109, L, n, 1, n, nullptr, "", nullptr},
-  {u"background-position", 110, L, n, 0, n, nullptr, "", u"background-position-x background-position-y"},
-  {u"background-repeat", 111, KW, n, 0, n, T<TBackgroundRepeat>(), "br", nullptr},
-  {u"background-attachment", 112, KW, n, 0, n, T<TBackgroundAttachment>(), "ba", nullptr},
-  {u"background-origin", 113, KW, n, 0, n, T<TBackgroundOrigin>(), "bo", nullptr},
-  {u"background-size", 114, P, n, 0, n, nullptr, "", nullptr},
-  {u"content", 116, S, n, 0, n, nullptr, "", nullptr},
-  {u"transform", 117, P, n, 0, n, nullptr, "", nullptr},
-  {u"transform-origin", 118, L, n, 0, n, nullptr, "", nullptr},
-  {u"visibility", 119, KW, n, 0, n, T<TCSSVisibility>(), "cv", nullptr},
-  {u"z-index", 120, N, n, 0, n, nullptr, "", nullptr},
-  {u"direction", 121, KW, Y, 0, Y, T<TCSSDirection>(), "cd", nullptr},
-  {u"word-wrap", 122, KW, Y, 0, Y, T<TCSSWordWrap>(), "ww", nullptr},
-  {u"word-break", 123, KW, Y, 0, Y, T<TCSSWordBreak>(), "wb", nullptr},
-  {u"white-space", 141, KW, Y, 0, Y, T<TWhiteSpace>(), "ws", nullptr},
-  {u"zoom", 142, N, n, 0, Y, nullptr, "", nullptr},
-  {u"filter", 143, P, n, 0, n, nullptr, "", nullptr},
-  {u"hyphens", 144, KW, Y, 0, n, T<TCSSHyphens>(), "ch", nullptr},
-  {u"tab-stops", 145, P, n, 0, n, nullptr, "", nullptr},
-  {u"tab-interval", 146, L, n, 0, n, nullptr, "", nullptr},
-  {u"break-after", 133, KW, n, 0, n, T<TCSSBreakAfter>(), "cba", nullptr},
-  {u"writing-mode", 115, KW, Y, 0, n, T<TCSSWritingMode>(), "wm", nullptr},
-  {u"animation", 147, P, n, 0, n, nullptr, "", nullptr},
-  {u"animation-name", 148, S, n, 0, n, nullptr, "", nullptr},
-  {u"animation-duration", 149, N, n, 0, n, nullptr, "", nullptr},
-  {u"animation-timing-function", 150, KW, n, 0, n, T<TCSSTiming>(), "tm", nullptr},
-  {u"clear", 151, S, n, 0, n, nullptr, "", nullptr},
-  {u"counter-reset", 152, P, n, 0, n, nullptr, "", nullptr},
-  {u"counter-increment", 153, S, n, 0, n, nullptr, "", nullptr},
-  {u"transition-duration", 154, N, n, 0, n, nullptr, "", nullptr},
-  {u"mask-image", 157, P, n, 0, n, nullptr, "", nullptr},
-  {u"outline-color", 159, C, n, 0, n, nullptr, "", nullptr},
-  {u"outline-style", 160, KW, n, 0, n, T<TLineStyle>(), "ls", nullptr},
-  {u"outline-width", 161, L, n, 0, n, nullptr, "", nullptr},
-  {u"outline-offset", 162, L, n, 0, n, nullptr, "", nullptr},
-  {u"outline", 158, P, n, 0, n, nullptr, "", u"outline-style outline-color outline-width"},
-  {u"font-feature-settings", 163, P, Y, 0, n, nullptr, "", nullptr},
-  {u"font-kerning", 164, KW, n, 0, n, T<TFontKerningMode>(), "km", nullptr},
-};
-// clang-format on
-static_assert(std::size(kRows) == 149);
+// Members as the rows keep them: null for none.
+constexpr const char16_t* MembersOrNull(const char16_t* Members) { return *Members ? Members : nullptr; }
+
+#define HT_CSS_PROP_ROW(CssName, Name, Id, Kind, Inherited, Base, Layout, Keywords, Prefix, Members)    \
+  {u"" CssName, Id, TCSSPropKind::pk##Kind, Inherited, uint8_t(TCSSPercentBase::pb##Base), Layout, T<Keywords>(), \
+   Prefix, MembersOrNull(u"" Members)},
+constexpr TPropRow kRows[] = {HT_CSS_PROPERTIES(HT_CSS_PROP_ROW)};
+#undef HT_CSS_PROP_ROW
+
+// Whether the row name Name is the N characters at P.
+constexpr bool NameIs(const char16_t* Name, const char16_t* P, size_t N) {
+  for (size_t i = 0; i < N; ++i)
+    if (Name[i] != P[i]) return false;
+  return Name[N] == 0;
+}
+constexpr bool RowIdsAreUnique() {
+  for (size_t r = 0; r < std::size(kRows); ++r)
+    for (size_t e = 0; e < r; ++e)
+      if (kRows[e].Id == kRows[r].Id) return false;
+  return true;
+}
+constexpr bool RowNamesAreUnique() {
+  for (size_t r = 0; r < std::size(kRows); ++r)
+    for (size_t e = 0; e < r; ++e)
+      if (NameIs(kRows[e].Name, kRows[r].Name, std::char_traits<char16_t>::length(kRows[r].Name))) return false;
+  return true;
+}
+// Every member of a shorthand is the name of a row before it, so that it is
+// registered when the shorthand looks it up.
+constexpr bool MembersComeFirst() {
+  for (size_t r = 0; r < std::size(kRows); ++r) {
+    for (const char16_t* m = kRows[r].Members; m && *m;) {
+      size_t n = 0;
+      while (m[n] && m[n] != u' ') ++n;
+      bool found = false;
+      for (size_t e = 0; e < r && !found; ++e) found = NameIs(kRows[e].Name, m, n);
+      if (!found) return false;
+      m += m[n] ? n + 1 : n;
+    }
+  }
+  return true;
+}
+static_assert(RowIdsAreUnique(), "two properties of the list share an id");
+static_assert(RowNamesAreUnique(), "two properties of the list share a name");
+static_assert(MembersComeFirst(), "a shorthand names a member that is not listed before it");
 
 // The names of the table find their rows through a perfect hash chosen at
 // compile time: the length and the first and last four characters, read
@@ -369,9 +258,13 @@ inline size_t PackedSlot(uint64_t Low, uint64_t High, uint32_t Length, uint32_t 
 struct TDefaultHookIds {
   uint64_t Bits[4] = {};
   constexpr TDefaultHookIds() {
-    constexpr uint8_t kIds[] = {6, 11, 47, 48, 95, 106, 107, 108, 109, 110, 112, 114, 119, 120, 121, 122, 123, 142,
-                                144, 147, 148, 149, 150, 151, 152, 153, 154,
-                                // The SVG subsystem's properties.
+    using namespace cssprop;
+    constexpr uint8_t kIds[] = {Position, Transition, TextDecorationLine, TextDecoration, FontStyle, BackgroundColor,
+                                BackgroundImage, BackgroundPositionX, BackgroundPositionY, BackgroundPosition,
+                                BackgroundAttachment, BackgroundSize, Visibility, ZIndex, Direction, WordWrap,
+                                WordBreak, Zoom, Hyphens, Animation, AnimationName, AnimationDuration,
+                                AnimationTimingFunction, Clear, CounterReset, CounterIncrement, TransitionDuration,
+                                // The SVG subsystem's properties, which are not in the list yet.
                                 124, 125, 126, 128, 129, 130, 132, 134, 135, 136, 137, 138, 139, 140};
     for (const uint8_t id : kIds) Bits[id >> 6] |= uint64_t(1) << (id & 63);
   }

@@ -1,5 +1,5 @@
-// The CSS property table: one TCSSPropRec per property the engine knows,
-// registered at start-up in the dictionary CSSProperties and never changed
+// The CSS property table: one TCSSPropRec per property the engine knows
+// (the property list, css/htmlcss_proplist.h), registered at start-up in the dictionary CSSProperties and never changed
 // afterwards. Readers on any thread may look records up once registration
 // has run.
 #pragma once
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "css/htmlcss_propids.h"
 #include "css/htmlcss_types.h"
 #include "markup/htdictionary.h"
 #include "markup/htutils_base.h"
@@ -107,17 +108,10 @@ const TCSSPropRec* FindCSSPropertyBeyondTable(WStringView Name);
 TCSSNameRole CSSNameRole(WStringView Name);
 // FindCSSProperty(u"unknown"), the record of unregistered names.
 const TCSSPropRec* UnknownCSSProperty();
-// Builds CSSProperties (capacity 511) with the engine's 149 properties;
-// called again it starts afresh.
+// Builds CSSProperties (capacity 511) with the properties of the list, in
+// its order; called again it starts afresh.
 void RegisterCSSProperties();
 // Frees the dictionary with all records (the CSS engine's unit end).
 void FreeCSSProperties();
-
-// Property ids the engine uses as constants.
-namespace cssprop {
-inline constexpr uint8_t Unknown = 0, Display = 1, Float = 2, Position = 6, LineHeight = 19, Font = 20,
-                         FontFamily = 21, Color = 44, BorderLeft = 78, BorderTop = 75, FontSize = 94,
-                         FontWeight = 96, Opacity = 97, ListStyleType = 98, Zoom = 142;
-}
 
 }  // namespace ht

@@ -93,8 +93,8 @@ void TShadow::SetTextShadowFromTokens(TCSSTokenSequence& Cursor) {
 
 void TBaseElementStyle::GetBoxShadow(TShadow& S) {
   S.Clear(this);
-  if (!Present.test(decoprop::BoxShadow)) return;
-  TCSSValue* decl = FindValue(decoprop::BoxShadow);
+  if (!Present.test(cssprop::BoxShadow)) return;
+  TCSSValue* decl = FindValue(cssprop::BoxShadow);
   if (!decl) return;
   S.OffsetX.Base = S.OffsetY.Base = Element ? &Element->ContentWidth : nullptr;
   TCSSTokenSequence cursor(decl->Tokens);
@@ -104,10 +104,10 @@ void TBaseElementStyle::GetBoxShadow(TShadow& S) {
 namespace {
 // The text-shadow declaration of the nearest element, this one first.
 TCSSValue* NearestTextShadow(TBaseElementStyle& Style) {
-  if (Style.Present.test(decoprop::TextShadow)) return Style.FindValue(decoprop::TextShadow);
+  if (Style.Present.test(cssprop::TextShadow)) return Style.FindValue(cssprop::TextShadow);
   if (!Style.Element) return nullptr;
   for (TStyledHTMLNode* n = Style.Element->StyledParent(); n; n = n->StyledParent())
-    if (n->Style && n->Style->Present.test(decoprop::TextShadow)) return n->Style->FindValue(decoprop::TextShadow);
+    if (n->Style && n->Style->Present.test(cssprop::TextShadow)) return n->Style->FindValue(cssprop::TextShadow);
   return nullptr;
 }
 }  // namespace
@@ -122,7 +122,7 @@ void TBaseElementStyle::GetTextShadow(TShadow& S) {
 }
 
 bool TBaseElementStyle::IsBoxShadowNone() {
-  if (!Present.test(decoprop::BoxShadow) || GetOpacity() == 0) return true;
+  if (!Present.test(cssprop::BoxShadow) || GetOpacity() == 0) return true;
   TShadow s;
   GetBoxShadow(s);
   return s.IsEmpty();
@@ -249,12 +249,12 @@ void TBaseElementStyle::GetTransform(TTransform& T, bool WithAnimation) {
     m->SetFromTokens(TCSSTokenSequence(centre));
     m->Style = this;
   }
-  if (Present.test(decoprop::Transform) || (WithAnimation && !Transitions.empty())) {
-    if (TCSSValue* decl = Present.test(decoprop::Transform) ? FindValue(decoprop::Transform) : nullptr) {
+  if (Present.test(cssprop::Transform) || (WithAnimation && !Transitions.empty())) {
+    if (TCSSValue* decl = Present.test(cssprop::Transform) ? FindValue(cssprop::Transform) : nullptr) {
       TCSSTokenSequence cursor(decl->Tokens);
       T.SetFromTokens(cursor);
     }
-    if (TCSSValue* decl = Present.test(decoprop::TransformOrigin) ? FindValue(decoprop::TransformOrigin) : nullptr) {
+    if (TCSSValue* decl = Present.test(cssprop::TransformOrigin) ? FindValue(cssprop::TransformOrigin) : nullptr) {
       TCSSTokenSequence cursor(decl->Tokens);
       T.SetOriginFromTokens(cursor);
     }
@@ -279,9 +279,9 @@ void TBaseElementStyle::GetTransform(TTransform& T, bool WithAnimation) {
 }
 
 bool TBaseElementStyle::HasTransform() {
-  if (Present.test(decoprop::Transform)) return true;
+  if (Present.test(cssprop::Transform)) return true;
   for (const auto& t : Transitions)
-    if (t->Running && ((t->PropRec && t->PropRec->Id == decoprop::Transform) || StrStartsWith(t->Name, u"transform.")))
+    if (t->Running && ((t->PropRec && t->PropRec->Id == cssprop::Transform) || StrStartsWith(t->Name, u"transform.")))
       return true;
   return false;
 }

@@ -14,10 +14,6 @@ using TT = TCSSTokenType;
 
 namespace {
 
-// The compound properties whose declarations are taken apart by an
-// expansion of their own.
-constexpr uint8_t kFontId = cssprop::Font, kBorderId = 54, kBackgroundId = 105, kTextDecorationId = 48;
-
 // Whether members of A and B made from the same token, their only token,
 // prepare alike: the same value facts, only name, record and hook of
 // their own. Both must take Prepare's quick way with a name that decides
@@ -409,8 +405,8 @@ namespace {
     case TCSSPropKind::pkNumber:
       return true;
     case TCSSPropKind::pkCompound:
-      return members == 0 && Prop.Id != kFontId && Prop.Id != kBorderId && Prop.Id != kBackgroundId &&
-             Prop.Id != kTextDecorationId;
+      return members == 0 && Prop.Id != cssprop::Font && Prop.Id != cssprop::Border &&
+             Prop.Id != cssprop::Background && Prop.Id != cssprop::TextDecoration;
     default:
       return members != 4 && members != 2;
   }
@@ -418,7 +414,7 @@ namespace {
 
 // Whether D takes no part in the cascade at all.
 [[gnu::always_inline]] inline bool TakesNoPart(const TCSSValue& D) {
-  return D.IsCustom || !D.Prop || D.Prop->Id == 0 || D.Tokens.empty();
+  return D.IsCustom || !D.Prop || D.Prop->Id == cssprop::Unknown || D.Tokens.empty();
 }
 
 // Frees the members an earlier expansion made.
@@ -448,10 +444,11 @@ namespace {
         break;
       case TCSSPropKind::pkCompound:
         switch (prop.Id) {
-          case kFontId: ExpandFont(x); break;
-          case kBorderId: ExpandBorder(x, D); break;
-          case kBackgroundId: ExpandBackground(x); break;
-          case kTextDecorationId: ExpandTextDecoration(x, D); break;
+          // The compound properties taken apart by an expansion of their own.
+          case cssprop::Font: ExpandFont(x); break;
+          case cssprop::Border: ExpandBorder(x, D); break;
+          case cssprop::Background: ExpandBackground(x); break;
+          case cssprop::TextDecoration: ExpandTextDecoration(x, D); break;
           default:
             if (prop.Members.empty())
               x.Copy();

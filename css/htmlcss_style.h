@@ -179,8 +179,8 @@ class TBaseElementStyle : public THtObject {
   // for every property. Rebuilt by the operations that change Values, and
   // on the next lookup when Values was changed directly (its size differs
   // from SlotsFor).
-  // Ids past the table's last (164) are searched for.
-  static constexpr size_t kSlotIds = 165;
+  // Ids past the table's last are searched for.
+  static constexpr size_t kSlotIds = cssprop::kIdEnd;
   mutable std::array<uint8_t, kSlotIds> Slots{};
   mutable size_t SlotsFor = 0;
 

@@ -137,8 +137,6 @@ int32_t HtLayerZIndex(bool Declared, int32_t ZIndex, bool PositionedOrFloating, 
 
 namespace {
 
-constexpr uint8_t kTransformId = 117;
-
 bool IsInlineLevel(TDisplayStyle D) {
   return D == TDisplayStyle::dsInline || D == TDisplayStyle::dsInlineBlock || D == TDisplayStyle::dsInlineFlex ||
          D == TDisplayStyle::dsInlineTable;
@@ -156,7 +154,7 @@ void TElement::FixupStyle() {
 
   // Opacity, transforms and z-indexes paint in a layer of their own, and so
   // do out-of-flow and replaced boxes, the root and the body.
-  const bool ownLayer = style->Present.test(cssprop::Opacity) || style->Present.test(kTransformId) ||
+  const bool ownLayer = style->Present.test(cssprop::Opacity) || style->Present.test(cssprop::Transform) ||
                         style->Present.test(cssprop::ZIndex) || outOfFlow || isRoot || IsReplaced() || isBody;
   SetFlag(nfOwnLayer, ownLayer, false, false, nullptr);
   if (ownLayer) ZLevels.assign(1, 0);

@@ -17,7 +17,6 @@ namespace {
 
 using PC = TCSSPseudoClass;
 
-constexpr uint8_t kContentId = 116;
 constexpr uint32_t kBeforeFlag = 1u << uint32_t(PC::pcBefore);  // 0x40
 constexpr uint32_t kAfterFlag = 1u << uint32_t(PC::pcAfter);    // 0x80
 constexpr uint32_t kMarkerFlag = 1u << uint32_t(PC::pcMarker);  // 0x400000
@@ -113,7 +112,7 @@ void TElement::UpdateGeneratedContent(TCSSStyleSheet* Sheet) {
     TCSSWeightList marker;
     Sheet->CollectMatchingRules(this, marker, TCSSPseudoClasses{PC::pcMarker}, *Sheet->MarkerMaps);
     for (int32_t i = marker.Count() - 1; i >= 0; --i)
-      if (const TCSSValue* d = marker.GetValue(i); d && d->Prop && d->Prop->Id == kContentId) {
+      if (const TCSSValue* d = marker.GetValue(i); d && d->Prop && d->Prop->Id == cssprop::Content) {
         GeneratedText = ContentText(*d);
         break;
       }
@@ -154,7 +153,7 @@ void TElement::UpdatePseudoElement(int Slot, TCSSWeightList& List, TCSSStyleShee
     ps.GetFontSizeMeasure(size);
     ps.FontSize = size.ToPixels();
     pseudo.UpdateContainingBlock();
-    if (ps.Present.test(kContentId)) EvaluateContentTokens(pseudo);
+    if (ps.Present.test(cssprop::Content)) EvaluateContentTokens(pseudo);
 
     const bool shown = ps.Display != TDisplayStyle::dsNone;
     if (shown && GeneratesOutOfFlow(ps) && ps.Display != TDisplayStyle::dsInlineBlock) ps.Display = TDisplayStyle::dsBlock;

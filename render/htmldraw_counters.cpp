@@ -17,7 +17,6 @@ namespace {
 
 using TT = TCSSTokenType;
 
-constexpr uint8_t kContentId = 116;
 // Replaced by the page count when paged output is written.
 constexpr const char16_t* kPageCountMarker = u"$$|$#";
 
@@ -182,7 +181,7 @@ WString TElement::ContentText(const TCSSValue& Content) {
 
 void TElement::EvaluateContentTokens(TElement& Target) {
   TBaseElementStyle* style = Target.Style.get();
-  const TCSSValue* content = style ? style->FindValue(kContentId) : nullptr;
+  const TCSSValue* content = style ? style->FindValue(cssprop::Content) : nullptr;
   Target.GeneratedText = content ? ContentText(*content) : WString();
 }
 

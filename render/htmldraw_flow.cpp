@@ -15,8 +15,6 @@ namespace ht {
 
 namespace {
 
-constexpr uint8_t kTextIndent = 22;  // property id of text-indent
-
 bool Floats(TElement* E) { return E && !E->IsTextNode() && E->GetStyle() && E->GetStyle()->GetFloat() != TFloat::fNone; }
 
 bool IsAtomicInline(TDisplayStyle D) {
@@ -74,7 +72,7 @@ void TFlow::Reset() {
   TextIndent = 0;
   if (s) {
     TMeasure indent;
-    s->GetMeasure(kTextIndent, indent, &Owner->ContentWidth, true, true);
+    s->GetMeasure(cssprop::TextIndent, indent, &Owner->ContentWidth, true, true);
     if (!indent.IsAuto()) TextIndent = indent.ToPixelsRounded();
     // Room for a marker drawn inside the first line.
     if (s->Display == TDisplayStyle::dsListItem &&

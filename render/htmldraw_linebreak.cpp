@@ -27,8 +27,6 @@ using WS = TWhiteSpace;
 using WB = TCSSWordBreak;
 using D = TDisplayStyle;
 
-constexpr uint8_t kBreakAfter = 133;  // property id of break-after
-
 bool Wraps(WS W) { return W == WS::wsNormal || W == WS::wsPreLine || W == WS::wsPreWrap; }
 
 bool SplitsWords(WB W) { return W == WB::wbBreakWord || W == WB::wbBreakAll || W == WB::wbHyphens; }
@@ -60,7 +58,7 @@ bool BreaksColumnAfter(const THtLineBlock* B) {
   TElement* e = B->Element;
   if (!e || B->IsText() || e->IsTextNode() || !e->GetStyle()) return false;
   if ((B->Flags & (lbInlineStart | lbInlineEnd)) == lbInlineStart) return false;
-  const TCSSValue* v = e->GetStyle()->FindValue(kBreakAfter);
+  const TCSSValue* v = e->GetStyle()->FindValue(cssprop::BreakAfter);
   return v && !v->Tokens.empty() && v->Tokens[0].Code == uint32_t(TCSSBreakAfter::cbaColumn);
 }
 

@@ -24,10 +24,10 @@ struct TSideIds {
   uint8_t Shorthand, Colour, Style;
 };
 // Top, right, bottom, left.
-constexpr TSideIds kSideIds[4] = {{decoprop::BorderTopSide, decoprop::BorderTopColor, decoprop::BorderTopStyle},
-                                  {decoprop::BorderRightSide, decoprop::BorderRightColor, decoprop::BorderRightStyle},
-                                  {decoprop::BorderBottomSide, decoprop::BorderBottomColor, decoprop::BorderBottomStyle},
-                                  {decoprop::BorderLeftSide, decoprop::BorderLeftColor, decoprop::BorderLeftStyle}};
+constexpr TSideIds kSideIds[4] = {{cssprop::BorderTop, cssprop::BorderTopColor, cssprop::BorderTopStyle},
+                                  {cssprop::BorderRight, cssprop::BorderRightColor, cssprop::BorderRightStyle},
+                                  {cssprop::BorderBottom, cssprop::BorderBottomColor, cssprop::BorderBottomStyle},
+                                  {cssprop::BorderLeft, cssprop::BorderLeftColor, cssprop::BorderLeftStyle}};
 
 // Switches anti-aliasing back on when painting leaves, also by an exception.
 class TAntialiasOn {
@@ -101,7 +101,7 @@ bool TBorderPaintState::SetupBorderSide(int ASide) {
   HtSetPenLineStyle(*Pen, Style->GetBorderSideStyle(kSideIds[ASide].Shorthand, kSideIds[ASide].Style, ASide));
 
   Radius1H = Radius1V = Radius2H = Radius2V = 0;
-  if (paint::HasCornerRadius(*Style) || Style->Present.test(decoprop::BorderRadius)) {
+  if (paint::HasCornerRadius(*Style) || Style->Present.test(cssprop::BorderRadius)) {
     const paint::TCornerRadii r = paint::CornerRadiiOf(*Style);
     // The side's first and second corner: top (top-left, top-right), right
     // (top-right, bottom-right), bottom (bottom-right, bottom-left), left
@@ -236,14 +236,14 @@ void TElement::PaintOutline(const TPaintPosition& P) {
   pen.SetInset(true);
   pen.SetLineJoin(THtLineJoin::kJoinMiter);
   float offset = 0;
-  if (!s->GetNumber(paint::kOutlineOffset, offset, false, false)) offset = 0;
+  if (!s->GetNumber(cssprop::OutlineOffset, offset, false, false)) offset = 0;
   offset = paint::Finite(offset);
   TRectF r;
   GetBorderBoxRect(r);
   RectFOffset(r, P.OffsetX, P.OffsetY);
   r = {r.Left - offset, r.Top - offset, r.Right + offset, r.Bottom + offset};
   TLineStyle style = TLineStyle::lsNone;
-  if (TCSSValue* decl = FirstDeclOf(*s, {paint::kOutlineStyle, decoprop::Outline})) {
+  if (TCSSValue* decl = FirstDeclOf(*s, {cssprop::OutlineStyle, cssprop::Outline})) {
     for (const TCSSToken& t : decl->Tokens)
       if (t.TokenType == TCSSTokenType::ctIdent)
         if (std::optional<TLineStyle> ls = LineStyleOf(t.Text)) {
@@ -253,7 +253,7 @@ void TElement::PaintOutline(const TPaintPosition& P) {
   }
   HtSetPenLineStyle(pen, style);
   float rx = 0, ry = 0;
-  if (s->Present.test(decoprop::BorderRadius) || s->Present.test(decoprop::BorderTopLeftRadius)) {
+  if (s->Present.test(cssprop::BorderRadius) || s->Present.test(cssprop::BorderTopLeftRadius)) {
     TMeasure h, v;
     s->GetCornerRadius(h, v);
     rx = paint::Finite(h.ToPixels());

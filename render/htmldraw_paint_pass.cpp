@@ -24,8 +24,6 @@ using D = TDisplayStyle;
 using EP = TElementPosition;
 using O = TElementOverflow;
 
-constexpr uint8_t kBoxShadowId = 79, kWordSpacingId = 155, kOutlineId = 158, kOutlineStyleId = 160;
-
 bool Clips(O Value) { return Value != O::eoVisible; }
 
 bool Declares(TBaseElementStyle& S, uint8_t Id) { return S.Present.test(Id); }
@@ -35,7 +33,7 @@ bool Declares(TBaseElementStyle& S, uint8_t Id) { return S.Present.test(Id); }
 bool HasBackground(TElement& E, TBaseElementStyle& S) { return E.HasFlag(nfHasBackground) || (S.SummaryFlags & 8); }
 bool HasBorders(TElement& E, TBaseElementStyle& S) { return E.HasFlag(nfHasBorders) || (S.SummaryFlags & 1); }
 
-bool HasOutline(TBaseElementStyle& S) { return Declares(S, kOutlineId) || Declares(S, kOutlineStyleId); }
+bool HasOutline(TBaseElementStyle& S) { return Declares(S, cssprop::Outline) || Declares(S, cssprop::OutlineStyle); }
 
 // The level a text block of the flow of Owner paints at.
 int32_t TextLevel(TElement* Owner, const THtLineBlock& B) {
@@ -133,7 +131,7 @@ void TElement::GetPaintOrigin(TPaintPosition& P) {
     P.OffsetY += Document->DragOffsetY;
   }
   if (!IsTextNode() && (s->Position != EP::epStatic || !GetParentElement() || s->HasTransform() ||
-                        s->FindValue(2) != nullptr)) {
+                        s->FindValue(cssprop::Float) != nullptr)) {
     P.OriginX = BoxRect.Left + P.OffsetX + MarginLeft + BorderLeft;
     P.OriginY = BoxRect.Top + P.OffsetY + MarginTop + BorderTop;
   }
@@ -204,7 +202,7 @@ void TElement::PaintBlock(TFlow* F, const TPaintPosition& P) {
     if (s->GetFilter()) PaintBackdropBlur(P);
     const bool cell = s->Display == D::dsTableRow || s->Display == D::dsTableCell;
     TShadow shadow;
-    bool hasShadow = Declares(*s, kBoxShadowId) && !cell;
+    bool hasShadow = Declares(*s, cssprop::BoxShadow) && !cell;
     if (hasShadow) {
       s->GetBoxShadow(shadow);
       hasShadow = !shadow.IsEmpty();
@@ -289,7 +287,7 @@ void TElement::PaintContent(TFlow* F, const TPaintPosition& P) {
   ContentToParent(walk.Pos.OffsetX, walk.Pos.OffsetY);
   if (s->GetTextAlignment() == THAlign::thJustify ||
       (flow->FirstBlock->Element && flow->FirstBlock->Element->GetStyle() &&
-       Declares(*flow->FirstBlock->Element->GetStyle(), kWordSpacingId)))
+       Declares(*flow->FirstBlock->Element->GetStyle(), cssprop::WordSpacing)))
     walk.TextFlags = 0x8003;
 
   // Paints block B at level Z; answers the block the walk goes on after.

@@ -19,7 +19,6 @@ namespace ht {
 namespace {
 
 constexpr uint8_t kDecorationBits = 4 | 8;  // underline, line-through
-constexpr uint8_t kWordSpacingId = 155;
 
 TRectF BlockRect(const THtLineBlock& B, float Dx, float Dy) {
   if (B.Element && B.Element->HasFlag(nfVerticalWriting))
@@ -134,7 +133,7 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
     if (!ns) break;
     if (n->Element != cur->Element && (ns->IsTextShadowNone() != shadowNone || ns->ZIndex != es->ZIndex)) break;
     if (n->Flags & lbText) {
-      if (ns->Present.test(kWordSpacingId)) W.TextFlags = 0x8003;
+      if (ns->Present.test(cssprop::WordSpacing)) W.TextFlags = 0x8003;
       if (n->Element != cur->Element) {
         if ((n->Flags & W.TextFlags) != 0x8000 || ns->FontSize != es->FontSize) break;
         std::string a, b;

@@ -13,9 +13,6 @@
 
 namespace ht::paint {
 
-// Property ids the painters read that have no named constant elsewhere.
-inline constexpr uint8_t kOutlineStyle = 160, kOutlineOffset = 162;
-
 constexpr uint32_t kNoColour = 0x1FFFFFFF;  // the style engine's "none"
 
 inline THtCanvas* CanvasOf(const TElement& E) { return E.Document ? E.Document->GetCanvas() : nullptr; }

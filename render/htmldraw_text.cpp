@@ -17,8 +17,6 @@ HT_DEFINE_NODE_CLASS(TTextElement, TElement)
 
 namespace {
 
-constexpr uint8_t kLetterSpacing = 23, kWordSpacing = 155;  // property ids
-
 bool IsTemplateParent(THtNode* P) { return P && P->Tag == u"xtemplate"; }
 
 float SpacingPixels(TBaseElementStyle* S, uint8_t Id) {
@@ -74,8 +72,8 @@ bool TTextElement::CalculateStyle(TCSSStyleSheet*) {
   TextFlags |= tfStyleChanged;
   TextStyle.Init();
   if (TBaseElementStyle* s = GetStyle()) {
-    TextStyle.WordSpacing = SpacingPixels(s, kWordSpacing);
-    TextStyle.LetterSpacing = SpacingPixels(s, kLetterSpacing);
+    TextStyle.WordSpacing = SpacingPixels(s, cssprop::WordSpacing);
+    TextStyle.LetterSpacing = SpacingPixels(s, cssprop::LetterSpacing);
     TextStyle.Color = s->GetColor();
     TextStyle.DecorationColor = s->GetTextDecorationColor();
     TextStyle.TextOverflow = uint8_t(s->GetTextOverflow());

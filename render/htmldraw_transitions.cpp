@@ -124,11 +124,12 @@ bool TElementStyle::StartTransitions() {
     // Snapshots: starting transitions files new list entries.
     const std::vector<TCSSValue*> values = Values;
     for (TCSSValue* decl : values)
-      if (decl->Prop && decl->Prop->Id != 0) StartPropertyTransition(*decl->Prop, *all);
+      if (decl->Prop && decl->Prop->Id != cssprop::Unknown) StartPropertyTransition(*decl->Prop, *all);
     // Properties that lost their declaration return to their defaults.
     const std::vector<TCSSPropValueRec> cache = ValueCache;
     for (const TCSSPropValueRec& rec : cache)
-      if (rec.Prop && rec.Prop->Id != 0 && !Present.test(rec.Prop->Id)) StartPropertyTransition(*rec.Prop, *all);
+      if (rec.Prop && rec.Prop->Id != cssprop::Unknown && !Present.test(rec.Prop->Id))
+        StartPropertyTransition(*rec.Prop, *all);
     return false;
   }
   std::vector<TCSSTransition*> entries;
@@ -146,7 +147,7 @@ bool TElementStyle::StartTransitions() {
 }
 
 void TElementStyle::StartPropertyTransition(const TCSSPropRec& Prop, TCSSTransition& Given) {
-  if (Prop.Id == decoprop::Transform) {
+  if (Prop.Id == cssprop::Transform) {
     StartTransformTransition(Given);
     return;
   }
@@ -239,7 +240,7 @@ void TElementStyle::StartTransformTransition(TCSSTransition& Given) {
   TTransform now, old;
   GetTransform(now, false);
   old.Style = this;
-  if (const TCSSPropValueRec* cached = CachedRec(*this, decoprop::Transform); cached && cached->Declaration) {
+  if (const TCSSPropValueRec* cached = CachedRec(*this, cssprop::Transform); cached && cached->Declaration) {
     TCSSTokenSequence cursor(cached->Declaration->Tokens);
     old.SetFromTokens(cursor);
   }

@@ -76,15 +76,17 @@ TEST_F(CSSDecorationTest, BorderSides) {
 
 TEST_F(CSSDecorationTest, BorderColoursAndUniformity) {
   TBaseElementStyle& top = Style(u"border-top: 2px solid red", false);
-  EXPECT_EQ(top.GetBorderSideColor(75, 61, 71), 0xFFFF0000u);
-  EXPECT_EQ(top.GetBorderSideColor(76, 62, 72), 0u);  // nothing given for the right side
-  EXPECT_EQ(Style(u"border-top: thick solid red", false).GetBorderSideColor(75, 61, 71), 0xFFFF0000u);
+  constexpr uint8_t kTop[] = {cssprop::BorderTop, cssprop::BorderTopColor, cssprop::BorderTopStyle};
+  constexpr uint8_t kRight[] = {cssprop::BorderRight, cssprop::BorderRightColor, cssprop::BorderRightStyle};
+  EXPECT_EQ(top.GetBorderSideColor(kTop[0], kTop[1], kTop[2]), 0xFFFF0000u);
+  EXPECT_EQ(top.GetBorderSideColor(kRight[0], kRight[1], kRight[2]), 0u);  // nothing given for the right side
+  EXPECT_EQ(Style(u"border-top: thick solid red", false).GetBorderSideColor(kTop[0], kTop[1], kTop[2]), 0xFFFF0000u);
   EXPECT_EQ(Style(u"outline: thick solid red", false).GetOutlineColor(), 0xFFFF0000u);
   TBaseElementStyle& both = Style(u"border-top: 2px solid red; border-color: blue", false);
-  EXPECT_EQ(both.GetBorderSideColor(75, 61, 71), 0xFF0000FFu);  // the later declaration has priority
+  EXPECT_EQ(both.GetBorderSideColor(kTop[0], kTop[1], kTop[2]), 0xFF0000FFu);  // the later declaration has priority
   // A style-only side gets the element's default border colour.
   TBaseElementStyle& plain = Style(u"border-top-style: solid");
-  EXPECT_EQ(plain.GetBorderSideColor(75, 61, 71), 0xFF808080u);
+  EXPECT_EQ(plain.GetBorderSideColor(kTop[0], kTop[1], kTop[2]), 0xFF808080u);
 
   EXPECT_TRUE(Style(u"border: 1px solid red").HasUniformBorder());
   EXPECT_FALSE(Style(u"border: 1px solid red; border-left-width: 2px").HasUniformBorder());
@@ -170,7 +172,7 @@ TEST_F(CSSDecorationTest, BackgroundShorthand) {
 
   // "none" clears the image and leaves the rest.
   TElementBackground& cleared = Background(Style(u"background: url(x.png) fixed", false));
-  TCSSTokenSequence none(Style(u"background: none", false).FindValue(105)->Tokens);
+  TCSSTokenSequence none(Style(u"background: none", false).FindValue(cssprop::Background)->Tokens);
   cleared.SetFromTokens(none);
   EXPECT_TRUE(cleared.ImageURL.empty());
   EXPECT_EQ(cleared.Attachment, TBackgroundAttachment::baFixed);

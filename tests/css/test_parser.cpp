@@ -118,7 +118,7 @@ TEST_F(CSSParserTest, PreparedValues) {
   EXPECT_EQ(find("text-decoration").ApplyHook, &DefaultApplyHook);
   EXPECT_EQ(find("background").ApplyHook, &ApplyBackground);
   EXPECT_TRUE(find("--x").IsCustom);
-  EXPECT_EQ(find("--x").Prop->Id, 0);
+  EXPECT_EQ(find("--x").Prop->Id, cssprop::Unknown);
 }
 
 TEST_F(CSSParserTest, AtRules) {

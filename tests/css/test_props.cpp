@@ -277,7 +277,7 @@ TEST_F(CSSPropsTest, DeclaredNameAndKeywordInAnyCase) {
   for (WChar& c : name) c = AsciiLower(c);
   const TCSSPropRec* display = FindCSSProperty(name);
   ASSERT_NE(display, nullptr);
-  EXPECT_EQ(display->Id, 1);
+  EXPECT_EQ(display->Id, cssprop::Display);
   int ordinal = -1;
   ASSERT_TRUE(display->MatchKeyword(u"Inline-Block", ordinal));
   EXPECT_EQ(TDisplayStyle(ordinal), TDisplayStyle::dsInlineBlock);

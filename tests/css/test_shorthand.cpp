@@ -94,7 +94,7 @@ TEST_F(CSSShorthandTest, ExpandedValuesArePrepared) {
   const auto& e = sheet.Sections[0]->ExpandedDeclarations;
   ASSERT_EQ(e.size(), 4u + 6u + 5u);
   EXPECT_EQ(e[1]->Measure.Unit, TMeasureUnit::muPercent);
-  EXPECT_EQ(e[5]->Prop->Id, 71);  // border-top-style
+  EXPECT_EQ(e[5]->Prop->Id, cssprop::BorderTopStyle);
   EXPECT_EQ(e[9]->Tokens[0].Code, 0xFFFF0000u);
   EXPECT_EQ(e[10]->Tokens[0].Code, uint32_t(TCSSFontWeight::fwBold));
   EXPECT_EQ(e[11]->Measure.Unit, TMeasureUnit::muEM);

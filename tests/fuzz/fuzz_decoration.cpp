@@ -26,7 +26,11 @@ class TFuzzNode : public TStyledHTMLNode {
 
 void ReadDecorations(TBaseElementStyle& S) {
   TMeasure h, v;
-  for (int side = 0; side < 4; ++side) S.GetBorderSideColor(uint8_t(75 + side), uint8_t(61 + side), uint8_t(71 + side));
+  constexpr uint8_t kSides[4][3] = {{cssprop::BorderTop, cssprop::BorderTopColor, cssprop::BorderTopStyle},
+                                    {cssprop::BorderRight, cssprop::BorderRightColor, cssprop::BorderRightStyle},
+                                    {cssprop::BorderBottom, cssprop::BorderBottomColor, cssprop::BorderBottomStyle},
+                                    {cssprop::BorderLeft, cssprop::BorderLeftColor, cssprop::BorderLeftStyle}};
+  for (const auto& side : kSides) S.GetBorderSideColor(side[0], side[1], side[2]);
   S.GetBorderTopWidthMeasure(h);
   S.GetBorderLeftWidthMeasure(h);
   S.HasBorder();

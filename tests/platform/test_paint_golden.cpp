@@ -86,7 +86,7 @@ class PaintGolden : public ::testing::Test {
     e->PaintBackground(p);
     if (hasShadow && shadow.Inset) e->PaintBoxShadow(p, shadow);
     e->PaintBorders(p);
-    if (s.Present.test(158) || s.Present.test(160)) e->PaintOutline(p);
+    if (s.Present.test(cssprop::Outline) || s.Present.test(cssprop::OutlineStyle)) e->PaintOutline(p);
     if (s.Display == TDisplayStyle::dsListItem) e->PaintListMarker(p);
   }
 
