@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "css/htmlcss_node.h"
-#include "css/htmlcss_sheet.h"
 #include "css/htmlcss_style.h"
 #include "css/htmlcss_text.h"
+#include "css/htmlcss_values.h"
 
 namespace ht {
 

@@ -5,10 +5,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "css/htmlcss_media.h"
 #include "css/htmlcss_parser.h"
 #include "css/htmlcss_prepare.h"
-#include "css/htmlcss_sheet.h"
+#include "css/htmlcss_rules.h"
+#include "css/htmlcss_selectors.h"
 #include "css/htmlcss_text.h"
+#include "css/htmlcss_values.h"
 #include "markup/htutils_colors.h"
 
 namespace ht {

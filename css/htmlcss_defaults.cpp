@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "css/htmlcss_props.h"
+#include "css/htmlcss_sheet.h"
 #include "css/htmlcss_style.h"
 
 namespace ht {

@@ -7,11 +7,12 @@
 #include <span>
 #include <string_view>
 
-#include "css/htmlcss_sheet.h"
 #include "css/htmlcss_types.h"
 #include "markup/htinit.h"
 
 namespace ht {
+
+class TCSSStyleSheet;
 
 // The CSS texts of the two built-in sheets, one rule per line.
 std::string_view UserAgentCSSText();

@@ -1,7 +1,7 @@
 #include "css/htmlcss_filter.h"
 
 #include "css/htmlcss_node.h"
-#include "css/htmlcss_sheet.h"
+#include "css/htmlcss_selectors.h"
 #include "markup/htdictionary.h"
 
 namespace ht {

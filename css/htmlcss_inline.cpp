@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "css/htmlcss_node.h"
+#include "css/htmlcss_sheet.h"
 
 namespace ht {
 

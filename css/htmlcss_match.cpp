@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "css/htmlcss_node.h"
+#include "css/htmlcss_selectors.h"
 #include "markup/htmlpars_nodelist.h"
-#include "css/htmlcss_sheet.h"
 
 namespace ht {
 

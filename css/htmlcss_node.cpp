@@ -1,4 +1,5 @@
 #include "css/htmlcss_node.h"
+#include "css/htmlcss_sheet.h"
 
 namespace ht {
 

@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "css/htmlcss_floats.h"
-#include "css/htmlcss_sheet.h"
+#include "css/htmlcss_rules.h"
+#include "css/htmlcss_selectors.h"
 #include "css/htmlcss_style.h"
 #include "markup/htmlpars_node.h"
 #include "markup/htutils_geometry.h"
 
 namespace ht {
 
+class TCSSStyleSheet;
 class TStyledHTMLNode;
 
 struct TCSSCounter {

@@ -18,8 +18,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "css/htmlcss_sheet.h"
+#include "css/htmlcss_media.h"
+#include "css/htmlcss_rules.h"
+#include "css/htmlcss_selectors.h"
 #include "css/htmlcss_tokenizer.h"
+#include "css/htmlcss_values.h"
 
 namespace ht {
 

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 
-#include "css/htmlcss_sheet.h"
+#include "css/htmlcss_props.h"
 #include "css/htmlcss_text.h"
+#include "css/htmlcss_tokenizer.h"
+#include "css/htmlcss_values.h"
 #include "markup/htutils_colors.h"
 
 namespace ht::cssdecl {

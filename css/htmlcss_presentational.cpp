@@ -4,6 +4,7 @@
 // inline sheet.
 #include "css/htmlcss_defaults.h"
 #include "css/htmlcss_node.h"
+#include "css/htmlcss_sheet.h"
 #include "css/htmlcss_text.h"
 #include "markup/htutils_text.h"
 

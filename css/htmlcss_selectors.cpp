@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "css/htmlcss_sheet.h"
+#include "css/htmlcss_selectors.h"
 #include "css/htmlcss_text.h"
 #include "markup/htdictionary.h"
 #include "markup/htutils_text.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "css/htmlcss_propids.h"
-#include "css/htmlcss_sheet.h"
+#include "css/htmlcss_values.h"
 
 namespace ht {
 

@@ -3,6 +3,7 @@
 // turn into presentational style.
 #include <memory>
 
+#include "css/htmlcss_sheet.h"
 #include "css/htmlcss_text.h"
 #include "markup/htmlpars_attributes.h"
 #include "markup/htmlpars_parser.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "css/htmlcss_propids.h"
-#include "css/htmlcss_sheet.h"
 #include "css/htmlcss_style.h"
+#include "css/htmlcss_values.h"
 #include "markup/htmlpars_nodelist.h"
 #include "markup/htutils_text.h"
 #include "render/htmldraw.h"

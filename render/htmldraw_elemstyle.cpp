@@ -5,6 +5,7 @@
 
 #include "canvas/htcanvas_contract.h"
 #include "canvas/htcanvas_fonts.h"
+#include "css/htmlcss_sheet.h"
 #include "css/htmlcss_text.h"
 #include "render/htmldraw.h"
 

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "css/htmlcss_propids.h"
-#include "css/htmlcss_sheet.h"
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
 

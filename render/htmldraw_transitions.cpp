@@ -12,6 +12,7 @@
 #include "css/htmlcss_decoration_util.h"
 #include "css/htmlcss_propids.h"
 #include "css/htmlcss_props.h"
+#include "css/htmlcss_sheet.h"
 #include "css/htmlcss_text.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_elemstyle.h"

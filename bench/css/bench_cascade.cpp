@@ -14,6 +14,7 @@
 
 #include "css/htmlcss_defaults.h"
 #include "css/htmlcss_node.h"
+#include "css/htmlcss_sheet.h"
 #include "markup/htmlpars_nodelist.h"
 
 namespace {

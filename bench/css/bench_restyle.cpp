@@ -14,6 +14,7 @@
 #include "css/htmlcss_defaults.h"
 #include "css/htmlcss_node.h"
 #include "css/htmlcss_props.h"
+#include "css/htmlcss_sheet.h"
 #include "css/htmlcss_style.h"
 
 namespace ht {

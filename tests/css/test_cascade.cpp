@@ -9,6 +9,7 @@
 
 #include "cascade_test_util.h"
 #include "css/htmlcss_parser.h"
+#include "css/htmlcss_sheet.h"
 
 namespace ht {
 namespace {

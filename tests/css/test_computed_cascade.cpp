@@ -4,6 +4,7 @@
 
 #include "cascade_test_util.h"
 #include "css/htmlcss_defaults.h"
+#include "css/htmlcss_sheet.h"
 #include "css/htmlcss_style.h"
 
 namespace ht {

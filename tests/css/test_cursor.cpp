@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "css/htmlcss_cursor.h"
-#include "css/htmlcss_sheet.h"
+#include "css/htmlcss_values.h"
 #include "css_test_util.h"
 #include "markup/htutils_colors.h"
 #include "markup/htutils_crc32.h"

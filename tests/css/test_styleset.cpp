@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cascade_test_util.h"
+#include "css/htmlcss_sheet.h"
 #include "css/htmlcss_styleset.h"
 #include "css/htmlcss_style.h"
 

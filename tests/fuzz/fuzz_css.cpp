@@ -11,9 +11,9 @@
 #include "css/htmlcss_cursor.h"
 #include "css/htmlcss_measure.h"
 #include "css/htmlcss_node.h"
-#include "css/htmlcss_sheet.h"
 #include "css/htmlcss_style.h"
 #include "css/htmlcss_tokenizer.h"
+#include "css/htmlcss_values.h"
 #include "markup/htutils_colors.h"
 #include "tests/fuzz/fuzz_text.h"
 

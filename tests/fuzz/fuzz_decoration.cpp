@@ -9,6 +9,7 @@
 #include "css/htmlcss_decoration.h"
 #include "css/htmlcss_defaults.h"
 #include "css/htmlcss_node.h"
+#include "css/htmlcss_sheet.h"
 #include "css/htmlcss_styleset.h"
 #include "tests/fuzz/fuzz_text.h"
 

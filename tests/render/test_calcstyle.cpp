@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "css/htmlcss_props.h"
+#include "css/htmlcss_sheet.h"
 #include "markup/htmlpars_nodelist.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_calcstyle.h"
