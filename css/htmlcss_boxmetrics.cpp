@@ -14,7 +14,6 @@ namespace {
 
 using DS = TDisplayStyle;
 
-constexpr uint64_t Bit(int N) { return uint64_t(1) << N; }
 constexpr float kNoLimit = 1073741824.0f;  // 2^30
 
 float Rounded(TMeasure& M) {
@@ -64,23 +63,23 @@ uint8_t Summary(const TStyledHTMLNode& N) { return N.Style ? N.Style->SummaryFla
 }  // namespace
 
 float TStyledHTMLNode::GetHorzPadding() {
-  if (HasFlag(kFlagNoBoxMetrics)) return 0;
+  if (HasFlag(nfNoBoxMetrics)) return 0;
   return float(GetVertScrollBarWidth()) + ((Summary(*this) & 4) ? PaddingLeft + PaddingRight : 0);
 }
 
 float TStyledHTMLNode::GetVertPadding() {
-  if (HasFlag(kFlagNoBoxMetrics)) return 0;
+  if (HasFlag(nfNoBoxMetrics)) return 0;
   return float(GetHorzScrollBarHeight()) + ((Summary(*this) & 4) ? PaddingTop + PaddingBottom : 0);
 }
 
 float TStyledHTMLNode::GetHorzMarginBorder() {
-  if (HasFlag(kFlagNoBoxMetrics)) return 0;
+  if (HasFlag(nfNoBoxMetrics)) return 0;
   const uint8_t s = Summary(*this);
   return ((s & 2) ? MarginLeft + MarginRight : 0) + ((s & 1) ? BorderLeft + BorderRight : 0);
 }
 
 float TStyledHTMLNode::GetVertMarginBorder() {
-  if (HasFlag(kFlagNoBoxMetrics) || (Style && Style->Display == DS::dsInline)) return 0;
+  if (HasFlag(nfNoBoxMetrics) || (Style && Style->Display == DS::dsInline)) return 0;
   const uint8_t s = Summary(*this);
   return ((s & 2) ? MarginTop + MarginBottom : 0) + ((s & 1) ? BorderTop + BorderBottom : 0);
 }
@@ -95,7 +94,7 @@ float TStyledHTMLNode::GetMinWidth() {
     Style->GetMinWidthMeasure(m);
     result = Rounded(m);
   }
-  if (Style->Display == DS::dsTable && HasFlag(32)) {
+  if (Style->Display == DS::dsTable && HasFlag(nfWidthFromContent)) {
     Style->GetWidthMeasure(m);
     result = std::max(result, Rounded(m));
   }
@@ -107,7 +106,8 @@ float TStyledHTMLNode::GetMaxWidth() {
   TMeasure m;
   Style->GetMaxWidthMeasure(m);
   if (m.IsAuto()) return kNoLimit;
-  if (m.Unit == TMeasureUnit::muPercent && !(ContainingBlock && ContainingBlock->HasFlag(33))) return kNoLimit;
+  if (m.Unit == TMeasureUnit::muPercent && !(ContainingBlock && ContainingBlock->HasFlag(nfWidthDefinite)))
+    return kNoLimit;
   return Rounded(m);
 }
 
@@ -238,7 +238,7 @@ void TStyledHTMLNode::UpdateBoxMetrics() {
   } else {
     BorderTop = BorderRight = BorderBottom = BorderLeft = 0;
   }
-  if (HasFlag(kFlagVerticalWriting)) {
+  if (HasFlag(nfVerticalWriting)) {
     std::swap(MarginTop, MarginLeft);
     std::swap(MarginBottom, MarginRight);
     std::swap(PaddingTop, PaddingLeft);
@@ -251,7 +251,7 @@ void TStyledHTMLNode::UpdateBoxMetrics() {
 void TStyledHTMLNode::UpdatePaddingAndBorder() {
   if (!Style || !(Style->SummaryFlags & 4) || !(Style->PercentFlags & 4)) return;
   LoadPaddings(*this);
-  if (HasFlag(kFlagVerticalWriting)) {
+  if (HasFlag(nfVerticalWriting)) {
     std::swap(PaddingTop, PaddingLeft);
     std::swap(PaddingBottom, PaddingRight);
   }
@@ -277,8 +277,8 @@ void TStyledHTMLNode::UpdateContentSize() {
 
 void TStyledHTMLNode::MarkContainingBlocks() {
   for (TStyledHTMLNode* n = this; n; n = n->ContainingBlock) {
-    n->Flags |= Bit(48);
-    if (n->ContainingBlock == n || n->HasFlag(32)) break;
+    n->Flags |= NodeFlagMask(nfContainingBlockMark);
+    if (n->ContainingBlock == n || n->HasFlag(nfWidthFromContent)) break;
   }
 }
 

@@ -50,7 +50,7 @@ void TStyledHTMLNode::AddInlineStyle(std::string_view Text, bool WriteAttr, uint
     AddBlock(*sheet, Utf8ToWide(PresentationalStyle), kInlineWeight);
     AddBlock(*sheet, GetStyleAttr(), kInlineWeight);
     InlineSheet = sheet.release();  // owned by this node: its ShareCount is 0
-    Flags |= uint64_t(1) << kFlagInlineSheetEdited;
+    Flags |= NodeFlagMask(nfInlineSheetReady);
   }
   AddBlock(*InlineSheet, Utf8ToWide(Text), Weight == 0 ? kInlineWeight : int32_t(Weight));
   AfterEdit(*this, WriteAttr);

@@ -75,7 +75,7 @@ bool TestClasses(const TCSSSelector& S, THtNode* N) {
   if (S.Classes.empty()) return true;
   const TStyledHTMLNode* styled = AsStyled(N);
   if (!styled || styled->Classes.size() < S.Classes.size()) return false;
-  if (!styled->HasFlag(TStyledHTMLNode::kFlagSeveralClasses)) return SameClass(styled->Classes[0], S.Classes[0]);
+  if (!styled->HasFlag(nfSeveralClasses)) return SameClass(styled->Classes[0], S.Classes[0]);
   for (const TCSSClassRec& wanted : S.Classes) {
     bool found = false;
     for (const TCSSClassRec& have : styled->Classes)

@@ -56,7 +56,7 @@ void TStyledHTMLNode::EvaluateContent(const WString& Text, WString& Result) { Re
 void TStyledHTMLNode::FreeInlineStyleSheet() {
   if (InlineSheet && InlineSheet->ShareCount == 0) std::default_delete<TCSSStyleSheet>()(InlineSheet);
   InlineSheet = nullptr;
-  Flags &= ~(uint64_t(1) << kFlagInlineSheetEdited);
+  Flags &= ~NodeFlagMask(nfInlineSheetReady);
 }
 
 void TStyledHTMLNode::ReleaseSharedSheet(TCSSStyleSheet* Sheet) { --Sheet->ShareCount; }
@@ -81,7 +81,7 @@ int32_t TStyledHTMLNode::GetHorzScrollBarHeight() { return 0; }
 float TStyledHTMLNode::GetMinContentWidth() { return 0; }
 float TStyledHTMLNode::GetMaxContentWidth() { return 0; }
 
-void TStyledHTMLNode::InvalidateStyle(bool) { Flags &= ~(uint64_t(1) << kFlagStyleCalculated); }
+void TStyledHTMLNode::InvalidateStyle(bool) { Flags &= ~NodeFlagMask(nfStyleCalculated); }
 
 void TStyledHTMLNode::GetLineRect(int32_t, TRectF& Rect) {
   Rect = {BoxRect.Left + MarginLeft, BoxRect.Top + MarginTop, BoxRect.Right - MarginRight,
@@ -98,7 +98,7 @@ void TStyledHTMLNode::GetContentRect(TRectF& Rect) {
 
 int32_t TStyledHTMLNode::GetFirstLine() { return 0; }
 int32_t TStyledHTMLNode::GetLastLine() { return 0; }
-bool TStyledHTMLNode::IsVisible() { return HasFlag(kFlagVisible); }
+bool TStyledHTMLNode::IsVisible() { return HasFlag(nfVisible); }
 bool TStyledHTMLNode::IsTextNode() { return false; }
 bool TStyledHTMLNode::IsReplaced() { return false; }
 

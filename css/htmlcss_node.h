@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "css/htmlcss_floats.h"
+#include "css/htmlcss_nodeflags.h"
 #include "css/htmlcss_rules.h"
 #include "css/htmlcss_selectors.h"
 #include "css/htmlcss_style.h"
@@ -42,19 +43,6 @@ class TStyledHTMLNode : public THtmlNode {
   TStyledHTMLNode();
   ~TStyledHTMLNode() override;
 
-  // Bits of Flags the CSS engine uses.
-  static constexpr int kFlagOnceDown = 10;
-  static constexpr int kFlagInlineSheetEdited = 11;
-  static constexpr int kFlagSeveralClasses = 14;
-  static constexpr int kFlagVisible = 20;
-  static constexpr int kFlagStyleCalculated = 21;
-  static constexpr int kFlagHasCounters = 22;
-  // Some child holds counters (set when one gets a counter, never cleared):
-  // counter lookups pass over the siblings of a level without it.
-  static constexpr int kFlagChildHasCounters = 56;
-  static constexpr int kFlagNoBoxMetrics = 24;
-  static constexpr int kFlagVerticalWriting = 29;
-
   // The FamilyBits bit of styled nodes.
   static constexpr uint8_t kFamilyStyled = 1;
   // N as a styled node; null for null or a node of another class. The same
@@ -75,7 +63,7 @@ class TStyledHTMLNode : public THtmlNode {
   float BorderTop = 0, BorderRight = 0, BorderBottom = 0, BorderLeft = 0;
   float PaddingTop = 0, PaddingBottom = 0;
   TStyledHTMLNode* ContainingBlock = nullptr;  // the root refers to itself
-  uint64_t Flags = 0;
+  uint64_t Flags = 0;  // bits named by TNodeFlag (css/htmlcss_nodeflags.h)
   TStyledHTMLNode* BeforeNode = nullptr;
   TStyledHTMLNode* AfterNode = nullptr;
   std::vector<TCSSCounter> Counters;
@@ -143,7 +131,7 @@ class TStyledHTMLNode : public THtmlNode {
   // ---- Overrides of the HTML node -----------------------------------------
   // The descendants that match the selector list, in document order.
   IHtNodeList QuerySelectorAll(std::string_view Selector, bool FirstOnly = false) override;
-  // Sets kFlagSeveralClasses when Value holds a space and rebuilds the class list.
+  // Sets nfSeveralClasses when Value holds a space and rebuilds the class list.
   void SetClassAttr(const WString& Value) override;
   // An entry of Classes equals Name exactly.
   bool HasClass(WStringView Name) override;
@@ -152,8 +140,11 @@ class TStyledHTMLNode : public THtmlNode {
   void TakeAttributes(THtmlParser& Parser) override;
 
   // ---- Non-virtual operations ---------------------------------------------
-  void SetFlag(int Bit, bool Value, bool Up, bool Down, TStyledHTMLNode* StopAt);
-  bool HasFlag(int Bit) const { return (Flags >> Bit) & 1u; }
+  // Sets or clears Bit on this node and, as Spread says, on its ancestors
+  // and on its descendants (the generated ::before and ::after nodes take
+  // the node's own spread). StopAt takes the bit but spreads it no further.
+  void SetFlag(TNodeFlag Bit, bool Value, TFlagSpread Spread = TFlagSpread::None, TStyledHTMLNode* StopAt = nullptr);
+  bool HasFlag(TNodeFlag Bit) const { return (Flags >> uint8_t(Bit)) & 1u; }
   void UpdateClassList();
   void AddInlineStyle(std::string_view Text, bool WriteAttr, uint32_t Weight);
   void RemoveInlineStyle(std::string_view Name, bool WriteAttr);
@@ -206,7 +197,7 @@ class TStyledHTMLNode : public THtmlNode {
   float GetContentOffsetTop();
   float GetContentOffsetRight();
   float GetContentOffsetBottom();
-  // Flag 24 makes the four sums 0.
+  // nfNoBoxMetrics makes the four sums 0.
   float GetHorzPadding();
   float GetVertPadding();
   float GetHorzMarginBorder();
@@ -232,8 +223,8 @@ class TStyledHTMLNode : public THtmlNode {
   // Loads percentage paddings once the containing block's width is known.
   void UpdatePaddingAndBorder();
   void UpdateSizeDependencies(bool Reset);
-  // Flag 48 on the node and its containing blocks, up to the root or the
-  // first with flag 32.
+  // nfContainingBlockMark on the node and its containing blocks, up to the
+  // root or the first with nfWidthFromContent.
   void MarkContainingBlocks();
 
   // ---- Overrides of the HTML node -----------------------------------------

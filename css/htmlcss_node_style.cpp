@@ -31,18 +31,18 @@ bool IsBlank(const WString& Text) {
 
 }  // namespace
 
-void TStyledHTMLNode::SetFlag(int Bit, bool Value, bool Up, bool Down, TStyledHTMLNode* StopAt) {
-  const uint64_t mask = uint64_t(1) << Bit;
-  if (Bit == kFlagOnceDown && Value && Down && !Up && (Flags & mask)) return;
+void TStyledHTMLNode::SetFlag(TNodeFlag Bit, bool Value, TFlagSpread Spread, TStyledHTMLNode* StopAt) {
+  const uint64_t mask = NodeFlagMask(Bit);
+  if (Bit == nfPageLayout && Value && Spread == TFlagSpread::Down && (Flags & mask)) return;
   Flags = Value ? (Flags | mask) : (Flags & ~mask);
   if (this == StopAt) return;
-  if (Up)
-    if (TStyledHTMLNode* parent = StyledParent()) parent->SetFlag(Bit, Value, true, false, nullptr);
-  if (!Down) return;
+  if (Spread == TFlagSpread::Up || Spread == TFlagSpread::UpAndDown)
+    if (TStyledHTMLNode* parent = StyledParent()) parent->SetFlag(Bit, Value, TFlagSpread::Up);
+  if (Spread != TFlagSpread::Down && Spread != TFlagSpread::UpAndDown) return;
   for (int32_t i = 0, n = GetCount(); i < n; ++i)
-    if (auto* child = TStyledHTMLNode::From(GetChild(i))) child->SetFlag(Bit, Value, false, true, nullptr);
-  if (BeforeNode) BeforeNode->SetFlag(Bit, Value, Up, Down, StopAt);
-  if (AfterNode) AfterNode->SetFlag(Bit, Value, Up, Down, StopAt);
+    if (auto* child = TStyledHTMLNode::From(GetChild(i))) child->SetFlag(Bit, Value, TFlagSpread::Down);
+  if (BeforeNode) BeforeNode->SetFlag(Bit, Value, Spread, StopAt);
+  if (AfterNode) AfterNode->SetFlag(Bit, Value, Spread, StopAt);
 }
 
 void TStyledHTMLNode::UpdateContainingBlock() {
@@ -79,14 +79,14 @@ void TStyledHTMLNode::SetCounter(std::string_view Name, int32_t Value) {
       return;
     }
   Counters.push_back({name, Value});
-  Flags |= uint64_t(1) << kFlagHasCounters;
-  if (auto* parent = StyledParent()) parent->Flags |= uint64_t(1) << kFlagChildHasCounters;
+  Flags |= NodeFlagMask(nfHasCounters);
+  if (auto* parent = StyledParent()) parent->Flags |= NodeFlagMask(nfChildHasCounters);
 }
 
 TCSSCounter* TStyledHTMLNode::FindCounter(WStringView Name) {
   const auto own = [&](THtNode* node) -> TCSSCounter* {
     auto* styled = TStyledHTMLNode::From(node);
-    if (!styled || !styled->HasFlag(kFlagHasCounters)) return nullptr;
+    if (!styled || !styled->HasFlag(nfHasCounters)) return nullptr;
     for (TCSSCounter& c : styled->Counters)
       if (c.Name == Name) return &c;
     return nullptr;
@@ -97,7 +97,7 @@ TCSSCounter* TStyledHTMLNode::FindCounter(WStringView Name) {
     if (TCSSCounter* c = own(node)) return c;
     auto* parent = TStyledHTMLNode::From(node->Parent);
     const THtNodeList* siblings = parent ? parent->Nodes.get() : nullptr;
-    if (!siblings || !parent->HasFlag(kFlagChildHasCounters)) continue;
+    if (!siblings || !parent->HasFlag(nfChildHasCounters)) continue;
     for (int32_t i = siblings->LastIndexOf(node) - 1; i >= 0; --i)
       if (TCSSCounter* c = own(siblings->GetNode(i))) return c;
   }

@@ -37,7 +37,7 @@ void TStyledHTMLNode::SetPresentationalStyle(std::string_view Name, std::string_
     AddInlineStyle(declaration, false, kPresentationalWeight);
   } else {
     // The layout subsystem builds the inline sheet afresh from the text.
-    Flags &= ~(uint64_t(1) << kFlagInlineSheetEdited);
+    Flags &= ~NodeFlagMask(nfInlineSheetReady);
     InvalidateStyle(true);
   }
 }
@@ -57,7 +57,7 @@ void TStyledHTMLNode::AddPresentationalStyle(std::string_view Text) {
   if (InlineSheet) {
     AddInlineStyle(Text, false, 0);
   } else {
-    Flags &= ~(uint64_t(1) << kFlagInlineSheetEdited);
+    Flags &= ~NodeFlagMask(nfInlineSheetReady);
     InvalidateStyle(true);
   }
 }
@@ -89,8 +89,8 @@ void TStyledHTMLNode::AttributeChanged(std::string_view Name, const WString& Val
       if (Name == "color" && !value.empty()) {
         set("color", value);
       } else if (Name == "class") {
-        Flags = Value.find(u' ') != WString::npos ? Flags | (uint64_t(1) << kFlagSeveralClasses)
-                                                  : Flags & ~(uint64_t(1) << kFlagSeveralClasses);
+        Flags = Value.find(u' ') != WString::npos ? Flags | NodeFlagMask(nfSeveralClasses)
+                                                  : Flags & ~NodeFlagMask(nfSeveralClasses);
         UpdateClassList();
         InvalidateStyle(true);
       } else if (Name == "contenteditable") {
@@ -133,7 +133,7 @@ void TStyledHTMLNode::AttributeChanged(std::string_view Name, const WString& Val
         if (n > 1) set("font-size", std::to_string(n) + "px");
       } else if (Name == "style") {
         InvalidateStyle(true);
-        Flags &= ~(uint64_t(1) << kFlagInlineSheetEdited);
+        Flags &= ~NodeFlagMask(nfInlineSheetReady);
       }
       break;
     case 't':

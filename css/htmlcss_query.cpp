@@ -22,7 +22,7 @@ void TStyledHTMLNode::UpdateClassList() {
     rec.Hash = RSHash(lower);
     Classes.push_back(std::move(rec));
   };
-  if (!HasFlag(kFlagSeveralClasses)) {
+  if (!HasFlag(nfSeveralClasses)) {
     add(text);
     return;
   }
@@ -41,7 +41,7 @@ void TStyledHTMLNode::UpdateClassList() {
 namespace {
 
 void SetSeveralClassesFlag(TStyledHTMLNode& Node) {
-  const uint64_t bit = uint64_t(1) << TStyledHTMLNode::kFlagSeveralClasses;
+  const uint64_t bit = NodeFlagMask(nfSeveralClasses);
   if (Node.GetClassAttr().find(u' ') != WString::npos)
     Node.Flags |= bit;
   else

@@ -74,7 +74,7 @@ void TBaseElementStyle::GetMinHeightMeasure(TMeasure& M) { ReadMeasure(cssprop::
 void TBaseElementStyle::GetMaxHeightMeasure(TMeasure& M) {
   const float* base = nullptr;
   if (Element) {
-    constexpr uint64_t heightBits = (uint64_t(1) << 40) | (uint64_t(1) << 41);
+    constexpr uint64_t heightBits = NodeFlagMask(nfHeightFromContent) | NodeFlagMask(nfHeightDefinite);
     TStyledHTMLNode* block = Element->ContainingBlock;
     while (block && !(block->Flags & heightBits) && block->ContainingBlock != block)
       block = block->ContainingBlock;

@@ -1,7 +1,7 @@
-// The size-dependency bits of the styled node (bits 32 to 47 of Flags): for
-// each of eight sizes, whether it is an absolute length (A, the lower bit
-// of its pair) and whether it can be computed before the children are laid
-// out (B, the upper bit).
+// The size-dependency bits of the styled node (nfWidthFromContent to
+// nfMaxHeightDefinite): for each of eight sizes, whether it is an absolute
+// length (A, the lower bit of its pair) and whether it can be computed
+// before the children are laid out (B, the upper bit).
 #include "css/htmlcss_node.h"
 #include "css/htmlcss_style.h"
 
@@ -13,8 +13,20 @@ using DS = TDisplayStyle;
 using EP = TElementPosition;
 using MU = TMeasureUnit;
 
-constexpr int kWidth = 32, kHorz = 34, kMinWidth = 36, kMaxWidth = 38, kHeight = 40, kVert = 42, kMinHeight = 44,
-              kMaxHeight = 46;
+// A pair is named by its lower bit.
+constexpr TNodeFlag kWidth = nfWidthFromContent, kHorz = nfHorzEdgesAbsolute, kMinWidth = nfMinWidthAbsolute,
+                    kMaxWidth = nfMaxWidthAbsolute, kHeight = nfHeightFromContent, kVert = nfVertEdgesAbsolute,
+                    kMinHeight = nfMinHeightAbsolute, kMaxHeight = nfMaxHeightAbsolute;
+static_assert(int(nfWidthDefinite) == int(kWidth) + 1 && int(nfHorzEdgesDefinite) == int(kHorz) + 1 &&
+              int(nfMinWidthDefinite) == int(kMinWidth) + 1 && int(nfMaxWidthDefinite) == int(kMaxWidth) + 1 &&
+              int(nfHeightDefinite) == int(kHeight) + 1 && int(nfVertEdgesDefinite) == int(kVert) + 1 &&
+              int(nfMinHeightDefinite) == int(kMinHeight) + 1 && int(nfMaxHeightDefinite) == int(kMaxHeight) + 1,
+              "the B bit of a pair follows its A bit");
+// The pairs start the upper half of Flags, which SetHigh writes as a whole.
+constexpr int kUpperHalf = int(kWidth);
+static_assert(kUpperHalf == 32, "the size-dependency bits start the upper half of Flags");
+// Both bits of the width pair, as SetHigh takes them.
+constexpr uint64_t kWidthPair = (NodeFlagMask(nfWidthFromContent) | NodeFlagMask(nfWidthDefinite)) >> kUpperHalf;
 
 bool IsPercent(const TMeasure& M) { return !M.IsAuto() && M.Unit == MU::muPercent; }
 
@@ -22,14 +34,15 @@ class TDependencies {
  public:
   explicit TDependencies(TStyledHTMLNode& ANode) : Node(ANode), S(*ANode.Style) {}
 
-  void Both(int Pair) { Node.Flags |= uint64_t(3) << Pair; }
-  void B(int Pair) { Node.Flags |= uint64_t(2) << Pair; }
-  void A(int Pair) { Node.Flags |= uint64_t(1) << Pair; }
-  void SetHigh(uint64_t H) { Node.Flags = (Node.Flags & 0xFFFFFFFFu) | (H << 32); }
+  void Both(TNodeFlag Pair) { Node.Flags |= uint64_t(3) << uint8_t(Pair); }
+  void B(TNodeFlag Pair) { Node.Flags |= uint64_t(2) << uint8_t(Pair); }
+  void A(TNodeFlag Pair) { Node.Flags |= uint64_t(1) << uint8_t(Pair); }
+  // The upper half of Flags := H; the lower half stays.
+  void SetHigh(uint64_t H) { Node.Flags = (Node.Flags & (NodeFlagMask(kWidth) - 1)) | (H << kUpperHalf); }
 
   // A size given as a measure: both bits when absolute, B when a
   // percentage and Known.
-  void Size(int Pair, const TMeasure& M, bool Known) {
+  void Size(TNodeFlag Pair, const TMeasure& M, bool Known) {
     if (!IsPercent(M))
       Both(Pair);
     else if (Known)
@@ -92,7 +105,7 @@ void TDependencies::Horizontal(DS Display, bool R) {
     S.GetRightMeasure(right);
     if (!left.IsAuto() && !right.IsAuto()) B(kWidth);
   } else if (S.Position == EP::epRunning) {
-    SetHigh(3);
+    SetHigh(kWidthPair);
   }
   // c. Minimum and maximum.
   if (minPresent && !minW.IsAuto()) Size(kMinWidth, minW, R);
@@ -167,15 +180,15 @@ void TStyledHTMLNode::UpdateSizeDependencies(bool Reset) {
   if (display == DS::dsInline && IsReplaced()) display = DS::dsInlineBlock;
   TDependencies deps(*this);
   const bool root = !ContainingBlock || ContainingBlock == this;
-  if (Reset) deps.SetHigh(root ? 3 : 0);
+  if (Reset) deps.SetHigh(root ? kWidthPair : 0);
   if (GetResizeWidth() != 0) deps.Both(kWidth);
-  const bool R = ContainingBlock && ContainingBlock->HasFlag(33);
+  const bool R = ContainingBlock && ContainingBlock->HasFlag(nfWidthDefinite);
   if (display == DS::dsTableRow || display == DS::dsTableRowGroup) {
-    if (ContainingBlock) deps.SetHigh(ContainingBlock->Flags >> 32);
+    if (ContainingBlock) deps.SetHigh(ContainingBlock->Flags >> kUpperHalf);
     return;
   }
   deps.Horizontal(display, R);
-  const bool V = !(ContainingBlock && ContainingBlock->HasFlag(41));
+  const bool V = !(ContainingBlock && ContainingBlock->HasFlag(nfHeightDefinite));
   deps.Vertical(display, V);
 }
 

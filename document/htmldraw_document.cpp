@@ -183,7 +183,7 @@ bool THtDocument::CalculateStyle(TCSSStyleSheet* Sheet) {
       // pass that restyled only some of them counts again over the whole
       // tree.
       for (int32_t i = 0, n = GetCount(); i < n; ++i)
-        if (TElement* child = GetChildElement(i)) child->Flags |= uint64_t(1) << nfRestyleSubtree;
+        if (TElement* child = GetChildElement(i)) child->Flags |= NodeFlagMask(nfRestyleSubtree);
       SetCounter("footnote", 0);
       result = CalculateChildStyles(Sheet) || result;
     }

@@ -54,7 +54,7 @@ void THtDocument::DoLayout(const TRect& Rect) {
   if (LayoutRunning) return;
   THtFlagScope running(LayoutRunning);
   THtFlagScope restyling(Restyling);
-  SetFlag(16, true, false, true, nullptr);
+  SetFlag(nfLayoutMark, true, TFlagSpread::Down);
   const float oldW = ContentExtentWidth, oldH = ContentExtentHeight;
 
   SetViewport(Rect);

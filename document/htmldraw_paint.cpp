@@ -101,7 +101,7 @@ void THtDocument::Paint(uintptr_t Target, const TRect& Rect, uintptr_t HostWindo
 
 void THtDocument::BeginPaintPass() {
   ++PaintCount;
-  SetFlag(nfAnimated, false, false, false, nullptr);
+  SetFlag(nfAnimated, false);
   if (OnBeforePaint) OnBeforePaint(this);
   if (!RootFlow) RootFlow = std::make_unique<TFlow>(this);
 }

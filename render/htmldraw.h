@@ -107,7 +107,7 @@ class TElement : public TStyledHTMLNode {
   THtNodeList* GetElements() { return GetNodes(); }
   TBaseElementStyle* GetStyle() const { return SharedStyle ? SharedStyle : Style.get(); }
   bool GetStyleCalculated() const { return HasFlag(nfStyleCalculated); }
-  void SetStyleCalculated(bool Value) { SetFlag(nfStyleCalculated, Value, false, false, nullptr); }
+  void SetStyleCalculated(bool Value) { SetFlag(nfStyleCalculated, Value); }
   void SetParentElement(TElement* Value) { SetParent(Value); }
   // Child at Index (0-based) as an element; null for a child of another kind.
   TElement* GetChildElement(int32_t Index) const { return From(GetChildNodes(Index)); }

@@ -17,8 +17,6 @@ namespace {
 using D = TDisplayStyle;
 using EP = TElementPosition;
 
-constexpr uint64_t Bit(int N) { return uint64_t(1) << N; }
-
 bool IsAbsOrFixed(EP P) { return P == EP::epAbsolute || P == EP::epFixed; }
 bool IsPlacedOutOfFlow(EP P) { return IsAbsOrFixed(P) || P == EP::epRunning; }
 
@@ -202,7 +200,7 @@ void TElement::CalcBoxSize(float MaxWidth, float MinWidth, float VertExtras, flo
   float w = 0, h = 0;
   bool keepRatio = false;
   if (Style && GetIntrinsicSize(w, h, keepRatio)) {
-    Flags |= Bit(nfWidthDefinite) | Bit(nfHeightDefinite);
+    Flags |= NodeFlagMask(nfWidthDefinite) | NodeFlagMask(nfHeightDefinite);
     // Intrinsic sizes are CSS pixels at zoom 1.
     const float scale = Style->Zoom;
     TMeasure wm, hm;
@@ -211,11 +209,11 @@ void TElement::CalcBoxSize(float MaxWidth, float MinWidth, float VertExtras, flo
     float cw = ContentWidth, ch = ContentHeight;
     if (!explicitWidth) {
       cw = w * scale;
-      if (!(Style->Present.test(cssprop::Width) && !wm.IsAuto())) Flags |= Bit(nfWidthFromContent);
+      if (!(Style->Present.test(cssprop::Width) && !wm.IsAuto())) Flags |= NodeFlagMask(nfWidthFromContent);
     }
     if (!explicitHeight) {
       ch = h * scale;
-      if (!Style->Present.test(cssprop::Height) || hm.IsAuto()) Flags |= Bit(nfHeightFromContent);
+      if (!Style->Present.test(cssprop::Height) || hm.IsAuto()) Flags |= NodeFlagMask(nfHeightFromContent);
     }
     if (keepRatio) {
       if (explicitWidth && !explicitHeight && w != 0)

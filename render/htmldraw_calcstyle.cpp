@@ -156,7 +156,7 @@ void TElement::FixupStyle() {
   // do out-of-flow and replaced boxes, the root and the body.
   const bool ownLayer = style->Present.test(cssprop::Opacity) || style->Present.test(cssprop::Transform) ||
                         style->Present.test(cssprop::ZIndex) || outOfFlow || isRoot || IsReplaced() || isBody;
-  SetFlag(nfOwnLayer, ownLayer, false, false, nullptr);
+  SetFlag(nfOwnLayer, ownLayer);
   if (ownLayer) ZLevels.assign(1, 0);
 
   const TFloat floating = style->GetFloat();
@@ -178,7 +178,7 @@ void TElement::FixupStyle() {
     style->Display = TDisplayStyle::dsBlock;
   if (style->Display == TDisplayStyle::dsTableCell && ClassType().ClassName() != "TTableCell") {
     style->Display = TDisplayStyle::dsInlineBlock;
-    SetFlag(nfCellAsInlineBlock, true, false, false, nullptr);
+    SetFlag(nfCellAsInlineBlock, true);
   }
   if (style->Display == TDisplayStyle::dsInline && !isRoot &&
       (blockDisplay == TDisplayStyle::dsFlex || blockDisplay == TDisplayStyle::dsInlineFlex))
@@ -200,7 +200,7 @@ void TElement::FixupStyle() {
 
   TElement* parent = GetParentElement();
   style->EffectiveOpacity = parent && parent->Style ? style->GetOpacity() * parent->Style->EffectiveOpacity : 1.0f;
-  SetFlag(nfVerticalWriting, style->GetWritingMode() != TCSSWritingMode::wmHorizontalTB, false, false, nullptr);
+  SetFlag(nfVerticalWriting, style->GetWritingMode() != TCSSWritingMode::wmHorizontalTB);
 }
 
 }  // namespace ht

@@ -96,7 +96,7 @@ void TElement::SetAttributesFromText(const WString& AttrText) {
   // The text replaces every attribute, and what the old ones contributed.
   if (Attributes) Attributes->Clear();
   PresentationalStyle.clear();
-  Flags &= ~(uint64_t(1) << nfInlineSheetReady);
+  Flags &= ~NodeFlagMask(nfInlineSheetReady);
   TakeAttributes(parser);
   if (!Attributes || Attributes->Count() == 0) UpdateClassList();
   UpdatePseudoElementFlags();

@@ -28,10 +28,10 @@ bool GeneratesOutOfFlow(const TBaseElementStyle& S) {
 
 // Background and border flags as painting reads them.
 void UpdatePaintFlags(TElement& E, TBaseElementStyle& S) {
-  E.SetFlag(nfHasBackground, S.HasBackgroundColor(), false, false, nullptr);
+  E.SetFlag(nfHasBackground, S.HasBackgroundColor());
   const bool borders = S.HasBorder() || S.GetPageBreakBefore() == TCSSPageBreak::pbAlways ||
                        S.GetPageBreakAfter() == TCSSPageBreak::pbAlways;
-  E.SetFlag(nfHasBorders, borders, false, false, nullptr);
+  E.SetFlag(nfHasBorders, borders);
 }
 
 // The rules of one pseudo-element kind that match Element. A document's
@@ -122,7 +122,7 @@ void TElement::UpdateGeneratedContent(TCSSStyleSheet* Sheet) {
   // Out-of-flow generated boxes are announced up the parent chain.
   for (TElement* pseudo : {BeforeElement.get(), AfterElement.get()})
     if (pseudo && GeneratesOutOfFlow(*pseudo->Style))
-      for (TElement* e = this; e; e = e->GetParentElement()) e->Flags |= uint64_t(1) << nfHasOutOfFlow;
+      for (TElement* e = this; e; e = e->GetParentElement()) e->Flags |= NodeFlagMask(nfHasOutOfFlow);
 }
 
 void TElement::UpdatePseudoElement(int Slot, TCSSWeightList& List, TCSSStyleSheet* Sheet) {
@@ -161,7 +161,7 @@ void TElement::UpdatePseudoElement(int Slot, TCSSWeightList& List, TCSSStyleShee
     TElement* parent = GetParentElement();
     const bool visible = shown && ps.Visibility != TCSSVisibility::cvHidden &&
                          Style->Display != TDisplayStyle::dsNone && (!parent || parent->HasFlag(nfVisible));
-    pseudo.SetFlag(nfVisible, visible, false, false, nullptr);
+    pseudo.SetFlag(nfVisible, visible);
 
     const WString& text = pseudo.GeneratedText;
     if (text.empty()) {

@@ -106,7 +106,7 @@ std::vector<int32_t> NestedCounterValues(const THtNode* Node, WStringView Name) 
     const TCSSCounter* c = CounterOn(n, Name);
     auto* parent = dynamic_cast<const TStyledHTMLNode*>(n->Parent);
     const THtNodeList* siblings =
-        parent && parent->HasFlag(TStyledHTMLNode::kFlagChildHasCounters) ? parent->Nodes.get() : nullptr;
+        parent && parent->HasFlag(nfChildHasCounters) ? parent->Nodes.get() : nullptr;
     if (!c && siblings)
       for (int32_t i = siblings->LastIndexOf(n) - 1; i >= 0 && !c; --i) c = CounterOn(siblings->GetNode(i), Name);
     if (c) values.push_back(c->Value);
@@ -122,7 +122,7 @@ void TElement::ResetCounters() {
   // footnote counter there.
   if (!Counters.empty() && Parent) {
     Counters.clear();
-    Flags &= ~(uint64_t(1) << kFlagHasCounters);
+    Flags &= ~NodeFlagMask(nfHasCounters);
   }
 }
 

@@ -1,6 +1,5 @@
 // What elements need of the document that owns them (THtDocumentBase,
-// implemented by the document library above this one) and the node flag
-// bits of the element code.
+// implemented by the document library above this one).
 #pragma once
 
 #include <atomic>
@@ -27,43 +26,6 @@ class THtFontCollection;
 class THtImage;
 class THtPath;
 struct TShadow;
-
-// Node flag bits of the element code (bit numbers of the 64-bit Flags).
-// The styled node keeps bit 22 for "has counters", so the restyle-subtree
-// mark lives on bit 17, which nothing else uses.
-enum TNodeFlag : int {
-  nfDragArmed = 0,
-  nfDragging = 1,
-  nfHasFloats = 2,
-  nfAnimated = 3,
-  nfResizingWidth = 4,
-  nfResizingHeight = 5,
-  nfBreakBeforeDone = 6,
-  nfBreakAfterDone = 7,
-  nfPainted = 9,
-  nfPageLayout = 10,
-  nfInlineSheetReady = 11,
-  nfEditFrame = 12,
-  nfChecked = 13,
-  nfLineBreak = 15,
-  nfRestyleSubtree = 17,
-  nfHasBackground = 18,
-  nfHasBorders = 19,
-  nfVisible = 20,
-  nfStyleCalculated = 21,
-  nfHasOutOfFlow = 23,
-  nfSpellChecked = 25,
-  nfDying = 26,
-  nfOwnLayer = 27,
-  nfCellAsInlineBlock = 28,
-  nfVerticalWriting = 29,
-  nfLinePlaced = 30,
-  nfHasScrollBox = 31,
-  nfWidthFromContent = 32,
-  nfWidthDefinite = 33,
-  nfHeightFromContent = 40,
-  nfHeightDefinite = 41,
-};
 
 // What elements need of the document that owns them. THtDocument (document
 // library) derives from it; elements reach it through TElement::Document.

@@ -35,7 +35,7 @@ TElement::TElement() {
 }
 
 TElement::~TElement() {
-  Flags |= uint64_t(1) << nfDying;
+  Flags |= NodeFlagMask(nfDying);
   if (Document && !Document->Destroying) Document->ElementDestroyed(this);
   LineBlocks.clear();
   TransformMatrix.reset();

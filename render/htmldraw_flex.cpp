@@ -169,8 +169,8 @@ struct TMeasuringScope {
   TMeasuringScope& operator=(const TMeasuringScope&) = delete;
 };
 
-constexpr uint64_t kFlexInputFlags = (uint64_t(1) << nfWidthFromContent) | (uint64_t(1) << nfWidthDefinite) |
-                                     (uint64_t(1) << nfHeightDefinite);
+constexpr uint64_t kFlexInputFlags = NodeFlagMask(nfWidthFromContent) | NodeFlagMask(nfWidthDefinite) |
+                                     NodeFlagMask(nfHeightDefinite);
 
 }  // namespace
 
@@ -259,7 +259,7 @@ bool TFlow::ArrangeFlex() {
         const TMeasuringScope measuring;
         c->LayoutBlockVertical(false, true);
       }
-      c->SetFlag(nfWidthFromContent, false, false, false, nullptr);
+      c->SetFlag(nfWidthFromContent, false);
       TMeasure basis;
       s->GetFlexBasisMeasure(basis);
       const float b = basis.IsAuto() ? 0 : basis.ToPixels();
@@ -330,7 +330,7 @@ bool TFlow::ArrangeFlex() {
           fb->Y = Y;
         }
         e->ContentWidth = it->Size - e->GetHorzPadding() - e->GetHorzMarginBorder();
-        e->SetFlag(nfWidthDefinite, true, false, false, nullptr);
+        e->SetFlag(nfWidthDefinite, true);
         e->UpdateContentSize();
         e->RecalcWidth();
         e->BoxRect.Right = P + it->Size;

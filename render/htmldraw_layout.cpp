@@ -53,7 +53,7 @@ void TElement::LayoutElement() {
     LayoutInline(GetOuterFlow());
   else
     LayoutBlock(GetOuterFlow());
-  SetFlag(nfSpellChecked, false, false, false, nullptr);
+  SetFlag(nfSpellChecked, false);
 }
 
 void TElement::LayoutChildren() {
@@ -89,11 +89,11 @@ void TElement::LayoutBlock(TFlow* Outer) {
   const EP pos = s->Position;
   const bool floats = s->GetFloat() != TFloat::fNone;
   if (TStyledHTMLNode* cb = ContainingBlock; cb && cb != this && cb->HasFlag(nfWidthFromContent)) {
-    if (HasFlag(nfWidthDefinite) && d != D::dsTableCell) SetFlag(nfWidthFromContent, true, false, false, nullptr);
+    if (HasFlag(nfWidthDefinite) && d != D::dsTableCell) SetFlag(nfWidthFromContent, true);
     const bool flexBlock = cb->Style && cb->Style->Display == D::dsFlex;
     if ((d == D::dsBlock || d == D::dsListItem) && !flexBlock && !IsPlacedOut(pos) && !floats) {
-      SetFlag(nfWidthFromContent, true, false, false, nullptr);
-      SetFlag(nfWidthDefinite, true, false, false, nullptr);
+      SetFlag(nfWidthFromContent, true);
+      SetFlag(nfWidthDefinite, true);
     }
   }
 
@@ -249,8 +249,8 @@ void TElement::FinishLayout(float MaxWidth, float MinWidth) {
 void TElement::ResetLayout() {
   TBaseElementStyle* s = Style.get();
   PageIndex = -1;
-  SetFlag(nfBreakBeforeDone, false, false, false, nullptr);
-  SetFlag(nfBreakAfterDone, false, false, false, nullptr);
+  SetFlag(nfBreakBeforeDone, false);
+  SetFlag(nfBreakAfterDone, false);
   if (!s) return;
   const D d = s->Display;
   // Declared margins of any box: floats, positioned and inline-level boxes

@@ -85,7 +85,7 @@ float TElement::GetMinContentWidth() {
 // ---- Vertical pass ----------------------------------------------------------------
 
 bool TElement::LayoutVertical() {
-  SetFlag(nfLinePlaced, false, false, false, nullptr);
+  SetFlag(nfLinePlaced, false);
   TBaseElementStyle* s = Style.get();
   if (!s || s->Display == D::dsInline || s->Display == D::dsNone) return true;
   UpdateSizeDependencies(false);
@@ -109,8 +109,8 @@ bool TElement::LayoutVertical() {
         width -= (left.IsAuto() ? 0 : left.ToPixels()) + (right.IsAuto() ? 0 : right.ToPixels());
       width = std::max(std::min(std::min(width, GetMaxContentWidth()), maxW), minW);
       ContentWidth = width;
-      SetFlag(nfWidthFromContent, true, false, false, nullptr);
-      SetFlag(nfWidthDefinite, true, false, false, nullptr);
+      SetFlag(nfWidthFromContent, true);
+      SetFlag(nfWidthDefinite, true);
     }
   }
 
@@ -281,7 +281,7 @@ void TElement::UpdateOverflow() {
   const EO ox = s->GetOverflowX(), oy = s->GetOverflowY();
   if ((IsScrolling(ox) || IsScrolling(oy)) && !OverflowData && Document) {
     OverflowData = Document->CreateScrollBox(this);
-    SetFlag(nfHasScrollBox, true, true, false, nullptr);
+    SetFlag(nfHasScrollBox, true, TFlagSpread::Up);
   }
   TOverflowData* o = OverflowData.get();
   if (!o) return;

@@ -507,7 +507,7 @@ void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {
         const float w = e->GetBoxWidth(), h = e->GetBoxHeight();
         const float left = rl ? lastTop - e->BoxRect.Top : e->BoxRect.Top, top = e->BoxRect.Left;
         e->BoxRect = {left, top, left + w, top + h};
-        e->SetFlag(nfLinePlaced, true, false, false, nullptr);
+        e->SetFlag(nfLinePlaced, true);
       }
     }
   }

@@ -146,7 +146,7 @@ void TElement::PaintElement(TFlow* F, const TPaintPosition& P) {
   if (!s) return;
   TPaintPosition L = P;
   GetPaintOrigin(L);
-  SetFlag(nfPainted, true, false, false, nullptr);
+  SetFlag(nfPainted, true);
   if (s->Visibility == TCSSVisibility::cvHidden || (s->Position == EP::epRunning && !Document->Paged)) {
     if (Flow) Flow->StartBlock = Flow->ResumeBlock;
     Hide();

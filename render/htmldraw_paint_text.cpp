@@ -56,7 +56,7 @@ TBaseElementStyle* TTextElement::GetTextShadowStyle() {
 
 void TTextElement::PaintElement(TFlow* F, const TPaintPosition& P) {
   (void)F;
-  SetFlag(nfPainted, true, false, false, nullptr);
+  SetFlag(nfPainted, true);
   TBaseElementStyle* s = GetStyle();
   THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr;
   if (LineBlocks.empty() || !s || !canvas || s->ZIndex != P.Layer ||
@@ -83,7 +83,7 @@ void TTextElement::PaintElement(TFlow* F, const TPaintPosition& P) {
 
 void TTextElement::PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintPosition& P) {
   (void)F;
-  SetFlag(nfPainted, true, false, false, nullptr);
+  SetFlag(nfPainted, true);
   TBaseElementStyle* s = GetStyle();
   if (!B || !s || paint::IsTransparentOpacity(s->EffectiveOpacity)) return;
   if (SkipsBlankText(*this, *s)) return;
@@ -168,7 +168,7 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
   for (THtLineBlock* k = B;; k = k->Next) {
     if ((k->Flags & lbText) && k->Element != lastElement) {
       lastElement = k->Element;
-      lastElement->SetFlag(nfPainted, true, false, false, nullptr);
+      lastElement->SetFlag(nfPainted, true);
       if (auto* t = dynamic_cast<TTextElement*>(lastElement)) {
         t->UpdateFont(true, 1);
         if (TBaseElementStyle* ts = t->GetStyle(); ts && (ts->GetFontStyles() & kDecorationBits)) draw = true;

@@ -18,7 +18,7 @@ namespace {
 using D = TDisplayStyle;
 using EP = TElementPosition;
 
-bool Has(const TStyledHTMLNode& N, int Bit) { return N.HasFlag(Bit); }
+bool Has(const TStyledHTMLNode& N, TNodeFlag Bit) { return N.HasFlag(Bit); }
 
 EP PositionOf(const TStyledHTMLNode& N) { return N.Style ? N.Style->Position : EP::epStatic; }
 

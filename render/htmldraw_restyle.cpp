@@ -45,7 +45,7 @@ void ClearStyleCalculatedDeep(TElement& Root) {
   while (!pending.empty()) {
     TElement* e = pending.back();
     pending.pop_back();
-    e->Flags &= ~(uint64_t(1) << nfStyleCalculated);
+    e->Flags &= ~NodeFlagMask(nfStyleCalculated);
     for (int32_t i = 0, n = e->GetCount(); i < n; ++i)
       if (TElement* child = e->GetChildElement(i)) pending.push_back(child);
   }
@@ -73,7 +73,7 @@ void TElement::BuildInlineSheet() {
   }
   RetireSheet(InlineSheet);
   InlineSheet = sheet;
-  Flags |= uint64_t(1) << nfInlineSheetReady;
+  Flags |= NodeFlagMask(nfInlineSheetReady);
 }
 
 namespace {
@@ -146,7 +146,7 @@ bool TElement::CalculateStyle(TCSSStyleSheet* Sheet) {
   }
   if (HasFlag(nfRestyleSubtree)) {
     ClearStyleCalculatedDeep(*this);
-    Flags &= ~(uint64_t(1) << nfRestyleSubtree);
+    Flags &= ~NodeFlagMask(nfRestyleSubtree);
   }
   if (GetStyleCalculated()) {
     // A restyled parent passes its mark down: inherited values may differ.
@@ -165,7 +165,7 @@ bool TElement::CalculateStyle(TCSSStyleSheet* Sheet) {
   if (style && GetParentElement() && HasFlag(nfVisible) &&
       (IsOutOfFlowPosition(style->Position) || style->Position == TElementPosition::epRelative ||
        style->GetFloat() != TFloat::fNone))
-    for (TElement* p = GetParentElement(); p; p = p->GetParentElement()) p->Flags |= uint64_t(1) << nfHasOutOfFlow;
+    for (TElement* p = GetParentElement(); p; p = p->GetParentElement()) p->Flags |= NodeFlagMask(nfHasOutOfFlow);
   return result;
 }
 
@@ -184,7 +184,7 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   // A body inside a foreign object is content, not the document's body.
   if (Tag == u"body" && Parent && Parent->Tag == u"foreignobject" && !(Document && Document->GetBodyStyle() == &style))
     SetTag(u"xbody");
-  Flags &= ~(uint64_t(1) << nfHasOutOfFlow);
+  Flags &= ~NodeFlagMask(nfHasOutOfFlow);
   if (structural & kStructuralKnown)
     HtApplyStructuralPseudoClasses(style, structural);
   else
@@ -252,11 +252,11 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   DropRetiredSheets();
 
   if (parent && style.GetFloat() != TFloat::fNone)
-    if (TStyledHTMLNode* root = GetFormattingContextRoot()) root->Flags |= uint64_t(1) << nfHasFloats;
+    if (TStyledHTMLNode* root = GetFormattingContextRoot()) root->Flags |= NodeFlagMask(nfHasFloats);
   const bool visible = style.Display != TDisplayStyle::dsNone && style.Visibility != TCSSVisibility::cvHidden &&
                        (!parent || parent->HasFlag(nfVisible)) &&
                        (paged || style.Position != TElementPosition::epRunning);
-  SetFlag(nfVisible, visible, false, false, nullptr);
+  SetFlag(nfVisible, visible);
   if (result) UpdateFlagsFromStyle();
   return result;
 }

@@ -30,7 +30,7 @@ float SpacingPixels(TBaseElementStyle* S, uint8_t Id) {
 void TTextElement::TakeAttributes(THtmlParser& Parser) {
   TElement::TakeAttributes(Parser);
   if (Tag == u"br") {
-    Flags |= uint64_t(1) << nfLineBreak;
+    Flags |= NodeFlagMask(nfLineBreak);
     Content.assign(1, u'\n');
   }
 }
@@ -57,7 +57,7 @@ bool TTextElement::CalculateStyle(TCSSStyleSheet*) {
   TElement* parent = GetParentElement();
   if (parent) SharedStyle = parent->GetStyle();
   // Text is shown where its parent is.
-  SetFlag(nfVisible, parent && parent->HasFlag(nfVisible), false, false, nullptr);
+  SetFlag(nfVisible, parent && parent->HasFlag(nfVisible));
   // Inline ancestors hold no lines: the block that does is the containing one.
   TElement* cb = GetParentElement();
   while (cb && cb->GetStyle() && cb->GetStyle()->Display == TDisplayStyle::dsInline &&
@@ -65,7 +65,7 @@ bool TTextElement::CalculateStyle(TCSSStyleSheet*) {
     cb = cb->GetParentElement();
   if (cb) ContainingBlock = cb;
   if (!Tag.empty() && !IsLineBreak()) {
-    Flags |= uint64_t(1) << nfLineBreak;
+    Flags |= NodeFlagMask(nfLineBreak);
     Content.assign(1, u'\n');
     Empty = false;
   }

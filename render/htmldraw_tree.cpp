@@ -180,22 +180,22 @@ void TElement::SetParent(THtNode* Node) {
 }
 
 void TElement::InvalidateStyle(bool Force) {
-  Flags &= ~(uint64_t(1) << nfStyleCalculated);
+  Flags &= ~NodeFlagMask(nfStyleCalculated);
   if (!Document || !(Document->Active || Force)) return;
   Document->NeedRestyle = true;
   if (Parent)
-    if (auto* next = AsElement(NextSibling)) next->Flags &= ~(uint64_t(1) << nfStyleCalculated);
+    if (auto* next = AsElement(NextSibling)) next->Flags &= ~NodeFlagMask(nfStyleCalculated);
 }
 
 void TElement::SetInnerHTML(const WString& HTML) {
-  Flags &= ~(uint64_t(1) << nfInlineSheetReady);
+  Flags &= ~NodeFlagMask(nfInlineSheetReady);
   TStyledHTMLNode::SetInnerHTML(HTML);
   Restyle();
   if (Document) Document->NeedRelayout = Document->NeedRepaint = Document->TreeChanged = true;
 }
 
 void TElement::SetOuterHTML(const WString& HTML) {
-  Flags &= ~(uint64_t(1) << nfInlineSheetReady);
+  Flags &= ~NodeFlagMask(nfInlineSheetReady);
   if (Style) {
     Style->ClearValues();
     Style->ValueCache.clear();
@@ -218,7 +218,7 @@ THtNode* TElement::AppendHTML(const WString& HTML) {
 
 void TElement::SetStyleAttr(const WString& Value) {
   TStyledHTMLNode::SetStyleAttr(Value);
-  Flags &= ~(uint64_t(1) << nfInlineSheetReady);
+  Flags &= ~NodeFlagMask(nfInlineSheetReady);
 }
 
 // ---- Navigation --------------------------------------------------------------

@@ -59,7 +59,7 @@ void Unstyle(ht::THtDocument& Doc) {
   for (ht::THtNode* n = &Doc; n; n = n->GetNextNode()) {
     auto* e = dynamic_cast<ht::TElement*>(n);
     if (!e) continue;
-    e->Flags &= ~((uint64_t(1) << ht::nfStyleCalculated) | (uint64_t(1) << ht::nfInlineSheetReady));
+    e->Flags &= ~(ht::NodeFlagMask(ht::nfStyleCalculated) | ht::NodeFlagMask(ht::nfInlineSheetReady));
     if (e->Style && !e->IsTextNode()) e->Style->ClearValues();
   }
 }

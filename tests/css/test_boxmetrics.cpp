@@ -58,12 +58,12 @@ TEST_F(CSSBoxMetricsTest, FieldsRectanglesAndSums) {
   n->OffsetBoxRect(5, -5);
   EXPECT_EQ(n->BoxRect, (TRectF{15, 15, 115, 65}));
 
-  // A table cell's content ignores margins; flag 24 empties every sum.
+  // A table cell's content ignores margins; nfNoBoxMetrics empties every sum.
   TComputedTestNode* cell = Add(nullptr, u"display: table-cell; margin: 5px; padding: 1px");
   cell->BoxRect = {0, 0, 50, 20};
   cell->UpdateContentSize();
   EXPECT_FLOAT_EQ(cell->ContentWidth, 48);
-  n->Flags |= uint64_t(1) << TStyledHTMLNode::kFlagNoBoxMetrics;
+  n->Flags |= NodeFlagMask(nfNoBoxMetrics);
   EXPECT_FLOAT_EQ(n->GetHorzPadding() + n->GetVertPadding() + n->GetHorzMarginBorder() + n->GetVertMarginBorder(), 0);
 }
 
@@ -86,7 +86,7 @@ TEST_F(CSSBoxMetricsTest, RightToLeftAndVerticalWriting) {
 
   TComputedTestNode* v = Add(nullptr, u"display: block; padding: 1px 2px 3px 4px; border: 5px solid;"
                                       u"border-left-width: 6px; margin: 0 7px 0 8px");
-  v->Flags |= uint64_t(1) << TStyledHTMLNode::kFlagVerticalWriting;
+  v->Flags |= NodeFlagMask(nfVerticalWriting);
   v->UpdateBoxMetrics();
   EXPECT_FLOAT_EQ(v->PaddingTop, 4);
   EXPECT_FLOAT_EQ(v->PaddingLeft, 1);
@@ -107,7 +107,7 @@ TEST_F(CSSBoxMetricsTest, MinimumAndMaximumSizes) {
   TComputedTestNode* inner = Add(n, u"display: block; max-width: 50%");
   n->ContentWidth = 100;
   EXPECT_FLOAT_EQ(inner->GetMaxWidth(), 1073741824.0f);
-  n->Flags |= uint64_t(1) << 33;
+  n->Flags |= NodeFlagMask(nfWidthDefinite);
   EXPECT_FLOAT_EQ(inner->GetMaxWidth(), 50);
 }
 
@@ -174,37 +174,44 @@ TEST_F(CSSBoxMetricsTest, UsedColumnCount) {
 }
 
 TEST_F(CSSBoxMetricsTest, SizeDependencies) {
-  auto bits = [](const TStyledHTMLNode* N) { return uint32_t(N->Flags >> 32) & 0xFFFF; };
+  // The pair whose lower bit is A, as A + 2 * B.
+  auto pair = [](const TStyledHTMLNode* N, TNodeFlag A) { return uint32_t(N->Flags >> uint8_t(A)) & 3; };
+  constexpr uint32_t kNone = 0, kB = 2, kBoth = 3;
   TComputedTestNode* root = Root();
-  EXPECT_EQ(bits(root) & 3, 3u);
+  EXPECT_EQ(pair(root, nfWidthFromContent), kBoth);
   TComputedTestNode* block = Add(nullptr, u"display: block");
   TComputedTestNode* floated = Add(nullptr, u"display: block; float: left");
   TComputedTestNode* fixed = Add(nullptr, u"display: block; width: 100px; height: 20px; min-width: 5%");
   TComputedTestNode* percent = Add(block, u"display: block; width: 50%; height: 50%");
   TComputedTestNode* inlineNode = Add(block, u"margin-left: 10%");
   for (TComputedTestNode* n : {block, floated, fixed, percent, inlineNode}) n->UpdateSizeDependencies(true);
-  // A block child of a block of known width gets bit 33 (and 32, as the
-  // root's width is absolute); a float child does not.
-  EXPECT_EQ(bits(block) & 3, 3u);
-  EXPECT_EQ(bits(floated) & 3, 0u);
+  // A block child of a block of known width gets nfWidthDefinite (and
+  // nfWidthFromContent, as the root's width is absolute); a float child
+  // does not.
+  EXPECT_EQ(pair(block, nfWidthFromContent), kBoth);
+  EXPECT_EQ(pair(floated, nfWidthFromContent), kNone);
   // Absolute sizes set both bits; the percentage minimum only B.
-  EXPECT_EQ(bits(fixed) & 0xFF, 0x3u | 0xCu | 0x20u);
-  EXPECT_EQ((bits(fixed) >> 8) & 3, 3u);
+  EXPECT_EQ(pair(fixed, nfWidthFromContent), kBoth);
+  EXPECT_EQ(pair(fixed, nfHorzEdgesAbsolute), kBoth);
+  EXPECT_EQ(pair(fixed, nfMinWidthAbsolute), kB);
+  EXPECT_EQ(pair(fixed, nfMaxWidthAbsolute), kNone);
+  EXPECT_EQ(pair(fixed, nfHeightFromContent), kBoth);
   // Percentages of a block of known width, but of unknown height.
-  EXPECT_EQ(bits(percent) & 3, 3u);
-  EXPECT_EQ((bits(percent) >> 8) & 3, 0u);
+  EXPECT_EQ(pair(percent, nfWidthFromContent), kBoth);
+  EXPECT_EQ(pair(percent, nfHeightFromContent), kNone);
   // Inline: width known; a percentage margin only B of its pair.
-  EXPECT_EQ(bits(inlineNode) & 0xF, 0xBu);
+  EXPECT_EQ(pair(inlineNode, nfWidthFromContent), kBoth);
+  EXPECT_EQ(pair(inlineNode, nfHorzEdgesAbsolute), kB);
 
   // Marking stops after the first block whose width is known.
   percent->MarkContainingBlocks();
-  EXPECT_TRUE(percent->HasFlag(48));
-  EXPECT_FALSE(block->HasFlag(48));
+  EXPECT_TRUE(percent->HasFlag(nfContainingBlockMark));
+  EXPECT_FALSE(block->HasFlag(nfContainingBlockMark));
   TComputedTestNode* inFloat = Add(floated, u"display: block");
   inFloat->UpdateSizeDependencies(true);
   inFloat->MarkContainingBlocks();
-  EXPECT_TRUE(floated->HasFlag(48));
-  EXPECT_TRUE(root->HasFlag(48));
+  EXPECT_TRUE(floated->HasFlag(nfContainingBlockMark));
+  EXPECT_TRUE(root->HasFlag(nfContainingBlockMark));
 }
 
 }  // namespace

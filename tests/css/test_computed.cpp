@@ -258,13 +258,13 @@ TEST_F(CSSComputedTest, FontEdgeCases) {
 TEST_F(CSSComputedTest, PseudoClassStateInvalidates) {
   auto* root = Tree.Add(nullptr, u"div", u"");
   auto* child = Tree.Add(root, u"a", u"");
-  root->Flags |= uint64_t(1) << TStyledHTMLNode::kFlagStyleCalculated;
-  child->Flags |= uint64_t(1) << TStyledHTMLNode::kFlagStyleCalculated;
+  root->Flags |= NodeFlagMask(nfStyleCalculated);
+  child->Flags |= NodeFlagMask(nfStyleCalculated);
   EXPECT_FALSE(child->Style->SetPseudoClassState(TCSSPseudoClass::pcHover, false));
-  EXPECT_TRUE(root->HasFlag(TStyledHTMLNode::kFlagStyleCalculated));
+  EXPECT_TRUE(root->HasFlag(nfStyleCalculated));
   EXPECT_TRUE(child->Style->SetPseudoClassState(TCSSPseudoClass::pcHover, true));
-  EXPECT_FALSE(root->HasFlag(TStyledHTMLNode::kFlagStyleCalculated));
-  EXPECT_FALSE(child->HasFlag(TStyledHTMLNode::kFlagStyleCalculated));
+  EXPECT_FALSE(root->HasFlag(nfStyleCalculated));
+  EXPECT_FALSE(child->HasFlag(nfStyleCalculated));
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST_F(CSSComputedCascadeTest, InlineStyleEdits) {
   TCSSValue* color = a->InlineSheet->Sections[0]->FindValue("color");
   ASSERT_TRUE(color);
   EXPECT_EQ(color->Tokens[0].Text, u"red");
-  EXPECT_TRUE(a->HasFlag(TStyledHTMLNode::kFlagInlineSheetEdited));
+  EXPECT_TRUE(a->HasFlag(nfInlineSheetReady));
   EXPECT_EQ(a->GetStyleAttr(), u"color:blue");  // not written back
 
   a->RemoveInlineStyle("color", true);

@@ -92,12 +92,12 @@ TEST_F(CSSMatchTest, QueryOrderAndLimits) {
 TEST_F(CSSMatchTest, ClassListFollowsTheAttribute) {
   auto doc = ParseDocument(u"<p id=a class=one></p>");
   TStyledHTMLNode* p = ById(*doc, u"a");
-  EXPECT_FALSE(p->HasFlag(TStyledHTMLNode::kFlagSeveralClasses));
+  EXPECT_FALSE(p->HasFlag(nfSeveralClasses));
   p->SetClassAttr(u"A  B");
   ASSERT_EQ(p->Classes.size(), 2u);
   EXPECT_EQ(p->Classes[1].Name, u"b");
   EXPECT_EQ(p->Classes[1].Hash, RSHash(u"b"));
-  EXPECT_TRUE(p->HasFlag(TStyledHTMLNode::kFlagSeveralClasses));
+  EXPECT_TRUE(p->HasFlag(nfSeveralClasses));
   EXPECT_TRUE(p->HasClass(u"a"));
   EXPECT_EQ(DescribeIds(doc->QuerySelectorAll(".b.a")), "a");
 }

@@ -41,12 +41,12 @@ TEST_F(CSSStyledNodeTest, CountersAndFlags) {
   auto* third = tree.Add(root, u"li", u"counter-increment:sub");
   EXPECT_EQ(root->Counters[0].Value, 1);
   EXPECT_EQ(first->Counters[0].Value, 4);
-  EXPECT_TRUE(first->HasFlag(TStyledHTMLNode::kFlagHasCounters));
-  EXPECT_FALSE(third->HasFlag(TStyledHTMLNode::kFlagHasCounters));
+  EXPECT_TRUE(first->HasFlag(nfHasCounters));
+  EXPECT_FALSE(third->HasFlag(nfHasCounters));
 
-  root->SetFlag(TStyledHTMLNode::kFlagVisible, true, false, true, nullptr);
+  root->SetFlag(nfVisible, true, TFlagSpread::Down);
   EXPECT_TRUE(third->IsVisible());
-  third->SetFlag(TStyledHTMLNode::kFlagVisible, false, true, false, nullptr);
+  third->SetFlag(nfVisible, false, TFlagSpread::Up);
   EXPECT_FALSE(root->IsVisible());
   EXPECT_TRUE(first->IsVisible());
 }

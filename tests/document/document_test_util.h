@@ -37,7 +37,7 @@ inline TElement* Find(THtDocument& Doc, const char16_t* Tag) { return static_cas
 // Marks Element (and its subtree) visible and gives it a line block, as
 // layout would.
 inline void LayOut(TElement* Element, TDisplayStyle Display) {
-  Element->Flags |= uint64_t(1) << nfVisible;
+  Element->Flags |= NodeFlagMask(nfVisible);
   if (!Element->IsTextNode()) Element->Style->Display = Display;
   Element->LineBlocks.push_back(std::make_unique<THtLineBlock>());
 }

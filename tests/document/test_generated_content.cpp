@@ -231,7 +231,7 @@ TEST_F(GeneratedContent, RunningElementsInPagedMedia) {
                   u"<div id=f class=foot>Page</div>");
   EXPECT_TRUE(doc->RunningElements.empty());  // only paged media collects them
   doc->Paged = true;
-  doc->SetFlag(nfStyleCalculated, false, false, true, nullptr);
+  doc->SetFlag(nfStyleCalculated, false, TFlagSpread::Down);
   doc->UpdateStyles();
   // In document order; a footnote is no page furniture.
   TElement* h = ById(*doc, u"h");

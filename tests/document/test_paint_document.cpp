@@ -170,7 +170,7 @@ namespace {
 TEST_F(DocumentPaint, ResizeLabelShowsTheSizeBeingSet) {
   struct Case {
     const char* Name;
-    int Flag;
+    TNodeFlag Flag;
     float Pending;
     Lines Expected;
   } cases[] = {
@@ -186,7 +186,7 @@ TEST_F(DocumentPaint, ResizeLabelShowsTheSizeBeingSet) {
     Doc->UpdateStyles();
     Doc->LayoutSize(800, 600);
     TElement* a = doctest::ById(*Doc, u"a");
-    a->SetFlag(c.Flag, true, false, false, nullptr);
+    a->SetFlag(c.Flag, true);
     Doc->ActiveElement = a;
     (c.Flag == nfResizingWidth ? Doc->ResizeWidth : Doc->ResizeHeight) = c.Pending;
     Doc->NeedRelayout = false;

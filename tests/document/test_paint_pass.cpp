@@ -40,7 +40,7 @@ class PassPaint : public PaintTest {
     if (flow.LastBlock) flow.LastBlock->SetNext(b);
     else flow.FirstBlock = b;
     flow.LastBlock = b;
-    Child.SetFlag(nfVisible, true, false, false, nullptr);
+    Child.SetFlag(nfVisible, true);
     return b;
   }
   // Every element child of E (recursively) as a block of its parent's

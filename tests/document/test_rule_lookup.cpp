@@ -44,7 +44,7 @@ void Restyle(THtDocument& Doc) {
   for (THtNode* n = &Doc; n; n = n->GetNextNode()) {
     TElement* e = TElement::From(n);
     if (!e) continue;
-    e->Flags &= ~((uint64_t(1) << nfStyleCalculated) | (uint64_t(1) << nfInlineSheetReady));
+    e->Flags &= ~(NodeFlagMask(nfStyleCalculated) | NodeFlagMask(nfInlineSheetReady));
     if (e->Style && !e->IsTextNode()) e->Style->ClearValues();
   }
   Doc.UpdateStyles();

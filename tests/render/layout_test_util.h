@@ -68,7 +68,7 @@ class LayoutTest : public ::testing::Test {
     Root->BoxRect = {0, 0, Width, Height};
     Root->ContentWidth = Width;
     Root->ContentHeight = Height;
-    Root->Flags |= uint64_t(1) << nfWidthDefinite | uint64_t(1) << nfHeightDefinite;
+    Root->Flags |= NodeFlagMask(nfWidthDefinite) | NodeFlagMask(nfHeightDefinite);
     return Root.get();
   }
 

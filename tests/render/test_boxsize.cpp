@@ -49,7 +49,7 @@ TEST_F(BoxSizeTest, ResolveWidth) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.Decl) + (c.Definite ? " definite" : ""));
     TSizedElement* root = MakeRoot(300, 200);
-    if (!c.Definite) root->Flags &= ~(uint64_t(1) << nfWidthDefinite);
+    if (!c.Definite) root->Flags &= ~NodeFlagMask(nfWidthDefinite);
     TSizedElement* e = Add(root, c.Decl);
     e->MinContent = c.MinContent;
     e->MaxContent = c.MaxContent;
@@ -133,7 +133,7 @@ TEST_F(BoxSizeTest, ResolveHeight) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.Decl) + (c.Definite ? " definite" : ""));
     TSizedElement* root = MakeRoot(300, 200);
-    if (!c.Definite) root->Flags &= ~(uint64_t(1) << nfHeightDefinite);
+    if (!c.Definite) root->Flags &= ~NodeFlagMask(nfHeightDefinite);
     TSizedElement* e = Add(root, c.Decl);
     e->ContentExtentHeight = c.Extent;
     EXPECT_EQ(e->ResolveHeight(), c.Explicit);
@@ -245,7 +245,7 @@ TEST_F(MarginCollapseTest, ThroughTheLastBlockOfAPreviousSibling) {
   TSizedElement* e = Add(Parent, u"display:block");
   EXPECT_EQ(e->CollapseTopMargin(Line(1, 2, previous), 30), 12);
   // A previous block whose height is its own keeps its child's margin inside.
-  previous->Flags |= uint64_t(1) << nfHeightDefinite;
+  previous->Flags |= NodeFlagMask(nfHeightDefinite);
   EXPECT_EQ(e->CollapseTopMargin(Line(1, 2, previous), 30), 0);
 }
 

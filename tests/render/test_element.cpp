@@ -44,7 +44,7 @@ TEST(ElementCore, NonBlankSiblings) {
   TElement* first = doc.Add(p, u"b");
   doc.Add<TTextElement>(p, u"", u"  \n ");
   TTextElement* br = doc.Add<TTextElement>(p, u"br", u"\n");
-  br->Flags |= uint64_t(1) << nfLineBreak;
+  br->Flags |= NodeFlagMask(nfLineBreak);
   TElement* after = doc.Add(p, u"i");
   TTextElement* text = doc.Add<TTextElement>(p, u"", u" x ");
   EXPECT_EQ(first->NextNonBlankSibling(), after);

@@ -49,7 +49,7 @@ class LineBlockTest : public ::testing::Test {
     e->SetTag(Tag);
     e->Content = Text;
     e->ContainingBlock = Container ? Container : Parent;
-    e->Flags |= uint64_t(1) << nfVisible;
+    e->Flags |= NodeFlagMask(nfVisible);
     return e;
   }
   TTextElement* Text(const char16_t* Content, TElement* Parent = nullptr) {
@@ -166,7 +166,7 @@ TEST_F(LineBlockTest, LogicalAxesSwapInVerticalWriting) {
   EXPECT_EQ(b->GetTop(), 2);
   EXPECT_EQ(b->GetWidth(), 3);
   EXPECT_EQ(b->GetHeight(), 4);
-  t->Flags |= uint64_t(1) << nfVerticalWriting;
+  t->Flags |= NodeFlagMask(nfVerticalWriting);
   EXPECT_EQ(b->GetLeft(), 2);
   EXPECT_EQ(b->GetTop(), 1);
   EXPECT_EQ(b->GetWidth(), 4);
@@ -240,12 +240,12 @@ TEST_F(LineBlockTest, NextAndPreviousEnterNestedFlows) {
 TEST_F(LineBlockTest, LineStartEndAndText) {
   TTextElement* words = Text(u"Hello world");
   TTextElement* br = Add<TTextElement>(P, u"br", u"\n");
-  br->Flags |= uint64_t(1) << nfLineBreak;
+  br->Flags |= NodeFlagMask(nfLineBreak);
   TTextElement* next = Text(u"next");
   auto* image = Add<TBoxElement>(P, u"img");
   image->Style->Display = TDisplayStyle::dsInline;
   TTextElement* br2 = Add<TTextElement>(P, u"br", u"\n");
-  br2->Flags |= uint64_t(1) << nfLineBreak;
+  br2->Flags |= NodeFlagMask(nfLineBreak);
   THtLineBlock* hello = Block(words, 1, 5, lbText, 0);
   THtLineBlock* space = Block(words, 6, 1, lbText | lbWhiteSpace | lbCollapsible | lbCollapsedSpace, 0);
   THtLineBlock* world = Block(words, 7, 5, lbText, 0);

@@ -35,7 +35,7 @@ TEST_F(PositionTest, DocumentPositions) {
   Doc.DragOffsetX = 7;
   Doc.DragOffsetY = 9;
   Doc.PageTopReserve = 30;
-  const uint64_t dragging = uint64_t(1) << nfDragArmed | uint64_t(1) << nfDragging;
+  const uint64_t dragging = NodeFlagMask(nfDragArmed) | NodeFlagMask(nfDragging);
   struct TCase {
     const char16_t* Decl;
     bool Dragged;
@@ -111,13 +111,13 @@ TEST_F(PositionTest, PlacedBoxes) {
 TEST_F(PositionTest, PositionedPassAndPointTests) {
   TSizedElement* abs = Child(u"display:block;position:absolute;left:350px;top:60px;width:40px;height:30px");
   TSizedElement* plain = Child(u"display:block", {0, 0, 294, 20});
-  Section->Flags |= uint64_t(1) << nfHasOutOfFlow;
+  Section->Flags |= NodeFlagMask(nfHasOutOfFlow);
   Section->LayoutPositioned();
   EXPECT_EQ(abs->BoxRect.Left, 350);
   EXPECT_EQ(abs->BoxRect.Bottom, 90);
   EXPECT_EQ(plain->BoxRect.Bottom, 20);  // in flow: left alone
 
-  const uint64_t shown = uint64_t(1) << nfVisible | uint64_t(1) << nfPainted;
+  const uint64_t shown = NodeFlagMask(nfVisible) | NodeFlagMask(nfPainted);
   for (TElement* e : {static_cast<TElement*>(Section), static_cast<TElement*>(abs), static_cast<TElement*>(plain)})
     e->Flags |= shown;
   // The absolute box's origin is the section's padding box at (15, 25):
@@ -127,9 +127,9 @@ TEST_F(PositionTest, PositionedPassAndPointTests) {
   EXPECT_TRUE(Section->ContainsPoint(false, false, 370, 90));  // through its child
   EXPECT_FALSE(Section->ContainsPoint(true, false, 370, 90));
   EXPECT_TRUE(Section->ContainsPoint(true, false, 16, 26));
-  abs->Flags |= uint64_t(1) << nfDragging;
+  abs->Flags |= NodeFlagMask(nfDragging);
   EXPECT_FALSE(abs->ContainsPoint(true, false, 370, 90));
-  abs->Flags &= ~(uint64_t(1) << nfDragging);
+  abs->Flags &= ~NodeFlagMask(nfDragging);
 
   // A section that clips its overflow does not find the child outside it.
   Style(Section, u"display:block;margin:5px;padding:3px;overflow:hidden");
@@ -183,7 +183,7 @@ TEST_F(PositionTest, HitThroughTransformedBoxes) {
   // (15..315, 25..225) turns about its centre (165, 125). Points outside
   // the section's own box find the child only where it is painted.
   TSizedElement* child = Child(u"display:block", {0, 0, 100, 20});
-  const uint64_t shown = uint64_t(1) << nfVisible | uint64_t(1) << nfPainted;
+  const uint64_t shown = NodeFlagMask(nfVisible) | NodeFlagMask(nfPainted);
   struct TCase {
     const char16_t* Transform;
     TPointF Point;

@@ -54,7 +54,7 @@ class TextGeomTest : public ::testing::Test {
       b.X = x, b.Y = float(line) * kLine, b.Height = kLine, b.LineIndex = line;
       x += b.Width;
     }
-    T.SetFlag(nfPainted, true, false, false, nullptr);
+    T.SetFlag(nfPainted, true);
   }
   float W(TTextElement& T, const WString& Text) { return T.MeasureText(Text, 1, -1); }
 
@@ -116,7 +116,7 @@ TEST_F(TextGeomTest, CaretInVerticalWriting) {
   TElement* p = Parse(u"<p>Hello</p>");
   ASSERT_NE(p, nullptr);
   TTextElement& t = *TextAt(p, 0);
-  t.SetFlag(nfVerticalWriting, true, false, false, nullptr);
+  t.SetFlag(nfVerticalWriting, true);
   // Physically the block is a column: the advance runs down its height.
   THtLineBlock& b = *t.LineBlocks[0];
   b.X = 5, b.Y = 7, b.Width = kLine, b.Height = W(t, u"Hello");
@@ -131,7 +131,7 @@ TEST_F(TextGeomTest, CaretInVerticalWriting) {
   EXPECT_FLOAT_EQ(line.Top, 7);
   EXPECT_FLOAT_EQ(line.Right, 5 + kLine);
   EXPECT_FLOAT_EQ(line.Bottom, 7 + W(t, u"Hello"));
-  t.SetFlag(nfPainted, true, false, false, nullptr);
+  t.SetFlag(nfPainted, true);
   EXPECT_TRUE(t.IntersectsRect(false, false, 5 + kLine - 1, 7 + W(t, u"Hello") - 1, 0, 0));
   EXPECT_FALSE(t.IntersectsRect(false, false, 5 + kLine + 1, 8, 0, 0));
 }
@@ -232,7 +232,7 @@ TEST_F(TextGeomTest, LineRectsAndPointTests) {
     EXPECT_EQ(t.IntersectsRect(false, false, 100 + c.X, 200 + c.Y, 100, 200), c.Inside);
   }
   EXPECT_FALSE(t.IntersectsRect(false, true, 101, 201, 100, 200));
-  t.SetFlag(nfPainted, false, false, false, nullptr);
+  t.SetFlag(nfPainted, false);
   EXPECT_FALSE(t.IntersectsRect(false, false, 101, 201, 100, 200));
 }
 
