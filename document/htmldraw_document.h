@@ -236,6 +236,22 @@ class THtDocument : public THtDocumentBase, public TElement {
   std::vector<TElement*> RunningElements;
   void AddRunningElement(TElement* Element) override;
 
+  // ---- Pending work and what changed ----------------------------------------
+  // Set through Invalidate by the element code, cleared by the passes that
+  // do the work.
+  bool NeedRestyle = false;
+  bool NeedRelayout = true;
+  bool NeedRepaint = false;
+  bool DisplayChanged = false;  // an element's display changed since the last layout
+  bool TreeChanged = false;     // nodes were placed since the last renumbering
+  // Set by a restyle pass that left elements as they were styled before,
+  // and by one whose elements reset, incremented or showed counters. Counter
+  // values follow document order, so a pass with both runs again over the
+  // whole tree.
+  bool PartialRestyle = false;
+  bool CountersChanged = false;
+  void Invalidate(TInvalidateKind Kind) override;
+
   // ---- What elements ask of their document --------------------------------
   TElement* DocumentElement() override { return this; }
   int32_t NextNodeNumber() override { return NodeCounter++; }
@@ -260,6 +276,12 @@ class THtDocument : public THtDocumentBase, public TElement {
   void SetSelectionEnd(TElement* Element, int32_t Offset) override {
     Selection.EndElement = Element;
     Selection.EndOffset = Offset;
+  }
+  // No image source of its own: a host that fetches images overrides it.
+  THtImage* GetImage(const WString&, TElement*, bool) override { return nullptr; }
+  // The headless scroll box: the scroll-bar models only.
+  std::unique_ptr<TOverflowData> CreateScrollBox(TElement* Element) override {
+    return std::make_unique<TOverflowData>(Element);
   }
 
   // ---- Operations ----------------------------------------------------------

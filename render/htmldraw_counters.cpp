@@ -125,7 +125,7 @@ std::vector<int32_t> NestedCounterValues(const THtNode* Node, WStringView Name) 
 }  // namespace
 
 void TElement::ResetCounters() {
-  if (Style && IsCounterProperty(*Style) && Document) Document->CountersChanged = true;
+  if (Style && IsCounterProperty(*Style) && Document) Document->Invalidate(TInvalidateKind::ikCounters);
   // The root's counters outlive its own restyle: the document keeps the
   // footnote counter there.
   if (!Counters.empty() && Parent) {
@@ -138,7 +138,7 @@ WString TElement::ContentText(const TCSSValue& Content) {
   const TCSSTokens& tokens = Content.Tokens;
   WString text;
   const auto usesCounters = [this] {
-    if (Document) Document->CountersChanged = true;
+    if (Document) Document->Invalidate(TInvalidateKind::ikCounters);
   };
   for (size_t i = 0; i < tokens.size(); ++i) {
     const TCSSToken& t = tokens[i];

@@ -62,10 +62,6 @@ void HtEndTransitionOf(TAbstractAnimation& Animation) {
   }
 }
 
-void THtDocumentBase::AddTransition(std::unique_ptr<TAbstractAnimation> Animation) {
-  if (Animation) HtEndTransitionOf(*Animation);
-}
-
 void TElement::StartStyleTransitions() {
   if (Document) {
     auto& changed = Document->StyleChangedElements;
