@@ -392,7 +392,9 @@ class THtDocument : public THtDocumentBase, public TElement {
   // the host, and makes sure the root flow exists.
   void BeginPaintPass();
   // Whether the pass clears the target to the page background first.
-  bool PaintsPageBackground() const { return !Transparent && !Paged && !(Style && Style->HasBackgroundColor()); }
+  bool PaintsPageBackground() const {
+    return !Transparent && !LayoutContext.Paged && !(Style && Style->HasBackgroundColor());
+  }
   // The tree from the root, with an empty paint position.
   void PaintRoot();
   // The size label beside the element being resized.
@@ -403,11 +405,11 @@ class THtDocument : public THtDocumentBase, public TElement {
   // ---- Overrides -----------------------------------------------------------
   const THtNodeClass* GetNodeClass(WStringView Tag, THtNode* Context) override;
   float GetRealTop() override { return 0; }
-  float GetScrollLeft() override { return -ScrollX; }
-  float GetScrollTop() override { return -ScrollY; }
+  float GetScrollLeft() override { return -LayoutContext.ScrollX; }
+  float GetScrollTop() override { return -LayoutContext.ScrollY; }
   // Store the negated value; the repaint comes with the paint pass.
-  void SetScrollLeft(float Value) override { ScrollX = -Value; }
-  void SetScrollTop(float Value) override { ScrollY = -Value; }
+  void SetScrollLeft(float Value) override { LayoutContext.ScrollX = -Value; }
+  void SetScrollTop(float Value) override { LayoutContext.ScrollY = -Value; }
   void UpdateContainingBlock() override;
   void ResetStyle() override;
   // Restyles the tree under the document, under StyleLock: the media

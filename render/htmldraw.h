@@ -55,6 +55,8 @@ class TElement : public TStyledHTMLNode {
   uint32_t PseudoFlags = 0;
   std::vector<int32_t> ZLevels;
   THtDocumentBase* Document = nullptr;  // not owned; null until attached
+  // The document's layout context (kNoLayoutContext outside a document).
+  const TLayoutContext& GetLayoutContext() const { return Document ? Document->LayoutContext : kNoLayoutContext; }
   THtLineBlocks LineBlocks;
   THtCanvasState Transform;
   std::unique_ptr<THtCustomMatrix> TransformMatrix;

@@ -119,7 +119,7 @@ void TElement::UpdateGeneratedContent(TCSSStyleSheet* Sheet) {
       }
   }
 
-  if (Document && Document->Paged && style.Position == TElementPosition::epRunning) Document->AddRunningElement(this);
+  if (GetLayoutContext().Paged && style.Position == TElementPosition::epRunning) Document->AddRunningElement(this);
   // Out-of-flow generated boxes are announced up the parent chain.
   for (TElement* pseudo : {BeforeElement.get(), AfterElement.get()})
     if (pseudo && GeneratesOutOfFlow(*pseudo->Style))

@@ -161,7 +161,7 @@ WString TElement::ContentText(const TCSSValue& Content) {
     if (isAttr) {
       if (HasAttribute(name)) text += GetAttribute(name);
     } else if (isCounter && SameIgnoreCase(name, "page")) {
-      text += Utf8ToWide(std::to_string(int64_t(Document ? Document->CurrentPage : 0) + 1));
+      text += Utf8ToWide(std::to_string(int64_t(GetLayoutContext().CurrentPage) + 1));
     } else if (isCounter && SameIgnoreCase(name, "pagecount")) {
       text += kPageCountMarker;
     } else if (isCounter) {
@@ -208,7 +208,8 @@ void TElement::EvaluateContent(const WString& Text, WString& Result) {
     Result = owner && owner->HasAttribute(name) ? owner->GetAttribute(name).str() : WString();
     return;
   }
-  Result = ReplaceStr(Result, u"counter(page)", Utf8ToWide(std::to_string(int64_t(Document ? Document->CurrentPage : 0) + 1)));
+  Result = ReplaceStr(Result, u"counter(page)",
+                      Utf8ToWide(std::to_string(int64_t(GetLayoutContext().CurrentPage) + 1)));
   Result = ReplaceStr(Result, u"counter(pagecount)", kPageCountMarker);
   if (Result.starts_with(u"counter(")) {
     const auto [args, after] = inner(Result, 8);

@@ -14,6 +14,7 @@
 #include "canvas/htcanvas_types.h"
 #include "css/htmlcss_node.h"
 #include "render/htmldraw_flow.h"
+#include "render/htmldraw_layout_context.h"
 #include "render/htmldraw_overflow.h"
 
 namespace ht {
@@ -153,6 +154,10 @@ class THtDocumentBase {
   virtual TFlow* GetRootFlow() = 0;
 
   // ---- State the element code reads and records ----
+  // Page areas, paged mode, viewport, current page, the view's scroll and
+  // the drag offset: what layout and positioning read, kept current by the
+  // document.
+  TLayoutContext LayoutContext;
   // Whether restyles start transitions (on unless a host turns it off).
   bool TransitionsEnabled = true;
   // The document is registered with the animation thread: animated values
@@ -174,28 +179,13 @@ class THtDocumentBase {
   bool Active = true;
   bool Destroying = false;
   bool HasFixedElements = false;
-  bool Paged = false;
   bool QuirksMode = true;
   // Style texts and style attributes are parsed once per process and shared.
   bool CacheStyleSheets = true;
-  float PageContentWidth = 0, PageContentHeight = 0;
   float ResizeWidth = 0, ResizeHeight = 0;
-  TRectF ViewportRect{};
   TElement* ActiveElement = nullptr;  // the element being resized or pressed
-  float ScrollX = 0, ScrollY = 0;     // scroll offset of the view, stored negated
   std::string DefaultFontFamily = "Times New Roman";
   THAlign DefaultTextAlign = THAlign::thLeft;
-
-  // The page being painted in paged media (0 for the first); counter(page)
-  // shows it plus 1.
-  int32_t CurrentPage = 0;
-
-  // ---- Positioning: page areas and dragging ----
-  float DragOffsetX = 0, DragOffsetY = 0;  // how far the dragged element has moved
-  float PageContentLeft = 0;     // left offset of the page content
-  float PageTopReserve = 0;      // height of the page header area
-  float PageBottomReserve = 0;   // height of the page footer area
-  float PageFootnoteHeight = 0;  // height taken by the page's footnotes
 
   // ---- Element paint pass ----
   // The opacity of the whole document (the root's effective opacity).

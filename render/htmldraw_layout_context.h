@@ -33,4 +33,7 @@ struct TLayoutContext {
   float DragOffsetX = 0, DragOffsetY = 0;
 };
 
+// What an element outside a document reads: no pages, no view.
+inline constexpr TLayoutContext kNoLayoutContext{};
+
 }  // namespace ht

@@ -147,7 +147,7 @@ void TElement::PaintBorders(const TPaintPosition& P) {
   THtCanvas* canvas = paint::CanvasOf(*this);
   TBaseElementStyle* s = GetStyle();
   if (!canvas || !s) return;
-  if (!Document->Paged && Document->ShowPageBreaks) {
+  if (!Document->LayoutContext.Paged && Document->ShowPageBreaks) {
     const bool before = s->GetPageBreakBefore() == TCSSPageBreak::pbAlways;
     if (before || s->GetPageBreakAfter() == TCSSPageBreak::pbAlways) {
       THtPen& pen = canvas->GetPen(0xFF909090, 1.0f);

@@ -96,8 +96,8 @@ void TElement::PaintBackgroundImage(const TRectF& Area, TBaseElementStyle& Style
   if (!IsRootBox()) RectFOffset(q, GetSurfaceLeft(), GetSurfaceTop());
   float fx = 0, fy = 0;
   if (bg.Attachment == TBackgroundAttachment::baFixed) {
-    fx = Document->ScrollX;
-    fy = Document->ScrollY;
+    fx = Document->LayoutContext.ScrollX;
+    fy = Document->LayoutContext.ScrollY;
   }
   const uint32_t colour = Style.GetBackgroundColor();
   if (!paint::HasCornerRadius(Style)) {

@@ -107,30 +107,30 @@ void TElement::GetPaintOrigin(TPaintPosition& P) {
     case EP::epFixed:
       // The document is painted moved by the view's scroll (stored
       // negated); a fixed box takes that move back.
-      P.OffsetX = -Document->ScrollX;
-      P.OffsetY = Document->Paged ? -Document->PageTopReserve : -Document->ScrollY;
+      P.OffsetX = -Document->LayoutContext.ScrollX;
+      P.OffsetY = Document->LayoutContext.Paged ? -Document->LayoutContext.PageTopReserve : -Document->LayoutContext.ScrollY;
       break;
     case EP::epRunning: {
       const WString name = s->GetRunningName();
       if (name == u"heading") {
-        P.OffsetX = -Document->PageContentLeft;
-        P.OffsetY = -Document->PageTopReserve;
+        P.OffsetX = -Document->LayoutContext.PageContentLeft;
+        P.OffsetY = -Document->LayoutContext.PageTopReserve;
       } else if (name == u"footer") {
-        P.OffsetX = -Document->PageContentLeft;
-        P.OffsetY = Document->PageContentHeight - Document->PageBottomReserve - Document->PageTopReserve +
-                    Document->PageFootnoteHeight;
-      } else if (Document->Paged) {
-        P.OffsetY = Document->PageContentHeight - Document->PageBottomReserve - Document->PageTopReserve;
+        P.OffsetX = -Document->LayoutContext.PageContentLeft;
+        P.OffsetY = Document->LayoutContext.PageContentHeight - Document->LayoutContext.PageBottomReserve - Document->LayoutContext.PageTopReserve +
+                    Document->LayoutContext.PageFootnoteHeight;
+      } else if (Document->LayoutContext.Paged) {
+        P.OffsetY = Document->LayoutContext.PageContentHeight - Document->LayoutContext.PageBottomReserve - Document->LayoutContext.PageTopReserve;
       }
-      P.OffsetX -= Document->ScrollX;
-      P.OffsetY -= Document->ScrollY;
+      P.OffsetX -= Document->LayoutContext.ScrollX;
+      P.OffsetY -= Document->LayoutContext.ScrollY;
       break;
     }
     default: break;
   }
   if (HasFlag(nfDragging)) {
-    P.OffsetX += Document->DragOffsetX;
-    P.OffsetY += Document->DragOffsetY;
+    P.OffsetX += Document->LayoutContext.DragOffsetX;
+    P.OffsetY += Document->LayoutContext.DragOffsetY;
   }
   if (!IsTextNode() && (s->Position != EP::epStatic || !GetParentElement() || s->HasTransform() ||
                         s->FindValue(2) != nullptr)) {
@@ -149,7 +149,7 @@ void TElement::PaintElement(TFlow* F, const TPaintPosition& P) {
   TPaintPosition L = P;
   GetPaintOrigin(L);
   SetFlag(nfPainted, true, false, false, nullptr);
-  if (s->Visibility == TCSSVisibility::cvHidden || (s->Position == EP::epRunning && !Document->Paged)) {
+  if (s->Visibility == TCSSVisibility::cvHidden || (s->Position == EP::epRunning && !Document->LayoutContext.Paged)) {
     if (Flow) Flow->StartBlock = Flow->ResumeBlock;
     Hide();
     return;
@@ -199,7 +199,7 @@ void TElement::PaintBlock(TFlow* F, const TPaintPosition& P) {
   TRectF border;
   GetBorderBoxRect(border);
   // A clipped box of height 0 shows nothing of its content on screen.
-  const bool emptyClip = !Document->Paged && (clipX || clipY) && border.Bottom - border.Top == 0;
+  const bool emptyClip = !Document->LayoutContext.Paged && (clipX || clipY) && border.Bottom - border.Top == 0;
   if (ownLevel && !emptyClip && boxVisible) {
     if (s->GetFilter()) PaintBackdropBlur(P);
     const bool cell = s->Display == D::dsTableRow || s->Display == D::dsTableCell;

@@ -29,7 +29,7 @@ void TElement::PaintBoxShadow(const TPaintPosition& P, TShadow& Shadow) {
   // the root's shadow covers the viewport.
   const bool doubleBuffered = (canvas->ClassType().Capabilities() & HtCanvasCaps::kBackgroundBitmap) != 0;
   if (Document && ContainingBlock == this && !doubleBuffered) {
-    const TRectF& v = Document->ViewportRect;
+    const TRectF& v = Document->LayoutContext.ViewportRect;
     b = {0, 0, float(RoundEven(RectFWidth(v))), float(RoundEven(RectFHeight(v)))};
   }
   if (RectFWidth(b) < 2 || RectFHeight(b) < 2) return;

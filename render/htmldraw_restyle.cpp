@@ -193,7 +193,7 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   // Inheritance; the old values are kept to tell what changed.
   const TDisplayStyle oldDisplay = style.Display;
   const TCSSVisibility oldVisibility = style.Visibility;
-  const bool paged = Document && Document->Paged;
+  const bool paged = GetLayoutContext().Paged;
   if (!paged && style.ValueCache.empty() && !style.Values.empty()) style.SaveValueCache();
   ResetCounters();
   ResetStyle();

@@ -109,7 +109,7 @@ int32_t TElementStyle::TransitionDelayOf(const TCSSTransition& Transition) {
 bool TElementStyle::StartTransitions() {
   TElement* element = OwnerElement();
   THtDocumentBase* doc = element ? element->Document : nullptr;
-  if (!doc || doc->Paged || !doc->TransitionsEnabled || Transitions.empty() || ValueCache.empty()) return false;
+  if (!doc || doc->LayoutContext.Paged || !doc->TransitionsEnabled || Transitions.empty() || ValueCache.empty()) return false;
   TCSSTransition* all = nullptr;
   for (const auto& t : Transitions)
     if (!t->PropRec && t->Name == u"all") {

@@ -95,7 +95,7 @@ TEST_F(BorderPaint, ColumnRulesAndPageBreakMarks) {
   Doc->ShowPageBreaks = true;
   p->PaintBorders({});
   EXPECT_EQ(Records(), Lines{"line 0.5,199 10000,200 FF909090 w1 dash1"});
-  Doc->Paged = true;
+  Doc->LayoutContext.Paged = true;
   p->PaintBorders({});
   EXPECT_EQ(Records(), Lines{}) << "no marks in paged mode";
 }
