@@ -217,6 +217,7 @@ void THtDocument::Invalidate(TInvalidateKind Kind) {
     case K::ikDisplay: NeedRelayout = NeedRepaint = DisplayChanged = true; break;
     case K::ikCounters: CountersChanged = true; break;
     case K::ikPartialRestyle: PartialRestyle = true; break;
+    case K::ikFixedBackground: HasFixedBackground = true; break;
   }
 }
 

@@ -340,6 +340,18 @@ class THtDocument : public THtDocumentBase, public TElement {
     TRectF Rect{};
   };
   bool Transparent = false;  // pixels outside the painted elements stay as they are
+  bool ShowImages = true;       // background images are painted
+  bool ShowPageBreaks = false;  // the editor's marks of forced page breaks
+  bool HasFixedBackground = false;  // a fixed background: the whole view repaints on scroll
+  // The opacity of the whole document (the root's effective opacity).
+  float Opacity = 1;
+  // Called with every element at the start of its paint.
+  std::function<void(TElement*)> OnPaintElement;
+  // Counts paint passes; per-pass caches of the elements compare against it.
+  uint32_t PaintPass = 0;
+  // Set by a document paint pass that knows the tree is unchanged since its
+  // last pass (no layout, no restyle): the pass then keeps the caches.
+  bool KeepPaintCaches = false;
   bool SelectionOverlay = false;  // selected pieces get one outlined overlay
   int32_t PaintCount = 0;
   std::unique_ptr<THtBitmap> BackBuffer;  // off-screen picture of the double-buffered paint
@@ -374,6 +386,10 @@ class THtDocument : public THtDocumentBase, public TElement {
   void PaintDocument();
   // Paints the whole document into Canvas for Scene (export and print).
   void PaintToCanvas(THtCanvasScene& Scene, THtCanvas& Canvas);
+  // The context the tree is painted with: the current canvas and the
+  // document's paint settings at an empty position. Starts a new pass
+  // number unless the pass keeps the caches.
+  TPaintContext StartPaintContext();
   // Records a selected piece, keeping HighlightRects ordered by line.
   void AddHighlightRect(const TRectF& R);
   // The usable bottom of the content area.

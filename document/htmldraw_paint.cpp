@@ -193,12 +193,28 @@ void THtDocument::PrepareTreeForPaint() {
   PaintedStyledElements = StyledElements;
 }
 
+TPaintContext THtDocument::StartPaintContext() {
+  // Per-pass caches are renewed (0 stands for none).
+  if (!KeepPaintCaches && ++PaintPass == 0) PaintPass = 1;
+  TPaintContext P;
+  P.Canvas = GetCanvas();
+  P.CanvasClass = CanvasClass;
+  P.Fonts = FontCollection;
+  P.Layout = &LayoutContext;
+  P.OnPaintElement = &OnPaintElement;
+  P.Pass = PaintPass;
+  P.Opacity = Opacity;
+  P.ShowImages = ShowImages;
+  P.ShowPageBreaks = ShowPageBreaks;
+  return P;
+}
+
 void THtDocument::PaintRoot() {
   struct TReset {
     bool& Flag;
     ~TReset() { Flag = false; }
   } reset{KeepPaintCaches};
-  PaintElement(RootFlow.get(), TPaintPosition{});
+  PaintElement(RootFlow.get(), StartPaintContext());
 }
 
 void THtDocument::PaintSelectionOverlay() {
@@ -226,8 +242,8 @@ void THtDocument::PaintSelectionOverlay() {
 }
 
 void THtDocument::PaintToCanvas(THtCanvasScene& Scene, THtCanvas& Target) {
-  // Painters draw through GetCanvas: the given canvas stands in for the
-  // document's own for the duration.
+  // The paint context and what the elements measure with take the given
+  // canvas in place of the document's own for the duration.
   struct TStandIn {
     THtCanvas*& Slot;
     THtCanvas* Old;

@@ -79,6 +79,7 @@ enum class TInvalidateKind : uint8_t {
   ikDisplay,         // an element's display changed: layout and repaint
   ikCounters,        // counters were reset, incremented or shown
   ikPartialRestyle,  // a restyle pass kept elements as they were styled before
+  ikFixedBackground, // a fixed background was painted: scrolling repaints the whole view
 };
 
 // What elements ask of the document that owns them. THtDocument (document
@@ -170,10 +171,6 @@ class THtDocumentBase {
   // Medium the document's media queries and linked sheets are matched with.
   TCSSMedia MediaType = TCSSMedia::cmScreen;
 
-  bool ShowImages = true;          // background images are painted
-  bool HasFixedBackground = false; // a fixed background: the whole view repaints on scroll
-  bool ShowPageBreaks = false;     // the editor's marks of forced page breaks
-
   // Elements whose style was computed afresh (not only recursed through).
   int64_t StyledElements = 0;
   bool Active = true;
@@ -187,17 +184,6 @@ class THtDocumentBase {
   std::string DefaultFontFamily = "Times New Roman";
   THAlign DefaultTextAlign = THAlign::thLeft;
 
-  // ---- Element paint pass ----
-  // The opacity of the whole document (the root's effective opacity).
-  float Opacity = 1;
-  // Called with every element at the start of its paint.
-  std::function<void(TElement*)> OnPaintElement;
-  // Counts paint passes (the root element starts one); per-pass caches of
-  // the elements compare against it.
-  uint32_t PaintPass = 0;
-  // Set by a document paint pass that knows the tree is unchanged since its
-  // last pass (no layout, no restyle): the root then keeps the caches.
-  bool KeepPaintCaches = false;
 };
 
 }  // namespace ht

@@ -396,14 +396,15 @@ bool TElement::IntersectsRect(bool ElementOnly, bool ChildrenOnly, float X, floa
   return false;
 }
 
-bool TElement::IntersectsPaintRect(float Dx, float Dy) {
+bool TElement::IntersectsPaintRect(const TPaintContext& P) {
   if (!Style || IsDocumentBody() || Style->Position == EP::epRunning) return true;
   // Inline boxes are tested by their line pieces once those carry their
   // places; until then they are always painted.
   if (Style->Display == D::dsInline) return true;
   TRectF r;
   GetBorderBoxRect(r);
-  r = {r.Left + Dx, r.Top + Dy, r.Right + Dx, r.Bottom + Dy};
+  const float dx = P.OffsetX, dy = P.OffsetY;
+  r = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
   if (!Style->IsBoxShadowNone()) {
     TShadow shadow;
     Style->GetBoxShadow(shadow);
@@ -411,7 +412,7 @@ bool TElement::IntersectsPaintRect(float Dx, float Dy) {
                        shadow.Blur.ToPixels();
     r = {r.Left - grow, r.Top - grow, r.Right + grow, r.Bottom + grow};
   }
-  return IsRectVisible(r);
+  return P.Canvas && P.Canvas->IsRectVisible(r);
 }
 
 void TElement::AlignContentVertically() {

@@ -173,7 +173,10 @@ TEST_F(PositionTest, PaintCulling) {
   };
   for (const TCase& c : cases) {
     TSizedElement* e = Child(c.Decl, {300, 0, 350, 50});
-    EXPECT_EQ(e->IntersectsPaintRect(c.Dx, 0), c.Visible) << WideToUtf8(c.Decl) << " " << c.Dx;
+    TPaintContext p;
+    p.Canvas = Doc.Canvas;
+    p.OffsetX = c.Dx;
+    EXPECT_EQ(e->IntersectsPaintRect(p), c.Visible) << WideToUtf8(c.Decl) << " " << c.Dx;
   }
   Doc.Canvas = nullptr;
 }
