@@ -27,6 +27,8 @@
 namespace ht {
 
 class TElement;
+class THtPath;
+struct TShadow;
 
 // What box layout reads of a flow at the line being broken: which line it
 // is, where it has got to, and the block-level elements the neighbouring

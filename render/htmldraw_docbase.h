@@ -5,29 +5,25 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "canvas/htcanvas_text.h"
-#include "canvas/htcanvas_types.h"
-#include "css/htmlcss_node.h"
-#include "render/htmldraw_flow.h"
+#include "css/htmlcss_types.h"
 #include "render/htmldraw_layout_context.h"
-#include "render/htmldraw_overflow.h"
 
 namespace ht {
 
-class TElement;
-class TCSSStyleSheet;
-class THtCanvas;
 class TAbstractAnimation;
+class TBaseElementStyle;
+class TCSSStyleSheet;
+class TElement;
+class TFlow;
+class THtCanvas;
 class THtCanvasClass;
 class THtFontCollection;
 class THtImage;
-class THtPath;
-struct TShadow;
+class TOverflowData;
 
 // Node flag bits of the element code (bit numbers of the 64-bit Flags).
 // The styled node keeps bit 22 for "has counters", so the restyle-subtree
@@ -154,36 +150,41 @@ class THtDocumentBase {
   // The flow the root element is laid out in; null outside a layout pass.
   virtual TFlow* GetRootFlow() = 0;
 
-  // ---- State the element code reads and records ----
+  // ---- State the element code reads and records (plain fields) ----
   // Page areas, paged mode, viewport, current page, the view's scroll and
   // the drag offset: what layout and positioning read, kept current by the
   // document.
   TLayoutContext LayoutContext;
+
+  // What restyles read.
+  // Medium the document's media queries and linked sheets are matched with.
+  TCSSMedia MediaType = TCSSMedia::cmScreen;
+  bool QuirksMode = true;
+  // Style texts and style attributes are parsed once per process and shared.
+  bool CacheStyleSheets = true;
+  std::string DefaultFontFamily = "Times New Roman";
+  THAlign DefaultTextAlign = THAlign::thLeft;
   // Whether restyles start transitions (on unless a host turns it off).
   bool TransitionsEnabled = true;
   // The document is registered with the animation thread: animated values
   // change without a restyle, so painters read them afresh.
   std::atomic<bool> AnimationRegistered = false;
+  // Style changes ask for a restyle only while the document is active.
+  bool Active = true;
+  // The document frees its tree: elements no longer report their end.
+  bool Destroying = false;
+
+  // What restyles record.
+  // Elements whose style was computed afresh (not only recursed through).
+  int64_t StyledElements = 0;
   // Elements whose computed style changed in the last restyle while they
   // declare transitions.
   std::vector<TElement*> StyleChangedElements;
+  bool HasFixedElements = false;  // an element of the tree is fixed-positioned
 
-  // Medium the document's media queries and linked sheets are matched with.
-  TCSSMedia MediaType = TCSSMedia::cmScreen;
-
-  // Elements whose style was computed afresh (not only recursed through).
-  int64_t StyledElements = 0;
-  bool Active = true;
-  bool Destroying = false;
-  bool HasFixedElements = false;
-  bool QuirksMode = true;
-  // Style texts and style attributes are parsed once per process and shared.
-  bool CacheStyleSheets = true;
-  float ResizeWidth = 0, ResizeHeight = 0;
+  // Resizing by the mouse.
   TElement* ActiveElement = nullptr;  // the element being resized or pressed
-  std::string DefaultFontFamily = "Times New Roman";
-  THAlign DefaultTextAlign = THAlign::thLeft;
-
+  float ResizeWidth = 0, ResizeHeight = 0;
 };
 
 }  // namespace ht
