@@ -130,7 +130,7 @@ void THtDocument::TransitionEnded(TAbstractAnimation* Animation) {
 }
 
 void THtDocument::AnimationTick(int32_t ElapsedMs) {
-  if (Paged) return;
+  if (LayoutContext.Paged) return;
   bool changed = false, needsLayout = false;
   std::lock_guard guard(TransitionLock);
   if (Transitions.empty()) return;

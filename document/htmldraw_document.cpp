@@ -59,7 +59,7 @@ void RegisterElementClass(WStringView Tag, const THtNodeClass* ElementClass) {
 
 void TDetailsElement::Toggle() {
   Open = !Open;
-  if (Document) Document->NeedRelayout = Document->NeedRepaint = true;
+  if (Document) Document->Invalidate(TInvalidateKind::ikContent);
 }
 
 void TDetailsElement::LayoutChildren() {
@@ -199,6 +199,22 @@ bool THtDocument::CalculateStyle(TCSSStyleSheet* Sheet) {
                    [](TElement* a, TElement* b) { return a->OrderKey < b->OrderKey; });
   NeedRestyle = false;
   return result;
+}
+
+void THtDocument::Invalidate(TInvalidateKind Kind) {
+  using K = TInvalidateKind;
+  switch (Kind) {
+    case K::ikRestyle: NeedRestyle = true; break;
+    case K::ikLayout: NeedRelayout = true; break;
+    case K::ikRepaint: NeedRepaint = true; break;
+    case K::ikContent: NeedRelayout = NeedRepaint = true; break;
+    case K::ikTree: NeedRelayout = NeedRepaint = TreeChanged = true; break;
+    case K::ikTreeOrder: TreeChanged = true; break;
+    case K::ikDisplay: NeedRelayout = NeedRepaint = DisplayChanged = true; break;
+    case K::ikCounters: CountersChanged = true; break;
+    case K::ikPartialRestyle: PartialRestyle = true; break;
+    case K::ikFixedBackground: HasFixedBackground = true; break;
+  }
 }
 
 void THtDocument::AddRunningElement(TElement* Element) {

@@ -236,6 +236,22 @@ class THtDocument : public THtDocumentBase, public TElement {
   std::vector<TElement*> RunningElements;
   void AddRunningElement(TElement* Element) override;
 
+  // ---- Pending work and what changed ----------------------------------------
+  // Set through Invalidate by the element code, cleared by the passes that
+  // do the work.
+  bool NeedRestyle = false;
+  bool NeedRelayout = true;
+  bool NeedRepaint = false;
+  bool DisplayChanged = false;  // an element's display changed since the last layout
+  bool TreeChanged = false;     // nodes were placed since the last renumbering
+  // Set by a restyle pass that left elements as they were styled before,
+  // and by one whose elements reset, incremented or showed counters. Counter
+  // values follow document order, so a pass with both runs again over the
+  // whole tree.
+  bool PartialRestyle = false;
+  bool CountersChanged = false;
+  void Invalidate(TInvalidateKind Kind) override;
+
   // ---- What elements ask of their document --------------------------------
   TElement* DocumentElement() override { return this; }
   int32_t NextNodeNumber() override { return NodeCounter++; }
@@ -260,6 +276,12 @@ class THtDocument : public THtDocumentBase, public TElement {
   void SetSelectionEnd(TElement* Element, int32_t Offset) override {
     Selection.EndElement = Element;
     Selection.EndOffset = Offset;
+  }
+  // No image source of its own: a host that fetches images overrides it.
+  THtImage* GetImage(const WString&, TElement*, bool) override { return nullptr; }
+  // The headless scroll box: the scroll-bar models only.
+  std::unique_ptr<TOverflowData> CreateScrollBox(TElement* Element) override {
+    return std::make_unique<TOverflowData>(Element);
   }
 
   // ---- Operations ----------------------------------------------------------
@@ -318,6 +340,18 @@ class THtDocument : public THtDocumentBase, public TElement {
     TRectF Rect{};
   };
   bool Transparent = false;  // pixels outside the painted elements stay as they are
+  bool ShowImages = true;       // background images are painted
+  bool ShowPageBreaks = false;  // the editor's marks of forced page breaks
+  bool HasFixedBackground = false;  // a fixed background: the whole view repaints on scroll
+  // The opacity of the whole document (the root's effective opacity).
+  float Opacity = 1;
+  // Called with every element at the start of its paint.
+  std::function<void(TElement*)> OnPaintElement;
+  // Counts paint passes; per-pass caches of the elements compare against it.
+  uint32_t PaintPass = 0;
+  // Set by a document paint pass that knows the tree is unchanged since its
+  // last pass (no layout, no restyle): the pass then keeps the caches.
+  bool KeepPaintCaches = false;
   bool SelectionOverlay = false;  // selected pieces get one outlined overlay
   int32_t PaintCount = 0;
   std::unique_ptr<THtBitmap> BackBuffer;  // off-screen picture of the double-buffered paint
@@ -352,6 +386,10 @@ class THtDocument : public THtDocumentBase, public TElement {
   void PaintDocument();
   // Paints the whole document into Canvas for Scene (export and print).
   void PaintToCanvas(THtCanvasScene& Scene, THtCanvas& Canvas);
+  // The context the tree is painted with: the current canvas and the
+  // document's paint settings at an empty position. Starts a new pass
+  // number unless the pass keeps the caches.
+  TPaintContext StartPaintContext();
   // Records a selected piece, keeping HighlightRects ordered by line.
   void AddHighlightRect(const TRectF& R);
   // The usable bottom of the content area.
@@ -370,7 +408,9 @@ class THtDocument : public THtDocumentBase, public TElement {
   // the host, and makes sure the root flow exists.
   void BeginPaintPass();
   // Whether the pass clears the target to the page background first.
-  bool PaintsPageBackground() const { return !Transparent && !Paged && !(Style && Style->HasBackgroundColor()); }
+  bool PaintsPageBackground() const {
+    return !Transparent && !LayoutContext.Paged && !(Style && Style->HasBackgroundColor());
+  }
   // The tree from the root, with an empty paint position.
   void PaintRoot();
   // The size label beside the element being resized.
@@ -381,11 +421,11 @@ class THtDocument : public THtDocumentBase, public TElement {
   // ---- Overrides -----------------------------------------------------------
   const THtNodeClass* GetNodeClass(WStringView Tag, THtNode* Context) override;
   float GetRealTop() override { return 0; }
-  float GetScrollLeft() override { return -ScrollX; }
-  float GetScrollTop() override { return -ScrollY; }
+  float GetScrollLeft() override { return -LayoutContext.ScrollX; }
+  float GetScrollTop() override { return -LayoutContext.ScrollY; }
   // Store the negated value; the repaint comes with the paint pass.
-  void SetScrollLeft(float Value) override { ScrollX = -Value; }
-  void SetScrollTop(float Value) override { ScrollY = -Value; }
+  void SetScrollLeft(float Value) override { LayoutContext.ScrollX = -Value; }
+  void SetScrollTop(float Value) override { LayoutContext.ScrollY = -Value; }
   void UpdateContainingBlock() override;
   void ResetStyle() override;
   // Restyles the tree under the document, under StyleLock: the media

@@ -69,9 +69,10 @@ void THtDocument::AddHighlightRect(const TRectF& R) {
 float THtDocument::GetPageBottom() {
   TRectF content;
   GetContentRect(content);
-  if (Paged)
-    return PageContentHeight - ScrollY - PageBottomReserve - PageTopReserve - (BoxRect.Bottom - content.Bottom);
-  return content.Bottom - ScrollY;
+  const TLayoutContext& L = LayoutContext;
+  if (L.Paged)
+    return L.PageContentHeight - L.ScrollY - L.PageBottomReserve - L.PageTopReserve - (BoxRect.Bottom - content.Bottom);
+  return content.Bottom - L.ScrollY;
 }
 
 void THtDocument::Paint(uintptr_t Target, const TRect& Rect, uintptr_t HostWindow, float AScrollX, float AScrollY,
@@ -85,11 +86,11 @@ void THtDocument::Paint(uintptr_t Target, const TRect& Rect, uintptr_t HostWindo
   if (Canvas && Canvas->Paged) DoubleBuffered = false;
   PaintTarget = Target;
   PaintHostWindow = HostWindow;
-  ScrollX = AScrollX;
-  ScrollY = AScrollY;
+  LayoutContext.ScrollX = AScrollX;
+  LayoutContext.ScrollY = AScrollY;
   PaintClip = Clip;
   // A back-end that moves its buffer on scroll repaints the whole rectangle.
-  if ((CanvasClass->Capabilities() & HtCanvasCaps::kScrollBuffer) && !Paged) PaintClip = Rect;
+  if ((CanvasClass->Capabilities() & HtCanvasCaps::kScrollBuffer) && !LayoutContext.Paged) PaintClip = Rect;
   if (NeedRelayout) {
     DoLayout(Rect);
   } else {
@@ -109,7 +110,7 @@ void THtDocument::BeginPaintPass() {
 void THtDocument::PaintDocument() {
   std::vector<TRect> region;
   BeginPaintPass();
-  if (!PaintTarget && !Paged) return;
+  if (!PaintTarget && !LayoutContext.Paged) return;
   if (!Canvas) return;
   const float zoom = Zoom > 0 ? Zoom : 1;
   const TRect& clip = PaintClip;
@@ -119,7 +120,7 @@ void THtDocument::PaintDocument() {
   HighlightRects.clear();
 
   THtCanvasScene scene;
-  const bool buffered = DoubleBuffered && !Paged;
+  const bool buffered = DoubleBuffered && !LayoutContext.Paged;
   if (buffered) {
     if (!BackBuffer)
       BackBuffer = CanvasClass->BitmapClass().Create(width, height, false);
@@ -136,11 +137,11 @@ void THtDocument::PaintDocument() {
     scene.Init(PaintRect, PaintTarget);
     scene.UpdateRect = clip;
   }
-  if (!Paged) PrepareTreeForPaint();
+  if (!LayoutContext.Paged) PrepareTreeForPaint();
   scene.Zoom = zoom;
   // The scroll delta since the last pass, device pixels.
-  scene.ScrollX = (ScrollX - PaintedScrollX) * zoom;
-  scene.ScrollY = (ScrollY - PaintedScrollY) * zoom;
+  scene.ScrollX = (LayoutContext.ScrollX - PaintedScrollX) * zoom;
+  scene.ScrollY = (LayoutContext.ScrollY - PaintedScrollY) * zoom;
 
   // Repaint region: only when the view scrolled, the changed rectangles
   // in device pixels; fixed ones always, the others where they meet the
@@ -148,7 +149,8 @@ void THtDocument::PaintDocument() {
   if (scene.ScrollX != 0 || scene.ScrollY != 0) {
     for (const TInvalidRect& ir : InvalidRects) {
       TRectF r = ir.Rect;
-      if (!ir.Fixed) r = {r.Left + ScrollX, r.Top + ScrollY, r.Right + ScrollX, r.Bottom + ScrollY};
+      const float sx = LayoutContext.ScrollX, sy = LayoutContext.ScrollY;
+      if (!ir.Fixed) r = {r.Left + sx, r.Top + sy, r.Right + sx, r.Bottom + sy};
       const TRect d{int32_t(std::floor(r.Left * zoom)) + PaintRect.Left, int32_t(std::floor(r.Top * zoom)) + PaintRect.Top,
                     int32_t(std::ceil(r.Right * zoom)) + PaintRect.Left,
                     int32_t(std::ceil(r.Bottom * zoom)) + PaintRect.Top};
@@ -166,9 +168,9 @@ void THtDocument::PaintDocument() {
     if (PaintsPageBackground()) Canvas->Clear(BackgroundColor);
     // The view's scroll moves the document; fixed boxes take it back
     // (their paint origin).
-    Canvas->Translate(ScrollX, ScrollY);
+    Canvas->Translate(LayoutContext.ScrollX, LayoutContext.ScrollY);
     PaintRoot();
-    if (!Paged && ActiveElement &&
+    if (!LayoutContext.Paged && ActiveElement &&
         (ActiveElement->HasFlag(nfResizingWidth) || ActiveElement->HasFlag(nfResizingHeight)))
       PaintResizeLabel(*ActiveElement);
     if (SelectionOverlay && !HighlightRects.empty()) PaintSelectionOverlay();
@@ -176,8 +178,8 @@ void THtDocument::PaintDocument() {
     if (OnAfterPaint) OnAfterPaint(this, scene);
   }
   CacheValid = true;
-  PaintedScrollX = ScrollX;
-  PaintedScrollY = ScrollY;
+  PaintedScrollX = LayoutContext.ScrollX;
+  PaintedScrollY = LayoutContext.ScrollY;
   if (buffered) BackBuffer->DrawTo(PaintTarget, clip.Left, clip.Top);
   if (HasFlag(nfAnimated) && !AnimationRegistered) RegisterAnimation();
 }
@@ -191,9 +193,25 @@ void THtDocument::PrepareTreeForPaint() {
   PaintedStyledElements = StyledElements;
 }
 
+TPaintContext THtDocument::StartPaintContext() {
+  // Per-pass caches are renewed (0 stands for none).
+  if (!KeepPaintCaches && ++PaintPass == 0) PaintPass = 1;
+  TPaintContext P;
+  P.Canvas = GetCanvas();
+  P.CanvasClass = CanvasClass;
+  P.Fonts = FontCollection;
+  P.Layout = &LayoutContext;
+  P.OnPaintElement = &OnPaintElement;
+  P.Pass = PaintPass;
+  P.Opacity = Opacity;
+  P.ShowImages = ShowImages;
+  P.ShowPageBreaks = ShowPageBreaks;
+  return P;
+}
+
 void THtDocument::PaintRoot() {
   THtFlagScope reset(KeepPaintCaches, THtFlagScope::TKeep{});
-  PaintElement(RootFlow.get(), TPaintPosition{});
+  PaintElement(RootFlow.get(), StartPaintContext());
 }
 
 void THtDocument::PaintSelectionOverlay() {
@@ -221,8 +239,8 @@ void THtDocument::PaintSelectionOverlay() {
 }
 
 void THtDocument::PaintToCanvas(THtCanvasScene& Scene, THtCanvas& Target) {
-  // Painters draw through GetCanvas: the given canvas stands in for the
-  // document's own for the duration.
+  // The paint context and what the elements measure with take the given
+  // canvas in place of the document's own for the duration.
   struct TStandIn {
     THtCanvas*& Slot;
     THtCanvas* Old;

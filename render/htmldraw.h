@@ -27,6 +27,8 @@
 namespace ht {
 
 class TElement;
+class THtPath;
+struct TShadow;
 
 // What box layout reads of a flow at the line being broken: which line it
 // is, where it has got to, and the block-level elements the neighbouring
@@ -55,6 +57,8 @@ class TElement : public TStyledHTMLNode {
   uint32_t PseudoFlags = 0;
   std::vector<int32_t> ZLevels;
   THtDocumentBase* Document = nullptr;  // not owned; null until attached
+  // The document's layout context (kNoLayoutContext outside a document).
+  const TLayoutContext& GetLayoutContext() const { return Document ? Document->LayoutContext : kNoLayoutContext; }
   THtLineBlocks LineBlocks;
   THtCanvasState Transform;
   std::unique_ptr<THtCustomMatrix> TransformMatrix;
@@ -247,25 +251,27 @@ class TElement : public TStyledHTMLNode {
   // ---- Box decoration painters -------------------------------------------
   // Backgrounds and box paths, box shadows and the backdrop blur, borders
   // and outlines, list markers (htmldraw_paint_*.cpp). They draw on the
-  // document's canvas at the element's box moved by the position's offsets.
-  virtual void PaintBackground(const TPaintPosition& P);
+  // context's canvas at the element's box moved by the context's offsets.
+  virtual void PaintBackground(const TPaintContext& P);
   // The image part of the background in Area, from Style's background;
   // Previous paints the image a running transition fades out.
-  void PaintBackgroundImage(const TRectF& Area, TBaseElementStyle& Style, float Opacity, bool Previous);
-  // R with the element's corner radii (circular corners when they differ).
-  std::unique_ptr<THtPath> CreateBoxPath(const TRectF& R, uint8_t PathFlag);
+  void PaintBackgroundImage(const TPaintContext& P, const TRectF& Area, TBaseElementStyle& Style, float Opacity,
+                            bool Previous);
+  // R with the element's corner radii (circular corners when they differ),
+  // a path of Canvas's path class (a plain one without a canvas).
+  std::unique_ptr<THtPath> CreateBoxPath(THtCanvas* Canvas, const TRectF& R, uint8_t PathFlag);
   // R with the element's elliptical corner radii: overflow clips and the
   // backdrop blur.
-  std::unique_ptr<THtPath> CreateClipPath(const TRectF& R);
+  std::unique_ptr<THtPath> CreateClipPath(THtCanvas* Canvas, const TRectF& R);
   // The element's box shadow Shadow (from its style's GetBoxShadow).
-  void PaintBoxShadow(const TPaintPosition& P, TShadow& Shadow);
+  void PaintBoxShadow(const TPaintContext& P, TShadow& Shadow);
   // Blurs what lies under the border box when the filter is blur().
-  void PaintBackdropBlur(const TPaintPosition& P);
+  void PaintBackdropBlur(const TPaintContext& P);
   // Page-break marks, column rules, then the border.
-  virtual void PaintBorders(const TPaintPosition& P);
-  virtual void PaintOutline(const TPaintPosition& P);
+  virtual void PaintBorders(const TPaintContext& P);
+  virtual void PaintOutline(const TPaintContext& P);
   // The marker of a list item, left of its content.
-  void PaintListMarker(const TPaintPosition& P);
+  void PaintListMarker(const TPaintContext& P);
   // The body, the document, or an element that is its own containing
   // block: its background covers the whole visible canvas.
   bool IsRootBox();
@@ -275,22 +281,23 @@ class TElement : public TStyledHTMLNode {
   // box in the walk of its own z level, clips to its overflow box and hands
   // the blocks of its flow to their elements. Flow is the flow the element's
   // block was found in (passed on, not read).
-  virtual void PaintElement(TFlow* F, const TPaintPosition& P);
-  virtual void PaintBlock(TFlow* F, const TPaintPosition& P);
-  virtual void PaintInline(TFlow* F, const TPaintPosition& P);
-  virtual void PaintTable(TFlow* F, const TPaintPosition& P);
+  virtual void PaintElement(TFlow* F, const TPaintContext& P);
+  virtual void PaintBlock(TFlow* F, const TPaintContext& P);
+  virtual void PaintInline(TFlow* F, const TPaintContext& P);
+  virtual void PaintTable(TFlow* F, const TPaintContext& P);
   // The list marker and the line blocks of the element's own flow.
-  virtual void PaintContent(TFlow* F, const TPaintPosition& P);
+  virtual void PaintContent(TFlow* F, const TPaintContext& P);
   // The element's part of one block of a parent flow.
-  virtual void PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintPosition& P);
+  virtual void PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintContext& P);
   // Adjusts the position for a positioned or dragged element.
-  virtual void GetPaintOrigin(TPaintPosition& P);
-  // Effective opacity from the parent's (or the document's for the root).
-  void UpdateEffectiveOpacity();
+  virtual void GetPaintOrigin(TPaintContext& P);
+  // Effective opacity from the parent's (RootOpacity, the document's, for
+  // the root).
+  void UpdateEffectiveOpacity(float RootOpacity);
   // Lowest and highest z level painted in the subtree of the element within
   // its layer (an own-layer descendant counts with its own level only);
-  // cached for one paint pass.
-  void GetSubtreeZRange(int32_t& Lo, int32_t& Hi);
+  // cached for paint pass Pass (not cached for pass 0).
+  void GetSubtreeZRange(int32_t& Lo, int32_t& Hi, uint32_t Pass);
   // The run of alike text blocks of one line starting at the walk's current
   // block, drawn at once; answers the run's last text block.
   struct TTextWalk {
@@ -298,7 +305,7 @@ class TElement : public TStyledHTMLNode {
     THtLineBlock* Block = nullptr;
     bool Merge = false;       // the canvas prepares text objects
     uint32_t TextFlags = 0x8000;
-    TPaintPosition Pos;
+    TPaintContext Pos;
   };
   THtLineBlock* PaintMergedText(TTextWalk& W);
   uint32_t ZRangePass = 0;
@@ -372,8 +379,8 @@ class TElement : public TStyledHTMLNode {
   // The same test with the origin of the element's coordinates given.
   virtual bool IntersectsRect(bool ElementOnly, bool ChildrenOnly, float X, float Y, float OX, float OY);
   // Culling: whether the element's box (with its shadow), moved by the
-  // paint offsets, can show on the canvas.
-  virtual bool IntersectsPaintRect(float Dx, float Dy);
+  // context's offsets, can show on the context's canvas.
+  virtual bool IntersectsPaintRect(const TPaintContext& P);
   // The content size again, and the shift of the content inside the
   // content box from the vertical alignment (middle and baseline centre,
   // bottom aligns to the bottom).
@@ -387,10 +394,10 @@ class TElement : public TStyledHTMLNode {
   // a scale by 0 makes the element invisible.
   bool CalcTransform(float OffsetX, float OffsetY);
   // CalcTransform, accumulates the matrix with the transformed ancestors'
-  // and, when visible, pushes it on the document's canvas. A call that
-  // answered true is closed by EndTransform.
-  virtual bool BeginTransform(float OffsetX, float OffsetY);
-  void EndTransform();
+  // and, when visible, pushes it on Canvas (when there is one). A call that
+  // answered true is closed by EndTransform on the same canvas.
+  virtual bool BeginTransform(THtCanvas* Canvas, float OffsetX, float OffsetY);
+  void EndTransform(THtCanvas* Canvas);
   // The transform origin from the border box, moved by the offsets.
   virtual void GetTransformOrigin(float& X, float& Y, TTransform& Value, float OffsetY, float OffsetX);
   // A point through the inverse of Transform; unchanged when there is no

@@ -71,7 +71,7 @@ bool TElement::ResolveWidth(float MaxWidth, float MinWidth, float Extras) {
   const bool floats = s->GetFloat() != TFloat::fNone;
   float available;
   if (pos == EP::epRunning) {
-    available = Document ? Document->PageContentWidth : 0;
+    available = GetLayoutContext().PageContentWidth;
   } else if (IsAbsOrFixed(pos)) {
     TRectF border;
     block->GetBorderBoxRect(border);

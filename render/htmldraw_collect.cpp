@@ -18,8 +18,6 @@ bool IsCollectedText(const WString& Tag) { return Tag == u"style" || Tag == u"sc
 
 }  // namespace
 
-WString THtDocumentBase::GetURLContent(const std::string&, TElement*) { return {}; }
-
 void TElement::TakeAttributes(THtmlParser& Parser) {
   // A body inside a foreign object gives its attributes to the document.
   if (Tag == u"xbody" && ContainingBlock != this && Document && Document->DocumentElement() != this) {

@@ -88,7 +88,7 @@ void TElement::UpdatePseudoElementFlags() {
 void TElement::UpdateGeneratedContent(TCSSStyleSheet* Sheet) {
   TBaseElementStyle& style = *Style;
   if (Document && (style.Present.test(cssprop::CounterReset) || style.Present.test(cssprop::CounterIncrement)))
-    Document->CountersChanged = true;
+    Document->Invalidate(TInvalidateKind::ikCounters);
   // The flags are taken afresh: a class change reaches the class list only
   // after the attribute hook that would otherwise update them.
   UpdatePseudoElementFlags();
@@ -118,7 +118,7 @@ void TElement::UpdateGeneratedContent(TCSSStyleSheet* Sheet) {
       }
   }
 
-  if (Document && Document->Paged && style.Position == TElementPosition::epRunning) Document->AddRunningElement(this);
+  if (GetLayoutContext().Paged && style.Position == TElementPosition::epRunning) Document->AddRunningElement(this);
   // Out-of-flow generated boxes are announced up the parent chain.
   for (TElement* pseudo : {BeforeElement.get(), AfterElement.get()})
     if (pseudo && GeneratesOutOfFlow(*pseudo->Style))
@@ -182,7 +182,7 @@ void TElement::UpdatePseudoElement(int Slot, TCSSWeightList& List, TCSSStyleShee
       run->CalculateStyle(Sheet);
     }
   }
-  if (existed != (slot != nullptr) && Document) Document->NeedRelayout = Document->NeedRepaint = true;
+  if (existed != (slot != nullptr) && Document) Document->Invalidate(TInvalidateKind::ikContent);
   if (!slot) return;
   TElement& pseudo = *slot;
   TBaseElementStyle& ps = *pseudo.Style;
@@ -190,8 +190,8 @@ void TElement::UpdatePseudoElement(int Slot, TCSSWeightList& List, TCSSStyleShee
     bool needsLayout = false, changed = false;
     ps.DetectChanges(needsLayout, changed);
     if (Document) {
-      if (needsLayout) Document->NeedRelayout = true;
-      if (changed) Document->NeedRepaint = true;
+      if (needsLayout) Document->Invalidate(TInvalidateKind::ikLayout);
+      if (changed) Document->Invalidate(TInvalidateKind::ikRepaint);
     }
   }
   pseudo.UpdateBoxMetrics();

@@ -117,7 +117,7 @@ std::vector<int32_t> NestedCounterValues(const THtNode* Node, WStringView Name) 
 }  // namespace
 
 void TElement::ResetCounters() {
-  if (Style && IsCounterProperty(*Style) && Document) Document->CountersChanged = true;
+  if (Style && IsCounterProperty(*Style) && Document) Document->Invalidate(TInvalidateKind::ikCounters);
   // The root's counters outlive its own restyle: the document keeps the
   // footnote counter there.
   if (!Counters.empty() && Parent) {
@@ -130,7 +130,7 @@ WString TElement::ContentText(const TCSSValue& Content) {
   const TCSSTokens& tokens = Content.Tokens;
   WString text;
   const auto usesCounters = [this] {
-    if (Document) Document->CountersChanged = true;
+    if (Document) Document->Invalidate(TInvalidateKind::ikCounters);
   };
   for (size_t i = 0; i < tokens.size(); ++i) {
     const TCSSToken& t = tokens[i];
@@ -153,7 +153,7 @@ WString TElement::ContentText(const TCSSValue& Content) {
     if (isAttr) {
       if (HasAttribute(name)) text += GetAttribute(name);
     } else if (isCounter && AsciiEqualsIgnoreCase(name, "page")) {
-      text += Utf8ToWide(std::to_string(int64_t(Document ? Document->CurrentPage : 0) + 1));
+      text += Utf8ToWide(std::to_string(int64_t(GetLayoutContext().CurrentPage) + 1));
     } else if (isCounter && AsciiEqualsIgnoreCase(name, "pagecount")) {
       text += kPageCountMarker;
     } else if (isCounter) {
@@ -200,7 +200,8 @@ void TElement::EvaluateContent(const WString& Text, WString& Result) {
     Result = owner && owner->HasAttribute(name) ? owner->GetAttribute(name).str() : WString();
     return;
   }
-  Result = ReplaceStr(Result, u"counter(page)", Utf8ToWide(std::to_string(int64_t(Document ? Document->CurrentPage : 0) + 1)));
+  Result = ReplaceStr(Result, u"counter(page)",
+                      Utf8ToWide(std::to_string(int64_t(GetLayoutContext().CurrentPage) + 1)));
   Result = ReplaceStr(Result, u"counter(pagecount)", kPageCountMarker);
   if (Result.starts_with(u"counter(")) {
     const auto [args, after] = inner(Result, 8);

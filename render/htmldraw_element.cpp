@@ -19,8 +19,6 @@ std::unique_ptr<TElementClasses>& Registry() {
   return registry;
 }
 
-const float kZero = 0;
-
 }  // namespace
 
 TElementClasses* HtElementClassRegistry() { return Registry().get(); }
@@ -174,8 +172,8 @@ TPoint TElement::GetScreenPoint() {
   TRectF line{};
   GetLineRect(0, line);
   const float zoom = canvas->Scene.Zoom;
-  return {int32_t(RoundEven((GetSurfaceLeft() + line.Left + Document->ScrollX) * zoom)),
-          int32_t(RoundEven((GetSurfaceTop() + line.Top + Document->ScrollY) * zoom))};
+  return {int32_t(RoundEven((GetSurfaceLeft() + line.Left + Document->LayoutContext.ScrollX) * zoom)),
+          int32_t(RoundEven((GetSurfaceTop() + line.Top + Document->LayoutContext.ScrollY) * zoom))};
 }
 
 bool TElement::IsRectVisible(const TRectF& Rect) {
@@ -235,11 +233,11 @@ THAlign TElement::GetDefaultTextAlign() {
 }
 
 const TRectF& TElement::GetViewportRect() {
-  return Document ? Document->ViewportRect : TStyledHTMLNode::GetViewportRect();
+  return Document ? Document->LayoutContext.ViewportRect : TStyledHTMLNode::GetViewportRect();
 }
 
-const float& TElement::GetRootWidthBase() { return Document ? Document->PageContentWidth : kZero; }
-const float& TElement::GetRootHeightBase() { return Document ? Document->PageContentHeight : kZero; }
+const float& TElement::GetRootWidthBase() { return GetLayoutContext().PageContentWidth; }
+const float& TElement::GetRootHeightBase() { return GetLayoutContext().PageContentHeight; }
 
 int32_t TElement::GetResizeWidth() {
   return Document && Document->ActiveElement == this ? int32_t(Document->ResizeWidth) : 0;

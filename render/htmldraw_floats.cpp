@@ -38,7 +38,7 @@ void TElement::PlaceFloat(const TFlowLineLinks* Flow) {
   }
   const float x = side == TFloat::fLeft ? left : block->ContentWidth - right - width;
   if (BoxRect.Left != x || BoxRect.Top != y) OffsetBoxRect(x - BoxRect.Left, y - BoxRect.Top);
-  floats.AddFloat(this, Document && Document->Paged);
+  floats.AddFloat(this, GetLayoutContext().Paged);
 }
 
 }  // namespace ht

@@ -93,7 +93,7 @@ bool TElement::LayoutVertical() {
   const float vert = GetVertPadding() + GetVertMarginBorder();
   const float maxW = GetMaxWidth(), minW = GetMinWidth();
   VertContentOffset = 0;
-  if (Document && Document->Paged && Flow && Flow->StartBlock)
+  if (GetLayoutContext().Paged && Flow && Flow->StartBlock)
     for (THtLineBlock* b = Flow->StartBlock; b; b = b->Next) b->Flags &= ~lbPlaced;
 
   const EP pos = s->Position;
@@ -269,7 +269,7 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
 bool TElement::LayoutInlineContent() {
   TFlow* f = Flow.get();
   if (!f) return true;
-  if (Style && Style->Display == D::dsFlex && !(Document && Document->Paged)) return f->LayoutFlex();
+  if (Style && Style->Display == D::dsFlex && !GetLayoutContext().Paged) return f->LayoutFlex();
   return f->BreakLines();
 }
 

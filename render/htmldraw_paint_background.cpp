@@ -16,7 +16,6 @@
 
 namespace ht {
 
-using paint::CanvasOf;
 
 namespace {
 
@@ -90,10 +89,9 @@ bool TElement::IsRootBox() {
   return ContainingBlock == this || IsDocumentBody() || (Document && this == Document->DocumentElement());
 }
 
-std::unique_ptr<THtPath> TElement::CreateBoxPath(const TRectF& R, uint8_t PathFlag) {
-  THtCanvas* canvas = CanvasOf(*this);
+std::unique_ptr<THtPath> TElement::CreateBoxPath(THtCanvas* Canvas, const TRectF& R, uint8_t PathFlag) {
   std::unique_ptr<THtPath> p =
-      canvas ? paint::NewPath(*canvas, PathFlag) : THtCustomPath::ClassRef.Create(PathFlag);
+      Canvas ? paint::NewPath(*Canvas, PathFlag) : THtCustomPath::ClassRef.Create(PathFlag);
   p->SetWinding(true);
   const float w = RectFWidth(R), h = RectFHeight(R);
   TBaseElementStyle* s = GetStyle();
@@ -126,9 +124,8 @@ std::unique_ptr<THtPath> TElement::CreateBoxPath(const TRectF& R, uint8_t PathFl
   return p;
 }
 
-std::unique_ptr<THtPath> TElement::CreateClipPath(const TRectF& R) {
-  THtCanvas* canvas = CanvasOf(*this);
-  std::unique_ptr<THtPath> p = canvas ? paint::NewPath(*canvas, 0) : THtCustomPath::ClassRef.Create(0);
+std::unique_ptr<THtPath> TElement::CreateClipPath(THtCanvas* Canvas, const TRectF& R) {
+  std::unique_ptr<THtPath> p = Canvas ? paint::NewPath(*Canvas, 0) : THtCustomPath::ClassRef.Create(0);
   p->SetWinding(true);
   TBaseElementStyle* s = GetStyle();
   if (!s || !paint::HasCornerRadius(*s)) {
@@ -157,11 +154,11 @@ std::unique_ptr<THtPath> TElement::CreateClipPath(const TRectF& R) {
   return p;
 }
 
-void TElement::PaintBackground(const TPaintPosition& P) {
-  THtCanvas* canvas = CanvasOf(*this);
+void TElement::PaintBackground(const TPaintContext& P) {
+  THtCanvas* canvas = P.Canvas;
   TBaseElementStyle* s = GetStyle();
   if (!canvas || !s || !s->HasBackgroundColor()) return;
-  if (!IntersectsPaintRect(P.OffsetX, P.OffsetY) || paint::IsTransparentOpacity(s->GetOpacity())) return;
+  if (!IntersectsPaintRect(P) || paint::IsTransparentOpacity(s->GetOpacity())) return;
   const float opacity = s->EffectiveOpacity;
   TRectF a;
   if (s->Display == TDisplayStyle::dsInline && !LineBlocks.empty()) {
@@ -194,7 +191,7 @@ void TElement::PaintBackground(const TPaintPosition& P) {
           canvas->FillRectF(canvas->GetSolidBrush(brushColour), a);
           canvas->SetAntialias(true);
         } else {
-          canvas->FillPath(canvas->GetSolidBrush(brushColour), *CreateBoxPath(a, 0));
+          canvas->FillPath(canvas->GetSolidBrush(brushColour), *CreateBoxPath(canvas, a, 0));
         }
       }
       canvas->SetAntialias(true);
@@ -212,14 +209,14 @@ void TElement::PaintBackground(const TPaintPosition& P) {
         const float half = 0.5f * std::min(RectFWidth(a), RectFHeight(a));
         canvas->FillRoundRect(brush, a, std::min(paint::Finite(maxH), half), std::min(paint::Finite(maxV), half));
       } else {
-        path = CreateBoxPath(a, 0);
+        path = CreateBoxPath(canvas, a, 0);
         canvas->FillPath(brush, *path);
       }
     }
   }
   if (!DeclaresBackgroundImage(*s)) return;
   TElementBackground& bg = s->GetBackground();
-  if (!bg.ImageURL.empty()) PaintBackgroundImage(a, *s, opacity, false);
+  if (!bg.ImageURL.empty()) PaintBackgroundImage(P, a, *s, opacity, false);
   float w = RectFWidth(a), h = RectFHeight(a);
   if (!bg.SizeWidth.IsAuto()) {
     w = float(bg.SizeWidth.ToPixelsRounded());
@@ -230,7 +227,7 @@ void TElement::PaintBackground(const TPaintPosition& P) {
     a.Bottom = a.Top + h;
   }
   if (bg.Gradient.Stops.empty() || !(h > 0)) return;
-  if (!path) path = CreateBoxPath(a, 0);
+  if (!path) path = CreateBoxPath(canvas, a, 0);
   PaintGradient(*canvas, bg, *s, {a.Left, a.Top, a.Left + w, a.Top + h}, a, opacity, *path);
 }
 

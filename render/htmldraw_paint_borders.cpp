@@ -62,7 +62,7 @@ void HtSetPenLineStyle(THtPen& Pen, TLineStyle Style) {
   }
 }
 
-TBorderPaintState::TBorderPaintState(TElement& AElement, const TPaintPosition& APosition, THtCanvas& ACanvas)
+TBorderPaintState::TBorderPaintState(TElement& AElement, const TPaintContext& APosition, THtCanvas& ACanvas)
     : Element(&AElement), Position(APosition), Canvas(&ACanvas), Style(AElement.GetStyle()) {
   Opacity = Style->EffectiveOpacity;
   Uniform = Style->HasUniformBorder();
@@ -143,11 +143,11 @@ void TBorderPaintState::PaintSides() {
   Path.reset();
 }
 
-void TElement::PaintBorders(const TPaintPosition& P) {
-  THtCanvas* canvas = paint::CanvasOf(*this);
+void TElement::PaintBorders(const TPaintContext& P) {
+  THtCanvas* canvas = P.Canvas;
   TBaseElementStyle* s = GetStyle();
   if (!canvas || !s) return;
-  if (!Document->Paged && Document->ShowPageBreaks) {
+  if (!P.Layout->Paged && P.ShowPageBreaks) {
     const bool before = s->GetPageBreakBefore() == TCSSPageBreak::pbAlways;
     if (before || s->GetPageBreakAfter() == TCSSPageBreak::pbAlways) {
       THtPen& pen = canvas->GetPen(0xFF909090, 1.0f);
@@ -228,8 +228,8 @@ void TBorderPaintState::PaintLineBorders() {
   }
 }
 
-void TElement::PaintOutline(const TPaintPosition& P) {
-  THtCanvas* canvas = paint::CanvasOf(*this);
+void TElement::PaintOutline(const TPaintContext& P) {
+  THtCanvas* canvas = P.Canvas;
   TBaseElementStyle* s = GetStyle();
   if (!canvas || !s) return;
   THtPen& pen = canvas->GetPen(s->GetOutlineColor(), paint::Finite(s->GetOutlineWidth()));

@@ -18,11 +18,11 @@ int32_t HtBorderPixelWidth(float Width);
 // (double, groove, ridge, inset, outset, none, hidden) leaves it as it is.
 void HtSetPenLineStyle(THtPen& Pen, TLineStyle Style);
 // The rules between the columns of a multi-column box.
-void HtPaintColumnRules(TElement& Element, const TPaintPosition& P, THtCanvas& Canvas);
+void HtPaintColumnRules(TElement& Element, const TPaintContext& P, THtCanvas& Canvas);
 
 class TBorderPaintState {
  public:
-  TBorderPaintState(TElement& AElement, const TPaintPosition& APosition, THtCanvas& ACanvas);
+  TBorderPaintState(TElement& AElement, const TPaintContext& APosition, THtCanvas& ACanvas);
 
   // Colour, pen and clamped corner radii of side S (0 top, 1 right,
   // 2 bottom, 3 left); false when the side is not painted (no colour).
@@ -42,7 +42,7 @@ class TBorderPaintState {
   void SetWidths(float Top_, float Right_, float Bottom_, float Left_);
 
   TElement* Element;
-  TPaintPosition Position;
+  TPaintContext Position;
   THtCanvas* Canvas;
   TBaseElementStyle* Style;
   THtPen* Pen = nullptr;         // the canvas's cached pen

@@ -45,10 +45,11 @@ class TBackgroundBases {
 
 }  // namespace
 
-void TElement::PaintBackgroundImage(const TRectF& Area, TBaseElementStyle& Style, float Opacity, bool Previous) {
-  THtCanvas* canvas = paint::CanvasOf(*this);
+void TElement::PaintBackgroundImage(const TPaintContext& P, const TRectF& Area, TBaseElementStyle& Style,
+                                    float Opacity, bool Previous) {
+  THtCanvas* canvas = P.Canvas;
   // Without a transition there is no previous image to fade out.
-  if (!canvas || !Document || !Document->ShowImages || Previous) return;
+  if (!canvas || !Document || !P.ShowImages || Previous) return;
   TElementBackground& bg = Style.GetBackground();
   bg.Repeat = Style.GetBackgroundRepeat();
   bg.Attachment = Style.GetBackgroundAttachment();
@@ -65,7 +66,7 @@ void TElement::PaintBackgroundImage(const TRectF& Area, TBaseElementStyle& Style
     if (!ImageOf(bg)) bg.ImageURL.clear();
     bg.LoadedURL = bg.ImageURL;
   }
-  if (bg.Attachment == TBackgroundAttachment::baFixed) Document->HasFixedBackground = true;
+  if (bg.Attachment == TBackgroundAttachment::baFixed) Document->Invalidate(TInvalidateKind::ikFixedBackground);
   THtImage* image = ImageOf(bg);
   if (!image) return;
   const float alpha = Style.GetOpacity() * Opacity;
@@ -96,8 +97,8 @@ void TElement::PaintBackgroundImage(const TRectF& Area, TBaseElementStyle& Style
   if (!IsRootBox()) RectFOffset(q, GetSurfaceLeft(), GetSurfaceTop());
   float fx = 0, fy = 0;
   if (bg.Attachment == TBackgroundAttachment::baFixed) {
-    fx = Document->ScrollX;
-    fy = Document->ScrollY;
+    fx = P.Layout->ScrollX;
+    fy = P.Layout->ScrollY;
   }
   const uint32_t colour = Style.GetBackgroundColor();
   if (!paint::HasCornerRadius(Style)) {
@@ -105,7 +106,7 @@ void TElement::PaintBackgroundImage(const TRectF& Area, TBaseElementStyle& Style
     if (colour != 0 && !paint::IsInvisibleColour(colour)) canvas->FillRectF(canvas->GetSolidBrush(colour), q);
     canvas->FillImage(q, *image, fx, fy, bg, alpha, 0);
   } else {
-    std::unique_ptr<THtPath> path = CreateBoxPath(q, 1);
+    std::unique_ptr<THtPath> path = CreateBoxPath(canvas, q, 1);
     canvas->ClipPath(*path);
     if (colour != 0 && !paint::IsInvisibleColour(colour)) canvas->FillPath(canvas->GetSolidBrush(colour), *path);
     canvas->FillImage(q, *image, fx, fy, bg, alpha, Style.GetMaxBorderRadius());

@@ -15,8 +15,8 @@ namespace ht {
 namespace {
 
 // The item's font from the document's font collection, or null.
-THtFont* MarkerFont(TElement& Item, TBaseElementStyle& S) {
-  THtFontCollection* fonts = Item.Document ? Item.Document->GetFontCollection() : nullptr;
+THtFont* MarkerFont(THtFontCollection* Fonts, TElement& Item, TBaseElementStyle& S) {
+  THtFontCollection* fonts = Fonts;
   if (!fonts) return nullptr;
   std::string family;
   S.GetFontFamily(family);
@@ -45,8 +45,8 @@ WString HtListMarkerText(TElement& Item, TListStyleType Type, bool RightToLeft) 
   return RightToLeft ? u"." + formatted : formatted + u".";
 }
 
-void HtPaintListMarker(TElement& Item, const TPaintPosition& P, const THtMarkerLine* FirstLine) {
-  THtCanvas* canvas = paint::CanvasOf(Item);
+void HtPaintListMarker(TElement& Item, const TPaintContext& P, const THtMarkerLine* FirstLine) {
+  THtCanvas* canvas = P.Canvas;
   TBaseElementStyle* s = Item.GetStyle();
   if (!canvas || !s) return;
   const TListStyleType type = s->GetListStyleType();
@@ -57,11 +57,11 @@ void HtPaintListMarker(TElement& Item, const TPaintPosition& P, const THtMarkerL
   TRectF c;
   Item.GetContentRect(c);
   TRectF m{c.Left + P.OffsetX - gap - pad, c.Top + P.OffsetY, c.Right + P.OffsetX, c.Bottom + P.OffsetY};
-  if (!Item.IsRectVisible(m)) return;
+  if (!canvas->IsRectVisible(m)) return;
   m.Left += gap;
 
   const uint32_t colour = s->GetColor();
-  THtFont* font = MarkerFont(Item, *s);
+  THtFont* font = MarkerFont(P.Fonts, Item, *s);
   const float size = font ? font->SizePx : s->FontSize;
   const float ascent = font ? font->Ascent : 0;
   float dx, dy;
@@ -109,7 +109,7 @@ void HtPaintListMarker(TElement& Item, const TPaintPosition& P, const THtMarkerL
   canvas->DrawText(text, m, *font, style);
 }
 
-void TElement::PaintListMarker(const TPaintPosition& P) {
+void TElement::PaintListMarker(const TPaintContext& P) {
   TFlow* flow = GetFlow();
   // A flow starts with one empty line; the item has lines once one holds a block.
   if (!flow || flow->Lines.empty() || !flow->Lines.front().FirstBlock) {
@@ -127,7 +127,7 @@ void TElement::PaintListMarker(const TPaintPosition& P) {
     line.HasText = true;
     line.TextTop = text->GetSurfaceTop() + block->Y;
     line.TextBaseline = block->Baseline;
-    const THtFont* font = MarkerFont(*text, *text->GetStyle());
+    const THtFont* font = MarkerFont(P.Fonts, *text, *text->GetStyle());
     line.TextAscent = font ? font->Ascent : 0;
   }
   HtPaintListMarker(*this, P, &line);

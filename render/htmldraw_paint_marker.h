@@ -19,7 +19,7 @@ struct THtMarkerLine {
 };
 
 // Paints Item's marker; FirstLine is null when the item has no lines.
-void HtPaintListMarker(TElement& Item, const TPaintPosition& P, const THtMarkerLine* FirstLine);
+void HtPaintListMarker(TElement& Item, const TPaintContext& P, const THtMarkerLine* FirstLine);
 
 // The marker text of a numbered list item: its number in Type followed by a
 // full stop (preceded by it right-to-left). The number is the list's "start"

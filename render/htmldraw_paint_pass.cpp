@@ -52,19 +52,18 @@ bool HasTextShadowUp(TElement* E) {
 
 }  // namespace
 
-void TElement::UpdateEffectiveOpacity() {
+void TElement::UpdateEffectiveOpacity(float RootOpacity) {
   TBaseElementStyle* s = GetStyle();
   if (!s || IsTextNode()) return;
   TElement* parent = GetParentElement();
   if (parent && parent->GetStyle())
     s->EffectiveOpacity = s->GetOpacity() * parent->GetStyle()->EffectiveOpacity;
   else
-    s->EffectiveOpacity = Document ? Document->Opacity : 1.0f;
+    s->EffectiveOpacity = RootOpacity;
 }
 
-void TElement::GetSubtreeZRange(int32_t& Lo, int32_t& Hi) {
-  const uint32_t pass = Document ? Document->PaintPass : 0;
-  if (ZRangePass != pass || pass == 0) {
+void TElement::GetSubtreeZRange(int32_t& Lo, int32_t& Hi, uint32_t Pass) {
+  if (ZRangePass != Pass || Pass == 0) {
     TBaseElementStyle* s = GetStyle();
     ZRangeLo = ZRangeHi = s ? s->ZIndex : 0;
     for (int32_t i = 0, n = GetCount(); i < n; ++i) {
@@ -77,20 +76,21 @@ void TElement::GetSubtreeZRange(int32_t& Lo, int32_t& Hi) {
         // Text directly in an own layer paints at the layer's level 0.
         if (c->IsTextNode() && HasFlag(nfOwnLayer)) lo = std::min(lo, 0), hi = std::max(hi, 0);
       } else {
-        c->GetSubtreeZRange(lo, hi);
+        c->GetSubtreeZRange(lo, hi, Pass);
       }
       ZRangeLo = std::min(ZRangeLo, lo);
       ZRangeHi = std::max(ZRangeHi, hi);
     }
-    ZRangePass = pass;
+    ZRangePass = Pass;
   }
   Lo = ZRangeLo;
   Hi = ZRangeHi;
 }
 
-void TElement::GetPaintOrigin(TPaintPosition& P) {
+void TElement::GetPaintOrigin(TPaintContext& P) {
   TBaseElementStyle* s = GetStyle();
   if (!s || !Document) return;
+  const TLayoutContext& L = *P.Layout;
   switch (s->Position) {
     case EP::epAbsolute: {
       if (auto* cb = dynamic_cast<TElement*>(ContainingBlock);
@@ -105,30 +105,29 @@ void TElement::GetPaintOrigin(TPaintPosition& P) {
     case EP::epFixed:
       // The document is painted moved by the view's scroll (stored
       // negated); a fixed box takes that move back.
-      P.OffsetX = -Document->ScrollX;
-      P.OffsetY = Document->Paged ? -Document->PageTopReserve : -Document->ScrollY;
+      P.OffsetX = -L.ScrollX;
+      P.OffsetY = L.Paged ? -L.PageTopReserve : -L.ScrollY;
       break;
     case EP::epRunning: {
       const WString name = s->GetRunningName();
       if (name == u"heading") {
-        P.OffsetX = -Document->PageContentLeft;
-        P.OffsetY = -Document->PageTopReserve;
+        P.OffsetX = -L.PageContentLeft;
+        P.OffsetY = -L.PageTopReserve;
       } else if (name == u"footer") {
-        P.OffsetX = -Document->PageContentLeft;
-        P.OffsetY = Document->PageContentHeight - Document->PageBottomReserve - Document->PageTopReserve +
-                    Document->PageFootnoteHeight;
-      } else if (Document->Paged) {
-        P.OffsetY = Document->PageContentHeight - Document->PageBottomReserve - Document->PageTopReserve;
+        P.OffsetX = -L.PageContentLeft;
+        P.OffsetY = L.PageContentHeight - L.PageBottomReserve - L.PageTopReserve + L.PageFootnoteHeight;
+      } else if (L.Paged) {
+        P.OffsetY = L.PageContentHeight - L.PageBottomReserve - L.PageTopReserve;
       }
-      P.OffsetX -= Document->ScrollX;
-      P.OffsetY -= Document->ScrollY;
+      P.OffsetX -= L.ScrollX;
+      P.OffsetY -= L.ScrollY;
       break;
     }
     default: break;
   }
   if (HasFlag(nfDragging)) {
-    P.OffsetX += Document->DragOffsetX;
-    P.OffsetY += Document->DragOffsetY;
+    P.OffsetX += L.DragOffsetX;
+    P.OffsetY += L.DragOffsetY;
   }
   if (!IsTextNode() && (s->Position != EP::epStatic || !GetParentElement() || s->HasTransform() ||
                         s->FindValue(cssprop::Float) != nullptr)) {
@@ -137,30 +136,28 @@ void TElement::GetPaintOrigin(TPaintPosition& P) {
   }
 }
 
-void TElement::PaintElement(TFlow* F, const TPaintPosition& P) {
+void TElement::PaintElement(TFlow* F, const TPaintContext& P) {
   if (!Document) return;
-  // The root starts a new pass: per-pass caches are renewed.
-  if (!GetParentElement() && !Document->KeepPaintCaches && ++Document->PaintPass == 0) Document->PaintPass = 1;
-  if (Document->OnPaintElement) Document->OnPaintElement(this);
+  if (P.OnPaintElement && *P.OnPaintElement) (*P.OnPaintElement)(this);
   TBaseElementStyle* s = GetStyle();
   if (!s) return;
-  TPaintPosition L = P;
+  TPaintContext L = P;
   GetPaintOrigin(L);
   SetFlag(nfPainted, true);
-  if (s->Visibility == TCSSVisibility::cvHidden || (s->Position == EP::epRunning && !Document->Paged)) {
+  if (s->Visibility == TCSSVisibility::cvHidden || (s->Position == EP::epRunning && !P.Layout->Paged)) {
     if (Flow) Flow->StartBlock = Flow->ResumeBlock;
     Hide();
     return;
   }
   if (s->GetOverflowX() == O::eoHidden && s->GetOverflowY() == O::eoHidden &&
-      !IntersectsPaintRect(P.OffsetX, P.OffsetY))
+      !IntersectsPaintRect(P))
     return;
   bool transformed = false;
   if (s->Display != D::dsInline || IsReplaced() || s->HasTransform()) {
-    if (!BeginTransform(L.OffsetX, L.OffsetY)) return;
+    if (!BeginTransform(P.Canvas, L.OffsetX, L.OffsetY)) return;
     transformed = true;
   }
-  UpdateEffectiveOpacity();
+  UpdateEffectiveOpacity(P.Opacity);
   switch (s->Display) {
     case D::dsInline:
       if (s->ZIndex == P.Layer) PaintInline(F, L);
@@ -169,12 +166,12 @@ void TElement::PaintElement(TFlow* F, const TPaintPosition& P) {
     case D::dsInlineTable: PaintTable(F, L); break;
     default: PaintBlock(F, L); break;
   }
-  if (transformed) EndTransform();
+  if (transformed) EndTransform(P.Canvas);
 }
 
-void TElement::PaintTable(TFlow* F, const TPaintPosition& P) { PaintBlock(F, P); }
+void TElement::PaintTable(TFlow* F, const TPaintContext& P) { PaintBlock(F, P); }
 
-void TElement::PaintInline(TFlow* F, const TPaintPosition& P) {
+void TElement::PaintInline(TFlow* F, const TPaintContext& P) {
   TBaseElementStyle* s = GetStyle();
   if (!s) return;
   if (HasBackground(*this, *s)) PaintBackground(P);
@@ -183,21 +180,21 @@ void TElement::PaintInline(TFlow* F, const TPaintPosition& P) {
   if (IsReplaced()) PaintContent(F, P);
 }
 
-void TElement::PaintBlock(TFlow* F, const TPaintPosition& P) {
+void TElement::PaintBlock(TFlow* F, const TPaintContext& P) {
   TBaseElementStyle* s = GetStyle();
-  THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr;
+  THtCanvas* canvas = P.Canvas;
   if (!s || !canvas) return;
   const bool ownLevel = s->ZIndex == P.Layer;
   if (HasFlag(nfOwnLayer) && !ownLevel) return;
   const float opacity = s->EffectiveOpacity;
   if (paint::IsTransparentOpacity(opacity)) return;
   const bool boxVisible =
-      ownLevel && (HasFlag(nfEditFrame) || s->Display == D::dsTableRow || IntersectsPaintRect(P.OffsetX, P.OffsetY));
+      ownLevel && (HasFlag(nfEditFrame) || s->Display == D::dsTableRow || IntersectsPaintRect(P));
   const bool clipX = Clips(s->GetOverflowX()), clipY = Clips(s->GetOverflowY());
   TRectF border;
   GetBorderBoxRect(border);
   // A clipped box of height 0 shows nothing of its content on screen.
-  const bool emptyClip = !Document->Paged && (clipX || clipY) && border.Bottom - border.Top == 0;
+  const bool emptyClip = !P.Layout->Paged && (clipX || clipY) && border.Bottom - border.Top == 0;
   if (ownLevel && !emptyClip && boxVisible) {
     if (s->GetFilter()) PaintBackdropBlur(P);
     const bool cell = s->Display == D::dsTableRow || s->Display == D::dsTableCell;
@@ -227,14 +224,14 @@ void TElement::PaintBlock(TFlow* F, const TPaintPosition& P) {
     constexpr float kWide = 1000000;
     if (!clipX) clip.Left = -kWide, clip.Right = kWide;
     if (!clipY) clip.Top = -kWide, clip.Bottom = kWide;
-    if (!IsRectVisible(clip)) return;
+    if (!canvas->IsRectVisible(clip)) return;
     // Positioned descendants painted at higher levels are not clipped by a
     // static box.
     if (!emptyClip && !(s->Position == EP::epStatic && P.Layer > s->ZIndex)) {
       canvas->SaveState();
       saved = true;
       if (s->GetOverflowX() == O::eoHidden && s->GetOverflowY() == O::eoHidden && !s->IsBorderRadiusEqual(0, 0)) {
-        if (std::unique_ptr<THtPath> path = CreateClipPath(clip)) canvas->ClipPath(*path);
+        if (std::unique_ptr<THtPath> path = CreateClipPath(canvas, clip)) canvas->ClipPath(*path);
       } else {
         canvas->IntersectClipRect(clip);
       }
@@ -251,23 +248,23 @@ void TElement::PaintBlock(TFlow* F, const TPaintPosition& P) {
   if (saved) canvas->RestoreState();
 }
 
-void TElement::PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintPosition& P) {
+void TElement::PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintContext& P) {
   TBaseElementStyle* s = GetStyle();
   if (!s) return;
   // An inline element is painted whole, all its lines, at its first block.
   if (s->Display != D::dsInline || B == GetFirstBlock()) PaintElement(F, P);
 }
 
-void TElement::PaintContent(TFlow* F, const TPaintPosition& P) {
+void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
   (void)F;
   TFlow* flow = Flow.get();
   TBaseElementStyle* s = GetStyle();
-  if (!flow || !flow->FirstBlock || !s || !Document) return;
+  if (!flow || !flow->FirstBlock || !s || !Document || !P.Canvas) return;
   if (s->Display == D::dsListItem && s->ZIndex == P.Layer) PaintListMarker(P);
   if (!HasFlag(nfHasOutOfFlow) && s->Display != D::dsTableRow && s->Display != D::dsTableRowGroup) {
     const float dx = P.OffsetX + BoxRect.Left, dy = P.OffsetY + BoxRect.Top;
     const TRectF& b = flow->Bounds;
-    if (!IsRectVisible({b.Left + dx, b.Top + dy, b.Right + dx, b.Bottom + dy})) return;
+    if (!P.Canvas->IsRectVisible({b.Left + dx, b.Top + dy, b.Right + dx, b.Bottom + dy})) return;
   }
   TRectF content;
   GetContentRect(content);
@@ -277,7 +274,7 @@ void TElement::PaintContent(TFlow* F, const TPaintPosition& P) {
     flow->X -= float(int32_t(GetScrollLeft()));
     flow->Y -= float(int32_t(GetScrollTop()));
   }
-  const THtCanvasClass* cls = Document->GetCanvasClass();
+  const THtCanvasClass* cls = P.CanvasClass;
   const uint16_t caps = cls ? cls->Capabilities() : 0;
   TTextWalk walk;
   walk.Flow = flow;
@@ -311,7 +308,7 @@ void TElement::PaintContent(TFlow* F, const TPaintPosition& P) {
     if (e->HasFlag(nfOwnLayer) && e->GetStyle())
       lo = hi = e->GetStyle()->ZIndex;
     else
-      e->GetSubtreeZRange(lo, hi);
+      e->GetSubtreeZRange(lo, hi, P.Pass);
     if (Z >= lo && Z <= hi) e->PaintLineBlock(flow, B, walk.Pos);
     return B;
   };
@@ -337,7 +334,7 @@ void TElement::PaintContent(TFlow* F, const TPaintPosition& P) {
     else if (b->Element->HasFlag(nfOwnLayer) && b->Element->GetStyle())
       lo = hi = b->Element->GetStyle()->ZIndex;
     else
-      b->Element->GetSubtreeZRange(lo, hi);
+      b->Element->GetSubtreeZRange(lo, hi, P.Pass);
     for (size_t i = levelIndex(lo); i < ZLevels.size() && ZLevels[i] <= hi; ++i) buckets[i].push_back(b);
   }
   for (size_t i = 0; i < ZLevels.size(); ++i) {

@@ -14,8 +14,8 @@
 
 namespace ht {
 
-void TElement::PaintBoxShadow(const TPaintPosition& P, TShadow& Shadow) {
-  THtCanvas* canvas = paint::CanvasOf(*this);
+void TElement::PaintBoxShadow(const TPaintContext& P, TShadow& Shadow) {
+  THtCanvas* canvas = P.Canvas;
   TBaseElementStyle* s = GetStyle();
   if (!canvas || !s || s->IsBoxShadowNone()) return;
   TRectF b;
@@ -29,7 +29,7 @@ void TElement::PaintBoxShadow(const TPaintPosition& P, TShadow& Shadow) {
   // the root's shadow covers the viewport.
   const bool doubleBuffered = (canvas->ClassType().Capabilities() & HtCanvasCaps::kBackgroundBitmap) != 0;
   if (Document && ContainingBlock == this && !doubleBuffered) {
-    const TRectF& v = Document->ViewportRect;
+    const TRectF& v = P.Layout->ViewportRect;
     b = {0, 0, float(RoundEven(RectFWidth(v))), float(RoundEven(RectFHeight(v)))};
   }
   if (RectFWidth(b) < 2 || RectFHeight(b) < 2) return;
@@ -56,13 +56,13 @@ void TElement::PaintBoxShadow(const TPaintPosition& P, TShadow& Shadow) {
   if (uniform) {
     canvas->DrawShadow(nullptr, params);
   } else {
-    std::unique_ptr<THtPath> path = CreateBoxPath(b, 0);
+    std::unique_ptr<THtPath> path = CreateBoxPath(canvas, b, 0);
     canvas->DrawShadow(path.get(), params);
   }
 }
 
-void TElement::PaintBackdropBlur(const TPaintPosition& P) {
-  THtCanvas* canvas = paint::CanvasOf(*this);
+void TElement::PaintBackdropBlur(const TPaintContext& P) {
+  THtCanvas* canvas = P.Canvas;
   TBaseElementStyle* s = GetStyle();
   TCSSValue* filter = s ? s->GetFilter() : nullptr;
   if (!canvas || !filter) return;
@@ -77,7 +77,7 @@ void TElement::PaintBackdropBlur(const TPaintPosition& P) {
   TRectF r;
   GetBorderBoxRect(r);
   RectFOffset(r, P.OffsetX, P.OffsetY);
-  std::unique_ptr<THtPath> path = CreateClipPath(r);
+  std::unique_ptr<THtPath> path = CreateClipPath(canvas, r);
   canvas->BlurRect(r, path.get(), radius);
 }
 

@@ -181,7 +181,7 @@ void TBorderPaintState::PaintLeftBorder() {
   StrokeRoundedSide(*sector, {x0, y0, x1 - wr + hw, y1 - wb + wl});
 }
 
-void HtPaintColumnRules(TElement& Element, const TPaintPosition& P, THtCanvas& Canvas) {
+void HtPaintColumnRules(TElement& Element, const TPaintContext& P, THtCanvas& Canvas) {
   TBaseElementStyle* s = Element.GetStyle();
   TColumnRule rule;
   s->GetColumnRule(rule);

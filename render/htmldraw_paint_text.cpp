@@ -54,11 +54,11 @@ TBaseElementStyle* TTextElement::GetTextShadowStyle() {
   return nullptr;
 }
 
-void TTextElement::PaintElement(TFlow* F, const TPaintPosition& P) {
+void TTextElement::PaintElement(TFlow* F, const TPaintContext& P) {
   (void)F;
   SetFlag(nfPainted, true);
   TBaseElementStyle* s = GetStyle();
-  THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr;
+  THtCanvas* canvas = P.Canvas;
   if (LineBlocks.empty() || !s || !canvas || s->ZIndex != P.Layer ||
       paint::IsTransparentOpacity(s->EffectiveOpacity))
     return;
@@ -78,24 +78,24 @@ void TTextElement::PaintElement(TFlow* F, const TPaintPosition& P) {
   UpdateFont(true, 1);
   TextStyle.Opacity = s->EffectiveOpacity;
   for (const auto& b : LineBlocks)
-    if (!(b->Flags & lbSkipped) && b->Width > 0) PaintTextBlock(*b, BlockRect(*b, P.OffsetX, P.OffsetY));
+    if (!(b->Flags & lbSkipped) && b->Width > 0) PaintTextBlock(*canvas, *b, BlockRect(*b, P.OffsetX, P.OffsetY));
 }
 
-void TTextElement::PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintPosition& P) {
+void TTextElement::PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintContext& P) {
   (void)F;
   SetFlag(nfPainted, true);
   TBaseElementStyle* s = GetStyle();
-  if (!B || !s || paint::IsTransparentOpacity(s->EffectiveOpacity)) return;
+  if (!B || !s || !P.Canvas || paint::IsTransparentOpacity(s->EffectiveOpacity)) return;
   if (SkipsBlankText(*this, *s)) return;
   UpdateFont(true, 1);
   TextStyle.Opacity = s->EffectiveOpacity;
-  PaintTextBlock(*B, BlockRect(*B, P.OffsetX, P.OffsetY));
+  PaintTextBlock(*P.Canvas, *B, BlockRect(*B, P.OffsetX, P.OffsetY));
 }
 
-void TTextElement::PaintTextBlock(THtLineBlock& B, TRectF R) {
+void TTextElement::PaintTextBlock(THtCanvas& Canvas, THtLineBlock& B, TRectF R) {
   TBaseElementStyle* s = GetStyle();
-  THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr;
-  if (!s || !canvas || !Font || paint::IsTransparentOpacity(s->EffectiveOpacity) || !canvas->IsRectVisible(R)) return;
+  THtCanvas* canvas = &Canvas;
+  if (!s || !Font || paint::IsTransparentOpacity(s->EffectiveOpacity) || !canvas->IsRectVisible(R)) return;
   R.Right = std::ceil(R.Right);
   const bool decorated = s->GetFontStyles() & kDecorationBits;
   if (!decorated && BlankString(WStringView(DisplayText).substr(size_t(std::max(B.Start - 1, 0)),
@@ -111,7 +111,7 @@ void TTextElement::PaintTextBlock(THtLineBlock& B, TRectF R) {
 THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
   THtLineBlock* B = W.Block;
   auto* E = dynamic_cast<TTextElement*>(B ? B->Element : nullptr);
-  THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr;
+  THtCanvas* canvas = W.Pos.Canvas;
   TBaseElementStyle* es = E ? E->GetStyle() : nullptr;
   if (!E || !canvas || !es) return B;
   E->UpdateFont(true, 1);
@@ -162,7 +162,7 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
   R.Left = std::min(R.Left, lastText->X);
   R.Right = std::max(R.Right, lastText->X + lastText->Width);
   const TRectF placed{R.Left + flow->X, R.Top + flow->Y, R.Right + flow->X, R.Bottom + flow->Y};
-  if (text.empty() || !IsRectVisible(placed)) return B;
+  if (text.empty() || !canvas->IsRectVisible(placed)) return B;
   bool draw = !BlankString(text) || (es->GetFontStyles() & kDecorationBits);
   TElement* lastElement = nullptr;
   for (THtLineBlock* k = B;; k = k->Next) {

@@ -1,6 +1,6 @@
-// Small helpers the box decoration painters share: the canvas and path
-// class of an element's document, the engine's comparison of opacities
-// with zero, corner radii in pixels.
+// Small helpers the box decoration painters share: paths of a canvas's
+// path class, the engine's comparison of opacities with zero, corner radii
+// in pixels.
 #pragma once
 
 #include <cmath>
@@ -14,8 +14,6 @@
 namespace ht::paint {
 
 constexpr uint32_t kNoColour = 0x1FFFFFFF;  // the style engine's "none"
-
-inline THtCanvas* CanvasOf(const TElement& E) { return E.Document ? E.Document->GetCanvas() : nullptr; }
 
 // A new path of the canvas class's path class, non-zero winding.
 inline std::unique_ptr<THtPath> NewPath(const THtCanvas& Canvas, uint8_t Flag) {

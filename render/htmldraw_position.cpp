@@ -64,11 +64,12 @@ float PaddingBoxTop(TStyledHTMLNode& N) { return N.BoxRect.Top + N.MarginTop + N
 // ---- Document positions -------------------------------------------------------
 
 float TElement::GetRealLeft() {
+  const TLayoutContext& L = GetLayoutContext();
   const EP pos = PositionOf(*this);
   const bool dragged = Has(*this, nfDragArmed) && Has(*this, nfDragging);
-  const float drag = dragged && Document ? Document->DragOffsetX : 0;
-  if (pos == EP::epFixed) return -(Document ? Document->ScrollX : 0) + drag;
-  if (pos == EP::epRunning) return -(Document ? Document->PageContentLeft : 0);
+  const float drag = dragged ? L.DragOffsetX : 0;
+  if (pos == EP::epFixed) return -L.ScrollX + drag;
+  if (pos == EP::epRunning) return -L.PageContentLeft;
   TStyledHTMLNode* block = BlockOf(*this);
   if (pos == EP::epAbsolute) {
     TMeasure left, right;
@@ -85,10 +86,11 @@ float TElement::GetRealLeft() {
 }
 
 float TElement::GetRealTop() {
+  const TLayoutContext& L = GetLayoutContext();
   const EP pos = PositionOf(*this);
   const bool dragged = Has(*this, nfDragArmed) && Has(*this, nfDragging);
-  const float drag = dragged && Document ? Document->DragOffsetY : 0;
-  const float scrollY = Document ? Document->ScrollY : 0;
+  const float drag = dragged ? L.DragOffsetY : 0;
+  const float scrollY = L.ScrollY;
   if (pos == EP::epFixed) return -scrollY + drag;
   TStyledHTMLNode* block = BlockOf(*this);
   if (pos == EP::epAbsolute) {
@@ -115,28 +117,30 @@ float TElement::GetRealTop() {
            (shifted ? block->VertContentOffset : 0) - ScrollOf(*block, true);
   }
   if (pos == EP::epRunning && Document) {
-    if (IsHeading(*Style)) return -Document->PageTopReserve - scrollY;
-    if (Document->Paged)
-      return Document->PageContentHeight - Document->PageBottomReserve - Document->PageTopReserve - scrollY;
+    if (IsHeading(*Style)) return -L.PageTopReserve - scrollY;
+    if (L.Paged)
+      return L.PageContentHeight - L.PageBottomReserve - L.PageTopReserve - scrollY;
     return base - scrollY;
   }
   return pos == EP::epRelative ? base + drag : base;
 }
 
 float TElement::GetSurfaceLeft() {
+  const TLayoutContext& L = GetLayoutContext();
   const EP pos = PositionOf(*this);
-  const float scrollX = Document ? Document->ScrollX : 0;
+  const float scrollX = L.ScrollX;
   if (pos == EP::epFixed) return -scrollX;
-  if (pos == EP::epRunning) return -scrollX - (Document ? Document->PageContentLeft : 0);
+  if (pos == EP::epRunning) return -scrollX - L.PageContentLeft;
   return GetRealLeft();
 }
 
 float TElement::GetSurfaceTop() {
+  const TLayoutContext& L = GetLayoutContext();
   const EP pos = PositionOf(*this);
   if (!Document || (pos != EP::epFixed && pos != EP::epRunning)) return GetRealTop();
-  if (pos == EP::epFixed) return -Document->ScrollY;
-  if (IsHeading(*Style)) return -Document->ScrollY - Document->PageTopReserve;
-  return Document->PageContentHeight - Document->PageBottomReserve - Document->ScrollY - Document->PageTopReserve;
+  if (pos == EP::epFixed) return -L.ScrollY;
+  if (IsHeading(*Style)) return -L.ScrollY - L.PageTopReserve;
+  return L.PageContentHeight - L.PageBottomReserve - L.ScrollY - L.PageTopReserve;
 }
 
 // ---- Conversions ----------------------------------------------------------------
@@ -151,8 +155,9 @@ void TElement::ContentToParent(float& X, float& Y) {
 }
 
 TPoint TElement::LocalToScreen(TPoint P) {
-  const float x = GetRealLeft() + float(P.X) + (Document ? Document->ScrollX : 0);
-  const float y = GetRealTop() + float(P.Y) + (Document ? Document->ScrollY : 0);
+  const TLayoutContext& L = GetLayoutContext();
+  const float x = GetRealLeft() + float(P.X) + L.ScrollX;
+  const float y = GetRealTop() + float(P.Y) + L.ScrollY;
   if (THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr) return {canvas->ZoomRound(x), canvas->ZoomRound(y)};
   return {int32_t(RoundEven(x)), int32_t(RoundEven(y))};
 }
@@ -175,6 +180,7 @@ void CanvasFrame(THtDocumentBase* Doc, float& Scale, float& OX, float& OY) {
 }  // namespace
 
 int32_t TElement::GetControlLeft() {
+  const TLayoutContext& L = GetLayoutContext();
   TRectF content;
   GetContentRect(content);
   float left = content.Left;
@@ -186,15 +192,16 @@ int32_t TElement::GetControlLeft() {
   }
   float scale, ox, oy;
   CanvasFrame(Document, scale, ox, oy);
-  return int32_t(RoundEven((GetRealLeft() + (Document ? Document->ScrollX : 0) + left) * scale + ox));
+  return int32_t(RoundEven((GetRealLeft() + L.ScrollX + left) * scale + ox));
 }
 
 int32_t TElement::GetControlTop() {
+  const TLayoutContext& L = GetLayoutContext();
   TRectF content;
   GetContentRect(content);
   float scale, ox, oy;
   CanvasFrame(Document, scale, ox, oy);
-  return int32_t(RoundEven((GetRealTop() + (Document ? Document->ScrollY : 0) + content.Top) * scale + oy));
+  return int32_t(RoundEven((GetRealTop() + L.ScrollY + content.Top) * scale + oy));
 }
 
 // ---- Placing positioned boxes ------------------------------------------------------
@@ -222,23 +229,23 @@ void TElement::PositionElement(const TFlowLineLinks* Flow) {
 }
 
 void TElement::PlaceAbsolute() {
+  const TLayoutContext& L = GetLayoutContext();
   if (!Style) return;
   const EP pos = Style->Position;
-  THtDocumentBase* doc = Document;
   TStyledHTMLNode* block = BlockOf(*this);
   TRectF rect{};
   if (pos == EP::epRunning) {
-    const float left = doc ? -doc->PageContentLeft : 0, width = doc ? doc->PageContentWidth : 0;
+    const float left = -L.PageContentLeft, width = L.PageContentWidth;
     if (IsHeading(*Style))
-      rect = {left, 0, left + width, doc ? doc->PageTopReserve : 0};
+      rect = {left, 0, left + width, L.PageTopReserve};
     else
-      rect = {left, doc ? doc->PageFootnoteHeight : 0, left + width, doc ? doc->PageBottomReserve : 0};
+      rect = {left, L.PageFootnoteHeight, left + width, L.PageBottomReserve};
   } else if (pos == EP::epFixed) {
     rect = GetViewportRect();
-    if (doc && doc->Paged) rect = {rect.Left + doc->PageContentLeft, rect.Top + doc->PageTopReserve,
-                                   rect.Right + doc->PageContentLeft, rect.Bottom + doc->PageTopReserve};
-    if (doc) rect = {rect.Left + doc->ScrollX, rect.Top + doc->ScrollY, rect.Right + doc->ScrollX,
-                     rect.Bottom + doc->ScrollY};
+    if (L.Paged)
+      rect = {rect.Left + L.PageContentLeft, rect.Top + L.PageTopReserve, rect.Right + L.PageContentLeft,
+              rect.Bottom + L.PageTopReserve};
+    rect = {rect.Left + L.ScrollX, rect.Top + L.ScrollY, rect.Right + L.ScrollX, rect.Bottom + L.ScrollY};
   } else if (block) {
     const bool initial = !block->StyledParent() && PositionOf(*block) == EP::epStatic && !IsFloating(*block) &&
                          !(block->Style && block->Style->HasTransform());
@@ -389,14 +396,15 @@ bool TElement::IntersectsRect(bool ElementOnly, bool ChildrenOnly, float X, floa
   return false;
 }
 
-bool TElement::IntersectsPaintRect(float Dx, float Dy) {
+bool TElement::IntersectsPaintRect(const TPaintContext& P) {
   if (!Style || IsDocumentBody() || Style->Position == EP::epRunning) return true;
   // Inline boxes are tested by their line pieces once those carry their
   // places; until then they are always painted.
   if (Style->Display == D::dsInline) return true;
   TRectF r;
   GetBorderBoxRect(r);
-  r = {r.Left + Dx, r.Top + Dy, r.Right + Dx, r.Bottom + Dy};
+  const float dx = P.OffsetX, dy = P.OffsetY;
+  r = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
   if (!Style->IsBoxShadowNone()) {
     TShadow shadow;
     Style->GetBoxShadow(shadow);
@@ -404,7 +412,7 @@ bool TElement::IntersectsPaintRect(float Dx, float Dy) {
                        shadow.Blur.ToPixels();
     r = {r.Left - grow, r.Top - grow, r.Right + grow, r.Bottom + grow};
   }
-  return IsRectVisible(r);
+  return P.Canvas && P.Canvas->IsRectVisible(r);
 }
 
 void TElement::AlignContentVertically() {

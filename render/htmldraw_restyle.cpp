@@ -152,7 +152,7 @@ bool TElement::CalculateStyle(TCSSStyleSheet* Sheet) {
     // A restyled parent passes its mark down: inherited values may differ.
     if (TElement* parent = GetParentElement()) SetStyleCalculated(parent->GetStyleCalculated());
     if (GetStyleCalculated()) {
-      if (Document) Document->PartialRestyle = true;
+      if (Document) Document->Invalidate(TInvalidateKind::ikPartialRestyle);
       return CalculateChildStyles(Sheet);
     }
   }
@@ -193,7 +193,7 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   // Inheritance; the old values are kept to tell what changed.
   const TDisplayStyle oldDisplay = style.Display;
   const TCSSVisibility oldVisibility = style.Visibility;
-  const bool paged = Document && Document->Paged;
+  const bool paged = GetLayoutContext().Paged;
   if (!paged && style.ValueCache.empty() && !style.Values.empty()) style.SaveValueCache();
   ResetCounters();
   ResetStyle();
@@ -234,19 +234,19 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
       bool needsLayout = false, changed = false;
       if (!result && style.DetectChanges(needsLayout, changed)) result = true;
       if (Document) {
-        if (needsLayout) Document->NeedRelayout = true;
-        if (changed) Document->NeedRepaint = true;
+        if (needsLayout) Document->Invalidate(TInvalidateKind::ikLayout);
+        if (changed) Document->Invalidate(TInvalidateKind::ikRepaint);
       }
     } else if (style.Display != oldDisplay || style.Visibility != oldVisibility) {
       result = true;
     }
     if (Document && style.Display != oldDisplay) {
-      Document->NeedRelayout = Document->NeedRepaint = Document->DisplayChanged = true;
+      Document->Invalidate(TInvalidateKind::ikDisplay);
     } else if (Document && style.Visibility != oldVisibility) {
-      Document->NeedRepaint = true;
+      Document->Invalidate(TInvalidateKind::ikRepaint);
     }
   }
-  if (oldPseudo != style.PseudoClassState && Document) Document->NeedRepaint = true;
+  if (oldPseudo != style.PseudoClassState && Document) Document->Invalidate(TInvalidateKind::ikRepaint);
   if ((result || oldPseudo != style.PseudoClassState) && !style.Transitions.empty()) StartStyleTransitions();
   style.ValueCache.clear();
   DropRetiredSheets();

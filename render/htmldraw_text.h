@@ -63,11 +63,11 @@ class TTextElement : public TElement {
 
   // ---- Text painting ----
   // Every visible block of the text (htmldraw_paint_text.cpp).
-  void PaintElement(TFlow* F, const TPaintPosition& P) override;
+  void PaintElement(TFlow* F, const TPaintContext& P) override;
   // One block at the offsets of P.
-  void PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintPosition& P) override;
+  void PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintContext& P) override;
   // Block B in the canvas rectangle R.
-  void PaintTextBlock(THtLineBlock& B, TRectF R);
+  void PaintTextBlock(THtCanvas& Canvas, THtLineBlock& B, TRectF R);
   // The text-shadow of the nearest element up the tree that declares one,
   // or null.
   TBaseElementStyle* GetTextShadowStyle();

@@ -130,7 +130,7 @@ void TElement::InitMatrix() {
     TransformMatrix = std::make_unique<THtCustomMatrix>();
 }
 
-bool TElement::BeginTransform(float OffsetX, float OffsetY) {
+bool TElement::BeginTransform(THtCanvas* Canvas, float OffsetX, float OffsetY) {
   const bool visible = CalcTransform(OffsetX, OffsetY);
   if (Transform.Kind == THtMatrixKind::kIdentity) {
     TransformMatrix.reset();
@@ -138,17 +138,16 @@ bool TElement::BeginTransform(float OffsetX, float OffsetY) {
   }
   InitMatrix();
   TransformMatrix->State.Multiply(Transform);
-  THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr;
-  if (visible && canvas) {
-    canvas->SaveState();
-    canvas->SetMatrix(Transform, true);
+  if (visible && Canvas) {
+    Canvas->SaveState();
+    Canvas->SetMatrix(Transform, true);
   }
   return visible;
 }
 
-void TElement::EndTransform() {
+void TElement::EndTransform(THtCanvas* Canvas) {
   if (Transform.Kind == THtMatrixKind::kIdentity) return;
-  if (THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr) canvas->RestoreState();
+  if (Canvas) Canvas->RestoreState();
 }
 
 void TElement::UntransformPoint(TPointF& P) {

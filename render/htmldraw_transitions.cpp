@@ -63,10 +63,6 @@ void HtEndTransitionOf(TAbstractAnimation& Animation) {
   }
 }
 
-void THtDocumentBase::AddTransition(std::unique_ptr<TAbstractAnimation> Animation) {
-  if (Animation) HtEndTransitionOf(*Animation);
-}
-
 void TElement::StartStyleTransitions() {
   if (Document) {
     auto& changed = Document->StyleChangedElements;
@@ -114,7 +110,7 @@ int32_t TElementStyle::TransitionDelayOf(const TCSSTransition& Transition) {
 bool TElementStyle::StartTransitions() {
   TElement* element = OwnerElement();
   THtDocumentBase* doc = element ? element->Document : nullptr;
-  if (!doc || doc->Paged || !doc->TransitionsEnabled || Transitions.empty() || ValueCache.empty()) return false;
+  if (!doc || doc->LayoutContext.Paged || !doc->TransitionsEnabled || Transitions.empty() || ValueCache.empty()) return false;
   TCSSTransition* all = nullptr;
   for (const auto& t : Transitions)
     if (!t->PropRec && t->Name == u"all") {

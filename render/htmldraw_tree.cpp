@@ -90,7 +90,7 @@ void TElement::AdoptChild(THtNode* Node) {
   e->SetParentElement(this);
   PlaceOrderKey(e);
   e->UpdateContainingBlock();
-  if (Document) Document->TreeChanged = true;
+  if (Document) Document->Invalidate(TInvalidateKind::ikTreeOrder);
 }
 
 namespace {
@@ -182,7 +182,7 @@ void TElement::SetParent(THtNode* Node) {
 void TElement::InvalidateStyle(bool Force) {
   Flags &= ~NodeFlagMask(nfStyleCalculated);
   if (!Document || !(Document->Active || Force)) return;
-  Document->NeedRestyle = true;
+  Document->Invalidate(TInvalidateKind::ikRestyle);
   if (Parent)
     if (auto* next = AsElement(NextSibling)) next->Flags &= ~NodeFlagMask(nfStyleCalculated);
 }
@@ -191,7 +191,7 @@ void TElement::SetInnerHTML(const WString& HTML) {
   Flags &= ~NodeFlagMask(nfInlineSheetReady);
   TStyledHTMLNode::SetInnerHTML(HTML);
   Restyle();
-  if (Document) Document->NeedRelayout = Document->NeedRepaint = Document->TreeChanged = true;
+  if (Document) Document->Invalidate(TInvalidateKind::ikTree);
 }
 
 void TElement::SetOuterHTML(const WString& HTML) {
@@ -202,12 +202,12 @@ void TElement::SetOuterHTML(const WString& HTML) {
   }
   TStyledHTMLNode::SetOuterHTML(HTML);
   InvalidateStyle(true);
-  if (Document) Document->NeedRelayout = Document->NeedRepaint = Document->TreeChanged = true;
+  if (Document) Document->Invalidate(TInvalidateKind::ikTree);
 }
 
 void TElement::SetText(const WString& Text) {
   TStyledHTMLNode::SetText(Text);
-  if (Document) Document->NeedRelayout = Document->NeedRepaint = true;
+  if (Document) Document->Invalidate(TInvalidateKind::ikContent);
 }
 
 THtNode* TElement::AppendHTML(const WString& HTML) {

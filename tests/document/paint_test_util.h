@@ -123,6 +123,9 @@ class PaintTest : public ::testing::Test {
     return cls;
   }
 
+  // The context the document's paint pass paints with.
+  TPaintContext Ctx() { return Doc->StartPaintContext(); }
+
   std::unique_ptr<THtDocument> Doc;
   int32_t Seen = 0;
 };

@@ -85,7 +85,7 @@ TEST_F(GeneratedContent, BeforeAndAfterTexts) {
   }
   // Page numbers follow the page being painted.
   TElement* t1 = ById(*doc, u"t1");
-  doc->CurrentPage = 4;
+  doc->LayoutContext.CurrentPage = 4;
   t1->EvaluateContentTokens(*t1->AfterElement);
   EXPECT_EQ(t1->AfterElement->GeneratedText, u"p5/$$|$#");
   // Generated boxes belong to their element but are not its children, and
@@ -230,7 +230,7 @@ TEST_F(GeneratedContent, RunningElementsInPagedMedia) {
                   u"<div id=h class=head>Title</div><p>x<span style='float:footnote'>note</span></p>"
                   u"<div id=f class=foot>Page</div>");
   EXPECT_TRUE(doc->RunningElements.empty());  // only paged media collects them
-  doc->Paged = true;
+  doc->LayoutContext.Paged = true;
   doc->SetFlag(nfStyleCalculated, false, TFlagSpread::Down);
   doc->UpdateStyles();
   // In document order; a footnote is no page furniture.

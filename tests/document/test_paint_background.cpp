@@ -41,7 +41,7 @@ TEST_F(BackgroundPaint, Boxes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.Style));
     Load(u"<div id=b style='" + std::u16string(c.Style) + u"'></div>");
-    Place(u"b", 10, 20, c.W, c.H)->PaintBackground({});
+    Place(u"b", 10, 20, c.W, c.H)->PaintBackground(Ctx());
     EXPECT_EQ(Records(), c.Expected);
   }
 }
@@ -71,7 +71,7 @@ TEST_F(BackgroundPaint, Shadows) {
     e->Style->EffectiveOpacity = e->Style->GetOpacity();
     TShadow shadow;
     e->Style->GetBoxShadow(shadow);
-    e->PaintBoxShadow({}, shadow);
+    e->PaintBoxShadow(Ctx(), shadow);
     EXPECT_EQ(Records(), c.Expected);
   }
 }
@@ -79,12 +79,12 @@ TEST_F(BackgroundPaint, Shadows) {
 TEST_F(BackgroundPaint, PlainRectanglesWithoutAntialiasing) {
   // Adjacent boxes meet without seams; rounded shapes are smooth.
   Load(u"<div id=a style='background:#123456'></div><div id=b style='background:#123456;border-radius:4px'></div>");
-  Place(u"a", 0, 0, 50, 20)->PaintBackground({});
+  Place(u"a", 0, 0, 50, 20)->PaintBackground(Ctx());
   EXPECT_EQ(Records(true), (Lines{"aa off", "fillrect 0,0 50x20 FF123456", "aa on"}));
-  Place(u"b", 0, 0, 50, 20)->PaintBackground({});
+  Place(u"b", 0, 0, 50, 20)->PaintBackground(Ctx());
   EXPECT_EQ(Records(true), (Lines{"fillround 0,0 50x20 r4,4 FF123456"}));
   // A box outside the visible canvas paints nothing.
-  Place(u"a", 0, 700, 50, 20)->PaintBackground({});
+  Place(u"a", 0, 700, 50, 20)->PaintBackground(Ctx());
   EXPECT_EQ(Records(true), Lines{});
 }
 
@@ -94,14 +94,14 @@ TEST_F(BackgroundPaint, RootCoversTheVisibleCanvas) {
   TElement* body = Doc->Body;
   ASSERT_NE(body, nullptr);
   body->BoxRect = {8, 8, 100, 50};
-  body->PaintBackground({});
+  body->PaintBackground(Ctx());
   EXPECT_EQ(Records(), Lines{"fillrect 0,0 800x600 FFFF8800"});
   // A translucent one fills the visible area mapped through the matrix.
   Load(u"", u"body{background-color:rgba(255,136,0,0.5)}");
   Doc->Body->BoxRect = {8, 8, 100, 50};
   Doc->Canvas->Translate(-20, -30);
   Records();
-  Doc->Body->PaintBackground({});
+  Doc->Body->PaintBackground(Ctx());
   EXPECT_EQ(Records(), Lines{"fillrect 20,30 800x600 80FF8800"});
 }
 
@@ -112,7 +112,7 @@ TEST_F(BackgroundPaint, InlineBoxFillsEachLine) {
     e->LineBlocks.push_back(std::make_unique<THtLineBlock>());
     e->LineBlocks.back()->LineIndex = line;
   }
-  e->PaintBackground({});
+  e->PaintBackground(Ctx());
   // Each line shrunk by half the border widths.
   EXPECT_EQ(Records(), (Lines{"fillrect 11,21 98x18 FF00FF00", "fillrect 11,21 98x18 FF00FF00"}));
 }
@@ -139,23 +139,23 @@ TEST_F(BackgroundPaint, ImagesAreAskedForOncePerURL) {
        u"", std::move(owned));
   TElement* a = Place(u"a", 10, 20, 100, 50);
   a->Style->EffectiveOpacity = 0.5f;
-  a->PaintBackground({});
+  a->PaintBackground(Ctx());
   // The colour, then the image clipped to the padding box (the origin's
   // default), its alpha the own opacity times the effective one.
   EXPECT_EQ(Records(), (Lines{"fillrect 10,20 100x50 80FFFF00", "save", "clip 10,20 100x50",
                               "fillrect 10,20 100x50 FFFFFF00", "fillimage 10,20 100x50 16x8 o0.25", "restore"}));
-  a->PaintBackground({});
+  a->PaintBackground(Ctx());
   Records();
   TElement* b = Place(u"b", 10, 20, 100, 50);
-  b->PaintBackground({});
-  b->PaintBackground({});
+  b->PaintBackground(Ctx());
+  b->PaintBackground(Ctx());
   EXPECT_EQ(Records(), Lines{}) << "nothing to paint without the image";
   // A request that gave nothing is not made again.
   EXPECT_EQ(doc.Requests, (std::vector<std::string>{"ok.png", "missing.png"}));
   // Without the document's image switch nothing is asked or painted.
   doc.ShowImages = false;
   a->Style->GetBackground().Image = nullptr;
-  a->PaintBackground({});
+  a->PaintBackground(Ctx());
   EXPECT_EQ(Records(), Lines{"fillrect 10,20 100x50 80FFFF00"});
 }
 
@@ -189,7 +189,7 @@ TEST_F(BackgroundPaint, BackdropBlur) {
     doc->Parse(u"<html><body><div id=b style='" + std::u16string(c.Style) + u"'></div></body></html>");
     test::BeginRecording(*doc->Canvas, {0, 0, 800, 600});
     Doc = std::move(doc);
-    Place(u"b", 10, 20, 100, 50)->PaintBackdropBlur({});
+    Place(u"b", 10, 20, 100, 50)->PaintBackdropBlur(Ctx());
     EXPECT_EQ(static_cast<TBlurCanvas&>(*Doc->Canvas).Log, c.Expected);
   }
 }

@@ -59,7 +59,7 @@ TEST_F(BorderPaint, BoxBorders) {
     SCOPED_TRACE(WideToUtf8(c.Style));
     Load(u"<div id=b style='" + std::u16string(c.Style) + u"'></div>");
     TElement* e = Place(u"b", 10, 20, c.W, c.H);
-    e->PaintBorders({});
+    e->PaintBorders(Ctx());
     const Lines got = Records();
     EXPECT_EQ(got, c.Expected);
   }
@@ -72,7 +72,7 @@ TEST_F(BorderPaint, InlineBoxOverThreeLines) {
     e->LineBlocks.push_back(std::make_unique<THtLineBlock>());
     e->LineBlocks.back()->LineIndex = line;
   }
-  e->PaintBorders({});
+  e->PaintBorders(Ctx());
   // Line 1 has no right border, line 2 neither side, line 3 no left border.
   EXPECT_EQ(Records(), (Lines{"fillpath FF000000 M10,19.5;L110,19.5;L110,22;L12,22;L10,20;",
                               "fillpath FF000000 M10,40.5;L12,38;L110,38;L110,40.5;L10,40.5;",
@@ -86,17 +86,17 @@ TEST_F(BorderPaint, InlineBoxOverThreeLines) {
 TEST_F(BorderPaint, ColumnRulesAndPageBreakMarks) {
   Load(u"<div id=c style='column-count:3;column-rule:1px solid #f00;font-size:10px'></div>"
        u"<p id=p style='page-break-before:always'></p>");
-  Place(u"c", 0, 0, 320, 100)->PaintBorders({});
+  Place(u"c", 0, 0, 320, 100)->PaintBorders(Ctx());
   // Three columns of 100 px with 1-em gaps: a rule in the middle of each gap.
   EXPECT_EQ(Records(), (Lines{"line 104.5,0 104.5,100 FFFF0000 w1", "line 214.5,0 214.5,100 FFFF0000 w1"}));
   TElement* p = Place(u"p", 0, 200, 320, 20);
-  p->PaintBorders({});
+  p->PaintBorders(Ctx());
   EXPECT_EQ(Records(), Lines{}) << "no marks without the editor's switch";
   Doc->ShowPageBreaks = true;
-  p->PaintBorders({});
+  p->PaintBorders(Ctx());
   EXPECT_EQ(Records(), Lines{"line 0.5,199 10000,200 FF909090 w1 dash1"});
-  Doc->Paged = true;
-  p->PaintBorders({});
+  Doc->LayoutContext.Paged = true;
+  p->PaintBorders(Ctx());
   EXPECT_EQ(Records(), Lines{}) << "no marks in paged mode";
 }
 
@@ -115,7 +115,7 @@ TEST_F(BorderPaint, Outlines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.Style));
     Load(u"<div id=b style='" + std::u16string(c.Style) + u"'></div>");
-    Place(u"b", 10, 20, 100, 50)->PaintOutline({});
+    Place(u"b", 10, 20, 100, 50)->PaintOutline(Ctx());
     EXPECT_EQ(Records(), c.Expected);
   }
 }

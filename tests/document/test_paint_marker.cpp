@@ -38,7 +38,7 @@ TEST_F(MarkerPaint, ShapesWithoutLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.Style));
     Load(u"<ul><li id=a style='" + std::u16string(c.Style) + u"'>x</li></ul>");
-    Item(u"a")->PaintListMarker({});
+    Item(u"a")->PaintListMarker(Ctx());
     EXPECT_EQ(Records(), c.Expected);
   }
 }
@@ -68,13 +68,13 @@ TEST_F(MarkerPaint, NumbersCountSameTagSiblings) {
 TEST_F(MarkerPaint, TextMarkers) {
   Load(u"<ol start=5 style='font-size:16px'><li id=a>x</li></ol>");
   TElement* a = Item(u"a");
-  a->PaintListMarker({});
+  a->PaintListMarker(Ctx());
   // The text ends at the padding edge + round(16 / 2) - 10 = 8 (2 characters
   // of 7 px); without lines it sits 0.8 line heights down (no ascent here).
   EXPECT_EQ(Records(), Lines{"text \"5.\" at -6,20 FF000000"});
   // ::marker content replaces the number.
   a->GeneratedText = u"*";
-  a->PaintListMarker({});
+  a->PaintListMarker(Ctx());
   EXPECT_EQ(Records(), Lines{"text \"*\" at 1,20 FF000000"});
 }
 
@@ -86,14 +86,14 @@ TEST_F(MarkerPaint, FirstLinePlacement) {
   // A font below 8 px: the shape's top is (20 - 5) / 2 + 1 - 2.5 below the
   // content top; its left edge at the padding edge (10) + LeftOffset - half
   // the gap - half the font: 10 + 4 - 5 - 3.
-  HtPaintListMarker(*Item(u"a"), {}, &line);
+  HtPaintListMarker(*Item(u"a"), Ctx(), &line);
   EXPECT_EQ(Records(), Lines{"fillellipse 6,26 5x5 FF000000"});
   // A first line that starts with text: the disc's centre at 0.7 of the
   // text's baseline below the block's top.
   line.HasText = true;
   line.TextTop = 40;
   line.TextBaseline = 10;
-  HtPaintListMarker(*Item(u"b"), {}, &line);
+  HtPaintListMarker(*Item(u"b"), Ctx(), &line);
   EXPECT_EQ(Records(), Lines{"fillellipse 1,44.5 5x5 FF000000"});
 }
 
@@ -101,7 +101,7 @@ TEST_F(MarkerPaint, FirstLineOfTheFlow) {
   Load(u"<ul style='font-size:16px'><li id=a>x</li></ul>");
   TElement* a = Item(u"a");
   TFlow& flow = a->EnsureFlow();
-  a->PaintListMarker({});
+  a->PaintListMarker(Ctx());
   EXPECT_EQ(Records(), Lines{"fillellipse 0,32.5 5x5 FF000000"}) << "an empty first line counts as no lines";
   // A line that holds a block (not text): the disc at the line's offsets;
   // trunc(max(20, 16) - 16) = 4 below the content top, no ascent here.
@@ -109,7 +109,7 @@ TEST_F(MarkerPaint, FirstLineOfTheFlow) {
   flow.Lines.front().FirstBlock = &block;
   flow.Lines.front().Height = 20;
   flow.Lines.front().LeftOffset = 4;
-  a->PaintListMarker({});
+  a->PaintListMarker(Ctx());
   EXPECT_EQ(Records(), Lines{"fillellipse 1,21.5 5x5 FF000000"});
 }
 

@@ -71,7 +71,7 @@ class PassPaint : public PaintTest {
     b->Start = Start, b->Len = Len;
     return b;
   }
-  void PaintAll() { Doc->PaintElement(nullptr, {}); }
+  void PaintAll() { Doc->PaintElement(nullptr, Ctx()); }
   // Only the fills of rectangles and texts.
   Lines Fills() {
     Lines out;

@@ -75,7 +75,7 @@ TEST(DocumentCore, ScaleScrollAndScreenPoint) {
   doc->SetDPI(192);
   EXPECT_FLOAT_EQ(doc->GetPixelScale(), 0.5f);
   doc->SetScrollTop(30);
-  EXPECT_FLOAT_EQ(doc->ScrollY, -30);
+  EXPECT_FLOAT_EQ(doc->LayoutContext.ScrollY, -30);
   EXPECT_FLOAT_EQ(doc->GetScrollTop(), 30);
   doc->Parse(u"<p>x</p>");
   TElement* p = Find(*doc, u"p");

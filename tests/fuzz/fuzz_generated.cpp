@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const WString text = fuzz::ReadFuzzText(data, size, mode);
   const size_t split = std::min(text.find(u'\x01'), text.size());
   auto doc = std::make_unique<THtDocument>(&THtCanvasClass::Base());
-  doc->Paged = (mode & 2) != 0;
-  doc->CurrentPage = mode >> 4;
+  doc->LayoutContext.Paged = (mode & 2) != 0;
+  doc->LayoutContext.CurrentPage = mode >> 4;
   if (split < text.size()) doc->AddStyleText(text.substr(split + 1));
   doc->Parse(text.substr(0, split));
   // The element chosen by the mode byte takes a class the sheet may name.

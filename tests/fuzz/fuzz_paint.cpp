@@ -38,7 +38,7 @@ class TFuzzMetaClass : public THtMetaCanvasClass {
   }
 };
 
-void PaintAll(TElement& E, float W, float H) {
+void PaintAll(THtDocument& Doc, TElement& E, float W, float H) {
   TBaseElementStyle& s = *E.Style;
   E.BoxRect = {5, 5, 5 + W, 5 + H};
   E.BorderTop = s.GetBorderTopWidth();
@@ -48,7 +48,7 @@ void PaintAll(TElement& E, float W, float H) {
   E.PaddingLeft = s.GetPaddingLeft();
   E.ContentWidth = W;
   E.ContentHeight = H;
-  const TPaintPosition p;
+  const TPaintContext p = Doc.StartPaintContext();
   E.PaintBackdropBlur(p);
   TShadow shadow;
   s.GetBoxShadow(shadow);
@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* e = dynamic_cast<TElement*>(n);
     if (!e || e->IsTextNode() || e->GetId() != u"b") continue;
     if (mode & 4) e->LineBlocks.push_back(std::make_unique<THtLineBlock>());
-    PaintAll(*e, 300, 200);
-    PaintAll(*e, 1, 0.5f);
+    PaintAll(doc, *e, 300, 200);
+    PaintAll(doc, *e, 1, 0.5f);
   }
   return 0;
 }

@@ -77,7 +77,7 @@ class PaintGolden : public ::testing::Test {
     TBaseElementStyle& s = *e->Style;
     painttest::PlaceBox(*e, B.X, B.Y, B.W, B.H);
     e->ContainingBlock = dynamic_cast<TStyledHTMLNode*>(e->Parent);
-    const TPaintPosition p;
+    const TPaintContext p = Doc.StartPaintContext();
     if (s.GetFilter()) e->PaintBackdropBlur(p);
     TShadow shadow;
     s.GetBoxShadow(shadow);

@@ -12,6 +12,7 @@
 #include "css/htmlcss_props.h"
 #include "css/htmlcss_sheet.h"
 #include "render/htmldraw.h"
+#include "tests/render/stub_document.h"
 
 namespace ht::layouttest {
 
@@ -38,14 +39,8 @@ class TSizedElement : public TElement {
   }
 };
 
-class TLayoutDocument : public THtDocumentBase {
+class TLayoutDocument : public TStubServices {
  public:
-  TElement* DocumentElement() override { return nullptr; }
-  int32_t NextNodeNumber() override { return 1; }
-  void ElementDestroyed(TElement*) override {}
-  void AddUsedClassName(const WString&) override {}
-  void UpdateStyles() override {}
-  TCSSStyleSheet* GetStyleSheet() override { return nullptr; }
   TBaseElementStyle* GetBodyStyle() override { return Body ? Body->Style.get() : nullptr; }
   THtCanvas* GetCanvas() override { return Canvas; }
   TElement* Body = nullptr;

@@ -45,7 +45,7 @@ TEST_F(BoxSizeTest, ResolveWidth) {
       // Page furniture spans the page's content width less its offsets.
       {u"display:block;position:running(footer);left:10px;right:20px", true, 0, 900, 470, false},
   };
-  Doc.PageContentWidth = 500;
+  Doc.LayoutContext.PageContentWidth = 500;
   for (const TCase& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.Decl) + (c.Definite ? " definite" : ""));
     TSizedElement* root = MakeRoot(300, 200);

@@ -12,7 +12,7 @@ class PositionTest : public layouttest::LayoutTest {
  protected:
   void SetUp() override {
     TSizedElement* root = MakeRoot(800, 600);
-    Doc.ViewportRect = {0, 0, 800, 600};
+    Doc.LayoutContext.ViewportRect = {0, 0, 800, 600};
     // A section at (10, 20) with 5 px margins and 3 px paddings: its
     // content starts 8 px further in; its padding box is 300 x 200.
     Section = Add(root, u"display:block;margin:5px;padding:3px");
@@ -30,11 +30,11 @@ class PositionTest : public layouttest::LayoutTest {
 };
 
 TEST_F(PositionTest, DocumentPositions) {
-  Doc.ScrollX = -40;  // scrolled 40 px right and 70 px down
-  Doc.ScrollY = -70;
-  Doc.DragOffsetX = 7;
-  Doc.DragOffsetY = 9;
-  Doc.PageTopReserve = 30;
+  Doc.LayoutContext.ScrollX = -40;  // scrolled 40 px right and 70 px down
+  Doc.LayoutContext.ScrollY = -70;
+  Doc.LayoutContext.DragOffsetX = 7;
+  Doc.LayoutContext.DragOffsetY = 9;
+  Doc.LayoutContext.PageTopReserve = 30;
   const uint64_t dragging = NodeFlagMask(nfDragArmed) | NodeFlagMask(nfDragging);
   struct TCase {
     const char16_t* Decl;
@@ -173,7 +173,10 @@ TEST_F(PositionTest, PaintCulling) {
   };
   for (const TCase& c : cases) {
     TSizedElement* e = Child(c.Decl, {300, 0, 350, 50});
-    EXPECT_EQ(e->IntersectsPaintRect(c.Dx, 0), c.Visible) << WideToUtf8(c.Decl) << " " << c.Dx;
+    TPaintContext p;
+    p.Canvas = Doc.Canvas;
+    p.OffsetX = c.Dx;
+    EXPECT_EQ(e->IntersectsPaintRect(p), c.Visible) << WideToUtf8(c.Decl) << " " << c.Dx;
   }
   Doc.Canvas = nullptr;
 }

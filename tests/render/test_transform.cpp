@@ -75,8 +75,8 @@ TEST_F(TransformTest, HitPointsAndNestedTransforms) {
   TSizedElement* outer = Box(root, u"transform:scale(2)");
   TSizedElement* inner = Box(outer, u"transform:translate(10px, 0)");
   TSizedElement* leaf = Box(inner, u"color:red");
-  EXPECT_TRUE(outer->BeginTransform(0, 0));
-  EXPECT_TRUE(inner->BeginTransform(0, 0));
+  EXPECT_TRUE(outer->BeginTransform(Doc.Canvas, 0, 0));
+  EXPECT_TRUE(inner->BeginTransform(Doc.Canvas, 0, 0));
   ASSERT_NE(inner->TransformMatrix, nullptr);
   // The leaf's points pass the inner translation, then the outer scale.
   TPointF out;
@@ -84,10 +84,10 @@ TEST_F(TransformTest, HitPointsAndNestedTransforms) {
   ExpectNear(out, {80, 45});
   outer->TransformByAncestors({1, 2}, out);
   ExpectNear(out, {1, 2});
-  EXPECT_TRUE(leaf->BeginTransform(0, 0));
+  EXPECT_TRUE(leaf->BeginTransform(Doc.Canvas, 0, 0));
   EXPECT_EQ(leaf->TransformMatrix, nullptr);
-  inner->EndTransform();
-  outer->EndTransform();
+  inner->EndTransform(Doc.Canvas);
+  outer->EndTransform(Doc.Canvas);
 
   // A painted point of the scaled box maps back into its own box.
   TPointF p{160, 95};
@@ -101,7 +101,7 @@ TEST_F(TransformTest, HitPointsAndNestedTransforms) {
   leaf->UntransformPoint(same);
   ExpectNear(same, {7, 8});
   TSizedElement* flat = Box(root, u"transform:scale(0)");
-  EXPECT_FALSE(flat->BeginTransform(0, 0));
+  EXPECT_FALSE(flat->BeginTransform(Doc.Canvas, 0, 0));
   flat->UntransformPoint(same);
   ExpectNear(same, {7, 8});
 }

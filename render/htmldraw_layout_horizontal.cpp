@@ -1,7 +1,6 @@
-// The element side of the block layout passes: the horizontal pass that
-// sizes boxes and appends their line blocks to the containing block's flow,
-// the reset before the vertical pass, the vertical pass that arranges a
-// flow, resolves heights and overflow, and the post-layout pass.
+// The element's horizontal layout pass: it sizes boxes and appends their
+// line blocks to the containing block's flow; and the reset before the
+// vertical pass (htmldraw_layout_vertical.cpp).
 #include <algorithm>
 #include <cmath>
 

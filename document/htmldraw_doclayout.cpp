@@ -45,9 +45,10 @@ void THtDocument::LayoutSize(int32_t Width, int32_t Height) { DoLayout(TRect{0, 
 void THtDocument::SetViewport(const TRect& Rect) {
   PaintRect = Rect;
   const float scale = DPI > 0 ? 96.0f / float(DPI) : 1.0f;
-  ViewportRect = {float(Rect.Left), float(Rect.Top), float(Rect.Left) + float(Rect.Right - Rect.Left) * scale,
-                  float(Rect.Top) + float(Rect.Bottom - Rect.Top) * scale};
-  ViewportWidth = RoundCoord(ViewportRect.Right - ViewportRect.Left);
+  TRectF& view = LayoutContext.ViewportRect;
+  view = {float(Rect.Left), float(Rect.Top), float(Rect.Left) + float(Rect.Right - Rect.Left) * scale,
+          float(Rect.Top) + float(Rect.Bottom - Rect.Top) * scale};
+  ViewportWidth = RoundCoord(view.Right - view.Left);
 }
 
 void THtDocument::DoLayout(const TRect& Rect) {
@@ -58,7 +59,7 @@ void THtDocument::DoLayout(const TRect& Rect) {
   const float oldW = ContentExtentWidth, oldH = ContentExtentHeight;
 
   SetViewport(Rect);
-  ViewportHeight = RoundCoord(ViewportRect.Bottom - ViewportRect.Top);
+  ViewportHeight = RoundCoord(LayoutContext.ViewportRect.Bottom - LayoutContext.ViewportRect.Top);
   ContentHeight = float(ViewportHeight);
 
   if ((StyleSheet && StyleSheet->EvaluateMedia(MediaType, ViewportWidth, DeviceWidth)) || ForceRestyle) {
@@ -75,9 +76,9 @@ void THtDocument::DoLayout(const TRect& Rect) {
   else
     RootFlow = std::make_unique<TFlow>(this);
   ContentExtentWidth = ContentExtentHeight = 0;
-  if (!Paged) {
-    PageContentWidth = float(ViewportWidth);
-    PageContentHeight = float(ViewportHeight);
+  if (!LayoutContext.Paged) {
+    LayoutContext.PageContentWidth = float(ViewportWidth);
+    LayoutContext.PageContentHeight = float(ViewportHeight);
   }
   // The animation thread reads styles: it never sees a half-built tree.
   std::lock_guard lock(StyleLock);
@@ -141,7 +142,7 @@ void THtDocument::RelayoutRoot() {
   if (LayoutRunning) return;
   THtFlagScope running(LayoutRunning);
   std::lock_guard lock(StyleLock);
-  ViewportWidth = RoundCoord(ViewportRect.Right - ViewportRect.Left);
+  ViewportWidth = RoundCoord(LayoutContext.ViewportRect.Right - LayoutContext.ViewportRect.Left);
   const float specW = SpecifiedPx(Style.get(), true);
   const float width = specW >= 0 ? specW : float(ViewportWidth);
   const float zoom = Zoom > 0 ? Zoom : 1;

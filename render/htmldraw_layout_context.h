@@ -1,0 +1,39 @@
+// What the layout passes and positioning read of the view they lay the
+// tree out for (TLayoutContext): the page areas of paged media, the
+// viewport, the page being laid out or painted, the view's scroll and the
+// drag offset. The document owns one and keeps it current; elements read
+// it through THtDocumentBase::LayoutContext, and the paint context points
+// to it.
+#pragma once
+
+#include <cstdint>
+
+#include "markup/htutils_geometry.h"
+
+namespace ht {
+
+struct TLayoutContext {
+  // Paged media: the tree is laid out in pages of the sizes below.
+  bool Paged = false;
+  // The size percentages of the root resolve against: the page content
+  // area in paged media, the viewport otherwise.
+  float PageContentWidth = 0, PageContentHeight = 0;
+  float PageContentLeft = 0;     // left offset of the page content
+  float PageTopReserve = 0;      // height of the page header area
+  float PageBottomReserve = 0;   // height of the page footer area
+  float PageFootnoteHeight = 0;  // height taken by the page's footnotes
+  // The view in CSS pixels; viewport units and the root background use it.
+  TRectF ViewportRect{};
+  // The page being laid out or painted in paged media (0 for the first);
+  // counter(page) shows it plus 1.
+  int32_t CurrentPage = 0;
+  // Scroll offset of the view, stored negated: fixed boxes take it back.
+  float ScrollX = 0, ScrollY = 0;
+  // How far the dragged element has moved.
+  float DragOffsetX = 0, DragOffsetY = 0;
+};
+
+// What an element outside a document reads: no pages, no view.
+inline constexpr TLayoutContext kNoLayoutContext{};
+
+}  // namespace ht
