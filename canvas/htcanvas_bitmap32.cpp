@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "markup/htutils_binary.h"
-#include "markup/htutils_colors.h"
+#include "base/htutils_binary.h"
+#include "base/htutils_colors.h"
 
 namespace ht {
 

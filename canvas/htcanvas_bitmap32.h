@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <span>
 
-#include "markup/htutils_blur.h"
-#include "markup/htutils_geometry.h"
+#include "base/htutils_blur.h"
+#include "base/htutils_geometry.h"
 
 namespace ht {
 

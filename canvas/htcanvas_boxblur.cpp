@@ -10,7 +10,7 @@
 #define HT_HAVE_SSE_BLUR 1
 #endif
 
-#include "markup/htutils_binary.h"
+#include "base/htutils_binary.h"
 
 namespace ht {
 

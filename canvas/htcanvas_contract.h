@@ -19,13 +19,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/htutils_lists.h"
 #include "canvas/htcanvas_brush.h"
 #include "canvas/htcanvas_fonts.h"
 #include "canvas/htcanvas_images.h"
 #include "canvas/htcanvas_path.h"
 #include "canvas/htcanvas_text.h"
 #include "canvas/htcanvas_types.h"
-#include "markup/htutils_lists.h"
 
 namespace ht {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <fstream>
 
+#include "base/htutils_text.h"
 #include "canvas/htcanvas_contract.h"
 #include "canvas/htcanvas_text.h"
-#include "markup/htutils_text.h"
 
 namespace ht {
 

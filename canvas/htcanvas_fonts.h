@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "markup/htutils_base.h"
-#include "markup/htutils_stream.h"
+#include "base/htutils_base.h"
+#include "base/htutils_stream.h"
 
 namespace ht {
 

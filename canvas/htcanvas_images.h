@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "markup/htutils_base.h"
-#include "markup/htutils_geometry.h"
-#include "markup/htutils_stream.h"
+#include "base/htutils_base.h"
+#include "base/htutils_geometry.h"
+#include "base/htutils_stream.h"
 
 namespace ht {
 

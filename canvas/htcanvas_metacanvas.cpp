@@ -1,8 +1,8 @@
 // The recording canvas: drawing calls become records.
 #include "canvas/htcanvas_metacanvas.h"
 
+#include "base/htutils_text.h"
 #include "css/htmlcss_style.h"
-#include "markup/htutils_text.h"
 
 namespace ht {
 

@@ -1,8 +1,8 @@
 // Playback of drawing records and the record list.
 #include "canvas/htcanvas_metarec.h"
 
+#include "base/htutils_colors.h"
 #include "css/htmlcss_style.h"
-#include "markup/htutils_colors.h"
 
 namespace ht {
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "markup/htutils_binary.h"
-#include "markup/htutils_geometry.h"
-#include "markup/htutils_stream.h"
+#include "base/htutils_binary.h"
+#include "base/htutils_geometry.h"
+#include "base/htutils_stream.h"
 
 namespace ht {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/htutils_parser.h"
 #include "canvas/htcanvas_svgwriter.h"
-#include "markup/htutils_parser.h"
 
 namespace ht {
 

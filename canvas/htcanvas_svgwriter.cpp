@@ -1,7 +1,7 @@
 #include "canvas/htcanvas_svgwriter.h"
 
+#include "base/htutils_colors.h"
 #include "markup/htmlpars_entities.h"
-#include "markup/htutils_colors.h"
 
 namespace ht {
 

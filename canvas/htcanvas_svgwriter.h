@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "markup/htutils_strings.h"
+#include "base/htutils_strings.h"
 
 namespace ht {
 

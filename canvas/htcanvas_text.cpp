@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "markup/htutils_parser.h"
+#include "base/htutils_parser.h"
 
 namespace ht {
 

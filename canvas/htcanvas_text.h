@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "markup/htutils_base.h"
-#include "markup/htutils_case.h"
+#include "base/htutils_base.h"
+#include "base/htutils_case.h"
 
 namespace ht {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "markup/htinit.h"
-#include "markup/htutils_base.h"
-#include "markup/htutils_geometry.h"
+#include "base/htinit.h"
+#include "base/htutils_base.h"
+#include "base/htutils_geometry.h"
 
 namespace ht {
 

@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "markup/htinit.h"
-#include "markup/htutils_base.h"
+#include "base/htinit.h"
+#include "base/htutils_base.h"
 
 namespace ht {
 

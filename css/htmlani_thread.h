@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "markup/htutils_lists.h"
+#include "base/htutils_lists.h"
 
 namespace ht {
 

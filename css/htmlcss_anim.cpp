@@ -3,9 +3,9 @@
 // animation of an element, read from their shorthands.
 #include <algorithm>
 
+#include "base/htutils_text.h"
 #include "css/htmlcss_style.h"
 #include "css/htmlcss_text.h"
-#include "markup/htutils_text.h"
 
 namespace ht {
 

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/htutils_colors.h"
+#include "base/htutils_text.h"
+#include "base/htutils_url.h"
 #include "css/htmlcss_node.h"
 #include "css/htmlcss_style.h"
 #include "css/htmlcss_text.h"
-#include "markup/htutils_colors.h"
-#include "markup/htutils_text.h"
-#include "markup/htutils_url.h"
 
 namespace ht {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "markup/htutils_colors.h"
+#include "base/htutils_colors.h"
 
 namespace ht {
 

@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/htutils_colors.h"
 #include "css/htmlcss_media.h"
 #include "css/htmlcss_parser.h"
 #include "css/htmlcss_prepare.h"
@@ -12,7 +13,6 @@
 #include "css/htmlcss_selectors.h"
 #include "css/htmlcss_text.h"
 #include "css/htmlcss_values.h"
-#include "markup/htutils_colors.h"
 
 namespace ht {
 

@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <optional>
 
+#include "base/htutils_text.h"
 #include "css/htmlcss_style.h"
-#include "markup/htutils_text.h"
 
 namespace ht {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "base/htinit.h"
 #include "css/htmlcss_types.h"
-#include "markup/htinit.h"
 
 namespace ht {
 

@@ -1,8 +1,8 @@
 #include "css/htmlcss_filter.h"
 
+#include "base/htdictionary.h"
 #include "css/htmlcss_node.h"
 #include "css/htmlcss_selectors.h"
-#include "markup/htdictionary.h"
 
 namespace ht {
 

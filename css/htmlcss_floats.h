@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "markup/htutils_lists.h"
+#include "base/htutils_lists.h"
 
 namespace ht {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "base/htutils_text.h"
 #include "css/htmlcss_node.h"
 #include "css/htmlcss_style.h"
-#include "markup/htutils_text.h"
 
 namespace ht {
 

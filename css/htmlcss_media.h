@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "base/htutils_lists.h"
 #include "css/htmlcss_tokenizer.h"
 #include "css/htmlcss_types.h"
-#include "markup/htutils_lists.h"
 
 namespace ht {
 

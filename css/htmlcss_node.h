@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/htutils_geometry.h"
 #include "css/htmlcss_floats.h"
 #include "css/htmlcss_nodeflags.h"
 #include "css/htmlcss_rules.h"
 #include "css/htmlcss_selectors.h"
 #include "css/htmlcss_style.h"
 #include "markup/htmlpars_node.h"
-#include "markup/htutils_geometry.h"
 
 namespace ht {
 

@@ -4,9 +4,9 @@
 #include <cassert>
 #include <climits>
 
+#include "base/htutils_text.h"
 #include "css/htmlcss_prepare.h"
 #include "css/htmlcss_text.h"
-#include "markup/htutils_text.h"
 
 namespace ht {
 

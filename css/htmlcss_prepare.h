@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
+#include "base/htutils_colors.h"
 #include "css/htmlcss_props.h"
 #include "css/htmlcss_text.h"
 #include "css/htmlcss_tokenizer.h"
 #include "css/htmlcss_values.h"
-#include "markup/htutils_colors.h"
 
 namespace ht::cssdecl {
 

@@ -2,11 +2,11 @@
 // margins of body become CSS declarations of the node. They are kept as
 // declaration text in PresentationalStyle, which also feeds the node's
 // inline sheet.
+#include "base/htutils_text.h"
 #include "css/htmlcss_defaults.h"
 #include "css/htmlcss_node.h"
 #include "css/htmlcss_sheet.h"
 #include "css/htmlcss_text.h"
-#include "markup/htutils_text.h"
 
 namespace ht {
 

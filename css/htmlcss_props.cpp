@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "markup/htutils_text.h"
+#include "base/htutils_text.h"
 
 namespace ht {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/htdictionary.h"
+#include "base/htutils_base.h"
 #include "css/htmlcss_propids.h"
 #include "css/htmlcss_types.h"
-#include "markup/htdictionary.h"
-#include "markup/htutils_base.h"
 
 namespace ht {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/htutils_text.h"
 #include "css/htmlcss_node.h"
 #include "css/htmlcss_style.h"
 #include "css/htmlcss_text.h"
-#include "markup/htutils_text.h"
 
 namespace ht {
 

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/htutils_lists.h"
+#include "base/htutils_pool.h"
+#include "base/htutils_smallvec.h"
 #include "css/htmlcss_selectors.h"
 #include "css/htmlcss_tokenizer.h"
 #include "css/htmlcss_values.h"
-#include "markup/htutils_lists.h"
-#include "markup/htutils_pool.h"
-#include "markup/htutils_smallvec.h"
 
 namespace ht {
 

@@ -10,9 +10,9 @@
 #endif
 
 #include "css/htmlcss_selectors.h"
+#include "base/htdictionary.h"
+#include "base/htutils_text.h"
 #include "css/htmlcss_text.h"
-#include "markup/htdictionary.h"
-#include "markup/htutils_text.h"
 
 namespace ht {
 

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/htutils_pool.h"
+#include "base/htutils_smallvec.h"
 #include "css/htmlcss_tokenizer.h"
 #include "css/htmlcss_types.h"
-#include "markup/htutils_pool.h"
-#include "markup/htutils_smallvec.h"
 
 namespace ht {
 

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
+#include "base/htutils_binary.h"
+#include "base/htutils_case.h"
+#include "base/htutils_crc32.h"
+#include "base/htutils_url.h"
 #include "css/htmlcss_parser.h"
 #include "css/htmlcss_text.h"
-#include "markup/htutils_binary.h"
-#include "markup/htutils_case.h"
-#include "markup/htutils_crc32.h"
-#include "markup/htutils_url.h"
 
 namespace ht {
 

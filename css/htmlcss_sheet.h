@@ -11,6 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/htdictionary.h"
+#include "base/htutils_lists.h"
+#include "base/htutils_smallvec.h"
 #include "css/htmlcss_filter.h"
 #include "css/htmlcss_media.h"
 #include "css/htmlcss_rules.h"
@@ -18,9 +21,6 @@
 #include "css/htmlcss_tokenizer.h"
 #include "css/htmlcss_types.h"
 #include "css/htmlcss_values.h"
-#include "markup/htdictionary.h"
-#include "markup/htutils_lists.h"
-#include "markup/htutils_smallvec.h"
 
 namespace ht {
 

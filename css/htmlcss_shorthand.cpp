@@ -3,11 +3,11 @@
 // values over their sides, pair shorthands over two members; font, border,
 // background and text-decoration are taken apart token by token; other
 // shorthands hand their tokens to their members in member order.
+#include "base/htutils_colors.h"
+#include "base/htutils_text.h"
 #include "css/htmlcss_rules.h"
 #include "css/htmlcss_text.h"
 #include "css/htmlcss_values.h"
-#include "markup/htutils_colors.h"
-#include "markup/htutils_text.h"
 
 namespace ht {
 

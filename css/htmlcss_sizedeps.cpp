@@ -37,7 +37,7 @@ class TDependencies {
   void Both(TNodeFlag Pair) { Node.Flags |= uint64_t(3) << uint8_t(Pair); }
   void B(TNodeFlag Pair) { Node.Flags |= uint64_t(2) << uint8_t(Pair); }
   void A(TNodeFlag Pair) { Node.Flags |= uint64_t(1) << uint8_t(Pair); }
-  // The upper half of Flags := H; the lower half stays.
+  // Replaces the upper half of Flags with H; the lower half stays.
   void SetHigh(uint64_t H) { Node.Flags = (Node.Flags & (NodeFlagMask(kWidth) - 1)) | (H << kUpperHalf); }
 
   // A size given as a measure: both bits when absolute, B when a

@@ -1,10 +1,10 @@
 // The editable inline style list.
 #include "css/htmlcss_styleset.h"
 
+#include "base/htutils_text.h"
 #include "css/htmlcss_measure.h"
 #include "css/htmlcss_sheet.h"
 #include "css/htmlcss_text.h"
-#include "markup/htutils_text.h"
 
 namespace ht {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "markup/htutils_base.h"
+#include "base/htutils_base.h"
 
 namespace ht {
 

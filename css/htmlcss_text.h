@@ -6,7 +6,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "markup/htutils_base.h"
+#include "base/htutils_base.h"
 
 namespace ht {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "markup/htutils_text.h"
+#include "base/htutils_text.h"
 
 namespace ht {
 

@@ -10,13 +10,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/htutils_base.h"
+#include "base/htutils_parser.h"
+#include "base/htutils_pool.h"
+#include "base/htutils_smallvec.h"
 #include "css/htmlcss_tokenscan.h"
 #include "css/htmlcss_tokentext.h"
 #include "css/htmlcss_types.h"
-#include "markup/htutils_base.h"
-#include "markup/htutils_parser.h"
-#include "markup/htutils_pool.h"
-#include "markup/htutils_smallvec.h"
 
 namespace ht {
 

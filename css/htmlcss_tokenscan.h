@@ -13,8 +13,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/htutils_base.h"
 #include "css/htmlcss_types.h"
-#include "markup/htutils_base.h"
 
 namespace ht::cssscan {
 

@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "markup/htutils_base.h"
-#include "markup/htutils_parser.h"
+#include "base/htutils_base.h"
+#include "base/htutils_parser.h"
 
 namespace ht {
 

@@ -15,7 +15,7 @@
 #include <span>
 #include <string_view>
 
-#include "markup/htutils_base.h"
+#include "base/htutils_base.h"
 
 namespace ht {
 

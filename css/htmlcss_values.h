@@ -11,13 +11,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/htutils_lists.h"
+#include "base/htutils_pool.h"
+#include "base/htutils_smallvec.h"
 #include "css/htmlcss_cursor.h"
 #include "css/htmlcss_measure.h"
 #include "css/htmlcss_props.h"
 #include "css/htmlcss_tokenizer.h"
-#include "markup/htutils_lists.h"
-#include "markup/htutils_pool.h"
-#include "markup/htutils_smallvec.h"
 
 namespace ht {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "base/htutils_charset.h"
 #include "canvas/htcanvas_contract.h"
 #include "css/htmlani.h"
 #include "css/htmlani_thread.h"
 #include "css/htmlcss_sheet.h"
 #include "document/htmldraw_global.h"
-#include "markup/htutils_charset.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_text.h"
 

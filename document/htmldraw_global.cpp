@@ -3,8 +3,8 @@
 
 #include <charconv>
 
+#include "base/htutils_strings.h"
 #include "document/htmldraw_document.h"
-#include "markup/htutils_strings.h"
 #include "render/htmldraw_styles.h"
 
 namespace ht {

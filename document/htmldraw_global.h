@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/htinit.h"
+#include "base/htutils_base.h"
 #include "css/htmlcss_sheet.h"
-#include "markup/htinit.h"
-#include "markup/htutils_base.h"
 
 namespace ht {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/htutils_colors.h"
 #include "canvas/htcanvas_contract.h"
 #include "document/htmldraw_document.h"
-#include "markup/htutils_colors.h"
 
 namespace ht {
 

@@ -3,14 +3,14 @@
 #include <fstream>
 #include <unordered_set>
 
+#include "base/htutils_codepage.h"
+#include "base/htutils_strings.h"
+#include "base/htutils_text.h"
+#include "base/htutils_url.h"
 #include "document/htmldraw_document.h"
 #include "markup/htmlpars_nodelist.h"
 #include "markup/htmlpars_parser.h"
 #include "markup/htmlpars_tree.h"
-#include "markup/htutils_codepage.h"
-#include "markup/htutils_strings.h"
-#include "markup/htutils_text.h"
-#include "markup/htutils_url.h"
 #include "render/htmldraw_styles.h"
 
 namespace ht {

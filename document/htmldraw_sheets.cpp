@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include "base/htutils_codepage.h"
+#include "base/htutils_url.h"
 #include "document/htmldraw_document.h"
 #include "document/htmldraw_global.h"
-#include "markup/htutils_codepage.h"
-#include "markup/htutils_url.h"
 #include "render/htmldraw_styles.h"
 
 namespace ht {

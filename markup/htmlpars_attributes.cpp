@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/htutils_pool.h"
+#include "base/htutils_strings.h"
 #include "markup/htmlpars_entities.h"
-#include "markup/htutils_pool.h"
-#include "markup/htutils_strings.h"
 
 namespace ht {
 

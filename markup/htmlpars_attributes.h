@@ -6,9 +6,9 @@
 #include <memory>
 #include <new>
 
+#include "base/htutils_base.h"
+#include "base/htutils_pooledstring.h"
 #include "markup/htmlpars_attrname.h"
-#include "markup/htutils_base.h"
-#include "markup/htutils_pooledstring.h"
 
 namespace ht {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "markup/htutils_pool.h"
+#include "base/htutils_pool.h"
 
 namespace ht {
 

@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "markup/htutils_base.h"
+#include "base/htutils_base.h"
 
 namespace ht {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "markup/htdictionary.h"
+#include "base/htdictionary.h"
 
 namespace ht {
 

@@ -21,17 +21,17 @@
 #include <string>
 #include <string_view>
 
-#include "markup/htdictionary.h"
+#include "base/htdictionary.h"
+#include "base/htutils_pooledstring.h"
+#include "base/htutils_base.h"
+#include "base/htutils_charset.h"
+#include "base/htutils_colors.h"
+#include "base/htutils_lists.h"
+#include "base/htutils_pool.h"
 #include "markup/htmlpars_attributes.h"
 #include "markup/htmlpars_tagname.h"
 #include "markup/htmlpars_tags.h"
 #include "markup/htmlpars_tokenizer.h"
-#include "markup/htutils_pooledstring.h"
-#include "markup/htutils_base.h"
-#include "markup/htutils_charset.h"
-#include "markup/htutils_colors.h"
-#include "markup/htutils_lists.h"
-#include "markup/htutils_pool.h"
 
 namespace ht {
 

@@ -5,8 +5,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "markup/htutils_dates.h"
-#include "markup/htutils_text.h"
+#include "base/htutils_dates.h"
+#include "base/htutils_text.h"
 
 namespace ht {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/htutils_lists.h"
 #include "markup/htmlpars_node.h"
-#include "markup/htutils_lists.h"
 
 namespace ht {
 

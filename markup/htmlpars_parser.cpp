@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "markup/htdictionary.h"
+#include "base/htdictionary.h"
+#include "base/htutils_charset.h"
+#include "base/htutils_codepage.h"
 #include "markup/htmlpars_entities.h"
-#include "markup/htutils_charset.h"
-#include "markup/htutils_codepage.h"
 
 namespace ht {
 

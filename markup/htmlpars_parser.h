@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/htutils_base.h"
+#include "base/htutils_charset.h"
 #include "markup/htmlpars_attributes.h"
 #include "markup/htmlpars_tokenizer.h"
-#include "markup/htutils_base.h"
-#include "markup/htutils_charset.h"
 
 namespace ht {
 

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "markup/htdictionary.h"
+#include "base/htdictionary.h"
+#include "base/htutils_pool.h"
 #include "markup/htmlpars_tags.h"
-#include "markup/htutils_pool.h"
 
 namespace ht {
 

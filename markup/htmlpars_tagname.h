@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "base/htutils_base.h"
 #include "markup/htmlpars_tags.h"
-#include "markup/htutils_base.h"
 
 namespace ht {
 

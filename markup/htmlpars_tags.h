@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "markup/htutils_base.h"
+#include "base/htutils_base.h"
 
 namespace ht {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "markup/htutils_base.h"
+#include "base/htutils_base.h"
 
 namespace ht {
 

@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "markup/htutils_base.h"
+#include "base/htutils_base.h"
 
 namespace ht::tokscan {
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <utility>
 
-#include "markup/htdictionary.h"
+#include "base/htdictionary.h"
+#include "base/htutils_text.h"
 #include "markup/htmlpars_nodelist.h"
-#include "markup/htutils_text.h"
 
 namespace ht {
 

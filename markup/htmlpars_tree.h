@@ -25,10 +25,10 @@
 
 #include <cstdint>
 
+#include "base/htutils_base.h"
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_parser.h"
 #include "markup/htmlpars_tags.h"
-#include "markup/htutils_base.h"
 
 namespace ht {
 

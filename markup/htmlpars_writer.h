@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
+#include "base/htutils_base.h"
 #include "markup/htmlpars_node.h"
-#include "markup/htutils_base.h"
 
 namespace ht {
 

@@ -5,12 +5,12 @@
 
 #include <vector>
 
+#include "base/htutils_strings.h"
+#include "base/htutils_text.h"
 #include "markup/htmlpars_entities.h"
 #include "markup/htmlpars_nodelist.h"
 #include "markup/htmlpars_tags.h"
 #include "markup/htmlpars_tokenizer.h"
-#include "markup/htutils_strings.h"
-#include "markup/htutils_text.h"
 
 namespace ht::htmlwriter {
 

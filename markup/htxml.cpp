@@ -3,10 +3,10 @@
 #include <array>
 #include <utility>
 
+#include "base/htutils_strings.h"
 #include "markup/htmlpars_entities.h"
 #include "markup/htmlpars_nodelist.h"
 #include "markup/htmlpars_parser.h"
-#include "markup/htutils_strings.h"
 #include "markup/htxml_xpath.h"
 
 namespace ht {

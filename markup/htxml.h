@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/htutils_base.h"
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_nodelist.h"
-#include "markup/htutils_base.h"
 
 namespace ht {
 

@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "markup/htutils_base.h"
+#include "base/htutils_base.h"
 
 namespace ht {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/htutils_parser.h"
 #include "markup/htmlpars_node.h"
-#include "markup/htutils_parser.h"
 
 namespace ht {
 

@@ -4,11 +4,11 @@
 // restyle that counter values may have moved.
 #include <string>
 
+#include "base/htutils_text.h"
 #include "css/htmlcss_propids.h"
 #include "css/htmlcss_style.h"
 #include "css/htmlcss_values.h"
 #include "markup/htmlpars_nodelist.h"
-#include "markup/htutils_text.h"
 #include "render/htmldraw.h"
 
 namespace ht {

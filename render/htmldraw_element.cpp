@@ -3,10 +3,10 @@
 #include "render/htmldraw.h"
 #include "render/htmldraw_elemstyle.h"
 
+#include "base/htutils_strings.h"
+#include "base/htutils_text.h"
 #include "canvas/htcanvas_contract.h"
 #include "markup/htmlpars_nodelist.h"
-#include "markup/htutils_strings.h"
-#include "markup/htutils_text.h"
 
 namespace ht {
 

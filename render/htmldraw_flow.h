@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/htutils_geometry.h"
 #include "css/htmlcss_types.h"
-#include "markup/htutils_geometry.h"
 #include "render/htmldraw_lineblock.h"
 
 namespace ht {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "markup/htutils_geometry.h"
+#include "base/htutils_geometry.h"
 
 namespace ht {
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/htutils_base.h"
+#include "base/htutils_geometry.h"
 #include "canvas/htcanvas_text.h"
 #include "css/htmlcss_types.h"
-#include "markup/htutils_base.h"
-#include "markup/htutils_geometry.h"
 
 namespace ht {
 

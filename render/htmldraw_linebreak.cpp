@@ -9,12 +9,12 @@
 #include <cmath>
 #include <string>
 
+#include "base/htutils_strings.h"
 #include "canvas/htcanvas_fonts.h"
 #include "canvas/htcanvas_text.h"
 #include "css/htmlcss_floats.h"
 #include "css/htmlcss_propids.h"
 #include "css/htmlcss_style.h"
-#include "markup/htutils_strings.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_flow_util.h"
 #include "render/htmldraw_text.h"

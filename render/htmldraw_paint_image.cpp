@@ -3,8 +3,8 @@
 // the canvas's FillImage, clipped to the (rounded) painting area.
 #include <algorithm>
 
+#include "base/htutils_url.h"
 #include "css/htmlcss_node.h"
-#include "markup/htutils_url.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_paint_util.h"
 

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/htutils_text.h"
 #include "canvas/htcanvas_contract.h"
 #include "css/htmlcss_decoration.h"
 #include "css/htmlcss_style.h"
-#include "markup/htutils_text.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_paint_util.h"
 #include "render/htmldraw_text.h"

@@ -15,8 +15,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "base/htutils_base.h"
 #include "css/htmlcss_sheet.h"
-#include "markup/htutils_base.h"
 
 namespace ht {
 

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
+#include "base/htutils_case.h"
+#include "base/htutils_strings.h"
 #include "canvas/htcanvas_contract.h"
 #include "css/htmlcss_propids.h"
 #include "css/htmlcss_style.h"
-#include "markup/htutils_case.h"
-#include "markup/htutils_strings.h"
 
 namespace ht {
 

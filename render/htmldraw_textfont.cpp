@@ -5,9 +5,9 @@
 // zoom.
 #include <string>
 
+#include "base/htutils_strings.h"
 #include "canvas/htcanvas_contract.h"
 #include "css/htmlcss_style.h"
-#include "markup/htutils_strings.h"
 #include "render/htmldraw_text.h"
 
 namespace ht {

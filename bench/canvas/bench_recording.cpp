@@ -4,10 +4,10 @@
 // recording canvas and on the Qt canvas. Reported as records per second.
 #include <benchmark/benchmark.h>
 
+#include "base/htutils_binary.h"
 #include "bench/canvas/qt_application.h"
 #include "canvas/htcanvas_metacanvas.h"
 #include "canvas/htcanvas_metastream.h"
-#include "markup/htutils_binary.h"
 #include "platform/htcanvas_qt.h"
 
 using namespace ht;

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "markup/htutils_base.h"
+#include "base/htutils_base.h"
 
 namespace ht::bench {
 

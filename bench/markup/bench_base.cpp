@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "markup/htutils_base.h"
+#include "base/htutils_base.h"
 
 static void BM_Utf8ToWide(benchmark::State& state) {
   std::string text;

@@ -5,11 +5,11 @@
 
 #include <zlib.h>
 
-#include "markup/htutils_base64.h"
-#include "markup/htutils_binary.h"
-#include "markup/htutils_blur.h"
-#include "markup/htutils_crc32.h"
-#include "markup/htutils_zip.h"
+#include "base/htutils_base64.h"
+#include "base/htutils_binary.h"
+#include "base/htutils_blur.h"
+#include "base/htutils_crc32.h"
+#include "base/htutils_zip.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "markup/htutils_colors.h"
+#include "base/htutils_colors.h"
 
 namespace {
 

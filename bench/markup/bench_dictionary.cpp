@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "markup/htdictionary.h"
+#include "base/htdictionary.h"
 
 using namespace ht;
 

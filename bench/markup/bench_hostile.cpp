@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "base/htdictionary.h"
+#include "base/htutils_strings.h"
 #include "bench_corpus.h"
-#include "markup/htdictionary.h"
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_nodelist.h"
-#include "markup/htutils_strings.h"
 #include "markup/htxml.h"
 #include "markup/htxml_xpath.h"
 

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "markup/htutils_parser.h"
+#include "base/htutils_parser.h"
 
 namespace {
 

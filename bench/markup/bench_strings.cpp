@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "markup/htutils_strings.h"
+#include "base/htutils_strings.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "markup/htutils_dates.h"
-#include "markup/htutils_text.h"
+#include "base/htutils_dates.h"
+#include "base/htutils_text.h"
 
 using namespace ht;
 

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/htutils_base.h"
 #include "bench/canvas/qt_application.h"
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_document.h"
 #include "document/htmldraw_global.h"
-#include "markup/htutils_base.h"
 #include "platform/htcanvas_qt.h"
 #include "render/htmldraw_text.h"
 

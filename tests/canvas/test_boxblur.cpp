@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "base/htutils_binary.h"
 #include "canvas/htcanvas_boxblur.h"
-#include "markup/htutils_binary.h"
 
 namespace ht {
 namespace {

@@ -1,8 +1,8 @@
 // The drawing stream: record sizes, round trips, and damaged input.
 #include <gtest/gtest.h>
 
+#include "base/htutils_binary.h"
 #include "css/htmlcss_style.h"
-#include "markup/htutils_binary.h"
 #include "tests/canvas/meta_test_util.h"
 
 using namespace ht;

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "markup/htutils_colors.h"
+#include "base/htutils_colors.h"
 
 namespace ht::csstest {
 

@@ -1,11 +1,11 @@
 // The token cursor, the colour reader and the compound key.
 #include <gtest/gtest.h>
 
+#include "base/htutils_colors.h"
+#include "base/htutils_crc32.h"
 #include "css/htmlcss_cursor.h"
 #include "css/htmlcss_values.h"
 #include "css_test_util.h"
-#include "markup/htutils_colors.h"
-#include "markup/htutils_crc32.h"
 
 namespace ht {
 namespace {

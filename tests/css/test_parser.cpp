@@ -2,9 +2,9 @@
 // at-rules, declarations and their preparation, recovery and limits.
 #include <gtest/gtest.h>
 
+#include "base/htutils_colors.h"
 #include "css/htmlcss_parser.h"
 #include "css/htmlcss_props.h"
-#include "markup/htutils_colors.h"
 #include "parser_test_util.h"
 
 namespace ht {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "base/htutils_text.h"
 #include "css/htmlcss_defaults.h"
 #include "css/htmlcss_props.h"
-#include "markup/htutils_text.h"
 #include "parser_test_util.h"
 
 namespace ht {

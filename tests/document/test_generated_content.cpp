@@ -4,11 +4,11 @@
 // the tree is restyled; the paint flags that follow the computed style.
 #include <gtest/gtest.h>
 
+#include "base/htutils_text.h"
 #include "css/htmlcss_defaults.h"
 #include "css/htmlcss_style.h"
 #include "document/htmldraw_global.h"
 #include "document_test_util.h"
-#include "markup/htutils_text.h"
 #include "render/htmldraw_lineblock.h"
 #include "render/htmldraw_text.h"
 

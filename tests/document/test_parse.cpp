@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/htutils_charset.h"
+#include "base/htutils_codepage.h"
 #include "document_test_util.h"
 #include "markup/htmlpars_nodelist.h"
-#include "markup/htutils_charset.h"
-#include "markup/htutils_codepage.h"
 #include "render/htmldraw_styles.h"
 
 namespace ht {

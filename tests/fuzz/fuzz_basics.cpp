@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "markup/htutils_base64.h"
-#include "markup/htutils_colors.h"
-#include "markup/htutils_parser.h"
-#include "markup/htutils_zip.h"
+#include "base/htutils_base64.h"
+#include "base/htutils_colors.h"
+#include "base/htutils_parser.h"
+#include "base/htutils_zip.h"
 
 using namespace ht;
 

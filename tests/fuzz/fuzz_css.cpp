@@ -8,13 +8,13 @@
 #include <memory>
 #include <string_view>
 
+#include "base/htutils_colors.h"
 #include "css/htmlcss_cursor.h"
 #include "css/htmlcss_measure.h"
 #include "css/htmlcss_node.h"
 #include "css/htmlcss_style.h"
 #include "css/htmlcss_tokenizer.h"
 #include "css/htmlcss_values.h"
-#include "markup/htutils_colors.h"
 #include "tests/fuzz/fuzz_text.h"
 
 using namespace ht;

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "base/htutils_strings.h"
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_nodelist.h"
 #include "markup/htmlpars_tree.h"
 #include "markup/htmlpars_writer.h"
-#include "markup/htutils_strings.h"
 
 using namespace ht;
 

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/htutils_binary.h"
 #include "canvas/htcanvas_metacanvas.h"
 #include "canvas/htcanvas_metastream.h"
-#include "markup/htutils_binary.h"
 
 using namespace ht;
 

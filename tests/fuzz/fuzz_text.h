@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "markup/htutils_base.h"
+#include "base/htutils_base.h"
 
 namespace ht::fuzz {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/htutils_strings.h"
 #include "markup/htmlpars_nodelist.h"
-#include "markup/htutils_strings.h"
 #include "markup/htxml.h"
 #include "markup/htxml_xpath.h"
 

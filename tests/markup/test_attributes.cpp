@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "base/htutils_pool.h"
+#include "base/htutils_strings.h"
 #include "markup/htmlpars_attributes.h"
-#include "markup/htutils_pool.h"
-#include "markup/htutils_strings.h"
 
 using namespace ht;
 

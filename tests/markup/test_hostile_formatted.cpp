@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "base/htutils_base.h"
+#include "base/htutils_strings.h"
 #include "markup/htmlpars_node.h"
-#include "markup/htutils_base.h"
-#include "markup/htutils_strings.h"
 
 using namespace ht;
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "base/htutils_strings.h"
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_nodelist.h"
 #include "markup/htmlpars_tree.h"
 #include "markup/htmlpars_writer.h"
-#include "markup/htutils_strings.h"
 #include "tests/markup/html_test_util.h"
 
 namespace ht {

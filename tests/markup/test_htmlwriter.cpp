@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "base/htutils_strings.h"
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_nodelist.h"
 #include "markup/htmlpars_tree.h"
 #include "markup/htmlpars_writer.h"
-#include "markup/htutils_strings.h"
 #include "tests/markup/html_test_util.h"
 
 namespace ht {

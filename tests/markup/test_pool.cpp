@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/htutils_pool.h"
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_nodelist.h"
-#include "markup/htutils_pool.h"
 #include "tests/markup/html_test_util.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -9,11 +9,11 @@
 #include <string>
 #include <thread>
 
+#include "base/htutils_pool.h"
+#include "base/htutils_pooledstring.h"
 #include "markup/htmlpars_attrname.h"
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_tagname.h"
-#include "markup/htutils_pool.h"
-#include "markup/htutils_pooledstring.h"
 
 namespace ht {
 namespace {

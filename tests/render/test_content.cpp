@@ -2,9 +2,9 @@
 // content text form, against attributes and counters in scope.
 #include <gtest/gtest.h>
 
+#include "base/htutils_text.h"
 #include "css/htmlcss_props.h"
 #include "css/htmlcss_sheet.h"
-#include "markup/htutils_text.h"
 #include "render/htmldraw.h"
 
 namespace ht {

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/htinit.h"
 #include "css/htmlani.h"
 #include "css/htmlani_thread.h"
-#include "markup/htinit.h"
 
 namespace ht {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "markup/htutils_strings.h"
+#include "base/htutils_strings.h"
 
 namespace ht {
 

@@ -15,10 +15,10 @@
 #include <sstream>
 #include <string>
 
+#include "base/htutils_strings.h"
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_document.h"
 #include "document/htmldraw_global.h"
-#include "markup/htutils_strings.h"
 #include "render/htmldraw_overflow.h"
 
 namespace ht {

@@ -9,12 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/htutils_strings.h"
 #include "canvas/htcanvas_contract.h"
 #include "css/htmlcss_defaults.h"
 #include "css/htmlcss_floats.h"
 #include "document/htmldraw_document.h"
 #include "document/htmldraw_global.h"
-#include "markup/htutils_strings.h"
 #include "platform/htcanvas_qt.h"
 #include "render/htmldraw_text.h"
 #include "tests/render/text/text_layout_fixture.h"

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/htutils_strings.h"
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_document.h"
 #include "document/htmldraw_global.h"
-#include "markup/htutils_strings.h"
 #include "platform/htcanvas_qt.h"
 #include "render/htmldraw_text.h"
 

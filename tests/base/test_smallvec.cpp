@@ -1,0 +1,94 @@
+// The vector with inline elements: the same results as std::vector for the
+// same operations, across the move from inline elements to a pooled block,
+// with every element built once and destroyed once (the strings are long
+// enough to live on the heap, so a lost or doubled one is reported by the
+// sanitizers), and with arguments that are the list's own elements.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/htutils_pool.h"
+#include "base/htutils_smallvec.h"
+
+namespace ht {
+namespace {
+
+using TList = THtSmallVector<std::string, 2>;
+
+std::string Long(int I) { return "a string too long for the small-string buffer #" + std::to_string(I); }
+
+TList Make(int N) {
+  TList l;
+  for (int i = 0; i < N; ++i) l.push_back(Long(i));
+  return l;
+}
+
+std::vector<std::string> AsStd(const TList& L) { return std::vector<std::string>(L.begin(), L.end()); }
+
+std::vector<std::string> MakeStd(int N) {
+  std::vector<std::string> v;
+  for (int i = 0; i < N; ++i) v.push_back(Long(i));
+  return v;
+}
+
+TEST(SmallVector, CopiesAndMovesInlineAndPooledLists) {
+  const int64_t blocks = THtPool::LiveBlocks();
+  for (int n : {0, 1, 2, 3, 9}) {
+    SCOPED_TRACE(n);
+    TList a = Make(n);
+    EXPECT_EQ(AsStd(a), MakeStd(n));
+    EXPECT_EQ(a.capacity() > 2, n > 2);
+    TList copied(a);
+    EXPECT_EQ(AsStd(copied), MakeStd(n));
+    TList moved(std::move(a));
+    EXPECT_EQ(AsStd(moved), MakeStd(n));
+    EXPECT_TRUE(a.empty());  // NOLINT: moved-from lists are empty
+    a.push_back(Long(7));    // and usable
+    TList assigned = Make(5);
+    assigned = moved;
+    EXPECT_EQ(AsStd(assigned), MakeStd(n));
+    assigned = std::move(copied);
+    EXPECT_EQ(AsStd(assigned), MakeStd(n));
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), blocks);
+}
+
+TEST(SmallVector, EditsMatchStdVector) {
+  TList l = Make(3);
+  std::vector<std::string> v = MakeStd(3);
+  l.insert(l.begin() + 1, l.begin(), l.end());  // its own elements
+  const std::vector<std::string> inserted = MakeStd(3);
+  v.insert(v.begin() + 1, inserted.begin(), inserted.end());
+  EXPECT_EQ(AsStd(l), v);
+  l.erase(l.begin(), l.begin() + 2);
+  v.erase(v.begin(), v.begin() + 2);
+  EXPECT_EQ(AsStd(l), v);
+  l.erase(l.end() - 1);
+  v.erase(v.end() - 1);
+  EXPECT_EQ(AsStd(l), v);
+  l.resize(8, l[0]);  // grows past its block, filled from its own element
+  v.resize(8, v[0]);
+  EXPECT_EQ(AsStd(l), v);
+  l.resize(1);
+  v.resize(1);
+  EXPECT_EQ(AsStd(l), v);
+  l.emplace_back(l[0]);  // grows from inline with its own element
+  l.emplace_back(l[0]);
+  v.push_back(v[0]);
+  v.push_back(v[0]);
+  EXPECT_EQ(AsStd(l), v);
+  l.assign(l.begin() + 1, l.end());
+  EXPECT_EQ(AsStd(l), std::vector<std::string>(v.begin() + 1, v.end()));
+  l.pop_back();
+  EXPECT_EQ(l.size(), 1u);
+  EXPECT_THROW(l.at(1), std::out_of_range);
+  TList counted(3);
+  EXPECT_EQ(AsStd(counted), std::vector<std::string>(3));
+  TList filled(3, Long(1));
+  EXPECT_EQ(AsStd(filled), std::vector<std::string>(3, Long(1)));
+}
+
+}  // namespace
+}  // namespace ht
