@@ -11,11 +11,11 @@ namespace ht {
 
 namespace {
 
-using TT = TCSSTokenType;
+using enum TCSSTokenType;
 
 bool ReadTiming(const TCSSToken* Token, TCSSTiming& Timing) {
   int ordinal = 0;
-  if (!Token || Token->TokenType != TT::ctIdent ||
+  if (!Token || Token->TokenType != ctIdent ||
       !TryStrToEnumPrefixed("tm", Token->Text, CSSKeywordType<TCSSTiming>()->ValueNames, ordinal))
     return false;
   Timing = TCSSTiming(ordinal);
@@ -27,9 +27,9 @@ bool ReadTiming(const TCSSToken* Token, TCSSTiming& Timing) {
 bool SkipToDuration(TCSSTokenSequence& Cursor, WString& Name) {
   for (; Cursor.Current; Cursor.Advance(1)) {
     const TCSSToken& t = *Cursor.Current;
-    if (t.TokenType == TT::ctDimension) return true;
+    if (t.TokenType == ctDimension) return true;
     TCSSTiming timing;
-    if (t.TokenType == TT::ctIdent && !ReadTiming(&t, timing)) Name = t.Text;
+    if (t.TokenType == ctIdent && !ReadTiming(&t, timing)) Name = t.Text;
   }
   return false;
 }
@@ -48,7 +48,7 @@ int CompareNames(WStringView A, WStringView B) {
 }  // namespace
 
 bool IsCSSLengthToken(const TCSSToken& Token) {
-  return Token.TokenType == TT::ctNumber || Token.TokenType == TT::ctPercentage || Token.TokenType == TT::ctDimension;
+  return Token.TokenType == ctNumber || Token.TokenType == ctPercentage || Token.TokenType == ctDimension;
 }
 
 int32_t CSSTimeToMs(const TCSSToken& Token) {
@@ -89,7 +89,7 @@ void ParseTransitions(TBaseElementStyle& Style, TCSSTokenSequence& Cursor) {
     if (!SkipToDuration(Cursor, name)) return;
     const int32_t duration = LimitedDuration(*Cursor.Current);
     if (Cursor.Advance(1) && ReadTiming(Cursor.Current, timing)) Cursor.Advance(1);
-    if (Cursor.Current && Cursor.Current->TokenType == TT::ctDimension) {
+    if (Cursor.Current && Cursor.Current->TokenType == ctDimension) {
       delay = CSSTimeToMs(*Cursor.Current);
       Cursor.Advance(1);
     }
@@ -108,7 +108,7 @@ void ParseTransitions(TBaseElementStyle& Style, TCSSTokenSequence& Cursor) {
       make(filed, FindCSSProperty(filed));
       if (background && !Style.FindTransition(u"background-image")) make(u"background-image", nullptr);
     }
-    if (!Cursor.Current || Cursor.Current->TokenType != TT::ctComma) return;
+    if (!Cursor.Current || Cursor.Current->TokenType != ctComma) return;
     Cursor.Advance(1);
   }
 }
@@ -121,7 +121,7 @@ void ParseAnimation(TBaseElementStyle& Style, TCSSTokenSequence& Cursor) {
   const int32_t duration = LimitedDuration(*Cursor.Current);
   if (Cursor.Advance(1) && ReadTiming(Cursor.Current, timing)) Cursor.Advance(1);
   const bool infinite = Cursor.Current && CSSTextIsIgnoreCase(Cursor.Current->Text, "infinite");
-  if (Cursor.Current && Cursor.Current->TokenType == TT::ctDimension) delay = CSSTimeToMs(*Cursor.Current);
+  if (Cursor.Current && Cursor.Current->TokenType == ctDimension) delay = CSSTimeToMs(*Cursor.Current);
   if (!Style.Animation) {
     TCSSAnimation& a = Style.GetAnimation();
     a.Name = name;

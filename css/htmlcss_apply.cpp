@@ -12,7 +12,7 @@ namespace ht {
 
 namespace {
 
-using TT = TCSSTokenType;
+using enum TCSSTokenType;
 
 TBaseElementStyle* ParentOf(TBaseElementStyle& Style) {
   TStyledHTMLNode* parent = Style.Element ? Style.Element->StyledParent() : nullptr;
@@ -66,7 +66,7 @@ void ApplyFontWeight(TBaseElementStyle& Style, TCSSValue&, TCSSTokenSequence& Cu
   if (!Cursor.Current) return;
   const TCSSToken& t = *Cursor.Current;
   uint8_t& bits = Style.FontBits;
-  if (t.TokenType == TT::ctNumber) {
+  if (t.TokenType == ctNumber) {
     char* end = nullptr;
     const std::string text = WideToUtf8(t.Text);
     const long n = std::strtol(text.c_str(), &end, 10);
@@ -80,10 +80,10 @@ void ApplyFontWeight(TBaseElementStyle& Style, TCSSValue&, TCSSTokenSequence& Cu
       else if (n < 400)
         bits |= 16;
     }
-  } else if (t.TokenType == TT::ctIdent &&
+  } else if (t.TokenType == ctIdent &&
              (CSSTextIsIgnoreCase(t.Text, "bold") || CSSTextIsIgnoreCase(t.Text, "bolder"))) {
     bits |= 1;
-  } else if (t.TokenType == TT::ctIdent && CSSTextIsIgnoreCase(t.Text, "lighter")) {
+  } else if (t.TokenType == ctIdent && CSSTextIsIgnoreCase(t.Text, "lighter")) {
     bits = uint8_t((bits & ~1) | 16);
   } else {
     bits &= ~1;
@@ -97,7 +97,7 @@ void ApplyWhiteSpace(TBaseElementStyle& Style, TCSSValue&, TCSSTokenSequence& Cu
 
 void TBaseElementStyle::ApplyValue(TCSSValue& Decl, TCSSTokenSequence& Cursor) {
   if (Decl.Name.size() < 2 || !Cursor.Current || !Decl.Prop) return;
-  if (Cursor.Current->TokenType == TT::ctFunction && CSSTextIsIgnoreCase(Cursor.Current->Text, "var"))
+  if (Cursor.Current->TokenType == ctFunction && CSSTextIsIgnoreCase(Cursor.Current->Text, "var"))
     ResolveVariable(Cursor);
   if (!Cursor.Current) return;
   const TCSSToken& first = *Cursor.Current;
@@ -174,7 +174,7 @@ void TBaseElementStyle::ApplyValue(TCSSValue& Decl, TCSSTokenSequence& Cursor) {
       break;
     case cssprop::Zoom:
       if (IsCSSLengthToken(first))
-        Zoom = first.TokenType == TT::ctPercentage ? first.Number / 100 : first.Number;
+        Zoom = first.TokenType == ctPercentage ? first.Number / 100 : first.Number;
       break;
     case cssprop::Hyphens:
       if (code == uint32_t(TCSSHyphens::chAuto)) WordBreak = TCSSWordBreak::wbHyphens;

@@ -15,21 +15,21 @@ namespace ht {
 
 namespace {
 
-using TT = TCSSTokenType;
-using MF = TMeasureFlag;
+using enum TCSSTokenType;
+using enum TMeasureFlag;
 
 bool IsIdent(const TCSSToken& T, std::string_view Word) {
-  return T.TokenType == TT::ctIdent && CSSTextIsIgnoreCase(T.Text, Word);
+  return T.TokenType == ctIdent && CSSTextIsIgnoreCase(T.Text, Word);
 }
 
 // From a function token to its closing parenthesis (or the end).
 void SkipFunction(TCSSTokenSequence& Cursor) {
   int depth = 0;
   while (Cursor.Advance(1)) {
-    const TT type = Cursor.Current->TokenType;
-    if (type == TT::ctOpenPar || type == TT::ctFunction) {
-      if (type == TT::ctOpenPar || depth > 0) ++depth;
-    } else if (type == TT::ctClosePar && --depth <= 0) {
+    const TCSSTokenType type = Cursor.Current->TokenType;
+    if (type == ctOpenPar || type == ctFunction) {
+      if (type == ctOpenPar || depth > 0) ++depth;
+    } else if (type == ctClosePar && --depth <= 0) {
       return;
     }
   }
@@ -38,8 +38,8 @@ void SkipFunction(TCSSTokenSequence& Cursor) {
 void SetPercent(TMeasure& M, float Percent) {
   M.Value = Percent;
   M.Unit = TMeasureUnit::muPercent;
-  M.Flags = {MF::mfNotAuto};
-  if (Percent == 0) M.Flags.Include(MF::mfZero);
+  M.Flags = {mfNotAuto};
+  if (Percent == 0) M.Flags.Include(mfZero);
 }
 
 void ReadMeasureKeepOwner(TMeasure& M, const TCSSTokenSequence& Cursor) {
@@ -56,8 +56,8 @@ bool ReadStops(TGradient& G, TCSSTokenSequence& Cursor, TBaseElementStyle* Owner
   bool ok = true;
   for (; !Cursor.AtEnd; Cursor.Advance(1)) {
     const TCSSToken& t = *Cursor.Current;
-    if (t.TokenType == TT::ctClosePar) break;
-    if (t.TokenType == TT::ctIdent || t.TokenType == TT::ctHash || t.TokenType == TT::ctFunction) {
+    if (t.TokenType == ctClosePar) break;
+    if (t.TokenType == ctIdent || t.TokenType == ctHash || t.TokenType == ctFunction) {
       uint32_t colour = 0;
       if (!Cursor.ReadColor(colour)) {
         ok = false;
@@ -66,7 +66,7 @@ bool ReadStops(TGradient& G, TCSSTokenSequence& Cursor, TBaseElementStyle* Owner
       TGradientStop& stop = G.Stops.emplace_back();
       stop.Position.Init(Owner);
       stop.Colour = colour;
-    } else if ((t.TokenType == TT::ctPercentage || t.TokenType == TT::ctDimension) && !G.Stops.empty()) {
+    } else if ((t.TokenType == ctPercentage || t.TokenType == ctDimension) && !G.Stops.empty()) {
       ReadMeasureKeepOwner(G.Stops.back().Position, Cursor);
     }
   }
@@ -80,29 +80,29 @@ bool ReadStops(TGradient& G, TCSSTokenSequence& Cursor, TBaseElementStyle* Owner
 
 std::optional<TGradientDirection> DirectionOf(const TCSSToken& T) {
   TGradientDirection d{};
-  if (T.TokenType == TT::ctIdent && TryStrToEnumPrefixed("gs", T.Text, d)) return d;
+  if (T.TokenType == ctIdent && TryStrToEnumPrefixed("gs", T.Text, d)) return d;
   return std::nullopt;
 }
 
 TGradientDirection Opposite(TGradientDirection D) {
-  using GD = TGradientDirection;
+  using enum TGradientDirection;
   switch (D) {
-    case GD::gsTop: return GD::gsBottom;
-    case GD::gsBottom: return GD::gsTop;
-    case GD::gsLeft: return GD::gsRight;
-    case GD::gsRight: return GD::gsLeft;
+    case gsTop: return gsBottom;
+    case gsBottom: return gsTop;
+    case gsLeft: return gsRight;
+    case gsRight: return gsLeft;
     default: return D;
   }
 }
 
 TGradientDirection Combine(TGradientDirection A, TGradientDirection B) {
-  using GD = TGradientDirection;
-  const bool top = A == GD::gsTop || B == GD::gsTop, bottom = A == GD::gsBottom || B == GD::gsBottom;
-  const bool left = A == GD::gsLeft || B == GD::gsLeft, right = A == GD::gsRight || B == GD::gsRight;
-  if (top && left) return GD::gsTopLeft;
-  if (top && right) return GD::gsTopRight;
-  if (bottom && left) return GD::gsBottomLeft;
-  if (bottom && right) return GD::gsBottomRight;
+  using enum TGradientDirection;
+  const bool top = A == gsTop || B == gsTop, bottom = A == gsBottom || B == gsBottom;
+  const bool left = A == gsLeft || B == gsLeft, right = A == gsRight || B == gsRight;
+  if (top && left) return gsTopLeft;
+  if (top && right) return gsTopRight;
+  if (bottom && left) return gsBottomLeft;
+  if (bottom && right) return gsBottomRight;
   return A;
 }
 
@@ -141,7 +141,7 @@ bool ParseLinear(TGradient& G, TCSSTokenSequence& Cursor, TBaseElementStyle* Own
       G.Angle = GradientDirectionAngle(G.Direction);
       if (!Cursor.Advance(1)) return true;
     }
-  } else if (Cursor.Current->TokenType == TT::ctDimension && Cursor.Current->Unit == TMeasureUnit::muDeg) {
+  } else if (Cursor.Current->TokenType == ctDimension && Cursor.Current->Unit == TMeasureUnit::muDeg) {
     G.Angle = Cursor.Current->Number;
     if (!Cursor.Advance(1)) return true;
   }
@@ -152,9 +152,9 @@ bool ParseLinear(TGradient& G, TCSSTokenSequence& Cursor, TBaseElementStyle* Own
 // with its first stop.
 bool StartsColourStop(const TCSSToken& T) {
   switch (T.TokenType) {
-    case TT::ctHash: return true;
-    case TT::ctFunction: return StrStartsWith(T.Text, u"rgb");
-    case TT::ctIdent: {
+    case ctHash: return true;
+    case ctFunction: return StrStartsWith(T.Text, u"rgb");
+    case ctIdent: {
       bool system = false;
       return !IsIdent(T, "at") && StrToHTMLColorEx(WideToUtf8(T.Text), system) != HtColorInvalid;
     }
@@ -170,12 +170,12 @@ bool ParseRadial(TGradient& G, TCSSTokenSequence& Cursor, TBaseElementStyle* Own
   G.CenterY.Init(Owner);
   SetPercent(G.CenterX, 50);
   SetPercent(G.CenterY, 50);
-  while (!Cursor.AtEnd && Cursor.Current->TokenType != TT::ctComma && Cursor.Current->TokenType != TT::ctClosePar &&
+  while (!Cursor.AtEnd && Cursor.Current->TokenType != ctComma && Cursor.Current->TokenType != ctClosePar &&
          !StartsColourStop(*Cursor.Current)) {
     if (IsIdent(*Cursor.Current, "at") && Cursor.Advance(1)) {
       ReadMeasureKeepOwner(G.CenterX, Cursor);
       if (!Cursor.Advance(1)) break;
-      if (Cursor.Current->TokenType == TT::ctComma) break;
+      if (Cursor.Current->TokenType == ctComma) break;
       ReadMeasureKeepOwner(G.CenterY, Cursor);
     }
     Cursor.Advance(1);
@@ -195,7 +195,7 @@ void TElementBackground::SetFromTokens(TCSSTokenSequence& Cursor) {
   for (; !Cursor.AtEnd; Cursor.Advance(1)) {
     const TCSSToken& t = *Cursor.Current;
     switch (t.TokenType) {
-      case TT::ctIdent: {
+      case ctIdent: {
         TBackgroundRepeat repeat{};
         TBackgroundOrigin origin{};
         TBackgroundAttachment attachment{};
@@ -223,13 +223,13 @@ void TElementBackground::SetFromTokens(TCSSTokenSequence& Cursor) {
         }
         break;
       }
-      case TT::ctNumber: case TT::ctPercentage: case TT::ctDimension:
+      case ctNumber: case ctPercentage: case ctDimension:
         (h < 0 ? h : v) = Cursor.Index;
         break;
-      case TT::ctURI:
+      case ctURI:
         ImageURL = StrStartsWith(t.Text, u"data:") ? t.Text : HtDecodeUrl(WideToUtf8(t.Text));
         break;
-      case TT::ctFunction:
+      case ctFunction:
         if (CSSTextIsIgnoreCase(t.Text, "linear-gradient")) {
           if (!ParseLinear(Gradient, Cursor, owner)) Cursor.Advance(Cursor.Count);
         } else if (CSSTextIsIgnoreCase(t.Text, "radial-gradient")) {
@@ -249,7 +249,7 @@ void TElementBackground::SetFromTokens(TCSSTokenSequence& Cursor) {
     if (Index < 0) return;
     TCSSTokens& tokens = *Cursor.Tokens;
     const TCSSToken& t = tokens[size_t(Index)];
-    if (t.TokenType == TT::ctNumber) {
+    if (t.TokenType == ctNumber) {
       M.SetIntPixels(int32_t(RoundEven(std::clamp(double(t.Number), -1e9, 1e9))));
       M.SetAuto(false);
       return;

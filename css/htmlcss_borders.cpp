@@ -15,7 +15,7 @@ namespace ht {
 
 namespace {
 
-using TT = TCSSTokenType;
+using enum TCSSTokenType;
 
 struct TSideIds {
   uint8_t Shorthand, Style, Width, Colour;
@@ -50,7 +50,7 @@ float CellBorder(const TBaseElementStyle& S, int Side) {
 bool ReadLineWidthToken(TCSSTokenSequence& Cursor, TMeasure& M, bool& Stop) {
   const TCSSToken& t = *Cursor.Current;
   Stop = false;
-  if (t.TokenType == TT::ctIdent) {
+  if (t.TokenType == ctIdent) {
     if (CSSTextIsIgnoreCase(t.Text, "none")) {
       M.SetAuto(true);
       M.Value = 0;
@@ -66,7 +66,7 @@ bool ReadLineWidthToken(TCSSTokenSequence& Cursor, TMeasure& M, bool& Stop) {
     M.SetAuto(false);
     return true;
   }
-  if (t.TokenType == TT::ctNumber || t.TokenType == TT::ctDimension) {
+  if (t.TokenType == ctNumber || t.TokenType == ctDimension) {
     TBaseElementStyle* owner = M.Style;
     const float* base = M.Base;
     M.SetFromTokens(Cursor);
@@ -90,11 +90,11 @@ void ScanLineWidth(TCSSValue& Decl, TMeasure& M) {
 bool ScanLineColor(TCSSValue& Decl, uint32_t& Colour) {
   for (TCSSTokenSequence c(Decl.Tokens); !c.AtEnd; c.Advance(1)) {
     const TCSSToken& t = *c.Current;
-    if (t.TokenType == TT::ctHash || t.TokenType == TT::ctFunction) {
+    if (t.TokenType == ctHash || t.TokenType == ctFunction) {
       c.ReadColor(Colour);
       return true;
     }
-    if (t.TokenType == TT::ctIdent && !LineStyleOf(t.Text)) {
+    if (t.TokenType == ctIdent && !LineStyleOf(t.Text)) {
       // Read from 0, so that a word that names no colour ("thick") does not
       // end the scan with the colour it started from.
       uint32_t colour = 0;
@@ -138,10 +138,10 @@ TLineStyle TBaseElementStyle::GetBorderSideStyle(uint8_t SideShorthand, uint8_t 
   if (id == StyleLonghand) return LineStyleOf(decl->Tokens[0].Text).value_or(TLineStyle::lsNone);
   if (id == cssprop::BorderStyle) {
     const TCSSToken& t = decl->Tokens[BoxIndex(decl->Tokens.size(), SideIndex)];
-    return t.TokenType == TT::ctIdent ? LineStyleOf(t.Text).value_or(TLineStyle::lsNone) : TLineStyle::lsNone;
+    return t.TokenType == ctIdent ? LineStyleOf(t.Text).value_or(TLineStyle::lsNone) : TLineStyle::lsNone;
   }
   for (const TCSSToken& t : decl->Tokens)
-    if (t.TokenType == TT::ctIdent)
+    if (t.TokenType == ctIdent)
       if (auto s = LineStyleOf(t.Text)) return *s;
   return TLineStyle::lsNone;
 }
@@ -280,17 +280,17 @@ void TBaseElementStyle::GetColumnRule(TColumnRule& R) {
   if (!decl) return;
   for (TCSSTokenSequence c(decl->Tokens); !c.AtEnd; c.Advance(1)) {
     const TCSSToken& t = *c.Current;
-    if (t.TokenType == TT::ctComma) break;
-    const bool lengthWord = t.TokenType == TT::ctIdent &&
+    if (t.TokenType == ctComma) break;
+    const bool lengthWord = t.TokenType == ctIdent &&
                             (CSSTextIsIgnoreCase(t.Text, "thin") || CSSTextIsIgnoreCase(t.Text, "thick"));
-    if (t.TokenType == TT::ctIdent && LineStyleOf(t.Text)) {
+    if (t.TokenType == ctIdent && LineStyleOf(t.Text)) {
       R.Style = *LineStyleOf(t.Text);
     } else if (lengthWord || IsCSSLengthToken(t)) {
       const float* base = R.Width.Base;
       R.Width.SetFromTokens(c);
       R.Width.Style = this;
       R.Width.Base = base;
-    } else if (t.TokenType == TT::ctIdent || t.TokenType == TT::ctHash || t.TokenType == TT::ctFunction) {
+    } else if (t.TokenType == ctIdent || t.TokenType == ctHash || t.TokenType == ctFunction) {
       c.ReadColor(R.Colour);
     }
   }
@@ -320,8 +320,8 @@ void TBaseElementStyle::GetCornerRadii(int Corner, uint8_t Longhand, TMeasure& H
   // The values before a slash, by token index.
   std::vector<size_t> before;
   size_t i = 0;
-  for (; i < tokens.size() && tokens[i].TokenType != TT::ctSlash &&
-         !(tokens[i].TokenType == TT::ctDelimiter && tokens[i].Text == u"/");
+  for (; i < tokens.size() && tokens[i].TokenType != ctSlash &&
+         !(tokens[i].TokenType == ctDelimiter && tokens[i].Text == u"/");
        ++i)
     before.push_back(i);
   if (before.empty()) return;
@@ -342,8 +342,8 @@ void TBaseElementStyle::GetCornerRadii(int Corner, uint8_t Longhand, TMeasure& H
   H.Style = this;
   H.Base = BaseH;
   // The vertical radius is the value after a slash that directly follows.
-  const bool slash = at + 2 < tokens.size() && (tokens[at + 1].TokenType == TT::ctSlash ||
-                                                (tokens[at + 1].TokenType == TT::ctDelimiter && tokens[at + 1].Text == u"/"));
+  const bool slash = at + 2 < tokens.size() && (tokens[at + 1].TokenType == ctSlash ||
+                                                (tokens[at + 1].TokenType == ctDelimiter && tokens[at + 1].Text == u"/"));
   if (slash) {
     c.Advance(2);
     V.SetFromTokens(c);

@@ -12,7 +12,7 @@ namespace ht {
 
 namespace {
 
-using DS = TDisplayStyle;
+using enum TDisplayStyle;
 
 constexpr float kNoLimit = 1073741824.0f;  // 2^30
 
@@ -20,7 +20,7 @@ float Rounded(TMeasure& M) {
   return float(RoundHalfAwayFromZero(std::clamp(double(M.ToPixels()), -2e9, 2e9)));
 }
 
-bool IsCollapsible(DS D) { return D == DS::dsBlock || D == DS::dsTableRow || D == DS::dsTableRowGroup || D == DS::dsListItem; }
+bool IsCollapsible(TDisplayStyle D) { return D == dsBlock || D == dsTableRow || D == dsTableRowGroup || D == dsListItem; }
 
 }  // namespace
 
@@ -79,7 +79,7 @@ float TStyledHTMLNode::GetHorzMarginBorder() {
 }
 
 float TStyledHTMLNode::GetVertMarginBorder() {
-  if (HasFlag(nfNoBoxMetrics) || (Style && Style->Display == DS::dsInline)) return 0;
+  if (HasFlag(nfNoBoxMetrics) || (Style && Style->Display == dsInline)) return 0;
   const uint8_t s = Summary(*this);
   return ((s & 2) ? MarginTop + MarginBottom : 0) + ((s & 1) ? BorderTop + BorderBottom : 0);
 }
@@ -94,7 +94,7 @@ float TStyledHTMLNode::GetMinWidth() {
     Style->GetMinWidthMeasure(m);
     result = Rounded(m);
   }
-  if (Style->Display == DS::dsTable && HasFlag(nfWidthFromContent)) {
+  if (Style->Display == dsTable && HasFlag(nfWidthFromContent)) {
     Style->GetWidthMeasure(m);
     result = std::max(result, Rounded(m));
   }
@@ -133,8 +133,8 @@ bool TStyledHTMLNode::IsShrinkToFit() {
   TMeasure w;
   Style->GetWidthMeasure(w);
   if (!Style->Present.test(cssprop::Width) || w.IsAuto()) {
-    const DS d = Style->Display;
-    if (IsOutOfFlow() || d == DS::dsInlineBlock || d == DS::dsInlineFlex || d == DS::dsInlineTable) return true;
+    const TDisplayStyle d = Style->Display;
+    if (IsOutOfFlow() || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable) return true;
     return block && block->IsShrinkToFit();
   }
   if (w.Unit == TMeasureUnit::muPercent) return block && block->IsShrinkToFit();
@@ -167,7 +167,7 @@ bool TStyledHTMLNode::CanCollapseMargin(int32_t Side) {
 }
 
 bool TStyledHTMLNode::IsMarginSpecified(int32_t Side) {
-  if (!Style || IsTextNode() || IsOutOfFlow() || !(IsCollapsible(Style->Display) || Style->Display == DS::dsFlex))
+  if (!Style || IsTextNode() || IsOutOfFlow() || !(IsCollapsible(Style->Display) || Style->Display == dsFlex))
     return false;
   TMeasure m;
   switch (Side) {
@@ -218,9 +218,9 @@ void LoadPaddings(TStyledHTMLNode& N) {
 void TStyledHTMLNode::UpdateBoxMetrics() {
   if (!Style) return;
   TBaseElementStyle& s = *Style;
-  const DS d = s.Display;
-  if ((s.SummaryFlags & 2) && !(s.PercentFlags & 2) && d != DS::dsTableRow && d != DS::dsTableRowGroup &&
-      d != DS::dsTableCell) {
+  const TDisplayStyle d = s.Display;
+  if ((s.SummaryFlags & 2) && !(s.PercentFlags & 2) && d != dsTableRow && d != dsTableRowGroup &&
+      d != dsTableCell) {
     MarginRight = s.GetMarginRight();
     MarginLeft = s.GetMarginLeft();
   }
@@ -261,7 +261,7 @@ void TStyledHTMLNode::UpdateContentSize() {
   const uint8_t s = Summary(*this);
   ContentWidth = BoxRect.Right - BoxRect.Left - float(GetVertScrollBarWidth());
   ContentHeight = BoxRect.Bottom - BoxRect.Top - float(GetHorzScrollBarHeight());
-  if (!(Style && Style->Display == DS::dsTableCell) && (s & 2)) {
+  if (!(Style && Style->Display == dsTableCell) && (s & 2)) {
     ContentWidth -= MarginLeft + MarginRight;
     ContentHeight -= MarginTop + MarginBottom;
   }

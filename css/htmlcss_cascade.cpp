@@ -9,7 +9,7 @@ namespace ht {
 
 namespace {
 
-using PC = TCSSPseudoClass;
+using enum TCSSPseudoClass;
 
 // Calls Visit(list) for every candidate list of Maps for Node, in lookup
 // order: id, classes, the attribute lists, the element name, "*", then the
@@ -84,7 +84,7 @@ void TCSSStyleSheet::CollectMatchingRules(TStyledHTMLNode* Node, TCSSWeightList&
   if (!Node) return;
   const TClassesArray& classes = Node->Classes;
   const TCSSPseudoClasses state = Node->Style ? Node->Style->PseudoClassState : TCSSPseudoClasses();
-  const TCSSPseudoClasses wanted = state | PseudoElement | TCSSPseudoClasses{PC::pcNthChild, PC::pcNthOfType};
+  const TCSSPseudoClasses wanted = state | PseudoElement | TCSSPseudoClasses{pcNthChild, pcNthOfType};
   TCSSCascadeStats* stats = Stats;
   const TCSSAncestorFilter* filter = !PlainMatching && Filter && Filter->Covers(Node) ? Filter : nullptr;
   const auto visit = [&](const TCSSSelectors& list) {
@@ -127,8 +127,8 @@ void TCSSStyleSheet::AddUniversalValues(TCSSWeightList& WeightList) {
 
 void TCSSStyleSheet::MatchPseudoElements(TStyledHTMLNode* Node, uint32_t& Flags) {
   if (!Node) return;
-  const std::pair<TCSSStyleMaps*, PC> kinds[] = {
-      {BeforeMaps.get(), PC::pcBefore}, {AfterMaps.get(), PC::pcAfter}, {MarkerMaps.get(), PC::pcMarker}};
+  const std::pair<TCSSStyleMaps*, TCSSPseudoClass> kinds[] = {
+      {BeforeMaps.get(), pcBefore}, {AfterMaps.get(), pcAfter}, {MarkerMaps.get(), pcMarker}};
   for (const auto& [maps, bit] : kinds) {
     if (!maps) continue;
     const bool found = VisitCandidates(

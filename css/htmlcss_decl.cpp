@@ -16,7 +16,7 @@
 
 namespace ht {
 
-using TT = TCSSTokenType;
+using enum TCSSTokenType;
 
 namespace {
 
@@ -87,7 +87,7 @@ bool ReadOtherColor(TCSSValue& D) {
   uint32_t color = first.Code;
   const bool read = cursor.ReadColor(color);
   // A name that is no colour drops the declaration.
-  if (first.TokenType == TT::ctIdent && first.Code == HtColorInvalid) return false;
+  if (first.TokenType == ctIdent && first.Code == HtColorInvalid) return false;
   first.Code = color;
   return read;
 }
@@ -96,7 +96,7 @@ bool ReadOtherLength(TCSSValue& D, TCSSSection* ASection) {
   const TCSSPropRec* Prop = D.Prop;
   TCSSToken& first = D.Tokens.front();
   TCSSTokens* tokens = &D.Tokens;
-  if (first.TokenType == TT::ctFunction && CSSTextIsIgnoreCase(first.Text, "calc") && ASection) {
+  if (first.TokenType == ctFunction && CSSTextIsIgnoreCase(first.Text, "calc") && ASection) {
     auto calc = std::make_unique<TCSSCalcValueObject>();
     calc->Tokens = D.Tokens;
     tokens = &calc->Tokens;
@@ -110,7 +110,7 @@ bool ReadOtherLength(TCSSValue& D, TCSSSection* ASection) {
   } else {
     D.Measure2.Reset();
   }
-  if (Prop->Id == cssprop::LineHeight && first.TokenType != TT::ctPercentage && first.TokenType != TT::ctDimension)
+  if (Prop->Id == cssprop::LineHeight && first.TokenType != ctPercentage && first.TokenType != ctDimension)
     D.Measure.Unit = TMeasureUnit::muNone;
   if (Prop->Id == cssprop::FontSize && CSSTextIs(first.Text, "medium")) D.Measure.SetPixels(18);
   return true;
@@ -173,9 +173,9 @@ void TCSSValue::GetAsText(WString& Text) const {
   Text = NameToken.Text;
   Text += u':';
   bool quote = false;
-  if (!Tokens.empty() && Tokens.front().TokenType != TT::ctURI)
+  if (!Tokens.empty() && Tokens.front().TokenType != ctURI)
     for (const TCSSToken& t : Tokens)
-      if (t.TokenType == TT::ctSpace || t.Text.find(u' ') != WString::npos) {
+      if (t.TokenType == ctSpace || t.Text.find(u' ') != WString::npos) {
         quote = true;
         break;
       }
@@ -183,20 +183,20 @@ void TCSSValue::GetAsText(WString& Text) const {
   for (size_t i = 0; i < Tokens.size(); ++i) {
     const TCSSToken& t = Tokens[i];
     switch (t.TokenType) {
-      case TT::ctBlockStart: case TT::ctBlockEnd: case TT::ctColon: case TT::ctSemicolon: case TT::ctComma:
-      case TT::ctOpenPar: case TT::ctClosePar: case TT::ctOpenBr: case TT::ctCloseBr:
+      case ctBlockStart: case ctBlockEnd: case ctColon: case ctSemicolon: case ctComma:
+      case ctOpenPar: case ctClosePar: case ctOpenBr: case ctCloseBr:
         Text += t.Text;
         break;
-      case TT::ctHash:
+      case ctHash:
         Text += u" #";
         Text += t.Text;
         break;
-      case TT::ctURI:
+      case ctURI:
         Text += u"url('";
         Text += t.Text;
         Text += u"')";
         break;
-      case TT::ctSpace:
+      case ctSpace:
         Text += u' ';
         break;
       default:
@@ -295,8 +295,8 @@ WString TCSSSection::GetAsText() const {
 bool TCSSMediaSet::AddNextToken(TCSSTokenizer& Tokenizer) {
   Tokenizer.NextToken();
   if (Tokenizer.AtEnd) return false;
-  const TT type = Tokenizer.Token.TokenType;
-  if (type != TT::ctBlockStart && type != TT::ctSemicolon) Tokens.push_back(Tokenizer.Token);
+  const TCSSTokenType type = Tokenizer.Token.TokenType;
+  if (type != ctBlockStart && type != ctSemicolon) Tokens.push_back(Tokenizer.Token);
   return true;
 }
 

@@ -9,7 +9,7 @@ namespace ht {
 
 namespace {
 
-using TT = TCSSTokenType;
+using enum TCSSTokenType;
 
 bool IsQuirks(TBaseElementStyle& S) { return S.Element && S.Element->GetQuirksMode(); }
 
@@ -22,7 +22,7 @@ void TBaseElementStyle::GetFontFamily(std::string& Text) {
     if (!decl || decl->Tokens.empty() || CSSTextIsIgnoreCase(decl->Tokens[0].Text, "inherit")) break;
     WString family;
     for (const TCSSToken& t : decl->Tokens) {
-      if (t.TokenType == TT::ctComma) break;
+      if (t.TokenType == ctComma) break;
       if (!family.empty()) family += u' ';
       family += t.Text;
     }
@@ -67,7 +67,7 @@ void TBaseElementStyle::GetLineHeightMeasure(TMeasure& M) {
         }
         if (id != cssprop::Font) continue;
         TCSSTokenSequence cursor(decl->Tokens);
-        while (cursor.Current && cursor.Current->TokenType != TT::ctSlash &&
+        while (cursor.Current && cursor.Current->TokenType != ctSlash &&
                !CSSTextIs(cursor.Current->Text, "/"))
           cursor.Advance(1);
         if (!cursor.Current) break;  // no line height here: on to the parent
@@ -75,7 +75,7 @@ void TBaseElementStyle::GetLineHeightMeasure(TMeasure& M) {
         M.SetFromTokens(cursor);
         own();
         const TCSSToken* t = cursor.Current;
-        const bool hasUnit = t && (t->TokenType == TT::ctPercentage || t->TokenType == TT::ctDimension);
+        const bool hasUnit = t && (t->TokenType == ctPercentage || t->TokenType == ctDimension);
         if (!hasUnit && !M.Flags.Contains(TMeasureFlag::mfInherit)) M.Unit = TMeasureUnit::muNone;
         if (M.Flags.Contains(TMeasureFlag::mfInherit) && !(Element && Element->StyledParent()))
           M.Flags.Include(TMeasureFlag::mfInitial);

@@ -18,7 +18,7 @@ namespace ht {
 
 namespace {
 
-using PC = TCSSPseudoClass;
+using enum TCSSPseudoClass;
 
 // The styled node behind N, or null for a node of another class.
 TStyledHTMLNode* AsStyled(THtNode* N) { return TStyledHTMLNode::From(N); }
@@ -89,14 +89,14 @@ bool TestClasses(const TCSSSelector& S, THtNode* N) {
 }
 
 bool TestPseudo(const TCSSSelector& S, const THtNode* N, TCSSPseudoClasses State) {
-  if (S.PseudoClasses.Contains(PC::pcNthChild)) {
+  if (S.PseudoClasses.Contains(pcNthChild)) {
     const int32_t n = 1 + N->GetElementIndex();
     const bool position = S.NthArgument == -1 ? (n & 1) == 1 : S.NthArgument == -2 ? (n & 1) == 0 : n == S.NthArgument;
-    return position && (S.PseudoClasses - TCSSPseudoClasses{PC::pcNthChild} - State).Empty();
+    return position && (S.PseudoClasses - TCSSPseudoClasses{pcNthChild} - State).Empty();
   }
-  if (S.PseudoClasses.Contains(PC::pcNthOfType))
+  if (S.PseudoClasses.Contains(pcNthOfType))
     return 1 + N->GetTypeIndex() == S.NthArgument &&
-           (S.PseudoClasses - TCSSPseudoClasses{PC::pcNthOfType} - State).Empty();
+           (S.PseudoClasses - TCSSPseudoClasses{pcNthOfType} - State).Empty();
   return (S.PseudoClasses - State).Empty();
 }
 

@@ -13,27 +13,27 @@ namespace ht {
 
 namespace {
 
-using MF = TMeasureFlag;
-using MU = TMeasureUnit;
-using TT = TCSSTokenType;
+using enum TMeasureFlag;
+using enum TMeasureUnit;
+using enum TCSSTokenType;
 
 // A keyword that sets a number and a unit, with an optional position flag.
 struct TLengthKeyword {
   const char* Name;
   float Value;
-  MU Unit;
+  TMeasureUnit Unit;
   int Flag;  // a TMeasureFlag, or -1
 };
 
 constexpr TLengthKeyword kLengthKeywords[] = {
-    {"left", 0, MU::muPercent, int(MF::mfLeft)},     {"top", 0, MU::muPercent, int(MF::mfTop)},
-    {"center", 50, MU::muPercent, int(MF::mfCenter)}, {"right", 100, MU::muPercent, int(MF::mfRight)},
-    {"bottom", 100, MU::muPercent, int(MF::mfBottom)}, {"smaller", 80, MU::muPercent, -1},
-    {"larger", 120, MU::muPercent, -1},              {"thin", 1, MU::muPX, -1},
-    {"medium", 2, MU::muPX, -1},                     {"thick", 3, MU::muPX, -1},
-    {"xx-small", 9, MU::muPX, -1},                   {"x-small", 10, MU::muPX, -1},
-    {"small", 14, MU::muPX, -1},                     {"large", 22, MU::muPX, -1},
-    {"x-large", 24, MU::muPX, -1},                   {"xx-large", 26, MU::muPX, -1},
+    {"left", 0, muPercent, int(mfLeft)},     {"top", 0, muPercent, int(mfTop)},
+    {"center", 50, muPercent, int(mfCenter)}, {"right", 100, muPercent, int(mfRight)},
+    {"bottom", 100, muPercent, int(mfBottom)}, {"smaller", 80, muPercent, -1},
+    {"larger", 120, muPercent, -1},              {"thin", 1, muPX, -1},
+    {"medium", 2, muPX, -1},                     {"thick", 3, muPX, -1},
+    {"xx-small", 9, muPX, -1},                   {"x-small", 10, muPX, -1},
+    {"small", 14, muPX, -1},                     {"large", 22, muPX, -1},
+    {"x-large", 24, muPX, -1},                   {"xx-large", 26, muPX, -1},
 };
 
 constexpr const char* kUnitSuffix[] = {"px", "%", "in", "mm", "pt", "cm", "em", "ex",
@@ -72,7 +72,7 @@ T Pop(std::vector<T>& stack, const char* message) {
 
 void TMeasure::Init(TBaseElementStyle* AStyle) {
   Value = 0;
-  Unit = MU::muNone;
+  Unit = muNone;
   Flags = {};
   Style = AStyle;
   Base = nullptr;
@@ -89,51 +89,51 @@ void TMeasure::Assign(const TMeasure& Source) {
 
 void TMeasure::SetAuto(bool Auto) {
   if (Auto) {
-    Flags.Exclude(MF::mfNotAuto);
+    Flags.Exclude(mfNotAuto);
     Calc = nullptr;
   } else {
-    Flags.Include(MF::mfNotAuto);
+    Flags.Include(mfNotAuto);
   }
 }
 
 void TMeasure::SetValue(float X) {
   if (X == Value) return;
   Value = X;
-  Flags.Include(MF::mfNotAuto);
+  Flags.Include(mfNotAuto);
   if (X == 0)
-    Flags.Include(MF::mfZero);
+    Flags.Include(mfZero);
   else
-    Flags.Exclude(MF::mfZero);
-  Flags.Exclude(MF::mfInitial);
+    Flags.Exclude(mfZero);
+  Flags.Exclude(mfInitial);
   Calc = nullptr;
 }
 
 void TMeasure::SetPixels(float X) {
   SetValue(X);
-  Flags.Include(MF::mfNotAuto);
-  Unit = MU::muPX;
+  Flags.Include(mfNotAuto);
+  Unit = muPX;
 }
 
 void TMeasure::SetIntPixels(int32_t N) { SetPixels(float(N)); }
 
 void TMeasure::SetFromTokens(const TCSSTokenSequence& Cursor) {
-  Flags = {MF::mfNotAuto};
+  Flags = {mfNotAuto};
   Calc = nullptr;
   if (!Cursor.Current) return;
   const TCSSToken& token = *Cursor.Current;
   switch (token.TokenType) {
-    case TT::ctNumber: case TT::ctPercentage: case TT::ctDimension:
+    case ctNumber: case ctPercentage: case ctDimension:
       SetFromNumber(token);
       return;
-    case TT::ctFunction:
+    case ctFunction:
       if (AsciiEqualsIgnoreCase(token.Text, "calc")) {
-        Flags = {MF::mfNotAuto};
+        Flags = {mfNotAuto};
         Calc = Cursor.Tokens;
       } else {
         Flags = {};
       }
       return;
-    case TT::ctIdent:
+    case ctIdent:
       break;
     default:
       return;
@@ -143,12 +143,12 @@ void TMeasure::SetFromTokens(const TCSSTokenSequence& Cursor) {
     Value = 0;
     Flags = {};
   } else if (AsciiEqualsIgnoreCase(text, "inherit")) {
-    Flags.Include(MF::mfInherit);
+    Flags.Include(mfInherit);
   } else if (AsciiEqualsIgnoreCase(text, "initial")) {
-    Flags.Include(MF::mfInitial).Exclude(MF::mfNotAuto);
+    Flags.Include(mfInitial).Exclude(mfNotAuto);
   } else if (AsciiEqualsIgnoreCase(text, "normal")) {
-    Flags = {MF::mfNotAuto, MF::mfInitial};
-    Unit = MU::muNone;
+    Flags = {mfNotAuto, mfInitial};
+    Unit = muNone;
     Value = 0;
   } else if (text == u"none") {
     Flags = {};
@@ -165,13 +165,13 @@ void TMeasure::SetFromTokens(const TCSSTokenSequence& Cursor) {
 
 bool TMeasure::ReadsToken(const TCSSToken& Token) {
   switch (Token.TokenType) {
-    case TT::ctNumber:
-    case TT::ctPercentage:
-    case TT::ctDimension:
+    case ctNumber:
+    case ctPercentage:
+    case ctDimension:
       return true;
-    case TT::ctFunction:
+    case ctFunction:
       return AsciiEqualsIgnoreCase(Token.Text, "calc");
-    case TT::ctIdent:
+    case ctIdent:
       break;
     default:
       return false;
@@ -191,7 +191,7 @@ void TMeasure::SetAsText(std::string_view Text) {
     return;
   }
   if (Text == "inherit") {
-    Flags.Include(MF::mfNotAuto).Include(MF::mfInherit);
+    Flags.Include(mfNotAuto).Include(mfInherit);
     return;
   }
   const bool wasAuto = IsAuto();
@@ -200,25 +200,25 @@ void TMeasure::SetAsText(std::string_view Text) {
     SetAuto(wasAuto);
     Value = oldValue;
   };
-  Flags.Include(MF::mfNotAuto).Exclude(MF::mfInherit);
+  Flags.Include(mfNotAuto).Exclude(mfInherit);
   size_t n = 0;
   while (n < Text.size() && (Text[n] == '-' || Text[n] == '.' || (Text[n] >= '0' && Text[n] <= '9'))) ++n;
   if (n == 0) {
     restore();
     return;
   }
-  Unit = MU::muNone;
+  Unit = muNone;
   SetValue(ToFloat(iStrToFloat(Text.substr(0, n))));
   const char c = n < Text.size() ? Text[n] : '\0';
   const char d = n + 1 < Text.size() ? Text[n + 1] : '\0';
   switch (c) {
-    case '%': Unit = MU::muPercent; break;
-    case 'c': if (d == 'm') Unit = MU::muCM; break;
+    case '%': Unit = muPercent; break;
+    case 'c': if (d == 'm') Unit = muCM; break;
     case 'e':
       if (d == 'm') {
-        Unit = MU::muEM;
+        Unit = muEM;
       } else if (d == 'x') {
-        Unit = MU::muEX;
+        Unit = muEX;
       } else if (d == '-' || (d >= '0' && d <= '9')) {
         // An exponent: the run of "-" and digits after the "e".
         size_t end = n + 1;
@@ -236,18 +236,18 @@ void TMeasure::SetAsText(std::string_view Text) {
         Value = ToFloat(double(Value) * std::pow(10.0, negative ? -exponent : exponent));
       }
       break;
-    case 'i': if (d == 'n') Unit = MU::muIN; break;
-    case 'm': if (d == 'm') Unit = MU::muMM; break;
+    case 'i': if (d == 'n') Unit = muIN; break;
+    case 'm': if (d == 'm') Unit = muMM; break;
     case 'p':
-      if (d == 'x') Unit = MU::muPX;
-      else if (d == 't') Unit = MU::muPt;
-      else if (d == 'c') Unit = MU::muPC;
+      if (d == 'x') Unit = muPX;
+      else if (d == 't') Unit = muPt;
+      else if (d == 'c') Unit = muPC;
       break;
-    case 'r': Unit = MU::muREM; break;
-    case 's': Unit = MU::muS; break;
+    case 'r': Unit = muREM; break;
+    case 's': Unit = muS; break;
     case 'v':
-      if (d == 'w') Unit = MU::muVW;
-      else if (d == 'h') Unit = MU::muVH;
+      if (d == 'w') Unit = muVW;
+      else if (d == 'h') Unit = muVH;
       break;
     default: break;
   }
@@ -255,7 +255,7 @@ void TMeasure::SetAsText(std::string_view Text) {
 
 std::string TMeasure::GetAsText() const {
   if (IsAuto()) return "auto";
-  if (Flags.Contains(MF::mfZero)) return "0";
+  if (Flags.Contains(mfZero)) return "0";
   std::string text = FormatFloatDot("0.###", Value);
   for (char& ch : text)
     if (ch == ',') ch = '.';
@@ -265,25 +265,25 @@ std::string TMeasure::GetAsText() const {
 double TMeasure::Unrounded(bool& EmAtZoomOne) {
   EmAtZoomOne = false;
   if (IsAuto()) return 0;
-  if (Flags.Contains(MF::mfZero) && !Calc) return 0;
+  if (Flags.Contains(mfZero) && !Calc) return 0;
   if (Calc) EvaluateCalc();
   const double z = Style ? Style->Zoom : 1.0;
   const double v = Value;
   TStyledHTMLNode* element = Style ? Style->Element : nullptr;
   switch (Unit) {
-    case MU::muPX: return z * v;
-    case MU::muPercent: return Base ? v * *Base / 100.0 : 0.0;
-    case MU::muIN: return z * v * 96.0;
-    case MU::muMM: return z * v * 96.0 / 25.4;
-    case MU::muPt: return z * v * 96.0 / 72.0;
-    case MU::muCM: return z * v * 96.0 / 2.54;
-    case MU::muPC: return z * v * 96.0 / 6.0;
-    case MU::muEM:
+    case muPX: return z * v;
+    case muPercent: return Base ? v * *Base / 100.0 : 0.0;
+    case muIN: return z * v * 96.0;
+    case muMM: return z * v * 96.0 / 25.4;
+    case muPt: return z * v * 96.0 / 72.0;
+    case muCM: return z * v * 96.0 / 2.54;
+    case muPC: return z * v * 96.0 / 6.0;
+    case muEM:
       if (!Style) return 0;
       EmAtZoomOne = z == 1.0;
       return z * v * Style->FontSize;
-    case MU::muEX: return z * v * 11.0;
-    case MU::muREM: {
+    case muEX: return z * v * 11.0;
+    case muREM: {
       if (!element) return 0;
       if (!element->Parent) return RoundHalfAwayFromZero(z * v * 13.0);
       // The root (html) element's font size, rounded.
@@ -296,11 +296,11 @@ double TMeasure::Unrounded(bool& EmAtZoomOne) {
       }
       return z * v * rootSize;
     }
-    case MU::muVW:
-    case MU::muVH: {
+    case muVW:
+    case muVH: {
       if (!element) return 0;
       const TRectF& view = element->GetViewportRect();
-      const double extent = Unit == MU::muVW ? double(view.Right) - view.Left : double(view.Bottom) - view.Top;
+      const double extent = Unit == muVW ? double(view.Right) - view.Left : double(view.Bottom) - view.Top;
       return z * v * extent / 100.0 / element->GetPixelScale();
     }
     default:  // ms, s, deg, none
@@ -336,7 +336,7 @@ void TMeasure::EvaluateCalc() {
     TCSSTokenSequence cursor(*tokens);
     for (size_t i = 2; i < tokens->size(); ++i) {
       const TCSSToken& token = (*tokens)[i];
-      if (token.TokenType == TT::ctOpenBr) {
+      if (token.TokenType == ctOpenBr) {
         ops.push_back('(');
         continue;
       }
@@ -375,12 +375,12 @@ void TMeasure::EvaluateCalc() {
       }
       // A nested calc( only groups: its "(" follows as the next token.
       // Reading it as an operand would start this expression over without end.
-      if (token.TokenType == TT::ctFunction && AsciiEqualsIgnoreCase(text, "calc")) continue;
+      if (token.TokenType == ctFunction && AsciiEqualsIgnoreCase(text, "calc")) continue;
       expectOperand = false;
       // An operand that is no length (an unknown word, a comma) counts as 0
       // rather than as whatever the previous operand or evaluation left.
       Value = 0;
-      Unit = MU::muPX;
+      Unit = muPX;
       cursor.Index = 0;
       cursor.Advance(int32_t(i));
       SetFromTokens(cursor);
@@ -390,14 +390,14 @@ void TMeasure::EvaluateCalc() {
     // A malformed expression ends the evaluation quietly.
   }
   Value = values.empty() ? 0.0f : values.back();
-  Unit = MU::muPX;
+  Unit = muPX;
   Calc = tokens;
-  Flags.Include(MF::mfNotAuto);
+  Flags.Include(mfNotAuto);
   // The zero mark follows the result, not the last operand read.
   if (Value == 0)
-    Flags.Include(MF::mfZero);
+    Flags.Include(mfZero);
   else
-    Flags.Exclude(MF::mfZero);
+    Flags.Exclude(mfZero);
 }
 
 }  // namespace ht

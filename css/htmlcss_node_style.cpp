@@ -109,11 +109,11 @@ void TStyledHTMLNode::IncrementCounter(const WString& Name) {
 }
 
 void TStyledHTMLNode::FormatCounter(TListStyleType ListStyle, int32_t Value, std::string& Text) {
-  using L = TListStyleType;
+  using enum TListStyleType;
   Text.clear();
-  const bool lowerLetters = ListStyle == L::lstLowerAlpha || ListStyle == L::lstLowerLatin;
-  const bool upperLetters = ListStyle == L::lstUpperAlpha || ListStyle == L::lstUpperLatin;
-  const bool roman = ListStyle == L::lstLowerRoman || ListStyle == L::lstUpperRoman;
+  const bool lowerLetters = ListStyle == lstLowerAlpha || ListStyle == lstLowerLatin;
+  const bool upperLetters = ListStyle == lstUpperAlpha || ListStyle == lstUpperLatin;
+  const bool roman = ListStyle == lstLowerRoman || ListStyle == lstUpperRoman;
   if ((lowerLetters || upperLetters) && Value > 0) {
     // Past z the letters go on as aa, ab, ... (bijective base 26).
     const char first = lowerLetters ? 'a' : 'A';
@@ -131,7 +131,7 @@ void TStyledHTMLNode::FormatCounter(TListStyleType ListStyle, int32_t Value, std
     int32_t rest = Value;
     for (const auto& r : kRoman)
       for (; rest >= r.Value; rest -= r.Value) Text += r.Text;
-    if (ListStyle == L::lstLowerRoman) AsciiLowerInPlace(Text);
+    if (ListStyle == lstLowerRoman) AsciiLowerInPlace(Text);
     return;
   }
   Text = std::to_string(Value);
@@ -151,12 +151,12 @@ TStyledHTMLNode* TStyledHTMLNode::GetBlockAncestor() {
 }
 
 bool TStyledHTMLNode::IsFormattingContextRoot() {
-  using D = TDisplayStyle;
+  using enum TDisplayStyle;
   if (IsTextNode()) return false;
   if (!StyledParent()) return true;
   switch (DisplayOf(this)) {
-    case D::dsInlineBlock: case D::dsTable: case D::dsTableRow: case D::dsTableCell: case D::dsFlex:
-    case D::dsInlineFlex: case D::dsInlineTable:
+    case dsInlineBlock: case dsTable: case dsTableRow: case dsTableCell: case dsFlex:
+    case dsInlineFlex: case dsInlineTable:
       return true;
     default: break;
   }
@@ -317,19 +317,19 @@ void TStyledHTMLNode::RemoveClass(const WString& Name) {
 }
 
 WString TStyledHTMLNode::GetPlainText() {
-  using K = THtmlTokenKind;
-  if ((Style && Style->Display == TDisplayStyle::dsNone) || NodeType == K::tkScript || NodeType == K::tkStyle ||
-      NodeType == K::tkComment || NodeType == K::tkProcessing)
+  using enum THtmlTokenKind;
+  if ((Style && Style->Display == TDisplayStyle::dsNone) || NodeType == tkScript || NodeType == tkStyle ||
+      NodeType == tkComment || NodeType == tkProcessing)
     return WString();
   WString text = THtmlNode::GetPlainText();
   if (!Style || Style->Display != TDisplayStyle::dsListItem) return text;
   TStyledHTMLNode* list = ContainingBlock;
   const TListStyleType type =
       list && list->Style ? list->Style->GetListStyleType() : TListStyleType::lstDisk;
-  using L = TListStyleType;
-  if (type == L::lstNone) return text;
+  using enum TListStyleType;
+  if (type == lstNone) return text;
   WString prefix = u"\r\n";
-  if (type == L::lstCircle || type == L::lstDisk || type == L::lstSquare) {
+  if (type == lstCircle || type == lstDisk || type == lstSquare) {
     prefix += u"* ";
   } else {
     int32_t start = 1;

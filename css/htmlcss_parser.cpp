@@ -10,7 +10,7 @@
 
 namespace ht {
 
-using TT = TCSSTokenType;
+using enum TCSSTokenType;
 
 namespace {
 
@@ -68,17 +68,17 @@ bool TCSSParser::ReadTokens(TCSSTokens& Tokens) {
 bool TCSSParser::SkipToBlockEnd() {
   do {
     if (!Next()) return false;
-  } while (Type() != TT::ctBlockEnd);
+  } while (Type() != ctBlockEnd);
   return Next();
 }
 
 TCSSTokenType TCSSParser::SkipToDeclarationEnd() {
   while (!Tokenizer->AtEnd) {
-    const TT type = Type();
-    if (type == TT::ctBlockEnd || type == TT::ctSemicolon) return type;
+    const TCSSTokenType type = Type();
+    if (type == ctBlockEnd || type == ctSemicolon) return type;
     Next();
   }
-  return TT::ctUnknown;
+  return ctUnknown;
 }
 
 bool TCSSParser::ParseRule() {
@@ -94,34 +94,34 @@ bool TCSSParser::ParseRule() {
   bool inBlock = false;
   while (!Tokenizer->AtEnd && !inBlock) {
     switch (Type()) {
-      case TT::ctIdent: case TT::ctHash: case TT::ctNumber: case TT::ctPercentage: case TT::ctDimension:
-      case TT::ctFunction: case TT::ctColon: case TT::ctOpenBr: case TT::ctSlash:
+      case ctIdent: case ctHash: case ctNumber: case ctPercentage: case ctDimension:
+      case ctFunction: case ctColon: case ctOpenBr: case ctSlash:
         ParseSelector();
         break;
-      case TT::ctDelimiter:
+      case ctDelimiter:
         if (CSSTextIs(Current().Text, "*") || CSSTextIs(Current().Text, "."))
           ParseSelector();
         else
           Next();
         break;
-      case TT::ctAtKeyword:
+      case ctAtKeyword:
         ParseAtRule();
         break;
-      case TT::ctBlockStart:
+      case ctBlockStart:
         inBlock = true;
         break;
-      case TT::ctBlockEnd:  // ends an @media or @keyframes block
+      case ctBlockEnd:  // ends an @media or @keyframes block
         if (CurrentMediaSet && CurrentMediaSet->MediaTypes.Empty())
           CurrentMediaSet->MediaTypes = {TCSSMedia::cmAll};
         CurrentMediaSet = nullptr;
         KeyframesName.clear();
         Next();
         break;
-      case TT::ctString: case TT::ctURI: case TT::ctCDO: case TT::ctCDC: case TT::ctSemicolon:
-      case TT::ctOpenPar: case TT::ctClosePar: case TT::ctCloseBr:
+      case ctString: case ctURI: case ctCDO: case ctCDC: case ctSemicolon:
+      case ctOpenPar: case ctClosePar: case ctCloseBr:
         SkipToBlockEnd();
         break;
-      case TT::ctComment: case TT::ctComma: case TT::ctSpace:
+      case ctComment: case ctComma: case ctSpace:
         Next(kPastSpace);
         break;
       default:
@@ -148,7 +148,7 @@ bool TCSSParser::ParseRule() {
 void TCSSParser::ParseAtRule() {
   const WStringView name = Current().Text;
   if (CSSTextIsIgnoreCase(name, "@charset")) {
-    while (Type() != TT::ctSemicolon)
+    while (Type() != ctSemicolon)
       if (!Next()) return;
     Next();
   } else if (CSSTextIsIgnoreCase(name, "@font-face") || CSSTextIsIgnoreCase(name, "@page")) {
@@ -157,8 +157,8 @@ void TCSSParser::ParseAtRule() {
   } else if (CSSTextIsIgnoreCase(name, "@import")) {
     ParseImport();
   } else if (CSSTextIsIgnoreCase(name, "@keyframes")) {
-    while (Next() && Type() != TT::ctBlockStart)
-      if (Type() == TT::ctIdent || Type() == TT::ctString) KeyframesName = WideToUtf8(Current().Text);
+    while (Next() && Type() != ctBlockStart)
+      if (Type() == ctIdent || Type() == ctString) KeyframesName = WideToUtf8(Current().Text);
     Next();
   } else if (CSSTextIsIgnoreCase(name, "@media")) {
     ParseMedia();
@@ -167,10 +167,10 @@ void TCSSParser::ParseAtRule() {
     // "}" (nested blocks such as @supports rules are skipped whole).
     int depth = 0;
     while (Next()) {
-      const TT type = Type();
-      if (type == TT::ctSemicolon && depth == 0) break;
-      if (type == TT::ctBlockStart) ++depth;
-      if (type == TT::ctBlockEnd && --depth <= 0) break;
+      const TCSSTokenType type = Type();
+      if (type == ctSemicolon && depth == 0) break;
+      if (type == ctBlockStart) ++depth;
+      if (type == ctBlockEnd && --depth <= 0) break;
     }
     Next();
   }
@@ -178,17 +178,17 @@ void TCSSParser::ParseAtRule() {
 
 void TCSSParser::ParseImport() {
   if (!Next()) return;
-  while (Type() == TT::ctSpace)
+  while (Type() == ctSpace)
     if (!Next()) return;
-  if (Type() == TT::ctSemicolon) {
+  if (Type() == ctSemicolon) {
     Next();
     return;
   }
   TCSSImport import;
   import.Token = Current();
-  while (Next() && Type() != TT::ctSemicolon) {
-    const TT type = Type();
-    if (type == TT::ctIdent || type == TT::ctString || type == TT::ctFunction) import.Tokens.push_back(Current());
+  while (Next() && Type() != ctSemicolon) {
+    const TCSSTokenType type = Type();
+    if (type == ctIdent || type == ctString || type == ctFunction) import.Tokens.push_back(Current());
   }
   Imports.push_back(std::move(import));
   Next();
@@ -210,32 +210,32 @@ void LookUpMedia(WStringView Text, TCSSMediaTypes& Types) {
 // with the parser's inline reading and a view for a text.
 [[gnu::always_inline]] inline bool TCSSParser::NextMediaToken(TCSSMediaSet& Set) {
   if (!Next()) return false;
-  const TT type = Cur_->TokenType;
+  const TCSSTokenType type = Cur_->TokenType;
   // A view of the token's text, which the set's reference to the text
   // store keeps valid.
-  if (type != TT::ctBlockStart && type != TT::ctSemicolon) Set.Tokens.push_back(TCSSToken(*Cur_, TCSSToken::kShareView));
+  if (type != ctBlockStart && type != ctSemicolon) Set.Tokens.push_back(TCSSToken(*Cur_, TCSSToken::kShareView));
   return true;
 }
 
 // Reads one "(feature: value)" of a media query; the current token is
 // "(". Stops at ")" (stored), or before "{" and ";".
 void TCSSParser::ReadMediaFeature(TCSSMediaSet& Set) {
-  auto stop = [&] { return Cur_->TokenType == TT::ctBlockStart || Cur_->TokenType == TT::ctSemicolon; };
+  auto stop = [&] { return Cur_->TokenType == ctBlockStart || Cur_->TokenType == ctSemicolon; };
   if (!NextMediaToken(Set) || stop()) return;
   // The tokenizer's texts are views into its store, which outlives this.
   const WStringView feature = Cur_->Text.View();
-  while (Cur_->TokenType != TT::ctColon && Cur_->TokenType != TT::ctClosePar)
+  while (Cur_->TokenType != ctColon && Cur_->TokenType != ctClosePar)
     if (!NextMediaToken(Set) || stop()) return;
   int32_t value = 0;
-  if (Cur_->TokenType == TT::ctColon) {
+  if (Cur_->TokenType == ctColon) {
     do {
       if (!NextMediaToken(Set) || stop()) return;
-    } while (Cur_->TokenType == TT::ctSpace);
-    if (Cur_->TokenType == TT::ctNumber || Cur_->TokenType == TT::ctDimension) {
+    } while (Cur_->TokenType == ctSpace);
+    if (Cur_->TokenType == ctNumber || Cur_->TokenType == ctDimension) {
       value = int32_t(std::clamp<int64_t>(RoundEven(Cur_->Number), INT32_MIN, INT32_MAX));
       if (!NextMediaToken(Set) || stop()) return;
     }
-    while (Cur_->TokenType != TT::ctClosePar)
+    while (Cur_->TokenType != ctClosePar)
       if (!NextMediaToken(Set) || stop()) return;
   }
   if (CSSTextIs(feature, "min-width"))
@@ -279,32 +279,32 @@ void TCSSParser::ParseMedia() {
     queryStart = true;
   };
   bool more = NextMediaToken(set);
-  while (more && Type() != TT::ctBlockStart && Type() != TT::ctSemicolon) {
+  while (more && Type() != ctBlockStart && Type() != ctSemicolon) {
     const TCSSToken& t = *Cur_;
     switch (t.TokenType) {
-      case TT::ctOpenPar:
+      case ctOpenPar:
         ReadMediaFeature(set);
         queryStart = false;
         break;
-      case TT::ctSpace:
+      case ctSpace:
         break;
-      case TT::ctColon:
+      case ctColon:
         lookUpGathered();
         wordsSeen = true;
         break;
-      case TT::ctComma:
+      case ctComma:
         lookUpGathered();
         endQuery();
         wordsSeen = true;
         break;
-      case TT::ctIdent:
+      case ctIdent:
         if (CSSTextIsIgnoreCase(t.Text, "not") && queryStart) negated = true;
         if (!CSSTextIsIgnoreCase(t.Text, "only") && !CSSTextIsIgnoreCase(t.Text, "and")) wordsSeen = true;
         LookUpMedia(t.Text, queryTypes);
         queryStart = false;
         [[fallthrough]];
       default:
-        if (t.TokenType != TT::ctIdent) {
+        if (t.TokenType != ctIdent) {
           wordsSeen = true;
           queryStart = false;
         }
@@ -315,14 +315,14 @@ void TCSSParser::ParseMedia() {
         break;
     }
     if (Tokenizer->AtEnd) break;
-    if (Type() == TT::ctBlockStart || Type() == TT::ctSemicolon) break;
+    if (Type() == ctBlockStart || Type() == ctSemicolon) break;
     more = NextMediaToken(set);
   }
   lookUpGathered();
   endQuery();
   if (set.MediaTypes.Empty() && wordsSeen) set.MediaTypes = {TCSSMedia::cmUnknown};
   if (Tokenizer->AtEnd) return;
-  if (Type() == TT::ctSemicolon) {
+  if (Type() == ctSemicolon) {
     // "@media print;" has no block: it gives no rule a media set.
     CurrentMediaSet = nullptr;
     Next();
@@ -344,16 +344,16 @@ void TCSSParser::ParseDeclarationBlock() {
   bool inBlock = true;
   while (inBlock && !Tokenizer->AtEnd) {
     switch (Type()) {
-      case TT::ctIdent:
+      case ctIdent:
         ParseDeclaration();
         break;
-      case TT::ctBlockEnd: case TT::ctCDC:
+      case ctBlockEnd: case ctCDC:
         inBlock = false;
         break;
-      case TT::ctCDO: case TT::ctComment: case TT::ctSemicolon: case TT::ctSlash: case TT::ctSpace:
+      case ctCDO: case ctComment: case ctSemicolon: case ctSlash: case ctSpace:
         Next(kPastSpace);
         break;
-      case TT::ctDelimiter:
+      case ctDelimiter:
         if (CSSTextIs(Current().Text, "*"))
           SkipToDeclarationEnd();
         else
@@ -379,8 +379,8 @@ void TCSSParser::ParseDeclaration() {
   const WStringView name = Current().Text.View();
   do {
     if (!Next(kPastSpace)) return;
-  } while (Type() == TT::ctSpace);
-  if (Type() != TT::ctColon) return;
+  } while (Type() == ctSpace);
+  if (Type() != ctColon) return;
   // The value's tokens gather in RuleTokens and are copied once, at their
   // number.
   RuleCount_ = 0;
@@ -392,23 +392,23 @@ void TCSSParser::ParseDeclaration() {
   // it stands).
   while (reading && NextRuleToken(kPastSpace)) {
     switch (Cur_->TokenType) {
-      case TT::ctBlockEnd: case TT::ctSemicolon: case TT::ctCDO:
+      case ctBlockEnd: case ctSemicolon: case ctCDO:
         reading = false;
         break;
-      case TT::ctAtKeyword: case TT::ctBlockStart: case TT::ctCDC:
+      case ctAtKeyword: case ctBlockStart: case ctCDC:
         SkipToDeclarationEnd();
         return;
-      case TT::ctComment: case TT::ctSpace:
+      case ctComment: case ctSpace:
         break;
-      case TT::ctDelimiter:
+      case ctDelimiter:
         if (CSSTextIs(Cur_->Text, "!")) {
           if (!NextRuleToken()) break;
-          const TT after = Cur_->TokenType;
+          const TCSSTokenType after = Cur_->TokenType;
           // A "!" just before the end of the declaration or block is
           // dropped; the ";" or "}" still ends the value.
-          if (after == TT::ctSemicolon || after == TT::ctBlockEnd) {
+          if (after == ctSemicolon || after == ctBlockEnd) {
             reading = false;
-          } else if (after == TT::ctIdent && IsImportant(Cur_->Text)) {
+          } else if (after == ctIdent && IsImportant(Cur_->Text)) {
             important = true;
           } else {
             KeepRuleToken();
@@ -417,11 +417,11 @@ void TCSSParser::ParseDeclaration() {
         }
         KeepRuleToken();
         break;
-      case TT::ctOpenPar:
+      case ctOpenPar:
         if (++depth > kMaxNesting) tooDeep = true;
         KeepRuleToken();
         break;
-      case TT::ctClosePar:
+      case ctClosePar:
         --depth;
         KeepRuleToken();
         break;

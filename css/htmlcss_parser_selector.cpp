@@ -9,7 +9,7 @@
 
 namespace ht {
 
-using TT = TCSSTokenType;
+using enum TCSSTokenType;
 
 void TCSSParser::ParseSelector() {
   if (Section->Selectors.Items.empty()) Section->TextStart = Current().StartPos;
@@ -31,14 +31,14 @@ void TCSSParser::ParseSelector() {
     std::memcpy(&out->StartPos, &c.StartPos, TCSSToken::kFieldBytes);
     ++out;
   };
-  const TT first = Type();
-  if (first != TT::ctComment && first != TT::ctSlash) append();
-  int32_t depth = first == TT::ctOpenPar ? 1 : 0;
+  const TCSSTokenType first = Type();
+  if (first != ctComment && first != ctSlash) append();
+  int32_t depth = first == ctOpenPar ? 1 : 0;
   for (bool reading = true; reading && Next();) {
     switch (Cur_->TokenType) {
-      case TT::ctComment: case TT::ctSlash:
+      case ctComment: case ctSlash:
         break;
-      case TT::ctComma:
+      case ctComma:
         // A comma inside parentheses, as in :not(a, b), belongs to the
         // selector.
         if (depth > 0) {
@@ -47,18 +47,18 @@ void TCSSParser::ParseSelector() {
         }
         reading = false;
         break;
-      case TT::ctBlockStart:
+      case ctBlockStart:
         reading = false;
         break;
-      case TT::ctOpenPar:
+      case ctOpenPar:
         ++depth;
         append();
         break;
-      case TT::ctClosePar:
+      case ctClosePar:
         if (depth > 0) --depth;
         append();
         break;
-      case TT::ctBlockEnd: case TT::ctURI: case TT::ctCDO: case TT::ctCDC: case TT::ctSemicolon:
+      case ctBlockEnd: case ctURI: case ctCDO: case ctCDC: case ctSemicolon:
         SelectorCount_ = size_t(out - SelectorTokens_.data());
         SkipToBlockEnd();
         return;
@@ -68,7 +68,7 @@ void TCSSParser::ParseSelector() {
     }
   }
   const TCSSSelectorToken* begin = SelectorTokens_.data();
-  while (out > begin && out[-1].TokenType == TT::ctSpace) --out;
+  while (out > begin && out[-1].TokenType == ctSpace) --out;
   SelectorCount_ = size_t(out - begin);
   if (SelectorCount_ == 0) return;
   if (int32_t(Section->Selectors.Items.size()) >= kMaxSelectors) {
@@ -109,7 +109,7 @@ void AssignUtf8(std::string& Out, WStringView Text, bool Lower) {
 
 // The token is the delimiter Ch alone.
 bool IsDelimiter(const TCSSSelectorToken& t, WChar Ch) {
-  return t.TokenType == TT::ctDelimiter && t.Size == 1 && t.Text[0] == Ch;
+  return t.TokenType == ctDelimiter && t.Size == 1 && t.Text[0] == Ch;
 }
 
 // Reads the compound parts that :not() and ordinary compounds share, at
@@ -126,10 +126,10 @@ class TPartReader {
   size_t PastClose(size_t I) const {
     int depth = 0;
     for (; I < N; ++I) {
-      const TT type = Tokens[I].TokenType;
-      if (type == TT::ctOpenPar) {
+      const TCSSTokenType type = Tokens[I].TokenType;
+      if (type == ctOpenPar) {
         ++depth;
-      } else if (type == TT::ctClosePar) {
+      } else if (type == ctClosePar) {
         if (depth == 0) return I + 1;
         --depth;
       }
@@ -141,7 +141,7 @@ class TPartReader {
   // the attribute text.
   size_t ReadParenGroup(TCSSSelector& C, size_t I) const {
     WString text;
-    for (++I; I < N && Tokens[I].TokenType != TT::ctClosePar; ++I) text += Tokens[I].View();
+    for (++I; I < N && Tokens[I].TokenType != ctClosePar; ++I) text += Tokens[I].View();
     C.AttributeText += WideToUtf8(text);
     return std::min(I + 1, N);
   }
@@ -156,8 +156,8 @@ class TPartReader {
     // (a surrogate pair may span two tokens).
     const size_t mark = out.size();
     size_t j = I + 1;
-    for (; j < N && Tokens[j].TokenType != TT::ctCloseBr; ++j) {
-      if (Tokens[j].TokenType == TT::ctSpace) {
+    for (; j < N && Tokens[j].TokenType != ctCloseBr; ++j) {
+      if (Tokens[j].TokenType == ctSpace) {
         out += ' ';
         continue;
       }
@@ -167,11 +167,11 @@ class TPartReader {
       char* p = out.data() + out.size() - t.size();
       for (const WChar c : t) *p++ = char(c);
     }
-    if (j == N || Tokens[j].TokenType == TT::ctCloseBr) return std::min(j + 1, N);
+    if (j == N || Tokens[j].TokenType == ctCloseBr) return std::min(j + 1, N);
     out.resize(mark);
     WString text;
-    for (++I; I < N && Tokens[I].TokenType != TT::ctCloseBr; ++I) {
-      if (Tokens[I].TokenType == TT::ctSpace)
+    for (++I; I < N && Tokens[I].TokenType != ctCloseBr; ++I) {
+      if (Tokens[I].TokenType == ctSpace)
         text += u' ';
       else
         text += Tokens[I].View();
@@ -188,12 +188,12 @@ class TPartReader {
 static size_t ReadPseudo(TCSSParser& Parser, const TPartReader& R, TCSSSelector& C, size_t I, bool AllowNot,
                          size_t (TCSSParser::*NotList)(TCSSSelector&, size_t)) {
   ++I;
-  if (I < R.N && R.Tokens[I].TokenType == TT::ctColon) ++I;
+  if (I < R.N && R.Tokens[I].TokenType == ctColon) ++I;
   if (I >= R.N) return I;
   const WStringView name = R.Tokens[I].View();
-  if (I + 1 < R.N && R.Tokens[I + 1].TokenType == TT::ctOpenPar) {
+  if (I + 1 < R.N && R.Tokens[I + 1].TokenType == ctOpenPar) {
     I += 2;
-    if (I < R.N && R.Tokens[I].TokenType == TT::ctClosePar) {
+    if (I < R.N && R.Tokens[I].TokenType == ctClosePar) {
       C.AddPseudoClass(name, nullptr);
       return I + 1;
     }
@@ -228,40 +228,40 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
   while (I < r.N) {
     const TCSSSelectorToken& t = tokens[I];
     switch (t.TokenType) {
-      case TT::ctClosePar:
+      case ctClosePar:
         return I + 1;
-      case TT::ctColon:
+      case ctColon:
         I = ReadPseudo(*this, r, *X, I, false, &TCSSParser::ParseNotList);
         continue;
-      case TT::ctHash:
+      case ctHash:
         AssignUtf8(X->Id, t.View(), false);
         break;
-      case TT::ctFunction: case TT::ctOpenPar:
+      case ctFunction: case ctOpenPar:
         I = r.ReadParenGroup(*X, I);
         continue;
-      case TT::ctOpenBr:
+      case ctOpenBr:
         I = r.ReadBracketGroup(*X, I);
         continue;
-      case TT::ctIdent:
+      case ctIdent:
         // An element name: the negation tests it like any compound.
         AssignUtf8(X->Tag, t.View(), true);
         break;
-      case TT::ctSpace:
+      case ctSpace:
         break;
-      case TT::ctComma: {
+      case ctComma: {
         auto more = std::make_unique<TCSSSelector>();
         X = more.get();
         C.NotSelectors.push_back(std::move(more));
         break;
       }
-      case TT::ctDelimiter:
+      case ctDelimiter:
         if (IsDelimiter(t, u'*')) {
           X->Tag = "*";
           X->Universal = true;
           break;
         }
         if (IsDelimiter(t, u'.')) {
-          if (I + 1 < r.N && tokens[I + 1].TokenType == TT::ctIdent) X->ShareClass(tokens[++I].View());
+          if (I + 1 < r.N && tokens[I + 1].TokenType == ctIdent) X->ShareClass(tokens[++I].View());
           break;
         }
         [[fallthrough]];
@@ -353,8 +353,8 @@ void TCSSParser::BuildCompounds() {
     first = false;
     const size_t start = i;
     TCSSSelector& C = *c;
-    if (tokens[i].TokenType == TT::ctSpace) ++i;
-    if (i < r.N && tokens[i].TokenType == TT::ctDelimiter) {
+    if (tokens[i].TokenType == ctSpace) ++i;
+    if (i < r.N && tokens[i].TokenType == ctDelimiter) {
       // A delimiter other than "." and "*" is a combinator (an unknown
       // one reads as the descendant combinator).
       const WChar d = tokens[i].Size == 1 ? tokens[i].Text[0] : 0;
@@ -366,21 +366,21 @@ void TCSSParser::BuildCompounds() {
         else if (d == u'~')
           C.Combinator = 3;
         ++i;
-        while (i < r.N && tokens[i].TokenType == TT::ctSpace) ++i;
+        while (i < r.N && tokens[i].TokenType == ctSpace) ++i;
       }
     }
     if (i < r.N) {
       const TCSSSelectorToken& t = tokens[i];
       switch (t.TokenType) {
-        case TT::ctIdent: case TT::ctAtKeyword: case TT::ctString: case TT::ctNumber: case TT::ctPercentage:
-        case TT::ctDimension:
+        case ctIdent: case ctAtKeyword: case ctString: case ctNumber: case ctPercentage:
+        case ctDimension:
           AssignUtf8(C.Tag, t.View(), true);
           // Every compound that names "*" is universal, not just the
           // subject (an escaped "*" names it too).
           C.Universal = C.Tag.size() == 1 && C.Tag[0] == '*';
           ++i;
           break;
-        case TT::ctDelimiter:
+        case ctDelimiter:
           if (IsDelimiter(t, u'*')) {
             C.Tag = "*";
             C.Universal = true;
@@ -395,26 +395,26 @@ void TCSSParser::BuildCompounds() {
     while (inCompound && i < r.N) {
       const TCSSSelectorToken& t = tokens[i];
       switch (t.TokenType) {
-        case TT::ctColon:
+        case ctColon:
           i = ReadPseudo(*this, r, C, i, true, &TCSSParser::ParseNotList);
           break;
-        case TT::ctHash:
+        case ctHash:
           AssignUtf8(C.Id, t.View(), false);
           ++i;
           break;
-        case TT::ctFunction: case TT::ctOpenPar:
+        case ctFunction: case ctOpenPar:
           i = r.ReadParenGroup(C, i);
           break;
-        case TT::ctOpenBr:
+        case ctOpenBr:
           i = r.ReadBracketGroup(C, i);
           break;
-        case TT::ctClosePar: case TT::ctCloseBr:
+        case ctClosePar: case ctCloseBr:
           ++i;
           inCompound = false;
           break;
-        case TT::ctDelimiter:
+        case ctDelimiter:
           if (IsDelimiter(t, u'.')) {
-            if (i + 1 < r.N && tokens[i + 1].TokenType == TT::ctIdent) C.ShareClass(tokens[++i].View());
+            if (i + 1 < r.N && tokens[i + 1].TokenType == ctIdent) C.ShareClass(tokens[++i].View());
             ++i;
           } else {
             inCompound = false;

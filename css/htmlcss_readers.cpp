@@ -13,7 +13,7 @@ namespace ht {
 
 namespace {
 
-using TT = TCSSTokenType;
+using enum TCSSTokenType;
 
 uint32_t FirstCode(const TCSSValue* Decl) { return Decl && !Decl->Tokens.empty() ? Decl->Tokens[0].Code : CSSValueUnknown; }
 
@@ -234,7 +234,7 @@ bool TBaseElementStyle::GetColorValue(uint8_t Id, uint32_t& Colour, bool Walk, b
       }
       if (decl && !decl->Tokens.empty()) {
         const TCSSToken& first = decl->Tokens[0];
-        if (first.TokenType == TT::ctFunction && CSSTextIsIgnoreCase(first.Text, "var")) {
+        if (first.TokenType == ctFunction && CSSTextIsIgnoreCase(first.Text, "var")) {
           // The declaration stays as written; the resolution works on a copy.
           TCSSTokens tokens = decl->Tokens;
           TCSSTokenSequence cursor(tokens);

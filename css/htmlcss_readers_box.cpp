@@ -8,7 +8,7 @@ namespace ht {
 
 namespace {
 
-using TT = TCSSTokenType;
+using enum TCSSTokenType;
 
 void ZeroPixels(TMeasure& M, TBaseElementStyle* Style, const float* Base) {
   M.Init(Style);

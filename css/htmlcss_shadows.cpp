@@ -12,19 +12,19 @@ namespace ht {
 
 namespace {
 
-using TT = TCSSTokenType;
-using MU = TMeasureUnit;
-using TK = TTransformType;
+using enum TCSSTokenType;
+using enum TMeasureUnit;
+using enum TTransformType;
 
 bool IsColourToken(const TCSSToken& T) {
-  return T.TokenType == TT::ctIdent || T.TokenType == TT::ctHash || T.TokenType == TT::ctFunction;
+  return T.TokenType == ctIdent || T.TokenType == ctHash || T.TokenType == ctFunction;
 }
 
 // Reads a length at the cursor into M, keeping its owner and base; a token
 // that is no length (a colour name, say) leaves M unread.
 void ReadLength(TMeasure& M, const TCSSTokenSequence& Cursor) {
   const TCSSToken& t = *Cursor.Current;
-  const bool calc = t.TokenType == TT::ctFunction && CSSTextIsIgnoreCase(t.Text, "calc");
+  const bool calc = t.TokenType == ctFunction && CSSTextIsIgnoreCase(t.Text, "calc");
   if (!IsCSSLengthToken(t) && !calc) return;
   TBaseElementStyle* owner = M.Style;
   const float* base = M.Base;
@@ -33,7 +33,7 @@ void ReadLength(TMeasure& M, const TCSSTokenSequence& Cursor) {
   M.Base = base;
 }
 
-void SetNumber(TMeasure& M, float Value, MU Unit) {
+void SetNumber(TMeasure& M, float Value, TMeasureUnit Unit) {
   M.SetValue(Value);
   M.Flags.Include(TMeasureFlag::mfNotAuto);
   M.Unit = Unit;
@@ -56,7 +56,7 @@ bool TShadow::IsEmpty() const { return OffsetX.IsAuto() || OffsetY.IsAuto() || B
 
 void TShadow::SetFromTokens(TCSSTokenSequence& Cursor) {
   if (Cursor.AtEnd) return;
-  if (Cursor.Current->TokenType == TT::ctIdent) {
+  if (Cursor.Current->TokenType == ctIdent) {
     if (CSSTextIsIgnoreCase(Cursor.Current->Text, "none")) return;
     if (CSSTextIsIgnoreCase(Cursor.Current->Text, "inset")) Inset = true;
     if (!Cursor.Advance(1)) return;
@@ -68,7 +68,7 @@ void TShadow::SetFromTokens(TCSSTokenSequence& Cursor) {
   }
   if (Cursor.Advance(1)) {
     // A spread length is passed over; the colour follows.
-    if (Cursor.Current->TokenType == TT::ctDimension) Cursor.Advance(1);
+    if (Cursor.Current->TokenType == ctDimension) Cursor.Advance(1);
     if (!Cursor.AtEnd) Cursor.ReadColor(Colour);
   }
   Strength = 1;
@@ -141,23 +141,23 @@ void TTransform::Clear() {
 void TTransform::SetFromTokens(TCSSTokenSequence& Cursor) {
   Items.clear();
   while (!Cursor.AtEnd) {
-    TK kind{};
+    TTransformType kind{};
     const TCSSToken& f = *Cursor.Current;
-    if (f.TokenType != TT::ctFunction || !TryStrToEnumPrefixed("tt", f.Text, kind) || kind == TK::ttNone) break;
+    if (f.TokenType != ctFunction || !TryStrToEnumPrefixed("tt", f.Text, kind) || kind == ttNone) break;
     TTransformItem& item = Items.emplace_back();
     item.Kind = kind;
-    while (Cursor.Advance(1) && Cursor.Current->TokenType != TT::ctClosePar) {
-      const TT type = Cursor.Current->TokenType;
-      if (type == TT::ctOpenPar || type == TT::ctComma || type == TT::ctSpace) continue;
+    while (Cursor.Advance(1) && Cursor.Current->TokenType != ctClosePar) {
+      const TCSSTokenType type = Cursor.Current->TokenType;
+      if (type == ctOpenPar || type == ctComma || type == ctSpace) continue;
       TMeasure& m = item.Args.emplace_back();
       m.Init(Style);
       m.SetFromTokens(Cursor);
       m.Style = Style;
     }
     // translate(x) and scale(s) speak for both directions.
-    if (item.Args.size() == 1 && (kind == TK::ttTranslate || kind == TK::ttTranslate3d || kind == TK::ttScale)) {
+    if (item.Args.size() == 1 && (kind == ttTranslate || kind == ttTranslate3d || kind == ttScale)) {
       TMeasure second = item.Args[0];
-      if (kind != TK::ttScale) second.SetValue(0);
+      if (kind != ttScale) second.SetValue(0);
       item.Args.push_back(second);
     }
     Cursor.Advance(1);
@@ -178,12 +178,12 @@ void TTransform::SetOriginFromTokens(TCSSTokenSequence& Cursor) {
 
 namespace {
 struct TComponent {
-  TK Kind;
+  TTransformType Kind;
   size_t Arg;
 };
 
-TMeasure* FindComponent(TTransform& T, std::initializer_list<TComponent> Where, TK NewKind, float NewValue, MU Unit,
-                        bool Create) {
+TMeasure* FindComponent(TTransform& T, std::initializer_list<TComponent> Where, TTransformType NewKind,
+                        float NewValue, TMeasureUnit Unit, bool Create) {
   for (TTransformItem& item : T.Items)
     for (const TComponent& c : Where)
       if (item.Kind == c.Kind && item.Args.size() > c.Arg) return &item.Args[c.Arg];
@@ -208,41 +208,41 @@ void SetBoxSize(TTransform& T, bool Height) {
 
 TMeasure* TTransform::GetTranslateX(bool Create) {
   SetBoxSize(*this, false);
-  TMeasure* m = FindComponent(*this, {{TK::ttTranslate, 0}, {TK::ttTranslateX, 0}, {TK::ttTranslate3d, 0}},
-                              TK::ttTranslateX, 0, MU::muPX, Create);
+  TMeasure* m = FindComponent(*this, {{ttTranslate, 0}, {ttTranslateX, 0}, {ttTranslate3d, 0}},
+                              ttTranslateX, 0, muPX, Create);
   if (m) m->Base = &BoxWidth;
   return m;
 }
 
 TMeasure* TTransform::GetTranslateY(bool Create) {
   SetBoxSize(*this, true);
-  TMeasure* m = FindComponent(*this, {{TK::ttTranslate, 1}, {TK::ttTranslate3d, 1}, {TK::ttTranslateY, 0}},
-                              TK::ttTranslateY, 0, MU::muPX, Create);
+  TMeasure* m = FindComponent(*this, {{ttTranslate, 1}, {ttTranslate3d, 1}, {ttTranslateY, 0}},
+                              ttTranslateY, 0, muPX, Create);
   if (m) m->Base = &BoxHeight;
   return m;
 }
 
 TMeasure* TTransform::GetScaleX(bool Create) {
-  return FindComponent(*this, {{TK::ttScale, 0}, {TK::ttScaleX, 0}}, TK::ttScaleX, 1, MU::muNone, Create);
+  return FindComponent(*this, {{ttScale, 0}, {ttScaleX, 0}}, ttScaleX, 1, muNone, Create);
 }
 
 TMeasure* TTransform::GetScaleY(bool Create) {
-  return FindComponent(*this, {{TK::ttScale, 1}, {TK::ttScaleY, 0}}, TK::ttScaleY, 1, MU::muNone, Create);
+  return FindComponent(*this, {{ttScale, 1}, {ttScaleY, 0}}, ttScaleY, 1, muNone, Create);
 }
 
 TMeasure* TTransform::GetRotate(bool Create) {
-  return FindComponent(*this, {{TK::ttRotate, 0}}, TK::ttRotate, 0, MU::muDeg, Create);
+  return FindComponent(*this, {{ttRotate, 0}}, ttRotate, 0, muDeg, Create);
 }
 
 TMeasure* TTransform::GetRotateX(bool Create) {
-  return FindComponent(*this, {{TK::ttRotateX, 0}}, TK::ttRotateX, 0, MU::muDeg, Create);
+  return FindComponent(*this, {{ttRotateX, 0}}, ttRotateX, 0, muDeg, Create);
 }
 
 void TBaseElementStyle::GetTransform(TTransform& T, bool WithAnimation) {
   T.Style = this;
   T.Clear();
   TCSSTokens centre(1);
-  centre[0].TokenType = TT::ctIdent;
+  centre[0].TokenType = ctIdent;
   static constexpr WStringView kCenter = u"center";  // a literal: a view suffices
   centre[0].Text.SetView(kCenter.data(), kCenter.size());
   for (TMeasure* m : {&T.OriginX, &T.OriginY}) {
@@ -264,17 +264,17 @@ void TBaseElementStyle::GetTransform(TTransform& T, bool WithAnimation) {
     if (!t->Running) continue;
     const WString& n = t->Name;
     if (CSSTextIsIgnoreCase(n, "transform.x"))
-      SetNumber(*T.GetTranslateX(true), t->Number, MU::muPX);
+      SetNumber(*T.GetTranslateX(true), t->Number, muPX);
     else if (CSSTextIsIgnoreCase(n, "transform.y"))
-      SetNumber(*T.GetTranslateY(true), t->Number, MU::muPX);
+      SetNumber(*T.GetTranslateY(true), t->Number, muPX);
     else if (CSSTextIsIgnoreCase(n, "transform.r"))
-      SetNumber(*T.GetRotate(true), t->Number, MU::muDeg);
+      SetNumber(*T.GetRotate(true), t->Number, muDeg);
     else if (CSSTextIsIgnoreCase(n, "transform.sx"))
-      SetNumber(*T.GetScaleX(true), t->Number, MU::muNone);
+      SetNumber(*T.GetScaleX(true), t->Number, muNone);
     else if (CSSTextIsIgnoreCase(n, "transform.sy"))
-      SetNumber(*T.GetScaleY(true), t->Number, MU::muNone);
+      SetNumber(*T.GetScaleY(true), t->Number, muNone);
     else if (CSSTextIsIgnoreCase(n, "transform.rx"))
-      SetNumber(*T.GetRotateX(true), t->Number, MU::muDeg);
+      SetNumber(*T.GetRotateX(true), t->Number, muDeg);
   }
 }
 

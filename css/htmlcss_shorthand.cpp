@@ -11,7 +11,7 @@
 
 namespace ht {
 
-using TT = TCSSTokenType;
+using enum TCSSTokenType;
 
 namespace {
 
@@ -30,7 +30,7 @@ namespace {
     case TCSSPropKind::pkLength:
       // calc() gives each declaration tokens of its own; line-height and
       // font-size read some values their own way.
-      return Token.TokenType != TT::ctFunction && A.Id != cssprop::LineHeight && A.Id != cssprop::FontSize &&
+      return Token.TokenType != ctFunction && A.Id != cssprop::LineHeight && A.Id != cssprop::FontSize &&
              B.Id != cssprop::LineHeight && B.Id != cssprop::FontSize;
     default:
       return true;
@@ -88,7 +88,7 @@ class TExpander {
   void AddKeyword(WStringView Name, WStringView Text) {
     TCSSValue& d = Make(Name);
     TCSSToken& t = d.Tokens.emplace_back();
-    t.TokenType = TT::ctIdent;
+    t.TokenType = ctIdent;
     t.Text.SetView(Text.data(), Text.size());  // a string literal
     if (!Finish(d, nullptr)) RemoveLast();
   }
@@ -147,13 +147,13 @@ bool Names(WStringView Text, std::string_view Prefix) {
   return TryStrToEnumPrefixed(Prefix, Text, value);
 }
 
-bool IsNumeric(TT Type) { return Type == TT::ctNumber || Type == TT::ctPercentage || Type == TT::ctDimension; }
+bool IsNumeric(TCSSTokenType Type) { return Type == ctNumber || Type == ctPercentage || Type == ctDimension; }
 
 // One value to each of four sides: 1 → all, 2 → vertical horizontal,
 // 3 → top horizontal bottom, 4 → top right bottom left.
 void ExpandBox(TExpander& X, const TCSSPropRec& Prop) {
   const TCSSTokens& t = X.Source.Tokens;
-  if (t.size() == 3 && t[1].TokenType == TT::ctDelimiter) {
+  if (t.size() == 3 && t[1].TokenType == ctDelimiter) {
     X.Copy();
     return;
   }
@@ -182,7 +182,7 @@ void ExpandPair(TExpander& X, const TCSSPropRec& Prop) {
 
 bool Fits(const TCSSToken& T, const TCSSPropRec& Member) {
   switch (T.TokenType) {
-    case TT::ctIdent:
+    case ctIdent:
       if (Member.Kind == TCSSPropKind::pkColor)
         return LookupColorName(T.Text) != 0 || LookupSystemColorName(WideToUtf8(T.Text)) != 0;
       if (Member.KeywordType) {
@@ -190,11 +190,11 @@ bool Fits(const TCSSToken& T, const TCSSPropRec& Member) {
         return Member.MatchKeyword(T.Text, ordinal);
       }
       return false;
-    case TT::ctHash:
+    case ctHash:
       return Member.Kind == TCSSPropKind::pkColor;
-    case TT::ctNumber:
+    case ctNumber:
       return Member.Kind == TCSSPropKind::pkNumber;
-    case TT::ctPercentage: case TT::ctDimension:
+    case ctPercentage: case ctDimension:
       return Member.Kind == TCSSPropKind::pkLength;
     default:
       return false;
@@ -217,7 +217,7 @@ void ExpandFont(TExpander& X) {
   bool style = false, weight = false;
   for (size_t i = 0; i < t.size(); ++i) {
     const TCSSToken& k = t[i];
-    if (k.TokenType == TT::ctIdent) {
+    if (k.TokenType == ctIdent) {
       if (!style && Names<TCSSFontStyle>(k.Text, "cfs")) {
         X.AddValue(u"font-style", k);
         style = true;
@@ -227,7 +227,7 @@ void ExpandFont(TExpander& X) {
       } else {
         X.AddValue(u"font-family", k);
       }
-    } else if (k.TokenType == TT::ctString) {
+    } else if (k.TokenType == ctString) {
       X.AddValue(u"font-family", k);
     } else if (IsNumeric(k.TokenType)) {
       X.AddValue(u"font-size", k);
@@ -246,7 +246,7 @@ void ExpandBorder(TExpander& X, TCSSValue& D) {
   for (; !cursor.AtEnd; cursor.Advance(1)) {
     TCSSToken& k = *cursor.Current;
     switch (k.TokenType) {
-      case TT::ctIdent:
+      case ctIdent:
         if (Names<TLineStyle>(k.Text, "ls")) {
           // The sides after the first take its facts when they prepare
           // alike; a side named by its record prepares as one named by
@@ -268,13 +268,13 @@ void ExpandBorder(TExpander& X, TCSSValue& D) {
           X.AddValue(u"border-color", k);
         }
         break;
-      case TT::ctHash:
+      case ctHash:
         X.AddValue(u"border-color", k);
         break;
-      case TT::ctNumber: case TT::ctDimension:
+      case ctNumber: case ctDimension:
         X.AddValue(u"border-width", k);
         break;
-      case TT::ctFunction: {
+      case ctFunction: {
         // The colour function is read here into its token, which then
         // stands for the whole colour.
         uint32_t color = k.Code;
@@ -294,8 +294,8 @@ void ExpandBorder(TExpander& X, TCSSValue& D) {
 size_t FunctionEnd(const TCSSTokens& T, size_t I) {
   int depth = 0;
   for (size_t k = I + 1; k < T.size(); ++k) {
-    if (T[k].TokenType == TT::ctOpenPar) ++depth;
-    if (T[k].TokenType == TT::ctClosePar && --depth <= 0) return k;
+    if (T[k].TokenType == ctOpenPar) ++depth;
+    if (T[k].TokenType == ctClosePar && --depth <= 0) return k;
   }
   return T.size() - 1;
 }
@@ -303,7 +303,7 @@ size_t FunctionEnd(const TCSSTokens& T, size_t I) {
 // The index of the next "]" from I, or the last index.
 size_t NextCloseBr(const TCSSTokens& T, size_t I) {
   for (size_t k = I; k < T.size(); ++k)
-    if (T[k].TokenType == TT::ctCloseBr) return k;
+    if (T[k].TokenType == ctCloseBr) return k;
   return T.size() - 1;
 }
 
@@ -321,7 +321,7 @@ void ExpandBackground(TExpander& X) {
   for (size_t i = 0; i < t.size(); ++i) {
     const TCSSToken& k = t[i];
     switch (k.TokenType) {
-      case TT::ctIdent:
+      case ctIdent:
         if (CSSTextIs(k.Text, "none")) {
           X.AddValue(u"background-color", k);
           X.AddValue(u"background-image", k);
@@ -345,17 +345,17 @@ void ExpandBackground(TExpander& X) {
           X.AddValue(u"background-color", k);
         }
         break;
-      case TT::ctHash:
+      case ctHash:
         X.AddValue(u"background-color", k);
         break;
-      case TT::ctNumber: case TT::ctDimension:
+      case ctNumber: case ctDimension:
         position(k);
         break;
-      case TT::ctURI:
+      case ctURI:
         X.AddValue(u"background-image", k);
         image = true;
         break;
-      case TT::ctFunction:
+      case ctFunction:
         if (CSSTextIs(k.Text, "linear-gradient") || CSSTextIs(k.Text, "radial-gradient")) {
           image = true;
           const size_t last = NextCloseBr(t, i);
@@ -379,7 +379,7 @@ void ExpandBackground(TExpander& X) {
 
 void ExpandTextDecoration(TExpander& X, TCSSValue& D) {
   for (TCSSToken& k : D.Tokens) {
-    if (k.TokenType == TT::ctIdent) {
+    if (k.TokenType == ctIdent) {
       if (CSSTextIs(k.Text, "inherit")) {
         k.Code = CSSValueInherit;
         X.AddValue(u"text-decoration-line", k);
@@ -388,7 +388,7 @@ void ExpandTextDecoration(TExpander& X, TCSSValue& D) {
       } else if (Names<TCSSTextDecorationStyle>(k.Text, "ts")) {
         X.AddValue(u"text-decoration-style", k);
       }
-    } else if (k.TokenType == TT::ctHash) {
+    } else if (k.TokenType == ctHash) {
       X.AddValue(u"text-decoration-color", k);
     }
   }

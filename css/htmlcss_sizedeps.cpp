@@ -9,9 +9,9 @@ namespace ht {
 
 namespace {
 
-using DS = TDisplayStyle;
-using EP = TElementPosition;
-using MU = TMeasureUnit;
+using enum TDisplayStyle;
+using enum TElementPosition;
+using enum TMeasureUnit;
 
 // A pair is named by its lower bit.
 constexpr TNodeFlag kWidth = nfWidthFromContent, kHorz = nfHorzEdgesAbsolute, kMinWidth = nfMinWidthAbsolute,
@@ -28,7 +28,7 @@ static_assert(kUpperHalf == 32, "the size-dependency bits start the upper half o
 // Both bits of the width pair, as SetHigh takes them.
 constexpr uint64_t kWidthPair = (NodeFlagMask(nfWidthFromContent) | NodeFlagMask(nfWidthDefinite)) >> kUpperHalf;
 
-bool IsPercent(const TMeasure& M) { return !M.IsAuto() && M.Unit == MU::muPercent; }
+bool IsPercent(const TMeasure& M) { return !M.IsAuto() && M.Unit == muPercent; }
 
 class TDependencies {
  public:
@@ -54,20 +54,20 @@ class TDependencies {
     return MinPresent && MaxPresent && !Min.IsAuto() && !Max.IsAuto() && Min.Unit == Max.Unit && Min.Value == Max.Value;
   }
 
-  void Horizontal(DS Display, bool R);
-  void Vertical(DS Display, bool V);
+  void Horizontal(TDisplayStyle Display, bool R);
+  void Vertical(TDisplayStyle Display, bool V);
 
   TStyledHTMLNode& Node;
   TBaseElementStyle& S;
 };
 
-void TDependencies::Horizontal(DS Display, bool R) {
+void TDependencies::Horizontal(TDisplayStyle Display, bool R) {
   TMeasure ml, mr, pl, pr;
   S.GetMarginLeftMeasure(ml);
   S.GetMarginRightMeasure(mr);
   S.GetPaddingLeftMeasure(pl);
   S.GetPaddingRightMeasure(pr);
-  if (Display == DS::dsInline) {
+  if (Display == dsInline) {
     Both(kWidth);
     const bool percent = ((S.SummaryFlags & 2) && (IsPercent(ml) || IsPercent(mr))) ||
                          ((S.SummaryFlags & 4) && (S.PercentFlags & 4) && (IsPercent(pl) || IsPercent(pr)));
@@ -85,7 +85,7 @@ void TDependencies::Horizontal(DS Display, bool R) {
   const bool minPresent = S.Present.test(cssprop::MinWidth), maxPresent = S.Present.test(cssprop::MaxWidth);
   // a. The width itself.
   if (S.Present.test(cssprop::Width) && !w.IsAuto()) {
-    if (!IsPercent(w) && Display != DS::dsTableCell)
+    if (!IsPercent(w) && Display != dsTableCell)
       Both(kWidth);
     else if (R)
       B(kWidth);
@@ -93,18 +93,18 @@ void TDependencies::Horizontal(DS Display, bool R) {
     Size(kWidth, minW, R);
   }
   // b. Widths that follow from the containing block.
-  const bool flowBlock = Display == DS::dsBlock || Display == DS::dsListItem || Display == DS::dsFlex;
-  const bool inFlow = S.Position == EP::epStatic || S.Position == EP::epRelative;
-  const bool blockIsFlex = block && block->Style && block->Style->Display == DS::dsFlex;
+  const bool flowBlock = Display == dsBlock || Display == dsListItem || Display == dsFlex;
+  const bool inFlow = S.Position == epStatic || S.Position == epRelative;
+  const bool blockIsFlex = block && block->Style && block->Style->Display == dsFlex;
   if (R && flowBlock && S.GetFloat() == TFloat::fNone && inFlow && !blockIsFlex) {
     B(kWidth);
     if (block && block->HasFlag(kWidth)) A(kWidth);
-  } else if (R && (S.Position == EP::epAbsolute || S.Position == EP::epFixed)) {
+  } else if (R && (S.Position == epAbsolute || S.Position == epFixed)) {
     TMeasure left, right;
     S.GetLeftMeasure(left);
     S.GetRightMeasure(right);
     if (!left.IsAuto() && !right.IsAuto()) B(kWidth);
-  } else if (S.Position == EP::epRunning) {
+  } else if (S.Position == epRunning) {
     SetHigh(kWidthPair);
   }
   // c. Minimum and maximum.
@@ -121,13 +121,13 @@ void TDependencies::Horizontal(DS Display, bool R) {
   }
 }
 
-void TDependencies::Vertical(DS Display, bool V) {
+void TDependencies::Vertical(TDisplayStyle Display, bool V) {
   TMeasure mt, mb, pt, pb;
   S.GetMarginTopMeasure(mt);
   S.GetMarginBottomMeasure(mb);
   S.GetPaddingTopMeasure(pt);
   S.GetPaddingBottomMeasure(pb);
-  if (Display == DS::dsInline) {
+  if (Display == dsInline) {
     Both(kHeight);
     Both(kMinHeight);
     Both(kMaxHeight);
@@ -140,8 +140,8 @@ void TDependencies::Vertical(DS Display, bool V) {
     return;
   }
   switch (Display) {
-    case DS::dsBlock: case DS::dsInlineBlock: case DS::dsTable: case DS::dsTableCell: case DS::dsListItem:
-    case DS::dsFlex: case DS::dsInlineFlex: case DS::dsInlineTable: break;
+    case dsBlock: case dsInlineBlock: case dsTable: case dsTableCell: case dsListItem:
+    case dsFlex: case dsInlineFlex: case dsInlineTable: break;
     default: return;
   }
   TMeasure h, minH, maxH;
@@ -153,7 +153,7 @@ void TDependencies::Vertical(DS Display, bool V) {
     Size(kHeight, h, !V);
   else if (Pinned(minH, maxH, minPresent, maxPresent))
     Size(kHeight, minH, !V);
-  if (!V && (S.Position == EP::epAbsolute || S.Position == EP::epFixed)) {
+  if (!V && (S.Position == epAbsolute || S.Position == epFixed)) {
     TMeasure top, bottom;
     S.GetTopMeasure(top);
     S.GetBottomMeasure(bottom);
@@ -174,16 +174,16 @@ void TDependencies::Vertical(DS Display, bool V) {
 }  // namespace
 
 void TStyledHTMLNode::UpdateSizeDependencies(bool Reset) {
-  if (!Style || Style->Display == DS::dsNone) return;
+  if (!Style || Style->Display == dsNone) return;
   UpdatePaddingAndBorder();
-  DS display = Style->Display;
-  if (display == DS::dsInline && IsReplaced()) display = DS::dsInlineBlock;
+  TDisplayStyle display = Style->Display;
+  if (display == dsInline && IsReplaced()) display = dsInlineBlock;
   TDependencies deps(*this);
   const bool root = !ContainingBlock || ContainingBlock == this;
   if (Reset) deps.SetHigh(root ? kWidthPair : 0);
   if (GetResizeWidth() != 0) deps.Both(kWidth);
   const bool R = ContainingBlock && ContainingBlock->HasFlag(nfWidthDefinite);
-  if (display == DS::dsTableRow || display == DS::dsTableRowGroup) {
+  if (display == dsTableRow || display == dsTableRowGroup) {
     if (ContainingBlock) deps.SetHigh(ContainingBlock->Flags >> kUpperHalf);
     return;
   }

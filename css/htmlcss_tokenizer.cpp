@@ -8,8 +8,8 @@ namespace ht {
 
 namespace {
 
-using TT = TCSSTokenType;
-using MU = TMeasureUnit;
+using enum TCSSTokenType;
+using enum TMeasureUnit;
 
 using cssscan::FindStop;
 using cssscan::IsDigit;
@@ -54,7 +54,7 @@ inline void TCSSTokenizer::ReadWord() {
     // A function name without escapes is taken as it stands; "url(" and
     // escapes go to ReadIdent.
     if (*stop == u'(' && !IsUrlName(cur_, stop)) {
-      out_->TokenType = TT::ctFunction;
+      out_->TokenType = ctFunction;
       SetView(cur_, stop);
       cur_ = stop;
       return;
@@ -62,7 +62,7 @@ inline void TCSSTokenizer::ReadWord() {
     ReadIdent();
     return;
   }
-  out_->TokenType = TT::ctIdent;
+  out_->TokenType = ctIdent;
   SetView(cur_, stop);
   cur_ = stop;
 }
@@ -77,13 +77,13 @@ bool TCSSTokenizer::NextTokenSlow(TCSSToken& Out) {
   const WChar* start = cur_;
   out_->SystemColor = 0;
   out_->Number = 0;
-  out_->Unit = MU::muNone;
+  out_->Unit = muNone;
   bool result = true;
   const WChar c = *cur_;
   const WChar next = cur_ + 1 < end_ ? cur_[1] : WChar(0);
   switch (c) {
     case u'\t': case u'\n': case u'\r': case u' ':
-      out_->TokenType = TT::ctSpace;
+      out_->TokenType = ctSpace;
       cur_ = SkipBlanks(cur_ + 1, end_);
       SetView(start, cur_);
       result = cur_ < end_ && *cur_ != 0;
@@ -102,18 +102,18 @@ bool TCSSTokenizer::NextTokenSlow(TCSSToken& Out) {
         SetView(cur_, stop);
         cur_ = stop;
       }
-      out_->TokenType = TT::ctHash;
+      out_->TokenType = ctHash;
       break;
     }
-    case u'(': ReadSingle(TT::ctOpenPar); break;
-    case u')': ReadSingle(TT::ctClosePar); break;
-    case u',': ReadSingle(TT::ctComma); break;
-    case u':': ReadSingle(TT::ctColon); break;
-    case u';': ReadSingle(TT::ctSemicolon); break;
-    case u'[': ReadSingle(TT::ctOpenBr); break;
-    case u']': ReadSingle(TT::ctCloseBr); break;
-    case u'{': ReadSingle(TT::ctBlockStart); break;
-    case u'}': ReadSingle(TT::ctBlockEnd); break;
+    case u'(': ReadSingle(ctOpenPar); break;
+    case u')': ReadSingle(ctClosePar); break;
+    case u',': ReadSingle(ctComma); break;
+    case u':': ReadSingle(ctColon); break;
+    case u';': ReadSingle(ctSemicolon); break;
+    case u'[': ReadSingle(ctOpenBr); break;
+    case u']': ReadSingle(ctCloseBr); break;
+    case u'{': ReadSingle(ctBlockStart); break;
+    case u'}': ReadSingle(ctBlockEnd); break;
     case u'-':
       if (!IsDigit(next) && next != u'.') {
         ReadWord();
@@ -123,7 +123,7 @@ bool TCSSTokenizer::NextTokenSlow(TCSSToken& Out) {
       return true;
     case u'.':
       if (!IsDigit(next)) {
-        ReadSingle(TT::ctDelimiter);
+        ReadSingle(ctDelimiter);
         break;
       }
       ReadNumber(Out);
@@ -132,12 +132,12 @@ bool TCSSTokenizer::NextTokenSlow(TCSSToken& Out) {
       if (next == u'*')
         ReadComment();
       else
-        ReadSingle(TT::ctSlash);
+        ReadSingle(ctSlash);
       break;
     case u'@':
       ++cur_;
       ReadIdent();
-      out_->TokenType = TT::ctAtKeyword;
+      out_->TokenType = ctAtKeyword;
       if (out_->Text.data() == start + 1) {
         SetView(start, start + 1 + out_->Text.size());  // the "@" as written
       } else {
@@ -155,7 +155,7 @@ bool TCSSTokenizer::NextTokenSlow(TCSSToken& Out) {
       else if (c == u'\\')
         ReadIdent();
       else
-        ReadSingle(TT::ctDelimiter);
+        ReadSingle(ctDelimiter);
       break;
   }
   WriteFields(Out, start, cur_,
@@ -220,13 +220,13 @@ void TCSSTokenizer::ReadIdent() {
     SetView(run, cur_);
   }
   const WStringView name = out_->Text;
-  out_->TokenType = name.empty() ? TT::ctSpace : TT::ctIdent;
+  out_->TokenType = name.empty() ? ctSpace : ctIdent;
   if (cur_ < end_ && *cur_ == u'(') {
     if (IsUrlName(name.data(), name.data() + name.size())) {
-      out_->TokenType = TT::ctURI;
+      out_->TokenType = ctURI;
       ReadURL();
     } else {
-      out_->TokenType = TT::ctFunction;
+      out_->TokenType = ctFunction;
     }
   }
 }
@@ -253,7 +253,7 @@ void TCSSTokenizer::ReadURL() {
 }
 
 void TCSSTokenizer::ReadString() {
-  out_->TokenType = TT::ctString;
+  out_->TokenType = ctString;
   const WChar quote = *cur_++;
   const WChar* run = cur_;
   cur_ = FindStop(cur_, end_, quote, u'\r', u'\\');
@@ -324,18 +324,18 @@ template <bool General>
     value = -value;
   }
   float number = float(value);
-  TT type = TT::ctNumber;
-  MU unit = MU::muNone;
+  TCSSTokenType type = ctNumber;
+  TMeasureUnit unit = muNone;
   const WChar c = *p;
   if (c == u'%') {
-    type = TT::ctPercentage;
-    unit = MU::muPercent;
+    type = ctPercentage;
+    unit = muPercent;
     ++p;
   } else if (c != 0) {
     const WChar d = p[1];  // at most the terminator
     if (d == u'%') {
-      type = TT::ctPercentage;
-      unit = MU::muPercent;
+      type = ctPercentage;
+      unit = muPercent;
       p += 2;
     } else if (IsAsciiLetter(c)) {
       // Letters compared through their lower-case bit: "|0x20" makes a
@@ -345,41 +345,41 @@ template <bool General>
       const bool thirdFree = !IsAsciiLetter(third) && !IsDigit(third);
       bool found = true;
       int known = 2;  // the letters found to be the unit's
-      MU dimension = MU::muNone;
+      TMeasureUnit dimension = muNone;
       switch (l1) {
-        case u'c': found = l2 == u'm' && thirdFree; dimension = MU::muCM; break;
-        case u'd': found = l2 == u'e' && third == u'g'; dimension = MU::muDeg; known = 3; break;
+        case u'c': found = l2 == u'm' && thirdFree; dimension = muCM; break;
+        case u'd': found = l2 == u'e' && third == u'g'; dimension = muDeg; known = 3; break;
         case u'e':
-          if (l2 == u'm' && thirdFree) dimension = MU::muEM;
-          else if (l2 == u'x') dimension = MU::muEX;
+          if (l2 == u'm' && thirdFree) dimension = muEM;
+          else if (l2 == u'x') dimension = muEX;
           else found = false;
           break;
-        case u'i': found = l2 == u'n' && thirdFree; dimension = MU::muIN; break;
+        case u'i': found = l2 == u'n' && thirdFree; dimension = muIN; break;
         case u'm':
-          if (l2 == u'm') dimension = MU::muMM;
-          else if (l2 == u's') dimension = MU::muMS;
+          if (l2 == u'm') dimension = muMM;
+          else if (l2 == u's') dimension = muMS;
           else found = false;
           break;
         case u'p':
-          if (l2 == u'c') dimension = MU::muPC;
-          else if (l2 == u't') dimension = MU::muPt;
-          else if (l2 == u'x') dimension = MU::muPX;
+          if (l2 == u'c') dimension = muPC;
+          else if (l2 == u't') dimension = muPt;
+          else if (l2 == u'x') dimension = muPX;
           else found = false;
           break;
-        case u'r': found = l2 == u'e' && third == u'm'; dimension = MU::muREM; known = 3; break;
-        case u's': dimension = MU::muS; known = 1; break;
-        case u'v': dimension = l2 == u'w' ? MU::muVW : MU::muVH; known = 1; break;
+        case u'r': found = l2 == u'e' && third == u'm'; dimension = muREM; known = 3; break;
+        case u's': dimension = muS; known = 1; break;
+        case u'v': dimension = l2 == u'w' ? muVW : muVH; known = 1; break;
         default: found = false; break;
       }
       if (found) {
-        type = TT::ctDimension;
+        type = ctDimension;
         unit = dimension;
         p += known;
         while (IsAsciiLetter(*p)) ++p;
       } else {
         // No unit: the number and the hexadecimal digits after it are one
         // identifier ("12abc"), or the number alone when none follow ("5q").
-        type = TT::ctIdent;
+        type = ctIdent;
         number = 0;
         while (IsAsciiHexDigit(*p)) ++p;
       }
@@ -398,7 +398,7 @@ void TCSSTokenizer::ReadNumber(TCSSToken& Out) { ReadNumberAt<false>(Out); }
 [[gnu::noinline]] void TCSSTokenizer::ReadNumberGeneral(TCSSToken& Out) { ReadNumberAt<true>(Out); }
 
 void TCSSTokenizer::ReadComment() {
-  out_->TokenType = TT::ctComment;
+  out_->TokenType = ctComment;
   cur_ += 2;  // "/*"
   const WChar* start = cur_;
   for (;;) {

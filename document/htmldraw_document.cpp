@@ -202,18 +202,18 @@ bool THtDocument::CalculateStyle(TCSSStyleSheet* Sheet) {
 }
 
 void THtDocument::Invalidate(TInvalidateKind Kind) {
-  using K = TInvalidateKind;
+  using enum TInvalidateKind;
   switch (Kind) {
-    case K::ikRestyle: NeedRestyle = true; break;
-    case K::ikLayout: NeedRelayout = true; break;
-    case K::ikRepaint: NeedRepaint = true; break;
-    case K::ikContent: NeedRelayout = NeedRepaint = true; break;
-    case K::ikTree: NeedRelayout = NeedRepaint = TreeChanged = true; break;
-    case K::ikTreeOrder: TreeChanged = true; break;
-    case K::ikDisplay: NeedRelayout = NeedRepaint = DisplayChanged = true; break;
-    case K::ikCounters: CountersChanged = true; break;
-    case K::ikPartialRestyle: PartialRestyle = true; break;
-    case K::ikFixedBackground: HasFixedBackground = true; break;
+    case ikRestyle: NeedRestyle = true; break;
+    case ikLayout: NeedRelayout = true; break;
+    case ikRepaint: NeedRepaint = true; break;
+    case ikContent: NeedRelayout = NeedRepaint = true; break;
+    case ikTree: NeedRelayout = NeedRepaint = TreeChanged = true; break;
+    case ikTreeOrder: TreeChanged = true; break;
+    case ikDisplay: NeedRelayout = NeedRepaint = DisplayChanged = true; break;
+    case ikCounters: CountersChanged = true; break;
+    case ikPartialRestyle: PartialRestyle = true; break;
+    case ikFixedBackground: HasFixedBackground = true; break;
   }
 }
 

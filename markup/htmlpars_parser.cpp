@@ -11,7 +11,7 @@ namespace ht {
 
 namespace {
 
-using K = THtmlTokenKind;
+using enum THtmlTokenKind;
 
 }  // namespace
 
@@ -234,7 +234,7 @@ bool THtmlParser::ReadTag() {
   THTMLTokenizer& tok = *tokenizer_;
   auto kind = [&] { return tok.Token().Kind; };
   auto skip = [&](bool valueExpected, bool processingToo) {
-    while (kind() == K::tkBlank || kind() == K::tkComment || (processingToo && kind() == K::tkProcessing))
+    while (kind() == tkBlank || kind() == tkComment || (processingToo && kind() == tkProcessing))
       if (!tok.Next(valueExpected)) return false;
     return true;
   };
@@ -242,7 +242,7 @@ bool THtmlParser::ReadTag() {
   bool ok = tok.Next(false);
   while (ok) {
     switch (kind()) {
-      case K::tkName: {
+      case tkName: {
         if (EndTag) {
           ok = tok.Next(false);
           break;
@@ -253,7 +253,7 @@ bool THtmlParser::ReadTag() {
         TPendingAttribute& a = PendingSlot(name);
         if (a.asRead) a.value.assign(name);
         if (!tok.Next(false) || !skip(false, true)) return false;
-        if (kind() != K::tkEquals) {
+        if (kind() != tkEquals) {
           // A bare attribute: its value is its name; a later one replaces an
           // earlier one. The current token is handled next round.
           if (!a.asRead) a.value.assign(a.name.view());
@@ -261,27 +261,27 @@ bool THtmlParser::ReadTag() {
           break;
         }
         if (!tok.Next(true) || !skip(true, false)) return false;
-        if (strict_ && kind() != K::tkText) RaiseValueExpected(a.asRead ? a.value.view() : a.name.view());
+        if (strict_ && kind() != tkText) RaiseValueExpected(a.asRead ? a.value.view() : a.name.view());
         a.value.clear();
-        if (kind() == K::tkSlash) {
+        if (kind() == tkSlash) {
           a.value.assign(u"/");
           if (!tok.Next(true)) return false;
         } else if (!skip(true, true)) {
           return false;
         }
-        if (kind() == K::tkText) {
+        if (kind() == tkText) {
           a.value.append(tok.Token().Text);
           QueueAttribute(false);
           ok = tok.Next(false);
-        } else if (kind() == K::tkName) {
+        } else if (kind() == tkName) {
           // An unquoted value runs to a blank or the end of the tag.
           a.value.append(tok.Token().Text);
           while ((ok = tok.Next(false))) {
-            K k = kind();
-            if (k == K::tkBlank || k == K::tkTagClose || k == K::tkScript || k == K::tkStyle) break;
-            if (k == K::tkSlash) a.value.push_back(u'/');
-            else if (k == K::tkEquals) a.value.push_back(u'=');
-            else if (k == K::tkTagOpen) a.value.push_back(u'<');
+            THtmlTokenKind k = kind();
+            if (k == tkBlank || k == tkTagClose || k == tkScript || k == tkStyle) break;
+            if (k == tkSlash) a.value.push_back(u'/');
+            else if (k == tkEquals) a.value.push_back(u'=');
+            else if (k == tkTagOpen) a.value.push_back(u'<');
             else a.value.append(tok.Token().Text);
           }
           if (a.value.find(u'&') != WStringView::npos) a.value.assign(DecodeCharacterReferences(a.value, true));
@@ -291,17 +291,17 @@ bool THtmlParser::ReadTag() {
         }
         break;
       }
-      case K::tkTagOpen:
+      case tkTagOpen:
         tok.StepBack();  // this "<" starts the next event
         return true;
-      case K::tkTagClose:
+      case tkTagClose:
         return true;
-      case K::tkSlash:
+      case tkSlash:
         SelfClosed = true;
         ok = tok.Next(false);
         break;
-      case K::tkScript:
-      case K::tkStyle:
+      case tkScript:
+      case tkStyle:
         if (!SelfClosed) {
           // The tokenizer delivers the raw content in place of the ">".
           EventKind = kind();
@@ -328,7 +328,7 @@ bool IsRawEndName(const THTMLToken& t, std::u16string_view name) {
   WStringView text = t.Text;
   if (text.size() < name.size() || !AsciiEqualsIgnoreCase<WChar>(text.substr(0, name.size()), name)) return false;
   if (text.size() == name.size()) return true;
-  return t.Kind == K::tkName && (text[name.size()] == u'/' || text[name.size()] <= 0x20);
+  return t.Kind == tkName && (text[name.size()] == u'/' || text[name.size()] <= 0x20);
 }
 
 }  // namespace
@@ -338,23 +338,23 @@ bool IsRawEndName(const THTMLToken& t, std::u16string_view name) {
 void THtmlParser::ReadRawElementEnd(std::u16string_view name, THtmlTokenKind kind) {
   THTMLTokenizer& tok = *tokenizer_;
   SelfClosed = true;
-  if (EventKind == K::tkName) {
+  if (EventKind == tkName) {
     EventKind = kind;
     Text.clear();
     // The tag ended with ">" but the tokenizer read no raw content: a "/"
     // in an unquoted value ("<script src=/a.js>") looked to it like the
     // "/" of an empty element. The element is open, so its content is raw.
-    if (tok.Token().Kind == K::tkTagClose) {
-      tok.ReadRawText(kind == K::tkScript);
+    if (tok.Token().Kind == tkTagClose) {
+      tok.ReadRawText(kind == tkScript);
       Text.assign(tok.Token().Text);
     }
   }
   while (tok.Next(true)) {
     const THTMLToken& t = tok.Token();
-    if (t.Kind == K::tkText || t.Kind == K::tkStyle || t.Kind == K::tkCData) Text += t.Text;
+    if (t.Kind == tkText || t.Kind == tkStyle || t.Kind == tkCData) Text += t.Text;
     if (IsRawEndName(t, name)) break;
   }
-  while (tok.Token().Kind != K::tkTagClose && tok.Next(true)) {
+  while (tok.Token().Kind != tkTagClose && tok.Next(true)) {
   }
 }
 
@@ -379,7 +379,7 @@ void THtmlParser::SetTagName(WStringView name) {
     a *= 378551u;
   }
   TagHash = h;
-  EventKind = K::tkName;
+  EventKind = tkName;
 }
 
 void THtmlParser::QueueSimpleTagAttributes() {
@@ -416,8 +416,8 @@ bool THtmlParser::Read(bool textInPlace) {
   EndTag = false;
 
   while (more) {
-    K k = tok.Token().Kind;
-    if (k == K::tkText || (k >= K::tkScript && k <= K::tkDeclaration)) {
+    THtmlTokenKind k = tok.Token().Kind;
+    if (k == tkText || (k >= tkScript && k <= tkDeclaration)) {
       EventKind = k;
       if (textInPlace) {
         textInPlace_ = true;
@@ -427,7 +427,7 @@ bool THtmlParser::Read(bool textInPlace) {
       SelfClosed = true;
       break;
     }
-    if (k != K::tkTagOpen) {
+    if (k != tkTagOpen) {
       more = tok.Next(true);
       continue;
     }
@@ -440,19 +440,19 @@ bool THtmlParser::Read(bool textInPlace) {
       SelfClosed = simpleTag_.SelfClosed;
       SetTagName(simpleTag_.Name);
       if (!EndTag) QueueSimpleTagAttributes();
-      const K closing = tok.Token().Kind;
-      if (closing == K::tkScript || closing == K::tkStyle) {
+      const THtmlTokenKind closing = tok.Token().Kind;
+      if (closing == tkScript || closing == tkStyle) {
         // The tokenizer delivers the raw content in place of the ">".
         EventKind = closing;
         Text.assign(tok.Token().Text);
       }
     } else {
       if (!tok.Next(false)) return false;
-      if (tok.Token().Kind == K::tkSlash) {
+      if (tok.Token().Kind == tkSlash) {
         EndTag = true;
         if (!tok.Next(false)) return false;
       }
-      if (tok.Token().Kind != K::tkName) continue;  // handle this token again
+      if (tok.Token().Kind != tkName) continue;  // handle this token again
       SetTagName(tok.Token().Text);
       if (!ReadTag()) return false;
     }
@@ -461,9 +461,9 @@ bool THtmlParser::Read(bool textInPlace) {
       // TagHash is that of the lower-cased name: names of another hash
       // need no comparison.
       if (!SelfClosed && TagHash == kStyleHash && AsciiEqualsIgnoreCase(WStringView(TagName), kStyle))
-        ReadRawElementEnd(kStyle, K::tkStyle);
+        ReadRawElementEnd(kStyle, tkStyle);
       else if (!SelfClosed && TagHash == kScriptHash && AsciiEqualsIgnoreCase(WStringView(TagName), kScript))
-        ReadRawElementEnd(kScript, K::tkScript);
+        ReadRawElementEnd(kScript, tkScript);
       else if (!NoCharset && TagHash == kMetaHash && AsciiEqualsIgnoreCase(WStringView(TagName), kMeta))
         DetectCharset();
     }

@@ -15,7 +15,7 @@ HT_DEFINE_NODE_CLASS(THtXMLNode, THtNode)
 
 namespace {
 
-using K = THtmlTokenKind;
+using enum THtmlTokenKind;
 
 // ---------------------------------------------------------------------------
 // Escaping
@@ -121,9 +121,9 @@ bool HasChildren(const THtNode* node) { return node->Nodes && node->Nodes->GetCo
 bool IsTextNode(const THtNode* node) {
   if (!node->Tag.empty()) return false;
   switch (node->NodeType) {
-    case K::tkComment:
-    case K::tkProcessing:
-    case K::tkDeclaration:
+    case tkComment:
+    case tkProcessing:
+    case tkDeclaration:
       return false;
     default:
       return true;
@@ -200,16 +200,16 @@ void WriteTree(TFastString& out, const THtNode* root) {
       continue;
     }
     switch (n->NodeType) {
-      case K::tkComment:
+      case tkComment:
         out.Add(u"<!--").Add(n->Content).Add(u"-->");
         continue;
-      case K::tkProcessing:
+      case tkProcessing:
         out.AddCharPair(u'<', u'?').Add(n->Content).AddCharPair(u'?', u'>');
         continue;
-      case K::tkCData:
+      case tkCData:
         WriteCData(out, n->Content);
         continue;
-      case K::tkDeclaration:  // a DOCTYPE or a bogus "<!...>" inside the tree stays one
+      case tkDeclaration:  // a DOCTYPE or a bogus "<!...>" inside the tree stays one
         out.AddCharPair(u'<', u'!').Add(n->Content).AddChar(u'>');
         continue;
       default:
@@ -334,7 +334,7 @@ std::unique_ptr<THtXMLNode> THtXMLNode::CreateXML(WString XML, const THtNodeClas
 std::unique_ptr<THtXMLNode> THtXMLNode::CreateNode(WStringView Tag, THtNode* Parent, WStringView Content) {
   auto node = std::make_unique<THtXMLNode>();
   node->SetTag(Tag);
-  if (!Tag.empty()) node->NodeType = K::tkName;
+  if (!Tag.empty()) node->NodeType = tkName;
   node->Content.assign(Content);
   node->Parent = Parent;
   return node;
@@ -345,7 +345,7 @@ void THtXMLNode::Clear() {
   Attributes.reset();
   Content.clear();
   SetTag(u"");
-  NodeType = K::tkNone;
+  NodeType = tkNone;
   ProcessingInstructions.clear();
   PreserveSpace = false;
 }
@@ -356,9 +356,9 @@ void THtXMLNode::LoadXML(WString XML) {
   parser.SetStrict(true);  // names keep their case
   SetParserRoot(parser, this, nullptr);  // re-decoded on an encoding switch
   while (parser.Next()) {
-    if (parser.EventKind == K::tkProcessing) {
+    if (parser.EventKind == tkProcessing) {
       ProcessingInstructions.push_back(WideToUtf8(parser.Text));
-    } else if (parser.EventKind == K::tkName && !parser.EndTag) {
+    } else if (parser.EventKind == tkName && !parser.EndTag) {
       ReadXML(parser);
       break;
     }
@@ -388,18 +388,18 @@ void THtXMLNode::LoadXML(WString XML) {
 // when the event closes the element, a new child element whose subtree is to
 // be read next, or null.
 [[gnu::noinline]] THtXMLNode* THtXMLNode::ReadEvent(THtmlParser& Parser) {
-  const K kind = Parser.EventKind;
-  if (kind == K::tkName && Parser.EndTag) {
+  const THtmlTokenKind kind = Parser.EventKind;
+  if (kind == tkName && Parser.EndTag) {
     if (Parser.TagName == Tag) return this;
     HtRaise<EHtXML>("Tag order error: /{} expected, /{} found at position {}", WideToUtf8(Tag),
                     WideToUtf8(Parser.TagName), Parser.Tokenizer().Position());
   }
-  if ((kind == K::tkName || kind == K::tkBlank || kind == K::tkText) && Parser.TagName.empty()) {
+  if ((kind == tkName || kind == tkBlank || kind == tkText) && Parser.TagName.empty()) {
     // Blank runs between elements are layout, unless the element preserves
     // space: they go into Content, which is not written back when the
     // element has children.
     const WStringView text = Parser.EventText();
-    if ((kind == K::tkBlank || IsBlank(text)) && !PreserveSpace) {
+    if ((kind == tkBlank || IsBlank(text)) && !PreserveSpace) {
       Content += text;
     } else if (GetCount() == 0 && Content.empty()) {
       Content = text;
@@ -411,7 +411,7 @@ void THtXMLNode::LoadXML(WString XML) {
   THtXMLNode* child = NewXMLChild(this, Parser.TagName);
   child->NodeType = kind;
   // A switch re-decodes the rest of the source; the event's text is kept.
-  if (kind == K::tkProcessing && IsUTF8Declaration(Parser.EventText())) Parser.SetEncoding(THtmlEncoding::heUTF8);
+  if (kind == tkProcessing && IsUTF8Declaration(Parser.EventText())) Parser.SetEncoding(THtmlEncoding::heUTF8);
   if (!Parser.TagName.empty()) return child;
   child->Content = Parser.EventText();  // comment, processing instruction, CDATA section
   return nullptr;
@@ -439,7 +439,7 @@ THtXMLNode* THtXMLNode::Add(WStringView Name) {
     const WStringView part = Name.substr(0, slash);
     THtXMLNode* child = NewXMLChild(node, part);
     child->SetTag(part);
-    child->NodeType = K::tkName;
+    child->NodeType = tkName;
     node = child;
     if (slash == WStringView::npos) return node;
     Name.remove_prefix(slash + 1);

@@ -14,11 +14,11 @@ namespace ht {
 
 namespace {
 
-using D = TDisplayStyle;
-using EP = TElementPosition;
+using enum TDisplayStyle;
+using enum TElementPosition;
 
-bool IsAbsOrFixed(EP P) { return P == EP::epAbsolute || P == EP::epFixed; }
-bool IsPlacedOutOfFlow(EP P) { return IsAbsOrFixed(P) || P == EP::epRunning; }
+bool IsAbsOrFixed(TElementPosition P) { return P == epAbsolute || P == epFixed; }
+bool IsPlacedOutOfFlow(TElementPosition P) { return IsAbsOrFixed(P) || P == epRunning; }
 
 // A length that is given (present and not auto), in px; 0 otherwise.
 float GivenPixels(TMeasure& M) { return M.IsAuto() ? 0 : M.ToPixels(); }
@@ -34,9 +34,9 @@ bool TElement::IsDocumentBody() {
 }
 
 bool TElement::IsFlexItem() {
-  if (!Style || IsTextNode() || Style->Display == D::dsNone || IsAbsOrFixed(Style->Position)) return false;
+  if (!Style || IsTextNode() || Style->Display == dsNone || IsAbsOrFixed(Style->Position)) return false;
   TStyledHTMLNode* block = ContainingBlock;
-  return block && block != this && block->Style && block->Style->Display == D::dsFlex;
+  return block && block != this && block->Style && block->Style->Display == dsFlex;
 }
 
 bool TElement::GetIntrinsicSize(float& Width, float& Height, bool& KeepRatio) {
@@ -67,10 +67,10 @@ bool TElement::ResolveWidth(float MaxWidth, float MinWidth, float Extras) {
 
   TStyledHTMLNode* block = ContainingBlock ? ContainingBlock : this;
   const bool root = !StyledParent();
-  const EP pos = s->Position;
+  const TElementPosition pos = s->Position;
   const bool floats = s->GetFloat() != TFloat::fNone;
   float available;
-  if (pos == EP::epRunning) {
+  if (pos == epRunning) {
     available = GetLayoutContext().PageContentWidth;
   } else if (IsAbsOrFixed(pos)) {
     TRectF border;
@@ -87,7 +87,7 @@ bool TElement::ResolveWidth(float MaxWidth, float MinWidth, float Extras) {
   }
 
   const bool blockDefinite = block->HasFlag(nfWidthDefinite);
-  const D d = s->Display;
+  const TDisplayStyle d = s->Display;
   float width = 0;
   bool result = false;
   TMeasure left, right;
@@ -95,12 +95,12 @@ bool TElement::ResolveWidth(float MaxWidth, float MinWidth, float Extras) {
   s->GetRightMeasure(right);
   if (declared && (blockDefinite || w.Unit != TMeasureUnit::muPercent)) {
     width = w.ToPixels() - float(GetVertScrollBarWidth());
-    if (d == D::dsTableCell && blockDefinite) width = std::min(width, available - extras);
+    if (d == dsTableCell && blockDefinite) width = std::min(width, available - extras);
     result = true;
   } else if (blockDefinite && IsAbsOrFixed(pos) && !left.IsAuto() && !right.IsAuto()) {
     width = available - left.ToPixels() - right.ToPixels() - float(GetVertScrollBarWidth());
     result = true;
-  } else if (d == D::dsTable && blockDefinite) {
+  } else if (d == dsTable && blockDefinite) {
     width = available - extras - float(block->GetVertScrollBarWidth());
   } else if (IsFlexItem()) {
     const TCSSFlexDirection dir = block->Style->GetFlexDirection();
@@ -110,7 +110,7 @@ bool TElement::ResolveWidth(float MaxWidth, float MinWidth, float Extras) {
       width = available - Extras;
     else
       width = ContentWidth != 0 ? ContentWidth : GetMaxContentWidth();
-  } else if (d != D::dsInlineBlock && d != D::dsTableCell && d != D::dsInlineFlex && d != D::dsInlineTable &&
+  } else if (d != dsInlineBlock && d != dsTableCell && d != dsInlineFlex && d != dsInlineTable &&
              !IsPlacedOutOfFlow(pos) && !floats) {
     if (root)
       width = available;
@@ -125,11 +125,11 @@ bool TElement::ResolveWidth(float MaxWidth, float MinWidth, float Extras) {
         width = w.ToPixels();
       else
         width = std::min(GetMaxContentWidth(), std::max(available - extras, GetMinContentWidth()));
-      if (d == D::dsTableCell && declared) width = std::max(width, RoundedPx(w.ToPixels()));
+      if (d == dsTableCell && declared) width = std::max(width, RoundedPx(w.ToPixels()));
     } else {
       width = std::max(GetMinContentWidth(), std::min(GetMaxContentWidth(), available - extras));
     }
-    if (pos == EP::epRunning && (d == D::dsBlock || d == D::dsListItem))
+    if (pos == epRunning && (d == dsBlock || d == dsListItem))
       width = available - extras - GivenPixels(left) - GivenPixels(right);
   }
   width = std::max(std::min(width, MaxWidth), MinWidth);
@@ -162,7 +162,7 @@ bool TElement::ResolveHeight() {
   float height = 0;
   bool result = true;
   if (declared && (h.Unit != TMeasureUnit::muPercent || block->HasFlag(nfHeightDefinite) ||
-                   s->Position == EP::epFixed)) {
+                   s->Position == epFixed)) {
     height = h.ToPixels();
   } else if (IsAbsOrFixed(s->Position) && !top.IsAuto() && !bottom.IsAuto()) {
     height = block->GetVertPadding() + block->ContentHeight - top.ToPixels() - bottom.ToPixels();
@@ -246,8 +246,8 @@ bool KeepsMargins(TElement& E) {
   if (E.IsTextNode() || !E.Style || E.IsDocumentBody()) return true;
   if (IsPlacedOutOfFlow(E.Style->Position) || E.Style->GetFloat() != TFloat::fNone) return true;
   switch (E.Style->Display) {
-    case D::dsBlock: case D::dsTable: case D::dsTableRow: case D::dsTableRowGroup: case D::dsListItem:
-    case D::dsFlex: return false;
+    case dsBlock: case dsTable: case dsTableRow: case dsTableRowGroup: case dsListItem:
+    case dsFlex: return false;
     default: return true;
   }
 }

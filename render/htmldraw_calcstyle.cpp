@@ -12,7 +12,7 @@ namespace ht {
 
 namespace {
 
-using PC = TCSSPseudoClass;
+using enum TCSSPseudoClass;
 
 bool IsElementChild(THtNode* Node) {
   auto* e = TElement::From(Node);
@@ -22,11 +22,11 @@ bool IsElementChild(THtNode* Node) {
 }  // namespace
 
 void HtApplyStructuralPseudoClasses(TBaseElementStyle& Style, uint8_t Bits) {
-  Style.SetPseudoClassState(PC::pcFirstChild, Bits & kStructuralFirstChild);
-  Style.SetPseudoClassState(PC::pcLastChild, Bits & kStructuralLastChild);
-  Style.SetPseudoClassState(PC::pcOnlyChild, (Bits & kStructuralFirstChild) && (Bits & kStructuralLastChild));
-  Style.SetPseudoClassState(PC::pcFirstOfType, Bits & kStructuralFirstOfType);
-  Style.SetPseudoClassState(PC::pcOnlyOfType, Bits & kStructuralOnlyOfType);
+  Style.SetPseudoClassState(pcFirstChild, Bits & kStructuralFirstChild);
+  Style.SetPseudoClassState(pcLastChild, Bits & kStructuralLastChild);
+  Style.SetPseudoClassState(pcOnlyChild, (Bits & kStructuralFirstChild) && (Bits & kStructuralLastChild));
+  Style.SetPseudoClassState(pcFirstOfType, Bits & kStructuralFirstOfType);
+  Style.SetPseudoClassState(pcOnlyOfType, Bits & kStructuralOnlyOfType);
 }
 
 void HtUpdateStructuralPseudoClasses(TElement& Element) {

@@ -15,11 +15,11 @@ namespace ht {
 
 namespace {
 
-using PC = TCSSPseudoClass;
+using enum TCSSPseudoClass;
 
-constexpr uint32_t kBeforeFlag = 1u << uint32_t(PC::pcBefore);  // 0x40
-constexpr uint32_t kAfterFlag = 1u << uint32_t(PC::pcAfter);    // 0x80
-constexpr uint32_t kMarkerFlag = 1u << uint32_t(PC::pcMarker);  // 0x400000
+constexpr uint32_t kBeforeFlag = 1u << uint32_t(pcBefore);  // 0x40
+constexpr uint32_t kAfterFlag = 1u << uint32_t(pcAfter);    // 0x80
+constexpr uint32_t kMarkerFlag = 1u << uint32_t(pcMarker);  // 0x400000
 
 bool GeneratesOutOfFlow(const TBaseElementStyle& S) {
   return S.Position == TElementPosition::epAbsolute || S.Position == TElementPosition::epFixed ||
@@ -38,10 +38,10 @@ void UpdatePaintFlags(TElement& E, TBaseElementStyle& S) {
 // sheet holds a copy of the user-agent rules, so the user-agent sheet is
 // asked only without one: a rule met twice would apply its
 // counter-increment twice.
-void CollectPseudoRules(TElement& Element, TCSSStyleSheet* DocSheet, PC Kind, TCSSWeightList& List) {
+void CollectPseudoRules(TElement& Element, TCSSStyleSheet* DocSheet, TCSSPseudoClass Kind, TCSSWeightList& List) {
   if (TCSSStyleSheet* sheet = DocSheet ? DocSheet : GetDefaultStyleSheet()) {
-    TCSSStyleMaps* maps = Kind == PC::pcBefore  ? sheet->BeforeMaps.get()
-                          : Kind == PC::pcAfter ? sheet->AfterMaps.get()
+    TCSSStyleMaps* maps = Kind == pcBefore  ? sheet->BeforeMaps.get()
+                          : Kind == pcAfter ? sheet->AfterMaps.get()
                                                 : sheet->MarkerMaps.get();
     if (maps) sheet->CollectMatchingRules(&Element, List, TCSSPseudoClasses{Kind}, *maps);
   }
@@ -93,8 +93,8 @@ void TElement::UpdateGeneratedContent(TCSSStyleSheet* Sheet) {
   // after the attribute hook that would otherwise update them.
   UpdatePseudoElementFlags();
   TCSSWeightList before, after;
-  if (PseudoFlags & kBeforeFlag) CollectPseudoRules(*this, Sheet, PC::pcBefore, before);
-  if (PseudoFlags & kAfterFlag) CollectPseudoRules(*this, Sheet, PC::pcAfter, after);
+  if (PseudoFlags & kBeforeFlag) CollectPseudoRules(*this, Sheet, pcBefore, before);
+  if (PseudoFlags & kAfterFlag) CollectPseudoRules(*this, Sheet, pcAfter, after);
   UpdatePseudoElement(0, before, Sheet);
   UpdatePseudoElement(1, after, Sheet);
 
@@ -110,7 +110,7 @@ void TElement::UpdateGeneratedContent(TCSSStyleSheet* Sheet) {
   GeneratedText.clear();
   if (style.Display == TDisplayStyle::dsListItem && (PseudoFlags & kMarkerFlag) && Sheet && Sheet->MarkerMaps) {
     TCSSWeightList marker;
-    Sheet->CollectMatchingRules(this, marker, TCSSPseudoClasses{PC::pcMarker}, *Sheet->MarkerMaps);
+    Sheet->CollectMatchingRules(this, marker, TCSSPseudoClasses{pcMarker}, *Sheet->MarkerMaps);
     for (int32_t i = marker.Count() - 1; i >= 0; --i)
       if (const TCSSValue* d = marker.GetValue(i); d && d->Prop && d->Prop->Id == cssprop::Content) {
         GeneratedText = ContentText(*d);

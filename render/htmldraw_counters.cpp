@@ -15,7 +15,7 @@ namespace ht {
 
 namespace {
 
-using TT = TCSSTokenType;
+using enum TCSSTokenType;
 
 // Replaced by the page count when paged output is written.
 constexpr const char16_t* kPageCountMarker = u"$$|$#";
@@ -65,18 +65,18 @@ int32_t ListStart(TStyledHTMLNode* List) {
 std::vector<std::vector<const TCSSToken*>> FunctionArguments(const TCSSTokens& Tokens, size_t& Index) {
   std::vector<std::vector<const TCSSToken*>> args(1);
   size_t i = Index + 1;
-  if (i < Tokens.size() && Tokens[i].TokenType == TT::ctOpenPar) ++i;
+  if (i < Tokens.size() && Tokens[i].TokenType == ctOpenPar) ++i;
   int32_t depth = 0;
   for (; i < Tokens.size(); ++i) {
     const TCSSToken& t = Tokens[i];
-    if (t.TokenType == TT::ctOpenPar || t.TokenType == TT::ctFunction) ++depth;
-    if (t.TokenType == TT::ctClosePar) {
+    if (t.TokenType == ctOpenPar || t.TokenType == ctFunction) ++depth;
+    if (t.TokenType == ctClosePar) {
       if (depth == 0) break;
       --depth;
     }
-    if (t.TokenType == TT::ctComma && depth == 0)
+    if (t.TokenType == ctComma && depth == 0)
       args.emplace_back();
-    else if (t.TokenType != TT::ctSpace)
+    else if (t.TokenType != ctSpace)
       args.back().push_back(&t);
   }
   Index = i;
@@ -134,18 +134,18 @@ WString TElement::ContentText(const TCSSValue& Content) {
   };
   for (size_t i = 0; i < tokens.size(); ++i) {
     const TCSSToken& t = tokens[i];
-    if (t.TokenType == TT::ctIdent) {
+    if (t.TokenType == ctIdent) {
       if (AsciiEqualsIgnoreCase(t.Text, "none"))
         text.clear();
       else
         text += t.Text;
       continue;
     }
-    if (t.TokenType == TT::ctString) {
+    if (t.TokenType == ctString) {
       text += t.Text;
       continue;
     }
-    if (t.TokenType != TT::ctFunction) continue;
+    if (t.TokenType != ctFunction) continue;
     const bool isAttr = AsciiEqualsIgnoreCase(t.Text, "attr"), isCounter = AsciiEqualsIgnoreCase(t.Text, "counter"),
                isCounters = AsciiEqualsIgnoreCase(t.Text, "counters");
     const auto args = FunctionArguments(tokens, i);

@@ -13,10 +13,10 @@ namespace ht {
 
 namespace {
 
-using TT = TCSSTokenType;
+using enum TCSSTokenType;
 
 bool IsVarCall(const TCSSToken* T) {
-  return T && T->TokenType == TT::ctFunction && CSSTextIsIgnoreCase(T->Text, "var");
+  return T && T->TokenType == ctFunction && CSSTextIsIgnoreCase(T->Text, "var");
 }
 
 }  // namespace
@@ -59,12 +59,12 @@ void TElementStyle::ResolveVariable(TCSSTokenSequence& Cursor) {
     // the parenthesis that closes var().
     TCSSTokens& tokens = *Cursor.Tokens;
     const int32_t comma = start + 3;
-    if (comma + 1 < int32_t(tokens.size()) && tokens[comma].TokenType == TT::ctComma) {
+    if (comma + 1 < int32_t(tokens.size()) && tokens[comma].TokenType == ctComma) {
       int32_t end = comma + 1, depth = 0;
       for (; end < int32_t(tokens.size()); ++end) {
-        const TT type = tokens[end].TokenType;
-        if (type == TT::ctOpenPar) ++depth;
-        if (type == TT::ctClosePar && depth-- == 0) break;
+        const TCSSTokenType type = tokens[end].TokenType;
+        if (type == ctOpenPar) ++depth;
+        if (type == ctClosePar && depth-- == 0) break;
       }
       if (end > comma + 1) {
         // Copied first: the cursor may already run over VarFallback_.
@@ -103,11 +103,11 @@ void TElementStyle::GetFontFamily(std::string& Text) {
     return canvasClass && canvasClass->FontExists(last);
   };
   for (const TCSSToken& t : decl->Tokens) {
-    if (t.TokenType == TT::ctComma) {
+    if (t.TokenType == ctComma) {
       if (finish()) break;
       continue;
     }
-    if (t.TokenType == TT::ctSpace) continue;
+    if (t.TokenType == ctSpace) continue;
     if (!entry.empty()) entry += u' ';
     entry += t.Text;
   }

@@ -12,11 +12,11 @@ namespace ht {
 
 namespace {
 
-using D = TDisplayStyle;
-using EP = TElementPosition;
-using FD = TCSSFlexDirection;
-using JC = TCSSJustifyContent;
-using AI = TCSSAlignItems;
+using enum TDisplayStyle;
+using enum TElementPosition;
+using enum TCSSFlexDirection;
+using enum TCSSJustifyContent;
+using enum TCSSAlignItems;
 
 constexpr float kNoLimit = float(1 << 30);
 
@@ -33,12 +33,12 @@ struct TFlexLine {
   float GrowUnit = 0, ShrinkUnit = 0, Remaining = 0;
 };
 
-bool IsReverse(FD Dir) { return Dir == FD::fdRowReverse || Dir == FD::fdColumnReverse; }
+bool IsReverse(TCSSFlexDirection Dir) { return Dir == fdRowReverse || Dir == fdColumnReverse; }
 
 bool IsFlexItemNode(TElement* C) {
   TBaseElementStyle* s = C->GetStyle();
-  return !C->IsTextNode() && s && s->Display != D::dsNone && s->Position != EP::epAbsolute &&
-         s->Position != EP::epFixed;
+  return !C->IsTextNode() && s && s->Display != dsNone && s->Position != epAbsolute &&
+         s->Position != epFixed;
 }
 
 float MinMainSize(TElement* E, bool Column) {
@@ -79,16 +79,16 @@ void DistributeFlexSpace(TFlexLine& Line, TElement* Owner, bool Column, bool Per
 void AlignItem(TElement* E, TElement* Owner, THtLineInfo& Line, bool Column, float CrossStart, float CrossSize,
                float LineTop, bool Again) {
   TBaseElementStyle* s = E->GetStyle();
-  AI a = s->Present.test(cssprop::AlignSelf) ? s->GetAlignSelf() : Owner->GetStyle()->GetAlignItems();
-  if (s->Present.test(cssprop::AlignSelf) && a == AI::aiInherit) a = Owner->GetStyle()->GetAlignItems();
+  TCSSAlignItems a = s->Present.test(cssprop::AlignSelf) ? s->GetAlignSelf() : Owner->GetStyle()->GetAlignItems();
+  if (s->Present.test(cssprop::AlignSelf) && a == aiInherit) a = Owner->GetStyle()->GetAlignItems();
   if (!Column) {
     const float h = E->GetBoxHeight();
     switch (a) {
-      case AI::aiFlexStart: E->OffsetBoxRect(0, LineTop - E->BoxRect.Top); break;
-      case AI::aiFlexEnd: E->OffsetBoxRect(0, LineTop + Line.Height - E->BoxRect.Bottom); break;
-      case AI::aiCenter: E->OffsetBoxRect(0, LineTop + (Line.Height - h) * 0.5f - E->BoxRect.Top); break;
-      case AI::aiNormal:
-      case AI::aiStretch:
+      case aiFlexStart: E->OffsetBoxRect(0, LineTop - E->BoxRect.Top); break;
+      case aiFlexEnd: E->OffsetBoxRect(0, LineTop + Line.Height - E->BoxRect.Bottom); break;
+      case aiCenter: E->OffsetBoxRect(0, LineTop + (Line.Height - h) * 0.5f - E->BoxRect.Top); break;
+      case aiNormal:
+      case aiStretch:
         if (Again) E->OffsetBoxRect(0, LineTop - E->BoxRect.Top);
         E->BoxRect.Bottom = E->BoxRect.Top + Line.Height;
         Line.Align = THAlign::thCenter;
@@ -102,11 +102,11 @@ void AlignItem(TElement* E, TElement* Owner, THtLineInfo& Line, bool Column, flo
   } else {
     const float w = E->GetBoxWidth();
     switch (a) {
-      case AI::aiFlexStart: E->OffsetBoxRect(CrossStart - E->BoxRect.Left, 0); break;
-      case AI::aiFlexEnd: E->OffsetBoxRect(CrossStart + CrossSize - E->BoxRect.Right, 0); break;
-      case AI::aiCenter: E->OffsetBoxRect(CrossStart + (CrossSize - w) * 0.5f - E->BoxRect.Left, 0); break;
-      case AI::aiNormal:
-      case AI::aiStretch:
+      case aiFlexStart: E->OffsetBoxRect(CrossStart - E->BoxRect.Left, 0); break;
+      case aiFlexEnd: E->OffsetBoxRect(CrossStart + CrossSize - E->BoxRect.Right, 0); break;
+      case aiCenter: E->OffsetBoxRect(CrossStart + (CrossSize - w) * 0.5f - E->BoxRect.Left, 0); break;
+      case aiNormal:
+      case aiStretch:
         if (!E->HasFlag(nfWidthFromContent) && !E->HasFlag(nfWidthDefinite)) {
           E->BoxRect.Right = E->BoxRect.Left + CrossSize;
           E->ContentWidth = CrossSize - E->GetHorzPadding() - E->GetHorzMarginBorder();
@@ -135,23 +135,23 @@ void TElement::RecalcWidth() {
   if (!s) return;
   CalcBoxSize(GetMaxWidth(), GetMinWidth(), GetVertPadding() + GetVertMarginBorder(),
               GetHorzPadding() + GetHorzMarginBorder());
-  if ((s->Display == D::dsInlineBlock || s->Display == D::dsInlineFlex) && !HasFlag(nfWidthDefinite))
+  if ((s->Display == dsInlineBlock || s->Display == dsInlineFlex) && !HasFlag(nfWidthDefinite))
     ContentWidth = GetMaxContentWidth();
   BoxRect.Right = BoxRect.Left + ContentWidth + GetHorzPadding() + GetHorzMarginBorder();
-  if (s->Display == D::dsInline) return;
+  if (s->Display == dsInline) return;
   // The items of a flex container already arranged for this width keep
   // their arrangement (the vertical pass will not arrange them again);
   // for any other width they are sized again and arranged afresh.
-  if (s->Display == D::dsFlex && Flow && Flow->FlexPlaced >= 0) {
+  if (s->Display == dsFlex && Flow && Flow->FlexPlaced >= 0) {
     if (Flow->FlexResults[size_t(Flow->FlexPlaced)].Width == ContentWidth) return;
     Flow->FlexPlaced = -1;
   }
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TElement* c = GetChildElement(i);
     if (!c || c->IsTextNode() || !c->GetStyle()) continue;
-    const D d = c->GetStyle()->Display;
-    if (d == D::dsBlock || d == D::dsTable || d == D::dsTableRow || d == D::dsTableRowGroup || d == D::dsListItem ||
-        d == D::dsFlex || c->IsReplaced())
+    const TDisplayStyle d = c->GetStyle()->Display;
+    if (d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableRowGroup || d == dsListItem ||
+        d == dsFlex || c->IsReplaced())
       c->RecalcWidth();
   }
 }
@@ -225,10 +225,10 @@ bool TFlow::ArrangeFlex() {
   Y = ContentHeight = 0;
   if (!owner || !owner->GetStyle()) return true;
   TBaseElementStyle* os = owner->GetStyle();
-  const FD dir = os->GetFlexDirection();
-  const bool column = dir == FD::fdColumn || dir == FD::fdColumnReverse;
+  const TCSSFlexDirection dir = os->GetFlexDirection();
+  const bool column = dir == fdColumn || dir == fdColumnReverse;
   const bool wraps = os->GetFlexWrap() != TCSSFlexWrap::fwNowrap;
-  const JC justify = os->GetJustifyContent();
+  const TCSSJustifyContent justify = os->GetJustifyContent();
   float M;
   if (column)
     M = owner->HasFlag(nfHeightDefinite) ? owner->ContentHeight : owner->GetMaxHeight();
@@ -250,7 +250,7 @@ bool TFlow::ArrangeFlex() {
       TElement* c = owner->GetChildElement(next);
       if (!c || !c->GetStyle()) continue;
       if (!IsFlexItemNode(c)) {
-        if (!c->IsTextNode() && c->GetStyle()->Display != D::dsNone) c->LayoutVertical();
+        if (!c->IsTextNode() && c->GetStyle()->Display != dsNone) c->LayoutVertical();
         continue;
       }
       TBaseElementStyle* s = c->GetStyle();
@@ -281,10 +281,10 @@ bool TFlow::ArrangeFlex() {
     const float free = M - line.Sum;
     const float count = float(line.Items.size());
     switch (justify) {
-      case JC::jcFlexEnd: line.Start = free; break;
-      case JC::jcCenter: line.Start = std::max(0.0f, free * 0.5f); break;
-      case JC::jcSpaceBetween: line.Spacing = std::max(0.0f, free / std::max(1.0f, count - 1)); break;
-      case JC::jcSpaceAround: line.Spacing = line.Start = std::max(0.0f, free / (count + 1)); break;
+      case jcFlexEnd: line.Start = free; break;
+      case jcCenter: line.Start = std::max(0.0f, free * 0.5f); break;
+      case jcSpaceBetween: line.Spacing = std::max(0.0f, free / std::max(1.0f, count - 1)); break;
+      case jcSpaceAround: line.Spacing = line.Start = std::max(0.0f, free / (count + 1)); break;
       default: line.Start = IsReverse(dir) ? free : 0; break;
     }
     if (line.Grow > 0 && M > line.Sum) {

@@ -12,12 +12,12 @@ namespace ht {
 
 namespace {
 
-using D = TDisplayStyle;
-using EP = TElementPosition;
+using enum TDisplayStyle;
+using enum TElementPosition;
 
-bool IsAbsOrFixed(EP P) { return P == EP::epAbsolute || P == EP::epFixed; }
-bool IsPlacedOut(EP P) { return IsAbsOrFixed(P) || P == EP::epRunning; }
-bool IsInlineBlockFamily(D d) { return d == D::dsInlineBlock || d == D::dsInlineFlex || d == D::dsInlineTable; }
+bool IsAbsOrFixed(TElementPosition P) { return P == epAbsolute || P == epFixed; }
+bool IsPlacedOut(TElementPosition P) { return IsAbsOrFixed(P) || P == epRunning; }
+bool IsInlineBlockFamily(TDisplayStyle d) { return d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable; }
 // A length given as a fixed length (neither auto nor a percentage).
 bool IsFixedLength(const TMeasure& M) { return !M.IsAuto() && M.Unit != TMeasureUnit::muPercent; }
 int32_t Px(float V) { return int32_t(RoundEven(double(V))); }
@@ -46,9 +46,9 @@ void TElement::LayoutElement() {
   UpdateSizeDependencies(true);
   ContentExtentWidth = ContentExtentHeight = 0;
   ++LayoutPasses;
-  const D d = Style->Display;
-  if (d == D::dsNone) return;
-  if (d == D::dsInline)
+  const TDisplayStyle d = Style->Display;
+  if (d == dsNone) return;
+  if (d == dsInline)
     LayoutInline(GetOuterFlow());
   else
     LayoutBlock(GetOuterFlow());
@@ -59,7 +59,7 @@ void TElement::LayoutChildren() {
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TElement* c = GetChildElement(i);
     if (!c) continue;
-    if (c->GetStyle() && c->GetStyle()->Display == D::dsNone) {
+    if (c->GetStyle() && c->GetStyle()->Display == dsNone) {
       c->Hide();
     } else {
       // Displays may have changed since the child was attached.
@@ -84,13 +84,13 @@ void TElement::LayoutBlock(TFlow* Outer) {
   CalcBoxSize(maxW, minW, vert, horz);
 
   // Width dependencies follow the containing block.
-  const D d = s->Display;
-  const EP pos = s->Position;
+  const TDisplayStyle d = s->Display;
+  const TElementPosition pos = s->Position;
   const bool floats = s->GetFloat() != TFloat::fNone;
   if (TStyledHTMLNode* cb = ContainingBlock; cb && cb != this && cb->HasFlag(nfWidthFromContent)) {
-    if (HasFlag(nfWidthDefinite) && d != D::dsTableCell) SetFlag(nfWidthFromContent, true);
-    const bool flexBlock = cb->Style && cb->Style->Display == D::dsFlex;
-    if ((d == D::dsBlock || d == D::dsListItem) && !flexBlock && !IsPlacedOut(pos) && !floats) {
+    if (HasFlag(nfWidthDefinite) && d != dsTableCell) SetFlag(nfWidthFromContent, true);
+    const bool flexBlock = cb->Style && cb->Style->Display == dsFlex;
+    if ((d == dsBlock || d == dsListItem) && !flexBlock && !IsPlacedOut(pos) && !floats) {
       SetFlag(nfWidthFromContent, true);
       SetFlag(nfWidthDefinite, true);
     }
@@ -100,7 +100,7 @@ void TElement::LayoutBlock(TFlow* Outer) {
   if (GetCount() > 0) LayoutChildren();
   if (auto* after = dynamic_cast<TElement*>(AfterNode)) after->LayoutElement();
   FinishLayout(maxW, minW);
-  if ((d == D::dsInlineBlock || d == D::dsInlineFlex) && !HasFlag(nfWidthDefinite))
+  if ((d == dsInlineBlock || d == dsInlineFlex) && !HasFlag(nfWidthDefinite))
     ContentWidth = GetMaxContentWidth();
   BoxRect.Right = BoxRect.Left + ContentWidth + horz;
 
@@ -122,7 +122,7 @@ void TElement::LayoutBlock(TFlow* Outer) {
     const TVAlign va = b->VAlign;
     if (va == TVAlign::vaBaseLine || va == TVAlign::vaMiddle || va == TVAlign::vaSub)
       b->Flags |= lbBreakBefore | lbBreakAfter;
-    if (IsReplaced() || d == D::dsInlineTable || GetCount() == 0) {
+    if (IsReplaced() || d == dsInlineTable || GetCount() == 0) {
       b->Baseline = std::max(0.0f, b->Height - BorderTop - MarginTop);
       if (va == TVAlign::vaMiddle) b->Baseline *= 0.5f;
     } else {
@@ -218,13 +218,13 @@ void TElement::LayoutInline(TFlow* Outer) {
 void TElement::FinishLayout(float MaxWidth, float MinWidth) {
   TBaseElementStyle* s = Style.get();
   if (!s) return;
-  const D d = s->Display;
-  if (d == D::dsTable || d == D::dsTableRow || d == D::dsInlineTable) return;
+  const TDisplayStyle d = s->Display;
+  if (d == dsTable || d == dsTableRow || d == dsInlineTable) return;
   TFlow* f = Flow.get();
   if (f) f->Finish();
   TMeasure w;
   s->GetWidthMeasure(w);
-  if (HasFlag(nfWidthFromContent) && d != D::dsTableCell && !IsFlexItem()) {
+  if (HasFlag(nfWidthFromContent) && d != dsTableCell && !IsFlexItem()) {
     if (IsFixedLength(w)) {
       if (f) {
         f->MaxContentWidth = std::max(f->MaxContentWidth, GetMinContentWidth());
@@ -251,18 +251,18 @@ void TElement::ResetLayout() {
   SetFlag(nfBreakBeforeDone, false);
   SetFlag(nfBreakAfterDone, false);
   if (!s) return;
-  const D d = s->Display;
+  const TDisplayStyle d = s->Display;
   // Declared margins of any box: floats, positioned and inline-level boxes
   // keep theirs too (they only do not collapse).
   const bool margins = s->Present.test(cssprop::Margin) || s->Present.test(cssprop::MarginTop) ||
                        s->Present.test(cssprop::MarginRight) || s->Present.test(cssprop::MarginBottom) ||
                        s->Present.test(cssprop::MarginLeft);
-  if (margins && d != D::dsTableRow && d != D::dsTableRowGroup && d != D::dsTableCell) {
+  if (margins && d != dsTableRow && d != dsTableRowGroup && d != dsTableCell) {
     // Horizontal margins come back from the style with the box metrics;
     // collapsing may have changed the vertical ones.
     const float top = MarginTop, bottom = MarginBottom;
     UpdateBoxMetrics();
-    if (d == D::dsInline) {
+    if (d == dsInline) {
       MarginTop = top;
       MarginBottom = bottom;
     } else {
@@ -309,7 +309,7 @@ void TElement::ResetLayout() {
   if (auto* before = dynamic_cast<TElement*>(BeforeNode)) before->ResetLayout();
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TElement* c = GetChildElement(i);
-    if (c && c->GetStyle() && c->GetStyle()->Display != D::dsNone) c->ResetLayout();
+    if (c && c->GetStyle() && c->GetStyle()->Display != dsNone) c->ResetLayout();
   }
   if (auto* after = dynamic_cast<TElement*>(AfterNode)) after->ResetLayout();
 }

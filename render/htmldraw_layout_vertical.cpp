@@ -12,17 +12,17 @@ namespace ht {
 
 namespace {
 
-using D = TDisplayStyle;
-using EP = TElementPosition;
-using EO = TElementOverflow;
+using enum TDisplayStyle;
+using enum TElementPosition;
+using enum TElementOverflow;
 
-bool IsAbsOrFixed(EP P) { return P == EP::epAbsolute || P == EP::epFixed; }
-bool IsInlineBlockFamily(D d) { return d == D::dsInlineBlock || d == D::dsInlineFlex || d == D::dsInlineTable; }
-bool IsBlockFamily(D d) {
-  return d == D::dsBlock || d == D::dsTable || d == D::dsTableRow || d == D::dsTableRowGroup ||
-         d == D::dsListItem || d == D::dsFlex;
+bool IsAbsOrFixed(TElementPosition P) { return P == epAbsolute || P == epFixed; }
+bool IsInlineBlockFamily(TDisplayStyle d) { return d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable; }
+bool IsBlockFamily(TDisplayStyle d) {
+  return d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableRowGroup ||
+         d == dsListItem || d == dsFlex;
 }
-bool IsScrolling(EO O) { return O == EO::eoScroll || O == EO::eoAuto; }
+bool IsScrolling(TElementOverflow O) { return O == eoScroll || O == eoAuto; }
 int32_t Px(float V) { return int32_t(RoundEven(double(V))); }
 
 }  // namespace
@@ -70,7 +70,7 @@ float TElement::GetMaxContentWidth() {
 float TElement::GetMinContentWidth() {
   const bool flow = Flow && !HasFlag(nfVerticalWriting);
   TBaseElementStyle* s = Style.get();
-  if (s && s->Display == D::dsTableCell) return flow ? Flow->MinContentWidth : 0;
+  if (s && s->Display == dsTableCell) return flow ? Flow->MinContentWidth : 0;
   if (s && s->Present.test(cssprop::Width)) {
     TMeasure w;
     s->GetWidthMeasure(w);
@@ -87,7 +87,7 @@ float TElement::GetMinContentWidth() {
 bool TElement::LayoutVertical() {
   SetFlag(nfLinePlaced, false);
   TBaseElementStyle* s = Style.get();
-  if (!s || s->Display == D::dsInline || s->Display == D::dsNone) return true;
+  if (!s || s->Display == dsInline || s->Display == dsNone) return true;
   UpdateSizeDependencies(false);
   const float horz = GetHorzPadding() + GetHorzMarginBorder();
   const float vert = GetVertPadding() + GetVertMarginBorder();
@@ -96,7 +96,7 @@ bool TElement::LayoutVertical() {
   if (GetLayoutContext().Paged && Flow && Flow->StartBlock)
     for (THtLineBlock* b = Flow->StartBlock; b; b = b->Next) b->Flags &= ~lbPlaced;
 
-  const EP pos = s->Position;
+  const TElementPosition pos = s->Position;
   const bool floats = s->GetFloat() != TFloat::fNone;
   if (!HasFlag(nfWidthDefinite) && (IsAbsOrFixed(pos) || floats) && s->Present.test(cssprop::Width)) {
     TMeasure w, left, right;
@@ -114,13 +114,13 @@ bool TElement::LayoutVertical() {
     }
   }
 
-  const D d = s->Display;
-  if (d == D::dsTableCell) {
+  const TDisplayStyle d = s->Display;
+  if (d == dsTableCell) {
     TMeasure h;
     s->GetHeightMeasure(h);
     if (!h.IsAuto()) ContentHeight = std::max(ContentHeight, h.ToPixels());
-  } else if (d != D::dsTable && d != D::dsTableRow && d != D::dsTableRowGroup && d != D::dsInlineTable &&
-             pos != EP::epRunning) {
+  } else if (d != dsTable && d != dsTableRow && d != dsTableRowGroup && d != dsInlineTable &&
+             pos != epRunning) {
     if (!LineBlocks.empty()) {
       const THtLineBlock* b = LineBlocks.GetItem(0);
       OffsetBoxRect(b->X - BoxRect.Left, b->Y - BoxRect.Top);
@@ -135,8 +135,8 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
   TBaseElementStyle* s = Style.get();
   if (!s) return true;
   TFlow* f = Flow.get();
-  const D d = s->Display;
-  const EP pos = s->Position;
+  const TDisplayStyle d = s->Display;
+  const TElementPosition pos = s->Position;
   const bool floats = s->GetFloat() != TFloat::fNone;
   if (f)
     for (THtLineBlock* b = f->FirstBlock; b && b != f->LastBlock; b = b->Next)
@@ -146,8 +146,8 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
 
   TMeasure w;
   s->GetWidthMeasure(w);
-  if (f && (d == D::dsInlineBlock || d == D::dsFlex || d == D::dsInlineFlex) && !IsAbsOrFixed(pos) &&
-      pos != EP::epRunning && !floats && s->GetOverflowX() == EO::eoVisible && w.IsAuto() &&
+  if (f && (d == dsInlineBlock || d == dsFlex || d == dsInlineFlex) && !IsAbsOrFixed(pos) &&
+      pos != epRunning && !floats && s->GetOverflowX() == eoVisible && w.IsAuto() &&
       f->MinContentWidth > ContentWidth) {
     ContentWidth = f->MinContentWidth;
     BoxRect.Right = BoxRect.Left + ContentWidth + GetHorzPadding() + GetHorzMarginBorder();
@@ -160,9 +160,9 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
   // box does not clip), from the width Width it had before.
   const auto takeFlowExtent = [&](float Width) {
     ContentExtentHeight = std::max(f->ContentHeight, ContentExtentHeight);
-    if (s->GetOverflowX() != EO::eoHidden) ContentExtentWidth = std::max(float(f->UsedWidth), Width);
+    if (s->GetOverflowX() != eoHidden) ContentExtentWidth = std::max(float(f->UsedWidth), Width);
   };
-  const bool tableLike = d == D::dsTableRow || d == D::dsTableRowGroup || d == D::dsTable;
+  const bool tableLike = d == dsTableRow || d == dsTableRowGroup || d == dsTable;
   if (f && !tableLike) {
     ContentExtentHeight = 0;
     UpdateContentSize();
@@ -183,7 +183,7 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
       takeFlowExtent(extentWidth);
       if (!HasFlag(nfHeightDefinite)) {
         ContentHeight = ContentExtentHeight;
-      } else if (d == D::dsTableCell) {
+      } else if (d == dsTableCell) {
         TMeasure h;
         s->GetHeightMeasure(h);
         ContentHeight = std::max(ContentExtentHeight, (h.IsAuto() ? 0 : h.ToPixels()) - GetVertPadding());
@@ -219,10 +219,10 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
     }
   } else {
     first->Height = GetBoxHeight();
-    if (d != D::dsTableRowGroup) first->Width = GetBoxWidth();
+    if (d != dsTableRowGroup) first->Width = GetBoxWidth();
     if (first->Flags & lbBlockLevel) first->Baseline = first->Height;
   }
-  if (d == D::dsTableCell || HasFlag(nfCellAsInlineBlock)) AlignContentVertically();
+  if (d == dsTableCell || HasFlag(nfCellAsInlineBlock)) AlignContentVertically();
 
   const int32_t barBefore = GetVertScrollBarWidth();
   UpdateOverflow();
@@ -269,7 +269,7 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
 bool TElement::LayoutInlineContent() {
   TFlow* f = Flow.get();
   if (!f) return true;
-  if (Style && Style->Display == D::dsFlex && !GetLayoutContext().Paged) return f->LayoutFlex();
+  if (Style && Style->Display == dsFlex && !GetLayoutContext().Paged) return f->LayoutFlex();
   return f->BreakLines();
 }
 
@@ -278,7 +278,7 @@ bool TElement::LayoutInlineContent() {
 void TElement::UpdateOverflow() {
   TBaseElementStyle* s = Style.get();
   if (!s) return;
-  const EO ox = s->GetOverflowX(), oy = s->GetOverflowY();
+  const TElementOverflow ox = s->GetOverflowX(), oy = s->GetOverflowY();
   if ((IsScrolling(ox) || IsScrolling(oy)) && !OverflowData && Document) {
     OverflowData = Document->CreateScrollBox(this);
     SetFlag(nfHasScrollBox, true, TFlagSpread::Up);
@@ -298,12 +298,12 @@ void TElement::UpdateOverflow() {
     } else {
       v.SetMax(Px(GetBoxHeight()));
       v.SetPageSize(Px(GetBoxHeight()));
-      o->VertBarNeeded = oy == EO::eoScroll;
+      o->VertBarNeeded = oy == eoScroll;
     }
   }
   float avail = GetBoxWidth() - GetHorzMarginBorder();
   if (o->VertBarNeeded && v.Max > v.PageSize) avail -= float(o->VertBarWidth);
-  if (ox == EO::eoScroll || (ox == EO::eoAuto && avail < ContentExtentWidth - 1)) {
+  if (ox == eoScroll || (ox == eoAuto && avail < ContentExtentWidth - 1)) {
     h.SetPageSize(0);
     h.LargeStep = std::max(0, Px(ContentExtentWidth));
     h.SetMax(Px(ContentExtentWidth));
@@ -324,7 +324,7 @@ void TElement::AfterLayout() {
   if (OverflowData) OverflowData->UpdateScrollBars();
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TElement* c = GetChildElement(i);
-    if (c && c->GetStyle() && c->GetStyle()->Display != D::dsNone) c->AfterLayout();
+    if (c && c->GetStyle() && c->GetStyle()->Display != dsNone) c->AfterLayout();
   }
 }
 

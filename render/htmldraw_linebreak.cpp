@@ -23,32 +23,32 @@ namespace ht {
 
 namespace {
 
-using WS = TWhiteSpace;
-using WB = TCSSWordBreak;
-using D = TDisplayStyle;
+using enum TWhiteSpace;
+using enum TCSSWordBreak;
+using enum TDisplayStyle;
 
-bool Wraps(WS W) { return W == WS::wsNormal || W == WS::wsPreLine || W == WS::wsPreWrap; }
+bool Wraps(TWhiteSpace W) { return W == wsNormal || W == wsPreLine || W == wsPreWrap; }
 
-bool SplitsWords(WB W) { return W == WB::wbBreakWord || W == WB::wbBreakAll || W == WB::wbHyphens; }
+bool SplitsWords(TCSSWordBreak W) { return W == wbBreakWord || W == wbBreakAll || W == wbHyphens; }
 
 // The white-space mode deciding whether a line may break beside a block.
-WS EffectiveWhiteSpace(const THtLineBlock* B) {
+TWhiteSpace EffectiveWhiteSpace(const THtLineBlock* B) {
   TElement* e = B->Element;
-  if (!e) return WS::wsNormal;
-  if (e->IsTextNode() && e->HasFlag(nfLineBreak)) return WS::wsPreLine;
+  if (!e) return wsNormal;
+  if (e->IsTextNode() && e->HasFlag(nfLineBreak)) return wsPreLine;
   if (B->IsText() || e->IsTextNode()) return WhiteSpaceOf(e);
   TBaseElementStyle* s = e->GetStyle();
-  if (!s) return WS::wsNowrap;
-  const D d = s->Display;
-  return d == D::dsInline || d == D::dsInlineBlock || d == D::dsInlineFlex || d == D::dsInlineTable ? s->WhiteSpace
-                                                                                                  : WS::wsNowrap;
+  if (!s) return wsNowrap;
+  const TDisplayStyle d = s->Display;
+  return d == dsInline || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable ? s->WhiteSpace
+                                                                                                  : wsNowrap;
 }
 
 bool IsAtomicInline(const THtLineBlock* B) {
   TElement* e = B->Element;
   if (B->IsText() || !e || e->IsTextNode() || !e->GetStyle()) return false;
-  const D d = e->GetStyle()->Display;
-  return d == D::dsInlineBlock || d == D::dsTableCell || d == D::dsInlineFlex || d == D::dsInlineTable;
+  const TDisplayStyle d = e->GetStyle()->Display;
+  return d == dsInlineBlock || d == dsTableCell || d == dsInlineFlex || d == dsInlineTable;
 }
 
 // The last block of an element whose column breaks after it: an inline
@@ -82,7 +82,7 @@ struct TFlow::TBreaker {
   TFlow& F;
   TElement* Owner;
   TBaseElementStyle* OwnerStyle;
-  WS WhiteSpace = WS::wsNormal;
+  TWhiteSpace WhiteSpace = wsNormal;
   TCSSWritingMode WritingMode = TCSSWritingMode::wmHorizontalTB;
   const THtLanguage* Language = nullptr;
   int32_t Columns = 1, Gap = 0;
@@ -135,7 +135,7 @@ struct TFlow::TBreaker {
   // Spaces at a line's end hang past it: they take no width. Returns the
   // new last block of the line.
   THtLineBlock* HangTrailingSpaces(THtLineBlock* L) {
-    if (WhiteSpace == WS::wsPre || WhiteSpace == WS::wsPreWrap) {
+    if (WhiteSpace == wsPre || WhiteSpace == wsPreWrap) {
       if (L->IsBreak()) L->Width = -std::fabs(L->Width);
       return L;
     }
@@ -197,7 +197,7 @@ bool TFlow::BreakLines() {
   Bounds = {400000, 400000, -400000, -400000};
   Bounds.Left = std::min(Bounds.Left, X);
   k.StartLine();
-  if (os && os->WordBreak == WB::wbHyphens) {
+  if (os && os->WordBreak == wbHyphens) {
     std::string lang;
     Owner->GetLanguage(lang);
     k.Language = &THtLanguage::GetLanguage(Utf8ToWide(lang.empty() ? std::string("en") : lang));
@@ -295,12 +295,12 @@ bool TFlow::BreakLines() {
         break;
       }
       if (prev) {
-        const bool possible = ((prev->Flags & lbBreakAfter) && EffectiveWhiteSpace(prev) != WS::wsNowrap) ||
-                              ((c->Flags & lbBreakBefore) && EffectiveWhiteSpace(c) != WS::wsNowrap);
+        const bool possible = ((prev->Flags & lbBreakAfter) && EffectiveWhiteSpace(prev) != wsNowrap) ||
+                              ((c->Flags & lbBreakBefore) && EffectiveWhiteSpace(c) != wsNowrap);
         if (possible && !(prev->Flags & lbNoBreakAfter) && !(c->Flags & lbNoBreakBefore)) breakCand = prev;
       }
-      const WB wb = WordBreakOf(e);
-      if ((wb == WB::wbBreakAll || wb == WB::wbHyphens) && c->IsText() && (wb == WB::wbBreakAll || c->Len >= 4)) {
+      const TCSSWordBreak wb = WordBreakOf(e);
+      if ((wb == wbBreakAll || wb == wbHyphens) && c->IsText() && (wb == wbBreakAll || c->Len >= 4)) {
         splitCand = c;
         breakCand = nullptr;
       }
@@ -325,7 +325,7 @@ bool TFlow::BreakLines() {
           X = NextTabStop(c, LastBlock, X - float(TextIndent)) + float(TextIndent) - c->Width;
         prevTabEnd = c->Width + X;
       } else if (c->Width + X - 0.5f > float(k.Available) && wraps &&
-                 (breakCand || splitCand || wb == WB::wbBreakWord)) {
+                 (breakCand || splitCand || wb == wbBreakWord)) {
         how = kNoFit;
         if (!SplitsWords(wb) || breakCand) {
           if (c != lineStart) {
@@ -380,7 +380,7 @@ bool TFlow::BreakLines() {
           continue;
         }
       }
-      const WB wb = WordBreakOf(cur->Element);
+      const TCSSWordBreak wb = WordBreakOf(cur->Element);
       if (!SplitsWords(wb)) {
         last = breakCand && cur != LastBlock ? breakCand : cur;
       } else if (breakCand) {
@@ -397,7 +397,7 @@ bool TFlow::BreakLines() {
           auto* t = dynamic_cast<TTextElement*>(splitCand->Element);
           if (splitCand->Len <= 1 || !t) {
             last = splitCand == lineStart ? splitCand : splitCand->Previous;
-          } else if (WordBreakOf(t) == WB::wbHyphens && k.Language) {
+          } else if (WordBreakOf(t) == wbHyphens && k.Language) {
             last = k.Hyphenate(t, splitCand, lineStart);
             if (!last) last = splitCand->Previous;
           } else {

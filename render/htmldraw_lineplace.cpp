@@ -33,8 +33,8 @@ struct TFlow::TPlaceState {
 
 namespace {
 
-using D = TDisplayStyle;
-using WS = TWhiteSpace;
+using enum TDisplayStyle;
+using enum TWhiteSpace;
 
 float FontSizeOf(TElement* E) { return E && E->GetStyle() ? E->GetStyle()->FontSize : 0; }
 
@@ -52,8 +52,8 @@ bool ReadLineHeight(TElement* E, float& Factor, float& Pixels) {
 }
 
 bool KeepsSpaces(TElement* E) {
-  const WS w = WhiteSpaceOf(E);
-  return w == WS::wsNowrap || w == WS::wsPre || w == WS::wsPreWrap;
+  const TWhiteSpace w = WhiteSpaceOf(E);
+  return w == wsNowrap || w == wsPre || w == wsPreWrap;
 }
 
 }  // namespace
@@ -278,7 +278,7 @@ bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool RtlSeen, bool LastL
       } else {
         if ((!IsCollapsibleSpace(g) && !(g->Flags & lbInlineEnd)) || g->IsBreak()) st.HasContent = true;
         if (!g->IsText() && e && (e->IsReplaced() || IsInlineBoxKind(e))) st.HoldsAtomic = true;
-        if (g->IsText() && (!IsCollapsibleSpace(g) || WhiteSpaceOf(e) == WS::wsPre || WhiteSpaceOf(e) == WS::wsPreWrap))
+        if (g->IsText() && (!IsCollapsibleSpace(g) || WhiteSpaceOf(e) == wsPre || WhiteSpaceOf(e) == wsPreWrap))
           st.HoldsText = true;
       }
       const uint8_t k = uint8_t(g->RunKind);
@@ -419,14 +419,14 @@ void TFlow::PositionLineBlocks(THtLineInfo& Line, TPlaceState& St, float Shift, 
       }
       g->Y = y;
       const bool keepsX = !g->IsText() && e && !e->IsTextNode() && e->GetStyle() &&
-                          (e->GetStyle()->GetFloat() != TFloat::fNone || e->GetStyle()->Display == D::dsBlock);
+                          (e->GetStyle()->GetFloat() != TFloat::fNone || e->GetStyle()->Display == dsBlock);
       if (!keepsX) g->X = St.Rtl ? Shift + g->X + X - g->Width : Shift + g->X;
       if (g->Width >= 0) IncludeRect({g->X, g->Y, g->X + g->Width, g->Y + h});
     }
     if (!(g->Flags & lbSkipped) && e) {
       TBaseElementStyle* s = e->GetStyle();
       if (g->IsText() || IsInlineEdge(g)) {
-        if (s && s->Position == TElementPosition::epRelative && s->Display == D::dsInline) {
+        if (s && s->Position == TElementPosition::epRelative && s->Display == dsInline) {
           TMeasure left, topM;
           s->GetLeftMeasure(left);
           s->GetTopMeasure(topM);
@@ -499,9 +499,9 @@ bool TFlow::PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* G, int32_t Availa
       Line.Align = THAlign::thCenter;
     else if (ml.IsAuto() && s->Present.test(cssprop::MarginLeft))
       Line.Align = THAlign::thRight;
-    else if (s->Display == D::dsTable && (e->GetAttribute(u"align") == u"center" || s->GetTextAlignment() == THAlign::thXCenter))
+    else if (s->Display == dsTable && (e->GetAttribute(u"align") == u"center" || s->GetTextAlignment() == THAlign::thXCenter))
       Line.Align = THAlign::thCenter;
-    else if (Owner->GetStyle() && Owner->GetStyle()->Display != D::dsTableCell && Owner->GetAttribute(u"align").empty() &&
+    else if (Owner->GetStyle() && Owner->GetStyle()->Display != dsTableCell && Owner->GetAttribute(u"align").empty() &&
              Owner->Tag != u"center")
       Line.Align = THAlign::thLeft;
   }

@@ -20,11 +20,11 @@ namespace ht {
 
 namespace {
 
-using D = TDisplayStyle;
-using EP = TElementPosition;
-using O = TElementOverflow;
+using enum TDisplayStyle;
+using enum TElementPosition;
+using enum TElementOverflow;
 
-bool Clips(O Value) { return Value != O::eoVisible; }
+bool Clips(TElementOverflow Value) { return Value != eoVisible; }
 
 bool Declares(TBaseElementStyle& S, uint8_t Id) { return S.Present.test(Id); }
 
@@ -92,9 +92,9 @@ void TElement::GetPaintOrigin(TPaintContext& P) {
   if (!s || !Document) return;
   const TLayoutContext& L = *P.Layout;
   switch (s->Position) {
-    case EP::epAbsolute: {
+    case epAbsolute: {
       if (auto* cb = dynamic_cast<TElement*>(ContainingBlock);
-          cb && cb != this && cb->GetStyle() && cb->GetStyle()->Display == D::dsInline)
+          cb && cb != this && cb->GetStyle() && cb->GetStyle()->Display == dsInline)
         cb->GetPaintOrigin(P);
       TMeasure top, bottom, left, right;
       s->GetTopMeasure(top), s->GetBottomMeasure(bottom), s->GetLeftMeasure(left), s->GetRightMeasure(right);
@@ -102,13 +102,13 @@ void TElement::GetPaintOrigin(TPaintContext& P) {
       if (!left.IsAuto() || !right.IsAuto()) P.OffsetX = P.OriginX;
       break;
     }
-    case EP::epFixed:
+    case epFixed:
       // The document is painted moved by the view's scroll (stored
       // negated); a fixed box takes that move back.
       P.OffsetX = -L.ScrollX;
       P.OffsetY = L.Paged ? -L.PageTopReserve : -L.ScrollY;
       break;
-    case EP::epRunning: {
+    case epRunning: {
       const WString name = s->GetRunningName();
       if (name == u"heading") {
         P.OffsetX = -L.PageContentLeft;
@@ -129,7 +129,7 @@ void TElement::GetPaintOrigin(TPaintContext& P) {
     P.OffsetX += L.DragOffsetX;
     P.OffsetY += L.DragOffsetY;
   }
-  if (!IsTextNode() && (s->Position != EP::epStatic || !GetParentElement() || s->HasTransform() ||
+  if (!IsTextNode() && (s->Position != epStatic || !GetParentElement() || s->HasTransform() ||
                         s->FindValue(cssprop::Float) != nullptr)) {
     P.OriginX = BoxRect.Left + P.OffsetX + MarginLeft + BorderLeft;
     P.OriginY = BoxRect.Top + P.OffsetY + MarginTop + BorderTop;
@@ -144,26 +144,26 @@ void TElement::PaintElement(TFlow* F, const TPaintContext& P) {
   TPaintContext L = P;
   GetPaintOrigin(L);
   SetFlag(nfPainted, true);
-  if (s->Visibility == TCSSVisibility::cvHidden || (s->Position == EP::epRunning && !P.Layout->Paged)) {
+  if (s->Visibility == TCSSVisibility::cvHidden || (s->Position == epRunning && !P.Layout->Paged)) {
     if (Flow) Flow->StartBlock = Flow->ResumeBlock;
     Hide();
     return;
   }
-  if (s->GetOverflowX() == O::eoHidden && s->GetOverflowY() == O::eoHidden &&
+  if (s->GetOverflowX() == eoHidden && s->GetOverflowY() == eoHidden &&
       !IntersectsPaintRect(P))
     return;
   bool transformed = false;
-  if (s->Display != D::dsInline || IsReplaced() || s->HasTransform()) {
+  if (s->Display != dsInline || IsReplaced() || s->HasTransform()) {
     if (!BeginTransform(P.Canvas, L.OffsetX, L.OffsetY)) return;
     transformed = true;
   }
   UpdateEffectiveOpacity(P.Opacity);
   switch (s->Display) {
-    case D::dsInline:
+    case dsInline:
       if (s->ZIndex == P.Layer) PaintInline(F, L);
       break;
-    case D::dsTable:
-    case D::dsInlineTable: PaintTable(F, L); break;
+    case dsTable:
+    case dsInlineTable: PaintTable(F, L); break;
     default: PaintBlock(F, L); break;
   }
   if (transformed) EndTransform(P.Canvas);
@@ -189,7 +189,7 @@ void TElement::PaintBlock(TFlow* F, const TPaintContext& P) {
   const float opacity = s->EffectiveOpacity;
   if (paint::IsTransparentOpacity(opacity)) return;
   const bool boxVisible =
-      ownLevel && (HasFlag(nfEditFrame) || s->Display == D::dsTableRow || IntersectsPaintRect(P));
+      ownLevel && (HasFlag(nfEditFrame) || s->Display == dsTableRow || IntersectsPaintRect(P));
   const bool clipX = Clips(s->GetOverflowX()), clipY = Clips(s->GetOverflowY());
   TRectF border;
   GetBorderBoxRect(border);
@@ -197,7 +197,7 @@ void TElement::PaintBlock(TFlow* F, const TPaintContext& P) {
   const bool emptyClip = !P.Layout->Paged && (clipX || clipY) && border.Bottom - border.Top == 0;
   if (ownLevel && !emptyClip && boxVisible) {
     if (s->GetFilter()) PaintBackdropBlur(P);
-    const bool cell = s->Display == D::dsTableRow || s->Display == D::dsTableCell;
+    const bool cell = s->Display == dsTableRow || s->Display == dsTableCell;
     TShadow shadow;
     bool hasShadow = Declares(*s, cssprop::BoxShadow) && !cell;
     if (hasShadow) {
@@ -227,10 +227,10 @@ void TElement::PaintBlock(TFlow* F, const TPaintContext& P) {
     if (!canvas->IsRectVisible(clip)) return;
     // Positioned descendants painted at higher levels are not clipped by a
     // static box.
-    if (!emptyClip && !(s->Position == EP::epStatic && P.Layer > s->ZIndex)) {
+    if (!emptyClip && !(s->Position == epStatic && P.Layer > s->ZIndex)) {
       canvas->SaveState();
       saved = true;
-      if (s->GetOverflowX() == O::eoHidden && s->GetOverflowY() == O::eoHidden && !s->IsBorderRadiusEqual(0, 0)) {
+      if (s->GetOverflowX() == eoHidden && s->GetOverflowY() == eoHidden && !s->IsBorderRadiusEqual(0, 0)) {
         if (std::unique_ptr<THtPath> path = CreateClipPath(canvas, clip)) canvas->ClipPath(*path);
       } else {
         canvas->IntersectClipRect(clip);
@@ -252,7 +252,7 @@ void TElement::PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintContext& P)
   TBaseElementStyle* s = GetStyle();
   if (!s) return;
   // An inline element is painted whole, all its lines, at its first block.
-  if (s->Display != D::dsInline || B == GetFirstBlock()) PaintElement(F, P);
+  if (s->Display != dsInline || B == GetFirstBlock()) PaintElement(F, P);
 }
 
 void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
@@ -260,8 +260,8 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
   TFlow* flow = Flow.get();
   TBaseElementStyle* s = GetStyle();
   if (!flow || !flow->FirstBlock || !s || !Document || !P.Canvas) return;
-  if (s->Display == D::dsListItem && s->ZIndex == P.Layer) PaintListMarker(P);
-  if (!HasFlag(nfHasOutOfFlow) && s->Display != D::dsTableRow && s->Display != D::dsTableRowGroup) {
+  if (s->Display == dsListItem && s->ZIndex == P.Layer) PaintListMarker(P);
+  if (!HasFlag(nfHasOutOfFlow) && s->Display != dsTableRow && s->Display != dsTableRowGroup) {
     const float dx = P.OffsetX + BoxRect.Left, dy = P.OffsetY + BoxRect.Top;
     const TRectF& b = flow->Bounds;
     if (!P.Canvas->IsRectVisible({b.Left + dx, b.Top + dy, b.Right + dx, b.Bottom + dy})) return;

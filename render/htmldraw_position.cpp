@@ -15,12 +15,12 @@ namespace ht {
 
 namespace {
 
-using D = TDisplayStyle;
-using EP = TElementPosition;
+using enum TDisplayStyle;
+using enum TElementPosition;
 
 bool Has(const TStyledHTMLNode& N, TNodeFlag Bit) { return N.HasFlag(Bit); }
 
-EP PositionOf(const TStyledHTMLNode& N) { return N.Style ? N.Style->Position : EP::epStatic; }
+TElementPosition PositionOf(const TStyledHTMLNode& N) { return N.Style ? N.Style->Position : epStatic; }
 
 // The containing block, or null for the root (and a node that is its own).
 TStyledHTMLNode* BlockOf(const TStyledHTMLNode& N) {
@@ -29,8 +29,8 @@ TStyledHTMLNode* BlockOf(const TStyledHTMLNode& N) {
 
 bool IsBlockContainer(TStyledHTMLNode& N) {
   if (N.IsTextNode() || !N.Style) return false;
-  const D d = N.Style->Display;
-  return d != D::dsInline && d != D::dsNone && d != D::dsInlineFlex;
+  const TDisplayStyle d = N.Style->Display;
+  return d != dsInline && d != dsNone && d != dsInlineFlex;
 }
 
 // The nearest ancestor that is a block container, or null.
@@ -65,13 +65,13 @@ float PaddingBoxTop(TStyledHTMLNode& N) { return N.BoxRect.Top + N.MarginTop + N
 
 float TElement::GetRealLeft() {
   const TLayoutContext& L = GetLayoutContext();
-  const EP pos = PositionOf(*this);
+  const TElementPosition pos = PositionOf(*this);
   const bool dragged = Has(*this, nfDragArmed) && Has(*this, nfDragging);
   const float drag = dragged ? L.DragOffsetX : 0;
-  if (pos == EP::epFixed) return -L.ScrollX + drag;
-  if (pos == EP::epRunning) return -L.PageContentLeft;
+  if (pos == epFixed) return -L.ScrollX + drag;
+  if (pos == epRunning) return -L.PageContentLeft;
   TStyledHTMLNode* block = BlockOf(*this);
-  if (pos == EP::epAbsolute) {
+  if (pos == epAbsolute) {
     TMeasure left, right;
     Style->GetLeftMeasure(left);
     Style->GetRightMeasure(right);
@@ -82,18 +82,18 @@ float TElement::GetRealLeft() {
   if (block) {
     base = block->GetRealLeft() + block->BoxRect.Left + block->GetContentOffsetLeft() - ScrollOf(*block, false);
   }
-  return pos == EP::epRelative ? base + drag : base;
+  return pos == epRelative ? base + drag : base;
 }
 
 float TElement::GetRealTop() {
   const TLayoutContext& L = GetLayoutContext();
-  const EP pos = PositionOf(*this);
+  const TElementPosition pos = PositionOf(*this);
   const bool dragged = Has(*this, nfDragArmed) && Has(*this, nfDragging);
   const float drag = dragged ? L.DragOffsetY : 0;
   const float scrollY = L.ScrollY;
-  if (pos == EP::epFixed) return -scrollY + drag;
+  if (pos == epFixed) return -scrollY + drag;
   TStyledHTMLNode* block = BlockOf(*this);
-  if (pos == EP::epAbsolute) {
+  if (pos == epAbsolute) {
     TMeasure top, bottom;
     Style->GetTopMeasure(top);
     Style->GetBottomMeasure(bottom);
@@ -101,7 +101,7 @@ float TElement::GetRealTop() {
       if (!block) return drag;
       // The content shift of the nearest positioned or floating ancestor.
       TStyledHTMLNode* shifted = StyledParent();
-      while (shifted && PositionOf(*shifted) == EP::epStatic && !IsFloating(*shifted) && shifted->StyledParent())
+      while (shifted && PositionOf(*shifted) == epStatic && !IsFloating(*shifted) && shifted->StyledParent())
         shifted = shifted->StyledParent();
       return block->GetRealTop() + PaddingBoxTop(*block) + (shifted ? shifted->VertContentOffset : 0) + drag;
     }
@@ -112,33 +112,33 @@ float TElement::GetRealTop() {
   if (block) {
     // Floats sit beside the content, not inside its vertical alignment;
     // only table cells shift them too.
-    const bool shifted = !IsFloating(*this) || (block->Style && block->Style->Display == D::dsTableCell);
+    const bool shifted = !IsFloating(*this) || (block->Style && block->Style->Display == dsTableCell);
     base = block->GetRealTop() + block->BoxRect.Top + block->GetContentOffsetTop() +
            (shifted ? block->VertContentOffset : 0) - ScrollOf(*block, true);
   }
-  if (pos == EP::epRunning && Document) {
+  if (pos == epRunning && Document) {
     if (IsHeading(*Style)) return -L.PageTopReserve - scrollY;
     if (L.Paged)
       return L.PageContentHeight - L.PageBottomReserve - L.PageTopReserve - scrollY;
     return base - scrollY;
   }
-  return pos == EP::epRelative ? base + drag : base;
+  return pos == epRelative ? base + drag : base;
 }
 
 float TElement::GetSurfaceLeft() {
   const TLayoutContext& L = GetLayoutContext();
-  const EP pos = PositionOf(*this);
+  const TElementPosition pos = PositionOf(*this);
   const float scrollX = L.ScrollX;
-  if (pos == EP::epFixed) return -scrollX;
-  if (pos == EP::epRunning) return -scrollX - L.PageContentLeft;
+  if (pos == epFixed) return -scrollX;
+  if (pos == epRunning) return -scrollX - L.PageContentLeft;
   return GetRealLeft();
 }
 
 float TElement::GetSurfaceTop() {
   const TLayoutContext& L = GetLayoutContext();
-  const EP pos = PositionOf(*this);
-  if (!Document || (pos != EP::epFixed && pos != EP::epRunning)) return GetRealTop();
-  if (pos == EP::epFixed) return -L.ScrollY;
+  const TElementPosition pos = PositionOf(*this);
+  if (!Document || (pos != epFixed && pos != epRunning)) return GetRealTop();
+  if (pos == epFixed) return -L.ScrollY;
   if (IsHeading(*Style)) return -L.ScrollY - L.PageTopReserve;
   return L.PageContentHeight - L.PageBottomReserve - L.ScrollY - L.PageTopReserve;
 }
@@ -184,8 +184,8 @@ int32_t TElement::GetControlLeft() {
   TRectF content;
   GetContentRect(content);
   float left = content.Left;
-  const D d = Style ? Style->Display : D::dsBlock;
-  if (d == D::dsInline || d == D::dsInlineBlock || d == D::dsInlineFlex || d == D::dsInlineTable) {
+  const TDisplayStyle d = Style ? Style->Display : dsBlock;
+  if (d == dsInline || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable) {
     TRectF line;
     GetLineRect(GetFirstLine(), line);
     left = line.Left + PaddingLeft;
@@ -208,19 +208,19 @@ int32_t TElement::GetControlTop() {
 
 void TElement::PositionElement(const TFlowLineLinks* Flow) {
   if (!Style || IsTextNode() || LineBlocks.empty()) return;
-  const D d = Style->Display;
-  const bool boxed = d == D::dsBlock || d == D::dsInlineBlock || d == D::dsTable || d == D::dsListItem ||
-                     d == D::dsFlex || d == D::dsInlineFlex || d == D::dsInlineTable;
+  const TDisplayStyle d = Style->Display;
+  const bool boxed = d == dsBlock || d == dsInlineBlock || d == dsTable || d == dsListItem ||
+                     d == dsFlex || d == dsInlineFlex || d == dsInlineTable;
   if (!boxed && !IsReplaced()) return;
-  const EP pos = Style->Position;
+  const TElementPosition pos = Style->Position;
   if (IsFloating(*this)) PlaceFloat(Flow);
-  if (pos == EP::epRelative) {
+  if (pos == epRelative) {
     // Right and bottom are not used: a relative box moves by left and top.
     TMeasure left, top;
     Style->GetLeftMeasure(left);
     Style->GetTopMeasure(top);
     OffsetBoxRect(PixelsOrZero(left), PixelsOrZero(top));
-  } else if (pos == EP::epAbsolute || pos == EP::epFixed || pos == EP::epRunning) {
+  } else if (pos == epAbsolute || pos == epFixed || pos == epRunning) {
     PlaceAbsolute();
   }
   BoxRect.Right = BoxRect.Left + GetHorzPadding() + ContentWidth + GetHorzMarginBorder();
@@ -231,23 +231,23 @@ void TElement::PositionElement(const TFlowLineLinks* Flow) {
 void TElement::PlaceAbsolute() {
   const TLayoutContext& L = GetLayoutContext();
   if (!Style) return;
-  const EP pos = Style->Position;
+  const TElementPosition pos = Style->Position;
   TStyledHTMLNode* block = BlockOf(*this);
   TRectF rect{};
-  if (pos == EP::epRunning) {
+  if (pos == epRunning) {
     const float left = -L.PageContentLeft, width = L.PageContentWidth;
     if (IsHeading(*Style))
       rect = {left, 0, left + width, L.PageTopReserve};
     else
       rect = {left, L.PageFootnoteHeight, left + width, L.PageBottomReserve};
-  } else if (pos == EP::epFixed) {
+  } else if (pos == epFixed) {
     rect = GetViewportRect();
     if (L.Paged)
       rect = {rect.Left + L.PageContentLeft, rect.Top + L.PageTopReserve, rect.Right + L.PageContentLeft,
               rect.Bottom + L.PageTopReserve};
     rect = {rect.Left + L.ScrollX, rect.Top + L.ScrollY, rect.Right + L.ScrollX, rect.Bottom + L.ScrollY};
   } else if (block) {
-    const bool initial = !block->StyledParent() && PositionOf(*block) == EP::epStatic && !IsFloating(*block) &&
+    const bool initial = !block->StyledParent() && PositionOf(*block) == epStatic && !IsFloating(*block) &&
                          !(block->Style && block->Style->HasTransform());
     if (initial) {
       const TRectF& v = GetViewportRect();
@@ -288,17 +288,17 @@ void TElement::PlaceAbsolute() {
     OffsetBoxRect(0, top.ToPixels() - BoxRect.Top);
   } else if (Given(bottom)) {
     const float b = float(RoundEven(bottom.ToPixels()));
-    const float y = (pos == EP::epFixed ? rect.Bottom : availHeight) - b - GetBoxHeight();
+    const float y = (pos == epFixed ? rect.Bottom : availHeight) - b - GetBoxHeight();
     OffsetBoxRect(0, y - BoxRect.Top);
   }
 }
 
 void TElement::ExtendScrollExtent() {
   if (!Style || !Document || IsTextNode()) return;
-  const EP pos = Style->Position;
-  const D d = Style->Display;
-  if (pos == EP::epFixed || pos == EP::epRunning || d == D::dsInline || d == D::dsInlineBlock ||
-      d == D::dsTableCell || d == D::dsNone)
+  const TElementPosition pos = Style->Position;
+  const TDisplayStyle d = Style->Display;
+  if (pos == epFixed || pos == epRunning || d == dsInline || d == dsInlineBlock ||
+      d == dsTableCell || d == dsNone)
     return;
   TElement* root = Document->DocumentElement();
   if (!root || root == this) return;
@@ -306,7 +306,7 @@ void TElement::ExtendScrollExtent() {
   bool clipX = false, clipY = false;
   for (TStyledHTMLNode* cb = ContainingBlock; cb && cb != root; cb = cb->ContainingBlock) {
     if (cb->Style) {
-      if (cb->Style->Position == EP::epFixed) return;
+      if (cb->Style->Position == epFixed) return;
       clipX = clipX || cb->Style->GetOverflowX() != TElementOverflow::eoVisible;
       clipY = clipY || cb->Style->GetOverflowY() != TElementOverflow::eoVisible;
     }
@@ -315,7 +315,7 @@ void TElement::ExtendScrollExtent() {
   if (clipX && clipY) return;
   TRectF r;
   GetBorderBoxRect(r);
-  const bool table = d == D::dsTable || d == D::dsInlineTable || d == D::dsTableRow || d == D::dsTableRowGroup;
+  const bool table = d == dsTable || d == dsInlineTable || d == dsTableRow || d == dsTableRowGroup;
   if (Flow && !table) {
     // The flow's bounds are relative to the margin box.
     const TRectF& b = Flow->Bounds;
@@ -336,13 +336,13 @@ void TElement::ExtendScrollExtent() {
 
 void TElement::LayoutPositioned() {
   if (!Style) return;
-  const EP pos = Style->Position;
-  if (pos == EP::epAbsolute || pos == EP::epFixed || pos == EP::epRunning) PositionElement(nullptr);
+  const TElementPosition pos = Style->Position;
+  if (pos == epAbsolute || pos == epFixed || pos == epRunning) PositionElement(nullptr);
   if (auto* before = dynamic_cast<TElement*>(BeforeNode)) before->LayoutPositioned();
   if (HasFlag(nfHasOutOfFlow)) {
     for (int32_t i = 0, n = GetCount(); i < n; ++i) {
       TElement* c = GetChildElement(i);
-      if (!c || c->IsTextNode() || !c->Style || c->Style->Display == D::dsNone) continue;
+      if (!c || c->IsTextNode() || !c->Style || c->Style->Display == dsNone) continue;
       if (c->HasFlag(nfHasOutOfFlow) || c->IsOutOfFlow()) c->LayoutPositioned();
     }
   }
@@ -352,7 +352,7 @@ void TElement::LayoutPositioned() {
 // ---- Point tests ---------------------------------------------------------------
 
 bool TElement::ContainsPoint(bool ElementOnly, bool ChildrenOnly, float X, float Y) {
-  if (!Style || Style->Display == D::dsNone) return false;
+  if (!Style || Style->Display == dsNone) return false;
   if (!IsVisible() || !HasFlag(nfPainted) || HasFlag(nfDragging)) return false;
   return IntersectsRect(ElementOnly, ChildrenOnly, X, Y, GetRealLeft(), GetRealTop());
 }
@@ -363,7 +363,7 @@ bool TElement::IntersectsRect(bool ElementOnly, bool ChildrenOnly, float X, floa
   const float x = X - OX, y = Y - OY;
   auto inside = [&](const TRectF& R) { return x >= R.Left && x < R.Right && y >= R.Top && y < R.Bottom; };
   if (!ChildrenOnly && Style) {
-    if (Style->Display == D::dsInline && BlockOf(*this)) {
+    if (Style->Display == dsInline && BlockOf(*this)) {
       // The element's rectangles on each of its lines.
       const int32_t first = GetFirstLine(), last = std::max(first, GetLastLine());
       for (int32_t line = first; line <= last; ++line) {
@@ -397,10 +397,10 @@ bool TElement::IntersectsRect(bool ElementOnly, bool ChildrenOnly, float X, floa
 }
 
 bool TElement::IntersectsPaintRect(const TPaintContext& P) {
-  if (!Style || IsDocumentBody() || Style->Position == EP::epRunning) return true;
+  if (!Style || IsDocumentBody() || Style->Position == epRunning) return true;
   // Inline boxes are tested by their line pieces once those carry their
   // places; until then they are always painted.
-  if (Style->Display == D::dsInline) return true;
+  if (Style->Display == dsInline) return true;
   TRectF r;
   GetBorderBoxRect(r);
   const float dx = P.OffsetX, dy = P.OffsetY;

@@ -14,7 +14,7 @@ namespace ht {
 
 namespace {
 
-using D = TDisplayStyle;
+using enum TDisplayStyle;
 
 bool IsRightToLeft(const THtLineBlock& B) { return B.RunKind == TRunKind::rkRightToLeft; }
 
@@ -39,9 +39,9 @@ void TElement::GetCaretRect(int32_t Index, TRectF& R, bool PreferPrevious) {
   TRectF content;
   GetContentRect(content);
   R = PointRect(GetRealLeft() + content.Left, GetRealTop() + content.Top);
-  const D display = Style ? Style->Display : D::dsBlock;
-  if (display != D::dsInline && display != D::dsInlineBlock && display != D::dsInlineFlex &&
-      display != D::dsInlineTable)
+  const TDisplayStyle display = Style ? Style->Display : dsBlock;
+  if (display != dsInline && display != dsInlineBlock && display != dsInlineFlex &&
+      display != dsInlineTable)
     return;
   TRectF line;
   GetLineRect(0, line);
@@ -100,7 +100,7 @@ int32_t TElement::GetBlockIndexAt(int32_t Index) {
 
 bool TElement::IsAtLineStart() {
   TElement* p = PreviousElement();
-  while (p && !(p->IsVisible() && (p->IsTextNode() || !p->Style || p->Style->Display != D::dsInline)))
+  while (p && !(p->IsVisible() && (p->IsTextNode() || !p->Style || p->Style->Display != dsInline)))
     p = p->PreviousElement();
   if (!p || p->ContainingBlock != ContainingBlock || p->HasFlag(nfLineBreak)) return true;
   return p->GetLastLine() < GetFirstLine();
@@ -125,7 +125,7 @@ float TTextElement::GetRealTop() {
   if (ContainingBlock && ContainingBlock != this) {
     TStyledHTMLNode& cb = *ContainingBlock;
     top = cb.GetRealTop() + cb.BoxRect.Top + cb.GetContentOffsetTop();
-    if (cb.Style && cb.Style->Display == D::dsTableCell) top += cb.VertContentOffset;
+    if (cb.Style && cb.Style->Display == dsTableCell) top += cb.VertContentOffset;
   }
   if (auto* p = dynamic_cast<TElement*>(Parent); p && p->HasFlag(nfHasScrollBox)) top -= p->GetScrollTop();
   return top;
@@ -170,7 +170,7 @@ bool TTextElement::IsVisible() {
 bool TTextElement::IntersectsRect(bool ElementOnly, bool ChildrenOnly, float X, float Y, float OX, float OY) {
   (void)ElementOnly;
   if (ChildrenOnly || LineBlocks.empty() || !HasFlag(nfPainted)) return false;
-  if (TBaseElementStyle* s = GetStyle(); s && s->Display == D::dsNone) return false;
+  if (TBaseElementStyle* s = GetStyle(); s && s->Display == dsNone) return false;
   const float x = X - OX, y = Y - OY;
   if (y < ContentRectOf(*LineBlocks.front()).Top || y >= ContentRectOf(*LineBlocks.back()).Bottom) return false;
   for (const auto& b : LineBlocks)

@@ -14,7 +14,7 @@ namespace ht {
 
 namespace {
 
-using TK = TTransformType;
+using enum TTransformType;
 
 // A length argument in px; percentages refer to Base.
 float Length(TMeasure& M, float Base) {
@@ -72,13 +72,13 @@ bool TElement::CalcTransform(float OffsetX, float OffsetY) {
     std::vector<TMeasure>& a = it->Args;
     if (a.empty()) continue;
     switch (it->Kind) {
-      case TK::ttTranslate:
-      case TK::ttTranslate3d:
+      case ttTranslate:
+      case ttTranslate3d:
         Transform.Translate(Length(a[0], baseX), a.size() > 1 ? Length(a[1], baseY) : 0);
         break;
-      case TK::ttTranslateX: Transform.Translate(Length(a[0], baseX), 0); break;
-      case TK::ttTranslateY: Transform.Translate(0, Length(a[0], baseY)); break;
-      case TK::ttRotate: {
+      case ttTranslateX: Transform.Translate(Length(a[0], baseX), 0); break;
+      case ttTranslateY: Transform.Translate(0, Length(a[0], baseY)); break;
+      case ttRotate: {
         const float angle = a[0].Value;
         if (angle == 0) break;
         const bool centred = a.size() > 1;
@@ -88,25 +88,25 @@ bool TElement::CalcTransform(float OffsetX, float OffsetY) {
         if (centred) Transform.Translate(cx, cy);
         break;
       }
-      case TK::ttRotateX: {
+      case ttRotateX: {
         const float angle = a[0].Value;
         if (angle != 0) Transform.Scale(1, float(std::cos(double(angle) * std::numbers::pi / 180.0)));
         break;
       }
-      case TK::ttScale: {
+      case ttScale: {
         const float sx = a[0].Value, sy = a.size() > 1 ? a[1].Value : sx;
         if (sx == 1 && sy == 1) break;
         Transform.Scale(sx, sy);
         if (sx == 0 || sy == 0) visible = false;
         break;
       }
-      case TK::ttScaleX:
+      case ttScaleX:
         if (a[0].Value != 1) Transform.Scale(a[0].Value, 1);
         break;
-      case TK::ttScaleY:
+      case ttScaleY:
         if (a[0].Value != 1) Transform.Scale(1, a[0].Value);
         break;
-      case TK::ttMatrix: {
+      case ttMatrix: {
         if (a.size() < 6) break;
         // The matrix maps what the later functions produced, like every
         // other function of the list.
