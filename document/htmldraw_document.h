@@ -278,6 +278,8 @@ class THtDocument : public THtDocumentBase, public TElement {
     Selection.EndOffset = Offset;
   }
   // No image source of its own: a host that fetches images overrides it.
+  // (The node's own image, GetImage(), stays visible beside it.)
+  using TElement::GetImage;
   THtImage* GetImage(const WString&, TElement*, bool) override { return nullptr; }
   // The headless scroll box: the scroll-bar models only.
   std::unique_ptr<TOverflowData> CreateScrollBox(TElement* Element) override {
