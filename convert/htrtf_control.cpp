@@ -134,7 +134,13 @@ bool TRTFParser::CharacterProperty(const std::string& Word, int32_t N, TCSSStyle
       if (N > 0) CSS.SetValue("font-size", Widen(std::to_string(N / 2) + "pt"));
       break;
     case w_f:
-      if (const TRTFFont* font = FindFont(std::to_string(N))) CSS.SetValue("font-family", u"'" + font->Name + u"'");
+      if (const TRTFFont* font = FindFont(std::to_string(N))) {
+        CSS.SetValue("font-family", u"'" + font->Name + u"'");
+        // \'hh bytes in a font of another character set are in its code
+        // page (a Western font keeps the document's page).
+        if (Flush && font->CodePage > 2)
+          SetCodePage(font->CodePage == 1252 && DocCodePage != 0 ? DocCodePage : font->CodePage);
+      }
       break;
     case w_dn: case w_up: {
       const double v = (N < 0 ? 6 : N) * 0.5 * (w == w_up ? -1 : 1);

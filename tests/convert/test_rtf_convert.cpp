@@ -86,6 +86,11 @@ TEST(RtfConvert, CodePages) {
   // \lang switches the page until \plain restores the document's.
   EXPECT_EQ(Inner("{\\rtf1\\ansi\\ansicpg1252 {\\lang1049 \\'c0}\\'c0\\par}"),
             "<p class=\"MsoNormal\" style=\"\">\xd0\x90\xc3\x80</p>");
+  // Without \ansicpg or \lang, bytes follow the character set of the font.
+  EXPECT_EQ(Inner("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset204 Arial;}"
+                  "{\\f2\\fcharset128 Mincho;}}\\f1 \\'cf\\f2 \\'82\\'a0\\f0 \\'e9\\par}"),
+            "<p class=\"MsoNormal\" style=\"\"><span style=\"font-family:'Arial';\">\xd0\x9f</span><span "
+            "style=\"font-family:'Mincho';\">\xe3\x81\x82</span><span style=\"font-family:'Arial';\">\xc3\xa9</span></p>");
   // An unknown page reads as Windows-1252.
   EXPECT_EQ(Inner("{\\rtf1\\ansi\\ansicpg4242 \\'e9\\par}"), "<p class=\"MsoNormal\" style=\"\">\xc3\xa9</p>");
 }
