@@ -133,7 +133,7 @@ class TRTFParser : public THtObject {
  private:
   friend struct TRTFWriter;
 
-  // Main loop pieces (htrtf_parser.cpp).
+  // The main loop, groups and runs (htrtf_parser.cpp).
   void HandleGroupStart();
   void HandleGroupEnd();
   // False for a word the converter does not know.
