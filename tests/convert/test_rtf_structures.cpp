@@ -85,6 +85,18 @@ TEST(RtfTables, VerticalMergeAndColumnSpans) {
             "<tr><td colspan=\"2\" width=\"193\"><p class=\"MsoNormal\" style=\"\">d</p></td></tr></table>");
 }
 
+TEST(RtfTables, RowDefinitionAfterTheCells) {
+  // Some writers give a row's definition after its cells, inside a group.
+  EXPECT_EQ(Inner("{\\rtf1\\pard\\intbl{A1}\\cell{B1}\\cell\\pard\\intbl{\\trowd\\cellx1440\\clftsWidth3"
+                  "\\clwWidth1500\\cellx2940\\row}\\pard\\intbl A2\\cell B2\\cell\\pard\\intbl{\\trowd\\lastrow"
+                  "\\cellx1440\\cellx2940\\row}\\pard after\\par}"),
+            "<table cellspacing=\"0\" style=\"border-collapse: collapse;clear:both\" ><tr><td width=\"96\"><p "
+            "class=\"MsoNormal\" style=\"\">A1</p></td><td width=\"100\"><p class=\"MsoNormal\" "
+            "style=\"\">B1</p></td></tr><tr><td width=\"96\"><p class=\"MsoNormal\" style=\"\">A2</p></td><td "
+            "width=\"100\"><p class=\"MsoNormal\" style=\"\">B2</p></td></tr></table><p class=\"MsoNormal\" "
+            "style=\"\">after</p>");
+}
+
 TEST(RtfTables, CellFormattingAndMissingDefinitions) {
   const std::string html = Inner(
       "{\\rtf1{\\colortbl;\\red0\\green0\\blue255;}\\trowd\\clcbpat1\\clbrdrb\\brdrs\\brdrw30\\cellx1440"
