@@ -24,7 +24,7 @@
 namespace ht {
 namespace {
 
-const std::filesystem::path kBoxes = std::filesystem::path(__FILE__).parent_path() / "boxes";
+const std::filesystem::path kBoxes = std::filesystem::path(HT_TEST_SOURCE_DIR) / "boxes";
 
 struct TRect4 {
   float X = 0, Y = 0, W = 0, H = 0;
