@@ -22,6 +22,8 @@ trap 'rm -rf "$tmp"' EXIT
 # The real ImageMagick, not a wrapper earlier on the PATH.
 im=/usr/bin/convert-im6.q16
 [ -x "$im" ] || im=convert
+prog=
+if [ $# -ge 1 ]; then prog=$(realpath "$1"); fi
 
 cd "$tmp"
 # Interlaced, 200 colours of a seeded plasma.
@@ -100,8 +102,8 @@ done
 "$im" "$out/truncated.gif" -depth 8 "rgba:$out/truncated.rgba" 2> truncated.log || true
 
 # Our own GIFs, and what the other readers make of them.
-if [ $# -ge 1 ]; then
-  HT_GIF_WRITE_DIR="$out" "$1" --gtest_filter='GifWritten.*' > /dev/null
+if [ -n "$prog" ]; then
+  HT_GIF_WRITE_DIR="$out" "$prog" --gtest_filter='GifWritten.*' > /dev/null
   for f in "$out"/written_*.gif; do
     b=${f%.gif}
     gif2rgb -1 -o "$b.giflib.rgb" "$f"
