@@ -168,22 +168,21 @@ void THtGIFFrame::DecodeImageData(TStream& stream) {
     HtRaise<EHtGIFException>(gifmsg::simagetoolarge);
 
   // The compressed bytes first: the pixels are sized by what they can yield.
-  std::vector<uint8_t> data;
+  TGifDataPieces data;
   ReadGifSubBlocks(stream, data);
   if (count == 0) return;
-  std::vector<uint8_t> decoded;
-  GifLzwDecode(data.data(), data.size(), minCodeSize, count, decoded);
-  data = {};
-
   // Pixels the data does not reach keep the fill value.
   const uint8_t fill = uint8_t(IsTransparent() ? gce_->GetTransparentColorIndex() : 0);
-  decoded.resize(size_t(count), fill);
   image_->DecodedPixels += count;
   if (IsInterlaced()) {
+    std::vector<uint8_t> passes;
+    GifLzwDecode(data, minCodeSize, count, passes);
+    passes.resize(size_t(count), fill);
     Pixels.resize(size_t(count));
-    GifDeinterlace(decoded.data(), Pixels.data(), width, height);
+    GifDeinterlace(passes.data(), Pixels.data(), width, height);
   } else {
-    Pixels = std::move(decoded);
+    GifLzwDecode(data, minCodeSize, count, Pixels);
+    Pixels.resize(size_t(count), fill);
   }
 }
 

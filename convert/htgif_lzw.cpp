@@ -7,20 +7,36 @@
 
 namespace ht {
 
-int64_t ReadGifSubBlocks(TStream& stream, std::vector<uint8_t>& out) {
-  int64_t added = 0;
+void ReadGifSubBlocks(TStream& stream, TGifDataPieces& out) {
+  out.Pieces.clear();
+  out.Owned.clear();
+  out.Size = 0;
+  if (auto* mem = dynamic_cast<TCustomMemoryStream*>(&stream)) {
+    // In place: the pieces point into the stream's memory.
+    const uint8_t* base = static_cast<const uint8_t*>(mem->Memory());
+    const int64_t size = mem->GetSize();
+    int64_t pos = mem->GetPosition();
+    while (pos >= 0 && pos < size) {
+      const uint32_t len = base[pos++];
+      if (len == 0) break;
+      const uint32_t n = uint32_t(std::min<int64_t>(len, size - pos));
+      out.Pieces.emplace_back(base + pos, n);
+      out.Size += n;
+      pos += n;
+    }
+    if (pos >= 0) mem->SetPosition(std::min(pos, size));
+    return;
+  }
   uint8_t block[255];
   for (;;) {
     uint8_t len = 0;
     if (stream.Read(&len, 1) != 1 || len == 0) break;
-    int64_t got = stream.Read(block, len);
-    if (got > 0) {
-      out.insert(out.end(), block, block + got);
-      added += got;
-    }
+    const int64_t got = stream.Read(block, len);
+    if (got > 0) out.Owned.insert(out.Owned.end(), block, block + got);
     if (got < len) break;  // the stream ended inside the block
   }
-  return added;
+  out.Size = out.Owned.size();
+  if (out.Size > 0) out.Pieces.emplace_back(out.Owned.data(), uint32_t(out.Size));
 }
 
 // ---------------------------------------------------------------------------
@@ -74,6 +90,14 @@ int64_t MaxLzwYield(size_t dataSize, int32_t minCodeSize) {
 
 int64_t GifLzwDecode(const uint8_t* data, size_t size, int32_t minCodeSize, int64_t pixelCount,
                      std::vector<uint8_t>& out) {
+  TGifDataPieces pieces;
+  if (size > 0) pieces.Pieces.emplace_back(data, uint32_t(size));
+  pieces.Size = size;
+  return GifLzwDecode(pieces, minCodeSize, pixelCount, out);
+}
+
+int64_t GifLzwDecode(const TGifDataPieces& data, int32_t minCodeSize, int64_t pixelCount, std::vector<uint8_t>& out) {
+  const size_t size = data.Size;
   out.clear();
   if (minCodeSize >= 12) HtRaise<EHtGIFException>(gifmsg::sclearcodetoolarge);
   if (minCodeSize < 1 || pixelCount <= 0 || size == 0) return 0;
@@ -102,8 +126,9 @@ int64_t GifLzwDecode(const uint8_t* data, size_t size, int32_t minCodeSize, int6
   int32_t threshold = 1 << codeSize;
   int32_t oldCode = -1;
 
-  const uint8_t* p = data;
-  const uint8_t* const e = data + size;
+  size_t piece = 0;
+  const uint8_t* p = data.Pieces[0].first;
+  const uint8_t* e = p + data.Pieces[0].second;
   uint64_t acc = 0;
   int32_t accBits = 0;
   int64_t pos = 0;
@@ -117,7 +142,13 @@ int64_t GifLzwDecode(const uint8_t* data, size_t size, int32_t minCodeSize, int6
         p += (63 - accBits) >> 3;
         accBits |= 56;
       } else {
-        while (accBits <= 56 && p < e) {
+        while (accBits <= 56) {
+          if (p == e) {
+            if (++piece >= data.Pieces.size()) break;
+            p = data.Pieces[piece].first;
+            e = p + data.Pieces[piece].second;
+            continue;
+          }
           acc |= uint64_t(*p++) << accBits;
           accBits += 8;
         }

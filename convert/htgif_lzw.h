@@ -11,10 +11,18 @@
 
 namespace ht {
 
-// Appends the data of the sub-blocks at the stream position to Out, up to
-// and including the zero-length block. A block cut short by the end of the
-// stream keeps the bytes that are there. Returns the number of bytes added.
-int64_t ReadGifSubBlocks(TStream& stream, std::vector<uint8_t>& out);
+// The data of a run of sub-blocks as pieces of contiguous bytes, in order.
+// Pieces point into the memory of a memory stream, else into Owned.
+struct TGifDataPieces {
+  std::vector<std::pair<const uint8_t*, uint32_t>> Pieces;
+  std::vector<uint8_t> Owned;
+  size_t Size = 0;
+};
+
+// Reads the sub-blocks at the stream position up to and including the
+// zero-length block. A block cut short by the end of the stream keeps the
+// bytes that are there.
+void ReadGifSubBlocks(TStream& stream, TGifDataPieces& out);
 
 // Writes bytes as sub-blocks of 255 bytes; the destructor (or Flush) writes
 // the last partial block. The zero-length terminator is the caller's.
@@ -44,6 +52,7 @@ class TGIFWriter {
 // how many. The end code, the end of the data or a code that cannot be
 // valid ends the pixels without error. A MinCodeSize of 12 raises "LZW
 // ClearCode too large"; the caller checks 1..12 before.
+int64_t GifLzwDecode(const TGifDataPieces& data, int32_t minCodeSize, int64_t pixelCount, std::vector<uint8_t>& out);
 int64_t GifLzwDecode(const uint8_t* data, size_t size, int32_t minCodeSize, int64_t pixelCount,
                      std::vector<uint8_t>& out);
 
