@@ -101,6 +101,7 @@ int64_t GifLzwDecode(const TGifDataPieces& data, int32_t minCodeSize, int64_t pi
   out.clear();
   if (minCodeSize >= 12) HtRaise<EHtGIFException>(gifmsg::sclearcodetoolarge);
   if (minCodeSize < 1 || pixelCount <= 0 || size == 0) return 0;
+  pixelCount = std::min<int64_t>(pixelCount, 0xFFFF0000);  // output positions fit 32 bits
 
   // The output holds what the data can yield and a string's worth of room,
   // so strings are written without checks.
@@ -108,23 +109,25 @@ int64_t GifLzwDecode(const TGifDataPieces& data, int32_t minCodeSize, int64_t pi
   out.resize(size_t(room));
   uint8_t* const dst = out.data();
 
+  // Every table entry's string already stands in the output: the string of
+  // the code it extends, followed by the first pixel of the next code. An
+  // entry keeps where that is, so a code is one copy from earlier output.
   struct Entry {
-    uint16_t Prefix;
+    uint32_t Pos;
     uint16_t Length;
-    uint8_t Suffix;
     uint8_t First;
   };
   Entry table[4096];
   const int32_t clearCode = 1 << minCodeSize;
   const int32_t endCode = clearCode + 1;
-  for (int32_t i = 0; i < clearCode; ++i) table[i] = Entry{0, 1, uint8_t(i), uint8_t(i)};
-  for (int32_t i = clearCode; i < 4096; ++i) table[i] = Entry{0, 0, 0, 0};
+  for (int32_t i = 0; i < 4096; ++i) table[i] = Entry{0, uint16_t(i < clearCode ? 1 : 0), uint8_t(i)};
 
   int32_t codeSize = minCodeSize + 1;
   uint32_t codeMask = (1u << codeSize) - 1;
   int32_t nextFree = clearCode + 2;
   int32_t threshold = 1 << codeSize;
   int32_t oldCode = -1;
+  int64_t oldPos = 0;
 
   size_t piece = 0;
   const uint8_t* p = data.Pieces[0].first;
@@ -132,6 +135,21 @@ int64_t GifLzwDecode(const TGifDataPieces& data, int32_t minCodeSize, int64_t pi
   uint64_t acc = 0;
   int32_t accBits = 0;
   int64_t pos = 0;
+
+  // Copies Len bytes from earlier output (Src + Len <= Dst); short strings
+  // move 16 bytes at once, loaded before stored (the room after the output
+  // takes the excess).
+  auto copy = [](uint8_t* dst, const uint8_t* src, int32_t len) {
+    if (len <= 16) {
+      uint64_t a, b;
+      std::memcpy(&a, src, 8);
+      std::memcpy(&b, src + 8, 8);
+      std::memcpy(dst, &a, 8);
+      std::memcpy(dst + 8, &b, 8);
+    } else {
+      std::memcpy(dst, src, size_t(len));
+    }
+  };
 
   for (;;) {
     if (accBits < codeSize) {
@@ -171,45 +189,33 @@ int64_t GifLzwDecode(const TGifDataPieces& data, int32_t minCodeSize, int64_t pi
     if (oldCode < 0) {
       // The first code after a clear (or at the start) must be a pixel.
       if (code >= clearCode) break;
+      oldPos = pos;
       dst[pos++] = uint8_t(code);
       oldCode = code;
       if (pos >= pixelCount) break;
       continue;
     }
 
-    uint8_t firstChar;
+    const Entry& prev = table[oldCode];
     int32_t len;
-    if (code < nextFree) {
+    if (code < clearCode) {
+      len = 1;
+      dst[pos] = uint8_t(code);
+    } else if (code < nextFree) {
       const Entry& en = table[code];
       len = en.Length;
-      firstChar = en.First;
-      uint8_t* w = dst + pos + len;
-      int32_t c = code;
-      while (c >= clearCode) {
-        *--w = table[c].Suffix;
-        c = table[c].Prefix;
-      }
-      *--w = uint8_t(c);
+      copy(dst + pos, dst + en.Pos, len);
     } else if (code == nextFree) {
       // The string of the previous code followed by its own first pixel.
-      const Entry& en = table[oldCode];
-      len = en.Length + 1;
-      firstChar = en.First;
-      uint8_t* w = dst + pos + len;
-      *--w = firstChar;
-      int32_t c = oldCode;
-      while (c >= clearCode) {
-        *--w = table[c].Suffix;
-        c = table[c].Prefix;
-      }
-      *--w = uint8_t(c);
+      len = prev.Length + 1;
+      copy(dst + pos, dst + oldPos, prev.Length);
+      dst[pos + prev.Length] = prev.First;
     } else {
       break;  // a code beyond the table: the data is damaged
     }
 
     if (nextFree < 4096) {
-      const Entry& prev = table[oldCode];
-      table[nextFree] = Entry{uint16_t(oldCode), uint16_t(prev.Length + 1), firstChar, prev.First};
+      table[nextFree] = Entry{uint32_t(oldPos), uint16_t(prev.Length + 1), prev.First};
       ++nextFree;
       if (nextFree >= threshold && codeSize < 12) {
         ++codeSize;
@@ -218,6 +224,7 @@ int64_t GifLzwDecode(const TGifDataPieces& data, int32_t minCodeSize, int64_t pi
       }
     }
     oldCode = code;
+    oldPos = pos;
     pos += len;
     if (pos >= pixelCount) break;
   }
