@@ -39,7 +39,7 @@ void THtGifAnimation::Load(const uint8_t* data, size_t size, const TGifLimits& l
     info.Height = f->Height();
     info.DelayCs = f->Delay();
     const int32_t d = f->Disposal();
-    info.Disposal = d <= 3 ? TGifDisposal(d) : TGifDisposal::gdUnspecified;
+    info.Disposal = d <= 3 ? TGifDisposal(d) : TGifDisposal::gdDefault;
     info.TransparentIndex = f->TransparentIndex();
     info.Interlaced = f->IsInterlaced();
     info_.push_back(info);

@@ -13,15 +13,16 @@
 namespace ht {
 
 // What happens to a frame's area before the next frame is drawn.
-#define HT_GIF_DISPOSAL(X) X(gdUnspecified) X(gdKeep) X(gdBackground) X(gdPrevious)
+#define HT_GIF_DISPOSAL(X) X(gdDefault) X(gdKeep) X(gdBackground) X(gdPrevious)
 HT_DEFINE_ENUM(TGifDisposal, uint8_t, HT_GIF_DISPOSAL)
 
 struct TGifFrameInfo {
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;
   // As stored, in hundredths of a second (players usually treat 0 and 1 as 10).
   int32_t DelayCs = 0;
-  // gdUnspecified and unknown methods (4-7) leave the frame in place.
-  TGifDisposal Disposal = TGifDisposal::gdUnspecified;
+  // gdDefault (no method given) and unknown methods (4-7) leave the frame
+  // in place.
+  TGifDisposal Disposal = TGifDisposal::gdDefault;
   int32_t TransparentIndex = -1;  // -1 when opaque
   bool Interlaced = false;
 };

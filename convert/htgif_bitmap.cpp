@@ -332,7 +332,7 @@ TGifBitmap& THtGIFFrame::GetBitmap() {
     const uint8_t last = bmp->Palette.empty() ? 255 : uint8_t(bmp->Palette.size() - 1);
     const uint8_t* src = Pixels.data();
     uint8_t* dst = bmp->Data.data();
-    for (size_t i = 0, n = Pixels.size(); i < n; ++i) dst[i] = std::min(src[i], last);
+    for (size_t i = 0, n = std::min(Pixels.size(), bmp->Data.size()); i < n; ++i) dst[i] = std::min(src[i], last);
   }
   bitmap_ = std::move(bmp);
   return *bitmap_;

@@ -168,7 +168,7 @@ void THtGIFFrame::DecodeImageData(TStream& stream) {
     HtRaise<EHtGIFException>(gifmsg::simagetoolarge);
 
   // The compressed bytes first: the pixels are sized by what they can yield.
-  TGifDataPieces data;
+  TGifDataSpans data;
   ReadGifSubBlocks(stream, data);
   if (count == 0) return;
   // Pixels the data does not reach keep the fill value.
@@ -199,6 +199,9 @@ void THtGIFFrame::PrepareFlags() {
 void THtGIFFrame::SaveToStream(TStream& stream) {
   for (auto& ext : Extensions) ext->SaveToStream(stream);
   if (IsEmpty()) return;
+  // Pixels is open to callers: a buffer of the wrong size is refused
+  // rather than read past its end.
+  if (Pixels.size() != size_t(Width()) * size_t(Height())) HtRaise<EHtGIFException>(gifmsg::sbadsize);
   PrepareFlags();
   stream.WriteBuffer(Descriptor.data(), 10);
   ColorTable.SaveToStream(stream);

@@ -7,12 +7,12 @@
 
 namespace ht {
 
-void ReadGifSubBlocks(TStream& stream, TGifDataPieces& out) {
-  out.Pieces.clear();
+void ReadGifSubBlocks(TStream& stream, TGifDataSpans& out) {
+  out.Spans.clear();
   out.Owned.clear();
   out.Size = 0;
   if (auto* mem = dynamic_cast<TCustomMemoryStream*>(&stream)) {
-    // In place: the pieces point into the stream's memory.
+    // In place: the spans point into the stream's memory.
     const uint8_t* base = static_cast<const uint8_t*>(mem->Memory());
     const int64_t size = mem->GetSize();
     int64_t pos = mem->GetPosition();
@@ -20,7 +20,7 @@ void ReadGifSubBlocks(TStream& stream, TGifDataPieces& out) {
       const uint32_t len = base[pos++];
       if (len == 0) break;
       const uint32_t n = uint32_t(std::min<int64_t>(len, size - pos));
-      out.Pieces.emplace_back(base + pos, n);
+      out.Spans.emplace_back(base + pos, n);
       out.Size += n;
       pos += n;
     }
@@ -36,7 +36,7 @@ void ReadGifSubBlocks(TStream& stream, TGifDataPieces& out) {
     if (got < len) break;  // the stream ended inside the block
   }
   out.Size = out.Owned.size();
-  if (out.Size > 0) out.Pieces.emplace_back(out.Owned.data(), uint32_t(out.Size));
+  if (out.Size > 0) out.Spans.emplace_back(out.Owned.data(), uint32_t(out.Size));
 }
 
 // ---------------------------------------------------------------------------
@@ -90,13 +90,13 @@ int64_t MaxLzwYield(size_t dataSize, int32_t minCodeSize) {
 
 int64_t GifLzwDecode(const uint8_t* data, size_t size, int32_t minCodeSize, int64_t pixelCount,
                      std::vector<uint8_t>& out) {
-  TGifDataPieces pieces;
-  if (size > 0) pieces.Pieces.emplace_back(data, uint32_t(size));
-  pieces.Size = size;
-  return GifLzwDecode(pieces, minCodeSize, pixelCount, out);
+  TGifDataSpans spans;
+  if (size > 0) spans.Spans.emplace_back(data, uint32_t(size));
+  spans.Size = size;
+  return GifLzwDecode(spans, minCodeSize, pixelCount, out);
 }
 
-int64_t GifLzwDecode(const TGifDataPieces& data, int32_t minCodeSize, int64_t pixelCount, std::vector<uint8_t>& out) {
+int64_t GifLzwDecode(const TGifDataSpans& data, int32_t minCodeSize, int64_t pixelCount, std::vector<uint8_t>& out) {
   const size_t size = data.Size;
   out.clear();
   if (minCodeSize >= 12) HtRaise<EHtGIFException>(gifmsg::sclearcodetoolarge);
@@ -129,9 +129,9 @@ int64_t GifLzwDecode(const TGifDataPieces& data, int32_t minCodeSize, int64_t pi
   int32_t oldCode = -1;
   int64_t oldPos = 0;
 
-  size_t piece = 0;
-  const uint8_t* p = data.Pieces[0].first;
-  const uint8_t* e = p + data.Pieces[0].second;
+  size_t span = 0;
+  const uint8_t* p = data.Spans[0].first;
+  const uint8_t* e = p + data.Spans[0].second;
   uint64_t acc = 0;
   int32_t accBits = 0;
   int64_t pos = 0;
@@ -162,9 +162,9 @@ int64_t GifLzwDecode(const TGifDataPieces& data, int32_t minCodeSize, int64_t pi
       } else {
         while (accBits <= 56) {
           if (p == e) {
-            if (++piece >= data.Pieces.size()) break;
-            p = data.Pieces[piece].first;
-            e = p + data.Pieces[piece].second;
+            if (++span >= data.Spans.size()) break;
+            p = data.Spans[span].first;
+            e = p + data.Spans[span].second;
             continue;
           }
           acc |= uint64_t(*p++) << accBits;

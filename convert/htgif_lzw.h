@@ -11,10 +11,10 @@
 
 namespace ht {
 
-// The data of a run of sub-blocks as pieces of contiguous bytes, in order.
-// Pieces point into the memory of a memory stream, else into Owned.
-struct TGifDataPieces {
-  std::vector<std::pair<const uint8_t*, uint32_t>> Pieces;
+// The data of a run of sub-blocks as spans of contiguous bytes, in order.
+// Spans point into the memory of a memory stream, else into Owned.
+struct TGifDataSpans {
+  std::vector<std::pair<const uint8_t*, uint32_t>> Spans;
   std::vector<uint8_t> Owned;
   size_t Size = 0;
 };
@@ -22,7 +22,7 @@ struct TGifDataPieces {
 // Reads the sub-blocks at the stream position up to and including the
 // zero-length block. A block cut short by the end of the stream keeps the
 // bytes that are there.
-void ReadGifSubBlocks(TStream& stream, TGifDataPieces& out);
+void ReadGifSubBlocks(TStream& stream, TGifDataSpans& out);
 
 // Writes bytes as sub-blocks of 255 bytes; the destructor (or Flush) writes
 // the last partial block. The zero-length terminator is the caller's.
@@ -52,7 +52,7 @@ class TGIFWriter {
 // how many. The end code, the end of the data or a code that cannot be
 // valid ends the pixels without error. A MinCodeSize of 12 raises "LZW
 // ClearCode too large"; the caller checks 1..12 before.
-int64_t GifLzwDecode(const TGifDataPieces& data, int32_t minCodeSize, int64_t pixelCount, std::vector<uint8_t>& out);
+int64_t GifLzwDecode(const TGifDataSpans& data, int32_t minCodeSize, int64_t pixelCount, std::vector<uint8_t>& out);
 int64_t GifLzwDecode(const uint8_t* data, size_t size, int32_t minCodeSize, int64_t pixelCount,
                      std::vector<uint8_t>& out);
 

@@ -83,7 +83,7 @@ TEST(GifFixtures, AnimationsComposeAndLoop) {
   EXPECT_EQ(anim.LoopCount(), 0);
   ASSERT_EQ(anim.FrameCount(), 4);
   using enum TGifDisposal;
-  const TGifDisposal disposals[4] = {gdUnspecified, gdPrevious, gdBackground, gdKeep};
+  const TGifDisposal disposals[4] = {gdDefault, gdPrevious, gdBackground, gdKeep};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(anim.Info(i).DelayCs, 10);
     EXPECT_EQ(anim.Info(i).Disposal, disposals[i]) << i;
