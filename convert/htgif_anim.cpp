@@ -94,4 +94,15 @@ const std::vector<uint32_t>& THtGifAnimation::ComposeFrame(int32_t index) {
   return canvas_;
 }
 
+void THtGifAnimation::ComposeFrameTo(int32_t index, const THtPixels32& target) {
+  if (target.Empty() || frames_.empty()) return;
+  const std::vector<uint32_t>& px = ComposeFrame(index);
+  const int32_t w = std::min(width_, target.Width), h = std::min(height_, target.Height);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t* src = px.data() + size_t(y) * size_t(width_);
+    uint32_t* dst = target.Row(y);
+    for (int32_t x = 0; x < w; ++x) dst[x] = PremultiplyARGB(src[x]);
+  }
+}
+
 }  // namespace ht

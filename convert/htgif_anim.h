@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/htutils_base.h"
+#include "canvas/htcanvas_bitmap32.h"
 #include "convert/htgif.h"
 
 namespace ht {
@@ -47,6 +48,9 @@ class THtGifAnimation {
   // Colour indexes beyond the frame's table draw opaque black. Valid until
   // the next call.
   const std::vector<uint32_t>& ComposeFrame(int32_t index);
+  // ComposeFrame(Index) premultiplied into a canvas pixel view, clipped to
+  // both sizes.
+  void ComposeFrameTo(int32_t index, const THtPixels32& target);
 
   const THtGifImage& Image() const { return image_; }
   std::string LoadError;

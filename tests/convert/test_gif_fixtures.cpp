@@ -102,6 +102,38 @@ TEST(GifFixtures, AnimationsComposeAndLoop) {
   ExpectFramesEqual(anim, ReadData("anim_loop3.rgba"), "anim_loop3");
 }
 
+TEST(GifFixtures, DamagedLaterFramesKeepTheFramesBefore) {
+  // Cut the animation at every length: a cut inside a later frame keeps the
+  // frames before it and tells why; nothing crashes.
+  const auto bytes = ReadData("anim_loop0.gif");
+  int kept = 0;
+  for (size_t n = bytes.size() - 1; n > 13; --n) {
+    THtGifAnimation anim;
+    try {
+      anim.Load(bytes.data(), n);
+    } catch (const EHtGIFException&) {
+      continue;
+    }
+    ASSERT_GE(anim.FrameCount(), 1);
+    EXPECT_EQ(anim.ComposeFrame(anim.FrameCount() - 1).size(), size_t(32 * 24));
+    if (!anim.LoadError.empty()) ++kept;
+  }
+  EXPECT_GT(kept, 0);
+}
+
+TEST(GifFixtures, ComposedFramesGoToCanvasPixels) {
+  THtGifAnimation anim;
+  LoadAnim(anim, "transparent");
+  std::vector<uint32_t> buffer(size_t(anim.Width()) * size_t(anim.Height()), 0x12345678);
+  THtPixels32 view{reinterpret_cast<uint8_t*>(buffer.data()), anim.Width(), anim.Height(),
+                   ptrdiff_t(anim.Width()) * 4};
+  anim.ComposeFrameTo(0, view);
+  const std::vector<uint32_t>& argb = anim.ComposeFrame(0);
+  for (size_t i = 0; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], PremultiplyARGB(argb[i])) << i;
+  EXPECT_EQ(buffer.back(), 0u);  // a transparent corner
+  EXPECT_EQ(buffer[0], 0xFF0000FFu);  // the blue square
+}
+
 TEST(GifFixtures, TruncatedDataKeepsTheFillValue) {
   // ImageMagick refuses the cut file; its pixels are those of the whole
   // file up to where the data ends, then the fill value (index 0).
