@@ -276,6 +276,7 @@ void THtGifImage::LoadFromBytes(const uint8_t* data, size_t size) {
 void THtGifImage::LoadFromStream(TStream& stream) {
   Clear();
   DecodedPixels = 0;
+  FillPixels = 0;
   Header.LoadFromStream(stream);
   LoadFrames(stream);
   GifReadByte(stream);  // the trailer, whatever it is

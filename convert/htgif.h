@@ -53,6 +53,9 @@ struct TGifLimits {
   int32_t MaxSide = 32768;                       // frame width and height
   int64_t MaxFramePixels = int64_t(128) << 20;   // width x height of one frame
   int64_t MaxTotalPixels = int64_t(512) << 20;   // decoded pixels of all frames
+  // Pixels of all frames that the data does not reach (cut-off files) and
+  // that take the fill value: a tiny file cannot claim a huge picture.
+  int64_t MaxFillPixels = int64_t(16) << 20;
   int32_t MaxFrames = 16384;                     // frames beyond are not read
 };
 
@@ -308,8 +311,10 @@ class THtGifImage {
   uint8_t DitherMode = 1;      // 0 = none, 1 = Floyd-Steinberg
   int32_t ReductionBits = 8;
   TGifLimits Limits;
-  // Pixels decoded by the running load, against Limits.MaxTotalPixels.
+  // Pixels decoded by the running load, against Limits.MaxTotalPixels, and
+  // those of them that took the fill value, against Limits.MaxFillPixels.
   int64_t DecodedPixels = 0;
+  int64_t FillPixels = 0;
 
  private:
   void LoadFrames(TStream& stream);

@@ -174,14 +174,18 @@ void THtGIFFrame::DecodeImageData(TStream& stream) {
   // Pixels the data does not reach keep the fill value.
   const uint8_t fill = uint8_t(IsTransparent() ? gce_->GetTransparentColorIndex() : 0);
   image_->DecodedPixels += count;
+  auto checkFill = [&](int64_t decoded) {
+    image_->FillPixels += count - decoded;
+    if (image_->FillPixels > limits.MaxFillPixels) HtRaise<EHtGIFException>(gifmsg::simagetoolarge);
+  };
   if (IsInterlaced()) {
     std::vector<uint8_t> passes;
-    GifLzwDecode(data, minCodeSize, count, passes);
+    checkFill(GifLzwDecode(data, minCodeSize, count, passes));
     passes.resize(size_t(count), fill);
     Pixels.resize(size_t(count));
     GifDeinterlace(passes.data(), Pixels.data(), width, height);
   } else {
-    GifLzwDecode(data, minCodeSize, count, Pixels);
+    checkFill(GifLzwDecode(data, minCodeSize, count, Pixels));
     Pixels.resize(size_t(count), fill);
   }
 }

@@ -119,6 +119,25 @@ TEST(GifLzw, HostileSizesAreBounded) {
   image.Limits.MaxTotalPixels = 100;
   EXPECT_THROW(Load(image, b), EHtGIFException);
   EXPECT_EQ(image.FrameCount(), 6);
+
+  // Pixels the data does not reach are bounded: a 30-byte file cannot make
+  // 10000 x 10000 pixels, while a frame cut short within the bound loads.
+  b = Header(10000, 10000);
+  Descriptor(b, 0, 0, 10000, 10000);
+  CodeData(b, 2, {{4, 3}, {1, 3}, {5, 3}});
+  image.Limits = TGifLimits{};
+  try {
+    Load(image, b);
+    FAIL();
+  } catch (const EHtGIFException& e) {
+    EXPECT_STREQ(e.what(), "GIF image too large to decode");
+  }
+  b = Header(1000, 1000);
+  Descriptor(b, 0, 0, 1000, 1000);
+  CodeData(b, 2, {{4, 3}, {1, 3}, {5, 3}});
+  Load(image, b);
+  EXPECT_EQ(image.Frame(0).Pixels.size(), 1000000u);
+  EXPECT_EQ(image.FillPixels, 999999);
 }
 
 // An image of one frame with a local table of Colors grey entries.

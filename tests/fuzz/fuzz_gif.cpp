@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   limits.MaxSide = 4096;
   limits.MaxFramePixels = 1 << 20;
   limits.MaxTotalPixels = 4 << 20;
+  limits.MaxFillPixels = 1 << 20;
   limits.MaxFrames = 64;
 
   THtGifAnimation anim;
