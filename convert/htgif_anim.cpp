@@ -29,7 +29,11 @@ void THtGifAnimation::Load(const uint8_t* data, size_t size, const TGifLimits& l
   if (frames_.empty()) HtRaise<EHtGIFException>(gifmsg::sinvaliddata);
   width_ = image_.ScreenWidth();
   height_ = image_.ScreenHeight();
-  if (width_ > limits.MaxSide || height_ > limits.MaxSide || int64_t(width_) * height_ > limits.MaxFramePixels)
+  // The screen is what the frames cover plus at most the fill budget, so a
+  // small file cannot claim a huge screen either.
+  const int64_t area = int64_t(width_) * height_;
+  if (width_ > limits.MaxSide || height_ > limits.MaxSide || area > limits.MaxFramePixels ||
+      area > image_.DecodedPixels + limits.MaxFillPixels)
     HtRaise<EHtGIFException>(gifmsg::simagetoolarge);
   for (THtGIFFrame* f : frames_) {
     TGifFrameInfo info;

@@ -32,7 +32,8 @@ class THtGifAnimation {
  public:
   // Reads a GIF under Limits. A failure after the first frame ends the
   // animation there (LoadError tells why); without any frame the failure
-  // raises EHtGIFException. A logical screen beyond the limits raises
+  // raises EHtGIFException. A logical screen beyond the limits (or larger
+  // than the decoded pixels and Limits.MaxFillPixels together) raises
   // "GIF image too large to decode".
   void Load(const uint8_t* data, size_t size, const TGifLimits& limits = {});
 

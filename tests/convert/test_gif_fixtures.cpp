@@ -121,6 +121,24 @@ TEST(GifFixtures, DamagedLaterFramesKeepTheFramesBefore) {
   EXPECT_GT(kept, 0);
 }
 
+TEST(GifFixtures, HugeScreenOfATinyFileIsRefused) {
+  // 30000 x 4000 screen, one 1 x 1 frame.
+  std::vector<uint8_t> b{'G', 'I', 'F', '8', '9', 'a', 0x30, 0x75, 0xA0, 0x0F, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+                         ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0, ';'};
+  THtGifAnimation anim;
+  try {
+    anim.Load(b.data(), b.size());
+    FAIL();
+  } catch (const EHtGIFException& e) {
+    EXPECT_STREQ(e.what(), "GIF image too large to decode");
+  }
+  b[8] = 0x01;  // 30000 x 1 is fine
+  b[9] = 0x00;
+  anim.Load(b.data(), b.size());
+  EXPECT_EQ(anim.Width(), 30000);
+  EXPECT_EQ(anim.ComposeFrame(0)[0], 0xFFFFFFFFu);
+}
+
 TEST(GifFixtures, ComposedFramesGoToCanvasPixels) {
   THtGifAnimation anim;
   LoadAnim(anim, "transparent");
