@@ -10,6 +10,7 @@
 #include "canvas/htcanvas_fonts.h"
 #include "css/htmlcss_styleset.h"
 #include "document/htmldraw_document.h"
+#include "document/htmldraw_global.h"
 #include "markup/htmlpars_nodelist.h"
 #include "markup/htmlpars_tree.h"
 #include "svg/htmathml.h"
@@ -101,6 +102,13 @@ namespace {
 void StartMathML(IHtHost&) {
   if (!Registry()) RegisterMathElements();
   RegisterElementClass(u"math", &THtMathElement::ClassInfo());
+  // Formulas sit in lines as atomic boxes; display="block" ones stand on
+  // their own, centred. Added once per process: the global sheet keeps it.
+  static bool sheetAdded = false;
+  if (!sheetAdded) {
+    GetHtGlobal().AddGlobalCSS("math{display:inline-block}math[display=block]{display:block;text-align:center}");
+    sheetAdded = true;
+  }
 }
 
 void StopMathML() { FreeMathElements(); }
