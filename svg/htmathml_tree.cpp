@@ -103,12 +103,11 @@ void StartMathML(IHtHost&) {
   if (!Registry()) RegisterMathElements();
   RegisterElementClass(u"math", &THtMathElement::ClassInfo());
   // Formulas sit in lines as atomic boxes; display="block" ones stand on
-  // their own, centred. Added once per process: the global sheet keeps it.
-  static bool sheetAdded = false;
-  if (!sheetAdded) {
-    GetHtGlobal().AddGlobalCSS("math{display:inline-block}math[display=block]{display:block;text-align:center}");
-    sheetAdded = true;
-  }
+  // their own, centred. The global sheet keeps the line across restarts.
+  static constexpr std::string_view kSheet =
+      "math{display:inline-block}math[display=block]{display:block;text-align:center}";
+  const std::vector<std::string>& lines = GetHtGlobal().GetGlobalCSS();
+  if (std::find(lines.begin(), lines.end(), kSheet) == lines.end()) GetHtGlobal().AddGlobalCSS(kSheet);
 }
 
 void StopMathML() { FreeMathElements(); }
