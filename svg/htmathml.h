@@ -125,8 +125,9 @@ class TMathElement : public THtXMLNode {
   // below by kMathMinScale.
   virtual float GetScale();
   virtual void Paint(const TMathPaintContext& Context);
-  // The text the node shows; empty here.
-  virtual WString GetText();
+  // The text the node shows: empty here, the token text for tokens (in
+  // formula trees this takes the place of the node's plain text).
+  WString GetText() override;
   virtual bool IsRow() { return false; }
 
   // ---- Shared layout steps ----
