@@ -192,7 +192,9 @@ THtFont* TMathElement::GetFont(const TMathLayoutContext& Context, uint8_t Style,
   if (const THtPooledString& style = GetStyleAttr(); !style.empty()) {
     TCSSStyleSet set;
     set.SetAsText(style);
-    if (int32_t i; set.Find("font-size", i)) size = set.GetPixelValue("font-size");
+    // A size relative to something the formula does not know (em, %) or an
+    // unreadable one reads as 0: the token keeps its own size then.
+    if (const float px = set.GetPixelValue("font-size"); px > 0) size = px;
     if (set.GetValue("font-style") == u"italic") Style |= 2;
     if (set.GetValue("font-weight") == u"bold") Style |= 1;
     if (WString f = set.GetValue("font-family"); !f.empty()) family = f;

@@ -131,6 +131,9 @@ TEST(MathLayout, EmptyRowsAndTokens) {
   EXPECT_FLOAT_EQ(tokens->MathChild(4)->Font->SizePx, 14);
   EXPECT_FLOAT_EQ(tokens->MathChild(5)->Font->SizePx, 30);
   EXPECT_EQ(tokens->MathChild(5)->Font->Style, 3);
+  // A relative font size in the style attribute leaves the size alone.
+  auto relative = LayoutMath("<math><mi style=\"font-size:2em\">z</mi></math>", 20);
+  EXPECT_FLOAT_EQ(relative->MathChild(0)->Font->SizePx, 20);
 }
 
 TEST(MathLayout, IncompleteScriptsMeasureWhatIsThere) {

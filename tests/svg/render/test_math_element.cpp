@@ -66,6 +66,17 @@ TEST_F(MathElement, FontSizeChangesTheFormulaAtTheNextLayout) {
   EXPECT_GT(m->MathDocument->Height, before * 1.5f);
 }
 
+TEST_F(MathElement, DisplayBlockFormulasStandOnTheirOwn) {
+  auto doc = Page("<p>a <math><mi>x</mi></math> <math display=block><mi>y</mi></math> b</p>");
+  THtMathElement* inlineMath = FirstMath(*doc);
+  ASSERT_NE(inlineMath, nullptr);
+  EXPECT_EQ(inlineMath->GetStyle()->Display, TDisplayStyle::dsInlineBlock);
+  THtMathElement* block = nullptr;
+  for (THtNode* n = inlineMath->NextSibling; n && !block; n = n->NextSibling) block = dynamic_cast<THtMathElement*>(n);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->GetStyle()->Display, TDisplayStyle::dsBlock);
+}
+
 TEST_F(MathElement, EmptyMathIsAFontSizeSquare) {
   auto doc = Page("<math></math>");
   THtMathElement* m = FirstMath(*doc);
