@@ -296,7 +296,7 @@ std::string FloatToStrDot(int decimals, double value) {
   double a = std::fabs(value);
   double r = std::nearbyint(a);  // ties to even, symmetric in the sign
   std::string digits;
-  if ((a - r) * scale < 0.5) {
+  if (std::fabs(a - r) * scale < 0.5) {
     digits = IntegralDigits(r);
   } else {
     digits = IntegralDigits(std::nearbyint(a * scale));

@@ -142,7 +142,7 @@ TEST(TextTests, FloatToStrDot) {
       {2, -0.05, "-.05"},   {2, -3.14159, "-3.14"}, {1, 1.25, "1.2"}, {0, 7.5, "8"},
       {0, 6.5, "6"},        {4, 10, "10"},     {2, 0.005, "0"},    {2, -0.004, "0"},
       {2, -0.0, "0"},       {9, 1.000000001, "1.000000001"},     {2, 1e20, "100000000000000000000"},
-      {2, std::numeric_limits<double>::quiet_NaN(), "0"},
+      {2, std::numeric_limits<double>::quiet_NaN(), "0"}, {2, 20.736, "20.74"}, {2, 0.7, ".7"}, {1, -2.6, "-2.6"},
   };
   for (const Case& c : cases) EXPECT_EQ(FloatToStrDot(c.decimals, c.v), c.s) << c.decimals << " " << c.v;
 }
