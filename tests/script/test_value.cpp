@@ -17,10 +17,10 @@ using namespace ht;
 namespace {
 
 // "kind:text" as written in the first column of the table.
-TScriptValue InputValue(const std::string& spec) {
-  const size_t colon = spec.find(':');
-  const std::string kind = spec.substr(0, colon);
-  const std::string text = colon == std::string::npos ? "" : spec.substr(colon + 1);
+TScriptValue InputValue(const std::string& input) {
+  const size_t colon = input.find(':');
+  const std::string kind = input.substr(0, colon);
+  const std::string text = colon == std::string::npos ? "" : input.substr(colon + 1);
   if (kind == "empty") return {};
   if (kind == "null") return TScriptValue::Null();
   if (kind == "smallint") return TScriptValue::OfInt(varSmallint, std::stoll(text));
@@ -37,7 +37,7 @@ TScriptValue InputValue(const std::string& spec) {
   if (kind == "boolean") return TScriptValue::Boolean(text == "true");
   if (kind == "string") return TScriptValue::String(text);
   if (kind == "widestring") return TScriptValue::Wide(Utf8ToWide(text));
-  ADD_FAILURE() << "unknown input kind " << spec;
+  ADD_FAILURE() << "unknown input kind " << input;
   return {};
 }
 
