@@ -58,6 +58,8 @@ TEST(ScriptTokenizer, TokenTable) {
       {u"'a'#66", "Str a@1/0 | Str B@4/0"},
       {u"(*)", "Comment (*)@1/0"},
       {u"(* a *)x", "Comment (* a *)@1/0 | Var x@8/0"},
+      {u"(* a\n*)x", "Comment (* a\n*)@1/0 | Var x@8/1"},
+      {u"{ open", "Comment { open@1/0"},
       {u"{ a\n b }x", "Comment { a\n b }@1/0 | Var x@9/1"},
       {u"// c\r\nx", "Comment // c@1/0 | Space \r\n@5/0 | Var x@7/1"},
       {u"$1F %101", "Int 31@1/0 | Space  @4/0 | Int 5@5/0"},
@@ -194,7 +196,8 @@ TEST(ScriptTokenizer, AbsorbedErrorsBecomeWarnings) {
   EXPECT_EQ(unit.Warnings[0]->Message, "Unexpected symbol ! at line 1");
   EXPECT_EQ(unit.Warnings[1]->Message, "Char index (70000) out of range (#0..#65535) at line 1");
   EXPECT_EQ(unit.Warnings[2]->Message, "Unterminated string at line 1");
-  EXPECT_EQ(texts.back(), "open");  // an unterminated literal keeps what was read
+  EXPECT_EQ(texts[1], "\xEF\xBF\xBD");  // the absorbed code stands as U+FFFD
+  EXPECT_EQ(texts.back(), "open");       // an unterminated literal keeps what was read
 }
 
 TEST(ScriptTokenizer, KeywordTableAndSourceLines) {
