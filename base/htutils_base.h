@@ -99,7 +99,24 @@ HT_DECLARE_EXCEPTION(EHtXML, EHtException)
 HT_DECLARE_EXCEPTION(ECSSParserError, EHtException)
 HT_DECLARE_EXCEPTION(EHtInetException, EHtException)
 HT_DECLARE_EXCEPTION(EHtmlEditorException, EHtException)
-HT_DECLARE_EXCEPTION(EHtScriptException, EHtException)
+// Script errors carry where they happened. Parser is the script that raised
+// it (declared by script/); Line is 0-based; the message can be completed on
+// the way out of a call, so it is held here rather than fixed at creation.
+class THtScriptParser;
+class EHtScriptException : public EHtException {
+ public:
+  explicit EHtScriptException(const std::string& message) : EHtException(message), Message(message) {}
+  explicit EHtScriptException(const char* message) : EHtScriptException(std::string(message)) {}
+  const char* what() const noexcept override { return Message.c_str(); }
+
+  std::string Message;
+  THtScriptParser* Parser = nullptr;
+  int32_t Position = 0;
+  int32_t Line = 0;
+  WString UnitName;
+  WString SourceLine;
+  WString CallStack;
+};
 HT_DECLARE_EXCEPTION(EHtTemplate, EHtException)
 HT_DECLARE_EXCEPTION(EHtReportException, EHtException)
 HT_DECLARE_EXCEPTION(EBarcodeException, EHtException)

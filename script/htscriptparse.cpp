@@ -1,0 +1,296 @@
+// The script object, the global script and the engine's start-up unit.
+#include "script/htscriptparse.h"
+
+#include <algorithm>
+
+namespace ht {
+
+const THtClassInfo& HtScriptRootClass() {
+  static const THtClassInfo info("TObject", nullptr);
+  return info;
+}
+
+const THtClassInfo& THtScriptParser::ClassInfo() {
+  static const THtClassInfo info("THtScriptParser", &HtScriptRootClass());
+  return info;
+}
+
+namespace {
+
+THtScriptGlobal*& GlobalScriptSlot() {
+  static THtScriptGlobal* global = nullptr;
+  return global;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Life
+// ---------------------------------------------------------------------------
+
+THtScriptParser::THtScriptParser(WString Source) {
+  GlobalScript = GlobalScriptSlot();
+  Construct(std::move(Source));
+  if (GlobalScript && GlobalScript != this) {
+    // Each script starts with its own copies of the global variables; the
+    // global script's get hook runs for each.
+    for (int32_t i = 0; i < GlobalScript->Variables->Count(); ++i) {
+      TExVariable* v = GlobalScript->Variables->GetItem(i);
+      SetVariable(v->Name, v->GetValue());
+    }
+  }
+  if (GlobalScript) AddObject(u"scripter", this, ClassInfo());
+}
+
+THtScriptParser::THtScriptParser(WString Source, TGlobalTag) { Construct(std::move(Source)); }
+
+void THtScriptParser::Construct(WString Text) {
+  Source = std::move(Text);
+  Variables = std::make_unique<TExVariables>(this, &OnGetVariable, &OnSetVariable);
+  Tokenizer = std::make_unique<TScriptTokenizer>(Source);
+  Tokenizer->Parser = this;
+  Tokenizer->OnError = [this](TScriptTokenizer& t, const std::string& msg) { return TokenizerError(t, msg); };
+  auto unit = std::make_unique<THtScriptUnit>();
+  unit->SetName(u"Program");
+  unit->Source = Source;
+  MainUnit = unit.get();
+  Units.emplace(unit->Key, std::move(unit));
+  Tokenizer->ScriptUnit = MainUnit;
+}
+
+THtScriptParser::~THtScriptParser() {
+  THtScriptObjects::Release(this);
+  // The objects the script created go first, their handles before them;
+  // the registries and units follow with the members.
+  while (!ownedObjects_.empty()) {
+    std::unique_ptr<THtObject> obj = std::move(ownedObjects_.back());
+    ownedObjects_.pop_back();
+    THtScriptObjects::Release(obj.get());
+  }
+}
+
+void THtScriptParser::CheckCanDestroy() const {
+  if (State == HtScriptPaused) HtRaise<EHtScriptException>("Script is paused and cannot be destroyed");
+}
+
+void HtFreeScript(std::unique_ptr<THtScriptParser>& Script) {
+  if (!Script) return;
+  Script->CheckCanDestroy();
+  Script.reset();
+}
+
+bool THtScriptParser::TokenizerError(TScriptTokenizer& T, const std::string& Msg) {
+  if (!CollectErrors) return false;
+  if (T.ScriptUnit) T.ScriptUnit->AddWarning(Msg, T.Token.Line, 0, T.Token.EndPos, T.Token.Pos);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Host interface
+// ---------------------------------------------------------------------------
+
+void THtScriptParser::SetVariable(WStringView Name, const TScriptValue& V) { Variables->Find(Name, true)->SetValue(V); }
+
+void THtScriptParser::AddObject(WStringView Name, THtObject* Obj, const THtClassInfo& Class) {
+  SetVariable(Name, ObjectToVariant(Obj, Class));
+  if (!Obj) return;
+  TScriptClass* cls = FindClassByName(Class.ClassName());
+  if (!cls) cls = RegisterClass({}, {}, Class);
+  TExVariable* v = Variables->Find(Name, false);
+  v->VarType = varObject;
+  v->ScriptClass = cls;
+}
+
+void THtScriptParser::SetUnitName(std::string_view Name) {
+  ScriptName = std::string(Name);
+  auto found = Units.find(MainUnit->Key);
+  std::unique_ptr<THtScriptUnit> unit;
+  if (found != Units.end() && found->second.get() == MainUnit) {
+    unit = std::move(found->second);
+    Units.erase(found);
+  }
+  MainUnit->SetName(Utf8ToWide(Name));
+  if (unit) Units[MainUnit->Key] = std::move(unit);
+}
+
+THtObject* THtScriptParser::AddOwnedObject(std::unique_ptr<THtObject> Obj) {
+  ownedObjects_.push_back(std::move(Obj));
+  return ownedObjects_.back().get();
+}
+
+std::unique_ptr<THtObject> THtScriptParser::ExtractOwnedObject(THtObject* Obj) {
+  auto found = std::find_if(ownedObjects_.begin(), ownedObjects_.end(), [Obj](const auto& p) { return p.get() == Obj; });
+  if (found == ownedObjects_.end()) return nullptr;
+  std::unique_ptr<THtObject> out = std::move(*found);
+  ownedObjects_.erase(found);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+// ---------------------------------------------------------------------------
+
+TScriptFunc* THtScriptParser::FindFunctionGlobal(std::string_view Name) const {
+  if (TScriptFunc* f = ProcList.Find(Name)) return f;
+  return GlobalScript && GlobalScript != this ? GlobalScript->ProcList.Find(Name) : nullptr;
+}
+
+TScriptClass* THtScriptParser::FindClassByName(std::string_view Name) const {
+  if (TScriptClass* c = ClassList.FindByName(Name)) return c;
+  return GlobalScript && GlobalScript != this ? GlobalScript->ClassList.FindByName(Name) : nullptr;
+}
+
+TScriptClass* THtScriptParser::FindClassByType(const THtClassInfo* ClassType) const {
+  if (TScriptClass* c = ClassList.FindByType(ClassType)) return c;
+  return GlobalScript && GlobalScript != this ? GlobalScript->ClassList.FindByType(ClassType) : nullptr;
+}
+
+TScriptClass* THtScriptParser::FindHandlerClass(const THtClassInfo* ClassType) const {
+  for (const THtClassInfo* c = ClassType; c && c != &HtScriptRootClass(); c = c->ClassParent())
+    if (TScriptClass* sc = FindClassByType(c); sc && sc->InstanceHandler) return sc;
+  return GlobalScript ? GlobalScript->ObjectClass : nullptr;
+}
+
+const THtClassInfo* THtScriptParser::FindEnumeratorClass(const THtClassInfo* ClassType) const {
+  if (!GlobalScript) return nullptr;
+  for (const THtClassInfo* c = ClassType; c; c = c->ClassParent())
+    if (TScriptClass* sc = GlobalScript->ClassList.FindByType(c); sc && sc->EnumeratorClass) return sc->EnumeratorClass;
+  return nullptr;
+}
+
+TScriptFunc* THtScriptParser::FindMethod(const THtClassInfo* ClassType, std::string_view Name, int32_t& Kind,
+                                         std::span<const TVarType> ArgTypes) const {
+  if (!GlobalScript) return nullptr;
+  const TVarType firstArg = ArgTypes.empty() ? TVarType(0) : ArgTypes[0];
+  for (const THtClassInfo* c = ClassType; c; c = c->ClassParent()) {
+    TScriptClass* sc = GlobalScript->ClassList.FindByType(c);
+    if (!sc) continue;
+    TScriptFunc* f = nullptr;
+    if (Name == "[" || Name == "[__set") {
+      if (THtClassProperty* p = sc->FindIndexedProperty(firstArg)) f = Name == "[" ? p->Getter : p->Setter;
+    } else {
+      f = sc->Methods.Find(Name);
+    }
+    if (f) {
+      Kind = 3;
+      return f;
+    }
+  }
+  return nullptr;
+}
+
+THtClassProperty* THtScriptParser::FindProperty(const THtClassInfo* ClassType, std::string_view Name) const {
+  if (!GlobalScript) return nullptr;
+  for (const THtClassInfo* c = ClassType; c; c = c->ClassParent())
+    if (TScriptClass* sc = GlobalScript->ClassList.FindByType(c))
+      if (THtClassProperty* p = sc->FindProperty(Name)) return p;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Run state and errors
+// ---------------------------------------------------------------------------
+
+uint8_t THtScriptParser::SetState(uint8_t S) {
+  const uint8_t old = State;
+  State = S;
+  return old;
+}
+
+void THtScriptParser::BuildCallStack() {
+  if (CallStackText.empty()) {
+    for (size_t i = 0; i < CallStackFuncs.size(); ++i) {
+      const TScriptFunc* f = CallStackFuncs[i];
+      if (f->ScriptUnit) CallStackText += WideToUtf8(f->ScriptUnit->Name) + ".";
+      CallStackText += f->Name;
+      CallStackText += fmt::format(" [{}]\r\n", i < CallStackLines.size() ? CallStackLines[i] : -1);
+    }
+  }
+  if (ErrorLine == 0) {
+    ErrorLine = CurrentLine();
+    if (THtScriptUnit* unit = CurrentUnit()) unit->GetSourceLine(ErrorLine, ErrorSourceLine);
+    else ErrorSourceLine.clear();
+  }
+}
+
+void THtScriptParser::RuntimeError(const std::string& Msg) {
+  EHtScriptException e(Msg);
+  e.Parser = this;
+  e.Line = CurrentLine();
+  e.Position = CurrentPos();
+  BuildCallStack();
+  e.SourceLine = ErrorSourceLine;
+  e.CallStack = Utf8ToWide(CallStackText);
+  e.Message = fmt::format("{} at line {} \r\n{}", Msg, e.Line, CallStackText);
+  if (THtScriptUnit* unit = CurrentUnit(); unit && unit != MainUnit) e.UnitName = unit->Name;
+  throw e;
+}
+
+// ---------------------------------------------------------------------------
+// The global script
+// ---------------------------------------------------------------------------
+
+THtScriptGlobal::THtScriptGlobal() : THtScriptParser(WString(), TGlobalTag{}) {}
+
+THtScriptGlobal::~THtScriptGlobal() = default;
+
+void THtScriptGlobal::RegisterLibrary() {
+  ProcList.Reserve(1023);
+  ClassList.Reserve(63);
+  GlobalScript = this;
+  RegisterCore();
+  RegisterExtension1();
+  RegisterSpecials();
+  RegisterSystemUnit();
+  RegisterSysUtilsUnit();
+  RegisterClassesUnit();
+  RegisterMathUnit();
+  RegisterDateUtilsUnit();
+  RegisterContnrsUnit();
+  RegisterExtension2();
+  RegisterHtUnits();
+}
+
+void THtScriptGlobal::RegisterCore() {
+  ObjectClass = RegisterClass({}, {}, HtScriptRootClass());
+  // Freeing an object: only objects the calling script owns are freed;
+  // others stay with their owner (the reference is simply let go).
+  FreeMethod = ObjectClass->AddMethod("free()", [](TScriptNativeCall& call) {
+    if (!call.Self || !call.Parser) return;
+    if (std::unique_ptr<THtObject> obj = call.Parser->ExtractOwnedObject(call.Self.Object)) {
+      THtScriptObjects::Release(obj.get());
+    }
+  });
+  FreeMethod->FreesSelf = true;
+}
+
+THtScriptGlobal& GetGlobalScript() {
+  THtScriptGlobal*& slot = GlobalScriptSlot();
+  if (!slot) {
+    auto global = std::make_unique<THtScriptGlobal>();
+    global->RegisterLibrary();
+    slot = global.release();
+  }
+  return *slot;
+}
+
+bool HasGlobalScript() { return GlobalScriptSlot() != nullptr; }
+
+namespace {
+
+void StartScriptUnit(IHtHost&) { InitKeywordTable(); }
+
+void StopScriptUnit() {
+  THtScriptGlobal*& slot = GlobalScriptSlot();
+  std::unique_ptr<THtScriptGlobal> global(slot);
+  slot = nullptr;
+}
+
+}  // namespace
+
+const THtUnit& HtScriptUnit() {
+  static constexpr THtUnit unit{"script", 9, &StartScriptUnit, &StopScriptUnit};
+  return unit;
+}
+
+}  // namespace ht

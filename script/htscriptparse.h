@@ -1,0 +1,223 @@
+// The script object: a script's text, its tokenizer, its registries of
+// functions, classes and constants, its global variables, units, run state
+// and call stack; the process-wide global script whose registries and
+// variables every script sees; and the engine's boundary towards hosts
+// (create, set variables and objects, register native functions and
+// classes). Running comes with the expression and statement engine.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/htinit.h"
+#include "base/htutils_base.h"
+#include "base/htutils_lists.h"
+#include "script/htscriptparse_func.h"
+#include "script/htscriptparse_objects.h"
+#include "script/htscriptparse_registry.h"
+#include "script/htscriptparse_tokenizer.h"
+#include "script/htscriptparse_value.h"
+#include "script/htscriptparse_vars.h"
+
+namespace ht {
+
+class THtScriptGlobal;
+class THtScriptDebugger;
+
+// Where the code being run stands: the expression being evaluated sets it.
+struct TScriptSourceSpot {
+  int32_t Line = -1;  // 0-based
+  int32_t Pos = -1;   // pos1
+  THtScriptUnit* Unit = nullptr;
+};
+
+// Option bits of a script.
+inline constexpr uint32_t HtScriptDeclarationsRequired = 1;
+// The script owns every object a constructor returns, also a component
+// that has an owner.
+inline constexpr uint32_t HtScriptOwnsAllCreated = 2;
+
+// Run states.
+inline constexpr uint8_t HtScriptRunning = 0;
+inline constexpr uint8_t HtScriptPaused = 1;
+inline constexpr uint8_t HtScriptEvaluating = 7;
+
+class THtScriptParser : public THtObject {
+ public:
+  // A new script over Source. Copies the global script's variables (when
+  // it exists and is not this one) and publishes itself as "scripter".
+  explicit THtScriptParser(WString Source);
+  ~THtScriptParser() override;
+  THtScriptParser(const THtScriptParser&) = delete;
+  THtScriptParser& operator=(const THtScriptParser&) = delete;
+
+  static const THtClassInfo& ClassInfo();
+
+  // Raises "Script is paused and cannot be destroyed" while paused; owners
+  // call it before freeing a script (HtFreeScript does both).
+  void CheckCanDestroy() const;
+
+  // --- host interface ---------------------------------------------------
+  // Finds or makes the variable Name and stores V (converted to its type).
+  void SetVariable(WStringView Name, const TScriptValue& V);
+  // SetVariable with the reference of Obj; a non-nil object's class is
+  // registered (without constructor) when no script class of that name is
+  // known, and the variable gets type 22 and that class.
+  void AddObject(WStringView Name, THtObject* Obj, const THtClassInfo& Class);
+  void SetUnitName(std::string_view Name);
+  // A native function from its declaration text; with Register it is filed
+  // in ProcList (a name already known to this or the global script is
+  // "Duplicate function declaration: %s "), otherwise the script keeps it
+  // among its owned objects. Errors read "Error registering function %s: %s".
+  TScriptFunc* RegisterFunction(std::string_view Declaration, TScriptNativeCode Code,
+                                TScriptObjectRef DefaultSelf = {}, const THtClassInfo* BoundSelf = nullptr,
+                                bool Register = true, uint8_t MethodFlags = 0, bool IsMethod = false);
+  // The script class of ClassType (made, with its ancestors, when missing);
+  // a constructor when CtorDeclaration is given, e.g. "Create(Owner: TObject)".
+  TScriptClass* RegisterClass(std::string_view CtorDeclaration, TScriptNativeCode CtorCode,
+                              const THtClassInfo& ClassType);
+  void RegisterConst(std::string_view Name, const TScriptValue& V) { ConstList.Add(Name, V); }
+  // The first overload of Name in this script's ProcList.
+  TScriptFunc* FindFunction(std::string_view Name) const { return ProcList.Find(Name); }
+
+  // --- lookups ----------------------------------------------------------
+  TScriptFunc* FindFunctionGlobal(std::string_view Name) const;
+  TScriptClass* FindClassByName(std::string_view Name) const;
+  TScriptClass* FindClassByType(const THtClassInfo* ClassType) const;
+  // The nearest class of the chain with an instance handler, else the
+  // global script's ObjectClass.
+  TScriptClass* FindHandlerClass(const THtClassInfo* ClassType) const;
+  const THtClassInfo* FindEnumeratorClass(const THtClassInfo* ClassType) const;
+  // A method of ClassType or an ancestor (global registrations only); "["
+  // and "[__set" name the default indexed property's getter and setter.
+  // Kind := 3 when found.
+  TScriptFunc* FindMethod(const THtClassInfo* ClassType, std::string_view Name, int32_t& Kind,
+                          std::span<const TVarType> ArgTypes = {}) const;
+  THtClassProperty* FindProperty(const THtClassInfo* ClassType, std::string_view Name) const;
+
+  // --- run state and errors ----------------------------------------------
+  THtObject* AddOwnedObject(std::unique_ptr<THtObject> Obj);
+  // Takes Obj out of OwnedObjects without freeing it (its handle stays).
+  std::unique_ptr<THtObject> ExtractOwnedObject(THtObject* Obj);
+  int32_t CurrentLine() const { return CurrentSpot ? CurrentSpot->Line : -1; }
+  int32_t CurrentPos() const { return CurrentSpot ? CurrentSpot->Pos : -1; }
+  THtScriptUnit* CurrentUnit() const { return CurrentSpot && CurrentSpot->Unit ? CurrentSpot->Unit : MainUnit; }
+  // Stores S and returns the previous state.
+  uint8_t SetState(uint8_t S);
+  // Raises EHtScriptException: Msg + " at line %d %s" (0-based line, CR LF
+  // and the call stack), with Line, Position, SourceLine and CallStack set.
+  [[noreturn]] void RuntimeError(const std::string& Msg);
+  template <class... Args>
+  [[noreturn]] void RuntimeErrorFmt(fmt::format_string<Args...> Fmt, Args&&... args) {
+    RuntimeError(fmt::format(Fmt, std::forward<Args>(args)...));
+  }
+  // Writes the active calls, outermost first ("Unit.Name [line]" + CR LF
+  // each), unless already written for this error.
+  void BuildCallStack();
+  // The value of a constant token (ttVar names a constant, "nil" or "null").
+  TScriptValue ParseConstValue(const TScriptToken& Token);
+  // Parses a native declaration text into a record (not filed).
+  std::unique_ptr<TScriptFunc> ParseNativeDeclaration(std::string_view Declaration, TScriptNativeCode Code,
+                                                      uint8_t MethodFlags, bool IsMethod, bool Register = false);
+
+  // --- fields -----------------------------------------------------------
+  THtScriptDebugger* Debugger = nullptr;  // null: the process default
+  std::unique_ptr<TScriptTokenizer> Tokenizer;
+  THtProcList ProcList;
+  THtClassList ClassList;
+  THtConstList ConstList;
+  TScriptVariableEvent OnGetVariable;
+  TScriptVariableEvent OnSetVariable;
+  THtScriptGlobal* GlobalScript = nullptr;
+  uint32_t Options = 0;
+  // Asked for the text of a used unit: (script, unit name, text) -> found.
+  std::function<bool(THtScriptParser&, const WString&, WString&)> OnGetUnit;
+  std::vector<TScriptFunc*> Functions;  // not owned
+  TScriptFunc* CurrentFunc = nullptr;
+  TScriptFunc* EvalFunc = nullptr;
+  int32_t StepLine = -1, StepPos = -1, RunToLine = -1, StepDepth = 0;
+  THtScriptUnit* RunToUnit = nullptr;
+  THtScriptUnit* StepUnit = nullptr;
+  std::atomic<bool> Terminated{false};
+  std::unordered_map<WString, std::unique_ptr<THtScriptUnit>> Units;
+  std::string ScriptName;
+  WString Source;
+  std::unique_ptr<TExVariables> Variables;
+  int32_t ErrorLine = 0;
+  WString ErrorSourceLine;
+  std::vector<TScriptFunc*> CallStackFuncs;
+  std::vector<int32_t> CallStackLines;
+  std::string CallStackText;
+  uint8_t State = HtScriptRunning;
+  const TScriptSourceSpot* CurrentSpot = nullptr;
+  THtScriptUnit* MainUnit = nullptr;
+  bool CollectErrors = false;
+
+ protected:
+  // The global script is made without a global script of its own.
+  struct TGlobalTag {};
+  THtScriptParser(WString Source, TGlobalTag);
+
+ private:
+  void Construct(WString Source);
+  bool TokenizerError(TScriptTokenizer& T, const std::string& Msg);
+  std::unique_ptr<TScriptFunc> ParseRoutineHeader(TScriptTokenizer& T, bool Register);
+  TVarType ParseTypeName(TScriptTokenizer& T, TScriptClass*& Cls);
+  void RegisterConstructor(TScriptClass& Cls, std::string_view CtorDeclaration, TScriptNativeCode CtorCode,
+                           const THtClassInfo& ClassType);
+
+  // Objects the script created; their handles are released before they go.
+  std::vector<std::unique_ptr<THtObject>> ownedObjects_;
+};
+
+// The process-wide script that carries the built-in library.
+class THtScriptGlobal : public THtScriptParser {
+ public:
+  THtScriptGlobal();
+  ~THtScriptGlobal() override;
+
+  // The script class of the root class, the fallback for member access.
+  TScriptClass* ObjectClass = nullptr;
+  // The method "free()" of that class.
+  TScriptFunc* FreeMethod = nullptr;
+
+  // Sets the registry capacities, points GlobalScript at itself and calls
+  // the registration groups in their order.
+  void RegisterLibrary();
+
+  virtual void RegisterCore();
+  virtual void RegisterExtension1() {}
+  virtual void RegisterSpecials() {}
+  virtual void RegisterHtUnits() {}
+  virtual void RegisterMathUnit() {}
+  virtual void RegisterSystemUnit() {}
+  virtual void RegisterSysUtilsUnit() {}
+  virtual void RegisterClassesUnit() {}
+  virtual void RegisterExtension2() {}
+  virtual void RegisterContnrsUnit() {}
+  virtual void RegisterDateUtilsUnit() {}
+};
+
+// The descriptor of the root class as scripts see it ("TObject").
+const THtClassInfo& HtScriptRootClass();
+
+// The global script, made (and its library registered) on first use. Its
+// first use comes from the main thread.
+THtScriptGlobal& GetGlobalScript();
+// True once the global script exists.
+bool HasGlobalScript();
+
+// Frees Script after checking that it may go (the paused error otherwise,
+// leaving it alive).
+void HtFreeScript(std::unique_ptr<THtScriptParser>& Script);
+
+// The script engine's part of start-up and shut-down (order 9): builds the
+// keyword table; frees the global script at the end.
+const THtUnit& HtScriptUnit();
+
+}  // namespace ht

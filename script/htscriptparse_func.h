@@ -1,0 +1,100 @@
+// The function record of the script engine: a script function (its body
+// comes with the statement parser) or a native function of the host,
+// registered from a declaration text such as
+// "Copy(s: string; Index: integer; Count: integer = 2147483647): string".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/htutils_base.h"
+#include "base/htutils_lists.h"
+#include "script/htscriptparse_objects.h"
+#include "script/htscriptparse_value.h"
+#include "script/htscriptparse_vars.h"
+
+namespace ht {
+
+class THtScriptParser;
+class THtScriptUnit;
+class TScriptClass;
+class TScriptFunc;
+
+// What native code receives: the script, the record called, the object
+// (a method's Self, else the record's DefaultSelf), the class a
+// constructor or class method is bound to, and the argument cells in
+// parameter order (a var parameter's cell receives what the code writes
+// into it). The code leaves its result in Result.
+struct TScriptNativeCall {
+  THtScriptParser* Parser = nullptr;
+  TScriptFunc* Func = nullptr;
+  TScriptObjectRef Self;
+  const THtClassInfo* BoundSelf = nullptr;
+  std::span<TExVariable* const> Args;
+  TScriptValue Result;
+
+  int32_t ArgCount() const { return int32_t(Args.size()); }
+};
+
+// A native function or method: a C++ callable.
+using TScriptNativeCode = std::function<void(TScriptNativeCall&)>;
+
+// Greatest number of parameters of a function.
+inline constexpr int32_t HtMaxScriptParams = 30;
+
+struct TScriptParam {
+  TVarType VarType = 0;
+  TScriptClass* ScriptClass = nullptr;
+  std::string Name;  // as written
+  bool IsVar = false;
+  TScriptValue Default;
+};
+
+class TScriptFunc : public THtObject {
+ public:
+  explicit TScriptFunc(uint8_t Kind = 0) : Kind(Kind) {}
+  ~TScriptFunc() override;
+
+  // Name as written and the lower-case key the registries file it under.
+  void SetName(std::string_view NewName);
+
+  // 0 script function with a body; 1 native or external function.
+  uint8_t Kind = 0;
+  TScriptNativeCode Code;
+  // The object passed as Self when a call has none.
+  TScriptObjectRef DefaultSelf;
+  std::string Key;
+  std::string Name;
+  std::string DllName;
+  int32_t Depth = 0;
+  std::unique_ptr<TExVariables> Locals;
+  std::vector<TScriptValue> LocalDefaults;
+  // Fixed first argument of constructors and class methods: their class.
+  const THtClassInfo* BoundSelf = nullptr;
+  THtScriptParser* Parser = nullptr;
+  // Not 0: a returned object is given to the calling script to own.
+  uint8_t MethodFlags = 0;
+  // Text shown in messages: "function Name(...): type" and the like.
+  std::string Declaration;
+  std::string Comment;
+  THtScriptUnit* ScriptUnit = nullptr;
+  int32_t StartLine = 0;
+  int32_t DeclLine = 0;
+  bool IsInterface = false;
+  bool IsConstructor = false;
+  bool FreesSelf = false;
+  bool IsMethod = false;
+  // -1: any number (special functions).
+  int32_t ParamCount = 0;
+  int32_t RequiredCount = 0;
+  TVarType ResultType = 0;
+  TScriptClass* ResultClass = nullptr;
+  std::array<TScriptParam, HtMaxScriptParams> Params;
+};
+
+}  // namespace ht
