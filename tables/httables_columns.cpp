@@ -1,0 +1,631 @@
+// Column widths: what every column and every spanning cell needs (measured
+// once per layout, rounded up to whole pixels), the table's minimum and
+// maximum content widths for its container, and the distribution of an
+// available width over the columns in the automatic and the fixed layout.
+// Every pass is linear in cells plus columns x spans.
+#include <algorithm>
+#include <cmath>
+
+#include "css/htmlcss_propids.h"
+#include "css/htmlcss_style.h"
+#include "tables/httables.h"
+
+namespace ht {
+
+namespace {
+
+using enum TDisplayStyle;
+
+bool Near(float A, float B) {
+  const float tol = std::max(std::min(std::fabs(A), std::fabs(B)) * 0.0001f, 0.0001f);
+  return std::fabs(A - B) <= tol;
+}
+
+bool IsAbsolute(const TMeasure& M) { return !M.IsAuto() && M.Unit != TMeasureUnit::muPercent; }
+
+// Prefix sums that grow from an index on: a Fenwick tree over the
+// increments, so that each growth and each read costs log n.
+class TGrowingPrefix {
+ public:
+  explicit TGrowingPrefix(std::vector<float> Base) : P(std::move(Base)), Tree(P.size() + 1, 0) {}
+  float Get(size_t I) const {
+    float add = 0;
+    for (size_t k = I + 1; k > 0; k -= k & (~k + 1)) add += Tree[k];
+    return P[I] + add;
+  }
+  // P[k] += By for every k >= I.
+  void GrowFrom(size_t I, float By) {
+    for (size_t k = I + 1; k < Tree.size(); k += k & (~k + 1)) Tree[k] += By;
+  }
+
+ private:
+  std::vector<float> P;
+  std::vector<float> Tree;
+};
+
+}  // namespace
+
+// ---- Columns --------------------------------------------------------------------------
+
+void TTableColumn::Raise(std::vector<float>& V, int32_t Span, float Value) {
+  if (Span < 1) return;
+  if (V.size() < size_t(Span)) V.resize(size_t(Span), 0);
+  V[size_t(Span - 1)] = std::max(V[size_t(Span - 1)], Value);
+}
+
+float TTableColumn::GetMaxContribution(int32_t Span) const {
+  const float spec = Entry(SpanSpecified, Span);
+  if (spec != 0) return std::max(Entry(SpanMin, Span), spec);
+  return Entry(SpanMax, Span);
+}
+
+float TTableColumns::Px(int32_t I) const {
+  const TColumnWidth& w = Items[size_t(I)].Width;
+  return w.Percent ? w.Value * (Table ? Table->ColPercentBase : 0) / 100 : w.Value;
+}
+
+float TTableColumns::GetWidth(int32_t I) const { return std::max(Items[size_t(I)].MinWidth, Px(I)); }
+
+void TTableColumns::Classify() {
+  for (TTableColumn& c : Items) {
+    c.WidthClass = c.AutoWidth ? wcAuto : c.Width.Percent ? wcPercent : wcFixed;
+    if (c.MinWidth == 0 && c.PrefWidth == 0) c.WidthClass |= wcEmpty;
+  }
+}
+
+bool TTableColumns::AllSpecified() const {
+  for (const TTableColumn& c : Items)
+    if (c.AutoWidth) return false;
+  return true;
+}
+
+float TTableColumns::GetMinTotal() const {
+  const size_t n = Items.size();
+  std::vector<float> base(n + 1, 0);
+  size_t longest = 0;
+  for (size_t i = 0; i < n; ++i) {
+    base[i + 1] = base[i] + Items[i].MinWidth;
+    longest = std::max(longest, Items[i].SpanMin.size());
+  }
+  TGrowingPrefix p(std::move(base));
+  for (size_t d = 1; d < longest; ++d)
+    for (size_t i = 0; i < n; ++i) {
+      const TTableColumn& c = Items[i];
+      if (c.SpanMin.size() <= d || i + d + 1 > n) continue;
+      const float v = p.Get(i) + c.SpanMin[d], end = p.Get(i + d + 1);
+      if (v > end) p.GrowFrom(i + d + 1, v - end);
+    }
+  return p.Get(n);
+}
+
+float TTableColumns::GetPreferredTotal() const {
+  float s = 0;
+  size_t longest = 0;
+  for (const TTableColumn& c : Items) longest = std::max(longest, c.SpanMax.size());
+  for (int32_t i = 0, n = Count(); i < n; ++i) {
+    const TTableColumn& c = Items[size_t(i)];
+    if (!c.AutoWidth && !c.Width.Percent)
+      s += std::max(TTableColumn::Entry(c.SpanSpecified, 1), c.Width.Value);
+    else
+      s += c.GetMaxContribution(1);
+    // Cells spanning from an earlier column k to this one.
+    for (int32_t k = std::max(0, i - int32_t(longest) + 1); k < i; ++k)
+      s = std::max(s, Items[size_t(k)].GetMaxContribution(i - k + 1));
+  }
+  return s;
+}
+
+float TTableColumns::GetMaxPercentRatio() const {
+  float r = 0;
+  for (const TTableColumn& c : Items)
+    if (!c.AutoWidth && c.Width.Percent && c.Width.Value > 0) r = std::max(r, c.PrefWidth / c.Width.Value);
+  return r;
+}
+
+void TTableColumns::NormalizePercents() {
+  if (PercentCount == 0 || Near(PercentSum, 0) || Near(PercentSum, 100)) return;
+  if (PercentCount != Count() && PercentSum <= 100) return;
+  const float f = 100 / PercentSum;
+  for (TTableColumn& c : Items)
+    if (!c.AutoWidth && c.Width.Percent) c.Width.Value *= f;
+  PercentSum = 100;
+}
+
+float TTableColumns::SpanWidth(int32_t Col, int32_t Span) const {
+  const int32_t n = Count();
+  if (Col >= n) return 0;
+  const float h = Table ? float(Table->HSpacing) : 0;
+  float sum = 0;
+  for (int32_t i = Col, last = std::min(Col + Span, n); i < last; ++i) sum += GetWidth(i) + h;
+  return sum - h;
+}
+
+float TTableColumns::ColumnOffset(int32_t Col, int32_t Span) const {
+  const int32_t n = Count();
+  const float h = Table ? float(Table->HSpacing) : 0;
+  const bool collapsed = Table && Table->CollapsedBorders;
+  TBaseElementStyle* s = Table ? Table->GetStyle() : nullptr;
+  if (s && s->GetDirection() == TCSSDirection::cdRTL) {
+    const int32_t last = Col + Span - 1;
+    float x = collapsed ? Table->BorderRight / 2 - 0.5f : float(n - last) * h;
+    for (int32_t i = last + 1; i < n; ++i) x += GetWidth(i);
+    return x;
+  }
+  float x = collapsed ? 0 : float(Col + 1) * h;
+  for (int32_t i = 0; i < Col && i < n; ++i) x += GetWidth(i);
+  return x;
+}
+
+float TTableColumns::SumWidths() const {
+  float s = 0;
+  for (int32_t i = 0, n = Count(); i < n; ++i) s += GetWidth(i);
+  return s;
+}
+
+float TTableColumns::SumRange(int32_t From, int32_t To) const {
+  float s = 0;
+  for (int32_t i = std::max(0, From); i <= To && i < Count(); ++i) s += Px(i);
+  return s;
+}
+
+// ---- Distribution steps -----------------------------------------------------------------
+
+void TTableColumns::InitWidths(uint8_t Mask) {
+  const int32_t n = Count();
+  for (int32_t i = 0; i < n; ++i)
+    if (InMask(i, Mask)) SetPx(i, std::max(Items[size_t(i)].MinWidth, Items[size_t(i)].GetMaxContribution(1)));
+  // What the spanning cells need at each column boundary.
+  std::vector<float> base(size_t(n) + 1, 0);
+  bool spans = false;
+  for (int32_t i = 0; i < n; ++i) {
+    base[size_t(i) + 1] = base[size_t(i)] + Px(i);
+    spans = spans || Items[size_t(i)].SpanMax.size() > 1;
+  }
+  if (!spans) return;
+  TGrowingPrefix p(std::move(base));
+  for (int32_t i = 0; i < n; ++i) {
+    const std::vector<float>& sm = Items[size_t(i)].SpanMax;
+    for (size_t j = 1; j < sm.size() && size_t(i) + j + 1 <= size_t(n); ++j) {
+      const float v = p.Get(size_t(i)) + sm[j], end = p.Get(size_t(i) + j + 1);
+      if (v > end) p.GrowFrom(size_t(i) + j + 1, v - end);
+    }
+  }
+  float sum = 0;  // SumRange(0, k) kept up to date
+  for (int32_t k = 0; k < n; ++k) {
+    sum += Px(k);
+    float need = p.Get(size_t(k) + 1) - sum;
+    const auto grow = [&](int32_t I, float By) {
+      if (By <= 0) return;
+      Grow(I, By);
+      sum += By;
+      need -= By;
+    };
+    for (int guard = 0; need > 0.0001f && guard < 2; ++guard) {
+      for (int32_t j = 0; j <= k && need > 0; ++j)
+        if (InMask(j, Mask)) grow(j, std::min(need, Items[size_t(j)].SpecifiedPx - GetWidth(j)));
+      for (int32_t j = 0; j <= k && need > 0; ++j)
+        if (InMask(j, Mask) && IsAutoCol(j)) grow(j, Items[size_t(j)].GetMaxContribution(1) - GetWidth(j));
+      for (int32_t j = 0; j < k && need > 0; ++j)
+        if (InMask(j, Mask) && IsAutoCol(j))
+          grow(j, Items[size_t(j)].GetMaxContribution(2) - GetWidth(j) - GetWidth(j + 1));
+      if (need <= 0) break;
+      int32_t first = -1, firstAuto = -1;
+      for (int32_t j = 0; j <= k; ++j) {
+        if (!InMask(j, Mask)) continue;
+        if (first < 0) first = j;
+        if (firstAuto < 0 && IsAutoCol(j)) firstAuto = j;
+      }
+      if (firstAuto >= 0)
+        grow(firstAuto, need);
+      else if (first >= 0)
+        grow(first, need);
+      else
+        break;
+    }
+  }
+}
+
+void TTableColumns::SatisfySpanMinimum(int32_t Col, uint8_t Mask) {
+  for (int32_t k = Col - 1; k >= 0; --k) {
+    const float min = TTableColumn::Entry(Items[size_t(k)].SpanMin, Col - k + 1);
+    if (min == 0) {
+      if (int32_t(Items[size_t(k)].SpanMin.size()) < Col - k + 1 && Col - k > kMaxColSpan) break;
+      continue;
+    }
+    float need = min - SumRange(k, Col);
+    for (int32_t j = k; j <= Col && need > 0; ++j)
+      if (InMask(j, Mask)) {
+        const float by = std::min(need, Items[size_t(j)].SpecifiedPx - GetWidth(j));
+        if (by > 0) Grow(j, by), need -= by;
+      }
+    if (need <= 0) continue;
+    int32_t first = -1, firstAuto = -1;
+    for (int32_t j = k; j <= Col; ++j) {
+      if (!InMask(j, Mask)) continue;
+      if (first < 0) first = j;
+      if (firstAuto < 0 && IsAutoCol(j)) firstAuto = j;
+    }
+    if (firstAuto >= 0)
+      Grow(firstAuto, need);
+    else if (first >= 0)
+      Grow(first, need);
+  }
+}
+
+void TTableColumns::ResetToMinimum(uint8_t Mask) {
+  for (int32_t i = 0, n = Count(); i < n; ++i)
+    if (InMask(i, Mask)) SetPx(i, Items[size_t(i)].MinWidth);
+  for (int32_t i = 0, n = Count(); i < n; ++i) SatisfySpanMinimum(i, Mask);
+}
+
+void TTableColumns::SatisfyAllSpanMinimums() {
+  for (int32_t i = 0, n = Count(); i < n; ++i) SatisfySpanMinimum(i, kMaskAll);
+}
+
+void TTableColumns::ShrinkInOrder(float Amount) {
+  for (int32_t i = 0, n = Count(); i < n && Amount > 0; ++i) {
+    if (!IsAutoCol(i)) continue;
+    const float give = std::min(Amount, Px(i) - Items[size_t(i)].MinWidth);
+    if (give > 0) SetPx(i, Px(i) - give), Amount -= give;
+  }
+}
+
+void TTableColumns::ShrinkClass(uint8_t Mask, float Amount) {
+  const int32_t n = Count();
+  float t = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (InMask(i, Mask)) t += GetWidth(i);
+  if (t == 0) return;
+  float e = 0, c = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!InMask(i, Mask)) continue;
+    const float w = GetWidth(i);
+    const float over = std::max(0.0f, w * Amount / t - (w - Items[size_t(i)].MinWidth));
+    if (over > 0) e += over, c += w;
+  }
+  if (t - c != 0) e = e * t / (t - c);
+  Amount += e;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!InMask(i, Mask)) continue;
+    const float w = GetWidth(i);
+    const float take = std::min(w * Amount / t, w - Items[size_t(i)].MinWidth);
+    if (take > 0) SetPx(i, Px(i) - take);
+  }
+  if (Table && !Table->IsFixedLayout()) SatisfyAllSpanMinimums();
+  Classify();
+}
+
+void TTableColumns::SpreadOverAuto(int32_t From, int32_t To, float Amount) {
+  int32_t autos = 0;
+  for (int32_t i = From; i <= To; ++i) autos += IsAutoCol(i) ? 1 : 0;
+  if (autos == 0) return;
+  for (int32_t i = From; i <= To; ++i)
+    if (IsAutoCol(i)) Grow(i, Amount / float(autos));
+}
+
+void TTableColumns::GrowClass(uint8_t Mask, bool NoSpreading, float Amount) {
+  if (Amount <= 0) return;
+  const int32_t n = Count();
+  float need = 0, m = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!InMask(i, Mask)) continue;
+    need += std::max(0.0f, Items[size_t(i)].GetMaxContribution(1) - GetWidth(i));
+    m += Items[size_t(i)].GetMaxContribution(1);
+  }
+  if (Amount < need) {
+    const float a0 = Amount;
+    for (int32_t i = 0; i < n && m > 0; ++i) {
+      if (!InMask(i, Mask)) continue;
+      const float by = float(RoundEven(double(std::min(Amount, Items[size_t(i)].PrefWidth / m * a0))));
+      Grow(i, by);
+      Amount -= by;
+    }
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i)
+    if (InMask(i, Mask) && GetWidth(i) < Items[size_t(i)].GetMaxContribution(1))
+      SetPx(i, Items[size_t(i)].GetMaxContribution(1));
+  Amount -= need;
+  if (Amount <= 0) {
+    Classify();
+    return;
+  }
+  // Spanning cells that still want more.
+  for (int32_t i = 0; i < n && Amount > 0; ++i) {
+    const TTableColumn& c = Items[size_t(i)];
+    const size_t last = std::min(c.SpanMax.size() ? c.SpanMax.size() - 1 : 0, size_t(n - 1 - i));
+    for (size_t s = 1; s <= last && Amount > 0; ++s) {
+      const float spec = TTableColumn::Entry(c.SpanSpecified, int32_t(s) + 1);
+      const float want = spec != 0 ? spec : c.SpanMax[s];
+      const float have = SpanWidth(i, int32_t(s) + 1);
+      if (want <= have) continue;
+      const float g = std::min(Amount, want - have);
+      int32_t autos = 0;
+      for (int32_t k = i; k <= i + int32_t(s); ++k) autos += IsAutoCol(k) ? 1 : 0;
+      if (autos == 0) continue;
+      SpreadOverAuto(i, i + int32_t(s), g);
+      Amount -= g;
+    }
+  }
+  if (NoSpreading || Amount <= 0) return;
+  int32_t count = 0;
+  float w = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (InMask(i, Mask)) ++count, w += GetWidth(i);
+  if (count == 0) return;
+  if (w == 0) {
+    for (int32_t i = 0; i < n; ++i)
+      if (InMask(i, Mask)) Grow(i, Amount / float(count));
+  } else {
+    float grown = 0;
+    int32_t first = -1;
+    for (int32_t i = 0; i < n; ++i) {
+      if (!InMask(i, Mask)) continue;
+      if (first < 0) first = i;
+      const float before = Px(i);
+      SetPx(i, GetWidth(i) * (Amount + w) / w);
+      grown += Px(i) - before;
+    }
+    if (first >= 0 && Amount - grown > 0) Grow(first, Amount - grown);
+  }
+  Classify();
+}
+
+// ---- The table's side -----------------------------------------------------------------
+
+bool TTableElement::IsFixedLayout() { return Style && Style->GetTableLayout() == TCSSTableLayout::tlFixed; }
+
+void TTableElement::MeasureRowCells(TTableRow& Row, bool Fixed, bool WidthDeclared) {
+  for (int32_t i = 0, n = Row.GetCount(); i < n; ++i) {
+    TElement* e = Row.GetChildElement(i);
+    if (!e || &e->ClassType() != &TTableCell::ClassInfo()) continue;
+    auto* cell = static_cast<TTableCell*>(e);
+    TBaseElementStyle* s = cell->GetStyle();
+    if (!s || s->Display == dsNone || cell->Column >= ColCount) continue;
+    const float half = CollapsedBorders ? 0.5f : 1.0f;
+    const float b = (cell->BorderLeft + cell->BorderRight) * half;
+    const float p = cell->PaddingLeft + cell->PaddingRight;
+    const int32_t span = std::min<int32_t>(ColCount - cell->Column, cell->ColSpan);
+    TTableColumn& col = Columns->Items[cell->Column];
+    if (!(Fixed && WidthDeclared)) TTableColumn::Raise(col.SpanMin, span, std::ceil(cell->GetMinContentWidth() + p + b));
+    TTableColumn::Raise(col.SpanMax, span, std::ceil(cell->GetMaxContentWidth() + p + b));
+    TMeasure w;
+    s->GetWidthMeasure(w);
+    if (w.IsAuto()) continue;
+    if (cell->ColSpan == 1) {
+      if (col.AutoWidth) {
+        col.AutoWidth = false;
+        col.Width = w.Unit == TMeasureUnit::muPercent ? TColumnWidth{w.Value, true} : TColumnWidth{w.ToPixels() + p + b, false};
+      }
+    } else if (w.Unit != TMeasureUnit::muPercent && TTableColumn::Entry(col.SpanSpecified, span) == 0) {
+      TTableColumn::Raise(col.SpanSpecified, span, w.ToPixels() + p + b);
+    }
+  }
+}
+
+void TTableElement::MeasureColumns() {
+  if (!GridBuilt) BuildGrid();
+  if (!Columns || Columns->Count() != ColCount) Columns = std::make_unique<TTableColumns>(this, ColCount);
+  TTableColumns& cols = *Columns;
+  for (int32_t i = 0; i < ColCount; ++i) {
+    TTableColumn& c = cols.Items[size_t(i)];
+    c.AutoWidth = true;
+    c.SpanMax.clear(), c.SpanMin.clear(), c.SpanSpecified.clear();
+    c.ColElement = i < ColElementCount ? ColElements[size_t(i)] : nullptr;
+    if (TBaseElementStyle* cs = c.ColElement ? c.ColElement->GetStyle() : nullptr) {
+      TMeasure w;
+      cs->GetWidthMeasure(w);
+      if (!w.IsAuto() && c.ColElement->GetAttribute(u"width") != u"*") {
+        c.Width = w.Unit == TMeasureUnit::muPercent ? TColumnWidth{w.Value, true} : TColumnWidth{w.ToPixels(), false};
+        c.AutoWidth = false;
+      }
+    }
+  }
+  const bool fixed = IsFixedLayout();
+  TMeasure tw;
+  if (Style) Style->GetWidthMeasure(tw);
+  const bool declared = !tw.IsAuto();
+  for (TTableRow* r : HeaderRows)
+    if (r->GetStyle() && r->GetStyle()->Display != dsNone) MeasureRowCells(*r, fixed, declared);
+  if (!(fixed && !HeaderRows.empty()))
+    for (TTableRow* r : BodyRows) {
+      if (fixed && cols.AllSpecified()) break;
+      if (r->GetStyle() && r->GetStyle()->Display != dsNone) MeasureRowCells(*r, fixed, declared);
+    }
+  cols.PercentCount = cols.AutoCount = 0;
+  cols.PercentSum = 0;
+  for (TTableColumn& c : cols.Items) {
+    c.MinWidth = TTableColumn::Entry(c.SpanMin, 1);
+    c.PrefWidth = std::max(c.MinWidth, c.GetMaxContribution(1));
+    if (!c.AutoWidth) {
+      if (!c.Width.Percent) {
+        if (float(RoundEven(double(c.Width.Value))) < c.MinWidth) c.Width = {c.MinWidth, false};
+      } else {
+        ++cols.PercentCount;
+        cols.PercentSum += c.Width.Value;
+      }
+    } else {
+      c.Width = {c.PrefWidth, false};
+      ++cols.AutoCount;
+    }
+  }
+  cols.Classify();
+}
+
+void TTableElement::FinishLayout(float MaxWidth, float MinWidth) {
+  TBaseElementStyle* s = Style.get();
+  if (!s) return;
+  CollapsedBorders = s->GetBorderCollapse() == TBorderCollapse::bcCollapse;
+  if (CollapsedBorders) {
+    HSpacing = VSpacing = 0;
+  } else {
+    HSpacing = VSpacing = 2;
+    if (TCSSValue* decl = s->Present.test(cssprop::BorderSpacing) ? s->FindValue(cssprop::BorderSpacing) : nullptr) {
+      int found = 0;
+      for (const TCSSToken& t : decl->Tokens) {
+        if (!TMeasure::ReadsToken(t)) continue;
+        TMeasure m;
+        m.Init(s);
+        m.SetFromNumber(t);
+        const int32_t px = std::clamp(int32_t(RoundEven(double(std::clamp(m.ToPixels(), 0.0f, 10000.0f)))), 0, 10000);
+        if (found == 0) HSpacing = VSpacing = px;
+        else VSpacing = px;
+        if (++found == 2) break;
+      }
+    }
+  }
+  MeasureColumns();
+  TTableColumns& cols = *Columns;
+  TFlow* f = Flow.get();
+  const float minTotal = cols.GetMinTotal();
+  float x;
+  if (!IsInFixedLayer() && f) {
+    f->MinContentWidth = minTotal;
+    x = std::max(minTotal, GetMinContentWidth());
+  } else {
+    x = GetMinContentWidth();
+  }
+  const float spacing = float(ColCount + 1) * float(HSpacing);
+  if (!f) return;
+  TMeasure w, mw, xw;
+  s->GetWidthMeasure(w);
+  s->GetMinWidthMeasure(mw);
+  s->GetMaxWidthMeasure(xw);
+  const bool fixed = IsFixedLayout();
+  if (fixed && HasFlag(nfWidthDefinite) && !w.IsAuto())
+    f->MinContentWidth = w.ToPixels();
+  else
+    f->MinContentWidth = minTotal + spacing;
+  if (s->Present.test(cssprop::MinWidth) && IsAbsolute(mw)) f->MinContentWidth = std::max(x, MinWidth);
+  if (!(fixed && IsAbsolute(w))) f->MaxContentWidth = cols.GetPreferredTotal();
+  f->MaxContentWidth += spacing;
+  if (HasFlag(nfWidthFromContent) && !w.IsAuto()) {
+    if (IsAbsolute(w)) {
+      const float wpx = w.ToPixels();
+      f->MinContentWidth = fixed ? wpx : std::max(x, wpx);
+      f->MaxContentWidth = std::max({f->MaxContentWidth, x, wpx});
+    }
+    ContentWidth = x;
+  }
+  if (s->Present.test(cssprop::MaxWidth) && IsAbsolute(xw)) f->MaxContentWidth = std::min(f->MaxContentWidth, MaxWidth);
+}
+
+void TTableElement::LayoutElement() {
+  TElement::LayoutElement();
+  if (TFlow* f = Flow.get(); f && Columns) f->MinContentWidth = std::max(f->MinContentWidth, Columns->GetMinTotal());
+}
+
+void TTableElement::DistributeWidth() {
+  if (!Columns) return;
+  if (HasFlag(nfWidthDefinite) || HasFlag(nfResizingWidth)) {
+    ComputeColumnWidths(ContentWidth);
+    return;
+  }
+  float avail = ContainingBlock && ContainingBlock != this ? ContainingBlock->ContentWidth : ContentWidth;
+  avail -= GetHorzPadding() + GetHorzMarginBorder();
+  ComputeColumnWidths(avail);
+}
+
+void TTableElement::ComputeColumnWidths(float Avail) {
+  if (!Columns) return;
+  TTableColumns& cols = *Columns;
+  TBaseElementStyle* s = Style.get();
+  const int32_t n = ColCount;
+  const float spacing = float(n + 1) * float(HSpacing);
+  const float availIn = Avail;
+  const float hs = float(n) * float(HSpacing);
+  const bool fixed = IsFixedLayout();
+  TMeasure xw;
+  if (s) s->GetMaxWidthMeasure(xw);
+  const bool maxAbs = s && s->Present.test(cssprop::MaxWidth) && IsAbsolute(xw);
+  const float maxPx = maxAbs ? xw.ToPixels() : 0;
+  for (TTableColumn& c : cols.Items) {
+    if (c.AutoWidth) continue;
+    c.SpecifiedPx = c.Width.Percent ? c.Width.Value * ColPercentBase / 100 : c.Width.Value;
+    c.IsPercent = c.ColElement ? c.ColElement->GetAttribute(u"width").find(u'%') != WString::npos : c.Width.Percent;
+  }
+  cols.InitWidths(kMaskAuto);
+  const auto diff = [&] { return ContentWidth - cols.SumWidths(); };
+  if (HasFlag(nfWidthDefinite) || fixed) {
+    if (!fixed) {
+      Avail = std::max(Avail, cols.GetMinTotal() + spacing);
+    } else {
+      float declared = 0;
+      for (int32_t i = 0; i < n; ++i)
+        if (!cols.Items[size_t(i)].AutoWidth && !cols.Items[size_t(i)].Width.Percent) declared += cols.Px(i);
+      Avail = cols.AutoCount > 0 || cols.PercentCount > 0 ? std::max(Avail, declared) : declared;
+    }
+    if (HasFlag(nfWidthFromContent)) Avail = std::max(Avail, availIn);
+    if (maxAbs) Avail = std::min(Avail, maxPx);
+    ContentWidth = Avail - spacing;
+    ColPercentBase = ContentWidth - hs;
+    float d = diff();
+    if (d > 0.5f) {
+      if (cols.AutoCount > 0 && fixed) {
+        float sum = 0;
+        for (int32_t i = 0; i < n; ++i)
+          if (cols.Items[size_t(i)].AutoWidth) sum += cols.Px(i);
+        for (int32_t i = 0; i < n; ++i)
+          if (cols.Items[size_t(i)].AutoWidth) cols.SetPx(i, (sum + d) / float(cols.AutoCount));
+        return;
+      }
+      if (cols.AutoCount > 0) cols.GrowClass(kMaskAuto, true, d), d = diff();
+      if (cols.PercentCount > 0 && d > 0.5f) cols.GrowClass(kMaskPercent, true, d), d = diff();
+      if (d > 0.5f) cols.GrowClass(kMaskAll, true, d);
+      d = diff();
+      if (d > 0.5f)
+        cols.GrowClass(cols.AutoCount > 0 ? kMaskAuto : cols.PercentCount > 0 ? kMaskPercent : kMaskAll, false, d);
+    } else if (d < -0.5f) {
+      if (cols.AutoCount > 0) cols.ShrinkClass(kMaskAuto, -d), d = diff();
+      if (cols.PercentCount > 0 && d < -0.5f) cols.ShrinkClass(kMaskPercent, -d), d = diff();
+      if (d < -0.5f) cols.ShrinkClass(kMaskEmpty, -d);
+      d = diff();
+      if (d < -0.5f) cols.ShrinkClass(kMaskAll, -d);
+    }
+    for (int32_t i = 0; i < n; ++i)
+      if (cols.Items[size_t(i)].Width.Percent) cols.SetPx(i, cols.Px(i));
+    ContentWidth = cols.SumWidths() + spacing;
+    ColPercentBase = ContentWidth - hs;
+    return;
+  }
+  const float minT = cols.GetMinTotal();
+  if (maxAbs) Avail = std::min(Avail, maxPx);
+  const float r = cols.GetMaxPercentRatio();
+  cols.NormalizePercents();
+  ContentWidth = Avail - spacing;
+  ColPercentBase = ContentWidth - hs;
+  const float room = Avail - spacing;
+  const float want = std::max(minT, r * 100);
+  if (want >= room) {
+    ContentWidth = std::max(minT, room);
+    ColPercentBase = ContentWidth - hs;
+    if (cols.GetPreferredTotal() <= room)
+      cols.InitWidths(kMaskAuto);
+    else
+      cols.ResetToMinimum(kMaskAuto);
+    if (cols.SumWidths() > room) {
+      cols.ShrinkClass(kMaskAuto, cols.SumWidths() - room);
+      if (cols.SumWidths() > room) cols.ShrinkClass(kMaskAll, cols.SumWidths() - room);
+    } else {
+      cols.GrowClass(kMaskAuto, false, ContentWidth - cols.SumWidths());
+    }
+  } else {
+    const float want2 = std::max(r * 100, cols.GetPreferredTotal());
+    if (want2 <= room) {
+      ContentWidth = want2;
+      ColPercentBase = ContentWidth - hs;
+      cols.InitWidths(kMaskAuto);
+      cols.GrowClass(kMaskAuto, false, want2 - cols.SumWidths());
+    } else {
+      ContentWidth = room;
+      ColPercentBase = ContentWidth - hs;
+      cols.InitWidths(kMaskAuto);
+      cols.ShrinkInOrder(want2 - room);
+      if (cols.SumWidths() > ContentWidth) cols.ShrinkClass(kMaskAll, cols.SumWidths() - room);
+    }
+  }
+  ContentWidth = cols.SumWidths() + spacing;
+  ColPercentBase = cols.SumWidths();
+}
+
+}  // namespace ht
