@@ -154,7 +154,9 @@ void TTableRow::SetRowHeight(float H) {
     cell->BoxRect.Bottom = t.GetRowsHeight(RowIndex, rows);
     if (collapsed) {
       const float tableTop = RowIndex == 0 && t.HasTableBorders() ? t.BorderTop : 0;
-      cell->BoxRect.Top = -(cell->BorderTop + (RowIndex == 0 ? tableTop + RowTopBorder : 0)) / 2;
+      // The cell's top border shares its place with the table's top border
+      // in the first row (with the row above in the others).
+      cell->BoxRect.Top = -(cell->BorderTop + tableTop) / 2;
       if (RowIndex + rows >= t.RowCount)
         cell->BoxRect.Bottom += (t.BorderBottom + cell->BorderBottom) / 2;
       else

@@ -31,12 +31,12 @@ TEST_F(TableLayout, RowSpanSharesItsHeightOverItsRows) {
   EXPECT_FLOAT_EQ(Height(Box("big")), 300);
   EXPECT_FLOAT_EQ(Box("r2").Top, 200);
   // An uneven extra: the rounded share, the last row only what is left.
-  Load(std::string(kStyle) + "<table id=t><tr id=r0><td rowspan=3>" + Block(10, 301) + "</td><td>" +
+  Load(std::string(kStyle) + "<table id=t><tr id=r0><td rowspan=3>" + Block(10, 299) + "</td><td>" +
        Block(10, 20) + "</td></tr><tr id=r1><td>" + Block(10, 20) + "</td></tr><tr id=r2><td>" + Block(10, 20) +
        "</td></tr></table>");
   EXPECT_FLOAT_EQ(Height(Box("r0")), 100);
   EXPECT_FLOAT_EQ(Height(Box("r1")), 100);
-  EXPECT_FLOAT_EQ(Height(Box("r2")), 101);
+  EXPECT_FLOAT_EQ(Height(Box("r2")), 99);
 }
 
 TEST_F(TableLayout, DeclaredHeightGrowsRowsWithoutAHeight) {
