@@ -425,6 +425,11 @@ void TTableCell::FixupStyle() {
       return s->Present.test(cssprop::Border) || s->Present.test(cssprop::BorderStyle) ||
              s->Present.test(kStyleOf[Side][0]) || s->Present.test(kStyleOf[Side][1]);
     };
+    // Decided before any default is added (a side's style default would
+    // otherwise hide its width default).
+    bool sideFree[4];
+    for (int side = 0; side < 4; ++side) sideFree[side] = !borderDeclared(side);
+    const bool paddingDeclared = s->Present.test(cssprop::Padding);
     bool added = false;
     for (int32_t i = 0; i < weights.Count(); ++i) {
       TCSSValue* decl = weights.GetValue(i);
@@ -433,10 +438,10 @@ void TTableCell::FixupStyle() {
       bool take = false;
       if (id == cssprop::PaddingTop || id == cssprop::PaddingRight || id == cssprop::PaddingBottom ||
           id == cssprop::PaddingLeft) {
-        take = !s->Present.test(id) && !s->Present.test(cssprop::Padding);
+        take = !s->Present.test(id) && !paddingDeclared;
       } else {
         for (int side = 0; side < 4; ++side)
-          if (id == kStyleOf[side][0] || id == cssprop::BorderTopWidth + side) take = !borderDeclared(side);
+          if (id == kStyleOf[side][0] || id == cssprop::BorderTopWidth + side) take = sideFree[side];
       }
       if (!take || s->Present.test(id)) continue;
       s->Values.push_back(decl);
