@@ -160,6 +160,9 @@ class TTableElement : public TElement {
   // table columns" (the grid is then left empty by the callers).
   void PlaceCells();
   void SetGridColumnCount(int32_t Count);
+  // A row that goes: out of the row lists, and the grid is rebuilt at the
+  // next restyle.
+  void ForgetRow(TTableRow* Row);
   TTableRow* GetRow(int32_t Index) const;
   TTableCell* GetCell(int32_t Col, int32_t Row) const;
   TTableCell* GetLastCell() const;
@@ -224,6 +227,8 @@ class TTableRow : public TElement {
 
  public:
   TTableRow();
+  // Takes the row out of its table's row lists (the grid is rebuilt).
+  ~TTableRow() override;
   std::vector<float> SpanHeights;
   bool RowHeightFixed = false;
   bool RowHeightFlexible = false;
@@ -231,6 +236,10 @@ class TTableRow : public TElement {
   float RowTopBorder = 0, RowBottomBorder = 0;
   float RowMinHeight = 0;
   TTableElement* Table = nullptr;
+  // Table when the row still lies in it (directly or in a row group).
+  TTableElement* ValidTable() const {
+    return Table && (Parent == Table || (Parent && Parent->Parent == Table)) ? Table : nullptr;
+  }
 
   float GetSpanHeight(int32_t N) const;
   void SetSpanHeight(int32_t N, float H);

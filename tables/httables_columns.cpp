@@ -404,7 +404,9 @@ void TTableElement::MeasureRowCells(TTableRow& Row, bool Fixed, bool WidthDeclar
 }
 
 void TTableElement::MeasureColumns() {
-  if (!GridBuilt) BuildGrid();
+  // The row lists are rebuilt from the tree at every layout, so that no
+  // list keeps a row, group or col element that left the table since.
+  BuildGrid();
   if (!Columns || Columns->Count() != ColCount) Columns = std::make_unique<TTableColumns>(this, ColCount);
   TTableColumns& cols = *Columns;
   for (int32_t i = 0; i < ColCount; ++i) {

@@ -65,8 +65,24 @@ bool ParseTableInteger(WStringView Text, int64_t& Value) {
 TTableElement::TTableElement() = default;
 
 TTableElement::~TTableElement() {
+  // The rows going with the table need not leave its lists one by one.
+  for (std::vector<TTableRow*>* list : {&HeaderRows, &BodyRows})
+    for (TTableRow* row : *list)
+      if (row) row->Table = nullptr;
+  ClearGrid();
   // The cells refer to the table's cell defaults: they go first.
   FreeSubtree();
+}
+
+void TTableElement::ForgetRow(TTableRow* Row) {
+  // Constant time, so that a row group of many rows can go: the slot is
+  // emptied and the grid is built again from the tree before it is used.
+  const int32_t h = HeaderCount();
+  std::vector<TTableRow*>& list = Row->RowIndex < h ? HeaderRows : BodyRows;
+  const int32_t at = Row->RowIndex < h ? Row->RowIndex : Row->RowIndex - h;
+  if (at >= 0 && size_t(at) < list.size() && list[size_t(at)] == Row) list[size_t(at)] = nullptr;
+  GridBuilt = false;
+  if (Document) Document->Invalidate(TInvalidateKind::ikLayout);
 }
 
 void TTableElement::ClearGrid() {
@@ -181,8 +197,9 @@ void TTableElement::BuildGrid() {
   } catch (const EHtException& e) {
     // Never half placed: the table then lays out as an empty one.
     GridError = e.what();
-    for (TTableRow* row : HeaderRows) row->Table = nullptr;
-    for (TTableRow* row : BodyRows) row->Table = nullptr;
+    for (std::vector<TTableRow*>* list : {&HeaderRows, &BodyRows})
+      for (TTableRow* row : *list)
+        if (row) row->Table = nullptr;
     ClearGrid();
     HtHost().DebugOutput("table: " + GridError);
   }
@@ -248,19 +265,22 @@ TTableCell* TTableRow::GetCellAtColumn(int32_t Col) const {
 
 TTableCell* TTableElement::GetCell(int32_t Col, int32_t Row) const {
   if (Row >= RowCount) HtRaise<EHtException>("Table row index out of range");
-  return GetRow(Row)->GetCellAtColumn(Col);
+  TTableRow* row = GetRow(Row);
+  return row ? row->GetCellAtColumn(Col) : nullptr;
 }
 
 TTableCell* TTableElement::GetLastCell() const {
   if (RowCount == 0 || ColCount == 0) return nullptr;
-  return GetRow(RowCount - 1)->GetCellAtColumn(ColCount - 1);
+  TTableRow* row = GetRow(RowCount - 1);
+  return row ? row->GetCellAtColumn(ColCount - 1) : nullptr;
 }
 
 TTableCell* TTableElement::GetHeaderCell(int32_t Col) const {
   if (HeaderRows.empty()) return nullptr;
-  if (HeaderRows.size() == 1) return HeaderRows.front()->GetCellAtColumn(Col);
+  if (HeaderRows.size() == 1) return HeaderRows.front() ? HeaderRows.front()->GetCellAtColumn(Col) : nullptr;
   for (size_t r = HeaderRows.size(); r-- > 0;)
-    for (int32_t i = 0, n = HeaderRows[r]->GetCount(); i < n; ++i)
+    if (HeaderRows[r])
+      for (int32_t i = 0, n = HeaderRows[r]->GetCount(); i < n; ++i)
       if (auto* cell = dynamic_cast<TTableCell*>(HeaderRows[r]->GetChildElement(i));
           cell && DisplayOf(cell) == dsTableCell && cell->Column == Col)
         return cell;
@@ -269,7 +289,7 @@ TTableCell* TTableElement::GetHeaderCell(int32_t Col) const {
 
 TTableElement* TTableCell::GetTable() const {
   auto* row = dynamic_cast<TTableRow*>(GetParentElement());
-  if (row && DisplayOf(row) == dsTableRow && row->Table) return row->Table;
+  if (row && DisplayOf(row) == dsTableRow && row->ValidTable()) return row->Table;
   for (TElement* p = GetParentElement(); p; p = p->GetParentElement())
     if (p->Tag == u"table") return dynamic_cast<TTableElement*>(p);
   return nullptr;
@@ -284,7 +304,7 @@ int32_t TTableCell::GetRowSpan() const {
   int64_t span = 1;
   if (!ParseTableInteger(GetAttribute(u"rowspan"), span) || span < 1) return 1;
   auto* row = dynamic_cast<TTableRow*>(GetParentElement());
-  if (row && DisplayOf(row) == dsTableRow && row->Table)
+  if (row && DisplayOf(row) == dsTableRow && row->ValidTable())
     span = std::min<int64_t>(span, row->Table->RowCount - row->RowIndex);
   return int32_t(std::clamp<int64_t>(span, 1, 1 << 30));
 }
@@ -375,11 +395,20 @@ bool TTableElement::CalculateStyle(TCSSStyleSheet* Sheet) {
 
 TTableRow::TTableRow() = default;
 
+TTableRow::~TTableRow() {
+  if (TTableElement* t = ValidTable()) t->ForgetRow(this);
+}
+
 bool TTableRow::CalculateStyle(TCSSStyleSheet* Sheet) {
   const TDisplayStyle before = Style ? Style->Display : dsInline;
   const bool result = TElement::CalculateStyle(Sheet);
   TBaseElementStyle* s = Style.get();
   if (!s) return result;
+  // A row moved out of its table forgets it.
+  if (Table && !ValidTable()) {
+    Table->ForgetRow(this);
+    Table = nullptr;
+  }
   if (!Table && ContainingBlock) {
     // The containing block, or the one above it (the row group's table).
     Table = dynamic_cast<TTableElement*>(ContainingBlock);

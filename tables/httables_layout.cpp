@@ -285,7 +285,8 @@ bool TTableElement::LayoutVertical() {
   PageFirstBodyRow = std::max(0, PageFirstBodyRow);
   TBaseElementStyle* s = Style.get();
   if (!s || s->Display == dsNone) return true;
-  if (!Columns) MeasureColumns();
+  // The grid lost a row since the horizontal pass: built again.
+  if (!GridBuilt || !Columns) FinishLayout(GetMaxWidth(), GetMinWidth());
   UpdateSizeDependencies(false);
   const float horz = GetHorzPadding() + GetHorzMarginBorder();
   const float vert = GetVertPadding() + GetVertMarginBorder();

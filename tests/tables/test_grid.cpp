@@ -131,5 +131,24 @@ TEST_F(TableGrid, CellsOutsideATableAreBlocks) {
   EXPECT_EQ(c->PaddingLeft, 0);
 }
 
+TEST_F(TableGrid, RemovedRowsLeaveTheGrid) {
+  Load("<table id=t><tr id=a><td>1</td></tr><tr id=b><td>2</td><td>3</td></tr><tr><td>4</td></tr></table>");
+  EXPECT_EQ(Table()->RowCount, 3);
+  EXPECT_EQ(Table()->ColCount, 2);
+  TElement* b = ById("b");
+  b->GetParentElement()->RemoveChild(b);
+  Doc->UpdateStyles();
+  Doc->LayoutSize(800, 600);
+  EXPECT_EQ(Table()->RowCount, 2);
+  EXPECT_EQ(Table()->ColCount, 1);
+  // A row moved out of the table forgets it.
+  TElement* a = ById("a");
+  Doc->Body->Append(a);
+  Doc->UpdateStyles();
+  Doc->LayoutSize(800, 600);
+  EXPECT_EQ(Table()->RowCount, 1);
+  EXPECT_EQ(dynamic_cast<TTableRow*>(a)->Table, nullptr);
+}
+
 }  // namespace
 }  // namespace ht
