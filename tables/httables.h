@@ -78,7 +78,15 @@ class TTableColumns {
   int32_t Count() const { return int32_t(Items.size()); }
   // Width in px of column I (a percentage against the table's base).
   float Px(int32_t I) const;
-  void SetPx(int32_t I, float Value) { Items[size_t(I)].Width = {Value, false}; }
+  void SetPx(int32_t I, float Value) {
+    Items[size_t(I)].Width = {Value, false};
+    Offsets.clear();
+  }
+  // Running sums of GetWidth for the cell placement of a layout pass
+  // (Offsets[i] = columns 0 .. i - 1), so that a cell's place costs
+  // constant time; made by FreezeOffsets, dropped by any width change.
+  std::vector<float> Offsets;
+  void FreezeOffsets();
   // max(MinWidth, Px).
   float GetWidth(int32_t I) const;
   void Classify();

@@ -54,8 +54,8 @@ void TTableColumn::Raise(std::vector<float>& V, int32_t Span, float Value) {
 }
 
 float TTableColumn::GetMaxContribution(int32_t Span) const {
-  const float spec = Entry(SpanSpecified, Span);
-  if (spec != 0) return std::max(Entry(SpanMin, Span), spec);
+  const float declared = Entry(SpanSpecified, Span);
+  if (declared != 0) return std::max(Entry(SpanMin, Span), declared);
   return Entry(SpanMax, Span);
 }
 
@@ -126,17 +126,26 @@ void TTableColumns::NormalizePercents() {
   if (PercentCount == 0 || Near(PercentSum, 0) || Near(PercentSum, 100)) return;
   if (PercentCount != Count() && PercentSum <= 100) return;
   const float f = 100 / PercentSum;
+  Offsets.clear();
   for (TTableColumn& c : Items)
     if (!c.AutoWidth && c.Width.Percent) c.Width.Value *= f;
   PercentSum = 100;
+}
+
+void TTableColumns::FreezeOffsets() {
+  Offsets.assign(Items.size() + 1, 0);
+  for (int32_t i = 0, n = Count(); i < n; ++i) Offsets[size_t(i) + 1] = Offsets[size_t(i)] + GetWidth(i);
 }
 
 float TTableColumns::SpanWidth(int32_t Col, int32_t Span) const {
   const int32_t n = Count();
   if (Col >= n) return 0;
   const float h = Table ? float(Table->HSpacing) : 0;
+  const int32_t last = std::min(Col + Span, n);
+  if (Offsets.size() == Items.size() + 1)
+    return Offsets[size_t(last)] - Offsets[size_t(Col)] + float(last - Col - 1) * h;
   float sum = 0;
-  for (int32_t i = Col, last = std::min(Col + Span, n); i < last; ++i) sum += GetWidth(i) + h;
+  for (int32_t i = Col; i < last; ++i) sum += GetWidth(i) + h;
   return sum - h;
 }
 
@@ -144,16 +153,22 @@ float TTableColumns::ColumnOffset(int32_t Col, int32_t Span) const {
   const int32_t n = Count();
   const float h = Table ? float(Table->HSpacing) : 0;
   const bool collapsed = Table && Table->CollapsedBorders;
+  const bool frozen = Offsets.size() == Items.size() + 1;
+  // The widths of columns From .. To - 1.
+  const auto widths = [&](int32_t From, int32_t To) {
+    From = std::clamp(From, 0, n), To = std::clamp(To, 0, n);
+    if (From >= To) return 0.0f;
+    if (frozen) return Offsets[size_t(To)] - Offsets[size_t(From)];
+    float x = 0;
+    for (int32_t i = From; i < To; ++i) x += GetWidth(i);
+    return x;
+  };
   TBaseElementStyle* s = Table ? Table->GetStyle() : nullptr;
   if (s && s->GetDirection() == TCSSDirection::cdRTL) {
     const int32_t last = Col + Span - 1;
-    float x = collapsed ? Table->BorderRight / 2 - 0.5f : float(n - last) * h;
-    for (int32_t i = last + 1; i < n; ++i) x += GetWidth(i);
-    return x;
+    return (collapsed ? Table->BorderRight / 2 - 0.5f : float(n - last) * h) + widths(last + 1, n);
   }
-  float x = collapsed ? 0 : float(Col + 1) * h;
-  for (int32_t i = 0; i < Col && i < n; ++i) x += GetWidth(i);
-  return x;
+  return (collapsed ? 0 : float(Col + 1) * h) + widths(0, Col);
 }
 
 float TTableColumns::SumWidths() const {
@@ -186,6 +201,7 @@ void TTableColumns::InitWidths(uint8_t Mask) {
   for (int32_t i = 0; i < n; ++i) {
     const std::vector<float>& sm = Items[size_t(i)].SpanMax;
     for (size_t j = 1; j < sm.size() && size_t(i) + j + 1 <= size_t(n); ++j) {
+      if (sm[j] == 0) continue;
       const float v = p.Get(size_t(i)) + sm[j], end = p.Get(size_t(i) + j + 1);
       if (v > end) p.GrowFrom(size_t(i) + j + 1, v - end);
     }
@@ -226,17 +242,27 @@ void TTableColumns::InitWidths(uint8_t Mask) {
 }
 
 void TTableColumns::SatisfySpanMinimum(int32_t Col, uint8_t Mask) {
-  for (int32_t k = Col - 1; k >= 0; --k) {
+  // Only starting columns whose spans can reach Col are looked at, and the
+  // width of k .. Col is kept as k moves left: columns x spans in all.
+  size_t longest = 0;
+  for (int32_t k = std::max(0, Col - kMaxColSpan); k < Col; ++k)
+    longest = std::max(longest, Items[size_t(k)].SpanMin.size());
+  float range = Px(Col);
+  for (int32_t k = Col - 1; k >= 0 && size_t(Col - k) < longest; --k) {
+    range += Px(k);
     const float min = TTableColumn::Entry(Items[size_t(k)].SpanMin, Col - k + 1);
-    if (min == 0) {
-      if (int32_t(Items[size_t(k)].SpanMin.size()) < Col - k + 1 && Col - k > kMaxColSpan) break;
-      continue;
-    }
-    float need = min - SumRange(k, Col);
+    if (min == 0) continue;
+    float need = min - range;
+    if (need <= 0) continue;
+    const auto grow = [&](int32_t J, float By) {
+      Grow(J, By);
+      range += By;
+      need -= By;
+    };
     for (int32_t j = k; j <= Col && need > 0; ++j)
       if (InMask(j, Mask)) {
         const float by = std::min(need, Items[size_t(j)].SpecifiedPx - GetWidth(j));
-        if (by > 0) Grow(j, by), need -= by;
+        if (by > 0) grow(j, by);
       }
     if (need <= 0) continue;
     int32_t first = -1, firstAuto = -1;
@@ -246,9 +272,9 @@ void TTableColumns::SatisfySpanMinimum(int32_t Col, uint8_t Mask) {
       if (firstAuto < 0 && IsAutoCol(j)) firstAuto = j;
     }
     if (firstAuto >= 0)
-      Grow(firstAuto, need);
+      grow(firstAuto, need);
     else if (first >= 0)
-      Grow(first, need);
+      grow(first, need);
   }
 }
 
@@ -330,20 +356,24 @@ void TTableColumns::GrowClass(uint8_t Mask, bool NoSpreading, float Amount) {
     Classify();
     return;
   }
-  // Spanning cells that still want more.
+  // Spanning cells that still want more (the width of the span grows
+  // column by column).
+  const float h = Table ? float(Table->HSpacing) : 0;
   for (int32_t i = 0; i < n && Amount > 0; ++i) {
     const TTableColumn& c = Items[size_t(i)];
     const size_t last = std::min(c.SpanMax.size() ? c.SpanMax.size() - 1 : 0, size_t(n - 1 - i));
+    float have = GetWidth(i);
     for (size_t s = 1; s <= last && Amount > 0; ++s) {
-      const float spec = TTableColumn::Entry(c.SpanSpecified, int32_t(s) + 1);
-      const float want = spec != 0 ? spec : c.SpanMax[s];
-      const float have = SpanWidth(i, int32_t(s) + 1);
+      have += GetWidth(i + int32_t(s)) + h;
+      const float declared = TTableColumn::Entry(c.SpanSpecified, int32_t(s) + 1);
+      const float want = declared != 0 ? declared : c.SpanMax[s];
       if (want <= have) continue;
       const float g = std::min(Amount, want - have);
       int32_t autos = 0;
       for (int32_t k = i; k <= i + int32_t(s); ++k) autos += IsAutoCol(k) ? 1 : 0;
       if (autos == 0) continue;
       SpreadOverAuto(i, i + int32_t(s), g);
+      have += g;
       Amount -= g;
     }
   }
@@ -409,6 +439,7 @@ void TTableElement::MeasureColumns() {
   BuildGrid();
   if (!Columns || Columns->Count() != ColCount) Columns = std::make_unique<TTableColumns>(this, ColCount);
   TTableColumns& cols = *Columns;
+  cols.Offsets.clear();
   for (int32_t i = 0; i < ColCount; ++i) {
     TTableColumn& c = cols.Items[size_t(i)];
     c.AutoWidth = true;
@@ -531,6 +562,7 @@ void TTableElement::DistributeWidth() {
 void TTableElement::ComputeColumnWidths(float Avail) {
   if (!Columns) return;
   TTableColumns& cols = *Columns;
+  cols.Offsets.clear();
   TBaseElementStyle* s = Style.get();
   const int32_t n = ColCount;
   const float spacing = float(n + 1) * float(HSpacing);

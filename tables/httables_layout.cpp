@@ -312,6 +312,7 @@ bool TTableElement::LayoutVertical() {
 
   PageLastBodyRow = RowCount - 1;
   RowBottoms.clear();
+  if (Columns) Columns->FreezeOffsets();
   for (TTableRow* r : HeaderRows) r->LayoutVertical();
   for (TTableRow* r : BodyRows) r->LayoutVertical();
   if (GridFlags & gfHasRowSpan) {

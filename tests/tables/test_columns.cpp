@@ -128,5 +128,26 @@ TEST_F(ColumnWidthsOf, SpacingAndPaddingAddToTheTable) {
   EXPECT_FLOAT_EQ(a.Top - t.Top, 3);
 }
 
+// Many columns with overlapping spans in little room: every distribution
+// step runs (shrinking, span minimums) and the columns still fill the room.
+TEST_F(ColumnWidthsOf, ManySpanningColumnsInLittleRoom) {
+  std::string html = "<table id=t><tr>";
+  for (int i = 0; i < 300; ++i) html += "<td>" + Block(3) + "</td>";
+  html += "</tr>";
+  for (int r = 0; r < 20; ++r) {
+    html += "<tr>";
+    for (int c = 0; c < 300; c += 7 + r) html += "<td colspan=" + std::to_string(7 + r) + ">" + Block(40 + r) + "</td>";
+    html += "</tr>";
+  }
+  const auto w = Widths(html + "</table>", 500);
+  ASSERT_EQ(w.size(), 300u);
+  float sum = 0;
+  for (float v : w) {
+    sum += v;
+    EXPECT_GE(v, 3);
+  }
+  EXPECT_GE(sum, 300 * 3);
+}
+
 }  // namespace
 }  // namespace ht
