@@ -269,6 +269,9 @@ class TTableCell : public TElement {
   TTableCell();
   uint16_t Column = 0;
   uint16_t ColSpan = 1;
+  // The "rowspan" attribute as read when it changed (1 when absent, not a
+  // number or below 1); GetRowSpan clamps it to the rows there are.
+  int32_t RowSpanAttr = 1;
 
   TTableElement* GetTable() const;
   int32_t GetRowIndex() const;

@@ -301,8 +301,8 @@ int32_t TTableCell::GetRowIndex() const {
 }
 
 int32_t TTableCell::GetRowSpan() const {
-  int64_t span = 1;
-  if (!ParseTableInteger(GetAttribute(u"rowspan"), span) || span < 1) return 1;
+  int64_t span = RowSpanAttr;
+  if (span <= 1) return 1;
   auto* row = dynamic_cast<TTableRow*>(GetParentElement());
   if (row && DisplayOf(row) == dsTableRow && row->ValidTable())
     span = std::min<int64_t>(span, row->Table->RowCount - row->RowIndex);
@@ -365,6 +365,7 @@ void TTableCell::AttributeChanged(std::string_view Name, const WString& Value) {
   TElement::AttributeChanged(Name, Value);
   int64_t n = 0;
   if (Name == "colspan" && ParseTableInteger(Value, n)) ColSpan = uint16_t(std::clamp<int64_t>(n, 1, kMaxColSpan));
+  if (Name == "rowspan") RowSpanAttr = ParseTableInteger(Value, n) && n > 1 ? int32_t(std::min<int64_t>(n, 1 << 30)) : 1;
 }
 
 bool TTableElement::CalculateStyle(TCSSStyleSheet* Sheet) {
