@@ -211,6 +211,7 @@ class TTableElement : public TElement {
 
  private:
   void ClearGrid();
+  void WrapRowsInGroup();
   // The universal rule of the cell defaults (cellpadding, border) for
   // the current attribute values.
  public:

@@ -11,6 +11,7 @@
 #include "css/htmlcss_sheet.h"
 #include "css/htmlcss_style.h"
 #include "document/htmldraw_document.h"
+#include "markup/htmlpars_nodelist.h"
 #include "tables/httables.h"
 
 namespace ht {
@@ -177,21 +178,7 @@ void TTableElement::BuildGrid() {
         break;
       }
   }
-  if (RowGroups.empty() && !BodyRows.empty()) {
-    // Rows directly under the table go into an implied row group.
-    auto* group = TElement::From(AddChild(&TElement::ClassInfo()));
-    if (group) {
-      group->SetTag(u"tbody");
-      group->Document = Document;
-      group->UpdateContainingBlock();
-      RowGroups.push_back(group);
-      if (HasFlag(nfHasOutOfFlow)) group->SetFlag(nfHasOutOfFlow, true);
-      if (HasFlag(nfHasFloats)) group->SetFlag(nfHasFloats, true);
-      for (TTableRow* row : BodyRows)
-        if (row->Parent == this) group->Append(row);
-      if (Document) group->CalculateStyle(Document->GetStyleSheet());
-    }
-  }
+  if (RowGroups.empty() && !BodyRows.empty()) WrapRowsInGroup();
   try {
     PlaceCells();
   } catch (const EHtException& e) {
@@ -202,6 +189,44 @@ void TTableElement::BuildGrid() {
         if (row) row->Table = nullptr;
     ClearGrid();
     HtHost().DebugOutput("table: " + GridError);
+  }
+}
+
+void TTableElement::WrapRowsInGroup() {
+  // Rows directly under the table go into an implied row group, which
+  // takes the place of the first of them. The child list is rebuilt in one
+  // pass, so that this stays linear in the rows.
+  std::unique_ptr<THtNode> owned = TElement::ClassInfo().Create();
+  auto* group = TElement::From(owned.get());
+  if (!group) return;
+  group->SetTag(u"tbody");
+  group->Document = Document;
+  if (HasFlag(nfHasOutOfFlow)) group->SetFlag(nfHasOutOfFlow, true);
+  if (HasFlag(nfHasFloats)) group->SetFlag(nfHasFloats, true);
+  THtNodeList* list = GetNodes();
+  std::vector<std::unique_ptr<THtNode>> children = list->ExtractAll();
+  int64_t firstKey = 0;
+  for (std::unique_ptr<THtNode>& child : children) {
+    auto* row = dynamic_cast<TTableRow*>(child.get());
+    if (!row) {
+      list->Add(std::move(child));
+      continue;
+    }
+    if (owned) {
+      firstKey = row->OrderKey;
+      list->Add(std::move(owned));
+      group->SetParentElement(this);
+    }
+    group->GetNodes()->Add(std::move(child));
+    row->SetParentElement(group);
+  }
+  RowGroups.push_back(group);
+  group->OrderKey = firstKey - 1;
+  if (Document) {
+    // The group needs a key of its own before its rows.
+    Document->Invalidate(TInvalidateKind::ikTreeOrder);
+    group->UpdateContainingBlock();
+    group->CalculateStyle(Document->GetStyleSheet());
   }
 }
 

@@ -103,6 +103,21 @@ void BM_Table8Columns_EngineParseStyleLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_Table8Columns_EngineParseStyleLayout)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Rows directly under the table (the parser makes no row group): the
+// table wraps them in an implied one; 10,000 and 40,000 rows.
+void BM_RowsWithoutGroup_EngineParseStyleLayout(benchmark::State& state) {
+  EnsureEngine();
+  std::string html = "<table>";
+  for (int64_t i = 0; i < state.range(0); ++i) html += "<tr><td>" + std::to_string(i) + "</td><td>x</td></tr>";
+  html += "</table>";
+  for (auto _ : state) {
+    auto doc = StyledDocument(html);
+    doc->LayoutSize(800, 600);
+    benchmark::DoNotOptimize(doc->ExtentHeight);
+  }
+}
+BENCHMARK(BM_RowsWithoutGroup_EngineParseStyleLayout)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
 #ifdef HT_HAVE_LITEHTML
 
 const std::string& MasterSheet() {

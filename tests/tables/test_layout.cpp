@@ -81,6 +81,11 @@ TEST_F(TableLayout, CellsAlignTheirContentVertically) {
   EXPECT_FLOAT_EQ(As<TTableCell>("b")->VertContentOffset, 80);
   EXPECT_FLOAT_EQ(As<TTableCell>("top")->VertContentOffset, 0);
   EXPECT_FLOAT_EQ(Height(Box("m")), 100);
+  // The engine's own rule (browsers line up the first baselines): a
+  // baseline cell is centred like a middle one.
+  Load(std::string(kStyle) + "<table id=t><tr style='vertical-align:baseline'><td>" + Block(10, 100) +
+       "</td><td id=base>" + Block(10, 20) + "</td></tr></table>");
+  EXPECT_FLOAT_EQ(As<TTableCell>("base")->VertContentOffset, 40);
 }
 
 TEST_F(TableLayout, NestedTablesSizeFromTheirCells) {
