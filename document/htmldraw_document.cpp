@@ -17,9 +17,6 @@ HT_DEFINE_NODE_CLASS(TImageElement, TElement)
 HT_DEFINE_NODE_CLASS(TIFrameElement, TElement)
 HT_DEFINE_NODE_CLASS(TControlElement, TElement)
 HT_DEFINE_NODE_CLASS(TPageBreakElement, TElement)
-HT_DEFINE_NODE_CLASS(TTableElement, TElement)
-HT_DEFINE_NODE_CLASS(TTableRow, TElement)
-HT_DEFINE_NODE_CLASS(TTableCell, TElement)
 HT_DEFINE_NODE_CLASS(TDetailsElement, TElement)
 HT_DEFINE_NODE_CLASS(THtDocument, TElement)
 
@@ -36,10 +33,6 @@ TElementClasses& ElementClasses() {
   r->RegisterClass(u"iframe", &TIFrameElement::ClassInfo());
   r->RegisterClass(u"doc-section", &TPageBreakElement::ClassInfo());
   r->RegisterClass(u"control", &TControlElement::ClassInfo());
-  r->RegisterClass(u"table", &TTableElement::ClassInfo());
-  r->RegisterClass(u"tr", &TTableRow::ClassInfo());
-  r->RegisterClass(u"td", &TTableCell::ClassInfo());
-  r->RegisterClass(u"th", &TTableCell::ClassInfo());
   r->RegisterClass(u"details", &TDetailsElement::ClassInfo());
   HtSetElementClassRegistry(std::move(r));
   return *HtElementClassRegistry();

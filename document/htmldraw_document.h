@@ -83,18 +83,6 @@ class TPageBreakElement : public TElement {
   HT_DECLARE_NODE_CLASS(TPageBreakElement)
 };
 
-class TTableElement : public TElement {
-  HT_DECLARE_NODE_CLASS(TTableElement)
-};
-
-class TTableRow : public TElement {
-  HT_DECLARE_NODE_CLASS(TTableRow)
-};
-
-class TTableCell : public TElement {
-  HT_DECLARE_NODE_CLASS(TTableCell)
-};
-
 // "details": open or closed; closed, only its "summary" children are laid
 // out.
 class TDetailsElement : public TElement {
@@ -110,7 +98,8 @@ class TDetailsElement : public TElement {
 };
 
 // Adds Tag -> ElementClass to the process-wide registry, building it with its
-// built-in entries first. "*" sets the default class, "" the text class.
+// built-in entries first. Libraries above the document (tables, forms, ...)
+// register their element classes here from their start-up units. "*" sets the default class, "" the text class.
 void RegisterElementClass(WStringView Tag, const THtNodeClass* ElementClass);
 // The registry, built on first use.
 TElementClasses& ElementClasses();

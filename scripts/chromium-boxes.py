@@ -4,7 +4,9 @@ border box (getBoundingClientRect) of each element with an id.
 
 Run by hand when a fixture changes; the result is committed as
 tests/render/text/boxes/chromium.json and the tests read only that file,
-so neither the tests nor CI need a browser.
+so neither the tests nor CI need a browser. With a folder argument (for
+example tests/tables/boxes) the fixtures of that folder are measured into
+its own chromium.json.
 
 Each fixture names its viewport in its first line:
     <!-- viewport 800x600 -->
@@ -22,6 +24,8 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FIXTURES = os.path.join(ROOT, "tests", "render", "text", "boxes")
+if len(sys.argv) > 1:
+    FIXTURES = os.path.abspath(sys.argv[1])
 OUTPUT = os.path.join(FIXTURES, "chromium.json")
 
 # Reads the rectangles after layout and leaves them in an attribute of the

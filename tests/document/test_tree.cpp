@@ -23,8 +23,6 @@ TEST(DocumentRegistry, TagsGetTheirElementClasses) {
   } cases[] = {
       {u"img", &TImageElement::ClassInfo()},       {u"iframe", &TIFrameElement::ClassInfo()},
       {u"doc-section", &TPageBreakElement::ClassInfo()}, {u"control", &TControlElement::ClassInfo()},
-      {u"table", &TTableElement::ClassInfo()},     {u"tr", &TTableRow::ClassInfo()},
-      {u"td", &TTableCell::ClassInfo()},           {u"TH", &TTableCell::ClassInfo()},
       {u"details", &TDetailsElement::ClassInfo()}, {u"br", &TTextElement::ClassInfo()},
       {u"", &TTextElement::ClassInfo()},           {u"unknown-tag", &TElement::ClassInfo()},
   };
@@ -37,7 +35,6 @@ TEST(DocumentRegistry, TagsGetTheirElementClasses) {
   // The parser builds from the registry.
   doc->Parse(u"<p>a<br><img src=x><table><tr><td>1</td></tr></table></p>");
   EXPECT_NE(dynamic_cast<TImageElement*>(doc->FindElement(u"img")), nullptr);
-  EXPECT_NE(dynamic_cast<TTableCell*>(doc->FindElement(u"td")), nullptr);
   auto* br = dynamic_cast<TTextElement*>(doc->FindElement(u"br"));
   ASSERT_NE(br, nullptr);
   EXPECT_TRUE(br->HasFlag(nfLineBreak));
@@ -61,10 +58,10 @@ TEST(DocumentRegistry, DefaultAndTextClassesCanBeReplaced) {
   auto doc = NewDocument();
   RegisterElementClass(u"*", &TPageBreakElement::ClassInfo());
   RegisterElementClass(u"", &TImageElement::ClassInfo());
-  RegisterElementClass(u"My-Tag", &TTableRow::ClassInfo());
+  RegisterElementClass(u"My-Tag", &TDetailsElement::ClassInfo());
   EXPECT_EQ(doc->GetNodeClass(u"anything", nullptr), &TPageBreakElement::ClassInfo());
   EXPECT_EQ(doc->GetNodeClass(u"", nullptr), &TImageElement::ClassInfo());
-  EXPECT_EQ(doc->GetNodeClass(u"my-tag", nullptr), &TTableRow::ClassInfo());
+  EXPECT_EQ(doc->GetNodeClass(u"my-tag", nullptr), &TDetailsElement::ClassInfo());
   RegisterElementClass(u"*", &TElement::ClassInfo());
   RegisterElementClass(u"", &TTextElement::ClassInfo());
   EXPECT_EQ(doc->GetNodeClass(u"anything", nullptr), &TElement::ClassInfo());

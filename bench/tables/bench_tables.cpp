@@ -1,0 +1,168 @@
+// Table layout: a generated table of 10,000 rows x 8 columns (and 100,000
+// rows, which must cost ten times as much, not a hundred), and the tables
+// of the benchmark page, laid out at 800 px with text measured by the Qt
+// canvas; litehtml lays out the same pages with the same Qt fonts in the
+// same run. Each iteration lays the already styled page out again at
+// alternating widths (799 and 800 px), for both engines.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "bench/canvas/qt_application.h"
+#include "bench/tables/litehtml_qt_container.h"
+#include "bench_corpus.h"
+#include "css/htmlcss_defaults.h"
+#include "document/htmldraw_document.h"
+#include "document/htmldraw_global.h"
+#include "platform/htcanvas_qt.h"
+#include "tables/httables.h"
+
+namespace {
+
+using namespace ht;
+
+void EnsureEngine() {
+  static const bool ready = [] {
+    ht::bench::EnsureApplication();
+    HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit(), &HtTablesUnit()});
+    HtInitializePlatformCanvas();
+    return true;
+  }();
+  (void)ready;
+}
+
+// Rows x 8 cells of short text, in a bordered table.
+std::string GeneratedTable(int64_t Rows) {
+  std::string html = "<html><head><style>body{font:14px 'Liberation Sans'}td{border:1px solid #ccc}</style></head>"
+                     "<body><table><thead><tr><th>Id</th><th>Name</th><th>Kind</th><th>Size</th><th>Owner</th>"
+                     "<th>Date</th><th>State</th><th>Note</th></tr></thead><tbody>";
+  for (int64_t i = 0; i < Rows; ++i) {
+    const std::string n = std::to_string(i);
+    html += "<tr><td>" + n + "</td><td>item " + n + "</td><td>kind " + std::to_string(i % 7) + "</td><td>" +
+            std::to_string(i * 37 % 10000) + "</td><td>owner</td><td>2026-12-13</td><td>open</td><td>a short note " +
+            n + "</td></tr>";
+  }
+  return html + "</tbody></table></body></html>";
+}
+
+// The benchmark page's tables, one after the other, with the page's head.
+const std::string& PageTables() {
+  static const std::string page = [] {
+    const std::string& bytes = htbench::PageBytes();
+    const size_t body = bytes.find("<body");
+    std::string out = bytes.substr(0, body == std::string::npos ? 0 : body) + "<body>";
+    const std::regex table("<table[\\s\\S]*?</table>", std::regex::icase);
+    for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), table); it != std::sregex_iterator(); ++it)
+      out += it->str() + "\n";
+    return out + "</body></html>";
+  }();
+  return page;
+}
+
+std::unique_ptr<THtDocument> StyledDocument(const std::string& Html) {
+  auto doc = std::make_unique<THtDocument>(&HtCanvasLazarusClass(), true);
+  doc->Parse(Utf8ToWide(Html));
+  doc->UpdateStyles();
+  return doc;
+}
+
+void EngineRelayout(benchmark::State& state, const std::string& Html) {
+  EnsureEngine();
+  auto doc = StyledDocument(Html);
+  doc->LayoutSize(800, 600);
+  bool wide = false;
+  for (auto _ : state) {
+    wide = !wide;
+    doc->LayoutSize(wide ? 800 : 799, 600);
+    benchmark::DoNotOptimize(doc->ExtentHeight);
+  }
+  state.counters["height"] = double(doc->ExtentHeight);
+}
+
+void BM_Table8Columns_Engine(benchmark::State& state) {
+  EngineRelayout(state, GeneratedTable(state.range(0)));
+  state.counters["rows/s"] = benchmark::Counter(double(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Table8Columns_Engine)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_PageTables_Engine(benchmark::State& state) { EngineRelayout(state, PageTables()); }
+BENCHMARK(BM_PageTables_Engine)->Unit(benchmark::kMillisecond);
+
+// Parse, style and layout once per iteration (what litehtml's render of a
+// fresh document costs is timed likewise below).
+void BM_Table8Columns_EngineParseStyleLayout(benchmark::State& state) {
+  EnsureEngine();
+  const std::string html = GeneratedTable(state.range(0));
+  for (auto _ : state) {
+    auto doc = StyledDocument(html);
+    doc->LayoutSize(800, 600);
+    benchmark::DoNotOptimize(doc->ExtentHeight);
+  }
+}
+BENCHMARK(BM_Table8Columns_EngineParseStyleLayout)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Rows directly under the table (the parser makes no row group): the
+// table wraps them in an implied one; 10,000 and 40,000 rows.
+void BM_RowsWithoutGroup_EngineParseStyleLayout(benchmark::State& state) {
+  EnsureEngine();
+  std::string html = "<table>";
+  for (int64_t i = 0; i < state.range(0); ++i) html += "<tr><td>" + std::to_string(i) + "</td><td>x</td></tr>";
+  html += "</table>";
+  for (auto _ : state) {
+    auto doc = StyledDocument(html);
+    doc->LayoutSize(800, 600);
+    benchmark::DoNotOptimize(doc->ExtentHeight);
+  }
+}
+BENCHMARK(BM_RowsWithoutGroup_EngineParseStyleLayout)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+#ifdef HT_HAVE_LITEHTML
+
+const std::string& MasterSheet() {
+  static const std::string sheet = std::string(UserAgentCSSText()) + "\n" + std::string(TableDefaultsCSSText());
+  return sheet;
+}
+
+void LitehtmlRender(benchmark::State& state, const std::string& Html) {
+  EnsureEngine();
+  litehtml::context context;
+  context.load_master_stylesheet(MasterSheet().c_str());
+  htbench::TQtContainer container;
+  auto doc = litehtml::document::createFromUTF8(Html.c_str(), &container, &context);
+  doc->render(800);
+  bool wide = false;
+  for (auto _ : state) {
+    wide = !wide;
+    doc->render(wide ? 800 : 799);
+  }
+  state.counters["height"] = double(doc->height());
+}
+
+void BM_Table8Columns_Litehtml(benchmark::State& state) {
+  LitehtmlRender(state, GeneratedTable(state.range(0)));
+  state.counters["rows/s"] = benchmark::Counter(double(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Table8Columns_Litehtml)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_PageTables_Litehtml(benchmark::State& state) { LitehtmlRender(state, PageTables()); }
+BENCHMARK(BM_PageTables_Litehtml)->Unit(benchmark::kMillisecond);
+
+void BM_Table8Columns_LitehtmlParseStyleLayout(benchmark::State& state) {
+  EnsureEngine();
+  litehtml::context context;
+  context.load_master_stylesheet(MasterSheet().c_str());
+  htbench::TQtContainer container;
+  const std::string html = GeneratedTable(state.range(0));
+  for (auto _ : state) {
+    auto doc = litehtml::document::createFromUTF8(html.c_str(), &container, &context);
+    doc->render(800);
+    benchmark::DoNotOptimize(doc->height());
+  }
+}
+BENCHMARK(BM_Table8Columns_LitehtmlParseStyleLayout)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+#endif
+
+}  // namespace

@@ -1,0 +1,303 @@
+// Tables: the table, row and cell elements (TTableElement, TTableRow,
+// TTableCell), the grid of rows and columns the table builds from its
+// subtree, the column widths (TTableColumns), the table's vertical layout
+// and its painting. The classes reach documents through the tag registry:
+// HtTablesUnit (or HtRegisterTableClasses) registers "table", "tr", "td"
+// and "th".
+//
+// Ownership: the table owns its column measures; the row lists, row
+// groups, caption and col elements are plain pointers into the element
+// tree, which owns them. Rows and cells point back to their table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "base/htinit.h"
+#include "render/htmldraw.h"
+
+namespace ht {
+
+class TTableElement;
+class TTableRow;
+class TTableCell;
+class TRowSums;
+
+// Limits of the grid.
+inline constexpr int32_t kMaxTableColumns = 2048;  // ColCount stays below it
+inline constexpr int32_t kMaxColSpan = 1024;
+
+// Width classes of a column (TTableColumn::WidthClass) and the masks the
+// distribution passes take.
+inline constexpr uint8_t wcAuto = 1, wcPercent = 2, wcFixed = 4, wcEmpty = 8;
+inline constexpr uint8_t kMaskAuto = 1, kMaskPercent = 2, kMaskAll = 7, kMaskEmpty = 8;
+
+// Grid flags of a table.
+inline constexpr uint8_t gfHasColSpan = 1, gfHasRowSpan = 2, gfGridDirty = 8;
+
+// A column width: px, or a percentage of the table's ColPercentBase until
+// the end of a distribution.
+struct TColumnWidth {
+  float Value = 0;
+  bool Percent = false;
+};
+
+// What one grid column needs and gets.
+struct TTableColumn {
+  // Entry s - 1: over the cells that start in the column and span s
+  // columns, the largest max-content, min-content and declared width.
+  std::vector<float> SpanMax, SpanMin, SpanSpecified;
+  uint8_t WidthClass = 0;
+  float MinWidth = 0;
+  float PrefWidth = 0;
+  float SpecifiedPx = 0;
+  bool IsPercent = false;
+  bool AutoWidth = true;
+  TColumnWidth Width;
+  TElement* ColElement = nullptr;
+
+  static float Entry(const std::vector<float>& V, int32_t Span) {
+    return Span >= 1 && size_t(Span) <= V.size() ? V[size_t(Span - 1)] : 0;
+  }
+  static void Raise(std::vector<float>& V, int32_t Span, float Value);
+  float GetMaxContribution(int32_t Span) const;
+};
+
+// The columns of one table and the width distribution over them.
+class TTableColumns {
+ public:
+  explicit TTableColumns(TTableElement* Owner, int32_t Count) : Items(size_t(Count)), Table(Owner) {}
+  int32_t PercentCount = 0;
+  int32_t AutoCount = 0;
+  float PercentSum = 0;
+  std::vector<TTableColumn> Items;
+  TTableElement* Table;
+
+  int32_t Count() const { return int32_t(Items.size()); }
+  // Width in px of column I (a percentage against the table's base).
+  float Px(int32_t I) const;
+  void SetPx(int32_t I, float Value) {
+    Items[size_t(I)].Width = {Value, false};
+    Offsets.clear();
+  }
+  // Running sums of GetWidth for the cell placement of a layout pass
+  // (Offsets[i] = columns 0 .. i - 1), so that a cell's place costs
+  // constant time; made by FreezeOffsets, dropped by any width change.
+  std::vector<float> Offsets;
+  void FreezeOffsets();
+  // max(MinWidth, Px).
+  float GetWidth(int32_t I) const;
+  void Classify();
+  bool AllSpecified() const;
+  float GetMinTotal() const;
+  float GetPreferredTotal() const;
+  float GetMaxPercentRatio() const;
+  void NormalizePercents();
+  float SpanWidth(int32_t Col, int32_t Span) const;
+  float ColumnOffset(int32_t Col, int32_t Span) const;
+  float SumWidths() const;
+  float SumRange(int32_t From, int32_t To) const;
+  void InitWidths(uint8_t Mask);
+  void SatisfySpanMinimum(int32_t Col, uint8_t Mask);
+  void ResetToMinimum(uint8_t Mask);
+  void SatisfyAllSpanMinimums();
+  void ShrinkInOrder(float Amount);
+  void ShrinkClass(uint8_t Mask, float Amount);
+  void GrowClass(uint8_t Mask, bool NoSpreading, float Amount);
+
+ private:
+  bool InMask(int32_t I, uint8_t Mask) const { return (Items[size_t(I)].WidthClass & Mask) != 0; }
+  bool IsAutoCol(int32_t I) const { return (Items[size_t(I)].WidthClass & wcAuto) != 0; }
+  void Grow(int32_t I, float By) { SetPx(I, Px(I) + By); }
+  void SpreadOverAuto(int32_t From, int32_t To, float Amount);
+};
+
+class TTableElement : public TElement {
+  HT_DECLARE_NODE_CLASS(TTableElement)
+
+ public:
+  TTableElement();
+  ~TTableElement() override;
+
+  // ---- Grid ----
+  int16_t SortColumn = -1;
+  uint16_t ColCount = 0;
+  bool SortAscending = false;
+  bool SortApplied = false;
+  bool CollapsedBorders = false;
+  int32_t RowCount = 0;
+  float ColPercentBase = 0;
+  std::vector<TTableRow*> HeaderRows, BodyRows;
+  uint8_t GridFlags = 0;
+  bool GridBuilt = false;
+  std::unique_ptr<TTableColumns> Columns;
+  std::vector<TElement*> ColElements;
+  int32_t ColElementCount = 0;
+  int32_t BorderAttr = 0;
+  int32_t HSpacing = 2, VSpacing = 2;
+  int32_t CellPadding = 1;
+  TElement* THead = nullptr;
+  TElement* TFoot = nullptr;
+  std::vector<TElement*> RowGroups;
+  TElement* Caption = nullptr;
+  // The error of the last grid build that failed (the table is then laid
+  // out empty); empty when the grid is whole.
+  std::string GridError;
+
+  // ---- Editor marks (-1 idle) ----
+  int32_t RowMark = -1, ColMark = -1;
+
+  // ---- Layout bookkeeping ----
+  int32_t PageFirstBodyRow = 0, PageLastBodyRow = -1, PrevPageLastBodyRow = -1;
+  int32_t PageFirstHeaderRow = 0, PageLastHeaderRow = 0, PrevPageLastHeaderRow = -1;
+  bool HeaderPending = true;
+  // While rows are stacked: the running sums of row heights plus spacing
+  // (RowBottoms[i] = rows 0 .. i - 1), so that a spanning cell's height is
+  // read in constant time. Empty otherwise.
+  std::vector<float> RowBottoms;
+  // Whether the table's style draws borders.
+  bool HasTableBorders() const { return HasFlag(nfHasBorders) || (Style && (Style->SummaryFlags & 1)); }
+
+  // Rebuilds row lists, row groups, caption, col elements and the implied
+  // tbody, then places the cells. A failure leaves an empty grid and is
+  // kept in GridError.
+  void BuildGrid();
+  // Row indexes, cell columns, ColCount and GridFlags. Raises "Too many
+  // table columns" (the grid is then left empty by the callers).
+  void PlaceCells();
+  void SetGridColumnCount(int32_t Count);
+  // A row that goes: out of the row lists, and the grid is rebuilt at the
+  // next restyle.
+  void ForgetRow(TTableRow* Row);
+  TTableRow* GetRow(int32_t Index) const;
+  TTableCell* GetCell(int32_t Col, int32_t Row) const;
+  TTableCell* GetLastCell() const;
+  TTableCell* GetHeaderCell(int32_t Col) const;
+  int32_t HeaderCount() const { return int32_t(HeaderRows.size()); }
+
+  // ---- Column widths ----
+  void MeasureColumns();
+  void ComputeColumnWidths(float Avail);
+  bool IsFixedLayout();
+
+  // ---- Vertical layout ----
+  float GetRowsHeight(int32_t From, int32_t Count) const;
+  void DistributeRowSpanHeight(int32_t RowIndex);
+  void GrowRows(int32_t From, int32_t To, float Extra);
+  void ShrinkRows(int32_t From, int32_t To, float Excess);
+  void UniteSectionBox(TElement* Group);
+
+  // ---- Painting ----
+  void PaintLayerRows(const TPaintContext& P);
+  void PaintRowBackgrounds(int32_t From, int32_t To, const TPaintContext& P);
+
+  // ---- Overrides ----
+  void SetInnerHTML(const WString& HTML) override;
+  void SetOuterHTML(const WString& HTML) override;
+  void AttributeChanged(std::string_view Name, const WString& Value) override;
+  bool CalculateStyle(TCSSStyleSheet* Sheet) override;
+  void FinishLayout(float MaxWidth, float MinWidth) override;
+  void LayoutElement() override;
+  void DistributeWidth() override;
+  void ResetLayout() override;
+  bool LayoutVertical() override;
+  void PaintElement(TFlow* F, const TPaintContext& P) override;
+  void PaintBlock(TFlow* F, const TPaintContext& P) override;
+  void PaintInline(TFlow* F, const TPaintContext& P) override;
+  void PaintTable(TFlow* F, const TPaintContext& P) override;
+  void PaintBackground(const TPaintContext& P) override;
+
+ private:
+  void ClearGrid();
+  void WrapRowsInGroup();
+  // The universal rule of the cell defaults (cellpadding, border) for
+  // the current attribute values.
+ public:
+  TCSSStyleSheet* CellDefaults();
+
+ private:
+  std::unique_ptr<TCSSStyleSheet> CellSheet;
+  std::vector<std::unique_ptr<TCSSStyleSheet>> RetiredCellSheets;
+  int32_t CellSheetPadding = -1, CellSheetBorder = -1;
+  void AppendRow(std::vector<TTableRow*>& List, TElement* Row);
+  void AddColElement(TElement* Col);
+  void MeasureRowCells(TTableRow& Row, bool Fixed, bool WidthDeclared);
+  // Paint context of the rows: the table's content origin.
+  TPaintContext RowContext(const TPaintContext& P);
+  void PaintGroupBorders(TElement* Group, const TPaintContext& P);
+  // Row sums while the row spans are distributed (not owned).
+  TRowSums* RowSums = nullptr;
+};
+
+class TTableRow : public TElement {
+  HT_DECLARE_NODE_CLASS(TTableRow)
+
+ public:
+  TTableRow();
+  // Takes the row out of its table's row lists (the grid is rebuilt).
+  ~TTableRow() override;
+  std::vector<float> SpanHeights;
+  bool RowHeightFixed = false;
+  bool RowHeightFlexible = false;
+  int32_t RowIndex = 0;
+  float RowTopBorder = 0, RowBottomBorder = 0;
+  float RowMinHeight = 0;
+  TTableElement* Table = nullptr;
+  // Table when the row still lies in it (directly or in a row group).
+  TTableElement* ValidTable() const {
+    return Table && (Parent == Table || (Parent && Parent->Parent == Table)) ? Table : nullptr;
+  }
+
+  float GetSpanHeight(int32_t N) const;
+  void SetSpanHeight(int32_t N, float H);
+  int32_t GetSpanCount() const { return int32_t(SpanHeights.size()) + 1; }
+  float GetRequiredHeight() const;
+  void SetRowHeight(float H);
+  // The cell covering Col, or null.
+  TTableCell* GetCellAtColumn(int32_t Col) const;
+
+  bool CalculateStyle(TCSSStyleSheet* Sheet) override;
+  bool LayoutVertical() override;
+  void PaintContent(TFlow* F, const TPaintContext& P) override;
+};
+
+class TTableCell : public TElement {
+  HT_DECLARE_NODE_CLASS(TTableCell)
+
+ public:
+  TTableCell();
+  uint16_t Column = 0;
+  uint16_t ColSpan = 1;
+  // The "rowspan" attribute as read when it changed (1 when absent, not a
+  // number or below 1); GetRowSpan clamps it to the rows there are.
+  int32_t RowSpanAttr = 1;
+
+  TTableElement* GetTable() const;
+  int32_t GetRowIndex() const;
+  int32_t GetRowSpan() const;
+  TTableCell* NextSiblingCell() const;
+  TTableCell* PreviousSiblingCell() const;
+  TTableCell* GetNextCell() const;
+  TTableCell* GetPreviousCell() const;
+
+  void AttributeChanged(std::string_view Name, const WString& Value) override;
+  void FixupStyle() override;
+  THAlign GetDefaultTextAlign() override;
+  uint32_t GetDefaultBorderColor() override;
+  bool IsShrinkToFit() override;
+  int32_t GetTextLength() override { return 1; }
+  void PaintBackground(const TPaintContext& P) override;
+};
+
+// An integer attribute value as the table attributes read it (blanks
+// around it allowed); false when it is no integer.
+bool ParseTableInteger(WStringView Text, int64_t& Value);
+
+// Registers the table classes in the document tag registry.
+void HtRegisterTableClasses();
+// The tables unit (order 6): registers the classes at start-up.
+const THtUnit& HtTablesUnit();
+
+}  // namespace ht

@@ -1,0 +1,381 @@
+// The vertical layout of a table: every cell of a row is placed in its
+// columns and laid out, the rows take their heights, cells spanning rows
+// share their height over the rows they cover, a declared table height
+// grows or shrinks the rows, and caption and rows are stacked.
+#include <algorithm>
+#include <cmath>
+
+#include "css/htmlcss_propids.h"
+#include "css/htmlcss_style.h"
+#include "tables/httables.h"
+
+namespace ht {
+
+namespace {
+
+using enum TDisplayStyle;
+using enum TElementOverflow;
+
+TTableCell* AsCell(TElement* E) {
+  return E && &E->ClassType() == &TTableCell::ClassInfo() && E->GetStyle() && E->GetStyle()->Display != dsNone
+             ? static_cast<TTableCell*>(E)
+             : nullptr;
+}
+
+}  // namespace
+
+// Row heights (box height + vertical spacing) with sums over ranges and
+// growth of single rows, both in log n.
+class TRowSums {
+ public:
+  explicit TRowSums(size_t N) : Tree(N + 1, 0) {}
+  void Add(size_t I, float By) {
+    for (size_t k = I + 1; k < Tree.size(); k += k & (~k + 1)) Tree[k] += By;
+  }
+  // Sum over rows 0 .. I - 1.
+  float Prefix(size_t I) const {
+    float s = 0;
+    for (size_t k = I; k > 0; k -= k & (~k + 1)) s += Tree[k];
+    return s;
+  }
+
+ private:
+  std::vector<float> Tree;
+};
+
+// ---- Rows -------------------------------------------------------------------------
+
+float TTableRow::GetSpanHeight(int32_t N) const {
+  return N >= 2 && size_t(N - 2) < SpanHeights.size() ? SpanHeights[size_t(N - 2)] : 0;
+}
+
+void TTableRow::SetSpanHeight(int32_t N, float H) {
+  if (N < 2) return;
+  if (SpanHeights.size() < size_t(N - 1)) SpanHeights.resize(size_t(N - 1), 0);
+  SpanHeights[size_t(N - 2)] = H;
+}
+
+float TTableRow::GetRequiredHeight() const {
+  float h = RowMinHeight;
+  for (float v : SpanHeights) h = std::max(h, v);
+  return h;
+}
+
+bool TTableRow::LayoutVertical() {
+  if (!Table || !Table->Columns) return TElement::LayoutVertical();
+  SetFlag(nfLinePlaced, false);
+  SpanHeights.clear();
+  TBaseElementStyle* s = Style.get();
+  if (!s) return true;
+  if (s->Display == dsNone) {
+    ContentHeight = 0;
+    return true;
+  }
+  TTableElement& t = *Table;
+  TTableColumns& cols = *t.Columns;
+  TMeasure h;
+  s->GetHeightMeasure(h);
+  const bool percent = !h.IsAuto() && h.Unit == TMeasureUnit::muPercent;
+  const float declared = h.IsAuto() || (percent && !t.HasFlag(nfHeightDefinite)) ? 0 : std::max(0.0f, h.ToPixels());
+  RowMinHeight = declared;
+  RowTopBorder = RowBottomBorder = 0;
+  RowHeightFlexible = h.IsAuto() || percent;
+  RowHeightFixed = !h.IsAuto() && !(percent && !t.HasFlag(nfHeightDefinite));
+  const bool collapsed = t.CollapsedBorders && t.HasTableBorders();
+  const float tr = collapsed ? t.BorderRight : 0, tt = collapsed && RowIndex == 0 ? t.BorderTop : 0;
+  const float half = t.CollapsedBorders ? 0.5f : 1.0f;
+  SetFlag(nfWidthDefinite, true);
+  ContentWidth = t.ContentWidth;
+  bool result = false, any = false, first = true;
+  for (int32_t i = 0, n = GetCount(); i < n; ++i) {
+    TTableCell* cell = AsCell(GetChildElement(i));
+    if (!cell) continue;
+    any = true;
+    const float bl = cell->BorderLeft, br = cell->BorderRight;
+    const float tleft = first && t.CollapsedBorders ? t.BorderLeft : 0;
+    first = false;
+    const int32_t span = std::max<int32_t>(1, std::min<int32_t>(cell->ColSpan, t.ColCount - cell->Column));
+    float left = cols.ColumnOffset(cell->Column, span);
+    float right = left + cols.SpanWidth(cell->Column, span);
+    if (t.CollapsedBorders) {
+      left -= (tleft + bl) / 2;
+      right += cell->Column + span < t.ColCount ? br / 2 : std::min(br, t.BorderRight);
+    }
+    const float top = t.CollapsedBorders ? -(tt + cell->BorderTop) / 2 : 0;
+    RowTopBorder = std::max(RowTopBorder, cell->BorderTop);
+    cell->SetFlag(nfWidthDefinite, true);
+    cell->BoxRect = {left, top, right, top + cell->GetVertPadding() + cell->BorderTop + cell->BorderBottom};
+    cell->ContentWidth = std::max(0.0f, right - left - cell->GetHorzPadding() - bl - br);
+    cell->ContentHeight = 0;
+    if (!cell->LineBlocks.empty()) {
+      THtLineBlock* b = cell->LineBlocks.GetItem(0);
+      b->X = left;
+      b->Y = top;
+    }
+    if (cell->LayoutVertical()) result = true;
+    // The line box of the cell keeps its place in the row.
+    cell->BoxRect.Left = left;
+    cell->BoxRect.Right = right;
+    cell->UpdateContentSize();
+    const float need = cell->GetVertPadding() + cell->ContentHeight + (cell->BorderTop + cell->BorderBottom) * half;
+    const int32_t rows = cell->GetRowSpan();
+    if (rows > 1) {
+      SetSpanHeight(rows, std::max(GetSpanHeight(rows), need));
+    } else {
+      RowMinHeight = std::max(RowMinHeight, need);
+      RowBottomBorder = std::max(RowBottomBorder, cell->BorderBottom);
+      if (cell->HasFlag(nfHeightDefinite)) {
+        RowHeightFixed = true;
+        RowHeightFlexible = !cell->HasFlag(nfHeightFromContent);
+      }
+    }
+  }
+  (void)tr;
+  float height = h.IsAuto() ? RowMinHeight : std::max(RowMinHeight, declared);
+  height = std::max(GetMinHeight(), std::min(height, std::max(RowMinHeight, GetMaxHeight())));
+  height = std::max(height, float(GetResizeHeight()));
+  ContentHeight = height;
+  BoxRect = {0, 0, t.ContentWidth + GetHorzPadding() + GetHorzMarginBorder(),
+             height + GetVertPadding() + GetVertMarginBorder()};
+  UpdateContentSize();
+  return !any || result;
+}
+
+void TTableRow::SetRowHeight(float H) {
+  BoxRect.Bottom = BoxRect.Top + H;
+  UpdateContentSize();
+  if (!Table) return;
+  TTableElement& t = *Table;
+  const bool collapsed = t.CollapsedBorders;
+  for (int32_t i = 0, n = GetCount(); i < n; ++i) {
+    TTableCell* cell = AsCell(GetChildElement(i));
+    if (!cell) continue;
+    const int32_t rows = cell->GetRowSpan();
+    cell->BoxRect.Bottom = t.GetRowsHeight(RowIndex, rows);
+    if (collapsed) {
+      const float tableTop = RowIndex == 0 && t.HasTableBorders() ? t.BorderTop : 0;
+      // The cell's top border shares its place with the table's top border
+      // in the first row (with the row above in the others).
+      cell->BoxRect.Top = -(cell->BorderTop + tableTop) / 2;
+      if (RowIndex + rows >= t.RowCount)
+        cell->BoxRect.Bottom += (t.BorderBottom + cell->BorderBottom) / 2;
+      else
+        cell->BoxRect.Bottom += cell->BorderBottom / 2;
+    } else {
+      cell->BoxRect.Top = 0;
+    }
+    cell->AlignContentVertically();
+    if (Flow) {
+      Flow->IncludeRect(cell->BoxRect);
+      if (TFlow* cf = cell->GetFlow()) cf->IncludeRect({0, 0, cell->GetBoxWidth(), cell->GetBoxHeight()});
+    }
+  }
+}
+
+// ---- The table ----------------------------------------------------------------------
+
+float TTableElement::GetRowsHeight(int32_t From, int32_t Count) const {
+  const int32_t last = std::min(From + Count, RowCount);
+  if (From >= last) return 0;
+  if (RowBottoms.size() == size_t(RowCount) + 1)
+    return RowBottoms[size_t(last)] - RowBottoms[size_t(From)] - float(VSpacing);
+  float sum = 0;
+  for (int32_t i = From; i < last; ++i) sum += GetRow(i)->GetBoxHeight() + float(VSpacing);
+  return sum - float(VSpacing);
+}
+
+void TTableElement::DistributeRowSpanHeight(int32_t RowIndex) {
+  TTableRow* row = GetRow(RowIndex);
+  if (row->GetSpanCount() < 2 || row->GetRequiredHeight() <= row->GetBoxHeight()) return;
+  for (size_t k = 0; k < row->SpanHeights.size(); ++k) {
+    const float want = row->SpanHeights[k];
+    if (want == 0) continue;
+    const int32_t last = std::min(RowIndex + int32_t(k) + 1, RowCount - 1);
+    float sum;
+    if (RowSums)
+      sum = RowSums->Prefix(size_t(last) + 1) - RowSums->Prefix(size_t(RowIndex));
+    else
+      sum = GetRowsHeight(RowIndex, last - RowIndex + 1) + float(VSpacing);
+    float extra = want - sum;
+    if (extra <= 0) continue;
+    const float share = float(RoundEven(double(extra / float(last - RowIndex + 1))));
+    for (int32_t j = RowIndex; j <= last && extra > 0; ++j) {
+      const float by = float(RoundEven(double(std::min(share, extra))));
+      TTableRow* r = GetRow(j);
+      r->BoxRect.Bottom += by;
+      r->ContentHeight += by;
+      if (RowSums) RowSums->Add(size_t(j), by);
+      extra -= share;
+    }
+  }
+}
+
+void TTableElement::GrowRows(int32_t From, int32_t To, float Extra) {
+  int32_t free = 0;
+  for (int32_t i = From; i <= To; ++i) free += GetRow(i)->RowHeightFixed ? 0 : 1;
+  const auto grow = [&](TTableRow* R, float By) {
+    R->BoxRect.Bottom += By;
+    R->ContentHeight += By;
+  };
+  if (free == 0) {
+    const float share = Extra / float(To - From + 1);
+    float remaining = Extra;
+    for (int32_t i = From; i <= To; ++i) {
+      grow(GetRow(i), std::min(share, remaining));
+      remaining -= share;
+    }
+    return;
+  }
+  float remaining = Extra;
+  for (int32_t i = From; i <= To && remaining > 0; ++i) {
+    TTableRow* r = GetRow(i);
+    if (r->RowHeightFixed) continue;
+    const float by = std::min(remaining, Extra / float(free));
+    grow(r, by);
+    remaining -= by;
+  }
+}
+
+void TTableElement::ShrinkRows(int32_t From, int32_t To, float Excess) {
+  float s = 0;
+  for (int32_t i = From; i <= To; ++i)
+    if (TTableRow* r = GetRow(i); r->RowHeightFixed && r->RowHeightFlexible) s += r->GetBoxHeight();
+  if (s == 0) return;
+  Excess = std::min(Excess, s);
+  const float keep = (s - Excess) / std::max(s, 1.0f);
+  for (int32_t i = From; i <= To; ++i)
+    if (TTableRow* r = GetRow(i); r->RowHeightFixed && r->RowHeightFlexible) {
+      const float h = r->GetBoxHeight() * keep;
+      r->ContentHeight -= r->GetBoxHeight() - h;
+      r->BoxRect.Bottom = r->BoxRect.Top + h;
+    }
+}
+
+void TTableElement::UniteSectionBox(TElement* Group) {
+  if (!Group) return;
+  TElement* first = nullptr;
+  TElement* last = nullptr;
+  for (int32_t i = 0, n = Group->GetCount(); i < n; ++i)
+    if (TElement* r = Group->GetChildElement(i); r && r->Tag == u"tr" && r->GetStyle() &&
+                                                 r->GetStyle()->Display != dsNone) {
+      if (!first) first = r;
+      last = r;
+    }
+  TRectF box{};
+  if (first) box = {first->BoxRect.Left, first->BoxRect.Top, first->BoxRect.Right, last->BoxRect.Bottom};
+  if (TFlow* f = Group->GetFlow()) f->Bounds = box;
+  // The group's own box is empty, with its content origin at the table's.
+  const float x = -Group->GetContentOffsetLeft(), y = -Group->GetContentOffsetTop();
+  Group->BoxRect = {x, y, x, y};
+  Group->ContentWidth = Group->ContentHeight = 0;
+}
+
+void TTableElement::ResetLayout() {
+  TElement::ResetLayout();
+  PageFirstBodyRow = 0;
+  PrevPageLastBodyRow = -1;
+  PageFirstHeaderRow = 0;
+  PrevPageLastHeaderRow = -1;
+  PageLastHeaderRow = 0;
+  HeaderPending = true;
+}
+
+bool TTableElement::LayoutVertical() {
+  SetFlag(nfLinePlaced, false);
+  PageFirstBodyRow = std::max(0, PageFirstBodyRow);
+  TBaseElementStyle* s = Style.get();
+  if (!s || s->Display == dsNone) return true;
+  // The grid lost a row since the horizontal pass: built again.
+  if (!GridBuilt || !Columns) FinishLayout(GetMaxWidth(), GetMinWidth());
+  UpdateSizeDependencies(false);
+  const float horz = GetHorzPadding() + GetHorzMarginBorder();
+  const float vert = GetVertPadding() + GetVertMarginBorder();
+  ResolveWidth(GetMaxWidth(), GetMinWidth(), horz);
+  DistributeWidth();
+  BoxRect.Right = BoxRect.Left + ContentWidth + horz;
+  BoxRect.Bottom = BoxRect.Top + ContentHeight + vert;
+
+  float y = 0;
+  if (Caption && Caption->GetStyle() && Caption->GetStyle()->Display != dsNone) {
+    if (!Caption->LineBlocks.empty()) {
+      Caption->LineBlocks.GetItem(0)->X = 0;
+      Caption->LineBlocks.GetItem(0)->Y = 0;
+    }
+    Caption->OffsetBoxRect(-Caption->BoxRect.Left, -Caption->BoxRect.Top);
+    Caption->LayoutVertical();
+    Caption->OffsetBoxRect(-Caption->BoxRect.Left, -Caption->BoxRect.Top);
+    y = Caption->GetBoxHeight();
+  }
+  for (TElement* g : RowGroups) UniteSectionBox(g);
+  UniteSectionBox(THead);
+  UniteSectionBox(TFoot);
+
+  PageLastBodyRow = RowCount - 1;
+  RowBottoms.clear();
+  if (Columns) Columns->FreezeOffsets();
+  for (TTableRow* r : HeaderRows) r->LayoutVertical();
+  for (TTableRow* r : BodyRows) r->LayoutVertical();
+  if (GridFlags & gfHasRowSpan) {
+    TRowSums sums{size_t(RowCount)};
+    for (int32_t i = 0; i < RowCount; ++i) sums.Add(size_t(i), GetRow(i)->GetBoxHeight() + float(VSpacing));
+    RowSums = &sums;
+    for (int32_t i = 0; i < RowCount; ++i) DistributeRowSpanHeight(i);
+    RowSums = nullptr;
+  }
+
+  TMeasure hm;
+  s->GetHeightMeasure(hm);
+  if (HasFlag(nfHeightDefinite) && s->GetOverflowY() == eoVisible && RowCount > 0 && !hm.IsAuto()) {
+    float rows = GetRowsHeight(0, PageLastBodyRow + 1);
+    if (!CollapsedBorders) rows += 2 * float(VSpacing);
+    const float caption = y;
+    ResolveHeight();
+    const float want = ContentHeight - caption;
+    if (want > rows)
+      GrowRows(0, PageLastBodyRow, want - rows);
+    else
+      ShrinkRows(0, PageLastBodyRow, rows - want);
+  }
+
+  // Stacking, with the row bottoms kept for the spanning cells.
+  y += CollapsedBorders ? (RowCount > 0 ? GetRow(0)->RowTopBorder / 2 : 0) : float(VSpacing);
+  RowBottoms.assign(size_t(RowCount) + 1, 0);
+  {
+    float acc = 0;
+    for (int32_t m = 0; m < RowCount; ++m) {
+      acc += GetRow(m)->GetBoxHeight() + float(VSpacing);
+      RowBottoms[size_t(m) + 1] = acc;
+    }
+  }
+  for (int32_t m = 0; m < RowCount; ++m) {
+    TTableRow* r = GetRow(m);
+    const float h = r->GetBoxHeight();
+    r->OffsetBoxRect(-r->BoxRect.Left, y - r->BoxRect.Top);
+    r->SetRowHeight(h);
+    y += h + float(VSpacing);
+  }
+  RowBottoms.clear();
+
+  ContentHeight = y;
+  TMeasure h;
+  s->GetHeightMeasure(h);
+  if (s->GetOverflowY() != eoVisible && !h.IsAuto() && s->Display == dsBlock) {
+    const float declared = ContentHeight;
+    ResolveHeight();
+    ContentHeight = std::min(ContentHeight, declared);
+  }
+  BoxRect.Bottom = BoxRect.Top + ContentHeight + vert;
+  if (!LineBlocks.empty()) {
+    LineBlocks.GetItem(0)->Width = GetBoxWidth();
+    LineBlocks.GetItem(0)->Height = GetBoxHeight();
+  }
+  UpdateContentSize();
+  if (CollapsedBorders && HasTableBorders()) BoxRect.Right -= BorderRight / 2;
+  PageLastBodyRow -= HeaderCount();
+  if (TFlow* f = Flow.get()) f->Bounds = {0, 0, GetBoxWidth(), GetBoxHeight()};
+  ContentExtentWidth = ContentWidth;
+  ContentExtentHeight = ContentHeight;
+  return true;
+}
+
+}  // namespace ht
