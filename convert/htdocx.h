@@ -62,8 +62,8 @@ class TDOCXConverter : public THtObject {
   ~TDOCXConverter() override;
 
   // Opens the package held in Bytes (which must outlive the call) and
-  // converts it. Raises EZipException for a damaged package and EHtXML for
-  // a damaged XML part.
+  // converts it. Raises EZipException for a damaged package, and EHtXML or
+  // EHtmlParserException (the XML reader's errors) for a damaged XML part.
   void Convert(std::span<const uint8_t> Bytes);
   // The HTML written by Convert.
   const WString& Html() const { return Output; }
