@@ -84,7 +84,7 @@ class TDOCXConverter : public THtObject {
   WString BordersToCSS(THtXMLNode* Element);
   WString MarginsToCSS(THtXMLNode* Element);
   WString BorderValue(THtXMLNode* Element);
-  void WriteStyleSheet(THtXMLNode* StylesRoot);
+  void WriteStyleSheet(THtXMLNode* StylesRoot, int32_t Depth = 0);
   void ApplyParagraphStyle(WStringView Id);
   void ApplyTableStyle(THtXMLNode* StyleNode);
   THtXMLNode* StyleById(WStringView Id);

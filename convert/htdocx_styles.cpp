@@ -227,8 +227,8 @@ void TDOCXConverter::ApplyTableStyle(THtXMLNode* StyleNode) {
   StyleId = keep;
 }
 
-void TDOCXConverter::WriteStyleSheet(THtXMLNode* Root) {
-  if (!Root || !Root->Nodes) return;
+void TDOCXConverter::WriteStyleSheet(THtXMLNode* Root, int32_t Depth) {
+  if (!Root || !Root->Nodes || Depth > kMaxDepth) return;
   for (THtNode* node : *Root->Nodes) {
     if (!IsElement(node)) continue;
     auto* e = static_cast<THtXMLNode*>(node);
@@ -277,7 +277,7 @@ void TDOCXConverter::WriteStyleSheet(THtXMLNode* Root) {
       StyleId = keep;
       Output += u"\r\n}" + rules;
     } else {
-      WriteStyleSheet(e);
+      WriteStyleSheet(e, Depth + 1);
     }
   }
 }

@@ -2,6 +2,7 @@
 #include "convert/htdocx_util.h"
 
 #include "base/htutils_base.h"
+#include "markup/htmlpars_nodelist.h"
 
 namespace ht::docx {
 
@@ -12,14 +13,22 @@ THtXMLNode* Child(const THtNode* Node, WStringView Tag) {
   return nullptr;
 }
 
+namespace {
+
+const THtNode* FirstChildOf(const THtNode* Node) {
+  return Node->Nodes && Node->Nodes->GetCount() > 0 ? Node->Nodes->GetNode(0) : nullptr;
+}
+
+}  // namespace
+
 THtXMLNode* Descendant(const THtNode* Node, WStringView Tag) {
-  if (!Node || !Node->Nodes) return nullptr;
+  if (!Node) return nullptr;
   // Iterative, so deep trees cannot exhaust the stack.
-  const THtNode* n = Node->GetChild(0);
+  const THtNode* n = FirstChildOf(Node);
   while (n) {
     if (TagOf(n) == Tag) return static_cast<THtXMLNode*>(const_cast<THtNode*>(n));
-    if (n->Nodes && n->GetChild(0)) {
-      n = n->GetChild(0);
+    if (const THtNode* first = FirstChildOf(n)) {
+      n = first;
       continue;
     }
     while (n && n != Node && !n->GetNextSibling()) n = n->GetParent();
