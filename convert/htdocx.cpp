@@ -1,0 +1,430 @@
+// DOCX to HTML: reading the package and writing the document tree.
+#include "convert/htdocx.h"
+
+#include <algorithm>
+
+#include "base/htutils_base64.h"
+#include "base/htutils_codepage.h"
+#include "convert/htdocx_util.h"
+#include "convert/htzip.h"
+#include "markup/htmlpars_entities.h"
+#include "markup/htxml.h"
+
+namespace ht {
+
+using namespace docx;
+
+namespace {
+
+bool IsPropertiesElement(const THtNode* Node) {
+  const WStringView t = TagOf(Node);
+  return t == u"w:pPr" || t == u"w:rPr" || t == u"w:tblPr" || t == u"w:tcPr" || t == u"w:trPr";
+}
+
+const char16_t* HtmlTagOf(WStringView Tag) {
+  if (Tag == u"w:p") return u"p";
+  if (Tag == u"w:r") return u"span";
+  if (Tag == u"w:hyperlink") return u"a";
+  if (Tag == u"w:tc") return u"td";
+  if (Tag == u"w:tr") return u"tr";
+  if (Tag == u"w:tbl") return u"table";
+  if (Tag == u"w:document") return u"html";
+  if (Tag == u"w:body") return u"body";
+  return nullptr;
+}
+
+WString Trim(WStringView S) {
+  size_t b = 0, e = S.size();
+  while (b < e && S[b] <= u' ') ++b;
+  while (e > b && S[e - 1] <= u' ') --e;
+  return WString(S.substr(b, e - b));
+}
+
+// A field instruction that names the PAGE field (not PAGEREF and the like).
+bool IsPageField(WStringView Instruction) {
+  const WString s = Trim(Instruction);
+  return s.rfind(u"PAGE", 0) == 0 && (s.size() == 4 || s[4] == u' ' || s[4] == u'\\');
+}
+
+// The MIME type of the picture types the platform decodes; empty otherwise.
+std::string MimeOf(const std::string& Extension) {
+  if (Extension == ".png") return "image/png";
+  if (Extension == ".jpg" || Extension == ".jpeg") return "image/jpeg";
+  if (Extension == ".gif") return "image/gif";
+  if (Extension == ".bmp") return "image/bmp";
+  return {};
+}
+
+}  // namespace
+
+TDOCXConverter::TDOCXConverter() = default;
+TDOCXConverter::~TDOCXConverter() = default;
+
+std::unique_ptr<THtXMLNode> TDOCXConverter::ReadPart(std::string_view Name) {
+  if (Zip->IndexOf(Name) < 0) return THtXMLNode::CreateXML(u"<dummy/>");
+  const THtBytes bytes = Zip->Read(Name);
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  auto node = THtXMLNode::CreateXML(Utf8ToWide(text));
+  if (!node || TagOf(node.get()).empty()) return THtXMLNode::CreateXML(u"<dummy/>");
+  return node;
+}
+
+void TDOCXConverter::Convert(std::span<const uint8_t> Data) {
+  Bytes = Data;
+  Zip = std::make_unique<TZipFile>(Bytes);
+  Document = ReadPart("word/document.xml");
+  Styles = ReadPart("word/styles.xml");
+  Rels = ReadPart("word/_rels/document.xml.rels");
+  NumberingPart = ReadPart("word/numbering.xml");
+  if (Styles->Nodes)
+    for (THtNode* c : *Styles->Nodes)
+      if (TagOf(c) == u"w:style") StyleIndex.emplace(WString(Attr(c, u"w:styleId")), static_cast<THtXMLNode*>(c));
+  CurrentRels = Rels.get();
+  Output.reserve(65530);
+  WriteNode(Document.get(), 0);
+  Output += u"</body>";
+}
+
+WString TDOCXConverter::ConvertBytes(std::span<const uint8_t> Data, const THtPictureEvent& OnPicture) {
+  TDOCXConverter c;
+  c.OnPicture = OnPicture;
+  c.Convert(Data);
+  return std::move(c.Output);
+}
+
+std::string TDOCXConverter::FileToHtml(std::string_view FileName, const THtPictureEvent& OnPicture,
+                                       IHtImageConverter* Converter) {
+  const std::string data = LoadFileAsString(FileName);
+  TDOCXConverter c;
+  c.OnPicture = OnPicture;
+  c.ImageConverter = Converter;
+  c.Convert(std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+  return WideToUtf8(c.Output);
+}
+
+WString TDOCXConverter::RelationshipTarget(WStringView Id) const {
+  if (Id.empty() || !CurrentRels || !CurrentRels->Nodes) return {};
+  for (THtNode* c : *CurrentRels->Nodes)
+    if (TagOf(c) == u"Relationship" && Attr(c, u"Id") == Id) return WString(Attr(c, u"Target"));
+  return {};
+}
+
+// The package part a relationship target of the word/ folder names. The
+// name is only looked up in the archive: ".." segments are resolved inside
+// the package and never reach a file system.
+std::string TDOCXConverter::PartName(WStringView Target) const {
+  std::string t = WideToUtf8(Target);
+  std::vector<std::string> parts;
+  if (t.empty() || t[0] != '/') parts.push_back("word");
+  size_t start = 0;
+  while (start <= t.size()) {
+    size_t end = t.find('/', start);
+    if (end == std::string::npos) end = t.size();
+    const std::string seg = t.substr(start, end - start);
+    if (seg == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!seg.empty() && seg != ".") {
+      parts.push_back(seg);
+    }
+    start = end + 1;
+  }
+  std::string name;
+  for (const auto& p : parts) name += (name.empty() ? "" : "/") + p;
+  return name;
+}
+
+void TDOCXConverter::ClearElementState() {
+  StyleId.clear();
+  ColSpan.clear();
+  NumId.clear();
+  NumLevel.clear();
+  VMergeRestart = VMergeContinue = false;
+  ParaMarginLeft.clear();
+  ParaMarginRight.clear();
+  ParaTextIndent.clear();
+}
+
+void TDOCXConverter::WriteChildren(THtXMLNode* Node, int32_t Depth) {
+  if (!Node->Nodes) return;
+  for (THtNode* c : *Node->Nodes)
+    if (IsElement(c)) WriteNode(static_cast<THtXMLNode*>(c), Depth + 1);
+}
+
+void TDOCXConverter::WriteNode(THtXMLNode* Node, int32_t Depth) {
+  if (Depth > kMaxDepth) return;
+  const WStringView tag = TagOf(Node);
+  if (tag.empty() || WriteSpecial(Node, tag, Depth)) return;
+  WriteElement(Node, tag, Depth);
+}
+
+void TDOCXConverter::WriteText(THtXMLNode* Node) {
+  const WString text = Node->GetNodeText();
+  if (Node->PreserveSpace) Output += u"<span style=\"white-space: pre-wrap\">";
+  if (HasPendingInstruction) {
+    if (IsPageField(PendingInstruction)) Output += u"<span class=\"pagenum\"/>";
+    PendingInstruction.clear();
+    HasPendingInstruction = false;
+  } else if (!Trim(text).empty()) {
+    Output += HTMLEncode(text);
+  } else {
+    for (WChar c : text)
+      if (c == u' ') Output += u"&nbsp;";
+      else Output += c;
+  }
+  if (Node->PreserveSpace) Output += u"</span>";
+}
+
+bool TDOCXConverter::WriteSpecial(THtXMLNode* Node, WStringView Tag, int32_t Depth) {
+  if (Tag == u"w:t") {
+    WriteText(Node);
+  } else if (Tag == u"w:tab") {
+    if (TagOf(Node->GetParent()) != u"w:tabs") Output += u"      ";
+  } else if (Tag == u"w:br") {
+    if (Attr(Node, u"w:type") == u"page") {
+      Output += u"<div style=\"page-break-before: always;\"></div>";
+      ++PageBreaks;
+    } else {
+      Output += u"<br/>";
+    }
+  } else if (Tag == u"w:cr") {
+    Output += u"<br/>";
+  } else if (Tag == u"w:sym") {
+    int64_t code = 0;
+    for (WChar c : Attr(Node, u"w:char")) {
+      const int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+      if (d < 0 || code > 0xFFFFF) break;
+      code = code * 16 + d;
+    }
+    if (code > 0xF000) code -= 0xF000;
+    if (code > 0 && code <= 0x10FFFF)
+      Output += u"<span style=\"font-family: '" + HTMLEncodeAttr(CssSafe(Attr(Node, u"w:font"))) + u"'\">&#" +
+                W(std::to_string(code)) + u"</span>";
+  } else if (Tag == u"w:drawing" || Tag == u"w:object" || Tag == u"w:pict") {
+    WritePicture(Node, Tag);
+  } else if (Tag == u"w:sdt" && Child(Child(Node, u"w:sdtPr"), u"w14:checkbox")) {
+    THtXMLNode* checked = Child(Child(Child(Node, u"w:sdtPr"), u"w14:checkbox"), u"w14:checked");
+    Output += u"<input type=\"check\"";
+    if (checked && checked->HasAttribute(u"w14:val") && Attr(checked, u"w14:val") != u"0") Output += u" checked";
+    Output += u"/>";
+  } else if (Tag == u"w:tblGrid") {
+    if (Node->Nodes)
+      for (THtNode* c : *Node->Nodes)
+        if (TagOf(c) == u"w:gridCol")
+          Output += u"<col width=\"" + W(std::to_string(RoundEven(double(std::clamp<int64_t>(AttrInt(c, u"w:w"), 0, 1000000)) * 96.0 / 1440.0))) + u"\"/>";
+  } else if (Tag == u"w:instrText") {
+    // An instruction split over several runs is read as one.
+    PendingInstruction = (HasPendingInstruction ? PendingInstruction : WString()) + Node->GetNodeText();
+    HasPendingInstruction = true;
+  } else if (Tag == u"w:fldChar") {
+    // A field without result text must not swallow the text after it.
+    if (Attr(Node, u"w:fldCharType") == u"end") {
+      PendingInstruction.clear();
+      HasPendingInstruction = false;
+    }
+  } else if (Tag == u"w:fldSimple") {
+    if (IsPageField(Attr(Node, u"w:instr"))) Output += u"<span class=\"pagenum\"/>";
+    else WriteChildren(Node, Depth);
+  } else if (Tag == u"w:headerReference" || Tag == u"w:footerReference") {
+    WriteHeaderFooter(Node, Tag == u"w:headerReference");
+  } else if (Tag == u"m:oMathPara") {
+    Output += OmmlToMathML(Child(Node, u"m:oMath"));
+  } else if (Tag == u"m:oMath") {
+    Output += OmmlToMathML(Node);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TDOCXConverter::WriteElement(THtXMLNode* Node, WStringView Tag, int32_t Depth) {
+  ClearElementState();
+  const char16_t* tagName = HtmlTagOf(Tag);
+  if (!tagName) {
+    WriteChildren(Node, Depth);
+    return;
+  }
+  WString html = tagName, attrs, css;
+  if (Tag == u"w:hyperlink") {
+    const WString target = RelationshipTarget(Attr(Node, u"r:id"));
+    const WStringView anchor = Attr(Node, u"w:anchor");
+    if (!target.empty()) attrs += u" href =\"" + HTMLEncodeAttr(target) + u"\"";
+    else if (!anchor.empty()) attrs += u" href =\"#" + HTMLEncodeAttr(anchor) + u"\"";
+  }
+  THtXMLNode* props = FirstElement(Node);
+  if (!IsPropertiesElement(props)) props = nullptr;
+  if (props && props->Nodes)
+    for (THtNode* c : *props->Nodes) {
+      const WStringView t = TagOf(c);
+      if (t == u"w:pStyle" || t == u"w:rStyle" || t == u"w:tblStyle" || t == u"w:tcStyle") {
+        StyleId = WString(Attr(c, u"w:val"));
+        break;
+      }
+    }
+  if (THtXMLNode* style = StyleById(StyleId)) {
+    WString name(Attr(Child(style, u"w:name"), u"w:val"));
+    for (WChar& c : name)
+      if (c >= u'A' && c <= u'Z') c = WChar(c + 32);
+    if (name.size() == 9 && name.rfind(u"heading ", 0) == 0 && name[8] >= u'1' && name[8] <= u'6')
+      html = WString(u"h") + name[8];
+  }
+  // The table style first, so the table's own properties override it.
+  if (Tag == u"w:tbl") ApplyTableStyle(StyleId.empty() ? DefaultTableStyle : StyleById(StyleId));
+  if (Tag == u"w:p" && !StyleId.empty()) ApplyParagraphStyle(StyleId);
+  if (props) css = PropertiesToCSS(props, false);
+  if (Tag == u"w:tbl") css = u"border-collapse: collapse;" + css;
+  if (Tag == u"w:tc") css = Trim(TableBorders + TableCellPadding + css);
+  if (!ColSpan.empty()) attrs += u" colspan=\"" + ColSpan + u"\"";
+  if (!StyleId.empty())
+    attrs += (Tag == u"w:p" && html == u"p" ? u" class=\"docpara s_" : u" class=\"s_") + HTMLEncodeAttr(ClassName(StyleId)) + u"\"";
+  else if (html == u"p")
+    attrs += u" class=\"docpara\"";
+  if (Tag == u"w:tc" && VMergeContinue) return;
+  if (Tag == u"w:tc" && VMergeRestart) {
+    const int32_t n = RowSpan(Node);
+    if (n > 1) attrs += u" rowspan=\"" + W(std::to_string(n)) + u"\"";
+  }
+  WString marker;
+  if (Tag == u"w:p" && !NumId.empty()) {
+    if (TDOCXNumbering* numbering = NumberingFor(NumId)) {
+      const int32_t level = int32_t(std::clamp<int64_t>(ParseInt(NumLevel), 0, TDOCXNumbering::kMaxLevel));
+      numbering->Advance(level);
+      marker = numbering->Marker(level);
+      const WString keep = StyleId;
+      css = PropertiesToCSS(numbering->LevelProperties[size_t(level)], false) + css;
+      StyleId = keep;
+    }
+  }
+  if (Tag == u"w:p") css = Trim(ParaMarginLeft + ParaMarginRight + ParaTextIndent + css);
+  if (!css.empty()) attrs += u" style=\"" + HTMLEncodeAttr(css) + u"\"";
+  if (Tag == u"w:p") Output += u"\r\n";
+  const bool span = html == u"span";
+  if (span && attrs.empty()) {
+    WriteChildren(Node, Depth);
+    return;
+  }
+  if (span && attrs == LastSpanAttributes && LastSpanEnd == Output.size() && Output.size() >= 7)
+    Output.resize(Output.size() - 7);  // reopens the span written just before
+  else
+    Output += u"<" + html + attrs + u">";
+  Output += marker;
+  if (Tag == u"w:document") WriteDocumentCSS();
+  const size_t contentStart = Output.size();
+  const WString borders = TableBorders, padding = TableCellPadding;
+  WriteChildren(Node, Depth);
+  if (Tag == u"w:tbl") {
+    TableBorders = borders;
+    TableCellPadding = padding;
+  }
+  if (Tag == u"w:p" && Output.size() == contentStart && marker.empty()) Output += u"&nbsp;";
+  Output += u"</" + html + u">";
+  if (span) {
+    LastSpanAttributes = attrs;
+    LastSpanEnd = Output.size();
+  }
+}
+
+void TDOCXConverter::WritePicture(THtXMLNode* Node, WStringView Tag) {
+  WStringView id;
+  THtXMLNode* extent = nullptr;
+  THtXMLNode* shape = nullptr;
+  if (Tag == u"w:drawing") {
+    id = Attr(Descendant(Node, u"a:blip"), u"r:embed");
+    extent = Descendant(Node, u"wp:extent");
+  } else {
+    shape = Child(Node, u"v:shape");
+    THtXMLNode* data = shape ? Child(shape, u"v:imagedata") : Descendant(Node, u"v:imagedata");
+    id = Attr(data, u"r:id");
+  }
+  const WString target = RelationshipTarget(id);
+  if (target.empty()) return;
+  const std::string part = PartName(target);
+  if (Zip->IndexOf(part) < 0) return;
+  std::string data;
+  try {
+    const THtBytes bytes = Zip->Read(part);
+    data.assign(bytes.begin(), bytes.end());
+  } catch (const EZipException&) {
+    return;  // a damaged picture costs the picture only
+  }
+  std::string extension;
+  const size_t dot = part.rfind('.');
+  if (dot != std::string::npos && part.find('/', dot) == std::string::npos) extension = part.substr(dot);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+  const int64_t cx = std::clamp<int64_t>(AttrInt(extent, u"cx"), 0, INT32_MAX);
+  const int64_t cy = std::clamp<int64_t>(AttrInt(extent, u"cy"), 0, INT32_MAX);
+  if (OnPicture)
+    OnPicture(this, data, 8, extent ? int32_t(cy / 9525) : 0, extent ? int32_t(cx / 9525) : 0, extension);
+  const std::string mime = MimeOf(extension);
+  if (data.empty() || mime.empty()) return;
+  Output += u"<img ";
+  if (extent)
+    Output += u"style=\"width:" + Units(cx, 12700) + u"pt;height: " + Units(cy, 12700) + u"pt;\"";
+  else if (shape && shape->HasAttribute(u"style")) {
+    WString style(Attr(shape, u"style"));
+    if (Tag == u"w:object")
+      for (size_t p = style.find(u"absolute"); p != WString::npos; p = style.find(u"absolute", p + 6))
+        style.replace(p, 8, u"static");
+    Output += u"style=\"" + HTMLEncodeAttr(style) + u"\"";
+  }
+  Output += u" src=\"data:" + W(mime) + u";base64," + W(Base64EncodeString(data)) + u"\">";
+}
+
+void TDOCXConverter::WriteHeaderFooter(THtXMLNode* Node, bool Header) {
+  if (Attr(Node, u"w:type") != u"default") return;
+  bool& written = Header ? HeaderWritten : FooterWritten;
+  if (written) return;
+  written = true;
+  const WString target = RelationshipTarget(Attr(Node, u"r:id"));
+  if (target.empty()) return;
+  const std::string part = PartName(target);
+  if (Zip->IndexOf(part) < 0) return;
+  std::unique_ptr<THtXMLNode> root = ReadPart(part);
+  // A header's pictures and links are named by its own relationships.
+  const size_t slash = part.rfind('/');
+  const std::string relsName = part.substr(0, slash + 1) + "_rels/" + part.substr(slash + 1) + ".rels";
+  std::unique_ptr<THtXMLNode> rels = Zip->IndexOf(relsName) >= 0 ? ReadPart(relsName) : nullptr;
+  THtXMLNode* keepRels = CurrentRels;
+  if (rels) CurrentRels = rels.get();
+  WString body;
+  std::swap(body, Output);
+  const WString keepSpan = LastSpanAttributes;
+  const size_t keepEnd = LastSpanEnd;
+  LastSpanEnd = WString::npos;
+  WriteNode(root.get(), 1);
+  std::swap(body, Output);
+  CurrentRels = keepRels;
+  LastSpanAttributes = keepSpan;
+  LastSpanEnd = keepEnd;
+  Output += (Header ? u"<div class=\"pageheader\">" : u"<div class=\"pagefooter\">") + body + u"</div>";
+}
+
+void TDOCXConverter::WriteDocumentCSS() {
+  Output += u"<style type=\"text/css\">\r\n";
+  Output += u" html {background: silver;} body {max-width: 1160px; margin-left: auto; margin-right: auto; padding: 20px; background: white}";
+  Output += u".pageheader {position: running(heading); text-align: center; font-size: 10px; left: 5%; width: 90%; }\r\n";
+  Output += u".pagefooter {position: running(footer); text-align: center; font-size: 10px; left: 5%; width: 90%; }\r\n";
+  Output += u".pagenum:before {content:counter(page)}";
+  THtXMLNode* margins = Child(Child(Child(Document.get(), u"w:body"), u"w:sectPr"), u"w:pgMar");
+  WString page;
+  for (auto [attr, name] : {std::pair{u"w:left", u"margin-left: "}, std::pair{u"w:right", u"margin-right: "},
+                            std::pair{u"w:top", u"margin-top: "}, std::pair{u"w:bottom", u"margin-bottom: "}})
+    if (margins && margins->HasAttribute(attr)) page += WString(name) + Units(AttrInt(margins, attr), 20) + u"pt;";
+  if (!page.empty()) Output += u" @page {size: A4; " + page + u"}\r\n";
+  else Output += u"@page {size: A4; margin: 10mm 3mm 10mm 3mm;}\r\n";
+  WriteStyleSheet(Styles.get());
+  if (THtXMLNode* bg = Child(Document.get(), u"w:background")) {
+    const WString color = ColorText(Attr(bg, u"w:color"));
+    if (!color.empty() && color[0] == u'#') Output += u"body {background: " + color + u"}";
+  }
+  Output += u"</style><body>";
+  StyleId.clear();
+  TableBorders.clear();
+  TableCellPadding.clear();
+  ColSpan.clear();
+  NumId.clear();
+  NumLevel.clear();
+}
+
+}  // namespace ht

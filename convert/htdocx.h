@@ -1,0 +1,137 @@
+// DOCX to HTML (module htdocx): turns a WordprocessingML package into one
+// HTML document with an embedded style sheet.
+//
+// The package is read with TZipFile; its XML parts with the engine's XML
+// reader. Styles become CSS classes ".s_<id>", properties elements inline
+// CSS, numbered paragraphs get their marker as text, tables keep their grid
+// and spans, pictures of the types the platform decodes are inlined as
+// data: URLs and Office Math becomes MathML.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/htutils_base.h"
+#include "base/htutils_lists.h"
+#include "convert/htconvert_picture.h"
+
+namespace ht {
+
+class IHtImageConverter;
+class THtXMLNode;
+class TZipFile;
+class TDOCXConverter;
+
+// The state of one numbering (a w:num with its w:abstractNum).
+class TDOCXNumbering {
+ public:
+  static constexpr int32_t kMaxLevel = 20;
+  enum class TFormat : uint8_t { Bullet = 0, None = 1, Decimal = 4, LowerLetter = 5, UpperLetter = 6, LowerRoman = 9, UpperRoman = 10 };
+
+  TDOCXNumbering(THtXMLNode* ANum, THtXMLNode* AAbstractNum, TDOCXConverter* AOwner);
+
+  // Counts one more item at Level; a numbered format copies the counter to
+  // every later numbering of the converter and resets the deeper levels.
+  void Advance(int32_t Level);
+  // The marker text of an item at Level (HTML), followed by a space.
+  WString Marker(int32_t Level) const;
+
+  THtXMLNode* Num = nullptr;
+  THtXMLNode* AbstractNum = nullptr;
+  TDOCXConverter* Owner = nullptr;
+  std::array<int32_t, kMaxLevel + 1> Counters{};
+  std::array<TFormat, kMaxLevel + 1> Formats{};
+  std::array<THtXMLNode*, kMaxLevel + 1> LevelProperties{};
+};
+
+class TDOCXConverter : public THtObject {
+ public:
+  // Bounds against hostile input.
+  static constexpr int32_t kMaxDepth = 512;          // element nesting that is written
+  static constexpr int32_t kMaxStyleChain = 32;      // w:basedOn links followed
+  static constexpr size_t kMaxNumberings = 4096;     // numberings in use
+  static constexpr int32_t kMaxSpan = 1000;          // colspan and rowspan values
+
+  TDOCXConverter();
+  ~TDOCXConverter() override;
+
+  // Opens the package held in Bytes (which must outlive the call) and
+  // converts it. Raises EZipException for a damaged package, and EHtXML or
+  // EHtmlParserException (the XML reader's errors) for a damaged XML part.
+  void Convert(std::span<const uint8_t> Bytes);
+  // The HTML written by Convert.
+  const WString& Html() const { return Output; }
+
+  // The HTML of the package in Bytes.
+  static WString ConvertBytes(std::span<const uint8_t> Bytes, const THtPictureEvent& OnPicture = {});
+  // Reads the whole file and converts it; the HTML as UTF-8. Raises
+  // EInOutError when the file cannot be read.
+  static std::string FileToHtml(std::string_view FileName, const THtPictureEvent& OnPicture,
+                                IHtImageConverter* Converter = nullptr);
+
+  // ---- Properties, styles, numbering and equations -----------------------
+
+  // CSS for the children of one properties element. IntoParts sends
+  // indentation to the paragraph fragments; CollectDefaults also collects
+  // spacing and indentation into DocParaDefaults.
+  WString PropertiesToCSS(THtXMLNode* Element, bool IntoParts, bool CollectDefaults = false);
+  WString BordersToCSS(THtXMLNode* Element);
+  WString MarginsToCSS(THtXMLNode* Element);
+  WString BorderValue(THtXMLNode* Element);
+  void WriteStyleSheet(THtXMLNode* StylesRoot, int32_t Depth = 0);
+  void ApplyParagraphStyle(WStringView Id);
+  void ApplyTableStyle(THtXMLNode* StyleNode);
+  THtXMLNode* StyleById(WStringView Id);
+  TDOCXNumbering* NumberingFor(WStringView NumId);
+  WString OmmlToMathML(THtXMLNode* Element, int32_t Depth = 0);
+
+  THtPictureEvent OnPicture;
+  IHtImageConverter* ImageConverter = nullptr;
+
+  // Numberings in use, in order of first use (owning).
+  std::vector<std::unique_ptr<TDOCXNumbering>> Numberings;
+
+ private:
+  friend class TDOCXNumbering;
+  std::unique_ptr<THtXMLNode> ReadPart(std::string_view Name);
+  void WriteNode(THtXMLNode* Node, int32_t Depth);
+  void WriteChildren(THtXMLNode* Node, int32_t Depth);
+  bool WriteSpecial(THtXMLNode* Node, WStringView Tag, int32_t Depth);
+  void WriteElement(THtXMLNode* Node, WStringView Tag, int32_t Depth);
+  void WriteText(THtXMLNode* Node);
+  void WritePicture(THtXMLNode* Node, WStringView Tag);
+  void WriteHeaderFooter(THtXMLNode* Node, bool Header);
+  void WriteDocumentCSS();
+  void ApplyStyleChain(THtXMLNode* Style, int32_t Depth);
+  int32_t RowSpan(THtXMLNode* Cell);
+  WString RelationshipTarget(WStringView Id) const;
+  std::string PartName(WStringView Target) const;
+  void ClearElementState();
+
+  std::span<const uint8_t> Bytes;
+  std::unique_ptr<TZipFile> Zip;
+  std::unique_ptr<THtXMLNode> Document, Styles, Rels, NumberingPart;
+  THtXMLNode* CurrentRels = nullptr;  // the relationships of the part being written
+  WString Output;
+
+  WString StyleId, TableBorders, TableCellPadding, ColSpan, NumId, NumLevel;
+  bool VMergeRestart = false, VMergeContinue = false;
+  WString ParaMarginLeft, ParaMarginRight, ParaTextIndent;
+  WString DocParaDefaults;
+  THtXMLNode* DefaultTableStyle = nullptr;
+  WString LastSpanAttributes;
+  size_t LastSpanEnd = WString::npos;  // output length right after the last "</span>"
+  WString PendingInstruction;
+  bool HasPendingInstruction = false;
+  bool HeaderWritten = false, FooterWritten = false;
+  int32_t PageBreaks = 0;
+  std::unordered_map<WString, THtXMLNode*> StyleIndex;
+};
+
+}  // namespace ht
