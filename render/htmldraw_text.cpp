@@ -47,6 +47,7 @@ void TTextElement::SetParent(THtNode* Node) {
 
 void TTextElement::SetContent(const WString& Text) {
   TElement::SetContent(Text);
+  if (Document) ++Document->TextGeneration;
   TextFlags &= ~tfDisplayText;
   if (IsTemplateParent(Parent)) TemplateText = Text;
 }
@@ -68,6 +69,7 @@ bool TTextElement::CalculateStyle(TCSSStyleSheet*) {
     Flags |= NodeFlagMask(nfLineBreak);
     Content.assign(1, u'\n');
     Empty = false;
+    if (Document) ++Document->TextGeneration;
   }
   TextFlags |= tfStyleChanged;
   TextStyle.Init();
