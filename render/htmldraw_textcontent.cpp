@@ -61,6 +61,14 @@ WString GetRenderedText(TElement& E) {
     if (IsSkipped(*b) || b->Len <= 0) continue;
     const size_t s = size_t(std::max(b->Start - 1, 0));
     if (s >= src.size()) continue;
+    if (b->Flags & lbCollapsedSpace) {
+      // A run of collapsed white space shows as one space, whatever its
+      // first character (a line feed, a tab).
+      out.append(src.substr(from, to - from));
+      out += u' ';
+      from = to = 0;
+      continue;
+    }
     const size_t e = std::min(src.size(), s + size_t(b->Len));
     if (to == s && to > from) {
       to = e;  // adjacent blocks are copied as one piece
@@ -77,7 +85,9 @@ int32_t TextIndexToVisibleOffset(TElement& E, int32_t Index) {
   if (E.LineBlocks.empty()) return 0;
   int32_t before = 0;
   for (const auto& b : E.LineBlocks) {
-    if (!IsSkipped(*b) && b->GetEndIndex() >= Index) return std::max(0, Index - b->Start + 1 + before);
+    // An index among spaces that collapsing dropped (before the block's
+    // start) stands at the block's first displayed character.
+    if (!IsSkipped(*b) && b->GetEndIndex() >= Index) return std::max(before + 1, Index - b->Start + 1 + before);
     before += VisibleCount(*b);
   }
   return before + 1;
