@@ -374,6 +374,11 @@ class THtDocument : public THtDocumentBase, public TElement {
   // last pass (no layout, no restyle): the pass then keeps the caches.
   bool KeepPaintCaches = false;
   bool SelectionOverlay = false;  // selected pieces get one outlined overlay
+  // Touch handles at the ends of a text selection; the one being dragged
+  // (1 start, 2 end) is drawn with the magnifier.
+  bool ShowSelectionHandles = false;
+  uint8_t PressedHandle = 0;
+  TSelectHandleStyle SelectHandleStyle = TSelectHandleStyle::shPlatform;
   int32_t PaintCount = 0;
   std::unique_ptr<THtBitmap> BackBuffer;  // off-screen picture of the double-buffered paint
   std::vector<TInvalidRect> InvalidRects;
@@ -421,6 +426,8 @@ class THtDocument : public THtDocumentBase, public TElement {
  private:
   // The merged selected pieces as one outlined, translucent shape.
   void PaintSelectionOverlay();
+  // The handles of the selection's text ends.
+  void PaintSelectionHandles();
   // Before painting the tree: the post-layout pass and the elements' paint
   // caches are renewed only when the tree was laid out or restyled since
   // the last pass.

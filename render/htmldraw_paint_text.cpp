@@ -123,10 +123,25 @@ void TTextElement::PaintSelectionHighlight(THtCanvas& Canvas, THtLineBlock& B, c
   const bool overlap = (B.Start >= SelStart && B.Start <= SelEnd) || (SelStart >= B.Start && SelStart < e);
   if (!overlap || SelStart >= e || SelEnd < SelStart) return;
   const float width = R.Right - R.Left;
+  // A highlight reaching the block's end goes 1 px further, unless the
+  // next block of the line carries on with it: translucent pieces must not
+  // overlap into darker seams.
+  const THtLineBlock* next = B.Next;
+  while (next && !(next->Flags & lbText) && (next->Flags & (lbInlineStart | lbInlineEnd)) && next->Width == 0)
+    next = next->Next;
+  bool continued = next && next->LineIndex == B.LineIndex && (next->Flags & lbText) && next->Len > 0 &&
+                   !(next->Flags & lbSkipped);
+  if (continued && next->Element == this) {
+    continued = SelEnd >= next->Start;
+  } else if (continued) {
+    const TDocSelection* sel = Document->GetSelection();
+    continued = sel && sel->IsSelected(next->Element) &&
+                (sel->GetLastElement() != next->Element || sel->GetLastOffset() > next->Start);
+  }
   float from = 0, to = 0;
   if (B.RunKind != TRunKind::rkRightToLeft) {
     from = SelStart > B.Start ? MeasureText(DisplayText, B.Start, SelStart - B.Start) : 0;
-    to = SelEnd < e - 1 ? MeasureText(DisplayText, B.Start, SelEnd - B.Start + 1) : width + 1;
+    to = SelEnd < e - 1 ? MeasureText(DisplayText, B.Start, SelEnd - B.Start + 1) : continued ? width : width + 1;
   } else {
     from = SelEnd < e - 1 ? MeasureText(DisplayText, SelEnd + 1, e - 1 - SelEnd) : 0;
     to = SelStart > B.Start ? MeasureText(DisplayText, SelStart, e - SelStart) : width;

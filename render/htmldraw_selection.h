@@ -22,6 +22,10 @@ namespace ht {
 class TElement;
 class THtDocumentBase;
 
+// How selection handles are drawn; the platform's style is the Windows one.
+#define HT_SELECT_HANDLE_STYLE(X) X(shPlatform) X(shWindows)
+HT_DEFINE_ENUM(TSelectHandleStyle, uint8_t, HT_SELECT_HANDLE_STYLE)
+
 class TDocSelection {
  public:
   explicit TDocSelection(THtDocumentBase* Doc) : Document(Doc) {}

@@ -10,6 +10,7 @@
 #include "canvas/htcanvas_text.h"
 #include "canvas/htcanvas_types.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_selection.h"
 
 namespace ht {
 
@@ -89,6 +90,13 @@ class TTextElement : public TElement {
   // The selected part of block B (in the canvas rectangle R) under its
   // text, in the translucent highlight colour.
   void PaintSelectionHighlight(THtCanvas& Canvas, THtLineBlock& B, const TRectF& R);
+  // The touch handle of a selection end at the caret rectangle R (document
+  // coordinates), with the magnifier above it while it is dragged; stores
+  // the handle point in the selection (htmldraw_paint_handles.cpp).
+  void PaintSelectionHandles(THtCanvas& Canvas, const TRectF& R, bool IsStart, bool WithMagnifier,
+                             TSelectHandleStyle HandleStyle);
+  // The loupe above R (canvas coordinates) with the handle's line enlarged.
+  void PaintMagnifier(THtCanvas& Canvas, const TRectF& R, bool IsStart);
   // The text-shadow of the nearest element up the tree that declares one,
   // or null.
   TBaseElementStyle* GetTextShadowStyle();

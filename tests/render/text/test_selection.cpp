@@ -233,6 +233,26 @@ TEST_F(SelectionTest, OffsetIndexFollowsEdits) {
   EXPECT_EQ(Doc->ElementAtTextPos(Doc.get(), -1, false), nullptr);
 }
 
+TEST_F(SelectionTest, HandleAtPoint) {
+  Load("<p>text</p>");
+  TDocSelection& sel = Doc->Selection;
+  sel.StartHandle = {100, 50};
+  sel.EndHandle = {140, 50};
+  bool isStart = false;
+  // Both on one line: the nearer one, the end one at equal distance.
+  EXPECT_TRUE(sel.HandleAtPoint(110, 60, isStart));
+  EXPECT_TRUE(isStart);
+  EXPECT_TRUE(sel.HandleAtPoint(120, 40, isStart));
+  EXPECT_FALSE(isStart);
+  EXPECT_FALSE(sel.HandleAtPoint(120, 81, isStart));
+  sel.EndHandle = {140, 90};
+  EXPECT_TRUE(sel.HandleAtPoint(95, 55, isStart));
+  EXPECT_TRUE(isStart);
+  EXPECT_TRUE(sel.HandleAtPoint(150, 100, isStart));
+  EXPECT_FALSE(isStart);
+  EXPECT_FALSE(sel.HandleAtPoint(300, 100, isStart));
+}
+
 TEST_F(SelectionTest, FindText) {
   Load("<p>Find the word, then the Word again.</p><p>another word</p>");
   TTextElement* first = Text(u"Find");
