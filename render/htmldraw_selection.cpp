@@ -225,7 +225,6 @@ void TDocSelection::ReplaceText(const WString& Text) {
   text.erase(size_t(from - 1), size_t(count));
   text.insert(size_t(from - 1), Text);
   t->SetTextKeepSpaces(text);
-  Document->Invalidate(TInvalidateKind::ikContent);
 }
 
 // ---- Queries ---------------------------------------------------------------------

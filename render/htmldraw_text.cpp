@@ -46,8 +46,9 @@ void TTextElement::SetParent(THtNode* Node) {
 }
 
 void TTextElement::SetContent(const WString& Text) {
+  const int32_t before = GetTextLength();
   TElement::SetContent(Text);
-  if (Document) ++Document->TextGeneration;
+  if (Document) Document->TextOffsets.LengthChanged(this, GetTextLength() - before);
   TextFlags &= ~tfDisplayText;
   if (IsTemplateParent(Parent)) TemplateText = Text;
 }

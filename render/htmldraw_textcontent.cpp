@@ -283,9 +283,11 @@ void TTextElement::SetTextKeepSpaces(const WString& Text) {
   }
   SetContent(t);
   DisplayText = t;
+  // The offset index follows the new length itself (SetContent): only
+  // layout and paint are due.
   if (Document) {
-    ++Document->TextGeneration;
-    Document->Invalidate(TInvalidateKind::ikContent);
+    Document->Invalidate(TInvalidateKind::ikLayout);
+    Document->Invalidate(TInvalidateKind::ikRepaint);
   }
   if (auto* cb = dynamic_cast<TElement*>(ContainingBlock)) cb->SetFlag(nfSpellChecked, false);
   if (TElement* p = GetParentElement()) p->NotifyParent(this, 0, 0);

@@ -13,6 +13,7 @@ void TTextOffsetIndex::Ensure() {
 void TTextOffsetIndex::Build() {
   ++Builds;
   Entries.clear();
+  Tree.assign(1, 0);
   ByElement.clear();
   NextTexts.clear();
   PreviousTexts.clear();
@@ -22,9 +23,15 @@ void TTextOffsetIndex::Build() {
   // elements from the document on, in document order.
   for (TElement* e = Doc->DocumentElement(); e; e = e->NextElement()) {
     if (!Entries.empty() && e->OrderKey <= Entries.back().Key) KeysSorted = false;
-    Entries.push_back({e, e->OrderKey, Total, e->IsTextNode()});
-    Total += e->GetTextLength();
+    Entries.push_back({e, e->OrderKey, e->IsTextNode()});
+    const int32_t length = e->GetTextLength();
+    Tree.push_back(length);
+    Total += length;
   }
+  // The tree built in place in O(n): each node passes its sum to its parent.
+  const size_t size = Tree.size();
+  for (size_t i = 1; i < size; ++i)
+    if (const size_t parent = i + (i & (~i + 1)); parent < size) Tree[parent] += Tree[i];
   if (!KeysSorted)
     for (size_t i = 0; i < Entries.size(); ++i) ByElement.emplace(Entries[i].Element, int32_t(i));
   const int32_t n = int32_t(Entries.size());
@@ -61,19 +68,42 @@ int32_t TTextOffsetIndex::IndexOf(const TElement* E) {
   return it != Entries.end() && it->Element == E ? int32_t(it - Entries.begin()) : -1;
 }
 
+int32_t TTextOffsetIndex::Prefix(int32_t N) const {
+  int32_t sum = 0;
+  for (size_t i = size_t(std::min(N, int32_t(Entries.size()))); i > 0; i &= i - 1) sum += Tree[i];
+  return sum;
+}
+
+void TTextOffsetIndex::Add(int32_t I, int32_t Delta) {
+  for (size_t i = size_t(I) + 1; i < Tree.size(); i += i & (~i + 1)) Tree[i] += Delta;
+  Total += Delta;
+}
+
+void TTextOffsetIndex::LengthChanged(const TElement* E, int32_t Delta) {
+  if (Delta == 0 || !Valid || Generation != Doc->TextGeneration) return;
+  const int32_t i = IndexOf(E);
+  if (i >= 0) Add(i, Delta);
+}
+
 int32_t TTextOffsetIndex::FirstEndingAt(int32_t A, int32_t From, bool Strict) const {
-  // EndOf(I) is Entries[I + 1].Start (Total for the last), non-decreasing.
+  // EndOf(I) = Prefix(I + 1) does not decrease with I: descend the tree
+  // for the largest N whose prefix stays below A (not above it: Strict);
+  // element N is then the first whose end reaches A.
   const int32_t n = int32_t(Entries.size());
-  int32_t lo = std::max(From, 0), hi = n;
-  while (lo < hi) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    const int32_t end = EndOf(mid);
-    if (Strict ? end > A : end >= A)
-      hi = mid;
-    else
-      lo = mid + 1;
+  size_t pos = 0;
+  int32_t sum = 0;
+  size_t step = 1;
+  while (step * 2 < Tree.size()) step *= 2;
+  for (; step > 0; step /= 2) {
+    const size_t next = pos + step;
+    if (next < Tree.size() && (Strict ? sum + Tree[next] <= A : sum + Tree[next] < A)) {
+      pos = next;
+      sum += Tree[next];
+    }
   }
-  return lo < n ? lo : -1;
+  const int32_t first = int32_t(pos);
+  if (first >= n) return -1;
+  return std::max(first, std::max(From, 0)) < n ? std::max(first, std::max(From, 0)) : -1;
 }
 
 int32_t TTextOffsetIndex::NextText(int32_t I) const {

@@ -1,10 +1,10 @@
 // The document's text-offset index: every element in document order with
-// the number of text characters (GetTextLength) before it, so that the
+// its text length (GetTextLength) in a binary indexed tree, so that the
 // document character position of an element, and the element at a
-// position, are found by binary search instead of a walk from the start.
-// The index is rebuilt lazily, on the first question after the document's
-// text generation changed (tree edits, content changes, destroyed
-// elements).
+// position, are found in O(log n) instead of a walk from the start. A text
+// whose length changes updates its entry in O(log n); the index is rebuilt
+// lazily, on the first question after the document's text generation
+// changed (tree edits, destroyed elements).
 #pragma once
 
 #include <cstddef>
@@ -31,9 +31,11 @@ class TTextOffsetIndex {
   TElement* ElementAt(int32_t I) const { return Entries[size_t(I)].Element; }
   bool IsTextAt(int32_t I) const { return Entries[size_t(I)].Text; }
   // Characters before element I, and up to the end of element I.
-  int32_t StartOf(int32_t I) const { return Entries[size_t(I)].Start; }
-  int32_t EndOf(int32_t I) const { return I + 1 < int32_t(Entries.size()) ? Entries[size_t(I) + 1].Start : Total; }
+  int32_t StartOf(int32_t I) const { return Prefix(I); }
+  int32_t EndOf(int32_t I) const { return Prefix(I + 1); }
   int32_t GetTotal() const { return Total; }
+  // The text length of E changed by Delta while the index is current.
+  void LengthChanged(const TElement* E, int32_t Delta);
   // Position of E in the index, or -1 when E is not part of the walk.
   int32_t IndexOf(const TElement* E);
   // The first I >= From whose EndOf(I) >= A (>: Strict), or -1.
@@ -49,10 +51,14 @@ class TTextOffsetIndex {
   struct TEntry {
     TElement* Element;
     int64_t Key;
-    int32_t Start;
     bool Text;
   };
   void Build();
+  // Sum of the lengths of the first N elements.
+  int32_t Prefix(int32_t N) const;
+  void Add(int32_t I, int32_t Delta);
+  // Binary indexed tree over the lengths (1-based).
+  std::vector<int32_t> Tree;
   THtDocumentBase* Doc;
   std::vector<TEntry> Entries;
   // Per entry: the index of the next (previous) text element.

@@ -24,7 +24,8 @@
 namespace ht {
 namespace {
 
-const std::filesystem::path kBoxes = std::filesystem::path(__FILE__).parent_path() / "boxes";
+// From the source tree, whatever the working directory the tests run in.
+const std::filesystem::path kBoxes = std::filesystem::path(HT_TEST_DATA_DIR).parent_path() / "render" / "text" / "boxes";
 
 struct TRect4 {
   float X = 0, Y = 0, W = 0, H = 0;

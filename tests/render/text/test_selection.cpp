@@ -218,8 +218,12 @@ TEST_F(SelectionTest, OffsetIndexFollowsEdits) {
   const uint32_t builds = index.Builds;
   for (int i = 0; i < 10; ++i) EXPECT_EQ(Text(u"de")->GetDocumentTextOffset(), walk(Text(u"de")));
   EXPECT_EQ(index.Builds, builds);  // no change, no rebuild
+  // A text whose length changes updates its entry without a rebuild.
   Text(u"abc")->SetContent(u"abcdef");
   EXPECT_EQ(fg->GetDocumentTextOffset(), walk(fg));
+  Text(u"de")->SetContent(u"");
+  EXPECT_EQ(fg->GetDocumentTextOffset(), walk(fg));
+  EXPECT_EQ(index.Builds, builds);
   TElement* p = TElement::From(fg->Parent->Parent);
   std::unique_ptr<TTextElement> extra = Doc->CreateTextNode(u"12345");
   p->InsertBefore(fg->Parent, extra.release());
