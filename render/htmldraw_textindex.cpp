@@ -49,8 +49,7 @@ void TTextOffsetIndex::Build() {
   Valid = true;
 }
 
-int32_t TTextOffsetIndex::IndexOf(const TElement* E) {
-  Ensure();
+int32_t TTextOffsetIndex::Find(const TElement* E) const {
   if (!E) return -1;
   if (!KeysSorted) {
     auto it = ByElement.find(E);
@@ -58,14 +57,18 @@ int32_t TTextOffsetIndex::IndexOf(const TElement* E) {
   }
   auto it = std::lower_bound(Entries.begin(), Entries.end(), E->OrderKey,
                              [](const TEntry& En, int64_t Key) { return En.Key < Key; });
-  if (it != Entries.end() && it->Element == E) return int32_t(it - Entries.begin());
+  return it != Entries.end() && it->Element == E ? int32_t(it - Entries.begin()) : -1;
+}
+
+int32_t TTextOffsetIndex::IndexOf(const TElement* E) {
+  Ensure();
+  if (!E) return -1;
+  const int32_t i = Find(E);
+  if (i >= 0) return i;
   // A key that moved without a change being reported: look again on a
   // fresh index.
   Build();
-  if (!KeysSorted) return IndexOf(E);
-  it = std::lower_bound(Entries.begin(), Entries.end(), E->OrderKey,
-                        [](const TEntry& En, int64_t Key) { return En.Key < Key; });
-  return it != Entries.end() && it->Element == E ? int32_t(it - Entries.begin()) : -1;
+  return Find(E);
 }
 
 int32_t TTextOffsetIndex::Prefix(int32_t N) const {
@@ -81,8 +84,13 @@ void TTextOffsetIndex::Add(int32_t I, int32_t Delta) {
 
 void TTextOffsetIndex::LengthChanged(const TElement* E, int32_t Delta) {
   if (Delta == 0 || !Valid || Generation != Doc->TextGeneration) return;
-  const int32_t i = IndexOf(E);
-  if (i >= 0) Add(i, Delta);
+  // Not found: the element is outside the walk, or keys moved unreported;
+  // the next question builds afresh either way.
+  const int32_t i = Find(E);
+  if (i >= 0)
+    Add(i, Delta);
+  else
+    Invalidate();
 }
 
 int32_t TTextOffsetIndex::FirstEndingAt(int32_t A, int32_t From, bool Strict) const {

@@ -54,6 +54,8 @@ class TTextOffsetIndex {
     bool Text;
   };
   void Build();
+  // Position of E in the index as it stands, or -1.
+  int32_t Find(const TElement* E) const;
   // Sum of the lengths of the first N elements.
   int32_t Prefix(int32_t N) const;
   void Add(int32_t I, int32_t Delta);
