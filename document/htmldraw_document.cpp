@@ -119,7 +119,8 @@ THtDocument::~THtDocument() {
 }
 
 void THtDocument::ElementDestroyed(TElement* E) {
-  if (Selection.StartElement == E || Selection.EndElement == E) Selection.Clear();
+  Selection.ElementDestroyed(E);
+  ++TextGeneration;
   if (ActiveElement == E) ActiveElement = nullptr;
   if (DragElement == E) DragElement = nullptr;
   if (MarkedTable == E) MarkedTable = nullptr;
@@ -200,9 +201,9 @@ void THtDocument::Invalidate(TInvalidateKind Kind) {
     case ikRestyle: NeedRestyle = true; break;
     case ikLayout: NeedRelayout = true; break;
     case ikRepaint: NeedRepaint = true; break;
-    case ikContent: NeedRelayout = NeedRepaint = true; break;
-    case ikTree: NeedRelayout = NeedRepaint = TreeChanged = true; break;
-    case ikTreeOrder: TreeChanged = true; break;
+    case ikContent: NeedRelayout = NeedRepaint = true; ++TextGeneration; break;
+    case ikTree: NeedRelayout = NeedRepaint = TreeChanged = true; ++TextGeneration; break;
+    case ikTreeOrder: TreeChanged = true; ++TextGeneration; break;
     case ikDisplay: NeedRelayout = NeedRepaint = DisplayChanged = true; break;
     case ikCounters: CountersChanged = true; break;
     case ikPartialRestyle: PartialRestyle = true; break;
@@ -229,6 +230,7 @@ void THtDocument::RenumberNodes() {
   for (int32_t i = 0, n = GetCount(); i < n; ++i)
     if (TElement* c = GetChildElement(i)) c->AssignOrderKeys();
   TreeChanged = false;
+  ++TextGeneration;
 }
 
 const THtNodeClass* THtDocument::GetNodeClass(WStringView Tag, THtNode*) { return ElementClasses().GetClass(Tag); }

@@ -19,6 +19,7 @@
 #include "css/htmlcss_sheet.h"
 #include "document/htmldraw_global.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_selection.h"
 #include "render/htmldraw_text.h"
 
 namespace ht {
@@ -27,18 +28,6 @@ class THtDocument;
 
 #define HT_QUIRKS_MODE(X) X(qmAuto) X(qmDocType) X(qmQuirks)
 HT_DEFINE_ENUM(THtQuirksMode, uint8_t, HT_QUIRKS_MODE)
-
-// The selection's two ends (the selection itself comes with mouse routing).
-class TDocSelection {
- public:
-  TElement* StartElement = nullptr;
-  TElement* EndElement = nullptr;
-  int32_t StartOffset = 0, EndOffset = 0;
-  void Clear() {
-    StartElement = EndElement = nullptr;
-    StartOffset = EndOffset = 0;
-  }
-};
 
 // A queued DOM event: the element that raised it and its target.
 struct THtElementEvent {
@@ -124,7 +113,7 @@ class THtDocument : public THtDocumentBase, public TElement {
   THtFontCollection* FontCollection = nullptr;  // owned when OwnedFonts holds it
   std::unique_ptr<THtFontCollection> OwnedFonts;
   std::unique_ptr<TCSSStyleSheet> StyleSheet;
-  TDocSelection Selection;
+  TDocSelection Selection{this};
   std::vector<THtElementEvent> EventQueue;
   std::vector<std::string> DocTypes;  // "<!...>" declarations read before the root
   std::vector<WString> UsedClassNames;
@@ -258,14 +247,10 @@ class THtDocument : public THtDocumentBase, public TElement {
     Value = OnGetParam(Node, Template);
     return true;
   }
-  void SetSelectionStart(TElement* Element, int32_t Offset) override {
-    Selection.StartElement = Element;
-    Selection.StartOffset = Offset;
-  }
-  void SetSelectionEnd(TElement* Element, int32_t Offset) override {
-    Selection.EndElement = Element;
-    Selection.EndOffset = Offset;
-  }
+  void SetSelectionStart(TElement* Element, int32_t Offset) override { Selection.SetStart(Element, Offset); }
+  void SetSelectionEnd(TElement* Element, int32_t Offset) override { Selection.SetEnd(Element, Offset); }
+  TDocSelection* GetSelection() override { return &Selection; }
+  TElement* GetBodyElement() override { return Body; }
   // No image source of its own: a host that fetches images overrides it.
   // (The node's own image, GetImage(), stays visible beside it.)
   using TElement::GetImage;
@@ -299,6 +284,40 @@ class THtDocument : public THtDocumentBase, public TElement {
   void SaveToFileUTF8(const std::string& FileName);
   void SaveToFileUTF16(const std::string& FileName);
   void SaveToFileANSI(const std::string& FileName, int32_t CodePage);
+
+  // ---- Operations for hosts ----
+  // (htmldraw_hostops.cpp) Queries of a laid-out (and, for point queries,
+  // painted) document.
+  // The first element after Start in document order (Start itself is not
+  // tested) whose id is Id; all of them.
+  TElement* GetElementById(TElement* Start, WStringView Id);
+  void GetElementsById(TElement* Start, WStringView Id, std::vector<TElement*>& List);
+  // The topmost line block at the document point, of elements with tag Tag
+  // ("*" or empty: any) and carrying the class ClassName (empty: any); null
+  // when none.
+  THtLineBlock* LineBlockAtPoint(WStringView Tag, WStringView ClassName, float X, float Y);
+  // The caret position under the document point (Element null when none).
+  void CaretPosAtPoint(float X, float Y, int32_t& Offset, TElement*& Element);
+  // The visible elements under the host-window point, topmost first.
+  std::vector<TElement*> GetElementsAtPoint(int32_t ScreenX, int32_t ScreenY);
+  // The element holding the document character position Position counted
+  // from Start; null for -1. Snap: at the end of an element, the next
+  // caret element.
+  TElement* ElementAtTextPos(TElement* Start, int32_t Position, bool Snap);
+  // Searches Text in the text elements from Start on (forward) or back;
+  // Position is the 1-based position in Start's text to search from and
+  // becomes the match's start (0 without one). Matches do not cross
+  // elements.
+  TElement* FindText(TElement* Start, WStringView Text, int32_t& Position, bool CaseSensitive, bool Forward);
+  // The word after Range (the first of the document when Range is empty).
+  bool FindWord(THtWordRange& Range, bool LettersOnly);
+  bool FindFirstWord(THtWordRange& Range);
+  // The selection as HTML (only the selected content, every tag closed)
+  // and as plain text.
+  WString GetSelectedHTML();
+  WString GetSelectedText();
+  // Set while GetSelectedHTML writes.
+  bool ExportingSelection = false;
 
   // ---- Layout pass ----
   std::unique_ptr<TFlow> RootFlow;
@@ -344,6 +363,11 @@ class THtDocument : public THtDocumentBase, public TElement {
   // last pass (no layout, no restyle): the pass then keeps the caches.
   bool KeepPaintCaches = false;
   bool SelectionOverlay = false;  // selected pieces get one outlined overlay
+  // Touch handles at the ends of a text selection; the one being dragged
+  // (1 start, 2 end) is drawn with the magnifier.
+  bool ShowSelectionHandles = false;
+  uint8_t PressedHandle = 0;
+  TSelectHandleStyle SelectHandleStyle = TSelectHandleStyle::shPlatform;
   int32_t PaintCount = 0;
   std::unique_ptr<THtBitmap> BackBuffer;  // off-screen picture of the double-buffered paint
   std::vector<TInvalidRect> InvalidRects;
@@ -382,7 +406,7 @@ class THtDocument : public THtDocumentBase, public TElement {
   // number unless the pass keeps the caches.
   TPaintContext StartPaintContext();
   // Records a selected piece, keeping HighlightRects ordered by line.
-  void AddHighlightRect(const TRectF& R);
+  void AddHighlightRect(const TRectF& R) override;
   // The usable bottom of the content area.
   float GetPageBottom();
   // The canvas PaintToCanvas paints on while it runs (not owned), else null.
@@ -391,6 +415,8 @@ class THtDocument : public THtDocumentBase, public TElement {
  private:
   // The merged selected pieces as one outlined, translucent shape.
   void PaintSelectionOverlay();
+  // The handles of the selection's text ends.
+  void PaintSelectionHandles();
   // Before painting the tree: the post-layout pass and the elements' paint
   // caches are renewed only when the tree was laid out or restyled since
   // the last pass.

@@ -174,6 +174,7 @@ void THtDocument::PaintDocument() {
         (ActiveElement->HasFlag(nfResizingWidth) || ActiveElement->HasFlag(nfResizingHeight)))
       PaintResizeLabel(*ActiveElement);
     if (SelectionOverlay && !HighlightRects.empty()) PaintSelectionOverlay();
+    if (ShowSelectionHandles && !Selection.IsEmpty()) PaintSelectionHandles();
     Canvas->ResetDrawClip();
     if (OnAfterPaint) OnAfterPaint(this, scene);
   }
@@ -212,6 +213,24 @@ TPaintContext THtDocument::StartPaintContext() {
 void THtDocument::PaintRoot() {
   THtFlagScope reset(KeepPaintCaches, THtFlagScope::TKeep{});
   PaintElement(RootFlow.get(), StartPaintContext());
+}
+
+void THtDocument::PaintSelectionHandles() {
+  THtCanvas* canvas = GetCanvas();
+  if (!canvas) return;
+  const bool backward = Selection.IsBackward();
+  for (int end = 1; end <= 2; ++end) {
+    const bool first = end == 1;
+    auto* t = dynamic_cast<TTextElement*>(first ? Selection.GetFirstElement() : Selection.GetLastElement());
+    if (!t) continue;
+    TRectF caret;
+    t->GetCaretRect(first ? Selection.GetFirstOffset() : Selection.GetLastOffset(), caret);
+    caret.Bottom = caret.Top + t->GetLineHeight();
+    // The end being dragged, by the handle the mouse holds: start or end of
+    // the selection as it was begun.
+    const bool isStart = first != backward;
+    t->PaintSelectionHandles(*canvas, caret, isStart, PressedHandle == (isStart ? 1 : 2), SelectHandleStyle);
+  }
 }
 
 void THtDocument::PaintSelectionOverlay() {

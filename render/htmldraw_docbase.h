@@ -10,11 +10,13 @@
 
 #include "css/htmlcss_types.h"
 #include "render/htmldraw_layout_context.h"
+#include "render/htmldraw_textindex.h"
 
 namespace ht {
 
 class TAbstractAnimation;
 class TBaseElementStyle;
+class TDocSelection;
 class TCSSStyleSheet;
 class TElement;
 class TFlow;
@@ -104,6 +106,13 @@ class THtDocumentBase {
   // (offset k stands before the k-th character of the element's text).
   virtual void SetSelectionStart(TElement* Element, int32_t Offset) = 0;
   virtual void SetSelectionEnd(TElement* Element, int32_t Offset) = 0;
+  // The document selection; null for a document that keeps none.
+  virtual TDocSelection* GetSelection() { return nullptr; }
+  // The element playing the body, or null.
+  virtual TElement* GetBodyElement() { return nullptr; }
+  // A selected piece painted by text or image painting (document
+  // coordinates), for the selection overlay.
+  virtual void AddHighlightRect(const TRectF&) {}
 
   // ---- Block layout: scroll boxes and the root flow ----
   // The scroll state of a new scroll box, made by the host: a headless host
@@ -135,6 +144,13 @@ class THtDocumentBase {
   bool Active = true;
   // The document frees its tree: elements no longer report their end.
   bool Destroying = false;
+
+  // Text offsets: TextGeneration changes with every change of the tree or
+  // of a text's length; the index of element text offsets follows it.
+  uint32_t TextGeneration = 0;
+  TTextOffsetIndex TextOffsets{this};
+  // Hosts that show small documents (context panels) paint no selection.
+  bool HideSelection = false;
 
   // What restyles record.
   // Elements whose style was computed afresh (not only recursed through).

@@ -151,9 +151,11 @@ void TElement::AddZLevel(int32_t Z) {
 
 int32_t TElement::GetDocumentTextOffset() {
   if (!Document) return 0;
-  int32_t offset = 0;
-  for (TElement* e = Document->DocumentElement(); e && e != this; e = e->NextElement()) offset += e->GetTextLength();
-  return offset;
+  // Through the document's index (rebuilt lazily after changes); an
+  // element outside the walk from the document counts everything.
+  TTextOffsetIndex& index = Document->TextOffsets;
+  const int32_t i = index.IndexOf(this);
+  return i >= 0 ? index.StartOf(i) : index.GetTotal();
 }
 
 int32_t TElement::GetDocumentIndex() {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/htutils_colors.h"
 #include "base/htutils_text.h"
 #include "canvas/htcanvas_contract.h"
 #include "css/htmlcss_decoration.h"
@@ -74,6 +75,10 @@ void TTextElement::PaintElement(TFlow* F, const TPaintContext& P) {
     any = true;
   }
   if (!any || !canvas->IsRectVisible(all)) return;
+  UpdateSelectionRange();
+  if (TextFlags & tfSelected)
+    for (const auto& b : LineBlocks)
+      if (!(b->Flags & lbSkipped) && b->Width > 0) PaintSelectionHighlight(*canvas, *b, BlockRect(*b, P.OffsetX, P.OffsetY));
   if (SkipsBlankText(*this, *s)) return;
   UpdateFont(true, 1);
   TextStyle.Opacity = s->EffectiveOpacity;
@@ -86,6 +91,8 @@ void TTextElement::PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintContext
   SetFlag(nfPainted, true);
   TBaseElementStyle* s = GetStyle();
   if (!B || !s || !P.Canvas || paint::IsTransparentOpacity(s->EffectiveOpacity)) return;
+  UpdateSelectionRange();
+  if (!(B->Flags & lbSkipped) && B->Width > 0) PaintSelectionHighlight(*P.Canvas, *B, BlockRect(*B, P.OffsetX, P.OffsetY));
   if (SkipsBlankText(*this, *s)) return;
   UpdateFont(true, 1);
   TextStyle.Opacity = s->EffectiveOpacity;
@@ -106,6 +113,47 @@ void TTextElement::PaintTextBlock(THtCanvas& Canvas, THtLineBlock& B, TRectF R) 
     DrawShadowed(*canvas, DisplayText, R, *this, *shadow, B.Start, B.Len);
   else
     canvas->DrawText(DisplayText, R, *Font, TextStyle, B.Start, B.Len);
+}
+
+void TTextElement::PaintSelectionHighlight(THtCanvas& Canvas, THtLineBlock& B, const TRectF& R) {
+  if (!(TextFlags & tfSelected) || !Document || Document->HideSelection || B.Len <= 0) return;
+  TBaseElementStyle* s = GetStyle();
+  if (!s || paint::IsTransparentOpacity(s->EffectiveOpacity)) return;
+  const int32_t e = B.Start + B.Len;
+  const bool overlap = (B.Start >= SelStart && B.Start <= SelEnd) || (SelStart >= B.Start && SelStart < e);
+  if (!overlap || SelStart >= e || SelEnd < SelStart) return;
+  const float width = R.Right - R.Left;
+  // A highlight reaching the block's end goes 1 px further, unless the
+  // next block of the line carries on with it: translucent pieces must not
+  // overlap into darker seams.
+  const THtLineBlock* next = B.Next;
+  while (next && !(next->Flags & lbText) && (next->Flags & (lbInlineStart | lbInlineEnd)) && next->Width == 0)
+    next = next->Next;
+  bool continued = next && next->LineIndex == B.LineIndex && (next->Flags & lbText) && next->Len > 0 &&
+                   !(next->Flags & lbSkipped);
+  if (continued && next->Element == this) {
+    continued = SelEnd >= next->Start;
+  } else if (continued) {
+    const TDocSelection* sel = Document->GetSelection();
+    continued = sel && sel->IsSelected(next->Element) &&
+                (sel->GetLastElement() != next->Element || sel->GetLastOffset() > next->Start);
+  }
+  float from = 0, to = 0;
+  if (B.RunKind != TRunKind::rkRightToLeft) {
+    from = SelStart > B.Start ? MeasureText(DisplayText, B.Start, SelStart - B.Start) : 0;
+    to = SelEnd < e - 1 ? MeasureText(DisplayText, B.Start, SelEnd - B.Start + 1) : continued ? width : width + 1;
+  } else {
+    from = SelEnd < e - 1 ? MeasureText(DisplayText, SelEnd + 1, e - 1 - SelEnd) : 0;
+    to = SelStart > B.Start ? MeasureText(DisplayText, SelStart, e - SelStart) : width;
+  }
+  if (to - from <= 1) return;
+  float height = R.Bottom - R.Top;
+  if (auto* cb = dynamic_cast<TElement*>(ContainingBlock); cb && cb->GetFlow() && B.LineIndex >= 0 &&
+                                                         B.LineIndex < cb->GetFlow()->GetLineCount())
+    height = cb->GetFlow()->GetLine(B.LineIndex).Height;
+  const TRectF h{R.Left + from, R.Top, R.Left + to, R.Top + height};
+  Canvas.FillRectF(Canvas.GetSolidBrush(StrToHTMLColor("highlight") & 0x40FFFFFF), h);
+  Document->AddHighlightRect(h);
 }
 
 THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
@@ -163,6 +211,15 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
   R.Right = std::max(R.Right, lastText->X + lastText->Width);
   const TRectF placed{R.Left + flow->X, R.Top + flow->Y, R.Right + flow->X, R.Bottom + flow->Y};
   if (text.empty() || !canvas->IsRectVisible(placed)) return B;
+  // The highlight lies under the text, also under spaces that are not drawn.
+  for (THtLineBlock* k = B;; k = k->Next) {
+    if ((k->Flags & lbText) && !(k->Flags & lbSkipped) && k->Width > 0)
+      if (auto* t = dynamic_cast<TTextElement*>(k->Element)) {
+        t->UpdateSelectionRange();
+        t->PaintSelectionHighlight(*canvas, *k, BlockRect(*k, flow->X, flow->Y));
+      }
+    if (k == lastText || !k->Next) break;
+  }
   bool draw = !BlankString(text) || (es->GetFontStyles() & kDecorationBits);
   TElement* lastElement = nullptr;
   for (THtLineBlock* k = B;; k = k->Next) {

@@ -46,7 +46,9 @@ void TTextElement::SetParent(THtNode* Node) {
 }
 
 void TTextElement::SetContent(const WString& Text) {
+  const int32_t before = GetTextLength();
   TElement::SetContent(Text);
+  if (Document) Document->TextOffsets.LengthChanged(this, GetTextLength() - before);
   TextFlags &= ~tfDisplayText;
   if (IsTemplateParent(Parent)) TemplateText = Text;
 }
@@ -68,6 +70,7 @@ bool TTextElement::CalculateStyle(TCSSStyleSheet*) {
     Flags |= NodeFlagMask(nfLineBreak);
     Content.assign(1, u'\n');
     Empty = false;
+    if (Document) ++Document->TextGeneration;
   }
   TextFlags |= tfStyleChanged;
   TextStyle.Init();

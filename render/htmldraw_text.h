@@ -10,6 +10,7 @@
 #include "canvas/htcanvas_text.h"
 #include "canvas/htcanvas_types.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_selection.h"
 
 namespace ht {
 
@@ -61,6 +62,24 @@ class TTextElement : public TElement {
 
   virtual void BuildTextRuns();
 
+  // ---- Text content and the selected text ----
+  // (htmldraw_textcontent.cpp) "\r\n" for a line break; else the template
+  // text, the rendered text once laid out, or the source text; under
+  // white-space normal line ends become spaces.
+  WString GetPlainText() override;
+  WString GetInnerText() override;
+  // The template text (escaped) in place of its expanded value.
+  void WriteHTML(TFastString& Out) override;
+  // SelStart and SelEnd (tfSelected) from the document selection.
+  void UpdateSelectionRange();
+  // The selected characters as displayed (no-break spaces as spaces), and
+  // as in the source.
+  WString GetSelectedText();
+  WString GetSelectedSourceText();
+  // Sets the content so that spaces typed by the user survive white-space
+  // collapsing (no-break spaces where collapsing would drop them).
+  void SetTextKeepSpaces(const WString& Text);
+
   // ---- Text painting ----
   // Every visible block of the text (htmldraw_paint_text.cpp).
   void PaintElement(TFlow* F, const TPaintContext& P) override;
@@ -68,6 +87,16 @@ class TTextElement : public TElement {
   void PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintContext& P) override;
   // Block B in the canvas rectangle R.
   void PaintTextBlock(THtCanvas& Canvas, THtLineBlock& B, TRectF R);
+  // The selected part of block B (in the canvas rectangle R) under its
+  // text, in the translucent highlight colour.
+  void PaintSelectionHighlight(THtCanvas& Canvas, THtLineBlock& B, const TRectF& R);
+  // The touch handle of a selection end at the caret rectangle R (document
+  // coordinates), with the magnifier above it while it is dragged; stores
+  // the handle point in the selection (htmldraw_paint_handles.cpp).
+  void PaintSelectionHandles(THtCanvas& Canvas, const TRectF& R, bool IsStart, bool WithMagnifier,
+                             TSelectHandleStyle HandleStyle);
+  // The loupe above R (canvas coordinates) with the handle's line enlarged.
+  void PaintMagnifier(THtCanvas& Canvas, const TRectF& R, bool IsStart);
   // The text-shadow of the nearest element up the tree that declares one,
   // or null.
   TBaseElementStyle* GetTextShadowStyle();
@@ -122,6 +151,7 @@ class TTextElement : public TElement {
   THtLineBlock* SplitBlockToFit(THtLineBlock* Block, float Width);
 
  protected:
+  WString SelectedRange(bool Source);
   void BuildDisplayText();
   void MeasureRuns();
   void MeasureWhitespace(bool CountTabs);

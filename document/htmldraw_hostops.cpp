@@ -1,0 +1,251 @@
+// Document operations for hosts: elements by id, line blocks, caret
+// positions and elements under a point, the element at a character
+// position, text search, words, and the selection as plain text.
+#include <algorithm>
+
+#include "base/htutils_case.h"
+#include "css/htmlcss_style.h"
+#include "document/htmldraw_document.h"
+#include "render/htmldraw_textcontent.h"
+
+namespace ht {
+
+namespace {
+
+using enum TDisplayStyle;
+
+bool Contains(const TRectF& R, float X, float Y) { return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom; }
+
+TDisplayStyle DisplayOf(TElement& E) { return E.GetStyle() ? E.GetStyle()->Display : dsInline; }
+
+// The caret-stop block of Owner's flow nearest to the document point: on
+// the line whose blocks span Y (else the nearest line), the block under X
+// or the nearest one beside it.
+THtLineBlock* FlowBlockNear(TElement& Owner, float X, float Y) {
+  TFlow* flow = Owner.GetFlow();
+  if (!flow) return nullptr;
+  THtLineBlock* best = nullptr;
+  float bestLine = 0, bestX = 0;
+  for (THtLineBlock* b = flow->FirstBlock; b; b = b->Next) {
+    if (!b->Element || !b->IsCaretStop() || (b->Flags & lbSkipped) || !b->Element->IsVisible()) continue;
+    const TRectF r = b->GetRect();
+    const float dy = Y < r.Top ? r.Top - Y : Y >= r.Bottom ? Y - r.Bottom : 0;
+    const float dx = X < r.Left ? r.Left - X : X >= r.Right ? X - r.Right : 0;
+    if (!best || dy < bestLine || (dy == bestLine && dx < bestX)) best = b, bestLine = dy, bestX = dx;
+  }
+  return best;
+}
+
+}  // namespace
+
+// ---- Elements by id --------------------------------------------------------------
+
+TElement* THtDocument::GetElementById(TElement* Start, WStringView Id) {
+  for (TElement* e = (Start ? Start : this)->NextElement(); e; e = e->NextElement())
+    if (!e->IsTextNode() && WStringView(e->GetId()) == Id) return e;
+  return nullptr;
+}
+
+void THtDocument::GetElementsById(TElement* Start, WStringView Id, std::vector<TElement*>& List) {
+  for (TElement* e = (Start ? Start : this)->NextElement(); e; e = e->NextElement())
+    if (!e->IsTextNode() && WStringView(e->GetId()) == Id) List.push_back(e);
+}
+
+// ---- Point queries ----------------------------------------------------------------
+
+THtLineBlock* THtDocument::LineBlockAtPoint(WStringView Tag, WStringView ClassName, float X, float Y) {
+  THtLineBlock* found = nullptr;
+  int32_t foundZ = 0;
+  for (TElement* e = this; e; e = e->NextElement()) {
+    if (e->LineBlocks.empty() || !e->IsVisible()) continue;
+    if (!Tag.empty() && Tag != u"*") {
+      TElement* owner = e->IsTextNode() ? e->GetParentElement() : e;
+      if (!owner || WStringView(owner->Tag) != Tag) continue;
+    }
+    if (!ClassName.empty()) {
+      TElement* owner = e->IsTextNode() ? e->GetParentElement() : e;
+      if (!owner || !owner->HasClass(ClassName)) continue;
+    }
+    const int32_t z = e->GetStyle() ? e->GetStyle()->ZIndex : 0;
+    for (const auto& b : e->LineBlocks) {
+      if ((b->Flags & lbSkipped) || !Contains(b->GetRect(), X, Y)) continue;
+      // Later in document order paints over earlier at the same level.
+      if (!found || z >= foundZ) found = b.get(), foundZ = z;
+    }
+  }
+  return found;
+}
+
+void THtDocument::CaretPosAtPoint(float X, float Y, int32_t& Offset, TElement*& Element) {
+  Element = nullptr;
+  Offset = 0;
+  THtLineBlock* block = LineBlockAtPoint(u"", u"", X, Y);
+  TElement* owner = nullptr;
+  if (block) {
+    owner = block->Element;
+  } else {
+    // Not on a block: the block container under the point gives the
+    // nearest block of its lines; else the document's first block.
+    for (TElement* e = Body ? Body : this; e; e = e->NextElement())
+      if (!e->IsTextNode() && e->GetFlow() && e->ContainsPoint(true, false, X, Y)) owner = e;
+    block = owner ? FlowBlockNear(*owner, X, Y) : nullptr;
+    if (!block) block = GetFirstBlock();
+    if (!block) return;
+    owner = block->Element;
+  }
+  if (owner == this && Body) owner = Body;
+  if (!block->IsCaretStop() && owner) {
+    TElement* container = owner->GetFlow() ? owner : TElement::From(owner->ContainingBlock);
+    if (THtLineBlock* b = container ? FlowBlockNear(*container, X, Y) : nullptr) block = b;
+  }
+  if (!block || !block->Element) return;
+  TElement* e = block->Element;
+  if (e->GetCount() == 0 && !e->IsTextNode()) {
+    if (e->Tag == u"td" || e->Tag == u"th") return;
+    if (block->IsCaretStop()) {
+      Element = e;
+      return;
+    }
+  }
+  THtLineBlock* stop = block->IsCaretStop() ? block : block->NextCaretBlock();
+  if (!stop || !stop->Element) return;
+  Element = stop->Element;
+  if (auto* t = dynamic_cast<TTextElement*>(Element); t && (stop->Flags & lbText))
+    Offset = t->GetCharIndexAtX(X, stop);
+}
+
+std::vector<TElement*> THtDocument::GetElementsAtPoint(int32_t ScreenX, int32_t ScreenY) {
+  std::vector<TElement*> out;
+  THtCanvas* canvas = GetCanvas();
+  const float scale = canvas && canvas->Scene.Zoom > 0 ? canvas->Scene.Zoom : 1;
+  const float x = RoundEven(float(ScreenX) / scale - LayoutContext.ScrollX);
+  const float y = RoundEven(float(ScreenY) / scale - LayoutContext.ScrollY);
+  struct THit {
+    TElement* Element;
+    int32_t Z;
+    size_t Order;
+  };
+  std::vector<THit> hits;
+  for (TElement* e = this; e; e = e->NextElement()) {
+    if (e->IsTextNode() || e == this) continue;
+    if (e->ContainsPoint(true, false, x, y)) hits.push_back({e, e->GetStyle() ? e->GetStyle()->ZIndex : 0, hits.size()});
+  }
+  // Highest level first; within a level, what paints later lies on top.
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const THit& a, const THit& b) { return a.Z != b.Z ? a.Z > b.Z : a.Order > b.Order; });
+  for (const THit& h : hits) out.push_back(h.Element);
+  return out;
+}
+
+// ---- Character positions and search ---------------------------------------------
+
+TElement* THtDocument::ElementAtTextPos(TElement* Start, int32_t Position, bool Snap) {
+  if (Position == -1 || !Start) return nullptr;
+  TTextOffsetIndex& index = TextOffsets;
+  const int32_t s = index.IndexOf(Start);
+  if (s < 0) return nullptr;
+  const int32_t a = index.StartOf(s) + Position;
+  // The walk stops at the first element whose running sum lies beyond the
+  // position, or reaches it on a text node.
+  int32_t stop = index.FirstEndingAt(a, s, true);
+  const int32_t reach = index.FirstEndingAt(a, s, false);
+  if (reach >= 0 && index.EndOf(reach) == a) {
+    const int32_t text = index.NextText(reach);
+    if (text >= 0 && index.EndOf(text) == a && (stop < 0 || text < stop)) stop = text;
+  }
+  const int32_t candidateAt = index.PreviousText(stop < 0 ? index.Count() - 1 : stop);
+  TElement* candidate = candidateAt >= s ? index.ElementAt(candidateAt) : nullptr;
+  if (stop < 0) return candidate;
+  TElement* result = index.ElementAt(stop);
+  if (!result->IsCaretStop()) result = candidate;
+  if (Snap && index.EndOf(stop) == a && result)
+    if (TElement* next = result->NextCaretElement()) result = next;
+  return result;
+}
+
+TElement* THtDocument::FindText(TElement* Start, WStringView Text, int32_t& Position, bool CaseSensitive,
+                                bool Forward) {
+  const int32_t startPos = Position;
+  Position = 0;
+  if (Text.empty() || !Start) return nullptr;
+  WString needle(Text);
+  if (!CaseSensitive) needle = HtWideLower(needle);
+  if (!Forward) std::reverse(needle.begin(), needle.end());
+  for (TElement* e = Start; e; e = Forward ? e->NextElement() : e->PreviousElement()) {
+    if (!e->IsTextNode() || e->HasFlag(nfLineBreak)) continue;
+    WString hay = CaseSensitive ? WString(e->Content) : HtWideLower(e->Content);
+    if (!Forward) std::reverse(hay.begin(), hay.end());
+    int32_t from = 1;
+    if (e == Start) from = Forward ? startPos : int32_t(hay.size()) - startPos + 1;
+    if (from < 1) from = 1;
+    if (size_t(from - 1) > hay.size()) continue;
+    const size_t hit = hay.find(needle, size_t(from - 1));
+    if (hit == WString::npos) continue;
+    const int32_t h = int32_t(hit) + 1;
+    Position = Forward ? h : int32_t(hay.size()) - h - int32_t(needle.size()) + 2;
+    return e;
+  }
+  return nullptr;
+}
+
+bool THtDocument::FindWord(THtWordRange& Range, bool LettersOnly) {
+  if (!Range.First) Range.Last = nullptr;
+  THtLineBlock* b = Range.First && Range.Last ? Range.Last->NextCaretBlock() : GetFirstBlock();
+  auto startsWord = [LettersOnly](THtLineBlock* k) {
+    return (k->Flags & lbText) && !(k->Flags & (lbWhiteSpace | lbCollapsible | lbLineBreak | lbSkipped)) &&
+           k->Element && k->Element->IsVisible() && (!LettersOnly || k->StartsWithLetter());
+  };
+  while (b && !startsWord(b)) b = b->NextCaretBlock();
+  if (!b) return false;
+  Range.First = Range.Last = b;
+  constexpr uint32_t kEdges = lbInlineStart | lbInlineEnd;
+  for (THtLineBlock* n = b->Next; n; n = n->Next) {
+    const bool word = startsWord(n) || ((n->Flags & lbText) && !LettersOnly && n->IsWord());
+    if (!word && !(n->Flags & kEdges)) break;
+    Range.Last = n;
+  }
+  while (Range.Last != Range.First && !(Range.Last->Flags & lbText)) Range.Last = Range.Last->Previous;
+  return true;
+}
+
+bool THtDocument::FindFirstWord(THtWordRange& Range) {
+  Range = THtWordRange{};
+  return FindWord(Range, false);
+}
+
+WString THtDocument::GetSelectedText() {
+  WString out;
+  if (Selection.IsEmpty()) return out;
+  TElement* last = Selection.GetLastElement();
+  TElement* lastLeaf = TElement::From(last->GetLastLeaf());
+  const int64_t endKey = lastLeaf ? std::max(lastLeaf->OrderKey, last->OrderKey) : last->OrderKey;
+  bool pending = false;
+  for (TElement* e = Selection.GetFirstElement(); e && e->OrderKey <= endKey; e = e->NextElement()) {
+    auto* t = dynamic_cast<TTextElement*>(e);
+    if (t && t->IsLineBreak()) {
+      if (Selection.IsSelected(e)) {
+        out += u"\r\n";
+        pending = false;
+      }
+      continue;
+    }
+    if (t) {
+      const WString text = t->GetSelectedText();
+      // White space between blocks shows nothing and keeps the break.
+      if (text.empty()) continue;
+      if (pending && !out.empty()) out += u"\r\n";
+      out += text;
+      pending = false;
+      continue;
+    }
+    if (!Selection.IsSelected(e)) continue;
+    const TDisplayStyle d = DisplayOf(*e);
+    if (d == dsBlock || d == dsTable || d == dsTableRow || d == dsListItem || d == dsFlex)
+      pending = true;
+    else if (d == dsTableCell)
+      out += u' ';
+  }
+  return out;
+}
+
+}  // namespace ht

@@ -1,0 +1,126 @@
+// The selection as HTML: the body's subtree written with only the selected
+// content. Each element intersected by the selection decides whether it
+// writes its own tags or only its children; every tag opened is closed, so
+// the result is well-formed whatever the ends, and all text is escaped.
+// Written without recursion, so deep trees cannot exhaust the stack.
+#include <vector>
+
+#include "base/htutils_strings.h"
+#include "css/htmlcss_style.h"
+#include "document/htmldraw_document.h"
+#include "markup/htmlpars_attributes.h"
+#include "markup/htmlpars_entities.h"
+#include "markup/htmlpars_tags.h"
+
+namespace ht {
+
+namespace {
+
+using enum TDisplayStyle;
+
+bool TagIn(const THtNode& N, std::initializer_list<WStringView> Tags) {
+  for (WStringView t : Tags)
+    if (N.Tag == t) return true;
+  return false;
+}
+
+enum class TWrite : uint8_t { Nothing, ChildrenOnly, Whole };
+
+class TSelectionHtmlWriter {
+ public:
+  TSelectionHtmlWriter(THtDocument& Doc, TFastString& Out) : Doc(Doc), Sel(Doc.Selection), Out(Out) {}
+
+  void Write(TElement& Top) {
+    struct TFrame {
+      TElement* Element;
+      int32_t Next;  // next child to visit
+      bool Tags;     // own tags written: the end tag follows the children
+    };
+    std::vector<TFrame> stack;
+    auto enter = [&](TElement& e) {
+      const TWrite w = Decide(e);
+      if (w == TWrite::Nothing) return;
+      const bool tags = w == TWrite::Whole;
+      if (tags && !StartTag(e)) return;  // a void element has no children
+      stack.push_back({&e, 0, tags});
+    };
+    enter(Top);
+    while (!stack.empty()) {
+      TFrame& f = stack.back();
+      if (f.Next >= f.Element->GetCount()) {
+        if (f.Tags) Out.Add("</").Add(f.Element->Tag).AddChar(u'>');
+        stack.pop_back();
+        continue;
+      }
+      TElement* child = f.Element->GetChildElement(f.Next++);
+      if (child) enter(*child);
+    }
+  }
+
+ private:
+  // Writes the start tag; false for a void element (written whole).
+  bool StartTag(TElement& E) {
+    Out.AddChar(u'<').Add(E.Tag);
+    if (E.Attributes) E.Attributes->WriteHTML(Out);
+    if (IsHtmlVoidElement(E.Tag)) {
+      Out.Add("/>");
+      return false;
+    }
+    Out.AddChar(u'>');
+    return true;
+  }
+
+  TWrite Decide(TElement& E) {
+    if (!Sel.Intersects(&E)) return TWrite::Nothing;
+    if (auto* t = dynamic_cast<TTextElement*>(&E)) {
+      if (t->IsLineBreak())
+        Out.Add("<br/>");
+      else
+        Out.Add(HTMLEncode(t->TemplateText.empty() ? t->GetSelectedSourceText() : t->TemplateText));
+      return TWrite::Nothing;
+    }
+    TElement* first = Sel.GetFirstElement();
+    TElement* last = Sel.GetLastElement();
+    const TDisplayStyle d = E.GetStyle() ? E.GetStyle()->Display : dsInline;
+    bool own = false;
+    const bool inlineLevel = d == dsInline || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable;
+    if (inlineLevel || !TagIn(E, {u"p", u"div", u"td", u"th", u"tr"})) own = first->Parent == &E;
+    if (TagIn(E, {u"p", u"li", u"blockquote"}) &&
+        (first->ContainingBlock != last->ContainingBlock || Sel.IsFullySelected(&E)))
+      own = true;
+    // A block the selection only touches at its very start is left out.
+    const bool blockLevel = d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableRowGroup ||
+                            d == dsListItem || d == dsFlex;
+    if (blockLevel && !Sel.CellMode) {
+      TElement* caret = E.NextCaretElement();
+      if (caret && caret->IsDescendantOf(&E) && last->OrderKey <= caret->OrderKey &&
+          (Sel.GetLastOffset() == 0 || Sel.GetLastOffset() == 1) && !caret->IsReplaced())
+        return TWrite::Nothing;
+    }
+    if (!own && Sel.IsFullySelected(&E) && &E != Doc.Body) own = true;
+    // The body's own tags are never part of a selection.
+    if (&E == Doc.Body) own = false;
+    if (own || TagIn(E, {u"span", u"b", u"i", u"u", u"s"})) return TWrite::Whole;
+    return TWrite::ChildrenOnly;
+  }
+
+  THtDocument& Doc;
+  TDocSelection& Sel;
+  TFastString& Out;
+};
+
+}  // namespace
+
+WString THtDocument::GetSelectedHTML() {
+  if (Selection.IsEmpty() || !Body) return WString();
+  ExportingSelection = true;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{ExportingSelection};
+  TFastString out(65535);
+  TSelectionHtmlWriter(*this, out).Write(*Body);
+  return out.AsText();
+}
+
+}  // namespace ht

@@ -1,0 +1,282 @@
+// The document selection on laid-out pages: ends and order, positions and
+// their round trips, saving across a rebuild of the tree, destroyed ends,
+// selected text and selected HTML, and the text-offset index.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/htutils_strings.h"
+#include "tests/render/text/selection_fixture.h"
+
+namespace ht {
+namespace {
+
+using SelectionTest = SelectionPageTest;
+
+// Every tag opened in Html is closed in order (void tags written "<x/>").
+bool WellFormed(const std::string& Html) {
+  std::vector<std::string> open;
+  for (size_t i = Html.find('<'); i != std::string::npos; i = Html.find('<', i + 1)) {
+    const size_t end = Html.find('>', i);
+    if (end == std::string::npos) return false;
+    std::string tag = Html.substr(i + 1, end - i - 1);
+    if (!tag.empty() && tag.back() == '/') continue;
+    const bool closing = !tag.empty() && tag[0] == '/';
+    tag = tag.substr(closing ? 1 : 0, tag.find(' ') == std::string::npos ? std::string::npos : tag.find(' ') - (closing ? 1 : 0));
+    if (!closing) {
+      open.push_back(tag);
+    } else {
+      if (open.empty() || open.back() != tag) return false;
+      open.pop_back();
+    }
+  }
+  return open.empty();
+}
+
+TEST_F(SelectionTest, EndsOrderAndBackwardSelections) {
+  Load("<p id=p>Hello <b>bold</b> world</p>");
+  TDocSelection& sel = Doc->Selection;
+  TTextElement* hello = Text(u"Hello");
+  EXPECT_TRUE(sel.IsEmpty());
+  Select(hello, 3, hello, 3);
+  EXPECT_TRUE(sel.IsEmpty());
+  EXPECT_FALSE(sel.IsSelected(hello));
+  // Backward inside one node: from offset 5 back to 2 selects 2 to 4.
+  Select(hello, 5, hello, 2);
+  EXPECT_TRUE(sel.IsBackward());
+  EXPECT_EQ(sel.GetFirstOffset(), 2);
+  EXPECT_EQ(sel.GetLastOffset(), 5);
+  hello->UpdateSelectionRange();
+  EXPECT_EQ(hello->SelStart, 2);
+  EXPECT_EQ(hello->SelEnd, 4);
+  EXPECT_EQ(hello->GetSelectedText(), u"ell");
+  // Backward across nodes: the same text as forward.
+  TTextElement* world = Text(u"world");
+  Select(world, 3, hello, 4);
+  EXPECT_TRUE(sel.IsBackward());
+  EXPECT_EQ(sel.GetFirstElement(), hello);
+  EXPECT_EQ(Doc->GetSelectedText(), u"lo bold w");
+  Select(hello, 4, world, 3);
+  EXPECT_EQ(Doc->GetSelectedText(), u"lo bold w");
+  EXPECT_TRUE(sel.IsSelected(Text(u"bold")));
+  EXPECT_TRUE(sel.IsFullySelected(Text(u"bold")));
+  EXPECT_FALSE(sel.IsFullySelected(hello));
+  EXPECT_TRUE(sel.Intersects(Id(u"p")));
+  EXPECT_EQ(sel.GetCommonAncestor(), Id(u"p"));
+  // Clearing asks for a repaint.
+  Doc->NeedRepaint = false;
+  sel.Clear();
+  EXPECT_TRUE(Doc->NeedRepaint);
+  EXPECT_THROW(sel.GetCommonAncestor(), EHtException);
+}
+
+TEST_F(SelectionTest, FullySelectedWrappers) {
+  Load("<p id=p><b id=b>bold</b> rest</p><p id=q>after</p><p>x<img id=img src=checker.png></p>");
+  TDocSelection& sel = Doc->Selection;
+  // From the first character of a bold text to after the paragraph.
+  Select(Text(u"bold"), 1, Text(u"after"), 3);
+  EXPECT_TRUE(sel.IsFullySelected(Id(u"p")));
+  EXPECT_TRUE(sel.IsFullySelected(Id(u"b")));
+  EXPECT_FALSE(sel.IsFullySelected(Id(u"q")));
+  // From the second character the paragraph is not whole.
+  Select(Text(u"bold"), 2, Text(u"after"), 3);
+  EXPECT_FALSE(sel.IsFullySelected(Id(u"p")));
+  // An image that ends the selection is fully selected.
+  Select(Text(u"x"), 1, Id(u"img"), 0);
+  EXPECT_TRUE(sel.IsFullySelected(Id(u"img")));
+}
+
+TEST_F(SelectionTest, PositionsRoundTrip) {
+  Load("<p>Hello   world</p><p>a<b>bc</b><br>d\xF0\x9F\x98\x80" "e</p><pre>x  y</pre>");
+  TDocSelection& sel = Doc->Selection;
+  int checked = 0;
+  for (THtNode* n = Doc->GetNextNode(); n; n = n->GetNextNode()) {
+    auto* t = dynamic_cast<TTextElement*>(n);
+    if (!t || t->IsLineBreak() || t->LineBlocks.empty()) continue;
+    for (const auto& b : t->LineBlocks)
+      for (int32_t k = b->Start; k <= b->GetEndIndex(); ++k) {
+        if (k > 1 && (t->Content[size_t(k - 1)] & 0xFC00) == 0xDC00) continue;  // inside a pair
+        const int32_t pos = TDocSelection::PositionOf(t, k);
+        sel.SetStartPos(pos);
+        EXPECT_EQ(sel.StartElement, t) << WideToUtf8(t->Content) << " " << k;
+        EXPECT_EQ(sel.StartOffset, k) << WideToUtf8(t->Content) << " " << k;
+        // One further, unless that is between the halves of a pair.
+        if ((t->Content[size_t(k - 1)] & 0xFC00) == 0xD800) continue;
+        sel.SetEndPos(pos + 1);
+        EXPECT_EQ(TDocSelection::PositionOf(sel.EndElement, sel.EndOffset), pos + 1)
+            << WideToUtf8(t->Content) << " " << k << " " << WideToUtf8(sel.EndElement->Content) << " " << sel.EndOffset;
+        ++checked;
+      }
+  }
+  EXPECT_GT(checked, 15);
+  // One beyond the end of a text ends the selection in that text.
+  TTextElement* hello = Text(u"Hello");
+  sel.SetEndPos(TDocSelection::PositionOf(hello, hello->GetLastCaretIndex() + 1));
+  EXPECT_EQ(sel.EndElement, hello);
+  EXPECT_EQ(sel.EndOffset, hello->GetLastCaretIndex() + 1);
+}
+
+TEST_F(SelectionTest, SaveRebuildRestore) {
+  const std::string body = "<p>First <i>para</i>graph</p><ul><li>one</li><li>two</li></ul><p>last words</p>";
+  Load(body);
+  TDocSelection& sel = Doc->Selection;
+  Select(Text(u"para"), 2, Text(u"two"), 3);
+  const int32_t start = sel.GetStartPos(), end = sel.GetEndPos();
+  const WString text = Doc->GetSelectedText();
+  EXPECT_EQ(text, u"aragraph\r\none\r\ntw");
+  sel.SaveRange();
+  // The tree is built again: the ends are destroyed and the selection lets
+  // go of them.
+  Doc->Body->SetInnerHTML(Utf8ToWide(body));
+  EXPECT_TRUE(sel.IsEmpty());
+  Repaint();
+  sel.RestoreRange();
+  EXPECT_EQ(sel.GetStartPos(), start);
+  EXPECT_EQ(sel.GetEndPos(), end);
+  EXPECT_EQ(sel.StartElement, Text(u"para"));
+  EXPECT_EQ(Doc->GetSelectedText(), text);
+  // An empty selection stays empty.
+  sel.Clear();
+  sel.SaveRange();
+  sel.RestoreRange();
+  EXPECT_TRUE(sel.IsEmpty());
+}
+
+TEST_F(SelectionTest, DestroyedEndsDoNotDangle) {
+  Load("<p id=a>alpha</p><p id=b>beta</p>");
+  TDocSelection& sel = Doc->Selection;
+  Select(Text(u"alpha"), 2, Text(u"beta"), 3);
+  TElement* b = Id(u"b");
+  b->Parent->RemoveChild(b);
+  EXPECT_TRUE(sel.IsEmpty());
+  EXPECT_EQ(sel.EndElement, nullptr);
+  EXPECT_EQ(Doc->GetSelectedText(), u"");
+  Repaint();  // paints without the destroyed end
+}
+
+TEST_F(SelectionTest, SelectAllAndSelectedText) {
+  Load("<p>One&nbsp;two</p><p>x<br>y</p><ul><li>a</li><li>b</li></ul>");
+  TDocSelection& sel = Doc->Selection;
+  sel.SelectAll();
+  EXPECT_TRUE(sel.IsAllSelected());
+  // No-break spaces copy as spaces; a br and every block start a new line.
+  EXPECT_EQ(Doc->GetSelectedText(), u"One two\r\nx\r\ny\r\na\r\nb");
+  Select(Text(u"One"), 5, Text(u"x"), 2);
+  EXPECT_FALSE(sel.IsAllSelected());
+  EXPECT_EQ(Doc->GetSelectedText(), u"two\r\nx");
+}
+
+TEST_F(SelectionTest, SelectedHTML) {
+  Load("<p id=p>aa <b>bold <i>it</i></b> <u>u</u><s>s</s><span class=c>sp</span> &lt;&amp;&gt;</p>"
+       "<p id=q>second para</p><ul><li>one</li><li>two</li></ul><p>end</p>");
+  struct Case {
+    const char16_t* From;
+    int32_t FromOffset;
+    const char16_t* To;
+    int32_t ToOffset;
+    const char* Html;
+  } cases[] = {
+      // Inside one paragraph: the inline formatting, not the p.
+      {u"bold", 3, u"sp", 2, "<b>ld <i>it</i></b> <u>u</u><s>s</s><span class=\"c\">s</span>"},
+      // Escaped text.
+      {u"<&>", 1, u"<&>", 5, " &lt;&amp;&gt;"},
+      // Two paragraphs are written with their tags.
+      {u"<&>", 2, u"second", 7, "<p id=\"p\">&lt;&amp;&gt;</p><p id=\"q\">second</p>"},
+      // Across list items.
+      {u"para", 3, u"two", 2, "<p id=\"q\">cond para</p><li>one</li><li>t</li>"},
+      // Ending at the very start of the next block leaves it out.
+      {u"one", 1, u"two", 1, "<li>one</li>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Html);
+    Select(Text(c.From), c.FromOffset, Text(c.To), c.ToOffset);
+    const std::string html = WideToUtf8(Doc->GetSelectedHTML());
+    EXPECT_EQ(html, c.Html);
+    EXPECT_TRUE(WellFormed(html)) << html;
+  }
+  // A br inside the selection; the whole paragraph is written whole.
+  Load("<p>x<br>y</p>");
+  Select(Text(u"x"), 1, Text(u"y"), 2);
+  EXPECT_EQ(WideToUtf8(Doc->GetSelectedHTML()), "<p>x<br/>y</p>");
+  Select(Text(u"x"), 1, Text(u"y"), 1);
+  EXPECT_EQ(WideToUtf8(Doc->GetSelectedHTML()), "x<br/>");
+  Doc->Selection.Clear();
+  EXPECT_EQ(Doc->GetSelectedHTML(), u"");
+}
+
+TEST_F(SelectionTest, OffsetIndexFollowsEdits) {
+  Load("<p>abc</p><p>de<b>fg</b></p>");
+  TTextOffsetIndex& index = Doc->TextOffsets;
+  auto walk = [&](TElement* Target) {
+    int32_t n = 0;
+    for (TElement* e = Doc.get(); e && e != Target; e = e->NextElement()) n += e->GetTextLength();
+    return n;
+  };
+  TTextElement* fg = Text(u"fg");
+  EXPECT_EQ(fg->GetDocumentTextOffset(), walk(fg));
+  const uint32_t builds = index.Builds;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Text(u"de")->GetDocumentTextOffset(), walk(Text(u"de")));
+  EXPECT_EQ(index.Builds, builds);  // no change, no rebuild
+  // A text whose length changes updates its entry without a rebuild.
+  Text(u"abc")->SetContent(u"abcdef");
+  EXPECT_EQ(fg->GetDocumentTextOffset(), walk(fg));
+  Text(u"de")->SetContent(u"");
+  EXPECT_EQ(fg->GetDocumentTextOffset(), walk(fg));
+  EXPECT_EQ(index.Builds, builds);
+  TElement* p = TElement::From(fg->Parent->Parent);
+  std::unique_ptr<TTextElement> extra = Doc->CreateTextNode(u"12345");
+  p->InsertBefore(fg->Parent, extra.release());
+  EXPECT_EQ(fg->GetDocumentTextOffset(), walk(fg));
+  EXPECT_GT(index.Builds, builds);
+  // The element at a position, with and without snapping.
+  const int32_t at = fg->GetDocumentTextOffset();
+  EXPECT_EQ(Doc->ElementAtTextPos(Doc.get(), at + 1, false), fg);
+  EXPECT_EQ(Doc->ElementAtTextPos(Doc.get(), at, false), Text(u"12345"));
+  EXPECT_EQ(Doc->ElementAtTextPos(Doc.get(), at, true), fg);
+  EXPECT_EQ(Doc->ElementAtTextPos(Doc.get(), -1, false), nullptr);
+}
+
+TEST_F(SelectionTest, HandleAtPoint) {
+  Load("<p>text</p>");
+  TDocSelection& sel = Doc->Selection;
+  sel.StartHandle = {100, 50};
+  sel.EndHandle = {140, 50};
+  bool isStart = false;
+  // Both on one line: the nearer one, the end one at equal distance.
+  EXPECT_TRUE(sel.HandleAtPoint(110, 60, isStart));
+  EXPECT_TRUE(isStart);
+  EXPECT_TRUE(sel.HandleAtPoint(120, 40, isStart));
+  EXPECT_FALSE(isStart);
+  EXPECT_FALSE(sel.HandleAtPoint(120, 81, isStart));
+  sel.EndHandle = {140, 90};
+  EXPECT_TRUE(sel.HandleAtPoint(95, 55, isStart));
+  EXPECT_TRUE(isStart);
+  EXPECT_TRUE(sel.HandleAtPoint(150, 100, isStart));
+  EXPECT_FALSE(isStart);
+  EXPECT_FALSE(sel.HandleAtPoint(300, 100, isStart));
+}
+
+TEST_F(SelectionTest, FindText) {
+  Load("<p>Find the word, then the Word again.</p><p>another word</p>");
+  TTextElement* first = Text(u"Find");
+  int32_t pos = 1;
+  EXPECT_EQ(Doc->FindText(first, u"word", pos, true, true), first);
+  EXPECT_EQ(pos, 10);
+  pos = 11;
+  EXPECT_EQ(Doc->FindText(first, u"word", pos, true, true), Text(u"another"));
+  EXPECT_EQ(pos, 9);
+  pos = 11;
+  EXPECT_EQ(Doc->FindText(first, u"word", pos, false, true), first);
+  EXPECT_EQ(pos, 25);
+  // Backwards from the end finds the later occurrence first.
+  pos = int32_t(first->Content.size()) + 1;
+  EXPECT_EQ(Doc->FindText(first, u"word", pos, false, false), first);
+  EXPECT_EQ(pos, 25);
+  pos = 1;
+  EXPECT_EQ(Doc->FindText(first, u"missing", pos, false, true), nullptr);
+  EXPECT_EQ(pos, 0);
+}
+
+}  // namespace
+}  // namespace ht
