@@ -264,7 +264,8 @@ void TScriptExpression::ApplyOperator(TExOperation Op, int32_t Base) {
         bool is = false;
         if (left.VarType() == varObject && IsAssignedObject(left)) {
           const TScriptObjectRef l = VariantToObject(left);
-          is = l.Class && cls->ClassType && l.Class->InheritsFrom(cls->ClassType);
+          is = l.Class && cls->ClassType &&
+               (cls->ClassType == &HtScriptRootClass() || l.Class->InheritsFrom(cls->ClassType));
         }
         left = TScriptValue::Boolean(is);
       } else if (right.VarType() == varInteger) {
