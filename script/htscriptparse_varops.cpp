@@ -33,42 +33,73 @@ TScriptValue IntResult(int64_t r) {
   return TScriptValue::Int64(r);
 }
 
-int64_t WrapAdd(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
 int64_t WrapSub(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
-int64_t WrapMul(int64_t a, int64_t b) { return int64_t(uint64_t(a) * uint64_t(b)); }
 
 [[noreturn]] void DivByZero() { HtRaise<EHtException>("Division by zero"); }
 
+bool IsWide(const TScriptValue& v) { return v.VarType() == varInt64 || v.VarType() == varLongWord; }
+
+// Ordinal results: 32-bit while both operands are 32-bit and the result
+// fits, 64-bit otherwise.
+TScriptValue OrdinalResult(int64_t r, bool wide) {
+  if (!wide && r >= INT32_MIN && r <= INT32_MAX) return TScriptValue::Integer(int32_t(r));
+  return TScriptValue::Int64(r);
+}
+
 TScriptValue Arithmetic(TExOperation Op, TScriptValue a, TScriptValue b) {
   using enum TExOperation;
-  if (KindOf(a) == TNumKind::Text) a = TextAsNumber(a);
-  if (KindOf(b) == TNumKind::Text) b = TextAsNumber(b);
+  // Texts count as floats in +, -, * and /; as integers elsewhere (a text
+  // that is no integer is a conversion error there).
+  const bool real = Op == eoPlus || Op == eoMinus || Op == eoMul || Op == eoDiv;
+  const auto number = [real](const TScriptValue& v) {
+    return real ? TScriptValue::Double(v.ToDouble()) : OrdinalResult(v.ToInt64(), false);
+  };
+  const bool fromText = KindOf(a) == TNumKind::Text || KindOf(b) == TNumKind::Text;
+  if (KindOf(a) == TNumKind::Text) a = number(a);
+  if (KindOf(b) == TNumKind::Text) b = number(b);
   const bool isFloat = KindOf(a) == TNumKind::Float || KindOf(b) == TNumKind::Float;
   if (Op == eoDiv) {
     const double d = b.ToDouble();
     if (d == 0 && !isFloat) DivByZero();
     return TScriptValue::Double(a.ToDouble() / d);
   }
-  if (isFloat && (Op == eoPlus || Op == eoMinus || Op == eoMul)) {
+  if (isFloat && real) {
     const double x = a.ToDouble(), y = b.ToDouble();
-    const double r = Op == eoPlus ? x + y : Op == eoMinus ? x - y : x * y;
-    return TScriptValue::Double(r);
+    return TScriptValue::Double(Op == eoPlus ? x + y : Op == eoMinus ? x - y : x * y);
   }
+  // Two ordinal operands keep the wider width (64-bit when either is); with
+  // a float or a text involved the result is 64-bit, narrowed when it fits.
+  const bool ordinal = KindOf(a) != TNumKind::Float && KindOf(b) != TNumKind::Float && !fromText;
+  const bool wide = ordinal && (IsWide(a) || IsWide(b));
+  const bool narrow32 = ordinal && !wide;
   const int64_t x = a.ToInt64(), y = b.ToInt64();
+  const int32_t count = int32_t(uint32_t(uint64_t(y)));
+  int64_t r = 0;
   switch (Op) {
-    case eoPlus: return IntResult(WrapAdd(x, y));
-    case eoMinus: return IntResult(WrapSub(x, y));
-    case eoMul: return IntResult(WrapMul(x, y));
+    case eoPlus:
+      if (__builtin_add_overflow(x, y, &r)) return TScriptValue::Double(double(x) + double(y));
+      return OrdinalResult(r, wide);
+    case eoMinus:
+      if (__builtin_sub_overflow(x, y, &r)) return TScriptValue::Double(double(x) - double(y));
+      return OrdinalResult(r, wide);
+    case eoMul:
+      if (__builtin_mul_overflow(x, y, &r)) return TScriptValue::Double(double(x) * double(y));
+      return OrdinalResult(r, wide);
     case eoDivInt:
       if (y == 0) DivByZero();
-      if (y == -1) return IntResult(WrapSub(0, x));
-      return IntResult(x / y);
+      return OrdinalResult(y == -1 ? WrapSub(0, x) : x / y, wide);
     case eoMod:
       if (y == 0) DivByZero();
-      if (y == -1) return TScriptValue::Integer(0);
-      return IntResult(x % y);
-    case eoShl: return IntResult(int64_t(uint64_t(x) << (y & 63)));
-    case eoShr: return IntResult(int64_t(uint64_t(x) >> (y & 63)));
+      return OrdinalResult(y == -1 ? 0 : x % y, wide);
+    case eoShl:
+      if (narrow32) return TScriptValue::Integer(int32_t(uint32_t(x) << (count & 31)));
+      return OrdinalResult(int64_t(uint64_t(x) << (count & 63)), wide);
+    case eoShr:
+      if (narrow32) return TScriptValue::Integer(int32_t(uint32_t(x) >> (count & 31)));
+      return OrdinalResult(int64_t(uint64_t(x) >> (count & 63)), wide);
+    case eoAnd: return OrdinalResult(x & y, wide);
+    case eoOr: return OrdinalResult(x | y, wide);
+    case eoXor: return OrdinalResult(x ^ y, wide);
     default: break;
   }
   HtRaise<EVariantError>("Invalid variant operation");
@@ -100,8 +131,7 @@ TScriptValue VarBinary(TExOperation Op, const TScriptValue& A, const TScriptValu
         const bool x = A.ToBoolean(), y = B.ToBoolean();
         return TScriptValue::Boolean(Op == eoAnd ? x && y : Op == eoOr ? x || y : x != y);
       }
-      const int64_t x = A.ToInt64(), y = B.ToInt64();
-      return IntResult(Op == eoAnd ? x & y : Op == eoOr ? x | y : x ^ y);
+      return Arithmetic(Op, A, B);
     }
     default: return Arithmetic(Op, A, B);
   }
