@@ -12,11 +12,6 @@ const THtClassInfo& ScriptClassClassInfo() {
   return info;
 }
 
-const THtClassInfo& ScriptFuncClassInfo() {
-  static const THtClassInfo info("TScriptFunc", nullptr);
-  return info;
-}
-
 thread_local int32_t tEvalDepth = 0;
 
 bool IsIntCode(TVarType t) { return t == varInteger; }
@@ -72,6 +67,18 @@ TScriptValue Arith(TExOperation Op, const TScriptValue& L, const TScriptValue& R
 }
 
 }  // namespace
+
+const THtClassInfo& ScriptFuncClassInfo() {
+  static const THtClassInfo info("TScriptFunc", nullptr);
+  return info;
+}
+
+TScriptFunc* EventHandlerOf(const TScriptValue& V) {
+  if (V.IsNull() || V.IsEmpty() || (V.VarType() != varObject && V.ToInt64() == 0) ||
+      (V.VarType() == varObject && V.IntValue() == 0))
+    return nullptr;
+  return VariantToObjectAs<TScriptFunc>(V, ScriptFuncClassInfo());
+}
 
 class TEvalDepthGuard {
  public:

@@ -136,6 +136,16 @@ class TScriptExpression {
   TScriptSourceSpot spot_;
 };
 
+// Class of function references ("@name") in the handle table.
+const THtClassInfo& ScriptFuncClassInfo();
+
+// The function an event property is set to: null, nil and 0 clear the
+// event (nullptr); a function reference gives its function; any other value
+// is the error "TScriptFunc expected". Hosts bind events through a setter
+// registered for the event property and later call the function with
+// CallScriptFunction.
+TScriptFunc* EventHandlerOf(const TScriptValue& V);
+
 // Membership of V in a list of values and ranges.
 bool VarIn(const TScriptValue& V, const TScriptValue& List);
 

@@ -85,6 +85,7 @@ using TScriptMemberHandler = std::function<bool(TScriptMemberAccess&)>;
 class TScriptClass : public THtObject {
  public:
   TScriptClass(std::string_view ClassName, THtScriptParser* Parser, const THtClassInfo* ClassType);
+  ~TScriptClass() override;
 
   TScriptMemberHandler InstanceHandler;
   TScriptMemberHandler ClassHandler;

@@ -148,3 +148,69 @@ TEST_F(ScriptExprObjects, StoresIntoVariablesElementsAndCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+class TButtonish : public THtObject {
+ public:
+  static const THtClassInfo& ClassInfo() {
+    static const THtClassInfo info("TButtonish", nullptr);
+    return info;
+  }
+  TScriptFunc* OnClick = nullptr;
+  THtScriptParser* Script = nullptr;
+  int32_t Clicks = 0;
+
+  // What the control does when clicked: calls the bound function with
+  // itself and the click count.
+  void Click() {
+    ++Clicks;
+    if (!OnClick) return;
+    TExVariable sender, count;
+    sender.AssignObject(this, ClassInfo());
+    count.Value = TScriptValue::Integer(Clicks);
+    TExVariable* args[] = {&sender, &count};
+    TScriptValue ignored;
+    CallScriptFunction(*Script, *OnClick, args, {}, ignored);
+  }
+};
+
+TEST_F(ScriptExprObjects, EventsBindScriptFunctions) {
+  THtScriptGlobal& g = GetGlobalScript();
+  TScriptClass* cls = g.FindClassByName("tbuttonish");
+  if (!cls) {
+    cls = g.RegisterClass({}, {}, TButtonish::ClassInfo());
+    cls->AddProperty("OnClick", "variant", [](TScriptNativeCall& c) {
+      auto& b = *static_cast<TButtonish*>(c.Self.Object);
+      if (b.OnClick) c.Result = ObjectToVariant(b.OnClick, ScriptFuncClassInfo());
+      else c.Result = TScriptValue::Null();
+    }, [](TScriptNativeCall& c) {
+      auto& b = *static_cast<TButtonish*>(c.Self.Object);
+      b.OnClick = EventHandlerOf(c.Args[0]->Value);
+      b.Script = c.Parser;
+    });
+  }
+  THtScriptParser s(u"");
+  int32_t seen = 0;
+  s.RegisterFunction("Clicked(Sender: TObject; N: integer)", [&seen](TScriptNativeCall& c) {
+    seen = c.Args[1]->Value.ToInteger();
+    EXPECT_TRUE(c.Args[0]->IsObject());
+  });
+  TButtonish button;
+  s.AddObject(u"button", &button, TButtonish::ClassInfo());
+  const TScriptValue five = TScriptValue::Integer(5);
+  EXPECT_EQ(Try(s, "button.OnClick", &five), "error: TScriptFunc expected");
+  s.SetVariable(u"handler", EvalIn(s, "@Clicked"));
+  EXPECT_EQ(Try(s, "button.OnClick", &s.Variables->Find(u"handler", false)->Value), "");
+  button.Click();
+  button.Click();
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(Try(s, "button.OnClick = handler"), "True");
+  const TScriptValue nil = TScriptValue::Null();
+  EXPECT_EQ(Try(s, "button.OnClick", &nil), "");
+  button.Click();
+  EXPECT_EQ(seen, 2);
+  THtScriptObjects::Release(&button);
+}
+
+}  // namespace
