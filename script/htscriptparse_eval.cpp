@@ -77,6 +77,8 @@ TScriptFunc* EventHandlerOf(const TScriptValue& V) {
   if (V.IsNull() || V.IsEmpty() || (V.VarType() != varObject && V.ToInt64() == 0) ||
       (V.VarType() == varObject && V.IntValue() == 0))
     return nullptr;
+  // Numbers never stand for functions here, whatever the handle table holds.
+  if (V.VarType() != varObject) HtRaise<EHtScriptException>("{} expected", ScriptFuncClassInfo().ClassName());
   return VariantToObjectAs<TScriptFunc>(V, ScriptFuncClassInfo());
 }
 
