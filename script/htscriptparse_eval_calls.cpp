@@ -103,6 +103,18 @@ void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
   if (Item.ClassRef) {
     TScriptClass* cls = Item.ClassRef;
     Need(Item.ArgCount, Base);
+    if (cls->ClassHandler) {
+      TScriptMemberAccess access;
+      access.Parser = Parser;
+      access.Self.Class = cls->ClassType;
+      access.Name = Item.Name;
+      access.Args = std::span<TExVariable* const>(Slots.data() + Top - Item.ArgCount, size_t(Item.ArgCount));
+      if (cls->ClassHandler(access)) {
+        Top = Top - Item.ArgCount + 1;
+        GetTempSlot(Top - 1)->Value = std::move(access.Result);
+        return;
+      }
+    }
     TScriptFunc* f = ResolveMethod(cls->ClassType, Item.Name, Item.ArgCount, true);
     if (!f) f = cls->FindMethodOverload(ScriptKey(Item.Name), ArgTypes(Slots, Top - Item.ArgCount, Item.ArgCount), true);
     if (!f) Fail(fmt::format("Method {} not found in class {}", Item.Name, cls->Name));
@@ -150,6 +162,19 @@ void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
     Item.HandlerClass = nullptr;
     if (!(key == "free" && Parser->GlobalScript && Item.Target == Parser->GlobalScript->FreeMethod)) Item.Target = nullptr;
     Item.LastClass = ref.Class;
+  }
+  if (!Item.HandlerClass) Item.HandlerClass = Parser->FindHandlerClass(ref.Class);
+  if (Item.HandlerClass && Item.HandlerClass->InstanceHandler) {
+    TScriptMemberAccess access;
+    access.Parser = Parser;
+    access.Self = ref;
+    access.Name = Item.Name;
+    access.Args = std::span<TExVariable* const>(Slots.data() + objPos + 1, size_t(Item.ArgCount));
+    if (Item.HandlerClass->InstanceHandler(access)) {
+      Top = objPos + 1;
+      GetTempSlot(objPos)->Value = std::move(access.Result);
+      return;
+    }
   }
   TScriptFunc* f = Item.Target;
   if (!f) f = ResolveMethod(ref.Class, Item.Name, Item.ArgCount, false);
@@ -234,6 +259,16 @@ void TScriptExpression::StoreIntoCall(TExItem& Item, int32_t Base) {
   }
   const TScriptObjectRef ref = cell->AsObject();
   if (!ref) Fail("Object is nul");
+  if (TScriptClass* h = Parser->FindHandlerClass(ref.Class); h && h->InstanceHandler) {
+    TScriptMemberAccess access;
+    access.Parser = Parser;
+    access.Self = ref;
+    access.Name = Item.Name;
+    access.Writing = true;
+    access.Value = AssignValue;
+    access.Args = std::span<TExVariable* const>(Slots.data() + objPos + 1, size_t(Item.ArgCount));
+    if (h->InstanceHandler(access)) return;
+  }
   // A setter takes the arguments and then the value.
   TExVariable* value = GetTempSlot(Top);
   value->Value = AssignValue;

@@ -3,6 +3,8 @@
 // stores into variables, array elements and string characters.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "base/htinit.h"
 #include "script/htscriptparse_expr.h"
 
@@ -211,6 +213,50 @@ TEST_F(ScriptExprObjects, EventsBindScriptFunctions) {
   button.Click();
   EXPECT_EQ(seen, 2);
   THtScriptObjects::Release(&button);
+}
+
+}  // namespace
+
+namespace {
+
+class TBag : public THtObject {
+ public:
+  static const THtClassInfo& ClassInfo() {
+    static const THtClassInfo info("TBag", nullptr);
+    return info;
+  }
+  std::map<std::string, TScriptValue> Items;
+};
+
+TEST_F(ScriptExprObjects, MemberHandlersAnswerBeforeRegisteredMembers) {
+  THtScriptGlobal& g = GetGlobalScript();
+  if (!g.FindClassByName("tbag")) {
+    TScriptClass* cls = g.RegisterClass({}, {}, TBag::ClassInfo());
+    cls->AddMethod("Size: integer", [](TScriptNativeCall& c) {
+      c.Result = TScriptValue::Integer(int32_t(static_cast<TBag*>(c.Self.Object)->Items.size()));
+    });
+    // Any other member name reads or writes an entry of the bag.
+    cls->SetHandler([](TScriptMemberAccess& a) {
+      if (ScriptKey(a.Name) == "size" || !a.Self.Object) return false;
+      auto& items = static_cast<TBag*>(a.Self.Object)->Items;
+      if (a.Writing) {
+        items[std::string(a.Name)] = a.Value;
+      } else {
+        auto found = items.find(std::string(a.Name));
+        a.Result = found == items.end() ? TScriptValue::Null() : found->second;
+      }
+      return true;
+    });
+  }
+  THtScriptParser s(u"");
+  TBag bag;
+  s.AddObject(u"bag", &bag, TBag::ClassInfo());
+  const TScriptValue v = TScriptValue::String("red");
+  EXPECT_EQ(Try(s, "bag.Colour", &v), "");
+  EXPECT_EQ(Try(s, "bag.Colour + '!'"), "red!");
+  EXPECT_EQ(Try(s, "bag.Size"), "1");
+  EXPECT_EQ(Try(s, "bag.Missing"), "null");
+  THtScriptObjects::Release(&bag);
 }
 
 }  // namespace
