@@ -144,6 +144,12 @@ class THtScriptParser : public THtObject {
   THtScriptUnit* RunToUnit = nullptr;
   THtScriptUnit* StepUnit = nullptr;
   std::atomic<bool> Terminated{false};
+  // Items an evaluation may run before "Step limit exceeded"; 0: no limit.
+  int64_t StepLimit = 0;
+  int64_t Steps = 0;
+  // Library and function names external routines may come from ("lib:func");
+  // empty: external routines are disabled.
+  std::vector<std::string> ExternalAllowList;
   std::unordered_map<WString, std::unique_ptr<THtScriptUnit>> Units;
   std::string ScriptName;
   WString Source;

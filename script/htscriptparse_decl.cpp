@@ -167,6 +167,17 @@ std::unique_ptr<TScriptFunc> THtScriptParser::ParseRoutineHeader(TScriptTokenize
   return f;
 }
 
+namespace {
+
+bool SameParameterTypes(const TScriptFunc& A, const TScriptFunc& B) {
+  if (A.ParamCount != B.ParamCount) return false;
+  for (int32_t i = 0; i < A.ParamCount; ++i)
+    if (A.Params[size_t(i)].VarType != B.Params[size_t(i)].VarType) return false;
+  return true;
+}
+
+}  // namespace
+
 std::unique_ptr<TScriptFunc> THtScriptParser::ParseNativeDeclaration(std::string_view Declaration,
                                                                      TScriptNativeCode Code, uint8_t MethodFlags,
                                                                      bool IsMethod, bool Register) {
@@ -176,7 +187,19 @@ std::unique_ptr<TScriptFunc> THtScriptParser::ParseNativeDeclaration(std::string
     TScriptTokenizer& tokenizer = *t;
     TTokenizerSwap swap(*this, std::move(t));
     tokenizer.NextToken();
-    std::unique_ptr<TScriptFunc> f = ParseRoutineHeader(tokenizer, Register);
+    std::unique_ptr<TScriptFunc> f = ParseRoutineHeader(tokenizer, false);
+    // Natives of one name overload by their parameter types; the same
+    // parameter list twice is a duplicate.
+    if (Register) {
+      const std::string key = ScriptKey(f->Name);
+      for (const THtScriptParser* owner : {static_cast<const THtScriptParser*>(this),
+                                           static_cast<const THtScriptParser*>(GlobalScript)}) {
+        const THtProcBucket* b = owner ? owner->ProcList.Bucket(key) : nullptr;
+        for (size_t i = 0; b && i < b->Items.size(); ++i)
+          if (SameParameterTypes(*b->Items[i], *f))
+            tokenizer.SyntaxErrorFmt(-1, "Duplicate function declaration: {} ", f->Name);
+      }
+    }
     f->Declaration = (f->ResultType ? "function " : "procedure ") + std::string(Declaration);
     f->IsMethod = IsMethod;
     f->Kind = 1;

@@ -13,7 +13,11 @@ std::string ScriptKey(std::string_view Name) {
   return key;
 }
 
-TScriptFunc::~TScriptFunc() = default;
+// Functions and classes become script values ("@name", class names), so
+// their handles go with them.
+TScriptFunc::~TScriptFunc() { THtScriptObjects::Release(this); }
+
+TScriptClass::~TScriptClass() { THtScriptObjects::Release(this); }
 
 void TScriptFunc::SetName(std::string_view NewName) {
   Name = std::string(NewName);

@@ -78,13 +78,24 @@ class THtClassPropertyList {
 };
 
 // What an instance or class handler is asked (defined with member access).
-struct TScriptMemberAccess;
+// One member access handed to a class's member handler: reading (Result
+// receives the value) or writing (Value holds what is stored).
+struct TScriptMemberAccess {
+  THtScriptParser* Parser = nullptr;
+  TScriptObjectRef Self;  // Object null for a call on the class
+  std::string_view Name;  // as written; "[" for an index
+  bool Writing = false;
+  std::span<TExVariable* const> Args;
+  TScriptValue Value;
+  TScriptValue Result;
+};
 // Answers member access before any registered member; true when handled.
 using TScriptMemberHandler = std::function<bool(TScriptMemberAccess&)>;
 
 class TScriptClass : public THtObject {
  public:
   TScriptClass(std::string_view ClassName, THtScriptParser* Parser, const THtClassInfo* ClassType);
+  ~TScriptClass() override;
 
   TScriptMemberHandler InstanceHandler;
   TScriptMemberHandler ClassHandler;

@@ -1,0 +1,285 @@
+// Expression evaluation: calls of functions and methods, array and string
+// indexes, and stores through the last item of an assignment target.
+#include "script/htscriptparse_expr.h"
+
+namespace ht {
+
+namespace {
+
+std::vector<TVarType> ArgTypes(const std::vector<TExVariable*>& Slots, int32_t First, int32_t Count) {
+  std::vector<TVarType> types;
+  for (int32_t i = First; i < First + Count; ++i) {
+    TExVariable* c = Slots[size_t(i)];
+    types.push_back(c ? c->Value.VarType() : TVarType(0));
+  }
+  return types;
+}
+
+}  // namespace
+
+TScriptFunc* TScriptExpression::ResolveMethod(const THtClassInfo* ClassType, const std::string& Name, int32_t ArgCount,
+                                              bool ClassOnly) const {
+  const std::string key = ScriptKey(Name);
+  const std::vector<TVarType> types = ArgTypes(Slots, Top - ArgCount, ArgCount);
+  THtScriptParser* owners[2] = {Parser, Parser->GlobalScript};
+  for (const THtClassInfo* c = ClassType; c; c = c->ClassParent()) {
+    for (THtScriptParser* owner : owners) {
+      if (!owner) continue;
+      TScriptClass* sc = owner->ClassList.FindByType(c);
+      if (!sc) continue;
+      if (key == "[" || key == "[__set") {
+        const TVarType first = types.empty() ? TVarType(0) : types[0];
+        if (THtClassProperty* prop = sc->FindIndexedProperty(first)) return key == "[" ? prop->Getter : prop->Setter;
+        continue;
+      }
+      if (sc->Methods.Bucket(key)) {
+        if (TScriptFunc* f = sc->Methods.FindOverload(key, types, ClassOnly)) return f;
+        if (TScriptFunc* f = sc->Methods.Find(key, ClassOnly)) return f;
+      }
+    }
+  }
+  return nullptr;
+}
+
+void TScriptExpression::CallFunctionItem(TScriptFunc& Func, int32_t ArgCount, int32_t Base, TScriptObjectRef Self) {
+  Need(ArgCount, Base);
+  const int32_t first = Top - ArgCount;
+  std::vector<TExVariable*> args(Slots.begin() + first, Slots.begin() + Top);
+  for (TExVariable*& a : args)
+    if (!a) Fail("Error in expression");
+  // A global native with overloads is chosen by the argument types.
+  TScriptFunc* f = &Func;
+  if (!Func.IsMethod && Func.Parser) {
+    const THtProcBucket* b = Func.Parser->ProcList.Bucket(Func.Key);
+    if (b && b->Items.size() > 1) {
+      const std::vector<TVarType> types = ArgTypes(Slots, first, ArgCount);
+      if (TScriptFunc* o = Func.Parser->ProcList.FindOverload(Func.Key, types)) f = o;
+    }
+  }
+  TScriptValue result;
+  CallScriptFunction(*Parser, *f, args, Self, result);
+  Top = first + 1;
+  if (!result.IsEmpty() || f->ResultType != 0 || ArgCount == 0) GetTempSlot(first)->Value = std::move(result);
+}
+
+void TScriptExpression::MakeArray(int32_t ArgCount, int32_t Base) {
+  Need(ArgCount, Base);
+  const int32_t first = Top - ArgCount;
+  TScriptArray items;
+  for (int32_t i = first; i < Top; ++i) {
+    TExVariable* c = Slots[size_t(i)];
+    if (!c) Fail("Error in expression");
+    c->EnsureValue();
+    items.push_back(c->GetValue());
+  }
+  Top = first + 1;
+  GetTempSlot(first)->Value = TScriptValue::Array(std::move(items));
+}
+
+void TScriptExpression::CallByName(TExItem& Item, int32_t Base) {
+  const WString name = Utf8ToWide(Item.Name);
+  if (TExVariable* v = Parser->Variables->Find(name, false); v && v->IsObject()) {
+    const TScriptObjectRef ref = VariantToObject(v->GetValue());
+    auto* f = dynamic_cast<TScriptFunc*>(ref.Object);
+    if (!f) Fail(fmt::format("Function {} not found", Item.Name));
+    CallFunctionItem(*f, Item.ArgCount, Base);
+    return;
+  }
+  if (Parser->FindClassByName(ScriptKey(Item.Name))) {
+    // A type cast: the object passes unchanged.
+    if (Item.ArgCount < 1) Fail("Error in expression");
+    Need(Item.ArgCount, Base);
+    TExVariable* arg = Slots[size_t(Top - 1)];
+    if (!arg) Fail("Error in expression");
+    const TScriptObjectRef ref = arg->AsObject();
+    Top = Top - Item.ArgCount + 1;
+    GetTempSlot(Top - 1)->AssignObject(ref.Object, *ref.Class);
+    return;
+  }
+  Fail(fmt::format("Function {} not found", Item.Name));
+}
+
+void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
+  if (Item.ClassRef) {
+    TScriptClass* cls = Item.ClassRef;
+    Need(Item.ArgCount, Base);
+    if (cls->ClassHandler) {
+      TScriptMemberAccess access;
+      access.Parser = Parser;
+      access.Self.Class = cls->ClassType;
+      access.Name = Item.Name;
+      access.Args = std::span<TExVariable* const>(Slots.data() + Top - Item.ArgCount, size_t(Item.ArgCount));
+      if (cls->ClassHandler(access)) {
+        Top = Top - Item.ArgCount + 1;
+        GetTempSlot(Top - 1)->Value = std::move(access.Result);
+        return;
+      }
+    }
+    TScriptFunc* f = ResolveMethod(cls->ClassType, Item.Name, Item.ArgCount, true);
+    if (!f) f = cls->FindMethodOverload(ScriptKey(Item.Name), ArgTypes(Slots, Top - Item.ArgCount, Item.ArgCount), true);
+    if (!f) Fail(fmt::format("Method {} not found in class {}", Item.Name, cls->Name));
+    TScriptObjectRef self;
+    self.Class = cls->ClassType;
+    CallFunctionItem(*f, Item.ArgCount, Base, self);
+    return;
+  }
+  Need(Item.ArgCount + 1, Base);
+  const int32_t objPos = Top - 1 - Item.ArgCount;
+  TExVariable* cell = Slots[size_t(objPos)];
+  if (!cell) Fail("Error in expression");
+  cell->EnsureValue();
+  const TScriptValue value = cell->IsTemp ? cell->Value : cell->GetValue();
+  if (value.IsArray()) {
+    if (Item.ArgCount == 0) Fail("Array index expected");
+    TExVariable* idx = Slots[size_t(Top - 1)];
+    if (!idx) Fail("Error in expression");
+    idx->EnsureValue();
+    const int64_t i = idx->GetValue().ToInt64();
+    TScriptValue element;
+    if (value.VarType() == varByteArray) {
+      const std::string& b = value.StringValue();
+      if (i < 0 || uint64_t(i) >= b.size()) Fail("Array index out of bounds");
+      element = TScriptValue::OfInt(varByte, uint8_t(b[size_t(i)]));
+    } else {
+      const TScriptArray& a = value.ArrayItems();
+      if (i < 0 || uint64_t(i) >= a.size()) Fail("Array index out of bounds");
+      element = a[size_t(i)];
+      if (element.VarType() == varOleStr) element = TScriptValue::String(element.ToString());
+    }
+    Top = objPos + 1;
+    GetTempSlot(objPos)->Value = std::move(element);
+    return;
+  }
+  const std::string key = ScriptKey(Item.Name);
+  if ((value.IsNull() || (value.VarType() == varInteger && value.IntValue() == 0)) && key == "free") {
+    Top = objPos + 1;
+    return;
+  }
+  if (value.VarType() != varObject) Fail(fmt::format("Object instance expected. Method: {}", Item.Name));
+  const TScriptObjectRef ref = VariantToObjectOrNil(value);
+  if (!ref) Fail("Object is nul");
+  if (ref.Class != Item.LastClass) {
+    Item.HandlerClass = nullptr;
+    if (!(key == "free" && Parser->GlobalScript && Item.Target == Parser->GlobalScript->FreeMethod)) Item.Target = nullptr;
+    Item.LastClass = ref.Class;
+  }
+  if (!Item.HandlerClass) Item.HandlerClass = Parser->FindHandlerClass(ref.Class);
+  if (Item.HandlerClass && Item.HandlerClass->InstanceHandler) {
+    TScriptMemberAccess access;
+    access.Parser = Parser;
+    access.Self = ref;
+    access.Name = Item.Name;
+    access.Args = std::span<TExVariable* const>(Slots.data() + objPos + 1, size_t(Item.ArgCount));
+    if (Item.HandlerClass->InstanceHandler(access)) {
+      Top = objPos + 1;
+      GetTempSlot(objPos)->Value = std::move(access.Result);
+      return;
+    }
+  }
+  TScriptFunc* f = Item.Target;
+  if (!f) f = ResolveMethod(ref.Class, Item.Name, Item.ArgCount, false);
+  if (!f) Fail(fmt::format("Method {} not found in class {}", Item.Name, ref.Class->ClassName()));
+  // Methods are chosen for each call's argument types (overloads), so only
+  // the free method stays cached in the item.
+  const bool isFree = Parser->GlobalScript && f == Parser->GlobalScript->FreeMethod;
+  TScriptValue result;
+  std::vector<TExVariable*> args(Slots.begin() + objPos + 1, Slots.begin() + Top);
+  for (TExVariable* a : args)
+    if (!a) Fail("Error in expression");
+  CallScriptFunction(*Parser, *f, args, ref, result);
+  Top = objPos + 1;
+  if (isFree || f->FreesSelf) {
+    if (!cell->IsTemp && cell->IsObject()) cell->SetNull();
+  }
+  if (f->ResultType != 0 || !result.IsEmpty()) GetTempSlot(objPos)->Value = std::move(result);
+}
+
+void TScriptExpression::Store(TExItem& Item, int32_t Base) {
+  if (Item.Kind == 7) {
+    TExVariable* v = Item.Variable;
+    if (AssignOp == 0) {
+      v->SetValue(AssignValue);
+      return;
+    }
+    static constexpr TExOperation ops[] = {TExOperation::eoNone, TExOperation::eoPlus, TExOperation::eoMinus,
+                                           TExOperation::eoMul, TExOperation::eoDiv};
+    v->EnsureValue();
+    v->SetValue(VarBinary(ops[AssignOp & 3 ? AssignOp : 4], v->GetValue(), AssignValue));
+    return;
+  }
+  if (Item.Kind == 9 && Item.CallKind == 3) {
+    StoreIntoCall(Item, Base);
+    return;
+  }
+  Fail("Variable or property expected");
+}
+
+void TScriptExpression::StoreIntoCall(TExItem& Item, int32_t Base) {
+  Need(Item.ArgCount + 1, Base);
+  const int32_t objPos = Top - 1 - Item.ArgCount;
+  TExVariable* cell = Slots[size_t(objPos)];
+  if (!cell) Fail("Error in expression");
+  cell->EnsureValue();
+  TExVariable* idx = Item.ArgCount > 0 ? Slots[size_t(Top - 1)] : nullptr;
+  if (cell->Value.IsArray()) {
+    if (!idx) Fail("Array index expected");
+    const int64_t i = idx->GetValue().ToInt64();
+    TScriptValue v = cell->GetValue();
+    if (v.VarType() == varByteArray) {
+      std::string b = v.StringValue();
+      if (i < 0 || uint64_t(i) >= b.size()) Fail("Array index out of bounds");
+      b[size_t(i)] = char(AssignValue.ToInteger() & 0xFF);
+      v = TScriptValue::Bytes(std::move(b));
+    } else {
+      TScriptArray& a = v.MutableArrayItems();
+      if (i < 0 || uint64_t(i) >= a.size()) Fail("Array index out of bounds");
+      a[size_t(i)] = AssignValue;
+    }
+    cell->Value = std::move(v);
+    cell->NotifyChanged();
+    return;
+  }
+  if (cell->Value.VarType() == varString) {
+    if (!idx) Fail("String index expected");
+    const int64_t i = idx->GetValue().ToInt64();
+    std::string s = cell->Value.StringValue();
+    if (i < 1 || uint64_t(i) > s.size()) Fail("String index out of range");
+    char c;
+    if (AssignValue.VarType() == varWord) {
+      c = char(AssignValue.IntValue() & 0xFF);
+    } else {
+      const std::string text = AssignValue.ToString();
+      if (text.empty()) Fail("String index out of range");
+      c = text[0];
+    }
+    s[size_t(i - 1)] = c;
+    cell->Value = TScriptValue::String(std::move(s));
+    cell->NotifyChanged();
+    return;
+  }
+  const TScriptObjectRef ref = cell->AsObject();
+  if (!ref) Fail("Object is nul");
+  if (TScriptClass* h = Parser->FindHandlerClass(ref.Class); h && h->InstanceHandler) {
+    TScriptMemberAccess access;
+    access.Parser = Parser;
+    access.Self = ref;
+    access.Name = Item.Name;
+    access.Writing = true;
+    access.Value = AssignValue;
+    access.Args = std::span<TExVariable* const>(Slots.data() + objPos + 1, size_t(Item.ArgCount));
+    if (h->InstanceHandler(access)) return;
+  }
+  // A setter takes the arguments and then the value.
+  TExVariable* value = GetTempSlot(Top);
+  value->Value = AssignValue;
+  ++Top;
+  TScriptFunc* f = ResolveMethod(ref.Class, Item.Name + "__set", Item.ArgCount + 1, false);
+  --Top;
+  if (!f) Fail(fmt::format("Property '{}' not found or is read-only", Item.Name));
+  std::vector<TExVariable*> args(Slots.begin() + objPos + 1, Slots.begin() + Top);
+  args.push_back(value);
+  TScriptValue result;
+  CallScriptFunction(*Parser, *f, args, ref, result);
+}
+
+}  // namespace ht

@@ -1,0 +1,442 @@
+// Expression compilation: an operator-precedence pass over the tokens that
+// builds a flat postfix item list.
+#include "script/htscriptparse_expr.h"
+
+namespace ht {
+
+using enum TScriptTokenType;
+using enum TExOperation;
+
+namespace {
+
+constexpr int32_t kPriority[28] = {0, 1, 1, 2, 2, 2, 2, 2, 1, 1, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 3, 3, 0};
+
+constexpr std::string_view kOpText[] = {"",   "+",  "-",  "*",  "/",   "div",   "mod",    "and", "or", "xor",
+                                        "shl", "shr", "=",  "<>", ">",   ">=",    "<",      "<=",  "[]", "is",
+                                        "in", "not in", "..", "not", "^", "@", "neg"};
+
+bool IsOperand(TScriptTokenType k) { return k == ttVar || k == ttStr || k == ttNum || k == ttInt || k == ttBoolValue; }
+
+std::string TokenAsWritten(const TScriptToken& t) {
+  if (t.Kind == ttInt) return std::to_string(t.IntValue);
+  if (t.Kind == ttNum) return FloatToScriptString(double(t.FloatValue));
+  if (t.Kind == ttStr) return "'" + WideToUtf8(t.Text) + "'";
+  return WideToUtf8(t.RawText.empty() ? t.Text : t.RawText);
+}
+
+}  // namespace
+
+int32_t ExOperationPriority(TExOperation Op) { return kPriority[size_t(Op)]; }
+std::string_view ExOperationText(TExOperation Op) { return kOpText[size_t(Op)]; }
+
+TScriptExpression::~TScriptExpression() = default;
+
+THtScriptParser& TScriptExpression::GetParser() const {
+  if (!Parser) HtRaise<EHtScriptException>("Parser not created or assigned to expression");
+  return *Parser;
+}
+
+void TScriptExpression::Compile(const WString& Text) {
+  OwnParser = std::make_unique<THtScriptParser>(Text);
+  OwnParser->Tokenizer->NextSignificant();
+  CompileFrom(*OwnParser);
+}
+
+TExItem TScriptExpression::MakeItem(uint8_t Kind) const {
+  TExItem item;
+  item.Kind = Kind;
+  item.Pos = Tokenizer->Token.Pos;
+  item.EndPos = Tokenizer->Token.EndPos;
+  return item;
+}
+
+TExItem& TScriptExpression::AddItem(uint8_t Kind) { return OutItems.emplace_back(MakeItem(Kind)); }
+
+void TScriptExpression::PushOperator(uint8_t Kind, uint8_t BracketKind) {
+  TExItem item = MakeItem(Kind);
+  item.BracketKind = BracketKind;
+  OpStack.push_back(std::move(item));
+}
+
+void TScriptExpression::PopToOutput() {
+  OutItems.push_back(std::move(OpStack.back()));
+  OpStack.pop_back();
+}
+
+void TScriptExpression::PopUntil(uint8_t Kind) {
+  while (!OpStack.empty() && OpStack.back().Kind != Kind) PopToOutput();
+}
+
+void TScriptExpression::PopByPriority(int32_t P) {
+  while (!OpStack.empty()) {
+    const TExItem& top = OpStack.back();
+    int32_t priority = 0;
+    if (top.Kind == 1)
+      priority = ExOperationPriority(top.Op);
+    else if (top.Kind == 9 || top.Kind == 10)
+      priority = -1;
+    else
+      Tokenizer->SyntaxError("Invalid item in expression stack");
+    if (P > priority) return;
+    PopToOutput();
+  }
+}
+
+TExItem TScriptExpression::MakeOperator() {
+  TExItem item = MakeItem(1);
+  const WString& t = Tokenizer->Token.Text;
+  const auto at = [&t](size_t i) { return i < t.size() ? t[i] : u'\0'; };
+  switch (Tokenizer->Token.Kind) {
+    case ttOperation:
+      switch (at(0)) {
+        case u'*': item.Op = eoMul; break;
+        case u'+': item.Op = eoPlus; break;
+        case u'-': item.Op = eoMinus; break;
+        case u'/': item.Op = eoDiv; break;
+        case u'd': item.Op = eoDivInt; break;
+        case u'i': item.Op = at(1) == u's' ? eoIs : eoIn; break;
+        case u'm': item.Op = eoMod; break;
+        case u's': item.Op = at(2) == u'l' ? eoShl : eoShr; break;
+        case u'x': item.Op = eoXor; break;
+        default: break;
+      }
+      break;
+    case ttRange: item.Op = eoRange; break;
+    case ttBool:
+      if (at(0) == u'<') item.Op = at(1) == u'>' ? eoNotEQ : at(1) == u'=' ? eoLessEq : eoLess;
+      else if (at(0) == u'=') item.Op = eoEq;
+      else if (at(0) == u'>') item.Op = at(1) == u'=' ? eoAboveEq : eoAbove;
+      break;
+    case ttBoolOp:
+      if (at(0) == u'a') item.Op = eoAnd;
+      else if (at(0) == u'n') item.Op = eoNot;
+      else if (at(0) == u'o') item.Op = eoOr;
+      break;
+    default: break;
+  }
+  if (item.Op == eoNone) Tokenizer->SyntaxErrorFmt(-1, "Unknown Operation {}", WideToUtf8(t));
+  return item;
+}
+
+void TScriptExpression::AddConstant(const TScriptValue& V) {
+  const TVarType t = V.VarType();
+  if (IsEmptyOrNull(V) && t != varObject) {
+    AddItem(2);
+  } else if (t == varInteger || (t >= varShortInt && t <= varLongWord)) {
+    AddItem(3).IntValue = V.ToInteger();
+  } else if (t >= varSingle && t <= varDate) {
+    AddItem(5).FloatValue = V.ToDouble();
+  } else if (t == varOleStr || t == varString) {
+    TExItem& item = AddItem(2);
+    item.HasText = true;
+    item.Text = V.ToString();
+  } else if (t == varBoolean) {
+    AddItem(6).BoolValue = V.ToBoolean();
+  } else if (t == varObject && !IsAssignedObject(V) && V.IntValue() == 0) {
+    AddItem(3).IntValue = 0;
+  } else {
+    Tokenizer->SyntaxError("Incorrect const type");
+  }
+}
+
+void TScriptExpression::PushCall(bool IsMethod) {
+  TExItem item = MakeItem(9);
+  const TScriptToken& tok = Tokenizer->Token;
+  if (IsMethod) {
+    item.CallKind = 3;
+    item.HasName = true;
+    item.Name = tok.Kind == ttSquare ? "[" : WideToUtf8(tok.RawText.empty() ? tok.Text : tok.RawText);
+    if (!OutItems.empty() && OutItems.back().Kind == 8) {
+      item.ClassRef = OutItems.back().ClassRef;
+      OutItems.back().Kind = 0;
+    }
+  } else {
+    const std::string key = WideToUtf8(tok.Text);
+    item.Target = Parser->FindFunctionGlobal(key);
+    if (!item.Target) {
+      item.HasName = true;
+      item.Name = WideToUtf8(tok.RawText.empty() ? tok.Text : tok.RawText);
+    }
+  }
+  OpStack.push_back(std::move(item));
+  OpenCalls.push_back(int32_t(OpStack.size()) - 1);
+}
+
+void TScriptExpression::PushArrayLiteral() {
+  TExItem item = MakeItem(9);
+  item.Target = Parser->FindFunctionGlobal("_createarray");
+  item.IsArrayLiteral = !item.Target;
+  OpStack.push_back(std::move(item));
+  OpenCalls.push_back(int32_t(OpStack.size()) - 1);
+}
+
+TExVariable* TScriptExpression::FindVariable(const WString& Name) {
+  const bool declare = (Parser->Options & HtScriptDeclarationsRequired) == 0;
+  TExVariable* v = Parser->Variables->Find(Name, declare);
+  if (!v) Tokenizer->SyntaxErrorFmt(-1, "Variable '{}' not declared", WideToUtf8(Name));
+  return v;
+}
+
+void TScriptExpression::CloseBracket(TScriptTokenType Cur) {
+  PopUntil(10);
+  const TExItem& br = OpStack.back();
+  if (Cur == ttCloseBr && br.BracketKind == uint8_t(ttSquare)) Tokenizer->SyntaxError("] expected");
+  if (Cur == ttCloseSquare && br.BracketKind == uint8_t(ttBracket)) Tokenizer->SyntaxError(") expected");
+  OpStack.pop_back();
+  if (OpStack.empty() || OpStack.back().Kind != 9) return;
+  TExItem& call = OpStack.back();
+  if (TScriptFunc* f = call.Target; f && f->ParamCount >= 0 && call.CallKind == 0 && !call.IsArrayLiteral &&
+                                    f->Name != "_createarray") {
+    bool fits = call.ArgCount >= f->RequiredCount && call.ArgCount <= f->ParamCount;
+    if (const THtProcBucket* b = f->Parser ? f->Parser->ProcList.Bucket(f->Key) : nullptr; b && !fits)
+      for (const auto& o : b->Items) fits = fits || (call.ArgCount >= o->RequiredCount && call.ArgCount <= o->ParamCount);
+    if (!fits)
+      Tokenizer->SyntaxErrorFmt(-1, "Parameter count mismatch for function {}. Expected {} found {}\r\n{}", f->Name,
+                                f->ParamCount, call.ArgCount, f->Declaration);
+  }
+  PopToOutput();
+  if (!OpenCalls.empty()) OpenCalls.pop_back();
+}
+
+void TScriptExpression::CompileFrom(THtScriptParser& P) {
+  Parser = &P;
+  Tokenizer = P.Tokenizer.get();
+  Line = Tokenizer->Line;
+  Pos = Tokenizer->Token.Pos;
+  ScriptUnit = Tokenizer->ScriptUnit;
+  if (ScriptUnit) {
+    auto& lines = ScriptUnit->CodeLines;
+    if (Line >= 0 && size_t(Line) >= lines.size()) lines.resize(size_t(Line) + 100, 0);
+    if (Line >= 0) lines[size_t(Line)] = 1;
+  }
+  TScriptTokenType prev = ttSpace;
+  bool argPending = false;
+  const auto openCall = [this]() -> TExItem* { return OpenCalls.empty() ? nullptr : &OpStack[size_t(OpenCalls.back())]; };
+  bool ended = false;
+  while (!ended && !Tokenizer->Eof) {
+    TScriptToken& tok = Tokenizer->Token;
+    TScriptTokenType cur = tok.Kind;
+    if (prev == ttCloseBr &&
+        !(cur == ttReserved || cur == ttDelimiter || cur == ttParamdiv || cur == ttOperation || cur == ttBool ||
+          cur == ttBoolOp || cur == ttCloseBr || cur == ttSquare || cur == ttCloseSquare || cur == ttRef ||
+          cur == ttMethod || cur == ttRange))
+      Tokenizer->SyntaxError("; expected");
+    if (IsOperand(prev) && (IsOperand(cur) || cur == ttFunc) && tok.Text != u"index")
+      Tokenizer->SyntaxErrorFmt(-1, "Operation expected but {} found",
+                                TokenAsWritten(tok));
+    if (prev == ttBool && cur == ttBool) Tokenizer->TokenError("Expression expected");
+    if ((IsOperand(prev) || prev == ttVarType || prev == ttTypePref || prev == ttMethod) &&
+        (IsOperand(cur) || cur == ttVarType))
+      break;
+    if (prev == ttMethod && cur != ttBracket && cur != ttSquare) {
+      PopToOutput();
+      if (!OpenCalls.empty()) OpenCalls.pop_back();
+    }
+    if (argPending && (prev == ttBracket || prev == ttSquare) && cur != ttBracket && cur != ttCloseBr &&
+        cur != ttCloseSquare)
+      if (TExItem* c = openCall()) c->ArgCount = 1;
+    if (cur != ttBracket && cur != ttSquare) argPending = false;
+
+    switch (cur) {
+      case ttReserved:
+        if (tok.Reserved == TReservedType::rtFor || tok.Reserved == TReservedType::rtTry ||
+            tok.Reserved == TReservedType::rtWhile || tok.Reserved == TReservedType::rtRepeat)
+          Tokenizer->SyntaxError("; expected");
+        ended = true;
+        break;
+      case ttDelimiter:
+      case ttAssign:
+      case ttTypePref: ended = true; break;
+      case ttParamdiv: {
+        if (OutItems.empty()) {
+          ended = true;
+          break;
+        }
+        PopUntil(10);
+        TExItem* c = openCall();
+        if (!c || OpStack.empty()) {
+          ended = true;
+          break;
+        }
+        if (c->CallKind == 3 && c->Name == "[") Tokenizer->SyntaxError("Multidimension arrays are not supported");
+        ++c->ArgCount;
+        break;
+      }
+      case ttOperation:
+      case ttRange:
+      case ttBool:
+      case ttBoolOp: {
+        TExItem item = MakeOperator();
+        const bool atOperandPlace = prev == ttParamdiv || prev == ttOperation || prev == ttBool || prev == ttBoolOp ||
+                                    prev == ttBracket || prev == ttSquare || prev == ttSpace || prev == ttRange;
+        if (item.Op == eoIn && prev == ttBoolOp && !OpStack.empty() && OpStack.back().Kind == 1 &&
+            OpStack.back().Op == eoNot) {
+          OpStack.pop_back();
+          item.Op = eoNotIn;
+        } else if (item.Op == eoMinus && atOperandPlace) {
+          item.Op = eoUnarMinus;
+        } else if (item.Op == eoPlus && atOperandPlace) {
+          Tokenizer->NextSignificant();
+          continue;
+        }
+        // Prefix operators wait for their operand; binary ones pop what binds tighter.
+        if (item.Op != eoNot && item.Op != eoUnarMinus) PopByPriority(ExOperationPriority(item.Op));
+        OpStack.push_back(std::move(item));
+        break;
+      }
+      case ttVar: {
+        const std::string key = WideToUtf8(tok.Text);
+        TScriptValue c;
+        THtScriptParser* g = P.GlobalScript;
+        if (P.ConstList.Find(key, c) || (g && g->ConstList.Find(key, c))) {
+          AddConstant(c);
+        } else if (TScriptClass* cls = P.FindClassByName(key)) {
+          AddItem(8).ClassRef = cls;
+        } else if (TScriptFunc* f = !OpStack.empty() && OpStack.back().Kind == 1 && OpStack.back().Op == eoAddress
+                                        ? P.FindFunctionGlobal(key)
+                                        : nullptr) {
+          OpStack.pop_back();
+          AddItem(11).FuncRef = f;
+        } else {
+          AddItem(7).Variable = FindVariable(tok.RawText.empty() ? tok.Text : tok.RawText);
+        }
+        break;
+      }
+      case ttStr: {
+        TExItem& item = AddItem(2);
+        item.HasText = true;
+        item.Text = WideToUtf8(tok.Text);
+        break;
+      }
+      case ttNum: AddItem(5).FloatValue = double(tok.FloatValue); break;
+      case ttInt:
+        if (tok.IntValue > -2147483647 && tok.IntValue < 2147483647)
+          AddItem(3).IntValue = int32_t(tok.IntValue);
+        else
+          AddItem(4).Int64Value = tok.IntValue;
+        break;
+      case ttBracket:
+      case ttSquare:
+        if (cur == ttSquare) {
+          if (prev == ttVar || prev == ttCloseBr || prev == ttCloseSquare)
+            PushCall(true);
+          else
+            PushArrayLiteral();
+          argPending = true;
+        }
+        PushOperator(10, uint8_t(cur));
+        break;
+      case ttCloseBr:
+      case ttCloseSquare: {
+        bool open = false;
+        for (const TExItem& i : OpStack) open = open || i.Kind == 10;
+        if (!open) {
+          ended = true;
+          break;
+        }
+        CloseBracket(cur);
+        break;
+      }
+      case ttFunc:
+        PushCall(false);
+        argPending = true;
+        break;
+      case ttRef: {
+        const TExItem& last = LastItem();
+        if (last.Kind != 7 && last.Kind != 9) Tokenizer->SyntaxError("Variable expected");
+        AddItem(1).Op = eoRef;
+        break;
+      }
+      case ttAddress: {
+        TExItem item = MakeItem(1);
+        item.Op = eoAddress;
+        OpStack.push_back(std::move(item));
+        break;
+      }
+      case ttBoolValue: AddItem(6).BoolValue = tok.Text == u"true"; break;
+      case ttVarType:
+        if (Tokenizer->Scanner.CurrentChar() == u'(') {
+          PushCall(false);
+          argPending = true;
+          cur = ttFunc;
+        } else {
+          AddItem(3).IntValue = TypeNameToVarType(tok.Text);
+        }
+        break;
+      case ttMethod: {
+        const int32_t dotPos = tok.Pos;
+        if (!Tokenizer->NextSignificant() || (Tokenizer->Token.Kind != ttVar && Tokenizer->Token.Kind != ttFunc &&
+                                              Tokenizer->Token.Kind != ttVarType))
+          Tokenizer->SyntaxError("Method name expected");
+        PushCall(true);
+        OpStack.back().Pos = dotPos;
+        cur = Tokenizer->Token.Kind == ttFunc ? ttBracket : ttMethod;
+        argPending = true;
+        break;
+      }
+      default: break;
+    }
+    if (ended) break;
+    prev = cur;
+    Tokenizer->NextSignificant();
+  }
+  if (prev == ttMethod && !OpStack.empty() && OpStack.back().Kind == 9) {
+    PopToOutput();
+    if (!OpenCalls.empty()) OpenCalls.pop_back();
+  }
+  while (!OpStack.empty()) {
+    if (OpStack.back().Kind == 10) Tokenizer->SyntaxError(") expected");
+    PopToOutput();
+  }
+  OpenCalls.clear();
+  EndPos = Tokenizer->Token.Pos - 1;
+}
+
+const TExItem& TScriptExpression::LastItem() const {
+  if (OutItems.empty()) Tokenizer->SyntaxError("Item index out of range");
+  return OutItems.back();
+}
+
+void TScriptExpression::Prepare() {
+  for (TExItem& item : OutItems) {
+    if (item.Kind != 9) continue;
+    if (item.CallKind == 0 && !item.Target && item.HasName && !item.IsArrayLiteral)
+      item.Target = Parser->FindFunctionGlobal(ScriptKey(item.Name));
+    else if (item.CallKind == 3 && !item.Target && ScriptKey(item.Name) == "free" && Parser->GlobalScript)
+      item.Target = Parser->GlobalScript->FreeMethod;
+  }
+  Prepared = !OutItems.empty();
+}
+
+std::string TScriptExpression::Dump() const {
+  std::string out;
+  for (const TExItem& i : OutItems) {
+    std::string s;
+    switch (i.Kind) {
+      case 0: continue;
+      case 1: s = ExOperationText(i.Op); break;
+      case 2: s = i.HasText ? "'" + i.Text + "'" : "nil"; break;
+      case 3: s = std::to_string(i.IntValue); break;
+      case 4: s = std::to_string(i.Int64Value); break;
+      case 5: s = FloatToScriptString(i.FloatValue); break;
+      case 6: s = i.BoolValue ? "true" : "false"; break;
+      case 7: s = WideToUtf8(i.Variable->Name); break;
+      case 8: s = i.ClassRef->Name; break;
+      case 9:
+        if (i.IsArrayLiteral || (i.Target && i.Target->Name == "_createarray"))
+          s = "[]";
+        else
+          s = (i.CallKind == 3 ? "." : "") + (i.HasName ? i.Name : i.Target->Name);
+        if (i.ClassRef) s = i.ClassRef->Name + s;
+        s += "/" + std::to_string(i.ArgCount);
+        break;
+      case 11: s = "@" + i.FuncRef->Name; break;
+      default: s = "?"; break;
+    }
+    if (!out.empty()) out += ' ';
+    out += s;
+  }
+  return out;
+}
+
+}  // namespace ht

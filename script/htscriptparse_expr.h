@@ -1,0 +1,159 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/htutils_base.h"
+#include "script/htscriptparse.h"
+
+namespace ht {
+
+#define HT_EX_OPERATION(X)                                                                                        \
+  X(eoNone) X(eoPlus) X(eoMinus) X(eoMul) X(eoDiv) X(eoDivInt) X(eoMod) X(eoAnd) X(eoOr) X(eoXor) X(eoShl)      \
+  X(eoShr) X(eoEq) X(eoNotEQ) X(eoAbove) X(eoAboveEq) X(eoLess) X(eoLessEq) X(eoIndex) X(eoIs) X(eoIn)          \
+  X(eoNotIn) X(eoRange) X(eoNot) X(eoRef) X(eoAddress) X(eoUnarMinus)
+HT_DEFINE_ENUM(TExOperation, uint8_t, HT_EX_OPERATION)
+#undef HT_EX_OPERATION
+
+// Binding strength of each operator; higher binds tighter.
+int32_t ExOperationPriority(TExOperation Op);
+// The operator as written ("+", "div", "not in", ...).
+std::string_view ExOperationText(TExOperation Op);
+
+// One postfix item.
+struct TExItem {
+  uint8_t Kind = 0;  // 0 nothing .. 12 inline statement
+  int32_t Pos = 0, EndPos = 0;
+  TExVariable* Variable = nullptr;        // kind 7
+  TScriptClass* ClassRef = nullptr;       // kinds 8, 9
+  TScriptClass* HandlerClass = nullptr;   // kind 9: cache
+  const THtClassInfo* LastClass = nullptr;  // kind 9: cache
+  TScriptFunc* Target = nullptr;          // kind 9
+  TScriptFunc* FuncRef = nullptr;         // kind 11
+  uint8_t BracketKind = 0;                // kind 10
+  bool HasName = false;                   // kind 9: Name holds the called name
+  bool IsArrayLiteral = false;            // kind 9: "[a, b]" at an operand place
+  bool HasText = false;                   // kind 2: false stands for null
+  std::string Name;                       // kind 9, as written
+  std::string Text;                       // kind 2
+  TExOperation Op = TExOperation::eoNone; // kind 1
+  int32_t IntValue = 0;                   // kind 3
+  int64_t Int64Value = 0;                 // kind 4
+  double FloatValue = 0;                  // kind 5
+  bool BoolValue = false;                 // kind 6
+  uint8_t CallKind = 0;                   // kind 9: 0 function, 1 property, 3 method
+  int32_t ArgCount = 0;                   // kind 9
+};
+
+// Calls a registered function with the given argument cells: checks the
+// argument count, converts arguments to the declared types, fills defaults,
+// passes var parameters by reference, guards the call depth.
+void CallScriptFunction(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVariable* const> Args,
+                        TScriptObjectRef Self, TScriptValue& Result);
+
+// Deepest nesting of evaluations and calls on one thread.
+inline constexpr int32_t HtMaxScriptDepth = 200;
+
+// A compiled expression: a flat postfix list run on a value stack.
+class TScriptExpression {
+ public:
+  TScriptExpression() = default;
+  explicit TScriptExpression(const WString& Text) { Compile(Text); }
+  ~TScriptExpression();
+  TScriptExpression(const TScriptExpression&) = delete;
+  TScriptExpression& operator=(const TScriptExpression&) = delete;
+
+  void Compile(const WString& Text);
+  void CompileFrom(THtScriptParser& Parser);
+  void Prepare();
+  void Evaluate(TScriptValue& Result);
+  TScriptValue Evaluate() {
+    TScriptValue v;
+    Evaluate(v);
+    return v;
+  }
+
+  THtScriptParser& GetParser() const;
+  void SetVariable(WStringView Name, const TScriptValue& V);
+  bool IsEmpty() const { return OutItems.empty(); }
+  bool IsSimple() const { return OutItems.size() == 1 && OutItems[0].Kind >= 2 && OutItems[0].Kind <= 6; }
+  const TExItem& LastItem() const;
+  // The postfix list as text, items separated by one blank ("1 2 3 * +").
+  std::string Dump() const;
+
+  std::vector<TExItem> OutItems;
+  std::vector<TExItem> OpStack;
+  std::vector<int32_t> OpenCalls;
+  THtScriptParser* Parser = nullptr;
+  std::unique_ptr<THtScriptParser> OwnParser;
+  TScriptTokenizer* Tokenizer = nullptr;
+  bool Prepared = false;
+  std::vector<TExVariable*> Slots;
+  std::vector<std::unique_ptr<TExVariable>> Temps;
+  int32_t Top = 0;
+  TScriptValue AssignValue;
+  bool IsTarget = false;
+  uint8_t AssignOp = 0;  // 0 ":=", 1 "+=", 2 "-=", 3 "*=", 4 "/="
+  int32_t Line = 0;
+  int32_t Pos = 0;
+  int32_t EndPos = 0;
+  THtScriptUnit* ScriptUnit = nullptr;
+
+ private:
+  // Compilation
+  TExItem& AddItem(uint8_t Kind);
+  TExItem MakeItem(uint8_t Kind) const;
+  void PushOperator(uint8_t Kind, uint8_t BracketKind);
+  void PopToOutput();
+  void PopUntil(uint8_t Kind);
+  void PopByPriority(int32_t P);
+  TExItem MakeOperator();
+  void AddConstant(const TScriptValue& V);
+  void PushCall(bool IsMethod);
+  void PushArrayLiteral();
+  void CloseBracket(TScriptTokenType Cur);
+  TExVariable* FindVariable(const WString& Name);
+
+  // Evaluation
+  void Run(TScriptValue& Result);
+  TExVariable* GetTempSlot(int32_t I);
+  TExVariable* MakeTemp(int32_t I);
+  void Need(int32_t Count, int32_t Base) const;
+  void ApplyOperator(TExOperation Op, int32_t Base);
+  void CallFunctionItem(TScriptFunc& Func, int32_t ArgCount, int32_t Base, TScriptObjectRef Self = {});
+  void CallByName(TExItem& Item, int32_t Base);
+  void CallMethod(TExItem& Item, int32_t Base);
+  void MakeArray(int32_t ArgCount, int32_t Base);
+  void Store(TExItem& Item, int32_t Base);
+  void StoreIntoCall(TExItem& Item, int32_t Base);
+  TScriptFunc* ResolveMethod(const THtClassInfo* ClassType, const std::string& Name, int32_t ArgCount,
+                             bool ClassOnly) const;
+  [[noreturn]] void Fail(const std::string& Msg) const;
+
+  TScriptSourceSpot spot_;
+};
+
+// Class of function references ("@name") in the handle table.
+const THtClassInfo& ScriptFuncClassInfo();
+
+// The function an event property is set to: null, nil and 0 clear the
+// event (nullptr); a function reference gives its function; any other value
+// is the error "TScriptFunc expected". Hosts bind events through a setter
+// registered for the event property and later call the function with
+// CallScriptFunction.
+TScriptFunc* EventHandlerOf(const TScriptValue& V);
+
+// Membership of V in a list of values and ranges.
+bool VarIn(const TScriptValue& V, const TScriptValue& List);
+
+// Operations of the value layer.
+TScriptValue VarBinary(TExOperation Op, const TScriptValue& A, const TScriptValue& B);
+int32_t VarCompare(const TScriptValue& A, const TScriptValue& B);
+bool VarEquals(const TScriptValue& A, const TScriptValue& B);
+TScriptValue VarNegate(const TScriptValue& A);
+TScriptValue VarNot(const TScriptValue& A);
+
+}  // namespace ht
