@@ -62,16 +62,8 @@ void TShadow::SetFromTokens(TCSSTokenSequence& Cursor) {
     if (!Cursor.Advance(1)) return;
   }
   ReadLength(OffsetX, Cursor);
-  if (Cursor.Advance(1)) {
-    ReadLength(OffsetY, Cursor);
-    if (Cursor.Advance(1)) ReadLength(Blur, Cursor);
-  }
-  if (Cursor.Advance(1)) {
-    // A spread length is passed over; the colour follows.
-    if (Cursor.Current->TokenType == ctDimension) Cursor.Advance(1);
-    if (!Cursor.AtEnd) Cursor.ReadColor(Colour);
-  }
-  Strength = 1;
+  if (Cursor.Advance(1)) ReadLength(OffsetY, Cursor);
+  ReadTail(Cursor, true);
 }
 
 void TShadow::SetTextShadowFromTokens(TCSSTokenSequence& Cursor) {
@@ -81,13 +73,32 @@ void TShadow::SetTextShadowFromTokens(TCSSTokenSequence& Cursor) {
     if (!Cursor.Advance(1)) return;
   }
   ReadLength(OffsetX, Cursor);
-  if (Cursor.Advance(1)) {
-    ReadLength(OffsetY, Cursor);
-    if (Cursor.Advance(1)) {
-      ReadLength(Blur, Cursor);
-      if (Cursor.Advance(1)) Cursor.ReadColor(Colour);
+  if (Cursor.Advance(1)) ReadLength(OffsetY, Cursor);
+  ReadTail(Cursor, false);
+}
+
+// After the two offsets: an optional blur length, an optional spread
+// length (passed over), the colour and, for box shadows, "inset", up to the
+// comma before the next shadow. A shadow without a blur has sharp edges
+// (blur 0).
+void TShadow::ReadTail(TCSSTokenSequence& Cursor, bool Box) {
+  if (OffsetX.IsAuto() || OffsetY.IsAuto()) return;
+  bool blurRead = false, colourRead = false;
+  while (Cursor.Advance(1)) {
+    const TCSSToken& t = *Cursor.Current;
+    if (t.TokenType == ctComma) break;  // the next shadow of a list
+    if (IsCSSLengthToken(t)) {
+      if (!blurRead) ReadLength(Blur, Cursor);  // a second length, the spread, is passed over
+      blurRead = true;
+    } else if (Box && t.TokenType == ctIdent && CSSTextIsIgnoreCase(t.Text, "inset")) {
+      Inset = true;
+    } else if (!colourRead) {
+      Cursor.ReadColor(Colour);
+      colourRead = true;
+      if (Cursor.AtEnd) break;
     }
   }
+  if (Blur.IsAuto()) SetNumber(Blur, 0, muPX);
   Strength = 1;
 }
 

@@ -72,7 +72,9 @@ void TFlow::Reset() {
   if (s) {
     TMeasure indent;
     s->GetMeasure(cssprop::TextIndent, indent, &Owner->ContentWidth, true, true);
-    if (!indent.IsAuto()) TextIndent = indent.ToPixelsRounded();
+    // Bounded so that line offsets and widths built from it stay in range.
+    constexpr int32_t kMaxIndent = 1 << 24;
+    if (!indent.IsAuto()) TextIndent = std::clamp(indent.ToPixelsRounded(), -kMaxIndent, kMaxIndent);
     // Room for a marker drawn inside the first line.
     if (s->Display == TDisplayStyle::dsListItem &&
         s->GetListStylePosition() == TCSSListStylePosition::lspInside &&

@@ -105,7 +105,7 @@ struct TFlow::TBreaker {
     }
     const bool vertical = WritingMode != TCSSWritingMode::wmHorizontalTB;
     int32_t b = int32_t(RoundEven(vertical ? Owner->ContentHeight : Owner->ContentWidth));
-    if (Columns >= 2) b = (b - (Columns - 1) * Gap) / Columns;
+    if (Columns >= 2) b = int32_t(std::max<int64_t>(0, (int64_t(b) - int64_t(Columns - 1) * Gap) / Columns));
     Available = std::max(0, b - int32_t(lost));
   }
 
@@ -190,8 +190,8 @@ bool TFlow::BreakLines() {
     if (k.Columns >= 2) {
       TMeasure gap;
       os->GetColumnGapMeasure(gap);
-      k.Gap = os->Present.test(cssprop::ColumnGap) && !gap.IsAuto() ? int32_t(RoundEven(gap.ToPixels()))
-                                                                    : int32_t(RoundEven(os->FontSize));
+      k.Gap = std::max(0, os->Present.test(cssprop::ColumnGap) && !gap.IsAuto() ? RoundCoord(gap.ToPixels())
+                                                                                : RoundCoord(os->FontSize));
     }
   }
   Bounds = {400000, 400000, -400000, -400000};
