@@ -113,19 +113,62 @@ void TBaseElementStyle::GetBoxShadow(TShadow& S) {
 }
 
 namespace {
-// The text-shadow declaration of the nearest element, this one first.
-TCSSValue* NearestTextShadow(TBaseElementStyle& Style) {
-  if (Style.Present.test(cssprop::TextShadow)) return Style.FindValue(cssprop::TextShadow);
-  if (!Style.Element) return nullptr;
-  for (TStyledHTMLNode* n = Style.Element->StyledParent(); n; n = n->StyledParent())
-    if (n->Style && n->Style->Present.test(cssprop::TextShadow)) return n->Style->FindValue(cssprop::TextShadow);
-  return nullptr;
+struct TLookupEpochs {
+  uint32_t Current = 0;  // 0: no scope
+  uint32_t Last = 0;     // the last epoch handed out
+};
+TLookupEpochs& LookupEpochs() {
+  thread_local TLookupEpochs epochs;
+  return epochs;
 }
 }  // namespace
 
+TStyleLookupScope::TStyleLookupScope() : saved_(LookupEpochs().Current) {
+  TLookupEpochs& e = LookupEpochs();
+  if (++e.Last == 0) ++e.Last;
+  e.Current = e.Last;
+}
+TStyleLookupScope::~TStyleLookupScope() { LookupEpochs().Current = saved_; }
+uint32_t TStyleLookupScope::Epoch() { return LookupEpochs().Current; }
+
+TCSSValue* TBaseElementStyle::NearestTextShadow() {
+  const uint32_t epoch = TStyleLookupScope::Epoch();
+  const auto parentOf = [](TBaseElementStyle* S) -> TBaseElementStyle* {
+    if (!S->Element) return nullptr;
+    for (TStyledHTMLNode* n = S->Element->StyledParent(); n; n = n->StyledParent())
+      if (n->Style) return n->Style.get();
+    return nullptr;
+  };
+  // Up to the first style that declares one or, within a scope, knows the
+  // answer.
+  TCSSValue* found = nullptr;
+  TBaseElementStyle* stop = this;
+  for (; stop; stop = parentOf(stop)) {
+    if (epoch && stop->TextShadowMemoEpoch == epoch) {
+      found = stop->TextShadowMemo;
+      break;
+    }
+    if (stop->Present.test(cssprop::TextShadow)) {
+      found = stop->FindValue(cssprop::TextShadow);
+      break;
+    }
+  }
+  if (epoch) {
+    for (TBaseElementStyle* s = this; s && s != stop; s = parentOf(s)) {
+      s->TextShadowMemo = found;
+      s->TextShadowMemoEpoch = epoch;
+    }
+    if (stop) {
+      stop->TextShadowMemo = found;
+      stop->TextShadowMemoEpoch = epoch;
+    }
+  }
+  return found;
+}
+
 void TBaseElementStyle::GetTextShadow(TShadow& S) {
   S.Clear(this);
-  TCSSValue* decl = NearestTextShadow(*this);
+  TCSSValue* decl = NearestTextShadow();
   if (!decl) return;
   S.OffsetX.Base = S.OffsetY.Base = Element ? &Element->ContentWidth : nullptr;
   TCSSTokenSequence cursor(decl->Tokens);
@@ -139,7 +182,7 @@ bool TBaseElementStyle::IsBoxShadowNone() {
   return s.IsEmpty();
 }
 
-bool TBaseElementStyle::IsTextShadowNone() { return GetOpacity() == 0 || !NearestTextShadow(*this); }
+bool TBaseElementStyle::IsTextShadowNone() { return !NearestTextShadow() || GetOpacity() == 0; }
 
 // ---- Transforms ------------------------------------------------------------------
 

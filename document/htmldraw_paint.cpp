@@ -211,6 +211,8 @@ TPaintContext THtDocument::StartPaintContext() {
 
 void THtDocument::PaintRoot() {
   THtFlagScope reset(KeepPaintCaches, THtFlagScope::TKeep{});
+  // Styles and the tree hold still while the tree paints.
+  TStyleLookupScope lookups;
   PaintElement(RootFlow.get(), StartPaintContext());
 }
 

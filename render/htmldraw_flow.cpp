@@ -93,6 +93,7 @@ void TFlow::Reset() {
     b = next;
   }
   FirstBlock = LastBlock = nullptr;
+  ForgetContentBlock();
   UsedWidth = TextIndent;
   Bounds = {};
 }
@@ -118,7 +119,11 @@ void TFlow::NewLine() {
 
 THtLineBlock* TFlow::LastContentBlock() const {
   THtLineBlock* q = LastBlock;
-  while (q && ((q->Flags & lbOutOfFlow) || IsInlineEdge(q))) q = q->Previous;
+  while (q && ((q->Flags & lbOutOfFlow) || IsInlineEdge(q))) {
+    // Everything from here back to ContentAt was stepped over before.
+    if (q == ContentTail) return ContentAt;
+    q = q->Previous;
+  }
   return q;
 }
 
@@ -134,6 +139,7 @@ void TFlow::Link(THtLineBlock* Block) {
 }
 
 void TFlow::Drop(THtLineBlock* Block) {
+  ForgetContentBlock();
   if (FirstBlock == Block) FirstBlock = Block->Next;
   if (LastBlock == Block) LastBlock = Block->Previous;
   Block->Unlink();
@@ -166,6 +172,8 @@ bool TFlow::AppendBlock(THtLineBlock* B) {
     }
   }
   Link(B);
+  ContentAt = LastContentBlock();
+  ContentTail = B;
   if (B->Flags & lbLineBreak) {
     MinContentWidth = std::max(MinContentWidth, WordWidth);
     MaxContentWidth = std::max(MaxContentWidth, LineWidth);

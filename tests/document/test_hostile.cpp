@@ -54,7 +54,10 @@ TEST_F(HostilePaint, LineArithmeticSaturates) {
   // Indents beyond the integer range once overflowed the line's width sums.
   for (const char16_t* body : {u"<p style='text-indent:1e30px'>a b c d</p>", u"<p style='text-indent:-1e30px'>a b</p>",
                                u"<ul><li style='list-style-position:inside;text-indent:1e30px'>a b</li></ul>",
-                               u"<div style='column-count:3;column-gap:1e30px'>a b c d e f</div>"}) {
+                               u"<div style='column-count:3;column-gap:1e30px'>a b c d e f</div>",
+                               // Margins, paddings and borders beyond any width leave a content
+                               // width far below zero to divide into columns.
+                               u"<p style='column-count:1e9;margin:1e38px;padding:1e30%;border:1e30px solid red'>a b</p>"}) {
     SCOPED_TRACE(WideToUtf8(body));
     PaintAll(body);
     TElement* p = doctest::Find(*Doc, u"body");
