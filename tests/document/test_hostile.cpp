@@ -57,7 +57,9 @@ TEST_F(HostilePaint, LineArithmeticSaturates) {
                                u"<div style='column-count:3;column-gap:1e30px'>a b c d e f</div>",
                                // Margins, paddings and borders beyond any width leave a content
                                // width far below zero to divide into columns.
-                               u"<p style='column-count:1e9;margin:1e38px;padding:1e30%;border:1e30px solid red'>a b</p>"}) {
+                               u"<p style='column-count:1e9;margin:1e38px;padding:1e30%;border:1e30px solid red'>a b</p>",
+                               // The page extent from margins beyond the integer range.
+                               u"<div style='margin:1e31px'>a</div>"}) {
     SCOPED_TRACE(WideToUtf8(body));
     PaintAll(body);
     TElement* p = doctest::Find(*Doc, u"body");
