@@ -183,7 +183,8 @@ bool TStyledHTMLNode::IsMarginSpecified(int32_t Side) {
 int32_t TStyledHTMLNode::GetUsedColumnCount() {
   if (!Style) return 1;
   const int32_t count = Style->GetColumnCount();
-  if (count > 1) return count;
+  // A declared count is bounded as a count from column-width is.
+  if (count > 1) return std::min(count, kMaxUsedColumns);
   TMeasure w, g;
   Style->GetColumnWidthMeasure(w);
   if (w.IsAuto()) return 1;

@@ -162,19 +162,60 @@ bool TCSSStyleSheet::EvaluateMedia(TCSSMedia Media, int32_t Width, int32_t Devic
 }
 
 void TCSSWeightList::AddValue(uint32_t Key, uint32_t Order, TCSSValue* Declaration) {
+  // Runs of one key up to this length are searched for a duplicate directly.
+  constexpr int32_t kShortRun = 32;
   const int32_t count = Count();
-  const auto key = [this](int32_t i) { return uint32_t(Items()[i].Id); };
+  const TIDItem* items = Items();
+  const auto key = [items](int32_t i) { return uint32_t(items[i].Id); };
   int32_t position;
   if (count == 0 || Key < key(0)) {
     position = 0;
   } else if (Key > key(count - 1)) {
     position = count;
   } else {
-    FindCardinal(Key, position);
-    for (int32_t i = position; i < count && key(i) == Key && Items()[i].Data <= Order; ++i, ++position)
-      if (Items()[i].Obj == Declaration) return;
+    int32_t first;
+    FindCardinal(Key, first);
+    // After the last item of the same key with no later order.
+    int32_t lo = first, hi = count;
+    while (lo < hi) {
+      const int32_t mid = lo + (hi - lo) / 2;
+      if (key(mid) == Key && items[mid].Data <= Order)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    position = lo;
+    if (!hashed_ && position - first > kShortRun) {
+      for (int32_t i = 0; i < count; ++i) {
+        auto [it, added] = seen_.try_emplace({items[i].Obj, uint32_t(items[i].Id)}, items[i].Data);
+        if (!added) it->second = std::min(it->second, items[i].Data);
+      }
+      hashed_ = true;
+    }
+    if (!hashed_) {
+      for (int32_t i = first; i < position; ++i)
+        if (items[i].Obj == Declaration) return;
+    } else if (auto it = seen_.find({Declaration, Key}); it != seen_.end() && it->second <= Order) {
+      return;
+    }
+  }
+  if (hashed_) {
+    auto [it, added] = seen_.try_emplace({Declaration, Key}, Order);
+    if (!added) it->second = std::min(it->second, Order);
   }
   InsertItem(position, int32_t(Key), Declaration).Data = Order;
+}
+
+void TCSSWeightList::Delete(int32_t Index) {
+  TIDList::Delete(Index);
+  seen_.clear();
+  hashed_ = false;
+}
+
+void TCSSWeightList::Clear() {
+  TIDList::Clear();
+  seen_.clear();
+  hashed_ = false;
 }
 
 void TCSSStyleSheet::AddKeyFrameValues(std::string_view Name, int32_t Index, TCSSWeightList& WeightList) {

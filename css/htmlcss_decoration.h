@@ -26,11 +26,15 @@ struct TShadow {
 
   // Offsets and blur auto and owned by Style, no colour, no strength.
   void Clear(TBaseElementStyle* Style);
-  // A box-shadow value; it needs three lengths to count.
+  // A box-shadow value; it needs the two offsets to count.
   void SetFromTokens(TCSSTokenSequence& Cursor);
   // A text-shadow value; the colour may come first or last.
   void SetTextShadowFromTokens(TCSSTokenSequence& Cursor);
   bool IsEmpty() const;
+
+ private:
+  // The blur, spread and colour after the offsets; Box for a box shadow.
+  void ReadTail(TCSSTokenSequence& Cursor, bool Box);
 };
 
 struct TTransformItem {

@@ -8,9 +8,21 @@ namespace ht {
 
 float TBlockSide::GetWidthAt(float Top, float Bottom) const {
   float width = 0;
-  for (const TBlockSideRec& b : Bands) {
-    const bool overlaps = (b.Top >= Top && b.Top < Bottom - 1) || (Top >= b.Top && Top < b.Bottom - 1);
-    if (overlaps) width = std::max(width, b.Width);
+  const auto overlaps = [&](const TBlockSideRec& b) {
+    return (b.Top >= Top && b.Top < Bottom - 1) || (Top >= b.Top && Top < b.Bottom - 1);
+  };
+  // Bands are sorted by top and do not overlap: from the first band at or
+  // below Top on, the candidates end once a band starts past both ends;
+  // above it, the bands end in turn higher, so the walk up stops at the
+  // first that ends at or above Top.
+  const auto first = std::lower_bound(Bands.begin(), Bands.end(), Top,
+                                      [](const TBlockSideRec& b, float T) { return b.Top < T; });
+  for (auto b = first; b != Bands.end() && (b->Top < Bottom - 1 || b->Top <= Top); ++b)
+    if (overlaps(*b)) width = std::max(width, b->Width);
+  for (auto b = first; b != Bands.begin();) {
+    --b;
+    if (overlaps(*b)) width = std::max(width, b->Width);
+    if (b->Bottom <= Top) break;
   }
   return width;
 }

@@ -62,16 +62,8 @@ void TShadow::SetFromTokens(TCSSTokenSequence& Cursor) {
     if (!Cursor.Advance(1)) return;
   }
   ReadLength(OffsetX, Cursor);
-  if (Cursor.Advance(1)) {
-    ReadLength(OffsetY, Cursor);
-    if (Cursor.Advance(1)) ReadLength(Blur, Cursor);
-  }
-  if (Cursor.Advance(1)) {
-    // A spread length is passed over; the colour follows.
-    if (Cursor.Current->TokenType == ctDimension) Cursor.Advance(1);
-    if (!Cursor.AtEnd) Cursor.ReadColor(Colour);
-  }
-  Strength = 1;
+  if (Cursor.Advance(1)) ReadLength(OffsetY, Cursor);
+  ReadTail(Cursor, true);
 }
 
 void TShadow::SetTextShadowFromTokens(TCSSTokenSequence& Cursor) {
@@ -81,13 +73,32 @@ void TShadow::SetTextShadowFromTokens(TCSSTokenSequence& Cursor) {
     if (!Cursor.Advance(1)) return;
   }
   ReadLength(OffsetX, Cursor);
-  if (Cursor.Advance(1)) {
-    ReadLength(OffsetY, Cursor);
-    if (Cursor.Advance(1)) {
-      ReadLength(Blur, Cursor);
-      if (Cursor.Advance(1)) Cursor.ReadColor(Colour);
+  if (Cursor.Advance(1)) ReadLength(OffsetY, Cursor);
+  ReadTail(Cursor, false);
+}
+
+// After the two offsets: an optional blur length, an optional spread
+// length (passed over), the colour and, for box shadows, "inset", up to the
+// comma before the next shadow. A shadow without a blur has sharp edges
+// (blur 0).
+void TShadow::ReadTail(TCSSTokenSequence& Cursor, bool Box) {
+  if (OffsetX.IsAuto() || OffsetY.IsAuto()) return;
+  bool blurRead = false, colourRead = false;
+  while (Cursor.Advance(1)) {
+    const TCSSToken& t = *Cursor.Current;
+    if (t.TokenType == ctComma) break;  // the next shadow of a list
+    if (IsCSSLengthToken(t)) {
+      if (!blurRead) ReadLength(Blur, Cursor);  // a second length, the spread, is passed over
+      blurRead = true;
+    } else if (Box && t.TokenType == ctIdent && CSSTextIsIgnoreCase(t.Text, "inset")) {
+      Inset = true;
+    } else if (!colourRead) {
+      Cursor.ReadColor(Colour);
+      colourRead = true;
+      if (Cursor.AtEnd) break;
     }
   }
+  if (Blur.IsAuto()) SetNumber(Blur, 0, muPX);
   Strength = 1;
 }
 
@@ -102,19 +113,62 @@ void TBaseElementStyle::GetBoxShadow(TShadow& S) {
 }
 
 namespace {
-// The text-shadow declaration of the nearest element, this one first.
-TCSSValue* NearestTextShadow(TBaseElementStyle& Style) {
-  if (Style.Present.test(cssprop::TextShadow)) return Style.FindValue(cssprop::TextShadow);
-  if (!Style.Element) return nullptr;
-  for (TStyledHTMLNode* n = Style.Element->StyledParent(); n; n = n->StyledParent())
-    if (n->Style && n->Style->Present.test(cssprop::TextShadow)) return n->Style->FindValue(cssprop::TextShadow);
-  return nullptr;
+struct TLookupEpochs {
+  uint32_t Current = 0;  // 0: no scope
+  uint32_t Last = 0;     // the last epoch handed out
+};
+TLookupEpochs& LookupEpochs() {
+  thread_local TLookupEpochs epochs;
+  return epochs;
 }
 }  // namespace
 
+TStyleLookupScope::TStyleLookupScope() : saved_(LookupEpochs().Current) {
+  TLookupEpochs& e = LookupEpochs();
+  if (++e.Last == 0) ++e.Last;
+  e.Current = e.Last;
+}
+TStyleLookupScope::~TStyleLookupScope() { LookupEpochs().Current = saved_; }
+uint32_t TStyleLookupScope::Epoch() { return LookupEpochs().Current; }
+
+TCSSValue* TBaseElementStyle::NearestTextShadow() {
+  const uint32_t epoch = TStyleLookupScope::Epoch();
+  const auto parentOf = [](TBaseElementStyle* S) -> TBaseElementStyle* {
+    if (!S->Element) return nullptr;
+    for (TStyledHTMLNode* n = S->Element->StyledParent(); n; n = n->StyledParent())
+      if (n->Style) return n->Style.get();
+    return nullptr;
+  };
+  // Up to the first style that declares one or, within a scope, knows the
+  // answer.
+  TCSSValue* found = nullptr;
+  TBaseElementStyle* stop = this;
+  for (; stop; stop = parentOf(stop)) {
+    if (epoch && stop->TextShadowMemoEpoch == epoch) {
+      found = stop->TextShadowMemo;
+      break;
+    }
+    if (stop->Present.test(cssprop::TextShadow)) {
+      found = stop->FindValue(cssprop::TextShadow);
+      break;
+    }
+  }
+  if (epoch) {
+    for (TBaseElementStyle* s = this; s && s != stop; s = parentOf(s)) {
+      s->TextShadowMemo = found;
+      s->TextShadowMemoEpoch = epoch;
+    }
+    if (stop) {
+      stop->TextShadowMemo = found;
+      stop->TextShadowMemoEpoch = epoch;
+    }
+  }
+  return found;
+}
+
 void TBaseElementStyle::GetTextShadow(TShadow& S) {
   S.Clear(this);
-  TCSSValue* decl = NearestTextShadow(*this);
+  TCSSValue* decl = NearestTextShadow();
   if (!decl) return;
   S.OffsetX.Base = S.OffsetY.Base = Element ? &Element->ContentWidth : nullptr;
   TCSSTokenSequence cursor(decl->Tokens);
@@ -128,7 +182,7 @@ bool TBaseElementStyle::IsBoxShadowNone() {
   return s.IsEmpty();
 }
 
-bool TBaseElementStyle::IsTextShadowNone() { return GetOpacity() == 0 || !NearestTextShadow(*this); }
+bool TBaseElementStyle::IsTextShadowNone() { return !NearestTextShadow() || GetOpacity() == 0; }
 
 // ---- Transforms ------------------------------------------------------------------
 

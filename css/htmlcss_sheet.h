@@ -75,8 +75,11 @@ class TCSSKeyFrameMap : public THtObjectDictionary<TCSSKeyFrameList, HtMemberKey
 // lists are kept by pseudo-class instead.
 class TCSSStyleMap : public THtObjectDictionary<TCSSSelectors, HtMemberKey<&TCSSSelectors::Name>> {
  public:
+  // Small to start with: every distinct style attribute has a sheet of its
+  // own (with a tag map), and the table grows as names are added.
+  static constexpr int32_t kInitialCapacity = 8;
   explicit TCSSStyleMap(bool APseudoMode)
-      : THtObjectDictionary<TCSSSelectors, HtMemberKey<&TCSSSelectors::Name>>(255, &RSHash),
+      : THtObjectDictionary<TCSSSelectors, HtMemberKey<&TCSSSelectors::Name>>(kInitialCapacity, &RSHash),
         PseudoMode(APseudoMode) {}
 
   struct TPseudoMapRec {

@@ -201,15 +201,20 @@ bool Fits(const TCSSToken& T, const TCSSPropRec& Member) {
   }
 }
 
-// Each member in turn takes the next token when it fits, so the tokens
-// must come in member order ("outline: 2px solid red" sets only the width).
+// Each token goes to the first member, in member order, that it fits and
+// that has no token yet; the tokens may come in any order ("outline: 2px
+// solid red" sets the style, the colour and the width).
 void Distribute(TExpander& X, const TCSSPropRec& Prop) {
   const TCSSTokens& t = X.Source.Tokens;
-  size_t j = 0;
-  for (const TCSSPropRec* m : Prop.Members) {
-    if (j >= t.size()) break;
-    if (Fits(t[j], *m)) X.AddValue(*m, t[j++]);
-  }
+  const size_t n = Prop.Members.size();
+  std::vector<bool> taken(n, false);
+  for (const TCSSToken& token : t)
+    for (size_t m = 0; m < n; ++m)
+      if (!taken[m] && Fits(token, *Prop.Members[m])) {
+        X.AddValue(*Prop.Members[m], token);
+        taken[m] = true;
+        break;
+      }
 }
 
 void ExpandFont(TExpander& X) {

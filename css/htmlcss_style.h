@@ -140,6 +140,23 @@ struct TCSSPropValueRec {
   const TCSSPropRec* Prop = nullptr;
 };
 
+// While one lives on a thread, look-ups that walk up the tree for an
+// inherited value (text-shadow) remember their answers per style: a
+// document's paint pass holds one, since neither styles nor the tree change
+// while it paints. Each scope starts a fresh memory.
+class TStyleLookupScope {
+ public:
+  TStyleLookupScope();
+  ~TStyleLookupScope();
+  TStyleLookupScope(const TStyleLookupScope&) = delete;
+  TStyleLookupScope& operator=(const TStyleLookupScope&) = delete;
+  // The epoch of the innermost live scope on this thread; 0 without one.
+  static uint32_t Epoch();
+
+ private:
+  uint32_t saved_;
+};
+
 class TBaseElementStyle : public THtObject {
  public:
   // Zoom 1.
@@ -346,6 +363,12 @@ class TBaseElementStyle : public THtObject {
   void GetTextShadow(TShadow& S);
   bool IsBoxShadowNone();
   bool IsTextShadowNone();
+  // The text-shadow declaration of the nearest style up the tree, this one
+  // first; null when none declares one. Remembered per style while a
+  // TStyleLookupScope lives.
+  TCSSValue* NearestTextShadow();
+  TCSSValue* TextShadowMemo = nullptr;
+  uint32_t TextShadowMemoEpoch = 0;
   void GetTransform(TTransform& T, bool WithAnimation);
   bool HasTransform();
 

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 
 #include "base/htutils_lists.h"
 #include "base/htutils_pool.h"
@@ -118,13 +120,30 @@ class TCSSCalcValueObject : public THtObject {
 // weight), the object the declaration (not owned), the data the order.
 class TCSSWeightList : public TIDList {
  public:
+  // Inserts after the items of lower or equal (Key, Order); a declaration
+  // already held under the same key with no later order is not added again.
+  // Constant time per declaration apart from the insertion itself: long
+  // runs of one key find duplicates through a hash set.
   void AddValue(uint32_t Key, uint32_t Order, TCSSValue* Declaration);
+  void Delete(int32_t Index) override;
+  void Clear() override;
   uint32_t GetKey(int32_t Index) const { return uint32_t(GetId(Index)); }
   uint32_t GetOrder(int32_t Index) const {
     CheckIndex(Index);
     return Items()[Index].Data;
   }
   TCSSValue* GetValue(int32_t Index) const { return static_cast<TCSSValue*>(GetObject(Index)); }
+
+ private:
+  struct TSeenHash {
+    size_t operator()(const std::pair<const void*, uint32_t>& K) const {
+      return std::hash<const void*>()(K.first) ^ (size_t(K.second) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  // The lowest order each (declaration, key) is held at, once some key's
+  // run grew long; empty (and unused) before.
+  std::unordered_map<std::pair<const void*, uint32_t>, uint32_t, TSeenHash> seen_;
+  bool hashed_ = false;
 };
 
 }  // namespace ht

@@ -96,10 +96,10 @@ void THtDocument::DoLayout(const TRect& Rect) {
   ExtentHeight = RoundCoord(GetBoxHeight());
   if (Flow) {
     const TRectF& b = Flow->Bounds;
-    ExtentWidth = std::max(ExtentWidth, int32_t(std::ceil(b.Right - b.Left + GetHorzPadding() + GetHorzMarginBorder())));
+    ExtentWidth = std::max(ExtentWidth, CeilCoord(b.Right - b.Left + GetHorzPadding() + GetHorzMarginBorder()));
     float h = std::ceil(b.Bottom - b.Top + GetVertPadding() + GetVertMarginBorder());
     if (AdaptiveZoom) h *= zoom;
-    ExtentHeight = std::max(ExtentHeight, int32_t(h));
+    ExtentHeight = std::max(ExtentHeight, CeilCoord(h));
   }
   ExtentWidth = std::max(ExtentWidth, RoundCoord(ContentExtentWidth));
   const float specH = SpecifiedPx(Style.get(), false);

@@ -151,9 +151,14 @@ void THtDocument::PaintDocument() {
       TRectF r = ir.Rect;
       const float sx = LayoutContext.ScrollX, sy = LayoutContext.ScrollY;
       if (!ir.Fixed) r = {r.Left + sx, r.Top + sy, r.Right + sx, r.Bottom + sy};
-      const TRect d{int32_t(std::floor(r.Left * zoom)) + PaintRect.Left, int32_t(std::floor(r.Top * zoom)) + PaintRect.Top,
-                    int32_t(std::ceil(r.Right * zoom)) + PaintRect.Left,
-                    int32_t(std::ceil(r.Bottom * zoom)) + PaintRect.Top};
+      // In device pixels, saturating for boxes beyond the integer range.
+      const auto at = [](double V, int32_t Origin) {
+        return V != V ? Origin : int32_t(std::clamp(V + Origin, double(INT32_MIN), double(INT32_MAX)));
+      };
+      const TRect d{at(std::floor(double(r.Left) * zoom), PaintRect.Left),
+                    at(std::floor(double(r.Top) * zoom), PaintRect.Top),
+                    at(std::ceil(double(r.Right) * zoom), PaintRect.Left),
+                    at(std::ceil(double(r.Bottom) * zoom), PaintRect.Top)};
       if (ir.Fixed || RectsIntersect(d, PaintRect)) region.push_back(d);
     }
   }
@@ -212,6 +217,8 @@ TPaintContext THtDocument::StartPaintContext() {
 
 void THtDocument::PaintRoot() {
   THtFlagScope reset(KeepPaintCaches, THtFlagScope::TKeep{});
+  // Styles and the tree hold still while the tree paints.
+  TStyleLookupScope lookups;
   PaintElement(RootFlow.get(), StartPaintContext());
 }
 

@@ -232,7 +232,20 @@ float THtCanvasLazarusClass::TextWidth(WStringView text, THtFont& font, const TH
     f.setPixelSize(PixelSize(font.SizePx));
   }
   if (scale != 1) f.setPixelSize(PixelSize(double(f.pixelSize()) * scale));
-  width = float(QFontMetricsF(f).horizontalAdvance(PlainText(part, false)) / scale);
+  // Qt sums advances in 26.6 fixed point, which wraps past 2^25 px: a long
+  // run is measured in pieces short enough for that at this size, summed
+  // here in double precision (a surrogate pair stays in one piece).
+  const QFontMetricsF metrics(f);
+  const double px = std::max(1.0, double(f.pixelSize()));
+  const size_t piece = size_t(std::clamp(double(1 << 22) / (4 * px), 1.0, 4096.0));
+  double sum = 0;
+  for (size_t at = 0; at < part.size();) {
+    size_t n = std::min(piece, part.size() - at);
+    if (at + n < part.size() && n > 1 && (part[at + n - 1] & 0xFC00) == 0xD800) --n;
+    sum += metrics.horizontalAdvance(PlainText(part.substr(at, n), false));
+    at += n;
+  }
+  width = float(sum / scale);
   if (qtFont) qtFont->StoreWidthRec(part, scale, width);
   return width;
 }

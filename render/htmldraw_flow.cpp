@@ -72,7 +72,9 @@ void TFlow::Reset() {
   if (s) {
     TMeasure indent;
     s->GetMeasure(cssprop::TextIndent, indent, &Owner->ContentWidth, true, true);
-    if (!indent.IsAuto()) TextIndent = indent.ToPixelsRounded();
+    // Bounded so that line offsets and widths built from it stay in range.
+    constexpr int32_t kMaxIndent = 1 << 24;
+    if (!indent.IsAuto()) TextIndent = std::clamp(indent.ToPixelsRounded(), -kMaxIndent, kMaxIndent);
     // Room for a marker drawn inside the first line.
     if (s->Display == TDisplayStyle::dsListItem &&
         s->GetListStylePosition() == TCSSListStylePosition::lspInside &&
@@ -91,6 +93,7 @@ void TFlow::Reset() {
     b = next;
   }
   FirstBlock = LastBlock = nullptr;
+  ForgetContentBlock();
   UsedWidth = TextIndent;
   Bounds = {};
 }
@@ -116,7 +119,11 @@ void TFlow::NewLine() {
 
 THtLineBlock* TFlow::LastContentBlock() const {
   THtLineBlock* q = LastBlock;
-  while (q && ((q->Flags & lbOutOfFlow) || IsInlineEdge(q))) q = q->Previous;
+  while (q && ((q->Flags & lbOutOfFlow) || IsInlineEdge(q))) {
+    // Everything from here back to ContentAt was stepped over before.
+    if (q == ContentTail) return ContentAt;
+    q = q->Previous;
+  }
   return q;
 }
 
@@ -132,6 +139,7 @@ void TFlow::Link(THtLineBlock* Block) {
 }
 
 void TFlow::Drop(THtLineBlock* Block) {
+  ForgetContentBlock();
   if (FirstBlock == Block) FirstBlock = Block->Next;
   if (LastBlock == Block) LastBlock = Block->Previous;
   Block->Unlink();
@@ -164,6 +172,8 @@ bool TFlow::AppendBlock(THtLineBlock* B) {
     }
   }
   Link(B);
+  ContentAt = LastContentBlock();
+  ContentTail = B;
   if (B->Flags & lbLineBreak) {
     MinContentWidth = std::max(MinContentWidth, WordWidth);
     MaxContentWidth = std::max(MaxContentWidth, LineWidth);

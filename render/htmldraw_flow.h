@@ -94,6 +94,13 @@ class TFlow {
   THtLineBlock* ResumeBlock = nullptr;
   THtLineBlock* StartBlock = nullptr;
   TRectF Bounds{};
+  // LastContentBlock's answer while LastBlock was ContentTail: appending
+  // steps back over the out-of-flow blocks appended since, not over all of
+  // them (runs of floats or positioned siblings). Whatever unlinks or frees
+  // blocks of the chain calls ForgetContentBlock.
+  THtLineBlock* ContentTail = nullptr;
+  THtLineBlock* ContentAt = nullptr;
+  void ForgetContentBlock() { ContentTail = ContentAt = nullptr; }
 
   int32_t GetLineCount() const { return int32_t(Lines.size()); }
   // Raises EHtException "flow line index out of range" for a bad index.

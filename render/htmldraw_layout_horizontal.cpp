@@ -284,6 +284,7 @@ void TElement::ResetLayout() {
   }
   if (TFlow* f = Flow.get()) {
     f->ForgetFlexResults();
+    f->ForgetContentBlock();
     while (f->LastBlock && (f->LastBlock->Flags & lbSkipped)) {
       THtLineBlock* skipped = f->LastBlock;
       f->LastBlock = skipped->Previous;

@@ -82,6 +82,7 @@ THtLineBlock::~THtLineBlock() {
   if (cbNode && cbNode->HasFlag(nfDying)) return;
   // The flow must not keep a freed block as one of its ends.
   if (TFlow* flow = FlowOf(dynamic_cast<TElement*>(cbNode))) {
+    flow->ForgetContentBlock();
     if (flow->FirstBlock == this) flow->FirstBlock = Next;
     if (flow->LastBlock == this) flow->LastBlock = Previous;
   }

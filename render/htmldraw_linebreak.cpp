@@ -104,9 +104,9 @@ struct TFlow::TBreaker {
       lost = RoundEven(Owner->ContentWidth - free);
     }
     const bool vertical = WritingMode != TCSSWritingMode::wmHorizontalTB;
-    int32_t b = int32_t(RoundEven(vertical ? Owner->ContentHeight : Owner->ContentWidth));
-    if (Columns >= 2) b = (b - (Columns - 1) * Gap) / Columns;
-    Available = std::max(0, b - int32_t(lost));
+    int64_t b = RoundCoord(vertical ? Owner->ContentHeight : Owner->ContentWidth);
+    if (Columns >= 2) b = std::max<int64_t>(0, (b - int64_t(Columns - 1) * Gap) / Columns);
+    Available = int32_t(std::clamp<int64_t>(b - RoundCoord(lost), 0, INT32_MAX));
   }
 
   void StartLine() {
@@ -190,8 +190,8 @@ bool TFlow::BreakLines() {
     if (k.Columns >= 2) {
       TMeasure gap;
       os->GetColumnGapMeasure(gap);
-      k.Gap = os->Present.test(cssprop::ColumnGap) && !gap.IsAuto() ? int32_t(RoundEven(gap.ToPixels()))
-                                                                    : int32_t(RoundEven(os->FontSize));
+      k.Gap = std::max(0, os->Present.test(cssprop::ColumnGap) && !gap.IsAuto() ? RoundCoord(gap.ToPixels())
+                                                                                : RoundCoord(os->FontSize));
     }
   }
   Bounds = {400000, 400000, -400000, -400000};
@@ -406,6 +406,7 @@ bool TFlow::BreakLines() {
           }
           // A split of the chain's last block made a new last block.
           while (LastBlock && LastBlock->Next) LastBlock = LastBlock->Next;
+          ForgetContentBlock();
         }
       }
     }
@@ -453,7 +454,7 @@ void TFlow::DistributeColumns(int32_t Columns, int32_t Gap) {
   const int32_t count = GetLineCount();
   float h = RoundEven(ContentHeight / float(Columns));
   const int64_t width =
-      (int64_t(RoundEven(Owner->ContentWidth)) - int64_t(Columns - 1) * Gap) / int64_t(Columns);
+      (int64_t(RoundCoord(Owner->ContentWidth)) - int64_t(Columns - 1) * Gap) / int64_t(Columns);
   ContentHeight = 0;
   float columnTop = 0, columnX = 0;
   int32_t switches = 0;
@@ -515,7 +516,7 @@ void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {
   Owner->ContentWidth = ContentHeight;
   const float oldHeight = ContentHeight;
   ContentHeight = float(UsedWidth);
-  UsedWidth = int32_t(RoundEven(oldHeight));
+  UsedWidth = RoundCoord(oldHeight);
   MinContentWidth = MaxContentWidth = float(UsedWidth);
 }
 

@@ -119,6 +119,10 @@ bool TBorderPaintState::SetupBorderSide(int ASide) {
   if (Radius2V < 0) Radius2V = Radius2H;
   Radius1V = std::min(Radius1V, limit);
   Radius2V = std::min(Radius2V, limit);
+  // Rounded sides are strokes: a side too wide for a pen gets square
+  // corners and is filled.
+  const int32_t widths[4] = {WidthTop, WidthRight, WidthBottom, WidthLeft};
+  if (widths[ASide] > kMaxStrokeWidth) Radius1H = Radius1V = Radius2H = Radius2V = 0;
   Diameter1H = 2 * Radius1H;
   Diameter1V = 2 * Radius1V;
   Diameter2H = 2 * Radius2H;
@@ -182,7 +186,7 @@ void TElement::PaintBorders(const TPaintContext& P) {
   state.SetWidths(BorderTop, BorderRight, BorderBottom, BorderLeft);
   canvas->SetAntialias(paint::HasCornerRadius(*s));
   TAntialiasOn antialias(*canvas);
-  if (state.Uniform) {
+  if (state.Uniform && state.WidthTop <= TBorderPaintState::kMaxStrokeWidth) {
     if (!state.SetupBorderSide(0)) return;
     // The corners are alike when each has the top-left corner's radii as
     // declared; the clamped radii then decide the shape, so that a radius of
@@ -258,6 +262,17 @@ void TElement::PaintOutline(const TPaintContext& P) {
     s->GetCornerRadius(h, v);
     rx = paint::Finite(h.ToPixels());
     ry = paint::Finite(v.ToPixels());
+  }
+  if (pen.GetWidth() > float(TBorderPaintState::kMaxStrokeWidth)) {
+    // Too wide for a pen: the four sides as filled rectangles inside r.
+    const float w = std::min({pen.GetWidth(), RectFWidth(r) / 2, RectFHeight(r) / 2});
+    THtBrush& brush = canvas->GetSolidBrush(pen.GetColor());
+    canvas->FillRectF(brush, {r.Left, r.Top, r.Right, r.Top + w});
+    canvas->FillRectF(brush, {r.Left, r.Bottom - w, r.Right, r.Bottom});
+    canvas->FillRectF(brush, {r.Left, r.Top + w, r.Left + w, r.Bottom - w});
+    canvas->FillRectF(brush, {r.Right - w, r.Top + w, r.Right, r.Bottom - w});
+    pen.SetDashStyle(THtDashStyle::kDashSolid);
+    return;
   }
   const TRectF q = paint::InsetStrokeRect(pen, r);
   if (rx > 0 || ry > 0) {

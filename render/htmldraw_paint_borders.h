@@ -22,6 +22,10 @@ void HtPaintColumnRules(TElement& Element, const TPaintContext& P, THtCanvas& Ca
 
 class TBorderPaintState {
  public:
+  // The widest pen the canvases stroke (Qt's refuses wider ones): wider
+  // borders and outlines are painted as filled shapes.
+  static constexpr int32_t kMaxStrokeWidth = 32767;
+
   TBorderPaintState(TElement& AElement, const TPaintContext& APosition, THtCanvas& ACanvas);
 
   // Colour, pen and clamped corner radii of side S (0 top, 1 right,

@@ -44,9 +44,13 @@ int32_t TextLevel(TElement* Owner, const THtLineBlock& B) {
 }
 
 // Whether an ancestor (the element included) declares a text shadow.
+// Above the first element without a text shadow up its tree none has one.
 bool HasTextShadowUp(TElement* E) {
   for (TElement* e = E; e; e = e->GetParentElement())
-    if (TBaseElementStyle* s = e->GetStyle(); s && !s->IsTextShadowNone()) return true;
+    if (TBaseElementStyle* s = e->GetStyle()) {
+      if (!s->NearestTextShadow()) return false;
+      if (s->GetOpacity() != 0) return true;
+    }
   return false;
 }
 

@@ -56,7 +56,7 @@ void TBorderPaintState::PaintTopBorder() {
   const float x0 = Left, y0 = Top, x1 = Right, y1 = Bottom, W = x1 - x0, H = y1 - y0;
   const int32_t wt = WidthTop, wr = WidthRight, wb = WidthBottom, wl = WidthLeft;
   if (SquareCorners()) {
-    if (wt < 2 || (wl == 0 && wr == 0)) {
+    if (wt < 2 || (wl == 0 && wr == 0 && wt <= kMaxStrokeWidth)) {
       DrawHairline(false, x0 + wl / 2.0f, y0 + wt / 2.0f, x1 - wr / 2.0f, y0 + wt / 2.0f);
     } else {
       FillTrapezoid({{x0, y0 - 0.5f}, {x1, y0 - 0.5f}, {x1 - wr, y0 + wt}, {x0 + wl, y0 + wt}, {x0, y0}});
@@ -90,7 +90,7 @@ void TBorderPaintState::PaintRightBorder() {
   const int32_t wt = WidthTop, wr = WidthRight, wb = WidthBottom, wl = WidthLeft;
   (void)wl;
   if (SquareCorners()) {
-    if (wr < 2 || (wt == 0 && wb == 0)) {
+    if (wr < 2 || (wt == 0 && wb == 0 && wr <= kMaxStrokeWidth)) {
       DrawHairline(false, x1 - wr / 2.0f, y0 + wt / 2.0f, x1 - wr / 2.0f, y1 - wb / 2.0f);
     } else {
       FillTrapezoid({{x1, y0}, {x1, y1}, {x1 - wr, y1 - wb}, {x1 - wr, y0 + wt}, {x1, y0}});
@@ -121,7 +121,7 @@ void TBorderPaintState::PaintBottomBorder() {
   const float x0 = Left, y0 = Top, x1 = Right, y1 = Bottom, W = x1 - x0, H = y1 - y0;
   const int32_t wt = WidthTop, wr = WidthRight, wb = WidthBottom, wl = WidthLeft;
   if (SquareCorners()) {
-    if (wb < 2 || (wl == 0 && wr == 0)) {
+    if (wb < 2 || (wl == 0 && wr == 0 && wb <= kMaxStrokeWidth)) {
       DrawHairline(wl != 0 || wr != 0, x0 + wl / 2.0f, y1 - wb / 2.0f, x1 - wr / 2.0f, y1 - wb / 2.0f);
     } else {
       FillTrapezoid({{x0, y1 + 0.5f}, {x0 + wl, y1 - wb}, {x1 - wr, y1 - wb}, {x1, y1 + 0.5f}, {x0, y1 + 0.5f}});
@@ -154,7 +154,7 @@ void TBorderPaintState::PaintLeftBorder() {
   const float x0 = Left, y0 = Top, x1 = Right, y1 = Bottom, W = x1 - x0;
   const int32_t wt = WidthTop, wr = WidthRight, wb = WidthBottom, wl = WidthLeft;
   if (SquareCorners()) {
-    if (wl < 2 || (wt == 0 && wb == 0)) {
+    if (wl < 2 || (wt == 0 && wb == 0 && wl <= kMaxStrokeWidth)) {
       DrawHairline(false, x0 + wl / 2.0f, y0 + wt / 2.0f, x0 + wl / 2.0f, y1 - wb / 2.0f);
     } else {
       FillTrapezoid({{x0, y0 - 0.5f}, {x0 + wl, y0 + wt}, {x0 + wl, y1 - wb}, {x0, y1 + 0.5f}, {x0, y0 - 0.5f}});
@@ -198,12 +198,17 @@ void HtPaintColumnRules(TElement& Element, const TPaintContext& P, THtCanvas& Ca
   gapMeasure.Base = &width;
   const float gap = paint::Finite(gapMeasure.ToPixels());
   const int32_t n = Element.GetUsedColumnCount();
-  const float columnWidth = float(RoundEven((RectFWidth(q) - float(n - 1) * gap) / float(n)));
-  float x = columnWidth;
+  const double columnWidth = double(RoundEven((double(RectFWidth(q)) - double(n - 1) * gap) / n));
+  // A rule goes between two columns; none once the columns leave the box
+  // (too many of them, or gaps too wide, for its width).
+  // Columns without width share their rule.
+  double x = std::max(0.0, columnWidth), last = -1e300;
   for (int32_t i = 1; i < n; ++i) {
-    const float at = x + q.Left + float(RoundEven(gap / 2)) - 0.5f;
-    Canvas.DrawLine(pen, at, q.Top, at, q.Bottom);
-    x += columnWidth + float(RoundEven(gap));
+    const double at = x + q.Left + double(RoundEven(gap / 2)) - 0.5;
+    if (!(at < q.Right)) break;
+    if (at > last) Canvas.DrawLine(pen, float(at), q.Top, float(at), q.Bottom);
+    last = at;
+    x += std::max(0.0, columnWidth) + double(RoundEven(gap));
   }
 }
 

@@ -50,8 +50,12 @@ void DrawShadowed(THtCanvas& Canvas, WStringView Text, const TRectF& R, TTextEle
 }  // namespace
 
 TBaseElementStyle* TTextElement::GetTextShadowStyle() {
+  // Above the first element without a text shadow up its tree none has one.
   for (TElement* e = GetParentElement(); e; e = e->GetParentElement())
-    if (TBaseElementStyle* s = e->GetStyle(); s && !s->IsTextShadowNone()) return s;
+    if (TBaseElementStyle* s = e->GetStyle()) {
+      if (!s->NearestTextShadow()) return nullptr;
+      if (s->GetOpacity() != 0) return s;
+    }
   return nullptr;
 }
 

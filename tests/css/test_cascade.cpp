@@ -3,6 +3,7 @@
 // style, at-rule results and the built-in sheets' text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -106,6 +107,42 @@ TEST_F(CSSCascadeTest, SameDeclarationTwiceUnderOneKeyIsListedOnce) {
   author->CollectMatchingRules(ById(*doc, u"p"), list, {}, *author->Maps);
   author->CollectMatchingRules(ById(*doc, u"p"), list, {}, *author->Maps);
   EXPECT_EQ(list.Count(), 1);
+}
+
+TEST_F(CSSCascadeTest, LongRunsOfOneKeyKeepOrderAndDropDuplicates) {
+  // Runs far longer than a short scan covers, added out of order and with
+  // repeats, against a plain model: sorted by (key, order), a declaration
+  // held under a key at no later order is not added again.
+  std::vector<TCSSValue> decls(300);
+  struct TEntry {
+    uint32_t Key, Order;
+    const TCSSValue* Decl;
+  };
+  std::vector<TEntry> model;
+  TCSSWeightList list;
+  uint32_t seed = 7;
+  const auto next = [&seed](uint32_t N) { return (seed = seed * 1103515245u + 12345u) / 65536u % N; };
+  for (int i = 0; i < 5000; ++i) {
+    const uint32_t key = next(3) * 10, order = next(400);
+    TCSSValue* d = &decls[next(300)];
+    if (i == 2500) {
+      list.Delete(0);  // edits leave the duplicate test correct
+      model.erase(model.begin());
+    }
+    list.AddValue(key, order, d);
+    const bool held = std::any_of(model.begin(), model.end(),
+                                  [&](const TEntry& e) { return e.Decl == d && e.Key == key && e.Order <= order; });
+    if (held) continue;
+    auto at = std::find_if(model.begin(), model.end(),
+                           [&](const TEntry& e) { return e.Key > key || (e.Key == key && e.Order > order); });
+    model.insert(at, {key, order, d});
+  }
+  ASSERT_EQ(list.Count(), int32_t(model.size()));
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    EXPECT_EQ(list.GetKey(i), model[size_t(i)].Key) << i;
+    EXPECT_EQ(list.GetOrder(i), model[size_t(i)].Order) << i;
+    EXPECT_EQ(list.GetValue(i), model[size_t(i)].Decl) << i;
+  }
 }
 
 TEST_F(CSSCascadeTest, InlineStyleAgainstImportant) {

@@ -261,10 +261,20 @@ TEST_F(CSSDecorationTest, Shadows) {
   EXPECT_TRUE(s.Inset);
   EXPECT_EQ(s.Colour, 0xFF000000u);
 
+  // Without a blur the shadow has sharp edges; the colour and "inset" may
+  // come after the lengths.
   TBaseElementStyle& two = Style(u"box-shadow: 2px 2px red");
   two.GetBoxShadow(s);
-  EXPECT_TRUE(s.IsEmpty());  // a box shadow needs three lengths
-  EXPECT_TRUE(two.IsBoxShadowNone());
+  EXPECT_FALSE(s.IsEmpty());
+  EXPECT_FLOAT_EQ(Px(s.Blur), 0);
+  EXPECT_EQ(s.Colour, 0xFFFF0000u);
+  EXPECT_FALSE(two.IsBoxShadowNone());
+  Style(u"box-shadow: 1px 1px 3px 2px blue inset").GetBoxShadow(s);
+  EXPECT_TRUE(s.Inset);
+  EXPECT_FLOAT_EQ(Px(s.Blur), 3);
+  EXPECT_EQ(s.Colour, 0xFF0000FFu);
+  Style(u"box-shadow: 2px red").GetBoxShadow(s);
+  EXPECT_TRUE(s.IsEmpty());  // one offset is not a shadow
   EXPECT_TRUE(Style(u"color: red").IsBoxShadowNone());
 
   TShadow a, b;

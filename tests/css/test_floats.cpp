@@ -3,6 +3,7 @@
 // inherited down, and the limits of the position search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "computed_test_util.h"
@@ -53,6 +54,27 @@ TEST_F(CSSFloatsTest, WidthsOnBothSidesOfABandEdge) {
     EXPECT_EQ(floats->GetAvailableWidth(left, right, c.Bottom - c.Top, c.Top),
               c.Top >= 100 ? 500 : 500 - c.Left - c.Right);
   }
+}
+
+TEST_F(CSSFloatsTest, WidthLookupAgreesWithEveryBand) {
+  // Many bands of random heights (some of none), then queries at every
+  // place: the answer is the widest band that overlaps, as a look at every
+  // band gives.
+  TBlockSide side;
+  uint32_t seed = 11;
+  const auto next = [&seed](uint32_t N) { return float((seed = seed * 1103515245u + 12345u) / 65536u % N); };
+  for (int i = 0; i < 400; ++i) {
+    const float top = next(3000), height = next(40);
+    side.InsertBand(nullptr, 1 + next(200), top + height, top);
+  }
+  for (size_t i = 1; i < side.Bands.size(); ++i) ASSERT_LE(side.Bands[i - 1].Bottom, side.Bands[i].Top);
+  for (float top = -5; top < 3100; top += 3.5f)
+    for (float h : {0.0f, 0.5f, 1.0f, 7.0f, 60.0f}) {
+      float want = 0;
+      for (const TBlockSideRec& b : side.Bands)
+        if ((b.Top >= top && b.Top < top + h - 1) || (top >= b.Top && top < b.Bottom - 1)) want = std::max(want, b.Width);
+      ASSERT_EQ(side.GetWidthAt(top, top + h), want) << top << " " << h;
+    }
 }
 
 TEST_F(CSSFloatsTest, TwoLeftFloatsMakeOneBand) {

@@ -48,7 +48,9 @@ TEST_F(CSSShorthandTest, Expansion) {
       {u"background-position:10px", "background-position-x:10px;background-position-y:10px"},
       // Member distribution: tokens must come in member order.
       {u"outline:solid red 2px", "outline-style:solid;outline-color:red;outline-width:2px"},
-      {u"outline:2px solid red", "outline-width:2px"},
+      // Any order: each token goes to the first member it fits.
+      {u"outline:2px solid red", "outline-width:2px;outline-style:solid;outline-color:red"},
+      {u"outline:red 3px", "outline-color:red;outline-width:3px"},
       {u"flex:1 1 auto", "flex-grow:1;flex-shrink:1"},
       {u"list-style:square inside", "list-style-type:square"},
       // font

@@ -62,6 +62,23 @@ TEST(QtCanvas, TextWidthsAreCachedPerScale) {
   EXPECT_EQ(cls.TextWidth(u"xxQuillmark\u00A0text", font, HtDefaultTextStyle(), 1, 3, -1), w);
 }
 
+TEST(QtCanvas, LongRunsMeasureWithoutWrapping) {
+  // 400,000 characters at 200 px pass 2^25 px, where Qt's own sum wraps.
+  const THtCanvasLazarusClass& cls = HtCanvasLazarusClass();
+  auto fonts = cls.CreateFontCollection();
+  THtFont& font = fonts->GetFont(u"sans-serif", 0, 200);
+  const float one = cls.TextWidth(u"a", font, HtDefaultTextStyle(), 1);
+  ASSERT_GT(one, 50);
+  const std::u16string run(400000, u'a');
+  const float all = cls.TextWidth(run, font, HtDefaultTextStyle(), 1);
+  EXPECT_GT(double(all), double(1 << 25));
+  EXPECT_NEAR(all / 400000, one, one * 0.02f);
+  // A surrogate pair is not split between pieces.
+  std::u16string pairs;
+  for (int i = 0; i < 20000; ++i) pairs += u"\U0001D400";
+  EXPECT_GT(cls.TextWidth(pairs, font, HtDefaultTextStyle(), 1), 0);
+}
+
 TEST(QtCanvas, ImagesAndBitmaps) {
   const THtCanvasLazarusClass& cls = HtCanvasLazarusClass();
   const std::vector<uint8_t> png = test::ScenePng();

@@ -1,0 +1,105 @@
+// Growth with document size: page shapes that once cost quadratic time,
+// each at 1x, 2x, 4x and 10x its element count. A linear pass shows about
+// the same time per element (the "ns/elem" counter) at every size.
+// Parse, style and layout at 800 px run once per iteration with text
+// measured by the Qt canvas; the paint shape paints on the recording canvas.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "bench/render/bench_corpus_layout.h"
+#include "canvas/htcanvas_metacanvas.h"
+#include "document/htmldraw_document.h"
+
+namespace {
+
+using namespace ht;
+using htbench::EnsureEngine;
+
+// The page of each shape with N repeated elements.
+std::string NestedSpans(int64_t N) {
+  std::string s;
+  for (int64_t i = 0; i < N; ++i) s += "<span>a ";
+  return s;
+}
+std::string SideBySideFloats(int64_t N) {
+  std::string s;
+  for (int64_t i = 0; i < N; ++i) s += "<div style='float:left;width:10px;height:10px'>a</div>";
+  return s;
+}
+std::string AbsoluteSiblings(int64_t N) {
+  std::string s = "<div style='position:relative'>";
+  for (int64_t i = 0; i < N; ++i)
+    s += "<div style='position:absolute;left:" + std::to_string(i % 700) + "px;top:" + std::to_string(i) + "px'>a</div>";
+  return s + "</div>";
+}
+std::string NestedFloats(int64_t N) {
+  std::string s = "<div style='text-shadow:1px 1px red'>";
+  for (int64_t i = 0; i < N; ++i) s += "<div style='float:left'>a ";
+  return s;
+}
+std::string LongWord(int64_t N) {
+  return "<p style='word-break:break-all'>" + std::string(size_t(N), 'a') + "</p>";
+}
+std::string LongRun(int64_t N) { return "<pre>" + std::string(size_t(N), 'a') + "</pre>"; }
+
+// Rules of one specificity that all match each of 2,000 elements.
+std::string ManyRules(int64_t N) {
+  std::string s = "<style>";
+  for (int64_t i = 0; i < N; ++i) s += ".c{margin-left:" + std::to_string(i) + "px}";
+  s += "</style>";
+  for (int i = 0; i < 2000; ++i) s += "<p class=c></p>";
+  return s;
+}
+
+enum class TStep { Style, Layout, Paint };
+
+// Parses, styles and lays out (and paints) the page per iteration.
+void RunShape(benchmark::State& state, std::string (*Page)(int64_t), TStep Step) {
+  EnsureEngine();
+  const int64_t n = state.range(0);
+  const WString html = Utf8ToWide("<html><body>" + Page(n) + "</body></html>");
+  for (auto _ : state) {
+    auto doc = std::make_unique<THtDocument>(
+        Step == TStep::Paint ? static_cast<const THtCanvasClass*>(&HtMetaCanvasClass()) : &HtCanvasLazarusClass(),
+        true);
+    doc->Parse(html);
+    if (Step == TStep::Paint) {
+      THtCanvasScene scene;
+      scene.Init({0, 0, 800, 600}, 0);
+      doc->Canvas->BeginDraw(scene);
+      doc->Paint(1, {0, 0, 800, 600}, 0, 0, 0, {0, 0, 800, 600});
+    } else if (Step == TStep::Style) {
+      doc->UpdateStyles();
+    } else {
+      doc->LayoutSize(800, 600);
+    }
+    benchmark::DoNotOptimize(doc->ExtentHeight);
+  }
+  state.counters["elems"] = double(n);
+  state.counters["ns/elem"] =
+      benchmark::Counter(double(n) * double(state.iterations()) * 1e-9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_Scale_NestedSpans(benchmark::State& s) { RunShape(s, NestedSpans, TStep::Layout); }
+void BM_Scale_SideBySideFloats(benchmark::State& s) { RunShape(s, SideBySideFloats, TStep::Layout); }
+void BM_Scale_AbsoluteSiblings(benchmark::State& s) { RunShape(s, AbsoluteSiblings, TStep::Layout); }
+void BM_Scale_PaintNestedFloats(benchmark::State& s) { RunShape(s, NestedFloats, TStep::Paint); }
+void BM_Scale_BreakAllWord(benchmark::State& s) { RunShape(s, LongWord, TStep::Layout); }
+void BM_Scale_LongPreRun(benchmark::State& s) { RunShape(s, LongRun, TStep::Layout); }
+// Here the count is of rules, not elements.
+void BM_Scale_CascadeRules(benchmark::State& s) { RunShape(s, ManyRules, TStep::Style); }
+
+// 1x, 2x, 4x and 10x the elements (characters for the long words).
+#define HT_SCALES(Base) Arg(Base)->Arg(2 * (Base))->Arg(4 * (Base))->Arg(10 * (Base))->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Scale_NestedSpans)->HT_SCALES(5000);
+BENCHMARK(BM_Scale_SideBySideFloats)->HT_SCALES(5000);
+BENCHMARK(BM_Scale_AbsoluteSiblings)->HT_SCALES(5000);
+BENCHMARK(BM_Scale_PaintNestedFloats)->HT_SCALES(2000);
+BENCHMARK(BM_Scale_BreakAllWord)->HT_SCALES(100000);
+BENCHMARK(BM_Scale_LongPreRun)->HT_SCALES(100000);
+BENCHMARK(BM_Scale_CascadeRules)->HT_SCALES(50);
+
+}  // namespace

@@ -1,0 +1,62 @@
+// The whole pipeline on hostile text: HTML with its style sheets is parsed,
+// styled, laid out at 800 px and painted on the recording canvas, with text
+// measured at 7 px per character. The first byte chooses how the rest is
+// read (see fuzz_text.h); bit 1 of it also lays the page out again at 300 px
+// and paints it once more, as a resized view does.
+#include <cstddef>
+#include <cstdint>
+
+#include "canvas/htcanvas_metacanvas.h"
+#include "css/htmlcss_defaults.h"
+#include "document/htmldraw_document.h"
+#include "document/htmldraw_global.h"
+#include "tests/fuzz/fuzz_text.h"
+
+using namespace ht;
+
+namespace {
+
+// Measures 7 px per character and knows no installed fonts.
+class TFuzzCanvasClass : public THtCanvasClass {
+ public:
+  TFuzzCanvasClass() : THtCanvasClass("TFuzzCanvas", &THtCanvasClass::Base()) {}
+  THtInstalledFonts& InstalledFonts() const override { return fonts_; }
+  float TextWidth(WStringView text, THtFont&, const THtTextStyle&, float scale, int32_t start = 1,
+                  int32_t count = -1) const override {
+    return 7.0f * float(HtTextPart(text, start, count).size()) * scale;
+  }
+
+ private:
+  mutable THtInstalledFonts fonts_;
+};
+
+class TFuzzMetaClass : public THtMetaCanvasClass {
+ public:
+  const THtCanvasClass& PlaybackCanvasClass() const override {
+    static const TFuzzCanvasClass cls;
+    return cls;
+  }
+};
+
+void PaintAt(THtDocument& Doc, int32_t Width) {
+  THtCanvasScene scene;
+  scene.Init({0, 0, Width, 600}, 0);
+  Doc.Canvas->BeginDraw(scene);
+  Doc.Paint(1, {0, 0, Width, 600}, 0, 0, 0, {0, 0, Width, 600});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0 || size > HT_FUZZ_MAX_INPUT) return 0;
+  static const bool started = (HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit()}), true);
+  (void)started;
+  static const TFuzzMetaClass metaClass;
+  uint8_t mode = 0;
+  const WString text = fuzz::ReadFuzzText(data, size, mode);
+  THtDocument doc(&metaClass, true);
+  doc.Parse(text);
+  PaintAt(doc, 800);
+  if (mode & 2) PaintAt(doc, 300);
+  return 0;
+}
