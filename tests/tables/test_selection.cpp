@@ -185,3 +185,45 @@ TEST_F(CellSelection, SelectedHtmlWritesTheTableTheRowsAndTheCells) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// A cell range painted on the Qt canvas with the Liberation fonts: the
+// selected cells are tinted whole, their text is not tinted twice, and the
+// cells outside the rectangle stay white.
+class CellSelectionGolden : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit(), &HtTablesUnit()}); }
+  static void TearDownTestSuite() {
+    HtFinalize();
+    HtSetDefaultCanvasClass(&HtCanvasLazarusClass());
+  }
+};
+
+TEST_F(CellSelectionGolden, CellRangeIsHighlighted) {
+  const std::string page =
+      "<html><head><style>body{margin:8px;font:14px 'Liberation Sans';color:#202020}"
+      "td{border:1px solid #888;padding:3px 6px}</style></head><body>"
+      "<table id=t><tr><td>one</td><td>two</td><td>three</td></tr>"
+      "<tr><td>four</td><td id=from>five</td><td>six</td></tr>"
+      "<tr><td>seven</td><td colspan=2>eight and nine</td></tr>"
+      "<tr><td>ten</td><td>eleven</td><td id=to>twelve</td></tr></table></body></html>";
+  std::unique_ptr<THtDocument> doc = test::LoadPage(page);
+  test::PaintPage(*doc, 240, 140);  // lays the table out
+  auto textIn = [&](const char16_t* Id) -> TElement* {
+    for (TElement* e = doc->NextElement(); e; e = e->NextElement())
+      if (!e->IsTextNode() && e->GetId() == Id) return e->NextElement();
+    return nullptr;
+  };
+  TDocSelection& s = doc->Selection;
+  s.SetStart(textIn(u"from"), 2);
+  s.SetEnd(textIn(u"to"), 3);
+  ASSERT_TRUE(s.CellMode);
+  EXPECT_EQ(s.GetRowCount(), 3);
+  EXPECT_EQ(s.GetColCount(), 2);
+  test::ExpectGolden(test::PaintPage(*doc, 240, 140), "table_cell_selection.png");
+}
+
+}  // namespace
+}  // namespace ht
