@@ -308,7 +308,11 @@ class THtDocument : public THtDocumentBase, public TElement {
   // Position is the 1-based position in Start's text to search from and
   // becomes the match's start (0 without one). Matches do not cross
   // elements.
-  TElement* FindText(TElement* Start, WStringView Text, int32_t& Position, bool CaseSensitive, bool Forward);
+  // With WholeWord, a match counts only when no word character (anything
+  // but the word delimiters of word selection) touches it on either side
+  // within its text element.
+  TElement* FindText(TElement* Start, WStringView Text, int32_t& Position, bool CaseSensitive, bool Forward,
+                     bool WholeWord = false);
   // The word after Range (the first of the document when Range is empty).
   bool FindWord(THtWordRange& Range, bool LettersOnly);
   bool FindFirstWord(THtWordRange& Range);

@@ -163,8 +163,32 @@ TElement* THtDocument::ElementAtTextPos(TElement* Start, int32_t Position, bool 
   return result;
 }
 
+namespace {
+
+// The delimiters of word selection: a whole-word match is bounded by one of
+// them or by the end of its text.
+bool IsFindDelimiter(WChar C) {
+  switch (C) {
+    case u'\t': case u'\n': case u'\r': case u' ': case 0xA0: case 0x85:
+    case u'+': case u'-': case u',': case u'.': case u':': case u';': case u'/': case u'\\':
+    case u'=': case u'[': case u']': case u'(': case u')': case u'!': case u'~': case u'<':
+    case u'>': case u'"': case u'|': case u'?': case u'*':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsWholeWordAt(WStringView Hay, size_t Hit, size_t Len) {
+  const bool before = Hit == 0 || IsFindDelimiter(Hay[Hit - 1]);
+  const bool after = Hit + Len >= Hay.size() || IsFindDelimiter(Hay[Hit + Len]);
+  return before && after;
+}
+
+}  // namespace
+
 TElement* THtDocument::FindText(TElement* Start, WStringView Text, int32_t& Position, bool CaseSensitive,
-                                bool Forward) {
+                                bool Forward, bool WholeWord) {
   const int32_t startPos = Position;
   Position = 0;
   if (Text.empty() || !Start) return nullptr;
@@ -179,7 +203,11 @@ TElement* THtDocument::FindText(TElement* Start, WStringView Text, int32_t& Posi
     if (e == Start) from = Forward ? startPos : int32_t(hay.size()) - startPos + 1;
     if (from < 1) from = 1;
     if (size_t(from - 1) > hay.size()) continue;
-    const size_t hit = hay.find(needle, size_t(from - 1));
+    size_t hit = hay.find(needle, size_t(from - 1));
+    // The reversed text has the same neighbours on swapped sides, so the
+    // whole-word test reads it as it is.
+    while (WholeWord && hit != WString::npos && !IsWholeWordAt(hay, hit, needle.size()))
+      hit = hay.find(needle, hit + 1);
     if (hit == WString::npos) continue;
     const int32_t h = int32_t(hit) + 1;
     Position = Forward ? h : int32_t(hay.size()) - h - int32_t(needle.size()) + 2;

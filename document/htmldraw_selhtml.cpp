@@ -3,6 +3,7 @@
 // writes its own tags or only its children; every tag opened is closed, so
 // the result is well-formed whatever the ends, and all text is escaped.
 // Written without recursion, so deep trees cannot exhaust the stack.
+#include <algorithm>
 #include <vector>
 
 #include "base/htutils_strings.h"
@@ -11,6 +12,7 @@
 #include "markup/htmlpars_attributes.h"
 #include "markup/htmlpars_entities.h"
 #include "markup/htmlpars_tags.h"
+#include "render/htmldraw_tablequery.h"
 
 namespace ht {
 
@@ -88,6 +90,14 @@ class TSelectionHtmlWriter {
     if (TagIn(E, {u"p", u"li", u"blockquote"}) &&
         (first->ContainingBlock != last->ContainingBlock || Sel.IsFullySelected(&E)))
       own = true;
+    if (Sel.CellMode) {
+      const TTableQuery* q = GetTableQuery();
+      if (E.Tag == u"table" && (first->IsDescendantOf(&E) || last->IsDescendantOf(&E))) own = true;
+      TElement* table = nullptr;
+      int32_t row = 0;
+      if (q && q->GetRowInfo(&E, table, row)) own = RowIsSelected(*q, table, row);
+      if (E.Tag == u"col") own = true;
+    }
     // A block the selection only touches at its very start is left out.
     const bool blockLevel = d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableRowGroup ||
                             d == dsListItem || d == dsFlex;
@@ -102,6 +112,20 @@ class TSelectionHtmlWriter {
     if (&E == Doc.Body) own = false;
     if (own || TagIn(E, {u"span", u"b", u"i", u"u", u"s"})) return TWrite::Whole;
     return TWrite::ChildrenOnly;
+  }
+
+  // Whether a table row of a cell selection writes its tags: between the
+  // end cells' rows in a one-table selection; else from the first cell's
+  // row on, or up to the last cell's row, in the table of that end.
+  bool RowIsSelected(const TTableQuery& Q, TElement* Table, int32_t Row) {
+    TTableCellInfo f, l;
+    const bool hasF = Q.GetCellInfo(Sel.GetFirstElement(), f);
+    const bool hasL = Q.GetCellInfo(Sel.GetLastElement(), l);
+    if (Sel.SameTable && hasF && hasL && f.Table == Table)
+      return Row >= std::min(f.Row, l.Row) && Row <= std::max(f.Row, l.Row);
+    if (hasF && f.Table == Table) return Row >= f.Row;
+    if (hasL && l.Table == Table) return Row <= l.Row;
+    return false;
   }
 
   THtDocument& Doc;

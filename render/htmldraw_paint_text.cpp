@@ -121,6 +121,8 @@ void TTextElement::PaintTextBlock(THtCanvas& Canvas, THtLineBlock& B, TRectF R) 
 
 void TTextElement::PaintSelectionHighlight(THtCanvas& Canvas, THtLineBlock& B, const TRectF& R) {
   if (!(TextFlags & tfSelected) || !Document || Document->HideSelection || B.Len <= 0) return;
+  // In a cell selection the cells carry the highlight.
+  if (const TDocSelection* sel = Document->GetSelection(); sel && sel->CellMode && sel->GetTable()) return;
   TBaseElementStyle* s = GetStyle();
   if (!s || paint::IsTransparentOpacity(s->EffectiveOpacity)) return;
   const int32_t e = B.Start + B.Len;

@@ -10,6 +10,7 @@
 #include "canvas/htcanvas_contract.h"
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_tablequery.h"
 #include "render/htmldraw_text.h"
 #include "render/htmldraw_textcontent.h"
 
@@ -28,12 +29,38 @@ bool IsCellTag(const THtNode* N) { return TagIn(N, {u"td", u"th"}); }
 
 TElement* LastLeafOf(TElement* E) { return TElement::From(E->GetLastLeaf()); }
 
+TElement* CellOf(TElement* E) {
+  if (!E) return nullptr;
+  return IsCellTag(E) ? E : TElement::From(E->FindAncestorIn({u"td", u"th"}));
+}
+
+// The td or th around a cell (the cell of the table one level out).
+TElement* OuterCellOf(TElement* Cell) {
+  return Cell ? TElement::From(Cell->FindAncestorIn({u"td", u"th"})) : nullptr;
+}
+
+bool IsTableCell(const TTableQuery* Q, TElement* E) { return Q && E && Q->IsCell(E); }
+
+TElement* TableOfCell(const TTableQuery* Q, TElement* E) {
+  TTableCellInfo info;
+  return Q && E && Q->GetCellInfo(E, info) ? info.Table : nullptr;
+}
+
+const TTableQuery*& TableQuerySlot() {
+  static const TTableQuery* query = nullptr;
+  return query;
+}
+
 int64_t KeyOf(const TElement* E) { return E ? E->OrderKey : 0; }
 
 // The element's last caret index + 1 for a text, else 1.
 int32_t EndOffsetOf(TElement* E) { return E->IsTextNode() ? E->GetLastCaretIndex() + 1 : 1; }
 
 }  // namespace
+
+const TTableQuery* GetTableQuery() { return TableQuerySlot(); }
+
+void SetTableQuery(const TTableQuery* Query) { TableQuerySlot() = Query; }
 
 // ---- State ---------------------------------------------------------------------
 
@@ -61,14 +88,48 @@ void TDocSelection::SetEndElement(TElement* Element) {
 }
 
 void TDocSelection::UpdateCellMode() {
-  // Cell ends come with the table elements; until then a selection is a
-  // text selection.
-  if (!StartElement) CellMode = false;
   if (!StartElement || !EndElement) {
+    if (!StartElement) CellMode = false;
     SameTable = false;
     return;
   }
-  if (!CellMode) SameTable = false;
+  const TTableQuery* q = GetTableQuery();
+  TElement* a = CellOf(StartElement);
+  TElement* b = CellOf(EndElement);
+  if (a && b && a != b && IsTableCell(q, a) && IsTableCell(q, b)) {
+    // Ends in a nested table and in its outer table select cells of the
+    // outer one.
+    TElement* ta = TableOfCell(q, a);
+    TElement* tb = TableOfCell(q, b);
+    if (ta && tb && ta != tb) {
+      if (ta->IsDescendantOf(tb)) {
+        if (TElement* up = OuterCellOf(a)) a = up;
+      } else if (tb->IsDescendantOf(ta)) {
+        if (TElement* up = OuterCellOf(b)) b = up;
+      }
+    }
+    CellMode = true;
+    StartElement = a;
+    EndElement = b;
+    SameTable = TableOfCell(q, a) && TableOfCell(q, a) == TableOfCell(q, b);
+    StartOffset = 0;
+    EndOffset = 1;
+  } else if (a && a == b && CellMode) {
+    StartElement = EndElement = a;
+    SameTable = true;
+    StartOffset = 0;
+    EndOffset = 1;
+  } else {
+    if (!a && !b) CellMode = false;
+    SameTable = false;
+  }
+  // A selection running from outside into a cell whose neighbour cell is
+  // already wholly selected selects cells.
+  if (b && !a && IsTableCell(q, b)) {
+    TElement* next = q->GetNextCell(b);
+    TElement* prev = q->GetPreviousCell(b);
+    if ((next && IsFullySelected(next)) || (prev && IsFullySelected(prev))) CellMode = true;
+  }
 }
 
 void TDocSelection::SwapEnds() {
@@ -195,6 +256,16 @@ void TDocSelection::SaveRange() {
     SavedStart = SavedEnd = -1;
     return;
   }
+  if (CellMode) {
+    // A cell end is kept as the position of its first caret element.
+    auto inner = [](TElement* e) {
+      TElement* n = e->NextCaretElement();
+      return n && n->IsDescendantOf(e) ? n : e;
+    };
+    SavedStart = inner(GetFirstElement())->GetDocumentTextOffset();
+    SavedEnd = inner(GetLastElement())->GetDocumentTextOffset();
+    return;
+  }
   SavedStart = GetStartPos();
   SavedEnd = GetEndPos();
 }
@@ -205,8 +276,34 @@ void TDocSelection::RestoreRange() {
     return;
   }
   CellMode = SameTable = false;
+  if (!SavedCellMode) {
+    SetStartPos(SavedStart);
+    SetEndPos(SavedEnd);
+    return;
+  }
+  // A saved cell end is the position of the cell's first caret element,
+  // which the start's lookup finds in that cell (the end's lookup would
+  // stop at the end of the cell before).
+  StartElement = EndElement = nullptr;
+  SetStartPos(SavedEnd);
+  TElement* end = StartElement;
+  StartElement = nullptr;
   SetStartPos(SavedStart);
-  SetEndPos(SavedEnd);
+  EndElement = end;
+  if (IsEmpty()) return;
+  // Each end goes back to its cell; the selection is a cell selection when
+  // both ends found one.
+  if (TElement* c = CellOf(StartElement)) StartElement = c;
+  if (TElement* c = CellOf(EndElement)) EndElement = c;
+  CellMode = false;
+  const TTableQuery* q = GetTableQuery();
+  if (IsTableCell(q, StartElement) && IsTableCell(q, EndElement)) {
+    CellMode = true;
+    StartOffset = 0;
+    EndOffset = 1;
+    TElement* t = TableOfCell(q, StartElement);
+    SameTable = t && t == TableOfCell(q, EndElement);
+  }
 }
 
 void TDocSelection::ReplaceText(const WString& Text) {
@@ -250,8 +347,58 @@ TElement* TDocSelection::GetLastSelectedElement() const {
   return last;
 }
 
+bool TDocSelection::GetCellRect(TCellRect& R) const {
+  if (!CellMode || !SameTable || IsEmpty()) return false;
+  const TTableQuery* q = GetTableQuery();
+  TTableCellInfo f, l;
+  if (!q || !q->GetCellInfo(GetFirstElement(), f) || !q->GetCellInfo(GetLastElement(), l) || !l.Table)
+    return false;
+  // The rectangle spanned by the two corner cells, whichever corners they
+  // are.
+  R.Table = l.Table;
+  R.Row0 = std::min(f.Row, l.Row);
+  R.Row1 = std::max(f.Row, l.Row);
+  R.Col0 = std::min(f.Column, l.Column);
+  R.Col1 = std::max(f.Column + f.ColSpan, l.Column + l.ColSpan) - 1;
+  return true;
+}
+
+bool TDocSelection::IsSelectedCell(TElement* N, const TCellRect& R) const {
+  const TTableQuery* q = GetTableQuery();
+  TElement* first = GetFirstElement();
+  TElement* last = GetLastElement();
+  if (N->Tag == u"col" && N->Parent == R.Table) {
+    const int32_t i = N->GetTypeIndex();
+    if (i >= R.Col0 && i <= R.Col1) return true;
+  }
+  TElement* table = nullptr;
+  int32_t row = 0;
+  const bool isRow = q->GetRowInfo(N, table, row);
+  if (N->OrderKey < first->OrderKey || (N->OrderKey > last->OrderKey && !N->IsDescendantOf(last))) {
+    // Outside the ends in document order only the table itself can still
+    // be selected, and no row; cells and their content are tested against
+    // the rectangle, which corners other than top left and bottom right
+    // also span.
+    if (N != R.Table && (isRow || !N->IsDescendantOf(R.Table))) return false;
+    TTableCellInfo f, l;
+    int32_t rows = 0, cols = 0;
+    q->GetTableSize(R.Table, rows, cols);
+    if (q->GetCellInfo(first, f) && q->GetCellInfo(last, l) && f.Row == 0 && f.Column == 0 &&
+        l.Row + l.RowSpan == rows && l.Column + l.ColSpan == cols)
+      return true;
+  }
+  if (isRow && table == R.Table && row >= R.Row0 && row <= R.Row1) return true;
+  for (TElement* e = N; e; e = e->GetParentElement()) {
+    TTableCellInfo c;
+    if (!q->IsCell(e) || !q->GetCellInfo(e, c) || c.Table != R.Table) continue;
+    return c.Row >= R.Row0 && c.Row <= R.Row1 && c.Column >= R.Col0 && c.Column <= R.Col1;
+  }
+  return false;
+}
+
 bool TDocSelection::IsSelected(TElement* N) const {
   if (!N || IsEmpty()) return false;
+  if (TCellRect r; GetCellRect(r)) return IsSelectedCell(N, r);
   TElement* first = GetFirstElement();
   TElement* last = GetLastElement();
   bool s = first->OrderKey <= N->OrderKey && N->OrderKey <= last->OrderKey;
@@ -266,6 +413,18 @@ bool TDocSelection::IsFullySelected(TElement* E) const {
   TElement* first = GetFirstElement();
   TElement* last = GetLastElement();
   if (E == last && E->IsReplaced() && E->Tag == u"img") return true;
+  if (CellMode) {
+    if (SameTable) return IsSelected(E);
+    // Cells of different tables.
+    if (const TTableQuery* q = GetTableQuery(); q && q->IsTable(E)) {
+      TTableCellInfo f;
+      if (q->GetCellInfo(first, f) && f.Table == E && f.Row == 0 && f.Column == 0 &&
+          (!last->IsDescendantOf(E) || last == q->GetLastCell(E)))
+        return true;
+    }
+    return (first->OrderKey <= E->OrderKey && E->OrderKey <= last->OrderKey) ||
+           (E->OrderKey > last->OrderKey && E->IsDescendantOf(last));
+  }
   int64_t k = first->OrderKey;
   // A selection that starts at the very beginning of a wrapper's only text
   // selects the wrapper from its start.
@@ -298,6 +457,13 @@ bool TDocSelection::Intersects(TElement* E) const {
   if (!E || IsEmpty()) return false;
   const bool selected = IsSelected(E);
   if (selected || E->IsTextNode()) return selected;
+  if (CellMode) {
+    // A table whose cell is an end; a col asks for its table.
+    TElement* t = E->Tag == u"col" ? TElement::From(E->FindAncestorIn({u"table"})) : E;
+    const TTableQuery* q = GetTableQuery();
+    if (t && t->Tag == u"table" && (TableOfCell(q, StartElement) == t || TableOfCell(q, EndElement) == t))
+      return true;
+  }
   TElement* leaf = LastLeafOf(E);
   const int64_t lo = E->OrderKey, hi = KeyOf(leaf);
   const int64_t f = GetFirstElement()->OrderKey, l = GetLastElement()->OrderKey;
@@ -325,6 +491,35 @@ bool TDocSelection::HandleAtPoint(int32_t X, int32_t Y, bool& IsStart) const {
     return true;
   }
   return false;
+}
+
+bool TDocSelection::IsCellOfSelectedTable(TElement* Cell) const {
+  const TTableQuery* q = GetTableQuery();
+  if (!CellMode || !IsTableCell(q, Cell)) return false;
+  TElement* p = TableOfCell(q, StartElement);
+  TElement* r = TableOfCell(q, EndElement);
+  TElement* t = TableOfCell(q, Cell);
+  if (t && (t == p || t == r)) return true;
+  // A missing table contains every node.
+  const bool inP = !p || Cell->IsDescendantOf(p);
+  const bool inR = !r || Cell->IsDescendantOf(r);
+  return !inP && !inR;
+}
+
+TElement* TDocSelection::GetTable() const {
+  if (!CellMode || !SameTable || IsEmpty()) return nullptr;
+  return TableOfCell(GetTableQuery(), StartElement);
+}
+
+int32_t TDocSelection::GetRowCount() const {
+  TCellRect r;
+  return GetCellRect(r) ? r.Row1 - r.Row0 + 1 : 0;
+}
+
+int32_t TDocSelection::GetColCount() const {
+  TCellRect r;
+  if (!GetCellRect(r)) return 0;
+  return StartElement == EndElement ? 1 : r.Col1 - r.Col0 + 1;
 }
 
 TElement* TDocSelection::GetCommonCell() const {

@@ -8,8 +8,9 @@
 // document's text-offset index and the order keys, so the queries an editor
 // makes on every keystroke cost O(log n) or O(1).
 //
-// Cell selections (ends that are table cells) belong to the table
-// elements; CellMode and SameTable stay false until they take part.
+// A cell selection (CellMode) is a rectangle of table cells given by its
+// two corner cells; what it needs of tables it asks through the registered
+// table query (render/htmldraw_tablequery.h).
 #pragma once
 
 #include <cstdint>
@@ -46,13 +47,14 @@ class TDocSelection {
   void Clear();
   void SetStartElement(TElement* Element);
   void SetEndElement(TElement* Element);
+  // An end with its offset; a cell selection keeps its cell offsets.
   void SetStart(TElement* Element, int32_t Offset) {
     SetStartElement(Element);
-    StartOffset = Offset;
+    if (!CellMode) StartOffset = Offset;
   }
   void SetEnd(TElement* Element, int32_t Offset) {
     SetEndElement(Element);
-    EndOffset = Offset;
+    if (!CellMode) EndOffset = Offset;
   }
   void SwapEnds();
   void SelectAll();
@@ -84,6 +86,14 @@ class TDocSelection {
   bool IsFullySelected(TElement* E) const;
   bool Intersects(TElement* E) const;
   bool IsAllSelected() const;
+  // In cell mode: false only for cells of tables nested inside the
+  // selected table.
+  bool IsCellOfSelectedTable(TElement* Cell) const;
+  // The table of a one-table cell selection, else null; its size in rows
+  // and columns (0 outside such a selection).
+  TElement* GetTable() const;
+  int32_t GetRowCount() const;
+  int32_t GetColCount() const;
   // Whether the document point is on a painted handle; IsStart tells which.
   bool HandleAtPoint(int32_t X, int32_t Y, bool& IsStart) const;
   // The nearest td or th ancestor of the start when it is also the end's.
@@ -99,6 +109,13 @@ class TDocSelection {
  private:
   void UpdateCellMode();
   void Changed();
+  // The grid rectangle of a one-table cell selection; false otherwise.
+  struct TCellRect {
+    TElement* Table;
+    int32_t Row0, Row1, Col0, Col1;
+  };
+  bool GetCellRect(TCellRect& R) const;
+  bool IsSelectedCell(TElement* N, const TCellRect& R) const;
 };
 
 }  // namespace ht

@@ -297,6 +297,8 @@ bool ParseTableInteger(WStringView Text, int64_t& Value);
 
 // Registers the table classes in the document tag registry.
 void HtRegisterTableClasses();
+// Registers the tables' answers to the document selection's questions.
+void RegisterTableQuery();
 // The tables unit (order 6): registers the classes at start-up.
 const THtUnit& HtTablesUnit();
 

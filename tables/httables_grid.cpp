@@ -547,8 +547,6 @@ bool TTableCell::IsShrinkToFit() {
   return false;
 }
 
-void TTableCell::PaintBackground(const TPaintContext& P) { TElement::PaintBackground(P); }
-
 // ---- Registration -------------------------------------------------------------------
 
 void HtRegisterTableClasses() {
@@ -556,6 +554,7 @@ void HtRegisterTableClasses() {
   RegisterElementClass(u"tr", &TTableRow::ClassInfo());
   RegisterElementClass(u"td", &TTableCell::ClassInfo());
   RegisterElementClass(u"th", &TTableCell::ClassInfo());
+  RegisterTableQuery();
 }
 
 const THtUnit& HtTablesUnit() {

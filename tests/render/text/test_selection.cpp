@@ -278,5 +278,42 @@ TEST_F(SelectionTest, FindText) {
   EXPECT_EQ(pos, 0);
 }
 
+TEST_F(SelectionTest, FindTextWholeWordsAndCase) {
+  Load("<p>Swordfish sword, the Sword(s) and words</p><p>sword-play</p>");
+  TTextElement* first = Text(u"Swordfish");
+  TTextElement* second = Text(u"sword-play");
+  ASSERT_NE(second, nullptr);
+  const int32_t len = int32_t(first->Content.size());
+  struct TCase {
+    const char* Name;
+    const char16_t* Needle;
+    int32_t From;
+    bool CaseSensitive, Forward, WholeWord;
+    TTextElement* Found;
+    int32_t Position;
+  };
+  const TCase cases[] = {
+      {"part of a word", u"sword", 1, false, true, false, first, 1},
+      {"whole word skips inner matches", u"sword", 1, false, true, true, first, 11},
+      {"whole word with case", u"Sword", 1, true, true, true, first, 22},
+      {"case alone", u"Sword", 3, true, true, false, first, 22},
+      {"delimiters bound words", u"sword", 12, false, true, true, first, 22},
+      {"the next element", u"sword", 23, false, true, true, second, 1},
+      {"backward finds the later whole word", u"sword", len + 1, false, false, true, first, 22},
+      {"backward with case", u"sword", len + 1, true, false, true, first, 11},
+      {"backward part of a word", u"word", len + 1, false, false, false, first, 35},
+      {"backward whole word", u"word", len + 1, false, false, true, nullptr, 0},
+      {"a phrase", u"and words", 1, false, true, true, first, 31},
+      {"a match touching a letter", u"fish", 1, false, true, true, nullptr, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    int32_t pos = c.From;
+    EXPECT_EQ(Doc->FindText(first, c.Needle, pos, c.CaseSensitive, c.Forward, c.WholeWord),
+              c.Found);
+    EXPECT_EQ(pos, c.Position);
+  }
+}
+
 }  // namespace
 }  // namespace ht
