@@ -97,8 +97,9 @@ bool TElement::LayoutVertical() {
     for (THtLineBlock* b = Flow->StartBlock; b; b = b->Next) b->Flags &= ~lbPlaced;
 
   const TElementPosition pos = s->Position;
-  const bool floats = s->GetFloat() != TFloat::fNone;
-  if (!HasFlag(nfWidthDefinite) && (IsAbsOrFixed(pos) || floats) && s->Present.test(cssprop::Width)) {
+  // The float look-up is a style search: made only when the width is open.
+  if (!HasFlag(nfWidthDefinite) && (IsAbsOrFixed(pos) || s->GetFloat() != TFloat::fNone) &&
+      s->Present.test(cssprop::Width)) {
     TMeasure w, left, right;
     s->GetWidthMeasure(w);
     s->GetLeftMeasure(left);
@@ -137,18 +138,21 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
   TFlow* f = Flow.get();
   const TDisplayStyle d = s->Display;
   const TElementPosition pos = s->Position;
-  const bool floats = s->GetFloat() != TFloat::fNone;
   if (f)
     for (THtLineBlock* b = f->FirstBlock; b && b != f->LastBlock; b = b->Next)
       if (b->Width < 0 && (b->Flags & lbWhiteSpace)) b->Width = -b->Width;
   THtLineBlock* first = LineBlocks.GetItem(0);
   first->Width = GetBoxWidth();
 
-  TMeasure w;
-  s->GetWidthMeasure(w);
+  // Style look-ups last: most boxes are decided by their display.
+  const auto autoWidth = [s] {
+    TMeasure w;
+    s->GetWidthMeasure(w);
+    return w.IsAuto();
+  };
   if (f && (d == dsInlineBlock || d == dsFlex || d == dsInlineFlex) && !IsAbsOrFixed(pos) &&
-      pos != epRunning && !floats && s->GetOverflowX() == eoVisible && w.IsAuto() &&
-      f->MinContentWidth > ContentWidth) {
+      pos != epRunning && f->MinContentWidth > ContentWidth && s->GetFloat() == TFloat::fNone &&
+      s->GetOverflowX() == eoVisible && autoWidth()) {
     ContentWidth = f->MinContentWidth;
     BoxRect.Right = BoxRect.Left + ContentWidth + GetHorzPadding() + GetHorzMarginBorder();
   }
