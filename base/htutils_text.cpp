@@ -17,6 +17,13 @@ bool BlankString(WStringView s) {
   return std::all_of(s.begin(), s.end(), [](WChar c) { return c <= 0x20; });
 }
 
+WStringView TrimControls(WStringView s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] <= 0x20) ++b;
+  while (e > b && s[e - 1] <= 0x20) --e;
+  return s.substr(b, e - b);
+}
+
 bool BlankAnsiString(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
 }

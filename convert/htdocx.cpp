@@ -5,6 +5,7 @@
 
 #include "base/htutils_base64.h"
 #include "base/htutils_codepage.h"
+#include "base/htutils_text.h"
 #include "convert/htdocx_util.h"
 #include "convert/htzip.h"
 #include "markup/htmlpars_entities.h"
@@ -33,16 +34,9 @@ const char16_t* HtmlTagOf(WStringView Tag) {
   return nullptr;
 }
 
-WString Trim(WStringView S) {
-  size_t b = 0, e = S.size();
-  while (b < e && S[b] <= u' ') ++b;
-  while (e > b && S[e - 1] <= u' ') --e;
-  return WString(S.substr(b, e - b));
-}
-
 // A field instruction that names the PAGE field (not PAGEREF and the like).
 bool IsPageField(WStringView Instruction) {
-  const WString s = Trim(Instruction);
+  const WStringView s = TrimControls(Instruction);
   return s.rfind(u"PAGE", 0) == 0 && (s.size() == 4 || s[4] == u' ' || s[4] == u'\\');
 }
 
@@ -165,7 +159,7 @@ void TDOCXConverter::WriteText(THtXMLNode* Node) {
     if (IsPageField(PendingInstruction)) Output += u"<span class=\"pagenum\"/>";
     PendingInstruction.clear();
     HasPendingInstruction = false;
-  } else if (!Trim(text).empty()) {
+  } else if (!TrimControls(text).empty()) {
     Output += HTMLEncode(text);
   } else {
     for (WChar c : text)
@@ -273,7 +267,7 @@ void TDOCXConverter::WriteElement(THtXMLNode* Node, WStringView Tag, int32_t Dep
   if (Tag == u"w:p" && !StyleId.empty()) ApplyParagraphStyle(StyleId);
   if (props) css = PropertiesToCSS(props, false);
   if (Tag == u"w:tbl") css = u"border-collapse: collapse;" + css;
-  if (Tag == u"w:tc") css = Trim(TableBorders + TableCellPadding + css);
+  if (Tag == u"w:tc") css = WString(TrimControls(TableBorders + TableCellPadding + css));
   if (!ColSpan.empty()) attrs += u" colspan=\"" + ColSpan + u"\"";
   if (!StyleId.empty())
     attrs += (Tag == u"w:p" && html == u"p" ? u" class=\"docpara s_" : u" class=\"s_") + HTMLEncodeAttr(ClassName(StyleId)) + u"\"";
@@ -295,7 +289,7 @@ void TDOCXConverter::WriteElement(THtXMLNode* Node, WStringView Tag, int32_t Dep
       StyleId = keep;
     }
   }
-  if (Tag == u"w:p") css = Trim(ParaMarginLeft + ParaMarginRight + ParaTextIndent + css);
+  if (Tag == u"w:p") css = WString(TrimControls(ParaMarginLeft + ParaMarginRight + ParaTextIndent + css));
   if (!css.empty()) attrs += u" style=\"" + HTMLEncodeAttr(css) + u"\"";
   if (Tag == u"w:p") Output += u"\r\n";
   const bool span = html == u"span";

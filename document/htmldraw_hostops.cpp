@@ -165,23 +165,11 @@ TElement* THtDocument::ElementAtTextPos(TElement* Start, int32_t Position, bool 
 
 namespace {
 
-// The delimiters of word selection: a whole-word match is bounded by one of
-// them or by the end of its text.
-bool IsFindDelimiter(WChar C) {
-  switch (C) {
-    case u'\t': case u'\n': case u'\r': case u' ': case 0xA0: case 0x85:
-    case u'+': case u'-': case u',': case u'.': case u':': case u';': case u'/': case u'\\':
-    case u'=': case u'[': case u']': case u'(': case u')': case u'!': case u'~': case u'<':
-    case u'>': case u'"': case u'|': case u'?': case u'*':
-      return true;
-    default:
-      return false;
-  }
-}
-
+// A whole-word match is bounded by a word delimiter or by the end of its
+// text.
 bool IsWholeWordAt(WStringView Hay, size_t Hit, size_t Len) {
-  const bool before = Hit == 0 || IsFindDelimiter(Hay[Hit - 1]);
-  const bool after = Hit + Len >= Hay.size() || IsFindDelimiter(Hay[Hit + Len]);
+  const bool before = Hit == 0 || IsWordDelimiter(Hay[Hit - 1]);
+  const bool after = Hit + Len >= Hay.size() || IsWordDelimiter(Hay[Hit + Len]);
   return before && after;
 }
 

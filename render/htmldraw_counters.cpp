@@ -24,13 +24,6 @@ bool IsCounterProperty(const TBaseElementStyle& Style) {
   return Style.Present.test(cssprop::CounterReset) || Style.Present.test(cssprop::CounterIncrement);
 }
 
-WString Trimmed(WStringView Text) {
-  size_t b = 0, e = Text.size();
-  while (b < e && Text[b] <= u' ') ++b;
-  while (e > b && Text[e - 1] <= u' ') --e;
-  return WString(Text.substr(b, e - b));
-}
-
 // The list style named by Name ("upper-roman" is lstUpperRoman); decimal
 // for an empty name or one that is no list style.
 TListStyleType ListStyleOf(WStringView Name) {
@@ -48,7 +41,7 @@ WString Formatted(TStyledHTMLNode& Node, TListStyleType Type, int32_t Value) {
 // The integer of a list's "start" attribute; 1 when absent or no integer.
 int32_t ListStart(TStyledHTMLNode* List) {
   if (!List || !List->HasAttribute(u"start")) return 1;
-  const std::string s = WideToUtf8(Trimmed(List->GetAttribute(u"start")));
+  const std::string s = WideToUtf8(TrimControls(List->GetAttribute(u"start")));
   if (s.empty()) return 1;
   size_t used = 0;
   try {
@@ -196,7 +189,7 @@ void TElement::EvaluateContent(const WString& Text, WString& Result) {
     return close == WString::npos ? std::pair{T.substr(Open), T.size()} : std::pair{T.substr(Open, close - Open), close + 1};
   };
   if (Result.starts_with(u"attr(")) {
-    const WString name = Trimmed(inner(Result, 5).first);
+    const WString name(TrimControls(inner(Result, 5).first));
     Result = owner && owner->HasAttribute(name) ? owner->GetAttribute(name).str() : WString();
     return;
   }
@@ -206,8 +199,8 @@ void TElement::EvaluateContent(const WString& Text, WString& Result) {
   if (Result.starts_with(u"counter(")) {
     const auto [args, after] = inner(Result, 8);
     const size_t comma = args.find(u',');
-    const WString name = Trimmed(args.substr(0, comma));
-    const TListStyleType type = ListStyleOf(comma == WString::npos ? WString() : Trimmed(args.substr(comma + 1)));
+    const WString name(TrimControls(args.substr(0, comma)));
+    const TListStyleType type = ListStyleOf(comma == WString::npos ? WStringView() : TrimControls(args.substr(comma + 1)));
     WString value;
     for (const THtNode* e = this; e && value.empty(); e = e->Parent)
       if (const TCSSCounter* c = CounterOn(e, name)) value = Formatted(*this, type, c->Value);
@@ -215,7 +208,7 @@ void TElement::EvaluateContent(const WString& Text, WString& Result) {
   } else if (Result.starts_with(u"counters(")) {
     const auto [args, after] = inner(Result, 9);
     const size_t comma = args.find(u',');
-    const WString name = Trimmed(args.substr(0, comma));
+    const WString name(TrimControls(args.substr(0, comma)));
     const WString separator = comma == WString::npos ? WString() : args.substr(comma + 1);
     WString joined;
     for (const THtNode* e = this; e; e = e->Parent)

@@ -8,6 +8,7 @@
 #include "canvas/htcanvas_fonts.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_text.h"
+#include "render/htmldraw_textcontent.h"
 
 namespace ht {
 
@@ -332,6 +333,8 @@ namespace {
 
 bool IsBlank(WChar C) { return C == u'\t' || C == u' ' || C == 0xA0; }
 
+}  // namespace
+
 bool IsWordDelimiter(WChar C) {
   switch (C) {
     case u'\t': case u'\n': case u'\r': case u' ': case 0xA0: case 0x85:
@@ -343,8 +346,6 @@ bool IsWordDelimiter(WChar C) {
       return false;
   }
 }
-
-}  // namespace
 
 void THtLineBlock::SelectWord(int32_t Index, bool Left, bool Right) {
   if (!Element) return;

@@ -16,6 +16,9 @@ namespace ht {
 
 class TElement;
 
+// The characters that end a word for word selection and whole-word search.
+bool IsWordDelimiter(WChar C);
+
 // Sum of the lengths of the element's own blocks that are not skipped.
 int32_t GetRenderedLength(TElement& E);
 // The source text covered by the element's blocks that are not skipped, in
