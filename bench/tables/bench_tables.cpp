@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench/canvas/qt_application.h"
-#include "bench/tables/litehtml_qt_container.h"
+#include "bench/document/litehtml_qt_container.h"
 #include "bench_corpus.h"
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_document.h"

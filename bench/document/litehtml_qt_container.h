@@ -1,5 +1,5 @@
-// litehtml's host over Qt's font metrics for the table benchmarks (the same
-// host as the page layout benchmark's): fonts and text widths only.
+// litehtml's host over Qt's font metrics for the page layout and table
+// benchmarks: fonts and text widths only.
 #pragma once
 
 #ifdef HT_HAVE_LITEHTML
