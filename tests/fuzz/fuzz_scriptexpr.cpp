@@ -34,9 +34,15 @@ void Setup() {
     obj->Value = c.Args[0]->Value.ToInteger();
     c.Result = ObjectToVariant(c.Parser->AddOwnedObject(std::move(obj)), TFuzzThing::ClassInfo());
   }, TFuzzThing::ClassInfo());
+  // Reached through the class name ("TFuzzThing.Value") the accessors get
+  // no object; like any host native they must refuse that.
+  auto thing = [](TScriptNativeCall& c) {
+    if (!c.Self.Object) throw EHtScriptException("Object is nul");
+    return static_cast<TFuzzThing*>(c.Self.Object);
+  };
   cls->AddProperty("Value", "integer",
-                   [](TScriptNativeCall& c) { c.Result = TScriptValue::Integer(static_cast<TFuzzThing*>(c.Self.Object)->Value); },
-                   [](TScriptNativeCall& c) { static_cast<TFuzzThing*>(c.Self.Object)->Value = c.Args[0]->Value.ToInteger(); });
+                   [thing](TScriptNativeCall& c) { c.Result = TScriptValue::Integer(thing(c)->Value); },
+                   [thing](TScriptNativeCall& c) { thing(c)->Value = c.Args[0]->Value.ToInteger(); });
   g.RegisterFunction("Copy(S: string; Index: integer = 1; Count: integer = 2147483647): string", [](TScriptNativeCall& c) {
     const std::string s = c.Args[0]->Value.ToString();
     const int64_t from = c.Args[1]->Value.ToInt64(), count = c.Args[2]->Value.ToInt64();
