@@ -78,7 +78,8 @@ std::unique_ptr<THtXMLNode> THtDirectoryAdapter::Query(WStringView maskText, con
     THtXMLNode* row = rows->AppendNode(THtXMLNode::CreateNode(u"R", rows, u""));
     row->SetAttributeValue(u"NAME", name);
     row->SetAttributeValue(u"PATH", folderPart);
-    row->SetAttributeValue(u"EXT", Utf8ToWide(entry.path().extension().string()));
+    const WString ext = Utf8ToWide(entry.path().extension().string());
+    if (!ext.empty()) row->SetAttributeValue(u"EXT", ext);
     std::error_code typeError;
     if (entry.is_directory(typeError)) {
       row->SetAttributeValue(u"FILETYPE", u"DIRECTORY");

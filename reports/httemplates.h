@@ -160,6 +160,7 @@ class THtTemplate {
   void PushContext();
   void PopContext();
   WString PathValue(WStringView Name);
+  WString SectionValue(WStringView Name);
   THtXMLNode* Resolve(WStringView Path);
   WString ApplyFormat(const WString& Value, WStringView Format);
 

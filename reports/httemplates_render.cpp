@@ -171,7 +171,7 @@ void THtTemplate::RenderSection(const THtTemplateNode& node, TFastString& out) {
     if (shown) renderPushed(nullptr);
     return;
   }
-  const WString v = GetValue(name);
+  const WString v = SectionValue(name);
   const bool isFalse = SameNoCase(v, "false");
   const bool isTrue = SameNoCase(v, "true");
   if (isFalse && !node.Inverted) return;
@@ -195,6 +195,17 @@ void THtTemplate::RenderSection(const THtTemplateNode& node, TFastString& out) {
     return;
   }
   renderPushed(list);
+}
+
+// Only "true" and "false" matter for a section, so the XML text of a
+// variable or of a context node with children (which always begins with
+// "<") is not built.
+WString THtTemplate::SectionValue(WStringView name) {
+  if (!OnGetValue) {
+    if (name == u".") return Context.Node && Context.Node->GetCount() == 0 ? Context.Node->GetNodeText() : WString();
+    if (name.find(u'.') == WStringView::npos && GetVariable(name)) return {};
+  }
+  return GetValue(name);
 }
 
 // ---------------------------------------------------------------------------

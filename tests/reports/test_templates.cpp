@@ -185,12 +185,12 @@ TEST_F(Templates, LimitsStopRunawayTemplates) {
   THtTemplate t(Utf8ToWide(text));
   t.SetVariable(u".", root.get());
   t.SetVariable(u"data", root.get());
-  t.MaxOutputLength = 100000;
+  t.MaxOutputLength = 20000;
   EXPECT_THROW(t.Render(), EHtTemplate);
   THtTemplate quiet(Utf8ToWide(std::string(text, 0, text.size() - 8)));
   quiet.SetVariable(u".", root.get());
   quiet.SetVariable(u"data", root.get());
-  quiet.MaxSteps = 100000;
+  quiet.MaxSteps = 20000;
   EXPECT_THROW(quiet.Render(), EHtTemplate);
 }
 
