@@ -404,9 +404,11 @@ class TDateWriter {
           out_.append(f.substr(i, run));
           break;
       }
-      if (lc == 'h') afterHour_ = true;
-      else if (lc != ':' && lc != ' ' && lc != 'm') afterHour_ = false;
-      else if (lc == 'm') afterHour_ = false;
+      // "m" right after an hour (separators between) means minutes.
+      if (lc == 'h')
+        afterHour_ = true;
+      else if (lc != ':' && lc != ' ')
+        afterHour_ = false;
       i += run;
     }
   }
@@ -465,7 +467,11 @@ TDateTime Now() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &t);
+#else
   localtime_r(&t, &local);
+#endif
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
          (local.tm_hour * 3600000.0 + local.tm_min * 60000.0 + local.tm_sec * 1000.0 + double(ms)) / 86400000.0;
