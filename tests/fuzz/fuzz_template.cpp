@@ -24,9 +24,9 @@ THtXMLNode* Data() {
     THtTemplateFunction f = FindTemplateFunction(u"upper");
     if (!f) RegisterStandardTemplateFunctions();
     return THtXMLNode::CreateXML(
-               u"<root name=\"Root\" flag=\"true\" off=\"false\" v=\"{{secret}}\" field=\"name\" n=\"12,5\" "
+               u"<root name=\"Root\" flag=\"true\" off=\"false\" v=\"{{Q7}}\" field=\"name\" n=\"12,5\" "
                u"d=\"2024-01-31\"><items><item name=\"a\" price=\"1.5\"/><item name=\"b&lt;\"><sub x=\"1\"/></item>"
-               u"</items><DATAPACKET><METADATA/><ROWDATA><R ROW=\"0\" A=\"x\"/><R ROW=\"1\" A=\"{{y}}\"/><R ROW=\"2\"/>"
+               u"</items><DATAPACKET><METADATA/><ROWDATA><R ROW=\"0\" A=\"x\"/><R ROW=\"1\" A=\"{{Z9}}\"/><R ROW=\"2\"/>"
                u"</ROWDATA></DATAPACKET>text</root>")
         .release();
   }();
@@ -48,9 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     t.MaxSteps = 1 << 14;
     const WString out = t.Render();
     if (t.IsPlain() && out != text) std::abort();
-    // The only "{{" in the output come from the template's own text.
-    if (out.find(u"{{secret}}") != WString::npos && text.find(u"secret") == WString::npos) std::abort();
-    if (out.find(u"{{y}}") != WString::npos && text.find(u"y}}") == WString::npos) std::abort();
+    // A "{{" held by data never reaches the output as a tag: the markers
+    // appear after "{{" only when the template text names them itself.
+    for (const char16_t* marker : {u"Q7", u"Z9"}) {
+      if (out.find(u"{{" + WString(marker)) != WString::npos && text.find(marker) == WString::npos &&
+          text.find(marker == WString(u"Q7") ? u"q7" : u"z9") == WString::npos)
+        std::abort();
+    }
     if (t.Context.Node != root) std::abort();
   } catch (const EHtException&) {
   }
