@@ -193,15 +193,15 @@ std::unique_ptr<THtXMLNode> THtSQLAdapter::DataSetToPacket(THtDataSet& ds, int32
   if (fieldCount > 256) HtRaise<ETooManyFields>("Too many fields in dataset");
   std::unique_ptr<THtXMLNode> packet = THtXMLNode::CreateXML(u"<DATAPACKET><METADATA/></DATAPACKET>");
   THtXMLNode* metadata = packet->FindNode(u"METADATA");
-  RowData = packet->AppendNode(THtXMLNode::CreateNode(u"ROWDATA", packet.get(), u""));
-  THtXMLNode* fields = metadata->AppendNode(THtXMLNode::CreateNode(u"FIELDS", metadata, u""));
+  RowData = packet->AppendNode(THtXMLNode::CreateNode(u"ROWDATA", nullptr, u""));
+  THtXMLNode* fields = metadata->AppendNode(THtXMLNode::CreateNode(u"FIELDS", nullptr, u""));
 
   std::vector<THtFieldType> types(size_t(std::max(fieldCount, 0)));
   std::vector<WString> names(types.size());
   for (int32_t f = 0; f < fieldCount; ++f) {
     types[size_t(f)] = ds.FieldType(f);
     names[size_t(f)] = ds.FieldName(f);
-    THtXMLNode* field = fields->AppendNode(THtXMLNode::CreateNode(u"FIELD", fields, u""));
+    THtXMLNode* field = fields->AppendNode(THtXMLNode::CreateNode(u"FIELD", nullptr, u""));
     field->SetAttributeValue(u"name", names[size_t(f)]);
     WString caption = ds.DisplayLabel(f);
     if (caption.empty()) caption = names[size_t(f)];
@@ -217,7 +217,7 @@ std::unique_ptr<THtXMLNode> THtSQLAdapter::DataSetToPacket(THtDataSet& ds, int32
       if (OnRow) OnRow(RowData, *this);
       lastNotified = counter;
     }
-    THtXMLNode* row = RowData->AppendNode(THtXMLNode::CreateNode(u"R", RowData, u""));
+    THtXMLNode* row = RowData->AppendNode(THtXMLNode::CreateNode(u"R", nullptr, u""));
     row->CreateAttributes();
     row->Attributes->Reserve(fieldCount + 1);
     row->Attributes->Add(u"ROW", Utf8ToWide(std::to_string(counter)));

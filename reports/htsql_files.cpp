@@ -58,14 +58,14 @@ std::unique_ptr<THtXMLNode> THtDirectoryAdapter::Query(WStringView maskText, con
   std::unique_ptr<THtXMLNode> packet = THtXMLNode::CreateXML(
       u"<DATAPACKET><METADATA><FIELDS><FIELD name=\"NAME\" type=\"string\"/><FIELD name=\"SIZE\" "
       u"type=\"float\"/><FIELD name=\"TIME\" type=\"datetime\"/></FIELDS></METADATA></DATAPACKET>");
-  THtXMLNode* rows = packet->AppendNode(THtXMLNode::CreateNode(u"ROWDATA", packet.get(), u""));
+  THtXMLNode* rows = packet->AppendNode(THtXMLNode::CreateNode(u"ROWDATA", nullptr, u""));
 
   WString mask = ReplaceStr(TrimControls(maskText), u"\\\\", u"\\");
   ReplaceChar(mask, u'\\', u'/');
   const size_t slash = mask.rfind(u'/');
   const WString folderPart = slash == WString::npos ? WString() : mask.substr(0, slash + 1);
   WString pattern = slash == WString::npos ? mask : mask.substr(slash + 1);
-  if (pattern == u"*.*") pattern = u"*";
+  if (pattern == u"*.*") pattern.assign(1, u'*');
   const std::filesystem::path folder =
       ResolveReportPath(folderPart.empty() ? std::string(".") : WideToUtf8(folderPart));
 
@@ -75,7 +75,7 @@ std::unique_ptr<THtXMLNode> THtDirectoryAdapter::Query(WStringView maskText, con
   for (const std::filesystem::directory_entry& entry : it) {
     const WString name = Utf8ToWide(entry.path().filename().string());
     if (name == u"." || name == u".." || !MatchMask(name, pattern)) continue;
-    THtXMLNode* row = rows->AppendNode(THtXMLNode::CreateNode(u"R", rows, u""));
+    THtXMLNode* row = rows->AppendNode(THtXMLNode::CreateNode(u"R", nullptr, u""));
     row->SetAttributeValue(u"NAME", name);
     row->SetAttributeValue(u"PATH", folderPart);
     const WString ext = Utf8ToWide(entry.path().extension().string());
