@@ -2,6 +2,7 @@
 // adapter registry.
 #include "reports/htsql.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -198,9 +199,14 @@ std::unique_ptr<THtXMLNode> THtSQLAdapter::DataSetToPacket(THtDataSet& ds, int32
 
   std::vector<THtFieldType> types(size_t(std::max(fieldCount, 0)));
   std::vector<WString> names(types.size());
+  // A column named like an earlier one (or "ROW") replaces that value, so a
+  // row never holds one attribute twice.
+  std::vector<bool> repeated(types.size());
   for (int32_t f = 0; f < fieldCount; ++f) {
     types[size_t(f)] = ds.FieldType(f);
     names[size_t(f)] = ds.FieldName(f);
+    repeated[size_t(f)] = names[size_t(f)] == u"ROW" ||
+                          std::find(names.begin(), names.begin() + f, names[size_t(f)]) != names.begin() + f;
     THtXMLNode* field = fields->AppendNode(THtXMLNode::CreateNode(u"FIELD", nullptr, u""));
     field->SetAttributeValue(u"name", names[size_t(f)]);
     WString caption = ds.DisplayLabel(f);
@@ -224,7 +230,10 @@ std::unique_ptr<THtXMLNode> THtSQLAdapter::DataSetToPacket(THtDataSet& ds, int32
     for (int32_t f = 0; f < fieldCount; ++f) {
       const WString text = ValueText(*this, ds, f, types[size_t(f)]);
       if (text.empty() && !IncludeEmptyValues) continue;
-      row->Attributes->Add(names[size_t(f)], text);
+      if (repeated[size_t(f)])
+        row->Attributes->SetValue(names[size_t(f)], text);
+      else
+        row->Attributes->Add(names[size_t(f)], text);
     }
     ds.Next();
     ++counter;

@@ -143,6 +143,13 @@ TEST_F(SQLite, ParametersAreBoundNeverPasted) {
   EXPECT_EQ(adapter_.QueryValue(u"select count(*) from t"), u"2");
 }
 
+// Columns of one name (or named ROW) do not give a row one attribute twice.
+TEST_F(SQLite, RepeatedColumnNamesStayWellFormed) {
+  auto packet = adapter_.Query(u"select 1 as a, 2 as a, 3 as ROW");
+  EXPECT_EQ(XML(packet->FindNode(u"ROWDATA")), "<ROWDATA><R ROW=\"3\" a=\"2\"/></ROWDATA>");
+  EXPECT_NO_THROW(THtXMLNode::CreateXML(packet->GetXML()));
+}
+
 TEST_F(SQLite, FilesOpenReadOnly) {
   const std::filesystem::path file = std::filesystem::temp_directory_path() / "ht_sqlite_test.db";
   std::filesystem::remove(file);
