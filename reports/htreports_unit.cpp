@@ -1,0 +1,27 @@
+#include "reports/htreports_unit.h"
+
+#include "reports/htsql.h"
+#include "reports/httemplates.h"
+
+namespace ht {
+
+namespace {
+
+void StartReports(IHtHost&) {
+  RegisterStandardTemplateFunctions();
+  RegisterStandardAdapters();
+}
+
+void StopReports() {
+  ClearAdapterClasses();
+  ClearTemplateFunctions();
+}
+
+}  // namespace
+
+const THtUnit& HtReportsUnit() {
+  static constexpr THtUnit unit{"reports", 10, &StartReports, &StopReports};
+  return unit;
+}
+
+}  // namespace ht
