@@ -85,13 +85,17 @@ TVarType THtScriptParser::ParseTypeName(TScriptTokenizer& T, TScriptClass*& Cls)
   return code;
 }
 
-std::unique_ptr<TScriptFunc> THtScriptParser::ParseRoutineHeader(TScriptTokenizer& T, bool Register) {
+std::unique_ptr<TScriptFunc> THtScriptParser::ParseRoutineHeader(TScriptTokenizer& T, bool Register, bool Anonymous,
+                                                                 bool Native) {
   const uint8_t section = T.Section;
   const auto next = [&T] { return T.NextSignificant(); };
-  if (!next() || !(T.Token.Kind == ttVar || T.Token.Kind == ttFunc || T.Token.Kind == ttReserved ||
-                   T.Token.Kind == ttVarType))
-    T.SyntaxError("Function name expected");
-  const std::string name = WideToUtf8(T.Token.RawText.empty() ? T.Token.Text : T.Token.RawText);
+  std::string name;
+  if (!Anonymous) {
+    if (!next() || !(T.Token.Kind == ttVar || T.Token.Kind == ttFunc || T.Token.Kind == ttReserved ||
+                     T.Token.Kind == ttVarType))
+      T.SyntaxError("Function name expected");
+    name = WideToUtf8(T.Token.RawText.empty() ? T.Token.Text : T.Token.RawText);
+  }
   auto f = std::make_unique<TScriptFunc>(1);
   f->StartLine = T.Line;
   f->SetName(name);
@@ -103,7 +107,7 @@ std::unique_ptr<TScriptFunc> THtScriptParser::ParseRoutineHeader(TScriptTokenize
   if (Register && section != 2 && FindFunctionGlobal(name)) T.SyntaxErrorFmt(-1, "Duplicate function declaration: {} ", name);
   if (!more) return f;
   const auto is = [&T](TScriptTokenType k) { return T.Token.Kind == k; };
-  if (!is(ttDelimiter) && !is(ttBracket) && !is(ttTypePref)) T.TokenError("; expected but {} found");
+  if (!Anonymous && !is(ttDelimiter) && !is(ttBracket) && !is(ttTypePref)) T.TokenError("; expected but {} found");
 
   if (is(ttBracket)) {
     if (!next()) return f;
@@ -153,17 +157,17 @@ std::unique_ptr<TScriptFunc> THtScriptParser::ParseRoutineHeader(TScriptTokenize
       if (is(ttDelimiter) && !next()) return f;
     }
     if (!next()) return f;
-    if (!is(ttDelimiter) && !is(ttTypePref)) T.SyntaxError("; or : expected");
+    if (!Anonymous && !is(ttDelimiter) && !is(ttTypePref)) T.SyntaxError("; or : expected");
   }
   if (is(ttTypePref)) {
     if (!next() || (!is(ttVar) && !is(ttVarType))) T.SyntaxError("Function result type expected");
     f->ResultType = ParseTypeName(T, f->ResultClass);
     if (!next()) return f;
-    if (!is(ttDelimiter)) T.TokenError("; expected but {} found");
+    if (!Anonymous && !is(ttDelimiter)) T.TokenError("; expected but {} found");
   }
   if (is(ttDelimiter) && !next()) return f;
   // What follows a native declaration would be a body.
-  T.SyntaxError("begin or external expected");
+  if (Native) T.SyntaxError("begin or external expected");
   return f;
 }
 

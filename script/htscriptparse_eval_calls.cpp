@@ -2,6 +2,8 @@
 // indexes, and stores through the last item of an assignment target.
 #include "script/htscriptparse_expr.h"
 
+#include "script/htscriptparse_stmt.h"
+
 namespace ht {
 
 namespace {
@@ -78,7 +80,9 @@ void TScriptExpression::MakeArray(int32_t ArgCount, int32_t Base) {
 
 void TScriptExpression::CallByName(TExItem& Item, int32_t Base) {
   const WString name = Utf8ToWide(Item.Name);
-  if (TExVariable* v = Parser->Variables->Find(name, false); v && v->IsObject()) {
+  TExVariable* v = Item.LocalFunc ? ResolveScriptLocal(Item.LocalFunc, Item.LocalIndex, Item.Variable)
+                                  : Parser->Variables->Find(name, false);
+  if (v && v->IsObject()) {
     const TScriptObjectRef ref = VariantToObject(v->GetValue());
     auto* f = dynamic_cast<TScriptFunc*>(ref.Object);
     if (!f) Fail(fmt::format("Function {} not found", Item.Name));
@@ -196,7 +200,7 @@ void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
 
 void TScriptExpression::Store(TExItem& Item, int32_t Base) {
   if (Item.Kind == 7) {
-    TExVariable* v = Item.Variable;
+    TExVariable* v = Item.LocalFunc ? ResolveScriptLocal(Item.LocalFunc, Item.LocalIndex, Item.Variable) : Item.Variable;
     if (AssignOp == 0) {
       v->SetValue(AssignValue);
       return;
