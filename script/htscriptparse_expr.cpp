@@ -124,7 +124,9 @@ void TScriptExpression::AddConstant(const TScriptValue& V) {
   const TVarType t = V.VarType();
   if (IsEmptyOrNull(V) && t != varObject) {
     AddItem(2);
-  } else if (t == varInteger || (t >= varShortInt && t <= varLongWord)) {
+  } else if (t == varLongWord || t == varInt64) {
+    AddItem(4).Int64Value = V.IntValue();
+  } else if (t == varInteger || (t >= varShortInt && t <= varWord)) {
     AddItem(3).IntValue = V.ToInteger();
   } else if (t >= varSingle && t <= varDate) {
     AddItem(5).FloatValue = V.ToDouble();
@@ -262,6 +264,8 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
           cur == ttBoolOp || cur == ttCloseBr || cur == ttSquare || cur == ttCloseSquare || cur == ttRef ||
           cur == ttMethod || cur == ttRange))
       Tokenizer->SyntaxError("; expected");
+    // "for x in list index i": the index clause ends the collection.
+    if (cur == ttVar && tok.Text == u"index" && (IsOperand(prev) || prev == ttCloseBr || prev == ttCloseSquare)) break;
     if (EndsAtOperand && IsOperand(prev) && (IsOperand(cur) || cur == ttFunc)) break;
     if (IsOperand(prev) && (IsOperand(cur) || cur == ttFunc) && tok.Text != u"index")
       Tokenizer->SyntaxErrorFmt(-1, "Operation expected but {} found",

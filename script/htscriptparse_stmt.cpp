@@ -123,6 +123,8 @@ void TScriptStatementSequence::Parse() {
   MarkStart();
   TScriptTokenizer& T = Tok();
   while (!T.Eof) {
+    // An empty sequence ("begin end", "repeat until", "try except").
+    if (IsBlockEnd(T)) break;
     const int32_t before = T.Token.Pos;
     const bool wasEof = T.Eof;
     if (auto s = ParseScriptStatement(*Parser, this)) Statements.push_back(std::move(s));
@@ -204,7 +206,8 @@ void TIfStatement::Parse() {
   Condition = ParseExpr();
   if (!IsKeyword(T, rtThen)) T.SyntaxError("then expected");
   T.NextSignificant();
-  ThenStatement = ParseScriptStatement(*Parser, this);
+  // An empty then part: "if c then else ...".
+  if (!IsKeyword(T, rtElse)) ThenStatement = ParseScriptStatement(*Parser, this);
   if (T.Eof) return;
   if (T.Token.Kind == ttDelimiter) {
     T.NextSignificant();
