@@ -104,7 +104,10 @@ std::unique_ptr<TScriptFunc> THtScriptParser::ParseRoutineHeader(TScriptTokenize
   f->IsInterface = section == 1;
   bool more = next();
   f->DeclLine = T.Line;
-  if (Register && section != 2 && FindFunctionGlobal(name)) T.SyntaxErrorFmt(-1, "Duplicate function declaration: {} ", name);
+  // A routine declared "forward" gets its body from a later declaration.
+  if (Register && section != 2)
+    if (const TScriptFunc* e = FindFunctionGlobal(name); e && !(e->IsForward && !e->Body && e->Parser == this))
+      T.SyntaxErrorFmt(-1, "Duplicate function declaration: {} ", name);
   if (!more) return f;
   const auto is = [&T](TScriptTokenType k) { return T.Token.Kind == k; };
   if (!Anonymous && !is(ttDelimiter) && !is(ttBracket) && !is(ttTypePref)) T.TokenError("; expected but {} found");
@@ -114,11 +117,14 @@ std::unique_ptr<TScriptFunc> THtScriptParser::ParseRoutineHeader(TScriptTokenize
     if (!is(ttReserved) && !is(ttVar) && !is(ttCloseBr)) T.SyntaxError(") expected");
     int32_t& count = f->ParamCount;
     while (!is(ttCloseBr)) {
-      // One group of names.
+      // One group of names; a "var" in front of its first name makes every
+      // name of the group a var parameter ("var a, b: integer").
+      bool groupVar = false;
       for (;;) {
-        bool isVar = false;
+        bool isVar = groupVar;
         if (is(ttReserved)) {
           isVar = T.Token.Reserved == rtVar;
+          groupVar = isVar;
           if (!next()) return f;
         }
         if (!is(ttVar)) T.SyntaxError("Parameter name expected");

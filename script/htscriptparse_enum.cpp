@@ -132,8 +132,12 @@ std::unique_ptr<THtScriptEnumerator> CreateScriptEnumerator(THtScriptParser& Scr
 
 bool THtScriptParser::ObjectContains(const TScriptValue& Value, TScriptObjectRef Obj) {
   std::unique_ptr<THtScriptEnumerator> e = CreateScriptEnumerator(*this, Obj);
-  while (e->MoveNext())
-    if (VarEquals(Value, e->GetCurrent())) return true;
+  const bool isObject = Value.VarType() == varObject;
+  while (e->MoveNext()) {
+    const TScriptValue item = e->GetCurrent();
+    if ((item.VarType() == varObject) != isObject) continue;
+    if (isObject ? item.IntValue() == Value.IntValue() : VarEquals(Value, item)) return true;
+  }
   return false;
 }
 

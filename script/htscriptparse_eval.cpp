@@ -290,8 +290,14 @@ void TScriptExpression::ApplyOperator(TExOperation Op, int32_t Base) {
         left = TScriptValue::Boolean(left.VarType() == right.IntValue());
       }
       break;
-    case eoIn: left = TScriptValue::Boolean(VarIn(left, right)); break;
-    case eoNotIn: left = TScriptValue::Boolean(!VarIn(left, right)); break;
+    case eoIn:
+    case eoNotIn: {
+      // An object on the right is searched through its enumerator.
+      const bool in = right.VarType() == varObject ? Parser->ObjectContains(left, VariantToObject(right))
+                                                   : VarIn(left, right);
+      left = TScriptValue::Boolean(Op == eoIn ? in : !in);
+      break;
+    }
     case eoRange: {
       int32_t lo, hi;
       const WString lw = IsStringVarType(left.VarType()) ? left.ToWideString() : WString();

@@ -155,6 +155,18 @@ void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
     return;
   }
   const std::string key = ScriptKey(Item.Name);
+  // A character of a text: s[i], 1-based.
+  if (key == "[" && Item.ArgCount == 1 && IsStringVarType(value.VarType())) {
+    TExVariable* idx = Slots[size_t(Top - 1)];
+    if (!idx) Fail("Error in expression");
+    idx->EnsureValue();
+    const int64_t i = idx->GetValue().ToInt64();
+    const std::string text = value.ToString();
+    if (i < 1 || uint64_t(i) > text.size()) Fail("String index out of range");
+    Top = objPos + 1;
+    GetTempSlot(objPos)->Value = TScriptValue::String(std::string(1, text[size_t(i - 1)]));
+    return;
+  }
   if ((value.IsNull() || (value.VarType() == varInteger && value.IntValue() == 0)) && key == "free") {
     Top = objPos + 1;
     return;

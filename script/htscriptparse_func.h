@@ -87,6 +87,8 @@ class TScriptFunc : public THtObject {
   int32_t StartLine = 0;
   int32_t DeclLine = 0;
   bool IsInterface = false;
+  // Declared "forward": a later declaration of the name gives the body.
+  bool IsForward = false;
   bool IsConstructor = false;
   bool FreesSelf = false;
   bool IsMethod = false;

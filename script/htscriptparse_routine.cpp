@@ -203,10 +203,10 @@ TScriptFunc* THtScriptParser::ParseRoutine(bool Register, bool Anonymous, std::u
   // In an implementation part the interface's record takes the body (and
   // keeps its own parameters).
   TScriptFunc* f = nullptr;
-  if (!Anonymous && section == 2)
+  if (!Anonymous)
     if (const THtProcBucket* b = ProcList.Bucket(parsed->Key))
       for (const auto& item : b->Items)
-        if (item->IsInterface && !item->Body && item->Kind == 0) f = item.get();
+        if (((section == 2 && item->IsInterface) || item->IsForward) && !item->Body && item->Kind == 0) f = item.get();
   std::unique_ptr<TScriptFunc> owned;
   if (!f) {
     f = parsed.get();
@@ -227,6 +227,7 @@ TScriptFunc* THtScriptParser::ParseRoutine(bool Register, bool Anonymous, std::u
     if (!T.Eof && T.Token.Kind == ttDelimiter) T.NextSignificant();
   }
   if (!T.Eof && T.Token.Kind == ttVar && T.Token.Text == u"forward") {
+    f->IsForward = true;
     T.NextSignificant();
     if (!T.Eof && T.Token.Kind == ttDelimiter) T.NextSignificant();
     return finish();
