@@ -122,6 +122,11 @@ void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
     TScriptFunc* f = ResolveMethod(cls->ClassType, Item.Name, Item.ArgCount, true);
     if (!f) f = cls->FindMethodOverload(ScriptKey(Item.Name), ArgTypes(Slots, Top - Item.ArgCount, Item.ArgCount), true);
     if (!f) Fail(fmt::format("Method {} not found in class {}", Item.Name, cls->Name));
+    // Through the class name only constructors, class methods (BoundSelf)
+    // and methods with an object of their own (DefaultSelf) run: a native
+    // method or property accessor is never handed a missing object.
+    if (f->IsMethod && !f->IsConstructor && !f->BoundSelf && !f->DefaultSelf)
+      Fail(fmt::format("Method {} of class {} needs an object", Item.Name, cls->Name));
     TScriptObjectRef self;
     self.Class = cls->ClassType;
     CallFunctionItem(*f, Item.ArgCount, Base, self);

@@ -261,6 +261,9 @@ TEST_F(Program, Enumerators) {
        "ac\n"},
       {"l := TList.Create(); l.Add(TStringList.Create()); for o in l do WriteLn(o is TStringList)", "TRUE\n"},
       {"e := Exception.Create('x'); for o in e do ;", "error: No enumerator found for class Exception"},
+      // Methods and property accessors need an object: the class name alone is refused.
+      {"WriteLn(TStringList.Count)", "error: Method Count of class TStringList needs an object"},
+      {"TStringList.Add('x')", "error: Method Add of class TStringList needs an object"},
   });
 }
 
