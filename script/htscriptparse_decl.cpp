@@ -128,7 +128,10 @@ std::unique_ptr<TScriptFunc> THtScriptParser::ParseRoutineHeader(TScriptTokenize
           if (!next()) return f;
         }
         if (!is(ttVar)) T.SyntaxError("Parameter name expected");
-        if (count >= HtMaxScriptParams) T.SyntaxError("Too many parameters");
+        if (count >= HtMaxScriptParams) {
+          T.SyntaxError("Too many parameters");
+          return f;  // the error was collected as a warning
+        }
         TScriptParam& p = f->Params[size_t(count++)];
         p.Name = WideToUtf8(T.Token.RawText);
         p.IsVar = isVar;

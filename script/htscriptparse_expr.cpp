@@ -451,7 +451,12 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
 }
 
 const TExItem& TScriptExpression::LastItem() const {
-  if (OutItems.empty()) Tokenizer->SyntaxError("Item index out of range");
+  if (OutItems.empty()) {
+    Tokenizer->SyntaxError("Item index out of range");
+    // The error was collected as a warning: an item of no kind stands in.
+    static const TExItem none;
+    return none;
+  }
   return OutItems.back();
 }
 

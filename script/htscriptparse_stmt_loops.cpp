@@ -108,6 +108,8 @@ bool TForStatement::Pass(uint8_t& Flow) {
 }
 
 uint8_t TForStatement::Execute() {
+  // A loop whose parse failed with errors collected as warnings does nothing.
+  if (!LoopVar || (IsIn ? !FromExpr : !ToExpr)) return HtFlowNormal;
   if (IsIn) return ExecuteIn();
   const int32_t from = FromExpr ? FromExpr->Evaluate().ToInteger() : FromConst;
   const int32_t to = ToExpr->Evaluate().ToInteger();

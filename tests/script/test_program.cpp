@@ -108,7 +108,19 @@ TEST_F(Program, StatementsAndFlow) {
       // An inline case without a match and without else leaves the target.
       {"x := 'keep'; x := case 9 of 1: 'one' end; WriteLn(x)", "keep\n"},
       {"x := 1; x += 4; x *= 3; WriteLn(x)", "15\n"},
+      // "parallel" loops run their body (one pass after the other).
+      {"parallel for i := 1 to 3 do Write(i); WriteLn('')", "123\n"},
   });
+}
+
+TEST_F(Program, PrepareChecksBreakPlacement) {
+  THtScriptParser s(u"while false do break; if true then continue");
+  s.Run();
+  EXPECT_THROW(s.MainBlock->Prepare(), EHtScriptException);
+  s.CollectErrors = true;
+  s.MainBlock->Prepare();
+  ASSERT_EQ(s.MainUnit->Warnings.size(), 1u);
+  EXPECT_EQ(s.MainUnit->Warnings[0]->Message, "BREAK/CONTINUE should be used inside loop only");
 }
 
 TEST_F(Program, TryAndRaise) {
