@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "script/htscriptparse_stmt.h"
+
 namespace ht {
 
 const THtClassInfo& HtScriptRootClass() {
@@ -60,6 +62,7 @@ void THtScriptParser::Construct(WString Text) {
 
 THtScriptParser::~THtScriptParser() {
   THtScriptObjects::Release(this);
+  MainBlock.reset();
   // The objects the script created go first, their handles before them;
   // the registries and units follow with the members.
   while (!ownedObjects_.empty()) {
@@ -215,6 +218,11 @@ void THtScriptParser::BuildCallStack() {
 
 void THtScriptParser::RuntimeError(const std::string& Msg) {
   EHtScriptException e(Msg);
+  FillError(e, Msg);
+  throw e;
+}
+
+void THtScriptParser::FillError(EHtScriptException& e, const std::string& Msg) {
   e.Parser = this;
   e.Line = CurrentLine();
   e.Position = CurrentPos();
@@ -223,7 +231,6 @@ void THtScriptParser::RuntimeError(const std::string& Msg) {
   e.CallStack = Utf8ToWide(CallStackText);
   e.Message = fmt::format("{} at line {} \r\n{}", Msg, e.Line, CallStackText);
   if (THtScriptUnit* unit = CurrentUnit(); unit && unit != MainUnit) e.UnitName = unit->Name;
-  throw e;
 }
 
 // ---------------------------------------------------------------------------
@@ -233,6 +240,9 @@ void THtScriptParser::RuntimeError(const std::string& Msg) {
 THtScriptGlobal::THtScriptGlobal() : THtScriptParser(WString(), TGlobalTag{}) {}
 
 THtScriptGlobal::~THtScriptGlobal() = default;
+
+TScriptFunc::TScriptFunc(uint8_t Kind) : Kind(Kind) {}
+TScriptFunc::~TScriptFunc() { THtScriptObjects::Release(this); }
 
 void THtScriptGlobal::RegisterLibrary() {
   ProcList.Reserve(1023);
@@ -262,6 +272,7 @@ void THtScriptGlobal::RegisterCore() {
     }
   });
   FreeMethod->FreesSelf = true;
+  RegisterScriptExceptions(*this);
 }
 
 THtScriptGlobal& GetGlobalScript() {

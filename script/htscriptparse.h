@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +29,19 @@ namespace ht {
 
 class THtScriptGlobal;
 class THtScriptDebugger;
+class TScriptStatement;
+
+// A run limit was reached (steps, time, termination): the run ends; script
+// exception handlers never catch it.
+class EHtScriptAbort : public EHtScriptException {
+ public:
+  using EHtScriptException::EHtScriptException;
+};
+
+// The budget hosts give scripts that come with documents: loops and
+// recursion end with "Step limit exceeded" or "Time limit exceeded".
+inline constexpr int64_t HtDocumentScriptStepLimit = 50'000'000;
+inline constexpr int64_t HtDocumentScriptTimeLimitMs = 5'000;
 
 // Where the code being run stands: the expression being evaluated sets it.
 struct TScriptSourceSpot {
@@ -84,6 +98,59 @@ class THtScriptParser : public THtObject {
   void RegisterConst(std::string_view Name, const TScriptValue& V) { ConstList.Add(Name, V); }
   // The first overload of Name in this script's ProcList.
   TScriptFunc* FindFunction(std::string_view Name) const { return ProcList.Find(Name); }
+
+  // --- parsing and running (htscriptparse_program.cpp) ------------------
+  // Parses the text of Tokenizer into the script (its own text or a unit).
+  void Parse();
+  // Parses the script when not yet parsed, then runs its main block.
+  void Run();
+  // Makes sure the unit Name has been parsed into the script. Units come
+  // only from OnGetUnit (this script's, then the global script's); a unit
+  // that is being parsed when it is used again is the error
+  // "Circular unit reference: %s".
+  void LoadUnit(const WString& Name);
+  // Calls the first overload of Name in ProcList ("Script is not parsed"
+  // before a parse); Result is null when there is no such function.
+  void CallFunction(std::string_view Name, std::span<const TScriptValue> Args, TScriptValue& Result);
+  void CallFunctionObject(TScriptFunc& Func, std::span<const TScriptValue> Args, TScriptValue& Result);
+  // Builds a function from Text ("function ..." as it is, else wrapped in
+  // "function(): ResultTypeName;begin ... end;"); with Own the script keeps
+  // it, otherwise the caller does.
+  std::unique_ptr<TScriptFunc> CompileAnonymous(const WString& Text, std::string_view ResultTypeName);
+  // Sets the run budget: at most Steps statements and expression items and
+  // Milliseconds of wall time per run (0: no limit).
+  void SetBudget(int64_t Steps, int64_t Milliseconds) {
+    StepLimit = Steps;
+    TimeLimitMs = Milliseconds;
+  }
+  // Counts one step of the budget.
+  void CountStep() {
+    ++Steps;
+    if ((StepLimit > 0 && Steps > StepLimit) || (TimeLimitMs > 0 && (Steps & 255) == 0) || Terminated) CheckBudget();
+  }
+  // Starts a new budget period (Run and the host's calls do it).
+  void ResetBudget();
+
+  // --- declarations (htscriptparse_program.cpp, htscriptparse_routine.cpp)
+  void ParseConstSection();
+  void ParseVarSection();
+  // A routine from "function"/"procedure" on: a script function with a
+  // body, a forward declaration or an external binding; Anonymous for a
+  // function literal inside an expression (the caller owns it; "end" stays
+  // current). Register files it in ProcList.
+  TScriptFunc* ParseRoutine(bool Register, bool Anonymous, std::unique_ptr<TScriptFunc>* AnonymousOut = nullptr);
+  // A variable by name: the locals of EvalFunc, then of CurrentFunc, then
+  // the globals (made when Declare and (Force or declarations are not
+  // required); "Variable '%s' not declared" when required and missing).
+  TScriptVarRef FindVariableRef(const WString& Name, bool Declare, bool Force);
+  TExVariable* FindVariable(const WString& Name, bool Declare, bool Force) { return FindVariableRef(Name, Declare, Force).Var; }
+  // The variable of a for loop: inside a function its locals (made there
+  // when Create), else the globals (made when Create).
+  TScriptVarRef FindLoopVariable(const WString& Name, bool Create);
+  // The type name at the current token ("array of" read on).
+  TVarType ReadTypeName(TScriptClass*& Cls) { return ParseTypeName(*Tokenizer, Cls); }
+  // True when an enumerator over Obj yields a value equal to Value.
+  bool ObjectContains(const TScriptValue& Value, TScriptObjectRef Obj);
 
   // --- lookups ----------------------------------------------------------
   TScriptFunc* FindFunctionGlobal(std::string_view Name) const;
@@ -147,6 +214,10 @@ class THtScriptParser : public THtObject {
   // Items an evaluation may run before "Step limit exceeded"; 0: no limit.
   int64_t StepLimit = 0;
   int64_t Steps = 0;
+  // Wall-time limit of a run in milliseconds; 0: none.
+  int64_t TimeLimitMs = 0;
+  int64_t RunStartMs = 0;
+  std::unique_ptr<TScriptStatement> MainBlock;
   // Library and function names external routines may come from ("lib:func");
   // empty: external routines are disabled.
   std::vector<std::string> ExternalAllowList;
@@ -168,11 +239,18 @@ class THtScriptParser : public THtObject {
   // The global script is made without a global script of its own.
   struct TGlobalTag {};
   THtScriptParser(WString Source, TGlobalTag);
+  // Units being parsed now (cycle detection).
+  std::vector<WString> loadingUnits_;
+  bool parsed_ = false;
 
  private:
   void Construct(WString Source);
   bool TokenizerError(TScriptTokenizer& T, const std::string& Msg);
-  std::unique_ptr<TScriptFunc> ParseRoutineHeader(TScriptTokenizer& T, bool Register);
+  void CheckBudget();
+  void FillError(EHtScriptException& E, const std::string& Msg);
+  void ParseLocalVarSection(TScriptFunc& F);
+  std::unique_ptr<TScriptFunc> ParseRoutineHeader(TScriptTokenizer& T, bool Register, bool Anonymous = false,
+                                                  bool Native = true);
   TVarType ParseTypeName(TScriptTokenizer& T, TScriptClass*& Cls);
   void RegisterConstructor(TScriptClass& Cls, std::string_view CtorDeclaration, TScriptNativeCode CtorCode,
                            const THtClassInfo& ClassType);
@@ -203,7 +281,7 @@ class THtScriptGlobal : public THtScriptParser {
   virtual void RegisterMathUnit() {}
   virtual void RegisterSystemUnit() {}
   virtual void RegisterSysUtilsUnit() {}
-  virtual void RegisterClassesUnit() {}
+  virtual void RegisterClassesUnit();
   virtual void RegisterExtension2() {}
   virtual void RegisterContnrsUnit() {}
   virtual void RegisterDateUtilsUnit() {}

@@ -1,6 +1,7 @@
 // Calls of registered functions: argument checks and conversions, defaults,
 // var parameters, the depth guard and the external-routine gate.
 #include "script/htscriptparse_expr.h"
+#include "script/htscriptparse_stmt.h"
 
 namespace ht {
 
@@ -47,7 +48,7 @@ void CallScriptFunction(THtScriptParser& Parser, TScriptFunc& Func, std::span<TE
     if (!allowed) Parser.RuntimeError("External functions are disabled");
     Parser.RuntimeErrorFmt("External function {} cannot be loaded", Func.Name);
   }
-  if (!Func.Code) Parser.RuntimeErrorFmt("Function {} has no body", Func.Name);
+  if (Func.Kind != 0 && !Func.Code) Parser.RuntimeErrorFmt("Function {} has no body", Func.Name);
   TScriptDepthGuard guard(Parser);
 
   // Cells for the call: var parameters are the caller's cells, every other
@@ -72,6 +73,10 @@ void CallScriptFunction(THtScriptParser& Parser, TScriptFunc& Func, std::span<TE
     }
     if (p) copy.Name = Utf8ToWide(p->Name);
     cells[size_t(i)] = &copy;
+  }
+  if (Func.Kind == 0) {
+    RunScriptBody(Parser, Func, std::span<TExVariable* const>(cells.data(), cells.size()), Result);
+    return;
   }
   TScriptNativeCall call;
   call.Parser = &Parser;

@@ -85,13 +85,17 @@ TVarType THtScriptParser::ParseTypeName(TScriptTokenizer& T, TScriptClass*& Cls)
   return code;
 }
 
-std::unique_ptr<TScriptFunc> THtScriptParser::ParseRoutineHeader(TScriptTokenizer& T, bool Register) {
+std::unique_ptr<TScriptFunc> THtScriptParser::ParseRoutineHeader(TScriptTokenizer& T, bool Register, bool Anonymous,
+                                                                 bool Native) {
   const uint8_t section = T.Section;
   const auto next = [&T] { return T.NextSignificant(); };
-  if (!next() || !(T.Token.Kind == ttVar || T.Token.Kind == ttFunc || T.Token.Kind == ttReserved ||
-                   T.Token.Kind == ttVarType))
-    T.SyntaxError("Function name expected");
-  const std::string name = WideToUtf8(T.Token.RawText.empty() ? T.Token.Text : T.Token.RawText);
+  std::string name;
+  if (!Anonymous) {
+    if (!next() || !(T.Token.Kind == ttVar || T.Token.Kind == ttFunc || T.Token.Kind == ttReserved ||
+                     T.Token.Kind == ttVarType))
+      T.SyntaxError("Function name expected");
+    name = WideToUtf8(T.Token.RawText.empty() ? T.Token.Text : T.Token.RawText);
+  }
   auto f = std::make_unique<TScriptFunc>(1);
   f->StartLine = T.Line;
   f->SetName(name);
@@ -100,25 +104,34 @@ std::unique_ptr<TScriptFunc> THtScriptParser::ParseRoutineHeader(TScriptTokenize
   f->IsInterface = section == 1;
   bool more = next();
   f->DeclLine = T.Line;
-  if (Register && section != 2 && FindFunctionGlobal(name)) T.SyntaxErrorFmt(-1, "Duplicate function declaration: {} ", name);
+  // A routine declared "forward" gets its body from a later declaration.
+  if (Register && section != 2)
+    if (const TScriptFunc* e = FindFunctionGlobal(name); e && !(e->IsForward && !e->Body && e->Parser == this))
+      T.SyntaxErrorFmt(-1, "Duplicate function declaration: {} ", name);
   if (!more) return f;
   const auto is = [&T](TScriptTokenType k) { return T.Token.Kind == k; };
-  if (!is(ttDelimiter) && !is(ttBracket) && !is(ttTypePref)) T.TokenError("; expected but {} found");
+  if (!Anonymous && !is(ttDelimiter) && !is(ttBracket) && !is(ttTypePref)) T.TokenError("; expected but {} found");
 
   if (is(ttBracket)) {
     if (!next()) return f;
     if (!is(ttReserved) && !is(ttVar) && !is(ttCloseBr)) T.SyntaxError(") expected");
     int32_t& count = f->ParamCount;
     while (!is(ttCloseBr)) {
-      // One group of names.
+      // One group of names; a "var" in front of its first name makes every
+      // name of the group a var parameter ("var a, b: integer").
+      bool groupVar = false;
       for (;;) {
-        bool isVar = false;
+        bool isVar = groupVar;
         if (is(ttReserved)) {
           isVar = T.Token.Reserved == rtVar;
+          groupVar = isVar;
           if (!next()) return f;
         }
         if (!is(ttVar)) T.SyntaxError("Parameter name expected");
-        if (count >= HtMaxScriptParams) T.SyntaxError("Too many parameters");
+        if (count >= HtMaxScriptParams) {
+          T.SyntaxError("Too many parameters");
+          return f;  // the error was collected as a warning
+        }
         TScriptParam& p = f->Params[size_t(count++)];
         p.Name = WideToUtf8(T.Token.RawText);
         p.IsVar = isVar;
@@ -153,17 +166,17 @@ std::unique_ptr<TScriptFunc> THtScriptParser::ParseRoutineHeader(TScriptTokenize
       if (is(ttDelimiter) && !next()) return f;
     }
     if (!next()) return f;
-    if (!is(ttDelimiter) && !is(ttTypePref)) T.SyntaxError("; or : expected");
+    if (!Anonymous && !is(ttDelimiter) && !is(ttTypePref)) T.SyntaxError("; or : expected");
   }
   if (is(ttTypePref)) {
     if (!next() || (!is(ttVar) && !is(ttVarType))) T.SyntaxError("Function result type expected");
     f->ResultType = ParseTypeName(T, f->ResultClass);
     if (!next()) return f;
-    if (!is(ttDelimiter)) T.TokenError("; expected but {} found");
+    if (!Anonymous && !is(ttDelimiter)) T.TokenError("; expected but {} found");
   }
   if (is(ttDelimiter) && !next()) return f;
   // What follows a native declaration would be a body.
-  T.SyntaxError("begin or external expected");
+  if (Native) T.SyntaxError("begin or external expected");
   return f;
 }
 

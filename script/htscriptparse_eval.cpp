@@ -1,6 +1,8 @@
 // Expression evaluation: runs the postfix list on a value stack of cells.
 #include "script/htscriptparse_expr.h"
 
+#include "script/htscriptparse_stmt.h"
+
 namespace ht {
 
 using enum TExOperation;
@@ -160,7 +162,7 @@ void TScriptExpression::Run(TScriptValue& Result) {
   if (IsTarget && OutItems.empty()) Fail("Variable or property expected");
   for (size_t n = 0; n < last; ++n) {
     TExItem& item = OutItems[n];
-    if (p.StepLimit > 0 && ++p.Steps > p.StepLimit) Fail("Step limit exceeded");
+    p.CountStep();
     switch (item.Kind) {
       case 0: break;
       case 1: ApplyOperator(item.Op, base); break;
@@ -177,7 +179,8 @@ void TScriptExpression::Run(TScriptValue& Result) {
       case 6: GetTempSlot(Top++)->Value = TScriptValue::Boolean(item.BoolValue); break;
       case 7:
         if (size_t(Top) >= Slots.size()) Slots.resize(size_t(Top) + 1, nullptr);
-        Slots[size_t(Top++)] = item.Variable;
+        Slots[size_t(Top++)] = item.LocalFunc ? ResolveScriptLocal(item.LocalFunc, item.LocalIndex, item.Variable)
+                                              : item.Variable;
         break;
       case 8: GetTempSlot(Top++)->AssignObject(item.ClassRef, ScriptClassClassInfo()); break;
       case 9:
@@ -191,6 +194,12 @@ void TScriptExpression::Run(TScriptValue& Result) {
           CallByName(item, base);
         break;
       case 11: GetTempSlot(Top++)->AssignObject(item.FuncRef, ScriptFuncClassInfo()); break;
+      case 12: {
+        TExVariable* dest = GetTempSlot(Top++);
+        dest->Value = TScriptValue();
+        item.Inline->Evaluate(*dest);
+        break;
+      }
       default: Fail("Error in expression");
     }
   }
@@ -281,8 +290,14 @@ void TScriptExpression::ApplyOperator(TExOperation Op, int32_t Base) {
         left = TScriptValue::Boolean(left.VarType() == right.IntValue());
       }
       break;
-    case eoIn: left = TScriptValue::Boolean(VarIn(left, right)); break;
-    case eoNotIn: left = TScriptValue::Boolean(!VarIn(left, right)); break;
+    case eoIn:
+    case eoNotIn: {
+      // An object on the right is searched through its enumerator.
+      const bool in = right.VarType() == varObject ? Parser->ObjectContains(left, VariantToObject(right))
+                                                   : VarIn(left, right);
+      left = TScriptValue::Boolean(Op == eoIn ? in : !in);
+      break;
+    }
     case eoRange: {
       int32_t lo, hi;
       const WString lw = IsStringVarType(left.VarType()) ? left.ToWideString() : WString();

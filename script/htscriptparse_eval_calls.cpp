@@ -2,6 +2,8 @@
 // indexes, and stores through the last item of an assignment target.
 #include "script/htscriptparse_expr.h"
 
+#include "script/htscriptparse_stmt.h"
+
 namespace ht {
 
 namespace {
@@ -78,7 +80,9 @@ void TScriptExpression::MakeArray(int32_t ArgCount, int32_t Base) {
 
 void TScriptExpression::CallByName(TExItem& Item, int32_t Base) {
   const WString name = Utf8ToWide(Item.Name);
-  if (TExVariable* v = Parser->Variables->Find(name, false); v && v->IsObject()) {
+  TExVariable* v = Item.LocalFunc ? ResolveScriptLocal(Item.LocalFunc, Item.LocalIndex, Item.Variable)
+                                  : Parser->Variables->Find(name, false);
+  if (v && v->IsObject()) {
     const TScriptObjectRef ref = VariantToObject(v->GetValue());
     auto* f = dynamic_cast<TScriptFunc*>(ref.Object);
     if (!f) Fail(fmt::format("Function {} not found", Item.Name));
@@ -118,6 +122,11 @@ void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
     TScriptFunc* f = ResolveMethod(cls->ClassType, Item.Name, Item.ArgCount, true);
     if (!f) f = cls->FindMethodOverload(ScriptKey(Item.Name), ArgTypes(Slots, Top - Item.ArgCount, Item.ArgCount), true);
     if (!f) Fail(fmt::format("Method {} not found in class {}", Item.Name, cls->Name));
+    // Through the class name only constructors, class methods (BoundSelf)
+    // and methods with an object of their own (DefaultSelf) run: a native
+    // method or property accessor is never handed a missing object.
+    if (f->IsMethod && !f->IsConstructor && !f->BoundSelf && !f->DefaultSelf)
+      Fail(fmt::format("Method {} of class {} needs an object", Item.Name, cls->Name));
     TScriptObjectRef self;
     self.Class = cls->ClassType;
     CallFunctionItem(*f, Item.ArgCount, Base, self);
@@ -151,6 +160,18 @@ void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
     return;
   }
   const std::string key = ScriptKey(Item.Name);
+  // A character of a text: s[i], 1-based.
+  if (key == "[" && Item.ArgCount == 1 && IsStringVarType(value.VarType())) {
+    TExVariable* idx = Slots[size_t(Top - 1)];
+    if (!idx) Fail("Error in expression");
+    idx->EnsureValue();
+    const int64_t i = idx->GetValue().ToInt64();
+    const std::string text = value.ToString();
+    if (i < 1 || uint64_t(i) > text.size()) Fail("String index out of range");
+    Top = objPos + 1;
+    GetTempSlot(objPos)->Value = TScriptValue::String(std::string(1, text[size_t(i - 1)]));
+    return;
+  }
   if ((value.IsNull() || (value.VarType() == varInteger && value.IntValue() == 0)) && key == "free") {
     Top = objPos + 1;
     return;
@@ -196,7 +217,7 @@ void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
 
 void TScriptExpression::Store(TExItem& Item, int32_t Base) {
   if (Item.Kind == 7) {
-    TExVariable* v = Item.Variable;
+    TExVariable* v = Item.LocalFunc ? ResolveScriptLocal(Item.LocalFunc, Item.LocalIndex, Item.Variable) : Item.Variable;
     if (AssignOp == 0) {
       v->SetValue(AssignValue);
       return;

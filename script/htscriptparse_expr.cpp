@@ -2,6 +2,8 @@
 // builds a flat postfix item list.
 #include "script/htscriptparse_expr.h"
 
+#include "script/htscriptparse_stmt.h"
+
 namespace ht {
 
 using enum TScriptTokenType;
@@ -122,7 +124,9 @@ void TScriptExpression::AddConstant(const TScriptValue& V) {
   const TVarType t = V.VarType();
   if (IsEmptyOrNull(V) && t != varObject) {
     AddItem(2);
-  } else if (t == varInteger || (t >= varShortInt && t <= varLongWord)) {
+  } else if (t == varLongWord || t == varInt64) {
+    AddItem(4).Int64Value = V.IntValue();
+  } else if (t == varInteger || (t >= varShortInt && t <= varWord)) {
     AddItem(3).IntValue = V.ToInteger();
   } else if (t >= varSingle && t <= varDate) {
     AddItem(5).FloatValue = V.ToDouble();
@@ -156,6 +160,17 @@ void TScriptExpression::PushCall(bool IsMethod) {
     if (!item.Target) {
       item.HasName = true;
       item.Name = WideToUtf8(tok.RawText.empty() ? tok.Text : tok.RawText);
+      // A local holding a function reference is called through its cell.
+      const WString name = Utf8ToWide(item.Name);
+      for (TScriptFunc* f : {Parser->EvalFunc, Parser->CurrentFunc})
+        if (f && f->Locals && item.LocalIndex < 0)
+          if (TExVariable* v = f->Locals->Find(name, false))
+            for (int32_t i = 0; i < f->Locals->Count(); ++i)
+              if (f->Locals->GetItem(i) == v) {
+                item.LocalFunc = f;
+                item.LocalIndex = i;
+                item.Variable = v;
+              }
     }
   }
   OpStack.push_back(std::move(item));
@@ -170,11 +185,39 @@ void TScriptExpression::PushArrayLiteral() {
   OpenCalls.push_back(int32_t(OpStack.size()) - 1);
 }
 
-TExVariable* TScriptExpression::FindVariable(const WString& Name) {
-  const bool declare = (Parser->Options & HtScriptDeclarationsRequired) == 0;
-  TExVariable* v = Parser->Variables->Find(Name, declare);
-  if (!v) Tokenizer->SyntaxErrorFmt(-1, "Variable '{}' not declared", WideToUtf8(Name));
-  return v;
+void TScriptExpression::AddVariable(const WString& Name) {
+  const TScriptVarRef r = Parser->FindVariableRef(Name, true, false);
+  if (!r) Tokenizer->SyntaxErrorFmt(-1, "Variable '{}' not declared", WideToUtf8(Name));
+  TExItem& item = AddItem(7);
+  item.Variable = r.Var;
+  item.LocalFunc = r.Func;
+  item.LocalIndex = r.Index;
+}
+
+bool TScriptExpression::CompileInline() {
+  const TReservedType r = Tokenizer->Token.Reserved;
+  TExItem item = MakeItem(0);
+  if (r == TReservedType::rtIf || r == TReservedType::rtCase) {
+    std::shared_ptr<TScriptStatement> s;
+    if (r == TReservedType::rtIf)
+      s = std::make_shared<TTernaryStatement>(2, nullptr, *Parser);
+    else
+      s = std::make_shared<TExCaseStatement>(6, nullptr, *Parser);
+    s->Parse();
+    item.Kind = 12;
+    item.Inline = std::move(s);
+    OutItems.push_back(std::move(item));
+    // An inline case ends at its "end", which the caller steps over; an
+    // inline if has already read the token after it.
+    return r == TReservedType::rtCase;
+  }
+  std::unique_ptr<TScriptFunc> f;
+  Parser->ParseRoutine(false, true, &f);
+  item.Kind = 11;
+  item.FuncRef = f.get();
+  item.OwnedFunc = std::shared_ptr<TScriptFunc>(std::move(f));
+  OutItems.push_back(std::move(item));
+  return true;
 }
 
 void TScriptExpression::CloseBracket(TScriptTokenType Cur) {
@@ -221,6 +264,9 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
           cur == ttBoolOp || cur == ttCloseBr || cur == ttSquare || cur == ttCloseSquare || cur == ttRef ||
           cur == ttMethod || cur == ttRange))
       Tokenizer->SyntaxError("; expected");
+    // "for x in list index i": the index clause ends the collection.
+    if (cur == ttVar && tok.Text == u"index" && (IsOperand(prev) || prev == ttCloseBr || prev == ttCloseSquare)) break;
+    if (EndsAtOperand && IsOperand(prev) && (IsOperand(cur) || cur == ttFunc)) break;
     if (IsOperand(prev) && (IsOperand(cur) || cur == ttFunc) && tok.Text != u"index")
       Tokenizer->SyntaxErrorFmt(-1, "Operation expected but {} found",
                                 TokenAsWritten(tok));
@@ -239,6 +285,18 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
 
     switch (cur) {
       case ttReserved:
+        if ((tok.Reserved == TReservedType::rtIf || tok.Reserved == TReservedType::rtCase ||
+             tok.Reserved == TReservedType::rtFunc || tok.Reserved == TReservedType::rtProc) &&
+            (prev == ttSpace || prev == ttParamdiv || prev == ttOperation || prev == ttBool || prev == ttBoolOp ||
+             prev == ttBracket || prev == ttSquare || prev == ttRange)) {
+          if (CompileInline()) {
+            prev = ttVar;
+            Tokenizer->NextSignificant();
+          } else {
+            prev = ttVar;
+          }
+          continue;
+        }
         if (tok.Reserved == TReservedType::rtFor || tok.Reserved == TReservedType::rtTry ||
             tok.Reserved == TReservedType::rtWhile || tok.Reserved == TReservedType::rtRepeat)
           Tokenizer->SyntaxError("; expected");
@@ -298,7 +356,7 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
           OpStack.pop_back();
           AddItem(11).FuncRef = f;
         } else {
-          AddItem(7).Variable = FindVariable(tok.RawText.empty() ? tok.Text : tok.RawText);
+          AddVariable(tok.RawText.empty() ? tok.Text : tok.RawText);
         }
         break;
       }
@@ -393,7 +451,12 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
 }
 
 const TExItem& TScriptExpression::LastItem() const {
-  if (OutItems.empty()) Tokenizer->SyntaxError("Item index out of range");
+  if (OutItems.empty()) {
+    Tokenizer->SyntaxError("Item index out of range");
+    // The error was collected as a warning: an item of no kind stands in.
+    static const TExItem none;
+    return none;
+  }
   return OutItems.back();
 }
 

@@ -46,6 +46,12 @@ struct TExItem {
   bool BoolValue = false;                 // kind 6
   uint8_t CallKind = 0;                   // kind 9: 0 function, 1 property, 3 method
   int32_t ArgCount = 0;                   // kind 9
+  // Kinds 7 and 9: a local of this function (the cell of its running
+  // activation) instead of Variable / a global variable.
+  TScriptFunc* LocalFunc = nullptr;
+  int32_t LocalIndex = -1;
+  std::shared_ptr<TScriptStatement> Inline;  // kind 12: inline if or case
+  std::shared_ptr<TScriptFunc> OwnedFunc;    // kind 11: a function literal
 };
 
 // Calls a registered function with the given argument cells: checks the
@@ -96,6 +102,9 @@ class TScriptExpression {
   int32_t Top = 0;
   TScriptValue AssignValue;
   bool IsTarget = false;
+  // An operand right after an operand ends the expression (the values of
+  // an inline case follow each other without separators).
+  bool EndsAtOperand = false;
   uint8_t AssignOp = 0;  // 0 ":=", 1 "+=", 2 "-=", 3 "*=", 4 "/="
   int32_t Line = 0;
   int32_t Pos = 0;
@@ -115,7 +124,8 @@ class TScriptExpression {
   void PushCall(bool IsMethod);
   void PushArrayLiteral();
   void CloseBracket(TScriptTokenType Cur);
-  TExVariable* FindVariable(const WString& Name);
+  void AddVariable(const WString& Name);
+  bool CompileInline();
 
   // Evaluation
   void Run(TScriptValue& Result);

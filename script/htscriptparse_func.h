@@ -24,6 +24,7 @@ class THtScriptParser;
 class THtScriptUnit;
 class TScriptClass;
 class TScriptFunc;
+class TScriptStatement;
 
 // What native code receives: the script, the record called, the object
 // (a method's Self, else the record's DefaultSelf), the class a
@@ -57,7 +58,7 @@ struct TScriptParam {
 
 class TScriptFunc : public THtObject {
  public:
-  explicit TScriptFunc(uint8_t Kind = 0) : Kind(Kind) {}
+  explicit TScriptFunc(uint8_t Kind = 0);
   ~TScriptFunc() override;
 
   // Name as written and the lower-case key the registries file it under.
@@ -86,6 +87,8 @@ class TScriptFunc : public THtObject {
   int32_t StartLine = 0;
   int32_t DeclLine = 0;
   bool IsInterface = false;
+  // Declared "forward": a later declaration of the name gives the body.
+  bool IsForward = false;
   bool IsConstructor = false;
   bool FreesSelf = false;
   bool IsMethod = false;
@@ -95,6 +98,30 @@ class TScriptFunc : public THtObject {
   TVarType ResultType = 0;
   TScriptClass* ResultClass = nullptr;
   std::array<TScriptParam, HtMaxScriptParams> Params;
+  // The body of a script function (a statement sequence), owned.
+  std::unique_ptr<TScriptStatement> Body;
+};
+
+// The cells of one running call of a script function.
+struct TScriptFrame {
+  TScriptFunc* Func = nullptr;
+  TExVariable* Cells = nullptr;
+  int32_t Count = 0;
+  TScriptFrame* Prev = nullptr;
+};
+// The innermost running activation on this thread, or null.
+TScriptFrame*& CurrentScriptFrame();
+// The cell of local Index of Func in its innermost activation on this
+// thread; Template (the function's own record cell) when none runs.
+TExVariable* ResolveScriptLocal(const TScriptFunc* Func, int32_t Index, TExVariable* Template);
+
+// A variable named at parse time: a global cell, or a local of a function.
+struct TScriptVarRef {
+  TExVariable* Var = nullptr;  // the global cell or the local's template
+  TScriptFunc* Func = nullptr;
+  int32_t Index = -1;
+  explicit operator bool() const { return Var != nullptr; }
+  TExVariable* Resolve() const { return Func ? ResolveScriptLocal(Func, Index, Var) : Var; }
 };
 
 }  // namespace ht

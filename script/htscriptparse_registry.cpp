@@ -15,7 +15,6 @@ std::string ScriptKey(std::string_view Name) {
 
 // Functions and classes become script values ("@name", class names), so
 // their handles go with them.
-TScriptFunc::~TScriptFunc() { THtScriptObjects::Release(this); }
 
 TScriptClass::~TScriptClass() { THtScriptObjects::Release(this); }
 

@@ -1,0 +1,203 @@
+// Enumerators and the list classes scripts create.
+#include "script/htscriptparse_enum.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "markup/htmlpars_node.h"
+#include "markup/htmlpars_nodelist.h"
+#include "script/htscriptparse_expr.h"
+
+namespace ht {
+
+namespace {
+
+struct TEnumTable {
+  std::mutex Lock;
+  std::unordered_map<const THtClassInfo*, TScriptEnumeratorFactory> Factories;
+};
+
+TEnumTable& EnumTable() {
+  static TEnumTable table;
+  return table;
+}
+
+const THtClassInfo& EnumInfo(std::string_view Name) {
+  // One descriptor per enumerator class, made on first use.
+  static const THtClassInfo strings("TStringListEnumerator", nullptr);
+  static const THtClassInfo list("TListEnumerator", nullptr);
+  static const THtClassInfo nodes("TNodesEnumerator", nullptr);
+  static const THtClassInfo nodeList("TNodeListEnumerator", nullptr);
+  if (Name == "strings") return strings;
+  if (Name == "list") return list;
+  if (Name == "nodes") return nodes;
+  return nodeList;
+}
+
+class TStringListEnumerator : public THtScriptEnumerator {
+ public:
+  explicit TStringListEnumerator(TScriptObjectRef C) : THtScriptEnumerator(C) {
+    if (!dynamic_cast<THtScriptStringList*>(C.Object)) HtRaise<EHtScriptException>("TStringList expected");
+  }
+  bool MoveNext() override { return ++FIndex < int32_t(List().Items.size()); }
+  TScriptValue GetCurrent() override { return TScriptValue::String(List().Items.at(size_t(FIndex))); }
+
+ private:
+  THtScriptStringList& List() const { return *static_cast<THtScriptStringList*>(FCollection.Object); }
+};
+
+class TListEnumerator : public THtScriptEnumerator {
+ public:
+  explicit TListEnumerator(TScriptObjectRef C) : THtScriptEnumerator(C) {
+    if (!dynamic_cast<THtScriptList*>(C.Object)) HtRaise<EHtScriptException>("TList expected");
+  }
+  bool MoveNext() override { return ++FIndex < int32_t(List().Items.size()); }
+  TScriptValue GetCurrent() override { return List().Items.at(size_t(FIndex)); }
+
+ private:
+  THtScriptList& List() const { return *static_cast<THtScriptList*>(FCollection.Object); }
+};
+
+class TNodesEnumerator : public THtScriptEnumerator {
+ public:
+  using THtScriptEnumerator::THtScriptEnumerator;
+  bool MoveNext() override { return ++FIndex < Node().GetCount(); }
+  TScriptValue GetCurrent() override {
+    THtNode* child = Node().GetChild(FIndex);
+    return ObjectToVariant(child, child->ClassType());
+  }
+
+ private:
+  THtNode& Node() const { return *static_cast<THtNode*>(FCollection.Object); }
+};
+
+class TNodeListEnumerator : public THtScriptEnumerator {
+ public:
+  using THtScriptEnumerator::THtScriptEnumerator;
+  bool MoveNext() override { return ++FIndex < List().Count(); }
+  TScriptValue GetCurrent() override {
+    auto* node = static_cast<THtNode*>(List().Items(FIndex));
+    return ObjectToVariant(node, node->ClassType());
+  }
+
+ private:
+  THtNodeList& List() const { return *static_cast<THtNodeList*>(FCollection.Object); }
+};
+
+template <class T>
+T& SelfOf(TScriptNativeCall& C) {
+  if (!C.Self) C.Parser->RuntimeError("Object instance expected");
+  return *static_cast<T*>(C.Self.Object);
+}
+
+int32_t CheckedIndex(TScriptNativeCall& C, size_t Size) {
+  const int64_t i = C.Args[0]->Value.ToInt64();
+  if (i < 0 || uint64_t(i) >= Size) C.Parser->RuntimeErrorFmt("List index out of bounds ({})", i);
+  return int32_t(i);
+}
+
+}  // namespace
+
+const THtClassInfo& THtScriptStringList::ClassInfo() {
+  static const THtClassInfo info("TStringList", &HtScriptRootClass());
+  return info;
+}
+
+const THtClassInfo& THtScriptList::ClassInfo() {
+  static const THtClassInfo info("TList", &HtScriptRootClass());
+  return info;
+}
+
+void RegisterScriptEnumerator(THtScriptGlobal& Global, const THtClassInfo& CollectionClass,
+                              const THtClassInfo& EnumClass, TScriptEnumeratorFactory Factory) {
+  TScriptClass* cls = Global.FindClassByType(&CollectionClass);
+  if (!cls) cls = Global.RegisterClass({}, {}, CollectionClass);
+  cls->EnumeratorClass = &EnumClass;
+  TEnumTable& t = EnumTable();
+  std::lock_guard<std::mutex> lock(t.Lock);
+  t.Factories[&EnumClass] = std::move(Factory);
+}
+
+std::unique_ptr<THtScriptEnumerator> CreateScriptEnumerator(THtScriptParser& Script, TScriptObjectRef Obj) {
+  const THtClassInfo* e = Script.FindEnumeratorClass(Obj.Class);
+  TScriptEnumeratorFactory factory;
+  if (e) {
+    TEnumTable& t = EnumTable();
+    std::lock_guard<std::mutex> lock(t.Lock);
+    if (auto it = t.Factories.find(e); it != t.Factories.end()) factory = it->second;
+  }
+  if (!factory) Script.RuntimeErrorFmt("No enumerator found for class {}", Obj.Class->ClassName());
+  return factory(Obj);
+}
+
+bool THtScriptParser::ObjectContains(const TScriptValue& Value, TScriptObjectRef Obj) {
+  std::unique_ptr<THtScriptEnumerator> e = CreateScriptEnumerator(*this, Obj);
+  const bool isObject = Value.VarType() == varObject;
+  while (e->MoveNext()) {
+    const TScriptValue item = e->GetCurrent();
+    if ((item.VarType() == varObject) != isObject) continue;
+    if (isObject ? item.IntValue() == Value.IntValue() : VarEquals(Value, item)) return true;
+  }
+  return false;
+}
+
+void THtScriptGlobal::RegisterClassesUnit() { RegisterScriptListClasses(*this); }
+
+void RegisterScriptListClasses(THtScriptGlobal& Global) {
+  using SL = THtScriptStringList;
+  TScriptClass* sl = Global.RegisterClass("Create()", [](TScriptNativeCall& c) {
+    c.Result = ObjectToVariant(c.Parser->AddOwnedObject(std::make_unique<SL>()), SL::ClassInfo());
+  }, SL::ClassInfo());
+  sl->AddMethod("Add(S: string): integer", [](TScriptNativeCall& c) {
+    auto& l = SelfOf<SL>(c);
+    l.Items.push_back(c.Args[0]->Value.ToString());
+    c.Result = TScriptValue::Integer(int32_t(l.Items.size()) - 1);
+  });
+  sl->AddMethod("Delete(Index: integer)", [](TScriptNativeCall& c) {
+    auto& l = SelfOf<SL>(c);
+    l.Items.erase(l.Items.begin() + CheckedIndex(c, l.Items.size()));
+  });
+  sl->AddMethod("Clear()", [](TScriptNativeCall& c) { SelfOf<SL>(c).Items.clear(); });
+  sl->AddProperty("Count", "integer", [](TScriptNativeCall& c) {
+    c.Result = TScriptValue::Integer(int32_t(SelfOf<SL>(c).Items.size()));
+  });
+  sl->AddProperty("Strings", "string", [](TScriptNativeCall& c) {
+    auto& l = SelfOf<SL>(c);
+    c.Result = TScriptValue::String(l.Items[size_t(CheckedIndex(c, l.Items.size()))]);
+  }, [](TScriptNativeCall& c) {
+    auto& l = SelfOf<SL>(c);
+    l.Items[size_t(CheckedIndex(c, l.Items.size()))] = c.Args[1]->Value.ToString();
+  }, "integer", true);
+
+  using L = THtScriptList;
+  TScriptClass* list = Global.RegisterClass("Create()", [](TScriptNativeCall& c) {
+    c.Result = ObjectToVariant(c.Parser->AddOwnedObject(std::make_unique<L>()), L::ClassInfo());
+  }, L::ClassInfo());
+  list->AddMethod("Add(Item: TObject): integer", [](TScriptNativeCall& c) {
+    auto& l = SelfOf<L>(c);
+    l.Items.push_back(c.Args[0]->Value);
+    c.Result = TScriptValue::Integer(int32_t(l.Items.size()) - 1);
+  });
+  list->AddMethod("Delete(Index: integer)", [](TScriptNativeCall& c) {
+    auto& l = SelfOf<L>(c);
+    l.Items.erase(l.Items.begin() + CheckedIndex(c, l.Items.size()));
+  });
+  list->AddProperty("Count", "integer", [](TScriptNativeCall& c) {
+    c.Result = TScriptValue::Integer(int32_t(SelfOf<L>(c).Items.size()));
+  });
+  list->AddProperty("Items", "TObject", [](TScriptNativeCall& c) {
+    auto& l = SelfOf<L>(c);
+    c.Result = l.Items[size_t(CheckedIndex(c, l.Items.size()))];
+  }, {}, "integer", true);
+
+  RegisterScriptEnumerator(Global, SL::ClassInfo(), EnumInfo("strings"),
+                           [](TScriptObjectRef o) { return std::make_unique<TStringListEnumerator>(o); });
+  RegisterScriptEnumerator(Global, L::ClassInfo(), EnumInfo("list"),
+                           [](TScriptObjectRef o) { return std::make_unique<TListEnumerator>(o); });
+  RegisterScriptEnumerator(Global, THtNode::ClassInfo(), EnumInfo("nodes"),
+                           [](TScriptObjectRef o) { return std::make_unique<TNodesEnumerator>(o); });
+  RegisterScriptEnumerator(Global, THtNodeList::ClassInfo(), EnumInfo("nodelist"),
+                           [](TScriptObjectRef o) { return std::make_unique<TNodeListEnumerator>(o); });
+}
+
+}  // namespace ht

@@ -1,0 +1,62 @@
+// Enumerators: what a for-in loop steps through when it walks an object.
+// An enumerator class is attached to a script class at registration and
+// found for an object's class or its nearest registered ancestor. Four
+// exist: over string lists, lists of objects, the children of a node and
+// node lists. Also the two list classes scripts create ("TStringList",
+// "TList").
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/htscriptparse.h"
+
+namespace ht {
+
+class THtScriptEnumerator {
+ public:
+  explicit THtScriptEnumerator(TScriptObjectRef Collection) : FCollection(Collection) {}
+  virtual ~THtScriptEnumerator() = default;
+  THtScriptEnumerator(const THtScriptEnumerator&) = delete;
+  THtScriptEnumerator& operator=(const THtScriptEnumerator&) = delete;
+
+  // Steps to the next item; false past the end. The count is read at every
+  // step, so items appended during the loop are reached.
+  virtual bool MoveNext() = 0;
+  virtual TScriptValue GetCurrent() = 0;
+
+ protected:
+  TScriptObjectRef FCollection;
+  int32_t FIndex = -1;
+};
+
+using TScriptEnumeratorFactory = std::function<std::unique_ptr<THtScriptEnumerator>(TScriptObjectRef)>;
+
+// Attaches the enumerator class EnumClass (made by Factory) to the script
+// class of CollectionClass in Global (registered when missing).
+void RegisterScriptEnumerator(THtScriptGlobal& Global, const THtClassInfo& CollectionClass,
+                              const THtClassInfo& EnumClass, TScriptEnumeratorFactory Factory);
+// An enumerator over Obj: "No enumerator found for class %s" when neither
+// its class nor an ancestor has one.
+std::unique_ptr<THtScriptEnumerator> CreateScriptEnumerator(THtScriptParser& Script, TScriptObjectRef Obj);
+
+// A list of strings scripts create with TStringList.Create.
+class THtScriptStringList : public THtObject {
+ public:
+  static const THtClassInfo& ClassInfo();
+  std::vector<std::string> Items;
+};
+
+// A list of object references scripts create with TList.Create.
+class THtScriptList : public THtObject {
+ public:
+  static const THtClassInfo& ClassInfo();
+  std::vector<TScriptValue> Items;
+};
+
+// Registers the list classes and the four enumerators in the global script.
+void RegisterScriptListClasses(THtScriptGlobal& Global);
+
+}  // namespace ht

@@ -1,0 +1,288 @@
+// Routines written in scripts: declarations with bodies, local variables,
+// forward and external declarations, function literals; and running a
+// script function's body in an activation of its own.
+#include "script/htscriptparse_stmt.h"
+
+namespace ht {
+
+using enum TScriptTokenType;
+using enum TReservedType;
+
+namespace {
+
+bool IsKeyword(const TScriptTokenizer& T, TReservedType R) {
+  return !T.Eof && T.Token.Kind == ttReserved && T.Token.Reserved == R;
+}
+
+bool IsDirective(const TScriptTokenizer& T) {
+  if (T.Eof) return false;
+  if (T.Token.Kind == ttReserved)
+    return T.Token.Reserved == rtOverload || T.Token.Reserved == rtVirtual || T.Token.Reserved == rtStatic ||
+           T.Token.Reserved == rtOverride;
+  return false;
+}
+
+// The function whose body is being parsed, restored on the way out.
+class TCurrentFuncScope {
+ public:
+  TCurrentFuncScope(THtScriptParser& P, TScriptFunc* F) : p_(P), saved_(P.CurrentFunc) { P.CurrentFunc = F; }
+  ~TCurrentFuncScope() { p_.CurrentFunc = saved_; }
+  TCurrentFuncScope(const TCurrentFuncScope&) = delete;
+  TCurrentFuncScope& operator=(const TCurrentFuncScope&) = delete;
+
+ private:
+  THtScriptParser& p_;
+  TScriptFunc* saved_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Activations
+// ---------------------------------------------------------------------------
+
+TScriptFrame*& CurrentScriptFrame() {
+  thread_local TScriptFrame* frame = nullptr;
+  return frame;
+}
+
+TExVariable* ResolveScriptLocal(const TScriptFunc* Func, int32_t Index, TExVariable* Template) {
+  for (TScriptFrame* f = CurrentScriptFrame(); f; f = f->Prev)
+    if (f->Func == Func) return Index >= 0 && Index < f->Count ? &f->Cells[Index] : Template;
+  return Template;
+}
+
+namespace {
+
+TScriptValue ZeroOf(TVarType T) {
+  switch (T) {
+    case varInteger: return TScriptValue::Integer(0);
+    case varSingle: return TScriptValue::Single(0);
+    case varDouble: return TScriptValue::Double(0);
+    case varDate: return TScriptValue::Date(0);
+    case varOleStr: return TScriptValue::Wide({});
+    case varString: return TScriptValue::String({});
+    default: return {};
+  }
+}
+
+TScriptValue StartValue(TVarType T) {
+  switch (T) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord: return TScriptValue::OfInt(varShortInt, 0);
+    case varSingle:
+    case varDouble:
+    case varExtended: return TScriptValue::Single(0);
+    case varOleStr:
+    case varString: return TScriptValue::String({});
+    default: return TScriptValue::Null();
+  }
+}
+
+class TFrameScope {
+ public:
+  TFrameScope(THtScriptParser& P, TScriptFunc& F, TExVariable* Cells, int32_t Count) : p_(P) {
+    frame_ = {&F, Cells, Count, CurrentScriptFrame()};
+    CurrentScriptFrame() = &frame_;
+    P.CallStackFuncs.push_back(&F);
+    P.CallStackLines.push_back(P.CurrentLine());
+  }
+  ~TFrameScope() {
+    CurrentScriptFrame() = frame_.Prev;
+    p_.CallStackFuncs.pop_back();
+    p_.CallStackLines.pop_back();
+  }
+  TFrameScope(const TFrameScope&) = delete;
+  TFrameScope& operator=(const TFrameScope&) = delete;
+
+ private:
+  THtScriptParser& p_;
+  TScriptFrame frame_;
+};
+
+}  // namespace
+
+void RunScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVariable* const> Args,
+                   TScriptValue& Result) {
+  if (!Func.Body) Parser.RuntimeErrorFmt("Function {} has no body", Func.Name);
+  const int32_t n = Func.Locals ? Func.Locals->Count() : 0;
+  auto cells = std::make_unique<TExVariable[]>(size_t(n));
+  for (int32_t i = 0; i < n; ++i) {
+    const TExVariable* t = Func.Locals->GetItem(i);
+    TExVariable& c = cells[size_t(i)];
+    c.Name = t->Name;
+    c.Key = t->Key;
+    c.Hash = t->Hash;
+    c.VarType = t->VarType;
+    c.ScriptClass = t->ScriptClass;
+    if (i < Func.ParamCount && i < HtMaxScriptParams) {
+      const TScriptParam& p = Func.Params[size_t(i)];
+      TScriptValue v = size_t(i) < Args.size() ? Args[size_t(i)]->GetValue() : p.Default;
+      const TVarType want = p.VarType;
+      if (v.IsEmpty() || v.IsNull()) {
+        if (TScriptValue z = ZeroOf(want); !z.IsEmpty()) v = z;
+      } else if (v.VarType() != want && (want == varInteger || want == varSingle || want == varDouble ||
+                                         want == varDate || want == varOleStr || want == varString)) {
+        v = v.AsType(want);
+      }
+      c.Value = std::move(v);
+    } else if (size_t(i) < Func.LocalDefaults.size() && !Func.LocalDefaults[size_t(i)].IsEmpty() &&
+               !Func.LocalDefaults[size_t(i)].IsNull()) {
+      c.Value = Func.LocalDefaults[size_t(i)];
+    } else {
+      c.Value = StartValue(TVarType(c.VarType));
+    }
+  }
+  {
+    TFrameScope scope(Parser, Func, cells.get(), n);
+    Parser.CountStep();
+    Func.Body->Execute();
+  }
+  if (Func.ResultType && Func.ParamCount < n) Result = cells[size_t(Func.ParamCount)].Value;
+  for (int32_t i = 0; i < Func.ParamCount && i < n && size_t(i) < Args.size(); ++i)
+    if (Func.Params[size_t(i)].IsVar) Args[size_t(i)]->SetValue(cells[size_t(i)].Value);
+}
+
+// ---------------------------------------------------------------------------
+// Declarations
+// ---------------------------------------------------------------------------
+
+void THtScriptParser::ParseLocalVarSection(TScriptFunc& F) {
+  TScriptTokenizer& T = *Tokenizer;
+  TExVariables& locals = *F.Locals;
+  int32_t first = locals.Count();
+  while (T.NextSignificant()) {
+    if (T.Token.Kind == ttParamdiv) continue;
+    if (T.Token.Kind == ttVar) {
+      locals.Add(T.Token.RawText.empty() ? T.Token.Text : T.Token.RawText, 0);
+      continue;
+    }
+    if (T.Token.Kind != ttTypePref) break;
+    if (!T.NextSignificant() || (T.Token.Kind != ttVar && T.Token.Kind != ttVarType)) T.SyntaxError("Type name expected");
+    TScriptClass* cls = nullptr;
+    const TVarType type = ParseTypeName(T, cls);
+    if (type == varObject && !cls && CollectErrors && T.ScriptUnit)
+      T.ScriptUnit->AddWarning(fmt::format("Class {} not found", WideToUtf8(T.Token.RawText)), T.Token.Line, 1,
+                               T.Token.EndPos, T.Token.Pos);
+    for (int32_t i = first; i < locals.Count(); ++i) {
+      TExVariable* v = locals.GetItem(i);
+      v->VarType = type;
+      v->ScriptClass = cls;
+      if (type == varString) v->Value = TScriptValue::String({});
+      if (type == varOleStr) v->Value = TScriptValue::Wide({});
+    }
+    T.NextSignificant();
+    if (!T.Eof && T.Token.Kind == ttBool) {
+      if (!T.NextSignificant()) T.SyntaxError("Not a value token");
+      const TScriptValue value = ParseConstValue(T.Token);
+      if (F.LocalDefaults.size() < size_t(locals.Count())) F.LocalDefaults.resize(size_t(locals.Count()));
+      for (int32_t i = first; i < locals.Count(); ++i) F.LocalDefaults[size_t(i)] = value;
+      T.NextSignificant();
+    }
+    first = locals.Count();
+    if (T.Eof || T.Token.Kind != ttDelimiter) T.SyntaxError("; expected");
+  }
+  if (F.LocalDefaults.size() < size_t(locals.Count())) F.LocalDefaults.resize(size_t(locals.Count()));
+}
+
+TScriptFunc* THtScriptParser::ParseRoutine(bool Register, bool Anonymous, std::unique_ptr<TScriptFunc>* AnonymousOut) {
+  TScriptTokenizer& T = *Tokenizer;
+  const uint8_t section = T.Section;
+  const int32_t keywordPos = T.Token.Pos;
+  const std::string comment =
+      !Anonymous && T.PrevToken.Kind == ttComment ? WideToUtf8(T.PrevToken.Text) : std::string();
+  std::unique_ptr<TScriptFunc> parsed = ParseRoutineHeader(T, Register && !Anonymous, Anonymous, false);
+  parsed->Kind = 0;
+  if (Anonymous) parsed->SetName("anonymous");
+  if (parsed->Declaration.empty()) parsed->Declaration = parsed->ResultType ? "function " : "procedure ";
+
+  // In an implementation part the interface's record takes the body (and
+  // keeps its own parameters).
+  TScriptFunc* f = nullptr;
+  if (!Anonymous)
+    if (const THtProcBucket* b = ProcList.Bucket(parsed->Key))
+      for (const auto& item : b->Items)
+        if (((section == 2 && item->IsInterface) || item->IsForward) && !item->Body && item->Kind == 0) f = item.get();
+  std::unique_ptr<TScriptFunc> owned;
+  if (!f) {
+    f = parsed.get();
+    owned = std::move(parsed);
+  }
+  if (f->Comment.empty()) f->Comment = comment;
+  if (Register && !Anonymous && owned) {
+    f = ProcList.Add(std::move(owned));
+  }
+  const auto finish = [&]() -> TScriptFunc* {
+    if (Anonymous && AnonymousOut) *AnonymousOut = std::move(owned);
+    else if (owned) return static_cast<TScriptFunc*>(AddOwnedObject(std::move(owned)));
+    return f;
+  };
+
+  while (IsDirective(T)) {
+    T.NextSignificant();
+    if (!T.Eof && T.Token.Kind == ttDelimiter) T.NextSignificant();
+  }
+  if (!T.Eof && T.Token.Kind == ttVar && T.Token.Text == u"forward") {
+    f->IsForward = true;
+    T.NextSignificant();
+    if (!T.Eof && T.Token.Kind == ttDelimiter) T.NextSignificant();
+    return finish();
+  }
+  if (section == 1 && !IsKeyword(T, rtExternal)) return finish();
+  if (T.Eof || T.Token.Kind != ttReserved) T.SyntaxError("begin or external expected");
+
+  if (IsKeyword(T, rtExternal)) {
+    f->Kind = 1;
+    if (!T.NextSignificant() || T.Token.Kind != ttStr) T.SyntaxError("DLL name expected");
+    f->DllName = WideToUtf8(T.Token.Text);
+    if (!T.NextSignificant() || (T.Token.Kind != ttDelimiter && T.Token.Kind != ttVar)) T.SyntaxError("; expected");
+    if (T.Token.Kind == ttVar) {
+      if (T.Token.Text != u"name") T.SyntaxError("'name' expected");
+      if (!T.NextSignificant() || T.Token.Kind != ttStr) T.SyntaxError("DLL function name expected");
+      f->Name = WideToUtf8(T.Token.Text);
+      if (!T.NextSignificant() || T.Token.Kind != ttDelimiter) T.SyntaxError("; expected");
+    }
+    T.NextSignificant();
+    return finish();
+  }
+
+  // The header as written goes into the declaration text.
+  if (T.ScriptUnit && keywordPos >= 1 && T.Token.Pos > keywordPos) {
+    const WString& src = T.ScriptUnit->Source;
+    const size_t from = size_t(keywordPos - 1);
+    if (from < src.size()) {
+      WString header = src.substr(from, size_t(T.Token.Pos - keywordPos));
+      while (!header.empty() && (header.back() == u' ' || header.back() == u'\r' || header.back() == u'\n'))
+        header.pop_back();
+      f->Declaration = WideToUtf8(header);
+    }
+  }
+  f->Locals = std::make_unique<TExVariables>();
+  for (int32_t i = 0; i < f->ParamCount; ++i) {
+    const TScriptParam& p = f->Params[size_t(i)];
+    f->Locals->Add(Utf8ToWide(p.Name), p.VarType)->ScriptClass = p.ScriptClass;
+  }
+  if (f->ResultType) f->Locals->Add(u"result", f->ResultType)->ScriptClass = f->ResultClass;
+  if (IsKeyword(T, rtVar)) ParseLocalVarSection(*f);
+  if (!IsKeyword(T, rtBegin)) T.SyntaxError("begin or external expected");
+  T.NextSignificant();
+  {
+    TCurrentFuncScope scope(*this, f);
+    auto body = std::make_unique<TScriptStatementSequence>(0, nullptr, *this);
+    body->Parse();
+    f->Body = std::move(body);
+  }
+  if (!IsKeyword(T, rtEnd)) T.SyntaxErrorFmt(-1, "end expected but '{}' found", T.Eof ? "" : ScriptTokenText(T.Token));
+  if (!Anonymous) {
+    if (!T.NextSignificant() || T.Token.Kind != ttDelimiter) T.SyntaxError("; expected");
+    T.NextSignificant();
+  }
+  if (!Anonymous) Functions.push_back(f);
+  return finish();
+}
+
+}  // namespace ht

@@ -1,0 +1,431 @@
+// Statements: the statement dispatcher, sequences, assignments, "if",
+// "while", "repeat", flow control, "raise" and the inline "if" and "case".
+#include "script/htscriptparse_stmt.h"
+
+namespace ht {
+
+using enum TScriptTokenType;
+using enum TReservedType;
+
+namespace {
+
+bool IsKeyword(const TScriptTokenizer& T, TReservedType R) {
+  return !T.Eof && T.Token.Kind == ttReserved && T.Token.Reserved == R;
+}
+
+bool IsBlockEnd(const TScriptTokenizer& T) {
+  return IsKeyword(T, rtEnd) || IsKeyword(T, rtExcept) || IsKeyword(T, rtFinally) || IsKeyword(T, rtUntil);
+}
+
+}  // namespace
+
+// The text of a token for messages: words as written, marks as typed.
+std::string ScriptTokenText(const TScriptToken& T) {
+  switch (T.Kind) {
+    case ttMethod: return ".";
+    case ttDelimiter: return ";";
+    case ttParamdiv: return ",";
+    case ttTypePref: return ":";
+    case ttRange: return "..";
+    case ttAddress: return "@";
+    case ttAssign: return WideToUtf8(T.Text) + ":=";
+    case ttStr: return "'" + WideToUtf8(T.Text) + "'";
+    case ttInt: return std::to_string(T.IntValue);
+    case ttNum: return FloatToScriptString(double(T.FloatValue));
+    case ttVar:
+    case ttFunc:
+    case ttReserved:
+    case ttVarType: return WideToUtf8(T.RawText.empty() ? T.Text : T.RawText);
+    default: return WideToUtf8(T.Text);
+  }
+}
+
+TScriptStatement::~TScriptStatement() = default;
+
+void TScriptStatement::MarkStart() {
+  StartPos = Tok().Token.Pos;
+  Line = Tok().Token.Line;
+}
+
+std::unique_ptr<TScriptExpression> TScriptStatement::ParseExpr() {
+  auto e = std::make_unique<TScriptExpression>();
+  e->CompileFrom(*Parser);
+  return e;
+}
+
+void TScriptStatement::Step() const { Parser->CountStep(); }
+
+// ---------------------------------------------------------------------------
+// Dispatcher
+// ---------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+std::unique_ptr<TScriptStatement> Make(uint8_t Kind, THtScriptParser& P, TScriptStatement* Parent) {
+  auto s = std::make_unique<T>(Kind, Parent, P);
+  s->Parse();
+  return s;
+}
+
+std::unique_ptr<TScriptStatement> Unexpected(TScriptTokenizer& T) {
+  T.SyntaxErrorFmt(-1, "Unexpected token {}", ScriptTokenText(T.Token));
+  T.NextSignificant();
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<TScriptStatement> ParseScriptStatement(THtScriptParser& P, TScriptStatement* Parent) {
+  TScriptTokenizer& T = *P.Tokenizer;
+  if (T.Eof) return nullptr;
+  const TScriptToken& tok = T.Token;
+  switch (tok.Kind) {
+    case ttReserved:
+      switch (tok.Reserved) {
+        case rtBegin: {
+          T.NextSignificant();
+          auto s = std::make_unique<TScriptStatementSequence>(0, Parent, P);
+          s->Parse();
+          if (!IsKeyword(T, rtEnd)) T.SyntaxErrorFmt(-1, "end expected but '{}' found", T.Eof ? "" : ScriptTokenText(T.Token));
+          T.NextSignificant();
+          return s;
+        }
+        case rtCase: return Make<TCaseStatement>(6, P, Parent);
+        case rtConst: P.ParseConstSection(); return nullptr;
+        case rtBreak:
+        case rtContinue:
+        case rtExit: return Make<TFlowControlStatement>(0, P, Parent);
+        case rtEnd: return nullptr;
+        case rtFor:
+        case rtParallel: return Make<TForStatement>(3, P, Parent);
+        case rtIf: return Make<TIfStatement>(2, P, Parent);
+        case rtTry: return Make<TTryExceptStatement>(7, P, Parent);
+        case rtRaise: return Make<TRaiseStatement>(8, P, Parent);
+        case rtFunc:
+        case rtProc: return Make<TAssignStatement>(1, P, Parent);
+        case rtWhile: return Make<TWhileStatement>(4, P, Parent);
+        case rtRepeat: return Make<TRepeatStatement>(5, P, Parent);
+        default: return Unexpected(T);
+      }
+    case ttDelimiter: return nullptr;
+    case ttVar:
+    case ttFunc: return Make<TAssignStatement>(1, P, Parent);
+    default: return Unexpected(T);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Sequence
+// ---------------------------------------------------------------------------
+
+void TScriptStatementSequence::Parse() {
+  MarkStart();
+  TScriptTokenizer& T = Tok();
+  while (!T.Eof) {
+    // An empty sequence ("begin end", "repeat until", "try except").
+    if (IsBlockEnd(T)) break;
+    const int32_t before = T.Token.Pos;
+    const bool wasEof = T.Eof;
+    if (auto s = ParseScriptStatement(*Parser, this)) Statements.push_back(std::move(s));
+    if (T.Eof) break;
+    bool moved = T.Token.Pos != before || T.Eof != wasEof;
+    if (T.Token.Kind == ttDelimiter || T.Token.Kind == ttComment || T.Token.Kind == ttSpace) {
+      T.NextSignificant();
+      moved = true;
+    }
+    if (IsBlockEnd(T)) break;
+    // A token no statement takes (possible only while errors are collected)
+    // is stepped over so that parsing always ends.
+    if (!moved) Unexpected(T);
+  }
+  EndPos = T.Token.Pos - 1;
+}
+
+uint8_t TScriptStatementSequence::Execute() {
+  for (const auto& s : Statements) {
+    const uint8_t flow = s->Execute();
+    if (flow != HtFlowNormal) return flow;
+    if (Parser->Terminated) return HtFlowNormal;
+  }
+  return HtFlowNormal;
+}
+
+void TScriptStatementSequence::Prepare() {
+  for (const auto& s : Statements) s->Prepare();
+}
+
+// ---------------------------------------------------------------------------
+// Assignment
+// ---------------------------------------------------------------------------
+
+void TAssignStatement::Parse() {
+  MarkStart();
+  TScriptTokenizer& T = Tok();
+  Target = ParseExpr();
+  if (T.Eof || T.Token.Kind != ttAssign) return;
+  const WString& op = T.Token.Text;
+  Operation = op.empty() ? 0 : op[0] == u'+' ? 1 : op[0] == u'-' ? 2 : op[0] == u'*' ? 3 : op[0] == u'/' ? 4 : 0;
+  T.NextSignificant();
+  Value = ParseExpr();
+  if (Value->IsEmpty()) T.SyntaxError("Expression expected");
+  if (!T.Eof && T.Token.Kind != ttReserved && T.Token.Kind != ttDelimiter && T.Token.Kind != ttComment &&
+      T.Token.Kind != ttSpace)
+    T.SyntaxErrorFmt(-1, "; expected but {} found", ScriptTokenText(T.Token));
+  Target->IsTarget = true;
+}
+
+uint8_t TAssignStatement::Execute() {
+  Step();
+  TScriptValue v;
+  if (!Value) {
+    Target->Evaluate(v);
+    return HtFlowNormal;
+  }
+  Value->Evaluate(v);
+  // An inline case without a matching label leaves the target unchanged.
+  if (v.IsEmpty() && Value->OutItems.size() == 1 && Value->OutItems[0].Kind == 12) return HtFlowNormal;
+  const int32_t stepPos = Parser->StepPos;
+  Target->AssignValue = std::move(v);
+  Target->AssignOp = Operation;
+  TScriptValue dummy;
+  Target->Evaluate(dummy);
+  Target->AssignValue = TScriptValue();
+  Parser->StepPos = stepPos;
+  return HtFlowNormal;
+}
+
+// ---------------------------------------------------------------------------
+// If and inline if
+// ---------------------------------------------------------------------------
+
+void TIfStatement::Parse() {
+  MarkStart();
+  TScriptTokenizer& T = Tok();
+  T.NextSignificant();
+  Condition = ParseExpr();
+  if (!IsKeyword(T, rtThen)) T.SyntaxError("then expected");
+  T.NextSignificant();
+  // An empty then part: "if c then else ...".
+  if (!IsKeyword(T, rtElse)) ThenStatement = ParseScriptStatement(*Parser, this);
+  if (T.Eof) return;
+  if (T.Token.Kind == ttDelimiter) {
+    T.NextSignificant();
+    return;
+  }
+  if (IsKeyword(T, rtElse)) {
+    T.NextSignificant();
+    ElseStatement = ParseScriptStatement(*Parser, this);
+    if (!T.Eof && T.Token.Kind == ttDelimiter) T.NextSignificant();
+  }
+}
+
+uint8_t TIfStatement::Execute() {
+  if (Parser->Terminated) return HtFlowNormal;
+  Step();
+  TScriptValue c;
+  Condition->Evaluate(c);
+  TScriptStatement* branch = c.ToBoolean() ? ThenStatement.get() : ElseStatement.get();
+  return branch ? branch->Execute() : HtFlowNormal;
+}
+
+void TIfStatement::Prepare() {
+  if (ThenStatement) ThenStatement->Prepare();
+  if (ElseStatement) ElseStatement->Prepare();
+}
+
+void TTernaryStatement::Parse() {
+  MarkStart();
+  TScriptTokenizer& T = Tok();
+  T.NextSignificant();
+  Condition = ParseExpr();
+  if (!IsKeyword(T, rtThen)) T.SyntaxError("then expected");
+  T.NextSignificant();
+  ThenValue = ParseExpr();
+  if (!IsKeyword(T, rtElse)) T.SyntaxError("else expected");
+  T.NextSignificant();
+  ElseValue = ParseExpr();
+}
+
+void TTernaryStatement::Evaluate(TExVariable& Dest) {
+  TScriptValue c;
+  Condition->Evaluate(c);
+  TScriptValue v;
+  (c.ToBoolean() ? ThenValue : ElseValue)->Evaluate(v);
+  Dest.SetValue(v);
+}
+
+// ---------------------------------------------------------------------------
+// While and repeat
+// ---------------------------------------------------------------------------
+
+void TWhileStatement::Parse() {
+  MarkStart();
+  TScriptTokenizer& T = Tok();
+  T.NextSignificant();
+  Condition = ParseExpr();
+  if (!IsKeyword(T, rtDo)) T.SyntaxError("do expected");
+  T.NextSignificant();
+  Body = ParseScriptStatement(*Parser, this);
+}
+
+uint8_t TWhileStatement::Execute() {
+  uint8_t flow = HtFlowNormal;
+  for (;;) {
+    Step();
+    TScriptValue c;
+    Condition->Evaluate(c);
+    if (!c.ToBoolean()) break;
+    flow = Body ? Body->Execute() : HtFlowNormal;
+    if ((flow != HtFlowNormal && flow != HtFlowContinue) || Parser->Terminated) break;
+  }
+  return flow == HtFlowBreak || flow == HtFlowContinue ? HtFlowNormal : flow;
+}
+
+void TWhileStatement::Prepare() {
+  if (Body) Body->Prepare();
+}
+
+void TRepeatStatement::Parse() {
+  MarkStart();
+  TScriptTokenizer& T = Tok();
+  T.NextSignificant();
+  Body = std::make_unique<TScriptStatementSequence>(0, this, *Parser);
+  Body->Parse();
+  if (!IsKeyword(T, rtUntil)) T.SyntaxError("until expected");
+  T.NextSignificant();
+  Condition = ParseExpr();
+}
+
+uint8_t TRepeatStatement::Execute() {
+  uint8_t flow = HtFlowNormal;
+  for (;;) {
+    Step();
+    flow = Body->Execute();
+    if ((flow != HtFlowNormal && flow != HtFlowContinue) || Parser->Terminated) break;
+    TScriptValue c;
+    Condition->Evaluate(c);
+    if (c.ToBoolean()) break;
+  }
+  return flow == HtFlowBreak || flow == HtFlowContinue ? HtFlowNormal : flow;
+}
+
+void TRepeatStatement::Prepare() { Body->Prepare(); }
+
+// ---------------------------------------------------------------------------
+// Flow control and raise
+// ---------------------------------------------------------------------------
+
+void TFlowControlStatement::Parse() {
+  MarkStart();
+  TScriptTokenizer& T = Tok();
+  switch (T.Token.Reserved) {
+    case rtBreak: Flow = HtFlowBreak; break;
+    case rtContinue: Flow = HtFlowContinue; break;
+    case rtExit: Flow = HtFlowExit; break;
+    default: T.SyntaxError("break/continue/exit expected");
+  }
+  const bool isExit = Flow == HtFlowExit;
+  T.NextSignificant();
+  if (isExit && !T.Eof && T.Token.Kind == ttBracket) {
+    Value = ParseExpr();
+    ResultVar = Parser->FindVariableRef(u"result", false, false);
+  }
+  EndPos = T.Token.Pos - 1;
+}
+
+uint8_t TFlowControlStatement::Execute() {
+  if (Value) {
+    TExVariable* r = ResultVar.Resolve();
+    if (!r) Parser->RuntimeError("No Result variable found for exit()");
+    TScriptValue v;
+    Value->Evaluate(v);
+    r->SetValue(v);
+  }
+  return Flow;
+}
+
+void TFlowControlStatement::Prepare() {
+  if (Flow == HtFlowExit) return;
+  for (TScriptStatement* p = Parent; p; p = p->Parent)
+    if (p->Kind == 3 || p->Kind == 4 || p->Kind == 5) return;
+  const std::string msg = "BREAK/CONTINUE should be used inside loop only";
+  if (Parser->CollectErrors) {
+    Parser->CurrentUnit()->AddWarning(msg, Line, 0, EndPos, StartPos);
+    return;
+  }
+  HtRaise<EHtScriptException>("{}", msg);
+}
+
+void TRaiseStatement::Parse() {
+  MarkStart();
+  TScriptTokenizer& T = Tok();
+  T.NextSignificant();
+  Expression = ParseExpr();
+}
+
+uint8_t TRaiseStatement::Execute() {
+  if (Expression->IsEmpty()) return HtFlowReraise;
+  TScriptValue v;
+  Expression->Evaluate(v);
+  RaiseScriptObject(*Parser, VariantToObject(v));
+}
+
+// ---------------------------------------------------------------------------
+// Inline case
+// ---------------------------------------------------------------------------
+
+void TExCaseStatement::Parse() {
+  MarkStart();
+  TScriptTokenizer& T = Tok();
+  T.NextSignificant();
+  Selector = ParseExpr();
+  if (!IsKeyword(T, rtOf)) T.SyntaxError("of expected");
+  T.NextSignificant();
+  const auto value = [this, &T]() {
+    auto e = std::make_unique<TScriptExpression>();
+    e->EndsAtOperand = true;
+    e->CompileFrom(*Parser);
+    if (e->IsEmpty()) T.SyntaxError("Expression expected");
+    if (!T.Eof && T.Token.Kind == ttDelimiter) T.NextSignificant();
+    return e;
+  };
+  while (!T.Eof && !IsKeyword(T, rtEnd)) {
+    if (IsKeyword(T, rtElse)) {
+      T.NextSignificant();
+      ElseValue = value();
+      continue;
+    }
+    TBranch b;
+    b.Label = ParseExpr();
+    if (b.Label->IsEmpty()) T.SyntaxError("Expression expected");
+    if (T.Eof || T.Token.Kind != ttTypePref) T.SyntaxError(": expected");
+    T.NextSignificant();
+    b.Value = value();
+    Branches.push_back(std::move(b));
+  }
+  if (T.Eof) T.SyntaxError("end expected but '' found");
+  // "end" is taken by the expression compiler, which reads on after it.
+}
+
+void TExCaseStatement::Evaluate(TExVariable& Dest) {
+  TScriptValue sel;
+  Selector->Evaluate(sel);
+  for (const TBranch& b : Branches) {
+    TScriptValue l;
+    b.Label->Evaluate(l);
+    if (VarEquals(sel, l)) {
+      TScriptValue v;
+      b.Value->Evaluate(v);
+      Dest.SetValue(v);
+      return;
+    }
+  }
+  if (ElseValue) {
+    TScriptValue v;
+    ElseValue->Evaluate(v);
+    Dest.SetValue(v);
+  }
+}
+
+}  // namespace ht

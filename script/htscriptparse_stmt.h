@@ -1,0 +1,240 @@
+// Statements of the script language: a tree of statement objects built by a
+// recursive-descent parser and run by walking it. Running returns a flow
+// code instead of throwing for exit, break and continue. Two subclasses are
+// inline expressions ("if" and "case" inside an expression) that compute a
+// value instead.
+//
+// Locals of a script function belong to each activation: statements and
+// expressions refer to a local by its function and index (TScriptVarRef),
+// and the running activation of that function on the current thread holds
+// the cell.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/htscriptparse_expr.h"
+
+namespace ht {
+
+// Flow codes.
+inline constexpr uint8_t HtFlowNormal = 0;
+inline constexpr uint8_t HtFlowExit = 1;
+inline constexpr uint8_t HtFlowBreak = 2;
+inline constexpr uint8_t HtFlowContinue = 3;
+inline constexpr uint8_t HtFlowReraise = 4;
+
+// A script object raised by "raise": carries the object, its message (the
+// object's "Message" when it has one) and its class.
+class EHtScriptRaised : public EHtScriptException {
+ public:
+  EHtScriptRaised(const std::string& Msg, TScriptObjectRef Obj)
+      : EHtScriptException(Msg), Object(Obj), ObjectId(THtScriptObjects::Register(Obj.Object, *Obj.Class)) {}
+  TScriptObjectRef Object;
+  // The handle of Object: looked up again before use, since handlers may
+  // have freed it.
+  uint32_t ObjectId = 0;
+};
+
+class TScriptStatement {
+ public:
+  TScriptStatement(uint8_t Kind, TScriptStatement* Parent, THtScriptParser& Parser)
+      : Parser(&Parser), Parent(Parent), Kind(Kind) {}
+  virtual ~TScriptStatement();
+  TScriptStatement(const TScriptStatement&) = delete;
+  TScriptStatement& operator=(const TScriptStatement&) = delete;
+
+  // Reads the statement from the current token.
+  virtual void Parse() = 0;
+  // Runs the statement; returns a flow code.
+  virtual uint8_t Execute() { return HtFlowExit; }
+  // Inline statements: computes the value into Dest.
+  virtual void Evaluate(TExVariable& /*Dest*/) {}
+  // Prepares the expressions and children and checks where "break" and
+  // "continue" stand (a host operation; running does not need it).
+  virtual void Prepare() {}
+
+  THtScriptParser* Parser;
+  TScriptStatement* Parent;
+  uint8_t Kind;  // 0 sequence/flow, 1 assignment, 2 if, 3 for, 4 while, 5 repeat, 6 case, 7 try, 8 raise
+  int32_t StartPos = 0;
+  int32_t EndPos = 0;
+  int32_t Line = 0;
+
+ protected:
+  TScriptTokenizer& Tok() const { return *Parser->Tokenizer; }
+  void MarkStart();
+  // Compiles an expression at the current token.
+  std::unique_ptr<TScriptExpression> ParseExpr();
+  // Counts a step of the run budget.
+  void Step() const;
+};
+
+class TScriptStatementSequence : public TScriptStatement {
+ public:
+  using TScriptStatement::TScriptStatement;
+  void Parse() override;
+  uint8_t Execute() override;
+  void Prepare() override;
+  std::vector<std::unique_ptr<TScriptStatement>> Statements;
+};
+
+class TAssignStatement : public TScriptStatement {
+ public:
+  using TScriptStatement::TScriptStatement;
+  void Parse() override;
+  uint8_t Execute() override;
+  std::unique_ptr<TScriptExpression> Target, Value;
+  uint8_t Operation = 0;
+};
+
+class TIfStatement : public TScriptStatement {
+ public:
+  using TScriptStatement::TScriptStatement;
+  void Parse() override;
+  uint8_t Execute() override;
+  void Prepare() override;
+  std::unique_ptr<TScriptExpression> Condition;
+  std::unique_ptr<TScriptStatement> ThenStatement, ElseStatement;
+};
+
+class TTernaryStatement : public TScriptStatement {
+ public:
+  using TScriptStatement::TScriptStatement;
+  void Parse() override;
+  void Evaluate(TExVariable& Dest) override;
+  std::unique_ptr<TScriptExpression> Condition, ThenValue, ElseValue;
+};
+
+class TForStatement : public TScriptStatement {
+ public:
+  using TScriptStatement::TScriptStatement;
+  void Parse() override;
+  uint8_t Execute() override;
+  void Prepare() override;
+  TScriptVarRef LoopVar, IndexVar;
+  int32_t FromConst = 0;
+  std::unique_ptr<TScriptExpression> FromExpr, ToExpr;
+  bool IsIn = false;
+  std::unique_ptr<TScriptStatement> Body;
+  bool Downto = false;
+  bool IsParallel = false;
+
+ private:
+  uint8_t ExecuteIn();
+  // Runs the body once; true when the loop goes on (Flow holds the code).
+  bool Pass(uint8_t& Flow);
+};
+
+class TWhileStatement : public TScriptStatement {
+ public:
+  using TScriptStatement::TScriptStatement;
+  void Parse() override;
+  uint8_t Execute() override;
+  void Prepare() override;
+  std::unique_ptr<TScriptExpression> Condition;
+  std::unique_ptr<TScriptStatement> Body;
+};
+
+class TRepeatStatement : public TScriptStatement {
+ public:
+  using TScriptStatement::TScriptStatement;
+  void Parse() override;
+  uint8_t Execute() override;
+  void Prepare() override;
+  std::unique_ptr<TScriptExpression> Condition;
+  std::unique_ptr<TScriptStatementSequence> Body;
+};
+
+class TCaseStatement : public TScriptStatement {
+ public:
+  using TScriptStatement::TScriptStatement;
+  void Parse() override;
+  uint8_t Execute() override;
+  void Prepare() override;
+  struct TBranch {
+    std::vector<std::unique_ptr<TScriptExpression>> Labels;
+    std::unique_ptr<TScriptStatement> Statement;
+  };
+  std::unique_ptr<TScriptExpression> Selector;
+  std::vector<TBranch> Branches;
+  std::unique_ptr<TScriptStatement> ElseStatement;
+};
+
+class TExCaseStatement : public TScriptStatement {
+ public:
+  using TScriptStatement::TScriptStatement;
+  void Parse() override;
+  void Evaluate(TExVariable& Dest) override;
+  struct TBranch {
+    std::unique_ptr<TScriptExpression> Label, Value;
+  };
+  std::unique_ptr<TScriptExpression> Selector;
+  std::vector<TBranch> Branches;
+  std::unique_ptr<TScriptExpression> ElseValue;
+};
+
+class TFlowControlStatement : public TScriptStatement {
+ public:
+  using TScriptStatement::TScriptStatement;
+  void Parse() override;
+  uint8_t Execute() override;
+  void Prepare() override;
+  uint8_t Flow = HtFlowExit;
+  std::unique_ptr<TScriptExpression> Value;
+  TScriptVarRef ResultVar;
+};
+
+class TRaiseStatement : public TScriptStatement {
+ public:
+  using TScriptStatement::TScriptStatement;
+  void Parse() override;
+  uint8_t Execute() override;
+  std::unique_ptr<TScriptExpression> Expression;
+};
+
+class TTryExceptStatement : public TScriptStatement {
+ public:
+  using TScriptStatement::TScriptStatement;
+  void Parse() override;
+  uint8_t Execute() override;
+  void Prepare() override;
+  bool IsFinally = false;
+  std::unique_ptr<TScriptStatementSequence> TryBlock, Handler;
+  TScriptVarRef ExceptVar;
+  // The class named after "on": only its instances (and descendants) are
+  // handled; null handles every exception.
+  TScriptClass* OnClass = nullptr;
+};
+
+// The message of the exception being handled on this thread ("" outside
+// an except part).
+std::string CurrentExceptionMessage();
+
+// The class of the exception objects scripts create and catch.
+const THtClassInfo& ScriptExceptionClassInfo();
+// The script class of the exception objects ("Exception", with Create(Msg)
+// and the property Message) and the function ExceptionMessage; part of the
+// core registration of the global script.
+void RegisterScriptExceptions(THtScriptGlobal& Global);
+// The object a caught error stands for: the raised object, or a new
+// "Exception" (owned by Script) carrying the error's message.
+TScriptObjectRef ScriptExceptionObject(THtScriptParser& Script, const std::exception& E);
+
+// Raises Obj as a script exception (EHtScriptRaised).
+[[noreturn]] void RaiseScriptObject(THtScriptParser& Script, TScriptObjectRef Obj);
+// The text of a token for messages: words as written, marks as typed.
+std::string ScriptTokenText(const TScriptToken& T);
+
+// Parses a statement at the current token; null for an empty statement.
+std::unique_ptr<TScriptStatement> ParseScriptStatement(THtScriptParser& Parser, TScriptStatement* Parent);
+
+// Runs a script function's body with fresh locals for this activation
+// (parameters from Args or their defaults, other locals from their
+// defaults), writes var parameters back and leaves the result in Result.
+void RunScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVariable* const> Args,
+                   TScriptValue& Result);
+
+}  // namespace ht

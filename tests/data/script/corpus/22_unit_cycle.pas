@@ -1,0 +1,4 @@
+{ engine only: a cycle of units is an error, not endless recursion. }
+program Cycle;
+uses Ping;
+WriteLn('not reached');

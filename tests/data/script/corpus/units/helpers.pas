@@ -1,0 +1,5 @@
+unit Helpers;
+function Mul(a, b: integer): integer;
+begin
+  result := a * b;
+end;

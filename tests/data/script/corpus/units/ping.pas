@@ -1,0 +1,2 @@
+unit Ping;
+uses Pong;

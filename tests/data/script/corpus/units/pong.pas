@@ -1,0 +1,2 @@
+unit Pong;
+uses Ping;

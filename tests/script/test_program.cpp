@@ -1,0 +1,298 @@
+// Programs: parsing of headers, sections and the main block, declarations,
+// statements and their flow codes, script functions with bodies and
+// recursion, units through OnGetUnit, enumerators and the run budget.
+#include <gtest/gtest.h>
+
+#include "base/htinit.h"
+#include "script/htscriptparse_enum.h"
+#include "script/htscriptparse_stmt.h"
+#include "tests/script/script_corpus_lib.h"
+
+using namespace ht;
+
+namespace {
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override { HtInitialize(nullptr, {&HtScriptUnit()}); }
+  void TearDown() override { HtFinalize(); }
+};
+
+// Runs Text; the output, or "error: " and the message's first line.
+std::string RunText(std::string_view Text, uint32_t Options = 0, THtScriptParser** Keep = nullptr) {
+  auto s = std::make_unique<THtScriptParser>(Utf8ToWide(Text));
+  s->Options = Options;
+  std::string out;
+  RegisterCorpusLibrary(*s, out);
+  try {
+    s->Run();
+  } catch (const std::exception& e) {
+    std::string m = e.what();
+    if (size_t cut = m.find(" at line"); cut != std::string::npos) m.resize(cut);
+    out += "error: " + m;
+  }
+  (void)Keep;
+  return out;
+}
+
+}  // namespace
+
+TEST_F(Program, Smoke) {
+  EXPECT_EQ(RunText("WriteLn(1 + 2)"), "3\n");
+  EXPECT_EQ(RunText("function Fact(n: integer): integer; begin if n <= 1 then result := 1 else result := n * Fact(n - 1); end;\n"
+                    "WriteLn(Fact(10));"),
+            "3628800\n");
+}
+
+namespace {
+
+struct TCase {
+  const char* Text;
+  const char* Expected;
+};
+
+void RunTable(std::initializer_list<TCase> Cases, uint32_t Options = 0) {
+  for (const TCase& c : Cases) EXPECT_EQ(RunText(c.Text, Options), c.Expected) << c.Text;
+}
+
+}  // namespace
+
+TEST_F(Program, MainBlockAndTrailingText) {
+  RunTable({
+      {"", ""},
+      {"WriteLn('a'); WriteLn('b')", "a\nb\n"},
+      {"begin WriteLn('x') end", "x\n"},
+      // A final "end." closes a statement; the "." is no statement.
+      {"begin WriteLn('x') end.", "error: Unexpected token ."},
+      {"program P; begin WriteLn('y') end.", "error: Unexpected token ."},
+      {"uses A; WriteLn(1)", "error: Unexpected token uses"},
+      {";;", ""},
+      {"if true then else WriteLn('no'); WriteLn('done')", "done\n"},
+  });
+  // One "end" more than opened: the statements before it run, the rest is
+  // ignored with a warning.
+  THtScriptParser s(u"WriteLn(1); end; WriteLn(2)");
+  std::string out;
+  RegisterCorpusLibrary(s, out);
+  s.Run();
+  EXPECT_EQ(out, "1\n");
+  ASSERT_EQ(s.MainUnit->Warnings.size(), 1u);
+  EXPECT_EQ(s.MainUnit->Warnings[0]->Message, "Text after final end - ignored");
+  EXPECT_EQ(s.MainUnit->Warnings[0]->Kind, 1);
+}
+
+TEST_F(Program, StatementsAndFlow) {
+  RunTable({
+      // The loop variable after the loop.
+      {"for i := 1 to 3 do ; WriteLn(i)", "4\n"},
+      {"for i := 3 downto 1 do ; WriteLn(i)", "1\n"},
+      {"i := 7; for i := 5 to 1 do WriteLn('no'); WriteLn(i)", "7\n"},
+      {"for i := 1 to 10 do if i = 4 then break; WriteLn(i)", "4\n"},
+      {"n := 0; for i := 1 to 5 do begin if Odd(i) then continue; n := n + i end; WriteLn(n)", "6\n"},
+      // Assigning the loop variable shifts later passes, not their number.
+      {"n := 0; for i := 1 to 3 do begin i := i + 10; n := n + 1 end; WriteLn(n, ' ', i)", "3 34\n"},
+      {"for s in 'abc' index k do Write(s, k, ' '); WriteLn('')", "a1 b2 c3 \n"},
+      {"for v in [10, 20] index k do Write(v, ':', k, ' '); WriteLn('')", "10:0 20:1 \n"},
+      {"for v in 5 do WriteLn(v)", "error: No enumerator found for simple type 3"},
+      {"i := 0; while i < 3 do i := i + 1; WriteLn(i)", "3\n"},
+      {"i := 0; repeat i := i + 1 until true; WriteLn(i)", "1\n"},
+      {"case 3 of 1, 3: WriteLn('odd'); 2: WriteLn('two') end", "odd\n"},
+      {"case 5 of 1: WriteLn('one') end; WriteLn('none')", "none\n"},
+      {"case 5 of 1: WriteLn('one'); else WriteLn('else'); end", "else\n"},
+      {"case 5 of 1: WriteLn('one') else WriteLn('else') end", "else\n"},
+      // Labels are expressions evaluated at run time.
+      {"a := 4; case 8 of a * 2: WriteLn('twice') end", "twice\n"},
+      {"if 1 > 2 then WriteLn('a'); else WriteLn('b')", "error: Unexpected token else"},
+      {"x := if 2 > 1 then 'yes' else 'no'; WriteLn(x)", "yes\n"},
+      {"x := case 2 of 1: 'one' 2: 'two' else 'many' end; WriteLn(x)", "two\n"},
+      // An inline case without a match and without else leaves the target.
+      {"x := 'keep'; x := case 9 of 1: 'one' end; WriteLn(x)", "keep\n"},
+      {"x := 1; x += 4; x *= 3; WriteLn(x)", "15\n"},
+      // "parallel" loops run their body (one pass after the other).
+      {"parallel for i := 1 to 3 do Write(i); WriteLn('')", "123\n"},
+  });
+}
+
+TEST_F(Program, PrepareChecksBreakPlacement) {
+  THtScriptParser s(u"while false do break; if true then continue");
+  s.Run();
+  EXPECT_THROW(s.MainBlock->Prepare(), EHtScriptException);
+  s.CollectErrors = true;
+  s.MainBlock->Prepare();
+  ASSERT_EQ(s.MainUnit->Warnings.size(), 1u);
+  EXPECT_EQ(s.MainUnit->Warnings[0]->Message, "BREAK/CONTINUE should be used inside loop only");
+}
+
+TEST_F(Program, TryAndRaise) {
+  RunTable({
+      {"try raise Exception.Create('boom') except WriteLn('caught ', ExceptionMessage()) end", "caught boom\n"},
+      {"try raise Exception.Create('boom') except on E: Exception do WriteLn(E.Message) end", "boom\n"},
+      {"try try raise Exception.Create('in') finally WriteLn('fin') end except WriteLn('out') end", "fin\nout\n"},
+      // A bare raise in an except part raises the handled exception again.
+      {"try try raise Exception.Create('again') except raise end except WriteLn(ExceptionMessage()) end",
+       "again\n"},
+      {"raise Exception.Create('lost'); WriteLn('no')", "error: lost"},
+      {"procedure P(); begin try exit finally WriteLn('fin') end; WriteLn('after') end; P(); WriteLn('done')",
+       "fin\ndone\n"},
+      // "continue" in an except part ends the except part only.
+      {"for i := 1 to 2 do begin try raise Exception.Create('x') except continue end; WriteLn('after ', i) end",
+       "after 1\nafter 2\n"},
+      {"for i := 1 to 3 do try if i = 2 then break finally Write(i) end; WriteLn('')", "12\n"},
+      // Run-time errors reach handlers too.
+      {"try x := NoSuchFunction(1) except WriteLn('handled') end", "handled\n"},
+      {"raise 5", "error: Invalid object reference"},
+      {"raise 'text'", "error: Object instance expected"},
+  });
+}
+
+TEST_F(Program, ExceptionClassesFilterHandlers) {
+  struct EMine : THtObject {};
+  static const THtClassInfo mine("EMine", &ScriptExceptionClassInfo());
+  THtScriptGlobal& g = GetGlobalScript();
+  g.RegisterClass("Create()", [](TScriptNativeCall& c) {
+    c.Result = ObjectToVariant(c.Parser->AddOwnedObject(std::make_unique<EMine>()), mine);
+  }, mine);
+  RunTable({
+      {"try raise EMine.Create() except on E: EMine do WriteLn('mine') end", "mine\n"},
+      {"try raise EMine.Create() except on E: Exception do WriteLn('any') end", "any\n"},
+      {"try try raise Exception.Create('plain') except on E: EMine do WriteLn('mine') end except WriteLn('outer') end",
+       "outer\n"},
+  });
+}
+
+TEST_F(Program, Declarations) {
+  RunTable({
+      {"const A = 5; B = A; WriteLn(A + B)", "10\n"},
+      {"const A = Nope;", "error: const name expected"},
+      {"const Big = 4294967296; Max = 4294967295; Int = 2147483647; WriteLn(Big, ' ', Max, ' ', Int)",
+       "4294967296 4294967295 2147483647\n"},
+      // Typed constants are variables of their type: values narrow.
+      {"const B: byte = 300; W: word = 65537; S: string = 12; WriteLn(B, ' ', W, ' ', S + 'x')", "44 1 12x\n"},
+      {"const T: integer = 1; var T: integer;", "error: Variable T already declared"},
+      {"var a, b: integer = 3; var s: string; WriteLn(a + b, '[', s, ']')", "6[]\n"},
+      {"var a: integer begin", "error: ; expected"},
+      {"var , a: integer;", "error: Variable expected"},
+      {"var : integer;", "error: Variable name expected"},
+      {"function F(a, b: integer; c: integer = 10): integer; begin result := a + b + c end; WriteLn(F(1, 2), ' ', F(1, 2, 3))",
+       "13 6\n"},
+      {"function F(a; b: string): string; begin result := a + b end; WriteLn(F(1, 2))", "12\n"},
+      {"procedure P(var x: integer); begin x := x * 2 end; v := 21; P(v); WriteLn(v)", "42\n"},
+      {"procedure P(var x: integer); begin x := x * 2 end; P(5); WriteLn('ok')", "ok\n"},
+      {"function Length(s: string): integer; begin end;", "error: Duplicate function declaration: Length "},
+      {"function F(a1,a2,a3,a4,a5,a6,a7,a8,a9,a10,a11,a12,a13,a14,a15,a16,a17,a18,a19,a20,a21,a22,a23,a24,a25,a26,"
+       "a27,a28,a29,a30,a31: integer): integer; begin end;",
+       "error: Too many parameters"},
+      {"function F(n: integer): integer; var k: integer = 3; begin k := k + n; result := k end; WriteLn(F(1), F(1))",
+       "44\n"},
+      {"WriteLn(Describe(1), ', ', Describe('a'))", "integer 1, string a\n"},
+      {"f := function(x: integer): integer begin result := x * 3 end; WriteLn(f(4))", "12\n"},
+      {"function Twice(x: integer): integer; begin result := x * 2 end; g := @Twice; WriteLn(g(5))", "10\n"},
+      {"function F(): integer; begin exit(7); result := 1 end; WriteLn(F())", "7\n"},
+      {"exit(3)", "error: No Result variable found for exit()"},
+  });
+  // With declarations required.
+  RunTable({
+      {"for var i := 1 to 2 do ; WriteLn(i)", "3\n"},
+      {"for i := 1 to 2 do ;", "error: Variable 'i' not declared"},
+      {"x := 1", "error: Variable 'x' not declared"},
+  }, HtScriptDeclarationsRequired);
+}
+
+TEST_F(Program, RecursionKeepsLocalsPerActivation) {
+  RunTable({
+      {"function Fib(n: integer): integer; var a, b: integer; begin if n < 2 then exit(n); a := Fib(n - 1); "
+       "b := Fib(n - 2); result := a + b end; WriteLn(Fib(20))",
+       "6765\n"},
+      {"procedure Down(n: integer); begin if n > 0 then Down(n - 1); Write(n) end; Down(4); WriteLn('')", "01234\n"},
+      {"function R(n: integer): integer; begin result := R(n + 1) end; R(0)",
+       "error: Nesting too deep: more than 200 levels of calls"},
+  });
+}
+
+TEST_F(Program, ErrorsCarryTheCallStack) {
+  THtScriptParser s(u"function C(): integer; begin result := NoSuch(1) end;\n"
+                    u"function B(): integer; begin result := C() end;\n"
+                    u"function A(): integer; begin result := B() end;\n"
+                    u"A();");
+  try {
+    s.Run();
+    FAIL();
+  } catch (const EHtScriptException& e) {
+    EXPECT_EQ(e.CallStack, u"Program.A [3]\r\nProgram.B [2]\r\nProgram.C [1]\r\n");
+  }
+  EXPECT_TRUE(s.CallStackFuncs.empty());
+}
+
+TEST_F(Program, Units) {
+  auto s = std::make_unique<THtScriptParser>(u"program Main; uses Maths, Texts; WriteLn(Twice(4), ' ', Greeting);");
+  std::string out;
+  RegisterCorpusLibrary(*s, out);
+  int asked = 0;
+  s->OnGetUnit = [&asked](THtScriptParser&, const WString& name, WString& text) {
+    ++asked;
+    if (name == u"Maths") text = u"unit Maths; interface function Twice(x: integer): integer; implementation "
+                                u"function Twice(x: integer): integer; begin result := x * 2 end;";
+    else if (name == u"Texts") text = u"unit Texts; uses Maths, Main; const Greeting = 'hi';";
+    else return false;
+    return true;
+  };
+  s->Run();
+  EXPECT_EQ(out, "8 hi\n");
+  EXPECT_EQ(asked, 2);  // Maths once, Main (the script itself) never
+
+  RunTable({{"program P; uses Missing; WriteLn(1)", "error: Unit Missing not found"}});
+
+  THtScriptParser cyc(u"program P; uses A;");
+  cyc.OnGetUnit = [](THtScriptParser&, const WString& name, WString& text) {
+    text = name == u"A" ? u"unit A; uses B;" : u"unit B; uses A;";
+    return true;
+  };
+  try {
+    cyc.Run();
+    FAIL();
+  } catch (const EHtScriptException& e) {
+    EXPECT_NE(std::string(e.what()).find("Circular unit reference: A"), std::string::npos) << e.what();
+  }
+
+  THtScriptParser noImpl(u"program P; uses A;");
+  noImpl.OnGetUnit = [](THtScriptParser&, const WString&, WString& text) {
+    text = u"unit A; interface function F(): integer; begin";
+    return true;
+  };
+  EXPECT_THROW(noImpl.Run(), EHtScriptException);
+}
+
+TEST_F(Program, Enumerators) {
+  RunTable({
+      {"l := TStringList.Create(); l.Add('a'); l.Add('b'); for s in l index i do Write(i, s, ' '); WriteLn(l.Count)",
+       "0a 1b 2\n"},
+      {"l := TStringList.Create(); for s in l do WriteLn('never'); WriteLn('empty')", "empty\n"},
+      // Deleting the current item skips the next one.
+      {"l := TStringList.Create(); l.Add('a'); l.Add('b'); l.Add('c'); for s in l index i do begin Write(s); "
+       "if i = 0 then l.Delete(0) end; WriteLn('')",
+       "ac\n"},
+      {"l := TList.Create(); l.Add(TStringList.Create()); for o in l do WriteLn(o is TStringList)", "TRUE\n"},
+      {"e := Exception.Create('x'); for o in e do ;", "error: No enumerator found for class Exception"},
+      // Methods and property accessors need an object: the class name alone is refused.
+      {"WriteLn(TStringList.Count)", "error: Method Count of class TStringList needs an object"},
+      {"TStringList.Add('x')", "error: Method Add of class TStringList needs an object"},
+  });
+}
+
+TEST_F(Program, BudgetEndsRunawayScripts) {
+  for (const char* text : {"while true do ;", "repeat until false", "procedure P(); begin P() end; P()",
+                           "while true do try x := 1 except end"}) {
+    THtScriptParser s(Utf8ToWide(text));
+    s.SetBudget(10000, 0);
+    try {
+      s.Run();
+      ADD_FAILURE() << text;
+    } catch (const EHtScriptException& e) {
+      const std::string m = e.what();
+      EXPECT_TRUE(m.starts_with("Step limit exceeded") || m.starts_with("Nesting too deep")) << text << ": " << m;
+    }
+  }
+  THtScriptParser timed(u"while true do ;");
+  timed.SetBudget(0, 50);
+  EXPECT_THROW(timed.Run(), EHtScriptAbort);
+}
