@@ -92,7 +92,7 @@ TEST_F(SVGPages, MatchReferences) {
   static constexpr TFixture kFixtures[] = {
       {"shapes", 240, 160, 0.01},    {"paths", 240, 160, 0.01},    {"strokes", 240, 160, 0.01},
       {"transforms", 240, 160, 0.01}, {"gradients", 240, 160, 0.02}, {"use", 240, 160, 0.01},
-      {"viewbox", 240, 240, 0.01},
+      {"viewbox", 240, 240, 0.01},   {"text", 240, 160, 0.02},
   };
   for (const TFixture& f : kFixtures) {
     SCOPED_TRACE(f.Name);
@@ -105,11 +105,9 @@ TEST_F(SVGPages, MatchReferences) {
 namespace ht {
 namespace {
 
-// Text is drawn with the engine's fonts and metrics, and foreign objects
-// with the engine's own paragraph wrapping (rsvg-convert draws no HTML):
-// pinned with golden pictures.
-TEST_F(SVGPages, TextAndForeignObjectMatchGolden) {
-  test::ExpectGolden(Render("text", 240, 160), "svg_text.png");
+// Foreign objects are drawn with the engine's own paragraph wrapping
+// (rsvg-convert draws no HTML): pinned with a golden picture.
+TEST_F(SVGPages, ForeignObjectMatchesGolden) {
   test::ExpectGolden(Render("foreignobject", 240, 160), "svg_foreignobject.png");
 }
 
