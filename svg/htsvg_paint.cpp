@@ -43,6 +43,12 @@ float Diagonal(float W, float H) { return float(std::sqrt((double(W) * W + doubl
 
 }  // namespace
 
+const THtNode* SVGSubtreeEnd(const THtNode& N) {
+  for (const THtNode* p = &N; p; p = p->Parent)
+    if (p->NextSibling) return p->NextSibling;
+  return nullptr;
+}
+
 std::unique_ptr<THtPath> SVGNewPath(const THtCanvasClass& CanvasClass) { return CanvasClass.PathClass().Create(0); }
 
 std::unique_ptr<THtPath> TSVGPathElement::BuildPath(const THtCanvasClass& CanvasClass, const TSVGState& State) {
@@ -325,10 +331,10 @@ void TSVGPainter::PaintShape(TSVGBaseElement& E, const TSVGState& S, float Opaci
 void TSVGPainter::PaintUse(TSVGUseElement& Use, const TSVGState& S, float Opacity, int32_t Depth) {
   TSVGBaseElement* target = Use.ResolveTarget();
   if (!target) return;
-  // A use reached again through its own chain draws nothing.
+  // A use that reaches itself through any chain of uses draws nothing.
   if (std::find(ActiveUses.begin(), ActiveUses.end(), target) != ActiveUses.end()) return;
-  for (THtNode* p = target; p; p = p->Parent)
-    if (std::find(ActiveUses.begin(), ActiveUses.end(), p) != ActiveUses.end()) return;
+  std::vector<const THtNode*> seen;
+  if (UseReaches(*target, Use, seen, 0)) return;
   float vw, vh;
   ViewportSize(Use, vw, vh);
   const float x = SVGAttrLength(Use, u"x", vw, S.FontSize, 0), y = SVGAttrLength(Use, u"y", vh, S.FontSize, 0);
@@ -349,6 +355,22 @@ void TSVGPainter::PaintUse(TSVGUseElement& Use, const TSVGState& S, float Opacit
   }
   ActiveUses.pop_back();
   Canvas.RestoreState();
+}
+
+bool TSVGPainter::UseReaches(TElement& From, const TSVGUseElement& Use, std::vector<const THtNode*>& Seen,
+                             int32_t Depth) {
+  if (Depth > kSVGMaxDepth) return true;
+  const THtNode* stop = SVGSubtreeEnd(From);
+  for (THtNode* n = &From; n && n != stop; n = n->GetNextNode()) {
+    auto* u = dynamic_cast<TSVGUseElement*>(n);
+    if (!u) continue;
+    if (u == &Use) return true;
+    if (std::find(Seen.begin(), Seen.end(), u) != Seen.end()) continue;
+    Seen.push_back(u);
+    TSVGBaseElement* t = u->ResolveTarget();
+    if (t && UseReaches(*t, Use, Seen, Depth + 1)) return true;
+  }
+  return false;
 }
 
 bool TSVGPainter::DeclaresPaint(TElement& E, WStringView Attr, uint8_t Id) {

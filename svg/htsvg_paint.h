@@ -13,6 +13,8 @@ class THtFont;
 
 // A length attribute of E (Default when absent or unreadable).
 float SVGAttrLength(const TElement& E, WStringView Name, float Reference, float FontSize, float Default);
+// The node after N's subtree in document order (null at the end).
+const THtNode* SVGSubtreeEnd(const THtNode& N);
 // A new empty path of the canvas class's path class.
 std::unique_ptr<THtPath> SVGNewPath(const THtCanvasClass& CanvasClass);
 
@@ -55,6 +57,9 @@ class TSVGPainter {
   THtFont* GetFont(const TSVGState& S);
 
   static TElement* FindById(TElement& From, WStringView Id);
+  // Whether the subtree of From, following the uses in it, reaches Use.
+  static bool UseReaches(TElement& From, const TSVGUseElement& Use, std::vector<const THtNode*>& Seen,
+                         int32_t Depth);
   static bool DeclaresPaint(TElement& E, WStringView Attr, uint8_t Id);
 };
 

@@ -168,7 +168,7 @@ void TSVGPainter::PaintForeignObject(TSVGBaseElement& E, const TSVGState& S, flo
   Canvas.IntersectClipRect({x, y, x + w, y + h});
   float cursorY = y;
   // Each element holding text directly is one paragraph, wrapped at words.
-  const THtNode* stop = E.NextSibling;
+  const THtNode* stop = SVGSubtreeEnd(E);
   for (THtNode* n = E.GetNextNode(); n && n != stop; n = n->GetNextNode()) {
     auto* el = TElement::From(n);
     if (!el || el->Tag.str().empty() || dynamic_cast<TSVGBaseElement*>(el)) continue;

@@ -9,6 +9,7 @@
 #include "base/htutils_base.h"
 #include "base/htutils_colors.h"
 #include "base/htutils_text.h"
+#include "css/htmlcss_propids.h"
 #include "css/htmlcss_props.h"
 #include "css/htmlcss_style.h"
 #include "css/htmlcss_values.h"
@@ -319,7 +320,8 @@ void SVGResolveState(TElement& E, const TSVGState& Parent, TSVGState& Out) {
     Out.CurrentColor = style->GetColor();
     Out.Opacity = Clamp01(style->GetOpacity());
     Out.Displayed = style->Display != TDisplayStyle::dsNone;
-    Out.Visible = style->Visibility == TCSSVisibility::cvVisible;
+    // Visibility inherits in SVG (the engine's table does not inherit it).
+    if (style->Present.test(cssprop::Visibility)) Out.Visible = style->Visibility == TCSSVisibility::cvVisible;
     Out.FontStyle = style->GetFontStylesWithoutLines() & 3;
     std::string family;
     style->GetFontFamily(family);
