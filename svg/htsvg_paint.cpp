@@ -226,7 +226,7 @@ THtBrush* TSVGPainter::GetFillBrush(TElement& E, const TSVGState& S, const TRect
   return &Canvas.GetSolidBrush(color);
 }
 
-THtPen* TSVGPainter::GetStrokePen(const TSVGState& S, float Opacity) {
+THtPen* TSVGPainter::GetStrokePen(const TSVGState& S, float Opacity, const TRectF& Box) {
   const TSVGPaint& p = S.Stroke;
   uint32_t color = 0;
   if (p.Kind == 1) color = p.Color;
@@ -242,7 +242,13 @@ THtPen* TSVGPainter::GetStrokePen(const TSVGState& S, float Opacity) {
   pen.SetWidth(S.StrokeWidth);
   pen.SetLineJoin(S.LineJoin == 1 ? THtPen::kJoinBevel : S.LineJoin == 2 ? THtPen::kJoinRound : THtPen::kJoinMiter);
   pen.SetLineCap(S.LineCap == 1 ? THtPen::kCapSquare : S.LineCap == 2 ? THtPen::kCapRound : THtPen::kCapFlat);
-  if (!S.DashArray.empty()) {
+  // A dash pattern that would cut the outline into more pieces than the
+  // bound (tiny dashes on a long path) strokes solid instead.
+  double pattern = 0;
+  for (float d : S.DashArray) pattern += d;
+  const double outline = 2.0 * (double(RectFWidth(Box)) + RectFHeight(Box)) + 1;
+  const bool dashed = !S.DashArray.empty() && pattern > 0 && std::isfinite(outline) && outline / pattern < kSVGMaxDashPieces;
+  if (dashed) {
     // The pen keeps dashes (and its offset) in units of its width.
     pen.SetDashArray(S.DashArray);
     pen.SetDashStyle(THtPen::kDashCustom);
@@ -324,7 +330,7 @@ void TSVGPainter::PaintShape(TSVGBaseElement& E, const TSVGState& S, float Opaci
     Canvas.FillPath(*brush, *path);
   }
   GradientBrush.reset();
-  if (THtPen* pen = GetStrokePen(S, Opacity)) Canvas.StrokePath(*pen, *path);
+  if (THtPen* pen = GetStrokePen(S, Opacity, box)) Canvas.StrokePath(*pen, *path);
   if (S.ShapeRendering == 1) Canvas.SetAntialias(true);
 }
 

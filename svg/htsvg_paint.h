@@ -52,7 +52,8 @@ class TSVGPainter {
   // The brush filling Box with S's fill; null for no fill.
   THtBrush* GetFillBrush(TElement& E, const TSVGState& S, const TRectF& Box, float Opacity);
   // The canvas's shared pen set up for S's stroke; null for no stroke.
-  THtPen* GetStrokePen(const TSVGState& S, float Opacity);
+  // Box bounds the outline (for the number of dashes).
+  THtPen* GetStrokePen(const TSVGState& S, float Opacity, const TRectF& Box);
   // The font text of S is drawn with; null without a font collection.
   THtFont* GetFont(const TSVGState& S);
 

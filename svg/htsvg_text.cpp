@@ -26,6 +26,8 @@ struct TTextRun {
   uint8_t Anchor = 0;
 };
 
+constexpr size_t kMaxParagraph = 1u << 16;
+
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 // Collapses white space the SVG default way: newlines go, other blanks
@@ -178,6 +180,8 @@ void TSVGPainter::PaintForeignObject(TSVGBaseElement& E, const TSVGState& S, flo
       if (el->GetChild(i)->Tag.str().empty()) text += CollapseSpace(el->GetChild(i)->Content, space);
     while (!text.empty() && text.back() == u' ') text.pop_back();
     if (text.empty()) continue;
+    // Wrapping measures each line's words again: paragraphs are bounded.
+    if (text.size() > kMaxParagraph) text.resize(kMaxParagraph);
     TBaseElementStyle* st = el->GetStyle();
     if (st && st->Display == TDisplayStyle::dsNone) continue;
     TSVGState fs = S;
