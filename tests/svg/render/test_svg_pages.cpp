@@ -113,3 +113,22 @@ TEST_F(SVGPages, ForeignObjectMatchesGolden) {
 
 }  // namespace
 }  // namespace ht
+namespace ht {
+namespace {
+
+// Pictures come from the document's image source (here the test document's
+// "checker.png"): a width alone keeps the picture's proportions, both sides
+// fit it by preserveAspectRatio.
+TEST_F(SVGPages, ImagesFromTheDocumentMatchGolden) {
+  const std::string html =
+      "<html><head><style>body{margin:0} svg{display:block}</style></head><body>"
+      "<svg width=160 height=60><rect width=160 height=60 fill=#eeeeee />"
+      "<image href=checker.png x=5 y=5 width=32 />"
+      "<image xlink:href=checker.png x=45 y=5 width=50 height=25 preserveAspectRatio=none />"
+      "<image href=checker.png x=100 y=5 width=50 height=25 />"
+      "<image href=missing.png x=5 y=45 width=10 height=10 /></svg></body></html>";
+  test::ExpectGolden(test::RenderPage(html, 160, 60), "svg_images.png");
+}
+
+}  // namespace
+}  // namespace ht
