@@ -32,10 +32,16 @@ bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == 
 
 // Collapses white space the SVG default way: newlines go, other blanks
 // become one space; LastSpace carries across runs.
-WString CollapseSpace(WStringView T, bool& LastSpace) {
+WString CollapseSpace(WStringView T, bool& LastSpace, bool Preserve = false) {
   WString out;
   out.reserve(T.size());
   for (char16_t c : T) {
+    if (Preserve) {
+      // xml:space="preserve": every blank and line break is one space.
+      out += IsSpace(c) ? u' ' : c;
+      LastSpace = IsSpace(c);
+      continue;
+    }
     if (c == u'\n' || c == u'\r') continue;
     if (IsSpace(c)) {
       if (LastSpace) continue;
@@ -54,6 +60,7 @@ struct TTextLayout {
   std::vector<TTextRun> Runs;
   std::vector<std::unique_ptr<TSVGState>> States;
   bool LastSpace = true;
+  bool Preserve = false;
   float X = 0, Y = 0;
   bool PendingChunk = true;
   float PendingDX = 0, PendingDY = 0;
@@ -63,7 +70,7 @@ struct TTextLayout {
     for (int32_t i = 0; i < E.GetCount(); ++i) {
       THtNode* n = E.GetChild(i);
       if (n->Tag.str().empty()) {
-        WString t = CollapseSpace(n->Content, LastSpace);
+        WString t = CollapseSpace(n->Content, LastSpace, Preserve);
         if (t.empty()) continue;
         TTextRun r;
         r.Text = std::move(t);
@@ -124,13 +131,13 @@ THtFont* TSVGPainter::GetFont(const TSVGState& S) {
 }
 
 void TSVGPainter::PaintText(TSVGBaseElement& E, const TSVGState& S, float Opacity) {
-  TTextLayout layout{*this, {}, {}, true, 0, 0, true, 0, 0};
+  TTextLayout layout{*this, {}, {}, true, E.GetAttribute(u"xml:space") == u"preserve", 0, 0, true, 0, 0};
   layout.Position(E, S);
   layout.Collect(E, S, 0);
   auto& runs = layout.Runs;
   if (runs.empty()) return;
   // Trailing space of the whole text goes.
-  while (!runs.empty() && !runs.back().Text.empty() && runs.back().Text.back() == u' ') {
+  while (!layout.Preserve && !runs.empty() && !runs.back().Text.empty() && runs.back().Text.back() == u' ') {
     runs.back().Text.pop_back();
     if (runs.back().Font) runs.back().Width = CanvasClass.TextWidth(runs.back().Text, *runs.back().Font, HtDefaultTextStyle(), 1);
     if (!runs.back().Text.empty()) break;

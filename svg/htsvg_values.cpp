@@ -64,9 +64,10 @@ WString DeclarationValue(const TCSSValue& V) {
   WString t;
   V.GetAsText(t);
   const size_t colon = t.find(u':');
-  WString v = colon == WString::npos ? WString() : t.substr(colon + 1);
-  while (!v.empty() && (v.back() == u';' || IsBlank(v.back()))) v.pop_back();
-  if (v.ends_with(u"!important")) v.resize(v.size() - 10);
+  if (colon == WString::npos) return {};
+  WStringView v = WStringView(t).substr(colon + 1);
+  if (const size_t bang = v.rfind(u"!important"); bang != WStringView::npos) v = v.substr(0, bang);
+  while (!v.empty() && (v.back() == u';' || IsBlank(v.back()))) v.remove_suffix(1);
   return WString(TrimControls(v));
 }
 

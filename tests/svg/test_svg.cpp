@@ -23,7 +23,9 @@ class TLogCanvas : public THtCanvas {
  public:
   using THtCanvas::THtCanvas;
   std::vector<std::string> Log;
+  std::vector<THtCanvasState> Matrices;  // at each fill
   void FillPath(THtBrush& brush, const THtPath& path) override {
+    Matrices.push_back(Matrix);
     const TRectF r = path.GetBoundsRect();
     Log.push_back(fmt::format("fill {:08X} {} {} {} {}", brush.GetColor(), r.Left, r.Top, r.Right, r.Bottom));
   }
@@ -40,6 +42,8 @@ class TLogCanvasClass : public THtCanvasClass {
   TLogCanvasClass() : THtCanvasClass("TLogCanvas", &THtCanvasClass::Base()) {}
   std::unique_ptr<THtCanvas> Create() const override { return std::make_unique<TLogCanvas>(*this); }
   THtInstalledFonts& InstalledFonts() const override { return fonts_; }
+  // No off-screen bitmap: the paint pass draws straight on the canvas.
+  uint16_t Capabilities() const override { return 0; }
   float TextWidth(WStringView text, THtFont& font, const THtTextStyle&, float scale, int32_t start = 1,
                   int32_t count = -1) const override {
     return 0.5f * font.SizePx * float(HtTextPart(text, start, count).size()) * scale;
@@ -145,6 +149,30 @@ TEST_F(SVG, ViewportMatrixMapsUserSpaceIntoTheBox) {
   // Without a viewBox, or with an empty one, user space is the box's.
   v.ViewBox = {0, 0, 0, 10};
   EXPECT_EQ(SVGViewportMatrix(v, 200, 100).Kind, THtCanvasState::kIdentity);
+}
+
+// Through the document's paint pass: user space lands in the root's content
+// box, scaled by the viewBox and moved by the centring offset of meet.
+TEST_F(SVG, DeviceMatrixOfThePaintPass) {
+  Load("<html><head><style>body{margin:0} svg{display:block; margin-left:7px; padding-top:3px}</style></head>"
+       "<body><svg width=200 height=100 viewBox='10 10 50 50'>"
+       "<g transform='translate(5 0)'><rect x=10 y=10 width=10 height=10 /></g></svg></body></html>");
+  const TRect view{0, 0, 400, 300};
+  THtCanvasScene scene;
+  scene.Init(view, 0);
+  Doc->Canvas->BeginDraw(scene);
+  Doc->Paint(1, view, 0, 0, 0, view);
+  auto& canvas = dynamic_cast<TLogCanvas&>(*Doc->Canvas);
+  // The page's own fills come first; the rectangle is the last.
+  ASSERT_FALSE(canvas.Log.empty());
+  EXPECT_EQ(canvas.Log.back(), "fill FF000000 10 10 20 20");
+  const THtCanvasState& m = canvas.Matrices.back();
+  // Scale 2; 100 px left free horizontally: 50 on each side.
+  const TPointF p = m.TransformPoint({10, 10});
+  EXPECT_FLOAT_EQ(m.M11, 2);
+  EXPECT_FLOAT_EQ(m.M22, 2);
+  EXPECT_FLOAT_EQ(p.X, 7 + 50 + 2 * 5);
+  EXPECT_FLOAT_EQ(p.Y, 3);
 }
 
 TEST_F(SVG, LengthsTransformsAndPaints) {
@@ -282,6 +310,11 @@ TEST_F(SVG, PaintRules) {
   EXPECT_EQ(log[2], "stroke FF0000FF 3");
   EXPECT_EQ(log[3], "fill 40000080 -5 -5 5 5");
   EXPECT_EQ(log[4], "fill FF000000 0 0 10 10");
+
+  // A style sheet inside the picture, and currentColor.
+  Load("<html><body><svg><style>.a{fill:#0000ff} rect{color:#00ff00}</style>"
+       "<rect class=a width=1 height=1 /><rect width=2 height=2 fill=currentColor /></svg></body></html>");
+  EXPECT_EQ(Paint(), (std::vector<std::string>{"fill FF0000FF 0 0 1 1", "fill FF00FF00 0 0 2 2"}));
 }
 
 TEST_F(SVG, MalformedPathEndsWhereItBreaks) {
