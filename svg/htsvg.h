@@ -43,9 +43,9 @@ constexpr size_t kSVGMaxPathData = 4u << 20;
 // Gradient stops read at most.
 constexpr int32_t kSVGMaxStops = 256;
 // Dash array entries read at most; a pattern that would cut an outline into
-// more pieces than kSVGMaxDashPieces strokes solid instead.
+// more segments than kSVGMaxDashSegments strokes solid instead.
 constexpr int32_t kSVGMaxDashes = 64;
-constexpr double kSVGMaxDashPieces = 100000;
+constexpr double kSVGMaxDashSegments = 100000;
 // Elements painted in one paint of a root at most (uses count their
 // targets again).
 constexpr int64_t kSVGMaxPaintedElements = 2'000'000;

@@ -242,12 +242,12 @@ THtPen* TSVGPainter::GetStrokePen(const TSVGState& S, float Opacity, const TRect
   pen.SetWidth(S.StrokeWidth);
   pen.SetLineJoin(S.LineJoin == 1 ? THtPen::kJoinBevel : S.LineJoin == 2 ? THtPen::kJoinRound : THtPen::kJoinMiter);
   pen.SetLineCap(S.LineCap == 1 ? THtPen::kCapSquare : S.LineCap == 2 ? THtPen::kCapRound : THtPen::kCapFlat);
-  // A dash pattern that would cut the outline into more pieces than the
+  // A dash pattern that would cut the outline into more segments than the
   // bound (tiny dashes on a long path) strokes solid instead.
   double pattern = 0;
   for (float d : S.DashArray) pattern += d;
   const double outline = 2.0 * (double(RectFWidth(Box)) + RectFHeight(Box)) + 1;
-  const bool dashed = !S.DashArray.empty() && pattern > 0 && std::isfinite(outline) && outline / pattern < kSVGMaxDashPieces;
+  const bool dashed = !S.DashArray.empty() && pattern > 0 && std::isfinite(outline) && outline / pattern < kSVGMaxDashSegments;
   if (dashed) {
     // The pen keeps dashes (and its offset) in units of its width.
     pen.SetDashArray(S.DashArray);
