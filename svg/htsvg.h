@@ -277,7 +277,7 @@ class TSVGElement : public TSVGBaseElement {
   // Canvas answers point-in-path questions (null: bounding boxes).
   TSVGBaseElement* HitTestUser(float X, float Y, THtCanvas* Canvas);
   // Paints the SVG content on Canvas with the user-to-device matrix already
-  // set. Opacity is the root's effective opacity.
+  // set. Opacity is the root's effective opacity (its own opacity included).
   void PaintSVG(THtCanvas& Canvas, const THtCanvasClass& CanvasClass, THtFontCollection* Fonts, float Opacity);
 };
 

@@ -269,7 +269,7 @@ void TSVGPainter::PaintRoot(TSVGElement& Root, float Opacity) {
   TSVGState rootState;
   SVGResolveState(Root, s, rootState);
   const bool clipped = ApplyClip(Root, rootState);
-  PaintChildren(Root, rootState, Opacity * rootState.Opacity, 0);
+  PaintChildren(Root, rootState, Opacity, 0);
   if (clipped) Canvas.RestoreState();
 }
 
@@ -445,9 +445,12 @@ void TSVGElement::PaintContent(TFlow*, const TPaintContext& P) {
   canvas.Translate(P.OffsetX + content.Left, P.OffsetY + content.Top);
   canvas.IntersectClipRect({0, 0, ContentWidth, ContentHeight});
   canvas.SetMatrix(GetUserToBox(), true);
+  // The paint pass has just set the effective opacity: the root's own, its
+  // ancestors' and the document's.
   const TBaseElementStyle* s = GetStyle();
-  const float opacity = (s && s->EffectiveOpacity > 0 ? s->EffectiveOpacity : 1) * P.Opacity;
-  PaintSVG(canvas, *P.CanvasClass, P.Fonts, std::clamp(opacity, 0.0f, 1.0f));
+  const float opacity = s ? s->EffectiveOpacity : P.Opacity;
+  if (!(opacity > 0)) return;
+  PaintSVG(canvas, *P.CanvasClass, P.Fonts, std::min(opacity, 1.0f));
 }
 
 }  // namespace ht

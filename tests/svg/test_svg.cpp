@@ -173,6 +173,14 @@ TEST_F(SVG, DeviceMatrixOfThePaintPass) {
   EXPECT_FLOAT_EQ(m.M22, 2);
   EXPECT_FLOAT_EQ(p.X, 7 + 50 + 2 * 5);
   EXPECT_FLOAT_EQ(p.Y, 3);
+
+  // The root's opacity (with its ancestors') reaches the paint once.
+  Load("<html><body style='opacity:0.5'><svg opacity=0.5><rect width=10 height=10 fill=#ff0000 /></svg></body></html>");
+  Doc->Canvas->BeginDraw(scene);
+  Doc->Paint(1, view, 0, 0, 0, view);
+  auto& again = dynamic_cast<TLogCanvas&>(*Doc->Canvas);
+  ASSERT_FALSE(again.Log.empty());
+  EXPECT_EQ(again.Log.back(), "fill 40FF0000 0 0 10 10");
 }
 
 TEST_F(SVG, LengthsTransformsAndPaints) {
