@@ -1,0 +1,134 @@
+// Inline SVG pictures rendered through the document by the Qt canvas
+// (offscreen) and compared with what rsvg-convert draws for the same SVG
+// (tests/svg/render/rsvg/, made once by scripts/svg-references.sh), within a
+// perceptual tolerance: a pixel counts as different only when no pixel of
+// the reference within one pixel of it matches, and a small share of such
+// pixels (anti-aliasing of curves, glyphs) is allowed. Pictures where the
+// engine deliberately draws differently are pinned with golden images of
+// our own (looked at before they were committed).
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "css/htmlcss_defaults.h"
+#include "document/htmldraw_document.h"
+#include "document/htmldraw_global.h"
+#include "svg/htsvg.h"
+#include "tests/platform/image_compare.h"
+#include "tests/platform/page_render.h"
+
+namespace ht {
+namespace {
+
+std::string ReadFixture(const std::string& Name) {
+  std::ifstream in(std::string(HT_TEST_DATA_DIR "/svg/") + Name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The SVG of fixture Name inline in a page with no margin.
+std::string PageOf(const std::string& Name) {
+  return "<html><head><style>body{margin:0} svg{display:block}</style></head><body>" + ReadFixture(Name) +
+         "</body></html>";
+}
+
+bool Near(QRgb p, QRgb q, int Tolerance) {
+  return std::abs(qRed(p) - qRed(q)) <= Tolerance && std::abs(qGreen(p) - qGreen(q)) <= Tolerance &&
+         std::abs(qBlue(p) - qBlue(q)) <= Tolerance;
+}
+
+// Pixels of Actual matched by no Reference pixel within one pixel.
+int CountUnmatched(const QImage& Actual, const QImage& Reference, int Tolerance) {
+  int unmatched = 0;
+  for (int y = 0; y < Actual.height(); ++y)
+    for (int x = 0; x < Actual.width(); ++x) {
+      const QRgb p = Actual.pixel(x, y);
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; ++dy)
+        for (int dx = -1; dx <= 1 && !found; ++dx) {
+          const int rx = x + dx, ry = y + dy;
+          if (rx >= 0 && ry >= 0 && rx < Reference.width() && ry < Reference.height())
+            found = Near(p, Reference.pixel(rx, ry), Tolerance);
+        }
+      unmatched += !found;
+    }
+  return unmatched;
+}
+
+// Both directions, so that missing and extra paint both count.
+void ExpectNearReference(const QImage& Actual, const std::string& Name, double MaxShare) {
+  const std::string out = std::string(HT_OUTPUT_DIR "/svg_") + Name + ".png";
+  Actual.save(QString::fromStdString(out));
+  const QImage ref = QImage(QString::fromStdString(std::string(HT_REFERENCE_DIR "/") + Name + ".png"))
+                         .convertToFormat(QImage::Format_ARGB32);
+  ASSERT_FALSE(ref.isNull()) << Name;
+  ASSERT_EQ(ref.size(), Actual.size()) << out;
+  const int a = CountUnmatched(Actual, ref, 40), b = CountUnmatched(ref, Actual, 40);
+  const double total = double(Actual.width()) * Actual.height();
+  EXPECT_LE(a / total, MaxShare) << Name << ": " << a << " pixels drawn that the reference lacks; see " << out;
+  EXPECT_LE(b / total, MaxShare) << Name << ": " << b << " reference pixels missing; see " << out;
+}
+
+class SVGPages : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit(), &HtSVGUnit()}); }
+  static QImage Render(const std::string& Name, int W, int H) { return test::RenderPage(PageOf(Name + ".svg"), W, H); }
+};
+
+struct TFixture {
+  const char* Name;
+  int Width, Height;
+  double MaxShare;  // of pixels without a match nearby
+};
+
+TEST_F(SVGPages, MatchReferences) {
+  static constexpr TFixture kFixtures[] = {
+      {"shapes", 240, 160, 0.01},    {"paths", 240, 160, 0.01},    {"strokes", 240, 160, 0.01},
+      {"transforms", 240, 160, 0.01}, {"gradients", 240, 160, 0.02}, {"use", 240, 160, 0.01},
+      {"viewbox", 240, 240, 0.01},   {"text", 240, 160, 0.02},
+  };
+  for (const TFixture& f : kFixtures) {
+    SCOPED_TRACE(f.Name);
+    ExpectNearReference(Render(f.Name, f.Width, f.Height), f.Name, f.MaxShare);
+  }
+}
+
+}  // namespace
+}  // namespace ht
+namespace ht {
+namespace {
+
+// Foreign objects are drawn with the engine's own paragraph wrapping
+// (rsvg-convert draws no HTML): pinned with a golden picture.
+TEST_F(SVGPages, ForeignObjectMatchesGolden) {
+  test::ExpectGolden(Render("foreignobject", 240, 160), "svg_foreignobject.png");
+}
+
+}  // namespace
+}  // namespace ht
+namespace ht {
+namespace {
+
+// Pictures come from the document's image source (here the test document's
+// "checker.png"): a width alone keeps the picture's proportions, both sides
+// fit it by preserveAspectRatio.
+TEST_F(SVGPages, ImagesFromTheDocumentMatchGolden) {
+  const std::string html =
+      "<html><head><style>body{margin:0} svg{display:block}</style></head><body>"
+      "<svg width=160 height=60><rect width=160 height=60 fill=#eeeeee />"
+      "<image href=checker.png x=5 y=5 width=32 />"
+      "<image xlink:href=checker.png x=45 y=5 width=50 height=25 preserveAspectRatio=none />"
+      "<image href=checker.png x=100 y=5 width=50 height=25 />"
+      "<image href=missing.png x=5 y=45 width=10 height=10 /></svg></body></html>";
+  test::ExpectGolden(test::RenderPage(html, 160, 60), "svg_images.png");
+}
+
+}  // namespace
+}  // namespace ht
