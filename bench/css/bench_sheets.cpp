@@ -10,13 +10,15 @@
 // lookup maps, declarations prepared and shorthands expanded).
 //
 // Arguments: the sheet's index in kSheets, the parser (0: the engine,
-// 1: litehtml, 2: lexbor) and the heap state (0: as the earlier cases left
+// 1: litehtml, 2: lexbor, 3: the engine's parser alone, its rules not
+// filed in a sheet) and the heap state (0: as the earlier cases left
 // it; 1: after other work, as in a document load: pages were parsed into
 // trees, part of them kept and part freed, so the free lists are
 // fragmented). bench/ratios.py turns repeated JSON output into ratios.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <fstream>
 #include <memory>
@@ -25,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "css/htmlcss_parser.h"
 #include "css/htmlcss_props.h"
 #include "css/htmlcss_sheet.h"
 #include "markup/htmlpars_node.h"
@@ -95,6 +98,16 @@ void EngineOnce(const std::string& Bytes) {
   benchmark::DoNotOptimize(sheet.get());
 }
 
+// The parser alone from the same bytes: every rule read into a section
+// (selectors compiled, declarations prepared, shorthands expanded) and the
+// sections freed, without filing them in a sheet.
+void EngineRulesOnce(const std::string& Bytes) {
+  std::vector<std::unique_ptr<ht::TCSSSection>> sections;
+  ht::TCSSParser parser(ht::Utf8ToWide(Bytes));
+  while (parser.ParseRule()) sections.push_back(std::move(parser.Section));
+  benchmark::DoNotOptimize(sections.data());
+}
+
 #ifdef HT_HAVE_LITEHTML
 void LitehtmlOnce(const std::string& Bytes) {
   auto sheet = std::make_unique<litehtml::css>();
@@ -104,11 +117,13 @@ void LitehtmlOnce(const std::string& Bytes) {
 #endif
 
 #ifdef HT_HAVE_LEXBOR
-// One parser serves every sheet, as in a program that reads many.
+// One parser, with its selector reader, serves every sheet, as in a program
+// that reads many.
 lxb_css_parser_t* LexborParser() {
   static lxb_css_parser_t* parser = [] {
     lxb_css_parser_t* p = lxb_css_parser_create();
-    if (lxb_css_parser_init(p, nullptr) != LXB_STATUS_OK) throw std::runtime_error("lexbor failed");
+    if (lxb_css_parser_init(p, nullptr) != LXB_STATUS_OK || lxb_css_parser_selectors_init(p) != LXB_STATUS_OK)
+      throw std::runtime_error("lexbor failed");
     return p;
   }();
   return parser;
@@ -161,6 +176,10 @@ void BM_SheetParse(benchmark::State& state) {
       name = "lexbor";
       break;
 #endif
+    case 3:
+      once = &EngineRulesOnce;
+      name = "engine-rules";
+      break;
     case 0:
       break;
     default:
@@ -175,10 +194,72 @@ void BM_SheetParse(benchmark::State& state) {
   state.counters["KB"] = double(bytes.size()) / 1024.0;
 }
 
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The engine's sheet and one peer in turns on the same sheet, each timed by
+// the thread's processor clock, so that their ratio is measured under the
+// same load. Arguments: the sheet, the peer (1: litehtml, 2: lexbor) and
+// the heap state as above. Counters: both throughputs in MB/s and their
+// ratio.
+void BM_SheetPaired(benchmark::State& state) {
+  KeepFreedMemory();
+  if (!ht::CSSProperties()) ht::RegisterCSSProperties();
+  const int index = int(state.range(0));
+  const std::string& bytes = SheetText(index);
+  void (*peer)(const std::string&) = nullptr;
+  const char* name = "";
+#ifdef HT_HAVE_LITEHTML
+  if (state.range(1) == 1) peer = &LitehtmlOnce, name = "litehtml";
+#endif
+#ifdef HT_HAVE_LEXBOR
+  if (state.range(1) == 2) peer = &LexborOnce, name = "lexbor";
+#endif
+  if (!peer) {
+    state.SkipWithError("peer not built in");
+    return;
+  }
+  if (state.range(2) != 0) ChurnHeap();
+  EngineOnce(bytes);
+  peer(bytes);
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadSeconds();
+    EngineOnce(bytes);
+    const double t1 = ThreadSeconds();
+    peer(bytes);
+    const double t2 = ThreadSeconds();
+    ours += t1 - t0;
+    theirs += t2 - t1;
+  }
+  const double megabytes = double(bytes.size()) * double(state.iterations()) / 1e6;
+  state.SetLabel(std::string(name) + " " + kSheets[index] + (state.range(2) ? " churned" : ""));
+  state.counters["engine_MBps"] = megabytes / ours;
+  state.counters["peer_MBps"] = megabytes / theirs;
+  state.counters["ratio"] = theirs / ours;
+}
+
+void PairArgs(benchmark::internal::Benchmark* b) {
+  for (int heap = 0; heap < 2; ++heap)
+    for (int sheet = 0; sheet < kSheetCount; ++sheet) {
+#ifdef HT_HAVE_LITEHTML
+      b->Args({sheet, 1, heap});
+#endif
+#ifdef HT_HAVE_LEXBOR
+      b->Args({sheet, 2, heap});
+#endif
+    }
+}
+BENCHMARK(BM_SheetPaired)->Apply(PairArgs)->ArgNames({"sheet", "peer", "heap"})->Unit(benchmark::kMicrosecond);
+
 void SheetArgs(benchmark::internal::Benchmark* b) {
   for (int heap = 0; heap < 2; ++heap)
     for (int sheet = 0; sheet < kSheetCount; ++sheet) {
       b->Args({sheet, 0, heap});
+      b->Args({sheet, 3, heap});
 #ifdef HT_HAVE_LITEHTML
       b->Args({sheet, 1, heap});
 #endif

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <fstream>
 #include <memory>
@@ -169,6 +170,63 @@ void BM_PageTree(benchmark::State& state) {
   state.counters["nodes"] = double(nodes);
   state.counters["KB"] = double(bytes.size()) / 1024.0;
 }
+
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The engine and one peer in turns on the same page, each timed by the
+// thread's processor clock: on a loaded machine their ratio is measured
+// under the same load. Arguments: the page, then the peer (1: gumbo,
+// 2: lexbor). Counters: both throughputs in MB/s and their ratio.
+void BM_PagePaired(benchmark::State& state) {
+  KeepFreedMemory();
+  const int page = int(state.range(0));
+  const std::string& bytes = PageText(page);
+  int64_t (*peer)(const std::string&, bool) = nullptr;
+  const char* name = "";
+#ifdef HT_HAVE_GUMBO
+  if (state.range(1) == 1) peer = &GumboOnce, name = "gumbo";
+#endif
+#ifdef HT_HAVE_LEXBOR
+  if (state.range(1) == 2) peer = &LexborOnce, name = "lexbor";
+#endif
+  if (!peer) {
+    state.SkipWithError("peer not built in");
+    return;
+  }
+  OursOnce(bytes, false);
+  peer(bytes, false);
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadSeconds();
+    OursOnce(bytes, false);
+    const double t1 = ThreadSeconds();
+    peer(bytes, false);
+    const double t2 = ThreadSeconds();
+    ours += t1 - t0;
+    theirs += t2 - t1;
+  }
+  const double megabytes = double(bytes.size()) * double(state.iterations()) / 1e6;
+  state.SetLabel(std::string(name) + " " + kPages[page]);
+  state.counters["engine_MBps"] = megabytes / ours;
+  state.counters["peer_MBps"] = megabytes / theirs;
+  state.counters["ratio"] = theirs / ours;
+}
+
+void PairArgs(benchmark::internal::Benchmark* b) {
+  for (int page = 0; page < kPageCount; ++page) {
+#ifdef HT_HAVE_GUMBO
+    b->Args({page, 1});
+#endif
+#ifdef HT_HAVE_LEXBOR
+    b->Args({page, 2});
+#endif
+  }
+}
+BENCHMARK(BM_PagePaired)->Apply(PairArgs)->ArgNames({"page", "peer"})->Unit(benchmark::kMicrosecond);
 
 void PageArgs(benchmark::internal::Benchmark* b) {
   for (int page = 0; page < kPageCount; ++page) {
