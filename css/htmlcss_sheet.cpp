@@ -266,6 +266,23 @@ WString FirstTokenText(const TCSSSection& Section, std::string_view Name) {
 void TCSSStyleSheet::AddCSS(const WString& Text, int32_t Weight) {
   if (IsBlank(Text)) return;
   TCSSParser parser(Text);
+  AddParsedRules(parser, Weight);
+}
+
+void TCSSStyleSheet::AddCSS(WString&& Text, int32_t Weight) {
+  if (IsBlank(Text)) return;
+  TCSSParser parser(std::move(Text));
+  AddParsedRules(parser, Weight);
+}
+
+void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
+  // Bytes above 0x7F belong to characters above U+0020, as in IsBlank.
+  if (std::all_of(Text.begin(), Text.end(), [](char c) { return uint8_t(c) <= 0x20; })) return;
+  TCSSParser parser(Utf8ToWide(Text));
+  AddParsedRules(parser, Weight);
+}
+
+void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight) {
   while (parser.ParseRule()) {
     std::unique_ptr<TCSSSection> section = std::move(parser.Section);
     if (!section) continue;

@@ -24,6 +24,7 @@
 
 namespace ht {
 
+class TCSSParser;
 class TStyledHTMLNode;
 
 class TCSSCustomFont : public THtObject {
@@ -160,6 +161,12 @@ class TCSSStyleSheet : public THtObject {
   bool PlainMatching = false;
 
   void AddCSS(const WString& Text, int32_t Weight);
+  // The same for a text the sheet may take over: it is parsed where it is,
+  // without a copy.
+  void AddCSS(WString&& Text, int32_t Weight);
+  // Style-sheet text in UTF-8, as a loaded sheet arrives: decoded once,
+  // straight into the text the parser reads.
+  void AddCSSUtf8(std::string_view Text, int32_t Weight);
   void AddUniversalRule(const WString& Text, int32_t Weight);
   void AddSelector(TCSSSelector* Selector);
   // Copies Other's rules (its selectors keep their orders in Other), media
@@ -179,6 +186,10 @@ class TCSSStyleSheet : public THtObject {
   void RemoveProperty(std::string_view Name);
   WString GetDeclarationsText();
   void GetPropertyTokens(std::string_view Name, TCSSTokens& Tokens);
+
+ private:
+  // Files the rules Parser reads (the AddCSS entries share it).
+  void AddParsedRules(TCSSParser& Parser, int32_t Weight);
 };
 
 // Extra sheets merged into a document when it uses one of their names.

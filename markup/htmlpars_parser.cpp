@@ -1,6 +1,11 @@
 #include "markup/htmlpars_parser.h"
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/htdictionary.h"
 #include "base/htutils_charset.h"
@@ -20,6 +25,45 @@ using enum THtmlTokenKind;
 // ---------------------------------------------------------------------------
 
 namespace {
+
+// The first unit of [P, End) above U+007F, or End.
+const WChar* FirstNonAscii(const WChar* P, const WChar* End) {
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(int16_t(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  while (End - P >= 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const unsigned ascii = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)));
+    if (ascii != 0xFFFF) return P + std::countr_zero(~ascii & 0xFFFFu) / 2;
+    P += 8;
+  }
+#endif
+  while (P < End && *P < 0x80) ++P;
+  return P;
+}
+
+// False when the text Rest, read back as the bytes its characters stand
+// for (UnreadBytes), is certainly not taken as UTF-8 by IsValidUTF8: when
+// it is all ASCII (no multi-byte sequence is seen) or when its first
+// character above U+007F does not begin a well-formed sequence. That
+// settles it at once for text decoded from real Unicode, which holds no
+// such sequences; true when the whole check must run.
+bool MayReadAsUtf8(WStringView Rest) {
+  const WChar* end = Rest.data() + Rest.size();
+  const WChar* p = FirstNonAscii(Rest.data(), end);
+  if (p == end) return false;
+  const int lead = ByteOfUnit(*p);
+  if (lead < 0xC2 || lead > 0xF4) return false;  // no byte, a continuation byte, C0, C1 or F5..FF
+  const int count = lead <= 0xDF ? 1 : lead <= 0xEF ? 2 : 3;
+  const int lo = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  const int hi = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  for (int k = 1; k <= count; ++k) {
+    if (end - p <= k) return false;
+    const int b = ByteOfUnit(p[k]);
+    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return false;
+  }
+  return true;
+}
 
 WString WithoutByteOrderMark(WString text, bool& utf8Mark) {
   utf8Mark = false;
@@ -110,7 +154,8 @@ void THtmlParser::SetEncoding(THtmlEncoding encoding, uint32_t) {
   // A source declared as UTF-16 is Unicode already; its text is not bytes.
   if (Encoding == THtmlEncoding::heUTF16) return;
   std::string bytes;
-  if (UnreadBytes(bytes) && IsValidUTF8(std::string_view(bytes))) {
+  if ((hasBytes_ || MayReadAsUtf8(tokenizer_->Rest())) && UnreadBytes(bytes) &&
+      IsValidUTF8(std::string_view(bytes))) {
     WString decoded = Utf8ToWide(bytes);
     ReplaceRest(std::move(bytes), std::move(decoded));
     if (OnRecode) OnRecode(THtmlEncoding::heUTF8, 0);

@@ -408,3 +408,30 @@ TEST(Charset, SwitchRedecodesNodesAlreadyBuilt) {
   EXPECT_EQ(title->GetAttribute(u"lang"), u"\u0440\u0443");
   EXPECT_EQ(root->Content, u"");
 }
+
+TEST(Charset, MetaUtf8DecidedAtTheFirstCharacterAboveAscii) {
+  // Whether the rest after a UTF-8 declaration is re-decoded depends on its
+  // characters read back as bytes; the first one above U+007F often settles
+  // it. Rest as widened bytes (or text), and the text event expected.
+  struct TCase {
+    std::u16string rest;
+    std::u16string text;
+  };
+  const TCase cases[] = {
+      {Widen("ab \xE0\xA4\x85 c"), u"ab \u0905 c"},          // a well-formed sequence is decoded
+      {Widen("\xF0\x9F\x98\x80"), u"\U0001F600"},            // four bytes
+      {Widen("\xE9 \xC3\xA9"), Widen("\xE9 \xC3\xA9")},      // a lead byte without its continuation
+      {u"\u2014 " + Widen("\xC3\xA9"), u"\u2014 " + Widen("\xC3\xA9")},  // a continuation byte first
+      {Widen("\xED\xA0\x80"), Widen("\xED\xA0\x80")},        // a surrogate's sequence
+      {Widen("\xC0\xAF"), Widen("\xC0\xAF")},                // an overlong lead
+      {Widen("x\xC3"), Widen("x\xC3")},                       // cut by the end
+      {u"\u4E2D" + Widen("\xC3\xA9"), u"\u4E2D" + Widen("\xC3\xA9")},  // no byte stands for it
+      {Widen("\xC3\xA9\xE9"), u"\u00E9\uFFFD"},  // valid first: the whole rest decides
+      {u"plain ascii", u"plain ascii"},
+  };
+  for (const TCase& c : cases) {
+    THtmlParser p(u"<meta charset=utf-8>" + c.rest);
+    EXPECT_EQ(Events(p), "<meta charset=utf-8> T(" + WideToUtf8(c.text) + ")") << WideToUtf8(c.rest);
+    EXPECT_EQ(p.Encoding, THtmlEncoding::heUTF8);
+  }
+}

@@ -1,0 +1,244 @@
+// HTML to tree over a corpus of real pages of several kinds (bench/data/
+// pages/, sources and licences in bench/data/licenses/README.md) and the
+// sample page, each page beside the peers in the same run: gumbo
+// (HT_HAVE_GUMBO) and lexbor (HT_HAVE_LEXBOR) when the program was built
+// with them. Every case takes UTF-8 bytes, builds the tree and frees it;
+// throughput counts the bytes of UTF-8 input.
+//
+// Arguments: the page's index in kPages, then the parser (0: the engine,
+// 1: gumbo, 2: lexbor). A page's cases run one after another, so their
+// ratio is measured under the same load; run with repetitions and
+// --benchmark_enable_random_interleaving=true on a loaded machine, and
+// bench/ratios.py turns the JSON output into ratios with their ranges.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <time.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "bench_corpus.h"
+#include "markup/htmlpars_node.h"
+#include "markup/htmlpars_nodelist.h"
+#include "markup/htmlpars_parser.h"
+#include "markup/htmlpars_tree.h"
+
+#ifdef HT_HAVE_GUMBO
+#include <gumbo.h>
+#endif
+#ifdef HT_HAVE_LEXBOR
+#include <lexbor/html/html.h>
+#endif
+
+namespace {
+
+constexpr const char* kPages[] = {
+    "page.html",                          // the engine's own sample page
+    "pages/rustdoc_string.html",          // API reference, many attributes
+    "pages/rustdoc_path_source.html",     // a long highlighted source listing
+    "pages/mdbook_strings.html",          // a book chapter
+    "pages/nodejs_http.html",             // API reference of another generator
+    "pages/gtkdoc_xslt_internals.html",   // gtk-doc reference, tables
+    "pages/asciidoc_ninja_manual.html",   // a manual
+    "pages/expat_reference.html",         // hand-written reference
+};
+constexpr int kPageCount = int(std::size(kPages));
+
+const std::string& PageText(int Index) {
+  static std::string texts[kPageCount];
+  static bool loaded[kPageCount] = {};
+  if (!loaded[Index]) {
+    std::ifstream f(std::string(HT_BENCH_DATA_DIR) + "/" + kPages[Index], std::ios::binary);
+    if (!f) throw std::runtime_error(std::string("benchmark page not found: ") + kPages[Index]);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    texts[Index] = ss.str();
+    loaded[Index] = true;
+  }
+  return texts[Index];
+}
+
+int64_t CountNodes(const ht::THtNode* n) {
+  int64_t count = 1;
+  if (n->Nodes)
+    for (const ht::THtNode* c : *n->Nodes) count += CountNodes(c);
+  return count;
+}
+
+std::unique_ptr<ht::THtNode> BuildTree(std::string_view Bytes) {
+  auto root = ht::THtNode::CreateTag(&ht::THtmlNode::ClassInfo(), u"");
+  ht::THtmlParser parser(ht::Utf8ToWide(Bytes), false);
+  ht::SetParserRoot(parser, root.get(), root.get());
+  static_cast<ht::THtmlNode*>(root.get())->ReadChildren(parser);
+  return root;
+}
+
+int64_t OursOnce(const std::string& Bytes, bool Count) {
+  auto root = BuildTree(Bytes);
+  benchmark::DoNotOptimize(root.get());
+  return Count ? CountNodes(root.get()) : 0;
+}
+
+#ifdef HT_HAVE_GUMBO
+int64_t CountGumboNodes(const GumboNode* n) {
+  int64_t count = 1;
+  if (n->type == GUMBO_NODE_ELEMENT || n->type == GUMBO_NODE_TEMPLATE || n->type == GUMBO_NODE_DOCUMENT) {
+    const GumboVector& children =
+        n->type == GUMBO_NODE_DOCUMENT ? n->v.document.children : n->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i)
+      count += CountGumboNodes(static_cast<const GumboNode*>(children.data[i]));
+  }
+  return count;
+}
+
+int64_t GumboOnce(const std::string& Bytes, bool Count) {
+  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, Bytes.data(), Bytes.size());
+  const int64_t nodes = Count ? CountGumboNodes(output->document) : 0;
+  benchmark::DoNotOptimize(output);
+  gumbo_destroy_output(&kGumboDefaultOptions, output);
+  return nodes;
+}
+#endif
+
+#ifdef HT_HAVE_LEXBOR
+int64_t CountLexborNodes(lxb_dom_node_t* n) {
+  int64_t count = 1;
+  for (lxb_dom_node_t* c = lxb_dom_node_first_child(n); c; c = lxb_dom_node_next(c)) count += CountLexborNodes(c);
+  return count;
+}
+
+int64_t LexborOnce(const std::string& Bytes, bool Count) {
+  lxb_html_document_t* doc = lxb_html_document_create();
+  if (!doc || lxb_html_document_parse(doc, reinterpret_cast<const lxb_char_t*>(Bytes.data()), Bytes.size()) !=
+                  LXB_STATUS_OK)
+    throw std::runtime_error("lexbor failed");
+  const int64_t nodes = Count ? CountLexborNodes(lxb_dom_interface_node(doc)) : 0;
+  benchmark::DoNotOptimize(doc);
+  lxb_html_document_destroy(doc);
+  return nodes;
+}
+#endif
+
+// The C library keeps the memory freed by one parse for the next instead
+// of returning it to the system and faulting it in again (which costs
+// lexbor, whose documents take large zeroed blocks, up to ten times its
+// parsing time here): every parser is measured at its best, as in a
+// long-running program whose heap stays large.
+void KeepFreedMemory() {
+  static const bool kept = [] {
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    return true;
+  }();
+  (void)kept;
+}
+
+void BM_PageTree(benchmark::State& state) {
+  KeepFreedMemory();
+  const int page = int(state.range(0));
+  const std::string& bytes = PageText(page);
+  int64_t (*once)(const std::string&, bool) = &OursOnce;
+  const char* name = "engine";
+  switch (state.range(1)) {
+#ifdef HT_HAVE_GUMBO
+    case 1:
+      once = &GumboOnce;
+      name = "gumbo";
+      break;
+#endif
+#ifdef HT_HAVE_LEXBOR
+    case 2:
+      once = &LexborOnce;
+      name = "lexbor";
+      break;
+#endif
+    case 0:
+      break;
+    default:
+      state.SkipWithError("peer not built in");
+      return;
+  }
+  const int64_t nodes = once(bytes, true);
+  for (auto _ : state) once(bytes, false);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+  state.SetLabel(std::string(name) + " " + kPages[page]);
+  state.counters["nodes"] = double(nodes);
+  state.counters["KB"] = double(bytes.size()) / 1024.0;
+}
+
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The engine and one peer in turns on the same page, each timed by the
+// thread's processor clock: on a loaded machine their ratio is measured
+// under the same load. Arguments: the page, then the peer (1: gumbo,
+// 2: lexbor). Counters: both throughputs in MB/s and their ratio.
+void BM_PagePaired(benchmark::State& state) {
+  KeepFreedMemory();
+  const int page = int(state.range(0));
+  const std::string& bytes = PageText(page);
+  int64_t (*peer)(const std::string&, bool) = nullptr;
+  const char* name = "";
+#ifdef HT_HAVE_GUMBO
+  if (state.range(1) == 1) peer = &GumboOnce, name = "gumbo";
+#endif
+#ifdef HT_HAVE_LEXBOR
+  if (state.range(1) == 2) peer = &LexborOnce, name = "lexbor";
+#endif
+  if (!peer) {
+    state.SkipWithError("peer not built in");
+    return;
+  }
+  OursOnce(bytes, false);
+  peer(bytes, false);
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadSeconds();
+    OursOnce(bytes, false);
+    const double t1 = ThreadSeconds();
+    peer(bytes, false);
+    const double t2 = ThreadSeconds();
+    ours += t1 - t0;
+    theirs += t2 - t1;
+  }
+  const double megabytes = double(bytes.size()) * double(state.iterations()) / 1e6;
+  state.SetLabel(std::string(name) + " " + kPages[page]);
+  state.counters["engine_MBps"] = megabytes / ours;
+  state.counters["peer_MBps"] = megabytes / theirs;
+  state.counters["ratio"] = theirs / ours;
+}
+
+void PairArgs(benchmark::internal::Benchmark* b) {
+  for (int page = 0; page < kPageCount; ++page) {
+#ifdef HT_HAVE_GUMBO
+    b->Args({page, 1});
+#endif
+#ifdef HT_HAVE_LEXBOR
+    b->Args({page, 2});
+#endif
+  }
+}
+BENCHMARK(BM_PagePaired)->Apply(PairArgs)->ArgNames({"page", "peer"})->Unit(benchmark::kMicrosecond);
+
+void PageArgs(benchmark::internal::Benchmark* b) {
+  for (int page = 0; page < kPageCount; ++page) {
+    b->Args({page, 0});
+#ifdef HT_HAVE_GUMBO
+    b->Args({page, 1});
+#endif
+#ifdef HT_HAVE_LEXBOR
+    b->Args({page, 2});
+#endif
+  }
+}
+BENCHMARK(BM_PageTree)->Apply(PageArgs)->ArgNames({"page", "parser"})->Unit(benchmark::kMicrosecond);
+
+}  // namespace

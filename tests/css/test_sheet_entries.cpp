@@ -1,0 +1,62 @@
+// The style sheet's text entries: a UTF-16 text kept by the caller, one the
+// sheet takes over, and UTF-8 bytes all build the same sheet.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "cascade_test_util.h"
+#include "css/htmlcss_sheet.h"
+
+namespace ht {
+namespace {
+
+using csstest::ById;
+using csstest::DescribeWeights;
+using csstest::ParseDocument;
+
+class CSSSheetEntryTest : public csstest::TCascadeTest {};
+
+// What a sheet holds, as text: its rules' weights for Node, the fonts,
+// imports, variables and media flags.
+std::string Describe(TCSSStyleSheet& Sheet, TStyledHTMLNode* Node) {
+  std::string out = std::to_string(Sheet.Sections.size()) + " sections;";
+  Sheet.EvaluateMedia(TCSSMedia::cmScreen, 800, 0);
+  TCSSWeightList list;
+  if (Sheet.Maps) Sheet.CollectMatchingRules(Node, list, {}, *Sheet.Maps);
+  out += DescribeWeights(list);
+  for (const std::string& i : Sheet.Imports) out += "; import " + i;
+  if (Sheet.Fonts) out += "; fonts " + std::to_string(Sheet.Fonts->Count());
+  if (Sheet.Variables) out += "; variables " + std::to_string(Sheet.Variables->Count());
+  out += Sheet.HasMediaRules ? "; media" : "";
+  out += Sheet.HasWidthMedia ? " width" : "";
+  return out;
+}
+
+TEST_F(CSSSheetEntryTest, Utf16CopyUtf16TakenAndUtf8BuildTheSameSheet) {
+  auto doc = ParseDocument(u"<p id=p>x</p>");
+  const WString css =
+      u"@import url(\u00E9.css); :root{--c: red}\n"
+      u"#p { color: var(--c); margin: 1px 2px; content: '\u2603\U0001F600' }\n"
+      u"@media (min-width: 600px) { p { padding: 3px } }\n"
+      u"@font-face { font-family: \u00C9cole; src: url(e.woff) } p { broken";
+  for (const WString& text : {css, WString(u"  \n\t "), WString()}) {
+    TCSSStyleSheet kept, taken, bytes;
+    kept.AddCSS(text, -1);
+    taken.AddCSS(WString(text), -1);
+    bytes.AddCSSUtf8(WideToUtf8(text), -1);
+    const std::string expected = Describe(kept, ById(*doc, u"p"));
+    EXPECT_EQ(Describe(taken, ById(*doc, u"p")), expected);
+    EXPECT_EQ(Describe(bytes, ById(*doc, u"p")), expected);
+    if (!text.empty() && text[0] == u'@') {
+      EXPECT_NE(expected.find("content:\u2603\U0001F600"), std::string::npos) << expected;
+      EXPECT_NE(expected.find("padding-top:3px"), std::string::npos) << expected;
+      EXPECT_NE(expected.find("import \u00E9.css; fonts 1; variables 1; media width"), std::string::npos) << expected;
+    } else {
+      EXPECT_EQ(expected, "0 sections;") << expected;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ht
