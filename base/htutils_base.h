@@ -134,6 +134,9 @@ template <class E>
   throw E(message);
 }
 
+// What an operation a base class leaves abstract raises when called.
+[[noreturn]] inline void HtRaiseAbstract() { HtRaise<EAbstractError>("Abstract error"); }
+
 // ---------------------------------------------------------------------------
 // Rounding. Engine code never calls std::round / lround: the engine's
 // arithmetic rounds ties to even, and some places half away from zero.

@@ -6,9 +6,9 @@
 
 namespace ht {
 
-int64_t TStream::Read(void*, int64_t) { HtRaise<EAbstractError>("Abstract error"); }
-int64_t TStream::Write(const void*, int64_t) { HtRaise<EAbstractError>("Abstract error"); }
-int64_t TStream::Seek(int64_t, TSeekOrigin) { HtRaise<EAbstractError>("Abstract error"); }
+int64_t TStream::Read(void*, int64_t) { HtRaiseAbstract(); }
+int64_t TStream::Write(const void*, int64_t) { HtRaiseAbstract(); }
+int64_t TStream::Seek(int64_t, TSeekOrigin) { HtRaiseAbstract(); }
 
 int64_t TStream::GetSize() {
   int64_t pos = Seek(0, TSeekOrigin::soCurrent);

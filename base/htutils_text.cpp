@@ -24,6 +24,12 @@ WStringView TrimControls(WStringView s) {
   return s.substr(b, e - b);
 }
 
+std::string_view TrimControls(std::string_view s) {
+  while (!s.empty() && uint8_t(s.front()) <= 32) s.remove_prefix(1);
+  while (!s.empty() && uint8_t(s.back()) <= 32) s.remove_suffix(1);
+  return s;
+}
+
 bool BlankAnsiString(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
 }

@@ -79,6 +79,7 @@ inline bool WideCharInSet(WChar c, const std::bitset<256>& set) { return c < 256
 bool BlankString(WStringView s);
 // s without the characters <= U+0020 at both ends.
 WStringView TrimControls(WStringView s);
+std::string_view TrimControls(std::string_view s);
 // True when s is empty or every byte is <= 32.
 bool BlankAnsiString(std::string_view s);
 // True when p is null or holds (up to its terminating zero) only TAB, LF,

@@ -8,8 +8,6 @@ namespace ht {
 
 namespace {
 
-[[noreturn]] void RaiseAbstract() { HtRaise<EAbstractError>("Abstract error"); }
-
 std::atomic<const THtCanvasClass*> g_defaultCanvasClass{nullptr};
 
 // Guards every back-end's installed-font set.
@@ -58,10 +56,10 @@ std::unique_ptr<THtFontCollection> THtCanvasClass::CreateFontCollection() const 
   return std::make_unique<THtFontCollection>(*this, 0);
 }
 
-THtInstalledFonts& THtCanvasClass::InstalledFonts() const { RaiseAbstract(); }
+THtInstalledFonts& THtCanvasClass::InstalledFonts() const { HtRaiseAbstract(); }
 
 float THtCanvasClass::TextWidth(WStringView, THtFont&, const THtTextStyle&, float, int32_t, int32_t) const {
-  RaiseAbstract();
+  HtRaiseAbstract();
 }
 
 bool THtCanvasClass::FontExists(WStringView name) const {
@@ -120,9 +118,9 @@ const THtUnit& HtCanvasUnit() {
   return unit;
 }
 
-void THtTextObject::SetColor(uint32_t) { RaiseAbstract(); }
-void THtTextObject::SetFontStyle(uint8_t) { RaiseAbstract(); }
-void THtTextObject::SetTextAlign(uint8_t) { RaiseAbstract(); }
+void THtTextObject::SetColor(uint32_t) { HtRaiseAbstract(); }
+void THtTextObject::SetFontStyle(uint8_t) { HtRaiseAbstract(); }
+void THtTextObject::SetTextAlign(uint8_t) { HtRaiseAbstract(); }
 
 // ---------------------------------------------------------------------------
 // THtCanvas: state, drawing pass, pages
@@ -177,10 +175,10 @@ void THtCanvas::RestoreState() {
   --StateTop;
 }
 
-void THtCanvas::StrokePath(THtPen&, const THtPath&) { RaiseAbstract(); }
-void THtCanvas::FillPath(THtBrush&, const THtPath&) { RaiseAbstract(); }
+void THtCanvas::StrokePath(THtPen&, const THtPath&) { HtRaiseAbstract(); }
+void THtCanvas::FillPath(THtBrush&, const THtPath&) { HtRaiseAbstract(); }
 void THtCanvas::DrawText(WStringView, const TRectF&, THtFont&, const THtTextStyle&, int32_t, int32_t) {
-  RaiseAbstract();
+  HtRaiseAbstract();
 }
 
 void THtCanvas::DrawTextEx(WStringView text, const TRectF& rect, THtFont& font, const THtTextStyle& style,

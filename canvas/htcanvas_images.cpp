@@ -134,15 +134,11 @@ void THtPage::GetMetafile() {
 
 const THtBitmapClass THtBitmap::ClassRef{"THtBitmap", nullptr, nullptr};
 
-namespace {
-[[noreturn]] void BitmapAbstract() { HtRaise<EAbstractError>("Abstract error"); }
-}  // namespace
-
-int32_t THtBitmap::GetHeight() const { BitmapAbstract(); }
-int32_t THtBitmap::GetWidth() const { BitmapAbstract(); }
-uintptr_t THtBitmap::GetCanvas() { BitmapAbstract(); }
-void THtBitmap::FillRect(const TRect&, uint32_t) { BitmapAbstract(); }
-void THtBitmap::DrawTo(uintptr_t, int32_t, int32_t) { BitmapAbstract(); }
-void THtBitmap::SetSize(int32_t, int32_t) { BitmapAbstract(); }
+int32_t THtBitmap::GetHeight() const { HtRaiseAbstract(); }
+int32_t THtBitmap::GetWidth() const { HtRaiseAbstract(); }
+uintptr_t THtBitmap::GetCanvas() { HtRaiseAbstract(); }
+void THtBitmap::FillRect(const TRect&, uint32_t) { HtRaiseAbstract(); }
+void THtBitmap::DrawTo(uintptr_t, int32_t, int32_t) { HtRaiseAbstract(); }
+void THtBitmap::SetSize(int32_t, int32_t) { HtRaiseAbstract(); }
 
 }  // namespace ht

@@ -20,8 +20,6 @@ TExporterRegistry& Registry() {
   return registry;
 }
 
-[[noreturn]] void RaiseAbstract() { HtRaise<EAbstractError>("Abstract error"); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -47,9 +45,9 @@ const THtPagedExporterClass* THtPagedExporter::FindExporter(std::string_view nam
   return it == r.Classes.end() ? nullptr : it->second;
 }
 
-void THtPagedExporter::BeginDocument() { RaiseAbstract(); }
-void THtPagedExporter::EndDocument() { RaiseAbstract(); }
-void THtPagedExporter::SaveToStream(TStream&) { RaiseAbstract(); }
+void THtPagedExporter::BeginDocument() { HtRaiseAbstract(); }
+void THtPagedExporter::EndDocument() { HtRaiseAbstract(); }
+void THtPagedExporter::SaveToStream(TStream&) { HtRaiseAbstract(); }
 
 bool THtPagedExporter::AddPage(THtMetaList&, int32_t width, int32_t height) {
   ++PageIndex;

@@ -112,7 +112,7 @@ THtPen& HtPenCreateForCanvas(const THtPen& pen, THtCanvas& canvas) {
 // Records
 // ---------------------------------------------------------------------------
 
-void THtMetaCanvasRec::Play(THtCanvas&, float) { HtRaise<EAbstractError>("Abstract error"); }
+void THtMetaCanvasRec::Play(THtCanvas&, float) { HtRaiseAbstract(); }
 
 THtFont* THtMetaTextRec::PrepareFont(THtCanvas& canvas, float opacity) {
   if (!Font || !canvas.IsRectVisible(Rect)) return nullptr;

@@ -9,9 +9,6 @@ namespace ht {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2 * std::numbers::pi;
-
 // Equal by default tolerance: |a - b| <= max(min(|a|, |b|) * 1e-4, 1e-4).
 bool SameValueDefault(float a, float b) { return HtFloatMatches(a, b); }
 bool SamePointDefault(const TPointF& a, float x, float y) {
@@ -59,8 +56,6 @@ double BoundSweep(double sweep) {
 }
 
 }  // namespace
-
-[[noreturn]] static void RaiseAbstract() { HtRaise<EAbstractError>("Abstract error"); }
 
 // ---------------------------------------------------------------------------
 // Ellipse geometry
@@ -136,14 +131,14 @@ void THtPath::SetMirror(std::unique_ptr<THtCustomPath> mirror) {
   Mirror = ownedMirror_.get();
 }
 
-void THtPath::Clear() { RaiseAbstract(); }
-std::unique_ptr<THtPath> THtPath::Clone() const { RaiseAbstract(); }
-void THtPath::AddArc(float, float, float, float, float, float, float) { RaiseAbstract(); }
-void THtPath::AddPath(const THtPath&) { RaiseAbstract(); }
-void THtPath::GetBounds(TRectF&, const THtCanvasState*) const { RaiseAbstract(); }
-void THtPath::Transform(const THtCanvasState&) { RaiseAbstract(); }
-void THtPath::MoveTo(float, float) { RaiseAbstract(); }
-void THtPath::LineTo(float, float) { RaiseAbstract(); }
+void THtPath::Clear() { HtRaiseAbstract(); }
+std::unique_ptr<THtPath> THtPath::Clone() const { HtRaiseAbstract(); }
+void THtPath::AddArc(float, float, float, float, float, float, float) { HtRaiseAbstract(); }
+void THtPath::AddPath(const THtPath&) { HtRaiseAbstract(); }
+void THtPath::GetBounds(TRectF&, const THtCanvasState*) const { HtRaiseAbstract(); }
+void THtPath::Transform(const THtCanvasState&) { HtRaiseAbstract(); }
+void THtPath::MoveTo(float, float) { HtRaiseAbstract(); }
+void THtPath::LineTo(float, float) { HtRaiseAbstract(); }
 
 void THtPath::AddLine(float x1, float y1, float x2, float y2) {
   if (!AllFinite({x1, y1, x2, y2})) return;

@@ -15,12 +15,17 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <numbers>
 #include <span>
 #include <vector>
 
 #include "canvas/htcanvas_types.h"
 
 namespace ht {
+
+// Angles in the path code are in radians inside and degrees at the interface.
+inline constexpr double kPi = std::numbers::pi;
+inline constexpr double kTwoPi = 2 * std::numbers::pi;
 
 // The cast a path operation needs did not hold (AddPath with a path that is
 // not a recorded one).

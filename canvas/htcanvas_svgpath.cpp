@@ -11,10 +11,6 @@ namespace ht {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2 * std::numbers::pi;
-
-
 struct TPointD {
   double X = 0, Y = 0;
 };

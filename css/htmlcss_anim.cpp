@@ -36,7 +36,7 @@ bool SkipToDuration(TCSSTokenSequence& Cursor, WString& Name) {
 
 int32_t LimitedDuration(const TCSSToken& Token) { return std::min(CSSTimeToMs(Token), int32_t(100000)); }
 
-int CompareNames(WStringView A, WStringView B) {
+int CompareNamesFolded(WStringView A, WStringView B) {
   const size_t n = std::min(A.size(), B.size());
   for (size_t i = 0; i < n; ++i) {
     const WChar a = AsciiLower(A[i]), b = AsciiLower(B[i]);
@@ -70,14 +70,14 @@ TCSSAnimation& TBaseElementStyle::GetAnimation() {
 
 TCSSTransition* TBaseElementStyle::FindTransition(WStringView Name) const {
   auto it = std::lower_bound(Transitions.begin(), Transitions.end(), Name,
-                             [](const auto& t, WStringView n) { return CompareNames(t->Name, n) < 0; });
-  return it != Transitions.end() && CompareNames((*it)->Name, Name) == 0 ? it->get() : nullptr;
+                             [](const auto& t, WStringView n) { return CompareNamesFolded(t->Name, n) < 0; });
+  return it != Transitions.end() && CompareNamesFolded((*it)->Name, Name) == 0 ? it->get() : nullptr;
 }
 
 TCSSTransition& FileTransition(TBaseElementStyle& Style, std::unique_ptr<TCSSTransition> T) {
   auto& list = Style.Transitions;
   auto it = std::lower_bound(list.begin(), list.end(), T->Name,
-                             [](const auto& t, const WString& n) { return CompareNames(t->Name, n) < 0; });
+                             [](const auto& t, const WString& n) { return CompareNamesFolded(t->Name, n) < 0; });
   return **list.insert(it, std::move(T));
 }
 

@@ -8,10 +8,6 @@ namespace ht {
 
 namespace {
 
-bool StartsWith(WStringView text, std::u16string_view prefix) {
-  return text.size() >= prefix.size() && WStringView(text).substr(0, prefix.size()) == prefix;
-}
-
 // The colour of a name token; remembers in the token whether it named a
 // system colour.
 uint32_t LookUpNamedColor(TCSSToken& token) {
@@ -88,7 +84,7 @@ bool TCSSTokenSequence::ReadColor(uint32_t& Color) {
     default:
       return false;
   }
-  if (!StartsWith(token.Text, u"rgb")) return StartsWith(token.Text, u"var");
+  if (!WStringView(token.Text).starts_with(u"rgb")) return WStringView(token.Text).starts_with(u"var");
   if (Count == 1) {
     // The parser folded the whole function into this one token.
     Color = token.Code;

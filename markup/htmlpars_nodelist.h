@@ -220,4 +220,8 @@ void THtNodeList::Sort(Compare&& compare) {
   RelinkSiblings();
 }
 
+// True when the node has a child list with at least one child.
+inline bool HasChildren(const THtNode& node) { return node.Nodes && node.Nodes->GetCount() > 0; }
+inline bool HasChildren(const THtNode* node) { return node->Nodes && node->Nodes->GetCount() > 0; }
+
 }  // namespace ht

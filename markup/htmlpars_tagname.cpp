@@ -13,7 +13,7 @@ namespace {
 // The names kept once per process: the elements of HTML, the common ones of
 // SVG and MathML as the HTML parser delivers them (lower-cased), and the
 // pseudo tags of comments, processing instructions and generated content.
-constexpr const char16_t* kSharedNames[] = {
+constexpr const char16_t* kSharedTagNames[] = {
     u"!", u"?", u"::before", u"::after",
     u"a", u"abbr", u"acronym", u"address", u"applet", u"area", u"article", u"aside", u"audio",
     u"b", u"base", u"basefont", u"bdi", u"bdo", u"bgsound", u"big", u"blink", u"blockquote",
@@ -49,19 +49,19 @@ constexpr const char16_t* kRuleNames[] = {
 #undef X_TAG
 };
 
-constexpr size_t kMaxNames = std::size(kSharedNames) + std::size(kRuleNames);
-constexpr size_t kSlots = 1024;  // a power of two, well above the names' count
-static_assert(kMaxNames < kSlots / 2);
+constexpr size_t kMaxTagNames = std::size(kSharedTagNames) + std::size(kRuleNames);
+constexpr size_t kTagSlots = 1024;  // a power of two, well above the names' count
+static_assert(kMaxTagNames < kTagSlots / 2);
 
-struct TSharedNames {
+struct TSharedTagNames {
   THtSharedTagName Empty;
-  THtSharedTagName Names[kMaxNames];
+  THtSharedTagName Names[kMaxTagNames];
   size_t Count = 0;
   // Open addressing by the names' hash; null marks a free slot.
-  const WString* Slots[kSlots] = {};
+  const WString* Slots[kTagSlots] = {};
 
-  TSharedNames() {
-    for (const char16_t* name : kSharedNames) Add(name);
+  TSharedTagNames() {
+    for (const char16_t* name : kSharedTagNames) Add(name);
     for (const char16_t* name : kRuleNames) Add(name);
   }
 
@@ -70,30 +70,30 @@ struct TSharedNames {
     if (Find(name, hash)) return;
     Names[Count].Name = name;
     Names[Count].Info = htmltags::TagInfo(name);
-    size_t s = hash & (kSlots - 1);
-    while (Slots[s]) s = (s + 1) & (kSlots - 1);
+    size_t s = hash & (kTagSlots - 1);
+    while (Slots[s]) s = (s + 1) & (kTagSlots - 1);
     Slots[s] = &Names[Count++].Name;
   }
 
   const WString* Find(WStringView name, uint32_t hash) const {
-    for (size_t s = hash & (kSlots - 1); Slots[s]; s = (s + 1) & (kSlots - 1))
+    for (size_t s = hash & (kTagSlots - 1); Slots[s]; s = (s + 1) & (kTagSlots - 1))
       if (WStringView(*Slots[s]) == name) return Slots[s];
     return nullptr;
   }
 };
 
-const TSharedNames& SharedNames() {
+const TSharedTagNames& SharedTagNames() {
   // Never freed: nodes destroyed late in the process still point into it.
-  static const TSharedNames* names = new TSharedNames;
+  static const TSharedTagNames* names = new TSharedTagNames;
   return *names;
 }
 
 }  // namespace
 
-THtTagName::THtTagName() noexcept : bits_(reinterpret_cast<uintptr_t>(&SharedNames().Empty.Name)) {}
+THtTagName::THtTagName() noexcept : bits_(reinterpret_cast<uintptr_t>(&SharedTagNames().Empty.Name)) {}
 
 void THtTagName::Assign(WStringView S, uint32_t Hash) {
-  const TSharedNames& shared = SharedNames();
+  const TSharedTagNames& shared = SharedTagNames();
   uintptr_t bits;
   if (S.empty()) {
     bits = reinterpret_cast<uintptr_t>(&shared.Empty.Name);
@@ -114,12 +114,12 @@ void THtTagName::Assign(WStringView S, uint32_t Hash) {
 }
 
 const WString* THtTagName::FindShared(WStringView S, uint32_t Hash) noexcept {
-  return S.empty() ? nullptr : SharedNames().Find(S, Hash);
+  return S.empty() ? nullptr : SharedTagNames().Find(S, Hash);
 }
 
-size_t THtTagName::SharedCount() noexcept { return SharedNames().Count; }
+size_t THtTagName::SharedCount() noexcept { return SharedTagNames().Count; }
 
-const WString& THtTagName::SharedName(size_t Index) noexcept { return SharedNames().Names[Index].Name; }
+const WString& THtTagName::SharedName(size_t Index) noexcept { return SharedTagNames().Names[Index].Name; }
 
 void THtTagName::Release() noexcept {
   WString* own = const_cast<WString*>(Ptr());

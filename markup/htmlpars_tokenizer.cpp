@@ -16,10 +16,6 @@ inline bool MatchLower(const WChar* p, const WChar* end, std::u16string_view key
   return size_t(end - p) >= keyword.size() && AsciiLowerEquals(WStringView(p, keyword.size()), keyword);
 }
 
-inline bool StartsWith(WStringView s, WStringView prefix) {
-  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
-
 // The end tag of a raw-text element: "</script" or "</style" in any case,
 // followed by ">", "/", a blank or the end of the text.
 const WChar* FindRawEnd(const WChar* p, const WChar* end, std::u16string_view closer) {
@@ -254,7 +250,7 @@ void THTMLTokenizer::ReadRawContent(bool script) {
     while (start < stop && *start <= 0x20) ++start;
     while (stop > start && stop[-1] <= 0x20) --stop;
     WStringView s(start, size_t(stop - start));
-    if (StartsWith(s, u"<!--")) {
+    if (s.starts_with(u"<!--")) {
       start += 4;
       s.remove_prefix(4);
       if (s.size() >= 3 && s.substr(s.size() - 3) == u"-->") stop -= 3;

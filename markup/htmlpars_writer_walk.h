@@ -63,8 +63,6 @@ inline bool IsRawNode(const THtNode& node, TTagId id) {
   }
 }
 
-inline bool HasChildren(const THtNode& node) { return node.Nodes && node.Nodes->GetCount() > 0; }
-
 // Script and style elements write their Content raw. The builder marks them
 // by NodeType, which also holds for a tag that kept its case ("SCRIPT" read
 // case-sensitively), whose content would otherwise be lost.

@@ -114,8 +114,6 @@ bool IsBlank(WStringView s) {
   return true;
 }
 
-bool HasChildren(const THtNode* node) { return node->Nodes && node->Nodes->GetCount() > 0; }
-
 // A node that stands for text: untagged, and not a comment, processing
 // instruction or declaration (XML trees keep those untagged too).
 bool IsTextNode(const THtNode* node) {

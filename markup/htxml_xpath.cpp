@@ -57,8 +57,6 @@ bool Compare(WStringView left, WStringView right, TXPathOperator op) {
   }
 }
 
-bool HasChildren(const THtNode* node) { return node->Nodes && node->Nodes->GetCount() > 0; }
-
 }  // namespace
 
 void TXPathProcessor::Evaluate(THtNode* node, const TXPathNode* step, THtNodeList* list, bool firstOnly) {

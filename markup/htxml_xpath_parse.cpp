@@ -14,8 +14,6 @@ namespace {
 // unparsed and match nothing.
 constexpr int kMaxPredicateDepth = 32;
 
-bool StartsWith(WStringView s, std::u16string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 // A whole text of decimal digits (the position form of a predicate). A
 // number beyond 32 bits is clamped: no element stands that far.
 bool ReadPosition(WStringView s, int32_t& value) {
@@ -65,11 +63,11 @@ std::unique_ptr<TXPathProcessor> TXPathProcessor::CreateNested(WStringView path,
 }
 
 void TXPathProcessor::Parse(WStringView path) {
-  if (StartsWith(path, u"/")) {
+  if (path.starts_with(u"/")) {
     Absolute = true;
     path.remove_prefix(1);
   }
-  if (StartsWith(path, u"./")) path.remove_prefix(2);
+  if (path.starts_with(u"./")) path.remove_prefix(2);
   while (!path.empty()) {
     Steps.emplace_back();
     ParseStep(Steps.back(), path);
@@ -82,7 +80,7 @@ void TXPathProcessor::Parse(WStringView path) {
 }
 
 void TXPathProcessor::ParseStep(TXPathNode& step, WStringView& rest) {
-  if (StartsWith(rest, u"/")) {
+  if (rest.starts_with(u"/")) {
     step.Descendants = true;
     rest.remove_prefix(1);
   }
@@ -127,7 +125,7 @@ void TXPathProcessor::ParseStep(TXPathNode& step, WStringView& rest) {
   } else if (name == u"text()") {
     step.Kind = TXPathStepKind::xkChild;
     name = {};
-  } else if (StartsWith(name, u"@")) {
+  } else if (name.starts_with(u"@")) {
     step.Kind = TXPathStepKind::xkAttribute;
     name.remove_prefix(1);
   } else {
@@ -162,16 +160,16 @@ void TXPathProcessor::ParsePredicate(TXPathNode& step, WStringView text) {
     if (sp.Eof()) break;
     const WChar* start = sp.CurrentPtr();
     TXCondition& c = step.Conditions.emplace_back();
-    if (StartsWith(sp.RestView(), u"and ")) {
+    if (sp.RestView().starts_with(u"and ")) {
       sp.Advance(4).SkipBlanks();
-      if (StartsWith(sp.RestView(), u"not ")) {
+      if (sp.RestView().starts_with(u"not ")) {
         c.Join = TXPathJoin::xjAndNot;
         sp.Advance(4);
       }
-    } else if (StartsWith(sp.RestView(), u"not ")) {
+    } else if (sp.RestView().starts_with(u"not ")) {
       c.Join = TXPathJoin::xjAndNot;
       sp.Advance(4);
-    } else if (StartsWith(sp.RestView(), u"or ")) {
+    } else if (sp.RestView().starts_with(u"or ")) {
       c.Join = TXPathJoin::xjOr;
       sp.Advance(3);
     }
@@ -180,22 +178,22 @@ void TXPathProcessor::ParsePredicate(TXPathNode& step, WStringView text) {
     sp.SkipBlanks();
     const WStringView r = sp.RestView();
     bool hasOperator = true;
-    if (StartsWith(r, u"!=")) {
+    if (r.starts_with(u"!=")) {
       c.Operator = TXPathOperator::xoNotEqual;
       sp.Advance(2);
-    } else if (StartsWith(r, u"<=")) {
+    } else if (r.starts_with(u"<=")) {
       c.Operator = TXPathOperator::xoLessEqual;
       sp.Advance(2);
-    } else if (StartsWith(r, u">=")) {
+    } else if (r.starts_with(u">=")) {
       c.Operator = TXPathOperator::xoGreaterEqual;
       sp.Advance(2);
-    } else if (StartsWith(r, u"<")) {
+    } else if (r.starts_with(u"<")) {
       c.Operator = TXPathOperator::xoLess;
       sp.Advance(1);
-    } else if (StartsWith(r, u">")) {
+    } else if (r.starts_with(u">")) {
       c.Operator = TXPathOperator::xoGreater;
       sp.Advance(1);
-    } else if (StartsWith(r, u"=")) {
+    } else if (r.starts_with(u"=")) {
       c.Operator = TXPathOperator::xoEqual;
       sp.Advance(1);
     } else {

@@ -13,7 +13,6 @@ namespace ht {
 
 namespace {
 
-QString ToQString(WStringView s) { return QString::fromUtf16(s.data(), qsizetype(s.size())); }
 
 bool IsNoColorPen(const QPen& pen) { return pen.color().alpha() == 0; }
 

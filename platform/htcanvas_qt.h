@@ -204,6 +204,8 @@ class THtCanvasLazarus : public THtCanvas {
 void HtInitializePlatformCanvas();
 void HtFinalizePlatformCanvas();
 
+inline QString ToQString(WStringView s) { return QString::fromUtf16(s.data(), qsizetype(s.size())); }
+
 // 32-bit bitmaps on Qt images.
 // A premultiplied 32-bit image (sizes below 1 give a null image), filled with
 // Colour premultiplied when Colour is not 0.

@@ -16,7 +16,6 @@ namespace ht {
 
 namespace {
 
-QString ToQString(WStringView s) { return QString::fromUtf16(s.data(), qsizetype(s.size())); }
 
 // Pixel sizes Qt is asked for: whole pixels, at least 1, bounded so that a
 // hostile font size cannot make Qt rasterise enormous glyphs.

@@ -9,6 +9,7 @@
 
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_layout_util.h"
 
 namespace ht {
 
@@ -16,9 +17,6 @@ namespace {
 
 using enum TDisplayStyle;
 using enum TElementPosition;
-
-bool IsAbsOrFixed(TElementPosition P) { return P == epAbsolute || P == epFixed; }
-bool IsPlacedOutOfFlow(TElementPosition P) { return IsAbsOrFixed(P) || P == epRunning; }
 
 // A length that is given (present and not auto), in px; 0 otherwise.
 float GivenPixels(TMeasure& M) { return M.IsAuto() ? 0 : M.ToPixels(); }

@@ -7,6 +7,7 @@
 #include "css/htmlcss_floats.h"
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_layout_util.h"
 
 namespace ht {
 
@@ -15,12 +16,8 @@ namespace {
 using enum TDisplayStyle;
 using enum TElementPosition;
 
-bool IsAbsOrFixed(TElementPosition P) { return P == epAbsolute || P == epFixed; }
-bool IsPlacedOut(TElementPosition P) { return IsAbsOrFixed(P) || P == epRunning; }
-bool IsInlineBlockFamily(TDisplayStyle d) { return d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable; }
 // A length given as a fixed length (neither auto nor a percentage).
 bool IsFixedLength(const TMeasure& M) { return !M.IsAuto() && M.Unit != TMeasureUnit::muPercent; }
-int32_t Px(float V) { return int32_t(RoundEven(double(V))); }
 
 float LineHeightPx(TBaseElementStyle* S) {
   if (!S) return 0;
@@ -90,7 +87,7 @@ void TElement::LayoutBlock(TFlow* Outer) {
   if (TStyledHTMLNode* cb = ContainingBlock; cb && cb != this && cb->HasFlag(nfWidthFromContent)) {
     if (HasFlag(nfWidthDefinite) && d != dsTableCell) SetFlag(nfWidthFromContent, true);
     const bool flexBlock = cb->Style && cb->Style->Display == dsFlex;
-    if ((d == dsBlock || d == dsListItem) && !flexBlock && !IsPlacedOut(pos) && !floats) {
+    if ((d == dsBlock || d == dsListItem) && !flexBlock && !IsPlacedOutOfFlow(pos) && !floats) {
       SetFlag(nfWidthFromContent, true);
       SetFlag(nfWidthDefinite, true);
     }

@@ -7,6 +7,7 @@
 #include "css/htmlcss_floats.h"
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_layout_util.h"
 
 namespace ht {
 
@@ -16,14 +17,11 @@ using enum TDisplayStyle;
 using enum TElementPosition;
 using enum TElementOverflow;
 
-bool IsAbsOrFixed(TElementPosition P) { return P == epAbsolute || P == epFixed; }
-bool IsInlineBlockFamily(TDisplayStyle d) { return d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable; }
 bool IsBlockFamily(TDisplayStyle d) {
   return d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableRowGroup ||
          d == dsListItem || d == dsFlex;
 }
 bool IsScrolling(TElementOverflow O) { return O == eoScroll || O == eoAuto; }
-int32_t Px(float V) { return int32_t(RoundEven(double(V))); }
 
 }  // namespace
 

@@ -23,11 +23,6 @@ bool DeclaresBackgroundImage(const TBaseElementStyle& S) {
   return S.Present.test(cssprop::BackgroundImage) || S.Present.test(cssprop::Background);
 }
 
-// Displays whose background is painted line by line.
-bool PaintsPerLine(TDisplayStyle D) {
-  return D == TDisplayStyle::dsInline || D == TDisplayStyle::dsInlineFlex || D == TDisplayStyle::dsNone;
-}
-
 // All four corners have the radii (round(MaxH), round(MaxV)).
 bool UniformRadii(TBaseElementStyle& S, float MaxH, float MaxV) {
   return S.IsBorderRadiusEqual(int32_t(RoundEven(MaxH)), int32_t(RoundEven(MaxV)));
@@ -179,7 +174,7 @@ void TElement::PaintBackground(const TPaintContext& P) {
     const uint32_t brushColour = TElementStyle::ApplyOpacity(colour, opacity);
     THtBrush& brush = canvas->GetSolidBrush(brushColour);
     const bool radius = paint::HasCornerRadius(*s);
-    if (!IsTextNode() && PaintsPerLine(s->Display)) {
+    if (!IsTextNode() && paint::PaintsPerLine(s->Display)) {
       const bool border = s->HasBorder();
       for (int32_t line = GetFirstLine(), last = GetLastLine(); line <= last; ++line) {
         GetLineRect(line - GetFirstLine(), a);

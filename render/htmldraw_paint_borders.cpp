@@ -41,10 +41,6 @@ class TAntialiasOn {
   THtCanvas& canvas_;
 };
 
-bool PaintsPerLine(TDisplayStyle D) {
-  return D == TDisplayStyle::dsInline || D == TDisplayStyle::dsInlineFlex || D == TDisplayStyle::dsNone;
-}
-
 }  // namespace
 
 int32_t HtBorderPixelWidth(float Width) {
@@ -172,7 +168,7 @@ void TElement::PaintBorders(const TPaintContext& P) {
   state.Pen = &canvas->GetPen(0, 1.0f);
   state.Pen->SetInset(true);
   state.Pen->SetLineJoin(THtLineJoin::kJoinMiter);
-  if (!LineBlocks.empty() && !IsTextNode() && PaintsPerLine(s->Display) && GetLastLine() != GetFirstLine()) {
+  if (!LineBlocks.empty() && !IsTextNode() && paint::PaintsPerLine(s->Display) && GetLastLine() != GetFirstLine()) {
     state.PaintLineBorders();
     return;
   }

@@ -22,6 +22,11 @@ inline std::unique_ptr<THtPath> NewPath(const THtCanvas& Canvas, uint8_t Flag) {
   return path;
 }
 
+// Displays whose background and borders are painted line by line.
+inline bool PaintsPerLine(TDisplayStyle D) {
+  return D == TDisplayStyle::dsInline || D == TDisplayStyle::dsInlineFlex || D == TDisplayStyle::dsNone;
+}
+
 // An opacity that counts as zero: at most 0.0001.
 inline bool IsTransparentOpacity(float Opacity) { return Opacity <= 0.0001f; }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/htutils_text.h"
 #include "script/htscriptparse_objects.h"
 
 namespace ht {
@@ -132,12 +133,6 @@ bool ParseFloat(std::string_view s, bool dropThousands, long double& out, bool e
   }
   out = d;
   return true;
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && uint8_t(s.front()) <= 32) s.remove_prefix(1);
-  while (!s.empty() && uint8_t(s.back()) <= 32) s.remove_suffix(1);
-  return s;
 }
 
 const std::string& EmptyString() {
@@ -350,7 +345,7 @@ bool TScriptValue::ToBoolean() const {
     case varString:
     case varOleStr: {
       const std::string text = type_ == varString ? StringValue() : WideToUtf8(WideValue());
-      const std::string_view s = TrimBlanks(text);
+      const std::string_view s = TrimControls(text);
       long double f;
       if (ParseFloat(s, false, f)) return f != 0;
       if (AsciiEqualsIgnoreCase(s, std::string_view("true"))) return true;

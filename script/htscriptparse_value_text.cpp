@@ -3,17 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/htutils_text.h"
 #include "script/htscriptparse_value.h"
 
 namespace ht {
 
 namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && uint8_t(s.front()) <= 32) s.remove_prefix(1);
-  while (!s.empty() && uint8_t(s.back()) <= 32) s.remove_suffix(1);
-  return s;
-}
 
 // Days since 1899-12-30 to a civil date and back (proleptic Gregorian).
 void DaysToCivil(int64_t days, int& y, int& m, int& d) {
@@ -184,7 +179,7 @@ std::string DateTimeToScriptString(double v) {
 }
 
 bool TryScriptStringToDateTime(std::string_view s, double& v) {
-  s = TrimBlanks(s);
+  s = TrimControls(s);
   size_t i = 0;
   int y, m, d;
   const size_t save = i;

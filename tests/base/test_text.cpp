@@ -164,9 +164,9 @@ TEST(TextTests, FormatFloatDot) {
 
 namespace {
 
-struct TCounted : THtObject {
-  explicit TCounted(int& alive) : alive_(alive) { ++alive_; }
-  ~TCounted() override { --alive_; }
+struct TCountedText : THtObject {
+  explicit TCountedText(int& alive) : alive_(alive) { ++alive_; }
+  ~TCountedText() override { --alive_; }
   int& alive_;
 };
 
@@ -177,9 +177,9 @@ TEST(TextTests, FreeStringsObjects) {
     int alive = 0;
     {
       TFastStringList list(owns);
-      list.AddObject("a", std::make_unique<TCounted>(alive).release());
+      list.AddObject("a", std::make_unique<TCountedText>(alive).release());
       list.Add("b");  // no object
-      list.AddObject("c", std::make_unique<TCounted>(alive).release());
+      list.AddObject("c", std::make_unique<TCountedText>(alive).release());
       ASSERT_EQ(alive, 2);
       FreeStringsObjects(list);
       EXPECT_EQ(alive, 0) << owns;

@@ -12,8 +12,6 @@ using ht::test::Describe;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 // A back-end path that logs the primitive calls the base class makes and
 // records them in a mirror, as native back-ends do.
 class TLogPath : public THtPath {

@@ -22,7 +22,7 @@ std::string DataPath(const std::string& name) {
   return std::string(HT_CONVERT_DATA_DIR) + "/gif/" + name;
 }
 
-Bytes ReadFile(const std::string& name) {
+Bytes ReadWrittenFile(const std::string& name) {
   std::ifstream in(DataPath(name), std::ios::binary);
   EXPECT_TRUE(in.good()) << name;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -94,13 +94,13 @@ TEST(GifWritten, FilesAreWhatTheWriterMakes) {
       image.SaveToFile(std::string(dir) + "/" + w.Name + ".gif");
       continue;
     }
-    EXPECT_EQ(Save(image), ReadFile(std::string(w.Name) + ".gif")) << w.Name;
+    EXPECT_EQ(Save(image), ReadWrittenFile(std::string(w.Name) + ".gif")) << w.Name;
   }
 }
 
 // The image's frames composed by us, as RGBA bytes.
 Bytes ComposedRgba(const std::string& name, int frames) {
-  Bytes gif = ReadFile(name + ".gif");
+  Bytes gif = ReadWrittenFile(name + ".gif");
   THtGifAnimation anim;
   anim.Load(gif.data(), gif.size());
   EXPECT_EQ(anim.FrameCount(), frames);
@@ -120,7 +120,7 @@ TEST(GifWritten, OtherReadersSeeTheSamePixels) {
     const std::string name = kWritten[i].Name;
     Bytes ours = ComposedRgba(name, frames[i]);
     // ImageMagick: coalesced RGBA; transparent pixels compare by alpha.
-    Bytes im = ReadFile(name + ".im.rgba");
+    Bytes im = ReadWrittenFile(name + ".im.rgba");
     ASSERT_EQ(im.size(), ours.size()) << name;
     for (size_t p = 0; p < im.size(); p += 4)
       if (im[p + 3] == 0) im[p] = im[p + 1] = im[p + 2] = 0;
@@ -128,9 +128,9 @@ TEST(GifWritten, OtherReadersSeeTheSamePixels) {
     // giflib's gif2rgb: every frame drawn over the one before, as RGB; the
     // last frame of the animation covers the screen, so this is our last
     // composed frame.
-    Bytes gl = ReadFile(name + ".giflib.rgb");
+    Bytes gl = ReadWrittenFile(name + ".giflib.rgb");
     THtGifImage image;
-    Load(image, ReadFile(name + ".gif"));
+    Load(image, ReadWrittenFile(name + ".gif"));
     const size_t n = size_t(image.ScreenWidth()) * size_t(image.ScreenHeight());
     ASSERT_EQ(gl.size(), n * 3) << name;
     const uint8_t* last = ours.data() + (size_t(frames[i]) - 1) * n * 4;
@@ -146,7 +146,7 @@ TEST(GifWritten, OtherReadersSeeTheSamePixels) {
 TEST(GifWritten, GifsicleReadsVersionLoopAndDelays) {
   if (std::getenv("HT_GIF_WRITE_DIR")) GTEST_SKIP();
   auto info = [](const std::string& name) {
-    Bytes b = ReadFile(name + ".gifsicle.txt");
+    Bytes b = ReadWrittenFile(name + ".gifsicle.txt");
     return std::string(b.begin(), b.end());
   };
   const std::string still = info("written_still"), anim = info("written_anim");
@@ -156,10 +156,10 @@ TEST(GifWritten, GifsicleReadsVersionLoopAndDelays) {
   for (const char* d : {"delay 0.10s", "delay 0.20s", "delay 0.30s", "disposal background", "transparent 0"})
     EXPECT_NE(anim.find(d), std::string::npos) << d;
   // The version rule: no extensions give 87a, extensions 89a.
-  EXPECT_EQ(ReadFile("written_still.gif")[4], '7');
-  EXPECT_EQ(ReadFile("written_anim.gif")[4], '9');
+  EXPECT_EQ(ReadWrittenFile("written_still.gif")[4], '7');
+  EXPECT_EQ(ReadWrittenFile("written_anim.gif")[4], '9');
   THtGifImage image;
-  Load(image, ReadFile("written_anim.gif"));
+  Load(image, ReadWrittenFile("written_anim.gif"));
   EXPECT_EQ(image.GetLoopCount(), 3);
 }
 
@@ -167,7 +167,7 @@ TEST(GifWritten, FloydSteinbergMatchesTheGolden) {
   if (std::getenv("HT_GIF_WRITE_DIR")) GTEST_SKIP();
   THtGifImage made, golden;
   MakeReduced(made);
-  Load(golden, ReadFile("written_reduced.gif"));
+  Load(golden, ReadWrittenFile("written_reduced.gif"));
   ASSERT_EQ(golden.FrameCount(), 1);
   // The file pads the table to 16 entries with black.
   const TGIFPalette& pal = made.Frame(0).ColorTable.Colors;

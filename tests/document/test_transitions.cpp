@@ -18,7 +18,7 @@ using doctest::NewDocument;
 
 using DocumentTransitions = doctest::StyledDocumentTest;
 
-constexpr const char16_t* kPage =
+constexpr const char16_t* kTransitionPage =
     u"<style>.t{transition:all 100ms linear}"
     u".a{background-color:#ff0000;width:10px;opacity:1;transform:translateX(0)}"
     u".b{background-color:#0000ff;width:50px;opacity:0.5;transform:translateX(100px)}"
@@ -43,7 +43,7 @@ TCSSTransition* Running(TElement* E, const char16_t* Name) {
 
 TEST_F(DocumentTransitions, StartValuesOfAChangedClass) {
   auto doc = NewDocument();
-  doc->Parse(kPage);
+  doc->Parse(kTransitionPage);
   TElement* d = Div(*doc);
   EXPECT_TRUE(doc->Transitions.empty());  // the first styling animates nothing
   SetClasses(*doc, Div(*doc), u"t b");
@@ -87,7 +87,7 @@ TEST_F(DocumentTransitions, StartValuesOfAChangedClass) {
 
 TEST_F(DocumentTransitions, ColourToNoneFadesToTransparentWhite) {
   auto doc = NewDocument();
-  doc->Parse(kPage);
+  doc->Parse(kTransitionPage);
   SetClasses(*doc, Div(*doc), u"t");
   auto* colour = dynamic_cast<TAnimatedColor*>(Running(Div(*doc), u"background-color")->Animation);
   ASSERT_NE(colour, nullptr);
@@ -97,7 +97,7 @@ TEST_F(DocumentTransitions, ColourToNoneFadesToTransparentWhite) {
 
 TEST_F(DocumentTransitions, ARestartContinuesFromTheValueReached) {
   auto doc = NewDocument();
-  doc->Parse(kPage);
+  doc->Parse(kTransitionPage);
   SetClasses(*doc, Para(*doc), u"w w0");
   SetClasses(*doc, Para(*doc), u"w w100");
   TElement* d = Para(*doc);
@@ -117,7 +117,7 @@ TEST_F(DocumentTransitions, DelaysAndEnds) {
   auto doc = NewDocument();
   std::vector<TAbstractAnimation*> ended;
   doc->OnAnimationEnd = [&](THtDocument*, TAbstractAnimation* A) { ended.push_back(A); };
-  doc->Parse(kPage);
+  doc->Parse(kTransitionPage);
   SetClasses(*doc, Span(*doc), u"late w0");
   SetClasses(*doc, Span(*doc), u"late w100");
   TElement* d = Span(*doc);
@@ -147,7 +147,7 @@ TEST_F(DocumentTransitions, DelaysAndEnds) {
 
 TEST_F(DocumentTransitions, SwitchedOffOrDestroyedElements) {
   auto doc = NewDocument();
-  doc->Parse(kPage);
+  doc->Parse(kTransitionPage);
   doc->TransitionsEnabled = false;
   SetClasses(*doc, Div(*doc), u"t b");
   EXPECT_TRUE(doc->Transitions.empty());
@@ -163,7 +163,7 @@ TEST_F(DocumentTransitions, SwitchedOffOrDestroyedElements) {
 
 TEST_F(DocumentTransitions, CancellingKeepsTheExceptedAnimation) {
   auto doc = NewDocument();
-  doc->Parse(kPage);
+  doc->Parse(kTransitionPage);
   SetClasses(*doc, Div(*doc), u"t b");
   TElement* d = Div(*doc);
   TAbstractAnimation* keep = Running(d, u"width")->Animation;

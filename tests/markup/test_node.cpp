@@ -33,8 +33,8 @@ class TTextNode : public THtmlNode {
 };
 
 // A root that answers child classes from its own registry.
-class TRegistryRoot : public THtmlNode {
-  HT_DECLARE_NODE_CLASS(TRegistryRoot)
+class TNodeRegistryRoot : public THtmlNode {
+  HT_DECLARE_NODE_CLASS(TNodeRegistryRoot)
 
  public:
   const THtNodeClass* GetNodeClass(WStringView Tag, THtNode* Context) override {
@@ -56,7 +56,7 @@ class TRegistryRoot : public THtmlNode {
 HT_DEFINE_NODE_CLASS(TCountingNode, THtmlNode)
 HT_DEFINE_NODE_CLASS(TParagraphNode, THtmlNode)
 HT_DEFINE_NODE_CLASS(TTextNode, THtmlNode)
-HT_DEFINE_NODE_CLASS(TRegistryRoot, THtmlNode)
+HT_DEFINE_NODE_CLASS(TNodeRegistryRoot, THtmlNode)
 
 namespace {
 
@@ -467,7 +467,7 @@ TEST(ElementClasses, GetNodeClass) {
     EXPECT_EQ(div->GetNodeClass(tag, nullptr), &THtmlNode::ClassInfo());
   }
   // A root with a registry answers for its whole tree and as a context.
-  TRegistryRoot doc;
+  TNodeRegistryRoot doc;
   THtNode* child = doc.AddChild(doc.GetNodeClass(u"P", nullptr));
   EXPECT_EQ(&child->ClassType(), &TParagraphNode::ClassInfo());
   THtNode* grandchild = child->AddChild(child->GetNodeClass(u"", nullptr));

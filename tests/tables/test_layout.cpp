@@ -12,7 +12,7 @@ namespace {
 using tabletest::TableTest;
 using TableLayout = TableTest;
 
-const char* const kStyle = "<style>body{margin:0} td{padding:0} table{border-spacing:0}</style>";
+const char* const kLayoutStyle = "<style>body{margin:0} td{padding:0} table{border-spacing:0}</style>";
 
 std::string Block(int Width, int Height) {
   return "<div style='width:" + std::to_string(Width) + "px;height:" + std::to_string(Height) + "px'></div>";
@@ -21,7 +21,7 @@ std::string Block(int Width, int Height) {
 float Height(const TRectF& R) { return R.Bottom - R.Top; }
 
 TEST_F(TableLayout, RowSpanSharesItsHeightOverItsRows) {
-  Load(std::string(kStyle) + "<table id=t><tr id=r0><td id=big rowspan=3>" + Block(10, 300) + "</td><td>" +
+  Load(std::string(kLayoutStyle) + "<table id=t><tr id=r0><td id=big rowspan=3>" + Block(10, 300) + "</td><td>" +
        Block(10, 20) + "</td></tr><tr id=r1><td>" + Block(10, 20) + "</td></tr><tr id=r2><td>" + Block(10, 20) +
        "</td></tr></table>");
   // 300 - 60 = 240 extra: 80 each.
@@ -31,7 +31,7 @@ TEST_F(TableLayout, RowSpanSharesItsHeightOverItsRows) {
   EXPECT_FLOAT_EQ(Height(Box("big")), 300);
   EXPECT_FLOAT_EQ(Box("r2").Top, 200);
   // An uneven extra: the rounded share, the last row only what is left.
-  Load(std::string(kStyle) + "<table id=t><tr id=r0><td rowspan=3>" + Block(10, 299) + "</td><td>" +
+  Load(std::string(kLayoutStyle) + "<table id=t><tr id=r0><td rowspan=3>" + Block(10, 299) + "</td><td>" +
        Block(10, 20) + "</td></tr><tr id=r1><td>" + Block(10, 20) + "</td></tr><tr id=r2><td>" + Block(10, 20) +
        "</td></tr></table>");
   EXPECT_FLOAT_EQ(Height(Box("r0")), 100);
@@ -40,13 +40,13 @@ TEST_F(TableLayout, RowSpanSharesItsHeightOverItsRows) {
 }
 
 TEST_F(TableLayout, DeclaredHeightGrowsRowsWithoutAHeight) {
-  Load(std::string(kStyle) + "<table id=t style='height:200px'><tr id=a style='height:40px'><td>" + Block(10, 10) +
+  Load(std::string(kLayoutStyle) + "<table id=t style='height:200px'><tr id=a style='height:40px'><td>" + Block(10, 10) +
        "</td></tr><tr id=b><td>" + Block(10, 10) + "</td></tr></table>");
   EXPECT_FLOAT_EQ(Height(Box("t")), 200);
   EXPECT_FLOAT_EQ(Height(Box("a")), 40);
   EXPECT_FLOAT_EQ(Height(Box("b")), 160);
   // Every row fixed: all grow alike.
-  Load(std::string(kStyle) + "<table id=t style='height:200px'><tr id=a style='height:40px'><td></td></tr>"
+  Load(std::string(kLayoutStyle) + "<table id=t style='height:200px'><tr id=a style='height:40px'><td></td></tr>"
        "<tr id=b style='height:60px'><td></td></tr></table>");
   EXPECT_FLOAT_EQ(Height(Box("a")), 90);
   EXPECT_FLOAT_EQ(Height(Box("b")), 110);
@@ -62,7 +62,7 @@ TEST_F(TableLayout, CollapsedBordersShareTheTopBorder) {
 }
 
 TEST_F(TableLayout, CaptionAndRowGroupsStack) {
-  Load(std::string(kStyle) + "<table id=t><caption id=cap>" + Block(10, 30) + "</caption>"
+  Load(std::string(kLayoutStyle) + "<table id=t><caption id=cap>" + Block(10, 30) + "</caption>"
        "<thead><tr id=h><td>" + Block(10, 10) + "</td></tr></thead>"
        "<tbody id=g><tr id=b><td>" + Block(10, 20) + "</td></tr></tbody>"
        "<tfoot><tr id=f><td>" + Block(10, 5) + "</td></tr></tfoot></table>");
@@ -74,7 +74,7 @@ TEST_F(TableLayout, CaptionAndRowGroupsStack) {
 }
 
 TEST_F(TableLayout, CellsAlignTheirContentVertically) {
-  Load(std::string(kStyle) + "<table id=t><tr><td>" + Block(10, 100) + "</td><td id=m>" + Block(10, 20) +
+  Load(std::string(kLayoutStyle) + "<table id=t><tr><td>" + Block(10, 100) + "</td><td id=m>" + Block(10, 20) +
        "</td><td id=b style='vertical-align:bottom'>" + Block(10, 20) + "</td><td id=top style='vertical-align:top'>" +
        Block(10, 20) + "</td></tr></table>");
   EXPECT_FLOAT_EQ(As<TTableCell>("m")->VertContentOffset, 40);
@@ -83,13 +83,13 @@ TEST_F(TableLayout, CellsAlignTheirContentVertically) {
   EXPECT_FLOAT_EQ(Height(Box("m")), 100);
   // The engine's own rule (browsers line up the first baselines): a
   // baseline cell is centred like a middle one.
-  Load(std::string(kStyle) + "<table id=t><tr style='vertical-align:baseline'><td>" + Block(10, 100) +
+  Load(std::string(kLayoutStyle) + "<table id=t><tr style='vertical-align:baseline'><td>" + Block(10, 100) +
        "</td><td id=base>" + Block(10, 20) + "</td></tr></table>");
   EXPECT_FLOAT_EQ(As<TTableCell>("base")->VertContentOffset, 40);
 }
 
 TEST_F(TableLayout, NestedTablesSizeFromTheirCells) {
-  Load(std::string(kStyle) + "<table id=t><tr><td id=outer><table id=inner><tr><td>" + Block(120, 15) + "</td><td>" +
+  Load(std::string(kLayoutStyle) + "<table id=t><tr><td id=outer><table id=inner><tr><td>" + Block(120, 15) + "</td><td>" +
        Block(80, 15) + "</td></tr></table></td><td>" + Block(50, 10) + "</td></tr></table>");
   EXPECT_FLOAT_EQ(Box("inner").Right - Box("inner").Left, 200);
   EXPECT_FLOAT_EQ(Box("outer").Right - Box("outer").Left, 200);
@@ -99,21 +99,21 @@ TEST_F(TableLayout, NestedTablesSizeFromTheirCells) {
 }
 
 TEST_F(TableLayout, TableInAFloatShrinksToFit) {
-  Load(std::string(kStyle) + "<div id=f style='float:left'><table id=t><tr><td>" + Block(70, 10) + "</td><td>" +
+  Load(std::string(kLayoutStyle) + "<div id=f style='float:left'><table id=t><tr><td>" + Block(70, 10) + "</td><td>" +
        Block(30, 10) + "</td></tr></table></div><p>text</p>");
   EXPECT_FLOAT_EQ(Box("t").Right - Box("t").Left, 100);
   EXPECT_FLOAT_EQ(Box("f").Right - Box("f").Left, 100);
 }
 
 TEST_F(TableLayout, CellsFillTheirRow) {
-  Load(std::string(kStyle) + "<table id=t><tr id=r><td id=a>" + Block(10, 40) + "</td><td id=b>" + Block(10, 10) +
+  Load(std::string(kLayoutStyle) + "<table id=t><tr id=r><td id=a>" + Block(10, 40) + "</td><td id=b>" + Block(10, 10) +
        "</td></tr></table>");
   EXPECT_FLOAT_EQ(Height(Box("b")), 40);
   EXPECT_FLOAT_EQ(Box("b").Left, 10);
 }
 
 TEST_F(TableLayout, ManyRowsLayOut) {
-  std::string html = std::string(kStyle) + "<table id=t>";
+  std::string html = std::string(kLayoutStyle) + "<table id=t>";
   for (int i = 0; i < 2000; ++i) html += "<tr><td>" + Block(10, 5) + "</td><td rowspan=3>" + Block(5, 5) + "</td></tr>";
   html += "</table>";
   Load(html);

@@ -17,7 +17,7 @@
 namespace ht {
 namespace {
 
-constexpr int kWidth = 640, kHeight = 560;
+constexpr int kDocxWidth = 640, kDocxHeight = 560;
 
 class DocxGolden : public ::testing::TestWithParam<const char*> {
  protected:
@@ -41,7 +41,7 @@ TEST_P(DocxGolden, RendersAsTheGoldenPicture) {
   doc->BackgroundColor = 0xFFFFFFFF;
   doc->Parse(Utf8ToWide(html));
   doc->UpdateStyles();
-  const QImage actual = test::PaintPage(*doc, kWidth, kHeight);
+  const QImage actual = test::PaintPage(*doc, kDocxWidth, kDocxHeight);
   test::ExpectGolden(actual, std::string("docx_") + GetParam() + ".png");
 }
 

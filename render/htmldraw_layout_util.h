@@ -1,0 +1,25 @@
+// Small tests and conversions the layout passes share (private to the render
+// library).
+#pragma once
+
+#include <cstdint>
+
+#include "base/htutils_base.h"
+#include "css/htmlcss_style.h"
+
+namespace ht {
+
+inline bool IsAbsOrFixed(TElementPosition P) { return P == TElementPosition::epAbsolute || P == TElementPosition::epFixed; }
+
+// Positions that take a box out of the normal flow (running boxes go to the
+// page margins).
+inline bool IsPlacedOutOfFlow(TElementPosition P) { return IsAbsOrFixed(P) || P == TElementPosition::epRunning; }
+
+inline bool IsInlineBlockFamily(TDisplayStyle d) {
+  return d == TDisplayStyle::dsInlineBlock || d == TDisplayStyle::dsInlineFlex || d == TDisplayStyle::dsInlineTable;
+}
+
+// A layout length in whole pixels, ties to even.
+inline int32_t Px(float V) { return int32_t(RoundEven(double(V))); }
+
+}  // namespace ht
