@@ -13,10 +13,6 @@ using enum TReservedType;
 
 namespace {
 
-bool IsKeyword(const TScriptTokenizer& T, TReservedType R) {
-  return !T.Eof && T.Token.Kind == ttReserved && T.Token.Reserved == R;
-}
-
 WString LowerAscii(WStringView S) {
   WString out(S);
   for (char16_t& c : out)

@@ -10,10 +10,6 @@ using enum TReservedType;
 
 namespace {
 
-bool IsKeyword(const TScriptTokenizer& T, TReservedType R) {
-  return !T.Eof && T.Token.Kind == ttReserved && T.Token.Reserved == R;
-}
-
 bool IsDirective(const TScriptTokenizer& T) {
   if (T.Eof) return false;
   if (T.Token.Kind == ttReserved)

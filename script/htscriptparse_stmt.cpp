@@ -9,10 +9,6 @@ using enum TReservedType;
 
 namespace {
 
-bool IsKeyword(const TScriptTokenizer& T, TReservedType R) {
-  return !T.Eof && T.Token.Kind == ttReserved && T.Token.Reserved == R;
-}
-
 bool IsBlockEnd(const TScriptTokenizer& T) {
   return IsKeyword(T, rtEnd) || IsKeyword(T, rtExcept) || IsKeyword(T, rtFinally) || IsKeyword(T, rtUntil);
 }

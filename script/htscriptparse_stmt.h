@@ -19,6 +19,11 @@
 
 namespace ht {
 
+// The tokenizer stands on the reserved word R.
+inline bool IsKeyword(const TScriptTokenizer& T, TReservedType R) {
+  return !T.Eof && T.Token.Kind == TScriptTokenType::ttReserved && T.Token.Reserved == R;
+}
+
 // Flow codes.
 inline constexpr uint8_t HtFlowNormal = 0;
 inline constexpr uint8_t HtFlowExit = 1;

@@ -11,10 +11,6 @@ using enum TReservedType;
 
 namespace {
 
-bool IsKeyword(const TScriptTokenizer& T, TReservedType R) {
-  return !T.Eof && T.Token.Kind == ttReserved && T.Token.Reserved == R;
-}
-
 uint8_t LoopResult(uint8_t Flow) { return Flow == HtFlowBreak || Flow == HtFlowContinue ? HtFlowNormal : Flow; }
 
 // The messages of the exceptions being handled on this thread, innermost last.

@@ -35,16 +35,12 @@ std::string RunText(std::string_view Text, uint32_t Options = 0, THtScriptParser
   return out;
 }
 
-}  // namespace
-
 TEST_F(Program, Smoke) {
   EXPECT_EQ(RunText("WriteLn(1 + 2)"), "3\n");
   EXPECT_EQ(RunText("function Fact(n: integer): integer; begin if n <= 1 then result := 1 else result := n * Fact(n - 1); end;\n"
                     "WriteLn(Fact(10));"),
             "3628800\n");
 }
-
-namespace {
 
 struct TCase {
   const char* Text;
@@ -54,8 +50,6 @@ struct TCase {
 void RunTable(std::initializer_list<TCase> Cases, uint32_t Options = 0) {
   for (const TCase& c : Cases) EXPECT_EQ(RunText(c.Text, Options), c.Expected) << c.Text;
 }
-
-}  // namespace
 
 TEST_F(Program, MainBlockAndTrailingText) {
   RunTable({
@@ -296,3 +290,5 @@ TEST_F(Program, BudgetEndsRunawayScripts) {
   timed.SetBudget(0, 50);
   EXPECT_THROW(timed.Run(), EHtScriptAbort);
 }
+
+}  // namespace

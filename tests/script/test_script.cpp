@@ -25,8 +25,6 @@ class ScriptObject : public ::testing::Test {
   void TearDown() override { HtFinalize(); }
 };
 
-}  // namespace
-
 TEST_F(ScriptObject, ScriptsCopyTheGlobalVariables) {
   THtScriptGlobal& g = GetGlobalScript();
   EXPECT_EQ(g.GlobalScript, &g);
@@ -162,3 +160,5 @@ TEST_F(ScriptObject, PausedScriptsAreNotFreed) {
   HtFreeScript(s);
   EXPECT_EQ(s, nullptr);
 }
+
+}  // namespace
