@@ -250,6 +250,7 @@ void TElement::PaintBlock(TFlow* F, const TPaintContext& P) {
     }
   }
   if (saved) canvas->RestoreState();
+  if (ownLevel && HasFlag(nfEditFrame)) PaintResizeFrame(P);
 }
 
 void TElement::PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintContext& P) {
