@@ -11,8 +11,6 @@
 
 namespace ht::mousetest {
 
-using namespace HtShift;
-
 class MouseTest : public painttest::PaintTest {
  protected:
   void Page(const std::u16string& Body, const std::u16string& Sheet = u"") {
@@ -35,8 +33,8 @@ class MouseTest : public painttest::PaintTest {
     Doc->MouseMove(X, Y, 0);
     return TargetId();
   }
-  void Press(int32_t X, int32_t Y, uint32_t Shift = ssLeft) { Doc->MouseButton(X, Y, true, Shift); }
-  void Release(int32_t X, int32_t Y, uint32_t Shift = ssLeft) { Doc->MouseButton(X, Y, false, Shift); }
+  void Press(int32_t X, int32_t Y, uint32_t Shift = HtShift::ssLeft) { Doc->MouseButton(X, Y, true, Shift); }
+  void Release(int32_t X, int32_t Y, uint32_t Shift = HtShift::ssLeft) { Doc->MouseButton(X, Y, false, Shift); }
   void Click(int32_t X, int32_t Y) {
     Press(X, Y);
     Release(X, Y);
