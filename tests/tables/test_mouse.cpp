@@ -3,6 +3,7 @@
 // cell that may be resized shows the edge cursor within 4 px of its right
 // edge.
 #include "table_test_util.h"
+#include "tests/platform/image_compare.h"
 #include "tests/platform/page_render.h"
 
 namespace ht {
@@ -45,6 +46,22 @@ TEST_F(TableMouse, ResizableCellEdgeCursor) {
   Doc->MouseMove(int32_t(a.Right - 4), int32_t(a.Top + 10), 0);
   EXPECT_EQ(Doc->Mouse.Cursor, HtCursor::crDefault);
   EXPECT_EQ(Doc->ActiveElement, nullptr);
+}
+
+// In an editable document the borderless cells of the table under the
+// mouse get a faint guide; the framed cell keeps its own border.
+TEST_F(TableMouse, CellGuidesGolden) {
+  Doc = test::LoadPage(
+      "<html><head><style>body{margin:0;font:14px 'Liberation Sans';color:#202020}</style></head><body>"
+      "<table id=t cellspacing=4 style='margin:20px'><tr><td>one</td><td>two</td><td>three</td></tr>"
+      "<tr><td>four</td><td style='border:1px solid #808080'>framed</td><td>six</td></tr></table>"
+      "<table id=u cellspacing=4 style='margin:0 20px'><tr><td>not under</td><td>the mouse</td></tr></table>"
+      "</body></html>");
+  Doc->Mouse.Editable = true;
+  test::PaintPage(*Doc, 300, 140);
+  const TRectF t = Box("t");
+  Doc->MouseMove(int32_t(t.Left + 10), int32_t(t.Top + 10), 0);
+  test::ExpectGolden(test::PaintPage(*Doc, 300, 140), "table_cell_guides.png");
 }
 
 }  // namespace
