@@ -98,6 +98,10 @@ TEST_F(MouseDrag, DragKeepsTheMoveInTheInlineStyle) {
   EXPECT_EQ(std::count(drag.begin(), drag.end(), "dragstart:r"), 1);
   EXPECT_EQ(std::count(drag.begin(), drag.end(), "dragend:r"), 1);
   EXPECT_GE(std::count_if(drag.begin(), drag.end(), [](const std::string& e) { return e.starts_with("drop:"); }), 1);
+  // The element under the dragged one (here the body) was entered and, at
+  // the drop, left.
+  EXPECT_GE(std::count(drag.begin(), drag.end(), "dragenter:?"), 1);
+  EXPECT_GE(std::count(drag.begin(), drag.end(), "dragleave:?"), 1);
   EXPECT_EQ(Doc->Mouse.DragElement, nullptr);
   EXPECT_EQ(Doc->LayoutContext.DragOffsetX, 0);
 
