@@ -114,7 +114,7 @@ THtDocument::~THtDocument() {
   ClearTransitions();  // before the styles their transitions live in
   FreeSubtree();
   Document = nullptr;
-  HoverElement = PressedElement = DragElement = MarkedTable = ActiveElement = Body = nullptr;
+  HoverElement = PressedElement = Mouse.DragElement = MarkedTable = ActiveElement = Body = nullptr;
   for (TCSSStyleSheet* sheet : CachedStyleTexts) HtStyleTextCache().Release(sheet);
 }
 
@@ -122,7 +122,7 @@ void THtDocument::ElementDestroyed(TElement* E) {
   Selection.ElementDestroyed(E);
   ++TextGeneration;
   if (ActiveElement == E) ActiveElement = nullptr;
-  if (DragElement == E) DragElement = nullptr;
+  MouseElementDestroyed(E);
   if (MarkedTable == E) MarkedTable = nullptr;
   auto survivor = [E](TElement* ref) {
     if (ref != E) return ref;

@@ -29,20 +29,35 @@ class THtDocument;
 #define HT_QUIRKS_MODE(X) X(qmAuto) X(qmDocType) X(qmQuirks)
 HT_DEFINE_ENUM(THtQuirksMode, uint8_t, HT_QUIRKS_MODE)
 
-// A queued DOM event: the element that raised it and its target.
+// A queued DOM event: the element that raised it, the mouse target when it
+// was queued, its name (without "on") and the shift state.
 struct THtElementEvent {
   TElement* Element = nullptr;
   TElement* Target = nullptr;
   std::string Name;
+  uint32_t Shift = 0;
 };
 
 // The bridge to a script engine. Documents hand it the scripts their tree
-// names; running them is the engine's business.
+// names and the handler texts of their on-attributes; running them is the
+// engine's business. The base adapter runs only handlers "form.Name" whose
+// Name the host registered (RegisterHandler): document text never reaches
+// any other host code.
 class THtScriptAdapter {
  public:
+  using THandler = std::function<void(TElement* Sender)>;
   virtual ~THtScriptAdapter() = default;
   // A script's text and its "type" attribute, in document order.
   virtual void AddScript(const WString& Text, const WString& Kind);
+  virtual void AfterParse() {}
+  virtual void DocumentReady(THtDocument*) {}
+  // Runs the handler text of Element's on-attribute for the event Name.
+  virtual void ExecuteHandler(TElement* Element, std::string_view Name, const WString& Handler);
+  // Makes "form.Name" handlers call Handler (Name as written, case kept).
+  void RegisterHandler(const std::string& Name, THandler Handler);
+
+ private:
+  std::vector<std::pair<std::string, THandler>> Handlers;
 };
 
 // ---- Element classes of the tag registry -------------------------------------
@@ -120,7 +135,6 @@ class THtDocument : public THtDocumentBase, public TElement {
   TElement* Body = nullptr;
   TElement* HoverElement = nullptr;
   TElement* PressedElement = nullptr;
-  TElement* DragElement = nullptr;
   TElement* MarkedTable = nullptr;
   WString Title;
   WString BasePath;
@@ -148,8 +162,13 @@ class THtDocument : public THtDocumentBase, public TElement {
   // Supplies the text of every URL of this document when set; the
   // process-wide resolver serves the document otherwise.
   TGetUrlEvent OnGetURL;
-  THtScriptAdapter* ScriptAdapter = nullptr;  // not owned
-  THtScriptAdapter* GetScriptAdapter() { return ScriptAdapter; }
+  THtScriptAdapter* ScriptAdapter = nullptr;  // owned when OwnedScriptAdapter holds it
+  std::unique_ptr<THtScriptAdapter> OwnedScriptAdapter;
+  // The adapter, a base adapter created and owned on first use when the
+  // host installed none.
+  THtScriptAdapter* GetScriptAdapter();
+  // Installs an adapter the document does not own (null: none).
+  void SetScriptAdapter(THtScriptAdapter* Adapter);
   // OnGetURL, else the process-wide resolver (IHtGlobal::GetURLContent).
   WString GetURLContent(const std::string& URL, TElement* Element) override;
   void AddScript(const WString& Text, const WString& Type) override;
@@ -284,6 +303,59 @@ class THtDocument : public THtDocumentBase, public TElement {
   void SaveToFileUTF8(const std::string& FileName);
   void SaveToFileUTF16(const std::string& FileName);
   void SaveToFileANSI(const std::string& FileName, int32_t CodePage);
+
+  // ---- Mouse routing and the event queue ----
+  // (htmldraw_mouse.cpp, htmldraw_events.cpp) Hosts hand every mouse move,
+  // press, release and wheel turn over in host-window pixels; the document
+  // hit-tests, hovers, drags, resizes, selects and queues DOM events, and
+  // drains the queue after each call. Shift holds HtShift bits.
+  void MouseMove(int32_t X, int32_t Y, uint32_t Shift);
+  void MouseButton(int32_t X, int32_t Y, bool Down, uint32_t Shift);
+  void MouseWheel(uint32_t Shift, int32_t Delta, TPoint Point);
+  void DragMove(int32_t X, int32_t Y, uint32_t Shift);
+  TPointF ScreenToDocument(TPoint P);
+  TPointF DocumentToScreen(TPointF P);
+  TPointF DocumentToScreenPoint(TPointF P) override { return DocumentToScreen(P); }
+  int32_t GetRoundScrollX();
+  int32_t GetRoundScrollY();
+  // The element of the topmost line block under the host-window point with
+  // the tag and class filters, or null.
+  TElement* ElementAtPoint(int32_t X, int32_t Y, WStringView Tag, WStringView ClassName);
+  TElement* ElementAtScreenPoint(int32_t X, int32_t Y, WStringView Tag, WStringView ClassName) override {
+    return ElementAtPoint(X, Y, Tag, ClassName);
+  }
+  THtLineBlock* LineBlockAt(WStringView Tag, WStringView ClassName, float X, float Y) override {
+    return LineBlockAtPoint(Tag, ClassName, X, Y);
+  }
+  void LayoutNow() override { Layout(); }
+  void QueueEvent(TElement* Element, std::string_view Name, uint32_t Shift) override;
+  void ProcessEvents();
+  void DoElementClick(TElement* Element, uint32_t Shift) override;
+  void DoElementEnter(TElement* Element) override;
+  void DoElementExit(TElement* Element) override;
+  void DoURLEnter(TElement* Element) override;
+  void DoURLExit(TElement* Element) override;
+  void ExecuteHandler(TElement* Element, std::string_view Name, const WString& Handler) override;
+  // Asks the host to repaint (OnRepaint) and records the need.
+  void Repaint();
+  // Mouse references to an element being destroyed are dropped.
+  void MouseElementDestroyed(TElement* Element);
+  std::recursive_mutex EventLock;  // guards EventQueue
+  bool ProcessingEvents = false;
+  std::vector<THtElementEvent> DrainingEvents;  // the events of the running drain
+  bool EnableSelection = true;
+  int32_t PressScrollX = 0, PressScrollY = 0;
+  // The element under a dragged element and its ancestors, at the last move.
+  std::vector<TElement*> DragOverElements;
+  int16_t HostCursor = 0;  // the cursor the host shows
+  std::function<void(TElement*)> OnElementClick, OnElementEnter, OnElementExit, OnURLEnter, OnURLExit;
+  std::function<void(TElement*)> OnElementResizeEnd;
+  std::function<void(TElement*, TPointF)> OnElementDragEnd;
+  std::function<void(THtDocument*, int16_t)> OnCursorChange;
+  std::function<void(THtDocument*)> OnRepaint;
+  // Called for every event the drain hands out, after its handler (the
+  // element's listeners of a host).
+  std::function<void(const THtElementEvent&)> OnElementEvent;
 
   // ---- Operations for hosts ----
   // (htmldraw_hostops.cpp) Queries of a laid-out (and, for point queries,

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "canvas/htcanvas_text.h"
@@ -157,12 +158,14 @@ class TElement : public TStyledHTMLNode {
   // Filled in by layout and painting; the base versions serve an element
   // without content of its own.
   virtual void RecalcWidth();
-  virtual void DoMouseEnter() {}
-  virtual void DoMouseLeave() {}
-  virtual float GetScrollLeft() { return 0; }
-  virtual float GetScrollTop() { return 0; }
-  virtual void SetScrollLeft(float) {}
-  virtual void SetScrollTop(float) {}
+  // Hover: sets (clears) :hover and tells the document (htmldraw_hittest.cpp).
+  virtual void DoMouseEnter();
+  virtual void DoMouseLeave();
+  // The scroll position of a scroll box (0 for any other element).
+  virtual float GetScrollLeft();
+  virtual float GetScrollTop();
+  virtual void SetScrollLeft(float Value);
+  virtual void SetScrollTop(float Value);
   virtual void LayoutChildren();
   virtual void AfterLayout();
   virtual void FinishLayout(float MaxWidth, float MinWidth);
@@ -197,6 +200,39 @@ class TElement : public TStyledHTMLNode {
   // the element's first block.
   virtual THtLineBlock* GetLastBlock();
   virtual void SetFocus() {}
+
+  // ---- Mouse: hit testing, events, dragging and resizing ------------------
+  // (htmldraw_hittest.cpp, htmldraw_drag.cpp, htmldraw_paint_frames.cpp)
+  // Looks for the element under the point (in the space Layer's offsets
+  // map the element's coordinates into) for the layer's z level; sets the
+  // document's mouse target and may set its cursor and ActiveElement.
+  virtual void HitTest(float X, float Y, uint32_t Shift, bool NoCursor, const TPaintContext& Layer);
+  // One layer of the children (or of the flow's blocks), last painted first.
+  void HitTestChildren(float X, float Y, uint32_t Shift, bool NoCursor, const TPaintContext& Layer);
+  // Every scroll box under the point (document px) scrolls by Delta / 10.
+  virtual void DoMouseWheel(uint32_t Shift, int32_t Delta, TPointF Point);
+  // Queues a DOM event on the document; HandleEvent runs the element's
+  // on-attribute handler of a dequeued event.
+  virtual void FireEvent(std::string_view Name, uint32_t Shift);
+  virtual void HandleEvent(std::string_view Name);
+  // Press (Down) and release on the element, document px.
+  virtual void DoMouseButton(int32_t X, int32_t Y, bool Down, uint32_t Shift);
+  void StartDrag(int32_t X, int32_t Y);
+  void MouseDrag(int32_t X, int32_t Y, uint32_t Shift);
+  virtual void DragDrop(int32_t X, int32_t Y);
+  void SortableDrop(int32_t X, int32_t Y);
+  virtual void BeginResize(bool Width, bool Height, float X, float Y);
+  void EndResize();
+  void MouseResize(int32_t X, int32_t Y, uint32_t Shift);
+  // Writes the pending resize size into the inline style.
+  virtual void CommitResize();
+  // The rectangle frames and handles show (the pending size while a
+  // resize runs), the frame of an edit-framed element, one handle knob,
+  // and the guide of a table cell.
+  void GetResizeRect(TRectF& R);
+  void PaintResizeFrame(const TPaintContext& P);
+  void DrawHandle(int32_t N, uint32_t Colour, float X, float Y, bool Round);
+  void PaintCellGuide(const TPaintContext& P);
 
   // ---- Generated content and counters -------------------------------------
   // (htmldraw_content.cpp, htmldraw_counters.cpp)

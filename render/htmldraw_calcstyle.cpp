@@ -33,22 +33,32 @@ void HtUpdateStructuralPseudoClasses(TElement& Element) {
   TBaseElementStyle* style = Element.Style.get();
   TElement* parent = Element.GetParentElement();
   if (!style || !parent || !parent->GetNodes()) return;
+  // Only the nearest element siblings on either side decide, so the walks
+  // stop at the first element (and the first of the same tag) they meet;
+  // finding the element's place is a scan of pointers.
   const THtNodeList& siblings = *parent->GetNodes();
-  TElement* first = nullptr;
-  TElement* last = nullptr;
-  bool found = false, firstOfType = false, onlyOfType = true;
-  for (int32_t i = 0; i < siblings.GetCount(); ++i) {
+  const int32_t count = siblings.GetCount();
+  int32_t at = -1;
+  for (int32_t i = 0; i < count; ++i)
+    if (siblings.GetNode(i) == &Element) {
+      at = i;
+      break;
+    }
+  const bool found = at >= 0;
+  TElement* first = found ? &Element : nullptr;
+  TElement* last = first;
+  bool firstOfType = true, onlyOfType = true;
+  for (int32_t i = at - 1; found && i >= 0 && (first == &Element || firstOfType); --i) {
     THtNode* node = siblings.GetNode(i);
     if (!IsElementChild(node)) continue;
-    auto* e = static_cast<TElement*>(node);
-    if (!first) first = e;
-    last = e;
-    if (e == &Element) {
-      found = true;
-      firstOfType = onlyOfType;  // no earlier sibling of the same tag
-    } else if (e->Tag == Element.Tag) {
-      onlyOfType = false;
-    }
+    first = static_cast<TElement*>(node);
+    if (first->Tag == Element.Tag) firstOfType = onlyOfType = false;
+  }
+  for (int32_t i = at + 1; found && i < count && (last == &Element || onlyOfType); ++i) {
+    THtNode* node = siblings.GetNode(i);
+    if (!IsElementChild(node)) continue;
+    last = static_cast<TElement*>(node);
+    if (last->Tag == Element.Tag) onlyOfType = false;
   }
   if (!found) return;  // not among its parent's children
   HtApplyStructuralPseudoClasses(*style, uint8_t((first == &Element ? kStructuralFirstChild : 0) |

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "css/htmlcss_types.h"
 #include "render/htmldraw_layout_context.h"
+#include "render/htmldraw_mouse.h"
 #include "render/htmldraw_textindex.h"
 
 namespace ht {
@@ -24,6 +26,7 @@ class THtCanvas;
 class THtCanvasClass;
 class THtFontCollection;
 class THtImage;
+class THtLineBlock;
 class TOverflowData;
 
 // Why the document has to do work again. Elements report what changed
@@ -163,6 +166,30 @@ class THtDocumentBase {
   // Resizing by the mouse.
   TElement* ActiveElement = nullptr;  // the element being resized or pressed
   float ResizeWidth = 0, ResizeHeight = 0;
+
+  // ---- Mouse routing: what hit testing, dragging and resizing use ----
+  THtMouseState Mouse;
+  // Queues the DOM event Name of Element with the current mouse target.
+  virtual void QueueEvent(TElement*, std::string_view, uint32_t) {}
+  // "click" (and "dblclick" with the double-click bit); "mouseover" and
+  // "mouseout" after the host's enter and exit callbacks.
+  virtual void DoElementClick(TElement*, uint32_t) {}
+  virtual void DoElementEnter(TElement*) {}
+  virtual void DoElementExit(TElement*) {}
+  // A link was entered or left by the mouse.
+  virtual void DoURLEnter(TElement*) {}
+  virtual void DoURLExit(TElement*) {}
+  // Runs the handler text of an on-attribute through the script adapter.
+  virtual void ExecuteHandler(TElement*, std::string_view, const WString&) {}
+  // The topmost line block at a document point with the tag and class
+  // filters ("*" any tag, empty: no filter); null when none.
+  virtual THtLineBlock* LineBlockAt(WStringView, WStringView, float, float) { return nullptr; }
+  // The element of that block for a host-window point.
+  virtual TElement* ElementAtScreenPoint(int32_t, int32_t, WStringView, WStringView) { return nullptr; }
+  // Host-window position of a document point.
+  virtual TPointF DocumentToScreenPoint(TPointF P) { return P; }
+  // Lays the document out now (a sortable drop moves its siblings).
+  virtual void LayoutNow() {}
 };
 
 }  // namespace ht

@@ -48,6 +48,10 @@ class TOverflowData {
   // Shows the needed bars along the right and bottom edges of the element's
   // padding box and hides the others; a host moves its controls here.
   virtual void UpdateScrollBars();
+  // Scrolls to Value, kept within 0 .. bar maximum - page size; a change
+  // moves the bar and asks the document to repaint.
+  void SetScrollX(int32_t Value);
+  void SetScrollY(int32_t Value);
 };
 
 }  // namespace ht

@@ -54,6 +54,15 @@ bool HasTextShadowUp(TElement* E) {
   return false;
 }
 
+// Editable documents mark the cells of the table under the mouse.
+bool ShowsCellGuide(TElement& Cell) {
+  if (!Cell.Document || !Cell.Document->Mouse.Editable) return false;
+  for (TElement* e = Cell.GetParentElement(); e; e = e->GetParentElement())
+    if (TBaseElementStyle* s = e->GetStyle(); s && (s->Display == dsTable || s->Display == dsInlineTable))
+      return s->PseudoClassState.Contains(TCSSPseudoClass::pcHover);
+  return false;
+}
+
 }  // namespace
 
 void TElement::UpdateEffectiveOpacity(float RootOpacity) {
@@ -219,6 +228,7 @@ void TElement::PaintBlock(TFlow* F, const TPaintContext& P) {
     }
     PaintBorders(P);
     if (HasOutline(*s)) PaintOutline(P);
+    if (s->Display == dsTableCell && !HasBorders(*this, *s) && ShowsCellGuide(*this)) PaintCellGuide(P);
   }
   bool saved = false;
   if (clipX || clipY) {
@@ -250,6 +260,7 @@ void TElement::PaintBlock(TFlow* F, const TPaintContext& P) {
     }
   }
   if (saved) canvas->RestoreState();
+  if (ownLevel && HasFlag(nfEditFrame)) PaintResizeFrame(P);
 }
 
 void TElement::PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintContext& P) {

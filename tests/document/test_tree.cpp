@@ -175,7 +175,7 @@ TEST(TreeEdits, DestroyedElementsAreForgotten) {
   auto* i = Find(*doc, u"i");
   doc->HoverElement = b;
   doc->PressedElement = p;
-  doc->DragElement = b;
+  doc->Mouse.DragElement = b;
   doc->ActiveElement = b;
   doc->MarkedTable = p;
   doc->Selection.StartElement = b;
@@ -188,7 +188,7 @@ TEST(TreeEdits, DestroyedElementsAreForgotten) {
   div->RemoveChild(p);
   EXPECT_EQ(doc->HoverElement, div);
   EXPECT_EQ(doc->PressedElement, div);
-  EXPECT_EQ(doc->DragElement, nullptr);
+  EXPECT_EQ(doc->Mouse.DragElement, nullptr);
   EXPECT_EQ(doc->ActiveElement, nullptr);
   EXPECT_EQ(doc->MarkedTable, nullptr);
   EXPECT_EQ(doc->Selection.StartElement, nullptr);
