@@ -278,6 +278,7 @@ void THtDocument::SetCanvasClass(const THtCanvasClass* Value) {
   DoubleBuffered = (Value->Capabilities() & 0x1) != 0;
   for (THtNode* n = this; n; n = n->GetNextNode())
     if (auto* e = dynamic_cast<TElement*>(n)) e->ClearCache();
+  DropImages();
 }
 
 void THtDocument::UpdateContainingBlock() {

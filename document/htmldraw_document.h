@@ -255,6 +255,7 @@ class THtDocument : public THtDocumentBase, public TElement {
   bool LazyImageLoading = false;        // images load when painted, not at layout
   bool Editing = false;                 // an editor's document: frames do not load
   bool CropOnResize = false;            // the running image resize crops (Shift held)
+  int32_t FrameDepth = 0;               // frames around this document (nested frames are bounded)
   TGetImageEvent OnGetImage;
   TGetImageObjectEvent OnGetImageObject;
   TImageNotifyEvent OnAfterImageLoaded, OnImageLoadFailed;
@@ -272,6 +273,9 @@ class THtDocument : public THtDocumentBase, public TElement {
   // Drops this document's background requests (waiting for one in
   // progress); later results are ignored.
   void CancelImageLoads();
+  // Frees the image cache (a new canvas class decodes anew); elements and
+  // backgrounds ask again.
+  void DropImages();
   // The headless scroll box: the scroll-bar models only.
   std::unique_ptr<TOverflowData> CreateScrollBox(TElement* Element) override {
     return std::make_unique<TOverflowData>(Element);

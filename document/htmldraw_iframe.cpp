@@ -19,7 +19,10 @@ TIFrameElement::~TIFrameElement() = default;
 
 void TIFrameElement::LoadSource() {
   auto* doc = static_cast<THtDocument*>(Document);
-  if (Src.empty() || !doc || doc->Editing || Src == LoadedSrc) return;
+  // Frames nest at most kMaxFrameDepth deep: a page that frames itself
+  // ends there.
+  constexpr int32_t kMaxFrameDepth = 8;
+  if (Src.empty() || !doc || doc->Editing || Src == LoadedSrc || doc->FrameDepth >= kMaxFrameDepth) return;
   const WString text = doc->GetURLContent(WideToUtf8(Src), this);
   LoadedSrc = Src;
   if (text.empty()) return;
@@ -27,6 +30,7 @@ void TIFrameElement::LoadSource() {
   if (auto* meta = dynamic_cast<const THtMetaCanvasClass*>(cls)) cls = &meta->PlaybackCanvasClass();
   NestedDocument.reset();
   auto nested = std::make_unique<THtDocument>(cls, false);
+  nested->FrameDepth = doc->FrameDepth + 1;
   nested->OnGetImage = doc->OnGetImage;
   nested->OnGetURL = doc->OnGetURL;
   nested->OnRepaintRequest = doc->OnRepaintRequest;

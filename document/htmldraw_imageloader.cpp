@@ -189,6 +189,9 @@ void THtDocument::CancelImageLoads() {
   if (ImageLoadLink) {
     std::lock_guard guard(ImageLoadLink->Lock);
     ImageLoadLink->Owner = nullptr;
+    // Results that had not reached the document are dropped with it.
+    for (THtImageLoadResult& r : ImageLoadLink->Done)
+      if (r.Target->State == THtImageState::isLoading) r.Target->State = THtImageState::isNone;
     ImageLoadLink->Done.clear();
   }
 }

@@ -10,6 +10,7 @@
 #include "base/htutils_base64.h"
 #include "base/htutils_url.h"
 #include "canvas/htcanvas_metacanvas.h"
+#include "css/htmlcss_style.h"
 #include "document/htmldraw_document.h"
 
 namespace ht {
@@ -267,6 +268,18 @@ void THtDocument::RenderSVGImage(THtImage& Image, std::string_view Bytes, std::s
   } catch (const std::exception& e) {
     Image.Loaded = false;
   }
+}
+
+void THtDocument::DropImages() {
+  if (!Images) return;
+  CancelImageLoads();
+  ImageLoadLink.reset();
+  for (THtNode* n = this; n; n = n->GetNextNode())
+    if (auto* e = dynamic_cast<TElement*>(n); e && e->Style && e->Style->Background) {
+      e->Style->Background->Image = nullptr;
+      e->Style->Background->LoadedURL.clear();
+    }
+  Images.reset();
 }
 
 bool THtDocument::AllImagesLoaded() {

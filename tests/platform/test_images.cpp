@@ -356,6 +356,18 @@ TEST_F(Images, InlineFrames) {
   EXPECT_EQ(fetches, 1);
   page = test::PaintPage(*ok, 200, 100);
   EXPECT_EQ(page.pixel(8 + 90, 8 + 40), 0xFF00AA00u);
+  // A page that frames itself stops at a bounded depth.
+  auto self = NewDoc(false);
+  int selfFetches = 0;
+  self->OnGetURL = [&](THtDocument*, const std::string&, WString& Text, TElement*) {
+    ++selfFetches;
+    Text = u"<iframe src='self.html' style='width:50px;height:20px'></iframe>";
+    return true;
+  };
+  self->Parse(u"<iframe src='self.html' style='width:50px;height:20px'></iframe>");
+  self->UpdateStyles();
+  test::PaintPage(*self, 100, 50);
+  EXPECT_LE(selfFetches, 8);
   // An editor's document never loads frames.
   auto editing = NewDoc();
   editing->Editing = true;
