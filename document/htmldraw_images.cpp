@@ -233,9 +233,11 @@ THtImage* THtDocument::GetImage(const WString& URLText, TElement* Element, bool 
 void THtDocument::RenderSVGImage(THtImage& Image, std::string_view Bytes, std::string_view Text) {
   Image.Loaded = false;
   const std::string_view source = Text.empty() ? Bytes : Text;
-  if (source.empty()) return;
+  // Pictures inside pictures nest as deeply as frames do, no deeper.
+  if (source.empty() || FrameDepth >= 8) return;
   try {
     auto doc = std::make_unique<THtDocument>(&HtMetaCanvasClass(), false);
+    doc->FrameDepth = FrameDepth + 1;
     doc->Parse(Utf8ToWide(source));
     doc->DoubleBuffered = false;
     doc->DoLayout(TRect{0, 0, 300, 150});
