@@ -66,6 +66,19 @@ std::vector<uint8_t> THtImage::SaveToBytes() {
   return bytes;
 }
 
+void THtImage::TakeContent(THtImage& Other) {
+  Width = Other.Width;
+  Height = Other.Height;
+  Loaded = Other.Loaded;
+  IsVector = Other.IsVector;
+  Decoded = Other.Decoded;
+  ImageType = Other.ImageType;
+  FrameCount = Other.FrameCount;
+  if (Other.ownedSource_) SetSource(std::move(Other.ownedSource_));
+  else if (Other.source_) SetSharedSource(Other.source_);
+  Other.source_ = nullptr;
+}
+
 void THtImage::SetSource(std::unique_ptr<THtVectorDrawing> source) {
   ownedSource_ = std::move(source);
   source_ = ownedSource_.get();

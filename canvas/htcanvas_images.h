@@ -5,6 +5,7 @@
 // THtBitmap an off-screen 32-bit surface of a back-end.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +41,11 @@ class THtVectorDrawing {
 };
 
 using THtImageClass = THtClassRef<THtImage>;
+
+// Where a document's image stands: asked for nothing yet (or a cancelled
+// background request), being fetched, ready, or no picture came of it.
+#define HT_IMAGE_STATE(X) X(isNone) X(isLoading) X(isLoaded) X(isFailed)
+HT_DEFINE_ENUM(THtImageState, uint8_t, HT_IMAGE_STATE)
 
 class THtImage {
  public:
@@ -78,6 +84,17 @@ class THtImage {
   void SetSource(std::unique_ptr<THtVectorDrawing> source);
   void SetSharedSource(THtVectorDrawing* source);
   bool SourceShared() const { return source_ && !ownedSource_; }
+
+  // ---- Loading and animation (documents and their image loader) ----
+  // Bounds of a decoded picture: larger ones are refused, not decoded.
+  static constexpr int32_t kMaxDecodedSide = 16384;
+  static constexpr int64_t kMaxDecodedPixels = int64_t(1) << 26;
+  // Moves the decoded content of Other (decoded off the main thread) into
+  // this image, which documents and elements already point to.
+  virtual void TakeContent(THtImage& Other);
+  bool IsAnimated() const { return FrameCount > 1; }
+  std::atomic<THtImageState> State = THtImageState::isNone;
+  int32_t FrameCount = 1;  // pictures of an animated image
 
   int32_t Width = 0, Height = 0;  // pixels
   bool Loaded = false;            // ready to draw

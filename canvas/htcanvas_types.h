@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "base/htinit.h"
@@ -175,9 +176,21 @@ const THtTextStyle& HtDefaultTextStyle();
 // ---------------------------------------------------------------------------
 
 // Decodes encoded images into pixel buffers and encodes them again.
+class THtBitmapData;
 class IHtImageConverter {
  public:
   virtual ~IHtImageConverter() = default;
+  // Encoded BMP, JPEG, PNG or GIF bytes into 32-bit bitmap data (blue,
+  // green, red, alpha; top-down rows); false when they do not decode.
+  virtual bool DecodeImage(std::span<const uint8_t> Bytes, THtBitmapData& Data) {
+    (void)Bytes, (void)Data;
+    return false;
+  }
+  // The PNG bytes of Data; empty when it cannot be encoded.
+  virtual std::vector<uint8_t> EncodePNG(const THtBitmapData& Data) {
+    (void)Data;
+    return {};
+  }
 };
 
 // Names web fonts and takes fonts given as data URLs for a document format.

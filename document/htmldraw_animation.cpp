@@ -73,6 +73,17 @@ void HtSetMainThreadDispatcher(TMainThreadDispatcher Dispatcher) {
   state.HasDispatcher = bool(state.Dispatcher);
 }
 
+bool HtDispatchToMainThread(std::function<void()> Work) {
+  TMainThreadDispatcher dispatcher;
+  {
+    std::lock_guard guard(ThreadState().Lock);
+    dispatcher = ThreadState().Dispatcher;
+  }
+  if (!dispatcher) return false;
+  dispatcher(std::move(Work));
+  return true;
+}
+
 void HtFreeAnimationThread() {
   std::unique_ptr<TAnimationThread> thread;
   {
@@ -133,7 +144,14 @@ void THtDocument::AnimationTick(int32_t ElapsedMs) {
   if (LayoutContext.Paged) return;
   bool changed = false, needsLayout = false;
   std::lock_guard guard(TransitionLock);
-  if (Transitions.empty()) return;
+  // Animated pictures the last paint showed move on to their next frames.
+  if (HasFlag(nfAnimated) && Images)
+    for (auto& [key, image] : Images->Items)
+      if (image && image->IsAnimated() && image->AdvanceFrame(uint32_t(std::max(ElapsedMs, 0)))) changed = true;
+  if (Transitions.empty()) {
+    if (changed) NeedRepaint = true;
+    return;
+  }
   for (size_t i = 0; i < Transitions.size();) {
     TAbstractAnimation& a = *Transitions[i];
     if (a.Step(ElapsedMs)) {

@@ -13,8 +13,6 @@
 
 namespace ht {
 
-HT_DEFINE_NODE_CLASS(TImageElement, TElement)
-HT_DEFINE_NODE_CLASS(TIFrameElement, TElement)
 HT_DEFINE_NODE_CLASS(TControlElement, TElement)
 HT_DEFINE_NODE_CLASS(TPageBreakElement, TElement)
 HT_DEFINE_NODE_CLASS(TDetailsElement, TElement)
@@ -109,6 +107,7 @@ THtDocument::~THtDocument() {
   Destroying = true;
   if (AnimationRegistered)
     if (TAnimationThread* thread = HtAnimationThreadIfAny()) thread->RemoveAnimation(this);
+  CancelImageLoads();
   // The tree goes while the document is whole; its elements skip the
   // clean-up step since the document is going too.
   ClearTransitions();  // before the styles their transitions live in
@@ -279,6 +278,7 @@ void THtDocument::SetCanvasClass(const THtCanvasClass* Value) {
   DoubleBuffered = (Value->Capabilities() & 0x1) != 0;
   for (THtNode* n = this; n; n = n->GetNextNode())
     if (auto* e = dynamic_cast<TElement*>(n)) e->ClearCache();
+  DropImages();
 }
 
 void THtDocument::UpdateContainingBlock() {

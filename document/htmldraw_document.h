@@ -18,6 +18,7 @@
 #include "css/htmlani_thread.h"
 #include "css/htmlcss_sheet.h"
 #include "document/htmldraw_global.h"
+#include "document/htmldraw_images.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_selection.h"
 #include "render/htmldraw_text.h"
@@ -64,17 +65,7 @@ class THtScriptAdapter {
 // Declared here so that the parser builds the tree from them; their layout,
 // painting and behaviour come with the code for each kind of element.
 
-class TImageElement : public TElement {
-  HT_DECLARE_NODE_CLASS(TImageElement)
- public:
-  bool IsReplaced() override { return true; }
-};
-
-class TIFrameElement : public TElement {
-  HT_DECLARE_NODE_CLASS(TIFrameElement)
- public:
-  bool IsReplaced() override { return true; }
-};
+// TImageElement and TIFrameElement: document/htmldraw_images.h.
 
 class TControlElement : public TElement {
   HT_DECLARE_NODE_CLASS(TControlElement)
@@ -270,10 +261,40 @@ class THtDocument : public THtDocumentBase, public TElement {
   void SetSelectionEnd(TElement* Element, int32_t Offset) override { Selection.SetEnd(Element, Offset); }
   TDocSelection* GetSelection() override { return &Selection; }
   TElement* GetBodyElement() override { return Body; }
-  // No image source of its own: a host that fetches images overrides it.
   // (The node's own image, GetImage(), stays visible beside it.)
   using TElement::GetImage;
-  THtImage* GetImage(const WString&, TElement*, bool) override { return nullptr; }
+  // The image of URL from the cache, a data: URL, a named source, the
+  // background loader, the host callbacks, a local file (local documents
+  // only) or the URL content (htmldraw_images.cpp).
+  THtImage* GetImage(const WString& URL, TElement* Element, bool Deferred) override;
+
+  // ---- Images (htmldraw_images.cpp, htmldraw_imageloader.cpp) ----
+  std::unique_ptr<THtImageCache> Images;
+  bool BackgroundImageLoading = false;  // GetImage queues requests for the loader thread
+  bool LazyImageLoading = false;        // images load when painted, not at layout
+  bool Editing = false;                 // an editor's document: frames do not load
+  bool CropOnResize = false;            // the running image resize crops (Shift held)
+  int32_t FrameDepth = 0;               // frames around this document (nested frames are bounded)
+  TGetImageEvent OnGetImage;
+  TGetImageObjectEvent OnGetImageObject;
+  TImageNotifyEvent OnAfterImageLoaded, OnImageLoadFailed;
+  // Asks the host to repaint; a batch of background loads asks once.
+  std::function<void(THtDocument*)> OnRepaintRequest;
+  std::shared_ptr<THtImageLoadLink> ImageLoadLink;
+  // Makes Image a vector image of the SVG Text (or Bytes when Text is empty).
+  void RenderSVGImage(THtImage& Image, std::string_view Bytes, std::string_view Text);
+  static std::string LoadImageFile(const std::string& FileName);
+  // False while a background request of the cache is still loading.
+  bool AllImagesLoaded();
+  // Main thread: fills the images whose background loads have finished,
+  // notifies the host and asks it once to repaint.
+  void ApplyLoadedImages();
+  // Drops this document's background requests (waiting for one in
+  // progress); later results are ignored.
+  void CancelImageLoads();
+  // Frees the image cache (a new canvas class decodes anew); elements and
+  // backgrounds ask again.
+  void DropImages();
   // The headless scroll box: the scroll-bar models only.
   std::unique_ptr<TOverflowData> CreateScrollBox(TElement* Element) override {
     return std::make_unique<TOverflowData>(Element);
@@ -563,6 +584,8 @@ TAnimationThread* HtAnimationThreadIfAny();
 // How work reaches the main thread (Qt's queued call in the program, a
 // manual pump in tests); set before the first animation.
 void HtSetMainThreadDispatcher(TMainThreadDispatcher Dispatcher);
+// Hands Work to the main-thread dispatcher; false (Work dropped) without one.
+bool HtDispatchToMainThread(std::function<void()> Work);
 // Stops and frees the thread (document unit stop).
 void HtFreeAnimationThread();
 

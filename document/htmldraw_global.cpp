@@ -128,6 +128,7 @@ void StartDocumentUnit(IHtHost&) {
 
 void StopDocumentUnit() {
   HtFreeAnimationThread();
+  HtFreeImageLoader();
   HtSetElementClassRegistry(nullptr);
   HtFreeStyleCaches();
   std::lock_guard<std::mutex> guard(ModuleLock());

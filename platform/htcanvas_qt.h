@@ -76,9 +76,19 @@ class THtImageLazarus : public THtImage {
   // The encoded data of a decoded picture, so that recorded drawings can
   // carry the image; null when nothing was decoded.
   TStream* GetSourceStream() override { return Source.GetSize() > 0 ? &Source : nullptr; }
+  // Animated pictures (GIF): every frame is decoded, composed by Qt's
+  // reader, with its delay; Picture shows the current one.
+  bool AdvanceFrame(uint32_t elapsedMs) override;
+  void SelectFrame(int32_t frame) override;
+  void TakeContent(THtImage& other) override;
 
+  static constexpr int32_t kMaxFrames = 2000;
   QImage Picture;  // null when nothing was decoded
   TMemoryStream Source;
+  std::vector<QImage> Frames;   // empty for a still picture
+  std::vector<int32_t> Delays;  // ms per frame
+  int32_t CurrentFrame = 0;
+  int64_t FrameTime = 0;        // ms the current frame has been shown
 };
 
 // An off-screen surface of premultiplied 32-bit pixels.
@@ -209,6 +219,10 @@ inline QString ToQString(WStringView s) { return QString::fromUtf16(s.data(), qs
 // 32-bit bitmaps on Qt images.
 // A premultiplied 32-bit image (sizes below 1 give a null image), filled with
 // Colour premultiplied when Colour is not 0.
+// The image converter over Qt's readers and writers (decoding for crops,
+// PNG encoding); a host installs it with THtDocumentConverter.
+std::shared_ptr<IHtImageConverter> HtQtImageConverter();
+
 QImage CreateBitmap32(int32_t width, int32_t height, uint32_t color);
 // A view of a 32-bit image's pixels; an empty view for other formats.
 THtPixels32 HtPixelsOf(QImage& image);

@@ -126,17 +126,84 @@ void THtImageLazarus::LoadFromBytes(std::span<const uint8_t> data, bool option) 
   QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
-  // Qt's reader refuses pictures beyond its allocation limit.
   QImageReader reader(&buffer);
+  // Pictures beyond the canvas bounds are refused before any pixel is
+  // allocated (a header may claim any size).
+  const QSize size = reader.size();
+  auto tooLarge = [](const QSize& s) {
+    return s.width() > kMaxDecodedSide || s.height() > kMaxDecodedSide ||
+           int64_t(s.width()) * s.height() > kMaxDecodedPixels;
+  };
+  if (size.isValid() && tooLarge(size)) return;
   QImage picture;
-  if (!reader.read(&picture) || picture.isNull()) return;
+  if (!reader.read(&picture) || picture.isNull() || tooLarge(picture.size())) return;
   Picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  Frames.clear();
+  Delays.clear();
+  if (reader.supportsAnimation() && reader.imageCount() != 1) {
+    // All frames, bounded in number and in total pixels.
+    int64_t pixels = int64_t(Picture.width()) * Picture.height();
+    Frames.push_back(Picture);
+    Delays.push_back(reader.nextImageDelay());
+    QImage next;
+    while (int32_t(Frames.size()) < kMaxFrames && reader.canRead() && reader.read(&next) && !next.isNull()) {
+      pixels += int64_t(next.width()) * next.height();
+      if (next.size() != Picture.size() || pixels > kMaxDecodedPixels) break;
+      Frames.push_back(next.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+      Delays.push_back(reader.nextImageDelay());
+    }
+    if (Frames.size() < 2) {
+      Frames.clear();
+      Delays.clear();
+    }
+    // Browsers show frames of less than 20 ms for 100 ms.
+    for (int32_t& d : Delays)
+      if (d < 20) d = 100;
+  }
+  FrameCount = Frames.empty() ? 1 : int32_t(Frames.size());
+  CurrentFrame = 0;
+  FrameTime = 0;
   Source.Clear();
   Source.WriteBuffer(data.data(), int64_t(data.size()));
   Loaded = true;
   Decoded = true;
   Width = Picture.width();
   Height = Picture.height();
+}
+
+bool THtImageLazarus::AdvanceFrame(uint32_t elapsedMs) {
+  if (Frames.size() < 2) return false;
+  FrameTime += elapsedMs;
+  const int32_t before = CurrentFrame;
+  int32_t frame = CurrentFrame;
+  // At most one full round per tick: a long pause does not spin.
+  for (size_t i = 0; i < Frames.size() && FrameTime >= Delays[size_t(frame)]; ++i) {
+    FrameTime -= Delays[size_t(frame)];
+    frame = (frame + 1) % int32_t(Frames.size());
+  }
+  if (FrameTime >= Delays[size_t(frame)]) FrameTime = 0;
+  if (frame == before) return false;
+  SelectFrame(frame);
+  return true;
+}
+
+void THtImageLazarus::SelectFrame(int32_t frame) {
+  if (frame < 0 || size_t(frame) >= Frames.size()) return;
+  CurrentFrame = frame;
+  Picture = Frames[size_t(frame)];
+}
+
+void THtImageLazarus::TakeContent(THtImage& other) {
+  THtImage::TakeContent(other);
+  if (auto* o = dynamic_cast<THtImageLazarus*>(&other)) {
+    Picture = std::move(o->Picture);
+    Frames = std::move(o->Frames);
+    Delays = std::move(o->Delays);
+    CurrentFrame = o->CurrentFrame;
+    FrameTime = o->FrameTime;
+    Source.Clear();
+    if (o->Source.GetSize() > 0) Source.WriteBuffer(o->Source.Memory(), o->Source.GetSize());
+  }
 }
 
 const THtBitmapClass THtBitmapLazarus::ClassRef{"THtBitmapLazarus", &THtBitmap::ClassRef,
