@@ -215,10 +215,12 @@ constinit const THtPathClass THtCustomPath::ClassRef{"THtCustomPath", &THtPath::
 void THtCustomPath::Clear() { std::vector<THtPathRec>().swap(segments_); }
 
 std::unique_ptr<THtPath> THtCustomPath::Clone() const {
-  std::unique_ptr<THtPath> p = ClassType().Create(0);
+  // A copy keeps the flag and the fill rule along with the segments.
+  std::unique_ptr<THtPath> p = ClassType().Create(Flag);
   auto* custom = dynamic_cast<THtCustomPath*>(p.get());
   assert(custom);
   if (custom) custom->Assign(*this);
+  p->SetWinding(GetWinding());
   return p;
 }
 
