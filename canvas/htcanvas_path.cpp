@@ -215,8 +215,8 @@ constinit const THtPathClass THtCustomPath::ClassRef{"THtCustomPath", &THtPath::
 void THtCustomPath::Clear() { std::vector<THtPathRec>().swap(segments_); }
 
 std::unique_ptr<THtPath> THtCustomPath::Clone() const {
-  // A copy keeps the flag and the fill rule along with the segments.
-  std::unique_ptr<THtPath> p = ClassType().Create(Flag);
+  // A copy keeps the fill rule along with the segments (its flag is 0).
+  std::unique_ptr<THtPath> p = ClassType().Create(0);
   auto* custom = dynamic_cast<THtCustomPath*>(p.get());
   assert(custom);
   if (custom) custom->Assign(*this);
