@@ -210,10 +210,12 @@ constinit const THtPathClass THtCustomPath::ClassRef{"THtCustomPath", &THtPath::
 void THtCustomPath::Clear() { std::vector<THtPathRec>().swap(segments_); }
 
 std::unique_ptr<THtPath> THtCustomPath::Clone() const {
+  // A copy keeps the fill rule along with the segments (its flag is 0).
   std::unique_ptr<THtPath> p = ClassType().Create(0);
   auto* custom = dynamic_cast<THtCustomPath*>(p.get());
   assert(custom);
   if (custom) custom->Assign(*this);
+  p->SetWinding(GetWinding());
   return p;
 }
 

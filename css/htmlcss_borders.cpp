@@ -249,9 +249,10 @@ bool TBaseElementStyle::HasUniformBorder() {
 // ---- Outline and column rule -------------------------------------------------
 
 uint32_t TBaseElementStyle::GetOutlineColor() {
-  if (!Present.test(cssprop::OutlineColor) && !Present.test(cssprop::Outline)) return 0;
   uint32_t colour = 0;
   if (GetAnimatedColor(cssprop::OutlineColor, colour)) return colour;
+  // An outline without a colour takes the current colour.
+  if (!Present.test(cssprop::OutlineColor) && !Present.test(cssprop::Outline)) return GetColor();
   TCSSValue* decl = FirstDeclOf(*this, {cssprop::OutlineColor, cssprop::Outline});
   return DeclaredLineColour(*this, decl, decl && decl->Prop->Id == cssprop::OutlineColor);
 }

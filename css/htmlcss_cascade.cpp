@@ -76,12 +76,23 @@ void VisitAllLists(TCSSStyleMaps& Maps, VisitFn&& Visit) {
   }
 }
 
+// Files the custom property declarations of S's rule in Customs.
+void AddCustomDeclarations(const TCSSSelector& S, TCSSWeightList& Customs) {
+  for (const auto& d : S.Section->Declarations) {
+    const WStringView name = d->NameToken.Text;
+    if (d->IsCustom && name.size() > 2 && name[0] == u'-' && name[1] == u'-')
+      Customs.AddValue((d->Important ? 0xFF000000u : 0u) | uint32_t(S.Weight), uint32_t(S.Order), d.get());
+  }
+}
+
 }  // namespace
 
 void TCSSStyleSheet::CollectMatchingRules(TStyledHTMLNode* Node, TCSSWeightList& WeightList,
                                           TCSSPseudoClasses PseudoElement, TCSSStyleMaps& AMaps,
-                                          const TCSSAncestorFilter* Filter) {
+                                          const TCSSAncestorFilter* Filter, TCSSWeightList* Customs) {
   if (!Node) return;
+  // Only a sheet that declares custom properties has any to add.
+  if (!Variables) Customs = nullptr;
   const TClassesArray& classes = Node->Classes;
   const TCSSPseudoClasses state = Node->Style ? Node->Style->PseudoClassState : TCSSPseudoClasses();
   const TCSSPseudoClasses wanted = state | PseudoElement | TCSSPseudoClasses{pcNthChild, pcNthOfType};
@@ -101,6 +112,7 @@ void TCSSStyleSheet::CollectMatchingRules(TStyledHTMLNode* Node, TCSSWeightList&
       if (stats) ++stats->Matched;
       for (TCSSValue* d : s->Section->ExpandedDeclarations)
         WeightList.AddValue((d->Important ? 0xFF000000u : 0u) | uint32_t(s->Weight), uint32_t(s->Order), d);
+      if (Customs) AddCustomDeclarations(*s, *Customs);
     }
     return false;
   };
@@ -116,13 +128,14 @@ void TCSSStyleSheet::CollectMatchingRules(TStyledHTMLNode* Node, TCSSWeightList&
   });
 }
 
-void TCSSStyleSheet::AddUniversalValues(TCSSWeightList& WeightList) {
+void TCSSStyleSheet::AddUniversalValues(TCSSWeightList& WeightList, TCSSWeightList* Customs) {
   const TCSSSelectors* list = Maps->TagMap->ListFor(u"*", false);
   if (!list || list->Items.empty()) return;
   const TCSSSelector* s = list->Items[0];
   for (TCSSValue* d : s->Section->ExpandedDeclarations)
     if (!d->IsCustom && d->Prop && d->Prop->Id != cssprop::Unknown)
       WeightList.AddValue(uint32_t(s->Weight), uint32_t(s->Order), d);
+  if (Customs && Variables) AddCustomDeclarations(*s, *Customs);
 }
 
 void TCSSStyleSheet::MatchPseudoElements(TStyledHTMLNode* Node, uint32_t& Flags) {
@@ -152,9 +165,17 @@ bool TCSSMediaSet::Matches(TCSSMedia Media, int32_t Width, int32_t DeviceWidth) 
 }
 
 bool TCSSStyleSheet::EvaluateMedia(TCSSMedia Media, int32_t Width, int32_t DeviceWidth) {
+  TCSSMediaEnv env;
+  env.Media = Media;
+  env.Width = Width;
+  env.DeviceWidth = DeviceWidth;
+  return EvaluateMedia(env);
+}
+
+bool TCSSStyleSheet::EvaluateMedia(const TCSSMediaEnv& Env) {
   bool changed = false;
   for (TCSSMediaSet* set : MediaSets) {
-    const bool excluded = !set->Matches(Media, Width, DeviceWidth);
+    const bool excluded = !set->Matches(Env);
     if (excluded != set->Excluded) changed = true;
     set->Excluded = excluded;
   }

@@ -228,6 +228,10 @@ bool MatchCompound(const TCSSSelector& Selector, THtNode* Node, TCSSPseudoClasse
 
 bool MatchSelector(THtNode* Node, const TCSSSelector* Selector, TCSSPseudoClasses PseudoElement) {
   if (!Node || !Selector || !(PseudoElement - Selector->PseudoClasses).Empty()) return false;
+  // A selector of a pseudo-element ("p::before") matches that box only,
+  // never the element itself.
+  constexpr TCSSPseudoClasses kPseudoElements{pcBefore, pcAfter, pcMarker};
+  if (!((Selector->PseudoClasses & kPseudoElements) - PseudoElement).Empty()) return false;
   return MatchChain(*Selector, Node, PseudoElement) == TResult::Matches;
 }
 

@@ -286,14 +286,12 @@ double TMeasure::Unrounded(bool& EmAtZoomOne) {
     case muREM: {
       if (!element) return 0;
       if (!element->Parent) return RoundHalfAwayFromZero(z * v * 13.0);
-      // The root (html) element's font size, rounded.
+      // The root (html) element's computed font size, rounded: styles are
+      // computed from the root down, so it is final here.
       TStyledHTMLNode* root = element->GetHtmlElement();
       double rootSize = 13.0;
-      if (root && root->Style) {
-        TMeasure size;
-        root->Style->GetFontSizeMeasure(size);
-        rootSize = size.ToPixelsRounded();
-      }
+      if (root && root->Style && root->Style->FontSize > 0)
+        rootSize = RoundHalfAwayFromZero(double(root->Style->FontSize));
       return z * v * rootSize;
     }
     case muVW:

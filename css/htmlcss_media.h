@@ -1,6 +1,7 @@
 // The media set of the rules inside one @media block: the media types and
 // width bounds its query names, and whether the last evaluation excluded
-// its rules.
+// its rules. A query is evaluated from its tokens as a desktop screen
+// answers it (htmlcss_media.cpp).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,16 @@
 #include "css/htmlcss_types.h"
 
 namespace ht {
+
+// What a media query is asked about: the medium, the viewport in CSS px,
+// the device (0 for the viewport's size) and the resolution in dots per
+// CSS inch.
+struct TCSSMediaEnv {
+  TCSSMedia Media = TCSSMedia::cmScreen;
+  int32_t Width = 0, Height = 0;
+  int32_t DeviceWidth = 0, DeviceHeight = 0;
+  int32_t DPI = 96;
+};
 
 // The media set of the rules inside one @media block.
 class TCSSMediaSet : public THtObject {
@@ -25,6 +36,12 @@ class TCSSMediaSet : public THtObject {
   TCSSTextStorePtr TextStore;
 
   bool Matches(TCSSMedia Media, int32_t Width, int32_t DeviceWidth) const;
+  // Whether the query list matches Env: one of its comma-separated queries
+  // does. Features are answered as by a desktop screen with a mouse in the
+  // light scheme (orientation from the viewport, resolution from the DPI);
+  // a feature or value the evaluator does not know makes its query fail.
+  // A set without recorded tokens uses its types and width bounds.
+  bool Matches(const TCSSMediaEnv& Env) const;
   // Reads the next token; false at the end of the text. Tokens other than
   // "{" and ";" are recorded in Tokens.
   bool AddNextToken(TCSSTokenizer& Tokenizer);

@@ -174,11 +174,17 @@ class TCSSStyleSheet : public THtObject {
   void Merge(const TCSSStyleSheet& Other);
   // Adds the declarations of AMaps' rules that match Node. Filter, when it
   // holds Node's ancestors, rejects selectors whose ancestors are missing.
+  // Customs, when given, receives the custom property declarations
+  // ("--name: ...") of the same rules under the same weights.
   void CollectMatchingRules(TStyledHTMLNode* Node, TCSSWeightList& WeightList, TCSSPseudoClasses PseudoElement,
-                            TCSSStyleMaps& AMaps, const TCSSAncestorFilter* Filter = nullptr);
-  void AddUniversalValues(TCSSWeightList& WeightList);
+                            TCSSStyleMaps& AMaps, const TCSSAncestorFilter* Filter = nullptr,
+                            TCSSWeightList* Customs = nullptr);
+  void AddUniversalValues(TCSSWeightList& WeightList, TCSSWeightList* Customs = nullptr);
   void MatchPseudoElements(TStyledHTMLNode* Node, uint32_t& Flags);
   bool EvaluateMedia(TCSSMedia Media, int32_t Width, int32_t DeviceWidth);
+  // Evaluates every media set against Env; true when one of them changed
+  // its result (then what its rules style needs a restyle).
+  bool EvaluateMedia(const TCSSMediaEnv& Env);
   void AddKeyFrameValues(std::string_view Name, int32_t Index, TCSSWeightList& WeightList);
   void GetKeyFrameSteps(std::string_view Name, std::vector<int32_t>& Steps);
   void AddVariable(const WString& Name, const TCSSTokens& Tokens);

@@ -3,8 +3,11 @@
 // values over their sides, pair shorthands over two members; font, border,
 // background and text-decoration are taken apart token by token; other
 // shorthands hand their tokens to their members in member order.
+#include <vector>
+
 #include "base/htutils_colors.h"
 #include "base/htutils_text.h"
+#include "css/htmlcss_prepare.h"
 #include "css/htmlcss_rules.h"
 #include "css/htmlcss_text.h"
 #include "css/htmlcss_values.h"
@@ -93,6 +96,22 @@ class TExpander {
     if (!Finish(d, nullptr)) RemoveLast();
   }
 
+  // Member from a list of Source's tokens.
+  void AddTokens(const TCSSPropRec& Member, const std::vector<const TCSSToken*>& Tokens) {
+    TCSSValue& d = Make(Member.Name);
+    d.Tokens.reserve(Tokens.size());
+    for (const TCSSToken* k : Tokens) d.Tokens.emplace_back(*k, TCSSToken::kShare);
+    if (!Finish(d, &Member)) {
+      RemoveLast();
+      return;
+    }
+    // A length of several tokens (calc(), "h / v") is read whole; the
+    // quick way reads one number.
+    if (d.Prop && d.Prop->Kind == TCSSPropKind::pkLength && d.Tokens.size() > 1 &&
+        d.Tokens.front().TokenType != ctFunction)
+      cssdecl::ReadOtherLength(d, &Section);
+  }
+
   // Source's tokens First to Last.
   void AddRange(WStringView Name, size_t First, size_t Last) {
     TCSSValue& d = Make(Name);
@@ -151,12 +170,19 @@ bool IsNumeric(TCSSTokenType Type) { return Type == ctNumber || Type == ctPercen
 
 // One value to each of four sides: 1 → all, 2 → vertical horizontal,
 // 3 → top horizontal bottom, 4 → top right bottom left.
+void ExpandBoxValues(TExpander& X, const TCSSPropRec& Prop);
+size_t FunctionEnd(const TCSSTokens& T, size_t I);
+
 void ExpandBox(TExpander& X, const TCSSPropRec& Prop) {
   const TCSSTokens& t = X.Source.Tokens;
   if (t.size() == 3 && t[1].TokenType == ctDelimiter) {
     X.Copy();
     return;
   }
+  // Values of more than one token (calc(), "h / v" radii) take the
+  // general way.
+  for (const TCSSToken& k : t)
+    if (k.TokenType == ctFunction || k.TokenType == ctSlash) return ExpandBoxValues(X, Prop);
   // The member that first takes each token: later ones from the same
   // token are prepared like it.
   static constexpr size_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
@@ -168,6 +194,44 @@ void ExpandBox(TExpander& X, const TCSSPropRec& Prop) {
     const TCSSToken& token = t[kPick[shape][m]];
     made[m] = first < 0 ? X.AddValue(*Prop.Members[m], token)
                         : X.AddValueLike(*Prop.Members[m], token, *Prop.Members[first], made[first]);
+  }
+}
+
+// The box rule over values that may span several tokens: a function runs
+// to its closing parenthesis; with a "/", the values before it and those
+// after it each follow the box rule, and every member takes "h / v"
+// (border-radius: 5px 10px / 20px).
+void ExpandBoxValues(TExpander& X, const TCSSPropRec& Prop) {
+  const TCSSTokens& t = X.Source.Tokens;
+  struct TRange {
+    size_t First, Last;
+  };
+  std::vector<TRange> groups[2];
+  size_t slash = t.size();
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].TokenType == ctSlash) {
+      if (slash != t.size()) return;  // a second "/": the value is not valid
+      slash = i;
+      continue;
+    }
+    const size_t last = t[i].TokenType == ctFunction ? FunctionEnd(t, i) : i;
+    groups[slash == t.size() ? 0 : 1].push_back({i, last});
+    i = last;
+  }
+  const size_t n0 = groups[0].size(), n1 = groups[1].size();
+  if (n0 == 0 || n0 > 4 || n1 > 4 || (slash != t.size() && n1 == 0)) return;
+  static constexpr size_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+  std::vector<const TCSSToken*> tokens;
+  for (size_t m = 0; m < 4; ++m) {
+    tokens.clear();
+    const TRange h = groups[0][kPick[n0 - 1][m]];
+    for (size_t i = h.First; i <= h.Last; ++i) tokens.push_back(&t[i]);
+    if (n1 > 0) {
+      const TRange v = groups[1][kPick[n1 - 1][m]];
+      tokens.push_back(&t[slash]);
+      for (size_t i = v.First; i <= v.Last; ++i) tokens.push_back(&t[i]);
+    }
+    X.AddTokens(*Prop.Members[m], tokens);
   }
 }
 
@@ -189,7 +253,10 @@ bool Fits(const TCSSToken& T, const TCSSPropRec& Member) {
         int ordinal;
         return Member.MatchKeyword(T.Text, ordinal);
       }
-      return false;
+      // The line width keywords of outline-width and the like.
+      return Member.Kind == TCSSPropKind::pkLength &&
+             (CSSTextIsIgnoreCase(T.Text, "thin") || CSSTextIsIgnoreCase(T.Text, "medium") ||
+              CSSTextIsIgnoreCase(T.Text, "thick"));
     case ctHash:
       return Member.Kind == TCSSPropKind::pkColor;
     case ctNumber:
@@ -353,7 +420,7 @@ void ExpandBackground(TExpander& X) {
       case ctHash:
         X.AddValue(u"background-color", k);
         break;
-      case ctNumber: case ctDimension:
+      case ctNumber: case ctDimension: case ctPercentage:
         position(k);
         break;
       case ctURI:
@@ -423,6 +490,12 @@ namespace {
   return D.IsCustom || !D.Prop || D.Prop->Id == cssprop::Unknown || D.Tokens.empty();
 }
 
+bool HasVarCall(const TCSSValue& D) {
+  for (const TCSSToken& t : D.Tokens)
+    if (t.TokenType == ctFunction && CSSTextIsIgnoreCase(t.Text, "var")) return true;
+  return false;
+}
+
 // Frees the members an earlier expansion made.
 [[gnu::noinline]] void FreeMembers(TCSSValueList& Members) { Members.clear(); }
 
@@ -444,6 +517,12 @@ namespace {
     if (TakesNoPart(D)) continue;
     const TCSSPropRec& prop = *D.Prop;
     TExpander x(Section, D);
+    // A value with var() is taken apart once each element has its
+    // custom properties written in.
+    if (HasVarCall(D)) {
+      x.Copy();
+      continue;
+    }
     switch (prop.Kind) {
       case TCSSPropKind::pkNumber:
         x.Copy();

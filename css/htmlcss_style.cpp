@@ -57,7 +57,9 @@ void TBaseElementStyle::GetFontSizeMeasure(TMeasure& M) {
   TBaseElementStyle* parent = ParentStyle();
   // A size read from a declaration refers to the parent's computed size.
   auto ownAsRead = [&] {
-    M.Style = parent ? parent : this;
+    // em and % refer to the parent's size; rem to the root's, found from
+    // this element (the parent may be the root itself).
+    M.Style = parent && M.Unit != TMeasureUnit::muREM ? parent : this;
     M.Base = parent ? &parent->FontSize : &FontSize;
   };
   if (Present.test(cssprop::FontSize) || Present.test(cssprop::Font)) {

@@ -1,6 +1,9 @@
 #include "css/htmlcss_tokenizer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "base/htutils_text.h"
 
@@ -285,6 +288,32 @@ void TCSSTokenizer::ReadString() {
 // ends in U+0000, which no test below takes for part of a number, so the
 // scan needs no test for the end.
 constexpr ptrdiff_t kFastIntDigits = 9;
+
+namespace {
+
+// The value the scanner read from [Start, End), saturated at the largest
+// float: the scanner leaves the mantissa alone for an exponent of 38 or
+// more, so "1e39" would read as 1. NaN reads as 0.
+[[gnu::noinline]] double SaturatedNumber(const WChar* Start, const WChar* End, double Value) {
+  constexpr double kMax = double(std::numeric_limits<float>::max());
+  for (const WChar* e = Start; e < End; ++e) {
+    if ((*e | 0x20) != u'e') continue;
+    const WChar* d = e + 1;
+    const bool negative = d < End && *d == u'-';
+    if (d < End && (*d == u'-' || *d == u'+')) ++d;
+    int32_t exponent = 0;
+    for (; d < End && IsDigit(*d); ++d) exponent = std::min(exponent * 10 + int32_t(*d - u'0'), 100000);
+    bool zero = true;  // a mantissa of 0 stays 0 at any exponent
+    for (const WChar* m = Start; m < e; ++m)
+      if (*m >= u'1' && *m <= u'9') zero = false;
+    if (!negative && exponent >= 38 && !zero) Value = *Start == u'-' ? -kMax : kMax;
+    break;
+  }
+  if (Value != Value) return 0;
+  return std::clamp(Value, -kMax, kMax);
+}
+
+}  // namespace
 constexpr int kFractionDigits = 7;  // as the scanner: more are read and ignored
 
 // The common path (General false) calls nothing: a number for the scanner
@@ -319,7 +348,7 @@ template <bool General>
     Parser.Advance(start - Parser.CurrentPtr());
     value = Parser.ReadNumber();
     p = Parser.CurrentPtr();
-    if (!(std::fabs(value) < 1e38)) value = 0;  // also NaN
+    value = SaturatedNumber(start, p, value);
   } else if (negative) {
     value = -value;
   }

@@ -231,7 +231,7 @@ HT_CSS_KEYWORDS(TFontKerningMode, HT_KW)  // "km"
   X(pcNone) X(pcLink) X(pcHover) X(pcActive) X(pcFocus) X(pcChecked) X(pcBefore)         \
   X(pcAfter) X(pcNthChild) X(pcFirstChild) X(pcLastChild) X(pcOnlyChild) X(pcNthOfType)  \
   X(pcFocusWithin) X(pcFirstOfType) X(pcValid) X(pcEmpty) X(pcInvalid) X(pcUnknown)      \
-  X(Unused19) X(Unused20) X(pcOnlyOfType) X(pcMarker)
+  X(pcRoot) X(Unused20) X(pcOnlyOfType) X(pcMarker)
 HT_DEFINE_ENUM(TCSSPseudoClass, uint8_t, HT_CSS_PSEUDO_CLASS)
 #undef HT_CSS_PSEUDO_CLASS
 using TCSSPseudoClasses = THtSet<TCSSPseudoClass, uint32_t>;

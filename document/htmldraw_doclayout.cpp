@@ -51,6 +51,16 @@ void THtDocument::SetViewport(const TRect& Rect) {
   ViewportWidth = RoundCoord(view.Right - view.Left);
 }
 
+TCSSMediaEnv THtDocument::GetMediaEnv() const {
+  TCSSMediaEnv env;
+  env.Media = MediaType;
+  env.Width = ViewportWidth;
+  env.Height = ViewportHeight;
+  env.DeviceWidth = DeviceWidth;
+  env.DPI = DPI;
+  return env;
+}
+
 void THtDocument::DoLayout(const TRect& Rect) {
   if (LayoutRunning) return;
   THtFlagScope running(LayoutRunning);
@@ -62,8 +72,11 @@ void THtDocument::DoLayout(const TRect& Rect) {
   ViewportHeight = RoundCoord(LayoutContext.ViewportRect.Bottom - LayoutContext.ViewportRect.Top);
   ContentHeight = float(ViewportHeight);
 
-  if ((StyleSheet && StyleSheet->EvaluateMedia(MediaType, ViewportWidth, DeviceWidth)) || ForceRestyle) {
+  // A media query whose answer changed at this viewport restyles the
+  // document: the restyle pass would find the sets evaluated already.
+  if ((StyleSheet && StyleSheet->EvaluateMedia(GetMediaEnv())) || ForceRestyle) {
     ForceRestyle = false;
+    SetStyleCalculated(false);
     UpdateStyles();
   } else if (NeedRestyle) {
     CalculateStyle(StyleSheet.get());

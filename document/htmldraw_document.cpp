@@ -49,12 +49,14 @@ void RegisterElementClass(WStringView Tag, const THtNodeClass* ElementClass) {
 // ---- Details ------------------------------------------------------------------
 
 void TDetailsElement::Toggle() {
-  Open = !Open;
+  Open = !IsOpen();
+  OpenKnown = true;
+  InvalidateStyle(true);
   if (Document) Document->Invalidate(TInvalidateKind::ikContent);
 }
 
 void TDetailsElement::LayoutChildren() {
-  if (Open) {
+  if (IsOpen()) {
     TElement::LayoutChildren();
     return;
   }
@@ -160,7 +162,7 @@ bool THtDocument::CalculateStyle(TCSSStyleSheet* Sheet) {
     std::lock_guard guard(StyleLock);
     THtFlagScope restyling(Restyling);
     StyleChangedElements.clear();
-    if (Sheet && Sheet->EvaluateMedia(MediaType, ViewportWidth, DeviceWidth)) SetStyleCalculated(false);
+    if (Sheet && Sheet->EvaluateMedia(GetMediaEnv())) SetStyleCalculated(false);
     // A new style of the document itself (a class on the root, other media)
     // may change every element below: they follow its mark, as the
     // children of any restyled element do. Otherwise only the elements

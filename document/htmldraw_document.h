@@ -85,11 +85,14 @@ class TDetailsElement : public TElement {
  public:
   // State-flag bit of the computed style that means "open".
   static constexpr uint32_t kOpenBit = 0x8000;
-  bool IsOpen() const { return Open; }
-  // Toggles the open state, as a button release on the element does.
+  // Open as the "open" attribute says until the first toggle.
+  bool IsOpen() const { return OpenKnown ? Open : HasAttribute(u"open"); }
+  // Toggles the open state, as a button release on the element does; the
+  // children are styled again, so that those a closed element hid return.
   void Toggle();
   void LayoutChildren() override;
   bool Open = false;
+  bool OpenKnown = false;  // Open holds the state (after a toggle)
 };
 
 // Adds Tag -> ElementClass to the process-wide registry, building it with its
@@ -121,7 +124,7 @@ class THtDocument : public THtDocumentBase, public TElement {
   std::unique_ptr<TCSSStyleSheet> StyleSheet;
   TDocSelection Selection{this};
   std::vector<THtElementEvent> EventQueue;
-  std::vector<std::string> DocTypes;  // "<!...>" declarations read before the root
+  std::vector<std::string> DocTypes;  // "<!...>" declarations (and "<?xml ...?>") read before the root
   std::vector<WString> UsedClassNames;
   TElement* Body = nullptr;
   TElement* HoverElement = nullptr;
@@ -306,6 +309,9 @@ class THtDocument : public THtDocumentBase, public TElement {
   virtual std::unique_ptr<TTextElement> CreateTextNode(const WString& Text);
   void SetQuirksModeSelector(THtQuirksMode Mode);
   void SetDPI(int32_t Value);
+  // What media queries are asked about: the medium, the viewport and the
+  // resolution of the last layout.
+  TCSSMediaEnv GetMediaEnv() const;
   // Moves the document to another back-end. Fonts and cached drawing data
   // are rebuilt, except between a recording class and the class it plays
   // back on.

@@ -35,7 +35,18 @@ void THtDocument::Parse(const WString& Text, THtmlEncoding AEncoding, int32_t AC
     parser.SetEncoding(AEncoding, uint32_t(ACodePage));
   }
   bool more = parser.Next();
-  while (more && parser.EventKind == THtmlTokenKind::tkComment) more = parser.Next();
+  // Blank text and an XML declaration ("<?xml ...?>", kept to be written
+  // back) before or between the DOCTYPE lines are no content: they open no
+  // html or body; nor do comments before the first declaration.
+  auto skipPrologue = [&](bool Comments) {
+    while (more && ((Comments && parser.EventKind == THtmlTokenKind::tkComment) ||
+                    parser.EventKind == THtmlTokenKind::tkProcessing ||
+                    (parser.EventKind == THtmlTokenKind::tkText && BlankString(parser.Text)))) {
+      if (parser.EventKind == THtmlTokenKind::tkProcessing) DocTypes.push_back("<?" + WideToUtf8(parser.Text) + "?>");
+      more = parser.Next();
+    }
+  };
+  skipPrologue(true);
   while (more && parser.EventKind == THtmlTokenKind::tkDeclaration) {
     DocTypes.push_back("<!" + WideToUtf8(parser.Text) + ">");
     if (WStringView(parser.Text).starts_with(u"DOCTYPE")) {
@@ -45,7 +56,7 @@ void THtDocument::Parse(const WString& Text, THtmlEncoding AEncoding, int32_t AC
       if (WStringView(upper).starts_with(u"DOCTYPE X")) parser.SetStrict(true);
     }
     more = parser.Next();
-    while (more && parser.EventKind == THtmlTokenKind::tkText && BlankString(parser.Text)) more = parser.Next();
+    skipPrologue(false);
   }
   if (more) {
     // The first event after the prologue is content of the document.
@@ -78,6 +89,8 @@ void THtDocument::NormalizeStructure() {
     }
   if (tagged == 1 && lone->Tag == u"html") {
     CopyAttributes(lone);
+    // The class list follows the copied attributes ("html.dark ...").
+    if (HasAttribute(u"class")) SetClassAttr(WString(GetAttribute(u"class")));
     SetTag(u"html");
     std::vector<std::unique_ptr<THtNode>> moved = lone->Nodes ? lone->Nodes->ExtractAll() : decltype(moved){};
     const int32_t at = Nodes->LastIndexOf(lone);

@@ -1,6 +1,7 @@
 // The text behind the URLs a document names (linked and imported style
 // sheets, scripts), the style texts and scripts its tree hands over, and the
 // process-wide URL resolver's file rules.
+#include <algorithm>
 #include <filesystem>
 #include <unordered_set>
 
@@ -77,7 +78,17 @@ WString THtGlobal::GetURLContent(THtDocument* Document, const std::string& URL, 
   // host's own requests, without a document): a document from anywhere
   // else must not reach into this machine's files.
   if (Document && !Document->IsLocalSource()) return {};
-  std::string name = WideToUtf8(HtDecodeUrl(URL));
+  // A file has no query or fragment: "site.css?v=3" and "a.css#x" name
+  // the file site.css and a.css. A file URL names its path.
+  std::string address = URL.substr(0, std::min(URL.find('?'), URL.find('#')));
+  if (address.size() > 7 && (address.compare(0, 7, "file://") == 0 || address.compare(0, 7, "FILE://") == 0)) {
+    address.erase(0, 7);
+    if (address.compare(0, 9, "localhost") == 0) address.erase(0, 9);
+    // "file:///C:/x" names the drive path "C:/x".
+    if (address.size() >= 4 && address[0] == '/' && IsAsciiLetter(char16_t(address[1])) && address[2] == ':')
+      address.erase(0, 1);
+  }
+  std::string name = WideToUtf8(HtDecodeUrl(address));
   if (name.empty() || name.starts_with("//")) return {};
   // An absolute name ("/x"; a drive path has its colon) is taken as it is.
   if (name.find(':') == std::string::npos && !name.starts_with("\\\\") && !name.starts_with('/')) {

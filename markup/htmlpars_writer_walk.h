@@ -108,6 +108,15 @@ inline void WriteAttributes(const THtNode& node, TTagId id, TFastString& out) {
       out.Add("text/html;\"");
     return;
   }
+  // The short form names the encoding the text is written in, as the long
+  // form does.
+  int charset = -1;
+  if (id == tiMeta && !out.Charset.empty() && node.Attributes->Find(u"charset", charset)) {
+    THtAttributes written(*node.Attributes);
+    written.SetValueByIndex(charset, Utf8ToWide(out.Charset));
+    written.WriteHTML(out);
+    return;
+  }
   node.Attributes->WriteHTML(out);
 }
 

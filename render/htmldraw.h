@@ -170,7 +170,9 @@ class TElement : public TStyledHTMLNode {
   virtual void AfterLayout();
   virtual void FinishLayout(float MaxWidth, float MinWidth);
   virtual int32_t NotifyParent(TElement* Sender, uint8_t Kind, int32_t Value);
-  virtual void ClearCache() {}
+  // Drops what the element and its subtree keep cached for painting: the
+  // accumulated transform matrices (text elements also their font).
+  virtual void ClearCache();
   virtual void Hide();
   // After the cascade: paint layer, blockification, footnotes, table and
   // flex display fix-ups, z-index, opacity (htmldraw_calcstyle.cpp).

@@ -8,6 +8,7 @@
 #include "css/htmlcss_style.h"
 #include "markup/htmlpars_nodelist.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_elemstyle.h"
 #include "render/htmldraw_lineblock.h"
 #include "render/htmldraw_text.h"
 
@@ -148,6 +149,8 @@ void TElement::UpdatePseudoElement(int Slot, TCSSWeightList& List, TCSSStyleShee
     pseudo.ResetCounters();
     pseudo.ResetStyle();
     ps.InheritFrom(*Style);
+    if (auto* own = dynamic_cast<TElementStyle*>(&ps))
+      own->SubstituteVariables(List, nullptr, dynamic_cast<const TElementStyle*>(Style.get()));
     ps.AssignValues(List, false);
     TMeasure size;
     ps.GetFontSizeMeasure(size);

@@ -30,29 +30,37 @@ const TBaseElementStyleClass& TElementStyle::ClassInfo() {
 TElement* TElementStyle::OwnerElement() const { return TElement::From(Element); }
 
 void TElementStyle::ResolveVariable(TCSSTokenSequence& Cursor) {
+  // The element's own custom properties once a restyle computed them;
+  // before that, the document-wide table of the sheet.
+  const TCustomProperties* variables = CustomProperties.get();
   TElement* element = OwnerElement();
   TCSSStyleSheet* sheet = element && element->Document ? element->Document->GetStyleSheet() : nullptr;
-  auto* variables = sheet ? sheet->Variables.get() : nullptr;
+  auto* table = !variables && sheet ? sheet->Variables.get() : nullptr;
   // Names substituted so far in this chain, to stop at a cycle.
   std::vector<WStringView> seen;
   while (IsVarCall(Cursor.Current)) {
     const int32_t start = Cursor.Index;
     Cursor.Advance(2);  // past var and the parenthesis, onto the name
-    TCSSVariable* found = nullptr;
-    if (variables && Cursor.Current && Cursor.Current->Text.size() >= 2) {
-      const WStringView name = WStringView(Cursor.Current->Text).substr(2);  // --x is filed as x
+    const TCSSTokens* found = nullptr;
+    if ((variables || table) && Cursor.Current && Cursor.Current->Text.size() >= 2) {
+      const WStringView name = Cursor.Current->Text;
       if (std::find(seen.begin(), seen.end(), name) != seen.end() ||
           int(seen.size()) >= kMaxVariableDepth) {
         Cursor.Current = nullptr;  // a cycle: the declaration is invalid
         Cursor.AtEnd = true;
         return;
       }
-      const int32_t slot = variables->FindIndex(variables->Hash(name), name);
-      if (slot >= 0) found = variables->Table()[slot].Value;
-      if (found) seen.push_back(WStringView(found->Name));
+      if (variables) {
+        found = variables->Find(name);
+      } else {
+        const WStringView bare = name.substr(2);  // the table files --x as x
+        const int32_t slot = table->FindIndex(table->Hash(bare), bare);
+        if (slot >= 0) found = &table->Table()[slot].Value->Tokens;
+      }
+      if (found) seen.push_back(name);
     }
     if (found) {
-      Cursor.Init(found->Tokens);
+      Cursor.Init(const_cast<TCSSTokens&>(*found));
       continue;  // a value that is itself a var() resolves the same way
     }
     // Missing: a fallback after a comma stands in for the reference, up to

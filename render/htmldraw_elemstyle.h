@@ -4,7 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
+#include "css/htmlcss_rules.h"
 #include "css/htmlcss_style.h"
 
 namespace ht {
@@ -13,6 +17,14 @@ class THtBrush;
 class THtFont;
 class TElement;
 class TAbstractAnimation;
+
+// The custom properties of one element: its own declarations over those it
+// inherits, by name as written ("--x"), their var() references resolved.
+struct TCustomProperties {
+  std::vector<std::pair<WString, TCSSTokens>> Items;  // sorted by name
+  // The value of Name; null when the element has no such property.
+  const TCSSTokens* Find(WStringView Name) const;
+};
 
 class TElementStyle : public TBaseElementStyle {
  public:
@@ -44,6 +56,19 @@ class TElementStyle : public TBaseElementStyle {
 
   static constexpr int kMaxVariableDepth = 32;
 
+  // ---- Custom properties (htmldraw_variables.cpp) ----
+  // Resolves the element's custom properties from Customs (its own
+  // custom property declarations in cascade order, or null for none) over
+  // Parent's, then replaces each declaration of Weights that refers to
+  // one by a copy with the references substituted (a shorthand by its
+  // members). A declaration whose reference resolves to nothing drops out.
+  void SubstituteVariables(TCSSWeightList& Weights, const TCSSWeightList* Customs, const TElementStyle* Parent);
+  // Frees the copies of the restyle before the last; called once the
+  // restyle no longer compares with the old values.
+  void DropRetiredVariables() { RetiredVarSections_.clear(); }
+  // The element's custom properties; null when it has none.
+  std::shared_ptr<const TCustomProperties> CustomProperties;
+
   // ---- Transitions (htmldraw_transitions.cpp) ----
   // Starts the transitions a restyle calls for, from the value snapshot
   // (the values before the restyle) to the new values; always false. Does
@@ -68,6 +93,9 @@ class TElementStyle : public TBaseElementStyle {
   // Holds the fallback tokens of the last unresolved var(); the cursor
   // returned by ResolveVariable may run over it until the next call.
   TCSSTokens VarFallback_;
+  // The substituted declarations, one rule each, and those of the restyle
+  // before (the value snapshot may still point at them).
+  std::vector<std::unique_ptr<TCSSSection>> VarSections_, RetiredVarSections_;
 };
 
 // The transition Animation drives stops running; called when the animation

@@ -9,6 +9,7 @@
 #include "css/htmlcss_sheet.h"
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_elemstyle.h"
 #include "render/htmldraw_calcstyle.h"
 #include "render/htmldraw_styles.h"
 
@@ -181,6 +182,12 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   if (Document) ++Document->StyledElements;
   const TCSSPseudoClasses oldPseudo = style.PseudoClassState;
   if (Tag == u"a" && HasAttribute(u"href")) style.SetPseudoClassState(TCSSPseudoClass::pcLink, true);
+  // The document's own element is the root of :root: the document itself
+  // when it took the html element's place, else its html child.
+  if (Tag == u"html") {
+    TElement* up = GetParentElement();
+    style.SetPseudoClassState(TCSSPseudoClass::pcRoot, !up || !up->GetParentElement());
+  }
   // A body inside a foreign object is content, not the document's body.
   if (Tag == u"body" && Parent && Parent->Tag == u"foreignobject" && !(Document && Document->GetBodyStyle() == &style))
     SetTag(u"xbody");
@@ -211,15 +218,22 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
 
   // Cascade: user agent, document, inline declarations. A document sheet
   // that holds the user-agent rules already is not matched twice.
-  TCSSWeightList weights;
+  TCSSWeightList weights, customs;
   TCSSStyleSheet* defaults = Sheet && Sheet->HoldsDefaults ? nullptr : GetDefaultStyleSheet();
   for (TCSSStyleSheet* sheet : {defaults, Sheet})
-    if (sheet && sheet->Maps) sheet->CollectMatchingRules(this, weights, {}, *sheet->Maps, &AncestorFilter());
-  if (InlineSheet && InlineSheet->Maps) InlineSheet->AddUniversalValues(weights);
+    if (sheet && sheet->Maps)
+      sheet->CollectMatchingRules(this, weights, {}, *sheet->Maps, &AncestorFilter(), &customs);
+  if (InlineSheet && InlineSheet->Maps) InlineSheet->AddUniversalValues(weights, &customs);
+  if (auto* own = dynamic_cast<TElementStyle*>(&style))
+    own->SubstituteVariables(weights, &customs,
+                             parent ? dynamic_cast<const TElementStyle*>(parent->GetStyle()) : nullptr);
   style.AssignValues(weights, false);
   TMeasure size;
   style.GetFontSizeMeasure(size);
-  if (parent) style.FontSize = size.ToPixels();
+  // The root's own declaration counts too ("html { font-size: 62.5% }"):
+  // its percentages refer to the default size it was reset to.
+  if (parent || style.Present.test(cssprop::FontSize) || style.Present.test(cssprop::Font))
+    style.FontSize = size.ToPixels();
   if (style.Animation) UpdateKeyframeAnimation(Sheet);
 
   UpdateBoxMetrics();
@@ -249,6 +263,7 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   if (oldPseudo != style.PseudoClassState && Document) Document->Invalidate(TInvalidateKind::ikRepaint);
   if ((result || oldPseudo != style.PseudoClassState) && !style.Transitions.empty()) StartStyleTransitions();
   style.ValueCache.clear();
+  if (auto* own = dynamic_cast<TElementStyle*>(&style)) own->DropRetiredVariables();
   DropRetiredSheets();
 
   if (parent && style.GetFloat() != TFloat::fNone)

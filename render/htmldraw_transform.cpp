@@ -165,4 +165,12 @@ void TElement::TransformByAncestors(const TPointF& In, TPointF& Out) {
     Out = In;
 }
 
+void TElement::ClearCache() {
+  TransformMatrix.reset();
+  // The subtree in document order: the nodes after this one up to the
+  // first that is no descendant.
+  for (THtNode* n = GetNextNode(); n && n->IsDescendantOf(this); n = n->GetNextNode())
+    if (auto* e = dynamic_cast<TElement*>(n)) e->TransformMatrix.reset();
+}
+
 }  // namespace ht

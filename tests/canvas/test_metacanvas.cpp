@@ -145,6 +145,14 @@ TEST(MetaCanvas, PlaybackFastPathAndRebuilding) {
   EXPECT_EQ(&rebuilt.ClassType(), &TOtherBrush::ClassRef);
   EXPECT_EQ(rebuilt.StopColors, (std::vector<uint32_t>{0xFFFFFFFF, 0x80000000}));
   EXPECT_EQ(rebuilt.RadialParams, static_cast<THtMetaPathRec&>(list.GetItem(0)).Brush->RadialParams);
+
+  // The recorded copies keep the fill rule of the path they were made from
+  // (the stream writes the copy's), and so does a copy of a copy.
+  EXPECT_TRUE(static_cast<THtMetaPathRec&>(list.GetItem(0)).Path->GetWinding());
+  EXPECT_TRUE(static_cast<THtMetaPathRec&>(list.GetItem(0)).Path->Clone()->GetWinding());
+  path.SetWinding(false);
+  c->FillPath(*solid, path);
+  EXPECT_FALSE(static_cast<THtMetaPathRec&>(list.GetItem(list.GetCount() - 1)).Path->GetWinding());
 }
 
 TEST(MetaCanvas, TextOpacityNeverCompoundsAndImagesPlayFromTheirBytes) {

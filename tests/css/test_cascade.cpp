@@ -191,6 +191,57 @@ TEST_F(CSSCascadeTest, MediaMinWidthAtTwoViewportWidths) {
   EXPECT_EQ(Collect(*author, ById(*doc, u"p")), "1/10001 color:red");
 }
 
+// Each query is answered as a desktop screen answers it: light scheme, a
+// mouse, orientation from the viewport, resolution from the DPI; unknown
+// features never match.
+TEST_F(CSSCascadeTest, MediaFeaturesOfADesktopScreen) {
+  struct TCase {
+    const char16_t* Query;
+    bool At800x600, At600x800;
+  } cases[] = {
+      {u"(prefers-color-scheme: dark)", false, false},
+      {u"(prefers-color-scheme: light)", true, true},
+      {u"(hover: hover) and (pointer: fine)", true, true},
+      {u"(hover: none)", false, false},
+      {u"(any-pointer: coarse)", false, false},
+      {u"(orientation: portrait)", false, true},
+      {u"(orientation: landscape)", true, false},
+      {u"(min-resolution: 2dppx)", false, false},
+      {u"(min-resolution: 96dpi)", true, true},
+      {u"(prefers-reduced-motion: reduce)", false, false},
+      {u"(unknown-feature: 1)", false, false},
+      {u"(unknown-feature)", false, false},
+      {u"screen and (min-width: 700px)", true, false},
+      {u"not all and (min-width: 700px)", false, true},
+      {u"print, (max-width: 700px)", false, true},
+      {u"only screen and (max-width: 40em)", false, true},
+      {u"(700px <= width < 900px)", true, false},
+      {u"(width > 600px)", true, false},
+      {u"(min-aspect-ratio: 4/3)", true, false},
+      {u"not (hover: none)", true, true},
+      {u"(hover) and (color)", true, true},
+      {u"((min-width: 700px) or (orientation: portrait))", true, true},
+      {u"tv", false, false},
+      {u"screen and (", false, false},
+  };
+  for (const TCase& c : cases) {
+    auto sheet = Sheet(u"@media " + WString(c.Query) + u" { p {color:blue} }");
+    ASSERT_EQ(sheet->MediaSets.size(), 1u) << WideToUtf8(c.Query);
+    TCSSMediaEnv env;
+    env.Width = 800;
+    env.Height = 600;
+    EXPECT_EQ(sheet->MediaSets[0]->Matches(env), c.At800x600) << WideToUtf8(c.Query);
+    env.Width = 600;
+    env.Height = 800;
+    EXPECT_EQ(sheet->MediaSets[0]->Matches(env), c.At600x800) << WideToUtf8(c.Query);
+  }
+  TCSSMediaEnv hidpi;
+  hidpi.Width = 800;
+  hidpi.DPI = 192;
+  auto sheet = Sheet(u"@media (min-resolution: 2dppx) { p {color:blue} }");
+  EXPECT_TRUE(sheet->MediaSets[0]->Matches(hidpi));
+}
+
 TEST_F(CSSCascadeTest, CustomPropertiesFontsImportsAndKeyframes) {
   auto author = Sheet(
       u"@import url(base.css); :root{--main-color: red; color: var(--main-color)}"

@@ -54,6 +54,9 @@ TEST_F(CSSMatchTest, QueryTable) {
       {"li:nth-child(3)", "l3"},
       {"p:nth-of-type(2)", "p2 p4"},
       {"p:foo", ""},  // unknown pseudo-classes never match
+      {"p::before", ""},  // a pseudo-element's selector never matches its element
+      {"p::after, #p2", "p2"},
+      {"li::marker", ""},
       {"div + p", ""},
       {"span + p", "p2 p3"},
       {"span ~ p", "p2 p3 p4"},

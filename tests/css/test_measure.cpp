@@ -90,6 +90,7 @@ TEST(CSSMeasureTest, FontRelativeAndViewportUnits) {
   fontSize.Measure.SetPixels(15.5f);
   html->Style->Values.push_back(&fontSize);
   html->Style->Present.set(cssprop::FontSize);
+  html->Style->FontSize = 15.5f;  // as the restyle computes it
   EXPECT_FLOAT_EQ(TRead(u"2rem", style).M.ToPixels(), 32.0f);
 
   EXPECT_FLOAT_EQ(TRead(u"10vw", style).M.ToPixels(), 80.0f);

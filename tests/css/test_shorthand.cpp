@@ -32,9 +32,17 @@ TEST_F(CSSShorthandTest, Expansion) {
       {u"margin:1px 2px", "margin-top:1px;margin-right:2px;margin-bottom:1px;margin-left:2px"},
       {u"padding:1px 2px 3px", "padding-top:1px;padding-right:2px;padding-bottom:3px;padding-left:2px"},
       {u"margin:1px 2px 3px 4px 5px", "margin-top:1px;margin-right:2px;margin-bottom:3px;margin-left:4px"},
+      // The box rule on each side of "/", and values of several tokens.
       {u"border-radius:10px / 5px",
-       "border-top-left-radius:10px;border-top-right-radius:/;border-bottom-right-radius:5px;"
-       "border-bottom-left-radius:/"},
+       "border-top-left-radius:10px / 5px;border-top-right-radius:10px / 5px;border-bottom-right-radius:10px / 5px;"
+       "border-bottom-left-radius:10px / 5px"},
+      {u"border-radius:1px 2px / 3px",
+       "border-top-left-radius:1px / 3px;border-top-right-radius:2px / 3px;border-bottom-right-radius:1px / 3px;"
+       "border-bottom-left-radius:2px / 3px"},
+      {u"margin:calc(1px + 2px) 0",
+       "margin-top:calc ( 1px + 2px );margin-right:0;margin-bottom:calc ( 1px + 2px );margin-left:0"},
+      {u"outline:thick", "outline-width:thick"},
+      {u"background:url(x.png) 50% 25%", "background-image:x.png;background-position-x:50%;background-position-y:25%"},
       {u"border-color:red #00f",
        "border-top-color:red;border-right-color:00f;border-bottom-color:red;border-left-color:00f"},
       // A member keyword that names no value stays (Prepare accepts it).
@@ -132,7 +140,8 @@ TEST_F(CSSShorthandTest, MembersSharingATokenArePreparedAsOnTheirOwn) {
       TCSSSection scratch;
       for (const TCSSValue* member : s.ExpandedDeclarations) {
         if (member == &source) continue;
-        ASSERT_EQ(member->Tokens.size(), 1u);
+        // Whole values (calc(), "h / v") are prepared on their own.
+        if (member->Tokens.size() != 1) continue;
         const TCSSToken* from = nullptr;
         for (const TCSSToken& t : source.Tokens)
           if (t.StartPos == member->Tokens[0].StartPos) from = &t;

@@ -55,8 +55,11 @@ TEST(CSSTokenizerTest, TokenStreams) {
       {u"[x=y]", "OpenBr:[ Ident:x Delimiter:= Ident:y CloseBr:]"},
       {u"\u00e9\u4e2d", "Delimiter:\u00e9 Ident:\u4e2d"},
       {u"a\v\f", "Ident:a Delimiter:\v Delimiter:\f"},
-      {u"1e99px", "Dimension:1e99px=1/muPX"},  // exponents from 38 on are not applied
-      {u"123456789012345678901234567890123456789px", "Dimension:123456789012345678901234567890123456789px=0/muPX"},
+      // Numbers past the largest float saturate.
+      {u"1e99px", "Dimension:1e99px=3.4028235e+38/muPX"},
+      {u"-1e39", "Number:-1e39=-3.4028235e+38"},
+      {u"0e99", "Number:0e99=0"},
+      {u"123456789012345678901234567890123456789px", "Dimension:123456789012345678901234567890123456789px=1.2345679e+38/muPX"},
       {u"  \t x", "Ident:x"},
   };
   for (const TCase& c : cases) EXPECT_EQ(Describe(Tokenize(c.Input)), c.Expected) << WideToUtf8(c.Input);

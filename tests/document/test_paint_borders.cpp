@@ -107,8 +107,9 @@ TEST_F(BorderPaint, Outlines) {
   } cases[] = {
       // The offset grows the border box on every side.
       {u"outline:solid #f00 2px;outline-offset:4px", {"strokerect 7,17 106x56 FFFF0000 w2"}},
-      // Stroked whatever the line style: none without a width strokes with width 0.
-      {u"outline:none", {"strokerect 10,20 100x50 00000000 w0"}},
+      // Stroked whatever the line style: none without a width strokes with
+      // width 0, in the current colour as every outline without a colour.
+      {u"outline:none", {"strokerect 10,20 100x50 FF000000 w0"}},
       // The top-left radius rounds all four corners.
       {u"outline:dashed #00f 3px;border-radius:6px 0 0 0", {"strokeround 11.5,21.5 97x47 r6,6 FF0000FF w3 dash1"}},
   };

@@ -77,6 +77,19 @@ TEST(DocumentParse, DocType) {
       EXPECT_TRUE(doc->DocTypes.empty());
     }
   }
+  // An XML declaration before the DOCTYPE is no content: one html and one
+  // body, standards mode, and the declaration is written back.
+  auto xml = NewDocument();
+  xml->Parse(u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html>\n"
+             u"<html><head><title>t</title></head><body><p>x</p></body></html>");
+  EXPECT_FALSE(xml->QuirksMode);
+  EXPECT_EQ(xml->FindChild(u"html"), nullptr);
+  ASSERT_NE(xml->Body, nullptr);
+  EXPECT_EQ(xml->Body->Tag, u"body");
+  EXPECT_EQ(xml->Body->Parent, xml.get());
+  EXPECT_EQ(xml->Body->FindElement(u"body"), nullptr);
+  EXPECT_EQ(xml->DocTypes, (std::vector<std::string>{"<?xml version=\"1.0\" encoding=\"utf-8\"?>", "<!DOCTYPE html>"}));
+  EXPECT_EQ(WideToUtf8(xml->GetOuterHTML()).rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?><!DOCTYPE html>", 0), 0u);
   // An XHTML doctype reads the rest in strict (case-keeping) mode.
   auto x = NewDocument();
   x->Parse(u"<!DOCTYPE XHTML><html><body><myTag>x</myTag></body></html>");
@@ -129,6 +142,16 @@ TEST(DocumentSave, EncodingsRoundTrip) {
   bytes = ReadBytes(path);
   EXPECT_EQ(bytes.find("windows-0"), std::string::npos);
   EXPECT_NE(bytes.find("charset=" + CodePageCharsetName(0)), std::string::npos);
+
+  // The short form of the declaration names the encoding written too.
+  auto shortForm = NewDocument();
+  shortForm->Parse(u"<html><head><meta charset=\"windows-1252\"></head><body><p>caf\u00E9</p></body></html>");
+  shortForm->SaveToFile(path, THtmlEncoding::heUTF8);
+  bytes = ReadBytes(path);
+  EXPECT_NE(bytes.find("charset=\"utf-8\""), std::string::npos) << bytes;
+  EXPECT_EQ(bytes.find("windows-1252"), std::string::npos) << bytes;
+  shortForm->SaveToFileANSI(path, 1252);
+  EXPECT_NE(ReadBytes(path).find("charset=\"windows-1252\""), std::string::npos);
 
   // A fragment document is wrapped in html when saved.
   auto frag = NewDocument();

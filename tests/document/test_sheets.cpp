@@ -118,6 +118,10 @@ TEST_F(DocumentSheets, LocalFilesOnlyForLocalDocuments) {
       {u"http://example.com/site/", "file://" + absolute, kBlack},
       {u"//server/share/", absolute, kBlack},               // a network folder is not local
       {Utf8ToWide(dir.string()), "//server/share/x.css", kBlack},
+      // A query or fragment names no part of the file; a file URL its path.
+      {Utf8ToWide(dir.string()), "local.css?v=3", kRed},
+      {Utf8ToWide(dir.string()), "local.css#top", kRed},
+      {Utf8ToWide(dir.string()), "file://" + absolute + "?v=1", kRed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.BasePath) + " " + c.Href);

@@ -282,5 +282,32 @@ TEST(Details, ClosedLaysOutOnlyItsSummary) {
   EXPECT_FALSE(d->IsOpen());
 }
 
+TEST(Details, OpenAttributeAndReopening) {
+  auto doc = NewDocument();
+  doc->Parse(u"<details open><summary>s</summary><p id=p>shown</p></details>");
+  auto* d = dynamic_cast<TDetailsElement*>(doc->FindElement(u"details"));
+  ASSERT_NE(d, nullptr);
+  TElement* p = Find(*doc, u"p");
+  const TDisplayStyle shown = p->Style->Display;
+  ASSERT_NE(shown, TDisplayStyle::dsNone);
+  // Open as written: its children are laid out, none is hidden.
+  EXPECT_TRUE(d->IsOpen());
+  d->LayoutChildren();
+  EXPECT_EQ(p->Style->Display, shown);
+  // Closed by a toggle: the paragraph is hidden.
+  d->Toggle();
+  EXPECT_FALSE(d->IsOpen());
+  d->LayoutChildren();
+  EXPECT_EQ(p->Style->Display, TDisplayStyle::dsNone);
+  // Open again: the element is styled again, so the paragraph gets its
+  // display back before the next layout.
+  d->SetStyleCalculated(true);
+  d->Toggle();
+  EXPECT_TRUE(d->IsOpen());
+  EXPECT_FALSE(d->GetStyleCalculated());
+  doc->UpdateStyles();
+  EXPECT_EQ(p->Style->Display, shown);
+}
+
 }  // namespace
 }  // namespace ht

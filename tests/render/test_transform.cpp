@@ -88,6 +88,14 @@ TEST_F(TransformTest, HitPointsAndNestedTransforms) {
   EXPECT_EQ(leaf->TransformMatrix, nullptr);
   inner->EndTransform(Doc.Canvas);
   outer->EndTransform(Doc.Canvas);
+  // Clearing the cache of the outer box frees the matrices of its subtree.
+  outer->ClearCache();
+  EXPECT_EQ(inner->TransformMatrix, nullptr);
+  EXPECT_EQ(outer->TransformMatrix, nullptr);
+  EXPECT_TRUE(outer->BeginTransform(Doc.Canvas, 0, 0));
+  EXPECT_TRUE(inner->BeginTransform(Doc.Canvas, 0, 0));
+  inner->EndTransform(Doc.Canvas);
+  outer->EndTransform(Doc.Canvas);
 
   // A painted point of the scaled box maps back into its own box.
   TPointF p{160, 95};
