@@ -5,7 +5,7 @@
 // same memory without copies.
 #pragma once
 
-#include <windows.h>
+#include "backends/htwindows.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // when dropped), the way every native object of the back-ends is held.
 #pragma once
 
-#include <unknwn.h>
+#include "backends/htwindows.h"
 
 #include <type_traits>
 #include <utility>

@@ -7,13 +7,8 @@
 // time; the program links none of them.
 #pragma once
 
-#include <d2d1_1.h>
-#include <d3d11.h>
-#include <dwrite.h>
-#include <dxgi1_2.h>
-#include <wincodec.h>
-#include <windows.h>
-#include <float.h>
+#include "backends/htwindows.h"
+
 
 #include <cstdint>
 #include <mutex>

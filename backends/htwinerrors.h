@@ -3,7 +3,7 @@
 // DirectWrite, DXGI). ENotSupportedException reports a missing capability.
 #pragma once
 
-#include <windows.h>
+#include "backends/htwindows.h"
 
 #include <cstdint>
 
