@@ -175,25 +175,21 @@ void THtPathDX::NativeArc(float x, float y, float w, float h, float startAngle, 
     NativeLineTo({x, y});
     return;
   }
-  const float rx = w / 2, ry = h / 2;
-  const TPointF c{x + rx, y + ry};
-  const TPointF start = EllipseRayPoint(c, rx, ry, startAngle);
-  if (!BeginFigureIfNeeded(start)) NativeLineTo(start);
-  // A native arc cannot end where it starts: a sweep of a full turn or more
-  // is added as several arcs of at most half a turn.
-  const int pieces = std::fabs(sweepAngle) >= 360 ? int(std::ceil(std::fabs(double(sweepAngle)) / 180.0)) : 1;
-  const double step = double(sweepAngle) / pieces;
-  for (int i = 1; i <= pieces; ++i) {
-    D2D1_ARC_SEGMENT s;
-    const TPointF end = EllipseRayPoint(c, rx, ry, startAngle + step * i);
-    s.point = P(end);
-    s.size = {rx, ry};
-    s.rotationAngle = 0;
-    s.sweepDirection = sweepAngle > 0 ? D2D1_SWEEP_DIRECTION_CLOCKWISE : D2D1_SWEEP_DIRECTION_COUNTER_CLOCKWISE;
-    s.arcSize = std::fabs(step) >= 180 ? D2D1_ARC_SIZE_LARGE : D2D1_ARC_SIZE_SMALL;
-    if (sink_) sink_->AddArc(&s);
-    current_ = end;
+  // The arc goes into the geometry as cubic curves (at most a quarter turn
+  // each), the same curves the recorded path and the other back-ends use:
+  // arcs of a whole turn or more stay whole, and renderers without native
+  // arc segments draw them alike.
+  double start = 0, sweep = 0;
+  ArcParametricAngles(w, h, startAngle, sweepAngle, start, sweep);
+  TPointFArray points;
+  ArcToBeziers(points, x + w / 2, y + h / 2, w / 2, h / 2, start, sweep);
+  if (points.empty()) {
+    const TPointF p = EllipseRayPoint({x + w / 2, y + h / 2}, w / 2, h / 2, startAngle);
+    if (!BeginFigureIfNeeded(p)) NativeLineTo(p);
+    return;
   }
+  if (!BeginFigureIfNeeded(points[0])) NativeLineTo(points[0]);
+  NativeBeziers(std::span<const TPointF>(points).subspan(1));
 }
 
 void THtPathDX::AddArc(float x, float y, float w, float h, float startAngle, float sweepAngle, float) {
@@ -228,17 +224,13 @@ void THtPathDX::NativeRoundRect(float x, float y, float w, float h, float rx, fl
     NativeRect(x, y, w, h);
     return;
   }
+  // Clockwise from the top edge: each corner a quarter of the ellipse of
+  // size 2 RX x 2 RY in that corner, joined by the straight edges.
   BeginFigureIfNeeded({x + rx, y});
-  auto corner = [&](TPointF lineEnd, TPointF arcEnd) {
-    NativeLineTo(lineEnd);
-    D2D1_ARC_SEGMENT s{P(arcEnd), {rx, ry}, 0, D2D1_SWEEP_DIRECTION_CLOCKWISE, D2D1_ARC_SIZE_SMALL};
-    if (sink_) sink_->AddArc(&s);
-    current_ = arcEnd;
-  };
-  corner({x + w - rx, y}, {x + w, y + ry});
-  corner({x + w, y + h - ry}, {x + w - rx, y + h});
-  corner({x + rx, y + h}, {x, y + h - ry});
-  corner({x, y + ry}, {x + rx, y});
+  NativeArc(x + w - 2 * rx, y, 2 * rx, 2 * ry, 270, 90);
+  NativeArc(x + w - 2 * rx, y + h - 2 * ry, 2 * rx, 2 * ry, 0, 90);
+  NativeArc(x, y + h - 2 * ry, 2 * rx, 2 * ry, 90, 90);
+  NativeArc(x, y, 2 * rx, 2 * ry, 180, 90);
   if (sink_) sink_->EndFigure(D2D1_FIGURE_END_CLOSED);
   figureEnded_ = true;
 }
