@@ -56,6 +56,13 @@ bool THtCanvasDX::IsAvailable() {
   return a.Available;
 }
 
+bool HtInitDirect2D() {
+  if (!THtCanvasDX::IsAvailable()) return false;
+  HtSetDefaultCanvasClass(&HtCanvasDXClass());
+  CoInitialize(nullptr);
+  return true;
+}
+
 THtCanvasDX::THtCanvasDX() : THtCanvas(HtCanvasDXClass()) {
   if (!IsWindowsVistaOrGreater()) throw ENotSupportedException("DirectX canvas is not supported on this OS");
   const D2D1_STROKE_STYLE_PROPERTIES props{D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_FLAT,

@@ -121,6 +121,12 @@ class THtCanvasDXClass : public THtCanvasClass {
 };
 const THtCanvasDXClass& HtCanvasDXClass();
 
+// Start-up of a program (not a library) that paints with Direct2D: when
+// Direct2D is available, installs the Direct2D class as the default canvas
+// class and initialises COM for the calling thread. Failures leave the
+// default class as it was. Returns the availability.
+bool HtInitDirect2D();
+
 // Windows 8.1 or later (layer clips need no layer object there).
 bool HtIsWindows81OrLater();
 

@@ -26,6 +26,15 @@ TEST(CanvasDX, ClassAnswers) {
   EXPECT_NE(std::find(names.begin(), names.end(), u"Liberation Sans"), names.end());
 }
 
+TEST(CanvasDX, InitInstallsTheDefaultClass) {
+  HT_REQUIRE_DIRECT2D();
+  const THtCanvasClass* before = HtDefaultCanvasClass();
+  ASSERT_TRUE(HtInitDirect2D());
+  EXPECT_EQ(HtDefaultCanvasClass(), &HtCanvasDXClass());
+  HtSetDefaultCanvasClass(before);
+  CoUninitialize();
+}
+
 TEST(CanvasDX, ClearReplacesPixels) {
   HT_REQUIRE_DIRECT2D();
   THtCanvasDX canvas;
