@@ -1,9 +1,11 @@
 #include "base/htutils_codepage.h"
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if !defined(_WIN32)
+#include <iconv.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -71,6 +73,18 @@ const TCodePageInfo* FindCodePage(int cp) {
   return (it != std::end(kCodePages) && it->cp == cp) ? it : nullptr;
 }
 
+#if defined(_WIN32)
+// The Windows build has no iconv: UTF-8 (and the system page, which is
+// UTF-8) convert as everywhere, every other page counts as unknown.
+class TIconv {
+ public:
+  TIconv(const char*, const char*) {}
+  bool valid() const { return false; }
+  size_t Convert(const char**, size_t*, char**, size_t*) { return size_t(-1); }
+  size_t Flush(char**, size_t*) { return size_t(-1); }
+  void Reset() {}
+};
+#else
 class TIconv {
  public:
   TIconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
@@ -90,6 +104,7 @@ class TIconv {
  private:
   iconv_t cd_;
 };
+#endif
 
 // Appends output of a conversion step to a growing byte buffer.
 class TOutBuffer {
@@ -359,6 +374,14 @@ namespace {
 // Whole files are read into one string; beyond this a text cannot be held.
 constexpr size_t kMaxFileSize = size_t(0x7FFFFFFF);
 
+// Files are read and written as bytes: no newline translation on Windows,
+// not inherited by child processes elsewhere.
+#if defined(_WIN32)
+constexpr int kOpenMode = O_BINARY;
+#else
+constexpr int kOpenMode = O_CLOEXEC;
+#endif
+
 class TFile {
  public:
   explicit TFile(int fd) : fd_(fd) {}
@@ -383,7 +406,7 @@ std::string ErrorText(int err) { return std::generic_category().message(err); }
 
 std::string ReadAll(std::string_view fileName) {
   std::string name(fileName);
-  TFile file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  TFile file(::open(name.c_str(), O_RDONLY | kOpenMode));
   if (file.fd() < 0) HtRaise<EInOutError>("Cannot open file \"{}\". {}", name, ErrorText(errno));
   struct stat st {};
   if (::fstat(file.fd(), &st) != 0) HtRaise<EInOutError>("Cannot open file \"{}\". {}", name, ErrorText(errno));
@@ -409,7 +432,7 @@ std::string ReadAll(std::string_view fileName) {
 
 void WriteAll(std::string_view fileName, std::initializer_list<std::string_view> parts) {
   std::string name(fileName);
-  TFile file(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  TFile file(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | kOpenMode, 0666));
   if (file.fd() < 0) HtRaise<EInOutError>("Cannot create file \"{}\". {}", name, ErrorText(errno));
   for (std::string_view part : parts) {
     const char* p = part.data();

@@ -1,0 +1,191 @@
+// The conformance scene: the test scene of the Qt canvas painted through the
+// Direct2D canvas, compared with the Qt canvas's golden picture. This covers
+// the scene's rectangles, round rectangles, ellipses, the path of curves and
+// arcs and the nested clips; the picture of this run is written beside the
+// test program (dx_scene.png) to look at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "backends/htdirect2d.h"
+#include "tests/backends/dx_test_util.h"
+
+namespace ht {
+namespace {
+
+using test::PixelAt;
+
+constexpr int kWidth = 520, kHeight = 440;
+
+std::wstring WinePath(const char* path) {
+  std::wstring w(path, path + std::char_traits<char>::length(path));
+  if (!w.empty() && w[0] == L'/') w = L"Z:" + w;  // a Unix path under Wine
+  return w;
+}
+
+class ComScope {
+ public:
+  ComScope() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ~ComScope() {
+    if (ok_) CoUninitialize();
+  }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+
+ private:
+  bool ok_;
+};
+
+TComPtr<IWICImagingFactory> Wic() {
+  TComPtr<IWICImagingFactory> f;
+  HtOleCheck(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IWICImagingFactory),
+                              f.PutVoid()));
+  return f;
+}
+
+// The PNG's pixels as premultiplied BGRA, row 0 at the top.
+std::vector<uint32_t> LoadPng(const std::wstring& file, int& w, int& h) {
+  TComPtr<IWICImagingFactory> wic = Wic();
+  TComPtr<IWICBitmapDecoder> decoder;
+  HtOleCheck(wic->CreateDecoderFromFilename(file.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+                                            decoder.Put()));
+  TComPtr<IWICBitmapFrameDecode> frame;
+  HtOleCheck(decoder->GetFrame(0, frame.Put()));
+  TComPtr<IWICFormatConverter> converter;
+  HtOleCheck(wic->CreateFormatConverter(converter.Put()));
+  HtOleCheck(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+                                   WICBitmapPaletteTypeCustom));
+  UINT uw = 0, uh = 0;
+  HtOleCheck(converter->GetSize(&uw, &uh));
+  w = int(uw);
+  h = int(uh);
+  std::vector<uint32_t> px(size_t(uw) * uh);
+  HtOleCheck(converter->CopyPixels(nullptr, uw * 4, UINT(px.size() * 4), reinterpret_cast<BYTE*>(px.data())));
+  return px;
+}
+
+void SavePng(const THtBitmapGP& b, const std::wstring& file) {
+  TComPtr<IWICImagingFactory> wic = Wic();
+  std::vector<uint32_t> rows(size_t(b.GetWidth()) * b.GetHeight());
+  for (int y = 0; y < b.GetHeight(); ++y)
+    for (int x = 0; x < b.GetWidth(); ++x) rows[size_t(y) * b.GetWidth() + x] = PixelAt(b, x, y);
+  TComPtr<IWICStream> stream;
+  HtOleCheck(wic->CreateStream(stream.Put()));
+  HtOleCheck(stream->InitializeFromFilename(file.c_str(), GENERIC_WRITE));
+  TComPtr<IWICBitmapEncoder> encoder;
+  HtOleCheck(wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.Put()));
+  HtOleCheck(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache));
+  TComPtr<IWICBitmapFrameEncode> frame;
+  HtOleCheck(encoder->CreateNewFrame(frame.Put(), nullptr));
+  HtOleCheck(frame->Initialize(nullptr));
+  HtOleCheck(frame->SetSize(UINT(b.GetWidth()), UINT(b.GetHeight())));
+  WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+  HtOleCheck(frame->SetPixelFormat(&format));
+  HtOleCheck(frame->WritePixels(UINT(b.GetHeight()), UINT(b.GetWidth()) * 4, UINT(rows.size() * 4),
+                                reinterpret_cast<BYTE*>(rows.data())));
+  HtOleCheck(frame->Commit());
+  HtOleCheck(encoder->Commit());
+}
+
+// The first half of the Qt canvas's test scene (tests/platform/test_scene.h):
+// row 1 without its gradient, and the nested clips of row 3.
+void PaintSceneShapes(THtCanvas& canvas) {
+  const THtCanvasClass& cls = canvas.ClassType();
+  canvas.Clear(0xFFFFFFFF);
+  std::unique_ptr<THtBrush> brush = THtBrush::NewSolid(cls.BrushClass(), 0xFF3A7BD5);
+  std::unique_ptr<THtPen> pen = cls.PenClass().Create(0xFF102040, 2);
+  canvas.FillRect(*brush, 10, 10, 80, 60);
+  canvas.StrokeRect(*pen, 10, 10, 80, 60);
+  brush->SetColor(0xFF5CB85C);
+  canvas.FillRoundRect(*brush, {110, 10, 190, 70}, 14, 14);
+  canvas.StrokeRoundRect(*pen, {110, 10, 190, 70}, 14, 14);
+  brush->SetColor(0xC0F0AD4E);
+  canvas.FillEllipse(*brush, 175, 10, 110, 60);
+  canvas.StrokeEllipse(*pen, 175, 10, 110, 60);
+
+  std::unique_ptr<THtPath> path = cls.PathClass().Create(0);
+  path->MoveTo(310, 70);
+  path->LineTo(310, 40);
+  const TPointF curve[] = {{320, 5}, {350, 5}, {360, 40}};
+  path->AddBeziers(curve);
+  path->AddArc(350, 30, 40, 40, 180, -180, 1);
+  path->CloseFigure();
+  brush->SetColor(0xFFD9534F);
+  canvas.FillPath(*brush, *path);
+  pen->SetColor(0xFF000000);
+  pen->SetWidth(1);
+  canvas.StrokePath(*pen, *path);
+
+  canvas.SaveState();
+  canvas.IntersectClipRect({410, 220, 500, 330});
+  brush->SetColor(0xFFEEEEEE);
+  canvas.FillRect(*brush, 400, 200, 200, 200);
+  canvas.SaveState();
+  canvas.IntersectClipRect({440, 250, 560, 420});
+  brush->SetColor(0xFFCC0000);
+  canvas.FillEllipse(*brush, 400, 200, 200, 200);
+  canvas.RestoreState();
+  brush->SetColor(0x800000FF);
+  canvas.FillEllipse(*brush, 380, 300, 80, 80);
+  canvas.RestoreState();
+}
+
+struct Region {
+  const char* name;
+  TRect r;
+};
+
+TEST(Conformance, SceneShapesMatchTheQtPicture) {
+  HT_REQUIRE_DIRECT2D();
+  ComScope com;
+  int gw = 0, gh = 0;
+  std::vector<uint32_t> golden;
+  try {
+    golden = LoadPng(WinePath(HT_GOLDEN_DIR "/qtcanvas_scene.png"), gw, gh);
+  } catch (const EOleSysError& e) {
+    GTEST_SKIP() << "the Qt picture cannot be read here: " << e.what();
+  }
+  ASSERT_EQ(gw, kWidth);
+  ASSERT_EQ(gh, kHeight);
+
+  THtCanvasDX canvas;
+  THtBitmapGP b(kWidth, kHeight, true);
+  test::PaintInto(canvas, b, [](THtCanvasDX& c) { PaintSceneShapes(c); });
+  SavePng(b, WinePath(HT_OUTPUT_DIR "/dx_scene.png"));
+
+  // Edges are antialiased differently by the two renderers (and not at all
+  // by Wine's Direct2D): a pixel counts as different only when no pixel of
+  // the Qt picture within one pixel of it comes within 40 on every channel.
+  // At most 1 % of a region may differ.
+  auto alike = [](uint32_t a, uint32_t g) {
+    for (int shift = 0; shift < 32; shift += 8)
+      if (std::abs(int((a >> shift) & 0xFF) - int((g >> shift) & 0xFF)) > 40) return false;
+    return true;
+  };
+  const Region regions[] = {{"row 1 shapes and path", {0, 0, 400, 90}}, {"nested clips", {402, 200, 520, 340}}};
+  for (const Region& region : regions) {
+    SCOPED_TRACE(region.name);
+    int64_t different = 0, total = 0;
+    for (int y = region.r.Top; y < region.r.Bottom; ++y) {
+      for (int x = region.r.Left; x < region.r.Right; ++x) {
+        const uint32_t a = PixelAt(b, x, y);
+        bool matched = false;
+        for (int dy = -1; dy <= 1 && !matched; ++dy)
+          for (int dx = -1; dx <= 1 && !matched; ++dx) {
+            const int gx = std::clamp(x + dx, 0, kWidth - 1), gy = std::clamp(y + dy, 0, kHeight - 1);
+            matched = alike(a, golden[size_t(gy) * kWidth + gx]);
+          }
+        different += !matched;
+        ++total;
+      }
+    }
+    std::printf("conformance, %s: %lld of %lld pixels differ\n", region.name, (long long)different, (long long)total);
+    EXPECT_LE(different * 100, total) << different << " of " << total << " pixels differ";
+  }
+}
+
+}  // namespace
+}  // namespace ht
