@@ -27,6 +27,10 @@ using WChar = char16_t;
 using WString = std::u16string;
 using WStringView = std::u16string_view;
 
+// The two halves of a UTF-16 surrogate pair.
+constexpr bool IsHighSurrogate(WChar c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(WChar c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 // Lossless conversions. Ill-formed input (bad UTF-8 sequences, lone
 // surrogates) becomes U+FFFD rather than failing.
 WString Utf8ToWide(std::string_view s);

@@ -3,6 +3,7 @@
 // ancestors, content children, and the renames of nested documents.
 #include <algorithm>
 
+#include "base/htutils_text.h"
 #include "css/htmlcss_node.h"
 #include "css/htmlcss_text.h"
 #include "markup/htmlpars_nodelist.h"
@@ -23,10 +24,6 @@ TElementPosition PositionOf(const TStyledHTMLNode* Node) {
 
 bool IsPlacedOut(TElementPosition P) {
   return P == TElementPosition::epAbsolute || P == TElementPosition::epFixed || P == TElementPosition::epRunning;
-}
-
-bool IsBlank(const WString& Text) {
-  return std::all_of(Text.begin(), Text.end(), [](WChar c) { return c <= u' '; });
 }
 
 }  // namespace
@@ -216,7 +213,7 @@ uint32_t TStyledHTMLNode::GetInheritedBackgroundColor() {
 TStyledHTMLNode* TStyledHTMLNode::GetFirstContentChild() {
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     auto* child = TStyledHTMLNode::From(GetChild(i));
-    if (child && (!child->IsTextNode() || (child->IsVisible() && !IsBlank(child->GetText())))) return child;
+    if (child && (!child->IsTextNode() || (child->IsVisible() && !TrimControls(child->GetText()).empty()))) return child;
   }
   return nullptr;
 }
@@ -224,7 +221,7 @@ TStyledHTMLNode* TStyledHTMLNode::GetFirstContentChild() {
 TStyledHTMLNode* TStyledHTMLNode::GetLastContentChild() {
   for (int32_t i = GetCount(); i-- > 0;) {
     auto* child = TStyledHTMLNode::From(GetChild(i));
-    if (child && (!child->IsTextNode() || (child->IsVisible() && !IsBlank(child->GetText())))) return child;
+    if (child && (!child->IsTextNode() || (child->IsVisible() && !TrimControls(child->GetText()).empty()))) return child;
   }
   return nullptr;
 }

@@ -8,6 +8,7 @@
 #include "base/htutils_binary.h"
 #include "base/htutils_case.h"
 #include "base/htutils_crc32.h"
+#include "base/htutils_text.h"
 #include "base/htutils_url.h"
 #include "css/htmlcss_parser.h"
 #include "css/htmlcss_text.h"
@@ -252,10 +253,6 @@ void TCSSStyleSheet::AddVariable(const WString& Name, const TCSSTokens& Tokens) 
 
 namespace {
 
-bool IsBlank(const WString& Text) {
-  return std::all_of(Text.begin(), Text.end(), [](WChar c) { return c <= 0x20; });
-}
-
 WString FirstTokenText(const TCSSSection& Section, std::string_view Name) {
   const TCSSValue* v = Section.FindValue(Name);
   return v && !v->Tokens.empty() ? v->Tokens[0].Text.Str() : WString();
@@ -264,19 +261,19 @@ WString FirstTokenText(const TCSSSection& Section, std::string_view Name) {
 }  // namespace
 
 void TCSSStyleSheet::AddCSS(const WString& Text, int32_t Weight) {
-  if (IsBlank(Text)) return;
+  if (TrimControls(Text).empty()) return;
   TCSSParser parser(Text);
   AddParsedRules(parser, Weight);
 }
 
 void TCSSStyleSheet::AddCSS(WString&& Text, int32_t Weight) {
-  if (IsBlank(Text)) return;
+  if (TrimControls(Text).empty()) return;
   TCSSParser parser(std::move(Text));
   AddParsedRules(parser, Weight);
 }
 
 void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
-  // Bytes above 0x7F belong to characters above U+0020, as in IsBlank.
+  // Bytes above 0x7F belong to characters above U+0020, as in TrimControls.
   if (std::all_of(Text.begin(), Text.end(), [](char c) { return uint8_t(c) <= 0x20; })) return;
   TCSSParser parser(Utf8ToWide(Text));
   AddParsedRules(parser, Weight);
@@ -330,7 +327,7 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight) {
 }
 
 void TCSSStyleSheet::AddUniversalRule(const WString& Text, int32_t Weight) {
-  if (IsBlank(Text)) return;
+  if (TrimControls(Text).empty()) return;
   TCSSParser parser(Text);
   parser.Section = std::make_unique<TCSSSection>();
   parser.ParseDeclarationBlock();

@@ -36,17 +36,13 @@ constexpr TEscapeTables MakeEscapeTables() {
   return t;
 }
 
-constexpr TEscapeTables kChars = MakeEscapeTables();
+constexpr TEscapeTables kEscapeChars = MakeEscapeTables();
 
 constexpr int HexValue(WChar c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
   if (c >= u'A' && c <= u'F') return c - u'A' + 10;
   return -1;
-}
-
-inline const WChar* FindChar(const WChar* p, const WChar* end, WChar a) {
-  return std::find(p, end, a);
 }
 
 void AppendCodePoint(WString& out, uint32_t cp) {
@@ -226,7 +222,7 @@ size_t DecodeCharacterReference(const WChar* amp, const WChar* stop, bool inValu
 WString DecodeCharacterReferences(WStringView text, bool inValue) {
   const WChar* p = text.data();
   const WChar* end = p + text.size();
-  const WChar* amp = FindChar(p, end, u'&');
+  const WChar* amp = std::find(p, end, u'&');
   if (amp == end) return WString(text);
   WString out(p, amp);
   while (amp < end) {
@@ -236,7 +232,7 @@ WString DecodeCharacterReferences(WStringView text, bool inValue) {
       n = 1;
     }
     p = amp + n;
-    amp = FindChar(p, end, u'&');
+    amp = std::find(p, end, u'&');
     out.append(p, amp);
   }
   return out;
@@ -250,8 +246,6 @@ namespace {
 
 constexpr char kHexUpper[] = "0123456789ABCDEF";
 
-inline bool IsHighSurrogate(WChar c) { return c >= 0xD800 && c <= 0xDBFF; }
-inline bool IsLowSurrogate(WChar c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // "&#x" + six upper-case hexadecimal digits + ";".
 void AppendHexRef(WString& out, uint32_t cp) {
@@ -265,7 +259,7 @@ void AppendHexRef(WString& out, uint32_t cp) {
 int TextExtra(WStringView text, size_t i, size_t& units) {
   WChar c = text[i];
   units = 1;
-  if (c < 256) return kChars.textEscape[c];
+  if (c < 256) return kEscapeChars.textEscape[c];
   if (IsHighSurrogate(c)) {
     if (i + 1 < text.size() && IsLowSurrogate(text[i + 1])) units = 2;
     return 10 - int(units);  // "&#x01F600;", or "&#x00FFFD;" for a lone one
@@ -282,7 +276,7 @@ WString EncodeAttr(WStringView text, int extra, bool xml) {
   WString out;
   out.reserve(text.size() + size_t(extra));
   for (WChar c : text) {
-    if (c >= 256 || kChars.attrEscape[c] == 0) {
+    if (c >= 256 || kEscapeChars.attrEscape[c] == 0) {
       out += c;
       continue;
     }
@@ -362,7 +356,7 @@ WString XMLEncodeAttr(WStringView text, int extra) { return EncodeAttr(text, ext
 int EncodedExtraLength(WStringView text) {
   int extra = 0;
   for (WChar c : text)
-    if (c < 256) extra += kChars.attrEscape[c];
+    if (c < 256) extra += kEscapeChars.attrEscape[c];
   return extra;
 }
 

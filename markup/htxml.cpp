@@ -33,8 +33,6 @@ constexpr std::array<uint8_t, 256> MakeEscapeLengths() {
 }
 constexpr std::array<uint8_t, 256> kEscapeLengths = MakeEscapeLengths();
 
-constexpr bool IsHighSurrogate(WChar c) { return c >= 0xD800 && c <= 0xDBFF; }
-constexpr bool IsLowSurrogate(WChar c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Number of characters the escapes of S add.
 int32_t EscapeExtraLength(WStringView s) {

@@ -128,6 +128,9 @@ struct THtWordRange {
 
 WString GetWordRangeText(const THtWordRange& Range);
 
+// A block the line layout left out (collapsed away or not shown).
+inline bool IsSkipped(const THtLineBlock& B) { return B.Flags & lbSkipped; }
+
 // The blocks of one element, owned, in creation order.
 class THtLineBlocks : public std::vector<std::unique_ptr<THtLineBlock>> {
  public:

@@ -16,8 +16,6 @@ namespace ht {
 
 namespace {
 
-bool IsSkipped(const THtLineBlock& B) { return B.Flags & lbSkipped; }
-
 // Displayed characters a block counts for.
 int32_t VisibleCount(const THtLineBlock& B) {
   if (IsSkipped(B)) return 0;
@@ -25,8 +23,6 @@ int32_t VisibleCount(const THtLineBlock& B) {
   return B.Len;
 }
 
-bool IsHighSurrogate(WChar C) { return C >= 0xD800 && C <= 0xDBFF; }
-bool IsLowSurrogate(WChar C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
 TWhiteSpace WhiteSpaceOf(TElement& E) {
   TBaseElementStyle* s = E.GetStyle();

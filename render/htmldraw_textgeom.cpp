@@ -18,8 +18,6 @@ using enum TDisplayStyle;
 
 bool IsRightToLeft(const THtLineBlock& B) { return B.RunKind == TRunKind::rkRightToLeft; }
 
-bool IsSkipped(const THtLineBlock& B) { return B.Flags & lbSkipped; }
-
 // The block's rectangle in its containing block's content coordinates.
 // The fields are physical already (the logical accessors swap them in
 // vertical writing), so a vertical block is its column as it stands.

@@ -16,7 +16,7 @@
 namespace ht {
 namespace {
 
-std::string ReadFile(const std::string& path) {
+std::string ReadRtfFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -108,11 +108,11 @@ class RtfCorpus : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RtfCorpus, VisibleTextMatchesLibreOffice) {
   const std::string base = std::string(HT_TEST_DATA_DIR "/rtf/") + GetParam();
-  const std::string rtf = ReadFile(base + ".rtf");
+  const std::string rtf = ReadRtfFile(base + ".rtf");
   ASSERT_FALSE(rtf.empty()) << base;
   const WString html = TRTFParser::Convert(rtf, {});
   const std::vector<std::u32string> ours = Words(VisibleText(html));
-  const std::vector<std::u32string> theirs = Words(ReferenceText(ReadFile(base + ".txt")));
+  const std::vector<std::u32string> theirs = Words(ReferenceText(ReadRtfFile(base + ".txt")));
   ASSERT_FALSE(theirs.empty());
   const size_t n = std::min(ours.size(), theirs.size());
   for (size_t k = 0; k < n; ++k) {
@@ -129,7 +129,7 @@ TEST_P(RtfCorpus, VisibleTextMatchesLibreOffice) {
 INSTANTIATE_TEST_SUITE_P(Files, RtfCorpus, ::testing::Values("report", "tables", "pictures", "scripts", "notes"));
 
 TEST(RtfCorpusPictures, PicturesAreInlined) {
-  const std::string rtf = ReadFile(HT_TEST_DATA_DIR "/rtf/pictures.rtf");
+  const std::string rtf = ReadRtfFile(HT_TEST_DATA_DIR "/rtf/pictures.rtf");
   std::vector<std::string> kinds;
   const WString html = TRTFParser::Convert(rtf, [&](THtObject*, std::string& data, int32_t, int32_t, int32_t,
                                                     std::string& ext) { kinds.push_back(ext + ":" + data.substr(1, 3)); });

@@ -11,6 +11,10 @@
 
 namespace ht::test {
 
+// Text between UTF-8 (readable in test tables) and UTF-16.
+inline std::string U8(WStringView s) { return WideToUtf8(s); }
+inline WString W(std::string_view s) { return Utf8ToWide(s); }
+
 inline THtmlNode* Html(THtNode* n) { return dynamic_cast<THtmlNode*>(n); }
 
 // A parentless node with an empty tag, of Cls.

@@ -4,13 +4,14 @@
 
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_parser.h"
+#include "tests/markup/html_test_util.h"
 
 using namespace ht;
 
 namespace {
 
-std::string U8(WStringView s) { return WideToUtf8(s); }
-WString W(std::string_view s) { return Utf8ToWide(s); }
+using ht::test::U8;
+using ht::test::W;
 
 // Bytes widened one per unit, as text read without knowing its charset.
 WString Widen(std::string_view bytes) {

@@ -60,7 +60,7 @@ namespace {
 
 const THtNodeClass* Cls() { return &TListNode::ClassInfo(); }
 
-THtNode* El(THtNode* parent, WStringView tag, const char16_t* attr = nullptr, const char16_t* value = nullptr) {
+THtNode* AddElement(THtNode* parent, WStringView tag, const char16_t* attr = nullptr, const char16_t* value = nullptr) {
   THtNode* n = parent->AddChild(Cls());
   n->SetTag(tag);
   if (attr) n->SetAttributeValue(attr, value);
@@ -93,7 +93,7 @@ void ExpectLinks(const THtNode* root) {
 // A parent with children whose "id" is the letter and "n" the number given.
 std::unique_ptr<THtNode> Row(std::initializer_list<std::pair<const char16_t*, const char16_t*>> items) {
   auto p = THtNode::CreateTag(Cls(), u"tr");
-  for (auto& [id, n] : items) El(p.get(), u"td", u"id", id)->SetAttributeValue(u"n", n);
+  for (auto& [id, n] : items) AddElement(p.get(), u"td", u"id", id)->SetAttributeValue(u"n", n);
   return p;
 }
 
@@ -254,9 +254,9 @@ TEST(NodeList, RandomTreeSurgeryKeepsInvariants) {
   auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
   auto root = THtNode::CreateTag(Cls(), u"root");
   std::vector<THtNode*> parents;
-  for (int i = 0; i < 4; ++i) parents.push_back(El(root.get(), u"p"));
+  for (int i = 0; i < 4; ++i) parents.push_back(AddElement(root.get(), u"p"));
   int alive = 4;
-  for (int i = 0; i < 40; ++i, ++alive) El(parents[size_t(i % 4)], u"n")->SetAttributeInt(u"k", pick(10));
+  for (int i = 0; i < 40; ++i, ++alive) AddElement(parents[size_t(i % 4)], u"n")->SetAttributeInt(u"k", pick(10));
   std::vector<std::unique_ptr<THtNode>> limbo;
 
   // Every node below the four parents, in document order.
@@ -385,7 +385,7 @@ TEST(NodeList, GetAttrJoinsValues) {
     auto parent = THtNode::CreateTag(Cls(), u"div");
     THtNodeList result(false);
     for (const char16_t* v : c.values) {
-      THtNode* n = El(parent.get(), u"span");
+      THtNode* n = AddElement(parent.get(), u"span");
       if (v) {  // present, possibly with an empty value
         n->SetAttribute(u"x", u"-");
         n->SetAttributeValue(u"x", v);
@@ -416,7 +416,7 @@ TEST(NodeList, SortByKeys) {
   };
   for (const Case& c : cases) {
     auto parent = THtNode::CreateTag(Cls(), u"tr");
-    for (auto& [id, v] : c.rows) El(parent.get(), u"td", u"id", id)->SetAttributeValue(u"v", v);
+    for (auto& [id, v] : c.rows) AddElement(parent.get(), u"td", u"id", id)->SetAttributeValue(u"v", v);
     parent->Nodes->SortByKeys(c.keys, c.mode, c.ascending);
     EXPECT_EQ(Names(*parent->Nodes), c.expected) << WideToUtf8(c.keys) << " mode " << int(c.mode);
     ExpectLinks(parent.get());
@@ -429,7 +429,7 @@ TEST(NodeList, SortByKeysWithSeveralKeys) {
                                {u"c", u"2020-01-02", u"w"}, {u"d", u"2021-05-05", u"y"},
                                {u"e", u"", u"v"}};
   for (auto& r : rows) {
-    THtNode* n = El(parent.get(), u"tr", u"id", r[0]);
+    THtNode* n = AddElement(parent.get(), u"tr", u"id", r[0]);
     if (*r[1]) n->SetAttributeValue(u"date", r[1]);
     n->SetAttributeValue(u"name", r[2]);
   }
@@ -515,9 +515,9 @@ TEST(NodeList, OperationsOnEveryNode) {
 
 TEST(NodeList, SetHtmlDropsNodesInsideOtherNodes) {
   auto root = THtNode::CreateTag(Cls(), u"body");
-  THtNode* outer = El(root.get(), u"div", u"id", u"outer");
-  THtNode* inner = El(El(outer, u"p"), u"div", u"id", u"inner");
-  THtNode* other = El(root.get(), u"div", u"id", u"other");
+  THtNode* outer = AddElement(root.get(), u"div", u"id", u"outer");
+  THtNode* inner = AddElement(AddElement(outer, u"p"), u"div", u"id", u"inner");
+  THtNode* other = AddElement(root.get(), u"div", u"id", u"other");
   IHtNodeList result = THtNodeList::CreateResult();
   result->Add(inner);  // before its ancestor: would be freed, then used
   result->Add(outer);
@@ -534,7 +534,7 @@ TEST(NodeList, SetTextAddsTextNodes) {
   auto row = Row({{u"a", u"1"}, {u"b", u"2"}});
   IHtNodeList result = THtNodeList::CreateResult();
   for (THtNode* n : *row->Nodes) result->Add(n);
-  El(row->GetChild(0), u"i");
+  AddElement(row->GetChild(0), u"i");
   result->SetText(u"t");
   ASSERT_EQ(result->GetCount(), 2);
   EXPECT_EQ(Names(*result), "#t #t");
@@ -551,10 +551,10 @@ TEST(NodeList, SetTextAddsTextNodes) {
 
 TEST(NodeList, RemoveNodes) {
   auto root = THtNode::CreateTag(Cls(), u"body");
-  THtNode* a = El(root.get(), u"div", u"id", u"a");
-  THtNode* aChild = El(a, u"p", u"id", u"a1");
-  THtNode* b = El(root.get(), u"div", u"id", u"b");
-  El(root.get(), u"div", u"id", u"c");
+  THtNode* a = AddElement(root.get(), u"div", u"id", u"a");
+  THtNode* aChild = AddElement(a, u"p", u"id", u"a1");
+  THtNode* b = AddElement(root.get(), u"div", u"id", u"b");
+  AddElement(root.get(), u"div", u"id", u"c");
   THtNode loose;  // not in any tree: only leaves the list
   IHtNodeList result = THtNodeList::CreateResult();
   for (THtNode* n : {aChild, a, b, a, &loose}) result->Add(n);
@@ -564,7 +564,7 @@ TEST(NodeList, RemoveNodes) {
   ExpectLinks(root.get());
 
   // A child list: its nodes are the parent's children, and all go.
-  El(root.get(), u"div", u"id", u"d");
+  AddElement(root.get(), u"div", u"id", u"d");
   root->Nodes->RemoveNodes();
   EXPECT_EQ(root->GetCount(), 0);
 

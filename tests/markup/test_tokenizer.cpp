@@ -5,13 +5,14 @@
 
 #include "markup/htmlpars_entities.h"
 #include "markup/htmlpars_tokenizer.h"
+#include "tests/markup/html_test_util.h"
 
 using namespace ht;
 
 namespace {
 
-std::string U8(WStringView s) { return WideToUtf8(s); }
-WString W(std::string_view s) { return Utf8ToWide(s); }
+using ht::test::U8;
+using ht::test::W;
 
 // The token stream as "kind(text)" items; one-character tokens show as the
 // character. A quoted value is asked for right after "=", as the parser does.

@@ -19,10 +19,10 @@ namespace {
 using doctest::NewDocument;
 using DocumentAnimationThread = doctest::StyledDocumentTest;
 
-constexpr const char16_t* kPage =
+constexpr const char16_t* kStepsPage =
     u"<style>.w{transition:width 100ms linear} .w0{width:0} .w100{width:100px}</style><p class='w w0'>y</p>";
 
-TCSSTransition* Running(TElement* E, const char16_t* Name) {
+TCSSTransition* RunningTransition(TElement* E, const char16_t* Name) {
   TCSSTransition* t = E->Style->FindTransition(Name);
   return t && t->Running ? t : nullptr;
 }
@@ -39,13 +39,13 @@ TEST_F(DocumentAnimationThread, TicksAreSteppedOnTheMainThread) {
   auto doc = NewDocument();
   int frames = 0;
   doc->OnAnimationFrame = [&](THtDocument*) { ++frames; };
-  doc->Parse(kPage);
+  doc->Parse(kStepsPage);
   auto* d = static_cast<TElement*>(doc->FindElement(u"p"));
   d->SetClassAttr(u"w w100");
   d->InvalidateStyle(true);
   doc->UpdateStyles();
   EXPECT_TRUE(doc->AnimationRegistered);
-  const float start = Running(d, u"width")->Number;
+  const float start = RunningTransition(d, u"width")->Number;
   // Switched off, the document stays registered and gathers no time.
   // (A tick already under way when the switch flips may still count.)
   doc->AnimationsEnabled = false;
@@ -68,15 +68,15 @@ TEST_F(DocumentAnimationThread, TicksAreSteppedOnTheMainThread) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (doc->PendingTickMs < 30 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FLOAT_EQ(Running(d, u"width")->Number, start);
+  EXPECT_FLOAT_EQ(RunningTransition(d, u"width")->Number, start);
   bool pumped = false;
   while (!pumped && std::chrono::steady_clock::now() < until) {
     pumped = pump();
     if (!pumped) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_TRUE(pumped);
-  ASSERT_NE(Running(d, u"width"), nullptr);
-  EXPECT_GT(Running(d, u"width")->Number, start);
+  ASSERT_NE(RunningTransition(d, u"width"), nullptr);
+  EXPECT_GT(RunningTransition(d, u"width")->Number, start);
   EXPECT_GE(frames, 1);
   // Once everything has ended the document leaves the thread.
   while (doc->AnimationRegistered && std::chrono::steady_clock::now() < until) {
