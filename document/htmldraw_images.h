@@ -159,7 +159,7 @@ class TImageElement : public TElement {
   void AttributeChanged(std::string_view Name, const WString& Value) override;
   // Ends an interactive resize: crops (CropOnResize) or writes the new
   // size into the inline style and the width and height attributes.
-  virtual void CommitResize();
+  void CommitResize() override;
   // The "src" attribute holds the whole data: URL while the element is
   // written out.
   void WriteHTML(TFastString& Out) override;
