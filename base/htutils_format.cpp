@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/htutils_base.h"
+#include "base/htutils_text.h"
 
 namespace ht {
 
@@ -21,49 +22,6 @@ const TFormatSettings& DefaultFormatSettings() {
 // ---------------------------------------------------------------------------
 
 namespace {
-
-// |v| as digits d1d2d3... with the decimal point after Point digits (digits
-// without leading or trailing zeros; empty for zero).
-struct TDigits {
-  std::string digits;
-  int point = 0;
-};
-
-TDigits ToDigits(double v) {
-  TDigits d;
-  v = std::fabs(v);
-  if (v == 0) return d;
-  std::string e = fmt::format("{:.14e}", v);  // d.dddddddddddddde+XX
-  const size_t ePos = e.find('e');
-  d.digits = e.substr(0, 1) + e.substr(2, ePos - 2);
-  d.point = std::stoi(e.substr(ePos + 1)) + 1;
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
-  return d;
-}
-
-// Keeps the first Count digits, rounding half away from zero.
-void KeepDigits(TDigits& d, int count) {
-  if (count < 0) {
-    d.digits.clear();
-    d.point = 0;
-    return;
-  }
-  if (size_t(count) >= d.digits.size()) return;
-  const bool up = d.digits[size_t(count)] >= '5';
-  d.digits.resize(size_t(count));
-  if (up) {
-    int k = count - 1;
-    while (k >= 0 && d.digits[size_t(k)] == '9') d.digits[size_t(k--)] = '0';
-    if (k < 0) {
-      d.digits.insert(0, 1, '1');
-      ++d.point;
-    } else {
-      ++d.digits[size_t(k)];
-    }
-  }
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
-  if (d.digits.empty()) d.point = 0;
-}
 
 struct TSection {
   std::string_view text;
@@ -113,7 +71,7 @@ TSection Analyse(std::string_view text) {
   return s;
 }
 
-std::string Apply(const TSection& s, const TDigits& d, int exponent, bool negative,
+std::string Apply(const TSection& s, const TDecimalDigits& d, int exponent, bool negative,
                   const TFormatSettings& fs) {
   std::string intDigits, fracDigits;
   for (int k = 0; k < d.point && k < 400; ++k)
@@ -213,21 +171,21 @@ std::string General(double value, const TFormatSettings& fs) {
 std::string RenderSection(std::string_view text, double v, bool sign, bool& isZero,
                           const TFormatSettings& fs) {
   const TSection s = Analyse(text);
-  TDigits d = ToDigits(v);
+  TDecimalDigits d = ToDecimalDigits(v);
   int exponent = 0;
   if (s.scientific) {
     const int intDigits = std::max(s.intPlaceholders, 1);
     if (!d.digits.empty()) {
       exponent = d.point - intDigits;
       d.point = intDigits;
-      KeepDigits(d, intDigits + s.fracPlaceholders);
+      RoundDecimalDigits(d, intDigits + s.fracPlaceholders);
       if (d.point > intDigits) {
         ++exponent;
         d.point = intDigits;
       }
     }
   } else {
-    KeepDigits(d, d.point + s.fracPlaceholders);
+    RoundDecimalDigits(d, d.point + s.fracPlaceholders);
   }
   isZero = d.digits.empty();
   if (isZero) exponent = 0;

@@ -328,39 +328,29 @@ std::string FloatToStrDot(int decimals, double value) {
 }
 
 // ---------------------------------------------------------------------------
-// FormatFloatDot
+// Decimal digits of a number
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// A decimal number 0.d1d2d3... x 10^point, digits without leading zeros
-// (empty for zero).
-struct TDecimal {
-  std::string digits;
-  int point = 0;
-};
-
-// |V| to 15 significant digits.
-TDecimal ToDecimal(double v) {
-  TDecimal d;
+TDecimalDigits ToDecimalDigits(double v) {
+  TDecimalDigits d;
   v = std::fabs(v);
   if (v == 0) return d;
-  std::string e = fmt::format("{:.14e}", v);  // d.ddddddddddddddde+XX
-  size_t ePos = e.find('e');
+  std::string e = fmt::format("{:.14e}", v);  // d.dddddddddddddde+XX
+  const size_t ePos = e.find('e');
   d.digits = e.substr(0, 1) + e.substr(2, ePos - 2);
   d.point = std::stoi(e.substr(ePos + 1)) + 1;
   while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
   return d;
 }
 
-// Keeps at most Count digits, rounding half away from zero.
-void RoundDigits(TDecimal& d, int count) {
+void RoundDecimalDigits(TDecimalDigits& d, int count) {
   if (count < 0) {
     d.digits.clear();
+    d.point = 0;
     return;
   }
   if (size_t(count) >= d.digits.size()) return;
-  bool up = d.digits[size_t(count)] >= '5';
+  const bool up = d.digits[size_t(count)] >= '5';
   d.digits.resize(size_t(count));
   if (up) {
     int k = count - 1;
@@ -375,6 +365,12 @@ void RoundDigits(TDecimal& d, int count) {
   while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
   if (d.digits.empty()) d.point = 0;
 }
+
+// ---------------------------------------------------------------------------
+// FormatFloatDot
+// ---------------------------------------------------------------------------
+
+namespace {
 
 struct TFormatSection {
   std::string_view text;
@@ -448,7 +444,7 @@ TFormatSection AnalyseSection(std::string_view text) {
 }
 
 // Writes the section with the digits of D (already rounded for it).
-std::string ApplySection(const TFormatSection& s, const TDecimal& d, int exponent, bool negative) {
+std::string ApplySection(const TFormatSection& s, const TDecimalDigits& d, int exponent, bool negative) {
   // Integer digits: those of D before its point, padded to the section's
   // minimum; fraction digits: those after, cut to the placeholders.
   std::string intDigits;
@@ -547,21 +543,21 @@ std::string FormatFloatDot(std::string_view format, double value) {
   }
   auto render = [&](std::string_view text, double v, bool sign, bool& isZero) {
     TFormatSection s = AnalyseSection(text);
-    TDecimal d = ToDecimal(v);
+    TDecimalDigits d = ToDecimalDigits(v);
     int exponent = 0;
     if (s.scientific) {
       int intDigits = std::max(s.intPlaceholders, 1);
       if (!d.digits.empty()) {
         exponent = d.point - intDigits;
         d.point = intDigits;
-        RoundDigits(d, intDigits + s.fracPlaceholders);
+        RoundDecimalDigits(d, intDigits + s.fracPlaceholders);
         if (d.point > intDigits) {  // rounding carried into a new digit
           ++exponent;
           d.point = intDigits;
         }
       }
     } else {
-      RoundDigits(d, d.point + s.fracPlaceholders);
+      RoundDecimalDigits(d, d.point + s.fracPlaceholders);
     }
     isZero = d.digits.empty();
     if (isZero) exponent = 0;

@@ -190,6 +190,18 @@ std::string FloatToStrDot(int decimals, double value);
 // separated by ';' for positive, negative and zero values, quoted literals)
 // with '.' as decimal separator and ' ' as thousands separator. Values are
 // taken to 15 significant digits and rounded half away from zero.
+// A number as decimal digits: |v| = 0.d1d2d3... x 10^point, the digits
+// without leading or trailing zeros (empty for zero), to 15 significant
+// digits. The number formatters build their text from it.
+struct TDecimalDigits {
+  std::string digits;
+  int point = 0;
+};
+TDecimalDigits ToDecimalDigits(double v);
+// Keeps the first Count digits, rounding half away from zero (a carry adds
+// a digit in front); a negative Count keeps none.
+void RoundDecimalDigits(TDecimalDigits& d, int count);
+
 std::string FormatFloatDot(std::string_view format, double value);
 
 }  // namespace ht
