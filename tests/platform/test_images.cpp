@@ -450,6 +450,11 @@ TEST_F(Images, FixturePageGoldenAfterBackgroundLoading) {
   test::PaintPage(*doc, 440, 200);
   pump.RunUntil([&] { return doc->AllImagesLoaded() && repaints > 0; });
   EXPECT_GE(repaints, 1);
+  // While the pump waited, the animation thread's ticks may have stepped the
+  // animated picture; the golden shows its first frame.
+  for (THtNode* n = doc->GetNextNode(); n; n = n->GetNextNode())
+    if (auto* img = dynamic_cast<TImageElement*>(n); img && img->Image && img->Image->IsAnimated())
+      img->Image->SelectFrame(0);
   test::ExpectGolden(test::PaintPage(*doc, 440, 200), "page_images.png");
   doc.reset();
   HtFreeAnimationThread();
