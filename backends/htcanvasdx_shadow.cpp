@@ -207,7 +207,8 @@ void THtCanvasDX::DrawBoxShadow(const TRectF& rect, const THtPath* path, const T
   D2D1_MATRIX_3X2_F K;
   renderTarget_->GetTransform(&K);
   WithAntialias(false, [&] {
-    if (p.OffsetX > Tf || p.OffsetY > Tf) {  // the middle shows beside the box
+    // The middle: where it shows beside the box, or under a box that keeps it.
+    if (keep || p.OffsetX > Tf || p.OffsetY > Tf) {
       SetBrushColor(p.Color);
       brush_->SetOpacity(opacity);
       const D2D1_RECT_F mid = D2DRectF(L + Tf - Qf - 1, Tp + Tf - Qf - 1, R - Tf + Qf + 1, Bm - Tf + Qf + 1);

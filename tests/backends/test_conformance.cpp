@@ -179,9 +179,17 @@ void PaintSceneShapes(THtCanvas& canvas, THtImage& picture) {
   canvas.RestoreState();
 }
 
+// How a region is compared: colour by colour, or only where a shadow
+// shades the paper. The Qt canvas's large shadows ignore the shadow's
+// strength (the scene asks for 160 of 255, the Qt picture shows 255), which
+// this canvas honours; their extent must still agree.
+enum class TCompare { kColour, kShading };
+
 struct Region {
   const char* name;
   TRect r;
+  TCompare compare = TCompare::kColour;
+  bool dashed = false;  // needs dashed strokes
 };
 
 TEST(Conformance, SceneMatchesTheQtPicture) {
@@ -208,21 +216,31 @@ TEST(Conformance, SceneMatchesTheQtPicture) {
   // by Wine's Direct2D): a pixel counts as different only when no pixel of
   // the Qt picture within one pixel of it comes within 40 on every channel.
   // At most 1 % of a region may differ.
-  auto alike = [](uint32_t a, uint32_t g) {
+  auto alikeColour = [](uint32_t a, uint32_t g) {
     for (int shift = 0; shift < 32; shift += 8)
       if (std::abs(int((a >> shift) & 0xFF) - int((g >> shift) & 0xFF)) > 40) return false;
     return true;
   };
+  // Shaded: clearly darker than the white paper and the box's own colour.
+  auto shaded = [](uint32_t p) { return (p >> 16 & 0xFF) < 0xE8; };
+  auto alikeShading = [&](uint32_t a, uint32_t g) { return shaded(a) == shaded(g); };
   const Region regions[] = {{"row 1 shapes and path", {0, 0, 400, 90}},
                             {"linear gradient", {400, 0, 520, 90}},
                             {"radial gradient", {0, 92, 120, 190}},
                             {"picture over stripes", {335, 92, 435, 180}},
-                            {"dashed arc", {435, 92, 520, 180}},
+                            {"dashed arc", {435, 92, 520, 180}, TCompare::kColour, true},
                             {"small shadow", {0, 200, 150, 310}},
-                            {"large shadow", {150, 200, 402, 440}},
+                            {"large shadow", {150, 200, 402, 440}, TCompare::kShading},
                             {"nested clips", {402, 200, 520, 340}}};
   for (const Region& region : regions) {
     SCOPED_TRACE(region.name);
+    if (region.dashed && !test::DashesWork()) {
+      std::printf("conformance, %s: not compared, Wine's Direct2D strokes dashed lines solid\n", region.name);
+      continue;
+    }
+    const auto alike = [&](uint32_t a, uint32_t g) {
+      return region.compare == TCompare::kColour ? alikeColour(a, g) : alikeShading(a, g);
+    };
     int64_t different = 0, total = 0;
     for (int y = region.r.Top; y < region.r.Bottom; ++y) {
       for (int x = region.r.Left; x < region.r.Right; ++x) {
