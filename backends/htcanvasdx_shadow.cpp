@@ -208,7 +208,7 @@ void THtCanvasDX::DrawBoxShadow(const TRectF& rect, const THtPath* path, const T
   renderTarget_->GetTransform(&K);
   WithAntialias(false, [&] {
     // The middle: where it shows beside the box, or under a box that keeps it.
-    if (keep || p.OffsetX > Tf || p.OffsetY > Tf) {
+    if (keep || std::fabs(p.OffsetX) > Tf || std::fabs(p.OffsetY) > Tf) {
       SetBrushColor(p.Color);
       brush_->SetOpacity(opacity);
       const D2D1_RECT_F mid = D2DRectF(L + Tf - Qf - 1, Tp + Tf - Qf - 1, R - Tf + Qf + 1, Bm - Tf + Qf + 1);

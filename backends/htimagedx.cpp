@@ -48,7 +48,8 @@ std::vector<uint32_t> CopyPremultiplied(IWICBitmapSource* source, UINT& w, UINT&
   return px;
 }
 
-// Reads the sub-blocks that follow a block header; false when the data ends first.
+// Steps over the sub-blocks that follow a block header; false when the data
+// ends first.
 bool SkipSubBlocks(std::span<const uint8_t> d, size_t& i) {
   while (i < d.size()) {
     const uint8_t n = d[i++];
@@ -58,29 +59,28 @@ bool SkipSubBlocks(std::span<const uint8_t> d, size_t& i) {
   return false;
 }
 
-[[noreturn]] void RaiseTruncated() { throw EHtException("Unexpected end of GIF data"); }
-
 }  // namespace
 
 int32_t HtGifPlayCount(std::span<const uint8_t> d) {
-  if (d.size() < 13 || std::memcmp(d.data(), "GIF", 3) != 0) throw EHtException("Not a GIF image");
+  if (d.size() < 13 || std::memcmp(d.data(), "GIF", 3) != 0) return 1;
   size_t i = 13;
   if (d[10] & 0x80) i += size_t(3) << ((d[10] & 7) + 1);
   int32_t plays = 1;
   bool found = false;
+  // Data that ends early or runs on into something that is no block ends
+  // the walk: the frames before it still show, as the decoder gives them.
   while (i < d.size()) {
     const uint8_t kind = d[i++];
-    if (kind == 0x3B) return plays;  // trailer
-    if (kind == 0x2C) {              // image: descriptor, local colours, code size, data
-      if (i + 9 > d.size()) RaiseTruncated();
+    if (kind == 0x2C) {  // image: descriptor, local colours, code size, data
+      if (i + 9 > d.size()) break;
       const uint8_t flags = d[i + 8];
       i += 9;
       if (flags & 0x80) i += size_t(3) << ((flags & 7) + 1);
       ++i;
-      if (!SkipSubBlocks(d, i)) RaiseTruncated();
+      if (!SkipSubBlocks(d, i)) break;
       continue;
     }
-    if (kind != 0x21 || i >= d.size()) throw EHtException("Unknown GIF block");
+    if (kind != 0x21 || i >= d.size()) break;  // the trailer (0x3B) or no block
     const uint8_t label = d[i++];
     if (label != 0xF9 && label != 0xFE && label != 0x01 && label != 0xFF) throw EHtException("Unknown extension type");
     if (label == 0xFF && !found && i + 12 <= d.size() && d[i] == 11 &&
@@ -92,9 +92,9 @@ int32_t HtGifPlayCount(std::span<const uint8_t> d) {
         found = true;
       }
     }
-    if (!SkipSubBlocks(d, i)) RaiseTruncated();
+    if (!SkipSubBlocks(d, i)) break;
   }
-  return plays;  // a file without a trailer still plays
+  return plays;
 }
 
 THtImageDX::~THtImageDX() = default;
