@@ -119,8 +119,9 @@ inline void InitCom() {
 }
 
 // Straight BGRA pixels (row 0 at the top) encoded by the imaging component
-// in Container's format (PNG, JPEG, BMP, ...).
-inline std::vector<uint8_t> EncodeImage(const GUID& container, int w, int h, std::vector<uint32_t> pixels) {
+// in Container's format (PNG, JPEG, BMP, ...), as Frames equal frames.
+inline std::vector<uint8_t> EncodeImage(const GUID& container, int w, int h, std::vector<uint32_t> pixels,
+                                        int frames = 1) {
   TComPtr<IWICImagingFactory> wic;
   HtOleCheck(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IWICImagingFactory),
                               wic.PutVoid()));
@@ -129,19 +130,21 @@ inline std::vector<uint8_t> EncodeImage(const GUID& container, int w, int h, std
   TComPtr<IWICBitmapEncoder> encoder;
   HtOleCheck(wic->CreateEncoder(container, nullptr, encoder.Put()));
   HtOleCheck(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache));
-  TComPtr<IWICBitmapFrameEncode> frame;
-  HtOleCheck(encoder->CreateNewFrame(frame.Put(), nullptr));
-  HtOleCheck(frame->Initialize(nullptr));
-  HtOleCheck(frame->SetSize(UINT(w), UINT(h)));
-  WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-  HtOleCheck(frame->SetPixelFormat(&format));
   TComPtr<IWICBitmap> source;
   HtOleCheck(wic->CreateBitmapFromMemory(UINT(w), UINT(h), GUID_WICPixelFormat32bppBGRA, UINT(w) * 4,
                                          UINT(pixels.size() * 4), reinterpret_cast<BYTE*>(pixels.data()),
                                          source.Put()));
-  // WriteSource converts to whatever the encoder's frame accepts.
-  HtOleCheck(frame->WriteSource(source.Get(), nullptr));
-  HtOleCheck(frame->Commit());
+  for (int i = 0; i < frames; ++i) {
+    TComPtr<IWICBitmapFrameEncode> frame;
+    HtOleCheck(encoder->CreateNewFrame(frame.Put(), nullptr));
+    HtOleCheck(frame->Initialize(nullptr));
+    HtOleCheck(frame->SetSize(UINT(w), UINT(h)));
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+    HtOleCheck(frame->SetPixelFormat(&format));
+    // WriteSource converts to whatever the encoder's frame accepts.
+    HtOleCheck(frame->WriteSource(source.Get(), nullptr));
+    HtOleCheck(frame->Commit());
+  }
   HtOleCheck(encoder->Commit());
   STATSTG stat{};
   HtOleCheck(stream->Stat(&stat, STATFLAG_NONAME));

@@ -126,6 +126,13 @@ TEST(ImageDX, GifFramesCarryTheirDelaysAndPlayCounts) {
   std::unique_ptr<THtImageDX> endless = LoadGif("loop0.gif");
   EXPECT_EQ(endless->LoopCount, 0);
   EXPECT_EQ(plays(*endless), 100);
+  // Other multi-frame pictures (a two-page TIFF) play endlessly.
+  const std::vector<uint32_t> px(16, 0xFF808080);
+  std::unique_ptr<THtImageDX> pages = Load(test::EncodeImage(GUID_ContainerFormatTiff, 4, 4, px, 2));
+  ASSERT_TRUE(pages->GetLoaded());
+  EXPECT_EQ(pages->FrameCount, 2);
+  EXPECT_EQ(pages->LoopCount, 0);
+  EXPECT_EQ(plays(*pages), 100);
 }
 
 TEST(ImageDX, AnUnknownGifExtensionFailsTheLoad) {
