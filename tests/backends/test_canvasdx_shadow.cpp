@@ -55,6 +55,25 @@ TEST(CanvasDXShadow, SmallAndLargeBoxesTakeTheirRoutes) {
   }
 }
 
+TEST(CanvasDXShadow, APathCastsItsOwnShape) {
+  HT_REQUIRE_DIRECT2D();
+  THtCanvasDX canvas;
+  THtBitmapGP b(100, 100, true);
+  PaintInto(canvas, b, [](THtCanvasDX& c) {
+    c.Clear(kPaper);
+    THtPathDX triangle(0);  // the upper-left half of (20, 20) - (60, 60)
+    triangle.MoveTo(20, 20);
+    triangle.LineTo(60, 20);
+    triangle.LineTo(20, 60);
+    triangle.CloseFigure();
+    c.DrawShadow(&triangle, Shadow({20, 20, 60, 60}, 1, 10));
+  });
+  EXPECT_EQ(PixelAt(b, 25, 25), kPaper);             // under the path: cut out
+  EXPECT_TRUE(Shaded(PixelAt(b, 35, 60)));           // the moved triangle beyond the path
+  EXPECT_EQ(PixelAt(b, 62, 62), kPaper);             // beyond the moved triangle's diagonal
+  EXPECT_EQ(PixelAt(b, 15, 15), kPaper);
+}
+
 TEST(CanvasDXShadow, InsetShadowsAndShapelessKindsDrawNothing) {
   HT_REQUIRE_DIRECT2D();
   THtCanvasDX canvas;
