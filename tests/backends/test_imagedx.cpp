@@ -89,6 +89,15 @@ TEST(ImageDX, DrawsWithOpacityAndTiles) {
   EXPECT_EQ(PixelAt(b, 2, 34), 0xFFFF0000u);
   EXPECT_EQ(PixelAt(b, 6, 34), 0xFF0000FFu);
   EXPECT_EQ(PixelAt(b, 10, 34), 0xFFFF0000u);
+  // Drawn larger, the picture is scaled once to the device size and kept.
+  PaintInto(canvas, b, [&](THtCanvasDX& c) {
+    c.DrawImage(*image, {0, 0, 6, 6}, 1);
+    ASSERT_TRUE(image->Bitmap);
+    EXPECT_EQ(image->Bitmap->GetPixelSize().width, 6u);
+    ID2D1Bitmap* scaled = image->Bitmap.Get();
+    c.DrawImage(*image, {10, 0, 16, 6}, 1);
+    EXPECT_EQ(image->Bitmap.Get(), scaled);
+  });
 }
 
 TEST(ImageDX, GifFramesCarryTheirDelaysAndPlayCounts) {
