@@ -1,6 +1,8 @@
 #include "backends/htcanvasdx.h"
 
 
+#include <atomic>
+
 #include "backends/htdirect2d.h"
 
 namespace ht {
@@ -33,6 +35,13 @@ bool ReadWindows81OrLater() {
   if (!read) return false;
   const std::wstring_view v(value);
   return v.starts_with(L"6.3") || v.starts_with(L"6.4") || v.starts_with(L"10.");
+}
+
+// Distinct for every binding of every canvas in the process, so that a
+// bitmap made for one render target is never taken for another's.
+uint64_t NextBindingStamp() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
 }
 
 }  // namespace
@@ -112,7 +121,8 @@ void THtCanvasDX::BindWindow(HWND window) {
   TComPtr<ID2D1Bitmap1> bitmap;
   if (!windowContext_ || !helper.CreateTargetBitmap(windowContext_.Get(), chain, bitmap)) return;
   windowContext_->SetTarget(bitmap.Get());
-  bindingStamp_ = GetTickCount64();
+  bindingStamp_ = NextBindingStamp();
+  blurCache_.reset();  // its bitmaps belong to the previous binding
   renderTarget_ = windowContext_;
   presentPending_ = true;
   Scene.DirtyRects = std::make_shared<std::vector<TRect>>();
@@ -120,7 +130,8 @@ void THtCanvasDX::BindWindow(HWND window) {
 
 void THtCanvasDX::BindDC(HDC dc) {
   if (!dcTarget_) dcTarget_ = GetD2DHelper().CreateDCRenderTarget();
-  bindingStamp_ = GetTickCount64();
+  bindingStamp_ = NextBindingStamp();
+  blurCache_.reset();  // its bitmaps belong to the previous binding
   const RECT bounds{Scene.Bounds.Left, Scene.Bounds.Top, Scene.Bounds.Right, Scene.Bounds.Bottom};
   HtOleCheck(dcTarget_->BindDC(dc, &bounds));
   deviceOffset_.Reset();

@@ -20,6 +20,30 @@
 namespace ht {
 
 // One frame per outstanding SaveState of the pass: what the state pushed.
+// The last box shadow drawn, as native bitmaps of the current binding: the
+// whole shadow of a small box, or the corner tile and the two edge profiles
+// of a large one. One entry; a new binding drops it.
+class TDXBlurCache {
+ public:
+  // True when the entry was made for these values and its bitmaps exist;
+  // otherwise the values become the new key (the caller rebuilds). Blur
+  // and, for small boxes, the sizes match within 0.5.
+  bool Matches(int32_t radius, uint32_t color, float height, float width, bool small, float blur, float offsetX = 0,
+               float offsetY = 0, bool keepInterior = false);
+
+  TComPtr<ID2D1BitmapBrush> RowBrush;
+  TComPtr<ID2D1BitmapBrush> ColumnBrush;
+  TComPtr<ID2D1Bitmap> ShadowBitmap;
+  int32_t KeyRadius = 0;
+  float KeyBlur = 0;
+  uint32_t KeyColor = 0;
+  bool KeySmall = false;
+  float KeyWidth = 0, KeyHeight = 0;
+  // Where the box is cut out of a small shadow depends on the offsets.
+  float KeyOffsetX = 0, KeyOffsetY = 0;
+  bool KeyKeepInterior = false;
+};
+
 struct THtDXClipFrame {
   int32_t AxisClips = 0;
   int32_t MatrixChanges = 0;
@@ -51,12 +75,55 @@ class THtCanvasDX : public THtCanvas {
   void SetMatrix(const THtCanvasState& m, bool combine) override;
   void SetAntialias(bool value) override;
   void SetAlphaBlend(bool) override {}  // Direct2D always blends source-over
-  // Solid brushes and pens; gradients and pen patterns beyond dashes come
-  // with the shapes and brushes of the back-end.
+  // Fills with the native brush of Brush (solid, linear or radial gradient);
+  // fully transparent solid fills are skipped.
   void FillPath(THtBrush& brush, const THtPath& path) override;
   void StrokePath(THtPen& pen, const THtPath& path) override;
   bool PointInPath(const THtPath& path, float x, float y) override;
   bool PointOnStroke(const THtPath& path, float x, float y, float strokeWidth) override;
+  // Shapes (htcanvasdx_shapes.cpp). Axis-aligned lines and rectangle
+  // outlines are snapped to device pixels under scaling matrices.
+  void DrawLine(THtPen& pen, float x1, float y1, float x2, float y2) override;
+  void DrawArc(THtPen& pen, float x, float y, float w, float h, float startAngle, float sweepAngle) override;
+  void FillEllipse(THtBrush& brush, float x, float y, float w, float h) override;
+  void StrokeEllipse(THtPen& pen, float x, float y, float w, float h) override;
+  void FillRect(THtBrush& brush, float x, float y, float w, float h) override;
+  void StrokeRect(THtPen& pen, float x, float y, float w, float h) override;
+  void StrokeRoundRect(THtPen& pen, const TRectF& rect, float rx, float ry) override;
+  void FillRoundRect(THtBrush& brush, const TRectF& rect, float rx, float ry) override;
+  // System faces drawn into a bitmap (htcanvasdx_images.cpp).
+  void DrawCheckBox(const TRectF& rect, int32_t dpi, bool checked, bool active, bool hover, bool disabled) override;
+  void DrawRadioButton(const TRectF& rect, int32_t dpi, bool checked, bool active, bool hover,
+                       bool disabled) override;
+  // Raster images of the image class; vector images play through the base.
+  void DrawImage(THtImage& image, const TRectF& rect, float opacity) override;
+  void TileImage(THtImage& image, const TRectF& rect, float stepX, float stepY, TPointF origin, bool repeatX,
+                 bool repeatY, float opacity, int32_t reserved) override;
+  // Box shadows blurred in software and kept in a one-entry cache
+  // (htcanvasdx_shadow.cpp).
+  void DrawShadow(const THtPath* path, const THtShadowParams& params) override;
+  // Window mode: the Gaussian-blur effect over the painted pixels. A
+  // device-context target has no device context to run effects: nothing
+  // is blurred there.
+  void BlurRect(const TRectF& rect, const THtPath* path, float radius) override;
+
+  // Snapping of coordinates and widths to device pixels by the matrix.
+  float SnapSize(float x) const;
+  float SnapCoord(int32_t width, float x) const;
+  float SnapWidth(float w) const;
+  // The native brush of Brush; null for a kind without one. Gradient
+  // brushes are made anew per call and held until the next.
+  ID2D1Brush* NativeBrush(THtBrush& brush);
+  // The image's Direct2D bitmap of at least about Width x Height pixels,
+  // made for this binding; null when there is none.
+  ID2D1Bitmap* PrepareImageBitmap(THtImage& image, int32_t width, int32_t height);
+  // The pixels of a 32-bit platform bitmap as a Direct2D bitmap.
+  TComPtr<ID2D1Bitmap> BitmapToD2DBitmap(const THtBitmapGP& bitmap);
+  bool Antialias() const { return antialias_; }
+  TDXBlurCache* BlurCache() const { return blurCache_.get(); }
+  // Shadow tiles and whole shadow bitmaps built (a cache miss each).
+  int32_t ShadowBuilds = 0;
+
   // A colour without alpha is made opaque; the target's pixels are replaced.
   void Clear(uint32_t color) override;
   // Always raises: print documents are made on PrintCanvasClass.
@@ -85,6 +152,17 @@ class THtCanvasDX : public THtCanvas {
   void ApplyTransform();
   const THtPathDX& NativePath(const THtPath& path, std::unique_ptr<THtPathDX>& temp) const;
   ID2D1StrokeStyle* StrokeStyleFor(const THtPen& pen);
+  // Calls Draw with the target antialiased (or not), then puts the mode back.
+  template <class F>
+  void WithAntialias(bool value, F&& draw) {
+    const bool saved = antialias_;
+    SetAntialias(value);
+    draw();
+    SetAntialias(saved);
+  }
+  void DrawBoxShadow(const TRectF& rect, const THtPath* path, const THtShadowParams& params);
+  void DrawSmallBoxShadow(const THtPath* path, const THtShadowParams& params, const TRectF& rect);
+  TComPtr<ID2D1Layer> PushShadowExclusionLayer(const TRectF& rect, const THtShadowParams& params, int32_t t);
 
   TComPtr<ID2D1RenderTarget> renderTarget_;
   TRect boundBounds_;
@@ -105,6 +183,8 @@ class THtCanvasDX : public THtCanvas {
   TComPtr<IDXGISwapChain1> swapChain1_;
   bool presentPending_ = false;
   std::vector<THtDXClipFrame> clipFrames_;
+  TComPtr<ID2D1Brush> nativeBrush_;  // the last gradient or pattern brush
+  std::unique_ptr<TDXBlurCache> blurCache_;
 };
 
 // The descriptor of the Direct2D back-end.
@@ -114,6 +194,7 @@ class THtCanvasDXClass : public THtCanvasClass {
   std::unique_ptr<THtCanvas> Create() const override;
   const THtPathClass& PathClass() const override { return THtPathDX::ClassRef; }
   const THtBitmapClass& BitmapClass() const override { return THtBitmapDX::ClassRef; }
+  const THtImageClass& ImageClass() const override;
   uint16_t Capabilities() const override { return 0x3E; }
   THtInstalledFonts& InstalledFonts() const override;
   // The families of the system font collection, by their "en-us" names.

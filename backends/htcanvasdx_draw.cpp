@@ -34,15 +34,6 @@ ID2D1StrokeStyle* THtCanvasDX::StrokeStyleFor(const THtPen& pen) {
   return penStroke_.Get();
 }
 
-void THtCanvasDX::FillPath(THtBrush& brush, const THtPath& path) {
-  if (!renderTarget_ || brush.BrushKind != THtBrushKind::kSolid) return;
-  std::unique_ptr<THtPathDX> temp;
-  const THtPathDX& native = NativePath(path, temp);
-  if (native.IsEmpty()) return;
-  SetBrushColor(brush.GetColor());
-  renderTarget_->FillGeometry(native.Geometry(), brush_.Get(), nullptr);
-}
-
 void THtCanvasDX::StrokePath(THtPen& pen, const THtPath& path) {
   if (!renderTarget_) return;
   std::unique_ptr<THtPathDX> temp;

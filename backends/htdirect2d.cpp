@@ -191,6 +191,8 @@ bool THtD2DHelper::CreateTargetBitmap(ID2D1DeviceContext* context, IDXGISwapChai
 }
 
 IWICImagingFactory* THtD2DHelper::GetWICFactory() {
+  // Image loaders may ask from their own threads.
+  std::lock_guard guard(Lock);
   if (!wicFactory_)
     HtOleCheck(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                 __uuidof(IWICImagingFactory), wicFactory_.PutVoid()));

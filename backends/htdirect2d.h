@@ -81,7 +81,7 @@ class THtD2DHelper {
   TComPtr<IDXGIAdapter> Adapter;
   TComPtr<IDXGIFactory1> DXGIFactory1;  // only when the adapter's parent has no version 2
   TComPtr<IDXGIFactory2> DXGIFactory2;
-  std::mutex Lock;  // serialises the creation of device-context render targets
+  std::mutex Lock;  // serialises the creation of device-context render targets and the imaging factory
 
  private:
   TComPtr<IWICImagingFactory> wicFactory_;

@@ -26,19 +26,6 @@ std::wstring WinePath(const char* path) {
   return w;
 }
 
-class ComScope {
- public:
-  ComScope() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-  ~ComScope() {
-    if (ok_) CoUninitialize();
-  }
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-
- private:
-  bool ok_;
-};
-
 TComPtr<IWICImagingFactory> Wic() {
   TComPtr<IWICImagingFactory> f;
   HtOleCheck(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IWICImagingFactory),
@@ -90,9 +77,18 @@ void SavePng(const THtBitmapGP& b, const std::wstring& file) {
   HtOleCheck(encoder->Commit());
 }
 
-// The first half of the Qt canvas's test scene (tests/platform/test_scene.h):
-// row 1 without its gradient, and the nested clips of row 3.
-void PaintSceneShapes(THtCanvas& canvas) {
+// The scene's 40 x 40 picture (tests/platform/test_scene.h): a red-to-blue
+// gradient with a white diagonal, encoded as PNG.
+std::vector<uint8_t> ScenePng() {
+  std::vector<uint32_t> px(40 * 40);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x)
+      px[size_t(y) * 40 + x] = std::abs(x - y) < 3 ? 0xFFFFFFFF : 0xFF000000u | uint32_t(255 - x * 6) << 16 | 40u << 8 | uint32_t(60 + y * 4);
+  return test::EncodeImage(GUID_ContainerFormatPng, 40, 40, std::move(px));
+}
+
+// The scene without its text.
+void PaintSceneShapes(THtCanvas& canvas, THtImage& picture) {
   const THtCanvasClass& cls = canvas.ClassType();
   canvas.Clear(0xFFFFFFFF);
   std::unique_ptr<THtBrush> brush = THtBrush::NewSolid(cls.BrushClass(), 0xFF3A7BD5);
@@ -119,6 +115,56 @@ void PaintSceneShapes(THtCanvas& canvas) {
   pen->SetWidth(1);
   canvas.StrokePath(*pen, *path);
 
+  std::unique_ptr<THtBrush> linear = THtBrush::NewLinear(cls.BrushClass(), {410, 10, 510, 70}, 90, {410, 10, 510, 70});
+  const float positions[] = {0, 0.5f, 1};
+  const uint32_t colors[] = {0xFFFF0000, 0xFFFFFF00, 0xFF0000FF};
+  linear->SetGradientStops(positions, colors);
+  canvas.FillRect(*linear, 410, 10, 100, 60);
+
+  std::unique_ptr<THtBrush> radial = THtBrush::NewRadial(cls.BrushClass(), THtCanvasState(), 0, 0, 60, 140, 45, 125, 50);
+  const uint32_t radialColors[] = {0xFFFFFFFF, 0xFF2E8B57};
+  const float radialPositions[] = {0, 1};
+  radial->SetGradientStops(radialPositions, radialColors);
+  canvas.FillEllipse(*radial, 10, 100, 100, 80);
+
+  brush->SetColor(0xFF000000);
+  for (int i = 0; i < 5; ++i) canvas.FillRect(*brush, 340, 100 + float(i) * 16, 90, 8);
+  canvas.DrawImage(picture, {350, 100, 420, 170}, 0.5f);
+  pen->SetColor(0xFF6A0DAD);
+  pen->SetWidth(3);
+  pen->SetDashStyle(THtPen::kDashDash);
+  canvas.DrawArc(*pen, 440, 100, 70, 70, 0, 270);
+
+  THtShadowParams small;
+  small.Rect = {20, 220, 120, 280};
+  small.Radius = 8;
+  small.Kind = 1;
+  small.OffsetX = 6;
+  small.OffsetY = 6;
+  small.Blur = 6;
+  small.Color = 0xFF000000;
+  small.Alpha = 160;
+  canvas.DrawShadow(nullptr, small);
+  brush->SetColor(0xFFFFFFFF);
+  canvas.FillRoundRect(*brush, small.Rect, 8, 8);
+  pen->SetDashStyle(THtPen::kDashSolid);
+  pen->SetWidth(1);
+  pen->SetColor(0xFF888888);
+  canvas.StrokeRoundRect(*pen, small.Rect, 8, 8);
+
+  THtShadowParams large = small;
+  large.Rect = {170, 220, 390, 420};
+  large.Radius = 16;
+  large.OffsetX = 8;
+  large.OffsetY = 10;
+  large.Blur = 10;
+  large.Color = 0xFF203080;
+  large.BackgroundColor = 0xFFF4F4FF;
+  large.OpaqueBackground = true;
+  canvas.DrawShadow(nullptr, large);
+  brush->SetColor(0xFFF4F4FF);
+  canvas.FillRoundRect(*brush, large.Rect, 16, 16);
+
   canvas.SaveState();
   canvas.IntersectClipRect({410, 220, 500, 330});
   brush->SetColor(0xFFEEEEEE);
@@ -133,14 +179,22 @@ void PaintSceneShapes(THtCanvas& canvas) {
   canvas.RestoreState();
 }
 
+// How a region is compared: colour by colour, or only where a shadow
+// shades the paper. The Qt canvas's large shadows ignore the shadow's
+// strength (the scene asks for 160 of 255, the Qt picture shows 255), which
+// this canvas honours; their extent must still agree.
+enum class TCompare { kColour, kShading };
+
 struct Region {
   const char* name;
   TRect r;
+  TCompare compare = TCompare::kColour;
+  bool dashed = false;  // needs dashed strokes
 };
 
-TEST(Conformance, SceneShapesMatchTheQtPicture) {
+TEST(Conformance, SceneMatchesTheQtPicture) {
   HT_REQUIRE_DIRECT2D();
-  ComScope com;
+  test::InitCom();
   int gw = 0, gh = 0;
   std::vector<uint32_t> golden;
   try {
@@ -152,22 +206,41 @@ TEST(Conformance, SceneShapesMatchTheQtPicture) {
   ASSERT_EQ(gh, kHeight);
 
   THtCanvasDX canvas;
+  std::unique_ptr<THtImage> picture = THtImage::CreateFromBytes(canvas.ClassType().ImageClass(), ScenePng());
+  ASSERT_TRUE(picture->GetLoaded());
   THtBitmapGP b(kWidth, kHeight, true);
-  test::PaintInto(canvas, b, [](THtCanvasDX& c) { PaintSceneShapes(c); });
+  test::PaintInto(canvas, b, [&](THtCanvasDX& c) { PaintSceneShapes(c, *picture); });
   SavePng(b, WinePath(HT_OUTPUT_DIR "/dx_scene.png"));
 
   // Edges are antialiased differently by the two renderers (and not at all
   // by Wine's Direct2D): a pixel counts as different only when no pixel of
   // the Qt picture within one pixel of it comes within 40 on every channel.
   // At most 1 % of a region may differ.
-  auto alike = [](uint32_t a, uint32_t g) {
+  auto alikeColour = [](uint32_t a, uint32_t g) {
     for (int shift = 0; shift < 32; shift += 8)
       if (std::abs(int((a >> shift) & 0xFF) - int((g >> shift) & 0xFF)) > 40) return false;
     return true;
   };
-  const Region regions[] = {{"row 1 shapes and path", {0, 0, 400, 90}}, {"nested clips", {402, 200, 520, 340}}};
+  // Shaded: clearly darker than the white paper and the box's own colour.
+  auto shaded = [](uint32_t p) { return (p >> 16 & 0xFF) < 0xE8; };
+  auto alikeShading = [&](uint32_t a, uint32_t g) { return shaded(a) == shaded(g); };
+  const Region regions[] = {{"row 1 shapes and path", {0, 0, 400, 90}},
+                            {"linear gradient", {400, 0, 520, 90}},
+                            {"radial gradient", {0, 92, 120, 190}},
+                            {"picture over stripes", {335, 92, 435, 180}},
+                            {"dashed arc", {435, 92, 520, 180}, TCompare::kColour, true},
+                            {"small shadow", {0, 200, 150, 310}},
+                            {"large shadow", {150, 200, 402, 440}, TCompare::kShading},
+                            {"nested clips", {402, 200, 520, 340}}};
   for (const Region& region : regions) {
     SCOPED_TRACE(region.name);
+    if (region.dashed && !test::DashesWork()) {
+      std::printf("conformance, %s: not compared, Wine's Direct2D strokes dashed lines solid\n", region.name);
+      continue;
+    }
+    const auto alike = [&](uint32_t a, uint32_t g) {
+      return region.compare == TCompare::kColour ? alikeColour(a, g) : alikeShading(a, g);
+    };
     int64_t different = 0, total = 0;
     for (int y = region.r.Top; y < region.r.Bottom; ++y) {
       for (int x = region.r.Left; x < region.r.Right; ++x) {
