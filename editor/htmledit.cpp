@@ -169,8 +169,13 @@ void THtmlEditorCore::PaintCaret(THtCanvas& Canvas) {
   const float zoom = Document->Zoom > 0 ? Document->Zoom : 1;
   // The pass paints in document coordinates scaled by the zoom: one device
   // pixel is 1 / zoom wide, and the left edge snaps to a device pixel.
-  const float x = float(ToDevicePixels(CaretPoint.X + ScrollX())) / zoom;
-  const float y = float(ToDevicePixels(CaretPoint.Y + ScrollY())) / zoom;
+  // Where the caret stands in the layout being painted (a relayout since
+  // the last move may have shifted it).
+  TRectF r{};
+  CaretElement->GetCaretRect(CaretIndex, r, AtLineEnd);
+  const TPointF at = r.Left >= 0 ? TPointF{r.Left, r.Top} : TPointF{CaretPoint.X + ScrollX(), CaretPoint.Y + ScrollY()};
+  const float x = float(ToDevicePixels(at.X)) / zoom;
+  const float y = float(ToDevicePixels(at.Y)) / zoom;
   const uint32_t colour = Document->TextColor | 0xFF000000u;
   Canvas.FillRect(Canvas.GetSolidBrush(colour), x, y, 1.0f / zoom, CaretHeight);
 }

@@ -181,6 +181,9 @@ class THtmlEditorCore {
   bool CanUndo() const { return UndoStack.GetCount() > 0; }
   bool CanRedo() const { return RedoStack.GetCount() > 0 && !GetReadOnly(); }
   THtEditorStateStack& GetUndoStack() { return UndoStack; }
+  // Node indexes of the edited document (snapshots locate their subtree
+  // by them).
+  THtNodeIndexer NodeIndexer;
   THtEditorStateStack& GetRedoStack() { return RedoStack; }
   bool CaretAtSelectionStart = false;  // restored with the caret offset
 

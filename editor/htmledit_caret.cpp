@@ -142,8 +142,9 @@ void THtmlEditorCore::SetCaretToStart(TElement* Element) {
   if (!CaretElement->IsCaretStop()) {
     TElement* next = Element->NextCaretElement();
     if (!next || !next->IsDescendantOf(Element)) {
-      if (Element->Tag == u"p") {
+      if (Element->Tag == u"p" && IsEditableElement(Element)) {
         // An empty paragraph gets a text to hold the caret.
+        SaveUndoState(Element, THtUndoKind::ukGeneral);
         auto node = Document->CreateTextNode(u" ");
         TTextElement* t = node.get();
         Element->Append(node.release());

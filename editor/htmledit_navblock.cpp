@@ -38,7 +38,7 @@ THtLineBlock* FirstCaretBlockIn(TElement* E) {
   return nullptr;
 }
 
-bool IsOutOfFlowBox(TElement* E) {
+bool IsPositionedOrFloated(TElement* E) {
   if (E->IsTextNode()) return false;
   TBaseElementStyle* s = E->GetStyle();
   if (!s) return false;
@@ -207,7 +207,7 @@ void THtmlEditorCore::MoveCaretToDocumentStart() {
   TElement* root = Document->Body ? Document->Body : Document;
   TElement* target = nullptr;
   for (TElement* e = root->NextElement(); e && !target;) {
-    if (IsOutOfFlowBox(e)) {
+    if (IsPositionedOrFloated(e)) {
       // Skip the positioned or floated subtree whole.
       TElement* leaf = TElement::From(e->GetLastLeaf());
       e = leaf ? leaf->NextElement() : e->NextElement();
@@ -236,7 +236,7 @@ void THtmlEditorCore::MoveCaretToDocumentEnd() {
   const int32_t index = IsEmptyParagraph(t) ? t->GetLastCaretIndex() : t->GetLastCaretIndex() + 1;
   SetCaret(target, index, true, false);
   for (TElement* a = target->GetParentElement(); a; a = a->GetParentElement())
-    if (IsOutOfFlowBox(a)) {
+    if (IsPositionedOrFloated(a)) {
       // Inside a positioned or floated box: an empty paragraph after
       // everything takes the caret.
       TElement* body = Document->Body ? Document->Body : Document;

@@ -13,40 +13,60 @@ namespace ht {
 
 namespace {
 
-TElement* BodyOf(THtDocument& D) { return D.Body ? D.Body : nullptr; }
+TElement* BodyOf(THtDocument& D) { return D.Body; }
 
 // A node that counts in node indexes: every node with a tag name (text
 // nodes, whitespace among them, have none).
-bool IsNamed(THtNode* N) {
+bool IsNamed(TElement* N) {
   if (N->Tag.empty()) return false;
-  TElement* e = TElement::From(N);
-  return !e || !e->IsTextNode() || e->HasFlag(nfLineBreak);
+  return !N->IsTextNode() || N->HasFlag(nfLineBreak);
 }
 
 }  // namespace
 
-int32_t EditorNodeIndex(THtDocument& Document, TElement* Node) {
-  TElement* body = BodyOf(Document);
-  if (!Node || Node == &Document || !body) return -1;
-  if (Node == body->GetParentElement() && Node != &Document) Node = body;
-  if (Node == body) return 0;
-  int32_t index = 0;
-  for (THtNode* n = body->GetNextNode(); n; n = n->GetNextNode()) {
-    if (IsNamed(n)) ++index;
-    if (n == Node) return IsNamed(n) ? index : -1;
+void THtNodeIndexer::Ensure(THtDocument& Document) {
+  TTextOffsetIndex& index = Document.TextOffsets;
+  index.Ensure();
+  if (Doc == &Document && Builds == index.Builds && int32_t(NamedPrefix.size()) == index.Count()) return;
+  Doc = &Document;
+  Builds = index.Builds;
+  const int32_t n = index.Count();
+  NamedPrefix.resize(size_t(n));
+  int32_t named = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (IsNamed(index.ElementAt(i))) ++named;
+    NamedPrefix[size_t(i)] = named;
   }
-  return -1;
 }
 
-TElement* EditorNodeAt(THtDocument& Document, int32_t Index) {
+int32_t THtNodeIndexer::IndexOf(THtDocument& Document, TElement* Node) {
+  TElement* body = BodyOf(Document);
+  if (!Node || Node == &Document || !body) return -1;
+  if (Node == body->GetParentElement()) Node = body;
+  if (Node == body) return 0;
+  if (!IsNamed(Node)) return -1;
+  TTextOffsetIndex& index = Document.TextOffsets;
+  const int32_t b = index.IndexOf(body);
+  const int32_t i = index.IndexOf(Node);
+  Ensure(Document);
+  if (b < 0 || i <= b || size_t(i) >= NamedPrefix.size()) return -1;
+  return NamedPrefix[size_t(i)] - NamedPrefix[size_t(b)];
+}
+
+TElement* THtNodeIndexer::NodeAt(THtDocument& Document, int32_t Index) {
   if (Index < 0) return &Document;
   TElement* body = BodyOf(Document);
   if (!body) return nullptr;
   if (Index == 0) return body;
-  int32_t index = 0;
-  for (THtNode* n = body->GetNextNode(); n; n = n->GetNextNode())
-    if (IsNamed(n) && ++index == Index) return TElement::From(n);
-  return nullptr;
+  TTextOffsetIndex& index = Document.TextOffsets;
+  const int32_t b = index.IndexOf(body);
+  Ensure(Document);
+  if (b < 0) return nullptr;
+  const int32_t target = NamedPrefix[size_t(b)] + Index;
+  // The first entry whose prefix reaches the target is that named node.
+  auto it = std::lower_bound(NamedPrefix.begin() + b, NamedPrefix.end(), target);
+  if (it == NamedPrefix.end()) return nullptr;
+  return index.ElementAt(int32_t(it - NamedPrefix.begin()));
 }
 
 // ---- Snapshots -------------------------------------------------------------------------
@@ -61,11 +81,11 @@ THtEditorState::THtEditorState(THtmlEditorCore& Editor, TElement* Node) {
     SelEnd = sel.GetEndPos();
   }
   CellSelection = sel.CellMode;
-  NodeIndex = EditorNodeIndex(doc, Node);
+  NodeIndex = Editor.NodeIndexer.IndexOf(doc, Node);
   if (NodeIndex < 0) {
     HTML = doc.GetInnerHTML();
   } else {
-    TElement* node = EditorNodeAt(doc, NodeIndex);
+    TElement* node = Editor.NodeIndexer.NodeAt(doc, NodeIndex);
     HTML = node ? node->GetOuterHTML() : WString();
   }
 }
@@ -135,7 +155,7 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
   THtDocument* doc = Editor.GetDocument();
   if (!doc) return;
   THtEditorStateStack& other = IsUndo ? Editor.RedoStack : Editor.UndoStack;
-  if (TElement* node = EditorNodeAt(*doc, State.NodeIndex)) {
+  if (TElement* node = Editor.NodeIndexer.NodeAt(*doc, State.NodeIndex)) {
     if (SaveOpposite) {
       if (other.Push(node == doc ? nullptr : node, THtUndoKind::ukGeneral)) {
         THtEditorState& o = *other.States.back();
@@ -151,7 +171,6 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
       doc->SetInnerHTML(State.HTML);
     else
       node->SetOuterHTML(State.HTML);
-    doc->RenumberNodes();
     Editor.RelayoutDocument();
   }
   Editor.CaretAtSelectionStart = State.CaretAtStart;

@@ -165,5 +165,39 @@ TEST_F(CaretTest, FocusPlacesTheCaretAtTheStart) {
   }
 }
 
+// The raw moves into an element, an empty paragraph, and a caret whose
+// element goes away.
+TEST_F(CaretTest, RawMovesAndDestroyedElements) {
+  Load("<p id=a>one <b>two</b></p><p id=e></p><p id=c>three</p>");
+  Editor.SetCaretToEnd(ById("a"));
+  Editor.RefreshCaret();
+  EXPECT_EQ(Caret(), "two:4");
+  Editor.SetCaretToStart(ById("c"));
+  Editor.RefreshCaret();
+  EXPECT_EQ(Caret(), "three:1");
+  // An empty paragraph gets a no-break space to hold the caret, as one
+  // undoable step.
+  const std::string html = Html();
+  Editor.SetCaretToStart(ById("e"));
+  Editor.RefreshCaret();
+  EXPECT_EQ(Caret(), "\xC2\xA0:1");
+  EXPECT_NE(Html().find("<p id=\"e\">&nbsp;</p>"), std::string::npos) << Html();
+  Editor.Undo();
+  EXPECT_EQ(Html(), html);
+
+  Editor.SetCaret(Text(2), 3, true, false);
+  Host.Shift = HtShift::ssShift;
+  Editor.MoveCaretRight();
+  Host.Shift = 0;
+  ASSERT_NE(Editor.GetAnchorElement(), nullptr);
+  ById("c")->SetInnerHTML(u"new");
+  EXPECT_EQ(Editor.GetCaretElement(), nullptr);
+  EXPECT_EQ(Editor.GetAnchorElement(), nullptr);
+  EXPECT_EQ(Editor.GetHighlightedBlock(), ById("c"));
+  Editor.RelayoutDocument();
+  Editor.MoveCaretRight();  // without a caret: to the document start
+  EXPECT_EQ(Caret(), "one :1");
+}
+
 }  // namespace
 }  // namespace ht::edittest

@@ -145,7 +145,7 @@ TEST_F(UndoTest, TableRowsSnapshotTheTable) {
   Editor.SaveUndoState(ById("r"), THtUndoKind::ukGeneral);
   ASSERT_EQ(Editor.GetUndoStack().GetCount(), 1);
   const THtEditorState& s = Editor.GetUndoStack().GetState(0);
-  EXPECT_EQ(s.NodeIndex, EditorNodeIndex(*Doc, ById("t")));
+  EXPECT_EQ(s.NodeIndex, Editor.NodeIndexer.IndexOf(*Doc, ById("t")));
   EXPECT_EQ(WideToUtf8(s.HTML).rfind("<table", 0), 0u) << WideToUtf8(s.HTML);
   // The whole document.
   Editor.SaveUndoState(Doc.get(), THtUndoKind::ukGeneral);
@@ -186,21 +186,28 @@ TEST_F(UndoTest, NodeIndexesSurviveRoundTrips) {
     const WString saved = Doc->GetOuterHTML();
     THtDocument again(&TFixedCanvasClass::Get(), true);
     again.Parse(saved);
-    int32_t count = 0;
+    THtNodeIndexer indexer, otherIndexer;
+    int32_t count = 0, walked = 0;
     for (THtNode* n = Doc->Body->GetNextNode(); n; n = n->GetNextNode()) {
       TElement* e = TElement::From(n);
-      if (!e || e->IsTextNode() || e->Tag.empty()) continue;
-      const int32_t index = EditorNodeIndex(*Doc, e);
-      ASSERT_GT(index, 0) << page;
-      EXPECT_EQ(EditorNodeAt(*Doc, index), e);
-      TElement* other = EditorNodeAt(again, index);
+      if (!e || (e->IsTextNode() && !e->HasFlag(nfLineBreak)) || e->Tag.empty()) continue;
+      // The index is the count of named nodes walked so far.
+      const int32_t index = indexer.IndexOf(*Doc, e);
+      EXPECT_EQ(index, ++walked) << page;
+      EXPECT_EQ(indexer.NodeAt(*Doc, index), e);
+      TElement* other = otherIndexer.NodeAt(again, index);
       ASSERT_NE(other, nullptr) << page << " #" << index;
       EXPECT_EQ(WideToUtf8(other->GetOuterHTML()), WideToUtf8(e->GetOuterHTML())) << page << " #" << index;
       ++count;
     }
+    EXPECT_EQ(indexer.NodeAt(*Doc, walked + 1), nullptr);
     EXPECT_GT(count, 2) << page;
-    EXPECT_EQ(EditorNodeIndex(*Doc, Doc->Body), 0);
-    EXPECT_EQ(EditorNodeIndex(*Doc, Doc.get()), -1);
+    EXPECT_EQ(indexer.IndexOf(*Doc, Doc->Body), 0);
+    EXPECT_EQ(indexer.IndexOf(*Doc, Doc.get()), -1);
+    EXPECT_EQ(indexer.NodeAt(*Doc, 0), Doc->Body);
+    // A tree change renews the counts.
+    Doc->Body->AppendHTML(u"<p>more</p>");
+    EXPECT_EQ(WideToUtf8(indexer.NodeAt(*Doc, walked + 1)->Tag), "p");
   }
 }
 
