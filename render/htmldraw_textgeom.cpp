@@ -219,7 +219,8 @@ void TTextElement::GetCaretRect(int32_t Index, TRectF& R, bool PreferPrevious) {
   if (k > 0 && b == K.Start && PreferPrevious && K.Len > 0) {
     const THtLineBlock& Q = *LineBlocks.GetItem(k - 1);
     const TRectF q = Q.GetRect();
-    const float x = b < Q.Start + Q.Len ? q.Left + widthBefore(Q) : q.Right;
+    // A collapsed trailing space (negative width) ends where it starts.
+    const float x = b < Q.Start + Q.Len ? q.Left + widthBefore(Q) : Q.Width < 0 ? q.Left : q.Right;
     R = PointRect(x, q.Top);
     return;
   }

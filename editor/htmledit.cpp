@@ -1,0 +1,215 @@
+// The editor core's life cycle: the document it edits, options, read-only
+// and modified state, listeners, focus, and the caret's blink and painting.
+#include "editor/htmledit.h"
+
+#include <algorithm>
+
+#include "canvas/htcanvas_brush.h"
+#include "canvas/htcanvas_contract.h"
+#include "document/htmldraw_document.h"
+#include "render/htmldraw_text.h"
+
+namespace ht {
+
+THtmlEditorCore::THtmlEditorCore(IHtEditorHost& AHost) : Host(AHost) {}
+
+THtmlEditorCore::~THtmlEditorCore() {
+  CaretElement = nullptr;
+  if (Document) CreateDocument(nullptr);
+}
+
+void THtmlEditorCore::CreateDocument(THtDocument* ADocument) {
+  if (Document) {
+    // Give the previous document its hooks back.
+    Document->OnAfterPaint = std::move(PreviousAfterPaint);
+    Document->OnElementDestroyed = std::move(PreviousElementDestroyed);
+    PreviousAfterPaint = nullptr;
+    PreviousElementDestroyed = nullptr;
+  }
+  CaretElement = AnchorElement = HighlightedBlock = nullptr;
+  CaretIndex = 0;
+  AtLineEnd = false;
+  Document = ADocument;
+  if (!Document) return;
+  Document->Editing = !ReadOnly;
+  Document->EnableSelection = !HasOption(THtEditorOption::eoSelectionDisabled);
+  PreviousAfterPaint = Document->OnAfterPaint;
+  Document->OnAfterPaint = [this](THtDocument* D, THtCanvasScene& Scene) {
+    if (PreviousAfterPaint) PreviousAfterPaint(D, Scene);
+    if (THtCanvas* canvas = D->GetCanvas()) PaintCaret(*canvas);
+  };
+  PreviousElementDestroyed = Document->OnElementDestroyed;
+  Document->OnElementDestroyed = [this](TElement* E) {
+    if (PreviousElementDestroyed) PreviousElementDestroyed(E);
+    ElementDestroyed(E);
+  };
+}
+
+void THtmlEditorCore::DocumentRebuilt() {
+  CaretElement = AnchorElement = HighlightedBlock = nullptr;
+  if (!Document) return;
+  if (Host.HasFocus()) {
+    MoveCaretToDocumentStart();
+    CreateSystemCaret();
+  } else {
+    RecalcCaretPos();
+  }
+}
+
+void THtmlEditorCore::RelayoutDocument() {
+  if (!Document) return;
+  Document->Invalidate(TInvalidateKind::ikTree);
+  Document->Refresh();
+  Document->Layout();
+}
+
+void THtmlEditorCore::SetOptions(THtEditorOptions Value) {
+  Options = Value;
+  if (HasOption(THtEditorOption::eoCaretVisible)) {
+    if (!CaretShown && Host.HasFocus()) CreateSystemCaret();
+  } else if (CaretShown) {
+    HideSystemCaret();
+  }
+  if (Document) Document->EnableSelection = !HasOption(THtEditorOption::eoSelectionDisabled);
+}
+
+void THtmlEditorCore::SetReadOnly(bool Value) {
+  if (Value == ReadOnly) return;
+  ReadOnly = Value;
+  if (Document) {
+    Document->EnableSelection = !Value && !HasOption(THtEditorOption::eoSelectionDisabled);
+    Document->Editing = !Value;
+  }
+  DoCaretMoved();
+}
+
+void THtmlEditorCore::SetModified(bool Value) {
+  Modified = Value;
+  if (Value && OnChange) OnChange();
+}
+
+int32_t THtmlEditorCore::AddListener(IHtEditorListener* Listener) {
+  auto it = std::find(Listeners.begin(), Listeners.end(), Listener);
+  if (it != Listeners.end()) return int32_t(it - Listeners.begin());
+  Listeners.push_back(Listener);
+  return int32_t(Listeners.size()) - 1;
+}
+
+void THtmlEditorCore::RemoveListener(IHtEditorListener* Listener) {
+  std::erase(Listeners, Listener);
+}
+
+void THtmlEditorCore::DoCaretMoved() {
+  if (OnCaretMoved) OnCaretMoved();
+  // A listener may remove itself while being told: walk a copy.
+  const std::vector<IHtEditorListener*> listeners = Listeners;
+  for (IHtEditorListener* l : listeners)
+    if (std::find(Listeners.begin(), Listeners.end(), l) != Listeners.end()) l->CaretMoved(*this);
+}
+
+// ---- Focus, blink and painting --------------------------------------------------
+
+void THtmlEditorCore::FocusEntered() {
+  CreateSystemCaret();
+  if (!CaretElement && HasOption(THtEditorOption::eoCaretVisible) && Document) MoveCaretToDocumentStart();
+}
+
+void THtmlEditorCore::FocusLost() {
+  if (CaretShown) HideSystemCaret();
+  CaretShown = false;
+}
+
+void THtmlEditorCore::CreateSystemCaret() {
+  if (Host.IsDesigning() || !HasOption(THtEditorOption::eoCaretVisible)) return;
+  CaretShown = true;
+  BlinkOn = true;
+  const int32_t blink = Host.GetCaretBlinkTime();
+  if (blink > 0) Host.StartTimer(kCaretTimer, blink);
+  PlaceSystemCaret();
+}
+
+void THtmlEditorCore::HideSystemCaret() {
+  Host.StopTimer(kCaretTimer);
+  const TRect r = GetCaretDeviceRect();
+  CaretShown = false;
+  Host.CaretRectChanged(r, false);
+  Host.InvalidateRect(r);
+}
+
+void THtmlEditorCore::PlaceSystemCaret() {
+  if (!Host.HasFocus() || !HasOption(THtEditorOption::eoCaretVisible) || !CaretShown) return;
+  // A moved caret shows at once and starts its blink period again.
+  BlinkOn = true;
+  const int32_t blink = Host.GetCaretBlinkTime();
+  if (blink > 0) Host.StartTimer(kCaretTimer, blink);
+  const TRect r = GetCaretDeviceRect();
+  Host.CaretRectChanged(r, true);
+  Host.InvalidateRect(r);
+}
+
+void THtmlEditorCore::TimerFired(uint32_t Id) {
+  if (Id != kCaretTimer) return;
+  if (!CaretShown) {
+    Host.StopTimer(kCaretTimer);
+    return;
+  }
+  BlinkOn = !BlinkOn;
+  Host.InvalidateRect(GetCaretDeviceRect());
+}
+
+TRect THtmlEditorCore::GetCaretDeviceRect() const {
+  // The caret point is relative to the scroll position.
+  const int32_t x = ToDevicePixels(CaretPoint.X), y = ToDevicePixels(CaretPoint.Y);
+  return {x, y, x + 1, y + std::max(1, ToDevicePixels(CaretHeight))};
+}
+
+void THtmlEditorCore::PaintCaret(THtCanvas& Canvas) {
+  if (!Document || !CaretElement || !CaretShown || !BlinkOn || !Host.HasFocus()) return;
+  if (!HasOption(THtEditorOption::eoCaretVisible)) return;
+  const float zoom = Document->Zoom > 0 ? Document->Zoom : 1;
+  // The pass paints in document coordinates scaled by the zoom: one device
+  // pixel is 1 / zoom wide, and the left edge snaps to a device pixel.
+  // Where the caret stands in the layout being painted (a relayout since
+  // the last move may have shifted it).
+  TRectF r{};
+  CaretElement->GetCaretRect(CaretIndex, r, AtLineEnd);
+  const TPointF at = r.Left >= 0 ? TPointF{r.Left, r.Top} : TPointF{CaretPoint.X + ScrollX(), CaretPoint.Y + ScrollY()};
+  const float x = float(ToDevicePixels(at.X)) / zoom;
+  const float y = float(ToDevicePixels(at.Y)) / zoom;
+  const uint32_t colour = Document->TextColor | 0xFF000000u;
+  Canvas.FillRect(Canvas.GetSolidBrush(colour), x, y, 1.0f / zoom, CaretHeight);
+}
+
+int32_t THtmlEditorCore::ToDevicePixels(float V) const {
+  if (!Document) return 0;
+  return int32_t(RoundEven(double(V) * double(Document->Zoom)));
+}
+
+int32_t THtmlEditorCore::ToDocumentPixels(float V) const {
+  const double zoom = Document && Document->Zoom > 0 ? Document->Zoom : 1;
+  return int32_t(RoundEven(double(V) / zoom));
+}
+
+float THtmlEditorCore::ScrollX() const { return Document ? -Document->LayoutContext.ScrollX : 0; }
+float THtmlEditorCore::ScrollY() const { return Document ? -Document->LayoutContext.ScrollY : 0; }
+
+bool THtmlEditorCore::HasSelection() const { return Document && !Document->Selection.IsEmpty(); }
+
+void THtmlEditorCore::ElementDestroyed(TElement* Element) {
+  if (!Element) return;
+  UndoStack.ForgetElement(Element);
+  RedoStack.ForgetElement(Element);
+  // The tree around a dying element may be half taken apart, so the caret
+  // is not moved through it: it is dropped, and whoever removed the
+  // element places it again (undo restores it by its text offset).
+  if (CaretElement && (CaretElement == Element || CaretElement->IsDescendantOf(Element))) {
+    CaretElement = nullptr;
+    CaretIndex = 0;
+    AtLineEnd = false;
+  }
+  if (AnchorElement && (AnchorElement == Element || AnchorElement->IsDescendantOf(Element))) AnchorElement = nullptr;
+  if (HighlightedBlock && (HighlightedBlock == Element || HighlightedBlock->IsDescendantOf(Element)))
+    HighlightedBlock = nullptr;
+}
+
+}  // namespace ht

@@ -1,0 +1,65 @@
+// What the editing core asks of the control that shows it. The core is
+// plain C++ over the document; a window (the Qt editor control) or a test
+// implements this interface and forwards its focus, timer and key state.
+// The defaults describe a focused control that never scrolls.
+#pragma once
+
+#include <cstdint>
+
+#include "base/htutils_base.h"
+#include "base/htutils_geometry.h"
+
+namespace ht {
+
+class IHtEditorHost {
+ public:
+  virtual ~IHtEditorHost() = default;
+
+  // ---- Painting ----
+  // Repaints the whole control, or the device rectangle R of it.
+  virtual void Invalidate() {}
+  virtual void InvalidateRect(const TRect& R) { (void)R; Invalidate(); }
+  // The caret moved, changed its height or was shown or hidden: R is its
+  // rectangle in device pixels of the control (input methods follow it).
+  virtual void CaretRectChanged(const TRect& R, bool Visible) { (void)R, (void)Visible; }
+
+  // ---- Focus and keys ----
+  virtual bool HasFocus() { return true; }
+  // HtShift bits of the keys held now (the shift state of the last key).
+  virtual uint32_t GetShiftState() { return 0; }
+  // The control is being designed or loaded: no caret is made.
+  virtual bool IsDesigning() { return false; }
+  // A mouse selection runs (the button is down over the document).
+  virtual bool InMouseSelection() { return false; }
+
+  // ---- Scrolling (the control owns the scroll bars) ----
+  // Scrolls so that the document rectangle R (CSS pixels) is in view.
+  virtual void ScrollRectIntoView(const TRectF& R) { (void)R; }
+  // Scrolls by a number of device pixels (positive: right, down).
+  virtual void ScrollBy(int32_t DX, int32_t DY) { (void)DX, (void)DY; }
+  // Scrolls to the left edge (X) or the origin (X and Y).
+  virtual void ScrollToLeft() {}
+  virtual void ScrollToOrigin() {}
+  // Size of the document area of the control in device pixels.
+  virtual int32_t GetClientHeight() { return 0; }
+
+  // ---- Timers ----
+  // The platform's caret blink interval in ms (0 or less: no blinking).
+  virtual int32_t GetCaretBlinkTime() { return 530; }
+  // Starts (restarts) the repeating timer Id; the host calls the core's
+  // TimerFired(Id) on every tick until StopTimer.
+  virtual void StartTimer(uint32_t Id, int32_t IntervalMs) { (void)Id, (void)IntervalMs; }
+  virtual void StopTimer(uint32_t Id) { (void)Id; }
+
+  // ---- Screen ----
+  // Pixels per inch of the screen the control is on.
+  virtual int32_t GetDPI() { return 96; }
+
+  // ---- Clipboard and dialogs (used by the editing commands) ----
+  virtual bool SetClipboardText(const WString& Text, const WString& HTML) { (void)Text, (void)HTML; return false; }
+  virtual WString GetClipboardText() { return {}; }
+  // A modal message; false when the user cancelled.
+  virtual bool ShowMessage(const WString& Text) { (void)Text; return true; }
+};
+
+}  // namespace ht

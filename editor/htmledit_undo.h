@@ -1,0 +1,100 @@
+// Undo and redo of the editor: a snapshot (THtEditorState) is the HTML of
+// the subtree an edit is about to change, with the caret and the selection
+// as document character positions, so it survives the replacement of the
+// element objects. The subtree is found again by its node index: the count
+// of named nodes from the body in document order, which a serialise and
+// re-parse round trip keeps (text nodes, whitespace among them, are not
+// counted; implied elements are written out and read back).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/htutils_base.h"
+
+namespace ht {
+
+class TElement;
+class THtDocument;
+class THtmlEditorCore;
+
+#define HT_UNDO_KIND(X) X(ukGeneral) X(ukTyping) X(ukDeleting) X(ukWordEnd)
+HT_DEFINE_ENUM(THtUndoKind, uint8_t, HT_UNDO_KIND)
+
+// Node indexes of one document: the named nodes passed from the body (0)
+// in document order until a node; -1 stands for the document. The parent
+// of the body counts as the body. Answered from the document's text-offset
+// index (every element in document order) and a prefix count of its named
+// entries, so a snapshot costs no walk through the document; the counts are
+// made again only when the offset index was rebuilt (after tree changes).
+class THtNodeIndexer {
+ public:
+  // -1 for the document, or a node not after the body.
+  int32_t IndexOf(THtDocument& Document, TElement* Node);
+  // The document for -1; null when the document is shorter.
+  TElement* NodeAt(THtDocument& Document, int32_t Index);
+
+ private:
+  void Ensure(THtDocument& Document);
+  std::vector<int32_t> NamedPrefix;  // named entries up to and including i
+  const THtDocument* Doc = nullptr;
+  uint32_t Builds = 0;
+};
+
+class THtEditorState {
+ public:
+  // Takes the snapshot of Node (null: the document).
+  THtEditorState(THtmlEditorCore& Editor, TElement* Node);
+
+  THtUndoKind Kind = THtUndoKind::ukGeneral;
+  int32_t CaretOffset = -1;
+  int32_t SelStart = 0, SelEnd = 0;
+  int32_t NodeIndex = -1;
+  bool CaretAtStart = false;
+  bool CellSelection = false;
+  WString HTML;
+  // The caret's text element of a typing or deleting step; borrowed, only
+  // compared for coalescing, never followed.
+  // Cleared when that element is destroyed.
+  const TElement* TypingElement = nullptr;
+  // The caret offset on the other side of the step: after the edit for an
+  // undo state, before it for a redo state (-1: unknown). Restoring a state
+  // gives it to the snapshot it records on the other stack, so that a
+  // chain of undos and redos puts the caret back where each step left it.
+  int32_t OtherCaretOffset = -1;
+};
+
+class THtEditorStateStack {
+ public:
+  // Undo: the stack Undo pops (its opposite is the redo stack).
+  THtEditorStateStack(THtmlEditorCore& Editor, bool Undo) : Editor(Editor), IsUndo(Undo) {}
+
+  // False when nothing was pushed (previewing, or typing coalesced).
+  bool Push(TElement* Node, THtUndoKind Kind);
+  void Pop(bool Invalidate);
+  void DiscardTop();
+  void Clear() { States.clear(); }
+  int32_t GetCount() const { return int32_t(States.size()); }
+  const THtEditorState& GetState(int32_t I) const { return *States[size_t(I)]; }
+  // Puts State back into the document; SaveOpposite first records the
+  // current state of the same subtree on the other stack.
+  void RestoreState(THtEditorState& State, bool SaveOpposite);
+  // The caret offset after the edit of the top state.
+  void SetTopOtherCaret(int32_t Offset) {
+    if (!States.empty()) States.back()->OtherCaretOffset = Offset;
+  }
+  // Element is being destroyed: no state keeps it as its typing element.
+  void ForgetElement(const TElement* Element) {
+    for (auto& s : States)
+      if (s->TypingElement == Element) s->TypingElement = nullptr;
+  }
+
+ private:
+  void Append(std::unique_ptr<THtEditorState> State);
+  THtmlEditorCore& Editor;
+  bool IsUndo;
+  std::vector<std::unique_ptr<THtEditorState>> States;  // oldest first
+};
+
+}  // namespace ht

@@ -1,0 +1,133 @@
+// A headless editor over a laid-out document: text measures 8 px per
+// UTF-16 unit (no fonts involved), and a host that records what the core
+// asks of its control and scrolls the document itself.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "base/htutils_strings.h"
+#include "canvas/htcanvas_contract.h"
+#include "canvas/htcanvas_fonts.h"
+#include "css/htmlcss_defaults.h"
+#include "document/htmldraw_document.h"
+#include "document/htmldraw_global.h"
+#include "editor/htmledit.h"
+#include "render/htmldraw_text.h"
+#include "tables/httables.h"
+
+namespace ht::edittest {
+
+// Fonts with the metrics of 8 px characters on 16 px lines.
+class TFixedFonts : public THtFontCollection {
+ public:
+  using THtFontCollection::THtFontCollection;
+  THtFont& GetFont(WStringView Name, uint8_t Style, float SizePx, std::span<const WString> Features = {}) override {
+    THtFont& f = THtFontCollection::GetFont(Name, Style, SizePx, Features);
+    f.SpaceWidth = 8, f.AverageCharWidth = 8, f.Ascent = 13, f.Descent = 3, f.LineHeight = 16;
+    return f;
+  }
+};
+
+class TFixedCanvasClass : public THtCanvasClass {
+ public:
+  std::unique_ptr<THtFontCollection> CreateFontCollection() const override {
+    return std::make_unique<TFixedFonts>(*this, 0);
+  }
+  TFixedCanvasClass() : THtCanvasClass("TFixedCanvas", &THtCanvasClass::Base()) {}
+  THtInstalledFonts& InstalledFonts() const override { return Fonts; }
+  float TextWidth(WStringView Text, THtFont&, const THtTextStyle&, float Scale, int32_t Start = 1,
+                  int32_t Count = -1) const override {
+    return 8.0f * float(HtTextPart(Text, Start, Count).size()) * Scale;
+  }
+  static const TFixedCanvasClass& Get() {
+    static const TFixedCanvasClass cls;
+    return cls;
+  }
+
+ private:
+  mutable THtInstalledFonts Fonts;
+};
+
+// The control: focus, shift state and scrolling of the document.
+class TTestHost : public IHtEditorHost {
+ public:
+  THtDocument* Doc = nullptr;
+  bool Focus = true;
+  uint32_t Shift = 0;
+  int32_t ClientHeight = 200;
+  int32_t Invalidations = 0;
+  std::map<uint32_t, int32_t> Timers;  // running timers and their intervals
+  TRect LastCaretRect{};
+  bool CaretVisible = false;
+
+  void Invalidate() override { ++Invalidations; }
+  void CaretRectChanged(const TRect& R, bool Visible) override { LastCaretRect = R, CaretVisible = Visible; }
+  bool HasFocus() override { return Focus; }
+  uint32_t GetShiftState() override { return Shift; }
+  int32_t GetClientHeight() override { return ClientHeight; }
+  void StartTimer(uint32_t Id, int32_t Ms) override { Timers[Id] = Ms; }
+  void StopTimer(uint32_t Id) override { Timers.erase(Id); }
+  void ScrollBy(int32_t, int32_t DY) override { SetScrollY(-Doc->LayoutContext.ScrollY + float(DY)); }
+  void ScrollToOrigin() override { SetScrollY(0); }
+  void ScrollRectIntoView(const TRectF& R) override {
+    const float top = -Doc->LayoutContext.ScrollY;
+    if (R.Top < top) SetScrollY(R.Top);
+    else if (R.Bottom > top + float(ClientHeight)) SetScrollY(R.Bottom - float(ClientHeight));
+  }
+  void SetScrollY(float Y) {
+    const float most = std::max(0.0f, float(Doc->ExtentHeight - ClientHeight));
+    Doc->LayoutContext.ScrollY = -std::clamp(Y, 0.0f, most);
+  }
+};
+
+class EditorTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit(), &HtTablesUnit()}); }
+  static void TearDownTestSuite() { HtFinalize(); }
+
+  // Parses Html (a body), lays it out 400 px wide and puts the caret at
+  // the document start.
+  void Load(const std::string& Html, int32_t Width = 400, int32_t Height = 200) {
+    Editor.CreateDocument(nullptr);
+    Doc = std::make_unique<THtDocument>(&TFixedCanvasClass::Get(), true);
+    Host.Doc = Doc.get();
+    Host.ClientHeight = Height;
+    Doc->Parse(Utf8ToWide("<html><head><style>body{margin:0;font-size:16px;line-height:20px} p{margin:0}"
+                          "</style></head><body>" + Html + "</body></html>"));
+    Doc->UpdateStyles();
+    Doc->LayoutSize(Width, Height);
+    Editor.CreateDocument(Doc.get());
+    Editor.MoveCaretToDocumentStart();
+  }
+  // The Nth visible text element (line breaks not counted).
+  TTextElement* Text(int Nth) {
+    for (TElement* e = Doc->NextElement(); e; e = e->NextElement())
+      if (auto* t = dynamic_cast<TTextElement*>(e); t && !t->IsLineBreak() && !t->LineBlocks.empty() && Nth-- == 0)
+        return t;
+    return nullptr;
+  }
+  TElement* ById(const char* Id) {
+    for (TElement* e = Doc->NextElement(); e; e = e->NextElement())
+      if (!e->IsTextNode() && WideToUtf8(e->GetId()) == Id) return e;
+    return nullptr;
+  }
+  std::string Html() { return WideToUtf8(Doc->Body->GetOuterHTML()); }
+  // The caret as "text:index" ("text" is the element's content, a line
+  // break "br", another element its tag), with "|end" at a line end.
+  std::string Caret() {
+    TElement* e = Editor.GetCaretElement();
+    if (!e) return "none";
+    std::string name = e->HasFlag(nfLineBreak) ? "br" : e->IsTextNode() ? WideToUtf8(WString(e->Content)) : WideToUtf8(WString(e->Tag));
+    return name + ":" + std::to_string(Editor.GetCaretIndex()) + (Editor.GetAtLineEnd() ? "|end" : "");
+  }
+
+  TTestHost Host;
+  std::unique_ptr<THtDocument> Doc;
+  THtmlEditorCore Editor{Host};
+};
+
+}  // namespace ht::edittest
