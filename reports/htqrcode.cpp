@@ -2,6 +2,7 @@
 
 #include <qrencode.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -26,6 +27,10 @@ struct TQRcodeFree {
   void operator()(QRcode* Code) const { QRcode_free(Code); }
 };
 
+struct TQRinputFree {
+  void operator()(QRinput* Input) const { QRinput_free(Input); }
+};
+
 void AddAttribute(THtSVGWriter& Out, std::string_view Name, std::string_view Value) {
   if (Value.empty()) return;
   Out.Add(" ").Add(Name).Add("=\"").Add(WStringView(HTMLEncodeAttr(Utf8ToWide(Value)))).Add("\"");
@@ -43,9 +48,19 @@ TQrCode TQrCode::Encode(std::string_view Text, TQRCodeEcc Level) {
   // Byte mode as the fallback; the encoder still uses numeric and
   // alphanumeric segments where they are shorter.
   const std::string text(Text);
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   errno = 0;
-  std::unique_ptr<QRcode, TQRcodeFree> code(
-      QRcode_encodeString(text.c_str(), 0, ToEncoderLevel(Level), QR_MODE_8, 1));
+  std::unique_ptr<QRcode, TQRcodeFree> code;
+  if (ascii) {
+    code.reset(QRcode_encodeString(text.c_str(), 0, ToEncoderLevel(Level), QR_MODE_8, 1));
+  } else {
+    // Byte segments are read as ISO-8859-1 unless an ECI header names
+    // another character set: UTF-8 text is announced (ECI 26).
+    std::unique_ptr<QRinput, TQRinputFree> input(QRinput_new2(0, ToEncoderLevel(Level)));
+    if (input && QRinput_appendECIheader(input.get(), 26) == 0 &&
+        QRinput_append(input.get(), QR_MODE_8, int(text.size()), reinterpret_cast<const unsigned char*>(text.data())) == 0)
+      code.reset(QRcode_encodeInput(input.get()));
+  }
   if (!code) {
     if (errno == ERANGE) HtRaise<EHtException>("QR code: text too long");
     HtRaise<EHtException>("QR code: the text cannot be encoded");
