@@ -224,7 +224,7 @@ TEST(BarcodeScanTest, RasterisedSymbolsReadBackAsTheirText) {
       {bkCode128B, "Hello, World!", "CODE-128:Hello, World!"},
       {bkCode128C, "0123456789", "CODE-128:0123456789"},
       {bkCodeEAN128C, "0101234567890", "CODE-128:01012345678904"},
-      // The check character (value 28 -> "S") is read as part of the text.
+      // The check character (75 mod 43 = 32, "W") is read as part of the text.
       {bkCode39, "CODE39", "CODE-39:CODE39W"},
       {bkCode93, "CODE93", "CODE-93:CODE93"},
       {bkCode25interleaved, "0123456789", "I2/5:0123456789"},

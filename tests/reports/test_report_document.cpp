@@ -44,7 +44,7 @@ class ReportDocument : public testing::Test {
     Exec("create table items(name text, price real)");
     Exec("insert into items values ('bolt', 1.5), ('nut', 2.25), ('<gear>', 7)");
     Exec("create table docs(id integer, xml text)");
-    Exec("insert into docs values (1, '<doc title=\"From XML\"><part n=\"1\"/><part n=\"2\"/></doc>')");
+    Exec("insert into docs values (1, '<doc title=\"From XML\"><item n=\"1\"/><item n=\"2\"/></doc>')");
     adapter_->UseConnection(db_);
   }
   void TearDown() override {
