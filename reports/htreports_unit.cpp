@@ -1,5 +1,6 @@
 #include "reports/htreports_unit.h"
 
+#include "reports/htreports.h"
 #include "reports/htsql.h"
 #include "reports/httemplates.h"
 
@@ -10,9 +11,14 @@ namespace {
 void StartReports(IHtHost&) {
   RegisterStandardTemplateFunctions();
   RegisterStandardAdapters();
+  RegisterStandardReportTags();
+  RegisterReportScriptFunctions();
 }
 
 void StopReports() {
+  ClearReportTags();
+  DefaultReportStyle() = StandardReportStyle();
+  DefaultReportAdapter() = nullptr;
   ClearAdapterClasses();
   ClearTemplateFunctions();
 }
