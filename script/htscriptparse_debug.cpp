@@ -143,7 +143,7 @@ void THtScriptParser::EvaluateText(const WString& Text, TScriptValue& V) {
       return;
     }
   }
-  std::unique_ptr<TScriptFunc> f = CompileAnonymous(Text, "variant");
+  std::unique_ptr<TScriptFunc> f = CompileAnonymous(u"result := " + Text, "variant");
   if (!f) RuntimeError("Error in expression");
   CallScriptFunction(*this, *f, {}, {}, V);
 }

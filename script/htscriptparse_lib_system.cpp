@@ -91,6 +91,9 @@ int64_t StrToInt64Checked(const std::string& s, bool& ok) {
   } else if (i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
     base = 16;
     i += 2;
+  } else if (i < t.size() && (t[i] == 'x' || t[i] == 'X')) {
+    base = 16;
+    ++i;
   }
   if (i >= t.size()) return 0;
   uint64_t v = 0;

@@ -108,7 +108,7 @@ std::string ScriptFormat(std::string_view Fmt, std::span<const TScriptValue> Arg
         if (!(IsFloatVarType(a.VarType()) || IsIntegerVarType(a.VarType()))) bad(start, i + 1);
         if (IsIntegerVarType(a.VarType())) bad(start, i + 1);
         const double v = a.ToDouble();
-        const int64_t p = std::min<int64_t>(prec < 0 ? (conv == 'e' || conv == 'g' ? 15 : 2) : prec, 18);
+        const int64_t p = std::min<int64_t>(prec < 0 ? (conv == 'e' ? 17 : conv == 'g' ? 15 : 2) : prec, 18);
         const std::string dec = p > 0 ? "." + std::string(size_t(p), '0') : std::string();
         if (conv == 'f') text = FormatFloat("0" + dec, v);
         else if (conv == 'n') text = FormatFloat("#,##0" + dec, v);

@@ -32,6 +32,9 @@ inline void RegisterCorpusLibrary(THtScriptParser& Script, std::string& Out) {
   });
   Script.RegisterFunction("Chr(Code: integer): string",
                           [](TScriptNativeCall& c) { c.Result = TScriptValue::String(std::string(1, char(c.Args[0]->Value.ToInteger()))); });
+  Script.RegisterFunction("VarIsNullText(V: variant): string", [](TScriptNativeCall& c) {
+    c.Result = TScriptValue::String(c.Args[0]->Value.IsNull() ? "null" : "not null");
+  });
   // Overloads chosen by the argument's type.
   Script.RegisterFunction("Describe(Value: integer): string",
                           [](TScriptNativeCall& c) { c.Result = TScriptValue::String("integer " + CorpusText(c.Args[0]->Value)); });
