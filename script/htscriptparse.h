@@ -214,6 +214,8 @@ class THtScriptParser : public THtObject {
   // (once per exception, not while evaluating for it) and waits when the
   // debugger paused the script in its hook.
   void ReportException(const std::exception& E);
+  // Set when a statement starts; the step check takes it as an arrival.
+  bool StatementStarted = false;
   // Tells the step check that a unit of this script has breakpoints.
   void BreakpointsChanged();
 

@@ -70,19 +70,24 @@ void THtScriptParser::DoStepCheck() {
   THtScriptDebugger* debugger = ActiveDebugger();
   // Without a debugger nothing could resume the script: it never pauses.
   if (!debugger) return;
-  const int32_t L = CurrentLine(), P = CurrentPos();
+  const int32_t L = CurrentLine();
   THtScriptUnit* U = CurrentUnit();
   const int32_t D = int32_t(CallStackFuncs.size());
+  // Steps and breakpoints stop where a statement starts: the expressions of
+  // one statement run out of source order (the value before the target), so
+  // stopping at each would stop twice on one line.
+  const bool arrival = StatementStarted;
+  StatementStarted = false;
   bool pause = false;
   switch (state) {
-    case HtScriptStepOver: pause = (L != StepLine || P >= StepPos) && (StepDepth == -1 || D == StepDepth); break;
-    case HtScriptStepInto: pause = L != StepLine || U != StepUnit || P >= StepPos; break;
-    case HtScriptRunToCursor: pause = L == RunToLine && U == RunToUnit; break;
+    case HtScriptStepOver: pause = arrival && (StepDepth == -1 || D <= StepDepth); break;
+    case HtScriptStepInto: pause = arrival; break;
+    case HtScriptRunToCursor: pause = arrival && L == RunToLine && U == RunToUnit; break;
     case HtScriptPauseRequest: pause = true; break;
-    case HtScriptStepOut: pause = D < StepDepth; break;
+    case HtScriptStepOut: pause = arrival && D < StepDepth; break;
     default: break;
   }
-  if (!pause && state != HtScriptPaused && U && !U->Breakpoints.empty())
+  if (!pause && arrival && state != HtScriptPaused && U && !U->Breakpoints.empty())
     if (auto* bp = dynamic_cast<THtScriptBreakpoint*>(U->FindBreakpoint(L))) pause = BreakpointHit(*bp);
   if (pause) SetState(HtScriptPaused);
   WaitWhilePaused();
@@ -153,8 +158,12 @@ void THtScriptParser::Evaluate(const WString& Text, TScriptValue& V) {
   struct TRestore {
     THtScriptParser& p;
     uint8_t state;
-    ~TRestore() { p.State = state; }
-  } restore{*this, saved};
+    bool started;
+    ~TRestore() {
+      p.State = state;
+      p.StatementStarted = started;
+    }
+  } restore{*this, saved, StatementStarted};
   EvaluateText(Text, V);
 }
 

@@ -62,8 +62,10 @@ class TTokenizerScope {
 // ---------------------------------------------------------------------------
 
 TScriptVarRef THtScriptParser::FindVariableRef(const WString& Name, bool Declare, bool Force) {
-  if (TScriptVarRef r = LocalRef(EvalFunc, Name)) return r;
+  // The function being compiled first (an evaluated text's own result),
+  // then the function it is evaluated in.
   if (TScriptVarRef r = LocalRef(CurrentFunc, Name)) return r;
+  if (TScriptVarRef r = LocalRef(EvalFunc, Name)) return r;
   const bool required = (Options & HtScriptDeclarationsRequired) != 0;
   TExVariable* v = Variables->Find(Name, Declare && (Force || !required));
   if (!v && Declare && required) {

@@ -81,6 +81,7 @@ TEST_F(Library, SpecialFunctions) {
       {"WriteLn(Format('%d', ['x']))", "error: Format '%d' invalid or incompatible with argument"},
       {"WriteLn(Format('%d %d', [1]))", "error: Invalid argument index in format \"%d %d\""},
       {"var x: integer; begin x := 41; WriteLn(Eval('x'), ' ', Eval('x + 1')); end", "41 42\n"},
+      {"function F(y: integer): integer; begin result := Eval('y + 1'); end; WriteLn(F(4), Eval('F(1)'))", "52\n"},
       {"$('p')", "error: JQuery $() function is available only inside HTML document"},
       {"try StrToInt('12a'); except WriteLn(ExceptionMessage()); end", "\"12a\" is an invalid integer\n"},
       {"WriteLn(MonthNameEn(13), '|', DayNameEn(0), '|', DayNameEn(1), '|', MonthNameEn(2))", "||Mon|February\n"},
