@@ -58,6 +58,8 @@ void Dispatch(std::function<void()> Work) {
 class TScriptWorkPool {
  public:
   static TScriptWorkPool& Get() {
+    // The main-thread queue is made first so that it outlives the workers.
+    MainQueue();
     static TScriptWorkPool pool;
     return pool;
   }
@@ -120,30 +122,31 @@ class TScriptWorkPool {
 
   static void Execute(const std::shared_ptr<THtAsync>& Call) {
     TAsyncShared& shared = *Call->Owner;
-    if (Call->AsyncFunction) {
-      THtScriptParser* script = nullptr;
-      {
-        std::lock_guard lock(shared.M);
-        if (shared.Script && !Call->Cancelled) {
-          script = shared.Script;
-          ++shared.Running;
-        }
+    THtScriptParser* script = nullptr;
+    {
+      std::lock_guard lock(shared.M);
+      if (shared.Script) {
+        script = shared.Script;
+        ++shared.Running;
       }
-      if (script) {
-        try {
-          TScriptValue result;
-          script->CallFunctionObject(*Call->AsyncFunction, Call->Params, result);
-          Call->Result = std::move(result);
-        } catch (const std::exception& e) {
-          Call->Result = TScriptValue();
-          ScriptConsoleOutput(*script, HtConsoleError, e.what());
-        }
-        std::lock_guard lock(shared.M);
-        --shared.Running;
-        shared.Idle.notify_all();
+    }
+    if (script && Call->AsyncFunction && !Call->Cancelled) {
+      try {
+        TScriptValue result;
+        script->CallFunctionObject(*Call->AsyncFunction, Call->Params, result);
+        Call->Result = std::move(result);
+      } catch (const std::exception& e) {
+        Call->Result = TScriptValue();
+        ScriptConsoleOutput(*script, HtConsoleError, e.what());
       }
     }
     Dispatch([Call] { Finish(Call); });
+    // A script being destroyed waits until its calls are handed on.
+    if (script) {
+      std::lock_guard lock(shared.M);
+      --shared.Running;
+      shared.Idle.notify_all();
+    }
   }
 
   // On the main thread: unlists the call and runs its after-function.
