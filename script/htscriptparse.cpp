@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "script/htscriptparse_async.h"
+#include "script/htscriptparse_debug.h"
 #include "script/htscriptparse_stmt.h"
 
 namespace ht {
@@ -31,7 +33,7 @@ THtScriptGlobal*& GlobalScriptSlot() {
 // ---------------------------------------------------------------------------
 
 THtScriptParser::THtScriptParser(WString Source) {
-  GlobalScript = GlobalScriptSlot();
+  GlobalScript = &GetGlobalScript();
   Construct(std::move(Source));
   if (GlobalScript && GlobalScript != this) {
     // Each script starts with its own copies of the global variables; the
@@ -42,6 +44,8 @@ THtScriptParser::THtScriptParser(WString Source) {
     }
   }
   if (GlobalScript) AddObject(u"scripter", this, ClassInfo());
+  console_ = static_cast<THtConsole*>(AddOwnedObject(std::make_unique<THtConsole>()));
+  AddObject(u"console", console_, THtConsole::ClassInfo());
 }
 
 THtScriptParser::THtScriptParser(WString Source, TGlobalTag) { Construct(std::move(Source)); }
@@ -61,6 +65,9 @@ void THtScriptParser::Construct(WString Text) {
 }
 
 THtScriptParser::~THtScriptParser() {
+  // Workers of asynchronous calls stop before anything they use goes.
+  ShutdownAsync();
+  if (THtScriptDebugger* d = ActiveDebugger()) d->ScriptDestroyed(*this);
   THtScriptObjects::Release(this);
   MainBlock.reset();
   // The objects the script created go first, their handles before them;
@@ -135,7 +142,12 @@ std::unique_ptr<THtObject> THtScriptParser::ExtractOwnedObject(THtObject* Obj) {
 
 TScriptFunc* THtScriptParser::FindFunctionGlobal(std::string_view Name) const {
   if (TScriptFunc* f = ProcList.Find(Name)) return f;
-  return GlobalScript && GlobalScript != this ? GlobalScript->ProcList.Find(Name) : nullptr;
+  if (!GlobalScript || GlobalScript == this) return nullptr;
+  // Library functions outside this script's profile are not there for it.
+  const THtProcBucket* b = GlobalScript->ProcList.Bucket(Name);
+  for (size_t i = 0; b && i < b->Items.size(); ++i)
+    if (b->Items[i]->Profiles & ProfileBit()) return b->Items[i].get();
+  return nullptr;
 }
 
 TScriptClass* THtScriptParser::FindClassByName(std::string_view Name) const {
@@ -194,11 +206,6 @@ THtClassProperty* THtScriptParser::FindProperty(const THtClassInfo* ClassType, s
 // Run state and errors
 // ---------------------------------------------------------------------------
 
-uint8_t THtScriptParser::SetState(uint8_t S) {
-  const uint8_t old = State;
-  State = S;
-  return old;
-}
 
 void THtScriptParser::BuildCallStack() {
   if (CallStackText.empty()) {
@@ -272,7 +279,44 @@ void THtScriptGlobal::RegisterCore() {
     }
   });
   FreeMethod->FreesSelf = true;
+  RegisterScriptConsole(*this);
+  const auto asDate = [](TScriptNativeCall& c) {
+    const TScriptValue& v = c.Args[0]->Value;
+    c.Result = v.IsEmpty() || v.IsNull() ? TScriptValue::Date(0) : TScriptValue::Date(v.ToDate());
+  };
+  RegisterFunction("TDateTime(v: variant): TDateTime", asDate);
+  RegisterFunction("double(v: variant): double", [](TScriptNativeCall& c) {
+    const TScriptValue& v = c.Args[0]->Value;
+    c.Result = TScriptValue::Double(v.IsEmpty() || v.IsNull() ? 0.0 : v.ToDouble());
+  });
   RegisterScriptExceptions(*this);
+}
+
+TScriptFunc* HtRegisterTrustedFunction(std::string_view Declaration, TScriptNativeCode Code) {
+  TScriptFunc* f = nullptr;
+  HtRegisterWithProfiles(HtProfileFull, [&](THtScriptGlobal& g) { f = g.RegisterFunction(Declaration, std::move(Code)); });
+  return f;
+}
+
+TScriptClass* HtRegisterTrustedClass(std::string_view CtorDeclaration, TScriptNativeCode CtorCode,
+                                     const THtClassInfo& ClassType) {
+  TScriptClass* c = nullptr;
+  HtRegisterWithProfiles(HtProfileFull,
+                         [&](THtScriptGlobal& g) { c = g.RegisterClass(CtorDeclaration, std::move(CtorCode), ClassType); });
+  return c;
+}
+
+void HtRegisterWithProfiles(uint8_t Profiles, const std::function<void(THtScriptGlobal&)>& Register) {
+  THtScriptGlobal& g = GetGlobalScript();
+  const uint8_t saved = g.RegisterProfiles;
+  g.RegisterProfiles = Profiles;
+  try {
+    Register(g);
+  } catch (...) {
+    g.RegisterProfiles = saved;
+    throw;
+  }
+  g.RegisterProfiles = saved;
 }
 
 THtScriptGlobal& GetGlobalScript() {
@@ -289,7 +333,10 @@ bool HasGlobalScript() { return GlobalScriptSlot() != nullptr; }
 
 namespace {
 
-void StartScriptUnit(IHtHost&) { InitKeywordTable(); }
+void StartScriptUnit(IHtHost&) {
+  InitKeywordTable();
+  SetScriptMainThread();
+}
 
 void StopScriptUnit() {
   THtScriptGlobal*& slot = GlobalScriptSlot();

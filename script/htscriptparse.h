@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -30,6 +31,9 @@ namespace ht {
 class THtScriptGlobal;
 class THtScriptDebugger;
 class TScriptStatement;
+class THtConsole;
+class THtAsyncCalls;
+class THtScriptBreakpoint;
 
 // A run limit was reached (steps, time, termination): the run ends; script
 // exception handlers never catch it.
@@ -96,6 +100,20 @@ class THtScriptParser : public THtObject {
   TScriptClass* RegisterClass(std::string_view CtorDeclaration, TScriptNativeCode CtorCode,
                               const THtClassInfo& ClassType);
   void RegisterConst(std::string_view Name, const TScriptValue& V) { ConstList.Add(Name, V); }
+  // A special function (its code gets the caller's value-stack cells):
+  // Name as registered, Help the text shown for it, ArgCount -1 for any
+  // number, ResultType its result code (0 for a procedure).
+  TScriptFunc* RegisterSpecial(std::string_view Name, std::string_view Help, int32_t ArgCount, TVarType ResultType,
+                               TScriptNativeCode Code);
+
+  // --- library profile ----------------------------------------------------
+  // The part of the global library this script may call: HtProfileRestricted
+  // (the default, for scripts that come with documents) or HtProfileFull
+  // (scripts the host trusts).
+  uint8_t Profile = HtProfileRestricted;
+  uint8_t ProfileBit() const { return Profile == HtProfileFull ? HtProfileFull : HtProfileRestricted; }
+  // Profiles stamped on the functions this script registers from now on.
+  uint8_t RegisterProfiles = HtProfileAll;
   // The first overload of Name in this script's ProcList.
   TScriptFunc* FindFunction(std::string_view Name) const { return ProcList.Find(Name); }
 
@@ -174,8 +192,44 @@ class THtScriptParser : public THtObject {
   int32_t CurrentLine() const { return CurrentSpot ? CurrentSpot->Line : -1; }
   int32_t CurrentPos() const { return CurrentSpot ? CurrentSpot->Pos : -1; }
   THtScriptUnit* CurrentUnit() const { return CurrentSpot && CurrentSpot->Unit ? CurrentSpot->Unit : MainUnit; }
-  // Stores S and returns the previous state.
+  // Stores S and returns the previous state; entering the paused state
+  // tells the debugger Paused, leaving it Resumed.
   uint8_t SetState(uint8_t S);
+  // The debugger this script reports to: its own, else the process default.
+  THtScriptDebugger* ActiveDebugger() const;
+  // Called by every expression evaluation before it runs: stepping,
+  // breakpoints and waiting while paused.
+  void StepCheck() {
+    if (State != HtScriptRunning || hasBreakpoints_.load(std::memory_order_relaxed)) DoStepCheck();
+  }
+  bool BreakpointHit(THtScriptBreakpoint& Bp);
+  // Evaluates Text in the scope of the running function (a variable of
+  // that name gives its value, otherwise the text is compiled as an
+  // anonymous function returning it) without stepping, breakpoints or
+  // exception reports.
+  void Evaluate(const WString& Text, TScriptValue& V);
+  // The same evaluation in the current state (the Eval function).
+  void EvaluateText(const WString& Text, TScriptValue& V);
+  // Tells the debugger about an exception passing through an evaluation
+  // (once per exception, not while evaluating for it) and waits when the
+  // debugger paused the script in its hook.
+  void ReportException(const std::exception& E);
+  // Set when a statement starts; the step check takes it as an arrival.
+  bool StatementStarted = false;
+  // Tells the step check that a unit of this script has breakpoints.
+  void BreakpointsChanged();
+
+  // --- console and asynchronous calls (htscriptparse_async.cpp) ----------
+  // The console object published as "console".
+  THtConsole* Console() const { return console_; }
+  // The pending asynchronous calls and timers of this script.
+  THtAsyncCalls& AsyncCalls();
+  // Cancels the pending calls and waits for the running ones (the
+  // destructor does it first).
+  void ShutdownAsync();
+  // Serialises parsing, running and calls into this script between the
+  // main thread and the workers of its asynchronous calls.
+  std::recursive_mutex& Lock() { return lock_; }
   // Raises EHtScriptException: Msg + " at line %d %s" (0-based line, CR LF
   // and the call stack), with Line, Position, SourceLine and CallStack set.
   [[noreturn]] void RuntimeError(const std::string& Msg);
@@ -230,7 +284,7 @@ class THtScriptParser : public THtObject {
   std::vector<TScriptFunc*> CallStackFuncs;
   std::vector<int32_t> CallStackLines;
   std::string CallStackText;
-  uint8_t State = HtScriptRunning;
+  std::atomic<uint8_t> State{HtScriptRunning};
   const TScriptSourceSpot* CurrentSpot = nullptr;
   THtScriptUnit* MainUnit = nullptr;
   bool CollectErrors = false;
@@ -255,8 +309,15 @@ class THtScriptParser : public THtObject {
   void RegisterConstructor(TScriptClass& Cls, std::string_view CtorDeclaration, TScriptNativeCode CtorCode,
                            const THtClassInfo& ClassType);
 
+  void DoStepCheck();
+  void WaitWhilePaused();
+
   // Objects the script created; their handles are released before they go.
   std::vector<std::unique_ptr<THtObject>> ownedObjects_;
+  std::recursive_mutex lock_;
+  std::unique_ptr<THtAsyncCalls> async_;
+  THtConsole* console_ = nullptr;  // owned through ownedObjects_
+  std::atomic<bool> hasBreakpoints_{false};
 };
 
 // The process-wide script that carries the built-in library.
@@ -276,16 +337,27 @@ class THtScriptGlobal : public THtScriptParser {
 
   virtual void RegisterCore();
   virtual void RegisterExtension1() {}
-  virtual void RegisterSpecials() {}
-  virtual void RegisterHtUnits() {}
-  virtual void RegisterMathUnit() {}
-  virtual void RegisterSystemUnit() {}
-  virtual void RegisterSysUtilsUnit() {}
+  virtual void RegisterSpecials();
+  virtual void RegisterHtUnits();
+  virtual void RegisterMathUnit();
+  virtual void RegisterSystemUnit();
+  virtual void RegisterSysUtilsUnit();
   virtual void RegisterClassesUnit();
   virtual void RegisterExtension2() {}
-  virtual void RegisterContnrsUnit() {}
-  virtual void RegisterDateUtilsUnit() {}
+  virtual void RegisterContnrsUnit();
+  virtual void RegisterDateUtilsUnit();
 };
+
+// Registers into the global script's library for trusted host scripts only
+// (HtProfileFull): a native function from its declaration text, or a class
+// with its constructor. Other modules use these from their start-up, e.g.
+// HtRegisterTrustedFunction("RunReport(Name: string): string", Code).
+TScriptFunc* HtRegisterTrustedFunction(std::string_view Declaration, TScriptNativeCode Code);
+TScriptClass* HtRegisterTrustedClass(std::string_view CtorDeclaration, TScriptNativeCode CtorCode,
+                                     const THtClassInfo& ClassType);
+// Runs Register with the global script stamping Profiles on everything it
+// registers (functions, methods, constructors).
+void HtRegisterWithProfiles(uint8_t Profiles, const std::function<void(THtScriptGlobal&)>& Register);
 
 // The descriptor of the root class as scripts see it ("TObject").
 const THtClassInfo& HtScriptRootClass();

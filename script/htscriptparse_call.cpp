@@ -49,7 +49,19 @@ void CallScriptFunction(THtScriptParser& Parser, TScriptFunc& Func, std::span<TE
     Parser.RuntimeErrorFmt("External function {} cannot be loaded", Func.Name);
   }
   if (Func.Kind != 0 && !Func.Code) Parser.RuntimeErrorFmt("Function {} has no body", Func.Name);
+  if ((Func.Profiles & Parser.ProfileBit()) == 0)
+    Parser.RuntimeErrorFmt("Function {} is not available to this script", Func.Name);
   TScriptDepthGuard guard(Parser);
+  if (Func.IsSpecial) {
+    TScriptNativeCall call;
+    call.Parser = &Parser;
+    call.Func = &Func;
+    call.Self = Self;
+    call.Args = Args;
+    Func.Code(call);
+    Result = std::move(call.Result);
+    return;
+  }
 
   // Cells for the call: var parameters are the caller's cells, every other
   // parameter a converted copy, missing ones their defaults.

@@ -218,6 +218,7 @@ std::unique_ptr<TScriptFunc> THtScriptParser::ParseNativeDeclaration(std::string
     f->Kind = 1;
     f->Code = std::move(Code);
     f->MethodFlags = MethodFlags;
+    f->Profiles = RegisterProfiles;
     return f;
   } catch (const std::exception& e) {
     HtRaise<EHtScriptException>("Error registering function {}: {}", Declaration, e.what());

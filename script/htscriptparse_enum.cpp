@@ -1,12 +1,14 @@
 // Enumerators and the list classes scripts create.
 #include "script/htscriptparse_enum.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_nodelist.h"
 #include "script/htscriptparse_expr.h"
+#include "script/htscriptparse_library.h"
 
 namespace ht {
 
@@ -103,6 +105,14 @@ const THtClassInfo& THtScriptStringList::ClassInfo() {
   return info;
 }
 
+int32_t THtScriptStringList::AddObject(std::string S, TScriptValue Obj) {
+  size_t at = Items.size();
+  if (Sorted) at = size_t(std::upper_bound(Items.begin(), Items.end(), S) - Items.begin());
+  Items.insert(Items.begin() + ptrdiff_t(at), std::move(S));
+  Objects.insert(Objects.begin() + ptrdiff_t(at), std::move(Obj));
+  return int32_t(at);
+}
+
 const THtClassInfo& THtScriptList::ClassInfo() {
   static const THtClassInfo info("TList", &HtScriptRootClass());
   return info;
@@ -141,7 +151,10 @@ bool THtScriptParser::ObjectContains(const TScriptValue& Value, TScriptObjectRef
   return false;
 }
 
-void THtScriptGlobal::RegisterClassesUnit() { RegisterScriptListClasses(*this); }
+void THtScriptGlobal::RegisterClassesUnit() {
+  RegisterScriptListClasses(*this);
+  RegisterScriptClassesUnit(*this);
+}
 
 void RegisterScriptListClasses(THtScriptGlobal& Global) {
   using SL = THtScriptStringList;
@@ -149,15 +162,18 @@ void RegisterScriptListClasses(THtScriptGlobal& Global) {
     c.Result = ObjectToVariant(c.Parser->AddOwnedObject(std::make_unique<SL>()), SL::ClassInfo());
   }, SL::ClassInfo());
   sl->AddMethod("Add(S: string): integer", [](TScriptNativeCall& c) {
-    auto& l = SelfOf<SL>(c);
-    l.Items.push_back(c.Args[0]->Value.ToString());
-    c.Result = TScriptValue::Integer(int32_t(l.Items.size()) - 1);
+    c.Result = TScriptValue::Integer(SelfOf<SL>(c).AddObject(c.Args[0]->Value.ToString()));
   });
   sl->AddMethod("Delete(Index: integer)", [](TScriptNativeCall& c) {
     auto& l = SelfOf<SL>(c);
-    l.Items.erase(l.Items.begin() + CheckedIndex(c, l.Items.size()));
+    const int32_t i = CheckedIndex(c, l.Items.size());
+    l.Items.erase(l.Items.begin() + i);
+    l.Objects.erase(l.Objects.begin() + i);
   });
-  sl->AddMethod("Clear()", [](TScriptNativeCall& c) { SelfOf<SL>(c).Items.clear(); });
+  sl->AddMethod("Clear()", [](TScriptNativeCall& c) {
+    SelfOf<SL>(c).Items.clear();
+    SelfOf<SL>(c).Objects.clear();
+  });
   sl->AddProperty("Count", "integer", [](TScriptNativeCall& c) {
     c.Result = TScriptValue::Integer(int32_t(SelfOf<SL>(c).Items.size()));
   });

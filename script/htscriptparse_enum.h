@@ -46,7 +46,12 @@ std::unique_ptr<THtScriptEnumerator> CreateScriptEnumerator(THtScriptParser& Scr
 class THtScriptStringList : public THtObject {
  public:
   static const THtClassInfo& ClassInfo();
+  // Adds S (in order when Sorted) with Obj; returns its index.
+  int32_t AddObject(std::string S, TScriptValue Obj = {});
   std::vector<std::string> Items;
+  // The object of each line (as many as Items).
+  std::vector<TScriptValue> Objects;
+  bool Sorted = false;
 };
 
 // A list of object references scripts create with TList.Create.

@@ -138,9 +138,17 @@ void TScriptExpression::Evaluate(TScriptValue& Result) {
   spot_.Pos = Pos;
   spot_.Unit = ScriptUnit;
   p.CurrentSpot = &spot_;
-  p.StepPos = Pos;
   try {
+    p.StepCheck();
+    p.StepPos = Pos;
     Run(Result);
+  } catch (const std::exception& e) {
+    for (size_t i = size_t(base); i < Slots.size(); ++i) Slots[i] = nullptr;
+    Top = base;
+    if (p.ErrorLine == 0) p.ErrorLine = Line;
+    p.ReportException(e);
+    p.CurrentSpot = oldSpot;
+    throw;
   } catch (...) {
     for (size_t i = size_t(base); i < Slots.size(); ++i) Slots[i] = nullptr;
     Top = base;

@@ -162,7 +162,7 @@ void TScriptExpression::PushCall(bool IsMethod) {
       item.Name = WideToUtf8(tok.RawText.empty() ? tok.Text : tok.RawText);
       // A local holding a function reference is called through its cell.
       const WString name = Utf8ToWide(item.Name);
-      for (TScriptFunc* f : {Parser->EvalFunc, Parser->CurrentFunc})
+      for (TScriptFunc* f : {Parser->CurrentFunc, Parser->EvalFunc})
         if (f && f->Locals && item.LocalIndex < 0)
           if (TExVariable* v = f->Locals->Find(name, false))
             for (int32_t i = 0; i < f->Locals->Count(); ++i)

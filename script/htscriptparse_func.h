@@ -45,6 +45,15 @@ struct TScriptNativeCall {
 // A native function or method: a C++ callable.
 using TScriptNativeCode = std::function<void(TScriptNativeCall&)>;
 
+// Library profiles: the bits of TScriptFunc::Profiles saying which scripts
+// may call a library function. Trusted host scripts run with the full
+// library; scripts that come with documents (reports, event handlers) get
+// the restricted one, without file system, process, network or
+// script-creating functions.
+inline constexpr uint8_t HtProfileRestricted = 1;
+inline constexpr uint8_t HtProfileFull = 2;
+inline constexpr uint8_t HtProfileAll = HtProfileRestricted | HtProfileFull;
+
 // Greatest number of parameters of a function.
 inline constexpr int32_t HtMaxScriptParams = 30;
 
@@ -92,6 +101,11 @@ class TScriptFunc : public THtObject {
   bool IsConstructor = false;
   bool FreesSelf = false;
   bool IsMethod = false;
+  // A special function: its code receives the caller's value-stack cells
+  // themselves (variables or temporaries) instead of converted copies.
+  bool IsSpecial = false;
+  // The profiles whose scripts may call it (HtProfile... bits).
+  uint8_t Profiles = HtProfileAll;
   // -1: any number (special functions).
   int32_t ParamCount = 0;
   int32_t RequiredCount = 0;

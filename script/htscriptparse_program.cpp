@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "script/htscriptparse_debug.h"
 #include "script/htscriptparse_stmt.h"
 
 namespace ht {
@@ -61,8 +62,10 @@ class TTokenizerScope {
 // ---------------------------------------------------------------------------
 
 TScriptVarRef THtScriptParser::FindVariableRef(const WString& Name, bool Declare, bool Force) {
-  if (TScriptVarRef r = LocalRef(EvalFunc, Name)) return r;
+  // The function being compiled first (an evaluated text's own result),
+  // then the function it is evaluated in.
   if (TScriptVarRef r = LocalRef(CurrentFunc, Name)) return r;
+  if (TScriptVarRef r = LocalRef(EvalFunc, Name)) return r;
   const bool required = (Options & HtScriptDeclarationsRequired) != 0;
   TExVariable* v = Variables->Find(Name, Declare && (Force || !required));
   if (!v && Declare && required) {
@@ -293,6 +296,7 @@ void THtScriptParser::CheckBudget() {
 }
 
 void THtScriptParser::Run() {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
   if (!MainBlock && !parsed_) {
     // A fresh tokenizer over the text, so that a failed parse can be retried.
     auto t = std::make_unique<TScriptTokenizer>(Source);
@@ -302,6 +306,7 @@ void THtScriptParser::Run() {
     Tokenizer = std::move(t);
     Parse();
     parsed_ = true;
+    if (THtScriptDebugger* d = ActiveDebugger()) d->AfterParse(*this);
   }
   Terminated = false;
   StepLine = -1;
@@ -310,11 +315,14 @@ void THtScriptParser::Run() {
   CallStackText.clear();
   ErrorSourceLine.clear();
   ResetBudget();
+  if (THtScriptDebugger* d = ActiveDebugger()) d->BeforeRun(*this);
   if (MainBlock) MainBlock->Execute();
   Terminated = false;
+  if (THtScriptDebugger* d = ActiveDebugger()) d->AfterRun(*this);
 }
 
 void THtScriptParser::CallFunction(std::string_view Name, std::span<const TScriptValue> Args, TScriptValue& Result) {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
   if (!parsed_) RuntimeError("Script is not parsed");
   TScriptFunc* f = ProcList.Find(Name);
   if (!f) {
@@ -325,6 +333,8 @@ void THtScriptParser::CallFunction(std::string_view Name, std::span<const TScrip
 }
 
 void THtScriptParser::CallFunctionObject(TScriptFunc& Func, std::span<const TScriptValue> Args, TScriptValue& Result) {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  if (THtScriptDebugger* d = ActiveDebugger()) d->FunctionCalled(*this, Func, Args);
   ErrorLine = 0;
   CallStackText.clear();
   ErrorSourceLine.clear();

@@ -49,7 +49,10 @@ std::unique_ptr<TScriptExpression> TScriptStatement::ParseExpr() {
   return e;
 }
 
-void TScriptStatement::Step() const { Parser->CountStep(); }
+void TScriptStatement::Step() const {
+  Parser->CountStep();
+  Parser->StatementStarted = true;
+}
 
 // ---------------------------------------------------------------------------
 // Dispatcher

@@ -60,6 +60,10 @@ class TScriptStatement {
   // Prepares the expressions and children and checks where "break" and
   // "continue" stand (a host operation; running does not need it).
   virtual void Prepare() {}
+  // The statement as JavaScript text (UTF-8): Indent is the current
+  // indentation, ResultName what an "exit" without a value returns.
+  // Statements without a JavaScript form raise EHtScriptException.
+  virtual std::string ToJS(const std::string& Indent, const std::string& ResultName) const;
 
   THtScriptParser* Parser;
   TScriptStatement* Parent;
@@ -81,6 +85,7 @@ class TScriptStatementSequence : public TScriptStatement {
  public:
   using TScriptStatement::TScriptStatement;
   void Parse() override;
+  std::string ToJS(const std::string& Indent, const std::string& ResultName) const override;
   uint8_t Execute() override;
   void Prepare() override;
   std::vector<std::unique_ptr<TScriptStatement>> Statements;
@@ -90,6 +95,7 @@ class TAssignStatement : public TScriptStatement {
  public:
   using TScriptStatement::TScriptStatement;
   void Parse() override;
+  std::string ToJS(const std::string& Indent, const std::string& ResultName) const override;
   uint8_t Execute() override;
   std::unique_ptr<TScriptExpression> Target, Value;
   uint8_t Operation = 0;
@@ -99,6 +105,7 @@ class TIfStatement : public TScriptStatement {
  public:
   using TScriptStatement::TScriptStatement;
   void Parse() override;
+  std::string ToJS(const std::string& Indent, const std::string& ResultName) const override;
   uint8_t Execute() override;
   void Prepare() override;
   std::unique_ptr<TScriptExpression> Condition;
@@ -109,6 +116,7 @@ class TTernaryStatement : public TScriptStatement {
  public:
   using TScriptStatement::TScriptStatement;
   void Parse() override;
+  std::string ToJS(const std::string& Indent, const std::string& ResultName) const override;
   void Evaluate(TExVariable& Dest) override;
   std::unique_ptr<TScriptExpression> Condition, ThenValue, ElseValue;
 };
@@ -117,6 +125,7 @@ class TForStatement : public TScriptStatement {
  public:
   using TScriptStatement::TScriptStatement;
   void Parse() override;
+  std::string ToJS(const std::string& Indent, const std::string& ResultName) const override;
   uint8_t Execute() override;
   void Prepare() override;
   TScriptVarRef LoopVar, IndexVar;
@@ -137,6 +146,7 @@ class TWhileStatement : public TScriptStatement {
  public:
   using TScriptStatement::TScriptStatement;
   void Parse() override;
+  std::string ToJS(const std::string& Indent, const std::string& ResultName) const override;
   uint8_t Execute() override;
   void Prepare() override;
   std::unique_ptr<TScriptExpression> Condition;
@@ -147,6 +157,7 @@ class TRepeatStatement : public TScriptStatement {
  public:
   using TScriptStatement::TScriptStatement;
   void Parse() override;
+  std::string ToJS(const std::string& Indent, const std::string& ResultName) const override;
   uint8_t Execute() override;
   void Prepare() override;
   std::unique_ptr<TScriptExpression> Condition;
@@ -157,6 +168,7 @@ class TCaseStatement : public TScriptStatement {
  public:
   using TScriptStatement::TScriptStatement;
   void Parse() override;
+  std::string ToJS(const std::string& Indent, const std::string& ResultName) const override;
   uint8_t Execute() override;
   void Prepare() override;
   struct TBranch {
@@ -172,6 +184,7 @@ class TExCaseStatement : public TScriptStatement {
  public:
   using TScriptStatement::TScriptStatement;
   void Parse() override;
+  std::string ToJS(const std::string& Indent, const std::string& ResultName) const override;
   void Evaluate(TExVariable& Dest) override;
   struct TBranch {
     std::unique_ptr<TScriptExpression> Label, Value;
@@ -185,6 +198,7 @@ class TFlowControlStatement : public TScriptStatement {
  public:
   using TScriptStatement::TScriptStatement;
   void Parse() override;
+  std::string ToJS(const std::string& Indent, const std::string& ResultName) const override;
   uint8_t Execute() override;
   void Prepare() override;
   uint8_t Flow = HtFlowExit;
@@ -196,6 +210,7 @@ class TRaiseStatement : public TScriptStatement {
  public:
   using TScriptStatement::TScriptStatement;
   void Parse() override;
+  std::string ToJS(const std::string& Indent, const std::string& ResultName) const override;
   uint8_t Execute() override;
   std::unique_ptr<TScriptExpression> Expression;
 };
@@ -204,6 +219,7 @@ class TTryExceptStatement : public TScriptStatement {
  public:
   using TScriptStatement::TScriptStatement;
   void Parse() override;
+  std::string ToJS(const std::string& Indent, const std::string& ResultName) const override;
   uint8_t Execute() override;
   void Prepare() override;
   bool IsFinally = false;

@@ -8,6 +8,8 @@
 # labels, node enumerators, the step budget); their outputs are written by
 # hand.
 #
+# With file names as arguments only those programs are run.
+#
 # Run once by hand; needs the Free Pascal compiler (Debian fp-compiler), which
 # the tests and scripts/setup never need.
 set -eu
@@ -15,11 +17,12 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DIR="$ROOT/tests/data/script/corpus"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-for f in "$DIR"/*.pas; do
+if [ $# -gt 0 ]; then FILES="$*"; else FILES=$(ls "$DIR"/*.pas); fi
+for f in $FILES; do
   if head -n 1 "$f" | grep -q 'engine only'; then continue; fi
   name=$(basename "$f" .pas)
   {
-    printf 'program corpus;\n{$mode objfpc}{$H+}\nuses SysUtils, Classes;\n'
+    printf 'program corpus;\n{$mode objfpc}{$H+}\nuses SysUtils, Classes, Math, DateUtils, StrUtils;\n'
     printf "function Describe(Value: integer): string; overload; begin result := 'integer ' + IntToStr(Value); end;\n"
     printf "function Describe(Value: string): string; overload; begin result := 'string ' + Value; end;\n"
     printf "function ExceptionMessage(): string; begin if ExceptObject is Exception then result := Exception(ExceptObject).Message else result := ''; end;\n"

@@ -153,7 +153,7 @@ TEST_F(ScriptExpr, EvaluatesOperators) {
 
 TEST_F(ScriptExpr, NativeCallsWithDefaultsVarParametersAndOverloads) {
   THtScriptParser s(u"");
-  s.RegisterFunction("Copy(S: string; Index: integer = 1; Count: integer = 2147483647): string",
+  s.RegisterFunction("Cut(S: string; Index: integer = 1; Count: integer = 2147483647): string",
                      [](TScriptNativeCall& c) {
                        const std::string str = c.Args[0]->Value.ToString();
                        const int64_t from = std::max<int64_t>(c.Args[1]->Value.ToInt64(), 1);
@@ -176,9 +176,9 @@ TEST_F(ScriptExpr, NativeCallsWithDefaultsVarParametersAndOverloads) {
     const char* text;
     const char* result;
   } cases[] = {
-      {"Copy('hello', 2, 3)", "256:ell"},
-      {"Copy('hello', 2)", "256:ello"},
-      {"Copy('hello')", "256:hello"},
+      {"Cut('hello', 2, 3)", "256:ell"},
+      {"Cut('hello', 2)", "256:ello"},
+      {"Cut('hello')", "256:hello"},
       {"copy('hello', '4')", "256:lo"},
       {"Bump(n)", "3:42"},
       {"n", "3:42"},
@@ -186,16 +186,16 @@ TEST_F(ScriptExpr, NativeCallsWithDefaultsVarParametersAndOverloads) {
       {"Twice('ab')", "256:abab"},
       {"Twice(21)", "3:42"},
       {"Code('A')", "3:65"},
-      {"Copy()", "error: Parameter count mismatch for function Copy. Expected 3 found 0\r\n"
-                 "function Copy(S: string; Index: integer = 1; Count: integer = 2147483647): string"},
-      {"Copy('a', 1, 2, 3)", "error: Parameter count mismatch for function Copy. Expected 3 found 4\r\n"
-                             "function Copy(S: string; Index: integer = 1; Count: integer = 2147483647): string"},
+      {"Cut()", "error: Parameter count mismatch for function Cut. Expected 3 found 0\r\n"
+                 "function Cut(S: string; Index: integer = 1; Count: integer = 2147483647): string"},
+      {"Cut('a', 1, 2, 3)", "error: Parameter count mismatch for function Cut. Expected 3 found 4\r\n"
+                             "function Cut(S: string; Index: integer = 1; Count: integer = 2147483647): string"},
   };
   for (const auto& c : cases) EXPECT_EQ(Eval(s, c.text), c.result) << c.text;
 
   // A function reference held by a variable is callable by the variable's name.
   TScriptExpression ref;
-  s.Tokenizer = std::make_unique<TScriptTokenizer>(u"@Copy");
+  s.Tokenizer = std::make_unique<TScriptTokenizer>(u"@Cut");
   s.Tokenizer->Parser = &s;
   s.Tokenizer->NextSignificant();
   ref.CompileFrom(s);

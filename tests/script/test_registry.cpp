@@ -46,10 +46,10 @@ std::string RegisterError(THtScriptParser& s, std::string_view decl) {
 
 TEST(ScriptRegistry, NativeDeclarations) {
   THtScriptParser s(u"");
-  TScriptFunc* copy = s.RegisterFunction("Copy(s: string; Index: integer; Count: integer = 2147483647): string", Nothing);
-  EXPECT_EQ(copy->Declaration, "function Copy(s: string; Index: integer; Count: integer = 2147483647): string");
-  EXPECT_EQ(copy->Name, "Copy");
-  EXPECT_EQ(copy->Key, "copy");
+  TScriptFunc* copy = s.RegisterFunction("Cut(s: string; Index: integer; Count: integer = 2147483647): string", Nothing);
+  EXPECT_EQ(copy->Declaration, "function Cut(s: string; Index: integer; Count: integer = 2147483647): string");
+  EXPECT_EQ(copy->Name, "Cut");
+  EXPECT_EQ(copy->Key, "cut");
   EXPECT_EQ(copy->Kind, 1);
   EXPECT_EQ(copy->ParamCount, 3);
   EXPECT_EQ(copy->RequiredCount, 2);
@@ -58,16 +58,16 @@ TEST(ScriptRegistry, NativeDeclarations) {
   EXPECT_EQ(copy->Params[2].VarType, varInteger);
   EXPECT_TRUE(copy->Params[2].Default.SameAs(TScriptValue::Integer(2147483647)));
   EXPECT_EQ(copy->ResultType, varString);
-  EXPECT_EQ(s.FindFunction("COPY"), copy);
+  EXPECT_EQ(s.FindFunction("CUT"), copy);
 
-  TScriptFunc* count = s.RegisterFunction("ParamCount()", Nothing);
-  EXPECT_EQ(count->Declaration, "procedure ParamCount()");
+  TScriptFunc* count = s.RegisterFunction("ArgTotal()", Nothing);
+  EXPECT_EQ(count->Declaration, "procedure ArgTotal()");
   EXPECT_EQ(count->ParamCount, 0);
   TScriptFunc* bare = s.RegisterFunction("Beep", Nothing);
   EXPECT_EQ(bare->ParamCount, 0);
   EXPECT_EQ(bare->ResultType, 0);
 
-  TScriptFunc* pos = s.RegisterFunction("Pos(const Substr, Str: string): integer;", Nothing);
+  TScriptFunc* pos = s.RegisterFunction("Find(const Substr, Str: string): integer;", Nothing);
   EXPECT_EQ(pos->ParamCount, 2);
   EXPECT_EQ(pos->Params[0].VarType, varString);
   EXPECT_FALSE(pos->Params[0].IsVar);
@@ -86,7 +86,7 @@ TEST(ScriptRegistry, NativeDeclarations) {
   EXPECT_EQ(mixed->ParamCount, 5);
   EXPECT_EQ(s.RegisterFunction("Opt(a: string; c, d: integer = 5)", Nothing)->RequiredCount, 1);
 
-  TScriptFunc* keyword = s.RegisterFunction("char(c: integer): char", Nothing);
+  TScriptFunc* keyword = s.RegisterFunction("char(c: byte): char", Nothing);
   EXPECT_EQ(keyword->ResultType, varWord);
   TScriptFunc* lit = s.RegisterFunction("Lit(a: double = 1.00001; b: double = 2.0; c: string = 'x'; d: boolean = true)", Nothing);
   EXPECT_TRUE(lit->Params[0].Default.SameAs(TScriptValue::Double(1.00001)));  // keeps its fraction
@@ -101,7 +101,7 @@ TEST(ScriptRegistry, NativeDeclarations) {
 
 TEST(ScriptRegistry, DeclarationErrors) {
   THtScriptParser s(u"");
-  s.RegisterFunction("Abs(X: double): double", Nothing);
+  s.RegisterFunction("Absolute(X: double): double", Nothing);
   std::string params = "Many(";
   for (int i = 0; i < 31; ++i) params += (i ? ", p" : "p") + std::to_string(i);
   params += ": integer)";
@@ -109,7 +109,7 @@ TEST(ScriptRegistry, DeclarationErrors) {
     std::string decl;
     std::string message;
   } cases[] = {
-      {"Abs(X: double): double", "Error registering function Abs(X: double): double: Duplicate function declaration: Abs  at line 1"},
+      {"Absolute(X: double): double", "Error registering function Absolute(X: double): double: Duplicate function declaration: Absolute  at line 1"},
       {params, "Error registering function " + params + ": Too many parameters at line 1"},
       {"(x: integer)", "Error registering function (x: integer): Function name expected at line 1"},
       {"F(x integer)", "Error registering function F(x integer): ',' expected at line 1"},

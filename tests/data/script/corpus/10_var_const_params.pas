@@ -1,5 +1,5 @@
 { var and const parameters. }
-procedure Swap(var a, b: integer);
+procedure Exchange(var a, b: integer);
 var t: integer;
 begin
   t := a;
@@ -22,7 +22,7 @@ var x, y, sum: integer;
 begin
   x := 1;
   y := 2;
-  Swap(x, y);
+  Exchange(x, y);
   WriteLn(x, ' ', y);
   sum := 0;
   AddTo(sum, 5);

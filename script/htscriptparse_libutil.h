@@ -1,0 +1,60 @@
+// Small helpers for registering the built-in library: typed access to the
+// arguments of a native call and a registrar that stamps profiles.
+#pragma once
+
+#include <string>
+#include <thread>
+
+#include "script/htscriptparse.h"
+
+namespace ht {
+
+struct TLibCall {
+  TScriptNativeCall& Call;
+  TScriptValue V(size_t I) const { return Call.Args[I]->Value; }
+  std::string S(size_t I) const {
+    const TScriptValue& v = Call.Args[I]->Value;
+    return v.IsEmpty() || v.IsNull() ? std::string() : v.ToString();
+  }
+  int32_t I(size_t Index) const { return Call.Args[Index]->Value.ToInteger(); }
+  double D(size_t I) const {
+    const TScriptValue& v = Call.Args[I]->Value;
+    return v.IsEmpty() || v.IsNull() ? 0.0 : v.ToDouble();
+  }
+  void Ret(std::string S) { Call.Result = TScriptValue::String(std::move(S)); }
+  void Ret(double X) { Call.Result = TScriptValue::Double(X); }
+  void RetI(int32_t X) { Call.Result = TScriptValue::Integer(X); }
+  void RetB(bool X) { Call.Result = TScriptValue::Boolean(X); }
+  void RetDate(double X) { Call.Result = TScriptValue::Date(X); }
+};
+
+using TLibCode = void (*)(TLibCall&);
+
+// Registers native functions into a script; Full() makes the next
+// registration visible to trusted scripts only.
+class TLibRegistrar {
+ public:
+  explicit TLibRegistrar(THtScriptParser& P) : p_(P) {}
+  TLibRegistrar& Full() {
+    full_ = true;
+    return *this;
+  }
+  template <class F>
+  TScriptFunc* Fn(std::string_view Declaration, F Code) {
+    const uint8_t saved = p_.RegisterProfiles;
+    if (full_) p_.RegisterProfiles = HtProfileFull;
+    full_ = false;
+    TScriptFunc* f = p_.RegisterFunction(Declaration, [Code](TScriptNativeCall& c) {
+      TLibCall lc{c};
+      Code(lc);
+    });
+    p_.RegisterProfiles = saved;
+    return f;
+  }
+
+ private:
+  THtScriptParser& p_;
+  bool full_ = false;
+};
+
+}  // namespace ht

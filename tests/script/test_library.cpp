@@ -1,0 +1,190 @@
+// The built-in library: special functions on the value stack, library
+// profiles, string lists, TIniFile, the engine helpers and the visualizers.
+// Functions Free Pascal also has are checked against it in the corpus
+// (26_library_strings, 27_library_numbers_dates).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/htinit.h"
+#include "script/htscriptparse_debug.h"
+#include "script/htscriptparse_enum.h"
+#include "script/htscriptparse_library.h"
+#include "script/htscriptparse_stmt.h"
+#include "tests/script/script_corpus_lib.h"
+
+using namespace ht;
+
+namespace {
+
+class Library : public ::testing::Test {
+ protected:
+  void SetUp() override { HtInitialize(nullptr, {&HtScriptUnit()}); }
+  void TearDown() override { HtFinalize(); }
+};
+
+// Runs Text in a script of the given profile; the output, or "error: " and
+// the message's first line.
+std::string RunScript(std::string_view Text, uint8_t Profile = HtProfileRestricted) {
+  THtScriptParser s(Utf8ToWide(Text));
+  s.Profile = Profile;
+  std::string out;
+  RegisterCorpusLibrary(s, out);
+  try {
+    s.Run();
+  } catch (const std::exception& e) {
+    std::string m = e.what();
+    if (size_t cut = m.find(" at line"); cut != std::string::npos) m.resize(cut);
+    out += "error: " + m;
+  }
+  return out;
+}
+
+struct TCase {
+  const char* Text;
+  const char* Expected;
+};
+
+void RunTable(std::initializer_list<TCase> Cases, uint8_t Profile = HtProfileRestricted) {
+  for (const TCase& c : Cases) EXPECT_EQ(RunScript(c.Text, Profile), c.Expected) << c.Text;
+}
+
+}  // namespace
+
+TEST_F(Library, SpecialFunctions) {
+  RunTable({
+      {"var x: integer; begin x := 5; WriteLn(Inc(x, 3), ' ', x); end", "8 8\n"},
+      {"Inc(5)", "error: Variable required for Inc procedure"},
+      {"var x: integer; begin x := 2147483647; Inc(x); WriteLn(x); end", "-2147483648\n"},
+      {"var x: double; begin x := 1.5; Inc(x, 2); Dec(x); WriteLn(x); end", "2.5\n"},
+      {"Dec(1)", "error: Variable required for Dec procedure"},
+      {"WriteLn(Decode(2, 1, 'one', 2, 'two', 'other'))", "two\n"},
+      {"WriteLn(VarIsNullText(Decode(3, 1, 'one')))", "null\n"},
+      {"WriteLn(Decode(3, 1, 'one', 'x'))", "x\n"},
+      {"WriteLn(StrIn('b', 'a', 'b'), ' ', 1 + Ord(StrIn('c', 'a', 'b')))", "TRUE 1\n"},
+      {"WriteLn(High(3), ' ', High(2), ' ', High(19), ' ', Length(5), ' ', High('abc'), ' ', High([1, 2, 3]))",
+       "2147483647 32767 4294967295 -1 3 2\n"},
+      {"WriteLn(Length('abc'), ' ', Length([1, 2]), ' ', Length(MakeArray()))", "3 2 0\n"},
+      {"WriteLn(Max(2, 7.5), ' ', Max(2, 7), ' ', Min(2, 7), ' ', Min('b', 'a'))", "7.5 7 2 a\n"},
+      {"WriteLn(Iif(1 > 2, 'yes', 'no'), ' ', IfThen(true, 1, 2))", "no 1\n"},
+      {"WriteLn(InRange(5, 1, 10), ' ', InRange(0, 1, 10), ' ', InRange(11, 1, 10))", "TRUE FALSE FALSE\n"},
+      {"var o: TObject; begin WriteLn(Assigned(o), ' ', Assigned(nil), ' ', Assigned(0), ' ', Assigned(1)); end",
+       "FALSE FALSE FALSE TRUE\n"},
+      {"var x: integer; begin x := 1; SetLength(x, 2); end", "error: SetLength works for string or array variables only"},
+      {"var s: string; a: array of integer; begin s := 'abcdef'; SetLength(s, 3); SetLength(a, 4); a[3] := 9;"
+       " WriteLn(s, ' ', Length(a), ' ', a[3], ' ', a[0]); end",
+       "abc 4 9 0\n"},
+      {"var s: string; begin s := 'abcdef'; Delete(s, 2, 2); Insert('XY', s, 1); WriteLn(s); end", "XYadef\n"},
+      {"Delete('abc', 1, 1)", "error: Variable required for Delete procedure"},
+      {"WriteLn(Format('%d-%s', [7, 'x']))", "7-x\n"},
+      {"WriteLn(Format('%d', ['x']))", "error: Format '%d' invalid or incompatible with argument"},
+      {"WriteLn(Format('%d %d', [1]))", "error: Invalid argument index in format \"%d %d\""},
+      {"var x: integer; begin x := 41; WriteLn(Eval('x'), ' ', Eval('x + 1')); end", "41 42\n"},
+      {"function F(y: integer): integer; begin result := Eval('y + 1'); end; WriteLn(F(4), Eval('F(1)'))", "52\n"},
+      {"$('p')", "error: JQuery $() function is available only inside HTML document"},
+      {"try StrToInt('12a'); except WriteLn(ExceptionMessage()); end", "\"12a\" is an invalid integer\n"},
+      {"WriteLn(MonthNameEn(13), '|', DayNameEn(0), '|', DayNameEn(1), '|', MonthNameEn(2))", "||Mon|February\n"},
+      {"WriteLn(Copy('abcdef', 3), ' ', PosEx('a', 'banana', 3), ' ', Round(2.5), ' ', Round(3.5))", "cdef 4 2 4\n"},
+      {"WriteLn(FloatToStr(RoundTo(2.5, 0)), ' ', FloatToStr(SimpleRoundTo(2.5, 0)))", "2 3\n"},
+      {"WriteLn(Ord(#$141), ' ', Integer(Null), ' [', string(Null), ']')", "65 0 []\n"},
+      {"WriteLn(HTMLEncode('a<b'), ' ', BlankString('  '), ' ', StrToDateFmt('24.12.2020', 'dd.mm.yyyy') = EncodeDate(2020, 12, 24))",
+       "a&lt;b TRUE TRUE\n"},
+      {"WriteLn(TDateTime(Null) = 0, ' ', double('2.5') * 2)", "TRUE 5\n"},
+  });
+}
+
+TEST_F(Library, MakeArrayStoresObjectsAsReferenceNumbers) {
+  THtScriptParser s(u"var l: TStringList; a: array of variant; begin l := TStringList.Create; a := MakeArray(l, 1); end");
+  s.Run();
+  const TScriptValue a = s.Variables->Find(u"a", false)->GetValue();
+  ASSERT_TRUE(a.IsArray());
+  const TScriptValue l = s.Variables->Find(u"l", false)->GetValue();
+  EXPECT_EQ(a.ArrayItems()[0].VarType(), varInteger);
+  EXPECT_EQ(a.ArrayItems()[0].IntValue(), l.IntValue());
+}
+
+TEST_F(Library, ProfilesKeepFileAndProcessFunctionsFromDocumentScripts) {
+  const std::string text = "WriteLn(FileExists('/nonexistent/x'))";
+  EXPECT_EQ(RunScript(text, HtProfileFull), "FALSE\n");
+  EXPECT_EQ(RunScript(text), "error: Function FileExists not found");
+  EXPECT_EQ(RunScript("var l: TStringList; begin l := TStringList.Create; l.SaveToFile('/tmp/x'); end"),
+            "error: Function SavetoFile is not available to this script");
+  EXPECT_EQ(RunScript("var f: TIniFile; begin f := TIniFile.Create('/tmp/x.ini'); end"),
+            "error: Function Create is not available to this script");
+  // Other modules register trusted-only functions the same way.
+  HtRegisterTrustedFunction("TrustedOnly(): integer", [](TScriptNativeCall& c) { c.Result = TScriptValue::Integer(7); });
+  EXPECT_EQ(RunScript("WriteLn(TrustedOnly())", HtProfileFull), "7\n");
+  EXPECT_EQ(RunScript("WriteLn(TrustedOnly())"), "error: Function TrustedOnly not found");
+}
+
+TEST_F(Library, StringListMembers) {
+  RunTable({
+      {"var l: TStringList; s: string; begin l := TStringList.Create; l.Add('b'); l.Add('a'); l.Insert(0, 'c');"
+       " WriteLn(l[0], l[1], l.Count, ' ', l.IndexOf('A'), ' ', l.IndexOf('z'));"
+       " l.Sort; WriteLn(l.CommaText); l.Exchange(0, 2); WriteLn(l.Text = 'c' + sLineBreak + 'b' + sLineBreak + 'a' + sLineBreak);"
+       " for s in l do Write(s); WriteLn(); end",
+       "cb3 2 -1\na,b,c\nTRUE\ncba\n"},
+      {"var l: TStringList; begin l := TStringList.Create; l.Sorted := true; l.Add('m'); l.Add('c'); l.Add('x');"
+       " WriteLn(l.CommaText); l.CommaText := 'p,\"q r\",\"s\"\"t\"'; WriteLn(l.Count, ' ', l[1], ' ', l[2], ' ', l.CommaText); end",
+       "c,m,x\n3 q r s\"t p,\"q r\",\"s\"\"t\"\n"},
+      {"var l: TStringList; begin l := TStringList.Create; l.Text := 'a=1' + sLineBreak + 'B=2'; l.SetValue('c', '3');"
+       " WriteLn(l.GetValue('b'), l[2], l.IndexOfName('C'), ' ', l.GetValue('a')); l.SetValue('a', '');"
+       " WriteLn(l.Count); end",
+       "2c=32 1\n2\n"},
+      {"var l: TStringList; o: TStringList; begin l := TStringList.Create; o := TStringList.Create;"
+       " l.AddObject('x', o); WriteLn(l.IndexOfObject(o), ' ', l.IndexOfObject(l)); end",
+       "0 -1\n"},
+      {"var l: TStringList; begin l := TStringList.Create; WriteLn(l[0]); end", "error: List index out of bounds (0)"},
+  });
+}
+
+TEST_F(Library, IniFileInATemporaryFolder) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ht_script_ini_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "settings.ini").string();
+  const std::string text =
+      "var f: TIniFile; begin f := TIniFile.Create('" + file + "');"
+      " f.WriteString('Main', 'Name', 'Ann'); f.WriteInteger('Main', 'Count', 3); f.WriteBool('Other', 'On', true);"
+      " f.Free; f := TIniFile.Create('" + file + "');"
+      " WriteLn(f.ReadString('main', 'name', '?'), ' ', f.ReadInteger('Main', 'Count', 0), ' ', f.ReadBool('Other', 'On', false),"
+      " ' ', f.ReadString('Main', 'Missing', 'def'), ' ', f.SectionExists('Other'), ' ', f.ValueExists('Main', 'Nope'));"
+      " f.EraseSection('Other'); WriteLn(f.SectionExists('Other')); end";
+  EXPECT_EQ(RunScript(text, HtProfileFull), "Ann 3 TRUE def TRUE FALSE\nFALSE\n");
+  std::ifstream in(file);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "[Main]\nName=Ann\nCount=3\n");
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(Library, Visualizers) {
+  THtScriptParser s(u"");
+  TExVariable& v = *s.Variables->Find(u"a<b", true);
+  v.SetValue(TScriptValue::String("x < y & z"));
+  WString html;
+  FindScriptVisualizer("TObject")->THtScriptDebuggerVisualizer::Visualize(v, html);
+  EXPECT_EQ(html, u"<b>a&lt;b</b>: x &lt; y &amp; z");
+  v.SetValue(TScriptValue::String(std::string(300, 'x')));
+  FindScriptVisualizer("TObject")->THtScriptDebuggerVisualizer::Visualize(v, html);
+  EXPECT_EQ(html.size(), 3 + 3 + 6 + 200u + 3u);
+
+  WString kept = u"kept";
+  v.SetValue(TScriptValue::Null());
+  FindScriptVisualizer("tobject")->Visualize(v, kept);
+  EXPECT_EQ(kept, u"nil");
+
+  auto list = std::make_unique<THtScriptStringList>();
+  for (int i = 0; i < 30; ++i) list->Items.push_back(i == 1 ? "<b>" : "line" + std::to_string(i));
+  list->Objects.resize(30);
+  TExVariable& lv = *s.Variables->Find(u"list", true);
+  lv.Value = ObjectToVariant(list.get(), THtScriptStringList::ClassInfo());
+  FindScriptVisualizer("TStringList")->Visualize(lv, html);
+  EXPECT_TRUE(html.starts_with(u"<span style=\"color: blue\">0 </span>line0<br><span style=\"color: blue\">1 </span>&lt;b&gt;<br>"));
+  EXPECT_NE(html.find(u">20 </span>line20<br>"), WString::npos);
+  EXPECT_EQ(html.find(u">21 </span>"), WString::npos);
+  lv.Value = ObjectToVariant(nullptr, THtScriptStringList::ClassInfo());
+  FindScriptVisualizer("TStringList")->Visualize(lv, html);
+  EXPECT_EQ(html, u"nil");
+  THtScriptObjects::Release(list.get());
+}
