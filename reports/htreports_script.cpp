@@ -3,9 +3,10 @@
 // scripts use to fill their objects.
 //
 // Running a report runs its queries, expressions and scripts, which are
-// trusted code; so "runhtreport" is for the scripts the host trusts. Scripts
-// that come with documents run under the document budget (a step or time
-// limit); such a script is refused here.
+// trusted code; so "runhtreport" and the report class belong to the full
+// library profile, the one the host gives the scripts it trusts. Scripts that
+// come with documents get the restricted profile and never see them; the
+// calls check the profile again in case a script's profile was lowered.
 #include "reports/htreports.h"
 #include "script/htscriptparse.h"
 
@@ -13,7 +14,7 @@ namespace ht {
 
 namespace {
 
-bool IsTrustedScript(const THtScriptParser& Script) { return Script.StepLimit == 0 && Script.TimeLimitMs == 0; }
+bool IsTrustedScript(const THtScriptParser& Script) { return Script.ProfileBit() == HtProfileFull; }
 
 void RunHtReportNative(TScriptNativeCall& C) {
   if (!C.Parser || !IsTrustedScript(*C.Parser))
@@ -46,7 +47,7 @@ void RegisterXMLNodeMethods(THtScriptGlobal& G) {
 
 void RegisterReportClass(THtScriptGlobal& G) {
   if (G.FindClassByType(&THtReportDocument::ClassInfo())) return;
-  TScriptClass* cls = G.RegisterClass(
+  TScriptClass* cls = HtRegisterTrustedClass(
       "Create()",
       [](TScriptNativeCall& C) {
         if (!C.Parser || !IsTrustedScript(*C.Parser))
@@ -72,7 +73,7 @@ void RegisterReportClass(THtScriptGlobal& G) {
 void RegisterReportScriptFunctions() {
   THtScriptGlobal& g = GetGlobalScript();
   if (!g.FindFunction("runhtreport"))
-    g.RegisterFunction("runhtreport(Report, Params: string): string", &RunHtReportNative);
+    HtRegisterTrustedFunction("runhtreport(Report, Params: string): string", &RunHtReportNative);
   RegisterXMLNodeMethods(g);
   RegisterReportClass(g);
 }

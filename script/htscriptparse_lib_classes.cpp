@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/htutils_ascii.h"
 #include "script/htscriptparse_enum.h"
 #include "script/htscriptparse_library.h"
 #include "script/htscriptparse_libutil.h"
@@ -99,17 +100,12 @@ void SetCommaText(SL& L, const std::string& T) {
   }
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c + 32);
-  return s;
-}
 
 int32_t IndexOfName(const SL& L, const std::string& Name) {
-  const std::string key = Lower(Name);
+  const std::string key = AsciiLowerCopy(Name);
   for (size_t i = 0; i < L.Items.size(); ++i) {
     const size_t eq = L.Items[i].find('=');
-    if (eq != std::string::npos && Lower(L.Items[i].substr(0, eq)) == key) return int32_t(i);
+    if (eq != std::string::npos && AsciiLowerCopy(L.Items[i].substr(0, eq)) == key) return int32_t(i);
   }
   return -1;
 }
@@ -190,14 +186,14 @@ class THtScriptIniFile : public THtObject {
   }
   TSection* Find(const std::string& Name) {
     for (TSection& s : Sections)
-      if (Lower(s.first) == Lower(Name)) return &s;
+      if (AsciiLowerCopy(s.first) == AsciiLowerCopy(Name)) return &s;
     return nullptr;
   }
   std::string* FindKey(const std::string& Section, const std::string& Key) {
     TSection* s = Find(Section);
     if (!s) return nullptr;
     for (auto& kv : s->second)
-      if (Lower(kv.first) == Lower(Key)) return &kv.second;
+      if (AsciiLowerCopy(kv.first) == AsciiLowerCopy(Key)) return &kv.second;
     return nullptr;
   }
   void Write(const std::string& Section, const std::string& Key, const std::string& Value) {
@@ -316,10 +312,10 @@ void RegisterScriptClassesUnit(THtScriptGlobal& G) {
   });
   sl->AddMethod("IndexOf(const s: string): integer", [](C& c) {
     SL& l = List(c);
-    const std::string key = Lower(c.Args[0]->Value.ToString());
+    const std::string key = AsciiLowerCopy(c.Args[0]->Value.ToString());
     int32_t found = -1;
     for (size_t i = 0; i < l.Items.size() && found < 0; ++i)
-      if (Lower(l.Items[i]) == key) found = int32_t(i);
+      if (AsciiLowerCopy(l.Items[i]) == key) found = int32_t(i);
     c.Result = TScriptValue::Integer(found);
   });
   sl->AddMethod("IndexOfName(const Name: string): Integer",
@@ -374,8 +370,8 @@ void RegisterScriptClassesUnit(THtScriptGlobal& G) {
     });
     ini->AddMethod("EraseSection(const Section: string)", [](C& c) {
       THtScriptIniFile& f = Ini(c);
-      const std::string key = Lower(c.Args[0]->Value.ToString());
-      std::erase_if(f.Sections, [&key](const auto& s) { return Lower(s.first) == key; });
+      const std::string key = AsciiLowerCopy(c.Args[0]->Value.ToString());
+      std::erase_if(f.Sections, [&key](const auto& s) { return AsciiLowerCopy(s.first) == key; });
       f.Save();
     });
     G.RegisterProfiles = saved;

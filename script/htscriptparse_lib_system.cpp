@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 
+#include "base/htutils_ascii.h"
 #include "base/htutils_format.h"
 #include "script/htscriptparse_expr.h"
 #include "script/htscriptparse_library.h"
@@ -19,11 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c + 32);
-  return s;
-}
 std::string Upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = char(c - 32);
@@ -31,7 +27,7 @@ std::string Upper(std::string s) {
 }
 
 int32_t CompareTextAscii(const std::string& a, const std::string& b) {
-  const std::string x = Lower(a), y = Lower(b);
+  const std::string x = AsciiLowerCopy(a), y = AsciiLowerCopy(b);
   for (size_t i = 0; i < x.size() && i < y.size(); ++i)
     if (x[i] != y[i]) return int32_t(uint8_t(x[i])) - int32_t(uint8_t(y[i]));
   return int32_t(x.size()) - int32_t(y.size());
@@ -230,9 +226,9 @@ void THtScriptGlobal::RegisterSystemUnit() {
 void THtScriptGlobal::RegisterSysUtilsUnit() {
   TLibRegistrar r(*this);
   r.Fn("Abort()", [](TLibCall& c) { c.Call.Parser->RuntimeError("Operation aborted"); });
-  r.Fn("AnsiLowerCase(s: string): string", [](TLibCall& c) { c.Ret(Lower(c.S(0))); });
+  r.Fn("AnsiLowerCase(s: string): string", [](TLibCall& c) { c.Ret(AsciiLowerCopy(c.S(0))); });
   r.Fn("AnsiSameStr(s1, s2: string): boolean", [](TLibCall& c) { c.RetB(c.S(0) == c.S(1)); });
-  r.Fn("AnsiSameText(s1, s2: string): boolean", [](TLibCall& c) { c.RetB(Lower(c.S(0)) == Lower(c.S(1))); });
+  r.Fn("AnsiSameText(s1, s2: string): boolean", [](TLibCall& c) { c.RetB(AsciiLowerCopy(c.S(0)) == AsciiLowerCopy(c.S(1))); });
   r.Fn("AnsiUpperCase(s: string): string", [](TLibCall& c) { c.Ret(Upper(c.S(0))); });
   r.Fn("AnsiQuotedStr(s: string): string", [](TLibCall& c) { c.Ret(Quoted(c.S(0))); });
   r.Fn("ChangeFileExt(FileName, Extension: string): string", [](TLibCall& c) { c.Ret(ChangeFileExt(c.S(0), c.S(1))); });
@@ -317,7 +313,7 @@ void THtScriptGlobal::RegisterSysUtilsUnit() {
     if (int32_t(s.size()) < digits) s.insert(0, size_t(digits) - s.size(), '0');
     c.Ret(s);
   });
-  r.Fn("LowerCase(s: string): string", [](TLibCall& c) { c.Ret(Lower(c.S(0))); });
+  r.Fn("LowerCase(s: string): string", [](TLibCall& c) { c.Ret(AsciiLowerCopy(c.S(0))); });
   r.Fn("Now(): TDateTime", [](TLibCall& c) { c.RetDate(Now()); });
   r.Fn("QuotedStr(s: string): string", [](TLibCall& c) { c.Ret(Quoted(c.S(0))); });
   r.Full().Fn("RenameFile(OldName, NewName: string): Boolean", [](TLibCall& c) {
@@ -357,7 +353,7 @@ void THtScriptGlobal::RegisterSysUtilsUnit() {
     c.Ret(StrToFloatChecked(c.S(0), v) ? v : c.D(1));
   });
   r.Fn("StrToBool(s: string): boolean", [](TLibCall& c) {
-    const std::string s = Lower(TrimR(TrimL(c.S(0))));
+    const std::string s = AsciiLowerCopy(TrimR(TrimL(c.S(0))));
     double d;
     if (s == "true") c.RetB(true);
     else if (s == "false") c.RetB(false);
@@ -378,7 +374,7 @@ void THtScriptGlobal::RegisterSysUtilsUnit() {
     fs::current_path(fs::u8path(c.S(0)), ec);
     c.RetB(!ec);
   });
-  r.Fn("SameText(s1, s2: string): boolean", [](TLibCall& c) { c.RetB(Lower(c.S(0)) == Lower(c.S(1))); });
+  r.Fn("SameText(s1, s2: string): boolean", [](TLibCall& c) { c.RetB(AsciiLowerCopy(c.S(0)) == AsciiLowerCopy(c.S(1))); });
   r.Fn("UpperCase(s: string): string", [](TLibCall& c) { c.Ret(Upper(c.S(0))); });
 }
 

@@ -107,16 +107,19 @@ TEST_F(ReportDocument, RunsObjectsPlaceholdersAndElements) {
 TEST_F(ReportDocument, RunhtreportFromAScript) {
   DefaultReportAdapter() = adapter_.get();
   THtScriptParser script(u"Html := runhtreport(ReportText, ParamText);");
+  script.Profile = HtProfileFull;
   script.SetVariable(u"ReportText", TScriptValue::Wide(Utf8ToWide(kReport)));
   script.SetVariable(u"ParamText", TScriptValue::Wide(Utf8ToWide(kParams)));
   script.Run();
   ExpectWholeReport(script.FindVariable(u"Html", false, false)->Value.ToString());
   EXPECT_EQ(WideToUtf8(RunHtReport(u"<p>{{id}}|{{defaultstyle}}|</p>", u"<P id=\"5\"/>")), "<p>5||</p>");
 
-  // A script under the document budget is not a trusted one.
+  // A script of the restricted profile (the default, for scripts that come
+  // with documents) may neither run a report nor make a report document.
   THtScriptParser limited(u"Html := runhtreport('<p>x</p>', '');");
-  limited.SetBudget(HtDocumentScriptStepLimit, 0);
   EXPECT_THROW(limited.Run(), EHtScriptException);
+  THtScriptParser creating(u"D := THtReportDocument.Create();");
+  EXPECT_THROW(creating.Run(), EHtScriptException);
 }
 
 TEST_F(ReportDocument, ObjectEdgeCases) {

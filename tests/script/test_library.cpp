@@ -41,19 +41,19 @@ std::string RunScript(std::string_view Text, uint8_t Profile = HtProfileRestrict
   return out;
 }
 
-struct TCase {
+struct TLibCase {
   const char* Text;
   const char* Expected;
 };
 
-void RunTable(std::initializer_list<TCase> Cases, uint8_t Profile = HtProfileRestricted) {
-  for (const TCase& c : Cases) EXPECT_EQ(RunScript(c.Text, Profile), c.Expected) << c.Text;
+void RunLibTable(std::initializer_list<TLibCase> Cases, uint8_t Profile = HtProfileRestricted) {
+  for (const TLibCase& c : Cases) EXPECT_EQ(RunScript(c.Text, Profile), c.Expected) << c.Text;
 }
 
 }  // namespace
 
 TEST_F(Library, SpecialFunctions) {
-  RunTable({
+  RunLibTable({
       {"var x: integer; begin x := 5; WriteLn(Inc(x, 3), ' ', x); end", "8 8\n"},
       {"Inc(5)", "error: Variable required for Inc procedure"},
       {"var x: integer; begin x := 2147483647; Inc(x); WriteLn(x); end", "-2147483648\n"},
@@ -119,7 +119,7 @@ TEST_F(Library, ProfilesKeepFileAndProcessFunctionsFromDocumentScripts) {
 }
 
 TEST_F(Library, StringListMembers) {
-  RunTable({
+  RunLibTable({
       {"var l: TStringList; s: string; begin l := TStringList.Create; l.Add('b'); l.Add('a'); l.Insert(0, 'c');"
        " WriteLn(l[0], l[1], l.Count, ' ', l.IndexOf('A'), ' ', l.IndexOf('z'));"
        " l.Sort; WriteLn(l.CommaText); l.Exchange(0, 2); WriteLn(l.Text = 'c' + sLineBreak + 'b' + sLineBreak + 'a' + sLineBreak);"
