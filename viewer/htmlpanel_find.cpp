@@ -50,6 +50,8 @@ void THtPanel::PopupMenuPopup(QPoint P) {
   if (!Document) return;
   SyncDocumentScroll();
   TElement* e = Document->ElementAtPoint(P.x(), P.y(), u"*", u"");
+  // A text's element is the one its menu handlers get.
+  if (e && e->IsTextNode()) e = e->GetParentElement();
   PopupElement = e;
   THtNode* items = nullptr;
   for (THtNode* n = e; n && !items; n = n->Parent) items = n->FindChild(u"popup-menu");

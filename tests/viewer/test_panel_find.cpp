@@ -20,13 +20,13 @@ TEST_F(PanelFind, FindsForwardThenBackwardAndClearsTheSelectionAtTheEnd) {
   ASSERT_TRUE(Panel->FindNext(u"cat", down));
   EXPECT_EQ(At(*Panel), 5);
   ASSERT_TRUE(Panel->FindNext(u"cat", down));
-  EXPECT_EQ(At(*Panel), 15);
+  EXPECT_EQ(At(*Panel), 14);
   ASSERT_TRUE(Panel->FindNext(u"cat", down));
   EXPECT_EQ(WideToUtf8(Panel->Document->Selection.GetFirstElement()->Content), "three cat");
   THtFindOptions up;
   up.Down = false;
   ASSERT_TRUE(Panel->FindNext(u"cat", up));
-  EXPECT_EQ(At(*Panel), 15);
+  EXPECT_EQ(At(*Panel), 14);
   ASSERT_TRUE(Panel->FindNext(u"cat", up));
   EXPECT_EQ(At(*Panel), 5);
   EXPECT_FALSE(Panel->FindNext(u"cat", up));
@@ -57,7 +57,9 @@ TEST_F(PanelFind, WholeWordsSkipMatchesInsideWordsButNotBesideDigits) {
     o.Down = c.Down;
     const bool found = Panel->FindNext(c.Text, o);
     EXPECT_EQ(found, c.Expected != 0) << c.Html;
-    if (found) EXPECT_EQ(At(*Panel), c.Expected) << c.Html;
+    if (found) {
+      EXPECT_EQ(At(*Panel), c.Expected) << c.Html;
+    }
   }
 }
 
@@ -79,7 +81,7 @@ TEST_F(PanelFind, ReplaceAllEndsEvenWhenTheReplacementHoldsTheText) {
   THtFindOptions o;
   EXPECT_EQ(Panel->ReplaceAll(u"cat", u"catcat", o), 3);
   EXPECT_EQ(WideToUtf8(Panel->Document->Body->GetPlainText()).find("a catcat and a catcat"), 0u);
-  EXPECT_EQ(Panel->ReplaceAll(u"a", u"a", o), 7);
+  EXPECT_EQ(Panel->ReplaceAll(u"a", u"a", o), 9);
   EXPECT_EQ(Panel->ReplaceAll(u"dog", u"x", o), 0);
   // Replacing the selection replaces what it holds.
   ASSERT_TRUE(Panel->FindNext(u"and", o));

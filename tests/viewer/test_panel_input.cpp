@@ -11,25 +11,40 @@ namespace {
 
 using PanelInput = PanelFixture;
 
-// The viewport point at the middle of the first line of Element's box.
+// A viewport point over Element, found by the document's own mouse hit
+// testing over a grid of the view (the mouse leaves the view afterwards).
 QPoint PointOf(THtPanel& P, TElement* Element) {
-  const TRectF r = THtPanel::ElementRect(Element);
-  const float z = P.Document->Zoom;
-  return QPoint(int((r.Left + 4) * z) - P.ScrollPosX, int((r.Top + 6) * z) - P.ScrollPosY);
+  QPoint found;
+  for (int y = 2; y < P.viewport()->height() && found.isNull(); y += 3)
+    for (int x = 2; x < P.viewport()->width() && found.isNull(); x += 3) {
+      P.Document->MouseMove(x, y, 0);
+      if (P.Document->Mouse.Event.Target == Element) found = {x, y};
+    }
+  P.Document->MouseMove(-1000, -1000, 0);
+  if (found.isNull()) ADD_FAILURE() << "element not in view";
+  return found;
+}
+
+// A mouse move without buttons to the viewport point P.
+void MoveTo(QWidget* W, QPoint P) {
+  QMouseEvent move(QEvent::MouseMove, QPointF(P), W->mapToGlobal(QPointF(P)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(W, &move);
 }
 
 TElement* ById(THtPanel& P, const char16_t* Id) { return P.Document->GetElementById(P.Document.get(), Id); }
 
 TEST_F(PanelInput, HoveringALinkShowsTheHandCursorTheTitleAndTellsTheHost) {
   Load("<p>Go <a id=\"go\" href=\"#target\" title=\"Jump down\">there</a> now</p><p id=\"plain\">plain text</p>");
+  const QPoint link = PointOf(*Panel, ById(*Panel, u"go")), plain = PointOf(*Panel, ById(*Panel, u"plain"));
   std::vector<std::string> log;
   Panel->OnURLEnter = [&](TElement* E) { log.push_back("enter " + WideToUtf8(WString(WStringView(E->GetId())))); };
   Panel->OnURLExit = [&](TElement* E) { log.push_back("exit " + WideToUtf8(WString(WStringView(E->GetId())))); };
-  QTest::mouseMove(View(), PointOf(*Panel, ById(*Panel, u"go")));
+  MoveTo(View(), link);
   Settle();
   EXPECT_EQ(View()->cursor().shape(), Qt::PointingHandCursor);
   EXPECT_EQ(Panel->HintText, "Jump down");
-  QTest::mouseMove(View(), PointOf(*Panel, ById(*Panel, u"plain")) + QPoint(0, 40));
+  MoveTo(View(), plain);
   Settle();
   EXPECT_NE(View()->cursor().shape(), Qt::PointingHandCursor);
   EXPECT_TRUE(Panel->HintText.isEmpty());
