@@ -355,6 +355,19 @@ void THtPanel::ZoomStep(int32_t Ms) {
   ApplyScale(s, ZoomAnchor);
 }
 
+void THtPanel::SetPixelsPerInch(int32_t Value) {
+  if (Value <= 0) return;
+  if (!Document) {
+    PixelsPerInch = Value;
+    return;
+  }
+  // The percentage stays; the zoom follows the new resolution.
+  const int32_t scale = GetScale();
+  PixelsPerInch = Value;
+  Document->SetDPI(Value);
+  SetScale(scale);
+}
+
 int32_t THtPanel::GetDocumentWidth() {
   if (!Document) return 0;
   return Round(double(Document->Zoom) * Document->ExtentWidth);
