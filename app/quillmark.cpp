@@ -4,7 +4,9 @@
 // start document.
 //
 // "--first-paint-time" prints the milliseconds from the start of main to the
-// first painted frame of the view and quits (for the start-up benchmark).
+// first painted frame of the view and quits (for the start-up benchmark);
+// "--screenshot FILE" saves a picture of the window once the view has
+// painted, and quits.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -37,21 +39,34 @@ int main(int argc, char** argv) {
     ht::HtInstallQtMainThreadDispatcher();
     std::string file;
     bool firstPaintTime = false;
+    QString screenshot;
     const QStringList args = QApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
       if (args[i] == "--first-paint-time")
         firstPaintTime = true;
+      else if (args[i] == "--screenshot" && i + 1 < args.size())
+        screenshot = args[++i];
       else if (file.empty())
         file = args[i].toStdString();
     }
     {
       ht::TForm1 form(file);
       if (firstPaintTime)
-        form.Editor->AfterPaint = [&started](ht::THtPanel* Panel) {
+        form.Editor->AfterPaint = [&started, &form](ht::THtPanel* Panel) {
           Panel->AfterPaint = nullptr;
-          std::printf("first-paint %lld ms\n", static_cast<long long>(started.elapsed()));
+          std::printf("first-paint %lld ms: %s\n", static_cast<long long>(started.elapsed()),
+                      qPrintable(form.windowTitle()));
           std::fflush(stdout);
           QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        };
+      if (!screenshot.isEmpty())
+        form.Editor->AfterPaint = [&form, screenshot](ht::THtPanel* Panel) {
+          Panel->AfterPaint = nullptr;
+          // After the pictures that load in the background have arrived.
+          QTimer::singleShot(500, qApp, [&form, screenshot] {
+            if (!form.grab().save(screenshot)) std::fprintf(stderr, "cannot save %s\n", qPrintable(screenshot));
+            QCoreApplication::quit();
+          });
         };
       form.show();
       result = app.exec();

@@ -53,7 +53,11 @@ void THtPanel::PaintDocument(const QRect& Clip) {
           -float(ScrollPosX) / z, -float(ScrollPosY) / z, clip);
   // A layout during the pass may have changed the extent.
   if (d.NeedRepaint) viewport()->update();
-  if (AfterPaint) AfterPaint(this);
+  // A copy runs: the handler may replace or clear itself.
+  if (AfterPaint) {
+    const auto handler = AfterPaint;
+    handler(this);
+  }
 }
 
 // ---- Scrolling --------------------------------------------------------------------
@@ -103,7 +107,10 @@ void THtPanel::ScrollBy(bool UpdateBars, float DX, float DY) {
     SyncingBars = false;
   }
   if (dx == 0 && dy == 0) return;
-  if (OnScroll) OnScroll(this);
+  if (OnScroll) {
+    const auto handler = OnScroll;
+    handler(this);
+  }
   if (Document) Document->HandleEvent("scroll");
 }
 
