@@ -12,7 +12,7 @@ namespace ht {
 
 namespace {
 
-int32_t Round(double V) { return int32_t(RoundEven(V)); }
+int32_t RoundPx(double V) { return int32_t(RoundEven(V)); }
 
 }  // namespace
 
@@ -75,8 +75,8 @@ void THtPanel::ScrollBy(bool UpdateBars, float DX, float DY) {
     if (GetDocumentWidth() <= client.width()) DX = -float(ScrollPosX);
   }
   if (DX == 0 && DY == 0) return;
-  int32_t newX = Round(SnapToDevice(float(ScrollPosX) + DX));
-  int32_t newY = Round(SnapToDevice(float(ScrollPosY) + DY));
+  int32_t newX = RoundPx(SnapToDevice(float(ScrollPosX) + DX));
+  int32_t newY = RoundPx(SnapToDevice(float(ScrollPosY) + DY));
   if (!ScaleFromCenter) {
     newY = std::max(0, std::min(newY, GetDocumentHeight() - client.height()));
     newX = std::max(0, std::min(newX, GetDocumentWidth() - client.width()));
@@ -206,7 +206,7 @@ void THtPanel::ScrollStep(int32_t Ms) {
   const float t = float(std::min(acc, 200));
   int32_t dy = 0, dx = 0;
   if (ScrollTarget.y() != ScrollStart.y()) {
-    int32_t y = Round(EaseValue(TCSSTiming::tmEaseOut, t, float(ScrollStart.y()),
+    int32_t y = RoundPx(EaseValue(TCSSTiming::tmEaseOut, t, float(ScrollStart.y()),
                                 float(ScrollTarget.y() - ScrollStart.y()), 200));
     if (std::abs(y - ScrollTarget.y()) < 3) {
       y = ScrollTarget.y();
@@ -215,7 +215,7 @@ void THtPanel::ScrollStep(int32_t Ms) {
     dy = y - ScrollPosY;
   }
   if (ScrollTarget.x() != ScrollStart.x()) {
-    int32_t x = Round(EaseValue(TCSSTiming::tmEaseOut, t, float(ScrollStart.x()),
+    int32_t x = RoundPx(EaseValue(TCSSTiming::tmEaseOut, t, float(ScrollStart.x()),
                                 float(ScrollTarget.x() - ScrollStart.x()), 200));
     if (std::abs(x - ScrollTarget.x()) < 2) {
       x = ScrollTarget.x();
@@ -247,13 +247,13 @@ void THtPanel::ScrollIntoView(TElement* Element) {
   const float offY = float(Document->GetRoundScrollY()), offX = float(Document->GetRoundScrollX());
   const QSize client = viewport()->size();
   if (offY + r.Top < 0)
-    ScrollVertically(Round((offY + r.Top) * z));
+    ScrollVertically(RoundPx((offY + r.Top) * z));
   else if ((offY + r.Bottom) * z > float(client.height()))
-    ScrollBy(true, 0, float(Round((offY + r.Bottom) * z) - client.height()));
+    ScrollBy(true, 0, float(RoundPx((offY + r.Bottom) * z) - client.height()));
   if (offX + r.Left < 0)
-    ScrollHorizontally(Round((offX + r.Left) * z));
+    ScrollHorizontally(RoundPx((offX + r.Left) * z));
   else if ((offX + r.Right) * z > float(client.width()))
-    ScrollBy(true, float(Round((offX + r.Right) * z) - client.width()), 0);
+    ScrollBy(true, float(RoundPx((offX + r.Right) * z) - client.width()), 0);
 }
 
 void THtPanel::ScrollRectIntoView(const TRectF& R) {
@@ -263,13 +263,13 @@ void THtPanel::ScrollRectIntoView(const TRectF& R) {
   const float offY = float(Document->GetRoundScrollY()), offX = float(Document->GetRoundScrollX());
   const QSize client = viewport()->size();
   if (offY + R.Top < 0)
-    ScrollVertically(Round((offY + R.Top) * z));
+    ScrollVertically(RoundPx((offY + R.Top) * z));
   else if (offY + R.Bottom > float(client.height()) / z)
-    ScrollBy(true, 0, float(Round((offY + R.Bottom) * z) - client.height()));
+    ScrollBy(true, 0, float(RoundPx((offY + R.Bottom) * z) - client.height()));
   if (offX + R.Left < 0)
-    ScrollHorizontally(Round((offX + R.Left) * z));
+    ScrollHorizontally(RoundPx((offX + R.Left) * z));
   else if (offX + R.Right > float(client.width()) / z)
-    ScrollBy(true, float(Round((offX + R.Right) * z) - client.width()), 0);
+    ScrollBy(true, float(RoundPx((offX + R.Right) * z) - client.width()), 0);
 }
 
 void THtPanel::ScrollToElement(TElement* Element) {
@@ -277,7 +277,7 @@ void THtPanel::ScrollToElement(TElement* Element) {
   SyncDocumentScroll();
   const TRectF r = ElementRect(Element);
   const float offY = float(Document->GetRoundScrollY());
-  ScrollBy(true, 0, float(Round((offY + r.Top - 10) * Document->Zoom)));
+  ScrollBy(true, 0, float(RoundPx((offY + r.Top - 10) * Document->Zoom)));
 }
 
 void THtPanel::ScrollSelectionIntoView() {
@@ -297,7 +297,7 @@ void THtPanel::ScrollSelectionIntoView() {
 
 int32_t THtPanel::GetScale() const {
   if (!Document) return 100;
-  return Round(double(Document->Zoom) * 100.0 * 96.0 / double(PixelsPerInch));
+  return RoundPx(double(Document->Zoom) * 100.0 * 96.0 / double(PixelsPerInch));
 }
 
 void THtPanel::SetScale(int32_t Value) {
@@ -315,14 +315,14 @@ void THtPanel::ApplyScale(int32_t Scale, QPoint Anchor) {
   const double fy = client.height() > 0 ? double(Anchor.y()) / client.height() : 0;
   if (ScaleFromCenter) {
     const double a = double(GetViewportHeightCss()) * old * fy;
-    ScrollPosY = Round((ScrollPosY + a) * z / old - a);
+    ScrollPosY = RoundPx((ScrollPosY + a) * z / old - a);
     if (!Document->AdaptiveZoom) {
       const double b = client.width() * fx;
-      ScrollPosX = Round((ScrollPosX + b) * z / old - b);
+      ScrollPosX = RoundPx((ScrollPosX + b) * z / old - b);
     }
   } else {
-    ScrollPosX = std::max(0, Round(ScrollPosX * z / old));
-    ScrollPosY = std::max(0, Round(ScrollPosY * z / old));
+    ScrollPosX = std::max(0, RoundPx(ScrollPosX * z / old));
+    ScrollPosY = std::max(0, RoundPx(ScrollPosY * z / old));
   }
   Document->Zoom = float(z);
   // The Qt canvas lays text out per zoom: the layout follows it.
@@ -352,7 +352,7 @@ void THtPanel::ZoomStep(int32_t Ms) {
   if (!ZoomAnimating) return;
   const int32_t acc = ZoomElapsed.x();
   if (acc - ZoomElapsed.y() <= 0) return;
-  const int32_t s = Round(EaseValue(TCSSTiming::tmLinear, float(std::min(acc, 100)), float(ZoomStart),
+  const int32_t s = RoundPx(EaseValue(TCSSTiming::tmLinear, float(std::min(acc, 100)), float(ZoomStart),
                                     float(ZoomTarget - ZoomStart), 100));
   if (std::abs(s - ZoomTarget) < 2) {
     ZoomAnimating = false;
@@ -377,17 +377,17 @@ void THtPanel::SetPixelsPerInch(int32_t Value) {
 
 int32_t THtPanel::GetDocumentWidth() {
   if (!Document) return 0;
-  return Round(double(Document->Zoom) * Document->ExtentWidth);
+  return RoundPx(double(Document->Zoom) * Document->ExtentWidth);
 }
 
 int32_t THtPanel::GetDocumentHeight() {
   if (!Document) return 0;
-  return Round(double(Document->Zoom) * Document->ExtentHeight);
+  return RoundPx(double(Document->Zoom) * Document->ExtentHeight);
 }
 
 int32_t THtPanel::GetViewportHeightCss() const {
   const float z = Document && Document->Zoom > 0 ? Document->Zoom : 1;
-  return Round(viewport()->height() / z);
+  return RoundPx(viewport()->height() / z);
 }
 
 void THtPanel::AdjustDocumentSize(bool Force) {
