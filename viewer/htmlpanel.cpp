@@ -39,6 +39,9 @@ Qt::CursorShape HtCursorToQt(int16_t Cursor) {
     case crVSplit: return Qt::SplitVCursor;
     case crHelp: return Qt::WhatsThisCursor;
     case crHandPoint: return Qt::PointingHandCursor;
+    case -1: return Qt::BlankCursor;       // crNone
+    case -10: return Qt::UpArrowCursor;    // crUpArrow
+    case -19: return Qt::BusyCursor;       // crAppStart
     case -11: return Qt::WaitCursor;       // crHourGlass
     case -12: return Qt::DragMoveCursor;   // crDrag
     case -13: return Qt::DragCopyCursor;   // crNoDrop

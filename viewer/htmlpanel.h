@@ -175,6 +175,11 @@ class THtPanel : public QAbstractScrollArea {
   void ScrollRectIntoView(const TRectF& R);
   void ScrollToElement(TElement* Element);
   void ScrollSelectionIntoView();
+  // Centres the selection vertically and returns to the left edge.
+  void ScrollToSelection();
+  // Nestable suspension of the panel's drawing; the last end repaints.
+  void BeginRedrawLock();
+  void EndRedrawLock();
   float SnapToDevice(float Value) const;
   // The element's border-box rectangle in document CSS pixels.
   static TRectF ElementRect(TElement* Element);
@@ -272,6 +277,7 @@ class THtPanel : public QAbstractScrollArea {
   bool Transparent = false;
   bool EnableSelection = false;
   int32_t PixelsPerInch = 96;
+  int32_t RedrawLockCount = 0;
   std::vector<TElement*> PendingClicks;
   bool InMouseHandler = false, RebuildPending = false;
   bool ClickCancelled = false, DownWasDouble = false;

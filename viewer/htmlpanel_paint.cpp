@@ -49,7 +49,9 @@ void THtPanel::PaintDocument(const QRect& Clip) {
   const QRect c = Clip.intersected(client);
   const TRect clip = c.isEmpty() ? rect : TRect{c.left(), c.top(), c.right() + 1, c.bottom() + 1};
   QPaintDevice* device = viewport();
-  d.Paint(reinterpret_cast<uintptr_t>(device), rect, Transparent ? 0 : uintptr_t(viewport()->winId()),
+  // The host window is the viewport widget itself (asking Qt for a native
+  // handle would make the viewport a native window).
+  d.Paint(reinterpret_cast<uintptr_t>(device), rect, Transparent ? 0 : reinterpret_cast<uintptr_t>(viewport()),
           -float(ScrollPosX) / z, -float(ScrollPosY) / z, clip);
   // A layout during the pass may have changed the extent.
   if (d.NeedRepaint) viewport()->update();
@@ -291,6 +293,26 @@ void THtPanel::ScrollSelectionIntoView() {
   TRectF r{a.Left, a.Top, std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
   if (r.Right < r.Left) r.Right = a.Right;
   ScrollRectIntoView(r);
+}
+
+void THtPanel::ScrollToSelection() {
+  if (!Document || Document->Selection.IsEmpty()) return;
+  TDocSelection& s = Document->Selection;
+  const TRectF a = ElementRect(s.GetFirstElement()), b = ElementRect(s.GetLastElement());
+  const float top = std::min(a.Top, b.Top), bottom = std::max(a.Bottom, b.Bottom);
+  SmoothScrollTo(0, RoundPx((top + (bottom - top) * 0.5f) * Document->Zoom - float(height()) * 0.5f));
+}
+
+void THtPanel::BeginRedrawLock() {
+  if (RedrawLockCount++ == 0) setUpdatesEnabled(false);
+}
+
+void THtPanel::EndRedrawLock() {
+  if (RedrawLockCount == 0) return;
+  if (--RedrawLockCount == 0) {
+    setUpdatesEnabled(true);
+    InvalidatePanel();
+  }
 }
 
 // ---- Zoom and size -------------------------------------------------------------------

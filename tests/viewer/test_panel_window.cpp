@@ -58,8 +58,12 @@ TEST_F(PanelWindow, PicturesAtTheTopScrolledAndZoomed) {
 TEST_F(PanelWindow, ASmallScrollRepaintsOnlyTheUncoveredStripCorrectly) {
   QScreen* screen = Panel->windowHandle() ? Panel->windowHandle()->screen() : nullptr;
   ASSERT_TRUE(screen);
+  // The viewport's pixels as the window shows them.
   auto onScreen = [&] {
-    return screen->grabWindow(View()->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QPoint at = View()->mapTo(Panel->window(), QPoint(0, 0));
+    return screen->grabWindow(Panel->window()->winId(), at.x(), at.y(), View()->width(), View()->height())
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
   };
   Settle();
   if (onScreen().isNull() || onScreen().size() != View()->size())
