@@ -66,7 +66,7 @@ BENCHMARK(BM_Viewer_SmoothScrollFrames)->Unit(benchmark::kMillisecond)->UseRealT
 
 // The program, started and run to its first painted frame: the wall time
 // from the start of the process to the printed line ("first-paint N ms"
-// gives the part from main on).
+// gives the time from main on).
 void BM_App_StartToFirstPaint(benchmark::State& state) {
   double fromMain = 0;
   for (auto _ : state) {
