@@ -86,7 +86,8 @@ void THtPanel::ScrollBy(bool UpdateBars, float DX, float DY) {
   const int32_t dx = newX - ScrollPosX, dy = newY - ScrollPosY;
   ScrollPosX = newX;
   ScrollPosY = newY;
-  if (Document) Document->CacheValid = false;
+  // The tree is unchanged: the paint caches stay (the pass paints the
+  // scrolled view from them).
   SyncDocumentScroll();
   const bool pending = !Document || Document->NeedRelayout || Document->NeedRepaint || Document->NeedRestyle;
   const bool buffered = Document && (Document->CanvasClass->Capabilities() & HtCanvasCaps::kScrollBuffer);
