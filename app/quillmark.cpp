@@ -1,0 +1,79 @@
+// The program entry of Quillmark: starts the engine with every subsystem it
+// links, the Qt application with the Qt canvas as the default back-end, and
+// the main window; a file named on the command line opens instead of the
+// start document.
+//
+// "--first-paint-time" prints the milliseconds from the start of main to the
+// first painted frame of the view and quits (for the start-up benchmark);
+// "--screenshot FILE" saves a picture of the window once the view has
+// painted, and quits.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+#include <string>
+
+#include "app/unit1.h"
+#include "base/htinit.h"
+#include "css/htmlcss_defaults.h"
+#include "document/htmldraw_global.h"
+#include "platform/htcanvas_qt.h"
+#include "reports/htreports_unit.h"
+#include "script/htscriptparse.h"
+#include "svg/htmathml.h"
+#include "svg/htsvg.h"
+#include "tables/httables.h"
+
+int main(int argc, char** argv) {
+  QElapsedTimer started;
+  started.start();
+  ht::HtInitialize(nullptr, {&ht::HtCanvasUnit(), &ht::HtCssUnit(), &ht::HtDocumentUnit(), &ht::HtTablesUnit(),
+                             &ht::HtMathMLUnit(), &ht::HtSVGUnit(), &ht::HtScriptUnit(), &ht::HtReportsUnit()});
+  QApplication::setApplicationName("Quillmark");
+  QApplication::setApplicationDisplayName("Quillmark");
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    ht::HtInitializePlatformCanvas();
+    ht::HtInstallQtMainThreadDispatcher();
+    std::string file;
+    bool firstPaintTime = false;
+    QString screenshot;
+    const QStringList args = QApplication::arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+      if (args[i] == "--first-paint-time")
+        firstPaintTime = true;
+      else if (args[i] == "--screenshot" && i + 1 < args.size())
+        screenshot = args[++i];
+      else if (file.empty())
+        file = args[i].toStdString();
+    }
+    {
+      ht::TForm1 form(file);
+      if (firstPaintTime)
+        form.Editor->AfterPaint = [&started, &form](ht::THtPanel* Panel) {
+          Panel->AfterPaint = nullptr;
+          std::printf("first-paint %lld ms: %s\n", static_cast<long long>(started.elapsed()),
+                      qPrintable(form.windowTitle()));
+          std::fflush(stdout);
+          QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        };
+      if (!screenshot.isEmpty())
+        form.Editor->AfterPaint = [&form, screenshot](ht::THtPanel* Panel) {
+          Panel->AfterPaint = nullptr;
+          // After the pictures that load in the background have arrived.
+          QTimer::singleShot(500, qApp, [&form, screenshot] {
+            if (!form.grab().save(screenshot)) std::fprintf(stderr, "cannot save %s\n", qPrintable(screenshot));
+            QCoreApplication::quit();
+          });
+        };
+      form.show();
+      result = app.exec();
+    }
+    ht::HtSetMainThreadDispatcher(nullptr);
+    ht::HtFinalize();
+    ht::HtFinalizePlatformCanvas();
+  }
+  return result;
+}

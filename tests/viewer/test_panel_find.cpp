@@ -1,0 +1,93 @@
+// Finding forward and backward, whole words, replacing.
+#include "panel_test_util.h"
+
+namespace ht::test {
+namespace {
+
+using PanelFind = PanelFixture;
+
+// The selected text, or "-" when nothing is selected.
+std::string Selected(THtPanel& P) {
+  return P.Document->Selection.IsEmpty() ? "-" : WideToUtf8(P.Document->GetSelectedText());
+}
+
+// The start offset of the selection in its element.
+int32_t At(THtPanel& P) { return P.Document->Selection.GetFirstOffset(); }
+
+TEST_F(PanelFind, FindsForwardThenBackwardAndClearsTheSelectionAtTheEnd) {
+  Load("<p>one cat, two cat</p><p>three cat</p>");
+  THtFindOptions down;
+  ASSERT_TRUE(Panel->FindNext(u"cat", down));
+  EXPECT_EQ(At(*Panel), 5);
+  ASSERT_TRUE(Panel->FindNext(u"cat", down));
+  EXPECT_EQ(At(*Panel), 14);
+  ASSERT_TRUE(Panel->FindNext(u"cat", down));
+  EXPECT_EQ(WideToUtf8(Panel->Document->Selection.GetFirstElement()->Content), "three cat");
+  THtFindOptions up;
+  up.Down = false;
+  ASSERT_TRUE(Panel->FindNext(u"cat", up));
+  EXPECT_EQ(At(*Panel), 14);
+  ASSERT_TRUE(Panel->FindNext(u"cat", up));
+  EXPECT_EQ(At(*Panel), 5);
+  EXPECT_FALSE(Panel->FindNext(u"cat", up));
+  EXPECT_EQ(Selected(*Panel), "-");
+  EXPECT_FALSE(Panel->FindNext(u"dog", down));
+  EXPECT_FALSE(Panel->FindNext(u"", down));
+}
+
+TEST_F(PanelFind, WholeWordsSkipMatchesInsideWordsButNotBesideDigits) {
+  struct Case {
+    const char* Html;
+    const char16_t* Text;
+    bool Down;
+    int32_t Expected;  // start offset of the match, 0: none
+  };
+  const Case cases[] = {
+      {"<p>concat cat</p>", u"cat", true, 8},
+      {"<p>cats</p>", u"cat", true, 0},
+      {"<p>cat5</p>", u"cat", true, 1},
+      {"<p>aaa a</p>", u"a", true, 5},     // single-letter matches move on
+      {"<p>a aaa</p>", u"a", false, 0},    // no selection: the search starts at the document
+      {"<p>xcat cat xcat</p>", u"cat", true, 6},
+  };
+  for (const Case& c : cases) {
+    Load(c.Html);
+    THtFindOptions o;
+    o.WholeWord = true;
+    o.Down = c.Down;
+    const bool found = Panel->FindNext(c.Text, o);
+    EXPECT_EQ(found, c.Expected != 0) << c.Html;
+    if (found) {
+      EXPECT_EQ(At(*Panel), c.Expected) << c.Html;
+    }
+  }
+}
+
+TEST_F(PanelFind, WholeWordBackwardsMovesPastRejectedMatches) {
+  Load("<p>a aaa a</p>");
+  THtFindOptions o;
+  o.WholeWord = true;
+  ASSERT_TRUE(Panel->FindNext(u"a", o));
+  EXPECT_EQ(At(*Panel), 1);
+  ASSERT_TRUE(Panel->FindNext(u"a", o));
+  EXPECT_EQ(At(*Panel), 7);
+  o.Down = false;
+  ASSERT_TRUE(Panel->FindNext(u"a", o));
+  EXPECT_EQ(At(*Panel), 1);
+}
+
+TEST_F(PanelFind, ReplaceAllEndsEvenWhenTheReplacementHoldsTheText) {
+  Load("<p>a cat and a cat</p><p>cat</p>");
+  THtFindOptions o;
+  EXPECT_EQ(Panel->ReplaceAll(u"cat", u"catcat", o), 3);
+  EXPECT_EQ(WideToUtf8(Panel->Document->Body->GetPlainText()).find("a catcat and a catcat"), 0u);
+  EXPECT_EQ(Panel->ReplaceAll(u"a", u"a", o), 9);
+  EXPECT_EQ(Panel->ReplaceAll(u"dog", u"x", o), 0);
+  // Replacing the selection replaces what it holds.
+  ASSERT_TRUE(Panel->FindNext(u"and", o));
+  Panel->ReplaceSelection(u"or");
+  EXPECT_EQ(WideToUtf8(Panel->Document->Body->GetPlainText()).find("a catcat or a catcat"), 0u);
+}
+
+}  // namespace
+}  // namespace ht::test

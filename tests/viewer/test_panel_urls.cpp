@@ -1,0 +1,76 @@
+// URL contents and image bytes: relative names against the document's file,
+// file URLs, web addresses answered "not available" without a crash, and
+// pictures loaded in the background reaching the view on the main thread.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <fstream>
+
+#include "panel_test_util.h"
+
+namespace ht::test {
+namespace {
+
+class PanelUrls : public PanelFixture {
+ protected:
+  void SetUp() override {
+    PanelFixture::SetUp();
+    ASSERT_TRUE(Dir.isValid());
+    QDir(Dir.path()).mkpath("docs/sub");
+    QDir(Dir.path()).mkpath("docs/img");
+    QImage picture(12, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(Dir.path() + "/docs/img/a.png"));
+    std::ofstream(Path("docs/sub/style.css")) << "p { color: #00ff00 }";
+    std::ofstream(Path("docs/sub/page.htm"))
+        << "<html><head><link rel=\"stylesheet\" href=\"style.css\"></head><body>"
+           "<img id=\"local\" src=\"../img/a.png\"><img id=\"web\" src=\"https://example.com/x.png\">"
+           "<p>text</p></body></html>";
+  }
+  std::string Path(const char* Name) { return (Dir.path() + "/" + Name).toStdString(); }
+  QTemporaryDir Dir;
+};
+
+TEST_F(PanelUrls, RelativeNamesResolveAgainstTheDocumentsFileAndWebAddressesGiveNothing) {
+  Panel->LoadFromFile(Path("docs/sub/page.htm"));
+  THtDocument* doc = Panel->Document.get();
+  WString text;
+  EXPECT_TRUE(Panel->DoGetURL(doc, "style.css", text, nullptr));
+  EXPECT_EQ(text, u"p { color: #00ff00 }");
+  EXPECT_FALSE(Panel->DoGetURL(doc, "https://example.com/style.css", text, nullptr));
+  std::string bytes;
+  EXPECT_TRUE(Panel->LoadImageBytes(doc, "../img/a.png", bytes));
+  EXPECT_FALSE(bytes.empty());
+  bytes.clear();
+  EXPECT_TRUE(Panel->LoadImageBytes(doc, "file://" + Path("docs/img/a.png"), bytes));
+  EXPECT_FALSE(Panel->LoadImageBytes(doc, "https://example.com/x.png", bytes));
+  EXPECT_FALSE(Panel->LoadImageBytes(doc, "../img/missing.png", bytes));
+  // A web document reads no local files.
+  THtDocument web(nullptr, false);
+  web.BasePath = u"https://example.com/docs/";
+  EXPECT_FALSE(Panel->LoadImageBytes(&web, "../img/a.png", bytes));
+}
+
+TEST_F(PanelUrls, BackgroundLoadsReachTheViewOnTheMainThread) {
+  std::vector<std::string> loaded, failed;
+  Panel->BackgroundImageLoading = true;
+  Panel->OnAfterImageLoaded = [&](THtDocument*, THtImage*) { loaded.push_back("loaded"); };
+  Panel->OnImageLoadFailed = [&](THtDocument*, THtImage*) { failed.push_back("failed"); };
+  Panel->LoadFromFile(Path("docs/sub/page.htm"));
+  QElapsedTimer waited;
+  waited.start();
+  while (!Panel->Document->AllImagesLoaded() && waited.elapsed() < 10000) QTest::qWait(10);
+  Settle();
+  EXPECT_TRUE(Panel->Document->AllImagesLoaded());
+  EXPECT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(failed.size(), 1u);
+  // The local picture is laid out at its own size.
+  TElement* img = Panel->Document->GetElementById(Panel->Document.get(), u"local");
+  ASSERT_TRUE(img);
+  EXPECT_FLOAT_EQ(img->ContentWidth, 12);
+}
+
+}  // namespace
+}  // namespace ht::test

@@ -1,0 +1,301 @@
+// The viewer control THtPanel: a Qt Widgets scroll area whose viewport shows
+// one THtDocument painted through the Qt canvas. It owns the document,
+// builds it from its HTML, Styles and Script texts or from a file, answers
+// the document's callbacks (URL contents, image bytes, clicks, hovering,
+// cursors, repaints), scrolls with the area's scroll bars (blitting the
+// viewport and painting only the uncovered strip), zooms, follows in-page
+// links, shows "title" tool tips, builds context-menu items from markup and
+// finds and replaces text.
+//
+// Scroll positions are device pixels of the viewport; the document's own
+// scroll (CSS pixels, stored negated) follows them. The zoom is the
+// document's Zoom: device pixels per CSS pixel, PixelsPerInch / 96 x Scale
+// / 100.
+//
+// Everything runs on the main thread. Smooth scrolling and zooming step from
+// a QTimer on the main thread, timed by Clock (replaceable, so that tests
+// step the animations by hand); the document's own animations and image
+// loads reach the main thread through the queued dispatcher that
+// HtInstallQtMainThreadDispatcher installs.
+//
+// A derived control (the editor) overrides the virtual operations: the
+// rebuild, the document creation, painting, the input handlers, ScrollBy,
+// EndScrollAnimation, GetViewportHeight and the document callbacks.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/htmldraw_document.h"
+
+class QAction;
+class QDialog;
+
+namespace ht {
+
+// The scroll bars of the panel: none, always shown, shown when the document
+// is larger than the view.
+#define HT_SCROLLBAR(X) X(hsbNone) X(hsbAlways) X(hsbAuto)
+HT_DEFINE_ENUM(THtScrollbar, uint8_t, HT_SCROLLBAR)
+
+// Options of a text search.
+struct THtFindOptions {
+  bool Down = true;        // forward through the document
+  bool MatchCase = false;  // letters compared with their case
+  bool WholeWord = false;  // a match touching a word character is skipped
+};
+
+// Routes the engine's main-thread work (animation steps, finished image
+// loads) through Qt's queued invocation on the application object. Call
+// once after the QApplication exists.
+void HtInstallQtMainThreadDispatcher();
+
+// The Qt cursor shape of an engine cursor value (HtCursor).
+Qt::CursorShape HtCursorToQt(int16_t Cursor);
+
+class THtPanel : public QAbstractScrollArea {
+ public:
+  explicit THtPanel(QWidget* Parent = nullptr);
+  ~THtPanel() override;
+
+  // Tag of the context-menu items made from markup (and of their separator).
+  static constexpr int kMarkupMenuTag = 0x978085;
+
+  // ---- Properties ------------------------------------------------------------
+  // The sources of the document; setting one rebuilds it.
+  const WString& GetHTML() const { return HTML; }
+  void SetHTML(const WString& Text);
+  const WString& GetStyles() const { return Styles; }
+  void SetStyles(const WString& Text);
+  const WString& GetScript() const { return Script; }
+  void SetScript(const WString& Text);
+
+  // The file or URL the document came from: the base of relative URLs.
+  std::string CurrentFile;
+  bool Active = true;
+  bool AllowFocus = true;
+  bool AllowScaling = true;          // Ctrl with the wheel zooms
+  bool BackgroundImageLoading = false;
+  bool LazyImageLoading = false;
+  bool ClearHTMLAfterLoad = false;
+  bool CtrlClickLinks = false;       // in-page links only with Ctrl
+  bool PreservePositionOnHTMLChange = false;
+  bool ScaleFromCenter = false;
+  bool SkipKeyHandling = false;      // the editor handles keys itself
+  bool TouchScroll = true;           // dragging with the left button scrolls
+  bool WebLoading = true;            // http(s) URLs would be downloaded
+  uint32_t HighlightTextColor = 0xFFFFEF80;
+  const THtCanvasClass* CanvasClass = nullptr;  // null: HtDefaultCanvasClass
+  THtScriptAdapter* ScriptAdapter = nullptr;    // not owned; handed to every document
+
+  THtScrollbar GetVerticalScrollBar() const { return VerticalBar; }
+  void SetVerticalScrollBar(THtScrollbar Value);
+  THtScrollbar GetHorizontalScrollBar() const { return HorizontalBar; }
+  void SetHorizontalScrollBar(THtScrollbar Value);
+  bool GetTransparent() const { return Transparent; }
+  void SetTransparent(bool Value);
+  virtual bool GetEnableSelection() const { return EnableSelection; }
+  virtual void SetEnableSelection(bool Value);
+  int32_t GetPixelsPerInch() const { return PixelsPerInch; }
+  void SetPixelsPerInch(int32_t Value);
+  float GetDeviceScale() const { return float(PixelsPerInch) / 96.0f; }
+
+  // ---- Events ----------------------------------------------------------------
+  using TElementNotify = std::function<void(TElement*)>;
+  TElementNotify OnUrlClick, OnURLEnter, OnURLExit, OnElementEnter, OnElementExit, OnElementClick;
+  TElementNotify OnElementResizeEnd;
+  std::function<void(TElement*, Qt::MouseButton, uint32_t Shift)> OnElementClickEx;
+  std::function<void(TElement*, TPointF)> OnElementDragEnd;
+  // Asked first on every vertical wheel turn; true: handled.
+  std::function<bool(uint32_t Shift, int32_t Delta, QPoint Pos)> OnMouseWheel;
+  std::function<void(THtPanel*)> AfterPaint, OnScroll;
+  // Host answers to the document's requests, before the panel's own.
+  TGetUrlEvent OnGetURL;
+  TGetImageEvent OnGetImage;
+  std::function<WString(TElement*, const std::string&)> OnGetParam;
+  TImageNotifyEvent OnAfterImageLoaded, OnImageLoadFailed;
+  std::function<void(THtDocument*, TAbstractAnimation*)> OnAnimationEnd;
+
+  // ---- State -----------------------------------------------------------------
+  std::unique_ptr<THtDocument> Document;
+  int32_t ScrollPosX = 0, ScrollPosY = 0;  // device pixels from the document's top left
+  // Milliseconds of a monotonic clock; the animation steps use its deltas.
+  std::function<int64_t()> Clock;
+  // The context menu; host items stay, markup items are rebuilt per popup.
+  QMenu* PopupMenu();
+  TElement* PopupElement = nullptr;
+  bool ScrollAnimating = false, ZoomAnimating = false;
+  QPoint ScrollTarget, ScrollStart;
+  int32_t ZoomTarget = 100, ZoomStart = 100;
+  QPoint ZoomAnchor;
+  // Text offered as tool tip (an element's "title", else the panel's own).
+  QString HintText;
+
+  // ---- Loading ---------------------------------------------------------------
+  // An http(s) name goes to LoadFromURL. Unreadable files raise EInOutError;
+  // the previous document stays.
+  virtual void LoadFromFile(const std::string& FileName);
+  // Raises EHtException: downloading is not available in this build.
+  virtual void LoadFromURL(const std::string& URL);
+  // Shows Text once; the HTML text stays as it was for later rebuilds.
+  virtual void LoadFromString(const WString& Text, THtmlEncoding Encoding = THtmlEncoding::heDefault,
+                              int32_t CodePage = 0);
+  virtual void RebuildDocument();
+  virtual WString GetHTMLText();
+  virtual void CreateDocument();
+  // CurrentFile as a URL.
+  std::string GetDocumentURL() const;
+
+  // ---- Painting and scrolling (htmlpanel_paint.cpp) ---------------------------
+  // Marks the document's picture stale and repaints the viewport.
+  void InvalidatePanel();
+  virtual void ScrollBy(bool UpdateBars, float DX, float DY);
+  void ScrollVertically(int32_t DY) { ScrollBy(false, 0, float(DY)); }
+  void ScrollHorizontally(int32_t DX) { ScrollBy(false, float(DX), 0); }
+  void PageUp() { ScrollBy(true, 0, -float(height())); }
+  void PageDown() { ScrollBy(true, 0, float(height())); }
+  void UpdateScrollBars();
+  void SmoothScrollTo(int32_t X, int32_t Y);
+  virtual void BeginScrollAnimation() { ScrollAnimating = true; }
+  virtual void EndScrollAnimation() { ScrollAnimating = false; }
+  // One step of the running animations by Ms milliseconds (what the timer
+  // does with the clock's delta).
+  void ScrollStep(int32_t Ms);
+  void ZoomStep(int32_t Ms);
+  void AnimationTick();
+  void ScrollIntoView(TElement* Element);
+  void ScrollRectIntoView(const TRectF& R);
+  void ScrollToElement(TElement* Element);
+  void ScrollSelectionIntoView();
+  // Centres the selection vertically and returns to the left edge.
+  void ScrollToSelection();
+  // Nestable suspension of the panel's drawing; the last end repaints.
+  void BeginRedrawLock();
+  void EndRedrawLock();
+  float SnapToDevice(float Value) const;
+  // The element's border-box rectangle in document CSS pixels.
+  static TRectF ElementRect(TElement* Element);
+
+  // ---- Zoom and size (htmlpanel_paint.cpp) ------------------------------------
+  int32_t GetScale() const;
+  virtual void SetScale(int32_t Value);
+  void ApplyScale(int32_t Scale, QPoint Anchor);
+  void SmoothZoomTo(int32_t Scale);
+  virtual int32_t GetDocumentWidth();
+  virtual int32_t GetDocumentHeight();
+  virtual int32_t GetViewportHeight() { return viewport()->height(); }
+  int32_t GetViewportHeightCss() const;
+  // Lays the document out at the viewport's size (when it changed).
+  void AdjustDocumentSize(bool Force = false);
+
+  // ---- Document callbacks (virtual ones are the editor's hooks) ---------------
+  virtual bool DoGetURL(THtDocument* Sender, const std::string& URL, WString& Text, TElement* Element);
+  bool DoGetImage(THtDocument* Sender, const std::string& URL, std::string& Bytes, TElement* Element);
+  // The panel's own image loader: local files relative to the base.
+  bool LoadImageBytes(THtDocument* Sender, const std::string& URL, std::string& Bytes);
+  virtual void DoElementClick(TElement* Element);
+  virtual void DoElementDestroyed(TElement* Element);
+  virtual void DoURLEnter(TElement* Element);
+  virtual void DoURLExit(TElement* Element);
+  virtual void DoElementEnter(TElement* Element);
+  virtual void DoElementExit(TElement* Element);
+  virtual void DoElementDragEnd(TElement* Element, TPointF Point);
+  virtual void DoElementResizeEnd(TElement* Element);
+  virtual WString DoGetParam(TElement* Element, const std::string& Param);
+  void DoRepaintRequest();
+  void DoDocumentSizeChanged();
+  virtual void CopyToClipboard();
+  virtual void CopyAllToClipboard();
+
+  // ---- Popup menus and find/replace (htmlpanel_find.cpp) ----------------------
+  // Rebuilds the markup items of the context menu for the viewport point P.
+  void PopupMenuPopup(QPoint P);
+  void PopupItemClick(QAction* Item);
+  // Selects the next match (scrolling it into view); false, with the
+  // selection cleared, when there is none.
+  bool FindNext(const WString& Text, const THtFindOptions& Options);
+  // Replaces every match from the document's start; the number replaced.
+  int32_t ReplaceAll(const WString& Text, const WString& Replacement, const THtFindOptions& Options);
+  // Replaces the current selection, whatever it holds.
+  void ReplaceSelection(const WString& Replacement);
+  // The panel's own find and replace dialogs (created on first use).
+  void ShowFindDialog();
+  void ShowReplaceDialog();
+
+ protected:
+  // ---- Qt handlers (the viewport's events arrive here) --------------------------
+  void paintEvent(QPaintEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void wheelEvent(QWheelEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  void contextMenuEvent(QContextMenuEvent* Event) override;
+  void scrollContentsBy(int DX, int DY) override;
+  bool viewportEvent(QEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  void hideEvent(QHideEvent* Event) override;
+
+  // The paint pass over the viewport rectangle Clip.
+  virtual void PaintDocument(const QRect& Clip);
+  // The input steps behind the Qt handlers; coordinates are viewport pixels.
+  virtual void MouseDown(Qt::MouseButton Button, uint32_t Shift, int32_t X, int32_t Y);
+  virtual void MouseMove(uint32_t Shift, int32_t X, int32_t Y);
+  virtual void MouseUp(Qt::MouseButton Button, uint32_t Shift, int32_t X, int32_t Y);
+  virtual bool DoMouseWheel(uint32_t Shift, int32_t Delta, QPoint Pos);
+  virtual void DoMouseHWheel(int32_t Delta);
+  // True when the key was one of the panel's.
+  virtual bool KeyDown(int Key, uint32_t Shift);
+  // The mouse left the viewport: hovered elements are left.
+  virtual void MouseLeave();
+  // The document's scroll follows ScrollPosX/Y (before routing or painting).
+  void SyncDocumentScroll();
+
+ private:
+  void StartTimer();
+  void StopTimerWhenIdle();
+  void SetBarsPolicy();
+  void OnBarAction(Qt::Orientation Orientation, int Action);
+  void ProcessPendingClicks(Qt::MouseButton Button, uint32_t Shift);
+  void FollowInPageLink(TElement* Link);
+
+  WString HTML, Styles, Script;
+  WString LoadText;
+  THtmlEncoding LoadEncoding = THtmlEncoding::heDefault;
+  int32_t LoadCodePage = 0;
+  THtScrollbar VerticalBar = THtScrollbar::hsbNone, HorizontalBar = THtScrollbar::hsbNone;
+  bool Transparent = false;
+  bool EnableSelection = false;
+  int32_t PixelsPerInch = 96;
+  int32_t RedrawLockCount = 0;
+  std::vector<TElement*> PendingClicks;
+  bool InMouseHandler = false, RebuildPending = false;
+  bool ClickCancelled = false, DownWasDouble = false;
+  QPoint LastMousePos;
+  int64_t DoubleClickTick = -1000000;
+  TElement* FloatHintElement = nullptr;
+  QPoint PendingScroll;
+  QPoint ScrollElapsed;  // accumulated ms, ms at the last step
+  QPoint ZoomElapsed;
+  int64_t LastTick = 0;
+  QTimer AnimationTimer;
+  bool SyncingBars = false;
+  QSize LastClientSize;
+  bool SizeAdjusting = false;
+  QPointer<QMenu> Menu;
+  QPointer<QDialog> FindDialog, ReplaceDialog;
+  // Set while the panel exists; handlers that destroy it end the click loop.
+  std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
+};
+
+}  // namespace ht

@@ -1,0 +1,229 @@
+// THtPanel: context-menu items written in the document's markup, and
+// finding and replacing text with the panel's own small dialogs.
+//
+// A search never loops: a whole-word match that is rejected moves the
+// search past it, and replacing all continues after each replacement, so a
+// replacement that contains the searched text still ends.
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "viewer/htmlpanel.h"
+
+namespace ht {
+
+namespace {
+
+// Letters of ASCII and every character above 128 but the no-break space.
+bool IsFindWordChar(char16_t C) {
+  return (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z') || (C > 128 && C != 160);
+}
+
+// Whether the match at Pos1 (1-based) of Length in E's text stands alone.
+bool IsWholeWordMatch(TElement* E, int32_t Pos1, size_t Length) {
+  const WString& text = E->Content;
+  const size_t at = size_t(Pos1 - 1);
+  if (at > 0 && at <= text.size() && IsFindWordChar(text[at - 1])) return false;
+  if (at + Length < text.size() && IsFindWordChar(text[at + Length])) return false;
+  return true;
+}
+
+}  // namespace
+
+// ---- Popup menus ------------------------------------------------------------------------
+
+void THtPanel::PopupMenuPopup(QPoint P) {
+  QMenu* menu = PopupMenu();
+  // The markup items of the previous popup go; host items before them stay.
+  while (!menu->actions().isEmpty() && menu->actions().last()->data().toInt() == kMarkupMenuTag) {
+    QAction* last = menu->actions().last();
+    menu->removeAction(last);
+    delete last;
+  }
+  PopupElement = nullptr;
+  if (!Document) return;
+  SyncDocumentScroll();
+  TElement* e = Document->ElementAtPoint(P.x(), P.y(), u"*", u"");
+  // A text's element is the one its menu handlers get.
+  if (e && e->IsTextNode()) e = e->GetParentElement();
+  PopupElement = e;
+  THtNode* items = nullptr;
+  for (THtNode* n = e; n && !items; n = n->Parent) items = n->FindChild(u"popup-menu");
+  if (!items) return;
+  if (!menu->actions().isEmpty()) {
+    QAction* separator = menu->addSeparator();
+    separator->setData(kMarkupMenuTag);
+  }
+  for (THtNode* c = items->FirstElementChild(); c; c = c->NextSibling) {
+    if (WStringView(c->Tag).empty()) continue;
+    const WStringView caption(c->GetAttribute(u"caption"));
+    QAction* item;
+    if (caption == WStringView(u"-")) {
+      item = menu->addSeparator();
+    } else {
+      item = menu->addAction(QString::fromStdU16String(WString(caption)));
+      QObject::connect(item, &QAction::triggered, this, [this, item] { PopupItemClick(item); });
+    }
+    item->setData(kMarkupMenuTag);
+    item->setObjectName(QString::fromStdU16String(WString(WStringView(c->GetAttribute(u"name")))));
+    item->setStatusTip(QString::fromStdU16String(WString(WStringView(c->GetAttribute(u"onclick")))));
+  }
+}
+
+void THtPanel::PopupItemClick(QAction* Item) {
+  if (!Document || !Item) return;
+  const WString handler = Item->statusTip().toStdU16String();
+  // The base adapter runs only "form.Name" handlers the host registered.
+  if (THtScriptAdapter* adapter = Document->GetScriptAdapter(); adapter && !handler.empty())
+    adapter->ExecuteHandler(PopupElement, "click", handler);
+}
+
+// ---- Find and replace ------------------------------------------------------------------
+
+bool THtPanel::FindNext(const WString& Text, const THtFindOptions& Options) {
+  if (Text.empty() || !Document) return false;
+  TDocSelection& sel = Document->Selection;
+  int32_t pos = 1;
+  TElement* from = Document.get();
+  if (!sel.IsEmpty()) {
+    if (Options.Down) {
+      from = sel.GetLastElement();
+      pos = sel.GetLastOffset();
+    } else {
+      // Backwards the search takes matches that end before the selection.
+      from = sel.GetFirstElement();
+      pos = sel.GetFirstOffset() - 1;
+    }
+  }
+  const int32_t length = int32_t(Text.size());
+  for (;;) {
+    TElement* e = Document->FindText(from, Text, pos, Options.MatchCase, Options.Down);
+    if (!e) {
+      sel.Clear();
+      InvalidatePanel();
+      return false;
+    }
+    if (!Options.WholeWord || IsWholeWordMatch(e, pos, Text.size())) {
+      sel.SetStart(e, pos);
+      sel.SetEnd(e, pos + length);
+      ScrollSelectionIntoView();
+      InvalidatePanel();
+      return true;
+    }
+    // Past the rejected match: forward from its second character,
+    // backward from before its last one.
+    from = e;
+    pos = Options.Down ? pos + 1 : pos + length - 2;
+  }
+}
+
+int32_t THtPanel::ReplaceAll(const WString& Text, const WString& Replacement, const THtFindOptions& Options) {
+  if (Text.empty() || !Document) return 0;
+  TDocSelection& sel = Document->Selection;
+  int32_t count = 0, pos = 1;
+  TElement* from = Document.get();
+  for (;;) {
+    TElement* e = Document->FindText(from, Text, pos, Options.MatchCase, true);
+    if (!e) break;
+    sel.SetStart(e, pos);
+    sel.SetEnd(e, pos + int32_t(Text.size()));
+    sel.ReplaceText(Replacement);
+    ++count;
+    // The search goes on after the replacement, never into it.
+    from = e;
+    pos += int32_t(Replacement.size());
+  }
+  sel.Clear();
+  if (count > 0) {
+    Document->NeedRelayout = true;
+    AdjustDocumentSize(true);
+  }
+  InvalidatePanel();
+  return count;
+}
+
+void THtPanel::ReplaceSelection(const WString& Replacement) {
+  if (!Document || Document->Selection.IsEmpty()) return;
+  Document->Selection.ReplaceText(Replacement);
+  Document->NeedRelayout = true;
+  AdjustDocumentSize(true);
+  InvalidatePanel();
+}
+
+namespace {
+
+// A find (or find-and-replace) dialog: the text, the options, and the
+// buttons that run the panel's operations.
+QDialog* MakeFindDialog(THtPanel* Panel, bool Replace) {
+  auto* dialog = new QDialog(Panel);
+  dialog->setWindowTitle(Replace ? "Replace" : "Find");
+  auto* form = new QFormLayout;
+  auto* find = new QLineEdit(dialog);
+  find->setObjectName("findText");
+  form->addRow("Find what:", find);
+  QLineEdit* with = nullptr;
+  if (Replace) {
+    with = new QLineEdit(dialog);
+    with->setObjectName("replaceText");
+    form->addRow("Replace with:", with);
+  }
+  auto* matchCase = new QCheckBox("Match case", dialog);
+  auto* wholeWord = new QCheckBox("Whole word", dialog);
+  auto* up = new QRadioButton("Up", dialog);
+  auto* down = new QRadioButton("Down", dialog);
+  down->setChecked(true);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addLayout(form);
+  layout->addWidget(matchCase);
+  layout->addWidget(wholeWord);
+  layout->addWidget(up);
+  layout->addWidget(down);
+  auto* buttons = new QDialogButtonBox(dialog);
+  auto options = [=] {
+    THtFindOptions o;
+    o.Down = down->isChecked();
+    o.MatchCase = matchCase->isChecked();
+    o.WholeWord = wholeWord->isChecked();
+    return o;
+  };
+  QPushButton* next = buttons->addButton("Find next", QDialogButtonBox::ActionRole);
+  QObject::connect(next, &QPushButton::clicked, dialog,
+                   [=] { Panel->FindNext(find->text().toStdU16String(), options()); });
+  if (Replace) {
+    QPushButton* one = buttons->addButton("Replace", QDialogButtonBox::ActionRole);
+    QObject::connect(one, &QPushButton::clicked, dialog, [=] {
+      Panel->ReplaceSelection(with->text().toStdU16String());
+      Panel->FindNext(find->text().toStdU16String(), options());
+    });
+    QPushButton* all = buttons->addButton("Replace all", QDialogButtonBox::ActionRole);
+    QObject::connect(all, &QPushButton::clicked, dialog, [=] {
+      Panel->ReplaceAll(find->text().toStdU16String(), with->text().toStdU16String(), options());
+    });
+  }
+  buttons->addButton(QDialogButtonBox::Close);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::hide);
+  layout->addWidget(buttons);
+  return dialog;
+}
+
+}  // namespace
+
+void THtPanel::ShowFindDialog() {
+  if (!FindDialog) FindDialog = MakeFindDialog(this, false);
+  FindDialog->show();
+  FindDialog->raise();
+}
+
+void THtPanel::ShowReplaceDialog() {
+  if (!ReplaceDialog) ReplaceDialog = MakeFindDialog(this, true);
+  ReplaceDialog->show();
+  ReplaceDialog->raise();
+}
+
+}  // namespace ht

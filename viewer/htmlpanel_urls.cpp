@@ -1,0 +1,96 @@
+// THtPanel: the contents of URLs and the bytes of images its document asks
+// for. The host's callbacks answer first; then the process-wide resolver
+// (registered sources, local files of local documents); images of a local
+// document come from files relative to its folder. Web addresses, and the
+// relative names of a web document, are not loaded: no HTTP client is
+// linked yet, so they give nothing (and a line on the debug output).
+#include <filesystem>
+
+#include "base/htinit.h"
+#include "base/htutils_codepage.h"
+#include "base/htutils_url.h"
+#include "viewer/htmlpanel.h"
+
+namespace ht {
+
+namespace {
+
+bool IsWebName(std::string_view S) { return S.starts_with("http:") || S.starts_with("https:"); }
+
+void ReportNotAvailable(const std::string& URL) {
+  HtHost().DebugOutput("Loading from the web is not available: " + URL);
+}
+
+// The folder of a document: its base path, else the folder of the file it
+// came from.
+std::string BaseOf(THtDocument* Sender, const std::string& CurrentFile) {
+  if (Sender && !Sender->BasePath.empty()) return WideToUtf8(Sender->BasePath);
+  if (CurrentFile.empty()) return {};
+  return std::filesystem::path(CurrentFile).parent_path().string();
+}
+
+}  // namespace
+
+bool THtPanel::DoGetURL(THtDocument* Sender, const std::string& URL, WString& Text, TElement* Element) {
+  if (OnGetURL) return OnGetURL(Sender, URL, Text, Element);
+  Text = GetHtGlobal().GetURLContent(Sender, URL, Element);
+  if (!Text.empty()) return true;
+  const std::string base = BaseOf(Sender, CurrentFile);
+  if (IsWebName(URL) || IsWebName(base)) {
+    if (WebLoading) ReportNotAvailable(URL);
+    return false;
+  }
+  // A bare name of a document without a base is looked for beside the
+  // program (GetURLContent looked in the current folder).
+  if (base.empty() && URL.find(':') == std::string::npos && !URL.starts_with('/')) {
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+      const std::filesystem::path file = exe.parent_path() / WideToUtf8(HtDecodeUrl(URL));
+      if (std::filesystem::is_regular_file(file, error)) {
+        Text = LoadTextFile(std::string_view(file.string()));
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool THtPanel::DoGetImage(THtDocument* Sender, const std::string& URL, std::string& Bytes, TElement* Element) {
+  if (OnGetImage) return OnGetImage(Sender, URL, Bytes, Element);
+  return LoadImageBytes(Sender, URL, Bytes);
+}
+
+bool THtPanel::LoadImageBytes(THtDocument* Sender, const std::string& URL, std::string& Bytes) {
+  // Runs on the loader thread for background loads: it reads only the
+  // document's base path, which stays as it is while the document lives.
+  try {
+    const std::string base = Sender ? WideToUtf8(Sender->BasePath) : std::string();
+    if (IsWebName(URL) || IsWebName(base)) {
+      if (WebLoading) ReportNotAvailable(URL);
+      return false;
+    }
+    // Only a document read from the local file system reads local files.
+    if (Sender && !Sender->IsLocalSource()) return false;
+    std::string name = URL;
+    if (name.starts_with("file:///")) name.erase(0, 7);
+    else if (name.starts_with("file://")) name.erase(0, 7);
+    else if (name.starts_with("file:")) name.erase(0, 5);
+    name = WideToUtf8(HtDecodeUrl(name));
+    if (name.empty() || name.find(':') != std::string::npos) return false;
+    std::filesystem::path path(name);
+    if (path.is_relative()) {
+      if (base.empty()) return false;
+      path = (std::filesystem::path(base) / path).lexically_normal();
+    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    Bytes = THtDocument::LoadImageFile(path.string());
+    return !Bytes.empty();
+  } catch (const std::exception&) {
+    // A picture that cannot be read is a missing picture.
+    return false;
+  }
+}
+
+}  // namespace ht
