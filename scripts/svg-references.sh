@@ -5,8 +5,9 @@
 # The SVG rendering tests compare the engine's pictures with these within a
 # perceptual tolerance; they never run rsvg-convert themselves.
 #
-# Foreign objects hold HTML, which rsvg-convert does not draw: their
-# reference is headless Chromium's screenshot of the same page the test
+# Foreign objects hold HTML, which rsvg-convert does not draw, and it
+# ignores per-character positions and dominant-baseline: for those fixtures
+# the reference is headless Chromium's screenshot of the same page the test
 # renders (the SVG inline in a page without margins), written to
 # tests/svg/render/chromium/svg_<name>.png (Debian package chromium, also
 # installed by hand only).
@@ -31,14 +32,19 @@ png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2,
        chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
 open(sys.argv[1], "wb").write(png)
 PY
+# Fixtures whose reference is Chromium's: HTML in foreign objects, and text
+# positioned per character or by dominant-baseline, which rsvg-convert
+# ignores.
+chromium_fixtures="foreignobject textpos"
 for f in "$here"/tests/data/svg/*.svg; do
   name=$(basename "$f" .svg)
+  case " $chromium_fixtures " in *" $name "*) continue ;; esac
   rsvg-convert --background-color=white --format=png --output="$out/$name.png" "$f"
   echo "$name.png"
 done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-for name in foreignobject; do
+for name in $chromium_fixtures; do
   {
     echo "<html><head><style>body{margin:0} svg{display:block}</style></head><body>"
     cat "$here/tests/data/svg/$name.svg"

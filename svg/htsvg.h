@@ -269,8 +269,8 @@ class TSVGForeignObject : public TSVGBaseElement {
   // The painter has applied the object's transform already.
   bool BeginTransform(THtCanvas*, float, float) override { return true; }
   // Lays the HTML content out as a block Width wide and Height high (user
-  // units); again only when the size, the style or the root's layout
-  // changed.
+  // units); again only when the size, the style, the root's layout or the
+  // document's tree or text changed.
   void LayoutHTML(float Width, float Height);
   // The block lies at the object's x and y in the user space it is painted
   // in (what the content's markers and carets measure from).
@@ -284,7 +284,7 @@ class TSVGForeignObject : public TSVGBaseElement {
  private:
   float LayoutWidth = 0, LayoutHeight = 0;
   float LaidWidth = -1, LaidHeight = -1;
-  uint32_t LaidPass = 0;
+  uint32_t LaidPass = 0, LaidGeneration = 0;
 };
 
 // The <svg> root: a replaced box in the HTML flow.

@@ -49,8 +49,9 @@ void TSVGForeignObject::LayoutHTML(float Width, float Height) {
   if (!s || !Document || s->Display == TDisplayStyle::dsNone) return;
   TSVGElement* root = GetSVGRoot();
   const uint32_t pass = root ? root->LayoutPasses : 0;
-  if (Width == LaidWidth && Height == LaidHeight && pass == LaidPass) return;
-  LaidWidth = Width, LaidHeight = Height, LaidPass = pass;
+  const uint32_t generation = Document->TextGeneration;
+  if (Width == LaidWidth && Height == LaidHeight && pass == LaidPass && generation == LaidGeneration) return;
+  LaidWidth = Width, LaidHeight = Height, LaidPass = pass, LaidGeneration = generation;
   LayoutWidth = Width, LayoutHeight = Height;
   BoxRect = {0, 0, 0, 0};
   ContentWidth = Width;

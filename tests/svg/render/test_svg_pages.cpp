@@ -162,6 +162,13 @@ TEST_F(SVGPages, ForeignObjectMatchesChromium) {
                       HT_CHROMIUM_DIR "/svg_foreignobject.png");
 }
 
+// Text placed per character by x, y, dx and dy lists, aligned by
+// dominant-baseline, filled with a gradient and stroked without fill: also
+// against Chromium (rsvg-convert ignores the lists and the baselines).
+TEST_F(SVGPages, TextPositionsMatchChromium) {
+  ExpectNearReference(Render("textpos", 240, 160), "textpos", 0.03, HT_CHROMIUM_DIR "/svg_textpos.png");
+}
+
 }  // namespace
 }  // namespace ht
 namespace ht {
