@@ -2,6 +2,9 @@
 #include "platform/htcanvas_qt.h"
 
 #include <QFontMetricsF>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +88,15 @@ void THtCanvasLazarus::SelectPen(const THtPen& pen) {
   painter_.setBrush(Qt::NoBrush);
 }
 
+void THtCanvasLazarus::SelectPathPen(const THtPen& pen) {
+  SelectPen(pen);
+  const double scale = std::sqrt(std::fabs(double(Matrix.M11) * Matrix.M22 - double(Matrix.M12) * Matrix.M21));
+  if (!std::isfinite(scale) || scale == 1 || scale == 0) return;
+  QPen q = painter_.pen();
+  q.setWidthF(std::max(1.0, double(RoundEven(std::clamp(double(pen.GetWidth()) * scale, 0.0, 1e6)))));
+  painter_.setPen(q);
+}
+
 void THtCanvasLazarus::SelectBrush(const THtBrush& brush) {
   painter_.setPen(Qt::NoPen);
   painter_.setBrush(HtQtBrush(brush, Matrix));
@@ -92,7 +104,7 @@ void THtCanvasLazarus::SelectBrush(const THtBrush& brush) {
 
 void THtCanvasLazarus::StrokePath(THtPen& pen, const THtPath& path) {
   if (!path.GetMirror()) return;
-  SelectPen(pen);
+  SelectPathPen(pen);
   if (IsNoColorPen(painter_.pen())) return;
   painter_.drawPath(HtQtDevicePath(*path.GetMirror(), Matrix));
 }
@@ -107,6 +119,13 @@ bool THtCanvasLazarus::PointInPath(const THtPath& path, float x, float y) {
   if (!path.GetMirror()) return false;
   const TPointF p = Matrix.TransformPoint({x, y});
   return HtQtDevicePath(*path.GetMirror(), Matrix).contains(QPointF(p.X, p.Y));
+}
+
+bool THtCanvasLazarus::PointOnStroke(const THtPath& path, float x, float y, float strokeWidth) {
+  if (!path.GetMirror() || !(strokeWidth > 0)) return false;
+  QPainterPathStroker stroker;
+  stroker.setWidth(strokeWidth);
+  return stroker.createStroke(HtQtDevicePath(*path.GetMirror(), THtCanvasState())).contains(QPointF(x, y));
 }
 
 void THtCanvasLazarus::DrawLine(THtPen& pen, float x1, float y1, float x2, float y2) {
@@ -148,6 +167,47 @@ void THtCanvasLazarus::StrokeRoundRect(THtPen& pen, const TRectF& rect, float rx
   SelectPen(pen);
   painter_.drawRoundedRect(DeviceBox(rect.Left, rect.Top, RectFWidth(rect), RectFHeight(rect)), double(RoundCoord(rx)),
                            double(RoundCoord(ry)));
+}
+
+void THtCanvasLazarus::DrawTextEx(WStringView text, const TRectF& rect, THtFont& font, const THtTextStyle& style,
+                                  std::span<const float> advances, THtBrush* brush, THtPen* pen, int32_t start,
+                                  int32_t count) {
+  const bool plainFill = brush && brush->BrushKind == THtBrush::kSolid;
+  if (!pen && (!brush || plainFill)) {
+    DrawText(text, rect, font, style, start, count);
+    return;
+  }
+  (void)advances;
+  const WStringView part = HtTextPart(text, start, count);
+  if (part.empty()) return;
+  QString s = ToQString(part);
+  for (QChar& c : s)
+    if (c == QChar(0xA0) || c == QChar(0x0A)) c = QChar(0x20);
+  QFont f;
+  if (auto* qtFont = dynamic_cast<THtFontLazarus*>(&font)) {
+    f = qtFont->Font;
+  } else {
+    f.setFamily(ToQString(font.FamilyName));
+    f.setPixelSize(std::max(1, RoundCoord(font.SizePx)));
+  }
+  // The outlines are made in user space at the top left of Rect and mapped
+  // to the device like any path.
+  QPainterPath outline;
+  outline.addText(QPointF(rect.Left, rect.Top + QFontMetricsF(f).ascent()), f, s);
+  const QPainterPath device =
+      QTransform(Matrix.M11, Matrix.M12, Matrix.M21, Matrix.M22, Matrix.DX, Matrix.DY).map(outline);
+  if (brush) {
+    SelectBrush(*brush);
+    painter_.drawPath(device);
+  } else if ((style.Color >> 24) != 0) {
+    painter_.setPen(Qt::NoPen);
+    painter_.setBrush(QColor::fromRgba(style.Color));
+    painter_.drawPath(device);
+  }
+  if (pen) {
+    SelectPathPen(*pen);
+    if (!IsNoColorPen(painter_.pen())) painter_.drawPath(device);
+  }
 }
 
 void THtCanvasLazarus::DrawText(WStringView text, const TRectF& rect, THtFont& font, const THtTextStyle& style,

@@ -171,6 +171,9 @@ class THtCanvasLazarus : public THtCanvas {
   void StrokePath(THtPen& pen, const THtPath& path) override;
   void FillPath(THtBrush& brush, const THtPath& path) override;
   bool PointInPath(const THtPath& path, float x, float y) override;
+  // Whether the point lies on the outline stroked StrokeWidth wide (user
+  // space).
+  bool PointOnStroke(const THtPath& path, float x, float y, float strokeWidth) override;
   void DrawLine(THtPen& pen, float x1, float y1, float x2, float y2) override;
   // Angles rounded to whole degrees.
   void DrawArc(THtPen& pen, float x, float y, float w, float h, float startAngle, float sweepAngle) override;
@@ -185,6 +188,11 @@ class THtCanvasLazarus : public THtCanvas {
   // overflows Rect when the style asks for one.
   void DrawText(WStringView text, const TRectF& rect, THtFont& font, const THtTextStyle& style, int32_t start = 1,
                 int32_t count = -1) override;
+  // DrawText, except with a brush other than a solid one or with a pen: the
+  // glyph outlines are filled with the brush and stroked with the pen.
+  void DrawTextEx(WStringView text, const TRectF& rect, THtFont& font, const THtTextStyle& style,
+                  std::span<const float> advances, THtBrush* brush, THtPen* pen, int32_t start,
+                  int32_t count) override;
   // Blurs the device pixels of Rect (box blur, Radius in user units) when
   // the device is a 32-bit image; Path is not used.
   void BlurRect(const TRectF& rect, const THtPath* path, float radius) override;
@@ -201,6 +209,9 @@ class THtCanvasLazarus : public THtCanvas {
  private:
   QRectF DeviceBox(float x, float y, float w, float h) const;
   void SelectPen(const THtPen& pen);
+  // SelectPen for outlines mapped to the device as paths: the width grows
+  // with the matrix's scale (whole device pixels).
+  void SelectPathPen(const THtPen& pen);
   void SelectBrush(const THtBrush& brush);
   void DrawPicture(const QImage& picture, const TRectF& dest, const QRectF& source, float opacity);
 

@@ -77,6 +77,10 @@ struct TSVGState {
   uint8_t LineJoin = 0;     // 0 miter, 1 bevel, 2 round
   uint8_t LineCap = 0;      // 0 butt, 1 square, 2 round
   uint8_t TextAnchor = 0;   // 0 start, 1 end, 2 middle
+  // dominant-baseline: 0 auto, 1 alphabetic, 2 central, 3 middle, 4 hanging,
+  // 5 text-before-edge, 6 text-top, 7 text-after-edge, 8 text-bottom,
+  // 9 ideographic, 10 mathematical
+  uint8_t DominantBaseline = 0;
   uint8_t ShapeRendering = 0;  // 1 crispEdges
   bool Visible = true;      // visibility
   uint32_t CurrentColor = 0xFF000000;
@@ -107,6 +111,10 @@ std::vector<float> SVGParseNumberList(WStringView Text, size_t MaxCount = 1u << 
 // false and the identity for text that is not one. An empty text is the
 // identity and true.
 bool SVGParseTransform(WStringView Text, THtCanvasState& Out);
+// The transform of an SVG element: the CSS transform property when its
+// style declares one (about its transform-origin, 0 0 by default), else
+// the transform attribute. False for the identity.
+bool SVGElementTransform(TElement& E, THtCanvasState& Out);
 // A paint: "none", a colour, currentColor, or url(#id) with an optional
 // fallback colour. False when the text is no paint.
 bool SVGParsePaint(WStringView Text, TSVGPaint& Out);
@@ -244,9 +252,39 @@ class TSVGUseElement : public TSVGBaseElement {
   std::unique_ptr<THtPath> BuildPath(const THtCanvasClass& CanvasClass, const TSVGState& State) override;
 };
 
-// <foreignobject>: HTML content drawn in the SVG picture as text.
+// <foreignobject>: HTML content laid out as ordinary boxes (a block of the
+// object's width) and painted in the SVG picture at the object's place.
 class TSVGForeignObject : public TSVGBaseElement {
   HT_DECLARE_NODE_CLASS(TSVGForeignObject)
+
+ public:
+  // Inside, tags are HTML again ("a" is an HTML link).
+  const THtNodeClass* GetNodeClass(WStringView Tag, THtNode* Context) override;
+  void AttributeChanged(std::string_view Name, const WString& Value) override;
+  bool IsReplaced() override { return false; }
+  void LayoutChildren() override { TElement::LayoutChildren(); }
+  // The block is as large as the object (set by LayoutHTML).
+  bool GetIntrinsicSize(float& AWidth, float& AHeight, bool& KeepRatio) override;
+  bool CalculateStyle(TCSSStyleSheet* Sheet) override;
+  // The painter has applied the object's transform already.
+  bool BeginTransform(THtCanvas*, float, float) override { return true; }
+  // Lays the HTML content out as a block Width wide and Height high (user
+  // units); again only when the size, the style, the root's layout or the
+  // document's tree or text changed.
+  void LayoutHTML(float Width, float Height);
+  // The block lies at the object's x and y in the user space it is painted
+  // in (what the content's markers and carets measure from).
+  // The root's hit test reaches the content in user space; the document's
+  // walk of the root's children finds nothing here.
+  void HitTest(float, float, uint32_t, bool, const TPaintContext&) override {}
+  float GetRealLeft() override { return PaintX; }
+  float GetRealTop() override { return PaintY; }
+  float PaintX = 0, PaintY = 0;
+
+ private:
+  float LayoutWidth = 0, LayoutHeight = 0;
+  float LaidWidth = -1, LaidHeight = -1;
+  uint32_t LaidPass = 0, LaidGeneration = 0;
 };
 
 // The <svg> root: a replaced box in the HTML flow.
@@ -270,15 +308,27 @@ class TSVGElement : public TSVGBaseElement {
   void PaintContent(TFlow* F, const TPaintContext& P) override;
   int32_t GetTextLength() override { return 1; }
 
+  // The document's hit test: inside the box, the SVG element painted
+  // topmost under the point becomes the target (the root when none is).
+  void HitTest(float X, float Y, uint32_t Shift, bool NoCursor, const TPaintContext& Layer) override;
+  // The wheel scrolls nothing inside a picture.
+  void DoMouseWheel(uint32_t, int32_t, TPointF) override {}
+  // A resize writes the new size into the width and height attributes too.
+  void CommitResize() override;
+
   // The matrix from user space into the content box (whose top-left corner
   // is the origin).
   THtCanvasState GetUserToBox() const;
   // The topmost drawing element painted at the user-space point, or null.
-  // Canvas answers point-in-path questions (null: bounding boxes).
-  TSVGBaseElement* HitTestUser(float X, float Y, THtCanvas* Canvas);
+  // Canvas answers point-in-path questions (null: bounding boxes). Local
+  // receives the point in the element's own space (for pictures and
+  // foreign objects relative to their box).
+  TSVGBaseElement* HitTestUser(float X, float Y, THtCanvas* Canvas, TPointF* Local = nullptr);
   // Paints the SVG content on Canvas with the user-to-device matrix already
   // set. Opacity is the root's effective opacity (its own opacity included).
-  void PaintSVG(THtCanvas& Canvas, const THtCanvasClass& CanvasClass, THtFontCollection* Fonts, float Opacity);
+  // Context: the document's paint pass, when the root paints in one.
+  void PaintSVG(THtCanvas& Canvas, const THtCanvasClass& CanvasClass, THtFontCollection* Fonts, float Opacity,
+                const TPaintContext* Context = nullptr);
 };
 
 // Whether point (X, Y) in user space hits E painted with State: lines within

@@ -2,9 +2,12 @@
 // filled shapes inside their path, stroked ones on the stroke.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "canvas/htcanvas_contract.h"
 #include "canvas/htcanvas_path.h"
+#include "render/htmldraw_mouse.h"
+#include "render/htmldraw_paint_types.h"
 #include "svg/htsvg_paint.h"
 
 namespace ht {
@@ -61,7 +64,7 @@ bool SVGHitTestElement(TSVGBaseElement& E, const TSVGState& S, float X, float Y,
 namespace {
 
 TSVGBaseElement* HitChildren(TElement& Parent, const TSVGState& S, float X, float Y, THtCanvas* Canvas,
-                             const THtCanvasClass& CanvasClass, int32_t Depth) {
+                             const THtCanvasClass& CanvasClass, int32_t Depth, TPointF& Local) {
   if (Depth > kSVGMaxDepth) return nullptr;
   for (int32_t i = Parent.GetCount() - 1; i >= 0; --i) {
     auto* e = dynamic_cast<TSVGBaseElement*>(Parent.GetChild(i));
@@ -71,29 +74,85 @@ TSVGBaseElement* HitChildren(TElement& Parent, const TSVGState& S, float X, floa
     if (!s.Displayed) continue;
     TPointF p{X, Y};
     THtCanvasState m;
-    if (SVGParseTransform(e->GetAttribute(u"transform"), m) && m.Kind != THtCanvasState::kIdentity) {
+    if (SVGElementTransform(*e, m)) {
       if (!m.Invert()) continue;
       p = m.TransformPoint(p);
     }
     if (dynamic_cast<TSVGGElement*>(e) || dynamic_cast<TSVGAElement*>(e)) {
-      if (TSVGBaseElement* hit = HitChildren(*e, s, p.X, p.Y, Canvas, CanvasClass, Depth + 1)) return hit;
+      if (TSVGBaseElement* hit = HitChildren(*e, s, p.X, p.Y, Canvas, CanvasClass, Depth + 1, Local)) return hit;
       continue;
     }
-    if (dynamic_cast<TSVGTextElement*>(e) || dynamic_cast<TSVGImageElement*>(e) || dynamic_cast<TSVGForeignObject*>(e))
+    if (dynamic_cast<TSVGImageElement*>(e) || dynamic_cast<TSVGForeignObject*>(e)) {
+      // Pictures and foreign objects hit inside their box.
+      const float fs = s.FontSize;
+      const float x = SVGAttrLength(*e, u"x", 0, fs, 0), y = SVGAttrLength(*e, u"y", 0, fs, 0);
+      const float w = SVGAttrLength(*e, u"width", 0, fs, 0), h = SVGAttrLength(*e, u"height", 0, fs, 0);
+      if (s.Visible && p.X >= x && p.X < x + w && p.Y >= y && p.Y < y + h) {
+        Local = {p.X - x, p.Y - y};
+        return e;
+      }
       continue;
-    if (SVGHitTestElement(*e, s, p.X, p.Y, Canvas, CanvasClass)) return e;
+    }
+    if (dynamic_cast<TSVGTextElement*>(e)) continue;
+    if (SVGHitTestElement(*e, s, p.X, p.Y, Canvas, CanvasClass)) {
+      Local = p;
+      return e;
+    }
   }
   return nullptr;
 }
 
 }  // namespace
 
-TSVGBaseElement* TSVGElement::HitTestUser(float X, float Y, THtCanvas* Canvas) {
+TSVGBaseElement* TSVGElement::HitTestUser(float X, float Y, THtCanvas* Canvas, TPointF* Local) {
   const THtCanvasClass* cls = Canvas ? &Canvas->ClassType() : (Document ? Document->GetCanvasClass() : nullptr);
   if (!cls) cls = &THtCanvasClass::Base();
   TSVGState s;
   SVGResolveState(*this, TSVGState(), s);
-  return HitChildren(*this, s, X, Y, Canvas, *cls, 0);
+  TPointF local{X, Y};
+  TSVGBaseElement* hit = HitChildren(*this, s, X, Y, Canvas, *cls, 0, local);
+  if (Local) *Local = local;
+  return hit;
+}
+
+void TSVGElement::HitTest(float X, float Y, uint32_t Shift, bool NoCursor, const TPaintContext& Layer) {
+  TElement::HitTest(X, Y, Shift, NoCursor, Layer);
+  if (!Document || Document->Mouse.Event.Target != this) return;
+  // The point in the content box, as the paint pass maps it, then in user
+  // space.
+  TPaintContext P = Layer;
+  GetPaintOrigin(P);
+  TPointF pt{X, Y};
+  InvertTransformPoint(pt);
+  TRectF content;
+  GetContentRect(content);
+  THtCanvasState m = GetUserToBox();
+  if (!m.Invert()) return;
+  const TPointF user = m.TransformPoint({pt.X - P.OffsetX - content.Left, pt.Y - P.OffsetY - content.Top});
+  TPointF local;
+  TSVGBaseElement* hit = HitTestUser(user.X, user.Y, Document->GetCanvas(), &local);
+  if (!hit) return;
+  THtMouseState& M = Document->Mouse;
+  M.Event.Target = hit;
+  if (auto* foreign = dynamic_cast<TSVGForeignObject*>(hit); foreign && foreign->GetFlow()) {
+    // Inside a foreign object the HTML element under the point is the
+    // target, found as the paint pass placed the object's block (at the
+    // origin of the local point).
+    TPaintContext C = Layer;
+    C.OffsetX = C.OffsetY = 0;
+    foreign->ContentToParent(C.OffsetX, C.OffsetY);
+    M.Event.Target = nullptr;
+    foreign->HitTestChildren(local.X, local.Y, Shift, true, C);
+    if (!M.Event.Target) M.Event.Target = foreign;
+  }
+}
+
+void TSVGElement::CommitResize() {
+  // The attributes first: their presentational sizes must not override the
+  // inline style the inherited commit writes.
+  if (const int32_t w = GetResizeWidth(); w > 0) SetAttribute(u"width", Utf8ToWide(std::to_string(w)));
+  if (const int32_t h = GetResizeHeight(); h > 0) SetAttribute(u"height", Utf8ToWide(std::to_string(h)));
+  TSVGBaseElement::CommitResize();
 }
 
 }  // namespace ht

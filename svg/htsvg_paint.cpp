@@ -165,11 +165,8 @@ TElement* TSVGPainter::FindById(TElement& From, WStringView Id) {
 }
 
 bool TSVGPainter::ApplyTransform(TElement& E) {
-  const THtPooledString& t = E.GetAttribute(u"transform");
   THtCanvasState m;
-  if (!t.empty()) SVGParseTransform(t, m);
-  // A transform declared in CSS applies as well.
-  if (m.Kind == THtCanvasState::kIdentity) return false;
+  if (!SVGElementTransform(E, m)) return false;
   Canvas.SaveState();
   Canvas.SetMatrix(m, true);
   return true;
@@ -191,7 +188,7 @@ bool TSVGPainter::ApplyClip(TElement& E, const TSVGState& S) {
     auto part = child->BuildPath(CanvasClass, cs);
     if (!part) continue;
     THtCanvasState m;
-    if (SVGParseTransform(child->GetAttribute(u"transform"), m) && m.Kind != THtCanvasState::kIdentity) part->Transform(m);
+    if (SVGElementTransform(*child, m)) part->Transform(m);
     path->AddPath(*part);
   }
   path->SetWinding(clipState.ClipRule == 0);
@@ -305,8 +302,8 @@ void TSVGPainter::PaintNode(TSVGBaseElement& E, const TSVGState& Parent, float O
     if (s.Visible) PaintText(E, s, opacity);
   } else if (auto* image = dynamic_cast<TSVGImageElement*>(&E)) {
     if (s.Visible) PaintImage(*image, s, opacity);
-  } else if (dynamic_cast<TSVGForeignObject*>(&E)) {
-    if (s.Visible) PaintForeignObject(E, s, opacity);
+  } else if (auto* foreign = dynamic_cast<TSVGForeignObject*>(&E)) {
+    if (s.Visible) PaintForeignObject(*foreign, s, opacity);
   } else if (dynamic_cast<TSVGGElement*>(&E) || dynamic_cast<TSVGAElement*>(&E) || &E.ClassType() == &TSVGBaseElement::ClassInfo()) {
     PaintChildren(E, s, opacity, Depth);
   } else if (s.Visible) {
@@ -431,8 +428,9 @@ void TSVGPainter::PaintImage(TSVGImageElement& E, const TSVGState& S, float Opac
 // ---- The root element -----------------------------------------------------------
 
 void TSVGElement::PaintSVG(THtCanvas& Canvas, const THtCanvasClass& CanvasClass, THtFontCollection* Fonts,
-                           float Opacity) {
+                           float Opacity, const TPaintContext* Context) {
   TSVGPainter painter(Canvas, CanvasClass, Fonts);
+  painter.Context = Context;
   painter.PaintRoot(*this, Opacity);
 }
 
@@ -450,7 +448,7 @@ void TSVGElement::PaintContent(TFlow*, const TPaintContext& P) {
   const TBaseElementStyle* s = GetStyle();
   const float opacity = s ? s->EffectiveOpacity : P.Opacity;
   if (!(opacity > 0)) return;
-  PaintSVG(canvas, *P.CanvasClass, P.Fonts, std::min(opacity, 1.0f));
+  PaintSVG(canvas, *P.CanvasClass, P.Fonts, std::min(opacity, 1.0f), &P);
 }
 
 }  // namespace ht

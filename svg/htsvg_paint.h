@@ -25,6 +25,9 @@ class TSVGPainter {
   THtCanvas& Canvas;
   const THtCanvasClass& CanvasClass;
   THtFontCollection* Fonts;
+  // The document's paint pass the root paints in (foreign objects paint
+  // their HTML with it); null outside one.
+  const TPaintContext* Context = nullptr;
   // Targets of the uses being painted (cycle detection).
   std::vector<const THtNode*> ActiveUses;
   int64_t Painted = 0;
@@ -41,7 +44,7 @@ class TSVGPainter {
   void PaintNested(TSVGElement& Nested, const TSVGState& S, float Opacity, int32_t Depth);
   void PaintImage(TSVGImageElement& E, const TSVGState& S, float Opacity);
   void PaintText(TSVGBaseElement& E, const TSVGState& S, float Opacity);
-  void PaintForeignObject(TSVGBaseElement& E, const TSVGState& S, float Opacity);
+  void PaintForeignObject(TSVGForeignObject& E, const TSVGState& S, float Opacity);
 
   // Pushes E's transform attribute on the canvas (saving the state); false
   // when there is none.

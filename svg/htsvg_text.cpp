@@ -1,7 +1,6 @@
 // SVG text: <text> and <tspan> runs placed by x, y, dx, dy and anchored by
 // text-anchor per chunk (a chunk starts at every absolute x), drawn with the
-// fill's colour; and <foreignobject>, whose HTML text is drawn wrapped in
-// its box with the fonts and colours of the HTML elements.
+// fill's colour.
 #include <algorithm>
 #include <cmath>
 
@@ -25,8 +24,6 @@ struct TTextRun {
   bool NewChunk = false;
   uint8_t Anchor = 0;
 };
-
-constexpr size_t kMaxParagraph = 1u << 16;
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
@@ -55,66 +52,144 @@ WString CollapseSpace(WStringView T, bool& LastSpace, bool Preserve = false) {
   return out;
 }
 
+// Characters given positions at most per list (longer lists are cut).
+constexpr size_t kMaxGlyphPositions = 1u << 16;
+
+// A list of lengths (x, y, dx, dy), each token with an optional unit.
+std::vector<float> LengthList(WStringView Text, float FontSize) {
+  std::vector<float> out;
+  size_t i = 0;
+  while (i < Text.size() && out.size() < kMaxGlyphPositions) {
+    while (i < Text.size() && (IsSpace(Text[i]) || Text[i] == u',')) ++i;
+    size_t j = i;
+    while (j < Text.size() && !IsSpace(Text[j]) && Text[j] != u',') ++j;
+    if (j == i) break;
+    float v = 0;
+    if (!SVGParseLength(Text.substr(i, j - i), 0, FontSize, v)) break;
+    out.push_back(v);
+    i = j;
+  }
+  return out;
+}
+
+// The position lists of one text or tspan, from the index of its first
+// character on.
+struct TPositionFrame {
+  std::vector<float> Lists[4];  // x, y, dx, dy
+  size_t Start = 0;
+};
+
 struct TTextLayout {
   TSVGPainter& Painter;
   std::vector<TTextRun> Runs;
   std::vector<std::unique_ptr<TSVGState>> States;
+  std::vector<TPositionFrame> Frames;
   bool LastSpace = true;
   bool Preserve = false;
   float X = 0, Y = 0;
-  bool PendingChunk = true;
-  float PendingDX = 0, PendingDY = 0;
+  size_t CharIndex = 0;
+  bool Measured = true;  // the last run is measured
+
+  void PushFrame(TElement& E, const TSVGState& S) {
+    TPositionFrame f;
+    f.Start = CharIndex;
+    static constexpr const char16_t* kNames[] = {u"x", u"y", u"dx", u"dy"};
+    for (int k = 0; k < 4; ++k) {
+      const THtPooledString& t = E.GetAttribute(kNames[k]);
+      if (!t.empty()) f.Lists[k] = LengthList(t, S.FontSize);
+    }
+    Frames.push_back(std::move(f));
+  }
+
+  // The value the innermost text or tspan gives character Index for list K.
+  bool Lookup(int K, size_t Index, float& Out) const {
+    for (auto f = Frames.rbegin(); f != Frames.rend(); ++f) {
+      const std::vector<float>& l = f->Lists[K];
+      if (Index >= f->Start && Index - f->Start < l.size()) {
+        Out = l[Index - f->Start];
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Closes the run at the end of Runs: measured, the pen moved past it.
+  void Finish() {
+    if (Runs.empty() || Measured) return;
+    Measured = true;
+    TTextRun& r = Runs.back();
+    if (r.Font) r.Width = Painter.CanvasClass.TextWidth(r.Text, *r.Font, HtDefaultTextStyle(), 1);
+    if (!std::isfinite(r.Width)) r.Width = 0;
+    X = r.X + r.Width;
+  }
+
+  void AddText(WStringView T, const TSVGState& S) {
+    bool open = false;  // the last run takes further characters
+    for (size_t i = 0; i < T.size(); ++i) {
+      // A surrogate pair is one character.
+      const size_t n = (i + 1 < T.size() && T[i] >= 0xD800 && T[i] < 0xDC00 && T[i + 1] >= 0xDC00 && T[i + 1] < 0xE000) ? 2 : 1;
+      float v[4];
+      bool has[4];
+      for (int k = 0; k < 4; ++k) has[k] = Lookup(k, CharIndex, v[k]);
+      ++CharIndex;
+      if (!open || has[0] || has[1] || has[2] || has[3]) {
+        Finish();
+        TTextRun r;
+        r.State = &S;
+        r.Font = Painter.GetFont(S);
+        r.Anchor = S.TextAnchor;
+        r.NewChunk = Runs.empty() || has[0] || has[1];
+        if (has[0]) X = v[0];
+        if (has[1]) Y = v[1];
+        if (has[2]) X += v[2];
+        if (has[3]) Y += v[3];
+        r.X = X;
+        r.Y = Y;
+        Runs.push_back(std::move(r));
+        Measured = false;
+        open = true;
+      }
+      Runs.back().Text.append(T.substr(i, n));
+      Measured = false;
+      i += n - 1;
+    }
+    Finish();
+  }
 
   void Collect(TElement& E, const TSVGState& S, int32_t Depth) {
     if (Depth > kSVGMaxDepth) return;
     for (int32_t i = 0; i < E.GetCount(); ++i) {
       THtNode* n = E.GetChild(i);
       if (n->Tag.str().empty()) {
-        WString t = CollapseSpace(n->Content, LastSpace, Preserve);
-        if (t.empty()) continue;
-        TTextRun r;
-        r.Text = std::move(t);
-        r.State = &S;
-        r.Font = Painter.GetFont(S);
-        r.NewChunk = PendingChunk;
-        r.Anchor = S.TextAnchor;
-        X += PendingDX;
-        Y += PendingDY;
-        PendingDX = PendingDY = 0;
-        r.X = X;
-        r.Y = Y;
-        if (r.Font) r.Width = Painter.CanvasClass.TextWidth(r.Text, *r.Font, HtDefaultTextStyle(), 1);
-        if (!std::isfinite(r.Width)) r.Width = 0;
-        X += r.Width;
-        PendingChunk = false;
-        Runs.push_back(std::move(r));
+        const WString t = CollapseSpace(n->Content, LastSpace, Preserve);
+        if (!t.empty()) AddText(t, S);
       } else if (auto* span = dynamic_cast<TSVGTextElement*>(n)) {
         auto state = std::make_unique<TSVGState>();
         SVGResolveState(*span, S, *state);
         if (!state->Displayed) continue;
-        Position(*span, *state);
         const TSVGState& ref = *state;
         States.push_back(std::move(state));
+        PushFrame(*span, ref);
         Collect(*span, ref, Depth + 1);
+        Frames.pop_back();
       }
     }
   }
-
-  // The first of the x, y, dx, dy values of E move the pen.
-  void Position(TElement& E, const TSVGState& S) {
-    auto first = [&](WStringView Name, float& Out) {
-      const THtPooledString& t = E.GetAttribute(Name);
-      if (t.empty()) return false;
-      const size_t end = WStringView(t).find_first_of(u" ,");
-      return SVGParseLength(WStringView(t).substr(0, end), 0, S.FontSize, Out);
-    };
-    float v = 0;
-    if (first(u"x", v)) X = v, PendingChunk = true;
-    if (first(u"y", v)) Y = v;
-    if (first(u"dx", v)) PendingDX += v;
-    if (first(u"dy", v)) PendingDY += v;
-  }
 };
+
+// Where the alphabetic baseline lies below the y the text is placed at,
+// for the dominant-baseline of S.
+float BaselineShift(const TSVGState& S, const THtFont& F) {
+  switch (S.DominantBaseline) {
+    case 2: return (F.Ascent - F.Descent) / 2;  // central: the middle of the em box
+    case 3: return F.SizePx * 0.25f;            // middle: half the x-height above the baseline
+    case 4: return F.Ascent * 0.8f;             // hanging
+    case 5: case 6: return F.Ascent;            // text-before-edge, text-top
+    case 7: case 8: case 9: return -F.Descent;  // text-after-edge, text-bottom, ideographic
+    case 10: return F.Ascent * 0.5f;            // mathematical
+    default: return 0;
+  }
+}
 
 }  // namespace
 
@@ -131,8 +206,8 @@ THtFont* TSVGPainter::GetFont(const TSVGState& S) {
 }
 
 void TSVGPainter::PaintText(TSVGBaseElement& E, const TSVGState& S, float Opacity) {
-  TTextLayout layout{*this, {}, {}, true, E.GetAttribute(u"xml:space") == u"preserve", 0, 0, true, 0, 0};
-  layout.Position(E, S);
+  TTextLayout layout{*this, {}, {}, {}, true, E.GetAttribute(u"xml:space") == u"preserve", 0, 0, 0, true};
+  layout.PushFrame(E, S);
   layout.Collect(E, S, 0);
   auto& runs = layout.Runs;
   if (runs.empty()) return;
@@ -147,84 +222,45 @@ void TSVGPainter::PaintText(TSVGBaseElement& E, const TSVGState& S, float Opacit
   for (size_t i = 0; i < runs.size();) {
     size_t j = i + 1;
     while (j < runs.size() && !runs[j].NewChunk) ++j;
-    const float start = runs[i].X, end = runs[j - 1].X + runs[j - 1].Width;
+    float start = runs[i].X, end = runs[i].X + runs[i].Width;
+    for (size_t k = i; k < j; ++k) start = std::min(start, runs[k].X), end = std::max(end, runs[k].X + runs[k].Width);
     const float shift = runs[i].Anchor == 1 ? start - end : runs[i].Anchor == 2 ? (start - end) / 2 : 0;
     for (size_t k = i; k < j; ++k) runs[k].X += shift;
     i = j;
   }
+  // A gradient fill spans the whole text: its box is that of all runs.
+  TRectF whole{0, 0, 0, 0};
+  bool first = true;
+  for (const TTextRun& r : runs) {
+    if (!r.Font) continue;
+    const float base = r.Y + BaselineShift(*r.State, *r.Font);
+    const TRectF b{r.X, base - r.Font->Ascent, r.X + r.Width, base + r.Font->Descent};
+    whole = first ? b : TRectF{std::min(whole.Left, b.Left), std::min(whole.Top, b.Top), std::max(whole.Right, b.Right),
+                               std::max(whole.Bottom, b.Bottom)};
+    first = false;
+  }
   for (const TTextRun& r : runs) {
     if (!r.Font || r.Text.empty() || !r.State->Visible) continue;
-    const TRectF box{r.X, r.Y - r.Font->Ascent, r.X + r.Width, r.Y + r.Font->Descent};
-    THtBrush* brush = GetFillBrush(E, *r.State, box, Opacity);
-    if (!brush) continue;
-    uint32_t color = brush->GetColor();
-    if (brush->BrushKind != THtBrush::kSolid && !brush->StopColors.empty())
-      color = brush->StopColors[brush->StopColors.size() / 2];
+    const float base = r.Y + BaselineShift(*r.State, *r.Font);
+    const TRectF box{r.X, base - r.Font->Ascent, r.X + r.Width, base + r.Font->Descent};
+    THtBrush* brush = GetFillBrush(E, *r.State, whole, Opacity);
+    THtPen* pen = GetStrokePen(*r.State, Opacity, box);
+    if (!brush && !pen) continue;
+    // Canvases that draw text in one colour take the fill's (a gradient's
+    // middle stop); a text only stroked shows its outline.
+    uint32_t color = 0;
+    if (brush) {
+      color = brush->GetColor();
+      if (brush->BrushKind != THtBrush::kSolid && !brush->StopColors.empty())
+        color = brush->StopColors[brush->StopColors.size() / 2];
+    }
     THtTextStyle style;
     style.Init();
     style.Color = color;
     Canvas.DrawTextEx(r.Text, {box.Left, box.Top, box.Right + r.Font->SizePx, box.Bottom}, *r.Font, style, {}, brush,
-                      nullptr, 1, -1);
+                      pen, 1, -1);
     GradientBrush.reset();
   }
-}
-
-void TSVGPainter::PaintForeignObject(TSVGBaseElement& E, const TSVGState& S, float Opacity) {
-  float x = SVGAttrLength(E, u"x", 0, S.FontSize, 0), y = SVGAttrLength(E, u"y", 0, S.FontSize, 0);
-  const float w = SVGAttrLength(E, u"width", 0, S.FontSize, 0), h = SVGAttrLength(E, u"height", 0, S.FontSize, 0);
-  if (!(w > 0) || !(h > 0) || !Fonts) return;
-  Canvas.SaveState();
-  Canvas.IntersectClipRect({x, y, x + w, y + h});
-  float cursorY = y;
-  // Each element holding text directly is one paragraph, wrapped at words.
-  const THtNode* stop = SVGSubtreeEnd(E);
-  for (THtNode* n = E.GetNextNode(); n && n != stop; n = n->GetNextNode()) {
-    auto* el = TElement::From(n);
-    if (!el || el->Tag.str().empty() || dynamic_cast<TSVGBaseElement*>(el)) continue;
-    WString text;
-    bool space = true;
-    for (int32_t i = 0; i < el->GetCount(); ++i)
-      if (el->GetChild(i)->Tag.str().empty()) text += CollapseSpace(el->GetChild(i)->Content, space);
-    while (!text.empty() && text.back() == u' ') text.pop_back();
-    if (text.empty()) continue;
-    // Wrapping measures each line's words again: paragraphs are bounded.
-    if (text.size() > kMaxParagraph) text.resize(kMaxParagraph);
-    TBaseElementStyle* st = el->GetStyle();
-    if (st && st->Display == TDisplayStyle::dsNone) continue;
-    TSVGState fs = S;
-    if (st) {
-      fs.FontSize = st->FontSize > 0 ? std::min(st->FontSize, 2048.0f) : S.FontSize;
-      fs.FontStyle = st->GetFontStylesWithoutLines() & 3;
-      std::string family;
-      st->GetFontFamily(family);
-      fs.FontFamily = Utf8ToWide(family);
-    }
-    THtFont* font = GetFont(fs);
-    const uint32_t color = ApplyOpacity(st ? st->GetColor() : 0xFF000000, Opacity);
-    THtTextStyle style;
-    style.Init();
-    style.Color = color;
-    const float lineHeight = font->LineHeight > 0 ? font->LineHeight : fs.FontSize * 1.2f;
-    size_t pos = 0;
-    while (pos < text.size() && cursorY < y + h) {
-      // The longest run of words that fits (at least one word).
-      size_t end = pos, best = WString::npos;
-      while (end <= text.size()) {
-        size_t next = text.find(u' ', end);
-        if (next == WString::npos) next = text.size();
-        const float width = CanvasClass.TextWidth(WStringView(text).substr(pos, next - pos), *font, style, 1);
-        if (best != WString::npos && width > w) break;
-        best = next;
-        if (next >= text.size()) break;
-        end = next + 1;
-      }
-      const WStringView line = WStringView(text).substr(pos, best - pos);
-      Canvas.DrawText(line, {x, cursorY, x + w + fs.FontSize, cursorY + lineHeight}, *font, style);
-      cursorY += lineHeight;
-      pos = best + 1;
-    }
-  }
-  Canvas.RestoreState();
 }
 
 }  // namespace ht

@@ -3,6 +3,7 @@
 // attributes and its CSS declarations.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include "base/htutils_ascii.h"
@@ -290,6 +291,15 @@ void ApplyProperty(uint8_t Id, WStringView Value, TSVGState& S, const TSVGState&
     case 138: S.LineCap = v == u"square" ? 1 : v == u"round" ? 2 : 0; break;
     case 139: S.ShapeRendering = v == u"crispEdges" ? 1 : 0; break;
     case 140: S.TextAnchor = v == u"end" ? 1 : v == u"middle" ? 2 : 0; break;
+    case 125: {
+      static constexpr const char16_t* kBaselines[] = {u"auto",          u"alphabetic",       u"central",
+                                                       u"middle",        u"hanging",          u"text-before-edge",
+                                                       u"text-top",      u"text-after-edge",  u"text-bottom",
+                                                       u"ideographic",   u"mathematical"};
+      for (uint8_t i = 0; i < std::size(kBaselines); ++i)
+        if (v == kBaselines[i]) S.DominantBaseline = i;
+      break;
+    }
     default: break;
   }
 }
@@ -303,9 +313,29 @@ constexpr TAttrProp kAttrProps[] = {
     {u"stroke", 129},           {u"stroke-width", 130},   {u"stroke-opacity", 131},  {u"stop-color", 132},
     {u"stop-opacity", 134},     {u"stroke-dasharray", 135}, {u"stroke-dashoffset", 136},
     {u"stroke-linejoin", 137},  {u"stroke-linecap", 138}, {u"shape-rendering", 139}, {u"text-anchor", 140},
+    {u"dominant-baseline", 125},
 };
 
 }  // namespace
+
+bool SVGElementTransform(TElement& E, THtCanvasState& Out) {
+  Out = THtCanvasState();
+  TBaseElementStyle* style = E.GetStyle();
+  if (style && style->HasTransform()) {
+    // SVG boxes have no CSS size: percentages of the origin resolve to 0,
+    // lengths are user units.
+    if (!E.CalcTransform(0, 0)) {
+      // A scale by 0 shows nothing: a matrix that collapses everything.
+      Out = THtCanvasState::Make(0, 0, 0, 0, 0, 0);
+      return true;
+    }
+    Out = E.Transform;
+  } else {
+    const THtPooledString& t = E.GetAttribute(u"transform");
+    if (t.empty() || !SVGParseTransform(t, Out)) Out = THtCanvasState();
+  }
+  return Out.Kind != THtCanvasState::kIdentity;
+}
 
 void SVGResolveState(TElement& E, const TSVGState& Parent, TSVGState& Out) {
   Out = Parent;

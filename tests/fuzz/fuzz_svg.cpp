@@ -2,7 +2,7 @@
 // <svg> root (with a viewBox) in a page, which is parsed, styled, laid out
 // and painted through the document on the recording canvas, with text
 // measured at 7 px per character. Then every root's content is hit tested
-// at a few points. The first byte chooses how the rest is read (see
+// at a few points, and the mouse moves over the page. The first byte chooses how the rest is read (see
 // fuzz_text.h); bit 1 of it also sets a viewBox with preserveAspectRatio
 // slice on the root.
 #include <cstddef>
@@ -37,5 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto* svg = dynamic_cast<TSVGElement*>(n)) {
       for (float p : {0.0f, 5.5f, 50.0f, 110.0f}) (void)svg->HitTestUser(p, p / 2, doc.Canvas.get());
     }
+  // The document's own hit test over the picture.
+  for (int32_t p : {20, 60, 110}) doc.MouseMove(p * 2, p, 0);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,16 @@ class TLogCanvas : public THtCanvas {
   }
   void DrawText(WStringView text, const TRectF&, THtFont&, const THtTextStyle& style, int32_t, int32_t) override {
     Log.push_back(fmt::format("text {:08X} {}", style.Color, WideToUtf8(text)));
+  }
+  // Text also goes to Glyphs: where it starts, its top, and how it is
+  // filled (solid or gradient brush) and stroked.
+  std::vector<std::string> Glyphs;
+  void DrawTextEx(WStringView text, const TRectF& rect, THtFont& font, const THtTextStyle& style,
+                  std::span<const float> advances, THtBrush* brush, THtPen* pen, int32_t start, int32_t count) override {
+    Glyphs.push_back(fmt::format("{} at {} {} top {}{}{}", WideToUtf8(text), rect.Left, rect.Top + font.Ascent,
+                                 rect.Top, !brush ? "" : brush->BrushKind == THtBrush::kSolid ? " solid" : " gradient",
+                                 pen ? fmt::format(" pen {:08X} {}", pen->GetColor(), pen->GetWidth()) : ""));
+    THtCanvas::DrawTextEx(text, rect, font, style, advances, brush, pen, start, count);
   }
 };
 
@@ -75,7 +86,11 @@ class SVG : public testing::Test {
       if (WStringView(n->GetId()) == Id) return TElement::From(n);
     return nullptr;
   }
-  std::vector<std::string> Paint(int Index = 0) {
+  std::vector<std::string> Paint(int Index = 0) { return PaintLogs(Index).Log; }
+  struct TLogs {
+    std::vector<std::string> Log, Glyphs;
+  };
+  TLogs PaintLogs(int Index = 0) {
     TLogCanvas canvas(Class());
     THtCanvasScene scene;
     scene.Init({0, 0, 2000, 2000}, 0);
@@ -83,7 +98,7 @@ class SVG : public testing::Test {
     TSVGElement* root = Root(Index);
     EXPECT_NE(root, nullptr);
     if (root) root->PaintSVG(canvas, Class(), Doc->GetFontCollection(), 1);
-    return canvas.Log;
+    return {canvas.Log, canvas.Glyphs};
   }
   std::unique_ptr<THtDocument> Doc;
 };
@@ -341,6 +356,33 @@ TEST_F(SVG, TextIsPlacedByAnchorAndSpans) {
        "<text x=100 y=50 font-size=10 text-anchor=middle fill=red>abcd <tspan fill=blue>ef</tspan></text>"
        "<text x=10 y=80 font-size=10 fill=none>hidden</text></svg></body></html>");
   EXPECT_EQ(Paint(), (std::vector<std::string>{"text FFFF0000 abcd ", "text FF0000FF ef"}));
+}
+
+// Characters 0.5 em wide at font size 10: 5 user units each; the logging
+// canvas's fonts have no ascent, so a run's top is its baseline.
+TEST_F(SVG, TextGlyphPositionsBaselinesAndPaints) {
+  Load("<html><body><svg width=300 height=100>"
+       "<linearGradient id=g><stop offset=0 stop-color=red /><stop offset=1 stop-color=blue /></linearGradient>"
+       // x and dy lists per character; the last x runs on
+       "<text x='10 20 30' y=50 dy='0 5' font-size=10 fill=red>abcd</text>"
+       // a span's dx moves its first character; the span's own list
+       // overrides the text's for its characters, the text's resumes after
+       "<text x=10 y=20 font-size=10>ab<tspan dx=5>cd</tspan>e</text>"
+       "<text x='100 110 120 130' y=20 font-size=10>a<tspan x=200>b</tspan>cd</text>"
+       // baselines: the middle (half the x-height, 0.25 em) at y
+       "<text x=0 y=70 font-size=10 dominant-baseline=middle>mid</text>"
+       // strokes and gradient fills
+       "<text x=0 y=90 font-size=10 fill=none stroke=#0000ff stroke-width=2>o</text>"
+       "<text x=20 y=90 font-size=10 fill='url(#g)'>g</text>"
+       "</svg></body></html>");
+  const TLogs canvas = PaintLogs();
+  EXPECT_EQ(canvas.Glyphs, (std::vector<std::string>{
+                               "a at 10 50 top 50 solid", "b at 20 55 top 55 solid", "cd at 30 55 top 55 solid",
+                               "ab at 10 20 top 20 solid", "cd at 25 20 top 20 solid", "e at 35 20 top 20 solid",
+                               "a at 100 20 top 20 solid", "b at 200 20 top 20 solid", "c at 120 20 top 20 solid",
+                               "d at 130 20 top 20 solid", "mid at 0 72.5 top 72.5 solid",
+                               "o at 0 90 top 90 pen FF0000FF 2", "g at 20 90 top 90 gradient"}))
+      << fmt::format("{}", fmt::join(canvas.Glyphs, " | "));
 }
 
 TEST_F(SVG, HostileNestingIsBounded) {

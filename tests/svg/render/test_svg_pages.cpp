@@ -11,6 +11,8 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -63,11 +65,13 @@ int CountUnmatched(const QImage& Actual, const QImage& Reference, int Tolerance)
 }
 
 // Both directions, so that missing and extra paint both count.
-void ExpectNearReference(const QImage& Actual, const std::string& Name, double MaxShare) {
+// Reference: the picture's path (rsvg-convert's of fixture Name when empty).
+void ExpectNearReference(const QImage& Actual, const std::string& Name, double MaxShare,
+                         const std::string& Reference = {}) {
   const std::string out = std::string(HT_OUTPUT_DIR "/svg_") + Name + ".png";
   Actual.save(QString::fromStdString(out));
-  const QImage ref = QImage(QString::fromStdString(std::string(HT_REFERENCE_DIR "/") + Name + ".png"))
-                         .convertToFormat(QImage::Format_ARGB32);
+  const std::string refPath = Reference.empty() ? std::string(HT_REFERENCE_DIR "/") + Name + ".png" : Reference;
+  const QImage ref = QImage(QString::fromStdString(refPath)).convertToFormat(QImage::Format_ARGB32);
   ASSERT_FALSE(ref.isNull()) << Name;
   ASSERT_EQ(ref.size(), Actual.size()) << out;
   const int a = CountUnmatched(Actual, ref, 40), b = CountUnmatched(ref, Actual, 40);
@@ -80,6 +84,16 @@ class SVGPages : public testing::Test {
  protected:
   static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit(), &HtSVGUnit()}); }
   static QImage Render(const std::string& Name, int W, int H) { return test::RenderPage(PageOf(Name + ".svg"), W, H); }
+  // Html read as a local file of the fixture folder, so that relative
+  // pictures load from there.
+  static QImage RenderLocal(const std::string& Html, int W, int H) {
+    THtDocument doc(&HtCanvasLazarusClass(), true);
+    doc.BasePath = Utf8ToWide(HT_TEST_DATA_DIR "/svg/");
+    doc.BackgroundColor = 0xFFFFFFFF;
+    doc.Parse(Utf8ToWide(Html));
+    doc.UpdateStyles();
+    return test::PaintPage(doc, W, H);
+  }
 };
 
 struct TFixture {
@@ -100,15 +114,59 @@ TEST_F(SVGPages, MatchReferences) {
   }
 }
 
+// <image> with a PNG file, an SVG file, a PNG and an SVG data: URL and a
+// missing file, sized and fitted by preserveAspectRatio.
+TEST_F(SVGPages, ImagesMatchReference) {
+  ExpectNearReference(RenderLocal(PageOf("images.svg"), 240, 160), "images", 0.01);
+}
+
+// SVG as a picture of the HTML page: an img and a background, from the file
+// and from a data: URL of the same text, each drawn at its intrinsic size
+// through a recording of the SVG, match what rsvg-convert draws for the file.
+TEST_F(SVGPages, SVGPicturesMatchReference) {
+  std::string encoded;
+  for (const char c : ReadFixture("picture.svg")) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '=' || c == '.' || c == '/' || c == ':' || c == '-') {
+      encoded += c;
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      encoded += hex;
+    }
+  }
+  const std::string data = "data:image/svg+xml," + encoded;
+  const std::string pages[] = {
+      "<img src=picture.svg style='display:block'>",
+      "<img src=\"" + data + "\" style='display:block'>",
+      "<div style='width:80px;height:60px;background:url(picture.svg)'></div>",
+      "<div style='width:80px;height:60px;background-image:url(\"" + data + "\")'></div>",
+  };
+  for (const std::string& body : pages) {
+    SCOPED_TRACE(body.substr(0, 60));
+    ExpectNearReference(RenderLocal("<html><head><style>body{margin:0}</style></head><body>" + body + "</body></html>", 80, 60),
+                        "picture", 0.01);
+  }
+}
+
 }  // namespace
 }  // namespace ht
 namespace ht {
 namespace {
 
-// Foreign objects are drawn with the engine's own paragraph wrapping
-// (rsvg-convert draws no HTML): pinned with a golden picture.
-TEST_F(SVGPages, ForeignObjectMatchesGolden) {
-  test::ExpectGolden(Render("foreignobject", 240, 160), "svg_foreignobject.png");
+// Foreign objects lay their HTML out as boxes (a paragraph wrapping with a
+// bold run, a bordered box with padding and a background, a list item with
+// its marker, right-aligned text): compared with headless Chromium's
+// picture of the same page, since rsvg-convert draws no HTML.
+TEST_F(SVGPages, ForeignObjectMatchesChromium) {
+  ExpectNearReference(Render("foreignobject", 240, 160), "foreignobject", 0.03,
+                      HT_CHROMIUM_DIR "/svg_foreignobject.png");
+}
+
+// Text placed per character by x, y, dx and dy lists, aligned by
+// dominant-baseline, filled with a gradient and stroked without fill: also
+// against Chromium (rsvg-convert ignores the lists and the baselines).
+TEST_F(SVGPages, TextPositionsMatchChromium) {
+  ExpectNearReference(Render("textpos", 240, 160), "textpos", 0.03, HT_CHROMIUM_DIR "/svg_textpos.png");
 }
 
 }  // namespace
