@@ -200,6 +200,9 @@ class TTableElement : public TElement {
   // ---- Painting ----
   void PaintLayerRows(const TPaintContext& P);
   void PaintRowBackgrounds(int32_t From, int32_t To, const TPaintContext& P);
+  // The editor's row or column insert mark (httables_marks.cpp); Rows is
+  // the paint context of the rows (the table's content origin).
+  void PaintInsertMarks(const TPaintContext& Rows);
 
   // ---- Editing (httables_edit.cpp, httables_edit_spans.cpp) ----
   // Structural edits keep the element tree and the attributes ("colspan",
