@@ -21,19 +21,31 @@ std::unique_ptr<TElement> NewElement(TElement& Near, WStringView Tag) {
   return std::unique_ptr<TElement>(TElement::From(node.release()));
 }
 
+namespace {
+// Children made before their parent was placed take its document.
+TElement* Adopted(TElement* Node) {
+  for (int32_t i = 0, n = Node->GetCount(); i < n; ++i)
+    if (TElement* c = Node->GetChildElement(i)) {
+      c->Document = Node->Document;
+      Adopted(c);
+    }
+  return Node;
+}
+}  // namespace
+
 TElement* PutAfter(TElement& Parent, THtNode* Ref, std::unique_ptr<TElement> Node) {
   Parent.InsertAfter(Ref, Node.get());
-  return Node.release();  // the parent owns it now
+  return Adopted(Node.release());  // the parent owns it now
 }
 
 TElement* PutBefore(TElement& Parent, THtNode* Ref, std::unique_ptr<TElement> Node) {
   Parent.InsertBefore(Ref, Node.get());
-  return Node.release();
+  return Adopted(Node.release());
 }
 
 TElement* PutLast(TElement& Parent, std::unique_ptr<TElement> Node) {
   Parent.Append(Node.get());
-  return Node.release();
+  return Adopted(Node.release());
 }
 
 std::unique_ptr<TElement> NewCell(TElement& Near, WStringView Tag, const WString* Text) {
@@ -59,7 +71,7 @@ void Refresh(TTableElement& Table, bool Layout) {
   Table.BuildGrid();
   auto* doc = dynamic_cast<THtDocument*>(Table.Document);
   if (!doc) return;
-  doc->RenumberNodes();
+  doc->Invalidate(TInvalidateKind::ikTree);
   doc->UpdateStyles();
   doc->NeedRestyle = true;
   doc->NeedRelayout = true;

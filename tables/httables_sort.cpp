@@ -116,11 +116,10 @@ void ReorderChildren(TElement& Parent, const std::vector<TTableRow*>& Old, const
   }
 }
 
+// The rows moved: the document gives the tree new order keys at its next
+// pass (renumbering the whole document here would cost more than the sort).
 void AfterTreeChange(TTableElement& T) {
-  if (auto* doc = dynamic_cast<THtDocument*>(T.Document)) {
-    doc->Invalidate(TInvalidateKind::ikTree);
-    doc->RenumberNodes();
-  }
+  if (T.Document) T.Document->Invalidate(TInvalidateKind::ikTree);
 }
 
 }  // namespace
@@ -156,6 +155,7 @@ void TTableElement::SortByColumn(int32_t Col) {
     const size_t n = BodyRows.size();
     std::vector<TRowKey> keys(n);
     int32_t group = 0;
+    bool anyDate = false;
     for (size_t i = 0; i < n; ++i) {
       TTableRow* row = BodyRows[i];
       TRowKey& k = keys[i];
@@ -170,17 +170,25 @@ void TTableElement::SortByColumn(int32_t Col) {
       k.Text = WideToUtf8(CellText(c));
       k.IsFloat = ClassContains(*c, u"float");
       k.IsDate = !k.IsFloat && ClassContains(*c, u"date");
+      // Numbers and dates are read only where a pair may compare them: a
+      // row's own class decides how it compares with the rows after it,
+      // and the other row of such a pair is read the same way.
       std::string number;
       for (char ch : k.Text)
         if (ch != ' ') number += ch;
       k.Number = iStrToFloat(number);
-      try {
-        k.Date = StrToDateFmt(k.Text, "");
-        k.DateValid = true;
-      } catch (const EHtException&) {
-        k.DateValid = false;
-      }
+      if (ClassContains(*c, u"date")) anyDate = true;
     }
+    if (anyDate)
+      for (TRowKey& k : keys) {
+        if (!k.HasCell) continue;
+        try {
+          k.Date = StrToDateFmt(k.Text, "");
+          k.DateValid = true;
+        } catch (const EHtException&) {
+          k.DateValid = false;
+        }
+      }
     const bool ascending = SortAscending;
     // Each row group's rows are sorted among themselves; the footer's stay.
     std::vector<TTableRow*> sorted(BodyRows);
@@ -218,9 +226,11 @@ void TTableElement::SortByColumn(int32_t Col) {
 
 namespace {
 
+// A cell of the grouping column: a "desc" element, not displayed from now
+// on (the default sheet hides "desc" at its next restyle too, so that the
+// cells need no restyle now).
 void HideCell(TTableCell& C) {
   C.SetTag(u"desc");
-  C.InvalidateStyle(true);
   if (C.GetStyle()) C.GetStyle()->Display = TDisplayStyle::dsNone;
 }
 
@@ -233,11 +243,17 @@ std::unique_ptr<TElement> NewGroupRow(TTableElement& T) {
   return row;
 }
 
+// The row's one cell and its text, made in place (constant time, however
+// many rows the row group holds).
 void FillGroupRow(TElement& Row, TTableElement& T, int32_t Columns, const WString& Label) {
-  TElement* cell = PutLast(Row, NewElement(T, u"td"));
+  TElement* cell = TElement::From(Row.AddChild(T.GetNodeClass(u"td", nullptr)));
+  if (!cell) return;
+  cell->SetTag(u"td");
+  cell->NodeType = THtmlTokenKind::tkName;
   cell->SetAttribute(u"colspan", Utf8ToWide(std::to_string(std::max(Columns, 1))));
+  THtNode* text = cell->AddChild(T.GetNodeClass(u"", nullptr));
   const bool blank = BlankAnsiString(WideToUtf8(Label));
-  cell->SetText(blank ? WString(u"-") : Label);
+  if (text) text->Content = blank ? WString(u"-") : Label;
 }
 
 }  // namespace

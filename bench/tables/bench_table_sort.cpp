@@ -75,7 +75,7 @@ BENCHMARK(BM_SortRows)
     ->MinTime(2);
 
 // Grouping by the kind column (7 groups) or by the id column (a group per
-// row), then ungrouping.
+// row); the ungrouping that readies the next iteration is not timed.
 void BM_GroupRows(benchmark::State& State) {
   std::unique_ptr<THtDocument> doc = SortDocument(State.range(0));
   TTableElement* t = FindTable(*doc);
@@ -85,7 +85,9 @@ void BM_GroupRows(benchmark::State& State) {
     t->SortColumn = -1;  // each grouping sorts afresh
     t->GroupByColumn(col);
     benchmark::DoNotOptimize(t->BodyRows.front());
+    State.PauseTiming();
     t->UngroupColumn(field, -1);
+    State.ResumeTiming();
   }
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
