@@ -61,5 +61,36 @@ TEST_F(TableEditGolden, GroupedTable) {
   test::ExpectGolden(Paint(), "table_grouped.png");
 }
 
+// Dragging a header cell onto the group box groups the table and leaves a
+// group tag there; dragging the tag onto a header cell ungroups it and the
+// tag goes.
+TEST_F(TableEditGolden, GroupAndUngroupByDragging) {
+  Page("<div id=box class=table-group-box></div>" + std::string(kTable), 320, 260);
+  for (const char* id : {"hk", "hn", "hs"}) ById(id)->SetAttribute(u"draggable", u"true");
+  Paint();
+  const auto drag = [&](TRectF From, TRectF To) {
+    const int32_t x = int32_t(From.Left + 6), y = int32_t(From.Top + 6);
+    Doc->MouseMove(x, y, 0);
+    Doc->MouseButton(x, y, true, HtShift::ssLeft);
+    Doc->MouseMove(x + 20, y + 20, HtShift::ssLeft);
+    Doc->MouseMove(int32_t(To.Left + 8), int32_t(To.Top + 8), HtShift::ssLeft);
+    Doc->MouseButton(int32_t(To.Left + 8), int32_t(To.Top + 8), false, 0);
+    Paint();
+  };
+  drag(Box("hk"), Box("box"));
+  TElement* box = ById("box");
+  ASSERT_EQ(box->GetCount(), 1);
+  TElement* tag = box->GetChildElement(0);
+  EXPECT_EQ(WideToUtf8(tag->GetOuterHTML()), "<div class=\"group-tag\" draggable=\"true\" field=\"k\" id=\"hk\">Kind</div>");
+  EXPECT_EQ(Table()->BodyRows.size(), 6u);
+  EXPECT_TRUE(Table()->BodyRows.front()->HasClass(u"group"));
+  // Back onto the header of the name column.
+  tag->SetId(u"tag");
+  drag(Box("tag"), Box("hn"));
+  EXPECT_EQ(box->GetCount(), 0);
+  EXPECT_EQ(Table()->BodyRows.size(), 4u);
+  EXPECT_EQ(WideToUtf8(ById("hk")->Tag), "th");
+}
+
 }  // namespace
 }  // namespace ht
