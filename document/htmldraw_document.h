@@ -377,6 +377,9 @@ class THtDocument : public THtDocumentBase, public TElement {
   int16_t HostCursor = 0;  // the cursor the host shows
   std::function<void(TElement*)> OnElementClick, OnElementEnter, OnElementExit, OnURLEnter, OnURLExit;
   std::function<void(TElement*)> OnElementResizeEnd;
+  // After a table column moved (header cell dropped on another, ungrouping):
+  // the table, the old and the new column index.
+  std::function<void(TElement* Table, int32_t From, int32_t To)> AfterTableColumnMoved;
   std::function<void(TElement*, TPointF)> OnElementDragEnd;
   std::function<void(THtDocument*, int16_t)> OnCursorChange;
   std::function<void(THtDocument*)> OnRepaint;

@@ -7,6 +7,7 @@
 // brought up to date.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "document/htmldraw_document.h"
 
@@ -59,6 +60,7 @@ void THtDocument::Repaint() {
 
 void THtDocument::MouseElementDestroyed(TElement* E) {
   if (Mouse.DragElement == E) Mouse.DragElement = nullptr;
+  if (Mouse.RemoveAfterDrop == E) Mouse.RemoveAfterDrop = nullptr;
   if (Mouse.Event.Target == E) Mouse.Event.Target = nullptr;
   std::erase(DragOverElements, E);
   for (THtElementEvent& ev : DrainingEvents) {
@@ -310,6 +312,11 @@ void THtDocument::MouseButton(int32_t X, int32_t Y, bool Down, uint32_t Shift) {
     }
   }
   if (!Down) M.CropOnResize = false;
+  if (TElement* used = std::exchange(M.RemoveAfterDrop, nullptr); used && used->Parent) {
+    used->Parent->RemoveChild(used);
+    UpdateStyles();
+    NeedRelayout = NeedRepaint = true;
+  }
   if (NeedRestyle) {
     if (CalculateStyle(StyleSheet.get())) {
       CacheValid = false;

@@ -16,6 +16,7 @@
 #include "css/htmlcss_propids.h"
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_tablequery.h"
 
 namespace ht {
 
@@ -211,6 +212,10 @@ void TElement::DragDrop(int32_t X, int32_t Y) {
   }
   if (s) s->Position = M.DragPosition;
   L.DragOffsetX = L.DragOffsetY = 0;
+  // A group tag dropped on a header cell ungroups its table; the tag is
+  // then removed by the document after the release.
+  if (moved && AttributeIs(u"class", u"group-tag"))
+    if (const TTableQuery* q = GetTableQuery(); q && q->DropGroupTag(this, X, Y)) M.RemoveAfterDrop = this;
 }
 
 void TElement::SortableDrop(int32_t X, int32_t Y) {

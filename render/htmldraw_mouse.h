@@ -91,6 +91,9 @@ struct THtMouseState {
   bool ImageHandles = false;           // images get corner handles only
   bool HandlePressed = false;          // a handle is being dragged
   uint8_t HandleKind = 0;              // 1: round knobs, else square
+  // An element a drop has used up (a group tag that ungrouped a table):
+  // the document removes it once the release has been handled.
+  TElement* RemoveAfterDrop = nullptr;
 };
 
 }  // namespace ht

@@ -37,6 +37,9 @@ class TTableQuery {
   virtual TElement* GetPreviousCell(const TElement* Cell) const = 0;
   // The table's last cell, or null.
   virtual TElement* GetLastCell(const TElement* Table) const = 0;
+  // A group tag (class "group-tag") dropped at the document point: true
+  // when it fell on a table's header cell and ungrouped that table.
+  virtual bool DropGroupTag(TElement*, int32_t, int32_t) const { return false; }
 };
 
 // The registered table query, or null.

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -82,6 +84,12 @@ class TTableColumns {
     Items[size_t(I)].Width = {Value, false};
     Offsets.clear();
   }
+  // Column widths written into col elements (httables_resize.cpp).
+  void ResizeColumn(int32_t Col, float W);
+  void RewriteColElements();
+  void UpdateColElements();
+  // X with at most one decimal: 33.33 -> "33.3", 49.96 -> "50".
+  static std::string FormatPercent(float X);
   // Running sums of GetWidth for the cell placement of a layout pass
   // (Offsets[i] = columns 0 .. i - 1), so that a cell's place costs
   // constant time; made by FreezeOffsets, dropped by any width change.
@@ -192,6 +200,54 @@ class TTableElement : public TElement {
   // ---- Painting ----
   void PaintLayerRows(const TPaintContext& P);
   void PaintRowBackgrounds(int32_t From, int32_t To, const TPaintContext& P);
+  // The editor's row or column insert mark (httables_marks.cpp); Rows is
+  // the paint context of the rows (the table's content origin).
+  void PaintInsertMarks(const TPaintContext& Rows);
+
+  // ---- Editing (httables_edit.cpp, httables_edit_spans.cpp) ----
+  // Structural edits keep the element tree and the attributes ("colspan",
+  // "rowspan", "width", "span") in step, so that the serialised HTML
+  // carries them. Each edit checks its limits and the numbers it reads
+  // before it changes anything: it either completes or leaves the table as
+  // it was. Indexes are 0-based grid indexes.
+  void SetColCount(int32_t Count);
+  // Count 0 deletes every row; the table then asks to be removed (see
+  // DeleteRow).
+  void SetRowCount(int32_t Count);
+  // Inserts a column before grid column Index (ColCount appends); answers
+  // its col element. Raises "Too many table columns" at the limit.
+  TElement* InsertColumn(int32_t Index, const WString& Content, const WString& Width);
+  void DeleteColumn(int32_t Index);
+  void InsertRow(int32_t Index, const WString& Content);
+  // Deleting the last row leaves an empty table whose PendingRemoval is
+  // set; RemoveIfEmpty (called by the code that asked for the edit, never
+  // from inside the table's own operations) then removes it from its parent.
+  void DeleteRow(int32_t Index);
+  bool PendingRemoval = false;
+  // Removes (and frees) a table whose last row was deleted; true when it
+  // did. The table must not be used afterwards.
+  static bool RemoveIfEmpty(TTableElement* Table);
+  void MoveColumn(int32_t From, int32_t To);
+  // The body cell covering Col: of the only body row, or of the last body
+  // row that has one; null without.
+  TTableCell* GetBodyCell(int32_t Col) const;
+  // Removes width declarations from every cell.
+  void ClearCellWidths();
+
+  // ---- Sorting and grouping (httables_sort.cpp) ----
+  // Sorting reorders the body rows of each row group (the footer's rows
+  // stay), and the element tree with them.
+  void SetSortColumn(int32_t Value) { SortByColumn(Value); }
+  void SortByColumn(int32_t Col);
+  // The position in BodyRows of the group row of Row (0 above the first).
+  int32_t GroupIndexOf(const TTableRow* Row) const;
+  void GroupByColumn(int32_t Col);
+  // Inserts a group row labelled Text (as text) before body row Index.
+  void AddGroupRow(int32_t Index, const WString& Text);
+  void UngroupColumn(const WString& Field, int32_t TargetCol);
+
+  // ---- Column resize (httables_resize.cpp) ----
+  void CommitResize() override;
 
   // ---- Overrides ----
   void SetInnerHTML(const WString& HTML) override;
@@ -257,6 +313,8 @@ class TTableRow : public TElement {
   void SetRowHeight(float H);
   // The cell covering Col, or null.
   TTableCell* GetCellAtColumn(int32_t Col) const;
+  // Moves the cell covering From to the place of the cell covering To.
+  void MoveCell(int32_t From, int32_t To);
 
   bool CalculateStyle(TCSSStyleSheet* Sheet) override;
   bool LayoutVertical() override;
@@ -282,6 +340,18 @@ class TTableCell : public TElement {
   TTableCell* GetNextCell() const;
   TTableCell* GetPreviousCell() const;
 
+  // Merges the neighbouring cells into this one (larger span) or splits
+  // cells off (smaller span); spans are clamped to the table.
+  void SetColSpan(int32_t Span);
+  void SetRowSpan(int32_t Span);
+  // The width change of one cell's column while a resize runs.
+  void ApplyColumnResize(int32_t W);
+  void SetResizeWidth(int32_t W) override;
+  void CommitResize() override;
+  // A header cell dropped on another header cell of its table moves its
+  // column; dropped on a group box it groups the table by its column.
+  void DragDrop(int32_t X, int32_t Y) override;
+
   void AttributeChanged(std::string_view Name, const WString& Value) override;
   void FixupStyle() override;
   THAlign GetDefaultTextAlign() override;
@@ -290,6 +360,15 @@ class TTableCell : public TElement {
   int32_t GetTextLength() override { return 1; }
   void PaintBackground(const TPaintContext& P) override;
 };
+
+// For every name whose property Source's inline style declares, that
+// declaration is merged into Target's inline style (attribute rewritten).
+void CopyInlineProperties(TElement* Source, TElement* Target, std::initializer_list<std::string_view> Names);
+
+// A group tag dropped at the document point (X, Y): when it fell on a
+// header cell, that cell's table is ungrouped by the tag's "field" and true
+// is answered (the caller removes the tag).
+bool DropTagOnHeader(TElement* Tag, int32_t X, int32_t Y);
 
 // An integer attribute value as the table attributes read it (blanks
 // around it allowed); false when it is no integer.

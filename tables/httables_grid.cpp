@@ -283,8 +283,8 @@ TTableRow* TTableElement::GetRow(int32_t Index) const {
 TTableCell* TTableRow::GetCellAtColumn(int32_t Col) const {
   for (int32_t i = 0, n = GetCount(); i < n; ++i)
     if (auto* cell = dynamic_cast<TTableCell*>(GetChildElement(i));
-        cell && Col >= cell->Column && Col <= cell->Column + cell->ColSpan - 1)
-      return cell;
+        cell && Col >= cell->Column && Col <= cell->Column + cell->ColSpan - 1 && DisplayOf(cell) != dsNone)
+      return cell;  // (a hidden cell has no place in the grid)
   return nullptr;
 }
 

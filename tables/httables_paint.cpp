@@ -93,6 +93,7 @@ void TTableElement::PaintTable(TFlow* F, const TPaintContext& P) {
       PaintLayerRows(rows);
     }
     if (ownLevel && Borders(*this) && IntersectsPaintRect(P)) shifted([&] { PaintBorders(P); });
+    if (ownLevel) PaintInsertMarks(rows);
   } catch (...) {
     if (saved) canvas->RestoreState();
     throw;

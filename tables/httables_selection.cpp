@@ -59,6 +59,8 @@ class TTablesQuery final : public TTableQuery {
     auto* t = dynamic_cast<const TTableElement*>(Table);
     return t ? t->GetLastCell() : nullptr;
   }
+
+  bool DropGroupTag(TElement* Tag, int32_t X, int32_t Y) const override { return DropTagOnHeader(Tag, X, Y); }
 };
 
 }  // namespace

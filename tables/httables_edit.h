@@ -1,0 +1,48 @@
+// Helpers the table editing, sorting and grouping files share: making
+// elements of the document's classes, inserting them without leaks when an
+// insertion fails, and the document passes after an edit.
+#pragma once
+
+#include <memory>
+
+#include "tables/httables.h"
+
+namespace ht::tableedit {
+
+// The no-break space new cells hold.
+inline const WString& NoBreakSpace() {
+  static const WString text(1, char16_t(0xA0));
+  return text;
+}
+
+// A new element of the class the document registers for Tag, not inserted.
+std::unique_ptr<TElement> NewElement(TElement& Near, WStringView Tag);
+
+// Inserts Node after Ref in Parent (first child when Ref is null), before
+// Ref, or as the last child; the parent owns it then. Answers the node.
+TElement* PutAfter(TElement& Parent, THtNode* Ref, std::unique_ptr<TElement> Node);
+TElement* PutBefore(TElement& Parent, THtNode* Ref, std::unique_ptr<TElement> Node);
+TElement* PutLast(TElement& Parent, std::unique_ptr<TElement> Node);
+
+// A new cell with Tag and, when given, a text child holding Text.
+std::unique_ptr<TElement> NewCell(TElement& Near, WStringView Tag, const WString* Text);
+
+// The cell covering Col in grid row Row, also one that starts in an
+// earlier row and spans into it; null when none.
+TTableCell* CoveringCell(const TTableElement& Table, int32_t Col, int32_t Row);
+
+// The cell's own row's children that are cells, in order.
+inline bool IsCell(THtNode* N) { return dynamic_cast<TTableCell*>(N) != nullptr; }
+
+// The grid again from the tree, then the document's renumbering, restyle
+// and (for a document already laid out, when Layout) layout.
+void Refresh(TTableElement& Table, bool Layout);
+
+// Sets or removes the "colspan" ("rowspan") attribute for Span.
+void WriteColSpan(TTableCell& Cell, int32_t Span, bool RemoveAtOne);
+void WriteRowSpan(TTableCell& Cell, int32_t Span, bool RemoveAtOne);
+
+// Whether the element has a style attribute or inline declarations.
+bool HasInlineStyle(TElement& E);
+
+}  // namespace ht::tableedit

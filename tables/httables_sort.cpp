@@ -1,0 +1,387 @@
+// Sorting and grouping of a table's body rows. A sort reads every row's
+// key once (group membership, cell text, number or date), orders the rows
+// of each row group with a stable merge sort over those keys, and puts the
+// element tree in the same order, so that painting, selection and the
+// serialised HTML all follow it; the footer's rows and each later row
+// group keep their place. Grouping sorts by the column, inserts a group
+// row before each run of equal values and hides the column's cells;
+// ungrouping removes the group rows and shows the cells again.
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
+#include "base/htutils_dates.h"
+#include "base/htutils_text.h"
+#include "document/htmldraw_document.h"
+#include "markup/htmlpars_nodelist.h"
+#include "tables/httables_edit.h"
+
+namespace ht {
+
+using namespace tableedit;
+
+namespace {
+
+bool ClassIs(const TElement& E, WStringView Value) { return E.GetClassAttr() == Value; }
+
+bool ClassContains(const TElement& E, WStringView Part) {
+  return WStringView(E.GetClassAttr()).find(Part) != WStringView::npos;
+}
+
+WString CellText(TTableCell* C) { return C ? C->GetInnerText() : WString(); }
+
+// What the comparison of two rows reads, taken once before the sort.
+struct TRowKey {
+  int32_t Position = 0;    // in BodyRows before the sort
+  int32_t GroupIndex = 0;  // position of the row's group row
+  bool Total = false, Group = false;
+  bool HasCell = false;
+  bool IsFloat = false, IsDate = false;
+  bool DateValid = false;
+  double Number = 0, Date = 0;
+  std::string Text;  // UTF-8: bytes compare in code-point order
+};
+
+int Sign(double A, double B) { return A > B ? 1 : (A < B ? -1 : 0); }
+
+// The rules in order; only the comparison of the cells themselves is
+// turned round for a descending sort.
+int CompareKeys(const TRowKey& A, const TRowKey& B, bool Ascending) {
+  if (A.Total && B.Total) return 0;
+  if (A.Group || B.Group) return A.Position > B.Position ? 1 : -1;
+  if (A.GroupIndex != B.GroupIndex) return A.GroupIndex > B.GroupIndex ? 1 : -1;
+  if (A.Total) return 1;
+  if (B.Total) return -1;
+  if (!A.HasCell || !B.HasCell) return A.HasCell == B.HasCell ? 0 : (A.HasCell ? 1 : -1);
+  int r = A.Text.compare(B.Text);
+  r = r < 0 ? -1 : (r > 0 ? 1 : 0);
+  if (A.IsFloat)
+    r = Sign(A.Number, B.Number);
+  else if (A.IsDate && A.DateValid && B.DateValid)
+    r = Sign(A.Date, B.Date);
+  return Ascending ? r : -r;
+}
+
+// A stable bottom-up merge sort of Order by Less. It asks only Less and
+// stays within its buffers whatever Less answers.
+template <class TLess>
+void MergeSort(std::vector<int32_t>& Order, TLess Less) {
+  const size_t n = Order.size();
+  std::vector<int32_t> buffer(n);
+  for (size_t width = 1; width < n; width *= 2) {
+    for (size_t lo = 0; lo < n; lo += 2 * width) {
+      const size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+      size_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) buffer[k++] = Less(Order[j], Order[i]) ? Order[j++] : Order[i++];
+      while (i < mid) buffer[k++] = Order[i++];
+      while (j < hi) buffer[k++] = Order[j++];
+    }
+    Order.swap(buffer);
+  }
+}
+
+// Rebuilds Parent's child list in one pass: the slots holding the rows of
+// Old (in their child order) receive the rows of New in turn. Other
+// children keep their places.
+void ReorderChildren(TElement& Parent, const std::vector<TTableRow*>& Old, const std::vector<TTableRow*>& New) {
+  THtNodeList* list = Parent.GetNodes();
+  std::vector<std::unique_ptr<THtNode>> children = list->ExtractAll();
+  std::vector<size_t> slots;
+  slots.reserve(Old.size());
+  for (size_t i = 0, j = 0; i < children.size(); ++i)
+    if (j < Old.size() && children[i].get() == Old[j]) slots.push_back(i), ++j;
+  // Which slot each row came from.
+  std::vector<std::unique_ptr<THtNode>> rows(slots.size());
+  for (size_t k = 0; k < slots.size(); ++k) rows[k] = std::move(children[slots[k]]);
+  std::vector<size_t> from;
+  from.reserve(New.size());
+  {
+    std::vector<std::pair<const THtNode*, size_t>> index;
+    index.reserve(rows.size());
+    for (size_t k = 0; k < rows.size(); ++k) index.emplace_back(rows[k].get(), k);
+    std::sort(index.begin(), index.end());
+    for (TTableRow* r : New) {
+      auto it = std::lower_bound(index.begin(), index.end(), std::pair<const THtNode*, size_t>(r, 0));
+      from.push_back(it->second);
+    }
+  }
+  size_t next = 0;
+  for (size_t i = 0, k = 0; i < children.size(); ++i) {
+    if (k < slots.size() && slots[k] == i) {
+      list->Add(std::move(rows[from[next++]]));
+      ++k;
+    } else {
+      list->Add(std::move(children[i]));
+    }
+  }
+}
+
+// The rows moved: the document gives the tree new order keys at its next
+// pass (renumbering the whole document here would cost more than the sort).
+void AfterTreeChange(TTableElement& T) {
+  if (T.Document) T.Document->Invalidate(TInvalidateKind::ikTree);
+}
+
+}  // namespace
+
+int32_t TTableElement::GroupIndexOf(const TTableRow* Row) const {
+  int32_t i = Row ? Row->RowIndex - HeaderCount() : 0;
+  if (i < 0 || size_t(i) >= BodyRows.size() || BodyRows[size_t(i)] != Row) {
+    auto it = std::find(BodyRows.begin(), BodyRows.end(), Row);
+    i = it == BodyRows.end() ? 0 : int32_t(it - BodyRows.begin());
+  }
+  while (i > 0 && !(BodyRows[size_t(i)] && ClassIs(*BodyRows[size_t(i)], u"group"))) --i;
+  return i;
+}
+
+void TTableElement::SortByColumn(int32_t Col) {
+  if (Col < -1 || Col >= kMaxTableColumns) Col = -1;
+  if (!GridBuilt || std::find(BodyRows.begin(), BodyRows.end(), nullptr) != BodyRows.end()) BuildGrid();
+  SortAscending = Col != SortColumn ? true : !SortAscending;
+  if (!HeaderRows.empty()) {
+    if (SortColumn >= 0)
+      if (TTableCell* h = GetHeaderCell(SortColumn))
+        if (auto* a = dynamic_cast<THtmlNode*>(h->FindChild(u"a"))) {
+          a->RemoveClass(u"sort-up");
+          a->RemoveClass(u"sort-down");
+        }
+    if (Col >= 0)
+      if (TTableCell* h = GetHeaderCell(Col))
+        if (auto* a = dynamic_cast<THtmlNode*>(h->FindChild(u"a"))) a->AddClass(SortAscending ? u"sort-up" : u"sort-down");
+  }
+  SortColumn = int16_t(Col);
+  if (Col >= 0 && !BodyRows.empty()) {
+    // The keys, read once in the order before the sort.
+    const size_t n = BodyRows.size();
+    std::vector<TRowKey> keys(n);
+    int32_t group = 0;
+    bool anyDate = false;
+    for (size_t i = 0; i < n; ++i) {
+      TTableRow* row = BodyRows[i];
+      TRowKey& k = keys[i];
+      k.Position = int32_t(i);
+      k.Group = ClassIs(*row, u"group");
+      k.Total = ClassIs(*row, u"total");
+      if (k.Group) group = int32_t(i);
+      k.GroupIndex = group;
+      TTableCell* c = row->GetCellAtColumn(Col);
+      k.HasCell = c != nullptr;
+      if (!c) continue;
+      k.Text = WideToUtf8(CellText(c));
+      k.IsFloat = ClassContains(*c, u"float");
+      k.IsDate = !k.IsFloat && ClassContains(*c, u"date");
+      // Numbers and dates are read only where a pair may compare them: a
+      // row's own class decides how it compares with the rows after it,
+      // and the other row of such a pair is read the same way.
+      std::string number;
+      for (char ch : k.Text)
+        if (ch != ' ') number += ch;
+      k.Number = iStrToFloat(number);
+      if (ClassContains(*c, u"date")) anyDate = true;
+    }
+    if (anyDate)
+      for (TRowKey& k : keys) {
+        if (!k.HasCell) continue;
+        try {
+          k.Date = StrToDateFmt(k.Text, "");
+          k.DateValid = true;
+        } catch (const EHtException&) {
+          k.DateValid = false;
+        }
+      }
+    const bool ascending = SortAscending;
+    // Each row group's rows are sorted among themselves; the footer's stay.
+    std::vector<TTableRow*> sorted(BodyRows);
+    for (size_t a = 0; a < n;) {
+      size_t b = a + 1;
+      while (b < n && BodyRows[b]->Parent == BodyRows[a]->Parent) ++b;
+      TElement* parent = BodyRows[a]->GetParentElement();
+      if (parent && parent != TFoot && b - a > 1) {
+        std::vector<int32_t> order;
+        order.reserve(b - a);
+        for (size_t i = a; i < b; ++i) order.push_back(int32_t(i));
+        MergeSort(order, [&](int32_t x, int32_t y) { return CompareKeys(keys[size_t(x)], keys[size_t(y)], ascending) < 0; });
+        std::vector<TTableRow*> run(BodyRows.begin() + std::ptrdiff_t(a), BodyRows.begin() + std::ptrdiff_t(b));
+        std::vector<TTableRow*> now;
+        now.reserve(b - a);
+        for (int32_t i : order) now.push_back(BodyRows[size_t(i)]);
+        if (now != run) ReorderChildren(*parent, run, now);
+        std::copy(now.begin(), now.end(), sorted.begin() + std::ptrdiff_t(a));
+      }
+      a = b;
+    }
+    BodyRows.swap(sorted);
+    AfterTreeChange(*this);
+  }
+  try {
+    PlaceCells();
+  } catch (const EHtException& e) {
+    GridError = e.what();
+  }
+  SortApplied = true;
+  if (auto* doc = dynamic_cast<THtDocument*>(Document)) doc->NeedRestyle = doc->NeedRelayout = true;
+}
+
+// ---- Grouping -----------------------------------------------------------------------
+
+namespace {
+
+// A cell of the grouping column: a "desc" element, not displayed from now
+// on (the default sheet hides "desc" at its next restyle too, so that the
+// cells need no restyle now).
+void HideCell(TTableCell& C) {
+  C.SetTag(u"desc");
+  if (C.GetStyle()) C.GetStyle()->Display = TDisplayStyle::dsNone;
+}
+
+// A group row: one cell spanning Columns holding Label as text ("-" for a
+// blank label).
+std::unique_ptr<TElement> NewGroupRow(TTableElement& T) {
+  std::unique_ptr<TElement> row = NewElement(T, u"tr");
+  row->SetClassAttr(u"group");
+  if (auto* r = dynamic_cast<TTableRow*>(row.get())) r->Table = &T;
+  return row;
+}
+
+// The row's one cell and its text, made in place (constant time, however
+// many rows the row group holds).
+void FillGroupRow(TElement& Row, TTableElement& T, int32_t Columns, const WString& Label) {
+  TElement* cell = TElement::From(Row.AddChild(T.GetNodeClass(u"td", nullptr)));
+  if (!cell) return;
+  cell->SetTag(u"td");
+  cell->NodeType = THtmlTokenKind::tkName;
+  cell->SetAttribute(u"colspan", Utf8ToWide(std::to_string(std::max(Columns, 1))));
+  THtNode* text = cell->AddChild(T.GetNodeClass(u"", nullptr));
+  const bool blank = BlankAnsiString(WideToUtf8(Label));
+  if (text) text->Content = blank ? WString(u"-") : Label;
+}
+
+}  // namespace
+
+void TTableElement::AddGroupRow(int32_t Index, const WString& Text) {
+  if (Index < 0 || size_t(Index) >= BodyRows.size() || !BodyRows[size_t(Index)]) return;
+  TTableRow* before = BodyRows[size_t(Index)];
+  TElement* parent = before->GetParentElement();
+  TElement* row = PutBefore(*parent, before, NewGroupRow(*this));
+  FillGroupRow(*row, *this, ColCount, Text);
+  BodyRows.insert(BodyRows.begin() + Index, static_cast<TTableRow*>(row));
+}
+
+void TTableElement::GroupByColumn(int32_t Col) {
+  if (BodyRows.empty() || Col < 0 || Col >= ColCount) return;
+  if (std::find(BodyRows.begin(), BodyRows.end(), nullptr) != BodyRows.end()) BuildGrid();
+  if (SortColumn != Col) SortByColumn(Col);
+  std::vector<TTableCell*> headers;
+  for (TTableRow* row : HeaderRows)
+    if (TTableCell* c = row ? row->GetCellAtColumn(Col) : nullptr) headers.push_back(c);
+  // Where the groups start, read in one pass over the sorted rows.
+  const int32_t columns = ColCount;
+  std::vector<std::pair<size_t, WString>> starts;
+  std::vector<TTableCell*> hide;
+  WString current = CellText(BodyRows.front()->GetCellAtColumn(Col));
+  starts.emplace_back(0, current);
+  for (size_t i = 0; i < BodyRows.size(); ++i) {
+    TTableCell* c = BodyRows[i]->GetCellAtColumn(Col);
+    if (i > 0 && !ClassIs(*BodyRows[i], u"total")) {
+      WString v = CellText(c);
+      if (v != current) {
+        starts.emplace_back(i, v);
+        current = std::move(v);
+      }
+    }
+    if (c) hide.push_back(c);
+  }
+  for (TTableCell* c : headers) {
+    HideCell(*c);
+    c->SetClassAttr(u"");
+  }
+  for (TTableCell* c : hide) HideCell(*c);
+  // The group rows go in: per parent, one rebuild of its child list.
+  std::vector<TTableRow*> rows;
+  rows.reserve(BodyRows.size() + starts.size());
+  size_t s = 0;
+  for (size_t i = 0; i < BodyRows.size(); ++i) {
+    if (s < starts.size() && starts[s].first == i) {
+      TElement* parent = BodyRows[i]->GetParentElement();
+      std::unique_ptr<TElement> g = NewGroupRow(*this);
+      TElement* placed = g.get();
+      // Appended, then moved into place by the rebuild below.
+      parent->GetNodes()->Add(std::unique_ptr<THtNode>(g.release()));
+      placed->SetParentElement(parent);
+      FillGroupRow(*placed, *this, columns, starts[s].second);
+      rows.push_back(static_cast<TTableRow*>(placed));
+      ++s;
+    }
+    rows.push_back(BodyRows[i]);
+  }
+  // Each parent's rows in the new order (group rows included).
+  for (size_t a = 0; a < rows.size();) {
+    size_t b = a + 1;
+    TElement* parent = rows[a]->GetParentElement();
+    while (b < rows.size() && rows[b]->Parent == parent) ++b;
+    std::vector<TTableRow*> now(rows.begin() + std::ptrdiff_t(a), rows.begin() + std::ptrdiff_t(b));
+    // The child order as it stands: the old rows, then the appended ones.
+    std::vector<TTableRow*> old;
+    std::unordered_set<const THtNode*> inRun(now.begin(), now.end());
+    for (int32_t k = 0, n = parent->GetCount(); k < n; ++k)
+      if (THtNode* c = parent->GetChildNodes(k); c && inRun.count(c)) old.push_back(static_cast<TTableRow*>(c));
+    ReorderChildren(*parent, old, now);
+    a = b;
+  }
+  BodyRows.swap(rows);
+  RowCount = HeaderCount() + int32_t(BodyRows.size());
+  AfterTreeChange(*this);
+  Refresh(*this, true);
+}
+
+void TTableElement::UngroupColumn(const WString& Field, int32_t TargetCol) {
+  TTableCell* target = GetHeaderCell(TargetCol);
+  TTableCell* found = nullptr;
+  for (TTableRow* row : HeaderRows)
+    if (THtNode* c = row && !Field.empty() ? row->FindChildByAttr(u"field", Field) : nullptr) {
+      c->SetTag(u"th");
+      if (auto* e = TElement::From(c)) e->InvalidateStyle(true);
+      if (auto* cell = dynamic_cast<TTableCell*>(c)) found = cell;
+    }
+  // The group rows go, each parent's list rebuilt once.
+  std::vector<TTableRow*> kept;
+  kept.reserve(BodyRows.size());
+  std::unordered_set<THtNode*> groupRows;
+  for (TTableRow* row : BodyRows)
+    if (row && ClassIs(*row, u"group"))
+      groupRows.insert(row);
+    else if (row)
+      kept.push_back(row);
+  std::unordered_set<THtNode*> parents;
+  for (THtNode* g : groupRows) parents.insert(g->Parent);
+  for (THtNode* p : parents) {
+    THtNodeList* list = p->GetNodes();
+    std::vector<std::unique_ptr<THtNode>> children = list->ExtractAll();
+    std::vector<std::unique_ptr<THtNode>> dropped;
+    for (std::unique_ptr<THtNode>& c : children)
+      if (groupRows.count(c.get()))
+        dropped.push_back(std::move(c));
+      else
+        list->Add(std::move(c));
+    for (std::unique_ptr<THtNode>& d : dropped) {
+      if (auto* r = dynamic_cast<TTableRow*>(d.get())) r->Table = nullptr;
+      d.reset();
+    }
+  }
+  BodyRows.swap(kept);
+  for (TTableRow* row : BodyRows)
+    for (int32_t k = 0, n = row->GetCount(); k < n; ++k)
+      if (TElement* c = row->GetChildElement(k); c && c->AttributeIs(u"field", Field) && !Field.empty()) {
+        c->SetTag(u"td");
+        c->InvalidateStyle(true);
+      }
+  RowCount = HeaderCount() + int32_t(BodyRows.size());
+  AfterTreeChange(*this);
+  Refresh(*this, true);
+  if (target && found) {
+    // Target may have moved in the rebuilt grid: its column now.
+    MoveColumn(found->Column, target->Column);
+  }
+}
+
+}  // namespace ht

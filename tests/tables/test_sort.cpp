@@ -1,0 +1,155 @@
+// Sorting and grouping of body rows: directions and markers, numbers,
+// dates and text, group and total rows, group rows in and out again, and
+// the serialised order of row groups.
+#include <gtest/gtest.h>
+
+#include "tests/tables/table_test_util.h"
+
+namespace ht {
+namespace {
+
+using tabletest::TableTest;
+
+class TableSort : public TableTest {
+ protected:
+  std::string Html(const std::string& Id = "t") { return WideToUtf8(Table(Id)->GetOuterHTML()); }
+  // The first cell's text of every body row, in order, joined by "|".
+  std::string Order(int Col = 0) {
+    std::string s;
+    for (TTableRow* r : Table()->BodyRows) {
+      if (!s.empty()) s += "|";
+      TTableCell* c = r->GetCellAtColumn(Col);
+      s += c ? WideToUtf8(c->GetInnerText()) : "_";
+    }
+    return s;
+  }
+  std::string Marker(const std::string& Id) { return WideToUtf8(ById(Id)->GetClassAttr()); }
+};
+
+TEST_F(TableSort, SameColumnTogglesAnotherStartsAscending) {
+  Load("<table id=t><thead><tr><th><a id=h0>n</a></th><th><a id=h1>t</a></th></tr></thead>"
+       "<tr><td>b</td><td>2</td></tr><tr><td>a</td><td>3</td></tr><tr><td>c</td><td>1</td></tr></table>", 0);
+  TTableElement* t = Table();
+  t->SetSortColumn(0);
+  EXPECT_EQ(Order(), "a|b|c");
+  EXPECT_EQ(Marker("h0"), "sort-up");
+  t->SetSortColumn(0);
+  EXPECT_EQ(Order(), "c|b|a");
+  EXPECT_EQ(Marker("h0"), "sort-down");
+  t->SetSortColumn(1);
+  EXPECT_EQ(Order(1), "1|2|3");
+  EXPECT_EQ(Marker("h0"), "");
+  EXPECT_EQ(Marker("h1"), "sort-up");
+  EXPECT_TRUE(t->SortAscending);
+  t->SetSortColumn(-1);
+  EXPECT_EQ(Order(1), "1|2|3");
+  EXPECT_EQ(Marker("h1"), "");
+  EXPECT_TRUE(t->SortApplied);
+  EXPECT_EQ(Html(), "<table id=\"t\"><thead><tr><th><a id=\"h0\">n</a></th><th><a id=\"h1\">t</a></th></tr></thead>"
+                    "<tbody><tr><td>c</td><td>1</td></tr><tr><td>b</td><td>2</td></tr><tr><td>a</td><td>3</td></tr>"
+                    "</tbody></table>");
+}
+
+TEST_F(TableSort, NumbersDatesAndText) {
+  const struct {
+    const char* Class;
+    const char* Cells;  // body rows of one cell, '|' between
+    const char* Up;
+    const char* Down;
+  } cases[] = {
+      {"", "200|1 000|30", "1 000|200|30", "30|200|1 000"},
+      {"float", "200|1 000|30", "30|200|1 000", "1 000|200|30"},
+      {"price float", "2,5|-1|x", "-1|x|2,5", "2,5|x|-1"},
+      {"date", "2021-03-01|2020-12-31|2021-01-15", "2020-12-31|2021-01-15|2021-03-01",
+       "2021-03-01|2021-01-15|2020-12-31"},
+      // Not a date: that pair compares as text.
+      {"date", "2021-03-01|zzz|2020-12-31", "2020-12-31|2021-03-01|zzz", "zzz|2021-03-01|2020-12-31"},
+  };
+  for (const auto& c : cases) {
+    std::string html = "<table id=t>";
+    std::string cells = c.Cells;
+    for (size_t a = 0; a <= cells.size();) {
+      size_t b = std::min(cells.find('|', a), cells.size());
+      html += "<tr><td class='" + std::string(c.Class) + "'>" + cells.substr(a, b - a) + "</td></tr>";
+      a = b + 1;
+    }
+    Load(html + "</table>", 0);
+    Table()->SortByColumn(0);
+    EXPECT_EQ(Order(), c.Up) << c.Class << " " << c.Cells;
+    Table()->SortByColumn(0);
+    EXPECT_EQ(Order(), c.Down) << c.Class << " " << c.Cells;
+  }
+}
+
+// Missing cells first in both directions; a total row last in its group;
+// group rows stay where they are.
+TEST_F(TableSort, GroupAndTotalRowsKeepTheirPlaces) {
+  Load("<table id=t><tr><td>b</td><td>x</td></tr><tr class=total><td>t1</td></tr><tr><td>a</td></tr>"
+       "<tr class=group><td>G</td></tr><tr><td>d</td></tr><tr class=total><td>t2</td></tr><tr><td>c</td></tr>"
+       "<tr><td>e</td></tr></table>", 0);
+  Table()->SortByColumn(1);
+  EXPECT_EQ(Order(), "a|b|t1|G|d|c|e|t2");
+  Table()->SortByColumn(1);
+  EXPECT_EQ(Order(), "a|b|t1|G|d|c|e|t2");
+  Table()->SortByColumn(0);
+  EXPECT_EQ(Order(), "a|b|t1|G|c|d|e|t2");
+  Table()->SortByColumn(0);
+  EXPECT_EQ(Order(), "b|a|t1|G|e|d|c|t2");
+}
+
+// The footer's rows and a later row group keep their places; the tree
+// follows the sort.
+TEST_F(TableSort, RowGroupsSortApart) {
+  Load("<table id=t><tbody><tr><td>2</td></tr><tr><td>1</td></tr></tbody><tfoot><tr><td>9</td></tr><tr><td>0</td></tr>"
+       "</tfoot><tbody><tr><td>5</td></tr><tr><td>4</td></tr></tbody></table>", 0);
+  Table()->SortByColumn(0);
+  EXPECT_EQ(Html(), "<table id=\"t\"><tbody><tr><td>1</td></tr><tr><td>2</td></tr></tbody><tfoot><tr><td>9</td></tr>"
+                    "<tr><td>0</td></tr></tfoot><tbody><tr><td>4</td></tr><tr><td>5</td></tr></tbody></table>");
+}
+
+TEST_F(TableSort, GroupThenUngroupRestoresTheTable) {
+  const std::string source =
+      "<table id=\"t\"><thead><tr><th field=\"k\">Key</th><th field=\"v\">Value</th></tr></thead><tbody>"
+      "<tr><td field=\"k\">A</td><td field=\"v\">1</td></tr><tr><td field=\"k\">A</td><td field=\"v\">2</td></tr>"
+      "<tr><td field=\"k\">B</td><td field=\"v\">3</td></tr><tr class=\"total\"><td field=\"k\">Z</td>"
+      "<td field=\"v\">6</td></tr></tbody></table>";
+  Load(source, 0);
+  ASSERT_EQ(Html(), source);
+  TTableElement* t = Table();
+  t->GroupByColumn(0);
+  EXPECT_EQ(Html(), "<table id=\"t\"><thead><tr><desc field=\"k\">Key</desc><th field=\"v\">Value</th></tr></thead><tbody>"
+                    "<tr class=\"group\"><td colspan=\"2\">A</td></tr><tr><desc field=\"k\">A</desc><td field=\"v\">1</td>"
+                    "</tr><tr><desc field=\"k\">A</desc><td field=\"v\">2</td></tr><tr class=\"group\"><td colspan=\"2\">B"
+                    "</td></tr><tr><desc field=\"k\">B</desc><td field=\"v\">3</td></tr><tr class=\"total\"><desc field="
+                    "\"k\">Z</desc><td field=\"v\">6</td></tr></tbody></table>");
+  // The grouping column is hidden: the grid has the value column only.
+  EXPECT_EQ(t->BodyRows[1]->GetChildElement(0)->GetStyle()->Display, TDisplayStyle::dsNone);
+  EXPECT_EQ(t->BodyRows[1]->GetCellAtColumn(0)->GetInnerText(), u"1");
+  t->UngroupColumn(u"k", -1);  // no drop target: no column moves
+  EXPECT_EQ(Html(), source);
+  // Dropped on the header of the (visible) first column, the ungrouped
+  // column moves to that header's place, after it.
+  t->GroupByColumn(0);
+  t->UngroupColumn(u"k", 0);
+  EXPECT_EQ(Html(), "<table id=\"t\"><thead><tr><th field=\"v\">Value</th><th field=\"k\">Key</th></tr></thead><tbody>"
+                    "<tr><td field=\"v\">1</td><td field=\"k\">A</td></tr><tr><td field=\"v\">2</td><td field=\"k\">A"
+                    "</td></tr><tr><td field=\"v\">3</td><td field=\"k\">B</td></tr><tr class=\"total\"><td field=\"v\">6"
+                    "</td><td field=\"k\">Z</td></tr></tbody></table>");
+  // A field no header carries: the group rows go, no column moves.
+  t->GroupByColumn(0);
+  t->UngroupColumn(u"nothing", 0);
+  EXPECT_EQ(Html().find("group"), std::string::npos);
+}
+
+TEST_F(TableSort, GroupLabelsAreText) {
+  Load("<table id=t><tr><td>&lt;script&gt;alert(1)&lt;/script&gt;</td><td>1</td></tr><tr><td> </td><td>2</td></tr>"
+       "</table>", 0);
+  Table()->GroupByColumn(0);
+  EXPECT_EQ(Html(), "<table id=\"t\"><tbody><tr class=\"group\"><td colspan=\"2\">-</td></tr><tr><desc> </desc><td>2</td></tr>"
+                    "<tr class=\"group\"><td colspan=\"2\">&lt;script&gt;alert(1)&lt;/script&gt;</td></tr><tr><desc>"
+                    "&lt;script&gt;alert(1)&lt;/script&gt;</desc><td>1</td></tr></tbody></table>");
+  EXPECT_EQ(Table()->BodyRows[2]->GetChildElement(0)->GetCount(), 1);  // one text node, no script element
+}
+
+}  // namespace
+}  // namespace ht
