@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "canvas/htcanvas_contract.h"
 #include "css/htmlcss_style.h"
@@ -30,6 +31,35 @@ float FlowTop(TElement& E) {
   TRectF content;
   E.GetContentRect(content);
   return E.GetRealTop() + content.Top + E.VertContentOffset;
+}
+
+// The document y where E starts: its first line block for an inline
+// element (whose box says nothing), else its box.
+float StartTop(TElement& E) {
+  TBaseElementStyle* s = E.GetStyle();
+  if (s && s->Display == dsInline)
+    if (THtLineBlock* b = E.GetFirstBlock(); b && E.ContainingBlock && E.ContainingBlock != &E)
+      if (auto* owner = TElement::From(E.ContainingBlock)) {
+        // An edge block holds no place of its own.
+        while (IsInlineEdge(b) && b->Next) b = b->Next;
+        return FlowTop(*owner) + b->Y;
+      }
+  return DocTop(E);
+}
+
+// The document rows a row group's rows take (the group's own box does not
+// hold them); false without rows.
+bool RowsExtent(TElement& Group, float& Top, float& Bottom) {
+  bool any = false;
+  for (int32_t i = 0, n = Group.GetCount(); i < n; ++i) {
+    TElement* row = Group.GetChildElement(i);
+    if (!row || row->IsTextNode() || !row->GetStyle() || row->GetStyle()->Display != dsTableRow) continue;
+    const float t = DocTop(*row), b = t + row->GetBoxHeight();
+    Top = any ? std::min(Top, t) : t;
+    Bottom = any ? std::max(Bottom, b) : b;
+    any = true;
+  }
+  return any;
 }
 
 bool IsTag(const TElement& E, std::u16string_view Tag) { return WStringView(E.Tag) == Tag; }
@@ -110,19 +140,26 @@ void THtPager::CollectElement(TElement& E, int32_t Depth) {
       note.Height = std::round(std::max(E.GetBoxHeight(), 0.0f));
       TElement* call = E.AfterElement.get();
       THtLineBlock* b = call ? call->GetFirstBlock() : nullptr;
-      if (b && call->ContainingBlock) {
-        auto* owner = TElement::From(call->ContainingBlock);
-        note.Anchor = owner ? FlowTop(*owner) + b->Y : 0;
-      } else if (auto* parent = E.GetParentElement()) {
-        note.Anchor = DocTop(*parent);
-      }
+      auto* owner = b && call->ContainingBlock ? TElement::From(call->ContainingBlock) : nullptr;
+      if (owner)
+        note.Anchor = FlowTop(*owner) + b->Y;
+      else if (auto* parent = E.GetParentElement())
+        note.Anchor = StartTop(*parent);
       Notes.push_back(note);
+      // The call paints in the text before the footnote itself is painted
+      // (at the page bottom): it needs the footnote's opacity by then.
+      float opacity = 1;
+      for (TElement* e = &E; e; e = e->GetParentElement())
+        if (TBaseElementStyle* es = e->GetStyle()) opacity *= es->GetOpacity();
+      s->EffectiveOpacity = opacity;
+      // Paged media has no paint layers: the call paints with the text.
+      if (call && call->GetStyle()) call->GetStyle()->ZIndex = 0;
     }
     return;
   }
   if (s->Position == epAbsolute || s->Position == epFixed) return;
   if (auto* section = dynamic_cast<TPageBreakElement*>(&E)) {
-    Sections.push_back({DocTop(E), section});
+    Sections.push_back({StartTop(E), section});
     return;
   }
   const float top = DocTop(E), height = E.GetBoxHeight(), bottom = top + height;
@@ -145,11 +182,17 @@ void THtPager::CollectElement(TElement& E, int32_t Depth) {
       Spans.push_back({top, bottom});
       return;
     }
+  } else if (d == dsTableRowGroup) {
+    // A kept group moves whole while it is well short of a page.
+    float groupTop = 0, groupBottom = 0;
+    if (avoid && RowsExtent(E, groupTop, groupBottom) && groupBottom - groupTop < slice * 0.8f)
+      Spans.push_back({groupTop, groupBottom});
   } else if (d == dsTable || d == dsInlineTable) {
     if (avoid && height <= slice) Spans.push_back({top, bottom});
     for (int32_t i = 0, n = E.GetCount(); i < n; ++i)
       if (TElement* c = E.GetChildElement(i); c && IsTag(*c, u"thead") && c->GetStyle()) {
-        const float headTop = DocTop(*c), headBottom = headTop + c->GetBoxHeight();
+        float headTop = 0, headBottom = 0;
+        RowsExtent(*c, headTop, headBottom);
         if (headBottom > headTop && headBottom - headTop < slice / 2)
           Heads.push_back({top, bottom, headTop, headBottom});
         break;
@@ -301,6 +344,13 @@ void THtPager::Record(THtCanvas& Canvas) {
     ~TEnd() { C.EndDraw(); }
   } end{Canvas};
   THtFlagScope busy(Doc.Busy);
+  // The tree paints on Canvas for the duration.
+  struct TStandIn {
+    THtCanvas*& Slot;
+    THtCanvas* Old;
+    TStandIn(THtCanvas*& S, THtCanvas* C) : Slot(S), Old(S) { Slot = C; }
+    ~TStandIn() { Slot = Old; }
+  } standIn(Doc.PaintCanvas, &Canvas);
   const TLayoutContext saved = Doc.LayoutContext;
   Doc.AfterLayout();
   Canvas.SetPageSize(96, wMM, hMM);
@@ -341,17 +391,21 @@ void THtPager::PaintSlice(THtCanvas& Canvas, float DocTopY, float DocBottomY, fl
   L.Paged = true;
 }
 
-void THtPager::PaintRunning(THtCanvas& Canvas, TElement& E, float Y) {
-  // The element is styled again for the page (counter(page) changes) and
-  // laid out; its paint origin is where the layout puts running boxes,
-  // moved so that its box top lands on Y of the page.
+void THtPager::PaintRunning(THtCanvas& Canvas, TElement& E, float Y, bool Relayout) {
+  // A heading or footer is styled again for the page (counter(page)
+  // changes) and laid out; a footnote is not (its call lies in the text
+  // outside it). The paint origin is where the layout puts running boxes,
+  // moved so that the box top lands on Y of the page.
   TLayoutContext& L = Doc.LayoutContext;
-  E.InvalidateStyle(true);
-  E.CalculateStyle(Doc.StyleSheet.get());
-  E.LayoutBlock(nullptr);
-  E.ResetLayout();
-  E.LayoutVertical();
-  E.LayoutPositioned();
+  if (Relayout) {
+    E.SetFlag(nfRestyleSubtree, true);
+    E.SetStyleCalculated(false);
+    E.CalculateStyle(Doc.StyleSheet.get());
+    E.LayoutBlock(nullptr);
+    E.ResetLayout();
+    E.LayoutVertical();
+    E.LayoutPositioned();
+  }
   L.Paged = true;
   L.ScrollX = L.ScrollY = 0;
   const THtPageSetup& setup = Doc.PageSetup;
@@ -366,8 +420,11 @@ void THtPager::PaintRunning(THtCanvas& Canvas, TElement& E, float Y) {
   paintedTop += E.BoxRect.Top;
   Canvas.Scene.UpdateRect = Canvas.Scene.Bounds;
   THtCanvasStateGuard state(Canvas);
-  Canvas.Translate(setup.MarginLeft, Y - paintedTop);
+  Canvas.Translate(setup.MarginLeft - E.BoxRect.Left, Y - paintedTop);
+  // Its text changed with the page: the paint caches go.
+  const bool keep = std::exchange(Doc.KeepPaintCaches, false);
   TPaintContext P = Doc.StartPaintContext();
+  Doc.KeepPaintCaches = keep;
   E.PaintElement(Doc.RootFlow.get(), P);
 }
 
@@ -444,20 +501,21 @@ void THtPager::PaintPage(THtCanvas& Canvas, int32_t Index) {
   THtPageSlice& page = Pages[size_t(Index)];
   TLayoutContext& L = Doc.LayoutContext;
   L.CurrentPage = Index;
+  // As the paint pass does: footnotes, heading and footer, then the tree.
+  // Footnotes stand at the bottom of the content area, above the footer.
+  const THtPageSetup& setup = Doc.PageSetup;
+  float noteY = setup.MarginTop + AreaHeight - BottomReserve - page.FootnoteHeight;
+  for (TElement* note : page.Footnotes) {
+    PaintRunning(Canvas, *note, noteY, false);
+    noteY += std::round(note->GetBoxHeight());
+  }
+  PaintFurniture(Canvas, Index);
   float y = 0;
   if (page.HeadBottom > page.HeadTop) {
     PaintSlice(Canvas, page.HeadTop, page.HeadBottom, 0);
     y = (page.HeadBottom - page.HeadTop) * Scale;
   }
   PaintSlice(Canvas, page.Top, page.Bottom, y);
-  // Footnotes stand at the bottom of the content area, above the footer.
-  const THtPageSetup& setup = Doc.PageSetup;
-  float noteY = setup.MarginTop + AreaHeight - BottomReserve - page.FootnoteHeight;
-  for (TElement* note : page.Footnotes) {
-    PaintRunning(Canvas, *note, noteY);
-    noteY += std::round(note->GetBoxHeight());
-  }
-  PaintFurniture(Canvas, Index);
 }
 
 }  // namespace ht

@@ -99,7 +99,7 @@ class THtPager {
   void PaintSlice(THtCanvas& Canvas, float DocTop, float DocBottom, float PageY);
   void PaintFurniture(THtCanvas& Canvas, int32_t Index);
   TElement* SectionFurniture(const THtPageSlice& Page, int32_t Index, std::u16string_view Tag);
-  void PaintRunning(THtCanvas& Canvas, TElement& E, float Y);
+  void PaintRunning(THtCanvas& Canvas, TElement& E, float Y, bool Relayout = true);
 
   THtDocument& Doc;
   bool Done = false;
