@@ -387,6 +387,7 @@ void THtPager::PaintSlice(THtCanvas& Canvas, float DocTopY, float DocBottomY, fl
   if (Scale != 1) Canvas.Scale(Scale, Scale);
   Canvas.Translate(0, -DocTopY);
   TPaintContext P = Doc.StartPaintContext();
+  P.WalkVisibleLines = true;
   Doc.PaintElement(Doc.RootFlow.get(), P);
   L.Paged = true;
 }

@@ -201,5 +201,46 @@ TEST_F(Paged, RunningFooterNumbersPagesAndTableHeadRepeats) {
   }
 }
 
+// Every line of a long document is recorded on its page (a line touching
+// the break also on the next one, clipped away there), and each page's
+// walk visits only the part of the document near its slice.
+TEST_F(Paged, EachLineOnItsPageAndPagesWalkTheirSliceOnly) {
+  std::string body;
+  constexpr int kLines = 400;
+  for (int i = 0; i < kLines; ++i) body += "<p style='margin:0'>line " + std::to_string(i) + "</p>";
+  Load(body);
+  int64_t visits = 0;
+  Doc->OnPaintElement = [&](TElement* E) { visits += E->Tag == u"p"; };
+  THtMetaCanvas recorder;
+  const int32_t count = Doc->RecordPages(recorder);
+  ASSERT_GE(count, 10);
+  std::vector<int> seen(kLines, 0);
+  for (int32_t i = 0; i < count; ++i) {
+    THtMetaList& list = *static_cast<THtPageMeta&>(recorder.GetPage(i)).MetaList;
+    for (int32_t k = 0; k < list.GetCount(); ++k)
+      if (auto* t = dynamic_cast<THtMetaTextRec*>(&list.GetItem(k)); t && t->Text.starts_with(u"line "))
+        ++seen[size_t(std::stoi(WideToUtf8(t->Text.substr(5))))];
+  }
+  for (int i = 0; i < kLines; ++i) {
+    EXPECT_GE(seen[size_t(i)], 1) << "line " << i;
+    EXPECT_LE(seen[size_t(i)], 2) << "line " << i;
+  }
+  EXPECT_LT(visits, 4 * kLines);
+}
+
+// "fit": content wider than the page is scaled down to the page width, and
+// a page then holds as much more of the document.
+TEST_F(Paged, FitScalesWideContentToThePage) {
+  Doc = test::LoadPage("<html><head><style>@page{size:500px 500px fit;margin:0}body{margin:0}</style></head>"
+                       "<body><div style='width:2000px;height:5000px'></div></body></html>",
+                       true);
+  THtPager pager(*Doc);
+  pager.Paginate();
+  EXPECT_TRUE(Doc->PageSetup.FitToPage);
+  EXPECT_NEAR(pager.Scale, 0.25, 0.01);
+  EXPECT_NEAR(pager.SliceHeight(), 2000, 20);
+  EXPECT_NEAR(double(pager.Pages.size()), 3, 0.5);
+}
+
 }  // namespace
 }  // namespace ht
