@@ -19,6 +19,7 @@
 #include "css/htmlcss_sheet.h"
 #include "document/htmldraw_global.h"
 #include "document/htmldraw_images.h"
+#include "document/htmldraw_pagesetup.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_selection.h"
 #include "render/htmldraw_text.h"
@@ -226,6 +227,18 @@ class THtDocument : public THtDocumentBase, public TElement {
   // adds them; a restyle pass drops those no longer running.
   std::vector<TElement*> RunningElements;
   void AddRunningElement(TElement* Element) override;
+
+  // ---- Paged media (htmldraw_pages_setup.cpp) ---------------------------------
+  THtPageSetup PageSetup;
+  // Print media and paged layout from now on; the page size from SizeText,
+  // else from the @page rule's size (with its margins). Orientation 0
+  // portrait, 1 landscape, 2 as the size text says.
+  void SetupPagedMedia(int32_t Orientation, const WString& SizeText);
+  // The page size and orientation from a size text, in whole millimetres.
+  void ApplyPageSizeText(const WString& Text);
+  // Lays the document out in pages and records them into Canvas (a paged
+  // canvas); the number of pages.
+  int32_t RecordPages(THtCanvas& Canvas);
 
   // ---- Pending work and what changed ----------------------------------------
   // Set through Invalidate by the element code, cleared by the passes that

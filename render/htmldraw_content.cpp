@@ -181,6 +181,9 @@ void TElement::UpdatePseudoElement(int Slot, TCSSWeightList& List, TCSSStyleShee
     } else {
       TElement* run = SoleChild(pseudo, &TTextElement::ClassInfo());
       run->SharedStyle = pseudo.Style.get();
+      // New text (a page counter on the next page) needs its display text
+      // built again.
+      if (auto* t = dynamic_cast<TTextElement*>(run); t && t->Content != text) t->TextFlags &= ~TTextElement::tfDisplayText;
       run->Content = text;
       run->CalculateStyle(Sheet);
     }

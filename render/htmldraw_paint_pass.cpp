@@ -14,6 +14,7 @@
 #include "css/htmlcss_propids.h"
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_paged_paint.h"
 #include "render/htmldraw_paint_util.h"
 
 namespace ht {
@@ -331,7 +332,13 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
   if (!HasFlag(nfOwnLayer) || ZLevels.size() < 2) {
     const int32_t z = HasFlag(nfOwnLayer) && !ZLevels.empty() ? ZLevels.front() : P.Layer;
     walk.Pos.Layer = z;
-    for (THtLineBlock* b = flow->FirstBlock; b; b = b->Next) b = paintBlock(b, z);
+    THtLineBlock* first = flow->FirstBlock;
+    int32_t lastLine = std::numeric_limits<int32_t>::max();
+    if (P.WalkVisibleLines && !HasFlag(nfHasOutOfFlow)) VisibleLineRange(*flow, *P.Canvas, first, lastLine);
+    for (THtLineBlock* b = first; b; b = b->Next) {
+      if (b->LineIndex > lastLine && !(b->Flags & lbSkipped)) break;
+      b = paintBlock(b, z);
+    }
     return;
   }
   // Several levels: the blocks are sorted into one list per level in one

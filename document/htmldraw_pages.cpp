@@ -1,0 +1,522 @@
+#include "document/htmldraw_pages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "canvas/htcanvas_contract.h"
+#include "css/htmlcss_style.h"
+#include "document/htmldraw_document.h"
+#include "render/htmldraw_flow.h"
+
+namespace ht {
+
+namespace {
+
+using enum TDisplayStyle;
+using enum TElementPosition;
+
+// Deeper trees than this are cut into pages by what lies above.
+constexpr int32_t kMaxDepth = 512;
+// Below this much progress a page is filled to its bottom instead.
+constexpr float kMinProgress = 1;
+
+bool IsTableBox(TDisplayStyle D) { return D == dsTable || D == dsInlineTable || D == dsTableRowGroup || D == dsTableRow; }
+
+// The document y of the top of E's margin box.
+float DocTop(TElement& E) { return E.GetRealTop() + E.BoxRect.Top; }
+
+// The document y of the origin of E's flow (its lines' tops count from it).
+float FlowTop(TElement& E) {
+  TRectF content;
+  E.GetContentRect(content);
+  return E.GetRealTop() + content.Top + E.VertContentOffset;
+}
+
+// The document y where E starts: its first line block for an inline
+// element (whose box says nothing), else its box.
+float StartTop(TElement& E) {
+  TBaseElementStyle* s = E.GetStyle();
+  if (s && s->Display == dsInline)
+    if (THtLineBlock* b = E.GetFirstBlock(); b && E.ContainingBlock && E.ContainingBlock != &E)
+      if (auto* owner = TElement::From(E.ContainingBlock)) {
+        // An edge block holds no place of its own.
+        while (IsInlineEdge(b) && b->Next) b = b->Next;
+        return FlowTop(*owner) + b->Y;
+      }
+  return DocTop(E);
+}
+
+// The document rows a row group's rows take (the group's own box does not
+// hold them); false without rows.
+bool RowsExtent(TElement& Group, float& Top, float& Bottom) {
+  bool any = false;
+  for (int32_t i = 0, n = Group.GetCount(); i < n; ++i) {
+    TElement* row = Group.GetChildElement(i);
+    if (!row || row->IsTextNode() || !row->GetStyle() || row->GetStyle()->Display != dsTableRow) continue;
+    const float t = DocTop(*row), b = t + row->GetBoxHeight();
+    Top = any ? std::min(Top, t) : t;
+    Bottom = any ? std::max(Bottom, b) : b;
+    any = true;
+  }
+  return any;
+}
+
+bool IsTag(const TElement& E, std::u16string_view Tag) { return WStringView(E.Tag) == Tag; }
+
+// Page selectors of headers and footers: 0 any page, 1 the first page,
+// -9992 odd and -9993 even pages counted from First, -9991 the last page,
+// -9994 every page but the last; a positive N the N-th page.
+bool SelectorMatches(int32_t Selector, int32_t Page, int32_t First, bool Last) {
+  switch (Selector) {
+    case 0: return true;
+    case 1: return Page == First;
+    case -9991: return Last;
+    case -9992: return (Page - First + 1) % 2 == 1;
+    case -9993: return (Page - First + 1) % 2 == 0;
+    case -9994: return !Last;
+    default: return Selector > 0 ? Page + 1 == Selector : (Selector < 0 && -Selector <= Page + 1);
+  }
+}
+
+}  // namespace
+
+THtPager::THtPager(THtDocument& ADoc) : Doc(ADoc) {}
+
+void THtPager::LayoutForPage() {
+  Doc.SetupPagedMedia(2, WString());
+  const THtPageSetup& setup = Doc.PageSetup;
+  const float pxPerMM = 96.0f / 25.4f;
+  AreaWidth = std::max(1.0f, setup.UsedWidthMM() * pxPerMM - setup.MarginLeft - setup.MarginRight);
+  AreaHeight = std::max(1.0f, setup.UsedHeightMM() * pxPerMM - setup.MarginTop - setup.MarginBottom);
+  TLayoutContext& L = Doc.LayoutContext;
+  L.Paged = true;
+  L.PageContentWidth = AreaWidth;
+  L.PageContentHeight = AreaHeight;
+  L.PageContentLeft = 0;
+  L.PageFootnoteHeight = 0;
+  L.CurrentPage = 0;
+  L.ScrollX = L.ScrollY = 0;
+  L.PageTopReserve = L.PageBottomReserve = 0;
+  const TRect area{0, 0, int32_t(std::ceil(AreaWidth)), int32_t(std::ceil(AreaHeight))};
+  Doc.DoLayout(area);
+  MeasureFurniture();
+  L.PageTopReserve = TopReserve;
+  L.PageBottomReserve = BottomReserve;
+  // The slice of each page is what remains between heading and footer.
+  Doc.DoLayout({0, 0, area.Right, std::max(1, int32_t(AreaHeight - TopReserve - BottomReserve))});
+  Scale = 1;
+  if (setup.FitToPage && float(Doc.ExtentWidth) > AreaWidth) Scale = AreaWidth / float(Doc.ExtentWidth);
+}
+
+void THtPager::MeasureFurniture() {
+  TopReserve = BottomReserve = 0;
+  for (TElement* e : Doc.RunningElements) {
+    TBaseElementStyle* s = e->GetStyle();
+    if (!s || s->GetFloat() == TFloat::fFootNote) continue;
+    const float h = std::round(std::max(e->GetBoxHeight(), 0.0f));
+    if (s->GetRunningName() == u"heading")
+      TopReserve = std::max(TopReserve, h);
+    else
+      BottomReserve = std::max(BottomReserve, h);
+  }
+  // Furniture never leaves less than a quarter of the page for content.
+  const float most = AreaHeight * 0.75f;
+  if (TopReserve + BottomReserve > most) {
+    const float k = most / (TopReserve + BottomReserve);
+    TopReserve = std::floor(TopReserve * k);
+    BottomReserve = std::floor(BottomReserve * k);
+  }
+}
+
+void THtPager::CollectElement(TElement& E, int32_t Depth) {
+  if (Depth > kMaxDepth || E.IsTextNode()) return;
+  TBaseElementStyle* s = E.GetStyle();
+  if (!s || s->Display == dsNone) return;
+  if (s->Position == epRunning) {
+    if (s->GetFloat() == TFloat::fFootNote) {
+      TNote note;
+      note.Element = &E;
+      note.Height = std::round(std::max(E.GetBoxHeight(), 0.0f));
+      TElement* call = E.AfterElement.get();
+      THtLineBlock* b = call ? call->GetFirstBlock() : nullptr;
+      auto* owner = b && call->ContainingBlock ? TElement::From(call->ContainingBlock) : nullptr;
+      if (owner)
+        note.Anchor = FlowTop(*owner) + b->Y;
+      else if (auto* parent = E.GetParentElement())
+        note.Anchor = StartTop(*parent);
+      Notes.push_back(note);
+      // The call paints in the text before the footnote itself is painted
+      // (at the page bottom): it needs the footnote's opacity by then.
+      float opacity = 1;
+      for (TElement* e = &E; e; e = e->GetParentElement())
+        if (TBaseElementStyle* es = e->GetStyle()) opacity *= es->GetOpacity();
+      s->EffectiveOpacity = opacity;
+      // Paged media has no paint layers: the call paints with the text.
+      if (call && call->GetStyle()) call->GetStyle()->ZIndex = 0;
+    }
+    return;
+  }
+  if (s->Position == epAbsolute || s->Position == epFixed) return;
+  if (auto* section = dynamic_cast<TPageBreakElement*>(&E)) {
+    Sections.push_back({StartTop(E), section});
+    return;
+  }
+  const float top = DocTop(E), height = E.GetBoxHeight(), bottom = top + height;
+  const float borderTop = top + E.MarginTop;
+  DocBottom = std::max(DocBottom, bottom);
+  const float slice = SliceHeight();
+  if (s->GetPageBreakBefore() == TCSSPageBreak::pbAlways) {
+    const WString& o = E.GetAttribute(u"orientation");
+    Forced.push_back({borderTop, int8_t(o == u"landscape" ? 1 : o == u"portrait" ? 0 : -1)});
+  }
+  if (s->GetPageBreakAfter() == TCSSPageBreak::pbAlways) Forced.push_back({bottom, -1});
+
+  const bool avoid = s->GetPageBreakInside() == TCSSPageBreak::pbAvoid;
+  const bool floating = s->GetFloat() == TFloat::fLeft || s->GetFloat() == TFloat::fRight;
+  const TDisplayStyle d = s->Display;
+  if (d == dsTableRow) {
+    // A row is kept together when it asks to be or is short; the others
+    // are cut between the lines of their cells.
+    if ((avoid || height < slice / 10) && height <= slice) {
+      Spans.push_back({top, bottom});
+      return;
+    }
+  } else if (d == dsTableRowGroup) {
+    // A kept group moves whole while it is well short of a page.
+    float groupTop = 0, groupBottom = 0;
+    if (avoid && RowsExtent(E, groupTop, groupBottom) && groupBottom - groupTop < slice * 0.8f)
+      Spans.push_back({groupTop, groupBottom});
+  } else if (d == dsTable || d == dsInlineTable) {
+    if (avoid && height <= slice) Spans.push_back({top, bottom});
+    for (int32_t i = 0, n = E.GetCount(); i < n; ++i)
+      if (TElement* c = E.GetChildElement(i); c && IsTag(*c, u"thead") && c->GetStyle()) {
+        float headTop = 0, headBottom = 0;
+        RowsExtent(*c, headTop, headBottom);
+        if (headBottom > headTop && headBottom - headTop < slice / 2)
+          Heads.push_back({top, bottom, headTop, headBottom});
+        break;
+      }
+  } else if (floating || avoid) {
+    if (height < slice / 2) Spans.push_back({top, bottom});
+  } else if (E.IsReplaced() && height <= slice) {
+    Spans.push_back({top, bottom});
+  }
+  if (TFlow* f = E.Flow.get(); f && !IsTableBox(d)) {
+    const float origin = FlowTop(E);
+    for (int32_t i = 0, n = f->GetLineCount(); i < n; ++i) {
+      const THtLineInfo& line = f->Lines[size_t(i)];
+      if (line.HoldsBlock || !line.FirstBlock) continue;
+      const float lt = origin + line.Top - line.ExtraAbove, lb = origin + line.Top + line.Height + line.ExtraBelow;
+      if (lb > lt && lb - lt <= slice) Spans.push_back({lt, lb});
+      DocBottom = std::max(DocBottom, lb);
+    }
+  }
+  for (int32_t i = 0, n = E.GetCount(); i < n; ++i)
+    if (TElement* c = E.GetChildElement(i)) CollectElement(*c, Depth + 1);
+}
+
+void THtPager::Collect() {
+  Spans.clear();
+  Forced.clear();
+  Heads.clear();
+  Notes.clear();
+  Sections.clear();
+  DocBottom = 0;
+  for (int32_t i = 0, n = Doc.GetCount(); i < n; ++i)
+    if (TElement* c = Doc.GetChildElement(i)) CollectElement(*c, 0);
+  std::sort(Spans.begin(), Spans.end(), [](const TSpan& A, const TSpan& B) { return A.Top < B.Top; });
+  // Overlapping spans become one.
+  std::vector<TSpan> merged;
+  for (const TSpan& s : Spans) {
+    if (!merged.empty() && s.Top < merged.back().Bottom)
+      merged.back().Bottom = std::max(merged.back().Bottom, s.Bottom);
+    else
+      merged.push_back(s);
+  }
+  Spans = std::move(merged);
+  std::stable_sort(Forced.begin(), Forced.end(), [](const TForced& A, const TForced& B) { return A.Y < B.Y; });
+  std::sort(Heads.begin(), Heads.end(), [](const THead& A, const THead& B) { return A.TableTop < B.TableTop; });
+  std::stable_sort(Notes.begin(), Notes.end(), [](const TNote& A, const TNote& B) { return A.Anchor < B.Anchor; });
+  std::stable_sort(Sections.begin(), Sections.end(), [](const TSection& A, const TSection& B) { return A.Top < B.Top; });
+}
+
+float THtPager::BreakBefore(float Start, float Limit) const {
+  // The span that Limit falls into, if any: the page ends at its top.
+  auto it = std::upper_bound(Spans.begin(), Spans.end(), Limit, [](float Y, const TSpan& S) { return Y < S.Top; });
+  if (it == Spans.begin()) return Limit;
+  const TSpan& s = *(it - 1);
+  if (s.Bottom > Limit && s.Top > Start + kMinProgress) return s.Top;
+  return Limit;
+}
+
+const THtPager::THead* THtPager::HeadAt(float Y) const {
+  // The innermost (last starting) table whose body runs on at Y.
+  const THead* found = nullptr;
+  for (const THead& h : Heads) {
+    if (h.TableTop > Y) break;
+    if (Y >= h.HeadBottom && Y < h.TableBottom - kMinProgress) found = &h;
+  }
+  return found;
+}
+
+void THtPager::Cut() {
+  Pages.clear();
+  const float slice = SliceHeight();
+  size_t forced = 0, note = 0, section = 0;
+  float start = 0;
+  int8_t orientation = Doc.PageSetup.Landscape ? 1 : 0;
+  int32_t sectionFirst = 0;
+  TElement* sectionElement = nullptr;
+  // Every page advances by at least kMinProgress, so this ends.
+  while (Pages.empty() || start < DocBottom - kMinProgress) {
+    THtPageSlice page;
+    page.Top = start;
+    float room = slice;
+    if (const THead* head = HeadAt(start)) {
+      page.HeadTop = head->HeadTop;
+      page.HeadBottom = head->HeadBottom;
+      room -= head->HeadBottom - head->HeadTop;
+    }
+    while (forced < Forced.size() && Forced[forced].Y <= start + kMinProgress) {
+      if (Forced[forced].Orientation >= 0) orientation = Forced[forced].Orientation;
+      ++forced;
+    }
+    while (section < Sections.size() && Sections[section].Top <= start + kMinProgress) {
+      sectionElement = Sections[section++].Element;
+      sectionFirst = int32_t(Pages.size());
+      const WString& size = sectionElement->GetAttribute(u"size");
+      THtPageSetup setup = Doc.PageSetup;
+      if (!size.empty() && HtApplyPageSizeText(size, setup, Doc.DPI, 1, true)) orientation = setup.Landscape ? 1 : 0;
+    }
+    // Footnotes whose calls fall on the page take room from its bottom;
+    // those that no longer fit go with their calls to the next page.
+    float end = start + room;
+    size_t notes = note;
+    float noteHeight = 0;
+    for (int pass = 0; pass < 4; ++pass) {
+      size_t k = note;
+      float h = 0;
+      while (k < Notes.size() && Notes[k].Anchor < end && h + Notes[k].Height <= room / 2) h += Notes[k++].Height;
+      const float e = start + room - h;
+      notes = k, noteHeight = h;
+      if (e >= end) break;
+      end = e;
+    }
+    if (forced < Forced.size() && Forced[forced].Y < end) {
+      end = Forced[forced].Y;
+    } else if (end < DocBottom) {
+      end = BreakBefore(start, end);
+    }
+    if (end < start + kMinProgress) end = start + std::max(kMinProgress, room);
+    while (notes > note && Notes[notes - 1].Anchor >= end) noteHeight -= Notes[--notes].Height;
+    for (size_t k = note; k < notes; ++k) page.Footnotes.push_back(Notes[k].Element);
+    page.FootnoteHeight = noteHeight;
+    note = notes;
+    page.Bottom = end;
+    page.Landscape = orientation == 1;
+    page.Section = sectionElement;
+    page.SectionFirstPage = sectionFirst;
+    Pages.push_back(std::move(page));
+    start = end;
+  }
+}
+
+void THtPager::Paginate() {
+  LayoutForPage();
+  Collect();
+  Cut();
+  Done = true;
+}
+
+void THtPager::Record(THtCanvas& Canvas) {
+  if (!Done) Paginate();
+  const THtPageSetup& setup = Doc.PageSetup;
+  const float pxPerMM = 96.0f / 25.4f;
+  const float wMM = setup.UsedWidthMM(), hMM = setup.UsedHeightMM();
+  THtCanvasScene scene;
+  scene.Init({0, 0, int32_t(std::ceil(std::max(wMM, hMM) * pxPerMM)), int32_t(std::ceil(std::max(wMM, hMM) * pxPerMM))},
+             0);
+  scene.UpdateRect = scene.Bounds;
+  Canvas.BeginDraw(scene);
+  struct TEnd {
+    THtCanvas& C;
+    ~TEnd() { C.EndDraw(); }
+  } end{Canvas};
+  THtFlagScope busy(Doc.Busy);
+  // The tree paints on Canvas for the duration.
+  struct TStandIn {
+    THtCanvas*& Slot;
+    THtCanvas* Old;
+    TStandIn(THtCanvas*& S, THtCanvas* C) : Slot(S), Old(S) { Slot = C; }
+    ~TStandIn() { Slot = Old; }
+  } standIn(Doc.PaintCanvas, &Canvas);
+  const TLayoutContext saved = Doc.LayoutContext;
+  Doc.AfterLayout();
+  Canvas.SetPageSize(96, wMM, hMM);
+  for (int32_t i = 0; i < int32_t(Pages.size()); ++i) {
+    if (i > 0) Canvas.AddPage(Pages[size_t(i)].Landscape ? 1 : 0);
+    else if (Pages[0].Landscape != setup.Landscape) {
+      Canvas.Pages.clear();
+      Canvas.AddPage(Pages[0].Landscape ? 1 : 0);
+    }
+    PaintPage(Canvas, i);
+    Doc.KeepPaintCaches = true;
+  }
+  Doc.KeepPaintCaches = false;
+  Doc.LayoutContext = saved;
+  Canvas.FinishDocument();
+}
+
+void THtPager::PaintSlice(THtCanvas& Canvas, float DocTopY, float DocBottomY, float PageY) {
+  // The document is painted moved up to the slice, clipped to it; fixed
+  // boxes take the move back (the document's scroll).
+  const THtPageSetup& setup = Doc.PageSetup;
+  const float left = setup.MarginLeft, top = setup.MarginTop + TopReserve + PageY;
+  const float height = (DocBottomY - DocTopY) * Scale;
+  if (height <= 0) return;
+  TLayoutContext& L = Doc.LayoutContext;
+  L.Paged = false;
+  L.ScrollX = 0;
+  L.ScrollY = -DocTopY;
+  Canvas.Scene.UpdateRect = {int32_t(std::floor(left)), int32_t(std::floor(top)), int32_t(std::ceil(left + AreaWidth)),
+                             int32_t(std::ceil(top + height))};
+  THtCanvasStateGuard state(Canvas);
+  Canvas.IntersectClipRect({left, top, left + AreaWidth, top + height});
+  Canvas.Translate(left, top);
+  if (Scale != 1) Canvas.Scale(Scale, Scale);
+  Canvas.Translate(0, -DocTopY);
+  TPaintContext P = Doc.StartPaintContext();
+  P.WalkVisibleLines = true;
+  Doc.PaintElement(Doc.RootFlow.get(), P);
+  L.Paged = true;
+}
+
+void THtPager::PaintRunning(THtCanvas& Canvas, TElement& E, float Y, bool Relayout) {
+  // A heading or footer is styled again for the page (counter(page)
+  // changes) and laid out; a footnote is not (its call lies in the text
+  // outside it). The paint origin is where the layout puts running boxes,
+  // moved so that the box top lands on Y of the page.
+  TLayoutContext& L = Doc.LayoutContext;
+  if (Relayout) {
+    E.SetFlag(nfRestyleSubtree, true);
+    E.SetStyleCalculated(false);
+    E.CalculateStyle(Doc.StyleSheet.get());
+    E.LayoutBlock(nullptr);
+    E.ResetLayout();
+    E.LayoutVertical();
+    E.LayoutPositioned();
+  }
+  L.Paged = true;
+  L.ScrollX = L.ScrollY = 0;
+  const THtPageSetup& setup = Doc.PageSetup;
+  TBaseElementStyle* s = E.GetStyle();
+  if (!s) return;
+  const WString name = s->GetRunningName();
+  float paintedTop;
+  if (name == u"heading")
+    paintedTop = -L.PageTopReserve;
+  else
+    paintedTop = L.PageContentHeight - L.PageBottomReserve - L.PageTopReserve;
+  paintedTop += E.BoxRect.Top;
+  Canvas.Scene.UpdateRect = Canvas.Scene.Bounds;
+  THtCanvasStateGuard state(Canvas);
+  Canvas.Translate(setup.MarginLeft - E.BoxRect.Left, Y - paintedTop);
+  // Its text changed with the page: the paint caches go.
+  const bool keep = std::exchange(Doc.KeepPaintCaches, false);
+  TPaintContext P = Doc.StartPaintContext();
+  Doc.KeepPaintCaches = keep;
+  E.PaintElement(Doc.RootFlow.get(), P);
+}
+
+TElement* THtPager::SectionFurniture(const THtPageSlice& Page, int32_t Index, std::u16string_view Tag) {
+  // The section's first child of that tag for the page; else the section
+  // before it (with the first page of this section).
+  size_t at = 0;
+  while (at < Sections.size() && Sections[at].Element != Page.Section) ++at;
+  for (size_t k = at + 1; k-- > 0;) {
+    TElement* section = Sections[k].Element;
+    const bool last = Index + 1 == int32_t(Pages.size());
+    TElement* chosen = nullptr;
+    for (int32_t i = 0, n = section->GetCount(); i < n && !chosen; ++i) {
+      TElement* c = section->GetChildElement(i);
+      if (!c || !IsTag(*c, Tag)) continue;
+      const int32_t selector = c->GetStyle() ? c->GetStyle()->GetPageSelector() : 0;
+      if (Index == Page.SectionFirstPage && selector == 1) chosen = c;
+    }
+    for (int32_t i = 0, n = section->GetCount(); i < n && !chosen; ++i) {
+      TElement* c = section->GetChildElement(i);
+      if (!c || !IsTag(*c, Tag)) continue;
+      const int32_t selector = c->GetStyle() ? c->GetStyle()->GetPageSelector() : 0;
+      if (selector != 1 && SelectorMatches(selector, Index, Page.SectionFirstPage, last)) chosen = c;
+    }
+    if (chosen) {
+      const WString& ref = chosen->GetAttribute(u"ref");
+      for (TElement* e : Doc.RunningElements)
+        if (!ref.empty() && WStringView(e->GetId()) == WStringView(ref)) return e;
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+void THtPager::PaintFurniture(THtCanvas& Canvas, int32_t Index) {
+  const THtPageSlice& page = Pages[size_t(Index)];
+  const THtPageSetup& setup = Doc.PageSetup;
+  const float areaTop = setup.MarginTop;
+  const float footerTop = setup.MarginTop + AreaHeight - BottomReserve;
+  if (page.Section) {
+    if (TElement* h = SectionFurniture(page, Index, u"header")) PaintRunning(Canvas, *h, areaTop);
+    if (TElement* f = SectionFurniture(page, Index, u"footer")) PaintRunning(Canvas, *f, footerTop);
+    return;
+  }
+  // From the last to the first: one footer, and a heading only while no
+  // other heading was taken.
+  bool footer = false, other = false;
+  const bool last = Index + 1 == int32_t(Pages.size());
+  for (size_t i = Doc.RunningElements.size(); i-- > 0;) {
+    TElement* e = Doc.RunningElements[i];
+    TBaseElementStyle* s = e->GetStyle();
+    if (!s || s->GetFloat() == TFloat::fFootNote || !SelectorMatches(s->GetPageSelector(), Index, 0, last)) continue;
+    // Running elements named by a section's header or footer belong to it.
+    bool referenced = false;
+    for (const TSection& sec : Sections)
+      for (int32_t k = 0, n = sec.Element->GetCount(); k < n && !referenced; ++k)
+        if (TElement* c = sec.Element->GetChildElement(k))
+          referenced = !e->GetId().empty() && WStringView(c->GetAttribute(u"ref")) == WStringView(e->GetId());
+    if (referenced) continue;
+    const WString name = s->GetRunningName();
+    if (name == u"footer") {
+      if (footer) continue;
+      footer = true;
+      PaintRunning(Canvas, *e, footerTop);
+    } else {
+      if (other) continue;
+      other = true;
+      PaintRunning(Canvas, *e, areaTop);
+    }
+  }
+}
+
+void THtPager::PaintPage(THtCanvas& Canvas, int32_t Index) {
+  THtPageSlice& page = Pages[size_t(Index)];
+  TLayoutContext& L = Doc.LayoutContext;
+  L.CurrentPage = Index;
+  // As the paint pass does: footnotes, heading and footer, then the tree.
+  // Footnotes stand at the bottom of the content area, above the footer.
+  const THtPageSetup& setup = Doc.PageSetup;
+  float noteY = setup.MarginTop + AreaHeight - BottomReserve - page.FootnoteHeight;
+  for (TElement* note : page.Footnotes) {
+    PaintRunning(Canvas, *note, noteY, false);
+    noteY += std::round(note->GetBoxHeight());
+  }
+  PaintFurniture(Canvas, Index);
+  float y = 0;
+  if (page.HeadBottom > page.HeadTop) {
+    PaintSlice(Canvas, page.HeadTop, page.HeadBottom, 0);
+    y = (page.HeadBottom - page.HeadTop) * Scale;
+  }
+  PaintSlice(Canvas, page.Top, page.Bottom, y);
+}
+
+}  // namespace ht

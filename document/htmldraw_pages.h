@@ -1,0 +1,114 @@
+// Paged output of a document (THtPager): the document is laid out once at
+// the width of the page content area, the laid-out tree is cut into page
+// slices at places where no line, kept-together table row, short float or
+// page-break-inside: avoid box is cut, and every page is painted into a
+// page of a paged canvas: its slice of the document, the repeated head of
+// a table that runs on from the page before, the footnotes whose calls lie
+// on the page, and the running heading and footer (or those of the
+// document section in force).
+//
+// Break rules: a line never breaks (unless it is taller than the page); a
+// table row moves to the next page when it is kept together (its
+// page-break-inside is avoid, or it is shorter than a tenth of the page)
+// and is otherwise cut; a float shorter than half the page and a box with
+// page-break-inside: avoid shorter than half the page move whole;
+// page-break-before/after: always force breaks. Whatever is taller than
+// the page is cut, and every page advances, so paging always ends, in time
+// linear in the content.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document/htmldraw_pagesetup.h"
+
+namespace ht {
+
+class THtCanvas;
+class THtDocument;
+class TElement;
+
+struct THtPageSlice {
+  float Top = 0, Bottom = 0;  // the document's rows [Top, Bottom) shown on the page
+  // The head of a table continued from the page before, painted above the
+  // slice: the document's rows [HeadTop, HeadBottom).
+  float HeadTop = 0, HeadBottom = 0;
+  std::vector<TElement*> Footnotes;  // not owned
+  float FootnoteHeight = 0;
+  TElement* Section = nullptr;  // the "doc-section" in force, not owned
+  int32_t SectionFirstPage = 0;
+  bool Landscape = false;
+};
+
+class THtPager {
+ public:
+  explicit THtPager(THtDocument& Doc);
+  THtPager(const THtPager&) = delete;
+  THtPager& operator=(const THtPager&) = delete;
+
+  // Sets the document up for paged media (print media, the @page size and
+  // margins unless the document's PageSetup was given), lays it out for the
+  // page and cuts it into Pages.
+  void Paginate();
+  // Paints every page into Canvas, a paged canvas (the recording canvas):
+  // its page size is set, a page is added per slice, and FinishDocument
+  // fills in the page count. Paginate runs first when it has not.
+  void Record(THtCanvas& Canvas);
+
+  std::vector<THtPageSlice> Pages;
+  // The page content area in CSS pixels (page less margins), the part of it
+  // that running headings and footers take, and the scale of "fit".
+  float AreaWidth = 0, AreaHeight = 0;
+  float TopReserve = 0, BottomReserve = 0;
+  float Scale = 1;
+
+  // Break arithmetic, exposed for tests: the height of the document slice a
+  // page holds before footnotes and a repeated table head.
+  float SliceHeight() const { return (AreaHeight - TopReserve - BottomReserve) / Scale; }
+
+ private:
+  struct TSpan {
+    float Top = 0, Bottom = 0;
+  };
+  struct TForced {
+    float Y = 0;
+    int8_t Orientation = -1;  // -1 as before, 0 portrait, 1 landscape
+  };
+  struct THead {
+    float TableTop = 0, TableBottom = 0, HeadTop = 0, HeadBottom = 0;
+  };
+  struct TNote {
+    float Anchor = 0;
+    float Height = 0;
+    TElement* Element = nullptr;
+  };
+  struct TSection {
+    float Top = 0;
+    TElement* Element = nullptr;
+  };
+
+  void LayoutForPage();
+  void MeasureFurniture();
+  void Collect();
+  void CollectElement(TElement& E, int32_t Depth);
+  void Cut();
+  float BreakBefore(float Start, float Limit) const;
+  const THead* HeadAt(float Y) const;
+  void PaintPage(THtCanvas& Canvas, int32_t Index);
+  void PaintSlice(THtCanvas& Canvas, float DocTop, float DocBottom, float PageY);
+  void PaintFurniture(THtCanvas& Canvas, int32_t Index);
+  TElement* SectionFurniture(const THtPageSlice& Page, int32_t Index, std::u16string_view Tag);
+  void PaintRunning(THtCanvas& Canvas, TElement& E, float Y, bool Relayout = true);
+
+  THtDocument& Doc;
+  bool Done = false;
+  float DocBottom = 0;
+  std::vector<TSpan> Spans;  // unbreakable, merged and sorted after Collect
+  std::vector<TForced> Forced;
+  std::vector<THead> Heads;
+  std::vector<TNote> Notes;
+  std::vector<TSection> Sections;
+};
+
+}  // namespace ht

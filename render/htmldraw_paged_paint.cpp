@@ -1,0 +1,42 @@
+#include "render/htmldraw_paged_paint.h"
+
+#include <algorithm>
+
+#include "canvas/htcanvas_contract.h"
+#include "render/htmldraw.h"
+#include "render/htmldraw_flow.h"
+
+namespace ht {
+
+namespace {
+
+// Fewer lines than this are walked whole.
+constexpr int32_t kMinLines = 16;
+
+}  // namespace
+
+void VisibleLineRange(TFlow& Flow, const THtCanvas& Canvas, THtLineBlock*& First, int32_t& LastLine) {
+  const int32_t n = Flow.GetLineCount();
+  if (n < kMinLines) return;
+  if (!Flow.Owner || Flow.Owner->GetUsedColumnCount() > 1) return;
+  const THtCanvasState& m = Canvas.Matrix;
+  if (m.M12 != 0 || m.M21 != 0 || !(m.M22 > 0)) return;
+  const TRect& area = Canvas.Scene.UpdateRect;
+  const float top = (float(area.Top) - m.DY) / m.M22 - Flow.Y;
+  const float bottom = (float(area.Bottom) - m.DY) / m.M22 - Flow.Y;
+  // Boxes and text may reach beyond their line (overflow, shadows): lines
+  // are left out only when they end a whole window above the area or
+  // start below it.
+  const float reach = std::max(bottom - top, 64.0f);
+  const std::vector<THtLineInfo>& lines = Flow.Lines;
+  // Line tops rise with the index (columns were left out above).
+  const auto firstShown = std::partition_point(lines.begin(), lines.end(), [&](const THtLineInfo& L) {
+    return L.Top + L.Height + L.ExtraBelow < top - reach;
+  });
+  const auto lastShown = std::partition_point(lines.begin(), lines.end(),
+                                              [&](const THtLineInfo& L) { return L.Top - L.ExtraAbove <= bottom + reach; });
+  if (firstShown != lines.end() && firstShown->FirstBlock && firstShown != lines.begin()) First = firstShown->FirstBlock;
+  LastLine = int32_t(lastShown - lines.begin()) - 1;
+}
+
+}  // namespace ht
