@@ -86,6 +86,30 @@ TEST_F(PageRender, ScrollMovesThePageButNotFixedBoxes) {
   for (const QImage* view : {&at0, &at60}) EXPECT_EQ(view->pixel(160, 20), 0xFF00AA00u);
 }
 
+TEST_F(PageRender, UnblurredShadowsHaveSharpEdges) {
+  // Small boxes draw their shadow whole, large ones in pieces around the
+  // box; the shadow shows only outside the box, whether or not the box has
+  // a background. The shadow colour may be one step off.
+  const auto red = [](QRgb c) { return qRed(c) > 0xF0 && qGreen(c) < 0x10 && qBlue(c) < 0x10; };
+  for (int size : {100, 300}) {
+    for (const char* background : {"#fff", "none"}) {
+      SCOPED_TRACE(std::to_string(size) + background);
+      const std::string side = std::to_string(size) + "px";
+      const QImage view =
+          test::RenderPage("<body style='margin:0'><div style='width:" + side + ";height:" + side + ";background:" +
+                               background + ";box-shadow:10px 10px red'></div></body>",
+                           400, 400);
+      const int end = size + 10;
+      for (const auto& [x, y] : {std::pair{size + 5, size / 2}, {size / 2, size + 5}, {end - 1, end - 1},
+                                 {size + 1, 10}, {size + 8, 11}, {10, size + 1}, {11, size + 8}})
+        EXPECT_TRUE(red(view.pixel(x, y))) << x << "," << y;
+      for (const auto& [x, y] : {std::pair{size + 5, 5}, {5, size + 5}, {end, end - 1}, {end - 1, end},
+                                 {size / 2, size / 2}, {size - 2, size - 2}})
+        EXPECT_EQ(view.pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
+    }
+  }
+}
+
 TEST_F(PageRender, TransparentDocumentKeepsTheTarget) {
   std::unique_ptr<THtDocument> doc =
       test::LoadPage("<body style='margin:0'><div style='width:50px;height:50px;background:#00f'></div></body>");
