@@ -241,11 +241,14 @@ void TElement::PlaceAbsolute() {
     else
       rect = {left, L.PageFootnoteHeight, left + width, L.PageBottomReserve};
   } else if (pos == epFixed) {
+    // On screen the box is placed in the viewport: its paint origin and
+    // document position already take the view's scroll back.
     rect = GetViewportRect();
-    if (L.Paged)
+    if (L.Paged) {
       rect = {rect.Left + L.PageContentLeft, rect.Top + L.PageTopReserve, rect.Right + L.PageContentLeft,
               rect.Bottom + L.PageTopReserve};
-    rect = {rect.Left + L.ScrollX, rect.Top + L.ScrollY, rect.Right + L.ScrollX, rect.Bottom + L.ScrollY};
+      rect = {rect.Left + L.ScrollX, rect.Top + L.ScrollY, rect.Right + L.ScrollX, rect.Bottom + L.ScrollY};
+    }
   } else if (block) {
     const bool initial = !block->StyledParent() && PositionOf(*block) == epStatic && !IsFloating(*block) &&
                          !(block->Style && block->Style->HasTransform());

@@ -84,6 +84,20 @@ TEST_F(PageRender, ScrollMovesThePageButNotFixedBoxes) {
   EXPECT_EQ(at60.pixel(5, 50), 0xFF0000FFu);  // the blue box's top row 100 is now at 40
   EXPECT_EQ(at60.pixel(5, 38), 0xFFFF0000u);
   for (const QImage* view : {&at0, &at60}) EXPECT_EQ(view->pixel(160, 20), 0xFF00AA00u);
+  // A fixed box placed from the viewport's bottom, laid out while the view
+  // is scrolled, with content of its own: neither it nor its content moves.
+  std::unique_ptr<THtDocument> bottom = test::LoadPage(
+      "<body style='margin:0'><div style='height:600px'></div>"
+      "<div style='position:fixed;left:20px;bottom:10px;width:60px;height:30px;background:#0a0'>"
+      "<div style='height:20px;margin:5px;background:#00f'></div></div></body>");
+  for (float scroll : {60.0f, 0.0f, 100.0f}) {
+    SCOPED_TRACE(scroll);
+    const QImage view = test::PaintPage(*bottom, 200, 150, scroll);
+    EXPECT_EQ(view.pixel(22, 112), 0xFF00AA00u);
+    EXPECT_EQ(view.pixel(30, 120), 0xFF0000FFu);
+    EXPECT_EQ(view.pixel(30, 105), 0xFFFFFFFFu);
+    EXPECT_EQ(view.pixel(30, 145), 0xFFFFFFFFu);
+  }
 }
 
 TEST_F(PageRender, UnblurredShadowsHaveSharpEdges) {
