@@ -75,8 +75,11 @@ float TElement::GetRealLeft() {
     TMeasure left, right;
     Style->GetLeftMeasure(left);
     Style->GetRightMeasure(right);
-    TStyledHTMLNode* origin = Given(left) || Given(right) ? block : BlockContainerAncestor(*this);
-    return (origin ? origin->GetRealLeft() + PaddingBoxLeft(*origin) : 0) + drag;
+    // Offsets count from the containing block's padding box; a static
+    // position from the content box of the block it was laid out in.
+    if (Given(left) || Given(right)) return (block ? block->GetRealLeft() + PaddingBoxLeft(*block) : 0) + drag;
+    TStyledHTMLNode* origin = BlockContainerAncestor(*this);
+    return (origin ? origin->GetRealLeft() + origin->BoxRect.Left + origin->GetContentOffsetLeft() : 0) + drag;
   }
   float base = 0;
   if (block) {
@@ -106,7 +109,10 @@ float TElement::GetRealTop() {
       return block->GetRealTop() + PaddingBoxTop(*block) + (shifted ? shifted->VertContentOffset : 0) + drag;
     }
     TStyledHTMLNode* origin = BlockContainerAncestor(*this);
-    return (origin ? origin->GetRealTop() + PaddingBoxTop(*origin) + origin->VertContentOffset : 0) + drag;
+    return (origin ? origin->GetRealTop() + origin->BoxRect.Top + origin->GetContentOffsetTop() +
+                         origin->VertContentOffset
+                   : 0) +
+           drag;
   }
   float base = 0;
   if (block) {
