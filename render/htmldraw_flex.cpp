@@ -287,8 +287,9 @@ bool TFlow::ArrangeFlex() {
         // An item of auto width starts from its maximum content width.
         TMeasure w;
         s->GetWidthMeasure(w);
-        const float content =
-            w.IsAuto() ? std::max(std::min(c->GetMaxContentWidth(), c->GetMaxWidth()), c->GetMinWidth()) : c->ContentWidth;
+        const float content = w.IsAuto()
+                                  ? std::max(std::min(c->GetMaxContentWidth(), c->GetMaxWidth()), c->GetMinWidth())
+                                  : c->ContentWidth;
         it.Size = content + c->GetHorzPadding() + c->GetHorzMarginBorder();
       }
       if (line.Sum + it.Size > M + 0.1f && wraps && !line.Items.empty()) break;
