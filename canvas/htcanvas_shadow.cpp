@@ -130,9 +130,11 @@ void THtCanvas::DrawShadow(const THtPath* path, const THtShadowParams& original)
     return;
   }
 
-  // Large: one blurred square, stretched over the box in eight pieces.
+  // Large: one blurred square, stretched over the box in eight pieces. The
+  // corner pieces are wider than the offset, so that the edge pieces reach
+  // past the box however little the shadow is blurred.
   const int32_t m = RoundInt(std::max(std::fabs(p.OffsetX), std::fabs(p.OffsetY)));
-  const int32_t s = 4 * e + RoundInt(2 * std::max(p.Radius, 0.0f)) + 5 + m;
+  const int32_t s = 4 * e + RoundInt(2 * std::max(p.Radius, 0.0f)) + 15 + 2 * m;
   bool draw = false;
   if (!ShadowCache) {
     ShadowCache = std::make_unique<THtShadowCache>();

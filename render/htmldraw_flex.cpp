@@ -43,17 +43,31 @@ bool IsFlexItemNode(TElement* C) {
 
 float MinMainSize(TElement* E, bool Column) {
   if (Column) return std::max(E->ContentHeight, E->GetMinHeight()) + E->GetVertMarginBorder() + E->GetVertPadding();
-  return std::max(E->GetMinWidth(), E->GetMinContentWidth()) + E->GetHorzMarginBorder() + E->GetHorzPadding();
+  // The automatic minimum: the content's minimum width, never more than a
+  // declared width (an item of declared width shrinks below it).
+  float least = E->GetMinContentWidth();
+  if (TBaseElementStyle* s = E->GetStyle(); s && s->Present.test(cssprop::Width) && !E->IsReplaced()) {
+    TMeasure w;
+    s->GetWidthMeasure(w);
+    if (!w.IsAuto() && w.Unit != TMeasureUnit::muPercent)
+      least = std::min(w.ToPixels(), E->Flow ? E->Flow->MinContentWidth : 0.0f);
+  }
+  return std::max(E->GetMinWidth(), least) + E->GetHorzMarginBorder() + E->GetHorzPadding();
 }
 
 // One round of growing or shrinking the items of Line that belong to the
 // pass, repeated while the overflow left over shrinks.
 void DistributeFlexSpace(TFlexLine& Line, TElement* Owner, bool Column, bool PercentOnly) {
+  // A container sized by its content keeps the declared widths of its
+  // items; one of declared width grows and shrinks them as any other.
+  TMeasure ownerWidth;
+  Owner->GetStyle()->GetWidthMeasure(ownerWidth);
+  const bool keepDeclared = Owner->HasFlag(nfWidthFromContent) && ownerWidth.IsAuto();
   for (int guard = 0; guard < 64; ++guard) {
     const float previous = Line.Remaining;
     for (TFlexItem& it : Line.Items) {
       if (PercentOnly && !it.PercentBasis) continue;
-      if (it.E->HasFlag(nfWidthDefinite) && Owner->HasFlag(nfWidthFromContent)) continue;
+      if (it.E->HasFlag(nfWidthDefinite) && keepDeclared) continue;
       TBaseElementStyle* s = it.E->GetStyle();
       const float old = it.Size;
       const float g = s->GetFlexGrow(), sh = s->GetFlexShrink();
@@ -267,8 +281,16 @@ bool TFlow::ArrangeFlex() {
       if (b != 0) {
         it.Size = std::max(b, c->GetMinContentWidth()) + c->GetHorzMarginBorder();
         it.PercentBasis = basis.Unit == TMeasureUnit::muPercent;
+      } else if (column) {
+        it.Size = c->GetBoxHeight();
       } else {
-        it.Size = column ? c->GetBoxHeight() : c->GetBoxWidth();
+        // An item of auto width starts from its maximum content width.
+        TMeasure w;
+        s->GetWidthMeasure(w);
+        const float content = w.IsAuto()
+                                  ? std::max(std::min(c->GetMaxContentWidth(), c->GetMaxWidth()), c->GetMinWidth())
+                                  : c->ContentWidth;
+        it.Size = content + c->GetHorzPadding() + c->GetHorzMarginBorder();
       }
       if (line.Sum + it.Size > M + 0.1f && wraps && !line.Items.empty()) break;
       line.Grow += s->GetFlexGrow();

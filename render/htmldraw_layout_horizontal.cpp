@@ -69,6 +69,7 @@ void TElement::LayoutChildren() {
 void TElement::LayoutBlock(TFlow* Outer) {
   TBaseElementStyle* s = Style.get();
   if (BlockFloats) BlockFloats->Reset();
+  const float widthSeen = ContentWidth;
   if (Flow)
     Flow->Reset();
   else if (GetCount() > 0 || BeforeNode || AfterNode)
@@ -79,6 +80,8 @@ void TElement::LayoutBlock(TFlow* Outer) {
   const float maxW = GetMaxWidth(), minW = GetMinWidth();
   if (IsFlexItem()) ContentWidth = 0;
   CalcBoxSize(maxW, minW, vert, horz);
+  // A text-indent in % refers to the width just computed.
+  if (Flow && ContentWidth != widthSeen) Flow->Reset();
 
   // Width dependencies follow the containing block.
   const TDisplayStyle d = s->Display;

@@ -83,11 +83,14 @@ void HtPaintListMarker(TElement& Item, const TPaintContext& P, const THtMarkerLi
   }
 
   const float x = m.Left + dx, y = m.Top + dy - 2.5f;
-  switch (type) {
-    case TListStyleType::lstDisk: canvas->FillEllipse(canvas->GetSolidBrush(colour), x, y, 5, 5); return;
-    case TListStyleType::lstCircle: canvas->StrokeEllipse(canvas->GetPen(colour, 1.0f), x, y, 5, 5); return;
-    case TListStyleType::lstSquare: canvas->FillRect(canvas->GetSolidBrush(colour), x, y, 5, 5); return;
-    default: break;
+  // ::marker content replaces the shape as it replaces the number.
+  if (Item.GeneratedText.empty()) {
+    switch (type) {
+      case TListStyleType::lstDisk: canvas->FillEllipse(canvas->GetSolidBrush(colour), x, y, 5, 5); return;
+      case TListStyleType::lstCircle: canvas->StrokeEllipse(canvas->GetPen(colour, 1.0f), x, y, 5, 5); return;
+      case TListStyleType::lstSquare: canvas->FillRect(canvas->GetSolidBrush(colour), x, y, 5, 5); return;
+      default: break;
+    }
   }
   if (!font) return;
   if (!rtl) dx += float(RoundEven(size * 0.5f));

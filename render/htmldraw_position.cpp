@@ -75,8 +75,11 @@ float TElement::GetRealLeft() {
     TMeasure left, right;
     Style->GetLeftMeasure(left);
     Style->GetRightMeasure(right);
-    TStyledHTMLNode* origin = Given(left) || Given(right) ? block : BlockContainerAncestor(*this);
-    return (origin ? origin->GetRealLeft() + PaddingBoxLeft(*origin) : 0) + drag;
+    // Offsets count from the containing block's padding box; a static
+    // position from the content box of the block it was laid out in.
+    if (Given(left) || Given(right)) return (block ? block->GetRealLeft() + PaddingBoxLeft(*block) : 0) + drag;
+    TStyledHTMLNode* origin = BlockContainerAncestor(*this);
+    return (origin ? origin->GetRealLeft() + origin->BoxRect.Left + origin->GetContentOffsetLeft() : 0) + drag;
   }
   float base = 0;
   if (block) {
@@ -106,7 +109,10 @@ float TElement::GetRealTop() {
       return block->GetRealTop() + PaddingBoxTop(*block) + (shifted ? shifted->VertContentOffset : 0) + drag;
     }
     TStyledHTMLNode* origin = BlockContainerAncestor(*this);
-    return (origin ? origin->GetRealTop() + PaddingBoxTop(*origin) + origin->VertContentOffset : 0) + drag;
+    return (origin ? origin->GetRealTop() + origin->BoxRect.Top + origin->GetContentOffsetTop() +
+                         origin->VertContentOffset
+                   : 0) +
+           drag;
   }
   float base = 0;
   if (block) {
@@ -241,11 +247,14 @@ void TElement::PlaceAbsolute() {
     else
       rect = {left, L.PageFootnoteHeight, left + width, L.PageBottomReserve};
   } else if (pos == epFixed) {
+    // On screen the box is placed in the viewport: its paint origin and
+    // document position already take the view's scroll back.
     rect = GetViewportRect();
-    if (L.Paged)
+    if (L.Paged) {
       rect = {rect.Left + L.PageContentLeft, rect.Top + L.PageTopReserve, rect.Right + L.PageContentLeft,
               rect.Bottom + L.PageTopReserve};
-    rect = {rect.Left + L.ScrollX, rect.Top + L.ScrollY, rect.Right + L.ScrollX, rect.Bottom + L.ScrollY};
+      rect = {rect.Left + L.ScrollX, rect.Top + L.ScrollY, rect.Right + L.ScrollX, rect.Bottom + L.ScrollY};
+    }
   } else if (block) {
     const bool initial = !block->StyledParent() && PositionOf(*block) == epStatic && !IsFloating(*block) &&
                          !(block->Style && block->Style->HasTransform());

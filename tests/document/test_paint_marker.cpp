@@ -76,6 +76,12 @@ TEST_F(MarkerPaint, TextMarkers) {
   a->GeneratedText = u"*";
   a->PaintListMarker(Ctx());
   EXPECT_EQ(Records(), Lines{"text \"*\" at 1,20 FF000000"});
+  // ... and the shape of an unnumbered list.
+  Load(u"<ul style='font-size:16px'><li id=b>x</li></ul>");
+  TElement* b = Item(u"b");
+  b->GeneratedText = u"*";
+  b->PaintListMarker(Ctx());
+  EXPECT_EQ(Records(), Lines{"text \"*\" at 1,20 FF000000"});
 }
 
 TEST_F(MarkerPaint, FirstLinePlacement) {

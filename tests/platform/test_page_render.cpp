@@ -84,6 +84,44 @@ TEST_F(PageRender, ScrollMovesThePageButNotFixedBoxes) {
   EXPECT_EQ(at60.pixel(5, 50), 0xFF0000FFu);  // the blue box's top row 100 is now at 40
   EXPECT_EQ(at60.pixel(5, 38), 0xFFFF0000u);
   for (const QImage* view : {&at0, &at60}) EXPECT_EQ(view->pixel(160, 20), 0xFF00AA00u);
+  // A fixed box placed from the viewport's bottom, laid out while the view
+  // is scrolled, with content of its own: neither it nor its content moves.
+  std::unique_ptr<THtDocument> bottom = test::LoadPage(
+      "<body style='margin:0'><div style='height:600px'></div>"
+      "<div style='position:fixed;left:20px;bottom:10px;width:60px;height:30px;background:#0a0'>"
+      "<div style='height:20px;margin:5px;background:#00f'></div></div></body>");
+  for (float scroll : {60.0f, 0.0f, 100.0f}) {
+    SCOPED_TRACE(scroll);
+    const QImage view = test::PaintPage(*bottom, 200, 150, scroll);
+    EXPECT_EQ(view.pixel(22, 112), 0xFF00AA00u);
+    EXPECT_EQ(view.pixel(30, 120), 0xFF0000FFu);
+    EXPECT_EQ(view.pixel(30, 105), 0xFFFFFFFFu);
+    EXPECT_EQ(view.pixel(30, 145), 0xFFFFFFFFu);
+  }
+}
+
+TEST_F(PageRender, UnblurredShadowsHaveSharpEdges) {
+  // Small boxes draw their shadow whole, large ones in pieces around the
+  // box; the shadow shows only outside the box, whether or not the box has
+  // a background. The shadow colour may be one step off.
+  const auto red = [](QRgb c) { return qRed(c) > 0xF0 && qGreen(c) < 0x10 && qBlue(c) < 0x10; };
+  for (int size : {100, 300}) {
+    for (const char* background : {"#fff", "none"}) {
+      SCOPED_TRACE(std::to_string(size) + background);
+      const std::string side = std::to_string(size) + "px";
+      const QImage view =
+          test::RenderPage("<body style='margin:0'><div style='width:" + side + ";height:" + side + ";background:" +
+                               background + ";box-shadow:10px 10px red'></div></body>",
+                           400, 400);
+      const int end = size + 10;
+      for (const auto& [x, y] : {std::pair{size + 5, size / 2}, {size / 2, size + 5}, {end - 1, end - 1},
+                                 {size + 1, 10}, {size + 8, 11}, {10, size + 1}, {11, size + 8}})
+        EXPECT_TRUE(red(view.pixel(x, y))) << x << "," << y;
+      for (const auto& [x, y] : {std::pair{size + 5, 5}, {5, size + 5}, {end, end - 1}, {end - 1, end},
+                                 {size / 2, size / 2}, {size - 2, size - 2}})
+        EXPECT_EQ(view.pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
+    }
+  }
 }
 
 TEST_F(PageRender, TransparentDocumentKeepsTheTarget) {

@@ -45,8 +45,10 @@ TEST_F(PositionTest, DocumentPositions) {
       {u"display:block", false, 18, 28, 18, 28},
       {u"display:block;position:relative", false, 18, 28, 18, 28},
       {u"display:block;position:relative", true, 25, 37, 25, 37},  // painted shifted, laid out in place
-      {u"display:block;position:absolute;left:0", false, 15, 25, 15, 25},  // the section's padding box
-      {u"display:block;position:absolute", true, 22, 34, 22, 34},
+      // Given offsets count from the section's padding box; a static
+      // position (top here) is where the box would be in flow.
+      {u"display:block;position:absolute;left:0", false, 15, 28, 15, 28},
+      {u"display:block;position:absolute", true, 25, 37, 25, 37},
       {u"display:block;position:fixed", false, 40, 70, 40, 70},
       {u"display:block;position:running(heading)", false, 0, 40, 40, 40},
   };
