@@ -303,23 +303,26 @@ TEST_F(ImageThreads, TransitionAndAnimatedPictureFollowTheClock) {
   auto* colour = dynamic_cast<TAnimatedColor*>(t->Animation);
   ASSERT_NE(colour, nullptr);
   auto* image = static_cast<TTestImage*>(picture);
-  // Moves the clock by Ms and steps what the ticks gathered.
+  // Moves the clock by Ms and steps what the ticks gathered. A tick counts
+  // at least one millisecond even when the clock stood still, so a tick that
+  // falls between two readings here may add a millisecond or two.
   auto step = [&](int32_t Ms) {
     const int32_t before = doc->PendingTickMs;
     ClockHost().Advance(Ms);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (doc->PendingTickMs < before + Ms && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(doc->PendingTickMs, before + Ms);
+    EXPECT_GE(doc->PendingTickMs, before + Ms);
+    EXPECT_LE(doc->PendingTickMs, before + Ms + 3);
     doc->NeedRepaint = false;
     PumpUntil([&] { return doc->PendingTickMs == 0; });
   };
   step(150);
-  EXPECT_NEAR(int(colour->CurrentColor & 0xFF), 0x80, 2);
+  EXPECT_NEAR(int(colour->CurrentColor & 0xFF), 0x80, 4);
   EXPECT_EQ(image->Frame, 1);
   EXPECT_TRUE(doc->NeedRepaint);
   step(100);
-  EXPECT_NEAR(int(colour->CurrentColor & 0xFF), 0xD5, 2);
+  EXPECT_NEAR(int(colour->CurrentColor & 0xFF), 0xD5, 4);
   EXPECT_EQ(image->Frame, 2);
   step(100);
   // The tick after the end reports it.
