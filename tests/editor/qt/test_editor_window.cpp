@@ -154,5 +154,19 @@ TEST_F(EditorWindow, ShiftWithArrowsExtendsTheSelection) {
   EXPECT_EQ(Core().GetAnchorElement(), nullptr);
 }
 
+TEST_F(EditorWindow, ANewDocumentGetsTheCaretAtItsStart) {
+  Press(Qt::Key_Down);
+  Press(Qt::Key_Right, Qt::ShiftModifier);
+  // The old document goes while the core holds a caret and an anchor in it.
+  Editor->LoadFromString(u"<html><body><p>Fresh</p></body></html>");
+  Settle();
+  EXPECT_EQ(CaretText(), u"Fresh");
+  EXPECT_EQ(Core().GetCaretIndex(), 1);
+  EXPECT_EQ(Core().GetAnchorElement(), nullptr);
+  EXPECT_TRUE(Core().IsCaretShown());
+  Press(Qt::Key_End);
+  EXPECT_EQ(Core().GetCaretIndex(), 6);
+}
+
 }  // namespace
 }  // namespace ht::test
