@@ -1,0 +1,82 @@
+// The editor control THtmlEditor: the viewer's panel made editable. It owns
+// the editing core (THtmlEditorCore) and serves as its host: repaint
+// requests become viewport updates, the core's timers are QTimers (the
+// caret blinks at the platform's cursor flash time), focus changes show and
+// hide the caret, and the navigation keys move the caret (with Shift they
+// extend the selection). The caret itself is painted by the document's
+// paint pass through the hook the core chains onto it.
+#pragma once
+
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "editor/htmledit.h"
+#include "editor/htmledit_host.h"
+#include "viewer/htmlpanel.h"
+
+namespace ht {
+
+class THtmlEditor : public THtPanel, public IHtEditorHost {
+ public:
+  explicit THtmlEditor(QWidget* Parent = nullptr);
+  ~THtmlEditor() override;
+
+  THtmlEditorCore& Core() { return *EditorCore; }
+  const THtmlEditorCore& Core() const { return *EditorCore; }
+
+  // Shown instead of the message box when set (hosts, tests); its result
+  // is the message's answer.
+  std::function<bool(const WString&)> OnMessage;
+
+  // The running timer Id of the core (null when it is not running).
+  QTimer* ActiveTimer(uint32_t Id) const;
+
+  // ---- The panel's hooks ----
+  void RebuildDocument() override;
+  void CreateDocument() override;
+  void ScrollBy(bool UpdateBars, float DX, float DY) override;
+  void SetScale(int32_t Value) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
+
+  // ---- IHtEditorHost ----
+  void Invalidate() override;
+  void InvalidateRect(const TRect& R) override;
+  void CaretRectChanged(const TRect& R, bool Visible) override;
+  bool HasFocus() override;
+  uint32_t GetShiftState() override { return LastShift; }
+  bool IsDesigning() override { return false; }
+  bool InMouseSelection() override { return false; }
+  void ScrollRectIntoView(const TRectF& R) override;
+  void ScrollBy(int32_t DX, int32_t DY) override;
+  void ScrollToLeft() override;
+  void ScrollToOrigin() override;
+  int32_t GetClientHeight() override;
+  int32_t GetCaretBlinkTime() override;
+  void StartTimer(uint32_t Id, int32_t IntervalMs) override;
+  void StopTimer(uint32_t Id) override;
+  int32_t GetDPI() override { return GetPixelsPerInch(); }
+  bool SetClipboardText(const WString& Text, const WString& HTML) override;
+  WString GetClipboardText() override;
+  bool ShowMessage(const WString& Text) override;
+
+ protected:
+  void focusInEvent(QFocusEvent* Event) override;
+  void focusOutEvent(QFocusEvent* Event) override;
+  void keyReleaseEvent(QKeyEvent* Event) override;
+  // The editor's key table: navigation keys move the caret (always
+  // consumed), Ctrl+C / Ctrl+Insert copy, Ctrl+0 resets the zoom.
+  bool KeyDown(int Key, uint32_t Shift) override;
+
+ private:
+  std::unique_ptr<THtmlEditorCore> EditorCore;
+  std::map<uint32_t, std::unique_ptr<QTimer>> Timers;
+  uint32_t LastShift = 0;
+  bool DocumentMade = false;
+  QRect CaretRect;
+};
+
+}  // namespace ht

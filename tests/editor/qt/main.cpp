@@ -1,0 +1,43 @@
+// Runs the editor control tests inside a QApplication (offscreen unless the
+// environment names a platform), with the engine started as the
+// application starts it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "base/htinit.h"
+#include "css/htmlcss_defaults.h"
+#include "document/htmldraw_global.h"
+#include "platform/htcanvas_qt.h"
+#include "tables/httables.h"
+#include "viewer/htmlpanel.h"
+
+namespace {
+
+// The offscreen platform warns on every window activation; the rest goes
+// to the default output.
+QtMessageHandler DefaultHandler = nullptr;
+void FilterMessages(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
+  if (Text.contains("does not support raise()")) return;
+  DefaultHandler(Type, Context, Text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  DefaultHandler = qInstallMessageHandler(FilterMessages);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  testing::InitGoogleTest(&argc, argv);
+  ht::HtInitialize(nullptr, {&ht::HtCssUnit(), &ht::HtDocumentUnit(), &ht::HtTablesUnit()});
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    ht::HtInitializePlatformCanvas();
+    ht::HtInstallQtMainThreadDispatcher();
+    result = RUN_ALL_TESTS();
+    ht::HtSetMainThreadDispatcher(nullptr);
+    ht::HtFinalize();
+    ht::HtFinalizePlatformCanvas();
+  }
+  return result;
+}

@@ -1,0 +1,172 @@
+// The editor control under offscreen Qt: a document with a blinking caret
+// (pictures at both blink phases against golden images), the caret hidden
+// when the focus leaves, and the navigation keys moving it (and Shift
+// extending the selection) through real key events.
+#include <QApplication>
+#include <QStyleHints>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+#include "editor/qt/htmleditor_qt.h"
+#include "render/htmldraw_text.h"
+#include "tests/platform/image_compare.h"
+
+namespace ht::test {
+namespace {
+
+class EditorWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    Editor = std::make_unique<THtmlEditor>();
+    Editor->SetPixelsPerInch(96);
+    Editor->resize(320, 120);
+    Editor->SetStyles(u"body { margin: 8px; font-family: 'Liberation Sans'; font-size: 16px; }");
+    Editor->LoadFromString(
+        u"<html><body><p>Caret in a line</p><p>Second <b>bold</b> paragraph</p>"
+        u"<p style=\"color: #2a4d8f\">Third one</p></body></html>");
+    Editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Editor.get()));
+    Editor->activateWindow();
+    Editor->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Editor.get()));
+    Settle();
+    ASSERT_TRUE(Editor->hasFocus());
+  }
+  void TearDown() override { Editor.reset(); }
+
+  void Settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+  QImage Picture() { return Editor->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+  THtmlEditorCore& Core() { return Editor->Core(); }
+  WString CaretText() {
+    auto* text = Core().CaretTextElement();
+    return text ? text->GetText() : WString();
+  }
+  // Sends Key (with Modifiers) as a key press and release.
+  void Press(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+    QTest::keyClick(Editor.get(), Key, Modifiers);
+    Settle();
+  }
+
+  std::unique_ptr<THtmlEditor> Editor;
+};
+
+TEST_F(EditorWindow, CaretBlinksAtTheFlashTimeAndHidesWithoutFocus) {
+  // Focus put the caret at the document's start and started the blink timer
+  // at half the platform's flash time.
+  EXPECT_EQ(CaretText(), u"Caret in a line");
+  EXPECT_EQ(Core().GetCaretIndex(), 1);
+  EXPECT_TRUE(Core().IsCaretShown());
+  QTimer* timer = Editor->ActiveTimer(THtmlEditorCore::kCaretTimer);
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->interval(), QGuiApplication::styleHints()->cursorFlashTime() / 2);
+
+  const QImage on = Picture();
+  ExpectGolden(on, "editor_caret_on.png");
+  // One tick of the timer: the off phase.
+  Core().TimerFired(THtmlEditorCore::kCaretTimer);
+  Settle();
+  EXPECT_FALSE(Core().IsCaretBlinkOn());
+  const QImage off = Picture();
+  ExpectGolden(off, "editor_caret_off.png");
+  // The pictures differ only in the caret's one-pixel column.
+  const TRect caret = Core().GetCaretDeviceRect();
+  EXPECT_EQ(caret.Right - caret.Left, 1);
+  int inside = 0, outside = 0;
+  for (int y = 0; y < on.height(); ++y)
+    for (int x = 0; x < on.width(); ++x)
+      if (on.pixel(x, y) != off.pixel(x, y))
+        ++((x == caret.Left && y >= caret.Top && y < caret.Bottom) ? inside : outside);
+  EXPECT_GE(inside, 10);
+  EXPECT_EQ(outside, 0);
+  // The next tick shows it again.
+  Core().TimerFired(THtmlEditorCore::kCaretTimer);
+  Settle();
+  ExpectSamePicture(Picture(), on, "editor_caret_on_again.png", 0);
+
+  // Focus leaves: no caret in any phase, the timer stops.
+  Editor->clearFocus();
+  Settle();
+  EXPECT_FALSE(Core().IsCaretShown());
+  EXPECT_EQ(Editor->ActiveTimer(THtmlEditorCore::kCaretTimer), nullptr);
+  ExpectSamePicture(Picture(), off, "editor_unfocused.png", 0);
+  // Back: the caret shows where it was, blinking again.
+  Editor->setFocus(Qt::OtherFocusReason);
+  Settle();
+  EXPECT_TRUE(Core().IsCaretShown());
+  EXPECT_NE(Editor->ActiveTimer(THtmlEditorCore::kCaretTimer), nullptr);
+  ExpectSamePicture(Picture(), on, "editor_refocused.png", 0);
+}
+
+TEST_F(EditorWindow, ArrowKeysMoveTheCaret) {
+  const TRect start = Core().GetCaretDeviceRect();
+  for (int i = 0; i < 3; ++i) Press(Qt::Key_Right);
+  EXPECT_EQ(CaretText(), u"Caret in a line");
+  EXPECT_EQ(Core().GetCaretIndex(), 4);
+  const TRect moved = Core().GetCaretDeviceRect();
+  EXPECT_GT(moved.Left, start.Left);
+  EXPECT_EQ(moved.Top, start.Top);
+  // The picture shows the caret at its new place (dark on white).
+  const QImage picture = Picture();
+  EXPECT_LT(qGray(picture.pixel(moved.Left, (moved.Top + moved.Bottom) / 2)), 100);
+
+  Press(Qt::Key_Left);
+  EXPECT_EQ(Core().GetCaretIndex(), 3);
+  Press(Qt::Key_Down);
+  EXPECT_GT(Core().GetCaretDeviceRect().Top, moved.Top);
+  EXPECT_EQ(CaretText(), u"Second ");
+  Press(Qt::Key_End);
+  EXPECT_EQ(CaretText(), u" paragraph");
+  EXPECT_EQ(Core().GetCaretIndex(), 11);
+  Press(Qt::Key_Home);
+  EXPECT_EQ(CaretText(), u"Second ");
+  EXPECT_EQ(Core().GetCaretIndex(), 1);
+  // Ctrl+Right: after the word and its space, before the bold word.
+  Press(Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(CaretText(), u"Second ");
+  EXPECT_EQ(Core().GetCaretIndex(), 8);
+  Press(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(CaretText(), u"Third one");
+  EXPECT_EQ(Core().GetCaretIndex(), 10);
+  const int32_t thirdTop = Core().GetCaretDeviceRect().Top;
+  Press(Qt::Key_Up);
+  EXPECT_LT(Core().GetCaretDeviceRect().Top, thirdTop);
+  EXPECT_NE(CaretText(), u"Third one");
+  Press(Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(CaretText(), u"Caret in a line");
+  EXPECT_EQ(Core().GetCaretIndex(), 1);
+  EXPECT_FALSE(Core().HasSelection());
+}
+
+TEST_F(EditorWindow, ShiftWithArrowsExtendsTheSelection) {
+  for (int i = 0; i < 5; ++i) Press(Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(Core().GetCaretIndex(), 6);
+  ASSERT_TRUE(Core().HasSelection());
+  EXPECT_EQ(Core().GetDocument()->GetSelectedText(), u"Caret");
+  Press(Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(Core().GetDocument()->GetSelectedText(), u"Care");
+  // A move without Shift drops it.
+  Press(Qt::Key_Right);
+  EXPECT_FALSE(Core().HasSelection());
+  EXPECT_EQ(Core().GetAnchorElement(), nullptr);
+}
+
+TEST_F(EditorWindow, ANewDocumentGetsTheCaretAtItsStart) {
+  Press(Qt::Key_Down);
+  Press(Qt::Key_Right, Qt::ShiftModifier);
+  // The old document goes while the core holds a caret and an anchor in it.
+  Editor->LoadFromString(u"<html><body><p>Fresh</p></body></html>");
+  Settle();
+  EXPECT_EQ(CaretText(), u"Fresh");
+  EXPECT_EQ(Core().GetCaretIndex(), 1);
+  EXPECT_EQ(Core().GetAnchorElement(), nullptr);
+  EXPECT_TRUE(Core().IsCaretShown());
+  Press(Qt::Key_End);
+  EXPECT_EQ(Core().GetCaretIndex(), 6);
+}
+
+}  // namespace
+}  // namespace ht::test
