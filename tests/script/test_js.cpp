@@ -6,10 +6,10 @@
 // "node --check" and the calls on fresh translations.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "base/htinit.h"
@@ -79,9 +79,13 @@ std::string ExprJS(const std::string& Decls, const std::string& Expr) {
 // The functions of functions.pas, in the order they are written.
 std::vector<std::string> FunctionNames(const std::string& Source) {
   std::vector<std::string> names;
-  std::regex re("^function (\\w+)");
-  for (const std::string& l : Lines(Source))
-    if (std::smatch m; std::regex_search(l, m, re)) names.push_back(m[1]);
+  const std::string_view head = "function ";
+  for (const std::string& l : Lines(Source)) {
+    if (!l.starts_with(head)) continue;
+    size_t end = head.size();
+    while (end < l.size() && (std::isalnum(static_cast<unsigned char>(l[end])) || l[end] == '_')) ++end;
+    if (end > head.size()) names.push_back(l.substr(head.size(), end - head.size()));
+  }
   return names;
 }
 

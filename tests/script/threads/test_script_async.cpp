@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,7 +90,11 @@ TEST_F(ScriptAsync, ConsoleLevelsAssertAndTimers) {
   EXPECT_EQ(capture.Lines[1], "2 c");
   EXPECT_EQ(capture.Lines[2], "3 1");
   EXPECT_EQ(capture.Lines[3], "4 e");
-  EXPECT_TRUE(std::regex_match(capture.Lines[4], std::regex("2 t: [0-9]+ms"))) << capture.Lines[4];
+  {
+    const std::string& line = capture.Lines[4];
+    const bool digits = line.size() > 7 && line.find_first_not_of("0123456789", 5) == line.size() - 2;
+    EXPECT_TRUE(line.starts_with("2 t: ") && line.ends_with("ms") && digits) << line;
+  }
   EXPECT_EQ(capture.Lines[5], "4 bad");
   EXPECT_TRUE(capture.Lines[6].starts_with("1 Assertion failed: bad")) << capture.Lines[6];
   // Without a debugger the text is dropped.
@@ -145,8 +148,12 @@ TEST_F(ScriptAsync, AfterFunctionRunsOnTheMainThread) {
   EXPECT_EQ(log.Count("never"), 0u);
   std::lock_guard lock(log.m);
   for (const auto& [name, id] : log.Calls) {
-    if (name == "done") EXPECT_EQ(id, std::this_thread::get_id());
-    if (name == "work") EXPECT_NE(id, std::this_thread::get_id());
+    if (name == "done") {
+      EXPECT_EQ(id, std::this_thread::get_id());
+    }
+    if (name == "work") {
+      EXPECT_NE(id, std::this_thread::get_id());
+    }
   }
 }
 
