@@ -192,9 +192,17 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   if (Tag == u"body" && Parent && Parent->Tag == u"foreignobject" && !(Document && Document->GetBodyStyle() == &style))
     SetTag(u"xbody");
   Flags &= ~NodeFlagMask(nfHasOutOfFlow);
-  if (structural & kStructuralKnown)
-    HtApplyStructuralPseudoClasses(style, structural);
-  else
+  if (structural & kStructuralKnown) {
+    // Found by the parent's walk while it restyles its children. Unless a
+    // rule looks further along the siblings, a change concerns this element
+    // (styled now) and the sibling after it ("+"): restyling the parent
+    // would restyle every later sibling and its subtree.
+    const TCSSStyleSheet* defaults = Sheet && Sheet->HoldsDefaults ? nullptr : GetDefaultStyleSheet();
+    if ((Sheet && Sheet->HasSiblingRules) || (defaults && defaults->HasSiblingRules))
+      HtApplyStructuralPseudoClasses(style, structural);
+    else if (HtSetStructuralPseudoClasses(style, structural))
+      InvalidateStyle(false);
+  } else
     HtUpdateStructuralPseudoClasses(*this);
 
   // Inheritance; the old values are kept to tell what changed.
