@@ -131,7 +131,13 @@ bool TElement::CalculateChildStyles(TCSSStyleSheet* Sheet) {
       HtChildStructuralPseudoClasses(*this, structural);
       walked = true;
     }
-    child->StructuralBits = size_t(i) < structural.size() ? structural[size_t(i)] : 0;
+    // A sole element child is first, last and only of its type.
+    const bool sole = n == 1 && !child->IsTextNode() && Tag != u"foreignobject";
+    child->StructuralBits = size_t(i) < structural.size()
+                                ? structural[size_t(i)]
+                                : (sole ? uint8_t(kStructuralKnown | kStructuralFirstChild | kStructuralLastChild |
+                                                  kStructuralFirstOfType | kStructuralOnlyOfType)
+                                        : uint8_t(0));
     result = child->CalculateStyle(Sheet) || result;
   }
   return result;
@@ -197,10 +203,12 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
     // rule looks further along the siblings, a change concerns this element
     // (styled now) and the sibling after it ("+"): restyling the parent
     // would restyle every later sibling and its subtree.
+    // Without "+" rules either, the sibling after it needs nothing.
     const TCSSStyleSheet* defaults = Sheet && Sheet->HoldsDefaults ? nullptr : GetDefaultStyleSheet();
-    if ((Sheet && Sheet->HasSiblingRules) || (defaults && defaults->HasSiblingRules))
+    const auto any = [&](bool TCSSStyleSheet::*Flag) { return (Sheet && Sheet->*Flag) || (defaults && defaults->*Flag); };
+    if (any(&TCSSStyleSheet::HasSiblingRules))
       HtApplyStructuralPseudoClasses(style, structural);
-    else if (HtSetStructuralPseudoClasses(style, structural))
+    else if (HtSetStructuralPseudoClasses(style, structural) && any(&TCSSStyleSheet::HasAdjacentRules))
       InvalidateStyle(false);
   } else
     HtUpdateStructuralPseudoClasses(*this);
