@@ -228,7 +228,33 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
 TCSSStyleSheet::TCSSStyleSheet() : Maps(std::make_unique<TCSSStyleMaps>()) {}
 TCSSStyleSheet::~TCSSStyleSheet() = default;
 
+namespace {
+
+bool ReachesPastNextSibling(const TCSSSelector& Selector) {
+  for (const TCSSSelector* s = &Selector; s; s = s->Next.get()) {
+    if (s->Combinator == 3 || s->PseudoClasses.Contains(TCSSPseudoClass::pcNthChild) ||
+        s->PseudoClasses.Contains(TCSSPseudoClass::pcNthOfType))
+      return true;
+    for (const auto& n : s->NotSelectors)
+      if (n && ReachesPastNextSibling(*n)) return true;
+  }
+  return false;
+}
+
+bool HasAdjacentCombinator(const TCSSSelector& Selector) {
+  for (const TCSSSelector* s = &Selector; s; s = s->Next.get()) {
+    if (s->Combinator == 2) return true;
+    for (const auto& n : s->NotSelectors)
+      if (n && HasAdjacentCombinator(*n)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TCSSStyleSheet::AddSelector(TCSSSelector* Selector) {
+  if (!HasSiblingRules && ReachesPastNextSibling(*Selector)) HasSiblingRules = true;
+  if (!HasAdjacentRules && HasAdjacentCombinator(*Selector)) HasAdjacentRules = true;
   ++OrderCounter;
   if (Selector->Order == 0 || Selector->Order > 9999) Selector->Order = OrderCounter;
   std::unique_ptr<TCSSStyleMaps>* maps = &Maps;

@@ -148,6 +148,15 @@ class TCSSStyleSheet : public THtObject {
   std::unique_ptr<THtObjectDictionary<TCSSCustomFont, HtMemberKey<&TCSSCustomFont::Family>>> Fonts;
   bool HasMediaRules = false;
   bool HasWidthMedia = false;
+  // A selector of the sheet looks further along an element's siblings than
+  // the one just before it: a general sibling combinator ("~") or an
+  // nth-child / nth-of-type count, anywhere in it (negations included).
+  // Without such rules, a change of a child's first/last-child state found
+  // while its parent restyles its children concerns that child and the
+  // sibling after it only.
+  bool HasSiblingRules = false;
+  // A selector has an adjacent sibling combinator ("+").
+  bool HasAdjacentRules = false;
   // Inline sheets shared by a cache: the number of further users.
   int32_t ShareCount = 0;
   int32_t OrderCounter = 10000;

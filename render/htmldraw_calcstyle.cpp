@@ -29,6 +29,22 @@ void HtApplyStructuralPseudoClasses(TBaseElementStyle& Style, uint8_t Bits) {
   Style.SetPseudoClassState(pcOnlyOfType, Bits & kStructuralOnlyOfType);
 }
 
+bool HtSetStructuralPseudoClasses(TBaseElementStyle& Style, uint8_t Bits) {
+  const TCSSPseudoClasses before = Style.PseudoClassState;
+  const auto set = [&](TCSSPseudoClass State, bool On) {
+    if (On)
+      Style.PseudoClassState.Include(State);
+    else
+      Style.PseudoClassState.Exclude(State);
+  };
+  set(pcFirstChild, Bits & kStructuralFirstChild);
+  set(pcLastChild, Bits & kStructuralLastChild);
+  set(pcOnlyChild, (Bits & kStructuralFirstChild) && (Bits & kStructuralLastChild));
+  set(pcFirstOfType, Bits & kStructuralFirstOfType);
+  set(pcOnlyOfType, Bits & kStructuralOnlyOfType);
+  return Style.PseudoClassState != before;
+}
+
 void HtUpdateStructuralPseudoClasses(TElement& Element) {
   TBaseElementStyle* style = Element.Style.get();
   TElement* parent = Element.GetParentElement();

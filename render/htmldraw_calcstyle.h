@@ -23,6 +23,9 @@ constexpr uint8_t kStructuralFirstOfType = 4;
 constexpr uint8_t kStructuralOnlyOfType = 8;
 constexpr uint8_t kStructuralKnown = 0x80;
 
+// The same bits set without restyling the parent: true when one changed.
+bool HtSetStructuralPseudoClasses(TBaseElementStyle& Style, uint8_t Bits);
+
 // Sets first-child, last-child, only-child, first-of-type and only-of-type
 // on Element's style from its element siblings (text nodes do not count);
 // each is cleared when it no longer holds.

@@ -131,7 +131,13 @@ bool TElement::CalculateChildStyles(TCSSStyleSheet* Sheet) {
       HtChildStructuralPseudoClasses(*this, structural);
       walked = true;
     }
-    child->StructuralBits = size_t(i) < structural.size() ? structural[size_t(i)] : 0;
+    // A sole element child is first, last and only of its type.
+    const bool sole = n == 1 && !child->IsTextNode() && Tag != u"foreignobject";
+    child->StructuralBits = size_t(i) < structural.size()
+                                ? structural[size_t(i)]
+                                : (sole ? uint8_t(kStructuralKnown | kStructuralFirstChild | kStructuralLastChild |
+                                                  kStructuralFirstOfType | kStructuralOnlyOfType)
+                                        : uint8_t(0));
     result = child->CalculateStyle(Sheet) || result;
   }
   return result;
@@ -192,9 +198,19 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   if (Tag == u"body" && Parent && Parent->Tag == u"foreignobject" && !(Document && Document->GetBodyStyle() == &style))
     SetTag(u"xbody");
   Flags &= ~NodeFlagMask(nfHasOutOfFlow);
-  if (structural & kStructuralKnown)
-    HtApplyStructuralPseudoClasses(style, structural);
-  else
+  if (structural & kStructuralKnown) {
+    // Found by the parent's walk while it restyles its children. Unless a
+    // rule looks further along the siblings, a change concerns this element
+    // (styled now) and the sibling after it ("+"): restyling the parent
+    // would restyle every later sibling and its subtree.
+    // Without "+" rules either, the sibling after it needs nothing.
+    const TCSSStyleSheet* defaults = Sheet && Sheet->HoldsDefaults ? nullptr : GetDefaultStyleSheet();
+    const auto any = [&](bool TCSSStyleSheet::*Flag) { return (Sheet && Sheet->*Flag) || (defaults && defaults->*Flag); };
+    if (any(&TCSSStyleSheet::HasSiblingRules))
+      HtApplyStructuralPseudoClasses(style, structural);
+    else if (HtSetStructuralPseudoClasses(style, structural) && any(&TCSSStyleSheet::HasAdjacentRules))
+      InvalidateStyle(false);
+  } else
     HtUpdateStructuralPseudoClasses(*this);
 
   // Inheritance; the old values are kept to tell what changed.
