@@ -45,6 +45,14 @@ bool HtSetStructuralPseudoClasses(TBaseElementStyle& Style, uint8_t Bits) {
   return Style.PseudoClassState != before;
 }
 
+bool HtStructuralPseudoClassesDiffer(const TBaseElementStyle& Style, uint8_t Bits) {
+  const TCSSPseudoClasses& s = Style.PseudoClassState;
+  const bool first = Bits & kStructuralFirstChild, last = Bits & kStructuralLastChild;
+  return s.Contains(pcFirstChild) != first || s.Contains(pcLastChild) != last ||
+         s.Contains(pcOnlyChild) != (first && last) || s.Contains(pcFirstOfType) != bool(Bits & kStructuralFirstOfType) ||
+         s.Contains(pcOnlyOfType) != bool(Bits & kStructuralOnlyOfType);
+}
+
 void HtUpdateStructuralPseudoClasses(TElement& Element) {
   TBaseElementStyle* style = Element.Style.get();
   TElement* parent = Element.GetParentElement();

@@ -25,6 +25,8 @@ constexpr uint8_t kStructuralKnown = 0x80;
 
 // The same bits set without restyling the parent: true when one changed.
 bool HtSetStructuralPseudoClasses(TBaseElementStyle& Style, uint8_t Bits);
+// True when Style's structural pseudo-classes are not those of Bits.
+bool HtStructuralPseudoClassesDiffer(const TBaseElementStyle& Style, uint8_t Bits);
 
 // Sets first-child, last-child, only-child, first-of-type and only-of-type
 // on Element's style from its element siblings (text nodes do not count);

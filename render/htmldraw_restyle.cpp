@@ -138,6 +138,12 @@ bool TElement::CalculateChildStyles(TCSSStyleSheet* Sheet) {
                                 : (sole ? uint8_t(kStructuralKnown | kStructuralFirstChild | kStructuralLastChild |
                                                   kStructuralFirstOfType | kStructuralOnlyOfType)
                                         : uint8_t(0));
+    // A child styled before whose place among its siblings changed (a row
+    // inserted in front of it is now the first child) is styled again: its
+    // own state changes although nothing marked it.
+    if ((child->StructuralBits & kStructuralKnown) && child->GetStyleCalculated() && child->Style &&
+        !child->IsTextNode() && HtStructuralPseudoClassesDiffer(*child->Style, child->StructuralBits))
+      child->SetStyleCalculated(false);
     result = child->CalculateStyle(Sheet) || result;
   }
   return result;

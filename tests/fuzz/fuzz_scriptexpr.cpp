@@ -43,12 +43,7 @@ void Setup() {
   cls->AddProperty("Value", "integer",
                    [thing](TScriptNativeCall& c) { c.Result = TScriptValue::Integer(thing(c)->Value); },
                    [thing](TScriptNativeCall& c) { thing(c)->Value = c.Args[0]->Value.ToInteger(); });
-  g.RegisterFunction("Copy(S: string; Index: integer = 1; Count: integer = 2147483647): string", [](TScriptNativeCall& c) {
-    const std::string s = c.Args[0]->Value.ToString();
-    const int64_t from = c.Args[1]->Value.ToInt64(), count = c.Args[2]->Value.ToInt64();
-    if (from < 1 || from > int64_t(s.size()) || count <= 0) return;
-    c.Result = TScriptValue::String(s.substr(size_t(from - 1), size_t(count)));
-  });
+  // Copy and the other string functions come from the script library.
   g.RegisterFunction("Twice(var X: integer)", [](TScriptNativeCall& c) {
     c.Args[0]->SetValue(TScriptValue::Integer(int32_t(uint32_t(c.Args[0]->Value.ToInteger()) * 2u)));
   });

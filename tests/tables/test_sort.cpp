@@ -151,5 +151,31 @@ TEST_F(TableSort, GroupLabelsAreText) {
   EXPECT_EQ(Table()->BodyRows[2]->GetChildElement(0)->GetCount(), 1);  // one text node, no script element
 }
 
+// Rules that look along the siblings (`~`, `+`, nth-child) are applied
+// again to every row after group rows go in front of them; rows without
+// such rules keep only their own first/last-child states current.
+TEST_F(TableSort, SiblingRulesFollowTheNewGroupRows) {
+  struct Case {
+    const char* Rule;
+    const char* Expected;  // per body row after grouping: r = red, - = not
+  } cases[] = {
+      {"tr:first-child ~ tr{color:#ff0000}", "-rrrr"},
+      {"tr:first-child + tr{color:#ff0000}", "-r---"},
+      {"tr:nth-child(odd){color:#ff0000}", "r-r-r"},
+      {"tr:first-child{color:#ff0000}", "r----"},
+      {"tr:last-child{color:#ff0000}", "----r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Rule);
+    Load(std::string("<style>") + c.Rule + "</style><table id=t><tr><td>A</td><td>1</td></tr>"
+             "<tr><td>A</td><td>2</td></tr><tr><td>B</td><td>3</td></tr></table>", 0);
+    Table()->GroupByColumn(0);
+    Doc->UpdateStyles();
+    std::string got;
+    for (TTableRow* r : Table()->BodyRows) got += r->GetStyle()->GetColor() == 0xFFFF0000u ? 'r' : '-';
+    EXPECT_EQ(got, c.Expected);
+  }
+}
+
 }  // namespace
 }  // namespace ht
