@@ -1,6 +1,6 @@
-// Runs the viewer tests inside a QApplication (offscreen unless the
-// environment names a platform), with the engine started as the
-// application starts it.
+// Runs the viewer and editor control tests inside a QApplication
+// (offscreen unless the environment names a platform), with the engine
+// started as the application starts it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
