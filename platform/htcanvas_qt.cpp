@@ -16,8 +16,26 @@ namespace ht {
 
 namespace {
 
-
 bool IsNoColorPen(const QPen& pen) { return pen.color().alpha() == 0; }
+
+// The text as Qt draws it on one line: no-break spaces and line feeds shown
+// as spaces.
+QString DrawnText(WStringView Part) {
+  QString s = ToQString(Part);
+  for (QChar& c : s)
+    if (c == QChar(0xA0) || c == QChar(0x0A)) c = QChar(0x20);
+  return s;
+}
+
+// The Qt font of Font: its own when the Qt back-end made it, else one of its
+// family at its size.
+QFont QtFontOf(THtFont& Font) {
+  if (auto* qtFont = dynamic_cast<THtFontLazarus*>(&Font)) return qtFont->Font;
+  QFont f;
+  f.setFamily(ToQString(Font.FamilyName));
+  f.setPixelSize(std::max(1, RoundCoord(Font.SizePx)));
+  return f;
+}
 
 }  // namespace
 
@@ -180,16 +198,8 @@ void THtCanvasLazarus::DrawTextEx(WStringView text, const TRectF& rect, THtFont&
   (void)advances;
   const WStringView part = HtTextPart(text, start, count);
   if (part.empty()) return;
-  QString s = ToQString(part);
-  for (QChar& c : s)
-    if (c == QChar(0xA0) || c == QChar(0x0A)) c = QChar(0x20);
-  QFont f;
-  if (auto* qtFont = dynamic_cast<THtFontLazarus*>(&font)) {
-    f = qtFont->Font;
-  } else {
-    f.setFamily(ToQString(font.FamilyName));
-    f.setPixelSize(std::max(1, RoundCoord(font.SizePx)));
-  }
+  QString s = DrawnText(part);
+  QFont f = QtFontOf(font);
   // The outlines are made in user space at the top left of Rect and mapped
   // to the device like any path.
   QPainterPath outline;
@@ -214,16 +224,8 @@ void THtCanvasLazarus::DrawText(WStringView text, const TRectF& rect, THtFont& f
                                 int32_t start, int32_t count) {
   const WStringView part = HtTextPart(text, start, count);
   if (part.empty() || (style.Color >> 24) == 0) return;
-  QString s = ToQString(part);
-  for (QChar& c : s)
-    if (c == QChar(0xA0) || c == QChar(0x0A)) c = QChar(0x20);
-  QFont f;
-  if (auto* qtFont = dynamic_cast<THtFontLazarus*>(&font)) {
-    f = qtFont->Font;
-  } else {
-    f.setFamily(ToQString(font.FamilyName));
-    f.setPixelSize(std::max(1, RoundCoord(font.SizePx)));
-  }
+  QString s = DrawnText(part);
+  QFont f = QtFontOf(font);
   if (Matrix.M11 != 1) f.setPixelSize(int(std::clamp<int64_t>(RoundEven(double(f.pixelSize()) * Matrix.M11), 1, 4096)));
   const QRect r = PixelRect(ToDevice(rect.Left, rect.Top), ToDevice(rect.Right, rect.Bottom));
   if (style.TextOverflow == 1) s = QFontMetricsF(f).elidedText(s, Qt::ElideRight, std::max(r.width(), 0));
