@@ -208,11 +208,10 @@ TRectF THtTextObjectDX::RangeBounds(int32_t start, int32_t length, TPointF origi
   const DWRITE_TEXT_RANGE range = Range(start, length);
   UINT32 count = 0;
   Layout->HitTestTextRange(range.startPosition, range.length, origin.X, origin.Y, nullptr, 0, &count);
-  if (count == 0) return {};
   std::vector<DWRITE_HIT_TEST_METRICS> metrics(count);
-  if (FAILED(Layout->HitTestTextRange(range.startPosition, range.length, origin.X, origin.Y, metrics.data(), count,
-                                      &count)))
-    return {};
+  if (count == 0 || FAILED(Layout->HitTestTextRange(range.startPosition, range.length, origin.X, origin.Y,
+                                                    metrics.data(), count, &count)))
+    return ClusterBounds(range, origin);
   // A range over several runs (mixed directions) gives several boxes: their union.
   TRectF r{metrics[0].left, metrics[0].top, metrics[0].left + metrics[0].width, metrics[0].top + metrics[0].height};
   for (UINT32 i = 1; i < count && i < metrics.size(); ++i) {
@@ -222,6 +221,29 @@ TRectF THtTextObjectDX::RangeBounds(int32_t start, int32_t length, TPointF origi
     r.Bottom = std::max(r.Bottom, metrics[i].top + metrics[i].height);
   }
   return r;
+}
+
+// Some DirectWrite versions (Wine's) do not hit-test ranges: the clusters'
+// advances, left to right, give the same box for one line of text.
+TRectF THtTextObjectDX::ClusterBounds(DWRITE_TEXT_RANGE range, TPointF origin) const {
+  UINT32 count = 0;
+  Layout->GetClusterMetrics(nullptr, 0, &count);
+  std::vector<DWRITE_CLUSTER_METRICS> clusters(count);
+  if (count == 0 || FAILED(Layout->GetClusterMetrics(clusters.data(), count, &count))) return {};
+  DWRITE_TEXT_METRICS text{};
+  Layout->GetMetrics(&text);
+  float x = origin.X + text.left, left = 0, right = 0;
+  bool inside = false;
+  UINT32 position = 0;
+  for (const DWRITE_CLUSTER_METRICS& c : clusters) {
+    const bool overlaps = position < range.startPosition + range.length && position + c.length > range.startPosition;
+    if (overlaps && !inside) left = x, inside = true;
+    x += c.width;
+    if (overlaps) right = x;
+    position += c.length;
+  }
+  if (!inside) return {};
+  return {left, origin.Y + text.top, right, origin.Y + text.top + text.height};
 }
 
 std::unique_ptr<THtTextObject> THtCanvasDX::CreateTextObject(WStringView text, THtFont& font, const TRectF& rect,

@@ -53,6 +53,7 @@ class THtTextObjectDX : public THtTextObject {
   // Where the range of 1-based characters lies when the text is drawn with
   // its layout box at Origin; empty without a layout.
   TRectF RangeBounds(int32_t start, int32_t length, TPointF origin) const;
+  TRectF ClusterBounds(DWRITE_TEXT_RANGE range, TPointF origin) const;
 
   bool Ellipsis = false;
   bool TextShadow = false;
