@@ -17,8 +17,6 @@ namespace {
 
 constexpr float kUnbounded = 2147483648.0f;
 
-const wchar_t* Wide(const WString& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-
 // The text DirectWrite lays out: carriage returns measure as spaces; an
 // italic Times face gets an opening curly quote for a straight one (its
 // straight quote is drawn upright).
@@ -34,11 +32,11 @@ WString LayoutText(WStringView part, const THtFontDX& font, bool returnsAsSpaces
 
 // One line of text in the font's format: no wrapping, the baseline at the
 // font's ascent, the font's typography over the whole text.
-TComPtr<IDWriteTextLayout> MakeLayout(const WString& text, const THtFontDX& font, const THtTextStyle& style,
+TComPtr<IDWriteTextLayout> MakeTextLayout(const WString& text, const THtFontDX& font, const THtTextStyle& style,
                                       float width, float height) {
   TComPtr<IDWriteTextLayout> layout;
   if (!font.TextFormat ||
-      FAILED(GetDWriteFactory()->CreateTextLayout(Wide(text), UINT32(text.size()), font.TextFormat.Get(), width,
+      FAILED(GetDWriteFactory()->CreateTextLayout(HtWideChars(text), UINT32(text.size()), font.TextFormat.Get(), width,
                                                   height, layout.Put())))
     return nullptr;
   layout->SetLineSpacing(DWRITE_LINE_SPACING_METHOD_UNIFORM, 0, font.Ascent);
@@ -49,15 +47,15 @@ TComPtr<IDWriteTextLayout> MakeLayout(const WString& text, const THtFontDX& font
   return layout;
 }
 
-DWRITE_TEXT_RANGE Range(int32_t start, int32_t length) {
+DWRITE_TEXT_RANGE LayoutRange(int32_t start, int32_t length) {
   return {UINT32(std::max(start - 1, 0)), UINT32(std::max(length, 0))};
 }
 
-D2D1_DRAW_TEXT_OPTIONS TextOptions() {
+D2D1_DRAW_TEXT_OPTIONS DrawTextOptions() {
   return HtIsWindows81OrLater() ? D2D1_DRAW_TEXT_OPTIONS(4) : D2D1_DRAW_TEXT_OPTIONS_NONE;  // colour fonts
 }
 
-THtFontDX* DXFont(THtFont& font) {
+THtFontDX* DrawableFont(THtFont& font) {
   auto* dx = dynamic_cast<THtFontDX*>(&font);
   return dx && dx->TextFormat ? dx : nullptr;
 }
@@ -72,11 +70,11 @@ float THtCanvasDXClass::TextWidth(WStringView text, THtFont& font, const THtText
                                   int32_t start, int32_t count) const {
   (void)scale;
   if (count == 0 || count < -1 || !THtCanvasDX::IsAvailable()) return 0;
-  const THtFontDX* dx = DXFont(font);
+  const THtFontDX* dx = DrawableFont(font);
   const WStringView part = HtTextPart(text, start, count);
   if (!dx || part.empty()) return 0;
   TComPtr<IDWriteTextLayout> layout =
-      MakeLayout(LayoutText(part, *dx, true), *dx, HtDefaultTextStyle(), kUnbounded, kUnbounded);
+      MakeTextLayout(LayoutText(part, *dx, true), *dx, HtDefaultTextStyle(), kUnbounded, kUnbounded);
   if (!layout) return 0;
   DWRITE_TEXT_METRICS m{};
   layout->GetMetrics(&m);
@@ -97,7 +95,7 @@ void THtCanvasDX::DrawText(WStringView text, const TRectF& rect, THtFont& font, 
 void THtCanvasDX::DrawTextEx(WStringView text, const TRectF& rect, THtFont& font, const THtTextStyle& style,
                              std::span<const float> advances, THtBrush*, THtPen*, int32_t start, int32_t count) {
   lastLayout_.Reset();
-  THtFontDX* dx = DXFont(font);
+  THtFontDX* dx = DrawableFont(font);
   if (!renderTarget_ || !dx) return;
   const WStringView part = HtTextPart(text, start, count);
   if (part.empty() || style.Opacity == 0) return;
@@ -107,13 +105,13 @@ void THtCanvasDX::DrawTextEx(WStringView text, const TRectF& rect, THtFont& font
   const float baseline = SnapCoord(1, rect.Top + dx->Ascent);
   bool drawn = true;
   if (!BlankString(text)) {
-    lastLayout_ = MakeLayout(LayoutText(part, *dx, false), *dx, style, rect.Right - rect.Left, rect.Bottom - rect.Top);
+    lastLayout_ = MakeTextLayout(LayoutText(part, *dx, false), *dx, style, rect.Right - rect.Left, rect.Bottom - rect.Top);
     drawn = bool(lastLayout_);
     if (drawn) {
       if (dx->Style & THtFont::fsStrikeOut) lastLayout_->SetStrikethrough(TRUE, {0, UINT32(part.size()) + 1});
       if (!spaced) {
         renderTarget_->DrawTextLayout(D2DPoint(SnapCoord(1, rect.Left - 0.5f), baseline - dx->Ascent),
-                                      lastLayout_.Get(), brush_.Get(), TextOptions());
+                                      lastLayout_.Get(), brush_.Get(), DrawTextOptions());
       } else {
         if (!textRenderer_) textRenderer_ = HtMakeCom<TDXCustomTextRenderer>();
         auto* renderer = static_cast<TDXCustomTextRenderer*>(textRenderer_.Get());
@@ -182,12 +180,12 @@ void THtTextObjectDX::SetColor(uint32_t color, int32_t start, int32_t length) {
   TComPtr<ID2D1SolidColorBrush> brush;
   const D2D1_COLOR_F c = D2DColor(color);
   if (SUCCEEDED(Canvas->RenderTarget()->CreateSolidColorBrush(&c, nullptr, brush.Put())))
-    Layout->SetDrawingEffect(brush.Get(), Range(start, length));
+    Layout->SetDrawingEffect(brush.Get(), LayoutRange(start, length));
 }
 
 void THtTextObjectDX::SetFontStyle(uint8_t flags, int32_t start, int32_t length, int32_t value, uint8_t flag) {
   if (!Layout) return;
-  const DWRITE_TEXT_RANGE range = Range(start, length);
+  const DWRITE_TEXT_RANGE range = LayoutRange(start, length);
   Layout->SetFontWeight((flags & THtFont::fsBold)      ? DWRITE_FONT_WEIGHT_BOLD
                         : (flags & THtFont::fsLighter) ? DWRITE_FONT_WEIGHT_LIGHT
                         : (flags & THtFont::fsLight)   ? DWRITE_FONT_WEIGHT_EXTRA_LIGHT
@@ -205,7 +203,7 @@ void THtTextObjectDX::SetFontStyle(uint8_t flags, int32_t start, int32_t length,
 
 TRectF THtTextObjectDX::RangeBounds(int32_t start, int32_t length, TPointF origin) const {
   if (!Layout || length <= 0) return {};
-  const DWRITE_TEXT_RANGE range = Range(start, length);
+  const DWRITE_TEXT_RANGE range = LayoutRange(start, length);
   UINT32 count = 0;
   Layout->HitTestTextRange(range.startPosition, range.length, origin.X, origin.Y, nullptr, 0, &count);
   std::vector<DWRITE_HIT_TEST_METRICS> metrics(count);
@@ -252,7 +250,7 @@ std::unique_ptr<THtTextObject> THtCanvasDX::CreateTextObject(WStringView text, T
   if (!dx) return nullptr;
   auto object = std::make_unique<THtTextObjectDX>(*this, *dx, style, rect);
   if (!text.empty() && dx->TextFormat) {
-    object->Layout = MakeLayout(LayoutText(text, *dx, false), *dx, style, std::max(rect.Right - rect.Left, 0.0f),
+    object->Layout = MakeTextLayout(LayoutText(text, *dx, false), *dx, style, std::max(rect.Right - rect.Left, 0.0f),
                                 std::max(rect.Bottom - rect.Top, 0.0f));
     object->TextLength = int32_t(text.size());
   }
@@ -306,11 +304,11 @@ void THtCanvasDX::DrawTextObject(THtTextObjectDX& object, const TRectF& rect, TH
     if (object.TextShadow) {
       SetBrushColor(object.ShadowColor);
       renderTarget_->DrawTextLayout(D2DPoint(left + object.ShadowX, top + object.ShadowY), layout, brush_.Get(),
-                                    TextOptions());
+                                    DrawTextOptions());
     }
     SetBrushColor(style.Color);
     if (style.LetterSpacing == 0) {
-      renderTarget_->DrawTextLayout(D2DPoint(left, top), layout, brush_.Get(), TextOptions());
+      renderTarget_->DrawTextLayout(D2DPoint(left, top), layout, brush_.Get(), DrawTextOptions());
     } else {
       if (!textRenderer_) textRenderer_ = HtMakeCom<TDXCustomTextRenderer>();
       auto* renderer = static_cast<TDXCustomTextRenderer*>(textRenderer_.Get());

@@ -146,7 +146,7 @@ bool FontFileIndex(IDWriteFont* font, uint64_t& index) {
   return ReadKey(key, size, index);
 }
 
-WString FamilyName(IDWriteFontFamily* family) {
+WString LocalizedFamilyName(IDWriteFontFamily* family) {
   TComPtr<IDWriteLocalizedStrings> names;
   if (FAILED(family->GetFamilyNames(names.Put()))) return {};
   UINT32 index = 0;
@@ -201,7 +201,7 @@ void TDXCustomFontCollection::Build(std::vector<std::shared_ptr<TDXCustomFont>> 
   for (UINT32 i = 0, n = Collection->GetFontFamilyCount(); i < n; ++i) {
     TComPtr<IDWriteFontFamily> family;
     if (FAILED(Collection->GetFontFamily(i, family.Put()))) continue;
-    const WString name = FamilyName(family.Get());
+    const WString name = LocalizedFamilyName(family.Get());
     for (UINT32 j = 0, m = family->GetFontCount(); j < m; ++j) {
       TComPtr<IDWriteFont> font;
       uint64_t index = 0;

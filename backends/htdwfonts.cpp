@@ -14,8 +14,6 @@ namespace ht {
 
 namespace {
 
-const wchar_t* Wide(const WString& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-
 bool StartsWithNoCase(WStringView s, std::u16string_view prefix) {
   return s.size() >= prefix.size() && HtWideLower(s.substr(0, prefix.size())) == prefix;
 }
@@ -26,7 +24,7 @@ bool SystemHasFamily(WStringView name) {
   UINT32 index = 0;
   BOOL exists = FALSE;
   const WString n(name);
-  return SUCCEEDED(system->FindFamilyName(Wide(n), &index, &exists)) && exists;
+  return SUCCEEDED(system->FindFamilyName(HtWideChars(n), &index, &exists)) && exists;
 }
 
 }  // namespace
@@ -105,7 +103,7 @@ void THtFontDX::CreateTextFormat() {
     if (HtWideLower(family) == u"helvetica" && !SystemHasFamily(family)) family = u"Arial";
   }
   IDWriteFactory* factory = GetDWriteFactory();
-  factory->CreateTextFormat(Wide(family), fonts.Get(), Weight, fontStyle, Stretch, std::max(SizePx, 1.0f), L"en-us",
+  factory->CreateTextFormat(HtWideChars(family), fonts.Get(), Weight, fontStyle, Stretch, std::max(SizePx, 1.0f), L"en-us",
                             TextFormat.Put());
   if (!TextFormat) {
     // The fallback keeps the requested size (at least 1 px).

@@ -48,6 +48,9 @@ class THtFontDX : public THtFont {
 // Splits a style suffix (" Bold", " Light", " Narrow", ...; any case) off
 // Name, adjusting Weight or Stretch; only the first listed suffix found is
 // taken.
+// The characters of S for the platform\'s wide-string calls.
+inline const wchar_t* HtWideChars(const WString& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+
 void HtSplitFontSuffix(WString& name, DWRITE_FONT_WEIGHT& weight, DWRITE_FONT_STRETCH& stretch);
 // The system font collection, fetched once.
 IDWriteFontCollection* HtSystemFontCollection();

@@ -11,10 +11,10 @@
 namespace ht {
 namespace {
 
-constexpr const char* kMonoFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-constexpr const char* kSerifFile = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+constexpr const char* kDwMonoFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr const char* kDwSerifFile = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 
-std::vector<uint8_t> FontBytes(const char* file) {
+std::vector<uint8_t> DwFontBytes(const char* file) {
   std::vector<uint8_t> bytes = test::ReadFileBytes(file);
   if (bytes.empty()) ADD_FAILURE() << "cannot read " << file;
   return bytes;
@@ -52,7 +52,7 @@ class DwFonts : public ::testing::Test {
 };
 
 TEST_F(DwFonts, RegistryEntriesAndBatches) {
-  const std::vector<uint8_t> mono = FontBytes(kMonoFile), serif = FontBytes(kSerifFile);
+  const std::vector<uint8_t> mono = DwFontBytes(kDwMonoFile), serif = DwFontBytes(kDwSerifFile);
   TDXCustomFonts fonts;
   TComPtr<IDWriteFontCollection> found;
   WString face;
@@ -89,7 +89,7 @@ TEST_F(DwFonts, DamagedFilesAreRefused) {
   EXPECT_FALSE(fonts.AddFontData(u"Short", {0, 1, 0, 0}));
   // A font header with its tables cut off: taken, but DirectWrite finds no
   // face in it, so lookups fail and the system fonts answer.
-  std::vector<uint8_t> cut = FontBytes(kSerifFile);
+  std::vector<uint8_t> cut = DwFontBytes(kDwSerifFile);
   cut.resize(3000);
   EXPECT_TRUE(fonts.AddFontData(u"Cut Serif", cut));
   TComPtr<IDWriteFontCollection> found;
@@ -110,7 +110,7 @@ TEST_F(DwFonts, DamagedFilesAreRefused) {
 TEST_F(DwFonts, WebFontsComeBeforeSystemFonts) {
   std::unique_ptr<THtFontCollection> web = HtCanvasDXClass().CreateFontCollection();
   std::unique_ptr<THtFontCollection> system = HtCanvasDXClass().CreateFontCollection();
-  const std::vector<uint8_t> mono = FontBytes(kMonoFile);
+  const std::vector<uint8_t> mono = DwFontBytes(kDwMonoFile);
   TMemoryStream stream;
   stream.WriteBuffer(mono.data(), int64_t(mono.size()));
   stream.SetPosition(0);
@@ -152,7 +152,7 @@ TEST_F(DwFonts, DestroyingACollectionUnregistersItsLoaders) {
   TComPtr<IDWriteFontCollectionLoader> collections;
   {
     TDXCustomFonts fonts;
-    fonts.AddFontData(u"Web Mono", FontBytes(kMonoFile));
+    fonts.AddFontData(u"Web Mono", DwFontBytes(kDwMonoFile));
     TComPtr<IDWriteFontCollection> found;
     WString face;
     ASSERT_TRUE(fonts.FindCollection(u"Web Mono", found, face));
