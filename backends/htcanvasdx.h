@@ -44,6 +44,9 @@ class TDXBlurCache {
   bool KeyKeepInterior = false;
 };
 
+class THtFontDX;
+class THtTextObjectDX;
+
 struct THtDXClipFrame {
   int32_t AxisClips = 0;
   int32_t MatrixChanges = 0;
@@ -137,6 +140,28 @@ class THtCanvasDX : public THtCanvas {
   void SetBrushColor(uint32_t color);
 
   ID2D1RenderTarget* RenderTarget() const { return renderTarget_.Get(); }
+
+  // DirectWrite text (htcanvasdx_text.cpp): one layout per call, no
+  // wrapping, on a pixel-snapped baseline; letter spacing and per-character
+  // advances through the custom renderer; underlines drawn by the canvas.
+  void DrawText(WStringView text, const TRectF& rect, THtFont& font, const THtTextStyle& style, int32_t start = 1,
+                int32_t count = -1) override;
+  void DrawTextEx(WStringView text, const TRectF& rect, THtFont& font, const THtTextStyle& style,
+                  std::span<const float> advances, THtBrush* brush, THtPen* pen, int32_t start,
+                  int32_t count) override;
+  std::unique_ptr<THtTextObject> CreateTextObject(WStringView text, THtFont& font, const TRectF& rect,
+                                                  const THtTextStyle& style) override;
+  // At Position, in the object's rectangle size, with its font.
+  void DrawTextObject(THtTextObject& textObject, TPointF position) override;
+  void DrawTextObject(THtTextObjectDX& textObject, const TRectF& rect, THtFontDX& font);
+  // A decoration line from (X1, Y) to (X2, Y) in the style's decoration
+  // colour and kind (wavy through DrawWavyLine).
+  void DrawTextDecoration(const THtTextStyle& style, const THtFontDX& font, float x1, float y, float x2);
+  // Flat caps, dots for 2, dashes for 3, dash-dot-dot for 4, else solid.
+  TComPtr<ID2D1StrokeStyle> DecorationStrokeStyle(uint8_t kind);
+  ID2D1SolidColorBrush* TextBrush() const { return brush_.Get(); }
+  // The layout of the last DrawText or DrawTextEx; null when it drew none.
+  IDWriteTextLayout* LastLayout() const { return lastLayout_.Get(); }
   const std::vector<THtDXClipFrame>& ClipFrames() const { return clipFrames_; }
   bool DrawClipPushed() const { return drawClipPushed_; }
   bool OffsetInUse() const { return offsetInUse_; }
@@ -179,6 +204,8 @@ class THtCanvasDX : public THtCanvas {
   TComPtr<ID2D1StrokeStyle> defaultStroke_;
   TComPtr<ID2D1StrokeStyle> penStroke_;  // the last pen style that was not the default
   bool antialias_ = true;
+  TComPtr<IDWriteTextRenderer> textRenderer_;  // made on the first spaced text
+  TComPtr<IDWriteTextLayout> lastLayout_;
   TComPtr<IDXGISwapChain> swapChain_;
   TComPtr<IDXGISwapChain1> swapChain1_;
   bool presentPending_ = false;
@@ -195,6 +222,13 @@ class THtCanvasDXClass : public THtCanvasClass {
   const THtPathClass& PathClass() const override { return THtPathDX::ClassRef; }
   const THtBitmapClass& BitmapClass() const override { return THtBitmapDX::ClassRef; }
   const THtImageClass& ImageClass() const override;
+  // Fonts and web fonts (htdwfonts.cpp); measuring (htcanvasdx_text.cpp).
+  const THtFontClass& FontClass() const override;
+  THtFontCollection* FontCollection() const override;
+  std::unique_ptr<THtFontCollection> CreateFontCollection() const override;
+  // 0 when Direct2D is not available or the range is empty.
+  float TextWidth(WStringView text, THtFont& font, const THtTextStyle& style, float scale, int32_t start = 1,
+                  int32_t count = -1) const override;
   uint16_t Capabilities() const override { return 0x3E; }
   THtInstalledFonts& InstalledFonts() const override;
   // The families of the system font collection, by their "en-us" names.

@@ -1,7 +1,8 @@
 // The conformance scene: the test scene of the Qt canvas painted through the
 // Direct2D canvas, compared with the Qt canvas's golden picture. This covers
 // the scene's rectangles, round rectangles, ellipses, the path of curves and
-// arcs and the nested clips; the picture of this run is written beside the
+// arcs, the nested clips and (by the extent of their ink) the text lines;
+// the picture of this run is written beside the
 // test program (dx_scene.png) to look at.
 #include <gtest/gtest.h>
 
@@ -257,6 +258,59 @@ TEST(Conformance, SceneMatchesTheQtPicture) {
     }
     std::printf("conformance, %s: %lld of %lld pixels differ\n", region.name, (long long)different, (long long)total);
     EXPECT_LE(different * 100, total) << different << " of " << total << " pixels differ";
+  }
+}
+
+
+// The scene's text lines, compared with the Qt picture by the box of their
+// ink: glyphs are rasterised differently, but position, height and length
+// must agree (length within a pixel per 100 and two pixels of edge).
+TEST(Conformance, SceneTextMatchesTheQtPictureByExtent) {
+  HT_REQUIRE_DIRECT2D();
+  test::InitCom();
+  int gw = 0, gh = 0;
+  std::vector<uint32_t> golden;
+  try {
+    golden = LoadPng(WinePath(HT_GOLDEN_DIR "/qtcanvas_scene.png"), gw, gh);
+  } catch (const EOleSysError& e) {
+    GTEST_SKIP() << "the Qt picture cannot be read here: " << e.what();
+  }
+  ASSERT_EQ(gw, kWidth);
+  THtCanvasDX canvas;
+  std::unique_ptr<THtFontCollection> fonts = canvas.ClassType().CreateFontCollection();
+  THtBitmapGP b(kWidth, kHeight, true);
+  test::PaintInto(canvas, b, [&](THtCanvasDX& c) {
+    c.Clear(0xFFFFFFFF);
+    THtTextStyle style;
+    style.Init();
+    style.Color = 0xFF000000;
+    c.DrawText(u"Quillmark sans 18px", {125, 100, 330, 124}, fonts->GetFont(u"Liberation Sans", 0, 18), style);
+    style.Color = 0xFF8B0000;
+    c.DrawText(u"Serif italic, 22px", {125, 128, 330, 156}, fonts->GetFont(u"Liberation Serif", THtFont::fsItalic, 22),
+               style);
+    style.Color = 0x80000080;
+    c.DrawText(u"Bold, half transparent", {125, 162, 330, 182}, fonts->GetFont(u"Liberation Sans", THtFont::fsBold, 14),
+               style);
+  });
+  // The box of the pixels clearly darker than the paper.
+  auto ink = [](auto pixel, TRect r) {
+    TRect box{r.Right, r.Bottom, r.Left - 1, r.Top - 1};
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
+        if ((pixel(x, y) >> 8 & 0xFF) < 0xB0)
+          box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x), std::max(box.Bottom, y)};
+    return box;
+  };
+  const TRect lines[] = {{122, 98, 335, 126}, {122, 126, 335, 160}, {122, 160, 335, 186}};
+  for (const TRect& line : lines) {
+    const TRect mine = ink([&](int x, int y) { return PixelAt(b, x, y); }, line);
+    const TRect qt = ink([&](int x, int y) { return golden[size_t(y) * kWidth + x]; }, line);
+    std::printf("conformance, text at y %d: ink %d..%d x %d..%d (Qt %d..%d x %d..%d)\n", line.Top, mine.Left,
+                mine.Right, mine.Top, mine.Bottom, qt.Left, qt.Right, qt.Top, qt.Bottom);
+    EXPECT_NEAR(mine.Left, qt.Left, 2);
+    EXPECT_NEAR(mine.Right, qt.Right, 2 + (qt.Right - qt.Left) / 100.0);
+    EXPECT_NEAR(mine.Top, qt.Top, 2);
+    EXPECT_NEAR(mine.Bottom, qt.Bottom, 2);
   }
 }
 
