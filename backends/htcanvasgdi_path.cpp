@@ -98,11 +98,18 @@ void HtFlattenPath(const THtCustomPath& path, THtGDIFigures& out) {
       case kArc: f.Arc(s.Points[0].X, s.Points[0].Y, s.Points[1].X, s.Points[1].Y, s.Points[2].X, s.Points[2].Y); break;
       case kStartFigure: f.EndFigure(); break;
       case kCloseFigure: f.Close(); break;
-      case kEllipse:
+      case kEllipse: {
+        // A whole turn as its own closed figure.
+        const float w = s.Points[1].X, h = s.Points[1].Y;
+        TPointFArray points;
+        if (w > 0 && h > 0) ArcToBeziers(points, s.Points[0].X + w / 2, s.Points[0].Y + h / 2, w / 2, h / 2, 0, kTwoPi);
+        if (points.empty()) break;
         f.EndFigure();
-        f.Arc(s.Points[0].X, s.Points[0].Y, s.Points[1].X, s.Points[1].Y, 0, 360);
+        f.Move(points[0]);
+        f.Cubics(std::span<const TPointF>(points).subspan(1));
         f.Close();
         break;
+      }
       case kQuadratic: f.Quadratics(s.Points); break;
       case kPolyline:
         for (size_t i = 0; i < s.Points.size(); ++i) {

@@ -92,7 +92,10 @@ bool HtPrintRecordedPages(THtMetaCanvas& canvas, void* printDialog, WStringView 
   printer->SetCopies(1);
   bool drawn = false;
   for (; copies > 0; --copies) {
-    printer->SetLandscape(canvas.PageWidthMM > canvas.PageHeightMM);
+    // The document starts in the orientation of its first page, so that a
+    // landscape page later on does not leave an empty portrait document.
+    const int32_t first = std::clamp(from - 1, 0, std::max(count - 1, 0));
+    printer->SetLandscape(count > 0 ? canvas.Pages[size_t(first)]->Landscape : canvas.PageWidthMM > canvas.PageHeightMM);
     printer->SetTitle(title.empty() ? WStringView(u"Unnamed") : title);
     printer->BeginDoc();
     if (!printer->Printing()) break;

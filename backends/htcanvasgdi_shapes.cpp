@@ -378,8 +378,8 @@ void THtCanvasGDI::FillPath(THtBrush& brush, const THtPath& path) {
             // A path gradient runs from its outline (0) to its centre (1).
             PresetStops(brush, true, colors, pos);
             GdipSetPathGradientPresetBlend(radial, colors.data(), pos.data(), INT(pos.size()));
-            GdipSetClipPath(gp.Graphics, native, Gdiplus::CombineModeIntersect);
-            GdipFillPath(gp.Graphics, radial, circle);
+            // Outside its circle the gradient brush paints nothing.
+            GdipFillPath(gp.Graphics, radial, native);
           }
           GdipDeletePath(circle);
         }
