@@ -214,7 +214,7 @@ void THtCanvasGDI::BlurRect(const TRectF& rect, const THtPath* path, float radiu
     const int32_t h = backBuffer_->GetHeight();
     const TRect flipped{r.Left, h - r.Bottom, r.Right, h - r.Top};
     BoxBlur(static_cast<uint8_t*>(backBuffer_->Bits), backBuffer_->GetWidth(), h, backBuffer_->GetWidth() * 4,
-            flipped, int32_t(RoundEven(double(radius) * 2)));
+            flipped, int32_t(RoundEven(std::min(double(radius), double(kMaxBoxBlurRadius)))));
     return;
   }
   // Without a back buffer the area is copied out, blurred and put back, so
@@ -229,7 +229,8 @@ void THtCanvasGDI::BlurRect(const TRectF& rect, const THtPath* path, float radiu
   GetWorldTransform(DC, &world);
   ModifyWorldTransform(DC, nullptr, MWT_IDENTITY);
   BitBlt(copy.DC, 0, 0, w, h, DC, r.Left, r.Top, SRCCOPY);
-  BoxBlur(static_cast<uint8_t*>(copy.Bits), w, h, w * 4, {0, 0, w, h}, int32_t(RoundEven(double(radius))));
+  BoxBlur(static_cast<uint8_t*>(copy.Bits), w, h, w * 4, {0, 0, w, h},
+          int32_t(RoundEven(std::min(double(radius), double(kMaxBoxBlurRadius)))));
   if (path) {
     std::unique_ptr<THtPathGDI> temp;
     const THtPathGDI& p = GDIPath(*path, temp);

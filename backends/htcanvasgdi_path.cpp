@@ -2,6 +2,7 @@
 // paths, regions and GDI+ paths; pen settings turned into geometric pens.
 #include "backends/htcanvasgdi.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "backends/htwinerrors.h"
@@ -235,15 +236,25 @@ void THtPenGDI::Rebuild() {
   if (pen_) DeleteObject(pen_);
   pen_ = nullptr;
   if (DashStyle == kDashSolid && LineJoin == kJoinMiter && LineCap == kCapFlat && Width <= 1) return;
-  DWORD style = PS_GEOMETRIC;
+  // Dashes are lengths in units of the width, as the other canvases draw
+  // them (dash 4 and gap 2, dot 1 and gap 2, their mixes, or the pen's own list).
+  std::vector<float> pattern;
   switch (DashStyle) {
-    case kDashDash: style |= PS_DASH; break;
-    case kDashDot: style |= PS_DOT; break;
-    case kDashDashDot: style |= PS_DASHDOT; break;
-    case kDashDashDotDot: style |= PS_DASHDOTDOT; break;
-    case kDashCustom: style |= PS_SOLID; break;
-    default: style |= PS_SOLID; break;
+    case kDashDash: pattern = {4, 2}; break;
+    case kDashDot: pattern = {1, 2}; break;
+    case kDashDashDot: pattern = {4, 2, 1, 2}; break;
+    case kDashDashDotDot: pattern = {4, 2, 1, 2, 1, 2}; break;
+    case kDashCustom:
+      for (float d : DashArray) pattern.push_back(std::isfinite(d) ? std::clamp(d, 0.01f, 1e4f) : 1.0f);
+      if (pattern.size() % 2 == 1) pattern.insert(pattern.end(), pattern.begin(), pattern.end());
+      pattern.resize(std::min<size_t>(pattern.size(), 16));
+      break;
+    default: break;
   }
+  const int64_t width = std::clamp<int64_t>(RoundEven(double(Width)), 1, 1 << 20);
+  std::vector<DWORD> dashes;
+  for (float d : pattern) dashes.push_back(DWORD(std::max<int64_t>(RoundEven(double(d) * double(width)), 1)));
+  DWORD style = PS_GEOMETRIC | (dashes.empty() ? PS_SOLID : PS_USERSTYLE);
   switch (LineCap) {
     case kCapSquare: style |= PS_ENDCAP_SQUARE; break;
     case kCapRound: style |= PS_ENDCAP_ROUND; break;
@@ -255,7 +266,7 @@ void THtPenGDI::Rebuild() {
     default: style |= PS_JOIN_MITER; break;
   }
   LOGBRUSH brush{BS_SOLID, RGB(Color >> 16 & 0xFF, Color >> 8 & 0xFF, Color & 0xFF), 0};
-  pen_ = ExtCreatePen(style, DWORD(std::max<int64_t>(RoundEven(double(Width)), 1)), &brush, 0, nullptr);
+  pen_ = ExtCreatePen(style, DWORD(width), &brush, DWORD(dashes.size()), dashes.empty() ? nullptr : dashes.data());
 }
 
 }  // namespace ht

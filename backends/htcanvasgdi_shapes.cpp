@@ -375,7 +375,12 @@ void THtCanvasGDI::FillPath(THtBrush& brush, const THtPath& path) {
             gp.Keep(radial);
             Gdiplus::GpPointF focus(brush.RadialParams[4], brush.RadialParams[5]);
             if (brush.Matrix.Kind == THtCanvasState::kIdentity) GdipSetPathGradientCenterPoint(radial, &focus);
-            // A path gradient runs from its outline (0) to its centre (1).
+            // The centre and outline colours, then the stops between them; a
+            // path gradient runs from its outline (0) to its centre (1).
+            Gdiplus::ARGB centre = brush.StopColors.front(), outline = brush.StopColors.back();
+            INT one = 1;
+            GdipSetPathGradientCenterColor(radial, centre);
+            GdipSetPathGradientSurroundColorsWithCount(radial, &outline, &one);
             PresetStops(brush, true, colors, pos);
             GdipSetPathGradientPresetBlend(radial, colors.data(), pos.data(), INT(pos.size()));
             // Outside its circle the gradient brush paints nothing.

@@ -39,13 +39,10 @@ TEST(CanvasGDIConformance, SceneMatchesTheQtPicture) {
   canvas.EndDraw();
   MakeOpaque(b);
   test::SavePng(b, test::WinePath(HT_OUTPUT_DIR "/gdi_scene.png"));
-  // Regions that do not match yet are measured and printed but not asserted:
-  // the radial gradient (nothing is painted for it under Wine), the dashed
-  // arc (GDI's dash pattern differs) and the large shadow's rounded corners.
-  auto open = [](const char* name) {
-    return std::string_view(name) == "radial gradient" || std::string_view(name) == "dashed arc" ||
-           std::string_view(name) == "large shadow";
-  };
+  // The dashed arc is measured and printed but not asserted: its dashes have
+  // the lengths of the Qt picture's, but GDI starts their pattern at another
+  // point of the arc (about 2 % of the region differs).
+  auto open = [](const char* name) { return std::string_view(name) == "dashed arc"; };
   const test::Region regions[] = {{"row 1 shapes and path", {0, 0, 400, 90}},
                                   {"linear gradient", {400, 0, 520, 90}},
                                   {"radial gradient", {0, 92, 120, 190}},
