@@ -195,6 +195,8 @@ class THtCanvasDXClass : public THtCanvasClass {
   const THtPathClass& PathClass() const override { return THtPathDX::ClassRef; }
   const THtBitmapClass& BitmapClass() const override { return THtBitmapDX::ClassRef; }
   const THtImageClass& ImageClass() const override;
+  // The recording canvas whose pages print through GDI (htcanvasdx_print.h).
+  const THtCanvasClass& PrintCanvasClass() const override;
   uint16_t Capabilities() const override { return 0x3E; }
   THtInstalledFonts& InstalledFonts() const override;
   // The families of the system font collection, by their "en-us" names.

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "backends/htcanvasgdip_bitmap.h"
@@ -216,8 +217,15 @@ class THtCanvasGDI : public THtCanvas {
   void DrawGlyphs(WStringView text, const TRectF& rect, THtFontGDI& font, const THtTextStyle& style,
                   std::span<const float> advances, int32_t start);
 
+  // Objects of other back-ends (pages recorded for another canvas class and
+  // printed here): their GDI equivalents, made on first use.
+  THtImageGDI* ForeignImage(THtImage& image);
+  THtFontGDI& ForeignFont(const THtFont& font);
+
   HDC DC = nullptr;
   int32_t drawSavedDC_ = 0;
+  std::unique_ptr<THtPenGDI> foreignPen_;
+  std::vector<std::pair<const THtImage*, std::unique_ptr<THtImageGDI>>> foreignImages_;
   HGDIOBJ oldPen_ = nullptr, oldBrush_ = nullptr;
   std::vector<int32_t> clipSaveStack_;
   THtBitmapGP* backBuffer_ = nullptr;

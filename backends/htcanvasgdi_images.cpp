@@ -74,8 +74,29 @@ void THtImageGDI::LoadFromBytes(std::span<const uint8_t> data, bool option) {
   }
 }
 
+THtImageGDI* THtCanvasGDI::ForeignImage(THtImage& image) {
+  for (auto& [key, copy] : foreignImages_)
+    if (key == &image) return copy.get();
+  // Decoded again from the image's encoded bytes.
+  TStream* source = image.GetSourceStream();
+  if (!source) return nullptr;
+  const int64_t size = source->GetSize();
+  if (size <= 0 || size > (int64_t(1) << 28)) return nullptr;
+  std::vector<uint8_t> bytes(size_t(size), 0);
+  const int64_t position = source->GetPosition();
+  source->SetPosition(0);
+  const int64_t read = source->Read(bytes.data(), size);
+  source->SetPosition(position);
+  bytes.resize(size_t(std::max<int64_t>(read, 0)));
+  auto copy = std::make_unique<THtImageGDI>();
+  copy->LoadFromBytes(bytes, false);
+  foreignImages_.emplace_back(&image, std::move(copy));
+  return foreignImages_.back().second.get();
+}
+
 void THtCanvasGDI::DrawImage(THtImage& image, const TRectF& rect, float opacity) {
   auto* gdiImage = dynamic_cast<THtImageGDI*>(&image);
+  if (!gdiImage && !image.IsVector) gdiImage = ForeignImage(image);
   if (image.IsVector || !gdiImage) {
     THtCanvas::DrawImage(image, rect, opacity);
     return;

@@ -86,7 +86,14 @@ void THtCanvasGDI::SelectDCBrush(const THtBrush& brush) {
 void THtCanvasGDI::SelectDCPen(const THtPen& pen) {
   SelectObject(DC, GetStockObject(NULL_BRUSH));
   const auto* gdiPen = dynamic_cast<const THtPenGDI*>(&pen);
-  if (gdiPen && gdiPen->Handle()) {
+  if (!gdiPen) {
+    // A pen of another back-end: a GDI copy of its settings.
+    if (!foreignPen_) foreignPen_ = std::make_unique<THtPenGDI>(pen.GetColor(), pen.GetWidth());
+    foreignPen_->Assign(pen);
+    foreignPen_->SetWidth(pen.GetWidth());
+    gdiPen = foreignPen_.get();
+  }
+  if (gdiPen->Handle()) {
     SelectObject(DC, gdiPen->Handle());
   } else {
     SelectObject(DC, GetStockObject(DC_PEN));

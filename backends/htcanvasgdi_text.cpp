@@ -150,7 +150,8 @@ void THtCanvasGDI::DrawTextEx(WStringView text, const TRectF& rect, THtFont& fon
                               std::span<const float> advances, THtBrush*, THtPen*, int32_t start, int32_t count) {
   if (!DC || (style.Color >> 24) == 0 || style.Opacity == 0) return;
   auto* gdiFont = dynamic_cast<THtFontGDI*>(&font);
-  if (!gdiFont || !gdiFont->Handle()) return;
+  if (!gdiFont) gdiFont = &ForeignFont(font);
+  if (!gdiFont->Handle()) return;
   const WStringView part = HtTextPart(text, start, count);
   if (part.empty()) return;
   DrawGlyphs(part, rect, *gdiFont, style, advances, std::max(start, 1) - 1);
@@ -159,6 +160,12 @@ void THtCanvasGDI::DrawTextEx(WStringView text, const TRectF& rect, THtFont& fon
     const float y = float(RoundEven(double(rect.Top + font.Ascent + font.Descent))) - 1;
     DrawLine(pen, float(RoundEven(double(rect.Left))), y, float(RoundEven(double(rect.Right))), y);
   }
+}
+
+THtFontGDI& THtCanvasGDI::ForeignFont(const THtFont& font) {
+  // The shared collection keeps the font; underline and strike-out are set on it.
+  THtFont& f = HtCanvasGDIClass().FontCollection()->GetFont(font.Name, font.Style, font.SizePx);
+  return static_cast<THtFontGDI&>(f);
 }
 
 void THtCanvasGDI::DrawGlyphs(WStringView part, const TRectF& rect, THtFontGDI& font, const THtTextStyle& style,

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "backends/htcanvasdx_print.h"
 #include "backends/htcanvasgdi.h"
 #include "tests/backends/conformance_scene.h"
 
@@ -190,6 +191,65 @@ TEST(CanvasGDIPrint, OrientationChangesBeginNewDocuments) {
   EXPECT_FALSE(sink.Landscape[0]);
   EXPECT_TRUE(sink.Landscape[1]);
   EXPECT_EQ(sink.Pages[1]->GetWidth(), 120);
+}
+
+// A page recorded for the Direct2D canvas (its pen, image and font classes)
+// prints through GDI with its picture and text, as GDI paints them directly.
+TEST(CanvasGDIPrint, Direct2DPagesPrintThroughGDI) {
+  HT_REQUIRE_DIRECT2D();
+  test::InitCom();
+  std::vector<uint32_t> px(8 * 8, 0xFF00C000u);
+  const std::vector<uint8_t> png = test::EncodeImage(GUID_ContainerFormatPng, 8, 8, px);
+  EXPECT_EQ(&HtCanvasDXClass().PrintCanvasClass(), &HtMetaCanvasDXClass());
+  auto paint = [](THtCanvas& c, THtImage& picture, THtFont& font) {
+    std::unique_ptr<THtPen> pen = c.ClassType().PenClass().Create(0xFF0000FF, 3);
+    c.StrokeRect(*pen, 5, 5, 80, 100);
+    c.DrawImage(picture, {20, 20, 36, 36}, 1);
+    THtTextStyle style;
+    style.Init();
+    style.Color = 0xFF000000;
+    c.DrawText(u"Hi", {20, 50, 90, 90}, font, style);
+  };
+  std::unique_ptr<THtCanvas> recorder = HtCanvasDXClass().PrintCanvasClass().Create();
+  auto& meta = static_cast<THtMetaCanvasDX&>(*recorder);
+  std::unique_ptr<THtImage> dxPicture = THtImage::CreateFromBytes(meta.ClassType().ImageClass(), png);
+  ASSERT_TRUE(dxPicture->GetLoaded());
+  THtFont dxFont(nullptr, u"Arial", 24, 0);
+  meta.SetPageSize(96, 25.4f, 31.75f);
+  THtCanvasScene scene;
+  scene.Init({0, 0, 96, 120}, 0);
+  meta.BeginDraw(scene);
+  paint(meta, *dxPicture, dxFont);
+  meta.EndDraw();
+  meta.FinishDocument();
+  TPageSink sink(96, 120);
+  THtGDIPrintDialog dialog;
+  dialog.Printer = &sink;
+  ASSERT_TRUE(meta.Print(&dialog, u"Direct2D"));
+  ASSERT_EQ(sink.Pages.size(), 1u);
+
+  THtCanvasGDI direct;
+  direct.UseGDIPlus = false;
+  direct.Printer = true;
+  std::unique_ptr<THtImage> gdiPicture = THtImage::CreateFromBytes(direct.ClassType().ImageClass(), png);
+  THtFont& gdiFont = HtCanvasGDIClass().FontCollection()->GetFont(u"Arial", 0, 24);
+  THtBitmapGP expected(96, 120, true);
+  expected.FillRect({0, 0, 96, 120}, 0xFFFFFFFF);
+  THtCanvasScene s;
+  s.Init({0, 0, 96, 120}, expected.GetCanvas());
+  direct.BeginDraw(s);
+  paint(direct, *gdiPicture, gdiFont);
+  direct.EndDraw();
+  int differ = 0, text = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 96; ++x) {
+      const uint32_t got = test::PixelAt(*sink.Pages[0], x, y) & 0xFFFFFF;
+      differ += got != (test::PixelAt(expected, x, y) & 0xFFFFFF);
+      text += y >= 50 && got == 0;
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(test::PixelAt(*sink.Pages[0], 28, 28) & 0xFFFFFF, 0x00C000u);  // the picture
+  EXPECT_GT(text, 20);                                                     // the text
 }
 
 }  // namespace
