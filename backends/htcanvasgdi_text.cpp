@@ -95,12 +95,12 @@ float THtCanvasGDIClass::TextWidth(WStringView text, THtFont& font, const THtTex
   if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
   HDC dc = gdiFont->MeasureDC();
   SelectObject(dc, gdiFont->Handle());
-  // The whole extent in 64-bit sums, piece by piece, so long runs keep every
-  // unit of their width.
+  // The whole extent, summed in double precision over parts of 1,024 units,
+  // so long runs keep every unit of their width.
   double units = 0;
-  constexpr size_t kPiece = 1024;
+  constexpr size_t kPart = 1024;
   for (size_t at = 0; at < part.size();) {
-    size_t n = std::min(kPiece, part.size() - at);
+    size_t n = std::min(kPart, part.size() - at);
     if (at + n < part.size() && n > 1 && (part[at + n - 1] & 0xFC00) == 0xD800) --n;
     SIZE s{};
     GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(part.data() + at), int(n), &s);

@@ -45,7 +45,15 @@ TEST(CanvasGDI, OpaqueRectanglesSnapToPixelsAndClipsNest) {
     c.FillRect(*GdiSolid(kGdiRed), 0, 0, 40, 40);
     c.RestoreState();
     c.FillRect(*GdiSolid(0xFF0000FF), 32, 32, 2, 2);  // clip and transform are gone again
+    c.SaveState();
+    c.SetClipRect({36, 0, 40, 4});  // replaces the clip, in device pixels
+    c.Translate(10, 10);
+    c.FillRect(*GdiSolid(kGdiRed), -10, -10, 40, 40);
+    c.RestoreState();
   });
+  EXPECT_EQ(Px(b, 37, 1), kGdiRed);
+  EXPECT_EQ(Px(b, 37, 5), kGdiWhite);
+  EXPECT_EQ(Px(b, 34, 1), kGdiWhite);
   EXPECT_EQ(Px(b, 0, 0), kGdiBlack);
   EXPECT_EQ(Px(b, 9, 9), kGdiBlack);
   EXPECT_EQ(Px(b, 10, 10), kGdiWhite);
