@@ -283,6 +283,29 @@ TEST(CanvasGDI, PathsAndPens) {
   EXPECT_EQ(Px(b, 28, 36), kGdiWhite);
 }
 
+// Anti-aliased shapes drawn through GDI+ keep the pass's translation and
+// scale (scrolling and zoom).
+TEST(CanvasGDI, GdiplusShapesFollowTheWorldTransform) {
+  THtCanvasGDI canvas;
+  THtBitmapGP b(60, 40, true);
+  PaintGDI(canvas, b, [](THtCanvasGDI& c) {
+    c.Clear(kGdiWhite);
+    c.Translate(20, 4);
+    c.Scale(2, 2);
+    c.FillEllipse(*GdiSolid(0x80FF0000), 0, 0, 10, 10);  // device (20, 4)-(40, 24)
+    std::unique_ptr<THtPen> pen = c.ClassType().PenClass().Create(kGdiBlack, 1);
+    c.DrawLine(*pen, 0, 14, 10, 17);  // slanted: through GDI+ too
+  });
+  EXPECT_NEAR(int(Px(b, 30, 14) & 0xFF), 127, 3);
+  EXPECT_EQ(Px(b, 30, 14) >> 16 & 0xFF, 0xFFu);
+  EXPECT_EQ(Px(b, 10, 14), kGdiWhite);
+  EXPECT_EQ(Px(b, 42, 14), kGdiWhite);
+  int dark = 0;
+  for (int y = 28; y < 40; ++y)
+    for (int x = 18; x < 42; ++x) dark += (Px(b, x, y) & 0xFF) < 128;
+  EXPECT_GT(dark, 10);
+}
+
 TEST(CanvasGDI, ImagesUnderTransforms) {
   test::InitCom();
   std::vector<uint32_t> px(4 * 4, 0xFFFF0000u);
