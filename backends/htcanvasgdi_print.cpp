@@ -83,6 +83,8 @@ bool HtPrintRecordedPages(THtMetaCanvas& canvas, void* printDialog, WStringView 
     copies = std::max(dialog->Copies, 1);
     printer = dialog->Printer;
   }
+  // No page in the range: no print document is started.
+  if (std::max(from, 1) > std::min(to, count)) return false;
   std::unique_ptr<IHtGDIPrinter> owned;
   if (!printer) {
     owned = HtDefaultPrinter();

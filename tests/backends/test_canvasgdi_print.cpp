@@ -84,11 +84,7 @@ class TPageSink : public IHtGDIPrinter {
     Pages.back()->FillRect({0, 0, Pages.back()->GetWidth(), Pages.back()->GetHeight()}, 0xFFFFFFFF);
     Landscape.push_back(landscape_);
   }
-  void EndDoc() override {
-    // A document's unused last page is dropped (nothing was drawn on it).
-    if (printing_ && unusedPage_) Pages.pop_back();
-    printing_ = false;
-  }
+  void EndDoc() override { printing_ = false; }
   HDC Handle() override { return Pages.back()->DC; }
   TRect ClipRect() override { return {0, 0, Pages.back()->GetWidth(), Pages.back()->GetHeight()}; }
   int32_t ResolutionX() override { return 96; }
@@ -100,7 +96,7 @@ class TPageSink : public IHtGDIPrinter {
 
  private:
   int32_t w_, h_;
-  bool landscape_ = false, printing_ = false, unusedPage_ = false;
+  bool landscape_ = false, printing_ = false;
 };
 
 // Page I of the document: a coloured band at a place of its own.
@@ -167,6 +163,18 @@ TEST(CanvasGDIPrint, RecordedPagesPrintLikeDirectPainting) {
   no.Execute = [](THtGDIPrintDialog&) { return false; };
   EXPECT_FALSE(meta.Print(&no, u"x"));
   EXPECT_EQ(cancelled.Documents, 0);
+  // A range without pages starts no document.
+  TPageSink empty(96, 120);
+  THtGDIPrintDialog beyond;
+  beyond.Printer = &empty;
+  beyond.Execute = [](THtGDIPrintDialog& d) {
+    d.PageRange = true;
+    d.FromPage = 7;
+    d.ToPage = 9;
+    return true;
+  };
+  EXPECT_FALSE(meta.Print(&beyond, u"x"));
+  EXPECT_EQ(empty.Documents, 0);
 }
 
 TEST(CanvasGDIPrint, OrientationChangesBeginNewDocuments) {
