@@ -229,6 +229,8 @@ class THtCanvasDXClass : public THtCanvasClass {
   // 0 when Direct2D is not available or the range is empty.
   float TextWidth(WStringView text, THtFont& font, const THtTextStyle& style, float scale, int32_t start = 1,
                   int32_t count = -1) const override;
+  // The recording canvas whose pages print through GDI (htcanvasdx_print.h).
+  const THtCanvasClass& PrintCanvasClass() const override;
   uint16_t Capabilities() const override { return 0x3E; }
   THtInstalledFonts& InstalledFonts() const override;
   // The families of the system font collection, by their "en-us" names.
