@@ -53,8 +53,8 @@ TInetSession& InetSession() {
   return session;
 }
 
-// The parts of a URL that decide where a request goes.
-struct TUrlParts {
+// The components of a URL that decide where a request goes.
+struct TUrlComponents {
   std::string Scheme;  // lower case
   std::string Host;
   std::string Port;    // always set (the scheme's default when absent)
@@ -63,27 +63,27 @@ struct TUrlParts {
   std::string Origin() const { return Scheme + "://" + Host + ":" + Port; }
 };
 
-TUrlParts SplitUrl(const std::string& URL) {
-  TUrlParts parts;
+TUrlComponents SplitUrl(const std::string& URL) {
+  TUrlComponents url;
   CURLU* u = curl_url();
-  if (!u) return parts;
-  auto part = [u](CURLUPart What, unsigned Flags, std::string& Out) {
+  if (!u) return url;
+  auto get = [u](CURLUPart What, unsigned Flags, std::string& Out) {
     char* value = nullptr;
     if (curl_url_get(u, What, &value, Flags) != CURLUE_OK) return false;
     Out = value;
     curl_free(value);
     return true;
   };
-  if (curl_url_set(u, CURLUPART_URL, URL.c_str(), 0) == CURLUE_OK && part(CURLUPART_SCHEME, 0, parts.Scheme) &&
-      part(CURLUPART_HOST, 0, parts.Host) && part(CURLUPART_PORT, CURLU_DEFAULT_PORT, parts.Port)) {
-    part(CURLUPART_PATH, 0, parts.Path);
+  if (curl_url_set(u, CURLUPART_URL, URL.c_str(), 0) == CURLUE_OK && get(CURLUPART_SCHEME, 0, url.Scheme) &&
+      get(CURLUPART_HOST, 0, url.Host) && get(CURLUPART_PORT, CURLU_DEFAULT_PORT, url.Port)) {
+    get(CURLUPART_PATH, 0, url.Path);
     std::string query;
-    if (part(CURLUPART_QUERY, 0, query)) parts.Path += "?" + query;
-    parts.Scheme = AsciiLowerCopy(parts.Scheme);
-    parts.Valid = true;
+    if (get(CURLUPART_QUERY, 0, query)) url.Path += "?" + query;
+    url.Scheme = AsciiLowerCopy(url.Scheme);
+    url.Valid = true;
   }
   curl_url_cleanup(u);
-  return parts;
+  return url;
 }
 
 bool IsWebScheme(const std::string& Scheme) { return Scheme == "http" || Scheme == "https"; }
@@ -146,7 +146,7 @@ THtInetClient::~THtInetClient() {
 }
 
 void THtInetClient::SendRequest(const std::string& URL, std::string_view Verb, const std::string* Body) {
-  const TUrlParts first = SplitUrl(URL);
+  const TUrlComponents first = SplitUrl(URL);
   if (!first.Valid || !IsWebScheme(first.Scheme)) HtRaise<EHtInetException>("Not an http or https URL: {}", URL);
   Host = first.Host;
   Path = first.Path;
@@ -160,7 +160,7 @@ void THtInetClient::SendRequest(const std::string& URL, std::string_view Verb, c
 
   CURL* h = impl_->Easy;
   std::string current = URL;
-  TUrlParts where = first;
+  TUrlComponents where = first;
   std::string verb(Verb);
   const std::string* body = Body;
   for (int redirects = 0;; ++redirects) {
@@ -252,7 +252,7 @@ void THtInetClient::SendRequest(const std::string& URL, std::string_view Verb, c
       body_.clear();
       HtRaise<EHtInetException>("Too many redirects: {}", URL);
     }
-    const TUrlParts nextParts = SplitUrl(next);
+    const TUrlComponents nextParts = SplitUrl(next);
     if (!nextParts.Valid || !IsWebScheme(nextParts.Scheme)) {
       body_.clear();
       HtRaise<EHtInetException>("Redirect to a scheme other than http or https refused: {}", next);

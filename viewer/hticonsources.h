@@ -1,5 +1,5 @@
 // Named image sources of the viewer: icons of file types ("_shellsmallicons"
-// and "_shelllargeicons", the name part a file name or an extension; the file
+// and "_shelllargeicons", named by a file name or an extension; the file
 // need not exist), the standard dialog icons ("_dialogicons") and pictures
 // the host registered for forms ("_forms/FORM/COMPONENT[/INDEX]"). Icons come
 // from the desktop's icon theme (through the file type's MIME type), else
