@@ -24,12 +24,14 @@
 #include "svg/htmathml.h"
 #include "svg/htsvg.h"
 #include "tables/httables.h"
+#include "viewer/hticonsources.h"
 
 int main(int argc, char** argv) {
   QElapsedTimer started;
   started.start();
   ht::HtInitialize(nullptr, {&ht::HtCanvasUnit(), &ht::HtCssUnit(), &ht::HtDocumentUnit(), &ht::HtTablesUnit(),
-                             &ht::HtMathMLUnit(), &ht::HtSVGUnit(), &ht::HtScriptUnit(), &ht::HtReportsUnit()});
+                             &ht::HtMathMLUnit(), &ht::HtSVGUnit(), &ht::HtScriptUnit(), &ht::HtReportsUnit(),
+                             &ht::HtViewerUnit()});
   QApplication::setApplicationName("Quillmark");
   QApplication::setApplicationDisplayName("Quillmark");
   int result = 0;

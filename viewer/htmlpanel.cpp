@@ -15,6 +15,7 @@
 
 #include "base/htutils_codepage.h"
 #include "base/htutils_text.h"
+#include "viewer/htmlpanel_web.h"
 
 namespace ht {
 
@@ -249,10 +250,7 @@ void THtPanel::LoadFromFile(const std::string& FileName) {
   SetHTML(text);
 }
 
-void THtPanel::LoadFromURL(const std::string& URL) {
-  // No HTTP client is linked yet: a clear failure, never a half load.
-  HtRaise<EHtException>("Loading from the web is not available: {}", URL);
-}
+void THtPanel::LoadFromURL(const std::string& URL) { LoadFromWeb(*this, URL); }
 
 void THtPanel::LoadFromString(const WString& Text, THtmlEncoding Encoding, int32_t CodePage) {
   LoadEncoding = Encoding;

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "document/htmldraw_document.h"
+#include "platform/htinet.h"
 
 class QAction;
 class QDialog;
@@ -143,8 +144,11 @@ class THtPanel : public QAbstractScrollArea {
   // An http(s) name goes to LoadFromURL. Unreadable files raise EInOutError;
   // the previous document stays.
   virtual void LoadFromFile(const std::string& FileName);
-  // Raises EHtException: downloading is not available in this build.
+  // Downloads the page with the panel's HTTP client (EHtInetException when
+  // that fails or WebLoading is off; the previous document stays).
   virtual void LoadFromURL(const std::string& URL);
+  // The panel's HTTP client for the main thread, kept for its lifetime.
+  THtInetClient& WebClient();
   // Shows Text once; the HTML text stays as it was for later rebuilds.
   virtual void LoadFromString(const WString& Text, THtmlEncoding Encoding = THtmlEncoding::heDefault,
                               int32_t CodePage = 0);
@@ -296,6 +300,7 @@ class THtPanel : public QAbstractScrollArea {
   QPointer<QDialog> FindDialog, ReplaceDialog;
   // Set while the panel exists; handlers that destroy it end the click loop.
   std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
+  std::unique_ptr<THtInetClient> InetClient;
 };
 
 }  // namespace ht

@@ -2,24 +2,22 @@
 // for. The host's callbacks answer first; then the process-wide resolver
 // (registered sources, local files of local documents); images of a local
 // document come from files relative to its folder. Web addresses, and the
-// relative names of a web document, are not loaded: no HTTP client is
-// linked yet, so they give nothing (and a line on the debug output).
+// relative names of a web document, are downloaded when WebLoading is on
+// (htmlpanel_web.cpp); a failure gives nothing and a line on the debug
+// output.
 #include <filesystem>
 
 #include "base/htinit.h"
 #include "base/htutils_codepage.h"
 #include "base/htutils_url.h"
 #include "viewer/htmlpanel.h"
+#include "viewer/htmlpanel_web.h"
 
 namespace ht {
 
 namespace {
 
 bool IsWebName(std::string_view S) { return S.starts_with("http:") || S.starts_with("https:"); }
-
-void ReportNotAvailable(const std::string& URL) {
-  HtHost().DebugOutput("Loading from the web is not available: " + URL);
-}
 
 // The folder of a document: its base path, else the folder of the file it
 // came from.
@@ -36,10 +34,7 @@ bool THtPanel::DoGetURL(THtDocument* Sender, const std::string& URL, WString& Te
   Text = GetHtGlobal().GetURLContent(Sender, URL, Element);
   if (!Text.empty()) return true;
   const std::string base = BaseOf(Sender, CurrentFile);
-  if (IsWebName(URL) || IsWebName(base)) {
-    if (WebLoading) ReportNotAvailable(URL);
-    return false;
-  }
+  if (IsWebName(URL) || IsWebName(base)) return WebLoading && FetchWebText(WebClient(), WebAddressOf(base, URL), Text);
   // A bare name of a document without a base is looked for beside the
   // program (GetURLContent looked in the current folder).
   if (base.empty() && URL.find(':') == std::string::npos && !URL.starts_with('/')) {
@@ -66,10 +61,7 @@ bool THtPanel::LoadImageBytes(THtDocument* Sender, const std::string& URL, std::
   // document's base path, which stays as it is while the document lives.
   try {
     const std::string base = Sender ? WideToUtf8(Sender->BasePath) : std::string();
-    if (IsWebName(URL) || IsWebName(base)) {
-      if (WebLoading) ReportNotAvailable(URL);
-      return false;
-    }
+    if (IsWebName(URL) || IsWebName(base)) return WebLoading && FetchWebBytes(WebAddressOf(base, URL), Bytes);
     // Only a document read from the local file system reads local files.
     if (Sender && !Sender->IsLocalSource()) return false;
     std::string name = URL;

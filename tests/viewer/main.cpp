@@ -10,6 +10,7 @@
 #include "document/htmldraw_global.h"
 #include "platform/htcanvas_qt.h"
 #include "tables/httables.h"
+#include "viewer/hticonsources.h"
 #include "viewer/htmlpanel.h"
 
 namespace {
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
   DefaultHandler = qInstallMessageHandler(FilterMessages);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   testing::InitGoogleTest(&argc, argv);
-  ht::HtInitialize(nullptr, {&ht::HtCssUnit(), &ht::HtDocumentUnit(), &ht::HtTablesUnit()});
+  ht::HtInitialize(nullptr, {&ht::HtCssUnit(), &ht::HtDocumentUnit(), &ht::HtTablesUnit(), &ht::HtViewerUnit()});
   int result = 0;
   {
     QApplication app(argc, argv);

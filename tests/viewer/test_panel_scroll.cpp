@@ -31,8 +31,8 @@ TEST_F(PanelScroll, LoadsFilesAndKeepsThePreviousDocumentWhenAFileCannotBeRead) 
   THtDocument* before = Panel->Document.get();
   EXPECT_THROW(Panel->LoadFromFile(dir.path().toStdString() + "/missing.htm"), EHtException);
   EXPECT_EQ(Panel->Document.get(), before);
-  // Web addresses give a clear failure until there is an HTTP client.
-  EXPECT_THROW(Panel->LoadFromFile("https://example.com/"), EHtException);
+  // A web address that cannot be reached fails clearly and keeps the document.
+  EXPECT_THROW(Panel->LoadFromFile("https://127.0.0.1:1/"), EHtException);
   EXPECT_EQ(Panel->Document.get(), before);
 }
 

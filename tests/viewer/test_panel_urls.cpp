@@ -1,5 +1,5 @@
 // URL contents and image bytes: relative names against the document's file,
-// file URLs, web addresses answered "not available" without a crash, and
+// file URLs, unreachable web addresses answered with nothing and no crash, and
 // pictures loaded in the background reaching the view on the main thread.
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,7 +26,7 @@ class PanelUrls : public PanelFixture {
     std::ofstream(Path("docs/sub/style.css")) << "p { color: #00ff00 }";
     std::ofstream(Path("docs/sub/page.htm"))
         << "<html><head><link rel=\"stylesheet\" href=\"style.css\"></head><body>"
-           "<img id=\"local\" src=\"../img/a.png\"><img id=\"web\" src=\"https://example.com/x.png\">"
+           "<img id=\"local\" src=\"../img/a.png\"><img id=\"web\" src=\"https://127.0.0.1:1/x.png\">"
            "<p>text</p></body></html>";
   }
   std::string Path(const char* Name) { return (Dir.path() + "/" + Name).toStdString(); }
@@ -39,17 +39,17 @@ TEST_F(PanelUrls, RelativeNamesResolveAgainstTheDocumentsFileAndWebAddressesGive
   WString text;
   EXPECT_TRUE(Panel->DoGetURL(doc, "style.css", text, nullptr));
   EXPECT_EQ(text, u"p { color: #00ff00 }");
-  EXPECT_FALSE(Panel->DoGetURL(doc, "https://example.com/style.css", text, nullptr));
+  EXPECT_FALSE(Panel->DoGetURL(doc, "https://127.0.0.1:1/style.css", text, nullptr));
   std::string bytes;
   EXPECT_TRUE(Panel->LoadImageBytes(doc, "../img/a.png", bytes));
   EXPECT_FALSE(bytes.empty());
   bytes.clear();
   EXPECT_TRUE(Panel->LoadImageBytes(doc, "file://" + Path("docs/img/a.png"), bytes));
-  EXPECT_FALSE(Panel->LoadImageBytes(doc, "https://example.com/x.png", bytes));
+  EXPECT_FALSE(Panel->LoadImageBytes(doc, "https://127.0.0.1:1/x.png", bytes));
   EXPECT_FALSE(Panel->LoadImageBytes(doc, "../img/missing.png", bytes));
   // A web document reads no local files.
   THtDocument web(nullptr, false);
-  web.BasePath = u"https://example.com/docs/";
+  web.BasePath = u"https://127.0.0.1:1/docs/";
   EXPECT_FALSE(Panel->LoadImageBytes(&web, "../img/a.png", bytes));
 }
 
