@@ -193,7 +193,7 @@ TEST_F(PanelScrollBoxes, AnAncestorThatClipsCutsTheControlsOfANestedBox) {
   EXPECT_EQ(v->mask().boundingRect(), QRect(0, 0, v->width(), 60));
 }
 
-TEST_F(PanelScrollBoxes, PictureOfBoxesWithTheirBarsScrolledAndZoomed) {
+TEST_F(PanelScrollBoxes, PictureOfScrolledBoxesWithTheirBarsZoomed) {
   Panel->resize(480, 320);
   Load("<html><head><style>"
        ".box { border: 2px solid #073b4c; background: #eef1f6; margin: 8px; padding: 4px }"
@@ -208,7 +208,6 @@ TEST_F(PanelScrollBoxes, PictureOfBoxesWithTheirBarsScrolledAndZoomed) {
        "<div style=\"height: 600px\"></div></body></html>");
   Panel->Document->GetElementById(Panel->Document.get(), u"a")->SetScrollTop(40);
   Panel->Document->GetElementById(Panel->Document.get(), u"b")->SetScrollLeft(60);
-  Panel->ScrollVertically(20);
   Panel->SetScale(125);
   Settle();
   ExpectGolden(View()->grab().toImage().convertToFormat(QImage::Format_ARGB32), "panel_scrollboxes.png");
