@@ -311,8 +311,12 @@ class THtDocument : public THtDocumentBase, public TElement {
   // Frees the image cache (a new canvas class decodes anew); elements and
   // backgrounds ask again.
   void DropImages();
-  // The headless scroll box: the scroll-bar models only.
+  // The host's scroll box (with real scroll-bar controls) when the host
+  // makes one, else the headless scroll box: the scroll-bar models only.
+  std::function<std::unique_ptr<TOverflowData>(TElement*)> OnCreateScrollBox;
   std::unique_ptr<TOverflowData> CreateScrollBox(TElement* Element) override {
+    if (OnCreateScrollBox)
+      if (auto box = OnCreateScrollBox(Element)) return box;
     return std::make_unique<TOverflowData>(Element);
   }
 

@@ -49,9 +49,10 @@ class TOverflowData {
   // padding box and hides the others; a host moves its controls here.
   virtual void UpdateScrollBars();
   // Scrolls to Value, kept within 0 .. bar maximum - page size; a change
-  // moves the bar and asks the document to repaint.
-  void SetScrollX(int32_t Value);
-  void SetScrollY(int32_t Value);
+  // moves the bar and asks the document to repaint. A host moves its
+  // controls too.
+  virtual void SetScrollX(int32_t Value);
+  virtual void SetScrollY(int32_t Value);
 };
 
 }  // namespace ht

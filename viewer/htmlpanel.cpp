@@ -227,6 +227,7 @@ void THtPanel::CreateDocument() {
   d.Transparent = Transparent;
   d.BackgroundColor = 0xFFFFFFFF;
   if (ScriptAdapter) d.SetScriptAdapter(ScriptAdapter);
+  AttachScrollBoxes(d);
 }
 
 // ---- Loading ----------------------------------------------------------------------

@@ -42,6 +42,9 @@ class QDialog;
 
 namespace ht {
 
+class THtImageList;
+class THtPanelScrollBoxes;
+
 // The scroll bars of the panel: none, always shown, shown when the document
 // is larger than the view.
 #define HT_SCROLLBAR(X) X(hsbNone) X(hsbAlways) X(hsbAuto)
@@ -69,6 +72,8 @@ class THtPanel : public QAbstractScrollArea {
 
   // Tag of the context-menu items made from markup (and of their separator).
   static constexpr int kMarkupMenuTag = 0x978085;
+  // The wheel delta of one notch.
+  static constexpr int32_t kWheelNotch = 120;
 
   // ---- Properties ------------------------------------------------------------
   // The sources of the document; setting one rebuilds it.
@@ -95,6 +100,8 @@ class THtPanel : public QAbstractScrollArea {
   bool WebLoading = true;            // http(s) URLs would be downloaded
   uint32_t HighlightTextColor = 0xFFFFEF80;
   const THtCanvasClass* CanvasClass = nullptr;  // null: HtDefaultCanvasClass
+  // Pictures for image URLs that are whole numbers ("3": entry 3); not owned.
+  const THtImageList* Images = nullptr;
   THtScriptAdapter* ScriptAdapter = nullptr;    // not owned; handed to every document
 
   THtScrollbar GetVerticalScrollBar() const { return VerticalBar; }
@@ -105,6 +112,9 @@ class THtPanel : public QAbstractScrollArea {
   void SetTransparent(bool Value);
   virtual bool GetEnableSelection() const { return EnableSelection; }
   virtual void SetEnableSelection(bool Value);
+  // The control's height follows the document's height (htmlpanel_size.cpp).
+  bool GetAutoHeight() const { return AutoHeight; }
+  void SetAutoHeight(bool Value);
   int32_t GetPixelsPerInch() const { return PixelsPerInch; }
   void SetPixelsPerInch(int32_t Value);
   float GetDeviceScale() const { return float(PixelsPerInch) / 96.0f; }
@@ -152,6 +162,11 @@ class THtPanel : public QAbstractScrollArea {
   // Shows Text once; the HTML text stays as it was for later rebuilds.
   virtual void LoadFromString(const WString& Text, THtmlEncoding Encoding = THtmlEncoding::heDefault,
                               int32_t CodePage = 0);
+  // The Qt resource Name (":/Name" unless it starts with ':'): UTF-16 text
+  // for heDefault and heUTF16, bytes for heUTF8 and heANSI. A missing
+  // resource raises EInOutError; the previous document stays
+  // (htmlpanel_images.cpp).
+  virtual void LoadFromResource(const std::string& Name, THtmlEncoding Encoding = THtmlEncoding::heDefault);
   virtual void RebuildDocument();
   virtual WString GetHTMLText();
   virtual void CreateDocument();
@@ -188,6 +203,13 @@ class THtPanel : public QAbstractScrollArea {
   // The element's border-box rectangle in document CSS pixels.
   static TRectF ElementRect(TElement* Element);
 
+  // ---- Overflow boxes (htmlpanel_scrollbars.cpp) ------------------------------
+  // The QScrollBar controls of the document's overflow boxes; null before
+  // the first document.
+  THtPanelScrollBoxes* ScrollBoxes() const { return ScrollBoxList; }
+  // Moves those controls to their boxes (after a layout, scroll or zoom).
+  void PlaceScrollBoxes();
+
   // ---- Zoom and size (htmlpanel_paint.cpp) ------------------------------------
   int32_t GetScale() const;
   virtual void SetScale(int32_t Value);
@@ -205,6 +227,12 @@ class THtPanel : public QAbstractScrollArea {
   bool DoGetImage(THtDocument* Sender, const std::string& URL, std::string& Bytes, TElement* Element);
   // The panel's own image loader: local files relative to the base.
   bool LoadImageBytes(THtDocument* Sender, const std::string& URL, std::string& Bytes);
+  // Pictures held in memory: a whole number names an entry of Images;
+  // "/form/Name/Index" an entry of the image list, or the picture of the
+  // label, that is named Name in the panel's window (main thread only).
+  // True when the URL is of either form, with Bytes empty when it names no
+  // picture (htmlpanel_images.cpp).
+  bool LoadListImage(const std::string& URL, std::string& Bytes);
   virtual void DoElementClick(TElement* Element);
   virtual void DoElementDestroyed(TElement* Element);
   virtual void DoURLEnter(TElement* Element);
@@ -272,6 +300,9 @@ class THtPanel : public QAbstractScrollArea {
   void OnBarAction(Qt::Orientation Orientation, int Action);
   void ProcessPendingClicks(Qt::MouseButton Button, uint32_t Shift);
   void FollowInPageLink(TElement* Link);
+  void AttachScrollBoxes(THtDocument& Doc);
+  // Lays the document out at the width alone and takes its height.
+  void AdjustAutoHeight();
 
   WString HTML, Styles, Script;
   WString LoadText;
@@ -281,6 +312,10 @@ class THtPanel : public QAbstractScrollArea {
   bool Transparent = false;
   bool EnableSelection = false;
   int32_t PixelsPerInch = 96;
+  bool AutoHeight = false;
+  // Wheel deltas not acted on yet: the zoom steps by whole notches, the
+  // overflow boxes by tenths (htmlpanel_input.cpp).
+  int32_t WheelZoomSum = 0, WheelBoxSum = 0;
   int32_t RedrawLockCount = 0;
   std::vector<TElement*> PendingClicks;
   bool InMouseHandler = false, RebuildPending = false;
@@ -296,6 +331,7 @@ class THtPanel : public QAbstractScrollArea {
   bool SyncingBars = false;
   QSize LastClientSize;
   bool SizeAdjusting = false;
+  THtPanelScrollBoxes* ScrollBoxList = nullptr;  // child object
   QPointer<QMenu> Menu;
   QPointer<QDialog> FindDialog, ReplaceDialog;
   // Set while the panel exists; handlers that destroy it end the click loop.

@@ -219,10 +219,17 @@ bool THtPanel::DoMouseWheel(uint32_t Shift, int32_t Delta, QPoint Pos) {
   if (std::abs(Delta) > 3) ClickCancelled = true;
   if (OnMouseWheel && OnMouseWheel(Shift, Delta, Pos)) return true;
   if ((Shift & HtShift::ssCtrl) && AllowScaling) {
+    // High-resolution wheels report parts of a notch: they are summed until
+    // a whole notch (a turn the other way starts a new sum).
+    if (WheelZoomSum != 0 && (WheelZoomSum > 0) != (Delta > 0)) WheelZoomSum = 0;
+    WheelZoomSum += Delta;
+    if (std::abs(WheelZoomSum) < kWheelNotch) return true;
+    const int32_t d = WheelZoomSum;
+    WheelZoomSum = 0;
     const int32_t base = ZoomAnimating ? ZoomTarget : GetScale();
-    const int32_t sign = Delta > 0 ? 1 : (Delta < 0 ? -1 : 0);
+    const int32_t sign = d > 0 ? 1 : -1;
     const int32_t scale =
-        std::max(20, int32_t(RoundEven(double(base) + double(base) * double(Delta) / 1000.0 + sign)));
+        std::max(20, int32_t(RoundEven(double(base) + double(base) * double(d) / 1000.0 + sign)));
     ZoomAnchor = ScaleFromCenter ? Pos : QPoint(0, Pos.y());
     SmoothZoomTo(scale);
     return true;
@@ -230,7 +237,13 @@ bool THtPanel::DoMouseWheel(uint32_t Shift, int32_t Delta, QPoint Pos) {
   const int32_t from = ScrollAnimating ? ScrollTarget.y() : ScrollPosY;
   SmoothScrollTo(ScrollPosX, from - Delta);
   SyncDocumentScroll();
-  Document->MouseWheel(Shift, Delta, {Pos.x(), Pos.y()});
+  // Overflow boxes scroll by a tenth of the delta: what is left of a turn
+  // below ten waits for the next turn instead of being dropped.
+  if (WheelBoxSum != 0 && (WheelBoxSum > 0) != (Delta > 0)) WheelBoxSum = 0;
+  WheelBoxSum += Delta;
+  const int32_t boxDelta = WheelBoxSum / 10 * 10;
+  WheelBoxSum -= boxDelta;
+  if (boxDelta != 0) Document->MouseWheel(Shift, boxDelta, {Pos.x(), Pos.y()});
   return true;
 }
 

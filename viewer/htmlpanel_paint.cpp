@@ -1,5 +1,6 @@
 // THtPanel: painting, scrolling with the area's scroll bars, the smooth
 // scroll and zoom animations, zoom and the layout at the viewport's size.
+#include <QMetaObject>
 #include <QPaintEvent>
 #include <QScrollBar>
 
@@ -53,8 +54,10 @@ void THtPanel::PaintDocument(const QRect& Clip) {
   // handle would make the viewport a native window).
   d.Paint(reinterpret_cast<uintptr_t>(device), rect, Transparent ? 0 : reinterpret_cast<uintptr_t>(viewport()),
           -float(ScrollPosX) / z, -float(ScrollPosY) / z, clip);
-  // A layout during the pass may have changed the extent.
+  // A layout during the pass may have changed the extent and moved,
+  // shown or hidden the overflow boxes (placed after the pass).
   if (d.NeedRepaint) viewport()->update();
+  PlaceScrollBoxes();
   // A copy runs: the handler may replace or clear itself.
   if (AfterPaint) {
     const auto handler = AfterPaint;
@@ -101,6 +104,7 @@ void THtPanel::ScrollBy(bool UpdateBars, float DX, float DY) {
     else
       viewport()->update();
   }
+  if (dx != 0 || dy != 0) PlaceScrollBoxes();
   if (UpdateBars) UpdateScrollBars();
   else {
     // The bars show the position even when their ranges stay.
@@ -135,6 +139,7 @@ void THtPanel::UpdateScrollBars() {
   hb->setSingleStep(5);
   hb->setValue(ScrollPosX);
   SyncingBars = false;
+  PlaceScrollBoxes();
 }
 
 void THtPanel::OnBarAction(Qt::Orientation Orientation, int Action) {
@@ -418,6 +423,12 @@ void THtPanel::AdjustDocumentSize(bool Force) {
   const QSize client = viewport()->size();
   if (!Force && client == LastClientSize) return;
   SizeAdjusting = true;
+  if (AutoHeight) {
+    AdjustAutoHeight();
+    UpdateScrollBars();
+    SizeAdjusting = false;
+    return;
+  }
   auto sizeChanged = std::move(Document->OnSizeChanged);
   Document->OnSizeChanged = nullptr;
   SyncDocumentScroll();
@@ -443,6 +454,10 @@ void THtPanel::DoDocumentSizeChanged() {
   const int32_t w = viewport()->width();
   UpdateScrollBars();
   if (Document && viewport()->width() != w) Document->NeedRelayout = true;
+  // The height follows after the running pass (the layout may run inside a
+  // paint).
+  if (AutoHeight && Document && !SizeAdjusting)
+    QMetaObject::invokeMethod(this, [this] { AdjustDocumentSize(true); }, Qt::QueuedConnection);
 }
 
 }  // namespace ht

@@ -53,6 +53,7 @@ bool THtPanel::DoGetURL(THtDocument* Sender, const std::string& URL, WString& Te
 
 bool THtPanel::DoGetImage(THtDocument* Sender, const std::string& URL, std::string& Bytes, TElement* Element) {
   if (OnGetImage) return OnGetImage(Sender, URL, Bytes, Element);
+  if (LoadListImage(URL, Bytes)) return !Bytes.empty();
   return LoadImageBytes(Sender, URL, Bytes);
 }
 
