@@ -249,7 +249,7 @@ void TDatapacketProcessor::BuildTotals() {
 
 void TDatapacketProcessor::RegisterTotals(THtScriptParser& Parser) {
   Parser.AddObject(u"totals", TotalList.get(), TTotalList::ClassInfo());
-  Parser.RegisterFunction("function totals(field, kind: string): extended", [this](TScriptNativeCall& C) {
+  Parser.RegisterFunction("totals(field, kind: string): extended", [this](TScriptNativeCall& C) {
     long double result = 0;
     if (Fields && TotalList) {
       const WString name = UpperText(C.Args[0]->Value.ToWideString());
