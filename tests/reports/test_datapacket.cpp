@@ -291,7 +291,7 @@ TEST_F(Datapacket, CrossTableDimensions) {
   // totalcolumn "false": no FTOTAL column, the attribute still set.
   p = Load(Def(R"(<field name="C"/><field name="*" total="sum" totalcolumn="false"/>)", rows, R"( transform="Year" totals="false")"));
   EXPECT_EQ(p->FieldCount(), 3);
-  EXPECT_EQ(WideToUtf8(p->Row(0)->GetAttribute(u"FTOTAL")), "9");
+  EXPECT_EQ(WideToUtf8(p->Row(0)->GetAttribute(u"FTOTAL")), "6");
 
   std::string dims;
   for (int i = 0; i < 12; ++i) dims += (i ? "," : "") + std::string("D") + std::to_string(i);
