@@ -180,7 +180,10 @@ WString TDatapacketProcessor::Render() {
     THtXMLNode* definition = Definition;
     report->RegisterVariable(name, OwnedDefinition.release(), true);
     VariableRegistered = true;
-    if (THtXMLNode* r = definition->FindNode(u"rowdata")) {
+    // Rows fetched by a query were appended as "ROWDATA".
+    THtXMLNode* rows = definition->FindNode(u"rowdata");
+    if (!rows) rows = definition->FindNode(u"ROWDATA");
+    if (THtXMLNode* r = rows) {
       if (r->GetCount() == 1) report->RegisterVariable(name + u"-data", r->GetNode(0), false);
       if (r->GetCount() > 0 && AttrIs(r->GetNode(r->GetCount() - 1), u"class", u"total"))
         report->RegisterVariable(name + u"-total", r->GetNode(r->GetCount() - 1), false);

@@ -2,6 +2,8 @@
 // totals, cross tables, and the table element inside report documents.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <memory>
 #include <string>
 
@@ -297,6 +299,86 @@ TEST_F(Datapacket, CrossTableDimensions) {
   for (int i = 0; i < 12; ++i) dims += (i ? "," : "") + std::string("D") + std::to_string(i);
   EXPECT_EQ(Error(Def(R"(<field name="*"/>)", "<R/>", " transform=\"" + dims + "\"")),
             "Cross table has 12 dimensions; at most 11 are supported");
+}
+
+// Tables inside report documents, over SQLite.
+class DatapacketReport : public testing::Test {
+ protected:
+  void SetUp() override {
+    HtInitialize(nullptr, {&HtScriptUnit(), &HtReportsUnit()});
+    ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
+    Exec("create table orders(id integer, customer text, amount real)");
+    Exec("insert into orders values (1, 'Ann', 10.5), (2, 'Ann', 4), (3, 'Bob & Co', 7.25), (4, 'Cy', 1)");
+    Exec("create table lines(order_id integer, item text, qty integer)");
+    Exec("insert into lines values (1, 'bolt', 2), (1, 'nut', 3), (3, '<gear>', 1)");
+    adapter_->UseConnection(db_);
+  }
+  void TearDown() override {
+    HtFinalize();
+    adapter_.reset();
+    sqlite3_close(db_);
+  }
+  void Exec(const std::string& sql) { ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+  std::unique_ptr<THtReportDocument> Report(const std::string& Text, const std::string& Params = {}) {
+    auto doc = THtReportDocument::CreateFromText(Utf8ToWide(Text));
+    doc->Adapter = adapter_.get();
+    doc->SetParams(Utf8ToWide(Params));
+    return doc;
+  }
+
+  sqlite3* db_ = nullptr;
+  std::unique_ptr<THtSQLiteAdapter> adapter_ = std::make_unique<THtSQLiteAdapter>();
+};
+
+TEST_F(DatapacketReport, QueryGroupsDetailsAndVariables) {
+  auto doc = Report(R"(<html><body><h1>Orders</h1>
+<datapacket name="orders" class="grid">
+  <metadata group="CUSTOMER">
+    <fields><field name="CUSTOMER"/><field name="ID"/><field name="AMOUNT" total="sum"/></fields>
+    <sql>select customer as CUSTOMER, id as ID, amount as AMOUNT from orders where amount &gt;= :minamount order by customer, id</sql>
+  </metadata>
+</datapacket>
+<datapacket>
+  <metadata><fields><field name="ID"/><field name="CUSTOMER"/></fields>
+    <sql>select id as ID, customer as CUSTOMER from orders where id &lt;= 3 order by id</sql></metadata>
+  <detail><metadata header="true"><fields><field name="ITEM"/><field name="QTY"/></fields>
+    <sql>select item as ITEM, qty as QTY from lines where order_id = :ID order by item</sql></metadata></detail>
+</datapacket>
+</body></html>)",
+                    R"(<P minamount="2"/>)");
+  const std::string html = WideToUtf8(doc->Run());
+  // The grouped table: database captions and types, group rows, group totals.
+  EXPECT_NE(html.find("<table class=\"grid\" name=\"orders\"><thead><tr><th field=\"CUSTOMER\">CUSTOMER</th>"
+                      "<th field=\"ID\">ID</th><th field=\"AMOUNT\">AMOUNT</th></tr>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<tr class=\"group\"><td colspan=\"3\">Ann</td></tr>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<tr class=\"group\"><td colspan=\"3\">Bob &amp; Co</td></tr>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<tr amount=\"14.5\" class=\"total\"><td class=\"string\" field=\"CUSTOMER\"></td>"
+                      "<td class=\"integer\" field=\"ID\"></td><td align=\"right\" class=\"float\" field=\"AMOUNT\">14.5</td></tr>"), std::string::npos) << html;
+  EXPECT_EQ(html.find(">Cy<"), std::string::npos) << html;  // 1 < minamount
+  // Detail tables per master row, values from data escaped.
+  EXPECT_NE(html.find("<table><tr class=\" even\" customer=\"Ann\" id=\"1\" row=\"0\"><td class=\"integer\" field=\"ID\">1</td>"
+                      "<td class=\"string\" field=\"CUSTOMER\">Ann</td></tr></table><table><thead><tr><th field=\"ITEM\">ITEM</th>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<td class=\"string\" field=\"ITEM\">bolt</td>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<td class=\"string\" field=\"ITEM\">&lt;gear&gt;</td>"), std::string::npos) << html;
+  EXPECT_EQ(html.find("<gear>"), std::string::npos) << html;
+  EXPECT_EQ(html.find("datapacket"), std::string::npos) << html;
+  EXPECT_EQ(html.find("<metadata"), std::string::npos) << html;
+  // The named table registered its definition and last total row.
+  ASSERT_NE(doc->GetVariable(u"orders"), nullptr);
+  EXPECT_EQ(doc->GetVariable(u"orders")->FindNode(u"ROWDATA")->GetCount(), 5);
+  ASSERT_NE(doc->GetVariable(u"orders-total"), nullptr);
+  EXPECT_EQ(WideToUtf8(doc->GetVariable(u"orders-total")->GetAttribute(u"AMOUNT")), "7.25");
+}
+
+TEST_F(DatapacketReport, CaptionsFromTheDatabaseAreEscaped) {
+  auto doc = Report(R"(<datapacket><metadata><fields><field name="A&lt;B"/></fields>
+    <sql>select 1 as "A&lt;B", '&lt;i&gt;' as X</sql></metadata></datapacket>)");
+  const std::string html = WideToUtf8(doc->Run());
+  EXPECT_NE(html.find("<th field=\"A&lt;B\">A&lt;B</th>"), std::string::npos) << html;
 }
 
 }  // namespace
