@@ -371,15 +371,17 @@ void TDatapacketProcessor::FetchData() {
   const WString filter = sql ? Attr(sql, u"filter") : WString();
   if (!filter.empty() && RowData) {
     auto e = CompileExpression(filter, *this, [this](THtScriptParser& Parser) { AddStandardVariables(Parser); });
-    for (int32_t i = 0; i < RowCount();) {
+    std::vector<bool> keep(static_cast<size_t>(RowCount()));
+    int32_t kept = 0;
+    for (int32_t i = 0; i < RowCount(); ++i) {
       ExprRow = Row(i);
-      RowIndex = i;
+      RowIndex = kept;  // the row's index once the rows before it are filtered
       TScriptValue v = e->Evaluate();
-      if (v.VarType() == varBoolean && !v.ToBoolean())
-        RowData->DeleteNode(i);
-      else
-        ++i;
+      keep[size_t(i)] = !(v.VarType() == varBoolean && !v.ToBoolean());
+      kept += keep[size_t(i)] ? 1 : 0;
     }
+    ExprRow = nullptr;
+    CompactRows(RowData, keep);
     answered_.clear();
   }
   std::unique_ptr<THtScriptParser> script;

@@ -65,22 +65,22 @@ void MergeCrossRows(TDatapacketProcessor& P, const TCrossSetup& S,
                     const std::function<WString(THtXMLNode*)>& ValueOf) {
   TTotalList keys(&P);
   keys.Prepare(P.Fields, P.RowData, &S.Keys, P.Metadata);
-  int32_t i = 0, start = 0;
+  const int32_t n = P.RowCount();
+  std::vector<bool> keep(static_cast<size_t>(n));
+  int32_t start = 0;
   WString key = keys.GroupKey(0);
-  while (i < P.RowCount()) {
-    const WString k = keys.GroupKey(i);
+  for (int32_t i = 0; i < n; ++i) {
+    WString k = keys.GroupKey(i);
     if (k != key) {
       start = i;
-      key = k;
+      key = std::move(k);
     }
     THtXMLNode* row = P.Row(i);
     const WString column = ColumnOf(row);
     if (!column.empty()) P.Row(start)->SetAttributeValue(u"F" + column, ValueOf(row));
-    if (i != start)
-      P.RowData->DeleteNode(i);
-    else
-      ++i;
+    keep[size_t(i)] = i == start;
   }
+  CompactRows(P.RowData, keep);
 }
 
 void CheckCrossColumns(int32_t ExistingFields, int64_t Columns) {

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/htutils_base.h"
 #include "base/htutils_case.h"
 #include "base/htutils_text.h"
+#include "markup/htmlpars_nodelist.h"
 #include "markup/htxml.h"
 #include "reports/htdatapacket.h"
 
@@ -53,6 +55,24 @@ inline int64_t StrToIntChecked(WStringView Text) {
   int64_t v = 0;
   if (!TryInt(Text, v)) HtRaise<EConvertError>("'{}' is not a valid integer value", WideToUtf8(Text));
   return v;
+}
+
+// Removes the rows whose Keep entry is false, keeping the order of the
+// others: kept rows move to the front by exchange and the rest is deleted
+// from the end, so a pass over many rows stays linear.
+inline void CompactRows(THtXMLNode* Rows, const std::vector<bool>& Keep) {
+  if (!Rows || !Rows->Nodes) return;
+  THtNodeList& list = *Rows->Nodes;
+  const int32_t n = std::min<int32_t>(list.Count(), int32_t(Keep.size()));
+  int32_t w = 0;
+  for (int32_t r = 0; r < n; ++r)
+    if (Keep[size_t(r)]) {
+      if (r != w) list.Exchange(w, r);
+      ++w;
+    }
+  if (w == n) return;
+  list.RelinkSiblings();
+  for (int32_t i = n; i-- > w;) Rows->DeleteNode(i);
 }
 
 }  // namespace ht::datapacket
