@@ -453,6 +453,11 @@ WString TDatapacketProcessor::WrapRow(const WString& Cells, THtXMLNode* ARow, co
       *slot = details ? MakeTemplate(n, u"{{{_text}}}", u"<table {{{tableattributes}}}><tr {{{attributes}}}>", u"</tr></table>")
                       : MakeTemplate(n, u"{{{_text}}}", u"<tr {{{attributes}}}>", u"</tr>");
   }
+  if (!details && !Definition->FindNode(u"template-table") && !Definition->FindNode(node)) {
+    // The default row template of a table without details, written
+    // directly (no template reads the row's texts afterwards).
+    return u"<tr " + RowAttrs + u">" + Cells + u"</tr>";
+  }
   ARow->SetAttributeValue(u"_text", Cells);
   ARow->SetAttributeValue(u"tableattributes", TableAttrs);
   ARow->SetAttributeValue(u"attributes", RowAttrs);
@@ -470,6 +475,11 @@ WString TDatapacketProcessor::WrapRow(const WString& Cells, THtXMLNode* ARow, co
 WString TDatapacketProcessor::WrapTable(const WString& Body, const WString& TableAttrs, const WString& Header,
                                         const WString& Footer) {
   if (!RowData) return {};
+  // The default template without details gives this text; building it
+  // directly spares copying a large body through the template's values.
+  if (!Definition->FindNode(u"template-table") && Details.empty())
+    return u"<table " + TableAttrs + u"><thead>" + Header + u"</thead>\r\n<tbody>" + Body + u"</tbody>\r\n<tfoot>" +
+           Footer + u"</tfoot></table>";
   RowData->SetAttributeValue(u"body", Body);
   RowData->SetAttributeValue(u"header", Header);
   RowData->SetAttributeValue(u"footer", Footer);

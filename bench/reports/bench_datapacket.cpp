@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kShopOrders = 100000;
 
-constexpr char kListing[] = R"(<datapacket class="orders">
+constexpr char kListing[] = R"~(<datapacket class="orders">
   <metadata group="CUSTOMER">
     <fields>
       <field name="CUSTOMER" caption="Customer"></field>
@@ -38,9 +38,9 @@ constexpr char kListing[] = R"(<datapacket class="orders">
         o.amount as AMOUNT from orders o join customers c on c.id = o.customer_id join products p on p.id = o.product_id
         order by c.name, o.id</sql>
   </metadata>
-</datapacket>)";
+</datapacket>)~";
 
-constexpr char kRest[] = R"(<datapacket>
+constexpr char kRest[] = R"~(<datapacket>
   <metadata header="true"><fields><field name="NAME"></field><field name="REGION"></field></fields>
     <sql>select id as ID, name as NAME, region as REGION from customers order by id</sql></metadata>
   <detail><metadata>
@@ -55,7 +55,7 @@ constexpr char kRest[] = R"(<datapacket>
         'Q' || ((cast(strftime('%m', o.order_date) as integer) + 2) / 3) as QUARTER, sum(o.amount) as VALUE
       from orders o join products p on p.id = o.product_id group by 1, 2, 3</sql>
   </metadata>
-</datapacket>)";
+</datapacket>)~";
 
 sqlite3* OpenShop() {
   std::ifstream in(HT_REPORTS_SHOP_SQL);
