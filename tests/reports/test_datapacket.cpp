@@ -100,6 +100,17 @@ TEST_F(Datapacket, RowsAndCells) {
   EXPECT_NE(html.find(">[&lt;s&gt;|1|A]</td>"), std::string::npos) << html;
 }
 
+TEST_F(Datapacket, CustomTemplates) {
+  // Table and row templates from the definition (a CDATA text, a custom one
+  // without the default frame), a cell template over the row.
+  const std::string html = Render(
+      "<datapacket><metadata header=\"false\"><fields><field name=\"A\"><template-cell><b>{{{value}}}/{{B}}</b></template-cell>"
+      "</field></fields></metadata><rowdata><R ROW=\"0\" A=\"x\" B=\"&lt;y&gt;\"/></rowdata>"
+      "<template-table custom=\"true\"><![CDATA[<div {{{attributes}}}>{{{body}}}</div>]]></template-table>"
+      "<template-row><![CDATA[<em>{{{_text}}}</em>]]></template-row></datapacket>");
+  EXPECT_EQ(html, "<div ><tr row=\"0\" A=\"x\" class=\" even\"><em><td  field=\"A\"><b>x/&lt;y&gt;</b></td></em></tr>\r</div>");
+}
+
 TEST_F(Datapacket, Formats) {
   struct Case {
     const char* Field;
