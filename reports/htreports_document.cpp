@@ -7,6 +7,7 @@
 #include "markup/htmlpars_parser.h"
 #include "markup/htmlpars_tree.h"
 #include "markup/htmlpars_writer.h"
+#include "reports/htdatapacket.h"
 #include "reports/httemplates.h"
 #include "reports/htreports.h"
 
@@ -60,6 +61,7 @@ void ClearReportTags() {
 void RegisterStandardReportTags() {
   RegisterReportTag(u"barcode", &TBarcodeElement::ClassInfo());
   RegisterReportTag(u"qrcode", &TQRCodeElement::ClassInfo());
+  RegisterDatapacketTag();
 }
 
 WString StandardReportStyle() {

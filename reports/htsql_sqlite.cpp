@@ -191,6 +191,12 @@ std::unique_ptr<THtDataSet> THtSQLiteAdapter::OpenDataSet(WStringView sql, const
     } else {
       const std::string name = (p.Name[0] == ':' || p.Name[0] == '@' || p.Name[0] == '$') ? p.Name : ":" + p.Name;
       index = sqlite3_bind_parameter_index(stmt, name.c_str());
+      // Parameter names are matched ignoring ASCII case (the names taken
+      // from a query text come lower-cased).
+      for (int i = 1; index == 0 && i <= sqlite3_bind_parameter_count(stmt); ++i) {
+        const char* other = sqlite3_bind_parameter_name(stmt, i);
+        if (other && AsciiEqualsIgnoreCase(std::string_view(other), std::string_view(name))) index = i;
+      }
       if (index == 0) HtRaise<EHtReportException>("Unknown query parameter {}", p.Name);
     }
     Bind(db_, stmt, index, p.Value);
