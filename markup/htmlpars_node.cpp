@@ -1,5 +1,6 @@
 #include "markup/htmlpars_node.h"
 
+#include <atomic>
 #include <cassert>
 #include <climits>
 #include <utility>
@@ -109,9 +110,17 @@ const THtNodeClass& THtNode::ClassInfo() {
   return info;
 }
 
+namespace {
+constinit std::atomic<THtNodeReleaseHook> gNodeReleaseHook{nullptr};
+}  // namespace
+
+void HtSetNodeReleaseHook(THtNodeReleaseHook Hook) { gNodeReleaseHook.store(Hook, std::memory_order_release); }
+
 THtNode::THtNode() = default;
 
 THtNode::~THtNode() {
+  if (ScriptReferenced)
+    if (THtNodeReleaseHook hook = gNodeReleaseHook.load(std::memory_order_acquire)) hook(this);
   if (Nodes && Nodes->GetCount() > 0) {
     if (tFreeDepth < kMaxRecursionDepth) {
       THtDepthGuard guard(tFreeDepth);

@@ -66,6 +66,11 @@ using IHtNodeList = std::shared_ptr<THtNodeList>;
 // THtNode
 // ---------------------------------------------------------------------------
 
+// The function every node a script has seen calls from its destructor
+// (the script engine installs it at start-up and removes it at shut-down).
+using THtNodeReleaseHook = void (*)(const THtNode* Node);
+void HtSetNodeReleaseHook(THtNodeReleaseHook Hook);
+
 class THtNode : public THtObject {
  public:
   // Nodes of every class come from the small-block pool.
@@ -121,6 +126,10 @@ class THtNode : public THtObject {
   // walks tell a node's family without a dynamic_cast. Their meaning belongs
   // to the classes that set them.
   uint8_t FamilyBits = 0;
+  // Set once a script has been given a reference to the node: its
+  // destructor then tells the release hook (HtSetNodeReleaseHook), so the
+  // reference stops working instead of pointing at freed memory.
+  bool ScriptReferenced = false;
 
   // ---- Virtual operations ------------------------------------------------
 

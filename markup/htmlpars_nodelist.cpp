@@ -406,19 +406,24 @@ struct TRelinkOnExit {
 
 void THtNodeList::SortElements(const WString& Compare, bool Asc) {
   if (Count() < 2) return;
+  QuickSortWith([&Compare](THtNode* A, THtNode* B) { return A->InvokeScriptWith(Compare, B); }, Asc);
+}
+
+void THtNodeList::SortElements(const TNodeCompare& Compare, bool Asc) {
+  if (Count() < 2) return;
   QuickSortWith(Compare, Asc);
 }
 
-void THtNodeList::QuickSortWith(const WString& Compare, bool Asc) {
+void THtNodeList::QuickSortWith(const TNodeCompare& Compare, bool Asc) {
   TRelinkOnExit relink{*this};
   struct Cmp {
     THtNodeList* list;
-    const WString& compare;
+    const TNodeCompare& compare;
     bool asc;
     THtNode* Snapshot(int32_t i) const { return list->At(i); }
     int operator()(int32_t i, THtNode* pivot) const {
       THtNode* node = list->At(i);
-      const int32_t r = node ? node->InvokeScriptWith(compare, pivot) : 0;
+      const int32_t r = node ? compare(node, pivot) : 0;
       const int sign = r < 0 ? -1 : (r > 0 ? 1 : 0);
       return asc ? sign : -sign;
     }

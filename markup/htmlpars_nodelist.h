@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -144,6 +145,9 @@ class THtNodeList : public THtObjectListOf<THtNode>, public std::enable_shared_f
   // the same parent are also exchanged in that parent's child list (unless
   // that list is this one), so the document order follows.
   void SortElements(const WString& Compare, bool Asc);
+  // The same with a comparison given as a function (negative: A first).
+  using TNodeCompare = std::function<int32_t(THtNode* A, THtNode* B)>;
+  void SortElements(const TNodeCompare& Compare, bool Asc);
   // Sorts by attribute values. Keys: attribute names separated by "," or
   // line breaks; a name beginning with "^" sorts in the opposite direction.
   // Every key is compared by Mode; the first key that differs decides.
@@ -168,7 +172,7 @@ class THtNodeList : public THtObjectListOf<THtNode>, public std::enable_shared_f
   static void QuickSortRange(int32_t L, int32_t R, Cmp&& cmp, Swap&& swap);
   struct TSortKeys;
   void QuickSortByKeys(TSortKeys& Keys);
-  void QuickSortWith(const WString& Compare, bool Asc);
+  void QuickSortWith(const TNodeCompare& Compare, bool Asc);
   THtNode* At(int32_t Index) const { return static_cast<THtNode*>(THtObjectList::begin()[Index]); }
   // For each entry: whether a proper ancestor of its node is in the list.
   std::vector<bool> NestedEntries() const;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "markup/htmlpars_node.h"
 #include "script/htscriptparse_async.h"
 #include "script/htscriptparse_debug.h"
 #include "script/htscriptparse_stmt.h"
@@ -333,12 +334,16 @@ bool HasGlobalScript() { return GlobalScriptSlot() != nullptr; }
 
 namespace {
 
+void ReleaseScriptNode(const THtNode* Node) { THtScriptObjects::Release(Node); }
+
 void StartScriptUnit(IHtHost&) {
   InitKeywordTable();
   SetScriptMainThread();
+  HtSetNodeReleaseHook(&ReleaseScriptNode);
 }
 
 void StopScriptUnit() {
+  HtSetNodeReleaseHook(nullptr);
   THtScriptGlobal*& slot = GlobalScriptSlot();
   std::unique_ptr<THtScriptGlobal> global(slot);
   slot = nullptr;

@@ -375,7 +375,9 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
         break;
       case ttBracket:
       case ttSquare:
-        if (cur == ttSquare) {
+        // "[" right after ".name" opens the member's own arguments: a
+        // named indexed property such as list.Values['key'].
+        if (cur == ttSquare && prev != ttMethod) {
           if (prev == ttVar || prev == ttCloseBr || prev == ttCloseSquare)
             PushCall(true);
           else

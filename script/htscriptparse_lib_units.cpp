@@ -252,6 +252,7 @@ void THtScriptGlobal::RegisterHtUnits() {
     c.Ret(d >= 1 && d <= 7 ? std::string(names[d - 1]) : std::string());
   });
   r.Fn("StringtoBytes(const s: string): TBytes", [](TLibCall& c) { c.Call.Result = TScriptValue::Bytes(c.S(0)); });
+  RegisterScriptNodeClasses(*this);
 }
 
 }  // namespace ht

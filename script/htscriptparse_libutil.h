@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "markup/htmlpars_nodelist.h"
 #include "script/htscriptparse.h"
 
 namespace ht {
@@ -56,5 +57,25 @@ class TLibRegistrar {
   THtScriptParser& p_;
   bool full_ = false;
 };
+
+// A node list the script owns while it uses it.
+class TScriptOwnedNodeList : public THtObject {
+ public:
+  explicit TScriptOwnedNodeList(IHtNodeList L) : List(std::move(L)) {}
+  ~TScriptOwnedNodeList() override { THtScriptObjects::Release(List.get()); }
+  IHtNodeList List;
+};
+
+// Hands List to Script, which keeps it until the script ends; the value
+// refers to the list.
+inline TScriptValue ScriptOwnedNodeList(THtScriptParser& Script, IHtNodeList List) {
+  THtNodeList* raw = List.get();
+  Script.AddOwnedObject(std::make_unique<TScriptOwnedNodeList>(std::move(List)));
+  return ObjectToVariant(raw, raw->ClassType());
+}
+
+// Registers the engine's node classes: THtNode, THtNodeList, THtXMLNode,
+// THtmlNode, and THtScriptParser for trusted scripts.
+void RegisterScriptNodeClasses(THtScriptGlobal& Global);
 
 }  // namespace ht

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "markup/htmlpars_node.h"
+
 namespace ht {
 
 namespace {
@@ -40,6 +42,9 @@ uint32_t THtScriptObjects::Register(THtObject* Obj, const THtClassInfo& Class) {
     return found->second;
   }
   const uint32_t id = t.NextId();
+  // A node is freed by its tree, which knows nothing of scripts: the node
+  // reports its own end through the release hook.
+  if (auto* node = dynamic_cast<THtNode*>(Obj)) node->ScriptReferenced = true;
   t.byId.emplace(id, TScriptObjectRef{Obj, &Class});
   t.byObject.emplace(Obj, id);
   return id;

@@ -9,6 +9,7 @@
 #include "script/htscriptparse_async.h"
 #include "script/htscriptparse_expr.h"
 #include "script/htscriptparse_library.h"
+#include "script/htscriptparse_libutil.h"
 
 namespace ht {
 
@@ -58,14 +59,6 @@ void MakeArraySpecial(TScriptNativeCall& C) {
   C.Result = TScriptValue::Array(std::move(items));
 }
 
-// A node list the script owns while it uses it.
-class TScriptOwnedNodeList : public THtObject {
- public:
-  explicit TScriptOwnedNodeList(IHtNodeList L) : List(std::move(L)) {}
-  ~TScriptOwnedNodeList() override { THtScriptObjects::Release(List.get()); }
-  IHtNodeList List;
-};
-
 void JQuerySpecial(TScriptNativeCall& C) {
   THtScriptParser& p = *C.Parser;
   if (C.ArgCount() == 0) p.RuntimeErrorFmt("Parameter count mismatch for function {}", "$");
@@ -84,10 +77,9 @@ void JQuerySpecial(TScriptNativeCall& C) {
     list->Add(VariantToObjectAs<THtNode>(first, THtNode::ClassInfo()));
   } else {
     list = context->QuerySelectorAll(first.ToString());
+    if (!list) list = THtNodeList::CreateResult();  // a node that cannot be queried finds nothing
   }
-  THtNodeList* raw = list.get();
-  p.AddOwnedObject(std::make_unique<TScriptOwnedNodeList>(std::move(list)));
-  C.Result = ObjectToVariant(raw, raw->ClassType());
+  C.Result = ScriptOwnedNodeList(p, std::move(list));
 }
 
 void HighSpecial(TScriptNativeCall& C) {

@@ -1,0 +1,154 @@
+// The engine's node classes as scripts see them: nodes and their children,
+// node lists with the operations a query result applies to every node, XML
+// nodes, HTML nodes with their inner HTML, and scripts that create scripts.
+#include <memory>
+#include <utility>
+
+#include "markup/htmlpars_node.h"
+#include "markup/htmlpars_nodelist.h"
+#include "markup/htxml.h"
+#include "script/htscriptparse_libutil.h"
+#include "script/htscriptparse_objects.h"
+
+namespace ht {
+
+namespace {
+
+using C = TScriptNativeCall;
+
+template <class T>
+T& SelfAs(C& Call) {
+  T* self = Call.Self ? dynamic_cast<T*>(Call.Self.Object) : nullptr;
+  if (!self) Call.Parser->RuntimeError("Object instance expected");
+  return *self;
+}
+
+TScriptValue NodeValue(THtNode* Node) {
+  return Node ? ObjectToVariant(Node, Node->ClassType()) : ObjectToVariant(nullptr, THtNode::ClassInfo());
+}
+
+WString WideArg(C& Call, size_t I) {
+  const TScriptValue& v = Call.Args[I]->Value;
+  return IsEmptyOrNull(v) ? WString() : v.ToWideString();
+}
+
+// The child at the script's index, or "List index out of bounds (%d)".
+THtNode* ChildAt(C& Call, const THtNode& Node) {
+  const int64_t i = Call.Args[0]->Value.ToInt64();
+  const int32_t count = Node.Nodes ? Node.Nodes->GetCount() : 0;
+  if (i < 0 || i >= count) Call.Parser->RuntimeErrorFmt("List index out of bounds ({})", i);
+  return Node.Nodes->GetNode(int32_t(i));
+}
+
+// The list itself as the result, so that calls chain.
+void ReturnSelfList(C& Call, THtNodeList& List) { Call.Result = ObjectToVariant(&List, List.ClassType()); }
+
+// Sorts by a script function of two nodes (given as a function reference)
+// or by the name of a function of the nodes' own document script.
+void SortList(C& Call, THtNodeList& List) {
+  const TScriptValue compare = Call.Args[0]->Value;
+  const bool asc = Call.Args[1]->Value.ToBoolean();
+  if (compare.VarType() != varObject) {
+    List.SortElements(compare.ToWideString(), asc);
+    return;
+  }
+  auto* func = dynamic_cast<TScriptFunc*>(VariantToObject(compare).Object);
+  if (!func) Call.Parser->RuntimeError("Function expected");
+  THtScriptParser& script = *Call.Parser;
+  List.SortElements([&script, func](THtNode* A, THtNode* B) {
+    const TScriptValue args[] = {NodeValue(A), NodeValue(B)};
+    TScriptValue r;
+    script.CallFunctionObject(*func, args, r);
+    return IsEmptyOrNull(r) ? 0 : r.ToInteger();
+  }, asc);
+}
+
+void RegisterNode(THtScriptGlobal& G) {
+  TScriptClass* cls = G.RegisterClass("Create()", [](C& c) {
+    c.Result = NodeValue(static_cast<THtNode*>(c.Parser->AddOwnedObject(std::make_unique<THtNode>())));
+  }, THtNode::ClassInfo());
+  cls->AddMethod("ToggleClass(const ClassName: string): THtNodeList", [](C& c) {
+    IHtNodeList list = THtNodeList::CreateResult();
+    list->Add(&SelfAs<THtNode>(c));
+    list->ToggleClass(WideArg(c, 0));
+    c.Result = ScriptOwnedNodeList(*c.Parser, std::move(list));
+  });
+  cls->AddMethod("GetAttribute(Name: hstring): hstring", [](C& c) {
+    c.Result = TScriptValue::Wide(WString(SelfAs<THtNode>(c).GetAttribute(WideArg(c, 0))));
+  });
+  cls->AddProperty("ChildNodes", "THtNode", [](C& c) { c.Result = NodeValue(ChildAt(c, SelfAs<THtNode>(c))); }, {},
+                   "integer");
+  cls->AddProperty("Parent", "THtNode", [](C& c) { c.Result = NodeValue(SelfAs<THtNode>(c).Parent); });
+}
+
+void RegisterNodeList(THtScriptGlobal& G) {
+  using L = THtNodeList;
+  TScriptClass* cls = G.RegisterClass("Create()", [](C& c) {
+    c.Result = ScriptOwnedNodeList(*c.Parser, THtNodeList::CreateResult());
+  }, THtNodeList::ClassInfo());
+  cls->AddProperty("css", "hstring", [](C& c) { c.Result = TScriptValue::Wide(SelfAs<L>(c).GetCss(WideArg(c, 0))); },
+                   [](C& c) { SelfAs<L>(c).SetCss(WideArg(c, 0), WideArg(c, 1)); }, "hstring");
+  cls->AddProperty("attr", "hstring",
+                   [](C& c) { c.Result = TScriptValue::Wide(Utf8ToWide(SelfAs<L>(c).GetAttr(WideArg(c, 0)))); },
+                   [](C& c) { SelfAs<L>(c).SetAttr(WideArg(c, 0), WideArg(c, 1)); }, "hstring");
+  cls->AddProperty("Count", "integer", [](C& c) { c.Result = TScriptValue::Integer(SelfAs<L>(c).GetCount()); });
+  cls->AddProperty("HTML", "hstring", [](C& c) { c.Result = TScriptValue::Wide(SelfAs<L>(c).GetHTML()); },
+                   [](C& c) { SelfAs<L>(c).SetHTML(WideArg(c, 0)); });
+  cls->AddMethod("AddClass(ClassName: string): THtNodeList", [](C& c) {
+    ReturnSelfList(c, SelfAs<L>(c).AddClass(WideArg(c, 0)));
+  });
+  cls->AddMethod("RemoveClass(ClassName: string): THtNodeList", [](C& c) {
+    ReturnSelfList(c, SelfAs<L>(c).RemoveClass(WideArg(c, 0)));
+  });
+  cls->AddMethod("SetAttr(Name, Value: hstring)", [](C& c) { SelfAs<L>(c).SetAttr(WideArg(c, 0), WideArg(c, 1)); });
+  cls->AddMethod("First: THtNodeList", [](C& c) { ReturnSelfList(c, SelfAs<L>(c).First()); });
+  cls->AddMethod("SortElements(Compare: TObject; Asc: boolean)", [](C& c) { SortList(c, SelfAs<L>(c)); });
+  cls->AddMethod("on(EventName, Func: string): THtNodeList", [](C& c) {
+    ReturnSelfList(c, SelfAs<L>(c).on(WideArg(c, 0), WideArg(c, 1)));
+  });
+}
+
+void RegisterXMLNode(THtScriptGlobal& G) {
+  TScriptClass* cls = G.RegisterClass("Create(XML: hstring)", [](C& c) {
+    std::unique_ptr<THtXMLNode> node = THtXMLNode::CreateXML(WideArg(c, 0));
+    c.Result = NodeValue(static_cast<THtNode*>(c.Parser->AddOwnedObject(std::move(node))));
+  }, THtXMLNode::ClassInfo());
+  cls->AddMethod("Add(AName: string): THtXMLNode", [](C& c) { c.Result = NodeValue(SelfAs<THtXMLNode>(c).Add(WideArg(c, 0))); });
+  cls->AddProperty("Attr", "hstring",
+                   [](C& c) { c.Result = TScriptValue::Wide(WString(SelfAs<THtXMLNode>(c).GetAttribute(WideArg(c, 0)))); },
+                   [](C& c) { SelfAs<THtXMLNode>(c).SetAttributeValue(WideArg(c, 0), WideArg(c, 1)); }, "hstring",
+                   true);
+  cls->AddProperty("Nodes", "THtXMLNode", [](C& c) {
+    THtNode* child = ChildAt(c, SelfAs<THtXMLNode>(c));
+    c.Result = NodeValue(dynamic_cast<THtXMLNode*>(child));
+  }, {}, "integer");
+}
+
+void RegisterHtmlNode(THtScriptGlobal& G) {
+  TScriptClass* cls = G.RegisterClass("Create()", [](C& c) {
+    c.Result = NodeValue(static_cast<THtNode*>(c.Parser->AddOwnedObject(std::make_unique<THtmlNode>())));
+  }, THtmlNode::ClassInfo());
+  cls->AddProperty("InnerHTML", "hstring",
+                   [](C& c) { c.Result = TScriptValue::Wide(SelfAs<THtmlNode>(c).GetInnerHTML()); },
+                   [](C& c) { SelfAs<THtmlNode>(c).SetInnerHTML(WideArg(c, 0)); });
+}
+
+}  // namespace
+
+void RegisterScriptNodeClasses(THtScriptGlobal& G) {
+  RegisterNode(G);
+  RegisterNodeList(G);
+  RegisterXMLNode(G);
+  RegisterHtmlNode(G);
+  // A script that creates scripts runs code it makes itself: trusted only.
+  const uint8_t saved = G.RegisterProfiles;
+  G.RegisterProfiles = HtProfileFull;
+  G.RegisterClass("Create(Script: hstring)", [](C& c) {
+    auto script = std::make_unique<THtScriptParser>(WideArg(c, 0));
+    script->Profile = c.Parser->Profile;
+    c.Result = ObjectToVariant(c.Parser->AddOwnedObject(std::move(script)), THtScriptParser::ClassInfo());
+  }, THtScriptParser::ClassInfo());
+  G.RegisterProfiles = saved;
+}
+
+}  // namespace ht
