@@ -8,6 +8,7 @@
 #include "css/htmlcss_style.h"
 #include "document/htmldraw_document.h"
 #include "render/htmldraw_flow.h"
+#include "render/htmldraw_paged_paint.h"
 
 namespace ht {
 
@@ -82,6 +83,7 @@ bool SelectorMatches(int32_t Selector, int32_t Page, int32_t First, bool Last) {
 }  // namespace
 
 THtPager::THtPager(THtDocument& ADoc) : Doc(ADoc) {}
+THtPager::~THtPager() = default;
 
 void THtPager::LayoutForPage() {
   Doc.SetupPagedMedia(2, WString());
@@ -158,6 +160,7 @@ void THtPager::CollectElement(TElement& E, int32_t Depth) {
     return;
   }
   if (s->Position == epAbsolute || s->Position == epFixed) return;
+  CollectLinks(E);
   if (auto* section = dynamic_cast<TPageBreakElement*>(&E)) {
     Sections.push_back({StartTop(E), section});
     return;
@@ -222,6 +225,7 @@ void THtPager::Collect() {
   Heads.clear();
   Notes.clear();
   Sections.clear();
+  Links.clear();
   DocBottom = 0;
   for (int32_t i = 0, n = Doc.GetCount(); i < n; ++i)
     if (TElement* c = Doc.GetChildElement(i)) CollectElement(*c, 0);
@@ -239,6 +243,7 @@ void THtPager::Collect() {
   std::sort(Heads.begin(), Heads.end(), [](const THead& A, const THead& B) { return A.TableTop < B.TableTop; });
   std::stable_sort(Notes.begin(), Notes.end(), [](const TNote& A, const TNote& B) { return A.Anchor < B.Anchor; });
   std::stable_sort(Sections.begin(), Sections.end(), [](const TSection& A, const TSection& B) { return A.Top < B.Top; });
+  std::stable_sort(Links.begin(), Links.end(), [](const TLinkArea& A, const TLinkArea& B) { return A.Top < B.Top; });
 }
 
 float THtPager::BreakBefore(float Start, float Limit) const {
@@ -353,6 +358,9 @@ void THtPager::Record(THtCanvas& Canvas) {
   } standIn(Doc.PaintCanvas, &Canvas);
   const TLayoutContext saved = Doc.LayoutContext;
   Doc.AfterLayout();
+  Walk = std::make_unique<THtPagedWalk>();
+  NextLink = 0;
+  OpenLinks.clear();
   Canvas.SetPageSize(96, wMM, hMM);
   for (int32_t i = 0; i < int32_t(Pages.size()); ++i) {
     if (i > 0) Canvas.AddPage(Pages[size_t(i)].Landscape ? 1 : 0);
@@ -364,6 +372,7 @@ void THtPager::Record(THtCanvas& Canvas) {
     Doc.KeepPaintCaches = true;
   }
   Doc.KeepPaintCaches = false;
+  Walk.reset();
   Doc.LayoutContext = saved;
   Canvas.FinishDocument();
 }
@@ -387,7 +396,7 @@ void THtPager::PaintSlice(THtCanvas& Canvas, float DocTopY, float DocBottomY, fl
   if (Scale != 1) Canvas.Scale(Scale, Scale);
   Canvas.Translate(0, -DocTopY);
   TPaintContext P = Doc.StartPaintContext();
-  P.WalkVisibleLines = true;
+  P.PagedWalk = Walk.get();
   Doc.PaintElement(Doc.RootFlow.get(), P);
   L.Paged = true;
 }
@@ -422,10 +431,11 @@ void THtPager::PaintRunning(THtCanvas& Canvas, TElement& E, float Y, bool Relayo
   Canvas.Scene.UpdateRect = Canvas.Scene.Bounds;
   THtCanvasStateGuard state(Canvas);
   Canvas.Translate(setup.MarginLeft - E.BoxRect.Left, Y - paintedTop);
-  // Its text changed with the page: the paint caches go.
-  const bool keep = std::exchange(Doc.KeepPaintCaches, false);
+  // Its subtree was styled again for the page: its z-ranges are not taken
+  // from the cache (pass 0), while the document's stay cached for the
+  // following page slices.
   TPaintContext P = Doc.StartPaintContext();
-  Doc.KeepPaintCaches = keep;
+  P.Pass = 0;
   E.PaintElement(Doc.RootFlow.get(), P);
 }
 
@@ -517,6 +527,7 @@ void THtPager::PaintPage(THtCanvas& Canvas, int32_t Index) {
     y = (page.HeadBottom - page.HeadTop) * Scale;
   }
   PaintSlice(Canvas, page.Top, page.Bottom, y);
+  AddPageLinks(Canvas, Index, y);
 }
 
 }  // namespace ht

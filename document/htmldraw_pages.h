@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ namespace ht {
 
 class THtCanvas;
 class THtDocument;
+class THtPagedWalk;
 class TElement;
 
 struct THtPageSlice {
@@ -44,6 +46,7 @@ struct THtPageSlice {
 class THtPager {
  public:
   explicit THtPager(THtDocument& Doc);
+  ~THtPager();
   THtPager(const THtPager&) = delete;
   THtPager& operator=(const THtPager&) = delete;
 
@@ -87,6 +90,13 @@ class THtPager {
     float Top = 0;
     TElement* Element = nullptr;
   };
+  // A link source (Kind 0: an "a" element with an href, one area per line)
+  // or a link target (Kind 1: an element with an id), in document pixels.
+  struct TLinkArea {
+    float Left = 0, Top = 0, Right = 0, Bottom = 0;
+    TElement* Element = nullptr;
+    uint8_t Kind = 0;
+  };
 
   void LayoutForPage();
   void MeasureFurniture();
@@ -100,6 +110,10 @@ class THtPager {
   void PaintFurniture(THtCanvas& Canvas, int32_t Index);
   TElement* SectionFurniture(const THtPageSlice& Page, int32_t Index, std::u16string_view Tag);
   void PaintRunning(THtCanvas& Canvas, TElement& E, float Y, bool Relayout = true);
+  // Link areas (htmldraw_pages_links.cpp): gathered with the other spans,
+  // and registered with the canvas on the pages that show them.
+  void CollectLinks(TElement& E);
+  void AddPageLinks(THtCanvas& Canvas, int32_t Index, float SliceY);
 
   THtDocument& Doc;
   bool Done = false;
@@ -109,6 +123,10 @@ class THtPager {
   std::vector<THead> Heads;
   std::vector<TNote> Notes;
   std::vector<TSection> Sections;
+  std::vector<TLinkArea> Links;  // sorted by Top after Collect
+  size_t NextLink = 0;           // recording: the first link not yet met
+  std::vector<size_t> OpenLinks;  // recording: links reaching the next page
+  std::unique_ptr<THtPagedWalk> Walk;  // while recording
 };
 
 }  // namespace ht

@@ -16,6 +16,19 @@ QPageSize PageSizeOf(int32_t width, int32_t height) {
 
 // Pages beyond this side (pixels) would make Qt's writer fail; they are refused.
 constexpr int32_t kMaxPageSide = 200000;
+
+// The Qt canvas that also keeps the link areas played on it, in page
+// pixels (through the matrix of imposed sheets).
+class TPdfPageCanvas : public THtCanvasLazarus {
+ public:
+  explicit TPdfPageCanvas(std::vector<THtPdfPageLinks>& Links) : THtCanvasLazarus(HtCanvasLazarusClass()), links_(Links) {}
+  void AddLink(const TRectF& rect, const std::string& url, uint8_t kind) override {
+    if (!links_.empty()) links_.back().Areas.push_back({Matrix.TransformRect(rect), url, kind});
+  }
+
+ private:
+  std::vector<THtPdfPageLinks>& links_;
+};
 }  // namespace
 
 const THtPagedExporterClass THtPdfExporter::ClassRef{"THtPdfExporter", nullptr,
@@ -33,6 +46,7 @@ void THtPdfExporter::BeginDocument() {
   writer_.reset();
   buffer_.close();
   bytes_.clear();
+  links_.clear();
   buffer_.open(QIODevice::WriteOnly);
   writer_ = std::make_unique<QPdfWriter>(&buffer_);
   writer_->setResolution(96);
@@ -45,9 +59,10 @@ bool THtPdfExporter::AddPage(THtMetaList& list, int32_t width, int32_t height) {
   if (width > kMaxPageSide || height > kMaxPageSide) HtRaise<ERangeError>("PDF export: page too large");
   THtPagedExporter::AddPage(list, width, height);
   writer_->setPageSize(PageSizeOf(width, height));
+  links_.push_back({float(std::max(width, 1)), float(std::max(height, 1)), {}});
   if (!canvas_) {
     // One canvas paints the whole document: ending its painter ends the PDF.
-    canvas_ = HtCanvasLazarusClass().Create();
+    canvas_ = std::make_unique<TPdfPageCanvas>(links_);
     THtCanvasScene scene;
     scene.Init({0, 0, kMaxPageSide, kMaxPageSide}, reinterpret_cast<uintptr_t>(static_cast<QPaintDevice*>(writer_.get())));
     canvas_->BeginDraw(scene);
@@ -65,6 +80,8 @@ void THtPdfExporter::EndDocument() {
   canvas_.reset();
   writer_.reset();
   buffer_.close();
+  bytes_ = HtAddPdfLinks(bytes_, links_);
+  links_.clear();
 }
 
 void THtPdfExporter::SaveToStream(TStream& stream) { stream.WriteBuffer(bytes_.constData(), bytes_.size()); }

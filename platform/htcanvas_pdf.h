@@ -1,5 +1,6 @@
 // The "pdf" paged exporter: plays each offered page on the Qt canvas into
 // Qt's PDF writer, one PDF page per page or sheet at 96 pixels per inch.
+// Link areas recorded with the pages become link annotations.
 #pragma once
 
 #include <QBuffer>
@@ -7,8 +8,10 @@
 #include <QPdfWriter>
 
 #include <memory>
+#include <vector>
 
 #include "canvas/htcanvas_metacanvas.h"
+#include "platform/htcanvas_pdf_links.h"
 
 namespace ht {
 
@@ -32,6 +35,7 @@ class THtPdfExporter : public THtPagedExporter {
   QBuffer buffer_;
   std::unique_ptr<QPdfWriter> writer_;
   std::unique_ptr<THtCanvas> canvas_;
+  std::vector<THtPdfPageLinks> links_;  // per page
 };
 
 }  // namespace ht

@@ -4,6 +4,7 @@
 
 #include "canvas/htcanvas_contract.h"
 #include "render/htmldraw.h"
+#include "css/htmlcss_style.h"
 #include "render/htmldraw_flow.h"
 
 namespace ht {
@@ -37,6 +38,21 @@ void VisibleLineRange(TFlow& Flow, const THtCanvas& Canvas, THtLineBlock*& First
                                               [&](const THtLineInfo& L) { return L.Top - L.ExtraAbove <= bottom + reach; });
   if (firstShown != lines.end() && firstShown->FirstBlock && firstShown != lines.begin()) First = firstShown->FirstBlock;
   LastLine = int32_t(lastShown - lines.begin()) - 1;
+}
+
+const std::vector<THtLineBlock*>& THtPagedWalk::FarBlocks(TFlow& Flow) {
+  auto [it, added] = Far.try_emplace(&Flow);
+  if (!added) return it->second;
+  std::vector<THtLineBlock*>& far = it->second;
+  using enum TElementPosition;
+  for (THtLineBlock* b = Flow.FirstBlock; b; b = b->Next) {
+    TElement* e = b->Element;
+    if ((b->Flags & (lbSkipped | lbInlineEnd | lbText)) || !e || e->IsTextNode()) continue;
+    TBaseElementStyle* s = e->GetStyle();
+    if (!s) continue;
+    if (s->Position != epStatic || s->GetFloat() != TFloat::fNone || e->HasFlag(nfHasOutOfFlow)) far.push_back(b);
+  }
+  return far;
 }
 
 }  // namespace ht

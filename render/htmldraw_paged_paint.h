@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 namespace ht {
 
@@ -17,5 +19,20 @@ struct THtLineBlock;
 // Leaves both as they are for short flows, flows laid out in columns and
 // canvases that rotate or mirror.
 void VisibleLineRange(TFlow& Flow, const THtCanvas& Canvas, THtLineBlock*& First, int32_t& LastLine);
+
+// The state of one paged recording, shared by the walks of all its page
+// slices: for each flow holding out-of-flow content, the blocks that may
+// paint away from their own line (positioned boxes, floats, and boxes with
+// such content inside). A walk narrowed to the slice's lines still visits
+// these, so a box placed far from where it stands in the text is painted
+// on its page. Each flow is scanned once per recording.
+class THtPagedWalk {
+ public:
+  // The blocks of Flow that may paint away from their line, in chain order.
+  const std::vector<THtLineBlock*>& FarBlocks(TFlow& Flow);
+
+ private:
+  std::unordered_map<const TFlow*, std::vector<THtLineBlock*>> Far;
+};
 
 }  // namespace ht

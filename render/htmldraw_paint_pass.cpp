@@ -329,16 +329,35 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
     return B;
   };
 
+  // The blocks to walk: the whole chain, or in paged output the lines the
+  // page slice shows, with the blocks that may paint away from their line
+  // before and after them (in chain order). Visit answers the block the
+  // walk goes on after.
+  THtLineBlock* first = flow->FirstBlock;
+  int32_t lastLine = std::numeric_limits<int32_t>::max();
+  const std::vector<THtLineBlock*>* far = nullptr;
+  if (P.PagedWalk) {
+    VisibleLineRange(*flow, *P.Canvas, first, lastLine);
+    if (HasFlag(nfHasOutOfFlow) && (first != flow->FirstBlock || lastLine < flow->GetLineCount() - 1))
+      far = &P.PagedWalk->FarBlocks(*flow);
+  }
+  const auto walkBlocks = [&](auto&& Visit) {
+    size_t k = 0;
+    if (far)
+      for (; k < far->size() && (*far)[k]->LineIndex < first->LineIndex; ++k) Visit((*far)[k]);
+    for (THtLineBlock* b = first; b; b = b->Next) {
+      if (b->LineIndex > lastLine && !(b->Flags & lbSkipped)) break;
+      b = Visit(b);
+    }
+    if (far)
+      for (; k < far->size(); ++k)
+        if ((*far)[k]->LineIndex > lastLine) Visit((*far)[k]);
+  };
+
   if (!HasFlag(nfOwnLayer) || ZLevels.size() < 2) {
     const int32_t z = HasFlag(nfOwnLayer) && !ZLevels.empty() ? ZLevels.front() : P.Layer;
     walk.Pos.Layer = z;
-    THtLineBlock* first = flow->FirstBlock;
-    int32_t lastLine = std::numeric_limits<int32_t>::max();
-    if (P.WalkVisibleLines && !HasFlag(nfHasOutOfFlow)) VisibleLineRange(*flow, *P.Canvas, first, lastLine);
-    for (THtLineBlock* b = first; b; b = b->Next) {
-      if (b->LineIndex > lastLine && !(b->Flags & lbSkipped)) break;
-      b = paintBlock(b, z);
-    }
+    walkBlocks([&](THtLineBlock* B) { return paintBlock(B, z); });
     return;
   }
   // Several levels: the blocks are sorted into one list per level in one
@@ -348,8 +367,8 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
   auto levelIndex = [&](int32_t Z) {
     return size_t(std::lower_bound(ZLevels.begin(), ZLevels.end(), Z) - ZLevels.begin());
   };
-  for (THtLineBlock* b = flow->FirstBlock; b; b = b->Next) {
-    if ((b->Flags & (lbSkipped | lbInlineEnd)) || !b->Element) continue;
+  walkBlocks([&](THtLineBlock* b) {
+    if ((b->Flags & (lbSkipped | lbInlineEnd)) || !b->Element) return b;
     int32_t lo, hi;
     if (b->Flags & lbText)
       lo = hi = TextLevel(this, *b);
@@ -358,7 +377,8 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
     else
       b->Element->GetSubtreeZRange(lo, hi, P.Pass);
     for (size_t i = levelIndex(lo); i < ZLevels.size() && ZLevels[i] <= hi; ++i) buckets[i].push_back(b);
-  }
+    return b;
+  });
   for (size_t i = 0; i < ZLevels.size(); ++i) {
     const int32_t z = ZLevels[i];
     walk.Pos.Layer = z;

@@ -15,6 +15,7 @@ namespace ht {
 
 class TElement;
 class THtCanvas;
+class THtPagedWalk;
 class THtCanvasClass;
 class THtFontCollection;
 
@@ -39,10 +40,10 @@ struct TPaintContext {
   float Opacity = 1;
   bool ShowImages = true;       // background images are painted
   bool ShowPageBreaks = false;  // the editor's marks of forced page breaks
-  // Paged output paints one page slice of a long document at a time: flows
-  // without out-of-flow content start their walk at the first line the
-  // canvas's update area shows and stop after the last (htmldraw_paged_paint.cpp).
-  bool WalkVisibleLines = false;
+  // Paged output paints one page slice of a long document at a time: with
+  // this set, flows walk only the lines the canvas's update area shows and
+  // the blocks that may paint away from their line (htmldraw_paged_paint.h).
+  THtPagedWalk* PagedWalk = nullptr;
 
   // ---- The position ----
   // The z level being painted: an element paints its own box only in the

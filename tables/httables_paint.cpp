@@ -26,6 +26,36 @@ bool Visible(const TPaintContext& P, const TRectF& R) {
   return P.Canvas->IsRectVisible({R.Left + P.OffsetX, R.Top + P.OffsetY, R.Right + P.OffsetX, R.Bottom + P.OffsetY});
 }
 
+// In paged output, where one page slice is painted at a time, the rows
+// From..To are narrowed by bisection to those the update area may show
+// (rows stand one below the other in grid order when no cell spans rows).
+// A window's height of reach above and below keeps rows whose paint goes
+// past their box.
+void NarrowRows(const TTableElement& T, int32_t& From, int32_t& To, const TPaintContext& P) {
+  if (!P.PagedWalk || !P.Canvas || (T.GridFlags & gfHasRowSpan) || To - From < 8) return;
+  const THtCanvasState& m = P.Canvas->Matrix;
+  if (m.M12 != 0 || m.M21 != 0 || !(m.M22 > 0)) return;
+  const TRect& area = P.Canvas->Scene.UpdateRect;
+  const float top = (float(area.Top) - m.DY) / m.M22 - P.OffsetY;
+  const float bottom = (float(area.Bottom) - m.DY) / m.M22 - P.OffsetY;
+  const float reach = std::max(bottom - top, 64.0f);
+  int32_t lo = From, hi = To + 1;
+  while (lo < hi) {  // the first row ending below the window's top
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (T.GetRow(mid)->BoxRect.Bottom < top - reach) lo = mid + 1;
+    else hi = mid;
+  }
+  const int32_t first = lo;
+  hi = To + 1;
+  while (lo < hi) {  // the first row starting below the window's bottom
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (T.GetRow(mid)->BoxRect.Top <= bottom + reach) lo = mid + 1;
+    else hi = mid;
+  }
+  From = first;
+  To = lo - 1;
+}
+
 }  // namespace
 
 void TTableElement::PaintElement(TFlow* F, const TPaintContext& P) {
@@ -110,6 +140,7 @@ void TTableElement::PaintLayerRows(const TPaintContext& P) {
   // Without row spans, rows outside the paint region are passed over.
   const bool cull = !(GridFlags & gfHasRowSpan);
   const auto paintRows = [&](int32_t From, int32_t To) {
+    NarrowRows(*this, From, To, P);
     for (int32_t i = From; i <= To; ++i) {
       TTableRow* r = GetRow(i);
       if (cull && !Visible(P, r->BoxRect)) continue;
@@ -161,6 +192,7 @@ void TTableElement::PaintGroupBorders(TElement* Group, const TPaintContext& P) {
 
 void TTableElement::PaintRowBackgrounds(int32_t From, int32_t To, const TPaintContext& P) {
   const bool cull = !(GridFlags & gfHasRowSpan);
+  NarrowRows(*this, From, To, P);
   if (HSpacing == 0)
     for (int32_t i = From; i <= To; ++i)
       if (TTableRow* r = GetRow(i); Background(*r) && (!cull || Visible(P, r->BoxRect))) r->PaintBackground(P);

@@ -84,7 +84,7 @@ void BM_PagedRecord(benchmark::State& State) {
   }
   State.counters["pages"] = double(pages);
 }
-BENCHMARK(BM_PagedRecord)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PagedRecord)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PagedExportPdf(benchmark::State& State) {
   EnsurePagedEngine();
@@ -100,6 +100,6 @@ void BM_PagedExportPdf(benchmark::State& State) {
   State.counters["pages"] = double(pages);
   State.counters["bytes"] = double(bytes);
 }
-BENCHMARK(BM_PagedExportPdf)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PagedExportPdf)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
