@@ -341,9 +341,10 @@ void THtmlEditorCore::InsertText(const WString& Text) {
 
 void THtmlEditorCore::RelayoutCaretBlock(TElement* Element) {
   if (!Document || !Element) return;
-  TElement* block = EditorBlockOf(Element);
-  // One block is laid out again when the document can; the whole
-  // document otherwise (and when the block's height changed).
+  // The block whose flow holds the element's lines is laid out again
+  // alone when the document can; the whole document otherwise (and when
+  // the block's height changed).
+  auto* block = dynamic_cast<TElement*>(Element->ContainingBlock);
   if (!block || !Document->RelayoutBlock(block)) RelayoutDocument();
 }
 
