@@ -229,14 +229,14 @@ void THtmlEditorCore::AddChar(char16_t Ch) {
         PendingHigh = 0;
         return;
       }
-      // Typing at a deleted change's start goes in front of it.
-      TElement* old = CaretElement;
-      const int32_t oldIndex = CaretIndex;
-      LockCaretUpdates();
-      const bool moved = MoveCaretLeft() && IsEditable(CaretElement) && EditorBlockOf(CaretElement) == EditorBlockOf(old);
-      UnlockCaretUpdates();
-      if (!moved) {
-        CaretElement = old, CaretIndex = oldIndex;
+      // Typing at a deleted change's start goes in front of it: at the end
+      // of the text before it in the same block, else into a new text.
+      TElement* prev = CaretElement->PreviousCaretElement();
+      if (prev && prev->IsTextNode() && !IsBreakNode(prev) && IsEditable(prev) &&
+          EditorBlockOf(prev) == EditorBlockOf(CaretElement) && !prev->IsDescendantOf(span)) {
+        CaretElement = prev;
+        CaretIndex = int32_t(prev->Content.size()) + 1;
+      } else {
         TypeIntoNewText(Ch, span, nullptr);
         return;
       }

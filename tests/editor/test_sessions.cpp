@@ -157,6 +157,12 @@ const TSession kSessions[] = {
     {"selection across paragraphs", "<p>a|b</p><p>cd</p>", "{S-Right}{S-Right}{S-Right}{Del}", "<p>ad</p>", "a:2"},
     {"typing replaces selection", "<p>a|bc</p>", "{S-Right}{S-Right}x", "<p>ax</p>", "ax:3", false, false, true},
     {"non-editable refused", "<p contenteditable=false>a|b</p>", "x{BS}{Del}{Enter}", "<p contenteditable=\"false\">ab</p>", ""},
+    {"delete removes hr", "<p>a|</p><hr><p>b</p>", "{Del}", "<p>a</p><p>b</p>", "a:2"},
+    {"delete before image", "<p>a|<img width=10 height=10>b</p>", "{Del}", "<p>ab</p>", ""},
+    {"non-editable span", "<p>a<span contenteditable=false>x|y</span>b</p>", "z{BS}{Del}{Enter}",
+     "<p>a<span contenteditable=\"false\">xy</span>b</p>", ""},
+    {"delete joins list into paragraph", "<p>a|</p><ul><li>b</li><li>c</li></ul>", "{Del}",
+     "<p>ab</p><ul><li>c</li></ul>", ""},
     // Track changes.
     {"tracked typing", "<p>a|b</p>", "x",
      "<p>a<span class=\"_added\" title=\"&lt;b&gt;A &amp;amp; B&lt;/b&gt; now\">x</span>b</p>", "x:2", true},
@@ -164,6 +170,11 @@ const TSession kSessions[] = {
      "<p>a<span class=\"_deleted\" title=\"&lt;b&gt;A &amp;amp; B&lt;/b&gt; now\">b</span>c</p>", "c:1", true},
     {"tracked backspace", "<p>ab|</p>", "{BS}",
      "<p>a<span class=\"_deleted\" title=\"&lt;b&gt;A &amp;amp; B&lt;/b&gt; now\">b</span></p>", "a:2", true},
+    {"typing at a deleted change's start", "<p>a<span class=_deleted>|b</span>c</p>", "x",
+     "<p>a<span class=\"_added\" title=\"&lt;b&gt;A &amp;amp; B&lt;/b&gt; now\">x</span><span class=\"_deleted\">b</span>c</p>",
+     "x:2", true},
+    {"tracked selection delete", "<p>a|bc</p>", "{S-Right}{Del}",
+     "<p>a<span class=\"_deleted\" title=\"&lt;b&gt;A &amp;amp; B&lt;/b&gt; now\">b</span>c</p>", "", true},
 };
 
 TEST_F(SessionTest, ScriptedSessions) {
@@ -200,6 +211,61 @@ TEST_F(SessionTest, ScriptedSessions) {
     Editor.GetUndoStack().Clear();
     Editor.GetRedoStack().Clear();
   }
+}
+
+// Enter at every caret position of nested inline markup: the text splits
+// there, each side keeps the inline chain around it, and undo restores it.
+TEST_F(SessionTest, EnterAtEveryPositionOfNestedMarkup) {
+  const std::string start = "<p>a<b>bc<i>de</i>f</b>g</p>";
+  const std::u16string text = u"abcdefg";
+  for (int nth = 0; nth < 5; ++nth) {
+    Load(start);
+    TTextElement* t = Text(nth);
+    ASSERT_NE(t, nullptr);
+    const std::string before = Body();
+    for (int32_t index = 1; index <= int32_t(t->Content.size()) + 1; ++index) {
+      SCOPED_TRACE("text " + std::to_string(nth) + " index " + std::to_string(index));
+      t = Text(nth);
+      Editor.SetCaret(t, index, true, false);
+      const int32_t offset = t->GetDocumentTextOffset() + index - 1 - Text(0)->GetDocumentTextOffset();
+      Editor.CharKey(13, 0, false);
+      std::vector<TElement*> paras;
+      for (TElement* e = Doc->Body->NextElement(); e; e = e->NextElement())
+        if (e->Tag == u"p") paras.push_back(e);
+      ASSERT_EQ(paras.size(), 2u) << Body();
+      auto plain = [](TElement* p) {
+        std::u16string s(p->GetPlainText());
+        std::erase_if(s, [](char16_t c) { return c == u'\u00A0' || c == u'\r' || c == u'\n'; });
+        return s;
+      };
+      EXPECT_EQ(plain(paras[0]) + plain(paras[1]), text) << Body();
+      EXPECT_EQ(plain(paras[0]).size(), size_t(offset)) << Body();
+      // Every character keeps its formatting.
+      for (TElement* e = paras[1]->NextElement(); e && e->IsDescendantOf(paras[1]); e = e->NextElement())
+        if (e->IsTextNode())
+          for (char16_t c : e->Content) {
+            if (c == u'\u00A0') continue;
+            EXPECT_EQ(e->FindAncestor(u"b") != nullptr, c >= u'b' && c <= u'f') << Body();
+            EXPECT_EQ(e->FindAncestor(u"i") != nullptr, c == u'd' || c == u'e') << Body();
+          }
+      EXPECT_EQ(Editor.GetCaretElement() && Editor.GetCaretElement()->IsDescendantOf(paras[1]), true) << Body();
+      Editor.Undo();
+      EXPECT_EQ(Body(), before);
+      Editor.GetRedoStack().Clear();
+    }
+  }
+}
+
+// A child the content model refuses for the joined block is kept beside
+// it, never dropped with the block.
+TEST_F(SessionTest, JoinKeepsRefusedChildren) {
+  Editor.ContentModel = [](TElement* Parent, WStringView Tag) { return !(Parent->Tag == u"p" && Tag == u"i"); };
+  Start("<p>ab|</p><p><i>c</i>d</p>");
+  Editor.KeyDown(ekDelete, 0, false);
+  EXPECT_EQ(Body(), "<p>abd</p><i>c</i>");
+  Editor.Undo();
+  EXPECT_EQ(Body(), "<p>ab</p><p><i>c</i>d</p>");
+  Editor.ContentModel = nullptr;
 }
 
 TEST_F(SessionTest, ReadOnlyStillNavigatesAndZooms) {
