@@ -223,7 +223,9 @@ TEST_F(SessionTest, EnterAtEveryPositionOfNestedMarkup) {
     TTextElement* t = Text(nth);
     ASSERT_NE(t, nullptr);
     const std::string before = Body();
-    for (int32_t index = 1; index <= int32_t(t->Content.size()) + 1; ++index) {
+    // The tree is replaced by every undo: the text is found again each time.
+    const int32_t len = int32_t(t->Content.size());
+    for (int32_t index = 1; index <= len + 1; ++index) {
       SCOPED_TRACE("text " + std::to_string(nth) + " index " + std::to_string(index));
       t = Text(nth);
       Editor.SetCaret(t, index, true, false);
