@@ -55,12 +55,15 @@ void THtmlEditorCore::DeleteForward(TElement* Element, int32_t Position) {
     return;
   }
   // A footnote goes whole.
-  for (TElement* a = Element->GetParentElement(); a && a != Element->GetParentElement()->GetParentElement()->GetParentElement();
-       a = a->GetParentElement())
-    if (a->HasClass(u"footnote") && a->GetParentElement()) {
-      RemoveElement(a, true, false);
+  {
+    TElement* parent = Element->GetParentElement();
+    TElement* grand = parent->GetParentElement();
+    TElement* note = parent->HasClass(u"footnote") ? parent : grand && grand->HasClass(u"footnote") ? grand : nullptr;
+    if (note && note->GetParentElement()) {
+      RemoveElement(note, true, false);
       return;
     }
+  }
   if (TElement* field = TElement::From(Element->FindAncestor(u"xtemplate"))) {
     if (Position != 1 || !field->GetParentElement()) return;
     if (TrackChanges) {
