@@ -464,6 +464,12 @@ class THtDocument : public THtDocumentBase, public TElement {
   void LayoutSize(int32_t Width, int32_t Height);
   // The vertical passes of the root again at the current viewport.
   void RelayoutRoot();
+  // Lays out the block Block again alone after a change of its inline
+  // content (typing), when nothing else needs work and the block is an
+  // ordinary block in normal flow (htmldraw_relayout.cpp). False, with
+  // nothing done, when it cannot: the caller lays the whole document out.
+  // False too, after the block was laid out, when its height changed.
+  bool RelayoutBlock(TElement* Block);
 
   // ---- Paint pass ------------------------------------------------------------
   // A rectangle that changed since the last paint: Fixed ones are in view

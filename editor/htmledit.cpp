@@ -207,6 +207,7 @@ void THtmlEditorCore::ElementDestroyed(TElement* Element) {
     CaretIndex = 0;
     AtLineEnd = false;
   }
+  if (StyleElement == Element) StyleElement = nullptr;
   if (AnchorElement && (AnchorElement == Element || AnchorElement->IsDescendantOf(Element))) AnchorElement = nullptr;
   if (HighlightedBlock && (HighlightedBlock == Element || HighlightedBlock->IsDescendantOf(Element)))
     HighlightedBlock = nullptr;

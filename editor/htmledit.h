@@ -22,6 +22,7 @@
 #include "base/htutils_base.h"
 #include "base/htutils_geometry.h"
 #include "editor/htmledit_host.h"
+#include "editor/htmledit_keys.h"
 #include "editor/htmledit_undo.h"
 
 namespace ht {
@@ -172,7 +173,8 @@ class THtmlEditorCore {
   // Records a snapshot of Node (none: only marks the editor modified) of
   // Kind before an edit; ClearRedo empties the redo stack. Every edit goes
   // through it.
-  void SaveUndoState(TElement* Node, THtUndoKind Kind, bool ClearRedo = true);
+  // True when a state was pushed.
+  bool SaveUndoState(TElement* Node, THtUndoKind Kind, bool ClearRedo = true);
   // After an edit: records where it left the caret, which a redo of the
   // step restores.
   void FinishUndoStep();
@@ -199,7 +201,133 @@ class THtmlEditorCore {
   // disabled ancestor.
   bool IsEditableElement(TElement* Element) const;
 
+  // ---- Typing and text insertion (htmledit_typing.cpp) ----
+  // Deletions become deleted-change spans and typed text goes into
+  // inserted-change spans, titled with Author and the time of the change.
+  bool TrackChanges = false;
+  std::string Author;
+  // A new block made by Enter keeps the caret's character formatting.
+  bool PreserveStyleOnNewBlock = false;
+  // A typed surrogate pair; true swallows it.
+  std::function<bool(char16_t High, char16_t Low)> OnSurrogatePair;
+  // The time text of change titles (default: the local date and time).
+  std::function<std::string()> ChangeTimeText;
+  // The character format typing continues with (the editing style): typed
+  // text that does not match the caret's text goes into a new text element
+  // that gets the differences.
+  struct TTextFormat {
+    bool Bold = false, Italic = false, Underline = false, Strike = false, Sub = false, Super = false;
+    bool operator==(const TTextFormat&) const = default;
+  };
+  TTextFormat EditingStyle;
+  // The format of E's text as its ancestors give it.
+  static TTextFormat FormatOf(TElement* E);
+  // Types one UTF-16 unit at the caret (a high surrogate waits for its
+  // partner).
+  void AddChar(char16_t Ch);
+  // Inserts Text at the caret without an undo step of its own.
+  void InsertText(const WString& Text);
+  // Cuts Text before the caret index Position: Left keeps the part before
+  // (null when Position is at the start), Right a new text element after
+  // it with the rest (null when Position is past the end).
+  void SplitTextAt(TTextElement* Text, int32_t Position, TTextElement*& Left, TTextElement*& Right);
+  // A new text element before Before, else after After.
+  TTextElement* InsertTextNode(TElement* Before, TElement* After, const WString& Text);
+  // The content-model checker: whether Parent may contain a Tag child
+  // (unset: everything is allowed).
+  std::function<bool(TElement* Parent, WStringView Tag)> ContentModel;
+  // The one place that decides whether Tag may go into Parent.
+  bool CanInsertTag(TElement* Parent, WStringView Tag) const;
+  // Toggles a flag of the editing style at the caret (bold, italic, ...).
+  void ToggleEditingFormat(bool TTextFormat::*Flag);
+  static bool IsNotTablePart(TElement* E);
+  // Editable (contenteditable not "false", not read-only, not disabled)
+  // and not in a deleted change.
+  bool IsEditable(TElement* E) const;
+  static bool IsInAddedChange(TElement* N);
+  static bool IsInDeletedChange(TElement* N);
+  // Wraps Node in an inserted-change span (track changes on and not in one).
+  void MarkAdded(TElement* Node);
+  // Lays out the block holding Element again; the whole document only
+  // when the block's height changed.
+  void RelayoutCaretBlock(TElement* Element);
+  // The common end of an edit: renumbered, restyled, laid out, the caret
+  // placed again.
+  void DocumentChanged(bool Repaint);
+  // The title of a change span: the escaped author in bold and the time.
+  WString ChangeTitle() const;
+
+  // ---- Structural editing (htmledit_struct.cpp, htmledit_delete.cpp) ----
+  void Backspace();
+  void DeleteForward(TElement* Element, int32_t Position);
+  void DeleteSelection(bool RemoveEmptied, bool SaveUndo, bool Refresh);
+  void CutSelection();
+  void RemoveElement(TElement* Element, bool SaveUndo, bool KeepCaretInBlock);
+  void RemoveBlockElement(TElement* Element);
+  void RemoveTextNode(TTextElement* Text);
+  void MergeBlockInto(TElement* Block, TElement* Target, bool Refresh, TElement* After);
+  void MarkDeleted(TElement* Node);
+  void MarkTextRangeDeleted(TTextElement* Text, int32_t From, int32_t To);
+  TTextElement* AppendEmptyParagraph();
+  void ReleaseCaretFrom(TElement* Node);
+  static bool IsEmptyFormatChain(TElement* Node);
+  static bool IsEmptyFormatWrapper(TElement* Node);
+  static bool IsEmptyInline(TElement* Element);
+  static bool IsBlankContent(TElement* Element);
+  static bool HasVisibleText(TElement* Element);
+  // The block the caret stands in (its nearest block-level ancestor).
+  TElement* CaretBlock() const;
+
+  // ---- Block split and line breaks (htmledit_split.cpp) ----
+  TElement* SplitBlockAtCaret(bool SaveUndo);
+  bool SplitBlock(WStringView Tag, TElement* Element, bool AfterElement, TElement*& NewBlock, TElement*& Block);
+  TElement* AppendSiblingBlock();
+  TElement* InsertLineBreak(TElement* Element, bool SaveUndo, bool Soft);
+  TElement* SplitListItem();
+  bool IsAtBlockEnd(TElement* Block) const;
+
+  // ---- Keyboard (htmledit_keys.cpp) ----
+  // Key-down through the editor's shortcut table (Key: a THtEditorKey code
+  // or an upper-case letter or digit; Shift: HtShift bits, AltGr apart);
+  // true when the key was consumed.
+  bool KeyDown(int32_t Key, uint32_t Shift, bool AltGr);
+  // A typed character (Backspace 8, Tab 9, Enter 13, or text).
+  void CharKey(char16_t Ch, uint32_t Shift, bool AltGr);
+  // The zoom in percent the zoom keys change (the host applies it).
+  int32_t Zoom = 100;
+  std::function<void(int32_t)> OnZoom;
+  // Table actions carried out by other modules (text transforms, indents,
+  // spelling).
+  std::function<void(THtKeyAction)> OnKeyAction;
+  void SetZoom(int32_t Percent);
+  void CopySelection();
+  // Pastes the clipboard's text at the caret as one undo step.
+  void PasteText();
+  // Adds Property: Value to the inline style of the caret's block.
+  void SetBlockStyle(std::string_view Property, const WString& Value);
+  // The caret's block becomes a heading of Level (1 to 6).
+  void SetHeading(int32_t Level);
+
   IHtEditorHost& Host;
+
+ private:
+  void TypeIntoNewText(char16_t Ch, TElement* Before, TElement* After);
+  void FinishTyping(TTextElement* Text, int32_t NewIndex);
+  bool DeleteAtTextEnd(TTextElement* Text);
+  void PullNextLineUp(TElement* Next);
+  // RemoveEmptied: an emptied text goes when its block keeps other content.
+  bool DeleteSelectedRange(bool RemoveEmptied);
+  static bool InBlock(TElement* E, TElement* Block);
+  // Whether Text's block holds other text or a replaced element.
+  static bool HasOtherContent(TElement* Text);
+  static bool IsBlankContentText(TElement* E);
+  bool MoveCaretOutOf(TElement* Node, bool KeepCaretInBlock);
+  void ApplyCaretStyle(TTextElement* NewText);
+  char16_t PendingHigh = 0;
+  // Where the editing style was last set by a command; elsewhere it is the
+  // caret text's own format.
+  const TElement* StyleElement = nullptr;
+  int32_t StyleIndex = 0;
 
  private:
   friend class THtEditorStateStack;

@@ -185,10 +185,11 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
 
 // ---- The editor's entry points --------------------------------------------------------------
 
-void THtmlEditorCore::SaveUndoState(TElement* Node, THtUndoKind Kind, bool ClearRedo) {
-  if (Node) UndoStack.Push(Node, Kind);
+bool THtmlEditorCore::SaveUndoState(TElement* Node, THtUndoKind Kind, bool ClearRedo) {
+  const bool pushed = Node && UndoStack.Push(Node, Kind);
   if (ClearRedo) RedoStack.Clear();
   SetModified(true);
+  return pushed;
 }
 
 void THtmlEditorCore::FinishUndoStep() { UndoStack.SetTopOtherCaret(GetCaretTextOffset()); }

@@ -84,6 +84,13 @@ class THtEditorStateStack {
   void SetTopOtherCaret(int32_t Offset) {
     if (!States.empty()) States.back()->OtherCaretOffset = Offset;
   }
+  // The top state becomes a typing step in Element, so that the typing
+  // that follows in Element joins it.
+  void RetagTop(THtUndoKind Kind, const TElement* Element) {
+    if (States.empty()) return;
+    States.back()->Kind = Kind;
+    States.back()->TypingElement = Element;
+  }
   // Element is being destroyed: no state keeps it as its typing element.
   void ForgetElement(const TElement* Element) {
     for (auto& s : States)

@@ -1,6 +1,7 @@
 // THtmlEditor: the panel's document wired to the editing core, the core's
 // host requests answered with Qt (updates, timers, scrolling, clipboard,
-// messages), focus and the navigation keys.
+// messages), focus, and the keys: Qt key events mapped on the core's
+// shortcut table and character handler.
 #include "editor/qt/htmleditor_qt.h"
 
 #include <QClipboard>
@@ -26,6 +27,33 @@ uint32_t EditorShiftOfModifiers(Qt::KeyboardModifiers Modifiers) {
   return s;
 }
 
+// The editor's key code of a Qt key; 0 for a key of no shortcut.
+int32_t EditorKeyOf(int Key, bool Keypad) {
+  switch (Key) {
+    case Qt::Key_PageUp: return ekPageUp;
+    case Qt::Key_PageDown: return ekPageDown;
+    case Qt::Key_End: return ekEnd;
+    case Qt::Key_Home: return ekHome;
+    case Qt::Key_Left: return ekLeft;
+    case Qt::Key_Up: return ekUp;
+    case Qt::Key_Right: return ekRight;
+    case Qt::Key_Down: return ekDown;
+    case Qt::Key_Insert: return ekInsert;
+    case Qt::Key_Delete: return ekDelete;
+    case Qt::Key_Space: return ekSpace;
+    case Qt::Key_Shift: return ekShiftKey;
+    case Qt::Key_F7: return ekF7;
+    case Qt::Key_Plus: return Keypad ? ekNumAdd : ekEquals;
+    case Qt::Key_Equal: return ekEquals;
+    case Qt::Key_Minus: return Keypad ? ekNumSubtract : ekMinus;
+    case Qt::Key_Period: return Keypad ? 0 : ekPeriod;
+    default:
+      // Digits and letters are their ASCII codes in both.
+      if ((Key >= Qt::Key_0 && Key <= Qt::Key_9) || (Key >= Qt::Key_A && Key <= Qt::Key_Z)) return Key;
+      return 0;
+  }
+}
+
 }  // namespace
 
 THtmlEditor::THtmlEditor(QWidget* Parent) : THtPanel(Parent) {
@@ -34,6 +62,7 @@ THtmlEditor::THtmlEditor(QWidget* Parent) : THtPanel(Parent) {
   SkipKeyHandling = true;
   TouchScroll = false;
   setAttribute(Qt::WA_InputMethodEnabled);
+  EditorCore->OnZoom = [this](int32_t Percent) { SetScale(Percent); };
 }
 
 THtmlEditor::~THtmlEditor() {
@@ -184,66 +213,46 @@ void THtmlEditor::keyReleaseEvent(QKeyEvent* Event) {
 bool THtmlEditor::KeyDown(int Key, uint32_t Shift) {
   LastShift = Shift;
   if (!Document) return false;
-  THtmlEditorCore& core = *EditorCore;
-  const bool ctrl = Shift & HtShift::ssCtrl, alt = Shift & HtShift::ssAlt;
-  switch (Key) {
-    case Qt::Key_PageUp: core.PageUp(); return true;
-    case Qt::Key_PageDown: core.PageDown(); return true;
-    case Qt::Key_End:
-      if (ctrl)
-        core.MoveCaretToDocumentEnd();
-      else if (alt)
-        core.MoveCaretToRowEnd();
-      else
-        core.MoveCaretToLineEnd();
-      return true;
-    case Qt::Key_Home:
-      if (ctrl)
-        core.MoveCaretToDocumentStart();
-      else if (alt)
-        core.MoveCaretToRowStart();
-      else
-        core.MoveCaretToLineStart();
-      return true;
-    case Qt::Key_Left:
-      if (ctrl)
-        core.MoveCaretToPreviousWord();
-      else
-        core.MoveCaretLeft();
-      return true;
-    case Qt::Key_Right:
-      if (ctrl)
-        core.MoveCaretToNextWord();
-      else
-        core.MoveCaretRight();
-      return true;
-    case Qt::Key_Up:
-      if (ctrl)
-        core.MoveCaretToParagraphStart();
-      else
-        core.MoveCaretLineUp();
-      return true;
-    case Qt::Key_Down:
-      if (ctrl)
-        core.MoveCaretToParagraphEnd();
-      else
-        core.MoveCaretLineDown();
-      return true;
-    case Qt::Key_Insert:
-      if (!ctrl) return false;
-      CopyToClipboard();
-      return true;
-    case Qt::Key_C:
-      // Ctrl+Alt+C is a symbol of the typing commands.
-      if (!ctrl || alt) return false;
-      CopyToClipboard();
-      return true;
-    case Qt::Key_0:
-      if (!ctrl) return false;
-      SetScale(100);
-      return true;
-    default: return false;
+  const int32_t key = EditorKeyOf(Key, false);
+  return key != 0 && EditorCore->KeyDown(key, Shift, false);
+}
+
+void THtmlEditor::keyPressEvent(QKeyEvent* Event) {
+  const uint32_t shift = EditorShiftOfModifiers(Event->modifiers());
+  LastShift = shift;
+  if (!Document) {
+    THtPanel::keyPressEvent(Event);
+    return;
   }
+  THtmlEditorCore& core = *EditorCore;
+  core.Zoom = GetScale();
+  // AltGr composes characters: its Ctrl and Alt are no shortcut.
+  const bool altGr = (Event->modifiers() & Qt::GroupSwitchModifier) || Event->key() == Qt::Key_AltGr;
+  const int32_t key = EditorKeyOf(Event->key(), Event->modifiers() & Qt::KeypadModifier);
+  if (key != 0 && core.KeyDown(key, shift, altGr)) {
+    Event->accept();
+    viewport()->update();
+    return;
+  }
+  switch (Event->key()) {
+    case Qt::Key_Backspace: core.CharKey(8, shift, altGr); break;
+    case Qt::Key_Tab: core.CharKey(9, shift, altGr); break;
+    case Qt::Key_Backtab: core.CharKey(9, shift | HtShift::ssShift, altGr); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: core.CharKey(13, shift, altGr); break;
+    default:
+      for (const QChar c : Event->text())
+        if (c.unicode() >= 32 && c.unicode() != 127) core.CharKey(c.unicode(), shift, altGr);
+      break;
+  }
+  Event->accept();
+  viewport()->update();
+}
+
+bool THtmlEditor::focusNextPrevChild(bool Next) {
+  // Tab is the editor's (cells, spaces), not the focus chain's.
+  if (Document) return false;
+  return THtPanel::focusNextPrevChild(Next);
 }
 
 }  // namespace ht

@@ -67,8 +67,11 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   void focusInEvent(QFocusEvent* Event) override;
   void focusOutEvent(QFocusEvent* Event) override;
   void keyReleaseEvent(QKeyEvent* Event) override;
-  // The editor's key table: navigation keys move the caret (always
-  // consumed), Ctrl+C / Ctrl+Insert copy, Ctrl+0 resets the zoom.
+  // Keys go through the core's shortcut table, then (when no row took
+  // them) to its character handler: Backspace, Tab, Enter and the text.
+  void keyPressEvent(QKeyEvent* Event) override;
+  bool focusNextPrevChild(bool Next) override;
+  // A Qt key through the core's shortcut table.
   bool KeyDown(int Key, uint32_t Shift) override;
 
  private:

@@ -141,6 +141,21 @@ TEST_F(EditorWindow, ArrowKeysMoveTheCaret) {
   EXPECT_FALSE(Core().HasSelection());
 }
 
+TEST_F(EditorWindow, KeyEventsTypeSplitAndDelete) {
+  QTest::keyClicks(Editor.get(), "Hi ");
+  Settle();
+  EXPECT_EQ(CaretText(), u"Hi Caret in a line");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(CaretText(), u"Caret in a line");
+  Press(Qt::Key_Backspace);
+  EXPECT_EQ(Core().GetCaretIndex(), 4);
+  Press(Qt::Key_Delete);
+  EXPECT_EQ(WideToUtf8(Core().GetDocument()->Body->GetInnerHTML()).substr(0, 22), "<p>Hi&nbsp;aret in a l");
+  // Ctrl+Z takes the steps back one by one.
+  for (int i = 0; i < 4; ++i) Press(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(WideToUtf8(Core().GetDocument()->Body->GetInnerHTML()).substr(0, 22), "<p>Caret in a line</p>");
+}
+
 TEST_F(EditorWindow, ShiftWithArrowsExtendsTheSelection) {
   for (int i = 0; i < 5; ++i) Press(Qt::Key_Right, Qt::ShiftModifier);
   EXPECT_EQ(Core().GetCaretIndex(), 6);

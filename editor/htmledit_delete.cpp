@@ -1,0 +1,508 @@
+// Deleting: Backspace, Delete (DeleteForward, which joins blocks at a block
+// end) and the deletion of the selection. Every change is preceded by an
+// undo snapshot of a node that contains everything it touches and that
+// survives the edit, and the caret leaves whatever is removed first.
+#include <algorithm>
+
+#include "document/htmldraw_document.h"
+#include "editor/htmledit.h"
+#include "editor/htmledit_util.h"
+#include "render/htmldraw_text.h"
+
+namespace ht {
+
+namespace {
+
+bool IsHigh(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
+bool IsLow(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
+
+bool IsListTag(TElement* E) { return E && !E->IsTextNode() && (E->Tag == u"ul" || E->Tag == u"ol"); }
+
+// The next node after N (not inside it) in document order, any kind.
+THtNode* NextNodeAfter(THtNode* N) {
+  for (THtNode* n = N; n; n = n->GetParent())
+    if (n->GetNextSibling()) return n->GetNextSibling();
+  return nullptr;
+}
+
+// The topmost ancestor of E below Block (E itself when its parent is Block).
+TElement* TopBelow(TElement* E, TElement* Block) {
+  TElement* e = E;
+  while (e && e->GetParentElement() && e->GetParentElement() != Block) e = e->GetParentElement();
+  return e;
+}
+
+TElement* CommonAncestor(TElement* A, TElement* B) {
+  TElement* c = A ? A->GetCommonAncestor(B) : nullptr;
+  while (c && c->IsTextNode()) c = c->GetParentElement();
+  return c;
+}
+
+}  // namespace
+
+// ---- Delete ---------------------------------------------------------------------------------
+
+void THtmlEditorCore::DeleteForward(TElement* Element, int32_t Position) {
+  if (!Element || !Document || GetReadOnly() || !Element->GetParentElement()) return;
+  auto* t = dynamic_cast<TTextElement*>(Element);
+  if (!IsEditable(Element)) {
+    // Past the end of a deleted change the deletion reaches on.
+    if (!IsInDeletedChange(Element) || !IsEditableElement(Element) || !t || Position <= int32_t(t->Content.size()))
+      return;
+    TElement* next = Element->NextCaretElement();
+    if (!next || IsInDeletedChange(next)) return;
+    DeleteAtTextEnd(t);
+    return;
+  }
+  // A footnote goes whole.
+  {
+    TElement* parent = Element->GetParentElement();
+    TElement* grand = parent->GetParentElement();
+    TElement* note = parent->HasClass(u"footnote") ? parent : grand && grand->HasClass(u"footnote") ? grand : nullptr;
+    if (note && note->GetParentElement()) {
+      RemoveElement(note, true, false);
+      return;
+    }
+  }
+  if (TElement* field = TElement::From(Element->FindAncestor(u"xtemplate"))) {
+    if (Position != 1 || !field->GetParentElement()) return;
+    if (TrackChanges) {
+      SaveUndoState(field->GetParentElement(), THtUndoKind::ukGeneral);
+      MarkDeleted(field);
+      DocumentChanged(true);
+    } else {
+      RemoveElement(field, true, false);
+    }
+    return;
+  }
+  if (t && !t->IsLineBreak()) {
+    const int32_t len = int32_t(t->Content.size());
+    TElement* block = EditorBlockOf(t);
+    // A placeholder paragraph followed by more goes away whole.
+    if (IsPlaceholderText(t) && block && IsBlankContent(block) && !IsTablePartTag(block) && block != Document->Body) {
+      TElement* next = t->NextCaretElement();
+      if (next && !InBlock(next, block) && IsEditable(next) && !EditorCellOf(next) == !EditorCellOf(t)) {
+        RemoveElement(block, true, false);
+        if (CaretElement) SetCaret(CaretElement, CaretIndex, true, false);
+        if (AfterChange) AfterChange();
+        return;
+      }
+    }
+    if (Position >= 1 && Position <= len) {
+      const WString& c = t->Content;
+      const int32_t n =
+          (IsHigh(c[size_t(Position - 1)]) && Position < len && IsLow(c[size_t(Position)])) ||
+                  (c[size_t(Position - 1)] == u'\r' && Position < len && c[size_t(Position)] == u'\n')
+              ? 2
+              : 1;
+      if (TrackChanges && !IsInAddedChange(t)) {
+        SaveUndoState(t->GetParentElement(), THtUndoKind::ukGeneral);
+        CaretElement = t, CaretIndex = Position;
+        MarkTextRangeDeleted(t, Position, Position + n);
+        DocumentChanged(true);
+        if (AfterChange) AfterChange();
+        return;
+      }
+      WString text = c;
+      text.erase(size_t(Position - 1), size_t(n));
+      if (text.empty() && !HasOtherContent(t)) text = WString(1, kNbsp);
+      if (text.empty()) {
+        // The emptied text goes; the caret moves to a neighbour.
+        TElement* top = t;
+        while (top->GetParentElement() && top->GetParentElement() != block && top->GetParentElement()->GetCount() == 1 &&
+               IsFormatOrLink(top->GetParentElement()))
+          top = top->GetParentElement();
+        SaveUndoState(top->GetParentElement(), THtUndoKind::ukDeleting);
+        CaretElement = t;
+        MoveCaretOutOf(top, true);
+        top->GetParentElement()->RemoveChild(top);
+        SetModified(true);
+        DocumentChanged(true);
+      } else {
+        SaveUndoState(t->GetParentElement(), THtUndoKind::ukDeleting);
+        t->SetTextKeepSpaces(text);
+        SetModified(true);
+        RelayoutCaretBlock(t);
+        if (CaretElement == t || !CaretElement) SetCaret(t, Position, true, false);
+        Host.Invalidate();
+      }
+      FinishUndoStep();
+      if (AfterChange) AfterChange();
+      return;
+    }
+    if (Position > len) DeleteAtTextEnd(t);
+    return;
+  }
+  // A line break, or a box with the caret before it, is removed.
+  if (Position >= 2 && !IsBreakNode(Element)) return;
+  RemoveElement(Element, true, true);
+  FinishUndoStep();
+  if (AfterChange) AfterChange();
+}
+
+bool THtmlEditorCore::InBlock(TElement* E, TElement* Block) { return E && Block && (E == Block || E->IsDescendantOf(Block)); }
+
+bool THtmlEditorCore::HasOtherContent(TElement* Text) {
+  TElement* block = EditorBlockOf(Text);
+  if (!block) return false;
+  for (TElement* e = block->NextElement(); e && e->IsDescendantOf(block); e = e->NextElement())
+    if (e != Text && ((e->IsTextNode() && !e->Content.empty()) || (!e->IsTextNode() && e->IsReplaced()))) return true;
+  return false;
+}
+
+bool THtmlEditorCore::DeleteAtTextEnd(TTextElement* Text) {
+  TElement* cell = TElement::From(Text->FindAncestorIn({u"td", u"th", u"tr", u"table"}));
+  TElement* block = EditorBlockOf(Text);
+  THtNode* node = NextNodeAfter(Text);
+  while (node) {
+    TElement* e = TElement::From(node);
+    if (!e) {
+      node = NextNodeAfter(node);
+      continue;
+    }
+    // Deletion never crosses a cell.
+    if (cell && !e->IsDescendantOf(cell)) return false;
+    if (!e->IsTextNode() && e->HasClass(u"footnote")) {
+      RemoveElement(e, true, false);
+      return true;
+    }
+    if (IsBreakNode(e)) {
+      SaveUndoState(e->GetParentElement(), THtUndoKind::ukGeneral);
+      if (!Document->Selection.IsEmpty() && Document->Selection.Intersects(e)) Document->Selection.Clear();
+      e->GetParentElement()->RemoveChild(e);
+      DocumentChanged(true);
+      FinishUndoStep();
+      if (AfterChange) AfterChange();
+      return true;
+    }
+    if (e->IsTextNode() && (e->Content.empty() || e->LineBlocks.empty())) {
+      // Renders nothing (white space between blocks): passed over.
+      node = NextNodeAfter(e);
+      continue;
+    }
+    if (!e->IsTextNode() && !IsInlineBox(e)) {
+      if (IsTablePartTag(e) || e->Tag == u"table" || e->Tag == u"hr" || e->IsReplaced()) {
+        if (e->Tag != u"hr") return false;
+        RemoveElement(e, true, false);
+        return true;
+      }
+      // The block to join: the innermost first block of e.
+      TElement* merge = e;
+      for (;;) {
+        TElement* first = nullptr;
+        for (int32_t i = 0, n = merge->GetCount(); i < n && !first; ++i) {
+          TElement* c = merge->GetChildElement(i);
+          if (c && !(c->IsTextNode() && IsBlankContentText(c))) first = c;
+        }
+        if (!first || !IsBlockBox(first) || IsTablePartTag(first) || first->Tag == u"table") break;
+        if (IsListTag(merge) && first->Tag != u"li") break;
+        merge = first;
+      }
+      if (IsTablePartTag(merge) || merge->Tag == u"table" || (IsListTag(merge) && merge->GetCount() > 0)) return false;
+      TElement* container = merge->GetParentElement();
+      TElement* root = CommonAncestor(Text, container);
+      if (!root || !block) return false;
+      SaveUndoState(root, THtUndoKind::ukGeneral);
+      TElement* top = Text;
+      while (top->GetParentElement() && top->GetParentElement() != block && top->GetParentElement()->GetCount() == 1 &&
+             IsFormatOrLink(top->GetParentElement()))
+        top = top->GetParentElement();
+      const int32_t caretIndex = CaretElement == Text ? CaretIndex : -1;
+      MergeBlockInto(merge, top->GetParentElement(), false, top);
+      // Containers the join emptied go too.
+      while (container && container != root && container != Document->Body && container->GetParentElement() &&
+             IsBlankContent(container) && container->GetCount() == 0) {
+        TElement* up = container->GetParentElement();
+        up->RemoveChild(container);
+        container = up;
+      }
+      if (caretIndex >= 0 && Text->GetParentElement()) CaretElement = Text, CaretIndex = caretIndex;
+      DocumentChanged(true);
+      FinishUndoStep();
+      if (AfterChange) AfterChange();
+      return true;
+    }
+    if (!e->IsTextNode() && IsEmptyInline(e) && !e->IsReplaced()) {
+      SaveUndoState(e->GetParentElement(), THtUndoKind::ukGeneral);
+      THtNode* after = NextNodeAfter(e);
+      e->GetParentElement()->RemoveChild(e);
+      node = after;
+      continue;
+    }
+    // Text or inline content: its first character goes when it is in the
+    // caret's block; else the next line is pulled up.
+    TElement* stop = Text->NextCaretElement();
+    if (stop && InBlock(stop, block)) {
+      if (IsBreakNode(stop)) {
+        RemoveElement(stop, true, true);
+        return true;
+      }
+      DeleteForward(stop, stop->IsTextNode() ? std::max(1, stop->GetFirstCaretIndex()) : 1);
+      return true;
+    }
+    if (!stop || !block) return false;
+    PullNextLineUp(stop);
+    return true;
+  }
+  return false;
+}
+
+bool THtmlEditorCore::IsBlankContentText(TElement* E) {
+  return E->IsTextNode() && !IsBreakNode(E) &&
+         std::all_of(E->Content.begin(), E->Content.end(), [](char16_t c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t'; });
+}
+
+void THtmlEditorCore::PullNextLineUp(TElement* Next) {
+  TElement* block = EditorBlockOf(CaretElement);
+  if (!block || !CaretElement) return;
+  TElement* root = CommonAncestor(block, Next);
+  if (!root) return;
+  SaveUndoState(root, THtUndoKind::ukGeneral);
+  TElement* run = Next;
+  if (TElement* p = Next->GetParentElement(); p && IsInlineBox(p) && !CaretElement->IsDescendantOf(p) && !IsBlockBox(p))
+    run = p;
+  TElement* insertion = TopBelow(CaretElement, block);
+  TElement* container = run->GetParentElement();
+  while (run && !IsBlockBox(run)) {
+    TElement* following = run->NextSiblingElement();
+    insertion->GetParentElement()->InsertAfter(insertion, run);
+    insertion = run;
+    run = following;
+  }
+  if (container && container != Document->Body && container->GetParentElement() && IsBlankContent(container) &&
+      !InBlock(CaretElement, container))
+    RemoveElement(container, false, true);
+  DocumentChanged(true);
+  FinishUndoStep();
+  if (AfterChange) AfterChange();
+}
+
+// ---- Backspace ------------------------------------------------------------------------------
+
+void THtmlEditorCore::Backspace() {
+  if (!Document || !CaretElement || GetReadOnly()) return;
+  if (HasSelection() && !Document->Selection.CellMode) {
+    DeleteSelection(true, true, true);
+    return;
+  }
+  TTextElement* t = CaretTextElement();
+  if (t && !t->IsLineBreak() && CaretIndex > std::max(1, t->GetFirstCaretIndex()) && IsEditable(t) &&
+      !t->FindAncestor(u"xtemplate")) {
+    if (CaretIndex == 2 && IsPlaceholderText(t)) {
+      SetCaret(t, 1, true, false);
+      return;
+    }
+    const WString& c = t->Content;
+    const int32_t at = std::min(CaretIndex, int32_t(c.size()) + 1);
+    const int32_t n = at >= 3 && IsLow(c[size_t(at - 2)]) && IsHigh(c[size_t(at - 3)]) ? 2 : 1;
+    CaretIndex = at - n;
+    DeleteForward(t, at - n);
+    return;
+  }
+  if (t || (CaretElement && CaretIndex < 2)) {
+    // At the start of a text: what lies before decides.
+    TElement* e = CaretElement->PreviousElement();
+    while (e && CaretElement->IsDescendantOf(e)) e = e->PreviousElement();
+    while (e && !e->IsTextNode() && !IsBlockBox(e) && !e->IsReplaced()) e = e->PreviousElement();
+    if (!e) return;
+    if (TElement* cell = EditorCellOf(CaretElement); cell && !InBlock(e, cell)) return;
+    TElement* list = e->GetParentElement();
+    if (e->Tag == u"li" && list && TElement::From(list->FirstElementChild()) == e && list->GetParentElement() &&
+        IsBlankContent(e)) {
+      // An empty first item before the caret goes.
+      RemoveElement(e, true, false);
+      return;
+    }
+    if (e->Tag == u"hr") {
+      RemoveElement(e, true, false);
+      return;
+    }
+  }
+  TElement* from = CaretElement;
+  const int32_t fromIndex = CaretIndex;
+  TElement* fromBlock = EditorBlockOf(from);
+  LockCaretUpdates();
+  const bool moved = MoveCaretLeft();
+  UnlockCaretUpdates();
+  if (!moved || !CaretElement) return;
+  // An empty paragraph before the caret's goes whole.
+  TElement* prevBlock = EditorBlockOf(CaretElement);
+  if (IsPlaceholderText(CaretElement) && prevBlock && prevBlock != fromBlock && IsBlankContent(prevBlock) &&
+      prevBlock != Document->Body && !IsTablePartTag(prevBlock) && !InBlock(from, prevBlock)) {
+    CaretElement = from, CaretIndex = fromIndex;
+    RemoveElement(prevBlock, true, false);
+    return;
+  }
+  DeleteForward(CaretElement, CaretIndex);
+}
+
+// ---- The selection ------------------------------------------------------------------------------
+
+void THtmlEditorCore::DeleteSelection(bool RemoveEmptied, bool SaveUndo, bool Refresh) {
+  if (!Document || GetReadOnly()) return;
+  TDocSelection& sel = Document->Selection;
+  if (sel.IsEmpty()) return;
+  if (sel.IsBackward()) sel.SwapEnds();
+  if (sel.IsAllSelected() && Document->Body) {
+    TElement* body = Document->Body;
+    if (SaveUndo) SaveUndoState(body, THtUndoKind::ukGeneral);
+    CaretElement = AnchorElement = nullptr;
+    sel.Clear();
+    if (TrackChanges) {
+      std::unique_ptr<TElement> s = Document->CreateElement(u"span");
+      TElement* span = s.get();
+      body->Prepend(s.release());
+      while (body->GetCount() > 1) span->Append(body->GetChild(1));
+      span->SetAttributeValue(u"class", u"_deleted");
+      span->SetAttributeValue(u"title", ChangeTitle());
+    } else {
+      body->SetInnerHTML(u"<" + Utf8ToWide(DefaultParaTag) + u">&nbsp;</" + Utf8ToWide(DefaultParaTag) + u">");
+    }
+    DocumentChanged(true);
+    MoveCaretToDocumentStart();
+    FinishUndoStep();
+    if (AfterChange) AfterChange();
+    return;
+  }
+  sel.Normalize();
+  if (sel.IsEmpty()) return;
+  TElement* s = sel.GetFirstElement();
+  TElement* l = sel.GetLastElement();
+  if (!s || !l) return;
+  TElement* root = CommonAncestor(s, l);
+  if (!root) return;
+  // The join of two blocks touches the blocks' common ancestor.
+  if (TElement* r2 = CommonAncestor(EditorBlockOf(s), EditorBlockOf(l)); r2 && r2->IsDescendantOf(root)) root = r2;
+  if (TElement* r2 = CommonAncestor(root, EditorBlockOf(s)); r2) root = r2;
+  if (SaveUndo) SaveUndoState(root, THtUndoKind::ukGeneral);
+  AnchorElement = nullptr;
+  DeleteSelectedRange(RemoveEmptied);
+  if (Refresh) {
+    DocumentChanged(true);
+    if (!CaretElement) {
+      if (!Document->Body || !Document->Body->NextCaretElement()) AppendEmptyParagraph();
+      MoveCaretToDocumentStart();
+    }
+  }
+  FinishUndoStep();
+  if (AfterChange) AfterChange();
+}
+
+}  // namespace ht
+
+namespace ht {
+
+bool THtmlEditorCore::DeleteSelectedRange(bool RemoveEmptied) {
+  TDocSelection& sel = Document->Selection;
+  TElement* s = sel.GetFirstElement();
+  TElement* l = sel.GetLastElement();
+  const int32_t so = sel.GetFirstOffset(), lo = sel.GetLastOffset();
+  sel.Clear();
+  CaretElement = nullptr;
+  auto* st = dynamic_cast<TTextElement*>(s);
+  auto* lt = dynamic_cast<TTextElement*>(l);
+  if (st && st->IsLineBreak()) st = nullptr;
+  if (lt && lt->IsLineBreak()) lt = nullptr;
+  if (s == l) {
+    if (!IsEditable(s) || s->FindAncestor(u"xtemplate")) return false;
+    if (!st) {
+      if (so == 0 && lo >= 1 && s->GetParentElement()) s->GetParentElement()->RemoveChild(s);
+      return true;
+    }
+    const int32_t len = int32_t(st->Content.size());
+    const int32_t from = std::clamp(so, 1, len + 1), to = std::clamp(lo, from, len + 1);
+    if (TrackChanges && !IsInAddedChange(st)) {
+      CaretElement = st, CaretIndex = from;
+      MarkTextRangeDeleted(st, from, to);
+      return true;
+    }
+    WString text = st->Content;
+    text.erase(size_t(from - 1), size_t(to - from));
+    CaretElement = st, CaretIndex = from;
+    if (text.empty() && RemoveEmptied && HasOtherContent(st)) {
+      RemoveTextNode(st);
+      return true;
+    }
+    if (text.empty()) text = WString(1, kNbsp), CaretIndex = 1;
+    st->SetTextKeepSpaces(text);
+    return true;
+  }
+  // The nodes between the ends: whole subtrees go, except those holding
+  // the last end and the parts of tables, which are entered.
+  std::vector<THtNode*> doomed;
+  std::vector<TTextElement*> cellTexts;
+  THtNode* node = NextNodeAfter(s);
+  while (node && node != l) {
+    TElement* e = TElement::From(node);
+    if (e && l->IsDescendantOf(e)) {
+      node = e->GetChild(0);
+      continue;
+    }
+    if (e && (IsTablePartTag(e) || e->Tag == u"table")) {
+      node = e->GetCount() > 0 ? e->GetChild(0) : NextNodeAfter(e);
+      continue;
+    }
+    TElement* parent = e ? e->GetParentElement() : nullptr;
+    if (e && e->IsTextNode() && parent && (parent->Tag == u"td" || parent->Tag == u"th") && parent->GetCount() == 1) {
+      cellTexts.push_back(static_cast<TTextElement*>(e));
+    } else if (!e || IsEditable(e) || !e->IsTextNode()) {
+      doomed.push_back(node);
+    }
+    node = NextNodeAfter(node);
+  }
+  if (TrackChanges) {
+    for (THtNode* d : doomed)
+      if (TElement* e = TElement::From(d); e && !IsInDeletedChange(e)) MarkDeleted(e);
+    if (lt && lo > 1) MarkTextRangeDeleted(lt, 1, lo);
+    if (st && so <= int32_t(st->Content.size())) MarkTextRangeDeleted(st, so, int32_t(st->Content.size()) + 1);
+    if (!CaretElement && st) CaretElement = st, CaretIndex = int32_t(st->Content.size()) + 1;
+    return true;
+  }
+  for (THtNode* d : doomed)
+    if (d->GetParent()) d->GetParent()->RemoveChild(d);
+  for (TTextElement* c : cellTexts) c->SetTextKeepSpaces(WString(1, kNbsp));
+  if (st) {
+    st->SetTextKeepSpaces(st->Content.substr(0, size_t(std::clamp(so - 1, 0, int32_t(st->Content.size())))));
+  } else if (so == 0 && s->GetParentElement() && !l->IsDescendantOf(s)) {
+    s->GetParentElement()->RemoveChild(s);
+    s = nullptr;
+  }
+  if (lt) {
+    lt->SetTextKeepSpaces(lt->Content.substr(size_t(std::clamp(lo - 1, 0, int32_t(lt->Content.size())))));
+  } else if (lo >= 1 && l->GetParentElement() && (!s || !s->IsDescendantOf(l))) {
+    l->GetParentElement()->RemoveChild(l);
+    l = nullptr;
+  }
+  if (st) CaretElement = st, CaretIndex = int32_t(st->Content.size()) + 1;
+  else if (lt) CaretElement = lt, CaretIndex = 1;
+  // The last end's block joins the first's.
+  TElement* sb = st ? EditorBlockOf(st) : nullptr;
+  TElement* lb = lt ? EditorBlockOf(lt) : nullptr;
+  if (sb && lb && sb != lb && !IsTablePartTag(sb) && !IsTablePartTag(lb) && !InBlock(sb, lb) && !InBlock(lb, sb)) {
+    TElement* top = st;
+    while (top->GetParentElement() && top->GetParentElement() != sb && top->GetParentElement()->GetCount() == 1 &&
+           IsFormatOrLink(top->GetParentElement()))
+      top = top->GetParentElement();
+    TElement* container = lb->GetParentElement();
+    MergeBlockInto(lb, top->GetParentElement(), false, top);
+    while (container && container != Document->Body && container->GetParentElement() && container->GetCount() == 0) {
+      TElement* up = container->GetParentElement();
+      up->RemoveChild(container);
+      container = up;
+    }
+  }
+  // Emptied ends.
+  for (TTextElement* t : {lt, st}) {
+    if (!t || !t->GetParentElement() || !t->Content.empty()) continue;
+    if (HasOtherContent(t)) {
+      if (CaretElement == t) MoveCaretOutOf(t, true);
+      t->GetParentElement()->RemoveChild(t);
+    } else {
+      t->SetTextKeepSpaces(WString(1, kNbsp));
+      if (CaretElement == t) CaretIndex = 1;
+    }
+  }
+  return true;
+}
+
+}  // namespace ht

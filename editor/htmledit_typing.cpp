@@ -1,0 +1,351 @@
+// Typing: one character into the document at the caret (AddChar), a run
+// of text (InsertText), and the primitives other edits share: cutting a
+// text element in two, new text elements, inserted-change spans, the
+// editing style and the relayout after a keystroke.
+#include <algorithm>
+#include <ctime>
+
+#include "document/htmldraw_document.h"
+#include "editor/htmledit.h"
+#include "editor/htmledit_util.h"
+#include "markup/htmlpars_entities.h"
+#include "render/htmldraw_text.h"
+
+namespace ht {
+
+namespace {
+
+bool HasClassUp(TElement* N, WStringView Class) {
+  for (TElement* e = N; e; e = e->GetParentElement())
+    if (!e->IsTextNode() && e->HasClass(Class)) return true;
+  return false;
+}
+
+}  // namespace
+
+// ---- Tests and small primitives -----------------------------------------------------
+
+bool THtmlEditorCore::IsInAddedChange(TElement* N) { return HasClassUp(N, u"_added"); }
+bool THtmlEditorCore::IsInDeletedChange(TElement* N) { return HasClassUp(N, u"_deleted"); }
+
+bool THtmlEditorCore::IsEditable(TElement* E) const { return IsEditableElement(E) && !IsInDeletedChange(E); }
+
+bool THtmlEditorCore::IsNotTablePart(TElement* E) { return !IsTablePartTag(E); }
+
+bool THtmlEditorCore::CanInsertTag(TElement* Parent, WStringView Tag) const {
+  if (!Parent) return false;
+  return !ContentModel || ContentModel(Parent, Tag);
+}
+
+WString THtmlEditorCore::ChangeTitle() const {
+  std::string when;
+  if (ChangeTimeText) {
+    when = ChangeTimeText();
+  } else {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[64];
+    if (std::strftime(buf, sizeof buf, "%x %X", &local) > 0) when = buf;
+  }
+  return u"<b>" + HTMLEncode(Utf8ToWide(Author)) + u"</b> " + HTMLEncode(Utf8ToWide(when));
+}
+
+void THtmlEditorCore::MarkAdded(TElement* Node) {
+  if (!TrackChanges || !Node || IsInAddedChange(Node)) return;
+  TElement* parent = Node->GetParentElement();
+  if (!parent) return;
+  std::unique_ptr<TElement> span = Document->CreateElement(u"span");
+  TElement* s = span.get();
+  parent->InsertBefore(Node, span.release());
+  s->Append(Node);
+  s->SetAttributeValue(u"class", u"_added");
+  s->SetAttributeValue(u"title", ChangeTitle());
+}
+
+TTextElement* THtmlEditorCore::InsertTextNode(TElement* Before, TElement* After, const WString& Text) {
+  TElement* ref = Before ? Before : After;
+  TElement* parent = ref ? ref->GetParentElement() : nullptr;
+  if (!parent || !Document) return nullptr;
+  std::unique_ptr<TTextElement> node = Document->CreateTextNode(u"");
+  TTextElement* t = node.get();
+  if (Before)
+    parent->InsertBefore(Before, node.release());
+  else
+    parent->InsertAfter(After, node.release());
+  if (!Text.empty()) t->SetTextKeepSpaces(Text);
+  return t;
+}
+
+void THtmlEditorCore::SplitTextAt(TTextElement* Text, int32_t Position, TTextElement*& Left, TTextElement*& Right) {
+  Left = Right = nullptr;
+  if (!Text) return;
+  const int32_t first = std::max(1, Text->GetFirstCaretIndex());
+  const int32_t len = int32_t(Text->Content.size());
+  if (Position <= first) {
+    Right = Text;
+    return;
+  }
+  if (Position > len) {
+    Left = Text;
+    return;
+  }
+  const WString content = Text->Content;
+  WString rest = content.substr(size_t(Position - 1));
+  if (!rest.empty() && rest.front() == u' ') rest.front() = kNbsp;
+  Text->SetTextKeepSpaces(content.substr(0, size_t(Position - 1)));
+  Left = Text;
+  Right = InsertTextNode(nullptr, Text, rest);
+  SetModified(true);
+}
+
+void THtmlEditorCore::DocumentChanged(bool Repaint) {
+  if (!Document) return;
+  RelayoutDocument();
+  if (Repaint) Host.Invalidate();
+  if (CaretElement) RefreshCaret();
+}
+
+// ---- The editing style ----------------------------------------------------------------
+
+THtmlEditorCore::TTextFormat THtmlEditorCore::FormatOf(TElement* E) {
+  TTextFormat f;
+  for (TElement* a = E ? E->GetParentElement() : nullptr; a; a = a->GetParentElement()) {
+    const WStringView t = a->Tag;
+    if (t == u"b" || t == u"strong") f.Bold = true;
+    else if (t == u"i" || t == u"em") f.Italic = true;
+    else if (t == u"u") f.Underline = true;
+    else if (t == u"s" || t == u"strike" || t == u"del") f.Strike = true;
+    else if (t == u"sub") f.Sub = true;
+    else if (t == u"sup") f.Super = true;
+  }
+  return f;
+}
+
+void THtmlEditorCore::ToggleEditingFormat(bool TTextFormat::*Flag) {
+  if (StyleElement != CaretElement || StyleIndex != CaretIndex) EditingStyle = FormatOf(CaretElement);
+  EditingStyle.*Flag = !(EditingStyle.*Flag);
+  if (Flag == &TTextFormat::Sub && EditingStyle.Sub) EditingStyle.Super = false;
+  if (Flag == &TTextFormat::Super && EditingStyle.Super) EditingStyle.Sub = false;
+  StyleElement = CaretElement;
+  StyleIndex = CaretIndex;
+}
+
+void THtmlEditorCore::ApplyCaretStyle(TTextElement* NewText) {
+  const TTextFormat have = FormatOf(NewText);
+  // Formats switched on are wrapped around the new text, innermost last;
+  // a format switched off stays with the text around it (removing an
+  // ancestor's format is the inline formatting engine's work).
+  const std::pair<bool TTextFormat::*, const char16_t*> wraps[] = {
+      {&TTextFormat::Bold, u"b"}, {&TTextFormat::Italic, u"i"}, {&TTextFormat::Underline, u"u"},
+      {&TTextFormat::Strike, u"s"}, {&TTextFormat::Sub, u"sub"}, {&TTextFormat::Super, u"sup"}};
+  for (const auto& [flag, tag] : wraps) {
+    if (!(EditingStyle.*flag) || have.*flag) continue;
+    TElement* parent = NewText->GetParentElement();
+    if (!parent || !CanInsertTag(parent, tag)) continue;
+    std::unique_ptr<TElement> w = Document->CreateElement(tag);
+    TElement* wrapper = w.get();
+    parent->InsertBefore(NewText, w.release());
+    wrapper->Append(NewText);
+  }
+}
+
+// ---- AddChar ----------------------------------------------------------------------------
+
+void THtmlEditorCore::TypeIntoNewText(char16_t Ch, TElement* Before, TElement* After) {
+  TElement* c = CaretElement;
+  TTextElement* t = CaretTextElement();
+  TElement* ref = Before ? Before : After ? After : c;
+  TElement* parent = ref ? ref->GetParentElement() : nullptr;
+  if (!parent) return;
+  const bool pushed = SaveUndoState(parent, THtUndoKind::ukGeneral);
+  TTextElement* n = nullptr;
+  TTextElement* placeholder = nullptr;
+  if (Before || After) {
+    n = InsertTextNode(Before, After, u"");
+  } else if (IsBreakNode(c) || CaretIndex < 2 || (t && CaretIndex <= t->GetFirstCaretIndex())) {
+    n = InsertTextNode(c, nullptr, u"");
+    // The empty paragraph's placeholder gives way to the typed text.
+    if (t && t->Content == WString(1, kNbsp) && parent->GetCount() == 2) {
+      TElement* block = EditorBlockOf(t);
+      bool small = true;
+      for (TElement* a = parent; a && a != block && small; a = a->GetParentElement()) small = a->GetCount() <= 2;
+      if (small) placeholder = t;
+    }
+  } else if (t && CaretIndex <= int32_t(t->Content.size())) {
+    TTextElement *left = nullptr, *right = nullptr;
+    SplitTextAt(t, CaretIndex, left, right);
+    n = InsertTextNode(nullptr, left ? left : t, u"");
+  } else {
+    n = InsertTextNode(nullptr, c, u"");
+  }
+  if (!n) return;
+  CaretElement = n;
+  CaretIndex = 1;
+  if (placeholder) parent->RemoveChild(placeholder);
+  MarkAdded(n);
+  if (pushed) UndoStack.RetagTop(THtUndoKind::ukTyping, n);
+  WString text;
+  if (PendingHigh) text += PendingHigh;
+  text += Ch;
+  PendingHigh = 0;
+  n->SetTextKeepSpaces(text);
+  ApplyCaretStyle(n);
+  RelayoutDocument();
+  FinishTyping(n, 1 + int32_t(text.size()));
+}
+
+void THtmlEditorCore::FinishTyping(TTextElement* Text, int32_t NewIndex) {
+  SetModified(true);
+  LockCaretUpdates();
+  RelayoutCaretBlock(Text);
+  UnlockCaretUpdates();
+  Host.Invalidate();
+  SetCaret(Text, NewIndex, true, false);
+  StyleElement = nullptr;
+  EditingStyle = FormatOf(Text);
+  FinishUndoStep();
+  if (AfterChange) AfterChange();
+}
+
+void THtmlEditorCore::AddChar(char16_t Ch) {
+  if (!Document || GetReadOnly()) return;
+  try {
+    if (!CaretElement) MoveCaretToDocumentEnd();
+    if (!CaretElement) return;
+    if (Ch >= 0xD800 && Ch <= 0xDBFF) {
+      PendingHigh = Ch;
+      return;
+    }
+    if (!IsEditable(CaretElement)) {
+      TTextElement* t = CaretTextElement();
+      TElement* span = nullptr;
+      for (TElement* a = CaretElement; a && !span; a = a->GetParentElement())
+        if (!a->IsTextNode() && a->HasClass(u"_deleted")) span = a;
+      const bool atStart = t && CaretIndex <= std::max(1, t->GetFirstCaretIndex()) && span &&
+                           span != Document->Body && t->GetParentElement() &&
+                           t->GetParentElement()->GetChildElement(0) == t && IsEditableElement(CaretElement);
+      if (!atStart) {
+        PendingHigh = 0;
+        return;
+      }
+      // Typing at a deleted change's start goes in front of it: at the end
+      // of the text before it in the same block, else into a new text.
+      TElement* prev = CaretElement->PreviousCaretElement();
+      if (prev && prev->IsTextNode() && !IsBreakNode(prev) && IsEditable(prev) &&
+          EditorBlockOf(prev) == EditorBlockOf(CaretElement) && !prev->IsDescendantOf(span)) {
+        CaretElement = prev;
+        CaretIndex = int32_t(prev->Content.size()) + 1;
+      } else {
+        TypeIntoNewText(Ch, span, nullptr);
+        return;
+      }
+    }
+    if (CaretElement->FindAncestor(u"xtemplate")) {
+      // Template fields show values; their content takes no typing.
+      PendingHigh = 0;
+      return;
+    }
+    if (HasSelection() && !Document->Selection.CellMode) {
+      DeleteSelection(false, true, true);
+      if (!CaretElement) MoveCaretToDocumentStart();
+      if (!CaretElement) return;
+    }
+    if (PendingHigh && OnSurrogatePair && OnSurrogatePair(PendingHigh, Ch)) {
+      PendingHigh = 0;
+      return;
+    }
+    if (StyleElement != CaretElement || StyleIndex != CaretIndex) EditingStyle = FormatOf(CaretElement);
+    TTextElement* t = CaretTextElement();
+    // At the end of a link typing continues after it.
+    if (t && !t->IsLineBreak() && CaretIndex > int32_t(t->Content.size()))
+      if (auto* link = TElement::From(t->FindAncestor(u"a")); link && link->GetLastLeaf() == t && link->GetParentElement()) {
+        auto* next = dynamic_cast<TTextElement*>(link->NextSiblingElement());
+        if (next && !next->IsLineBreak() && IsEditable(next) && !next->Content.empty() &&
+            (!TrackChanges || IsInAddedChange(next)) && FormatOf(next) == EditingStyle) {
+          CaretElement = next;
+          CaretIndex = 1;
+          t = next;
+        } else {
+          TypeIntoNewText(Ch, nullptr, link);
+          return;
+        }
+      }
+    if (!t || t->IsLineBreak() || !(FormatOf(t) == EditingStyle) || (TrackChanges && !IsInAddedChange(t))) {
+      TypeIntoNewText(Ch, nullptr, nullptr);
+      return;
+    }
+    SaveUndoState(t->GetParentElement(), THtUndoKind::ukTyping);
+    WString text = t->Content;
+    WString insert;
+    if (PendingHigh) insert += PendingHigh;
+    insert += Ch;
+    PendingHigh = 0;
+    int32_t index = 0;
+    if (text == WString(1, kNbsp) && Ch != u' ' && CaretIndex <= std::max(1, t->GetFirstCaretIndex())) {
+      // The empty paragraph's placeholder is replaced.
+      text = insert;
+      index = 1 + int32_t(insert.size());
+    } else {
+      const int32_t at = std::clamp(CaretIndex, 1, int32_t(text.size()) + 1);
+      const bool punct = insert.size() == 1 && (Ch == u'!' || Ch == u',' || Ch == u'.');
+      if (punct && at >= 2 && (text[size_t(at - 2)] == u' ' || text[size_t(at - 2)] == kNbsp)) {
+        // "word ," becomes "word,": the space before the mark goes.
+        text[size_t(at - 2)] = Ch;
+        index = at;
+      } else {
+        text.insert(size_t(at - 1), insert);
+        index = at + int32_t(insert.size());
+      }
+    }
+    t->SetTextKeepSpaces(text);
+    FinishTyping(t, std::max(1, index));
+  } catch (const std::exception& e) {
+    throw EHtmlEditorException(std::string("AddChar: ") + e.what());
+  }
+}
+
+void THtmlEditorCore::InsertText(const WString& Text) {
+  TElement* c = CaretElement;
+  if (!c || Text.empty() || c->FindAncestor(u"xtemplate") || !IsEditable(c)) return;
+  TTextElement* t = CaretTextElement();
+  if (t && !t->IsLineBreak() && CaretIndex >= std::max(1, t->GetFirstCaretIndex()) &&
+      CaretIndex <= int32_t(t->Content.size()) + 1 && (!TrackChanges || IsInAddedChange(t))) {
+    WString text = t->Content;
+    const size_t before = text.size();
+    text.insert(size_t(CaretIndex - 1), Text);
+    t->SetTextKeepSpaces(text);
+    RelayoutCaretBlock(t);
+    SetCaret(t, CaretIndex + int32_t(t->Content.size() - before), true, false);
+  } else {
+    TTextElement* n = nullptr;
+    if (t && !t->IsLineBreak() && CaretIndex > 1 && CaretIndex <= int32_t(t->Content.size())) {
+      TTextElement *left = nullptr, *right = nullptr;
+      SplitTextAt(t, CaretIndex, left, right);
+      n = InsertTextNode(nullptr, left ? left : t, Text);
+    } else if (IsBreakNode(c) || CaretIndex < 2 || (t && CaretIndex <= t->GetFirstCaretIndex())) {
+      n = InsertTextNode(c, nullptr, Text);
+    } else {
+      n = InsertTextNode(nullptr, c, Text);
+    }
+    if (!n) return;
+    MarkAdded(n);
+    RelayoutDocument();
+    SetCaret(n, int32_t(n->Content.size()) + 1, true, false);
+  }
+  SetModified(true);
+  Host.Invalidate();
+}
+
+// ---- Relayout of the caret's block ---------------------------------------------------------
+
+void THtmlEditorCore::RelayoutCaretBlock(TElement* Element) {
+  if (!Document || !Element) return;
+  // The block whose flow holds the element's lines is laid out again
+  // alone when the document can; the whole document otherwise (and when
+  // the block's height changed).
+  auto* block = dynamic_cast<TElement*>(Element->ContainingBlock);
+  if (!block || !Document->RelayoutBlock(block)) RelayoutDocument();
+}
+
+}  // namespace ht

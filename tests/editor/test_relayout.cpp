@@ -1,0 +1,61 @@
+// One block laid out again alone after its text changed: the same boxes
+// and lines as a full layout gives, and a refusal when the block's height
+// changes (the caller then lays the document out).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor_test_util.h"
+
+namespace ht::edittest {
+namespace {
+
+using RelayoutTest = EditorTest;
+
+std::vector<float> Geometry(THtDocument& Doc) {
+  std::vector<float> g;
+  for (TElement* e = Doc.NextElement(); e; e = e->NextElement()) {
+    g.insert(g.end(), {e->BoxRect.Left, e->BoxRect.Top, e->BoxRect.Right, e->BoxRect.Bottom});
+    for (const auto& b : e->LineBlocks) g.insert(g.end(), {b->X, b->Y, b->Width, b->Height, float(b->Start), float(b->Len)});
+  }
+  return g;
+}
+
+TEST_F(RelayoutTest, OneBlockMatchesAFullLayout) {
+  Load("<div><p id=a>one <b>two</b> three</p><p>after</p></div>", 200);
+  TElement* p = ById("a");
+  auto* t = Text(0);
+  t->SetTextKeepSpaces(u"one more ");
+  ASSERT_TRUE(Doc->RelayoutBlock(p));
+  const std::vector<float> partial = Geometry(*Doc);
+  Editor.RelayoutDocument();
+  EXPECT_EQ(partial, Geometry(*Doc));
+}
+
+TEST_F(RelayoutTest, AHeightChangeIsRefused) {
+  Load("<p id=a>one two</p><p>after</p>", 100);
+  Text(0)->SetTextKeepSpaces(u"one two three four five six");
+  EXPECT_FALSE(Doc->RelayoutBlock(ById("a")));
+  Editor.RelayoutDocument();
+  // Typing that wraps to one more line lays the document out.
+  Editor.SetCaret(Text(0), 1, true, false);
+  for (char16_t c : std::u16string(u"xxxxxxxxxxxx")) Editor.AddChar(c);
+  const std::vector<float> typed = Geometry(*Doc);
+  Editor.RelayoutDocument();
+  EXPECT_EQ(typed, Geometry(*Doc));
+}
+
+TEST_F(RelayoutTest, TypingKeepsTheLayoutOfAFullPass) {
+  Load("<p>first paragraph</p><p id=a>some <i>text</i> here</p><ul><li>item</li></ul>", 300);
+  Editor.SetCaret(Text(1), 3, true, false);
+  for (char16_t c : std::u16string(u"typed words ")) Editor.AddChar(c);
+  Editor.SetCaret(Text(4), 2, true, false);
+  Editor.AddChar(u'z');
+  const std::vector<float> typed = Geometry(*Doc);
+  Editor.RelayoutDocument();
+  EXPECT_EQ(typed, Geometry(*Doc));
+}
+
+}  // namespace
+}  // namespace ht::edittest
