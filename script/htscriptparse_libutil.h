@@ -75,7 +75,7 @@ inline TScriptValue ScriptOwnedNodeList(THtScriptParser& Script, IHtNodeList Lis
 }
 
 // Registers the engine's node classes: THtNode, THtNodeList, THtXMLNode,
-// THtmlNode, and THtScriptParser for trusted scripts.
+// THtmlNode, and for trusted scripts THtScriptParser and THtInetClient.
 void RegisterScriptNodeClasses(THtScriptGlobal& Global);
 
 }  // namespace ht
