@@ -1,6 +1,7 @@
 // THtPanel: construction, the document's sources and rebuild, loading, and
 // the document callbacks that only hand over to the panel's events.
 #include "viewer/htmlpanel.h"
+#include "viewer/htmlpanel_controls.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -226,6 +227,8 @@ void THtPanel::CreateDocument() {
   d.Transparent = Transparent;
   d.BackgroundColor = 0xFFFFFFFF;
   if (ScriptAdapter) d.SetScriptAdapter(ScriptAdapter);
+  if (!ControlHost) ControlHost = std::make_unique<THtQtControlHost>(this);
+  d.ControlHost = ControlHost.get();
 }
 
 // ---- Loading ----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "viewer/htmlpanel.h"
+#include "viewer/htmlpanel_controls.h"
 
 namespace ht {
 
@@ -100,6 +101,8 @@ void THtPanel::ScrollBy(bool UpdateBars, float DX, float DY) {
       viewport()->scroll(-dx, -dy);
     else
       viewport()->update();
+    // The form fields' widgets follow the page.
+    if (ControlHost) ControlHost->PlaceAll();
   }
   if (UpdateBars) UpdateScrollBars();
   else {
