@@ -47,6 +47,11 @@ TControlElement::~TControlElement() {
   Control.reset();
 }
 
+void TControlElement::FixupStyle() {
+  if (Style && Style->Display == TDisplayStyle::dsInline) Style->Display = TDisplayStyle::dsInlineBlock;
+  TElement::FixupStyle();
+}
+
 void TControlElement::AttributeChanged(std::string_view Name, const WString& Value) {
   TElement::AttributeChanged(Name, Value);
   if (Name == "name") ControlName = WideToUtf8(Value);

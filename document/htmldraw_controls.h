@@ -44,7 +44,8 @@ class THtPlatformControl {
   virtual void Place() {}
   // The control's bounds in host pixels.
   virtual TRect GetBounds() const { return {}; }
-  // The height the control wants at its font, in host pixels.
+  // The size the control wants at its font and items, in host pixels.
+  virtual int32_t GetNaturalWidth() const { return 0; }
   virtual int32_t GetNaturalHeight() const { return 0; }
   virtual bool IsVisible() const { return false; }
   virtual void SetVisible(bool) {}

@@ -89,6 +89,8 @@ class TControlElement : public TElement {
   bool GetIntrinsicSize(float& Width, float& Height, bool& KeepRatio) override;
   void Hide() override;
   void LayoutChildren() override {}
+  // Inline (the default) becomes inline-block: one atomic box on its line.
+  void FixupStyle() override;
   void AttributeChanged(std::string_view Name, const WString& Value) override;
 };
 

@@ -35,12 +35,24 @@ class TBaseInputElement : public TElement {
   virtual WString GetDisplayText() { return GetValue(); }
 
   bool IsReplaced() override { return true; }
+  // A field stands on its line as one character, as a picture does.
+  int32_t GetTextLength() override { return 1; }
+  int32_t GetLastCaretIndex() override { return 1; }
   // Children of a field are its data (options, text), never laid out.
   void LayoutChildren() override {}
   void Hide() override;
   void SetFocus() override;
+  // An inline field is an atomic inline box (placed as one piece on its
+  // line, as a picture is).
+  void FixupStyle() override;
+  // The vertical pass, then the baseline of the field's box on its line
+  // (FieldBaseline), before the line places it.
+  bool LayoutVertical() override;
 
  protected:
+  // The baseline from the top of the margin box: by default the baseline
+  // of one line of the element's font centred in the content box.
+  virtual float FieldBaseline(float Height);
   // The document's host and its kind of control, or null (no host, paged
   // output, a dying element).
   std::unique_ptr<THtPlatformControl> RequestControl(THtControlKind Kind);
@@ -48,6 +60,9 @@ class TBaseInputElement : public TElement {
   void BindControlEvents();
   // Font family, size in CSS pixels and text colour to the control.
   void SyncControlFont();
+  // Moves the box to where its line block was aligned on the line (the
+  // line's vertical alignment moves the block, not the box).
+  void SyncBoxToLine();
   // Places the control at the content box and shows it when the element is
   // visible.
   void PlaceControl();
@@ -96,10 +111,14 @@ class TInputElement : public TBaseInputElement {
   void PaintBackground(const TPaintContext& P) override;
   void DoMouseButton(int32_t X, int32_t Y, bool Down, uint32_t Shift) override;
 
+ protected:
+  float FieldBaseline(float Height) override;
+
  private:
   void CreateEdit();
   void EditChanged();
   bool SettingValue = false;
+  bool AttributesRead = false;  // the parser's attributes were read once
 };
 
 // "select": a drop-down without "size", a list box with it; the options

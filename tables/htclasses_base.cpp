@@ -53,6 +53,13 @@ void TBaseInputElement::SyncControlFont() {
   if (s->HasBackgroundColor()) Control->SetBackgroundColor(s->GetBackgroundColor() | 0xFF000000u);
 }
 
+void TBaseInputElement::SyncBoxToLine() {
+  THtLineBlock* b = LineBlocks.empty() ? nullptr : LineBlocks.GetItem(0);
+  TBaseElementStyle* s = GetStyle();
+  if (!b || !s || s->Display != TDisplayStyle::dsInlineBlock) return;
+  if (b->Y != BoxRect.Top || b->X != BoxRect.Left) OffsetBoxRect(b->X - BoxRect.Left, b->Y - BoxRect.Top);
+}
+
 void TBaseInputElement::PlaceControl() {
   if (!Control) return;
   LayoutZoom = Document && Document->GetZoom() > 0 ? Document->GetZoom() : 1;
@@ -64,6 +71,31 @@ void TBaseInputElement::PlaceControl() {
   Control->Place();
   TBaseElementStyle* s = GetStyle();
   Control->SetVisible(IsVisible() && s && s->GetOpacity() != 0);
+}
+
+void TBaseInputElement::FixupStyle() {
+  if (Style && Style->Display == TDisplayStyle::dsInline) Style->Display = TDisplayStyle::dsInlineBlock;
+  TElement::FixupStyle();
+}
+
+bool TBaseInputElement::LayoutVertical() {
+  const bool result = TElement::LayoutVertical();
+  if (THtLineBlock* b = LineBlocks.empty() ? nullptr : LineBlocks.GetItem(0)) b->Baseline = FieldBaseline(b->Height);
+  return result;
+}
+
+float TBaseInputElement::FieldBaseline(float Height) {
+  TBaseElementStyle* s = GetStyle();
+  THtFontCollection* fonts = Document ? Document->GetFontCollection() : nullptr;
+  if (!s || !fonts) return Height;
+  std::string family;
+  s->GetFontFamily(family);
+  THtFont& font = fonts->GetFont(Utf8ToWide(family), s->GetFontStylesWithoutLines(), s->FontSize * s->Zoom);
+  font.SetScale(GetPixelScale());
+  const float top = MarginTop + BorderTop + PaddingTop;
+  // A single-line face centres its text; a taller one starts at the top.
+  const float free = ContentHeight - font.LineHeight;
+  return top + (free > font.LineHeight ? 1.0f : std::max(0.0f, float(RoundEven(free * 0.5f)))) + font.Ascent;
 }
 
 void TBaseInputElement::Hide() {
@@ -106,7 +138,7 @@ void TBaseInputElement::PaintPlainFace(const TPaintContext& P, const WString& Te
   font.SetScale(GetPixelScale());
   THtTextStyle style;
   style.Init();
-  style.Color = s->GetColor() | 0xFF000000u;
+  style.Color = GetDisabled() ? 0xFF808080u : (s->GetColor() | 0xFF000000u);
   style.RightToLeft = s->Direction == TCSSDirection::cdRTL;
   THtCanvasStateGuard guard(*canvas);
   canvas->IntersectClipRect(r);

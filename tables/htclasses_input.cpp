@@ -151,8 +151,9 @@ void TInputElement::AttributeChanged(std::string_view Name, const WString& Value
 }
 
 bool TInputElement::CalculateStyle(TCSSStyleSheet* Sheet) {
-  if (!Style) {
+  if (!AttributesRead) {
     // First style: the attributes the parser set.
+    AttributesRead = true;
     InputKind = KindOfType(GetAttribute(u"type"));
     if (HasAttribute(u"checked")) {
       if (InputKind != 2) InputKind = 1;
@@ -219,20 +220,16 @@ void TInputElement::LayoutElement() {
   if (HasFlag(nfDying)) return;
   if (InputKind == 0 && !Control) CreateEdit();
   TBaseInputElement::LayoutElement();
-  THtLineBlock* b = LineBlocks.empty() ? nullptr : LineBlocks.GetItem(0);
-  TBaseElementStyle* s = GetStyle();
-  if (!b || !s) return;
-  if (InputKind == 1 || InputKind == 2) {
-    b->Baseline = 0.9f * b->Height;
-  } else if (THtFont* font = InputFont(*this, Document ? Document->GetFontCollection() : nullptr)) {
-    // The text's baseline inside the field.
-    const float inner = b->Height - MarginTop - MarginBottom - BorderTop - BorderBottom - PaddingTop - PaddingBottom;
-    b->Baseline = MarginTop + BorderTop + PaddingTop + std::max(0.0f, (inner - font->LineHeight) * 0.5f) + font->Ascent;
-  }
+}
+
+float TInputElement::FieldBaseline(float Height) {
+  if (InputKind == 1 || InputKind == 2) return MarginTop + 0.9f * ContentHeight;
+  return TBaseInputElement::FieldBaseline(Height);
 }
 
 void TInputElement::AfterLayout() {
   if (LineBlocks.empty()) return;
+  SyncBoxToLine();
   PlaceControl();
 }
 

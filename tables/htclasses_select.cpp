@@ -25,6 +25,22 @@ float FontPx(TElement& E) {
   return s ? float(RoundEven(s->FontSize)) : 16.0f;
 }
 
+// The option's own content (without options nested in it) as HTML and as
+// text.
+WString OptionHTML(TElement& Option) {
+  WString html;
+  for (int32_t i = 0, n = Option.GetCount(); i < n; ++i)
+    if (TElement* c = Option.GetChildElement(i); c && c->Tag != u"option") html += c->GetOuterHTML();
+  return html;
+}
+
+WString OptionText(TElement& Option) {
+  WString text;
+  for (int32_t i = 0, n = Option.GetCount(); i < n; ++i)
+    if (TElement* c = Option.GetChildElement(i); c && c->Tag != u"option") text += c->GetInnerText();
+  return text;
+}
+
 }  // namespace
 
 // ---- Options --------------------------------------------------------------------------
@@ -37,11 +53,20 @@ void TSelectElement::ChildrenLoaded() {
   Options.clear();
   IsDropDown = GetAttribute(u"size").empty();
   Multiple = HasAttribute(u"multiple");
-  for (int32_t i = 0, n = GetCount(); i < n; ++i) {
-    TElement* c = GetChildElement(i);
-    if (!c || c->Tag != u"option") continue;
+  // The options in document order; an option left open holds the next
+  // one, so nested options count as options of their own.
+  std::vector<TElement*> stack;
+  for (int32_t i = GetCount() - 1; i >= 0; --i)
+    if (TElement* c = GetChildElement(i)) stack.push_back(c);
+  while (!stack.empty()) {
+    TElement* c = stack.back();
+    stack.pop_back();
+    if (c->IsTextNode()) continue;
+    for (int32_t i = c->GetCount() - 1; i >= 0; --i)
+      if (TElement* k = c->GetChildElement(i)) stack.push_back(k);
+    if (c->Tag != u"option") continue;
     OptionValues.emplace_back(c->GetAttribute(u"value"));
-    OptionTexts.push_back(c->GetInnerHTML());
+    OptionTexts.push_back(OptionHTML(*c));
     Options.push_back(c);
     if (c->HasAttribute(u"selected")) SelectedIndex = int32_t(Options.size()) - 1;
   }
@@ -66,7 +91,7 @@ void TSelectElement::MeasureOptions() {
   THtFont& font = fonts->GetFont(Utf8ToWide(family), s->GetFontStylesWithoutLines(), s->FontSize * s->Zoom);
   font.SetScale(1);
   for (TElement* o : Options)
-    NaturalWidth = std::max(NaturalWidth, int32_t(std::ceil(cls->TextWidth(o->GetInnerText(), font, HtDefaultTextStyle(), 1.0f))));
+    NaturalWidth = std::max(NaturalWidth, int32_t(std::ceil(cls->TextWidth(OptionText(*o), font, HtDefaultTextStyle(), 1.0f))));
 }
 
 int32_t TSelectElement::ListRows() {
@@ -82,7 +107,7 @@ WString TSelectElement::GetValue() {
   auto valueAt = [&](int32_t i) -> WString {
     if (i < 0 || i >= count) return {};
     if (!OptionValues[size_t(i)].empty()) return OptionValues[size_t(i)];
-    return Options[size_t(i)]->GetInnerText();
+    return OptionText(*Options[size_t(i)]);
   };
   if (Control && !IsDropDown && Multiple) {
     WString out;
@@ -112,7 +137,7 @@ void TSelectElement::SetValue(const WString& Text) {
 WString TSelectElement::GetDisplayText() {
   const int32_t i = Control ? Control->GetItemIndex() : SelectedIndex;
   if (i < 0 || i >= int32_t(Options.size())) return {};
-  return Options[size_t(i)]->GetInnerText();
+  return OptionText(*Options[size_t(i)]);
 }
 
 bool TSelectElement::GetDisabled() { return Control ? !Control->IsEnabled() : HasAttribute(u"disabled"); }
@@ -142,7 +167,7 @@ void TSelectElement::FillControl() {
     // A drop-down shows the options' text (their markup stripped).
     std::vector<WString> labels;
     labels.reserve(Options.size());
-    for (TElement* o : Options) labels.push_back(o->GetInnerText());
+    for (TElement* o : Options) labels.push_back(OptionText(*o));
     Control->SetItems(labels);
     Control->SetItemIndex(SelectedIndex);
   } else {
@@ -189,14 +214,11 @@ void TSelectElement::LayoutElement() {
     }
   }
   TBaseInputElement::LayoutElement();
-  if (THtLineBlock* b = LineBlocks.empty() ? nullptr : LineBlocks.GetItem(0)) {
-    const float inner = b->Height - MarginBottom;
-    b->Baseline = (inner - 4) * 0.7f + 2;
-  }
 }
 
 void TSelectElement::AfterLayout() {
   if (LineBlocks.empty()) return;
+  SyncBoxToLine();
   PlaceControl();
 }
 
@@ -205,6 +227,9 @@ bool TSelectElement::GetIntrinsicSize(float& Width, float& Height, bool& KeepRat
   TBaseElementStyle* s = GetStyle();
   if (!s) return false;
   Width = float(NaturalWidth + 24);
+  // A drop-down is at least as wide as its widget wants to be.
+  if (Control && IsDropDown)
+    Width = std::max(Width, float(RoundEven(float(Control->GetNaturalWidth()) / ZoomOf(*this))));
   const float font = FontPx(*this);
   if (const int32_t rows = ListRows(); rows > 0) {
     Height = font * 1.25f * float(rows) + 4;
@@ -226,10 +251,23 @@ void TSelectElement::PaintContent(TFlow*, const TPaintContext& P) {
   // Headless: the selected option of a drop-down, the first rows of a list.
   if (IsDropDown) {
     PaintPlainFace(P, GetDisplayText(), true);
+    // The drop-down's arrow at the right end.
+    TRectF r;
+    GetContentRect(r);
+    RectFOffset(r, P.OffsetX, P.OffsetY);
+    const float cx = r.Right - 9, cy = (r.Top + r.Bottom) * 0.5f;
+    if (r.Right - r.Left > 24) {
+      std::unique_ptr<THtPath> arrow = P.Canvas->ClassType().PathClass().Create(0);
+      arrow->StartFigure();
+      arrow->AddLine(cx - 4, cy - 2, cx + 4, cy - 2);
+      arrow->AddLine(cx + 4, cy - 2, cx, cy + 3);
+      arrow->CloseFigure();
+      P.Canvas->FillPath(P.Canvas->GetSolidBrush(0xFF505050), *arrow);
+    }
     return;
   }
   WString lines;
-  for (size_t i = 0; i < Options.size(); ++i) lines += (i ? u"\n" : u"") + Options[i]->GetInnerText();
+  for (size_t i = 0; i < Options.size(); ++i) lines += (i ? u"\n" : u"") + OptionText(*Options[i]);
   PaintPlainFace(P, lines, true);
 }
 
@@ -308,6 +346,7 @@ void TTextAreaElement::LayoutElement() {
 
 void TTextAreaElement::AfterLayout() {
   if (LineBlocks.empty()) return;
+  SyncBoxToLine();
   PlaceControl();
 }
 

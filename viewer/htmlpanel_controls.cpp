@@ -84,6 +84,7 @@ class THtQtControl : public QObject, public THtPlatformControl {
     const QRect g = Widget->geometry();
     return {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
   }
+  int32_t GetNaturalWidth() const override { return Widget ? Widget->sizeHint().width() : 0; }
   int32_t GetNaturalHeight() const override { return Widget ? Widget->sizeHint().height() : 0; }
   bool IsVisible() const override { return Widget && !Widget->isHidden(); }
   void SetVisible(bool V) override {
