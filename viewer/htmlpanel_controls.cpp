@@ -27,9 +27,9 @@ namespace {
 QString ToQ(const WString& S) { return QString::fromUtf16(S.data(), qsizetype(S.size())); }
 WString FromQ(const QString& S) { return WString(reinterpret_cast<const char16_t*>(S.utf16()), size_t(S.size())); }
 
-int32_t Px(double V) { return int32_t(RoundEven(V)); }
+int32_t RoundToPx(double V) { return int32_t(RoundEven(V)); }
 
-uint32_t ShiftOf(Qt::KeyboardModifiers M, Qt::MouseButtons B) {
+uint32_t QtShiftState(Qt::KeyboardModifiers M, Qt::MouseButtons B) {
   uint32_t s = 0;
   if (M & Qt::ShiftModifier) s |= HtShift::ssShift;
   if (M & Qt::ControlModifier) s |= HtShift::ssCtrl;
@@ -70,9 +70,9 @@ class THtQtControl : public QObject, public THtPlatformControl {
     const float z = Zoom();
     if (z != FontZoom) ApplyFont();
     const float sx = Doc->LayoutContext.ScrollX, sy = Doc->LayoutContext.ScrollY;
-    const int32_t x = Px((DocRect.Left + sx) * z), y = Px((DocRect.Top + sy) * z);
-    const int32_t w = std::max(1, Px((DocRect.Right - DocRect.Left) * z));
-    const int32_t h = std::max(1, Px((DocRect.Bottom - DocRect.Top) * z));
+    const int32_t x = RoundToPx((DocRect.Left + sx) * z), y = RoundToPx((DocRect.Top + sy) * z);
+    const int32_t w = std::max(1, RoundToPx((DocRect.Right - DocRect.Left) * z));
+    const int32_t h = std::max(1, RoundToPx((DocRect.Bottom - DocRect.Top) * z));
     const QRect g = Widget->geometry();
     // A control less than two pixels off stays where it is.
     if (std::abs(g.x() - x) > 1 || std::abs(g.y() - y) > 1 || std::abs(g.width() - w) > 1 ||
@@ -132,7 +132,7 @@ class THtQtControl : public QObject, public THtPlatformControl {
         if (OnMouseMove) {
           auto* m = static_cast<QMouseEvent*>(Event);
           const QPoint p = static_cast<QWidget*>(Object)->mapTo(Widget, m->position().toPoint());
-          OnMouseMove(p.x(), p.y(), ShiftOf(m->modifiers(), m->buttons()));
+          OnMouseMove(p.x(), p.y(), QtShiftState(m->modifiers(), m->buttons()));
         }
         break;
       default:
@@ -146,7 +146,7 @@ class THtQtControl : public QObject, public THtPlatformControl {
     if (!Widget || FontPx <= 0) return;
     QFont f = Widget->font();
     if (!FontFamily.empty()) f.setFamily(QString::fromStdString(FontFamily));
-    f.setPixelSize(std::max(1, Px(FontPx * FontZoom)));
+    f.setPixelSize(std::max(1, RoundToPx(FontPx * FontZoom)));
     Widget->setFont(f);
     if (FontColor >> 24) {
       QPalette p = Widget->palette();
@@ -349,14 +349,14 @@ class TQtList : public THtQtControl {
     try {
       d.Parse(u"<body style=\"margin:0;padding:1px 2px\">" + Html[size_t(Row)] + u"</body>");
       d.LayoutSize(int32_t(std::ceil(float(width) / z)), 1);
-      const int32_t h = std::max(1, Px(float(d.ExtentHeight) * z));
+      const int32_t h = std::max(1, RoundToPx(float(d.ExtentHeight) * z));
       p.Image = QImage(width, h, QImage::Format_ARGB32_Premultiplied);
       p.Image.fill(Qt::transparent);
       d.Paint(reinterpret_cast<uintptr_t>(static_cast<QPaintDevice*>(&p.Image)), {0, 0, width, h}, 0, 0, 0,
               {0, 0, width, h});
     } catch (const std::exception&) {
       // An option that cannot be rendered shows empty.
-      p.Image = QImage(width, std::max(1, Px(double(FontPx) * z * 1.2)), QImage::Format_ARGB32_Premultiplied);
+      p.Image = QImage(width, std::max(1, RoundToPx(double(FontPx) * z * 1.2)), QImage::Format_ARGB32_Premultiplied);
       p.Image.fill(Qt::transparent);
     }
     return p;
