@@ -153,6 +153,24 @@ TEST_F(FormTest, CheckBoxTogglesOnReleaseAndLabelsForward) {
   EXPECT_NE(std::find(Events.begin(), Events.end(), "x:change"), Events.end());
 }
 
+TEST_F(FormTest, DocumentMouseRoutingReachesFieldsAndLabels) {
+  Load("<p><input id=x type=checkbox> <label id=l for=x>Label text</label></p>");
+  auto route = [&](TElement* E) {
+    TRectF r;
+    E->GetLineRect(E->GetFirstLine(), r);
+    const int32_t x = int32_t(E->GetRealLeft() + (r.Left + r.Right) / 2);
+    const int32_t y = int32_t(E->GetRealTop() + (r.Top + r.Bottom) / 2);
+    Doc->MouseMove(x, y, 0);
+    Doc->MouseButton(x, y, true, HtShift::ssLeft);
+    Doc->MouseButton(x, y, false, 0);
+  };
+  auto* x = ById<TInputElement>("x");
+  route(x);
+  EXPECT_TRUE(x->IsChecked());
+  route(ById("l"));
+  EXPECT_FALSE(x->IsChecked());
+}
+
 TEST_F(FormTest, ControlsComeFromTheHostAndWriteBack) {
   TRecordingHost host;
   Load("<input id=t value=start maxlength=abc size=x><input id=p type=password maxlength=' 8 '>"
