@@ -133,6 +133,20 @@ TEST_F(PanelForms, TabMovesBetweenFields) {
   EXPECT_EQ(order, want);
 }
 
+TEST_F(PanelForms, ClickOnALabelTogglesItsCheckBox) {
+  LoadForm();
+  auto* box = dynamic_cast<TInputElement*>(ById("c"));
+  TElement* label = ById("l");
+  TRectF r;
+  label->GetLineRect(label->GetFirstLine(), r);
+  const float z = Panel->Document->Zoom;
+  const QPoint at(int((label->GetRealLeft() + (r.Left + r.Right) / 2) * z) - Panel->ScrollPosX,
+                  int((label->GetRealTop() + (r.Top + r.Bottom) / 2) * z) - Panel->ScrollPosY);
+  QTest::mouseClick(View(), Qt::LeftButton, {}, at);
+  Settle();
+  EXPECT_TRUE(box->IsChecked());
+}
+
 TEST_F(PanelForms, FormMatchesGoldenPicture) {
   LoadForm();
   QImage picture = View()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
