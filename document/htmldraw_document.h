@@ -17,6 +17,7 @@
 #include "css/htmlani.h"
 #include "css/htmlani_thread.h"
 #include "css/htmlcss_sheet.h"
+#include "document/htmldraw_controls.h"
 #include "document/htmldraw_global.h"
 #include "document/htmldraw_images.h"
 #include "document/htmldraw_pagesetup.h"
@@ -68,10 +69,29 @@ class THtScriptAdapter {
 
 // TImageElement and TIFrameElement: document/htmldraw_images.h.
 
+// "control": hosts a control of a named kind that the document's host
+// registered (THtControlHost::RegisterFactory), chosen by the "type"
+// attribute; without such a kind (or host) it is an empty inline block.
+// Children are never laid out (document/htmldraw_control.cpp).
 class TControlElement : public TElement {
   HT_DECLARE_NODE_CLASS(TControlElement)
  public:
+  TControlElement();
+  ~TControlElement() override;
+  int32_t ControlHeight = -1;  // CSS pixels; -1 until known
+  std::unique_ptr<THtPlatformControl> Control;
+  std::string ControlName;  // the "name" attribute
   bool IsReplaced() override { return true; }
+  void CreateControl();
+  void SyncFont();
+  void LayoutElement() override;
+  void AfterLayout() override;
+  bool GetIntrinsicSize(float& Width, float& Height, bool& KeepRatio) override;
+  void Hide() override;
+  void LayoutChildren() override {}
+  // Inline (the default) becomes inline-block: one atomic box on its line.
+  void FixupStyle() override;
+  void AttributeChanged(std::string_view Name, const WString& Value) override;
 };
 
 // A "doc-section" of paged media.
@@ -146,6 +166,11 @@ class THtDocument : public THtDocumentBase, public TElement {
   uint32_t TextColor = 0xFF000000;
   uint32_t HighlightTextColor = 0xFFFFEF80;
   std::function<void(TElement*)> OnElementDestroyed;
+  // Makes the platform controls of form fields and "control" elements (not
+  // owned; null: a headless document, whose fields paint themselves).
+  THtControlHost* ControlHost = nullptr;
+  // Called with an element and its control after the control was created.
+  std::function<void(TElement*, THtPlatformControl*)> AfterControlCreated;
   // The value of a template parameter: the text a text element inside an
   // "xtemplate" element shows for its template text (UTF-8).
   std::function<WString(TElement* Node, const std::string& Template)> OnGetParam;

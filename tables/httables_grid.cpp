@@ -12,6 +12,7 @@
 #include "css/htmlcss_style.h"
 #include "document/htmldraw_document.h"
 #include "markup/htmlpars_nodelist.h"
+#include "tables/htclasses.h"
 #include "tables/httables.h"
 
 namespace ht {
@@ -555,6 +556,7 @@ void HtRegisterTableClasses() {
   RegisterElementClass(u"td", &TTableCell::ClassInfo());
   RegisterElementClass(u"th", &TTableCell::ClassInfo());
   RegisterTableQuery();
+  HtRegisterFormClasses();
 }
 
 const THtUnit& HtTablesUnit() {

@@ -1,6 +1,7 @@
 // THtPanel: construction, the document's sources and rebuild, loading, and
 // the document callbacks that only hand over to the panel's events.
 #include "viewer/htmlpanel.h"
+#include "viewer/htmlpanel_controls.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -228,6 +229,8 @@ void THtPanel::CreateDocument() {
   d.BackgroundColor = 0xFFFFFFFF;
   if (ScriptAdapter) d.SetScriptAdapter(ScriptAdapter);
   AttachScrollBoxes(d);
+  if (!ControlHost) ControlHost = std::make_unique<THtQtControlHost>(this);
+  d.ControlHost = ControlHost.get();
 }
 
 // ---- Loading ----------------------------------------------------------------------

@@ -44,6 +44,7 @@ namespace ht {
 
 class THtImageList;
 class THtPanelScrollBoxes;
+class THtQtControlHost;
 
 // The scroll bars of the panel: none, always shown, shown when the document
 // is larger than the view.
@@ -137,6 +138,8 @@ class THtPanel : public QAbstractScrollArea {
 
   // ---- State -----------------------------------------------------------------
   std::unique_ptr<THtDocument> Document;
+  // Makes the form fields' widgets on the viewport (htmlpanel_controls.h).
+  std::unique_ptr<THtQtControlHost> ControlHost;
   int32_t ScrollPosX = 0, ScrollPosY = 0;  // device pixels from the document's top left
   // Milliseconds of a monotonic clock; the animation steps use its deltas.
   std::function<int64_t()> Clock;

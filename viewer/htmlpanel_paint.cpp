@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "viewer/htmlpanel.h"
+#include "viewer/htmlpanel_controls.h"
 
 namespace ht {
 
@@ -103,6 +104,8 @@ void THtPanel::ScrollBy(bool UpdateBars, float DX, float DY) {
       viewport()->scroll(-dx, -dy);
     else
       viewport()->update();
+    // The form fields' widgets follow the page.
+    if (ControlHost) ControlHost->PlaceAll();
   }
   if (dx != 0 || dy != 0) PlaceScrollBoxes();
   if (UpdateBars) UpdateScrollBars();

@@ -1,0 +1,267 @@
+// Form elements without widgets: kinds, checked states and radio groups,
+// labels, events, the control protocol through a recording host (values
+// written back, bad numbers ignored), and the headless picture of a form.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "css/htmlcss_defaults.h"
+#include "document/htmldraw_global.h"
+#include "tables/htclasses.h"
+#include "tables/httables.h"
+#include "tests/platform/image_compare.h"
+#include "tests/platform/page_render.h"
+
+namespace ht {
+namespace {
+
+// A control that records what the element asks of it.
+class TRecordingControl : public THtPlatformControl {
+ public:
+  explicit TRecordingControl(THtControlKind Kind) : Kind(Kind) {}
+  THtControlKind Kind;
+  WString Text;
+  int32_t MaxLength = -1, Index = -1;
+  bool Visible = false, Enabled = true, Password = false, Multi = false;
+  std::vector<WString> Items;
+  std::vector<bool> Selected;
+  int32_t Places = 0;
+  void Place() override { ++Places; }
+  TRect GetBounds() const override { return {int32_t(DocRect.Left), int32_t(DocRect.Top), int32_t(DocRect.Right), int32_t(DocRect.Bottom)}; }
+  int32_t GetNaturalHeight() const override { return 22; }
+  bool IsVisible() const override { return Visible; }
+  void SetVisible(bool V) override { Visible = V; }
+  bool IsEnabled() const override { return Enabled; }
+  void SetEnabled(bool V) override { Enabled = V; }
+  WString GetText() const override { return Text; }
+  void SetText(const WString& T) override { Text = T; }
+  void SetPassword(bool P) override { Password = P; }
+  void SetMaxLength(int32_t N) override { MaxLength = N; }
+  void SetItems(const std::vector<WString>& I) override {
+    Items = I;
+    Selected.assign(I.size(), false);
+  }
+  int32_t GetItemIndex() const override { return Index; }
+  void SetItemIndex(int32_t I) override { Index = I; }
+  void SetMultiSelect(bool M) override { Multi = M; }
+  bool IsItemSelected(int32_t I) const override { return I >= 0 && size_t(I) < Selected.size() && Selected[size_t(I)]; }
+  void SetItemSelected(int32_t I, bool S) override {
+    if (I >= 0 && size_t(I) < Selected.size()) Selected[size_t(I)] = S;
+  }
+  // What a user does.
+  void Type(const WString& T) {
+    Text = T;
+    if (OnChange) OnChange();
+  }
+};
+
+class TRecordingHost : public THtControlHost {
+ public:
+  std::vector<TRecordingControl*> Made;
+  std::unique_ptr<THtPlatformControl> CreateControl(THtControlKind Kind, TElement*) override {
+    auto c = std::make_unique<TRecordingControl>(Kind);
+    Made.push_back(c.get());
+    return c;
+  }
+};
+
+class FormTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit(), &HtTablesUnit()}); }
+  static void TearDownTestSuite() {
+    HtFinalize();
+    HtSetDefaultCanvasClass(&HtCanvasLazarusClass());
+  }
+  THtDocument& Load(const std::string& Body, THtControlHost* Host = nullptr) {
+    Doc = test::LoadPage("<html><head><style>body{margin:8px;font:14px 'Liberation Sans'}</style></head><body>" + Body +
+                         "</body></html>");
+    Doc->ControlHost = Host;
+    Doc->OnElementEvent = [this](const THtElementEvent& E) {
+      Events.push_back(WideToUtf8(E.Element->GetId()) + ":" + E.Name);
+    };
+    Doc->LayoutSize(400, 300);
+    test::PaintPage(*Doc, 400, 300);
+    return *Doc;
+  }
+  template <class T = TElement>
+  T* ById(const std::string& Id) {
+    for (TElement* e = Doc->NextElement(); e; e = e->NextElement())
+      if (!e->IsTextNode() && WideToUtf8(e->GetId()) == Id) return dynamic_cast<T*>(e);
+    return nullptr;
+  }
+  // A press and release on the element, as the mouse routing hands them
+  // to it.
+  void Click(TElement* E) {
+    E->DoMouseButton(0, 0, true, HtShift::ssLeft);
+    E->DoMouseButton(0, 0, false, 0);
+    Doc->ProcessEvents();
+  }
+  std::string Saved() { return WideToUtf8(Doc->GetOuterHTML()); }
+  std::unique_ptr<THtDocument> Doc;
+  std::vector<std::string> Events;
+};
+
+TEST_F(FormTest, KindsFollowTheTypeAttribute) {
+  Load("<input id=a type=CheckBox><input id=b type=date><input id=c type=color><input id=d type=radio>"
+       "<input id=e type=submit><input id=f><input id=g checked>");
+  const std::map<std::string, int> kinds = {{"a", 1}, {"b", 0}, {"c", 3}, {"d", 2}, {"e", 3}, {"f", 0}, {"g", 1}};
+  for (const auto& [id, kind] : kinds) EXPECT_EQ(ById<TInputElement>(id)->InputKind, kind) << id;
+  EXPECT_EQ(ById<TInputElement>("e")->ButtonLabel(), u"Submit");
+  // A check box is 14 x 14.
+  TRectF r;
+  ById("a")->GetContentRect(r);
+  EXPECT_FLOAT_EQ(r.Right - r.Left, 14);
+  EXPECT_FLOAT_EQ(r.Bottom - r.Top, 14);
+}
+
+TEST_F(FormTest, RadioGroupsExcludeAndQuotesInNamesStayApart) {
+  Load(R"(<input id=a type=radio name=g checked><input id=b type=radio name=g><input id=c type=radio name=h checked>)"
+       R"(<input id=q1 type=radio name='x"]|//*[@name="g' checked><input id=q2 type=radio name='x"]|//*[@name="g'>)");
+  auto* a = ById<TInputElement>("a");
+  auto* b = ById<TInputElement>("b");
+  auto* c = ById<TInputElement>("c");
+  Click(b);
+  EXPECT_TRUE(b->IsChecked());
+  EXPECT_FALSE(a->IsChecked());
+  EXPECT_TRUE(c->IsChecked()) << "another group keeps its choice";
+  EXPECT_NE(Saved().find(R"(checked="true" id="b")"), std::string::npos) << Saved();
+  // A name with quotes and path syntax touches only its own group.
+  ById<TInputElement>("q2")->SetChecked(true);
+  EXPECT_FALSE(ById<TInputElement>("q1")->IsChecked());
+  EXPECT_TRUE(b->IsChecked());
+  EXPECT_TRUE(c->IsChecked());
+}
+
+TEST_F(FormTest, CheckBoxTogglesOnReleaseAndLabelsForward) {
+  Load("<input id=x type=checkbox><label id=l for=x>For x</label> <label id=w>Wrapped <input id=y type=checkbox></label>"
+       "<input id=r type=checkbox readonly>");
+  auto* x = ById<TInputElement>("x");
+  auto* y = ById<TInputElement>("y");
+  Click(ById("l"));
+  EXPECT_TRUE(x->IsChecked());
+  Click(ById("l"));
+  EXPECT_FALSE(x->IsChecked());
+  TElement* w = ById("w");
+  w->DoMouseButton(0, 0, true, HtShift::ssLeft);
+  EXPECT_FALSE(y->IsChecked()) << "a press does not toggle";
+  w->DoMouseButton(0, 0, false, 0);
+  EXPECT_TRUE(y->IsChecked());
+  Click(ById("r"));
+  EXPECT_FALSE(ById<TInputElement>("r")->IsChecked());
+  EXPECT_NE(std::find(Events.begin(), Events.end(), "x:change"), Events.end());
+}
+
+TEST_F(FormTest, DocumentMouseRoutingReachesFieldsAndLabels) {
+  Load("<p><input id=x type=checkbox> <label id=l for=x>Label text</label></p>");
+  auto route = [&](TElement* E) {
+    TRectF r;
+    E->GetLineRect(E->GetFirstLine(), r);
+    const int32_t x = int32_t(E->GetRealLeft() + (r.Left + r.Right) / 2);
+    const int32_t y = int32_t(E->GetRealTop() + (r.Top + r.Bottom) / 2);
+    Doc->MouseMove(x, y, 0);
+    Doc->MouseButton(x, y, true, HtShift::ssLeft);
+    Doc->MouseButton(x, y, false, 0);
+  };
+  auto* x = ById<TInputElement>("x");
+  route(x);
+  EXPECT_TRUE(x->IsChecked());
+  route(ById("l"));
+  EXPECT_FALSE(x->IsChecked());
+}
+
+TEST_F(FormTest, ControlsComeFromTheHostAndWriteBack) {
+  TRecordingHost host;
+  Load("<input id=t value=start maxlength=abc size=x><input id=p type=password maxlength=' 8 '>"
+       "<input id=k type=checkbox><select id=s><option value=a>A<option value=b selected>B</select>"
+       "<select id=m size=4 multiple><option value=1>one<option value=2 selected>two<option value=3 selected>three</select>"
+       "<textarea id=ta rows=3 cols=10>old text</textarea>",
+       &host);
+  ASSERT_EQ(host.Made.size(), 5u) << "edit, password, drop-down, list, memo; none for the check box";
+  TRecordingControl* edit = host.Made[0];
+  EXPECT_EQ(edit->Kind, THtControlKind::ckEdit);
+  EXPECT_EQ(edit->Text, u"start");
+  EXPECT_EQ(edit->MaxLength, -1) << "a maxlength that is no integer is ignored";
+  EXPECT_TRUE(edit->Visible);
+  EXPECT_GT(edit->Places, 0);
+  EXPECT_TRUE(host.Made[1]->Password);
+  EXPECT_EQ(host.Made[1]->MaxLength, 8);
+  // The control sits on the content box.
+  TRectF c;
+  auto* t = ById<TInputElement>("t");
+  t->GetContentRect(c);
+  EXPECT_FLOAT_EQ(edit->DocRect.Left, t->GetRealLeft() + c.Left);
+  EXPECT_FLOAT_EQ(edit->DocRect.Right - edit->DocRect.Left, 150);
+
+  edit->Type(u"typed <text>");
+  EXPECT_NE(Saved().find("value=\"typed &lt;text&gt;\""), std::string::npos) << Saved();
+  edit->OnEnter();
+  edit->OnExit();
+  const std::vector<std::string> want = {"t:change", "t:focus", "t:blur"};
+  EXPECT_EQ(Events, want);
+
+  TRecordingControl* combo = host.Made[2];
+  EXPECT_EQ(combo->Kind, THtControlKind::ckComboBox);
+  EXPECT_EQ(combo->Items, (std::vector<WString>{u"A", u"B"}));
+  EXPECT_EQ(combo->Index, 1);
+  combo->Index = 0;
+  combo->OnChange();
+  auto* s = ById<TSelectElement>("s");
+  EXPECT_EQ(s->GetValue(), u"a");
+  EXPECT_NE(Saved().find(R"(<option selected="true" value="a">)"), std::string::npos) << Saved();
+  EXPECT_EQ(Saved().find(R"(<option selected value="b">)"), std::string::npos) << Saved();
+
+  TRecordingControl* list = host.Made[3];
+  EXPECT_EQ(list->Kind, THtControlKind::ckListBox);
+  EXPECT_TRUE(list->Multi);
+  list->SetItemSelected(0, true);
+  list->SetItemSelected(1, false);
+  list->OnChange();
+  EXPECT_EQ(ById<TSelectElement>("m")->GetValue(), u"1,3");
+
+  TRecordingControl* memo = host.Made[4];
+  EXPECT_EQ(memo->Kind, THtControlKind::ckMemo);
+  EXPECT_EQ(memo->Text, u"old text");
+  memo->Type(u"line one\nline <two>");
+  EXPECT_NE(Saved().find("line one\nline &lt;two&gt;</textarea>"), std::string::npos) << Saved();
+}
+
+TEST_F(FormTest, PagedOutputGetsNoControls) {
+  TRecordingHost host;
+  Doc = test::LoadPage("<body><input value=x><select><option>o</select><textarea>t</textarea></body>", true);
+  Doc->ControlHost = &host;
+  Doc->SetupPagedMedia(0, u"A5");
+  THtCanvas* canvas = Doc->Canvas.get();
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_GE(Doc->RecordPages(*canvas), 1);
+  EXPECT_TRUE(host.Made.empty());
+}
+
+TEST_F(FormTest, CommentsStayInTheTreeAndOutOfThePicture) {
+  Load("<p id=p>a<!-- note -->b</p>");
+  EXPECT_NE(Saved().find("<!-- note -->"), std::string::npos) << Saved();
+}
+
+// ---- The headless picture ------------------------------------------------------------
+
+constexpr const char* kForm =
+    "<html><head><style>body{margin:8px;font:13px 'Liberation Sans';color:#202020} p{margin:4px 0}</style></head><body>"
+    "<p>Name <input value='Ada Lovelace'> Secret <input type=password value=abcd></p>"
+    "<p>Required <input required> Disabled <input disabled value=off></p>"
+    "<p><input type=checkbox id=c1 checked><label for=c1>Checked</label> <input type=checkbox id=c2>"
+    "<label for=c2>Unchecked</label> <input type=radio name=r checked> One <input type=radio name=r> Two</p>"
+    "<p><input type=button value=Button> <input type=submit> <input type=reset></p>"
+    "<!-- a comment -->"
+    "<fieldset><legend>Choices</legend><select><option>First<option selected>Second</select> "
+    "<select size=4><option>One<option>Two<option selected>Three<option>Four</select> "
+    "<select size=4 multiple><option selected>A<option>B<option selected>C</select> "
+    "<textarea rows=3 cols=16>Some text\nin two lines</textarea></fieldset>"
+    "</body></html>";
+
+TEST_F(FormTest, HeadlessFormMatchesGoldenPicture) {
+  test::ExpectGolden(test::RenderPage(kForm, 480, 300), "forms_headless.png");
+}
+
+}  // namespace
+}  // namespace ht
