@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -15,6 +16,17 @@
 #include "platform/htcanvas_qt.h"
 
 namespace ht::test {
+
+// The standard output of a shell command (tests run the PDF tools with it).
+inline std::string RunCommand(const std::string& Command) {
+  std::string out;
+  if (FILE* p = popen(Command.c_str(), "r")) {
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
 
 // A document whose only image is "checker.png": 16 x 16 pixels in four
 // squares of two colours.

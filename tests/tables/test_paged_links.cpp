@@ -56,16 +56,6 @@ class PagedLinks : public ::testing::Test {
   THtMetaCanvas Recorder;
 };
 
-std::string RunCommand(const std::string& Command) {
-  std::string out;
-  if (FILE* p = popen(Command.c_str(), "r")) {
-    char buf[256];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
 size_t Occurrences(const std::string& Text, const std::string& Part) {
   size_t n = 0;
   for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
@@ -139,18 +129,18 @@ TEST_F(PagedLinks, PdfExportHasClickableLinks) {
   EXPECT_EQ(Occurrences(pdf, "/URI (https://example.org/a\\(1\\))"), 1u);
   EXPECT_EQ(Occurrences(pdf, "/Dest ["), 1u);
 
-  if (RunCommand("command -v pdfinfo").empty()) GTEST_SKIP() << "pdfinfo is not installed";
+  if (test::RunCommand("command -v pdfinfo").empty()) GTEST_SKIP() << "pdfinfo is not installed";
   const std::string file = HT_OUTPUT_DIR "/paged_links.pdf";
   if (FILE* f = std::fopen(file.c_str(), "wb")) {
     std::fwrite(pdf.data(), 1, pdf.size(), f);
     std::fclose(f);
   }
-  const std::string info = RunCommand("pdfinfo '" + file + "' 2>&1");
+  const std::string info = test::RunCommand("pdfinfo '" + file + "' 2>&1");
   int pages = 0;
   const char* p = std::strstr(info.c_str(), "Pages:");
   ASSERT_TRUE(p && std::sscanf(p, "Pages: %d", &pages) == 1) << info;
   EXPECT_EQ(pages, 3);
-  const std::string urls = RunCommand("pdfinfo -url '" + file + "' 2>&1");
+  const std::string urls = test::RunCommand("pdfinfo -url '" + file + "' 2>&1");
   EXPECT_NE(urls.find("https://example.org/a(1)"), std::string::npos) << urls;
 }
 

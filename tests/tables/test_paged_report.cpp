@@ -86,16 +86,6 @@ QImage PlayPage(THtMetaCanvas& Canvas, int32_t Index) {
   return target.convertToFormat(QImage::Format_ARGB32);
 }
 
-std::string RunCommand(const std::string& Command) {
-  std::string out;
-  if (FILE* p = popen(Command.c_str(), "r")) {
-    char buf[256];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
 TEST_F(PagedReport, PagesMatchGoldenPicturesAndExportAsPdf) {
   std::unique_ptr<THtDocument> doc = test::LoadPage(ReportHtml(), true);
   THtMetaCanvas recorder;
@@ -110,11 +100,11 @@ TEST_F(PagedReport, PagesMatchGoldenPicturesAndExportAsPdf) {
     test::ExpectGolden(PlayPage(recorder, i), "paged_report_" + std::to_string(i + 1) + ".png");
   }
 
-  if (RunCommand("command -v pdfinfo pdftoppm").empty()) GTEST_SKIP() << "pdfinfo and pdftoppm are not installed";
+  if (test::RunCommand("command -v pdfinfo pdftoppm").empty()) GTEST_SKIP() << "pdfinfo and pdftoppm are not installed";
   const std::string file = HT_OUTPUT_DIR "/paged_report.pdf";
   std::remove(file.c_str());
   recorder.SaveToFile(file);
-  const std::string info = RunCommand("pdfinfo '" + file + "' 2>&1");
+  const std::string info = test::RunCommand("pdfinfo '" + file + "' 2>&1");
   int pdfPages = 0;
   double width = 0, height = 0;
   const char* p = std::strstr(info.c_str(), "Pages:");
@@ -130,7 +120,7 @@ TEST_F(PagedReport, PagesMatchGoldenPicturesAndExportAsPdf) {
   const std::string prefix = HT_OUTPUT_DIR "/paged_report_pdf";
   for (int32_t i : {0, 2}) {
     const std::string n = std::to_string(i + 1);
-    RunCommand("pdftoppm -r 96 -f " + n + " -l " + n + " -png -singlefile '" + file + "' '" + prefix + n + "' 2>&1");
+    test::RunCommand("pdftoppm -r 96 -f " + n + " -l " + n + " -png -singlefile '" + file + "' '" + prefix + n + "' 2>&1");
     QImage pdf(QString::fromStdString(prefix + n + ".png"));
     ASSERT_FALSE(pdf.isNull()) << "page " << n << " did not render";
     const QImage played = PlayPage(recorder, i);
