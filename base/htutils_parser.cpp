@@ -31,6 +31,8 @@ constexpr bool EndsWord(WChar c) { return c == u' ' || c == u'-' || c == u'/' ||
 // point (ReadFloat, ReadNumber) at this bound: one tenth of the 32-bit range.
 constexpr int64_t kIntBound = 214748364;
 constexpr int kFractionDigits = 7;
+// Fraction digits a script number uses (an int64 holds 18).
+constexpr int kScriptFractionDigits = 18;
 
 // 10^e for the exponent of a number; exact up to the precision of F for
 // small e, and division for negative exponents so that 15e-1 is exactly 1.5.
@@ -51,12 +53,12 @@ F ScaleByPow10(F value, int32_t e) {
 // Reads up to 7 fraction digits after the point (more are consumed and
 // ignored) and folds them into the integer part with one rounding.
 template <class F>
-F ReadFraction(const WChar*& p, const WChar* end, F intPart) {
+F ReadFraction(const WChar*& p, const WChar* end, F intPart, int maxDigits = kFractionDigits) {
   int64_t frac = 0;
   int64_t div = 1;
   int used = 0;
   for (; p < end && IsAsciiDigit(*p); ++p) {
-    if (used < kFractionDigits) {
+    if (used < maxDigits) {
       frac = frac * 10 + (*p - u'0');
       div *= 10;
       ++used;
@@ -480,7 +482,8 @@ bool TStringParser::ReadIntOrFloat(int64_t& Int, long double& Float) {
       isInt = false;
       fv = static_cast<long double>(iv);
     }
-    fv = ReadFraction(cur_, end_, fv);
+    // A script literal keeps every digit its 80-bit value can hold.
+    fv = ReadFraction(cur_, end_, fv, kScriptFractionDigits);
   }
   if (cur_ + 1 < end_ && (*cur_ == u'e' || *cur_ == u'E') &&
       (cur_[1] == u'+' || cur_[1] == u'-' || IsAsciiDigit(cur_[1]))) {

@@ -150,7 +150,8 @@ class TStringParser {
   // The script number: true with Int when the number has no fraction or
   // exponent and fits 64 bits, else false with Float. "1..5" reads 1 and
   // leaves the cursor on the first point. Float is a long double (x87 80-bit
-  // extended on x86-64).
+  // extended on x86-64); up to 18 fraction digits are used (more are
+  // consumed), so a script literal keeps its precision.
   bool ReadIntOrFloat(int64_t& Int, long double& Float);
 
  private:

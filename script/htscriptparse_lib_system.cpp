@@ -284,14 +284,8 @@ void THtScriptGlobal::RegisterSysUtilsUnit() {
   r.Fn("FormatDateTime(Format: string; Value: TDateTime): string", [](TLibCall& c) { c.Ret(FormatDateTime(c.S(0), c.D(1))); });
   r.Fn("FormatFloat(Format: string; Value: extended): string", [](TLibCall& c) { c.Ret(FormatFloat(c.S(0), c.D(1))); });
   r.Fn("FloatToStr(Value: extended): string", [](TLibCall& c) { c.Ret(FloatToScriptString(c.D(0))); });
-  r.Fn("FloatToStrF(Value: Extended; Format: integer; Precision, Digits: Integer): string", [](TLibCall& c) {
-    const double v = c.D(0);
-    const int32_t fmt = c.I(1), digits = std::clamp<int32_t>(c.I(3), 0, 18);
-    const std::string decimals = digits > 0 ? "." + std::string(size_t(digits), '0') : std::string();
-    if (fmt == 2) c.Ret(FormatFloat("0" + decimals, v));
-    else if (fmt == 3) c.Ret(FormatFloat("#,##0" + decimals, v));
-    else c.Ret(FloatToScriptString(v));
-  });
+  r.Fn("FloatToStrF(Value: Extended; Format: integer; Precision, Digits: Integer): string",
+       [](TLibCall& c) { c.Ret(ScriptFloatToStrF(c.D(0), c.I(1), c.I(2), c.I(3))); });
   r.Fn("IncMonth(Date: TDateTime; NumberOfMonths: Integer): TDateTime", [](TLibCall& c) {
     const double d = c.D(0);
     int y, m, day, h, n, s, ms;

@@ -1,6 +1,10 @@
 // The built-in library, second part: the Format routine, the Math,
 // DateUtils and object-list groups and the engine's own helpers.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "base/htutils_colors.h"
 #include "base/htutils_crc32.h"
@@ -220,6 +224,66 @@ void THtScriptGlobal::RegisterDateUtilsUnit() {
   r.Fn("MonthsBetween(const ANow, AThen: TDateTime): Integer", [](TLibCall& c) {
     c.RetI(int32_t(Trunc(std::fabs(c.D(0) - c.D(1)) / 30.4375)));
   });
+}
+
+namespace {
+
+// V to Precision significant digits: the digits (no point) and the decimal
+// exponent of the first one.
+void SignificantDigits(double V, int32_t Precision, std::string& Digits, int32_t& Exponent) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*e", int(Precision - 1), std::fabs(V));
+  const char* e = std::strchr(buf, 'e');
+  Digits.clear();
+  for (const char* p = buf; p < e; ++p)
+    if (*p != '.') Digits += *p;
+  Exponent = int32_t(std::strtol(e + 1, nullptr, 10));
+}
+
+std::string ExponentText(int32_t Exponent, int32_t MinDigits, bool Sign) {
+  std::string n = std::to_string(Exponent < 0 ? -Exponent : Exponent);
+  if (n.size() < size_t(MinDigits)) n.insert(0, size_t(MinDigits) - n.size(), '0');
+  return (Exponent < 0 ? "E-" : (Sign ? "E+" : "E")) + n;
+}
+
+}  // namespace
+
+std::string ScriptFloatToStrF(double V, int32_t Format, int32_t Precision, int32_t Digits) {
+  if (std::isnan(V)) return "NAN";
+  if (std::isinf(V)) return V < 0 ? "-INF" : "INF";
+  const std::string minus = V < 0 ? "-" : "";
+  std::string digits;
+  int32_t exponent = 0;
+  if (Format == 0) {
+    SignificantDigits(V, std::clamp(Precision, 1, 17), digits, exponent);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    if (V == 0) return "0";
+    if (exponent >= -5 && exponent < std::clamp(Precision, 1, 17)) {
+      std::string text;
+      if (exponent < 0) {
+        text = "0." + std::string(size_t(-exponent - 1), '0') + digits;
+      } else {
+        if (digits.size() <= size_t(exponent)) digits.append(size_t(exponent) + 1 - digits.size(), '0');
+        text = digits.substr(0, size_t(exponent) + 1);
+        if (digits.size() > size_t(exponent) + 1) text += "." + digits.substr(size_t(exponent) + 1);
+      }
+      return minus + text;
+    }
+    const std::string mantissa = digits.size() > 1 ? digits.substr(0, 1) + "." + digits.substr(1) : digits;
+    return minus + mantissa + ExponentText(exponent, 0, false);
+  }
+  if (Format == 1) {
+    SignificantDigits(V, std::clamp(Precision, 2, 17), digits, exponent);
+    if (V == 0) exponent = 0;
+    return minus + digits.substr(0, 1) + "." + digits.substr(1) + ExponentText(exponent, std::clamp(Digits, 0, 4), true);
+  }
+  // Fixed, number and currency: Digits decimals; a value that rounds to
+  // zero has no sign.
+  const int32_t decimals = std::clamp(Digits, 0, 18);
+  const std::string places = decimals > 0 ? "." + std::string(size_t(decimals), '0') : std::string();
+  std::string text = FormatFloat(Format == 2 ? "0" + places : "#,##0" + places, V);
+  if (text.starts_with('-') && text.find_first_not_of("-0.,") == std::string::npos) text.erase(0, 1);
+  return Format == 4 ? text + "$" : text;
 }
 
 void THtScriptGlobal::RegisterHtUnits() {

@@ -17,6 +17,16 @@ namespace ht {
 // "Format '%s' invalid or incompatible with argument".
 std::string ScriptFormat(std::string_view Fmt, std::span<const TScriptValue> Args);
 
+// FloatToStrF: Format 0 general (fixed while the decimal exponent lies in
+// -5 .. Precision-1, else "d.dddEn"), 1 exponent ("d.ddd" with Precision
+// digits, "E", a sign and at least Digits exponent digits), 2 fixed and 3
+// number (Digits decimals, half away from zero; number groups thousands
+// with ","), 4 currency (number followed by "$"). Precision is taken in
+// 1..17 (2..17 for the exponent form), Digits in 0..18 (0..4 for
+// exponents). "." and "," whatever the machine's locale; infinities and NaN
+// as "INF", "-INF" and "NAN".
+std::string ScriptFloatToStrF(double V, int32_t Format, int32_t Precision, int32_t Digits);
+
 // Rounds V to a multiple of 10^Digit: RoundTo halves to even,
 // SimpleRoundTo halves away from zero.
 double ScriptRoundTo(double V, int32_t Digit);

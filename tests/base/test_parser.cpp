@@ -457,7 +457,9 @@ TEST(StringParserNumbers, ReadIntOrFloat) {
       {u"12..3", true, 12, 0, u"..3"},
       {u"+-7;", true, -7, 0, u";"},
       {u"1.5", false, 0, 1.5L, u""},
-      {u"1.123456789", false, 0, 1.1234567L, u""},   // extra fraction digits skipped
+      {u"1.123456789", false, 0, 1.123456789L, u""},
+      {u"0.000123456", false, 0, 0.000123456L, u""},
+      {u"0.1234567890123456789", false, 0, 0.123456789012345678L, u""},  // 18 digits used
       {u"2e3", false, 0, 2000.0L, u""},
       {u"1e300", false, 0, 1.0L, u""},                // not applied from 300 on
       {u"1e299", false, 0, 1e299L, u""},

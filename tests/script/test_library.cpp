@@ -188,3 +188,41 @@ TEST_F(Library, Visualizers) {
   EXPECT_EQ(html, u"nil");
   THtScriptObjects::Release(list.get());
 }
+
+// Expected results from Free Pascal 3.2.2's FloatToStrF with its default
+// format settings (currency "$" after the number).
+TEST_F(Library, FloatToStrFFormats) {
+  RunLibTable({
+      {"WriteLn(FloatToStrF(1234.5678, 0, 7, 2))", "1234.568\n"},
+      {"WriteLn(FloatToStrF(1234.5678, 0, 3, 2))", "1.23E3\n"},
+      {"WriteLn(FloatToStrF(-0.000123456, 0, 5, 3))", "-0.00012346\n"},
+      {"WriteLn(FloatToStrF(0, 0, 15, 2))", "0\n"},
+      {"WriteLn(FloatToStrF(1E20, 0, 15, 0))", "1E20\n"},
+      {"WriteLn(FloatToStrF(123456789012, 0, 6, 1))", "1.23457E11\n"},
+      {"WriteLn(FloatToStrF(-42.5, 0, 15, 0))", "-42.5\n"},
+      {"WriteLn(FloatToStrF(1.23456, 0, 3, 4))", "1.23\n"},
+      {"WriteLn(FloatToStrF(0.000001234, 0, 15, 0))", "1.234E-6\n"},
+      {"WriteLn(FloatToStrF(0.00001234, 0, 15, 0))", "0.00001234\n"},
+      {"WriteLn(FloatToStrF(1234567, 0, 7, 0))", "1234567\n"},
+      {"WriteLn(FloatToStrF(12345678, 0, 7, 0))", "1.234568E7\n"},
+      {"WriteLn(FloatToStrF(1234.5678, 1, 7, 2))", "1.234568E+03\n"},
+      {"WriteLn(FloatToStrF(-0.000123456, 1, 5, 3))", "-1.2346E-004\n"},
+      {"WriteLn(FloatToStrF(0, 1, 15, 2))", "0.00000000000000E+00\n"},
+      {"WriteLn(FloatToStrF(-42.5, 1, 15, 0))", "-4.25000000000000E+1\n"},
+      {"WriteLn(FloatToStrF(0.5, 1, 1, 4))", "5.0E-0001\n"},
+      {"WriteLn(FloatToStrF(-1.5, 1, 20, 1))", "-1.5000000000000000E+0\n"},
+      {"WriteLn(FloatToStrF(1.5E-300, 1, 5, 2))", "1.5000E-300\n"},
+      {"WriteLn(FloatToStrF(1234.5678, 2, 7, 2))", "1234.57\n"},
+      {"WriteLn(FloatToStrF(-0.000123456, 2, 5, 3))", "0.000\n"},
+      {"WriteLn(FloatToStrF(1E20, 2, 15, 0))", "100000000000000000000\n"},
+      {"WriteLn(FloatToStrF(123456789012, 2, 6, 1))", "123456789012.0\n"},
+      {"WriteLn(FloatToStrF(-42.5, 2, 15, 0))", "-43\n"},
+      {"WriteLn(FloatToStrF(1.23456, 2, 3, 4))", "1.2346\n"},
+      {"WriteLn(FloatToStrF(7, 2, 15, 25))", "7.000000000000000000\n"},
+      {"WriteLn(FloatToStrF(1234.5678, 3, 7, 2))", "1,234.57\n"},
+      {"WriteLn(FloatToStrF(1E20, 3, 15, 0))", "100,000,000,000,000,000,000\n"},
+      {"WriteLn(FloatToStrF(0.5, 3, 1, 4))", "0.5000\n"},
+      {"WriteLn(FloatToStrF(-1234.5, 4, 15, 2))", "-1,234.50$\n"},
+      {"WriteLn(FloatToStrF(2.5, 4, 18, 2))", "2.50$\n"},
+  });
+}
