@@ -135,7 +135,6 @@ void THtPanel::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
   const bool free = !Document->Mouse.DragElement && !Document->ActiveElement;
   const bool touchScroll = (Shift & HtShift::ssLeft) && TouchScroll && free;
   if (!touchScroll) Document->MouseMove(X, Y, Shift);
-  if (!Document) return;  // a hover handler rebuilt the document without a parent
   HideUnownedFloatHint();
   if (touchScroll && !(Shift & (HtShift::ssShift | HtShift::ssCtrl))) {
     if (QPoint(X, Y) != LastMousePos)
