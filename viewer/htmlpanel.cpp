@@ -16,6 +16,7 @@
 
 #include "base/htutils_codepage.h"
 #include "base/htutils_text.h"
+#include "viewer/htfloatwindow.h"
 #include "viewer/htmlpanel_web.h"
 
 namespace ht {
@@ -71,6 +72,10 @@ THtPanel::THtPanel(QWidget* Parent) : QAbstractScrollArea(Parent) {
   Clock = [elapsed] { return int64_t(elapsed->elapsed()); };
   AnimationTimer.setInterval(10);
   QObject::connect(&AnimationTimer, &QTimer::timeout, this, [this] { AnimationTick(); });
+  // Floating hints never download pages nor load pictures in the background.
+  FloatHint = std::make_unique<THtFloatWindow>(this);
+  FloatHint->PanelWebLoading = false;
+  FloatHint->PanelBackgroundImageLoading = false;
   SetBarsPolicy();
   QObject::connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
                    [this](int Action) { OnBarAction(Qt::Vertical, Action); });
@@ -82,6 +87,7 @@ THtPanel::~THtPanel() {
   *Alive = false;
   AnimationTimer.stop();
   PendingClicks.clear();
+  FloatHint.reset();
   Document.reset();
 }
 
@@ -163,6 +169,8 @@ void THtPanel::RebuildDocument() {
   PendingClicks.clear();
   HintText = toolTip();
   FloatHintElement = nullptr;
+  // The hint described an element of the old document: it goes at once.
+  if (FloatHint) FloatHint->Hide(true);
   PopupElement = nullptr;
   Document.reset();
 

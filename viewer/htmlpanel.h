@@ -42,6 +42,7 @@ class QDialog;
 
 namespace ht {
 
+class THtFloatWindow;
 class THtImageList;
 class THtPanelScrollBoxes;
 class THtQtControlHost;
@@ -152,6 +153,14 @@ class THtPanel : public QAbstractScrollArea {
   QPoint ZoomAnchor;
   // Text offered as tool tip (an element's "title", else the panel's own).
   QString HintText;
+  // The floating window that shows an element's "floathint" HTML while the
+  // mouse is over it (htmlpanel_floathint.cpp); made with the panel.
+  std::unique_ptr<THtFloatWindow> FloatHint;
+  // The element whose "title" or floating hint is current, or null.
+  TElement* GetFloatHintElement() const { return FloatHintElement; }
+  // Shows Element's "floathint" beside the screen point (X, Y), laid out 200
+  // CSS pixels wide; Mode as THtFloatWindow::ShowHTML.
+  void ShowFloatHint(int32_t X, int32_t Y, uint8_t Mode, TElement* Element);
 
   // ---- Loading ---------------------------------------------------------------
   // An http(s) name goes to LoadFromURL. Unreadable files raise EInOutError;
@@ -303,6 +312,8 @@ class THtPanel : public QAbstractScrollArea {
   void OnBarAction(Qt::Orientation Orientation, int Action);
   void ProcessPendingClicks(Qt::MouseButton Button, uint32_t Shift);
   void FollowInPageLink(TElement* Link);
+  // A visible floating hint that no element owns any more starts hiding.
+  void HideUnownedFloatHint();
   void AttachScrollBoxes(THtDocument& Doc);
   // Lays the document out at the width alone and takes its height.
   void AdjustAutoHeight();

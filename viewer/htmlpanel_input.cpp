@@ -1,7 +1,7 @@
 // THtPanel: mouse, wheel and keys routed to the document, scrolling and
 // zoom; the clicks the document reports are acted on at the release (links,
 // in-page "#" links, element click events, word and paragraph selection);
-// "title" texts become tool tips.
+// hovering is in htmlpanel_floathint.cpp.
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -13,6 +13,7 @@
 
 #include "render/htmldraw_text.h"
 #include "render/htmldraw_textcontent.h"
+#include "viewer/htfloatwindow.h"
 #include "viewer/htmlpanel.h"
 
 namespace ht {
@@ -126,11 +127,15 @@ void THtPanel::MouseDown(Qt::MouseButton Button, uint32_t Shift, int32_t X, int3
 }
 
 void THtPanel::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
-  if (!Document) return;
+  if (!Document) {
+    HideUnownedFloatHint();
+    return;
+  }
   SyncDocumentScroll();
   const bool free = !Document->Mouse.DragElement && !Document->ActiveElement;
   const bool touchScroll = (Shift & HtShift::ssLeft) && TouchScroll && free;
   if (!touchScroll) Document->MouseMove(X, Y, Shift);
+  HideUnownedFloatHint();
   if (touchScroll && !(Shift & (HtShift::ssShift | HtShift::ssCtrl))) {
     if (QPoint(X, Y) != LastMousePos)
       ScrollBy(true, float(LastMousePos.x() - X), float(LastMousePos.y() - Y));
@@ -300,24 +305,8 @@ void THtPanel::MouseLeave() {
     SyncDocumentScroll();
     Document->MouseMove(-1000, -1000, 0);
   }
+  if (FloatHint && FloatHint->IsVisible()) FloatHint->Hide(false);
   FloatHintElement = nullptr;
-}
-
-// ---- Hovering -----------------------------------------------------------------------------
-
-void THtPanel::DoElementEnter(TElement* Element) {
-  if (OnElementEnter) OnElementEnter(Element);
-  const WStringView title(Element->GetAttribute(u"title"));
-  if (!title.empty() && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
-    HintText = QString::fromStdU16String(WString(title));
-    FloatHintElement = Element;
-  }
-}
-
-void THtPanel::DoElementExit(TElement* Element) {
-  if (OnElementExit) OnElementExit(Element);
-  if (!Element->GetAttribute(u"title").empty()) HintText = toolTip();
-  if (FloatHintElement == Element) FloatHintElement = nullptr;
 }
 
 }  // namespace ht
