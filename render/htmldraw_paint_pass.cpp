@@ -286,9 +286,12 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
   GetContentRect(content);
   flow->X = content.Left + P.OffsetX;
   flow->Y = content.Top + P.OffsetY + VertContentOffset;
+  // The flag also marks the ancestors of a scroll box; only an element's
+  // own box scroll moves its content here (the document's view scroll
+  // is the canvas's translation, not a box scroll).
   if (HasFlag(nfHasScrollBox)) {
-    flow->X -= float(int32_t(GetScrollLeft()));
-    flow->Y -= float(int32_t(GetScrollTop()));
+    flow->X -= float(int32_t(TElement::GetScrollLeft()));
+    flow->Y -= float(int32_t(TElement::GetScrollTop()));
   }
   const THtCanvasClass* cls = P.CanvasClass;
   const uint16_t caps = cls ? cls->Capabilities() : 0;

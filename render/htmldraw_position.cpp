@@ -154,9 +154,11 @@ float TElement::GetSurfaceTop() {
 void TElement::ContentToParent(float& X, float& Y) {
   X += BoxRect.Left + GetContentOffsetLeft();
   Y += BoxRect.Top + GetContentOffsetTop() + VertContentOffset;
+  // Only the element's own box scroll (the document's view scroll is
+  // not part of its content position).
   if (HasFlag(nfHasScrollBox)) {
-    X -= GetScrollLeft();
-    Y -= GetScrollTop();
+    X -= TElement::GetScrollLeft();
+    Y -= TElement::GetScrollTop();
   }
 }
 

@@ -125,7 +125,7 @@ float TTextElement::GetRealTop() {
     top = cb.GetRealTop() + cb.BoxRect.Top + cb.GetContentOffsetTop();
     if (cb.Style && cb.Style->Display == dsTableCell) top += cb.VertContentOffset;
   }
-  if (auto* p = dynamic_cast<TElement*>(Parent); p && p->HasFlag(nfHasScrollBox)) top -= p->GetScrollTop();
+  if (auto* p = dynamic_cast<TElement*>(Parent); p && p->HasFlag(nfHasScrollBox)) top -= p->TElement::GetScrollTop();
   return top;
 }
 

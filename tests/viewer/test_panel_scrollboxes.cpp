@@ -87,6 +87,67 @@ TEST_F(PanelScrollBoxes, ControlsSitOnThePaddingEdgesAndFollowPageScrollAndZoom)
   EXPECT_EQ(v->geometry(), QRect(444, 14, 2 * w, 200));
 }
 
+// Scrolling a zoomed page moves the picture by exactly the scroll: the
+// painted view equals a panel that scrolled first and zoomed after to the
+// same position, and the box and its bar move together.
+TEST_F(PanelScrollBoxes, ScrollingAZoomedPageMovesThePictureByTheScroll) {
+  struct Case {
+    int32_t Scale, Before, By;  // the panel scrolls Before, zooms, then scrolls By
+  };
+  const Case cases[] = {{100, 0, 20}, {125, 0, 20}, {125, 8, 20}, {150, 0, 30}, {200, 0, 50}};
+  // The first row of the box's content colour in column X, or -1.
+  auto contentTop = [](const QImage& Picture, int X) {
+    for (int y = 0; y < Picture.height(); ++y)
+      if (Picture.pixel(X, y) == qRgb(0x99, 0xcc, 0xff)) return y;
+    return -1;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("scale " + std::to_string(c.Scale) + ", scrolled " + std::to_string(c.Before) + " then by " +
+                 std::to_string(c.By));
+    const double z = c.Scale / 100.0;
+    Load(Page());
+    Panel->ScrollVertically(c.Before);
+    Panel->SetScale(c.Scale);
+    Settle();
+    const int32_t start = Panel->ScrollPosY;
+    const QImage zoomed = View()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    Panel->ScrollVertically(c.By);
+    Settle();
+    const int32_t at = Panel->ScrollPosY;
+    ASSERT_EQ(at, start + c.By);
+    EXPECT_EQ(Panel->verticalScrollBar()->value(), at);
+    EXPECT_FLOAT_EQ(Panel->Document->GetScrollTop(), float(at / z));
+    const QImage scrolled = View()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    // The box's content (CSS top 32) sits where the scroll puts it, and
+    // moved by exactly the scroll.
+    const int top = int(RoundEven(32 * z)) - at;
+    EXPECT_EQ(contentTop(scrolled, 200), top);
+    EXPECT_EQ(contentTop(zoomed, 200) - contentTop(scrolled, 200), c.By);
+    // The box's bar stays beside the box.
+    QScrollBar* v = BoxData()->VertControl();
+    ASSERT_TRUE(v->isVisible());
+    EXPECT_EQ(v->geometry().top(), top);
+    // A full repaint gives the same picture.
+    Panel->InvalidatePanel();
+    Settle();
+    ExpectSamePicture(View()->grab().toImage().convertToFormat(QImage::Format_ARGB32), scrolled,
+                      "zoom_scroll_repainted.png");
+
+    // A fresh panel that scrolls to the same place before it zooms.
+    TearDown();
+    SetUp();
+    Load(Page());
+    Panel->ScrollVertically(int32_t(RoundEven(at / z)));
+    Panel->SetScale(c.Scale);
+    Settle();
+    ASSERT_EQ(Panel->ScrollPosY, at);
+    ExpectSamePicture(View()->grab().toImage().convertToFormat(QImage::Format_ARGB32), scrolled,
+                      "zoom_scroll_fresh_" + std::to_string(c.Scale) + ".png");
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(PanelScrollBoxes, BothBarsShareTheCornerWhenBothAreNeeded) {
   Load(Page("overflow: scroll"));
   THtPanelScrollBox* data = BoxData();
