@@ -71,7 +71,11 @@ bool THtDocument::RelayoutBlock(TElement* Block) {
     return false;
   NeedRelayout = false;
   NeedRepaint = true;
-  CacheValid = false;
+  // The paint caches stay: styles, the tree and every other box are as
+  // they were, so the z-index ranges hold, and only the block's own
+  // subtree needs its post-layout pass (the whole tree's would cost a
+  // full walk on the next paint).
+  Block->AfterLayout();
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include "editor/htmledit.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "canvas/htcanvas_brush.h"
 #include "canvas/htcanvas_contract.h"
@@ -58,9 +59,19 @@ void THtmlEditorCore::DocumentRebuilt() {
 
 void THtmlEditorCore::RelayoutDocument() {
   if (!Document) return;
+  ++LayoutCount;
   Document->Invalidate(TInvalidateKind::ikTree);
   Document->Refresh();
   Document->Layout();
+}
+
+TRect THtmlEditorCore::DocumentToDeviceRect(const TRectF& R) const {
+  if (!Document) return {};
+  const double z = Document->Zoom > 0 ? Document->Zoom : 1;
+  const double sx = ScrollX(), sy = ScrollY();
+  const auto at = [](double V) { return int32_t(std::clamp(V, double(INT32_MIN / 2), double(INT32_MAX / 2))); };
+  return {at(std::floor((R.Left - sx) * z)), at(std::floor((R.Top - sy) * z)), at(std::ceil((R.Right - sx) * z)),
+          at(std::ceil((R.Bottom - sy) * z))};
 }
 
 void THtmlEditorCore::SetOptions(THtEditorOptions Value) {

@@ -79,6 +79,12 @@ class THtmlEditorCore {
   THtDocument* GetDocument() const { return Document; }
   // Lays the document out now after a change of its tree.
   void RelayoutDocument();
+  // Full layouts run by the editor so far: a control compares it around a
+  // key to tell an edit that stayed in one block from a larger one.
+  int32_t GetLayoutCount() const { return LayoutCount; }
+  // A rectangle in document coordinates as device pixels of the view
+  // (scrolled and scaled by the zoom), rounded outwards.
+  TRect DocumentToDeviceRect(const TRectF& R) const;
 
   // ---- Options and published state ----
   THtEditorOptions GetOptions() const { return Options; }
@@ -248,9 +254,14 @@ class THtmlEditorCore {
   static bool IsInDeletedChange(TElement* N);
   // Wraps Node in an inserted-change span (track changes on and not in one).
   void MarkAdded(TElement* Node);
-  // Lays out the block holding Element again; the whole document only
-  // when the block's height changed.
+  // Lays out the block holding Element again and asks the host to repaint
+  // just that block's rectangle; the whole document (and a full repaint)
+  // when the block cannot be laid out alone or its height changed.
   void RelayoutCaretBlock(TElement* Element);
+  // The block's painted area in document coordinates: its box and its
+  // lines' extent, with a little room for glyph overhangs and the block
+  // highlight.
+  static TRectF BlockPaintRect(TElement* Block);
   // The common end of an edit: renumbered, restyled, laid out, the caret
   // placed again.
   void DocumentChanged(bool Repaint);
@@ -364,6 +375,7 @@ class THtmlEditorCore {
   bool CaretShown = false;
   bool BlinkOn = true;
   int32_t CaretLock = 0;
+  int32_t LayoutCount = 0;
   TElement* AnchorElement = nullptr;
   int32_t AnchorIndex = 0;
   TElement* HighlightedBlock = nullptr;

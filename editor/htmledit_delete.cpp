@@ -124,7 +124,6 @@ void THtmlEditorCore::DeleteForward(TElement* Element, int32_t Position) {
         SetModified(true);
         RelayoutCaretBlock(t);
         if (CaretElement == t || !CaretElement) SetCaret(t, Position, true, false);
-        Host.Invalidate();
       }
       FinishUndoStep();
       if (AfterChange) AfterChange();

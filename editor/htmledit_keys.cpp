@@ -207,11 +207,15 @@ void THtmlEditorCore::CharKey(char16_t Ch, uint32_t Shift, bool AltGr) {
   if (!CaretElement) return;
   if (Ch == 8) {
     if (!CanEdit()) return;
-    if (HasSelection())
+    // A deletion within one block asked for its block's repaint; anything
+    // that laid the document out or left a repaint request repaints all.
+    const int32_t layouts = LayoutCount;
+    const bool selection = HasSelection();
+    if (selection)
       DeleteSelection(true, true, true);
     else
       Backspace();
-    Host.Invalidate();
+    if (selection || LayoutCount != layouts || Document->NeedRepaint || Document->NeedRelayout) Host.Invalidate();
     if (CaretElement) SetCaret(CaretElement, CaretIndex, true, false);
   } else if (Ch == 9) {
     if (EditorCellOf(CaretElement)) {

@@ -9,6 +9,7 @@
 #include "editor/htmledit.h"
 #include "editor/htmledit_util.h"
 #include "markup/htmlpars_entities.h"
+#include "render/htmldraw_flow.h"
 #include "render/htmldraw_text.h"
 
 namespace ht {
@@ -200,7 +201,6 @@ void THtmlEditorCore::FinishTyping(TTextElement* Text, int32_t NewIndex) {
   LockCaretUpdates();
   RelayoutCaretBlock(Text);
   UnlockCaretUpdates();
-  Host.Invalidate();
   SetCaret(Text, NewIndex, true, false);
   StyleElement = nullptr;
   EditingStyle = FormatOf(Text);
@@ -345,7 +345,34 @@ void THtmlEditorCore::RelayoutCaretBlock(TElement* Element) {
   // alone when the document can; the whole document otherwise (and when
   // the block's height changed).
   auto* block = dynamic_cast<TElement*>(Element->ContainingBlock);
-  if (!block || !Document->RelayoutBlock(block)) RelayoutDocument();
+  // The old lines may reach further than the new ones: both are repainted.
+  const TRectF before = block ? BlockPaintRect(block) : TRectF{};
+  if (!block || !Document->RelayoutBlock(block)) {
+    RelayoutDocument();
+    Host.Invalidate();
+    return;
+  }
+  const TRectF after = BlockPaintRect(block);
+  // The host is told the block's rectangle: the document's general repaint
+  // request (which the caret placement turns into a full repaint) is met.
+  Document->NeedRepaint = false;
+  Host.InvalidateRect(DocumentToDeviceRect({std::min(before.Left, after.Left), std::min(before.Top, after.Top),
+                                            std::max(before.Right, after.Right),
+                                            std::max(before.Bottom, after.Bottom)}));
+}
+
+TRectF THtmlEditorCore::BlockPaintRect(TElement* Block) {
+  const float x = Block->GetRealLeft(), y = Block->GetRealTop();
+  const TRectF& box = Block->BoxRect;
+  TRectF r{x + box.Left, y + box.Top, x + box.Right, y + box.Bottom};
+  if (const TFlow* f = Block->GetFlow(); f && f->Bounds.Right > f->Bounds.Left) {
+    // The flow's extent is relative to the box, like the paint pass's test.
+    const TRectF& b = f->Bounds;
+    r = {std::min(r.Left, x + box.Left + b.Left), std::min(r.Top, y + box.Top + b.Top),
+         std::max(r.Right, x + box.Left + b.Right), std::max(r.Bottom, y + box.Top + b.Bottom)};
+  }
+  constexpr float kRoom = 4;
+  return {r.Left - kRoom, r.Top - kRoom, r.Right + kRoom, r.Bottom + kRoom};
 }
 
 }  // namespace ht

@@ -5,11 +5,13 @@
 // snapshot of the first key after a caret move included), with and
 // without the repaint of the 1,280 x 800 view around the caret; Backspace
 // likewise; and, for comparison, the full layout a keystroke would cost
-// without the one-block relayout. Every 16 keys the paragraph's text is put
+// without the one-block relayout. The repaint is of the whole view or, as
+// the control does it, of the region the editor asked for. Every 16 keys the paragraph's text is put
 // back untimed, so that it does not grow.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -27,9 +29,19 @@ namespace {
 
 using namespace ht;
 
+// Collects what the editor asks to repaint: the union of its rectangles,
+// or the whole view.
 class TTypingHost : public IHtEditorHost {
  public:
   bool HasFocus() override { return false; }
+  void Invalidate() override { Full = true; }
+  void InvalidateRect(const TRect& R) override {
+    Damage = Damage.Right > Damage.Left ? TRect{std::min(Damage.Left, R.Left), std::min(Damage.Top, R.Top),
+                                                std::max(Damage.Right, R.Right), std::max(Damage.Bottom, R.Bottom)}
+                                        : R;
+  }
+  bool Full = false;
+  TRect Damage{};
 };
 
 struct TTypingPage {
@@ -99,37 +111,70 @@ void Repaint(TTypingPage& P) {
                P.Doc->LayoutContext.ScrollY, rect);
 }
 
-// Arg: 1 with the repaint.
+// Repaints only what the editor asked for since the last call (the whole
+// view after a full invalidation), as the control does.
+int64_t RepaintDamage(TTypingPage& P) {
+  const TRect rect{0, 0, P.Target.width(), P.Target.height()};
+  TRect clip = P.Host.Full ? rect : P.Host.Damage;
+  clip = {std::max(clip.Left, 0), std::max(clip.Top, 0), std::min(clip.Right, rect.Right),
+          std::min(clip.Bottom, rect.Bottom)};
+  P.Host.Full = false;
+  P.Host.Damage = {};
+  if (clip.Right <= clip.Left || clip.Bottom <= clip.Top) return 0;
+  P.Doc->Paint(reinterpret_cast<uintptr_t>(static_cast<QPaintDevice*>(&P.Target)), rect, 0, 0,
+               P.Doc->LayoutContext.ScrollY, clip);
+  return int64_t(clip.Right - clip.Left) * (clip.Bottom - clip.Top);
+}
+
+// Arg: 0 the key alone, 1 with the repaint of the whole view, 2 with the
+// repaint of the region the editor asked for ("area": its mean share of
+// the view).
 void BM_KeystrokeType(benchmark::State& state) {
   TTypingPage& p = Page();
   Reset(p);
   int keys = 0;
-  int64_t full = 0;
+  int64_t full = 0, area = 0;
+  Repaint(p);
+  p.Host.Full = false;
+  p.Host.Damage = {};
   for (auto _ : state) {
     const bool relaid = p.Doc->NeedRelayout;
     p.Editor->AddChar(keys % 5 == 4 ? u' ' : u'a');
-    if (state.range(0)) Repaint(p);
+    if (state.range(0) == 1) Repaint(p);
+    if (state.range(0) == 2) area += RepaintDamage(p);
     if (++keys % 16 == 0) {
       state.PauseTiming();
       Reset(p);
+      Repaint(p);
+      p.Host.Full = false;
+      p.Host.Damage = {};
       state.ResumeTiming();
     }
     full += relaid;
   }
+  const double n = double(std::max<int64_t>(1, int64_t(state.iterations())));
   state.SetItemsProcessed(state.iterations());
-  state.counters["pending"] = double(full) / double(std::max<int64_t>(1, int64_t(state.iterations())));
+  state.counters["pending"] = double(full) / n;
+  if (state.range(0) == 2) state.counters["area"] = double(area) / n / (p.Target.width() * p.Target.height());
 }
 
 void BM_KeystrokeBackspace(benchmark::State& state) {
   TTypingPage& p = Page();
   Reset(p);
   int keys = 0;
+  Repaint(p);
+  p.Host.Full = false;
+  p.Host.Damage = {};
   for (auto _ : state) {
     p.Editor->CharKey(8, 0, false);
-    if (state.range(0)) Repaint(p);
+    if (state.range(0) == 1) Repaint(p);
+    if (state.range(0) == 2) RepaintDamage(p);
     if (++keys % 8 == 0) {
       state.PauseTiming();
       Reset(p);
+      Repaint(p);
+      p.Host.Full = false;
+      p.Host.Damage = {};
       state.ResumeTiming();
     }
   }
@@ -167,8 +212,8 @@ void BM_KeystrokeFullLayout(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_KeystrokeType)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KeystrokeBackspace)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeType)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeBackspace)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeRelayoutBlock)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeFullLayout)->Unit(benchmark::kMillisecond);
 

@@ -116,7 +116,10 @@ QVariant THtmlEditor::inputMethodQuery(Qt::InputMethodQuery Query) const {
 
 // ---- Host: painting ------------------------------------------------------------------
 
-void THtmlEditor::Invalidate() { viewport()->update(); }
+void THtmlEditor::Invalidate() {
+  ++FullInvalidations;
+  viewport()->update();
+}
 
 void THtmlEditor::InvalidateRect(const TRect& R) {
   // One pixel around the caret: its column may round either way.
@@ -234,6 +237,14 @@ void THtmlEditor::keyPressEvent(QKeyEvent* Event) {
     viewport()->update();
     return;
   }
+  // A key whose edit stayed within one block repaints only what the core
+  // asked for (the block and the caret) plus the caret's old place; any
+  // other change (a full layout, a full invalidation, a scroll, work left
+  // pending for the paint pass) repaints the whole view.
+  const int32_t layouts = core.GetLayoutCount();
+  const uint32_t fulls = FullInvalidations;
+  const int32_t scrollX = ScrollPosX, scrollY = ScrollPosY;
+  const QRect oldCaret = CaretRect;
   switch (Event->key()) {
     case Qt::Key_Backspace: core.CharKey(8, shift, altGr); break;
     case Qt::Key_Tab: core.CharKey(9, shift, altGr); break;
@@ -246,7 +257,14 @@ void THtmlEditor::keyPressEvent(QKeyEvent* Event) {
       break;
   }
   Event->accept();
-  viewport()->update();
+  const bool local = Document && core.GetLayoutCount() == layouts && FullInvalidations == fulls &&
+                     ScrollPosX == scrollX && ScrollPosY == scrollY && !Document->NeedRelayout &&
+                     !Document->NeedRestyle;
+  if (!local) {
+    viewport()->update();
+    return;
+  }
+  if (!oldCaret.isEmpty()) viewport()->update(oldCaret.adjusted(-1, -1, 1, 1));
 }
 
 bool THtmlEditor::focusNextPrevChild(bool Next) {

@@ -80,6 +80,9 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   uint32_t LastShift = 0;
   bool DocumentMade = false;
   QRect CaretRect;
+  // Full repaints the core asked for, counted to tell them from the
+  // rectangles of an edit within one block.
+  uint32_t FullInvalidations = 0;
 };
 
 }  // namespace ht

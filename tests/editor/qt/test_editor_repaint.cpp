@@ -1,0 +1,149 @@
+// The editor control's repaint after a key: an edit that stays within its
+// paragraph repaints only that paragraph (the paint events the viewport
+// gets cover a small region), and what is on screen afterwards is the same
+// picture a full repaint gives; a key that changes the layout more repaints
+// the whole view.
+#include <QApplication>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+#include "editor/qt/htmleditor_qt.h"
+#include "render/htmldraw_text.h"
+#include "tests/platform/image_compare.h"
+
+namespace ht::test {
+namespace {
+
+// Collects the regions of the paint events a widget receives.
+class TPaintRecorder : public QObject {
+ public:
+  QRegion Painted;
+  int Events = 0;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint) {
+      Painted += static_cast<QPaintEvent*>(Event)->region();
+      ++Events;
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+};
+
+class EditorRepaint : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    // No blinking: the caret stays painted between the pictures compared.
+    FlashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    Editor = std::make_unique<THtmlEditor>();
+    Editor->SetPixelsPerInch(96);
+    Editor->resize(420, 300);
+    Editor->SetStyles(u"body { margin: 8px; font-family: 'Liberation Sans'; font-size: 16px; }");
+    Editor->LoadFromString(
+        u"<html><body><p>First paragraph above</p><p>Typing <i>goes</i> into this line</p>"
+        u"<p style=\"background: #e8eef8\">A paragraph below with a background</p><p>And one more</p></body></html>");
+    Editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Editor.get()));
+    Editor->activateWindow();
+    Editor->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Editor.get()));
+    if (GetParam() != 100) Editor->SetScale(GetParam());
+    Settle();
+    ASSERT_TRUE(Editor->hasFocus());
+    // The caret into the second paragraph, after "Typing ".
+    QTest::keyClick(Editor.get(), Qt::Key_Down);
+    for (int i = 0; i < 7; ++i) QTest::keyClick(Editor.get(), Qt::Key_Right);
+    Settle();
+    ASSERT_EQ(WideToUtf8(CaretText()), "Typing ");
+    Editor->viewport()->installEventFilter(&Recorder);
+  }
+  void TearDown() override {
+    Editor.reset();
+    QApplication::setCursorFlashTime(FlashTime);
+  }
+
+  void Settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+  WString CaretText() {
+    auto* text = Editor->Core().CaretTextElement();
+    return text ? text->GetText() : WString();
+  }
+  // Sends Key (or Text) and returns the region the viewport repainted.
+  QRegion Press(Qt::Key Key, const char* Text = nullptr) {
+    Settle();
+    Recorder.Painted = QRegion();
+    if (Text)
+      QTest::keyClicks(Editor.get(), Text);
+    else
+      QTest::keyClick(Editor.get(), Key);
+    Settle();
+    return Recorder.Painted;
+  }
+  // The viewport's pixels as the window shows them now (the backing store,
+  // kept up to date by partial repaints).
+  QImage Screen() {
+    const QPoint at = Editor->viewport()->mapTo(Editor.get(), QPoint(0, 0));
+    const QImage window = Editor->screen()->grabWindow(Editor->winId()).toImage();
+    return window.copy(QRect(at, Editor->viewport()->size())).convertToFormat(QImage::Format_ARGB32);
+  }
+  // The viewport painted afresh, whole.
+  QImage FullPaint() { return Editor->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+  // The paragraph holding the caret, in viewport pixels.
+  QRect CaretBlockRect() {
+    auto* block = dynamic_cast<TElement*>(Editor->Core().CaretTextElement()->ContainingBlock);
+    if (!block) return {};
+    const TRect r = Editor->Core().DocumentToDeviceRect(THtmlEditorCore::BlockPaintRect(block));
+    return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top).adjusted(-2, -2, 2, 2);
+  }
+
+  std::unique_ptr<THtmlEditor> Editor;
+  TPaintRecorder Recorder;
+  int FlashTime = 0;
+};
+
+TEST_P(EditorRepaint, TypingRepaintsOnlyTheParagraphAndMatchesAFullPaint) {
+  const QRect view = Editor->viewport()->rect();
+  struct TCase {
+    Qt::Key Key;
+    const char* Text;
+    const char* After;
+  };
+  const TCase cases[] = {{Qt::Key_unknown, "x", "Typing x"}, {Qt::Key_unknown, "yz", "Typing xyz"},
+                         {Qt::Key_Backspace, nullptr, "Typing xy"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.After);
+    const QRect block = CaretBlockRect();
+    const QRegion painted = Press(c.Key, c.Text);
+    EXPECT_EQ(WideToUtf8(CaretText()), c.After);
+    ASSERT_FALSE(painted.isEmpty());
+    // Only the paragraph (and the caret in it) was repainted.
+    EXPECT_TRUE(block.contains(painted.boundingRect())) << "painted " << painted.boundingRect().x() << ","
+                                                         << painted.boundingRect().y() << " "
+                                                         << painted.boundingRect().width() << "x"
+                                                         << painted.boundingRect().height();
+    EXPECT_LT(painted.boundingRect().height(), view.height() / 3);
+    const TRect caret = Editor->Core().GetCaretDeviceRect();
+    EXPECT_TRUE(painted.contains(QPoint(caret.Left, (caret.Top + caret.Bottom) / 2)));
+    // The screen shows what a full repaint shows.
+    ExpectSamePicture(Screen(), FullPaint(), "editor_typed_" + std::to_string(GetParam()) + ".png", 0);
+  }
+}
+
+TEST_P(EditorRepaint, ALayoutChangeRepaintsTheWholeView) {
+  // Enter splits the paragraph: everything below moves.
+  const QRegion painted = Press(Qt::Key_Return);
+  EXPECT_EQ(WideToUtf8(CaretText()), "goes");
+  EXPECT_TRUE(painted.contains(Editor->viewport()->rect()));
+  ExpectSamePicture(Screen(), FullPaint(), "editor_split_" + std::to_string(GetParam()) + ".png", 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zoom, EditorRepaint, testing::Values(100, 150));
+
+}  // namespace
+}  // namespace ht::test
