@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 extern char** environ;
@@ -109,5 +110,13 @@ class TLocalServers {
       Why = "the local test servers did not start";
   }
 };
+
+// Local servers for a test suite, with the proxy variables of the test
+// process cleared so that nothing goes through a proxy.
+inline std::unique_ptr<TLocalServers> StartLocalServers() {
+  for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+    unsetenv(name);
+  return std::make_unique<TLocalServers>();
+}
 
 }  // namespace ht::testing_inet

@@ -6,7 +6,6 @@
 #include <QBuffer>
 #include <QImage>
 
-#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,19 +13,9 @@
 #include "canvas/htcanvas_metacanvas.h"
 #include "document/htmldraw_document.h"
 #include "platform/htcanvas_qt.h"
+#include "tests/platform/run_command.h"
 
 namespace ht::test {
-
-// The standard output of a shell command (tests run the PDF tools with it).
-inline std::string RunCommand(const std::string& Command) {
-  std::string out;
-  if (FILE* p = popen(Command.c_str(), "r")) {
-    char buf[256];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
 
 // A document whose only image is "checker.png": 16 x 16 pixels in four
 // squares of two colours.

@@ -12,6 +12,7 @@
 #include "canvas/htcanvas_metacanvas.h"
 #include "canvas/htcanvas_metastream.h"
 #include "tests/platform/image_compare.h"
+#include "tests/platform/run_command.h"
 #include "tests/platform/test_scene.h"
 
 namespace ht {
@@ -73,16 +74,6 @@ TEST(Recording, SceneReplaysLikeDirectPaintingAlsoThroughTheStream) {
   ExpectSamePicture(Replay(back), Replay(carried), "recording_streamed.png");
 }
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[256];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
 TEST(Recording, PagedRecordingExportsAsPdf) {
   THtMetaCanvas recorder;
   recorder.SetPageSize(96, 210, 297);
@@ -109,7 +100,7 @@ TEST(Recording, PagedRecordingExportsAsPdf) {
   const std::string file = HT_OUTPUT_DIR "/recording.pdf";
   std::remove(file.c_str());
   recorder.SaveToFile(file);
-  const std::string info = RunCommand("pdfinfo '" + file + "' 2>&1");
+  const std::string info = test::RunCommand("pdfinfo '" + file + "' 2>&1");
   // "Pages:           3" and "Page size:       595.5 x 842.25 pts".
   int pages = 0;
   double width = 0, height = 0;
@@ -123,7 +114,7 @@ TEST(Recording, PagedRecordingExportsAsPdf) {
 
   // The pages render, each with its rectangle where it was drawn.
   const std::string prefix = HT_OUTPUT_DIR "/recording_page";
-  RunCommand("pdftoppm -r 24 -png '" + file + "' '" + prefix + "' 2>&1");
+  test::RunCommand("pdftoppm -r 24 -png '" + file + "' '" + prefix + "' 2>&1");
   for (int page = 1; page <= 3; ++page) {
     const QImage image(QString::fromStdString(prefix + "-" + std::to_string(page) + ".png"));
     ASSERT_FALSE(image.isNull()) << "page " << page << " did not render";

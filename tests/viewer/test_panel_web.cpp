@@ -17,9 +17,7 @@ using testing_inet::TLocalServers;
 class PanelWeb : public PanelFixture {
  protected:
   static void SetUpTestSuite() {
-    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-      unsetenv(name);
-    servers_ = std::make_unique<TLocalServers>();
+    servers_ = testing_inet::StartLocalServers();
   }
   static void TearDownTestSuite() { servers_.reset(); }
   void SetUp() override {
