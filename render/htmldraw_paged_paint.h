@@ -11,7 +11,7 @@ namespace ht {
 
 class TFlow;
 class THtCanvas;
-struct THtLineBlock;
+class THtLineBlock;
 
 // Narrows a walk of Flow (whose origin in canvas coordinates is its X and
 // Y) to the lines that Canvas's update area may show: First becomes the
