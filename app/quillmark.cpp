@@ -25,13 +25,14 @@
 #include "svg/htsvg.h"
 #include "tables/httables.h"
 #include "viewer/hticonsources.h"
+#include "viewer/htscript_inet.h"
 
 int main(int argc, char** argv) {
   QElapsedTimer started;
   started.start();
   ht::HtInitialize(nullptr, {&ht::HtCanvasUnit(), &ht::HtCssUnit(), &ht::HtDocumentUnit(), &ht::HtTablesUnit(),
                              &ht::HtMathMLUnit(), &ht::HtSVGUnit(), &ht::HtScriptUnit(), &ht::HtReportsUnit(),
-                             &ht::HtViewerUnit()});
+                             &ht::HtViewerUnit(), &ht::HtViewerScriptUnit()});
   QApplication::setApplicationName("Quillmark");
   QApplication::setApplicationDisplayName("Quillmark");
   int result = 0;

@@ -1,14 +1,12 @@
 // The engine's node classes as scripts see them: nodes and their children,
 // node lists with the operations a query result applies to every node, XML
-// nodes, HTML nodes with their inner HTML, scripts that create scripts, and
-// the HTTP client.
+// nodes, HTML nodes with their inner HTML, and scripts that create scripts.
 #include <memory>
 #include <utility>
 
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_nodelist.h"
 #include "markup/htxml.h"
-#include "platform/htinet.h"
 #include "script/htscriptparse_libutil.h"
 #include "script/htscriptparse_objects.h"
 
@@ -135,16 +133,6 @@ void RegisterHtmlNode(THtScriptGlobal& G) {
                    [](C& c) { SelfAs<THtmlNode>(c).SetInnerHTML(WideArg(c, 0)); });
 }
 
-// The HTTP client as scripts hold it.
-class THtScriptInetClient : public THtObject {
- public:
-  static const THtClassInfo& ClassInfo() {
-    static const THtClassInfo info("THtInetClient", &HtScriptRootClass());
-    return info;
-  }
-  THtInetClient Client;
-};
-
 }  // namespace
 
 void RegisterScriptNodeClasses(THtScriptGlobal& G) {
@@ -152,14 +140,9 @@ void RegisterScriptNodeClasses(THtScriptGlobal& G) {
   RegisterNodeList(G);
   RegisterXMLNode(G);
   RegisterHtmlNode(G);
-  // A script that creates scripts runs code it makes itself, and the HTTP
-  // client reaches the network: trusted scripts only.
+  // A script that creates scripts runs code it makes itself: trusted only.
   const uint8_t saved = G.RegisterProfiles;
   G.RegisterProfiles = HtProfileFull;
-  G.RegisterClass("Create()", [](C& c) {
-    c.Result = ObjectToVariant(c.Parser->AddOwnedObject(std::make_unique<THtScriptInetClient>()),
-                               THtScriptInetClient::ClassInfo());
-  }, THtScriptInetClient::ClassInfo());
   G.RegisterClass("Create(Script: hstring)", [](C& c) {
     auto script = std::make_unique<THtScriptParser>(WideArg(c, 0));
     script->Profile = c.Parser->Profile;

@@ -75,7 +75,7 @@ inline TScriptValue ScriptOwnedNodeList(THtScriptParser& Script, IHtNodeList Lis
 }
 
 // Registers the engine's node classes: THtNode, THtNodeList, THtXMLNode,
-// THtmlNode, and for trusted scripts THtScriptParser and THtInetClient.
+// THtmlNode, and THtScriptParser for trusted scripts.
 void RegisterScriptNodeClasses(THtScriptGlobal& Global);
 
 }  // namespace ht

@@ -108,11 +108,8 @@ TEST_F(LibraryNodes, ReferenceToAFreedNodeIsAnErrorNotAUseAfterFree) {
             "b\nerror: Invalid object reference");
 }
 
-TEST_F(LibraryNodes, OnlyTrustedScriptsCreateScriptsAndHttpClients) {
-  for (const char* text :
-       {"var s: THtScriptParser; begin s := THtScriptParser.Create('WriteLn(1)'); WriteLn(Assigned(s)); end",
-        "var c: THtInetClient; begin c := THtInetClient.Create; WriteLn(Assigned(c)); end"}) {
-    EXPECT_EQ(Run(text, HtProfileFull), "TRUE\n") << text;
-    EXPECT_NE(Run(text).find("error: "), std::string::npos) << text;
-  }
+TEST_F(LibraryNodes, OnlyTrustedScriptsCreateScripts) {
+  const char* text = "var s: THtScriptParser; begin s := THtScriptParser.Create('WriteLn(1)'); WriteLn(Assigned(s)); end";
+  EXPECT_EQ(Run(text, HtProfileFull), "TRUE\n");
+  EXPECT_NE(Run(text).find("error: "), std::string::npos);
 }

@@ -9,9 +9,11 @@
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_global.h"
 #include "platform/htcanvas_qt.h"
+#include "script/htscriptparse.h"
 #include "tables/httables.h"
 #include "viewer/hticonsources.h"
 #include "viewer/htmlpanel.h"
+#include "viewer/htscript_inet.h"
 
 namespace {
 
@@ -29,7 +31,8 @@ int main(int argc, char** argv) {
   DefaultHandler = qInstallMessageHandler(FilterMessages);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   testing::InitGoogleTest(&argc, argv);
-  ht::HtInitialize(nullptr, {&ht::HtCssUnit(), &ht::HtDocumentUnit(), &ht::HtTablesUnit(), &ht::HtViewerUnit()});
+  ht::HtInitialize(nullptr, {&ht::HtCssUnit(), &ht::HtDocumentUnit(), &ht::HtTablesUnit(), &ht::HtScriptUnit(),
+                          &ht::HtViewerUnit(), &ht::HtViewerScriptUnit()});
   int result = 0;
   {
     QApplication app(argc, argv);
