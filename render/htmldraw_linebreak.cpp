@@ -296,7 +296,10 @@ bool TFlow::BreakLines() {
       }
       if (prev) {
         const bool possible = ((prev->Flags & lbBreakAfter) && EffectiveWhiteSpace(prev) != wsNowrap) ||
-                              ((c->Flags & lbBreakBefore) && EffectiveWhiteSpace(c) != wsNowrap);
+                              ((c->Flags & lbBreakBefore) && EffectiveWhiteSpace(c) != wsNowrap) ||
+                              // Two boxes side by side may wrap between them.
+                              (IsAtomicInline(prev) && IsAtomicInline(c) && EffectiveWhiteSpace(prev) != wsNowrap &&
+                               EffectiveWhiteSpace(c) != wsNowrap);
         if (possible && !(prev->Flags & lbNoBreakAfter) && !(c->Flags & lbNoBreakBefore)) breakCand = prev;
       }
       const TCSSWordBreak wb = WordBreakOf(e);
@@ -382,7 +385,7 @@ bool TFlow::BreakLines() {
       }
       const TCSSWordBreak wb = WordBreakOf(cur->Element);
       if (!SplitsWords(wb)) {
-        last = breakCand && cur != LastBlock ? breakCand : cur;
+        last = breakCand && (cur != LastBlock || IsAtomicInline(cur)) ? breakCand : cur;
       } else if (breakCand) {
         last = breakCand;
       } else {

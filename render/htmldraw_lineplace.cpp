@@ -421,6 +421,9 @@ void TFlow::PositionLineBlocks(THtLineInfo& Line, TPlaceState& St, float Shift, 
       const bool keepsX = !g->IsText() && e && !e->IsTextNode() && e->GetStyle() &&
                           (e->GetStyle()->GetFloat() != TFloat::fNone || e->GetStyle()->Display == dsBlock);
       if (!keepsX) g->X = St.Rtl ? Shift + g->X + X - g->Width : Shift + g->X;
+      // An inline box was laid out at the line's top left while the line was
+      // broken; it follows its line block to the aligned place.
+      if (!keepsX && !g->IsText() && IsInlineBoxKind(e)) e->OffsetBoxRect(g->X - e->BoxRect.Left, g->Y - e->BoxRect.Top);
       if (g->Width >= 0) IncludeRect({g->X, g->Y, g->X + g->Width, g->Y + h});
     }
     if (!(g->Flags & lbSkipped) && e) {

@@ -86,6 +86,19 @@ void THtMathElement::LayoutElement() {
   TElement::LayoutElement();
 }
 
+bool THtMathElement::LayoutVertical() {
+  const bool done = TElement::LayoutVertical();
+  // In a line the formula stands on its own baseline, not on its bottom.
+  if (MathDocument && MathDocument->Baseline > 0 && !LineBlocks.empty() && GetStyle() &&
+      GetStyle()->Display == TDisplayStyle::dsInlineBlock) {
+    THtLineBlock* b = LineBlocks.GetItem(0);
+    const float formula = MathDocument->BoxRect.Bottom - MathDocument->BoxRect.Top;
+    const float top = BorderTop + PaddingTop + RoundEven((ContentHeight - formula) * 0.5f);
+    b->Baseline = std::clamp(top + MathDocument->Baseline, 0.0f, b->Height);
+  }
+  return done;
+}
+
 void THtMathElement::PaintContent(TFlow*, const TPaintContext& P) {
   THtCanvas* canvas = P.Canvas;
   if (!canvas || (!MathDocument && Error.empty())) return;

@@ -40,6 +40,7 @@ class THtMathElement : public TElement {
   void LayoutElement() override;
   // The MathML children are no HTML content.
   void LayoutChildren() override {}
+  bool LayoutVertical() override;
 
  private:
   bool InsideFormula() const;

@@ -391,7 +391,7 @@ std::string FixturePage() {
          "<img src='missing.png'> <img src='missing.png' style='width:40px;height:30px'></p>"
          "<div style='height:50px;margin-bottom:6px;background:#eee url(" + checker +
          ") repeat-x 0 50%;border:1px solid #888'></div>"
-         "<div style='display:inline-block;width:120px;height:60px;background:url(beside.png) no-repeat "
+         "<div style='display:inline-block;vertical-align:bottom;width:120px;height:60px;background:url(beside.png) no-repeat "
          "center center;background-size:60px 30px;border:1px solid #888'></div> "
          "<iframe src='frame.html' style='width:150px;height:60px;border:1px solid #444'></iframe> "
          "<iframe src='nothing.html' style='width:100px;height:60px;border:0'></iframe>"
