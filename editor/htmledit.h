@@ -319,7 +319,74 @@ class THtmlEditorCore {
   // The caret's block becomes a heading of Level (1 to 6).
   void SetHeading(int32_t Level);
 
+  // ---- Insertion primitives, cell selections, word completion (htmledit_insert*.cpp) ----
+  // Each insertion is one undo step; it is refused (null or false, nothing
+  // changed) on a read-only editor, at a caret that is not editable or lies
+  // in a template field, and where the content model refuses the new tag.
+  // Without a caret the caret first goes to the document end.
+  //
+  // A horizontal rule at the caret. A paragraph-like block is split there
+  // (an hr never stands inside a p or heading); the caret goes to the
+  // start of what follows the rule.
+  TElement* InsertHorizontalRule();
+  // A footnote (a span styled "float:footnote" holding Text) at the caret,
+  // or at the end of the selection.
+  TElement* InsertFootnote(const std::string& Text);
+  // An image of Source at the caret; Width and Height above 0 become its
+  // attributes, a non-empty Align its align attribute.
+  TElement* InsertImage(const std::string& Source, int32_t Width, int32_t Height, const std::string& Align);
+  // An image whose source is Data as a data URL ("data:image/" + MimeType +
+  // ";base64," + the bytes; "bitmap" when MimeType is empty or not a plain
+  // type token), else Source. A non-empty Style becomes its style attribute.
+  TElement* InsertImageData(std::span<const uint8_t> Data, const std::string& Source, const std::string& MimeType,
+                            const std::string& Style);
+  // Moves Element to the caret position (Target, Position): before a text
+  // at or before its first caret index, else into it (the text is split)
+  // or after it; before (1) or after (2) another element. Moved tells that
+  // Element went after the position. A detached Element is adopted by the
+  // tree on success (on failure the caller still owns it).
+  bool MoveElementTo(TElement* Element, TElement* Target, int32_t Position, bool& Moved);
+  // A table of Columns x Rows body cells and HeaderRows header rows, each
+  // cell holding CellHTML, with the attribute text TableAttributes. It goes
+  // at the caret as a block (a paragraph is split there); the caret goes
+  // into its first cell.
+  TElement* InsertTable(int32_t Columns, int32_t Rows, int32_t HeaderRows, const WString& CellHTML,
+                        const WString& TableAttributes);
+  // Cell selections: the inner HTML of every selected, editable cell of the
+  // selected table that does not hold the caret becomes HTML.
+  void SetSelectedCellsHTML(const WString& HTML, bool SaveUndo = true);
+  // The caret's block (a list item's list, a cell's table) gets the inline
+  // style direction ltr or rtl.
+  void SetBlockDirection(bool RightToLeft);
+  // The pending word completion: the part of the completion service's
+  // answer not yet typed, offered at the caret until the caret moves.
+  WString GetWordCompletion() const;
+
   IHtEditorHost& Host;
+
+ private:
+  // ---- Insertion helpers (htmledit_insert*.cpp) ----
+  // Places Element at (Target, Position) with no undo step of its own.
+  bool PlaceElementAt(TElement* Element, TElement* Target, int32_t Position, bool& Moved);
+  // Puts a new block-level Element at the caret: into a paragraph-like
+  // block by splitting it, else at the caret's place in its container.
+  bool PlaceBlockAtCaret(TElement* Element, WStringView Tag);
+  // The node a block insertion at the caret changes (its undo snapshot).
+  TElement* BlockInsertionRoot() const;
+  bool IsAtBlockStart(TElement* Block) const;
+  bool CanInsertAtCaret() const;
+  // Deletes a cell selection; false when the ordinary range deletion must
+  // run (its snapshot then already taken).
+  bool DeleteSelectedCells(bool SaveUndo, bool Refresh, bool& RangeSnapshotTaken);
+  void TypeIntoSelectedCells(char16_t Ch);
+  // The first caret stop after Table's content, or null.
+  static TElement* NextStopAfterTable(TElement* Table);
+  // After a typed character: asks the word-completion service.
+  void UpdateWordCompletion();
+  bool TypingIntoCells = false;
+  WString WordCompletion;
+  const TElement* CompletionElement = nullptr;
+  int32_t CompletionIndex = 0;
 
  private:
   void TypeIntoNewText(char16_t Ch, TElement* Before, TElement* After);

@@ -55,6 +55,10 @@ constexpr TKeyRow kKeyTable[] = {
     {ekInsert, mShift, mCtrl, true, kaPaste},
     {ekDelete, mShift, 0, true, kaCut},
     {ekDelete, 0, 0, true, kaDelete},
+    // Ctrl with the left Shift key: left to right; with the right one:
+    // right to left.
+    {ekShiftKey, mCtrl, 0, true, kaDirectionLtr},
+    {ekRightShiftKey, mCtrl, 0, true, kaDirectionRtl},
     {'0', mCtrl, 0, false, kaZoomReset},
     {'1', mCtrl | mAlt, 0, true, kaHeading1},
     {'2', mCtrl | mAlt, 0, true, kaHeading2},
@@ -192,6 +196,8 @@ bool THtmlEditorCore::KeyDown(int32_t Key, uint32_t Shift, bool AltGr) {
     case kaEmDash: AddChar(u'\u2014'); break;
     case kaEllipsis: AddChar(u'\u2026'); break;
     case kaUndo: Undo(); break;
+    case kaDirectionLtr: SetBlockDirection(false); break;
+    case kaDirectionRtl: SetBlockDirection(true); break;
     default:
       // Commands of other modules (text transforms, indents, spelling).
       if (OnKeyAction) OnKeyAction(a);

@@ -206,6 +206,7 @@ void THtmlEditorCore::FinishTyping(TTextElement* Text, int32_t NewIndex) {
   EditingStyle = FormatOf(Text);
   FinishUndoStep();
   if (AfterChange) AfterChange();
+  UpdateWordCompletion();
 }
 
 void THtmlEditorCore::AddChar(char16_t Ch) {
@@ -244,6 +245,11 @@ void THtmlEditorCore::AddChar(char16_t Ch) {
     if (CaretElement->FindAncestor(u"xtemplate")) {
       // Template fields show values; their content takes no typing.
       PendingHigh = 0;
+      return;
+    }
+    if (HasSelection() && Document->Selection.CellMode && !TypingIntoCells) {
+      // Typed into every selected cell.
+      TypeIntoSelectedCells(Ch);
       return;
     }
     if (HasSelection() && !Document->Selection.CellMode) {

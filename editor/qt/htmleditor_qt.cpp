@@ -210,6 +210,14 @@ void THtmlEditor::focusOutEvent(QFocusEvent* Event) {
 
 void THtmlEditor::keyReleaseEvent(QKeyEvent* Event) {
   LastShift = EditorShiftOfModifiers(Event->modifiers());
+  // Ctrl+Shift pressed and let go with no other key between sets the text
+  // direction (Ctrl+Shift+letter and Ctrl+Shift+arrow do not).
+  if (Event->key() == Qt::Key_Shift && !Event->isAutoRepeat() && PendingDirectionKey && Document &&
+      (Event->modifiers() & Qt::ControlModifier)) {
+    EditorCore->KeyDown(PendingDirectionKey, HtShift::ssCtrl | HtShift::ssShift, false);
+    viewport()->update();
+  }
+  if (!Event->isAutoRepeat()) PendingDirectionKey = 0;
   THtPanel::keyReleaseEvent(Event);
 }
 
@@ -229,6 +237,18 @@ void THtmlEditor::keyPressEvent(QKeyEvent* Event) {
   }
   THtmlEditorCore& core = *EditorCore;
   core.Zoom = GetScale();
+  if (Event->key() == Qt::Key_Shift) {
+    // The Shift key itself waits for its release (see keyReleaseEvent).
+    if (!Event->isAutoRepeat()) {
+      const bool ctrlOnly = (Event->modifiers() & Qt::ControlModifier) && !(Event->modifiers() & Qt::AltModifier);
+      const bool right = Event->nativeVirtualKey() == 0xFFE2 || Event->nativeVirtualKey() == 0xA1 ||
+                         Event->nativeScanCode() == 62 || Event->nativeScanCode() == 0x36;
+      PendingDirectionKey = ctrlOnly ? (right ? ekRightShiftKey : ekShiftKey) : 0;
+    }
+    Event->accept();
+    return;
+  }
+  PendingDirectionKey = 0;
   // AltGr composes characters: its Ctrl and Alt are no shortcut.
   const bool altGr = (Event->modifiers() & Qt::GroupSwitchModifier) || Event->key() == Qt::Key_AltGr;
   const int32_t key = EditorKeyOf(Event->key(), Event->modifiers() & Qt::KeypadModifier);

@@ -78,6 +78,8 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   std::unique_ptr<THtmlEditorCore> EditorCore;
   std::map<uint32_t, std::unique_ptr<QTimer>> Timers;
   uint32_t LastShift = 0;
+  // The direction key Ctrl+Shift sends once Shift is let go (0: none).
+  int32_t PendingDirectionKey = 0;
   bool DocumentMade = false;
   QRect CaretRect;
   // Full repaints the core asked for, counted to tell them from the
