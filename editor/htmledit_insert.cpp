@@ -109,14 +109,14 @@ bool THtmlEditorCore::PlaceElementAt(TElement* Element, TElement* Target, int32_
 
 TElement* THtmlEditorCore::BlockInsertionRoot() const {
   TElement* block = CaretBlock();
-  if (!block) return nullptr;
+  if (!block || block == Document->DocumentElement()) return nullptr;
   if (InsIsParagraphLike(block, Utf8ToWide(DefaultParaTag)) && block->GetParentElement()) return block->GetParentElement();
   return block;
 }
 
 bool THtmlEditorCore::PlaceBlockAtCaret(TElement* Element, WStringView Tag) {
   TElement* block = CaretBlock();
-  if (!block) return false;
+  if (!block || block == Document->DocumentElement()) return false;
   const WString defTag = Utf8ToWide(DefaultParaTag);
   if (InsIsParagraphLike(block, defTag) && block->GetParentElement() && block != Document->Body) {
     TElement* outer = block->GetParentElement();
@@ -244,7 +244,8 @@ bool THtmlEditorCore::MoveElementTo(TElement* Element, TElement* Target, int32_t
   if (Element == Target || Target->IsDescendantOf(Element) || !IsEditable(Target) || !IsNotTablePart(Element))
     return false;
   if (Element->GetParentElement() && !IsEditable(Element)) return false;
-  if (Target->FindAncestor(u"xtemplate")) return false;
+  if (Target->FindAncestor(u"xtemplate") || !Document->Body || !Target->IsDescendantOf(Document->Body)) return false;
+  if (Element->GetParentElement() && !Element->IsDescendantOf(Document->Body)) return false;
   if (!CanInsertTag(Target->GetParentElement(), Element->Tag)) return false;
   TElement* root = Element->GetParentElement() ? Target->GetCommonAncestor(Element) : Target->GetParentElement();
   if (!root || root->IsTextNode()) root = Target->GetParentElement();

@@ -236,7 +236,8 @@ bool THtmlEditorCore::DeleteSelectedCells(bool SaveUndo, bool Refresh, bool& Ran
   if (Refresh) DocumentChanged(true);
   else RelayoutDocument();
   SetCaretToStart(first);
-  if (!CaretElement) MoveCaretToDocumentStart();
+  if (CaretElement) SetCaret(CaretElement, CaretIndex, true, false);
+  else MoveCaretToDocumentStart();
   FinishUndoStep();
   if (AfterChange) AfterChange();
   return true;

@@ -118,14 +118,14 @@ TEST_F(InsertTest, RefusedInsertionsChangeNothing) {
 
 TEST_F(InsertTest, Images) {
   Check("<p>a|b</p>", [&] { return Editor.InsertImage("x.png", 10, 20, "") != nullptr; },
-        "<p>a<img src=\"x.png\" width=\"10\" height=\"20\"/>b</p>", "b:1");
+        "<p>a<img height=\"20\" src=\"x.png\" width=\"10\"/>b</p>", "img:2");
   Check("<p>|ab</p>", [&] { return Editor.InsertImage("x.png", 0, 0, "left") != nullptr; },
-        "<p><img src=\"x.png\" align=\"left\"/>ab</p>", "ab:1");
+        "<p><img align=\"left\" src=\"x.png\"/>ab</p>", "ab:1");
   Check("<p>ab|</p>", [&] { return Editor.InsertImage("x.png", 0, 0, "") != nullptr; },
         "<p>ab<img src=\"x.png\"/></p>", "");
   const uint8_t bytes[] = {1, 2, 3};
   Check("<p>a|b</p>", [&] { return Editor.InsertImageData(bytes, "", "png", "width:5px") != nullptr; },
-        "<p>a<img src=\"data:image/png;base64,AQID\" style=\"width:5px\"/>b</p>", "b:1");
+        "<p>a<img src=\"data:image/png;base64,AQID\" style=\"width:5px\"/>b</p>", "img:2");
   // A MIME type that is no plain token is not written into the URL.
   Check("<p>a|b</p>", [&] { return Editor.InsertImageData(bytes, "", "png\" onload=\"x", "") != nullptr; },
         "<p>a<img src=\"data:image/bitmap;base64,AQID\"/>b</p>", "");
@@ -135,7 +135,7 @@ TEST_F(InsertTest, Images) {
 
 TEST_F(InsertTest, FootnotesAndMoves) {
   Check("<p>ab|cd</p>", [&] { return Editor.InsertFootnote("1 < 2 & \"x\"") != nullptr; },
-        "<p>ab<span style=\"float:footnote\">1 &lt; 2 &amp; \"x\"</span>cd</p>", "ab:3");
+        "<p>ab<span class=\"footnote\" style=\"float:footnote\">1 &lt; 2 &amp; \"x\"</span>cd</p>", "ab:3");
   // With a selection the footnote goes to its end.
   Check("<p>a|bcd</p>",
         [&] {
@@ -143,7 +143,7 @@ TEST_F(InsertTest, FootnotesAndMoves) {
           Doc->Selection.SetEnd(Text(0), 4);
           return Editor.InsertFootnote("n") != nullptr;
         },
-        "<p>abc<span style=\"float:footnote\">n</span>d</p>", "");
+        "<p>abc<span class=\"footnote\" style=\"float:footnote\">n</span>d</p>", "");
   // An element moves to a caret position (the text is split there).
   bool moved = false;
   Check("<p>ab|cd<img id=i></p><p>e</p>",
@@ -166,7 +166,8 @@ TEST_F(InsertTest, Tables) {
       if (!e->IsTextNode() && e->Tag == Tag) ++n;
     return n;
   };
-  // Two columns, one body row, one header row.
+  // Two columns, one body row, one header row (the markup keeps its line
+  // breaks and indentation).
   Start("<p>ab|</p><p>c</p>");
   const std::string before = Body();
   TElement* table = Editor.InsertTable(2, 1, 1, u"&nbsp;", u"border=\"1\"");
@@ -194,13 +195,13 @@ TEST_F(InsertTest, Tables) {
   table = Editor.InsertTable(1, 1, 0, u"&nbsp;", u"");
   ASSERT_NE(table, nullptr);
   Editor.CharKey(u'x', 0, false);
-  EXPECT_EQ(Body(), "<p>a</p><table><tbody><tr><td>x</td></tr></tbody></table><p>b</p>");
+  EXPECT_EQ(Body(), "<p>a</p><table>\r\n  <tbody><tr>\r\n    <td>x</td>\r\n  </tr></tbody>\r\n</table><p>b</p>");
   Editor.Undo();
   Editor.Undo();
   EXPECT_EQ(Body(), "<p>ab</p>");
   // On an empty line the table goes before it.
   Check("<p>a</p><p>&nbsp;|</p>", [&] { return Editor.InsertTable(1, 1, 0, u"c", u"") != nullptr; },
-        "<p>a</p><table><tbody><tr><td>c</td></tr></tbody></table><p>&nbsp;</p>", "c:1");
+        "<p>a</p><table>\r\n  <tbody><tr>\r\n    <td>c</td>\r\n  </tr></tbody>\r\n</table><p>&nbsp;</p>", "c:1");
 }
 
 class CellSelectionTest : public InsertTest {
