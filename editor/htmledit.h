@@ -348,8 +348,8 @@ class THtmlEditorCore {
   bool MoveElementTo(TElement* Element, TElement* Target, int32_t Position, bool& Moved);
   // A table of Columns x Rows body cells and HeaderRows header rows, each
   // cell holding CellHTML, with the attribute text TableAttributes. It goes
-  // at the caret as a block (a paragraph is split there); the caret goes
-  // into its first cell.
+  // after the caret's line as a block (a paragraph is split there); the
+  // caret goes into its first cell.
   TElement* InsertTable(int32_t Columns, int32_t Rows, int32_t HeaderRows, const WString& CellHTML,
                         const WString& TableAttributes);
   // Cell selections: the inner HTML of every selected, editable cell of the

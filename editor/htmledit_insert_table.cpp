@@ -79,6 +79,10 @@ TElement* THtmlEditorCore::InsertTable(int32_t Columns, int32_t Rows, int32_t He
     html += u"  </tr>\r\n";
   }
   html += u"</table>";
+  // Inside a text the table goes after the caret's line: the caret goes to
+  // the line's end first.
+  if (TTextElement* t = CaretTextElement(); t && !t->IsLineBreak() && CaretIndex <= t->GetLastCaretIndex())
+    MoveCaretToLineEnd();
   TElement* root = BlockInsertionRoot();
   TElement* block = CaretBlock();
   if (!root || !block || !CanInsertTag(root == block ? block : block->GetParentElement(), u"table")) return nullptr;

@@ -190,15 +190,21 @@ TEST_F(InsertTest, Tables) {
   Editor.Redo();
   EXPECT_EQ(Body(), after);
 
-  // In the middle of a paragraph it is split; typing goes into the cell.
-  Start("<p>a|b</p>");
+  // It goes after the caret's line: a wrapped paragraph is split at the
+  // line's end. Typing goes into the cell.
+  Start("<p>aaaa bbbb|b cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn</p>");
   table = Editor.InsertTable(1, 1, 0, u"&nbsp;", u"");
   ASSERT_NE(table, nullptr);
   Editor.CharKey(u'x', 0, false);
-  EXPECT_EQ(Body(), "<p>a</p><table>\r\n  <tbody><tr>\r\n    <td>x</td>\r\n  </tr></tbody>\r\n</table><p>b</p>");
+  EXPECT_EQ(Body(),
+            "<p>aaaa bbbbb cccc dddd eeee ffff gggg hhhh iiii jjjj&nbsp;</p><table>\r\n  <tbody><tr>\r\n    "
+            "<td>x</td>\r\n  </tr></tbody>\r\n</table><p>kkkk llll mmmm nnnn</p>");
   Editor.Undo();
   Editor.Undo();
-  EXPECT_EQ(Body(), "<p>ab</p>");
+  EXPECT_EQ(Body(), "<p>aaaa bbbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn</p>");
+  // At a paragraph's end in the last block a paragraph follows the table.
+  Check("<p>a|b</p>", [&] { return Editor.InsertTable(1, 1, 0, u"c", u"") != nullptr; },
+        "<p>ab</p><table>\r\n  <tbody><tr>\r\n    <td>c</td>\r\n  </tr></tbody>\r\n</table><p>&nbsp;</p>", "c:1");
   // On an empty line the table goes before it.
   Check("<p>a</p><p>&nbsp;|</p>", [&] { return Editor.InsertTable(1, 1, 0, u"c", u"") != nullptr; },
         "<p>a</p><table>\r\n  <tbody><tr>\r\n    <td>c</td>\r\n  </tr></tbody>\r\n</table><p>&nbsp;</p>", "c:1");
