@@ -248,6 +248,9 @@ bool THtmlEditorCore::DeleteSelectedCells(bool SaveUndo, bool Refresh, bool& Ran
 }
 
 void THtmlEditorCore::TypeIntoSelectedCells(char16_t Ch) {
+  // Nothing is typed (nor copied into the cells) at a caret that may not
+  // be edited.
+  if (!CaretElement || !IsEditable(CaretElement) || CaretElement->FindAncestor(u"xtemplate")) return;
   TDocSelection& sel = Document->Selection;
   TElement* scope = sel.GetTable();
   if (!scope) scope = sel.GetCommonAncestor();
