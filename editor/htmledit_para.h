@@ -1,0 +1,42 @@
+// Helpers shared by the paragraph formatting and list commands: inline
+// style declarations of a block, tag tests of lists and items, and the
+// nearest element holding a set of nodes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/htutils_base.h"
+
+namespace ht {
+
+class TElement;
+
+// Sets Property in E's inline style to Value (replacing an earlier value
+// of it, keeping the other declarations as written) and rewrites the style
+// attribute. Declaration, when not empty, is the text written instead of
+// "Property: Value".
+void SetInlineStyleProperty(TElement* E, WStringView Property, WStringView Value, WStringView Declaration = {});
+// Removes Property from E's inline style; an emptied style attribute goes.
+void RemoveInlineStyleProperty(TElement* E, WStringView Property);
+// The value of Property in E's inline style as written ("" when absent).
+WString InlineStyleProperty(TElement* E, WStringView Property);
+// Removes the attribute Name of E (nothing when absent).
+void RemoveElementAttribute(TElement* E, WStringView Name);
+
+// ul or ol.
+bool IsListElement(TElement* E);
+// td or th.
+bool IsCellElement(TElement* E);
+// An element child of E that is a block box or a block-level tag (a block
+// may not sit in a paragraph).
+bool HasBlockChild(TElement* E);
+// A text node of blanks only (tabs, line ends, spaces).
+bool IsBlankTextNode(TElement* E);
+// The nearest sibling element before (after) E, blank texts passed over.
+TElement* PreviousSiblingSkippingBlanks(TElement* E);
+TElement* NextSiblingSkippingBlanks(TElement* E);
+// The nearest element holding every node of Nodes (a node holds itself).
+TElement* CommonAncestorOf(const std::vector<TElement*>& Nodes);
+
+}  // namespace ht
