@@ -211,7 +211,7 @@ void THtmlEditorCore::RemoveList() {
     for (TElement* part : {list, second})
       if (part->CountChildTags(u"li") == 0 && !HasVisibleText(part)) {
         ReleaseCaretFrom(part);
-        part->GetParentElement()->RemoveChild(part);
+        RemoveLaidOutChild(part->GetParentElement(), part);
       }
     // A lone paragraph in a cell melts into it.
     if (IsCellElement(holder)) {

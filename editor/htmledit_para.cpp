@@ -120,6 +120,19 @@ void RemoveElementAttribute(TElement* E, WStringView Name) {
   if (E && E->Attributes && E->Attributes->Has(Name)) E->Attributes->Remove(Name);
 }
 
+void ForgetSubtreeLayout(TElement* E) {
+  if (!E) return;
+  std::vector<TElement*> subtree;
+  for (TElement* d = E; d && (d == E || d->IsDescendantOf(E)); d = d->NextElement()) subtree.push_back(d);
+  for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) (*it)->LineBlocks.clear();
+}
+
+void RemoveLaidOutChild(TElement* Parent, THtNode* Child) {
+  if (!Parent || !Child) return;
+  ForgetSubtreeLayout(TElement::From(Child));
+  Parent->RemoveChild(Child);
+}
+
 // ---- Tag tests ----------------------------------------------------------------------------
 
 bool IsListElement(TElement* E) { return E && !E->IsTextNode() && (E->Tag == u"ul" || E->Tag == u"ol"); }
@@ -226,7 +239,7 @@ TElement* THtmlEditorCore::RetagElement(TElement* E, WStringView Tag) {
   if (CaretElement == E) CaretElement = made;
   if (AnchorElement == E) AnchorElement = nullptr;
   if (HighlightedBlock == E) HighlightedBlock = nullptr;
-  parent->RemoveChild(E);
+  RemoveLaidOutChild(parent, E);
   SetModified(true);
   return made;
 }
@@ -248,6 +261,9 @@ bool THtmlEditorCore::BeginBlockEdit(const std::vector<TElement*>& Changed) {
   if (!scope) return false;
   Document->Selection.SaveRange();
   SaveUndoState(scope, THtUndoKind::ukGeneral);
+  // The edit moves elements around inside the scope; the layout is made
+  // again at its end.
+  ForgetSubtreeLayout(scope == Document->Body->GetParentElement() ? Document->Body : scope);
   return true;
 }
 

@@ -24,6 +24,16 @@ WString InlineStyleProperty(TElement* E, WStringView Property);
 // Removes the attribute Name of E (nothing when absent).
 void RemoveElementAttribute(TElement* E, WStringView Name);
 
+// Removes and frees Child of Parent. The line blocks of the subtree go
+// first, while it still hangs in the tree, so that the flows they were laid
+// out in forget them (a freed detached element cannot find its flow).
+void RemoveLaidOutChild(TElement* Parent, THtNode* Child);
+// Frees the line blocks of E's subtree (innermost first) while it hangs in
+// the tree: elements moved to another parent afterwards cannot leave a
+// block in the flow they no longer belong to. The next layout makes them
+// again.
+void ForgetSubtreeLayout(TElement* E);
+
 // ul or ol.
 bool IsListElement(TElement* E);
 // td or th.

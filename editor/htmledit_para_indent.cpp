@@ -161,10 +161,6 @@ void THtmlEditorCore::OutdentBlock(TElement* Element) {
         listParent->InsertAfter(list, Element);
         moved = ItemToParagraphs(Element);
       }
-      if (items <= 1 && !HasVisibleText(list) && list->GetParentElement()) {
-        ReleaseCaretFrom(list);
-        list->GetParentElement()->RemoveChild(list);
-      }
     } else {
       TElement *second = nullptr, *first = nullptr;
       if (!SplitBlock(list->Tag, Element, false, second, first) || !second) return;
@@ -176,6 +172,12 @@ void THtmlEditorCore::OutdentBlock(TElement* Element) {
         second->GetParentElement()->InsertBefore(second, Element);
         moved = ItemToParagraphs(Element);
       }
+    }
+    // The list the item left goes when it holds no item any more (the
+    // first item of a split leaves an empty first part).
+    if (list->CountChildTags(u"li") == 0 && !HasVisibleText(list) && list->GetParentElement()) {
+      ReleaseCaretFrom(list);
+      RemoveLaidOutChild(list->GetParentElement(), list);
     }
     // A paragraph left alone in a cell melts into the cell.
     if (moved && moved->Tag == para && IsCellElement(moved->GetParentElement()) &&
@@ -207,7 +209,7 @@ void THtmlEditorCore::DissolveElement(TElement* Element) {
   if (AnchorElement == Element) AnchorElement = nullptr;
   if (HighlightedBlock == Element) HighlightedBlock = nullptr;
   Element->MoveChildrenToParent(true);
-  parent->RemoveChild(Element);
+  RemoveLaidOutChild(parent, Element);
   SetModified(true);
 }
 
@@ -229,7 +231,7 @@ TElement* THtmlEditorCore::ItemToParagraphs(TElement* Item) {
       parent->InsertBefore(Item, node);
       run = nullptr;
     } else if (!run && c && IsBlankTextNode(c)) {
-      Item->RemoveChild(node);
+      RemoveLaidOutChild(Item, node);
       continue;
     } else {
       if (!run) {
@@ -244,7 +246,7 @@ TElement* THtmlEditorCore::ItemToParagraphs(TElement* Item) {
     if (!firstMade) firstMade = block ? c : run;
   }
   if (CaretElement == Item) CaretElement = nullptr;
-  parent->RemoveChild(Item);
+  RemoveLaidOutChild(parent, Item);
   SetModified(true);
   return firstMade;
 }
