@@ -49,8 +49,8 @@ void THtmlEditorCore::SetListStyle(WStringView ListTag, const WString& StyleType
   if (!IsEditable(list) || !list->GetParentElement()) return;
   if (!BeginBlockEdit({list->GetParentElement()})) return;
   list = RetagElement(list, ListTag);
-  RemoveInlineStyleProperty(list, u"list-style-type");
-  if (!StyleType.empty()) SetInlineStyleProperty(list, u"list-style-type", StyleType);
+  ParaRemoveStyleProperty(list, u"list-style-type");
+  if (!StyleType.empty()) ParaSetStyleProperty(list, u"list-style-type", StyleType);
   EndBlockEdit();
 }
 

@@ -16,19 +16,19 @@ namespace ht {
 
 namespace {
 
-struct TStyleDecl {
+struct TParaStyleDecl {
   WString Name;  // lower case, trimmed
   WString Text;  // the declaration as written, trimmed
 };
 
-WStringView TrimBlanks(WStringView S) {
+WStringView ParaTrimBlanks(WStringView S) {
   const auto blank = [](char16_t C) { return C == u' ' || C == u'\t' || C == u'\r' || C == u'\n' || C == u'\f'; };
   while (!S.empty() && blank(S.front())) S.remove_prefix(1);
   while (!S.empty() && blank(S.back())) S.remove_suffix(1);
   return S;
 }
 
-WString LowerAscii(WStringView S) {
+WString ParaLowerAscii(WStringView S) {
   WString r(S);
   for (char16_t& c : r)
     if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
@@ -37,8 +37,8 @@ WString LowerAscii(WStringView S) {
 
 // The declarations of a style attribute; a ";" inside quotes or
 // parentheses does not end one.
-std::vector<TStyleDecl> ParseStyleDecls(WStringView Style) {
-  std::vector<TStyleDecl> out;
+std::vector<TParaStyleDecl> ParaParseStyle(WStringView Style) {
+  std::vector<TParaStyleDecl> out;
   size_t start = 0;
   char16_t quote = 0;
   int32_t depth = 0;
@@ -52,19 +52,19 @@ std::vector<TStyleDecl> ParseStyleDecls(WStringView Style) {
     else if (c == u'(') ++depth;
     else if (c == u')' && depth > 0) --depth;
     else if (c == u';' && (depth == 0 || i == Style.size())) {
-      const WStringView d = TrimBlanks(Style.substr(start, i - start));
+      const WStringView d = ParaTrimBlanks(Style.substr(start, i - start));
       start = i + 1;
       if (d.empty()) continue;
       const size_t colon = d.find(u':');
-      out.push_back({LowerAscii(TrimBlanks(d.substr(0, colon == WStringView::npos ? d.size() : colon))), WString(d)});
+      out.push_back({ParaLowerAscii(ParaTrimBlanks(d.substr(0, colon == WStringView::npos ? d.size() : colon))), WString(d)});
     }
   }
   return out;
 }
 
-void WriteStyleDecls(TElement* E, const std::vector<TStyleDecl>& Decls) {
+void ParaWriteStyle(TElement* E, const std::vector<TParaStyleDecl>& Decls) {
   WString s;
-  for (const TStyleDecl& d : Decls) {
+  for (const TParaStyleDecl& d : Decls) {
     if (!s.empty()) s += u"; ";
     s += d.Text;
   }
@@ -80,38 +80,38 @@ void WriteStyleDecls(TElement* E, const std::vector<TStyleDecl>& Decls) {
 
 }  // namespace
 
-void SetInlineStyleProperty(TElement* E, WStringView Property, WStringView Value, WStringView Declaration) {
+void ParaSetStyleProperty(TElement* E, WStringView Property, WStringView Value, WStringView Declaration) {
   if (!E) return;
-  std::vector<TStyleDecl> decls = ParseStyleDecls(E->GetStyleAttr());
-  const WString name = LowerAscii(Property);
+  std::vector<TParaStyleDecl> decls = ParaParseStyle(E->GetStyleAttr());
+  const WString name = ParaLowerAscii(Property);
   WString text = Declaration.empty() ? WString(Property) + u": " + WString(Value) : WString(Declaration);
-  auto it = std::find_if(decls.begin(), decls.end(), [&](const TStyleDecl& D) { return D.Name == name; });
+  auto it = std::find_if(decls.begin(), decls.end(), [&](const TParaStyleDecl& D) { return D.Name == name; });
   if (it != decls.end()) {
     it->Text = std::move(text);
     // A later duplicate would override the new value.
-    decls.erase(std::remove_if(it + 1, decls.end(), [&](const TStyleDecl& D) { return D.Name == name; }), decls.end());
+    decls.erase(std::remove_if(it + 1, decls.end(), [&](const TParaStyleDecl& D) { return D.Name == name; }), decls.end());
   } else {
     decls.push_back({name, std::move(text)});
   }
-  WriteStyleDecls(E, decls);
+  ParaWriteStyle(E, decls);
 }
 
-void RemoveInlineStyleProperty(TElement* E, WStringView Property) {
+void ParaRemoveStyleProperty(TElement* E, WStringView Property) {
   if (!E || !E->HasAttribute(u"style")) return;
-  std::vector<TStyleDecl> decls = ParseStyleDecls(E->GetStyleAttr());
-  const WString name = LowerAscii(Property);
+  std::vector<TParaStyleDecl> decls = ParaParseStyle(E->GetStyleAttr());
+  const WString name = ParaLowerAscii(Property);
   const size_t before = decls.size();
-  std::erase_if(decls, [&](const TStyleDecl& D) { return D.Name == name; });
-  if (decls.size() != before || decls.empty()) WriteStyleDecls(E, decls);
+  std::erase_if(decls, [&](const TParaStyleDecl& D) { return D.Name == name; });
+  if (decls.size() != before || decls.empty()) ParaWriteStyle(E, decls);
 }
 
-WString InlineStyleProperty(TElement* E, WStringView Property) {
+WString ParaStyleProperty(TElement* E, WStringView Property) {
   if (!E || !E->HasAttribute(u"style")) return {};
-  const WString name = LowerAscii(Property);
-  for (const TStyleDecl& d : ParseStyleDecls(E->GetStyleAttr()))
+  const WString name = ParaLowerAscii(Property);
+  for (const TParaStyleDecl& d : ParaParseStyle(E->GetStyleAttr()))
     if (d.Name == name) {
       const size_t colon = d.Text.find(u':');
-      return colon == WString::npos ? WString() : WString(TrimBlanks(WStringView(d.Text).substr(colon + 1)));
+      return colon == WString::npos ? WString() : WString(ParaTrimBlanks(WStringView(d.Text).substr(colon + 1)));
     }
   return {};
 }
@@ -295,7 +295,7 @@ void THtmlEditorCore::SetBlockStyle(std::string_view Property, const WString& Va
   }
   if (targets.empty() || !BeginBlockEdit(targets)) return;
   for (TElement* b : targets) {
-    SetInlineStyleProperty(b, prop, Value);
+    ParaSetStyleProperty(b, prop, Value);
     if (!align) continue;
     // Alignment: the block's own align attribute and those of the blocks
     // inside it give way to the style.
@@ -304,9 +304,9 @@ void THtmlEditorCore::SetBlockStyle(std::string_view Property, const WString& Va
     for (TElement* d = b->NextElement(); d && d->IsDescendantOf(b); d = d->NextElement())
       if (!d->IsTextNode() && IsBlockBox(d) && IsEditable(d)) {
         // The others inherit the value.
-        const bool own = d->HasAttribute(u"align") || !InlineStyleProperty(d, prop).empty();
+        const bool own = d->HasAttribute(u"align") || !ParaStyleProperty(d, prop).empty();
         RemoveElementAttribute(d, u"align");
-        if (own) SetInlineStyleProperty(d, prop, Value);
+        if (own) ParaSetStyleProperty(d, prop, Value);
       }
   }
   EndBlockEdit();
@@ -336,7 +336,7 @@ void THtmlEditorCore::SetCellVerticalAlign(const WString& Value) {
   }
   if (cells.empty() || !BeginBlockEdit(cells)) return;
   for (TElement* c : cells) {
-    SetInlineStyleProperty(c, u"vertical-align", Value);
+    ParaSetStyleProperty(c, u"vertical-align", Value);
     RemoveElementAttribute(c, u"valign");
   }
   EndBlockEdit();

@@ -16,11 +16,11 @@ class TElement;
 // of it, keeping the other declarations as written) and rewrites the style
 // attribute. Declaration, when not empty, is the text written instead of
 // "Property: Value".
-void SetInlineStyleProperty(TElement* E, WStringView Property, WStringView Value, WStringView Declaration = {});
+void ParaSetStyleProperty(TElement* E, WStringView Property, WStringView Value, WStringView Declaration = {});
 // Removes Property from E's inline style; an emptied style attribute goes.
-void RemoveInlineStyleProperty(TElement* E, WStringView Property);
+void ParaRemoveStyleProperty(TElement* E, WStringView Property);
 // The value of Property in E's inline style as written ("" when absent).
-WString InlineStyleProperty(TElement* E, WStringView Property);
+WString ParaStyleProperty(TElement* E, WStringView Property);
 // Removes the attribute Name of E (nothing when absent).
 void RemoveElementAttribute(TElement* E, WStringView Name);
 

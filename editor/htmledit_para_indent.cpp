@@ -98,7 +98,7 @@ void THtmlEditorCore::IncreaseIndent() {
         target->Append(s.Block);
     } else if (s.Block->Tag == u"p" || s.Block->Tag == para) {
       TElement* q = RetagElement(s.Block, u"blockquote");
-      SetInlineStyleProperty(q, u"margin-right", u"0px", kIndentStyle);
+      ParaSetStyleProperty(q, u"margin-right", u"0px", kIndentStyle);
     } else {
       std::unique_ptr<TElement> w = Document->CreateElement(u"blockquote");
       TElement* quote = w.get();
@@ -195,7 +195,7 @@ void THtmlEditorCore::OutdentBlock(TElement* Element) {
   } else if (!HasBlockChild(Element) && CanInsertTag(parent, para)) {
     // A quoted paragraph becomes a paragraph again.
     TElement* p = RetagElement(Element, para);
-    RemoveInlineStyleProperty(p, u"margin-right");
+    ParaRemoveStyleProperty(p, u"margin-right");
   } else {
     DissolveElement(Element);
   }

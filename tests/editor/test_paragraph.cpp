@@ -202,9 +202,12 @@ TEST_F(ParagraphTest, Commands) {
     Editor.GetUndoStack().Clear();
     Editor.GetRedoStack().Clear();
     const std::string before = Body();
+    const WString selected = Editor.HasSelection() ? Doc->GetSelectedText() : WString();
     c.Command(Editor);
     const std::string expected = *c.Html ? c.Html : before;
     EXPECT_EQ(Body(), expected);
+    // A selection covers the same text afterwards.
+    EXPECT_EQ(WideToUtf8(Editor.HasSelection() ? Doc->GetSelectedText() : WString()), WideToUtf8(selected));
     if (*c.Caret) {
       EXPECT_EQ(Caret(), c.Caret);
     }
