@@ -314,9 +314,12 @@ class THtmlEditorCore {
   void CopySelection();
   // Pastes the clipboard's text at the caret as one undo step.
   void PasteText();
-  // Adds Property: Value to the inline style of the caret's block.
+  // Sets Property: Value in the inline style of the selected blocks (the
+  // caret's block without a selection); text-align also replaces align
+  // attributes and goes to the cells of a cell selection.
   void SetBlockStyle(std::string_view Property, const WString& Value);
-  // The caret's block becomes a heading of Level (1 to 6).
+  // The selected blocks (the caret's block) become headings of Level (1 to
+  // 6; 0: the default paragraph tag).
   void SetHeading(int32_t Level);
 
   // ---- Insertion primitives, cell selections, word completion (htmledit_insert*.cpp) ----
@@ -361,6 +364,45 @@ class THtmlEditorCore {
   // The pending word completion: the part of the completion service's
   // answer not yet typed, offered at the caret until the caret moves.
   WString GetWordCompletion() const;
+  // ---- Paragraph formatting and lists (htmledit_para*.cpp, htmledit_list*.cpp) ----
+  // Indenting: a paragraph becomes a blockquote, another block is wrapped
+  // in one, a list item goes into a sub-list of the item before it; over
+  // every block of the selection, all or nothing. Ctrl+M.
+  void IncreaseIndent();
+  // One level out for the caret's (the selection's) items and quotes.
+  // Ctrl+Shift+M.
+  void DecreaseIndent();
+  // One level out for one list item or blockquote.
+  void OutdentBlock(TElement* Element);
+  // The block indenting acts on: the nearest li or paragraph, else the
+  // nearest display-block ancestor inside the body and outside cells.
+  TElement* GetIndentBlock(TElement* Node) const;
+  // text-align of the selected blocks (the caret's block; the cells of a
+  // cell selection): "left", "right", "center" or "justify".
+  void SetParagraphAlign(const WString& Value);
+  // vertical-align of the caret's cell or the selected cells: "baseline",
+  // "top", "bottom" or "middle".
+  void SetCellVerticalAlign(const WString& Value);
+  // line-height of the selected blocks (CSS text).
+  void SetLineHeight(const WString& Value);
+  // The selected blocks become Tag elements (headings, p, pre, ...); list
+  // items, lists and table parts keep their tags.
+  void SetBlockTag(WStringView Tag);
+  // Inside a list: the list becomes a ListTag ("ul" or "ol") list with
+  // the list-style-type StyleType (none when empty); elsewhere MakeList.
+  void SetListStyle(WStringView ListTag, const WString& StyleType);
+  // The selected blocks become items of ListTag lists (sub-lists of the
+  // li Parent when given).
+  void MakeList(WStringView ListTag, TElement* Parent);
+  // Block becomes an li joining a ListTag list beside it, or of a new
+  // one (appended to the li Parent when given); null when refused.
+  TElement* MakeListItem(TElement* Block, WStringView ListTag, TElement* Parent);
+  // The caret's (the selection's) items become paragraphs; the rest of
+  // their list stays a list before and after them.
+  void RemoveList();
+  // The block a list command turns into an item: the nearest li, p, cell
+  // or default paragraph, else the nearest block or cell ancestor.
+  TElement* ListBlockOf(TElement* Node) const;
 
   IHtEditorHost& Host;
 
@@ -387,6 +429,24 @@ class THtmlEditorCore {
   WString WordCompletion;
   const TElement* CompletionElement = nullptr;
   int32_t CompletionIndex = 0;
+  // ---- Paragraph formatting and lists: private helpers ----
+  // The blocks the selection touches in document order (BlockOf of its
+  // caret stops, each block once); the caret's block without a selection.
+  std::vector<TElement*> SelectedBlocks(const std::function<TElement*(TElement*)>& BlockOf);
+  // E replaced by a Tag element with its attributes and children.
+  TElement* RetagElement(TElement* E, WStringView Tag);
+  // Saves the selection and takes one snapshot of the element holding
+  // Changed; false when there is none.
+  bool BeginBlockEdit(const std::vector<TElement*>& Changed);
+  // Lays out, restores the selection and ends the undo step.
+  void EndBlockEdit();
+  // The element's children take its place.
+  void DissolveElement(TElement* Element);
+  // A list item becomes a paragraph (blocks inside it stay beside it);
+  // the first element made.
+  TElement* ItemToParagraphs(TElement* Item);
+  // Second's items move to the end of First; Second goes.
+  void JoinLists(TElement* First, TElement* Second);
 
  private:
   void TypeIntoNewText(char16_t Ch, TElement* Before, TElement* After);

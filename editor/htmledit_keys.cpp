@@ -170,12 +170,18 @@ bool THtmlEditorCore::KeyDown(int32_t Key, uint32_t Shift, bool AltGr) {
     case kaHeading3:
     case kaHeading4:
     case kaHeading5: SetHeading(int32_t(a) - int32_t(kaHeading1) + 1); break;
-    case kaLineHeight100: SetBlockStyle("line-height", u"100%"); break;
-    case kaLineHeight200: SetBlockStyle("line-height", u"200%"); break;
-    case kaLineHeight150: SetBlockStyle("line-height", u"150%"); break;
-    case kaAlignCenter: SetBlockStyle("text-align", u"center"); break;
-    case kaAlignLeft: SetBlockStyle("text-align", u"left"); break;
-    case kaAlignRight: SetBlockStyle("text-align", u"right"); break;
+    case kaLineHeight100: SetLineHeight(u"100%"); break;
+    case kaLineHeight200: SetLineHeight(u"200%"); break;
+    case kaLineHeight150: SetLineHeight(u"150%"); break;
+    case kaAlignCenter: SetParagraphAlign(u"center"); break;
+    case kaAlignLeft: SetParagraphAlign(u"left"); break;
+    case kaAlignRight: SetParagraphAlign(u"right"); break;
+    case kaIndent:
+      if (Shift & HtShift::ssShift)
+        DecreaseIndent();
+      else
+        IncreaseIndent();
+      break;
     case kaSelectAll:
       LockCaretUpdates();
       MoveCaretToDocumentEnd();
@@ -293,38 +299,6 @@ void THtmlEditorCore::PasteText() {
   DocumentChanged(true);
   FinishUndoStep();
   if (AfterChange) AfterChange();
-}
-
-void THtmlEditorCore::SetBlockStyle(std::string_view Property, const WString& Value) {
-  TElement* b = CaretBlock();
-  if (!b || b == Document->Body || !b->GetParentElement() || !IsEditable(CaretElement)) return;
-  SaveUndoState(b->GetParentElement(), THtUndoKind::ukGeneral);
-  WString style(b->GetStyleAttr());
-  while (!style.empty() && (style.back() == u' ' || style.back() == u';')) style.pop_back();
-  if (!style.empty()) style += u"; ";
-  b->SetStyleAttr(style + Utf8ToWide(std::string(Property)) + u": " + Value);
-  DocumentChanged(true);
-  FinishUndoStep();
-}
-
-void THtmlEditorCore::SetHeading(int32_t Level) {
-  TElement* b = CaretBlock();
-  if (!b || b == Document->Body || !b->GetParentElement() || !IsEditable(CaretElement) || IsTablePartTag(b)) return;
-  const WString tag = u"h" + WString(1, char16_t(u'0' + std::clamp(Level, 1, 6)));
-  if (b->Tag == tag || b->Tag == u"li" || !CanInsertTag(b->GetParentElement(), tag)) return;
-  TElement* parent = b->GetParentElement();
-  SaveUndoState(parent, THtUndoKind::ukGeneral);
-  const int32_t offset = GetCaretTextOffset();
-  std::unique_ptr<TElement> h = Document->CreateElement(tag);
-  TElement* heading = h.get();
-  parent->InsertBefore(b, h.release());
-  heading->CopyAttributes(b);
-  while (b->GetCount() > 0) heading->Append(b->GetChild(0));
-  parent->RemoveChild(b);
-  RelayoutDocument();
-  SetCaretTextOffset(offset);
-  DocumentChanged(true);
-  FinishUndoStep();
 }
 
 }  // namespace ht
