@@ -298,7 +298,9 @@ void THtmlEditorCore::AddChar(char16_t Ch) {
         index = at + int32_t(insert.size());
       }
     }
+    t = TypedWordEnd(t, Ch, text, index);
     t->SetTextKeepSpaces(text);
+    if (WordEndChangedTree) RelayoutDocument();
     FinishTyping(t, std::max(1, index));
   } catch (const std::exception& e) {
     throw EHtmlEditorException(std::string("AddChar: ") + e.what());
