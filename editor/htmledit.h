@@ -374,6 +374,9 @@ class THtmlEditorCore {
   // Whether Name is a function of the template engine ("{{#name}}"
   // sections in front of a field show as calls).
   std::function<bool(const WString& Name)> IsTemplateFunction;
+  // Typing at a field's start or end goes next to the field (to a text
+  // of the same block, else a new one); false inside it.
+  bool LeaveTemplateField();
 
   IHtEditorHost& Host;
 

@@ -7,15 +7,17 @@
 
 #include "document/htmldraw_document.h"
 #include "editor/htmledit.h"
+#include "editor/htmledit_util.h"
+#include "render/htmldraw_text.h"
 
 namespace ht {
 
 namespace {
 
-constexpr WStringView kRoot = u"<varibles/>";
+constexpr WStringView kTemplateRoot = u"<varibles/>";
 
 // A plain XML name: no query syntax can hide in it.
-bool IsPlainName(WStringView W) {
+bool IsTemplateName(WStringView W) {
   if (W.empty()) return false;
   for (char16_t c : W) {
     const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
@@ -27,24 +29,24 @@ bool IsPlainName(WStringView W) {
 
 // The first node on Path[I..] below Node in document order (depth first
 // over the children in their order).
-THtNode* FindPath(THtNode* Node, const std::vector<WString>& Path, size_t I) {
+THtNode* FindTemplatePath(THtNode* Node, const std::vector<WString>& Path, size_t I) {
   if (I == Path.size()) return Node;
   for (int32_t k = 0, n = Node->GetCount(); k < n; ++k) {
     THtNode* c = Node->GetChild(k);
     if (c->NodeType != THtmlTokenKind::tkName || WStringView(c->Tag) != Path[I]) continue;
-    if (THtNode* found = FindPath(c, Path, I + 1)) return found;
+    if (THtNode* found = FindTemplatePath(c, Path, I + 1)) return found;
   }
   return nullptr;
 }
 
 }  // namespace
 
-THtTemplateStorage::THtTemplateStorage() : Variables(THtXMLNode::CreateXML(WString(kRoot))) {}
+THtTemplateStorage::THtTemplateStorage() : Variables(THtXMLNode::CreateXML(WString(kTemplateRoot))) {}
 
 THtTemplateStorage::~THtTemplateStorage() = default;
 
 void THtTemplateStorage::LoadVariables(const WString& XML) {
-  Variables = THtXMLNode::CreateXML(WString(kRoot));
+  Variables = THtXMLNode::CreateXML(WString(kTemplateRoot));
   Variables->LoadXML(XML);
 }
 
@@ -55,14 +57,14 @@ THtNode* THtTemplateStorage::FindVariable(WStringView Name) const {
   while (true) {
     const size_t dot = Name.find(u'.', start);
     const WStringView word = Name.substr(start, dot == WStringView::npos ? WStringView::npos : dot - start);
-    if (!IsPlainName(word)) return nullptr;
+    if (!IsTemplateName(word)) return nullptr;
     path.emplace_back(word);
     if (dot == WStringView::npos) break;
     start = dot + 1;
   }
   // Names deeper than any sane tree are no names.
   if (path.size() > 64) return nullptr;
-  return FindPath(Variables.get(), path, 0);
+  return FindTemplatePath(Variables.get(), path, 0);
 }
 
 // ---- The display text of template fields ----------------------------------------------------
@@ -108,6 +110,43 @@ void THtmlEditorCore::SetTemplateMode(THtTemplateMode Mode) {
   TemplateMode = Mode;
   // The layout asks every field for its text afresh.
   DocumentChanged(true);
+}
+
+// ---- Typing at a field ---------------------------------------------------------------------
+
+bool THtmlEditorCore::LeaveTemplateField() {
+  TTextElement* t = CaretTextElement();
+  TElement* field = CaretElement ? TElement::From(CaretElement->FindAncestor(u"xtemplate")) : nullptr;
+  if (!t || !field || !field->GetParentElement()) return false;
+  TElement* block = EditorBlockOf(field);
+  if (CaretIndex <= 1) {
+    // At the field's start typing goes to the end of the text before it.
+    TElement* prev = field->PreviousCaretElement();
+    auto* pt = dynamic_cast<TTextElement*>(prev);
+    if (!pt || pt->IsLineBreak() || EditorBlockOf(pt) != block || pt->FindAncestor(u"xtemplate"))
+      pt = InsertTextNode(field, nullptr, u"");
+    if (!pt) return false;
+    CaretElement = pt;
+    CaretIndex = int32_t(pt->Content.size()) + 1;
+    return true;
+  }
+  if (CaretIndex < int32_t(t->Content.size()) + 1) return false;
+  // At its end typing goes to the start of what follows it.
+  TElement* leaf = TElement::From(field->GetLastLeaf());
+  TElement* next = leaf ? leaf->NextCaretElement() : nullptr;
+  if (next && next->IsDescendantOf(field)) next = nullptr;
+  TTextElement* nt = nullptr;
+  if (!next || EditorBlockOf(next) != block) {
+    nt = InsertTextNode(nullptr, field, u"");
+    Document->Invalidate(TInvalidateKind::ikTreeOrder);
+  } else {
+    nt = dynamic_cast<TTextElement*>(next);
+    if (!nt || nt->IsLineBreak() || nt->FindAncestor(u"xtemplate")) return false;
+  }
+  if (!nt) return false;
+  CaretElement = nt;
+  CaretIndex = std::max(1, nt->GetFirstCaretIndex());
+  return true;
 }
 
 }  // namespace ht

@@ -241,7 +241,7 @@ void THtmlEditorCore::AddChar(char16_t Ch) {
         return;
       }
     }
-    if (CaretElement->FindAncestor(u"xtemplate")) {
+    if (CaretElement->FindAncestor(u"xtemplate") && !LeaveTemplateField()) {
       // Template fields show values; their content takes no typing.
       PendingHigh = 0;
       return;

@@ -17,7 +17,7 @@ namespace ht {
 
 namespace {
 
-constexpr char16_t kEnter = 13;
+constexpr char16_t kWordEndEnter = 13;
 
 // The units that end the word the correction step looks at.
 bool IsWordEndDelimiter(char16_t C) {
@@ -32,35 +32,35 @@ bool IsWordEndDelimiter(char16_t C) {
   }
 }
 
-bool IsSpace(char16_t C) { return C == u' ' || C == kNbsp; }
+bool WordEndIsSpace(char16_t C) { return C == u' ' || C == kNbsp; }
 
-bool IsBlank(WStringView S) {
-  return std::all_of(S.begin(), S.end(), [](char16_t c) { return IsSpace(c) || c == u'\t'; });
+bool WordEndIsBlank(WStringView S) {
+  return std::all_of(S.begin(), S.end(), [](char16_t c) { return WordEndIsSpace(c) || c == u'\t'; });
 }
 
 // The 0-based start of the word that ends before End (after the last unit
 // before End that Stop accepts).
 template <typename Stop>
-size_t WordStart(const WString& Text, size_t End, Stop IsStop) {
+size_t WordEndStart(const WString& Text, size_t End, Stop IsStop) {
   size_t s = std::min(End, Text.size());
   while (s > 0 && !IsStop(Text[s - 1])) --s;
   return s;
 }
 
 // The previous sibling element, past blank text.
-TElement* PreviousElementSibling(TElement* E) {
+TElement* WordEndPreviousSibling(TElement* E) {
   TElement* p = E->PreviousSiblingElement();
-  while (p && p->IsTextNode() && !IsBreakNode(p) && IsBlank(WString(p->Content))) p = p->PreviousSiblingElement();
+  while (p && p->IsTextNode() && !IsBreakNode(p) && WordEndIsBlank(WString(p->Content))) p = p->PreviousSiblingElement();
   return p && !p->IsTextNode() ? p : nullptr;
 }
 
 // Attribute text such as type="cite" onto E.
-void SetAttributeText(TElement* E, WStringView Text) {
+void WordEndSetAttributes(TElement* E, WStringView Text) {
   size_t i = 0;
   while (i < Text.size()) {
-    while (i < Text.size() && IsSpace(Text[i])) ++i;
+    while (i < Text.size() && WordEndIsSpace(Text[i])) ++i;
     const size_t nameStart = i;
-    while (i < Text.size() && Text[i] != u'=' && !IsSpace(Text[i])) ++i;
+    while (i < Text.size() && Text[i] != u'=' && !WordEndIsSpace(Text[i])) ++i;
     const WString name(Text.substr(nameStart, i - nameStart));
     WString value;
     if (i < Text.size() && Text[i] == u'=') {
@@ -68,7 +68,7 @@ void SetAttributeText(TElement* E, WStringView Text) {
       const char16_t q = i < Text.size() && (Text[i] == u'"' || Text[i] == u'\'') ? Text[i] : 0;
       if (q) ++i;
       const size_t valueStart = i;
-      while (i < Text.size() && (q ? Text[i] != q : !IsSpace(Text[i]))) ++i;
+      while (i < Text.size() && (q ? Text[i] != q : !WordEndIsSpace(Text[i]))) ++i;
       value = WString(Text.substr(valueStart, i - valueStart));
       if (q && i < Text.size()) ++i;
     }
@@ -115,8 +115,8 @@ void THtmlEditorCore::AddAutoReplace(const WString& Key, const WString& Replacem
 int32_t THtmlEditorCore::FindSentenceStart(const WString& Text, int32_t Position) {
   const size_t end = size_t(std::clamp(Position - 1, 0, int32_t(Text.size())));
   const size_t stop = WStringView(Text).substr(0, end).rfind(u'.');
-  if (stop == WStringView::npos) return !Text.empty() && IsSpace(Text[0]) ? 1 : -1;
-  return stop + 1 < Text.size() && IsSpace(Text[stop + 1]) ? int32_t(stop) + 2 : -1;
+  if (stop == WStringView::npos) return !Text.empty() && WordEndIsSpace(Text[0]) ? 1 : -1;
+  return stop + 1 < Text.size() && WordEndIsSpace(Text[stop + 1]) ? int32_t(stop) + 2 : -1;
 }
 
 bool THtmlEditorCore::AtLineStartOf(TTextElement* Text) const {
@@ -141,7 +141,7 @@ bool THtmlEditorCore::ProcessWordEnd(char16_t Key, WString& Text, int32_t& Posit
   const size_t wordEnd = size_t(std::clamp(Position - 1, 0, int32_t(Text.size())));
   // 1. Word correction.
   if (Key == u' ' && WordCorrection) {
-    const size_t start = WordStart(Text, wordEnd, IsWordEndDelimiter);
+    const size_t start = WordEndStart(Text, wordEnd, IsWordEndDelimiter);
     const WString word = Text.substr(start, wordEnd - start);
     WString replacement;
     if (!word.empty() && CorrectWord(t, word, replacement) && !replacement.empty() && replacement != word) {
@@ -161,14 +161,14 @@ bool THtmlEditorCore::ProcessWordEnd(char16_t Key, WString& Text, int32_t& Posit
   const size_t at = size_t(std::clamp(Position - 1, 0, int32_t(Text.size())));
   // 3. The first word of a line starts with a capital.
   bool firstWord = false;
-  if ((Key == u' ' || Key == kEnter) && AtLineStart && WordCorrection && !Text.empty()) {
+  if ((Key == u' ' || Key == kWordEndEnter) && AtLineStart && WordCorrection && !Text.empty()) {
     const size_t space = Text.find(u' '), nbsp = Text.find(kNbsp);
     firstWord = (space == WString::npos || space >= at) && (nbsp == WString::npos || nbsp >= at);
     const char16_t upper = HtWideUpperChar(Text[0]);
     if (firstWord && upper != Text[0]) {
       t->SetTextKeepSpaces(Text);
       const int32_t caret = CaretIndex;
-      CaretIndex = Position + (Key == kEnter ? 0 : 1);
+      CaretIndex = Position + (Key == kWordEndEnter ? 0 : 1);
       SaveUndoState(t->GetParentElement(), THtUndoKind::ukGeneral);
       CaretIndex = caret;
       Text[0] = upper;
@@ -176,7 +176,7 @@ bool THtmlEditorCore::ProcessWordEnd(char16_t Key, WString& Text, int32_t& Posit
     }
   }
   // 4. A sentence starts with a capital.
-  if ((Key == u' ' || Key == kEnter) && !firstWord) {
+  if ((Key == u' ' || Key == kWordEndEnter) && !firstWord) {
     const int32_t r = FindSentenceStart(Text, Position);
     if ((r > 1 || (r == 1 && AtLineStart)) && size_t(r) < at) {
       const char16_t upper = HtWideUpperChar(Text[size_t(r)]);
@@ -193,7 +193,7 @@ bool THtmlEditorCore::ProcessWordEnd(char16_t Key, WString& Text, int32_t& Posit
 
 bool THtmlEditorCore::DetectUrl(TTextElement* T, WString& Text, int32_t& Position) {
   const size_t end = size_t(std::clamp(Position - 1, 0, int32_t(Text.size())));
-  const size_t start = WordStart(Text, end, IsSpace);
+  const size_t start = WordEndStart(Text, end, WordEndIsSpace);
   const WString word = Text.substr(start, end - start);
   const bool url = word.starts_with(u"http://") || word.starts_with(u"https://") || word.starts_with(u"file://");
   TElement* parent = T->GetParentElement();
@@ -205,7 +205,7 @@ bool THtmlEditorCore::DetectUrl(TTextElement* T, WString& Text, int32_t& Positio
   TTextElement* rest = nullptr;
   if (!left.empty()) {
     // A space before the link needs no protection unless the text is blank.
-    if (IsBlank(left))
+    if (WordEndIsBlank(left))
       T->SetTextKeepSpaces(left);
     else
       T->SetContent(left);
@@ -237,7 +237,7 @@ bool THtmlEditorCore::DetectUrl(TTextElement* T, WString& Text, int32_t& Positio
 bool THtmlEditorCore::ApplyAutoReplace(char16_t Key, WString& Text, int32_t& Position, bool AtLineStart) {
   TTextElement* t = CaretTextElement();
   // Typed keys stand in Text at Position; Enter does not.
-  const bool keyInText = Key != kEnter;
+  const bool keyInText = Key != kWordEndEnter;
   const size_t end = keyInText ? size_t(std::clamp(Position, 0, int32_t(Text.size())))
                                : size_t(std::clamp(Position - 1, 0, int32_t(Text.size())));
   for (const THtAutoreplaceItem& item : AutoReplaceItems) {
@@ -249,7 +249,7 @@ bool THtmlEditorCore::ApplyAutoReplace(char16_t Key, WString& Text, int32_t& Pos
     if (key.empty() || key.size() > end) continue;
     const size_t start = end - key.size();
     if (HtWideLower(WStringView(Text).substr(start, key.size())) != HtWideLower(key)) continue;
-    if (tagged && !IsBlank(WStringView(Text).substr(0, start))) continue;
+    if (tagged && !WordEndIsBlank(WStringView(Text).substr(0, start))) continue;
     // What was typed is what undo brings back.
     TElement* block = CaretBlock();
     TElement* node = tagged && block ? (block == Document->Body ? block : block->GetParentElement())
@@ -272,7 +272,7 @@ bool THtmlEditorCore::ApplyAutoReplace(char16_t Key, WString& Text, int32_t& Pos
       WordEndChangedTree = true;
       // The spaces left behind hold the new block open: the caret stands
       // before them, so that typing replaces them.
-      if (IsBlank(Text)) {
+      if (WordEndIsBlank(Text)) {
         Text = WString(1, kNbsp);
         Position = keyInText ? 0 : 1;
       }
@@ -291,7 +291,7 @@ void THtmlEditorCore::WordEndMakeList(WStringView Tag) {
   if (block->Tag == u"li") {
     // A list item goes one level deeper: into a new list at the end of the
     // item before it, or of a new item in its place.
-    TElement* host = PreviousElementSibling(block);
+    TElement* host = WordEndPreviousSibling(block);
     if (!host || host->Tag != u"li") {
       std::unique_ptr<TElement> item = Document->CreateElement(u"li");
       host = item.get();
@@ -305,7 +305,7 @@ void THtmlEditorCore::WordEndMakeList(WStringView Tag) {
   }
   if (!CanInsertTag(parent, Tag)) return;
   // A list of the same kind right before takes the new item.
-  TElement* list = PreviousElementSibling(block);
+  TElement* list = WordEndPreviousSibling(block);
   if (!list || list->Tag != Tag) {
     std::unique_ptr<TElement> l = Document->CreateElement(Tag);
     list = l.get();
@@ -335,7 +335,7 @@ void THtmlEditorCore::WordEndQuote(const WString& Attributes) {
     parent->InsertBefore(block, q.release());
     quote->Append(block);
   }
-  if (!Attributes.empty()) SetAttributeText(quote, Attributes);
+  if (!Attributes.empty()) WordEndSetAttributes(quote, Attributes);
 }
 
 void THtmlEditorCore::WordEndRule() {
@@ -365,7 +365,7 @@ bool THtmlEditorCore::WordEndAtEnter() {
   if (!t || t->IsLineBreak() || !IsEditable(t)) return false;
   WString text = t->Content;
   int32_t position = std::clamp(CaretIndex, 1, int32_t(text.size()) + 1);
-  if (!ProcessWordEnd(kEnter, text, position, AtLineStartOf(t))) return false;
+  if (!ProcessWordEnd(kWordEndEnter, text, position, AtLineStartOf(t))) return false;
   t = CaretTextElement();
   if (!t) return false;
   t->SetTextKeepSpaces(text);

@@ -18,7 +18,7 @@ namespace {
 
 // Units a checked word does not begin or end with (quotes, brackets,
 // punctuation).
-bool IsWordEdge(char16_t C) {
+bool SpellIsWordEdge(char16_t C) {
   switch (C) {
     case u'\t': case u'\n': case u'\r': case u' ': case u'\u00A0': case u'+': case u'-': case u',': case u'.':
     case u':': case u';': case u'/': case u'\\': case u'=': case u'[': case u']': case u'(': case u')':
@@ -38,17 +38,17 @@ bool ContinuesMisspelledWord(const THtLineBlock* B) {
   return p && (p->Flags & lbMisspelled) && (p->Flags & lbText) && p->LineIndex == B->LineIndex;
 }
 
-WString TrimWord(const WString& Word) {
+WString SpellTrimWord(const WString& Word) {
   size_t s = 0, e = Word.size();
-  while (s < e && IsWordEdge(Word[s])) ++s;
-  while (e > s && IsWordEdge(Word[e - 1])) --e;
+  while (s < e && SpellIsWordEdge(Word[s])) ++s;
+  while (e > s && SpellIsWordEdge(Word[e - 1])) --e;
   return Word.substr(s, e - s);
 }
 
 }  // namespace
 
 bool THtmlEditorCore::SpellCheckWord(TElement* Element, const WString& Word) {
-  const WString word = TrimWord(Word);
+  const WString word = SpellTrimWord(Word);
   if (Host.IsDesigning() || word.size() < 2) return true;
   if (OnSpellCheck) return OnSpellCheck(Element, word);
   if (const auto& checker = HtSpellChecker()) return checker->CheckWord(word, WString());
@@ -79,10 +79,10 @@ void THtmlEditorCore::KeepRestoredWord() {
   // the restored word's space).
   const WString& text = t->Content;
   const int32_t at = CaretIndex - 3;
-  if (at < 0 || at >= int32_t(text.size()) || IsWordEdge(text[size_t(at)])) return;
+  if (at < 0 || at >= int32_t(text.size()) || SpellIsWordEdge(text[size_t(at)])) return;
   size_t s = size_t(at), e = size_t(at) + 1;
-  while (s > 0 && !IsWordEdge(text[s - 1])) --s;
-  while (e < text.size() && !IsWordEdge(text[e])) ++e;
+  while (s > 0 && !SpellIsWordEdge(text[s - 1])) --s;
+  while (e < text.size() && !SpellIsWordEdge(text[e])) ++e;
   checker->AddWord(text.substr(s, e - s));
 }
 

@@ -22,13 +22,13 @@ namespace {
 // the suggestion search grows fast with the length).
 constexpr size_t kMaxWordLength = 100;
 
-bool IsUtf8Name(std::string_view Name) {
+bool SpellIsUtf8(std::string_view Name) {
   const std::string n = AsciiLowerCopy(Name);
   return n == "utf-8" || n == "utf8";
 }
 
 // The iconv name of a dictionary's SET value.
-std::string IconvName(std::string_view Name) {
+std::string SpellIconvName(std::string_view Name) {
   std::string n(Name);
   const std::string lower = AsciiLowerCopy(Name);
   if (lower.rfind("microsoft-cp", 0) == 0) n = "CP" + n.substr(12);
@@ -36,7 +36,7 @@ std::string IconvName(std::string_view Name) {
 }
 
 // Converts In through Cd; false when a character cannot be converted.
-bool Convert(iconv_t Cd, const std::string& In, std::string& Out) {
+bool SpellConvert(iconv_t Cd, const std::string& In, std::string& Out) {
   Out.clear();
   iconv(Cd, nullptr, nullptr, nullptr, nullptr);
   char* in = const_cast<char*>(In.data());
@@ -56,13 +56,13 @@ bool Convert(iconv_t Cd, const std::string& In, std::string& Out) {
   return true;
 }
 
-WString NormalTag(WStringView Tag) {
+WString SpellTagKey(WStringView Tag) {
   WString t = AsciiLowerCopy(Tag);
   std::replace(t.begin(), t.end(), u'_', u'-');
   return t;
 }
 
-std::u32string CodePoints(WStringView S) {
+std::u32string SpellCodePoints(WStringView S) {
   std::u32string r;
   r.reserve(S.size());
   for (size_t i = 0; i < S.size(); ++i) {
@@ -100,7 +100,7 @@ struct THtHunspellChecker::TLanguage {
       Out = utf8;
       return true;
     }
-    return Convert(ToDict, utf8, Out);
+    return SpellConvert(ToDict, utf8, Out);
   }
 
   bool Decode(const std::string& Text, WString& Out) const {
@@ -109,7 +109,7 @@ struct THtHunspellChecker::TLanguage {
       return true;
     }
     std::string utf8;
-    if (!Convert(FromDict, Text, utf8)) return false;
+    if (!SpellConvert(FromDict, Text, utf8)) return false;
     Out = Utf8ToWide(utf8);
     return true;
   }
@@ -148,7 +148,7 @@ std::vector<THtSpellDictionary> FindInstalledDictionaries(const std::vector<std:
       if (!fs::is_regular_file(p, e2) || !fs::is_regular_file(dic, e2)) continue;
       WString tag = Utf8ToWide(p.stem().string());
       std::replace(tag.begin(), tag.end(), u'_', u'-');
-      const WString key = NormalTag(tag);
+      const WString key = SpellTagKey(tag);
       if (!found.contains(key)) found[key] = {tag, p.string(), dic.string()};
     }
   }
@@ -160,7 +160,7 @@ std::vector<THtSpellDictionary> FindInstalledDictionaries(const std::vector<std:
 // ---- Words -----------------------------------------------------------------------------
 
 int32_t LevenshteinDistance(WStringView A, WStringView B) {
-  const std::u32string a = CodePoints(A), b = CodePoints(B);
+  const std::u32string a = SpellCodePoints(A), b = SpellCodePoints(B);
   if (a.empty()) return int32_t(b.size());
   if (b.empty()) return int32_t(a.size());
   // Two rows of the (|a| + 1) x (|b| + 1) table.
@@ -212,8 +212,8 @@ bool THtHunspellChecker::AddDictionary(const THtSpellDictionary& D) {
   lang->Tag = D.Tag;
   lang->Dictionary = std::make_unique<Hunspell>(D.AffPath.c_str(), D.DicPath.c_str());
   const std::string enc = lang->Dictionary->get_dict_encoding();
-  if (!enc.empty() && !IsUtf8Name(enc)) {
-    const std::string name = IconvName(enc);
+  if (!enc.empty() && !SpellIsUtf8(enc)) {
+    const std::string name = SpellIconvName(enc);
     lang->ToDict = iconv_open(name.c_str(), "UTF-8");
     lang->FromDict = iconv_open("UTF-8", name.c_str());
     if (lang->ToDict == iconv_t(-1) || lang->FromDict == iconv_t(-1)) return false;
@@ -229,9 +229,9 @@ WString THtHunspellChecker::GetLanguageTag(int32_t Index) const {
 
 THtHunspellChecker::TLanguage* THtHunspellChecker::FindLanguage(const WString& Language) {
   if (Language.empty()) return nullptr;
-  const WString want = NormalTag(Language);
+  const WString want = SpellTagKey(Language);
   for (auto& l : Languages)
-    if (NormalTag(l->Tag) == want) return l.get();
+    if (SpellTagKey(l->Tag) == want) return l.get();
   return nullptr;
 }
 

@@ -107,9 +107,30 @@ TEST_F(TemplateFieldTest, FieldsTakeNoTyping) {
   for (TElement* e = Doc->NextElement(); e; e = e->NextElement())
     if (e->IsTextNode() && e->GetParentElement()->Tag == u"xtemplate") field = e;
   ASSERT_NE(field, nullptr);
+  // Inside the field nothing is typed; at its edges typing goes next to it.
   Editor.SetCaret(field, 2, true, false);
   Editor.CharKey(u'x', 0, false);
   EXPECT_EQ(WideToUtf8(Doc->Body->GetInnerHTML()), "<p>a<xtemplate>{{total}}</xtemplate>b</p>");
+  Editor.SetCaret(field, 1, true, false);
+  Editor.CharKey(u'x', 0, false);
+  Editor.SetCaret(field, int32_t(field->Content.size()) + 1, true, false);
+  Editor.CharKey(u'y', 0, false);
+  EXPECT_EQ(WideToUtf8(Doc->Body->GetInnerHTML()), "<p>ax<xtemplate>{{total}}</xtemplate>yb</p>");
+  // A field alone in its block gets new texts around it.
+  Load("<p><xtemplate>{{total}}</xtemplate></p><p>z</p>");
+  Editor.GetUndoStack().Clear();
+  Editor.RelayoutDocument();
+  field = nullptr;
+  for (TElement* e = Doc->NextElement(); e; e = e->NextElement())
+    if (e->IsTextNode() && e->GetParentElement()->Tag == u"xtemplate") field = e;
+  ASSERT_NE(field, nullptr);
+  Editor.SetCaret(field, 1, true, false);
+  Editor.CharKey(u'x', 0, false);
+  Editor.SetCaret(field, int32_t(field->Content.size()) + 1, true, false);
+  Editor.CharKey(u'y', 0, false);
+  EXPECT_EQ(WideToUtf8(Doc->Body->GetInnerHTML()), "<p>x<xtemplate>{{total}}</xtemplate>y</p><p>z</p>");
+  while (Editor.CanUndo()) Editor.Undo();
+  EXPECT_EQ(WideToUtf8(Doc->Body->GetInnerHTML()), "<p><xtemplate>{{total}}</xtemplate></p><p>z</p>");
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ TEST(EditorSpelling, MarksMisspelledWordsWhileSpellCheckingIsOn) {
   editor->resize(360, 100);
   editor->SetStyles(u"body { margin: 8px; font-family: 'Liberation Sans'; font-size: 16px; }");
   editor->Core().SetSpellChecking(true);
+  // No caret: the picture does not depend on the blink phase.
+  editor->Core().SetOptions(kDefaultEditorOptions & ~EditorOption(THtEditorOption::eoCaretVisible));
   editor->LoadFromString(
       u"<html><body><p>The quick brwon fox jumps</p><p>over the <b>lazzy</b> dog.</p>"
       u"<p>NASA iPhone 1234 hello</p></body></html>");
@@ -45,9 +47,9 @@ TEST(EditorSpelling, MarksMisspelledWordsWhileSpellCheckingIsOn) {
   ExpectGolden(marked, "editor_spelling_marks.png");
   // Marks under the first two lines' misspelled words, none under the third
   // line (capitals, an inner capital, a number and a right word).
-  EXPECT_GT(RedPixels(marked, 8, 30), 10);
-  EXPECT_GT(RedPixels(marked, 30, 50), 10);
-  EXPECT_EQ(RedPixels(marked, 50, 72), 0);
+  EXPECT_GT(RedPixels(marked, 0, 42), 10);
+  EXPECT_GT(RedPixels(marked, 42, 76), 10);
+  EXPECT_EQ(RedPixels(marked, 76, marked.height()), 0);
 
   editor->Core().SetSpellChecking(false);
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
