@@ -134,7 +134,8 @@ bool THtmlEditorCore::AtLineStartOf(TTextElement* Text) const {
 
 bool THtmlEditorCore::ProcessWordEnd(char16_t Key, WString& Text, int32_t& Position, bool AtLineStart) {
   TTextElement* t = CaretTextElement();
-  if (!t || !Document) return false;
+  // A template field's text is the field's display, not typed text.
+  if (!t || !Document || t->FindAncestor(u"xtemplate")) return false;
   bool result = false;
   // The word before the key: it ends before Position (the key's index when
   // typed, the caret index on Enter).
