@@ -21,6 +21,7 @@ THtmlEditorCore::~THtmlEditorCore() {
 
 void THtmlEditorCore::CreateDocument(THtDocument* ADocument) {
   if (Document) {
+    DetachWordHooks();
     // Give the previous document its hooks back.
     Document->OnAfterPaint = std::move(PreviousAfterPaint);
     Document->OnElementDestroyed = std::move(PreviousElementDestroyed);
@@ -44,6 +45,7 @@ void THtmlEditorCore::CreateDocument(THtDocument* ADocument) {
     if (PreviousElementDestroyed) PreviousElementDestroyed(E);
     ElementDestroyed(E);
   };
+  AttachWordHooks();
 }
 
 void THtmlEditorCore::DocumentRebuilt() {

@@ -23,6 +23,7 @@
 #include "base/htutils_geometry.h"
 #include "editor/htmledit_host.h"
 #include "editor/htmledit_keys.h"
+#include "editor/htmledit_template.h"
 #include "editor/htmledit_undo.h"
 
 namespace ht {
@@ -403,6 +404,63 @@ class THtmlEditorCore {
   // The block a list command turns into an item: the nearest li, p, cell
   // or default paragraph, else the nearest block or cell ancestor.
   TElement* ListBlockOf(TElement* Node) const;
+  // ---- Word ends, template fields and spelling (htmledit_word*.cpp, htmledit_template.cpp) ----
+  // One auto-correction: typing Key (its last unit is LastChar) replaces
+  // it with Replacement; an entry with a Tag applies only to the text of a
+  // line start and then makes that (ul, ol, blockquote, hr) of its block.
+  struct THtAutoreplaceItem {
+    char16_t LastChar = 0;
+    WString Key, Replacement, Tag, Attributes;
+  };
+  // Replaces the entry with an equal Key (case-sensitive), else appends.
+  void AddAutoReplace(const WString& Key, const WString& Replacement, const WString& Tag = {},
+                      const WString& Attributes = {});
+  const std::vector<THtAutoreplaceItem>& GetAutoReplace() const { return AutoReplaceItems; }
+  // Runs at a word end: Key was typed at Position of Text (the caret text's
+  // text), or is Enter (13; Text then ends the word before Position). Word
+  // correction, URL detection, capitalisation of a line's first word and
+  // of sentences, and the auto-correction table; true when Text changed
+  // (Position is then the index of the last unit before the caret).
+  virtual bool ProcessWordEnd(char16_t Key, WString& Text, int32_t& Position, bool AtLineStart);
+  // The 1-based index of the space after the last full stop before
+  // Position; 1 when there is no full stop and Text starts with a space;
+  // else -1.
+  static int32_t FindSentenceStart(const WString& Text, int32_t Position);
+  // Whether Word (of Element) is spelled correctly: OnSpellCheck, else the
+  // spell-checker service; true for short words and without a checker.
+  virtual bool SpellCheckWord(TElement* Element, const WString& Word);
+  // A replacement for a misspelled Word: OnWordCorrection, else the spell
+  // checker's automatic correction.
+  virtual bool CorrectWord(TElement* Element, const WString& Word, WString& NewWord);
+  // Marks misspelled words (copied into the document).
+  void SetSpellChecking(bool Value);
+  bool GetSpellChecking() const { return SpellChecking; }
+  // Word correction and the capitalisation of a line's first word.
+  bool WordCorrection = false;
+  std::function<bool(TElement* Element, const WString& Word)> OnSpellCheck;
+  std::function<bool(TElement* E, const WString& AWord, WString& NewWord)> OnWordCorrection;
+  // A typed URL became this link.
+  std::function<void(TElement* Link)> OnURLDetected;
+  // Selects the next misspelled word after the caret (Alt+F7) and brings
+  // it into view; false when there is none.
+  bool SpellNext();
+  // Called when SpellNext selected a word (the spelling panel opens there).
+  std::function<void()> OnMisspellingSelected;
+  // The words of an undone automatic correction are not corrected again.
+  void KeepRestoredWord();
+  // Template fields ("xtemplate" elements): their variables and how they
+  // show (name, caption or sample value).
+  THtTemplateStorage Templates;
+  THtTemplateMode GetTemplateMode() const { return TemplateMode; }
+  void SetTemplateMode(THtTemplateMode Mode);
+  // The text a template field with source text Param shows.
+  WString TemplateFieldText(const WString& Param) const;
+  // Whether Name is a function of the template engine ("{{#name}}"
+  // sections in front of a field show as calls).
+  std::function<bool(const WString& Name)> IsTemplateFunction;
+  // Typing at a field's start or end goes next to the field (to a text
+  // of the same block, else a new one); false inside it.
+  bool LeaveTemplateField();
 
   IHtEditorHost& Host;
 
@@ -447,6 +505,33 @@ class THtmlEditorCore {
   TElement* ItemToParagraphs(TElement* Item);
   // Second's items move to the end of First; Second goes.
   void JoinLists(TElement* First, TElement* Second);
+  // ---- Word ends, template fields and spelling (private) ----
+  static std::vector<THtAutoreplaceItem> StandardAutoReplace();
+  void AttachWordHooks();
+  void DetachWordHooks();
+  bool DetectUrl(TTextElement* Text, WString& Content, int32_t& Position);
+  bool ApplyAutoReplace(char16_t Key, WString& Text, int32_t& Position, bool AtLineStart);
+  // Helpers of the tag entries: the caret's block becomes a list item of
+  // a new Tag list (nested in an item), goes into a blockquote, or gets a
+  // rule before it.
+  void WordEndMakeList(WStringView Tag);
+  void WordEndQuote(const WString& Attributes);
+  void WordEndRule();
+  bool AtLineStartOf(TTextElement* Text) const;
+  // Word-end processing of a key typed into Text (Content and Index: its
+  // new text and the caret index after the key); the caret's text after it.
+  TTextElement* TypedWordEnd(TTextElement* Text, char16_t Ch, WString& Content, int32_t& Index);
+  // Word-end processing at Enter; true when it finished the key (a rule
+  // was made).
+  bool WordEndAtEnter();
+  // Word-end processing changed the tree (a link, list, quotation, rule).
+  bool WordEndChangedTree = false;
+  std::vector<THtAutoreplaceItem> AutoReplaceItems = StandardAutoReplace();
+  THtTemplateMode TemplateMode = THtTemplateMode::htmName;
+  bool SpellChecking = false;
+  // A tag entry ran during the current key (Enter then makes no new block).
+  bool WordEndMadeBlock = false;
+  std::function<WString(TElement*, const std::string&)> PreviousGetParam;
 
  private:
   void TypeIntoNewText(char16_t Ch, TElement* Before, TElement* After);

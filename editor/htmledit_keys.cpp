@@ -204,6 +204,7 @@ bool THtmlEditorCore::KeyDown(int32_t Key, uint32_t Shift, bool AltGr) {
     case kaUndo: Undo(); break;
     case kaDirectionLtr: SetBlockDirection(false); break;
     case kaDirectionRtl: SetBlockDirection(true); break;
+    case kaSpellNext: SpellNext(); break;
     default:
       // Commands of other modules (text transforms, indents, spelling).
       if (OnKeyAction) OnKeyAction(a);
@@ -256,7 +257,7 @@ void THtmlEditorCore::CharKey(char16_t Ch, uint32_t Shift, bool AltGr) {
     Document->Selection.Clear();
     if (soft) {
       InsertLineBreak(nullptr, true, true);
-    } else {
+    } else if (!WordEndAtEnter()) {
       TElement* b = CaretBlock();
       const WStringView t = b ? WStringView(b->Tag) : WStringView();
       if (t == u"h1" || t == u"h2" || t == u"h3" || t == u"h4" || t == u"h5" || t == u"h6" || t == u"dd" ||

@@ -242,7 +242,7 @@ void THtmlEditorCore::AddChar(char16_t Ch) {
         return;
       }
     }
-    if (CaretElement->FindAncestor(u"xtemplate")) {
+    if (CaretElement->FindAncestor(u"xtemplate") && !LeaveTemplateField()) {
       // Template fields show values; their content takes no typing.
       PendingHigh = 0;
       return;
@@ -304,7 +304,9 @@ void THtmlEditorCore::AddChar(char16_t Ch) {
         index = at + int32_t(insert.size());
       }
     }
+    t = TypedWordEnd(t, Ch, text, index);
     t->SetTextKeepSpaces(text);
+    if (WordEndChangedTree) RelayoutDocument();
     FinishTyping(t, std::max(1, index));
   } catch (const std::exception& e) {
     throw EHtmlEditorException(std::string("AddChar: ") + e.what());
