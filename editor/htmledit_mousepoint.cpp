@@ -46,6 +46,29 @@ bool EndsDocument(TElement* Body, TElement* Table) {
   return false;
 }
 
+// The caret stop on the line of Text at Y nearest to X: the one under X,
+// else the last one left of X, else the line's first.
+THtLineBlock* CaretBlockOnLine(TTextElement* Text, float X, float Y) {
+  THtLineBlock* on = nullptr;
+  for (const auto& b : Text->LineBlocks)
+    if (Y >= b->GetRect().Top && Y < b->GetRect().Bottom) {
+      on = b.get();
+      break;
+    }
+  if (!on) return nullptr;
+  THtLineBlock* first = on->GetLineStart();
+  THtLineBlock* last = on->GetLineEnd();
+  THtLineBlock *left = nullptr, *firstStop = nullptr;
+  for (THtLineBlock* b = first; b; b = b == last ? nullptr : b->NextBlock()) {
+    if (!b->IsCaretStop() || !b->Element) continue;
+    if (!firstStop) firstStop = b;
+    const TRectF r = b->GetRect();
+    if (X >= r.Left && X < r.Right) return b;
+    if (r.Left <= X) left = b;
+  }
+  return left ? left : firstStop ? firstStop : on;
+}
+
 }  // namespace
 
 void THtmlEditorCore::SetCaretFromPoint(int32_t X, int32_t Y) {
@@ -144,11 +167,10 @@ void THtmlEditorCore::SetCaretAtDocumentPoint(float X, float Y) {
       }
     } else {
       if (auto* t = dynamic_cast<TTextElement*>(e); t && !t->IsLineBreak()) {
-        for (const auto& b : t->LineBlocks)
-          if (Y >= b->GetRect().Top && Y < b->GetRect().Bottom) {
-            SetCaretAtBlockX(t, b.get(), true, X);
-            return;
-          }
+        if (THtLineBlock* b = CaretBlockOnLine(t, X, Y)) {
+          SetCaretAtBlockX(b->Element, b, true, X);
+          return;
+        }
         SetCaret(t, std::clamp(offset, 1, int32_t(t->Content.size()) + 1), true, false);
       } else if (auto* c = e; c->Tag == u"td" || c->Tag == u"th") {
         PlaceCaretInEmptyCell(c);
@@ -175,11 +197,10 @@ void THtmlEditorCore::SetCaretAtDocumentPoint(float X, float Y) {
     Document->CaretPosAtPoint(X, Y, offset, stop);
     if (stop) {
       if (auto* t = dynamic_cast<TTextElement*>(stop); t && !t->IsLineBreak()) {
-        for (const auto& b : t->LineBlocks)
-          if (Y >= b->GetRect().Top && Y < b->GetRect().Bottom) {
-            SetCaretAtBlockX(t, b.get(), true, X);
-            return;
-          }
+        if (THtLineBlock* b = CaretBlockOnLine(t, X, Y)) {
+          SetCaretAtBlockX(b->Element, b, true, X);
+          return;
+        }
         SetCaretToEnd(t);
         RefreshCaret();
         return;

@@ -43,6 +43,22 @@ bool IsClearableTag(WStringView Tag) {
   return false;
 }
 
+// Whether the text of E lies wholly inside the selection.
+bool CoveredBySelection(const TDocSelection& Sel, TElement* E) {
+  TTextElement *first = nullptr, *last = nullptr;
+  THtNode* end = E->GetLastLeaf();
+  for (TElement* e = E; e; e = e->NextElement()) {
+    if (auto* t = dynamic_cast<TTextElement*>(e); t && !t->IsLineBreak()) {
+      if (!first) first = t;
+      last = t;
+    }
+    if (e == end) break;
+  }
+  if (!first) return false;
+  return TDocSelection::PositionOf(first, 1) >= Sel.GetStartPos() &&
+         TDocSelection::PositionOf(last, int32_t(last->Content.size()) + 1) <= Sel.GetEndPos();
+}
+
 // Replaces E by its children.
 void Unwrap(TElement* E) {
   TElement* parent = E->GetParentElement();
@@ -103,18 +119,26 @@ bool THtmlEditorCore::WrapSelection(WStringView Tag, const WString& Style) {
   TElement* common = sel.GetCommonAncestor();
   if (TElement* p = common && common != Document && common != Document->Body ? common->GetParentElement() : nullptr)
     common = p;
+  const int32_t caret = GetCaretTextOffset();
   sel.SaveRange();
-  SaveUndoState(common ? common : Document, THtUndoKind::ukGeneral);
+  // A live preview records nothing (and keeps the redo steps).
+  const bool pushed = SaveUndoState(common ? common : Document, THtUndoKind::ukGeneral, !Previewing);
   const int32_t lock = CaretLock;
   LockCaretUpdates();
   for (const TPiece& piece : pieces) {
+    // Cut at the ends (spaces stay as they are: the pieces remain
+    // neighbours within the line).
+    auto cut = [this](TTextElement* T, int32_t Position) -> TTextElement* {
+      const WString content = T->Content;
+      T->SetContent(content.substr(0, size_t(Position - 1)));
+      TTextElement* right = InsertTextNode(nullptr, T, {});
+      if (right) right->SetContent(content.substr(size_t(Position - 1)));
+      return right;
+    };
     TTextElement* mid = piece.Text;
-    TTextElement *left = nullptr, *right = nullptr;
-    if (piece.To <= int32_t(mid->Content.size())) SplitTextAt(mid, piece.To, left, right);
-    if (piece.From > 1) {
-      SplitTextAt(mid, piece.From, left, right);
-      if (right) mid = right;
-    }
+    if (piece.To <= int32_t(mid->Content.size())) cut(mid, piece.To);
+    if (piece.From > 1)
+      if (TTextElement* right = cut(mid, piece.From)) mid = right;
     TElement* parent = mid->GetParentElement();
     if (!parent) continue;
     // Already inside such an element without a style of its own: nothing.
@@ -131,11 +155,12 @@ bool THtmlEditorCore::WrapSelection(WStringView Tag, const WString& Style) {
   SetModified(true);
   RelayoutDocument();
   sel.RestoreRange();
+  SetCaretTextOffset(caret);
   CaretLock = lock;
   RecalcCaretPos();
   Document->Invalidate(TInvalidateKind::ikRepaint);
   Host.Invalidate();
-  FinishUndoStep();
+  if (pushed) FinishUndoStep();
   if (AfterChange) AfterChange();
   return true;
 }
@@ -158,26 +183,27 @@ void THtmlEditorCore::ToggleInlineFormat(bool TTextFormat::*Flag) {
     for (TElement* e = sel.GetFirstElement(); e; e = e->NextElement()) {
       for (TElement* a = e->GetParentElement(); a && !IsBlockBox(a); a = a->GetParentElement())
         if (GivesFormat(a->Tag, tag) && std::find(wrappers.begin(), wrappers.end(), a) == wrappers.end() &&
-            sel.IsFullySelected(a))
+            CoveredBySelection(sel, a))
           wrappers.push_back(a);
       if (e == last) break;
     }
     if (wrappers.empty()) return;
     TElement* common = sel.GetCommonAncestor();
     if (TElement* p = common && common != Document ? common->GetParentElement() : nullptr) common = p;
+    const int32_t caret = GetCaretTextOffset();
     sel.SaveRange();
-    SaveUndoState(common ? common : Document, THtUndoKind::ukGeneral);
+    const bool pushed = SaveUndoState(common ? common : Document, THtUndoKind::ukGeneral, !Previewing);
     const int32_t lock = CaretLock;
     LockCaretUpdates();
     for (TElement* w : wrappers) Unwrap(w);
     SetModified(true);
     RelayoutDocument();
     sel.RestoreRange();
+    SetCaretTextOffset(caret);
     CaretLock = lock;
-    if (!CaretElement) SetCaretTextOffset(sel.GetEndPos());
     RecalcCaretPos();
     Host.Invalidate();
-    FinishUndoStep();
+    if (pushed) FinishUndoStep();
     return;
   }
   if (Flag == &TTextFormat::Sub || Flag == &TTextFormat::Super) {
@@ -201,15 +227,16 @@ void THtmlEditorCore::ClearFormatting() {
   for (TElement* e = sel.GetFirstElement(); e; e = e->NextElement()) {
     for (TElement* a = e->GetParentElement(); a && !IsBlockBox(a); a = a->GetParentElement())
       if (IsClearableTag(a->Tag) && std::find(wrappers.begin(), wrappers.end(), a) == wrappers.end() &&
-          sel.IsFullySelected(a) && IsEditable(a))
+          CoveredBySelection(sel, a) && IsEditable(a))
         wrappers.push_back(a);
     if (e == last) break;
   }
   if (wrappers.empty()) return;
   TElement* common = sel.GetCommonAncestor();
   if (TElement* p = common && common != Document ? common->GetParentElement() : nullptr) common = p;
+  const int32_t caret = GetCaretTextOffset();
   sel.SaveRange();
-  SaveUndoState(common ? common : Document, THtUndoKind::ukGeneral);
+  const bool pushed = SaveUndoState(common ? common : Document, THtUndoKind::ukGeneral, !Previewing);
   const int32_t lock = CaretLock;
   LockCaretUpdates();
   // Inner wrappers first, so that an outer one still holds them.
@@ -217,11 +244,11 @@ void THtmlEditorCore::ClearFormatting() {
   SetModified(true);
   RelayoutDocument();
   sel.RestoreRange();
+  SetCaretTextOffset(caret);
   CaretLock = lock;
-  if (!CaretElement) SetCaretTextOffset(sel.GetEndPos());
   RecalcCaretPos();
   Host.Invalidate();
-  FinishUndoStep();
+  if (pushed) FinishUndoStep();
 }
 
 void THtmlEditorCore::SetAlign(int32_t Code) {

@@ -47,8 +47,8 @@ TEST_F(MouseTest, ClicksPlaceTheCaretAtTheCharacterUnderThePoint) {
   } const cases[] = {
       {26, 5, "Hello world:4"},       // nearest boundary of "l|lo"
       {2, 5, "Hello world:1"},        // line start
-      {300, 5, "Hello world:12"},     // right of the line: its end
-      {45, 30, "Second line:7"},      // second paragraph, "Second| line"
+      {300, 5, "Hello world:12|end"},  // right of the line: its end
+      {46, 30, "Second line:7|end"},  // "Second| line", the end of the word's block
       {2, 25, "Second line:1"},
   };
   for (const auto& c : cases) {

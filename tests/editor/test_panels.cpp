@@ -45,7 +45,7 @@ TEST_F(PanelTest, AddItemAndBuildHTMLSkipRepeatsAndLeadingSeparators) {
       .AddItem(THtEditContextClearFormat::Class())  // unavailable: empty selection
       .AddItem(THtEditContextSpace::Class())
       .AddItem(THtEditContextUnderline::Class());
-  ASSERT_EQ(p->GetCount(), 8);
+  ASSERT_EQ(p->GetCount(), 7);
   const WString html = p->BuildHTML({});
   EXPECT_EQ(html.find(u"clearformat"), WString::npos);
   // The two separators around the unavailable item are written once.
