@@ -1,6 +1,8 @@
 // Floating and docked views of the context panels on Qt.
 #include "editor/qt/htmledit_panelview_qt.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include "document/htmldraw_document.h"
@@ -37,6 +39,24 @@ void WirePanel(THtPanel& Host, THtEditContextPanel& Panel, const std::shared_ptr
   };
 }
 
+// Some window systems (the offscreen one among them) activate every window
+// they show. The panel's window hands the activation straight back to the
+// window that had it, so that the focus stays in the editor.
+class TGiveBackActivation : public QObject {
+ public:
+  TGiveBackActivation(QObject* Parent, QWidget* Focus) : QObject(Parent), FocusWidget(Focus) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::WindowActivate && FocusWidget) {
+      FocusWidget->window()->activateWindow();
+      FocusWidget->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+
+ private:
+  QPointer<QWidget> FocusWidget;
+};
+
 class TFloatingView : public IHtContextPanelView {
  public:
   TFloatingView(THtEditContextPanel& APanel, QWidget* AOwner) : Panel(APanel), Owner(AOwner) {}
@@ -50,7 +70,10 @@ class TFloatingView : public IHtContextPanelView {
     Window->AutoHide = false;         // only the panel hides it
     Window->PixelsPerInch = Ppi;
     Window->SetAutoSize(Width != 0);
+    QWidget* focus = QApplication::focusWidget();
     Window->ShowHTML(X, Y, Width, 0, Html, nullptr, 0);
+    if (THtFloatForm* form = Window->Form(); form && focus)
+      form->installEventFilter(new TGiveBackActivation(form, focus));
     if (THtPanel* host = Window->Panel()) {
       host->setFocusPolicy(Qt::NoFocus);
       host->viewport()->setFocusPolicy(Qt::NoFocus);
@@ -80,7 +103,7 @@ class TFloatingView : public IHtContextPanelView {
     if (THtFloatForm* f = Window ? Window->Form() : nullptr) f->setWindowOpacity(std::clamp(Alpha, 0, 255) / 255.0);
   }
   void Repaint() override {
-    if (THtPanel* p = Window ? Window->Panel() : nullptr) p->viewport()->update();
+    if (THtPanel* p = Window ? Window->Panel() : nullptr) p->InvalidatePanel();
   }
   THtFloatWindow* GetWindow() const { return Window; }
 
@@ -145,7 +168,7 @@ class TDockedView : public IHtContextPanelView {
     return {g.x(), g.y(), g.x() + Strip->width(), g.y() + Strip->height()};
   }
   void Repaint() override {
-    if (Strip) Strip->viewport()->update();
+    if (Strip) Strip->InvalidatePanel();
   }
   // Keeps the strip along the host's bottom edge.
   void Place() {

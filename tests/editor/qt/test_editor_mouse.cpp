@@ -98,8 +98,13 @@ TEST_F(EditorMouse, ClicksDragsAndDoubleClicks) {
   EXPECT_EQ(Core().GetCaretIndex(), Editor->Document->Selection.EndOffset);
   EXPECT_TRUE(Editor->hasFocus());
 
-  QTest::mouseDClick(View(), Qt::LeftButton, {}, QPoint(60, 16));
-  Settle();
+  // What a window system sends for a double click: press, release, the
+  // double-click press, release.
+  const QPoint word(60, 16);
+  Send(View(), QEvent::MouseButtonPress, word, Qt::LeftButton, Qt::LeftButton);
+  Send(View(), QEvent::MouseButtonRelease, word, Qt::LeftButton, Qt::NoButton);
+  Send(View(), QEvent::MouseButtonDblClick, word, Qt::LeftButton, Qt::LeftButton);
+  Send(View(), QEvent::MouseButtonRelease, word, Qt::LeftButton, Qt::NoButton);
   EXPECT_EQ(Selected(), "brave");
   // The third click of a triple click: the paragraph.
   QTest::mouseClick(View(), Qt::LeftButton, {}, QPoint(60, 16));
@@ -265,6 +270,10 @@ TEST_F(EditorMouse, ToolbarPictures) {
   Settle();
   THtPanel* strip = DockedPanelOf(Editor->ContextToolbar()->GetView());
   ASSERT_NE(strip, nullptr);
+  TElement* left = strip->Document->GetElementById(strip->Document.get(), u"left");
+  ASSERT_NE(left, nullptr);
+  // The caret's paragraph is aligned left: that button shows as active.
+  EXPECT_TRUE(left->HasClass(u"active"));
   ExpectGolden(strip->grab().toImage().convertToFormat(QImage::Format_ARGB32), "docked_toolbar.png");
 }
 
