@@ -414,8 +414,8 @@ void THtEditContextLiveItem::SaveState() {
   if (TElement* c = editor.GetCaretElement()) caretBlock = TElement::From(c->GetBlockAncestor());
   TElement* node = caretBlock;
   if (doc && editor.HasSelection()) {
+    // The selection's common ancestor when the caret's block lies in it.
     TElement* common = doc->Selection.GetCommonAncestor();
-    if (!(caretBlock && caretBlock->IsDescendantOf(common))) node = caretBlock;
     if (caretBlock && (caretBlock == common || caretBlock->IsDescendantOf(common))) node = common;
     // Wrapping splits texts: their parent is taken so that it holds them.
     if (node && node != doc && node->GetParentElement()) node = node->GetParentElement();

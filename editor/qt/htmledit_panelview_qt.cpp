@@ -14,7 +14,7 @@ namespace ht {
 
 namespace {
 
-int32_t ButtonNumber(Qt::MouseButton Button) {
+int32_t PanelButtonNumber(Qt::MouseButton Button) {
   switch (Button) {
     case Qt::LeftButton: return 1;
     case Qt::MiddleButton: return 2;
@@ -29,7 +29,7 @@ void WirePanel(THtPanel& Host, THtEditContextPanel& Panel, const std::shared_ptr
   std::weak_ptr<bool> alive = Alive;
   THtEditContextPanel* panel = &Panel;
   Host.OnElementClickEx = [alive, panel](TElement* E, Qt::MouseButton Button, uint32_t Shift) {
-    if (!alive.expired()) panel->ElementClick(E, ButtonNumber(Button), Shift);
+    if (!alive.expired()) panel->ElementClick(E, PanelButtonNumber(Button), Shift);
   };
   Host.OnElementEnter = [alive, panel](TElement* E) {
     if (!alive.expired()) panel->ElementEnter(E);

@@ -111,8 +111,10 @@ void THtmlEditor::MouseUp(Qt::MouseButton Button, uint32_t Shift, int32_t X, int
 
 std::unique_ptr<THtEditContextPanel> THtmlEditor::NewPanel() {
   auto panel = std::make_unique<THtEditContextPanel>(EditorCore.get(), nullptr);
-  panel->ViewFactory = MakeQtContextViewFactory(this, viewport());
-  panel->Owner = this;
+  // Docked strips sit on the control over the view's bottom edge (a child
+  // of the view would move with its blitted scrolling).
+  panel->ViewFactory = MakeQtContextViewFactory(this, this);
+  panel->Owner = static_cast<QWidget*>(this);
   panel->Scale = float(GetScreenPPI()) / 96.0f;
   return panel;
 }
@@ -149,15 +151,22 @@ void THtmlEditor::ShowSelectionToolbar(int32_t X, int32_t Y, float Scale, bool I
         .AddItem(THtEditContexSup::Class())
         .AddItem(THtEditContexSub::Class());
   }
+  // The picture items (alignment, border, copy, link) come with the image
+  // items; an image tool bar without any is not shown.
+  if (p.GetCount() == 0) {
+    SelToolbar.reset();
+    return;
+  }
+  QWidget* owner = this;
   const int32_t ppi = GetScreenPPI();
   const QPoint g = viewport()->mapToGlobal(QPoint(X, Y));
   if (ImageVariant) {
-    p.ShowAt(g.x(), g.y(), this);
+    p.ShowAt(g.x(), g.y(), owner);
     p.FadeStart = 0;
     return;
   }
   p.ShowAt(g.x() + int32_t(RoundEven(10.0 * ppi / 96.0)), g.y() - int32_t(RoundEven(double(Scale) * 80.0 * ppi / 96.0)),
-           this);
+           owner);
 }
 
 void THtmlEditor::ShowSpellingPanel(int32_t X, int32_t Y, float Scale) {
@@ -169,7 +178,7 @@ void THtmlEditor::ShowSpellingPanel(int32_t X, int32_t Y, float Scale) {
   SpellPanel->Scale = Scale * float(GetScreenPPI()) / 96.0f;
   OnCreateSpellingPanel(*this, *SpellPanel);
   const QPoint g = viewport()->mapToGlobal(QPoint(X, Y));
-  SpellPanel->ShowAt(g.x(), g.y(), this);
+  SpellPanel->ShowAt(g.x(), g.y(), static_cast<QWidget*>(this));
 }
 
 void THtmlEditor::CreateContextToolbar() {
@@ -220,7 +229,8 @@ void THtmlEditor::PlaceDockedBar() {
     return;
   }
   const int32_t h = strip->height();
-  strip->setGeometry(0, std::max(0, viewport()->height() - h), viewport()->width(), h);
+  const QRect view = viewport()->geometry();
+  strip->setGeometry(view.left(), std::max(view.top(), view.bottom() + 1 - h), view.width(), h);
   strip->raise();
   EditorCore->DockedToolbarHeight = strip->isVisible() ? h : 0;
 }

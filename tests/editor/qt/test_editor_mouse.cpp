@@ -225,7 +225,7 @@ TEST_F(EditorMouse, DockedToolbarIsReplacedOnlyWhenItsHTMLChanges) {
   ASSERT_NE(strip, nullptr);
   EXPECT_TRUE(strip->isVisible());
   EXPECT_FALSE(strip->hasFocus());
-  EXPECT_EQ(strip->geometry().bottom(), View()->height() - 1);
+  EXPECT_EQ(strip->geometry().bottom(), View()->geometry().bottom());
   EXPECT_EQ(Editor->GetViewportHeight(), View()->height() - strip->height());
   THtDocument* shown = strip->Document.get();
   const int32_t builds = bar->GetBuildCount();
