@@ -100,22 +100,22 @@ bool THtmlEditorCore::WrapSelection(WStringView Tag, const WString& Style) {
   TElement* first = sel.GetFirstElement();
   TElement* last = sel.GetLastElement();
   const int32_t firstOffset = sel.GetFirstOffset(), lastOffset = sel.GetLastOffset();
-  // The pieces: every text from the first end to the last.
-  struct TPiece {
+  // The ranges: the selected part of every text from the first end to the last.
+  struct TTextRange {
     TTextElement* Text;
     int32_t From, To;  // caret indexes, To exclusive
   };
-  std::vector<TPiece> pieces;
+  std::vector<TTextRange> ranges;
   for (TElement* e = first; e; e = e->NextElement()) {
     auto* t = dynamic_cast<TTextElement*>(e);
     if (t && !t->IsLineBreak() && !t->Content.empty() && IsEditable(t) && CanInsertTag(t->GetParentElement(), Tag)) {
       const int32_t from = e == first ? std::max(1, firstOffset) : 1;
       const int32_t to = e == last ? std::min(lastOffset, int32_t(t->Content.size()) + 1) : int32_t(t->Content.size()) + 1;
-      if (to > from) pieces.push_back({t, from, to});
+      if (to > from) ranges.push_back({t, from, to});
     }
     if (e == last) break;
   }
-  if (pieces.empty()) return false;
+  if (ranges.empty()) return false;
   TElement* common = sel.GetCommonAncestor();
   if (TElement* p = common && common != Document && common != Document->Body ? common->GetParentElement() : nullptr)
     common = p;
@@ -125,8 +125,8 @@ bool THtmlEditorCore::WrapSelection(WStringView Tag, const WString& Style) {
   const bool pushed = SaveUndoState(common ? common : Document, THtUndoKind::ukGeneral, !Previewing);
   const int32_t lock = CaretLock;
   LockCaretUpdates();
-  for (const TPiece& piece : pieces) {
-    // Cut at the ends (spaces stay as they are: the pieces remain
+  for (const TTextRange& range : ranges) {
+    // Cut at the ends (spaces stay as they are: the ranges remain
     // neighbours within the line).
     auto cut = [this](TTextElement* T, int32_t Position) -> TTextElement* {
       const WString content = T->Content;
@@ -135,10 +135,10 @@ bool THtmlEditorCore::WrapSelection(WStringView Tag, const WString& Style) {
       if (right) right->SetContent(content.substr(size_t(Position - 1)));
       return right;
     };
-    TTextElement* mid = piece.Text;
-    if (piece.To <= int32_t(mid->Content.size())) cut(mid, piece.To);
-    if (piece.From > 1)
-      if (TTextElement* right = cut(mid, piece.From)) mid = right;
+    TTextElement* mid = range.Text;
+    if (range.To <= int32_t(mid->Content.size())) cut(mid, range.To);
+    if (range.From > 1)
+      if (TTextElement* right = cut(mid, range.From)) mid = right;
     TElement* parent = mid->GetParentElement();
     if (!parent) continue;
     // Already inside such an element without a style of its own: nothing.
