@@ -28,7 +28,7 @@ void THtmlEditorCore::CreateDocument(THtDocument* ADocument) {
     PreviousAfterPaint = nullptr;
     PreviousElementDestroyed = nullptr;
   }
-  CaretElement = AnchorElement = HighlightedBlock = nullptr;
+  CaretElement = AnchorElement = HighlightedBlock = SelectedObject = nullptr;
   CaretIndex = 0;
   AtLineEnd = false;
   Document = ADocument;
@@ -221,6 +221,7 @@ void THtmlEditorCore::ElementDestroyed(TElement* Element) {
     AtLineEnd = false;
   }
   if (StyleElement == Element) StyleElement = nullptr;
+  if (SelectedObject && (SelectedObject == Element || SelectedObject->IsDescendantOf(Element))) SelectedObject = nullptr;
   if (AnchorElement && (AnchorElement == Element || AnchorElement->IsDescendantOf(Element))) AnchorElement = nullptr;
   if (HighlightedBlock && (HighlightedBlock == Element || HighlightedBlock->IsDescendantOf(Element)))
     HighlightedBlock = nullptr;

@@ -461,6 +461,67 @@ class THtmlEditorCore {
   // Typing at a field's start or end goes next to the field (to a text
   // of the same block, else a new one); false inside it.
   bool LeaveTemplateField();
+  // ---- Mouse, context panels and input method (htmledit_mouse*.cpp, htmledit_panel*.cpp, htmledit_ime.cpp) ----
+  // The mouse entry points. X and Y are device pixels of the control's
+  // document area (the document's own mouse routing takes them; a point
+  // becomes a document point by the scroll and zoom). Button: 1 left, 2
+  // middle, 3 right. Shift: HtShift bits; ssDouble on the press of a double
+  // click (kept through the moves and the release that follow it).
+  void MouseDown(int32_t Button, uint32_t Shift, int32_t X, int32_t Y);
+  void MouseMove(uint32_t Shift, int32_t X, int32_t Y);
+  void MouseUp(int32_t Button, uint32_t Shift, int32_t X, int32_t Y);
+  // The viewer's own handling of a press (Kind 0), move (1) and release (2):
+  // hovering, element drags and resizes, the selection. Unset: the
+  // document's routing is called directly (headless).
+  std::function<void(int32_t Kind, int32_t Button, uint32_t Shift, int32_t X, int32_t Y)> ViewerMouse;
+  // Puts the caret at the control point (X, Y), or selects the clicked
+  // picture as an object.
+  void SetCaretFromPoint(int32_t X, int32_t Y);
+  // The same for a point in document coordinates (CSS pixels).
+  void SetCaretAtDocumentPoint(float X, float Y);
+  // The svg or resizable replaced element a click selected as a whole.
+  TElement* GetSelectedObject() const { return SelectedObject; }
+  // CSS text picked up by the format painter: the next mouse selection
+  // gets it once.
+  WString FormatPainterStyle;
+  // Milliseconds of a monotonic clock (the triple click; tests replace it)
+  // and the platform's double-click time.
+  std::function<int64_t()> MouseClock;
+  int32_t DoubleClickTime = 500;
+  // The control opens its floating panels: the selection tool bar (or the
+  // image tool bar) and the spelling panel at the control point (X, Y), and
+  // hides them. The core decides when.
+  std::function<void(int32_t X, int32_t Y, float Scale, bool ImageVariant)> OnShowSelectionToolbar;
+  std::function<void(int32_t X, int32_t Y, float Scale)> OnShowSpellingPanel;
+  std::function<void()> OnHidePanels;
+  // Whether the word at the caret is marked misspelled (the spelling panel
+  // opens under it).
+  bool CaretWordMisspelled() const;
+  // Merges the selected cells of a cell-mode selection into the first one;
+  // false (nothing changed) when the merge would cut a spanning cell.
+  bool MergeCells();
+  // The docked tool bar's height in device pixels (0: none); the control
+  // sets it. The viewport the caret moves in ends above it.
+  int32_t DockedToolbarHeight = 0;
+  // The width of the control's document area in device pixels (0: unknown).
+  int32_t ClientWidth = 0;
+  // Formatting commands of the panel buttons over the selection (or the
+  // editing style at the caret when nothing is selected).
+  void ToggleInlineFormat(bool TTextFormat::*Flag);
+  void SetTextColor(const WString& Color, bool Background);
+  void ClearFormatting();
+  // The paragraph alignment: 3 left, 4 right, 5 center, 6 justify (0 none).
+  void SetAlign(int32_t Code);
+  int32_t GetCaretAlign() const;
+  // The current format at the caret (the editing style when it was set
+  // there, else the caret text's own), its colour as 0xRRGGBB.
+  TTextFormat CurrentFormat() const;
+  uint32_t CurrentColor() const;
+  // Input method: the committed text is inserted at the caret as one undo
+  // step (a selection is replaced); the preedit text is only shown.
+  void CommitInputText(const WString& Text);
+  WString PreeditText;
+  int32_t PreeditCursor = 0;
 
   IHtEditorHost& Host;
 
@@ -532,6 +593,21 @@ class THtmlEditorCore {
   // A tag entry ran during the current key (Enter then makes no new block).
   bool WordEndMadeBlock = false;
   std::function<WString(TElement*, const std::string&)> PreviousGetParam;
+  // ---- Mouse and panels (private helpers) ----
+  void SelectObject(TElement* Element, bool SpanSelection);
+  bool PlaceCaretInEmptyCell(TElement* Cell);
+  bool CaretFollowsSelectionEnd(float DocX, float DocY);
+  void AfterMouseSelection(int32_t X, int32_t Y);
+  void FixSelectionEndAtBreak();
+  void ApplyTableMarks();
+  void ApplyFormatPainter();
+  // Wraps the selected part of every selected text in a Tag element with
+  // the inline Style (none when empty); one undo step.
+  bool WrapSelection(WStringView Tag, const WString& Style);
+  void ViewerMouseStep(int32_t Kind, int32_t Button, uint32_t Shift, int32_t X, int32_t Y);
+  TElement* SelectedObject = nullptr;
+  uint32_t MouseShift = 0;
+  int64_t LastDoubleClick = -1000000;
 
  private:
   void TypeIntoNewText(char16_t Ch, TElement* Before, TElement* After);

@@ -63,9 +63,15 @@ THtmlEditor::THtmlEditor(QWidget* Parent) : THtPanel(Parent) {
   TouchScroll = false;
   setAttribute(Qt::WA_InputMethodEnabled);
   EditorCore->OnZoom = [this](int32_t Percent) { SetScale(Percent); };
+  WireMouseAndPanels();
 }
 
 THtmlEditor::~THtmlEditor() {
+  // Panels first: their items act on the core (a live preview rolls back).
+  SelToolbar.reset();
+  SpellPanel.reset();
+  DockedBar.reset();
+  if (PanelListener) EditorCore->RemoveListener(PanelListener.get());
   Timers.clear();
   // The document's hooks point into the core: give them back, then free
   // the document while the core still exists.
@@ -111,6 +117,8 @@ void THtmlEditor::SetScale(int32_t Value) {
 
 QVariant THtmlEditor::inputMethodQuery(Qt::InputMethodQuery Query) const {
   if (Query == Qt::ImCursorRectangle) return CaretRect.translated(viewport()->pos());
+  if (Query == Qt::ImFont) return CaretFont();
+  if (Query == Qt::ImEnabled) return Document != nullptr && !EditorCore->GetReadOnly();
   return THtPanel::inputMethodQuery(Query);
 }
 

@@ -7,6 +7,7 @@
 // paint pass through the hook the core chains onto it.
 #pragma once
 
+#include <QFont>
 #include <QTimer>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "editor/htmledit.h"
 #include "editor/htmledit_host.h"
+#include "editor/htmledit_panel.h"
 #include "viewer/htmlpanel.h"
 
 namespace ht {
@@ -49,7 +51,7 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   bool HasFocus() override;
   uint32_t GetShiftState() override { return LastShift; }
   bool IsDesigning() override { return false; }
-  bool InMouseSelection() override { return false; }
+  bool InMouseSelection() override { return MouseSelecting; }
   void ScrollRectIntoView(const TRectF& R) override;
   void ScrollBy(int32_t DX, int32_t DY) override;
   void ScrollToLeft() override;
@@ -73,6 +75,46 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   bool focusNextPrevChild(bool Next) override;
   // A Qt key through the core's shortcut table.
   bool KeyDown(int Key, uint32_t Shift) override;
+
+ public:
+  // ---- Mouse, context panels and input method (htmleditor_qt_mouse.cpp) ----
+  // The floating selection tool bar (or the image tool bar) at the control
+  // point (X, Y); the spelling panel under the caret's word.
+  virtual void ShowSelectionToolbar(int32_t X, int32_t Y, float Scale, bool ImageVariant);
+  virtual void ShowSpellingPanel(int32_t X, int32_t Y, float Scale);
+  // Hides and frees the floating panels.
+  void HidePanels();
+  // The docked context tool bar (eoContextToolbar): made once, rebuilt on
+  // caret moves, replaced only when its HTML changes.
+  void CreateContextToolbar();
+  void RefreshContextToolbar();
+  THtEditContextPanel* SelectionToolbar() const { return SelToolbar.get(); }
+  THtEditContextPanel* SpellingPanel() const { return SpellPanel.get(); }
+  THtEditContextPanel* ContextToolbar() const { return DockedBar.get(); }
+  // Fill a new panel instead of the built-in items.
+  std::function<void(THtmlEditor&, THtEditContextPanel&)> OnCreateSelectionToolbar, OnCreateContextToolbar,
+      OnCreateSpellingPanel;
+  // Screen pixels per inch the panels are scaled for (the screen's).
+  int32_t GetScreenPPI() const;
+  int32_t GetViewportHeight() override;
+
+ protected:
+  void MouseDown(Qt::MouseButton Button, uint32_t Shift, int32_t X, int32_t Y) override;
+  void MouseMove(uint32_t Shift, int32_t X, int32_t Y) override;
+  void MouseUp(Qt::MouseButton Button, uint32_t Shift, int32_t X, int32_t Y) override;
+  void inputMethodEvent(QInputMethodEvent* Event) override;
+  void PaintDocument(const QRect& Clip) override;
+  void resizeEvent(QResizeEvent* Event) override;
+
+ private:
+  void WireMouseAndPanels();
+  // The font of the caret's text (the input method's font).
+  QFont CaretFont() const;
+  void PlaceDockedBar();
+  std::unique_ptr<THtEditContextPanel> NewPanel();
+  std::unique_ptr<THtEditContextPanel> SelToolbar, SpellPanel, DockedBar;
+  std::unique_ptr<IHtEditorListener> PanelListener;
+  bool MouseSelecting = false;
 
  private:
   std::unique_ptr<THtmlEditorCore> EditorCore;
