@@ -219,6 +219,7 @@ void THtmlEditorCore::ElementDestroyed(TElement* Element) {
     AtLineEnd = false;
   }
   if (StyleElement == Element) StyleElement = nullptr;
+  if (TextStyleElement == Element) TextStyleElement = nullptr;
   if (AnchorElement && (AnchorElement == Element || AnchorElement->IsDescendantOf(Element))) AnchorElement = nullptr;
   if (HighlightedBlock && (HighlightedBlock == Element || HighlightedBlock->IsDescendantOf(Element)))
     HighlightedBlock = nullptr;

@@ -180,11 +180,11 @@ bool THtmlEditorCore::KeyDown(int32_t Key, uint32_t Shift, bool AltGr) {
       Document->Invalidate(TInvalidateKind::ikRepaint);
       Host.Invalidate();
       break;
-    case kaBold: ToggleEditingFormat(&TTextFormat::Bold); break;
-    case kaItalic: ToggleEditingFormat(&TTextFormat::Italic); break;
-    case kaUnderline: ToggleEditingFormat(&TTextFormat::Underline); break;
-    case kaSubscript: ToggleEditingFormat(&TTextFormat::Sub); break;
-    case kaSuperscript: ToggleEditingFormat(&TTextFormat::Super); break;
+    case kaBold:
+    case kaItalic:
+    case kaUnderline:
+    case kaSubscript:
+    case kaSuperscript: FormatKeyAction(a); break;
     case kaCopyright: AddChar(u'\u00A9'); break;
     case kaRegistered: AddChar(u'\u00AE'); break;
     case kaTrademark: AddChar(u'\u2122'); break;
@@ -193,8 +193,9 @@ bool THtmlEditorCore::KeyDown(int32_t Key, uint32_t Shift, bool AltGr) {
     case kaEllipsis: AddChar(u'\u2026'); break;
     case kaUndo: Undo(); break;
     default:
-      // Commands of other modules (text transforms, indents, spelling).
-      if (OnKeyAction) OnKeyAction(a);
+      // Commands of other modules (indents, spelling); the text transforms
+      // are character formats.
+      if (!FormatKeyAction(a) && OnKeyAction) OnKeyAction(a);
       break;
   }
   return true;
