@@ -311,6 +311,7 @@ void THtmlEditorCore::WrapSelection(WStringView Tag, WStringView Attributes) {
   TElement* lastEl = sel.GetLastElement();
   const int32_t firstOff = sel.GetFirstOffset(), lastOff = sel.GetLastOffset();
   for (TElement* stop : StopsBetween(firstEl, lastEl)) {
+    if (!IsEditable(stop)) continue;
     if (auto* t = dynamic_cast<TTextElement*>(stop)) {
       const int32_t first = stop == firstEl ? firstOff : 1;
       const int32_t last = stop == lastEl ? lastOff - 1 : int32_t(t->Content.size());
@@ -346,6 +347,7 @@ void THtmlEditorCore::SetSelectionStyle(WStringView Css) {
   TElement* lastEl = sel.GetLastElement();
   const int32_t firstOff = sel.GetFirstOffset(), lastOff = sel.GetLastOffset();
   for (TElement* stop : StopsBetween(firstEl, lastEl)) {
+    if (!IsEditable(stop)) continue;
     if (auto* t = dynamic_cast<TTextElement*>(stop)) {
       const int32_t first = stop == firstEl ? firstOff : 1;
       const int32_t last = stop == lastEl ? lastOff - 1 : int32_t(t->Content.size());
@@ -439,7 +441,7 @@ void THtmlEditorCore::UnwrapSelection(WStringView Tag, WStringView Attributes) {
   std::vector<TElement*> pending;
   for (TElement* e : StopsBetween(firstEl, lastEl)) {
     auto* t = dynamic_cast<TTextElement*>(e);
-    if (!t || t->Content.empty()) continue;
+    if (!t || t->Content.empty() || !IsEditable(t) || t->FindAncestor(u"xtemplate")) continue;
     const int32_t first = t == firstEl ? firstOff : 1;
     const int32_t last = t == lastEl ? lastOff - 1 : int32_t(t->Content.size());
     if (last < first) continue;
@@ -490,6 +492,9 @@ void THtmlEditorCore::AddSelectedCellsStyle(WStringView Css) {
   TElement* first = sel.GetFirstElement();
   TElement* last = sel.GetLastElement();
   if (!first || !last) return;
+  // The ends may lie inside their cells: the walk takes in the cells.
+  if (TElement* c = EditorCellOf(first)) first = c;
+  if (TElement* c = EditorCellOf(last)) last = c;
   TElement* end = TElement::From(last->GetLastLeaf());
   for (TElement* e = first; e; e = e->NextElement()) {
     if ((e->Tag == u"td" || e->Tag == u"th") && sel.IsSelected(e) && sel.IsCellOfSelectedTable(e) && IsEditable(e))
@@ -506,6 +511,9 @@ void THtmlEditorCore::RemoveSelectedCellsStyle(WStringView Property) {
   TElement* first = sel.GetFirstElement();
   TElement* last = sel.GetLastElement();
   if (!first || !last) return;
+  // The ends may lie inside their cells: the walk takes in the cells.
+  if (TElement* c = EditorCellOf(first)) first = c;
+  if (TElement* c = EditorCellOf(last)) last = c;
   TElement* end = TElement::From(last->GetLastLeaf());
   for (TElement* e = first; e; e = e->NextElement()) {
     if ((e->Tag == u"td" || e->Tag == u"th") && sel.IsSelected(e) && sel.IsCellOfSelectedTable(e))

@@ -104,13 +104,13 @@ void THtmlEditorCore::ClearFormatting() {
   if (sel.IsEmpty() || sel.CellMode) return;
   if (sel.IsBackward()) sel.SwapEnds();
   std::vector<TSelectedText> texts = SelectedTexts(sel);
-  std::erase_if(texts, [&](const TSelectedText& s) { return !IsEditable(s.Text); });
+  std::erase_if(texts, [&](const TSelectedText& s) { return !IsEditable(s.Text) || s.Text->FindAncestor(u"xtemplate"); });
   // Nothing to clear: no undo step.
   bool any = false;
   for (const TSelectedText& s : texts)
     for (TElement* a = s.Text->GetParentElement(); a && !IsBlockBox(a) && !any; a = a->GetParentElement())
       any = IsClearedTag(a->Tag) || HasClearedProperty(a);
-  if (!any) return;
+  if (texts.empty() || !any) return;
   TElement* common = sel.GetCommonAncestor();
   TElement* node = FormatBlockOf(common && common != Document ? common : texts.front().Text);
   SaveUndoState(node, THtUndoKind::ukGeneral);

@@ -264,6 +264,7 @@ bool THtEditorTextStyle::BeginFormat(bool UseWord) {
   TElement* node = caret;
   if (stop && !sel.IsEmpty()) node = sel.GetCommonAncestor();
   node = BlockOrSelf(node);
+  if (!node || node == doc) node = doc->Body;
   if (node && node != doc && node->GetParentElement() && !stop) node = node->GetParentElement();
   ed->SaveUndoState(node, THtUndoKind::ukGeneral);
   sel.SaveRange();

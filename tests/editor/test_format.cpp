@@ -210,7 +210,7 @@ TEST_F(FormatTest, PendingFormatIsNotAnEdit) {
 }
 
 TEST_F(FormatTest, ReadStyle) {
-  Load("<p style=\"font-size:16px\"><b><i>ab</i></b> <span style=\"font-family: Courier\">cd</span>"
+  Load("<p style=\"font-size:16px\"><b><i>ab</i></b><span style=\"font-family: Courier\">cd</span>"
        "<sub>x</sub></p><ol><li>n</li></ol><p style=\"text-align:right; margin-left: 20px\">r</p>");
   Editor.SetCaret(Text(0), 2, true, false);
   THtEditorTextStyle& s = Editor.GetTextStyle();
@@ -221,20 +221,20 @@ TEST_F(FormatTest, ReadStyle) {
   EXPECT_FLOAT_EQ(s.GetFontSizePixels(), 16);
   EXPECT_TRUE(s.MatchesElement(Text(0)));
   EXPECT_FALSE(s.MatchesElement(Text(1)));
-  Editor.SetCaret(Text(3), 1, true, false);
+  Editor.SetCaret(Text(2), 1, true, false);
   EXPECT_TRUE(Editor.GetTextStyle().Subscript);
-  Editor.SetCaret(Text(4), 1, true, false);
+  Editor.SetCaret(Text(3), 1, true, false);
   EXPECT_TRUE(Editor.GetTextStyle().InOrderedList);
-  Editor.SetCaret(Text(5), 1, true, false);
+  Editor.SetCaret(Text(4), 1, true, false);
   EXPECT_EQ(Editor.GetTextStyle().Align, THAlign::thRight);
   EXPECT_EQ(WideToUtf8(Editor.GetTextStyle().Indent), "20px");
   // A selection over two fonts has no font name.
-  Editor.SetCaret(Text(2), 2, true, false);
+  Editor.SetCaret(Text(1), 2, true, false);
   Doc->Selection.SetStart(Text(0), 1);
-  Doc->Selection.SetEnd(Text(2), 2);
-  Editor.TextStyle.ReadStyle(Text(2));
+  Doc->Selection.SetEnd(Text(1), 2);
+  Editor.TextStyle.ReadStyle(Text(1));
   EXPECT_TRUE(Editor.TextStyle.FontName.empty());
-  EXPECT_FALSE(Editor.TextStyle.HasUniformFontSize() && false);
+  EXPECT_TRUE(Editor.TextStyle.HasUniformFontSize());
   Doc->Selection.Clear();
   Editor.CreateDocument(nullptr);
   EXPECT_THROW(Editor.TextStyle.GetFontSize(TMeasureUnit::muPt), EHtmlEditorException);
@@ -266,10 +266,10 @@ TEST_F(FormatTest, ImageAlignFloats) {
 
 TEST_F(FormatTest, CellModeBoldStylesCells) {
   Load("<table><tr><td id=a>x</td><td id=b>y</td></tr></table>");
-  Editor.SetCaret(Text(0), 1, true, false);
-  Doc->Selection.CellMode = true;
-  Doc->Selection.SetStartElement(ById("a"));
-  Doc->Selection.SetEndElement(ById("b"));
+  Editor.SetCaret(Text(1), 1, true, false);
+  Doc->Selection.SetStart(Text(0), 1);
+  Doc->Selection.SetEnd(Text(1), 1);
+  ASSERT_TRUE(Doc->Selection.CellMode);
   Editor.WrapSelection(u"b", {});
   EXPECT_EQ(WideToUtf8(ById("a")->GetStyleAttr()), "font-weight: bold");
   EXPECT_EQ(WideToUtf8(ById("b")->GetStyleAttr()), "font-weight: bold");
