@@ -100,10 +100,10 @@ const TFormatCase kCases[] = {
      "<p>a<b>b</b><i><b>cd</b></i></p><p><b>e</b>f</p>"},
     {"ctrl+b on a word", "<p>ab c|d ef</p>", "C-B", "<p>ab <b>cd</b> ef</p>"},
     {"already bold", "<p><b>a[bc]d</b></p>", "wrap", "<p><b>abcd</b></p>"},
-    {"pending bold before a space", "<p>ab| cd</p>", "C-B", "<p>ab<b>x</b> cd</p>", "x"},
+    {"pending bold before a space", "<p>ab| cd</p>", "C-B", "<p>ab<b>x</b>&nbsp;cd</p>", "x"},
     {"pending italic at the end", "<p>ab|</p>", "C-I", "<p>ab<i>xy</i></p>", "xy"},
     {"pending bold off at the end of bold", "<p><b>ab|</b></p>", "C-B", "<p><b>ab</b>x</p>", "x"},
-    {"pending size", "<p>ab| cd</p>", "size:12pt", "<p>ab<span style=\"font-size: 12pt\">x</span> cd</p>", "x"},
+    {"pending size", "<p>ab| cd</p>", "size:12pt", "<p>ab<span style=\"font-size: 12pt\">x</span>&nbsp;cd</p>", "x"},
     // Taking bold off.
     {"unbold inside b", "<p><b>a[bc]d</b></p>", "unbold", "<p><b>a</b>bc<b>d</b></p>"},
     {"unbold inside strong", "<p><strong>a[bc]d</strong></p>", "C-B", "<p><strong>a</strong>bc<strong>d</strong></p>"},
@@ -259,7 +259,7 @@ TEST_F(FormatTest, ImageAlignFloats) {
   const std::string before = Body();
   Editor.SetCaret(img, 1, true, false);
   Editor.GetTextStyle().SetAlign(THAlign::thLeft);
-  EXPECT_EQ(Body(), "<p>a<img src=\"x.png\" width=\"10\" height=\"10\" style=\"float: left\" align=\"left\"/>b</p>");
+  EXPECT_EQ(Body(), "<p>a<img align=\"left\" height=\"10\" src=\"x.png\" style=\"float: left\" width=\"10\"/>b</p>");
   Editor.Undo();
   EXPECT_EQ(Body(), before);
 }
@@ -273,6 +273,26 @@ TEST_F(FormatTest, CellModeBoldStylesCells) {
   Editor.WrapSelection(u"b", {});
   EXPECT_EQ(WideToUtf8(ById("a")->GetStyleAttr()), "font-weight: bold");
   EXPECT_EQ(WideToUtf8(ById("b")->GetStyleAttr()), "font-weight: bold");
+}
+
+}  // namespace
+}  // namespace ht::edittest
+
+namespace ht::edittest {
+namespace {
+
+// A selection deleted across two paragraphs moves the second one's inline
+// elements into the first; their line blocks still carried the links of
+// the removed paragraph's chain, and the next layout followed them into
+// freed blocks.
+TEST_F(FormatTest, InlineElementMovedToAnotherBlockLaysOut) {
+  Start("<p>[s</p><p>From a]nd text for. <i>r</i><code>c</code></p>");
+  Editor.CharKey(u'x', 0, false);
+  EXPECT_EQ(Body(), "<p>xnd text for. <i>r</i><code>c</code></p>");
+  // The deletion and the typing are two steps.
+  Editor.Undo();
+  Editor.Undo();
+  EXPECT_EQ(Body(), "<p>s</p><p>From and text for. <i>r</i><code>c</code></p>");
 }
 
 }  // namespace
