@@ -24,7 +24,7 @@ WStringView TrimStyle(WStringView S) {
   return S;
 }
 
-bool SameName(WStringView A, WStringView B) {
+bool SameStyleName(WStringView A, WStringView B) {
   if (A.size() != B.size()) return false;
   for (size_t i = 0; i < A.size(); ++i) {
     char16_t a = A[i], b = B[i];
@@ -37,7 +37,7 @@ bool SameName(WStringView A, WStringView B) {
 
 // The text and non-text caret stops from First to Last (inclusive) in
 // document order; line breaks are left out.
-std::vector<TElement*> StopsBetween(TElement* First, TElement* Last) {
+std::vector<TElement*> FormatStopsBetween(TElement* First, TElement* Last) {
   std::vector<TElement*> out;
   for (TElement* e = First; e; e = e->NextElement()) {
     if (auto* t = dynamic_cast<TTextElement*>(e)) {
@@ -116,7 +116,7 @@ WString StyleDeclsText(const std::vector<TStyleDecl>& Decls) {
 
 namespace {
 
-void WriteStyle(TElement* Element, const std::vector<TStyleDecl>& Decls) {
+void WriteInlineStyle(TElement* Element, const std::vector<TStyleDecl>& Decls) {
   if (Decls.empty()) {
     if (!Element->HasAttribute(u"style")) return;
     Element->SetStyleAttr(u"");
@@ -133,29 +133,29 @@ void MergeInlineStyle(TElement* Element, WStringView Css) {
   if (!Element || Element->IsTextNode()) return;
   std::vector<TStyleDecl> decls = ParseStyleText(Element->GetStyleAttr());
   for (TStyleDecl& add : ParseStyleText(Css)) {
-    auto it = std::find_if(decls.begin(), decls.end(), [&](const TStyleDecl& d) { return SameName(d.Name, add.Name); });
+    auto it = std::find_if(decls.begin(), decls.end(), [&](const TStyleDecl& d) { return SameStyleName(d.Name, add.Name); });
     if (it != decls.end())
       it->Value = add.Value;
     else
       decls.push_back(std::move(add));
   }
-  WriteStyle(Element, decls);
+  WriteInlineStyle(Element, decls);
 }
 
 bool RemoveInlineStyleProperty(TElement* Element, WStringView Property) {
   if (!Element || Element->IsTextNode() || !Element->HasAttribute(u"style")) return false;
   std::vector<TStyleDecl> decls = ParseStyleText(Element->GetStyleAttr());
   const size_t before = decls.size();
-  std::erase_if(decls, [&](const TStyleDecl& d) { return SameName(d.Name, Property); });
+  std::erase_if(decls, [&](const TStyleDecl& d) { return SameStyleName(d.Name, Property); });
   if (decls.size() == before) return false;
-  WriteStyle(Element, decls);
+  WriteInlineStyle(Element, decls);
   return true;
 }
 
 WString InlineStyleValue(TElement* Element, WStringView Property) {
   if (!Element || Element->IsTextNode()) return {};
   for (const TStyleDecl& d : ParseStyleText(Element->GetStyleAttr()))
-    if (SameName(d.Name, Property)) return d.Value;
+    if (SameStyleName(d.Name, Property)) return d.Value;
   return {};
 }
 
@@ -310,7 +310,7 @@ void THtmlEditorCore::WrapSelection(WStringView Tag, WStringView Attributes) {
   TElement* firstEl = sel.GetFirstElement();
   TElement* lastEl = sel.GetLastElement();
   const int32_t firstOff = sel.GetFirstOffset(), lastOff = sel.GetLastOffset();
-  for (TElement* stop : StopsBetween(firstEl, lastEl)) {
+  for (TElement* stop : FormatStopsBetween(firstEl, lastEl)) {
     if (!IsEditable(stop)) continue;
     if (auto* t = dynamic_cast<TTextElement*>(stop)) {
       const int32_t first = stop == firstEl ? firstOff : 1;
@@ -346,7 +346,7 @@ void THtmlEditorCore::SetSelectionStyle(WStringView Css) {
   TElement* firstEl = sel.GetFirstElement();
   TElement* lastEl = sel.GetLastElement();
   const int32_t firstOff = sel.GetFirstOffset(), lastOff = sel.GetLastOffset();
-  for (TElement* stop : StopsBetween(firstEl, lastEl)) {
+  for (TElement* stop : FormatStopsBetween(firstEl, lastEl)) {
     if (!IsEditable(stop)) continue;
     if (auto* t = dynamic_cast<TTextElement*>(stop)) {
       const int32_t first = stop == firstEl ? firstOff : 1;
@@ -439,7 +439,7 @@ void THtmlEditorCore::UnwrapSelection(WStringView Tag, WStringView Attributes) {
   // Selected parts are cut out of their texts first, so that only they
   // lose the format; the parts before and after keep theirs.
   std::vector<TElement*> pending;
-  for (TElement* e : StopsBetween(firstEl, lastEl)) {
+  for (TElement* e : FormatStopsBetween(firstEl, lastEl)) {
     auto* t = dynamic_cast<TTextElement*>(e);
     if (!t || t->Content.empty() || !IsEditable(t) || t->FindAncestor(u"xtemplate")) continue;
     const int32_t first = t == firstEl ? firstOff : 1;

@@ -18,7 +18,7 @@ bool IsWordBlank(char16_t C) { return C == u' ' || C == u'\t' || C == kNbsp; }
 
 // The text before (after) From that a word may run on into: a text of the
 // same block with nothing but inline elements between.
-TTextElement* NeighbourText(TElement* From, bool Forward) {
+TTextElement* WordNeighbourText(TElement* From, bool Forward) {
   TElement* block = EditorBlockOf(From);
   for (TElement* e = Forward ? From->NextElement() : From->PreviousElement(); e;
        e = Forward ? e->NextElement() : e->PreviousElement()) {
@@ -39,11 +39,11 @@ struct TWordRange {
 };
 
 // The word around caret index I of Text (none before a blank).
-bool WordAt(TTextElement* Text, int32_t I, TWordRange& R) {
+bool FormatWordAt(TTextElement* Text, int32_t I, TWordRange& R) {
   if (!Text || Text->IsLineBreak()) return false;
   if (I > int32_t(Text->Content.size())) {
     // Past the text: the word of the text that follows on the same line.
-    Text = NeighbourText(Text, true);
+    Text = WordNeighbourText(Text, true);
     if (!Text) return false;
     I = 1;
   }
@@ -56,7 +56,7 @@ bool WordAt(TTextElement* Text, int32_t I, TWordRange& R) {
   for (int guard = 0; guard < 4096; ++guard) {
     while (si > 1 && !IsEditorWordDelimiter(s->Content[size_t(si - 2)])) --si;
     if (si > 1) break;
-    TTextElement* prev = NeighbourText(s, false);
+    TTextElement* prev = WordNeighbourText(s, false);
     if (!prev || IsEditorWordDelimiter(prev->Content.back())) break;
     s = prev;
     si = int32_t(prev->Content.size()) + 1;
@@ -67,7 +67,7 @@ bool WordAt(TTextElement* Text, int32_t I, TWordRange& R) {
     const int32_t len = int32_t(e->Content.size());
     while (ei <= len && !IsEditorWordDelimiter(e->Content[size_t(ei - 1)])) ++ei;
     if (ei <= len) break;
-    TTextElement* next = NeighbourText(e, true);
+    TTextElement* next = WordNeighbourText(e, true);
     if (!next || IsEditorWordDelimiter(next->Content.front())) break;
     e = next;
     ei = 1;
@@ -92,7 +92,7 @@ THtEditorTextStyle& THtmlEditorCore::GetTextStyle() {
 
 WString THtmlEditorCore::GetWordAtCaret() {
   TWordRange r;
-  if (!WordAt(CaretTextElement(), CaretIndex, r)) return {};
+  if (!FormatWordAt(CaretTextElement(), CaretIndex, r)) return {};
   WString w;
   for (TElement* n = r.Start; n; n = n->NextElement()) {
     if (n->IsTextNode()) {
@@ -108,7 +108,7 @@ WString THtmlEditorCore::GetWordAtCaret() {
 
 bool THtmlEditorCore::SelectWordAtCaret() {
   TWordRange r;
-  if (!Document || !WordAt(CaretTextElement(), CaretIndex, r)) return false;
+  if (!Document || !FormatWordAt(CaretTextElement(), CaretIndex, r)) return false;
   Document->Selection.SetStart(r.Start, r.StartIndex);
   Document->Selection.SetEnd(r.End, r.EndIndex);
   return !Document->Selection.IsEmpty();
@@ -198,9 +198,9 @@ void THtEditorTextStyle::SetVerticalAlign(TVAlign Value) {
 
 bool THtmlEditorCore::FormatKeyAction(THtKeyAction Action) {
   using enum THtKeyAction;
-  if (!Document || !CaretElement) return Action == kaBold || Action == kaItalic || Action == kaUnderline ||
-                                        Action == kaSubscript || Action == kaSuperscript ||
-                                        Action == kaTransformUpper || Action == kaTransformLower;
+  const bool mine = Action == kaBold || Action == kaItalic || Action == kaUnderline || Action == kaSubscript ||
+                    Action == kaSuperscript || Action == kaTransformUpper || Action == kaTransformLower;
+  if (!mine || !Document || !CaretElement) return mine;
   THtEditorTextStyle& s = GetTextStyle();
   switch (Action) {
     case kaBold: s.SetBold(!s.Bold); return true;

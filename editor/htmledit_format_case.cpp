@@ -43,7 +43,7 @@ struct TSelectedText {
   int32_t First, Last;
 };
 
-std::vector<TSelectedText> SelectedTexts(const TDocSelection& Sel) {
+std::vector<TSelectedText> FormatSelectedTexts(const TDocSelection& Sel) {
   std::vector<TSelectedText> out;
   TElement* firstEl = Sel.GetFirstElement();
   TElement* lastEl = Sel.GetLastElement();
@@ -60,7 +60,7 @@ std::vector<TSelectedText> SelectedTexts(const TDocSelection& Sel) {
 
 enum class TCaseMap { Lower, Upper, Title };
 
-WString MapCase(WStringView S, TCaseMap How) {
+WString MapLetterCase(WStringView S, TCaseMap How) {
   if (S.empty()) return {};
   WString out(S.size() * 3 + 8, u'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -103,7 +103,7 @@ void THtmlEditorCore::ClearFormatting() {
   TDocSelection& sel = Document->Selection;
   if (sel.IsEmpty() || sel.CellMode) return;
   if (sel.IsBackward()) sel.SwapEnds();
-  std::vector<TSelectedText> texts = SelectedTexts(sel);
+  std::vector<TSelectedText> texts = FormatSelectedTexts(sel);
   std::erase_if(texts, [&](const TSelectedText& s) { return !IsEditable(s.Text) || s.Text->FindAncestor(u"xtemplate"); });
   // Nothing to clear: no undo step.
   bool any = false;
@@ -161,7 +161,7 @@ void THtmlEditorCore::ChangeCase(int32_t Mode) {
   TDocSelection& sel = Document->Selection;
   if (sel.IsEmpty() || sel.CellMode) return;
   if (sel.IsBackward()) sel.SwapEnds();
-  const std::vector<TSelectedText> texts = SelectedTexts(sel);
+  const std::vector<TSelectedText> texts = FormatSelectedTexts(sel);
   if (texts.empty()) return;
   TElement* common = sel.GetCommonAncestor();
   SaveUndoState(FormatBlockOf(common && common != Document ? common : texts.front().Text), THtUndoKind::ukGeneral);
@@ -208,7 +208,7 @@ void THtmlEditorCore::ChangeCase(int32_t Mode) {
     const WString part = content.substr(size_t(s.First - 1), size_t(s.Last - s.First + 1));
     WString mapped;
     if (Mode == 1 || Mode == 2) {
-      mapped = MapCase(part, Mode == 2 ? TCaseMap::Upper : TCaseMap::Lower);
+      mapped = MapLetterCase(part, Mode == 2 ? TCaseMap::Upper : TCaseMap::Lower);
     } else {
       // Pieces from one word start to the next: the first letter of a word
       // (title case) or of a sentence (sentence case) in title case, the
@@ -226,7 +226,7 @@ void THtmlEditorCore::ChangeCase(int32_t Mode) {
           ++j;
         }
         const WStringView piece = WStringView(part).substr(i, j - i);
-        mapped += MapCase(piece, start && (Mode == 3 || sentence) ? TCaseMap::Title : TCaseMap::Lower);
+        mapped += MapLetterCase(piece, start && (Mode == 3 || sentence) ? TCaseMap::Title : TCaseMap::Lower);
         prev = p;
         lastMark = mark;
         i = j;

@@ -17,7 +17,7 @@ namespace ht {
 
 namespace {
 
-TElement* BlockOrSelf(TElement* E) {
+TElement* FormatStyleBlock(TElement* E) {
   while (E && E->GetParentElement() && !IsBlockBox(E)) E = E->GetParentElement();
   return E;
 }
@@ -105,7 +105,7 @@ void THtEditorTextStyle::ReadStyle(TElement* Element) {
   Subscript = IsSubSup(Element, TVAlign::vaSub);
   Superscript = IsSubSup(Element, TVAlign::vaSuper);
   TextTransform = st->GetTextTransform();
-  TElement* block = BlockOrSelf(Element->IsTextNode() ? Element->GetParentElement() : Element);
+  TElement* block = FormatStyleBlock(Element->IsTextNode() ? Element->GetParentElement() : Element);
   Align = THAlign::thLeft;
   if (TBaseElementStyle* bs = block ? block->GetStyle() : nullptr) {
     THAlign a = bs->GetTextAlignment();
@@ -132,9 +132,23 @@ void THtEditorTextStyle::ReadStyle(TElement* Element) {
   CellVerticalAlign = TVAlign::vaTop;
   if (TElement* cell = TElement::From(Element->FindAncestorIn({u"td", u"th"})))
     if (TBaseElementStyle* cs = cell->GetStyle()) CellVerticalAlign = cs->GetVerticalAlign();
+  // The border colour of the block (of the selection's common ancestor with
+  // a selection): the first side of top, right, bottom that has a border
+  // style, else the left side.
   BorderColor = 0;
-  if (TBaseElementStyle* bs = block ? block->GetStyle() : nullptr) {
-    if (bs->GetBorderTopStyle() != TLineStyle::lsNone) BorderColor = bs->GetColor();
+  TElement* framed = block;
+  if (doc && !doc->Selection.IsEmpty())
+    if (TElement* c = doc->Selection.GetCommonAncestor(); c && c != doc) framed = c;
+  if (TBaseElementStyle* bs = framed ? framed->GetStyle() : nullptr) {
+    using namespace cssprop;
+    if (bs->GetBorderTopStyle() != TLineStyle::lsNone)
+      BorderColor = bs->GetBorderSideColor(BorderTop, BorderTopColor, BorderTopStyle);
+    else if (bs->GetBorderRightStyle() != TLineStyle::lsNone)
+      BorderColor = bs->GetBorderSideColor(BorderRight, BorderRightColor, BorderRightStyle);
+    else if (bs->GetBorderBottomStyle() != TLineStyle::lsNone)
+      BorderColor = bs->GetBorderSideColor(BorderBottom, BorderBottomColor, BorderBottomStyle);
+    else
+      BorderColor = bs->GetBorderSideColor(BorderLeft, BorderLeftColor, BorderLeftStyle);
   }
   FontSizePx = st->FontSize;
   Pending = false;
@@ -263,7 +277,7 @@ bool THtEditorTextStyle::BeginFormat(bool UseWord) {
   // dissolves inline elements up to there.
   TElement* node = caret;
   if (stop && !sel.IsEmpty()) node = sel.GetCommonAncestor();
-  node = BlockOrSelf(node);
+  node = FormatStyleBlock(node);
   if (!node || node == doc) node = doc->Body;
   if (node && node != doc && node->GetParentElement() && !stop) node = node->GetParentElement();
   ed->SaveUndoState(node, THtUndoKind::ukGeneral);

@@ -211,7 +211,8 @@ TEST_F(FormatTest, PendingFormatIsNotAnEdit) {
 
 TEST_F(FormatTest, ReadStyle) {
   Load("<p style=\"font-size:16px\"><b><i>ab</i></b><span style=\"font-family: Courier\">cd</span>"
-       "<sub>x</sub></p><ol><li>n</li></ol><p style=\"text-align:right; margin-left: 20px\">r</p>");
+       "<sub>x</sub></p><ol><li>n</li></ol><p style=\"text-align:right; margin-left: 20px\">r</p>"
+       "<p style=\"border-left: 1px solid #ff0000\">q</p>");
   Editor.SetCaret(Text(0), 2, true, false);
   THtEditorTextStyle& s = Editor.GetTextStyle();
   EXPECT_TRUE(s.Bold);
@@ -228,6 +229,8 @@ TEST_F(FormatTest, ReadStyle) {
   Editor.SetCaret(Text(4), 1, true, false);
   EXPECT_EQ(Editor.GetTextStyle().Align, THAlign::thRight);
   EXPECT_EQ(WideToUtf8(Editor.GetTextStyle().Indent), "20px");
+  Editor.SetCaret(Text(5), 1, true, false);
+  EXPECT_EQ(Editor.GetTextStyle().BorderColor & 0xFFFFFF, 0xFF0000u);
   // A selection over two fonts has no font name.
   Editor.SetCaret(Text(1), 2, true, false);
   Doc->Selection.SetStart(Text(0), 1);
