@@ -222,6 +222,7 @@ void THtmlEditorCore::ElementDestroyed(TElement* Element) {
   }
   if (StyleElement == Element) StyleElement = nullptr;
   if (SelectedObject && (SelectedObject == Element || SelectedObject->IsDescendantOf(Element))) SelectedObject = nullptr;
+  if (TextStyleElement == Element) TextStyleElement = nullptr;
   if (AnchorElement && (AnchorElement == Element || AnchorElement->IsDescendantOf(Element))) AnchorElement = nullptr;
   if (HighlightedBlock && (HighlightedBlock == Element || HighlightedBlock->IsDescendantOf(Element)))
     HighlightedBlock = nullptr;

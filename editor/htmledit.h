@@ -21,6 +21,7 @@
 
 #include "base/htutils_base.h"
 #include "base/htutils_geometry.h"
+#include "editor/htmledit_format.h"
 #include "editor/htmledit_host.h"
 #include "editor/htmledit_keys.h"
 #include "editor/htmledit_template.h"
@@ -222,10 +223,9 @@ class THtmlEditorCore {
   // The character format typing continues with (the editing style): typed
   // text that does not match the caret's text goes into a new text element
   // that gets the differences.
-  struct TTextFormat {
-    bool Bold = false, Italic = false, Underline = false, Strike = false, Sub = false, Super = false;
-    bool operator==(const TTextFormat&) const = default;
-  };
+  // (Css: declarations a span around the new text gets; set by the
+  // character format commands when there was nothing to format.)
+  using TTextFormat = THtEditorTextStyleFormat;
   TTextFormat EditingStyle;
   // The format of E's text as its ancestors give it.
   static TTextFormat FormatOf(TElement* E);
@@ -522,6 +522,42 @@ class THtmlEditorCore {
   void CommitInputText(const WString& Text);
   WString PreeditText;
   int32_t PreeditCursor = 0;
+  // ---- Inline and character formatting (htmledit_format*.cpp) ----
+  // The character format the tool bar shows and the setters change, and
+  // the one read from the caret element. GetTextStyle reads both again
+  // when the caret moved since they were last read.
+  THtEditorTextStyle TextStyle{this};
+  THtEditorTextStyle CaretElementStyle{this};
+  THtEditorTextStyle& GetTextStyle();
+  // The formatting engine. Tags and attribute texts are HTML ("b",
+  // u"class=\"x\""); First and Last are caret indexes (inclusive) of the
+  // characters of Text to wrap. These run no undo step of their own: the
+  // commands and the text style's setters do.
+  TElement* WrapElement(TElement* Element, WStringView Tag, WStringView Attributes);
+  TElement* WrapTextRange(TTextElement* Text, WStringView Tag, int32_t Last, int32_t First, WStringView Value,
+                          WStringView Property, WStringView Attributes);
+  void WrapSelection(WStringView Tag, WStringView Attributes);
+  void SetSelectionStyle(WStringView Css);
+  void UnwrapSelection(WStringView Tag, WStringView Attributes);
+  void RemoveAncestorFormat(TElement* Element, WStringView Tag, WStringView Attributes);
+  void SplitOutOfFormat(TElement* Keep, TElement* Wrapper, std::vector<TElement*>* Pending);
+  // Commands with an undo step each: the selection loses its character
+  // formatting; its letters change case (0 sentence, 1 lower, 2 upper, 3
+  // title case).
+  void ClearFormatting();
+  void ChangeCase(int32_t Mode);
+  // Cell selections: the CSS merged into (the property removed from) the
+  // inline style of every selected cell.
+  void AddSelectedCellsStyle(WStringView Css);
+  void RemoveSelectedCellsStyle(WStringView Property);
+  // The caret back at the offset SaveCaretOffset kept (once).
+  void RestoreSavedCaret();
+  // The word around the caret in a text (empty elsewhere); SelectWordAtCaret
+  // selects it and answers whether it did.
+  WString GetWordAtCaret();
+  bool SelectWordAtCaret();
+  // Key table actions of the character formats and text transforms.
+  bool FormatKeyAction(THtKeyAction Action);
 
   IHtEditorHost& Host;
 
@@ -608,6 +644,17 @@ class THtmlEditorCore {
   TElement* SelectedObject = nullptr;
   uint32_t MouseShift = 0;
   int64_t LastDoubleClick = -1000000;
+  // ---- Inline and character formatting, private (htmledit_format*.cpp) ----
+  friend class THtEditorTextStyle;
+  // The end every formatting operation shares.
+  void FinishFormat(bool SelectionSaved);
+  // Cuts Text so that the caret indexes First..Last (clamped) are the whole
+  // of Text; the parts before and after become new texts beside it.
+  void IsolateTextRange(TTextElement* Text, int32_t First, int32_t Last, TTextElement** Before,
+                        TTextElement** After);
+  // Where the text style was read (it is read again after a caret move).
+  const TElement* TextStyleElement = nullptr;
+  int32_t TextStyleIndex = -1;
 
  private:
   void TypeIntoNewText(char16_t Ch, TElement* Before, TElement* After);

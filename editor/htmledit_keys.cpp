@@ -190,11 +190,11 @@ bool THtmlEditorCore::KeyDown(int32_t Key, uint32_t Shift, bool AltGr) {
       Document->Invalidate(TInvalidateKind::ikRepaint);
       Host.Invalidate();
       break;
-    case kaBold: ToggleEditingFormat(&TTextFormat::Bold); break;
-    case kaItalic: ToggleEditingFormat(&TTextFormat::Italic); break;
-    case kaUnderline: ToggleEditingFormat(&TTextFormat::Underline); break;
-    case kaSubscript: ToggleEditingFormat(&TTextFormat::Sub); break;
-    case kaSuperscript: ToggleEditingFormat(&TTextFormat::Super); break;
+    case kaBold:
+    case kaItalic:
+    case kaUnderline:
+    case kaSubscript:
+    case kaSuperscript: FormatKeyAction(a); break;
     case kaCopyright: AddChar(u'\u00A9'); break;
     case kaRegistered: AddChar(u'\u00AE'); break;
     case kaTrademark: AddChar(u'\u2122'); break;
@@ -206,8 +206,9 @@ bool THtmlEditorCore::KeyDown(int32_t Key, uint32_t Shift, bool AltGr) {
     case kaDirectionRtl: SetBlockDirection(true); break;
     case kaSpellNext: SpellNext(); break;
     default:
-      // Commands of other modules (text transforms, indents, spelling).
-      if (OnKeyAction) OnKeyAction(a);
+      // Commands of other modules (indents, spelling); the text transforms
+      // are character formats.
+      if (!FormatKeyAction(a) && OnKeyAction) OnKeyAction(a);
       break;
   }
   return true;
