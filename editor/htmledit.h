@@ -509,7 +509,6 @@ class THtmlEditorCore {
   // editing style at the caret when nothing is selected).
   void ToggleInlineFormat(bool TTextFormat::*Flag);
   void SetTextColor(const WString& Color, bool Background);
-  void ClearFormatting();
   // The paragraph alignment: 3 left, 4 right, 5 center, 6 justify (0 none).
   void SetAlign(int32_t Code);
   int32_t GetCaretAlign() const;
@@ -639,7 +638,7 @@ class THtmlEditorCore {
   void ApplyFormatPainter();
   // Wraps the selected part of every selected text in a Tag element with
   // the inline Style (none when empty); one undo step.
-  bool WrapSelection(WStringView Tag, const WString& Style);
+  bool PanelWrapSelection(WStringView Tag, const WString& Style);
   void ViewerMouseStep(int32_t Kind, int32_t Button, uint32_t Shift, int32_t X, int32_t Y);
   TElement* SelectedObject = nullptr;
   uint32_t MouseShift = 0;

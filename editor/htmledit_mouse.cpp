@@ -236,7 +236,7 @@ void THtmlEditorCore::ApplyFormatPainter() {
   const WString style = std::move(FormatPainterStyle);
   FormatPainterStyle.clear();
   if (!CanEdit()) return;
-  WrapSelection(u"span", style);
+  PanelWrapSelection(u"span", style);
 }
 
 }  // namespace ht

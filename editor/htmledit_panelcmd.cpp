@@ -1,8 +1,8 @@
 // The small formatting commands the context panels' buttons call: a
-// format switched on or off over the selection (or in the editing style at
-// the caret), text and background colours, clearing of formats and the
-// paragraph alignment, with the state the buttons show; and the text an
-// input method commits. Each change is one undo step.
+// format switched on or off through the caret's text style, text and
+// background colours and the paragraph alignment, with the state the
+// buttons show; and the text an input method commits. Each change is one
+// undo step.
 #include <algorithm>
 #include <cstdio>
 
@@ -16,16 +16,6 @@ namespace ht {
 
 namespace {
 
-const char16_t* TagOfFormat(bool THtmlEditorCore::TTextFormat::*Flag) {
-  using F = THtmlEditorCore::TTextFormat;
-  if (Flag == &F::Bold) return u"b";
-  if (Flag == &F::Italic) return u"i";
-  if (Flag == &F::Underline) return u"u";
-  if (Flag == &F::Strike) return u"s";
-  if (Flag == &F::Sub) return u"sub";
-  return u"sup";
-}
-
 // The tags that give a format (the first is the one written).
 bool GivesFormat(WStringView Tag, WStringView Format) {
   if (Tag == Format) return true;
@@ -33,38 +23,6 @@ bool GivesFormat(WStringView Tag, WStringView Format) {
   if (Format == u"i") return Tag == u"em";
   if (Format == u"s") return Tag == u"strike" || Tag == u"del";
   return false;
-}
-
-bool IsClearableTag(WStringView Tag) {
-  static constexpr const char16_t* kTags[] = {u"b", u"strong", u"i", u"em", u"u", u"s", u"strike",
-                                              u"sub", u"sup", u"font", u"span", u"big", u"small"};
-  for (const char16_t* t : kTags)
-    if (Tag == t) return true;
-  return false;
-}
-
-// Whether the text of E lies wholly inside the selection.
-bool CoveredBySelection(const TDocSelection& Sel, TElement* E) {
-  TTextElement *first = nullptr, *last = nullptr;
-  THtNode* end = E->GetLastLeaf();
-  for (TElement* e = E; e; e = e->NextElement()) {
-    if (auto* t = dynamic_cast<TTextElement*>(e); t && !t->IsLineBreak()) {
-      if (!first) first = t;
-      last = t;
-    }
-    if (e == end) break;
-  }
-  if (!first) return false;
-  return TDocSelection::PositionOf(first, 1) >= Sel.GetStartPos() &&
-         TDocSelection::PositionOf(last, int32_t(last->Content.size()) + 1) <= Sel.GetEndPos();
-}
-
-// Replaces E by its children.
-void Unwrap(TElement* E) {
-  TElement* parent = E->GetParentElement();
-  if (!parent) return;
-  while (E->GetCount() > 0) parent->InsertBefore(E, E->GetChild(0));
-  parent->RemoveChild(E);
 }
 
 }  // namespace
@@ -93,7 +51,7 @@ int32_t THtmlEditorCore::GetCaretAlign() const {
   }
 }
 
-bool THtmlEditorCore::WrapSelection(WStringView Tag, const WString& Style) {
+bool THtmlEditorCore::PanelWrapSelection(WStringView Tag, const WString& Style) {
   if (!Document || !CanEdit()) return false;
   TDocSelection& sel = Document->Selection;
   if (sel.IsEmpty()) return false;
@@ -166,89 +124,26 @@ bool THtmlEditorCore::WrapSelection(WStringView Tag, const WString& Style) {
 }
 
 void THtmlEditorCore::ToggleInlineFormat(bool TTextFormat::*Flag) {
-  if (!Document || !CanEdit()) return;
-  if (!HasSelection()) {
-    // With nothing selected the format goes on with typing.
-    ToggleEditingFormat(Flag);
-    DoCaretMoved();
-    return;
-  }
-  const WStringView tag = TagOfFormat(Flag);
-  TDocSelection& sel = Document->Selection;
-  // On when the start of the selection has the format: off (the wrapping
-  // elements that lie wholly inside the selection are removed).
-  if (FormatOf(sel.GetFirstElement()).*Flag) {
-    std::vector<TElement*> wrappers;
-    TElement* last = sel.GetLastElement();
-    for (TElement* e = sel.GetFirstElement(); e; e = e->NextElement()) {
-      for (TElement* a = e->GetParentElement(); a && !IsBlockBox(a); a = a->GetParentElement())
-        if (GivesFormat(a->Tag, tag) && std::find(wrappers.begin(), wrappers.end(), a) == wrappers.end() &&
-            CoveredBySelection(sel, a))
-          wrappers.push_back(a);
-      if (e == last) break;
-    }
-    if (wrappers.empty()) return;
-    TElement* common = sel.GetCommonAncestor();
-    if (TElement* p = common && common != Document ? common->GetParentElement() : nullptr) common = p;
-    const int32_t caret = GetCaretTextOffset();
-    sel.SaveRange();
-    const bool pushed = SaveUndoState(common ? common : Document, THtUndoKind::ukGeneral, !Previewing);
-    const int32_t lock = CaretLock;
-    LockCaretUpdates();
-    for (TElement* w : wrappers) Unwrap(w);
-    SetModified(true);
-    RelayoutDocument();
-    sel.RestoreRange();
-    SetCaretTextOffset(caret);
-    CaretLock = lock;
-    RecalcCaretPos();
-    Host.Invalidate();
-    if (pushed) FinishUndoStep();
-    return;
-  }
-  if (Flag == &TTextFormat::Sub || Flag == &TTextFormat::Super) {
-    // The other of the pair goes first.
-    const bool TTextFormat::*other = Flag == &TTextFormat::Sub ? &TTextFormat::Super : &TTextFormat::Sub;
-    if (FormatOf(sel.GetFirstElement()).*other) ToggleInlineFormat(const_cast<bool TTextFormat::*>(other));
-  }
-  WrapSelection(tag, {});
+  if (!Document || !CanEdit() || !CaretElement) return;
+  THtEditorTextStyle& s = GetTextStyle();
+  if (Flag == &TTextFormat::Bold)
+    s.SetBold(!s.Bold);
+  else if (Flag == &TTextFormat::Italic)
+    s.SetItalic(!s.Italic);
+  else if (Flag == &TTextFormat::Underline)
+    s.SetUnderline(!s.Underline);
+  else if (Flag == &TTextFormat::Strike)
+    s.SetStrikeOut(!s.StrikeOut);
+  else if (Flag == &TTextFormat::Sub)
+    s.SetSubscript(!s.Subscript);
+  else if (Flag == &TTextFormat::Super)
+    s.SetSuperscript(!s.Superscript);
+  DoCaretMoved();
 }
 
 void THtmlEditorCore::SetTextColor(const WString& Color, bool Background) {
   if (!HasSelection()) return;
-  WrapSelection(u"span", (Background ? WString(u"background-color: ") : WString(u"color: ")) + Color);
-}
-
-void THtmlEditorCore::ClearFormatting() {
-  if (!Document || !CanEdit() || !HasSelection()) return;
-  TDocSelection& sel = Document->Selection;
-  std::vector<TElement*> wrappers;
-  TElement* last = sel.GetLastElement();
-  for (TElement* e = sel.GetFirstElement(); e; e = e->NextElement()) {
-    for (TElement* a = e->GetParentElement(); a && !IsBlockBox(a); a = a->GetParentElement())
-      if (IsClearableTag(a->Tag) && std::find(wrappers.begin(), wrappers.end(), a) == wrappers.end() &&
-          CoveredBySelection(sel, a) && IsEditable(a))
-        wrappers.push_back(a);
-    if (e == last) break;
-  }
-  if (wrappers.empty()) return;
-  TElement* common = sel.GetCommonAncestor();
-  if (TElement* p = common && common != Document ? common->GetParentElement() : nullptr) common = p;
-  const int32_t caret = GetCaretTextOffset();
-  sel.SaveRange();
-  const bool pushed = SaveUndoState(common ? common : Document, THtUndoKind::ukGeneral, !Previewing);
-  const int32_t lock = CaretLock;
-  LockCaretUpdates();
-  // Inner wrappers first, so that an outer one still holds them.
-  for (auto it = wrappers.rbegin(); it != wrappers.rend(); ++it) Unwrap(*it);
-  SetModified(true);
-  RelayoutDocument();
-  sel.RestoreRange();
-  SetCaretTextOffset(caret);
-  CaretLock = lock;
-  RecalcCaretPos();
-  Host.Invalidate();
-  if (pushed) FinishUndoStep();
+  PanelWrapSelection(u"span", (Background ? WString(u"background-color: ") : WString(u"color: ")) + Color);
 }
 
 void THtmlEditorCore::SetAlign(int32_t Code) {
