@@ -198,6 +198,11 @@ bool THtmlAnalyzer::NeedsBlockSplit(THtNode* CaretNode) const {
 }
 
 void THtmlAnalyzer::RemoveRedundantFormatting(THtNode* CaretNode) {
+  // A root that is itself such an element gives just its content.
+  const WStringView own = Root->Tag;
+  if (CaretNode && FragmentTagIn(own, {u"i", u"b", u"u", u"s", u"sub", u"sup", u"code"}) &&
+      (!Root->Attributes || Root->Attributes->Count() == 0) && CaretNode->FindAncestor(own))
+    Root->SetTag(u"");
   for (bool changed = true; changed;) {
     changed = false;
     for (int32_t i = 0; i < Root->GetCount(); ++i) {

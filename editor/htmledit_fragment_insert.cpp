@@ -97,7 +97,10 @@ TElement* THtmlEditorCore::InsertHTML(const WString& HTML) {
     } else if (!a.HasBlocks()) {
       a.RemoveRedundantFormatting(CaretElement);
       if (!saved) SaveUndoState(CaretElement->GetParentElement(), THtUndoKind::ukGeneral);
-      result = root->GetCount() > 0 ? InsertNodesAtCaret(root->GetChild(0), root->GetLastChild()) : nullptr;
+      if (!WStringView(root->Tag).empty())
+        result = InsertNodesAtCaret(root, root);
+      else if (root->GetCount() > 0)
+        result = InsertNodesAtCaret(root->GetChild(0), root->GetLastChild());
     } else {
       if (!saved) SaveUndoState(FragmentUndoNode(FragmentBlockOf(CaretElement)), THtUndoKind::ukGeneral);
       const WString lead = a.GetLeadingText(), trail = a.GetTrailingText();
@@ -256,8 +259,12 @@ TElement* THtmlEditorCore::InsertBlocksAtCaret(THtmlAnalyzer& A) {
   THtmlNode* root = A.Node();
   const WString rootTag(root->Tag);
   const bool single = A.IsSingleBlock();
-  const bool whole =
-      single && (HasOption(eoDisableBlockJoinOnPaste) || FragTagIn(rootTag, {u"table", u"tr", u"td", u"ul", u"ol"}));
+  // A single block of another kind than the caret's keeps its kind (its
+  // text would otherwise join the caret's block and lose it).
+  TElement* target = FragmentBlockOf(CaretElement);
+  const bool otherKind = !rootTag.empty() && target && WStringView(target->Tag) != WStringView(rootTag);
+  const bool whole = single && (HasOption(eoDisableBlockJoinOnPaste) || otherKind ||
+                                FragTagIn(rootTag, {u"table", u"tr", u"td", u"ul", u"ol"}));
   TElement* result = nullptr;
   if (!whole && root->GetCount() > 0 && !THtmlAnalyzer::IsOrContainsBlock(root->GetChild(0))) {
     // A leading inline run goes into the caret's line.

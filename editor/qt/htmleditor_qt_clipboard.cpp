@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QPainter>
 #include <QUrl>
 
 #include "canvas/htcanvas_contract.h"
@@ -34,6 +35,17 @@ std::vector<std::string> DroppedLocalFiles(const QMimeData* Data) {
 }
 
 bool HasDroppableData(const QMimeData* Data) { return Data && (Data->hasHtml() || !DroppedLocalFiles(Data).empty()); }
+
+// The drop marker: a thin bar painted by itself above the document.
+class TDropMarkerWidget : public QWidget {
+ public:
+  explicit TDropMarkerWidget(QWidget* Parent) : QWidget(Parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0x20, 0x60, 0xE0)); }
+};
 
 }  // namespace
 
@@ -123,12 +135,7 @@ void THtmlEditor::UpdateDropMarker() {
   }
   if (!DropMarker) {
     // A plain filled child above the document: no XOR drawing into it.
-    DropMarker = new QWidget(viewport());
-    DropMarker->setAttribute(Qt::WA_TransparentForMouseEvents);
-    DropMarker->setAutoFillBackground(true);
-    QPalette pal = DropMarker->palette();
-    pal.setColor(QPalette::Window, QColor(0x20, 0x60, 0xE0));
-    DropMarker->setPalette(pal);
+    DropMarker = new TDropMarkerWidget(viewport());
   }
   DropMarker->setGeometry(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
   DropMarker->show();

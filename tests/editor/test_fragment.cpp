@@ -25,8 +25,9 @@ struct TInsertCase {
 
 const TInsertCase kInsertCases[] = {
     {"text", "<p>ab|cd</p>", "xy", "<p>abxycd</p>", "abxycd:5"},
-    {"text outside the 8-bit code page", "<p>a|b</p>", "\xD0\xB6\xF0\x9F\x98\x80", "<p>a\xD0\xB6\xF0\x9F\x98\x80" "b</p>",
-     ""},
+    // The writer escapes characters beyond the BMP; the text keeps them.
+    {"text outside the 8-bit code page", "<p>a|b</p>", "\xD0\xB6\xF0\x9F\x98\x80", "<p>a\xD0\xB6&#x01F600;b</p>",
+     "a\xD0\xB6\xF0\x9F\x98\x80" "b:5"},
     {"inline element", "<p>ab|cd</p>", "<i>xy</i>", "<p>ab<i>xy</i>cd</p>", "xy:3"},
     {"bare b inside b gives its text", "<p><b>ab|cd</b></p>", "<b>xy</b>", "<p><b>abxycd</b></p>", "xy:3"},
     {"b with a class stays", "<p><b>ab|cd</b></p>", "<b class=\"k\">xy</b>", "<p><b>ab<b class=\"k\">xy</b>cd</b></p>",
@@ -48,10 +49,10 @@ const TInsertCase kInsertCases[] = {
      "<p>a</p><ul><li>x</li>\n<li>y</li></ul><p>b</p>", ""},
     {"list items into a list item", "<ul><li>a|b</li></ul>", "<li>x</li><li>y</li>",
      "<ul><li>ax</li><li>y</li><li>b</li></ul>", "b:1"},
-    {"a list into a list item brings its items", "<ul><li>ab|</li><li>c</li></ul>", "<ol><li>x</li></ol>",
-     "<ul><li>ab</li><li>x</li><li>c</li></ul>", "", EditorOption(eoDisableBlockJoinOnPaste)},
+    {"a list into a list item nests in it", "<ul><li>ab|</li><li>c</li></ul>", "<ol><li>x</li></ol>",
+     "<ul><li>ab<ol><li>x</li></ol></li><li>c</li></ul>", ""},
     {"paragraphs into a list become items", "<ul><li>ab|</li></ul>", "<p>x</p><p>y</p>",
-     "<ul><li>abx</li><li>y</li></ul>", ""},
+     "<ul><li>ab</li><li>x</li><li>y</li></ul>", ""},
     {"text around blocks", "<p>ab|cd</p>", "x<p>y</p>z", "<p>abx</p><p>y</p><p>zcd</p>", ""},
     {"tracked inline insertion", "<p>a|b</p>", "<i>x</i>",
      "<p>a<span class=\"_added\" title=\"&lt;b&gt;Ann&lt;/b&gt; now\"><i>x</i></span>b</p>", "", 0, true},
