@@ -116,6 +116,18 @@ TEST_F(PasteTest, TablePiecesTakeTheirSourceTableTag) {
   EXPECT_EQ(WideToUtf8(bare), "<table style=\"border-collapse: collapse\"><tr><td>a</td></tr></table>");
 }
 
+TEST_F(PasteTest, EmbedsPastedStylesUnlessTheyLoadSomething) {
+  Start("<p>x</p>", EditorOption(eoEmbedPastedStyles));
+  Clean(*this, Editor, Envelope("<b>k</b>", "", "<style>.k { color: red }</style>"));
+  TElement* style = nullptr;
+  for (TElement* e = Doc->NextElement(); e && !style; e = e->NextElement())
+    if (!e->IsTextNode() && WStringView(e->Tag) == u"style") style = e;
+  ASSERT_NE(style, nullptr);
+  EXPECT_NE(WideToUtf8(style->GetText()).find(".k { color: red }"), std::string::npos);
+  Clean(*this, Editor, Envelope("<b>k</b>", "", "<style>.m { background: url(file:///etc/x.png) }</style>"));
+  EXPECT_EQ(WideToUtf8(style->GetText()).find(".m"), std::string::npos);
+}
+
 TEST_F(PasteTest, PrepareHandlerCanCancel) {
   Start("<p>a|b</p>");
   Host.Html = Envelope("<b>x</b>");
