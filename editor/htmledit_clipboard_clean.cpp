@@ -89,7 +89,9 @@ TPastedSource ClassifySource(WStringView Src, WStringView Base) {
   const size_t colon = s.find(u':');
   const size_t slash = s.find_first_of(u"/\\?#");
   if (colon != kPastedNpos && (slash == kPastedNpos || colon < slash)) return TPastedSource::psOther;
-  return TPastedSource::psRelative;
+  // Without a source location a relative name would be read next to the
+  // edited document: it counts as local.
+  return Base.empty() ? TPastedSource::psLocal : TPastedSource::psRelative;
 }
 
 // The bytes of a data: URL; false when it is not one or cannot be decoded.

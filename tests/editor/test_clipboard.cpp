@@ -56,6 +56,8 @@ const TCleanCase kCleanCases[] = {
      "<img src=\"https://h/img/a.png\"/>"},
     {"local file picture left as a link", "<img src=\"file:///etc/secret.png\">", "",
      "<a href=\"file:///etc/secret.png\">secret.png</a>"},
+    {"relative picture without a source location left as a link", "<img src=\"pic.png\">", "",
+     "<a href=\"pic.png\">pic.png</a>"},
     {"windows path left as a link", "<img src=\"C:\\Users\\u\\x.png\" alt=\"shot\">", "",
      "<a href=\"C:\\Users\\u\\x.png\">shot</a>"},
     {"local file picture dropped when embedding", "<p>a<img src=\"file:///etc/secret.png\">b</p>", "", "<p>ab</p>",
