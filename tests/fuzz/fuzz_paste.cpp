@@ -19,6 +19,7 @@
 #include "document/htmldraw_document.h"
 #include "document/htmldraw_global.h"
 #include "editor/htmledit.h"
+#include "markup/htmlpars_nodelist.h"
 #include "render/htmldraw_text.h"
 #include "tables/httables.h"
 #include "tests/fuzz/fuzz_canvas.h"
