@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/htutils_base.h"
@@ -36,6 +37,8 @@ class THtLineBlock;
 class TElement;
 class TTextElement;
 class THtmlEditorCore;
+class THtmlAnalyzer;
+class THtNode;
 
 // The option set; the values are bit numbers.
 #define HT_EDITOR_OPTION(X)                                                                             \
@@ -557,6 +560,52 @@ class THtmlEditorCore {
   bool SelectWordAtCaret();
   // Key table actions of the character formats and text transforms.
   bool FormatKeyAction(THtKeyAction Action);
+  // ---- Fragment insertion, clipboard, drag and drop (htmledit_fragment*.cpp, htmledit_clipboard*.cpp) ----
+  // Merges an HTML fragment into the document at the caret (a selection is
+  // replaced) as one undo step; the first inserted element (the body for an
+  // empty document), null when nothing or only text went in. Raises
+  // EHtmlEditorException without a document.
+  TElement* InsertHTML(const WString& HTML);
+  // Copies the selection, else the picture, replaced element or block at
+  // the caret, to the clipboard.
+  void CopyToClipboard();
+  // Pastes the clipboard: a picture, rich text, HTML or plain text, in
+  // that order.
+  void Paste();
+  // Pastes the clipboard picture; false (and the error reported to the
+  // host) when it cannot be pasted.
+  bool PasteImage();
+  // "HTML Format" text (or converted rich text) made safe and ready for
+  // InsertHTML: the fragment cut out, scripts, event attributes, frames and
+  // controls removed, pictures rebased or embedded, table pieces completed.
+  void CleanClipboardHTML(WString& HTML);
+  // HTML-escaped plain text to HTML by the paste-text options.
+  static void PlainTextToHTML(WString& Text, THtEditorOptions Options);
+  // The fragment before it is inserted (emptied: nothing is pasted), the
+  // bytes of a pasted or dropped picture, and a picture the handler inserts
+  // itself (Handled).
+  std::function<void(WString& ClipboardHTML)> OnPrepareClipboardText;
+  std::function<void(std::string& ClipboardImage)> OnPrepareClipboardImage;
+  std::function<void(std::string& ClipboardImage, bool& Handled)> OnPrepareClipboardImageEx;
+  // Drops at P (device pixels of the control): "HTML Format" text, or
+  // local files of which the pictures become images (embedded with
+  // eoEmbedDroppedImages, else linked by their file URL; aligned left or
+  // right near the edges of a control Width wide). True when something was
+  // inserted.
+  bool DropHTML(const WString& HTML, TPoint P);
+  bool InsertDroppedFiles(const std::vector<std::string>& Files, TPoint P, int32_t Width);
+  static bool IsImageFile(std::string_view Name);
+  // The caret position under P; false when there is none.
+  bool PlaceCaretAtPoint(TPoint P);
+  // The caret rectangle a drop at P would give, in device pixels (empty
+  // when none).
+  TRect CaretRectAtPoint(TPoint P);
+  // The drop marker while something is dragged over the control: moved
+  // only when the target caret column changes; the host paints it as an
+  // overlay. True when it moved.
+  bool DragOver(TPoint P);
+  void DragLeave() { DropMarker = {}; }
+  const TRect& GetDropMarker() const { return DropMarker; }
 
   IHtEditorHost& Host;
 
@@ -654,6 +703,29 @@ class THtmlEditorCore {
   // Where the text style was read (it is read again after a caret move).
   const TElement* TextStyleElement = nullptr;
   int32_t TextStyleIndex = -1;
+  // ---- Fragment insertion helpers (htmledit_fragment_insert.cpp) ----
+  // The nearest element at or above E with a block tag of fragments.
+  TElement* FragmentBlockOf(TElement* E) const;
+  // The snapshot node of an insertion into Block.
+  TElement* FragmentUndoNode(TElement* Block) const;
+  bool CaretAtLineStart() const;
+  void InsertFragmentText(const WString& Lead, const WString& Trail);
+  TElement* InsertNodesAtCaret(THtNode* First, THtNode* Last);
+  TElement* InsertBlocksAtCaret(THtmlAnalyzer& A);
+  void CaretToLastStopIn(TElement* Span);
+  // The temporary span of an insertion: kept as the inserted change
+  // (Marked), else unwrapped.
+  void FinishInsertSpan(TElement* Span, bool Marked);
+  // Elements the content model refuses in Container are unwrapped.
+  void RemoveDisallowedTags(TElement* Node, TElement* Container);
+  // Removes what may run script or read local files from pasted HTML;
+  // pictures rebased on Base or embedded.
+  void SanitizePastedHTML(WString& HTML, const WString& Base);
+  // An img fragment of a picture's bytes.
+  WString PictureFragment(std::string Bytes, std::string_view Subtype, WStringView Align) const;
+  TRect DropMarker{};
+  // Insertions that changed the document (a drop reports whether its own did).
+  int32_t InsertedFragments = 0;
 
  private:
   void TypeIntoNewText(char16_t Ch, TElement* Before, TElement* After);

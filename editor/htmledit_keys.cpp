@@ -286,21 +286,8 @@ void THtmlEditorCore::SetZoom(int32_t Percent) {
   if (OnZoom) OnZoom(Zoom);
 }
 
-void THtmlEditorCore::CopySelection() {
-  if (!Document || Document->Selection.IsEmpty()) return;
-  Host.SetClipboardText(Document->GetSelectedText(), Document->GetSelectedHTML());
-}
+void THtmlEditorCore::CopySelection() { CopyToClipboard(); }
 
-void THtmlEditorCore::PasteText() {
-  const WString text = Host.GetClipboardText();
-  if (text.empty() || !CaretElement || !IsEditable(CaretElement) || !CaretElement->GetParentElement()) return;
-  if (HasSelection()) DeleteSelection(false, true, true);
-  if (!CaretElement || !CaretElement->GetParentElement()) return;
-  SaveUndoState(CaretElement->GetParentElement(), THtUndoKind::ukGeneral);
-  InsertText(text);
-  DocumentChanged(true);
-  FinishUndoStep();
-  if (AfterChange) AfterChange();
-}
+void THtmlEditorCore::PasteText() { Paste(); }
 
 }  // namespace ht

@@ -62,6 +62,8 @@ THtmlEditor::THtmlEditor(QWidget* Parent) : THtPanel(Parent) {
   SkipKeyHandling = true;
   TouchScroll = false;
   setAttribute(Qt::WA_InputMethodEnabled);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
   EditorCore->OnZoom = [this](int32_t Percent) { SetScale(Percent); };
   WireMouseAndPanels();
 }

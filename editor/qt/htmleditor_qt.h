@@ -65,6 +65,23 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   WString GetClipboardText() override;
   bool ShowMessage(const WString& Text) override;
 
+  // ---- Clipboard formats, pictures and drops (htmleditor_qt_clipboard.cpp) ----
+  WString GetClipboardHTML() override;
+  bool ClipboardHasImage() override;
+  bool GetClipboardImage(std::string& Bytes, std::string& Subtype) override;
+  bool ClipboardHasRTF() override;
+  std::string GetClipboardRTF() override;
+  bool SetClipboardHTML(const WString& HTML, const WString& Text, const std::string& SourceURL) override;
+  bool SetClipboardImage(const std::string& Bytes) override;
+  std::string GetSourceURL() override { return GetDocumentURL(); }
+  bool DecodesAsPicture(std::string_view Bytes) override;
+  std::string LoadPictureBytes(const std::string& URL) override;
+  std::string ReadLocalFile(const std::string& Path) override;
+  std::string LocalFileURL(const std::string& Path) override;
+  // The drop marker's overlay while something is dragged over the editor
+  // (null otherwise).
+  QWidget* DropMarkerOverlay() const;
+
  protected:
   void focusInEvent(QFocusEvent* Event) override;
   void focusOutEvent(QFocusEvent* Event) override;
@@ -73,6 +90,11 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   // them) to its character handler: Backspace, Tab, Enter and the text.
   void keyPressEvent(QKeyEvent* Event) override;
   bool focusNextPrevChild(bool Next) override;
+  // Drops: HTML and local picture files (htmleditor_qt_clipboard.cpp).
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dragMoveEvent(QDragMoveEvent* Event) override;
+  void dragLeaveEvent(QDragLeaveEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
   // A Qt key through the core's shortcut table.
   bool KeyDown(int Key, uint32_t Shift) override;
 
@@ -127,6 +149,9 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   // Full repaints the core asked for, counted to tell them from the
   // rectangles of an edit within one block.
   uint32_t FullInvalidations = 0;
+  // The drop marker overlay (a child of the viewport, made on first use).
+  QWidget* DropMarker = nullptr;
+  void UpdateDropMarker();
 };
 
 }  // namespace ht
