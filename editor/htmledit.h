@@ -319,6 +319,15 @@ class THtmlEditorCore {
   // The caret's block becomes a heading of Level (1 to 6).
   void SetHeading(int32_t Level);
 
+  // ---- Application queries (used by app/) ----
+  // The character format typing at the caret continues with: the editing
+  // style while a command set it at this caret position, else the format
+  // of the caret's text.
+  TTextFormat CaretFormat() const {
+    if (StyleElement && StyleElement == CaretElement && StyleIndex == CaretIndex) return EditingStyle;
+    return CaretElement ? FormatOf(CaretElement) : TTextFormat{};
+  }
+
   IHtEditorHost& Host;
 
  private:
