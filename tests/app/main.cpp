@@ -23,10 +23,10 @@
 
 namespace {
 
-// The offscreen platform warns on every window activation.
+// The offscreen platform warns on every window activation and resize.
 QtMessageHandler DefaultHandler = nullptr;
 void FilterMessages(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
-  if (Text.contains("does not support raise()")) return;
+  if (Text.contains("does not support raise()") || Text.contains("does not support propagateSizeHints()")) return;
   DefaultHandler(Type, Context, Text);
 }
 

@@ -123,9 +123,13 @@ TEST_F(AppEditing, NavigatorShowsThePathAndSelectsOnClick) {
   for (TElement* e = nav.Document->NextElement(); e; e = e->NextElement())
     if (e->Tag == u"a" && WStringView(e->GetAttribute(u"id")) == u"1") link = e;
   ASSERT_NE(link, nullptr);
-  const TRectF r = THtPanel::ElementRect(link);
+  // The link's letter: the caret rectangle before it, a little inside.
+  TElement* letter = TElement::From(link->GetChild(0));
+  ASSERT_NE(letter, nullptr);
+  TRectF r{};
+  letter->GetCaretRect(1, r, false);
   const float zoom = nav.Document->Zoom > 0 ? nav.Document->Zoom : 1;
-  const QPoint at(int((r.Left + r.Right) / 2 * zoom), int((r.Top + r.Bottom) / 2 * zoom));
+  const QPoint at(int((r.Left + 3) * zoom), int((r.Top + 6) * zoom));
   QTest::mouseMove(nav.viewport(), at);
   QTest::mouseClick(nav.viewport(), Qt::LeftButton, {}, at);
   Pump();
@@ -145,7 +149,7 @@ TEST_F(AppEditing, NavigatorShowsThePathAndSelectsOnClick) {
   EXPECT_TRUE(Editor().hasFocus());
 
   // Leaving the element builds the path again.
-  QTest::keyClick(&Editor(), Qt::Key_End);
+  QTest::keyClick(&Editor(), Qt::Key_Home, Qt::ControlModifier);
   Pump();
   EXPECT_EQ(nav.GetPathHTML(), "<a href=\"#\" id=0><b>p</b></a>");
 }

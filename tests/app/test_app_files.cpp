@@ -77,6 +77,8 @@ TEST_F(AppFiles, SaveAsAsksBeforeOverwriting) {
 
   // Save writes under the current name without asking.
   QTest::keyClicks(&Editor(), "x");
+  Pump();
+  ASSERT_TRUE(Action(THtAppAction::acSave).isEnabled());
   Dialogs->Asked.clear();
   Action(THtAppAction::acSave).trigger();
   EXPECT_TRUE(Dialogs->Asked.empty());
@@ -130,6 +132,7 @@ TEST_F(AppFiles, OpensHtmlRtfAndDocx) {
   Action(THtAppAction::acOpen).trigger();
   EXPECT_EQ(Editor().CurrentFile, "");
   QTest::keyClicks(&Editor(), "x");
+  Pump();
   Dialogs->Asked.clear();
   Dialogs->SaveName.clear();
   Action(THtAppAction::acSave).trigger();

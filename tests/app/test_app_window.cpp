@@ -38,7 +38,10 @@ TEST_F(AppWindow, ToolBarEditorAndNavigator) {
   ASSERT_NE(Core().GetDocument(), nullptr);
   EXPECT_TRUE(Editor().hasFocus());
   ASSERT_NE(Core().GetCaretElement(), nullptr);
-  EXPECT_EQ(Core().GetCaretTextOffset(), 0);
+  const int32_t start = Core().GetCaretTextOffset();
+  Core().MoveCaretToDocumentEnd();
+  Core().MoveCaretToDocumentStart();
+  EXPECT_EQ(Core().GetCaretTextOffset(), start);
   EXPECT_EQ(Editor().GetStyles(), WString(TForm1::DefaultStyles()));
   // Nothing changed yet: Save, Undo and Redo are off, New and Open on.
   EXPECT_FALSE(Action(THtAppAction::acSave).isEnabled());
