@@ -1,4 +1,4 @@
-// Shared pieces of the application tests: dialogs answered by the test, a
+// Shared helpers of the application tests: dialogs answered by the test, a
 // window made for each test, and small file helpers.
 #pragma once
 
