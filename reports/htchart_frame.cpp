@@ -41,22 +41,6 @@ constexpr int64_t kMaxChartSide = 1000000;
 
 int32_t ClampSide(int64_t V) { return int32_t(std::clamp<int64_t>(V, INT32_MIN, kMaxChartSide)); }
 
-// Text of a definition's comment: "--" would end the comment early, so each
-// is written as "-&#45;" (which reads back as "--" in attribute values and
-// text, the only places data can stand).
-WString CommentSafe(const WString& S) {
-  WString r;
-  r.reserve(S.size());
-  for (size_t i = 0; i < S.size(); ++i) {
-    r += S[i];
-    if (S[i] == u'-' && i + 1 < S.size() && S[i + 1] == u'-') {
-      r += u"&#45;";
-      ++i;
-    }
-  }
-  return r;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -74,4 +74,21 @@ inline std::string F(float V) { return FloatToCoord(V); }
 inline std::string W8(WStringView S) { return WideToUtf8(S); }
 inline std::string EncAttr(WStringView S) { return WideToUtf8(HTMLEncodeAttr(S)); }
 
+// Text of a definition's comment: "--" would end the comment early, so each
+// is written as "-&#45;" (which reads back as "--" in attribute values and
+// text, the only places data can stand).
+inline WString CommentSafe(const WString& S) {
+  WString r;
+  r.reserve(S.size());
+  for (size_t i = 0; i < S.size(); ++i) {
+    r += S[i];
+    if (S[i] == u'-' && i + 1 < S.size() && S[i + 1] == u'-') {
+      r += u"&#45;";
+      ++i;
+    }
+  }
+  return r;
+}
+
+
 }  // namespace ht::chart

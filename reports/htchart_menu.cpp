@@ -58,16 +58,8 @@ void THtChartTransformer::Rebuild(THtNode* Svg, THtXMLNode* Definition) {
   processor.Load(Definition, text);
   WString svg = processor.Build();
   if (!text.empty()) {
-    WString safe;
-    for (size_t i = 0; i < text.size(); ++i) {
-      safe += text[i];
-      if (text[i] == u'-' && i + 1 < text.size() && text[i + 1] == u'-') {
-        safe += u"&#45;";
-        ++i;
-      }
-    }
     const size_t at = svg.rfind(u"</svg>");
-    if (at != WString::npos) svg.insert(at, u"<xchart><!--" + safe + u"--></xchart>");
+    if (at != WString::npos) svg.insert(at, u"<xchart><!--" + CommentSafe(text) + u"--></xchart>");
   }
   auto* html = dynamic_cast<THtmlNode*>(Svg);
   if (!html) return;
@@ -87,7 +79,7 @@ std::vector<THtNode*> AllSeries(THtXMLNode* Definition) {
 
 // Finds the definition of Sender's chart, lets Change edit it and rebuilds.
 template <class F>
-void Transform(THtNode* Sender, F&& Change) {
+void TransformChart(THtNode* Sender, F&& Change) {
   THtNode* svg = nullptr;
   std::unique_ptr<THtXMLNode> def = FindChartDefinition(Sender, svg);
   if (!def) return;
@@ -98,7 +90,7 @@ void Transform(THtNode* Sender, F&& Change) {
 }  // namespace
 
 void THtChartTransformer::SetLegendPos(THtNode* Sender, const WString& APos) {
-  Transform(Sender, [&](THtXMLNode& d) {
+  TransformChart(Sender, [&](THtXMLNode& d) {
     THtXMLNode* legend = d.FindNode(u"legend");
     if (!legend) legend = d.Add(u"legend");
     legend->SetAttributeValue(u"position", APos);
@@ -106,7 +98,7 @@ void THtChartTransformer::SetLegendPos(THtNode* Sender, const WString& APos) {
 }
 
 void THtChartTransformer::SetType(THtNode* Sender, const WString& ChartType) {
-  Transform(Sender, [&](THtXMLNode& d) {
+  TransformChart(Sender, [&](THtXMLNode& d) {
     for (THtNode* s : AllSeries(&d)) {
       s->SetAttributeValue(u"type", ChartType);
       if (ChartType == u"pie") s->SetAttributeValue(u"donut", u"");
@@ -116,7 +108,7 @@ void THtChartTransformer::SetType(THtNode* Sender, const WString& ChartType) {
 }
 
 void THtChartTransformer::ToggleMarks(THtNode* Sender) {
-  Transform(Sender, [&](THtXMLNode& d) {
+  TransformChart(Sender, [&](THtXMLNode& d) {
     for (THtNode* s : AllSeries(&d)) {
       if (!Attr(s, u"marks").empty())
         s->Attributes->Remove(u"marks");
@@ -127,7 +119,7 @@ void THtChartTransformer::ToggleMarks(THtNode* Sender) {
 }
 
 void THtChartTransformer::Toggle3d(THtNode* Sender) {
-  Transform(Sender, [&](THtXMLNode& d) {
+  TransformChart(Sender, [&](THtXMLNode& d) {
     for (THtNode* s : AllSeries(&d)) {
       const WString p = Attr(s, u"percent3d");
       if (!p.empty() && p != u"0") {
@@ -143,7 +135,7 @@ void THtChartTransformer::Toggle3d(THtNode* Sender) {
 }
 
 void THtChartTransformer::ToggleSidebySide(THtNode* Sender) {
-  Transform(Sender, [&](THtXMLNode& d) {
+  TransformChart(Sender, [&](THtXMLNode& d) {
     for (THtNode* s : AllSeries(&d)) {
       if (AttrIs(s, u"sidebyside", u"true"))
         s->Attributes->Remove(u"sidebyside");
@@ -154,7 +146,7 @@ void THtChartTransformer::ToggleSidebySide(THtNode* Sender) {
 }
 
 void THtChartTransformer::ToggleStack(THtNode* Sender) {
-  Transform(Sender, [&](THtXMLNode& d) {
+  TransformChart(Sender, [&](THtXMLNode& d) {
     WString formerStack;
     for (THtNode* s : AllSeries(&d)) {
       const WString stack = Attr(s, u"stack"), x = Attr(s, u"x");
@@ -169,7 +161,7 @@ void THtChartTransformer::ToggleStack(THtNode* Sender) {
 }
 
 void THtChartTransformer::ToggleLegend(THtNode* Sender, const WString& AStackValue) {
-  Transform(Sender, [&](THtXMLNode& d) {
+  TransformChart(Sender, [&](THtXMLNode& d) {
     const WString filter = Attr(&d, u"stackfilter");
     std::vector<WString> items;
     if (!filter.empty()) items = SplitText(filter, u"~#~");
@@ -191,7 +183,7 @@ void THtChartTransformer::ToggleLegend(THtNode* Sender, const WString& AStackVal
 void THtChartTransformer::Resize(THtNode* Sender) {
   auto* styled = dynamic_cast<TStyledHTMLNode*>(Sender);
   const int32_t w = styled ? styled->GetResizeWidth() : 0, h = styled ? styled->GetResizeHeight() : 0;
-  Transform(Sender, [&](THtXMLNode& d) {
+  TransformChart(Sender, [&](THtXMLNode& d) {
     if (w != 0) d.SetAttributeValue(u"width", IntText(w));
     if (h != 0) d.SetAttributeValue(u"height", IntText(h));
   });

@@ -7,6 +7,7 @@
 // goldens are the same on every machine. HT_UPDATE_GOLDEN=1 rewrites the
 // SVG goldens (look at them before committing).
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "reports/htchart.h"
 #include "reports/htreports.h"
 #include "reports/htreports_unit.h"
+#include "reports/htsql.h"
 #include "script/htscriptparse.h"
 #include "svg/htsvg.h"
 #include "tables/httables.h"
@@ -168,6 +170,11 @@ TEST_F(Charts, StackFilterAndFieldCase) {
   EXPECT_FALSE(p->StackVisible(u"West"));
   p->ReadSeriesFields(p->SeriesList->GetNode(0));
   EXPECT_EQ(WideToUtf8(p->XField), "name");  // inline rows keep the case
+
+  // Total rows of inline data are dropped; "subtotal" does not begin with "total".
+  auto t = Loaded("<chart width=\"300\" height=\"200\"><rowdata><R class=\"total\"/><R class=\"totalgroup\"/>"
+                  "<R class=\"subtotal\"/><R/></rowdata></chart>");
+  EXPECT_EQ(t->RowCount(), 2);
 }
 
 TEST_F(Charts, LimitCountFoldsTheSmallest) {
@@ -355,6 +362,51 @@ TEST_F(Charts, TransformerRebuildsInPlace) {
   EXPECT_EQ(chart.SeriesAttr(u"type"), "line");
   EXPECT_EQ(chart.SeriesAttr(u"marks"), "true");
   EXPECT_TRUE(chart.Svg->HasAttribute(u"onresize"));
+}
+
+TEST_F(Charts, QueryRowsWithFilterAndTheStoredCopy) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "create table sales(region text, amount real);"
+                         "insert into sales values ('North', 5), ('South', 1), ('East<b>', 3);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const std::string body =
+      "<chart active=\"true\" width=\"300\" height=\"200\"><series><s type=\"bar\" x=\"region\" y=\"amount\"/></series>"
+      "<sql filter=\"amount &gt; 2\">select region as REGION, amount as AMOUNT from sales</sql></chart>";
+  std::string html;
+  {
+    THtSQLiteAdapter adapter;
+    adapter.UseConnection(db);
+    auto report = THtReportDocument::CreateFromText(Utf8ToWide("<html><body>" + body + "</body></html>"));
+    report->Adapter = &adapter;
+    html = WideToUtf8(report->Run());
+  }
+  sqlite3_close(db);
+  EXPECT_NE(html.find(">North</text>"), std::string::npos) << html;
+  EXPECT_NE(html.find(">East&lt;b&gt;</text>"), std::string::npos);
+  EXPECT_EQ(html.find(">South</text>"), std::string::npos);  // filtered out
+  const size_t open = html.find("<xchart><!--");
+  ASSERT_NE(open, std::string::npos);
+  const std::string stored = html.substr(open);
+  EXPECT_EQ(stored.find("select region"), std::string::npos);  // the rows, not the query
+  EXPECT_NE(stored.find("rows="), std::string::npos);
+  // The stored copy rebuilds without a database.
+  TLiveChart chart(html);
+  ASSERT_NE(chart.Svg, nullptr);
+  THtChartTransformer::SetType(chart.Svg, u"vbar");
+  chart.Svg = chart.Root->FindElement(u"svg");
+  EXPECT_NE(WideToUtf8(WString(chart.Svg->GetAttribute(u"class"))), "");
+  EXPECT_EQ(chart.SeriesAttr(u"type"), "vbar");
+
+  auto noAdapter = THtReportDocument::CreateFromText(Utf8ToWide("<html><body>" + body + "</body></html>"));
+  try {
+    noAdapter->Run();
+    ADD_FAILURE() << "no error";
+  } catch (const EHtReportException& e) {
+    EXPECT_STREQ(e.what(), "No SQL adapter available");
+  }
 }
 
 TEST_F(Charts, GalleryRendersAsTheGoldenPicture) {
