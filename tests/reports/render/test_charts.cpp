@@ -355,12 +355,24 @@ TEST_F(Charts, TransformerRebuildsInPlace) {
   THtChartTransformer::SetLegendPos(chart.Svg, u"bottom");
   EXPECT_EQ(WideToUtf8(WString(chart.Definition()->FindNode(u"legend")->GetAttribute(u"position"))), "bottom");
   // Through the registered script class, as the handlers call it.
-  THtScriptParser script(u"THtChartTransformer.SetType(node, 'line'); THtChartTransformer.ToggleMarks(node);");
-  script.AddObject(u"node", chart.Svg, THtXMLNode::ClassInfo());
-  script.Run();
-  chart.Svg = chart.Root->FindElement(u"svg");
+  auto run = [&](const char16_t* Code) {
+    THtScriptParser script(Code);
+    script.AddObject(u"node", chart.Svg, THtXMLNode::ClassInfo());
+    script.Run();
+    chart.Svg = chart.Root->FindElement(u"svg");
+  };
+  run(u"THtChartTransformer.SetType(node, 'line'); THtChartTransformer.ToggleMarks(node);");
   EXPECT_EQ(chart.SeriesAttr(u"type"), "line");
   EXPECT_EQ(chart.SeriesAttr(u"marks"), "true");
+  run(u"THtChartTransformer.Toggle3d(node); THtChartTransformer.ToggleSidebySide(node);");
+  EXPECT_EQ(chart.SeriesAttr(u"percent3d"), "0");
+  EXPECT_EQ(chart.SeriesAttr(u"sidebyside"), "true");
+  run(u"THtChartTransformer.ToggleStack(node); THtChartTransformer.ToggleLegend(node, 'Q1');");
+  EXPECT_EQ(chart.SeriesAttr(u"stack"), "r");
+  EXPECT_EQ(WideToUtf8(WString(chart.Definition()->GetAttribute(u"stackfilter"))), "Q1");
+  run(u"THtChartTransformer.SetLegendPos(node, 'left'); THtChartTransformer.Resize(node);");
+  EXPECT_EQ(WideToUtf8(WString(chart.Definition()->FindNode(u"legend")->GetAttribute(u"position"))), "left");
+  EXPECT_EQ(WideToUtf8(WString(chart.Definition()->GetAttribute(u"width"))), "400");  // no resize size: unchanged
   EXPECT_TRUE(chart.Svg->HasAttribute(u"onresize"));
 }
 
