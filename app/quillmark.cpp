@@ -1,7 +1,7 @@
 // The program entry of Quillmark: starts the engine with every subsystem it
 // links, the Qt application with the Qt canvas as the default back-end, and
-// the main window; a file named on the command line opens instead of the
-// start document.
+// the main window with the editor; a file named on the command line opens
+// instead of the start document.
 //
 // "--first-paint-time" prints the milliseconds from the start of main to the
 // first painted frame of the view and quits (for the start-up benchmark);
@@ -18,6 +18,7 @@
 #include "base/htinit.h"
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_global.h"
+#include "editor/qt/htmleditor_qt.h"
 #include "platform/htcanvas_qt.h"
 #include "reports/htreports_unit.h"
 #include "script/htscriptparse.h"

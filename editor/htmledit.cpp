@@ -21,13 +21,14 @@ THtmlEditorCore::~THtmlEditorCore() {
 
 void THtmlEditorCore::CreateDocument(THtDocument* ADocument) {
   if (Document) {
+    DetachWordHooks();
     // Give the previous document its hooks back.
     Document->OnAfterPaint = std::move(PreviousAfterPaint);
     Document->OnElementDestroyed = std::move(PreviousElementDestroyed);
     PreviousAfterPaint = nullptr;
     PreviousElementDestroyed = nullptr;
   }
-  CaretElement = AnchorElement = HighlightedBlock = nullptr;
+  CaretElement = AnchorElement = HighlightedBlock = SelectedObject = nullptr;
   CaretIndex = 0;
   AtLineEnd = false;
   Document = ADocument;
@@ -44,6 +45,7 @@ void THtmlEditorCore::CreateDocument(THtDocument* ADocument) {
     if (PreviousElementDestroyed) PreviousElementDestroyed(E);
     ElementDestroyed(E);
   };
+  AttachWordHooks();
 }
 
 void THtmlEditorCore::DocumentRebuilt() {
@@ -219,6 +221,8 @@ void THtmlEditorCore::ElementDestroyed(TElement* Element) {
     AtLineEnd = false;
   }
   if (StyleElement == Element) StyleElement = nullptr;
+  if (SelectedObject && (SelectedObject == Element || SelectedObject->IsDescendantOf(Element))) SelectedObject = nullptr;
+  if (TextStyleElement == Element) TextStyleElement = nullptr;
   if (AnchorElement && (AnchorElement == Element || AnchorElement->IsDescendantOf(Element))) AnchorElement = nullptr;
   if (HighlightedBlock && (HighlightedBlock == Element || HighlightedBlock->IsDescendantOf(Element)))
     HighlightedBlock = nullptr;

@@ -17,12 +17,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/htutils_base.h"
 #include "base/htutils_geometry.h"
+#include "editor/htmledit_format.h"
 #include "editor/htmledit_host.h"
 #include "editor/htmledit_keys.h"
+#include "editor/htmledit_template.h"
 #include "editor/htmledit_undo.h"
 
 namespace ht {
@@ -34,6 +37,8 @@ class THtLineBlock;
 class TElement;
 class TTextElement;
 class THtmlEditorCore;
+class THtmlAnalyzer;
+class THtNode;
 
 // The option set; the values are bit numbers.
 #define HT_EDITOR_OPTION(X)                                                                             \
@@ -221,10 +226,9 @@ class THtmlEditorCore {
   // The character format typing continues with (the editing style): typed
   // text that does not match the caret's text goes into a new text element
   // that gets the differences.
-  struct TTextFormat {
-    bool Bold = false, Italic = false, Underline = false, Strike = false, Sub = false, Super = false;
-    bool operator==(const TTextFormat&) const = default;
-  };
+  // (Css: declarations a span around the new text gets; set by the
+  // character format commands when there was nothing to format.)
+  using TTextFormat = THtEditorTextStyleFormat;
   TTextFormat EditingStyle;
   // The format of E's text as its ancestors give it.
   static TTextFormat FormatOf(TElement* E);
@@ -314,12 +318,414 @@ class THtmlEditorCore {
   void CopySelection();
   // Pastes the clipboard's text at the caret as one undo step.
   void PasteText();
-  // Adds Property: Value to the inline style of the caret's block.
+  // Sets Property: Value in the inline style of the selected blocks (the
+  // caret's block without a selection); text-align also replaces align
+  // attributes and goes to the cells of a cell selection.
   void SetBlockStyle(std::string_view Property, const WString& Value);
-  // The caret's block becomes a heading of Level (1 to 6).
+  // The selected blocks (the caret's block) become headings of Level (1 to
+  // 6; 0: the default paragraph tag).
   void SetHeading(int32_t Level);
 
+  // ---- Insertion primitives, cell selections, word completion (htmledit_insert*.cpp) ----
+  // Each insertion is one undo step; it is refused (null or false, nothing
+  // changed) on a read-only editor, at a caret that is not editable or lies
+  // in a template field, and where the content model refuses the new tag.
+  // Without a caret the caret first goes to the document end.
+  //
+  // A horizontal rule at the caret. A paragraph-like block is split there
+  // (an hr never stands inside a p or heading); the caret goes to the
+  // start of what follows the rule.
+  TElement* InsertHorizontalRule();
+  // A footnote (a span styled "float:footnote" holding Text) at the caret,
+  // or at the end of the selection.
+  TElement* InsertFootnote(const std::string& Text);
+  // An image of Source at the caret; Width and Height above 0 become its
+  // attributes, a non-empty Align its align attribute.
+  TElement* InsertImage(const std::string& Source, int32_t Width, int32_t Height, const std::string& Align);
+  // An image whose source is Data as a data URL ("data:image/" + MimeType +
+  // ";base64," + the bytes; "bitmap" when MimeType is empty or not a plain
+  // type token), else Source. A non-empty Style becomes its style attribute.
+  TElement* InsertImageData(std::span<const uint8_t> Data, const std::string& Source, const std::string& MimeType,
+                            const std::string& Style);
+  // Moves Element to the caret position (Target, Position): before a text
+  // at or before its first caret index, else into it (the text is split)
+  // or after it; before (1) or after (2) another element. Moved tells that
+  // Element went after the position. A detached Element is adopted by the
+  // tree on success (on failure the caller still owns it).
+  bool MoveElementTo(TElement* Element, TElement* Target, int32_t Position, bool& Moved);
+  // A table of Columns x Rows body cells and HeaderRows header rows, each
+  // cell holding CellHTML, with the attribute text TableAttributes. It goes
+  // after the caret's line as a block (a paragraph is split there); the
+  // caret goes into its first cell.
+  TElement* InsertTable(int32_t Columns, int32_t Rows, int32_t HeaderRows, const WString& CellHTML,
+                        const WString& TableAttributes);
+  // Cell selections: the inner HTML of every selected, editable cell of the
+  // selected table that does not hold the caret becomes HTML.
+  void SetSelectedCellsHTML(const WString& HTML, bool SaveUndo = true);
+  // The caret's block (a list item's list, a cell's table) gets the inline
+  // style direction ltr or rtl.
+  void SetBlockDirection(bool RightToLeft);
+  // The pending word completion: the part of the completion service's
+  // answer not yet typed, offered at the caret until the caret moves.
+  WString GetWordCompletion() const;
+  // ---- Paragraph formatting and lists (htmledit_para*.cpp, htmledit_list*.cpp) ----
+  // Indenting: a paragraph becomes a blockquote, another block is wrapped
+  // in one, a list item goes into a sub-list of the item before it; over
+  // every block of the selection, all or nothing. Ctrl+M.
+  void IncreaseIndent();
+  // One level out for the caret's (the selection's) items and quotes.
+  // Ctrl+Shift+M.
+  void DecreaseIndent();
+  // One level out for one list item or blockquote.
+  void OutdentBlock(TElement* Element);
+  // The block indenting acts on: the nearest li or paragraph, else the
+  // nearest display-block ancestor inside the body and outside cells.
+  TElement* GetIndentBlock(TElement* Node) const;
+  // text-align of the selected blocks (the caret's block; the cells of a
+  // cell selection): "left", "right", "center" or "justify".
+  void SetParagraphAlign(const WString& Value);
+  // vertical-align of the caret's cell or the selected cells: "baseline",
+  // "top", "bottom" or "middle".
+  void SetCellVerticalAlign(const WString& Value);
+  // line-height of the selected blocks (CSS text).
+  void SetLineHeight(const WString& Value);
+  // The selected blocks become Tag elements (headings, p, pre, ...); list
+  // items, lists and table parts keep their tags.
+  void SetBlockTag(WStringView Tag);
+  // Inside a list: the list becomes a ListTag ("ul" or "ol") list with
+  // the list-style-type StyleType (none when empty); elsewhere MakeList.
+  void SetListStyle(WStringView ListTag, const WString& StyleType);
+  // The selected blocks become items of ListTag lists (sub-lists of the
+  // li Parent when given).
+  void MakeList(WStringView ListTag, TElement* Parent);
+  // Block becomes an li joining a ListTag list beside it, or of a new
+  // one (appended to the li Parent when given); null when refused.
+  TElement* MakeListItem(TElement* Block, WStringView ListTag, TElement* Parent);
+  // The caret's (the selection's) items become paragraphs; the rest of
+  // their list stays a list before and after them.
+  void RemoveList();
+  // The block a list command turns into an item: the nearest li, p, cell
+  // or default paragraph, else the nearest block or cell ancestor.
+  TElement* ListBlockOf(TElement* Node) const;
+  // ---- Word ends, template fields and spelling (htmledit_word*.cpp, htmledit_template.cpp) ----
+  // One auto-correction: typing Key (its last unit is LastChar) replaces
+  // it with Replacement; an entry with a Tag applies only to the text of a
+  // line start and then makes that (ul, ol, blockquote, hr) of its block.
+  struct THtAutoreplaceItem {
+    char16_t LastChar = 0;
+    WString Key, Replacement, Tag, Attributes;
+  };
+  // Replaces the entry with an equal Key (case-sensitive), else appends.
+  void AddAutoReplace(const WString& Key, const WString& Replacement, const WString& Tag = {},
+                      const WString& Attributes = {});
+  const std::vector<THtAutoreplaceItem>& GetAutoReplace() const { return AutoReplaceItems; }
+  // Runs at a word end: Key was typed at Position of Text (the caret text's
+  // text), or is Enter (13; Text then ends the word before Position). Word
+  // correction, URL detection, capitalisation of a line's first word and
+  // of sentences, and the auto-correction table; true when Text changed
+  // (Position is then the index of the last unit before the caret).
+  virtual bool ProcessWordEnd(char16_t Key, WString& Text, int32_t& Position, bool AtLineStart);
+  // The 1-based index of the space after the last full stop before
+  // Position; 1 when there is no full stop and Text starts with a space;
+  // else -1.
+  static int32_t FindSentenceStart(const WString& Text, int32_t Position);
+  // Whether Word (of Element) is spelled correctly: OnSpellCheck, else the
+  // spell-checker service; true for short words and without a checker.
+  virtual bool SpellCheckWord(TElement* Element, const WString& Word);
+  // A replacement for a misspelled Word: OnWordCorrection, else the spell
+  // checker's automatic correction.
+  virtual bool CorrectWord(TElement* Element, const WString& Word, WString& NewWord);
+  // Marks misspelled words (copied into the document).
+  void SetSpellChecking(bool Value);
+  bool GetSpellChecking() const { return SpellChecking; }
+  // Word correction and the capitalisation of a line's first word.
+  bool WordCorrection = false;
+  std::function<bool(TElement* Element, const WString& Word)> OnSpellCheck;
+  std::function<bool(TElement* E, const WString& AWord, WString& NewWord)> OnWordCorrection;
+  // A typed URL became this link.
+  std::function<void(TElement* Link)> OnURLDetected;
+  // Selects the next misspelled word after the caret (Alt+F7) and brings
+  // it into view; false when there is none.
+  bool SpellNext();
+  // Called when SpellNext selected a word (the spelling panel opens there).
+  std::function<void()> OnMisspellingSelected;
+  // The words of an undone automatic correction are not corrected again.
+  void KeepRestoredWord();
+  // Template fields ("xtemplate" elements): their variables and how they
+  // show (name, caption or sample value).
+  THtTemplateStorage Templates;
+  THtTemplateMode GetTemplateMode() const { return TemplateMode; }
+  void SetTemplateMode(THtTemplateMode Mode);
+  // The text a template field with source text Param shows.
+  WString TemplateFieldText(const WString& Param) const;
+  // Whether Name is a function of the template engine ("{{#name}}"
+  // sections in front of a field show as calls).
+  std::function<bool(const WString& Name)> IsTemplateFunction;
+  // Typing at a field's start or end goes next to the field (to a text
+  // of the same block, else a new one); false inside it.
+  bool LeaveTemplateField();
+  // ---- Mouse, context panels and input method (htmledit_mouse*.cpp, htmledit_panel*.cpp, htmledit_ime.cpp) ----
+  // The mouse entry points. X and Y are device pixels of the control's
+  // document area (the document's own mouse routing takes them; a point
+  // becomes a document point by the scroll and zoom). Button: 1 left, 2
+  // middle, 3 right. Shift: HtShift bits; ssDouble on the press of a double
+  // click (kept through the moves and the release that follow it).
+  void MouseDown(int32_t Button, uint32_t Shift, int32_t X, int32_t Y);
+  void MouseMove(uint32_t Shift, int32_t X, int32_t Y);
+  void MouseUp(int32_t Button, uint32_t Shift, int32_t X, int32_t Y);
+  // The viewer's own handling of a press (Kind 0), move (1) and release (2):
+  // hovering, element drags and resizes, the selection. Unset: the
+  // document's routing is called directly (headless).
+  std::function<void(int32_t Kind, int32_t Button, uint32_t Shift, int32_t X, int32_t Y)> ViewerMouse;
+  // Puts the caret at the control point (X, Y), or selects the clicked
+  // picture as an object.
+  void SetCaretFromPoint(int32_t X, int32_t Y);
+  // The same for a point in document coordinates (CSS pixels).
+  void SetCaretAtDocumentPoint(float X, float Y);
+  // The svg or resizable replaced element a click selected as a whole.
+  TElement* GetSelectedObject() const { return SelectedObject; }
+  // CSS text picked up by the format painter: the next mouse selection
+  // gets it once.
+  WString FormatPainterStyle;
+  // Milliseconds of a monotonic clock (the triple click; tests replace it)
+  // and the platform's double-click time.
+  std::function<int64_t()> MouseClock;
+  int32_t DoubleClickTime = 500;
+  // The control opens its floating panels: the selection tool bar (or the
+  // image tool bar) and the spelling panel at the control point (X, Y), and
+  // hides them. The core decides when.
+  std::function<void(int32_t X, int32_t Y, float Scale, bool ImageVariant)> OnShowSelectionToolbar;
+  std::function<void(int32_t X, int32_t Y, float Scale)> OnShowSpellingPanel;
+  std::function<void()> OnHidePanels;
+  // Whether the word at the caret is marked misspelled (the spelling panel
+  // opens under it).
+  bool CaretWordMisspelled() const;
+  // Merges the selected cells of a cell-mode selection into the first one;
+  // false (nothing changed) when the merge would cut a spanning cell.
+  bool MergeCells();
+  // The docked tool bar's height in device pixels (0: none); the control
+  // sets it. The viewport the caret moves in ends above it.
+  int32_t DockedToolbarHeight = 0;
+  // The width of the control's document area in device pixels (0: unknown).
+  int32_t ClientWidth = 0;
+  // Formatting commands of the panel buttons over the selection (or the
+  // editing style at the caret when nothing is selected).
+  void ToggleInlineFormat(bool TTextFormat::*Flag);
+  void SetTextColor(const WString& Color, bool Background);
+  // The paragraph alignment: 3 left, 4 right, 5 center, 6 justify (0 none).
+  void SetAlign(int32_t Code);
+  int32_t GetCaretAlign() const;
+  // The current format at the caret (the editing style when it was set
+  // there, else the caret text's own), its colour as 0xRRGGBB.
+  TTextFormat CurrentFormat() const;
+  uint32_t CurrentColor() const;
+  // Input method: the committed text is inserted at the caret as one undo
+  // step (a selection is replaced); the preedit text is only shown.
+  void CommitInputText(const WString& Text);
+  WString PreeditText;
+  int32_t PreeditCursor = 0;
+  // ---- Inline and character formatting (htmledit_format*.cpp) ----
+  // The character format the tool bar shows and the setters change, and
+  // the one read from the caret element. GetTextStyle reads both again
+  // when the caret moved since they were last read.
+  THtEditorTextStyle TextStyle{this};
+  THtEditorTextStyle CaretElementStyle{this};
+  THtEditorTextStyle& GetTextStyle();
+  // The formatting engine. Tags and attribute texts are HTML ("b",
+  // u"class=\"x\""); First and Last are caret indexes (inclusive) of the
+  // characters of Text to wrap. These run no undo step of their own: the
+  // commands and the text style's setters do.
+  TElement* WrapElement(TElement* Element, WStringView Tag, WStringView Attributes);
+  TElement* WrapTextRange(TTextElement* Text, WStringView Tag, int32_t Last, int32_t First, WStringView Value,
+                          WStringView Property, WStringView Attributes);
+  void WrapSelection(WStringView Tag, WStringView Attributes);
+  void SetSelectionStyle(WStringView Css);
+  void UnwrapSelection(WStringView Tag, WStringView Attributes);
+  void RemoveAncestorFormat(TElement* Element, WStringView Tag, WStringView Attributes);
+  void SplitOutOfFormat(TElement* Keep, TElement* Wrapper, std::vector<TElement*>* Pending);
+  // Commands with an undo step each: the selection loses its character
+  // formatting; its letters change case (0 sentence, 1 lower, 2 upper, 3
+  // title case).
+  void ClearFormatting();
+  void ChangeCase(int32_t Mode);
+  // Cell selections: the CSS merged into (the property removed from) the
+  // inline style of every selected cell.
+  void AddSelectedCellsStyle(WStringView Css);
+  void RemoveSelectedCellsStyle(WStringView Property);
+  // The caret back at the offset SaveCaretOffset kept (once).
+  void RestoreSavedCaret();
+  // The word around the caret in a text (empty elsewhere); SelectWordAtCaret
+  // selects it and answers whether it did.
+  WString GetWordAtCaret();
+  bool SelectWordAtCaret();
+  // Key table actions of the character formats and text transforms.
+  bool FormatKeyAction(THtKeyAction Action);
+  // ---- Fragment insertion, clipboard, drag and drop (htmledit_fragment*.cpp, htmledit_clipboard*.cpp) ----
+  // Merges an HTML fragment into the document at the caret (a selection is
+  // replaced) as one undo step; the first inserted element (the body for an
+  // empty document), null when nothing or only text went in. Raises
+  // EHtmlEditorException without a document.
+  TElement* InsertHTML(const WString& HTML);
+  // Copies the selection, else the picture, replaced element or block at
+  // the caret, to the clipboard.
+  void CopyToClipboard();
+  // Pastes the clipboard: a picture, rich text, HTML or plain text, in
+  // that order.
+  void Paste();
+  // Pastes the clipboard picture; false (and the error reported to the
+  // host) when it cannot be pasted.
+  bool PasteImage();
+  // "HTML Format" text (or converted rich text) made safe and ready for
+  // InsertHTML: the fragment cut out, scripts, event attributes, frames and
+  // controls removed, pictures rebased or embedded, table pieces completed.
+  void CleanClipboardHTML(WString& HTML);
+  // HTML-escaped plain text to HTML by the paste-text options.
+  static void PlainTextToHTML(WString& Text, THtEditorOptions Options);
+  // The fragment before it is inserted (emptied: nothing is pasted), the
+  // bytes of a pasted or dropped picture, and a picture the handler inserts
+  // itself (Handled).
+  std::function<void(WString& ClipboardHTML)> OnPrepareClipboardText;
+  std::function<void(std::string& ClipboardImage)> OnPrepareClipboardImage;
+  std::function<void(std::string& ClipboardImage, bool& Handled)> OnPrepareClipboardImageEx;
+  // Drops at P (device pixels of the control): "HTML Format" text, or
+  // local files of which the pictures become images (embedded with
+  // eoEmbedDroppedImages, else linked by their file URL; aligned left or
+  // right near the edges of a control Width wide). True when something was
+  // inserted.
+  bool DropHTML(const WString& HTML, TPoint P);
+  bool InsertDroppedFiles(const std::vector<std::string>& Files, TPoint P, int32_t Width);
+  static bool IsImageFile(std::string_view Name);
+  // The caret position under P; false when there is none.
+  bool PlaceCaretAtPoint(TPoint P);
+  // The caret rectangle a drop at P would give, in device pixels (empty
+  // when none).
+  TRect CaretRectAtPoint(TPoint P);
+  // The drop marker while something is dragged over the control: moved
+  // only when the target caret column changes; the host paints it as an
+  // overlay. True when it moved.
+  bool DragOver(TPoint P);
+  void DragLeave() { DropMarker = {}; }
+  const TRect& GetDropMarker() const { return DropMarker; }
+
   IHtEditorHost& Host;
+
+ private:
+  // ---- Insertion helpers (htmledit_insert*.cpp) ----
+  // Places Element at (Target, Position) with no undo step of its own.
+  bool PlaceElementAt(TElement* Element, TElement* Target, int32_t Position, bool& Moved);
+  // Puts a new block-level Element at the caret: into a paragraph-like
+  // block by splitting it, else at the caret's place in its container.
+  bool PlaceBlockAtCaret(TElement* Element, WStringView Tag);
+  // The node a block insertion at the caret changes (its undo snapshot).
+  TElement* BlockInsertionRoot() const;
+  bool IsAtBlockStart(TElement* Block) const;
+  bool CanInsertAtCaret() const;
+  // Deletes a cell selection; false when the ordinary range deletion must
+  // run (its snapshot then already taken).
+  bool DeleteSelectedCells(bool SaveUndo, bool Refresh, bool& RangeSnapshotTaken);
+  void TypeIntoSelectedCells(char16_t Ch);
+  // The first caret stop after Table's content, or null.
+  static TElement* NextStopAfterTable(TElement* Table);
+  // After a typed character: asks the word-completion service.
+  void UpdateWordCompletion();
+  bool TypingIntoCells = false;
+  WString WordCompletion;
+  const TElement* CompletionElement = nullptr;
+  int32_t CompletionIndex = 0;
+  // ---- Paragraph formatting and lists: private helpers ----
+  // The blocks the selection touches in document order (BlockOf of its
+  // caret stops, each block once); the caret's block without a selection.
+  std::vector<TElement*> SelectedBlocks(const std::function<TElement*(TElement*)>& BlockOf);
+  // E replaced by a Tag element with its attributes and children.
+  TElement* RetagElement(TElement* E, WStringView Tag);
+  // Saves the selection and takes one snapshot of the element holding
+  // Changed; false when there is none.
+  bool BeginBlockEdit(const std::vector<TElement*>& Changed);
+  // Lays out, restores the selection and ends the undo step.
+  void EndBlockEdit();
+  // The element's children take its place.
+  void DissolveElement(TElement* Element);
+  // A list item becomes a paragraph (blocks inside it stay beside it);
+  // the first element made.
+  TElement* ItemToParagraphs(TElement* Item);
+  // Second's items move to the end of First; Second goes.
+  void JoinLists(TElement* First, TElement* Second);
+  // ---- Word ends, template fields and spelling (private) ----
+  static std::vector<THtAutoreplaceItem> StandardAutoReplace();
+  void AttachWordHooks();
+  void DetachWordHooks();
+  bool DetectUrl(TTextElement* Text, WString& Content, int32_t& Position);
+  bool ApplyAutoReplace(char16_t Key, WString& Text, int32_t& Position, bool AtLineStart);
+  // Helpers of the tag entries: the caret's block becomes a list item of
+  // a new Tag list (nested in an item), goes into a blockquote, or gets a
+  // rule before it.
+  void WordEndMakeList(WStringView Tag);
+  void WordEndQuote(const WString& Attributes);
+  void WordEndRule();
+  bool AtLineStartOf(TTextElement* Text) const;
+  // Word-end processing of a key typed into Text (Content and Index: its
+  // new text and the caret index after the key); the caret's text after it.
+  TTextElement* TypedWordEnd(TTextElement* Text, char16_t Ch, WString& Content, int32_t& Index);
+  // Word-end processing at Enter; true when it finished the key (a rule
+  // was made).
+  bool WordEndAtEnter();
+  // Word-end processing changed the tree (a link, list, quotation, rule).
+  bool WordEndChangedTree = false;
+  std::vector<THtAutoreplaceItem> AutoReplaceItems = StandardAutoReplace();
+  THtTemplateMode TemplateMode = THtTemplateMode::htmName;
+  bool SpellChecking = false;
+  // A tag entry ran during the current key (Enter then makes no new block).
+  bool WordEndMadeBlock = false;
+  std::function<WString(TElement*, const std::string&)> PreviousGetParam;
+  // ---- Mouse and panels (private helpers) ----
+  void SelectObject(TElement* Element, bool SpanSelection);
+  bool PlaceCaretInEmptyCell(TElement* Cell);
+  bool CaretFollowsSelectionEnd(float DocX, float DocY);
+  void AfterMouseSelection(int32_t X, int32_t Y);
+  void FixSelectionEndAtBreak();
+  void ApplyTableMarks();
+  void ApplyFormatPainter();
+  // Wraps the selected part of every selected text in a Tag element with
+  // the inline Style (none when empty); one undo step.
+  bool PanelWrapSelection(WStringView Tag, const WString& Style);
+  void ViewerMouseStep(int32_t Kind, int32_t Button, uint32_t Shift, int32_t X, int32_t Y);
+  TElement* SelectedObject = nullptr;
+  uint32_t MouseShift = 0;
+  int64_t LastDoubleClick = -1000000;
+  // ---- Inline and character formatting, private (htmledit_format*.cpp) ----
+  friend class THtEditorTextStyle;
+  // The end every formatting operation shares.
+  void FinishFormat(bool SelectionSaved);
+  // Cuts Text so that the caret indexes First..Last (clamped) are the whole
+  // of Text; the parts before and after become new texts beside it.
+  void IsolateTextRange(TTextElement* Text, int32_t First, int32_t Last, TTextElement** Before,
+                        TTextElement** After);
+  // Where the text style was read (it is read again after a caret move).
+  const TElement* TextStyleElement = nullptr;
+  int32_t TextStyleIndex = -1;
+  // ---- Fragment insertion helpers (htmledit_fragment_insert.cpp) ----
+  // The nearest element at or above E with a block tag of fragments.
+  TElement* FragmentBlockOf(TElement* E) const;
+  // The snapshot node of an insertion into Block.
+  TElement* FragmentUndoNode(TElement* Block) const;
+  bool CaretAtLineStart() const;
+  void InsertFragmentText(const WString& Lead, const WString& Trail);
+  TElement* InsertNodesAtCaret(THtNode* First, THtNode* Last);
+  TElement* InsertBlocksAtCaret(THtmlAnalyzer& A);
+  void CaretToLastStopIn(TElement* Span);
+  // The temporary span of an insertion: kept as the inserted change
+  // (Marked), else unwrapped.
+  void FinishInsertSpan(TElement* Span, bool Marked);
+  // Elements the content model refuses in Container are unwrapped.
+  void RemoveDisallowedTags(TElement* Node, TElement* Container);
+  // Removes what may run script or read local files from pasted HTML;
+  // pictures rebased on Base or embedded.
+  void SanitizePastedHTML(WString& HTML, const WString& Base);
+  // An img fragment of a picture's bytes.
+  WString PictureFragment(std::string Bytes, std::string_view Subtype, WStringView Align) const;
+  TRect DropMarker{};
+  // Insertions that changed the document (a drop reports whether its own did).
+  int32_t InsertedFragments = 0;
 
  private:
   void TypeIntoNewText(char16_t Ch, TElement* Before, TElement* After);

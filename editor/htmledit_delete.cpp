@@ -365,6 +365,10 @@ void THtmlEditorCore::DeleteSelection(bool RemoveEmptied, bool SaveUndo, bool Re
   }
   sel.Normalize();
   if (sel.IsEmpty()) return;
+  // A cell selection empties its cells or removes its whole table.
+  bool snapshotTaken = false;
+  if (sel.CellMode && DeleteSelectedCells(SaveUndo, Refresh, snapshotTaken)) return;
+  if (sel.IsEmpty()) return;
   TElement* s = sel.GetFirstElement();
   TElement* l = sel.GetLastElement();
   if (!s || !l) return;
@@ -373,7 +377,7 @@ void THtmlEditorCore::DeleteSelection(bool RemoveEmptied, bool SaveUndo, bool Re
   // The join of two blocks touches the blocks' common ancestor.
   if (TElement* r2 = CommonAncestor(EditorBlockOf(s), EditorBlockOf(l)); r2 && r2->IsDescendantOf(root)) root = r2;
   if (TElement* r2 = CommonAncestor(root, EditorBlockOf(s)); r2) root = r2;
-  if (SaveUndo) SaveUndoState(root, THtUndoKind::ukGeneral);
+  if (SaveUndo && !snapshotTaken) SaveUndoState(root, THtUndoKind::ukGeneral);
   AnchorElement = nullptr;
   DeleteSelectedRange(RemoveEmptied);
   if (Refresh) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "base/htutils_base.h"
 #include "base/htutils_geometry.h"
@@ -60,6 +62,42 @@ class IHtEditorHost {
   virtual WString GetClipboardText() { return {}; }
   // A modal message; false when the user cancelled.
   virtual bool ShowMessage(const WString& Text) { (void)Text; return true; }
+
+  // ---- Clipboard formats, pictures and dropped files (paste, copy, drop) ----
+  // The clipboard's HTML as "HTML Format" text (header lines, then the
+  // fragment between its StartFragment/EndFragment comments); empty without
+  // HTML.
+  virtual WString GetClipboardHTML() { return {}; }
+  // A picture is on the clipboard (and no rich text, which is pasted first).
+  virtual bool ClipboardHasImage() { return false; }
+  // The clipboard picture's encoded bytes and their MIME subtype ("jpeg";
+  // empty when unknown); false without a picture or when it cannot be read.
+  virtual bool GetClipboardImage(std::string& Bytes, std::string& Subtype) { (void)Bytes, (void)Subtype; return false; }
+  virtual bool ClipboardHasRTF() { return false; }
+  virtual std::string GetClipboardRTF() { return {}; }
+  // Replaces the clipboard by an HTML fragment, its plain text and the URL
+  // of the document it came from.
+  virtual bool SetClipboardHTML(const WString& HTML, const WString& Text, const std::string& SourceURL) {
+    (void)SourceURL;
+    return SetClipboardText(Text, HTML);
+  }
+  // Replaces the clipboard by an encoded picture (PNG, JPEG, GIF or BMP).
+  virtual bool SetClipboardImage(const std::string& Bytes) { (void)Bytes; return false; }
+  // The URL of the edited document (the source URL of copied HTML).
+  virtual std::string GetSourceURL() { return {}; }
+  // Whether Bytes decode as a raster picture.
+  virtual bool DecodesAsPicture(std::string_view Bytes) { (void)Bytes; return false; }
+  // The bytes of a picture the editor decided to embed: an http(s) URL, or
+  // a file URL next to the pasted document's own source. Empty when it
+  // cannot be had.
+  virtual std::string LoadPictureBytes(const std::string& URL) { (void)URL; return {}; }
+  // The bytes of a dropped local file; empty when it cannot be read.
+  virtual std::string ReadLocalFile(const std::string& Path) { (void)Path; return {}; }
+  // The platform's URL of a local file path.
+  virtual std::string LocalFileURL(const std::string& Path) { return "file://" + Path; }
+  // An error of a command the user started (a picture that cannot be
+  // pasted): told, never swallowed.
+  virtual void ReportError(const WString& Text) { ShowMessage(Text); }
 };
 
 }  // namespace ht

@@ -55,6 +55,10 @@ constexpr TKeyRow kKeyTable[] = {
     {ekInsert, mShift, mCtrl, true, kaPaste},
     {ekDelete, mShift, 0, true, kaCut},
     {ekDelete, 0, 0, true, kaDelete},
+    // Ctrl with the left Shift key: left to right; with the right one:
+    // right to left.
+    {ekShiftKey, mCtrl, 0, true, kaDirectionLtr},
+    {ekRightShiftKey, mCtrl, 0, true, kaDirectionRtl},
     {'0', mCtrl, 0, false, kaZoomReset},
     {'1', mCtrl | mAlt, 0, true, kaHeading1},
     {'2', mCtrl | mAlt, 0, true, kaHeading2},
@@ -166,12 +170,18 @@ bool THtmlEditorCore::KeyDown(int32_t Key, uint32_t Shift, bool AltGr) {
     case kaHeading3:
     case kaHeading4:
     case kaHeading5: SetHeading(int32_t(a) - int32_t(kaHeading1) + 1); break;
-    case kaLineHeight100: SetBlockStyle("line-height", u"100%"); break;
-    case kaLineHeight200: SetBlockStyle("line-height", u"200%"); break;
-    case kaLineHeight150: SetBlockStyle("line-height", u"150%"); break;
-    case kaAlignCenter: SetBlockStyle("text-align", u"center"); break;
-    case kaAlignLeft: SetBlockStyle("text-align", u"left"); break;
-    case kaAlignRight: SetBlockStyle("text-align", u"right"); break;
+    case kaLineHeight100: SetLineHeight(u"100%"); break;
+    case kaLineHeight200: SetLineHeight(u"200%"); break;
+    case kaLineHeight150: SetLineHeight(u"150%"); break;
+    case kaAlignCenter: SetParagraphAlign(u"center"); break;
+    case kaAlignLeft: SetParagraphAlign(u"left"); break;
+    case kaAlignRight: SetParagraphAlign(u"right"); break;
+    case kaIndent:
+      if (Shift & HtShift::ssShift)
+        DecreaseIndent();
+      else
+        IncreaseIndent();
+      break;
     case kaSelectAll:
       LockCaretUpdates();
       MoveCaretToDocumentEnd();
@@ -180,11 +190,11 @@ bool THtmlEditorCore::KeyDown(int32_t Key, uint32_t Shift, bool AltGr) {
       Document->Invalidate(TInvalidateKind::ikRepaint);
       Host.Invalidate();
       break;
-    case kaBold: ToggleEditingFormat(&TTextFormat::Bold); break;
-    case kaItalic: ToggleEditingFormat(&TTextFormat::Italic); break;
-    case kaUnderline: ToggleEditingFormat(&TTextFormat::Underline); break;
-    case kaSubscript: ToggleEditingFormat(&TTextFormat::Sub); break;
-    case kaSuperscript: ToggleEditingFormat(&TTextFormat::Super); break;
+    case kaBold:
+    case kaItalic:
+    case kaUnderline:
+    case kaSubscript:
+    case kaSuperscript: FormatKeyAction(a); break;
     case kaCopyright: AddChar(u'\u00A9'); break;
     case kaRegistered: AddChar(u'\u00AE'); break;
     case kaTrademark: AddChar(u'\u2122'); break;
@@ -192,9 +202,13 @@ bool THtmlEditorCore::KeyDown(int32_t Key, uint32_t Shift, bool AltGr) {
     case kaEmDash: AddChar(u'\u2014'); break;
     case kaEllipsis: AddChar(u'\u2026'); break;
     case kaUndo: Undo(); break;
+    case kaDirectionLtr: SetBlockDirection(false); break;
+    case kaDirectionRtl: SetBlockDirection(true); break;
+    case kaSpellNext: SpellNext(); break;
     default:
-      // Commands of other modules (text transforms, indents, spelling).
-      if (OnKeyAction) OnKeyAction(a);
+      // Commands of other modules (indents, spelling); the text transforms
+      // are character formats.
+      if (!FormatKeyAction(a) && OnKeyAction) OnKeyAction(a);
       break;
   }
   return true;
@@ -244,7 +258,7 @@ void THtmlEditorCore::CharKey(char16_t Ch, uint32_t Shift, bool AltGr) {
     Document->Selection.Clear();
     if (soft) {
       InsertLineBreak(nullptr, true, true);
-    } else {
+    } else if (!WordEndAtEnter()) {
       TElement* b = CaretBlock();
       const WStringView t = b ? WStringView(b->Tag) : WStringView();
       if (t == u"h1" || t == u"h2" || t == u"h3" || t == u"h4" || t == u"h5" || t == u"h6" || t == u"dd" ||
@@ -272,53 +286,8 @@ void THtmlEditorCore::SetZoom(int32_t Percent) {
   if (OnZoom) OnZoom(Zoom);
 }
 
-void THtmlEditorCore::CopySelection() {
-  if (!Document || Document->Selection.IsEmpty()) return;
-  Host.SetClipboardText(Document->GetSelectedText(), Document->GetSelectedHTML());
-}
+void THtmlEditorCore::CopySelection() { CopyToClipboard(); }
 
-void THtmlEditorCore::PasteText() {
-  const WString text = Host.GetClipboardText();
-  if (text.empty() || !CaretElement || !IsEditable(CaretElement) || !CaretElement->GetParentElement()) return;
-  if (HasSelection()) DeleteSelection(false, true, true);
-  if (!CaretElement || !CaretElement->GetParentElement()) return;
-  SaveUndoState(CaretElement->GetParentElement(), THtUndoKind::ukGeneral);
-  InsertText(text);
-  DocumentChanged(true);
-  FinishUndoStep();
-  if (AfterChange) AfterChange();
-}
-
-void THtmlEditorCore::SetBlockStyle(std::string_view Property, const WString& Value) {
-  TElement* b = CaretBlock();
-  if (!b || b == Document->Body || !b->GetParentElement() || !IsEditable(CaretElement)) return;
-  SaveUndoState(b->GetParentElement(), THtUndoKind::ukGeneral);
-  WString style(b->GetStyleAttr());
-  while (!style.empty() && (style.back() == u' ' || style.back() == u';')) style.pop_back();
-  if (!style.empty()) style += u"; ";
-  b->SetStyleAttr(style + Utf8ToWide(std::string(Property)) + u": " + Value);
-  DocumentChanged(true);
-  FinishUndoStep();
-}
-
-void THtmlEditorCore::SetHeading(int32_t Level) {
-  TElement* b = CaretBlock();
-  if (!b || b == Document->Body || !b->GetParentElement() || !IsEditable(CaretElement) || IsTablePartTag(b)) return;
-  const WString tag = u"h" + WString(1, char16_t(u'0' + std::clamp(Level, 1, 6)));
-  if (b->Tag == tag || b->Tag == u"li" || !CanInsertTag(b->GetParentElement(), tag)) return;
-  TElement* parent = b->GetParentElement();
-  SaveUndoState(parent, THtUndoKind::ukGeneral);
-  const int32_t offset = GetCaretTextOffset();
-  std::unique_ptr<TElement> h = Document->CreateElement(tag);
-  TElement* heading = h.get();
-  parent->InsertBefore(b, h.release());
-  heading->CopyAttributes(b);
-  while (b->GetCount() > 0) heading->Append(b->GetChild(0));
-  parent->RemoveChild(b);
-  RelayoutDocument();
-  SetCaretTextOffset(offset);
-  DocumentChanged(true);
-  FinishUndoStep();
-}
+void THtmlEditorCore::PasteText() { Paste(); }
 
 }  // namespace ht

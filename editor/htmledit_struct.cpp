@@ -398,10 +398,7 @@ void THtmlEditorCore::MarkTextRangeDeleted(TTextElement* Text, int32_t From, int
 
 void THtmlEditorCore::CutSelection() {
   if (!Document || Document->Selection.IsEmpty()) return;
-  const TDocSelection& sel = Document->Selection;
-  (void)sel;
-  Host.SetClipboardText(Document->Selection.IsEmpty() ? WString() : Document->GetSelectedText(),
-                        Document->GetSelectedHTML());
+  CopyToClipboard();
   if (CanEdit()) DeleteSelection(true, true, true);
 }
 

@@ -134,12 +134,16 @@ void THtmlEditorCore::ToggleEditingFormat(bool TTextFormat::*Flag) {
 
 void THtmlEditorCore::ApplyCaretStyle(TTextElement* NewText) {
   const TTextFormat have = FormatOf(NewText);
-  // Formats switched on are wrapped around the new text, innermost last;
-  // a format switched off stays with the text around it (removing an
-  // ancestor's format is the inline formatting engine's work).
+  // Formats switched off leave the new text (the text around keeps them);
+  // formats switched on are wrapped around it, innermost last.
   const std::pair<bool TTextFormat::*, const char16_t*> wraps[] = {
       {&TTextFormat::Bold, u"b"}, {&TTextFormat::Italic, u"i"}, {&TTextFormat::Underline, u"u"},
       {&TTextFormat::Strike, u"s"}, {&TTextFormat::Sub, u"sub"}, {&TTextFormat::Super, u"sup"}};
+  for (const auto& [flag, tag] : wraps)
+    if (!(EditingStyle.*flag) && have.*flag) RemoveAncestorFormat(NewText, tag, {});
+  if (!EditingStyle.Css.empty() && !NewText->Content.empty())
+    WrapTextRange(NewText, u"span", int32_t(NewText->Content.size()), 1, {}, {},
+                  u"style=\"" + HTMLEncode(EditingStyle.Css) + u"\"");
   for (const auto& [flag, tag] : wraps) {
     if (!(EditingStyle.*flag) || have.*flag) continue;
     TElement* parent = NewText->GetParentElement();
@@ -159,7 +163,15 @@ void THtmlEditorCore::TypeIntoNewText(char16_t Ch, TElement* Before, TElement* A
   TElement* ref = Before ? Before : After ? After : c;
   TElement* parent = ref ? ref->GetParentElement() : nullptr;
   if (!parent) return;
-  const bool pushed = SaveUndoState(parent, THtUndoKind::ukGeneral);
+  // A format switched off takes the new text out of a format element
+  // above: the snapshot then covers the whole block.
+  TElement* snap = parent;
+  const TTextFormat around = FormatOf(ref);
+  if ((around.Bold && !EditingStyle.Bold) || (around.Italic && !EditingStyle.Italic) ||
+      (around.Underline && !EditingStyle.Underline) || (around.Strike && !EditingStyle.Strike) ||
+      (around.Sub && !EditingStyle.Sub) || (around.Super && !EditingStyle.Super))
+    if (TElement* b = EditorBlockOf(ref); b && b->GetParentElement()) snap = b;
+  const bool pushed = SaveUndoState(snap, THtUndoKind::ukGeneral);
   TTextElement* n = nullptr;
   TTextElement* placeholder = nullptr;
   if (Before || After) {
@@ -206,6 +218,7 @@ void THtmlEditorCore::FinishTyping(TTextElement* Text, int32_t NewIndex) {
   EditingStyle = FormatOf(Text);
   FinishUndoStep();
   if (AfterChange) AfterChange();
+  UpdateWordCompletion();
 }
 
 void THtmlEditorCore::AddChar(char16_t Ch) {
@@ -241,9 +254,14 @@ void THtmlEditorCore::AddChar(char16_t Ch) {
         return;
       }
     }
-    if (CaretElement->FindAncestor(u"xtemplate")) {
+    if (CaretElement->FindAncestor(u"xtemplate") && !LeaveTemplateField()) {
       // Template fields show values; their content takes no typing.
       PendingHigh = 0;
+      return;
+    }
+    if (HasSelection() && Document->Selection.CellMode && !TypingIntoCells) {
+      // Typed into every selected cell.
+      TypeIntoSelectedCells(Ch);
       return;
     }
     if (HasSelection() && !Document->Selection.CellMode) {
@@ -298,7 +316,9 @@ void THtmlEditorCore::AddChar(char16_t Ch) {
         index = at + int32_t(insert.size());
       }
     }
+    t = TypedWordEnd(t, Ch, text, index);
     t->SetTextKeepSpaces(text);
+    if (WordEndChangedTree) RelayoutDocument();
     FinishTyping(t, std::max(1, index));
   } catch (const std::exception& e) {
     throw EHtmlEditorException(std::string("AddChar: ") + e.what());

@@ -181,6 +181,7 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
     sel.SetStartPos(State.SelStart);
     sel.SetEndPos(State.SelEnd);
   }
+  if (IsUndo && State.Kind == THtUndoKind::ukWordEnd) Editor.KeepRestoredWord();
 }
 
 // ---- The editor's entry points --------------------------------------------------------------

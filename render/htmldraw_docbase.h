@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -154,6 +155,12 @@ class THtDocumentBase {
   TTextOffsetIndex TextOffsets{this};
   // Hosts that show small documents (context panels) paint no selection.
   bool HideSelection = false;
+  // Spelling: while SpellChecking is on and OnSpellCheck is set, the words
+  // of each painted flow are checked once (until its text changes) and the
+  // misspelled ones get a wavy mark. OnSpellCheck answers whether Word, a
+  // word of Element's text, is spelled correctly.
+  bool SpellChecking = false;
+  std::function<bool(TElement* Element, const WString& Word)> OnSpellCheck;
 
   // What restyles record.
   // Elements whose style was computed afresh (not only recursed through).

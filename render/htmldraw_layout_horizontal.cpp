@@ -178,6 +178,8 @@ void TElement::LayoutInline(TFlow* Outer) {
     ContentExtentHeight = ContentHeight;
     THtLineBlock* b = LineBlocks.empty() ? LineBlocks.AddBlock(this) : LineBlocks.GetItem(0);
     b->Flags &= ~(lbPlaced | lbSkipped);
+    // Links left from a layout in another flow (the element was moved) go.
+    b->Next = b->Previous = nullptr;
     b->Start = 1;
     b->Len = 1;
     b->RunKind = TRunKind::rkSeparator;  // neutral
@@ -191,6 +193,9 @@ void TElement::LayoutInline(TFlow* Outer) {
   // The start edge: left margin, border and padding.
   THtLineBlock* start = LineBlocks.empty() ? LineBlocks.AddBlock(this) : LineBlocks.GetItem(0);
   start->Flags = lbInlineStart | lbNoBreakAfter;
+  // Links left from a layout in another flow (the element was moved to
+  // another block, whose old chain nobody reset) go, as a text's do.
+  start->Next = start->Previous = nullptr;
   start->RunKind = TRunKind::rkSeparator;  // neutral
   start->VAlign = s->GetVerticalAlign();
   if (GetCount() == 0) {
@@ -206,6 +211,7 @@ void TElement::LayoutInline(TFlow* Outer) {
   LayoutChildren();
   THtLineBlock* end = LineBlocks.size() > 1 ? LineBlocks.GetItem(1) : LineBlocks.AddBlock(this);
   end->Flags = lbInlineEnd;
+  end->Next = end->Previous = nullptr;
   end->RunKind = TRunKind::rkSeparator;  // neutral
   end->Width = BorderRight + MarginRight + PadEnd();
   end->Height = start->Height;

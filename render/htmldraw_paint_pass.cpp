@@ -16,6 +16,7 @@
 #include "render/htmldraw.h"
 #include "render/htmldraw_paged_paint.h"
 #include "render/htmldraw_paint_util.h"
+#include "render/htmldraw_textcontent.h"
 
 namespace ht {
 
@@ -282,6 +283,7 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
     const TRectF& b = flow->Bounds;
     if (!P.Canvas->IsRectVisible({b.Left + dx, b.Top + dy, b.Right + dx, b.Bottom + dy})) return;
   }
+  if (!HasFlag(nfSpellChecked)) CheckSpelling(*this);
   TRectF content;
   GetContentRect(content);
   flow->X = content.Left + P.OffsetX;

@@ -47,6 +47,18 @@ void DrawShadowed(THtCanvas& Canvas, WStringView Text, const TRectF& R, TTextEle
                             paint::Finite(sh.OffsetY.ToPixels()), blur, sh.Colour);
 }
 
+// The red wavy line under a misspelled word, while the document checks
+// spelling.
+void PaintSpellMark(THtCanvas& Canvas, TTextElement& T, const THtLineBlock& B, const TRectF& R) {
+  if (!(B.Flags & lbMisspelled) || !(B.Flags & lbText) || !T.Document || !T.Document->SpellChecking) return;
+  TBaseElementStyle* s = T.GetStyle();
+  if (!s || paint::IsTransparentOpacity(s->EffectiveOpacity) || R.Right <= R.Left) return;
+  THtPen& pen = Canvas.GetPen(0xFFFF0000, 1.0f);
+  pen.SetWidth(0.5f);
+  const float y = float(RoundHalfAwayFromZero(double(R.Bottom))) - 0.5f;
+  Canvas.DrawWavyLine(pen, R.Left, y, R.Right, y);
+}
+
 }  // namespace
 
 TBaseElementStyle* TTextElement::GetTextShadowStyle() {
@@ -117,6 +129,7 @@ void TTextElement::PaintTextBlock(THtCanvas& Canvas, THtLineBlock& B, TRectF R) 
     DrawShadowed(*canvas, DisplayText, R, *this, *shadow, B.Start, B.Len);
   else
     canvas->DrawText(DisplayText, R, *Font, TextStyle, B.Start, B.Len);
+  PaintSpellMark(*canvas, *this, B, R);
 }
 
 void TTextElement::PaintSelectionHighlight(THtCanvas& Canvas, THtLineBlock& B, const TRectF& R) {
@@ -241,17 +254,27 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
   }
   if (!draw) return lastText;
   E->TextStyle.Opacity = es->EffectiveOpacity;
+  bool drawn = false;
   if (W.Merge) {
     if (std::unique_ptr<THtTextObject> obj = canvas->CreateTextObject(text, *E->Font, placed, E->TextStyle)) {
       canvas->DrawTextObject(*obj, {placed.Left, placed.Top});
-      return lastText;
+      drawn = true;
     }
   }
-  E->TextStyle.RightToLeft = B->RunKind == TRunKind::rkRightToLeft;
-  if (TBaseElementStyle* shadow = shadowNone ? nullptr : E->GetTextShadowStyle())
-    DrawShadowed(*canvas, text, placed, *E, *shadow, 1, int32_t(text.size()));
-  else
-    canvas->DrawText(text, placed, *E->Font, E->TextStyle, 1, int32_t(text.size()));
+  if (!drawn) {
+    E->TextStyle.RightToLeft = B->RunKind == TRunKind::rkRightToLeft;
+    if (TBaseElementStyle* shadow = shadowNone ? nullptr : E->GetTextShadowStyle())
+      DrawShadowed(*canvas, text, placed, *E, *shadow, 1, int32_t(text.size()));
+    else
+      canvas->DrawText(text, placed, *E->Font, E->TextStyle, 1, int32_t(text.size()));
+  }
+  // The marks of misspelled words go over the run's text.
+  for (THtLineBlock* k = B;; k = k->Next) {
+    if ((k->Flags & lbMisspelled) && !(k->Flags & lbSkipped) && k->Width > 0)
+      if (auto* t = dynamic_cast<TTextElement*>(k->Element))
+        PaintSpellMark(*canvas, *t, *k, BlockRect(*k, flow->X, flow->Y));
+    if (k == lastText || !k->Next) break;
+  }
   return lastText;
 }
 

@@ -165,6 +165,24 @@ bool FindFirstWord(TElement& E, THtWordRange& R) {
   return FindNextWord(E, R, true);
 }
 
+void CheckSpelling(TElement& E) {
+  E.SetFlag(nfSpellChecked, true);
+  THtDocumentBase* doc = E.Document;
+  if (!doc || !doc->SpellChecking || !doc->OnSpellCheck) return;
+  TFlow* flow = E.GetFlow();
+  if (!flow) return;
+  THtWordRange r;
+  while (FindWordInChain(flow->FirstBlock, r, true)) {
+    const WString word = GetWordRangeText(r);
+    if (word.empty()) continue;
+    const bool correct = doc->OnSpellCheck(r.First->Element, word);
+    for (THtLineBlock* b = r.First;; b = b->Next) {
+      if (b->Flags & lbText) b->Flags = correct ? (b->Flags & ~lbMisspelled) : (b->Flags | lbMisspelled);
+      if (b == r.Last || !b->Next) break;
+    }
+  }
+}
+
 // ---- The text node --------------------------------------------------------------------
 
 WString TTextElement::GetPlainText() {

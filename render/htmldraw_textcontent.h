@@ -45,5 +45,10 @@ bool FindNextWord(TElement& E, THtWordRange& R, bool LettersOnly);
 // blocks that are text (not white space, breaks or skipped), joined over
 // inline edges; with LettersOnly a word starts with a letter.
 bool FindWordInChain(THtLineBlock* First, THtWordRange& R, bool LettersOnly);
+// Marks E as spell-checked and, while the document checks spelling, flags
+// the text blocks of every word of E's flow (a word starting with a
+// letter) that the document's checker refuses as misspelled, and clears
+// the flag of the others.
+void CheckSpelling(TElement& E);
 
 }  // namespace ht

@@ -1,5 +1,6 @@
 #include "reports/htreports_unit.h"
 
+#include "reports/htchart.h"
 #include "reports/htreports.h"
 #include "reports/htsql.h"
 #include "reports/httemplates.h"
@@ -13,9 +14,13 @@ void StartReports(IHtHost&) {
   RegisterStandardAdapters();
   RegisterStandardReportTags();
   RegisterReportScriptFunctions();
+  RegisterStandardChartTypes();
+  RegisterChartTag();
+  RegisterChartScriptClass();
 }
 
 void StopReports() {
+  ClearChartTypes();
   ClearReportTags();
   DefaultReportStyle() = StandardReportStyle();
   DefaultReportAdapter() = nullptr;

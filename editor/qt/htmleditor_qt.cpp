@@ -62,10 +62,18 @@ THtmlEditor::THtmlEditor(QWidget* Parent) : THtPanel(Parent) {
   SkipKeyHandling = true;
   TouchScroll = false;
   setAttribute(Qt::WA_InputMethodEnabled);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
   EditorCore->OnZoom = [this](int32_t Percent) { SetScale(Percent); };
+  WireMouseAndPanels();
 }
 
 THtmlEditor::~THtmlEditor() {
+  // Panels first: their items act on the core (a live preview rolls back).
+  SelToolbar.reset();
+  SpellPanel.reset();
+  DockedBar.reset();
+  if (PanelListener) EditorCore->RemoveListener(PanelListener.get());
   Timers.clear();
   // The document's hooks point into the core: give them back, then free
   // the document while the core still exists.
@@ -111,6 +119,8 @@ void THtmlEditor::SetScale(int32_t Value) {
 
 QVariant THtmlEditor::inputMethodQuery(Qt::InputMethodQuery Query) const {
   if (Query == Qt::ImCursorRectangle) return CaretRect.translated(viewport()->pos());
+  if (Query == Qt::ImFont) return CaretFont();
+  if (Query == Qt::ImEnabled) return Document != nullptr && !EditorCore->GetReadOnly();
   return THtPanel::inputMethodQuery(Query);
 }
 
@@ -210,6 +220,14 @@ void THtmlEditor::focusOutEvent(QFocusEvent* Event) {
 
 void THtmlEditor::keyReleaseEvent(QKeyEvent* Event) {
   LastShift = EditorShiftOfModifiers(Event->modifiers());
+  // Ctrl+Shift pressed and let go with no other key between sets the text
+  // direction (Ctrl+Shift+letter and Ctrl+Shift+arrow do not).
+  if (Event->key() == Qt::Key_Shift && !Event->isAutoRepeat() && PendingDirectionKey && Document &&
+      (Event->modifiers() & Qt::ControlModifier)) {
+    EditorCore->KeyDown(PendingDirectionKey, HtShift::ssCtrl | HtShift::ssShift, false);
+    viewport()->update();
+  }
+  if (!Event->isAutoRepeat()) PendingDirectionKey = 0;
   THtPanel::keyReleaseEvent(Event);
 }
 
@@ -229,6 +247,18 @@ void THtmlEditor::keyPressEvent(QKeyEvent* Event) {
   }
   THtmlEditorCore& core = *EditorCore;
   core.Zoom = GetScale();
+  if (Event->key() == Qt::Key_Shift) {
+    // The Shift key itself waits for its release (see keyReleaseEvent).
+    if (!Event->isAutoRepeat()) {
+      const bool ctrlOnly = (Event->modifiers() & Qt::ControlModifier) && !(Event->modifiers() & Qt::AltModifier);
+      const bool right = Event->nativeVirtualKey() == 0xFFE2 || Event->nativeVirtualKey() == 0xA1 ||
+                         Event->nativeScanCode() == 62 || Event->nativeScanCode() == 0x36;
+      PendingDirectionKey = ctrlOnly ? (right ? ekRightShiftKey : ekShiftKey) : 0;
+    }
+    Event->accept();
+    return;
+  }
+  PendingDirectionKey = 0;
   // AltGr composes characters: its Ctrl and Alt are no shortcut.
   const bool altGr = (Event->modifiers() & Qt::GroupSwitchModifier) || Event->key() == Qt::Key_AltGr;
   const int32_t key = EditorKeyOf(Event->key(), Event->modifiers() & Qt::KeypadModifier);

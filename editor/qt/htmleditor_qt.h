@@ -7,6 +7,7 @@
 // paint pass through the hook the core chains onto it.
 #pragma once
 
+#include <QFont>
 #include <QTimer>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "editor/htmledit.h"
 #include "editor/htmledit_host.h"
+#include "editor/htmledit_panel.h"
 #include "viewer/htmlpanel.h"
 
 namespace ht {
@@ -49,7 +51,7 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   bool HasFocus() override;
   uint32_t GetShiftState() override { return LastShift; }
   bool IsDesigning() override { return false; }
-  bool InMouseSelection() override { return false; }
+  bool InMouseSelection() override { return MouseSelecting; }
   void ScrollRectIntoView(const TRectF& R) override;
   void ScrollBy(int32_t DX, int32_t DY) override;
   void ScrollToLeft() override;
@@ -63,6 +65,23 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   WString GetClipboardText() override;
   bool ShowMessage(const WString& Text) override;
 
+  // ---- Clipboard formats, pictures and drops (htmleditor_qt_clipboard.cpp) ----
+  WString GetClipboardHTML() override;
+  bool ClipboardHasImage() override;
+  bool GetClipboardImage(std::string& Bytes, std::string& Subtype) override;
+  bool ClipboardHasRTF() override;
+  std::string GetClipboardRTF() override;
+  bool SetClipboardHTML(const WString& HTML, const WString& Text, const std::string& SourceURL) override;
+  bool SetClipboardImage(const std::string& Bytes) override;
+  std::string GetSourceURL() override { return GetDocumentURL(); }
+  bool DecodesAsPicture(std::string_view Bytes) override;
+  std::string LoadPictureBytes(const std::string& URL) override;
+  std::string ReadLocalFile(const std::string& Path) override;
+  std::string LocalFileURL(const std::string& Path) override;
+  // The drop marker's overlay while something is dragged over the editor
+  // (null otherwise).
+  QWidget* DropMarkerOverlay() const;
+
  protected:
   void focusInEvent(QFocusEvent* Event) override;
   void focusOutEvent(QFocusEvent* Event) override;
@@ -71,18 +90,68 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   // them) to its character handler: Backspace, Tab, Enter and the text.
   void keyPressEvent(QKeyEvent* Event) override;
   bool focusNextPrevChild(bool Next) override;
+  // Drops: HTML and local picture files (htmleditor_qt_clipboard.cpp).
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dragMoveEvent(QDragMoveEvent* Event) override;
+  void dragLeaveEvent(QDragLeaveEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
   // A Qt key through the core's shortcut table.
   bool KeyDown(int Key, uint32_t Shift) override;
+
+ public:
+  // ---- Mouse, context panels and input method (htmleditor_qt_mouse.cpp) ----
+  // The floating selection tool bar (or the image tool bar) at the control
+  // point (X, Y); the spelling panel under the caret's word.
+  virtual void ShowSelectionToolbar(int32_t X, int32_t Y, float Scale, bool ImageVariant);
+  virtual void ShowSpellingPanel(int32_t X, int32_t Y, float Scale);
+  // Hides and frees the floating panels.
+  void HidePanels();
+  // The docked context tool bar (eoContextToolbar): made once, rebuilt on
+  // caret moves, replaced only when its HTML changes.
+  void CreateContextToolbar();
+  void RefreshContextToolbar();
+  THtEditContextPanel* SelectionToolbar() const { return SelToolbar.get(); }
+  THtEditContextPanel* SpellingPanel() const { return SpellPanel.get(); }
+  THtEditContextPanel* ContextToolbar() const { return DockedBar.get(); }
+  // Fill a new panel instead of the built-in items.
+  std::function<void(THtmlEditor&, THtEditContextPanel&)> OnCreateSelectionToolbar, OnCreateContextToolbar,
+      OnCreateSpellingPanel;
+  // Screen pixels per inch the panels are scaled for (the screen's).
+  int32_t GetScreenPPI() const;
+  int32_t GetViewportHeight() override;
+
+ protected:
+  void MouseDown(Qt::MouseButton Button, uint32_t Shift, int32_t X, int32_t Y) override;
+  void MouseMove(uint32_t Shift, int32_t X, int32_t Y) override;
+  void MouseUp(Qt::MouseButton Button, uint32_t Shift, int32_t X, int32_t Y) override;
+  void inputMethodEvent(QInputMethodEvent* Event) override;
+  void PaintDocument(const QRect& Clip) override;
+  void resizeEvent(QResizeEvent* Event) override;
+
+ private:
+  void WireMouseAndPanels();
+  // The font of the caret's text (the input method's font).
+  QFont CaretFont() const;
+  void PlaceDockedBar();
+  std::unique_ptr<THtEditContextPanel> NewPanel();
+  std::unique_ptr<THtEditContextPanel> SelToolbar, SpellPanel, DockedBar;
+  std::unique_ptr<IHtEditorListener> PanelListener;
+  bool MouseSelecting = false;
 
  private:
   std::unique_ptr<THtmlEditorCore> EditorCore;
   std::map<uint32_t, std::unique_ptr<QTimer>> Timers;
   uint32_t LastShift = 0;
+  // The direction key Ctrl+Shift sends once Shift is let go (0: none).
+  int32_t PendingDirectionKey = 0;
   bool DocumentMade = false;
   QRect CaretRect;
   // Full repaints the core asked for, counted to tell them from the
   // rectangles of an edit within one block.
   uint32_t FullInvalidations = 0;
+  // The drop marker overlay (a child of the viewport, made on first use).
+  QWidget* DropMarker = nullptr;
+  void UpdateDropMarker();
 };
 
 }  // namespace ht

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Starts the application (given as $1) until its first painted frame:
 # from an unrelated working directory it shows the start document; a copy
-# of the program without the document beside it still opens, with the
-# message page; a file named on the command line opens instead.
+# of the program without the document beside it still opens, with an
+# empty document; a file named on the command line opens instead.
 set -eu
 app=$1
 work=$(mktemp -d)
@@ -22,7 +22,7 @@ out=$(alone/quillmark --first-paint-time 2>/dev/null)
 echo "without the document: $out"
 case "$out" in
   "first-paint "*": Quillmark") ;;
-  *) echo "the window did not open with the message page"; exit 1 ;;
+  *) echo "the window did not open with an empty document"; exit 1 ;;
 esac
 
 printf '<html><head><title>Named file</title></head><body>x</body></html>' > named.htm

@@ -1,10 +1,11 @@
 // A random editing session over the benchmark page: typing, Enter,
-// Backspace, Delete, Tab, selections, undo and redo and caret moves and
-// jumps, from a fixed seed. After every step the tree's links are whole,
-// the caret stands in the document at a valid index, and undo and redo
-// keep working; the sanitizers watch for any read of a freed node. CI runs
-// a short session over the page's first part; HT_EDITOR_RANDOM_STEPS asks
-// for that many steps over the whole page.
+// Backspace, Delete, Tab, selections, undo and redo, the insertion
+// primitives and caret moves and jumps, from a fixed seed. After every
+// step the tree's links are whole, the caret stands in the document at a
+// valid index, and undo and redo keep working; the sanitizers watch for
+// any read of a freed node. CI runs a short session over the page's first
+// part; HT_EDITOR_RANDOM_STEPS asks for that many steps over the whole
+// page.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -91,6 +92,16 @@ TEST_F(RandomSessionTest, BenchmarkPageStaysWellFormed) {
       Editor.KeyDown('B', HtShift::ssCtrl, false);
     } else if (r < 89) {
       Editor.TrackChanges = !Editor.TrackChanges;
+    } else if (r < 91) {
+      // The insertion primitives.
+      switch (pick(6)) {
+        case 0: Editor.InsertHorizontalRule(); break;
+        case 1: Editor.InsertImage("x.png", 8, 8, pick(2) ? "" : "left"); break;
+        case 2: Editor.InsertTable(1 + pick(3), pick(3), pick(2), u"&nbsp;", u"border=\"1\""); break;
+        case 3: Editor.InsertFootnote("note"); break;
+        case 4: Editor.SetBlockDirection(pick(2) != 0); break;
+        default: Editor.InsertImageData(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("abc"), 3), "", "png", ""); break;
+      }
     } else {
       // A jump to a random text.
       std::vector<TTextElement*> texts;

@@ -80,6 +80,8 @@ class SessionTest : public EditorTest {
           else if (k == "Minus") key = ekMinus;
           else if (k == "Period") key = ekPeriod;
           else if (k == "NumMinus") key = ekNumSubtract;
+          else if (k == "Shift") key = ekShiftKey;
+          else if (k == "RShift") key = ekRightShiftKey;
           else if (k.size() == 1) key = k[0];
           else ADD_FAILURE() << "unknown key " << k;
           if (!Editor.KeyDown(key, shift, altGr) && k.size() == 1 && altGr) Editor.CharKey(char16_t(k[0] | 0x20), shift, altGr);
@@ -175,6 +177,19 @@ const TSession kSessions[] = {
      "x:2", true},
     {"tracked selection delete", "<p>a|bc</p>", "{S-Right}{Del}",
      "<p>a<span class=\"_deleted\" title=\"&lt;b&gt;A &amp;amp; B&lt;/b&gt; now\">b</span>c</p>", "", true},
+    // Cell selections (Shift+Down from a cell selects cells) and direction.
+    {"delete cell selection", "<table><tr><td>a|</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table><p>x</p>",
+     "{S-Down}{Del}",
+     "<table><tbody><tr><td>&nbsp;</td><td>b</td></tr><tr><td>&nbsp;</td><td>d</td></tr></tbody></table><p>x</p>",
+     "\xC2\xA0:1"},
+    {"typing into selected cells", "<table><tr><td>a|</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>",
+     "{S-Down}z", "<table><tbody><tr><td>cz</td><td>b</td></tr><tr><td>cz</td><td>d</td></tr></tbody></table>", "cz:3"},
+    {"direction ltr", "<p>a|b</p>", "{C-S-Shift}", "<p style=\"direction:ltr\">ab</p>", "ab:2"},
+    {"direction rtl replaces ltr", "<p style=\"color: red; direction: ltr\">a|b</p>", "{C-S-RShift}",
+     "<p style=\"color: red; direction:rtl\">ab</p>", ""},
+    {"direction of a list", "<ul><li>a|</li></ul>", "{C-S-RShift}", "<ul style=\"direction:rtl\"><li>a</li></ul>", ""},
+    {"direction of a table", "<table><tr><td>a|</td></tr></table>", "{C-S-RShift}",
+     "<table style=\"direction:rtl\"><tbody><tr><td>a</td></tr></tbody></table>", ""},
 };
 
 TEST_F(SessionTest, ScriptedSessions) {
@@ -274,7 +289,7 @@ TEST_F(SessionTest, ReadOnlyStillNavigatesAndZooms) {
   Start("<p>a|b</p>");
   Editor.SetReadOnly(true);
   std::vector<std::string> states;
-  Run("x{BS}{Del}{Enter}{C-B}{Right}", states);
+  Run("x{BS}{Del}{Enter}{C-B}{C-S-RShift}{Right}", states);
   EXPECT_EQ(Body(), "<p>ab</p>");
   EXPECT_EQ(Caret(), "ab:3");
   Editor.Zoom = 15;
@@ -295,6 +310,10 @@ TEST_F(SessionTest, ShortcutTableRows) {
   EXPECT_EQ(FindKeyAction(ekEnd, HtShift::ssAlt, false), THtKeyAction::kaRowEnd);
   EXPECT_EQ(FindKeyAction(ekEnd, HtShift::ssAlt | HtShift::ssCtrl, false), THtKeyAction::kaDocumentEnd);
   EXPECT_EQ(FindKeyAction('A', HtShift::ssCtrl | HtShift::ssShift, false), THtKeyAction::kaTransformUpper);
+  EXPECT_EQ(FindKeyAction(ekShiftKey, HtShift::ssCtrl | HtShift::ssShift, false), THtKeyAction::kaDirectionLtr);
+  EXPECT_EQ(FindKeyAction(ekRightShiftKey, HtShift::ssCtrl | HtShift::ssShift, false), THtKeyAction::kaDirectionRtl);
+  EXPECT_EQ(FindKeyAction(ekShiftKey, HtShift::ssShift, false), THtKeyAction::kaNone);
+  EXPECT_TRUE(KeyActionNeedsEditing(THtKeyAction::kaDirectionRtl));
 }
 
 }  // namespace

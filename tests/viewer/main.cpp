@@ -14,6 +14,9 @@
 #include "viewer/hticonsources.h"
 #include "viewer/htmlpanel.h"
 #include "viewer/htscript_inet.h"
+#ifdef HT_TESTS_WITH_SVG
+#include "svg/htsvg.h"
+#endif
 
 namespace {
 
@@ -31,8 +34,14 @@ int main(int argc, char** argv) {
   DefaultHandler = qInstallMessageHandler(FilterMessages);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   testing::InitGoogleTest(&argc, argv);
+#ifdef HT_TESTS_WITH_SVG
+  // The editor's panels draw their icons with inline svg.
+  ht::HtInitialize(nullptr, {&ht::HtCssUnit(), &ht::HtDocumentUnit(), &ht::HtTablesUnit(), &ht::HtSVGUnit(),
+                             &ht::HtScriptUnit(), &ht::HtViewerUnit(), &ht::HtViewerScriptUnit()});
+#else
   ht::HtInitialize(nullptr, {&ht::HtCssUnit(), &ht::HtDocumentUnit(), &ht::HtTablesUnit(), &ht::HtScriptUnit(),
                           &ht::HtViewerUnit(), &ht::HtViewerScriptUnit()});
+#endif
   int result = 0;
   {
     QApplication app(argc, argv);

@@ -1,0 +1,151 @@
+// The editor combo boxes: binding, read-only state, the font list from
+// fontconfig, following the caret's family and applying a chosen one.
+#include "app/htfontcombo.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <QFont>
+
+#include <QColor>
+
+#include <algorithm>
+
+#include "base/htutils_ascii.h"
+#include "css/htmlcss_style.h"
+#include "document/htmldraw_document.h"
+#include "editor/qt/htmleditor_qt.h"
+
+namespace ht {
+
+namespace {
+
+// The first family of a CSS font-family text, without quotes.
+std::string FirstFamily(const std::string& List) {
+  std::string f = List.substr(0, List.find(','));
+  const auto blank = [](char c) { return c == ' ' || c == '"' || c == '\'' || c == '\t'; };
+  while (!f.empty() && blank(f.back())) f.pop_back();
+  size_t i = 0;
+  while (i < f.size() && blank(f[i])) ++i;
+  return f.substr(i);
+}
+
+}  // namespace
+
+// ---- THtEditCombo -----------------------------------------------------------------------------
+
+THtEditCombo::THtEditCombo(QWidget* Parent) : QComboBox(Parent) {}
+
+THtEditCombo::~THtEditCombo() { SetEditor(nullptr); }
+
+void THtEditCombo::SetEditor(THtmlEditor* Value) {
+  if (Value == Editor) return;
+  if (Editor) {
+    Editor->Core().RemoveListener(this);
+    QObject::disconnect(EditorGone);
+  }
+  Editor = Value;
+  if (Editor) {
+    Editor->Core().AddListener(this);
+    EditorGone = QObject::connect(Editor, &QObject::destroyed, this, [this] { Editor = nullptr; });
+  }
+}
+
+void THtEditCombo::CaretMoved(THtmlEditorCore& Core) {
+  const bool enabled = !Core.GetReadOnly();
+  if (isEnabled() != enabled) setEnabled(enabled);
+}
+
+// ---- THtFontCombo -----------------------------------------------------------------------------
+
+THtFontCombo::THtFontCombo(QWidget* Parent) : THtEditCombo(Parent) {
+  setMaxVisibleItems(16);
+  setEditable(false);
+  setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  setMinimumContentsLength(16);
+  setFocusPolicy(Qt::ClickFocus);
+  QObject::connect(this, &QComboBox::activated, this, [this](int Index) { Chosen(Index); });
+}
+
+std::vector<std::string> THtFontCombo::InstalledFamilies() {
+  std::vector<std::string> out;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* fonts = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+  if (fonts) {
+    for (int i = 0; i < fonts->nfont; ++i) {
+      FcChar8* family = nullptr;
+      // A font may give its family in several languages: the first is the
+      // default name.
+      if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family)
+        out.emplace_back(reinterpret_cast<const char*>(family));
+    }
+    FcFontSetDestroy(fonts);
+  }
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+  std::sort(out.begin(), out.end(), [](const std::string& A, const std::string& B) {
+    const std::string a = AsciiLowerCopy(A), b = AsciiLowerCopy(B);
+    return a != b ? a < b : A < B;
+  });
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+void THtFontCombo::BuildFontList() {
+  Updating = true;
+  clear();
+  const auto add = [this](const std::string& Family, bool Favourite) {
+    const QString name = QString::fromStdString(Family);
+    addItem(name, Favourite ? "!" + name : name);
+    QFont f(name);
+    f.setPointSize(font().pointSize() > 0 ? font().pointSize() : 10);
+    setItemData(count() - 1, f, Qt::FontRole);
+    if (!Favourite) setItemData(count() - 1, QColor(0x80, 0x80, 0x80), Qt::ForegroundRole);
+  };
+  for (const std::string& f : FavoriteFonts) add(f, true);
+  Separator = count();
+  insertSeparator(Separator);
+  for (const std::string& f : InstalledFamilies()) add(f, false);
+  setCurrentIndex(-1);
+  LastIndex = -1;
+  Updating = false;
+  if (Editor) CaretMoved(Editor->Core());
+}
+
+void THtFontCombo::Chosen(int Index) {
+  if (Updating) return;
+  if (Index == Separator || Index < 0) {
+    setCurrentIndex(LastIndex);
+    return;
+  }
+  FontName = itemText(Index).toStdString();
+  LastIndex = Index;
+  if (!Editor) return;
+  THtmlEditorCore& core = Editor->Core();
+  // The family goes on the caret's block until the character formats
+  // can carry it.
+  if (core.CanEdit() && core.GetCaretElement())
+    core.SetBlockStyle("font-family", Utf8ToWide("'" + FontName + "'"));
+  Editor->setFocus();
+}
+
+void THtFontCombo::CaretMoved(THtmlEditorCore& Core) {
+  THtEditCombo::CaretMoved(Core);
+  if (hasFocus() || Updating) return;
+  TElement* caret = Core.GetCaretElement();
+  TBaseElementStyle* style = caret ? caret->GetStyle() : nullptr;
+  if (!style) return;
+  std::string list;
+  style->GetFontFamily(list);
+  const QString family = QString::fromStdString(FirstFamily(list));
+  if (family.isEmpty() || family == currentText()) return;
+  int i = findData("!" + family);
+  if (i < 0) i = findData(family);
+  if (i < 0) i = findText(family, Qt::MatchFixedString);
+  Updating = true;
+  setCurrentIndex(i);
+  Updating = false;
+  LastIndex = i;
+}
+
+}  // namespace ht

@@ -1,0 +1,186 @@
+// The file commands of the main window: New, Open (HTML, RTF and DOCX),
+// Save and Save As. Nothing is lost: New and Open ask "Save changes?" for a
+// modified document, a file that cannot be read or converted leaves the
+// current document as it was, and a save writes a temporary file that
+// replaces the target only when it is complete.
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "app/unit1.h"
+#include "base/htutils_ascii.h"
+#include "convert/htdocx.h"
+#include "convert/htrtf.h"
+#include "document/htmldraw_document.h"
+#include "editor/qt/htmleditor_qt.h"
+
+namespace ht {
+
+namespace {
+
+constexpr char kOpenFilter[] = "HTML (*.htm *.html *.xhtml);;RTF (*.rtf);;MS Word .docx (*.docx);;All (*)";
+constexpr char kSaveFilter[] = "HTML (*.htm *.html);;All (*)";
+
+// The kinds of file Open reads, by extension.
+#define HT_OPEN_KIND(X) X(okHtml) X(okRtf) X(okDocx) X(okUnknown)
+HT_DEFINE_ENUM(TOpenKind, uint8_t, HT_OPEN_KIND)
+
+TOpenKind OpenKindOf(const std::string& FileName) {
+  const std::string ext = AsciiLowerCopy(QFileInfo(QString::fromStdString(FileName)).suffix().toStdString());
+  if (ext == "htm" || ext == "html" || ext == "xhtml" || ext == "xht") return TOpenKind::okHtml;
+  if (ext == "rtf") return TOpenKind::okRtf;
+  if (ext == "docx") return TOpenKind::okDocx;
+  return TOpenKind::okUnknown;
+}
+
+// Pictures of converted documents stay as they are.
+void KeepPicture(THtObject*, std::string&, int32_t, int32_t, int32_t, std::string&) {}
+
+}  // namespace
+
+bool TForm1::CheckSaved() {
+  if (!Editor->Core().GetModified()) return true;
+  switch (Dialogs->AskSaveChanges(this)) {
+    case THtSaveAnswer::saCancel: return false;
+    case THtSaveAnswer::saNo: return true;
+    case THtSaveAnswer::saYes: return FileSave() && !Editor->Core().GetModified();
+  }
+  return false;
+}
+
+void TForm1::LoadEmptyDocument() {
+  const std::string tag = Editor->Core().DefaultParaTag;
+  const std::string html = tag == "br" ? "&nbsp;" : "<" + tag + ">&nbsp;</" + tag + ">";
+  Editor->CurrentFile.clear();
+  Editor->SetHTML(Utf8ToWide(html));
+}
+
+void TForm1::DocumentLoaded() {
+  THtmlEditorCore& core = Editor->Core();
+  // The history of another document does not apply to this one.
+  core.GetUndoStack().Clear();
+  core.GetRedoStack().Clear();
+  core.SetModified(false);
+  if (THtDocument* d = core.GetDocument()) d->EnableSelection = true;
+  core.MoveCaretToDocumentStart();
+  UpdateActions();
+}
+
+bool TForm1::FileNew() {
+  if (!CheckSaved()) return false;
+  THtmlEditorCore& core = Editor->Core();
+  // New can be undone: the whole document is the snapshot.
+  if (THtDocument* d = core.GetDocument()) core.SaveUndoState(d, THtUndoKind::ukGeneral);
+  LoadEmptyDocument();
+  core.DocumentChanged(true);
+  Editor->setFocus();
+  core.MoveCaretToDocumentStart();
+  ShowStatus(QString());
+  UpdateActions();
+  return true;
+}
+
+bool TForm1::FileOpen() {
+  if (!CheckSaved()) return false;
+  const QString name = Dialogs->GetOpenFileName(this, kOpenFilter);
+  if (name.isEmpty()) return false;
+  return OpenFile(name.toStdString());
+}
+
+bool TForm1::OpenFile(const std::string& FileName) {
+  QString error;
+  if (LoadFile(FileName, error)) return true;
+  Dialogs->ShowError(this, error);
+  return false;
+}
+
+bool TForm1::LoadFile(const std::string& FileName, QString& Error) {
+  const QString shown = QDir::toNativeSeparators(QString::fromStdString(FileName));
+  const TOpenKind kind = OpenKindOf(FileName);
+  if (kind == TOpenKind::okUnknown) {
+    Error = QString("Cannot open %1: only HTML (.htm, .html, .xhtml), RTF (.rtf) and Word (.docx) documents can "
+                    "be opened.")
+                .arg(shown);
+    return false;
+  }
+  const std::string keptFile = Editor->CurrentFile;
+  try {
+    if (kind == TOpenKind::okHtml) {
+      // Reads the file before anything changes.
+      Editor->LoadFromFile(FileName);
+    } else {
+      // Converted into memory first: a failure leaves the document alone.
+      const std::string html = kind == TOpenKind::okRtf ? TRTFParser::FileToHtml(FileName, KeepPicture)
+                                                        : TDOCXConverter::FileToHtml(FileName, KeepPicture);
+      // A later save asks for a name instead of writing over the original.
+      Editor->CurrentFile.clear();
+      Editor->SetHTML(Utf8ToWide(html));
+    }
+  } catch (const std::exception& e) {
+    Editor->CurrentFile = keptFile;
+    Error = QString("Cannot open %1: %2").arg(shown, QString::fromUtf8(e.what()));
+    return false;
+  }
+  DocumentLoaded();
+  ShowStatus(QString());
+  return true;
+}
+
+std::string TForm1::DocumentBytes() {
+  THtDocument* d = Editor->Core().GetDocument();
+  if (!d) return {};
+  // The charset the text declares follows the encoding it is written in.
+  const THtmlEncoding kept = d->Encoding;
+  d->Encoding = THtmlEncoding::heUTF8;
+  WString text;
+  try {
+    text = d->GetOuterHTML();
+  } catch (...) {
+    d->Encoding = kept;
+    throw;
+  }
+  d->Encoding = kept;
+  if (!(d->Tag == u"html" || d->FindChild(u"html"))) text = u"<html>" + text + u"</html>";
+  return "\xEF\xBB\xBF" + WideToUtf8(text);
+}
+
+bool TForm1::SaveToFile(const std::string& FileName) {
+  const QString name = QString::fromStdString(FileName);
+  QString error;
+  try {
+    const std::string bytes = DocumentBytes();
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+      error = file.errorString();
+    else if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+      error = file.errorString();
+    else if (!file.commit())
+      error = file.errorString();
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
+  }
+  if (!error.isEmpty()) {
+    Dialogs->ShowError(this, QString("Cannot save %1: %2").arg(QDir::toNativeSeparators(name), error));
+    return false;
+  }
+  Editor->CurrentFile = QFileInfo(name).absoluteFilePath().toStdString();
+  Editor->Core().SetModified(false);
+  UpdateActions();
+  return true;
+}
+
+bool TForm1::FileSave() {
+  if (Editor->CurrentFile.empty() || OpenKindOf(Editor->CurrentFile) != TOpenKind::okHtml ||
+      Editor->CurrentFile.starts_with("http:") || Editor->CurrentFile.starts_with("https:"))
+    return FileSaveAs();
+  return SaveToFile(Editor->CurrentFile);
+}
+
+bool TForm1::FileSaveAs() {
+  const QString name = Dialogs->GetSaveFileName(this, QString::fromStdString(Editor->CurrentFile), kSaveFilter);
+  if (name.isEmpty()) return false;
+  if (QFileInfo::exists(name) && !Dialogs->ConfirmOverwrite(this, name)) return false;
+  return SaveToFile(name.toStdString());
+}
+
+}  // namespace ht

@@ -1,0 +1,367 @@
+// InsertHTML: the one entry through which paste, drop and the insertion
+// commands put markup into the document. The fragment is parsed and
+// classified (THtmlAnalyzer), then goes in as text at the caret, as inline
+// nodes in the caret's line, or as blocks that split the caret's block, so
+// that pasted paragraphs join the paragraph at the caret the way a word
+// processor joins them. One undo step covers the whole insertion.
+#include <algorithm>
+
+#include "document/htmldraw_document.h"
+#include "editor/htmledit.h"
+#include "editor/htmledit_fragment.h"
+#include "editor/htmledit_util.h"
+#include "markup/htmlpars_entities.h"
+#include "markup/htmlpars_node.h"
+#include "markup/htmlpars_nodelist.h"
+#include "render/htmldraw_lineblock.h"
+#include "render/htmldraw_text.h"
+
+namespace ht {
+
+using enum THtEditorOption;
+
+namespace {
+
+bool FragTagIn(WStringView Tag, std::initializer_list<WStringView> Tags) {
+  return std::find(Tags.begin(), Tags.end(), Tag) != Tags.end();
+}
+
+// Moves the children of Node into its parent in its place.
+void UnwrapInsertSpan(TElement* Node) {
+  TElement* parent = Node->GetParentElement();
+  while (Node->GetCount() > 0) parent->InsertBefore(Node, Node->GetChildNodes(0));
+}
+
+}  // namespace
+
+TElement* THtmlEditorCore::FragmentBlockOf(TElement* E) const {
+  for (TElement* a = E; a; a = a->GetParentElement())
+    if (!a->IsTextNode() && THtmlAnalyzer::IsBlockTag(a->Tag)) return a;
+  return nullptr;
+}
+
+TElement* THtmlEditorCore::FragmentUndoNode(TElement* Block) const {
+  TElement* body = Document->Body;
+  if (!Block || Block == body || !body || !Block->IsDescendantOf(body)) return body;
+  TElement* parent = Block->GetParentElement();
+  return parent ? parent : Block;
+}
+
+TElement* THtmlEditorCore::InsertHTML(const WString& HTML) {
+  if (HTML.empty()) return nullptr;
+  if (!Document) throw EHtmlEditorException("Document is not created");
+  if (GetReadOnly()) return nullptr;
+  // A selection is replaced: one snapshot of the body covers the deletion
+  // and the insertion, so that one undo step takes back both.
+  bool saved = false;
+  if (HasSelection() && Document->Body) {
+    if (!IsEditable(CaretElement ? CaretElement : Document->Body)) return nullptr;
+    saved = SaveUndoState(Document->Body, THtUndoKind::ukGeneral);
+    DeleteSelection(false, false, true);
+  }
+  if (!CaretElement) MoveCaretToDocumentStart();
+  if (!CaretElement) {
+    // An empty document takes the fragment as its whole content.
+    TElement* body = Document->Body;
+    if (!body) return nullptr;
+    if (!saved) SaveUndoState(body, THtUndoKind::ukGeneral);
+    WString html = HTML;
+    if (TrackChanges) html = u"<div class=\"_added\" title=\"" + HTMLEncodeAttr(ChangeTitle()) + u"\">" + html + u"</div>";
+    body->SetInnerHTML(html);
+    SetModified(true);
+    DocumentChanged(true);
+    MoveCaretToDocumentEnd();
+    ++InsertedFragments;
+    FinishUndoStep();
+    if (AfterChange) AfterChange();
+    return body;
+  }
+  if (CaretElement->FindAncestor(u"xtemplate") || !IsEditable(CaretElement)) return nullptr;
+
+  THtmlAnalyzer a(HTML);
+  THtmlNode* root = a.Node();
+  TElement* result = nullptr;
+  LockCaretUpdates();
+  try {
+    // The first block joins the caret's block when both have one tag and
+    // the caret is not at the start of its line.
+    THtNode* first = a.FirstNode();
+    TElement* block = FragmentBlockOf(CaretElement);
+    if (!HasOption(eoDisableBlockJoinOnPaste) && first != root && block && WStringView(block->Tag) == WStringView(first->Tag) &&
+        !THtmlAnalyzer::ContainsBlock(first) && !CaretAtLineStart())
+      a.Unwrap(first);
+
+    if (a.IsTextOnly()) {
+      if (!saved) SaveUndoState(CaretElement->GetParentElement(), THtUndoKind::ukGeneral);
+      InsertFragmentText(a.PlainText(), u"");
+    } else if (!a.HasBlocks()) {
+      a.RemoveRedundantFormatting(CaretElement);
+      if (!saved) SaveUndoState(CaretElement->GetParentElement(), THtUndoKind::ukGeneral);
+      if (!WStringView(root->Tag).empty())
+        result = InsertNodesAtCaret(root, root);
+      else if (root->GetCount() > 0)
+        result = InsertNodesAtCaret(root->GetChild(0), root->GetLastChild());
+    } else {
+      if (!saved) SaveUndoState(FragmentUndoNode(FragmentBlockOf(CaretElement)), THtUndoKind::ukGeneral);
+      const WString lead = a.GetLeadingText(), trail = a.GetTrailingText();
+      if (!lead.empty() || !trail.empty()) {
+        InsertFragmentText(lead, trail);
+        RelayoutDocument();
+        a.DeleteLeadingText();
+        a.DeleteTrailingText();
+      }
+      if (!CaretElement->FindAncestorIn({u"ul", u"ol"})) a.WrapListItems();
+      if (a.NeedsBlockSplit(CaretElement)) {
+        result = InsertBlocksAtCaret(a);
+      } else if (!WStringView(root->Tag).empty()) {
+        result = InsertNodesAtCaret(root, root);
+      } else if (root->GetCount() > 0) {
+        result = InsertNodesAtCaret(root->GetChild(0), root->GetLastChild());
+      }
+    }
+  } catch (...) {
+    UnlockCaretUpdates();
+    throw;
+  }
+  UnlockCaretUpdates();
+  ++InsertedFragments;
+  SetModified(true);
+  DocumentChanged(true);
+  Document->Selection.Clear();
+  FinishUndoStep();
+  if (AfterChange) AfterChange();
+  return result;
+}
+
+bool THtmlEditorCore::CaretAtLineStart() const {
+  THtLineBlock* lb = CaretLineBlock(true);
+  if (!lb) return CaretIndex <= 1;
+  THtLineBlock* prev = lb->PreviousCaretBlock();
+  const bool firstOfLine = !prev || !prev->OnSameLine(lb);
+  return firstOfLine && CaretIndex <= lb->Start;
+}
+
+// ---- Text at the caret ------------------------------------------------------------------
+
+void THtmlEditorCore::InsertFragmentText(const WString& Lead, const WString& Trail) {
+  TElement* c = CaretElement;
+  TTextElement* t = CaretTextElement();
+  if (!c) return;
+  if (!t || t->IsLineBreak()) {
+    TTextElement* n = InsertTextNode(c, nullptr, Lead + Trail);
+    if (!n) return;
+    MarkAdded(n);
+    CaretElement = n;
+    CaretIndex = int32_t(Lead.size()) + 1;
+  } else if (!TrackChanges || IsInAddedChange(t)) {
+    WString text = t->Content;
+    const size_t at = size_t(std::clamp(CaretIndex, 1, int32_t(text.size()) + 1) - 1);
+    text.insert(at, Lead + Trail);
+    t->SetTextKeepSpaces(text);
+    CaretIndex = int32_t(at) + 1 + int32_t(Lead.size());
+  } else {
+    TTextElement *left = nullptr, *right = nullptr;
+    SplitTextAt(t, CaretIndex, left, right);
+    TTextElement* n = left ? InsertTextNode(nullptr, left, Lead + Trail) : InsertTextNode(right, nullptr, Lead + Trail);
+    if (!n) return;
+    MarkAdded(n);
+    CaretElement = n;
+    CaretIndex = int32_t(Lead.size()) + 1;
+  }
+  SetModified(true);
+}
+
+// ---- Inline nodes at the caret ------------------------------------------------------------
+
+void THtmlEditorCore::CaretToLastStopIn(TElement* Span) {
+  TElement* last = TElement::From(Span->GetLastLeaf());
+  for (TElement* e = last; e && e != Span; e = e->PreviousElement())
+    if (e->IsCaretStop() && !e->LineBlocks.empty()) {
+      CaretElement = e;
+      const int32_t lastIndex = e->GetLastCaretIndex();
+      CaretIndex = e->IsTextNode() ? lastIndex + 1 : std::max(2, lastIndex + 1);
+      AtLineEnd = false;
+      return;
+    }
+}
+
+TElement* THtmlEditorCore::InsertNodesAtCaret(THtNode* First, THtNode* Last) {
+  TElement* c = CaretElement;
+  TTextElement* t = CaretTextElement();
+  TElement *before = nullptr, *after = nullptr;
+  if (t && !t->IsLineBreak()) {
+    TTextElement *left = nullptr, *right = nullptr;
+    SplitTextAt(t, CaretIndex, left, right);
+    before = left, after = right;
+  } else if (CaretIndex >= 2 && !IsBreakNode(c)) {
+    before = c;
+  } else {
+    after = c;
+  }
+  TElement* ref = before ? before : after;
+  TElement* parent = ref ? ref->GetParentElement() : nullptr;
+  if (!parent) return nullptr;
+  const bool marked = TrackChanges && !IsInAddedChange(ref);
+  const bool inList = FragTagIn(parent->Tag, {u"ul", u"ol"});
+  std::unique_ptr<TElement> s = Document->CreateElement(marked && inList ? u"li" : u"span");
+  TElement* span = s.get();
+  if (before)
+    parent->InsertAfter(before, s.release());
+  else
+    parent->InsertBefore(after, s.release());
+  WString html;
+  for (THtNode* n = First; n; n = n->NextSibling) {
+    html += AsHtmlNode(n) ? AsHtmlNode(n)->GetOuterHTML() : WString(n->Content);
+    if (n == Last) break;
+  }
+  span->SetInnerHTML(html);
+  TElement* result = span->GetChildElement(0);
+  RelayoutDocument();
+  CaretToLastStopIn(span);
+  FinishInsertSpan(span, marked);
+  return result;
+}
+
+void THtmlEditorCore::FinishInsertSpan(TElement* Span, bool Marked) {
+  if (Marked) {
+    Span->SetAttributeValue(u"class", u"_added");
+    Span->SetAttributeValue(u"title", ChangeTitle());
+    return;
+  }
+  RemoveDisallowedTags(Span, Span->GetParentElement());
+  UnwrapInsertSpan(Span);
+  ReleaseCaretFrom(Span);
+  Span->GetParentElement()->RemoveChild(Span);
+}
+
+void THtmlEditorCore::RemoveDisallowedTags(TElement* Node, TElement* Container) {
+  for (int32_t i = 0; i < Node->GetCount();) {
+    TElement* c = Node->GetChildElement(i);
+    if (!c || c->IsTextNode()) {
+      ++i;
+      continue;
+    }
+    if (Container && !CanInsertTag(Container, c->Tag)) {
+      // Its children take its place and are examined next.
+      while (c->GetCount() > 0) Node->InsertBefore(c, c->GetChildNodes(0));
+      ReleaseCaretFrom(c);
+      Node->RemoveChild(c);
+      continue;
+    }
+    RemoveDisallowedTags(c, c);
+    ++i;
+  }
+}
+
+// ---- Blocks at the caret ---------------------------------------------------------------------
+
+TElement* THtmlEditorCore::InsertBlocksAtCaret(THtmlAnalyzer& A) {
+  THtmlNode* root = A.Node();
+  const WString rootTag(root->Tag);
+  const bool single = A.IsSingleBlock();
+  // A single block of another kind than the caret's keeps its kind (its
+  // text would otherwise join the caret's block and lose it).
+  TElement* target = FragmentBlockOf(CaretElement);
+  const bool otherKind = !rootTag.empty() && target && WStringView(target->Tag) != WStringView(rootTag);
+  const bool whole = single && (HasOption(eoDisableBlockJoinOnPaste) || otherKind ||
+                                FragTagIn(rootTag, {u"table", u"tr", u"td", u"ul", u"ol"}));
+  TElement* result = nullptr;
+  if (!whole && root->GetCount() > 0 && !THtmlAnalyzer::IsOrContainsBlock(root->GetChild(0))) {
+    // A leading inline run goes into the caret's line.
+    THtNode* last = root->GetChild(0);
+    while (last->NextSibling && !THtmlAnalyzer::IsOrContainsBlock(last->NextSibling)) last = last->NextSibling;
+    result = InsertNodesAtCaret(root->GetChild(0), last);
+    while (root->GetCount() > 0) {
+      THtNode* n = root->GetChild(0);
+      const bool end = n == last;
+      root->GetNodes()->Delete(0);
+      if (end) break;
+    }
+    RelayoutDocument();
+  }
+
+  // The caret's block is split at the caret.
+  TElement* c = CaretElement;
+  TTextElement* t = CaretTextElement();
+  TElement *before = nullptr, *after = nullptr;
+  if (t && !t->IsLineBreak()) {
+    TTextElement *left = nullptr, *right = nullptr;
+    SplitTextAt(t, CaretIndex, left, right);
+    before = left, after = right;
+  } else if (CaretIndex >= 2 || IsBreakNode(c)) {
+    before = c;
+  } else {
+    after = c;
+  }
+  TElement* block = FragmentBlockOf(before ? before : after);
+  if (!block) throw EHtmlEditorException("Cannot split block - p element not found");
+  TElement* partBefore = nullptr;
+  TElement* partAfter = nullptr;
+  if (!before) {
+    TElement* prev = after->PreviousCaretElement();
+    if (prev && prev->IsDescendantOf(block)) {
+      TElement *nb = nullptr, *b = nullptr;
+      SplitBlock(WString(block->Tag), after, false, nb, b);
+      partBefore = b, partAfter = nb;
+    } else {
+      partAfter = block;
+    }
+  } else if (after) {
+    TElement *nb = nullptr, *b = nullptr;
+    SplitBlock(WString(FragmentBlockOf(after)->Tag), after, false, nb, b);
+    partBefore = b, partAfter = nb;
+  } else {
+    TElement* next = before->NextCaretElement();
+    if (next && next->IsDescendantOf(block)) {
+      TElement *nb = nullptr, *b = nullptr;
+      SplitBlock(WString(block->Tag), before, true, nb, b);
+      partBefore = b, partAfter = nb;
+    } else {
+      partBefore = block;
+    }
+  }
+  TElement* ref = partBefore ? partBefore : partAfter;
+  TElement* parent = ref ? ref->GetParentElement() : nullptr;
+  if (!parent) return result;
+
+  const bool marked = TrackChanges && !IsInAddedChange(ref);
+  if (FragTagIn(parent->Tag, {u"ul", u"ol"})) {
+    // Blocks inserted into a list become its items.
+    THtNode* top = whole && !FragTagIn(rootTag, {u"ul", u"ol"}) ? static_cast<THtNode*>(root) : nullptr;
+    if (top) {
+      if (THtmlAnalyzer::IsBlockTag(top->Tag) && !FragTagIn(top->Tag, {u"ul", u"ol", u"li"})) top->SetTag(u"li");
+    } else {
+      for (int32_t i = 0; i < root->GetCount(); ++i) {
+        THtNode* n = root->GetChild(i);
+        if (THtmlAnalyzer::IsBlockTag(n->Tag) && !FragTagIn(n->Tag, {u"ul", u"ol", u"li"})) n->SetTag(u"li");
+      }
+    }
+  }
+  std::unique_ptr<TElement> s = Document->CreateElement(u"span");
+  TElement* span = s.get();
+  if (partBefore)
+    parent->InsertAfter(partBefore, s.release());
+  else
+    parent->InsertBefore(partAfter, s.release());
+  // A list pasted into a list brings its items, not a list of its own.
+  const bool listInList = whole && FragTagIn(parent->Tag, {u"ul", u"ol"}) && FragTagIn(rootTag, {u"ul", u"ol"});
+  span->SetInnerHTML(whole && !listInList ? root->GetOuterHTML() : root->GetInnerHTML());
+  if (!result) result = span->GetChildElement(0);
+  RelayoutDocument();
+
+  if (single) {
+    if (whole) {
+      CaretToLastStopIn(span);
+    } else if (partAfter) {
+      SetCaretToStart(partAfter);
+    } else if (partBefore) {
+      SetCaretToEnd(partBefore);
+    }
+  } else {
+    CaretToLastStopIn(span);
+  }
+  FinishInsertSpan(span, marked);
+  return result;
+}
+
+}  // namespace ht

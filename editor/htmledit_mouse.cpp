@@ -1,0 +1,242 @@
+// The editor's mouse: a press puts the caret at the clicked character (or
+// selects a clicked picture as an object), a drag extends the document's
+// selection with the caret following its end, a double click selects a
+// word and a triple click a paragraph, and the release finishes the
+// selection (a resize recorded for undo, table insert marks, the format
+// painter) and asks the control to open the selection tool bar or the
+// spelling panel. Points are device pixels of the control's document area.
+#include <algorithm>
+#include <chrono>
+
+#include "document/htmldraw_document.h"
+#include "editor/htmledit.h"
+#include "editor/htmledit_util.h"
+#include "render/htmldraw_text.h"
+#include "render/htmldraw_textcontent.h"
+#include "tables/httables.h"
+
+namespace ht {
+
+namespace {
+
+using namespace HtShift;
+
+constexpr int32_t kLeftButton = 1;
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+uint32_t ButtonShift(int32_t Button) {
+  switch (Button) {
+    case 1: return ssLeft;
+    case 2: return ssMiddle;
+    case 3: return ssRight;
+    default: return 0;
+  }
+}
+
+bool IsPictureTag(WStringView Tag) { return Tag == u"img" || Tag == u"svg" || Tag == u"image"; }
+
+}  // namespace
+
+void THtmlEditorCore::ViewerMouseStep(int32_t Kind, int32_t Button, uint32_t Shift, int32_t X, int32_t Y) {
+  if (ViewerMouse) {
+    ViewerMouse(Kind, Button, Shift, X, Y);
+    return;
+  }
+  if (!Document) return;
+  switch (Kind) {
+    case 0: Document->MouseButton(X, Y, true, Shift | ButtonShift(Button)); break;
+    case 1: Document->MouseMove(X, Y, Shift); break;
+    default: Document->MouseButton(X, Y, false, Shift | ButtonShift(Button)); break;
+  }
+}
+
+void THtmlEditorCore::MouseDown(int32_t Button, uint32_t Shift, int32_t X, int32_t Y) {
+  MouseShift = Shift;
+  if (OnHidePanels) OnHidePanels();
+  ViewerMouseStep(0, Button, Shift, X, Y);
+  if (!Document) return;
+  const bool dbl = Shift & ssDouble;
+  if (Button == kLeftButton && !Document->ActiveElement && !dbl) {
+    // A press without Shift starts a new selection at the point; with Shift
+    // the selection runs from the old anchor to the point.
+    SetCaretFromPoint(X, Y);
+  }
+}
+
+void THtmlEditorCore::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
+  MouseShift = (Shift & ~ssDouble) | (MouseShift & ssDouble & ((Shift & ssLeft) ? ssDouble : 0));
+  ViewerMouseStep(1, 0, Shift, X, Y);
+  if (!Document || !(Shift & ssLeft) || (MouseShift & ssDouble)) return;
+  // An element drag shows the drop place; that belongs to drag and drop.
+  if (Document->Mouse.DragElement || Document->ActiveElement) return;
+  const TPointF p = Document->ScreenToDocument({X, Y});
+  CaretFollowsSelectionEnd(p.X, p.Y);
+}
+
+bool THtmlEditorCore::CaretFollowsSelectionEnd(float DocX, float DocY) {
+  TDocSelection& sel = Document->Selection;
+  TElement* end = sel.EndElement;
+  if (!end) return false;
+  const int32_t lock = CaretLock;
+  LockCaretUpdates();
+  bool moved = false;
+  try {
+    if (auto* t = dynamic_cast<TTextElement*>(end)) {
+      if (!t->IsLineBreak() && !t->LineBlocks.empty()) {
+        if (IsEmptyParagraph(t))
+          moved = SetCaret(t, t->GetFirstCaretIndex(), true, false);
+        else
+          moved = SetCaret(t, std::clamp(sel.EndOffset, 1, int32_t(t->Content.size()) + 1), true, false);
+      }
+    } else {
+      // The line block of the end element under the point.
+      THtLineBlock* chosen = nullptr;
+      for (const auto& b : end->LineBlocks) {
+        const TRectF r = b->GetRect();
+        if (DocY >= r.Top && DocY < r.Bottom) chosen = b.get();
+        if (!chosen && DocY >= r.Top) chosen = b.get();
+      }
+      if (chosen) {
+        SetCaretAtBlockX(end, chosen, true, DocX);
+        moved = true;
+      }
+    }
+  } catch (...) {
+    CaretLock = lock;
+    throw;
+  }
+  CaretLock = lock;
+  if (moved) Host.Invalidate();
+  return moved;
+}
+
+void THtmlEditorCore::MouseUp(int32_t Button, uint32_t Shift, int32_t X, int32_t Y) {
+  MouseShift = (Shift & ~ssDouble) | (MouseShift & ssDouble);
+  if (!Document) {
+    ViewerMouseStep(2, Button, Shift, X, Y);
+    return;
+  }
+  // A resize is recorded before the viewer commits it (tables record their
+  // own column resizes).
+  if (TElement* active = Document->ActiveElement; active && active->Tag != u"table" && CanEdit())
+    SaveUndoState(active, THtUndoKind::ukGeneral);
+  const bool dbl = MouseShift & ssDouble;
+  ViewerMouseStep(2, Button, Shift | (dbl ? ssDouble : 0), X, Y);
+  if (!Document) return;
+  if (Button == kLeftButton) {
+    // Double click: the word; a single click soon after a double click: the
+    // paragraph.
+    TDocSelection& sel = Document->Selection;
+    const int64_t now = MouseClock ? MouseClock() : SteadyMs();
+    TElement* start = sel.StartElement;
+    if (dbl) {
+      LastDoubleClick = now;
+      if (start && start->IsTextNode() && sel.IsEmpty()) SelectWordAt(*start, sel.StartOffset);
+    } else if (now - LastDoubleClick <= DoubleClickTime && start && start->IsTextNode()) {
+      SelectParagraph(*start);
+      LastDoubleClick = -1000000;
+    }
+    if (dbl || !sel.IsEmpty()) {
+      const TPointF p = Document->ScreenToDocument({X, Y});
+      CaretFollowsSelectionEnd(p.X, p.Y);
+      Document->Invalidate(TInvalidateKind::ikRepaint);
+      Host.Invalidate();
+    }
+  }
+  MouseShift &= ~ssDouble;
+  FixSelectionEndAtBreak();
+  ApplyTableMarks();
+  if (CaretElement) DoCaretMoved();
+  if (Button != kLeftButton) return;
+  AfterMouseSelection(X, Y);
+}
+
+void THtmlEditorCore::FixSelectionEndAtBreak() {
+  TDocSelection& sel = Document->Selection;
+  if (sel.IsEmpty()) return;
+  const bool backward = sel.IsBackward();
+  TElement* later = backward ? sel.StartElement : sel.EndElement;
+  auto* br = dynamic_cast<TTextElement*>(later);
+  if (!br || !br->IsLineBreak()) return;
+  auto* before = dynamic_cast<TTextElement*>(br->PreviousCaretElement());
+  if (!before || before->IsLineBreak()) return;
+  const int32_t offset = before->GetLastCaretIndex() + 1;
+  if (backward)
+    sel.SetStart(before, offset);
+  else
+    sel.SetEnd(before, offset);
+}
+
+void THtmlEditorCore::ApplyTableMarks() {
+  auto* table = dynamic_cast<TTableElement*>(Document->MarkedTable);
+  if (!table || !CanEdit() || !IsEditable(table)) return;
+  const int32_t row = table->RowMark, col = table->ColMark;
+  Document->MarkedTable = nullptr;
+  if (row < 0 && col < 0) return;
+  TElement* parent = table->GetParentElement();
+  SaveUndoState(parent ? parent : table, THtUndoKind::ukGeneral);
+  if (row >= 0)
+    table->InsertRow(row, u"\u00A0");
+  else
+    table->InsertColumn(col, u"\u00A0", u"100");
+  table->RowMark = table->ColMark = -1;
+  SetModified(true);
+  DocumentChanged(true);
+  FinishUndoStep();
+}
+
+void THtmlEditorCore::AfterMouseSelection(int32_t X, int32_t Y) {
+  const bool toolbar = HasOption(THtEditorOption::eoSelectionToolbar) && !GetReadOnly();
+  if (Document->Selection.IsEmpty()) {
+    TElement* e = CaretElement;
+    if (e && !e->IsTextNode() && e->IsReplaced() && e->Tag != u"math") {
+      if (OnHidePanels) OnHidePanels();
+      if (!toolbar || !OnShowSelectionToolbar) return;
+      // Beside the picture: right of it, or above it near the right edge.
+      const THtLineBlock* b = e->LineBlocks.empty() ? nullptr : e->LineBlocks.front().get();
+      const TRectF r = b ? b->GetRect() : e->BoxRect;
+      const float zoom = Document->Zoom > 0 ? Document->Zoom : 1;
+      int32_t x = ToDevicePixels(r.Left - ScrollX());
+      int32_t y = ToDevicePixels(r.Top - ScrollY());
+      const int32_t w = int32_t(RoundEven(double(r.Right - r.Left) * zoom));
+      x += w + 5;
+      if (ClientWidth > 0 && ClientWidth - x < 100) {
+        y -= 50;
+        if (y < 0) y = ToDevicePixels(r.Bottom - ScrollY()) + 5;
+        x -= w;
+      }
+      OnShowSelectionToolbar(x, y, 1.0f, IsPictureTag(e->Tag));
+      return;
+    }
+    if (OnShowSpellingPanel && CaretWordMisspelled()) {
+      const THtLineBlock* b = CaretLineBlock(true);
+      const TRectF r = b ? b->GetRect() : TRectF{};
+      OnShowSpellingPanel(ToDevicePixels(r.Left - ScrollX()), std::max(0, ToDevicePixels(r.Bottom - ScrollY()) + 3),
+                          1.0f);
+    } else if (OnHidePanels) {
+      OnHidePanels();
+    }
+    return;
+  }
+  if (!FormatPainterStyle.empty()) ApplyFormatPainter();
+  if (OnHidePanels) OnHidePanels();
+  if (toolbar && OnShowSelectionToolbar) OnShowSelectionToolbar(X, Y, 1.0f, false);
+}
+
+bool THtmlEditorCore::CaretWordMisspelled() const {
+  const THtLineBlock* b = CaretLineBlock(true);
+  return b && (b->Flags & lbMisspelled);
+}
+
+void THtmlEditorCore::ApplyFormatPainter() {
+  const WString style = std::move(FormatPainterStyle);
+  FormatPainterStyle.clear();
+  if (!CanEdit()) return;
+  PanelWrapSelection(u"span", style);
+}
+
+}  // namespace ht

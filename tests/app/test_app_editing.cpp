@@ -1,0 +1,192 @@
+// Editing in the main window through real key events and clicks: the
+// character-format buttons follow the caret, Undo and Redo enable and
+// disable, the navigator shows the caret's path and selects an element when
+// one of its links is clicked.
+#include <QClipboard>
+#include <QTest>
+
+#include "app/htfontcombo.h"
+#include "app_test_util.h"
+
+namespace ht::test {
+namespace {
+
+class AppEditing : public TAppWindow {};
+
+TEST_F(AppEditing, BoldButtonFollowsTheCaret) {
+  OpenHtml("<p>Hello</p>");
+  QAction& bold = Action(THtAppAction::acBold);
+  QTest::keyClick(&Editor(), Qt::Key_End);
+  QTest::keyClicks(&Editor(), " word");
+  Pump();
+  EXPECT_FALSE(bold.isChecked());
+  // Ctrl+B switches bold on at the caret: the button shows it at once.
+  QTest::keyClick(&Editor(), Qt::Key_B, Qt::ControlModifier);
+  Pump();
+  EXPECT_TRUE(bold.isChecked());
+  QTest::keyClicks(&Editor(), "bold");
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<p>Hello word<b>bold</b></p>");
+  EXPECT_TRUE(bold.isChecked());
+  // Into the plain text and back into the bold one.
+  QTest::keyClick(&Editor(), Qt::Key_Home);
+  Pump();
+  EXPECT_FALSE(bold.isChecked());
+  QTest::keyClick(&Editor(), Qt::Key_End);
+  Pump();
+  EXPECT_TRUE(bold.isChecked());
+  // The button turns bold off again for what is typed next.
+  bold.trigger();
+  Pump();
+  EXPECT_FALSE(bold.isChecked());
+  // The other format buttons and the alignment follow the caret too.
+  EXPECT_FALSE(Action(THtAppAction::acItalic).isChecked());
+  EXPECT_TRUE(Action(THtAppAction::acAlignLeft).isChecked());
+  Action(THtAppAction::acAlignCenter).trigger();
+  Pump();
+  EXPECT_TRUE(Action(THtAppAction::acAlignCenter).isChecked());
+  EXPECT_FALSE(Action(THtAppAction::acAlignLeft).isChecked());
+  EXPECT_EQ(BodyHtml(), "<p style=\"text-align: center\">Hello word<b>bold</b></p>");
+}
+
+TEST_F(AppEditing, UndoAndRedoButtonsEnableAndDisable) {
+  OpenHtml("<p>Hello</p>");
+  QAction& undo = Action(THtAppAction::acUndo);
+  QAction& redo = Action(THtAppAction::acRedo);
+  QAction& save = Action(THtAppAction::acSave);
+  Pump();
+  EXPECT_FALSE(undo.isEnabled());
+  EXPECT_FALSE(redo.isEnabled());
+  EXPECT_FALSE(save.isEnabled());
+  QTest::keyClicks(&Editor(), "ab");
+  Pump();
+  EXPECT_TRUE(undo.isEnabled());
+  EXPECT_FALSE(redo.isEnabled());
+  EXPECT_TRUE(save.isEnabled());
+  // Ctrl+Z is the Undo action's shortcut while the editor has the focus.
+  QTest::keyClick(&Editor(), Qt::Key_Z, Qt::ControlModifier);
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<p>Hello</p>");
+  EXPECT_FALSE(undo.isEnabled());
+  EXPECT_TRUE(redo.isEnabled());
+  QTest::keyClick(&Editor(), Qt::Key_Y, Qt::ControlModifier);
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<p>abHello</p>");
+  EXPECT_TRUE(undo.isEnabled());
+  EXPECT_FALSE(redo.isEnabled());
+  // The buttons do the same.
+  undo.trigger();
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<p>Hello</p>");
+  EXPECT_TRUE(redo.isEnabled());
+  redo.trigger();
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<p>abHello</p>");
+}
+
+TEST_F(AppEditing, CopyAndCutNeedASelection) {
+  OpenHtml("<p>Hello</p>");
+  QAction& copy = Action(THtAppAction::acCopy);
+  QAction& cut = Action(THtAppAction::acCut);
+  Pump();
+  EXPECT_FALSE(copy.isEnabled());
+  EXPECT_FALSE(cut.isEnabled());
+  QTest::keyClick(&Editor(), Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClick(&Editor(), Qt::Key_Right, Qt::ShiftModifier);
+  Pump();
+  EXPECT_TRUE(copy.isEnabled());
+  EXPECT_TRUE(cut.isEnabled());
+  cut.trigger();
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<p>llo</p>");
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "He");
+  EXPECT_FALSE(cut.isEnabled());
+  Action(THtAppAction::acPaste).trigger();
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<p>Hello</p>");
+}
+
+TEST_F(AppEditing, NavigatorShowsThePathAndSelectsOnClick) {
+  OpenHtml("<p>One <b>two</b> three</p>");
+  THtTagNavigator& nav = *Form->Navigator;
+  // Into "two": the path is p, then b (bold, last).
+  for (int i = 0; i < 5; ++i) QTest::keyClick(&Editor(), Qt::Key_Right);
+  Pump();
+  ASSERT_NE(Core().GetCaretElement(), nullptr);
+  ASSERT_EQ(WideToUtf8(WStringView(Core().GetCaretElement()->GetParentElement()->Tag)), "b");
+  EXPECT_EQ(nav.GetPathHTML(), "<a href=\"#\" id=1>p</a>-><a href=\"#\" id=0><b>b</b></a>");
+  ASSERT_NE(nav.Document, nullptr);
+  EXPECT_EQ(WideToUtf8(nav.Document->Body->GetInnerText()), "p->b");
+
+  // A click on the "p" link puts the caret on the paragraph and outlines it.
+  TElement* link = nullptr;
+  for (TElement* e = nav.Document->NextElement(); e; e = e->NextElement())
+    if (e->Tag == u"a" && WStringView(e->GetAttribute(u"id")) == u"1") link = e;
+  ASSERT_NE(link, nullptr);
+  // The link's letter: the caret rectangle before it, a little inside.
+  TElement* letter = TElement::From(link->GetChild(0));
+  ASSERT_NE(letter, nullptr);
+  TRectF r{};
+  letter->GetCaretRect(1, r, false);
+  const float zoom = nav.Document->Zoom > 0 ? nav.Document->Zoom : 1;
+  const QPoint at(int((r.Left + 3) * zoom), int((r.Top + 6) * zoom));
+  QTest::mouseMove(nav.viewport(), at);
+  QTest::mouseClick(nav.viewport(), Qt::LeftButton, {}, at);
+  Pump();
+  TElement* p = nullptr;
+  for (TElement* e = Core().GetDocument()->NextElement(); e && !p; e = e->NextElement())
+    if (e->Tag == u"p") p = e;
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Core().GetCaretElement(), p);
+  EXPECT_EQ(nav.GetSelectedElement(), p);
+  EXPECT_TRUE(p->HasFlag(nfEditFrame));
+  EXPECT_EQ(Core().GetDocument()->Mouse.HighlightColor, StrToHTMLColor(nav.SelectionColor));
+  // The path stays while the caret is on the chosen element; the link
+  // clicked is marked.
+  EXPECT_EQ(nav.GetPathHTML(), "<a href=\"#\" id=1>p</a>-><a href=\"#\" id=0><b>b</b></a>");
+  EXPECT_NE(WideToUtf8(WStringView(link->GetAttribute(u"style"))).find("background: yellow;"), std::string::npos);
+  // The editor kept the focus.
+  EXPECT_TRUE(Editor().hasFocus());
+
+  // Leaving the element builds the path again.
+  QTest::keyClick(&Editor(), Qt::Key_Home, Qt::ControlModifier);
+  Pump();
+  EXPECT_EQ(nav.GetPathHTML(), "<a href=\"#\" id=0><b>p</b></a>");
+}
+
+TEST_F(AppEditing, FontComboFollowsAndAppliesTheFamily) {
+  OpenHtml("<p style=\"font-family: 'Liberation Serif'\">Serif</p><p>Sans</p>");
+  THtFontCombo& fonts = *Form->FontCombo;
+  QTest::keyClick(&Editor(), Qt::Key_Right);
+  Pump();
+  EXPECT_EQ(fonts.currentText().toStdString(), "Liberation Serif");
+  // The body's family (the editor's styles) is a favourite: the marked item.
+  QTest::keyClick(&Editor(), Qt::Key_Down);
+  Pump();
+  EXPECT_EQ(fonts.currentText().toStdString(), "Tahoma");
+  EXPECT_EQ(fonts.currentData().toString().toStdString(), "!Tahoma");
+  // Choosing the separator keeps the previous family.
+  const int before = fonts.currentIndex();
+  emit fonts.activated(fonts.SeparatorIndex());
+  EXPECT_EQ(fonts.currentIndex(), before);
+  // Choosing a family applies it to the caret's paragraph.
+  const int mono = fonts.findText("Liberation Mono");
+  ASSERT_GE(mono, 0);
+  fonts.setCurrentIndex(mono);
+  emit fonts.activated(mono);
+  Pump();
+  EXPECT_EQ(BodyHtml(),
+            "<p style=\"font-family: 'Liberation Serif'\">Serif</p><p style=\"font-family: 'Liberation Mono'\">Sans</p>");
+  EXPECT_TRUE(Editor().hasFocus());
+  // A read-only editor disables the combo and the editing buttons at the
+  // next caret move.
+  Core().SetReadOnly(true);
+  QTest::keyClick(&Editor(), Qt::Key_Up);
+  Pump();
+  EXPECT_FALSE(fonts.isEnabled());
+  EXPECT_FALSE(Action(THtAppAction::acBold).isEnabled());
+  EXPECT_TRUE(Action(THtAppAction::acOpen).isEnabled());
+}
+
+}  // namespace
+}  // namespace ht::test

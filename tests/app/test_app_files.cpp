@@ -1,0 +1,184 @@
+// The file commands with their dialogs answered by the tests: New with
+// "Save changes?", Save and Save As with the overwrite prompt and atomic
+// writes, Open of HTML, RTF and DOCX files, refused and failing opens.
+#include <QFile>
+#include <QTest>
+
+#include "app_test_util.h"
+
+namespace ht::test {
+namespace {
+
+class AppFiles : public TAppWindow {};
+
+TEST_F(AppFiles, NewAsksToSaveChanges) {
+  OpenHtml("<p>Hello</p>");
+  QTest::keyClicks(&Editor(), "ab");
+  ASSERT_TRUE(Core().GetModified());
+  // Cancel: nothing happens.
+  Dialogs->SaveAnswer = THtSaveAnswer::saCancel;
+  Action(THtAppAction::acNew).trigger();
+  EXPECT_EQ(Dialogs->Asked, std::vector<std::string>{"save-changes"});
+  EXPECT_EQ(BodyHtml(), "<p>abHello</p>");
+  EXPECT_EQ(Editor().CurrentFile, Path("doc.htm"));
+
+  // Yes saves under the current name, then empties the document.
+  Dialogs->SaveAnswer = THtSaveAnswer::saYes;
+  Action(THtAppAction::acNew).trigger();
+  EXPECT_NE(ReadFile(Path("doc.htm")).find("<p>abHello</p>"), std::string::npos);
+  EXPECT_EQ(BodyHtml(), "<p>&nbsp;</p>");
+  EXPECT_EQ(Editor().CurrentFile, "");
+  EXPECT_EQ(Form->windowTitle().toStdString(), "Quillmark");
+  // New is one undo step.
+  Pump();
+  EXPECT_TRUE(Action(THtAppAction::acUndo).isEnabled());
+  Action(THtAppAction::acUndo).trigger();
+  EXPECT_EQ(BodyHtml(), "<p>abHello</p>");
+
+  // No: the typing is not saved.
+  QTest::keyClicks(&Editor(), "cd");
+  Dialogs->Asked.clear();
+  Dialogs->SaveAnswer = THtSaveAnswer::saNo;
+  Action(THtAppAction::acNew).trigger();
+  EXPECT_EQ(Dialogs->Asked, std::vector<std::string>{"save-changes"});
+  EXPECT_EQ(BodyHtml(), "<p>&nbsp;</p>");
+  EXPECT_EQ(ReadFile(Path("doc.htm")).find("cd"), std::string::npos);
+}
+
+TEST_F(AppFiles, SaveAsAsksBeforeOverwriting) {
+  OpenHtml("<p>Hello</p>");
+  QTest::keyClicks(&Editor(), "ab");
+  const std::string target = Path("other.htm");
+  WriteFile(target, "keep me");
+  Dialogs->SaveName = QString::fromStdString(target);
+
+  // The dialog starts at the current file; No keeps the existing file.
+  Dialogs->Overwrite = false;
+  EXPECT_FALSE(Form->FileSaveAs());
+  EXPECT_EQ(Dialogs->Asked, (std::vector<std::string>{"save-as " + Path("doc.htm"), "overwrite"}));
+  EXPECT_EQ(ReadFile(target), "keep me");
+  EXPECT_TRUE(Core().GetModified());
+
+  // Yes replaces it; the file becomes current and the editor unmodified.
+  Dialogs->Overwrite = true;
+  Action(THtAppAction::acSaveAs).trigger();
+  const std::string saved = ReadFile(target);
+  EXPECT_TRUE(saved.starts_with("\xEF\xBB\xBF")) << saved;
+  EXPECT_NE(saved.find("<p>abHello</p>"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<title>T</title>"), std::string::npos) << saved;
+  EXPECT_EQ(Editor().CurrentFile, target);
+  EXPECT_FALSE(Core().GetModified());
+  Pump();
+  EXPECT_FALSE(Action(THtAppAction::acSave).isEnabled());
+
+  // The saved file opens again as it was.
+  ASSERT_TRUE(Form->OpenFile(target));
+  EXPECT_EQ(BodyHtml(), "<p>abHello</p>");
+
+  // Save writes under the current name without asking.
+  QTest::keyClicks(&Editor(), "x");
+  Pump();
+  ASSERT_TRUE(Action(THtAppAction::acSave).isEnabled());
+  Dialogs->Asked.clear();
+  Action(THtAppAction::acSave).trigger();
+  EXPECT_TRUE(Dialogs->Asked.empty());
+  EXPECT_NE(ReadFile(target).find("<p>xabHello</p>"), std::string::npos);
+}
+
+TEST_F(AppFiles, AFailedSaveKeepsTheFileAndTheModifiedState) {
+  OpenHtml("<p>Hello</p>");
+  QTest::keyClicks(&Editor(), "ab");
+  // A folder that does not exist: the save fails with a message.
+  EXPECT_FALSE(Form->SaveToFile(Path("missing/folder/doc.htm")));
+  EXPECT_TRUE(Dialogs->AskedFor("error: Cannot save"));
+  EXPECT_TRUE(Core().GetModified());
+  EXPECT_EQ(Editor().CurrentFile, Path("doc.htm"));
+  // The file on disk is whole until a save completes: no truncation.
+  EXPECT_NE(ReadFile(Path("doc.htm")).find("<p>Hello</p>"), std::string::npos);
+  // Save without a file name asks for one.
+  Dialogs->SaveAnswer = THtSaveAnswer::saNo;
+  ASSERT_TRUE(Form->FileNew());
+  Dialogs->Asked.clear();
+  Dialogs->SaveName.clear();
+  EXPECT_FALSE(Form->FileSave());
+  ASSERT_EQ(Dialogs->Asked.size(), 1u);
+  EXPECT_EQ(Dialogs->Asked[0], "save-as ");
+}
+
+TEST_F(AppFiles, OpensHtmlRtfAndDocx) {
+  struct TCase {
+    const char* File;
+    const char* Expected;  // text the opened document shows
+  };
+  const TCase cases[] = {
+      {HT_TEST_DATA_DIR "/rtf/notes.rtf", "Collected notes"},
+      {HT_TEST_DATA_DIR "/docx/notes.docx", "Meeting notes"},
+      {HT_APP_SOURCE_DIR "/css3selectors.htm", "Quillmark"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    Dialogs->OpenName = c.File;
+    Dialogs->Asked.clear();
+    Action(THtAppAction::acOpen).trigger();
+    EXPECT_EQ(Dialogs->Asked, std::vector<std::string>{"open"});
+    const std::string text = WideToUtf8(Core().GetDocument()->Body->GetInnerText());
+    EXPECT_NE(text.find(c.Expected), std::string::npos) << text.substr(0, 200);
+    EXPECT_FALSE(Core().GetModified());
+    EXPECT_FALSE(Core().CanUndo());
+    ASSERT_NE(Core().GetCaretElement(), nullptr);
+  }
+  // A converted file is not written over: Save asks for a name.
+  Dialogs->OpenName = HT_TEST_DATA_DIR "/rtf/notes.rtf";
+  Action(THtAppAction::acOpen).trigger();
+  EXPECT_EQ(Editor().CurrentFile, "");
+  QTest::keyClicks(&Editor(), "x");
+  Pump();
+  Dialogs->Asked.clear();
+  Dialogs->SaveName.clear();
+  Action(THtAppAction::acSave).trigger();
+  EXPECT_EQ(Dialogs->Asked, std::vector<std::string>{"save-as "});
+  // The extension counts in any letter case.
+  const std::string upper = Path("NOTES.RTF");
+  ASSERT_TRUE(QFile::copy(HT_TEST_DATA_DIR "/rtf/notes.rtf", QString::fromStdString(upper)));
+  Dialogs->SaveAnswer = THtSaveAnswer::saNo;
+  EXPECT_TRUE(Form->OpenFile(upper));
+  EXPECT_NE(WideToUtf8(Core().GetDocument()->Body->GetInnerText()).find("Collected notes"), std::string::npos);
+}
+
+TEST_F(AppFiles, RefusedAndFailingOpensLeaveTheDocument) {
+  OpenHtml("<p>Hello</p>");
+  QTest::keyClicks(&Editor(), "ab");
+  WriteFile(Path("old.doc"), "<p>not HTML</p>");
+  WriteFile(Path("notes.txt"), "text");
+  WriteFile(Path("broken.docx"), "this is not a zip package");
+  WriteFile(Path("broken.rtf"), "not rtf at all {");
+  struct TCase {
+    std::string File;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {Path("old.doc"), "error: Cannot open"},
+      {Path("notes.txt"), "error: Cannot open"},
+      {Path("absent.htm"), "error: Cannot open"},
+      {Path("broken.docx"), "error: Cannot open"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    Dialogs->Asked.clear();
+    EXPECT_FALSE(Form->OpenFile(c.File));
+    EXPECT_TRUE(Dialogs->AskedFor(c.Message));
+    EXPECT_EQ(BodyHtml(), "<p>abHello</p>");
+    EXPECT_EQ(Editor().CurrentFile, Path("doc.htm"));
+    EXPECT_TRUE(Core().GetModified());
+  }
+  // Open asks "Save changes?" first; Cancel opens nothing.
+  Dialogs->Asked.clear();
+  Dialogs->SaveAnswer = THtSaveAnswer::saCancel;
+  Dialogs->OpenName = HT_TEST_DATA_DIR "/rtf/notes.rtf";
+  Action(THtAppAction::acOpen).trigger();
+  EXPECT_EQ(Dialogs->Asked, std::vector<std::string>{"save-changes"});
+  EXPECT_EQ(BodyHtml(), "<p>abHello</p>");
+}
+
+}  // namespace
+}  // namespace ht::test

@@ -1,0 +1,98 @@
+// The main window: the tool bar in its order, the editor with the start
+// document, the navigator under it, the window's picture, and the program
+// started from another working directory.
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+#include "app/htfontcombo.h"
+#include "app_test_util.h"
+#include "tests/platform/image_compare.h"
+
+namespace ht::test {
+namespace {
+
+class AppWindow : public TAppWindow {};
+
+TEST_F(AppWindow, ToolBarEditorAndNavigator) {
+  // The buttons in the design's order (a separator for the side-by-side
+  // pair ToolButton1/ToolButton2), then the font combo.
+  std::vector<std::string> names;
+  for (QAction* a : Form->ToolBar1->actions())
+    names.push_back(a->isSeparator() ? "|" : a->objectName().toStdString());
+  const std::vector<std::string> expected = {
+      "NewBtn", "OpenBtn", "SaveBtn", "SaveAsBtn", "CopyBtn", "PasteBtn", "CutBtn", "PasteImageBtn", "UndoBtn",
+      "RedoBtn", "FindBtn", "ReplaceBtn", "|", "BoldBtn", "ItalicBtn", "UnderlineBtn", "StrikeBtn", "|",
+      "SubScriptBtn", "SuperScriptBtn", "|", "AlignLeftBtn", "AlignCenterBtn", "AlignRightBtn", "AlignFullBtn", "|",
+      "DecreaseIndentBtn", "IncreaseIndentBtn", "AddUrlBtn", "AddCharBtn", "OrderedListBtn", "UnorderedList",
+      "MergeCellsBtn", "|", ""};
+  EXPECT_EQ(names, expected);
+  for (QAction* a : Form->ToolBar1->actions())
+    if (!a->isSeparator() && !a->objectName().isEmpty()) {
+      EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+    }
+
+  // The editor holds the start document with the caret at its start.
+  EXPECT_EQ(Form->windowTitle().toStdString(), "CSS3 selectors and friends - Quillmark");
+  ASSERT_NE(Core().GetDocument(), nullptr);
+  EXPECT_TRUE(Editor().hasFocus());
+  ASSERT_NE(Core().GetCaretElement(), nullptr);
+  const int32_t start = Core().GetCaretTextOffset();
+  Core().MoveCaretToDocumentEnd();
+  Core().MoveCaretToDocumentStart();
+  EXPECT_EQ(Core().GetCaretTextOffset(), start);
+  EXPECT_EQ(Editor().GetStyles(), WString(TForm1::DefaultStyles()));
+  // Nothing changed yet: Save, Undo and Redo are off, New and Open on.
+  EXPECT_FALSE(Action(THtAppAction::acSave).isEnabled());
+  EXPECT_FALSE(Action(THtAppAction::acUndo).isEnabled());
+  EXPECT_FALSE(Action(THtAppAction::acRedo).isEnabled());
+  EXPECT_TRUE(Action(THtAppAction::acNew).isEnabled());
+  EXPECT_TRUE(Action(THtAppAction::acOpen).isEnabled());
+  // Commands that do not exist yet stay disabled.
+  EXPECT_FALSE(Action(THtAppAction::acAddUrl).isEnabled());
+
+  // The navigator under the editor shows the caret's path: the start
+  // document begins with the header's heading.
+  THtTagNavigator& nav = *Form->Navigator;
+  EXPECT_GT(nav.geometry().top(), Editor().geometry().top());
+  EXPECT_EQ(nav.GetPathHTML(), "<a href=\"#\" id=1>header</a>-><a href=\"#\" id=0><b>h1</b></a>");
+
+  // The font combo: favourites, a separator, the installed families.
+  THtFontCombo& fonts = *Form->FontCombo;
+  ASSERT_GT(fonts.count(), fonts.SeparatorIndex() + 1);
+  EXPECT_EQ(fonts.SeparatorIndex(), 7);
+  EXPECT_EQ(fonts.itemData(0).toString().toStdString(), "!Arial");
+  EXPECT_EQ(fonts.itemData(0, Qt::FontRole).value<QFont>().family().toStdString(), "Arial");
+  const std::vector<std::string> installed = THtFontCombo::InstalledFamilies();
+  EXPECT_NE(std::find(installed.begin(), installed.end(), "Liberation Sans"), installed.end());
+  EXPECT_EQ(fonts.count(), fonts.SeparatorIndex() + 1 + int(installed.size()));
+}
+
+TEST_F(AppWindow, PictureOfTheWindow) {
+  // Pictures in the foreground, so that the picture is complete.
+  ASSERT_TRUE(Form->OpenFile(HT_APP_SOURCE_DIR "/css3selectors.htm"));
+  Editor().setFocus();
+  Pump();
+  const QImage picture = Form->grab().toImage();
+  ASSERT_EQ(picture.size(), QSize(1000, 640));
+  // Each platform renders its own widgets' text: one picture for each.
+  const std::string name = "app_window_" + QGuiApplication::platformName().toStdString() + ".png";
+  ExpectGolden(picture, name);
+}
+
+TEST_F(AppWindow, StartsFromAnotherWorkingDirectory) {
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(elsewhere.isValid());
+  QProcess p;
+  p.setWorkingDirectory(elsewhere.path());
+  p.start(HT_QUILLMARK, {"--first-paint-time"});
+  ASSERT_TRUE(p.waitForFinished(120000)) << p.errorString().toStdString();
+  const std::string out = p.readAllStandardOutput().toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_TRUE(out.starts_with("first-paint ")) << out;
+  EXPECT_NE(out.find("CSS3 selectors and friends - Quillmark"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace ht::test

@@ -1,0 +1,140 @@
+// HTML fragment insertion at the caret: text, inline nodes and blocks into
+// paragraphs, lists and tables, the join of the first block, the options
+// and track changes; every insertion is one undo step that restores the
+// document byte for byte.
+#include <gtest/gtest.h>
+
+#include "editor/htmledit_fragment.h"
+#include "markup/htmlpars_node.h"
+#include "paste_test_util.h"
+
+namespace ht::edittest {
+namespace {
+
+using enum THtEditorOption;
+
+struct TInsertCase {
+  const char* Name;
+  const char* Start;     // body; "|" marks the caret
+  const char* Fragment;  // inserted HTML
+  const char* Html;      // expected body
+  const char* Caret;     // expected caret ("" to skip)
+  THtEditorOptions Options = 0;
+  bool Track = false;
+};
+
+const TInsertCase kInsertCases[] = {
+    {"text", "<p>ab|cd</p>", "xy", "<p>abxycd</p>", "abxycd:5"},
+    // The writer escapes characters beyond the BMP; the text keeps them.
+    {"text outside the 8-bit code page", "<p>a|b</p>", "\xD0\xB6\xF0\x9F\x98\x80", "<p>a\xD0\xB6&#x01F600;b</p>",
+     "a\xD0\xB6\xF0\x9F\x98\x80" "b:5"},
+    {"inline element", "<p>ab|cd</p>", "<i>xy</i>", "<p>ab<i>xy</i>cd</p>", "xy:3"},
+    {"bare b inside b gives its text", "<p><b>ab|cd</b></p>", "<b>xy</b>", "<p><b>abxycd</b></p>", "xy:3"},
+    {"b with a class stays", "<p><b>ab|cd</b></p>", "<b class=\"k\">xy</b>", "<p><b>ab<b class=\"k\">xy</b>cd</b></p>",
+     "xy:3"},
+    {"one paragraph joins the text before the caret", "<p>ab|cd</p>", "<p>word</p>", "<p>abword</p><p>cd</p>", "cd:1"},
+    {"one paragraph kept apart without block join", "<p>ab|cd</p>", "<p>word</p>", "<p>ab</p><p>word</p><p>cd</p>", "",
+     EditorOption(eoDisableBlockJoinOnPaste)},
+    {"two paragraphs into a paragraph", "<p>ab|cd</p>", "<p>x</p><p>y</p>", "<p>abx</p><p>y</p><p>cd</p>", "cd:1"},
+    {"two paragraphs at the start of a line", "<p>|abcd</p>", "<p>x</p><p>y</p>", "<p>x</p><p>y</p><p>abcd</p>", ""},
+    {"heading into a paragraph", "<p>ab|cd</p>", "<h1>T</h1>", "<p>ab</p><h1>T</h1><p>cd</p>", ""},
+    {"table into a paragraph", "<p>ab|cd</p>", "<table><tbody><tr><td>x</td></tr></tbody></table>",
+     "<p>ab</p><table><tbody><tr><td>x</td></tr></tbody></table><p>cd</p>", ""},
+    {"paragraph into a table cell goes inline", "<table><tbody><tr><td>a|b</td></tr></tbody></table>", "<p>x</p>",
+     "<table><tbody><tr><td>a<p>x</p>b</td></tr></tbody></table>", ""},
+    {"table row into a table cell", "<table><tbody><tr><td>a|b</td></tr></tbody></table>",
+     "<table><tbody><tr><td>x</td></tr></tbody></table>",
+     "<table><tbody><tr><td>a<table><tbody><tr><td>x</td></tr></tbody></table>b</td></tr></tbody></table>", ""},
+    {"list items outside a list make one list", "<p>a|b</p>", "<li>x</li>\n<li>y</li>",
+     "<p>a</p><ul><li>x</li>\n<li>y</li></ul><p>b</p>", ""},
+    {"list items into a list item", "<ul><li>a|b</li></ul>", "<li>x</li><li>y</li>",
+     "<ul><li>ax</li><li>y</li><li>b</li></ul>", "b:1"},
+    {"a list into a list item nests in it", "<ul><li>ab|</li><li>c</li></ul>", "<ol><li>x</li></ol>",
+     "<ul><li>ab<ol><li>x</li></ol></li><li>c</li></ul>", ""},
+    {"paragraphs into a list become items", "<ul><li>ab|</li></ul>", "<p>x</p><p>y</p>",
+     "<ul><li>ab</li><li>x</li><li>y</li></ul>", ""},
+    {"text around blocks", "<p>ab|cd</p>", "x<p>y</p>z", "<p>abx</p><p>y</p><p>zcd</p>", ""},
+    {"tracked inline insertion", "<p>a|b</p>", "<i>x</i>",
+     "<p>a<span class=\"_added\" title=\"&lt;b&gt;Ann&lt;/b&gt; now\"><i>x</i></span>b</p>", "", 0, true},
+    {"tracked text", "<p>a|b</p>", "xy",
+     "<p>a<span class=\"_added\" title=\"&lt;b&gt;Ann&lt;/b&gt; now\">xy</span>b</p>", "xy:3", 0, true},
+};
+
+class InsertTest : public PasteTest, public ::testing::WithParamInterface<TInsertCase> {};
+
+TEST_P(InsertTest, InsertsAndUndoesInOneStep) {
+  const TInsertCase& c = GetParam();
+  Start(c.Start, c.Options);
+  Editor.TrackChanges = c.Track;
+  Editor.Author = "Ann";
+  Editor.ChangeTimeText = [] { return std::string("now"); };
+  const std::string before = Body();
+  const int32_t undoDepth = Editor.GetUndoStack().GetCount();
+  Editor.InsertHTML(Utf8ToWide(c.Fragment));
+  EXPECT_EQ(Body(), c.Html);
+  if (*c.Caret) {
+    EXPECT_EQ(Caret(), c.Caret);
+  }
+  EXPECT_EQ(Editor.GetUndoStack().GetCount(), undoDepth + 1);
+  EXPECT_TRUE(Editor.GetModified());
+  ExpectOneUndoStep(before, c.Html);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fragments, InsertTest, ::testing::ValuesIn(kInsertCases),
+                         [](const ::testing::TestParamInfo<TInsertCase>& I) {
+                           std::string n;
+                           for (const char* p = I.param.Name; *p; ++p)
+                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return n;
+                         });
+
+TEST_F(PasteTest, EmptyDocumentTakesTheFragmentWhole) {
+  Start("");
+  TElement* r = Editor.InsertHTML(u"<p>x</p><p>y</p>");
+  EXPECT_EQ(r, Doc->Body);
+  EXPECT_EQ(Body(), "<p>x</p><p>y</p>");
+  ExpectOneUndoStep("", "<p>x</p><p>y</p>");
+}
+
+TEST_F(PasteTest, SelectionIsReplacedInOneStep) {
+  Start("<p>abcd</p>");
+  TTextElement* t = static_cast<TTextElement*>(Doc->Body->GetChildElement(0)->GetChildElement(0));
+  Editor.SetCaret(t, 2, true, false);
+  Host.Shift = HtShift::ssShift;
+  Editor.MoveCaretRight();
+  Editor.MoveCaretRight();
+  Host.Shift = 0;
+  ASSERT_TRUE(Editor.HasSelection());
+  Editor.InsertHTML(u"<b>X</b>");
+  EXPECT_EQ(Body(), "<p>a<b>X</b>d</p>");
+  EXPECT_FALSE(Editor.HasSelection());
+  ExpectOneUndoStep("<p>abcd</p>", "<p>a<b>X</b>d</p>");
+}
+
+TEST_F(PasteTest, RefusedWhereTheCaretCannotEdit) {
+  Start("<p contenteditable=\"false\">a|b</p>");
+  EXPECT_EQ(Editor.InsertHTML(u"<b>x</b>"), nullptr);
+  EXPECT_EQ(Body(), "<p contenteditable=\"false\">ab</p>");
+  EXPECT_FALSE(Editor.CanUndo());
+  Editor.CreateDocument(nullptr);
+  EXPECT_THROW(Editor.InsertHTML(u"x"), EHtmlEditorException);
+}
+
+TEST_F(PasteTest, AnalyzerClassifiesFragments) {
+  THtmlAnalyzer one(u"<p>a</p>\r\n ");
+  EXPECT_EQ(WStringView(one.Node()->Tag), u"p");
+  EXPECT_TRUE(one.IsSingleBlock());
+  EXPECT_TRUE(one.HasBlocks());
+  THtmlAnalyzer text(u"plain &amp; simple");
+  EXPECT_TRUE(text.IsTextOnly());
+  EXPECT_EQ(text.PlainText(), u"plain & simple");
+  THtmlAnalyzer mixed(u"a<b>b</b><div>c</div>d");
+  EXPECT_FALSE(mixed.IsSingleBlock());
+  EXPECT_EQ(mixed.GetLeadingText(), u"a");
+  EXPECT_EQ(mixed.GetTrailingText(), u"d");
+  THtmlAnalyzer inlineOnly(u"<span>a<i>b</i></span>");
+  EXPECT_FALSE(inlineOnly.HasBlocks());
+}
+
+}  // namespace
+}  // namespace ht::edittest

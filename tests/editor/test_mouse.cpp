@@ -1,0 +1,208 @@
+// Mouse sessions of the headless editor: clicks place the caret at the
+// character under the point, drags select with the caret at the selection's
+// end, a double click selects a word and a triple click the paragraph;
+// pictures with a resize handle are selected as objects, an empty cell gets
+// a text for the caret, a click below a table that ends the document adds a
+// paragraph; the release asks for the selection tool bar, applies a picked
+// up format once and merges selected cells.
+#include "tests/editor/editor_test_util.h"
+
+namespace ht::edittest {
+namespace {
+
+using namespace HtShift;
+
+class MouseTest : public EditorTest {
+ protected:
+  void LoadPainted(const std::string& Html, int32_t Width = 400, int32_t Height = 200) {
+    Load(Html, Width, Height);
+    // The document hit-tests only after it has been painted once.
+    Doc->SetFlag(nfPainted, true);
+    Editor.MouseClock = [this] { return Now; };
+  }
+  void Click(int32_t X, int32_t Y, uint32_t Shift = 0) {
+    Editor.MouseDown(1, Shift, X, Y);
+    Editor.MouseUp(1, Shift, X, Y);
+  }
+  void DoubleClick(int32_t X, int32_t Y) {
+    Click(X, Y);
+    Editor.MouseDown(1, ssDouble, X, Y);
+    Editor.MouseUp(1, 0, X, Y);
+  }
+  void Drag(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1) {
+    Editor.MouseDown(1, 0, X0, Y0);
+    Editor.MouseMove(ssLeft, (X0 + X1) / 2, (Y0 + Y1) / 2);
+    Editor.MouseMove(ssLeft, X1, Y1);
+    Editor.MouseUp(1, 0, X1, Y1);
+  }
+  std::string Selected() { return WideToUtf8(Doc->GetSelectedText()); }
+  int64_t Now = 100000;
+};
+
+TEST_F(MouseTest, ClicksPlaceTheCaretAtTheCharacterUnderThePoint) {
+  LoadPainted("<p>Hello world</p><p>Second line</p>");
+  struct {
+    int32_t X, Y;
+    const char* Caret;
+  } const cases[] = {
+      {26, 5, "Hello world:4"},       // nearest boundary of "l|lo"
+      {2, 5, "Hello world:1"},        // line start
+      {300, 5, "Hello world:12|end"},  // right of the line: its end
+      {46, 30, "Second line:7|end"},  // "Second| line", the end of the word's block
+      {2, 25, "Second line:1"},
+  };
+  for (const auto& c : cases) {
+    Click(c.X, c.Y);
+    EXPECT_EQ(Caret(), c.Caret) << c.X << "," << c.Y;
+    EXPECT_FALSE(Editor.HasSelection());
+  }
+}
+
+TEST_F(MouseTest, DragSelectsWithTheCaretAtTheEnd) {
+  LoadPainted("<p>Hello world</p><p>Second line</p>");
+  Drag(8, 5, 48, 25);
+  EXPECT_EQ(Selected(), "ello world\r\nSecond");
+  EXPECT_EQ(Caret(), "Second line:7");
+  // Backwards: the caret goes with the moving end.
+  Drag(48, 5, 8, 5);
+  EXPECT_EQ(Selected(), "ello ");
+  EXPECT_EQ(Caret(), "Hello world:2");
+  // A click drops the selection.
+  Click(20, 25);
+  EXPECT_FALSE(Editor.HasSelection());
+}
+
+TEST_F(MouseTest, DoubleClickSelectsAWordTripleClickTheParagraph) {
+  LoadPainted("<p>Hello brave world</p><p>Next</p>");
+  DoubleClick(60, 5);  // in "brave"
+  EXPECT_EQ(Selected(), "brave");
+  EXPECT_EQ(Caret(), "Hello brave world:12");
+  // A third click soon after: the paragraph.
+  Now += 100;
+  Click(60, 5);
+  EXPECT_EQ(Selected(), "Hello brave world");
+  // Later, a single click is a click again.
+  Now += 5000;
+  Click(60, 5);
+  EXPECT_FALSE(Editor.HasSelection());
+}
+
+TEST_F(MouseTest, ResizablePictureIsSelectedAsAnObject) {
+  LoadPainted("<p>ab<img id=\"pic\" style=\"width:40px;height:20px;resize:both\">cd</p>");
+  Click(30, 10);
+  TElement* img = ById("pic");
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(Editor.GetSelectedObject(), img);
+  EXPECT_EQ(Editor.GetCaretElement(), img);
+  EXPECT_EQ(Doc->Selection.StartElement, img);
+  EXPECT_EQ(Doc->Selection.EndElement, img);
+  EXPECT_EQ(Doc->Selection.StartOffset, 1);
+  EXPECT_TRUE(img->HasFlag(nfEditFrame));
+  // A click on text gives it up.
+  Click(4, 10);
+  EXPECT_EQ(Editor.GetSelectedObject(), nullptr);
+  EXPECT_FALSE(img->HasFlag(nfEditFrame));
+  EXPECT_EQ(Caret(), "ab:1");
+}
+
+TEST_F(MouseTest, EmptyCellGetsATextForTheCaret) {
+  LoadPainted("<table style=\"border-spacing:0\"><tr><td id=\"a\" style=\"width:60px;height:20px\"></td>"
+              "<td style=\"width:60px\">x</td></tr></table><p>after</p>");
+  Click(20, 8);
+  TElement* cell = ById("a");
+  ASSERT_NE(cell, nullptr);
+  ASSERT_EQ(cell->GetCount(), 1);
+  EXPECT_EQ(Caret(), "\xC2\xA0:1");
+  EXPECT_EQ(Editor.GetCaretElement()->GetParentElement(), cell);
+  // One undo step takes the text away again.
+  Editor.Undo();
+  EXPECT_EQ(ById("a")->GetCount(), 0);
+}
+
+TEST_F(MouseTest, ClickBelowATableEndingTheDocumentAddsAParagraph) {
+  LoadPainted("<p>top</p><table><tr><td>x</td></tr></table>");
+  const std::string before = Html();
+  Click(20, 150);
+  EXPECT_NE(Html(), before);
+  TElement* c = Editor.GetCaretElement();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->GetParentElement()->Tag, u"p");
+  EXPECT_EQ(c->GetParentElement()->GetParentElement(), Doc->Body);
+  EXPECT_EQ(TElement::From(Doc->Body->GetLastChild()), c->GetParentElement());
+  // Below a table with text after it nothing is added.
+  LoadPainted("<table><tr><td>x</td></tr></table><p>end</p>");
+  const std::string second = Html();
+  Click(20, 150);
+  EXPECT_EQ(Html(), second);
+}
+
+TEST_F(MouseTest, ReleaseAsksForTheSelectionToolbar) {
+  LoadPainted("<p>Hello world</p>");
+  struct TCall {
+    int32_t X, Y;
+    bool Image;
+  };
+  std::vector<TCall> calls;
+  int hides = 0;
+  Editor.OnShowSelectionToolbar = [&](int32_t X, int32_t Y, float, bool Image) { calls.push_back({X, Y, Image}); };
+  Editor.OnHidePanels = [&] { ++hides; };
+  Click(20, 5);
+  EXPECT_TRUE(calls.empty());
+  Drag(2, 5, 40, 5);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].X, 40);
+  EXPECT_EQ(calls[0].Y, 5);
+  EXPECT_FALSE(calls[0].Image);
+  EXPECT_GT(hides, 0);
+  // Read-only and without the option: none.
+  Editor.SetOptions(Editor.GetOptions() & ~EditorOption(THtEditorOption::eoSelectionToolbar));
+  Drag(2, 5, 40, 5);
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(MouseTest, FormatPainterStyleGoesOnTheNextSelectionOnce) {
+  LoadPainted("<p>Hello world</p>");
+  Editor.FormatPainterStyle = u"color: red";
+  Drag(0, 5, 40, 5);
+  EXPECT_EQ(Html(), "<body><p><span style=\"color: red\">Hello</span> world</p></body>");
+  EXPECT_EQ(Selected(), "Hello");
+  EXPECT_TRUE(Editor.FormatPainterStyle.empty());
+  const std::string once = Html();
+  Drag(48, 5, 88, 5);
+  EXPECT_EQ(Html(), once);
+  Editor.Undo();
+  EXPECT_EQ(Html(), "<body><p>Hello world</p></body>");
+}
+
+TEST_F(MouseTest, MergingATwoByTwoBlock) {
+  LoadPainted("<table><tr><td>a</td><td>b</td><td>c</td></tr><tr><td>d</td><td>e</td><td>f</td></tr></table>");
+  TDocSelection& sel = Doc->Selection;
+  sel.SetStart(Text(0), 1);
+  sel.SetEnd(Text(4), 2);
+  ASSERT_TRUE(sel.CellMode);
+  const std::string before = Html();
+  ASSERT_TRUE(Editor.MergeCells());
+  TElement* first = Text(0)->GetParentElement();
+  EXPECT_EQ(WideToUtf8(WString(first->GetAttribute(u"colspan"))), "2");
+  EXPECT_EQ(WideToUtf8(WString(first->GetAttribute(u"rowspan"))), "2");
+  Editor.Undo();
+  EXPECT_EQ(Html(), before);
+}
+
+TEST_F(MouseTest, InputMethodCommitIsOneUndoStep) {
+  LoadPainted("<p>ab</p>");
+  Editor.MoveCaretToDocumentEnd();
+  Editor.CharKey(u'x', 0, false);
+  Editor.CommitInputText(u"\u6F22\u5B57");
+  EXPECT_EQ(Html(), "<body><p>abx\u6F22\u5B57</p></body>");
+  EXPECT_EQ(Caret(), "abx\u6F22\u5B57:6");
+  Editor.Undo();
+  EXPECT_EQ(Html(), "<body><p>abx</p></body>");
+  // Over a selection the text replaces it.
+  Drag(0, 5, 16, 5);
+  Editor.CommitInputText(u"Z");
+  EXPECT_EQ(Html(), "<body><p>Zx</p></body>");
+}
+
+}  // namespace
+}  // namespace ht::edittest
