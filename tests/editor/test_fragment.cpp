@@ -60,9 +60,9 @@ const TInsertCase kInsertCases[] = {
      "<p>a<span class=\"_added\" title=\"&lt;b&gt;Ann&lt;/b&gt; now\">xy</span>b</p>", "xy:3", 0, true},
 };
 
-class InsertTest : public PasteTest, public ::testing::WithParamInterface<TInsertCase> {};
+class FragmentInsertTest : public PasteTest, public ::testing::WithParamInterface<TInsertCase> {};
 
-TEST_P(InsertTest, InsertsAndUndoesInOneStep) {
+TEST_P(FragmentInsertTest, InsertsAndUndoesInOneStep) {
   const TInsertCase& c = GetParam();
   Start(c.Start, c.Options);
   Editor.TrackChanges = c.Track;
@@ -80,7 +80,7 @@ TEST_P(InsertTest, InsertsAndUndoesInOneStep) {
   ExpectOneUndoStep(before, c.Html);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fragments, InsertTest, ::testing::ValuesIn(kInsertCases),
+INSTANTIATE_TEST_SUITE_P(Fragments, FragmentInsertTest, ::testing::ValuesIn(kInsertCases),
                          [](const ::testing::TestParamInfo<TInsertCase>& I) {
                            std::string n;
                            for (const char* p = I.param.Name; *p; ++p)
