@@ -103,6 +103,30 @@ class EditorTest : public ::testing::Test {
     Editor.CreateDocument(Doc.get());
     Editor.MoveCaretToDocumentStart();
   }
+  // Takes the first "|" out of the document's texts and puts the caret
+  // there; false when no text holds one.
+  bool PlaceCaretAtMarker() {
+    for (TElement* e = Doc->NextElement(); e; e = e->NextElement()) {
+      if (!e->IsTextNode()) continue;
+      const size_t at = e->Content.find(u'|');
+      if (at == WString::npos) continue;
+      auto* t = static_cast<TTextElement*>(e);
+      WString c = t->Content;
+      c.erase(at, 1);
+      t->SetContent(c);
+      Editor.RelayoutDocument();
+      Editor.SetCaret(t, int32_t(at) + 1, true, false);
+      return true;
+    }
+    return false;
+  }
+  // Loads Html and puts the caret where "|" stands.
+  void Start(const std::string& Html) {
+    Load(Html);
+    PlaceCaretAtMarker();
+  }
+  // The body's inner HTML.
+  std::string Body() { return WideToUtf8(Doc->Body->GetInnerHTML()); }
   // The Nth visible text element (line breaks not counted).
   TTextElement* Text(int Nth) {
     for (TElement* e = Doc->NextElement(); e; e = e->NextElement())

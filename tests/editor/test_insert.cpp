@@ -15,23 +15,6 @@ namespace {
 
 class InsertTest : public EditorTest {
  protected:
-  // Loads Html and puts the caret where "|" stands.
-  void Start(const std::string& Html) {
-    Load(Html);
-    for (TElement* e = Doc->NextElement(); e; e = e->NextElement()) {
-      if (!e->IsTextNode()) continue;
-      const size_t at = e->Content.find(u'|');
-      if (at == WString::npos) continue;
-      auto* t = static_cast<TTextElement*>(e);
-      WString c = t->Content;
-      c.erase(at, 1);
-      t->SetContent(c);
-      Editor.RelayoutDocument();
-      Editor.SetCaret(t, int32_t(at) + 1, true, false);
-      return;
-    }
-  }
-  std::string Body() { return WideToUtf8(Doc->Body->GetInnerHTML()); }
   // Runs Insert (true: something was inserted) and checks the result, one
   // undo step back to the start and the redo.
   void Check(const std::string& Start_, const std::function<bool()>& Insert, const std::string& Expected,

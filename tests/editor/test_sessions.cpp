@@ -29,23 +29,6 @@ struct TSession {
 
 class SessionTest : public EditorTest {
  protected:
-  // Loads Start and puts the caret where "|" stands.
-  void Start(const std::string& Html) {
-    Load(Html);
-    for (TElement* e = Doc->NextElement(); e; e = e->NextElement()) {
-      if (!e->IsTextNode()) continue;
-      const size_t at = e->Content.find(u'|');
-      if (at == WString::npos) continue;
-      auto* t = static_cast<TTextElement*>(e);
-      WString c = t->Content;
-      c.erase(at, 1);
-      t->SetContent(c);
-      Editor.RelayoutDocument();
-      Editor.SetCaret(t, int32_t(at) + 1, true, false);
-      return;
-    }
-  }
-  std::string Body() { return WideToUtf8(Doc->Body->GetInnerHTML()); }
 
   // Runs the keys; records the HTML after every key.
   void Run(const std::string& Keys, std::vector<std::string>& States) {

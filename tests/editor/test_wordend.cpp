@@ -25,27 +25,10 @@ class WordEndTest : public EditorTest {
  protected:
   void TearDown() override { HtSpellChecker().reset(); }
 
-  // Loads Html and puts the caret where "|" stands in a text.
-  void Start(const std::string& Html) {
-    Load(Html);
-    for (TElement* e = Doc->NextElement(); e; e = e->NextElement()) {
-      if (!e->IsTextNode()) continue;
-      const size_t at = e->Content.find(u'|');
-      if (at == WString::npos) continue;
-      auto* t = static_cast<TTextElement*>(e);
-      WString c = t->Content;
-      c.erase(at, 1);
-      t->SetContent(c);
-      Editor.RelayoutDocument();
-      Editor.SetCaret(t, int32_t(at) + 1, true, false);
-      return;
-    }
-  }
   // Types Keys: UTF-8 text, "\r" is Enter, "\b" Backspace.
   void Type(const std::string& Keys) {
     for (char16_t c : Utf8ToWide(Keys)) Editor.CharKey(c == u'\r' ? 13 : c == u'\b' ? 8 : c, 0, false);
   }
-  std::string Body() { return WideToUtf8(Doc->Body->GetInnerHTML()); }
 };
 
 struct TCase {
