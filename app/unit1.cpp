@@ -16,6 +16,7 @@
 #include "app/htfontcombo.h"
 #include "app/htnavigator.h"
 #include "document/htmldraw_document.h"
+#include "document/htservices.h"
 #include "editor/qt/htmleditor_qt.h"
 
 namespace ht {
@@ -108,6 +109,9 @@ void TForm1::FormCreate(const std::string& StartFile) {
   THtmlEditorCore& core = Editor->Core();
   core.BlockHighlightColor = 0;
   core.SetOptions(core.GetOptions() | EditorOption(THtEditorOption::eoContextToolbar));
+  // Misspelled words are marked when the spell-checker unit found an
+  // installed dictionary.
+  if (HtSpellChecker()) core.SetSpellChecking(true);
   Editor->SetVerticalScrollBar(THtScrollbar::hsbAuto);
   Editor->SetHorizontalScrollBar(THtScrollbar::hsbAuto);
   Editor->SetStyles(kDefaultStyles);
