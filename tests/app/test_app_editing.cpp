@@ -4,6 +4,7 @@
 // one of its links is clicked.
 #include <QClipboard>
 #include <QTest>
+#include <QToolBar>
 
 #include "app/htfontcombo.h"
 #include "app_test_util.h"
@@ -108,6 +109,32 @@ TEST_F(AppEditing, ListAndIndentButtons) {
   Action(THtAppAction::acDecreaseIndent).trigger();
   Pump();
   EXPECT_EQ(BodyHtml(), "<p>One</p><p>Two</p>");
+}
+
+TEST_F(AppEditing, MergeCellsButtonNeedsSelectedCells) {
+  OpenHtml("<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>");
+  QAction* merge = Form->ToolBar1->findChild<QAction*>("MergeCellsBtn");
+  ASSERT_NE(merge, nullptr);
+  Pump();
+  EXPECT_FALSE(merge->isEnabled());
+  std::vector<TElement*> texts;
+  for (TElement* e = Core().GetDocument()->Body; e; e = e->NextElement())
+    if (e->IsTextNode()) texts.push_back(e);
+  ASSERT_EQ(texts.size(), 4u);
+  // "a" to "b": a cell selection of the first row.
+  TDocSelection& sel = Core().GetDocument()->Selection;
+  sel.SetStart(texts[0], 1);
+  sel.SetEnd(texts[1], 2);
+  ASSERT_TRUE(sel.CellMode);
+  Form->RequestUpdate();
+  Pump();
+  ASSERT_TRUE(merge->isEnabled());
+  merge->trigger();
+  Pump();
+  EXPECT_EQ(WideToUtf8(WString(texts[0]->GetParentElement()->GetAttribute(u"colspan"))), "2");
+  Action(THtAppAction::acUndo).trigger();
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<table><tbody><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></tbody></table>");
 }
 
 TEST_F(AppEditing, UndoAndRedoButtonsEnableAndDisable) {
