@@ -28,33 +28,32 @@ constexpr THtActionRow kActionRows[] = {
     {acOpen, "OpenBtn", "Open", "Ctrl+O", false, true, bkCommand},
     {acSave, "SaveBtn", "Save", "Ctrl+S", false, true, bkCommand},
     {acSaveAs, "SaveAsBtn", "Save as", "Ctrl+Shift+S", false, true, bkCommand},
-    // Copies the selection's text and HTML (no RTF or pictures yet).
-    {acCopy, "CopyBtn", "Copy", "Ctrl+C", false, false, bkStandIn},
-    // Pastes plain text (no HTML, RTF or pictures yet).
-    {acPaste, "PasteBtn", "Paste", "Ctrl+V", false, false, bkStandIn},
+    {acCopy, "CopyBtn", "Copy", "Ctrl+C", false, false, bkCommand},
+    {acPaste, "PasteBtn", "Paste", "Ctrl+V", false, false, bkCommand},
     {acCut, "CutBtn", "Cut", "Ctrl+X", false, false, bkCommand},
-    {acPasteImage, "PasteImageBtn", "Paste image", nullptr, false, false, bkMissing},
+    {acPasteImage, "PasteImageBtn", "Paste image", nullptr, false, false, bkCommand},
     {acUndo, "UndoBtn", "Undo", "Ctrl+Z", false, false, bkCommand},
     {acRedo, "RedoBtn", "Redo", "Ctrl+Y", false, false, bkCommand},
-    // The character formats switch the editing style at the caret (what
-    // typing continues with); a selection is not formatted yet.
-    {acBold, "BoldBtn", "Bold", "Ctrl+B", true, false, bkStandIn},
-    {acItalic, "ItalicBtn", "Italic", "Ctrl+I", true, false, bkStandIn},
-    {acUnderline, "UnderlineBtn", "Underline", "Ctrl+U", true, false, bkStandIn},
-    {acStrikeout, "StrikeBtn", "Strikeout", nullptr, true, false, bkStandIn},
-    {acSubscript, "SubScriptBtn", "Subscript", "Ctrl+=", true, false, bkStandIn},
-    {acSuperscript, "SuperScriptBtn", "Superscript", nullptr, true, false, bkStandIn},
-    // Alignment sets text-align on the caret's block.
-    {acAlignLeft, "AlignLeftBtn", "Align left", "Ctrl+L", true, false, bkStandIn},
-    {acAlignCenter, "AlignCenterBtn", "Center", "Ctrl+E", true, false, bkStandIn},
-    {acAlignRight, "AlignRightBtn", "Align right", "Ctrl+R", true, false, bkStandIn},
-    {acAlignFull, "AlignFullBtn", "Justify", nullptr, true, false, bkStandIn},
-    {acDecreaseIndent, "DecreaseIndentBtn", "Decrease indent", nullptr, false, false, bkMissing},
-    {acIncreaseIndent, "IncreaseIndentBtn", "Increase indent", nullptr, false, false, bkMissing},
+    // The character formats go through the editor's text style: the
+    // selection (else the word at the caret) is formatted; where there is
+    // nothing to format, typing continues with the format.
+    {acBold, "BoldBtn", "Bold", "Ctrl+B", true, false, bkCommand},
+    {acItalic, "ItalicBtn", "Italic", "Ctrl+I", true, false, bkCommand},
+    {acUnderline, "UnderlineBtn", "Underline", "Ctrl+U", true, false, bkCommand},
+    {acStrikeout, "StrikeBtn", "Strikeout", nullptr, true, false, bkCommand},
+    {acSubscript, "SubScriptBtn", "Subscript", "Ctrl+=", true, false, bkCommand},
+    {acSuperscript, "SuperScriptBtn", "Superscript", nullptr, true, false, bkCommand},
+    // Alignment sets text-align on the selected blocks (the caret's block).
+    {acAlignLeft, "AlignLeftBtn", "Align left", "Ctrl+L", true, false, bkCommand},
+    {acAlignCenter, "AlignCenterBtn", "Center", "Ctrl+E", true, false, bkCommand},
+    {acAlignRight, "AlignRightBtn", "Align right", "Ctrl+R", true, false, bkCommand},
+    {acAlignFull, "AlignFullBtn", "Justify", nullptr, true, false, bkCommand},
+    {acDecreaseIndent, "DecreaseIndentBtn", "Decrease indent", nullptr, false, false, bkCommand},
+    {acIncreaseIndent, "IncreaseIndentBtn", "Increase indent", nullptr, false, false, bkCommand},
     {acAddUrl, "AddUrlBtn", "Add link", nullptr, false, false, bkMissing},
     {acAddChar, "AddCharBtn", "Insert symbol", nullptr, false, false, bkMissing},
-    {acOrderedList, "OrderedListBtn", "Ordered list", nullptr, true, false, bkMissing},
-    {acUnorderedList, "UnorderedList", "Unordered list", nullptr, true, false, bkMissing},
+    {acOrderedList, "OrderedListBtn", "Ordered list", nullptr, true, false, bkCommand},
+    {acUnorderedList, "UnorderedList", "Unordered list", nullptr, true, false, bkCommand},
 };
 static_assert(std::size(kActionRows) == size_t(HtEnumCount<THtAppAction>()));
 
@@ -77,7 +76,7 @@ const TAlignRow* AlignRowOf(THtAppAction A) {
 
 using TFlag = bool THtmlEditorCore::TTextFormat::*;
 
-// The editing-style flag of a character format action (null for others).
+// The format flag of a character format action (null for others).
 TFlag FormatFlagOf(THtAppAction A) {
   using F = THtmlEditorCore::TTextFormat;
   switch (A) {
@@ -88,6 +87,20 @@ TFlag FormatFlagOf(THtAppAction A) {
     case acSubscript: return &F::Sub;
     case acSuperscript: return &F::Super;
     default: return nullptr;
+  }
+}
+
+// Whether the text style shows the format of a character format action.
+bool TextStyleFlag(THtmlEditorCore& Core, THtAppAction A) {
+  const THtEditorTextStyle& s = Core.GetTextStyle();
+  switch (A) {
+    case acBold: return s.Bold;
+    case acItalic: return s.Italic;
+    case acUnderline: return s.Underline;
+    case acStrikeout: return s.StrikeOut;
+    case acSubscript: return s.Subscript;
+    case acSuperscript: return s.Superscript;
+    default: return false;
   }
 }
 
@@ -148,9 +161,30 @@ void THtAppActions::Execute(THtAppAction Action) {
     case acOpen: report = Form.FileOpen(); break;
     case acSave: report = Form.FileSave(); break;
     case acSaveAs: report = Form.FileSaveAs(); break;
-    case acCopy: core.CopySelection(); break;
+    case acCopy: core.CopyToClipboard(); break;
     case acPaste:
-      if (core.CanEdit()) core.PasteText();
+      if (core.CanEdit()) core.Paste();
+      break;
+    case acPasteImage:
+      if (core.CanEdit()) core.PasteImage();
+      break;
+    case acDecreaseIndent:
+      if (core.CanEdit()) core.DecreaseIndent();
+      break;
+    case acIncreaseIndent:
+      if (core.CanEdit()) core.IncreaseIndent();
+      break;
+    case acOrderedList:
+    case acUnorderedList:
+      // The button of the caret's own list takes the items out of it; the
+      // other one makes (or retags) the list.
+      if (core.CanEdit()) {
+        const WStringView tag = Action == acOrderedList ? u"ol" : u"ul";
+        if (CaretListTag(core) == tag)
+          core.RemoveList();
+        else
+          core.SetListStyle(tag, {});
+      }
       break;
     case acCut:
       if (core.CanEdit() && core.HasSelection()) core.CutSelection();
@@ -165,9 +199,9 @@ void THtAppActions::Execute(THtAppAction Action) {
       break;
     default:
       if (TFlag flag = FormatFlagOf(Action)) {
-        if (core.CanEdit()) core.ToggleEditingFormat(flag);
+        if (core.CanEdit()) core.ToggleInlineFormat(flag);
       } else if (const TAlignRow* r = AlignRowOf(Action)) {
-        if (core.CanEdit()) core.SetBlockStyle("text-align", r->Keyword);
+        if (core.CanEdit()) core.SetParagraphAlign(r->Keyword);
       }
       break;
   }
@@ -203,8 +237,8 @@ void THtAppActions::Update(THtAppAction Action) {
       break;
     }
     default:
-      if (TFlag flag = FormatFlagOf(Action))
-        setChecked(core.CurrentFormat().*flag);
+      if (FormatFlagOf(Action))
+        setChecked(core.GetCaretElement() && TextStyleFlag(core, Action));
       else if (const TAlignRow* r = AlignRowOf(Action))
         setChecked(core.GetCaretElement() && CaretAlign(core) == r->Align);
       break;

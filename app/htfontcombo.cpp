@@ -122,10 +122,12 @@ void THtFontCombo::Chosen(int Index) {
   LastIndex = Index;
   if (!Editor) return;
   THtmlEditorCore& core = Editor->Core();
-  // The family goes on the caret's block until the character formats
-  // can carry it.
-  if (core.CanEdit() && core.GetCaretElement())
-    core.SetBlockStyle("font-family", Utf8ToWide("'" + FontName + "'"));
+  // The family goes through the editor's text style: the selection (else
+  // the word at the caret) gets it, or typing continues with it.
+  if (core.CanEdit() && core.GetCaretElement()) {
+    core.GetTextStyle().SetFontName(Utf8ToWide(FontName));
+    if (Editor->Core().GetDocument()) Editor->viewport()->update();
+  }
   Editor->setFocus();
 }
 

@@ -18,6 +18,7 @@
 #include "base/htinit.h"
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_global.h"
+#include "editor/htspell.h"
 #include "editor/qt/htmleditor_qt.h"
 #include "platform/htcanvas_qt.h"
 #include "reports/htreports_unit.h"
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
   started.start();
   ht::HtInitialize(nullptr, {&ht::HtCanvasUnit(), &ht::HtCssUnit(), &ht::HtDocumentUnit(), &ht::HtTablesUnit(),
                              &ht::HtMathMLUnit(), &ht::HtSVGUnit(), &ht::HtScriptUnit(), &ht::HtReportsUnit(),
-                             &ht::HtViewerUnit(), &ht::HtViewerScriptUnit()});
+                             &ht::HtViewerUnit(), &ht::HtViewerScriptUnit(), &ht::HtSpellUnit()});
   QApplication::setApplicationName("Quillmark");
   QApplication::setApplicationDisplayName("Quillmark");
   int result = 0;

@@ -1,6 +1,7 @@
 // The main window of Quillmark: creation, the tool bar and the update pump.
 #include "app/unit1.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include "app/htfontcombo.h"
 #include "app/htnavigator.h"
 #include "document/htmldraw_document.h"
+#include "document/htservices.h"
 #include "editor/qt/htmleditor_qt.h"
 
 namespace ht {
@@ -108,6 +110,9 @@ void TForm1::FormCreate(const std::string& StartFile) {
   THtmlEditorCore& core = Editor->Core();
   core.BlockHighlightColor = 0;
   core.SetOptions(core.GetOptions() | EditorOption(THtEditorOption::eoContextToolbar));
+  // Misspelled words are marked when the spell-checker unit found an
+  // installed dictionary.
+  if (HtSpellChecker()) core.SetSpellChecking(true);
   Editor->SetVerticalScrollBar(THtScrollbar::hsbAuto);
   Editor->SetHorizontalScrollBar(THtScrollbar::hsbAuto);
   Editor->SetStyles(kDefaultStyles);
@@ -141,10 +146,14 @@ void TForm1::FormCreate(const std::string& StartFile) {
       ToolBar1->addAction(s->standardIcon(QStyle::SP_BrowserReload), "Replace", this, [this] { ReplaceBtnClick(); })
           ->setObjectName(row.Name);
     } else if (name == "MergeCellsBtn") {
-      // Merging table cells comes with the table commands.
-      QAction* a = ToolBar1->addAction(s->standardIcon(QStyle::SP_TitleBarNormalButton), "Merge cells");
-      a->setObjectName(row.Name);
-      a->setEnabled(false);
+      // Merges the selected cells into the first one (one undo step).
+      MergeCellsAction = ToolBar1->addAction(s->standardIcon(QStyle::SP_TitleBarNormalButton), "Merge cells", this,
+                                             [this] {
+                                               if (Editor->Core().MergeCells()) Editor->viewport()->update();
+                                               UpdateActions();
+                                             });
+      MergeCellsAction->setObjectName(row.Name);
+      MergeCellsAction->setEnabled(false);
     } else if (name == "ToolButton1") {
       // The two separators of the design stand side by side: one line.
       ToolBar1->addSeparator()->setObjectName(row.Name);
@@ -196,6 +205,12 @@ void TForm1::ReplaceBtnClick() { Editor->ShowReplaceDialog(); }
 void TForm1::UpdateActions() {
   UpdateQueued = false;
   if (ActionSet) ActionSet->UpdateAll();
+  if (MergeCellsAction) {
+    THtmlEditorCore& core = Editor->Core();
+    THtDocument* d = core.GetDocument();
+    const bool cells = d && !core.GetReadOnly() && d->Selection.CellMode && !d->Selection.IsEmpty();
+    if (MergeCellsAction->isEnabled() != cells) MergeCellsAction->setEnabled(cells);
+  }
   UpdateTitle();
 }
 

@@ -101,6 +101,8 @@ class TForm1 : public QMainWindow, public IHtEditorListener {
 
   std::unique_ptr<IHtAppDialogs> Dialogs;
   THtAppActions* ActionSet = nullptr;
+  // The tool bar's Merge cells button (enabled while cells are selected).
+  QAction* MergeCellsAction = nullptr;
   QLabel* LinkLabel = nullptr;
   QTimer IdleTimer;
   bool UpdateQueued = false;

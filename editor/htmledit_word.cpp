@@ -298,30 +298,22 @@ void THtmlEditorCore::WordEndMakeList(WStringView Tag) {
       host = item.get();
       parent->InsertBefore(block, item.release());
     }
-    std::unique_ptr<TElement> list = Document->CreateElement(Tag);
-    TElement* l = list.get();
-    host->Append(list.release());
-    l->Append(block);
+    MakeListItem(block, Tag, host);
     return;
   }
   if (!CanInsertTag(parent, Tag)) return;
-  // A list of the same kind right before takes the new item.
-  TElement* list = WordEndPreviousSibling(block);
-  if (!list || list->Tag != Tag) {
-    std::unique_ptr<TElement> l = Document->CreateElement(Tag);
-    list = l.get();
-    parent->InsertBefore(block, l.release());
-  }
-  std::unique_ptr<TElement> item = Document->CreateElement(u"li");
-  TElement* li = item.get();
-  list->Append(item.release());
+  // A paragraph becomes the item; another block (a heading, pre) goes
+  // into a new item whole. The list command joins a list of the same kind
+  // beside it.
   const bool paragraph = block->Tag == u"p" || block->Tag == u"div" || block->Tag == Utf8ToWide(DefaultParaTag);
-  if (paragraph) {
-    while (block->GetCount() > 0) li->Append(block->GetChild(0));
-    parent->RemoveChild(block);
-  } else {
+  if (!paragraph) {
+    std::unique_ptr<TElement> item = Document->CreateElement(u"li");
+    TElement* li = item.get();
+    parent->InsertBefore(block, item.release());
     li->Append(block);
+    block = li;
   }
+  MakeListItem(block, Tag, nullptr);
 }
 
 void THtmlEditorCore::WordEndQuote(const WString& Attributes) {

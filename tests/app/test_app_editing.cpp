@@ -4,6 +4,7 @@
 // one of its links is clicked.
 #include <QClipboard>
 #include <QTest>
+#include <QToolBar>
 
 #include "app/htfontcombo.h"
 #include "app_test_util.h"
@@ -47,6 +48,93 @@ TEST_F(AppEditing, BoldButtonFollowsTheCaret) {
   EXPECT_TRUE(Action(THtAppAction::acAlignCenter).isChecked());
   EXPECT_FALSE(Action(THtAppAction::acAlignLeft).isChecked());
   EXPECT_EQ(BodyHtml(), "<p style=\"text-align: center\">Hello word<b>bold</b></p>");
+}
+
+TEST_F(AppEditing, FormatButtonsFormatTheSelection) {
+  OpenHtml("<p>Hello world</p>");
+  QAction& bold = Action(THtAppAction::acBold);
+  QAction& italic = Action(THtAppAction::acItalic);
+  // Select "world".
+  for (int i = 0; i < 6; ++i) QTest::keyClick(&Editor(), Qt::Key_Right);
+  QTest::keyClick(&Editor(), Qt::Key_End, Qt::ShiftModifier);
+  Pump();
+  EXPECT_FALSE(bold.isChecked());
+  bold.trigger();
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<p>Hello <b>world</b></p>");
+  EXPECT_TRUE(bold.isChecked());
+  italic.trigger();
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<p>Hello <b><i>world</i></b></p>");
+  EXPECT_TRUE(italic.isChecked());
+  // Undone in one step; then the whole line gets bold (the engine leaves
+  // the two bold runs side by side).
+  Action(THtAppAction::acUndo).trigger();
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<p>Hello <b>world</b></p>");
+  QTest::keyClick(&Editor(), Qt::Key_End);
+  QTest::keyClick(&Editor(), Qt::Key_Home, Qt::ShiftModifier);
+  Pump();
+  EXPECT_FALSE(bold.isChecked());
+  bold.trigger();
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<p><b>Hello </b><b>world</b></p>");
+  EXPECT_TRUE(bold.isChecked());
+}
+
+TEST_F(AppEditing, ListAndIndentButtons) {
+  OpenHtml("<p>One</p><p>Two</p>");
+  QAction& bullets = Action(THtAppAction::acUnorderedList);
+  QAction& numbers = Action(THtAppAction::acOrderedList);
+  ASSERT_TRUE(bullets.isEnabled());
+  QTest::keyClick(&Editor(), Qt::Key_Right);
+  bullets.trigger();
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<ul><li>One</li></ul><p>Two</p>");
+  EXPECT_TRUE(bullets.isChecked());
+  EXPECT_FALSE(numbers.isChecked());
+  // The other list button retags the list, its own one takes the item out.
+  numbers.trigger();
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<ol><li>One</li></ol><p>Two</p>");
+  EXPECT_TRUE(numbers.isChecked());
+  numbers.trigger();
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<p>One</p><p>Two</p>");
+  EXPECT_FALSE(numbers.isChecked());
+  // Indent and outdent the paragraph.
+  Action(THtAppAction::acIncreaseIndent).trigger();
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<blockquote style=\"margin-right:0px\">One</blockquote><p>Two</p>");
+  Action(THtAppAction::acDecreaseIndent).trigger();
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<p>One</p><p>Two</p>");
+}
+
+TEST_F(AppEditing, MergeCellsButtonNeedsSelectedCells) {
+  OpenHtml("<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>");
+  QAction* merge = Form->ToolBar1->findChild<QAction*>("MergeCellsBtn");
+  ASSERT_NE(merge, nullptr);
+  Pump();
+  EXPECT_FALSE(merge->isEnabled());
+  std::vector<TElement*> texts;
+  for (TElement* e = Core().GetDocument()->Body; e; e = e->NextElement())
+    if (e->IsTextNode()) texts.push_back(e);
+  ASSERT_EQ(texts.size(), 4u);
+  // "a" to "b": a cell selection of the first row.
+  TDocSelection& sel = Core().GetDocument()->Selection;
+  sel.SetStart(texts[0], 1);
+  sel.SetEnd(texts[1], 2);
+  ASSERT_TRUE(sel.CellMode);
+  Form->RequestUpdate();
+  Pump();
+  ASSERT_TRUE(merge->isEnabled());
+  merge->trigger();
+  Pump();
+  EXPECT_EQ(WideToUtf8(WString(texts[0]->GetParentElement()->GetAttribute(u"colspan"))), "2");
+  Action(THtAppAction::acUndo).trigger();
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<table><tbody><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></tbody></table>");
 }
 
 TEST_F(AppEditing, UndoAndRedoButtonsEnableAndDisable) {
@@ -169,14 +257,14 @@ TEST_F(AppEditing, FontComboFollowsAndAppliesTheFamily) {
   const int before = fonts.currentIndex();
   emit fonts.activated(fonts.SeparatorIndex());
   EXPECT_EQ(fonts.currentIndex(), before);
-  // Choosing a family applies it to the caret's paragraph.
+  // Choosing a family applies it to the word at the caret.
   const int mono = fonts.findText("Liberation Mono");
   ASSERT_GE(mono, 0);
   fonts.setCurrentIndex(mono);
   emit fonts.activated(mono);
   Pump();
   EXPECT_EQ(BodyHtml(),
-            "<p style=\"font-family: 'Liberation Serif'\">Serif</p><p style=\"font-family: 'Liberation Mono'\">Sans</p>");
+            "<p style=\"font-family: 'Liberation Serif'\">Serif</p><p><span style=\"font-family: 'Liberation Mono'\">Sans</span></p>");
   EXPECT_TRUE(Editor().hasFocus());
   // A read-only editor disables the combo and the editing buttons at the
   // next caret move.

@@ -8,12 +8,40 @@
 
 #include "app/htfontcombo.h"
 #include "app_test_util.h"
+#include "document/htservices.h"
 #include "tests/platform/image_compare.h"
 
 namespace ht::test {
 namespace {
 
 class AppWindow : public TAppWindow {};
+
+// A checker that knows every word.
+class TAcceptAll : public IHtSpellChecker {
+ public:
+  bool CheckWord(const WString&, const WString&) override { return true; }
+  void Suggest(const WString&, const WString&, std::vector<WString>&) override {}
+  bool AutoCorrect(const WString&, WString&, const WString&) override { return false; }
+  void AddWord(const WString&) override {}
+};
+
+TEST_F(AppWindow, SpellCheckingWhenACheckerIsInstalled) {
+  // The test program starts no spell-checker unit: marks stay off.
+  ASSERT_FALSE(HtSpellChecker());
+  ASSERT_NE(Core().GetDocument(), nullptr);
+  EXPECT_FALSE(Core().GetDocument()->SpellChecking);
+  // With a checker in the slot (an installed dictionary) the window turns
+  // them on, and a document opened later keeps them.
+  HtSpellChecker() = std::make_shared<TAcceptAll>();
+  auto form = std::make_unique<TForm1>(HT_APP_SOURCE_DIR "/css3selectors.htm");
+  HtSpellChecker().reset();
+  THtmlEditorCore& core = form->Editor->Core();
+  ASSERT_NE(core.GetDocument(), nullptr);
+  EXPECT_TRUE(core.GetDocument()->SpellChecking);
+  WriteFile(Path("doc.htm"), "<html><body><p>Hello</p></body></html>");
+  ASSERT_TRUE(form->OpenFile(Path("doc.htm")));
+  EXPECT_TRUE(core.GetDocument()->SpellChecking);
+}
 
 TEST_F(AppWindow, ToolBarEditorAndNavigator) {
   // The buttons in the design's order (a separator for the side-by-side

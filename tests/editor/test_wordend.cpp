@@ -49,6 +49,8 @@ const TCase kCases[] = {
     {"bulleted list at a line start", "<p>|&nbsp;</p>", "* x", "<ul><li>x</li></ul>", "x:2"},
     {"list marker inside text stays", "<p>ab|</p>", " * x", "<p>ab * x</p>"},
     {"list joins the list before", "<ul><li>a</li></ul><p>|&nbsp;</p>", "* x", "<ul><li>a</li><li>x</li></ul>"},
+    {"list joins the list after", "<p>|&nbsp;</p><ul><li>a</li></ul>", "* x", "<ul><li>x</li><li>a</li></ul>"},
+    {"heading goes into the item whole", "<h2>|&nbsp;</h2>", "* x", "<ul><li><h2>x</h2></li></ul>"},
     {"numbered list", "<p>|&nbsp;</p>", "1. x", "<ol><li>x</li></ol>"},
     {"numbered list nests in an item", "<ul><li>a</li><li>|&nbsp;</li></ul>", "1. x",
      "<ul><li>a<ol><li>x</li></ol></li></ul>"},
