@@ -35,6 +35,15 @@ bool DeclaredWidth(TBaseElementStyle* S, float& Width) {
 
 TFlow::TFlow(TElement* AOwner) : Lines(1), Owner(AOwner) {}
 
+TFlow::~TFlow() {
+  for (THtLineBlock* b = FirstBlock; b;) {
+    THtLineBlock* next = b->Next;
+    b->Next = b->Previous = nullptr;
+    b->Flow = nullptr;
+    b = next;
+  }
+}
+
 TFlow& TElement::EnsureFlow() {
   if (!Flow) Flow = std::make_unique<TFlow>(this);
   return *Flow;
@@ -90,6 +99,7 @@ void TFlow::Reset() {
   for (THtLineBlock* b = FirstBlock; b;) {
     THtLineBlock* next = b->Next;
     b->Next = b->Previous = nullptr;
+    b->Flow = nullptr;
     b = next;
   }
   FirstBlock = LastBlock = nullptr;
@@ -128,6 +138,10 @@ THtLineBlock* TFlow::LastContentBlock() const {
 }
 
 void TFlow::Link(THtLineBlock* Block) {
+  // A block still in a chain (of an earlier pass, or of the flow its
+  // element was laid out in before a move) leaves it first.
+  if (Block->Flow) Block->Flow->Remove(Block);
+  Block->Flow = this;
   if (LastBlock) {
     LastBlock->SetNext(Block);
   } else {
@@ -143,6 +157,19 @@ void TFlow::Drop(THtLineBlock* Block) {
   if (FirstBlock == Block) FirstBlock = Block->Next;
   if (LastBlock == Block) LastBlock = Block->Previous;
   Block->Unlink();
+  Block->Flow = nullptr;
+}
+
+void TFlow::Remove(THtLineBlock* Block) {
+  THtLineBlock* next = Block->Next;
+  if (StartBlock == Block) StartBlock = next;
+  if (ResumeBlock == Block) ResumeBlock = next;
+  if (FirstPlacedBlock == Block) FirstPlacedBlock = next;
+  if (Block->LineIndex >= 0 && size_t(Block->LineIndex) < Lines.size()) {
+    THtLineInfo& line = Lines[size_t(Block->LineIndex)];
+    if (line.FirstBlock == Block) line.FirstBlock = next && next->LineIndex == Block->LineIndex ? next : nullptr;
+  }
+  Drop(Block);
 }
 
 bool TFlow::AppendBlock(THtLineBlock* B) {

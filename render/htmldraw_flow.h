@@ -68,6 +68,9 @@ class TFlow {
  public:
   // Lines starts one zeroed line long.
   explicit TFlow(TElement* AOwner);
+  // The blocks still in the chain (of elements that outlive the owner's
+  // content, moved or detached) are let go.
+  ~TFlow();
   TFlow(const TFlow&) = delete;
   TFlow& operator=(const TFlow&) = delete;
 
@@ -109,6 +112,10 @@ class TFlow {
 
   // Starts a horizontal pass: indent and content widths, an empty chain.
   void Reset();
+  // Takes Block, a block of this chain, out of it for good (it is being
+  // freed, reused or linked elsewhere): the ends, the breaking marks and the
+  // line that starts with it move on to its neighbours. Constant time.
+  void Remove(THtLineBlock* Block);
   // Links Block at the end of the chain and measures it; false when the
   // block was dropped (marked skipped) instead.
   bool AppendBlock(THtLineBlock* Block);

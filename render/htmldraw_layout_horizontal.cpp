@@ -291,14 +291,8 @@ void TElement::ResetLayout() {
   if (TFlow* f = Flow.get()) {
     f->ForgetFlexResults();
     f->ForgetContentBlock();
-    while (f->LastBlock && (f->LastBlock->Flags & lbSkipped)) {
-      THtLineBlock* skipped = f->LastBlock;
-      f->LastBlock = skipped->Previous;
-      if (f->LastBlock) f->LastBlock->Next = nullptr;
-      // Out of the chain for good: its owner may outlive its neighbours.
-      skipped->Previous = nullptr;
-    }
-    if (!f->LastBlock) f->FirstBlock = nullptr;
+    // Out of the chain for good: their owners may outlive their neighbours.
+    while (f->LastBlock && (f->LastBlock->Flags & lbSkipped)) f->Remove(f->LastBlock);
     f->StartBlock = f->FirstBlock;
     f->LineIndex = 0;
     f->Lines.assign(1, THtLineInfo{});

@@ -75,19 +75,13 @@ void LinePlaces(const THtLineBlock& B, std::vector<TLinePlace>& Places) {
 
 // ---- Record and links ---------------------------------------------------------
 
-THtLineBlock::~THtLineBlock() {
-  // The containing block is looked at only while it is still an ancestor: a
-  // detached element may outlive the block it was laid out in.
-  TStyledHTMLNode* cbNode = Element ? Element->ContainingBlock : nullptr;
-  if (cbNode && cbNode != Element && !Element->IsDescendantOf(cbNode)) cbNode = nullptr;
-  if (cbNode && cbNode->HasFlag(nfDying)) return;
-  // The flow must not keep a freed block as one of its ends.
-  if (TFlow* flow = FlowOf(dynamic_cast<TElement*>(cbNode))) {
-    flow->ForgetContentBlock();
-    if (flow->FirstBlock == this) flow->FirstBlock = Next;
-    if (flow->LastBlock == this) flow->LastBlock = Previous;
-  }
-  Unlink();
+THtLineBlock::~THtLineBlock() { Detach(); }
+
+void THtLineBlock::Detach() {
+  if (Flow)
+    Flow->Remove(this);
+  else
+    Unlink();
 }
 
 void THtLineBlock::InitFlags() {

@@ -17,6 +17,7 @@
 namespace ht {
 
 class TElement;
+class TFlow;
 
 // Flags of a line block. The low bits are the text run's.
 constexpr uint32_t lbWhiteSpace = 0x00001;
@@ -54,6 +55,10 @@ class THtLineBlock : public THtTextRun {
   THtLineBlock* Next = nullptr;      // not owned
   THtLineBlock* Previous = nullptr;  // not owned
   TElement* Element = nullptr;       // not owned
+  // The flow whose chain holds the block, null while it is in none; set by
+  // linking and cleared by every way out of the chain, so that a block
+  // freed or relinked elsewhere repairs the flow it leaves (not owned).
+  TFlow* Flow = nullptr;
   float X = 0, Y = 0;                // relative to the containing block's content origin
   float Height = 0;
   float Baseline = 0;
@@ -61,12 +66,17 @@ class THtLineBlock : public THtTextRun {
 
   THtLineBlock() = default;
   explicit THtLineBlock(TElement* AElement) : Element(AElement) {}
-  // Leaves the chain, unless the element's containing block is dying.
+  // Leaves the chain of its flow, whatever became of its element.
   ~THtLineBlock() override;
 
   // ---- Record and links ---------------------------------------------------
   void InitFlags();
+  // Joins the neighbours; the flow's own pointers are not looked at.
   void Unlink();
+  // Leaves the chain: the flow that holds the block forgets it (its ends,
+  // its line records and its breaking marks move on), then the neighbours
+  // are joined.
+  void Detach();
   // Symmetric: the neighbour's back link follows. A block linked to itself
   // is refused (EHtException "Line block linked to itself").
   void SetNext(THtLineBlock* Block);

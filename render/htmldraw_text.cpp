@@ -289,7 +289,7 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
       b = LineBlocks.AddBlock(this);
     }
     b->Flags = 0;
-    b->Next = b->Previous = nullptr;
+    b->Detach();
     b->Width = run.Measure[0];
     b->Start = run.Start;
     b->RunKind = run.RunKind;
@@ -334,11 +334,10 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
     // A dropped block is used again for the next run.
     if (Flow.AppendBlock(b)) ++used;
   }
-  // Blocks left over from an earlier layout go; none of them is linked.
-  while (LineBlocks.size() > used) {
-    LineBlocks.back()->Next = LineBlocks.back()->Previous = nullptr;
-    LineBlocks.pop_back();
-  }
+  // Blocks left over from an earlier layout go. One may still be in a chain
+  // (appended earlier in this pass, or dropped since): freeing it takes it
+  // out of its flow.
+  while (LineBlocks.size() > used) LineBlocks.pop_back();
 }
 
 }  // namespace ht

@@ -32,6 +32,7 @@ THtLineBlock* TTextElement::SplitBlock(THtLineBlock* C, int32_t N) {
   THtLineBlock* after = C->Next;
   C->SetNext(nb);
   nb->SetNext(after);
+  nb->Flow = C->Flow;
   C->Len = N;
   C->Width -= nb->Width;
   return nb;

@@ -37,6 +37,7 @@ class PassPaint : public PaintTest {
     Child.LineBlocks.push_back(std::make_unique<THtLineBlock>(&Child));
     THtLineBlock* b = Child.LineBlocks.back().get();
     b->Flags = Flags;
+    b->Flow = &flow;
     if (flow.LastBlock) flow.LastBlock->SetNext(b);
     else flow.FirstBlock = b;
     flow.LastBlock = b;

@@ -74,6 +74,7 @@ class LineBlockTest : public ::testing::Test {
     THtLineBlock* last = nullptr;
     for (THtLineBlock* b : Blocks) {
       if (last) last->SetNext(b);
+      b->Flow = &flow;
       last = b;
     }
     flow.FirstBlock = *Blocks.begin();
