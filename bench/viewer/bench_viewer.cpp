@@ -1,13 +1,11 @@
-// The viewer control and the application, on Qt's offscreen platform:
-// frames per second of smooth scrolling through the large corpus page in a
-// 1,280 x 800 panel (each frame is one 16 ms animation step and the
-// viewport's repaint, the blitted strip or the whole view), and the time
-// from the start of the Quillmark program to its first painted frame.
+// The viewer control on Qt's offscreen platform: frames per second of
+// smooth scrolling through the large corpus page in a 1,280 x 800 panel
+// (each frame is one 16 ms animation step and the viewport's repaint, the
+// blitted strip or the whole view). The program's start-up is measured by
+// app_bench.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 
 #include <memory>
 
@@ -63,39 +61,6 @@ void BM_Viewer_SmoothScrollFrames(benchmark::State& state) {
   state.counters["page_px"] = double(panel.GetDocumentHeight());
 }
 BENCHMARK(BM_Viewer_SmoothScrollFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The program, started and run to its first painted frame: the wall time
-// from the start of the process to the printed line ("first-paint N ms"
-// gives the time from main on).
-void BM_App_StartToFirstPaint(benchmark::State& state) {
-  double fromMain = 0;
-  for (auto _ : state) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(env);
-    QElapsedTimer wall;
-    wall.start();
-    process.start(HT_APP_PATH, {"--first-paint-time"});
-    if (!process.waitForStarted(10000)) {
-      state.SkipWithError("cannot start the application");
-      return;
-    }
-    QByteArray out;
-    while (!out.contains('\n') && process.waitForReadyRead(30000)) out += process.readAllStandardOutput();
-    const double ms = double(wall.nsecsElapsed()) / 1e6;
-    process.waitForFinished(10000);
-    if (!out.startsWith("first-paint ")) {
-      state.SkipWithError("the application printed no first paint");
-      return;
-    }
-    fromMain += out.mid(12).split(' ').first().toDouble();
-    state.SetIterationTime(ms / 1000.0);
-  }
-  state.counters["main_to_paint_ms"] = fromMain / double(state.iterations());
-}
-BENCHMARK(BM_App_StartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace ht
