@@ -185,7 +185,10 @@ bool THtmlAnalyzer::NeedsBlockSplit(THtNode* CaretNode) const {
   for (THtNode* n = start; n;) {
     const WStringView tag = n->Tag;
     if ((paraLike || item) && FragmentTagIn(tag, {u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"p", u"li", u"table"})) return true;
-    if (paraLike && FragmentTagIn(tag, {u"ol", u"ul", u"dl", u"blockquote"})) return true;
+    // A paragraph or heading holds no block of any kind: a div around
+    // paragraphs (as mail programs copy a message), pre, hr or address
+    // split it like a list does, or the result would not survive saving.
+    if (paraLike && IsBlockTag(tag) && !FragmentTagIn(tag, {u"html", u"body"})) return true;
     const bool skip = IsBlockTag(tag);
     if (n == start && n == Root.get()) {
       if (skip) break;

@@ -22,6 +22,10 @@ namespace {
 
 constexpr const char* kMimeHtml = "text/html";
 constexpr const char* kMimeSourceUrl = "application/x-ht-source-url";
+// The page a copied fragment comes from, as browsers name it beside their
+// text/html: Chromium's as UTF-8, Gecko's (Firefox, Thunderbird) as UTF-16.
+constexpr const char* kMimeChromiumSourceUrl = "chromium/x-source-url";
+constexpr const char* kMimeGeckoSourceUrl = "text/x-moz-url-priv";
 constexpr const char* kMimeRtf = "text/rtf";
 constexpr const char* kMimeMathML = "application/mathml+xml";
 constexpr const char* kClipImageTypes[] = {"image/jpeg", "image/png", "image/gif"};
@@ -61,6 +65,22 @@ void AddToCurrent(const QString& Mime, const QByteArray& Bytes, const QImage* Im
   data->setData(Mime, Bytes);
   if (Image) data->setImageData(*Image);
   SystemClipboard().setMimeData(data.release(), QClipboard::Clipboard);
+}
+
+// The source URL of the clipboard's HTML: ours, else a browser's; UTF-8,
+// up to the first line end.
+std::string ClipSourceURL() {
+  std::string url = ClipBytes(kMimeSourceUrl);
+  if (url.empty()) url = ClipBytes(kMimeChromiumSourceUrl);
+  if (url.empty()) {
+    const std::string wide = ClipBytes(kMimeGeckoSourceUrl);
+    WString text;
+    for (size_t i = 0; i + 1 < wide.size(); i += 2) text += char16_t(uint8_t(wide[i]) | (uint8_t(wide[i + 1]) << 8));
+    url = WideToUtf8(text);
+  }
+  const size_t end = url.find_first_of(std::string_view("\r\n\0", 3));
+  if (end != std::string::npos) url.resize(end);
+  return url;
 }
 
 size_t ClipFindNoCase(std::string_view Text, std::string_view What, size_t From = 0) {
@@ -148,8 +168,7 @@ WString THtClipboard::GetHTML() {
   if (view.starts_with("\xEF\xBB\xBF")) view.remove_prefix(3);
   // Already an envelope: given as it is.
   if (view.starts_with("Version:")) return DecodeUTF8(view);
-  const std::string url = ClipBytes(kMimeSourceUrl);
-  return DecodeUTF8(FormatCFHTML(ExtractHtmlFragment(view), url));
+  return DecodeUTF8(FormatCFHTML(ExtractHtmlFragment(view), ClipSourceURL()));
 }
 
 bool THtClipboard::HasHTML() { return ClipHas(kMimeHtml); }

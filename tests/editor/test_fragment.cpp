@@ -53,6 +53,9 @@ const TInsertCase kInsertCases[] = {
      "<ul><li>ab<ol><li>x</li></ol></li><li>c</li></ul>", ""},
     {"paragraphs into a list become items", "<ul><li>ab|</li></ul>", "<p>x</p><p>y</p>",
      "<ul><li>ab</li><li>x</li><li>y</li></ul>", ""},
+    // A paragraph holds no block: a div around paragraphs splits it too.
+    {"a div of paragraphs into a paragraph", "<p>ab|cd</p>", "<div><p>x</p><p>y</p></div>",
+     "<p>ab</p><div><p>x</p><p>y</p></div><p>cd</p>", ""},
     {"text around blocks", "<p>ab|cd</p>", "x<p>y</p>z", "<p>abx</p><p>y</p><p>zcd</p>", ""},
     {"tracked inline insertion", "<p>a|b</p>", "<i>x</i>",
      "<p>a<span class=\"_added\" title=\"&lt;b&gt;Ann&lt;/b&gt; now\"><i>x</i></span>b</p>", "", 0, true},
