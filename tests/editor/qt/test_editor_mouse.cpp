@@ -99,7 +99,9 @@ TEST_F(EditorMouse, ClicksDragsAndDoubleClicks) {
   EXPECT_TRUE(Editor->hasFocus());
 
   // What a window system sends for a double click: press, release, the
-  // double-click press, release.
+  // double-click press, release. The clicks come at one instant of the
+  // editor's clock, however slowly a loaded machine delivers them.
+  Core().MouseClock = [] { return int64_t(1000); };
   const QPoint word(60, 16);
   Send(View(), QEvent::MouseButtonPress, word, Qt::LeftButton, Qt::LeftButton);
   Send(View(), QEvent::MouseButtonRelease, word, Qt::LeftButton, Qt::NoButton);
@@ -110,6 +112,7 @@ TEST_F(EditorMouse, ClicksDragsAndDoubleClicks) {
   QTest::mouseClick(View(), Qt::LeftButton, {}, QPoint(60, 16));
   Settle();
   EXPECT_EQ(Selected(), "Hello brave world");
+  Core().MouseClock = nullptr;
 }
 
 TEST_F(EditorMouse, SelectionToolbarFloatsAboveWithoutTakingTheFocusAndBolds) {

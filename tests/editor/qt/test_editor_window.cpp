@@ -19,6 +19,10 @@ namespace {
 class EditorWindow : public testing::Test {
  protected:
   void SetUp() override {
+    // The tests tick the caret timer by hand: a flash time of a minute keeps
+    // the real timer from ticking between two pictures on a loaded machine.
+    FlashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    QGuiApplication::styleHints()->setCursorFlashTime(120000);
     Editor = std::make_unique<THtmlEditor>();
     Editor->SetPixelsPerInch(96);
     Editor->resize(320, 120);
@@ -34,7 +38,10 @@ class EditorWindow : public testing::Test {
     Settle();
     ASSERT_TRUE(Editor->hasFocus());
   }
-  void TearDown() override { Editor.reset(); }
+  void TearDown() override {
+    Editor.reset();
+    QGuiApplication::styleHints()->setCursorFlashTime(FlashTime);
+  }
 
   void Settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -52,6 +59,7 @@ class EditorWindow : public testing::Test {
   }
 
   std::unique_ptr<THtmlEditor> Editor;
+  int FlashTime = 0;
 };
 
 TEST_F(EditorWindow, CaretBlinksAtTheFlashTimeAndHidesWithoutFocus) {
