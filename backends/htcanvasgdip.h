@@ -236,9 +236,10 @@ class THtCanvasGP : public THtCanvas {
   void DrawFace(const TRectF& rect, UINT kind, UINT state, int grow, int mode);
   THtFontGP& OwnFont(THtFont& font);
   THtImageGP* OwnImage(THtImage& image);
-  // The colour matrix with its alpha scale replaced by Opacity (0 when no
-  // attributes are needed); the caller deletes the attributes.
-  Gdiplus::GpImageAttributes* Attributes(float opacity) const;
+  // The colour matrix with its alpha scale replaced by Opacity, and for a
+  // Scaled drawing the edge wrap mode (null when no attributes are needed);
+  // the caller deletes the attributes.
+  Gdiplus::GpImageAttributes* Attributes(float opacity, bool scaled) const;
 
   Gdiplus::GpGraphics* graphics_ = nullptr;
   Gdiplus::GpMatrix* matrix_ = nullptr;

@@ -137,8 +137,8 @@ THtImageGP* THtCanvasGP::OwnImage(THtImage& image) {
   return foreignImages_.back().second.get();
 }
 
-Gdiplus::GpImageAttributes* THtCanvasGP::Attributes(float opacity) const {
-  if (HtFloatMatches(opacity, 1) && !ColorMatrix) return nullptr;
+Gdiplus::GpImageAttributes* THtCanvasGP::Attributes(float opacity, bool scaled) const {
+  if (HtFloatMatches(opacity, 1) && !ColorMatrix && !scaled) return nullptr;
   Gdiplus::ColorMatrix m{};
   if (ColorMatrix) std::copy(ColorMatrix->begin(), ColorMatrix->end(), &m.m[0][0]);
   else
@@ -148,6 +148,8 @@ Gdiplus::GpImageAttributes* THtCanvasGP::Attributes(float opacity) const {
   if (GdipCreateImageAttributes(&a) != Gdiplus::Ok) return nullptr;
   GdipSetImageAttributesColorMatrix(a, Gdiplus::ColorAdjustTypeDefault, TRUE, &m, nullptr,
                                     Gdiplus::ColorMatrixFlagsDefault);
+  // Scaled pictures sample their own edge pixels, not transparency beyond them.
+  GdipSetImageAttributesWrapMode(a, Gdiplus::WrapModeTileFlipXY, 0, FALSE);
   return a;
 }
 
@@ -162,7 +164,7 @@ void THtCanvasGP::DrawImage(THtImage& image, const TRectF& rect, float opacity) 
   const bool scaled = Matrix.Kind >= THtCanvasState::kScale || !HtFloatMatches(w, float(gpImage->Width)) ||
                       !HtFloatMatches(h, float(gpImage->Height));
   GdipSetInterpolationMode(graphics_, scaled ? Gdiplus::InterpolationModeBilinear : Gdiplus::InterpolationModeDefault);
-  TAttributes attributes(Attributes(opacity));
+  TAttributes attributes(Attributes(opacity, scaled));
   if (!attributes) {
     GdipDrawImageRect(graphics_, gpImage->Native(), x, y, w, h);
   } else {
@@ -184,7 +186,7 @@ void THtCanvasGP::TileImage(THtImage& image, const TRectF& rect, float stepX, fl
   }
   if (!graphics_ || !(opacity > 0)) return;
   Gdiplus::GpTexture* texture = nullptr;
-  TAttributes attributes(Attributes(opacity));
+  TAttributes attributes(Attributes(opacity, false));
   if (attributes) {
     // The picture is faded into a copy first, so the texture itself needs
     // no image attributes.
@@ -222,7 +224,32 @@ void THtCanvasGP::TileImage(THtImage& image, const TRectF& rect, float stepX, fl
 void THtCanvasGP::DrawBitmap(THtBitmap& bitmap, const TRectF& dest, const TRect& source, float opacity) {
   auto* b = dynamic_cast<THtBitmapGP*>(&bitmap);
   if (!graphics_ || !b || !b->Bits || RectWidth(source) <= 0 || RectHeight(source) <= 0 || !(opacity > 0)) return;
-  // A GDI+ bitmap over the pixels, image rows top first.
+  if (Matrix.Kind < THtCanvasState::kNegativeScale && b->DC) {
+    // Neither flipped nor rotated: AlphaBlend to the device rectangle, inside
+    // the graphics' clip, so that pieces drawn side by side meet exactly.
+    const TRectF d = Matrix.TransformRect(dest);
+    const int32_t l = int32_t(RoundEven(double(d.Left))), t = int32_t(RoundEven(double(d.Top)));
+    const int32_t r = int32_t(RoundEven(double(d.Right))), bt = int32_t(RoundEven(double(d.Bottom)));
+    if (r <= l || bt <= t) return;
+    GdipFlush(graphics_, Gdiplus::FlushIntentionSync);
+    const int saved = SaveDC(DC);
+    Gdiplus::GpRegion* clip = nullptr;
+    if (GdipCreateRegion(&clip) == Gdiplus::Ok) {
+      TRegion owned(clip);
+      BOOL infinite = TRUE;
+      HRGN hrgn = nullptr;
+      if (GdipGetClip(graphics_, clip) == Gdiplus::Ok && GdipIsInfiniteRegion(clip, graphics_, &infinite) == Gdiplus::Ok &&
+          !infinite && GdipGetRegionHRgn(clip, graphics_, &hrgn) == Gdiplus::Ok && hrgn) {
+        ExtSelectClipRgn(DC, hrgn, RGN_AND);
+        DeleteObject(hrgn);
+      }
+    }
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, BYTE(RoundEven(std::min(double(opacity), 1.0) * 255)), AC_SRC_ALPHA};
+    GdiAlphaBlend(DC, l, t, r - l, bt - t, b->DC, source.Left, source.Top, RectWidth(source), RectHeight(source), blend);
+    RestoreDC(DC, saved);
+    return;
+  }
+  // Otherwise a GDI+ bitmap over the pixels, image rows top first.
   const int32_t w = b->GetWidth(), h = b->GetHeight();
   const int32_t stride = b->RowOrder < 0 ? w * 4 : -w * 4;
   BYTE* first = static_cast<BYTE*>(b->Bits) + (b->RowOrder < 0 ? 0 : size_t(w) * 4 * size_t(h - 1));
@@ -235,8 +262,11 @@ void THtCanvasGP::DrawBitmap(THtBitmap& bitmap, const TRectF& dest, const TRect&
   Gdiplus::GpImageAttributes* a = nullptr;
   GdipCreateImageAttributes(&a);
   TAttributes attributes(a);
-  if (a) GdipSetImageAttributesColorMatrix(a, Gdiplus::ColorAdjustTypeDefault, TRUE, &m, nullptr,
-                                           Gdiplus::ColorMatrixFlagsDefault);
+  if (a) {
+    GdipSetImageAttributesColorMatrix(a, Gdiplus::ColorAdjustTypeDefault, TRUE, &m, nullptr,
+                                      Gdiplus::ColorMatrixFlagsDefault);
+    GdipSetImageAttributesWrapMode(a, Gdiplus::WrapModeTileFlipXY, 0, FALSE);
+  }
   GdipSetInterpolationMode(graphics_, Matrix.Kind >= THtCanvasState::kScale ? Gdiplus::InterpolationModeBilinear
                                                                              : Gdiplus::InterpolationModeNearestNeighbor);
   GdipDrawImageRectRect(graphics_, over, dest.Left, dest.Top, dest.Right - dest.Left, dest.Bottom - dest.Top,

@@ -104,8 +104,21 @@ void THtPenGP::SetWidth(float value) {
 void THtPenGP::SetDashStyle(THtDashStyle value) {
   THtPen::SetDashStyle(value);
   if (!pen_) return;
-  GdipSetPenDashStyle(pen_, Gdiplus::GpDashStyle(uint8_t(value)));
-  if (value == kDashCustom && !DashArray.empty()) GdipSetPenDashArray(pen_, DashArray.data(), INT(DashArray.size()));
+  // The dash lengths (in pen widths) of the other back-ends: dash 4 and gap
+  // 2, dot 1 and gap 2, and their mixes; a custom style has its own list.
+  static constexpr float kDashes[] = {4, 2}, kDots[] = {1, 2}, kDashDots[] = {4, 2, 1, 2},
+                         kDashDotDots[] = {4, 2, 1, 2, 1, 2};
+  std::span<const float> dashes;
+  switch (value) {
+    case kDashDash: dashes = kDashes; break;
+    case kDashDot: dashes = kDots; break;
+    case kDashDashDot: dashes = kDashDots; break;
+    case kDashDashDotDot: dashes = kDashDotDots; break;
+    case kDashCustom: dashes = DashArray; break;
+    default: break;
+  }
+  if (dashes.empty()) GdipSetPenDashStyle(pen_, Gdiplus::DashStyleSolid);
+  else GdipSetPenDashArray(pen_, dashes.data(), INT(dashes.size()));
 }
 
 void THtPenGP::SetDashArray(std::span<const float> dashes) {
@@ -280,10 +293,9 @@ void THtCanvasGP::DrawLine(THtPen& pen, float x1, float y1, float x2, float y2) 
 void THtCanvasGP::DrawArc(THtPen& pen, float x, float y, float w, float h, float startAngle, float sweepAngle) {
   if (!graphics_ || !Visible(pen.GetColor())) return;
   TPen keep;
-  if (Gdiplus::GpPen* native = NativePen(pen, keep)) {
-    const float half = pen.GetWidth() / 2;
-    GdipDrawArc(graphics_, native, x + half, y + half, w, h, startAngle, sweepAngle);
-  }
+  // The arc's stroke is centred on the ellipse of the box, as the other
+  // back-ends draw it.
+  if (Gdiplus::GpPen* native = NativePen(pen, keep)) GdipDrawArc(graphics_, native, x, y, w, h, startAngle, sweepAngle);
 }
 
 void THtCanvasGP::StrokeEllipse(THtPen& pen, float x, float y, float w, float h) {

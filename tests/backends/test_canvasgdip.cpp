@@ -13,9 +13,9 @@
 namespace ht {
 namespace {
 
-uint32_t Rgb(const THtBitmapGP& b, int x, int y) { return test::PixelAt(b, x, y) & 0xFFFFFF; }
+uint32_t GpRgb(const THtBitmapGP& b, int x, int y) { return test::PixelAt(b, x, y) & 0xFFFFFF; }
 
-void Paint(THtCanvasGP& canvas, THtBitmapGP& b, const std::function<void(THtCanvasGP&)>& draw,
+void GpPaint(THtCanvasGP& canvas, THtBitmapGP& b, const std::function<void(THtCanvasGP&)>& draw,
            const std::vector<TRect>& dirty = {}) {
   THtCanvasScene scene;
   scene.Init({0, 0, b.GetWidth(), b.GetHeight()}, b.GetCanvas());
@@ -25,15 +25,15 @@ void Paint(THtCanvasGP& canvas, THtBitmapGP& b, const std::function<void(THtCanv
   canvas.EndDraw();
 }
 
-std::unique_ptr<THtBrush> Solid(uint32_t color) { return THtBrush::NewSolid(HtCanvasGPClass().BrushClass(), color); }
+std::unique_ptr<THtBrush> GpSolid(uint32_t color) { return THtBrush::NewSolid(HtCanvasGPClass().BrushClass(), color); }
 
-bool Near(uint32_t a, uint32_t b, int tolerance) {
+bool GpNear(uint32_t a, uint32_t b, int tolerance) {
   for (int shift = 0; shift < 24; shift += 8)
     if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > tolerance) return false;
   return true;
 }
 
-constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0, kRed = 0xFF0000, kBlue = 0x0000FF;
+constexpr uint32_t kGpWhite = 0xFFFFFF, kGpBlack = 0, kGpRed = 0xFF0000, kGpBlue = 0x0000FF;
 
 TEST(CanvasGP, PassErrorsSnappingAndZoom) {
   THtCanvasGP canvas;
@@ -46,7 +46,7 @@ TEST(CanvasGP, PassErrorsSnappingAndZoom) {
     EXPECT_STREQ(e.what(), "No canvas handle provided");
   }
   THtBitmapGP b(40, 40, true);
-  Paint(canvas, b, [](THtCanvasGP& c) {
+  GpPaint(canvas, b, [](THtCanvasGP& c) {
     try {
       c.RestoreState();
       ADD_FAILURE() << "restore without a saved state";
@@ -57,11 +57,11 @@ TEST(CanvasGP, PassErrorsSnappingAndZoom) {
     EXPECT_FLOAT_EQ(c.SnapWidthGP(0), 0);
     EXPECT_FLOAT_EQ(c.SnapCoordGP(2.5f), 3);
     c.Clear(0xFFFFFFFF);
-    c.FillRect(*Solid(0xFF000000), 0.4f, 0.4f, 10, 10);
+    c.FillRect(*GpSolid(0xFF000000), 0.4f, 0.4f, 10, 10);
   });
-  EXPECT_EQ(Rgb(b, 0, 0), kBlack);
-  EXPECT_EQ(Rgb(b, 9, 9), kBlack);
-  EXPECT_EQ(Rgb(b, 10, 10), kWhite);
+  EXPECT_EQ(GpRgb(b, 0, 0), kGpBlack);
+  EXPECT_EQ(GpRgb(b, 9, 9), kGpBlack);
+  EXPECT_EQ(GpRgb(b, 10, 10), kGpWhite);
   // Zoom 2 scales after the bounds' translation.
   THtBitmapGP z(40, 40, true);
   THtCanvasScene scene;
@@ -69,31 +69,31 @@ TEST(CanvasGP, PassErrorsSnappingAndZoom) {
   scene.Zoom = 2;
   canvas.BeginDraw(scene);
   canvas.Clear(0xFFFFFFFF);
-  canvas.FillRect(*Solid(0xFF0000FF), 1, 1, 5, 5);
+  canvas.FillRect(*GpSolid(0xFF0000FF), 1, 1, 5, 5);
   EXPECT_FLOAT_EQ(canvas.Matrix.M11, 2);
   EXPECT_FLOAT_EQ(canvas.Matrix.DX, 4);
   canvas.EndDraw();
-  EXPECT_EQ(Rgb(z, 5, 5), kWhite);
-  EXPECT_EQ(Rgb(z, 6, 6), kBlue);
-  EXPECT_EQ(Rgb(z, 15, 15), kBlue);
-  EXPECT_EQ(Rgb(z, 16, 16), kWhite);
+  EXPECT_EQ(GpRgb(z, 5, 5), kGpWhite);
+  EXPECT_EQ(GpRgb(z, 6, 6), kGpBlue);
+  EXPECT_EQ(GpRgb(z, 15, 15), kGpBlue);
+  EXPECT_EQ(GpRgb(z, 16, 16), kGpWhite);
 }
 
 TEST(CanvasGP, SavedStatesAndClips) {
   THtCanvasGP canvas;
   THtBitmapGP b(60, 60, true);
-  Paint(canvas, b, [](THtCanvasGP& c) {
+  GpPaint(canvas, b, [](THtCanvasGP& c) {
     c.Clear(0xFFFFFFFF);
     c.SaveState();
     c.IntersectClipRect({10, 10, 30, 30});
     c.SaveState();
     c.IntersectClipRect({20, 20, 50, 50});
-    c.FillRect(*Solid(0xFFFF0000), 0, 0, 60, 60);  // only 20..30 survives
+    c.FillRect(*GpSolid(0xFFFF0000), 0, 0, 60, 60);  // only 20..30 survives
     c.RestoreState();
     c.Translate(100, 0);  // undone by the restore below
     c.RestoreState();
     EXPECT_EQ(c.SavedStates(), 0);
-    c.FillRect(*Solid(0xFF0000FF), 40, 0, 4, 4);  // clip and transform are gone again
+    c.FillRect(*GpSolid(0xFF0000FF), 40, 0, 4, 4);  // clip and transform are gone again
     // An elliptic clip path; one outside the view leaves the clip alone.
     c.SaveState();
     std::unique_ptr<THtPath> outside = c.ClassType().PathClass().Create(0);
@@ -102,7 +102,7 @@ TEST(CanvasGP, SavedStatesAndClips) {
     std::unique_ptr<THtPath> circle = c.ClassType().PathClass().Create(0);
     circle->AddEllipse(0, 30, 30, 30);
     c.ClipPath(*circle);
-    c.FillRect(*Solid(0xFF00FF00), 0, 30, 30, 30);
+    c.FillRect(*GpSolid(0xFF00FF00), 0, 30, 30, 30);
     c.RestoreState();
     EXPECT_TRUE(c.PointInPath(*circle, 15, 45));
     EXPECT_FALSE(c.PointInPath(*circle, 1, 31));
@@ -110,34 +110,34 @@ TEST(CanvasGP, SavedStatesAndClips) {
     c.SaveState();
     c.IntersectClipRect({0, 0, 1, 1});
     c.SetClipRect({50, 50, 60, 60});
-    c.FillRect(*Solid(0xFF000000), 0, 0, 60, 60);
+    c.FillRect(*GpSolid(0xFF000000), 0, 0, 60, 60);
     c.RestoreState();
   });
-  EXPECT_EQ(Rgb(b, 15, 15), kWhite);
-  EXPECT_EQ(Rgb(b, 25, 25), kRed);
-  EXPECT_EQ(Rgb(b, 35, 35), kWhite);
-  EXPECT_EQ(Rgb(b, 41, 1), kBlue);
-  EXPECT_EQ(Rgb(b, 15, 45), 0x00FF00u);
-  EXPECT_EQ(Rgb(b, 1, 31), kWhite);  // outside the circle
-  EXPECT_EQ(Rgb(b, 55, 55), kBlack);
-  EXPECT_EQ(Rgb(b, 45, 45), kWhite);
+  EXPECT_EQ(GpRgb(b, 15, 15), kGpWhite);
+  EXPECT_EQ(GpRgb(b, 25, 25), kGpRed);
+  EXPECT_EQ(GpRgb(b, 35, 35), kGpWhite);
+  EXPECT_EQ(GpRgb(b, 41, 1), kGpBlue);
+  EXPECT_EQ(GpRgb(b, 15, 45), 0x00FF00u);
+  EXPECT_EQ(GpRgb(b, 1, 31), kGpWhite);  // outside the circle
+  EXPECT_EQ(GpRgb(b, 55, 55), kGpBlack);
+  EXPECT_EQ(GpRgb(b, 45, 45), kGpWhite);
 }
 
 TEST(CanvasGP, AlphaBlendingCompositingAndDirtyClears) {
   THtCanvasGP canvas;
   THtBitmapGP b(40, 20, true);
-  Paint(canvas, b, [](THtCanvasGP& c) {
+  GpPaint(canvas, b, [](THtCanvasGP& c) {
     c.Clear(0xFFFF0000);
-    c.FillRect(*Solid(0x800000FF), 0, 0, 10, 10);  // half blue over red
+    c.FillRect(*GpSolid(0x800000FF), 0, 0, 10, 10);  // half blue over red
     c.SetAlphaBlend(false);
-    c.FillRect(*Solid(0x800000FF), 10, 0, 10, 10);  // replaces the red
+    c.FillRect(*GpSolid(0x800000FF), 10, 0, 10, 10);  // replaces the red
     c.SetAlphaBlend(true);
-    c.FillRect(*Solid(0x00000000), 20, 0, 10, 10);  // transparent: nothing
+    c.FillRect(*GpSolid(0x00000000), 20, 0, 10, 10);  // transparent: nothing
   });
-  EXPECT_TRUE(Near(Rgb(b, 5, 5), 0x80007F, 2)) << std::hex << Rgb(b, 5, 5);
+  EXPECT_TRUE(GpNear(GpRgb(b, 5, 5), 0x80007F, 2)) << std::hex << GpRgb(b, 5, 5);
   EXPECT_EQ(test::PixelAt(b, 15, 5) >> 24, 0x80u) << std::hex << test::PixelAt(b, 15, 5);
-  EXPECT_EQ(Rgb(b, 15, 5) >> 16, 0u);  // no red left under the copy
-  EXPECT_EQ(Rgb(b, 25, 5), kRed);
+  EXPECT_EQ(GpRgb(b, 15, 5) >> 16, 0u);  // no red left under the copy
+  EXPECT_EQ(GpRgb(b, 25, 5), kGpRed);
 
   // Clear over a back buffer touches only the dirty rectangles.
   THtBitmapGP buffer(40, 20, true);
@@ -149,15 +149,15 @@ TEST(CanvasGP, AlphaBlendingCompositingAndDirtyClears) {
   canvas.BeginDraw(scene);
   canvas.Clear(0xFFFFFFFF);
   canvas.EndDraw();
-  EXPECT_EQ(Rgb(buffer, 2, 2), kWhite);
-  EXPECT_EQ(Rgb(buffer, 12, 12), kWhite);
-  EXPECT_EQ(Rgb(buffer, 32, 18), kWhite);
-  EXPECT_EQ(Rgb(buffer, 7, 7), kBlack);
-  EXPECT_EQ(Rgb(buffer, 20, 5), kBlack);
+  EXPECT_EQ(GpRgb(buffer, 2, 2), kGpWhite);
+  EXPECT_EQ(GpRgb(buffer, 12, 12), kGpWhite);
+  EXPECT_EQ(GpRgb(buffer, 32, 18), kGpWhite);
+  EXPECT_EQ(GpRgb(buffer, 7, 7), kGpBlack);
+  EXPECT_EQ(GpRgb(buffer, 20, 5), kGpBlack);
 }
 
 // A 4 x 4 picture: red on the left half, green on the right.
-std::vector<uint8_t> HalfPicture() {
+std::vector<uint8_t> GpHalfPicture() {
   std::vector<uint32_t> px(16);
   for (int i = 0; i < 16; ++i) px[size_t(i)] = (i % 4) < 2 ? 0xFFFF0000 : 0xFF00FF00;
   return test::EncodeImage(GUID_ContainerFormatPng, 4, 4, std::move(px));
@@ -166,11 +166,11 @@ std::vector<uint8_t> HalfPicture() {
 TEST(CanvasGP, PicturesWithOpacityAndAColourMatrix) {
   test::InitCom();
   THtCanvasGP canvas;
-  std::unique_ptr<THtImage> picture = THtImage::CreateFromBytes(canvas.ClassType().ImageClass(), HalfPicture());
+  std::unique_ptr<THtImage> picture = THtImage::CreateFromBytes(canvas.ClassType().ImageClass(), GpHalfPicture());
   ASSERT_TRUE(picture->GetLoaded());
   EXPECT_EQ(picture->Width, 4);
   THtBitmapGP b(40, 40, true);
-  Paint(canvas, b, [&](THtCanvasGP& c) {
+  GpPaint(canvas, b, [&](THtCanvasGP& c) {
     c.Clear(0xFFFFFFFF);
     c.DrawImage(*picture, {0, 0, 4, 4}, 1);
     c.DrawImage(*picture, {10, 0, 18, 8}, 0.5f);  // scaled, half transparent
@@ -184,11 +184,11 @@ TEST(CanvasGP, PicturesWithOpacityAndAColourMatrix) {
     c.SetColorMatrix(swap);
     c.DrawImage(*picture, {20, 0, 24, 4}, 1);
   });
-  EXPECT_EQ(Rgb(b, 0, 0), kRed);
-  EXPECT_EQ(Rgb(b, 3, 3), 0x00FF00u);
-  EXPECT_TRUE(Near(Rgb(b, 11, 4), 0xFF7F7F, 3)) << std::hex << Rgb(b, 11, 4);
-  EXPECT_EQ(Rgb(b, 20, 1), kBlue);
-  EXPECT_EQ(Rgb(b, 23, 1), 0x00FF00u);
+  EXPECT_EQ(GpRgb(b, 0, 0), kGpRed);
+  EXPECT_EQ(GpRgb(b, 3, 3), 0x00FF00u);
+  EXPECT_TRUE(GpNear(GpRgb(b, 11, 4), 0xFF7F7F, 3)) << std::hex << GpRgb(b, 11, 4);
+  EXPECT_EQ(GpRgb(b, 20, 1), kGpBlue);
+  EXPECT_EQ(GpRgb(b, 23, 1), 0x00FF00u);
 
   // Undecodable data leaves the picture not loaded; drawing it does nothing.
   std::unique_ptr<THtImage> bad = THtImage::CreateFromString(canvas.ClassType().ImageClass(), "GIF89a this is not it");
@@ -198,10 +198,10 @@ TEST(CanvasGP, PicturesWithOpacityAndAColourMatrix) {
 TEST(CanvasGP, TexturesCoverTheirAreaOrRepeat) {
   test::InitCom();
   THtCanvasGP canvas;
-  std::unique_ptr<THtImage> picture = THtImage::CreateFromBytes(canvas.ClassType().ImageClass(), HalfPicture());
+  std::unique_ptr<THtImage> picture = THtImage::CreateFromBytes(canvas.ClassType().ImageClass(), GpHalfPicture());
   ASSERT_TRUE(picture->GetLoaded());
   THtBitmapGP b(40, 40, true);
-  Paint(canvas, b, [&](THtCanvasGP& c) {
+  GpPaint(canvas, b, [&](THtCanvasGP& c) {
     c.Clear(0xFFFFFFFF);
     // No repeat: the whole picture, its last row and column included.
     c.TileImage(*picture, {0, 0, 20, 20}, 4, 4, {0, 0}, false, false, 1, 0);
@@ -210,19 +210,19 @@ TEST(CanvasGP, TexturesCoverTheirAreaOrRepeat) {
     // Half transparent texture.
     c.TileImage(*picture, {20, 20, 40, 40}, 4, 4, {0, 0}, true, true, 0.5f, 0);
   });
-  EXPECT_EQ(Rgb(b, 0, 0), kRed);
-  EXPECT_EQ(Rgb(b, 3, 3), 0x00FF00u);
-  EXPECT_EQ(Rgb(b, 3, 0), 0x00FF00u);
-  EXPECT_EQ(Rgb(b, 0, 3), kRed);
-  EXPECT_EQ(Rgb(b, 4, 0), kWhite);
-  EXPECT_EQ(Rgb(b, 0, 4), kWhite);
-  EXPECT_EQ(Rgb(b, 0, 11), 0x00FF00u);
-  EXPECT_EQ(Rgb(b, 2, 11), kRed);
-  EXPECT_EQ(Rgb(b, 17, 13), 0x00FF00u);
-  EXPECT_EQ(Rgb(b, 18, 13), kRed);
-  EXPECT_EQ(Rgb(b, 5, 15), kWhite);
-  EXPECT_TRUE(Near(Rgb(b, 37, 37), 0xFF7F7F, 3)) << std::hex << Rgb(b, 37, 37);
-  EXPECT_TRUE(Near(Rgb(b, 38, 37), 0x7FFF7F, 3)) << std::hex << Rgb(b, 38, 37);
+  EXPECT_EQ(GpRgb(b, 0, 0), kGpRed);
+  EXPECT_EQ(GpRgb(b, 3, 3), 0x00FF00u);
+  EXPECT_EQ(GpRgb(b, 3, 0), 0x00FF00u);
+  EXPECT_EQ(GpRgb(b, 0, 3), kGpRed);
+  EXPECT_EQ(GpRgb(b, 4, 0), kGpWhite);
+  EXPECT_EQ(GpRgb(b, 0, 4), kGpWhite);
+  EXPECT_EQ(GpRgb(b, 0, 11), 0x00FF00u);
+  EXPECT_EQ(GpRgb(b, 2, 11), kGpRed);
+  EXPECT_EQ(GpRgb(b, 17, 13), 0x00FF00u);
+  EXPECT_EQ(GpRgb(b, 18, 13), kGpRed);
+  EXPECT_EQ(GpRgb(b, 5, 15), kGpWhite);
+  EXPECT_TRUE(GpNear(GpRgb(b, 37, 37), 0xFF7F7F, 3)) << std::hex << GpRgb(b, 37, 37);
+  EXPECT_TRUE(GpNear(GpRgb(b, 38, 37), 0x7FFF7F, 3)) << std::hex << GpRgb(b, 38, 37);
 }
 
 TEST(CanvasGP, LinearAndRadialBrushes) {
@@ -238,20 +238,20 @@ TEST(CanvasGP, LinearAndRadialBrushes) {
   radial->SetGradientStops(positions, radialColors);
   std::unique_ptr<THtBrush> empty =
       THtBrush::NewRadial(HtCanvasGPClass().BrushClass(), THtCanvasState(), 0, 0, 90, 40, 90, 40, 20);
-  Paint(canvas, b, [&](THtCanvasGP& c) {
+  GpPaint(canvas, b, [&](THtCanvasGP& c) {
     c.Clear(0xFF000000);
     c.FillRect(*linear, 0, 0, 100, 20);
     c.FillEllipse(*radial, 10, 20, 40, 40);
     c.FillRect(*empty, 70, 20, 40, 40);  // no stops: nothing
     c.FillEllipse(*empty, 70, 20, 40, 40);
   });
-  EXPECT_TRUE(Near(Rgb(b, 1, 10), kRed, 16)) << std::hex << Rgb(b, 1, 10);
-  EXPECT_TRUE(Near(Rgb(b, 98, 10), kBlue, 16)) << std::hex << Rgb(b, 98, 10);
-  EXPECT_TRUE(Near(Rgb(b, 50, 10), 0x80007F, 16)) << std::hex << Rgb(b, 50, 10);
-  EXPECT_TRUE(Near(Rgb(b, 30, 40), kWhite, 24)) << std::hex << Rgb(b, 30, 40);
-  EXPECT_TRUE(Near(Rgb(b, 30, 22), 0x008000, 40)) << std::hex << Rgb(b, 30, 22);
-  EXPECT_EQ(Rgb(b, 90, 40), kBlack);
-  EXPECT_EQ(Rgb(b, 11, 21), kBlack);  // outside the ellipse
+  EXPECT_TRUE(GpNear(GpRgb(b, 1, 10), kGpRed, 16)) << std::hex << GpRgb(b, 1, 10);
+  EXPECT_TRUE(GpNear(GpRgb(b, 98, 10), kGpBlue, 16)) << std::hex << GpRgb(b, 98, 10);
+  EXPECT_TRUE(GpNear(GpRgb(b, 50, 10), 0x80007F, 16)) << std::hex << GpRgb(b, 50, 10);
+  EXPECT_TRUE(GpNear(GpRgb(b, 30, 40), kGpWhite, 24)) << std::hex << GpRgb(b, 30, 40);
+  EXPECT_TRUE(GpNear(GpRgb(b, 30, 22), 0x008000, 40)) << std::hex << GpRgb(b, 30, 22);
+  EXPECT_EQ(GpRgb(b, 90, 40), kGpBlack);
+  EXPECT_EQ(GpRgb(b, 11, 21), kGpBlack);  // outside the ellipse
 }
 
 TEST(CanvasGP, LinesKeepTheCallersPenAndLongDashedOutlinesStayDashed) {
@@ -260,7 +260,7 @@ TEST(CanvasGP, LinesKeepTheCallersPenAndLongDashedOutlinesStayDashed) {
   std::unique_ptr<THtPen> pen = HtCanvasGPClass().PenClass().Create(0xFF000000, 0.3f);
   std::unique_ptr<THtPen> dashed = HtCanvasGPClass().PenClass().Create(0xFF0000FF, 2);
   dashed->SetDashStyle(THtPen::kDashDash);
-  Paint(canvas, b, [&](THtCanvasGP& c) {
+  GpPaint(canvas, b, [&](THtCanvasGP& c) {
     c.Clear(0xFFFFFFFF);
     c.DrawLine(*pen, 0, 5, 100, 5);
     c.StrokeRect(*dashed, 0, 10, 1200, 20);
@@ -270,16 +270,16 @@ TEST(CanvasGP, LinesKeepTheCallersPenAndLongDashedOutlinesStayDashed) {
   EXPECT_FALSE(pen->GetInset());
   EXPECT_FALSE(dashed->GetInset());
   // The horizontal hairline is one crisp device pixel.
-  EXPECT_EQ(Rgb(b, 50, 5), kBlack);
-  EXPECT_EQ(Rgb(b, 50, 4), kWhite);
-  EXPECT_EQ(Rgb(b, 50, 6), kWhite);
+  EXPECT_EQ(GpRgb(b, 50, 5), kGpBlack);
+  EXPECT_EQ(GpRgb(b, 50, 4), kGpWhite);
+  EXPECT_EQ(GpRgb(b, 50, 6), kGpWhite);
   // Both ends of the long top edge have gaps.
   int blue = 0, gaps = 0;
-  for (int x = 0; x < 1200; ++x) (Rgb(b, x, 10) == kBlue ? blue : gaps)++;
+  for (int x = 0; x < 1200; ++x) (GpRgb(b, x, 10) == kGpBlue ? blue : gaps)++;
   EXPECT_GT(blue, 400);
   EXPECT_GT(gaps, 200);
   int farGaps = 0;
-  for (int x = 1100; x < 1190; ++x) farGaps += Rgb(b, x, 10) != kBlue;
+  for (int x = 1100; x < 1190; ++x) farGaps += GpRgb(b, x, 10) != kGpBlue;
   EXPECT_GT(farGaps, 10);
 }
 
@@ -314,21 +314,21 @@ TEST(CanvasGP, DriverStringTextInPrivateFonts) {
   style.Color = 0xFF000000;
   THtTextStyle spaced = style;
   spaced.LetterSpacing = 30;
-  Paint(canvas, b, [&](THtCanvasGP& c) {
+  GpPaint(canvas, b, [&](THtCanvasGP& c) {
     c.Clear(0xFFFFFFFF);
     c.DrawText(u"I", {10, 0, 100, 120}, font, style);
     c.DrawText(u"II", {100, 0, 300, 120}, font, spaced);
   });
   // The stem of the I is inked in the middle of its advance, at mid height.
   int inked = 0;
-  for (int x = 10; x < 10 + int(wI); ++x) inked += Rgb(b, x, 50) == kBlack;
+  for (int x = 10; x < 10 + int(wI); ++x) inked += GpRgb(b, x, 50) == kGpBlack;
   EXPECT_GT(inked, 5);
   EXPECT_LT(inked, int(wI));
-  EXPECT_EQ(Rgb(b, 5, 50), kWhite);
+  EXPECT_EQ(GpRgb(b, 5, 50), kGpWhite);
   // Letter spacing moves the second glyph 30 px further than its advance.
   auto firstInk = [&](int from) {
     for (int x = from; x < 300; ++x)
-      if (Rgb(b, x, 50) == kBlack) return x;
+      if (GpRgb(b, x, 50) == kGpBlack) return x;
     return -1;
   };
   const int first = firstInk(100), second = firstInk(100 + int(wI) + 5);
@@ -353,7 +353,7 @@ TEST(CanvasGP, FontsOfTheSharedCollection) {
 
 // A GIF of three 1 x 1 frames (red, green, blue) with delays 0, 0 and 5
 // hundredths of a second.
-std::vector<uint8_t> ThreeFrameGif() {
+std::vector<uint8_t> GpThreeFrameGif() {
   std::vector<uint8_t> d = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x81, 0, 0,
                             0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
   const uint8_t delays[] = {0, 0, 5};
@@ -368,7 +368,7 @@ std::vector<uint8_t> ThreeFrameGif() {
 }
 
 TEST(CanvasGP, AnimatedPicturesUseTheirFrameDelays) {
-  std::unique_ptr<THtImage> image = THtImage::CreateFromBytes(HtCanvasGPClass().ImageClass(), ThreeFrameGif());
+  std::unique_ptr<THtImage> image = THtImage::CreateFromBytes(HtCanvasGPClass().ImageClass(), GpThreeFrameGif());
   ASSERT_TRUE(image->GetLoaded());
   auto& gif = static_cast<THtImageGP&>(*image);
   ASSERT_EQ(gif.FrameCount, 3);
@@ -377,17 +377,17 @@ TEST(CanvasGP, AnimatedPicturesUseTheirFrameDelays) {
   THtCanvasGP canvas;
   THtBitmapGP b(4, 4, true);
   auto shown = [&] {
-    Paint(canvas, b, [&](THtCanvasGP& c) { c.DrawImage(*image, {0, 0, 1, 1}, 1); });
-    return Rgb(b, 0, 0);
+    GpPaint(canvas, b, [&](THtCanvasGP& c) { c.DrawImage(*image, {0, 0, 1, 1}, 1); });
+    return GpRgb(b, 0, 0);
   };
-  EXPECT_EQ(shown(), kRed);
+  EXPECT_EQ(shown(), kGpRed);
   EXPECT_FALSE(image->AdvanceFrame(20));
   EXPECT_TRUE(image->AdvanceFrame(20));
   EXPECT_EQ(gif.CurrentFrame, 1);
   EXPECT_EQ(shown(), 0x00FF00u);
   EXPECT_TRUE(image->AdvanceFrame(40));
   EXPECT_FALSE(image->AdvanceFrame(40));  // the last frame shows for 50 ms
-  EXPECT_EQ(shown(), kBlue);
+  EXPECT_EQ(shown(), kGpBlue);
   EXPECT_TRUE(image->AdvanceFrame(10));
   EXPECT_EQ(gif.CurrentFrame, 0);
 }
@@ -402,15 +402,15 @@ TEST(CanvasGP, PresentScalesTheBackBuffer) {
   scene.BackBuffer = static_cast<THtBitmap*>(&buffer);
   canvas.BeginDraw(scene);
   canvas.Clear(0xFFFFFFFF);
-  canvas.FillRect(*Solid(0xFFFF0000), 0, 0, 20, 20);  // the top-left quarter
+  canvas.FillRect(*GpSolid(0xFFFF0000), 0, 0, 20, 20);  // the top-left quarter
   canvas.EndDraw();
   // The whole picture into the top-left 20 x 20: the red quarter becomes 10 x 10.
   EXPECT_TRUE(canvas.Present(TRectF{0, 0, 20, 20}));
-  EXPECT_EQ(Rgb(buffer, 4, 4), kRed);
-  EXPECT_EQ(Rgb(buffer, 15, 4), kWhite);
-  EXPECT_EQ(Rgb(buffer, 4, 15), kWhite);
-  EXPECT_EQ(Rgb(target, 4, 4), kRed);
-  EXPECT_EQ(Rgb(target, 15, 4), kWhite);
+  EXPECT_EQ(GpRgb(buffer, 4, 4), kGpRed);
+  EXPECT_EQ(GpRgb(buffer, 15, 4), kGpWhite);
+  EXPECT_EQ(GpRgb(buffer, 4, 15), kGpWhite);
+  EXPECT_EQ(GpRgb(target, 4, 4), kGpRed);
+  EXPECT_EQ(GpRgb(target, 15, 4), kGpWhite);
   // Without a back buffer there is nothing to present.
   THtCanvasGP direct;
   THtCanvasScene plain;
