@@ -302,6 +302,12 @@ const THtCanvasGPClass& HtCanvasGPClass() {
   return cls;
 }
 
+bool HtInitGDIPlus() {
+  if (HtDefaultCanvasClass() || !HtGdiplusReady()) return false;
+  HtSetDefaultCanvasClass(&HtCanvasGPClass());
+  return true;
+}
+
 const THtCanvasClass& THtCanvasGPClass::PrintCanvasClass() const { return HtMetaCanvasGPClass(); }
 
 THtFontCollection* THtCanvasGPClass::FontCollection() const {

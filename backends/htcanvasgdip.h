@@ -268,11 +268,18 @@ class THtCanvasGPClass : public THtCanvasClass {
   uint16_t Capabilities() const override { return 0x37; }
   THtInstalledFonts& InstalledFonts() const override;
   void GetFontNames(std::vector<WString>& list) const override { HtCanvasGDIClass().GetFontNames(list); }
+  std::vector<uint8_t> ImageListIconToBytes(const void* imageList, int32_t index) const override {
+    return HtImageListIconToBytes(imageList, index);
+  }
   // Sum of the glyph advances at the 1,000-pixel em, scaled to the font's size.
   float TextWidth(WStringView text, THtFont& font, const THtTextStyle& style, float scale, int32_t start = 1,
                   int32_t count = -1) const override;
 };
 const THtCanvasGPClass& HtCanvasGPClass();
+
+// Makes the GDI+ canvas the default canvas class when none is set yet and
+// GDI+ starts; true when it did.
+bool HtInitGDIPlus();
 
 // --- pages and printing ------------------------------------------------------
 

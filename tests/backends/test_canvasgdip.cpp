@@ -8,6 +8,9 @@
 #include <functional>
 
 #include "backends/htcanvasgdip.h"
+
+#include <commctrl.h>
+
 #include "tests/backends/conformance_scene.h"
 
 namespace ht {
@@ -418,6 +421,138 @@ TEST(CanvasGP, PresentScalesTheBackBuffer) {
   direct.BeginDraw(plain);
   direct.EndDraw();
   EXPECT_FALSE(direct.Present());
+}
+
+}  // namespace
+}  // namespace ht
+
+namespace ht {
+namespace {
+
+// The GDI canvas's pictures animate with the same frames and delays.
+TEST(CanvasGP, GdiCanvasPicturesAnimateToo) {
+  test::InitCom();
+  std::unique_ptr<THtImage> image = THtImage::CreateFromBytes(HtCanvasGDIClass().ImageClass(), GpThreeFrameGif());
+  ASSERT_TRUE(image->GetLoaded());
+  auto& gif = static_cast<THtImageGDI&>(*image);
+  ASSERT_EQ(gif.FrameCount, 3);
+  EXPECT_EQ(GpRgb(*gif.Bitmap, 0, 0), kGpRed);
+  EXPECT_FALSE(image->AdvanceFrame(20));
+  EXPECT_TRUE(image->AdvanceFrame(20));
+  EXPECT_EQ(GpRgb(*gif.Bitmap, 0, 0), 0x00FF00u);
+  image->SelectFrame(2);
+  EXPECT_EQ(GpRgb(*gif.Bitmap, 0, 0), kGpBlue);
+  // A still picture has no frames to advance.
+  std::unique_ptr<THtImage> still = THtImage::CreateFromBytes(HtCanvasGDIClass().ImageClass(), GpHalfPicture());
+  EXPECT_EQ(still->FrameCount, 1);
+  EXPECT_FALSE(still->AdvanceFrame(1000));
+}
+
+TEST(CanvasGP, ImageListIconsBecomeIconFiles) {
+  test::InitCom();
+  HIMAGELIST list = ImageList_Create(8, 8, ILC_COLOR32, 1, 1);
+  ASSERT_NE(list, nullptr);
+  THtBitmapGP picture(8, 8, true);
+  picture.FillRect({0, 0, 8, 8}, 0xFFFF0000);
+  picture.FillRect({0, 0, 4, 4}, 0x00000000);  // a transparent corner
+  ASSERT_GE(ImageList_Add(list, picture.DIB, nullptr), 0);
+  const std::vector<uint8_t> bytes = HtCanvasGPClass().ImageListIconToBytes(list, 0);
+  EXPECT_EQ(HtCanvasGDIClass().ImageListIconToBytes(list, 0), bytes);
+  EXPECT_TRUE(HtCanvasGPClass().ImageListIconToBytes(list, 1).empty());
+  EXPECT_TRUE(HtCanvasGPClass().ImageListIconToBytes(list, -1).empty());
+  ImageList_Destroy(list);
+  ASSERT_GT(bytes.size(), 22u);
+  EXPECT_EQ(bytes[2], 1);  // an icon file
+  std::unique_ptr<THtImage> icon = THtImage::CreateFromBytes(HtCanvasGPClass().ImageClass(), bytes);
+  ASSERT_TRUE(icon->GetLoaded());
+  EXPECT_EQ(icon->Width, 8);
+  THtCanvasGP canvas;
+  THtBitmapGP b(8, 8, true);
+  GpPaint(canvas, b, [&](THtCanvasGP& c) {
+    c.Clear(0xFF0000FF);
+    c.DrawImage(*icon, {0, 0, 8, 8}, 1);
+  });
+  EXPECT_EQ(GpRgb(b, 6, 6), kGpRed);
+  EXPECT_EQ(GpRgb(b, 1, 1), kGpBlue);  // the corner stays transparent
+}
+
+TEST(CanvasGP, BitmapsUnderScaleAndRotationAndBlurs) {
+  THtCanvasGP canvas;
+  THtBitmapGP source(4, 4, true);
+  source.FillRect({0, 0, 4, 4}, 0xFF00FF00);
+  THtBitmapGP b(60, 60, true);
+  GpPaint(canvas, b, [&](THtCanvasGP& c) {
+    c.Clear(0xFFFFFFFF);
+    c.SaveState();
+    c.Scale(2, 2);
+    c.DrawBitmap(source, {1, 1, 5, 5}, {0, 0, 4, 4}, 1);  // device 2..10, exactly
+    c.RestoreState();
+    c.SaveState();
+    c.Translate(40, 20);
+    c.Rotate(45);
+    c.DrawBitmap(source, {0, 0, 10, 10}, {0, 0, 4, 4}, 1);
+    c.RestoreState();
+    // A blurred edge between black and white.
+    c.FillRect(*GpSolid(0xFF000000), 0, 40, 30, 20);
+    c.BlurRect({20, 40, 40, 60}, nullptr, 3);
+  });
+  EXPECT_EQ(GpRgb(b, 1, 5), kGpWhite);
+  EXPECT_EQ(GpRgb(b, 2, 5), 0x00FF00u);
+  EXPECT_EQ(GpRgb(b, 9, 9), 0x00FF00u);
+  EXPECT_EQ(GpRgb(b, 10, 9), kGpWhite);
+  EXPECT_EQ(GpRgb(b, 40, 27), 0x00FF00u);  // on the rotated square's axis
+  EXPECT_EQ(GpRgb(b, 47, 21), kGpWhite);   // beside its corner
+  const uint32_t edge = GpRgb(b, 30, 50);
+  EXPECT_GT(edge & 0xFF, 0x20u);
+  EXPECT_LT(edge & 0xFF, 0xE0u);
+  EXPECT_EQ(GpRgb(b, 10, 50), kGpBlack);
+}
+
+TEST(CanvasGP, OutlinedTextAndDecorations) {
+  THtFont& font = HtCanvasGPClass().FontCollection()->GetFont(u"Arial", 0, 40);
+  THtCanvasGP canvas;
+  THtBitmapGP b(200, 60, true);
+  THtTextStyle style;
+  style.Init();
+  style.Color = 0xFF000000;
+  std::unique_ptr<THtPen> red = HtCanvasGPClass().PenClass().Create(0xFFFF0000, 1);
+  std::unique_ptr<THtBrush> black = GpSolid(0xFF000000);
+  GpPaint(canvas, b, [&](THtCanvasGP& c) {
+    c.Clear(0xFFFFFFFF);
+    c.DrawTextEx(u"O", {0, 0, 100, 60}, font, style, {}, black.get(), red.get(), 1, -1);  // outline only
+    c.DrawTextEx(u"O", {100, 0, 200, 60}, font, style, {}, black.get(), nullptr, 1, -1);  // filled
+  });
+  int redInk = 0, blackInk = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 100; ++x) {
+      redInk += GpRgb(b, x, y) == kGpRed;
+      blackInk += GpRgb(b, x + 100, y) == kGpBlack;
+    }
+  EXPECT_GT(redInk, 20);
+  EXPECT_GT(blackInk, 100);
+  // The outlined O is hollow: its centre stays white.
+  EXPECT_EQ(GpRgb(b, 14, int(font.Ascent) - 14), kGpWhite);
+
+  auto& gp = static_cast<THtFontGP&>(HtCanvasGPClass().FontCollection()->GetFont(u"Arial", THtFont::fsUnderline, 40));
+  THtBitmapGP u(200, 60, true);
+  GpPaint(canvas, u, [&](THtCanvasGP& c) {
+    c.Clear(0xFFFFFFFF);
+    c.DrawText(u"__", {0, 0, 100, 60}, gp, style);
+  });
+  const int y = int(RoundEven(double(gp.Ascent + gp.UnderlineOffset)));
+  EXPECT_EQ(GpRgb(u, 90, y), kGpBlack);  // the underline spans the whole rectangle
+  EXPECT_EQ(GpRgb(u, 90, y + 4), kGpWhite);  // 3 px thick at 40 px
+}
+
+TEST(CanvasGP, DefaultCanvasClassWhenNoneIsSet) {
+  const THtCanvasClass* before = HtDefaultCanvasClass();
+  HtSetDefaultCanvasClass(nullptr);
+  EXPECT_TRUE(HtInitGDIPlus());
+  EXPECT_EQ(HtDefaultCanvasClass(), &HtCanvasGPClass());
+  HtSetDefaultCanvasClass(&HtCanvasGDIClass());
+  EXPECT_FALSE(HtInitGDIPlus());  // another class is kept
+  EXPECT_EQ(HtDefaultCanvasClass(), &HtCanvasGDIClass());
+  HtSetDefaultCanvasClass(before);
 }
 
 }  // namespace
