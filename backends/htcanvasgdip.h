@@ -290,6 +290,8 @@ class THtPageGP : public THtPageMeta {
   using THtPageMeta::THtPageMeta;
   // Drops the cached rendering.
   void ReleaseCache() override { Rendering.reset(); }
+  // The page has no metafile object; nothing to answer.
+  void GetMetafile() override {}
   std::unique_ptr<THtBitmapGP> Rendering;  // a rendering kept by paging code
 };
 
