@@ -197,7 +197,10 @@ void THtFontGP::UpdateMetrics() {
       // An unknown family: the generic sans-serif one, then Arial.
       family = nullptr;
       Gdiplus::GpFontFamily* generic = nullptr;
-      if (GdipGetGenericFontFamilySansSerif(&generic) == Gdiplus::Ok) GdipCloneFontFamily(generic, &family);
+      if (GdipGetGenericFontFamilySansSerif(&generic) == Gdiplus::Ok && generic) {
+        GdipCloneFontFamily(generic, &family);
+        GdipDeleteFontFamily(generic);
+      }
       if (!family && GdipCreateFontFamilyFromName(L"Arial", nullptr, &family) != Gdiplus::Ok) family = nullptr;
     }
   }

@@ -542,6 +542,18 @@ TEST(CanvasGP, OutlinedTextAndDecorations) {
   const int y = int(RoundEven(double(gp.Ascent + gp.UnderlineOffset)));
   EXPECT_EQ(GpRgb(u, 90, y), kGpBlack);  // the underline spans the whole rectangle
   EXPECT_EQ(GpRgb(u, 90, y + 4), kGpWhite);  // 3 px thick at 40 px
+
+  // Style opacity fades the text colour: blue at half strength over white.
+  THtTextStyle faded = style;
+  faded.Color = 0xFF0000FF;
+  faded.Opacity = 0.5f;
+  THtFont& big = HtCanvasGPClass().FontCollection()->GetFont(u"Arial", 0, 100);
+  THtBitmapGP f(100, 100, true);
+  GpPaint(canvas, f, [&](THtCanvasGP& c) {
+    c.Clear(0xFFFFFFFF);
+    c.DrawText(u"\u2588", {0, 0, 100, 100}, big, faded);  // a full block
+  });
+  EXPECT_TRUE(GpNear(GpRgb(f, 30, 50), 0x7F7FFF, 3)) << std::hex << GpRgb(f, 30, 50);
 }
 
 TEST(CanvasGP, DefaultCanvasClassWhenNoneIsSet) {
