@@ -226,7 +226,7 @@ void THtCanvasGP::DrawBitmap(THtBitmap& bitmap, const TRectF& dest, const TRect&
   if (!graphics_ || !b || !b->Bits || RectWidth(source) <= 0 || RectHeight(source) <= 0 || !(opacity > 0)) return;
   if (Matrix.Kind < THtCanvasState::kNegativeScale && b->DC) {
     // Neither flipped nor rotated: AlphaBlend to the device rectangle, inside
-    // the graphics' clip, so that pieces drawn side by side meet exactly.
+    // the graphics' clip, so that bitmaps drawn side by side meet exactly.
     const TRectF d = Matrix.TransformRect(dest);
     const int32_t l = int32_t(RoundEven(double(d.Left))), t = int32_t(RoundEven(double(d.Top)));
     const int32_t r = int32_t(RoundEven(double(d.Right))), bt = int32_t(RoundEven(double(d.Bottom)));
