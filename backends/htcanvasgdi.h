@@ -135,8 +135,17 @@ class THtFontCollectionGDI : public THtFontCollection {
   std::vector<HANDLE> handles_;
 };
 
+class THtImageGP;
+
+// The icon of an image-list entry (an HIMAGELIST) in icon-file format; empty
+// when Index is outside the list. The icon keeps its alpha channel when the
+// list's pictures are 32-bit.
+std::vector<uint8_t> HtImageListIconToBytes(const void* imageList, int32_t index);
+
 // Raster pictures decoded by the imaging component into a 32-bit bitmap
-// (premultiplied); SVG and other XML stay in the source stream.
+// (premultiplied); SVG and other XML stay in the source stream. Animated GIFs
+// keep their frames in a GDI+ picture, which composes them; the frame on
+// show is copied into Bitmap.
 class THtImageGDI : public THtImage {
  public:
   static const THtImageClass ClassRef;
@@ -146,9 +155,16 @@ class THtImageGDI : public THtImage {
   TStream* GetSourceStream() override { return SourceStream.get(); }
   // Never raises: undecodable data leaves the image not loaded.
   void LoadFromBytes(std::span<const uint8_t> data, bool option) override;
+  // Frames change after their own delays (see THtImageGP::AdvanceFrame).
+  bool AdvanceFrame(uint32_t elapsedMs) override;
+  void SelectFrame(int32_t frame) override;
 
   std::unique_ptr<TMemoryStream> SourceStream;
   std::unique_ptr<THtBitmapGP> Bitmap;
+  std::unique_ptr<THtImageGP> Animation;  // the frames of an animated picture
+
+ private:
+  void CopyFrame();
 };
 
 class THtCanvasGDI : public THtCanvas {
@@ -246,6 +262,9 @@ class THtCanvasGDIClass : public THtCanvasClass {
   uint16_t Capabilities() const override { return 0x137; }
   THtInstalledFonts& InstalledFonts() const override;
   void GetFontNames(std::vector<WString>& list) const override;
+  std::vector<uint8_t> ImageListIconToBytes(const void* imageList, int32_t index) const override {
+    return HtImageListIconToBytes(imageList, index);
+  }
   // Full extent of the text at the 1,000-pixel em, scaled to the font's size.
   float TextWidth(WStringView text, THtFont& font, const THtTextStyle& style, float scale, int32_t start = 1,
                   int32_t count = -1) const override;

@@ -1,6 +1,7 @@
 // THtCanvasGDI: raster images decoded by the imaging component, drawn with
 // AlphaBlend under the world transform; bitmaps; form-control faces.
 #include "backends/htcanvasgdi.h"
+#include "backends/htcanvasgdip.h"
 
 #include <algorithm>
 
@@ -72,6 +73,44 @@ void THtImageGDI::LoadFromBytes(std::span<const uint8_t> data, bool option) {
     Width = Bitmap->GetWidth();
     Height = Bitmap->GetHeight();
   }
+  Animation.reset();
+  FrameCount = 1;
+  if (Loaded && ImageType == THtImageType::itGIF) {
+    auto frames = std::make_unique<THtImageGP>();
+    frames->LoadFromBytes(data, option);
+    if (frames->GetLoaded() && frames->FrameCount > 1 && frames->Width == Width && frames->Height == Height) {
+      FrameCount = frames->FrameCount;
+      Animation = std::move(frames);
+    }
+  }
+}
+
+bool THtImageGDI::AdvanceFrame(uint32_t elapsedMs) {
+  if (!Animation || !Animation->AdvanceFrame(elapsedMs)) return false;
+  CopyFrame();
+  return true;
+}
+
+void THtImageGDI::SelectFrame(int32_t frame) {
+  if (!Animation) return;
+  Animation->SelectFrame(frame);
+  CopyFrame();
+}
+
+// The selected frame, composed by GDI+, into Bitmap.
+void THtImageGDI::CopyFrame() {
+  auto* frames = reinterpret_cast<Gdiplus::GpBitmap*>(Animation ? Animation->Native() : nullptr);
+  if (!frames || !Bitmap || !Bitmap->Bits) return;
+  const Gdiplus::GpRect all(0, 0, Width, Height);
+  Gdiplus::BitmapData locked{};
+  if (Gdiplus::DllExports::GdipBitmapLockBits(frames, &all, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB,
+                                              &locked) != Gdiplus::Ok)
+    return;
+  const THtPixels32 px = Bitmap->Pixels();
+  for (int32_t y = 0; y < Height; ++y)
+    std::copy_n(reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.Scan0) + ptrdiff_t(y) * locked.Stride),
+                Width, px.Row(y));
+  Gdiplus::DllExports::GdipBitmapUnlockBits(frames, &locked);
 }
 
 THtImageGDI* THtCanvasGDI::ForeignImage(THtImage& image) {
