@@ -175,7 +175,10 @@ void THtDocument::AnimationTick(int32_t ElapsedMs) {
   }
   if (changed) {
     NeedRepaint = true;
-    if (needsLayout) NeedRelayout = true;
+    if (needsLayout) {
+      NeedRelayout = true;
+      ++LayoutChanges;
+    }
   }
 }
 

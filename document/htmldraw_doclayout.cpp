@@ -74,13 +74,22 @@ void THtDocument::DoLayout(const TRect& Rect) {
 
   // A media query whose answer changed at this viewport restyles the
   // document: the restyle pass would find the sets evaluated already.
+  bool keep = !TreeChanged && !DisplayChanged && !LayoutContext.Paged && LayoutChanges == LayoutChangesSeen &&
+              LayoutZoomSeen == Zoom && LayoutDPISeen == DPI;
   if ((StyleSheet && StyleSheet->EvaluateMedia(GetMediaEnv())) || ForceRestyle) {
     ForceRestyle = false;
     SetStyleCalculated(false);
     UpdateStyles();
+    keep = false;
   } else if (NeedRestyle) {
     CalculateStyle(StyleSheet.get());
+    keep = false;
   }
+  // Only the viewport changed since the last pass: boxes whose inside does
+  // not depend on it keep their layout; any other change starts an epoch.
+  keep = keep && LayoutChanges == LayoutChangesSeen;
+  if (!keep) ++LayoutContext.LayoutEpoch;
+  ++LayoutContext.LayoutPass;
   NeedRelayout = DisplayChanged = false;
   NeedRepaint = true;
 
@@ -101,9 +110,17 @@ void THtDocument::DoLayout(const TRect& Rect) {
   const float zoom = Zoom > 0 ? Zoom : 1;
   SizeRootBox(width, zoom);
   ContainingBlock = this;
-  LayoutElement();
-  LayoutRootVertical();
+  {
+    LayoutContext.KeepLayouts = keep;
+    THtFlagScope keeping(LayoutContext.KeepLayouts, THtFlagScope::TKeep{});
+    THtFlagScope counting(LayoutContext.CountViewportReads);
+    LayoutElement();
+    LayoutRootVertical();
+  }
   AfterLayout();
+  LayoutChangesSeen = LayoutChanges;
+  LayoutZoomSeen = Zoom;
+  LayoutDPISeen = DPI;
 
   ExtentWidth = RoundCoord(GetBoxWidth());
   ExtentHeight = RoundCoord(GetBoxHeight());
@@ -155,6 +172,9 @@ void THtDocument::RelayoutRoot() {
   if (LayoutRunning) return;
   THtFlagScope running(LayoutRunning);
   std::lock_guard lock(StyleLock);
+  // The vertical passes run anew everywhere: records of earlier passes go.
+  ++LayoutContext.LayoutEpoch;
+  ++LayoutContext.LayoutPass;
   ViewportWidth = RoundCoord(LayoutContext.ViewportRect.Right - LayoutContext.ViewportRect.Left);
   const float specW = SpecifiedPx(Style.get(), true);
   const float width = specW >= 0 ? specW : float(ViewportWidth);

@@ -143,6 +143,7 @@ void THtDocument::ElementDestroyed(TElement* E) {
   CancelTransitions(E, nullptr);
   if (OnElementDestroyed) OnElementDestroyed(E);
   NeedRelayout = true;
+  ++LayoutChanges;
 }
 
 void THtDocument::AddUsedClassName(const WString& Name) {
@@ -198,6 +199,7 @@ bool THtDocument::CalculateStyle(TCSSStyleSheet* Sheet) {
 
 void THtDocument::Invalidate(TInvalidateKind Kind) {
   using enum TInvalidateKind;
+  if (Kind != ikRepaint && Kind != ikFixedBackground) ++LayoutChanges;
   switch (Kind) {
     case ikRestyle: NeedRestyle = true; break;
     case ikLayout: NeedRelayout = true; break;

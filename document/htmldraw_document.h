@@ -279,6 +279,14 @@ class THtDocument : public THtDocumentBase, public TElement {
   // whole tree.
   bool PartialRestyle = false;
   bool CountersChanged = false;
+  // Counts the changes that can move boxes (every invalidation but a
+  // repaint): a layout pass after none of them and no restyle, at the same
+  // zoom and resolution, changes only the viewport, and boxes that do not
+  // depend on it keep their layout (TLayoutContext::KeepLayouts).
+  uint32_t LayoutChanges = 0;
+  uint32_t LayoutChangesSeen = 0;
+  float LayoutZoomSeen = -1;
+  int32_t LayoutDPISeen = -1;
   void Invalidate(TInvalidateKind Kind) override;
 
   // ---- What elements ask of their document --------------------------------

@@ -218,6 +218,7 @@ void THtDocument::ApplyLoadedImages() {
   }
   // The pictures' sizes may change the layout.
   NeedRelayout = true;
+  ++LayoutChanges;
   NeedRepaint = true;
   if (OnRepaintRequest) OnRepaintRequest(this);
 }

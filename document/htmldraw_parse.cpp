@@ -23,6 +23,7 @@ void THtDocument::Parse(const WString& Text, THtmlEncoding AEncoding, int32_t AC
   NodeCounter = 1;
   OrderKey = 0;
   NeedRelayout = true;
+  ++LayoutChanges;
 
   THtmlParser parser(Text, false);
   THtFlagScope busy(Busy);

@@ -53,6 +53,9 @@ bool THtDocument::RelayoutBlock(TElement* Block) {
     return false;
   if (!CanRelayoutAlone(Block)) return false;
   const TRectF before = Block->BoxRect;
+  // Kept layouts of earlier passes may hold the block: they are not kept
+  // past this change.
+  ++LayoutChanges;
   {
     THtFlagScope running(LayoutRunning);
     std::lock_guard lock(StyleLock);

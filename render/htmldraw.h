@@ -482,6 +482,42 @@ class TElement : public TStyledHTMLNode {
   // Horizontal passes the element has had; a layout pass runs each box a
   // bounded number of times however deep the tree.
   uint32_t LayoutPasses = 0;
+  // What the last complete layout of the element's inside took and gave,
+  // so that a pass that changed only the viewport can keep it
+  // (htmldraw_layout_keep.cpp). Made for boxes that may keep their layout.
+  struct TLayoutMemo {
+    uint32_t HorzEpoch = 0, Epoch = 0;  // epochs of the horizontal and vertical records
+    uint32_t KeptPass = 0;              // the pass that keeps the inside as it is
+    uint32_t HorzReads = 0, VertReads = 0;
+    uint64_t HorzFlags = 0, VertFlags = 0;  // the size-dependency flags
+    float HorzWidth = 0;                // content width the children were laid out at
+    float VertWidth = 0, VertHeight = 0;  // content size the lines were placed in
+    // The vertical pass's results.
+    float Width = 0, Height = 0, ExtentWidth = 0, ExtentHeight = 0;
+    float BoxWidth = 0, BoxHeight = 0;
+    float BlockWidth = 0, BlockHeight = 0, BlockBaseline = 0;
+    bool Result = true;
+  };
+  std::unique_ptr<TLayoutMemo> LayoutMemo;
+  // No absolutely positioned, fixed or running box in the subtree (as the
+  // last horizontal pass found it): its layout touches no flow outside.
+  bool SubtreeSealed = false;
+  // Whether the element's inside may be kept at all (its kind and style).
+  bool MayKeepLayout();
+  // The horizontal pass keeps the inside: the memo is current and the
+  // content width CalcBoxSize gives is the one it was laid out at.
+  bool KeepHorizontalLayout(float MaxWidth, float MinWidth, float VertExtras, float HorzExtras);
+  // Whether this pass keeps the element's inside.
+  bool LayoutKept() const;
+  // The vertical pass of a kept inside: restores the results when the size
+  // is what it was (true, with the pass's result in Result); otherwise
+  // resets the inside for a full vertical pass (false).
+  bool RestoreVerticalLayout(bool& Result);
+  void RecordHorizontalLayout(uint64_t SizeFlags, uint32_t Reads);
+  // Records after a full vertical pass: Width, Height and SizeFlags are
+  // the content size and size flags the pass started from.
+  void RecordVerticalLayout(float Width, float Height, uint64_t SizeFlags, uint32_t Reads, bool Result);
+  void UpdateSubtreeSealed();
   // The flow the element's boxes are appended to: its containing block's,
   // or the document's root flow for the root.
   TFlow* GetOuterFlow();

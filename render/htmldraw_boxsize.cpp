@@ -270,7 +270,7 @@ int32_t TElement::CollapseBottomMargin(const TFlowLineLinks& Flow) {
   block->BoxRect.Bottom += grow;
   block->MarginBottom = MarginBottom;
   MarginsChanged(*block);
-  return std::max<int32_t>(0, int32_t(RoundEven(grow)));
+  return std::max<int32_t>(0, RoundCoordDouble(grow));
 }
 
 int32_t TElement::CollapseTopMargin(const TFlowLineLinks& Flow, int32_t Amount) {
@@ -279,12 +279,12 @@ int32_t TElement::CollapseTopMargin(const TFlowLineLinks& Flow, int32_t Amount) 
     TElement* previous = Flow.PreviousBlock;
     if (!previous || !previous->CanCollapseMargin(2)) return 0;
     if (previous->ContentHeight == 0)
-      return int32_t(RoundEven(std::min(float(Amount), previous->MarginBottom + previous->MarginTop)));
-    int32_t theirs = int32_t(RoundEven(previous->MarginBottom));
+      return RoundCoordDouble(std::min(float(Amount), previous->MarginBottom + previous->MarginTop));
+    int32_t theirs = RoundCoordDouble(previous->MarginBottom);
     TFlowLineLinks inner;
     if (theirs == 0 && !previous->HasFlag(nfHeightFromContent) && !previous->HasFlag(nfHeightDefinite) &&
         previous->GetFlowLineLinks(inner) && inner.LastBlock && inner.LastBlock->CanCollapseMargin(2))
-      theirs = int32_t(RoundEven(inner.LastBlock->MarginBottom));
+      theirs = RoundCoordDouble(inner.LastBlock->MarginBottom);
     if (theirs < Amount) return theirs;
     if (Amount >= 0) return Amount;
     return std::min(std::abs(theirs), std::abs(Amount));

@@ -17,6 +17,7 @@
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_tablequery.h"
+#include "render/htmldraw_layout_util.h"
 
 namespace ht {
 
@@ -198,8 +199,8 @@ void TElement::DragDrop(int32_t X, int32_t Y) {
       s->GetTransform(value, true);
       TMeasure* tx = value.GetTranslateX(false);
       TMeasure* ty = value.GetTranslateY(false);
-      const int32_t x = tx ? int32_t(RoundEven(double(tx->ToPixels()))) : 0;
-      const int32_t y = ty ? int32_t(RoundEven(double(ty->ToPixels()))) : 0;
+      const int32_t x = tx ? RoundCoordDouble(double(tx->ToPixels())) : 0;
+      const int32_t y = ty ? RoundCoordDouble(double(ty->ToPixels())) : 0;
       AddInlineStyle(fmt::format("transform: translate({}, {});", x + dx, y + dy), false, 0);
     }
   }
@@ -259,8 +260,8 @@ void TElement::SortableDrop(int32_t X, int32_t Y) {
   save(*S);
   SetFlag(nfDragArmed, false);
   const TPointF screen = Document->DocumentToScreenPoint({float(X), float(Y)});
-  TElement* T = Document->ElementAtScreenPoint(int32_t(RoundEven(double(screen.X))),
-                                               int32_t(RoundEven(double(screen.Y))), u"", u"sortable");
+  TElement* T = Document->ElementAtScreenPoint(RoundCoordDouble(screen.X),
+                                               RoundCoordDouble(screen.Y), u"", u"sortable");
   if (T && T != S)
     save(*T);
   else

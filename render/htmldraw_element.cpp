@@ -2,6 +2,7 @@
 // overrides through which the styled node asks the document.
 #include "render/htmldraw.h"
 #include "render/htmldraw_elemstyle.h"
+#include "render/htmldraw_layout_util.h"
 
 #include "base/htutils_strings.h"
 #include "base/htutils_text.h"
@@ -174,8 +175,8 @@ TPoint TElement::GetScreenPoint() {
   TRectF line{};
   GetLineRect(0, line);
   const float zoom = canvas->Scene.Zoom;
-  return {int32_t(RoundEven((GetSurfaceLeft() + line.Left + Document->LayoutContext.ScrollX) * zoom)),
-          int32_t(RoundEven((GetSurfaceTop() + line.Top + Document->LayoutContext.ScrollY) * zoom))};
+  return {RoundCoordDouble((GetSurfaceLeft() + line.Left + Document->LayoutContext.ScrollX) * zoom),
+          RoundCoordDouble((GetSurfaceTop() + line.Top + Document->LayoutContext.ScrollY) * zoom)};
 }
 
 bool TElement::IsRectVisible(const TRectF& Rect) {
@@ -234,12 +235,21 @@ THAlign TElement::GetDefaultTextAlign() {
   return Document ? Document->DefaultTextAlign : TStyledHTMLNode::GetDefaultTextAlign();
 }
 
+// Layouts that read the viewport's size are not kept (htmldraw_layout_keep.cpp).
 const TRectF& TElement::GetViewportRect() {
-  return Document ? Document->LayoutContext.ViewportRect : TStyledHTMLNode::GetViewportRect();
+  if (!Document) return TStyledHTMLNode::GetViewportRect();
+  if (Document->LayoutContext.CountViewportReads) ++Document->LayoutContext.ViewportReads;
+  return Document->LayoutContext.ViewportRect;
 }
 
-const float& TElement::GetRootWidthBase() { return GetLayoutContext().PageContentWidth; }
-const float& TElement::GetRootHeightBase() { return GetLayoutContext().PageContentHeight; }
+const float& TElement::GetRootWidthBase() {
+  if (Document && Document->LayoutContext.CountViewportReads) ++Document->LayoutContext.ViewportReads;
+  return GetLayoutContext().PageContentWidth;
+}
+const float& TElement::GetRootHeightBase() {
+  if (Document && Document->LayoutContext.CountViewportReads) ++Document->LayoutContext.ViewportReads;
+  return GetLayoutContext().PageContentHeight;
+}
 
 int32_t TElement::GetResizeWidth() {
   return Document && Document->ActiveElement == this ? int32_t(Document->ResizeWidth) : 0;

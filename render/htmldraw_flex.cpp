@@ -7,6 +7,7 @@
 
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_layout_util.h"
 
 namespace ht {
 
@@ -393,13 +394,13 @@ bool TFlow::ArrangeFlex() {
     Y = top;
   }
   if (!column) {
-    UsedWidth = int32_t(RoundEven(double(M)));
+    UsedWidth = RoundCoordDouble(M);
     ContentHeight = Y;
   } else {
     ContentHeight = P;
     TMeasure w;
     os->GetWidthMeasure(w);
-    UsedWidth = w.IsAuto() ? 0 : int32_t(RoundEven(double(w.ToPixels())));
+    UsedWidth = w.IsAuto() ? 0 : RoundCoordDouble(double(w.ToPixels()));
   }
   return true;
 }

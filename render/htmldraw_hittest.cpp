@@ -11,6 +11,7 @@
 #include "css/htmlcss_propids.h"
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_layout_util.h"
 
 namespace ht {
 
@@ -134,7 +135,7 @@ void TElement::HitTest(float X, float Y, uint32_t Shift, bool NoCursor, const TP
   if (resize != TElementResize::erNone && HasFlag(nfEditFrame) && d != dsTableCell) {
     const TRectF r{BoxRect.Left + P.OffsetX, BoxRect.Top + P.OffsetY, BoxRect.Right + P.OffsetX,
                    BoxRect.Bottom + P.OffsetY};
-    if (const uint8_t h = ResizeHandleAt(r, int32_t(RoundEven(pt.X)), int32_t(RoundEven(pt.Y)))) {
+    if (const uint8_t h = ResizeHandleAt(r, RoundCoordDouble(pt.X), RoundCoordDouble(pt.Y))) {
       M.Cursor = ResizeHandleCursor(h);
       Document->ActiveElement = this;
     }

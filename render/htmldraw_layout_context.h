@@ -31,6 +31,19 @@ struct TLayoutContext {
   float ScrollX = 0, ScrollY = 0;
   // How far the dragged element has moved.
   float DragOffsetX = 0, DragOffsetY = 0;
+  // Kept layouts (htmldraw_layout_keep.cpp). A layout pass that follows a
+  // change of the viewport alone (KeepLayouts) lets a box keep the inside
+  // that an earlier pass of the same epoch laid out, when its own size and
+  // content are what they were. The document starts a new epoch for every
+  // pass after any other change. LayoutPass counts the document's passes.
+  bool KeepLayouts = false;
+  uint32_t LayoutEpoch = 1;
+  uint32_t LayoutPass = 0;
+  // Reads of the viewport's size (viewport units, the root's percentage
+  // bases) while the passes run: a box whose inside read it does not keep
+  // its layout. Counted only while CountViewportReads is set.
+  bool CountViewportReads = false;
+  uint32_t ViewportReads = 0;
 };
 
 // What an element outside a document reads: no pages, no view.

@@ -49,6 +49,7 @@ void TElement::LayoutElement() {
     LayoutInline(GetOuterFlow());
   else
     LayoutBlock(GetOuterFlow());
+  UpdateSubtreeSealed();
   SetFlag(nfSpellChecked, false);
 }
 
@@ -68,20 +69,26 @@ void TElement::LayoutChildren() {
 
 void TElement::LayoutBlock(TFlow* Outer) {
   TBaseElementStyle* s = Style.get();
-  if (BlockFloats) BlockFloats->Reset();
   const float widthSeen = ContentWidth;
-  if (Flow)
-    Flow->Reset();
-  else if (GetCount() > 0 || BeforeNode || AfterNode)
-    EnsureFlow().Reset();
-  if (Flow) Flow->ForgetFlexResults();
   const float horz = GetHorzPadding() + GetHorzMarginBorder() + float(GetVertScrollBarWidth());
   const float vert = GetVertPadding() + GetVertMarginBorder();
   const float maxW = GetMaxWidth(), minW = GetMinWidth();
-  if (IsFlexItem()) ContentWidth = 0;
-  CalcBoxSize(maxW, minW, vert, horz);
-  // A text-indent in % refers to the width just computed.
-  if (Flow && ContentWidth != widthSeen) Flow->Reset();
+  // A box that keeps its inside (htmldraw_layout_keep.cpp) keeps its flow,
+  // floats and children as the last pass left them.
+  const bool kept = LayoutMemo && KeepHorizontalLayout(maxW, minW, vert, horz);
+  if (!kept) {
+    if (BlockFloats) BlockFloats->Reset();
+    if (Flow)
+      Flow->Reset();
+    else if (GetCount() > 0 || BeforeNode || AfterNode)
+      EnsureFlow().Reset();
+    if (Flow) Flow->ForgetFlexResults();
+    if (IsFlexItem()) ContentWidth = 0;
+    CalcBoxSize(maxW, minW, vert, horz);
+    // A text-indent in % refers to the width just computed.
+    if (Flow && ContentWidth != widthSeen) Flow->Reset();
+  }
+  const uint64_t sizeFlags = Flags;  // as a kept layout compares them
 
   // Width dependencies follow the containing block.
   const TDisplayStyle d = s->Display;
@@ -96,10 +103,15 @@ void TElement::LayoutBlock(TFlow* Outer) {
     }
   }
 
-  if (auto* before = dynamic_cast<TElement*>(BeforeNode)) before->LayoutElement();
-  if (GetCount() > 0) LayoutChildren();
-  if (auto* after = dynamic_cast<TElement*>(AfterNode)) after->LayoutElement();
-  FinishLayout(maxW, minW);
+  if (!kept) {
+    const uint32_t reads = GetLayoutContext().ViewportReads;
+    if (auto* before = dynamic_cast<TElement*>(BeforeNode)) before->LayoutElement();
+    if (GetCount() > 0) LayoutChildren();
+    if (auto* after = dynamic_cast<TElement*>(AfterNode)) after->LayoutElement();
+    FinishLayout(maxW, minW);
+    if (LayoutMemo || (Flow && (floats || d == dsInlineBlock)))
+      RecordHorizontalLayout(sizeFlags, GetLayoutContext().ViewportReads - reads);
+  }
   if ((d == dsInlineBlock || d == dsInlineFlex) && !HasFlag(nfWidthDefinite))
     ContentWidth = GetMaxContentWidth();
   BoxRect.Right = BoxRect.Left + ContentWidth + horz;
@@ -288,6 +300,9 @@ void TElement::ResetLayout() {
   } else {
     MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
   }
+  if (!LineBlocks.empty()) LineBlocks.GetItem(0)->Flags &= ~lbPlaced;
+  // A kept inside keeps its lines.
+  if (LayoutKept()) return;
   if (TFlow* f = Flow.get()) {
     f->ForgetFlexResults();
     f->ForgetContentBlock();
@@ -306,7 +321,6 @@ void TElement::ResetLayout() {
     f->StartY = 0;
     f->Y = float(f->StartY) + VertContentOffset;
   }
-  if (!LineBlocks.empty()) LineBlocks.GetItem(0)->Flags &= ~lbPlaced;
   if (auto* before = dynamic_cast<TElement*>(BeforeNode)) before->ResetLayout();
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TElement* c = GetChildElement(i);

@@ -2,9 +2,11 @@
 // library).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/htutils_base.h"
+#include "base/htutils_geometry.h"
 #include "css/htmlcss_style.h"
 
 namespace ht {
@@ -19,7 +21,12 @@ inline bool IsInlineBlockFamily(TDisplayStyle d) {
   return d == TDisplayStyle::dsInlineBlock || d == TDisplayStyle::dsInlineFlex || d == TDisplayStyle::dsInlineTable;
 }
 
-// A layout length in whole pixels, ties to even.
-inline int32_t Px(float V) { return int32_t(RoundEven(double(V))); }
+// A layout length in whole pixels, ties to even, held in the integer range:
+// huge CSS lengths stick to its ends instead of wrapping around.
+inline int32_t Px(float V) { return RoundCoord(V); }
+// The same for a double (screen points, scaled offsets).
+inline int32_t RoundCoordDouble(double V) {
+  return int32_t(std::clamp<int64_t>(RoundEven(V), INT32_MIN, INT32_MAX));
+}
 
 }  // namespace ht

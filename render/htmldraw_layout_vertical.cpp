@@ -126,7 +126,16 @@ bool TElement::LayoutVertical() {
     }
     CalcBoxSize(maxW, minW, vert, horz + float(GetVertScrollBarWidth()));
   }
-  return LayoutBlockVertical(true, true);
+  if (!LayoutMemo) return LayoutBlockVertical(true, true);
+  // A box that may keep its inside (htmldraw_layout_keep.cpp).
+  bool result = true;
+  if (LayoutKept() && RestoreVerticalLayout(result)) return result;
+  const float width = ContentWidth, height = ContentHeight;
+  const uint64_t flags = Flags;
+  const uint32_t reads = GetLayoutContext().ViewportReads;
+  result = LayoutBlockVertical(true, true);
+  RecordVerticalLayout(width, height, flags, GetLayoutContext().ViewportReads - reads, result);
+  return result;
 }
 
 bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {

@@ -13,6 +13,7 @@
 #include "render/htmldraw.h"
 #include "render/htmldraw_flow_util.h"
 #include "render/htmldraw_text.h"
+#include "render/htmldraw_layout_util.h"
 
 namespace ht {
 
@@ -126,8 +127,8 @@ void TFlow::ResolveBidi(THtLineBlock* F, THtLineBlock* L) {
 void TFlow::Justify(THtLineBlock* F, THtLineBlock* L, float StartX, int32_t A) {
   THtLineInfo& line = GetCurrentLine();
   const float height = line.Height;
-  line.LeftOffset = int32_t(RoundEven(Owner->GetLeftFloatWidth(Y, Y + height)));
-  line.RightIndent = int32_t(RoundEven(Owner->GetRightFloatWidth(Y, Y + height)));
+  line.LeftOffset = RoundCoordDouble(Owner->GetLeftFloatWidth(Y, Y + height));
+  line.RightIndent = RoundCoordDouble(Owner->GetRightFloatWidth(Y, Y + height));
   float s = 0, d = StartX;
   for (THtLineBlock* b = F;; b = b->Next) {
     if (!(b->Flags & (lbSkipped | lbOutOfFlow | lbBlockLevel))) {
@@ -331,9 +332,9 @@ bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool RtlSeen, bool LastL
   if (st.BlockBox) {
     result = PlaceBlockBoxLine(line, st.BlockBox, A);
   } else {
-    line.LeftOffset = int32_t(RoundEven(Owner->GetLeftFloatWidth(Y, Y + line.Height - 0.1f)));
+    line.LeftOffset = RoundCoordDouble(Owner->GetLeftFloatWidth(Y, Y + line.Height - 0.1f));
     if (LineIndex == 0) line.LeftOffset += TextIndent;
-    line.RightIndent = int32_t(RoundEven(Owner->GetRightFloatWidth(Y, Y + line.Height)));
+    line.RightIndent = RoundCoordDouble(Owner->GetRightFloatWidth(Y, Y + line.Height));
     UsedWidth = std::max(UsedWidth, line.ContentWidth);
     if (LineIndex == 0) UsedWidth = std::max(UsedWidth, line.ContentWidth + TextIndent);
   }
@@ -365,7 +366,7 @@ bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool RtlSeen, bool LastL
     line.Top += line.ExtraAbove;
     PositionLineBlocks(line, st, shift, Metrics);
   }
-  line.LeftOffset = int32_t(RoundEven(shift));
+  line.LeftOffset = RoundCoordDouble(shift);
   if (st.HasContent || st.BlockBox) ContentHeight = std::max(ContentHeight, line.Top + line.Height + line.ExtraBelow);
   Y = line.Top;
   return result;
@@ -460,7 +461,7 @@ bool TFlow::PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* G, int32_t Availa
   if (!e) return false;
   TFlowLineLinks links;
   Owner->GetFlowLineLinks(links);
-  if (e->MarginTop > 0) Y -= float(e->CollapseTopMargin(links, int32_t(RoundEven(e->MarginTop))));
+  if (e->MarginTop > 0) Y -= float(e->CollapseTopMargin(links, RoundCoordDouble(e->MarginTop)));
   TBlockFloats* floats = Owner->BlockFloats.get();
   TBaseElementStyle* s = e->GetStyle();
   float lw = 0, rw = 0;
@@ -473,8 +474,8 @@ bool TFlow::PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* G, int32_t Availa
     // Floats count beside a box whose content they cannot flow into.
     auto indents = [&] {
       const float h = std::max(e->GetBoxHeight(), Line.Height);
-      Line.LeftOffset = int32_t(RoundEven(Owner->GetLeftFloatWidth(Y, Y + h)));
-      Line.RightIndent = int32_t(RoundEven(Owner->GetRightFloatWidth(Y, Y + h)));
+      Line.LeftOffset = RoundCoordDouble(Owner->GetLeftFloatWidth(Y, Y + h));
+      Line.RightIndent = RoundCoordDouble(Owner->GetRightFloatWidth(Y, Y + h));
     };
     indents();
     besideFloats = Line.LeftOffset || Line.RightIndent;

@@ -13,6 +13,7 @@
 #include "render/htmldraw.h"
 #include "render/htmldraw_elemstyle.h"
 #include "render/htmldraw_paint_util.h"
+#include "render/htmldraw_layout_util.h"
 
 namespace ht {
 
@@ -25,7 +26,7 @@ bool DeclaresBackgroundImage(const TBaseElementStyle& S) {
 
 // All four corners have the radii (round(MaxH), round(MaxV)).
 bool UniformRadii(TBaseElementStyle& S, float MaxH, float MaxV) {
-  return S.IsBorderRadiusEqual(int32_t(RoundEven(MaxH)), int32_t(RoundEven(MaxV)));
+  return S.IsBorderRadiusEqual(RoundCoordDouble(MaxH), RoundCoordDouble(MaxV));
 }
 
 // A gradient stop position as a fraction of Extent.
@@ -134,7 +135,7 @@ std::unique_ptr<THtPath> TElement::CreateClipPath(THtCanvas* Canvas, const TRect
     r.H[i] = std::min(r.H[i], w);
     r.V[i] = std::min(r.V[i], h);
   }
-  if (s->IsBorderRadiusEqual(int32_t(RoundEven(r.H[0])), int32_t(RoundEven(r.V[0])))) {
+  if (s->IsBorderRadiusEqual(RoundCoordDouble(r.H[0]), RoundCoordDouble(r.V[0]))) {
     p->AddRoundRectF(R, std::min(r.H[0], 0.5f * w), std::min(r.V[0], 0.5f * h));
     return p;
   }

@@ -15,6 +15,7 @@
 #include "render/htmldraw_elemstyle.h"
 #include "render/htmldraw_paint_borders.h"
 #include "render/htmldraw_paint_util.h"
+#include "render/htmldraw_layout_util.h"
 
 namespace ht {
 
@@ -188,7 +189,7 @@ void TElement::PaintBorders(const TPaintContext& P) {
     // declared; the clamped radii then decide the shape, so that a radius of
     // more than half a square's side still gives a circle.
     const paint::TCornerRadii declared = paint::CornerRadiiOf(*s);
-    if (s->IsBorderRadiusEqual(int32_t(RoundEven(declared.H[0])), int32_t(RoundEven(declared.V[0])))) {
+    if (s->IsBorderRadiusEqual(RoundCoordDouble(declared.H[0]), RoundCoordDouble(declared.V[0]))) {
       const float w = r.Right - r.Left, h = r.Bottom - r.Top;
       const TRectF q = paint::InsetStrokeRect(*state.Pen, r);
       const float inset = q.Left - r.Left;

@@ -9,6 +9,7 @@
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_selection.h"
+#include "render/htmldraw_layout_util.h"
 
 namespace ht {
 
@@ -84,7 +85,7 @@ void TElement::PaintResizeFrame(const TPaintContext& P) {
     canvas->SetAntialias(false);
     const uint32_t c = M.HandlePressed ? kPressedHandleColour : (LookupSystemColorName("highlight") | 0xFF000000);
     const float scale = canvas->Scene.Zoom > 0 ? canvas->Scene.Zoom : 1;
-    const int32_t n = int32_t(RoundEven(5.0 / std::sqrt(double(scale))));
+    const int32_t n = RoundCoordDouble(5.0 / std::sqrt(double(scale)));
     const bool round = M.HandleKind == 1;
     if (!(Tag == u"img" && M.ImageHandles)) {
       if (resize == erBoth || resize == erHorizontal) {

@@ -11,6 +11,7 @@
 #include "render/htmldraw.h"
 #include "render/htmldraw_elemstyle.h"
 #include "render/htmldraw_paint_util.h"
+#include "render/htmldraw_layout_util.h"
 
 namespace ht {
 
@@ -35,7 +36,7 @@ void TElement::PaintBoxShadow(const TPaintContext& P, TShadow& Shadow) {
   if (RectFWidth(b) < 2 || RectFHeight(b) < 2) return;
 
   float radius = float(s->GetMaxBorderRadius());
-  const bool uniform = s->IsBorderRadiusEqual(int32_t(RoundEven(radius)), int32_t(RoundEven(radius)));
+  const bool uniform = s->IsBorderRadiusEqual(RoundCoordDouble(radius), RoundCoordDouble(radius));
   radius = std::min(radius, 0.5f * RectFHeight(b));
   radius = std::min(radius, 0.5f * RectFWidth(b));
 

@@ -10,6 +10,7 @@
 #include "css/htmlcss_style.h"
 #include "css/htmlcss_text.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_layout_util.h"
 
 namespace ht {
 
@@ -167,12 +168,12 @@ TPoint TElement::LocalToScreen(TPoint P) {
   const float x = GetRealLeft() + float(P.X) + L.ScrollX;
   const float y = GetRealTop() + float(P.Y) + L.ScrollY;
   if (THtCanvas* canvas = Document ? Document->GetCanvas() : nullptr) return {canvas->ZoomRound(x), canvas->ZoomRound(y)};
-  return {int32_t(RoundEven(x)), int32_t(RoundEven(y))};
+  return {RoundCoordDouble(x), RoundCoordDouble(y)};
 }
 
 TPoint TElement::LocalToDocument(TPoint P) {
-  return {int32_t(RoundEven(double(GetRealLeft()) + P.X + BoxRect.Left)),
-          int32_t(RoundEven(double(GetRealTop()) + P.Y + BoxRect.Top))};
+  return {RoundCoordDouble(double(GetRealLeft()) + P.X + BoxRect.Left),
+          RoundCoordDouble(double(GetRealTop()) + P.Y + BoxRect.Top)};
 }
 
 namespace {
@@ -200,7 +201,7 @@ int32_t TElement::GetControlLeft() {
   }
   float scale, ox, oy;
   CanvasFrame(Document, scale, ox, oy);
-  return int32_t(RoundEven((GetRealLeft() + L.ScrollX + left) * scale + ox));
+  return RoundCoordDouble((GetRealLeft() + L.ScrollX + left) * scale + ox);
 }
 
 int32_t TElement::GetControlTop() {
@@ -209,7 +210,7 @@ int32_t TElement::GetControlTop() {
   GetContentRect(content);
   float scale, ox, oy;
   CanvasFrame(Document, scale, ox, oy);
-  return int32_t(RoundEven((GetRealTop() + L.ScrollY + content.Top) * scale + oy));
+  return RoundCoordDouble((GetRealTop() + L.ScrollY + content.Top) * scale + oy);
 }
 
 // ---- Placing positioned boxes ------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "render/htmldraw_tablequery.h"
 #include "render/htmldraw_text.h"
 #include "render/htmldraw_textcontent.h"
+#include "render/htmldraw_layout_util.h"
 
 namespace ht {
 
@@ -474,9 +475,9 @@ bool TDocSelection::HandleAtPoint(int32_t X, int32_t Y, bool& IsStart) const {
   float scale = 1;
   if (Document)
     if (THtCanvas* c = Document->GetCanvas(); c && c->Scene.Zoom > 0) scale = c->Scene.Zoom;
-  const int32_t r = int32_t(RoundEven(30 / std::sqrt(scale)));
-  const int32_t sx = int32_t(RoundEven(StartHandle.X)), sy = int32_t(RoundEven(StartHandle.Y));
-  const int32_t ex = int32_t(RoundEven(EndHandle.X)), ey = int32_t(RoundEven(EndHandle.Y));
+  const int32_t r = RoundCoordDouble(30 / std::sqrt(scale));
+  const int32_t sx = RoundCoordDouble(StartHandle.X), sy = RoundCoordDouble(StartHandle.Y);
+  const int32_t ex = RoundCoordDouble(EndHandle.X), ey = RoundCoordDouble(EndHandle.Y);
   if (X >= std::min(sx, ex) && X <= std::max(sx, ex) && sy == ey) {
     if (std::abs(Y - sy) > r) return false;
     IsStart = std::abs(X - sx) < std::abs(X - ex);

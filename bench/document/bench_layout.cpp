@@ -4,9 +4,14 @@
 // the relayout after one style change. The page is parsed once; each
 // iteration restyles and lays it out again (for litehtml: renders it again
 // from a freshly parsed document, since it has no separate restyle).
+// The relayout benchmarks change only the width (800 and 799 px in turn,
+// as a window being resized), on the sample page and on a page with a
+// floated sidebar of fixed width beside it, for both engines.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "bench/document/litehtml_qt_container.h"
@@ -77,6 +82,52 @@ void BM_PageLayout_EngineRelayoutAfterStyleChange(benchmark::State& state) {
 }
 BENCHMARK(BM_PageLayout_EngineRelayoutAfterStyleChange)->Unit(benchmark::kMillisecond);
 
+// The content of a page's body element.
+std::string BodyOf(const std::string& Page) {
+  size_t start = Page.find("<body");
+  start = start == std::string::npos ? 0 : Page.find('>', start) + 1;
+  const size_t end = Page.rfind("</body>");
+  return Page.substr(start, (end == std::string::npos || end < start ? Page.size() : end) - start);
+}
+
+// The body of a book page (a table of contents and a chapter) in a floated
+// sidebar 300 px wide, beside the sample page's body.
+const std::string& SidebarPageBytes() {
+  static const std::string page = [] {
+    std::ifstream f(std::string(HT_BENCH_DATA_DIR) + "/pages/mdbook_strings.html", std::ios::binary);
+    std::stringstream side;
+    side << f.rdbuf();
+    return "<!DOCTYPE html><html><head><style>body{margin:8px} #side{float:left;width:300px;padding:0 8px}"
+           " #main{margin-left:330px}</style></head><body><div id=side>" +
+           BodyOf(side.str()) + "</div><div id=main>" + BodyOf(htbench::PageBytes()) + "</div></body></html>";
+  }();
+  return page;
+}
+
+// The page laid out at 800 and 799 px in turn: styles stay, only the width
+// changes.
+void EngineRelayoutWidths(benchmark::State& state, const std::string& Html) {
+  EnsureEngine();
+  auto doc = std::make_unique<THtDocument>(&HtCanvasLazarusClass(), true);
+  doc->Parse(Utf8ToWide(Html));
+  doc->UpdateStyles();
+  doc->LayoutSize(800, 600);
+  bool wide = false;
+  for (auto _ : state) {
+    wide = !wide;
+    doc->LayoutSize(wide ? 800 : 799, 600);
+    benchmark::DoNotOptimize(doc->ExtentHeight);
+  }
+  state.counters["pages/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["elements"] = double(CountElements(*doc));
+}
+
+void BM_PageLayout_EngineRelayoutWidth(benchmark::State& state) { EngineRelayoutWidths(state, htbench::PageBytes()); }
+BENCHMARK(BM_PageLayout_EngineRelayoutWidth)->Unit(benchmark::kMillisecond);
+
+void BM_SidebarLayout_EngineRelayoutWidth(benchmark::State& state) { EngineRelayoutWidths(state, SidebarPageBytes()); }
+BENCHMARK(BM_SidebarLayout_EngineRelayoutWidth)->Unit(benchmark::kMillisecond);
+
 #ifdef HT_HAVE_LITEHTML
 
 // Both engines start from the same user-agent rules.
@@ -120,6 +171,23 @@ void BM_PageLayout_LitehtmlRender800(benchmark::State& state) {
   state.counters["pages/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PageLayout_LitehtmlRender800)->Unit(benchmark::kMillisecond);
+
+// The sidebar page rendered by litehtml at 800 and 799 px in turn.
+void BM_SidebarLayout_LitehtmlRenderWidth(benchmark::State& state) {
+  EnsureEngine();
+  litehtml::context context;
+  context.load_master_stylesheet(MasterSheet().c_str());
+  htbench::TQtContainer container;
+  auto doc = litehtml::document::createFromUTF8(SidebarPageBytes().c_str(), &container, &context);
+  doc->render(800);
+  bool wide = false;
+  for (auto _ : state) {
+    wide = !wide;
+    doc->render(wide ? 800 : 799);
+  }
+  state.counters["pages/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SidebarLayout_LitehtmlRenderWidth)->Unit(benchmark::kMillisecond);
 
 // The engine's counterpart of the line above: parse, style and layout.
 void BM_PageLayout_EngineParseStyleLayout800(benchmark::State& state) {

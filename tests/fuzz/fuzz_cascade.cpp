@@ -1,7 +1,10 @@
 // The cascade on hostile input: the text up to the first U+0001 is HTML,
 // the rest a style sheet. The sheet is merged into a second one and freed,
 // then every node of the tree is looked up for normal, ::before and ::after
-// rules and pseudo-elements, and the sheet text is also used as a query.
+// rules and pseudo-elements in it and in the user-agent sheet, and the
+// sheet text is also used as a query. The user-agent rules are merged into
+// a sheet of their own once per process: copying them for every input
+// cost more than the input's own work.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,23 +27,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   root.ParseHTML(text.substr(0, split));
   const WString css = split < text.size() ? text.substr(split + 1) : WString();
 
+  static TCSSStyleSheet* const defaults = [] {
+    auto* d = new TCSSStyleSheet;  // lives for the process
+    d->Merge(*GetDefaultStyleSheet());
+    return d;
+  }();
   TCSSStyleSheet sheet;
   {
     TCSSStyleSheet author;
     author.AddCSS(css, (mode & 2) ? -1 : 0);
-    sheet.Merge(*GetDefaultStyleSheet());
     sheet.Merge(author);
   }
-  sheet.EvaluateMedia(TCSSMedia::cmScreen, (mode & 4) ? 600 : 1200, 0);
+  const int32_t width = (mode & 4) ? 600 : 1200;
+  sheet.EvaluateMedia(TCSSMedia::cmScreen, width, 0);
+  defaults->EvaluateMedia(TCSSMedia::cmScreen, width, 0);
   TCSSWeightList list;
   for (THtNode* n = root.GetNextNode(); n; n = n->GetNextNode()) {
     auto* node = static_cast<TStyledHTMLNode*>(n);
     list.Clear();
-    sheet.CollectMatchingRules(node, list, {}, *sheet.Maps);
-    if (sheet.BeforeMaps) sheet.CollectMatchingRules(node, list, {TCSSPseudoClass::pcBefore}, *sheet.BeforeMaps);
-    if (sheet.AfterMaps) sheet.CollectMatchingRules(node, list, {TCSSPseudoClass::pcAfter}, *sheet.AfterMaps);
-    uint32_t flags = 0;
-    sheet.MatchPseudoElements(node, flags);
+    for (TCSSStyleSheet* s : {defaults, &sheet}) {
+      s->CollectMatchingRules(node, list, {}, *s->Maps);
+      if (s->BeforeMaps) s->CollectMatchingRules(node, list, {TCSSPseudoClass::pcBefore}, *s->BeforeMaps);
+      if (s->AfterMaps) s->CollectMatchingRules(node, list, {TCSSPseudoClass::pcAfter}, *s->AfterMaps);
+      uint32_t flags = 0;
+      s->MatchPseudoElements(node, flags);
+    }
   }
   root.QuerySelectorAll(WideToUtf8(css.substr(0, 256)), (mode & 8) != 0);
   return 0;

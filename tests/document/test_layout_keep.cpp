@@ -1,0 +1,173 @@
+// Layout passes after a change of the viewport alone keep the layout of
+// boxes that do not depend on it (a floated sidebar of fixed width). The
+// result must be the one a fresh layout at the same width gives: every box,
+// line block and line of the tree is compared after each step of a width
+// sequence, over pages with floats, tables, percentages, inline blocks,
+// positioned boxes, viewport units and media queries.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "document/htmldraw_global.h"
+#include "document_test_util.h"
+#include "render/htmldraw_flow.h"
+
+namespace ht {
+namespace {
+
+class LayoutKeep : public doctest::StyledDocumentTest {};
+
+std::unique_ptr<THtDocument> Page(const std::u16string& Html) {
+  auto doc = doctest::NewDocument();
+  doc->Parse(Html);
+  doc->UpdateStyles();
+  return doc;
+}
+
+// One line per element: its boxes, sizes, line blocks and lines.
+std::vector<std::string> Geometry(THtDocument& Doc) {
+  std::vector<std::string> out;
+  out.push_back(fmt::format("extent {} {}", Doc.ExtentWidth, Doc.ExtentHeight));
+  for (TElement* e = Doc.NextElement(); e; e = e->NextElement()) {
+    const TRectF& r = e->BoxRect;
+    std::string line = fmt::format("{}#{} box {} {} {} {} content {} {} extent {} {}", WideToUtf8(e->Tag),
+                                   WideToUtf8(e->GetId()), r.Left, r.Top, r.Right, r.Bottom, e->ContentWidth,
+                                   e->ContentHeight, e->ContentExtentWidth, e->ContentExtentHeight);
+    for (size_t i = 0; i < e->LineBlocks.size(); ++i) {
+      const THtLineBlock* b = e->LineBlocks.GetItem(int32_t(i));
+      line += fmt::format(" [{} {} {} {} {}]", b->X, b->Y, b->Width, b->Height, b->LineIndex);
+    }
+    if (TFlow* f = e->GetFlow()) {
+      line += fmt::format(" lines {} height {}", f->GetLineCount(), f->ContentHeight);
+      for (int32_t i = 0; i < f->GetLineCount(); ++i) {
+        const THtLineInfo& l = f->Lines[size_t(i)];
+        line += fmt::format(" ({} {})", l.Top, l.Height);
+      }
+    }
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+void ExpectSameGeometry(THtDocument& Kept, THtDocument& Fresh) {
+  const std::vector<std::string> a = Geometry(Kept), b = Geometry(Fresh);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "element " << i;
+}
+
+const char16_t* const kSidebar =
+    u"<style>body{margin:8px} .side{float:left;width:180px;padding:4px;border:1px solid}"
+    u" .main{margin-left:200px} .ib{display:inline-block;width:60px}</style>"
+    u"<div class=side id=side><p>Links and a long list of words that wrap inside the sidebar</p>"
+    u"<div style='float:right;width:50px'>nested float</div><span class=ib>box</span> tail text"
+    u"<table border=1><tr><td>a cell</td><td style='width:50%'>half of it</td></tr></table>"
+    u"<div style='width:50%;height:20px'>half</div></div>"
+    u"<div class=main><h1>Title</h1><p>Body text that is long enough to wrap at every width of the"
+    u" sequence, with <span class=ib>inline</span> blocks and <b>bold words</b> in it.</p>"
+    u"<p style='width:60%'>A paragraph of sixty percent width with more words to wrap around.</p></div>";
+
+struct TCase {
+  const char* Name;
+  const char16_t* Html;
+};
+
+const TCase kPages[] = {
+    {"sidebar", kSidebar},
+    {"right sidebar beside percentages",
+     u"<div style='float:right;width:15em;height:300px'><p style='height:50%'>fixed height, half for this</p>"
+     u"<p>words words words words words words</p></div>"
+     u"<div style='width:80%'><div style='float:left;width:30%'>a float of thirty percent</div>"
+     u"<p>text beside the floats, <span style='display:inline-block;width:120px'>a fixed inline block with"
+     u" words</span> and more text after it to wrap.</p></div>"},
+    {"positioned boxes",
+     u"<div style='position:relative'><div style='float:left;width:150px' id=f>"
+     u"<div style='position:absolute;left:10px;top:5px;width:50%'>absolute in the float</div>"
+     u"<p style='position:relative;left:5px'>relative text in the float that wraps</p></div>"
+     u"<div style='float:left;width:150px;position:relative'><p>a float that is relative</p></div>"
+     u"<p>text beside the floats with enough words to wrap at the narrow widths of the sequence</p>"
+     u"<div style='position:absolute;right:0;top:0;width:20%'>absolute, a fifth wide</div>"
+     u"<div style='position:fixed;left:0;bottom:0;width:100px'>fixed</div></div>"},
+    {"viewport units and media queries",
+     u"<style>.s{float:left;width:200px} @media (max-width:600px){.s{width:100px} .m{font-size:20px}}</style>"
+     u"<div class=s><p style='width:20vw'>viewport wide</p><p>plain words in the float</p></div>"
+     u"<div class=s><p style='height:10vh'>viewport high</p></div>"
+     u"<div class=s><p>only words in this float, kept at every width above the query</p></div>"
+     u"<p class=m>main text of the page, with words enough to wrap at narrow widths</p>"},
+    {"tables and inline blocks",
+     u"<table style='width:100%'><tr><td><div style='float:left;width:100px'>float in a cell with words</div>"
+     u"cell text</td><td style='width:200px'><span style='display:inline-block;width:150px'>"
+     u"<span style='display:inline-block;width:50%'>half</span> inline block in a fixed cell</span></td></tr>"
+     u"</table><div style='display:inline-block;width:300px'><table border=1><tr><td>x</td><td>y y y y y</td>"
+     u"</tr></table></div> <div style='display:inline-block;width:40%'>forty percent</div>"},
+    {"nested floats and clearance",
+     u"<div style='float:left;width:300px'><div style='float:left;width:100px'>inner left</div>"
+     u"<div style='float:right;width:100px'>inner right</div><p style='clear:both'>cleared text"
+     u" below the inner floats</p></div><div style='float:right;width:200px'>right</div>"
+     u"<p>main text between the floats that wraps and wraps and wraps again at every width</p>"
+     u"<p style='clear:both'>after both floats</p>"},
+    {"min and max widths",
+     u"<div style='float:left;width:200px;max-width:50%'>max width in percent: not kept</div>"
+     u"<div style='float:left;width:200px;min-width:100px;max-height:80px'>absolute limits, kept</div>"
+     u"<div style='float:left;width:20em;overflow:auto;height:50px'>a scroll box with many words in"
+     u" it so that it scrolls</div><p>text</p>"},
+};
+
+const int32_t kWidths[] = {800, 1200, 500, 800, 801, 300, 1200, 640};
+
+TEST_F(LayoutKeep, WidthSequencesMatchFreshLayouts) {
+  for (const TCase& c : kPages) {
+    SCOPED_TRACE(c.Name);
+    auto kept = Page(c.Html);
+    for (int32_t w : kWidths) {
+      SCOPED_TRACE(w);
+      kept->LayoutSize(w, 600);
+      auto fresh = Page(c.Html);
+      fresh->LayoutSize(w, 600);
+      ExpectSameGeometry(*kept, *fresh);
+    }
+    // The same width again, and a height change alone.
+    kept->LayoutSize(640, 600);
+    kept->LayoutSize(640, 300);
+    auto fresh = Page(c.Html);
+    fresh->LayoutSize(640, 300);
+    ExpectSameGeometry(*kept, *fresh);
+  }
+}
+
+TEST_F(LayoutKeep, SidebarIsNotLaidOutAgainUntilItChanges) {
+  auto doc = Page(kSidebar);
+  doc->LayoutSize(800, 600);
+  TElement* side = doctest::ById(*doc, u"side");
+  ASSERT_NE(side, nullptr);
+  TElement* inner = side->GetChildElement(0);
+  TElement* main = doctest::Find(*doc, u"h1");
+  ASSERT_NE(inner, nullptr);
+  ASSERT_NE(main, nullptr);
+  const uint32_t innerPasses = inner->LayoutPasses, mainPasses = main->LayoutPasses;
+  for (int32_t w : {1000, 700, 650}) doc->LayoutSize(w, 600);
+  EXPECT_EQ(inner->LayoutPasses, innerPasses);  // kept
+  EXPECT_EQ(main->LayoutPasses, mainPasses + 3);  // the rest follows the width
+
+  // A change inside the sidebar lays it out again, and the result is a
+  // fresh layout's.
+  inner->SetInnerHTML(u"Other words, fewer of them");
+  doc->LayoutSize(650, 600);
+  EXPECT_GT(inner->LayoutPasses, innerPasses);
+  auto fresh = Page(kSidebar);
+  doctest::ById(*fresh, u"side")->GetChildElement(0)->SetInnerHTML(u"Other words, fewer of them");
+  fresh->LayoutSize(650, 600);
+  ExpectSameGeometry(*doc, *fresh);
+
+  // So does a change of style anywhere.
+  const uint32_t before = inner->LayoutPasses;
+  doc->LayoutSize(700, 600);
+  main->SetStyleAttr(u"color:red");
+  doc->LayoutSize(700, 600);
+  EXPECT_GT(inner->LayoutPasses, before);
+}
+
+}  // namespace
+}  // namespace ht
