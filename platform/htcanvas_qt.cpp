@@ -203,7 +203,8 @@ void THtCanvasLazarus::DrawTextEx(WStringView text, const TRectF& rect, THtFont&
   // The outlines are made in user space at the top left of Rect and mapped
   // to the device like any path.
   QPainterPath outline;
-  outline.addText(QPointF(rect.Left, rect.Top + QFontMetricsF(f).ascent()), f, s);
+  const double ascent = dynamic_cast<THtFontLazarus*>(&font) ? double(font.Ascent) : QFontMetricsF(f).ascent();
+  outline.addText(QPointF(rect.Left, rect.Top + ascent), f, s);
   const QPainterPath device =
       QTransform(Matrix.M11, Matrix.M12, Matrix.M21, Matrix.M22, Matrix.DX, Matrix.DY).map(outline);
   if (brush) {
@@ -227,7 +228,11 @@ void THtCanvasLazarus::DrawText(WStringView text, const TRectF& rect, THtFont& f
   QString s = DrawnText(part);
   QFont f = QtFontOf(font);
   if (Matrix.M11 != 1) f.setPixelSize(int(std::clamp<int64_t>(RoundEven(double(f.pixelSize()) * Matrix.M11), 1, 4096)));
-  const QRect r = PixelRect(ToDevice(rect.Left, rect.Top), ToDevice(rect.Right, rect.Bottom));
+  // Qt puts the baseline its own ascent below the top; the layout put it the
+  // font's rounded ascent below.
+  const auto* qtFont = dynamic_cast<const THtFontLazarus*>(&font);
+  const float shift = qtFont ? qtFont->Ascent - float(QFontMetricsF(qtFont->Font).ascent()) : 0;
+  const QRect r = PixelRect(ToDevice(rect.Left, rect.Top + shift), ToDevice(rect.Right, rect.Bottom + shift));
   if (style.TextOverflow == 1) s = QFontMetricsF(f).elidedText(s, Qt::ElideRight, std::max(r.width(), 0));
   painter_.setFont(f);
   painter_.setPen(QColor::fromRgba(style.Color));

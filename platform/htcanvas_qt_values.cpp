@@ -84,9 +84,15 @@ void THtFontLazarus::ApplyStyle(uint8_t bits) {
 
 void THtFontLazarus::UpdateMetrics() {
   const QFontMetricsF m(Font);
-  Ascent = float(m.ascent());
-  Descent = float(m.descent());
-  LineHeight = float(m.height());
+  // Browsers round the font's ascent, descent and line gap to whole pixels
+  // each (a font under 3 px keeps its fractions, or its text would have no
+  // room between baselines): glyph boxes are ascent + descent high, and a
+  // normal line adds the gap.
+  const double ascent = m.ascent(), descent = m.descent(), gap = std::max(0.0, m.leading());
+  const bool tiny = ascent < 3 || ascent + descent < 2;
+  Ascent = float(tiny ? ascent : double(RoundHalfAwayFromZero(ascent)));
+  Descent = float(tiny ? descent : double(RoundHalfAwayFromZero(descent)));
+  LineHeight = Ascent + Descent + float(RoundHalfAwayFromZero(gap));
   const THtCanvasClass& cls = HtCanvasLazarusClass();
   SpaceWidth = cls.TextWidth(u" ", *this, HtDefaultTextStyle(), 1);
   AverageCharWidth = cls.TextWidth(u"i", *this, HtDefaultTextStyle(), 1);

@@ -48,4 +48,11 @@ inline bool StartsOwnContext(TElement* E) {
   return E->IsDocumentBody();
 }
 
+class THtFont;
+
+// The font an element's own style names, from the document's collection at
+// the computed size times the zoom (as its text gets it); null without a
+// style or a collection (htmldraw_textfont.cpp).
+THtFont* ElementFont(TElement* E);
+
 }  // namespace ht

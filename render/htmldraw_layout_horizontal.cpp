@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/htcanvas_fonts.h"
 #include "css/htmlcss_floats.h"
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_flow_util.h"
 #include "render/htmldraw_layout_util.h"
 
 namespace ht {
@@ -213,10 +215,13 @@ void TElement::LayoutInline(TFlow* Outer) {
   if (GetCount() == 0) {
     start->Width = start->Height = start->Baseline = 0;
   } else {
-    ContentHeight = s->FontSize;
+    // The content area is as high as the font's ascent and descent, with
+    // the baseline at its ascent; padding and borders lie outside it.
+    THtFont* font = ElementFont(this);
+    ContentHeight = font ? font->Ascent + font->Descent : s->FontSize;
     start->Width = BorderLeft + MarginLeft + PadStart();
     start->Height = ContentHeight;
-    start->Baseline = s->FontSize * 0.8f + BorderTop;
+    start->Baseline = font ? font->Ascent : s->FontSize * 0.8f;
   }
   if (Outer) Outer->AppendBlock(start);
   if (auto* before = dynamic_cast<TElement*>(BeforeNode)) before->LayoutElement();

@@ -30,6 +30,7 @@ struct TFlow::TPlaceState {
   bool HasContent = false;
   bool HoldsAtomic = false;
   bool HoldsText = false;
+  bool HoldsOwnText = false;  // text whose parent is the block itself
 };
 
 namespace {
@@ -52,6 +53,20 @@ bool ReadLineHeight(TElement* E, float& Factor, float& Pixels) {
   return true;
 }
 
+// The height a text block's line-height asks for: normal is its font's
+// ascent, descent and line gap.
+float TextLineHeight(const THtLineBlock* B) {
+  TElement* e = B->Element;
+  float factor, px;
+  if (ReadLineHeight(e, factor, px)) return factor > 0 ? FontSizeOf(e) * factor : px;
+  const THtFont* font = e && e->IsTextNode() ? static_cast<TTextElement*>(e)->Font : nullptr;
+  return font ? font->LineHeight : B->Height;
+}
+
+// The leading above a glyph box: half the room, rounded down to a whole
+// pixel as browsers do (the rest goes below).
+float LeadingAbove(float Leading) { return std::floor(Leading / 2); }
+
 bool KeepsSpaces(TElement* E) {
   const TWhiteSpace w = WhiteSpaceOf(E);
   return w == wsNowrap || w == wsPre || w == wsPreWrap;
@@ -69,14 +84,18 @@ bool TFlow::CountBlockMetrics(THtLineInfo& Line, THtLineBlock* B, TLineMetrics& 
   const float h = B->Height, b = B->Baseline;
   const bool inlineBox = IsInlineBoxKind(e);
   switch (B->VAlign) {
-    case TVAlign::vaBaseLine:
-      m.Ascent = std::max(m.Ascent, b);
-      m.Descent = std::max(m.Descent, h - b);
+    case TVAlign::vaBaseLine: {
+      // A text's glyph box gets the leading of its own line height.
+      const float leading = B->IsText() ? TextLineHeight(B) - h : 0;
+      const float above = leading > 0 ? LeadingAbove(leading) : 0, below = leading > 0 ? leading - above : 0;
+      m.Ascent = std::max(m.Ascent, b + above);
+      m.Descent = std::max(m.Descent, h - b + below);
       if (inlineBox) {
         m.MarginAscent = std::max(m.MarginAscent, b + e->MarginTop);
         m.MarginDescent = std::max(m.MarginDescent, h - b + e->MarginBottom);
       }
       break;
+    }
     case TVAlign::vaSub:
       if (!B->IsText()) break;
       m.Ascent = std::max(m.Ascent, b);
@@ -164,6 +183,20 @@ void TFlow::Justify(THtLineBlock* F, THtLineBlock* L, float StartX, int32_t A) {
 void TFlow::FinalizeLineMetrics(THtLineInfo& Line, TPlaceState& St, TLineMetrics& Metrics) {
   TLineMetrics& m = Metrics;
   float factor, px;
+  // The strut: a line is at least as high as the block's own font at the
+  // block's line height makes it. In quirks mode only the block's own text
+  // brings it.
+  const bool quirks = Owner->GetQuirksMode();
+  if (quirks ? St.HoldsOwnText : (St.HoldsText || St.HoldsAtomic)) {
+    if (const THtFont* font = ElementFont(Owner)) {
+      const float glyphs = font->Ascent + font->Descent;
+      float line = font->LineHeight;
+      if (ReadLineHeight(Owner, factor, px)) line = factor > 0 ? FontSizeOf(Owner) * factor : px;
+      const float leading = std::max(0.0f, line - glyphs), above = LeadingAbove(leading);
+      m.Ascent = std::max(m.Ascent, font->Ascent + above);
+      m.Descent = std::max(m.Descent, font->Descent + leading - above);
+    }
+  }
   if ((St.HoldsText || St.HoldsAtomic) && ReadLineHeight(Owner, factor, px)) {
     float tallest = 0;
     TElement* read = nullptr;
@@ -193,8 +226,9 @@ void TFlow::FinalizeLineMetrics(THtLineInfo& Line, TPlaceState& St, TLineMetrics
   // Half-leading: the room the strut adds is shared above and below.
   const float leading = m.MinAscentDescent - (m.Ascent + m.Descent);
   if (leading > 0) {
-    m.Ascent += leading / 2;
-    m.Descent += leading / 2;
+    const float above = LeadingAbove(leading);
+    m.Ascent += above;
+    m.Descent += leading - above;
   }
   m.ExtraAbove = std::max(m.ExtraAbove, m.MarginAscent - m.Ascent);
   m.ExtraBelow = std::max(m.ExtraBelow, m.MarginDescent - m.Descent);
@@ -279,8 +313,10 @@ bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool RtlSeen, bool LastL
       } else {
         if ((!IsCollapsibleSpace(g) && !(g->Flags & lbInlineEnd)) || g->IsBreak()) st.HasContent = true;
         if (!g->IsText() && e && (e->IsReplaced() || IsInlineBoxKind(e))) st.HoldsAtomic = true;
-        if (g->IsText() && (!IsCollapsibleSpace(g) || WhiteSpaceOf(e) == wsPre || WhiteSpaceOf(e) == wsPreWrap))
+        if (g->IsText() && (!IsCollapsibleSpace(g) || WhiteSpaceOf(e) == wsPre || WhiteSpaceOf(e) == wsPreWrap)) {
           st.HoldsText = true;
+          if (e && e->GetParentElement() == Owner) st.HoldsOwnText = true;
+        }
       }
       const uint8_t k = uint8_t(g->RunKind);
       const uint8_t own = st.Rtl ? 3 : 0, other = st.Rtl ? 0 : 3;

@@ -274,7 +274,8 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
   TVAlign valign = TVAlign::vaBaseLine;
   if (TElement* p = GetParentElement(); p && p->GetStyle() && p->GetStyle()->Display == TDisplayStyle::dsInline)
     valign = p->GetStyle()->GetVerticalAlign();
-  const float height = Font ? Font->LineHeight : 0, ascent = Font ? Font->Ascent : 0;
+  // The glyph box: the font's ascent and descent (its line gap is leading).
+  const float height = Font ? Font->Ascent + Font->Descent : 0, ascent = Font ? Font->Ascent : 0;
   using enum TWhiteSpace;
   size_t used = 0;
   for (int32_t i = std::max(FirstRun, 0); i <= LastRun && i < Runs.Count(); ++i) {

@@ -8,9 +8,20 @@
 #include "base/htutils_strings.h"
 #include "canvas/htcanvas_contract.h"
 #include "css/htmlcss_style.h"
+#include "render/htmldraw_flow_util.h"
 #include "render/htmldraw_text.h"
 
 namespace ht {
+
+THtFont* ElementFont(TElement* E) {
+  TBaseElementStyle* s = E ? E->GetStyle() : nullptr;
+  THtDocumentBase* doc = E ? E->Document : nullptr;
+  THtFontCollection* fonts = doc ? doc->GetFontCollection() : nullptr;
+  if (!s || !fonts) return nullptr;
+  std::string family;
+  s->GetFontFamily(family);
+  return &fonts->GetFont(Utf8ToWide(family), s->GetFontStylesWithoutLines(), s->FontSize * doc->GetZoom());
+}
 
 bool TTextElement::UpdateFont(bool ForPaint, float Scale) {
   TBaseElementStyle* s = GetStyle();

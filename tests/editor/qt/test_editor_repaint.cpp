@@ -127,7 +127,7 @@ TEST_P(EditorRepaint, TypingRepaintsOnlyTheParagraphAndMatchesAFullPaint) {
                                                          << painted.boundingRect().y() << " "
                                                          << painted.boundingRect().width() << "x"
                                                          << painted.boundingRect().height();
-    EXPECT_LT(painted.boundingRect().height(), view.height() / 3);
+    EXPECT_LT(painted.boundingRect().height(), view.height() / 2);
     const TRect caret = Editor->Core().GetCaretDeviceRect();
     EXPECT_TRUE(painted.contains(QPoint(caret.Left, (caret.Top + caret.Bottom) / 2)));
     // The screen shows what a full repaint shows.

@@ -20,6 +20,7 @@
 #include "document/htmldraw_document.h"
 #include "document/htmldraw_global.h"
 #include "render/htmldraw_overflow.h"
+#include "tests/render/text/border_box.h"
 
 namespace ht {
 namespace {
@@ -82,15 +83,12 @@ class PageBoxes : public ::testing::Test {
       if (WideToUtf8(e->GetId()) == Id) return e;
     return nullptr;
   }
-  // The border box in document coordinates, as the bounds of the box under
-  // the element's transform.
+  // The border box in document coordinates (an inline box's lines
+  // together), as the bounds of the box under the element's transform.
   static TRect4 BorderBox(TElement* E) {
-    const float x = E->GetRealLeft(), y = E->GetRealTop();
-    TRectF border;
-    E->GetBorderBoxRect(border);
-    TRectF r{border.Left + x, border.Top + y, border.Right + x, border.Bottom + y};
+    TRectF r = test::DocumentBorderBox(E);
     if (E->GetStyle() && E->GetStyle()->HasTransform()) {
-      E->CalcTransform(x, y);
+      E->CalcTransform(E->GetRealLeft(), E->GetRealTop());
       r = E->Transform.TransformRect(r);
     }
     return {r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};

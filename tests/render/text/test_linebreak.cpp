@@ -315,7 +315,8 @@ TEST_F(LineBreakTest, LineHeightCentresTextInTheLine) {
 TEST_F(LineBreakTest, SubAndSuperScriptsWidenTheLine) {
   ASSERT_NE(Load(u"<p>a<span style='vertical-align:sub'>b</span>c</p>", 200), nullptr);
   TTextElement* t = FirstText();
-  const float h = t->Font->LineHeight, asc = t->Font->Ascent;
+  // They move by a quarter of the glyph box (ascent and descent).
+  const float h = t->Font->Ascent + t->Font->Descent, asc = t->Font->Ascent;
   const THtLineInfo& sub = Flow().Lines[0];
   EXPECT_NEAR(sub.Ascent, asc, 0.01);
   EXPECT_NEAR(sub.Height, h + h * 0.25f, 0.01);

@@ -18,6 +18,7 @@
 #include "document/htmldraw_document.h"
 #include "document/htmldraw_global.h"
 #include "platform/htcanvas_qt.h"
+#include "tests/render/text/border_box.h"
 
 using namespace ht;
 
@@ -48,11 +49,9 @@ int main(int argc, char** argv) {
     for (TElement* e = doc->NextElement(); e; e = e->NextElement()) {
       if (e->IsTextNode() || e->Tag.empty() || e->Tag[0] == u'!' || e->Tag[0] == u'?' || e->Tag[0] == u':')
         continue;
-      const float x = e->GetRealLeft(), y = e->GetRealTop();
-      TRectF border;
-      e->GetBorderBoxRect(border);
+      const TRectF border = test::DocumentBorderBox(e);
       const bool shown = e->GetStyle() && e->GetStyle()->Display != TDisplayStyle::dsNone;
-      std::printf("%s %.2f %.2f %.2f %.2f%s\n", WideToUtf8(e->Tag).c_str(), border.Left + x, border.Top + y,
+      std::printf("%s %.2f %.2f %.2f %.2f%s\n", WideToUtf8(e->Tag).c_str(), border.Left, border.Top,
                   border.Right - border.Left, border.Bottom - border.Top, shown ? "" : " hidden");
     }
   }
