@@ -8,6 +8,7 @@
 // ungrouping removes the group rows and shows the cells again.
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/htutils_dates.h"
@@ -155,7 +156,7 @@ void TTableElement::SortByColumn(int32_t Col) {
     const size_t n = BodyRows.size();
     std::vector<TRowKey> keys(n);
     int32_t group = 0;
-    bool anyDate = false;
+    bool anyDate = false, anyFloat = false;
     for (size_t i = 0; i < n; ++i) {
       TTableRow* row = BodyRows[i];
       TRowKey& k = keys[i];
@@ -170,25 +171,36 @@ void TTableElement::SortByColumn(int32_t Col) {
       k.Text = WideToUtf8(CellText(c));
       k.IsFloat = ClassContains(*c, u"float");
       k.IsDate = !k.IsFloat && ClassContains(*c, u"date");
-      // Numbers and dates are read only where a pair may compare them: a
-      // row's own class decides how it compares with the rows after it,
-      // and the other row of such a pair is read the same way.
-      std::string number;
-      for (char ch : k.Text)
-        if (ch != ' ') number += ch;
-      k.Number = iStrToFloat(number);
+      if (k.IsFloat) anyFloat = true;
       if (ClassContains(*c, u"date")) anyDate = true;
     }
-    if (anyDate)
+    // Numbers and dates are read only where a pair may compare them: a
+    // row's own class decides how it compares with the rows after it, and
+    // the other row of such a pair is read the same way.
+    if (anyFloat)
       for (TRowKey& k : keys) {
         if (!k.HasCell) continue;
-        try {
-          k.Date = StrToDateFmt(k.Text, "");
-          k.DateValid = true;
-        } catch (const EHtException&) {
-          k.DateValid = false;
-        }
+        std::string number;
+        for (char ch : k.Text)
+          if (ch != ' ') number += ch;
+        k.Number = iStrToFloat(number);
       }
+    if (anyDate) {
+      // Each distinct text is read once: columns of dates repeat their
+      // values, and a text that is no date costs an exception.
+      std::unordered_map<std::string_view, std::pair<bool, double>> dates;
+      for (TRowKey& k : keys) {
+        if (!k.HasCell) continue;
+        auto [it, fresh] = dates.try_emplace(k.Text, false, 0.0);
+        if (fresh) try {
+            it->second = {true, StrToDateFmt(k.Text, "")};
+          } catch (const EHtException&) {
+            it->second = {false, 0.0};
+          }
+        k.DateValid = it->second.first;
+        if (k.DateValid) k.Date = it->second.second;
+      }
+    }
     const bool ascending = SortAscending;
     // Each row group's rows are sorted among themselves; the footer's stay.
     std::vector<TTableRow*> sorted(BodyRows);
@@ -213,10 +225,17 @@ void TTableElement::SortByColumn(int32_t Col) {
     BodyRows.swap(sorted);
     AfterTreeChange(*this);
   }
-  try {
-    PlaceCells();
-  } catch (const EHtException& e) {
-    GridError = e.what();
+  if (!(GridFlags & (gfHasRowSpan | gfGridDirty)) && GridError.empty()) {
+    // No cell reaches into another row: each row keeps its columns, and
+    // only the rows' grid indexes follow the new order.
+    for (size_t i = 0; i < HeaderRows.size(); ++i) HeaderRows[i]->RowIndex = int32_t(i);
+    for (size_t i = 0; i < BodyRows.size(); ++i) BodyRows[i]->RowIndex = int32_t(HeaderRows.size() + i);
+  } else {
+    try {
+      PlaceCells();
+    } catch (const EHtException& e) {
+      GridError = e.what();
+    }
   }
   SortApplied = true;
   if (auto* doc = dynamic_cast<THtDocument*>(Document)) doc->NeedRestyle = doc->NeedRelayout = true;
