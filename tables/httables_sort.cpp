@@ -377,7 +377,7 @@ void TTableElement::GroupByColumn(int32_t Col) {
   BodyRows.swap(rows);
   RowCount = HeaderCount() + int32_t(BodyRows.size());
   AfterTreeChange(*this);
-  Refresh(*this, true);
+  Refresh(*this, true, true);
 }
 
 void TTableElement::UngroupColumn(const WString& Field, int32_t TargetCol) {
