@@ -35,8 +35,11 @@ TTableCell* CoveringCell(const TTableElement& Table, int32_t Col, int32_t Row);
 inline bool IsCell(THtNode* N) { return dynamic_cast<TTableCell*>(N) != nullptr; }
 
 // The grid again from the tree, then the document's renumbering, restyle
-// and (for a document already laid out, when Layout) layout.
-void Refresh(TTableElement& Table, bool Layout);
+// and (for a document already laid out, when Layout) layout. GridByRestyle:
+// the grid is built once, by the table's restyle after its rows (for edits
+// whose row lists are already right, so that the rows' restyle needs no
+// fresh grid); building it before as well would place every cell twice.
+void Refresh(TTableElement& Table, bool Layout, bool GridByRestyle = false);
 
 // Sets or removes the "colspan" ("rowspan") attribute for Span.
 void WriteColSpan(TTableCell& Cell, int32_t Span, bool RemoveAtOne);

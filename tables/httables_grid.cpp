@@ -486,11 +486,9 @@ void TTableCell::FixupStyle() {
     bool sideFree[4];
     for (int side = 0; side < 4; ++side) sideFree[side] = !borderDeclared(side);
     const bool paddingDeclared = s->Present.test(cssprop::Padding);
-    bool added = false;
-    for (int32_t i = 0; i < weights.Count(); ++i) {
-      TCSSValue* decl = weights.GetValue(i);
-      if (!decl || !decl->Prop) continue;
-      const uint8_t id = decl->Prop->Id;
+    const auto wanted = [&](const TCSSValue* Decl) {
+      if (!Decl || !Decl->Prop) return false;
+      const uint8_t id = Decl->Prop->Id;
       bool take = false;
       if (id == cssprop::PaddingTop || id == cssprop::PaddingRight || id == cssprop::PaddingBottom ||
           id == cssprop::PaddingLeft) {
@@ -499,9 +497,22 @@ void TTableCell::FixupStyle() {
         for (int side = 0; side < 4; ++side)
           if (id == kStyleOf[side][0] || id == cssprop::BorderTopWidth + side) take = sideFree[side];
       }
-      if (!take || s->Present.test(id)) continue;
+      return take && !s->Present.test(id);
+    };
+    // Counted first, so that the values grow once (growing them step by
+    // step cost more than the rest of the cell's fix-ups together).
+    std::bitset<256> counted;
+    size_t extra = 0;
+    for (int32_t i = 0; i < weights.Count(); ++i)
+      if (const TCSSValue* decl = weights.GetValue(i); wanted(decl) && !counted.test(decl->Prop->Id))
+        counted.set(decl->Prop->Id), ++extra;
+    if (extra) s->Values.reserve(s->Values.size() + extra);
+    bool added = false;
+    for (int32_t i = 0; i < weights.Count(); ++i) {
+      TCSSValue* decl = weights.GetValue(i);
+      if (!wanted(decl)) continue;
       s->Values.push_back(decl);
-      s->Present.set(id);
+      s->Present.set(decl->Prop->Id);
       added = true;
     }
     if (added) {

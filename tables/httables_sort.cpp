@@ -8,6 +8,7 @@
 // ungrouping removes the group rows and shows the cells again.
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/htutils_dates.h"
@@ -155,7 +156,7 @@ void TTableElement::SortByColumn(int32_t Col) {
     const size_t n = BodyRows.size();
     std::vector<TRowKey> keys(n);
     int32_t group = 0;
-    bool anyDate = false;
+    bool anyDate = false, anyFloat = false;
     for (size_t i = 0; i < n; ++i) {
       TTableRow* row = BodyRows[i];
       TRowKey& k = keys[i];
@@ -170,25 +171,36 @@ void TTableElement::SortByColumn(int32_t Col) {
       k.Text = WideToUtf8(CellText(c));
       k.IsFloat = ClassContains(*c, u"float");
       k.IsDate = !k.IsFloat && ClassContains(*c, u"date");
-      // Numbers and dates are read only where a pair may compare them: a
-      // row's own class decides how it compares with the rows after it,
-      // and the other row of such a pair is read the same way.
-      std::string number;
-      for (char ch : k.Text)
-        if (ch != ' ') number += ch;
-      k.Number = iStrToFloat(number);
+      if (k.IsFloat) anyFloat = true;
       if (ClassContains(*c, u"date")) anyDate = true;
     }
-    if (anyDate)
+    // Numbers and dates are read only where a pair may compare them: a
+    // row's own class decides how it compares with the rows after it, and
+    // the other row of such a pair is read the same way.
+    if (anyFloat)
       for (TRowKey& k : keys) {
         if (!k.HasCell) continue;
-        try {
-          k.Date = StrToDateFmt(k.Text, "");
-          k.DateValid = true;
-        } catch (const EHtException&) {
-          k.DateValid = false;
-        }
+        std::string number;
+        for (char ch : k.Text)
+          if (ch != ' ') number += ch;
+        k.Number = iStrToFloat(number);
       }
+    if (anyDate) {
+      // Each distinct text is read once: columns of dates repeat their
+      // values, and a text that is no date costs an exception.
+      std::unordered_map<std::string_view, std::pair<bool, double>> dates;
+      for (TRowKey& k : keys) {
+        if (!k.HasCell) continue;
+        auto [it, fresh] = dates.try_emplace(k.Text, false, 0.0);
+        if (fresh) try {
+            it->second = {true, StrToDateFmt(k.Text, "")};
+          } catch (const EHtException&) {
+            it->second = {false, 0.0};
+          }
+        k.DateValid = it->second.first;
+        if (k.DateValid) k.Date = it->second.second;
+      }
+    }
     const bool ascending = SortAscending;
     // Each row group's rows are sorted among themselves; the footer's stay.
     std::vector<TTableRow*> sorted(BodyRows);
@@ -213,10 +225,17 @@ void TTableElement::SortByColumn(int32_t Col) {
     BodyRows.swap(sorted);
     AfterTreeChange(*this);
   }
-  try {
-    PlaceCells();
-  } catch (const EHtException& e) {
-    GridError = e.what();
+  if (!(GridFlags & (gfHasRowSpan | gfGridDirty)) && GridError.empty()) {
+    // No cell reaches into another row: each row keeps its columns, and
+    // only the rows' grid indexes follow the new order.
+    for (size_t i = 0; i < HeaderRows.size(); ++i) HeaderRows[i]->RowIndex = int32_t(i);
+    for (size_t i = 0; i < BodyRows.size(); ++i) BodyRows[i]->RowIndex = int32_t(HeaderRows.size() + i);
+  } else {
+    try {
+      PlaceCells();
+    } catch (const EHtException& e) {
+      GridError = e.what();
+    }
   }
   SortApplied = true;
   if (auto* doc = dynamic_cast<THtDocument*>(Document)) doc->NeedRestyle = doc->NeedRelayout = true;
@@ -234,25 +253,51 @@ void HideCell(TTableCell& C) {
   if (C.GetStyle()) C.GetStyle()->Display = TDisplayStyle::dsNone;
 }
 
-// A group row: one cell spanning Columns holding Label as text ("-" for a
-// blank label).
-std::unique_ptr<TElement> NewGroupRow(TTableElement& T) {
-  std::unique_ptr<TElement> row = NewElement(T, u"tr");
-  row->SetClassAttr(u"group");
+// What every group row of one grouping shares, looked up once: the node
+// classes of the row, its cell and the label text, and the cell's span.
+struct TGroupRowParts {
+  const THtNodeClass* Row = nullptr;
+  const THtNodeClass* Cell = nullptr;
+  const THtNodeClass* Text = nullptr;
+  WString SpanText;
+  uint16_t Span = 1;
+
+  TGroupRowParts(TTableElement& T, int32_t Columns)
+      : Row(T.GetNodeClass(u"tr", nullptr)),
+        Cell(T.GetNodeClass(u"td", nullptr)),
+        Text(T.GetNodeClass(u"", nullptr)),
+        SpanText(Utf8ToWide(std::to_string(std::max(Columns, 1)))),
+        Span(uint16_t(std::clamp(Columns, 1, int32_t(kMaxColSpan)))) {}
+};
+
+// A group row: one cell spanning the columns, holding a label. The row is
+// new and unstyled, so that its attributes go in without the hooks that
+// keep a styled element current (its restyle reads them all afresh); the
+// class list and the cell's span are set as those hooks would set them.
+std::unique_ptr<TElement> NewGroupRow(TTableElement& T, const TGroupRowParts& Parts) {
+  std::unique_ptr<THtNode> node = THtNode::CreateTag(Parts.Row, u"tr");
+  if (!TElement::From(node.get())) node = THtNode::CreateTag(&TElement::ClassInfo(), u"tr");
+  std::unique_ptr<TElement> row(TElement::From(node.release()));
+  row->SetAttributeValue(u"class", u"group");
+  row->UpdateClassList();
+  row->InvalidateStyle(true);
   if (auto* r = dynamic_cast<TTableRow*>(row.get())) r->Table = &T;
   return row;
 }
 
-// The row's one cell and its text, made in place (constant time, however
-// many rows the row group holds).
-void FillGroupRow(TElement& Row, TTableElement& T, int32_t Columns, const WString& Label) {
-  TElement* cell = TElement::From(Row.AddChild(T.GetNodeClass(u"td", nullptr)));
+// The row's one cell and its text ("-" for a blank label), made in place
+// (constant time, however many rows the row group holds).
+void FillGroupRow(TElement& Row, const TGroupRowParts& Parts, const WString& Label) {
+  TElement* cell = TElement::From(Row.AddChild(Parts.Cell));
   if (!cell) return;
   cell->SetTag(u"td");
   cell->NodeType = THtmlTokenKind::tkName;
-  cell->SetAttribute(u"colspan", Utf8ToWide(std::to_string(std::max(Columns, 1))));
-  THtNode* text = cell->AddChild(T.GetNodeClass(u"", nullptr));
-  const bool blank = BlankAnsiString(WideToUtf8(Label));
+  cell->SetAttributeValue(u"colspan", Parts.SpanText);
+  if (auto* c = dynamic_cast<TTableCell*>(cell)) c->ColSpan = Parts.Span;
+  THtNode* text = cell->AddChild(Parts.Text);
+  bool blank = true;
+  for (WChar ch : Label)
+    if (ch > u' ') blank = false;
   if (text) text->Content = blank ? WString(u"-") : Label;
 }
 
@@ -262,8 +307,9 @@ void TTableElement::AddGroupRow(int32_t Index, const WString& Text) {
   if (Index < 0 || size_t(Index) >= BodyRows.size() || !BodyRows[size_t(Index)]) return;
   TTableRow* before = BodyRows[size_t(Index)];
   TElement* parent = before->GetParentElement();
-  TElement* row = PutBefore(*parent, before, NewGroupRow(*this));
-  FillGroupRow(*row, *this, ColCount, Text);
+  const TGroupRowParts parts(*this, ColCount);
+  TElement* row = PutBefore(*parent, before, NewGroupRow(*this, parts));
+  FillGroupRow(*row, parts, Text);
   BodyRows.insert(BodyRows.begin() + Index, static_cast<TTableRow*>(row));
 }
 
@@ -275,7 +321,7 @@ void TTableElement::GroupByColumn(int32_t Col) {
   for (TTableRow* row : HeaderRows)
     if (TTableCell* c = row ? row->GetCellAtColumn(Col) : nullptr) headers.push_back(c);
   // Where the groups start, read in one pass over the sorted rows.
-  const int32_t columns = ColCount;
+  const TGroupRowParts parts(*this, ColCount);
   std::vector<std::pair<size_t, WString>> starts;
   std::vector<TTableCell*> hide;
   WString current = CellText(BodyRows.front()->GetCellAtColumn(Col));
@@ -303,12 +349,12 @@ void TTableElement::GroupByColumn(int32_t Col) {
   for (size_t i = 0; i < BodyRows.size(); ++i) {
     if (s < starts.size() && starts[s].first == i) {
       TElement* parent = BodyRows[i]->GetParentElement();
-      std::unique_ptr<TElement> g = NewGroupRow(*this);
+      std::unique_ptr<TElement> g = NewGroupRow(*this, parts);
       TElement* placed = g.get();
       // Appended, then moved into place by the rebuild below.
       parent->GetNodes()->Add(std::unique_ptr<THtNode>(g.release()));
       placed->SetParentElement(parent);
-      FillGroupRow(*placed, *this, columns, starts[s].second);
+      FillGroupRow(*placed, parts, starts[s].second);
       rows.push_back(static_cast<TTableRow*>(placed));
       ++s;
     }
@@ -331,7 +377,7 @@ void TTableElement::GroupByColumn(int32_t Col) {
   BodyRows.swap(rows);
   RowCount = HeaderCount() + int32_t(BodyRows.size());
   AfterTreeChange(*this);
-  Refresh(*this, true);
+  Refresh(*this, true, true);
 }
 
 void TTableElement::UngroupColumn(const WString& Field, int32_t TargetCol) {

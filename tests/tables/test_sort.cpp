@@ -64,6 +64,16 @@ TEST_F(TableSort, NumbersDatesAndText) {
        "2021-03-01|2021-01-15|2020-12-31"},
       // Not a date: that pair compares as text.
       {"date", "2021-03-01|zzz|2020-12-31", "2020-12-31|2021-03-01|zzz", "zzz|2021-03-01|2020-12-31"},
+      // Repeated texts (each distinct text is read once).
+      {"date", "2021-03-01|2020-12-31|2021-03-01|2020-12-31", "2020-12-31|2020-12-31|2021-03-01|2021-03-01",
+       "2021-03-01|2021-03-01|2020-12-31|2020-12-31"},
+  };
+  // The rows' grid indexes follow the sorted order.
+  const auto indexesFollow = [this] {
+    const std::vector<TTableRow*>& rows = Table()->BodyRows;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i]->RowIndex != Table()->HeaderCount() + int32_t(i)) return false;
+    return true;
   };
   for (const auto& c : cases) {
     std::string html = "<table id=t>";
@@ -76,8 +86,10 @@ TEST_F(TableSort, NumbersDatesAndText) {
     Load(html + "</table>", 0);
     Table()->SortByColumn(0);
     EXPECT_EQ(Order(), c.Up) << c.Class << " " << c.Cells;
+    EXPECT_TRUE(indexesFollow());
     Table()->SortByColumn(0);
     EXPECT_EQ(Order(), c.Down) << c.Class << " " << c.Cells;
+    EXPECT_TRUE(indexesFollow());
   }
 }
 
