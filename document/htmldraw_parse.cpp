@@ -151,8 +151,19 @@ void THtDocument::SetOuterHTML(const WString& HTML) {
   NormalizeStructure();
 }
 
+namespace {
+
+// Style texts longer than this (in UTF-16 units) are not kept in the
+// process cache: a cached text exists twice, once parsed in the cache and
+// once copied into the document's sheet, and for a text this long (far
+// above real sheets) that doubles a cost of hundreds of megabytes for the
+// gain of a faster second load.
+constexpr size_t kMaxCachedStyleText = 512 * 1024;
+
+}  // namespace
+
 void THtDocument::AddStyleText(const WString& Text) {
-  if (!CacheStyleSheets) {
+  if (!CacheStyleSheets || Text.size() > kMaxCachedStyleText) {
     StyleSheet->AddCSS(Text, 0);
     return;
   }
