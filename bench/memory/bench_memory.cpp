@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -90,6 +92,18 @@ std::string Rules(int64_t N) {
   return s;
 }
 
+// A real style sheet (Bootstrap, 200 KB) over a few elements; the unit is
+// a byte of the sheet.
+std::string Bootstrap(int64_t N) {
+  static const std::string sheet = [] {
+    std::ifstream in(HT_BENCH_DATA_DIR "/bootstrap/bootstrap.css", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  std::string s = "<style>" + sheet.substr(0, size_t(N)) + "</style>";
+  for (int i = 0; i < 100; ++i) s += "<p class='container row col-md-6 btn btn-primary'>a</p>";
+  return s;
+}
+
 enum class TStep { Tree, Style, Layout };
 
 void Warm() {
@@ -143,5 +157,7 @@ HT_STEPS(StyledDivs, StyledDivs, 10000)
 HT_STEPS(Words, Words, 1000000)
 HT_STEPS(PreLine, PreLine, 1000000)
 HT_STEPS(Rules, Rules, 26000)
+void BM_Memory_Bootstrap_Layout(benchmark::State& s) { RunShape(s, Bootstrap, TStep::Layout); }
+BENCHMARK(BM_Memory_Bootstrap_Layout)->Arg(202200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
