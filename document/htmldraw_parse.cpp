@@ -170,6 +170,13 @@ void THtDocument::AddStyleText(const WString& Text) {
   TCSSStyleSheet* sheet = HtStyleTextCache().Acquire(Text, [&Text] {
     auto parsed = std::make_unique<TCSSStyleSheet>();
     parsed->AddCSS(Text, 0);
+    // The cached sheet is only copied from (its rules, media sets, fonts,
+    // keyframes and variables): the lookup maps that file its selectors
+    // would sit unused beside the document's own.
+    parsed->Maps = std::make_unique<TCSSStyleMaps>();
+    parsed->BeforeMaps.reset();
+    parsed->AfterMaps.reset();
+    parsed->MarkerMaps.reset();
     return parsed;
   });
   // Held until the document goes, so that the text stays cached while a
