@@ -152,14 +152,32 @@ void THtDocument::SetOuterHTML(const WString& HTML) {
   NormalizeStructure();
 }
 
+namespace {
+
+// Style texts longer than this (in UTF-16 units) are not kept in the
+// process cache: a cached text exists twice, once parsed in the cache and
+// once copied into the document's sheet, and for a text this long (far
+// above real sheets) that doubles a cost of hundreds of megabytes for the
+// gain of a faster second load.
+constexpr size_t kMaxCachedStyleText = 512 * 1024;
+
+}  // namespace
+
 void THtDocument::AddStyleText(const WString& Text) {
-  if (!CacheStyleSheets) {
+  if (!CacheStyleSheets || Text.size() > kMaxCachedStyleText) {
     StyleSheet->AddCSS(Text, 0);
     return;
   }
   TCSSStyleSheet* sheet = HtStyleTextCache().Acquire(Text, [&Text] {
     auto parsed = std::make_unique<TCSSStyleSheet>();
     parsed->AddCSS(Text, 0);
+    // The cached sheet is only copied from (its rules, media sets, fonts,
+    // keyframes and variables): the lookup maps that file its selectors
+    // would sit unused beside the document's own.
+    parsed->Maps = std::make_unique<TCSSStyleMaps>();
+    parsed->BeforeMaps.reset();
+    parsed->AfterMaps.reset();
+    parsed->MarkerMaps.reset();
     return parsed;
   });
   // Held until the document goes, so that the text stays cached while a

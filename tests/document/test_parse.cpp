@@ -185,6 +185,15 @@ TEST(DocumentStyles, StyleTextIsParsedOncePerProcess) {
   c->AddStyleText(u"i { color: blue }");
   EXPECT_EQ(HtStyleTextCache().Count(), before + 1);
   EXPECT_EQ(c->StyleSheet->Sections.size(), base + 1);
+  // A text far longer than any real sheet is parsed into the document's
+  // sheet alone, so that it is not held twice.
+  const WString huge = u"p.huge-rule { color: red } /*" + WString(600 * 1024, u'x') + u"*/ i { margin: 1px }";
+  auto d = doctest::NewDocument();
+  d->Parse(u"<style>" + huge + u"</style><p class=huge-rule id=p>a</p>");
+  EXPECT_EQ(HtStyleTextCache().Count(), before + 1);
+  EXPECT_EQ(d->StyleSheet->Sections.size(), base + 2);
+  ASSERT_NE(d->StyleSheet->Maps->ClassMap, nullptr);
+  EXPECT_NE(d->StyleSheet->Maps->ClassMap->ListFor(u"huge-rule", false), nullptr);
 }
 
 }  // namespace

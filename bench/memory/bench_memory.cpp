@@ -1,0 +1,163 @@
+// Peak memory of a document: the most heap in use at once while a page is
+// parsed, styled and laid out at 800 px, less what was in use before, per
+// element, per byte of text and per style rule. Every allocation of the
+// program goes through the counting operator new below, so the figures hold
+// every structure the engine keeps (pools count by their chunks).
+//
+// Each benchmark runs one iteration per size; the counters are bytes, not
+// times. The steps split the cost: "tree" parses only, "style" also styles,
+// "layout" also lays out. Text is measured by the Qt canvas, which the first
+// document warms up, so its caches are not counted in the figures.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "bench/render/bench_corpus_layout.h"
+#include "document/htmldraw_document.h"
+
+namespace {
+
+std::atomic<int64_t> gLive{0};
+std::atomic<int64_t> gPeak{0};
+
+void* Counted(size_t Size, size_t Align) {
+  void* p = Align > alignof(std::max_align_t) ? std::aligned_alloc(Align, (Size + Align - 1) / Align * Align)
+                                              : std::malloc(Size ? Size : 1);
+  if (!p) throw std::bad_alloc();
+  const int64_t live = gLive.fetch_add(int64_t(malloc_usable_size(p)), std::memory_order_relaxed) +
+                       int64_t(malloc_usable_size(p));
+  int64_t peak = gPeak.load(std::memory_order_relaxed);
+  while (live > peak && !gPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+  }
+  return p;
+}
+void Uncounted(void* P) noexcept {
+  if (!P) return;
+  gLive.fetch_sub(int64_t(malloc_usable_size(P)), std::memory_order_relaxed);
+  std::free(P);
+}
+
+}  // namespace
+
+void* operator new(size_t Size) { return Counted(Size, 0); }
+void* operator new[](size_t Size) { return Counted(Size, 0); }
+void* operator new(size_t Size, std::align_val_t Align) { return Counted(Size, size_t(Align)); }
+void* operator new[](size_t Size, std::align_val_t Align) { return Counted(Size, size_t(Align)); }
+void operator delete(void* P) noexcept { Uncounted(P); }
+void operator delete[](void* P) noexcept { Uncounted(P); }
+void operator delete(void* P, size_t) noexcept { Uncounted(P); }
+void operator delete[](void* P, size_t) noexcept { Uncounted(P); }
+void operator delete(void* P, std::align_val_t) noexcept { Uncounted(P); }
+void operator delete[](void* P, std::align_val_t) noexcept { Uncounted(P); }
+void operator delete(void* P, size_t, std::align_val_t) noexcept { Uncounted(P); }
+void operator delete[](void* P, size_t, std::align_val_t) noexcept { Uncounted(P); }
+
+namespace {
+
+using namespace ht;
+using htbench::EnsureEngine;
+
+std::string Divs(int64_t N) {
+  std::string s;
+  for (int64_t i = 0; i < N; ++i) s += "<div>a</div>";
+  return s;
+}
+std::string StyledDivs(int64_t N) {
+  std::string s;
+  for (int64_t i = 0; i < N; ++i) s += "<div style='margin-left:" + std::to_string(i) + "px'>a</div>";
+  return s;
+}
+// N bytes of words of five letters in one paragraph.
+std::string Words(int64_t N) {
+  std::string s = "<p>";
+  const char* words[] = {"alpha ", "bravo ", "delta ", "gamma ", "omega "};
+  for (int64_t i = 0; int64_t(s.size()) < N + 3; ++i) s += words[i % 5];
+  return s + "</p>";
+}
+std::string PreLine(int64_t N) { return "<pre>" + std::string(size_t(N), 'a') + "</pre>"; }
+// N rules, half by class and half by id, over a few elements.
+std::string Rules(int64_t N) {
+  std::string s = "<style>";
+  for (int64_t i = 0; i < N; ++i)
+    s += (i % 2 ? "#i" : ".c") + std::to_string(i) + "{color:red;margin:" + std::to_string(i % 50) + "px}\n";
+  s += "</style>";
+  for (int i = 0; i < 100; ++i) s += "<p class=c" + std::to_string(2 * i) + ">a</p>";
+  return s;
+}
+
+// A real style sheet (Bootstrap, 200 KB) over a few elements; the unit is
+// a byte of the sheet.
+std::string Bootstrap(int64_t N) {
+  static const std::string sheet = [] {
+    std::ifstream in(HT_BENCH_DATA_DIR "/bootstrap/bootstrap.css", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  std::string s = "<style>" + sheet.substr(0, size_t(N)) + "</style>";
+  for (int i = 0; i < 100; ++i) s += "<p class='container row col-md-6 btn btn-primary'>a</p>";
+  return s;
+}
+
+enum class TStep { Tree, Style, Layout };
+
+void Warm() {
+  static const bool warm = [] {
+    EnsureEngine();
+    auto doc = std::make_unique<THtDocument>(&HtCanvasLazarusClass(), true);
+    doc->Parse(Utf8ToWide("<html><body><p>alpha bravo <b>gamma</b> <pre>x</pre></p></body></html>"));
+    doc->LayoutSize(800, 600);
+    return true;
+  }();
+  (void)warm;
+}
+
+// Counters: the peak above the heap in use before ("peak_MB"), per unit
+// of the shape ("B/unit": per element, byte of text or rule) and per byte
+// of the page's text ("x_text").
+void RunShape(benchmark::State& state, std::string (*Page)(int64_t), TStep Step) {
+  Warm();
+  const int64_t n = state.range(0);
+  const std::string text = "<html><body>" + Page(n) + "</body></html>";
+  int64_t peak = 0;
+  for (auto _ : state) {
+    const int64_t before = gLive.load();
+    gPeak.store(before);
+    {
+      auto doc = std::make_unique<THtDocument>(&HtCanvasLazarusClass(), true);
+      doc->Parse(Utf8ToWide(text));
+      if (Step == TStep::Style) doc->UpdateStyles();
+      if (Step == TStep::Layout) doc->LayoutSize(800, 600);
+      benchmark::DoNotOptimize(doc->ExtentHeight);
+    }
+    peak = gPeak.load() - before;
+  }
+  state.counters["peak_MB"] = double(peak) / 1e6;
+  state.counters["B/unit"] = double(peak) / double(n);
+  state.counters["x_text"] = double(peak) / double(text.size());
+}
+
+#define HT_STEPS(Name, Page, Base)                                                                        \
+  void BM_Memory_##Name##_Tree(benchmark::State& s) { RunShape(s, Page, TStep::Tree); }                   \
+  void BM_Memory_##Name##_Style(benchmark::State& s) { RunShape(s, Page, TStep::Style); }                 \
+  void BM_Memory_##Name##_Layout(benchmark::State& s) { RunShape(s, Page, TStep::Layout); }               \
+  BENCHMARK(BM_Memory_##Name##_Tree)->Arg(Base)->Arg(10 * (Base))->Iterations(1)->Unit(benchmark::kMillisecond); \
+  BENCHMARK(BM_Memory_##Name##_Style)->Arg(Base)->Arg(10 * (Base))->Iterations(1)->Unit(benchmark::kMillisecond); \
+  BENCHMARK(BM_Memory_##Name##_Layout)->Arg(Base)->Arg(10 * (Base))->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Per element; per element with a distinct style attribute; per byte of
+// words; per byte of one unbroken line; per rule.
+HT_STEPS(Divs, Divs, 10000)
+HT_STEPS(StyledDivs, StyledDivs, 10000)
+HT_STEPS(Words, Words, 1000000)
+HT_STEPS(PreLine, PreLine, 1000000)
+HT_STEPS(Rules, Rules, 26000)
+void BM_Memory_Bootstrap_Layout(benchmark::State& s) { RunShape(s, Bootstrap, TStep::Layout); }
+BENCHMARK(BM_Memory_Bootstrap_Layout)->Arg(202200)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
