@@ -12,7 +12,7 @@ namespace {
 
 using PreviewItems = ItemsTest;
 
-std::string LowerCase(std::string S) {
+std::string ItLowerCase(std::string S) {
   for (char& c : S)
     if (c >= 'A' && c <= 'Z') c = char(c + 32);
   return S;
@@ -95,9 +95,9 @@ TEST_F(PreviewItems, FontListShortAndExpanded) {
   for (const char* n : {"Arial", "Calibri", "Courier New", "Tahoma", "Times New Roman", "Verdana"})
     EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const std::string& A, const std::string& B) {
-    return LowerCase(A) < LowerCase(B);
+    return ItLowerCase(A) < ItLowerCase(B);
   }));
-  for (const std::string& n : names) EXPECT_NE(LowerCase(n), "fontawesome");
+  for (const std::string& n : names) EXPECT_NE(ItLowerCase(n), "fontawesome");
   EXPECT_LE(names.size(), 14u);
   ASSERT_NE(Id(list, u"expand"), nullptr);
   // Hover previews; closing rolls back.

@@ -11,7 +11,7 @@ namespace {
 using TableItems = ItemsTest;
 
 // The grid cell of the drop-down at (Row, Col), 0-based.
-TElement* GridCell(THtDocument* D, int Row, int Col) {
+TElement* ItGridCell(THtDocument* D, int Row, int Col) {
   TElement* grid = D->GetElementById(D, u"main");
   int r = 0;
   for (TElement* e = grid ? grid->NextElement() : nullptr; e && e->IsDescendantOf(grid); e = e->NextElement()) {
@@ -24,7 +24,7 @@ TElement* GridCell(THtDocument* D, int Row, int Col) {
   return nullptr;
 }
 
-int CheckedCells(THtDocument* D) {
+int ItCheckedCells(THtDocument* D) {
   int n = 0;
   for (TElement* e = D->NextElement(); e; e = e->NextElement())
     if (!e->IsTextNode() && e->Tag == u"td" && e->GetStyle() &&
@@ -33,7 +33,7 @@ int CheckedCells(THtDocument* D) {
   return n;
 }
 
-std::string Style(TElement* E) { return WideToUtf8(WString(E->GetStyleAttr())); }
+std::string ItStyle(TElement* E) { return WideToUtf8(WString(E->GetStyleAttr())); }
 
 TEST_F(TableItems, GridHoverPreviewsATableAndAClickInsertsIt) {
   Start("<p>He|llo</p><p>Next</p>");
@@ -42,12 +42,12 @@ TEST_F(TableItems, GridHoverPreviewsATableAndAClickInsertsIt) {
   EXPECT_NE(WideToUtf8(Bar->GetShownHTML()).find("title=\"Insert table\""), std::string::npos);
   THtDocument* list = Click(item);
   ASSERT_NE(list, nullptr);
-  ASSERT_NE(GridCell(list, 7, 9), nullptr);
+  ASSERT_NE(ItGridCell(list, 7, 9), nullptr);
   // Row 3, column 4: "4 x 3", 12 cells checked, a 3 x 4 table around the
   // paragraph whose text is in the first cell.
-  Hover(item, GridCell(list, 2, 3));
+  Hover(item, ItGridCell(list, 2, 3));
   EXPECT_EQ(WideToUtf8(Id(list, u"title")->GetInnerText()), "4 x 3");
-  EXPECT_EQ(CheckedCells(list), 12);
+  EXPECT_EQ(ItCheckedCells(list), 12);
   const std::string shown = Html();
   auto count = [](const std::string& S, const std::string& What) {
     size_t n = 0;
@@ -60,9 +60,9 @@ TEST_F(TableItems, GridHoverPreviewsATableAndAClickInsertsIt) {
   EXPECT_NE(shown.find("width: 100%"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("<p>Hello</p>"), std::string::npos);
   // Another cell replaces the preview.
-  Hover(item, GridCell(list, 0, 1));
+  Hover(item, ItGridCell(list, 0, 1));
   EXPECT_EQ(count(Html(), "<td"), 2u) << Html();
-  EXPECT_EQ(CheckedCells(list), 2);
+  EXPECT_EQ(ItCheckedCells(list), 2);
   EXPECT_EQ(WideToUtf8(Id(list, u"title")->GetInnerText()), "2 x 1");
   // Closing without a click removes it.
   item->HideSubPanel();
@@ -70,8 +70,8 @@ TEST_F(TableItems, GridHoverPreviewsATableAndAClickInsertsIt) {
   EXPECT_EQ(Undos(), 0);
   // A click keeps the table as one undo step.
   list = Click(item);
-  Hover(item, GridCell(list, 1, 1));
-  Choose(item, GridCell(list, 1, 2));
+  Hover(item, ItGridCell(list, 1, 1));
+  Choose(item, ItGridCell(list, 1, 2));
   EXPECT_FALSE(item->IsSubPanelVisible());
   EXPECT_EQ(count(Html(), "<td"), 6u) << Html();
   EXPECT_NE(Html().find("<td>Hello</td>"), std::string::npos) << Html();
@@ -95,7 +95,7 @@ TEST_F(TableItems, SelectedTableGetsItsProperties) {
   EXPECT_EQ(Id(list, u"main"), nullptr);
   Choose(item, Id(list, u"w75"));
   EXPECT_EQ(WideToUtf8(WString(ById("t")->GetAttribute(u"width"))), "75%");
-  EXPECT_NE(Style(ById("t")).find("width: 75%"), std::string::npos) << Style(ById("t"));
+  EXPECT_NE(ItStyle(ById("t")).find("width: 75%"), std::string::npos) << ItStyle(ById("t"));
   EXPECT_EQ(Undos(), 1);
   // Border width 2 and spacing 0: another step; the list stays open.
   Choose(item, Id(list, u"s2"));
@@ -125,13 +125,13 @@ TEST_F(TableItems, BorderEditorWritesSidesPaddingAndRadius) {
   EXPECT_EQ(WideToUtf8(item->BorderCSS()),
             "border-top: none;border-right: none;border-bottom: none;border-left:  solid #000000 1px;"
             "padding: 0px 0px;border-radius: 0px;");
-  EXPECT_NE(Style(ById("i")).find("border-left: solid #000000 1px"), std::string::npos) << Style(ById("i"));
-  EXPECT_NE(Style(ById("i")).find("border-top: none"), std::string::npos);
+  EXPECT_NE(ItStyle(ById("i")).find("border-left: solid #000000 1px"), std::string::npos) << ItStyle(ById("i"));
+  EXPECT_NE(ItStyle(ById("i")).find("border-top: none"), std::string::npos);
   EXPECT_EQ(Undos(), 1);
   // The same box again (now checked) takes the side away.
   Choose(item, Id(panel, u"left"));
   EXPECT_EQ(item->Sides, 0u);
-  EXPECT_NE(Style(ById("i")).find("border-left: none"), std::string::npos) << Style(ById("i"));
+  EXPECT_NE(ItStyle(ById("i")).find("border-left: none"), std::string::npos) << ItStyle(ById("i"));
   EXPECT_EQ(Undos(), 2);
   // Radius 9 is a circle; 7 stays 7 px until "+2" makes it 9.
   Choose(item, Id(panel, u"all"));
@@ -141,7 +141,7 @@ TEST_F(TableItems, BorderEditorWritesSidesPaddingAndRadius) {
   EXPECT_NE(WideToUtf8(item->BorderCSS()).find("border-radius: 7px;"), std::string::npos);
   Choose(item, Id(panel, u"rp"));
   EXPECT_NE(WideToUtf8(item->BorderCSS()).find("border-radius: 50%;"), std::string::npos);
-  EXPECT_NE(Style(ById("i")).find("border-radius: 50%"), std::string::npos);
+  EXPECT_NE(ItStyle(ById("i")).find("border-radius: 50%"), std::string::npos);
   // Width 3, then the dotted line (width 1), a swatch colour.
   Choose(item, Id(panel, u"s3"));
   Choose(item, Id(panel, u"d1"));
