@@ -71,7 +71,8 @@ WString THtEditContextAddTableList::GetHTML() {
       u"<style>body {font-size: 12pt; min-height: 192px}"
       u"#main td {width: 12px; height: 14px; padding: 0; border: solid silver 1px; background: window}"
       u"#main td:hover, #main td:checked {border-color: orange}"
-      u".title {text-align: center; color: navy; font: 18px Arial; margin-bottom: 4px}"
+      u"#title {text-align: center; color: navy !important; font-family: Arial !important; font-size: 18px !important; "
+      u"margin: 0 0 4px 0; padding: 0}"
       u".cap {position: absolute; left: 0; font-size: 13px; color: graytext}"
       u".lt {position: absolute; width: 60px; height: 10px; padding: 2px 4px; border: solid transparent 1px; " +
       gradient +
@@ -131,6 +132,7 @@ void THtEditContextAddTableList::ElementEnter(TElement* Element) {
     ++r;
   }
   doc->Refresh();
+  if (IHtContextPanelView* v = Panel->GetView()) v->Repaint();
 }
 
 }  // namespace ht

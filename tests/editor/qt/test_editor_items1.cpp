@@ -151,6 +151,7 @@ TEST_F(EditorItems, ListTableBorderAndStyleDropDowns) {
     item->SubPanel->ElementEnter(cell);
     Settle();
     EXPECT_NE(Html().find("<table"), std::string::npos);
+    EXPECT_EQ(WideToUtf8(d->GetElementById(d, u"title")->GetInnerText()), "4 x 3");
     ExpectGolden(Picture(item), "items_table.png");
     item->HideSubPanel();
     EXPECT_EQ(Html(), before);
