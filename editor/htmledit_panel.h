@@ -56,6 +56,8 @@ class IHtContextPanelView {
   virtual TRect ScreenRect() const = 0;
   // The opacity the mouse-distance fade asks for (0 to 255).
   virtual void SetOpacity(int32_t Alpha) { (void)Alpha; }
+  // Makes the floating window Height screen pixels high (a long list).
+  virtual void SetHeight(int32_t Height) { (void)Height; }
   virtual void Repaint() = 0;
 };
 

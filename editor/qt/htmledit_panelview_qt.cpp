@@ -105,6 +105,9 @@ class TFloatingView : public IHtContextPanelView {
   void Repaint() override {
     if (THtPanel* p = Window ? Window->Panel() : nullptr) p->InvalidatePanel();
   }
+  void SetHeight(int32_t Height) override {
+    if (THtFloatForm* f = Window ? Window->Form() : nullptr) f->resize(f->width(), std::max(1, Height));
+  }
   THtFloatWindow* GetWindow() const { return Window; }
 
  private:
