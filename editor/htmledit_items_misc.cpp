@@ -255,8 +255,9 @@ WString THtEditContextAlignList::GetHTML() {
 WString THtEditContextCopy::GetHTML() {
   Id = u"copy";
   return u"<div id=\"copy\" class=\"ecbutton fade\" style=\"width: 17px\"><svg fill=\"#000000\" height=\"16\" "
-         u"width=\"16\" viewBox=\"0 -2 64 62\"><path d=\"M18 0h30l10 10v36H18zM22 4v38h32V12h-8V4z\"/>"
-         u"<path d=\"M6 14h8v4H10v36h28v-4h4v8H6z\"/></svg></div>";
+         u"width=\"16\" viewBox=\"0 -2 64 62\"><path fill=\"none\" stroke=\"windowtext\" stroke-width=\"6\" "
+         u"d=\"M22 3h24l12 12v32H22z\"/><path fill=\"none\" stroke=\"windowtext\" stroke-width=\"6\" "
+         u"d=\"M14 15H6v42h32v-6\"/></svg></div>";
 }
 
 void THtEditContextCopy::Click(TElement* Element, int32_t Button, uint32_t Shift) {
@@ -273,8 +274,8 @@ WString THtEditContextPrint::GetHTML() {
   Id = u"print";
   return u"<div id=\"print\" class=\"ecbutton fade\" title=\"" + HTMLEncodeAttr(Translate(u"printbtn_hint", u"Print")) +
          u" (p)\" style=\"width:16px;height:18px\"><svg width=\"16\" height=\"16\" viewBox=\"0 0 64 64\" "
-         u"fill=\"windowtext\"><path d=\"M16 4h32v14H16zM6 22h52a4 4 0 0 1 4 4v22H50v-8H14v8H2V26a4 4 0 0 1 4-4z\"/>"
-         u"<path d=\"M18 44h28v16H18z\"/></svg></div>";
+         u"fill=\"windowtext\"><path fill=\"windowtext\" d=\"M16 4h32v14H16zM6 22h52a4 4 0 0 1 4 4v22H50v-8H14v8H2V26a4 4 0 "
+         u"0 1 4-4z\"/><path fill=\"windowtext\" d=\"M18 44h28v16H18z\"/></svg></div>";
 }
 
 void THtEditContextPrint::Click(TElement* Element, int32_t Button, uint32_t Shift) {
