@@ -18,6 +18,7 @@
 #include "base/htinit.h"
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_global.h"
+#include "editor/htmledit_items_misc.h"
 #include "editor/htspell.h"
 #include "editor/qt/htmleditor_qt.h"
 #include "platform/htcanvas_qt.h"
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
   started.start();
   ht::HtInitialize(nullptr, {&ht::HtCanvasUnit(), &ht::HtCssUnit(), &ht::HtDocumentUnit(), &ht::HtTablesUnit(),
                              &ht::HtMathMLUnit(), &ht::HtSVGUnit(), &ht::HtScriptUnit(), &ht::HtReportsUnit(),
-                             &ht::HtViewerUnit(), &ht::HtViewerScriptUnit(), &ht::HtSpellUnit()});
+                             &ht::HtViewerUnit(), &ht::HtViewerScriptUnit(), &ht::HtSpellUnit(),
+                             &ht::HtEditorResourcesUnit()});
   QApplication::setApplicationName("Quillmark");
   QApplication::setApplicationDisplayName("Quillmark");
   int result = 0;

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QStyleHints>
 
+#include "editor/qt/htmledit_dialogs_qt.h"
 #include "render/htmldraw_mouse.h"
 
 namespace ht {
@@ -66,6 +67,8 @@ THtmlEditor::THtmlEditor(QWidget* Parent) : THtPanel(Parent) {
   viewport()->setAcceptDrops(true);
   EditorCore->OnZoom = [this](int32_t Percent) { SetScale(Percent); };
   WireMouseAndPanels();
+  // The context items' dialogs (link, footnote, symbol, image, PDF).
+  InstallContextDialogs();
 }
 
 THtmlEditor::~THtmlEditor() {

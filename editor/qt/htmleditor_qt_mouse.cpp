@@ -11,6 +11,7 @@
 #include <QStyleHints>
 
 #include "css/htmlcss_style.h"
+#include "editor/htmledit_items_misc.h"
 #include "editor/htmledit_panelitems.h"
 #include "editor/qt/htmledit_panelview_qt.h"
 #include "editor/qt/htmleditor_qt.h"
@@ -150,6 +151,16 @@ void THtmlEditor::ShowSelectionToolbar(int32_t X, int32_t Y, float Scale, bool I
         .AddItem(THtEditContextSpace::Class())
         .AddItem(THtEditContexSup::Class())
         .AddItem(THtEditContexSub::Class());
+  } else {
+    // The picture's placement, link, dialog and copy.
+    p.AddItem(THtEditContextImageAlignLeft::Class())
+        .AddItem(THtEditContextImageAlignRight::Class())
+        .AddItem(THtEditContextImageAlignInline::Class())
+        .AddItem(THtEditContextImageAlignClear::Class())
+        .AddItem(THtEditContextSpace::Class())
+        .AddItem(THtEditContextLink::Class())
+        .AddItem(THtEditContextAddImage::Class())
+        .AddItem(THtEditContextCopy::Class());
   }
   // The picture items (alignment, border, copy, link) come with the image
   // items; an image tool bar without any is not shown.
@@ -173,10 +184,16 @@ void THtmlEditor::ShowSpellingPanel(int32_t X, int32_t Y, float Scale) {
   // The suggestion items come with the spelling items; a host that has
   // them fills the panel through OnCreateSpellingPanel.
   SpellPanel.reset();
-  if (!OnCreateSpellingPanel) return;
   SpellPanel = NewPanel();
   SpellPanel->Scale = Scale * float(GetScreenPPI()) / 96.0f;
-  OnCreateSpellingPanel(*this, *SpellPanel);
+  if (OnCreateSpellingPanel)
+    OnCreateSpellingPanel(*this, *SpellPanel);
+  else
+    FillSpellingPanel(*EditorCore, *SpellPanel);
+  if (SpellPanel->GetCount() == 0) {
+    SpellPanel.reset();
+    return;
+  }
   const QPoint g = viewport()->mapToGlobal(QPoint(X, Y));
   SpellPanel->ShowAt(g.x(), g.y(), static_cast<QWidget*>(this));
 }

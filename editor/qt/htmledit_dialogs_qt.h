@@ -1,0 +1,96 @@
+// The Qt windows of the context items' dialogs: the input dialog (one
+// labelled edit per prompt, laid out in dialog units of its font), the
+// insert-image dialog, the symbol dialog (the glyph table of a family in a
+// viewer panel with a large preview) and the paged PDF export of the print
+// button. InstallContextDialogs plugs them into the items' hooks.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/htutils_base.h"
+#include "editor/htmledit_charmap.h"
+#include "editor/htmledit_items_misc.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QToolButton;
+
+namespace ht {
+
+class THtPanel;
+class THtDocument;
+
+class THtInputDialogQt : public QDialog {
+ public:
+  // Width: the edit column in dialog units (a quarter of the width of "W").
+  // A prompt that starts with a character below 32 and has more than one
+  // character asks for a password (shown from its second character).
+  THtInputDialogQt(QWidget* Parent, const WString& Caption, const std::vector<WString>& Prompts,
+                   const std::vector<WString>& Values, int32_t Width);
+  std::vector<WString> GetValues() const;
+  std::vector<QLineEdit*> Edits;
+};
+
+// Runs the input dialog modally; on OK Values gets the entered texts.
+bool InputDialog(const WString& Caption, const std::vector<WString>& Prompts, std::vector<WString>& Values,
+                 int32_t Width);
+
+class THtAddImageForm : public QDialog {
+ public:
+  explicit THtAddImageForm(QWidget* Parent = nullptr);
+  void Load(const THtAddImageFields& Fields);
+  void Store(THtAddImageFields& Fields) const;
+  // OK needs a file name or an address; the dialog stays open without.
+  void done(int Result) override;
+
+  QLineEdit* FileNameEdit;
+  QToolButton* SelectFileBtn;
+  QLineEdit* URLEdit;
+  QRadioButton *AlignInline, *AlignLeft, *AlignRight, *AlignBackground;
+  QComboBox* ElementCombo;
+  QCheckBox* EmbedBox;
+  QSpinBox *WidthEdit, *HeightEdit;
+  QPushButton *OKBtn, *CancelBtn;
+  // The file chooser (the platform's open-file dialog unless replaced):
+  // the chosen file, empty when cancelled.
+  std::function<QString(const QString& Start)> ChooseFile;
+
+ private:
+  void AlignClicked();
+  void SelectFileClicked();
+};
+
+class THtCharMapDialog : public QDialog {
+ public:
+  THtCharMapDialog(THtCharMap& Map, QWidget* Parent = nullptr);
+  // Shows the table of the combo's family.
+  void FontChanged();
+  void GlyphClicked(TElement* Element);
+  THtCharMap& Map;
+  QComboBox* FontCombo;
+  THtPanel* Panel;
+  THtPanel* PreviewPanel;
+  QPushButton *OKBtn, *CancelBtn;
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
+};
+
+// Runs the symbol dialog; true when OK closed it after a glyph was clicked.
+bool RunCharMap(THtCharMap& Map);
+
+// Writes Document's pages as a PDF file; false when it cannot be written.
+bool ExportDocumentPDF(THtDocument& Document, const std::string& FileName);
+
+// Fills the unset hooks of ContextDialogs with these windows.
+void InstallContextDialogs();
+
+}  // namespace ht
