@@ -57,6 +57,7 @@ void THtmlEditorCore::ViewerMouseStep(int32_t Kind, int32_t Button, uint32_t Shi
 void THtmlEditorCore::MouseDown(int32_t Button, uint32_t Shift, int32_t X, int32_t Y) {
   MouseShift = Shift;
   if (OnHidePanels) OnHidePanels();
+  if (MathEditor) CloseMathEditor();
   ViewerMouseStep(0, Button, Shift, X, Y);
   if (!Document) return;
   const bool dbl = Shift & ssDouble;
@@ -135,6 +136,17 @@ void THtmlEditorCore::MouseUp(int32_t Button, uint32_t Shift, int32_t X, int32_t
     TElement* start = sel.StartElement;
     if (dbl) {
       LastDoubleClick = now;
+      // A formula opens in the equation editor.
+      auto mathOf = [](TElement* E) -> TElement* {
+        for (; E; E = E->GetParentElement())
+          if (E->Tag == u"math") return E;
+        return nullptr;
+      };
+      if (TElement* math = mathOf(start) ? mathOf(start) : mathOf(Document->PressedElement)) {
+        MouseShift &= ~ssDouble;
+        EditMath(math);
+        return;
+      }
       if (start && start->IsTextNode() && sel.IsEmpty()) SelectWordAt(*start, sel.StartOffset);
     } else if (now - LastDoubleClick <= DoubleClickTime && start && start->IsTextNode()) {
       SelectParagraph(*start);
