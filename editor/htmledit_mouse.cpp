@@ -61,6 +61,21 @@ void THtmlEditorCore::MouseDown(int32_t Button, uint32_t Shift, int32_t X, int32
   ViewerMouseStep(0, Button, Shift, X, Y);
   if (!Document) return;
   const bool dbl = Shift & ssDouble;
+  if (dbl && Button == kLeftButton) {
+    // A double click on a formula opens the equation editor.
+    auto mathOf = [](TElement* E) -> TElement* {
+      for (; E; E = E->GetParentElement())
+        if (E->Tag == u"math") return E;
+      return nullptr;
+    };
+    TElement* math = mathOf(Document->Selection.StartElement);
+    if (!math) math = mathOf(Document->PressedElement);
+    if (!math) math = Document->ElementAtPoint(X, Y, u"math", u"");
+    if (math) {
+      EditMath(math);
+      return;
+    }
+  }
   if (Button == kLeftButton && !Document->ActiveElement && !dbl) {
     // A press without Shift starts a new selection at the point; with Shift
     // the selection runs from the old anchor to the point.
@@ -136,17 +151,6 @@ void THtmlEditorCore::MouseUp(int32_t Button, uint32_t Shift, int32_t X, int32_t
     TElement* start = sel.StartElement;
     if (dbl) {
       LastDoubleClick = now;
-      // A formula opens in the equation editor.
-      auto mathOf = [](TElement* E) -> TElement* {
-        for (; E; E = E->GetParentElement())
-          if (E->Tag == u"math") return E;
-        return nullptr;
-      };
-      if (TElement* math = mathOf(start) ? mathOf(start) : mathOf(Document->PressedElement)) {
-        MouseShift &= ~ssDouble;
-        EditMath(math);
-        return;
-      }
       if (start && start->IsTextNode() && sel.IsEmpty()) SelectWordAt(*start, sel.StartOffset);
     } else if (now - LastDoubleClick <= DoubleClickTime && start && start->IsTextNode()) {
       SelectParagraph(*start);
