@@ -41,13 +41,13 @@ TMathElement* InsertMathNode(TMathElement& Parent, std::unique_ptr<THtXMLNode> N
 
 namespace {
 
-bool IsToken(const TMathElement* E) { return dynamic_cast<const TMathTextElement*>(E) != nullptr; }
-bool ParentIsRow(const TMathElement* E) {
+bool IsTokenNode(const TMathElement* E) { return dynamic_cast<const TMathTextElement*>(E) != nullptr; }
+bool InParentRow(const TMathElement* E) {
   TMathElement* p = MathParent(E);
   return p && p->IsRow();
 }
 
-void Relayout(TMathDocument* D) {
+void RelayoutOf(TMathDocument* D) {
   if (D) D->Relayout();
 }
 
@@ -99,7 +99,7 @@ void InsertTokenAt(TMathDocument* D, TMathElement& Parent, THtNode* Before, cons
 void TMathElement::InsertText(const WString& Text, int32_t I) {
   if (Text.empty()) return;
   TMathDocument* doc = GetDocument();
-  if (IsToken(this)) {
+  if (IsTokenNode(this)) {
     WString s = GetText();
     const size_t at = size_t(std::clamp(I, 1, int32_t(s.size()) + 1) - 1);
     s.insert(at, Text);
@@ -112,7 +112,7 @@ void TMathElement::InsertText(const WString& Text, int32_t I) {
   } else if (dynamic_cast<TMathMultiScriptsElement*>(this) && MathParent(this)) {
     TMathElement* p = MathParent(this);
     InsertTokenAt(doc, *p, I == 1 && MathFirstElement(this) ? static_cast<THtNode*>(this) : NextSibling, Text);
-  } else if (ParentIsRow(this) && I == 1) {
+  } else if (InParentRow(this) && I == 1) {
     InsertTokenAt(doc, *MathParent(this), this, Text);
   } else if (TMathElement* first = MathFirstElement(this)) {
     if (doc && doc->CaretElement == this) {
@@ -124,7 +124,7 @@ void TMathElement::InsertText(const WString& Text, int32_t I) {
   } else {
     return;
   }
-  Relayout(doc);
+  RelayoutOf(doc);
 }
 
 // ---- Fragments ------------------------------------------------------------------------------
@@ -170,14 +170,14 @@ void TMathElement::InsertFragment(const WString& Text, int32_t I) {
     // its slots and the fragment goes before it.
     if (IsRow())
       n = InsertMathNode(*this, std::move(owned), MathFirstElement(this));
-    else if (ParentIsRow(this))
+    else if (InParentRow(this))
       n = InsertMathNode(*parent, std::move(owned), this);
   } else if (HasTrailingCaretStop() && I == 2) {
     n = InsertMathNode(*this, std::move(owned), nullptr);
-  } else if (ParentIsRow(this)) {
+  } else if (InParentRow(this)) {
     n = InsertMathNode(*parent, std::move(owned), I > GetCaretLength() ? NextSibling : this);
   }
-  Relayout(doc);
+  RelayoutOf(doc);
   if (!n || !doc) return;
   if (doc->CaretToEmptyRow(n)) return;
   TMathElement* np = MathParent(n);
@@ -197,14 +197,14 @@ void TMathElement::InsertFragment(const WString& Text, int32_t I) {
 void TMathElement::DeleteForward(int32_t I) {
   TMathDocument* doc = GetDocument();
   if (!doc) return;
-  if (IsToken(this)) {
+  if (IsTokenNode(this)) {
     WString s = GetText();
     if (I >= 1 && I <= int32_t(s.size())) {
       s.erase(size_t(I - 1), 1);
       SetMathTokenText(*this, s);
       if (!s.empty())
-        Relayout(doc);
-      else if (ParentIsRow(this))
+        RelayoutOf(doc);
+      else if (InParentRow(this))
         doc->RemoveElement(this);
       else
         doc->ReplaceWithRow(this);
@@ -217,7 +217,7 @@ void TMathElement::DeleteForward(int32_t I) {
     doc->RemoveElement(MathFirstElement(this));
     return;
   }
-  if (!ParentIsRow(this)) return;
+  if (!InParentRow(this)) return;
   if (I == 1)
     doc->RemoveElement(this);
   else if (TMathElement* next = MathNextElement(this))
@@ -227,7 +227,7 @@ void TMathElement::DeleteForward(int32_t I) {
 void TMathElement::DeleteBackward(int32_t I) {
   TMathDocument* doc = GetDocument();
   if (!doc) return;
-  if (IsToken(this)) {
+  if (IsTokenNode(this)) {
     if (I <= 1) {
       // The previous position (empty tokens have nothing to delete and are
       // passed over) deletes backwards.
@@ -238,7 +238,7 @@ void TMathElement::DeleteBackward(int32_t I) {
         int32_t pj = j;
         e->PreviousCaretPosition(pe, pj);
         if (!pe) return;
-        if (IsToken(pe) && pj <= 1 && pe->GetCaretLength() == 0) {
+        if (IsTokenNode(pe) && pj <= 1 && pe->GetCaretLength() == 0) {
           e = pe;
           j = pj;
           continue;
@@ -254,8 +254,8 @@ void TMathElement::DeleteBackward(int32_t I) {
     SetMathTokenText(*this, s);
     if (doc->CaretElement == this) doc->CaretIndex = at;
     if (!s.empty()) {
-      Relayout(doc);
-    } else if (ParentIsRow(this)) {
+      RelayoutOf(doc);
+    } else if (InParentRow(this)) {
       TMathElement* prev = MathPreviousElement(this);
       const bool held = doc->CaretElement == this;
       doc->RemoveElement(this);
@@ -282,7 +282,7 @@ void TMathElement::DeleteBackward(int32_t I) {
     }
     return;
   }
-  if (I == 1 && HasLeadingCaretStop() && ParentIsRow(this))
+  if (I == 1 && HasLeadingCaretStop() && InParentRow(this))
     if (TMathElement* prev = MathPreviousElement(this)) doc->RemoveElement(prev);
 }
 
