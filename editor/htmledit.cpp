@@ -8,6 +8,7 @@
 #include "canvas/htcanvas_brush.h"
 #include "canvas/htcanvas_contract.h"
 #include "document/htmldraw_document.h"
+#include "editor/htmledit_equation.h"
 #include "render/htmldraw_text.h"
 
 namespace ht {
@@ -15,11 +16,13 @@ namespace ht {
 THtmlEditorCore::THtmlEditorCore(IHtEditorHost& AHost) : Host(AHost) {}
 
 THtmlEditorCore::~THtmlEditorCore() {
+  DropMathEditor();
   CaretElement = nullptr;
   if (Document) CreateDocument(nullptr);
 }
 
 void THtmlEditorCore::CreateDocument(THtDocument* ADocument) {
+  DropMathEditor();
   if (Document) {
     DetachWordHooks();
     // Give the previous document its hooks back.
@@ -226,6 +229,7 @@ void THtmlEditorCore::ElementDestroyed(TElement* Element) {
   if (AnchorElement && (AnchorElement == Element || AnchorElement->IsDescendantOf(Element))) AnchorElement = nullptr;
   if (HighlightedBlock && (HighlightedBlock == Element || HighlightedBlock->IsDescendantOf(Element)))
     HighlightedBlock = nullptr;
+  if (EditedMath && (EditedMath == Element || EditedMath->IsDescendantOf(Element))) DropMathEditor();
 }
 
 }  // namespace ht

@@ -37,6 +37,7 @@ class THtLineBlock;
 class TElement;
 class TTextElement;
 class THtmlEditorCore;
+class THtMathEditorCore;
 class THtmlAnalyzer;
 class THtNode;
 
@@ -607,7 +608,28 @@ class THtmlEditorCore {
   void DragLeave() { DropMarker = {}; }
   const TRect& GetDropMarker() const { return DropMarker; }
 
+  // ---- Equation editor (htmledit_equation*.cpp) ----
+  // Opens the equation editor over a "math" element (an open one is closed
+  // first): the control shows it across the client width, 160 pixels high,
+  // centred on the element's bottom where it fits (OnOpenMathEditor gets the
+  // rectangle in control pixels). False when the formula cannot be read.
+  virtual bool EditMath(TElement* MathElement);
+  // Hides the panels; an open equation editor writes its formula back into
+  // the element as one undo step and is freed.
+  void CloseMathEditor();
+  THtMathEditorCore* GetMathEditor() const { return MathEditor.get(); }
+  TElement* GetEditedMathElement() const { return EditedMath; }
+  std::function<void(THtMathEditorCore& Editor, const TRect& R)> OnOpenMathEditor;
+  std::function<void()> OnCloseMathEditor;
+
   IHtEditorHost& Host;
+
+ private:
+  // ---- Equation editor (htmledit_equation*.cpp) ----
+  std::unique_ptr<THtMathEditorCore> MathEditor;
+  TElement* EditedMath = nullptr;
+  // Frees the equation editor without writing it back.
+  void DropMathEditor();
 
  private:
   // ---- Insertion helpers (htmledit_insert*.cpp) ----

@@ -57,9 +57,25 @@ void THtmlEditorCore::ViewerMouseStep(int32_t Kind, int32_t Button, uint32_t Shi
 void THtmlEditorCore::MouseDown(int32_t Button, uint32_t Shift, int32_t X, int32_t Y) {
   MouseShift = Shift;
   if (OnHidePanels) OnHidePanels();
+  if (MathEditor) CloseMathEditor();
   ViewerMouseStep(0, Button, Shift, X, Y);
   if (!Document) return;
   const bool dbl = Shift & ssDouble;
+  if (dbl && Button == kLeftButton) {
+    // A double click on a formula opens the equation editor.
+    auto mathOf = [](TElement* E) -> TElement* {
+      for (; E; E = E->GetParentElement())
+        if (E->Tag == u"math") return E;
+      return nullptr;
+    };
+    TElement* math = mathOf(Document->Selection.StartElement);
+    if (!math) math = mathOf(Document->PressedElement);
+    if (!math) math = Document->ElementAtPoint(X, Y, u"math", u"");
+    if (math) {
+      EditMath(math);
+      return;
+    }
+  }
   if (Button == kLeftButton && !Document->ActiveElement && !dbl) {
     // A press without Shift starts a new selection at the point; with Shift
     // the selection runs from the old anchor to the point.

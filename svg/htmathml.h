@@ -159,6 +159,44 @@ class TMathElement : public THtXMLNode {
   uint32_t DocumentColor() const;
   // Draws Text in Rect with the document's colour in Font (or the element's).
   void DrawTextIn(const TMathPaintContext& Context, WStringView Text, const TRectF& Rect, THtFont* AFont = nullptr);
+
+  // ---- Caret positions and editing (htmath_caret*.cpp) ----
+  // A caret position is (E, I). In a caret target (tokens, placeholders,
+  // empty rows) I runs from 1 to GetCaretLength + 1; elsewhere I = 1 is
+  // just before E (with a leading stop) and I = 2 just after it (with a
+  // trailing stop). Text children of tokens are no positions.
+  bool IsCaretTarget();
+  bool HasLeadingCaretStop();
+  bool HasTrailingCaretStop();
+  // The text length of a token, 1 for a placeholder, 0 otherwise.
+  int32_t GetCaretLength();
+  // The next and previous positions from (this, I); E comes back null when
+  // there is none.
+  void NextCaretPosition(TMathElement*& E, int32_t& I);
+  void PreviousCaretPosition(TMathElement*& E, int32_t& I);
+  // The last position inside this element.
+  void GetLastPosition(TMathElement*& E, int32_t& I);
+  // The absolute number of (this, I) counted over the whole formula
+  // (TMathDocument::SetCaretPosition turns it back into a position).
+  int32_t GetCaretIndex(int32_t I);
+  // The position under (X, Y) in the parent's content coordinates; the
+  // caller sets E to null first.
+  void HitTest(TMathElement*& E, int32_t& I, float X, float Y);
+  // The caret rectangle of (this, I) in document coordinates.
+  void GetCaretRect(int32_t I, TRectF& R);
+  // Editing at (this, I); each ends with the document laid out again.
+  void InsertText(const WString& Text, int32_t I);
+  // MathML text (its outer element dropped) inserted at (this, I); text
+  // without "<" is typed. Raises EHtXML for text that is not well-formed
+  // XML or would nest deeper than kMaxMathNesting, before anything changes.
+  void InsertFragment(const WString& Text, int32_t I);
+  void DeleteForward(int32_t I);
+  void DeleteBackward(int32_t I);
+  // The next element after this one in document order that is a caret
+  // target or has a leading stop; null when none.
+  TMathElement* FindCaretTarget();
+  // Whether the editor's highlight stops climbing at this element.
+  bool IsHighlightStop();
 };
 
 // The smallest scale the nesting of script elements reaches.
@@ -317,6 +355,34 @@ class TMathDocument : public TMathMrowElement {
   // Paints the formula centred in Rect (offsets rounded ties to even).
   void PaintCentered(THtCanvas& Canvas, const TRectF& Rect);
   bool IsRow() override { return true; }
+
+  // ---- The caret (htmath_caret*.cpp) ----
+  // CaretElement := E, and Highlight follows it.
+  void SetCaretElement(TMathElement* E);
+  // One position forward or back; false (nothing changes) without a caret
+  // element or a further position.
+  bool CaretNext();
+  bool CaretPrevious();
+  void CaretToStart();
+  void CaretToEnd();
+  // The position whose absolute number (GetCaretIndex) is N; the start
+  // when there is none.
+  void SetCaretPosition(int32_t N);
+  void CaretToLastPosition(TMathElement* E);
+  void CaretToElement(TMathElement* E);
+  // The first empty "mrow" in E or below it gets the caret; false when
+  // there is none.
+  bool CaretToEmptyRow(TMathElement* E);
+  // Removes and frees E, the caret moved out of it first.
+  void RemoveElement(TMathElement* E);
+  // An empty "mrow" takes E's place (nothing for an "mrow").
+  void ReplaceWithRow(TMathElement* E);
+  void InsertTextAtCaret(const WString& Text);
+  void DeleteForwardAtCaret();
+  void DeleteBackwardAtCaret();
+  // A caret left on a stop that no longer exists goes to the nearest
+  // position that does; a target's index is kept within its text.
+  void KeepCaretOnAStop();
 
   THtCanvas* PaintCanvas = nullptr;  // of the last paint; not owned
   int32_t OffsetX = 0, OffsetY = 0;

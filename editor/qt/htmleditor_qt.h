@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
@@ -21,6 +22,8 @@
 #include "viewer/htmlpanel.h"
 
 namespace ht {
+
+class THtMathEditor;
 
 class THtmlEditor : public THtPanel, public IHtEditorHost {
  public:
@@ -120,6 +123,10 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   int32_t GetScreenPPI() const;
   int32_t GetViewportHeight() override;
 
+  // ---- Equation editor (htmledit_equation_qt*.cpp) ----
+  // The open equation editor's control (null when none is open).
+  THtMathEditor* MathEditorControl() const;
+
  protected:
   void MouseDown(Qt::MouseButton Button, uint32_t Shift, int32_t X, int32_t Y) override;
   void MouseMove(uint32_t Shift, int32_t X, int32_t Y) override;
@@ -130,6 +137,8 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
 
  private:
   void WireMouseAndPanels();
+  void WireMathEditor();
+  QPointer<THtMathEditor> MathEditorWidget;
   // The font of the caret's text (the input method's font).
   QFont CaretFont() const;
   void PlaceDockedBar();

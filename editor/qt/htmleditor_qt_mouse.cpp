@@ -57,6 +57,7 @@ class TPanelListener : public IHtEditorListener {
 
 void THtmlEditor::WireMouseAndPanels() {
   THtmlEditorCore& core = *EditorCore;
+  WireMathEditor();
   core.DoubleClickTime = QGuiApplication::styleHints()->mouseDoubleClickInterval();
   core.ViewerMouse = [this](int32_t Kind, int32_t Button, uint32_t Shift, int32_t X, int32_t Y) {
     switch (Kind) {

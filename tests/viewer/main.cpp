@@ -15,6 +15,7 @@
 #include "viewer/htmlpanel.h"
 #include "viewer/htscript_inet.h"
 #ifdef HT_TESTS_WITH_SVG
+#include "svg/htmathml.h"
 #include "svg/htsvg.h"
 #endif
 
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
 #ifdef HT_TESTS_WITH_SVG
   // The editor's panels draw their icons with inline svg.
   ht::HtInitialize(nullptr, {&ht::HtCssUnit(), &ht::HtDocumentUnit(), &ht::HtTablesUnit(), &ht::HtSVGUnit(),
-                             &ht::HtScriptUnit(), &ht::HtViewerUnit(), &ht::HtViewerScriptUnit()});
+                             &ht::HtMathMLUnit(), &ht::HtScriptUnit(), &ht::HtViewerUnit(),
+                             &ht::HtViewerScriptUnit()});
 #else
   ht::HtInitialize(nullptr, {&ht::HtCssUnit(), &ht::HtDocumentUnit(), &ht::HtTablesUnit(), &ht::HtScriptUnit(),
                           &ht::HtViewerUnit(), &ht::HtViewerScriptUnit()});

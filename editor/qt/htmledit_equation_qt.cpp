@@ -1,0 +1,191 @@
+// The equation editor's Qt control.
+#include "editor/qt/htmledit_equation_qt.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyleHints>
+
+#include "canvas/htcanvas_contract.h"
+#include "canvas/htcanvas_types.h"
+#include "editor/htmledit_keys.h"
+#include "editor/qt/htmledit_panelview_qt.h"
+#include "platform/htclipboard.h"
+#include "render/htmldraw_mouse.h"
+#include "svg/htmathml.h"
+#include "viewer/htmlpanel.h"
+
+namespace ht {
+
+namespace {
+
+uint32_t MathShiftOf(Qt::KeyboardModifiers Modifiers) {
+  uint32_t s = 0;
+  if (Modifiers & Qt::ShiftModifier) s |= HtShift::ssShift;
+  if (Modifiers & Qt::AltModifier) s |= HtShift::ssAlt;
+  if (Modifiers & Qt::ControlModifier) s |= HtShift::ssCtrl;
+  return s;
+}
+
+int32_t MathKeyOf(int Key, bool Keypad) {
+  switch (Key) {
+    case Qt::Key_End: return ekEnd;
+    case Qt::Key_Home: return ekHome;
+    case Qt::Key_Left: return ekLeft;
+    case Qt::Key_Up: return ekUp;
+    case Qt::Key_Right: return ekRight;
+    case Qt::Key_Down: return ekDown;
+    case Qt::Key_Insert: return ekInsert;
+    case Qt::Key_Delete: return ekDelete;
+    case Qt::Key_Space: return ekSpace;
+    case Qt::Key_Minus: return Keypad ? ekNumSubtract : ekMinus;
+    case Qt::Key_Period: return ekPeriod;
+    default:
+      if (Key >= Qt::Key_A && Key <= Qt::Key_Z) return Key;
+      return 0;
+  }
+}
+
+}  // namespace
+
+THtMathEditor::THtMathEditor(THtMathEditorCore& ACore, QWidget* Parent) : QWidget(Parent), Core(ACore) {
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAutoFillBackground(false);
+  Core.OnInvalidate = [this] { update(); };
+  Core.OnTakeFocus = [this] { setFocus(Qt::OtherFocusReason); };
+  Core.OnCaret = [this](int32_t, int32_t, int32_t) {
+    CaretOn = true;
+    if (Blink.isActive()) Blink.start();
+  };
+  Core.GetClipboardMathML = [](WString& Text) {
+    if (!THtClipboard::HasMathML()) return false;
+    Text = THtClipboard::GetMathML();
+    return true;
+  };
+  const int flash = QApplication::styleHints()->cursorFlashTime();
+  Blink.setInterval(flash > 0 ? flash / 2 : 500);
+  QObject::connect(&Blink, &QTimer::timeout, this, [this] {
+    CaretOn = !CaretOn;
+    const TRect r = Core.GetCaretRect();
+    update(QRect(r.Left - 1, r.Top - 1, 3, r.Bottom - r.Top + 2));
+  });
+}
+
+THtMathEditor::~THtMathEditor() {
+  Blink.stop();
+  Core.OnInvalidate = nullptr;
+  Core.OnTakeFocus = nullptr;
+  Core.OnCaret = nullptr;
+  Core.GetClipboardMathML = nullptr;
+  // The tool bar's strip is a child of this control: it goes with it.
+  Core.ToolBar.reset();
+  Core.ToolBarHeight = 0;
+}
+
+void THtMathEditor::EnsureToolBar() {
+  if (Core.ToolBar) return;
+  THtEditContextPanel& bar = Core.CreateToolBar(MakeQtContextViewFactory(this, this));
+  bar.Owner = this;
+  bar.EmbedIn();
+  PlaceToolBar();
+}
+
+void THtMathEditor::PlaceToolBar() {
+  THtPanel* strip = Core.ToolBar ? DockedPanelOf(Core.ToolBar->GetView()) : nullptr;
+  const int32_t h = strip && strip->isVisible() ? strip->height() : 0;
+  // The formula keeps its full height above the strip; the control grows
+  // by the strip and moves up when it would leave its parent.
+  const int32_t want = kMathEditorHeight + h;
+  if (height() != want) {
+    int32_t top = y();
+    if (QWidget* p = parentWidget(); p && top + want > p->height()) top = std::max(0, p->height() - want);
+    setGeometry(x(), top, width(), want);
+  }
+  if (strip) strip->setGeometry(0, std::max(0, height() - h), width(), std::max(1, h));
+  Core.Width = width();
+  Core.Height = height();
+  Core.ToolBarHeight = h;
+}
+
+void THtMathEditor::paintEvent(QPaintEvent*) {
+  EnsureToolBar();
+  PlaceToolBar();
+  const THtCanvasClass* cls = Core.Document && Core.Document->CanvasClass ? Core.Document->CanvasClass
+                                                                            : HtDefaultCanvasClass();
+  if (Core.Document && cls) {
+    std::unique_ptr<THtCanvas> canvas = cls->Create();
+    THtCanvasScene scene;
+    scene.Init(TRect{0, 0, width(), height()}, reinterpret_cast<uintptr_t>(static_cast<QPaintDevice*>(this)));
+    canvas->BeginDraw(scene);
+    try {
+      Core.Paint(*canvas);
+    } catch (...) {
+      canvas->EndDraw();
+      throw;
+    }
+    canvas->EndDraw();
+  } else {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+  }
+  if (CaretShown() && Core.Document && Core.Document->CaretElement) {
+    const TRect r = Core.GetCaretRect();
+    QPainter p(this);
+    p.fillRect(QRect(r.Left, r.Top, 1, std::max(1, r.Bottom - r.Top)), QColor(0x30, 0x30, 0x35));
+  }
+}
+
+void THtMathEditor::keyPressEvent(QKeyEvent* Event) {
+  const uint32_t shift = MathShiftOf(Event->modifiers());
+  const int32_t key = MathKeyOf(Event->key(), Event->modifiers() & Qt::KeypadModifier);
+  if (key && Core.KeyDown(key, shift)) {
+    Event->accept();
+    return;
+  }
+  if (Event->key() == Qt::Key_Backspace) {
+    Core.KeyPress(8);
+    Event->accept();
+    return;
+  }
+  if (shift & (HtShift::ssCtrl | HtShift::ssAlt)) {
+    Event->ignore();
+    return;
+  }
+  const QString text = Event->text();
+  if (text.isEmpty()) {
+    Event->ignore();
+    return;
+  }
+  for (char32_t c : text.toUcs4()) Core.KeyPress(c);
+  Event->accept();
+}
+
+void THtMathEditor::mousePressEvent(QMouseEvent* Event) {
+  const QPointF p = Event->position();
+  Core.MouseDown(int32_t(p.x()), int32_t(p.y()));
+  Event->accept();
+}
+
+void THtMathEditor::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  PlaceToolBar();
+  Core.UpdateCaret();
+}
+
+void THtMathEditor::focusInEvent(QFocusEvent* Event) {
+  QWidget::focusInEvent(Event);
+  CaretOn = true;
+  Blink.start();
+  update();
+}
+
+void THtMathEditor::focusOutEvent(QFocusEvent* Event) {
+  QWidget::focusOutEvent(Event);
+  Blink.stop();
+  update();
+}
+
+bool THtMathEditor::focusNextPrevChild(bool) { return false; }
+
+}  // namespace ht
