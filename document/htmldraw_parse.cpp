@@ -163,14 +163,16 @@ constexpr size_t kMaxCachedStyleText = 512 * 1024;
 
 }  // namespace
 
+// A style element's rules weigh by their selectors' specificity, as linked
+// sheets do; order decides only between equal specificities.
 void THtDocument::AddStyleText(const WString& Text) {
   if (!CacheStyleSheets || Text.size() > kMaxCachedStyleText) {
-    StyleSheet->AddCSS(Text, 0);
+    StyleSheet->AddCSS(Text, -1);
     return;
   }
   TCSSStyleSheet* sheet = HtStyleTextCache().Acquire(Text, [&Text] {
     auto parsed = std::make_unique<TCSSStyleSheet>();
-    parsed->AddCSS(Text, 0);
+    parsed->AddCSS(Text, -1);
     // The cached sheet is only copied from (its rules, media sets, fonts,
     // keyframes and variables): the lookup maps that file its selectors
     // would sit unused beside the document's own.

@@ -26,7 +26,8 @@ bool ContextCellSelection(THtmlEditorCore* Editor);
 // (the control sets it; unset: nothing happens).
 std::function<void(THtmlEditorCore& Editor)>& ContextFocusEditor();
 // Asks for a line of text (Caption, Prompt, Value in and out); false when
-// cancelled (the control sets it; unset: always cancelled).
+// cancelled. The input dialog of ContextDialogs() (the control installs it;
+// unset: always cancelled).
 std::function<bool(const WString& Caption, const WString& Prompt, WString& Value)>& ContextInputQuery();
 
 // ---- Live-preview items (htmledit_items_preview*.cpp) ----

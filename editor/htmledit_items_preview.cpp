@@ -11,6 +11,7 @@
 #include "document/htmldraw_document.h"
 #include "editor/htmledit.h"
 #include "editor/htmledit_items1.h"
+#include "editor/htmledit_items_misc.h"
 #include "editor/htmledit_util.h"
 
 namespace ht {
@@ -78,9 +79,9 @@ std::function<void(THtmlEditorCore& Editor)>& ContextFocusEditor() {
   return hook;
 }
 
+// The one input dialog of the context items (the Qt control installs it).
 std::function<bool(const WString&, const WString&, WString&)>& ContextInputQuery() {
-  static std::function<bool(const WString&, const WString&, WString&)> hook;
-  return hook;
+  return ContextDialogs().InputQuery;
 }
 
 bool ContextCellSelection(THtmlEditorCore* Editor) {

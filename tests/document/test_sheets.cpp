@@ -62,6 +62,16 @@ TEST_F(DocumentSheets, StyleElementsFeedTheDocumentSheet) {
   }
 }
 
+TEST_F(DocumentSheets, SpecificityWinsAcrossStyleElements) {
+  // An id rule in an earlier style element beats a class rule in a later one;
+  // order decides only between equal specificities.
+  auto doc = NewDocument();
+  doc->Parse(u"<html><head><style>#p{color:green} .d{color:green}</style><style>.c{color:red} p{color:red}</style>"
+             u"</head><body><p id=p class=c>x</p><p id=q class=d>y</p></body></html>");
+  EXPECT_EQ(ColourOf(*doc, u"p"), kGreen);
+  EXPECT_EQ(ColourOf(*doc, u"q"), kGreen);
+}
+
 TEST_F(DocumentSheets, LinkedSheetsByRelationAndMedium) {
   struct Case {
     const char16_t* Link;

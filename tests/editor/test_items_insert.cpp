@@ -12,7 +12,7 @@
 namespace ht::edittest {
 namespace {
 
-class ItemsTest : public EditorTest {
+class InsertItemsTest : public EditorTest {
  protected:
   static void SetUpTestSuite() {
     HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit(), &HtTablesUnit(), &HtEditorResourcesUnit()});
@@ -49,7 +49,7 @@ class ItemsTest : public EditorTest {
   std::vector<WString> Asked;  // what the link dialog was shown
 };
 
-TEST_F(ItemsTest, EmojiDropDownInsertsEmbeddedPicturesAndStaysOpen) {
+TEST_F(InsertItemsTest, EmojiDropDownInsertsEmbeddedPicturesAndStaysOpen) {
   Start("<p>ab|cd</p>");
   auto p = Shown({&THtEditContextSmiles::Class()});
   TElement* button = Find(p->GetDocument(), u"smiles");
@@ -92,7 +92,7 @@ TEST_F(ItemsTest, EmojiDropDownInsertsEmbeddedPicturesAndStaysOpen) {
   EXPECT_FALSE(THtEditContextSmiles::Available(&Editor, false));
 }
 
-TEST_F(ItemsTest, ColumnsPreviewRollsBackAndEachChoiceIsOneUndoStep) {
+TEST_F(InsertItemsTest, ColumnsPreviewRollsBackAndEachChoiceIsOneUndoStep) {
   Start("<p>one| two</p>");
   const std::string before = Html();
   auto p = Shown({&THtEditContextColumns::Class()});
@@ -140,7 +140,7 @@ TEST_F(ItemsTest, ColumnsPreviewRollsBackAndEachChoiceIsOneUndoStep) {
   EXPECT_EQ(Html(), before);
 }
 
-TEST_F(ItemsTest, FootnoteAsksForItsTextAndInsertsItAsText) {
+TEST_F(InsertItemsTest, FootnoteAsksForItsTextAndInsertsItAsText) {
   Start("<p>ab|cd</p>");
   const std::string before = Html();
   auto p = Shown({&THtEditContextFootnote::Class()});
@@ -160,7 +160,7 @@ TEST_F(ItemsTest, FootnoteAsksForItsTextAndInsertsItAsText) {
             "<body><p>ab<span class=\"footnote\" style=\"float:footnote\">see &lt;b&gt;here&lt;/b&gt;</span>cd</p></body>");
 }
 
-TEST_F(ItemsTest, LinkMadeFromSelectionWordOrURL) {
+TEST_F(InsertItemsTest, LinkMadeFromSelectionWordOrURL) {
   struct Case {
     const char* Html;
     bool SelectFirstWord;
@@ -189,7 +189,7 @@ TEST_F(ItemsTest, LinkMadeFromSelectionWordOrURL) {
   }
 }
 
-TEST_F(ItemsTest, LinkEditsTheLinkAtTheCaretAndRefusesScript) {
+TEST_F(InsertItemsTest, LinkEditsTheLinkAtTheCaretAndRefusesScript) {
   Start("<p><a href=\"http://a.b/\" title=\"t\" target=\"_blank\">li|nk</a> x</p>");
   const std::string before = Html();
   auto p = Shown({&THtEditContextLink::Class()});
@@ -212,7 +212,7 @@ TEST_F(ItemsTest, LinkEditsTheLinkAtTheCaretAndRefusesScript) {
   EXPECT_FALSE(Editor.CanUndo());
 }
 
-TEST_F(ItemsTest, LinkWrapsAPictureAtTheCaret) {
+TEST_F(InsertItemsTest, LinkWrapsAPictureAtTheCaret) {
   Load("<p>ab<img src=\"p.png\" style=\"width:20px;height:10px\">cd</p>");
   TElement* img = FirstTag(u"img");
   Editor.SetCaret(img, 1, true, false);
@@ -225,7 +225,7 @@ TEST_F(ItemsTest, LinkWrapsAPictureAtTheCaret) {
             "style=\"width:20px;height:10px\"/></a>cd</p></body>");
 }
 
-TEST_F(ItemsTest, MakeLinkURLTable) {
+TEST_F(InsertItemsTest, MakeLinkURLTable) {
   const struct {
     const char16_t* Typed;
     bool Ok;
@@ -245,7 +245,7 @@ TEST_F(ItemsTest, MakeLinkURLTable) {
   }
 }
 
-TEST_F(ItemsTest, SymbolInsertsTheChosenGlyphInItsFamily) {
+TEST_F(InsertItemsTest, SymbolInsertsTheChosenGlyphInItsFamily) {
   Start("<p>ab|cd</p>");
   const std::string before = Html();
   auto p = Shown({&THtEditContextSymbol::Class()});
@@ -264,7 +264,7 @@ TEST_F(ItemsTest, SymbolInsertsTheChosenGlyphInItsFamily) {
   EXPECT_EQ(Html(), before);
 }
 
-TEST_F(ItemsTest, ImageDialogSourcesAndPlacement) {
+TEST_F(InsertItemsTest, ImageDialogSourcesAndPlacement) {
   EXPECT_EQ(AddImageSource("", " example.com/a.png "), "http://example.com/a.png");
   EXPECT_EQ(AddImageSource("", "HTTPS://x/a.png"), "HTTPS://x/a.png");
   EXPECT_EQ(AddImageSource("C:\\pictures\\a.png", "ignored"), "file://C:/pictures/a.png");
@@ -286,7 +286,7 @@ TEST_F(ItemsTest, ImageDialogSourcesAndPlacement) {
   f = THtEditContextAddImage::Prepare(Editor);
   f.URL = "x.org/a'b.png", f.Align = 3, f.ElementIndex = 1;
   ASSERT_TRUE(THtEditContextAddImage::Apply(Editor, f));
-  EXPECT_EQ(Html(), "<body><div style=\"background-image:url('http://x.org/a%27b.png');\"><p>abcd</p></div></body>");
+  EXPECT_EQ(Html(), "<body><div style=\"background-image: url('http://x.org/a%27b.png')\"><p>abcd</p></div></body>");
   // Neither a file nor a URL: nothing.
   f = THtEditContextAddImage::Prepare(Editor);
   EXPECT_FALSE(THtEditContextAddImage::Apply(Editor, f));
@@ -303,7 +303,7 @@ TEST_F(ItemsTest, ImageDialogSourcesAndPlacement) {
   EXPECT_EQ(f.Width, 30);
   f.Align = 0, f.Height = 12, f.URL = "ignored";
   ASSERT_TRUE(THtEditContextAddImage::Apply(Editor, f));
-  EXPECT_EQ(Html(), "<body><p>a<img src=\"data:image/png;base64,AAAA\" style=\"float:left;width:30px;height:12px;\"/>b</p></body>");
+  EXPECT_EQ(Html(), "<body><p>a<img src=\"data:image/png;base64,AAAA\" style=\"float: left; width: 30px; height: 12px\"/>b</p></body>");
   // A linked picture shows its source.
   Load("<p>a<img src=\"http://x/y.png\" align=\"right\">b</p>");
   Editor.SetCaret(FirstTag(u"img"), 1, true, false);

@@ -17,7 +17,7 @@
 namespace ht::test {
 namespace {
 
-class EditorItems : public testing::Test {
+class EditorPreviewItems : public testing::Test {
  protected:
   void SetUp() override {
     Editor = std::make_unique<THtmlEditor>();
@@ -88,7 +88,7 @@ class EditorItems : public testing::Test {
   std::unique_ptr<THtEditContextPanel> Bar;
 };
 
-TEST_F(EditorItems, PreviewDropDowns) {
+TEST_F(EditorPreviewItems, PreviewDropDowns) {
   SelectIn(0, 1, 6);
   const std::string before = Html();
   struct {
@@ -125,7 +125,7 @@ TEST_F(EditorItems, PreviewDropDowns) {
   }
 }
 
-TEST_F(EditorItems, ListTableBorderAndStyleDropDowns) {
+TEST_F(EditorPreviewItems, ListTableBorderAndStyleDropDowns) {
   SelectIn(1, 1, 3);
   const std::string before = Html();
   {
