@@ -2,8 +2,6 @@
 // fontconfig, following the caret's family and applying a chosen one.
 #include "app/htfontcombo.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <QFont>
 
 #include <QColor>
@@ -13,6 +11,7 @@
 #include "base/htutils_ascii.h"
 #include "css/htmlcss_style.h"
 #include "document/htmldraw_document.h"
+#include "editor/htmledit_charmap.h"
 #include "editor/qt/htmleditor_qt.h"
 
 namespace ht {
@@ -67,27 +66,11 @@ THtFontCombo::THtFontCombo(QWidget* Parent) : THtEditCombo(Parent) {
 }
 
 std::vector<std::string> THtFontCombo::InstalledFamilies() {
-  std::vector<std::string> out;
-  FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-  FcFontSet* fonts = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
-  if (fonts) {
-    for (int i = 0; i < fonts->nfont; ++i) {
-      FcChar8* family = nullptr;
-      // A font may give its family in several languages: the first is the
-      // default name.
-      if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family)
-        out.emplace_back(reinterpret_cast<const char*>(family));
-    }
-    FcFontSetDestroy(fonts);
-  }
-  if (objects) FcObjectSetDestroy(objects);
-  if (pattern) FcPatternDestroy(pattern);
+  std::vector<std::string> out = THtCharMap::InstalledFamilies();
   std::sort(out.begin(), out.end(), [](const std::string& A, const std::string& B) {
     const std::string a = AsciiLowerCopy(A), b = AsciiLowerCopy(B);
     return a != b ? a < b : A < B;
   });
-  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 

@@ -64,24 +64,6 @@ int32_t DepthOf(const TMathElement* E) {
   return depth;
 }
 
-int32_t SubtreeDepth(THtNode& Root) {
-  int32_t depth = 0, deepest = 0;
-  THtNode* n = &Root;
-  for (;;) {
-    if (n->GetCount() > 0) {
-      n = n->GetChild(0);
-      deepest = std::max(deepest, ++depth);
-      continue;
-    }
-    while (n != &Root && !n->NextSibling) {
-      n = n->Parent;
-      --depth;
-    }
-    if (n == &Root) return deepest;
-    n = n->NextSibling;
-  }
-}
-
 // A new "mi" holding Text at Before in Parent (null: at the end), with the
 // caret at its end.
 void InsertTokenAt(TMathDocument* D, TMathElement& Parent, THtNode* Before, const WString& Text) {
@@ -146,7 +128,7 @@ void TMathElement::InsertFragment(const WString& Text, int32_t I) {
     outer->MoveChildrenTo(row.get(), -1);
     node = std::move(row);
   }
-  if (DepthOf(this) + 1 + SubtreeDepth(*node) > kMaxMathNesting)
+  if (DepthOf(this) + 1 + MathTreeDepth(*node) > kMaxMathNesting)
     HtRaise<EHtXML>("MathML nesting deeper than {} levels", kMaxMathNesting);
   std::unique_ptr<THtXMLNode> owned(static_cast<THtXMLNode*>(node.release()));
 

@@ -34,6 +34,10 @@ constexpr float kMathMinScriptFontSize = 8;
 constexpr float kMathScriptScale = 0.72f;
 // Formulas nest at most this deep; deeper MathML is not read.
 constexpr int32_t kMaxMathNesting = 200;
+
+// The depth of the deepest node below Root (0 without children), without
+// recursion.
+int32_t MathTreeDepth(THtNode& Root);
 // The family the formula's root font asks for, and the installed family with
 // good mathematical coverage that the text families of formulas map to.
 inline constexpr WStringView kMathRootFamily = u"Arial";

@@ -211,11 +211,9 @@ THtFont* TMathElement::GetFont(const TMathLayoutContext& Context, uint8_t Style,
 
 // ---- Documents ----------------------------------------------------------------------
 
-namespace {
-
 // The depth of the deepest node below Node (0 without children), without
 // recursion.
-int32_t TreeDepth(THtNode& Root) {
+int32_t MathTreeDepth(THtNode& Root) {
   int32_t depth = 0, deepest = 0;
   THtNode* n = &Root;
   for (;;) {
@@ -233,12 +231,10 @@ int32_t TreeDepth(THtNode& Root) {
   }
 }
 
-}  // namespace
-
 std::unique_ptr<TMathDocument> TMathDocument::CreateXML(WString Text) {
   auto doc = std::make_unique<TMathDocument>();
   doc->LoadXML(std::move(Text));
-  if (TreeDepth(*doc) > kMaxMathNesting) {
+  if (MathTreeDepth(*doc) > kMaxMathNesting) {
     doc->Nodes.reset();
     HtRaise<EHtXML>("MathML nesting deeper than {} levels", kMaxMathNesting);
   }
