@@ -113,7 +113,7 @@ class THtReportDocument : public THtmlNode, public IHtXMLDataSource {
   const THtNodeClass* GetNodeClass(WStringView Tag, THtNode* Context) override;
   // Stores the text; nothing is parsed.
   void ParseHTML(const WString& HTML) override { SetText(HTML); }
-  void SetText(const WString& AText) { Text = AText; }
+  void SetText(const WString& AText) override { Text = AText; }
   // Writes the children only (the document has no element of its own).
   void WriteHTML(TFastString& Out) override;
 
