@@ -10,6 +10,7 @@
 #include "canvas/htcanvas_types.h"
 #include "editor/htmledit_keys.h"
 #include "editor/qt/htmledit_panelview_qt.h"
+#include "editor/qt/htmleditor_qt.h"
 #include "platform/htclipboard.h"
 #include "render/htmldraw_mouse.h"
 #include "svg/htmathml.h"
@@ -18,14 +19,6 @@
 namespace ht {
 
 namespace {
-
-uint32_t MathShiftOf(Qt::KeyboardModifiers Modifiers) {
-  uint32_t s = 0;
-  if (Modifiers & Qt::ShiftModifier) s |= HtShift::ssShift;
-  if (Modifiers & Qt::AltModifier) s |= HtShift::ssAlt;
-  if (Modifiers & Qt::ControlModifier) s |= HtShift::ssCtrl;
-  return s;
-}
 
 int32_t MathKeyOf(int Key, bool Keypad) {
   switch (Key) {
@@ -137,7 +130,7 @@ void THtMathEditor::paintEvent(QPaintEvent*) {
 }
 
 void THtMathEditor::keyPressEvent(QKeyEvent* Event) {
-  const uint32_t shift = MathShiftOf(Event->modifiers());
+  const uint32_t shift = EditorShiftOfModifiers(Event->modifiers());
   const int32_t key = MathKeyOf(Event->key(), Event->modifiers() & Qt::KeypadModifier);
   if (key && Core.KeyDown(key, shift)) {
     Event->accept();

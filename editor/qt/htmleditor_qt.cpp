@@ -18,8 +18,6 @@
 
 namespace ht {
 
-namespace {
-
 uint32_t EditorShiftOfModifiers(Qt::KeyboardModifiers Modifiers) {
   uint32_t s = 0;
   if (Modifiers & Qt::ShiftModifier) s |= HtShift::ssShift;
@@ -27,6 +25,8 @@ uint32_t EditorShiftOfModifiers(Qt::KeyboardModifiers Modifiers) {
   if (Modifiers & Qt::ControlModifier) s |= HtShift::ssCtrl;
   return s;
 }
+
+namespace {
 
 // The editor's key code of a Qt key; 0 for a key of no shortcut.
 int32_t EditorKeyOf(int Key, bool Keypad) {

@@ -23,6 +23,9 @@
 
 namespace ht {
 
+// The editor's shift state (HtShift bits) of Qt keyboard modifiers.
+uint32_t EditorShiftOfModifiers(Qt::KeyboardModifiers Modifiers);
+
 class THtMathEditor;
 
 class THtmlEditor : public THtPanel, public IHtEditorHost {
