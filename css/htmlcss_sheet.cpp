@@ -4,6 +4,8 @@
 #include "css/htmlcss_sheet.h"
 
 #include <algorithm>
+#include <cassert>
+#include <iterator>
 
 #include "base/htutils_binary.h"
 #include "base/htutils_case.h"
@@ -111,16 +113,28 @@ TCSSKeyFrameList* TCSSKeyFrameMap::Find(std::string_view Name) const {
 
 // ---- Lookup maps ------------------------------------------------------------
 
-TCSSSelectors* TCSSStyleMap::ListFor(WStringView Key, bool Create) {
-  const int32_t slot = FindIndex(Hash(Key), Key);
-  if (slot >= 0) return Table()[slot].Value;
+namespace {
+
+// TCSSStyleMap::ListFor for a Hash of Key the map's hash function gave
+// (class names carry theirs): one lookup, and on a miss one insertion at
+// the same hash, with no copy of the key but the list's name.
+TCSSSelectors* ListForHash(TCSSStyleMap& Map, uint32_t Hash, WStringView Key, bool Create) {
+  assert(Hash == Map.Hash(Key));
+  const int32_t slot = Map.FindIndex(Hash, Key);
+  if (slot >= 0) return Map.Table()[slot].Value;
   if (!Create) return nullptr;
   auto list = std::make_unique<TCSSSelectors>();
   list->Name = WString(Key);
   TCSSSelectors* p = list.get();
-  AddObject(std::move(list));
-  Lists.push_back(p);
+  Map.AddWithHash(Hash, p->Name, std::move(list));
+  Map.Lists.push_back(p);
   return p;
+}
+
+}  // namespace
+
+TCSSSelectors* TCSSStyleMap::ListFor(WStringView Key, bool Create) {
+  return ListForHash(*this, Hash(Key), Key, Create);
 }
 
 namespace {
@@ -164,7 +178,21 @@ void MergeUniversal(TCSSSelectors& List, TCSSSelector* S) {
 void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
   TCSSSelector& s = *Selector;
   std::unique_ptr<TCSSStyleMap>* map = nullptr;
-  WString key;
+  // The key as a view: of the class name, of an ASCII id or element name
+  // widened into buffer, or of wide (longer or other names).
+  WStringView key;
+  uint32_t classHash = 0;
+  WChar buffer[64];
+  WString wide;
+  const auto widen = [&](const std::string& Name) {
+    if (Name.size() <= std::size(buffer) &&
+        std::all_of(Name.begin(), Name.end(), [](char c) { return uint8_t(c) < 0x80; })) {
+      for (size_t i = 0; i < Name.size(); ++i) buffer[i] = WChar(uint8_t(Name[i]));
+      return WStringView(buffer, Name.size());
+    }
+    wide = Utf8ToWide(Name);
+    return WStringView(wide);
+  };
   bool mergeable = false;
   const TCSSPseudoClasses pseudo = s.PseudoClasses - kCSSPseudoElements;
   // Filed under the rarest key the subject compound has (its id, else its
@@ -172,17 +200,19 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
   // selectors that can match it.
   if (!s.Id.empty()) {
     map = &IdMap;
-    key = Utf8ToWide(s.Id);
+    key = widen(s.Id);
   } else if (!s.Classes.empty()) {
     map = &ClassMap;
     key = s.Classes[0].Name;
+    classHash = s.Classes[0].Hash;
   } else if (!s.Tag.empty()) {
     map = &TagMap;
-    key = Utf8ToWide(s.Tag);
+    key = widen(s.Tag);
     mergeable = s.Universal && s.AttributeText.empty();
   } else if (!s.AttributeText.empty()) {
     map = &AttributeMap;
-    key = AsciiLowerCopy(Utf8ToWide(s.AttributeText));
+    wide = AsciiLowerCopy(Utf8ToWide(s.AttributeText));
+    key = wide;
   } else if (!pseudo.Empty()) {
     if (!PseudoMap) PseudoMap = std::make_unique<TCSSStyleMap>(true);
     TCSSStyleMap& m = *PseudoMap;
@@ -203,7 +233,7 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
   if (!*map) *map = std::make_unique<TCSSStyleMap>(false);
   TCSSStyleMap& m = **map;
   const size_t lists = m.Lists.size();
-  TCSSSelectors& list = *m.ListFor(key, true);
+  TCSSSelectors& list = *ListForHash(m, map == &ClassMap ? classHash : m.Hash(key), key, true);
   if (map == &AttributeMap && m.Lists.size() > lists) {
     // A new list: index it by an attribute that its conditions require.
     const auto required = std::find_if(s.Conditions.begin(), s.Conditions.end(),

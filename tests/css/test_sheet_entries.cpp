@@ -58,5 +58,46 @@ TEST_F(CSSSheetEntryTest, Utf16CopyUtf16TakenAndUtf8BuildTheSameSheet) {
   }
 }
 
+// Every kind of key a rule is filed under (id, class, element name,
+// attribute) is found again by a lookup that hashes the key afresh: ASCII
+// and other names, short ones and names longer than any inline buffer.
+TEST_F(CSSSheetEntryTest, RulesAreFiledUnderKeysALookupFinds) {
+  const WString longName(70, u'k');
+  struct TCase {
+    WString Selector;
+    TCSSStyleMap* (*Map)(TCSSStyleMaps&);
+    WString Key;
+  };
+  const auto ids = [](TCSSStyleMaps& M) { return M.IdMap.get(); };
+  const auto classes = [](TCSSStyleMaps& M) { return M.ClassMap.get(); };
+  const auto tags = [](TCSSStyleMaps& M) { return M.TagMap.get(); };
+  const auto attributes = [](TCSSStyleMaps& M) { return M.AttributeMap.get(); };
+  const TCase cases[] = {
+      {u"#top", ids, u"top"},
+      {u"#caf\u0109", ids, u"caf\u0109"},
+      {u"#" + longName, ids, longName},
+      {u"p#\u2603x", ids, u"\u2603x"},
+      {u".a", classes, u"a"},
+      {u".navbar-expand-lg .x", classes, u"x"},
+      {u"div.navbar-expand-lg", classes, u"navbar-expand-lg"},
+      {u".\u4E2D\u6587", classes, u"\u4E2D\u6587"},
+      {u"." + longName, classes, longName},
+      {u"h1", tags, u"h1"},
+      {u"*", tags, u"*"},
+      {u"[data-x]", attributes, u""},  // whatever name the attribute map gives it
+      {u"[data-\u0101=v]", attributes, u""},
+  };
+  for (const TCase& c : cases) {
+    TCSSStyleSheet sheet;
+    sheet.AddCSSUtf8(WideToUtf8(c.Selector + u" { color: red } " + c.Selector + u":hover { color: blue }"), -1);
+    TCSSStyleMap* map = c.Map(*sheet.Maps);
+    ASSERT_NE(map, nullptr) << WideToUtf8(c.Selector);
+    ASSERT_EQ(map->Lists.size(), 1u) << WideToUtf8(c.Selector);
+    const TCSSSelectors* list = map->ListFor(c.Key.empty() ? WString(map->Lists[0]->Name) : c.Key, false);
+    EXPECT_EQ(list, map->Lists[0]) << WideToUtf8(c.Selector);
+    EXPECT_EQ(map->Lists[0]->Items.size(), 2u) << WideToUtf8(c.Selector);
+  }
+}
+
 }  // namespace
 }  // namespace ht
