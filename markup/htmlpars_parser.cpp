@@ -204,9 +204,30 @@ void THtmlParser::RaiseValueExpected(WStringView name) {
 THtmlParser::TPendingAttribute& THtmlParser::PendingSlot(WStringView name) {
   if (pendingCount_ == pending_.size()) pending_.emplace_back();
   TPendingAttribute& a = pending_[pendingCount_];
-  a.name.Assign(name, !CaseSensitive);
+  AssignAttrName(a.name, name);
   a.asRead = !CaseSensitive && name.find(u'{') != WStringView::npos;
   return a;
+}
+
+void THtmlParser::AssignAttrName(THtAttrName& out, WStringView name) {
+  const bool lower = !CaseSensitive;
+  if (name.empty()) {
+    out.Assign(name, lower);
+    return;
+  }
+  // The slot of a name: its length and its first and last characters
+  // (lower-cased, so that every spelling of a name meets in one slot).
+  const size_t slot =
+      (name.size() * 7 + AsciiLower(name[0]) * 3 + AsciiLower(name.back())) % kNameCacheSlots;
+  TNameCacheEntry& e = nameCache_[slot];
+  if (e.lower == lower && e.name.size() == name.size() &&
+      (lower ? AsciiLowerEquals(name, e.name.view()) : e.name.view() == name)) {
+    out = e.name;
+    return;
+  }
+  out.Assign(name, lower);
+  e.name = out;
+  e.lower = lower;
 }
 
 void THtmlParser::QueueAttribute(bool bare) {
