@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -204,9 +205,36 @@ void THtmlParser::RaiseValueExpected(WStringView name) {
 THtmlParser::TPendingAttribute& THtmlParser::PendingSlot(WStringView name) {
   if (pendingCount_ == pending_.size()) pending_.emplace_back();
   TPendingAttribute& a = pending_[pendingCount_];
-  a.name.Assign(name, !CaseSensitive);
-  a.asRead = !CaseSensitive && name.find(u'{') != WStringView::npos;
+  a.asRead = AssignAttrName(a.name, name) && !CaseSensitive;
   return a;
+}
+
+bool THtmlParser::AssignAttrName(THtAttrName& out, WStringView name) {
+  const bool lower = !CaseSensitive;
+  if (name.empty()) {
+    out.Assign(name, lower);
+    return false;
+  }
+  // The slot of a name: its length and its first and last characters
+  // (lower-cased, so that every spelling of a name meets in one slot).
+  const size_t slot =
+      (name.size() * 7 + AsciiLower(name[0]) * 3 + AsciiLower(name.back())) % kNameCacheSlots;
+  TNameCacheEntry& e = nameCache_[slot];
+  if (e.lower == lower && e.name.size() == name.size()) {
+    // Names are mostly written as the list keeps them: the plain
+    // comparison settles them, the one that lower-cases the rest.
+    const WStringView kept = e.name.view();
+    if (std::memcmp(kept.data(), name.data(), name.size() * sizeof(WChar)) == 0 ||
+        (lower && AsciiLowerEquals(name, kept))) {
+      out = e.name;
+      return e.brace;
+    }
+  }
+  out.Assign(name, lower);
+  e.name = out;
+  e.lower = lower;
+  e.brace = name.find(u'{') != WStringView::npos;
+  return e.brace;
 }
 
 void THtmlParser::QueueAttribute(bool bare) {

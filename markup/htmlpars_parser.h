@@ -152,6 +152,20 @@ class THtmlParser {
     bool asRead = false;
   };
   std::vector<TPendingAttribute> pending_;
+  // out becomes name in the list's case (as THtAttrName::Assign does);
+  // answers whether name holds a "{". The
+  // names the parser made last are kept in a few slots: a name that comes
+  // again (the same few names fill a page's tags) is a copy of the kept
+  // one, neither looked up again nor, for a name of its own block, copied
+  // into a new block.
+  bool AssignAttrName(THtAttrName& out, WStringView name);
+  struct TNameCacheEntry {
+    THtAttrName name;
+    bool lower = false;  // made in the list's lower-cased mode
+    bool brace = false;  // the name holds a "{"
+  };
+  static constexpr size_t kNameCacheSlots = 16;
+  TNameCacheEntry nameCache_[kNameCacheSlots];
   size_t pendingCount_ = 0;
   std::vector<uint32_t> pendingOrder_;
 

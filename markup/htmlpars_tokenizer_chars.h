@@ -112,6 +112,34 @@ inline const WChar* TagNameEnd(const WChar* p, const WChar* end) {
 // was read ends: at a blank, quote, "<", ">", "=", U+0000, or a "/" before
 // ">".
 inline const WChar* AttrNameEnd(const WChar* p, const WChar* end) {
+#if defined(__SSE2__)
+  // Eight characters a round: the candidates are the characters up to
+  // U+0020 and the six signs that may end a name; each is then decided as
+  // below (a control character other than a blank or U+0000, or a "/" not
+  // before ">", continues the name).
+  const __m128i space = _mm_set1_epi16(0x20);
+  const __m128i dquote = _mm_set1_epi16(u'"'), squote = _mm_set1_epi16(u'\''), less = _mm_set1_epi16(u'<'),
+                greater = _mm_set1_epi16(u'>'), equals = _mm_set1_epi16(u'='), slash = _mm_set1_epi16(u'/');
+  while (end - p >= 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i m = _mm_cmpeq_epi16(_mm_subs_epu16(v, space), _mm_setzero_si128());
+    m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, dquote), _mm_cmpeq_epi16(v, squote)));
+    m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, less), _mm_cmpeq_epi16(v, greater)));
+    m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, equals), _mm_cmpeq_epi16(v, slash)));
+    unsigned mask = unsigned(_mm_movemask_epi8(m));
+    while (mask) {
+      const unsigned bit = unsigned(__builtin_ctz(mask));
+      const WChar* q = p + (bit >> 1);
+      if (*q == u'/') {
+        if (q + 1 < end && q[1] == u'>') return q;
+      } else if (kChars.attrStop[*q]) {
+        return q;
+      }
+      mask &= ~(3u << bit);  // both bytes of the character
+    }
+    p += 8;
+  }
+#endif
   for (; p < end; ++p) {
     const WChar c = *p;
     if (c >= 256 || !kChars.attrStop[c]) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/htutils_pool.h"
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_parser.h"
 #include "tests/markup/html_test_util.h"
@@ -215,6 +216,31 @@ TEST(HtmlParser, AttributesAreHandedOver) {
   ASSERT_TRUE(p.Next());
   EXPECT_EQ(Event(p), "<b>");
   EXPECT_EQ(taken->Count(), 1);
+}
+
+// Names that come again are copies of the ones made before: every
+// spelling still yields its own name, also names that share length and
+// first and last characters, across a change of the case mode, and the
+// parser keeps no block once it goes.
+TEST(HtmlParser, RepeatedAttributeNames) {
+  const int64_t live = THtPool::LiveBlocks();
+  {
+    THtmlParser p(W("<a Data-Nosnippet x=1><a data-nosnippet DATA-NOSNIPPET=2 data-nxsnippet=3>"
+                    "<a href=4 HREF=5><b Data-Nosnippet=6 data-nosnippet=7>"));
+    ASSERT_TRUE(p.Next());
+    EXPECT_EQ(Event(p), "<a data-nosnippet=data-nosnippet x=1>");
+    ASSERT_TRUE(p.Next());
+    EXPECT_EQ(Event(p), "<a data-nosnippet=data-nosnippet data-nxsnippet=3>");
+    ASSERT_TRUE(p.Next());
+    EXPECT_EQ(Event(p), "<a href=4>");
+    p.SetStrict(true);  // names keep their case from here on
+    ASSERT_TRUE(p.Next());
+    EXPECT_EQ(Event(p), "<b Data-Nosnippet=6 data-nosnippet=7>");
+    p.SetStrict(false);
+    EXPECT_EQ(Events(p), "");
+  }
+  EXPECT_EQ(Events("<p {Ab}><p {aB}>"), "<p {ab}={Ab}> <p {ab}={aB}>");
+  EXPECT_EQ(THtPool::LiveBlocks(), live);
 }
 
 TEST(HtmlParser, StrictErrors) {
