@@ -341,10 +341,19 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
   THtLineBlock* first = flow->FirstBlock;
   int32_t lastLine = std::numeric_limits<int32_t>::max();
   const std::vector<THtLineBlock*>* far = nullptr;
-  if (P.PagedWalk) {
+  // A view's repaint narrows the walk the same way (its far blocks found
+  // for this walk alone); vertical lines stand side by side and are walked
+  // whole.
+  std::vector<THtLineBlock*> viewFar;
+  if (P.PagedWalk || (!P.Layout->Paged && !HasFlag(nfVerticalWriting))) {
     VisibleLineRange(*flow, *P.Canvas, first, lastLine);
-    if (HasFlag(nfHasOutOfFlow) && (first != flow->FirstBlock || lastLine < flow->GetLineCount() - 1))
+    const bool narrowed = first != flow->FirstBlock || lastLine < flow->GetLineCount() - 1;
+    if (narrowed && P.PagedWalk) {
       far = &P.PagedWalk->FarBlocks(*flow);
+    } else if (narrowed) {
+      CollectFarBlocks(*flow, viewFar);
+      far = &viewFar;
+    }
   }
   const auto walkBlocks = [&](auto&& Visit) {
     size_t k = 0;
