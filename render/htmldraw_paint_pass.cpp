@@ -334,10 +334,10 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
     return B;
   };
 
-  // The blocks to walk: the whole chain, or in paged output the lines the
-  // page slice shows, with the blocks that may paint away from their line
-  // before and after them (in chain order). Visit answers the block the
-  // walk goes on after.
+  // The blocks to walk: the whole chain, or the lines the page slice or
+  // the view's window shows, with the blocks that may paint away from their
+  // line before and after them (in chain order). Visit answers the block
+  // the walk goes on after.
   THtLineBlock* first = flow->FirstBlock;
   int32_t lastLine = std::numeric_limits<int32_t>::max();
   const std::vector<THtLineBlock*>* far = nullptr;
