@@ -80,11 +80,11 @@ std::string FarBoxesPage() {
     // Enough blocks for the section's walk to be narrowed to the window.
     for (int p = 0; p < 20; ++p) {
       if (p == 4)
-        html += "<p style='box-shadow:0 900px 0 #9c9'>A paragraph whose shadow lies far below it.</p>";
+        html += "<p style='box-shadow:0 2500px 0 #9c9'>A paragraph whose shadow lies far below it.</p>";
       else if (p == 9)
         html += "<p style='outline:2px solid #c60;outline-offset:20px'>An outlined paragraph.</p>";
       else if (p == 13)
-        html += "<p style='transform:translateY(-1000px);background:#ddf'>A paragraph moved far up.</p>";
+        html += "<p style='transform:translateY(-2500px);background:#ddf'>A paragraph moved far up.</p>";
       else
         html += "<p>Paragraph " + std::to_string(p) + " of section " + n + ".</p>";
     }
@@ -94,7 +94,7 @@ std::string FarBoxesPage() {
       if (line % 17 == 3)
         html += " <span style='position:relative;top:-700px;color:#00c;background:#eef'>moved up</span>";
       if (line % 23 == 5)
-        html += " <span style='display:inline-block;transform:translateY(1200px);background:#fcc'>moved down</span>";
+        html += " <span style='display:inline-block;transform:translateY(2500px);background:#fcc'>moved down</span>";
       if (line % 29 == 7) html += " <span style='text-shadow:0 30px 2px #f00'>shadowed</span>";
       html += "\n";
     }
