@@ -41,11 +41,12 @@ void VisibleLineRange(TFlow& Flow, const THtCanvas& Canvas, THtLineBlock*& First
   LastLine = int32_t(lastShown - lines.begin()) - 1;
 }
 
-void CollectFarBlocks(TFlow& Flow, std::vector<THtLineBlock*>& Far) {
+void CollectFarBlocks(TFlow& Flow, std::vector<THtLineBlock*>& Far, bool MarkPainted) {
   using enum TElementPosition;
   for (THtLineBlock* b = Flow.FirstBlock; b; b = b->Next) {
     TElement* e = b->Element;
     if ((b->Flags & (lbSkipped | lbInlineEnd | lbText)) || !e || e->IsTextNode()) continue;
+    if (MarkPainted) e->SetFlag(nfPainted, true);
     TBaseElementStyle* s = e->GetStyle();
     if (!s) continue;
     if (s->Position != epStatic || s->GetFloat() != TFloat::fNone || e->HasFlag(nfHasOutOfFlow) ||

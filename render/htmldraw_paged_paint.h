@@ -24,7 +24,10 @@ void VisibleLineRange(TFlow& Flow, const THtCanvas& Canvas, THtLineBlock*& First
 // Appends the blocks of Flow that may paint away from their own line to
 // Far, in chain order: positioned and transformed boxes, floats, boxes with
 // shadows or outlines, and boxes with out-of-flow content inside.
-void CollectFarBlocks(TFlow& Flow, std::vector<THtLineBlock*>& Far);
+// MarkPainted: every box of the flow is marked as having been through a
+// paint pass, as a walk of the whole flow would mark it (hit testing finds
+// only such boxes).
+void CollectFarBlocks(TFlow& Flow, std::vector<THtLineBlock*>& Far, bool MarkPainted = false);
 
 // The state of one paged recording, shared by the walks of all its page
 // slices: for each flow holding out-of-flow content, the blocks that may

@@ -351,7 +351,7 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
     if (narrowed && P.PagedWalk) {
       far = &P.PagedWalk->FarBlocks(*flow);
     } else if (narrowed) {
-      CollectFarBlocks(*flow, viewFar);
+      CollectFarBlocks(*flow, viewFar, true);
       far = &viewFar;
     }
   }
