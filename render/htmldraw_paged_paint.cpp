@@ -4,6 +4,7 @@
 
 #include "canvas/htcanvas_contract.h"
 #include "render/htmldraw.h"
+#include "css/htmlcss_propids.h"
 #include "css/htmlcss_style.h"
 #include "render/htmldraw_flow.h"
 
@@ -40,19 +41,25 @@ void VisibleLineRange(TFlow& Flow, const THtCanvas& Canvas, THtLineBlock*& First
   LastLine = int32_t(lastShown - lines.begin()) - 1;
 }
 
-const std::vector<THtLineBlock*>& THtPagedWalk::FarBlocks(TFlow& Flow) {
-  auto [it, added] = Far.try_emplace(&Flow);
-  if (!added) return it->second;
-  std::vector<THtLineBlock*>& far = it->second;
+void CollectFarBlocks(TFlow& Flow, std::vector<THtLineBlock*>& Far, bool MarkPainted) {
   using enum TElementPosition;
   for (THtLineBlock* b = Flow.FirstBlock; b; b = b->Next) {
     TElement* e = b->Element;
     if ((b->Flags & (lbSkipped | lbInlineEnd | lbText)) || !e || e->IsTextNode()) continue;
+    if (MarkPainted) e->SetFlag(nfPainted, true);
     TBaseElementStyle* s = e->GetStyle();
     if (!s) continue;
-    if (s->Position != epStatic || s->GetFloat() != TFloat::fNone || e->HasFlag(nfHasOutOfFlow)) far.push_back(b);
+    if (s->Position != epStatic || s->GetFloat() != TFloat::fNone || e->HasFlag(nfHasOutOfFlow) ||
+        s->HasTransform() || !s->IsBoxShadowNone() || s->Present.test(cssprop::Outline) ||
+        s->Present.test(cssprop::OutlineStyle))
+      Far.push_back(b);
   }
-  return far;
+}
+
+const std::vector<THtLineBlock*>& THtPagedWalk::FarBlocks(TFlow& Flow) {
+  auto [it, added] = Far.try_emplace(&Flow);
+  if (added) CollectFarBlocks(Flow, it->second);
+  return it->second;
 }
 
 }  // namespace ht

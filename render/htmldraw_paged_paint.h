@@ -1,6 +1,7 @@
-// Paged output paints a long document one page slice at a time; the walk
-// of a flow then covers only the lines the slice shows, so that painting
-// all pages stays proportional to the document, not to pages x lines.
+// Paged output paints a long document one page slice at a time, and a view
+// repaints one window of it; the walk of a flow then covers only the lines
+// the slice or window shows, so that painting stays proportional to what
+// is shown, not to the document's lines.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,14 @@ class THtLineBlock;
 // Leaves both as they are for short flows, flows laid out in columns and
 // canvases that rotate or mirror.
 void VisibleLineRange(TFlow& Flow, const THtCanvas& Canvas, THtLineBlock*& First, int32_t& LastLine);
+
+// Appends the blocks of Flow that may paint away from their own line to
+// Far, in chain order: positioned and transformed boxes, floats, boxes with
+// shadows or outlines, and boxes with out-of-flow content inside.
+// MarkPainted: every box of the flow is marked as having been through a
+// paint pass, as a walk of the whole flow would mark it (hit testing finds
+// only such boxes).
+void CollectFarBlocks(TFlow& Flow, std::vector<THtLineBlock*>& Far, bool MarkPainted = false);
 
 // The state of one paged recording, shared by the walks of all its page
 // slices: for each flow holding out-of-flow content, the blocks that may

@@ -334,17 +334,26 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
     return B;
   };
 
-  // The blocks to walk: the whole chain, or in paged output the lines the
-  // page slice shows, with the blocks that may paint away from their line
-  // before and after them (in chain order). Visit answers the block the
-  // walk goes on after.
+  // The blocks to walk: the whole chain, or the lines the page slice or
+  // the view's window shows, with the blocks that may paint away from their
+  // line before and after them (in chain order). Visit answers the block
+  // the walk goes on after.
   THtLineBlock* first = flow->FirstBlock;
   int32_t lastLine = std::numeric_limits<int32_t>::max();
   const std::vector<THtLineBlock*>* far = nullptr;
-  if (P.PagedWalk) {
+  // A view's repaint narrows the walk the same way (its far blocks found
+  // for this walk alone); vertical lines stand side by side and are walked
+  // whole.
+  std::vector<THtLineBlock*> viewFar;
+  if (P.PagedWalk || (!P.Layout->Paged && !HasFlag(nfVerticalWriting))) {
     VisibleLineRange(*flow, *P.Canvas, first, lastLine);
-    if (HasFlag(nfHasOutOfFlow) && (first != flow->FirstBlock || lastLine < flow->GetLineCount() - 1))
+    const bool narrowed = first != flow->FirstBlock || lastLine < flow->GetLineCount() - 1;
+    if (narrowed && P.PagedWalk) {
       far = &P.PagedWalk->FarBlocks(*flow);
+    } else if (narrowed) {
+      CollectFarBlocks(*flow, viewFar, true);
+      far = &viewFar;
+    }
   }
   const auto walkBlocks = [&](auto&& Visit) {
     size_t k = 0;

@@ -47,6 +47,16 @@ void DrawShadowed(THtCanvas& Canvas, WStringView Text, const TRectF& R, TTextEle
                             paint::Finite(sh.OffsetY.ToPixels()), blur, sh.Colour);
 }
 
+// R with the text shadow that Shadow gives it: where the text may paint.
+TRectF ShadowedRect(const TRectF& R, TBaseElementStyle& Shadow) {
+  TShadow sh;
+  Shadow.GetTextShadow(sh);
+  const float blur = std::clamp(paint::Finite(sh.Blur.ToPixels()), 0.0f, 100.0f);
+  const float dx = paint::Finite(sh.OffsetX.ToPixels()), dy = paint::Finite(sh.OffsetY.ToPixels());
+  return {std::min(R.Left, R.Left + dx - blur), std::min(R.Top, R.Top + dy - blur),
+          std::max(R.Right, R.Right + dx + blur), std::max(R.Bottom, R.Bottom + dy + blur)};
+}
+
 // The red wavy line under a misspelled word, while the document checks
 // spelling.
 void PaintSpellMark(THtCanvas& Canvas, TTextElement& T, const THtLineBlock& B, const TRectF& R) {
@@ -118,14 +128,16 @@ void TTextElement::PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintContext
 void TTextElement::PaintTextBlock(THtCanvas& Canvas, THtLineBlock& B, TRectF R) {
   TBaseElementStyle* s = GetStyle();
   THtCanvas* canvas = &Canvas;
-  if (!s || !Font || paint::IsTransparentOpacity(s->EffectiveOpacity) || !canvas->IsRectVisible(R)) return;
+  if (!s || !Font || paint::IsTransparentOpacity(s->EffectiveOpacity)) return;
+  TBaseElementStyle* shadow = GetTextShadowStyle();
+  if (!canvas->IsRectVisible(shadow ? ShadowedRect(R, *shadow) : R)) return;
   R.Right = std::ceil(R.Right);
   const bool decorated = s->GetFontStyles() & kDecorationBits;
   if (!decorated && BlankString(WStringView(DisplayText).substr(size_t(std::max(B.Start - 1, 0)),
                                                                 size_t(std::max(B.Len, 0)))))
     return;
   TextStyle.RightToLeft = B.RunKind == TRunKind::rkRightToLeft;
-  if (TBaseElementStyle* shadow = GetTextShadowStyle())
+  if (shadow)
     DrawShadowed(*canvas, DisplayText, R, *this, *shadow, B.Start, B.Len);
   else
     canvas->DrawText(DisplayText, R, *Font, TextStyle, B.Start, B.Len);
@@ -181,14 +193,25 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
   THtCanvas* canvas = W.Pos.Canvas;
   TBaseElementStyle* es = E ? E->GetStyle() : nullptr;
   if (!E || !canvas || !es) return B;
+  TFlow* flow = W.Flow;
+  // The run's rectangle takes its top and bottom from B alone: a run whose
+  // rows miss the update area is passed over before its text is gathered
+  // (the walk goes on at the next block, as for any run not shown).
+  if (!E->HasFlag(nfVerticalWriting)) {
+    constexpr float kWide = 1.0e7f;
+    if (!canvas->IsRectVisible({-kWide, B->Y + flow->Y, kWide, B->Y + B->Height + flow->Y})) return B;
+  }
   E->UpdateFont(true, 1);
   if (!E->Font) return B;
-  TFlow* flow = W.Flow;
   WString text = B->GetDisplayText();
   TRectF R = BlockRect(*B, 0, 0);
   THtLineBlock* cur = B;
   THtLineBlock* lastText = B;
   const bool shadowNone = es->IsTextShadowNone();
+  // Word spacing in the run keeps its spaced blocks apart; it holds for
+  // this run only, so that what a run merges does not depend on which runs
+  // were painted before it.
+  uint32_t textFlags = W.TextFlags;
   for (THtLineBlock* n = cur->Next; n; n = cur->Next) {
     if (!(n->Flags & (lbText | lbInlineStart | lbInlineEnd)) || !n->Element) break;
     const auto rtl = TRunKind::rkRightToLeft;
@@ -200,9 +223,9 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
     if (!ns) break;
     if (n->Element != cur->Element && (ns->IsTextShadowNone() != shadowNone || ns->ZIndex != es->ZIndex)) break;
     if (n->Flags & lbText) {
-      if (ns->Present.test(cssprop::WordSpacing)) W.TextFlags = 0x8003;
+      if (ns->Present.test(cssprop::WordSpacing)) textFlags = 0x8003;
       if (n->Element != cur->Element) {
-        if ((n->Flags & W.TextFlags) != 0x8000 || ns->FontSize != es->FontSize) break;
+        if ((n->Flags & textFlags) != 0x8000 || ns->FontSize != es->FontSize) break;
         std::string a, b;
         ns->GetFontFamily(a), es->GetFontFamily(b);
         if (a != b) break;
@@ -210,7 +233,7 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
         // whole string, so a run ends where either changes.
         if (ns->GetFontStyles() != es->GetFontStyles() || ns->GetColor() != es->GetColor()) break;
       }
-      if ((lastText->Flags & W.TextFlags) != 0x8000) break;
+      if ((lastText->Flags & textFlags) != 0x8000) break;
       if (!(n->Flags & lbSkipped) && n->Width > 0) text += n->GetDisplayText();
     } else if (n->Width != 0) {
       break;  // an edge with margin, border or padding ends the run

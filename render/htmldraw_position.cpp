@@ -7,6 +7,7 @@
 
 #include "canvas/htcanvas_contract.h"
 #include "css/htmlcss_decoration.h"
+#include "css/htmlcss_propids.h"
 #include "css/htmlcss_style.h"
 #include "css/htmlcss_text.h"
 #include "render/htmldraw.h"
@@ -422,6 +423,13 @@ bool TElement::IntersectsPaintRect(const TPaintContext& P) {
     Style->GetBoxShadow(shadow);
     const float grow = std::max(std::fabs(shadow.OffsetX.ToPixels()), std::fabs(shadow.OffsetY.ToPixels())) +
                        shadow.Blur.ToPixels();
+    r = {r.Left - grow, r.Top - grow, r.Right + grow, r.Bottom + grow};
+  }
+  // An outline is drawn outside the border box by its offset.
+  if (Style->Present.test(cssprop::Outline) || Style->Present.test(cssprop::OutlineStyle)) {
+    float offset = 0;
+    if (!Style->GetNumber(cssprop::OutlineOffset, offset, false, false) || !(offset > 0)) offset = 0;
+    const float grow = std::min(offset, 1.0e6f) + 1;
     r = {r.Left - grow, r.Top - grow, r.Right + grow, r.Bottom + grow};
   }
   return P.Canvas && P.Canvas->IsRectVisible(r);
