@@ -591,6 +591,12 @@ class TElement : public TStyledHTMLNode {
   // Frees every descendant, leaves first, without deep recursion.
   void FreeSubtree();
 
+  // ---- Nodes without a style object of their own ----
+  // For nodes that read another node's computed style through SharedStyle
+  // (text): no style object is made for them, so Style stays null.
+  struct TNoOwnStyle {};
+  explicit TElement(TNoOwnStyle);
+
  private:
   // Takes Node out of its parent's child list; the caller owns it then.
   static std::unique_ptr<THtNode> Detach(THtNode* Node);

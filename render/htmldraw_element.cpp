@@ -33,6 +33,9 @@ TElement::TElement() {
   CreateStyle();
 }
 
+// ---- Nodes without a style object of their own ----
+TElement::TElement(TNoOwnStyle) { FamilyBits |= kFamilyElement; }
+
 TElement::~TElement() {
   Flags |= NodeFlagMask(nfDying);
   if (Document && !Document->Destroying) Document->ElementDestroyed(this);

@@ -273,7 +273,13 @@ void TElement::ResetLayout() {
   PageIndex = -1;
   SetFlag(nfBreakBeforeDone, false);
   SetFlag(nfBreakAfterDone, false);
-  if (!s) return;
+  // ---- Nodes without a style object of their own ----
+  // Text: no margins, no flow, no children; its first block is placed anew.
+  if (!s) {
+    MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
+    if (!LineBlocks.empty()) LineBlocks.GetItem(0)->Flags &= ~lbPlaced;
+    return;
+  }
   const TDisplayStyle d = s->Display;
   // Declared margins of any box: floats, positioned and inline-level boxes
   // keep theirs too (they only do not collapse).

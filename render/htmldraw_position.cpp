@@ -194,7 +194,8 @@ int32_t TElement::GetControlLeft() {
   TRectF content;
   GetContentRect(content);
   float left = content.Left;
-  const TDisplayStyle d = Style ? Style->Display : dsBlock;
+  // Text has no style object of its own and is inline.
+  const TDisplayStyle d = Style ? Style->Display : IsTextNode() ? dsInline : dsBlock;
   if (d == dsInline || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable) {
     TRectF line;
     GetLineRect(GetFirstLine(), line);
@@ -365,7 +366,9 @@ void TElement::LayoutPositioned() {
 // ---- Point tests ---------------------------------------------------------------
 
 bool TElement::ContainsPoint(bool ElementOnly, bool ChildrenOnly, float X, float Y) {
-  if (!Style || Style->Display == dsNone) return false;
+  // Text has no style object of its own: it reads its parent's.
+  const TBaseElementStyle* style = GetStyle();
+  if (!style || style->Display == dsNone) return false;
   if (!IsVisible() || !HasFlag(nfPainted) || HasFlag(nfDragging)) return false;
   return IntersectsRect(ElementOnly, ChildrenOnly, X, Y, GetRealLeft(), GetRealTop());
 }

@@ -28,7 +28,9 @@ class TTextElement : public TElement {
   // Width of a tab character where the containing block declares tab-stops.
   static constexpr float kTabWidth = 24;
 
-  TTextElement() { Empty = true; }
+  // Text reads its parent's computed style (SharedStyle) and has no style
+  // object of its own: Style stays null.
+  TTextElement() : TElement(TNoOwnStyle{}) { Empty = true; }
 
   WString TemplateText;  // source text kept as a template; empty: none
   // Text after template expansion and text-transform; block indexes refer to it.

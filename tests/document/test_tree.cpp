@@ -309,5 +309,39 @@ TEST(Details, OpenAttributeAndReopening) {
   EXPECT_EQ(p->Style->Display, shown);
 }
 
+// Text has no style object of its own: it reads its parent's, which must be
+// the parent's current one after a restyle, a move and an insertion, and
+// text laid out again after a restyle takes the new colour.
+TEST(TextStyle, TextReadsItsParentsCurrentStyle) {
+  auto doc = NewDocument();
+  doc->Parse(u"<div id=a>one <b id=b>two</b></div><p id=p>three</p>");
+  doc->LayoutSize(400, 300);
+  auto byId = [&](const char16_t* Id) { return static_cast<TElement*>(doc->FindByAttribute(u"", u"id", Id)); };
+  auto textOf = [](TElement* E) {
+    for (int32_t i = 0; i < E->GetCount(); ++i)
+      if (TElement* c = E->GetChildElement(i); c && c->IsTextNode()) return static_cast<TTextElement*>(c);
+    return static_cast<TTextElement*>(nullptr);
+  };
+  for (const char16_t* id : {u"a", u"b", u"p"}) {
+    TTextElement* t = textOf(byId(id));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Style, nullptr);
+    EXPECT_EQ(t->GetStyle(), byId(id)->GetStyle());
+  }
+  // A restyle of the parent.
+  byId(u"a")->SetStyleAttr(u"color: #0000ff");
+  doc->LayoutSize(400, 300);
+  TTextElement* one = textOf(byId(u"a"));
+  EXPECT_EQ(one->GetStyle(), byId(u"a")->GetStyle());
+  EXPECT_EQ(one->TextStyle.Color, byId(u"a")->GetStyle()->GetColor());
+  EXPECT_EQ(textOf(byId(u"b"))->GetStyle(), byId(u"b")->GetStyle());
+  // New text under new parents.
+  byId(u"p")->SetInnerHTML(u"four <i id=i>five</i>");
+  doc->LayoutSize(300, 300);
+  EXPECT_EQ(textOf(byId(u"p"))->GetStyle(), byId(u"p")->GetStyle());
+  EXPECT_EQ(textOf(byId(u"i"))->GetStyle(), byId(u"i")->GetStyle());
+  EXPECT_FALSE(textOf(byId(u"i"))->LineBlocks.empty());
+}
+
 }  // namespace
 }  // namespace ht
