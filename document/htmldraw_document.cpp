@@ -91,10 +91,11 @@ void THtDocument::Init(const THtCanvasClass* ACanvasClass, bool OwnFonts) {
     FontCollection = CanvasClass->FontCollection();
   }
   if (Style) Style->Display = TDisplayStyle::dsBlock;
-  // The user-agent rules are not copied: the cascade reads the shared
-  // user-agent sheet beside the document's own (HoldsDefaults stays false),
-  // so a new document costs little.
   StyleSheet = std::make_unique<TCSSStyleSheet>();
+  if (TCSSStyleSheet* ua = GetDefaultStyleSheet()) {
+    StyleSheet->Merge(*ua);
+    StyleSheet->HoldsDefaults = true;
+  }
   if (!GetHtGlobal().GetGlobalCSS().empty()) StyleSheet->Merge(GetHtGlobal().GetStyleSheet());
   Canvas = CanvasClass->Create();
   Canvas->DPI = DPI;

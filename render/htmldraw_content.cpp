@@ -35,22 +35,17 @@ void UpdatePaintFlags(TElement& E, TBaseElementStyle& S) {
   E.SetFlag(nfHasBorders, borders);
 }
 
-// The user-agent sheet when Sheet does not hold a copy of its rules (a
-// rule met twice would apply its counter-increment twice), else null.
-TCSSStyleSheet* SeparateDefaults(const TCSSStyleSheet* Sheet) {
-  return Sheet && Sheet->HoldsDefaults ? nullptr : GetDefaultStyleSheet();
-}
-
-TCSSStyleMaps* PseudoMaps(TCSSStyleSheet& Sheet, TCSSPseudoClass Kind) {
-  return Kind == pcBefore ? Sheet.BeforeMaps.get() : Kind == pcAfter ? Sheet.AfterMaps.get() : Sheet.MarkerMaps.get();
-}
-
-// The rules of one pseudo-element kind that match Element: the user-agent
-// sheet's, then the document's.
+// The rules of one pseudo-element kind that match Element. A document's
+// sheet holds a copy of the user-agent rules, so the user-agent sheet is
+// asked only without one: a rule met twice would apply its
+// counter-increment twice.
 void CollectPseudoRules(TElement& Element, TCSSStyleSheet* DocSheet, TCSSPseudoClass Kind, TCSSWeightList& List) {
-  for (TCSSStyleSheet* sheet : {SeparateDefaults(DocSheet), DocSheet})
-    if (TCSSStyleMaps* maps = sheet ? PseudoMaps(*sheet, Kind) : nullptr)
-      sheet->CollectMatchingRules(&Element, List, TCSSPseudoClasses{Kind}, *maps);
+  if (TCSSStyleSheet* sheet = DocSheet ? DocSheet : GetDefaultStyleSheet()) {
+    TCSSStyleMaps* maps = Kind == pcBefore  ? sheet->BeforeMaps.get()
+                          : Kind == pcAfter ? sheet->AfterMaps.get()
+                                                : sheet->MarkerMaps.get();
+    if (maps) sheet->CollectMatchingRules(&Element, List, TCSSPseudoClasses{Kind}, *maps);
+  }
 }
 
 void RemoveChildren(TElement& Box) {
@@ -85,9 +80,10 @@ void TElement::UpdateFlagsFromStyle() {
 
 void TElement::UpdatePseudoElementFlags() {
   PseudoFlags = 0;
-  TCSSStyleSheet* docSheet = Document ? Document->GetStyleSheet() : nullptr;
-  for (TCSSStyleSheet* sheet : {SeparateDefaults(docSheet), docSheet})
-    if (sheet) sheet->MatchPseudoElements(this, PseudoFlags);
+  // The document's sheet holds a copy of the user-agent rules.
+  TCSSStyleSheet* sheet = Document ? Document->GetStyleSheet() : nullptr;
+  if (!sheet) sheet = GetDefaultStyleSheet();
+  if (sheet) sheet->MatchPseudoElements(this, PseudoFlags);
 }
 
 void TElement::UpdateGeneratedContent(TCSSStyleSheet* Sheet) {
@@ -113,9 +109,9 @@ void TElement::UpdateGeneratedContent(TCSSStyleSheet* Sheet) {
   // A list item shows the content of its ::marker rules as its marker. Only
   // their content is taken: the item's own values stay the item's.
   GeneratedText.clear();
-  if (style.Display == TDisplayStyle::dsListItem && (PseudoFlags & kMarkerFlag) && Sheet) {
+  if (style.Display == TDisplayStyle::dsListItem && (PseudoFlags & kMarkerFlag) && Sheet && Sheet->MarkerMaps) {
     TCSSWeightList marker;
-    CollectPseudoRules(*this, Sheet, pcMarker, marker);
+    Sheet->CollectMatchingRules(this, marker, TCSSPseudoClasses{pcMarker}, *Sheet->MarkerMaps);
     for (int32_t i = marker.Count() - 1; i >= 0; --i)
       if (const TCSSValue* d = marker.GetValue(i); d && d->Prop && d->Prop->Id == cssprop::Content) {
         GeneratedText = ContentText(*d);

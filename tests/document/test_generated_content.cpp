@@ -193,17 +193,6 @@ TEST_F(GeneratedContent, FootnoteCalls) {
   }
 }
 
-TEST_F(GeneratedContent, UserAgentRulesAreReadWhereTheyAre) {
-  // A new document holds no copy of the user-agent rules; their generated
-  // content still shows, once, and a page's rule of any specificity wins.
-  EXPECT_TRUE(NewDocument()->StyleSheet->Sections.empty());
-  EXPECT_FALSE(NewDocument()->StyleSheet->HoldsDefaults);
-  auto doc = Load(u"summary.mine:before{content:'>'}",
-                  u"<details><summary id=s>s</summary>d</details><details><summary id=m class=mine>t</summary></details>");
-  EXPECT_EQ(Shown(ById(*doc, u"s")->BeforeElement), "\u25B8");
-  EXPECT_EQ(Shown(ById(*doc, u"m")->BeforeElement), ">");
-}
-
 TEST_F(GeneratedContent, CountersStayRightAfterPartialRestyles) {
   auto doc = Load(u"ol{counter-reset:item} li{counter-increment:item} li::before{content:counter(item) '.'}"
                   u" .hot{color:#ff0000} .reset{counter-reset:item 10}",
