@@ -1,6 +1,7 @@
 #include "css/htmlcss_floats.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "css/htmlcss_node.h"
 
@@ -28,32 +29,85 @@ float TBlockSide::GetWidthAt(float Top, float Bottom) const {
 }
 
 TBlockSideWidest TBlockSide::GetWidestBand() const {
-  TBlockSideWidest widest;
-  for (const TBlockSideRec& b : Bands)
-    if (b.Width >= widest.Width) widest = {b.Width, b.Bottom};
-  return widest;
+  if (!WidestKnown) {
+    Widest = {};
+    WidestIndex = 0;
+    for (size_t i = 0; i < Bands.size(); ++i)
+      if (Bands[i].Width >= Widest.Width) {
+        Widest = {Bands[i].Width, Bands[i].Bottom};
+        WidestIndex = i;
+      }
+    WidestKnown = true;
+  }
+  return Widest;
+}
+
+void TBlockSide::Clear() {
+  Bands.clear();
+  Owners.clear();
+  Ordered = true;
+  WidestKnown = false;
+  Run = {};
+}
+
+void TBlockSide::Count(const TBlockSideRec& Band, int32_t Delta) {
+  if (Band.Element == nullptr) return;
+  auto it = Owners.try_emplace(Band.Element, 0).first;
+  if ((it->second += Delta) <= 0) Owners.erase(it);
+}
+
+void TBlockSide::Changed(size_t From) {
+  WidestKnown = false;
+  Run.To = std::min(Run.To, From);
+}
+
+void TBlockSide::Widened(size_t I) {
+  Run.To = std::min(Run.To, I);
+  if (!WidestKnown) return;
+  const TBlockSideRec& b = Bands[I];
+  if (!std::isfinite(b.Width) || !std::isfinite(Widest.Width)) {
+    WidestKnown = false;
+  } else if (b.Width > Widest.Width || (b.Width == Widest.Width && I >= WidestIndex)) {
+    Widest = {b.Width, b.Bottom};
+    WidestIndex = I;
+  }
 }
 
 void TBlockSide::InsertBand(TStyledHTMLNode* Element, float Width, float Bottom, float Top) {
   Top = std::max(Top, 0.0f);
   if (Width <= 0) return;
   const TBlockSideRec band{Top, Bottom, Width, Element};
+  if (!(Top < Bottom)) Ordered = false;
   if (!Bands.empty() && Bands.front().Top >= Bottom) {
     Bands.insert(Bands.begin(), band);
+    Count(band, 1);
+    Changed(0);
     return;
   }
   size_t i = 0;
-  while (i < Bands.size() && Bands[i].Bottom <= Top) ++i;
+  if (Ordered) {
+    // The bottoms ascend: the first band that ends below Top, by bisection.
+    i = size_t(std::partition_point(Bands.begin(), Bands.end(), [Top](const TBlockSideRec& b) { return b.Bottom <= Top; }) -
+               Bands.begin());
+  } else {
+    while (i < Bands.size() && Bands[i].Bottom <= Top) ++i;
+  }
   if (i == Bands.size()) {
     Bands.push_back(band);
+    Count(band, 1);
+    Widened(i);
     return;
   }
   if (Bands[i].Top == Top && Bands[i].Bottom == Bottom) {
+    const bool wider = !(Width <= Bands[i].Width);
     Bands[i].Width = std::max(Bands[i].Width, Width);
+    if (wider) Widened(i);
     return;
   }
+  Changed(i);
   if (Bands[i].Top >= Bottom) {
     Bands.insert(Bands.begin() + ptrdiff_t(i), band);
+    Count(band, 1);
     return;
   }
   // Overlap: the part of band i above Top stays as it was.
@@ -61,6 +115,7 @@ void TBlockSide::InsertBand(TStyledHTMLNode* Element, float Width, float Bottom,
     TBlockSideRec upper = Bands[i];
     upper.Bottom = Top;
     Bands.insert(Bands.begin() + ptrdiff_t(i), upper);
+    Count(upper, 1);
     ++i;
   }
   Bands[i].Top = Top;
@@ -70,6 +125,7 @@ void TBlockSide::InsertBand(TStyledHTMLNode* Element, float Width, float Bottom,
     auto first = Bands.begin() + ptrdiff_t(i + 1);
     auto last = first;
     while (last != Bands.end() && last->Bottom <= Bottom) ++last;
+    for (auto b = first; b != last; ++b) Count(*b, -1);
     Bands.erase(first, last);
     // The first band kept below must not overlap the new one either.
     if (i + 1 < Bands.size() && Bands[i + 1].Top < Bottom) Bands[i + 1].Top = Bottom;
@@ -77,6 +133,7 @@ void TBlockSide::InsertBand(TStyledHTMLNode* Element, float Width, float Bottom,
     TBlockSideRec lower = Bands[i];
     lower.Top = Bottom;
     Bands.insert(Bands.begin() + ptrdiff_t(i + 1), lower);
+    Count(lower, 1);
     Bands[i].Bottom = Bottom;
     Bands[i].Width = Width;
   } else {
@@ -85,10 +142,14 @@ void TBlockSide::InsertBand(TStyledHTMLNode* Element, float Width, float Bottom,
 }
 
 void TBlockSide::CopyTranslated(const TBlockSide& Other, float Dy, float Dx) {
-  Bands.clear();
+  Clear();
   for (const TBlockSideRec& b : Other.Bands) {
     const TBlockSideRec moved{std::max(0.0f, b.Top - Dy), b.Bottom - Dy, b.Width - Dx, b.Element};
-    if (moved.Bottom > 0 && moved.Width > 0) Bands.push_back(moved);
+    if (moved.Bottom > 0 && moved.Width > 0) {
+      Bands.push_back(moved);
+      Count(moved, 1);
+      if (!(moved.Top < moved.Bottom)) Ordered = false;
+    }
   }
 }
 
@@ -97,6 +158,48 @@ float TBlockSide::FindFit(TStyledHTMLNode* Element, float& W, float ContainerWid
   W = 0;
   if (Bands.empty() || Y >= GetBottom()) return Y;
   if (Width >= ContainerWidth) return std::max(Y, GetBottom());
+  // The search stops at a band of Element's own; only the plain walk
+  // looks at every band for that.
+  if (!Ordered || (Element && Owners.count(Element))) return FindFitByWalk(Element, W, ContainerWidth, Height, Y, Width);
+  const bool sameBox = Run.Height == Height && Run.Width == Width && Run.ContainerWidth == ContainerWidth;
+  // The bands that end at or above Y play no part.
+  size_t j = size_t(std::partition_point(Bands.begin(), Bands.end(), [Y](const TBlockSideRec& b) { return b.Bottom <= Y; }) -
+                    Bands.begin());
+  for (bool first = true; j < Bands.size(); ++j, first = false) {
+    // Past the first band Y is the bottom of the band before.
+    if (!first && sameBox && j >= Run.From && j < Run.To) {
+      j = Run.To - 1;
+      Y = Bands[j].Bottom;
+      continue;
+    }
+    const TBlockSideRec& b = Bands[j];
+    if (b.Top > Y + Height || (b.Top == Y + Height && Height > 0)) {
+      W = 0;
+      return Y;
+    }
+    if (b.Bottom <= Y + Height && b.Width <= ContainerWidth - Width) {
+      W = b.Width;
+      return Y;
+    }
+    W = GetWidthAt(Y, Y + Height);
+    if (W <= ContainerWidth - Width) return Y;
+    // A band that starts at Y and reaches past Y + Height is the only one
+    // the width look-up saw, so the same box meets the same answer here
+    // while the bands up to this one stay.
+    if (!first && b.Top <= Y && b.Bottom >= Y + Height) {
+      if (sameBox && j == Run.To && Run.From < Run.To)
+        Run.To = j + 1;
+      else if (!(sameBox && j >= Run.From && j < Run.To))
+        Run = {Height, Width, ContainerWidth, j, j + 1};
+    }
+    Y = b.Bottom;
+  }
+  W = 0;
+  return Y;
+}
+
+float TBlockSide::FindFitByWalk(TStyledHTMLNode* Element, float& W, float ContainerWidth, float Height, float Y,
+                                float Width) const {
   for (const TBlockSideRec& b : Bands) {
     if (Element && b.Element == Element) return Y;
     if (b.Bottom <= Y) continue;

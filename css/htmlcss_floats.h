@@ -5,7 +5,9 @@
 // subsystem adds the operations that need box geometry.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "base/htutils_lists.h"
@@ -32,9 +34,11 @@ struct TBlockSideWidest {
 // One side of a formatting context: bands sorted by top, not overlapping.
 class TBlockSide : public THtObject {
  public:
+  // Read freely; changed only through the members below, which keep the
+  // look-up aids in step.
   std::vector<TBlockSideRec> Bands;
 
-  void Clear() { Bands.clear(); }
+  void Clear();
   bool IsEmpty() const { return Bands.empty(); }
   // Bottom of the last band, 0 when empty.
   float GetBottom() const { return Bands.empty() ? 0 : Bands.back().Bottom; }
@@ -53,6 +57,38 @@ class TBlockSide : public THtObject {
   // The first y at or below Y where a box of Width and Height fits beside
   // this side; W receives the side's width there.
   float FindFit(TStyledHTMLNode* Element, float& W, float ContainerWidth, float Height, float Y, float Width) const;
+
+ private:
+  // Look-up aids. Floats placed one after another all start their search
+  // high up, so without them each one would walk every band above its own
+  // row again and scan every band for the widest.
+  //
+  // Bands per float that made them (null parts not counted).
+  std::unordered_map<const TStyledHTMLNode*, int32_t> Owners;
+  // Every band has Top < Bottom (no NaN), so the bottoms ascend with the
+  // tops and the bands above a position are found by bisection.
+  bool Ordered = true;
+  // The widest band and its index, when known.
+  mutable TBlockSideWidest Widest;
+  mutable size_t WidestIndex = 0;
+  mutable bool WidestKnown = false;
+  // Steps of the fit search known to go on past their band: for each band
+  // index in [From, To), a box of Height and Width in ContainerWidth
+  // starting at the bottom of the band before does not fit there, and that
+  // answer reads no band after it. Bands before To have not changed since.
+  struct TFitRun {
+    float Height = 0, Width = 0, ContainerWidth = 0;
+    size_t From = 0, To = 0;
+  };
+  mutable TFitRun Run;
+
+  void Count(const TBlockSideRec& Band, int32_t Delta);
+  // Bands from index From on changed (inserted, removed or altered).
+  void Changed(size_t From);
+  // Band I grew wider or was appended, nothing else changed.
+  void Widened(size_t I);
+  float FindFitByWalk(TStyledHTMLNode* Element, float& W, float ContainerWidth, float Height, float Y,
+                      float Width) const;
 };
 
 // The floats of the block formatting context Owner establishes; owns both

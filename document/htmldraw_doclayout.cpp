@@ -65,7 +65,6 @@ void THtDocument::DoLayout(const TRect& Rect) {
   if (LayoutRunning) return;
   THtFlagScope running(LayoutRunning);
   THtFlagScope restyling(Restyling);
-  SetFlag(nfLayoutMark, true, TFlagSpread::Down);
   const float oldW = ContentExtentWidth, oldH = ContentExtentHeight;
 
   SetViewport(Rect);

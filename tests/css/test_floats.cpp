@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "computed_test_util.h"
 #include "css/htmlcss_floats.h"
@@ -75,6 +76,72 @@ TEST_F(CSSFloatsTest, WidthLookupAgreesWithEveryBand) {
         if ((b.Top >= top && b.Top < top + h - 1) || (top >= b.Top && top < b.Bottom - 1)) want = std::max(want, b.Width);
       ASSERT_EQ(side.GetWidthAt(top, top + h), want) << top << " " << h;
     }
+}
+
+// The fit search as a walk over every band from the top, and the widest
+// band by a look at every band: what the side's quicker answers must match.
+float FitByWalk(const TBlockSide& Side, const TStyledHTMLNode* Element, float& W, float ContainerWidth, float Height,
+                float Y, float Width) {
+  W = 0;
+  if (Side.Bands.empty() || Y >= Side.GetBottom()) return Y;
+  if (Width >= ContainerWidth) return std::max(Y, Side.GetBottom());
+  for (const TBlockSideRec& b : Side.Bands) {
+    if (Element && b.Element == Element) return Y;
+    if (b.Bottom <= Y) continue;
+    if (b.Top > Y + Height || (b.Top == Y + Height && Height > 0)) {
+      W = 0;
+      return Y;
+    }
+    if (b.Bottom <= Y + Height && b.Width <= ContainerWidth - Width) {
+      W = b.Width;
+      return Y;
+    }
+    W = Side.GetWidthAt(Y, Y + Height);
+    if (W <= ContainerWidth - Width) return Y;
+    Y = b.Bottom;
+  }
+  W = 0;
+  return Y;
+}
+
+TBlockSideWidest WidestByWalk(const TBlockSide& Side) {
+  TBlockSideWidest widest;
+  for (const TBlockSideRec& b : Side.Bands)
+    if (b.Width >= widest.Width) widest = {b.Width, b.Bottom};
+  return widest;
+}
+
+TEST_F(CSSFloatsTest, FitSearchAgreesWithAWalkOverEveryBand) {
+  // Floats of a few sizes placed one after another from the top (the
+  // repeated searches that the side remembers), mixed with bands at random
+  // places and searches by floats that already have a band.
+  TComputedTestNode* owner = Owner(300);
+  std::vector<TStyledHTMLNode*> floats;
+  for (int i = 0; i < 6; ++i) floats.push_back(Float(owner, u"left", {0, 0, 10, 10}));
+  uint32_t seed = 5;
+  const auto next = [&seed](uint32_t N) { return float((seed = seed * 1103515245u + 12345u) / 65536u % N); };
+  for (const bool placeFromTop : {true, false}) {
+    SCOPED_TRACE(placeFromTop);
+    TBlockSide side;
+    for (int i = 0; i < 3000; ++i) {
+      const float sizes[] = {10, 10, 10, 25, 0.5f, 60};
+      const float h = sizes[size_t(next(6))], w = sizes[size_t(next(3))] * (1 + next(3));
+      const float y = placeFromTop ? next(3) * 5 : next(2000);
+      const float cw = next(8) == 0 ? 290 : 300;
+      TStyledHTMLNode* element = next(4) == 0 ? floats[size_t(next(6))] : nullptr;
+      float want = 0, got = 0;
+      const float at = side.FindFit(element, got, cw, h, y, w);
+      ASSERT_EQ(at, FitByWalk(side, element, want, cw, h, y, w)) << i;
+      ASSERT_EQ(got, want) << i;
+      const TBlockSideWidest widest = side.GetWidestBand(), wantWidest = WidestByWalk(side);
+      ASSERT_EQ(widest.Width, wantWidest.Width) << i;
+      ASSERT_EQ(widest.Bottom, wantWidest.Bottom) << i;
+      if (next(10) == 0)
+        side.InsertBand(element, 1 + next(300), y + 1 + next(50), y - next(20));  // anywhere, overlapping
+      else
+        side.InsertBand(element, got + w, at + h, at);
+    }
+  }
 }
 
 TEST_F(CSSFloatsTest, TwoLeftFloatsMakeOneBand) {
