@@ -265,12 +265,16 @@ int32_t TElement::CollapseBottomMargin(const TFlowLineLinks& Flow) {
   if (Flow.LineIndex != Flow.LineCount - 1) return 0;
   TStyledHTMLNode* block = ContainingBlock;
   if (!block || block == this || !block->CanCollapseMargin(2)) return 0;
-  if (MarginBottom <= block->MarginBottom) return 0;
-  const float grow = MarginBottom - block->MarginBottom;
-  block->BoxRect.Bottom += grow;
-  block->MarginBottom = MarginBottom;
-  MarginsChanged(*block);
-  return std::max<int32_t>(0, RoundCoordDouble(grow));
+  // The whole margin leaves the block's content; the block's own margin
+  // only grows by what it does not already cover.
+  if (MarginBottom <= 0) return 0;
+  if (MarginBottom > block->MarginBottom) {
+    const float grow = MarginBottom - block->MarginBottom;
+    block->BoxRect.Bottom += grow;
+    block->MarginBottom = MarginBottom;
+    MarginsChanged(*block);
+  }
+  return RoundCoordDouble(MarginBottom);
 }
 
 int32_t TElement::CollapseTopMargin(const TFlowLineLinks& Flow, int32_t Amount) {

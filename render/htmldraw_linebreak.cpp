@@ -17,6 +17,7 @@
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_flow_util.h"
+#include "render/htmldraw_layout_util.h"
 #include "render/htmldraw_text.h"
 
 namespace ht {
@@ -271,12 +272,7 @@ bool TFlow::BreakLines() {
           TFlowLineLinks links;
           Owner->GetFlowLineLinks(links);
           e->PositionElement(&links);
-          float relTop = 0;
-          if (s->Position == TElementPosition::epRelative) {
-            TMeasure top;
-            s->GetTopMeasure(top);
-            if (!top.IsAuto()) relTop = top.ToPixels();
-          }
+          const float relTop = s->Position == TElementPosition::epRelative ? RelativeOffsetY(*s) : 0.0f;
           k.FloatTop = std::max(k.FloatTop, c->Y - relTop);
           k.UpdateContextExtents(e);
           k.AvailableWidth(true);
@@ -446,7 +442,7 @@ bool TFlow::BreakLines() {
     TFlowLineLinks links;
     Owner->GetFlowLineLinks(links);
     const float amount = float(lastLine.FirstBlock->Element->CollapseBottomMargin(links));
-    const float shrink = std::max(0.0f, std::min(Owner->MarginBottom, amount));
+    const float shrink = std::max(0.0f, std::min(lastLine.Height, amount));
     lastLine.Height -= shrink;
     ContentHeight -= shrink;
   }

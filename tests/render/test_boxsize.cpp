@@ -262,10 +262,13 @@ TEST_F(MarginCollapseTest, WithTheParent) {
   // The bottom margin of the last child moves out into the parent's.
   TSizedElement* last = Add(Parent, u"display:block;margin-bottom:25px");
   EXPECT_EQ(last->CollapseBottomMargin(Line(1, 3)), 0);  // not the last line
-  EXPECT_EQ(last->CollapseBottomMargin(Line(2, 3)), 15);
+  // All 25 px leave the parent's content; its margin grows from 10 to 25.
+  EXPECT_EQ(last->CollapseBottomMargin(Line(2, 3)), 25);
   EXPECT_EQ(Parent->MarginBottom, 25);
   EXPECT_EQ(Parent->BoxRect.Bottom, 115);
-  EXPECT_EQ(last->CollapseBottomMargin(Line(2, 3)), 0);  // already taken in
+  // Asked again, the margin still lies outside and nothing grows twice.
+  EXPECT_EQ(last->CollapseBottomMargin(Line(2, 3)), 25);
+  EXPECT_EQ(Parent->BoxRect.Bottom, 115);
 
   // A parent with a top border or padding keeps the child's margin inside.
   TSizedElement* boxed = Add(Outer, u"display:block;padding-top:4px");
