@@ -212,7 +212,8 @@ TEST_F(MarginCollapseTest, BetweenSiblings) {
   } cases[] = {
       {0, 20, 30, 10, 10},   // the larger margin stays: the own one overlaps whole
       {0, 10, 30, 20, 10},
-      {0, -10, 30, 20, -10},  // a negative margin above: the sibling's is the smaller
+      {0, -10, 30, 20, 0},   // a negative margin above adds to the own one: the line holds it
+      {0, -20, 10, 30, 10},  // ... as far as the line's height stays at least 0
       {0, 10, 30, -5, 5},     // a negative own margin: the smaller absolute value
       {0, -4, 30, -6, 4},
       {15, 10, 0, 30, 25},  // through an empty block: both its margins
@@ -225,6 +226,7 @@ TEST_F(MarginCollapseTest, BetweenSiblings) {
     previous->MarginTop = c.PreviousTop;
     previous->MarginBottom = c.PreviousBottom;
     previous->ContentHeight = c.PreviousHeight;
+    previous->BoxRect = {0, 0, 300, c.PreviousTop + c.PreviousHeight + c.PreviousBottom};
     TSizedElement* e = Add(Parent, u"display:block");
     EXPECT_EQ(e->CollapseTopMargin(Line(1, 2, previous), c.Own), c.Expected);
   }
