@@ -373,8 +373,10 @@ class TElement : public TStyledHTMLNode {
   // block's); Flow is the containing block's flow. May grow the containing
   // block's top margin.
   int32_t CollapseTopMargin(const TFlowLineLinks& Flow, int32_t Amount);
-  // Whole pixels (at least 0) by which the containing block's bottom margin
-  // grows to take in this element's, when this is its last line.
+  // Whole pixels of this element's bottom margin (negative for a negative
+  // margin) that collapse through the containing block's bottom edge when
+  // this is its last line: they leave the block's content, and the block's
+  // bottom margin takes them in.
   int32_t CollapseBottomMargin(const TFlowLineLinks& Flow);
   // This element plays the document's body.
   bool IsDocumentBody();

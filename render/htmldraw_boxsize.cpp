@@ -265,12 +265,29 @@ int32_t TElement::CollapseBottomMargin(const TFlowLineLinks& Flow) {
   if (Flow.LineIndex != Flow.LineCount - 1) return 0;
   TStyledHTMLNode* block = ContainingBlock;
   if (!block || block == this || !block->CanCollapseMargin(2)) return 0;
-  if (MarginBottom <= block->MarginBottom) return 0;
-  const float grow = MarginBottom - block->MarginBottom;
-  block->BoxRect.Bottom += grow;
-  block->MarginBottom = MarginBottom;
-  MarginsChanged(*block);
-  return std::max<int32_t>(0, RoundCoordDouble(grow));
+  // The whole margin leaves the block's content; the block's own margin
+  // only grows by what it does not already cover.
+  if (MarginBottom == 0) return 0;
+  if (MarginBottom < 0) {
+    // A negative margin takes off the block's own positive one (as the
+    // style gives it, so that asking twice changes nothing), or the more
+    // negative of the two stays.
+    TMeasure m;
+    block->Style->GetMarginBottomMeasure(m);
+    const float own = m.IsAuto() ? 0 : m.ToPixels();
+    const float merged = own > 0 ? own + MarginBottom : std::min(own, MarginBottom);
+    if (merged != block->MarginBottom) {
+      block->BoxRect.Bottom += merged - block->MarginBottom;
+      block->MarginBottom = merged;
+      MarginsChanged(*block);
+    }
+  } else if (MarginBottom > block->MarginBottom) {
+    const float grow = MarginBottom - block->MarginBottom;
+    block->BoxRect.Bottom += grow;
+    block->MarginBottom = MarginBottom;
+    MarginsChanged(*block);
+  }
+  return RoundCoordDouble(MarginBottom);
 }
 
 int32_t TElement::CollapseTopMargin(const TFlowLineLinks& Flow, int32_t Amount) {
@@ -285,6 +302,11 @@ int32_t TElement::CollapseTopMargin(const TFlowLineLinks& Flow, int32_t Amount) 
     if (theirs == 0 && !previous->HasFlag(nfHeightFromContent) && !previous->HasFlag(nfHeightDefinite) &&
         previous->GetFlowLineLinks(inner) && inner.LastBlock && inner.LastBlock->CanCollapseMargin(2))
       theirs = RoundCoordDouble(inner.LastBlock->MarginBottom);
+    if (theirs < 0 && Amount > 0) {
+      // The two add up. The previous line holds the negative margin as far
+      // as its height stays at least 0; what lies beyond comes back here.
+      return std::max<int32_t>(0, RoundCoordDouble(-previous->GetBoxHeight()));
+    }
     if (theirs < Amount) return theirs;
     if (Amount >= 0) return Amount;
     return std::min(std::abs(theirs), std::abs(Amount));

@@ -17,6 +17,23 @@ inline bool IsAbsOrFixed(TElementPosition P) { return P == TElementPosition::epA
 // page margins).
 inline bool IsPlacedOutOfFlow(TElementPosition P) { return IsAbsOrFixed(P) || P == TElementPosition::epRunning; }
 
+// How far a relatively positioned box moves: by left, else back by right;
+// by top, else back by bottom.
+inline float RelativeOffsetX(TBaseElementStyle& S) {
+  TMeasure m;
+  S.GetLeftMeasure(m);
+  if (!m.IsAuto()) return m.ToPixels();
+  S.GetRightMeasure(m);
+  return m.IsAuto() ? 0.0f : -m.ToPixels();
+}
+inline float RelativeOffsetY(TBaseElementStyle& S) {
+  TMeasure m;
+  S.GetTopMeasure(m);
+  if (!m.IsAuto()) return m.ToPixels();
+  S.GetBottomMeasure(m);
+  return m.IsAuto() ? 0.0f : -m.ToPixels();
+}
+
 inline bool IsInlineBlockFamily(TDisplayStyle d) {
   return d == TDisplayStyle::dsInlineBlock || d == TDisplayStyle::dsInlineFlex || d == TDisplayStyle::dsInlineTable;
 }

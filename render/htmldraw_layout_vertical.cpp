@@ -82,6 +82,22 @@ float TElement::GetMinContentWidth() {
 
 // ---- Vertical pass ----------------------------------------------------------------
 
+namespace {
+
+// In quirks mode a body in flow without a height of its own reaches the
+// bottom of the viewport, less its own and the root's edges; taller content
+// keeps its height. Pages keep the content height.
+void StretchBodyToViewport(TElement& Body) {
+  TBaseElementStyle* s = Body.GetStyle();
+  if (Body.GetLayoutContext().Paged || !s || IsPlacedOutOfFlow(s->Position) || s->GetFloat() != TFloat::fNone) return;
+  const TRectF& v = Body.GetViewportRect();
+  float fill = v.Bottom - v.Top - Body.GetVertPadding() - Body.GetVertMarginBorder();
+  if (TStyledHTMLNode* root = Body.StyledParent()) fill -= root->GetVertPadding() + root->GetVertMarginBorder();
+  Body.ContentHeight = std::max(Body.ContentHeight, std::min(fill, Body.GetMaxHeight()));
+}
+
+}  // namespace
+
 bool TElement::LayoutVertical() {
   SetFlag(nfLinePlaced, false);
   TBaseElementStyle* s = Style.get();
@@ -200,6 +216,7 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
         ContentHeight = std::max(ContentExtentHeight, (h.IsAuto() ? 0 : h.ToPixels()) - GetVertPadding());
       }
       ContentHeight = std::max(GetMinHeight(), std::min(ContentHeight, GetMaxHeight()));
+      if (!HasFlag(nfHeightDefinite) && IsDocumentBody() && GetQuirksMode()) StretchBodyToViewport(*this);
     }
   }
 

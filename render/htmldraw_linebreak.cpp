@@ -17,6 +17,7 @@
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_flow_util.h"
+#include "render/htmldraw_layout_util.h"
 #include "render/htmldraw_text.h"
 
 namespace ht {
@@ -73,6 +74,42 @@ bool EndsWithSoftHyphen(const THtLineBlock* B) {
 THtLineBlock* NextUnskipped(THtLineBlock* B) {
   while (B && (B->Flags & lbSkipped)) B = B->Next;
   return B;
+}
+
+// The margins at the end of F's content that meet its owner's bottom edge:
+// the last box's, and the box's above it through an empty last box.
+void CollapseEndMargins(TFlow& F) {
+  std::vector<THtLineInfo>& Lines = F.Lines;
+  TElement* Owner = F.Owner;
+  THtLineInfo& lastLine = Lines.back();
+  TElement* e = lastLine.FirstBlock->Element;
+  TFlowLineLinks links;
+  Owner->GetFlowLineLinks(links);
+  const float marginBefore = Owner->MarginBottom, boxBottomBefore = Owner->BoxRect.Bottom;
+  const float amount = float(e->CollapseBottomMargin(links));
+  if (amount == 0) return;
+  // The content ends at the box's border edge (the line holds no more than
+  // a box of negative height leaves).
+  float end = lastLine.Top + e->GetBoxHeight() - amount;
+  // An empty box lets the bottom margin of the box above it through too.
+  if (amount > 0 && Lines.size() >= 2 && e->ContentHeight == 0 && e->MarginTop >= 0 && e->CanCollapseMargin(0) &&
+      e->CanCollapseMargin(2)) {
+    THtLineInfo& above = Lines[Lines.size() - 2];
+    TElement* p = above.HoldsBlock && above.FirstBlock ? above.FirstBlock->Element : nullptr;
+    if (p && p->MarginBottom > 0) {
+      const float through = float(p->CollapseBottomMargin(links));
+      if (through > 0) end = std::min(end, above.Top + p->GetBoxHeight() - through);
+    }
+  }
+  const float shrink = lastLine.Top + lastLine.Height - end;
+  lastLine.Height = std::max(0.0f, end - lastLine.Top);
+  F.ContentHeight -= shrink;
+  // A minimum height that makes the box taller than its content keeps the
+  // margins from going through its bottom: they are dropped.
+  if (shrink > 0 && Owner->GetMinHeight() > F.ContentHeight) {
+    Owner->MarginBottom = marginBefore;
+    Owner->BoxRect.Bottom = boxBottomBefore;
+  }
 }
 
 }  // namespace
@@ -271,12 +308,7 @@ bool TFlow::BreakLines() {
           TFlowLineLinks links;
           Owner->GetFlowLineLinks(links);
           e->PositionElement(&links);
-          float relTop = 0;
-          if (s->Position == TElementPosition::epRelative) {
-            TMeasure top;
-            s->GetTopMeasure(top);
-            if (!top.IsAuto()) relTop = top.ToPixels();
-          }
+          const float relTop = s->Position == TElementPosition::epRelative ? RelativeOffsetY(*s) : 0.0f;
           k.FloatTop = std::max(k.FloatTop, c->Y - relTop);
           k.UpdateContextExtents(e);
           k.AvailableWidth(true);
@@ -442,14 +474,8 @@ bool TFlow::BreakLines() {
   // whose height comes from nowhere else.
   THtLineInfo& lastLine = Lines.back();
   if (lastLine.HoldsBlock && lastLine.FirstBlock && lastLine.FirstBlock->Element &&
-      !Owner->HasFlag(nfHeightFromContent) && !Owner->HasFlag(nfHeightDefinite)) {
-    TFlowLineLinks links;
-    Owner->GetFlowLineLinks(links);
-    const float amount = float(lastLine.FirstBlock->Element->CollapseBottomMargin(links));
-    const float shrink = std::max(0.0f, std::min(Owner->MarginBottom, amount));
-    lastLine.Height -= shrink;
-    ContentHeight -= shrink;
-  }
+      !Owner->HasFlag(nfHeightFromContent) && !Owner->HasFlag(nfHeightDefinite))
+    CollapseEndMargins(*this);
   return k.Result;
 }
 

@@ -467,11 +467,8 @@ void TFlow::PositionLineBlocks(THtLineInfo& Line, TPlaceState& St, float Shift, 
       TBaseElementStyle* s = e->GetStyle();
       if (g->IsText() || IsInlineEdge(g)) {
         if (s && s->Position == TElementPosition::epRelative && s->Display == dsInline) {
-          TMeasure left, topM;
-          s->GetLeftMeasure(left);
-          s->GetTopMeasure(topM);
-          if (!left.IsAuto()) g->X += left.ToPixels();
-          if (!topM.IsAuto()) g->Y += topM.ToPixels();
+          g->X += RelativeOffsetX(*s);
+          g->Y += RelativeOffsetY(*s);
         }
       } else if (!e->IsTextNode() && !((g->Flags & lbOutOfFlow) && s && s->GetFloat() != TFloat::fNone)) {
         // A float was placed among its floats when breaking met it: placed

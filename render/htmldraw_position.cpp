@@ -46,7 +46,6 @@ bool IsFloating(const TStyledHTMLNode& N) { return N.Style && N.Style->GetFloat(
 
 // A side offset (left, top, ...) that is given, in px.
 bool Given(TMeasure& M) { return !M.IsAuto(); }
-float PixelsOrZero(TMeasure& M) { return M.IsAuto() ? 0 : M.ToPixels(); }
 
 bool IsHeading(TBaseElementStyle& S) { return CSSTextIsIgnoreCase(S.GetRunningName(), "heading"); }
 
@@ -60,6 +59,55 @@ float ScrollOf(TStyledHTMLNode& Block, bool Vertical) {
 
 float PaddingBoxLeft(TStyledHTMLNode& N) { return N.BoxRect.Left + N.MarginLeft + N.BorderLeft; }
 float PaddingBoxTop(TStyledHTMLNode& N) { return N.BoxRect.Top + N.MarginTop + N.BorderTop; }
+
+void CenterByAutoMargins(TElement& E, TMeasure& Left, TMeasure& Right, TMeasure& Top, TMeasure& Bottom, float AvailWidth,
+                         float AvailHeight) {
+  TBaseElementStyle* Style = E.GetStyle();
+  if (!Style) return;
+  // With both offsets and the size given, auto margins take what is left
+  // between the offsets: shared when both are auto (a negative rest goes
+  // to the end margin), else all to the one that is auto. Without an auto
+  // margin the end offset gives way.
+  auto share = [](float Free, bool StartAuto, bool EndAuto, float& Start, float& End) {
+    if (StartAuto && EndAuto) {
+      Start = std::max(0.0f, Free * 0.5f);
+      End = Free - Start;
+    } else if (StartAuto) {
+      Start = Free;
+    } else if (EndAuto) {
+      End = Free;
+    }
+  };
+  TMeasure size, m1, m2;
+  Style->GetWidthMeasure(size);
+  if (Given(Left) && Given(Right) && Style->Present.test(cssprop::Width) && !size.IsAuto()) {
+    Style->GetMarginLeftMeasure(m1);
+    Style->GetMarginRightMeasure(m2);
+    if (m1.IsAuto() || m2.IsAuto()) {
+      if (m1.IsAuto()) E.MarginLeft = 0;
+      if (m2.IsAuto()) E.MarginRight = 0;
+      Style->SummaryFlags |= 2;  // the margins now count in the box
+      E.BoxRect.Right = E.BoxRect.Left + E.GetHorzPadding() + E.ContentWidth + E.GetHorzMarginBorder();
+      const float free = AvailWidth - Left.ToPixels() - Right.ToPixels() - E.GetBoxWidth();
+      share(free, m1.IsAuto(), m2.IsAuto(), E.MarginLeft, E.MarginRight);
+      E.BoxRect.Right = E.BoxRect.Left + E.GetHorzPadding() + E.ContentWidth + E.GetHorzMarginBorder();
+    }
+  }
+  Style->GetHeightMeasure(size);
+  if (Given(Top) && Given(Bottom) && Style->Present.test(cssprop::Height) && !size.IsAuto()) {
+    Style->GetMarginTopMeasure(m1);
+    Style->GetMarginBottomMeasure(m2);
+    if (m1.IsAuto() || m2.IsAuto()) {
+      if (m1.IsAuto()) E.MarginTop = 0;
+      if (m2.IsAuto()) E.MarginBottom = 0;
+      Style->SummaryFlags |= 2;
+      E.BoxRect.Bottom = E.BoxRect.Top + E.GetVertPadding() + E.ContentHeight + E.GetVertMarginBorder();
+      const float free = AvailHeight - Top.ToPixels() - Bottom.ToPixels() - E.GetBoxHeight();
+      share(free, m1.IsAuto(), m2.IsAuto(), E.MarginTop, E.MarginBottom);
+      E.BoxRect.Bottom = E.BoxRect.Top + E.GetVertPadding() + E.ContentHeight + E.GetVertMarginBorder();
+    }
+  }
+}
 
 }  // namespace
 
@@ -226,11 +274,7 @@ void TElement::PositionElement(const TFlowLineLinks* Flow) {
   const TElementPosition pos = Style->Position;
   if (IsFloating(*this)) PlaceFloat(Flow);
   if (pos == epRelative) {
-    // Right and bottom are not used: a relative box moves by left and top.
-    TMeasure left, top;
-    Style->GetLeftMeasure(left);
-    Style->GetTopMeasure(top);
-    OffsetBoxRect(PixelsOrZero(left), PixelsOrZero(top));
+    OffsetBoxRect(RelativeOffsetX(*Style), RelativeOffsetY(*Style));
   } else if (pos == epAbsolute || pos == epFixed || pos == epRunning) {
     PlaceAbsolute();
   }
@@ -284,6 +328,7 @@ void TElement::PlaceAbsolute() {
   Style->GetTopMeasure(top);
   Style->GetBottomMeasure(bottom);
   Style->GetWidthMeasure(width);
+  CenterByAutoMargins(*this, left, right, top, bottom, availWidth, availHeight);
   if (Given(left)) {
     OffsetBoxRect(left.ToPixels() - BoxRect.Left, 0);
   } else if (Given(right)) {

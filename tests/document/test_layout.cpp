@@ -282,10 +282,12 @@ TEST_F(DocumentLayout, ScrollExtentReachesEveryBox) {
            TCase{"<div style='height:100px'><div style='position:absolute;top:900px;width:10px;height:10px'>"
                  "</div></div>", 800, 910},
            TCase{"<div style='height:100px;overflow:hidden;position:relative'>"
-                 "<div style='position:absolute;top:900px;width:10px;height:10px'></div></div>", 800, 100},
+                 "<div style='position:absolute;top:900px;width:10px;height:10px'></div></div>", 800, 600},
            TCase{"<div style='margin-left:700px;width:300px;height:700px;transform:rotate(90deg)'></div>", 1200, 700},
-           TCase{"<div style='display:none'><div style='position:absolute;top:5000px;height:10px'></div></div>", 800, 0},
+           TCase{"<div style='display:none'><div style='position:absolute;top:5000px;height:10px'></div></div>", 800, 600},
        }) {
+    // Pages without a doctype: the body reaches the 600 px viewport's bottom,
+    // so the extent is never shorter than the viewport.
     auto p = LayOutPage(c.Html);
     EXPECT_EQ(p.Doc->ExtentWidth, c.Width) << c.Html;
     EXPECT_EQ(p.Doc->ExtentHeight, c.Height) << c.Html;

@@ -212,7 +212,8 @@ TEST_F(MarginCollapseTest, BetweenSiblings) {
   } cases[] = {
       {0, 20, 30, 10, 10},   // the larger margin stays: the own one overlaps whole
       {0, 10, 30, 20, 10},
-      {0, -10, 30, 20, -10},  // a negative margin above: the sibling's is the smaller
+      {0, -10, 30, 20, 0},   // a negative margin above adds to the own one: the line holds it
+      {0, -20, 10, 30, 10},  // ... as far as the line's height stays at least 0
       {0, 10, 30, -5, 5},     // a negative own margin: the smaller absolute value
       {0, -4, 30, -6, 4},
       {15, 10, 0, 30, 25},  // through an empty block: both its margins
@@ -225,6 +226,7 @@ TEST_F(MarginCollapseTest, BetweenSiblings) {
     previous->MarginTop = c.PreviousTop;
     previous->MarginBottom = c.PreviousBottom;
     previous->ContentHeight = c.PreviousHeight;
+    previous->BoxRect = {0, 0, 300, c.PreviousTop + c.PreviousHeight + c.PreviousBottom};
     TSizedElement* e = Add(Parent, u"display:block");
     EXPECT_EQ(e->CollapseTopMargin(Line(1, 2, previous), c.Own), c.Expected);
   }
@@ -262,10 +264,13 @@ TEST_F(MarginCollapseTest, WithTheParent) {
   // The bottom margin of the last child moves out into the parent's.
   TSizedElement* last = Add(Parent, u"display:block;margin-bottom:25px");
   EXPECT_EQ(last->CollapseBottomMargin(Line(1, 3)), 0);  // not the last line
-  EXPECT_EQ(last->CollapseBottomMargin(Line(2, 3)), 15);
+  // All 25 px leave the parent's content; its margin grows from 10 to 25.
+  EXPECT_EQ(last->CollapseBottomMargin(Line(2, 3)), 25);
   EXPECT_EQ(Parent->MarginBottom, 25);
   EXPECT_EQ(Parent->BoxRect.Bottom, 115);
-  EXPECT_EQ(last->CollapseBottomMargin(Line(2, 3)), 0);  // already taken in
+  // Asked again, the margin still lies outside and nothing grows twice.
+  EXPECT_EQ(last->CollapseBottomMargin(Line(2, 3)), 25);
+  EXPECT_EQ(Parent->BoxRect.Bottom, 115);
 
   // A parent with a top border or padding keeps the child's margin inside.
   TSizedElement* boxed = Add(Outer, u"display:block;padding-top:4px");

@@ -60,7 +60,13 @@ TEST_F(HostQueryTest, CaretPositionsOnImagesAndEmptyBlocks) {
   // The line block under a point, filtered by tag.
   EXPECT_EQ(Doc->LineBlockAtPoint(u"img", u"", r.Left + 8, r.Top + 8), img->LineBlocks.front().get());
   EXPECT_EQ(Doc->LineBlockAtPoint(u"div", u"", r.Left + 8, r.Top + 8), nullptr);
-  EXPECT_EQ(Doc->LineBlockAtPoint(u"", u"", 390, 190), nullptr);
+  // Below all content lies the body, which reaches the viewport's bottom in
+  // quirks mode.
+  const THtLineBlock* below = Doc->LineBlockAtPoint(u"", u"", 390, 190);
+  ASSERT_NE(below, nullptr);
+  ASSERT_NE(below->Element, nullptr);
+  EXPECT_EQ(below->Element->Tag, u"body");
+  EXPECT_EQ(Doc->LineBlockAtPoint(u"p", u"", 390, 190), nullptr);
 }
 
 TEST_F(HostQueryTest, ElementsAtPointTopmostFirst) {
