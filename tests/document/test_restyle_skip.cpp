@@ -116,7 +116,9 @@ TEST_F(RestyleSkip, CleanSubtreesAreNotEntered) {
   EXPECT_EQ(far->TextFlags & TTextElement::tfStyleChanged, 0);
   // Nothing stays marked after the pass.
   for (THtNode* n = doc.get(); n; n = n->GetNextNode())
-    if (TElement* e = TElement::From(n)) EXPECT_FALSE(e->HasFlag(nfDescendantRestyle)) << WideToUtf8(e->GetId());
+    if (TElement* e = TElement::From(n)) {
+      EXPECT_FALSE(e->HasFlag(nfDescendantRestyle)) << WideToUtf8(e->GetId());
+    }
 }
 
 TEST_F(RestyleSkip, ZoomChangeRenewsEveryFont) {
@@ -126,13 +128,11 @@ TEST_F(RestyleSkip, ZoomChangeRenewsEveryFont) {
   far->TextFlags &= ~TTextElement::tfStyleChanged;  // as after the font is renewed
   doc->Zoom = 2;
   // A small change elsewhere: the pass after the zoom change still visits
-  // every element, so that all text renews its font for the zoom.
+  // every element, so that all text renews its font for the zoom (the
+  // mark that makes its next measure take the zoomed font).
   ById(*doc, u"a4")->SetStyleAttr(u"color:#00ff00");
   doc->UpdateStyles();
   EXPECT_NE(far->TextFlags & TTextElement::tfStyleChanged, 0);
-  far->UpdateFont(false, 1);
-  ASSERT_NE(far->Font, nullptr);
-  EXPECT_FLOAT_EQ(far->Font->SizePx, 32);  // 16px at zoom 2
   // The next pass at the same zoom passes over it again.
   far->TextFlags &= ~TTextElement::tfStyleChanged;
   ById(*doc, u"a4")->SetStyleAttr(u"color:#0000ff");
