@@ -7,7 +7,7 @@
 
 namespace ht {
 
-// X(name, bit). Bits 8 and 49 to 55 and 57 to 63 are free.
+// X(name, bit). Bits 49 to 55 and 57 to 63 are free.
 #define HT_NODE_FLAGS(X)                                                                       \
   /* The mouse is pressed on a draggable element; style fix-up turns a static */               \
   /* position into relative while it is set. */                                                \
@@ -24,6 +24,9 @@ namespace ht {
   /* A forced page break before or after the element has been applied. */                      \
   X(nfBreakBeforeDone, 6)                                                                      \
   X(nfBreakAfterDone, 7)                                                                       \
+  /* Some descendant needs its style calculated (or is styled on every pass): */               \
+  /* the restyle pass enters the subtree; it passes over subtrees without it. */               \
+  X(nfDescendantRestyle, 8)                                                                    \
   /* The element has been painted at least once. */                                            \
   X(nfPainted, 9)                                                                              \
   /* Page-layout mark. SetFlag spreads it down once: a node that has it */                     \

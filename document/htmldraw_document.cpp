@@ -164,6 +164,10 @@ bool THtDocument::CalculateStyle(TCSSStyleSheet* Sheet) {
     THtFlagScope restyling(Restyling);
     StyleChangedElements.clear();
     if (Sheet && Sheet->EvaluateMedia(GetMediaEnv())) SetStyleCalculated(false);
+    SkipCleanSubtrees = RestyleZoomSeen == Zoom && RestyleDPISeen == DPI;
+    const THtFlagScope skipping(SkipCleanSubtrees, THtFlagScope::TKeep{});
+    RestyleZoomSeen = Zoom;
+    RestyleDPISeen = DPI;
     // A new style of the document itself (a class on the root, other media)
     // may change every element below: they follow its mark, as the
     // children of any restyled element do. Otherwise only the elements

@@ -287,6 +287,11 @@ class THtDocument : public THtDocumentBase, public TElement {
   uint32_t LayoutChangesSeen = 0;
   float LayoutZoomSeen = -1;
   int32_t LayoutDPISeen = -1;
+  // Zoom and resolution at the last restyle pass: a pass at other values
+  // visits every element (text renews its fonts) instead of passing over
+  // the subtrees whose styles are current.
+  float RestyleZoomSeen = -1;
+  int32_t RestyleDPISeen = -1;
   void Invalidate(TInvalidateKind Kind) override;
 
   // ---- What elements ask of their document --------------------------------

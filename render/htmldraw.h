@@ -112,7 +112,22 @@ class TElement : public TStyledHTMLNode {
   THtNodeList* GetElements() { return GetNodes(); }
   TBaseElementStyle* GetStyle() const { return SharedStyle ? SharedStyle : Style.get(); }
   bool GetStyleCalculated() const { return HasFlag(nfStyleCalculated); }
-  void SetStyleCalculated(bool Value) { SetFlag(nfStyleCalculated, Value); }
+  // Clearing the mark also marks the ancestors (MarkAncestorsForRestyle).
+  void SetStyleCalculated(bool Value) {
+    SetFlag(nfStyleCalculated, Value);
+    if (!Value) MarkAncestorsForRestyle();
+  }
+  // ---- Restyle skipping ---------------------------------------------------
+  // Gives the ancestors nfDescendantRestyle, up to the first that has it:
+  // the restyle pass enters their subtrees to reach this element.
+  void MarkAncestorsForRestyle() {
+    for (TElement* p = GetParentElement(); p && !p->HasFlag(nfDescendantRestyle); p = p->GetParentElement())
+      p->Flags |= NodeFlagMask(nfDescendantRestyle);
+  }
+  // True for elements whose restyle does work on every pass even when their
+  // style is current (form controls read their state): the pass never
+  // passes over them or their ancestors.
+  virtual bool RestyleEveryPass() const { return false; }
   void SetParentElement(TElement* Value) { SetParent(Value); }
   // Child at Index (0-based) as an element; null for a child of another kind.
   TElement* GetChildElement(int32_t Index) const { return From(GetChildNodes(Index)); }

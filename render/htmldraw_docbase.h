@@ -165,6 +165,10 @@ class THtDocumentBase {
   // What restyles record.
   // Elements whose style was computed afresh (not only recursed through).
   int64_t StyledElements = 0;
+  // Set by the document for one restyle pass: the pass does not enter
+  // subtrees whose styles are current (no nfDescendantRestyle). Off, every
+  // element is visited (text renews its font: after a zoom change).
+  bool SkipCleanSubtrees = false;
   // Elements whose computed style changed in the last restyle while they
   // declare transitions.
   std::vector<TElement*> StyleChangedElements;

@@ -123,6 +123,13 @@ bool TElement::CalculateChildStyles(TCSSStyleSheet* Sheet) {
   std::vector<uint8_t> structural;
   bool walked = GetCount() < 2 || Tag == u"foreignobject";
   const bool restyled = !GetStyleCalculated();
+  // A child whose subtree is current is passed over (unless this element
+  // was restyled: its children inherit afresh). The mark is set again
+  // below for children that still want visits, and by any element marked
+  // while the pass runs.
+  const bool skipClean = !restyled && Document && Document->SkipCleanSubtrees;
+  bool skipped = false;
+  Flags &= ~NodeFlagMask(nfDescendantRestyle);
   const TAncestorScope ancestor(*this);
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TElement* child = GetChildElement(i);
@@ -143,9 +150,18 @@ bool TElement::CalculateChildStyles(TCSSStyleSheet* Sheet) {
     // own state changes although nothing marked it.
     if ((child->StructuralBits & kStructuralKnown) && child->GetStyleCalculated() && child->Style &&
         !child->IsTextNode() && HtStructuralPseudoClassesDiffer(*child->Style, child->StructuralBits))
-      child->SetStyleCalculated(false);
+      child->Flags &= ~NodeFlagMask(nfStyleCalculated);
+    if (skipClean && child->GetStyleCalculated() &&
+        !(child->Flags & (NodeFlagMask(nfRestyleSubtree) | NodeFlagMask(nfDescendantRestyle))) &&
+        !child->RestyleEveryPass()) {
+      child->StructuralBits = 0;
+      skipped = true;
+      continue;
+    }
     result = child->CalculateStyle(Sheet) || result;
+    if (child->HasFlag(nfDescendantRestyle) || child->RestyleEveryPass()) Flags |= NodeFlagMask(nfDescendantRestyle);
   }
+  if (skipped && Document) Document->Invalidate(TInvalidateKind::ikPartialRestyle);
   return result;
 }
 
@@ -163,7 +179,7 @@ bool TElement::CalculateStyle(TCSSStyleSheet* Sheet) {
   }
   if (GetStyleCalculated()) {
     // A restyled parent passes its mark down: inherited values may differ.
-    if (TElement* parent = GetParentElement()) SetStyleCalculated(parent->GetStyleCalculated());
+    if (TElement* parent = GetParentElement()) SetFlag(nfStyleCalculated, parent->GetStyleCalculated());
     if (GetStyleCalculated()) {
       if (Document) Document->Invalidate(TInvalidateKind::ikPartialRestyle);
       return CalculateChildStyles(Sheet);

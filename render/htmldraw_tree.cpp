@@ -181,6 +181,7 @@ void TElement::SetParent(THtNode* Node) {
 
 void TElement::InvalidateStyle(bool Force) {
   Flags &= ~NodeFlagMask(nfStyleCalculated);
+  MarkAncestorsForRestyle();  // the sibling cleared below has the same ancestors
   if (!Document || !(Document->Active || Force)) return;
   Document->Invalidate(TInvalidateKind::ikRestyle);
   if (Parent)

@@ -266,6 +266,7 @@ class TSVGForeignObject : public TSVGBaseElement {
   // The block is as large as the object (set by LayoutHTML).
   bool GetIntrinsicSize(float& AWidth, float& AHeight, bool& KeepRatio) override;
   bool CalculateStyle(TCSSStyleSheet* Sheet) override;
+  bool RestyleEveryPass() const override { return true; }
   // The painter has applied the object's transform already.
   bool BeginTransform(THtCanvas*, float, float) override { return true; }
   // Lays the HTML content out as a block Width wide and Height high (user

@@ -103,6 +103,7 @@ class TInputElement : public TBaseInputElement {
 
   void AttributeChanged(std::string_view Name, const WString& Value) override;
   bool CalculateStyle(TCSSStyleSheet* Sheet) override;
+  bool RestyleEveryPass() const override { return true; }
   void InvalidateStyle(bool Deep) override;
   void LayoutElement() override;
   void AfterLayout() override;
@@ -143,6 +144,7 @@ class TSelectElement : public TBaseInputElement {
   void SetDisabled(bool Value) override;
 
   bool CalculateStyle(TCSSStyleSheet* Sheet) override;
+  bool RestyleEveryPass() const override { return true; }
   void LayoutElement() override;
   void AfterLayout() override;
   bool GetIntrinsicSize(float& Width, float& Height, bool& KeepRatio) override;

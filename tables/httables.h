@@ -254,6 +254,8 @@ class TTableElement : public TElement {
   void SetOuterHTML(const WString& HTML) override;
   void AttributeChanged(std::string_view Name, const WString& Value) override;
   bool CalculateStyle(TCSSStyleSheet* Sheet) override;
+  // Places its cells on every pass.
+  bool RestyleEveryPass() const override { return true; }
   void FinishLayout(float MaxWidth, float MinWidth) override;
   void LayoutElement() override;
   void DistributeWidth() override;
