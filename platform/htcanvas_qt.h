@@ -12,9 +12,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <optional>
 
 #include "canvas/htcanvas_bitmap32.h"
 #include "canvas/htcanvas_contract.h"
@@ -26,7 +29,7 @@ namespace ht {
 uint32_t ARGBToColorOnWhite(uint32_t argb);
 
 // One measured text of a font: its width at scale 1 and the scale it was
-// measured at (text is hinted at the scale it is drawn at).
+// measured at (a zoomed font is drawn at a whole pixel size of its own).
 struct TWidthRec {
   float Width = 0;
   float Scale = 0;
@@ -55,11 +58,15 @@ class THtFontLazarus : public THtFont {
   bool FindWidthRec(WStringView text, float scale, float& width) const;
   void StoreWidthRec(WStringView text, float scale, float width);
   size_t WidthRecCount() const { return widthRecs_.size(); }
+  // The metrics of this font's face at the reference measuring size, kept
+  // until bold or italic changes.
+  const QFontMetricsF& MeasureMetrics();
 
   QFont Font;
   uint32_t Color = 0xFF000000;
 
  private:
+  std::optional<QFontMetricsF> measure_;
   THtWStringMap<TWidthRec> widthRecs_;
   size_t widthUnits_ = 0;
 };
@@ -141,8 +148,12 @@ class THtCanvasLazarusClass : public THtCanvasClass {
   THtInstalledFonts& InstalledFonts() const override;
   // Qt's font families, in Qt's order.
   void GetFontNames(std::vector<WString>& list) const override;
-  // The width at scale 1 of the text measured with the font at Scale; cached
-  // per font and text (TWidthRec), measured again for another scale.
+  // The width at scale 1 of the text measured with the font at Scale: the
+  // sum of its shaped glyphs' unhinted advances (kerning applied), taken at
+  // a large reference size and scaled down, so that the 1/64 px steps of
+  // Qt's fixed-point advances do not make text narrower than its design
+  // widths. Cached per font and text (TWidthRec), measured again for
+  // another scale.
   float TextWidth(WStringView text, THtFont& font, const THtTextStyle& style, float scale, int32_t start = 1,
                   int32_t count = -1) const override;
 };

@@ -21,6 +21,23 @@ namespace {
 // hostile font size cannot make Qt rasterise enormous glyphs.
 int PixelSize(double size) { return int(std::clamp<int64_t>(RoundEven(size), 1, 4096)); }
 
+// Text is measured with the font at this pixel size, without hinting, and
+// scaled to the size it is drawn at. Qt keeps advances in 1/64 px: at 16 px
+// that cuts a line of text about 0.1 % short of its design width, at this
+// size it is exact for fonts of 1,024 or 2,048 units per em and under
+// 1/1,000 px per glyph at 16 px for others. Larger sizes would be exact for
+// more fonts, but Qt stops caching their glyph metrics and measures three
+// times slower.
+constexpr int kMeasurePixelSize = 256;
+
+QFont MeasureFont(QFont f) {
+  f.setPixelSize(kMeasurePixelSize);
+  f.setHintingPreference(QFont::PreferNoHinting);
+  f.setUnderline(false);
+  f.setStrikeOut(false);
+  return f;
+}
+
 // Text as drawn and measured: no-break spaces (and, when drawing, line
 // feeds) become spaces.
 QString PlainText(WStringView text, bool lineFeeds) {
@@ -75,6 +92,7 @@ void THtFontLazarus::ApplyStyle(uint8_t bits) {
   // The lines leave the glyphs' metrics as they are.
   const bool metrics = (bits ^ Style) & (fsBold | fsItalic);
   Style = bits;
+  if (metrics) measure_.reset();
   Font.setBold(bits & fsBold);
   Font.setItalic(bits & fsItalic);
   Font.setUnderline(bits & fsUnderline);
@@ -96,6 +114,11 @@ void THtFontLazarus::UpdateMetrics() {
   const THtCanvasClass& cls = HtCanvasLazarusClass();
   SpaceWidth = cls.TextWidth(u" ", *this, HtDefaultTextStyle(), 1);
   AverageCharWidth = cls.TextWidth(u"i", *this, HtDefaultTextStyle(), 1);
+}
+
+const QFontMetricsF& THtFontLazarus::MeasureMetrics() {
+  if (!measure_) measure_.emplace(MeasureFont(Font));
+  return *measure_;
 }
 
 bool THtFontLazarus::FindWidthRec(WStringView text, float scale, float& width) const {
@@ -296,20 +319,20 @@ float THtCanvasLazarusClass::TextWidth(WStringView text, THtFont& font, const TH
   auto* qtFont = dynamic_cast<THtFontLazarus*>(&font);
   float width;
   if (qtFont && qtFont->FindWidthRec(part, scale, width)) return width;
-  QFont f;
-  if (qtFont) {
-    f = qtFont->Font;
-  } else {
+  // The size the text is drawn at; the advances are measured at the
+  // reference size and scaled to it.
+  const int drawnPx = PixelSize((qtFont ? double(qtFont->Font.pixelSize()) : double(PixelSize(font.SizePx))) * scale);
+  std::optional<QFontMetricsF> own;
+  if (!qtFont) {
+    QFont f;
     f.setFamily(ToQString(font.FamilyName));
-    f.setPixelSize(PixelSize(font.SizePx));
+    own.emplace(MeasureFont(f));
   }
-  if (scale != 1) f.setPixelSize(PixelSize(double(f.pixelSize()) * scale));
+  const QFontMetricsF& metrics = qtFont ? qtFont->MeasureMetrics() : *own;
   // Qt sums advances in 26.6 fixed point, which wraps past 2^25 px: a long
-  // run is measured in pieces short enough for that at this size, summed
-  // here in double precision (a surrogate pair stays in one piece).
-  const QFontMetricsF metrics(f);
-  const double px = std::max(1.0, double(f.pixelSize()));
-  const size_t piece = size_t(std::clamp(double(1 << 22) / (4 * px), 1.0, 4096.0));
+  // run is measured in pieces short enough for that at the reference size,
+  // summed here in double precision (a surrogate pair stays in one piece).
+  constexpr size_t piece = size_t((1 << 22) / (4 * kMeasurePixelSize));
   double sum = 0;
   for (size_t at = 0; at < part.size();) {
     size_t n = std::min(piece, part.size() - at);
@@ -317,6 +340,7 @@ float THtCanvasLazarusClass::TextWidth(WStringView text, THtFont& font, const TH
     sum += metrics.horizontalAdvance(PlainText(part.substr(at, n), false));
     at += n;
   }
+  sum *= double(drawnPx) / kMeasurePixelSize;
   width = float(sum / scale);
   if (qtFont) qtFont->StoreWidthRec(part, scale, width);
   return width;

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Writes the Qt canvas's text widths that the Direct2D text tests compare
 # with (tests/backends/data/qt_text_widths.inc), once; the output is
-# committed. It measures as the Qt canvas does (QFontMetricsF of a QFont at
-# a whole pixel size, offscreen platform) with the Liberation fonts.
+# committed. It measures as the Qt canvas does (QFontMetricsF of the
+# unhinted QFont at 256 px, scaled to the whole pixel size, offscreen
+# platform) with the Liberation fonts.
 # Needs the Qt 6 development files (installed by scripts/setup).
 set -e
 cd "$(dirname "$0")/.."
@@ -29,11 +30,12 @@ int main(int argc, char** argv) {
   for (const Case& c : cases) {
     QFont f;
     f.setFamily(c.family);
-    f.setPixelSize(c.px);
+    f.setPixelSize(256);
+    f.setHintingPreference(QFont::PreferNoHinting);
     f.setBold(c.bold);
     f.setItalic(c.italic);
     std::printf("{u\"%s\", %d, %d, u\"%s\", %.3f},\n", c.family, c.px,
-                (c.bold ? 1 : 0) | (c.italic ? 2 : 0), c.text, QFontMetricsF(f).horizontalAdvance(c.text));
+                (c.bold ? 1 : 0) | (c.italic ? 2 : 0), c.text, QFontMetricsF(f).horizontalAdvance(c.text) * c.px / 256);
   }
 }
 CPP

@@ -62,6 +62,37 @@ TEST(QtCanvas, TextWidthsAreCachedPerScale) {
   EXPECT_EQ(cls.TextWidth(u"xxQuillmark\u00A0text", font, HtDefaultTextStyle(), 1, 3, -1), w);
 }
 
+TEST(QtCanvas, TextWidthsAreTheFontsDesignAdvances) {
+  // Widths are the sums of the glyphs' advances in the font file (in units
+  // of 1/2048 em for the Liberation fonts) at the font's size, not those
+  // advances cut to Qt's 1/64 px steps (which makes "The" at 16 px 0.023 px
+  // narrower and a line of text about 0.1 % narrower than a browser's).
+  struct TCase {
+    const char16_t* Family;
+    uint8_t Style;
+    float Px;
+    const char16_t* Text;
+    int Units;
+  };
+  const TCase cases[] = {
+      {u"Liberation Sans", 0, 16, u"The", 3529},
+      {u"Liberation Sans", 0, 13, u"quick brown", 10928},
+      {u"Liberation Serif", 0, 17, u"jumps over", 9158},
+      {u"Liberation Sans", THtFont::fsBold, 16, u"lazy dog", 8193},
+      {u"Liberation Mono", 0, 13, u"again", 6145},
+      {u"Liberation Serif", THtFont::fsBold, 27, u"Quillmark", 9217},
+  };
+  const THtCanvasLazarusClass& cls = HtCanvasLazarusClass();
+  auto fonts = cls.CreateFontCollection();
+  for (const TCase& c : cases) {
+    THtFont& font = fonts->GetFont(c.Family, c.Style, c.Px);
+    const double want = double(c.Units) * c.Px / 2048;
+    EXPECT_NEAR(cls.TextWidth(c.Text, font, HtDefaultTextStyle(), 1), want, 0.002) << WideToUtf8(c.Text);
+    // Twice the size, measured again, gives the same width at scale 1.
+    EXPECT_NEAR(cls.TextWidth(c.Text, font, HtDefaultTextStyle(), 2), want, 0.002) << WideToUtf8(c.Text);
+  }
+}
+
 TEST(QtCanvas, LongRunsMeasureWithoutWrapping) {
   // 400,000 characters at 200 px pass 2^25 px, where Qt's own sum wraps.
   const THtCanvasLazarusClass& cls = HtCanvasLazarusClass();

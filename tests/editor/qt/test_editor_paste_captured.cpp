@@ -3,6 +3,8 @@
 // (tests/data/editor_paste/captured, made by
 // scripts/capture-paste-fixtures.sh), with the source URL each names beside
 // it. Each paste is checked as HTML and undone in one step.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
