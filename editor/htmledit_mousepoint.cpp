@@ -144,12 +144,15 @@ void THtmlEditorCore::SetCaretAtDocumentPoint(float X, float Y) {
     }
     return false;
   };
-  if (!block) {
-    // Off every line: the box under the point gives its nearest text.
+  auto lastTable = [&]() -> TElement* {
     TElement* last = nullptr;
     for (TElement* e = Document->NextElement(); e; e = e->NextElement())
       if (e->Tag == u"table" && !e->LineBlocks.empty()) last = e;
-    if (last && belowLastTable(last)) return;
+    return last;
+  };
+  if (!block) {
+    // Off every line: the box under the point gives its nearest text.
+    if (TElement* last = lastTable(); last && belowLastTable(last)) return;
     int32_t offset = 0;
     TElement* e = nullptr;
     Document->CaretPosAtPoint(X, Y, offset, e);
@@ -192,6 +195,9 @@ void THtmlEditorCore::SetCaretAtDocumentPoint(float X, float Y) {
       if (PlaceCaretInEmptyCell(e)) return;
     }
     if (belowLastTable(e)) return;
+    // The body's own box (it reaches the viewport's bottom in quirks mode).
+    if (e == body || e->Tag == u"html")
+      if (TElement* last = lastTable(); last && belowLastTable(last)) return;
     int32_t offset = 0;
     TElement* stop = nullptr;
     Document->CaretPosAtPoint(X, Y, offset, stop);

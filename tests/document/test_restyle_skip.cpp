@@ -19,9 +19,9 @@ using doctest::NewDocument;
 
 using RestyleSkip = doctest::StyledDocumentTest;
 
-constexpr const char16_t* kSheet =
+constexpr const char16_t* kSkipSheet =
     u".big span{font-size:30px} li:first-child{color:#ff0000} .note{color:#0000ff} .wide{width:300px}";
-constexpr const char16_t* kPage =
+constexpr const char16_t* kSkipPage =
     u"<html><body>"
     u"<div id=a><div id=a1><p id=a2>alpha <span id=a3>deep <b id=a4>deeper</b></span></p></div></div>"
     u"<div id=b><ul id=list><li id=l1>one</li><li id=l2>two</li></ul></div>"
@@ -31,7 +31,7 @@ constexpr const char16_t* kPage =
 // What a pass leaves per element in document order: the computed values
 // that matter for layout and painting, the visibility, the box, and for
 // text the font it measures with.
-std::string Snapshot(THtDocument& Doc) {
+std::string StyleSnapshot(THtDocument& Doc) {
   std::string out;
   for (THtNode* n = Doc.GetNextNode(); n; n = n->GetNextNode()) {
     TElement* e = TElement::From(n);
@@ -51,8 +51,8 @@ std::string Snapshot(THtDocument& Doc) {
 
 std::unique_ptr<THtDocument> LaidOutPage() {
   auto doc = NewDocument();
-  doc->AddStyleText(kSheet);
-  doc->Parse(kPage);
+  doc->AddStyleText(kSkipSheet);
+  doc->Parse(kSkipPage);
   doc->LayoutSize(600, 400);
   return doc;
 }
@@ -62,11 +62,11 @@ std::unique_ptr<THtDocument> LaidOutPage() {
 void ExpectSameAsFullPass(THtDocument& Doc) {
   Doc.UpdateStyles();
   Doc.LayoutSize(600, 400);
-  const std::string incremental = Snapshot(Doc);
+  const std::string incremental = StyleSnapshot(Doc);
   Doc.SetStyleCalculated(false);
   Doc.UpdateStyles();
   Doc.LayoutSize(600, 400);
-  EXPECT_EQ(incremental, Snapshot(Doc));
+  EXPECT_EQ(incremental, StyleSnapshot(Doc));
 }
 
 TEST_F(RestyleSkip, ChangesInsideCleanSubtreesAreFound) {
