@@ -4,9 +4,9 @@ next to headless Chromium: the share of element boxes whose border box
 (left, top, width, height) lies within 1 px of Chromium's.
 
 The user-agent values the engine keeps on purpose (body margin 0, dd
-padding, list item heights, monospace at the inherited size) would move
-every box; as in the box fixtures, both sides get the same explicit values
-first (NORMALIZE, a style sheet placed before the page's own rules).
+padding, list item heights, monospace at the inherited size, no rule for
+figure) would move every box; as in the box fixtures, both sides get the
+same explicit values first (NORMALIZE, a style sheet placed before the page's own rules).
 
 Each page is laid out at 800 and 1,280 px by the engine's page_boxes tool
 (built in the test tree: tests/render/text/tools/page_boxes.cpp) and by
@@ -40,6 +40,7 @@ WIDTHS = [800, 1280]
 HEIGHT = 600
 
 NORMALIZE = ("<style>body{margin:8px} dd{margin-left:40px;padding-left:0} li{min-height:0}"
+             " figure{display:block;margin:1em 40px}"
              " code,kbd,pre,samp,tt{font-size:13px}</style>")
 
 PROBE = """<script>

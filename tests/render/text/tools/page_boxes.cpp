@@ -18,6 +18,9 @@
 #include "document/htmldraw_document.h"
 #include "document/htmldraw_global.h"
 #include "platform/htcanvas_qt.h"
+#include "svg/htmathml.h"
+#include "svg/htsvg.h"
+#include "tables/httables.h"
 #include "tests/render/text/border_box.h"
 
 using namespace ht;
@@ -31,7 +34,7 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QGuiApplication app(qtArgc, argv);
   HtInitializePlatformCanvas();
-  HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit()});
+  HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit(), &HtTablesUnit(), &HtSVGUnit(), &HtMathMLUnit()});
   {
     std::ifstream f(argv[1], std::ios::binary);
     if (!f) {
