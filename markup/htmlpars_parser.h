@@ -153,11 +153,10 @@ class THtmlParser {
   };
   std::vector<TPendingAttribute> pending_;
   // out becomes name in the list's case (as THtAttrName::Assign does);
-  // answers whether name holds a "{". The
-  // names the parser made last are kept in a few slots: a name that comes
-  // again (the same few names fill a page's tags) is a copy of the kept
-  // one, neither looked up again nor, for a name of its own block, copied
-  // into a new block.
+  // answers whether name holds a "{". The names the parser made last are
+  // kept in a few slots: a name that comes again (the same few names fill
+  // a page's tags) is a copy of the kept one, neither looked up again nor,
+  // for a name of its own block, copied into a new block.
   bool AssignAttrName(THtAttrName& out, WStringView name);
   struct TNameCacheEntry {
     THtAttrName name;

@@ -268,6 +268,7 @@ int32_t TElement::CollapseBottomMargin(const TFlowLineLinks& Flow) {
   // The whole margin leaves the block's content; the block's own margin
   // only grows by what it does not already cover.
   if (MarginBottom == 0) return 0;
+  float merged = std::max(block->MarginBottom, MarginBottom);
   if (MarginBottom < 0) {
     // A negative margin takes off the block's own positive one (as the
     // style gives it, so that asking twice changes nothing), or the more
@@ -275,16 +276,11 @@ int32_t TElement::CollapseBottomMargin(const TFlowLineLinks& Flow) {
     TMeasure m;
     block->Style->GetMarginBottomMeasure(m);
     const float own = m.IsAuto() ? 0 : m.ToPixels();
-    const float merged = own > 0 ? own + MarginBottom : std::min(own, MarginBottom);
-    if (merged != block->MarginBottom) {
-      block->BoxRect.Bottom += merged - block->MarginBottom;
-      block->MarginBottom = merged;
-      MarginsChanged(*block);
-    }
-  } else if (MarginBottom > block->MarginBottom) {
-    const float grow = MarginBottom - block->MarginBottom;
-    block->BoxRect.Bottom += grow;
-    block->MarginBottom = MarginBottom;
+    merged = own > 0 ? own + MarginBottom : std::min(own, MarginBottom);
+  }
+  if (merged != block->MarginBottom) {
+    block->BoxRect.Bottom += merged - block->MarginBottom;
+    block->MarginBottom = merged;
     MarginsChanged(*block);
   }
   return RoundCoordDouble(MarginBottom);

@@ -26,14 +26,12 @@ TElementClasses* HtElementClassRegistry() { return Registry().get(); }
 
 void HtSetElementClassRegistry(std::unique_ptr<TElementClasses> Value) { Registry() = std::move(Value); }
 
-TElement::TElement() {
-  FamilyBits |= kFamilyElement;
+TElement::TElement() : TElement(TNoOwnStyle{}) {
   // Descendants that bring their own style class create it again when they
-  // first need it; every element has a style object from the start.
+  // first need it; every element but text has a style object from the start.
   CreateStyle();
 }
 
-// ---- Nodes without a style object of their own ----
 TElement::TElement(TNoOwnStyle) { FamilyBits |= kFamilyElement; }
 
 TElement::~TElement() {

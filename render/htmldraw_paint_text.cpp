@@ -35,26 +35,32 @@ bool SkipsBlankText(TTextElement& T, TBaseElementStyle& S) {
   return BlankString(T.DisplayText);
 }
 
-void DrawShadowed(THtCanvas& Canvas, WStringView Text, const TRectF& R, TTextElement& T, TBaseElementStyle& Shadow,
-                  int32_t Start, int32_t Len) {
+// The text shadow that Shadow gives, in px. Blur is clamped so that no
+// style value makes the canvas allocate without bound.
+struct TTextShadowPx {
+  float OffsetX, OffsetY, Blur;
+  uint32_t Colour;
+};
+
+TTextShadowPx TextShadowPx(TBaseElementStyle& Shadow) {
   TShadow sh;
   Shadow.GetTextShadow(sh);
+  return {paint::Finite(sh.OffsetX.ToPixels()), paint::Finite(sh.OffsetY.ToPixels()),
+          std::clamp(paint::Finite(sh.Blur.ToPixels()), 0.0f, 100.0f), sh.Colour};
+}
+
+void DrawShadowed(THtCanvas& Canvas, WStringView Text, const TRectF& R, TTextElement& T, TBaseElementStyle& Shadow,
+                  int32_t Start, int32_t Len) {
+  const TTextShadowPx sh = TextShadowPx(Shadow);
   const WStringView part = Text.substr(size_t(std::max(Start - 1, 0)), size_t(std::max(Len, 0)));
-  // Blur is clamped so that no style value makes the canvas allocate
-  // without bound.
-  const float blur = std::clamp(paint::Finite(sh.Blur.ToPixels()), 0.0f, 100.0f);
-  Canvas.DrawTextWithShadow(part, R, T.TextStyle, *T.Font, paint::Finite(sh.OffsetX.ToPixels()),
-                            paint::Finite(sh.OffsetY.ToPixels()), blur, sh.Colour);
+  Canvas.DrawTextWithShadow(part, R, T.TextStyle, *T.Font, sh.OffsetX, sh.OffsetY, sh.Blur, sh.Colour);
 }
 
 // R with the text shadow that Shadow gives it: where the text may paint.
 TRectF ShadowedRect(const TRectF& R, TBaseElementStyle& Shadow) {
-  TShadow sh;
-  Shadow.GetTextShadow(sh);
-  const float blur = std::clamp(paint::Finite(sh.Blur.ToPixels()), 0.0f, 100.0f);
-  const float dx = paint::Finite(sh.OffsetX.ToPixels()), dy = paint::Finite(sh.OffsetY.ToPixels());
-  return {std::min(R.Left, R.Left + dx - blur), std::min(R.Top, R.Top + dy - blur),
-          std::max(R.Right, R.Right + dx + blur), std::max(R.Bottom, R.Bottom + dy + blur)};
+  const TTextShadowPx sh = TextShadowPx(Shadow);
+  return {std::min(R.Left, R.Left + sh.OffsetX - sh.Blur), std::min(R.Top, R.Top + sh.OffsetY - sh.Blur),
+          std::max(R.Right, R.Right + sh.OffsetX + sh.Blur), std::max(R.Bottom, R.Bottom + sh.OffsetY + sh.Blur)};
 }
 
 // The red wavy line under a misspelled word, while the document checks

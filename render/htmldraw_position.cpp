@@ -67,45 +67,42 @@ void CenterByAutoMargins(TElement& E, TMeasure& Left, TMeasure& Right, TMeasure&
   // With both offsets and the size given, auto margins take what is left
   // between the offsets: shared when both are auto (a negative rest goes
   // to the end margin), else all to the one that is auto. Without an auto
-  // margin the end offset gives way.
-  auto share = [](float Free, bool StartAuto, bool EndAuto, float& Start, float& End) {
-    if (StartAuto && EndAuto) {
-      Start = std::max(0.0f, Free * 0.5f);
-      End = Free - Start;
-    } else if (StartAuto) {
-      Start = Free;
-    } else if (EndAuto) {
-      End = Free;
+  // margin the end offset gives way. Resize sets the box's far edge from
+  // its margins; Box gives its margin-box size on the axis.
+  auto fit = [Style](TMeasure& M1, TMeasure& M2, float& Start, float& End, float Room, auto Resize, auto Box) {
+    const bool startAuto = M1.IsAuto(), endAuto = M2.IsAuto();
+    if (!startAuto && !endAuto) return;
+    if (startAuto) Start = 0;
+    if (endAuto) End = 0;
+    Style->SummaryFlags |= 2;  // the margins now count in the box
+    Resize();
+    const float free = Room - Box();
+    if (startAuto && endAuto) {
+      Start = std::max(0.0f, free * 0.5f);
+      End = free - Start;
+    } else if (startAuto) {
+      Start = free;
+    } else {
+      End = free;
     }
+    Resize();
   };
   TMeasure size, m1, m2;
   Style->GetWidthMeasure(size);
   if (Given(Left) && Given(Right) && Style->Present.test(cssprop::Width) && !size.IsAuto()) {
     Style->GetMarginLeftMeasure(m1);
     Style->GetMarginRightMeasure(m2);
-    if (m1.IsAuto() || m2.IsAuto()) {
-      if (m1.IsAuto()) E.MarginLeft = 0;
-      if (m2.IsAuto()) E.MarginRight = 0;
-      Style->SummaryFlags |= 2;  // the margins now count in the box
-      E.BoxRect.Right = E.BoxRect.Left + E.GetHorzPadding() + E.ContentWidth + E.GetHorzMarginBorder();
-      const float free = AvailWidth - Left.ToPixels() - Right.ToPixels() - E.GetBoxWidth();
-      share(free, m1.IsAuto(), m2.IsAuto(), E.MarginLeft, E.MarginRight);
-      E.BoxRect.Right = E.BoxRect.Left + E.GetHorzPadding() + E.ContentWidth + E.GetHorzMarginBorder();
-    }
+    fit(m1, m2, E.MarginLeft, E.MarginRight, AvailWidth - Left.ToPixels() - Right.ToPixels(),
+        [&] { E.BoxRect.Right = E.BoxRect.Left + E.GetHorzPadding() + E.ContentWidth + E.GetHorzMarginBorder(); },
+        [&] { return E.GetBoxWidth(); });
   }
   Style->GetHeightMeasure(size);
   if (Given(Top) && Given(Bottom) && Style->Present.test(cssprop::Height) && !size.IsAuto()) {
     Style->GetMarginTopMeasure(m1);
     Style->GetMarginBottomMeasure(m2);
-    if (m1.IsAuto() || m2.IsAuto()) {
-      if (m1.IsAuto()) E.MarginTop = 0;
-      if (m2.IsAuto()) E.MarginBottom = 0;
-      Style->SummaryFlags |= 2;
-      E.BoxRect.Bottom = E.BoxRect.Top + E.GetVertPadding() + E.ContentHeight + E.GetVertMarginBorder();
-      const float free = AvailHeight - Top.ToPixels() - Bottom.ToPixels() - E.GetBoxHeight();
-      share(free, m1.IsAuto(), m2.IsAuto(), E.MarginTop, E.MarginBottom);
-      E.BoxRect.Bottom = E.BoxRect.Top + E.GetVertPadding() + E.ContentHeight + E.GetVertMarginBorder();
-    }
+    fit(m1, m2, E.MarginTop, E.MarginBottom, AvailHeight - Top.ToPixels() - Bottom.ToPixels(),
+        [&] { E.BoxRect.Bottom = E.BoxRect.Top + E.GetVertPadding() + E.ContentHeight + E.GetVertMarginBorder(); },
+        [&] { return E.GetBoxHeight(); });
   }
 }
 
