@@ -337,41 +337,52 @@ void TTableElement::GroupByColumn(int32_t Col) {
     }
     if (c) hide.push_back(c);
   }
+  // The group rows are made first, each with its cell and label, so that
+  // nothing of the table has changed should making one fail.
+  std::vector<std::unique_ptr<TElement>> made;
+  std::vector<TTableRow*> groupRows;
+  made.reserve(starts.size());
+  groupRows.reserve(starts.size());
+  for (const auto& [at, label] : starts) {
+    std::unique_ptr<TElement> g = NewGroupRow(*this, parts);
+    // Its parent to be (the row it goes before has it), so that the cell
+    // and the label are made in the document.
+    g->SetParentElement(BodyRows[at]->GetParentElement());
+    FillGroupRow(*g, parts, label);
+    groupRows.push_back(static_cast<TTableRow*>(g.get()));
+    made.push_back(std::move(g));
+  }
   for (TTableCell* c : headers) {
     HideCell(*c);
     c->SetClassAttr(u"");
   }
   for (TTableCell* c : hide) HideCell(*c);
-  // The group rows go in: per parent, one rebuild of its child list.
+  // Then each parent's child list is rebuilt once: a group row before each
+  // row that starts a group. The sorted rows of a parent stand in its list
+  // in their BodyRows order, so one walk along both finds the places.
   std::vector<TTableRow*> rows;
   rows.reserve(BodyRows.size() + starts.size());
-  size_t s = 0;
-  for (size_t i = 0; i < BodyRows.size(); ++i) {
-    if (s < starts.size() && starts[s].first == i) {
-      TElement* parent = BodyRows[i]->GetParentElement();
-      std::unique_ptr<TElement> g = NewGroupRow(*this, parts);
-      TElement* placed = g.get();
-      // Appended, then moved into place by the rebuild below.
-      parent->GetNodes()->Add(std::unique_ptr<THtNode>(g.release()));
-      placed->SetParentElement(parent);
-      FillGroupRow(*placed, parts, starts[s].second);
-      rows.push_back(static_cast<TTableRow*>(placed));
-      ++s;
-    }
-    rows.push_back(BodyRows[i]);
-  }
-  // Each parent's rows in the new order (group rows included).
-  for (size_t a = 0; a < rows.size();) {
+  for (size_t a = 0, s = 0; a < BodyRows.size();) {
+    TElement* parent = BodyRows[a]->GetParentElement();
     size_t b = a + 1;
-    TElement* parent = rows[a]->GetParentElement();
-    while (b < rows.size() && rows[b]->Parent == parent) ++b;
-    std::vector<TTableRow*> now(rows.begin() + std::ptrdiff_t(a), rows.begin() + std::ptrdiff_t(b));
-    // The child order as it stands: the old rows, then the appended ones.
-    std::vector<TTableRow*> old;
-    std::unordered_set<const THtNode*> inRun(now.begin(), now.end());
-    for (int32_t k = 0, n = parent->GetCount(); k < n; ++k)
-      if (THtNode* c = parent->GetChildNodes(k); c && inRun.count(c)) old.push_back(static_cast<TTableRow*>(c));
-    ReorderChildren(*parent, old, now);
+    while (b < BodyRows.size() && BodyRows[b]->Parent == parent) ++b;
+    const size_t first = s;
+    while (s < starts.size() && starts[s].first < b) ++s;
+    if (first < s) {
+      THtNodeList* list = parent->GetNodes();
+      std::vector<std::unique_ptr<THtNode>> children = list->ExtractAll();
+      size_t next = first;
+      for (std::unique_ptr<THtNode>& c : children) {
+        if (next < s && c.get() == BodyRows[starts[next].first]) list->Add(std::unique_ptr<THtNode>(made[next++].release()));
+        list->Add(std::move(c));
+      }
+      // Rows out of that order (never after a sort) get theirs one by one.
+      for (; next < s; ++next) PutBefore(*parent, BodyRows[starts[next].first], std::move(made[next]));
+    }
+    for (size_t i = a, k = first; i < b; ++i) {
+      if (k < s && starts[k].first == i) rows.push_back(groupRows[k++]);
+      rows.push_back(BodyRows[i]);
+    }
     a = b;
   }
   BodyRows.swap(rows);
