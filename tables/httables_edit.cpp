@@ -67,14 +67,14 @@ TTableCell* CoveringCell(const TTableElement& Table, int32_t Col, int32_t Row) {
   return nullptr;
 }
 
-void Refresh(TTableElement& Table, bool Layout, bool GridByRestyle) {
+void Refresh(TTableElement& Table, bool Layout, bool GridByRestyle, bool KeysCurrent) {
   auto* doc = dynamic_cast<THtDocument*>(Table.Document);
   if (!GridByRestyle || !doc) Table.BuildGrid();
   if (!doc) return;
   // A grid marked dirty is built by the table's own restyle, after its
   // rows; should the pass not reach the table, it is built here.
   if (GridByRestyle) Table.GridFlags |= gfGridDirty;
-  doc->Invalidate(TInvalidateKind::ikTree);
+  doc->Invalidate(KeysCurrent ? TInvalidateKind::ikContent : TInvalidateKind::ikTree);
   doc->UpdateStyles();
   if (GridByRestyle && (Table.GridFlags & gfGridDirty)) Table.BuildGrid();
   doc->NeedRestyle = true;

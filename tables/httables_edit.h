@@ -39,7 +39,9 @@ inline bool IsCell(THtNode* N) { return dynamic_cast<TTableCell*>(N) != nullptr;
 // the grid is built once, by the table's restyle after its rows (for edits
 // whose row lists are already right, so that the rows' restyle needs no
 // fresh grid); building it before as well would place every cell twice.
-void Refresh(TTableElement& Table, bool Layout, bool GridByRestyle = false);
+// KeysCurrent: the edit gave every new element its order key, so the
+// document needs no renumbering.
+void Refresh(TTableElement& Table, bool Layout, bool GridByRestyle = false, bool KeysCurrent = false);
 
 // Sets or removes the "colspan" ("rowspan") attribute for Span.
 void WriteColSpan(TTableCell& Cell, int32_t Span, bool RemoveAtOne);

@@ -202,6 +202,7 @@ void TTableElement::SortByColumn(int32_t Col) {
       }
     }
     const bool ascending = SortAscending;
+    bool moved = false;
     // Each row group's rows are sorted among themselves; the footer's stay.
     std::vector<TTableRow*> sorted(BodyRows);
     for (size_t a = 0; a < n;) {
@@ -217,13 +218,17 @@ void TTableElement::SortByColumn(int32_t Col) {
         std::vector<TTableRow*> now;
         now.reserve(b - a);
         for (int32_t i : order) now.push_back(BodyRows[size_t(i)]);
-        if (now != run) ReorderChildren(*parent, run, now);
+        if (now != run) {
+          ReorderChildren(*parent, run, now);
+          moved = true;
+        }
         std::copy(now.begin(), now.end(), sorted.begin() + std::ptrdiff_t(a));
       }
       a = b;
     }
     BodyRows.swap(sorted);
-    AfterTreeChange(*this);
+    // Rows already in order keep their keys.
+    if (moved) AfterTreeChange(*this);
   }
   if (!(GridFlags & (gfHasRowSpan | gfGridDirty)) && GridError.empty()) {
     // No cell reaches into another row: each row keeps its columns, and
@@ -301,6 +306,31 @@ void FillGroupRow(TElement& Row, const TGroupRowParts& Parts, const WString& Lab
   if (text) text->Content = blank ? WString(u"-") : Label;
 }
 
+// The order key of the last element of Node's subtree (Node's own when it
+// has no children); false when that last node is no element.
+bool LastKeyOf(THtNode* Node, int64_t& Key) {
+  TElement* last = TElement::From(Node->GetLastLeaf());
+  if (!last) return false;
+  Key = last->OrderKey;
+  return true;
+}
+
+// Gives the elements of Row's subtree (a new group row: a few nodes) keys
+// spread evenly between Low and High, the keys of the elements before and
+// after it in document order; false when they leave no room.
+bool PlaceKeys(TElement& Row, int64_t Low, int64_t High) {
+  std::vector<TElement*> nodes;
+  THtNode* last = Row.GetLastLeaf();
+  for (THtNode* n = &Row; n; n = n->GetNextNode()) {
+    if (auto* e = TElement::From(n)) nodes.push_back(e);
+    if (n == last) break;
+  }
+  const int64_t step = (High - Low) / int64_t(nodes.size() + 1);
+  if (step < 1) return false;
+  for (size_t i = 0; i < nodes.size(); ++i) nodes[i]->OrderKey = Low + step * int64_t(i + 1);
+  return true;
+}
+
 }  // namespace
 
 void TTableElement::AddGroupRow(int32_t Index, const WString& Text) {
@@ -337,47 +367,68 @@ void TTableElement::GroupByColumn(int32_t Col) {
     }
     if (c) hide.push_back(c);
   }
+  // The group rows are made first, each with its cell and label, so that
+  // nothing of the table has changed should making one fail.
+  std::vector<std::unique_ptr<TElement>> made;
+  std::vector<TTableRow*> groupRows;
+  made.reserve(starts.size());
+  groupRows.reserve(starts.size());
+  for (const auto& [at, label] : starts) {
+    std::unique_ptr<TElement> g = NewGroupRow(*this, parts);
+    // Its parent to be (the row it goes before has it), so that the cell
+    // and the label are made in the document.
+    g->SetParentElement(BodyRows[at]->GetParentElement());
+    FillGroupRow(*g, parts, label);
+    groupRows.push_back(static_cast<TTableRow*>(g.get()));
+    made.push_back(std::move(g));
+  }
   for (TTableCell* c : headers) {
     HideCell(*c);
     c->SetClassAttr(u"");
   }
   for (TTableCell* c : hide) HideCell(*c);
-  // The group rows go in: per parent, one rebuild of its child list.
+  // Then each parent's child list is rebuilt once: a group row before each
+  // row that starts a group. The sorted rows of a parent stand in its list
+  // in their BodyRows order, so one walk along both finds the places.
+  // Keys current before (the sort moved nothing): the group rows get keys
+  // between their neighbours' on the way, and the document is not
+  // renumbered.
+  auto* doc = dynamic_cast<THtDocument*>(Document);
+  bool keysPlaced = doc && !doc->TreeChanged;
   std::vector<TTableRow*> rows;
   rows.reserve(BodyRows.size() + starts.size());
-  size_t s = 0;
-  for (size_t i = 0; i < BodyRows.size(); ++i) {
-    if (s < starts.size() && starts[s].first == i) {
-      TElement* parent = BodyRows[i]->GetParentElement();
-      std::unique_ptr<TElement> g = NewGroupRow(*this, parts);
-      TElement* placed = g.get();
-      // Appended, then moved into place by the rebuild below.
-      parent->GetNodes()->Add(std::unique_ptr<THtNode>(g.release()));
-      placed->SetParentElement(parent);
-      FillGroupRow(*placed, parts, starts[s].second);
-      rows.push_back(static_cast<TTableRow*>(placed));
-      ++s;
-    }
-    rows.push_back(BodyRows[i]);
-  }
-  // Each parent's rows in the new order (group rows included).
-  for (size_t a = 0; a < rows.size();) {
+  for (size_t a = 0, s = 0; a < BodyRows.size();) {
+    TElement* parent = BodyRows[a]->GetParentElement();
     size_t b = a + 1;
-    TElement* parent = rows[a]->GetParentElement();
-    while (b < rows.size() && rows[b]->Parent == parent) ++b;
-    std::vector<TTableRow*> now(rows.begin() + std::ptrdiff_t(a), rows.begin() + std::ptrdiff_t(b));
-    // The child order as it stands: the old rows, then the appended ones.
-    std::vector<TTableRow*> old;
-    std::unordered_set<const THtNode*> inRun(now.begin(), now.end());
-    for (int32_t k = 0, n = parent->GetCount(); k < n; ++k)
-      if (THtNode* c = parent->GetChildNodes(k); c && inRun.count(c)) old.push_back(static_cast<TTableRow*>(c));
-    ReorderChildren(*parent, old, now);
+    while (b < BodyRows.size() && BodyRows[b]->Parent == parent) ++b;
+    const size_t first = s;
+    while (s < starts.size() && starts[s].first < b) ++s;
+    if (first < s) {
+      THtNodeList* list = parent->GetNodes();
+      std::vector<std::unique_ptr<THtNode>> children = list->ExtractAll();
+      size_t next = first;
+      int64_t low = parent->OrderKey;
+      for (std::unique_ptr<THtNode>& c : children) {
+        if (next < s && c.get() == BodyRows[starts[next].first]) {
+          if (keysPlaced) keysPlaced = PlaceKeys(*made[next], low, BodyRows[starts[next].first]->OrderKey);
+          list->Add(std::unique_ptr<THtNode>(made[next++].release()));
+        }
+        if (keysPlaced) keysPlaced = LastKeyOf(c.get(), low);
+        list->Add(std::move(c));
+      }
+      // Rows out of that order (never after a sort) get theirs one by one.
+      for (; next < s; ++next) PutBefore(*parent, BodyRows[starts[next].first], std::move(made[next]));
+    }
+    for (size_t i = a, k = first; i < b; ++i) {
+      if (k < s && starts[k].first == i) rows.push_back(groupRows[k++]);
+      rows.push_back(BodyRows[i]);
+    }
     a = b;
   }
   BodyRows.swap(rows);
   RowCount = HeaderCount() + int32_t(BodyRows.size());
-  AfterTreeChange(*this);
-  Refresh(*this, true, true);
+  if (!keysPlaced) AfterTreeChange(*this);
+  Refresh(*this, true, true, keysPlaced);
 }
 
 void TTableElement::UngroupColumn(const WString& Field, int32_t TargetCol) {

@@ -163,6 +163,37 @@ TEST_F(TableSort, GroupLabelsAreText) {
   EXPECT_EQ(Table()->BodyRows[2]->GetChildElement(0)->GetCount(), 1);  // one text node, no script element
 }
 
+// Group rows placed without renumbering the document get keys between
+// their neighbours': document order and key order stay the same, whether
+// the sort moved rows (then the document is renumbered) or not, with text
+// between the rows and rows in two row groups.
+TEST_F(TableSort, GroupRowsKeepDocumentOrderKeys) {
+  const char* sources[] = {
+      "<table id=t><tr><td field=k>A</td><td>1</td></tr><tr><td field=k>A</td><td>2</td></tr><tr><td field=k>B</td>"
+      "<td>3</td></tr></table><p>x</p>",
+      "<table id=t><tr><td field=k>B</td><td>1</td></tr><tr><td field=k>A</td><td>2</td></tr><tr><td field=k>C</td>"
+      "<td>3</td></tr></table><p>x</p>",
+      "<table id=t>\n<tbody>\n<tr><td field=k>A</td><td>1</td></tr>\n<tr><td field=k>B</td><td>2</td></tr>\n</tbody>\n"
+      "<tbody><tr><td field=k>A</td><td>3</td></tr><tr><td field=k>C</td><td>4</td></tr></tbody>\n</table><p>x</p>",
+  };
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    Load(source, 0);
+    for (int round = 0; round < 2; ++round) {
+      Table()->GroupByColumn(0);
+      int64_t last = Doc->OrderKey;
+      int groups = 0;
+      for (TElement* e = Doc->NextElement(); e; e = e->NextElement()) {
+        EXPECT_LT(last, e->OrderKey) << WideToUtf8(e->Tag) << " " << WideToUtf8(e->GetInnerText());
+        last = e->OrderKey;
+        if (e->GetClassAttr() == u"group") ++groups;
+      }
+      EXPECT_GE(groups, 2);
+      Table()->UngroupColumn(u"k", -1);
+    }
+  }
+}
+
 // Rules that look along the siblings (`~`, `+`, nth-child) are applied
 // again to every row after group rows go in front of them; rows without
 // such rules keep only their own first/last-child states current.
