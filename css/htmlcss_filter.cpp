@@ -1,5 +1,8 @@
 #include "css/htmlcss_filter.h"
 
+#include <iterator>
+#include <string>
+
 #include "base/htdictionary.h"
 #include "css/htmlcss_node.h"
 #include "css/htmlcss_selectors.h"
@@ -25,35 +28,57 @@ uint32_t Slot2(uint32_t Key) { return (Key >> 16) & 0xFFFu; }
 // names are hashed; 0 when the name is not plain ASCII (then no key is made
 // for it).
 uint32_t AsciiNameHash(const std::string& Name) {
-  WString wide;
-  wide.reserve(Name.size());
+  uint32_t h = 0, a = 63689;
   for (char c : Name) {
     if (static_cast<unsigned char>(c) >= 0x80) return 0;
-    wide.push_back(AsciiLower(WChar(c)));
+    h = h * a + uint32_t(AsciiLower(WChar(c)));
+    a *= 378551u;
   }
-  return RSHash(wide);
+  return h;
 }
+
+// RSHash of a UTF-8 name as a wide name: ids are hashed as written.
+uint32_t WideNameHash(const std::string& Name) {
+  uint32_t h = 0, a = 63689;
+  for (char c : Name) {
+    if (static_cast<unsigned char>(c) >= 0x80) return RSHash(Utf8ToWide(Name));
+    h = h * a + uint32_t(static_cast<unsigned char>(c));
+    a *= 378551u;
+  }
+  return h;
+}
+
+// The first keys of one kind, as many as a selector keeps, in the order
+// they were added.
+struct TKeyRun {
+  uint32_t Keys[std::tuple_size_v<decltype(TCSSAncestorKeys::Keys)>];
+  size_t Count = 0;
+  void Add(uint32_t Key) {
+    if (Count < std::size(Keys)) Keys[Count++] = Key;
+  }
+};
 
 }  // namespace
 
 TCSSAncestorKeys HtSelectorAncestorKeys(const TCSSSelector& Subject) {
-  std::vector<uint32_t> ids, classes, tags;
+  // Ids first, then classes, then element names: the rarer keys take the
+  // few places there are.
+  TKeyRun ids, classes, tags;
   // A compound reached through a descendant or child combinator matches an
   // ancestor of the subject: even after sibling combinators, since
   // siblings share their ancestors.
   for (const TCSSSelector* s = &Subject; s->Next; s = s->Next.get()) {
     if (s->Combinator > 1) continue;
     const TCSSSelector& a = *s->Next;
-    if (!a.Id.empty()) ids.push_back(MakeKey(RSHash(Utf8ToWide(a.Id)), kkId));
-    for (const TCSSClassRec& c : a.Classes) classes.push_back(MakeKey(c.Hash, kkClass));
+    if (!a.Id.empty()) ids.Add(MakeKey(WideNameHash(a.Id), kkId));
+    for (const TCSSClassRec& c : a.Classes) classes.Add(MakeKey(c.Hash, kkClass));
     if (!a.Universal && !a.Tag.empty())
-      if (const uint32_t h = AsciiNameHash(a.Tag)) tags.push_back(MakeKey(h, kkTag));
+      if (const uint32_t h = AsciiNameHash(a.Tag)) tags.Add(MakeKey(h, kkTag));
   }
   TCSSAncestorKeys result;
   size_t n = 0;
-  for (const auto* list : {&ids, &classes, &tags})
-    for (uint32_t k : *list)
-      if (n < result.Keys.size()) result.Keys[n++] = k;
+  for (const TKeyRun* run : {&ids, &classes, &tags})
+    for (size_t i = 0; i < run->Count && n < result.Keys.size(); ++i) result.Keys[n++] = run->Keys[i];
   return result;
 }
 

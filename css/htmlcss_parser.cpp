@@ -4,6 +4,7 @@
 #include <cassert>
 #include <climits>
 
+#include "base/htutils_pool_prefetch.h"
 #include "base/htutils_text.h"
 #include "css/htmlcss_prepare.h"
 #include "css/htmlcss_text.h"
@@ -27,6 +28,13 @@ inline bool IsImportant(WStringView Text) {
           (b | kLower) == 0x006e006100740072u &&  // "rtan"
           (Text[8] | 0x20) == u't');
 }
+
+// The media sets of @media rules come from the small-block pool: a
+// framework's sheet has one for nearly every block of responsive rules.
+class TPooledMediaSet final : public TCSSMediaSet {
+ public:
+  HT_POOLED_CLASS
+};
 
 }  // namespace
 
@@ -88,6 +96,7 @@ bool TCSSParser::ParseRule() {
   if (!more) return false;
   // Every member has its initializer: no zero-filling before them.
   Section = std::make_unique_for_overwrite<TCSSSection>();
+  HtPoolPrefetchNext<sizeof(TCSSSection)>();
   Section->TextStore = Tokenizer->Store;
   Section->TextStart = Current().StartPos;
   DropRule_ = false;
@@ -249,7 +258,7 @@ void TCSSParser::ReadMediaFeature(TCSSMediaSet& Set) {
 }
 
 void TCSSParser::ParseMedia() {
-  MediaSets.push_back(std::make_unique<TCSSMediaSet>());
+  MediaSets.push_back(std::make_unique<TPooledMediaSet>());
   TCSSMediaSet& set = *MediaSets.back();
   Cur_ = &Tokenizer->Token;  // the prelude is read through the tokenizer's token
   CurrentMediaSet = &set;
@@ -381,6 +390,11 @@ void TCSSParser::ParseDeclaration() {
     if (!Next(kPastSpace)) return;
   } while (Type() == ctSpace);
   if (Type() != ctColon) return;
+  // The declaration's block is taken before its value is read, and the
+  // next one asked for (the next declaration, or a shorthand's member,
+  // fills it).
+  auto value = std::make_unique_for_overwrite<TCSSValue>();  // see ParseRule
+  HtPoolPrefetchNext<sizeof(TCSSValue)>();
   // The value's tokens gather in RuleTokens and are copied once, at their
   // number.
   RuleCount_ = 0;
@@ -431,7 +445,6 @@ void TCSSParser::ParseDeclaration() {
     }
   }
   if (tooDeep || RuleCount_ == 0) return;
-  auto value = std::make_unique_for_overwrite<TCSSValue>();  // see ParseRule
   value->NameToken.Text.SetViewOverView(name.data(), name.size());
   value->Important = important;
   value->Section = Section.get();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/htutils_pool_prefetch.h"
 #include "css/htmlcss_parser.h"
 #include "css/htmlcss_text.h"
 
@@ -339,6 +340,7 @@ void TCSSParser::BuildCompounds() {
   const TPartReader r(SelectorTokens_.data(), SelectorCount_);
   const TCSSSelectorToken* tokens = r.Tokens;
   auto c = std::make_unique<TCSSSelector>();
+  HtPoolPrefetchNext<sizeof(TCSSSelector)>();
   int32_t compounds = 1;
   size_t i = 0;
   bool first = true;
@@ -349,6 +351,7 @@ void TCSSParser::BuildCompounds() {
         return;
       }
       c = std::make_unique<TCSSSelector>(std::move(c));
+      HtPoolPrefetchNext<sizeof(TCSSSelector)>();
     }
     first = false;
     const size_t start = i;

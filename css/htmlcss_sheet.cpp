@@ -115,6 +115,24 @@ TCSSKeyFrameList* TCSSKeyFrameMap::Find(std::string_view Name) const {
 
 namespace {
 
+// Appends Selector and its ancestor keys to List. The keys' array is made
+// for four at first: most lists hold a few selectors, and growing it one
+// by one asked the C library three times for them.
+void AppendToList(TCSSSelectors& List, TCSSSelector* Selector) {
+  List.Items.push_back(Selector);
+  if (List.AncestorKeys.size() == List.AncestorKeys.capacity())
+    List.AncestorKeys.reserve(std::max<size_t>(4, 2 * List.AncestorKeys.capacity()));
+  List.AncestorKeys.push_back(HtSelectorAncestorKeys(*Selector));
+}
+
+// The lists of the lookup maps come from the small-block pool: a sheet
+// makes one for nearly every class name it styles, and frees them all
+// together.
+class TPooledSelectors final : public TCSSSelectors {
+ public:
+  HT_POOLED_CLASS
+};
+
 // TCSSStyleMap::ListFor for a Hash of Key the map's hash function gave
 // (class names carry theirs): one lookup, and on a miss one insertion at
 // the same hash, with no copy of the key but the list's name.
@@ -123,7 +141,7 @@ TCSSSelectors* ListForHash(TCSSStyleMap& Map, uint32_t Hash, WStringView Key, bo
   const int32_t slot = Map.FindIndex(Hash, Key);
   if (slot >= 0) return Map.Table()[slot].Value;
   if (!Create) return nullptr;
-  auto list = std::make_unique<TCSSSelectors>();
+  std::unique_ptr<TCSSSelectors> list = std::make_unique<TPooledSelectors>();
   list->Name = WString(Key);
   TCSSSelectors* p = list.get();
   Map.AddWithHash(Hash, p->Name, std::move(list));
@@ -143,8 +161,7 @@ namespace {
 // selector (repeated "*{...}" blocks of one weight become one rule).
 void MergeUniversal(TCSSSelectors& List, TCSSSelector* S) {
   if (List.Items.empty() || List.Items[0]->Weight != S->Weight) {
-    List.Items.push_back(S);
-    List.AncestorKeys.push_back(HtSelectorAncestorKeys(*S));
+    AppendToList(List, S);
     return;
   }
   TCSSSection& r = *List.Items[0]->Section;
@@ -219,12 +236,11 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
     auto entry = std::find_if(m.PseudoEntries.begin(), m.PseudoEntries.end(),
                               [&](const TCSSStyleMap::TPseudoMapRec& e) { return e.Key == s.FirstPseudoClass; });
     if (entry == m.PseudoEntries.end()) {
-      m.PseudoEntries.push_back({s.FirstPseudoClass, std::make_unique<TCSSSelectors>()});
+      m.PseudoEntries.push_back({s.FirstPseudoClass, std::make_unique<TPooledSelectors>()});
       entry = m.PseudoEntries.end() - 1;
     }
     m.PseudoMask = m.PseudoMask | s.PseudoClasses;
-    entry->Selectors->Items.push_back(Selector);
-    entry->Selectors->AncestorKeys.push_back(HtSelectorAncestorKeys(s));
+    AppendToList(*entry->Selectors, Selector);
     ++m.SelectorCount;
     return;
   } else {
@@ -247,8 +263,7 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
   if (mergeable && !s.Next && s.Section && s.Section->Selectors.Items.size() == 1)
     MergeUniversal(list, Selector);
   else {
-    list.Items.push_back(Selector);
-    list.AncestorKeys.push_back(HtSelectorAncestorKeys(s));
+    AppendToList(list, Selector);
   }
   m.SelectorCount += int32_t(list.Items.size() - before);
 }
@@ -256,7 +271,42 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
 // ---- The sheet --------------------------------------------------------------
 
 TCSSStyleSheet::TCSSStyleSheet() : Maps(std::make_unique<TCSSStyleMaps>()) {}
-TCSSStyleSheet::~TCSSStyleSheet() = default;
+
+namespace {
+
+// Asks for every line of the object at P of Size bytes.
+inline void PrefetchObject(const void* P, size_t Size) {
+  const char* p = static_cast<const char*>(P);
+  for (size_t offset = 0; offset < Size + 63; offset += 64) __builtin_prefetch(p + std::min(offset, Size - 1));
+}
+
+}  // namespace
+
+TCSSStyleSheet::~TCSSStyleSheet() {
+  // A sheet holds its rules by the thousand, each with its declarations
+  // and selectors in blocks of their own: freeing them waits on memory far
+  // more than it works. The rules are freed in order, and what the rules a
+  // few places ahead will read is asked for in three steps, each a load
+  // the one after it depends on: the rule, its lists, and the
+  // declarations and selectors they hold.
+  constexpr size_t kRuleAhead = 9, kListsAhead = 6, kItemsAhead = 3;
+  const size_t n = Sections.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kRuleAhead < n) PrefetchObject(Sections[i + kRuleAhead].get(), sizeof(TCSSSection));
+    if (const TCSSSection* ahead = i + kListsAhead < n ? Sections[i + kListsAhead].get() : nullptr) {
+      __builtin_prefetch(ahead->Declarations.data());
+      __builtin_prefetch(ahead->ExpandedOwned.data());
+      __builtin_prefetch(ahead->Selectors.Items.data());
+    }
+    if (const TCSSSection* ahead = i + kItemsAhead < n ? Sections[i + kItemsAhead].get() : nullptr) {
+      for (const auto& d : ahead->Declarations) PrefetchObject(d.get(), sizeof(TCSSValue));
+      for (const auto& d : ahead->ExpandedOwned) PrefetchObject(d.get(), sizeof(TCSSValue));
+      for (const TCSSSelector* s : ahead->Selectors.Items) PrefetchObject(s, sizeof(TCSSSelector));
+    }
+    Sections[i].reset();
+  }
+  Sections.clear();
+}
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/htutils_colors.h"
+#include "base/htutils_pool_prefetch.h"
 #include "base/htutils_text.h"
 #include "css/htmlcss_prepare.h"
 #include "css/htmlcss_rules.h"
@@ -97,7 +98,8 @@ class TExpander {
   }
 
   // Member from a list of Source's tokens.
-  void AddTokens(const TCSSPropRec& Member, const std::vector<const TCSSToken*>& Tokens) {
+  template <class List>
+  void AddTokens(const TCSSPropRec& Member, const List& Tokens) {
     TCSSValue& d = Make(Member.Name);
     d.Tokens.reserve(Tokens.size());
     for (const TCSSToken* k : Tokens) d.Tokens.emplace_back(*k, TCSSToken::kShare);
@@ -146,6 +148,7 @@ class TExpander {
   [[gnu::always_inline]] TCSSValue& Make(WStringView Name) {
     // Every member has its initializer: no zero-filling before them.
     auto d = std::make_unique_for_overwrite<TCSSValue>();
+    HtPoolPrefetchNext<sizeof(TCSSValue)>();
     // Member names are string literals or the property records' own names,
     // which outlive every section.
     d->NameToken.Text.SetView(Name.data(), Name.size());
@@ -206,7 +209,9 @@ void ExpandBoxValues(TExpander& X, const TCSSPropRec& Prop) {
   struct TRange {
     size_t First, Last;
   };
-  std::vector<TRange> groups[2];
+  // Nearly every value has at most four groups on each side: they stay
+  // on the stack.
+  THtSmallVector<TRange, 4> groups[2];
   size_t slash = t.size();
   for (size_t i = 0; i < t.size(); ++i) {
     if (t[i].TokenType == ctSlash) {
@@ -221,7 +226,7 @@ void ExpandBoxValues(TExpander& X, const TCSSPropRec& Prop) {
   const size_t n0 = groups[0].size(), n1 = groups[1].size();
   if (n0 == 0 || n0 > 4 || n1 > 4 || (slash != t.size() && n1 == 0)) return;
   static constexpr size_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
-  std::vector<const TCSSToken*> tokens;
+  THtSmallVector<const TCSSToken*, 8> tokens;
   for (size_t m = 0; m < 4; ++m) {
     tokens.clear();
     const TRange h = groups[0][kPick[n0 - 1][m]];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cascade_test_util.h"
+#include "css/htmlcss_filter.h"
 #include "css/htmlcss_parser.h"
 #include "css/htmlcss_sheet.h"
 
@@ -55,6 +56,35 @@ TEST_F(CSSCascadeTest, AuthorRulesKeysAndOrders) {
   EXPECT_EQ(Collect(*author, ById(*doc, u"p")),
             "0/10004 color:green; 1/10001 color:red; 1/10002 color:blue; 10/10005 color:red; "
             "ff000100/10003 margin-top:1px");
+}
+
+// The ancestor filter keeps every rule whose ancestors are there: the keys
+// a selector files for ids, classes and element names (in any case) are
+// those the filter makes of the nodes, also past the few keys a selector
+// keeps; a rule whose ancestor id is missing is rejected by both.
+TEST_F(CSSCascadeTest, AncestorFilterKeepsRulesWhoseAncestorsArePresent) {
+  auto doc = ParseDocument(
+      u"<div id=Outer-Block class='a b'><section id=plain class=c><p id=t>x</p></section></div>");
+  auto sheet = Sheet(
+      u"#Outer-Block p{color:red} #plain p{margin-top:1px} DIV.a p{z-index:2} .b #plain > p{padding-top:1px}"
+      u"div.a.b section.c p{padding-left:1px} #Outer-Block.a.b #plain.c p{margin-left:1px} #zz p{order:2}"
+      u"SECTION > p#t{margin-right:2px} #outer-block p{padding-right:3px}");
+  TStyledHTMLNode* p = ById(*doc, u"t");
+  std::vector<const THtNode*> ancestors;
+  for (const THtNode* n = p->Parent; n; n = n->Parent) ancestors.insert(ancestors.begin(), n);
+  TCSSAncestorFilter filter;
+  for (const THtNode* n : ancestors) filter.Push(n);
+  ASSERT_TRUE(filter.Covers(p));
+  TCSSWeightList filtered, plain;
+  sheet->CollectMatchingRules(p, filtered, {}, *sheet->Maps, &filter);
+  sheet->CollectMatchingRules(p, plain, {}, *sheet->Maps);
+  const std::string found = DescribeWeights(plain);
+  EXPECT_EQ(DescribeWeights(filtered), found);
+  for (const char* matched : {"color:red", "margin-top:1px", "z-index:2", "padding-top:1px", "padding-left:1px",
+                              "margin-left:1px", "margin-right:2px"})
+    EXPECT_NE(found.find(matched), std::string::npos) << matched;
+  for (const char* missed : {"order:2", "padding-right:3px"})
+    EXPECT_EQ(found.find(missed), std::string::npos) << missed;
 }
 
 TEST_F(CSSCascadeTest, UserAgentLosesToAuthorAndNestsListStyles) {
