@@ -91,11 +91,14 @@ void THtDocument::Init(const THtCanvasClass* ACanvasClass, bool OwnFonts) {
     FontCollection = CanvasClass->FontCollection();
   }
   if (Style) Style->Display = TDisplayStyle::dsBlock;
+  // The user-agent rules are not copied (that cost more than styling a
+  // small page): every reader of rules reads the shared user-agent sheet
+  // beside the document's own (HoldsDefaults stays false): the cascade and
+  // its sibling-rule flags, the pseudo-element flags and the ::before,
+  // ::after and ::marker rules. The user-agent sheet has no keyframes,
+  // custom properties, fonts, media or imports, which only the document's
+  // sheet is asked for.
   StyleSheet = std::make_unique<TCSSStyleSheet>();
-  if (TCSSStyleSheet* ua = GetDefaultStyleSheet()) {
-    StyleSheet->Merge(*ua);
-    StyleSheet->HoldsDefaults = true;
-  }
   if (!GetHtGlobal().GetGlobalCSS().empty()) StyleSheet->Merge(GetHtGlobal().GetStyleSheet());
   Canvas = CanvasClass->Create();
   Canvas->DPI = DPI;

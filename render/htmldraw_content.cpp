@@ -35,17 +35,24 @@ void UpdatePaintFlags(TElement& E, TBaseElementStyle& S) {
   E.SetFlag(nfHasBorders, borders);
 }
 
-// The rules of one pseudo-element kind that match Element. A document's
-// sheet holds a copy of the user-agent rules, so the user-agent sheet is
-// asked only without one: a rule met twice would apply its
-// counter-increment twice.
+// The user-agent sheet when Sheet (a document's) does not hold a copy of
+// its rules, else null: a rule met twice would apply its counter-increment
+// twice. Documents read the shared sheet; a sheet that merged the rules
+// sets HoldsDefaults.
+TCSSStyleSheet* SeparateDefaults(const TCSSStyleSheet* Sheet) {
+  return Sheet && Sheet->HoldsDefaults ? nullptr : GetDefaultStyleSheet();
+}
+
+TCSSStyleMaps* PseudoMaps(TCSSStyleSheet& Sheet, TCSSPseudoClass Kind) {
+  return Kind == pcBefore ? Sheet.BeforeMaps.get() : Kind == pcAfter ? Sheet.AfterMaps.get() : Sheet.MarkerMaps.get();
+}
+
+// The rules of one pseudo-element kind that match Element: the user-agent
+// sheet's, then the document's (DocSheet may be null).
 void CollectPseudoRules(TElement& Element, TCSSStyleSheet* DocSheet, TCSSPseudoClass Kind, TCSSWeightList& List) {
-  if (TCSSStyleSheet* sheet = DocSheet ? DocSheet : GetDefaultStyleSheet()) {
-    TCSSStyleMaps* maps = Kind == pcBefore  ? sheet->BeforeMaps.get()
-                          : Kind == pcAfter ? sheet->AfterMaps.get()
-                                                : sheet->MarkerMaps.get();
-    if (maps) sheet->CollectMatchingRules(&Element, List, TCSSPseudoClasses{Kind}, *maps);
-  }
+  for (TCSSStyleSheet* sheet : {SeparateDefaults(DocSheet), DocSheet})
+    if (TCSSStyleMaps* maps = sheet ? PseudoMaps(*sheet, Kind) : nullptr)
+      sheet->CollectMatchingRules(&Element, List, TCSSPseudoClasses{Kind}, *maps);
 }
 
 void RemoveChildren(TElement& Box) {
@@ -80,10 +87,10 @@ void TElement::UpdateFlagsFromStyle() {
 
 void TElement::UpdatePseudoElementFlags() {
   PseudoFlags = 0;
-  // The document's sheet holds a copy of the user-agent rules.
-  TCSSStyleSheet* sheet = Document ? Document->GetStyleSheet() : nullptr;
-  if (!sheet) sheet = GetDefaultStyleSheet();
-  if (sheet) sheet->MatchPseudoElements(this, PseudoFlags);
+  // The same sheets as the cascade: the user-agent sheet and the document's.
+  TCSSStyleSheet* docSheet = Document ? Document->GetStyleSheet() : nullptr;
+  for (TCSSStyleSheet* sheet : {SeparateDefaults(docSheet), docSheet})
+    if (sheet) sheet->MatchPseudoElements(this, PseudoFlags);
 }
 
 void TElement::UpdateGeneratedContent(TCSSStyleSheet* Sheet) {
@@ -109,9 +116,9 @@ void TElement::UpdateGeneratedContent(TCSSStyleSheet* Sheet) {
   // A list item shows the content of its ::marker rules as its marker. Only
   // their content is taken: the item's own values stay the item's.
   GeneratedText.clear();
-  if (style.Display == TDisplayStyle::dsListItem && (PseudoFlags & kMarkerFlag) && Sheet && Sheet->MarkerMaps) {
+  if (style.Display == TDisplayStyle::dsListItem && (PseudoFlags & kMarkerFlag)) {
     TCSSWeightList marker;
-    Sheet->CollectMatchingRules(this, marker, TCSSPseudoClasses{pcMarker}, *Sheet->MarkerMaps);
+    CollectPseudoRules(*this, Sheet, pcMarker, marker);
     for (int32_t i = marker.Count() - 1; i >= 0; --i)
       if (const TCSSValue* d = marker.GetValue(i); d && d->Prop && d->Prop->Id == cssprop::Content) {
         GeneratedText = ContentText(*d);

@@ -47,4 +47,19 @@ void BM_Document_PlainTree(benchmark::State& state) {
 }
 BENCHMARK(BM_Document_PlainTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A new document with a one-line page, styled and laid out: what a small
+// document costs apart from its content (the whole-pipeline fuzz target
+// makes one per input).
+void BM_Document_SmallPage(benchmark::State& state) {
+  const ht::WString page = u"<p>Hello <b>world</b></p>";
+  for (auto _ : state) {
+    auto doc = std::make_unique<ht::THtDocument>(&ht::THtCanvasClass::Base());
+    doc->Parse(page);
+    doc->LayoutSize(800, 600);
+    benchmark::DoNotOptimize(doc.get());
+  }
+  state.counters["documents/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Document_SmallPage)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -369,6 +369,16 @@ TEST_F(CSSCascadeTest, BuiltInSheetTexts) {
   check(TableDefaultsCSSText(), kTable);
   EXPECT_EQ(GetDefaultStyleSheet()->Sections.size(), std::size(kUserAgent));
   EXPECT_EQ(TableDefaultsSheet()->Sections.size(), std::size(kTable));
+  // Documents read the user-agent sheet for rules only: keyframes, custom
+  // properties, fonts, media and imports are looked up in a document's own
+  // sheet, so the user-agent sheet must have none.
+  const TCSSStyleSheet& ua = *GetDefaultStyleSheet();
+  EXPECT_FALSE(ua.KeyFrames && ua.KeyFrames->Count() > 0);
+  EXPECT_FALSE(ua.Variables && ua.Variables->Count() > 0);
+  EXPECT_FALSE(ua.Fonts && ua.Fonts->Count() > 0);
+  EXPECT_TRUE(ua.MediaSets.empty());
+  EXPECT_FALSE(ua.HasMediaRules);
+  EXPECT_TRUE(ua.Imports.empty());
 }
 
 TEST_F(CSSCascadeTest, FontSizeAttributeAndAlignmentLetters) {

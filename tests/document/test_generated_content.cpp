@@ -193,6 +193,41 @@ TEST_F(GeneratedContent, FootnoteCalls) {
   }
 }
 
+TEST_F(GeneratedContent, UserAgentRulesAreReadWhereTheyAre) {
+  // A new document holds no copy of the user-agent rules: it reads the
+  // shared sheet, which no document's rules change.
+  const size_t shared = GetDefaultStyleSheet()->Sections.size();
+  EXPECT_TRUE(NewDocument()->StyleSheet->Sections.empty());
+  EXPECT_FALSE(NewDocument()->StyleSheet->HoldsDefaults);
+  auto doc = Load(u"summary.mine:before{content:'>'} .footnote:after{color:red}",
+                  u"<details><summary id=s>s</summary>d</details><details><summary id=m class=mine>t</summary></details>"
+                  u"<p>a<span id=n1>one</span> b<span id=n2>two</span></p><ul><li id=li>x</ul>");
+  auto plain = Load(u"", u"<details><summary id=s>s</summary>d</details>");
+  EXPECT_EQ(GetDefaultStyleSheet()->Sections.size(), shared);
+
+  // Generated content of the user-agent rules shows once; the page's rule
+  // wins where it applies, and another document's rules stay its own.
+  EXPECT_EQ(Shown(ById(*doc, u"s")->BeforeElement), "\u25B8");
+  EXPECT_EQ(Shown(ById(*doc, u"m")->BeforeElement), ">");
+  EXPECT_EQ(Shown(ById(*plain, u"s")->BeforeElement), "\u25B8");
+  EXPECT_EQ(Shown(ById(*doc, u"li")->BeforeElement), "-");
+
+  // A class given later through the attribute hook: the pseudo-element
+  // flags come from the user-agent sheet too, and its counter-increment
+  // counts once per note, beside the page's rule for the same element.
+  for (const char16_t* id : {u"n1", u"n2"}) ById(*doc, id)->SetAttribute(u"class", u"footnote");
+  doc->UpdateStyles();
+  for (const auto& [id, call] : {std::pair{u"n1", "1"}, std::pair{u"n2", "2"}}) {
+    SCOPED_TRACE(WideToUtf8(id));
+    TElement* note = ById(*doc, id);
+    EXPECT_NE(note->PseudoFlags & (1u << uint32_t(TCSSPseudoClass::pcBefore)), 0u);
+    EXPECT_NE(note->PseudoFlags & (1u << uint32_t(TCSSPseudoClass::pcAfter)), 0u);
+    ASSERT_NE(note->AfterElement, nullptr);
+    EXPECT_EQ(Shown(note->AfterElement), call);
+    EXPECT_EQ(note->AfterElement->Style->GetColor(), 0xFFFF0000u);
+  }
+}
+
 TEST_F(GeneratedContent, CountersStayRightAfterPartialRestyles) {
   auto doc = Load(u"ol{counter-reset:item} li{counter-increment:item} li::before{content:counter(item) '.'}"
                   u" .hot{color:#ff0000} .reset{counter-reset:item 10}",
