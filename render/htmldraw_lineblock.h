@@ -46,12 +46,21 @@ struct THtWordRange;
 // One piece of an element on one line. Start (1-based) and Len (characters)
 // come from the text run; Len is 0 for blocks without text. X, Y, Width and
 // Height are physical; the Get/Set accessors are logical and swap the axes
-// in vertical writing.
-class THtLineBlock : public THtTextRun {
+// in vertical writing. A paragraph keeps one block per word and one per
+// space, so the record is packed: scalars first, then the four pointers
+// (72 bytes).
+class THtLineBlock {
  public:
+  int32_t Start = 0;      // pos1: 1-based index of the first UTF-16 unit
+  int32_t Len = 0;        // UTF-16 units
   int32_t LineIndex = 0;  // line of the flow that holds the block
   float Width = 0;        // negative for a collapsed trailing space
   uint32_t Flags = 0;
+  float X = 0, Y = 0;     // relative to the containing block's content origin
+  float Height = 0;
+  float Baseline = 0;
+  TRunKind RunKind = TRunKind::rkLetters;  // of the text run; neutral for other blocks
+  TVAlign VAlign = TVAlign::vaBaseLine;
   THtLineBlock* Next = nullptr;      // not owned
   THtLineBlock* Previous = nullptr;  // not owned
   TElement* Element = nullptr;       // not owned
@@ -59,15 +68,13 @@ class THtLineBlock : public THtTextRun {
   // linking and cleared by every way out of the chain, so that a block
   // freed or relinked elsewhere repairs the flow it leaves (not owned).
   TFlow* Flow = nullptr;
-  float X = 0, Y = 0;                // relative to the containing block's content origin
-  float Height = 0;
-  float Baseline = 0;
-  TVAlign VAlign = TVAlign::vaBaseLine;
 
   THtLineBlock() = default;
   explicit THtLineBlock(TElement* AElement) : Element(AElement) {}
+  THtLineBlock(const THtLineBlock&) = delete;
+  THtLineBlock& operator=(const THtLineBlock&) = delete;
   // Leaves the chain of its flow, whatever became of its element.
-  ~THtLineBlock() override;
+  ~THtLineBlock();
 
   // ---- Record and links ---------------------------------------------------
   void InitFlags();
@@ -129,6 +136,8 @@ class THtLineBlock : public THtTextRun {
   // start and its end. Words may run on over blocks of the same line.
   void SelectWord(int32_t Index, bool Left, bool Right);
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(THtLineBlock) == 72, "line block record grew");
 
 // A word as a run of adjacent blocks of one chain.
 struct THtWordRange {

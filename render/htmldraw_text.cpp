@@ -143,12 +143,29 @@ void TTextElement::BuildDisplayText() {
   if (Font) MeasureRuns();
 }
 
+void TTextRuns::Assign(const THtTextRuns& Source) {
+  items_.clear();
+  items_.reserve(size_t(Source.Count()));
+  for (const auto& run : Source) {
+    TTextRunInfo& r = items_.emplace_back();
+    r.Start = run->Start;
+    r.Len = run->Len;
+    r.Measure[0] = run->Measure[0];
+    r.RunFlags = uint32_t(run->RunFlags) & 0xFFFFFFu;
+    r.RunKind = run->RunKind;
+  }
+}
+
 void TTextElement::BuildTextRuns() {
-  Runs.Clear();
+  // The canvas splits into run objects of its own; only their values are
+  // kept, and the objects go at once.
+  THtTextRuns split;
   if (const THtCanvasClass* cls = CanvasClass())
-    cls->SplitText(DisplayText, Runs, THtTextRun::ClassRef);
+    cls->SplitText(DisplayText, split, THtTextRun::ClassRef);
   else
-    HtSplitText(DisplayText, Runs, THtTextRun::ClassRef);
+    HtSplitText(DisplayText, split, THtTextRun::ClassRef);
+  Runs.Assign(split);
+  split.Clear();
   FirstRun = Runs.Count() ? 0 : -1;
   LastRun = Runs.Count() - 1;
   RunsScale = 0;
@@ -157,11 +174,11 @@ void TTextElement::BuildTextRuns() {
 void TTextElement::MeasureRuns() {
   const float scale = MeasureScale();
   const THtCanvasClass* cls = CanvasClass();
-  for (const auto& run : Runs) {
-    if (run->RunFlags & THtTextRun::rfBlank) continue;
-    run->Measure[0] = !Font || !cls || Font->SizePx == 0
-                          ? 0
-                          : cls->TextWidth(DisplayText, *Font, TextStyle, scale, run->Start, run->Len);
+  for (TTextRunInfo& run : Runs) {
+    if (run.RunFlags & THtTextRun::rfBlank) continue;
+    run.Measure[0] = !Font || !cls || Font->SizePx == 0
+                         ? 0
+                         : cls->TextWidth(DisplayText, *Font, TextStyle, scale, run.Start, run.Len);
   }
   RunsScale = scale;
 }
@@ -218,10 +235,10 @@ void TTextElement::MeasureWhitespace(bool CountTabs) {
   const float tab = Font && Font->SizePx != 0 ? kTabWidth : 0;
   const TWhiteSpace w = IsLineBreak() ? TWhiteSpace::wsPreLine : s ? s->WhiteSpace : TWhiteSpace::wsNormal;
   const bool keepAll = w == TWhiteSpace::wsPre || w == TWhiteSpace::wsPreWrap;
-  for (const auto& run : Runs) run->RunFlags &= ~int32_t(lbSkipped);
+  for (TTextRunInfo& run : Runs) run.RunFlags = run.RunFlags & ~lbSkipped;
   const int32_t n = Runs.Count();
   for (int32_t i = 0; i < n; ++i) {
-    THtTextRun& run = Runs[i];
+    TTextRunInfo& run = Runs[i];
     if (!(run.RunFlags & THtTextRun::rfBlank)) continue;
     const bool countedTab = CountTabs && (run.RunFlags & THtTextRun::rfTab);
     if (!(run.RunFlags & THtTextRun::rfBreakableBlank) || keepAll) {
@@ -236,12 +253,12 @@ void TTextElement::MeasureWhitespace(bool CountTabs) {
     // The rest of the white space collapses into this one. Under pre-line a
     // line feed is kept: it ends the line.
     for (int32_t j = i + 1; j < n; ++j) {
-      THtTextRun& next = Runs[j];
+      TTextRunInfo& next = Runs[j];
       if (!(next.RunFlags & THtTextRun::rfBreakableBlank)) break;
       if (CountTabs && (next.RunFlags & THtTextRun::rfTab)) break;
       if (w == TWhiteSpace::wsPreLine && (next.RunFlags & THtTextRun::rfForcedBreak)) break;
       next.Measure[0] = 0;
-      next.RunFlags |= int32_t(lbSkipped);
+      next.RunFlags = next.RunFlags | lbSkipped;
       i = j;
     }
   }
@@ -278,8 +295,12 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
   const float height = Font ? Font->Ascent + Font->Descent : 0, ascent = Font ? Font->Ascent : 0;
   using enum TWhiteSpace;
   size_t used = 0;
+  // At most one block per run (words split at line ends add a few later):
+  // room for them at once, not by doubling.
+  const int32_t first = std::max(FirstRun, 0), last = std::min(LastRun, Runs.Count() - 1);
+  if (last >= first && LineBlocks.capacity() < size_t(last - first + 1)) LineBlocks.reserve(size_t(last - first + 1));
   for (int32_t i = std::max(FirstRun, 0); i <= LastRun && i < Runs.Count(); ++i) {
-    const THtTextRun& run = Runs[i];
+    const TTextRunInfo& run = Runs[i];
     const uint32_t runFlags = uint32_t(run.RunFlags);
     const bool lineBreakRun = runFlags & lbLineBreak;
     if ((runFlags & lbSkipped) && !(lineBreakRun && (w == wsPre || w == wsPreWrap))) continue;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "canvas/htcanvas_text.h"
 #include "canvas/htcanvas_types.h"
@@ -15,6 +16,37 @@
 namespace ht {
 
 class THtFont;
+
+// One run of a text's display text as layout keeps it between layouts: its
+// place, its width and the break flags of the canvas's run (lbSkipped is
+// added while white space collapses it away). A paragraph keeps one per
+// word and one per space, so runs are held by value, 16 bytes each.
+struct TTextRunInfo {
+  int32_t Start = 0;   // pos1
+  int32_t Len = 0;     // UTF-16 units
+  float Measure[1]{};  // the width; a blank's is set by the white-space pass
+  uint32_t RunFlags : 24 = 0;
+  TRunKind RunKind : 8 = TRunKind::rkLetters;
+};
+static_assert(sizeof(TTextRunInfo) == 16, "text run record grew");
+
+// The runs of a text, in text order.
+class TTextRuns {
+ public:
+  int32_t Count() const { return int32_t(items_.size()); }
+  TTextRunInfo& operator[](int32_t Index) { return items_[size_t(Index)]; }
+  const TTextRunInfo& operator[](int32_t Index) const { return items_[size_t(Index)]; }
+  void Clear() { items_.clear(); }
+  // Replaces the runs by those of Source (their flags are within 24 bits).
+  void Assign(const THtTextRuns& Source);
+  auto begin() { return items_.begin(); }
+  auto end() { return items_.end(); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::vector<TTextRunInfo> items_;
+};
 
 class TTextElement : public TElement {
   HT_DECLARE_NODE_CLASS(TTextElement)
@@ -36,7 +68,7 @@ class TTextElement : public TElement {
   // Text after template expansion and text-transform; block indexes refer to it.
   WString DisplayText;
   // The runs of DisplayText; a run's Measure[0] is its width.
-  THtTextRuns Runs;
+  TTextRuns Runs;
   int32_t FirstRun = -1, LastRun = -1;  // runs that take part in layout
   THtFont* Font = nullptr;              // of the document's collection; not owned
   uint16_t TextFlags = 0;

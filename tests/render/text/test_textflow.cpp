@@ -272,6 +272,34 @@ TEST_F(TextFlowTest, RunsAreMeasuredOncePerFontAndZoom) {
   EXPECT_NE(t->LineBlocks[0]->Width, 1234);
 }
 
+// The text keeps the canvas's runs as compact values: places, kinds and
+// every break flag (a tab's lies in the high bits) survive, and a run that
+// white space collapses away is marked, not lost.
+TEST_F(TextFlowTest, RunsKeepTheCanvasSplit) {
+  ASSERT_NE(Load(u"<p>one two\tthree \n\u05D0\u05D1 42,x\u3042</p>"), nullptr);
+  TTextElement* t = FirstText();
+  THtTextRuns split;
+  HtDefaultCanvasClass()->SplitText(t->DisplayText, split, THtTextRun::ClassRef);
+  ASSERT_EQ(t->Runs.Count(), split.Count());
+  int32_t skipped = 0;
+  bool tab = false, rtl = false;
+  for (int32_t i = 0; i < split.Count(); ++i) {
+    const TTextRunInfo& kept = t->Runs[i];
+    const THtTextRun& made = split[i];
+    EXPECT_EQ(kept.Start, made.Start) << i;
+    EXPECT_EQ(kept.Len, made.Len) << i;
+    EXPECT_EQ(TRunKind(kept.RunKind), made.RunKind) << i;
+    EXPECT_EQ(kept.RunFlags & ~lbSkipped, uint32_t(made.RunFlags)) << i;
+    if (kept.RunFlags & lbSkipped) ++skipped;
+    tab |= (kept.RunFlags & THtTextRun::rfTab) != 0;
+    rtl |= kept.RunKind == TRunKind::rkRightToLeft;
+  }
+  EXPECT_TRUE(tab);
+  EXPECT_TRUE(rtl);
+  // The line feed after "three " collapses into the space before it.
+  EXPECT_EQ(skipped, 1);
+}
+
 TEST_F(TextFlowTest, TemplatesAreExpandedAtEveryLayout) {
   ASSERT_NE(Load(u"<div><xtemplate>{{who}}</xtemplate></div>", u"div"), nullptr);
   TTextElement* t = FirstText();
