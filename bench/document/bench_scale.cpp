@@ -36,6 +36,14 @@ std::string SideBySideFloats(int64_t N) {
   for (int64_t i = 0; i < N; ++i) s += "<div style='float:left;width:10px;height:10px'>a</div>";
   return s;
 }
+// Left and right floats of many sizes: each searches between both sides.
+std::string MixedFloats(int64_t N) {
+  std::string s;
+  for (int64_t i = 0; i < N; ++i)
+    s += std::string("<div style='float:") + (i % 3 == 0 ? "right" : "left") + ";width:" + std::to_string(5 + i % 17) +
+         "px;height:" + std::to_string(3 + (i * 7) % 23) + "px'>a</div>";
+  return s;
+}
 std::string AbsoluteSiblings(int64_t N) {
   std::string s = "<div style='position:relative'>";
   for (int64_t i = 0; i < N; ++i)
@@ -129,6 +137,7 @@ void RunShape(benchmark::State& state, std::string (*Page)(int64_t), TStep Step)
 
 void BM_Scale_NestedSpans(benchmark::State& s) { RunShape(s, NestedSpans, TStep::Layout); }
 void BM_Scale_SideBySideFloats(benchmark::State& s) { RunShape(s, SideBySideFloats, TStep::Layout); }
+void BM_Scale_MixedFloats(benchmark::State& s) { RunShape(s, MixedFloats, TStep::Layout); }
 void BM_Scale_AbsoluteSiblings(benchmark::State& s) { RunShape(s, AbsoluteSiblings, TStep::Layout); }
 void BM_Scale_PaintNestedFloats(benchmark::State& s) { RunShape(s, NestedFloats, TStep::Paint); }
 void BM_Scale_BreakAllWord(benchmark::State& s) { RunShape(s, LongWord, TStep::Layout); }
@@ -140,6 +149,7 @@ void BM_Scale_CascadeRules(benchmark::State& s) { RunShape(s, ManyRules, TStep::
 #define HT_SCALES(Base) Arg(Base)->Arg(2 * (Base))->Arg(4 * (Base))->Arg(10 * (Base))->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Scale_NestedSpans)->HT_SCALES(5000);
 BENCHMARK(BM_Scale_SideBySideFloats)->HT_SCALES(5000);
+BENCHMARK(BM_Scale_MixedFloats)->HT_SCALES(5000);
 BENCHMARK(BM_Scale_AbsoluteSiblings)->HT_SCALES(5000);
 BENCHMARK(BM_Scale_PaintNestedFloats)->HT_SCALES(2000);
 BENCHMARK(BM_Scale_BreakAllWord)->HT_SCALES(100000);
