@@ -2,29 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
+#include "base/htutils_smallvec.h"
 #include "css/htmlcss_node.h"
 
 namespace ht {
 
 float TBlockSide::GetWidthAt(float Top, float Bottom) const {
   float width = 0;
-  const auto overlaps = [&](const TBlockSideRec& b) {
-    return (b.Top >= Top && b.Top < Bottom - 1) || (Top >= b.Top && Top < b.Bottom - 1);
-  };
-  // Bands are sorted by top and do not overlap: from the first band at or
-  // below Top on, the candidates end once a band starts past both ends;
-  // above it, the bands end in turn higher, so the walk up stops at the
-  // first that ends at or above Top.
-  const auto first = std::lower_bound(Bands.begin(), Bands.end(), Top,
-                                      [](const TBlockSideRec& b, float T) { return b.Top < T; });
-  for (auto b = first; b != Bands.end() && (b->Top < Bottom - 1 || b->Top <= Top); ++b)
-    if (overlaps(*b)) width = std::max(width, b->Width);
-  for (auto b = first; b != Bands.begin();) {
-    --b;
-    if (overlaps(*b)) width = std::max(width, b->Width);
-    if (b->Bottom <= Top) break;
-  }
+  VisitOverlapping(Top, Bottom, [&](const TBlockSideRec& b) { width = std::max(width, b.Width); });
   return width;
 }
 
@@ -264,11 +252,64 @@ float TBlockFloats::FindFloatPosition(TStyledHTMLNode* Element, float& LeftWidth
     // steps: far down a page, where adding 1 no longer changes a float, or
     // at a position that is not a number, the search still ends after
     // 3000 px.
+    constexpr int32_t kLastStep = 3001;
+    // The bands met at a step, with the y where each stops overlapping a
+    // range further down (its Bottom - 1: until then it is met at every
+    // step, its top inside the range or the range's top inside it).
+    struct TMet {
+      float Leaves;
+      float Width;
+      bool Left;
+    };
+    THtSmallVector<TMet, 16> met;
+    THtSmallVector<std::pair<float, float>, 16> rest;  // widest left and right of met[i..]
+    // Until the bands met at a step have left room enough for the box, the
+    // steps meet those of them still there and maybe more, so the box fits
+    // at none of them: those steps are passed over.
+    const bool skip = Left->IsOrdered() && Right->IsOrdered() && std::isfinite(start) && std::isfinite(Height);
     for (int32_t step = 0;; ++step) {
       Y = start + float(step);
-      LeftWidth = Left->GetWidthAt(Y, Y + Height);
-      RightWidth = Right->GetWidthAt(Y, Y + Height);
-      if (ContainerWidth >= Width + LeftWidth + RightWidth || step > 3000) return Y;
+      met.clear();
+      LeftWidth = RightWidth = 0;
+      Left->VisitOverlapping(Y, Y + Height, [&](const TBlockSideRec& b) {
+        LeftWidth = std::max(LeftWidth, b.Width);
+        met.push_back({b.Bottom - 1, b.Width, true});
+      });
+      Right->VisitOverlapping(Y, Y + Height, [&](const TBlockSideRec& b) {
+        RightWidth = std::max(RightWidth, b.Width);
+        met.push_back({b.Bottom - 1, b.Width, false});
+      });
+      if (ContainerWidth >= Width + LeftWidth + RightWidth || step >= kLastStep) return Y;
+      if (!skip) continue;
+      // The first y where the bands still met leave room for the box; a
+      // band is still met at y while y < Leaves. +inf when the box does
+      // not fit even beside none.
+      std::sort(met.begin(), met.end(), [](const TMet& A, const TMet& B) { return A.Leaves < B.Leaves; });
+      rest.resize(met.size() + 1);
+      rest[met.size()] = {0.0f, 0.0f};
+      for (size_t i = met.size(); i-- > 0;) {
+        rest[i] = rest[i + 1];
+        float& w = met[i].Left ? rest[i].first : rest[i].second;
+        w = std::max(w, met[i].Width);
+      }
+      float until = std::numeric_limits<float>::infinity();
+      for (size_t i = 0; i < met.size();) {
+        const float at = met[i].Leaves;
+        while (i < met.size() && !(at < met[i].Leaves)) ++i;
+        if (ContainerWidth >= Width + rest[i].first + rest[i].second) {
+          until = at;
+          break;
+        }
+      }
+      if (!(until > Y)) continue;
+      // The first step at or below until; start + step grows with step
+      // (in steps of 1 or, far down, less), so the estimate is corrected
+      // both ways.
+      const double estimate = std::ceil(double(until) - double(start));
+      int32_t next = estimate >= kLastStep ? kLastStep : std::max(step + 1, int32_t(estimate));
+      while (next > step + 1 && start + float(next - 1) >= until) --next;
+      while (next < kLastStep && start + float(next) < until) ++next;
+      step = next - 1;
     }
   }
   return Left->FindFit(Element, LeftWidth, ContainerWidth, Height, Y, Width);

@@ -5,6 +5,7 @@
 // subsystem adds the operations that need box geometry.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <unordered_map>
@@ -47,6 +48,12 @@ class TBlockSide : public THtObject {
   // [band top, band bottom - 1), so ranges touching within one pixel do
   // not; 0 when none does.
   float GetWidthAt(float Top, float Bottom) const;
+  // Calls Visit for each band that overlaps [Top, Bottom) as GetWidthAt
+  // counts it; while IsOrdered() that is every band that does.
+  template <class TVisit>
+  void VisitOverlapping(float Top, float Bottom, TVisit&& Visit) const;
+  // Every band has Top < Bottom (none is empty or not a number).
+  bool IsOrdered() const { return Ordered; }
   // The widest band (the last among equals) and its bottom; {0, 0} when empty.
   TBlockSideWidest GetWidestBand() const;
   // Records a float band, splitting and merging the bands it overlaps.
@@ -90,6 +97,26 @@ class TBlockSide : public THtObject {
   float FindFitByWalk(TStyledHTMLNode* Element, float& W, float ContainerWidth, float Height, float Y,
                       float Width) const;
 };
+
+template <class TVisit>
+void TBlockSide::VisitOverlapping(float Top, float Bottom, TVisit&& Visit) const {
+  const auto overlaps = [&](const TBlockSideRec& b) {
+    return (b.Top >= Top && b.Top < Bottom - 1) || (Top >= b.Top && Top < b.Bottom - 1);
+  };
+  // Bands are sorted by top and do not overlap: from the first band at or
+  // below Top on, the candidates end once a band starts past both ends;
+  // above it, the bands end in turn higher, so the walk up stops at the
+  // first that ends at or above Top.
+  const auto first = std::lower_bound(Bands.begin(), Bands.end(), Top,
+                                      [](const TBlockSideRec& b, float T) { return b.Top < T; });
+  for (auto b = first; b != Bands.end() && (b->Top < Bottom - 1 || b->Top <= Top); ++b)
+    if (overlaps(*b)) Visit(*b);
+  for (auto b = first; b != Bands.begin();) {
+    --b;
+    if (overlaps(*b)) Visit(*b);
+    if (b->Bottom <= Top) break;
+  }
+}
 
 // The floats of the block formatting context Owner establishes; owns both
 // sides.

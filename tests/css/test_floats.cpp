@@ -217,6 +217,55 @@ TEST_F(CSSFloatsTest, BandsPassUpToContainingBlocks) {
   EXPECT_TRUE(own->Right->IsEmpty());
 }
 
+// The position search between floats on both sides as a walk of 1 px
+// steps, asking both sides at each: what passing over the steps where the
+// bands met cannot leave must match.
+float PositionByStepping(const TBlockFloats& Floats, float& LeftWidth, float& RightWidth, float Height, float Y,
+                         float Width) {
+  for (int32_t step = 0;; ++step) {
+    const float y = Y + float(step);
+    LeftWidth = Floats.Left->GetWidthAt(y, y + Height);
+    RightWidth = Floats.Right->GetWidthAt(y, y + Height);
+    if (Floats.ContainerWidth >= Width + LeftWidth + RightWidth || step > 3000) return y;
+  }
+}
+
+TEST_F(CSSFloatsTest, PositionSearchBetweenSidesAgreesWithStepping) {
+  // Bands of random heights on both sides (fractional and under 1 px
+  // among them), then searches from many places for boxes that fit at
+  // once, after a while or never: near the top, far down the page where
+  // 1 px steps no longer tell every position apart, and with empty bands
+  // (which the search cannot pass over).
+  uint32_t seed = 7;
+  const auto next = [&seed](uint32_t N) { return float((seed = seed * 1103515245u + 12345u) / 65536u % N); };
+  for (int round = 0; round < 7; ++round) {
+    SCOPED_TRACE(round);
+    const bool farDown = round == 5, empties = round == 6;
+    TComputedTestNode* owner = Owner(400);
+    TBlockFloats* floats = owner->GetBlockFloats();
+    const float base = farDown ? 3e7f : 0;
+    for (int i = 0; i < 300; ++i) {
+      const float top = base + next(4000) + (next(4) == 0 ? next(8) / 8 : 0);
+      float height = next(5) == 0 ? (empties ? 0 : 1) + next(4) / 4 : 1 + next(round % 2 == 0 ? 30 : 300);
+      if (farDown) height = 4 * height;  // positions there are 2 px apart
+      TBlockSide& side = next(2) == 0 ? *floats->Left : *floats->Right;
+      side.InsertBand(nullptr, 1 + next(250), top + height, top);
+    }
+    ASSERT_EQ(floats->Left->IsOrdered() && floats->Right->IsOrdered(), !empties);
+    for (int i = 0; i < 1500; ++i) {
+      const float y = base + next(4200) + (next(3) == 0 ? next(10) / 10 : 0);
+      const float h = next(6) == 0 ? next(3) / 2 : 1 + next(60);
+      const float w = 1 + next(380);
+      if (y >= floats->Left->GetBottom() || y >= floats->Right->GetBottom()) continue;
+      float left = -1, right = -1, wantLeft = -1, wantRight = -1;
+      const float at = floats->FindFloatPosition(nullptr, left, false, false, right, h, y, w);
+      ASSERT_EQ(at, PositionByStepping(*floats, wantLeft, wantRight, h, y, w)) << i << " " << y << " " << h << " " << w;
+      ASSERT_EQ(left, wantLeft) << i;
+      ASSERT_EQ(right, wantRight) << i;
+    }
+  }
+}
+
 TEST_F(CSSFloatsTest, PositionSearchLimits) {
   TComputedTestNode* owner = Owner(500);
   TBlockFloats* floats = owner->GetBlockFloats();
