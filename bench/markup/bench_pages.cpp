@@ -15,6 +15,7 @@
 #include <malloc.h>
 #include <time.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -171,6 +172,19 @@ void BM_PageTree(benchmark::State& state) {
   state.counters["KB"] = double(bytes.size()) / 1024.0;
 }
 
+// The C library merges the small blocks a parse freed only at a later
+// large request, whoever makes it: the engine, timed right after a peer
+// that frees its tree node by node, would pay for the peer's frees (a
+// third of the engine's time after gumbo, which frees every node by
+// itself). A large request and its free, at the end of each turn, make
+// every parser pay for its own frees in its own turn, as it does when it
+// runs alone (BM_PageTree).
+void SettleFreedMemory() {
+  void* block = std::malloc(64 << 10);
+  benchmark::DoNotOptimize(block);
+  std::free(block);
+}
+
 double ThreadSeconds() {
   timespec t;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -179,7 +193,8 @@ double ThreadSeconds() {
 
 // The engine and one peer in turns on the same page, each timed by the
 // thread's processor clock: on a loaded machine their ratio is measured
-// under the same load. Arguments: the page, then the peer (1: gumbo,
+// under the same load; each turn ends by settling what it freed
+// (SettleFreedMemory). Arguments: the page, then the peer (1: gumbo,
 // 2: lexbor). Counters: both throughputs in MB/s and their ratio.
 void BM_PagePaired(benchmark::State& state) {
   KeepFreedMemory();
@@ -203,8 +218,10 @@ void BM_PagePaired(benchmark::State& state) {
   for (auto _ : state) {
     const double t0 = ThreadSeconds();
     OursOnce(bytes, false);
+    SettleFreedMemory();
     const double t1 = ThreadSeconds();
     peer(bytes, false);
+    SettleFreedMemory();
     const double t2 = ThreadSeconds();
     ours += t1 - t0;
     theirs += t2 - t1;
