@@ -48,6 +48,61 @@ THtNode* FindOpenInScope(THtNode* n, TTagSet set, bool tableBoundaries, const TH
   return nullptr;
 }
 
+// A reading of an element's children (one ReadChildren call) in progress
+// on this thread, with what it found out about the element's ancestors:
+// the nearest a and the nearest p in scope (FindOpenInScope(Node, {a} or
+// {p}, true, Stop)). A start tag of an a, or of a block that closes a p,
+// asks for them; walking the ancestors every time costs the depth of the
+// tree per tag. A reading answers once, from one step up and the answer
+// of the reading around it when that one is of the parent (the ancestors
+// of an element being read do not change while it is read).
+class TScopeMemo {
+ public:
+  TScopeMemo(THtNode* node, const THtNode* stop) : node_(node), stop_(stop), outer_(tInnermost) {
+    tInnermost = this;
+  }
+  ~TScopeMemo() { tInnermost = outer_; }
+  TScopeMemo(const TScopeMemo&) = delete;
+  TScopeMemo& operator=(const TScopeMemo&) = delete;
+
+  // FindOpenInScope(n, {id}, true, stop) for id tiA or tiP.
+  static THtNode* OpenInScope(THtNode* n, TTagId id, const THtNode* stop) {
+    TScopeMemo* m = tInnermost;
+    if (m && m->node_ == n && m->stop_ == stop) return m->Answer(id);
+    return FindOpenInScope(n, TagSet({id}), true, stop);
+  }
+
+ private:
+  THtNode* Answer(TTagId id) {
+    const int slot = id == tiA ? 0 : 1;
+    if (!known_[slot]) {
+      found_[slot] = Step(id);
+      known_[slot] = true;
+    }
+    return found_[slot];
+  }
+  // One step of FindOpenInScope's walk from the node; the rest of the walk
+  // from the reading around this one when it is of the parent.
+  THtNode* Step(TTagId id) {
+    if (node_ == stop_) return nullptr;
+    const TTagId nid = TagInfo(*node_).Id;
+    if (nid == id) return node_;
+    THtNode* parent = node_->Parent;
+    if (InSet(nid, kTableBoundaries) || !parent || parent == node_) return nullptr;
+    if (outer_ && outer_->node_ == parent && outer_->stop_ == stop_) return outer_->Answer(id);
+    return FindOpenInScope(parent, TagSet({id}), true, stop_);
+  }
+
+  static thread_local TScopeMemo* tInnermost;
+  THtNode* node_;
+  const THtNode* stop_;
+  TScopeMemo* outer_;
+  THtNode* found_[2] = {};
+  bool known_[2] = {};
+};
+
+thread_local TScopeMemo* TScopeMemo::tInnermost = nullptr;
+
 // Hands the parser's attribute list to a node that is not an HTML node.
 void GiveAttributes(THtNode* node, THtmlParser& parser) {
   if (THtmlNode* html = AsHtmlNode(node))
@@ -78,7 +133,7 @@ THtNode* ReadChild(THtNode* child, THtmlParser& parser) {
 class TChildReader {
  public:
   TChildReader(THtmlNode* node, THtmlParser& parser)
-      : n_(node), p_(parser), info_(TagInfo(*node)) {}
+      : n_(node), p_(parser), info_(TagInfo(*node)), scope_(node, parser.RootNode) {}
 
   // Reads the events; the result is that of ReadChildren. ImpliedEnd tells
   // that a start tag closed N (no ChildrenLoaded then).
@@ -133,6 +188,7 @@ class TChildReader {
   THtmlNode* n_;
   THtmlParser& p_;
   TTagInfo info_;
+  TScopeMemo scope_;
   THtNode* result_ = nullptr;
   bool impliedEnd_ = false;
   bool lastCellKnown_ = false;
@@ -462,12 +518,12 @@ THtNode* THtmlNode::GetInsertionParent(WStringView Tag, const TTagInfo& t, THtNo
     case tiBody:
       return FindOpenInScope(this, TagSet({tiHead}), true, Stop);
     case tiA:
-      return FindOpenInScope(this, TagSet({tiA}), true, Stop);
+      return TScopeMemo::OpenInScope(this, tiA, Stop);
     default:
       break;
   }
   if (nid == tiHead && !(t.Flags & htfHeadContent)) return FindOpenInScope(this, TagSet({tiHead}), true, Stop);
-  if (t.Flags & htfClosesP) return FindOpenInScope(this, TagSet({tiP}), true, Stop);
+  if (t.Flags & htfClosesP) return TScopeMemo::OpenInScope(this, tiP, Stop);
   return nullptr;
 }
 

@@ -15,11 +15,13 @@
 #include <malloc.h>
 #include <time.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench_corpus.h"
 #include "markup/htmlpars_node.h"
@@ -171,6 +173,19 @@ void BM_PageTree(benchmark::State& state) {
   state.counters["KB"] = double(bytes.size()) / 1024.0;
 }
 
+// The C library merges the small blocks a parse freed only at a later
+// large request, whoever makes it: the engine, timed right after a peer
+// that frees its tree node by node, would pay for the peer's frees (a
+// third of the engine's time after gumbo, which frees every node by
+// itself). A large request and its free, at the end of each turn, make
+// every parser pay for its own frees in its own turn, as it does when it
+// runs alone (BM_PageTree).
+void SettleFreedMemory() {
+  void* block = std::malloc(64 << 10);
+  benchmark::DoNotOptimize(block);
+  std::free(block);
+}
+
 double ThreadSeconds() {
   timespec t;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -179,7 +194,8 @@ double ThreadSeconds() {
 
 // The engine and one peer in turns on the same page, each timed by the
 // thread's processor clock: on a loaded machine their ratio is measured
-// under the same load. Arguments: the page, then the peer (1: gumbo,
+// under the same load; each turn ends by settling what it freed
+// (SettleFreedMemory). Arguments: the page, then the peer (1: gumbo,
 // 2: lexbor). Counters: both throughputs in MB/s and their ratio.
 void BM_PagePaired(benchmark::State& state) {
   KeepFreedMemory();
@@ -203,8 +219,10 @@ void BM_PagePaired(benchmark::State& state) {
   for (auto _ : state) {
     const double t0 = ThreadSeconds();
     OursOnce(bytes, false);
+    SettleFreedMemory();
     const double t1 = ThreadSeconds();
     peer(bytes, false);
+    SettleFreedMemory();
     const double t2 = ThreadSeconds();
     ours += t1 - t0;
     theirs += t2 - t1;
@@ -215,6 +233,51 @@ void BM_PagePaired(benchmark::State& state) {
   state.counters["peer_MBps"] = megabytes / theirs;
   state.counters["ratio"] = theirs / ours;
 }
+
+// What the work before a parse leaves behind, for the engine alone: the
+// page is parsed in turns after three kinds of prior work, each timed by
+// the thread's processor clock. Argument: the page. Counters: MB/s after
+// the same page (its blocks come back from the pool's free lists in the
+// order that parse freed them, its data still in the caches), after
+// another page (the other page's blocks and data), and after the same page
+// with the caches flushed by walking a buffer larger than them (the same
+// blocks, cold), and the throughputs after another page and after the
+// flush divided by that after the same page: they say how much of the
+// difference is the heap's layout and how much the caches.
+void BM_PageAfterOther(benchmark::State& state) {
+  KeepFreedMemory();
+  const int page = int(state.range(0));
+  const std::string& bytes = PageText(page);
+  std::vector<char> flush(32 << 20);
+  double seconds[3] = {};
+  int other = page;
+  for (auto _ : state) {
+    for (int prior = 0; prior < 3; ++prior) {
+      if (prior == 1) {
+        other = (other + 1) % kPageCount;
+        if (other == page) other = (other + 1) % kPageCount;
+      }
+      OursOnce(PageText(prior == 1 ? other : page), false);
+      SettleFreedMemory();
+      if (prior == 2) {
+        for (size_t i = 0; i < flush.size(); i += 64) flush[i] = char(flush[i] + 1);
+        benchmark::ClobberMemory();
+      }
+      const double t0 = ThreadSeconds();
+      OursOnce(bytes, false);
+      SettleFreedMemory();
+      seconds[prior] += ThreadSeconds() - t0;
+    }
+  }
+  const double megabytes = double(bytes.size()) * double(state.iterations()) / 1e6;
+  state.SetLabel(kPages[page]);
+  state.counters["same_MBps"] = megabytes / seconds[0];
+  state.counters["other_MBps"] = megabytes / seconds[1];
+  state.counters["cold_MBps"] = megabytes / seconds[2];
+  state.counters["other_ratio"] = seconds[0] / seconds[1];
+  state.counters["cold_ratio"] = seconds[0] / seconds[2];
+}
+BENCHMARK(BM_PageAfterOther)->DenseRange(0, kPageCount - 1)->ArgNames({"page"})->Unit(benchmark::kMicrosecond);
 
 void PairArgs(benchmark::internal::Benchmark* b) {
   for (int page = 0; page < kPageCount; ++page) {

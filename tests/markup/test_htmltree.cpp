@@ -96,6 +96,38 @@ TEST(HtmlTree, ImpliedEndTags) {
   });
 }
 
+// An open p or a found several levels up, behind a table boundary, past an
+// implied row and cell, or again after a child element was closed: each
+// element's reading answers for its ancestors from its parent's reading,
+// and must answer as a walk up the tree would.
+TEST(HtmlTree, OpenPAndAFoundAcrossLevels) {
+  RunCases({
+      {"p several levels up", "<p><span><em>a<div>b</div>c</em></span>d",
+       "<p><span><em>a</em></span></p><div>b</div>cd"},
+      {"p behind a cell", "<p><table><tr><td><span>a<div>b</div></span></td></tr></table>c",
+       "<p><table><tr><td><span>a<div>b</div></span></td></tr></table>c</p>"},
+      {"p in a cell several levels up", "<p>a<table><tr><td><p>b<span><div>c</div></span></td></tr></table><div>d",
+       "<p>a<table><tr><td><p>b<span></span></p><div>c</div></td></tr></table></p><div>d</div>"},
+      {"p in an implied cell", "<p><table><p>a<div>b</div></table>c",
+       "<p><table><tr><td><p>a</p><div>b</div></td></tr></table>c</p>"},
+      {"p after a closed sibling", "<div><p>a<span>b</span><div>c</div><span>d<ul><li>e</ul></span>",
+       "<div><p>a<span>b</span></p><div>c</div><span>d<ul><li>e</li></ul></span></div>"},
+      {"p from a later sibling's child", "<p><span>a</span><span>b<h2>c</h2></span>",
+       "<p><span>a</span><span>b</span></p><h2>c</h2>"},
+      {"a several levels up", "<a href=1><span><b>x<a href=2>y</a>z</b></span>w",
+       "<a href=\"1\"><span><b>x</b></span></a><a href=\"2\">y</a>zw"},
+      {"a behind a cell", "<a href=1><table><tr><td><span><a href=2>x</a></span></td></tr></table>y<a href=3>z",
+       "<a href=\"1\"><table><tr><td><span><a href=\"2\">x</a></span></td></tr></table>y</a><a href=\"3\">z</a>"},
+  });
+  // A fragment read into a p: the p it is read into is never closed, an
+  // open p or a inside the fragment is.
+  auto root = Build("<section><p>old</p></section>");
+  Html(root->FindElement(u"p"))->SetInnerHTML(u"<span><div>a</div></span><p>b<div>c</div><a href=1><i><a href=2>d");
+  EXPECT_EQ(Inner(root.get()),
+            "<section><p><span><div>a</div></span><p>b</p><div>c</div><a href=\"1\"><i></i></a>"
+            "<a href=\"2\">d</a></p></section>");
+}
+
 TEST(HtmlTree, ReopenedFormattingElements) {
   RunCases({
       {"i reopened after </b>", "<b>1<i>2</b>3</i>", "<b>1<i>2</i></b><i>3</i>"},
