@@ -20,6 +20,7 @@
 #include "viewer/hticonsources.h"
 #include "viewer/htmlpanel.h"
 #include "viewer/htscript_inet.h"
+#include "tests/platform/test_fonts.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void FilterMessages(QtMsgType Type, const QMessageLogContext& Context, const QSt
 int main(int argc, char** argv) {
   DefaultHandler = qInstallMessageHandler(FilterMessages);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ht::testing_fonts::UseSetupFonts();
   testing::InitGoogleTest(&argc, argv);
   ht::HtInitialize(nullptr, {&ht::HtCanvasUnit(), &ht::HtCssUnit(), &ht::HtDocumentUnit(), &ht::HtTablesUnit(),
                              &ht::HtMathMLUnit(), &ht::HtSVGUnit(), &ht::HtScriptUnit(), &ht::HtReportsUnit(),

@@ -4,9 +4,11 @@
 #include <QGuiApplication>
 
 #include "platform/htcanvas_qt.h"
+#include "tests/platform/test_fonts.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ht::testing_fonts::UseSetupFonts();
   testing::InitGoogleTest(&argc, argv);
   QGuiApplication app(argc, argv);
   ht::HtInitializePlatformCanvas();

@@ -14,6 +14,7 @@
 #include "viewer/hticonsources.h"
 #include "viewer/htmlpanel.h"
 #include "viewer/htscript_inet.h"
+#include "tests/platform/test_fonts.h"
 #ifdef HT_TESTS_WITH_SVG
 #include "svg/htmathml.h"
 #include "svg/htsvg.h"
@@ -34,6 +35,7 @@ void FilterMessages(QtMsgType Type, const QMessageLogContext& Context, const QSt
 int main(int argc, char** argv) {
   DefaultHandler = qInstallMessageHandler(FilterMessages);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ht::testing_fonts::UseSetupFonts();
   testing::InitGoogleTest(&argc, argv);
 #ifdef HT_TESTS_WITH_SVG
   // The editor's panels draw their icons with inline svg.
