@@ -141,6 +141,27 @@ void TBlockSide::CopyTranslated(const TBlockSide& Other, float Dy, float Dx) {
   }
 }
 
+namespace {
+
+// One step of the fit search, at band B, the first not above Y: whether a
+// box of Width x Height fits at Y beside Side, W then the width the side
+// takes there (0 when B starts below the box).
+bool FitsAtBand(const TBlockSide& Side, const TBlockSideRec& B, float& W, float ContainerWidth, float Height,
+                float Y, float Width) {
+  if (B.Top > Y + Height || (B.Top == Y + Height && Height > 0)) {
+    W = 0;
+    return true;
+  }
+  if (B.Bottom <= Y + Height && B.Width <= ContainerWidth - Width) {
+    W = B.Width;
+    return true;
+  }
+  W = Side.GetWidthAt(Y, Y + Height);
+  return W <= ContainerWidth - Width;
+}
+
+}  // namespace
+
 float TBlockSide::FindFit(TStyledHTMLNode* Element, float& W, float ContainerWidth, float Height, float Y,
                           float Width) const {
   W = 0;
@@ -161,16 +182,7 @@ float TBlockSide::FindFit(TStyledHTMLNode* Element, float& W, float ContainerWid
       continue;
     }
     const TBlockSideRec& b = Bands[j];
-    if (b.Top > Y + Height || (b.Top == Y + Height && Height > 0)) {
-      W = 0;
-      return Y;
-    }
-    if (b.Bottom <= Y + Height && b.Width <= ContainerWidth - Width) {
-      W = b.Width;
-      return Y;
-    }
-    W = GetWidthAt(Y, Y + Height);
-    if (W <= ContainerWidth - Width) return Y;
+    if (FitsAtBand(*this, b, W, ContainerWidth, Height, Y, Width)) return Y;
     // A band that starts at Y and reaches past Y + Height is the only one
     // the width look-up saw, so the same box meets the same answer here
     // while the bands up to this one stay.
@@ -191,16 +203,7 @@ float TBlockSide::FindFitByWalk(TStyledHTMLNode* Element, float& W, float Contai
   for (const TBlockSideRec& b : Bands) {
     if (Element && b.Element == Element) return Y;
     if (b.Bottom <= Y) continue;
-    if (b.Top > Y + Height || (b.Top == Y + Height && Height > 0)) {
-      W = 0;
-      return Y;
-    }
-    if (b.Bottom <= Y + Height && b.Width <= ContainerWidth - Width) {
-      W = b.Width;
-      return Y;
-    }
-    W = GetWidthAt(Y, Y + Height);
-    if (W <= ContainerWidth - Width) return Y;
+    if (FitsAtBand(*this, b, W, ContainerWidth, Height, Y, Width)) return Y;
     Y = b.Bottom;
   }
   W = 0;

@@ -17,6 +17,20 @@ const std::string& PageBytes() {
   return page;
 }
 
+const std::string& RealPageBytes(int Index) {
+  static std::string texts[kRealPageCount];
+  static bool loaded[kRealPageCount] = {};
+  if (!loaded[Index]) {
+    std::ifstream f(std::string(HT_BENCH_DATA_DIR) + "/" + kRealPages[Index], std::ios::binary);
+    if (!f) throw std::runtime_error(std::string("benchmark page not found: ") + kRealPages[Index]);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    texts[Index] = ss.str();
+    loaded[Index] = true;
+  }
+  return texts[Index];
+}
+
 const std::string& CorpusBytes() {
   static const std::string corpus = [] {
     const std::string& page = PageBytes();

@@ -12,4 +12,21 @@ const std::string& PageBytes();
 // repeated with renumbered section ids, then the page's end.
 const std::string& CorpusBytes();
 
+// Real documentation pages (bench/data/pages/, with the sample page first),
+// relative to the benchmark data folder.
+inline constexpr const char* kRealPages[] = {
+    "page.html",                          // the engine's own sample page
+    "pages/rustdoc_string.html",          // API reference, many attributes
+    "pages/rustdoc_path_source.html",     // a long highlighted source listing
+    "pages/mdbook_strings.html",          // a book chapter
+    "pages/nodejs_http.html",             // API reference of another generator
+    "pages/gtkdoc_xslt_internals.html",   // gtk-doc reference, tables
+    "pages/asciidoc_ninja_manual.html",   // a manual
+    "pages/expat_reference.html",         // hand-written reference
+};
+inline constexpr int kRealPageCount = int(sizeof(kRealPages) / sizeof(kRealPages[0]));
+
+// The bytes of kRealPages[Index], read once.
+const std::string& RealPageBytes(int Index);
+
 }  // namespace htbench

@@ -5,7 +5,7 @@
 // with them. Every case takes UTF-8 bytes, builds the tree and frees it;
 // throughput counts the bytes of UTF-8 input.
 //
-// Arguments: the page's index in kPages, then the parser (0: the engine,
+// Arguments: the page's index in kRealPages, then the parser (0: the engine,
 // 1: gumbo, 2: lexbor). A page's cases run one after another, so their
 // ratio is measured under the same load; run with repetitions and
 // --benchmark_enable_random_interleaving=true on a loaded machine, and
@@ -16,9 +16,7 @@
 #include <time.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,31 +36,10 @@
 
 namespace {
 
-constexpr const char* kPages[] = {
-    "page.html",                          // the engine's own sample page
-    "pages/rustdoc_string.html",          // API reference, many attributes
-    "pages/rustdoc_path_source.html",     // a long highlighted source listing
-    "pages/mdbook_strings.html",          // a book chapter
-    "pages/nodejs_http.html",             // API reference of another generator
-    "pages/gtkdoc_xslt_internals.html",   // gtk-doc reference, tables
-    "pages/asciidoc_ninja_manual.html",   // a manual
-    "pages/expat_reference.html",         // hand-written reference
-};
-constexpr int kPageCount = int(std::size(kPages));
+using htbench::kRealPages;
+constexpr int kPageCount = htbench::kRealPageCount;
 
-const std::string& PageText(int Index) {
-  static std::string texts[kPageCount];
-  static bool loaded[kPageCount] = {};
-  if (!loaded[Index]) {
-    std::ifstream f(std::string(HT_BENCH_DATA_DIR) + "/" + kPages[Index], std::ios::binary);
-    if (!f) throw std::runtime_error(std::string("benchmark page not found: ") + kPages[Index]);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    texts[Index] = ss.str();
-    loaded[Index] = true;
-  }
-  return texts[Index];
-}
+const std::string& PageText(int Index) { return htbench::RealPageBytes(Index); }
 
 int64_t CountNodes(const ht::THtNode* n) {
   int64_t count = 1;
@@ -168,7 +145,7 @@ void BM_PageTree(benchmark::State& state) {
   const int64_t nodes = once(bytes, true);
   for (auto _ : state) once(bytes, false);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-  state.SetLabel(std::string(name) + " " + kPages[page]);
+  state.SetLabel(std::string(name) + " " + kRealPages[page]);
   state.counters["nodes"] = double(nodes);
   state.counters["KB"] = double(bytes.size()) / 1024.0;
 }
@@ -228,7 +205,7 @@ void BM_PagePaired(benchmark::State& state) {
     theirs += t2 - t1;
   }
   const double megabytes = double(bytes.size()) * double(state.iterations()) / 1e6;
-  state.SetLabel(std::string(name) + " " + kPages[page]);
+  state.SetLabel(std::string(name) + " " + kRealPages[page]);
   state.counters["engine_MBps"] = megabytes / ours;
   state.counters["peer_MBps"] = megabytes / theirs;
   state.counters["ratio"] = theirs / ours;
@@ -270,7 +247,7 @@ void BM_PageAfterOther(benchmark::State& state) {
     }
   }
   const double megabytes = double(bytes.size()) * double(state.iterations()) / 1e6;
-  state.SetLabel(kPages[page]);
+  state.SetLabel(kRealPages[page]);
   state.counters["same_MBps"] = megabytes / seconds[0];
   state.counters["other_MBps"] = megabytes / seconds[1];
   state.counters["cold_MBps"] = megabytes / seconds[2];

@@ -4,17 +4,15 @@
 // of the whole page on the same canvas. What a repaint costs should follow
 // the window, not the page.
 //
-// Arguments: the page's index in kPages, the canvas (0: Qt, 1: recording),
-// then what is painted (0: the window in the middle of the page, 1: the
-// whole page). Run with repetitions on a loaded machine and report ranges.
+// Arguments: the page's index in htbench::kRealPages (the corpus document
+// last), the canvas (0: Qt, 1: recording), then what is painted (0: the
+// window in the middle of the page, 1: the whole page). Run with
+// repetitions on a loaded machine and report ranges.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 
 #include "bench/render/bench_corpus_layout.h"
@@ -27,26 +25,12 @@ using namespace ht;
 
 constexpr int kViewWidth = 1280, kViewHeight = 800;
 
-constexpr const char* kPages[] = {
-    "page.html",                         // the engine's own sample page
-    "pages/rustdoc_string.html",         // API reference, many attributes
-    "pages/rustdoc_path_source.html",    // a long highlighted source listing
-    "pages/mdbook_strings.html",         // a book chapter
-    "pages/nodejs_http.html",            // API reference of another generator
-    "pages/gtkdoc_xslt_internals.html",  // gtk-doc reference, tables
-    "pages/asciidoc_ninja_manual.html",  // a manual
-    "pages/expat_reference.html",        // hand-written reference
-    "",                                  // the large corpus document
-};
-constexpr int kPageCount = int(std::size(kPages));
+// The real pages, then the large corpus document.
+constexpr int kPageCount = htbench::kRealPageCount + 1;
+bool IsCorpus(int Index) { return Index == htbench::kRealPageCount; }
 
-std::string PageText(int Index) {
-  if (!*kPages[Index]) return htbench::CorpusBytes();
-  std::ifstream f(std::string(HT_BENCH_DATA_DIR) + "/" + kPages[Index], std::ios::binary);
-  if (!f) throw std::runtime_error(std::string("benchmark page not found: ") + kPages[Index]);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+const std::string& PageText(int Index) {
+  return IsCorpus(Index) ? htbench::CorpusBytes() : htbench::RealPageBytes(Index);
 }
 
 uintptr_t TargetOf(QImage& Image) { return reinterpret_cast<uintptr_t>(static_cast<QPaintDevice*>(&Image)); }
@@ -95,7 +79,7 @@ void BM_Paint_PageViewport(benchmark::State& state) {
     paint();
     benchmark::DoNotOptimize(target.constBits());
   }
-  state.SetLabel(*kPages[index] ? kPages[index] : "corpus");
+  state.SetLabel(IsCorpus(index) ? "corpus" : htbench::kRealPages[index]);
   state.counters["page_px"] = double(doc.ExtentHeight);
   if (meta) state.counters["records"] = double(records);
 }
