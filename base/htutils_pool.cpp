@@ -32,8 +32,6 @@ using pool_internal::tPool;
 
 using pool_internal::kChunkSize;
 
-// Chunks are taken from the C library in slabs of several at a time.
-constexpr size_t kChunksPerSlab = 16;
 // A chunk starts with its header, on a line of its own.
 constexpr size_t kHeaderSize = 64;
 // The owner of chunks made after their thread handed its chunks over: no
@@ -57,8 +55,8 @@ struct TChunk {
   // only that thread reads or writes the fields below; other threads read
   // this one, with atomic loads, when blocks of the chunk come back to them.
   uint64_t Owner = kNoOwner;
-  // The slabs of the process, linked through their first chunk.
-  TChunk* NextSlab = nullptr;
+  // Every chunk of the process.
+  TChunk* NextInProcess = nullptr;
   // The chunks of the owning thread, oldest first.
   TChunk* NextOwned = nullptr;
   // The owner's chunks waiting to be carved, in the order they will be.
@@ -181,14 +179,12 @@ void LeaveCurrent(pool_internal::TThreadPool& Pool, TThreadChunks& Own) {
   Pool.Bump = Pool.BumpEnd = nullptr;
 }
 
-// What the process keeps: every slab ever taken (so the blocks stay
-// reachable for leak checkers), a slab's chunks not yet given to a thread,
-// and the free blocks and chunks of threads that ended.
+// What the process keeps: every chunk ever taken (so the blocks stay
+// reachable for leak checkers), and the free blocks and chunks of threads
+// that ended.
 struct TShared {
   std::mutex Lock;
-  TChunk* Slabs = nullptr;
-  char* SlabNext = nullptr;
-  char* SlabEnd = nullptr;
+  TChunk* Chunks = nullptr;
   TFreeList Orphans[kClasses];
   TChunk* OrphanChunks = nullptr;  // linked through NextOwned
   TChunk* LastOrphanChunk = nullptr;
@@ -326,20 +322,13 @@ void Sweep(pool_internal::TThreadPool& Pool) {
   ReserveEmpty(own);
 }
 
-// A chunk of a slab, under the lock.
+// A new chunk, under the lock. Taken through the aligned operator new, so
+// that programs counting allocations see it.
 TChunk* NewChunk(TShared& S) {
-  if (S.SlabNext == S.SlabEnd) {
-    void* slab = std::aligned_alloc(kChunkSize, kChunkSize * kChunksPerSlab);
-    if (!slab) throw std::bad_alloc();
-    S.SlabNext = static_cast<char*>(slab);
-    S.SlabEnd = S.SlabNext + kChunkSize * kChunksPerSlab;
-    TChunk* first = new (slab) TChunk;
-    first->NextSlab = S.Slabs;
-    S.Slabs = first;
-  }
-  char* at = S.SlabNext;
-  S.SlabNext += kChunkSize;
-  return at == reinterpret_cast<char*>(S.Slabs) ? S.Slabs : new (at) TChunk;
+  TChunk* c = new (::operator new(kChunkSize, std::align_val_t(kChunkSize))) TChunk;
+  c->NextInProcess = S.Chunks;
+  S.Chunks = c;
+  return c;
 }
 
 // Takes a chunk to carve for class cls (a reserved one, else a new one, or
