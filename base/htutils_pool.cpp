@@ -1,5 +1,6 @@
 #include "base/htutils_pool.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,12 +29,71 @@ using pool_internal::ClassOf;
 using pool_internal::kClasses;
 using pool_internal::TFreeList;
 using pool_internal::tPool;
-constexpr size_t kChunkSize = 64 * 1024;
+
+using pool_internal::kChunkSize;
+
+// A chunk starts with its header, on a line of its own.
+constexpr size_t kHeaderSize = 64;
+// The owner of chunks made after their thread handed its chunks over: no
+// thread's.
+constexpr uint64_t kNoOwner = ~uint64_t(0);
+// Blocks given back before the free lists are worth a sweep, at least: a
+// sweep that finds blocks of the thread still in use reads every entry of
+// the lists (but none of the blocks).
+constexpr size_t kSweepFloor = 4096;
 #ifdef HT_POOL_ASAN
 // A freed block is handed out again only after this many others of its
 // class were freed after it.
 constexpr size_t kQuarantine = 512;
+// A chunk whose blocks all came back is carved again only after this many
+// others did, for the same reason.
+constexpr size_t kChunkQuarantine = 8;
 #endif
+
+struct TChunk {
+  // The thread that carves the chunk (pool_internal::OwnerOf reads it):
+  // only that thread reads or writes the fields below; other threads read
+  // this one, with atomic loads, when blocks of the chunk come back to them.
+  uint64_t Owner = kNoOwner;
+  // Every chunk of the process.
+  TChunk* NextInProcess = nullptr;
+  // The chunks of the owning thread, oldest first.
+  TChunk* NextOwned = nullptr;
+  // The owner's chunks waiting to be carved, in the order they will be.
+  TChunk* NextReserved = nullptr;
+  // Bytes carved past the header. Kept up to date when the owner leaves
+  // the chunk, and for the chunk being carved at each sweep.
+  uint32_t Carved = 0;
+  // Bytes of the chunk found on the owner's free lists by a sweep.
+  uint32_t FreeBytes = 0;
+  // Whether the last sweep found every carved block free.
+  bool Empty = false;
+  bool Reserved = false;
+};
+static_assert(sizeof(TChunk) <= kHeaderSize);
+static_assert(offsetof(TChunk, Owner) == 0);
+
+char* Data(TChunk* C) { return reinterpret_cast<char*>(C) + kHeaderSize; }
+char* End(TChunk* C) { return reinterpret_cast<char*>(C) + kChunkSize; }
+TChunk* ChunkOf(const void* Block) {
+  return reinterpret_cast<TChunk*>(reinterpret_cast<uintptr_t>(Block) & ~uintptr_t(kChunkSize - 1));
+}
+void SetOwner(TChunk* C, uint64_t Owner) { __atomic_store_n(&C->Owner, Owner, __ATOMIC_RELAXED); }
+
+// The chunks of a thread. Trivially destructible and initialized without
+// code, like the free lists.
+struct TThreadChunks {
+  TChunk* Current = nullptr;  // the chunk Bump lies in
+  TChunk* First = nullptr;
+  TChunk* Last = nullptr;
+  TChunk* Reserved = nullptr;
+  TChunk* LastReserved = nullptr;
+  size_t ReservedCount = 0;
+  // Granules carved from the thread's chunks other than the current one.
+  int64_t CarvedGranules = 0;
+  bool Ended = false;  // the chunks went to the process when the thread ended
+};
+constinit thread_local TThreadChunks tChunks;
 
 size_t ListSize(const TFreeList& L) { return L.Count - L.Start; }
 
@@ -46,9 +106,10 @@ bool Grow(TFreeList& L) {
   return true;
 }
 
-void Push(TFreeList& L, void* b) {
-  if (L.Count == L.Capacity && !Grow(L)) return;  // the block stays unused
+bool Push(TFreeList& L, void* b) {
+  if (L.Count == L.Capacity && !Grow(L)) return false;  // the block stays unused
   L.Items[L.Count++] = b;
+  return true;
 }
 
 void* Pop(TFreeList& L) {
@@ -67,19 +128,66 @@ void* Pop(TFreeList& L) {
 #endif
 }
 
-// Appends every block of Other, which becomes empty.
-void Splice(TFreeList& L, TFreeList& Other) {
-  for (size_t i = Other.Start; i < Other.Count; ++i) Push(L, Other.Items[i]);
+// Appends every block of Other, which becomes empty; returns how many
+// granules went over.
+int64_t Splice(TFreeList& L, TFreeList& Other, size_t Cls) {
+  int64_t granules = 0;
+  for (size_t i = Other.Start; i < Other.Count; ++i)
+    if (Push(L, Other.Items[i])) granules += int64_t(Cls + 1);
   std::free(Other.Items);
   Other = TFreeList();
+  return granules;
+}
+
+void Reserve(TThreadChunks& Own, TChunk* C) {
+  C->NextReserved = nullptr;
+  C->Reserved = true;
+  if (Own.LastReserved)
+    Own.LastReserved->NextReserved = C;
+  else
+    Own.Reserved = C;
+  Own.LastReserved = C;
+  ++Own.ReservedCount;
+}
+
+TChunk* TakeReserved(TThreadChunks& Own) {
+  TChunk* c = Own.Reserved;
+  Own.Reserved = c->NextReserved;
+  if (!Own.Reserved) Own.LastReserved = nullptr;
+  --Own.ReservedCount;
+  c->Reserved = false;
+  return c;
+}
+
+void Own(TThreadChunks& Own, TChunk* C, uint64_t Id) {
+  SetOwner(C, Id);
+  C->NextOwned = nullptr;
+  if (Own.Last)
+    Own.Last->NextOwned = C;
+  else
+    Own.First = C;
+  Own.Last = C;
+}
+
+// Leaves the chunk being carved, recording how much of it was.
+void LeaveCurrent(pool_internal::TThreadPool& Pool, TThreadChunks& Own) {
+  if (TChunk* c = Own.Current) {
+    c->Carved = uint32_t(Pool.Bump - Data(c));
+    Own.CarvedGranules += int64_t(c->Carved / THtPool::kGranule);
+  }
+  Own.Current = nullptr;
+  Pool.Bump = Pool.BumpEnd = nullptr;
 }
 
 // What the process keeps: every chunk ever taken (so the blocks stay
-// reachable for leak checkers) and the free blocks of threads that ended.
+// reachable for leak checkers), and the free blocks and chunks of threads
+// that ended.
 struct TShared {
   std::mutex Lock;
-  void* Chunks = nullptr;  // linked through their first word
+  TChunk* Chunks = nullptr;
   TFreeList Orphans[kClasses];
+  TChunk* OrphanChunks = nullptr;  // linked through NextOwned
+  TChunk* LastOrphanChunk = nullptr;
   bool HasOrphans = false;
 };
 
@@ -88,45 +196,194 @@ TShared& Shared() {
   return *shared;
 }
 
-// Hands the free lists of an ending thread to the process.
+uint64_t gNextThreadId = 1;  // under the lock
+
+// Hands the free lists and chunks of an ending thread to the process.
 struct TThreadExit {
   ~TThreadExit() {
     TShared& s = Shared();
+    pool_internal::TThreadPool& pool = tPool;
+    TThreadChunks& own = tChunks;
+    LeaveCurrent(pool, own);
     std::lock_guard<std::mutex> guard(s.Lock);
-    for (size_t i = 0; i < kClasses; ++i) Splice(s.Orphans[i], tPool.Free[i]);
+    for (size_t i = 0; i < kClasses; ++i) Splice(s.Orphans[i], pool.Free[i], i);
+    if (own.First) {
+      if (s.LastOrphanChunk)
+        s.LastOrphanChunk->NextOwned = own.First;
+      else
+        s.OrphanChunks = own.First;
+      s.LastOrphanChunk = own.Last;
+    }
+    own = TThreadChunks();
+    // Objects destroyed after this one may still take and give back blocks:
+    // those come from chunks of no thread, which are never swept, and every
+    // block given back counts as another thread's.
+    own.Ended = true;
+    pool.Id = 0;
+    pool.ListGranules = pool.ForeignGranules = 0;
     s.HasOrphans = true;
   }
 };
 thread_local TThreadExit tThreadExit;
 
-// Takes a new chunk for class cls (or the free blocks that threads which
-// ended left behind) and returns a block carved from it, or null when the
-// orphans filled the class's list.
+// Puts the thread's chunks that are empty (Empty) or were waiting to be
+// carved back in the reserve, in the order the thread took them.
+void ReserveEmpty(TThreadChunks& Own) {
+  Own.Reserved = Own.LastReserved = nullptr;
+  Own.ReservedCount = 0;
+  for (TChunk* c = Own.First; c; c = c->NextOwned) {
+    if (c->Empty) {
+      c->Empty = false;
+      Own.CarvedGranules -= int64_t(c->Carved / THtPool::kGranule);
+      c->Carved = 0;
+      Reserve(Own, c);
+    } else if (c->Reserved) {
+      Reserve(Own, c);
+    }
+  }
+}
+
+// Takes off the free lists the blocks of the thread's chunks (when All) or
+// those of its Empty chunks, and counts exactly what stays.
+void Filter(pool_internal::TThreadPool& Pool, uint64_t Me, bool All) {
+  Pool.ListGranules = Pool.ForeignGranules = 0;
+  for (size_t cls = 0; cls < kClasses; ++cls) {
+    TFreeList& list = Pool.Free[cls];
+    size_t to = list.Start;
+    int64_t foreign = 0;
+    for (size_t i = list.Start; i < list.Count; ++i) {
+      void* b = list.Items[i];
+      TChunk* c = ChunkOf(b);
+      const bool mine = __atomic_load_n(&c->Owner, __ATOMIC_RELAXED) == Me;
+      if (mine && (All || c->Empty)) continue;
+      list.Items[to++] = b;
+      foreign += mine ? 0 : 1;
+    }
+    list.Count = to;
+    if (list.Start == list.Count) list.Start = list.Count = 0;
+    Pool.ListGranules += int64_t(ListSize(list) * (cls + 1));
+    Pool.ForeignGranules += foreign * int64_t(cls + 1);
+  }
+}
+
+// Makes every chunk of the thread whose carved blocks are all on its free
+// lists carvable again, and takes its blocks off the lists. When every
+// block of the thread's chunks is free, as after a tree went and nothing
+// else of the thread lives, that takes a step per chunk; otherwise a pass
+// over the lists, reading the entries and the chunk headers but none of
+// the blocks.
+void Sweep(pool_internal::TThreadPool& Pool) {
+  TThreadChunks& own = tChunks;
+  size_t entries = 0;
+  for (const TFreeList& list : Pool.Free) entries += ListSize(list);
+  Pool.Freed = 0;
+  Pool.SweepAfter = entries / 2 > kSweepFloor ? entries / 2 : kSweepFloor;
+  if (own.Ended || !own.First || entries == 0) return;
+  const uint64_t me = Pool.Id;
+  TChunk* current = own.Current;
+  const int64_t carved = own.CarvedGranules + (current ? (Pool.Bump - Data(current)) / int64_t(THtPool::kGranule) : 0);
+  if (Pool.ListGranules - Pool.ForeignGranules == carved) {
+    // The blocks of other threads' chunks are counted as they come back and
+    // never counted out: the equality says none of them left the lists, so
+    // the rest are exactly all the blocks the thread carved.
+    if (Pool.ForeignGranules == 0) {
+      for (TFreeList& list : Pool.Free) list.Start = list.Count = 0;
+      Pool.ListGranules = 0;
+    } else {
+      Filter(Pool, me, true);
+    }
+    LeaveCurrent(Pool, own);
+    for (TChunk* c = own.First; c; c = c->NextOwned) c->Empty = c->Carved != 0 || c == current;
+    ReserveEmpty(own);
+    Pool.SweepAfter = kSweepFloor;
+    return;
+  }
+  if (current) current->Carved = uint32_t(Pool.Bump - Data(current));
+  for (TChunk* c = own.First; c; c = c->NextOwned) c->FreeBytes = 0;
+  // Blocks of other threads' chunks (given back here) are left alone: their
+  // headers belong to their owners.
+  for (size_t cls = 0; cls < kClasses; ++cls) {
+    const TFreeList& list = Pool.Free[cls];
+    const uint32_t size = uint32_t((cls + 1) * THtPool::kGranule);
+    for (size_t i = list.Start; i < list.Count; ++i) {
+      TChunk* c = ChunkOf(list.Items[i]);
+      if (__atomic_load_n(&c->Owner, __ATOMIC_RELAXED) == me) c->FreeBytes += size;
+    }
+  }
+  bool any = false;
+  for (TChunk* c = own.First; c; c = c->NextOwned) {
+    c->Empty = c->Carved != 0 && c->FreeBytes == c->Carved;
+    any |= c->Empty;
+  }
+  if (!any) return;
+  Filter(Pool, me, false);
+  Pool.SweepAfter = Pool.ListGranules > 0 && entries / 4 > kSweepFloor ? entries / 4 : kSweepFloor;
+  if (current && current->Empty) LeaveCurrent(Pool, own);
+  ReserveEmpty(own);
+}
+
+// A new chunk, under the lock. Taken through the aligned operator new, so
+// that programs counting allocations see it.
+TChunk* NewChunk(TShared& S) {
+  TChunk* c = new (::operator new(kChunkSize, std::align_val_t(kChunkSize))) TChunk;
+  c->NextInProcess = S.Chunks;
+  S.Chunks = c;
+  return c;
+}
+
+// Takes a chunk to carve for class cls (a reserved one, else a new one, or
+// first the free blocks and chunks that threads which ended left behind)
+// and returns a block carved from it, or null when the orphans filled the
+// class's list.
 void* Refill(size_t cls) {
   const size_t size = (cls + 1) * THtPool::kGranule;
   pool_internal::TThreadPool& pool = tPool;
+  TThreadChunks& own = tChunks;
+  LeaveCurrent(pool, own);
   TShared& s = Shared();
+  TChunk* c = nullptr;
   {
     std::lock_guard<std::mutex> guard(s.Lock);
-    if (s.HasOrphans) {
-      for (size_t i = 0; i < kClasses; ++i) Splice(pool.Free[i], s.Orphans[i]);
+    if (!pool.Id && !own.Ended) {
+      pool.Id = gNextThreadId++;
+      (void)&tThreadExit;  // registers the hand-over at thread exit
+    }
+    if (s.HasOrphans && !own.Ended) {
+      for (size_t i = 0; i < kClasses; ++i) {
+        // Counted as other threads' until a sweep counts them.
+        const int64_t granules = Splice(pool.Free[i], s.Orphans[i], i);
+        pool.ListGranules += granules;
+        pool.ForeignGranules += granules;
+      }
+      for (TChunk* o = s.OrphanChunks; o;) {
+        TChunk* next = o->NextOwned;
+        Own(own, o, pool.Id);
+        own.CarvedGranules += int64_t(o->Carved / THtPool::kGranule);
+        if (o->Carved == 0) Reserve(own, o);
+        o = next;
+      }
+      s.OrphanChunks = s.LastOrphanChunk = nullptr;
       s.HasOrphans = false;
     }
 #ifndef HT_POOL_ASAN
     if (ListSize(pool.Free[cls]) != 0) return nullptr;  // the caller takes it from the list
+    if (own.Reserved) c = TakeReserved(own);
+#else
+    if (own.ReservedCount > kChunkQuarantine) c = TakeReserved(own);
 #endif
-    (void)&tThreadExit;  // registers the hand-over at thread exit
-    // The chunk's first granule links it into the process's chunk list.
-    char* chunk = static_cast<char*>(::operator new(kChunkSize));
-    *reinterpret_cast<void**>(chunk) = s.Chunks;
-    s.Chunks = chunk;
-    pool.Bump = chunk + THtPool::kGranule;
-    pool.BumpEnd = chunk + kChunkSize;
-    HT_POISON(pool.Bump, size_t(pool.BumpEnd - pool.Bump));
+    if (!c) {
+      c = NewChunk(s);
+      if (own.Ended)
+        SetOwner(c, kNoOwner);
+      else
+        Own(own, c, pool.Id);
+    }
   }
-  char* b = pool.Bump;
-  pool.Bump += size;
-  return b;
+  HT_POISON(Data(c), kChunkSize - kHeaderSize);
+  own.Current = c;
+  pool.Bump = Data(c) + size;
+  pool.BumpEnd = End(c);
+  return Data(c);
 }
 
 // The paths that leave the free lists: kept out of line, so that taking
@@ -137,13 +394,20 @@ void* Refill(size_t cls) {
   const size_t size = (cls + 1) * THtPool::kGranule;
   pool_internal::TThreadPool& pool = tPool;
   ++pool.Live;
+  if (pool.Freed > pool.SweepAfter) Sweep(pool);
   TFreeList& list = pool.Free[cls];
   void* b;
 #ifdef HT_POOL_ASAN
   if (ListSize(list) > kQuarantine) {
     b = Pop(list);
+    pool.ListGranules -= int64_t(cls + 1);
     HT_UNPOISON(b, size);
     return b;
+  }
+#else
+  if (list.Count != 0) {
+    pool.ListGranules -= int64_t(cls + 1);
+    return Pop(list);
   }
 #endif
   if (size_t(pool.BumpEnd - pool.Bump) >= size) {
@@ -151,7 +415,10 @@ void* Refill(size_t cls) {
     pool.Bump += size;
   } else {
     b = Refill(cls);
-    if (!b) b = Pop(list);
+    if (!b) {
+      b = Pop(list);
+      pool.ListGranules -= int64_t(cls + 1);
+    }
   }
   HT_UNPOISON(b, size);
   return b;
@@ -173,7 +440,11 @@ void* Refill(size_t cls) {
 #endif
   pool_internal::TThreadPool& pool = tPool;
   --pool.Live;
-  Push(pool.Free[cls], Block);
+  ++pool.Freed;
+  if (Push(pool.Free[cls], Block)) {
+    pool.ListGranules += int64_t(cls + 1);
+    if (pool_internal::OwnerOf(Block) != pool.Id) pool.ForeignGranules += int64_t(cls + 1);
+  }
   HT_POISON(Block, (cls + 1) * THtPool::kGranule);
 }
 

@@ -8,10 +8,23 @@
 // and the next parse reuses them without asking the C library again.
 // Larger requests go to the global operator new.
 //
-// Every thread has its own free lists; a block may be freed on another
-// thread than the one that took it (it joins that thread's lists). The free
-// lists of a thread that ends are handed to the next thread that needs a
-// new chunk.
+// Every thread has its own free lists and carves from chunks of its own; a
+// block may be freed on another thread than the one that took it (it joins
+// that thread's lists, and stays counted as a block of the chunk's owner).
+// The free lists and chunks of a thread that ends are handed to the next
+// thread that needs a new chunk.
+//
+// Blocks handed out from the free lists after a large tree went lie where
+// that tree's blocks lay, in the order it freed them: a new tree built from
+// them is scattered over many lines and pages where one carved in sequence
+// is not, and builds markedly slower. So once many blocks have come back,
+// the next allocation sweeps the free lists: every chunk of the thread
+// whose carved blocks are all free (found by the chunk each block lies in:
+// chunks are aligned to their size) leaves the lists, and new blocks are
+// carved from such chunks in sequence again, oldest chunk first, before any
+// new chunk is taken. When all the thread's blocks are free (the usual case
+// once a document went), the counts below say so and the sweep takes a
+// step per chunk; otherwise it reads every entry of the lists.
 //
 // Under AddressSanitizer every free block is poisoned, so a read or write
 // through a pointer to a freed object is reported, and a freed block waits
@@ -38,6 +51,9 @@ namespace pool_internal {
 inline constexpr size_t kGranule = 16;
 inline constexpr size_t kMaxSize = 512;
 inline constexpr size_t kClasses = kMaxSize / kGranule;
+// Blocks are carved from chunks of this size aligned to it, each starting
+// with a header whose first word names the thread that carves it.
+inline constexpr size_t kChunkSize = 64 * 1024;
 
 // The blocks of one size class that are free, kept in an array rather than
 // linked through the blocks themselves: taking one then reads nothing from
@@ -60,11 +76,29 @@ struct TThreadPool {
   char* Bump = nullptr;
   char* BumpEnd = nullptr;
   int64_t Live = 0;
+  // Blocks given back since the free lists were last swept, and how many
+  // may come back before the next allocation sweeps them again.
+  size_t Freed = 0;
+  size_t SweepAfter = 0;
+  // The thread's name in its chunks' headers (0 before it has a chunk).
+  uint64_t Id = 0;
+  // Granules of the blocks on the free lists, and at most how many of them
+  // lie in chunks of other threads (counted as they come back; the sweep
+  // counts them exactly): while the rest equals what the thread carved,
+  // every block of its chunks is free.
+  int64_t ListGranules = 0;
+  int64_t ForeignGranules = 0;
 };
 
 extern constinit thread_local TThreadPool tPool;
 
 constexpr size_t ClassOf(size_t Size) { return Size == 0 ? 0 : (Size - 1) / kGranule; }
+
+// The thread named in the header of the chunk a block lies in.
+inline uint64_t OwnerOf(const void* Block) {
+  return __atomic_load_n(reinterpret_cast<const uint64_t*>(reinterpret_cast<uintptr_t>(Block) & ~uintptr_t(kChunkSize - 1)),
+                         __ATOMIC_RELAXED);
+}
 
 }  // namespace pool_internal
 
@@ -84,8 +118,9 @@ class THtPool {
     if (Size <= kMaxSize) {
       pool_internal::TThreadPool& pool = pool_internal::tPool;
       pool_internal::TFreeList& list = pool.Free[pool_internal::ClassOf(Size)];
-      if (list.Count != 0) {
+      if (list.Count != 0 && pool.Freed <= pool.SweepAfter) {
         ++pool.Live;
+        pool.ListGranules -= int64_t(pool_internal::ClassOf(Size) + 1);
         void* b = list.Items[--list.Count];
         // The stack of free blocks is read downwards, one line per eight
         // blocks: the line that comes next is asked for ahead, so that
@@ -104,8 +139,10 @@ class THtPool {
     if (Size <= kMaxSize) {
       pool_internal::TThreadPool& pool = pool_internal::tPool;
       pool_internal::TFreeList& list = pool.Free[pool_internal::ClassOf(Size)];
-      if (Block && list.Count != list.Capacity) {
+      if (Block && list.Count != list.Capacity && pool_internal::OwnerOf(Block) == pool.Id) {
         --pool.Live;
+        ++pool.Freed;
+        pool.ListGranules += int64_t(pool_internal::ClassOf(Size) + 1);
         list.Items[list.Count++] = Block;
         return;
       }
@@ -123,8 +160,8 @@ class THtPool {
 
  private:
   // Everything but taking from and giving back to a free list: new chunks,
-  // growing a list, sizes over kMaxSize, null, and the sanitizer's
-  // quarantine.
+  // growing a list, sweeping the lists, blocks of other threads' chunks,
+  // sizes over kMaxSize, null, and the sanitizer's quarantine.
   static void* AllocateOutOfLine(size_t Size);
   static void FreeOutOfLine(void* Block, size_t Size) noexcept;
 };

@@ -172,9 +172,13 @@ double ThreadSeconds() {
 // The engine and one peer in turns on the same page, each timed by the
 // thread's processor clock: on a loaded machine their ratio is measured
 // under the same load; each turn ends by settling what it freed
-// (SettleFreedMemory). Arguments: the page, then the peer (1: gumbo,
-// 2: lexbor). Counters: both throughputs in MB/s and their ratio.
-void BM_PagePaired(benchmark::State& state) {
+// (SettleFreedMemory). When AfterOther, both parsers first build and free
+// another page of the corpus (untimed), as in a program that has read other
+// pages before: each parser's heap is then in the state that page left,
+// and each timed turn still follows the other parser's work. Arguments:
+// the page, then the peer (1: gumbo, 2: lexbor). Counters: both throughputs
+// in MB/s and their ratio.
+void PagePaired(benchmark::State& state, bool AfterOther) {
   KeepFreedMemory();
   const int page = int(state.range(0));
   const std::string& bytes = PageText(page);
@@ -193,7 +197,16 @@ void BM_PagePaired(benchmark::State& state) {
   OursOnce(bytes, false);
   peer(bytes, false);
   double ours = 0, theirs = 0;
+  int other = page;
   for (auto _ : state) {
+    if (AfterOther) {
+      other = (other + 1) % kPageCount;
+      if (other == page) other = (other + 1) % kPageCount;
+      OursOnce(PageText(other), false);
+      SettleFreedMemory();
+      peer(PageText(other), false);
+      SettleFreedMemory();
+    }
     const double t0 = ThreadSeconds();
     OursOnce(bytes, false);
     SettleFreedMemory();
@@ -205,11 +218,14 @@ void BM_PagePaired(benchmark::State& state) {
     theirs += t2 - t1;
   }
   const double megabytes = double(bytes.size()) * double(state.iterations()) / 1e6;
-  state.SetLabel(std::string(name) + " " + kRealPages[page]);
+  state.SetLabel(std::string(name) + " " + kRealPages[page] + (AfterOther ? " after-other" : ""));
   state.counters["engine_MBps"] = megabytes / ours;
   state.counters["peer_MBps"] = megabytes / theirs;
   state.counters["ratio"] = theirs / ours;
 }
+
+void BM_PagePaired(benchmark::State& state) { PagePaired(state, false); }
+void BM_PagePairedAfterOther(benchmark::State& state) { PagePaired(state, true); }
 
 // What the work before a parse leaves behind, for the engine alone: the
 // page is parsed in turns after three kinds of prior work, each timed by
@@ -267,6 +283,7 @@ void PairArgs(benchmark::internal::Benchmark* b) {
   }
 }
 BENCHMARK(BM_PagePaired)->Apply(PairArgs)->ArgNames({"page", "peer"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PagePairedAfterOther)->Apply(PairArgs)->ArgNames({"page", "peer"})->Unit(benchmark::kMicrosecond);
 
 void PageArgs(benchmark::internal::Benchmark* b) {
   for (int page = 0; page < kPageCount; ++page) {

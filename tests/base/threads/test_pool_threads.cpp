@@ -1,0 +1,278 @@
+// The small-block pool across threads: blocks taken on one thread and given
+// back on another while both threads sweep their free lists, and threads
+// that end while blocks of their chunks are still in use elsewhere. No block
+// is handed out while it is in use (each carries a pattern naming its owner
+// that is checked before it is given back), and the chunk headers that the
+// sweeps read and write are not raced on. Also built with ThreadSanitizer
+// (label "tsan").
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "base/htutils_pool.h"
+
+namespace ht {
+namespace {
+
+struct TBlock {
+  uint64_t* Words;
+  size_t Size;
+};
+
+// Sizes of every few classes, so that blocks of many classes share chunks.
+constexpr size_t kSizes[] = {16, 24, 48, 64, 96, 160, 256, 512};
+
+TBlock Take(std::mt19937& Random, uint64_t Tag) {
+  const size_t size = kSizes[Random() % std::size(kSizes)];
+  auto* words = static_cast<uint64_t*>(THtPool::Allocate(size));
+  for (size_t i = 0; i < size / 8; ++i) words[i] = Tag + i;
+  return {words, size};
+}
+
+bool Intact(const TBlock& B, uint64_t Tag) {
+  for (size_t i = 0; i < B.Size / 8; ++i)
+    if (B.Words[i] != Tag + i) return false;
+  return true;
+}
+
+// A queue of blocks from one thread to the next.
+struct TMailbox {
+  std::mutex Lock;
+  std::condition_variable Ready;
+  std::deque<std::pair<std::vector<TBlock>, uint64_t>> Batches;
+  bool Done = false;
+
+  void Send(std::vector<TBlock> Blocks, uint64_t Tag) {
+    std::lock_guard<std::mutex> guard(Lock);
+    Batches.emplace_back(std::move(Blocks), Tag);
+    Ready.notify_one();
+  }
+  bool Receive(std::vector<TBlock>& Blocks, uint64_t& Tag) {
+    std::unique_lock<std::mutex> guard(Lock);
+    Ready.wait(guard, [&] { return Done || !Batches.empty(); });
+    if (Batches.empty()) return false;
+    Blocks = std::move(Batches.front().first);
+    Tag = Batches.front().second;
+    Batches.pop_front();
+    return true;
+  }
+  void Close() {
+    std::lock_guard<std::mutex> guard(Lock);
+    Done = true;
+    Ready.notify_one();
+  }
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HT_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HT_TEST_ASAN 1
+#endif
+#endif
+
+TEST(PoolThreads, BlocksOfAFreedTreeAreCarvedInSequenceAgain) {
+#ifdef HT_TEST_ASAN
+  GTEST_SKIP() << "freed blocks wait in quarantine under AddressSanitizer";
+#else
+  // On a thread of its own, so that no other test's blocks share its
+  // chunks: a tree's worth of blocks of mixed sizes, given back in an order
+  // unrelated to the one they were taken in (as a tree is freed), and then
+  // the same sizes again: they are carved one after another, as on a fresh
+  // heap, rather than handed out in the order the first ones came back.
+  std::thread([] {
+    std::mt19937 random(3);
+    std::vector<TBlock> blocks;
+    for (int i = 0; i < 20000; ++i) blocks.push_back(Take(random, uint64_t(i) << 16));
+    std::vector<size_t> sizes;
+    for (const TBlock& b : blocks) sizes.push_back(b.Size);
+    std::shuffle(blocks.begin(), blocks.end(), random);
+    for (const TBlock& b : blocks) THtPool::Free(b.Words, b.Size);
+    std::vector<char*> again;
+    for (size_t size : sizes) {
+      again.push_back(static_cast<char*>(THtPool::Allocate(size)));
+      std::memset(again.back(), 0x5A, size);
+    }
+    size_t adjacent = 0;
+    for (size_t i = 1; i < again.size(); ++i) adjacent += again[i] == again[i - 1] + (sizes[i - 1] + 15) / 16 * 16 ? 1 : 0;
+    // All but the steps from one chunk to the next.
+    EXPECT_GT(adjacent, again.size() * 95 / 100);
+    for (size_t i = 0; i < again.size(); ++i) THtPool::Free(again[i], sizes[i]);
+  }).join();
+#endif
+}
+
+TEST(PoolThreads, BlocksInUseOnAnotherThreadKeepTheirChunks) {
+  // A thread carves blocks, hands half of them over (still in use) and gives
+  // the other half back, together with as many blocks of the same sizes
+  // that another thread carved: its free lists then hold exactly as much as
+  // it carved, yet its chunks are not free. Carving anew must not reach the
+  // blocks handed over.
+  constexpr int kCount = 10000;
+  std::vector<size_t> sizes;
+  std::mt19937 random(11);
+  for (int i = 0; i < kCount; ++i) sizes.push_back(kSizes[random() % std::size(kSizes)]);
+  std::vector<TBlock> other(kCount / 2);
+  std::mutex lock;
+  std::condition_variable changed;
+  int stage = 0;  // 1: the other thread's blocks are ready; 2: they went back
+  std::thread carver([&] {
+    for (int i = 0; i < kCount / 2; ++i)
+      other[i] = {static_cast<uint64_t*>(THtPool::Allocate(sizes[i])), sizes[i]};
+    std::unique_lock<std::mutex> guard(lock);
+    stage = 1;
+    changed.notify_all();
+    changed.wait(guard, [&] { return stage == 2; });
+  });
+  std::vector<TBlock> handed;
+  std::thread([&] {
+    {
+      std::unique_lock<std::mutex> guard(lock);
+      changed.wait(guard, [&] { return stage == 1; });
+    }
+    std::vector<TBlock> mine;
+    for (int i = 0; i < kCount; ++i) {
+      auto* words = static_cast<uint64_t*>(THtPool::Allocate(sizes[i]));
+      for (size_t w = 0; w < sizes[i] / 8; ++w) words[w] = uint64_t(i) << 16 | w;
+      mine.push_back({words, sizes[i]});
+    }
+    handed.assign(mine.begin(), mine.begin() + kCount / 2);
+    for (int i = kCount / 2; i < kCount; ++i) THtPool::Free(mine[i].Words, mine[i].Size);
+    for (const TBlock& b : other) THtPool::Free(b.Words, b.Size);
+    std::vector<TBlock> again;
+    for (int i = 0; i < kCount; ++i) again.push_back(Take(random, ~uint64_t(0) << 40));
+    for (const TBlock& b : again) THtPool::Free(b.Words, b.Size);
+  }).join();
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    stage = 2;
+    changed.notify_all();
+  }
+  carver.join();
+  int damaged = 0;
+  for (int i = 0; i < kCount / 2; ++i) {
+    damaged += Intact(handed[i], uint64_t(i) << 16) ? 0 : 1;
+    THtPool::Free(handed[i].Words, handed[i].Size);
+  }
+  EXPECT_EQ(damaged, 0);
+}
+
+TEST(PoolThreads, BlocksGivenBackOnAnotherThreadWhileBothSweep) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 40;
+  constexpr int kBatch = 3000;  // enough blocks given back for sweeps each round
+  std::vector<TMailbox> boxes(kThreads);
+  std::vector<int> faults(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 random(t + 1);
+      const uint64_t base = uint64_t(t + 1) << 48;
+      // Blocks kept over all rounds, between which the others come and go.
+      std::vector<TBlock> kept;
+      for (int i = 0; i < 200; ++i) kept.push_back(Take(random, base | 0xFFFF00000000ull | uint64_t(i) << 16));
+      for (int round = 0; round < kRounds; ++round) {
+        const uint64_t tag = base | uint64_t(round) << 32;
+        std::vector<TBlock> mine, theirs;
+        for (int i = 0; i < kBatch; ++i) (i % 3 == 0 ? theirs : mine).push_back(Take(random, tag | uint64_t(i) << 16));
+        boxes[(t + 1) % kThreads].Send(std::move(theirs), tag);
+        // Blocks of the previous thread, given back here.
+        if (round > 0) {
+          std::vector<TBlock> received;
+          uint64_t from = 0;
+          if (boxes[t].Receive(received, from)) {
+            int i = 0;
+            for (const TBlock& b : received) {
+              // Their index among the sender's batch: every third one.
+              faults[t] += Intact(b, from | uint64_t(3 * i++) << 16) ? 0 : 1;
+              THtPool::Free(b.Words, b.Size);
+            }
+          }
+        }
+        std::shuffle(mine.begin(), mine.end(), random);
+        for (const TBlock& b : mine) THtPool::Free(b.Words, b.Size);
+      }
+      for (size_t i = 0; i < kept.size(); ++i) {
+        faults[t] += Intact(kept[i], base | 0xFFFF00000000ull | uint64_t(i) << 16) ? 0 : 1;
+        THtPool::Free(kept[i].Words, kept[i].Size);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  // What is left in the mailboxes: the last round of each thread.
+  for (TMailbox& box : boxes) {
+    box.Close();
+    std::vector<TBlock> received;
+    uint64_t from = 0;
+    while (box.Receive(received, from)) {
+      int i = 0;
+      for (const TBlock& b : received) {
+        EXPECT_TRUE(Intact(b, from | uint64_t(3 * i++) << 16));
+        THtPool::Free(b.Words, b.Size);
+      }
+    }
+  }
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(faults[t], 0) << "thread " << t;
+}
+
+TEST(PoolThreads, ThreadsEndWhileBlocksOfTheirChunksLive) {
+  // Each generation of threads takes blocks, gives most back (so that its
+  // lists are swept), hands the rest to this thread and ends; the next
+  // generation takes over the chunks and free lists of those that ended,
+  // while this thread checks and gives back the blocks handed to it.
+  std::mt19937 random(7);
+  std::vector<std::pair<TBlock, uint64_t>> handed;
+  std::mutex lock;
+  for (int generation = 0; generation < 6; ++generation) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+      threads.emplace_back([&, generation, t] {
+        std::mt19937 r(generation * 10 + t);
+        const uint64_t base = uint64_t(generation * 10 + t + 1) << 48;
+        std::vector<TBlock> blocks;
+        for (int i = 0; i < 6000; ++i) blocks.push_back(Take(r, base | uint64_t(i) << 16));
+        std::vector<std::pair<TBlock, uint64_t>> keep;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+          if (i % 50 == 0)
+            keep.push_back({blocks[i], base | uint64_t(i) << 16});
+          else
+            THtPool::Free(blocks[i].Words, blocks[i].Size);
+        }
+        // More blocks after the sweep, some in the chunks it freed.
+        for (int i = 0; i < 2000; ++i) {
+          TBlock b = Take(r, base | uint64_t(100000 + i) << 16);
+          if (i % 10 == 0)
+            keep.push_back({b, base | uint64_t(100000 + i) << 16});
+          else
+            THtPool::Free(b.Words, b.Size);
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        handed.insert(handed.end(), keep.begin(), keep.end());
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    // Half of what was handed over goes back here, the rest later.
+    std::shuffle(handed.begin(), handed.end(), random);
+    const size_t half = handed.size() / 2;
+    for (size_t i = half; i < handed.size(); ++i) {
+      EXPECT_TRUE(Intact(handed[i].first, handed[i].second));
+      THtPool::Free(handed[i].first.Words, handed[i].first.Size);
+    }
+    handed.resize(half);
+  }
+  for (const auto& [b, tag] : handed) {
+    EXPECT_TRUE(Intact(b, tag));
+    THtPool::Free(b.Words, b.Size);
+  }
+}
+
+}  // namespace
+}  // namespace ht
