@@ -142,7 +142,7 @@ TCSSSelectors* ListForHash(TCSSStyleMap& Map, uint32_t Hash, WStringView Key, bo
   if (slot >= 0) return Map.Table()[slot].Value;
   if (!Create) return nullptr;
   std::unique_ptr<TCSSSelectors> list = std::make_unique<TPooledSelectors>();
-  list->Name = WString(Key);
+  list->Name.assign(Key.data(), Key.size());
   TCSSSelectors* p = list.get();
   Map.AddWithHash(Hash, p->Name, std::move(list));
   Map.Lists.push_back(p);
@@ -357,6 +357,17 @@ void TCSSStyleSheet::AddVariable(const WString& Name, const TCSSTokens& Tokens) 
   Variables->AddObject(std::move(v));
 }
 
+void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Tokens, const TCSSTextStorePtr& Store) {
+  if (!Variables)
+    Variables = std::make_unique<THtObjectDictionary<TCSSVariable, HtMemberKey<&TCSSVariable::Name>>>(16);
+  auto v = std::make_unique<TCSSVariable>();
+  v->Name = WString(Name);
+  v->TextStore = Store;
+  v->Tokens.reserve(Tokens.size());
+  for (const TCSSToken& t : Tokens) v->Tokens.emplace_back(t, TCSSToken::kShare);
+  Variables->AddObject(std::move(v));
+}
+
 namespace {
 
 WString FirstTokenText(const TCSSSection& Section, std::string_view Name) {
@@ -409,7 +420,8 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight) {
     }
     for (const auto& d : section->Declarations) {
       const WStringView name = d->NameToken.Text;
-      if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-') AddVariable(WString(name.substr(2)), d->Tokens);
+      if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-')
+        AddSharedVariable(name.substr(2), d->Tokens, section->TextStore);
     }
     for (TCSSSelector* s : section->Selectors.Items) {
       s->Weight = Weight == -1 ? s->GetSpecificity() : Weight;

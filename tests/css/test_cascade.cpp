@@ -272,6 +272,42 @@ TEST_F(CSSCascadeTest, MediaFeaturesOfADesktopScreen) {
   EXPECT_TRUE(sheet->MediaSets[0]->Matches(hidpi));
 }
 
+// The values of custom properties share the characters of the sheet's
+// text with its rules: they stay readable when the rules and the sheet are
+// gone, and a merged copy has texts of its own.
+TEST_F(CSSCascadeTest, CustomPropertiesKeepTheirTexts) {
+  using TVariables = THtObjectDictionary<TCSSVariable, HtMemberKey<&TCSSVariable::Name>>;
+  const auto tokens = [](const TVariables& Vars, WStringView Name) {
+    const int32_t slot = Vars.FindIndex(Vars.Hash(Name), Name);
+    std::string out;
+    if (slot < 0) return std::string("missing");
+    for (const TCSSToken& t : Vars.Table()[slot].Value->Tokens) out += (out.empty() ? "" : " ") + WideToUtf8(t.Text);
+    return out;
+  };
+  std::unique_ptr<TVariables> vars;
+  auto merged = std::make_unique<TCSSStyleSheet>();
+  {
+    auto sheet = std::make_unique<TCSSStyleSheet>();
+    std::string css = ":root{--a-rather-long-custom-name: a-long-identifier-value 12px \"quoted text here\";"
+                      "--s: x; --a-rather-long-custom-name-2: calc(1px + 2em)} p{--s: later-and-longer}";
+    sheet->AddCSSUtf8(css, -1);
+    css.assign(css.size(), ' ');  // the sheet holds its own copy of the text
+    merged->Merge(*sheet);
+    vars = std::move(sheet->Variables);
+  }
+  ASSERT_TRUE(vars);
+  EXPECT_EQ(tokens(*vars, u"a-rather-long-custom-name"), "a-long-identifier-value 12px quoted text here");
+  EXPECT_EQ(tokens(*vars, u"a-rather-long-custom-name-2"), "calc ( 1px + 2em )");
+  EXPECT_EQ(tokens(*vars, u"s"), "later-and-longer");
+  vars.reset();
+  ASSERT_TRUE(merged->Variables);
+  EXPECT_EQ(tokens(*merged->Variables, u"s"), "later-and-longer");
+  for (const TCSSToken& t : merged->Variables->Table()[merged->Variables->FindIndex(
+                                merged->Variables->Hash(u"a-rather-long-custom-name"), u"a-rather-long-custom-name")]
+                                .Value->Tokens)
+    EXPECT_FALSE(t.Text.IsView());
+}
+
 TEST_F(CSSCascadeTest, CustomPropertiesFontsImportsAndKeyframes) {
   auto author = Sheet(
       u"@import url(base.css); :root{--main-color: red; color: var(--main-color)}"
