@@ -395,7 +395,7 @@ void TCSSParser::ParseDeclaration() {
   // next one asked for (the next declaration, or a shorthand's member,
   // fills it).
   auto value = std::make_unique_for_overwrite<TCSSValue>();  // see ParseRule
-  HtPoolPrefetchNext<sizeof(TCSSValue)>();
+  CSSArenaPrefetchNext<sizeof(TCSSValue)>();
   // The value's tokens gather in RuleTokens and are copied once, at their
   // number.
   RuleCount_ = 0;

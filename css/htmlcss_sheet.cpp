@@ -380,23 +380,30 @@ WString FirstTokenText(const TCSSSection& Section, std::string_view Name) {
 void TCSSStyleSheet::AddCSS(const WString& Text, int32_t Weight) {
   if (TrimControls(Text).empty()) return;
   TCSSParser parser(Text);
-  AddParsedRules(parser, Weight);
+  AddParsedRules(parser, Weight, Text.size());
 }
 
 void TCSSStyleSheet::AddCSS(WString&& Text, int32_t Weight) {
   if (TrimControls(Text).empty()) return;
+  const size_t size = Text.size();
   TCSSParser parser(std::move(Text));
-  AddParsedRules(parser, Weight);
+  AddParsedRules(parser, Weight, size);
 }
 
 void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
   // Bytes above 0x7F belong to characters above U+0020, as in TrimControls.
   if (std::all_of(Text.begin(), Text.end(), [](char c) { return uint8_t(c) <= 0x20; })) return;
   TCSSParser parser(Utf8ToWide(Text));
-  AddParsedRules(parser, Weight);
+  AddParsedRules(parser, Weight, Text.size());
 }
 
-void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight) {
+void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t TextSize) {
+  // A sheet of some size makes its declarations and compound selectors in
+  // its arena; the few of a style attribute or a short style element come
+  // from the pool, where they take no block of their own.
+  constexpr size_t kArenaText = 1024;
+  if (!Arena_ && TextSize >= kArenaText) Arena_ = std::make_unique<TCSSArena>(4 * TextSize);
+  TCSSArenaScope scope(Arena_.get());
   while (parser.ParseRule()) {
     std::unique_ptr<TCSSSection> section = std::move(parser.Section);
     if (!section) continue;

@@ -15,6 +15,7 @@
 #include "base/htutils_lists.h"
 #include "base/htutils_pool.h"
 #include "base/htutils_smallvec.h"
+#include "css/htmlcss_arena.h"
 #include "css/htmlcss_filter.h"
 #include "css/htmlcss_media.h"
 #include "css/htmlcss_rules.h"
@@ -142,6 +143,11 @@ struct TCSSCascadeStats {
 };
 
 class TCSSStyleSheet : public THtObject {
+  // What the declarations and compound selectors read into this sheet from
+  // a text of some size are made in (see htmlcss_arena.h); null before.
+  // Declared first, so that it is freed after everything made in it.
+  std::unique_ptr<TCSSArena> Arena_;
+
  public:
   TCSSStyleSheet();
   ~TCSSStyleSheet() override;
@@ -214,7 +220,9 @@ class TCSSStyleSheet : public THtObject {
 
  private:
   // Files the rules Parser reads (the AddCSS entries share it).
-  void AddParsedRules(TCSSParser& Parser, int32_t Weight);
+  // TextSize, the length of the text, chooses whether the rules are made in
+  // the arena.
+  void AddParsedRules(TCSSParser& Parser, int32_t Weight, size_t TextSize);
   // AddVariable for a declaration of a rule read into this sheet: texts
   // that are views of Store stay views, and the variable keeps Store.
   void AddSharedVariable(WStringView Name, const TCSSTokens& Tokens, const TCSSTextStorePtr& Store);
