@@ -4,6 +4,7 @@
 #include <cassert>
 #include <climits>
 
+#include "base/htdictionary.h"
 #include "base/htutils_pool_prefetch.h"
 #include "base/htutils_text.h"
 #include "css/htmlcss_prepare.h"
@@ -378,7 +379,7 @@ void TCSSParser::ParseDeclarationBlock() {
     decls.erase(std::remove(decls.begin(), decls.end(), nullptr), decls.end());
     HasHoles_ = false;
   }
-  if (!NameIndex_.empty()) NameIndex_.clear();
+  if (NameCount_ != 0) ClearNames();
 }
 
 void TCSSParser::ParseDeclaration() {
@@ -394,7 +395,7 @@ void TCSSParser::ParseDeclaration() {
   // next one asked for (the next declaration, or a shorthand's member,
   // fills it).
   auto value = std::make_unique_for_overwrite<TCSSValue>();  // see ParseRule
-  HtPoolPrefetchNext<sizeof(TCSSValue)>();
+  CSSArenaPrefetchNext<sizeof(TCSSValue)>();
   // The value's tokens gather in RuleTokens and are copied once, at their
   // number.
   RuleCount_ = 0;
@@ -466,7 +467,7 @@ void TCSSParser::ParseDeclaration() {
   // Small blocks are searched; large ones keep an index so that a block of
   // many declarations costs linear time.
   constexpr size_t kSearchLimit = 16;
-  if (NameIndex_.empty() && decls.size() < kSearchLimit) {
+  if (NameCount_ == 0 && decls.size() < kSearchLimit) {
     for (auto& d : decls)
       if (d && d->NameToken.Text.size() == name.size() && d->NameToken.Text.View() == name) {
         d.reset();
@@ -479,18 +480,55 @@ void TCSSParser::ParseDeclaration() {
     decls.push_back(std::move(Value));
     return;
   }
-  if (NameIndex_.empty())
-    for (size_t i = 0; i < decls.size(); ++i)
-      if (decls[i]) NameIndex_[decls[i]->NameToken.Text] = i;
-  auto found = NameIndex_.find(name);
-  if (found != NameIndex_.end()) {
-    const size_t old = found->second;
-    NameIndex_.erase(found);
-    decls[old].reset();
+  if (NameCount_ == 0) IndexNames();
+  if (2 * (NameCount_ + 1) > NameSlots_.size()) {
+    NameSlots_.assign(2 * NameSlots_.size(), 0);
+    IndexNames();
+  }
+  uint32_t& slot = NameSlot(name);
+  if (slot != 0) {
+    decls[slot - 1].reset();
     HasHoles_ = true;
+  } else {
+    ++NameCount_;
   }
   decls.push_back(std::move(Value));
-  NameIndex_[decls.back()->NameToken.Text] = decls.size() - 1;
+  slot = uint32_t(decls.size());
+}
+
+uint32_t& TCSSParser::NameSlot(WStringView Name) {
+  const size_t mask = NameSlots_.size() - 1;
+  const TCSSValueList& decls = Section->Declarations;
+  for (size_t i = HashTextChars(Name) & mask;; i = (i + 1) & mask) {
+    uint32_t& slot = NameSlots_[i];
+    if (slot == 0) return slot;
+    const TCSSValue* d = decls[slot - 1].get();
+    if (d->NameToken.Text.View() == Name) return slot;
+  }
+}
+
+void TCSSParser::IndexNames() {
+  const TCSSValueList& decls = Section->Declarations;
+  size_t size = NameSlots_.empty() ? 64 : NameSlots_.size();
+  while (size < 4 * decls.size()) size *= 2;
+  if (size != NameSlots_.size()) NameSlots_.assign(size, 0);
+  NameCount_ = 0;
+  // Later declarations of one name have removed the earlier ones, so every
+  // name is filed once.
+  for (size_t i = 0; i < decls.size(); ++i)
+    if (decls[i]) {
+      uint32_t& slot = NameSlot(decls[i]->NameToken.Text);
+      if (slot == 0) ++NameCount_;
+      slot = uint32_t(i + 1);
+    }
+}
+
+void TCSSParser::ClearNames() {
+  if (NameSlots_.size() > 4096)
+    NameSlots_ = std::vector<uint32_t>();
+  else
+    std::fill(NameSlots_.begin(), NameSlots_.end(), 0u);
+  NameCount_ = 0;
 }
 
 }  // namespace ht

@@ -142,9 +142,20 @@ class TCSSParser {
   // Declarations dropped by a later declaration of the same name in a large
   // block are nulled and removed at the end of the block.
   bool HasHoles_ = false;
-  // Declaration names of a large block and their places in the section's
-  // declarations.
-  std::unordered_map<WStringView, size_t> NameIndex_;
+  // Declaration names of a large block: an open-addressing table of the
+  // places in the section's declarations (plus one; 0 is a free slot),
+  // kept from block to block so that indexing a block allocates nothing
+  // once the table is large enough. The table's size is a power of two;
+  // NameCount_ places are filled.
+  std::vector<uint32_t> NameSlots_;
+  size_t NameCount_ = 0;
+  // The slot of Name in NameSlots_: the one holding the place of the
+  // declaration written with exactly Name, or the free slot where it goes.
+  uint32_t& NameSlot(WStringView Name);
+  // Files the place of every declaration the section has so far.
+  void IndexNames();
+  // Empties the table, giving back a large one.
+  void ClearNames();
   // The tokens of the selector being read are the first SelectorCount_.
   std::vector<TCSSSelectorToken> SelectorTokens_;
   size_t SelectorCount_ = 0;

@@ -340,7 +340,7 @@ void TCSSParser::BuildCompounds() {
   const TPartReader r(SelectorTokens_.data(), SelectorCount_);
   const TCSSSelectorToken* tokens = r.Tokens;
   auto c = std::make_unique<TCSSSelector>();
-  HtPoolPrefetchNext<sizeof(TCSSSelector)>();
+  CSSArenaPrefetchNext<sizeof(TCSSSelector)>();
   int32_t compounds = 1;
   size_t i = 0;
   bool first = true;
@@ -351,7 +351,7 @@ void TCSSParser::BuildCompounds() {
         return;
       }
       c = std::make_unique<TCSSSelector>(std::move(c));
-      HtPoolPrefetchNext<sizeof(TCSSSelector)>();
+      CSSArenaPrefetchNext<sizeof(TCSSSelector)>();
     }
     first = false;
     const size_t start = i;

@@ -12,6 +12,7 @@
 
 #include "base/htutils_pool.h"
 #include "base/htutils_smallvec.h"
+#include "css/htmlcss_arena.h"
 #include "css/htmlcss_tokenizer.h"
 #include "css/htmlcss_types.h"
 
@@ -58,7 +59,7 @@ enum class TCSSSelectorMatcher : uint8_t {
 // virtual destructor.
 class TCSSSelector final {
  public:
-  HT_POOLED_CLASS
+  HT_CSS_ARENA_CLASS(TCSSSelector)
   explicit TCSSSelector(std::unique_ptr<TCSSSelector> ANext = nullptr) : Next(std::move(ANext)) {}
   TCSSSelector(const TCSSSelector&) = delete;
   TCSSSelector& operator=(const TCSSSelector&) = delete;

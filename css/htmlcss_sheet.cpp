@@ -142,7 +142,7 @@ TCSSSelectors* ListForHash(TCSSStyleMap& Map, uint32_t Hash, WStringView Key, bo
   if (slot >= 0) return Map.Table()[slot].Value;
   if (!Create) return nullptr;
   std::unique_ptr<TCSSSelectors> list = std::make_unique<TPooledSelectors>();
-  list->Name = WString(Key);
+  list->Name.assign(Key.data(), Key.size());
   TCSSSelectors* p = list.get();
   Map.AddWithHash(Hash, p->Name, std::move(list));
   Map.Lists.push_back(p);
@@ -357,6 +357,17 @@ void TCSSStyleSheet::AddVariable(const WString& Name, const TCSSTokens& Tokens) 
   Variables->AddObject(std::move(v));
 }
 
+void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Tokens, const TCSSTextStorePtr& Store) {
+  if (!Variables)
+    Variables = std::make_unique<THtObjectDictionary<TCSSVariable, HtMemberKey<&TCSSVariable::Name>>>(16);
+  auto v = std::make_unique<TCSSVariable>();
+  v->Name = WString(Name);
+  v->TextStore = Store;
+  v->Tokens.reserve(Tokens.size());
+  for (const TCSSToken& t : Tokens) v->Tokens.emplace_back(t, TCSSToken::kShare);
+  Variables->AddObject(std::move(v));
+}
+
 namespace {
 
 WString FirstTokenText(const TCSSSection& Section, std::string_view Name) {
@@ -369,23 +380,30 @@ WString FirstTokenText(const TCSSSection& Section, std::string_view Name) {
 void TCSSStyleSheet::AddCSS(const WString& Text, int32_t Weight) {
   if (TrimControls(Text).empty()) return;
   TCSSParser parser(Text);
-  AddParsedRules(parser, Weight);
+  AddParsedRules(parser, Weight, Text.size());
 }
 
 void TCSSStyleSheet::AddCSS(WString&& Text, int32_t Weight) {
   if (TrimControls(Text).empty()) return;
+  const size_t size = Text.size();
   TCSSParser parser(std::move(Text));
-  AddParsedRules(parser, Weight);
+  AddParsedRules(parser, Weight, size);
 }
 
 void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
   // Bytes above 0x7F belong to characters above U+0020, as in TrimControls.
   if (std::all_of(Text.begin(), Text.end(), [](char c) { return uint8_t(c) <= 0x20; })) return;
   TCSSParser parser(Utf8ToWide(Text));
-  AddParsedRules(parser, Weight);
+  AddParsedRules(parser, Weight, Text.size());
 }
 
-void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight) {
+void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t TextSize) {
+  // A sheet of some size makes its declarations and compound selectors in
+  // its arena; the few of a style attribute or a short style element come
+  // from the pool, where they take no block of their own.
+  constexpr size_t kArenaText = 1024;
+  if (!Arena_ && TextSize >= kArenaText) Arena_ = std::make_unique<TCSSArena>(4 * TextSize);
+  TCSSArenaScope scope(Arena_.get());
   while (parser.ParseRule()) {
     std::unique_ptr<TCSSSection> section = std::move(parser.Section);
     if (!section) continue;
@@ -409,7 +427,8 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight) {
     }
     for (const auto& d : section->Declarations) {
       const WStringView name = d->NameToken.Text;
-      if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-') AddVariable(WString(name.substr(2)), d->Tokens);
+      if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-')
+        AddSharedVariable(name.substr(2), d->Tokens, section->TextStore);
     }
     for (TCSSSelector* s : section->Selectors.Items) {
       s->Weight = Weight == -1 ? s->GetSpecificity() : Weight;

@@ -13,7 +13,9 @@
 
 #include "base/htdictionary.h"
 #include "base/htutils_lists.h"
+#include "base/htutils_pool.h"
 #include "base/htutils_smallvec.h"
+#include "css/htmlcss_arena.h"
 #include "css/htmlcss_filter.h"
 #include "css/htmlcss_media.h"
 #include "css/htmlcss_rules.h"
@@ -37,17 +39,26 @@ class TCSSCustomFont : public THtObject {
 
 class TCSSVariable : public THtObject {
  public:
+  // A sheet declares custom properties by the hundred: from the pool.
+  HT_POOLED_CLASS
   WString Name;  // without the leading "--"
   TCSSTokens Tokens;
+  // What the token texts that are views point into; null when every text
+  // is its own.
+  TCSSTextStorePtr TextStore;
 };
 
 // A list of selectors of a lookup map, which only refers to them.
 class TCSSSelectors : public THtObject {
  public:
-  WString Name;  // the key under which the map files the list
+  // The key under which the map files the list. A sheet makes a list for
+  // nearly every class name it styles: the characters of a name too long
+  // to stay inside come from the small-block pool.
+  std::basic_string<WChar, std::char_traits<WChar>, THtPoolAllocator<WChar>> Name;
   THtSmallVector<TCSSSelector*, 2> Items;
   // What each selector of Items requires of the ancestors (same index).
-  std::vector<TCSSAncestorKeys> AncestorKeys;
+  // Most lists are short: their arrays come from the small-block pool.
+  std::vector<TCSSAncestorKeys, THtPoolAllocator<TCSSAncestorKeys>> AncestorKeys;
 };
 
 // The sections of one @keyframes rule keyed by integer percent.
@@ -132,6 +143,11 @@ struct TCSSCascadeStats {
 };
 
 class TCSSStyleSheet : public THtObject {
+  // What the declarations and compound selectors read into this sheet from
+  // a text of some size are made in (see htmlcss_arena.h); null before.
+  // Declared first, so that it is freed after everything made in it.
+  std::unique_ptr<TCSSArena> Arena_;
+
  public:
   TCSSStyleSheet();
   ~TCSSStyleSheet() override;
@@ -204,7 +220,12 @@ class TCSSStyleSheet : public THtObject {
 
  private:
   // Files the rules Parser reads (the AddCSS entries share it).
-  void AddParsedRules(TCSSParser& Parser, int32_t Weight);
+  // TextSize, the length of the text, chooses whether the rules are made in
+  // the arena.
+  void AddParsedRules(TCSSParser& Parser, int32_t Weight, size_t TextSize);
+  // AddVariable for a declaration of a rule read into this sheet: texts
+  // that are views of Store stay views, and the variable keeps Store.
+  void AddSharedVariable(WStringView Name, const TCSSTokens& Tokens, const TCSSTextStorePtr& Store);
 };
 
 // Extra sheets merged into a document when it uses one of their names.

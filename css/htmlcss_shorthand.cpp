@@ -148,7 +148,7 @@ class TExpander {
   [[gnu::always_inline]] TCSSValue& Make(WStringView Name) {
     // Every member has its initializer: no zero-filling before them.
     auto d = std::make_unique_for_overwrite<TCSSValue>();
-    HtPoolPrefetchNext<sizeof(TCSSValue)>();
+    CSSArenaPrefetchNext<sizeof(TCSSValue)>();
     // Member names are string literals or the property records' own names,
     // which outlive every section.
     d->NameToken.Text.SetView(Name.data(), Name.size());

@@ -16,6 +16,7 @@
 #include "base/htutils_lists.h"
 #include "base/htutils_pool.h"
 #include "base/htutils_smallvec.h"
+#include "css/htmlcss_arena.h"
 #include "css/htmlcss_cursor.h"
 #include "css/htmlcss_measure.h"
 #include "css/htmlcss_props.h"
@@ -85,7 +86,7 @@ class TCSSSecondMeasure {
 
 // One declaration.
 struct TCSSValue {
-  HT_POOLED_CLASS
+  HT_CSS_ARENA_CLASS(TCSSValue)
   TCSSText Name;                      // ASCII letters lower-cased
   const TCSSPropRec* Prop = nullptr;  // the record "unknown" for unregistered names
   TCSSValueName NameToken;            // as written

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cascade_test_util.h"
@@ -270,6 +271,97 @@ TEST_F(CSSCascadeTest, MediaFeaturesOfADesktopScreen) {
   hidpi.DPI = 192;
   auto sheet = Sheet(u"@media (min-resolution: 2dppx) { p {color:blue} }");
   EXPECT_TRUE(sheet->MediaSets[0]->Matches(hidpi));
+}
+
+// A sheet of some size makes its declarations and compound selectors in
+// memory of its own that it frees at once: what is deleted from it while
+// it lives, what is added to it later, its copies in a merged sheet and a
+// sheet read on another thread than the one that frees it must all stay
+// sound (the sanitizer reports any pointer left into freed memory).
+TEST_F(CSSCascadeTest, LargeSheetsOwnWhatTheyRead) {
+  auto doc = ParseDocument(u"<div id=d class='x y'><p id=p class=c lang=en>x</p></div>");
+  std::u16string css = u"*{color:gray} *{margin:0 1px} p{color:red;font:italic 12px/1.5 serif}"
+                       u"div > p.c:not(.z):not(#q, [lang|=fr]){border:1px solid blue;--v:long-custom-value}"
+                       u"#p{padding:1px 2px 3px 4px !important} .x .c[lang]{background:url(a.png) no-repeat}"
+                       u"@keyframes k{from{top:0} to{top:10px}} @font-face{font-family:f; src:url(f.woff)}";
+  // Rules no element matches, so that the text is long enough for the arena.
+  for (int i = 0; i < 80; ++i) css += u".unused-" + Utf8ToWide(std::to_string(i)) + u" a{margin:1px 2px}";
+  ASSERT_GT(css.size(), 2048u);
+  const auto has = [](const std::string& Text, const char* Part) { return Text.find(Part) != std::string::npos; };
+  std::unique_ptr<TCSSStyleSheet> merged;
+  std::string before;
+  {
+    std::unique_ptr<TCSSStyleSheet> read;
+    std::thread([&] { read = Sheet(css); }).join();
+    before = Collect(*read, ById(*doc, u"p"));
+    for (const char* part : {"color:gray", "margin-left:1px", "color:red", "font-style:italic", "border-top-style:solid",
+                             "padding-left:4px", "background-repeat:no-repeat"})
+      EXPECT_TRUE(has(before, part)) << part << " in " << before;
+    // Editing the rules: a declaration deleted and one added after the
+    // sheet was read, and a property removed from every rule.
+    const auto section = [&](const char* Tag) {
+      for (const auto& s : read->Sections)
+        if (!s->Selectors.Items.empty() && s->Selectors.Items[0]->Tag == Tag && !s->Selectors.Items[0]->Next)
+          return s.get();
+      return static_cast<TCSSSection*>(nullptr);
+    };
+    TCSSSection* p = section("p");
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->Declarations[0]->Name, u"color");
+    p->DeleteValue(0);
+    p->AppendValue(*read->Sections.back()->Declarations[0]);  // margin:1px 2px
+    p->ExpandShorthands();
+    read->RemoveProperty("padding");
+    merged = std::make_unique<TCSSStyleSheet>();
+    merged->Merge(*read);
+    EXPECT_EQ(Collect(*merged, ById(*doc, u"p")), Collect(*read, ById(*doc, u"p")));
+    read.reset();
+  }
+  const std::string after = Collect(*merged, ById(*doc, u"p"));
+  EXPECT_FALSE(has(after, "color:red")) << after;
+  EXPECT_FALSE(has(after, "padding")) << after;
+  EXPECT_TRUE(has(after, "margin-left:2px")) << after;
+  EXPECT_TRUE(has(after, "border-top-style:solid")) << after;
+  merged.reset();
+  // A second large sheet reads into the memory the first gave back.
+  auto again = Sheet(css);
+  EXPECT_EQ(Collect(*again, ById(*doc, u"p")), before);
+}
+
+// The values of custom properties share the characters of the sheet's
+// text with its rules: they stay readable when the rules and the sheet are
+// gone, and a merged copy has texts of its own.
+TEST_F(CSSCascadeTest, CustomPropertiesKeepTheirTexts) {
+  using TVariables = THtObjectDictionary<TCSSVariable, HtMemberKey<&TCSSVariable::Name>>;
+  const auto tokens = [](const TVariables& Vars, WStringView Name) {
+    const int32_t slot = Vars.FindIndex(Vars.Hash(Name), Name);
+    std::string out;
+    if (slot < 0) return std::string("missing");
+    for (const TCSSToken& t : Vars.Table()[slot].Value->Tokens) out += (out.empty() ? "" : " ") + WideToUtf8(t.Text);
+    return out;
+  };
+  std::unique_ptr<TVariables> vars;
+  auto merged = std::make_unique<TCSSStyleSheet>();
+  {
+    auto sheet = std::make_unique<TCSSStyleSheet>();
+    std::string css = ":root{--a-rather-long-custom-name: a-long-identifier-value 12px \"quoted text here\";"
+                      "--s: x; --a-rather-long-custom-name-2: calc(1px + 2em)} p{--s: later-and-longer}";
+    sheet->AddCSSUtf8(css, -1);
+    css.assign(css.size(), ' ');  // the sheet holds its own copy of the text
+    merged->Merge(*sheet);
+    vars = std::move(sheet->Variables);
+  }
+  ASSERT_TRUE(vars);
+  EXPECT_EQ(tokens(*vars, u"a-rather-long-custom-name"), "a-long-identifier-value 12px quoted text here");
+  EXPECT_EQ(tokens(*vars, u"a-rather-long-custom-name-2"), "calc ( 1px + 2em )");
+  EXPECT_EQ(tokens(*vars, u"s"), "later-and-longer");
+  vars.reset();
+  ASSERT_TRUE(merged->Variables);
+  EXPECT_EQ(tokens(*merged->Variables, u"s"), "later-and-longer");
+  for (const TCSSToken& t : merged->Variables->Table()[merged->Variables->FindIndex(
+                                merged->Variables->Hash(u"a-rather-long-custom-name"), u"a-rather-long-custom-name")]
+                                .Value->Tokens)
+    EXPECT_FALSE(t.Text.IsView());
 }
 
 TEST_F(CSSCascadeTest, CustomPropertiesFontsImportsAndKeyframes) {

@@ -86,6 +86,58 @@ TEST_F(CSSParserTest, Declarations) {
   for (const TSheetCase& c : cases) EXPECT_EQ(DescribeSheet(ParseSheet(c.Css)), c.Expected) << WideToUtf8(c.Css);
 }
 
+// Blocks of many declarations find an earlier declaration of the same
+// name through an index: the last of each name must stay, in the order the
+// plain search keeps (a repeated name moves to the end), in blocks small
+// and large, with names that differ only in case or length, and in a block
+// read into a section that already has declarations.
+TEST_F(CSSParserTest, LargeBlocksKeepTheLastDeclarationOfEachName) {
+  // The reference: each declaration removes an earlier one of exactly the
+  // same name and goes to the end.
+  const auto expect = [](const std::vector<std::pair<std::string, int>>& Decls) {
+    std::vector<std::pair<std::string, int>> kept;
+    for (const auto& d : Decls) {
+      std::erase_if(kept, [&](const auto& k) { return k.first == d.first; });
+      kept.push_back(d);
+    }
+    std::string out;
+    for (const auto& [name, value] : kept) out += (out.empty() ? "" : ";") + name + ":" + std::to_string(value);
+    return out;
+  };
+  for (const int names : {3, 15, 16, 17, 40, 300}) {
+    for (const int repeats : {1, 2, 5}) {
+      std::vector<std::pair<std::string, int>> decls;
+      uint32_t seed = uint32_t(names * 31 + repeats);
+      for (int i = 0; i < names * repeats; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int k = int((seed >> 8) % uint32_t(names));
+        // Names that share a prefix and names in capitals are other names.
+        std::string name = (k % 3 == 0 ? "N" : "n") + std::to_string(k) + std::string(size_t(k % 4), 'x');
+        decls.emplace_back(name, i);
+      }
+      std::u16string css = u"p{";
+      for (const auto& [name, value] : decls) css += Utf8ToWide(name + ":" + std::to_string(value) + ";");
+      css += u"}";
+      EXPECT_EQ(DescribeSheet(ParseSheet(css)), "p{" + expect(decls) + "}") << names << " names, " << repeats;
+
+      // The same declarations in two blocks read into one section.
+      const size_t half = decls.size() / 2;
+      std::u16string first, second;
+      for (size_t i = 0; i < decls.size(); ++i)
+        (i < half ? first : second) += Utf8ToWide(decls[i].first + ":" + std::to_string(decls[i].second) + ";");
+      auto section = std::make_unique<TCSSSection>();
+      for (const std::u16string* text : {&first, &second}) {
+        TCSSParser parser(*text);
+        parser.Section = std::move(section);
+        parser.ParseDeclarationBlock();
+        section = std::move(parser.Section);
+      }
+      std::string described = DescribeDeclarations(section->Declarations);
+      EXPECT_EQ(described, expect(decls)) << names << " names, " << repeats << ", two blocks";
+    }
+  }
+}
+
 TEST_F(CSSParserTest, PreparedValues) {
   auto sheet = ParseSheet(
       u"p{color:#f00;display:nonsense;float:right;width:calc(100% - 10px);line-height:1.5;"
