@@ -128,6 +128,10 @@ WString Utf8ToWide(std::string_view s) {
     }
     out.append(buf, size_t(w - buf));
   }
+  // Text beyond ASCII has fewer units than bytes (a third of them for most
+  // East Asian text): a long result gives back the room it did not use
+  // rather than carry it for as long as it lives.
+  if (out.capacity() > 16 * 1024 && out.capacity() - out.size() > out.size() / 4) out.shrink_to_fit();
   return out;
 }
 

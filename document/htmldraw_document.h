@@ -374,7 +374,8 @@ class THtDocument : public THtDocumentBase, public TElement {
   // Full order keys for the whole tree, in document order.
   void RenumberNodes();
 
-  // Reads Text into the empty document (once per document).
+  // Reads Text into the empty document (once per document). Text is read in
+  // place, not copied: it must not change while Parse runs.
   virtual void Parse(const WString& Text, THtmlEncoding Encoding = THtmlEncoding::heDefault, int32_t CodePage = 0);
   void NormalizeStructure();
   void SetInnerHTML(const WString& HTML) override;

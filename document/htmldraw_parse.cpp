@@ -25,7 +25,9 @@ void THtDocument::Parse(const WString& Text, THtmlEncoding AEncoding, int32_t AC
   NeedRelayout = true;
   ++LayoutChanges;
 
-  THtmlParser parser(Text, false);
+  // Read in place: the caller holds Text while the tree is built, so that
+  // the text is not held a second time beside the nodes made from it.
+  THtmlParser parser(THtBorrowedText{Text}, false);
   THtFlagScope busy(Busy);
   QuirksMode = QuirksModeSelector != THtQuirksMode::qmDocType;
   SetParserRoot(parser, this, this);

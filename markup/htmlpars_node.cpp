@@ -173,7 +173,7 @@ THtNodeList* THtNode::GetNodes() {
 
 void THtNode::SetParent(THtNode* Node) { Parent = Node; }
 
-void THtNode::SetContent(const WString& Text) { Content = Text; }
+void THtNode::SetContent(WStringView Text) { Content = Text; }
 
 void THtNode::InvokeScript(const WString&) {}
 

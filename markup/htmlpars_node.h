@@ -138,7 +138,9 @@ class THtNode : public THtObject {
   // Sets Parent to Node; overrides add bookkeeping. Does not move the node
   // between child lists.
   virtual void SetParent(THtNode* Node);
-  virtual void SetContent(const WString& Text);
+  // Sets Content to Text (which may be a view of Content itself); a text
+  // node's class keeps its own bookkeeping beside it.
+  virtual void SetContent(WStringView Text);
   // Script hooks: run the script function named Func with this node (and
   // Other). Nothing happens here and the comparison answers 0.
   virtual void InvokeScript(const WString& Func);

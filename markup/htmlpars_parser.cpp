@@ -66,14 +66,16 @@ bool MayReadAsUtf8(WStringView Rest) {
   return true;
 }
 
+// The units of a byte-order mark at the start of text: a UTF-8 mark read
+// as three units (utf8Mark set) or U+FEFF.
+size_t ByteOrderMarkLength(WStringView text, bool& utf8Mark) {
+  utf8Mark = text.size() > 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF;
+  if (utf8Mark) return 3;
+  return text.size() > 1 && text[0] == 0xFEFF ? 1 : 0;
+}
+
 WString WithoutByteOrderMark(WString text, bool& utf8Mark) {
-  utf8Mark = false;
-  if (text.size() > 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF) {
-    utf8Mark = true;
-    text.erase(0, 3);
-  } else if (text.size() > 1 && text[0] == 0xFEFF) {
-    text.erase(0, 1);
-  }
+  if (const size_t mark = ByteOrderMarkLength(text, utf8Mark)) text.erase(0, mark);
   return text;
 }
 
@@ -82,6 +84,13 @@ WString WithoutByteOrderMark(WString text, bool& utf8Mark) {
 THtmlParser::THtmlParser(WString text, bool strict) : strict_(strict) {
   bool utf8Mark;
   tokenizer_ = std::make_unique<THTMLTokenizer>(WithoutByteOrderMark(std::move(text), utf8Mark), strict);
+  if (utf8Mark) SetEncoding(THtmlEncoding::heUTF8);
+}
+
+THtmlParser::THtmlParser(THtBorrowedText text, bool strict) : strict_(strict) {
+  bool utf8Mark;
+  const size_t mark = ByteOrderMarkLength(text.Text, utf8Mark);
+  tokenizer_ = std::make_unique<THTMLTokenizer>(THtBorrowedText{text.Text.substr(mark)}, strict);
   if (utf8Mark) SetEncoding(THtmlEncoding::heUTF8);
 }
 

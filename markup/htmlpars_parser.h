@@ -31,6 +31,11 @@ class THtmlParser {
   // (U+00EF U+00BB U+00BF) is skipped and switches to UTF-8; U+FEFF is
   // skipped. strict selects XML rules for the parser and its tokenizer.
   THtmlParser(WString text, bool strict = false);
+  // The same over a text that the caller keeps, unchanged, while the parser
+  // reads it (see THtBorrowedText): the text is read in place, not copied.
+  // A charset switch re-decodes the unread rest into a text of the
+  // parser's own, as it does for an owned text.
+  THtmlParser(THtBorrowedText text, bool strict = false);
   virtual ~THtmlParser();
 
   THtmlParser(const THtmlParser&) = delete;
@@ -58,6 +63,17 @@ class THtmlParser {
   // NextInPlace.
   WStringView EventText() const { return textInPlace_ ? tokenizer_->Token().Text : WStringView(Text); }
 
+  // Empties Text, as a node that took the event's text over leaves it. The
+  // buffer of a long text goes too, so that it is not held beside the
+  // node's copy for the rest of the parse; a short one stays for the next
+  // event.
+  void ClearText() {
+    if (Text.capacity() > kKeptTextCapacity)
+      WString().swap(Text);
+    else
+      Text.clear();
+  }
+
   // Switches the source to UTF-8 (other requests are ignored): the unread
   // rest is re-decoded from the source bytes when they hold UTF-8, and so is
   // the text of RootNode's subtree. encoding becomes heUTF8 either way.
@@ -68,6 +84,9 @@ class THtmlParser {
   void SetStrict(bool value) { CaseSensitive = value; }
   bool Strict() const { return strict_; }
   bool CharsetFound() const { return charsetFound_; }
+
+  // Characters of Text's buffer that ClearText keeps for the next event.
+  static constexpr size_t kKeptTextCapacity = 16 * 1024;
 
   THTMLTokenizer& Tokenizer() { return *tokenizer_; }
   const THTMLTokenizer& Tokenizer() const { return *tokenizer_; }

@@ -36,14 +36,19 @@ const WChar* FindRawEnd(const WChar* p, const WChar* end, std::u16string_view cl
 // Tokenizer
 // ---------------------------------------------------------------------------
 
-THTMLTokenizer::THTMLTokenizer(WString text, bool strict) : text_(std::move(text)), strict_(strict) {
+THTMLTokenizer::THTMLTokenizer(WString text, bool strict) : text_(std::move(text)), source_(text_), strict_(strict) {
+  Reset();
+  while (cur_ < end_ && *cur_ <= 0x20) ++cur_;
+}
+
+THTMLTokenizer::THTMLTokenizer(THtBorrowedText text, bool strict) : source_(text.Text), strict_(strict) {
   Reset();
   while (cur_ < end_ && *cur_ <= 0x20) ++cur_;
 }
 
 void THTMLTokenizer::Reset() {
-  cur_ = text_.data();
-  end_ = cur_ + text_.size();
+  cur_ = source_.data();
+  end_ = cur_ + source_.size();
   lastTagName_ = {};
   rawKind_ = 0;
   token_.Text = {};
@@ -52,6 +57,7 @@ void THTMLTokenizer::Reset() {
 
 void THTMLTokenizer::SetText(WString text) {
   text_ = std::move(text);
+  source_ = text_;
   Reset();
 }
 
@@ -88,6 +94,7 @@ void THTMLTokenizer::ReadText(const WChar* start) {
     return;
   }
   buf_.assign(start, p);
+  bool sized = false;
   for (;;) {
     size_t n = DecodeCharacterReference(p, end_, false, buf_);
     if (n == 0) {
@@ -96,6 +103,13 @@ void THTMLTokenizer::ReadText(const WChar* start) {
     }
     p += n;
     const WChar* q = FindEither(p, end_, u'<', u'&');
+    if (!sized && buf_.size() + size_t(q - p) > kLongBuffer) {
+      // A long text: the buffer is sized once for the rest of it (no
+      // reference decodes to more units than it is long), instead of
+      // doubling up to twice the text.
+      sized = true;
+      buf_.reserve(buf_.size() + size_t(FindChar(p, end_, u'<') - p));
+    }
     buf_.append(p, q);
     p = q;
     if (p == end_ || *p == u'<') break;
@@ -301,6 +315,10 @@ void THTMLTokenizer::CloseTag(const WChar* gt) {
 }
 
 bool THTMLTokenizer::Next(bool valueExpected) {
+  // The last token's text goes now; a long decoded text's buffer goes with
+  // it rather than being kept beside the node that copied it.
+  if (buf_.capacity() > kLongBuffer) [[unlikely]]
+    WString().swap(buf_);
   if (cur_ >= end_) {
     eof_ = true;
     return false;

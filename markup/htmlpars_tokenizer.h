@@ -31,6 +31,14 @@ HT_DEFINE_ENUM(THtmlTokenKind, uint8_t, HT_HTML_TOKEN_KIND)
 // Tokenizer
 // ---------------------------------------------------------------------------
 
+// A source text that its owner keeps, unchanged, for as long as a reader
+// reads it: the tokenizer and the parser read such a text in place instead
+// of holding a copy of their own (a document's text is then held once while
+// its tree is built, not twice).
+struct THtBorrowedText {
+  WStringView Text;
+};
+
 struct THTMLToken {
   THtmlTokenKind Kind = THtmlTokenKind::tkNone;
   // The token's text: decoded for text and quoted values, the body for
@@ -70,6 +78,8 @@ class THTMLTokenizer {
   // Leading characters up to U+0020 are skipped. strict selects XML rules:
   // no raw script or style text, and an invalid tag start raises.
   THTMLTokenizer(WString text, bool strict);
+  // The same over a text that the caller keeps (see THtBorrowedText).
+  THTMLTokenizer(THtBorrowedText text, bool strict);
 
   // Reads one token. False at the end of the text (Eof is then set) and when
   // the token is a blank run that reached the end. valueExpected: a quoted
@@ -96,7 +106,8 @@ class THTMLTokenizer {
   bool ReadSimpleTag(THTMLSimpleTag& tag);
 
   // Scanner operations for the parser.
-  // Replaces the source by text, read from its start (charset switches).
+  // Replaces the source by text, read from its start (charset switches);
+  // the tokenizer owns it from then on.
   void SetText(WString text);
   // Steps the cursor back by one character (never before the start).
   void StepBack();
@@ -109,11 +120,11 @@ class THTMLTokenizer {
   int Position() const { return int(Offset()) + 1; }
   // Number of line feeds before the cursor.
   int LineNumber() const;
-  const WString& Source() const { return text_; }
+  WStringView Source() const { return source_; }
   WStringView Rest() const { return WStringView(cur_, size_t(end_ - cur_)); }
 
  private:
-  const WChar* begin() const { return text_.data(); }
+  const WChar* begin() const { return source_.data(); }
   int32_t ByteOffset() const { return int32_t(2 * (cur_ - begin())); }
   void Reset();
   void ReadText(const WChar* start);
@@ -137,9 +148,13 @@ class THTMLTokenizer {
   void FinishBuffered(THtmlTokenKind kind);
   [[noreturn]] void RaiseInvalidTag(const WChar* lt) const;
 
-  WString text_;
+  WString text_;         // the source, when the tokenizer owns it
+  WStringView source_;   // the source: text_, or a borrowed text
   const WChar* cur_ = nullptr;
   const WChar* end_ = nullptr;
+  // Characters above which a decoding buffer is given back once its token
+  // is read, not kept for the next one.
+  static constexpr size_t kLongBuffer = 32 * 1024;
   WString buf_;  // decoded token text
   WString valueBuf_;  // decoded attribute values of ReadSimpleTag
   WStringView lastTagName_;

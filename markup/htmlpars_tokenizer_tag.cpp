@@ -35,7 +35,10 @@ bool THTMLTokenizer::ReadSimpleTag(THTMLSimpleTag& tag) {
 
   // Decoded values go to valueBuf_ one after another; their views are made
   // once all are read, as the buffer may move while it grows.
-  valueBuf_.clear();
+  if (valueBuf_.capacity() > kLongBuffer)
+    WString().swap(valueBuf_);
+  else
+    valueBuf_.clear();
   uint32_t decodedMask = 0;
   size_t decodedAt[THTMLSimpleTag::kMaxAttributes];
   for (;;) {

@@ -287,9 +287,11 @@ TChildReader::TNext TChildReader::Reopen() {
 }
 
 // Texts come from the tokenizer's characters (NextInPlace), or from the
-// parser's Text for events it assembled; a node copies them once, and Text
-// is left empty as a node that took it over would leave it. A text nothing
-// takes stays in Text, as a text a node copied through SetContent does.
+// parser's Text for events it assembled; a node copies them once, also
+// through SetContent, and Text is left empty as a node that took it over
+// would leave it (a long text's buffer goes with it, so that it does not sit
+// beside the node's copy for the rest of the parse). A text nothing takes
+// stays in Text.
 
 void TChildReader::AddRaw(WStringView tag, THtmlTokenKind kind, bool withTag) {
   THtNode* c = n_->AddChild(n_->GetNodeClass(tag, p_.ContextNode));
@@ -299,7 +301,7 @@ void TChildReader::AddRaw(WStringView tag, THtmlTokenKind kind, bool withTag) {
   }
   c->NodeType = kind;
   c->Content = p_.EventText();
-  p_.Text.clear();
+  p_.ClearText();
   // CDATA sections have no tag and take no attributes.
   if (withTag) {
     c->SetTag(tag);
@@ -312,11 +314,15 @@ void TChildReader::AddText() {
   // The plain node class stores the text as SetContent would.
   if (c && &c->ClassType() == &THtmlNode::ClassInfo()) {
     c->Content = p_.EventText();
-    p_.Text.clear();
+    p_.ClearText();
     return;
   }
-  p_.Text.assign(p_.EventText());
-  if (c) c->SetContent(p_.Text);
+  if (!c) {
+    p_.Text.assign(p_.EventText());
+    return;
+  }
+  c->SetContent(p_.EventText());
+  p_.ClearText();
 }
 
 THtNode* TChildReader::LastCell() {
@@ -548,7 +554,7 @@ void THtmlNode::SetInnerHTML(const WString& HTML) {
 void THtmlNode::SetOuterHTML(const WString& HTML) {
   Nodes = std::make_unique<THtNodeList>(true);
   Attributes.reset();
-  THtmlParser parser(HTML, false);
+  THtmlParser parser(THtBorrowedText{HTML}, false);
   SetParserRoot(parser, this, GetRoot());
   if (!parser.Next()) return;
   // Leading declarations (a DOCTYPE) and blank text are passed, and so are
@@ -592,7 +598,7 @@ void THtmlNode::SetOuterHTML(const WString& HTML) {
 
 void THtmlNode::ParseHTML(const WString& HTML) {
   if (Nodes) Nodes->Clear();
-  THtmlParser parser(HTML, false);
+  THtmlParser parser(THtBorrowedText{HTML}, false);
   SetParserRoot(parser, this, GetRoot());
   ReadAllChildren(*this, parser);
   if (!Parent && !FindChild(u"body") && !FindChild(u"html")) SetTag(u"body");

@@ -45,12 +45,13 @@ void TTextElement::SetParent(THtNode* Node) {
   if (TemplateText.empty() && IsTemplateParent(Node)) TemplateText = Content;
 }
 
-void TTextElement::SetContent(const WString& Text) {
+void TTextElement::SetContent(WStringView Text) {
   const int32_t before = GetTextLength();
+  // Taken before Content changes: Text may be a view of it.
+  if (IsTemplateParent(Parent)) TemplateText = Text;
   TElement::SetContent(Text);
   if (Document) Document->TextOffsets.LengthChanged(this, GetTextLength() - before);
   TextFlags &= ~tfDisplayText;
-  if (IsTemplateParent(Parent)) TemplateText = Text;
 }
 
 bool TTextElement::CalculateStyle(TCSSStyleSheet*) {

@@ -85,7 +85,7 @@ class TTextElement : public TElement {
   // A "br" element is a line break whose text is a line feed.
   void TakeAttributes(THtmlParser& Parser) override;
   void SetParent(THtNode* Node) override;
-  void SetContent(const WString& Text) override;
+  void SetContent(WStringView Text) override;
   // Containing block, line-break flag and drawing options; text has no
   // computed style of its own.
   bool CalculateStyle(TCSSStyleSheet* Sheet) override;

@@ -124,6 +124,20 @@ TEST(Utf, MixedTextAcrossBlocksAndChunks) {
   }
 }
 
+// A long text beyond ASCII decodes to fewer units than it has bytes; the
+// result keeps no room for the bytes it did not need (for East Asian text
+// twice the text again), and still decodes whole. ASCII fills its room.
+TEST(Utf, LongResultsKeepNoUnusedRoom) {
+  const std::string_view pieces[] = {"\xE4\xB8\xAD", "\xC3\xA9", "a", "\xF0\x9F\x98\x80"};
+  for (std::string_view piece : pieces) {
+    std::string text;
+    while (text.size() < 300000) text += piece;
+    const WString w = Utf8ToWide(text);
+    EXPECT_EQ(w, ReferenceUtf8ToWide(text)) << piece;
+    EXPECT_LE(w.capacity(), w.size() + w.size() / 4) << piece;
+  }
+}
+
 #define TEST_DISPLAY(X) X(dsNone) X(dsInline) X(dsInlineBlock) X(dsTableRowGroup)
 HT_DEFINE_ENUM(TTestDisplay, uint8_t, TEST_DISPLAY)
 

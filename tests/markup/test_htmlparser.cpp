@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/htutils_pool.h"
 #include "markup/htmlpars_node.h"
@@ -128,6 +130,34 @@ TEST(HtmlParser, ManyAttributesWithReferences) {
   }
 }
 
+// Texts and values with references, shorter and longer than the decoding
+// buffers the tokenizer keeps from token to token, one after another: each
+// decodes whole, also after a long one's buffer was given back.
+TEST(HtmlParser, LongDecodedTextsOneAfterAnother) {
+  auto run = [](size_t n, char c) { return std::string(n, c); };
+  for (size_t n : {size_t(10), size_t(20000), size_t(40000), size_t(100000)}) {
+    SCOPED_TRACE(n);
+    const std::string text = run(n, 'a') + "&amp;" + run(n, 'b') + "&lt;";
+    const std::string decoded = run(n, 'a') + "&" + run(n, 'b') + "<";
+    const std::string value = "v&quot;" + run(n, 'c');
+    const std::string decodedValue = "v\"" + run(n, 'c');
+    std::string many;  // more attributes than a tag read in one pass holds
+    for (int i = 0; i < 17; ++i) many += " a" + std::to_string(i) + "=1";
+    const std::string source = "<p title=\"" + value + "\">" + text + "</p>" + text + "<p" + many + " title='" +
+                               value + "'>x&gt;" + "<p title=" + value + ">" + text;
+    std::string sorted;  // the list orders the names: a0, a1, a10, ..., a9, title
+    std::vector<std::string> names;
+    for (int i = 0; i < 17; ++i) names.push_back("a" + std::to_string(i));
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) sorted += " " + name + "=1";
+    const std::string expected = "<p title=" + decodedValue + "> T(" + decoded + ") </p> T(" + decoded + ") <p" +
+                                 sorted + " title=" + decodedValue + "> T(x>) <p title=" + decodedValue + "> T(" +
+                                 decoded + ")";
+    const std::string events = Events(source);
+    EXPECT_TRUE(events == expected) << events.substr(0, 200);
+  }
+}
+
 // A tag cut anywhere before its ">" delivers nothing; cut after it, the
 // whole tag.
 TEST(HtmlParser, TagsCutAtTheEndOfTheText) {
@@ -196,6 +226,36 @@ TEST(HtmlParser, TextInPlace) {
   ASSERT_TRUE(q.NextInPlace());
   ASSERT_TRUE(q.NextInPlace());
   EXPECT_EQ(q.EventText(), WString{0xE9});
+}
+
+// A parser over a borrowed text reads the caller's characters in place:
+// the same events as over its own copy, the caller's text untouched, and a
+// charset switch decodes the rest into a text of the parser's own.
+TEST(HtmlParser, BorrowedTextIsReadInPlace) {
+  struct TCase {
+    WString source;
+    bool inPlace;  // still the caller's characters at the end
+  };
+  const TCase cases[] = {
+      {W("<!DOCTYPE html><p class=x>a &amp; b<!--c--><script>f()</script>g"), true},
+      {u"\uFEFF<p>x", true},                                      // a mark of real Unicode
+      {Widen("\xEF\xBB\xBF<p>\xC3\xA9"), false},              // a UTF-8 mark read as three units
+      {Widen("<meta charset=windows-1251><p>\xCF\xF0"), false},  // a declaration re-decodes the rest
+      {u"<meta charset=utf-8><p>\u00E9 \u4E2D", true},            // real Unicode is not re-decoded
+      {WString(), true},
+  };
+  for (const TCase& c : cases) {
+    const WString kept = c.source;
+    THtmlParser owned(WString(c.source));
+    THtmlParser borrowed(THtBorrowedText{c.source});
+    const std::string events = Events(owned);
+    EXPECT_EQ(Events(borrowed), events) << events;
+    EXPECT_EQ(borrowed.Encoding, owned.Encoding) << events;
+    EXPECT_EQ(c.source, kept);
+    const WStringView source = borrowed.Tokenizer().Source();
+    const bool inPlace = source.data() >= c.source.data() && source.data() <= c.source.data() + c.source.size();
+    EXPECT_EQ(inPlace, c.inPlace) << events;
+  }
 }
 
 TEST(HtmlParser, SourcePosIsTheByteOffsetOfTheLastToken) {

@@ -319,6 +319,22 @@ TEST_F(TextFlowTest, TemplatesAreExpandedAtEveryLayout) {
   EXPECT_EQ(Chain(), std::vector<std::string>{"again"});
 }
 
+// SetContent takes a view, which may be of the text's own Content: the
+// content and the template text become the part it names, read before
+// Content gives up its old characters.
+TEST_F(TextFlowTest, ContentSetFromAViewOfItself) {
+  ASSERT_NE(Load(u"<div><xtemplate>{{who}} and more</xtemplate><p>first second third</p></div>", u"div"), nullptr);
+  TTextElement* t = FirstText();
+  t->SetContent(WStringView(t->Content).substr(2, 3));
+  EXPECT_EQ(t->Content, u"who");
+  EXPECT_EQ(t->TemplateText, u"who");
+  auto* p = dynamic_cast<TTextElement*>(Doc->FindElement(u"p")->GetChildNodes(0));
+  ASSERT_NE(p, nullptr);
+  p->SetContent(WStringView(p->Content).substr(6));
+  EXPECT_EQ(p->Content, u"second third");
+  EXPECT_TRUE(p->TemplateText.empty());
+}
+
 TEST_F(TextFlowTest, FontSizeZeroLaysOutZeroWidths) {
   ASSERT_NE(Load(u"<p style='font-size:0'>a b</p>"), nullptr);
   ASSERT_EQ(Widths().size(), 3u);
