@@ -23,9 +23,17 @@ int64_t MidKey(int64_t a, int64_t b) { return RoundEven((static_cast<long double
 void TElement::AssignOrderKeys() {
   if (!Document) return;
   // Iterative so that deep trees do not exhaust the stack.
+  THtDocumentBase* doc = Document;
   THtNode* last = GetLastLeaf();
   for (THtNode* n = this; n; n = n->GetNextNode()) {
-    if (auto* e = AsElement(n)) e->OrderKey = int64_t(Document->NextNodeNumber()) * kKeyStep;
+    // The walk waits on memory more than it computes: the children's
+    // objects are asked for together before they are reached.
+    if (n->Nodes)
+      for (THtNode* child : *n->Nodes) {
+        __builtin_prefetch(child);
+        __builtin_prefetch(&static_cast<TElement*>(child)->OrderKey, 1);
+      }
+    if (auto* e = From(n)) e->OrderKey = int64_t(doc->NextNodeNumber()) * kKeyStep;
     if (n == last) break;
   }
 }
