@@ -1,6 +1,7 @@
 // Tree editing with document-order keys, the overrides that keep the
 // document informed of tree changes, and navigation with caret stops.
 #include <cmath>
+#include <cstddef>
 
 #include "markup/htmlpars_nodelist.h"
 #include "render/htmldraw.h"
@@ -23,9 +24,21 @@ int64_t MidKey(int64_t a, int64_t b) { return RoundEven((static_cast<long double
 void TElement::AssignOrderKeys() {
   if (!Document) return;
   // Iterative so that deep trees do not exhaust the stack.
+  THtDocumentBase* doc = Document;
+  // Where an element keeps its key, counted from its node.
+  const std::ptrdiff_t keyAt =
+      reinterpret_cast<const char*>(&OrderKey) - reinterpret_cast<const char*>(static_cast<const THtNode*>(this));
   THtNode* last = GetLastLeaf();
   for (THtNode* n = this; n; n = n->GetNextNode()) {
-    if (auto* e = AsElement(n)) e->OrderKey = int64_t(Document->NextNodeNumber()) * kKeyStep;
+    // The walk waits on memory more than it computes: the children's
+    // objects are asked for together before they are reached (a prefetch
+    // reads nothing, so a child that is no element costs nothing more).
+    if (n->Nodes)
+      for (THtNode* child : *n->Nodes) {
+        __builtin_prefetch(child);
+        __builtin_prefetch(reinterpret_cast<const char*>(child) + keyAt, 1);
+      }
+    if (auto* e = From(n)) e->OrderKey = int64_t(doc->NextNodeNumber()) * kKeyStep;
     if (n == last) break;
   }
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include "markup/htmlpars_nodelist.h"
 #include "tables/httables.h"
 
 namespace ht::tableedit {
@@ -49,5 +51,26 @@ void WriteRowSpan(TTableCell& Cell, int32_t Span, bool RemoveAtOne);
 
 // Whether the element has a style attribute or inline declarations.
 bool HasInlineStyle(TElement& E);
+
+// The walks over every row's cells (placing, sort keys) wait on memory
+// far more than they compute: before row I is read, the rows after it are
+// asked for in steps, each a level deeper than the last could reach (the
+// row, its child list, the list's items, the cells, the cells' styles), so
+// that the cache lines of several rows arrive together.
+inline void PrefetchRowsAhead(const std::vector<TTableRow*>& Rows, size_t I) {
+  const auto line = [](const void* P) {
+    __builtin_prefetch(P);
+    __builtin_prefetch(static_cast<const char*>(P) + 64);
+  };
+  const auto row = [&](size_t K) -> const TTableRow* { return K < Rows.size() ? Rows[K] : nullptr; };
+  if (const TTableRow* r = row(I + 8)) line(r);
+  if (const TTableRow* r = row(I + 6); r && r->Nodes) line(r->Nodes.get());
+  if (const TTableRow* r = row(I + 4); r && r->Nodes) __builtin_prefetch(r->Nodes->THtObjectList::begin());
+  if (const TTableRow* r = row(I + 2); r && r->Nodes)
+    for (THtNode* c : *r->Nodes) line(c);
+  if (const TTableRow* r = row(I + 1); r && r->Nodes)
+    for (THtNode* c : *r->Nodes)
+      if (const TElement* e = TElement::From(c)) __builtin_prefetch(e->GetStyle());
+}
 
 }  // namespace ht::tableedit

@@ -14,6 +14,7 @@
 #include "markup/htmlpars_nodelist.h"
 #include "tables/htclasses.h"
 #include "tables/httables.h"
+#include "tables/httables_edit.h"
 
 namespace ht {
 
@@ -269,7 +270,10 @@ void TTableElement::PlaceCells() {
     }
   };
   for (size_t i = 0; i < HeaderRows.size(); ++i) placeRow(*HeaderRows[i], int32_t(i));
-  for (size_t i = 0; i < BodyRows.size(); ++i) placeRow(*BodyRows[i], int32_t(HeaderRows.size() + i));
+  for (size_t i = 0; i < BodyRows.size(); ++i) {
+    tableedit::PrefetchRowsAhead(BodyRows, i);
+    placeRow(*BodyRows[i], int32_t(HeaderRows.size() + i));
+  }
   if (count < ColElementCount) SetGridColumnCount(ColElementCount), count = ColElementCount;
 }
 

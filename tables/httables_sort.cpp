@@ -41,6 +41,16 @@ struct TRowKey {
   bool DateValid = false;
   double Number = 0, Date = 0;
   std::string Text;  // UTF-8: bytes compare in code-point order
+  TTableCell* Cell = nullptr;
+  WString Wide;  // the cell's text as read
+};
+
+// A body row's cell of the sorted column and its text, in the order of the
+// rows after the sort: what grouping reads next, handed over by the sort
+// that read it already.
+struct TColumnCell {
+  TTableCell* Cell = nullptr;
+  WString Text;
 };
 
 int Sign(double A, double B) { return A > B ? 1 : (A < B ? -1 : 0); }
@@ -135,22 +145,36 @@ int32_t TTableElement::GroupIndexOf(const TTableRow* Row) const {
   return i;
 }
 
-void TTableElement::SortByColumn(int32_t Col) {
+namespace {
+void SortRows(TTableElement& T, int32_t Col, std::vector<TColumnCell>* Cells);
+}  // namespace
+
+void TTableElement::SortByColumn(int32_t Col) { SortRows(*this, Col, nullptr); }
+
+namespace {
+
+// The sort; with Cells, also the rows' cells of the column and their texts
+// in the new order (left empty when the grid was placed again, which may
+// move cells to other columns).
+void SortRows(TTableElement& T, int32_t Col, std::vector<TColumnCell>* Cells) {
+  std::vector<TTableRow*>& BodyRows = T.BodyRows;
+  std::vector<TTableRow*>& HeaderRows = T.HeaderRows;
+  if (Cells) Cells->clear();
   if (Col < -1 || Col >= kMaxTableColumns) Col = -1;
-  if (!GridBuilt || std::find(BodyRows.begin(), BodyRows.end(), nullptr) != BodyRows.end()) BuildGrid();
-  SortAscending = Col != SortColumn ? true : !SortAscending;
+  if (!T.GridBuilt || std::find(BodyRows.begin(), BodyRows.end(), nullptr) != BodyRows.end()) T.BuildGrid();
+  T.SortAscending = Col != T.SortColumn ? true : !T.SortAscending;
   if (!HeaderRows.empty()) {
-    if (SortColumn >= 0)
-      if (TTableCell* h = GetHeaderCell(SortColumn))
+    if (T.SortColumn >= 0)
+      if (TTableCell* h = T.GetHeaderCell(T.SortColumn))
         if (auto* a = dynamic_cast<THtmlNode*>(h->FindChild(u"a"))) {
           a->RemoveClass(u"sort-up");
           a->RemoveClass(u"sort-down");
         }
     if (Col >= 0)
-      if (TTableCell* h = GetHeaderCell(Col))
-        if (auto* a = dynamic_cast<THtmlNode*>(h->FindChild(u"a"))) a->AddClass(SortAscending ? u"sort-up" : u"sort-down");
+      if (TTableCell* h = T.GetHeaderCell(Col))
+        if (auto* a = dynamic_cast<THtmlNode*>(h->FindChild(u"a"))) a->AddClass(T.SortAscending ? u"sort-up" : u"sort-down");
   }
-  SortColumn = int16_t(Col);
+  T.SortColumn = int16_t(Col);
   if (Col >= 0 && !BodyRows.empty()) {
     // The keys, read once in the order before the sort.
     const size_t n = BodyRows.size();
@@ -158,6 +182,7 @@ void TTableElement::SortByColumn(int32_t Col) {
     int32_t group = 0;
     bool anyDate = false, anyFloat = false;
     for (size_t i = 0; i < n; ++i) {
+      PrefetchRowsAhead(BodyRows, i);
       TTableRow* row = BodyRows[i];
       TRowKey& k = keys[i];
       k.Position = int32_t(i);
@@ -167,8 +192,15 @@ void TTableElement::SortByColumn(int32_t Col) {
       k.GroupIndex = group;
       TTableCell* c = row->GetCellAtColumn(Col);
       k.HasCell = c != nullptr;
+      k.Cell = c;
       if (!c) continue;
-      k.Text = WideToUtf8(CellText(c));
+      // The wide text is kept only for a caller that takes it.
+      if (Cells) {
+        k.Wide = CellText(c);
+        k.Text = WideToUtf8(k.Wide);
+      } else {
+        k.Text = WideToUtf8(CellText(c));
+      }
       k.IsFloat = ClassContains(*c, u"float");
       k.IsDate = !k.IsFloat && ClassContains(*c, u"date");
       if (k.IsFloat) anyFloat = true;
@@ -201,15 +233,17 @@ void TTableElement::SortByColumn(int32_t Col) {
         if (k.DateValid) k.Date = it->second.second;
       }
     }
-    const bool ascending = SortAscending;
+    const bool ascending = T.SortAscending;
     bool moved = false;
     // Each row group's rows are sorted among themselves; the footer's stay.
     std::vector<TTableRow*> sorted(BodyRows);
+    std::vector<int32_t> from(n);  // the old position of each new one
+    for (size_t i = 0; i < n; ++i) from[i] = int32_t(i);
     for (size_t a = 0; a < n;) {
       size_t b = a + 1;
       while (b < n && BodyRows[b]->Parent == BodyRows[a]->Parent) ++b;
       TElement* parent = BodyRows[a]->GetParentElement();
-      if (parent && parent != TFoot && b - a > 1) {
+      if (parent && parent != T.TFoot && b - a > 1) {
         std::vector<int32_t> order;
         order.reserve(b - a);
         for (size_t i = a; i < b; ++i) order.push_back(int32_t(i));
@@ -223,28 +257,35 @@ void TTableElement::SortByColumn(int32_t Col) {
           moved = true;
         }
         std::copy(now.begin(), now.end(), sorted.begin() + std::ptrdiff_t(a));
+        std::copy(order.begin(), order.end(), from.begin() + std::ptrdiff_t(a));
       }
       a = b;
     }
     BodyRows.swap(sorted);
     // Rows already in order keep their keys.
-    if (moved) AfterTreeChange(*this);
+    if (moved) AfterTreeChange(T);
+    if (Cells && !(T.GridFlags & (gfHasRowSpan | gfGridDirty)) && T.GridError.empty()) {
+      Cells->reserve(n);
+      for (int32_t i : from) Cells->push_back({keys[size_t(i)].Cell, std::move(keys[size_t(i)].Wide)});
+    }
   }
-  if (!(GridFlags & (gfHasRowSpan | gfGridDirty)) && GridError.empty()) {
+  if (!(T.GridFlags & (gfHasRowSpan | gfGridDirty)) && T.GridError.empty()) {
     // No cell reaches into another row: each row keeps its columns, and
     // only the rows' grid indexes follow the new order.
     for (size_t i = 0; i < HeaderRows.size(); ++i) HeaderRows[i]->RowIndex = int32_t(i);
     for (size_t i = 0; i < BodyRows.size(); ++i) BodyRows[i]->RowIndex = int32_t(HeaderRows.size() + i);
   } else {
     try {
-      PlaceCells();
+      T.PlaceCells();
     } catch (const EHtException& e) {
-      GridError = e.what();
+      T.GridError = e.what();
     }
   }
-  SortApplied = true;
-  if (auto* doc = dynamic_cast<THtDocument*>(Document)) doc->NeedRestyle = doc->NeedRelayout = true;
+  T.SortApplied = true;
+  if (auto* doc = dynamic_cast<THtDocument*>(T.Document)) doc->NeedRestyle = doc->NeedRelayout = true;
 }
+
+}  // namespace
 
 // ---- Grouping -----------------------------------------------------------------------
 
@@ -346,7 +387,17 @@ void TTableElement::AddGroupRow(int32_t Index, const WString& Text) {
 void TTableElement::GroupByColumn(int32_t Col) {
   if (BodyRows.empty() || Col < 0 || Col >= ColCount) return;
   if (std::find(BodyRows.begin(), BodyRows.end(), nullptr) != BodyRows.end()) BuildGrid();
-  if (SortColumn != Col) SortByColumn(Col);
+  // The sort hands over the cells of the column it read.
+  std::vector<TColumnCell> cells;
+  if (SortColumn != Col) SortRows(*this, Col, &cells);
+  if (cells.size() != BodyRows.size()) {
+    cells.clear();
+    cells.reserve(BodyRows.size());
+    for (TTableRow* row : BodyRows) {
+      TTableCell* c = row->GetCellAtColumn(Col);
+      cells.push_back({c, CellText(c)});
+    }
+  }
   std::vector<TTableCell*> headers;
   for (TTableRow* row : HeaderRows)
     if (TTableCell* c = row ? row->GetCellAtColumn(Col) : nullptr) headers.push_back(c);
@@ -354,18 +405,14 @@ void TTableElement::GroupByColumn(int32_t Col) {
   const TGroupRowParts parts(*this, ColCount);
   std::vector<std::pair<size_t, WString>> starts;
   std::vector<TTableCell*> hide;
-  WString current = CellText(BodyRows.front()->GetCellAtColumn(Col));
-  starts.emplace_back(0, current);
-  for (size_t i = 0; i < BodyRows.size(); ++i) {
-    TTableCell* c = BodyRows[i]->GetCellAtColumn(Col);
-    if (i > 0 && !ClassIs(*BodyRows[i], u"total")) {
-      WString v = CellText(c);
-      if (v != current) {
-        starts.emplace_back(i, v);
-        current = std::move(v);
-      }
+  hide.reserve(BodyRows.size());
+  starts.emplace_back(0, cells.front().Text);
+  for (size_t i = 0, current = 0; i < BodyRows.size(); ++i) {
+    if (i > 0 && !ClassIs(*BodyRows[i], u"total") && cells[i].Text != cells[current].Text) {
+      starts.emplace_back(i, cells[i].Text);
+      current = i;
     }
-    if (c) hide.push_back(c);
+    if (cells[i].Cell) hide.push_back(cells[i].Cell);
   }
   // The group rows are made first, each with its cell and label, so that
   // nothing of the table has changed should making one fail.

@@ -194,6 +194,40 @@ TEST_F(TableSort, GroupRowsKeepDocumentOrderKeys) {
   }
 }
 
+// Grouping takes the column's cells and texts from the sort it runs, in
+// the rows' new order; a table already sorted by the column reads them
+// afresh instead. Both give the same groups, with missing cells, total
+// rows, spans before the column, two row groups, and row spans (after
+// which the sort places the cells again and hands nothing over).
+TEST_F(TableSort, GroupingAfterItsOwnSortMatchesGroupingASortedTable) {
+  const char* sources[] = {
+      "<table id=t><tr><td>c</td><td>1</td></tr><tr><td>a</td><td>2</td></tr><tr><td>c</td><td>3</td></tr>"
+      "<tr><td>b</td><td>4</td></tr><tr><td>a</td><td>5</td></tr></table>",
+      "<table id=t><tr><td>b</td><td>1</td></tr><tr><td>2</td></tr><tr class=total><td>a</td><td>9</td></tr>"
+      "<tr><td>a</td><td>3</td></tr><tr><td>b</td><td>4</td></tr></table>",
+      "<table id=t><tr><td colspan=2>x</td><td>q</td></tr><tr><td>1</td><td>p</td><td>r</td></tr>"
+      "<tr><td colspan=2>y</td><td>p</td></tr></table>",
+      "<table id=t><tbody><tr><td>b</td><td>1</td></tr><tr><td>a</td><td>2</td></tr><tr><td>b</td><td>3</td></tr>"
+      "</tbody><tbody><tr><td>z</td><td>4</td></tr><tr><td>a</td><td>5</td></tr></tbody></table>",
+      "<table id=t><tr><td rowspan=2>b</td><td>1</td></tr><tr><td>2</td></tr><tr><td>a</td><td>3</td></tr>"
+      "<tr><td>b</td><td>4</td></tr></table>",
+  };
+  for (const char* source : sources)
+    for (int col : {0, 1, 2}) {
+      SCOPED_TRACE(std::string(source) + " column " + std::to_string(col));
+      Load(source, 0);
+      if (col >= Table()->ColCount) continue;
+      Table()->SortByColumn(col);
+      Table()->GroupByColumn(col);  // sorted already: the cells read afresh
+      const std::string afresh = Html(), afreshOrder = Order(col == 0 ? 1 : 0);
+      Load(source, 0);
+      Table()->GroupByColumn(col);  // the sort's cells
+      EXPECT_EQ(Html(), afresh);
+      EXPECT_EQ(Order(col == 0 ? 1 : 0), afreshOrder);
+      EXPECT_NE(afresh.find("class=\"group\""), std::string::npos);
+    }
+}
+
 // Rules that look along the siblings (`~`, `+`, nth-child) are applied
 // again to every row after group rows go in front of them; rows without
 // such rules keep only their own first/last-child states current.
