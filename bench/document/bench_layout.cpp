@@ -122,8 +122,11 @@ void EngineRelayoutWidths(benchmark::State& state, const std::string& Html) {
   state.counters["pages/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["elements"] = double(CountElements(*doc));
   // Whether the sidebar (when there is one) kept its layout in the last pass.
-  if (TElement* side = doc->GetElementById(nullptr, u"side"))
+  // and whether the walks after the passes took its inside from its record.
+  if (TElement* side = doc->GetElementById(nullptr, u"side")) {
     state.counters["side kept"] = side->LayoutMemo && side->LayoutMemo->KeptPass == side->GetLayoutContext().LayoutPass;
+    state.counters["side recorded"] = side->InsideIdle();
+  }
 }
 
 void BM_PageLayout_EngineRelayoutWidth(benchmark::State& state) { EngineRelayoutWidths(state, htbench::PageBytes()); }
