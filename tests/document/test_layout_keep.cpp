@@ -144,6 +144,10 @@ const TCase kPages[] = {
      u"<div style='width:1900px;height:1900px'>clipped by the column</div></div></div>"
      u"<div style='position:relative'><div style='float:right;width:120px'><div style='position:absolute;"
      u"top:1500px;left:0;height:5px'>absolute in a float</div>text</div></div><p>main text</p>"},
+    {"a sidebar wider than its column at narrow widths",
+     u"<div style='width:40%'><div style='float:left;width:200px'><div style='width:600px;height:5px'></div>"
+     u"words in the sidebar that wrap at its width<div style='position:relative;top:1500px'>low</div></div>"
+     u"text beside it</div>"},
     {"min and max widths",
      u"<div style='float:left;width:200px;max-width:50%'>max width in percent: not kept</div>"
      u"<div style='float:left;width:200px;min-width:100px;max-height:80px'>absolute limits, kept</div>"
