@@ -86,6 +86,7 @@ class TControlElement : public TElement {
   void SyncFont();
   void LayoutElement() override;
   void AfterLayout() override;
+  bool PlacedByBoxes() override { return false; }  // the control is placed after layout
   bool GetIntrinsicSize(float& Width, float& Height, bool& KeepRatio) override;
   void Hide() override;
   void LayoutChildren() override {}

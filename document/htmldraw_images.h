@@ -185,6 +185,8 @@ class TIFrameElement : public TImageElement {
 
   void LoadSource() override;
   void UpdateIntrinsicSize() override;
+  // The nested document is laid out on its own.
+  bool PlacedByBoxes() override { return false; }
   void PaintImage(const TRectF& Rect, const TPaintContext& P) override;
   bool HasImage() override { return NestedDocument != nullptr; }
   bool GetIntrinsicSize(float& Width, float& Height, bool& KeepRatio) override;

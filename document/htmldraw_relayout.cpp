@@ -54,8 +54,10 @@ bool THtDocument::RelayoutBlock(TElement* Block) {
   if (!CanRelayoutAlone(Block)) return false;
   const TRectF before = Block->BoxRect;
   // Kept layouts of earlier passes may hold the block: they are not kept
-  // past this change.
+  // past this change, nor are the records of their insides.
   ++LayoutChanges;
+  for (TStyledHTMLNode* a = Block->StyledParent(); a; a = a->StyledParent())
+    if (auto* e = dynamic_cast<TElement*>(a); e && e->LayoutMemo) e->LayoutMemo->InsideEpoch = 0;
   {
     THtFlagScope running(LayoutRunning);
     std::lock_guard lock(StyleLock);

@@ -182,7 +182,17 @@ class TElement : public TStyledHTMLNode {
   virtual void SetScrollLeft(float Value);
   virtual void SetScrollTop(float Value);
   virtual void LayoutChildren();
+  // The step after the layout passes: scroll bars, and what a subclass
+  // places by the finished boxes (controls). A box whose inside kept its
+  // layout and holds nothing with such a step is passed over.
   virtual void AfterLayout();
+  // Whether where the element lies follows from its box and its containing
+  // block's alone, and its step after layout does nothing but its own
+  // scroll bars. Elements that place something of their own in document
+  // coordinates (controls, SVG content) or lie elsewhere answer false; a
+  // box that keeps its layout may be passed over after the passes only
+  // when everything inside answers true (htmldraw_layout_keep.cpp).
+  virtual bool PlacedByBoxes() { return true; }
   virtual void FinishLayout(float MaxWidth, float MinWidth);
   virtual int32_t NotifyParent(TElement* Sender, uint8_t Kind, int32_t Value);
   // Drops what the element and its subtree keep cached for painting: the
@@ -417,6 +427,19 @@ class TElement : public TStyledHTMLNode {
   // box (with its flow's overflow, under its transform) unless a
   // containing block clips it or it is fixed.
   void ExtendScrollExtent();
+  // The box ExtendScrollExtent reaches, in the coordinates the element's
+  // GetRealLeft/Top start from, before its transform; false for boxes that
+  // never reach the extent (fixed, running, inline, cells, text).
+  bool GetScrollExtentBox(TRectF& R);
+  // Grows the scrollable extent by the element's inside (its descendants,
+  // as ExtendScrollExtent for each) from the record of a box that may keep
+  // its layout, made now when the inside was laid out since; false when
+  // the inside is not recorded (no record, or something inside is not
+  // placed by boxes alone) and must be walked (htmldraw_layout_keep.cpp).
+  bool ExtendScrollExtentInside();
+  // The inside holds nothing with a step after layout, as recorded since
+  // it was last laid out: AfterLayout passes the box over.
+  bool InsideIdle() const;
   // Device pixels in the host control of a point relative to the
   // containing block's content origin.
   TPoint LocalToScreen(TPoint P);
@@ -514,6 +537,17 @@ class TElement : public TStyledHTMLNode {
     float BoxWidth = 0, BoxHeight = 0;
     float BlockWidth = 0, BlockHeight = 0, BlockBaseline = 0;
     bool Result = true;
+    // The inside's scroll extent, made after a pass and kept while the
+    // inside is: the furthest right and bottom edge of the descendants not
+    // clipped inside on that axis, relative to the origin of the box's
+    // content (lowest() when none reaches). Valid while InsideEpoch is the
+    // layout epoch; any layout of the inside clears it. InsidePlain: every
+    // descendant is placed by boxes alone (no scroll box, transform,
+    // positioned box or control), so the record holds and the step after
+    // layout has nothing to do inside.
+    uint32_t InsideEpoch = 0;
+    bool InsidePlain = false;
+    float InsideRight = 0, InsideBottom = 0;
   };
   std::unique_ptr<TLayoutMemo> LayoutMemo;
   // No absolutely positioned, fixed or running box in the subtree (as the

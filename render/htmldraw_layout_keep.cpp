@@ -12,10 +12,24 @@
 // document decides per pass whether anything but the viewport changed
 // (TLayoutContext::KeepLayouts); any other change starts a new epoch, and
 // records of older epochs are not used.
+//
+// After the passes, the document's scroll extent reaches every box and the
+// post-layout step visits every element. A box that may keep its layout
+// records what its inside adds to the extent, relative to the origin of
+// its content, and whether anything inside has a post-layout step; while
+// its inside is not laid out again, the walks take the record and pass
+// the inside over. The record is used (and made) the same way whether the
+// inside was kept or laid out anew, so a pass that keeps it gives what a
+// fresh layout gives.
+#include <algorithm>
+#include <limits>
+#include <vector>
+
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_flow.h"
 #include "render/htmldraw_layout_util.h"
+#include "render/htmldraw_mouse.h"
 
 namespace ht {
 
@@ -93,6 +107,7 @@ void TElement::RecordHorizontalLayout(uint64_t SizeFlags, uint32_t Reads) {
   m.HorzEpoch = ctx.LayoutEpoch;
   m.Epoch = 0;  // the lines are placed anew
   m.KeptPass = 0;
+  m.InsideEpoch = 0;
   m.HorzReads = Reads;
   m.HorzWidth = ContentWidth;
   m.HorzFlags = SizeFlags & kSizeFlagsMask;
@@ -101,6 +116,7 @@ void TElement::RecordHorizontalLayout(uint64_t SizeFlags, uint32_t Reads) {
 void TElement::RecordVerticalLayout(float Width, float Height, uint64_t SizeFlags, uint32_t Reads, bool Result) {
   TLayoutMemo* m = LayoutMemo.get();
   const TLayoutContext& ctx = GetLayoutContext();
+  if (m) m->InsideEpoch = 0;  // the inside was placed anew
   if (!m || ctx.Paged || m->HorzEpoch != ctx.LayoutEpoch || LineBlocks.empty()) return;
   m->Epoch = ctx.LayoutEpoch;
   m->VertReads = Reads;
@@ -129,6 +145,7 @@ bool TElement::RestoreVerticalLayout(bool& Result) {
     // The lines are placed again from the kept chain of the flow (as a
     // vertical pass alone does).
     m.KeptPass = 0;
+    m.InsideEpoch = 0;
     ResetLayout();
     return false;
   }
@@ -145,6 +162,125 @@ bool TElement::RestoreVerticalLayout(bool& Result) {
   b->Baseline = m.BlockBaseline;
   Result = m.Result;
   return true;
+}
+
+namespace {
+
+constexpr float kNoEdge = std::numeric_limits<float>::lowest();
+
+bool Clips(TElementOverflow O) { return O != TElementOverflow::eoVisible; }
+
+// The walk that makes the record of an inside: ExtendScrollExtent for each
+// descendant, with positions taken relative to the origin of the box's
+// content instead of the document's, as GetRealLeft/Top find them for
+// boxes placed by boxes alone. Gives up (Plain false) at the first
+// descendant that is not.
+struct TInsideWalk {
+  // A box on the way down: where it lies (its GetRealLeft/Top, relative)
+  // and whether a containing block between it and the recorded box (both
+  // included) clips the boxes it contains, per axis.
+  struct TStep {
+    TStyledHTMLNode* Node;
+    float X, Y;
+    bool ClipX, ClipY;
+  };
+  TElement& Box;
+  std::vector<TStep> Path;
+  float Right = kNoEdge, Bottom = kNoEdge;
+  bool Plain = true;
+
+  explicit TInsideWalk(TElement& B) : Box(B) {
+    TBaseElementStyle* s = B.GetStyle();
+    Path.push_back({&B, 0, 0, Clips(s->GetOverflowX()), Clips(s->GetOverflowY())});
+  }
+
+  void Walk(TElement& E) {
+    for (int32_t i = 0, n = E.GetCount(); Plain && i < n; ++i) {
+      TElement* c = E.GetChildElement(i);
+      if (!c || c->IsTextNode() || !c->GetStyle() || c->GetStyle()->Display == dsNone) continue;
+      Visit(*c);
+    }
+  }
+
+  void Visit(TElement& C) {
+    TBaseElementStyle* s = C.GetStyle();
+    const TElementPosition pos = s->Position;
+    if ((pos != epStatic && pos != epRelative) || !C.PlacedByBoxes() || C.OverflowData || s->HasTransform()) {
+      Plain = false;
+      return;
+    }
+    // The containing block is on the way down (the nearest first).
+    size_t at = Path.size();
+    while (at > 0 && Path[at - 1].Node != C.ContainingBlock) --at;
+    if (at == 0) {
+      Plain = false;
+      return;
+    }
+    const TStep& cb = Path[at - 1];
+    TStyledHTMLNode& b = *cb.Node;
+    // As GetRealLeft/Top: the containing block's content origin (no scroll
+    // box inside); floats sit beside a block's vertical alignment, except
+    // in table cells. The recorded box's own origin is added afterwards.
+    const bool floats = C.GetStyle()->GetFloat() != TFloat::fNone;
+    const bool shifted = !floats || (b.Style && b.Style->Display == dsTableCell);
+    float x = 0, y = shifted ? b.VertContentOffset : 0;
+    if (&b != &Box) {
+      x = cb.X + b.BoxRect.Left + b.GetContentOffsetLeft();
+      y = cb.Y + b.BoxRect.Top + b.GetContentOffsetTop() + (shifted ? b.VertContentOffset : 0);
+    }
+    TRectF r;
+    if (C.IsVisible() && !(cb.ClipX && cb.ClipY) && C.GetScrollExtentBox(r)) {
+      if (!cb.ClipX) Right = std::max(Right, r.Right + x);
+      if (!cb.ClipY) Bottom = std::max(Bottom, r.Bottom + y);
+    }
+    Path.push_back({&C, x, y, cb.ClipX || Clips(s->GetOverflowX()), cb.ClipY || Clips(s->GetOverflowY())});
+    Walk(C);
+    Path.pop_back();
+  }
+};
+
+}  // namespace
+
+bool TElement::ExtendScrollExtentInside() {
+  TLayoutMemo* m = LayoutMemo.get();
+  if (!m || !Document || !Style || Document->Mouse.DragElement) return false;
+  const TLayoutContext& ctx = GetLayoutContext();
+  if (m->InsideEpoch != ctx.LayoutEpoch) {
+    TInsideWalk walk(*this);
+    walk.Walk(*this);
+    m->InsideEpoch = ctx.LayoutEpoch;
+    m->InsidePlain = walk.Plain;
+    m->InsideRight = walk.Right;
+    m->InsideBottom = walk.Bottom;
+  }
+  if (!m->InsidePlain) return false;
+  TElement* root = Document->DocumentElement();
+  if (!root || root == this) return false;
+  // The containing blocks outside the box, as ExtendScrollExtent takes them.
+  bool clipX = false, clipY = false;
+  for (TStyledHTMLNode* cb = ContainingBlock; cb && cb != root; cb = cb->ContainingBlock) {
+    if (cb->Style) {
+      if (cb->Style->Position == epFixed) return true;
+      clipX = clipX || Clips(cb->Style->GetOverflowX());
+      clipY = clipY || Clips(cb->Style->GetOverflowY());
+    }
+    if (cb->ContainingBlock == cb) break;
+  }
+  // The origin of the content, as GetRealLeft/Top give it to the children
+  // (the box is no scroll box).
+  const float x = GetRealLeft() + BoxRect.Left + GetContentOffsetLeft();
+  const float y = GetRealTop() + BoxRect.Top + GetContentOffsetTop();
+  if (!clipX && m->InsideRight != kNoEdge)
+    root->ContentExtentWidth = std::max(root->ContentExtentWidth, m->InsideRight + x - root->GetContentOffsetLeft());
+  if (!clipY && m->InsideBottom != kNoEdge)
+    root->ContentExtentHeight =
+        std::max(root->ContentExtentHeight, m->InsideBottom + y - root->GetContentOffsetTop());
+  return true;
+}
+
+bool TElement::InsideIdle() const {
+  const TLayoutMemo* m = LayoutMemo.get();
+  return m && m->InsidePlain && m->InsideEpoch == GetLayoutContext().LayoutEpoch && !OverflowData;
 }
 
 void TElement::UpdateSubtreeSealed() {

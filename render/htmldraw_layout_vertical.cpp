@@ -352,7 +352,9 @@ void TElement::AfterLayout() {
   if (OverflowData) OverflowData->UpdateScrollBars();
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TElement* c = GetChildElement(i);
-    if (c && c->GetStyle() && c->GetStyle()->Display != dsNone) c->AfterLayout();
+    // A box whose inside is recorded with nothing to do is passed over
+    // (htmldraw_layout_keep.cpp).
+    if (c && c->GetStyle() && c->GetStyle()->Display != dsNone && !(c->LayoutMemo && c->InsideIdle())) c->AfterLayout();
   }
 }
 

@@ -349,13 +349,28 @@ void TElement::PlaceAbsolute() {
   }
 }
 
-void TElement::ExtendScrollExtent() {
-  if (!Style || !Document || IsTextNode()) return;
+bool TElement::GetScrollExtentBox(TRectF& R) {
+  if (!Style || !Document || IsTextNode()) return false;
   const TElementPosition pos = Style->Position;
   const TDisplayStyle d = Style->Display;
-  if (pos == epFixed || pos == epRunning || d == dsInline || d == dsInlineBlock ||
-      d == dsTableCell || d == dsNone)
-    return;
+  if (pos == epFixed || pos == epRunning || d == dsInline || d == dsInlineBlock || d == dsTableCell || d == dsNone)
+    return false;
+  GetBorderBoxRect(R);
+  const bool table = d == dsTable || d == dsInlineTable || d == dsTableRow || d == dsTableRowGroup;
+  if (Flow && !table) {
+    // The flow's bounds are relative to the margin box.
+    const TRectF& b = Flow->Bounds;
+    R.Left = std::min(R.Left, BoxRect.Left + b.Left);
+    R.Top = std::min(R.Top, BoxRect.Top + b.Top);
+    if (Style->GetOverflowX() == TElementOverflow::eoVisible) R.Right = std::max(R.Right, BoxRect.Left + b.Right);
+    if (Style->GetOverflowY() == TElementOverflow::eoVisible) R.Bottom = std::max(R.Bottom, BoxRect.Top + b.Bottom);
+  }
+  return true;
+}
+
+void TElement::ExtendScrollExtent() {
+  TRectF r;
+  if (!GetScrollExtentBox(r)) return;
   TElement* root = Document->DocumentElement();
   if (!root || root == this) return;
   // A containing block that clips an axis stops the extent growing along it.
@@ -369,17 +384,6 @@ void TElement::ExtendScrollExtent() {
     if (cb->ContainingBlock == cb) break;
   }
   if (clipX && clipY) return;
-  TRectF r;
-  GetBorderBoxRect(r);
-  const bool table = d == dsTable || d == dsInlineTable || d == dsTableRow || d == dsTableRowGroup;
-  if (Flow && !table) {
-    // The flow's bounds are relative to the margin box.
-    const TRectF& b = Flow->Bounds;
-    r.Left = std::min(r.Left, BoxRect.Left + b.Left);
-    r.Top = std::min(r.Top, BoxRect.Top + b.Top);
-    if (Style->GetOverflowX() == TElementOverflow::eoVisible) r.Right = std::max(r.Right, BoxRect.Left + b.Right);
-    if (Style->GetOverflowY() == TElementOverflow::eoVisible) r.Bottom = std::max(r.Bottom, BoxRect.Top + b.Bottom);
-  }
   const float x = GetRealLeft(), y = GetRealTop();
   r = {r.Left + x, r.Top + y, r.Right + x, r.Bottom + y};
   if (Style->HasTransform()) {

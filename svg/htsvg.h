@@ -160,6 +160,8 @@ class TSVGBaseElement : public TElement {
   void LayoutElement() override {}
   void LayoutChildren() override {}
   bool IsReplaced() override { return true; }
+  // Placed where the root paints it.
+  bool PlacedByBoxes() override { return false; }
   const THtNodeClass* GetNodeClass(WStringView Tag, THtNode* Context) override;
   void AttributeChanged(std::string_view Name, const WString& Value) override;
   // The nearest <svg> root above; null outside one.

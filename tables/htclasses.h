@@ -35,6 +35,8 @@ class TBaseInputElement : public TElement {
   virtual WString GetDisplayText() { return GetValue(); }
 
   bool IsReplaced() override { return true; }
+  // The hosted control is placed after layout.
+  bool PlacedByBoxes() override { return false; }
   // A field stands on its line as one character, as a picture does.
   int32_t GetTextLength() override { return 1; }
   int32_t GetLastCaretIndex() override { return 1; }

@@ -5,13 +5,15 @@
 // iteration restyles and lays it out again (for litehtml: renders it again
 // from a freshly parsed document, since it has no separate restyle).
 // The relayout benchmarks change only the width (800 and 799 px in turn,
-// as a window being resized), on the sample page and on a page with a
-// floated sidebar of fixed width beside it, for both engines.
+// as a window being resized), on the sample page and on pages with a
+// floated sidebar of fixed width beside it, for both engines. The sidebar
+// holds the body of one real page of the corpus per argument (the index in
+// htbench::kRealPages), the main column the sample page's body: the main
+// column follows the width, the sidebar keeps its layout, so the relayout
+// should cost about the same whatever the sidebar holds.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "bench/document/litehtml_qt_container.h"
@@ -90,17 +92,16 @@ std::string BodyOf(const std::string& Page) {
   return Page.substr(start, (end == std::string::npos || end < start ? Page.size() : end) - start);
 }
 
-// The body of a book page (a table of contents and a chapter) in a floated
-// sidebar 300 px wide, beside the sample page's body.
-const std::string& SidebarPageBytes() {
-  static const std::string page = [] {
-    std::ifstream f(std::string(HT_BENCH_DATA_DIR) + "/pages/mdbook_strings.html", std::ios::binary);
-    std::stringstream side;
-    side << f.rdbuf();
-    return "<!DOCTYPE html><html><head><style>body{margin:8px} #side{float:left;width:300px;padding:0 8px}"
+// The body of real page Index in a floated sidebar 300 px wide, beside
+// the sample page's body.
+const std::string& SidebarPageBytes(int Index) {
+  static std::string pages[htbench::kRealPageCount];
+  std::string& page = pages[Index];
+  if (page.empty())
+    page = "<!DOCTYPE html><html><head><style>body{margin:8px} #side{float:left;width:300px;padding:0 8px}"
            " #main{margin-left:330px}</style></head><body><div id=side>" +
-           BodyOf(side.str()) + "</div><div id=main>" + BodyOf(htbench::PageBytes()) + "</div></body></html>";
-  }();
+           BodyOf(htbench::RealPageBytes(Index)) + "</div><div id=main>" + BodyOf(htbench::PageBytes()) +
+           "</div></body></html>";
   return page;
 }
 
@@ -120,13 +121,25 @@ void EngineRelayoutWidths(benchmark::State& state, const std::string& Html) {
   }
   state.counters["pages/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["elements"] = double(CountElements(*doc));
+  // Whether the sidebar (when there is one) kept its layout in the last pass.
+  // and whether the walks after the passes took its inside from its record.
+  if (TElement* side = doc->GetElementById(nullptr, u"side")) {
+    state.counters["side kept"] = side->LayoutMemo && side->LayoutMemo->KeptPass == side->GetLayoutContext().LayoutPass;
+    state.counters["side recorded"] = side->InsideIdle();
+  }
 }
 
 void BM_PageLayout_EngineRelayoutWidth(benchmark::State& state) { EngineRelayoutWidths(state, htbench::PageBytes()); }
 BENCHMARK(BM_PageLayout_EngineRelayoutWidth)->Unit(benchmark::kMillisecond);
 
-void BM_SidebarLayout_EngineRelayoutWidth(benchmark::State& state) { EngineRelayoutWidths(state, SidebarPageBytes()); }
-BENCHMARK(BM_SidebarLayout_EngineRelayoutWidth)->Unit(benchmark::kMillisecond);
+void BM_SidebarLayout_EngineRelayoutWidth(benchmark::State& state) {
+  const int index = int(state.range(0));
+  EngineRelayoutWidths(state, SidebarPageBytes(index));
+  state.SetLabel(htbench::kRealPages[index]);
+}
+BENCHMARK(BM_SidebarLayout_EngineRelayoutWidth)
+    ->DenseRange(0, htbench::kRealPageCount - 1)
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef HT_HAVE_LITEHTML
 
@@ -172,13 +185,14 @@ void BM_PageLayout_LitehtmlRender800(benchmark::State& state) {
 }
 BENCHMARK(BM_PageLayout_LitehtmlRender800)->Unit(benchmark::kMillisecond);
 
-// The sidebar page rendered by litehtml at 800 and 799 px in turn.
+// The sidebar pages rendered by litehtml at 800 and 799 px in turn.
 void BM_SidebarLayout_LitehtmlRenderWidth(benchmark::State& state) {
   EnsureEngine();
+  const int index = int(state.range(0));
   litehtml::context context;
   context.load_master_stylesheet(MasterSheet().c_str());
   htbench::TQtContainer container;
-  auto doc = litehtml::document::createFromUTF8(SidebarPageBytes().c_str(), &container, &context);
+  auto doc = litehtml::document::createFromUTF8(SidebarPageBytes(index).c_str(), &container, &context);
   doc->render(800);
   bool wide = false;
   for (auto _ : state) {
@@ -186,8 +200,11 @@ void BM_SidebarLayout_LitehtmlRenderWidth(benchmark::State& state) {
     doc->render(wide ? 800 : 799);
   }
   state.counters["pages/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetLabel(htbench::kRealPages[index]);
 }
-BENCHMARK(BM_SidebarLayout_LitehtmlRenderWidth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SidebarLayout_LitehtmlRenderWidth)
+    ->DenseRange(0, htbench::kRealPageCount - 1)
+    ->Unit(benchmark::kMillisecond);
 
 // The engine's counterpart of the line above: parse, style and layout.
 void BM_PageLayout_EngineParseStyleLayout800(benchmark::State& state) {

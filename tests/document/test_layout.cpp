@@ -285,6 +285,18 @@ TEST_F(DocumentLayout, ScrollExtentReachesEveryBox) {
                  "<div style='position:absolute;top:900px;width:10px;height:10px'></div></div>", 800, 600},
            TCase{"<div style='margin-left:700px;width:300px;height:700px;transform:rotate(90deg)'></div>", 1200, 700},
            TCase{"<div style='display:none'><div style='position:absolute;top:5000px;height:10px'></div></div>", 800, 600},
+           // Inside floats and inline blocks of fixed width (their insides
+           // count from a record relative to the box).
+           TCase{"<div style='float:left;width:100px'><div style='position:relative;top:2000px;height:10px'></div>"
+                 "</div>", 800, 2010},
+           TCase{"<div style='float:right;width:100px'><p style='margin-left:50px;width:1000px;height:5px'></p>"
+                 "</div>", 1750, 600},
+           TCase{"<div style='display:inline-block;width:100px;margin-left:300px'><div style='float:left;"
+                 "width:40px;height:900px'></div><div style='width:900px;height:5px'></div></div>", 1200, 900},
+           TCase{"<div style='float:left;width:100px;overflow:hidden'><div style='width:900px;height:5px'></div>"
+                 "</div>", 800, 600},
+           TCase{"<div style='width:200px;height:50px;overflow:hidden'><div style='float:left;width:100px'>"
+                 "<div style='width:900px;height:900px'></div></div></div>", 800, 600},
        }) {
     // Pages without a doctype: the body reaches the 600 px viewport's bottom,
     // so the extent is never shorter than the viewport.

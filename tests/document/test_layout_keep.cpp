@@ -3,7 +3,9 @@
 // result must be the one a fresh layout at the same width gives: every box,
 // line block and line of the tree is compared after each step of a width
 // sequence, over pages with floats, tables, percentages, inline blocks,
-// positioned boxes, viewport units and media queries.
+// positioned boxes, viewport units and media queries, down to the
+// document's scroll extent and the scroll bars of scroll boxes (the inside
+// of a kept box reaches the extent from a record of it).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +16,7 @@
 #include "document/htmldraw_global.h"
 #include "document_test_util.h"
 #include "render/htmldraw_flow.h"
+#include "render/htmldraw_overflow.h"
 
 namespace ht {
 namespace {
@@ -30,7 +33,8 @@ std::unique_ptr<THtDocument> Page(const std::u16string& Html) {
 // One line per element: its boxes, sizes, line blocks and lines.
 std::vector<std::string> Geometry(THtDocument& Doc) {
   std::vector<std::string> out;
-  out.push_back(fmt::format("extent {} {}", Doc.ExtentWidth, Doc.ExtentHeight));
+  out.push_back(fmt::format("extent {} {} content {} {}", Doc.ExtentWidth, Doc.ExtentHeight, Doc.ContentExtentWidth,
+                            Doc.ContentExtentHeight));
   for (TElement* e = Doc.NextElement(); e; e = e->NextElement()) {
     const TRectF& r = e->BoxRect;
     std::string line = fmt::format("{}#{} box {} {} {} {} content {} {} extent {} {}", WideToUtf8(e->Tag),
@@ -39,6 +43,11 @@ std::vector<std::string> Geometry(THtDocument& Doc) {
     for (size_t i = 0; i < e->LineBlocks.size(); ++i) {
       const THtLineBlock* b = e->LineBlocks.GetItem(int32_t(i));
       line += fmt::format(" [{} {} {} {} {}]", b->X, b->Y, b->Width, b->Height, b->LineIndex);
+    }
+    if (TOverflowData* o = e->OverflowData.get()) {
+      for (const THtScrollBarModel* b : {&o->HorzBar, &o->VertBar})
+        line += fmt::format(" bar {} {} {} {} {} {} {}", b->Visible, b->Max, b->PageSize, b->Bounds.Left,
+                            b->Bounds.Top, b->Bounds.Right, b->Bounds.Bottom);
     }
     if (TFlow* f = e->GetFlow()) {
       line += fmt::format(" lines {} height {}", f->GetLineCount(), f->ContentHeight);
@@ -108,6 +117,37 @@ const TCase kPages[] = {
      u" below the inner floats</p></div><div style='float:right;width:200px'>right</div>"
      u"<p>main text between the floats that wraps and wraps and wraps again at every width</p>"
      u"<p style='clear:both'>after both floats</p>"},
+    {"a sidebar reaching past the page",
+     u"<div style='float:left;width:150px' id=side><ul><li>one<li>two<li>three</ul>"
+     u"<div style='width:600px;height:10px'>wider than the sidebar</div>"
+     u"<p style='position:relative;left:40px;top:700px'>shifted far down</p>"
+     u"<div style='overflow:hidden;height:30px'><div style='width:2000px;height:2000px'>clipped</div></div>"
+     u"<span style='display:inline-block;width:50px'><span style='display:inline-block;width:900px'>wide"
+     u"</span></span></div><p>main text beside the sidebar, long enough to wrap at the narrow widths</p>"},
+    {"a right sidebar that moves with the width",
+     u"<div style='float:right;width:220px;padding:3px;margin:1.5px'><p style='white-space:nowrap'>a line that"
+     u" does not wrap and runs out of the sidebar on the right</p><p style='position:relative;left:-30.25px;"
+     u"top:40.5px'>relative</p><div style='float:left;width:33.3%;height:450.7px'>a third</div></div>"
+     u"<p>main text</p>"},
+    {"a sidebar below a heading that wraps",
+     u"<h1 style='line-height:1.3'>A heading long enough to wrap at every narrow width of the sequence</h1>"
+     u"<div style='float:left;width:190px;margin-top:0.67em'><table style='width:100%'><tr>"
+     u"<td style='vertical-align:middle;height:90px'><div style='float:left;width:20px'>f</div><p>mid</p></td>"
+     u"<td style='vertical-align:bottom'><p style='width:300px'>wide cell text</p></td></tr></table>"
+     u"<p style='margin:0.83em 0;line-height:1.15'>words in the sidebar</p><div style='height:1234.5px'></div>"
+     u"</div><p>main text beside the sidebar that wraps and wraps at the narrow widths of the sequence</p>"},
+    {"sidebars holding scroll boxes, transforms and clipping containers",
+     u"<div style='float:left;width:160px'><div style='overflow:auto;height:60px'>a scroll box with many"
+     u" words in it, enough that it scrolls, and more words again<div style='width:400px'>wide</div></div></div>"
+     u"<div style='float:left;width:160px'><div style='transform:translate(30px,900px);width:300px'>moved"
+     u"</div></div><div style='overflow:hidden;width:50%;height:100px'><div style='float:left;width:100px'>"
+     u"<div style='width:1900px;height:1900px'>clipped by the column</div></div></div>"
+     u"<div style='position:relative'><div style='float:right;width:120px'><div style='position:absolute;"
+     u"top:1500px;left:0;height:5px'>absolute in a float</div>text</div></div><p>main text</p>"},
+    {"a sidebar wider than its column at narrow widths",
+     u"<div style='width:40%'><div style='float:left;width:200px'><div style='width:600px;height:5px'></div>"
+     u"words in the sidebar that wrap at its width<div style='position:relative;top:1500px'>low</div></div>"
+     u"text beside it</div>"},
     {"min and max widths",
      u"<div style='float:left;width:200px;max-width:50%'>max width in percent: not kept</div>"
      u"<div style='float:left;width:200px;min-width:100px;max-height:80px'>absolute limits, kept</div>"
@@ -167,6 +207,47 @@ TEST_F(LayoutKeep, SidebarIsNotLaidOutAgainUntilItChanges) {
   main->SetStyleAttr(u"color:red");
   doc->LayoutSize(700, 600);
   EXPECT_GT(inner->LayoutPasses, before);
+}
+
+// The inside of a kept sidebar reaches the scroll extent from a record made
+// when it was laid out: a change inside lays it out again and the record
+// follows, whether the change makes the inside taller, wider or clipped.
+TEST_F(LayoutKeep, ChangesInsideAKeptSidebarReachTheScrollExtent) {
+  const char16_t* const html =
+      u"<div style='float:right;width:200px' id=side><p id=p>sidebar words</p><div id=d>box</div></div>"
+      u"<p>main text of the page, long enough to wrap at the narrow widths</p>";
+  struct TChange {
+    const char* Name;
+    void (*Apply)(THtDocument&);
+    bool Reaches;  // whether the extent grows past 1500 px
+  };
+  const TChange changes[] = {
+      {"taller content", [](THtDocument& D) { doctest::ById(D, u"p")->SetInnerHTML(u"<div style='height:3000px'>x</div>"); }, true},
+      {"a wider box", [](THtDocument& D) { doctest::ById(D, u"d")->SetStyleAttr(u"width:1700px"); }, true},
+      {"a relative offset", [](THtDocument& D) { doctest::ById(D, u"d")->SetStyleAttr(u"position:relative;top:2500px"); }, true},
+      {"a clipped box", [](THtDocument& D) {
+         doctest::ById(D, u"d")->SetStyleAttr(u"overflow:hidden;height:10px");
+         doctest::ById(D, u"d")->SetInnerHTML(u"<div style='width:1700px;height:1700px'>x</div>");
+       }, false},
+      {"an absolute box", [](THtDocument& D) {
+         doctest::ById(D, u"d")->SetInnerHTML(u"<div style='position:absolute;top:2200px;height:5px'>x</div>");
+       }, true},
+  };
+  for (const TChange& c : changes) {
+    SCOPED_TRACE(c.Name);
+    auto kept = Page(html);
+    for (int32_t w : {800, 700, 900}) kept->LayoutSize(w, 600);
+    c.Apply(*kept);
+    for (int32_t w : {900, 650, 1000}) {
+      SCOPED_TRACE(w);
+      kept->LayoutSize(w, 600);
+      auto fresh = Page(html);
+      c.Apply(*fresh);
+      fresh->LayoutSize(w, 600);
+      ExpectSameGeometry(*kept, *fresh);
+    }
+    EXPECT_EQ(std::max(kept->ExtentWidth, kept->ExtentHeight) > 1500, c.Reaches);
+  }
 }
 
 }  // namespace

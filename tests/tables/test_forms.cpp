@@ -227,6 +227,31 @@ TEST_F(FormTest, ControlsComeFromTheHostAndWriteBack) {
   EXPECT_NE(Saved().find("line one\nline &lt;two&gt;</textarea>"), std::string::npos) << Saved();
 }
 
+// A right sidebar of fixed width keeps its layout while the window's width
+// changes, but moves with it: the controls inside follow it.
+TEST_F(FormTest, ControlsInAKeptSidebarFollowItAcrossWidths) {
+  TRecordingHost host;
+  Load("<div id=side style='float:right;width:200px'><p>search</p><input id=t><select id=s><option>A</select></div>"
+       "<p>main text beside the sidebar</p>",
+       &host);
+  ASSERT_EQ(host.Made.size(), 2u);
+  TElement* side = ById("side");
+  for (int32_t w : {600, 350, 500, 501}) {
+    SCOPED_TRACE(w);
+    Doc->LayoutSize(w, 300);
+    ASSERT_TRUE(side->LayoutMemo);
+    EXPECT_EQ(side->LayoutMemo->KeptPass, Doc->LayoutContext.LayoutPass) << "the sidebar kept its layout";
+    for (size_t i = 0; i < 2; ++i) {
+      auto* field = ById(i == 0 ? "t" : "s");
+      TRectF c;
+      field->GetContentRect(c);
+      EXPECT_FLOAT_EQ(host.Made[i]->DocRect.Left, field->GetRealLeft() + c.Left);
+      EXPECT_FLOAT_EQ(host.Made[i]->DocRect.Top, field->GetRealTop() + c.Top);
+      EXPECT_GT(host.Made[i]->DocRect.Left, float(w - 200 - 8)) << "inside the sidebar on the right";
+    }
+  }
+}
+
 TEST_F(FormTest, PagedOutputGetsNoControls) {
   TRecordingHost host;
   Doc = test::LoadPage("<body><input value=x><select><option>o</select><textarea>t</textarea></body>", true);
