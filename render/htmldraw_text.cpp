@@ -296,9 +296,12 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
   using enum TWhiteSpace;
   size_t used = 0;
   // At most one block per run (words split at line ends add a few later):
-  // room for them at once, not by doubling.
+  // room for them at once, side by side. Blocks cannot move, and the flow
+  // may still name those of the last layout: a text that outgrew its room
+  // (it was edited) keeps them and adds the new ones one by one.
   const int32_t first = std::max(FirstRun, 0), last = std::min(LastRun, Runs.Count() - 1);
-  if (last >= first && LineBlocks.capacity() < size_t(last - first + 1)) LineBlocks.reserve(size_t(last - first + 1));
+  const size_t needed = last >= first ? size_t(last - first + 1) : 0;
+  if (LineBlocks.capacity() < needed) LineBlocks.reserve(needed);
   for (int32_t i = std::max(FirstRun, 0); i <= LastRun && i < Runs.Count(); ++i) {
     const TTextRunInfo& run = Runs[i];
     const uint32_t runFlags = uint32_t(run.RunFlags);
