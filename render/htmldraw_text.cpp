@@ -143,12 +143,20 @@ void TTextElement::BuildDisplayText() {
   if (Font) MeasureRuns();
 }
 
+int32_t TTextRuns::StartOf(int32_t Index) const {
+  int32_t start = 1;
+  for (int32_t i = 0; i < Index; ++i) start += items_[size_t(i)].Len;
+  return start;
+}
+
 void TTextRuns::Assign(const THtTextRuns& Source) {
   items_.clear();
   items_.reserve(size_t(Source.Count()));
+  int32_t next = 1;
   for (const auto& run : Source) {
+    if (run->Start != next || run->Len <= 0) HtRaise<EHtException>("Text runs leave a gap");
+    next += run->Len;
     TTextRunInfo& r = items_.emplace_back();
-    r.Start = run->Start;
     r.Len = run->Len;
     r.Measure[0] = run->Measure[0];
     r.RunFlags = uint32_t(run->RunFlags) & 0xFFFFFFu;
@@ -174,11 +182,14 @@ void TTextElement::BuildTextRuns() {
 void TTextElement::MeasureRuns() {
   const float scale = MeasureScale();
   const THtCanvasClass* cls = CanvasClass();
+  int32_t start = 1;
   for (TTextRunInfo& run : Runs) {
+    const int32_t at = start;
+    start += run.Len;
     if (run.RunFlags & THtTextRun::rfBlank) continue;
     run.Measure[0] = !Font || !cls || Font->SizePx == 0
                          ? 0
-                         : cls->TextWidth(DisplayText, *Font, TextStyle, scale, run.Start, run.Len);
+                         : cls->TextWidth(DisplayText, *Font, TextStyle, scale, at, run.Len);
   }
   RunsScale = scale;
 }
@@ -302,8 +313,11 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
   const int32_t first = std::max(FirstRun, 0), last = std::min(LastRun, Runs.Count() - 1);
   const size_t needed = last >= first ? size_t(last - first + 1) : 0;
   if (LineBlocks.capacity() < needed) LineBlocks.reserve(needed);
-  for (int32_t i = std::max(FirstRun, 0); i <= LastRun && i < Runs.Count(); ++i) {
+  int32_t start = Runs.StartOf(first);
+  for (int32_t i = first; i <= LastRun && i < Runs.Count(); ++i) {
     const TTextRunInfo& run = Runs[i];
+    const int32_t runStart = start;
+    start += run.Len;
     const uint32_t runFlags = uint32_t(run.RunFlags);
     const bool lineBreakRun = runFlags & lbLineBreak;
     if ((runFlags & lbSkipped) && !(lineBreakRun && (w == wsPre || w == wsPreWrap))) continue;
@@ -316,7 +330,7 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
     b->Flags = 0;
     b->Detach();
     b->Width = run.Measure[0];
-    b->Start = run.Start;
+    b->Start = runStart;
     b->RunKind = run.RunKind;
     b->Height = height;
     b->Baseline = ascent;
