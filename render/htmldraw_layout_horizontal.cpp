@@ -204,7 +204,9 @@ void TElement::LayoutInline(TFlow* Outer) {
     if (Outer) Outer->AppendBlock(b);
     return;
   }
-  // The start edge: left margin, border and padding.
+  // The start edge: left margin, border and padding; the end edge comes
+  // after the content, in the same room.
+  if (LineBlocks.empty()) LineBlocks.reserve(2);
   THtLineBlock* start = LineBlocks.empty() ? LineBlocks.AddBlock(this) : LineBlocks.GetItem(0);
   start->Flags = lbInlineStart | lbNoBreakAfter;
   // Links left from a layout in another flow (the element was moved to

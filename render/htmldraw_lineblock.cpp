@@ -3,6 +3,7 @@
 #include "render/htmldraw_lineblock.h"
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "canvas/htcanvas_fonts.h"
@@ -117,8 +118,82 @@ void THtLineBlock::SetPrevious(THtLineBlock* Block) {
   if (Block && Block->Next != this) Block->SetNext(this);
 }
 
+// ---- The element's list ------------------------------------------------------
+
+void THtLineBlocks::reserve(size_t N) {
+  if (spill_) {
+    spill_->reserve(N);
+    return;
+  }
+  if (N <= cap_ || size_ > 0) return;
+  ::operator delete(data_);
+  data_ = nullptr;
+  cap_ = 0;
+  if (N > UINT32_MAX) HtRaise<EHtException>("Too many line blocks");
+  data_ = static_cast<THtLineBlock*>(::operator new(N * sizeof(THtLineBlock)));
+  cap_ = uint32_t(N);
+}
+
+void THtLineBlocks::Free(THtLineBlock* Block) {
+  if (InPack(Block))
+    Block->~THtLineBlock();
+  else
+    delete Block;
+}
+
+void THtLineBlocks::clear() {
+  // Front to back, as the blocks were made; each leaves its chain.
+  if (spill_) {
+    std::unique_ptr<std::vector<THtLineBlock*>> blocks = std::move(spill_);
+    for (THtLineBlock* b : *blocks) Free(b);
+  } else {
+    for (uint32_t i = 0; i < size_; ++i) data_[i].~THtLineBlock();
+  }
+  ::operator delete(data_);
+  data_ = nullptr;
+  size_ = cap_ = 0;
+}
+
+void THtLineBlocks::pop_back() {
+  if (spill_) {
+    THtLineBlock* b = spill_->back();
+    spill_->pop_back();
+    Free(b);
+  } else if (size_ > 0) {
+    data_[--size_].~THtLineBlock();
+  }
+}
+
+void THtLineBlocks::Spill() {
+  if (spill_) return;
+  auto blocks = std::make_unique<std::vector<THtLineBlock*>>();
+  blocks->reserve(size_t(size_) + 1);
+  for (uint32_t i = 0; i < size_; ++i) blocks->push_back(data_ + i);
+  spill_ = std::move(blocks);
+}
+
+void THtLineBlocks::push_back(std::unique_ptr<THtLineBlock> Block) {
+  Spill();
+  spill_->push_back(Block.get());
+  Block.release();
+}
+
+THtLineBlock* THtLineBlocks::InsertBlock(size_t Index, TElement* Element) {
+  // The first block of a list nobody reserved room for gets room for one.
+  if (!spill_ && !data_ && Index == 0) reserve(1);
+  if (!spill_ && Index == size_ && size_ < cap_) {
+    THtLineBlock* b = new (data_ + Index) THtLineBlock(Element);
+    ++size_;
+    return b;
+  }
+  Spill();
+  auto owned = std::make_unique<THtLineBlock>(Element);
+  spill_->insert(spill_->begin() + std::ptrdiff_t(Index), owned.get());
+  return owned.release();
+}
+
 THtLineBlock* THtLineBlocks::AddBlock(TElement* Element) {
-  THtLineBlock* b = emplace_back(std::make_unique<THtLineBlock>(Element)).get();
+  THtLineBlock* b = InsertBlock(size(), Element);
   b->InitFlags();
   return b;
 }

@@ -150,13 +150,94 @@ WString GetWordRangeText(const THtWordRange& Range);
 // A block the line layout left out (collapsed away or not shown).
 inline bool IsSkipped(const THtLineBlock& B) { return B.Flags & lbSkipped; }
 
-// The blocks of one element, owned, in creation order.
-class THtLineBlocks : public std::vector<std::unique_ptr<THtLineBlock>> {
+// The blocks of one element, owned, in order. A paragraph holds one block
+// per word and one per space, so the blocks normally lie side by side in
+// one allocation with no list of pointers: a block never moves, and the
+// list can grow in place up to the room reserved for it. A block put in
+// the middle, one added past that room or one adopted from outside turns
+// the list into a list of pointers (the blocks already made stay where
+// they are, the new ones are allocated one by one) until it is cleared.
+class THtLineBlocks {
  public:
+  // What an item reads as: the block, pointer-like.
+  class TRef {
+   public:
+    explicit TRef(THtLineBlock* B) : b_(B) {}
+    THtLineBlock* get() const { return b_; }
+    THtLineBlock* operator->() const { return b_; }
+    THtLineBlock& operator*() const { return *b_; }
+    explicit operator bool() const { return b_ != nullptr; }
+
+   private:
+    THtLineBlock* b_;
+  };
+  class TIterator {
+   public:
+    using difference_type = std::ptrdiff_t;
+    using value_type = TRef;
+    TIterator() = default;
+    TIterator(const THtLineBlocks* L, size_t I) : list_(L), index_(I) {}
+    TRef operator*() const { return TRef(list_->At(index_)); }
+    TIterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    TIterator operator++(int) {
+      TIterator old = *this;
+      ++index_;
+      return old;
+    }
+    bool operator==(const TIterator& O) const { return index_ == O.index_; }
+
+   private:
+    const THtLineBlocks* list_ = nullptr;
+    size_t index_ = 0;
+  };
+
+  THtLineBlocks() = default;
+  THtLineBlocks(const THtLineBlocks&) = delete;
+  THtLineBlocks& operator=(const THtLineBlocks&) = delete;
+  ~THtLineBlocks() { clear(); }
+
+  size_t size() const { return spill_ ? spill_->size() : size_; }
+  bool empty() const { return size() == 0; }
+  // Room for blocks without leaving the single allocation.
+  size_t capacity() const { return spill_ ? spill_->capacity() : cap_; }
+  // Makes room for N blocks in place; only a list with no blocks yet (or
+  // already a list of pointers) can still take it.
+  void reserve(size_t N);
+  TRef operator[](size_t Index) const { return TRef(At(Index)); }
+  TRef front() const { return TRef(At(0)); }
+  TRef back() const { return TRef(At(size() - 1)); }
+  TIterator begin() const { return TIterator(this, 0); }
+  TIterator end() const { return TIterator(this, size()); }
+  // Frees every block (each leaves its chain) and the room.
+  void clear();
+  // Frees the last block.
+  void pop_back();
+  // Takes over a block made elsewhere.
+  void push_back(std::unique_ptr<THtLineBlock> Block);
+
   // A new block of Element with its flags initialised.
   THtLineBlock* AddBlock(TElement* Element);
+  // A new block of Element at Index (0 to size()), its flags zero.
+  THtLineBlock* InsertBlock(size_t Index, TElement* Element);
   // No range check.
-  THtLineBlock* GetItem(int32_t Index) const { return (*this)[size_t(Index)].get(); }
+  THtLineBlock* GetItem(int32_t Index) const { return At(size_t(Index)); }
+  // Whether the blocks lie in one allocation with no list of pointers.
+  bool IsPacked() const { return !spill_; }
+
+ private:
+  THtLineBlock* At(size_t Index) const { return spill_ ? (*spill_)[Index] : data_ + Index; }
+  bool InPack(const THtLineBlock* B) const { return data_ && B >= data_ && B < data_ + cap_; }
+  // Frees Block, in the allocation or on its own.
+  void Free(THtLineBlock* Block);
+  // Turns the list into a list of pointers.
+  void Spill();
+
+  THtLineBlock* data_ = nullptr;  // room for cap_ blocks
+  uint32_t size_ = 0, cap_ = 0;   // while not spilled: the blocks are data_[0, size_)
+  std::unique_ptr<std::vector<THtLineBlock*>> spill_;
 };
 
 }  // namespace ht

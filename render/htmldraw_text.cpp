@@ -144,12 +144,20 @@ void TTextElement::BuildDisplayText() {
   if (Font) MeasureRuns();
 }
 
+int32_t TTextRuns::StartOf(int32_t Index) const {
+  int32_t start = 1;
+  for (int32_t i = 0; i < Index; ++i) start += items_[size_t(i)].Len;
+  return start;
+}
+
 void TTextRuns::Assign(const THtTextRuns& Source) {
   items_.clear();
   items_.reserve(size_t(Source.Count()));
+  int32_t next = 1;
   for (const auto& run : Source) {
+    if (run->Start != next || run->Len <= 0) HtRaise<EHtException>("Text runs leave a gap");
+    next += run->Len;
     TTextRunInfo& r = items_.emplace_back();
-    r.Start = run->Start;
     r.Len = run->Len;
     r.Measure[0] = run->Measure[0];
     r.RunFlags = uint32_t(run->RunFlags) & 0xFFFFFFu;
@@ -175,11 +183,14 @@ void TTextElement::BuildTextRuns() {
 void TTextElement::MeasureRuns() {
   const float scale = MeasureScale();
   const THtCanvasClass* cls = CanvasClass();
+  int32_t start = 1;
   for (TTextRunInfo& run : Runs) {
+    const int32_t at = start;
+    start += run.Len;
     if (run.RunFlags & THtTextRun::rfBlank) continue;
     run.Measure[0] = !Font || !cls || Font->SizePx == 0
                          ? 0
-                         : cls->TextWidth(DisplayText, *Font, TextStyle, scale, run.Start, run.Len);
+                         : cls->TextWidth(DisplayText, *Font, TextStyle, scale, at, run.Len);
   }
   RunsScale = scale;
 }
@@ -297,11 +308,17 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
   using enum TWhiteSpace;
   size_t used = 0;
   // At most one block per run (words split at line ends add a few later):
-  // room for them at once, not by doubling.
+  // room for them at once, side by side. Blocks cannot move, and the flow
+  // may still name those of the last layout: a text that outgrew its room
+  // (it was edited) keeps them and adds the new ones one by one.
   const int32_t first = std::max(FirstRun, 0), last = std::min(LastRun, Runs.Count() - 1);
-  if (last >= first && LineBlocks.capacity() < size_t(last - first + 1)) LineBlocks.reserve(size_t(last - first + 1));
-  for (int32_t i = std::max(FirstRun, 0); i <= LastRun && i < Runs.Count(); ++i) {
+  const size_t needed = last >= first ? size_t(last - first + 1) : 0;
+  if (LineBlocks.capacity() < needed) LineBlocks.reserve(needed);
+  int32_t start = Runs.StartOf(first);
+  for (int32_t i = first; i <= LastRun && i < Runs.Count(); ++i) {
     const TTextRunInfo& run = Runs[i];
+    const int32_t runStart = start;
+    start += run.Len;
     const uint32_t runFlags = uint32_t(run.RunFlags);
     const bool lineBreakRun = runFlags & lbLineBreak;
     if ((runFlags & lbSkipped) && !(lineBreakRun && (w == wsPre || w == wsPreWrap))) continue;
@@ -314,7 +331,7 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
     b->Flags = 0;
     b->Detach();
     b->Width = run.Measure[0];
-    b->Start = run.Start;
+    b->Start = runStart;
     b->RunKind = run.RunKind;
     b->Height = height;
     b->Baseline = ascent;

@@ -18,26 +18,31 @@ namespace ht {
 class THtFont;
 
 // One run of a text's display text as layout keeps it between layouts: its
-// place, its width and the break flags of the canvas's run (lbSkipped is
-// added while white space collapses it away). A paragraph keeps one per
-// word and one per space, so runs are held by value, 16 bytes each.
+// length, its width and the break flags of the canvas's run (lbSkipped is
+// added while white space collapses it away). The runs cover the text one
+// after the other, so a run's start is the sum of the lengths before it.
+// A paragraph keeps one per word and one per space, so runs are held by
+// value, 12 bytes each.
 struct TTextRunInfo {
-  int32_t Start = 0;   // pos1
   int32_t Len = 0;     // UTF-16 units
   float Measure[1]{};  // the width; a blank's is set by the white-space pass
   uint32_t RunFlags : 24 = 0;
   TRunKind RunKind : 8 = TRunKind::rkLetters;
 };
-static_assert(sizeof(TTextRunInfo) == 16, "text run record grew");
+static_assert(sizeof(TTextRunInfo) == 12, "text run record grew");
 
-// The runs of a text, in text order.
+// The runs of a text, in text order, from its first character on.
 class TTextRuns {
  public:
+  // The 1-based start of run Index (a walk over the runs before it).
+  int32_t StartOf(int32_t Index) const;
   int32_t Count() const { return int32_t(items_.size()); }
   TTextRunInfo& operator[](int32_t Index) { return items_[size_t(Index)]; }
   const TTextRunInfo& operator[](int32_t Index) const { return items_[size_t(Index)]; }
   void Clear() { items_.clear(); }
-  // Replaces the runs by those of Source (their flags are within 24 bits).
+  // Replaces the runs by those of Source (their flags are within 24 bits),
+  // which cover the text one after the other from its start; raises
+  // EHtException otherwise.
   void Assign(const THtTextRuns& Source);
   auto begin() { return items_.begin(); }
   auto end() { return items_.end(); }

@@ -15,9 +15,7 @@ THtLineBlock* TTextElement::SplitBlock(THtLineBlock* C, int32_t N) {
   // search runs from the back.
   size_t at = LineBlocks.size();
   while (at > 0 && LineBlocks[at - 1].get() != C) --at;
-  auto owned = std::make_unique<THtLineBlock>(this);
-  THtLineBlock* nb = owned.get();
-  LineBlocks.insert(LineBlocks.begin() + std::ptrdiff_t(at), std::move(owned));
+  THtLineBlock* nb = LineBlocks.InsertBlock(at, this);
   nb->Start = C->Start + N;
   nb->Len = C->Len - N;
   nb->RunKind = C->RunKind;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 #include "markup/htmlpars_nodelist.h"
 #include "render/htmldraw.h"
@@ -157,6 +159,74 @@ TEST_F(LineBlockTest, FreedBlocksLeaveTheChainAndTheFlowEnds) {
   P->RemoveChild(last);
   EXPECT_EQ(P->Flow->FirstBlock, nullptr);
   EXPECT_EQ(P->Flow->LastBlock, nullptr);
+}
+
+// The element's list keeps its blocks in one allocation while it can and
+// turns into a list of pointers when a block goes in the middle, past the
+// room or from outside; in every state the order is the one asked for,
+// and a block freed from it (last, or all at once) leaves the chain.
+TEST_F(LineBlockTest, ElementListOrderAndFreeingInEveryState) {
+  enum class TWay { Packed, InsertedInTheMiddle, PastTheRoom, Adopted };
+  for (const TWay way : {TWay::Packed, TWay::InsertedInTheMiddle, TWay::PastTheRoom, TWay::Adopted}) {
+    SCOPED_TRACE(int(way));
+    TTextElement* before = Text(u"x");
+    TTextElement* t = Text(u"abcde");
+    TTextElement* after = Text(u"y");
+    THtLineBlocks& list = t->LineBlocks;
+    list.reserve(way == TWay::PastTheRoom ? 3 : 5);
+    std::vector<THtLineBlock*> made;
+    for (int32_t i = 1; i <= 5; ++i) {
+      if (way == TWay::InsertedInTheMiddle && i == 3) continue;
+      if (way == TWay::Adopted && i == 5) {
+        list.push_back(std::make_unique<THtLineBlock>(t));
+        made.push_back(list.back().get());
+      } else {
+        made.push_back(list.AddBlock(t));
+      }
+      made.back()->Start = i;
+    }
+    if (way == TWay::InsertedInTheMiddle) {
+      made.insert(made.begin() + 2, list.InsertBlock(2, t));
+      made[2]->Start = 3;
+    }
+    EXPECT_EQ(list.IsPacked(), way == TWay::Packed);
+    ASSERT_EQ(list.size(), 5u);
+    size_t k = 0;
+    for (const auto& b : list) {
+      EXPECT_EQ(b.get(), made[k]);
+      EXPECT_EQ(list.GetItem(int32_t(k))->Start, int32_t(k + 1));
+      ++k;
+    }
+    EXPECT_EQ(k, 5u);
+    EXPECT_EQ(list.front().get(), made.front());
+    EXPECT_EQ(list.back().get(), made.back());
+    if (way == TWay::Packed)
+      for (size_t i = 1; i < made.size(); ++i) EXPECT_EQ(made[i], made[i - 1] + 1);
+    THtLineBlock* x = Block(before, 1, 1, lbText);
+    THtLineBlock* y = Block(after, 1, 1, lbText);
+    Chain(P, {x, made[0], made[1], made[2], made[3], made[4], y});
+    // The last block goes: its neighbours join.
+    list.pop_back();
+    EXPECT_EQ(list.size(), 4u);
+    EXPECT_EQ(made[3]->Next, y);
+    EXPECT_EQ(y->Previous, made[3]);
+    // A block added after it takes its place at the end of the list.
+    THtLineBlock* again = list.AddBlock(t);
+    EXPECT_EQ(list.back().get(), again);
+    EXPECT_EQ(again->Next, nullptr);
+    // All go: the chain closes over the gap, the list is empty and packs
+    // again.
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(list.IsPacked());
+    EXPECT_EQ(x->Next, y);
+    EXPECT_EQ(y->Previous, x);
+    EXPECT_EQ(P->Flow->FirstBlock, x);
+    EXPECT_EQ(P->Flow->LastBlock, y);
+    P->RemoveChild(before);
+    P->RemoveChild(t);
+    P->RemoveChild(after);
+  }
 }
 
 TEST_F(LineBlockTest, LogicalAxesSwapInVerticalWriting) {

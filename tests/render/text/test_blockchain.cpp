@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "document/htmldraw_document.h"
 #include "markup/htmlpars_nodelist.h"
@@ -149,6 +150,83 @@ TEST_F(BlockChainTest, SplitBlocksLeaveWithTheirText) {
   ExpectSoundChain(Owner);
   Doc->LayoutSize(400, 400);
   ExpectSoundChain(Owner);
+}
+
+// The blocks of each text lie in text order, the chain holds them in that
+// order, and a paragraph laid out with its final text from the start gets
+// the same blocks: after its text grew past the room of its blocks (the
+// new ones added one by one), after words were split at line ends (blocks
+// put in the middle of the list) and after it was laid out again at
+// another width.
+TEST_F(BlockChainTest, BlocksAfterEditsAndSplitsMatchAFreshLayout) {
+  struct Case {
+    const char16_t* Style;
+    const char16_t* Before;
+    const char16_t* After;
+  } cases[] = {
+      {u"width:300px", u"one two", u"one two three four five six seven eight nine ten"},
+      {u"width:300px", u"one two three four five six", u"one"},
+      {u"width:40px;word-break:break-all", u"abcdefghij klmnopqrst uvwxyz", u"abcdefghij klmnopqrst uvwxyz and more"},
+      {u"width:40px;word-break:break-all", u"abcdefghij klmnopqrst", u"ab"},
+      {u"width:120px;text-align:justify", u"one two", u"one two three four five six seven eight nine ten"},
+      {u"width:120px;direction:rtl", u"\u05D0\u05D1", u"\u05D0\u05D1\u05D2 \u05D3\u05D4 abc 12 \u05D5\u05D6\u05D7 de"},
+  };
+  const auto blocks = [](TElement* Div) {
+    std::vector<std::vector<float>> out;
+    for (THtNode* n = Div->GetNextNode(); n && n->IsDescendantOf(Div); n = n->GetNextNode())
+      if (auto* t = dynamic_cast<TTextElement*>(n)) {
+        int32_t next = 1;
+        for (const auto& b : t->LineBlocks) {
+          if (ht::IsSkipped(*b)) continue;
+          // Text order, each block going on where the one before ended.
+          EXPECT_GE(b->Start, next);
+          next = b->Start + b->Len;
+          out.push_back({float(b->Start), float(b->Len), b->X, b->Y, b->Width, b->Height, float(b->LineIndex)});
+          // The character under the middle of the block.
+          const TRectF r = b->GetRect();
+          out.push_back({float(t->GetCharIndexAtX((r.Left + r.Right) / 2, b.get()))});
+        }
+        // The caret at every index.
+        for (int32_t i = 1; i <= int32_t(t->Content.size()) + 1; ++i) {
+          TRectF r{};
+          t->GetCaretRect(i, r);
+          out.push_back({r.Left, r.Top, r.Right, r.Bottom});
+        }
+      }
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(WString(c.After)));
+    const WString head = u"<div id=a style='" + WString(c.Style) + u"'><b>x</b> ";
+    Parse(head + c.After + u"</div>");
+    Owner = ById(*Doc, u"a");
+    Doc->LayoutSize(400, 400);
+    const auto fresh = blocks(Owner);
+    Parse(head + c.Before + u"</div>");
+    Owner = ById(*Doc, u"a");
+    Doc->LayoutSize(400, 400);
+    TTextElement* t = nullptr;
+    for (THtNode* n = Owner->GetNextNode(); n && n->IsDescendantOf(Owner); n = n->GetNextNode())
+      if (auto* text = dynamic_cast<TTextElement*>(n); text && text->GetParentElement() == Owner) t = text;
+    ASSERT_TRUE(t);
+    // The text after the bold one starts with the space between them.
+    t->SetContent(u" " + WString(c.After));
+    Doc->LayoutSize(400, 400);
+    ExpectSoundChain(Owner);
+    EXPECT_EQ(blocks(Owner), fresh);
+    // The chain holds the text's blocks in the list's order.
+    std::vector<THtLineBlock*> listed, chained;
+    for (const auto& own : t->LineBlocks)
+      if (own->Flow) listed.push_back(own.get());
+    for (THtLineBlock* b = Owner->Flow->FirstBlock; b; b = b->Next)
+      if (b->Element == t) chained.push_back(b);
+    EXPECT_EQ(listed, chained);
+    // Another width and back.
+    Doc->LayoutSize(250, 400);
+    ExpectSoundChain(Owner);
+    Doc->LayoutSize(400, 400);
+    EXPECT_EQ(blocks(Owner), fresh);
+  }
 }
 
 }  // namespace

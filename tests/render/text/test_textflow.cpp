@@ -272,7 +272,8 @@ TEST_F(TextFlowTest, RunsAreMeasuredOncePerFontAndZoom) {
   EXPECT_NE(t->LineBlocks[0]->Width, 1234);
 }
 
-// The text keeps the canvas's runs as compact values: places, kinds and
+// The text keeps the canvas's runs as compact values: places (from the
+// lengths, the runs covering the text one after the other), kinds and
 // every break flag (a tab's lies in the high bits) survive, and a run that
 // white space collapses away is marked, not lost.
 TEST_F(TextFlowTest, RunsKeepTheCanvasSplit) {
@@ -286,7 +287,7 @@ TEST_F(TextFlowTest, RunsKeepTheCanvasSplit) {
   for (int32_t i = 0; i < split.Count(); ++i) {
     const TTextRunInfo& kept = t->Runs[i];
     const THtTextRun& made = split[i];
-    EXPECT_EQ(kept.Start, made.Start) << i;
+    EXPECT_EQ(t->Runs.StartOf(i), made.Start) << i;
     EXPECT_EQ(kept.Len, made.Len) << i;
     EXPECT_EQ(TRunKind(kept.RunKind), made.RunKind) << i;
     EXPECT_EQ(kept.RunFlags & ~lbSkipped, uint32_t(made.RunFlags)) << i;
