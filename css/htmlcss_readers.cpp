@@ -35,14 +35,31 @@ uint32_t TBaseElementStyle::KeywordOf(uint8_t Id, uint32_t Default, uint32_t Cou
   return code < Count ? code : Default;
 }
 
-uint32_t TBaseElementStyle::InheritedKeywordOf(uint8_t Id, uint32_t Default, uint32_t Count) {
-  for (TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
-    if (!s->Present.test(Id)) continue;
-    const uint32_t code = FirstCode(s->FindValue(Id));
-    if (code == CSSValueInherit) continue;
-    return code < Count ? code : Default;
+namespace {
+// The slot of Id in kHandedDown; -1 for another property.
+constexpr int HandedDownSlot(uint8_t Id) {
+  for (size_t i = 0; i < TBaseElementStyle::kHandedDown.size(); ++i)
+    if (TBaseElementStyle::kHandedDown[i] == Id) return int(i);
+  return -1;
+}
+}  // namespace
+
+uint8_t TBaseElementStyle::ResolveInheritedKeyword(uint8_t Id) const {
+  const int slot = HandedDownSlot(Id);
+  for (const TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
+    if (s->Present.test(Id)) {
+      const uint32_t code = FirstCode(s->FindValue(Id));
+      if (code != CSSValueInherit) return code < kNoKeyword ? uint8_t(code) : kNoKeyword;
+    }
+    if (slot >= 0 && s->AboveKnown) return s->KeywordsAbove[size_t(slot)];
   }
-  return Default;
+  return kNoKeyword;
+}
+
+uint32_t TBaseElementStyle::InheritedKeywordOf(uint8_t Id, uint32_t Default, uint32_t Count) {
+  // Every code of a keyword table is below kNoKeyword.
+  const uint8_t code = ResolveInheritedKeyword(Id);
+  return code < Count ? code : Default;
 }
 
 #define HT_KEYWORD_READER(Name, Type, Id, Default) \
@@ -165,22 +182,26 @@ bool TBaseElementStyle::AllowsEditing() {
   return true;
 }
 
-THAlign TBaseElementStyle::GetTextAlignment() {
+uint8_t TBaseElementStyle::ResolveTextAlign(bool PassedTable) const {
   const uint32_t count = CountOf<THAlign>();
-  THAlign align = THAlign::thInherit;
-  bool found = false, passedTable = false;
-  for (TBaseElementStyle* s = this; s && !found; s = s->ParentStyle()) {
+  for (const TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
     if (s->Present.test(cssprop::TextAlign)) {
       const uint32_t code = FirstCode(s->FindValue(cssprop::TextAlign));
       const bool ignored = code >= count || code == uint32_t(THAlign::thInherit) ||
-                           (code == uint32_t(THAlign::thXCenter) && passedTable);
-      if (!ignored) {
-        align = THAlign(code);
-        found = true;
-      }
+                           (code == uint32_t(THAlign::thXCenter) && PassedTable);
+      if (!ignored) return uint8_t(code);
     }
-    if (IsTable(s->Element)) passedTable = true;
+    if (IsTable(s->Element)) PassedTable = true;
+    // What the ancestors set was read when this style inherited.
+    if (s->AboveKnown) return s->AlignAbove[PassedTable ? 1 : 0];
   }
+  return kNoKeyword;
+}
+
+THAlign TBaseElementStyle::GetTextAlignment() {
+  const uint8_t code = ResolveTextAlign(false);
+  const bool found = code != kNoKeyword;
+  THAlign align = found ? THAlign(code) : THAlign::thInherit;
   const THAlign fallback = Element ? Element->GetDefaultTextAlign() : THAlign::thStart;
   if (!found) align = fallback;
   if (Direction == TCSSDirection::cdRTL) {

@@ -29,6 +29,12 @@ void TBaseElementStyle::InheritFrom(TBaseElementStyle& Parent) {
     FontBits = Parent.FontBits;
   }
   Direction = Parent.Direction;
+  // Read once here (see AboveKnown).
+  AboveKnown = &Parent == ParentStyle();
+  if (AboveKnown) {
+    AlignAbove = {Parent.ResolveTextAlign(false), Parent.ResolveTextAlign(true)};
+    for (size_t i = 0; i < kHandedDown.size(); ++i) KeywordsAbove[i] = Parent.ResolveInheritedKeyword(kHandedDown[i]);
+  }
 }
 
 void TBaseElementStyle::Reset() {
@@ -49,6 +55,7 @@ void TBaseElementStyle::Reset() {
   EffectiveOpacity = 0;
   Visibility = TCSSVisibility::cvVisible;
   Zoom = 1.0f;
+  AboveKnown = false;
 }
 
 void TBaseElementStyle::GetFontSizeMeasure(TMeasure& M) {

@@ -186,6 +186,23 @@ class TBaseElementStyle : public THtObject {
   TCSSDirection Direction = TCSSDirection::cdLTR;
   float EffectiveOpacity = 0;
   TCSSVisibility Visibility = TCSSVisibility::cvVisible;
+  // What the ancestors hand down, read from the parent once when the style
+  // inherits, so that the readers of inherited keywords do not walk up the
+  // tree. AboveKnown false (a style not inherited, or inherited from another
+  // style than its parent's): the readers walk up, as far as the first
+  // style that knows. Styles are computed top down, and a restyled element
+  // restyles its subtree, so what a style read stays its parents' answer.
+  static constexpr uint8_t kNoKeyword = 0xFF;  // none set (or no keyword)
+  // The inherited keyword properties read this way (InheritedKeywordOf).
+  static constexpr std::array<uint8_t, 8> kHandedDown{
+      cssprop::WritingMode,     cssprop::BorderCollapse, cssprop::Direction,     cssprop::Cursor,
+      cssprop::TextTransform,   cssprop::PageBreakInside, cssprop::ListStyleType, cssprop::ListStylePosition};
+  bool AboveKnown = false;
+  // The text-align keyword code: [0] as read from this style, [1] as read
+  // past a table (where a centring keyword above it does not count).
+  std::array<uint8_t, 2> AlignAbove{kNoKeyword, kNoKeyword};
+  // The first keyword code of each property of kHandedDown.
+  std::array<uint8_t, kHandedDown.size()> KeywordsAbove{};
   TCSSPseudoClasses PseudoClassState;
   std::vector<std::unique_ptr<TCSSTransition>> Transitions;  // by property name
   std::unique_ptr<TCSSAnimation> Animation;
@@ -287,6 +304,13 @@ class TBaseElementStyle : public THtObject {
   int32_t GetTransitionDelay();
   bool AllowsEditing();
   THAlign GetTextAlignment();
+  // The text-align keyword code that holds here before the direction and
+  // the element's default are applied; kNoKeyword when nothing sets one.
+  // PassedTable: the reading started below a table, inside it.
+  uint8_t ResolveTextAlign(bool PassedTable) const;
+  // The code of the first declaration of Id from this style up that is not
+  // "inherit"; kNoKeyword without one (or for a code past 254).
+  uint8_t ResolveInheritedKeyword(uint8_t Id) const;
   TVAlign GetVerticalAlign();
   void GetWidthMeasure(TMeasure& M);
   void GetHeightMeasure(TMeasure& M);
@@ -369,6 +393,10 @@ class TBaseElementStyle : public THtObject {
   TCSSValue* NearestTextShadow();
   TCSSValue* TextShadowMemo = nullptr;
   uint32_t TextShadowMemoEpoch = 0;
+  // The painter's memory of the style whose text shadow the text under this
+  // one shows (see paint::TextShadowSource), kept the same way.
+  uint32_t ShadowSourceMemoEpoch = 0;
+  TBaseElementStyle* ShadowSourceMemo = nullptr;
   void GetTransform(TTransform& T, bool WithAnimation);
   bool HasTransform();
 

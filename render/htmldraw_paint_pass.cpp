@@ -46,15 +46,7 @@ int32_t TextLevel(TElement* Owner, const THtLineBlock& B) {
 }
 
 // Whether an ancestor (the element included) declares a text shadow.
-// Above the first element without a text shadow up its tree none has one.
-bool HasTextShadowUp(TElement* E) {
-  for (TElement* e = E; e; e = e->GetParentElement())
-    if (TBaseElementStyle* s = e->GetStyle()) {
-      if (!s->NearestTextShadow()) return false;
-      if (s->GetOpacity() != 0) return true;
-    }
-  return false;
-}
+bool HasTextShadowUp(TElement* E) { return paint::TextShadowSource(E) != nullptr; }
 
 // Editable documents mark the cells of the table under the mouse.
 bool ShowsCellGuide(TElement& Cell) {
@@ -66,6 +58,38 @@ bool ShowsCellGuide(TElement& Cell) {
 }
 
 }  // namespace
+
+TBaseElementStyle* paint::TextShadowSource(TElement* E) {
+  // Above the first element without a text shadow up its tree none has one;
+  // a transparent element passes the question to its parent.
+  const uint32_t epoch = TStyleLookupScope::Epoch();
+  TBaseElementStyle* found = nullptr;
+  TElement* stop = E;
+  for (; stop; stop = stop->GetParentElement()) {
+    TBaseElementStyle* s = stop->GetStyle();
+    if (!s) continue;
+    if (epoch && s->ShadowSourceMemoEpoch == epoch) {
+      found = s->ShadowSourceMemo;
+      break;
+    }
+    if (!s->NearestTextShadow()) break;
+    if (s->GetOpacity() != 0) {
+      found = s;
+      break;
+    }
+  }
+  // Every style on the way gives the same answer: its element's walk
+  // goes on the same way from there.
+  if (epoch)
+    for (TElement* e = E; e; e = e->GetParentElement()) {
+      if (TBaseElementStyle* s = e->GetStyle()) {
+        s->ShadowSourceMemo = found;
+        s->ShadowSourceMemoEpoch = epoch;
+      }
+      if (e == stop) break;
+    }
+  return found;
+}
 
 void TElement::UpdateEffectiveOpacity(float RootOpacity) {
   TBaseElementStyle* s = GetStyle();

@@ -77,15 +77,7 @@ void PaintSpellMark(THtCanvas& Canvas, TTextElement& T, const THtLineBlock& B, c
 
 }  // namespace
 
-TBaseElementStyle* TTextElement::GetTextShadowStyle() {
-  // Above the first element without a text shadow up its tree none has one.
-  for (TElement* e = GetParentElement(); e; e = e->GetParentElement())
-    if (TBaseElementStyle* s = e->GetStyle()) {
-      if (!s->NearestTextShadow()) return nullptr;
-      if (s->GetOpacity() != 0) return s;
-    }
-  return nullptr;
-}
+TBaseElementStyle* TTextElement::GetTextShadowStyle() { return paint::TextShadowSource(GetParentElement()); }
 
 void TTextElement::PaintElement(TFlow* F, const TPaintContext& P) {
   (void)F;

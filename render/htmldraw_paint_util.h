@@ -33,6 +33,12 @@ inline bool IsTransparentOpacity(float Opacity) { return Opacity <= 0.0001f; }
 // A colour that paints nothing: the none marker or alpha 0.
 inline bool IsInvisibleColour(uint32_t Colour) { return Colour == kNoColour || (Colour >> 24) == 0; }
 
+// The style whose text shadow text at E shows: the nearest style from E up
+// (E's own first) that has a text shadow and is not fully transparent;
+// null when a style on the way has no text shadow at all. Within a
+// TStyleLookupScope each style is asked once.
+TBaseElementStyle* TextShadowSource(TElement* E);
+
 // A length from hostile CSS (1e300px, calc overflow) as a usable number.
 inline float Finite(float X) { return std::isfinite(X) ? X : 0.0f; }
 

@@ -55,6 +55,20 @@ std::string NestedFloats(int64_t N) {
   for (int64_t i = 0; i < N; ++i) s += "<div style='float:left'>a ";
   return s;
 }
+// Text-align set at the top of N nested blocks with text: every line of
+// every block reads the alignment it inherits.
+std::string NestedAligned(int64_t N) {
+  std::string s = "<div style='text-align:center'>";
+  for (int64_t i = 0; i < N; ++i) s += "<div>a ";
+  return s;
+}
+// N nested blocks with text under a text shadow, every other one fully
+// transparent (its text shows the shadow of the block above it).
+std::string NestedShadowed(int64_t N) {
+  std::string s = "<div style='text-shadow:1px 1px red'>";
+  for (int64_t i = 0; i < N; ++i) s += i % 2 ? "<div style='opacity:0'>a " : "<div>a ";
+  return s;
+}
 std::string LongWord(int64_t N) {
   return "<p style='word-break:break-all'>" + std::string(size_t(N), 'a') + "</p>";
 }
@@ -140,6 +154,10 @@ void BM_Scale_SideBySideFloats(benchmark::State& s) { RunShape(s, SideBySideFloa
 void BM_Scale_MixedFloats(benchmark::State& s) { RunShape(s, MixedFloats, TStep::Layout); }
 void BM_Scale_AbsoluteSiblings(benchmark::State& s) { RunShape(s, AbsoluteSiblings, TStep::Layout); }
 void BM_Scale_PaintNestedFloats(benchmark::State& s) { RunShape(s, NestedFloats, TStep::Paint); }
+void BM_Scale_StyleNestedAligned(benchmark::State& s) { RunShape(s, NestedAligned, TStep::Style); }
+void BM_Scale_NestedAligned(benchmark::State& s) { RunShape(s, NestedAligned, TStep::Layout); }
+void BM_Scale_PaintNestedAligned(benchmark::State& s) { RunShape(s, NestedAligned, TStep::Paint); }
+void BM_Scale_PaintNestedShadowed(benchmark::State& s) { RunShape(s, NestedShadowed, TStep::Paint); }
 void BM_Scale_BreakAllWord(benchmark::State& s) { RunShape(s, LongWord, TStep::Layout); }
 void BM_Scale_LongPreRun(benchmark::State& s) { RunShape(s, LongRun, TStep::Layout); }
 // Here the count is of rules, not elements.
@@ -152,6 +170,10 @@ BENCHMARK(BM_Scale_SideBySideFloats)->HT_SCALES(5000);
 BENCHMARK(BM_Scale_MixedFloats)->HT_SCALES(5000);
 BENCHMARK(BM_Scale_AbsoluteSiblings)->HT_SCALES(5000);
 BENCHMARK(BM_Scale_PaintNestedFloats)->HT_SCALES(2000);
+BENCHMARK(BM_Scale_StyleNestedAligned)->HT_SCALES(5000);
+BENCHMARK(BM_Scale_NestedAligned)->HT_SCALES(5000);
+BENCHMARK(BM_Scale_PaintNestedAligned)->HT_SCALES(5000);
+BENCHMARK(BM_Scale_PaintNestedShadowed)->HT_SCALES(5000);
 BENCHMARK(BM_Scale_BreakAllWord)->HT_SCALES(100000);
 BENCHMARK(BM_Scale_LongPreRun)->HT_SCALES(100000);
 BENCHMARK(BM_Scale_CascadeRules)->HT_SCALES(50);
