@@ -200,8 +200,9 @@ TEST_F(LineBlockTest, ElementListOrderAndFreeingInEveryState) {
     EXPECT_EQ(k, 5u);
     EXPECT_EQ(list.front().get(), made.front());
     EXPECT_EQ(list.back().get(), made.back());
-    if (way == TWay::Packed)
+    if (way == TWay::Packed) {
       for (size_t i = 1; i < made.size(); ++i) EXPECT_EQ(made[i], made[i - 1] + 1);
+    }
     THtLineBlock* x = Block(before, 1, 1, lbText);
     THtLineBlock* y = Block(after, 1, 1, lbText);
     Chain(P, {x, made[0], made[1], made[2], made[3], made[4], y});
