@@ -16,14 +16,6 @@
 #include "markup/htmlpars_nodelist.h"
 #include "tests/markup/html_test_util.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HT_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HT_TEST_ASAN 1
-#endif
-#endif
-
 namespace ht {
 namespace {
 
@@ -117,7 +109,7 @@ TEST(Pool, BlocksFreedOnAnotherThreadAreReused) {
   for (void* b : again) THtPool::Free(b, 64);
 }
 
-#ifdef HT_TEST_ASAN
+#ifdef HT_POOL_ASAN
 TEST(Pool, FreedBlocksArePoisonedAndWaitBeforeReuse) {
   void* b = THtPool::Allocate(48);
   EXPECT_FALSE(THtPool::IsPoisoned(b));

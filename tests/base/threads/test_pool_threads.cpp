@@ -71,16 +71,8 @@ struct TMailbox {
   }
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HT_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HT_TEST_ASAN 1
-#endif
-#endif
-
 TEST(PoolThreads, BlocksOfAFreedTreeAreCarvedInSequenceAgain) {
-#ifdef HT_TEST_ASAN
+#ifdef HT_POOL_ASAN
   GTEST_SKIP() << "freed blocks wait in quarantine under AddressSanitizer";
 #else
   // On a thread of its own, so that no other test's blocks share its
