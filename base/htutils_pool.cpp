@@ -441,6 +441,9 @@ void* Refill(size_t cls) {
   pool_internal::TThreadPool& pool = tPool;
   --pool.Live;
   ++pool.Freed;
+  // A thread's first list of a class: it goes to the process when the
+  // thread ends, also for a thread that never took a block of its own.
+  if (pool.Free[cls].Capacity == 0 && !tChunks.Ended) (void)&tThreadExit;
   if (Push(pool.Free[cls], Block)) {
     pool.ListGranules += int64_t(cls + 1);
     if (pool_internal::OwnerOf(Block) != pool.Id) pool.ForeignGranules += int64_t(cls + 1);

@@ -266,5 +266,28 @@ TEST(PoolThreads, ThreadsEndWhileBlocksOfTheirChunksLive) {
   }
 }
 
+TEST(PoolThreads, AThreadThatOnlyGivesBackHandsItsListsOnWhenItEnds) {
+  // A thread that takes no block of its own still keeps free lists of the
+  // blocks it gives back; when it ends they go to the next thread that needs
+  // blocks, instead of being lost with the thread.
+  constexpr size_t kSize = 208;  // a class no other test here uses
+  std::vector<void*> given(3000);
+  for (void*& b : given) b = THtPool::Allocate(kSize);
+  std::thread([&] {
+    for (void* b : given) THtPool::Free(b, kSize);
+  }).join();
+  std::sort(given.begin(), given.end());
+  size_t again = 0;
+  std::thread([&] {
+    std::vector<void*> taken(2 * given.size());
+    for (void*& b : taken) {
+      b = THtPool::Allocate(kSize);
+      again += std::binary_search(given.begin(), given.end(), b) ? 1 : 0;
+    }
+    for (void* b : taken) THtPool::Free(b, kSize);
+  }).join();
+  EXPECT_GT(again, given.size() / 2);
+}
+
 }  // namespace
 }  // namespace ht
