@@ -479,6 +479,10 @@ void TTableElement::GroupByColumn(int32_t Col) {
 }
 
 void TTableElement::UngroupColumn(const WString& Field, int32_t TargetCol) {
+  // Taking rows out leaves the keys of the others in order: when they were
+  // current before, the document is not renumbered.
+  auto* doc = dynamic_cast<THtDocument*>(Document);
+  const bool keysCurrent = doc && !doc->TreeChanged;
   TTableCell* target = GetHeaderCell(TargetCol);
   TTableCell* found = nullptr;
   for (TTableRow* row : HeaderRows)
@@ -520,8 +524,9 @@ void TTableElement::UngroupColumn(const WString& Field, int32_t TargetCol) {
         c->InvalidateStyle(true);
       }
   RowCount = HeaderCount() + int32_t(BodyRows.size());
-  AfterTreeChange(*this);
-  Refresh(*this, true);
+  // The row lists are right already: the grid is placed once, by the
+  // table's restyle after the cells shown again have their styles.
+  Refresh(*this, true, true, keysCurrent);
   if (target && found) {
     // Target may have moved in the rebuilt grid: its column now.
     MoveColumn(found->Column, target->Column);

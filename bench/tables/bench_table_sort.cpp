@@ -2,7 +2,8 @@
 // rows x 8 columns (the larger must cost about ten times as much, n log n,
 // and stay under a second). The document is parsed and styled once; each
 // iteration sorts by a column (the direction flips every time), or groups
-// by a column and ungroups again. Nothing is laid out.
+// by a column and ungroups again (or ungroups a grouped table and groups it
+// again, with the grouping untimed). Nothing is laid out.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -92,6 +93,31 @@ void BM_GroupRows(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 BENCHMARK(BM_GroupRows)
+    ->ArgsProduct({{10000, 100000}, {0, 2}})
+    ->ArgNames({"rows", "col"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+
+// Ungrouping a table grouped by the kind column (7 group rows) or by the
+// id column (a group row per row): the group rows go and the hidden
+// column's cells are shown and restyled again. The grouping that readies
+// the next iteration is not timed.
+void BM_UngroupRows(benchmark::State& State) {
+  std::unique_ptr<THtDocument> doc = SortDocument(State.range(0));
+  TTableElement* t = FindTable(*doc);
+  const int32_t col = int32_t(State.range(1));
+  const WString field = col == 2 ? u"kind" : u"id";
+  for (auto _ : State) {
+    State.PauseTiming();
+    t->SortColumn = -1;
+    t->GroupByColumn(col);
+    State.ResumeTiming();
+    t->UngroupColumn(field, -1);
+    benchmark::DoNotOptimize(t->BodyRows.front());
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(BM_UngroupRows)
     ->ArgsProduct({{10000, 100000}, {0, 2}})
     ->ArgNames({"rows", "col"})
     ->Unit(benchmark::kMillisecond)

@@ -1,8 +1,13 @@
 // Sorting and grouping of body rows: directions and markers, numbers,
 // dates and text, group and total rows, group rows in and out again, and
-// the serialised order of row groups.
+// the serialised order of row groups; a grouped table and its edits
+// styled and laid out as a fresh document of the same HTML.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "css/htmlcss_values.h"
 #include "tests/tables/table_test_util.h"
 
 namespace ht {
@@ -166,7 +171,8 @@ TEST_F(TableSort, GroupLabelsAreText) {
 // Group rows placed without renumbering the document get keys between
 // their neighbours': document order and key order stay the same, whether
 // the sort moved rows (then the document is renumbered) or not, with text
-// between the rows and rows in two row groups.
+// between the rows and rows in two row groups; ungrouping takes rows out
+// and renumbers nothing.
 TEST_F(TableSort, GroupRowsKeepDocumentOrderKeys) {
   const char* sources[] = {
       "<table id=t><tr><td field=k>A</td><td>1</td></tr><tr><td field=k>A</td><td>2</td></tr><tr><td field=k>B</td>"
@@ -190,6 +196,12 @@ TEST_F(TableSort, GroupRowsKeepDocumentOrderKeys) {
       }
       EXPECT_GE(groups, 2);
       Table()->UngroupColumn(u"k", -1);
+      // The rows left keep their keys, still in document order.
+      last = Doc->OrderKey;
+      for (TElement* e = Doc->NextElement(); e; e = e->NextElement()) {
+        EXPECT_LT(last, e->OrderKey) << WideToUtf8(e->Tag) << " " << WideToUtf8(e->GetInnerText());
+        last = e->OrderKey;
+      }
     }
   }
 }
@@ -252,6 +264,98 @@ TEST_F(TableSort, SiblingRulesFollowTheNewGroupRows) {
     for (TTableRow* r : Table()->BodyRows) got += r->GetStyle()->GetColor() == 0xFFFF0000u ? 'r' : '-';
     EXPECT_EQ(got, c.Expected);
   }
+}
+
+// One line per element of Doc: its tag, display, colours, the values its
+// cascade chose and its box.
+std::vector<std::string> StyleAndLayout(THtDocument& Doc) {
+  std::vector<std::string> out;
+  for (TElement* e = Doc.NextElement(); e; e = e->NextElement()) {
+    std::string line = WideToUtf8(e->Tag);
+    if (TBaseElementStyle* s = e->IsTextNode() ? nullptr : e->GetStyle()) {
+      line += " display " + std::to_string(int(s->Display)) + " color " + std::to_string(s->GetColor()) + " bg " +
+              std::to_string(s->GetBackgroundColor());
+      for (TCSSValue* v : s->Values)
+        if (v) {
+          WString text;
+          v->GetAsText(text);
+          line += " " + WideToUtf8(WString(v->Name.View())) + ":" + WideToUtf8(text);
+        }
+    }
+    const TRectF& r = e->BoxRect;
+    line += " box " + std::to_string(r.Left) + " " + std::to_string(r.Top) + " " + std::to_string(r.Right) + " " +
+            std::to_string(r.Bottom) + " content " + std::to_string(e->ContentWidth) + " " +
+            std::to_string(e->ContentHeight);
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+// A table grouped (a group row per value, or per row), then edited in a
+// group row or a data row, then ungrouped, is styled and laid out after
+// each step as a full restyle and layout of the same document gives; once
+// ungrouped, also as a fresh document parsed from the HTML it serialises
+// to (grouped HTML does not parse to the same tree: the parser moves the
+// hidden "desc" cells out of the table).
+TEST_F(TableSort, GroupedTableStylesAndLaysOutAsAFreshDocument) {
+  const std::string style =
+      "<style>tr.group td{background:#e4ecf7;font-weight:bold}tr:nth-child(even) td{color:#800000}"
+      "tr.hot td{color:#ff0000;padding:6px}td.wide{width:120px}</style>";
+  const std::string rows =
+      "<tr><td field=k>b</td><td field=v>1</td><td>one</td></tr><tr><td field=k>a</td><td field=v>2</td>"
+      "<td>a longer note</td></tr><tr><td field=k>b</td><td field=v>3</td><td>three</td></tr>"
+      "<tr><td field=k>c</td><td field=v>4</td><td>four</td></tr>";
+  const std::string sources[] = {
+      style + "<table id=t border=1><thead><tr><th field=k>Key</th><th field=v>Value</th><th>Note</th></tr></thead>"
+              "<tbody>" + rows + "</tbody></table>",
+      style + "<table id=t border=1><tbody>" + rows + "</tbody></table><p>after</p>",
+  };
+  enum Edit { kNone, kGroupText, kGroupClass, kDataClass, kDataText };
+  const auto expectFresh = [&](const char* Step, bool Parse) {
+    SCOPED_TRACE(Step);
+    Doc->UpdateStyles();
+    Doc->LayoutSize(800, 600);
+    const std::vector<std::string> got = StyleAndLayout(*Doc);
+    const std::string html = WideToUtf8(Doc->GetOuterHTML());
+    std::vector<std::vector<std::string>> wants;
+    if (Parse) {
+      auto fresh = std::make_unique<THtDocument>(&THtCanvasClass::Base());
+      fresh->Parse(Utf8ToWide(html));
+      fresh->UpdateStyles();
+      fresh->LayoutSize(800, 600);
+      EXPECT_EQ(WideToUtf8(fresh->GetOuterHTML()), html);
+      wants.push_back(StyleAndLayout(*fresh));
+    }
+    Doc->ForceRestyle = true;
+    Doc->LayoutSize(800, 600);
+    wants.push_back(StyleAndLayout(*Doc));
+    EXPECT_EQ(WideToUtf8(Doc->GetOuterHTML()), html);
+    for (const std::vector<std::string>& want : wants) {
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << "element " << i;
+    }
+  };
+  for (const std::string& source : sources)
+    for (int col : {0, 1})
+      for (Edit edit : {kNone, kGroupText, kGroupClass, kDataClass, kDataText}) {
+        SCOPED_TRACE(source + " column " + std::to_string(col) + " edit " + std::to_string(int(edit)));
+        Load(source);
+        Table()->GroupByColumn(col);
+        expectFresh("grouped", false);
+        TTableRow* group = Table()->BodyRows[0];
+        TTableRow* data = Table()->BodyRows[1];
+        ASSERT_EQ(group->GetClassAttr(), u"group");
+        switch (edit) {
+          case kNone: break;
+          case kGroupText: group->GetChildElement(0)->SetText(u"renamed group"); break;
+          case kGroupClass: group->GetChildElement(0)->SetAttribute(u"class", u"wide"); break;
+          case kDataClass: data->SetAttribute(u"class", u"hot"); break;
+          case kDataText: data->GetChildElement(2)->SetText(u"a note long enough to widen its column"); break;
+        }
+        expectFresh("edited", false);
+        Table()->UngroupColumn(col == 0 ? u"k" : u"v", -1);
+        expectFresh("ungrouped", true);
+      }
 }
 
 }  // namespace
