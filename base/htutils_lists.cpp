@@ -173,35 +173,38 @@ void THtObjectList::FreeOwnedFromLast(TFetchHook Fetch) {
   // keeps only so many fetches outstanding.) An object spans up to three
   // cache lines of a pool block.
   constexpr size_t kAhead = 8;
-  // The turn of item i (before the first turn, i may lie beyond the end).
-  auto fetch = [&](size_t i) {
-    if (i >= kAhead && i - kAhead < items_.size()) {
-      const char* p = reinterpret_cast<const char*>(items_[i - kAhead]);
+  constexpr size_t kFetchAhead = kAhead / 2;
+  size_t i = items_.size();
+  // What the turns before the first would ask for: the last items, and
+  // the parts of the last few (most lists are that short).
+  {
+    THtObject* const* items = items_.data();
+    for (size_t k = i < kAhead ? i : kAhead; k > 0; --k) {
+      const char* p = reinterpret_cast<const char*>(items[i - k]);
       __builtin_prefetch(p);
       __builtin_prefetch(p + 64);
     }
-    constexpr size_t d = kAhead / 2;
-    if (Fetch && i >= d && i - d < items_.size() && items_[i - d]) Fetch(items_[i - d]);
-  };
-  const size_t count = items_.size();
-  // What the turns before the first would ask for: the last items, and
-  // the parts of the last few (most lists are that short).
-  for (size_t k = 1; k <= kAhead && k <= count; ++k) {
-    const char* p = reinterpret_cast<const char*>(items_[count - k]);
-    __builtin_prefetch(p);
-    __builtin_prefetch(p + 64);
+    if (Fetch)
+      for (size_t k = i < kFetchAhead ? i : kFetchAhead; k > 0; --k)
+        if (items[i - k]) Fetch(items[i - k]);
   }
-  if (Fetch)
-    for (size_t k = 1; k <= kAhead / 2 && k <= count; ++k)
-      if (items_[count - k]) Fetch(items_[count - k]);
   // As in Clear, each slot is nulled before its item goes, and a destructor
-  // that shortens the list moves the cursor down with it.
-  for (size_t i = count; i > 0;) {
-    i = std::min(i, items_.size());
+  // that shortens the list moves the cursor down with it. The array is
+  // read again every turn, as a destructor may have moved it.
+  for (;;) {
+    if (i > items_.size()) i = items_.size();
     if (i == 0) break;
     --i;
-    fetch(i);
-    std::unique_ptr<THtObject> freed(std::exchange(items_[i], nullptr));
+    THtObject** items = items_.data();
+    if (i >= kAhead) {
+      const char* p = reinterpret_cast<const char*>(items[i - kAhead]);
+      __builtin_prefetch(p);
+      __builtin_prefetch(p + 64);
+    }
+    if (Fetch && i >= kFetchAhead && items[i - kFetchAhead]) Fetch(items[i - kFetchAhead]);
+    THtObject* item = items[i];
+    items[i] = nullptr;
+    delete item;
   }
   // Items a destructor added are freed the same way.
   while (!items_.empty()) {

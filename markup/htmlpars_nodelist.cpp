@@ -57,13 +57,13 @@ struct THintScope {
 };
 
 // Asks for the memory a node's destructor reaches through its fields: its
-// last bytes, its child and attribute lists and the block of its text.
+// last bytes, its child and attribute lists. (The block of its text is
+// given back without being read: the string knows its size.)
 void FetchNodeParts(const THtObject* item) {
   const THtNode* n = static_cast<const THtNode*>(item);
   __builtin_prefetch(reinterpret_cast<const char*>(n) + sizeof(THtNode) - 1);
   if (n->Nodes) __builtin_prefetch(n->Nodes.get());
   if (n->Attributes) __builtin_prefetch(n->Attributes.get());
-  __builtin_prefetch(n->Content.data());
 }
 
 }  // namespace

@@ -109,6 +109,159 @@ TEST(Pool, BlocksFreedOnAnotherThreadAreReused) {
   for (void* b : again) THtPool::Free(b, 64);
 }
 
+// What a tree gives back when its root goes is dropped rather than listed:
+// none of it may be handed out while another block of its chunk still
+// lives, and all of it must come back once its chunks are free, or every
+// document read would leave its room behind.
+TEST(Pool, DroppedBlocksWaitForTheirChunkAndComeBackWithIt) {
+  const int64_t before = THtPool::LiveBlocks();
+  constexpr int kBlocks = 4000;  // three chunks of 48-byte blocks
+  // A block that lives throughout, as other data lives beside a document:
+  // the sweep then finds the free chunks one by one (not all at once), and
+  // a chunk carved again must be found free again the next time.
+  void* anchor = THtPool::Allocate(160);
+  std::set<void*> seen;
+  for (int cycle = 0; cycle < 60; ++cycle) {
+    std::vector<void*> blocks;
+    for (int i = 0; i < kBlocks; ++i) blocks.push_back(THtPool::Allocate(48));
+    seen.insert(blocks.begin(), blocks.end());
+    THtPoolDropScope drop;
+    for (void* b : blocks) THtPool::Free(b, 48);
+  }
+  THtPool::Free(anchor, 160);
+  EXPECT_EQ(THtPool::LiveBlocks(), before);
+  // Without the chunks coming back, 240,000 blocks; with them, the few
+  // chunks a cycle takes (and, under the sanitizer, those that wait).
+  EXPECT_LT(seen.size(), size_t(24000));
+
+  // One block of a chunk stays: the rest of the chunk, dropped, is never
+  // handed out while it lives.
+  std::vector<void*> blocks;
+  for (int i = 0; i < kBlocks; ++i) blocks.push_back(THtPool::Allocate(48));
+  void* kept = blocks[kBlocks / 2];
+  const uintptr_t chunk = reinterpret_cast<uintptr_t>(kept) & ~uintptr_t(pool_internal::kChunkSize - 1);
+  auto inChunk = [&](void* b) {
+    return (reinterpret_cast<uintptr_t>(b) & ~uintptr_t(pool_internal::kChunkSize - 1)) == chunk;
+  };
+  {
+    THtPoolDropScope drop;
+    for (void* b : blocks)
+      if (b != kept) THtPool::Free(b, 48);
+  }
+  std::vector<void*> again;
+  for (int i = 0; i < 3 * kBlocks; ++i) {
+    again.push_back(THtPool::Allocate(48));
+    ASSERT_FALSE(inChunk(again.back())) << "a dropped block was handed out while its chunk lived";
+  }
+  for (void* b : again) THtPool::Free(b, 48);
+  THtPool::Free(kept, 48);  // listed: now every block of the chunk is free
+  EXPECT_EQ(THtPool::LiveBlocks(), before);
+#ifndef HT_POOL_ASAN
+  // The chunk is carved again (the sanitizer's build lets freed chunks wait).
+  bool back = false;
+  again.clear();
+  for (int i = 0; i < 6 * kBlocks && !back; ++i) {
+    again.push_back(THtPool::Allocate(48));
+    back = inChunk(again.back());
+  }
+  EXPECT_TRUE(back);
+  for (void* b : again) THtPool::Free(b, 48);
+#endif
+}
+
+// A root freed with its tree drops the tree's blocks; what left the tree
+// before (moved to another tree, taken out and held, replaced) must stay
+// whole and usable, and everything must still come back in the end. Under
+// the sanitizer a freed node of the old tree is poisoned and the nodes
+// that left are not.
+TEST(Pool, NodesThatLeftATreeOutliveItsRoot) {
+  struct TCase {
+    const char* name;
+    // Takes a node out of Root's tree in its own way; returns the node,
+    // now held by Holder (another tree) or by Detached.
+    THtNode* (*leave)(THtNode* Root, THtNode* Holder, std::unique_ptr<THtNode>& Detached);
+  };
+  const TCase cases[] = {
+      {"moved to another tree",
+       [](THtNode* root, THtNode* holder, std::unique_ptr<THtNode>&) {
+         THtNode* div = root->FindElement(u"div");
+         holder->AppendChild(div);
+         return div;
+       }},
+      {"taken out and held",
+       [](THtNode* root, THtNode*, std::unique_ptr<THtNode>& detached) {
+         THtNode* div = root->FindElement(u"div");
+         detached = div->GetParent()->Nodes->Extract(div);
+         detached->SetParent(nullptr);  // a root of its own now
+         return detached.get();
+       }},
+      {"its old place replaced by new markup",
+       [](THtNode* root, THtNode* holder, std::unique_ptr<THtNode>&) {
+         THtNode* div = root->FindElement(u"div");
+         THtNode* p = div->FindElement(u"p");
+         Html(p)->SetOuterHTML(u"<section><em>new</em></section>");
+         holder->AppendChild(div);
+         return div;
+       }},
+  };
+  const std::string source =
+      "<html><body><div id=d class=\"a b\"><p title=\"long enough to sit in a block of its own\">text "
+      "<b>bold</b></p><ul><li>1<li>2</ul></div><p>after</p></body></html>";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t before = THtPool::LiveBlocks();
+    auto holder = Build(std::string("<main></main>"));
+    THtNode* main = holder->FindElement(u"main");
+    auto root = Build(source);
+    std::unique_ptr<THtNode> detached;
+    THtNode* left = c.leave(root.get(), main, detached);
+    const std::string leftHtml = Outer(left);
+    THtNode* stayed = root->FindElement(u"p");
+    ASSERT_NE(stayed, nullptr);
+    root.reset();
+#ifdef HT_POOL_ASAN
+    EXPECT_TRUE(THtPool::IsPoisoned(stayed));
+    EXPECT_FALSE(THtPool::IsPoisoned(left));
+    EXPECT_FALSE(THtPool::IsPoisoned(left->FindElement(u"li")));
+#endif
+    (void)stayed;
+    // Trees built now may take the dropped room; the node that left keeps
+    // its own.
+    for (int i = 0; i < 20; ++i) Build(source).reset();
+    EXPECT_EQ(Outer(left), leftHtml);
+    left->SetAttribute(u"data-x", u"a value long enough to need a block");
+    Html(left)->AppendHTML(u"<span>more</span>");
+    EXPECT_NE(Outer(left).find("<span>more</span>"), std::string::npos);
+    detached.reset();
+    holder.reset();
+    EXPECT_EQ(THtPool::LiveBlocks(), before);
+  }
+}
+
+// A tree deeper than the destructors' recursion is freed by a loop: its
+// blocks are dropped the same way, and all come back.
+TEST(Pool, DeepTreeFreedByItsRootComesBack) {
+  const int64_t before = THtPool::LiveBlocks();
+  std::set<void*> roots;
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    auto root = NewRoot();
+    THtNode* n = root.get();
+    for (int depth = 0; depth < 1000; ++depth) {
+      n = n->AddChild(&THtmlNode::ClassInfo());
+      n->SetTag(u"div");
+      n->SetAttributeValue(u"title", u"a value long enough to need a block of its own");
+    }
+    roots.insert(n);
+    root.reset();
+    EXPECT_EQ(THtPool::LiveBlocks(), before);
+  }
+#ifndef HT_POOL_ASAN
+  // The deepest node of a cycle lies where an earlier cycle's lay, as the
+  // chunks come back (the sanitizer's build lets freed chunks wait).
+  EXPECT_LT(roots.size(), size_t(20));
+#endif
+}
+
 #ifdef HT_POOL_ASAN
 TEST(Pool, FreedBlocksArePoisonedAndWaitBeforeReuse) {
   void* b = THtPool::Allocate(48);
