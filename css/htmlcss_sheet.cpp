@@ -115,6 +115,17 @@ TCSSKeyFrameList* TCSSKeyFrameMap::Find(std::string_view Name) const {
 
 namespace {
 
+// Text (UTF-8) widened with ASCII letters lower-cased: an ASCII text (an
+// attribute group nearly always is) in one pass, any other through the
+// general conversion.
+WString WideAsciiLower(std::string_view Text) {
+  if (std::any_of(Text.begin(), Text.end(), [](char c) { return uint8_t(c) >= 0x80; }))
+    return AsciiLowerCopy(Utf8ToWide(Text));
+  WString out(Text.size(), WChar(0));
+  for (size_t i = 0; i < Text.size(); ++i) out[i] = AsciiLower(WChar(uint8_t(Text[i])));
+  return out;
+}
+
 // Appends Selector and its ancestor keys to List. The keys' array is made
 // for four at first: most lists hold a few selectors, and growing it one
 // by one asked the C library three times for them.
@@ -228,7 +239,7 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
     mergeable = s.Universal && s.AttributeText.empty();
   } else if (!s.AttributeText.empty()) {
     map = &AttributeMap;
-    wide = AsciiLowerCopy(Utf8ToWide(s.AttributeText));
+    wide = WideAsciiLower(s.AttributeText);
     key = wide;
   } else if (!pseudo.Empty()) {
     if (!PseudoMap) PseudoMap = std::make_unique<TCSSStyleMap>(true);
@@ -257,7 +268,7 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
     if (required == s.Conditions.end())
       m.Unindexed.push_back(&list);
     else
-      m.ByAttribute[AsciiLowerCopy(Utf8ToWide(required->Name))].push_back(&list);
+      m.ByAttribute[WideAsciiLower(required->Name)].push_back(&list);
   }
   const size_t before = list.Items.size();
   if (mergeable && !s.Next && s.Section && s.Section->Selectors.Items.size() == 1)
