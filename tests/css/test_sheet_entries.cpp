@@ -99,5 +99,35 @@ TEST_F(CSSSheetEntryTest, RulesAreFiledUnderKeysALookupFinds) {
   }
 }
 
+// A rule keyed by its attributes is indexed under the name its first
+// required condition tests, ASCII-lower-cased; a rule whose conditions are
+// all "!=" is kept apart.
+TEST_F(CSSSheetEntryTest, AttributeRulesAreIndexedByTheLowerCasedName) {
+  const struct {
+    const char16_t* Selector;
+    const char16_t* Indexed;  // null: kept with the unindexed lists
+  } cases[] = {
+      {u"[Data-X=1]", u"data-x"},
+      {u"[DATA-LONGER-NAME]", u"data-longer-name"},
+      {u"[DATA-\u0100X]", u"data-\u0100x"},
+      {u"[Lang!=en][Title]", u"title"},
+      {u"[Lang!=en]", nullptr},
+  };
+  for (const auto& c : cases) {
+    TCSSStyleSheet sheet;
+    sheet.AddCSSUtf8(WideToUtf8(WString(c.Selector) + u" { color: red }"), -1);
+    const TCSSStyleMap* map = sheet.Maps->AttributeMap.get();
+    ASSERT_NE(map, nullptr) << WideToUtf8(c.Selector);
+    ASSERT_EQ(map->Lists.size(), 1u) << WideToUtf8(c.Selector);
+    if (!c.Indexed) {
+      EXPECT_TRUE(map->ByAttribute.empty()) << WideToUtf8(c.Selector);
+      EXPECT_EQ(map->Unindexed.size(), 1u) << WideToUtf8(c.Selector);
+      continue;
+    }
+    ASSERT_EQ(map->ByAttribute.size(), 1u) << WideToUtf8(c.Selector);
+    EXPECT_EQ(map->ByAttribute.begin()->first, c.Indexed) << WideToUtf8(c.Selector);
+  }
+}
+
 }  // namespace
 }  // namespace ht
