@@ -296,7 +296,7 @@ void WidenInto(WString& Out, std::string_view Text) {
   for (size_t i = 0; i < Text.size(); ++i) Out[i] = WChar(uint8_t(Text[i]));
 }
 
-void ParseConditions(std::string_view Text, std::vector<TCSSCondition>& Conditions) {
+void ParseConditions(std::string_view Text, TCSSConditions& Conditions) {
   // One group per separator and one more: the array is sized once, and
   // every condition is written in its place.
   Conditions.reserve(Conditions.size() + 1 + size_t(std::count(Text.begin(), Text.end(), '\x01')));

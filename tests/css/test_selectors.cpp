@@ -92,7 +92,7 @@ TEST_F(CSSSelectorTest, PseudoClasses) {
 TEST_F(CSSSelectorTest, AttributeConditions) {
   const TOneSelector one = Parse("[a][b=][ c = \"x y\" ][d^=1][e$=2][f*=3][g~=4][h|=en][i!=5][=j]");
   ASSERT_TRUE(one.Subject);
-  const std::vector<TCSSCondition>& c = one.Subject->Conditions;
+  const TCSSConditions& c = one.Subject->Conditions;
   ASSERT_EQ(c.size(), 10u);
   const struct {
     const char* Name;
