@@ -357,7 +357,7 @@ void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity) {
   // the sheet records, and the ancestor keys. Negations are rare; theirs
   // are looked at apart.
   int64_t specificity = 0;
-  bool pastNext = false, adjacent = false;
+  bool pastNext = false, adjacent = false, ancestors = false;
   TCSSAncestorKeyBuilder keys;
   for (const TCSSSelector* s = &Selector; s; s = s->Next.get()) {
     if (!s->Tag.empty() && !s->Universal) specificity += 1;
@@ -375,7 +375,10 @@ void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity) {
     }
     // A compound reached through a descendant or child combinator matches
     // an ancestor of the subject (see HtSelectorAncestorKeys).
-    if (s->Next && s->Combinator <= 1) keys.AddCompound(*s->Next);
+    if (s->Next && s->Combinator <= 1) {
+      keys.AddCompound(*s->Next);
+      ancestors = true;
+    }
   }
   if (BySpecificity) Selector.Weight = int32_t(std::min<int64_t>(specificity, INT32_MAX));
   if (pastNext) HasSiblingRules = true;
@@ -390,7 +393,9 @@ void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity) {
   else if (Selector.PseudoClasses.Contains(TCSSPseudoClass::pcMarker))
     maps = &MarkerMaps;
   if (!*maps) *maps = std::make_unique<TCSSStyleMaps>();
-  (*maps)->AddSelector(&Selector, keys.Result());
+  // A selector with no compound to the left of a descendant or child
+  // combinator requires no ancestor: no keys to gather.
+  (*maps)->AddSelector(&Selector, ancestors ? keys.Result() : TCSSAncestorKeys());
 }
 
 void TCSSStyleSheet::AddVariable(const WString& Name, const TCSSTokens& Tokens) {
