@@ -48,38 +48,23 @@ uint32_t WideNameHash(const std::string& Name) {
   return h;
 }
 
-// The first keys of one kind, as many as a selector keeps, in the order
-// they were added.
-struct TKeyRun {
-  uint32_t Keys[std::tuple_size_v<decltype(TCSSAncestorKeys::Keys)>];
-  size_t Count = 0;
-  void Add(uint32_t Key) {
-    if (Count < std::size(Keys)) Keys[Count++] = Key;
-  }
-};
-
 }  // namespace
 
+void TCSSAncestorKeyBuilder::AddCompound(const TCSSSelector& Ancestor) {
+  if (!Ancestor.Id.empty()) ids_.Add(MakeKey(WideNameHash(Ancestor.Id), kkId));
+  for (const TCSSClassRec& c : Ancestor.Classes) classes_.Add(MakeKey(c.Hash, kkClass));
+  if (!Ancestor.Universal && !Ancestor.Tag.empty())
+    if (const uint32_t h = AsciiNameHash(Ancestor.Tag)) tags_.Add(MakeKey(h, kkTag));
+}
+
 TCSSAncestorKeys HtSelectorAncestorKeys(const TCSSSelector& Subject) {
-  // Ids first, then classes, then element names: the rarer keys take the
-  // few places there are.
-  TKeyRun ids, classes, tags;
+  TCSSAncestorKeyBuilder keys;
   // A compound reached through a descendant or child combinator matches an
   // ancestor of the subject: even after sibling combinators, since
   // siblings share their ancestors.
-  for (const TCSSSelector* s = &Subject; s->Next; s = s->Next.get()) {
-    if (s->Combinator > 1) continue;
-    const TCSSSelector& a = *s->Next;
-    if (!a.Id.empty()) ids.Add(MakeKey(WideNameHash(a.Id), kkId));
-    for (const TCSSClassRec& c : a.Classes) classes.Add(MakeKey(c.Hash, kkClass));
-    if (!a.Universal && !a.Tag.empty())
-      if (const uint32_t h = AsciiNameHash(a.Tag)) tags.Add(MakeKey(h, kkTag));
-  }
-  TCSSAncestorKeys result;
-  size_t n = 0;
-  for (const TKeyRun* run : {&ids, &classes, &tags})
-    for (size_t i = 0; i < run->Count && n < result.Keys.size(); ++i) result.Keys[n++] = run->Keys[i];
-  return result;
+  for (const TCSSSelector* s = &Subject; s->Next; s = s->Next.get())
+    if (s->Combinator <= 1) keys.AddCompound(*s->Next);
+  return keys.Result();
 }
 
 void TCSSAncestorFilter::Add(uint32_t Key) {

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <tuple>
 #include <vector>
 
 namespace ht {
@@ -21,6 +24,36 @@ class TCSSSelector;
 struct TCSSAncestorKeys {
   std::array<uint32_t, 4> Keys{};
   bool Empty() const { return Keys[0] == 0; }
+};
+
+// Gathers the ancestor keys of a selector compound by compound, for a walk
+// along the chain that reads more of it than the keys.
+class TCSSAncestorKeyBuilder {
+ public:
+  // Ancestor is a compound reached through a descendant or child
+  // combinator: it matches an ancestor of the subject.
+  void AddCompound(const TCSSSelector& Ancestor);
+  TCSSAncestorKeys Result() const {
+    // Ids first, then classes, then element names: the rarer keys take
+    // the few places there are.
+    TCSSAncestorKeys result;
+    size_t n = 0;
+    for (const TRun* run : {&ids_, &classes_, &tags_})
+      for (size_t i = 0; i < run->Count && n < result.Keys.size(); ++i) result.Keys[n++] = run->Keys[i];
+    return result;
+  }
+
+ private:
+  // The first keys of one kind, as many as a selector keeps, in the order
+  // they were added.
+  struct TRun {
+    uint32_t Keys[std::tuple_size_v<decltype(TCSSAncestorKeys::Keys)>];
+    uint32_t Count = 0;
+    void Add(uint32_t Key) {
+      if (Count < std::size(Keys)) Keys[Count++] = Key;
+    }
+  };
+  TRun ids_, classes_, tags_;
 };
 
 // The keys of the whole selector whose rightmost compound is Subject.

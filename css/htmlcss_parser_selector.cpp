@@ -95,17 +95,23 @@ TCSSSelectorToken* TCSSParser::AppendSelectorTokenSlow(TCSSSelectorToken* Out) {
 namespace {
 
 // Out becomes Text as UTF-8, with ASCII letters lower-cased when Lower. A
-// name in ASCII (nearly every one, and short) is appended character by
-// character, which stays inline, without the general conversion.
+// name in ASCII (nearly every one, and short) is sized once and written in
+// place, without the general conversion.
 void AssignUtf8(std::string& Out, WStringView Text, bool Lower) {
-  Out.clear();
-  for (const WChar c : Text) {
-    if (c >= 0x80) {
-      Out = Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text);
-      return;
-    }
-    Out.push_back(char(Lower ? AsciiLower(c) : c));
+  const size_t n = Text.size();
+  const WChar* s = Text.data();
+  WChar any = 0;
+  for (size_t i = 0; i < n; ++i) any |= s[i];
+  if (any >= 0x80) {
+    Out = Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text);
+    return;
   }
+  Out.resize(n);
+  char* p = Out.data();
+  if (Lower)
+    for (size_t i = 0; i < n; ++i) p[i] = char(AsciiLower(s[i]));
+  else
+    for (size_t i = 0; i < n; ++i) p[i] = char(s[i]);
 }
 
 // The token is the delimiter Ch alone.
@@ -279,27 +285,41 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
 
 namespace {
 
-void ParseConditions(std::string_view Text, std::vector<TCSSCondition>& Conditions) {
+// Out becomes Text (UTF-8) widened: an ASCII text (nearly every attribute
+// value) character by character, any other by the general conversion.
+void WidenInto(WString& Out, std::string_view Text) {
+  if (std::any_of(Text.begin(), Text.end(), [](char c) { return uint8_t(c) >= 0x80; })) {
+    Out = Utf8ToWide(Text);
+    return;
+  }
+  Out.resize(Text.size());
+  for (size_t i = 0; i < Text.size(); ++i) Out[i] = WChar(uint8_t(Text[i]));
+}
+
+void ParseConditions(std::string_view Text, TCSSConditions& Conditions) {
+  // One group per separator and one more: the array is sized once, and
+  // every condition is written in its place.
+  Conditions.reserve(Conditions.size() + 1 + size_t(std::count(Text.begin(), Text.end(), '\x01')));
   while (!Text.empty()) {
     const size_t sep = Text.find('\x01');
     const std::string_view group = Text.substr(0, sep);
     Text = sep == std::string_view::npos ? std::string_view() : Text.substr(sep + 1);
-    TCSSCondition c;
+    TCSSCondition& c = Conditions.emplace_back();
     const size_t eq = group.find('=');
     if (eq == std::string_view::npos) {
-      c.Name = std::string(group);
-    } else {
-      c.Name = std::string(CSSTrim(group.substr(0, eq)));
-      c.Value = Utf8ToWide(CSSTrim(group.substr(eq + 1)));
-      static constexpr std::string_view kOps = "!$*^|~";
-      static constexpr uint8_t kCodes[] = {6, 2, 3, 1, 5, 4};
-      const size_t op = c.Name.empty() ? std::string_view::npos : kOps.find(c.Name.back());
-      if (op != std::string_view::npos) {
-        c.Op = kCodes[op];
-        c.Name.pop_back();
-      }
+      c.Name.assign(group);
+      continue;
     }
-    Conditions.push_back(std::move(c));
+    std::string_view name = CSSTrim(group.substr(0, eq));
+    static constexpr std::string_view kOps = "!$*^|~";
+    static constexpr uint8_t kCodes[] = {6, 2, 3, 1, 5, 4};
+    const size_t op = name.empty() ? std::string_view::npos : kOps.find(name.back());
+    if (op != std::string_view::npos) {
+      c.Op = kCodes[op];
+      name.remove_suffix(1);
+    }
+    c.Name.assign(name);
+    WidenInto(c.Value, CSSTrim(group.substr(eq + 1)));
   }
 }
 

@@ -28,6 +28,9 @@ struct TCSSCondition {
   // 0 equals or presence, 1 "^=", 2 "$=", 3 "*=", 4 "~=", 5 "|=", 6 "!=".
   uint8_t Op = 0;
 };
+// A compound's conditions: made for every compound with attribute groups
+// and freed with it, from the small-block pool.
+using TCSSConditions = std::vector<TCSSCondition, THtPoolAllocator<TCSSCondition>>;
 
 // A class name. A selector's names are views into its section's text store
 // where the name is written in lower case; every other name, and every
@@ -83,7 +86,7 @@ class TCSSSelector final {
   std::string Tag;            // lower case; "*" for the universal selector
   std::string Id;
   std::string AttributeText;  // bracket groups separated by the character 1
-  std::vector<TCSSCondition> Conditions;
+  TCSSConditions Conditions;
   TCSSSelectorClasses Classes;
   std::unique_ptr<TCSSSelector> Next;
   // Nearly every negation names one compound, kept inside the list.

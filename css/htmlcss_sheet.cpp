@@ -115,14 +115,21 @@ TCSSKeyFrameList* TCSSKeyFrameMap::Find(std::string_view Name) const {
 
 namespace {
 
-// Appends Selector and its ancestor keys to List. The keys' array is made
-// for four at first: most lists hold a few selectors, and growing it one
-// by one asked the C library three times for them.
-void AppendToList(TCSSSelectors& List, TCSSSelector* Selector) {
+// Text (UTF-8) widened with ASCII letters lower-cased: an ASCII text (an
+// attribute group nearly always is) in one pass, any other through the
+// general conversion.
+WString WideAsciiLower(std::string_view Text) {
+  if (std::any_of(Text.begin(), Text.end(), [](char c) { return uint8_t(c) >= 0x80; }))
+    return AsciiLowerCopy(Utf8ToWide(Text));
+  WString out(Text.size(), WChar(0));
+  for (size_t i = 0; i < Text.size(); ++i) out[i] = AsciiLower(WChar(uint8_t(Text[i])));
+  return out;
+}
+
+// Appends Selector and its ancestor keys to List.
+void AppendToList(TCSSSelectors& List, TCSSSelector* Selector, const TCSSAncestorKeys& Keys) {
   List.Items.push_back(Selector);
-  if (List.AncestorKeys.size() == List.AncestorKeys.capacity())
-    List.AncestorKeys.reserve(std::max<size_t>(4, 2 * List.AncestorKeys.capacity()));
-  List.AncestorKeys.push_back(HtSelectorAncestorKeys(*Selector));
+  List.AncestorKeys.push_back(Keys);
 }
 
 // The lists of the lookup maps come from the small-block pool: a sheet
@@ -159,9 +166,9 @@ namespace {
 
 // Folds the declarations of S's rule into the rule of the list's first
 // selector (repeated "*{...}" blocks of one weight become one rule).
-void MergeUniversal(TCSSSelectors& List, TCSSSelector* S) {
+void MergeUniversal(TCSSSelectors& List, TCSSSelector* S, const TCSSAncestorKeys& Keys) {
   if (List.Items.empty() || List.Items[0]->Weight != S->Weight) {
-    AppendToList(List, S);
+    AppendToList(List, S, Keys);
     return;
   }
   TCSSSection& r = *List.Items[0]->Section;
@@ -192,7 +199,9 @@ void MergeUniversal(TCSSSelectors& List, TCSSSelector* S) {
 
 }  // namespace
 
-void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
+void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) { AddSelector(Selector, HtSelectorAncestorKeys(*Selector)); }
+
+void TCSSStyleMaps::AddSelector(TCSSSelector* Selector, const TCSSAncestorKeys& Keys) {
   TCSSSelector& s = *Selector;
   std::unique_ptr<TCSSStyleMap>* map = nullptr;
   // The key as a view: of the class name, of an ASCII id or element name
@@ -202,10 +211,15 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
   WChar buffer[64];
   WString wide;
   const auto widen = [&](const std::string& Name) {
-    if (Name.size() <= std::size(buffer) &&
-        std::all_of(Name.begin(), Name.end(), [](char c) { return uint8_t(c) < 0x80; })) {
-      for (size_t i = 0; i < Name.size(); ++i) buffer[i] = WChar(uint8_t(Name[i]));
-      return WStringView(buffer, Name.size());
+    if (Name.size() <= std::size(buffer)) {
+      // Widened and checked in one pass; a name beyond ASCII is rare.
+      uint8_t high = 0;
+      for (size_t i = 0; i < Name.size(); ++i) {
+        const uint8_t c = uint8_t(Name[i]);
+        high |= c;
+        buffer[i] = WChar(c);
+      }
+      if (high < 0x80) return WStringView(buffer, Name.size());
     }
     wide = Utf8ToWide(Name);
     return WStringView(wide);
@@ -228,7 +242,7 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
     mergeable = s.Universal && s.AttributeText.empty();
   } else if (!s.AttributeText.empty()) {
     map = &AttributeMap;
-    wide = AsciiLowerCopy(Utf8ToWide(s.AttributeText));
+    wide = WideAsciiLower(s.AttributeText);
     key = wide;
   } else if (!pseudo.Empty()) {
     if (!PseudoMap) PseudoMap = std::make_unique<TCSSStyleMap>(true);
@@ -240,7 +254,7 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
       entry = m.PseudoEntries.end() - 1;
     }
     m.PseudoMask = m.PseudoMask | s.PseudoClasses;
-    AppendToList(*entry->Selectors, Selector);
+    AppendToList(*entry->Selectors, Selector, Keys);
     ++m.SelectorCount;
     return;
   } else {
@@ -257,14 +271,13 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) {
     if (required == s.Conditions.end())
       m.Unindexed.push_back(&list);
     else
-      m.ByAttribute[AsciiLowerCopy(Utf8ToWide(required->Name))].push_back(&list);
+      m.ByAttribute[WideAsciiLower(required->Name)].push_back(&list);
   }
   const size_t before = list.Items.size();
   if (mergeable && !s.Next && s.Section && s.Section->Selectors.Items.size() == 1)
-    MergeUniversal(list, Selector);
-  else {
-    AppendToList(list, Selector);
-  }
+    MergeUniversal(list, Selector, Keys);
+  else
+    AppendToList(list, Selector, Keys);
   m.SelectorCount += int32_t(list.Items.size() - before);
 }
 
@@ -310,6 +323,9 @@ TCSSStyleSheet::~TCSSStyleSheet() {
 
 namespace {
 
+// Whether a selector (or a negation inside it) looks further along the
+// siblings than the one just before its subject's node; see
+// HasSiblingRules.
 bool ReachesPastNextSibling(const TCSSSelector& Selector) {
   for (const TCSSSelector* s = &Selector; s; s = s->Next.get()) {
     if (s->Combinator == 3 || s->PseudoClasses.Contains(TCSSPseudoClass::pcNthChild) ||
@@ -321,6 +337,7 @@ bool ReachesPastNextSibling(const TCSSSelector& Selector) {
   return false;
 }
 
+// Whether a selector (or a negation inside it) has a "+" combinator.
 bool HasAdjacentCombinator(const TCSSSelector& Selector) {
   for (const TCSSSelector* s = &Selector; s; s = s->Next.get()) {
     if (s->Combinator == 2) return true;
@@ -332,20 +349,53 @@ bool HasAdjacentCombinator(const TCSSSelector& Selector) {
 
 }  // namespace
 
-void TCSSStyleSheet::AddSelector(TCSSSelector* Selector) {
-  if (!HasSiblingRules && ReachesPastNextSibling(*Selector)) HasSiblingRules = true;
-  if (!HasAdjacentRules && HasAdjacentCombinator(*Selector)) HasAdjacentRules = true;
+void TCSSStyleSheet::AddSelector(TCSSSelector* Selector) { FileSelector(*Selector, false); }
+
+void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity) {
+  // One walk along the chain reads what filing needs of every compound:
+  // the specificity (as GetSpecificity counts it), the sibling relations
+  // the sheet records, and the ancestor keys. Negations are rare; theirs
+  // are looked at apart.
+  int64_t specificity = 0;
+  bool pastNext = false, adjacent = false, ancestors = false;
+  TCSSAncestorKeyBuilder keys;
+  for (const TCSSSelector* s = &Selector; s; s = s->Next.get()) {
+    if (!s->Tag.empty() && !s->Universal) specificity += 1;
+    specificity += 16 * (int64_t(s->Classes.size()) + int64_t(s->PseudoClassCount));
+    if (!s->Id.empty()) specificity += 256;
+    if (!s->AttributeText.empty()) specificity += 16;
+    if (s->Combinator == 3 || s->PseudoClasses.Contains(TCSSPseudoClass::pcNthChild) ||
+        s->PseudoClasses.Contains(TCSSPseudoClass::pcNthOfType))
+      pastNext = true;
+    if (s->Combinator == 2) adjacent = true;
+    for (const auto& n : s->NotSelectors) {
+      if (!n) continue;
+      if (!pastNext && ReachesPastNextSibling(*n)) pastNext = true;
+      if (!adjacent && HasAdjacentCombinator(*n)) adjacent = true;
+    }
+    // A compound reached through a descendant or child combinator matches
+    // an ancestor of the subject (see HtSelectorAncestorKeys).
+    if (s->Next && s->Combinator <= 1) {
+      keys.AddCompound(*s->Next);
+      ancestors = true;
+    }
+  }
+  if (BySpecificity) Selector.Weight = int32_t(std::min<int64_t>(specificity, INT32_MAX));
+  if (pastNext) HasSiblingRules = true;
+  if (adjacent) HasAdjacentRules = true;
   ++OrderCounter;
-  if (Selector->Order == 0 || Selector->Order > 9999) Selector->Order = OrderCounter;
+  if (Selector.Order == 0 || Selector.Order > 9999) Selector.Order = OrderCounter;
   std::unique_ptr<TCSSStyleMaps>* maps = &Maps;
-  if (Selector->PseudoClasses.Contains(TCSSPseudoClass::pcBefore))
+  if (Selector.PseudoClasses.Contains(TCSSPseudoClass::pcBefore))
     maps = &BeforeMaps;
-  else if (Selector->PseudoClasses.Contains(TCSSPseudoClass::pcAfter))
+  else if (Selector.PseudoClasses.Contains(TCSSPseudoClass::pcAfter))
     maps = &AfterMaps;
-  else if (Selector->PseudoClasses.Contains(TCSSPseudoClass::pcMarker))
+  else if (Selector.PseudoClasses.Contains(TCSSPseudoClass::pcMarker))
     maps = &MarkerMaps;
   if (!*maps) *maps = std::make_unique<TCSSStyleMaps>();
-  (*maps)->AddSelector(Selector);
+  // A selector with no compound to the left of a descendant or child
+  // combinator requires no ancestor: no keys to gather.
+  (*maps)->AddSelector(&Selector, ancestors ? keys.Result() : TCSSAncestorKeys());
 }
 
 void TCSSStyleSheet::AddVariable(const WString& Name, const TCSSTokens& Tokens) {
@@ -431,8 +481,8 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
         AddSharedVariable(name.substr(2), d->Tokens, section->TextStore);
     }
     for (TCSSSelector* s : section->Selectors.Items) {
-      s->Weight = Weight == -1 ? s->GetSpecificity() : Weight;
-      AddSelector(s);
+      if (Weight != -1) s->Weight = Weight;
+      FileSelector(*s, Weight == -1);
     }
     Sections.push_back(std::move(section));
   }

@@ -57,8 +57,9 @@ class TCSSSelectors : public THtObject {
   std::basic_string<WChar, std::char_traits<WChar>, THtPoolAllocator<WChar>> Name;
   THtSmallVector<TCSSSelector*, 2> Items;
   // What each selector of Items requires of the ancestors (same index).
-  // Most lists are short: their arrays come from the small-block pool.
-  std::vector<TCSSAncestorKeys, THtPoolAllocator<TCSSAncestorKeys>> AncestorKeys;
+  // Most lists hold one or two selectors, whose keys stay inside the list
+  // as the selectors do; longer arrays come from the small-block pool.
+  THtSmallVector<TCSSAncestorKeys, 2> AncestorKeys;
 };
 
 // The sections of one @keyframes rule keyed by integer percent.
@@ -130,6 +131,8 @@ class TCSSStyleMaps : public THtObject {
   std::unique_ptr<TCSSStyleMap> PseudoMap;
 
   void AddSelector(TCSSSelector* Selector);
+  // The same with the ancestor keys of Selector's chain worked out already.
+  void AddSelector(TCSSSelector* Selector, const TCSSAncestorKeys& Keys);
 };
 
 // Counters of the rule lookup, for measuring it: selectors found in the
@@ -223,6 +226,10 @@ class TCSSStyleSheet : public THtObject {
   // TextSize, the length of the text, chooses whether the rules are made in
   // the arena.
   void AddParsedRules(TCSSParser& Parser, int32_t Weight, size_t TextSize);
+  // AddSelector; with BySpecificity, the selector's weight becomes its
+  // specificity, read in the same walk along its chain as what filing it
+  // needs.
+  void FileSelector(TCSSSelector& Selector, bool BySpecificity);
   // AddVariable for a declaration of a rule read into this sheet: texts
   // that are views of Store stay views, and the variable keeps Store.
   void AddSharedVariable(WStringView Name, const TCSSTokens& Tokens, const TCSSTextStorePtr& Store);

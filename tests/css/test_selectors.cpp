@@ -92,7 +92,7 @@ TEST_F(CSSSelectorTest, PseudoClasses) {
 TEST_F(CSSSelectorTest, AttributeConditions) {
   const TOneSelector one = Parse("[a][b=][ c = \"x y\" ][d^=1][e$=2][f*=3][g~=4][h|=en][i!=5][=j]");
   ASSERT_TRUE(one.Subject);
-  const std::vector<TCSSCondition>& c = one.Subject->Conditions;
+  const TCSSConditions& c = one.Subject->Conditions;
   ASSERT_EQ(c.size(), 10u);
   const struct {
     const char* Name;
@@ -104,6 +104,46 @@ TEST_F(CSSSelectorTest, AttributeConditions) {
     EXPECT_EQ(c[i].Name, expected[i].Name) << i;
     EXPECT_EQ(c[i].Value, expected[i].Value) << i;
     EXPECT_EQ(c[i].Op, expected[i].Op) << i;
+  }
+}
+
+// Element names are lower-cased in ASCII only, ids and attribute names kept
+// as written, attribute values widened as they are: ASCII texts and others,
+// short ones and ones longer than a string keeps inside itself.
+TEST_F(CSSSelectorTest, NamesAndValuesInAndBeyondAscii) {
+  const struct {
+    const char* Selector;
+    const char* Tag;
+    const char* Id;
+    const char* Name;  // of the only attribute condition; null for none
+    const char16_t* Value;
+    uint8_t Op;
+  } cases[] = {
+      {"DIV", "div", "", nullptr, u"", 0},
+      {"SectionHeadingElement", "sectionheadingelement", "", nullptr, u"", 0},
+      {"\u0100BC", "\u0100bc", "", nullptr, u"", 0},
+      {"#MixedCase-Identifier", "", "MixedCase-Identifier", nullptr, u"", 0},
+      {"#caf\u0109", "", "caf\u0109", nullptr, u"", 0},
+      {"[Data-Long-Attribute-Name=\"A long attribute value\"]", "", "", "Data-Long-Attribute-Name",
+       u"A long attribute value", 0},
+      {"[lang|=\"en-GB-oxendict\"]", "", "", "lang", u"en-GB-oxendict", 5},
+      {"[title~=\"d\u00E9j\u00E0 vu\"]", "", "", "title", u"d\u00E9j\u00E0 vu", 4},
+      {"[\u0101bung^=x]", "", "", "\u0101bung", u"x", 1},
+      {"[a=\"\u2603 and a longer tail\"]", "", "", "a", u"\u2603 and a longer tail", 0},
+  };
+  for (const auto& c : cases) {
+    const TOneSelector one = Parse(c.Selector);
+    ASSERT_TRUE(one.Subject) << c.Selector;
+    EXPECT_EQ(one.Subject->Tag, c.Tag) << c.Selector;
+    EXPECT_EQ(one.Subject->Id, c.Id) << c.Selector;
+    if (!c.Name) {
+      EXPECT_TRUE(one.Subject->Conditions.empty()) << c.Selector;
+      continue;
+    }
+    ASSERT_EQ(one.Subject->Conditions.size(), 1u) << c.Selector;
+    EXPECT_EQ(one.Subject->Conditions[0].Name, c.Name) << c.Selector;
+    EXPECT_EQ(one.Subject->Conditions[0].Value, c.Value) << c.Selector;
+    EXPECT_EQ(one.Subject->Conditions[0].Op, c.Op) << c.Selector;
   }
 }
 

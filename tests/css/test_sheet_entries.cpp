@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cascade_test_util.h"
+#include "css/htmlcss_filter.h"
 #include "css/htmlcss_sheet.h"
 
 namespace ht {
@@ -96,6 +98,105 @@ TEST_F(CSSSheetEntryTest, RulesAreFiledUnderKeysALookupFinds) {
     const TCSSSelectors* list = map->ListFor(c.Key.empty() ? WString(map->Lists[0]->Name) : c.Key, false);
     EXPECT_EQ(list, map->Lists[0]) << WideToUtf8(c.Selector);
     EXPECT_EQ(map->Lists[0]->Items.size(), 2u) << WideToUtf8(c.Selector);
+  }
+}
+
+// A rule keyed by its attributes is indexed under the name its first
+// required condition tests, ASCII-lower-cased; a rule whose conditions are
+// all "!=" is kept apart.
+TEST_F(CSSSheetEntryTest, AttributeRulesAreIndexedByTheLowerCasedName) {
+  const struct {
+    const char16_t* Selector;
+    const char16_t* Indexed;  // null: kept with the unindexed lists
+  } cases[] = {
+      {u"[Data-X=1]", u"data-x"},
+      {u"[DATA-LONGER-NAME]", u"data-longer-name"},
+      {u"[DATA-\u0100X]", u"data-\u0100x"},
+      {u"[Lang!=en][Title]", u"title"},
+      {u"[Lang!=en]", nullptr},
+  };
+  for (const auto& c : cases) {
+    TCSSStyleSheet sheet;
+    sheet.AddCSSUtf8(WideToUtf8(WString(c.Selector) + u" { color: red }"), -1);
+    const TCSSStyleMap* map = sheet.Maps->AttributeMap.get();
+    ASSERT_NE(map, nullptr) << WideToUtf8(c.Selector);
+    ASSERT_EQ(map->Lists.size(), 1u) << WideToUtf8(c.Selector);
+    if (!c.Indexed) {
+      EXPECT_TRUE(map->ByAttribute.empty()) << WideToUtf8(c.Selector);
+      EXPECT_EQ(map->Unindexed.size(), 1u) << WideToUtf8(c.Selector);
+      continue;
+    }
+    ASSERT_EQ(map->ByAttribute.size(), 1u) << WideToUtf8(c.Selector);
+    EXPECT_EQ(map->ByAttribute.begin()->first, c.Indexed) << WideToUtf8(c.Selector);
+  }
+}
+
+// Every selector filed in Maps (pseudo lists included), in list order.
+std::vector<const TCSSSelectors*> FiledLists(const TCSSStyleMaps& Maps) {
+  std::vector<const TCSSSelectors*> lists;
+  for (const TCSSStyleMap* map : {Maps.IdMap.get(), Maps.TagMap.get(), Maps.ClassMap.get(), Maps.AttributeMap.get(),
+                                  Maps.PseudoMap.get()}) {
+    if (!map) continue;
+    for (const TCSSSelectors* list : map->Lists) lists.push_back(list);
+    for (const auto& entry : map->PseudoEntries) lists.push_back(entry.Selectors.get());
+  }
+  return lists;
+}
+
+// Filing reads a selector's whole chain in one walk: the weight it gives
+// is the chain's specificity, the ancestor keys it keeps are those of the
+// chain, side by side with their selectors however long the list grows,
+// and the sheet's sibling flags see combinators and nth counts anywhere in
+// the chain or its negations.
+TEST_F(CSSSheetEntryTest, FilingReadsSpecificityKeysAndSiblingRelationsOfTheWholeChain) {
+  const struct {
+    const char* Selector;
+    bool Siblings, Adjacent;
+  } cases[] = {
+      {"p", false, false},
+      {"#main .nav > li.item a[href]:hover", false, false},
+      {"div#x.y.z p.q + span", false, true},
+      {"h1 ~ p", true, false},
+      {"ul li:nth-child(2n) a", true, false},
+      {"td:nth-of-type(odd)", true, false},
+      {"a:not(:nth-of-type(2))", true, false},
+      {"p:not(.x:nth-child(odd)) span", true, false},
+      {"x:not(:nth-child(3)) + y ~ z .w", true, true},
+      {"section > article .a .b .c .d #e #f div span", false, false},
+      {"[data-x] .k:before", false, false},
+      {":hover > em::after", false, false},
+      {"*", false, false},
+  };
+  for (const auto& c : cases) {
+    for (const int32_t weight : {-1, 7}) {
+      TCSSStyleSheet sheet;
+      // The same selector under one key with other chains, so that the
+      // list grows past the few it keeps inside.
+      std::string text;
+      for (const char* prefix : {"", "ol ", "#q ", ".r ", "nav > ", "b + "})
+        text += std::string(prefix) + c.Selector + " { color: red }\n";
+      sheet.AddCSSUtf8(text, weight);
+      EXPECT_EQ(sheet.HasSiblingRules, c.Siblings) << c.Selector;
+      EXPECT_TRUE(sheet.HasAdjacentRules) << c.Selector;  // "b + " has one
+      TCSSStyleSheet alone;
+      alone.AddCSSUtf8(std::string(c.Selector) + " { color: red }", weight);
+      EXPECT_EQ(alone.HasSiblingRules, c.Siblings) << c.Selector;
+      EXPECT_EQ(alone.HasAdjacentRules, c.Adjacent) << c.Selector;
+      size_t filed = 0;
+      for (const TCSSStyleMaps* maps : {sheet.Maps.get(), sheet.BeforeMaps.get(), sheet.AfterMaps.get()}) {
+        if (!maps) continue;
+        for (const TCSSSelectors* list : FiledLists(*maps)) {
+          ASSERT_EQ(list->AncestorKeys.size(), list->Items.size()) << c.Selector;
+          for (size_t i = 0; i < list->Items.size(); ++i) {
+            const TCSSSelector& s = *list->Items[i];
+            EXPECT_EQ(s.Weight, weight == -1 ? s.GetSpecificity() : weight) << c.Selector;
+            EXPECT_EQ(list->AncestorKeys[i].Keys, HtSelectorAncestorKeys(s).Keys) << c.Selector << " #" << i;
+            ++filed;
+          }
+        }
+      }
+      EXPECT_EQ(filed, 6u) << c.Selector;
+    }
   }
 }
 
