@@ -2,6 +2,7 @@
 // transition declaration leaves on a computed style and the keyframe
 // animation of an element, read from their shorthands.
 #include <algorithm>
+#include <atomic>
 
 #include "base/htutils_text.h"
 #include "css/htmlcss_style.h"
@@ -55,6 +56,14 @@ int32_t CSSTimeToMs(const TCSSToken& Token) {
   const double ms = Token.Unit == TMeasureUnit::muS ? double(Token.Number) * 1000 : double(Token.Number);
   return int32_t(RoundEven(std::clamp(ms, -2e9, 2e9)));
 }
+
+namespace {
+std::atomic<int32_t> LiveTransitions{0};
+}  // namespace
+
+TCSSTransition::TCSSTransition() { LiveTransitions.fetch_add(1, std::memory_order_relaxed); }
+TCSSTransition::~TCSSTransition() { LiveTransitions.fetch_sub(1, std::memory_order_relaxed); }
+int32_t TCSSTransition::LiveCount() { return LiveTransitions.load(std::memory_order_relaxed); }
 
 void TCSSTransition::Assign(const TCSSTransition& Other) {
   Duration = Other.Duration;

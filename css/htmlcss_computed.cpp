@@ -69,8 +69,10 @@ TCSSValue* TBaseElementStyle::FindValue(uint8_t Id) const {
 }
 
 TCSSValue* TBaseElementStyle::FindValueInherited(uint8_t Id, bool Walk) const {
-  for (const TBaseElementStyle* s = this; s; s = Walk ? s->ParentStyle() : nullptr)
+  for (const TBaseElementStyle* s = this; s; s = Walk ? s->ParentStyle() : nullptr) {
     if (s->Present.test(Id)) return s->FindValue(Id);
+    if (s->NoneAbove(Id)) break;
+  }
   return nullptr;
 }
 

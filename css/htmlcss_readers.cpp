@@ -174,11 +174,13 @@ int32_t TBaseElementStyle::GetTransitionDelay() {
 }
 
 bool TBaseElementStyle::AllowsEditing() {
-  for (TBaseElementStyle* s = this; s; s = s->ParentStyle())
+  for (TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
     if (s->Present.test(cssprop::ContentEditable)) {
       const TCSSValue* decl = s->FindValue(cssprop::ContentEditable);
       return !(decl && !decl->Tokens.empty() && CSSTextIsIgnoreCase(decl->Tokens[0].Text, "false"));
     }
+    if (s->NoneAbove(cssprop::ContentEditable)) break;
+  }
   return true;
 }
 
@@ -231,12 +233,17 @@ TVAlign TBaseElementStyle::GetVerticalAlign() {
     }
     return code < count ? TVAlign(code) : TVAlign::vaBaseLine;
   }
-  for (TBaseElementStyle* s = ParentStyle(); s && s->Display == TDisplayStyle::dsInline; s = s->ParentStyle())
+  // Sub and super carry through the inline ancestors; none of them
+  // declares an alignment when no style above does.
+  if (NoneAbove(cssprop::VerticalAlign)) return TVAlign::vaBaseLine;
+  for (TBaseElementStyle* s = ParentStyle(); s && s->Display == TDisplayStyle::dsInline; s = s->ParentStyle()) {
     if (s->Present.test(cssprop::VerticalAlign)) {
       const uint32_t code = FirstCode(s->FindValue(cssprop::VerticalAlign));
       return code == uint32_t(TVAlign::vaSub) || code == uint32_t(TVAlign::vaSuper) ? TVAlign(code)
                                                                                      : TVAlign::vaBaseLine;
     }
+    if (s->NoneAbove(cssprop::VerticalAlign)) break;
+  }
   return TVAlign::vaBaseLine;
 }
 
@@ -244,6 +251,9 @@ TVAlign TBaseElementStyle::GetVerticalAlign() {
 
 bool TBaseElementStyle::GetColorValue(uint8_t Id, uint32_t& Colour, bool Walk, bool UseAnimation) {
   if (!Walk && !Present.test(Id)) return false;
+  // A style above may run a transition of the colour without declaring it
+  // (its declaration just went): then every level is asked.
+  const bool untransitioned = !UseAnimation || TCSSTransition::LiveCount() == 0;
   for (TBaseElementStyle* s = this; s;) {
     if (UseAnimation && s->GetAnimatedColor(Id, Colour)) return true;
     if (s->Present.test(Id)) {
@@ -271,7 +281,7 @@ bool TBaseElementStyle::GetColorValue(uint8_t Id, uint32_t& Colour, bool Walk, b
         return true;
       }
     }
-    if (!Walk) break;
+    if (!Walk || (untransitioned && s->NoneAbove(Id))) break;
     s = s->ParentStyle();
   }
   if (Id == cssprop::Color) {

@@ -34,6 +34,15 @@ void TBaseElementStyle::InheritFrom(TBaseElementStyle& Parent) {
   if (AboveKnown) {
     AlignAbove = {Parent.ResolveTextAlign(false), Parent.ResolveTextAlign(true)};
     for (size_t i = 0; i < kHandedDown.size(); ++i) KeywordsAbove[i] = Parent.ResolveInheritedKeyword(kHandedDown[i]);
+    PresentAbove.reset();
+    for (const TBaseElementStyle* s = &Parent; s; s = s->ParentStyle()) {
+      PresentAbove |= s->Present;
+      if (s->AboveKnown) {
+        PresentAbove |= s->PresentAbove;
+        break;
+      }
+    }
+    LineHeightAbove = LineHeightFrom(Parent);
   }
 }
 

@@ -95,8 +95,13 @@ class TCSSTransition : public THtObject {
   bool Running = false;
   TAbstractAnimation* Animation = nullptr;  // set by the driver
 
+  TCSSTransition();
+  ~TCSSTransition() override;
   // Copies Duration, Delay, Timing and PropRec.
   void Assign(const TCSSTransition& Other);
+  // How many transitions exist in the process: while there are none, the
+  // readers that look for running transitions up the tree need not look.
+  static int32_t LiveCount();
 };
 
 using TCSSAnimationSteps = std::vector<int32_t>;
@@ -203,6 +208,24 @@ class TBaseElementStyle : public THtObject {
   std::array<uint8_t, 2> AlignAbove{kNoKeyword, kNoKeyword};
   // The first keyword code of each property of kHandedDown.
   std::array<uint8_t, kHandedDown.size()> KeywordsAbove{};
+  // The property ids some style above this one declares (the union of
+  // their Present sets), read the same way: a reader that walks up for an
+  // inherited value stops at a style whose ancestors declare none.
+  std::bitset<256> PresentAbove;
+  // The line height the styles above give, read the same way (see
+  // GetLineHeightMeasure): Kind 0 when none declares one, 1 for a
+  // line-height declaration, 2 for a font shorthand with one; the measure as
+  // read there. Known false when it is not known (a calc() measure is read
+  // from its declaration each time).
+  struct TLineHeightAbove {
+    bool Known = false;
+    uint8_t Kind = 0;
+    bool HasUnit = false;  // the font shorthand's value had a unit
+    float Value = 0;
+    TMeasureUnit Unit = TMeasureUnit::muNone;
+    TMeasureFlags Flags;
+  };
+  TLineHeightAbove LineHeightAbove;
   TCSSPseudoClasses PseudoClassState;
   std::vector<std::unique_ptr<TCSSTransition>> Transitions;  // by property name
   std::unique_ptr<TCSSAnimation> Animation;
@@ -409,6 +432,11 @@ class TBaseElementStyle : public THtObject {
  private:
   // The style of the element's parent, or null.
   TBaseElementStyle* ParentStyle() const;
+  // True when no style above this one declares Id (known when the style
+  // inherited; false when unknown).
+  bool NoneAbove(uint8_t Id) const { return AboveKnown && !PresentAbove.test(Id); }
+  // The line height S or a style above it gives, as a child of S stores it.
+  static TLineHeightAbove LineHeightFrom(const TBaseElementStyle& S);
   void RebuildSlots() const;
   // The first token's code when Id counts as given, else Default.
   uint32_t KeywordOf(uint8_t Id, uint32_t Default, uint32_t Count) const;

@@ -5,10 +5,14 @@
 // the tree or of an ancestor's style.
 #include <gtest/gtest.h>
 
+#include <bitset>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "css/htmlcss_style.h"
+#include "css/htmlcss_text.h"
 #include "document/htmldraw_global.h"
 #include "document_test_util.h"
 #include "render/htmldraw_paint_util.h"
@@ -208,6 +212,176 @@ TEST_F(HandedDown, TextShadowSourceMatchesTheWalk) {
   EXPECT_EQ(paint::TextShadowSource(ById(*doc, u"k")), ById(*doc, u"k")->Style.get());
   EXPECT_EQ(remembered(false), after);
   EXPECT_EQ(remembered(true), after);
+}
+
+// ---- What the ancestors declare ---------------------------------------------
+
+// The readers of inherited values stop at a style whose ancestors declare
+// none (PresentAbove). Each row reads one value both ways for every element:
+// through the reader and by a plain walk up to the first style that
+// declares the property.
+const TCSSValue* WalkedDeclaration(const TBaseElementStyle& S, uint8_t Id) {
+  for (const TBaseElementStyle* s = &S; s; s = UpOf(*s))
+    if (s->Present.test(Id)) return s->FindValue(Id);
+  return nullptr;
+}
+
+// The colour as the reader finds it when no transition runs: the first
+// declaration up the tree that is not "inherit", else the default text colour.
+uint32_t WalkedColour(const TBaseElementStyle& S) {
+  for (const TBaseElementStyle* s = &S; s; s = UpOf(*s)) {
+    const TCSSValue* decl = s->Present.test(cssprop::Color) ? s->FindValue(cssprop::Color) : nullptr;
+    if (decl && !decl->IsInherit && !decl->Tokens.empty()) return decl->Tokens[0].Code;
+  }
+  return S.Element ? S.Element->GetDefaultTextColor() : 0xFF000000u;
+}
+
+// Sub and super carry through inline ancestors that do not declare their own.
+TVAlign WalkedVerticalAlign(TBaseElementStyle& S) {
+  if (S.Present.test(cssprop::VerticalAlign)) return S.GetVerticalAlign();  // its own: not a walk
+  for (const TBaseElementStyle* s = UpOf(S); s && s->Display == TDisplayStyle::dsInline; s = UpOf(*s))
+    if (s->Present.test(cssprop::VerticalAlign)) {
+      const uint32_t code = FirstCode(s->FindValue(cssprop::VerticalAlign));
+      return code == uint32_t(TVAlign::vaSub) || code == uint32_t(TVAlign::vaSuper) ? TVAlign(code)
+                                                                                     : TVAlign::vaBaseLine;
+    }
+  return TVAlign::vaBaseLine;
+}
+
+bool WalkedEditing(const TBaseElementStyle& S) {
+  for (const TBaseElementStyle* s = &S; s; s = UpOf(*s))
+    if (s->Present.test(cssprop::ContentEditable)) {
+      const TCSSValue* decl = s->FindValue(cssprop::ContentEditable);
+      return !(decl && !decl->Tokens.empty() && CSSTextIsIgnoreCase(decl->Tokens[0].Text, "false"));
+    }
+  return true;
+}
+
+std::string Described(const TMeasure& M) {
+  return std::to_string(M.Value) + " unit " + std::to_string(int(M.Unit)) + " flags " +
+         std::to_string(M.Flags.Mask());
+}
+
+std::string ReadLineHeight(TBaseElementStyle& S) {
+  TMeasure m;
+  S.GetLineHeightMeasure(m);
+  return Described(m);
+}
+
+// The line height reader with nothing known above any style on the way up:
+// it walks as far as the first declaration.
+std::string WalkedLineHeight(TBaseElementStyle& S) {
+  std::vector<std::pair<TBaseElementStyle*, bool>> known;
+  for (const TBaseElementStyle* s = &S; s; s = UpOf(*s)) {
+    auto* up = const_cast<TBaseElementStyle*>(s);
+    known.emplace_back(up, up->AboveKnown);
+    up->AboveKnown = false;
+  }
+  const std::string walked = ReadLineHeight(S);
+  for (auto& [style, was] : known) style->AboveKnown = was;
+  return walked;
+}
+
+struct Row {
+  const char* Name;
+  std::string (*Read)(TBaseElementStyle&);
+  std::string (*Walk)(TBaseElementStyle&);
+};
+
+std::string Hex(uint32_t V) { return std::to_string(V); }
+std::string Pointer(const void* P) { return std::to_string(reinterpret_cast<uintptr_t>(P)); }
+
+#define HT_DECLARATION_ROW(Id)                                                                  \
+  Row{#Id, [](TBaseElementStyle& S) { return Pointer(S.FindValueInherited(cssprop::Id, true)); }, \
+      [](TBaseElementStyle& S) { return Pointer(WalkedDeclaration(S, cssprop::Id)); }}
+
+const Row kAboveRows[] = {
+    HT_DECLARATION_ROW(FontFamily),
+    HT_DECLARATION_ROW(WordSpacing),
+    HT_DECLARATION_ROW(LetterSpacing),
+    HT_DECLARATION_ROW(TextIndent),
+    HT_DECLARATION_ROW(TabStops),
+    {"colour", [](TBaseElementStyle& S) { return Hex(S.GetColor()); },
+     [](TBaseElementStyle& S) { return Hex(WalkedColour(S)); }},
+    {"vertical-align", [](TBaseElementStyle& S) { return Hex(uint32_t(S.GetVerticalAlign())); },
+     [](TBaseElementStyle& S) { return Hex(uint32_t(WalkedVerticalAlign(S))); }},
+    {"editing", [](TBaseElementStyle& S) { return std::string(S.AllowsEditing() ? "yes" : "no"); },
+     [](TBaseElementStyle& S) { return std::string(WalkedEditing(S) ? "yes" : "no"); }},
+    {"line height", ReadLineHeight, WalkedLineHeight},
+};
+#undef HT_DECLARATION_ROW
+
+void ExpectDeclaredAsWalked(THtDocument& Doc, const char* Step) {
+  SCOPED_TRACE(Step);
+  int checked = 0;
+  for (TElement* e : Elements(Doc)) {
+    TBaseElementStyle& s = *e->Style;
+    SCOPED_TRACE(WideToUtf8(e->Tag) + "#" + WideToUtf8(e->GetId()));
+    // The stored set is the union of what the styles above declare.
+    if (s.AboveKnown) {
+      std::bitset<256> above;
+      for (const TBaseElementStyle* u = UpOf(s); u; u = UpOf(*u)) above |= u->Present;
+      EXPECT_EQ(s.PresentAbove, above);
+    }
+    for (const Row& row : kAboveRows) EXPECT_EQ(row.Read(s), row.Walk(s)) << row.Name;
+    ++checked;
+  }
+  EXPECT_GT(checked, 10);
+}
+
+constexpr const char16_t* kDeclaringSheet =
+    u".f{font-family:serif;word-spacing:3px} .l{letter-spacing:2px;text-indent:5px;line-height:20px}"
+    u" .t{tab-stops:10px 20px} .c{color:#123456} .s{vertical-align:super} .b{vertical-align:sub}"
+    u" .n{contenteditable:false} .h{font:12px/30px serif} .i{color:inherit;line-height:inherit}";
+
+constexpr const char16_t* kDeclaringPage =
+    u"<html><body>"
+    u"<div id=a><div id=b><p id=p>a <span id=s1>b <span id=s2>c <em id=em>d</em></span></span></p></div></div>"
+    u"<div id=c><ul id=list><li id=item>e <b id=bold>f</b></li></ul><p id=q class=i>g <i id=it>h</i></p></div>"
+    u"<section id=sec><table id=t><tr><td id=cell><span id=inCell>i</span></td></tr></table></section>"
+    u"<div id=d><div id=d2><sup id=sup>j <span id=inSup>k</span></sup></div></div>"
+    u"</body></html>";
+
+// The first styling, then declarations appear and go above elements that
+// declare nothing themselves, and subtrees move under other ancestors.
+TEST_F(HandedDown, InheritedDeclarationsMatchTheWalkAfterChanges) {
+  auto doc = NewDocument();
+  doc->AddStyleText(kDeclaringSheet);
+  doc->Parse(kDeclaringPage);
+  ExpectDeclaredAsWalked(*doc, "parsed");
+  ASSERT_EQ(ById(*doc, u"inSup")->Style->GetVerticalAlign(), TVAlign::vaSuper);
+  ASSERT_EQ(ById(*doc, u"em")->Style->FindValueInherited(cssprop::WordSpacing, true), nullptr);
+
+  struct Change {
+    const char* Name;
+    void (*Apply)(THtDocument&);
+  } changes[] = {
+      {"declarations added at the top",
+       [](THtDocument& D) { ById(D, u"a")->SetClassAttr(u"f l"); }},
+      {"declarations added in the middle",
+       [](THtDocument& D) { ById(D, u"s1")->SetClassAttr(u"t c s"); }},
+      {"inline style of the body set",
+       [](THtDocument& D) { doctest::Find(D, u"body")->SetAttribute(u"style", u"color:red;contenteditable:false"); }},
+      {"font shorthand with a line height on a list",
+       [](THtDocument& D) { ById(D, u"list")->SetClassAttr(u"h"); }},
+      {"declarations removed at the top",
+       [](THtDocument& D) { ById(D, u"a")->SetClassAttr(u""); }},
+      {"inline style of the body removed",
+       [](THtDocument& D) { doctest::Find(D, u"body")->SetAttribute(u"style", u""); }},
+      {"paragraph moved under another ancestor",
+       [](THtDocument& D) { ById(D, u"c")->Prepend(ById(D, u"p")); }},
+      {"subtree inserted as HTML",
+       [](THtDocument& D) {
+         ById(D, u"d2")->SetInnerHTML(u"<span id=sub class=b>l <span id=inSub class=n>m <em id=deep>n</em></span></span>");
+       }},
+      {"alignment set on the inline ancestor's block",
+       [](THtDocument& D) { ById(D, u"d")->SetClassAttr(u"s l"); }},
+  };
+  for (const Change& c : changes) {
+    c.Apply(*doc);
+    doc->UpdateStyles();
+    ExpectDeclaredAsWalked(*doc, c.Name);
+  }
 }
 
 }  // namespace
