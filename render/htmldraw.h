@@ -189,9 +189,10 @@ class TElement : public TStyledHTMLNode {
   // Whether where the element lies follows from its box and its containing
   // block's alone, and its step after layout does nothing but its own
   // scroll bars. Elements that place something of their own in document
-  // coordinates (controls, SVG content) or lie elsewhere answer false; a
-  // box that keeps its layout may be passed over after the passes only
-  // when everything inside answers true (htmldraw_layout_keep.cpp).
+  // coordinates (controls, SVG content) or lie elsewhere answer false; the
+  // record of a kept inside lists them for the step after layout, and
+  // takes nothing inside them for the scroll extent
+  // (htmldraw_layout_keep.cpp).
   virtual bool PlacedByBoxes() { return true; }
   virtual void FinishLayout(float MaxWidth, float MinWidth);
   virtual int32_t NotifyParent(TElement* Sender, uint8_t Kind, int32_t Value);

@@ -16,11 +16,12 @@
 // After the passes, the document's scroll extent reaches every box and the
 // post-layout step visits every element. A box that may keep its layout
 // records what its inside adds to the extent, relative to the origin of
-// its content, and whether anything inside has a post-layout step; while
-// its inside is not laid out again, the walks take the record and pass
-// the inside over. The record is used (and made) the same way whether the
-// inside was kept or laid out anew, so a pass that keeps it gives what a
-// fresh layout gives.
+// its content, and which elements inside have a post-layout step of their
+// own (controls); while its inside is not laid out again, the extent walk
+// takes the record, and the post-layout step visits those elements alone.
+// The record is used (and made) the same way whether the inside was kept
+// or laid out anew, so a pass that keeps it gives what a fresh layout
+// gives.
 #include <algorithm>
 #include <limits>
 #include <vector>

@@ -440,7 +440,8 @@ struct TExtentWalk {
     const TStep* cb = block ? StepOf(block) : nullptr;
     const TElementPosition pos = C.Style->Position;
     TStep step{&C, 0, 0, {}};
-    TExtentClip clip;  // the containing blocks' alone
+    // The containing blocks' (not the element's own).
+    const TExtentClip clip = cb ? cb->Clip : ClipFrom(C.ContainingBlock, &Root);
     if (cb && (pos == epStatic || pos == epRelative) && !(Has(C, nfDragArmed) && Has(C, nfDragging))) {
       // GetRealLeft/Top of an element in the flow that is not dragged.
       const float drag = 0;
@@ -450,23 +451,19 @@ struct TExtentWalk {
                         (shifted ? block->VertContentOffset : 0) - ScrollOf(*block, true);
       step.X = pos == epRelative ? left + drag : left;
       step.Y = pos == epRelative ? top + drag : top;
-      clip = cb->Clip;
     } else {
       step.X = C.GetRealLeft();
       step.Y = C.GetRealTop();
-      clip = ClipFrom(C.ContainingBlock, &Root);
     }
     TRectF r;
     if (C.IsVisible() && C.GetScrollExtentBox(r)) ReachExtent(C, Root, r, step.X, step.Y, clip);
-    // What the element's own containing block chain is (it may be its own).
-    if (C.ContainingBlock == &C || !C.ContainingBlock)
+    // The chain from the element up: its own style and its containing
+    // blocks' (a fixed box anywhere on it keeps the rest from counting).
+    if (!block)
       step.Clip = ClipFrom(&C, &Root);
-    else if (cb && block == C.ContainingBlock)
-      step.Clip = {clip.Fixed || C.Style->Position == epFixed,
-                   clip.ClipX || C.Style->GetOverflowX() != TElementOverflow::eoVisible,
-                   clip.ClipY || C.Style->GetOverflowY() != TElementOverflow::eoVisible};
     else
-      step.Clip = ClipFrom(&C, &Root);
+      step.Clip = {clip.Fixed || pos == epFixed, clip.ClipX || C.Style->GetOverflowX() != TElementOverflow::eoVisible,
+                   clip.ClipY || C.Style->GetOverflowY() != TElementOverflow::eoVisible};
     if (C.LayoutMemo && C.ExtendScrollExtentInside(step.X, step.Y, clip.Fixed, clip.ClipX, clip.ClipY)) return;
     Path.push_back(step);
     Walk(C);
