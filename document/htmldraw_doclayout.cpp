@@ -24,20 +24,6 @@ float SpecifiedPx(TBaseElementStyle* S, bool Width) {
   return m.ToPixels();
 }
 
-// The scrollable extent reaches every displayed box where the passes left
-// it. Taken once the passes are over: flex items are laid out more than
-// once on the way, and their earlier places must not count. The inside of
-// a box that may keep its layout counts from its record.
-void ExtendScrollExtents(TElement& E) {
-  for (int32_t i = 0, n = E.GetCount(); i < n; ++i) {
-    TElement* c = E.GetChildElement(i);
-    if (!c || c->IsTextNode() || !c->GetStyle() || c->GetStyle()->Display == TDisplayStyle::dsNone) continue;
-    if (c->IsVisible()) c->ExtendScrollExtent();
-    if (c->LayoutMemo && c->ExtendScrollExtentInside()) continue;
-    ExtendScrollExtents(*c);
-  }
-}
-
 }  // namespace
 
 void THtDocument::Layout() { DoLayout(PaintRect); CacheValid = false; }
@@ -166,7 +152,10 @@ void THtDocument::LayoutRootVertical() {
   }
   LayoutVertical();
   LayoutPositioned();
-  ExtendScrollExtents(*this);
+  // The scrollable extent reaches every displayed box where the passes
+  // left it. Taken once the passes are over: flex items are laid out more
+  // than once on the way, and their earlier places must not count.
+  ExtendScrollExtents();
 }
 
 void THtDocument::RelayoutRoot() {

@@ -146,7 +146,16 @@ void THtDocument::ElementDestroyed(TElement* E) {
   CancelTransitions(E, nullptr);
   if (OnElementDestroyed) OnElementDestroyed(E);
   NeedRelayout = true;
+  DropInsideRecords();
   ++LayoutChanges;
+}
+
+void THtDocument::DropInsideRecords() {
+  // The records of kept insides list elements by address; a new epoch
+  // retires them at once, not only at the next pass (a paint may run the
+  // step after layout before it). After the first change since a pass
+  // there are none left to retire, unless a pass is making them.
+  if (LayoutChanges == LayoutChangesSeen || LayoutRunning) ++LayoutContext.LayoutEpoch;
 }
 
 void THtDocument::AddUsedClassName(const WString& Name) {
@@ -206,6 +215,7 @@ bool THtDocument::CalculateStyle(TCSSStyleSheet* Sheet) {
 
 void THtDocument::Invalidate(TInvalidateKind Kind) {
   using enum TInvalidateKind;
+  if (Kind == ikTree || Kind == ikTreeOrder) DropInsideRecords();
   if (Kind != ikRepaint && Kind != ikFixedBackground) ++LayoutChanges;
   switch (Kind) {
     case ikRestyle: NeedRestyle = true; break;

@@ -299,6 +299,9 @@ class THtDocument : public THtDocumentBase, public TElement {
   TElement* DocumentElement() override { return this; }
   int32_t NextNodeNumber() override { return NodeCounter++; }
   void ElementDestroyed(TElement* Element) override;
+  // Starts a new layout epoch when the tree changes, so that no record of
+  // a kept inside outlives an element it lists.
+  void DropInsideRecords();
   void AddUsedClassName(const WString& Name) override;
   void UpdateStyles() override;
   TCSSStyleSheet* GetStyleSheet() override { return StyleSheet.get(); }

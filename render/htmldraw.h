@@ -183,15 +183,16 @@ class TElement : public TStyledHTMLNode {
   virtual void SetScrollTop(float Value);
   virtual void LayoutChildren();
   // The step after the layout passes: scroll bars, and what a subclass
-  // places by the finished boxes (controls). A box whose inside kept its
-  // layout and holds nothing with such a step is passed over.
+  // places by the finished boxes (controls). Inside a box whose inside is
+  // recorded, only the recorded elements with such a step are visited.
   virtual void AfterLayout();
   // Whether where the element lies follows from its box and its containing
   // block's alone, and its step after layout does nothing but its own
   // scroll bars. Elements that place something of their own in document
-  // coordinates (controls, SVG content) or lie elsewhere answer false; a
-  // box that keeps its layout may be passed over after the passes only
-  // when everything inside answers true (htmldraw_layout_keep.cpp).
+  // coordinates (controls, SVG content) or lie elsewhere answer false; the
+  // record of a kept inside lists them for the step after layout, and
+  // takes nothing inside them for the scroll extent
+  // (htmldraw_layout_keep.cpp).
   virtual bool PlacedByBoxes() { return true; }
   virtual void FinishLayout(float MaxWidth, float MinWidth);
   virtual int32_t NotifyParent(TElement* Sender, uint8_t Kind, int32_t Value);
@@ -427,6 +428,12 @@ class TElement : public TStyledHTMLNode {
   // box (with its flow's overflow, under its transform) unless a
   // containing block clips it or it is fixed.
   void ExtendScrollExtent();
+  // ExtendScrollExtent for every displayed element below this one (the
+  // document's root) in one walk down, which hands each box's position
+  // (its GetRealLeft/Top) and its containing blocks' clipping on to the
+  // boxes it contains instead of finding them again per element. The
+  // inside of a box that may keep its layout counts from its record.
+  void ExtendScrollExtents();
   // The box ExtendScrollExtent reaches, in the coordinates the element's
   // GetRealLeft/Top start from, before its transform; false for boxes that
   // never reach the extent (fixed, running, inline, cells, text).
@@ -434,12 +441,19 @@ class TElement : public TStyledHTMLNode {
   // Grows the scrollable extent by the element's inside (its descendants,
   // as ExtendScrollExtent for each) from the record of a box that may keep
   // its layout, made now when the inside was laid out since; false when
-  // the inside is not recorded (no record, or something inside is not
-  // placed by boxes alone) and must be walked (htmldraw_layout_keep.cpp).
-  bool ExtendScrollExtentInside();
-  // The inside holds nothing with a step after layout, as recorded since
-  // it was last laid out: AfterLayout passes the box over.
+  // the inside's extent is not recorded (no record, or something inside
+  // that reaches the extent does not lie where boxes alone put it) and
+  // must be walked (htmldraw_layout_keep.cpp). X and Y are the element's
+  // GetRealLeft/Top; Fixed, ClipX and ClipY what its containing blocks
+  // are (one of them fixed, clipping along an axis).
+  bool ExtendScrollExtentInside(float X, float Y, bool Fixed, bool ClipX, bool ClipY);
+  // The inside's extent is recorded and current: the walks take it from
+  // the record.
   bool InsideIdle() const;
+  // The step after layout of a box whose inside is recorded: that of the
+  // recorded elements inside that have one (true); false when there is
+  // no current record and the inside must be walked.
+  bool AfterLayoutInside();
   // Device pixels in the host control of a point relative to the
   // containing block's content origin.
   TPoint LocalToScreen(TPoint P);
@@ -541,13 +555,20 @@ class TElement : public TStyledHTMLNode {
     // inside is: the furthest right and bottom edge of the descendants not
     // clipped inside on that axis, relative to the origin of the box's
     // content (lowest() when none reaches). Valid while InsideEpoch is the
-    // layout epoch; any layout of the inside clears it. InsidePlain: every
-    // descendant is placed by boxes alone (no scroll box, transform,
-    // positioned box or control), so the record holds and the step after
-    // layout has nothing to do inside.
+    // layout epoch; any layout of the inside clears it, and so does any
+    // change of the tree (the document starts a new epoch). InsidePlain:
+    // every descendant that reaches the extent lies where boxes alone put
+    // it (no scroll box, transform or positioned box on the way, nothing
+    // inside an element placed otherwise, such as SVG content), so the
+    // record holds.
     uint32_t InsideEpoch = 0;
     bool InsidePlain = false;
     float InsideRight = 0, InsideBottom = 0;
+    // The topmost descendants whose step after layout does more than pass
+    // on to their children (controls and other elements not placed by
+    // boxes alone, scroll boxes), in document order: their steps are all
+    // the inside's step does. Made with the extent record.
+    std::vector<TElement*> InsideSteps;
   };
   std::unique_ptr<TLayoutMemo> LayoutMemo;
   // No absolutely positioned, fixed or running box in the subtree (as the

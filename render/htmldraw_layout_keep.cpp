@@ -16,11 +16,12 @@
 // After the passes, the document's scroll extent reaches every box and the
 // post-layout step visits every element. A box that may keep its layout
 // records what its inside adds to the extent, relative to the origin of
-// its content, and whether anything inside has a post-layout step; while
-// its inside is not laid out again, the walks take the record and pass
-// the inside over. The record is used (and made) the same way whether the
-// inside was kept or laid out anew, so a pass that keeps it gives what a
-// fresh layout gives.
+// its content, and which elements inside have a post-layout step of their
+// own (controls); while its inside is not laid out again, the extent walk
+// takes the record, and the post-layout step visits those elements alone.
+// The record is used (and made) the same way whether the inside was kept
+// or laid out anew, so a pass that keeps it gives what a fresh layout
+// gives.
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -173,29 +174,40 @@ bool Clips(TElementOverflow O) { return O != TElementOverflow::eoVisible; }
 // The walk that makes the record of an inside: ExtendScrollExtent for each
 // descendant, with positions taken relative to the origin of the box's
 // content instead of the document's, as GetRealLeft/Top find them for
-// boxes placed by boxes alone. Gives up (Plain false) at the first
-// descendant that is not.
+// boxes placed by boxes alone. The extent record is given up (Plain false)
+// at the first descendant that reaches the extent without lying where
+// boxes alone put it; the walk goes on for the elements with a step after
+// layout (Steps), which it needs all of.
 struct TInsideWalk {
   // A box on the way down: where it lies (its GetRealLeft/Top, relative)
   // and whether a containing block between it and the recorded box (both
-  // included) clips the boxes it contains, per axis.
+  // included) clips the boxes it contains, per axis. Known is false for a
+  // box whose place does not follow from the boxes on the way (its
+  // containing block is not one of them or is not known itself, or it
+  // lies inside an element placed otherwise): what such a box holds may
+  // not reach the extent from the record.
   struct TStep {
     TStyledHTMLNode* Node;
     float X, Y;
-    bool ClipX, ClipY;
+    bool ClipX, ClipY, Known;
   };
   TElement& Box;
   std::vector<TStep> Path;
+  std::vector<TElement*>& Steps;
   float Right = kNoEdge, Bottom = kNoEdge;
   bool Plain = true;
+  // Elements with a step of their own on the way down (whose steps cover
+  // their insides), and elements placed otherwise (whose insides lie
+  // where they put them).
+  int32_t InStep = 0, InForeign = 0;
 
-  explicit TInsideWalk(TElement& B) : Box(B) {
+  TInsideWalk(TElement& B, std::vector<TElement*>& S) : Box(B), Steps(S) {
     TBaseElementStyle* s = B.GetStyle();
-    Path.push_back({&B, 0, 0, Clips(s->GetOverflowX()), Clips(s->GetOverflowY())});
+    Path.push_back({&B, 0, 0, Clips(s->GetOverflowX()), Clips(s->GetOverflowY()), true});
   }
 
   void Walk(TElement& E) {
-    for (int32_t i = 0, n = E.GetCount(); Plain && i < n; ++i) {
+    for (int32_t i = 0, n = E.GetCount(); i < n && (Plain || InStep == 0); ++i) {
       TElement* c = E.GetChildElement(i);
       if (!c || c->IsTextNode() || !c->GetStyle() || c->GetStyle()->Display == dsNone) continue;
       Visit(*c);
@@ -204,49 +216,74 @@ struct TInsideWalk {
 
   void Visit(TElement& C) {
     TBaseElementStyle* s = C.GetStyle();
-    const TElementPosition pos = s->Position;
-    if ((pos != epStatic && pos != epRelative) || !C.PlacedByBoxes() || C.OverflowData || s->HasTransform()) {
+    // The step after layout: AfterLayout of a plain box does nothing but
+    // pass on to its children.
+    const bool placed = C.PlacedByBoxes();
+    const bool step = !placed || C.OverflowData;
+    if (step && InStep == 0) Steps.push_back(&C);
+    if (Plain) VisitExtent(C, *s);
+    if (!Plain && (step || InStep > 0)) return;
+    InStep += step;
+    InForeign += !placed;
+    Walk(C);
+    InStep -= step;
+    InForeign -= !placed;
+    if (Plain) Path.pop_back();
+  }
+
+  // Reaches the extent for C and puts it on the way down (Plain stays) or
+  // gives the record up.
+  void VisitExtent(TElement& C, TBaseElementStyle& S) {
+    const TElementPosition pos = S.Position;
+    if ((pos != epStatic && pos != epRelative) || C.OverflowData || S.HasTransform()) {
       Plain = false;
       return;
     }
     // The containing block is on the way down (the nearest first).
     size_t at = Path.size();
     while (at > 0 && Path[at - 1].Node != C.ContainingBlock) --at;
-    if (at == 0) {
-      Plain = false;
-      return;
+    TStep step{&C, 0, 0, Clips(S.GetOverflowX()), Clips(S.GetOverflowY()), false};
+    if (at > 0 && InForeign == 0 && Path[at - 1].Known) {
+      const TStep& cb = Path[at - 1];
+      TStyledHTMLNode& b = *cb.Node;
+      // As GetRealLeft/Top: the containing block's content origin (no
+      // scroll box inside); floats sit beside a block's vertical
+      // alignment, except in table cells. The recorded box's own origin
+      // is added afterwards.
+      const bool floats = S.GetFloat() != TFloat::fNone;
+      const bool shifted = !floats || (b.Style && b.Style->Display == dsTableCell);
+      float x = 0, y = shifted ? b.VertContentOffset : 0;
+      if (&b != &Box) {
+        x = cb.X + b.BoxRect.Left + b.GetContentOffsetLeft();
+        y = cb.Y + b.BoxRect.Top + b.GetContentOffsetTop() + (shifted ? b.VertContentOffset : 0);
+      }
+      TRectF r;
+      if (C.IsVisible() && !(cb.ClipX && cb.ClipY) && C.GetScrollExtentBox(r)) {
+        if (!cb.ClipX) Right = std::max(Right, r.Right + x);
+        if (!cb.ClipY) Bottom = std::max(Bottom, r.Bottom + y);
+      }
+      step = {&C, x, y, cb.ClipX || step.ClipX, cb.ClipY || step.ClipY, true};
+    } else {
+      // Where it lies is not known here: it may not reach the extent.
+      TRectF r;
+      if (C.IsVisible() && C.GetScrollExtentBox(r)) {
+        Plain = false;
+        return;
+      }
     }
-    const TStep& cb = Path[at - 1];
-    TStyledHTMLNode& b = *cb.Node;
-    // As GetRealLeft/Top: the containing block's content origin (no scroll
-    // box inside); floats sit beside a block's vertical alignment, except
-    // in table cells. The recorded box's own origin is added afterwards.
-    const bool floats = C.GetStyle()->GetFloat() != TFloat::fNone;
-    const bool shifted = !floats || (b.Style && b.Style->Display == dsTableCell);
-    float x = 0, y = shifted ? b.VertContentOffset : 0;
-    if (&b != &Box) {
-      x = cb.X + b.BoxRect.Left + b.GetContentOffsetLeft();
-      y = cb.Y + b.BoxRect.Top + b.GetContentOffsetTop() + (shifted ? b.VertContentOffset : 0);
-    }
-    TRectF r;
-    if (C.IsVisible() && !(cb.ClipX && cb.ClipY) && C.GetScrollExtentBox(r)) {
-      if (!cb.ClipX) Right = std::max(Right, r.Right + x);
-      if (!cb.ClipY) Bottom = std::max(Bottom, r.Bottom + y);
-    }
-    Path.push_back({&C, x, y, cb.ClipX || Clips(s->GetOverflowX()), cb.ClipY || Clips(s->GetOverflowY())});
-    Walk(C);
-    Path.pop_back();
+    Path.push_back(step);
   }
 };
 
 }  // namespace
 
-bool TElement::ExtendScrollExtentInside() {
+bool TElement::ExtendScrollExtentInside(float X, float Y, bool Fixed, bool ClipX, bool ClipY) {
   TLayoutMemo* m = LayoutMemo.get();
   if (!m || !Document || !Style || Document->Mouse.DragElement) return false;
   const TLayoutContext& ctx = GetLayoutContext();
   if (m->InsideEpoch != ctx.LayoutEpoch) {
-    TInsideWalk walk(*this);
+    m->InsideSteps.clear();
+    TInsideWalk walk(*this, m->InsideSteps);
     walk.Walk(*this);
     m->InsideEpoch = ctx.LayoutEpoch;
     m->InsidePlain = walk.Plain;
@@ -256,23 +293,14 @@ bool TElement::ExtendScrollExtentInside() {
   if (!m->InsidePlain) return false;
   TElement* root = Document->DocumentElement();
   if (!root || root == this) return false;
-  // The containing blocks outside the box, as ExtendScrollExtent takes them.
-  bool clipX = false, clipY = false;
-  for (TStyledHTMLNode* cb = ContainingBlock; cb && cb != root; cb = cb->ContainingBlock) {
-    if (cb->Style) {
-      if (cb->Style->Position == epFixed) return true;
-      clipX = clipX || Clips(cb->Style->GetOverflowX());
-      clipY = clipY || Clips(cb->Style->GetOverflowY());
-    }
-    if (cb->ContainingBlock == cb) break;
-  }
+  if (Fixed) return true;
   // The origin of the content, as GetRealLeft/Top give it to the children
   // (the box is no scroll box).
-  const float x = GetRealLeft() + BoxRect.Left + GetContentOffsetLeft();
-  const float y = GetRealTop() + BoxRect.Top + GetContentOffsetTop();
-  if (!clipX && m->InsideRight != kNoEdge)
+  const float x = X + BoxRect.Left + GetContentOffsetLeft();
+  const float y = Y + BoxRect.Top + GetContentOffsetTop();
+  if (!ClipX && m->InsideRight != kNoEdge)
     root->ContentExtentWidth = std::max(root->ContentExtentWidth, m->InsideRight + x - root->GetContentOffsetLeft());
-  if (!clipY && m->InsideBottom != kNoEdge)
+  if (!ClipY && m->InsideBottom != kNoEdge)
     root->ContentExtentHeight =
         std::max(root->ContentExtentHeight, m->InsideBottom + y - root->GetContentOffsetTop());
   return true;
@@ -281,6 +309,13 @@ bool TElement::ExtendScrollExtentInside() {
 bool TElement::InsideIdle() const {
   const TLayoutMemo* m = LayoutMemo.get();
   return m && m->InsidePlain && m->InsideEpoch == GetLayoutContext().LayoutEpoch && !OverflowData;
+}
+
+bool TElement::AfterLayoutInside() {
+  TLayoutMemo* m = LayoutMemo.get();
+  if (!m || m->InsideEpoch != GetLayoutContext().LayoutEpoch || OverflowData) return false;
+  for (TElement* e : m->InsideSteps) e->AfterLayout();
+  return true;
 }
 
 void TElement::UpdateSubtreeSealed() {

@@ -352,9 +352,10 @@ void TElement::AfterLayout() {
   if (OverflowData) OverflowData->UpdateScrollBars();
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TElement* c = GetChildElement(i);
-    // A box whose inside is recorded with nothing to do is passed over
-    // (htmldraw_layout_keep.cpp).
-    if (c && c->GetStyle() && c->GetStyle()->Display != dsNone && !(c->LayoutMemo && c->InsideIdle())) c->AfterLayout();
+    // A box whose inside is recorded visits only the recorded elements
+    // that have a step of their own (htmldraw_layout_keep.cpp).
+    if (c && c->GetStyle() && c->GetStyle()->Display != dsNone && !(c->LayoutMemo && c->AfterLayoutInside()))
+      c->AfterLayout();
   }
 }
 

@@ -4,6 +4,7 @@
 // control's device pixels; and the point test of hit testing.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "canvas/htcanvas_contract.h"
 #include "css/htmlcss_decoration.h"
@@ -368,30 +369,127 @@ bool TElement::GetScrollExtentBox(TRectF& R) {
   return true;
 }
 
+namespace {
+
+// What the containing blocks from N up to the root (excluded) are, as
+// ExtendScrollExtent takes them: one of them fixed, one clipping along an
+// axis.
+struct TExtentClip {
+  bool Fixed = false, ClipX = false, ClipY = false;
+};
+
+TExtentClip ClipFrom(TStyledHTMLNode* N, TStyledHTMLNode* Root) {
+  TExtentClip c;
+  for (TStyledHTMLNode* cb = N; cb && cb != Root; cb = cb->ContainingBlock) {
+    if (cb->Style) {
+      if (cb->Style->Position == epFixed) {
+        c.Fixed = true;
+        return c;
+      }
+      c.ClipX = c.ClipX || cb->Style->GetOverflowX() != TElementOverflow::eoVisible;
+      c.ClipY = c.ClipY || cb->Style->GetOverflowY() != TElementOverflow::eoVisible;
+    }
+    if (cb->ContainingBlock == cb) break;
+  }
+  return c;
+}
+
+// Grows Root's extent by R, E's scroll extent box, with E at X, Y.
+void ReachExtent(TElement& E, TElement& Root, TRectF R, float X, float Y, TExtentClip C) {
+  if (C.Fixed || (C.ClipX && C.ClipY)) return;
+  R = {R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y};
+  if (E.Style->HasTransform()) {
+    E.CalcTransform(X, Y);
+    R = E.Transform.TransformRect(R);
+  }
+  if (!C.ClipX) Root.ContentExtentWidth = std::max(Root.ContentExtentWidth, R.Right - Root.GetContentOffsetLeft());
+  if (!C.ClipY) Root.ContentExtentHeight = std::max(Root.ContentExtentHeight, R.Bottom - Root.GetContentOffsetTop());
+}
+
+// The walk of ExtendScrollExtents. Each element on the way down keeps its
+// GetRealLeft/Top and what its containing blocks are (itself included);
+// an element in the flow whose containing block is on the way takes both
+// from there, as GetRealLeft/Top would find them, term by term. Any other
+// (positioned out of the flow, running, dragged, or with a containing
+// block elsewhere) asks for them as ExtendScrollExtent does.
+struct TExtentWalk {
+  struct TStep {
+    TStyledHTMLNode* Node;
+    float X, Y;
+    TExtentClip Clip;  // from the node up
+  };
+  TElement& Root;
+  std::vector<TStep> Path;
+
+  void Walk(TElement& E) {
+    for (int32_t i = 0, n = E.GetCount(); i < n; ++i) {
+      TElement* c = E.GetChildElement(i);
+      if (!c || c->IsTextNode() || !c->Style || c->Style->Display == dsNone) continue;
+      Visit(*c);
+    }
+  }
+
+  const TStep* StepOf(TStyledHTMLNode* N) const {
+    for (size_t at = Path.size(); at > 0; --at)
+      if (Path[at - 1].Node == N) return &Path[at - 1];
+    return nullptr;
+  }
+
+  void Visit(TElement& C) {
+    TStyledHTMLNode* block = BlockOf(C);
+    const TStep* cb = block ? StepOf(block) : nullptr;
+    const TElementPosition pos = C.Style->Position;
+    TStep step{&C, 0, 0, {}};
+    // The containing blocks' (not the element's own).
+    const TExtentClip clip = cb ? cb->Clip : ClipFrom(C.ContainingBlock, &Root);
+    if (cb && (pos == epStatic || pos == epRelative) && !(Has(C, nfDragArmed) && Has(C, nfDragging))) {
+      // GetRealLeft/Top of an element in the flow that is not dragged.
+      const float drag = 0;
+      const float left = cb->X + block->BoxRect.Left + block->GetContentOffsetLeft() - ScrollOf(*block, false);
+      const bool shifted = !IsFloating(C) || (block->Style && block->Style->Display == dsTableCell);
+      const float top = cb->Y + block->BoxRect.Top + block->GetContentOffsetTop() +
+                        (shifted ? block->VertContentOffset : 0) - ScrollOf(*block, true);
+      step.X = pos == epRelative ? left + drag : left;
+      step.Y = pos == epRelative ? top + drag : top;
+    } else {
+      step.X = C.GetRealLeft();
+      step.Y = C.GetRealTop();
+    }
+    TRectF r;
+    if (C.IsVisible() && C.GetScrollExtentBox(r)) ReachExtent(C, Root, r, step.X, step.Y, clip);
+    // The chain from the element up: its own style and its containing
+    // blocks' (a fixed box anywhere on it keeps the rest from counting).
+    if (!block)
+      step.Clip = ClipFrom(&C, &Root);
+    else
+      step.Clip = {clip.Fixed || pos == epFixed, clip.ClipX || C.Style->GetOverflowX() != TElementOverflow::eoVisible,
+                   clip.ClipY || C.Style->GetOverflowY() != TElementOverflow::eoVisible};
+    if (C.LayoutMemo && C.ExtendScrollExtentInside(step.X, step.Y, clip.Fixed, clip.ClipX, clip.ClipY)) return;
+    Path.push_back(step);
+    Walk(C);
+    Path.pop_back();
+  }
+};
+
+}  // namespace
+
 void TElement::ExtendScrollExtent() {
   TRectF r;
   if (!GetScrollExtentBox(r)) return;
   TElement* root = Document->DocumentElement();
   if (!root || root == this) return;
   // A containing block that clips an axis stops the extent growing along it.
-  bool clipX = false, clipY = false;
-  for (TStyledHTMLNode* cb = ContainingBlock; cb && cb != root; cb = cb->ContainingBlock) {
-    if (cb->Style) {
-      if (cb->Style->Position == epFixed) return;
-      clipX = clipX || cb->Style->GetOverflowX() != TElementOverflow::eoVisible;
-      clipY = clipY || cb->Style->GetOverflowY() != TElementOverflow::eoVisible;
-    }
-    if (cb->ContainingBlock == cb) break;
-  }
-  if (clipX && clipY) return;
-  const float x = GetRealLeft(), y = GetRealTop();
-  r = {r.Left + x, r.Top + y, r.Right + x, r.Bottom + y};
-  if (Style->HasTransform()) {
-    CalcTransform(x, y);
-    r = Transform.TransformRect(r);
-  }
-  if (!clipX) root->ContentExtentWidth = std::max(root->ContentExtentWidth, r.Right - root->GetContentOffsetLeft());
-  if (!clipY) root->ContentExtentHeight = std::max(root->ContentExtentHeight, r.Bottom - root->GetContentOffsetTop());
+  const TExtentClip clip = ClipFrom(ContainingBlock, root);
+  if (clip.Fixed || (clip.ClipX && clip.ClipY)) return;
+  ReachExtent(*this, *root, r, GetRealLeft(), GetRealTop(), clip);
+}
+
+void TElement::ExtendScrollExtents() {
+  TElement* root = Document ? Document->DocumentElement() : nullptr;
+  if (!root) return;
+  TExtentWalk walk{*root, {}};
+  walk.Path.push_back({this, GetRealLeft(), GetRealTop(), this == root ? TExtentClip{} : ClipFrom(this, root)});
+  walk.Walk(*this);
 }
 
 void TElement::LayoutPositioned() {

@@ -121,11 +121,13 @@ void EngineRelayoutWidths(benchmark::State& state, const std::string& Html) {
   }
   state.counters["pages/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["elements"] = double(CountElements(*doc));
-  // Whether the sidebar (when there is one) kept its layout in the last pass.
-  // and whether the walks after the passes took its inside from its record.
+  // Whether the sidebar (when there is one) kept its layout in the last pass,
+  // and whether the extent walk took its inside from its record.
   if (TElement* side = doc->GetElementById(nullptr, u"side")) {
     state.counters["side kept"] = side->LayoutMemo && side->LayoutMemo->KeptPass == side->GetLayoutContext().LayoutPass;
     state.counters["side recorded"] = side->InsideIdle();
+    // The elements inside whose step after layout runs (controls).
+    state.counters["side steps"] = side->LayoutMemo ? double(side->LayoutMemo->InsideSteps.size()) : 0;
   }
 }
 

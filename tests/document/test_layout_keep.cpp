@@ -250,5 +250,53 @@ TEST_F(LayoutKeep, ChangesInsideAKeptSidebarReachTheScrollExtent) {
   }
 }
 
+// The extent walk hands positions down instead of asking each element for
+// them; what it reaches must be what ExtendScrollExtent per element
+// reaches, to the bit, wherever the farthest box lies: in the flow,
+// relative, absolute from its static
+// place or its offsets, under a transform, inside a scrolled box that lets
+// it out, beside a fixed box, below clipping containers.
+TEST_F(LayoutKeep, ExtentWalkReachesWhatEachElementReaches) {
+  const char16_t* const pages[] = {
+      u"<div style='margin:3.3px;padding:1.7px'><p style='margin-left:13.1px;width:1500.3px'>wide</p></div>",
+      u"<div style='position:relative;left:17.5px;top:1999.25px'><span><div style='width:1300.2px'>r</div>"
+      u"</span></div>",
+      u"<div style='position:relative;margin-top:40.5px'><p>text</p><div style='position:absolute;"
+      u"width:1700px'>static place</div><div style='position:absolute;left:3.25px;top:2100.5px;width:9px'>"
+      u"offsets</div></div>",
+      u"<div style='transform:translate(11px,1234.5px) rotate(10deg);width:300px;height:40px'><p>turned</p>"
+      u"</div>",
+      u"<div id=scroller style='overflow:auto;height:80px;width:200px'><div style='height:900px'>tall</div>"
+      u"</div><div style='overflow-x:hidden'><div style='width:3000px;height:2500.75px'>clipped across</div>"
+      u"</div>",
+      u"<div style='position:fixed;top:5000px;height:5px'>fixed</div><div style='float:right;width:150px;"
+      u"margin-right:-900.5px'><div style='height:1400px'>a float pushed out</div></div>",
+      u"<ul style='padding-left:77.7px'><li><span style='display:inline-block;width:50px'><div style='"
+      u"position:relative;top:3000.125px;width:1200px'>deep</div></span></li></ul>",
+  };
+  for (const char16_t* html : pages) {
+    SCOPED_TRACE(WideToUtf8(html));
+    auto doc = Page(html);
+    doc->LayoutSize(640, 480);
+    if (TElement* s = doctest::ById(*doc, u"scroller")) s->SetScrollTop(37);
+    doc->ContentExtentWidth = doc->ContentExtentHeight = 0;
+    doc->ExtendScrollExtents();
+    const float walkW = doc->ContentExtentWidth, walkH = doc->ContentExtentHeight;
+    doc->ContentExtentWidth = doc->ContentExtentHeight = 0;
+    const auto each = [](auto& Self, TElement& E) -> void {
+      for (int32_t i = 0, n = E.GetCount(); i < n; ++i) {
+        TElement* c = E.GetChildElement(i);
+        if (!c || c->IsTextNode() || !c->GetStyle() || c->GetStyle()->Display == TDisplayStyle::dsNone) continue;
+        if (c->IsVisible()) c->ExtendScrollExtent();
+        Self(Self, *c);
+      }
+    };
+    each(each, *doc);
+    EXPECT_GT(doc->ContentExtentWidth + doc->ContentExtentHeight, 1000.0f);
+    EXPECT_EQ(walkW, doc->ContentExtentWidth);
+    EXPECT_EQ(walkH, doc->ContentExtentHeight);
+  }
+}
+
 }  // namespace
 }  // namespace ht

@@ -395,5 +395,45 @@ TEST_F(SVG, HostileNestingIsBounded) {
   EXPECT_TRUE(Paint().empty());  // deeper than the painter goes
 }
 
+// A sidebar of fixed width holding SVG, laid out at a sequence of widths:
+// what lies inside the SVG roots may not reach the scroll extent from the
+// sidebar's record, which lists the roots for the step after layout. After
+// every width, the page and its extent are those of a fresh layout at that
+// width.
+TEST_F(SVG, SidebarHoldingSvgMatchesFreshLayouts) {
+  const std::string html =
+      "<div id=side style='float:right;width:200px'><p>icons <svg width=20 height=20><rect width=20 height=20/>"
+      "</svg></p><svg style='display:block;width:150px;height:1900px'><g style='display:block'><rect x=5 y=5 "
+      "width=30 height=30/></g></svg><div style='position:relative;top:1200.5px'>low</div></div>"
+      "<p>main text beside the sidebar, long enough to wrap at the narrow widths of the sequence</p>";
+  const auto geometry = [](THtDocument& D) {
+    std::vector<std::string> out{fmt::format("{} {} {} {}", D.ExtentWidth, D.ExtentHeight, D.ContentExtentWidth,
+                                             D.ContentExtentHeight)};
+    for (TElement* e = D.NextElement(); e; e = e->NextElement()) {
+      if (e->IsTextNode()) continue;
+      const TRectF& r = e->BoxRect;
+      out.push_back(fmt::format("{} at {} {} box {} {} {} {}", WideToUtf8(e->Tag), e->GetRealLeft(), e->GetRealTop(),
+                                r.Left, r.Top, r.Right, r.Bottom));
+    }
+    return out;
+  };
+  Load(html);
+  for (int32_t w : {700, 400, 900, 901, 500}) {
+    SCOPED_TRACE(w);
+    Doc->LayoutSize(w, 500);
+    TElement* side = ById(u"side");
+    ASSERT_NE(side, nullptr);
+    ASSERT_TRUE(side->LayoutMemo);
+    EXPECT_EQ(side->LayoutMemo->InsideEpoch, Doc->LayoutContext.LayoutEpoch);
+    EXPECT_EQ(side->LayoutMemo->InsideSteps.size(), 2u) << "the two roots";
+    auto fresh = std::make_unique<THtDocument>(&Class(), true);
+    fresh->Parse(Utf8ToWide(html));
+    fresh->UpdateStyles();
+    fresh->LayoutSize(w, 500);
+    EXPECT_GT(fresh->ContentExtentHeight, 1900.0f);
+    EXPECT_EQ(geometry(*Doc), geometry(*fresh));
+  }
+}
+
 }  // namespace
 }  // namespace ht

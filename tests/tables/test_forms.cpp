@@ -3,7 +3,9 @@
 // written back, bad numbers ignored), and the headless picture of a form.
 #include <gtest/gtest.h>
 
+#include <iomanip>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -250,6 +252,125 @@ TEST_F(FormTest, ControlsInAKeptSidebarFollowItAcrossWidths) {
       EXPECT_GT(host.Made[i]->DocRect.Left, float(w - 200 - 8)) << "inside the sidebar on the right";
     }
   }
+}
+
+// What a pass leaves of a page with controls: the document's extent,
+// where every element lies, and every control's rectangle.
+std::vector<std::string> PlacedGeometry(THtDocument& Doc, const TRecordingHost& Host) {
+  std::vector<std::string> out;
+  const auto line = [&out](std::initializer_list<float> Values, const std::string& Head) {
+    std::ostringstream s;
+    s << std::setprecision(9) << Head;
+    for (float v : Values) s << ' ' << v;
+    out.push_back(s.str());
+  };
+  line({Doc.ExtentWidth * 1.0f, Doc.ExtentHeight * 1.0f, Doc.ContentExtentWidth, Doc.ContentExtentHeight}, "extent");
+  for (TElement* e = Doc.NextElement(); e; e = e->NextElement()) {
+    if (e->IsTextNode()) continue;
+    const TRectF& r = e->BoxRect;
+    line({e->GetRealLeft(), e->GetRealTop(), r.Left, r.Top, r.Right, r.Bottom},
+         WideToUtf8(e->Tag) + "#" + WideToUtf8(e->GetId()));
+  }
+  for (const TRecordingControl* c : Host.Made) {
+    const TRectF& r = c->DocRect;
+    line({r.Left, r.Top, r.Right, r.Bottom, c->Visible ? 1.0f : 0.0f}, "control");
+  }
+  return out;
+}
+
+// A sidebar of fixed width holding controls keeps its layout while the
+// window's width changes; its extent comes from its record when nothing
+// that reaches it lies elsewhere, and only the controls inside get their
+// step after layout. After every width of a sequence, the page, its extent
+// and the controls' rectangles are those of a fresh layout at that width:
+// on the left and on the right, below a heading that wraps (the sidebar
+// moves down), with controls that are blocks, inside an inline block,
+// beside a scroll box or a transform (walked, no record), and in a
+// sidebar within a scroll box.
+TEST_F(FormTest, ControlsInKeptSidebarsMatchFreshLayouts) {
+  struct TCase {
+    const char* Name;
+    std::string Html;
+    bool Recorded;  // the sidebar's extent comes from its record
+  };
+  const std::string main = "<p>main text beside the sidebar, long enough to wrap at the narrow widths, and"
+                           " more words to wrap again</p>";
+  const TCase cases[] = {
+      {"left", "<div id=side style='float:left;width:200px'><p>search</p><input id=t><select><option>A"
+               "</select><p>more <textarea>memo</textarea></p></div>" + main, true},
+      {"right, below a heading that wraps",
+       "<h1>A heading long enough to wrap at the narrow widths of the sequence</h1><div id=side "
+       "style='float:right;width:220px;padding:5.5px'><input id=t style='display:block;width:90%'>"
+       "<div style='width:900px;height:10px'></div><input type=checkbox></div>" + main, true},
+      {"in an inline block",
+       "<div id=side style='float:left;width:180px'><span style='display:inline-block;width:150px'>field "
+       "<input id=t> <select size=3><option>a<option>b</select></span><p style='position:relative;"
+       "top:1300px'>low</p></div>" + main, true},
+      {"beside a scroll box",
+       "<div id=side style='float:right;width:200px'><div style='overflow:auto;height:40px'>words words "
+       "words words words words words words words words words <input id=t></div><input></div>" + main, false},
+      {"beside a transform",
+       "<div id=side style='float:left;width:200px'><div style='transform:translate(5px,1200px)'><input id=t>"
+       "</div><select><option>x</select></div>" + main, false},
+      {"within a scroll box",
+       "<div style='overflow:auto;height:200px'><div id=side style='float:left;width:150px'><input id=t>"
+       "<p style='height:500px'>tall</p><input></div>" + main + "</div>", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRecordingHost host;
+    Load(c.Html, &host);
+    TElement* side = ById("side");
+    ASSERT_NE(side, nullptr);
+    for (int32_t w : {600, 350, 500, 501, 900, 420}) {
+      SCOPED_TRACE(w);
+      Doc->LayoutSize(w, 300);
+      TRecordingHost freshHost;
+      auto fresh = test::LoadPage("<html><head><style>body{margin:8px;font:14px 'Liberation Sans'}</style>"
+                                  "</head><body>" + c.Html + "</body></html>");
+      fresh->ControlHost = &freshHost;
+      fresh->LayoutSize(w, 300);
+      ASSERT_EQ(host.Made.size(), freshHost.Made.size());
+      ASSERT_TRUE(side->LayoutMemo);
+      EXPECT_EQ(side->LayoutMemo->KeptPass, Doc->LayoutContext.LayoutPass) << "the sidebar kept its layout";
+      EXPECT_EQ(side->InsideIdle(), c.Recorded);
+      const std::vector<std::string> a = PlacedGeometry(*Doc, host), b = PlacedGeometry(*fresh, freshHost);
+      ASSERT_EQ(a.size(), b.size());
+      for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]) << i;
+      auto* field = ById("t");
+      TRectF content;
+      field->GetContentRect(content);
+      EXPECT_FLOAT_EQ(host.Made[0]->DocRect.Left, field->GetRealLeft() + content.Left);
+    }
+  }
+}
+
+// The record of a kept inside lists its controls; a control removed from
+// the tree leaves the list at once, before the next pass: the step after
+// layout run right away must not reach it (the sanitizer sees it), and the
+// pass after the change gives a fresh layout's result.
+TEST_F(FormTest, ControlRemovedFromAKeptSidebarLeavesItsRecord) {
+  TRecordingHost host;
+  const std::string html = "<div id=side style='float:left;width:200px'><p id=p>field <input id=t></p>"
+                           "<select><option>A</select></div><p>main text beside the sidebar</p>";
+  Load(html, &host);
+  Doc->LayoutSize(500, 300);
+  Doc->LayoutSize(450, 300);
+  ASSERT_TRUE(ById("side")->InsideIdle());
+  ById("p")->SetInnerHTML(u"no field now");
+  Doc->AfterLayout();
+  Doc->LayoutSize(480, 300);
+  TRecordingHost freshHost;
+  auto fresh = test::LoadPage("<html><head><style>body{margin:8px;font:14px 'Liberation Sans'}</style></head><body>" +
+                              html + "</body></html>");
+  fresh->ControlHost = &freshHost;
+  fresh->LayoutSize(480, 300);
+  for (TElement* e = fresh->NextElement(); e; e = e->NextElement())
+    if (!e->IsTextNode() && e->GetId() == u"p") e->SetInnerHTML(u"no field now");
+  fresh->LayoutSize(480, 300);
+  ASSERT_EQ(freshHost.Made.size(), 2u);
+  EXPECT_EQ(host.Made[1]->DocRect.Left, freshHost.Made[1]->DocRect.Left);
+  EXPECT_EQ(host.Made[1]->DocRect.Top, freshHost.Made[1]->DocRect.Top);
 }
 
 TEST_F(FormTest, PagedOutputGetsNoControls) {

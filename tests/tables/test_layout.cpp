@@ -88,6 +88,38 @@ TEST_F(TableLayout, CellsAlignTheirContentVertically) {
   EXPECT_FLOAT_EQ(As<TTableCell>("base")->VertContentOffset, 40);
 }
 
+// The extent walk hands positions down; in a cell whose content is
+// aligned to the middle or the bottom, what the content reaches moves with
+// it, as ExtendScrollExtent per element finds it (to the bit).
+TEST_F(TableLayout, ExtentWalkFollowsCellContentShifts) {
+  const char* const pages[] = {
+      "<table><tr><td style='height:300px;vertical-align:middle'><div style='position:relative;top:1900.6px;"
+      "height:10px'>x</div></td><td style='height:200px'>y</td></tr></table>",
+      "<table><tr><td style='height:333px;vertical-align:bottom'><div style='float:left;width:10.3px;"
+      "position:relative;top:1700.2px'>f</div></td></tr></table>",
+  };
+  for (const char* html : pages) {
+    SCOPED_TRACE(html);
+    Load(html, 640, 480);
+    Doc->ContentExtentWidth = Doc->ContentExtentHeight = 0;
+    Doc->ExtendScrollExtents();
+    const float walkW = Doc->ContentExtentWidth, walkH = Doc->ContentExtentHeight;
+    Doc->ContentExtentWidth = Doc->ContentExtentHeight = 0;
+    const auto each = [](auto& Self, TElement& E) -> void {
+      for (int32_t i = 0, n = E.GetCount(); i < n; ++i) {
+        TElement* c = E.GetChildElement(i);
+        if (!c || c->IsTextNode() || !c->GetStyle() || c->GetStyle()->Display == TDisplayStyle::dsNone) continue;
+        if (c->IsVisible()) c->ExtendScrollExtent();
+        Self(Self, *c);
+      }
+    };
+    each(each, *Doc);
+    EXPECT_GT(Doc->ContentExtentHeight, 1700.0f);
+    EXPECT_EQ(walkW, Doc->ContentExtentWidth);
+    EXPECT_EQ(walkH, Doc->ContentExtentHeight);
+  }
+}
+
 TEST_F(TableLayout, NestedTablesSizeFromTheirCells) {
   Load(std::string(kLayoutStyle) + "<table id=t><tr><td id=outer><table id=inner><tr><td>" + Block(120, 15) + "</td><td>" +
        Block(80, 15) + "</td></tr></table></td><td>" + Block(50, 10) + "</td></tr></table>");
