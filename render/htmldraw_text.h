@@ -53,6 +53,51 @@ class TTextRuns {
   std::vector<TTextRunInfo> items_;
 };
 
+// The display text of a text element. Mostly it is the content itself
+// (no template, no text-transform): then it is read through the content
+// and holds no copy; otherwise it holds its own text. Reads as a view.
+class TDisplayText {
+ public:
+  explicit TDisplayText(const THtPooledString& Content) : content_(&Content) {}
+  TDisplayText(const TDisplayText&) = delete;
+  TDisplayText& operator=(const TDisplayText&) = delete;
+
+  // Its own copy of Text.
+  TDisplayText& operator=(WStringView Text) {
+    own_.assign(Text);
+    shared_ = false;
+    return *this;
+  }
+  TDisplayText& operator=(const WString& Text) { return *this = WStringView(Text); }
+  TDisplayText& operator=(const WChar* Text) { return *this = WStringView(Text); }
+  // Reads the content from now on, whatever becomes of it.
+  void ShareContent() {
+    WString().swap(own_);
+    shared_ = true;
+  }
+  // Keeps what it reads now as its own, before the content changes.
+  void Freeze() {
+    if (shared_) *this = WStringView(*content_);
+  }
+  bool SharesContent() const { return shared_; }
+
+  WStringView view() const { return shared_ ? content_->view() : WStringView(own_); }
+  operator WStringView() const { return view(); }
+  WString str() const { return WString(view()); }
+  size_t size() const { return view().size(); }
+  bool empty() const { return view().empty(); }
+  const WChar* data() const { return view().data(); }
+  WChar operator[](size_t Index) const { return view()[Index]; }
+  friend bool operator==(const TDisplayText& A, WStringView B) { return A.view() == B; }
+  friend bool operator==(const TDisplayText& A, const WString& B) { return A.view() == WStringView(B); }
+  friend bool operator==(const TDisplayText& A, const WChar* B) { return A.view() == WStringView(B); }
+
+ private:
+  const THtPooledString* content_;
+  WString own_;
+  bool shared_ = false;
+};
+
 class TTextElement : public TElement {
   HT_DECLARE_NODE_CLASS(TTextElement)
 
@@ -71,7 +116,7 @@ class TTextElement : public TElement {
 
   WString TemplateText;  // source text kept as a template; empty: none
   // Text after template expansion and text-transform; block indexes refer to it.
-  WString DisplayText;
+  TDisplayText DisplayText{Content};
   // The runs of DisplayText; a run's Measure[0] is its width.
   TTextRuns Runs;
   int32_t FirstRun = -1, LastRun = -1;  // runs that take part in layout
