@@ -143,7 +143,7 @@ void TTextElement::ExpandTemplate() {
 
 void TTextElement::BuildDisplayText() {
   // Templates were expanded by the layout that asks for this, once per pass.
-  DisplayText.ShareContent();
+  DisplayText.ShareContent(Content);
   ApplyTextTransform(GetStyle(), DisplayText);
   TextFlags |= tfDisplayText;
   BuildTextRuns();

@@ -276,7 +276,9 @@ TEST_F(TextFlowTest, DisplayTextSharesTheContentWhileEqual) {
     TTextElement* t = FirstText();
     EXPECT_EQ(t->DisplayText.SharesContent(), c.Shared);
     EXPECT_EQ(t->DisplayText, c.Display);
-    if (c.Shared) EXPECT_EQ(t->DisplayText.data(), t->Content.data());
+    if (c.Shared) {
+      EXPECT_EQ(t->DisplayText.data(), t->Content.data());
+    }
     // The characters the blocks show, collapsed spaces as one.
     const auto shown = [&] {
       WString out;
