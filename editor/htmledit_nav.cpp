@@ -47,7 +47,7 @@ char16_t THtmlEditorCore::CharAtCaret() const {
       return s.empty() ? u' ' : s[0];
     }
   }
-  const WString& text = t->DisplayText.empty() ? t->Content : t->DisplayText;
+  const WStringView text = t->DisplayText.empty() ? t->Content.view() : t->DisplayText.view();
   if (CaretIndex >= 1 && size_t(CaretIndex) <= text.size()) return text[size_t(CaretIndex) - 1];
   return CaretIndex > 0 ? u' ' : 0;
 }

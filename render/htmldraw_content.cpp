@@ -190,7 +190,10 @@ void TElement::UpdatePseudoElement(int Slot, TCSSWeightList& List, TCSSStyleShee
       run->SharedStyle = pseudo.Style.get();
       // New text (a page counter on the next page) needs its display text
       // built again.
-      if (auto* t = dynamic_cast<TTextElement*>(run); t && t->Content != text) t->TextFlags &= ~TTextElement::tfDisplayText;
+      if (auto* t = dynamic_cast<TTextElement*>(run); t && t->Content != text) {
+        t->DisplayText.Freeze();
+        t->TextFlags &= ~TTextElement::tfDisplayText;
+      }
       run->Content = text;
       run->CalculateStyle(Sheet);
     }

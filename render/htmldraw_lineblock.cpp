@@ -223,7 +223,7 @@ WString THtLineBlock::GetDisplayText() const {
   if ((Flags & lbLineBreak) || !Element) return {};
   auto* text = dynamic_cast<TTextElement*>(Element);
   if (!text) return GetText();
-  if (Start == 1 && size_t(Len) == text->DisplayText.size()) return text->DisplayText;
+  if (Start == 1 && size_t(Len) == text->DisplayText.size()) return text->DisplayText.str();
   return Len > 0 ? WString(HtTextPart(text->DisplayText, Start, Len)) : WString();
 }
 

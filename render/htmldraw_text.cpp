@@ -49,6 +49,8 @@ void TTextElement::SetContent(WStringView Text) {
   const int32_t before = GetTextLength();
   // Taken before Content changes: Text may be a view of it.
   if (IsTemplateParent(Parent)) TemplateText = Text;
+  // The display text stays as it was until it is built again.
+  DisplayText.Freeze();
   TElement::SetContent(Text);
   if (Document) Document->TextOffsets.LengthChanged(this, GetTextLength() - before);
   TextFlags &= ~tfDisplayText;
@@ -110,18 +112,22 @@ float TTextElement::MeasureScale() {
 
 namespace {
 
-void ApplyTextTransform(TBaseElementStyle* S, WString& Text) {
+// A display text the transform leaves as it is (shared with the content,
+// say) is not replaced.
+void ApplyTextTransform(TBaseElementStyle* S, TDisplayText& Text) {
   if (!S) return;
+  WString changed;
   switch (S->GetTextTransform()) {
     case TCSSTextTransform::cttLowerCase:
-      Text = HtWideLower(Text);
+      changed = HtWideLower(Text.view());
       break;
     case TCSSTextTransform::cttUpperCase:
-      Text = HtWideUpper(Text);
+      changed = HtWideUpper(Text.view());
       break;
     default:
-      break;
+      return;
   }
+  if (Text != WStringView(changed)) Text = changed;
 }
 
 }  // namespace
@@ -137,7 +143,7 @@ void TTextElement::ExpandTemplate() {
 
 void TTextElement::BuildDisplayText() {
   // Templates were expanded by the layout that asks for this, once per pass.
-  DisplayText = Content;
+  DisplayText.ShareContent(Content);
   ApplyTextTransform(GetStyle(), DisplayText);
   TextFlags |= tfDisplayText;
   BuildTextRuns();

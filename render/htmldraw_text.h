@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "canvas/htcanvas_text.h"
@@ -53,6 +54,54 @@ class TTextRuns {
   std::vector<TTextRunInfo> items_;
 };
 
+// The display text of a text element. Mostly it is the content itself
+// (no template, no text-transform): then it is read through the content
+// and holds no copy; otherwise it holds its own text. Reads as a view.
+// Two pointers: a text node is small, and most keep no text of their own.
+class TDisplayText {
+ public:
+  TDisplayText() = default;
+  TDisplayText(const TDisplayText&) = delete;
+  TDisplayText& operator=(const TDisplayText&) = delete;
+
+  // Its own copy of Text.
+  TDisplayText& operator=(WStringView Text) {
+    if (own_)
+      own_->assign(Text);
+    else
+      own_ = std::make_unique<WString>(Text);
+    content_ = nullptr;
+    return *this;
+  }
+  TDisplayText& operator=(const WString& Text) { return *this = WStringView(Text); }
+  TDisplayText& operator=(const WChar* Text) { return *this = WStringView(Text); }
+  // Reads Content (the node's own) from now on, whatever becomes of it.
+  void ShareContent(const THtPooledString& Content) {
+    own_.reset();
+    content_ = &Content;
+  }
+  // Keeps what it reads now as its own, before the content changes.
+  void Freeze() {
+    if (content_) *this = content_->view();
+  }
+  bool SharesContent() const { return content_ != nullptr; }
+
+  WStringView view() const { return content_ ? content_->view() : own_ ? WStringView(*own_) : WStringView(); }
+  operator WStringView() const { return view(); }
+  WString str() const { return WString(view()); }
+  size_t size() const { return view().size(); }
+  bool empty() const { return view().empty(); }
+  const WChar* data() const { return view().data(); }
+  WChar operator[](size_t Index) const { return view()[Index]; }
+  friend bool operator==(const TDisplayText& A, WStringView B) { return A.view() == B; }
+  friend bool operator==(const TDisplayText& A, const WString& B) { return A.view() == WStringView(B); }
+  friend bool operator==(const TDisplayText& A, const WChar* B) { return A.view() == WStringView(B); }
+
+ private:
+  const THtPooledString* content_ = nullptr;  // while shared
+  std::unique_ptr<WString> own_;              // else; null while empty
+};
+
 class TTextElement : public TElement {
   HT_DECLARE_NODE_CLASS(TTextElement)
 
@@ -71,7 +120,7 @@ class TTextElement : public TElement {
 
   WString TemplateText;  // source text kept as a template; empty: none
   // Text after template expansion and text-transform; block indexes refer to it.
-  WString DisplayText;
+  TDisplayText DisplayText;
   // The runs of DisplayText; a run's Measure[0] is its width.
   TTextRuns Runs;
   int32_t FirstRun = -1, LastRun = -1;  // runs that take part in layout

@@ -157,7 +157,8 @@ TEST_F(BlockChainTest, SplitBlocksLeaveWithTheirText) {
 // the same blocks: after its text grew past the room of its blocks (the
 // new ones added one by one), after words were split at line ends (blocks
 // put in the middle of the list) and after it was laid out again at
-// another width.
+// another width; also with transformed text (a display text of its own),
+// in vertical writing and with kept white space.
 TEST_F(BlockChainTest, BlocksAfterEditsAndSplitsMatchAFreshLayout) {
   struct Case {
     const char16_t* Style;
@@ -170,6 +171,12 @@ TEST_F(BlockChainTest, BlocksAfterEditsAndSplitsMatchAFreshLayout) {
       {u"width:40px;word-break:break-all", u"abcdefghij klmnopqrst", u"ab"},
       {u"width:120px;text-align:justify", u"one two", u"one two three four five six seven eight nine ten"},
       {u"width:120px;direction:rtl", u"\u05D0\u05D1", u"\u05D0\u05D1\u05D2 \u05D3\u05D4 abc 12 \u05D5\u05D6\u05D7 de"},
+      {u"width:120px;text-transform:uppercase", u"one two three four five", u"ab"},
+      {u"width:120px;text-transform:uppercase", u"ab", u"one two three four five six"},
+      {u"height:120px;writing-mode:vertical-rl", u"one", u"one two three four five six seven"},
+      {u"height:120px;writing-mode:vertical-rl", u"one two three four five six seven", u"one"},
+      {u"width:120px;white-space:pre-wrap", u"one  two", u"one  two   three\nfour five  six seven"},
+      {u"width:120px;white-space:pre-wrap;text-align:justify", u"a\nb", u"one two three four five six seven\neight"},
   };
   const auto blocks = [](TElement* Div) {
     std::vector<std::vector<float>> out;

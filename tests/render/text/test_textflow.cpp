@@ -252,6 +252,57 @@ TEST_F(TextFlowTest, TextTransformAndBreaks) {
   EXPECT_EQ(br->LineBlocks[0]->GetText(), u"\n");
 }
 
+// The display text is read through the content while the two are equal
+// (no copy of the characters), and holds its own text where a transform
+// changed it. Content set after a layout leaves the display text (which the
+// blocks index) as it was until the next layout builds it again, whether
+// it was shared or owned.
+TEST_F(TextFlowTest, DisplayTextSharesTheContentWhileEqual) {
+  struct Case {
+    const char16_t* Html;
+    bool Shared;
+    const char16_t* Display;
+    const char16_t* NewContent;
+    const char16_t* NewDisplay;
+  } cases[] = {
+      {u"<p>one two</p>", true, u"one two", u"x", u"x"},
+      {u"<p>one two</p>", true, u"one two", u"one two three four", u"one two three four"},
+      {u"<p style='text-transform:uppercase'>one two</p>", false, u"ONE TWO", u"ab", u"AB"},
+      {u"<p style='text-transform:lowercase'>one</p>", true, u"one", u"BIG", u"big"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Html) + " -> " + WideToUtf8(c.NewContent));
+    ASSERT_NE(Load(c.Html), nullptr);
+    TTextElement* t = FirstText();
+    EXPECT_EQ(t->DisplayText.SharesContent(), c.Shared);
+    EXPECT_EQ(t->DisplayText, c.Display);
+    if (c.Shared) {
+      EXPECT_EQ(t->DisplayText.data(), t->Content.data());
+    }
+    // The characters the blocks show, collapsed spaces as one.
+    const auto shown = [&] {
+      WString out;
+      for (THtLineBlock* b = Flow().FirstBlock; b; b = b->Next)
+        if (!(b->Flags & lbSkipped)) out += b->GetDisplayText().substr(0, (b->Flags & lbCollapsedSpace) ? 1 : WString::npos);
+      return out;
+    };
+    EXPECT_EQ(shown(), c.Display);
+    t->SetContent(c.NewContent);
+    // Until the next layout the blocks still index the old display text.
+    EXPECT_EQ(t->DisplayText, c.Display);
+    EXPECT_FALSE(t->DisplayText.SharesContent());
+    EXPECT_EQ(shown(), c.Display);
+    for (int32_t i = 1; i <= int32_t(WStringView(c.Display).size()) + 1; ++i) {
+      TRectF r{};
+      t->GetCaretRect(i, r);
+    }
+    Layout();
+    EXPECT_EQ(t->DisplayText, c.NewDisplay);
+    EXPECT_EQ(t->DisplayText.SharesContent(), t->Content == WStringView(c.NewDisplay));
+    EXPECT_EQ(shown(), c.NewDisplay);
+  }
+}
+
 TEST_F(TextFlowTest, RunsAreMeasuredOncePerFontAndZoom) {
   ASSERT_NE(Load(u"<p>measured once</p>"), nullptr);
   TTextElement* t = FirstText();
