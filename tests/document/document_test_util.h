@@ -31,6 +31,31 @@ inline TElement* ById(THtDocument& Doc, const char16_t* Id) {
   return nullptr;
 }
 
+// The scroll extent found by the document's one walk down, and the one
+// every visible element gives when asked alone (ExtendScrollExtent): the
+// walk must reach what each element reaches.
+struct TExtentsBothWays {
+  float WalkWidth, WalkHeight, EachWidth, EachHeight;
+};
+inline TExtentsBothWays ExtentsBothWays(THtDocument& Doc) {
+  Doc.ContentExtentWidth = Doc.ContentExtentHeight = 0;
+  Doc.ExtendScrollExtents();
+  TExtentsBothWays r{Doc.ContentExtentWidth, Doc.ContentExtentHeight, 0, 0};
+  Doc.ContentExtentWidth = Doc.ContentExtentHeight = 0;
+  const auto each = [](auto& Self, TElement& E) -> void {
+    for (int32_t i = 0, n = E.GetCount(); i < n; ++i) {
+      TElement* c = E.GetChildElement(i);
+      if (!c || c->IsTextNode() || !c->GetStyle() || c->GetStyle()->Display == TDisplayStyle::dsNone) continue;
+      if (c->IsVisible()) c->ExtendScrollExtent();
+      Self(Self, *c);
+    }
+  };
+  each(each, Doc);
+  r.EachWidth = Doc.ContentExtentWidth;
+  r.EachHeight = Doc.ContentExtentHeight;
+  return r;
+}
+
 // The first element with Tag, in document order.
 inline TElement* Find(THtDocument& Doc, const char16_t* Tag) { return static_cast<TElement*>(Doc.FindElement(Tag)); }
 

@@ -279,22 +279,10 @@ TEST_F(LayoutKeep, ExtentWalkReachesWhatEachElementReaches) {
     auto doc = Page(html);
     doc->LayoutSize(640, 480);
     if (TElement* s = doctest::ById(*doc, u"scroller")) s->SetScrollTop(37);
-    doc->ContentExtentWidth = doc->ContentExtentHeight = 0;
-    doc->ExtendScrollExtents();
-    const float walkW = doc->ContentExtentWidth, walkH = doc->ContentExtentHeight;
-    doc->ContentExtentWidth = doc->ContentExtentHeight = 0;
-    const auto each = [](auto& Self, TElement& E) -> void {
-      for (int32_t i = 0, n = E.GetCount(); i < n; ++i) {
-        TElement* c = E.GetChildElement(i);
-        if (!c || c->IsTextNode() || !c->GetStyle() || c->GetStyle()->Display == TDisplayStyle::dsNone) continue;
-        if (c->IsVisible()) c->ExtendScrollExtent();
-        Self(Self, *c);
-      }
-    };
-    each(each, *doc);
-    EXPECT_GT(doc->ContentExtentWidth + doc->ContentExtentHeight, 1000.0f);
-    EXPECT_EQ(walkW, doc->ContentExtentWidth);
-    EXPECT_EQ(walkH, doc->ContentExtentHeight);
+    const doctest::TExtentsBothWays e = doctest::ExtentsBothWays(*doc);
+    EXPECT_GT(e.EachWidth + e.EachHeight, 1000.0f);
+    EXPECT_EQ(e.WalkWidth, e.EachWidth);
+    EXPECT_EQ(e.WalkHeight, e.EachHeight);
   }
 }
 

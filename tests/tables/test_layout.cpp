@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/document/document_test_util.h"
 #include "tests/tables/table_test_util.h"
 
 namespace ht {
@@ -101,22 +102,10 @@ TEST_F(TableLayout, ExtentWalkFollowsCellContentShifts) {
   for (const char* html : pages) {
     SCOPED_TRACE(html);
     Load(html, 640, 480);
-    Doc->ContentExtentWidth = Doc->ContentExtentHeight = 0;
-    Doc->ExtendScrollExtents();
-    const float walkW = Doc->ContentExtentWidth, walkH = Doc->ContentExtentHeight;
-    Doc->ContentExtentWidth = Doc->ContentExtentHeight = 0;
-    const auto each = [](auto& Self, TElement& E) -> void {
-      for (int32_t i = 0, n = E.GetCount(); i < n; ++i) {
-        TElement* c = E.GetChildElement(i);
-        if (!c || c->IsTextNode() || !c->GetStyle() || c->GetStyle()->Display == TDisplayStyle::dsNone) continue;
-        if (c->IsVisible()) c->ExtendScrollExtent();
-        Self(Self, *c);
-      }
-    };
-    each(each, *Doc);
-    EXPECT_GT(Doc->ContentExtentHeight, 1700.0f);
-    EXPECT_EQ(walkW, Doc->ContentExtentWidth);
-    EXPECT_EQ(walkH, Doc->ContentExtentHeight);
+    const doctest::TExtentsBothWays e = doctest::ExtentsBothWays(*Doc);
+    EXPECT_GT(e.EachHeight, 1700.0f);
+    EXPECT_EQ(e.WalkWidth, e.EachWidth);
+    EXPECT_EQ(e.WalkHeight, e.EachHeight);
   }
 }
 
