@@ -55,9 +55,6 @@ struct TChunk {
   // only that thread reads or writes the fields below; other threads read
   // this one, with atomic loads, when blocks of the chunk come back to them.
   uint64_t Owner = kNoOwner;
-  // Bytes of the chunk's blocks given back under a THtPoolDropScope since
-  // it was last found free (written by the owner only).
-  uint64_t Dropped = 0;
   // Every chunk of the process.
   TChunk* NextInProcess = nullptr;
   // The chunks of the owning thread, oldest first.
@@ -75,7 +72,6 @@ struct TChunk {
 };
 static_assert(sizeof(TChunk) <= kHeaderSize);
 static_assert(offsetof(TChunk, Owner) == 0);
-static_assert(offsetof(TChunk, Dropped) == pool_internal::kDroppedOffset);
 
 char* Data(TChunk* C) { return reinterpret_cast<char*>(C) + kHeaderSize; }
 char* End(TChunk* C) { return reinterpret_cast<char*>(C) + kChunkSize; }
@@ -224,30 +220,25 @@ struct TThreadExit {
     // block given back counts as another thread's.
     own.Ended = true;
     pool.Id = 0;
-    pool.ListGranules = pool.ForeignGranules = pool.DroppedGranules = 0;
+    pool.ListGranules = pool.ForeignGranules = 0;
     s.HasOrphans = true;
   }
 };
 thread_local TThreadExit tThreadExit;
 
 // Puts the thread's chunks that are empty (Empty) or were waiting to be
-// carved back in the reserve, in the order the thread took them, and
-// counts the dropped blocks of the others anew.
-void ReserveEmpty(pool_internal::TThreadPool& Pool, TThreadChunks& Own) {
+// carved back in the reserve, in the order the thread took them.
+void ReserveEmpty(TThreadChunks& Own) {
   Own.Reserved = Own.LastReserved = nullptr;
   Own.ReservedCount = 0;
-  Pool.DroppedGranules = 0;
   for (TChunk* c = Own.First; c; c = c->NextOwned) {
     if (c->Empty) {
       c->Empty = false;
       Own.CarvedGranules -= int64_t(c->Carved / THtPool::kGranule);
       c->Carved = 0;
-      c->Dropped = 0;
       Reserve(Own, c);
     } else if (c->Reserved) {
       Reserve(Own, c);
-    } else {
-      Pool.DroppedGranules += int64_t(c->Dropped / THtPool::kGranule);
     }
   }
 }
@@ -276,22 +267,22 @@ void Filter(pool_internal::TThreadPool& Pool, uint64_t Me, bool All) {
 }
 
 // Makes every chunk of the thread whose carved blocks are all on its free
-// lists or dropped carvable again, and takes its blocks off the lists.
-// When every block of the thread's chunks is free, as after a tree went
-// and nothing else of the thread lives, that takes a step per chunk;
-// otherwise a pass over the lists, reading the entries and the chunk
-// headers but none of the blocks.
+// lists carvable again, and takes its blocks off the lists. When every
+// block of the thread's chunks is free, as after a tree went and nothing
+// else of the thread lives, that takes a step per chunk; otherwise a pass
+// over the lists, reading the entries and the chunk headers but none of
+// the blocks.
 void Sweep(pool_internal::TThreadPool& Pool) {
   TThreadChunks& own = tChunks;
   size_t entries = 0;
   for (const TFreeList& list : Pool.Free) entries += ListSize(list);
   Pool.Freed = 0;
   Pool.SweepAfter = entries / 2 > kSweepFloor ? entries / 2 : kSweepFloor;
-  if (own.Ended || !own.First || (entries == 0 && Pool.DroppedGranules == 0)) return;
+  if (own.Ended || !own.First || entries == 0) return;
   const uint64_t me = Pool.Id;
   TChunk* current = own.Current;
   const int64_t carved = own.CarvedGranules + (current ? (Pool.Bump - Data(current)) / int64_t(THtPool::kGranule) : 0);
-  if (Pool.ListGranules - Pool.ForeignGranules + Pool.DroppedGranules == carved) {
+  if (Pool.ListGranules - Pool.ForeignGranules == carved) {
     // The blocks of other threads' chunks are counted as they come back and
     // never counted out: the equality says none of them left the lists, so
     // the rest are exactly all the blocks the thread carved.
@@ -302,16 +293,13 @@ void Sweep(pool_internal::TThreadPool& Pool) {
       Filter(Pool, me, true);
     }
     LeaveCurrent(Pool, own);
-    for (TChunk* c = own.First; c; c = c->NextOwned) {
-      c->Empty = c->Carved != 0 || c == current;
-      c->Dropped = 0;
-    }
-    ReserveEmpty(Pool, own);
+    for (TChunk* c = own.First; c; c = c->NextOwned) c->Empty = c->Carved != 0 || c == current;
+    ReserveEmpty(own);
     Pool.SweepAfter = kSweepFloor;
     return;
   }
   if (current) current->Carved = uint32_t(Pool.Bump - Data(current));
-  for (TChunk* c = own.First; c; c = c->NextOwned) c->FreeBytes = uint32_t(c->Dropped);
+  for (TChunk* c = own.First; c; c = c->NextOwned) c->FreeBytes = 0;
   // Blocks of other threads' chunks (given back here) are left alone: their
   // headers belong to their owners.
   for (size_t cls = 0; cls < kClasses; ++cls) {
@@ -331,7 +319,7 @@ void Sweep(pool_internal::TThreadPool& Pool) {
   Filter(Pool, me, false);
   Pool.SweepAfter = Pool.ListGranules > 0 && entries / 4 > kSweepFloor ? entries / 4 : kSweepFloor;
   if (current && current->Empty) LeaveCurrent(Pool, own);
-  ReserveEmpty(Pool, own);
+  ReserveEmpty(own);
 }
 
 // A new chunk, under the lock. Taken through the aligned operator new, so
@@ -371,7 +359,6 @@ void* Refill(size_t cls) {
         TChunk* next = o->NextOwned;
         Own(own, o, pool.Id);
         own.CarvedGranules += int64_t(o->Carved / THtPool::kGranule);
-        pool.DroppedGranules += int64_t(o->Dropped / THtPool::kGranule);
         if (o->Carved == 0) Reserve(own, o);
         o = next;
       }
@@ -454,12 +441,6 @@ void* Refill(size_t cls) {
   pool_internal::TThreadPool& pool = tPool;
   --pool.Live;
   ++pool.Freed;
-  if (pool.Dropping && pool.Id != 0 && pool_internal::OwnerOf(Block) == pool.Id) {
-    pool.DroppedGranules += int64_t(cls + 1);
-    ChunkOf(Block)->Dropped += (cls + 1) * THtPool::kGranule;
-    HT_POISON(Block, (cls + 1) * THtPool::kGranule);
-    return;
-  }
   // A thread's first list of a class: it goes to the process when the
   // thread ends, also for a thread that never took a block of its own.
   if (pool.Free[cls].Capacity == 0 && !tChunks.Ended) (void)&tThreadExit;

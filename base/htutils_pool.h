@@ -26,15 +26,6 @@
 // once a document went), the counts below say so and the sweep takes a
 // step per chunk; otherwise it reads every entry of the lists.
 //
-// A tree that goes as a whole (a document, a detached subtree) gives its
-// blocks back under a THtPoolDropScope: they do not join the free lists but
-// are only counted in the header of their chunk, and come back to use when
-// the sweep finds every block of that chunk free, as it does once the tree
-// went and nothing else lived in its chunks. Freeing a large tree then
-// writes no list entry per block, and the next tree is carved over it in
-// sequence. The cost: a block given back so stays unused for as long as
-// another block of its chunk lives.
-//
 // Under AddressSanitizer every free block is poisoned, so a read or write
 // through a pointer to a freed object is reported, and a freed block waits
 // behind many others of its class before it is handed out again, so that a
@@ -63,9 +54,6 @@ inline constexpr size_t kClasses = kMaxSize / kGranule;
 // Blocks are carved from chunks of this size aligned to it, each starting
 // with a header whose first word names the thread that carves it.
 inline constexpr size_t kChunkSize = 64 * 1024;
-// Where the header keeps the bytes of the chunk's blocks given back under
-// a THtPoolDropScope (a 64-bit count, written by the owner only).
-inline constexpr size_t kDroppedOffset = 8;
 
 // The blocks of one size class that are free, kept in an array rather than
 // linked through the blocks themselves: taking one then reads nothing from
@@ -100,11 +88,6 @@ struct TThreadPool {
   // every block of its chunks is free.
   int64_t ListGranules = 0;
   int64_t ForeignGranules = 0;
-  // Granules of the thread's blocks given back under a THtPoolDropScope
-  // since their chunks were last found free, and whether such a scope is
-  // open.
-  int64_t DroppedGranules = 0;
-  bool Dropping = false;
 };
 
 extern constinit thread_local TThreadPool tPool;
@@ -115,12 +98,6 @@ constexpr size_t ClassOf(size_t Size) { return Size == 0 ? 0 : (Size - 1) / kGra
 inline uint64_t OwnerOf(const void* Block) {
   return __atomic_load_n(reinterpret_cast<const uint64_t*>(reinterpret_cast<uintptr_t>(Block) & ~uintptr_t(kChunkSize - 1)),
                          __ATOMIC_RELAXED);
-}
-
-// The count of dropped bytes in the header of the chunk a block lies in.
-inline uint64_t& DroppedBytesOf(void* Block) {
-  return *reinterpret_cast<uint64_t*>((reinterpret_cast<uintptr_t>(Block) & ~uintptr_t(kChunkSize - 1)) +
-                                      kDroppedOffset);
 }
 
 }  // namespace pool_internal
@@ -151,16 +128,6 @@ class THtPool {
         __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(list.Items + list.Count) - 128));
         return b;
       }
-      // No free block of the class: carve the next one from the current
-      // chunk. After a tree went and the lists were swept, every block of
-      // the next parse comes this way.
-      const size_t size = (pool_internal::ClassOf(Size) + 1) * kGranule;
-      if (list.Count == 0 && pool.Freed <= pool.SweepAfter && size_t(pool.BumpEnd - pool.Bump) >= size) {
-        ++pool.Live;
-        void* b = pool.Bump;
-        pool.Bump += size;
-        return b;
-      }
     }
 #endif
     return AllocateOutOfLine(Size);
@@ -172,22 +139,12 @@ class THtPool {
     if (Size <= kMaxSize) {
       pool_internal::TThreadPool& pool = pool_internal::tPool;
       pool_internal::TFreeList& list = pool.Free[pool_internal::ClassOf(Size)];
-      if (Block && pool_internal::OwnerOf(Block) == pool.Id) {
-        const size_t granules = pool_internal::ClassOf(Size) + 1;
-        if (pool.Dropping) {
-          --pool.Live;
-          ++pool.Freed;
-          pool.DroppedGranules += int64_t(granules);
-          pool_internal::DroppedBytesOf(Block) += granules * kGranule;
-          return;
-        }
-        if (list.Count != list.Capacity) {
-          --pool.Live;
-          ++pool.Freed;
-          pool.ListGranules += int64_t(granules);
-          list.Items[list.Count++] = Block;
-          return;
-        }
+      if (Block && list.Count != list.Capacity && pool_internal::OwnerOf(Block) == pool.Id) {
+        --pool.Live;
+        ++pool.Freed;
+        pool.ListGranules += int64_t(pool_internal::ClassOf(Size) + 1);
+        list.Items[list.Count++] = Block;
+        return;
       }
     }
 #endif
@@ -207,20 +164,6 @@ class THtPool {
   // sizes over kMaxSize, null, and the sanitizer's quarantine.
   static void* AllocateOutOfLine(size_t Size);
   static void FreeOutOfLine(void* Block, size_t Size) noexcept;
-};
-
-// While one lives, the calling thread's blocks given back (by any code)
-// are dropped rather than listed (see the top of this file). For the
-// freeing of a whole tree; scopes nest.
-class THtPoolDropScope {
- public:
-  THtPoolDropScope() noexcept : was_(pool_internal::tPool.Dropping) { pool_internal::tPool.Dropping = true; }
-  ~THtPoolDropScope() { pool_internal::tPool.Dropping = was_; }
-  THtPoolDropScope(const THtPoolDropScope&) = delete;
-  THtPoolDropScope& operator=(const THtPoolDropScope&) = delete;
-
- private:
-  bool was_;
 };
 
 // Asks the processor for the start of the memory at P and the word before

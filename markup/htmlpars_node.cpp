@@ -122,17 +122,7 @@ THtNode::~THtNode() {
   if (ScriptReferenced)
     if (THtNodeReleaseHook hook = gNodeReleaseHook.load(std::memory_order_acquire)) hook(this);
   if (Nodes && Nodes->GetCount() > 0) {
-    if (tFreeDepth == 0 && !Parent) {
-      // A root goes with its whole tree: the tree's blocks are dropped,
-      // not listed one by one, and come back to use once the sweep finds
-      // their chunks free (base/htutils_pool.h). A node freed out of a
-      // live tree (it still names its parent) lists its blocks as before:
-      // dropped, they would wait beside that tree's blocks for as long as
-      // it lives.
-      THtPoolDropScope drop;
-      THtDepthGuard guard(tFreeDepth);
-      Nodes.reset();
-    } else if (tFreeDepth < kMaxRecursionDepth) {
+    if (tFreeDepth < kMaxRecursionDepth) {
       THtDepthGuard guard(tFreeDepth);
       Nodes.reset();
     } else {

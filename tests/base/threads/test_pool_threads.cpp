@@ -266,56 +266,6 @@ TEST(PoolThreads, ThreadsEndWhileBlocksOfTheirChunksLive) {
   }
 }
 
-TEST(PoolThreads, BlocksDroppedBesideLiveOnesAcrossThreadEnds) {
-  // As above, but the blocks go back under drop scopes (as a freed tree's
-  // do): each thread drops most of its blocks while some of every chunk
-  // live on, handed to this thread, which gives them back under a drop
-  // scope too (not its blocks: they join its lists). The next generation
-  // takes over chunks that hold dropped, live and listed blocks at once;
-  // none of the live ones may be carved again.
-  std::mt19937 random(9);
-  std::vector<std::pair<TBlock, uint64_t>> handed;
-  std::mutex lock;
-  for (int generation = 0; generation < 6; ++generation) {
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 3; ++t) {
-      threads.emplace_back([&, generation, t] {
-        std::mt19937 r(generation * 10 + t + 100);
-        const uint64_t base = uint64_t(generation * 10 + t + 1) << 48;
-        std::vector<std::pair<TBlock, uint64_t>> keep;
-        for (int pass = 0; pass < 3; ++pass) {
-          std::vector<TBlock> blocks;
-          for (int i = 0; i < 5000; ++i) blocks.push_back(Take(r, base | uint64_t(pass * 10000 + i) << 16));
-          // The first pass leaves a block in every few dozen live, the
-          // others leave none of theirs: their chunks come back.
-          THtPoolDropScope drop;
-          for (size_t i = 0; i < blocks.size(); ++i) {
-            if (pass == 0 && i % 40 == 0)
-              keep.push_back({blocks[i], base | uint64_t(pass * 10000 + i) << 16});
-            else
-              THtPool::Free(blocks[i].Words, blocks[i].Size);
-          }
-        }
-        std::lock_guard<std::mutex> guard(lock);
-        handed.insert(handed.end(), keep.begin(), keep.end());
-      });
-    }
-    for (std::thread& t : threads) t.join();
-    std::shuffle(handed.begin(), handed.end(), random);
-    const size_t half = handed.size() / 2;
-    THtPoolDropScope drop;
-    for (size_t i = half; i < handed.size(); ++i) {
-      EXPECT_TRUE(Intact(handed[i].first, handed[i].second));
-      THtPool::Free(handed[i].first.Words, handed[i].first.Size);
-    }
-    handed.resize(half);
-  }
-  for (const auto& [b, tag] : handed) {
-    EXPECT_TRUE(Intact(b, tag));
-    THtPool::Free(b.Words, b.Size);
-  }
-}
-
 TEST(PoolThreads, AThreadThatOnlyGivesBackHandsItsListsOnWhenItEnds) {
   // A thread that takes no block of its own still keeps free lists of the
   // blocks it gives back; when it ends they go to the next thread that needs
