@@ -128,6 +128,16 @@ class THtPool {
         __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(list.Items + list.Count) - 128));
         return b;
       }
+      // No free block of the class: carve the next one from the current
+      // chunk. After a tree went and the lists were swept, every block of
+      // the next parse comes this way.
+      const size_t size = (pool_internal::ClassOf(Size) + 1) * kGranule;
+      if (list.Count == 0 && pool.Freed <= pool.SweepAfter && size_t(pool.BumpEnd - pool.Bump) >= size) {
+        ++pool.Live;
+        void* b = pool.Bump;
+        pool.Bump += size;
+        return b;
+      }
     }
 #endif
     return AllocateOutOfLine(Size);

@@ -109,6 +109,97 @@ TEST(Pool, BlocksFreedOnAnotherThreadAreReused) {
   for (void* b : again) THtPool::Free(b, 64);
 }
 
+// What left a tree before its root went (moved to another tree, taken
+// out and held, its old place replaced) must stay whole and usable, and
+// everything must come back in the end. Under the sanitizer a freed node
+// of the old tree is poisoned and the nodes that left are not.
+TEST(Pool, NodesThatLeftATreeOutliveItsRoot) {
+  struct TCase {
+    const char* name;
+    // Takes a node out of Root's tree in its own way; returns the node,
+    // now held by Holder (another tree) or by Detached.
+    THtNode* (*leave)(THtNode* Root, THtNode* Holder, std::unique_ptr<THtNode>& Detached);
+  };
+  const TCase cases[] = {
+      {"moved to another tree",
+       [](THtNode* root, THtNode* holder, std::unique_ptr<THtNode>&) {
+         THtNode* div = root->FindElement(u"div");
+         holder->AppendChild(div);
+         return div;
+       }},
+      {"taken out and held",
+       [](THtNode* root, THtNode*, std::unique_ptr<THtNode>& detached) {
+         THtNode* div = root->FindElement(u"div");
+         detached = div->GetParent()->Nodes->Extract(div);
+         detached->SetParent(nullptr);  // a root of its own now
+         return detached.get();
+       }},
+      {"its old place replaced by new markup",
+       [](THtNode* root, THtNode* holder, std::unique_ptr<THtNode>&) {
+         THtNode* div = root->FindElement(u"div");
+         THtNode* p = div->FindElement(u"p");
+         Html(p)->SetOuterHTML(u"<section><em>new</em></section>");
+         holder->AppendChild(div);
+         return div;
+       }},
+  };
+  const std::string source =
+      "<html><body><div id=d class=\"a b\"><p title=\"long enough to sit in a block of its own\">text "
+      "<b>bold</b></p><ul><li>1<li>2</ul></div><p>after</p></body></html>";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t before = THtPool::LiveBlocks();
+    auto holder = Build(std::string("<main></main>"));
+    THtNode* main = holder->FindElement(u"main");
+    auto root = Build(source);
+    std::unique_ptr<THtNode> detached;
+    THtNode* left = c.leave(root.get(), main, detached);
+    const std::string leftHtml = Outer(left);
+    THtNode* stayed = root->FindElement(u"p");
+    ASSERT_NE(stayed, nullptr);
+    root.reset();
+#ifdef HT_POOL_ASAN
+    EXPECT_TRUE(THtPool::IsPoisoned(stayed));
+    EXPECT_FALSE(THtPool::IsPoisoned(left));
+    EXPECT_FALSE(THtPool::IsPoisoned(left->FindElement(u"li")));
+#endif
+    (void)stayed;
+    // Trees built now take the freed room; the node that left keeps its own.
+    for (int i = 0; i < 20; ++i) Build(source).reset();
+    EXPECT_EQ(Outer(left), leftHtml);
+    left->SetAttribute(u"data-x", u"a value long enough to need a block");
+    Html(left)->AppendHTML(u"<span>more</span>");
+    EXPECT_NE(Outer(left).find("<span>more</span>"), std::string::npos);
+    detached.reset();
+    holder.reset();
+    EXPECT_EQ(THtPool::LiveBlocks(), before);
+  }
+}
+
+// A tree deeper than the destructors' recursion is freed by a loop, and all
+// of its blocks come back.
+TEST(Pool, DeepTreeFreedByItsRootComesBack) {
+  const int64_t before = THtPool::LiveBlocks();
+  std::set<void*> roots;
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    auto root = NewRoot();
+    THtNode* n = root.get();
+    for (int depth = 0; depth < 1000; ++depth) {
+      n = n->AddChild(&THtmlNode::ClassInfo());
+      n->SetTag(u"div");
+      n->SetAttributeValue(u"title", u"a value long enough to need a block of its own");
+    }
+    roots.insert(n);
+    root.reset();
+    EXPECT_EQ(THtPool::LiveBlocks(), before);
+  }
+#ifndef HT_POOL_ASAN
+  // The deepest node of a cycle lies where an earlier cycle's lay (the
+  // sanitizer's build lets freed blocks wait).
+  EXPECT_LT(roots.size(), size_t(20));
+#endif
+}
+
 #ifdef HT_POOL_ASAN
 TEST(Pool, FreedBlocksArePoisonedAndWaitBeforeReuse) {
   void* b = THtPool::Allocate(48);
