@@ -58,6 +58,19 @@ float ScrollOf(TStyledHTMLNode& Block, bool Vertical) {
   return Vertical ? e->GetScrollTop() : e->GetScrollLeft();
 }
 
+// Where an element in the flow of Block sits, from Block's own real left
+// and top: inside its content box, less its scroll. Floats sit beside the
+// content, not inside its vertical alignment; only table cells shift them
+// too.
+float InFlowLeft(TStyledHTMLNode& Block, float BlockLeft) {
+  return BlockLeft + Block.BoxRect.Left + Block.GetContentOffsetLeft() - ScrollOf(Block, false);
+}
+float InFlowTop(const TStyledHTMLNode& E, TStyledHTMLNode& Block, float BlockTop) {
+  const bool shifted = !IsFloating(E) || (Block.Style && Block.Style->Display == dsTableCell);
+  return BlockTop + Block.BoxRect.Top + Block.GetContentOffsetTop() + (shifted ? Block.VertContentOffset : 0) -
+         ScrollOf(Block, true);
+}
+
 float PaddingBoxLeft(TStyledHTMLNode& N) { return N.BoxRect.Left + N.MarginLeft + N.BorderLeft; }
 float PaddingBoxTop(TStyledHTMLNode& N) { return N.BoxRect.Top + N.MarginTop + N.BorderTop; }
 
@@ -129,10 +142,7 @@ float TElement::GetRealLeft() {
     TStyledHTMLNode* origin = BlockContainerAncestor(*this);
     return (origin ? origin->GetRealLeft() + origin->BoxRect.Left + origin->GetContentOffsetLeft() : 0) + drag;
   }
-  float base = 0;
-  if (block) {
-    base = block->GetRealLeft() + block->BoxRect.Left + block->GetContentOffsetLeft() - ScrollOf(*block, false);
-  }
+  const float base = block ? InFlowLeft(*block, block->GetRealLeft()) : 0;
   return pos == epRelative ? base + drag : base;
 }
 
@@ -162,14 +172,7 @@ float TElement::GetRealTop() {
                    : 0) +
            drag;
   }
-  float base = 0;
-  if (block) {
-    // Floats sit beside the content, not inside its vertical alignment;
-    // only table cells shift them too.
-    const bool shifted = !IsFloating(*this) || (block->Style && block->Style->Display == dsTableCell);
-    base = block->GetRealTop() + block->BoxRect.Top + block->GetContentOffsetTop() +
-           (shifted ? block->VertContentOffset : 0) - ScrollOf(*block, true);
-  }
+  const float base = block ? InFlowTop(*this, *block, block->GetRealTop()) : 0;
   if (pos == epRunning && Document) {
     if (IsHeading(*Style)) return -L.PageTopReserve - scrollY;
     if (L.Paged)
@@ -444,13 +447,8 @@ struct TExtentWalk {
     const TExtentClip clip = cb ? cb->Clip : ClipFrom(C.ContainingBlock, &Root);
     if (cb && (pos == epStatic || pos == epRelative) && !(Has(C, nfDragArmed) && Has(C, nfDragging))) {
       // GetRealLeft/Top of an element in the flow that is not dragged.
-      const float drag = 0;
-      const float left = cb->X + block->BoxRect.Left + block->GetContentOffsetLeft() - ScrollOf(*block, false);
-      const bool shifted = !IsFloating(C) || (block->Style && block->Style->Display == dsTableCell);
-      const float top = cb->Y + block->BoxRect.Top + block->GetContentOffsetTop() +
-                        (shifted ? block->VertContentOffset : 0) - ScrollOf(*block, true);
-      step.X = pos == epRelative ? left + drag : left;
-      step.Y = pos == epRelative ? top + drag : top;
+      step.X = InFlowLeft(*block, cb->X);
+      step.Y = InFlowTop(C, *block, cb->Y);
     } else {
       step.X = C.GetRealLeft();
       step.Y = C.GetRealTop();
