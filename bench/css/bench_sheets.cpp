@@ -1,6 +1,7 @@
 // Style sheets from UTF-8 bytes to a parsed sheet and freed again, sheet by
-// sheet over real sheets of several kinds (bench/data/sheets/, sources and
-// licences in bench/data/licenses/README.md) and Bootstrap's, each beside
+// sheet over real sheets of several kinds (bench/data/sheets/: documentation,
+// wiki, blog and webmail sheets, sources and licences in
+// bench/data/licenses/README.md) and Bootstrap's, each beside
 // the peers in the same run: litehtml's style-sheet parser (which also
 // parses the declarations) and lexbor's CSS parser (rules, selectors and
 // declarations) when the program was built with them.
@@ -50,6 +51,11 @@ constexpr const char* kSheets[] = {
     "sheets/sphinx_basic.css",         // a documentation generator's base
     "sheets/docutils_responsive.css",  // media queries, long comments
     "sheets/expat_ok.min.css",         // a minified framework
+    "sheets/ikiwiki_style.css",        // a wiki's base sheet
+    "sheets/mediawiki_ooui_core.css",  // a wiki's widget library
+    "sheets/wordpress_twentytwentyone.css",  // a blog theme, custom properties
+    "sheets/roundcube_elastic.css",    // a webmail skin, long selector lists
+    "sheets/horde_imp_screen.css",     // a webmail's mail views
     "bootstrap/bootstrap.css",         // a large framework
     "bootstrap/bootstrap.min.css",     // the same, minified
 };
