@@ -136,9 +136,8 @@ lxb_css_parser_t* LexborParser() {
 }
 
 void LexborOnce(const std::string& Bytes) {
-  lxb_css_memory_t* memory = lxb_css_memory_create();
-  if (lxb_css_memory_init(memory, 128) != LXB_STATUS_OK) throw std::runtime_error("lexbor failed");
-  lxb_css_stylesheet_t* sheet = lxb_css_stylesheet_create(memory);
+  lxb_css_stylesheet_t* sheet = lxb_css_stylesheet_create(nullptr);
+  if (!sheet) throw std::runtime_error("lexbor failed");
   if (lxb_css_stylesheet_parse(sheet, LexborParser(), reinterpret_cast<const lxb_char_t*>(Bytes.data()),
                                Bytes.size()) != LXB_STATUS_OK)
     throw std::runtime_error("lexbor failed");
