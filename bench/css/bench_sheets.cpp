@@ -21,6 +21,7 @@
 #include <malloc.h>
 #include <time.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -199,6 +200,16 @@ void BM_SheetParse(benchmark::State& state) {
   state.counters["KB"] = double(bytes.size()) / 1024.0;
 }
 
+// The C library merges the small blocks a parse freed only at a later
+// large request, whoever makes it: without this, the parser timed second
+// would pay for the first one's frees. A large request and its free at the
+// end of each turn make each parser pay for its own frees in its own turn.
+void SettleFreedMemory() {
+  void* block = std::malloc(64 << 10);
+  benchmark::DoNotOptimize(block);
+  std::free(block);
+}
+
 double ThreadSeconds() {
   timespec t;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -207,9 +218,9 @@ double ThreadSeconds() {
 
 // The engine's sheet and one peer in turns on the same sheet, each timed by
 // the thread's processor clock, so that their ratio is measured under the
-// same load. Arguments: the sheet, the peer (1: litehtml, 2: lexbor) and
-// the heap state as above. Counters: both throughputs in MB/s and their
-// ratio.
+// same load; each turn ends by settling what it freed. Arguments: the
+// sheet, the peer (1: litehtml, 2: lexbor) and the heap state as above.
+// Counters: both throughputs in MB/s and their ratio.
 void BM_SheetPaired(benchmark::State& state) {
   KeepFreedMemory();
   if (!ht::CSSProperties()) ht::RegisterCSSProperties();
@@ -234,8 +245,10 @@ void BM_SheetPaired(benchmark::State& state) {
   for (auto _ : state) {
     const double t0 = ThreadSeconds();
     EngineOnce(bytes);
+    SettleFreedMemory();
     const double t1 = ThreadSeconds();
     peer(bytes);
+    SettleFreedMemory();
     const double t2 = ThreadSeconds();
     ours += t1 - t0;
     theirs += t2 - t1;
