@@ -151,24 +151,85 @@ void TTextElement::BuildDisplayText() {
 }
 
 int32_t TTextRuns::StartOf(int32_t Index) const {
-  int32_t start = 1;
-  for (int32_t i = 0; i < Index; ++i) start += items_[size_t(i)].Len;
+  int32_t start = 1, i = 0;
+  for (const TTextRunInfo& r : items_) {
+    if (i == Index) return start;
+    start += r.Len;
+    ++i;
+    if (r.RunFlags & kSpaceAfter) {
+      if (i == Index) return start;
+      start += 1;
+      ++i;
+    }
+  }
   return start;
 }
 
-void TTextRuns::Assign(const THtTextRuns& Source) {
-  items_.clear();
-  items_.reserve(size_t(Source.Count()));
-  int32_t next = 1;
-  for (const auto& run : Source) {
-    if (run->Start != next || run->Len <= 0) HtRaise<EHtException>("Text runs leave a gap");
-    next += run->Len;
-    TTextRunInfo& r = items_.emplace_back();
-    r.Len = run->Len;
-    r.Measure[0] = run->Measure[0];
-    r.RunFlags = uint32_t(run->RunFlags) & 0xFFFFFFu;
-    r.RunKind = run->RunKind;
+TTextRunInfo TTextRuns::operator[](int32_t Index) const {
+  int32_t i = 0;
+  for (const TTextRunInfo& r : items_) {
+    if (i == Index) {
+      TTextRunInfo run = r;
+      run.RunFlags = r.RunFlags & ~kSpaceAfter;
+      return run;
+    }
+    ++i;
+    if (r.RunFlags & kSpaceAfter) {
+      if (i == Index) return Space();
+      ++i;
+    }
   }
+  HtRaise<EHtException>("Text run index out of range");
+}
+
+void TTextRuns::SetMeasure(int32_t Index, float Width) {
+  int32_t i = 0;
+  for (TTextRunInfo& r : items_) {
+    if (i == Index) {
+      r.Measure[0] = Width;
+      return;
+    }
+    ++i;
+    if (r.RunFlags & kSpaceAfter) {
+      if (i == Index) HtRaise<EHtException>("A space between words has the width of every such space");
+      ++i;
+    }
+  }
+  HtRaise<EHtException>("Text run index out of range");
+}
+
+void TTextRuns::Assign(const THtTextRuns& Source) {
+  Clear();
+  const int32_t n = Source.Count();
+  constexpr uint32_t blanks = THtTextRun::rfBlank | THtTextRun::rfBreakableBlank;
+  // A single space between two runs that are not blank becomes a mark on
+  // the run before it.
+  auto folds = [&](int32_t I) {
+    const THtTextRun& run = Source[I];
+    if (run.Len != 1 || uint32_t(run.RunFlags) != kSpaceFlags || run.RunKind != TRunKind::rkSeparator) return false;
+    if (I == 0 || (uint32_t(Source[I - 1].RunFlags) & blanks)) return false;
+    return I + 1 == n || !(uint32_t(Source[I + 1].RunFlags) & blanks);
+  };
+  int32_t records = 0;
+  for (int32_t i = 0; i < n; ++i) records += !folds(i);
+  items_.reserve(size_t(records));
+  int32_t next = 1;
+  for (int32_t i = 0; i < n; ++i) {
+    const THtTextRun& run = Source[i];
+    if (run.Start != next || run.Len <= 0) HtRaise<EHtException>("Text runs leave a gap");
+    next += run.Len;
+    if (folds(i)) {
+      items_.back().RunFlags = items_.back().RunFlags | kSpaceAfter;
+      continue;
+    }
+    TTextRunInfo& r = items_.emplace_back();
+    r.Len = run.Len;
+    r.Measure[0] = run.Measure[0];
+    r.RunFlags = uint32_t(run.RunFlags) & (kSpaceAfter - 1);
+    r.RunKind = run.RunKind;
+  }
+  count_ = n;
+  SpaceMeasure = 0;
 }
 
 void TTextElement::BuildTextRuns() {
@@ -181,8 +242,6 @@ void TTextElement::BuildTextRuns() {
     HtSplitText(DisplayText, split, THtTextRun::ClassRef);
   Runs.Assign(split);
   split.Clear();
-  FirstRun = Runs.Count() ? 0 : -1;
-  LastRun = Runs.Count() - 1;
   RunsScale = 0;
 }
 
@@ -190,9 +249,10 @@ void TTextElement::MeasureRuns() {
   const float scale = MeasureScale();
   const THtCanvasClass* cls = CanvasClass();
   int32_t start = 1;
-  for (TTextRunInfo& run : Runs) {
+  for (int32_t i = 0; i < Runs.RecordCount(); ++i) {
+    TTextRunInfo& run = Runs.Record(i);
     const int32_t at = start;
-    start += run.Len;
+    start += run.Len + ((run.RunFlags & TTextRuns::kSpaceAfter) ? 1 : 0);
     if (run.RunFlags & THtTextRun::rfBlank) continue;
     run.Measure[0] = !Font || !cls || Font->SizePx == 0
                          ? 0
@@ -253,10 +313,14 @@ void TTextElement::MeasureWhitespace(bool CountTabs) {
   const float tab = Font && Font->SizePx != 0 ? kTabWidth : 0;
   const TWhiteSpace w = IsLineBreak() ? TWhiteSpace::wsPreLine : s ? s->WhiteSpace : TWhiteSpace::wsNormal;
   const bool keepAll = w == TWhiteSpace::wsPre || w == TWhiteSpace::wsPreWrap;
-  for (TTextRunInfo& run : Runs) run.RunFlags = run.RunFlags & ~lbSkipped;
-  const int32_t n = Runs.Count();
+  // A space kept as a mark follows a run that is not blank and comes
+  // before one that is not: it is always the first of its white space and
+  // nothing collapses into it, so it takes the width of one space.
+  Runs.SpaceMeasure = space;
+  const int32_t n = Runs.RecordCount();
+  for (int32_t i = 0; i < n; ++i) Runs.Record(i).RunFlags = Runs.Record(i).RunFlags & ~lbSkipped;
   for (int32_t i = 0; i < n; ++i) {
-    TTextRunInfo& run = Runs[i];
+    TTextRunInfo& run = Runs.Record(i);
     if (!(run.RunFlags & THtTextRun::rfBlank)) continue;
     const bool countedTab = CountTabs && (run.RunFlags & THtTextRun::rfTab);
     if (!(run.RunFlags & THtTextRun::rfBreakableBlank) || keepAll) {
@@ -269,9 +333,10 @@ void TTextElement::MeasureWhitespace(bool CountTabs) {
     }
     run.Measure[0] = space;
     // The rest of the white space collapses into this one. Under pre-line a
-    // line feed is kept: it ends the line.
+    // line feed is kept: it ends the line. A record with a mark is not
+    // blank, so the spaces kept as marks are never reached.
     for (int32_t j = i + 1; j < n; ++j) {
-      TTextRunInfo& next = Runs[j];
+      TTextRunInfo& next = Runs.Record(j);
       if (!(next.RunFlags & THtTextRun::rfBreakableBlank)) break;
       if (CountTabs && (next.RunFlags & THtTextRun::rfTab)) break;
       if (w == TWhiteSpace::wsPreLine && (next.RunFlags & THtTextRun::rfForcedBreak)) break;
@@ -317,17 +382,12 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
   // room for them at once, side by side. Blocks cannot move, and the flow
   // may still name those of the last layout: a text that outgrew its room
   // (it was edited) keeps them and adds the new ones one by one.
-  const int32_t first = std::max(FirstRun, 0), last = std::min(LastRun, Runs.Count() - 1);
-  const size_t needed = last >= first ? size_t(last - first + 1) : 0;
+  const size_t needed = size_t(Runs.Count());
   if (LineBlocks.capacity() < needed) LineBlocks.reserve(needed);
-  int32_t start = Runs.StartOf(first);
-  for (int32_t i = first; i <= LastRun && i < Runs.Count(); ++i) {
-    const TTextRunInfo& run = Runs[i];
-    const int32_t runStart = start;
-    start += run.Len;
+  Runs.ForEach([&](const TTextRunInfo& run, int32_t runStart) {
     const uint32_t runFlags = uint32_t(run.RunFlags);
     const bool lineBreakRun = runFlags & lbLineBreak;
-    if ((runFlags & lbSkipped) && !(lineBreakRun && (w == wsPre || w == wsPreWrap))) continue;
+    if ((runFlags & lbSkipped) && !(lineBreakRun && (w == wsPre || w == wsPreWrap))) return;
     THtLineBlock* b;
     if (used < LineBlocks.size()) {
       b = LineBlocks.GetItem(int32_t(used));
@@ -379,7 +439,7 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
     }
     // A dropped block is used again for the next run.
     if (Flow.AppendBlock(b)) ++used;
-  }
+  });
   // Blocks left over from an earlier layout go. One may still be in a chain
   // (appended earlier in this pass, or dropped since): freeing it takes it
   // out of its flow.
