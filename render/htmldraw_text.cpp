@@ -198,50 +198,88 @@ void TTextRuns::SetMeasure(int32_t Index, float Width) {
   HtRaise<EHtException>("Text run index out of range");
 }
 
-void TTextRuns::Assign(const THtTextRuns& Source) {
+void TTextRuns::Assign(const std::function<void(const TRunSink&)>& Split) {
   Clear();
-  const int32_t n = Source.Count();
   constexpr uint32_t blanks = THtTextRun::rfBlank | THtTextRun::rfBreakableBlank;
   // A single space between two runs that are not blank becomes a mark on
-  // the run before it.
-  auto folds = [&](int32_t I) {
-    const THtTextRun& run = Source[I];
-    if (run.Len != 1 || uint32_t(run.RunFlags) != kSpaceFlags || run.RunKind != TRunKind::rkSeparator) return false;
-    if (I == 0 || (uint32_t(Source[I - 1].RunFlags) & blanks)) return false;
-    return I + 1 == n || !(uint32_t(Source[I + 1].RunFlags) & blanks);
+  // the record before it; whether it does is known at the run after it.
+  bool afterWord = false, pending = false;
+  float pendingMeasure = 0;
+  int32_t next = 1, count = 0;
+  auto record = [&](int32_t Len, float Measure, int32_t Flags, TRunKind Kind) {
+    TTextRunInfo& r = items_.emplace_back();
+    r.Len = Len;
+    r.Measure[0] = Measure;
+    r.RunFlags = uint32_t(Flags) & (kSpaceAfter - 1);
+    r.RunKind = Kind;
   };
-  int32_t records = 0;
-  for (int32_t i = 0; i < n; ++i) records += !folds(i);
-  items_.reserve(size_t(records));
-  int32_t next = 1;
-  for (int32_t i = 0; i < n; ++i) {
-    const THtTextRun& run = Source[i];
+  Split([&](const THtTextRun& run) {
     if (run.Start != next || run.Len <= 0) HtRaise<EHtException>("Text runs leave a gap");
     next += run.Len;
-    if (folds(i)) {
-      items_.back().RunFlags = items_.back().RunFlags | kSpaceAfter;
-      continue;
+    ++count;
+    const bool blank = uint32_t(run.RunFlags) & blanks;
+    if (pending) {
+      if (blank)
+        record(1, pendingMeasure, int32_t(kSpaceFlags), TRunKind::rkSeparator);
+      else
+        items_.back().RunFlags = items_.back().RunFlags | kSpaceAfter;
+      pending = false;
     }
-    TTextRunInfo& r = items_.emplace_back();
-    r.Len = run.Len;
-    r.Measure[0] = run.Measure[0];
-    r.RunFlags = uint32_t(run.RunFlags) & (kSpaceAfter - 1);
-    r.RunKind = run.RunKind;
-  }
-  count_ = n;
+    if (afterWord && run.Len == 1 && uint32_t(run.RunFlags) == kSpaceFlags && run.RunKind == TRunKind::rkSeparator) {
+      pending = true;
+      pendingMeasure = run.Measure[0];
+    } else {
+      record(run.Len, run.Measure[0], run.RunFlags, run.RunKind);
+    }
+    afterWord = !blank;
+  });
+  if (pending) items_.back().RunFlags = items_.back().RunFlags | kSpaceAfter;
+  // The records grew as they came: their room is cut to their size.
+  if (items_.capacity() > items_.size() + items_.size() / 8) items_.shrink_to_fit();
+  count_ = count;
   SpaceMeasure = 0;
 }
 
+namespace {
+
+// Where the piece of Text from At that is split at once ends: after about
+// kSplitPiece units, after a space that a character other than a space
+// follows. No run of the split crosses such a place and none is cut by
+// what lies beyond it (a run of spaces ends there, and the run after it
+// sees a space before it either way), so the runs of the pieces are those
+// of the whole text; the canvas's run objects are made a piece at a time.
+constexpr size_t kSplitPiece = 4096;
+size_t SplitPieceEnd(WStringView Text, size_t At) {
+  if (Text.size() - At <= kSplitPiece) return Text.size();
+  for (size_t p = At + kSplitPiece; p < Text.size(); ++p)
+    if (Text[p - 1] == u' ' && Text[p] != u' ') return p;
+  return Text.size();
+}
+
+}  // namespace
+
 void TTextElement::BuildTextRuns() {
   // The canvas splits into run objects of its own; only their values are
-  // kept, and the objects go at once.
-  THtTextRuns split;
-  if (const THtCanvasClass* cls = CanvasClass())
-    cls->SplitText(DisplayText, split, THtTextRun::ClassRef);
-  else
-    HtSplitText(DisplayText, split, THtTextRun::ClassRef);
-  Runs.Assign(split);
-  split.Clear();
+  // kept, and the objects go a piece of the text at a time.
+  const THtCanvasClass* cls = CanvasClass();
+  const WStringView text = DisplayText.view();
+  Runs.Assign([&](const TTextRuns::TRunSink& Add) {
+    THtTextRuns split;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = SplitPieceEnd(text, at);
+      const WStringView piece = text.substr(at, end - at);
+      if (cls)
+        cls->SplitText(piece, split, THtTextRun::ClassRef);
+      else
+        HtSplitText(piece, split, THtTextRun::ClassRef);
+      for (const auto& run : split) {
+        run->Start += int32_t(at);
+        Add(*run);
+      }
+      split.Clear();
+      at = end;
+    }
+  });
   RunsScale = 0;
 }
 

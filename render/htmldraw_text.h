@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,15 +60,12 @@ class TTextRuns {
     items_.clear();
     count_ = 0;
   }
-  // Replaces the runs by those of Source (their flags are within 23 bits),
-  // which cover the text one after the other from its start; raises
-  // EHtException otherwise.
-  void Assign(const THtTextRuns& Source);
-  // Width of every space kept as a mark: the white-space pass gives a
-  // single space between two runs that are not blank the same width, the
-  // font's space with letter and word spacing.
-  float SpaceMeasure = 0;
-
+  // What a split hands its runs to, one by one in text order.
+  using TRunSink = std::function<void(const THtTextRun&)>;
+  // Replaces the runs by those Split hands its sink (their flags are within
+  // 23 bits), which cover the text one after the other from its start;
+  // raises EHtException otherwise.
+  void Assign(const std::function<void(const TRunSink&)>& Split);
   // The records, in text order: a run each, marks (kSpaceAfter) included.
   int32_t RecordCount() const { return int32_t(items_.size()); }
   TTextRunInfo& Record(int32_t Index) { return items_[size_t(Index)]; }
@@ -104,7 +102,14 @@ class TTextRuns {
  private:
   std::vector<TTextRunInfo> items_;
   int32_t count_ = 0;
+
+ public:
+  // Width of every space kept as a mark: the white-space pass gives a
+  // single space between two runs that are not blank the same width, the
+  // font's space with letter and word spacing.
+  float SpaceMeasure = 0;
 };
+static_assert(sizeof(void*) != 8 || sizeof(TTextRuns) == 32, "text runs grew");
 
 // The display text of a text element. Mostly it is the content itself
 // (no template, no text-transform): then it is read through the content

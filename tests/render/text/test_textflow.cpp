@@ -369,6 +369,39 @@ TEST_F(TextFlowTest, RunsKeepTheCanvasSplit) {
   EXPECT_THROW(t->Runs.SetMeasure(1, 5), EHtException);
 }
 
+// A long text is split a piece of a few thousand units at a time; its
+// runs are those of the whole text split at once, wherever the pieces end
+// (between words, inside long runs of spaces, or nowhere).
+TEST_F(TextFlowTest, LongTextsKeepTheRunsOfOneSplit) {
+  auto repeat = [](const WString& S, int N) {
+    WString out;
+    for (int i = 0; i < N; ++i) out += S;
+    return out;
+  };
+  const WString texts[] = {
+      repeat(u"one  two\t\t3-4 1,5 don't \u4E2D! x\u00A0y \n(a)!? 50% -5 ,x ", 400),
+      repeat(u"a" + WString(5000, u' ') + u"b", 3),
+      WString(9000, u'a') + u" b",
+      repeat(u"w ", 6000),
+  };
+  for (const WString& text : texts) {
+    ASSERT_NE(Load(u"<p>" + text + u"</p>"), nullptr);
+    TTextElement* t = FirstText();
+    ASSERT_EQ(t->DisplayText, text);
+    THtTextRuns split;
+    HtDefaultCanvasClass()->SplitText(t->DisplayText, split, THtTextRun::ClassRef);
+    ASSERT_EQ(t->Runs.Count(), split.Count());
+    int32_t i = 0;
+    t->Runs.ForEach([&](const TTextRunInfo& kept, int32_t Start) {
+      const THtTextRun& made = split[i++];
+      EXPECT_EQ(Start, made.Start);
+      EXPECT_EQ(kept.Len, made.Len) << made.Start;
+      EXPECT_EQ(TRunKind(kept.RunKind), made.RunKind) << made.Start;
+      EXPECT_EQ(kept.RunFlags & ~lbSkipped, uint32_t(made.RunFlags)) << made.Start;
+    });
+  }
+}
+
 TEST_F(TextFlowTest, TemplatesAreExpandedAtEveryLayout) {
   ASSERT_NE(Load(u"<div><xtemplate>{{who}}</xtemplate></div>", u"div"), nullptr);
   TTextElement* t = FirstText();
