@@ -151,38 +151,135 @@ void TTextElement::BuildDisplayText() {
 }
 
 int32_t TTextRuns::StartOf(int32_t Index) const {
-  int32_t start = 1;
-  for (int32_t i = 0; i < Index; ++i) start += items_[size_t(i)].Len;
+  int32_t start = 1, i = 0;
+  for (const TTextRunInfo& r : items_) {
+    if (i == Index) return start;
+    start += r.Len;
+    ++i;
+    if (r.RunFlags & kSpaceAfter) {
+      if (i == Index) return start;
+      start += 1;
+      ++i;
+    }
+  }
   return start;
 }
 
-void TTextRuns::Assign(const THtTextRuns& Source) {
-  items_.clear();
-  items_.reserve(size_t(Source.Count()));
-  int32_t next = 1;
-  for (const auto& run : Source) {
-    if (run->Start != next || run->Len <= 0) HtRaise<EHtException>("Text runs leave a gap");
-    next += run->Len;
-    TTextRunInfo& r = items_.emplace_back();
-    r.Len = run->Len;
-    r.Measure[0] = run->Measure[0];
-    r.RunFlags = uint32_t(run->RunFlags) & 0xFFFFFFu;
-    r.RunKind = run->RunKind;
+TTextRunInfo TTextRuns::operator[](int32_t Index) const {
+  int32_t i = 0;
+  for (const TTextRunInfo& r : items_) {
+    if (i == Index) {
+      TTextRunInfo run = r;
+      run.RunFlags = r.RunFlags & ~kSpaceAfter;
+      return run;
+    }
+    ++i;
+    if (r.RunFlags & kSpaceAfter) {
+      if (i == Index) return Space();
+      ++i;
+    }
   }
+  HtRaise<EHtException>("Text run index out of range");
 }
+
+void TTextRuns::SetMeasure(int32_t Index, float Width) {
+  int32_t i = 0;
+  for (TTextRunInfo& r : items_) {
+    if (i == Index) {
+      r.Measure[0] = Width;
+      return;
+    }
+    ++i;
+    if (r.RunFlags & kSpaceAfter) {
+      if (i == Index) HtRaise<EHtException>("A space between words has the width of every such space");
+      ++i;
+    }
+  }
+  HtRaise<EHtException>("Text run index out of range");
+}
+
+void TTextRuns::Assign(const std::function<void(const TRunSink&)>& Split) {
+  Clear();
+  constexpr uint32_t blanks = THtTextRun::rfBlank | THtTextRun::rfBreakableBlank;
+  // A single space between two runs that are not blank becomes a mark on
+  // the record before it; whether it does is known at the run after it.
+  bool afterWord = false, pending = false;
+  float pendingMeasure = 0;
+  int32_t next = 1, count = 0;
+  auto record = [&](int32_t Len, float Measure, int32_t Flags, TRunKind Kind) {
+    TTextRunInfo& r = items_.emplace_back();
+    r.Len = Len;
+    r.Measure[0] = Measure;
+    r.RunFlags = uint32_t(Flags) & (kSpaceAfter - 1);
+    r.RunKind = Kind;
+  };
+  Split([&](const THtTextRun& run) {
+    if (run.Start != next || run.Len <= 0) HtRaise<EHtException>("Text runs leave a gap");
+    next += run.Len;
+    ++count;
+    const bool blank = uint32_t(run.RunFlags) & blanks;
+    if (pending) {
+      if (blank)
+        record(1, pendingMeasure, int32_t(kSpaceFlags), TRunKind::rkSeparator);
+      else
+        items_.back().RunFlags = items_.back().RunFlags | kSpaceAfter;
+      pending = false;
+    }
+    if (afterWord && run.Len == 1 && uint32_t(run.RunFlags) == kSpaceFlags && run.RunKind == TRunKind::rkSeparator) {
+      pending = true;
+      pendingMeasure = run.Measure[0];
+    } else {
+      record(run.Len, run.Measure[0], run.RunFlags, run.RunKind);
+    }
+    afterWord = !blank;
+  });
+  if (pending) items_.back().RunFlags = items_.back().RunFlags | kSpaceAfter;
+  // The records grew as they came: their room is cut to their size.
+  if (items_.capacity() > items_.size() + items_.size() / 8) items_.shrink_to_fit();
+  count_ = count;
+  SpaceMeasure = 0;
+}
+
+namespace {
+
+// Where the piece of Text from At that is split at once ends: after about
+// kSplitPiece units, after a space that a character other than a space
+// follows. No run of the split crosses such a place and none is cut by
+// what lies beyond it (a run of spaces ends there, and the run after it
+// sees a space before it either way), so the runs of the pieces are those
+// of the whole text; the canvas's run objects are made a piece at a time.
+constexpr size_t kSplitPiece = 4096;
+size_t SplitPieceEnd(WStringView Text, size_t At) {
+  if (Text.size() - At <= kSplitPiece) return Text.size();
+  for (size_t p = At + kSplitPiece; p < Text.size(); ++p)
+    if (Text[p - 1] == u' ' && Text[p] != u' ') return p;
+  return Text.size();
+}
+
+}  // namespace
 
 void TTextElement::BuildTextRuns() {
   // The canvas splits into run objects of its own; only their values are
-  // kept, and the objects go at once.
-  THtTextRuns split;
-  if (const THtCanvasClass* cls = CanvasClass())
-    cls->SplitText(DisplayText, split, THtTextRun::ClassRef);
-  else
-    HtSplitText(DisplayText, split, THtTextRun::ClassRef);
-  Runs.Assign(split);
-  split.Clear();
-  FirstRun = Runs.Count() ? 0 : -1;
-  LastRun = Runs.Count() - 1;
+  // kept, and the objects go a piece of the text at a time.
+  const THtCanvasClass* cls = CanvasClass();
+  const WStringView text = DisplayText.view();
+  Runs.Assign([&](const TTextRuns::TRunSink& Add) {
+    THtTextRuns split;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = SplitPieceEnd(text, at);
+      const WStringView piece = text.substr(at, end - at);
+      if (cls)
+        cls->SplitText(piece, split, THtTextRun::ClassRef);
+      else
+        HtSplitText(piece, split, THtTextRun::ClassRef);
+      for (const auto& run : split) {
+        run->Start += int32_t(at);
+        Add(*run);
+      }
+      split.Clear();
+      at = end;
+    }
+  });
   RunsScale = 0;
 }
 
@@ -190,9 +287,10 @@ void TTextElement::MeasureRuns() {
   const float scale = MeasureScale();
   const THtCanvasClass* cls = CanvasClass();
   int32_t start = 1;
-  for (TTextRunInfo& run : Runs) {
+  for (int32_t i = 0; i < Runs.RecordCount(); ++i) {
+    TTextRunInfo& run = Runs.Record(i);
     const int32_t at = start;
-    start += run.Len;
+    start += run.Len + ((run.RunFlags & TTextRuns::kSpaceAfter) ? 1 : 0);
     if (run.RunFlags & THtTextRun::rfBlank) continue;
     run.Measure[0] = !Font || !cls || Font->SizePx == 0
                          ? 0
@@ -253,10 +351,14 @@ void TTextElement::MeasureWhitespace(bool CountTabs) {
   const float tab = Font && Font->SizePx != 0 ? kTabWidth : 0;
   const TWhiteSpace w = IsLineBreak() ? TWhiteSpace::wsPreLine : s ? s->WhiteSpace : TWhiteSpace::wsNormal;
   const bool keepAll = w == TWhiteSpace::wsPre || w == TWhiteSpace::wsPreWrap;
-  for (TTextRunInfo& run : Runs) run.RunFlags = run.RunFlags & ~lbSkipped;
-  const int32_t n = Runs.Count();
+  // A space kept as a mark follows a run that is not blank and comes
+  // before one that is not: it is always the first of its white space and
+  // nothing collapses into it, so it takes the width of one space.
+  Runs.SpaceMeasure = space;
+  const int32_t n = Runs.RecordCount();
+  for (int32_t i = 0; i < n; ++i) Runs.Record(i).RunFlags = Runs.Record(i).RunFlags & ~lbSkipped;
   for (int32_t i = 0; i < n; ++i) {
-    TTextRunInfo& run = Runs[i];
+    TTextRunInfo& run = Runs.Record(i);
     if (!(run.RunFlags & THtTextRun::rfBlank)) continue;
     const bool countedTab = CountTabs && (run.RunFlags & THtTextRun::rfTab);
     if (!(run.RunFlags & THtTextRun::rfBreakableBlank) || keepAll) {
@@ -269,9 +371,10 @@ void TTextElement::MeasureWhitespace(bool CountTabs) {
     }
     run.Measure[0] = space;
     // The rest of the white space collapses into this one. Under pre-line a
-    // line feed is kept: it ends the line.
+    // line feed is kept: it ends the line. A record with a mark is not
+    // blank, so the spaces kept as marks are never reached.
     for (int32_t j = i + 1; j < n; ++j) {
-      TTextRunInfo& next = Runs[j];
+      TTextRunInfo& next = Runs.Record(j);
       if (!(next.RunFlags & THtTextRun::rfBreakableBlank)) break;
       if (CountTabs && (next.RunFlags & THtTextRun::rfTab)) break;
       if (w == TWhiteSpace::wsPreLine && (next.RunFlags & THtTextRun::rfForcedBreak)) break;
@@ -317,17 +420,12 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
   // room for them at once, side by side. Blocks cannot move, and the flow
   // may still name those of the last layout: a text that outgrew its room
   // (it was edited) keeps them and adds the new ones one by one.
-  const int32_t first = std::max(FirstRun, 0), last = std::min(LastRun, Runs.Count() - 1);
-  const size_t needed = last >= first ? size_t(last - first + 1) : 0;
+  const size_t needed = size_t(Runs.Count());
   if (LineBlocks.capacity() < needed) LineBlocks.reserve(needed);
-  int32_t start = Runs.StartOf(first);
-  for (int32_t i = first; i <= LastRun && i < Runs.Count(); ++i) {
-    const TTextRunInfo& run = Runs[i];
-    const int32_t runStart = start;
-    start += run.Len;
+  Runs.ForEach([&](const TTextRunInfo& run, int32_t runStart) {
     const uint32_t runFlags = uint32_t(run.RunFlags);
     const bool lineBreakRun = runFlags & lbLineBreak;
-    if ((runFlags & lbSkipped) && !(lineBreakRun && (w == wsPre || w == wsPreWrap))) continue;
+    if ((runFlags & lbSkipped) && !(lineBreakRun && (w == wsPre || w == wsPreWrap))) return;
     THtLineBlock* b;
     if (used < LineBlocks.size()) {
       b = LineBlocks.GetItem(int32_t(used));
@@ -379,7 +477,7 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
     }
     // A dropped block is used again for the next run.
     if (Flow.AppendBlock(b)) ++used;
-  }
+  });
   // Blocks left over from an earlier layout go. One may still be in a chain
   // (appended earlier in this pass, or dropped since): freeing it takes it
   // out of its flow.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,8 +23,8 @@ class THtFont;
 // length, its width and the break flags of the canvas's run (lbSkipped is
 // added while white space collapses it away). The runs cover the text one
 // after the other, so a run's start is the sum of the lengths before it.
-// A paragraph keeps one per word and one per space, so runs are held by
-// value, 12 bytes each.
+// A paragraph holds one run per word, so runs are held by value, 12 bytes
+// each.
 struct TTextRunInfo {
   int32_t Len = 0;     // UTF-16 units
   float Measure[1]{};  // the width; a blank's is set by the white-space pass
@@ -32,27 +33,83 @@ struct TTextRunInfo {
 };
 static_assert(sizeof(TTextRunInfo) == 12, "text run record grew");
 
-// The runs of a text, in text order, from its first character on.
+// The runs of a text, in text order, from its first character on. A single
+// space between two runs that are not blank (the space between two words)
+// keeps no record: the record of the run before it carries a mark, and the
+// space reads as the run it stands for (one unit, the canvas's flags for a
+// space, the width the white-space pass gives spaces). Index, Count and
+// StartOf count such spaces as runs.
 class TTextRuns {
  public:
-  // The 1-based start of run Index (a walk over the runs before it).
+  // The canvas's flags for a single space: blank, breakable, breaks before
+  // and after.
+  static constexpr uint32_t kSpaceFlags = 0x1B;
+  // On a record: a single space follows the run.
+  static constexpr uint32_t kSpaceAfter = 0x800000;
+
+  // Runs, spaces kept as marks included.
+  int32_t Count() const { return count_; }
+  // The 1-based start of run Index (a walk over the records before it).
   int32_t StartOf(int32_t Index) const;
-  int32_t Count() const { return int32_t(items_.size()); }
-  TTextRunInfo& operator[](int32_t Index) { return items_[size_t(Index)]; }
-  const TTextRunInfo& operator[](int32_t Index) const { return items_[size_t(Index)]; }
-  void Clear() { items_.clear(); }
-  // Replaces the runs by those of Source (their flags are within 24 bits),
-  // which cover the text one after the other from its start; raises
-  // EHtException otherwise.
-  void Assign(const THtTextRuns& Source);
-  auto begin() { return items_.begin(); }
-  auto end() { return items_.end(); }
-  auto begin() const { return items_.begin(); }
-  auto end() const { return items_.end(); }
+  // Run Index as a value (a walk over the records before it).
+  TTextRunInfo operator[](int32_t Index) const;
+  // The width of run Index; raises EHtException for a space kept as a mark
+  // (their width is SpaceMeasure).
+  void SetMeasure(int32_t Index, float Width);
+  void Clear() {
+    items_.clear();
+    count_ = 0;
+  }
+  // What a split hands its runs to, one by one in text order.
+  using TRunSink = std::function<void(const THtTextRun&)>;
+  // Replaces the runs by those Split hands its sink (their flags are within
+  // 23 bits), which cover the text one after the other from its start;
+  // raises EHtException otherwise.
+  void Assign(const std::function<void(const TRunSink&)>& Split);
+  // The records, in text order: a run each, marks (kSpaceAfter) included.
+  int32_t RecordCount() const { return int32_t(items_.size()); }
+  TTextRunInfo& Record(int32_t Index) { return items_[size_t(Index)]; }
+  const TTextRunInfo& Record(int32_t Index) const { return items_[size_t(Index)]; }
+  // The space a mark stands for.
+  TTextRunInfo Space() const {
+    TTextRunInfo r;
+    r.Len = 1;
+    r.Measure[0] = SpaceMeasure;
+    r.RunFlags = kSpaceFlags;
+    r.RunKind = TRunKind::rkSeparator;
+    return r;
+  }
+  // Calls Visit(const TTextRunInfo& Run, int32_t Start) for every run in
+  // text order, marks stripped and spaces kept as marks included.
+  template <class F>
+  void ForEach(F&& Visit) const {
+    int32_t start = 1;
+    for (const TTextRunInfo& r : items_) {
+      if (!(r.RunFlags & kSpaceAfter)) {
+        Visit(r, start);
+        start += r.Len;
+        continue;
+      }
+      TTextRunInfo run = r;
+      run.RunFlags = r.RunFlags & ~kSpaceAfter;
+      Visit(run, start);
+      start += r.Len;
+      Visit(Space(), start);
+      start += 1;
+    }
+  }
 
  private:
   std::vector<TTextRunInfo> items_;
+  int32_t count_ = 0;
+
+ public:
+  // Width of every space kept as a mark: the white-space pass gives a
+  // single space between two runs that are not blank the same width, the
+  // font's space with letter and word spacing.
+  float SpaceMeasure = 0;
 };
+static_assert(sizeof(void*) != 8 || sizeof(TTextRuns) == 32, "text runs grew");
 
 // The display text of a text element. Mostly it is the content itself
 // (no template, no text-transform): then it is read through the content
@@ -123,7 +180,6 @@ class TTextElement : public TElement {
   TDisplayText DisplayText;
   // The runs of DisplayText; a run's Measure[0] is its width.
   TTextRuns Runs;
-  int32_t FirstRun = -1, LastRun = -1;  // runs that take part in layout
   THtFont* Font = nullptr;              // of the document's collection; not owned
   uint16_t TextFlags = 0;
   bool Empty = true;

@@ -85,6 +85,14 @@ TEST_F(TextFlowTest, WhiteSpaceModes) {
       {u"<p>a<br>b</p>", {"a", "\\n!", "b"}, "W1W"},
       {u"<p>a<br> b</p>", {"a", "\\n!", "b"}, "W1W"},
       {u"<p style='word-spacing:3px;letter-spacing:1px'>a  b</p>", {"a", " *", "b"}, "WSW"},
+      // Single spaces between words, in every mode.
+      {u"<p>a b c</p>", {"a", " *", "b", " *", "c"}, "WSWSW"},
+      {u"<p style='white-space:pre'>a b</p>", {"a", " -", "b"}, "WSW"},
+      {u"<p style='white-space:pre-wrap'>a b</p>", {"a", " ", "b"}, "WSW"},
+      {u"<p style='white-space:nowrap'>a b</p>", {"a", " *-", "b"}, "WSW"},
+      {u"<p style='white-space:pre-line'>a b\nc d</p>", {"a", " *", "b", "\\n!", "c", " *", "d"}, "WSWSWSW"},
+      {u"<p style='word-spacing:3px;letter-spacing:1px'>a b</p>", {"a", " *", "b"}, "WSW"},
+      {u"<p>a b\u00A0c \td</p>", {"a", " *", "b", "\u00A0-", "c", " *", "d"}, "WSWSWSW"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.Html));
@@ -309,7 +317,7 @@ TEST_F(TextFlowTest, RunsAreMeasuredOncePerFontAndZoom) {
   THtFont* font = t->Font;
   ASSERT_NE(font, nullptr);
   // A marked width survives another layout: nothing was measured again.
-  t->Runs[0].Measure[0] = 1234;
+  t->Runs.SetMeasure(0, 1234);
   Layout();
   EXPECT_EQ(t->Font, font);
   EXPECT_EQ(t->LineBlocks[0]->Width, 1234);
@@ -350,6 +358,48 @@ TEST_F(TextFlowTest, RunsKeepTheCanvasSplit) {
   EXPECT_TRUE(rtl);
   // The line feed after "three " collapses into the space before it.
   EXPECT_EQ(skipped, 1);
+  // The single spaces between words ("one two", "\u05D0\u05D1 42") keep no
+  // record of their own, yet read with the width of a space.
+  EXPECT_EQ(t->Runs.RecordCount(), t->Runs.Count() - 2);
+  for (int32_t i = 0; i < t->Runs.Count(); ++i) {
+    const TTextRunInfo run = t->Runs[i];
+    if (run.Len == 1 && run.RunFlags == TTextRuns::kSpaceFlags) EXPECT_FLOAT_EQ(run.Measure[0], Space()) << i;
+  }
+  // Their width is that of every such space, not one of its own.
+  EXPECT_THROW(t->Runs.SetMeasure(1, 5), EHtException);
+}
+
+// A long text is split a piece of a few thousand units at a time; its
+// runs are those of the whole text split at once, wherever the pieces end
+// (between words, inside long runs of spaces, or nowhere).
+TEST_F(TextFlowTest, LongTextsKeepTheRunsOfOneSplit) {
+  auto repeat = [](const WString& S, int N) {
+    WString out;
+    for (int i = 0; i < N; ++i) out += S;
+    return out;
+  };
+  const WString texts[] = {
+      repeat(u"one  two\t\t3-4 1,5 don't \u4E2D! x\u00A0y \n(a)!? 50% -5 ,x ", 400),
+      repeat(u"a" + WString(5000, u' ') + u"b", 3),
+      WString(9000, u'a') + u" b",
+      repeat(u"w ", 6000),
+  };
+  for (const WString& text : texts) {
+    ASSERT_NE(Load(u"<p>" + text + u"</p>"), nullptr);
+    TTextElement* t = FirstText();
+    ASSERT_EQ(t->DisplayText, text);
+    THtTextRuns split;
+    HtDefaultCanvasClass()->SplitText(t->DisplayText, split, THtTextRun::ClassRef);
+    ASSERT_EQ(t->Runs.Count(), split.Count());
+    int32_t i = 0;
+    t->Runs.ForEach([&](const TTextRunInfo& kept, int32_t Start) {
+      const THtTextRun& made = split[i++];
+      EXPECT_EQ(Start, made.Start);
+      EXPECT_EQ(kept.Len, made.Len) << made.Start;
+      EXPECT_EQ(TRunKind(kept.RunKind), made.RunKind) << made.Start;
+      EXPECT_EQ(kept.RunFlags & ~lbSkipped, uint32_t(made.RunFlags)) << made.Start;
+    });
+  }
 }
 
 TEST_F(TextFlowTest, TemplatesAreExpandedAtEveryLayout) {
