@@ -12,6 +12,7 @@
 #include "base/htutils_charset.h"
 #include "base/htutils_codepage.h"
 #include "markup/htmlpars_entities.h"
+#include "markup/htmlpars_tagname.h"
 
 namespace ht {
 
@@ -82,12 +83,14 @@ WString WithoutByteOrderMark(WString text, bool& utf8Mark) {
 }  // namespace
 
 THtmlParser::THtmlParser(WString text, bool strict) : strict_(strict) {
+  THtTagName::SharedCount();  // the names SetTagName finds
   bool utf8Mark;
   tokenizer_ = std::make_unique<THTMLTokenizer>(WithoutByteOrderMark(std::move(text), utf8Mark), strict);
   if (utf8Mark) SetEncoding(THtmlEncoding::heUTF8);
 }
 
 THtmlParser::THtmlParser(THtBorrowedText text, bool strict) : strict_(strict) {
+  THtTagName::SharedCount();  // the names SetTagName finds
   bool utf8Mark;
   const size_t mark = ByteOrderMarkLength(text.Text, utf8Mark);
   tokenizer_ = std::make_unique<THTMLTokenizer>(THtBorrowedText{text.Text.substr(mark)}, strict);
@@ -448,20 +451,27 @@ constexpr uint32_t kStyleHash = RSHash(kStyle), kScriptHash = RSHash(kScript), k
 }  // namespace
 
 void THtmlParser::SetTagName(WStringView name) {
-  // Copied, lowered (unless case-sensitive) and hashed in one pass; the
-  // string keeps its capacity from name to name, so the resize allocates
-  // nothing after the first long name.
-  TagName.resize(name.size());
-  WChar* out = TagName.data();
-  uint32_t h = 0, a = 63689;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const WChar lower = AsciiLower(name[i]);
-    out[i] = CaseSensitive ? name[i] : lower;
-    h = h * a + uint32_t(lower);
-    a *= 378551u;
-  }
-  TagHash = h;
   EventKind = tkName;
+  // A short name is read as one vector when the source goes on for that
+  // long after its start (it lies in the source); the string keeps its
+  // capacity from name to name, so it allocates nothing after the first
+  // long name.
+  const WChar* const s = name.data();
+  const size_t n = name.size();
+  const WStringView source = tokenizer_->Source();
+  const uintptr_t readable = uintptr_t(source.data() + source.size());
+  if (uintptr_t(s) >= uintptr_t(source.data()) && uintptr_t(s) <= readable &&
+      (readable - uintptr_t(s)) / sizeof(WChar) >= THtTagName::kShortName) {
+    WChar lower[THtTagName::kShortName];
+    bool upper;
+    if (THtTagName::ResolveShort(s, n, lower, upper, TagHash, TagShared) && !(upper && CaseSensitive)) {
+      TagName.clear();
+      TagName.append(lower, n);
+      return;
+    }
+  }
+  // Copied, lowered (unless case-sensitive) and hashed in one pass.
+  TagShared = THtTagName::Resolve(name, CaseSensitive, TagName, TagHash);
 }
 
 void THtmlParser::QueueSimpleTagAttributes() {
@@ -494,6 +504,7 @@ bool THtmlParser::Read(bool textInPlace) {
   pendingCount_ = 0;
   TagName.clear();
   TagHash = 0;
+  TagShared = nullptr;
   SelfClosed = false;
   EndTag = false;
 
