@@ -44,6 +44,20 @@ const WChar* FirstNonAscii(const WChar* P, const WChar* End) {
   return P;
 }
 
+// Whether the N units at A and B are the same: four at a time, for the
+// few units of a name that a library call would cost more than.
+inline bool SameUnits(const WChar* A, const WChar* B, size_t N) {
+  for (; N >= 4; A += 4, B += 4, N -= 4) {
+    uint64_t a, b;
+    std::memcpy(&a, A, sizeof a);
+    std::memcpy(&b, B, sizeof b);
+    if (a != b) return false;
+  }
+  for (; N > 0; ++A, ++B, --N)
+    if (*A != *B) return false;
+  return true;
+}
+
 // False when the text Rest, read back as the bytes its characters stand
 // for (UnreadBytes), is certainly not taken as UTF-8 by IsValidUTF8: when
 // it is all ASCII (no multi-byte sequence is seen) or when its first
@@ -236,7 +250,7 @@ bool THtmlParser::AssignAttrName(THtAttrName& out, WStringView name) {
     // Names are mostly written as the list keeps them: the plain
     // comparison settles them, the one that lower-cases the rest.
     const WStringView kept = e.name.view();
-    if (std::memcmp(kept.data(), name.data(), name.size() * sizeof(WChar)) == 0 ||
+    if (SameUnits(kept.data(), name.data(), name.size()) ||
         (lower && AsciiLowerEquals(name, kept))) {
       out = e.name;
       return e.brace;
@@ -265,6 +279,19 @@ void THtmlParser::FlushAttributes() {
     Attributes->InsertAt(0, std::move(a.name), std::move(a.value));
     pendingCount_ = 0;
     return;
+  }
+  if (Attributes->Count() == 0) {
+    // Names mostly come in the list's order already, each after the one
+    // before: entered as they come, each lands at the end of the list.
+    const THtAttributes& list = *Attributes;
+    size_t i = 1;
+    while (i < pendingCount_ && list.Compare(pending_[i - 1].name, pending_[i].name) < 0) ++i;
+    if (i == pendingCount_) {
+      for (size_t k = 0; k < pendingCount_; ++k)
+        Attributes->InsertAt(int(k), std::move(pending_[k].name), std::move(pending_[k].value));
+      pendingCount_ = 0;
+      return;
+    }
   }
   // Entered in the list's own order, each attribute lands at the end of the
   // list and nothing shifts: a tag with very many attributes costs n log n,
