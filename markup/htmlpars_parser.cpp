@@ -576,7 +576,7 @@ bool THtmlParser::Read(bool textInPlace) {
       SetTagName(tok.Token().Text);
       if (!ReadTag()) return false;
     }
-    FlushAttributes();
+    if (pendingCount_ != 0) FlushAttributes();
     if (!EndTag && !strict_) {
       // TagHash is that of the lower-cased name: names of another hash
       // need no comparison.

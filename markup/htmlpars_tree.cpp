@@ -314,9 +314,11 @@ void TChildReader::AddRaw(WStringView tag, THtmlTokenKind kind, bool withTag) {
 }
 
 void TChildReader::AddText() {
-  THtNode* c = n_->AddChild(n_->GetNodeClass(WStringView(), p_.ContextNode));
-  // The plain node class stores the text as SetContent would.
-  if (c && &c->ClassType() == &THtmlNode::ClassInfo()) {
+  const THtNodeClass* cls = n_->GetNodeClass(WStringView(), p_.ContextNode);
+  THtNode* c = n_->AddChild(cls);
+  // The plain node class stores the text as SetContent would. (A class
+  // descriptor makes nodes of its own class.)
+  if (c && cls == &THtmlNode::ClassInfo()) {
     c->Content = p_.EventText();
     p_.ClearText();
     return;
