@@ -1,6 +1,7 @@
 // Style sheets from UTF-8 bytes to a parsed sheet and freed again, sheet by
-// sheet over real sheets of several kinds (bench/data/sheets/, sources and
-// licences in bench/data/licenses/README.md) and Bootstrap's, each beside
+// sheet over real sheets of several kinds (bench/data/sheets/: documentation,
+// wiki, blog and webmail sheets, sources and licences in
+// bench/data/licenses/README.md) and Bootstrap's, each beside
 // the peers in the same run: litehtml's style-sheet parser (which also
 // parses the declarations) and lexbor's CSS parser (rules, selectors and
 // declarations) when the program was built with them.
@@ -20,6 +21,7 @@
 #include <malloc.h>
 #include <time.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -50,6 +52,11 @@ constexpr const char* kSheets[] = {
     "sheets/sphinx_basic.css",         // a documentation generator's base
     "sheets/docutils_responsive.css",  // media queries, long comments
     "sheets/expat_ok.min.css",         // a minified framework
+    "sheets/ikiwiki_style.css",        // a wiki's base sheet
+    "sheets/mediawiki_ooui_core.css",  // a wiki's widget library
+    "sheets/wordpress_twentytwentyone.css",  // a blog theme, custom properties
+    "sheets/roundcube_elastic.css",    // a webmail skin, long selector lists
+    "sheets/horde_imp_screen.css",     // a webmail's mail views
     "bootstrap/bootstrap.css",         // a large framework
     "bootstrap/bootstrap.min.css",     // the same, minified
 };
@@ -130,9 +137,8 @@ lxb_css_parser_t* LexborParser() {
 }
 
 void LexborOnce(const std::string& Bytes) {
-  lxb_css_memory_t* memory = lxb_css_memory_create();
-  if (lxb_css_memory_init(memory, 128) != LXB_STATUS_OK) throw std::runtime_error("lexbor failed");
-  lxb_css_stylesheet_t* sheet = lxb_css_stylesheet_create(memory);
+  lxb_css_stylesheet_t* sheet = lxb_css_stylesheet_create(nullptr);
+  if (!sheet) throw std::runtime_error("lexbor failed");
   if (lxb_css_stylesheet_parse(sheet, LexborParser(), reinterpret_cast<const lxb_char_t*>(Bytes.data()),
                                Bytes.size()) != LXB_STATUS_OK)
     throw std::runtime_error("lexbor failed");
@@ -194,6 +200,16 @@ void BM_SheetParse(benchmark::State& state) {
   state.counters["KB"] = double(bytes.size()) / 1024.0;
 }
 
+// The C library merges the small blocks a parse freed only at a later
+// large request, whoever makes it: without this, the parser timed second
+// would pay for the first one's frees. A large request and its free at the
+// end of each turn make each parser pay for its own frees in its own turn.
+void SettleFreedMemory() {
+  void* block = std::malloc(64 << 10);
+  benchmark::DoNotOptimize(block);
+  std::free(block);
+}
+
 double ThreadSeconds() {
   timespec t;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -202,9 +218,9 @@ double ThreadSeconds() {
 
 // The engine's sheet and one peer in turns on the same sheet, each timed by
 // the thread's processor clock, so that their ratio is measured under the
-// same load. Arguments: the sheet, the peer (1: litehtml, 2: lexbor) and
-// the heap state as above. Counters: both throughputs in MB/s and their
-// ratio.
+// same load; each turn ends by settling what it freed. Arguments: the
+// sheet, the peer (1: litehtml, 2: lexbor) and the heap state as above.
+// Counters: both throughputs in MB/s and their ratio.
 void BM_SheetPaired(benchmark::State& state) {
   KeepFreedMemory();
   if (!ht::CSSProperties()) ht::RegisterCSSProperties();
@@ -229,8 +245,10 @@ void BM_SheetPaired(benchmark::State& state) {
   for (auto _ : state) {
     const double t0 = ThreadSeconds();
     EngineOnce(bytes);
+    SettleFreedMemory();
     const double t1 = ThreadSeconds();
     peer(bytes);
+    SettleFreedMemory();
     const double t2 = ThreadSeconds();
     ours += t1 - t0;
     theirs += t2 - t1;

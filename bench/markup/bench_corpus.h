@@ -12,8 +12,8 @@ const std::string& PageBytes();
 // repeated with renumbered section ids, then the page's end.
 const std::string& CorpusBytes();
 
-// Real documentation pages (bench/data/pages/, with the sample page first),
-// relative to the benchmark data folder.
+// Real pages (bench/data/pages/, with the sample page first): documentation,
+// wiki, news and mail pages, relative to the benchmark data folder.
 inline constexpr const char* kRealPages[] = {
     "page.html",                          // the engine's own sample page
     "pages/rustdoc_string.html",          // API reference, many attributes
@@ -23,6 +23,13 @@ inline constexpr const char* kRealPages[] = {
     "pages/gtkdoc_xslt_internals.html",   // gtk-doc reference, tables
     "pages/asciidoc_ninja_manual.html",   // a manual
     "pages/expat_reference.html",         // hand-written reference
+    "pages/ikiwiki_plugins_write.html",   // wiki page, contents, long code blocks
+    "pages/ikiwiki_setup_byhand.html",    // small wiki page, contents
+    "pages/gitannex_special_remotes.html",  // wiki page, many links and lists
+    "pages/ikiwiki_news.html",            // news: the latest posts inlined
+    "pages/gitannex_downloading_podcasts.html",  // blog post and its comments
+    "pages/roundcube_mail.html",          // webmail: the message list view
+    "pages/roundcube_compose.html",       // webmail: the compose form
 };
 inline constexpr int kRealPageCount = int(sizeof(kRealPages) / sizeof(kRealPages[0]));
 

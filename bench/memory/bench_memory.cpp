@@ -1,6 +1,7 @@
 // Peak memory of a document: the most heap in use at once while a page is
 // parsed, styled and laid out at 800 px, less what was in use before, per
-// element, per byte of text and per style rule. Every allocation of the
+// element, per byte of text and per style rule, and for each real page of the
+// benchmark corpus per byte of the page. Every allocation of the
 // program goes through the counting operator new below, so the figures hold
 // every structure the engine keeps (pools count by their chunks).
 //
@@ -19,6 +20,7 @@
 #include <new>
 #include <string>
 
+#include "bench/markup/bench_corpus.h"
 #include "bench/render/bench_corpus_layout.h"
 #include "document/htmldraw_document.h"
 
@@ -117,6 +119,25 @@ void Warm() {
   (void)warm;
 }
 
+// The most heap in use at once above what was in use before, while the
+// page is taken through the steps up to Step, on each iteration.
+int64_t PeakOf(benchmark::State& state, const std::string& Text, TStep Step) {
+  int64_t peak = 0;
+  for (auto _ : state) {
+    const int64_t before = gLive.load();
+    gPeak.store(before);
+    {
+      auto doc = std::make_unique<THtDocument>(&HtCanvasLazarusClass(), true);
+      doc->Parse(Utf8ToWide(Text));
+      if (Step == TStep::Style) doc->UpdateStyles();
+      if (Step == TStep::Layout) doc->LayoutSize(800, 600);
+      benchmark::DoNotOptimize(doc->ExtentHeight);
+    }
+    peak = gPeak.load() - before;
+  }
+  return peak;
+}
+
 // Counters: the peak above the heap in use before ("peak_MB"), per unit
 // of the shape ("B/unit": per element, byte of text or rule) and per byte
 // of the page's text ("x_text").
@@ -124,23 +145,31 @@ void RunShape(benchmark::State& state, std::string (*Page)(int64_t), TStep Step)
   Warm();
   const int64_t n = state.range(0);
   const std::string text = "<html><body>" + Page(n) + "</body></html>";
-  int64_t peak = 0;
-  for (auto _ : state) {
-    const int64_t before = gLive.load();
-    gPeak.store(before);
-    {
-      auto doc = std::make_unique<THtDocument>(&HtCanvasLazarusClass(), true);
-      doc->Parse(Utf8ToWide(text));
-      if (Step == TStep::Style) doc->UpdateStyles();
-      if (Step == TStep::Layout) doc->LayoutSize(800, 600);
-      benchmark::DoNotOptimize(doc->ExtentHeight);
-    }
-    peak = gPeak.load() - before;
-  }
+  const int64_t peak = PeakOf(state, text, Step);
   state.counters["peak_MB"] = double(peak) / 1e6;
   state.counters["B/unit"] = double(peak) / double(n);
   state.counters["x_text"] = double(peak) / double(text.size());
 }
+
+// A real page of the benchmark corpus as it is (htbench::kRealPages; its
+// linked sheets and images are not loaded). Argument: the page's index.
+// Counters: the peak ("peak_MB") and the peak per byte of the page's UTF-8
+// text ("x_text").
+void RunRealPage(benchmark::State& state, TStep Step) {
+  Warm();
+  const int page = int(state.range(0));
+  const std::string& text = htbench::RealPageBytes(page);
+  const int64_t peak = PeakOf(state, text, Step);
+  state.SetLabel(htbench::kRealPages[page]);
+  state.counters["peak_MB"] = double(peak) / 1e6;
+  state.counters["x_text"] = double(peak) / double(text.size());
+}
+void BM_Memory_Page_Tree(benchmark::State& s) { RunRealPage(s, TStep::Tree); }
+void BM_Memory_Page_Style(benchmark::State& s) { RunRealPage(s, TStep::Style); }
+void BM_Memory_Page_Layout(benchmark::State& s) { RunRealPage(s, TStep::Layout); }
+BENCHMARK(BM_Memory_Page_Tree)->DenseRange(0, htbench::kRealPageCount - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memory_Page_Style)->DenseRange(0, htbench::kRealPageCount - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memory_Page_Layout)->DenseRange(0, htbench::kRealPageCount - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 #define HT_STEPS(Name, Page, Base)                                                                        \
   void BM_Memory_##Name##_Tree(benchmark::State& s) { RunShape(s, Page, TStep::Tree); }                   \
