@@ -46,7 +46,9 @@ const THtObjectListClass& THtObjectList::ClassInfo() {
 
 // Virtual calls from here reach only this class's Notify, which is what the
 // header promises.
-THtObjectList::~THtObjectList() { THtObjectList::Clear(); }
+THtObjectList::~THtObjectList() {
+  if (!items_.empty()) THtObjectList::Clear();
+}
 
 void THtObjectList::IndexError(int32_t Index) {
   HtRaise<EListError>("List index out of bounds ({})", Index);

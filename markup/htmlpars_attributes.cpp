@@ -163,7 +163,7 @@ int THtAttributes::IndexOf(WStringView name) const {
   return Find(name, i) ? i : -1;
 }
 
-void THtAttributes::InsertAt(int index, THtAttrName&& name, THtPooledString&& value) {
+void THtAttributes::InsertWithGap(int index, THtAttrName&& name, THtPooledString&& value) {
   OpenGap(index);
   ::new (&items_[index]) THtAttribute{std::move(name), std::move(value)};
   ++count_;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "base/htutils_base.h"
 #include "base/htutils_pooledstring.h"
@@ -70,7 +71,15 @@ class THtAttributes {
   // Inserts at index (0..Count), taking name and value over. The name must
   // be in the list's case (lower-cased unless case-sensitive) and index the
   // place Find gives for it.
-  void InsertAt(int index, THtAttrName&& name, THtPooledString&& value);
+  void InsertAt(int index, THtAttrName&& name, THtPooledString&& value) {
+    if (index == count_ && count_ < capacity_) {
+      // At the end, with room: the parser's usual case.
+      ::new (&items_[index]) THtAttribute{std::move(name), std::move(value)};
+      ++count_;
+      return;
+    }
+    InsertWithGap(index, std::move(name), std::move(value));
+  }
   // Replaces the value of an existing entry (only when it differs) or inserts.
   void SetValue(WStringView name, WStringView value);
   // As SetValue; true when an entry was inserted or its value changed.
@@ -107,6 +116,8 @@ class THtAttributes {
   }
   // Room for at least n entries (n above capacity_).
   void Grow(int n);
+  // InsertAt where the entries from index on move, or the list grows.
+  void InsertWithGap(int index, THtAttrName&& name, THtPooledString&& value);
   // Opens a gap at index; the entry there is raw memory afterwards.
   void OpenGap(int index);
 

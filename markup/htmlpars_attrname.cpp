@@ -127,7 +127,7 @@ const THtAttrName::TEmpty THtAttrName::kEmpty;
 
 THtAttrName::THtAttrName(const THtAttrName& Other) : bits_(Share(Other.bits_)) {}
 
-THtAttrName& THtAttrName::operator=(const THtAttrName& Other) {
+THtAttrName& THtAttrName::AssignCounted(const THtAttrName& Other) {
   if (this == &Other) return *this;
   const uintptr_t bits = Share(Other.bits_);
   if (Owned()) Release();

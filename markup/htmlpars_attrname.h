@@ -35,7 +35,14 @@ class THtAttrName {
   ~THtAttrName() {
     if (Owned()) Release();
   }
-  THtAttrName& operator=(const THtAttrName& Other);
+  THtAttrName& operator=(const THtAttrName& Other) {
+    // Two shared names: nothing to count or give back.
+    if (((bits_ | Other.bits_) & kOwned) == 0) {
+      bits_ = Other.bits_;
+      return *this;
+    }
+    return AssignCounted(Other);
+  }
   THtAttrName& operator=(THtAttrName&& Other) noexcept {
     if (this != &Other) {
       if (Owned()) Release();
@@ -102,6 +109,8 @@ class THtAttrName {
   static uintptr_t EmptyBits() noexcept { return reinterpret_cast<uintptr_t>(&kEmpty.Head); }
   bool Owned() const noexcept { return (bits_ & kOwned) != 0; }
   const TBlock* Block() const noexcept { return reinterpret_cast<const TBlock*>(bits_ & ~kOwned); }
+  // operator= where a block of a name's own is involved.
+  THtAttrName& AssignCounted(const THtAttrName& Other);
   // Shares an own block (one more name on it) or copies a shared pointer.
   static uintptr_t Share(uintptr_t Bits) noexcept;
   void Release() noexcept;

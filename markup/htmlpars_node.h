@@ -316,6 +316,12 @@ class THtmlNode : public THtNode {
   HT_DECLARE_NODE_CLASS(THtmlNode)
 
  public:
+  // The FamilyBits bit of HTML nodes (of this class and every class derived
+  // from it), set while the node is one.
+  static constexpr uint8_t kFamilyHtml = 0x80;
+  THtmlNode() { FamilyBits |= kFamilyHtml; }
+  ~THtmlNode() override { FamilyBits &= uint8_t(~kFamilyHtml); }
+
   // Installs the function that turns a system-colour index into a colour
   // (null restores the default); colour texts naming system colours use it.
   static void SetSysColorCallback(TSysColorCallback Callback) { SetSysColorResolver(Callback); }
@@ -375,12 +381,10 @@ class THtmlNode : public THtNode {
   void SetAttributesText(WStringView Text);
 };
 
-// The node as an HTML node, or null (also for null): a plain HTML node is
-// recognised by its descriptor without a dynamic cast.
+// The node as an HTML node, or null (also for null): the answer of a
+// dynamic cast, read from the node's family bits.
 inline THtmlNode* AsHtmlNode(THtNode* node) {
-  if (!node) return nullptr;
-  if (&node->ClassType() == &THtmlNode::ClassInfo()) return static_cast<THtmlNode*>(node);
-  return dynamic_cast<THtmlNode*>(node);
+  return node && (node->FamilyBits & THtmlNode::kFamilyHtml) ? static_cast<THtmlNode*>(node) : nullptr;
 }
 
 // ---------------------------------------------------------------------------

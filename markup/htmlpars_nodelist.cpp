@@ -167,7 +167,7 @@ int32_t THtNodeList::Add(std::unique_ptr<THtNode> Node) {
     if (index > 0)
       if (THtNode* previous = At(index - 1)) previous->NextSibling = node;
     node->NextSibling = nullptr;
-    Base::Notify(node, TListNotification::lnAdded);
+    // The base list's notification of an added item does nothing.
   }
   return index;
 }

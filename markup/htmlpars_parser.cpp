@@ -12,6 +12,7 @@
 #include "base/htutils_charset.h"
 #include "base/htutils_codepage.h"
 #include "markup/htmlpars_entities.h"
+#include "markup/htmlpars_tagname.h"
 
 namespace ht {
 
@@ -41,6 +42,20 @@ const WChar* FirstNonAscii(const WChar* P, const WChar* End) {
 #endif
   while (P < End && *P < 0x80) ++P;
   return P;
+}
+
+// Whether the N units at A and B are the same: four at a time, for the
+// few units of a name that a library call would cost more than.
+inline bool SameUnits(const WChar* A, const WChar* B, size_t N) {
+  for (; N >= 4; A += 4, B += 4, N -= 4) {
+    uint64_t a, b;
+    std::memcpy(&a, A, sizeof a);
+    std::memcpy(&b, B, sizeof b);
+    if (a != b) return false;
+  }
+  for (; N > 0; ++A, ++B, --N)
+    if (*A != *B) return false;
+  return true;
 }
 
 // False when the text Rest, read back as the bytes its characters stand
@@ -82,12 +97,14 @@ WString WithoutByteOrderMark(WString text, bool& utf8Mark) {
 }  // namespace
 
 THtmlParser::THtmlParser(WString text, bool strict) : strict_(strict) {
+  THtTagName::SharedCount();  // the names SetTagName finds
   bool utf8Mark;
   tokenizer_ = std::make_unique<THTMLTokenizer>(WithoutByteOrderMark(std::move(text), utf8Mark), strict);
   if (utf8Mark) SetEncoding(THtmlEncoding::heUTF8);
 }
 
 THtmlParser::THtmlParser(THtBorrowedText text, bool strict) : strict_(strict) {
+  THtTagName::SharedCount();  // the names SetTagName finds
   bool utf8Mark;
   const size_t mark = ByteOrderMarkLength(text.Text, utf8Mark);
   tokenizer_ = std::make_unique<THTMLTokenizer>(THtBorrowedText{text.Text.substr(mark)}, strict);
@@ -233,7 +250,7 @@ bool THtmlParser::AssignAttrName(THtAttrName& out, WStringView name) {
     // Names are mostly written as the list keeps them: the plain
     // comparison settles them, the one that lower-cases the rest.
     const WStringView kept = e.name.view();
-    if (std::memcmp(kept.data(), name.data(), name.size() * sizeof(WChar)) == 0 ||
+    if (SameUnits(kept.data(), name.data(), name.size()) ||
         (lower && AsciiLowerEquals(name, kept))) {
       out = e.name;
       return e.brace;
@@ -262,6 +279,19 @@ void THtmlParser::FlushAttributes() {
     Attributes->InsertAt(0, std::move(a.name), std::move(a.value));
     pendingCount_ = 0;
     return;
+  }
+  if (Attributes->Count() == 0) {
+    // Names mostly come in the list's order already, each after the one
+    // before: entered as they come, each lands at the end of the list.
+    const THtAttributes& list = *Attributes;
+    size_t i = 1;
+    while (i < pendingCount_ && list.Compare(pending_[i - 1].name, pending_[i].name) < 0) ++i;
+    if (i == pendingCount_) {
+      for (size_t k = 0; k < pendingCount_; ++k)
+        Attributes->InsertAt(int(k), std::move(pending_[k].name), std::move(pending_[k].value));
+      pendingCount_ = 0;
+      return;
+    }
   }
   // Entered in the list's own order, each attribute lands at the end of the
   // list and nothing shifts: a tag with very many attributes costs n log n,
@@ -448,20 +478,27 @@ constexpr uint32_t kStyleHash = RSHash(kStyle), kScriptHash = RSHash(kScript), k
 }  // namespace
 
 void THtmlParser::SetTagName(WStringView name) {
-  // Copied, lowered (unless case-sensitive) and hashed in one pass; the
-  // string keeps its capacity from name to name, so the resize allocates
-  // nothing after the first long name.
-  TagName.resize(name.size());
-  WChar* out = TagName.data();
-  uint32_t h = 0, a = 63689;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const WChar lower = AsciiLower(name[i]);
-    out[i] = CaseSensitive ? name[i] : lower;
-    h = h * a + uint32_t(lower);
-    a *= 378551u;
-  }
-  TagHash = h;
   EventKind = tkName;
+  // A short name is read as one vector when the source goes on for that
+  // long after its start (it lies in the source); the string keeps its
+  // capacity from name to name, so it allocates nothing after the first
+  // long name.
+  const WChar* const s = name.data();
+  const size_t n = name.size();
+  const WStringView source = tokenizer_->Source();
+  const uintptr_t readable = uintptr_t(source.data() + source.size());
+  if (uintptr_t(s) >= uintptr_t(source.data()) && uintptr_t(s) <= readable &&
+      (readable - uintptr_t(s)) / sizeof(WChar) >= THtTagName::kShortName) {
+    WChar lower[THtTagName::kShortName];
+    bool upper;
+    if (THtTagName::ResolveShort(s, n, lower, upper, TagHash, TagShared) && !(upper && CaseSensitive)) {
+      TagName.clear();
+      TagName.append(lower, n);
+      return;
+    }
+  }
+  // Copied, lowered (unless case-sensitive) and hashed in one pass.
+  TagShared = THtTagName::Resolve(name, CaseSensitive, TagName, TagHash);
 }
 
 void THtmlParser::QueueSimpleTagAttributes() {
@@ -494,6 +531,7 @@ bool THtmlParser::Read(bool textInPlace) {
   pendingCount_ = 0;
   TagName.clear();
   TagHash = 0;
+  TagShared = nullptr;
   SelfClosed = false;
   EndTag = false;
 
@@ -538,7 +576,7 @@ bool THtmlParser::Read(bool textInPlace) {
       SetTagName(tok.Token().Text);
       if (!ReadTag()) return false;
     }
-    FlushAttributes();
+    if (pendingCount_ != 0) FlushAttributes();
     if (!EndTag && !strict_) {
       // TagHash is that of the lower-cased name: names of another hash
       // need no comparison.

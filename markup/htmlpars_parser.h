@@ -97,6 +97,10 @@ class THtmlParser {
   // RSHash of TagName with A-Z lower-cased, the TagHash of a node tagged
   // with it: hashed once per tag, not by every step that classifies it.
   uint32_t TagHash = 0;
+  // The name kept once per process that equals TagName
+  // (THtTagName::FindShared(TagName, TagHash)), or null: the name is
+  // resolved once per tag, and a node tagged with it only points at it.
+  const WString* TagShared = nullptr;
   WString Text;     // text, raw content or body of the event
   bool SelfClosed = false;
   bool EndTag = false;
@@ -136,7 +140,8 @@ class THtmlParser {
     }
   }
   bool ReadTag();
-  // TagName, TagHash and EventKind of an element event named name.
+  // TagName, TagHash, TagShared and EventKind of an element event named
+  // name, which lies in the tokenizer's source.
   void SetTagName(WStringView name);
   // Queues the attributes of simpleTag_ as ReadTag queues those it reads.
   void QueueSimpleTagAttributes();

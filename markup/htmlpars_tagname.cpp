@@ -2,6 +2,7 @@
 
 #include <new>
 
+
 #include "base/htdictionary.h"
 #include "base/htutils_pool.h"
 #include "markup/htmlpars_tags.h"
@@ -53,8 +54,12 @@ constexpr size_t kMaxTagNames = std::size(kSharedTagNames) + std::size(kRuleName
 constexpr size_t kTagSlots = 1024;  // a power of two, well above the names' count
 static_assert(kMaxTagNames < kTagSlots / 2);
 
+using tagname_internal::kPackedMax;
+using tagname_internal::kPackedSlots;
+using tagname_internal::PackedSlot;
+static_assert(kMaxTagNames < kPackedSlots);  // counts the names found twice as well
+
 struct TSharedTagNames {
-  THtSharedTagName Empty;
   THtSharedTagName Names[kMaxTagNames];
   size_t Count = 0;
   // Open addressing by the names' hash; null marks a free slot.
@@ -72,7 +77,22 @@ struct TSharedTagNames {
     Names[Count].Info = htmltags::TagInfo(name);
     size_t s = hash & (kTagSlots - 1);
     while (Slots[s]) s = (s + 1) & (kTagSlots - 1);
-    Slots[s] = &Names[Count++].Name;
+    Slots[s] = &Names[Count].Name;
+    if (name.size() <= kPackedMax) {
+      uint64_t key = 0;
+      bool packable = true;
+      for (size_t i = 0; i < name.size(); ++i) {
+        packable = packable && name[i] > 0 && name[i] < 0x80;
+        key |= uint64_t(name[i] & 0xFF) << (8 * i);
+      }
+      if (packable) {
+        THtPackedTagName* packed = tagname_internal::gPackedNames;
+        size_t p = PackedSlot(key);
+        while (packed[p].Key) p = (p + 1) & (kPackedSlots - 1);
+        packed[p] = {key, &Names[Count].Name, hash};
+      }
+    }
+    ++Count;
   }
 
   const WString* Find(WStringView name, uint32_t hash) const {
@@ -90,13 +110,17 @@ const TSharedTagNames& SharedTagNames() {
 
 }  // namespace
 
-THtTagName::THtTagName() noexcept : bits_(reinterpret_cast<uintptr_t>(&SharedTagNames().Empty.Name)) {}
+namespace tagname_internal {
+constinit THtPackedTagName gPackedNames[kPackedSlots] = {};
+constinit TEmptyTagName gEmptyName;
+}  // namespace tagname_internal
+
 
 void THtTagName::Assign(WStringView S, uint32_t Hash) {
   const TSharedTagNames& shared = SharedTagNames();
   uintptr_t bits;
   if (S.empty()) {
-    bits = reinterpret_cast<uintptr_t>(&shared.Empty.Name);
+    bits = reinterpret_cast<uintptr_t>(&tagname_internal::gEmptyName.Value.Name);
   } else if (const WString* name = shared.Find(S, Hash)) {
     bits = reinterpret_cast<uintptr_t>(name);
   } else {
@@ -115,6 +139,21 @@ void THtTagName::Assign(WStringView S, uint32_t Hash) {
 
 const WString* THtTagName::FindShared(WStringView S, uint32_t Hash) noexcept {
   return S.empty() ? nullptr : SharedTagNames().Find(S, Hash);
+}
+
+const WString* THtTagName::Resolve(WStringView Name, bool KeepCase, WString& Out, uint32_t& Hash) {
+  const size_t n = Name.size();
+  Out.resize(n);
+  WChar* out = Out.data();
+  uint32_t h = 0, a = 63689;
+  for (size_t i = 0; i < n; ++i) {
+    const WChar lower = AsciiLower(Name[i]);
+    out[i] = KeepCase ? Name[i] : lower;
+    h = h * a + uint32_t(lower);
+    a *= 378551u;
+  }
+  Hash = h;
+  return FindShared(Out, h);
 }
 
 size_t THtTagName::SharedCount() noexcept { return SharedTagNames().Count; }

@@ -17,6 +17,12 @@
 #include <cstdint>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/htdictionary.h"
+
 #include "base/htutils_base.h"
 #include "markup/htmlpars_tags.h"
 
@@ -29,13 +35,40 @@ struct THtSharedTagName {
   htmltags::TTagInfo Info;
 };
 
+// A shared name of up to eight ASCII characters, found by its characters
+// packed into one word, a byte each, the first in the lowest byte (no
+// character is NUL, so the word also tells the length).
+struct THtPackedTagName {
+  uint64_t Key = 0;  // 0: a free slot
+  const WString* Name = nullptr;
+  uint32_t Hash = 0;
+};
+
+namespace tagname_internal {
+inline constexpr size_t kPackedMax = 8;
+inline constexpr size_t kPackedSlots = 512;  // a power of two, well above the short names' count
+inline size_t PackedSlot(uint64_t Key) { return size_t((Key * 0x9E3779B97F4A7C15ull) >> 55) & (kPackedSlots - 1); }
+// Filled with the shared names (SharedCount() makes sure they are), open
+// addressing by PackedSlot.
+extern constinit THtPackedTagName gPackedNames[kPackedSlots];
+// The empty name, shared as well; made without code and never destroyed
+// (nodes freed late in the process still point at it), so a new node takes
+// it without asking for the other shared names.
+union TEmptyTagName {
+  THtSharedTagName Value;
+  constexpr TEmptyTagName() : Value() {}
+  ~TEmptyTagName() {}
+};
+extern constinit TEmptyTagName gEmptyName;
+}  // namespace tagname_internal
+
 class THtTagName {
  public:
   using size_type = WString::size_type;
   using const_iterator = WString::const_iterator;
   static constexpr size_type npos = WString::npos;
 
-  THtTagName() noexcept;
+  THtTagName() noexcept : bits_(reinterpret_cast<uintptr_t>(&tagname_internal::gEmptyName.Value.Name)) {}
   ~THtTagName() {
     if (Owned()) Release();
   }
@@ -47,6 +80,55 @@ class THtTagName {
   // The name kept once per process that equals S (Hash as for Assign), or
   // null: a tag resolved once serves both its classification and the node.
   static const WString* FindShared(WStringView S, uint32_t Hash) noexcept;
+  // Resolves a tag name as read, for the parser: Out becomes Name with A-Z
+  // lower-cased (Name unchanged when KeepCase), Hash the RSHash of Name
+  // with A-Z lower-cased, and the answer is FindShared(Out, Hash).
+  static const WString* Resolve(WStringView Name, bool KeepCase, WString& Out, uint32_t& Hash);
+  // The same for a short name without hashing it first: a name of 1 to
+  // kShortName ASCII characters (none of them NUL), with kShortName units
+  // readable from S, is read as one vector and found by its characters
+  // packed into one word. Lower receives the name with A-Z lower-cased
+  // (units past N are zero), HasUpper whether that changed a character;
+  // Hash and Shared are those of Resolve for the lower-cased name. False,
+  // with nothing set, for any other name. The shared names must have been
+  // made (SharedCount()).
+  static constexpr size_t kShortName = tagname_internal::kPackedMax;
+  static bool ResolveShort(const WChar* S, size_t N, WChar (&Lower)[kShortName], bool& HasUpper, uint32_t& Hash,
+                           const WString*& Shared) noexcept {
+#if defined(__SSE2__)
+    if (N - 1 >= kShortName) return false;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S));
+    // The units past the name's end are masked off.
+    const __m128i inName = _mm_cmplt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(int16_t(N)));
+    // Every character is ASCII and none is NUL (a NUL would make the key
+    // of a shorter name).
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(int16_t(0xFF80))), _mm_setzero_si128());
+    const __m128i nul = _mm_cmpeq_epi16(v, _mm_setzero_si128());
+    if (_mm_movemask_epi8(_mm_andnot_si128(_mm_andnot_si128(nul, ascii), inName)) != 0) return false;
+    // ASCII units compare as signed numbers.
+    const __m128i upper = _mm_and_si128(
+        inName, _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(u'A' - 1)), _mm_cmplt_epi16(v, _mm_set1_epi16(u'Z' + 1))));
+    const __m128i lower = _mm_and_si128(_mm_add_epi16(v, _mm_and_si128(upper, _mm_set1_epi16(32))), inName);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Lower), lower);
+    HasUpper = _mm_movemask_epi8(upper) != 0;
+    const uint64_t key = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(lower, _mm_setzero_si128())));
+    using namespace tagname_internal;
+    for (size_t p = PackedSlot(key); gPackedNames[p].Key; p = (p + 1) & (kPackedSlots - 1)) {
+      if (gPackedNames[p].Key == key) {
+        Hash = gPackedNames[p].Hash;
+        Shared = gPackedNames[p].Name;
+        return true;
+      }
+    }
+    // Every shared name of this form is packed: an unknown key is none.
+    Hash = RSHash(Lower, N);
+    Shared = nullptr;
+    return true;
+#else
+    (void)S, (void)N, (void)Lower, (void)HasUpper, (void)Hash, (void)Shared;
+    return false;
+#endif
+  }
   // The name becomes Shared, a name FindShared returned.
   void AssignShared(const WString* Shared) noexcept {
     if (Owned()) Release();
@@ -67,6 +149,10 @@ class THtTagName {
   // that the tree builder's rules name is one of them.
   static size_t SharedCount() noexcept;
   static const WString& SharedName(size_t Index) noexcept;
+  // Whether the name is Shared, a name FindShared returned (null: never).
+  // A name of the node's own never equals a shared one, so for a shared
+  // name this is the same as comparing the characters.
+  bool Is(const WString* Shared) const noexcept { return Ptr() == Shared; }
   operator const WString&() const noexcept { return *Ptr(); }
   operator WStringView() const noexcept { return *Ptr(); }
 

@@ -99,6 +99,24 @@ inline const WChar* FindEither(const WChar* p, const WChar* end, WChar a, WChar 
 // Where a tag name whose first character was read ends: at a character
 // that cannot continue it, or at a "/" before ">".
 inline const WChar* TagNameEnd(const WChar* p, const WChar* end) {
+#if defined(__SSE2__)
+  // Eight characters a round: every character from "A" up continues a
+  // name, so the candidates are those up to "@"; each is then decided as
+  // below (a digit or a sign that continues a name, or a "/" not before
+  // ">", does not end it).
+  const __m128i last = _mm_set1_epi16(u'@');
+  while (end - p >= 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, last), _mm_setzero_si128())));
+    while (mask) {
+      const unsigned bit = unsigned(__builtin_ctz(mask));
+      const WChar* q = p + (bit >> 1);
+      if (!kChars.tagName[*q] && (*q != u'/' || (q + 1 < end && q[1] == u'>'))) return q;
+      mask &= ~(3u << bit);  // both bytes of the character
+    }
+    p += 8;
+  }
+#endif
   for (; p < end; ++p) {
     const WChar c = *p;
     if (c >= 256 || kChars.tagName[c]) continue;

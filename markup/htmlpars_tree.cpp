@@ -120,7 +120,8 @@ THtNode* ReadChild(THtNode* child, THtmlParser& parser) {
   } else {
     ++parser.Depth;
     if (!parser.Pushback) {
-      if (!parser.TagName.empty() && child->Tag.empty()) child->SetTag(parser.TagName, parser.TagHash);
+      if (!parser.TagName.empty() && child->Tag.empty())
+        child->SetTag(parser.TagName, parser.TagHash, parser.TagShared);
       child->NodeType = parser.EventKind;
       GiveAttributes(child, parser);
     }
@@ -241,15 +242,18 @@ THtNode* TChildReader::Run() {
 TChildReader::TNext TChildReader::EndTag() {
   std::vector<THtNode*>& list = p_.FormattingList;
   const WString& name = p_.TagName;
-  if (name == n_->Tag) {
+  // A shared name is the same name exactly when it is the same string.
+  const WString* shared = p_.TagShared;
+  auto named = [&](const THtNode* node) { return shared ? node->Tag.Is(shared) : node->Tag == name; };
+  if (named(n_)) {
     if (!list.empty())
       std::erase_if(list, [this](THtNode* e) { return e->IsDescendantOf(n_); });
     return TNext::Leave;
   }
-  if (!list.empty()) std::erase_if(list, [&name](THtNode* e) { return e->Tag == name; });
+  if (!list.empty()) std::erase_if(list, named);
   const size_t mark = list.size();
 
-  const TTagId id = TagInfo(name, p_.TagHash).Id;
+  const TTagId id = THtTagName::SharedInfo(shared).Id;
   const bool rowOrP = InSet(id, TagSet({tiTr, tiTd, tiTh, tiP}));
   const bool tablePart = InSet(id, TagSet({tiTable, tiTr, tiTd, tiTh}));
   for (THtNode* node = n_; node; node = node->Parent) {
@@ -257,7 +261,7 @@ TChildReader::TNext TChildReader::EndTag() {
     if ((rowOrP && t.Id == tiTable) || (!tablePart && InSet(t.Id, TagSet({tiTable, tiTr, tiTd, tiTh}))) ||
         (id == tiSpan && t.Id == tiDiv) || t.Id == tiBody || t.Id == tiHtml)
       break;
-    if (node->Tag == name) {
+    if (named(node)) {
       result_ = node;
       return TNext::Leave;
     }
@@ -310,9 +314,11 @@ void TChildReader::AddRaw(WStringView tag, THtmlTokenKind kind, bool withTag) {
 }
 
 void TChildReader::AddText() {
-  THtNode* c = n_->AddChild(n_->GetNodeClass(WStringView(), p_.ContextNode));
-  // The plain node class stores the text as SetContent would.
-  if (c && &c->ClassType() == &THtmlNode::ClassInfo()) {
+  const THtNodeClass* cls = n_->GetNodeClass(WStringView(), p_.ContextNode);
+  THtNode* c = n_->AddChild(cls);
+  // The plain node class stores the text as SetContent would. (A class
+  // descriptor makes nodes of its own class.)
+  if (c && cls == &THtmlNode::ClassInfo()) {
     c->Content = p_.EventText();
     p_.ClearText();
     return;
@@ -342,7 +348,7 @@ THtNode* TChildReader::LastCell() {
 TChildReader::TNext TChildReader::StartTag() {
   const WString& tag = p_.TagName;
   // Resolved once: the shared name classifies the tag and tags the node.
-  const WString* shared = THtTagName::FindShared(tag, p_.TagHash);
+  const WString* shared = p_.TagShared;
   const TTagInfo t = THtTagName::SharedInfo(shared);
   const TTagId nid = info_.Id;
   const bool inTableSection = InSet(nid, TagSet({tiTable, tiThead, tiTbody}));
@@ -473,7 +479,7 @@ void ReadAllChildren(THtmlNode& Node, THtmlParser& Parser) {
 THtNode* THtmlNode::ReadChildren(THtmlParser& Parser) {
   ++Parser.Depth;
   if (!Parser.Pushback) {
-    if (!Parser.TagName.empty() && Tag.empty()) SetTag(Parser.TagName, Parser.TagHash);
+    if (!Parser.TagName.empty() && Tag.empty()) SetTag(Parser.TagName, Parser.TagHash, Parser.TagShared);
     NodeType = Parser.EventKind;
     TakeAttributes(Parser);
     if (Parser.SelfClosed) return nullptr;

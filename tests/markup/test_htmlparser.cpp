@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/htdictionary.h"
 #include "base/htutils_pool.h"
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_parser.h"
+#include "markup/htmlpars_tagname.h"
 #include "tests/markup/html_test_util.h"
 
 using namespace ht;
@@ -301,6 +303,44 @@ TEST(HtmlParser, RepeatedAttributeNames) {
   }
   EXPECT_EQ(Events("<p {Ab}><p {aB}>"), "<p {ab}={Ab}> <p {ab}={aB}>");
   EXPECT_EQ(THtPool::LiveBlocks(), live);
+}
+
+// A tag name is resolved (lower-cased, hashed, matched to the shared names)
+// by one of two readers: one for short ASCII names with eight characters
+// readable from their start, one for every other name. Each name is read
+// where the text goes on (the short reader may take it) and at the end of
+// the text (only the other one may), as start and end tag, in both case
+// modes: every reading gives the same name, hash and shared name.
+TEST(HtmlParser, TagNamesResolveAlikeWhereverTheyAreRead) {
+  const WString names[] = {
+      u"div", u"DIV", u"Div", u"a", u"B", u"blockquote", u"BlockQuote", u"template", u"TEMPLATE",
+      u"optgroup", u"noscript", u"my-elem", u"MY-ELEM", u"x1", u"h6", u"abcdefgh", u"abcdefghi",
+      // Units above ASCII whose low byte spells a known name ("v" is
+      // U+0076, "a" U+0061): not that name.
+      u"di\u0176", u"\u0161", u"d\u00EFv", u"\u00C4bc", u"\u0130mg", u"span\u00E9"};
+  for (bool caseSensitive : {false, true}) {
+    for (const WString& name : names) {
+      SCOPED_TRACE(WideToUtf8(name) + (caseSensitive ? " case kept" : ""));
+      WString lower = name;
+      for (WChar& c : lower) c = AsciiLower(c);
+      const WString expected = caseSensitive ? name : lower;
+      const uint32_t hash = RSHash(WStringView(lower));
+      const WString* shared = THtTagName::FindShared(expected, hash);
+      for (const WString& source : {u"<" + name + u">", u"<" + name + u">" + WString(12, u' '),
+                                    u"</" + name + u">", u"</" + name + u">" + WString(12, u' ')}) {
+        THtmlParser p(source);
+        p.SetStrict(caseSensitive);
+        ASSERT_TRUE(p.Next());
+        EXPECT_EQ(p.TagName, expected);
+        EXPECT_EQ(p.TagHash, hash);
+        EXPECT_EQ(p.TagShared, shared);
+      }
+    }
+  }
+  // Known names come out shared; another name, or a case kept, does not.
+  EXPECT_NE(THtTagName::FindShared(u"div", RSHash(u"div")), nullptr);
+  EXPECT_EQ(THtTagName::FindShared(u"DIV", RSHash(u"div")), nullptr);
+  EXPECT_EQ(THtTagName::FindShared(u"di\u0176", RSHash(u"di\u0176")), nullptr);
 }
 
 TEST(HtmlParser, StrictErrors) {

@@ -87,6 +87,41 @@ TEST(Tokenizer, TokenStreams) {
   for (const auto& c : cases) EXPECT_EQ(Tokens(c.source), c.tokens) << c.source;
 }
 
+// A tag name is read eight characters at a time while eight remain, and
+// one at a time after that: each name below ends in the same place when
+// the text goes on after the tag and when the tag ends the text, wherever
+// the character that ends it falls.
+TEST(Tokenizer, TagNamesEndAlikeReadInBlocksOrOneByOne) {
+  struct Case { const char* tag; const char* name; };
+  const Case cases[] = {
+      {"<abc1234:x.y-z_w#%@q rest>", "abc1234:x.y-z_w#%@q"},  // digits and signs continue it
+      {"<a/b/c/d/e/f/g/h>", "a/b/c/d/e/f/g/h"},                // a "/" not before ">" too
+      {"<abcdefghij/>", "abcdefghij"},                          // one before ">" ends it
+      {"<abcdefg/>", "abcdefg"},
+      {"<abcdefgh/", "abcdefgh/"},                              // a "/" at the end continues it
+      {"<ab\xC3\xA9\xE4\xB8\xAD[x]{y}~^`|\\ z>", "ab\xC3\xA9\xE4\xB8\xAD[x]{y}~^`|\\"},  // everything from "A" up
+      {"<abcdefgh\x01x>", "abcdefgh"},                         // a control character ends it
+      {"<abcdefghijklmno=x>", "abcdefghijklmno"},
+      {"<abcdefghijklmnop\"x>", "abcdefghijklmnop"},
+      {"<abcdefghijklmnopq'x>", "abcdefghijklmnopq"},
+      {"<a\tb>", "a"},
+      {"<abcdefghijklmnopqrstuvw<x>", "abcdefghijklmnopqrstuvw"},
+      {"<abcdefghijklmnopqrstuvwx>", "abcdefghijklmnopqrstuvwx"},
+      {"<abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrstuvwxy"},
+  };
+  for (const auto& c : cases) {
+    for (const char* after : {"", " and some more text after the tag"}) {
+      SCOPED_TRACE(std::string(c.tag) + after);
+      THTMLTokenizer t(W(std::string(c.tag) + after), false);
+      ASSERT_TRUE(t.Next(true));
+      ASSERT_EQ(t.Token().Kind, THtmlTokenKind::tkTagOpen);
+      t.Next(false);
+      EXPECT_EQ(t.Token().Kind, THtmlTokenKind::tkName);
+      EXPECT_EQ(U8(t.Token().Text), c.name);
+    }
+  }
+}
+
 TEST(Tokenizer, TextMayHoldNul) {
   WString src = u"a";
   src += u'\0';
