@@ -5,6 +5,7 @@
 // by a column and ungroups again (or ungroups a grouped table and groups it
 // again, with the grouping untimed). Nothing is laid out.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <memory>
 #include <string>
@@ -76,12 +77,24 @@ BENCHMARK(BM_SortRows)
     ->MinTime(2);
 
 // Grouping by the kind column (7 groups) or by the id column (a group per
-// row); the ungrouping that readies the next iteration is not timed.
+// row); the ungrouping that readies the next iteration is not timed. With
+// a group per row, the counter bytes_per_group_row is the heap that one
+// untimed grouping before the timed ones keeps, per group row it made
+// (with 7 groups what the sort and the hiding keep or free dominates).
 void BM_GroupRows(benchmark::State& State) {
   std::unique_ptr<THtDocument> doc = SortDocument(State.range(0));
   TTableElement* t = FindTable(*doc);
   const int32_t col = int32_t(State.range(1));
   const WString field = col == 2 ? u"kind" : u"id";
+  {
+    const size_t before = mallinfo2().uordblks;
+    t->SortColumn = -1;
+    t->GroupByColumn(col);
+    const double groups = double(t->BodyRows.size()) - double(State.range(0));
+    if (groups >= double(State.range(0)))
+      State.counters["bytes_per_group_row"] = (double(mallinfo2().uordblks) - double(before)) / groups;
+    t->UngroupColumn(field, -1);
+  }
   for (auto _ : State) {
     t->SortColumn = -1;  // each grouping sorts afresh
     t->GroupByColumn(col);
