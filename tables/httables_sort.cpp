@@ -301,7 +301,8 @@ namespace {
 bool HideCell(TTableCell& C) {
   C.SetTag(u"desc");
   TBaseElementStyle* s = C.GetStyle();
-  const bool kept = s && s->Display == TDisplayStyle::dsTableCell && C.GetStyleCalculated() && !C.HasFlag(nfHasCounters);
+  const bool kept =
+      s && s->Display == TDisplayStyle::dsTableCell && C.GetStyleCalculated() && !C.HasFlag(nfHasCounters);
   if (s) s->Display = TDisplayStyle::dsNone;
   return kept;
 }

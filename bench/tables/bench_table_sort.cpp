@@ -77,24 +77,12 @@ BENCHMARK(BM_SortRows)
     ->MinTime(2);
 
 // Grouping by the kind column (7 groups) or by the id column (a group per
-// row); the ungrouping that readies the next iteration is not timed. With
-// a group per row, the counter bytes_per_group_row is the heap that one
-// untimed grouping before the timed ones keeps, per group row it made
-// (with 7 groups what the sort and the hiding keep or free dominates).
+// row); the ungrouping that readies the next iteration is not timed.
 void BM_GroupRows(benchmark::State& State) {
   std::unique_ptr<THtDocument> doc = SortDocument(State.range(0));
   TTableElement* t = FindTable(*doc);
   const int32_t col = int32_t(State.range(1));
   const WString field = col == 2 ? u"kind" : u"id";
-  {
-    const size_t before = mallinfo2().uordblks;
-    t->SortColumn = -1;
-    t->GroupByColumn(col);
-    const double groups = double(t->BodyRows.size()) - double(State.range(0));
-    if (groups >= double(State.range(0)))
-      State.counters["bytes_per_group_row"] = (double(mallinfo2().uordblks) - double(before)) / groups;
-    t->UngroupColumn(field, -1);
-  }
   for (auto _ : State) {
     t->SortColumn = -1;  // each grouping sorts afresh
     t->GroupByColumn(col);
@@ -110,6 +98,26 @@ BENCHMARK(BM_GroupRows)
     ->ArgNames({"rows", "col"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
+
+// The heap that grouping by the id column keeps per group row it makes (a
+// group row per row), read from the allocator around one grouping of the
+// freshly styled table: a size, not a time (one iteration).
+void BM_GroupRowBytes(benchmark::State& State) {
+  std::unique_ptr<THtDocument> doc = SortDocument(State.range(0));
+  TTableElement* t = FindTable(*doc);
+  for (auto _ : State) {
+    const size_t before = mallinfo2().uordblks;
+    t->SortColumn = -1;
+    t->GroupByColumn(0);
+    const double kept = double(mallinfo2().uordblks) - double(before);
+    const double groups = double(t->BodyRows.size()) - double(State.range(0));
+    if (groups > 0) State.counters["bytes_per_group_row"] = kept / groups;
+    State.PauseTiming();
+    t->UngroupColumn(u"id", -1);
+    State.ResumeTiming();
+  }
+}
+BENCHMARK(BM_GroupRowBytes)->Arg(100000)->ArgName("rows")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Ungrouping a table grouped by the kind column (7 group rows) or by the
 // id column (a group row per row): the group rows go and the hidden
