@@ -75,10 +75,11 @@ void TElementStyle::ResolveVariable(TCSSTokenSequence& Cursor) {
         if (type == ctClosePar && depth-- == 0) break;
       }
       if (end > comma + 1) {
-        // Copied first: the cursor may already run over VarFallback_.
+        // Copied first: the cursor may already run over the kept fallback.
         TCSSTokens fallback(tokens.begin() + comma + 1, tokens.begin() + end);
-        VarFallback_ = std::move(fallback);
-        Cursor.Init(VarFallback_);
+        TCSSTokens& kept = Vars().Fallback;
+        kept = std::move(fallback);
+        Cursor.Init(kept);
         return;
       }
     }

@@ -65,7 +65,9 @@ class TElementStyle : public TBaseElementStyle {
   void SubstituteVariables(TCSSWeightList& Weights, const TCSSWeightList* Customs, const TElementStyle* Parent);
   // Frees the copies of the restyle before the last; called once the
   // restyle no longer compares with the old values.
-  void DropRetiredVariables() { RetiredVarSections_.clear(); }
+  void DropRetiredVariables() {
+    if (Vars_) Vars_->RetiredSections.clear();
+  }
   // The element's custom properties; null when it has none.
   std::shared_ptr<const TCustomProperties> CustomProperties;
 
@@ -90,12 +92,21 @@ class TElementStyle : public TBaseElementStyle {
   TCSSTransition& TransitionFor(const WString& Name, TCSSTransition& Given, const TCSSPropRec& Prop);
 
   TElement* OwnerElement() const;
-  // Holds the fallback tokens of the last unresolved var(); the cursor
-  // returned by ResolveVariable may run over it until the next call.
-  TCSSTokens VarFallback_;
-  // The substituted declarations, one rule each, and those of the restyle
-  // before (the value snapshot may still point at them).
-  std::vector<std::unique_ptr<TCSSSection>> VarSections_, RetiredVarSections_;
+  // What substituting var() references keeps; made when a style first
+  // meets one (most styles never do, and do without its bytes).
+  struct TVarState {
+    // The fallback tokens of the last unresolved var(); the cursor
+    // returned by ResolveVariable may run over them until the next call.
+    TCSSTokens Fallback;
+    // The substituted declarations, one rule each, and those of the
+    // restyle before (the value snapshot may still point at them).
+    std::vector<std::unique_ptr<TCSSSection>> Sections, RetiredSections;
+  };
+  TVarState& Vars() {
+    if (!Vars_) Vars_ = std::make_unique<TVarState>();
+    return *Vars_;
+  }
+  std::unique_ptr<TVarState> Vars_;
 };
 
 // The transition Animation drives stops running; called when the animation

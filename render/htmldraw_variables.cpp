@@ -86,8 +86,10 @@ const TCSSTokens* TCustomProperties::Find(WStringView Name) const {
 
 void TElementStyle::SubstituteVariables(TCSSWeightList& Weights, const TCSSWeightList* Customs,
                                         const TElementStyle* Parent) {
-  RetiredVarSections_ = std::move(VarSections_);
-  VarSections_.clear();
+  if (Vars_) {
+    Vars_->RetiredSections = std::move(Vars_->Sections);
+    Vars_->Sections.clear();
+  }
   std::shared_ptr<const TCustomProperties> inherited = Parent ? Parent->CustomProperties : nullptr;
 
   // The element's own declarations: the one of highest priority per name.
@@ -185,7 +187,7 @@ void TElementStyle::SubstituteVariables(TCSSWeightList& Weights, const TCSSWeigh
     section->Declarations.push_back(std::move(copy));
     section->ExpandShorthands();
     for (TCSSValue* member : section->ExpandedDeclarations) entries.push_back({key, order, member});
-    VarSections_.push_back(std::move(section));
+    Vars().Sections.push_back(std::move(section));
   }
   Weights.Clear();
   for (const TEntry& e : entries) Weights.AddValue(e.Key, e.Order, e.Declaration);

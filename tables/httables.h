@@ -299,6 +299,11 @@ class TTableRow : public TElement {
   std::vector<float> SpanHeights;
   bool RowHeightFixed = false;
   bool RowHeightFlexible = false;
+  // Set by grouping when the cells it hid in this row keep the styles they
+  // had while shown (only their display was set to none); cleared when a
+  // cell of the row is styled again. Ungrouping then shows them by giving
+  // the display back, without styling them again.
+  bool HiddenCellsStyled = false;
   int32_t RowIndex = 0;
   float RowTopBorder = 0, RowBottomBorder = 0;
   float RowMinHeight = 0;
@@ -328,6 +333,13 @@ class TTableCell : public TElement {
 
  public:
   TTableCell();
+  // N as a cell; null for null or another node. An exact cell is told by
+  // its class descriptor, cheaper than the dynamic_cast that others take.
+  static TTableCell* From(THtNode* N) {
+    if (!N) return nullptr;
+    if (&N->ClassType() == &ClassInfo()) return static_cast<TTableCell*>(N);
+    return dynamic_cast<TTableCell*>(N);
+  }
   uint16_t Column = 0;
   uint16_t ColSpan = 1;
   // The "rowspan" attribute as read when it changed (1 when absent, not a

@@ -247,7 +247,7 @@ void TTableElement::PlaceCells() {
     Row.RowIndex = Index;
     int32_t c = -1;
     for (int32_t i = 0, n = Row.GetCount(); i < n; ++i) {
-      auto* cell = dynamic_cast<TTableCell*>(Row.GetChildElement(i));
+      auto* cell = TTableCell::From(Row.GetChildElement(i));
       if (!cell || DisplayOf(cell) == dsNone) continue;
       ++c;
       while (c < count && occupied[size_t(c)] > 0) --occupied[size_t(c)], ++c;
@@ -287,7 +287,7 @@ TTableRow* TTableElement::GetRow(int32_t Index) const {
 
 TTableCell* TTableRow::GetCellAtColumn(int32_t Col) const {
   for (int32_t i = 0, n = GetCount(); i < n; ++i)
-    if (auto* cell = dynamic_cast<TTableCell*>(GetChildElement(i));
+    if (auto* cell = TTableCell::From(GetChildElement(i));
         cell && Col >= cell->Column && Col <= cell->Column + cell->ColSpan - 1 && DisplayOf(cell) != dsNone)
       return cell;  // (a hidden cell has no place in the grid)
   return nullptr;
@@ -459,6 +459,8 @@ TTableCell::TTableCell() = default;
 
 void TTableCell::FixupStyle() {
   TElement::FixupStyle();
+  // A hidden cell styled again has the style of its hidden state.
+  if (auto* row = dynamic_cast<TTableRow*>(Parent)) row->HiddenCellsStyled = false;
   TBaseElementStyle* s = Style.get();
   if (!s) return;
   TTableElement* table = GetTable();

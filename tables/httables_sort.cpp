@@ -13,6 +13,8 @@
 
 #include "base/htutils_dates.h"
 #include "base/htutils_text.h"
+#include "css/htmlcss_defaults.h"
+#include "css/htmlcss_sheet.h"
 #include "document/htmldraw_document.h"
 #include "markup/htmlpars_nodelist.h"
 #include "tables/httables_edit.h"
@@ -293,10 +295,52 @@ namespace {
 
 // A cell of the grouping column: a "desc" element, not displayed from now
 // on (the default sheet hides "desc" at its next restyle too, so that the
-// cells need no restyle now).
-void HideCell(TTableCell& C) {
+// cells need no restyle now). True when the cell's style was current and
+// displayed it as a table cell: then it is the cell's shown style still,
+// but for the display.
+bool HideCell(TTableCell& C) {
   C.SetTag(u"desc");
-  if (C.GetStyle()) C.GetStyle()->Display = TDisplayStyle::dsNone;
+  TBaseElementStyle* s = C.GetStyle();
+  const bool kept =
+      s && s->Display == TDisplayStyle::dsTableCell && C.GetStyleCalculated() && !C.HasFlag(nfHasCounters);
+  if (s) s->Display = TDisplayStyle::dsNone;
+  return kept;
+}
+
+// Whether the row's element children are all cells and none but Except
+// is hidden ("desc").
+bool OnlyCellsShownBut(const TTableRow& Row, const TElement* Except) {
+  for (int32_t k = 0, n = Row.GetCount(); k < n; ++k)
+    if (TElement* c = Row.GetChildElement(k); c && c != Except && (!TTableCell::From(c) || c->Tag == u"desc"))
+      return false;
+  return true;
+}
+
+// Whether a rule of the document's sheets (or of the default sheet) reads
+// an element's siblings past the first/last-child questions: then a cell
+// shown again may change its siblings' styles, and it is styled as usual.
+bool SiblingRules(const TTableElement& T) {
+  const TCSSStyleSheet* defaults = GetDefaultStyleSheet();
+  const TCSSStyleSheet* sheet = T.Document ? T.Document->GetStyleSheet() : nullptr;
+  for (const TCSSStyleSheet* s : {defaults, sheet})
+    if (s && (s->HasSiblingRules || s->HasAdjacentRules)) return true;
+  return false;
+}
+
+// A cell that grouping hid keeping its shown style, in a row none of whose
+// cells was styled since: shown again by giving its display back. Any
+// restyle since (of the cell, its row or a sibling) or an element inside
+// it (styled below a hidden cell) leaves it to the usual restyle.
+bool ShowKeptCell(TElement& C) {
+  TBaseElementStyle* s = C.GetStyle();
+  if (C.Tag != u"desc" || !s || s->Display != TDisplayStyle::dsNone || !C.GetStyleCalculated() ||
+      !TTableCell::From(&C))
+    return false;
+  for (int32_t k = 0, n = C.GetCount(); k < n; ++k)
+    if (C.GetChildElement(k) && !C.GetChildElement(k)->IsTextNode()) return false;
+  C.SetTag(u"td");
+  s->Display = TDisplayStyle::dsTableCell;
+  return true;
 }
 
 // What every group row of one grouping shares, looked up once: the node
@@ -433,7 +477,11 @@ void TTableElement::GroupByColumn(int32_t Col) {
     HideCell(*c);
     c->SetClassAttr(u"");
   }
-  for (TTableCell* c : hide) HideCell(*c);
+  for (TTableCell* c : hide) {
+    const bool kept = HideCell(*c);
+    if (auto* row = dynamic_cast<TTableRow*>(c->Parent))
+      row->HiddenCellsStyled = kept && OnlyCellsShownBut(*row, c);
+  }
   // Then each parent's child list is rebuilt once: a group row before each
   // row that starts a group. The sorted rows of a parent stand in its list
   // in their BodyRows order, so one walk along both finds the places.
@@ -517,12 +565,27 @@ void TTableElement::UngroupColumn(const WString& Field, int32_t TargetCol) {
     }
   }
   BodyRows.swap(kept);
-  for (TTableRow* row : BodyRows)
+  // The cells shown again: those hidden with their shown styles kept get
+  // their display back; the others are styled again.
+  const bool siblingRules = SiblingRules(*this);
+  bool shownKept = false;
+  for (TTableRow* row : BodyRows) {
+    const bool keptStyles = row->HiddenCellsStyled && !siblingRules;
+    row->HiddenCellsStyled = false;
     for (int32_t k = 0, n = row->GetCount(); k < n; ++k)
-      if (TElement* c = row->GetChildElement(k); c && c->AttributeIs(u"field", Field) && !Field.empty()) {
+      // (A td of the field is shown already: naming it "td" again and
+      // styling it would change nothing.)
+      if (TElement* c = row->GetChildElement(k);
+          c && !Field.empty() && c->Tag != u"td" && c->AttributeIs(u"field", Field)) {
+        if (keptStyles && OnlyCellsShownBut(*row, c) && ShowKeptCell(*c)) {
+          shownKept = true;
+          continue;
+        }
         c->SetTag(u"td");
         c->InvalidateStyle(true);
       }
+  }
+  if (shownKept && doc) doc->Invalidate(TInvalidateKind::ikDisplay);
   RowCount = HeaderCount() + int32_t(BodyRows.size());
   // The row lists are right already: the grid is placed once, by the
   // table's restyle after the cells shown again have their styles.

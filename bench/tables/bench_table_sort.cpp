@@ -5,6 +5,7 @@
 // by a column and ungroups again (or ungroups a grouped table and groups it
 // again, with the grouping untimed). Nothing is laid out.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <memory>
 #include <string>
@@ -97,6 +98,26 @@ BENCHMARK(BM_GroupRows)
     ->ArgNames({"rows", "col"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
+
+// The heap that grouping by the id column keeps per group row it makes (a
+// group row per row), read from the allocator around one grouping of the
+// freshly styled table: a size, not a time (one iteration).
+void BM_GroupRowBytes(benchmark::State& State) {
+  std::unique_ptr<THtDocument> doc = SortDocument(State.range(0));
+  TTableElement* t = FindTable(*doc);
+  for (auto _ : State) {
+    const size_t before = mallinfo2().uordblks;
+    t->SortColumn = -1;
+    t->GroupByColumn(0);
+    const double kept = double(mallinfo2().uordblks) - double(before);
+    const double groups = double(t->BodyRows.size()) - double(State.range(0));
+    if (groups > 0) State.counters["bytes_per_group_row"] = kept / groups;
+    State.PauseTiming();
+    t->UngroupColumn(u"id", -1);
+    State.ResumeTiming();
+  }
+}
+BENCHMARK(BM_GroupRowBytes)->Arg(100000)->ArgName("rows")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Ungrouping a table grouped by the kind column (7 group rows) or by the
 // id column (a group row per row): the group rows go and the hidden

@@ -358,5 +358,71 @@ TEST_F(TableSort, GroupedTableStylesAndLaysOutAsAFreshDocument) {
       }
 }
 
+
+// Shown again without a restyle: ungrouping gives the cells that grouping
+// hid their display back when nothing styled them, their row's other
+// cells or anything inside them since. Whatever happened while grouped
+// (a sibling cell, the row or the hidden cell restyled, an element put in
+// the hidden cell, a forced restyle) and whatever the sheet reads of the
+// siblings, the ungrouped table styles and lays out as a full restyle and
+// as a fresh document of its HTML do.
+TEST_F(TableSort, UngroupedCellsStyleAsAFullRestyleWhateverHappenedWhileGrouped) {
+  const std::string sheets[] = {
+      "",
+      "<style>tr.group td{background:#e4ecf7}td:first-of-type{color:#ff0000}td:last-of-type{color:#0000ff}"
+      "tr.hot td{color:#00ff00;padding:6px}td.wide{width:120px}td[field=v]{font-weight:bold}</style>",
+      "<style>td + td{padding-left:9px}td.wide{width:120px}</style>",
+      "<style>tr:nth-child(even) td{color:#800000}td.wide{width:120px}</style>",
+  };
+  const std::string rows =
+      "<tr><td field=k>b</td><td field=v>1</td><td>one</td></tr><tr><td field=k>a</td><td field=v>2</td>"
+      "<td>a longer note</td></tr><tr><td field=k>b</td><td field=v>3</td><td>three</td></tr>"
+      "<tr><td field=k>c</td><td field=v>4</td><td>four</td></tr>";
+  enum Edit { kNone, kSiblingClass, kRowClass, kHiddenClass, kHiddenChild, kForced };
+  for (const std::string& sheet : sheets)
+    for (int col : {0, 1})
+      for (Edit edit : {kNone, kSiblingClass, kRowClass, kHiddenClass, kHiddenChild, kForced}) {
+        SCOPED_TRACE(sheet + " column " + std::to_string(col) + " edit " + std::to_string(int(edit)));
+        Load(sheet + "<table id=t border=1><thead><tr><th field=k>Key</th><th field=v>Value</th><th>Note</th></tr>"
+                     "</thead><tbody>" + rows + "</tbody></table><p>after</p>");
+        Table()->GroupByColumn(col);
+        Doc->LayoutSize(800, 600);
+        TTableRow* data = Table()->BodyRows[1];
+        TElement* hidden = data->GetChildElement(col);
+        ASSERT_EQ(hidden->Tag, u"desc");
+        switch (edit) {
+          case kNone: break;
+          case kSiblingClass: data->GetChildElement(2)->SetAttribute(u"class", u"wide"); break;
+          case kRowClass: data->SetAttribute(u"class", u"hot"); break;
+          case kHiddenClass: hidden->SetAttribute(u"class", u"wide"); break;
+          case kHiddenChild: hidden->SetInnerHTML(u"<b>bold</b> text"); break;
+          case kForced: Doc->ForceRestyle = true; break;
+        }
+        Doc->UpdateStyles();
+        Doc->LayoutSize(800, 600);
+        const int64_t styled = Doc->StyledElements;
+        Table()->UngroupColumn(col == 0 ? u"k" : u"v", -1);
+        Doc->UpdateStyles();
+        Doc->LayoutSize(800, 600);
+        // Untouched, under a sheet that reads no siblings: the four data
+        // cells shown again are not styled again, nor the cells after
+        // them (styling them would take eight).
+        if (edit == kNone && sheet.find('+') == std::string::npos && sheet.find("nth") == std::string::npos)
+          EXPECT_LE(Doc->StyledElements - styled, 4);
+        const std::vector<std::string> got = StyleAndLayout(*Doc);
+        const std::string html = WideToUtf8(Doc->GetOuterHTML());
+        auto fresh = std::make_unique<THtDocument>(&THtCanvasClass::Base());
+        fresh->Parse(Utf8ToWide(html));
+        fresh->UpdateStyles();
+        fresh->LayoutSize(800, 600);
+        Doc->ForceRestyle = true;
+        Doc->LayoutSize(800, 600);
+        for (const std::vector<std::string>& want : {StyleAndLayout(*fresh), StyleAndLayout(*Doc)}) {
+          ASSERT_EQ(got.size(), want.size());
+          for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << "element " << i;
+        }
+      }
+}
+
 }  // namespace
 }  // namespace ht
