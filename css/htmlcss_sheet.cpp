@@ -410,12 +410,26 @@ void TCSSStyleSheet::AddVariable(const WString& Name, const TCSSTokens& Tokens) 
 void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Tokens, const TCSSTextStorePtr& Store) {
   if (!Variables)
     Variables = std::make_unique<THtObjectDictionary<TCSSVariable, HtMemberKey<&TCSSVariable::Name>>>(16);
+  // Sheets declare many of their custom properties again (a theme, a
+  // media block): a name the sheet has already keeps its variable, whose
+  // tokens are replaced, rather than a new variable taking its slot.
+  const uint32_t hash = Variables->Hash(Name);
+  const int32_t slot = Variables->FindIndex(hash, Name);
+  if (slot >= 0) {
+    TCSSVariable& v = *Variables->Table()[slot].Value;
+    if (v.TextStore != Store) v.TextStore = Store;
+    v.Tokens.clear();
+    v.Tokens.reserve(Tokens.size());
+    for (const TCSSToken& t : Tokens) v.Tokens.emplace_back(t, TCSSToken::kShare);
+    return;
+  }
   auto v = std::make_unique<TCSSVariable>();
   v->Name = WString(Name);
   v->TextStore = Store;
   v->Tokens.reserve(Tokens.size());
   for (const TCSSToken& t : Tokens) v->Tokens.emplace_back(t, TCSSToken::kShare);
-  Variables->AddObject(std::move(v));
+  const WStringView key = v->Name;
+  Variables->AddWithHash(hash, key, std::move(v));
 }
 
 namespace {
