@@ -417,8 +417,8 @@ void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Token
   const int32_t slot = Variables->FindIndex(hash, Name);
   if (slot >= 0) {
     TCSSVariable& v = *Variables->Table()[slot].Value;
-    if (v.TextStore != Store) v.TextStore = Store;
     v.Tokens.clear();
+    if (v.TextStore != Store) v.TextStore = Store;
     v.Tokens.reserve(Tokens.size());
     for (const TCSSToken& t : Tokens) v.Tokens.emplace_back(t, TCSSToken::kShare);
     return;

@@ -364,6 +364,44 @@ TEST_F(CSSCascadeTest, CustomPropertiesKeepTheirTexts) {
     EXPECT_FALSE(t.Text.IsView());
 }
 
+// A custom property declared again, in the same text or in a later one the
+// sheet reads, keeps one variable, which holds the last value and the text
+// that value's characters are in: the later value's tokens replace the
+// earlier ones, of any number, and stay readable when that text's rules are
+// the only ones left pointing into it.
+TEST_F(CSSCascadeTest, CustomPropertiesDeclaredAgainKeepTheLastValue) {
+  auto sheet = std::make_unique<TCSSStyleSheet>();
+  std::string first = ":root{--a-long-custom-name: one two three; --b: 1px} p{--a-long-custom-name: four}";
+  sheet->AddCSSUtf8(first, -1);
+  first.assign(first.size(), ' ');
+  ASSERT_TRUE(sheet->Variables);
+  const auto find = [&](WStringView Name) -> const TCSSVariable* {
+    const int32_t slot = sheet->Variables->FindIndex(sheet->Variables->Hash(Name), Name);
+    return slot < 0 ? nullptr : sheet->Variables->Table()[slot].Value;
+  };
+  const auto text = [](const TCSSVariable* V) {
+    std::string out;
+    for (const TCSSToken& t : V->Tokens) out += (out.empty() ? "" : " ") + WideToUtf8(t.Text);
+    return out;
+  };
+  const TCSSVariable* a = find(u"a-long-custom-name");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(text(a), "four");
+  EXPECT_EQ(sheet->Variables->Count(), 2);
+  std::string second = "div{--a-long-custom-name: \\66 ive \"six seven\" calc(1px + 2px)} q{--b: red}";
+  sheet->AddCSSUtf8(second, -1);
+  second.assign(second.size(), ' ');
+  EXPECT_EQ(find(u"a-long-custom-name"), a);
+  EXPECT_EQ(text(a), "five six seven calc ( 1px + 2px )");
+  EXPECT_EQ(a->TextStore, sheet->Sections.back()->TextStore);
+  EXPECT_EQ(text(find(u"b")), "red");
+  EXPECT_EQ(sheet->Variables->Count(), 2);
+  // The second text's rules go; the variable still reads its characters.
+  sheet->Sections.pop_back();
+  sheet->Sections.pop_back();
+  EXPECT_EQ(text(a), "five six seven calc ( 1px + 2px )");
+}
+
 TEST_F(CSSCascadeTest, CustomPropertiesFontsImportsAndKeyframes) {
   auto author = Sheet(
       u"@import url(base.css); :root{--main-color: red; color: var(--main-color)}"
