@@ -113,6 +113,18 @@ class TCSSSelector final {
   // 1 per element name, 16 per class, pseudo-class and attribute group,
   // 256 per id, over the whole chain (negations count nothing).
   int32_t GetSpecificity() const;
+  // What this compound alone adds to GetSpecificity.
+  int64_t CompoundSpecificity() const {
+    return int64_t(!Tag.empty() && !Universal) + 16 * (int64_t(Classes.size()) + int64_t(PseudoClassCount)) +
+           (Id.empty() ? 0 : 256) + (AttributeText.empty() ? 0 : 16);
+  }
+  // This compound alone, its negations aside, looks further along the
+  // siblings than the one just before its node: a general sibling
+  // combinator or an nth-child / nth-of-type count.
+  bool CompoundReachesPastNextSibling() const {
+    return Combinator == 3 || PseudoClasses.Contains(TCSSPseudoClass::pcNthChild) ||
+           PseudoClasses.Contains(TCSSPseudoClass::pcNthOfType);
+  }
 
  private:
   void AddPseudoClass(TCSSPseudoClass Pseudo, const TCSSToken* Argument);

@@ -328,9 +328,7 @@ namespace {
 // HasSiblingRules.
 bool ReachesPastNextSibling(const TCSSSelector& Selector) {
   for (const TCSSSelector* s = &Selector; s; s = s->Next.get()) {
-    if (s->Combinator == 3 || s->PseudoClasses.Contains(TCSSPseudoClass::pcNthChild) ||
-        s->PseudoClasses.Contains(TCSSPseudoClass::pcNthOfType))
-      return true;
+    if (s->CompoundReachesPastNextSibling()) return true;
     for (const auto& n : s->NotSelectors)
       if (n && ReachesPastNextSibling(*n)) return true;
   }
@@ -353,20 +351,14 @@ void TCSSStyleSheet::AddSelector(TCSSSelector* Selector) { FileSelector(*Selecto
 
 void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity) {
   // One walk along the chain reads what filing needs of every compound:
-  // the specificity (as GetSpecificity counts it), the sibling relations
-  // the sheet records, and the ancestor keys. Negations are rare; theirs
-  // are looked at apart.
+  // its part of the specificity, the sibling relations the sheet records,
+  // and the ancestor keys. Negations are rare; theirs are looked at apart.
   int64_t specificity = 0;
   bool pastNext = false, adjacent = false, ancestors = false;
   TCSSAncestorKeyBuilder keys;
   for (const TCSSSelector* s = &Selector; s; s = s->Next.get()) {
-    if (!s->Tag.empty() && !s->Universal) specificity += 1;
-    specificity += 16 * (int64_t(s->Classes.size()) + int64_t(s->PseudoClassCount));
-    if (!s->Id.empty()) specificity += 256;
-    if (!s->AttributeText.empty()) specificity += 16;
-    if (s->Combinator == 3 || s->PseudoClasses.Contains(TCSSPseudoClass::pcNthChild) ||
-        s->PseudoClasses.Contains(TCSSPseudoClass::pcNthOfType))
-      pastNext = true;
+    specificity += s->CompoundSpecificity();
+    if (s->CompoundReachesPastNextSibling()) pastNext = true;
     if (s->Combinator == 2) adjacent = true;
     for (const auto& n : s->NotSelectors) {
       if (!n) continue;
