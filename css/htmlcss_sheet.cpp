@@ -210,7 +210,7 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector, const TCSSAncestorKeys& 
   uint32_t classHash = 0;
   WChar buffer[64];
   WString wide;
-  const auto widen = [&](const std::string& Name) {
+  const auto widen = [&](std::string_view Name) {
     if (Name.size() <= std::size(buffer)) {
       // Widened and checked in one pass; a name beyond ASCII is rare.
       uint8_t high = 0;
