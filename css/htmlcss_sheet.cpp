@@ -312,8 +312,11 @@ TCSSStyleSheet::~TCSSStyleSheet() {
       __builtin_prefetch(ahead->Selectors.Items.data());
     }
     if (const TCSSSection* ahead = i + kItemsAhead < n ? Sections[i + kItemsAhead].get() : nullptr) {
-      for (const auto& d : ahead->Declarations) PrefetchObject(d.get(), sizeof(TCSSValue));
-      for (const auto& d : ahead->ExpandedOwned) PrefetchObject(d.get(), sizeof(TCSSValue));
+      // Of a declaration only the members that may own memory are read.
+      constexpr size_t kValueFreed =
+          sizeof(TCSSText) + sizeof(TCSSSecondMeasure) + sizeof(TCSSValueName) + sizeof(TCSSTokens);
+      for (const auto& d : ahead->Declarations) PrefetchObject(d.get(), kValueFreed);
+      for (const auto& d : ahead->ExpandedOwned) PrefetchObject(d.get(), kValueFreed);
       for (const TCSSSelector* s : ahead->Selectors.Items) PrefetchObject(s, sizeof(TCSSSelector));
     }
     Sections[i].reset();

@@ -89,7 +89,8 @@ struct TCSSValue {
   HT_CSS_ARENA_CLASS(TCSSValue)
   // The members that may own memory come first, side by side, so that
   // freeing a declaration reads the first two of its three cache lines
-  // only: a sheet frees its declarations by the ten thousand.
+  // only: a sheet frees its declarations by the ten thousand (and asks
+  // ahead for these members alone, see ~TCSSStyleSheet).
   TCSSText Name;               // ASCII letters lower-cased
   TCSSSecondMeasure Measure2;  // length properties: the value after a "/"
   TCSSValueName NameToken;     // as written
