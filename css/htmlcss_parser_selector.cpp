@@ -333,7 +333,7 @@ void ParseConditions(std::string_view Text, TCSSConditions& Conditions) {
     TCSSCondition& c = Conditions.emplace_back();
     const size_t eq = group.find('=');
     if (eq == std::string_view::npos) {
-      c.Name.assign(group);
+      c.Name.assign(CSSTrim(group));
       continue;
     }
     std::string_view name = CSSTrim(group.substr(0, eq));
@@ -342,7 +342,8 @@ void ParseConditions(std::string_view Text, TCSSConditions& Conditions) {
     const size_t op = name.empty() ? std::string_view::npos : kOps.find(name.back());
     if (op != std::string_view::npos) {
       c.Op = kCodes[op];
-      name.remove_suffix(1);
+      // White space may stand between the name and the operator.
+      name = CSSTrim(name.substr(0, name.size() - 1));
     }
     c.Name.assign(name);
     WidenInto(c.Value, CSSTrim(group.substr(eq + 1)));
