@@ -308,7 +308,7 @@ TCSSStyleSheet::~TCSSStyleSheet() {
     if (i + kRuleAhead < n) PrefetchObject(Sections[i + kRuleAhead].get(), sizeof(TCSSSection));
     if (const TCSSSection* ahead = i + kListsAhead < n ? Sections[i + kListsAhead].get() : nullptr) {
       __builtin_prefetch(ahead->Declarations.data());
-      __builtin_prefetch(ahead->ExpandedOwned.data());
+      if (const TCSSValueList* owned = ahead->FindExpandedOwned()) __builtin_prefetch(owned->data());
       __builtin_prefetch(ahead->Selectors.Items.data());
     }
     if (const TCSSSection* ahead = i + kItemsAhead < n ? Sections[i + kItemsAhead].get() : nullptr) {
@@ -316,7 +316,8 @@ TCSSStyleSheet::~TCSSStyleSheet() {
       constexpr size_t kValueFreed =
           sizeof(TCSSText) + sizeof(TCSSSecondMeasure) + sizeof(TCSSValueName) + sizeof(TCSSTokens);
       for (const auto& d : ahead->Declarations) PrefetchObject(d.get(), kValueFreed);
-      for (const auto& d : ahead->ExpandedOwned) PrefetchObject(d.get(), kValueFreed);
+      if (const TCSSValueList* owned = ahead->FindExpandedOwned())
+        for (const auto& d : *owned) PrefetchObject(d.get(), kValueFreed);
       for (const TCSSSelector* s : ahead->Selectors.Items) PrefetchObject(s, sizeof(TCSSSelector));
     }
     Sections[i].reset();
@@ -463,10 +464,11 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
   constexpr size_t kArenaText = 1024;
   if (!Arena_ && TextSize >= kArenaText) Arena_ = std::make_unique<TCSSArena>(4 * TextSize);
   TCSSArenaScope scope(Arena_.get());
+  const TCSSSharedString base(BaseURL);
   while (parser.ParseRule()) {
     std::unique_ptr<TCSSSection> section = std::move(parser.Section);
     if (!section) continue;
-    section->BaseURL = BaseURL;
+    section->BaseURL = base;
     if (section->Declarations.empty()) continue;
     if (section->IsFontFace) {
       const WString family = FirstTokenText(*section, "font-family");
@@ -517,7 +519,7 @@ void TCSSStyleSheet::AddUniversalRule(const WString& Text, int32_t Weight) {
   parser.ParseDeclarationBlock();
   std::unique_ptr<TCSSSection> section = std::move(parser.Section);
   section->MediaSet = DefaultMediaSet();
-  section->BaseURL = BaseURL;
+  section->BaseURL = TCSSSharedString(BaseURL);
   section->ExpandShorthands();
   if (section->Declarations.empty()) return;
   auto universal = std::make_unique<TCSSSelector>();
