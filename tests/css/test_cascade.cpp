@@ -448,6 +448,41 @@ TEST_F(CSSCascadeTest, MergeCopiesAndLeavesTheOtherSheetAlone) {
   EXPECT_EQ(steps, std::vector<int32_t>{100});
 }
 
+// The rules of one text share its base address, which they keep when the
+// sheet's changes and in merged copies after the sheet is gone; rules
+// without calc() or shorthands have no record for them.
+TEST_F(CSSCascadeTest, RulesShareTheirTextsBaseAddressAndOwnMembersOnlyWhenMade) {
+  auto sheet = std::make_unique<TCSSStyleSheet>();
+  sheet->BaseURL = "http://a.example/css/";
+  sheet->AddCSS(u"p{background:url(x.png)} div{margin:0} b{width:calc(1px + 2em)}", -1);
+  sheet->BaseURL = "http://b.example/";
+  sheet->AddCSS(u"span{color:red}", -1);
+  sheet->AddUniversalRule(u"top:0", 1);
+  ASSERT_EQ(sheet->Sections.size(), 5u);
+  const auto& rules = sheet->Sections;
+  EXPECT_EQ(rules[0]->BaseURL.str(), "http://a.example/css/");
+  EXPECT_EQ(&rules[1]->BaseURL.str(), &rules[0]->BaseURL.str());
+  EXPECT_EQ(&rules[2]->BaseURL.str(), &rules[0]->BaseURL.str());
+  EXPECT_EQ(rules[3]->BaseURL.str(), "http://b.example/");
+  EXPECT_EQ(rules[4]->BaseURL.str(), "http://b.example/");
+  EXPECT_EQ(rules[1]->ExpandedDeclarations.size(), 4u);
+  ASSERT_NE(rules[1]->FindExpandedOwned(), nullptr);
+  EXPECT_EQ(rules[1]->FindExpandedOwned()->size(), 4u);
+  EXPECT_TRUE(rules[1]->CalcObjects().empty());
+  EXPECT_EQ(rules[2]->CalcObjects().size(), 1u);
+  EXPECT_EQ(rules[3]->FindExpandedOwned(), nullptr);
+  EXPECT_TRUE(rules[3]->CalcObjects().empty());
+  auto copy = std::make_unique<TCSSStyleSheet>();
+  copy->Merge(*sheet);
+  sheet.reset();
+  ASSERT_EQ(copy->Sections.size(), 5u);
+  EXPECT_EQ(copy->Sections[0]->BaseURL.str(), "http://a.example/css/");
+  EXPECT_EQ(copy->Sections[3]->BaseURL.str(), "http://b.example/");
+  EXPECT_EQ(copy->Sections[1]->FindExpandedOwned()->size(), 4u);
+  EXPECT_EQ(copy->Sections[2]->CalcObjects().size(), 1u);
+  EXPECT_TRUE(TCSSSharedString().str().empty());
+}
+
 TEST_F(CSSCascadeTest, ExtensionsMergeWhenTheirNamesAreUsed) {
   auto extension = std::make_unique<TCSSExtension>();
   extension->Names = {"chart"};
