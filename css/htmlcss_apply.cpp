@@ -33,7 +33,7 @@ TElementBackground& BackgroundOf(TBaseElementStyle& Style) { return Style.GetBac
 void ReadBackground(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSTokenSequence& Cursor) {
   TElementBackground& bg = Style.GetBackground();
   bg.SetFromTokens(Cursor);
-  if (Declaration.Section) bg.BaseURL = Declaration.Section->BaseURL;
+  if (Declaration.Section) bg.BaseURL = Declaration.Section->BaseURL.str();
 }
 
 void ReadMeasureAt(TBaseElementStyle& Style, const TCSSTokenSequence& Cursor, TMeasure& M) {

@@ -75,15 +75,19 @@ TCSSArena::~TCSSArena() {
 }
 
 void TCSSArena::Grow(size_t Size) {
-  const size_t size = std::max(next_, Size);
+  // Room for Size after the start is moved to a cache line.
+  const size_t size = std::max(next_, Size + kLine - kAlign);
   char* cached = size == kMaxBlock ? gBlocks.Take() : nullptr;
   blocks_.push_back({cached ? std::unique_ptr<char[]>(cached) : std::make_unique_for_overwrite<char[]>(size), size});
   reserved_ += size;
-  bump_ = blocks_.back().Memory.get();
-  end_ = bump_ + size;
+  char* memory = blocks_.back().Memory.get();
+  end_ = memory + size;
 #if defined(HT_POOL_ASAN)
-  ASAN_POISON_MEMORY_REGION(bump_, size);
+  ASAN_POISON_MEMORY_REGION(memory, size);
 #endif
+  // Objects start on a cache line: a declaration or a compound with its
+  // header is three lines, and lies on three.
+  bump_ = memory + ((kLine - reinterpret_cast<uintptr_t>(memory) % kLine) % kLine);
   next_ = std::min(kMaxBlock, 2 * next_);
 }
 

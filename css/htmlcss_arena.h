@@ -60,6 +60,7 @@ class TCSSArena {
   size_t ReservedBytes() const { return reserved_; }
 
   static constexpr size_t kAlign = 16;
+  static constexpr size_t kLine = 64;
   // Blocks stay below the size at which the C library maps memory of its
   // own for a request (and unmaps it when it is freed).
   static constexpr size_t kMaxBlock = 64 << 10;

@@ -100,7 +100,7 @@ bool ReadOtherLength(TCSSValue& D, TCSSSection* ASection) {
     auto calc = std::make_unique<TCSSCalcValueObject>();
     calc->Tokens = D.Tokens;
     tokens = &calc->Tokens;
-    ASection->CalcObjects.push_back(std::move(calc));
+    ASection->AddCalcObject(std::move(calc));
   }
   TCSSTokenSequence cursor(*tokens);
   D.Measure.SetFromTokens(cursor);
@@ -255,7 +255,7 @@ void TCSSSection::AppendValue(const TCSSValue& Declaration) {
       auto calc = std::make_unique<TCSSCalcValueObject>();
       calc->Tokens = *m->Calc;
       m->Calc = &calc->Tokens;
-      CalcObjects.push_back(std::move(calc));
+      AddCalcObject(std::move(calc));
     }
   Declarations.push_back(std::move(copy));
 }
@@ -281,6 +281,11 @@ void TCSSSection::GetPropertyTokens(std::string_view Name, TCSSTokens& Tokens) c
     Tokens = value->Tokens;
   else
     Tokens.clear();
+}
+
+const std::vector<std::unique_ptr<TCSSCalcValueObject>>& TCSSSection::NoCalcObjects() {
+  static const std::vector<std::unique_ptr<TCSSCalcValueObject>> none;
+  return none;
 }
 
 WString TCSSSection::GetAsText() const {

@@ -38,7 +38,7 @@ uint32_t AsciiNameHash(const std::string& Name) {
 }
 
 // RSHash of a UTF-8 name as a wide name: ids are hashed as written.
-uint32_t WideNameHash(const std::string& Name) {
+uint32_t WideNameHash(std::string_view Name) {
   uint32_t h = 0, a = 63689;
   for (char c : Name) {
     if (static_cast<unsigned char>(c) >= 0x80) return RSHash(Utf8ToWide(Name));

@@ -114,6 +114,27 @@ void AssignUtf8(std::string& Out, WStringView Text, bool Lower) {
     for (size_t i = 0; i < n; ++i) p[i] = char(s[i]);
 }
 
+// The same into a compound's id.
+void AssignUtf8(TCSSSelectorText& Out, WStringView Text, bool Lower) {
+  const size_t n = Text.size();
+  const WChar* s = Text.data();
+  WChar any = 0;
+  for (size_t i = 0; i < n; ++i) any |= s[i];
+  if (any >= 0x80) {
+    Out = Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text);
+    return;
+  }
+  if (n == 0) {
+    Out.clear();
+    return;
+  }
+  char* p = Out.Reset(n);
+  if (Lower)
+    for (size_t i = 0; i < n; ++i) p[i] = char(AsciiLower(s[i]));
+  else
+    for (size_t i = 0; i < n; ++i) p[i] = char(s[i]);
+}
+
 // The token is the delimiter Ch alone.
 bool IsDelimiter(const TCSSSelectorToken& t, WChar Ch) {
   return t.TokenType == ctDelimiter && t.Size == 1 && t.Text[0] == Ch;
@@ -149,14 +170,15 @@ class TPartReader {
   size_t ReadParenGroup(TCSSSelector& C, size_t I) const {
     WString text;
     for (++I; I < N && Tokens[I].TokenType != ctClosePar; ++I) text += Tokens[I].View();
-    C.AttributeText += WideToUtf8(text);
+    C.AttributeText = C.AttributeText.str() + WideToUtf8(text);
     return std::min(I + 1, N);
   }
 
   // "[" ... "]": one attribute group; strings without quotes, white space
   // as one space.
   size_t ReadBracketGroup(TCSSSelector& C, size_t I) const {
-    std::string& out = C.AttributeText;
+    // Built apart: the compound keeps its text in one block.
+    std::string out = C.AttributeText.str();
     if (!out.empty()) out += '\x01';
     // Nearly every group is ASCII, which is its own UTF-8: its characters
     // are appended as they are. Any other group is converted as one text
@@ -174,7 +196,10 @@ class TPartReader {
       char* p = out.data() + out.size() - t.size();
       for (const WChar c : t) *p++ = char(c);
     }
-    if (j == N || Tokens[j].TokenType == ctCloseBr) return std::min(j + 1, N);
+    if (j == N || Tokens[j].TokenType == ctCloseBr) {
+      C.AttributeText = out;
+      return std::min(j + 1, N);
+    }
     out.resize(mark);
     WString text;
     for (++I; I < N && Tokens[I].TokenType != ctCloseBr; ++I) {
@@ -184,6 +209,7 @@ class TPartReader {
         text += Tokens[I].View();
     }
     out += WideToUtf8(text);
+    C.AttributeText = out;
     return std::min(I + 1, N);
   }
 };
@@ -307,7 +333,7 @@ void ParseConditions(std::string_view Text, TCSSConditions& Conditions) {
     TCSSCondition& c = Conditions.emplace_back();
     const size_t eq = group.find('=');
     if (eq == std::string_view::npos) {
-      c.Name.assign(group);
+      c.Name.assign(CSSTrim(group));
       continue;
     }
     std::string_view name = CSSTrim(group.substr(0, eq));
@@ -316,7 +342,8 @@ void ParseConditions(std::string_view Text, TCSSConditions& Conditions) {
     const size_t op = name.empty() ? std::string_view::npos : kOps.find(name.back());
     if (op != std::string_view::npos) {
       c.Op = kCodes[op];
-      name.remove_suffix(1);
+      // White space may stand between the name and the operator.
+      name = CSSTrim(name.substr(0, name.size() - 1));
     }
     c.Name.assign(name);
     WidenInto(c.Value, CSSTrim(group.substr(eq + 1)));

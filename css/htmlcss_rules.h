@@ -4,6 +4,7 @@
 // keeps.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,6 +48,56 @@ struct TCSSRuleSelectors {
   }
 };
 
+// An immutable text shared by counted reference: the base address every
+// rule of a sheet text points to, made once for the text instead of a copy
+// in each rule. An empty text is no record at all.
+class TCSSSharedString {
+ public:
+  TCSSSharedString() noexcept = default;
+  explicit TCSSSharedString(std::string_view Text) {
+    if (!Text.empty()) record_ = new TRecord{{1}, std::string(Text)};
+  }
+  TCSSSharedString(const TCSSSharedString& Other) noexcept : record_(Other.record_) { Retain(); }
+  TCSSSharedString(TCSSSharedString&& Other) noexcept : record_(Other.record_) { Other.record_ = nullptr; }
+  TCSSSharedString& operator=(TCSSSharedString&& Other) noexcept {
+    if (this != &Other) {
+      Release();
+      record_ = Other.record_;
+      Other.record_ = nullptr;
+    }
+    return *this;
+  }
+  TCSSSharedString& operator=(const TCSSSharedString& Other) noexcept {
+    if (record_ != Other.record_) {
+      Other.Retain();
+      Release();
+      record_ = Other.record_;
+    }
+    return *this;
+  }
+  ~TCSSSharedString() { Release(); }
+  const std::string& str() const { return record_ ? record_->Text : Empty(); }
+  bool empty() const { return !record_; }
+
+ private:
+  struct TRecord {
+    mutable std::atomic<uint32_t> Refs;
+    std::string Text;
+  };
+  static const std::string& Empty() {
+    static const std::string empty;
+    return empty;
+  }
+  void Retain() const {
+    if (record_) record_->Refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  void Release() {
+    if (record_ && record_->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete record_;
+    record_ = nullptr;
+  }
+  TRecord* record_ = nullptr;
+};
+
 // One rule.
 class TCSSSection : public THtObject {
  public:
@@ -56,18 +107,27 @@ class TCSSSection : public THtObject {
   TCSSMediaSet* MediaSet = nullptr;  // not owned
   // The declarations the cascade uses, after shorthand expansion: longhands
   // as written (the records of Declarations, not copied) and the members
-  // made for shorthands (owned by ExpandedOwned).
+  // made for shorthands (owned by ExpandedOwned()).
   TCSSValueRefs ExpandedDeclarations;
-  std::vector<std::unique_ptr<TCSSCalcValueObject>> CalcObjects;
   TCSSRuleSelectors Selectors;
   TCSSValueList Declarations;  // as written
-  TCSSValueList ExpandedOwned;
   int32_t TextStart = 0;
   int32_t TextEnd = 0;
   bool IsFontFace = false;
-  std::string BaseURL;
+  // The sheet's base address, shared by its rules.
+  TCSSSharedString BaseURL;
   // What the token texts of the declarations point into.
   TCSSTextStorePtr TextStore;
+
+  // The copies of calc() tokens the declarations point to; empty for most
+  // rules, which have no record for them.
+  const std::vector<std::unique_ptr<TCSSCalcValueObject>>& CalcObjects() const {
+    return extra_ ? extra_->CalcObjects : NoCalcObjects();
+  }
+  void AddCalcObject(std::unique_ptr<TCSSCalcValueObject> Calc) { Extra().CalcObjects.push_back(std::move(Calc)); }
+  // The members made for shorthands; null while the rule has no record.
+  TCSSValueList* FindExpandedOwned() const { return extra_ ? &extra_->ExpandedOwned : nullptr; }
+  TCSSValueList& ExpandedOwned() { return Extra().ExpandedOwned; }
 
   // Makes Store the section's text store. Declarations read from another
   // store before get texts of their own first.
@@ -92,7 +152,25 @@ class TCSSSection : public THtObject {
   void GetPropertyTokens(std::string_view Name, TCSSTokens& Tokens) const;
   // Every declaration as text, in order, trimmed.
   WString GetAsText() const;
+
+ private:
+  // What only some rules own, made on first use: a pointer in every rule
+  // instead of two lists.
+  struct TExtra {
+    HT_POOLED_CLASS
+    std::vector<std::unique_ptr<TCSSCalcValueObject>> CalcObjects;
+    TCSSValueList ExpandedOwned;  // freed before the calc() copies
+  };
+  TExtra& Extra() {
+    if (!extra_) extra_ = std::make_unique<TExtra>();
+    return *extra_;
+  }
+  static const std::vector<std::unique_ptr<TCSSCalcValueObject>>& NoCalcObjects();
+  std::unique_ptr<TExtra> extra_;  // freed before Declarations, as the members were
 };
+// Made for every rule of a sheet, on a pool block of its size: 176 bytes on
+// 64-bit targets, with two lists and the base address moved out of it.
+static_assert(sizeof(void*) != 8 || sizeof(TCSSSection) <= 176);
 
 struct TCSSImport {
   TCSSToken Token;    // normally the url() or string with the address

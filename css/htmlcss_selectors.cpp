@@ -262,13 +262,7 @@ void TCSSSelector::Compile() {
 
 int32_t TCSSSelector::GetSpecificity() const {
   int64_t sum = 0;
-  for (const TCSSSelector* s = this; s; s = s->Next.get()) {
-    if (!s->Tag.empty() && !s->Universal) sum += 1;
-    sum += 16 * int64_t(s->Classes.size());
-    sum += 16 * int64_t(s->PseudoClassCount);
-    if (!s->Id.empty()) sum += 256;
-    if (!s->AttributeText.empty()) sum += 16;
-  }
+  for (const TCSSSelector* s = this; s; s = s->Next.get()) sum += s->CompoundSpecificity();
   return int32_t(std::min<int64_t>(sum, INT32_MAX));
 }
 

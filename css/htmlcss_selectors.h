@@ -4,8 +4,11 @@
 // a node.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +32,162 @@ struct TCSSCondition {
   uint8_t Op = 0;
 };
 // A compound's conditions: made for every compound with attribute groups
-// and freed with it, from the small-block pool.
-using TCSSConditions = std::vector<TCSSCondition, THtPoolAllocator<TCSSCondition>>;
+// and freed with it, in one block of the small-block pool (their number and
+// room before them); no block without conditions. Few compounds have any:
+// 8 bytes inside the compound instead of a vector's 24.
+class TCSSConditions {
+ public:
+  TCSSConditions() noexcept = default;
+  TCSSConditions(const TCSSConditions& Other) { *this = Other; }
+  TCSSConditions(TCSSConditions&& Other) noexcept : block_(Other.block_) { Other.block_ = nullptr; }
+  TCSSConditions& operator=(const TCSSConditions& Other) {
+    if (this != &Other) {
+      clear();
+      reserve(Other.size());
+      for (const TCSSCondition& c : Other) emplace_back(c);
+    }
+    return *this;
+  }
+  TCSSConditions& operator=(TCSSConditions&& Other) noexcept {
+    if (this != &Other) {
+      Release();
+      block_ = Other.block_;
+      Other.block_ = nullptr;
+    }
+    return *this;
+  }
+  ~TCSSConditions() { Release(); }
+
+  size_t size() const { return block_ ? block_->Size : 0; }
+  size_t capacity() const { return block_ ? block_->Capacity : 0; }
+  bool empty() const { return size() == 0; }
+  TCSSCondition* begin() { return Items(); }
+  TCSSCondition* end() { return Items() + size(); }
+  const TCSSCondition* begin() const { return Items(); }
+  const TCSSCondition* end() const { return Items() + size(); }
+  TCSSCondition& operator[](size_t I) { return Items()[I]; }
+  const TCSSCondition& operator[](size_t I) const { return Items()[I]; }
+
+  void reserve(size_t N) {
+    if (N <= capacity()) return;
+    THead* block = static_cast<THead*>(THtPool::Allocate(BlockBytes(N)));
+    block->Size = 0;
+    block->Capacity = uint32_t(N);
+    TCSSCondition* to = reinterpret_cast<TCSSCondition*>(block + 1);
+    if (block_) {
+      for (TCSSCondition& c : *this) new (to + block->Size++) TCSSCondition(std::move(c));
+      Release();
+    }
+    block_ = block;
+  }
+  template <class... Args>
+  TCSSCondition& emplace_back(Args&&... A) {
+    if (size() == capacity()) reserve(std::max<size_t>(2, 2 * capacity()));
+    TCSSCondition* c = new (Items() + block_->Size) TCSSCondition{std::forward<Args>(A)...};
+    ++block_->Size;
+    return *c;
+  }
+  // Every condition goes; the block stays for the next.
+  void clear() noexcept {
+    if (!block_) return;
+    std::destroy_n(Items(), block_->Size);
+    block_->Size = 0;
+  }
+
+ private:
+  struct THead {
+    uint32_t Size;
+    uint32_t Capacity;
+  };
+  static_assert(sizeof(THead) % alignof(TCSSCondition) == 0);
+  static size_t BlockBytes(size_t N) { return sizeof(THead) + N * sizeof(TCSSCondition); }
+  TCSSCondition* Items() const { return block_ ? reinterpret_cast<TCSSCondition*>(block_ + 1) : nullptr; }
+  void Release() noexcept {
+    if (!block_) return;
+    std::destroy_n(Items(), block_->Size);
+    THtPool::Free(block_, BlockBytes(block_->Capacity));
+    block_ = nullptr;
+  }
+  THead* block_ = nullptr;
+};
+
+// A compound's id or attribute text: UTF-8 characters of its own in one
+// block of the small-block pool, their size before them; no block when
+// empty. Most compounds have neither, and a sheet makes compounds by the
+// ten thousand: 8 bytes inside the compound instead of a string's 32.
+class TCSSSelectorText {
+ public:
+  TCSSSelectorText() noexcept = default;
+  TCSSSelectorText(std::string_view S) { Assign(S); }  // NOLINT: implicit on purpose
+  TCSSSelectorText(const TCSSSelectorText& Other) { Assign(Other.View()); }
+  TCSSSelectorText(TCSSSelectorText&& Other) noexcept : block_(Other.block_) { Other.block_ = nullptr; }
+  TCSSSelectorText& operator=(const TCSSSelectorText& Other) {
+    if (this != &Other) Assign(Other.View());
+    return *this;
+  }
+  TCSSSelectorText& operator=(TCSSSelectorText&& Other) noexcept {
+    if (this != &Other) {
+      Release();
+      block_ = Other.block_;
+      Other.block_ = nullptr;
+    }
+    return *this;
+  }
+  TCSSSelectorText& operator=(std::string_view S) {
+    Assign(S);
+    return *this;
+  }
+  ~TCSSSelectorText() { Release(); }
+
+  bool empty() const { return !block_; }
+  size_t size() const {
+    if (!block_) return 0;
+    uint32_t n;
+    std::memcpy(&n, block_, sizeof n);
+    return n;
+  }
+  // The characters, followed by U+0000; "" when empty.
+  const char* data() const { return block_ ? block_ + kHeader : ""; }
+  const char* c_str() const { return data(); }
+  std::string_view View() const { return std::string_view(data(), size()); }
+  operator std::string_view() const { return View(); }  // NOLINT: implicit on purpose
+  std::string str() const { return std::string(View()); }
+  void clear() { Release(); }
+  // The characters become S (which may be a view of them).
+  void Assign(std::string_view S) {
+    char* chars = S.empty() ? nullptr : NewBlock(S.size());
+    if (chars) std::memcpy(chars, S.data(), S.size());
+    Release();
+    block_ = chars ? chars - kHeader : nullptr;
+  }
+  // Makes room for N characters (N > 0), which the caller writes at the
+  // pointer returned; the earlier characters are gone.
+  char* Reset(size_t N) {
+    Release();
+    char* chars = NewBlock(N);
+    block_ = chars - kHeader;
+    return chars;
+  }
+
+  friend bool operator==(const TCSSSelectorText& A, std::string_view B) { return A.View() == B; }
+
+ private:
+  static constexpr size_t kHeader = sizeof(uint32_t);
+  // A block for N characters and the U+0000 after them; the size is
+  // written, the characters are the caller's.
+  static char* NewBlock(size_t N) {
+    char* block = static_cast<char*>(THtPool::Allocate(kHeader + N + 1));
+    const uint32_t n = uint32_t(N);
+    std::memcpy(block, &n, sizeof n);
+    block[kHeader + N] = 0;
+    return block + kHeader;
+  }
+  void Release() noexcept {
+    if (block_) THtPool::Free(block_, kHeader + size() + 1);
+    block_ = nullptr;
+  }
+  char* block_ = nullptr;
+};
 
 // A class name. A selector's names are views into its section's text store
 // where the name is written in lower case; every other name, and every
@@ -69,7 +226,7 @@ class TCSSSelector final {
   ~TCSSSelector();
 
   // The small members come first, side by side: no padding between them
-  // and the strings and lists, which keeps a compound at 240 bytes.
+  // and the strings and lists, which keeps a compound at 176 bytes.
   TCSSSelectorMatcher Matcher = TCSSSelectorMatcher::General;
   // Relation to the node matched by Next: 0 descendant, 1 child, 2 adjacent
   // sibling, 3 general sibling.
@@ -83,9 +240,9 @@ class TCSSSelector final {
   int32_t Order = 0;
   int32_t TextStart = 0;
   int32_t TextEnd = 0;
-  std::string Tag;            // lower case; "*" for the universal selector
-  std::string Id;
-  std::string AttributeText;  // bracket groups separated by the character 1
+  std::string Tag;                 // lower case; "*" for the universal selector
+  TCSSSelectorText Id;
+  TCSSSelectorText AttributeText;  // bracket groups separated by the character 1
   TCSSConditions Conditions;
   TCSSSelectorClasses Classes;
   std::unique_ptr<TCSSSelector> Next;
@@ -113,6 +270,18 @@ class TCSSSelector final {
   // 1 per element name, 16 per class, pseudo-class and attribute group,
   // 256 per id, over the whole chain (negations count nothing).
   int32_t GetSpecificity() const;
+  // What this compound alone adds to GetSpecificity.
+  int64_t CompoundSpecificity() const {
+    return int64_t(!Tag.empty() && !Universal) + 16 * (int64_t(Classes.size()) + int64_t(PseudoClassCount)) +
+           (Id.empty() ? 0 : 256) + (AttributeText.empty() ? 0 : 16);
+  }
+  // This compound alone, its negations aside, looks further along the
+  // siblings than the one just before its node: a general sibling
+  // combinator or an nth-child / nth-of-type count.
+  bool CompoundReachesPastNextSibling() const {
+    return Combinator == 3 || PseudoClasses.Contains(TCSSPseudoClass::pcNthChild) ||
+           PseudoClasses.Contains(TCSSPseudoClass::pcNthOfType);
+  }
 
  private:
   void AddPseudoClass(TCSSPseudoClass Pseudo, const TCSSToken* Argument);

@@ -210,7 +210,7 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector, const TCSSAncestorKeys& 
   uint32_t classHash = 0;
   WChar buffer[64];
   WString wide;
-  const auto widen = [&](const std::string& Name) {
+  const auto widen = [&](std::string_view Name) {
     if (Name.size() <= std::size(buffer)) {
       // Widened and checked in one pass; a name beyond ASCII is rare.
       uint8_t high = 0;
@@ -308,12 +308,16 @@ TCSSStyleSheet::~TCSSStyleSheet() {
     if (i + kRuleAhead < n) PrefetchObject(Sections[i + kRuleAhead].get(), sizeof(TCSSSection));
     if (const TCSSSection* ahead = i + kListsAhead < n ? Sections[i + kListsAhead].get() : nullptr) {
       __builtin_prefetch(ahead->Declarations.data());
-      __builtin_prefetch(ahead->ExpandedOwned.data());
+      if (const TCSSValueList* owned = ahead->FindExpandedOwned()) __builtin_prefetch(owned->data());
       __builtin_prefetch(ahead->Selectors.Items.data());
     }
     if (const TCSSSection* ahead = i + kItemsAhead < n ? Sections[i + kItemsAhead].get() : nullptr) {
-      for (const auto& d : ahead->Declarations) PrefetchObject(d.get(), sizeof(TCSSValue));
-      for (const auto& d : ahead->ExpandedOwned) PrefetchObject(d.get(), sizeof(TCSSValue));
+      // Of a declaration only the members that may own memory are read.
+      constexpr size_t kValueFreed =
+          sizeof(TCSSText) + sizeof(TCSSSecondMeasure) + sizeof(TCSSValueName) + sizeof(TCSSTokens);
+      for (const auto& d : ahead->Declarations) PrefetchObject(d.get(), kValueFreed);
+      if (const TCSSValueList* owned = ahead->FindExpandedOwned())
+        for (const auto& d : *owned) PrefetchObject(d.get(), kValueFreed);
       for (const TCSSSelector* s : ahead->Selectors.Items) PrefetchObject(s, sizeof(TCSSSelector));
     }
     Sections[i].reset();
@@ -328,9 +332,7 @@ namespace {
 // HasSiblingRules.
 bool ReachesPastNextSibling(const TCSSSelector& Selector) {
   for (const TCSSSelector* s = &Selector; s; s = s->Next.get()) {
-    if (s->Combinator == 3 || s->PseudoClasses.Contains(TCSSPseudoClass::pcNthChild) ||
-        s->PseudoClasses.Contains(TCSSPseudoClass::pcNthOfType))
-      return true;
+    if (s->CompoundReachesPastNextSibling()) return true;
     for (const auto& n : s->NotSelectors)
       if (n && ReachesPastNextSibling(*n)) return true;
   }
@@ -353,20 +355,14 @@ void TCSSStyleSheet::AddSelector(TCSSSelector* Selector) { FileSelector(*Selecto
 
 void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity) {
   // One walk along the chain reads what filing needs of every compound:
-  // the specificity (as GetSpecificity counts it), the sibling relations
-  // the sheet records, and the ancestor keys. Negations are rare; theirs
-  // are looked at apart.
+  // its part of the specificity, the sibling relations the sheet records,
+  // and the ancestor keys. Negations are rare; theirs are looked at apart.
   int64_t specificity = 0;
   bool pastNext = false, adjacent = false, ancestors = false;
   TCSSAncestorKeyBuilder keys;
   for (const TCSSSelector* s = &Selector; s; s = s->Next.get()) {
-    if (!s->Tag.empty() && !s->Universal) specificity += 1;
-    specificity += 16 * (int64_t(s->Classes.size()) + int64_t(s->PseudoClassCount));
-    if (!s->Id.empty()) specificity += 256;
-    if (!s->AttributeText.empty()) specificity += 16;
-    if (s->Combinator == 3 || s->PseudoClasses.Contains(TCSSPseudoClass::pcNthChild) ||
-        s->PseudoClasses.Contains(TCSSPseudoClass::pcNthOfType))
-      pastNext = true;
+    specificity += s->CompoundSpecificity();
+    if (s->CompoundReachesPastNextSibling()) pastNext = true;
     if (s->Combinator == 2) adjacent = true;
     for (const auto& n : s->NotSelectors) {
       if (!n) continue;
@@ -410,12 +406,26 @@ void TCSSStyleSheet::AddVariable(const WString& Name, const TCSSTokens& Tokens) 
 void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Tokens, const TCSSTextStorePtr& Store) {
   if (!Variables)
     Variables = std::make_unique<THtObjectDictionary<TCSSVariable, HtMemberKey<&TCSSVariable::Name>>>(16);
+  // Sheets declare many of their custom properties again (a theme, a
+  // media block): a name the sheet has already keeps its variable, whose
+  // tokens are replaced, rather than a new variable taking its slot.
+  const uint32_t hash = Variables->Hash(Name);
+  const int32_t slot = Variables->FindIndex(hash, Name);
+  if (slot >= 0) {
+    TCSSVariable& v = *Variables->Table()[slot].Value;
+    v.Tokens.clear();
+    if (v.TextStore != Store) v.TextStore = Store;
+    v.Tokens.reserve(Tokens.size());
+    for (const TCSSToken& t : Tokens) v.Tokens.emplace_back(t, TCSSToken::kShare);
+    return;
+  }
   auto v = std::make_unique<TCSSVariable>();
   v->Name = WString(Name);
   v->TextStore = Store;
   v->Tokens.reserve(Tokens.size());
   for (const TCSSToken& t : Tokens) v->Tokens.emplace_back(t, TCSSToken::kShare);
-  Variables->AddObject(std::move(v));
+  const WStringView key = v->Name;
+  Variables->AddWithHash(hash, key, std::move(v));
 }
 
 namespace {
@@ -454,10 +464,11 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
   constexpr size_t kArenaText = 1024;
   if (!Arena_ && TextSize >= kArenaText) Arena_ = std::make_unique<TCSSArena>(4 * TextSize);
   TCSSArenaScope scope(Arena_.get());
+  const TCSSSharedString base(BaseURL);
   while (parser.ParseRule()) {
     std::unique_ptr<TCSSSection> section = std::move(parser.Section);
     if (!section) continue;
-    section->BaseURL = BaseURL;
+    section->BaseURL = base;
     if (section->Declarations.empty()) continue;
     if (section->IsFontFace) {
       const WString family = FirstTokenText(*section, "font-family");
@@ -508,7 +519,7 @@ void TCSSStyleSheet::AddUniversalRule(const WString& Text, int32_t Weight) {
   parser.ParseDeclarationBlock();
   std::unique_ptr<TCSSSection> section = std::move(parser.Section);
   section->MediaSet = DefaultMediaSet();
-  section->BaseURL = BaseURL;
+  section->BaseURL = TCSSSharedString(BaseURL);
   section->ExpandShorthands();
   if (section->Declarations.empty()) return;
   auto universal = std::make_unique<TCSSSelector>();

@@ -140,7 +140,7 @@ class TExpander {
 
   void RemoveLast() {
     Section.ExpandedDeclarations.pop_back();
-    Section.ExpandedOwned.pop_back();
+    Section.ExpandedOwned().pop_back();
   }
 
   // Appends a member named Name, without tokens yet; its tokens are
@@ -156,7 +156,7 @@ class TExpander {
     d->Section = &Section;
     TCSSValue& made = *d;
     Section.ExpandedDeclarations.push_back(d.get());
-    Section.ExpandedOwned.push_back(std::move(d));
+    Section.ExpandedOwned().push_back(std::move(d));
     return made;
   }
   // Prepares the member Make appended; the result is Prepare's.
@@ -516,7 +516,7 @@ bool HasVarCall(const TCSSValue& D) {
     if (D.Prop && (D.Prop->Kind == TCSSPropKind::pkCompound || !D.Prop->Members.empty())) ++shorthands;
   }
   Section.ExpandedDeclarations.reserve(decls.size() + 3 * shorthands);
-  if (shorthands) Section.ExpandedOwned.reserve(4 * shorthands);
+  if (shorthands) Section.ExpandedOwned().reserve(4 * shorthands);
   for (size_t i = First; i < decls.size(); ++i) {
     TCSSValue& D = *decls[i];
     if (TakesNoPart(D)) continue;
@@ -565,7 +565,7 @@ void TCSSSection::ExpandShorthands() {
   ExpandedDeclarations.clear();
   // A rule just read has no members yet; freeing old ones stays out of the
   // way of the loop below.
-  if (!ExpandedOwned.empty()) FreeMembers(ExpandedOwned);
+  if (TCSSValueList* owned = FindExpandedOwned(); owned && !owned->empty()) FreeMembers(*owned);
   // Most rules declare longhands only: they are listed as written, and the
   // expansion proper starts at the first shorthand.
   const size_t count = Declarations.size();

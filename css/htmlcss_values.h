@@ -87,17 +87,21 @@ class TCSSSecondMeasure {
 // One declaration.
 struct TCSSValue {
   HT_CSS_ARENA_CLASS(TCSSValue)
-  TCSSText Name;                      // ASCII letters lower-cased
-  const TCSSPropRec* Prop = nullptr;  // the record "unknown" for unregistered names
-  TCSSValueName NameToken;            // as written
-  TCSSTokens Tokens;                  // without white space, comments and "!important"
+  // The members that may own memory come first, side by side, so that
+  // freeing a declaration reads the first two of its three cache lines
+  // only: a sheet frees its declarations by the ten thousand (and asks
+  // ahead for these members alone, see ~TCSSStyleSheet).
+  TCSSText Name;               // ASCII letters lower-cased
+  TCSSSecondMeasure Measure2;  // length properties: the value after a "/"
+  TCSSValueName NameToken;     // as written
+  TCSSTokens Tokens;           // without white space, comments and "!important"
   bool Important = false;
   bool IsCustom = false;   // the name starts with "-"
   bool IsInherit = false;  // the first value token is exactly "inherit"
   TCSSApplyHook ApplyHook = nullptr;
-  TMeasure Measure;            // length properties: the value
-  TCSSSecondMeasure Measure2;  // length properties: the value after a "/"
-  TCSSSection* Section = nullptr;  // not owned
+  TMeasure Measure;                   // length properties: the value
+  const TCSSPropRec* Prop = nullptr;  // the record "unknown" for unregistered names
+  TCSSSection* Section = nullptr;     // not owned
 
   // Prepares a declaration just read; false means it is to be dropped.
   // Known, when given, is the record registered under the lower-cased

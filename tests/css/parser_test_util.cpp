@@ -18,7 +18,7 @@ namespace {
 
 std::string DescribeCompound(const TCSSSelector& c) {
   std::string out = c.Tag;
-  if (!c.Id.empty()) out += "#" + c.Id;
+  if (!c.Id.empty()) out += "#" + c.Id.str();
   for (const TCSSClassRec& k : c.Classes) out += "." + WideToUtf8(k.Name);
   for (int p = 1; p < 32; ++p)
     if (c.PseudoClasses.Contains(TCSSPseudoClass(p))) {
@@ -27,7 +27,7 @@ std::string DescribeCompound(const TCSSSelector& c) {
         out += "(" + std::to_string(c.NthArgument) + ")";
     }
   if (!c.AttributeText.empty()) {
-    std::string attr = c.AttributeText;
+    std::string attr = c.AttributeText.str();
     for (char& ch : attr)
       if (ch == '\x01') ch = '|';
     out += "[" + attr + "]";

@@ -364,6 +364,44 @@ TEST_F(CSSCascadeTest, CustomPropertiesKeepTheirTexts) {
     EXPECT_FALSE(t.Text.IsView());
 }
 
+// A custom property declared again, in the same text or in a later one the
+// sheet reads, keeps one variable, which holds the last value and the text
+// that value's characters are in: the later value's tokens replace the
+// earlier ones, of any number, and stay readable when that text's rules are
+// the only ones left pointing into it.
+TEST_F(CSSCascadeTest, CustomPropertiesDeclaredAgainKeepTheLastValue) {
+  auto sheet = std::make_unique<TCSSStyleSheet>();
+  std::string first = ":root{--a-long-custom-name: one two three; --b: 1px} p{--a-long-custom-name: four}";
+  sheet->AddCSSUtf8(first, -1);
+  first.assign(first.size(), ' ');
+  ASSERT_TRUE(sheet->Variables);
+  const auto find = [&](WStringView Name) -> const TCSSVariable* {
+    const int32_t slot = sheet->Variables->FindIndex(sheet->Variables->Hash(Name), Name);
+    return slot < 0 ? nullptr : sheet->Variables->Table()[slot].Value;
+  };
+  const auto text = [](const TCSSVariable* V) {
+    std::string out;
+    for (const TCSSToken& t : V->Tokens) out += (out.empty() ? "" : " ") + WideToUtf8(t.Text);
+    return out;
+  };
+  const TCSSVariable* a = find(u"a-long-custom-name");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(text(a), "four");
+  EXPECT_EQ(sheet->Variables->Count(), 2);
+  std::string second = "div{--a-long-custom-name: \\66 ive \"six seven\" calc(1px + 2px)} q{--b: red}";
+  sheet->AddCSSUtf8(second, -1);
+  second.assign(second.size(), ' ');
+  EXPECT_EQ(find(u"a-long-custom-name"), a);
+  EXPECT_EQ(text(a), "five six seven calc ( 1px + 2px )");
+  EXPECT_EQ(a->TextStore, sheet->Sections.back()->TextStore);
+  EXPECT_EQ(text(find(u"b")), "red");
+  EXPECT_EQ(sheet->Variables->Count(), 2);
+  // The second text's rules go; the variable still reads its characters.
+  sheet->Sections.pop_back();
+  sheet->Sections.pop_back();
+  EXPECT_EQ(text(a), "five six seven calc ( 1px + 2px )");
+}
+
 TEST_F(CSSCascadeTest, CustomPropertiesFontsImportsAndKeyframes) {
   auto author = Sheet(
       u"@import url(base.css); :root{--main-color: red; color: var(--main-color)}"
@@ -408,6 +446,41 @@ TEST_F(CSSCascadeTest, MergeCopiesAndLeavesTheOtherSheetAlone) {
   std::vector<int32_t> steps;
   second->GetKeyFrameSteps("k", steps);
   EXPECT_EQ(steps, std::vector<int32_t>{100});
+}
+
+// The rules of one text share its base address, which they keep when the
+// sheet's changes and in merged copies after the sheet is gone; rules
+// without calc() or shorthands have no record for them.
+TEST_F(CSSCascadeTest, RulesShareTheirTextsBaseAddressAndOwnMembersOnlyWhenMade) {
+  auto sheet = std::make_unique<TCSSStyleSheet>();
+  sheet->BaseURL = "http://a.example/css/";
+  sheet->AddCSS(u"p{background:url(x.png)} div{margin:0} b{width:calc(1px + 2em)}", -1);
+  sheet->BaseURL = "http://b.example/";
+  sheet->AddCSS(u"span{color:red}", -1);
+  sheet->AddUniversalRule(u"top:0", 1);
+  ASSERT_EQ(sheet->Sections.size(), 5u);
+  const auto& rules = sheet->Sections;
+  EXPECT_EQ(rules[0]->BaseURL.str(), "http://a.example/css/");
+  EXPECT_EQ(&rules[1]->BaseURL.str(), &rules[0]->BaseURL.str());
+  EXPECT_EQ(&rules[2]->BaseURL.str(), &rules[0]->BaseURL.str());
+  EXPECT_EQ(rules[3]->BaseURL.str(), "http://b.example/");
+  EXPECT_EQ(rules[4]->BaseURL.str(), "http://b.example/");
+  EXPECT_EQ(rules[1]->ExpandedDeclarations.size(), 4u);
+  ASSERT_NE(rules[1]->FindExpandedOwned(), nullptr);
+  EXPECT_EQ(rules[1]->FindExpandedOwned()->size(), 4u);
+  EXPECT_TRUE(rules[1]->CalcObjects().empty());
+  EXPECT_EQ(rules[2]->CalcObjects().size(), 1u);
+  EXPECT_EQ(rules[3]->FindExpandedOwned(), nullptr);
+  EXPECT_TRUE(rules[3]->CalcObjects().empty());
+  auto copy = std::make_unique<TCSSStyleSheet>();
+  copy->Merge(*sheet);
+  sheet.reset();
+  ASSERT_EQ(copy->Sections.size(), 5u);
+  EXPECT_EQ(copy->Sections[0]->BaseURL.str(), "http://a.example/css/");
+  EXPECT_EQ(copy->Sections[3]->BaseURL.str(), "http://b.example/");
+  EXPECT_EQ(copy->Sections[1]->FindExpandedOwned()->size(), 4u);
+  EXPECT_EQ(copy->Sections[2]->CalcObjects().size(), 1u);
+  EXPECT_TRUE(TCSSSharedString().str().empty());
 }
 
 TEST_F(CSSCascadeTest, ExtensionsMergeWhenTheirNamesAreUsed) {

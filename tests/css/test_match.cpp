@@ -49,6 +49,13 @@ TEST_F(CSSMatchTest, QueryTable) {
       {"p[a!=x][b=y]", "p4"},
       {"[a]", "p2"},
       {"[a=]", "p2"},  // also a presence test
+      // White space around the name, the operator and the value is no part of them.
+      {"[b ]", "p2 p4"},
+      {"[ b ~= y ]", "p2 p4"},
+      {"[ b ~= \"x y\" ]", ""},
+      {"[ b|=y ]", "p2 p4"},
+      {"[ lang |= en ]", "p1 s1"},
+      {"p[ b != y ]", "p1 p3"},
       {"li:nth-child(odd)", "l1 l3"},
       {"li:nth-child(even)", "l2 l4"},
       {"li:nth-child(3)", "l3"},

@@ -156,8 +156,8 @@ TEST_F(CSSParserTest, PreparedValues) {
   EXPECT_EQ(find("float").Tokens[0].Code, uint32_t(TFloat::fRight));
   EXPECT_EQ(find("float").ApplyHook, nullptr);
   TCSSValue& width = find("width");
-  ASSERT_EQ(s.CalcObjects.size(), 1u);
-  EXPECT_EQ(width.Measure.Calc, &s.CalcObjects[0]->Tokens);
+  ASSERT_EQ(s.CalcObjects().size(), 1u);
+  EXPECT_EQ(width.Measure.Calc, &s.CalcObjects()[0]->Tokens);
   EXPECT_TRUE(width.Measure2.Get().Flags.Contains(TMeasureFlag::mfInitial));
   EXPECT_EQ(find("line-height").Measure.Unit, TMeasureUnit::muNone);
   EXPECT_FLOAT_EQ(find("line-height").Measure.Value, 1.5f);

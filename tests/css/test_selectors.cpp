@@ -3,12 +3,14 @@
 // independent implementation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
 
 #include "css/htmlcss_parser.h"
 #include "css/htmlcss_props.h"
+#include "css/htmlcss_sheet.h"
 #include "parser_test_util.h"
 
 namespace ht {
@@ -145,6 +147,45 @@ TEST_F(CSSSelectorTest, NamesAndValuesInAndBeyondAscii) {
     EXPECT_EQ(one.Subject->Conditions[0].Value, c.Value) << c.Selector;
     EXPECT_EQ(one.Subject->Conditions[0].Op, c.Op) << c.Selector;
   }
+}
+
+// A merged copy of a compound has its own id, attribute text and
+// conditions, equal to the original's, which stay readable once the sheet
+// it was copied from is gone; compounds without any copy none.
+TEST_F(CSSSelectorTest, CopiesKeepIdsAttributeTextsAndConditions) {
+  auto from = std::make_unique<TCSSStyleSheet>();
+  from->AddCSSUtf8("#caf\u0109-long-identifier[a=\"1\"][ b ~= \"x y\" ][c] p{top:0} div{left:0}", -1);
+  ASSERT_EQ(from->Sections.size(), 2u);
+  const TCSSSelector* original = from->Sections[0]->Selectors.Items.at(0)->Next.get();
+  ASSERT_TRUE(original);
+  const std::string id = original->Id.str(), attributes = original->AttributeText.str();
+  EXPECT_EQ(id, "caf\u0109-long-identifier");
+  EXPECT_EQ(std::count(attributes.begin(), attributes.end(), '\x01'), 2);  // three groups
+  ASSERT_EQ(original->Conditions.size(), 3u);
+  const TCSSConditions conditions = original->Conditions;  // a copy of the list itself
+  ASSERT_EQ(conditions.size(), 3u);
+  EXPECT_EQ(conditions[0].Name, "a");
+  EXPECT_EQ(conditions[1].Value, u"x y");
+  EXPECT_EQ(conditions[1].Op, 4);
+  EXPECT_EQ(conditions[2].Name, "c");
+  TCSSStyleSheet merged;
+  merged.Merge(*from);
+  from.reset();
+  ASSERT_EQ(merged.Sections.size(), 2u);
+  const TCSSSelector* copy = merged.Sections[0]->Selectors.Items.at(0)->Next.get();
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->Id, id);
+  EXPECT_EQ(copy->AttributeText, attributes);
+  ASSERT_EQ(copy->Conditions.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(copy->Conditions[i].Name, conditions[i].Name) << i;
+    EXPECT_EQ(copy->Conditions[i].Value, conditions[i].Value) << i;
+    EXPECT_EQ(copy->Conditions[i].Op, conditions[i].Op) << i;
+  }
+  const TCSSSelector* plain = merged.Sections[1]->Selectors.Items.at(0);
+  EXPECT_TRUE(plain->Id.empty() && plain->AttributeText.empty() && plain->Conditions.empty());
+  EXPECT_EQ(plain->Id.size(), 0u);
+  EXPECT_STREQ(plain->Id.c_str(), "");
 }
 
 TEST_F(CSSSelectorTest, CompiledMatchers) {

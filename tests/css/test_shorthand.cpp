@@ -211,8 +211,8 @@ TEST_F(CSSShorthandTest, SectionEditing) {
   EXPECT_EQ(s.Declarations[2]->Section, &s);
   EXPECT_EQ(s.ExpandedDeclarations.size(), 2u);  // not rebuilt
   sheet.Sections.clear();
-  ASSERT_EQ(other.CalcObjects.size(), 1u);
-  EXPECT_EQ(other.Declarations[0]->Measure.Calc, &other.CalcObjects[0]->Tokens);
+  ASSERT_EQ(other.CalcObjects().size(), 1u);
+  EXPECT_EQ(other.Declarations[0]->Measure.Calc, &other.CalcObjects()[0]->Tokens);
   EXPECT_EQ(other.Declarations[0]->Section, &other);
 }
 
