@@ -100,6 +100,22 @@ bool TestPseudo(const TCSSSelector& S, const THtNode* N, TCSSPseudoClasses State
   return (S.PseudoClasses - State).Empty();
 }
 
+bool IsListSpace(WChar C) { return C == u' ' || C == u'\t' || C == u'\n' || C == u'\r' || C == u'\f'; }
+
+// "~=": Want is one of the white-space separated words of Value; a word
+// never holds white space and is never empty, so such a Want matches
+// nothing.
+bool HasListWord(WStringView Value, WStringView Want) {
+  if (Want.empty()) return false;
+  for (WChar c : Want)
+    if (IsListSpace(c)) return false;
+  for (size_t at = Value.find(Want); at != WStringView::npos; at = Value.find(Want, at + 1)) {
+    const size_t end = at + Want.size();
+    if ((at == 0 || IsListSpace(Value[at - 1])) && (end == Value.size() || IsListSpace(Value[end]))) return true;
+  }
+  return false;
+}
+
 bool TestCondition(const TCSSCondition& C, const THtAttributes& Attributes) {
   const TWideName name(C.Name);
   int index;
@@ -108,10 +124,11 @@ bool TestCondition(const TCSSCondition& C, const THtAttributes& Attributes) {
   const WStringView want = C.Value;
   switch (C.Op) {
     case 0: return want.empty() || value == want;
-    case 1: return value.starts_with(want);
-    case 2: return value.ends_with(want);
-    case 3: return value.find(want) != WStringView::npos;
-    case 4: return (u" " + WString(value) + u" ").find(u" " + WString(want) + u" ") != WString::npos;
+    // An empty prefix, suffix or part matches nothing.
+    case 1: return !want.empty() && value.starts_with(want);
+    case 2: return !want.empty() && value.ends_with(want);
+    case 3: return !want.empty() && value.find(want) != WStringView::npos;
+    case 4: return HasListWord(value, want);
     case 5: return value == want || (value.size() > want.size() && value.starts_with(want) && value[want.size()] == u'-');
     case 6: return value != want;
     default: return false;

@@ -26,7 +26,7 @@ constexpr std::u16string_view kPage =
     u"<ul id=u1><li id=l1></li><li id=l2></li><li id=l3></li><li id=l4></li></ul>"
     u"</div>"
     u"<x id=x1><y id=y1><y id=y2><z id=z1></z></y></y></x>"
-    u"<div id=d2><span id=s2></span><p id=p3></p><p id=p4 b=y></p></div>";
+    u"<div id=d2><span id=s2></span><p id=p3 c='x y\tz'></p><p id=p4 b=y></p></div>";
 
 TEST_F(CSSMatchTest, QueryTable) {
   auto doc = ParseDocument(kPage);
@@ -53,6 +53,15 @@ TEST_F(CSSMatchTest, QueryTable) {
       {"[b ]", "p2 p4"},
       {"[ b ~= y ]", "p2 p4"},
       {"[ b ~= \"x y\" ]", ""},
+      // "~=" reads words between any white space; a value holding white
+      // space, or an empty value for "~=", "^=", "$=" or "*=", matches nothing.
+      {"[c~=y]", "p3"},
+      {"[c~=z]", "p3"},
+      {"[c~=\"x y\"]", ""},
+      {"[c~=\"\"]", ""},
+      {"[c^=\"\"]", ""},
+      {"[c$=\"\"]", ""},
+      {"[c*=\"\"]", ""},
       {"[ b|=y ]", "p2 p4"},
       {"[ lang |= en ]", "p1 s1"},
       {"p[ b != y ]", "p1 p3"},
