@@ -302,7 +302,7 @@ TEST_F(TableSort, GroupedTableStylesAndLaysOutAsAFreshDocument) {
       "<style>tr.group td{background:#e4ecf7;font-weight:bold}tr:nth-child(even) td{color:#800000}"
       "tr.hot td{color:#ff0000;padding:6px}td.wide{width:120px}</style>";
   const std::string rows =
-      "<tr><td field=k>b</td><td field=v>1</td><td>one</td></tr><tr><td field=k>a</td><td field=v>2</td>"
+      "<tr><td field=k>b</td><td field=v>1</td><td>one</td></tr><tr><td field=k>a</td><td field=v><b>2</b></td>"
       "<td>a longer note</td></tr><tr><td field=k>b</td><td field=v>3</td><td>three</td></tr>"
       "<tr><td field=k>c</td><td field=v>4</td><td>four</td></tr>";
   const std::string sources[] = {
@@ -370,7 +370,8 @@ TEST_F(TableSort, UngroupedCellsStyleAsAFullRestyleWhateverHappenedWhileGrouped)
   const std::string sheets[] = {
       "",
       "<style>tr.group td{background:#e4ecf7}td:first-of-type{color:#ff0000}td:last-of-type{color:#0000ff}"
-      "tr.hot td{color:#00ff00;padding:6px}td.wide{width:120px}td[field=v]{font-weight:bold}</style>",
+      "tr.hot td{color:#00ff00;padding:6px}td.wide{width:120px}td[field=v]{font-weight:bold}"
+      "td:first-of-type b{color:#ff00ff}</style>",
       "<style>td + td{padding-left:9px}td.wide{width:120px}</style>",
       "<style>tr:nth-child(even) td{color:#800000}td.wide{width:120px}</style>",
   };
@@ -378,10 +379,12 @@ TEST_F(TableSort, UngroupedCellsStyleAsAFullRestyleWhateverHappenedWhileGrouped)
       "<tr><td field=k>b</td><td field=v>1</td><td>one</td></tr><tr><td field=k>a</td><td field=v>2</td>"
       "<td>a longer note</td></tr><tr><td field=k>b</td><td field=v>3</td><td>three</td></tr>"
       "<tr><td field=k>c</td><td field=v>4</td><td>four</td></tr>";
-  enum Edit { kNone, kSiblingClass, kRowClass, kHiddenClass, kHiddenChild, kForced };
+  // kInnerClass restyles only the element inside the second cell: with the
+  // first cell hidden, that cell is the row's first td.
+  enum Edit { kNone, kSiblingClass, kRowClass, kHiddenClass, kHiddenChild, kInnerClass, kForced };
   for (const std::string& sheet : sheets)
     for (int col : {0, 1})
-      for (Edit edit : {kNone, kSiblingClass, kRowClass, kHiddenClass, kHiddenChild, kForced}) {
+      for (Edit edit : {kNone, kSiblingClass, kRowClass, kHiddenClass, kHiddenChild, kInnerClass, kForced}) {
         SCOPED_TRACE(sheet + " column " + std::to_string(col) + " edit " + std::to_string(int(edit)));
         Load(sheet + "<table id=t border=1><thead><tr><th field=k>Key</th><th field=v>Value</th><th>Note</th></tr>"
                      "</thead><tbody>" + rows + "</tbody></table><p>after</p>");
@@ -396,6 +399,7 @@ TEST_F(TableSort, UngroupedCellsStyleAsAFullRestyleWhateverHappenedWhileGrouped)
           case kRowClass: data->SetAttribute(u"class", u"hot"); break;
           case kHiddenClass: hidden->SetAttribute(u"class", u"wide"); break;
           case kHiddenChild: hidden->SetInnerHTML(u"<b>bold</b> text"); break;
+          case kInnerClass: data->GetChildElement(1)->GetChildElement(0)->SetAttribute(u"class", u"x"); break;
           case kForced: Doc->ForceRestyle = true; break;
         }
         Doc->UpdateStyles();
