@@ -192,7 +192,7 @@ class THtmlParser {
     bool lower = false;  // made in the list's lower-cased mode
     bool brace = false;  // the name holds a "{"
   };
-  static constexpr size_t kNameCacheSlots = 16;
+  static constexpr size_t kNameCacheSlots = 64;
   static constexpr size_t kRecentOwnTags = 8;
   THtTagName recentOwnTags_[kRecentOwnTags];
   TNameCacheEntry nameCache_[kNameCacheSlots];
