@@ -181,12 +181,13 @@ class THtNode : public THtObject {
     Tag.Assign(S, Hash);
     TagHash = Hash;
   }
-  // As SetTag, with Shared what THtTagName::FindShared(S, Hash) gave.
-  void SetTag(WStringView S, uint32_t Hash, const WString* Shared) {
+  // As SetTag, with Shared what THtTagName::FindShared(S, Hash) gave and
+  // Recent the own name made last (THtTagName::AssignOwn).
+  void SetTag(WStringView S, uint32_t Hash, const WString* Shared, THtTagName& Recent) {
     if (Shared)
       Tag.AssignShared(Shared);
     else
-      Tag.Assign(S, Hash);
+      Tag.AssignOwn(S, Hash, Recent);
     TagHash = Hash;
   }
 

@@ -11,6 +11,7 @@
 #include "base/htutils_base.h"
 #include "base/htutils_charset.h"
 #include "markup/htmlpars_attributes.h"
+#include "markup/htmlpars_tagname.h"
 #include "markup/htmlpars_tokenizer.h"
 
 namespace ht {
@@ -101,6 +102,10 @@ class THtmlParser {
   // (THtTagName::FindShared(TagName, TagHash)), or null: the name is
   // resolved once per tag, and a node tagged with it only points at it.
   const WString* TagShared = nullptr;
+  // The tag names of the page's own (none of TagShared's) made last, a
+  // few by their hash: the nodes named alike share one string
+  // (THtTagName::AssignOwn).
+  THtTagName& RecentOwnTag(uint32_t Hash) { return recentOwnTags_[Hash % kRecentOwnTags]; }
   WString Text;     // text, raw content or body of the event
   bool SelfClosed = false;
   bool EndTag = false;
@@ -187,7 +192,9 @@ class THtmlParser {
     bool lower = false;  // made in the list's lower-cased mode
     bool brace = false;  // the name holds a "{"
   };
-  static constexpr size_t kNameCacheSlots = 16;
+  static constexpr size_t kNameCacheSlots = 64;
+  static constexpr size_t kRecentOwnTags = 8;
+  THtTagName recentOwnTags_[kRecentOwnTags];
   TNameCacheEntry nameCache_[kNameCacheSlots];
   size_t pendingCount_ = 0;
   std::vector<uint32_t> pendingOrder_;

@@ -1,6 +1,8 @@
 #include "markup/htmlpars_tagname.h"
 
+#include <atomic>
 #include <new>
+#include <type_traits>
 
 
 #include "base/htdictionary.h"
@@ -124,17 +126,34 @@ void THtTagName::Assign(WStringView S, uint32_t Hash) {
   } else if (const WString* name = shared.Find(S, Hash)) {
     bits = reinterpret_cast<uintptr_t>(name);
   } else {
-    void* block = THtPool::Allocate(sizeof(WString));
+    void* block = THtPool::Allocate(sizeof(TOwnName));
     try {
-      bits = reinterpret_cast<uintptr_t>(new (block) WString(S)) | kOwned;
+      bits = reinterpret_cast<uintptr_t>(&(new (block) TOwnName{WString(S), 1})->Name) | kOwned;
     } catch (...) {
-      THtPool::Free(block, sizeof(WString));
+      THtPool::Free(block, sizeof(TOwnName));
       throw;
     }
   }
   // S may be this very name: the old one goes only now.
   if (Owned()) Release();
   bits_ = bits;
+}
+
+void THtTagName::AssignOwn(WStringView S, uint32_t Hash, THtTagName& Recent) {
+  if (Recent.Owned() && WStringView(*Recent.Ptr()) == S) {
+    if (this == &Recent) return;
+    auto* own = reinterpret_cast<TOwnName*>(const_cast<WString*>(Recent.Ptr()));
+    std::atomic_ref<uint32_t>(own->Refs).fetch_add(1, std::memory_order_relaxed);
+    if (Owned()) Release();
+    bits_ = Recent.bits_;
+    return;
+  }
+  Assign(S, Hash);
+  if (!Owned() || this == &Recent) return;
+  auto* own = reinterpret_cast<TOwnName*>(const_cast<WString*>(Ptr()));
+  std::atomic_ref<uint32_t>(own->Refs).fetch_add(1, std::memory_order_relaxed);
+  if (Recent.Owned()) Recent.Release();
+  Recent.bits_ = bits_;
 }
 
 const WString* THtTagName::FindShared(WStringView S, uint32_t Hash) noexcept {
@@ -161,9 +180,13 @@ size_t THtTagName::SharedCount() noexcept { return SharedTagNames().Count; }
 const WString& THtTagName::SharedName(size_t Index) noexcept { return SharedTagNames().Names[Index].Name; }
 
 void THtTagName::Release() noexcept {
-  WString* own = const_cast<WString*>(Ptr());
-  own->~WString();
-  THtPool::Free(own, sizeof(WString));
+  static_assert(std::is_standard_layout_v<TOwnName>);
+  auto* own = reinterpret_cast<TOwnName*>(const_cast<WString*>(Ptr()));
+  // A sole holder needs no atomic step: nobody else can share the name now.
+  std::atomic_ref<uint32_t> refs(own->Refs);
+  if (refs.load(std::memory_order_acquire) != 1 && refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  own->~TOwnName();
+  THtPool::Free(own, sizeof(TOwnName));
 }
 
 }  // namespace ht

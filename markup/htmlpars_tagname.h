@@ -77,6 +77,12 @@ class THtTagName {
 
   // The name becomes S. Hash is the RSHash of S with A-Z lower-cased.
   void Assign(WStringView S, uint32_t Hash);
+  // As Assign for an S that no shared name equals, with Recent the name of
+  // this kind made last (kept by the caller, empty at first): when Recent
+  // is S, the name shares Recent's string instead of making one, else it
+  // makes one and Recent becomes it as well. A page that repeats a name of
+  // its own keeps it once, not once per element.
+  void AssignOwn(WStringView S, uint32_t Hash, THtTagName& Recent);
   // The name kept once per process that equals S (Hash as for Assign), or
   // null: a tag resolved once serves both its classification and the node.
   static const WString* FindShared(WStringView S, uint32_t Hash) noexcept;
@@ -194,8 +200,13 @@ class THtTagName {
   }
 
  private:
-  // The low bit of bits_ marks a string of the node's own.
+  // The low bit of bits_ marks a string of the node's own, which names
+  // may share (Refs counts them).
   static constexpr uintptr_t kOwned = 1;
+  struct TOwnName {
+    WString Name;  // first: the string's address is the block's
+    uint32_t Refs;
+  };
   bool Owned() const noexcept { return (bits_ & kOwned) != 0; }
   const WString* Ptr() const noexcept { return reinterpret_cast<const WString*>(bits_ & ~kOwned); }
   void Release() noexcept;

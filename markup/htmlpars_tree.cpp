@@ -121,7 +121,7 @@ THtNode* ReadChild(THtNode* child, THtmlParser& parser) {
     ++parser.Depth;
     if (!parser.Pushback) {
       if (!parser.TagName.empty() && child->Tag.empty())
-        child->SetTag(parser.TagName, parser.TagHash, parser.TagShared);
+        child->SetTag(parser.TagName, parser.TagHash, parser.TagShared, parser.RecentOwnTag(parser.TagHash));
       child->NodeType = parser.EventKind;
       GiveAttributes(child, parser);
     }
@@ -426,7 +426,7 @@ TChildReader::TNext TChildReader::StartTag() {
       lastCell_ = c;
     }
   }
-  c->SetTag(tag, p_.TagHash, shared);
+  c->SetTag(tag, p_.TagHash, shared, p_.RecentOwnTag(p_.TagHash));
   return ChildResult(ReadChild(c, p_));
 }
 
@@ -479,7 +479,8 @@ void ReadAllChildren(THtmlNode& Node, THtmlParser& Parser) {
 THtNode* THtmlNode::ReadChildren(THtmlParser& Parser) {
   ++Parser.Depth;
   if (!Parser.Pushback) {
-    if (!Parser.TagName.empty() && Tag.empty()) SetTag(Parser.TagName, Parser.TagHash, Parser.TagShared);
+    if (!Parser.TagName.empty() && Tag.empty())
+      SetTag(Parser.TagName, Parser.TagHash, Parser.TagShared, Parser.RecentOwnTag(Parser.TagHash));
     NodeType = Parser.EventKind;
     TakeAttributes(Parser);
     if (Parser.SelfClosed) return nullptr;

@@ -2,11 +2,14 @@
 // repair, the nesting limit, the ChildrenLoaded hook and the HTML setters.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/htdictionary.h"
+#include "base/htutils_pool.h"
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_nodelist.h"
 #include "markup/htmlpars_parser.h"
@@ -219,6 +222,54 @@ TEST(HtmlTree, NodeKindsAndTags) {
   THtNode* reopened = table->GetChild(2);
   EXPECT_EQ(reopened->Tag, u"i");
   EXPECT_EQ(reopened->NodeType, THtmlTokenKind::tkNone);
+}
+
+// Elements named alike by a name of the page's own (none of the shared
+// tag names) share one string: more names than the parser keeps at once,
+// each spelled in both cases, each node keeps its name however the others
+// go (removed, renamed, the parser gone first), and nothing is left once
+// the tree goes.
+TEST(HtmlTree, OwnTagNamesAreSharedAndOutliveOneAnother) {
+  const int64_t live = THtPool::LiveBlocks();
+  {
+    std::string source;
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i) names.push_back("app:item-" + std::to_string(i));
+    for (int round = 0; round < 3; ++round)
+      for (const std::string& name : names) {
+        std::string upper = name;
+        if (round == 1)
+          for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+        source += "<" + upper + ">" + name + "</" + upper + ">";
+      }
+    // One name three times in a row.
+    source += "<app:item-7>x</app:item-7><APP:Item-7>y</APP:Item-7><app:item-7/>";
+    auto root = Build(source);
+    ASSERT_EQ(root->GetCount(), 63);
+    for (int i = 0; i < 63; ++i) {
+      THtNode* n = root->GetChild(i);
+      SCOPED_TRACE(i);
+      EXPECT_EQ(U8(n->Tag), names[size_t(i < 60 ? i % 20 : 7)]);
+      EXPECT_EQ(n->TagHash, RSHash(WStringView(n->Tag)));
+      EXPECT_EQ(n->GetCount(), i < 62 ? 1 : 0);  // each end tag closed its element
+      EXPECT_EQ(n->Tag.Info().Id, THtTagName().Info().Id);
+    }
+    THtNode* first = root->GetChild(60);
+    THtNode* second = root->GetChild(61);
+    THtNode* third = root->GetChild(62);
+    EXPECT_EQ(first->Tag.data(), second->Tag.data());
+    EXPECT_EQ(first->Tag.data(), third->Tag.data());
+    EXPECT_NE(first->Tag.data(), root->GetChild(6)->Tag.data());
+    // Renamed and removed nodes leave the others their names.
+    second->SetTag(u"other");
+    root->Nodes->Delete(60);
+    root->Nodes->Delete(4);
+    EXPECT_EQ(U8(second->Tag), "other");
+    EXPECT_EQ(U8(third->Tag), names[7]);
+    EXPECT_EQ(U8(root->GetChild(6)->Tag), names[7]);
+    EXPECT_EQ(Outer(root->GetChild(58)), "<app:item-19>app:item-19</app:item-19>");
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), live);
 }
 
 TEST(HtmlTree, NestingLimit) {
