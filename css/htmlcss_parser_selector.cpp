@@ -94,15 +94,19 @@ TCSSSelectorToken* TCSSParser::AppendSelectorTokenSlow(TCSSSelectorToken* Out) {
 
 namespace {
 
+bool AllAscii(WStringView Text) {
+  WChar any = 0;
+  for (WChar c : Text) any |= c;
+  return any < 0x80;
+}
+
 // Out becomes Text as UTF-8, with ASCII letters lower-cased when Lower. A
 // name in ASCII (nearly every one, and short) is sized once and written in
 // place, without the general conversion.
 void AssignUtf8(std::string& Out, WStringView Text, bool Lower) {
   const size_t n = Text.size();
   const WChar* s = Text.data();
-  WChar any = 0;
-  for (size_t i = 0; i < n; ++i) any |= s[i];
-  if (any >= 0x80) {
+  if (!AllAscii(Text)) {
     Out = Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text);
     return;
   }
@@ -118,9 +122,7 @@ void AssignUtf8(std::string& Out, WStringView Text, bool Lower) {
 void AssignUtf8(TCSSSelectorText& Out, WStringView Text, bool Lower) {
   const size_t n = Text.size();
   const WChar* s = Text.data();
-  WChar any = 0;
-  for (size_t i = 0; i < n; ++i) any |= s[i];
-  if (any >= 0x80) {
+  if (!AllAscii(Text)) {
     Out = Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text);
     return;
   }
