@@ -114,7 +114,7 @@ const TSharedTagNames& SharedTagNames() {
 
 namespace tagname_internal {
 constinit THtPackedTagName gPackedNames[kPackedSlots] = {};
-constinit TEmptyTagName gEmptyName;
+TEmptyTagName gEmptyName;
 }  // namespace tagname_internal
 
 

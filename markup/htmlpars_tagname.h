@@ -51,15 +51,18 @@ inline size_t PackedSlot(uint64_t Key) { return size_t((Key * 0x9E3779B97F4A7C15
 // Filled with the shared names (SharedCount() makes sure they are), open
 // addressing by PackedSlot.
 extern constinit THtPackedTagName gPackedNames[kPackedSlots];
-// The empty name, shared as well; made without code and never destroyed
-// (nodes freed late in the process still point at it), so a new node takes
-// it without asking for the other shared names.
+// The empty name, shared as well and never destroyed (nodes freed late in
+// the process still point at it), so a new node takes it without asking
+// for the other shared names. Its constructor is constexpr: where the
+// standard library's empty string is a constant, it is made without code.
+// (It is not declared constinit: not every compiler and library pairing
+// takes an empty string in a union as a constant.)
 union TEmptyTagName {
   THtSharedTagName Value;
   constexpr TEmptyTagName() : Value() {}
   ~TEmptyTagName() {}
 };
-extern constinit TEmptyTagName gEmptyName;
+extern TEmptyTagName gEmptyName;
 }  // namespace tagname_internal
 
 class THtTagName {
