@@ -25,7 +25,6 @@ inline constexpr const char* kRealPages[] = {
     "pages/expat_reference.html",         // hand-written reference
     "pages/ikiwiki_plugins_write.html",   // wiki page, contents, long code blocks
     "pages/ikiwiki_setup_byhand.html",    // small wiki page, contents
-    "pages/gitannex_special_remotes.html",  // wiki page, many links and lists
     "pages/ikiwiki_news.html",            // news: the latest posts inlined
     "pages/gitannex_downloading_podcasts.html",  // blog post and its comments
     "pages/roundcube_mail.html",          // webmail: the message list view
