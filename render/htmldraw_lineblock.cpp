@@ -227,6 +227,12 @@ WString THtLineBlock::GetDisplayText() const {
   return Len > 0 ? WString(HtTextPart(text->DisplayText, Start, Len)) : WString();
 }
 
+float THtLineBlock::GetSpaceAfterWidth() const {
+  if (!HasSpaceAfter()) return 0;
+  auto* text = dynamic_cast<const TTextElement*>(Element);
+  return text ? text->Runs.SpaceMeasure : 0;
+}
+
 bool THtLineBlock::StartsWithLetter() const {
   const WChar c = FirstChar(*this);
   return IsAsciiLetter(c) || (c > 0x80 && c != 0xA0);

@@ -345,6 +345,28 @@ TEST_F(LineBlockTest, LineStartEndAndText) {
   }
 }
 
+// The ends of a block's text with and without a folded space, and the
+// folded space's width (the text's, for text; none for other elements).
+TEST_F(LineBlockTest, TextEndsWithAndWithoutAFoldedSpace) {
+  TTextElement* words = Text(u"Hello world");
+  words->Runs.SpaceMeasure = 4.5f;
+  THtLineBlock* hello = Block(words, 1, 5, lbText);
+  EXPECT_EQ(hello->GetTextEnd(), 6);
+  EXPECT_EQ(hello->GetTextEndWithSpace(), 6);
+  EXPECT_FALSE(hello->HasSpaceAfter());
+  EXPECT_EQ(hello->GetSpaceAfterWidth(), 0);
+  hello->Flags |= lbSpaceAfter;
+  EXPECT_TRUE(hello->IsWord());
+  EXPECT_EQ(hello->GetTextEnd(), 6);
+  EXPECT_EQ(hello->GetTextEndWithSpace(), 7);
+  EXPECT_EQ(hello->GetEndIndex(), 5);
+  EXPECT_EQ(hello->GetSpaceAfterWidth(), 4.5f);
+  EXPECT_EQ(hello->GetText(), u"Hello");
+  auto* image = Add<TBoxElement>(P, u"img");
+  THtLineBlock* box = Block(image, 0, 0, lbInlineStart | lbInlineEnd | lbSpaceAfter);
+  EXPECT_EQ(box->GetSpaceAfterWidth(), 0);
+}
+
 TEST_F(LineBlockTest, FindBlockAtX) {
   TTextElement* t = Text(u"one two");
   THtLineBlock* one = Block(t, 1, 3, lbText, 0, 10, 30);
