@@ -215,7 +215,8 @@ bool THtDocument::FindWord(THtWordRange& Range, bool LettersOnly) {
   if (!b) return false;
   Range.First = Range.Last = b;
   constexpr uint32_t kEdges = lbInlineStart | lbInlineEnd;
-  for (THtLineBlock* n = b->Next; n; n = n->Next) {
+  // A folded space ends the word of its block.
+  for (THtLineBlock* n = b->Next; n && !Range.Last->HasSpaceAfter(); n = n->Next) {
     const bool word = startsWord(n) || ((n->Flags & lbText) && !LettersOnly && n->IsWord());
     if (!word && !(n->Flags & kEdges)) break;
     Range.Last = n;

@@ -172,7 +172,7 @@ void THtmlEditorCore::SetCaretToEnd(TElement* Element) {
   if (!stop) return;
   if (stop->IsTextNode()) {
     const THtLineBlock* b = stop->GetLastVisibleBlock();
-    CaretIndex = b ? b->Start + b->Len : 2;
+    CaretIndex = b ? b->GetTextEnd() : 2;
   } else {
     CaretIndex = 2;
   }

@@ -160,7 +160,7 @@ bool THtmlEditorCore::MoveCaretLeft() {
       if (same || IsEmptyParagraph(p2->Element) || !p2->IsText() || p2->IsBreak())
         index = lastIndex(*p2, same);
       else
-        index = p2->Start + p2->Len;
+        index = p2->GetTextEndWithSpace();
     } else {
       index = 1;
     }
@@ -252,7 +252,7 @@ void THtmlEditorCore::MoveCaretToLineEnd() {
   if (b->IsBreak()) {
     SetCaret(b->Element, 1, true, false);
   } else if (b->IsText()) {
-    const int32_t index = b->Start + b->Len - (IsEmptyParagraph(b->Element) ? 1 : 0);
+    const int32_t index = b->GetTextEndWithSpace() - (IsEmptyParagraph(b->Element) ? 1 : 0);
     SetCaret(b->Element, index, true, true);
   } else if (b->NextCaretBlock()) {
     SetCaret(b->Element, 2, true, false);

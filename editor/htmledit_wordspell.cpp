@@ -103,7 +103,7 @@ bool THtmlEditorCore::SpellNext() {
     for (const auto& b : t->LineBlocks) {
       if (!(b->Flags & lbMisspelled) || (b->Flags & lbSkipped) || ContinuesMisspelledWord(b.get())) continue;
       // In the caret's text only words after the caret count.
-      if (t == start && (b->Start + b->Len <= from || (passSelected && b->Start <= from))) continue;
+      if (t == start && (b->GetTextEnd() <= from || (passSelected && b->Start <= from))) continue;
       AnchorElement = nullptr;
       Document->Selection.Clear();
       SetCaret(t, b->Start, true, false);

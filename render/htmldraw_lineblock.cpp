@@ -227,6 +227,12 @@ WString THtLineBlock::GetDisplayText() const {
   return Len > 0 ? WString(HtTextPart(text->DisplayText, Start, Len)) : WString();
 }
 
+float THtLineBlock::GetSpaceAfterWidth() const {
+  if (!HasSpaceAfter()) return 0;
+  auto* text = dynamic_cast<const TTextElement*>(Element);
+  return text ? text->Runs.SpaceMeasure : 0;
+}
+
 bool THtLineBlock::StartsWithLetter() const {
   const WChar c = FirstChar(*this);
   return IsAsciiLetter(c) || (c > 0x80 && c != 0xA0);
@@ -242,7 +248,7 @@ bool THtLineBlock::IsCaretStop() const { return (Flags & lbText) || (Element && 
 int32_t THtLineBlock::GetCaretLength() const {
   if (Element && Element->IsReplaced()) return 1;
   if (Flags & lbSkipped) return 0;
-  return Len;
+  return GetTextEndWithSpace() - Start;
 }
 
 bool THtLineBlock::InSameContainer(const THtLineBlock* Other) const {
@@ -374,15 +380,18 @@ THtLineBlock* THtLineBlock::FindBlockAtX(int32_t XPos) {
 bool THtLineBlock::GetWordRange(THtWordRange& Range) {
   if (!IsWord()) return false;
   constexpr uint32_t edges = lbInlineStart | lbInlineEnd;
+  // A folded space ends the word of its block.
   Range.First = this;
-  for (THtLineBlock* p = Range.First->Previous; p && ((p->IsWord() && p->StartsWithLetter()) || (p->Flags & edges));
-       p = p->Previous)
+  for (THtLineBlock* p = Range.First->Previous;
+       p && !p->HasSpaceAfter() && ((p->IsWord() && p->StartsWithLetter()) || (p->Flags & edges)); p = p->Previous)
     Range.First = p;
   // Forward from the block itself: what lies between First and it has
   // qualified already, and the block belongs to its own word.
   Range.Last = this;
   for (THtLineBlock* n = Range.Last->Next;
-       n && ((n->IsWord() && (n->StartsWithLetter() || n->StartsWithDigit())) || (n->Flags & edges)); n = n->Next)
+       n && !Range.Last->HasSpaceAfter() &&
+       ((n->IsWord() && (n->StartsWithLetter() || n->StartsWithDigit())) || (n->Flags & edges));
+       n = n->Next)
     Range.Last = n;
   return true;
 }

@@ -38,6 +38,10 @@ constexpr uint32_t lbText = 0x08000;
 constexpr uint32_t lbMisspelled = 0x10000;
 constexpr uint32_t lbHyphen = 0x20000;
 constexpr uint32_t lbTab = 0x40000;
+// A single space between two words folded into the block of the word
+// before it: it follows the block's Len characters and counts in neither
+// Len nor Width; it is as wide as every such space of its text.
+constexpr uint32_t lbSpaceAfter = 0x80000;
 // A word block: masked with this, the flags are lbText alone.
 constexpr uint32_t lbWordMask = lbText | lbLineBreak | lbSkipped | lbCollapsible | lbWhiteSpace;
 
@@ -106,6 +110,14 @@ class THtLineBlock {
   WString GetText() const;
   WString GetDisplayText() const;
   int32_t GetEndIndex() const { return Start + Len - 1; }
+  // The 1-based index just past the block's characters, a folded space
+  // left out, and with it.
+  int32_t GetTextEnd() const { return Start + Len; }
+  int32_t GetTextEndWithSpace() const { return Start + Len + (HasSpaceAfter() ? 1 : 0); }
+  bool HasSpaceAfter() const { return Flags & lbSpaceAfter; }
+  // The width of the folded space as its text measures it (0 without
+  // one); a hanging or stretched space is the line's to tell.
+  float GetSpaceAfterWidth() const;
   bool IsText() const { return Flags & lbText; }
   bool IsBreak() const { return Flags & lbLineBreak; }
   bool IsWord() const { return (Flags & lbWordMask) == lbText; }

@@ -16,11 +16,11 @@ namespace ht {
 
 namespace {
 
-// Displayed characters a block counts for.
+// Displayed characters a block counts for, a folded space included.
 int32_t VisibleCount(const THtLineBlock& B) {
   if (IsSkipped(B)) return 0;
   if (B.Element && !B.Element->IsTextNode() && B.Element->IsReplaced()) return 1;
-  return B.Len;
+  return B.GetTextEndWithSpace() - B.Start;
 }
 
 
@@ -45,7 +45,7 @@ constexpr uint32_t kEdges = lbInlineStart | lbInlineEnd;
 int32_t GetRenderedLength(TElement& E) {
   int32_t n = 0;
   for (const auto& b : E.LineBlocks)
-    if (!IsSkipped(*b)) n += b->Len;
+    if (!IsSkipped(*b)) n += b->GetTextEndWithSpace() - b->Start;
   return n;
 }
 
@@ -65,7 +65,8 @@ WString GetRenderedText(TElement& E) {
       from = to = 0;
       continue;
     }
-    const size_t e = std::min(src.size(), s + size_t(b->Len));
+    // A folded space is the single space that follows the block's text.
+    const size_t e = std::min(src.size(), size_t(b->GetTextEndWithSpace() - 1));
     if (to == s && to > from) {
       to = e;  // adjacent blocks are copied as one piece
       continue;
@@ -83,7 +84,7 @@ int32_t TextIndexToVisibleOffset(TElement& E, int32_t Index) {
   for (const auto& b : E.LineBlocks) {
     // An index among spaces that collapsing dropped (before the block's
     // start) stands at the block's first displayed character.
-    if (!IsSkipped(*b) && b->GetEndIndex() >= Index) return std::max(before + 1, Index - b->Start + 1 + before);
+    if (!IsSkipped(*b) && b->GetTextEndWithSpace() > Index) return std::max(before + 1, Index - b->Start + 1 + before);
     before += VisibleCount(*b);
   }
   return before + 1;
@@ -139,7 +140,8 @@ bool SelectParagraph(TElement& E) {
 WString GetWordAt(TElement& E, int32_t Index) {
   THtLineBlock* b = E.GetBlockAt(Index);
   THtWordRange r;
-  if (!b || !b->GetWordRange(r)) return WString();
+  // A folded space is no word, as a space block is none.
+  if (!b || (b->HasSpaceAfter() && Index >= b->GetTextEnd()) || !b->GetWordRange(r)) return WString();
   return GetWordRangeText(r);
 }
 
@@ -149,7 +151,9 @@ bool FindWordInChain(THtLineBlock* First, THtWordRange& R, bool LettersOnly) {
   while (b && !startsWord(b)) b = b->Next;
   if (!b) return false;
   R.First = R.Last = b;
-  for (THtLineBlock* n = b->Next; n && (n->IsWord() || (n->Flags & kEdges)); n = n->Next) R.Last = n;
+  // A folded space ends the word of its block.
+  for (THtLineBlock* n = b->Next; n && !R.Last->HasSpaceAfter() && (n->IsWord() || (n->Flags & kEdges)); n = n->Next)
+    R.Last = n;
   while (R.Last != R.First && (R.Last->Flags & kEdges) && !(R.Last->Flags & lbText)) R.Last = R.Last->Previous;
   return true;
 }

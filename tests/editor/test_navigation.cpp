@@ -77,6 +77,22 @@ TEST_F(NavigationTest, WordsStopAtDelimiters) {
              {WordLeft, "one, two three:1"}});
 }
 
+// Word moves over single spaces, on one line and across a line broken at
+// a space ("aaaa bbbb " and "cccc dddd" in 80 px): a move to the next word
+// stops at its start, also at the start of the next line.
+TEST_F(NavigationTest, WordsOverSpacesAndAWrappedLine) {
+  Load("<p>aa bb cc</p>");
+  RUN_MOVES({{WordRight, "aa bb cc:4"}, {WordRight, "aa bb cc:7"}, {WordRight, "aa bb cc:9"},
+             {WordLeft, "aa bb cc:7"}, {WordLeft, "aa bb cc:4"}, {WordLeft, "aa bb cc:1"}});
+  Load("<p style='width:80px'>aaaa bbbb cccc dddd</p>");
+  const std::string t = "aaaa bbbb cccc dddd";
+  RUN_MOVES({{WordRight, (t + ":6").c_str()},
+             {WordRight, (t + ":11").c_str()},
+             {WordRight, (t + ":16").c_str()},
+             {WordLeft, (t + ":11").c_str()},
+             {WordLeft, (t + ":6").c_str()}});
+}
+
 // "aaaa bbbb cccc dddd" in 80 px: "aaaa bbbb " on the first line.
 TEST_F(NavigationTest, WrappedLinesKeepTheColumnAndTheLineEnd) {
   Load("<p style='width:80px'>aaaa bbbb cccc dddd</p>");

@@ -9,6 +9,7 @@
 #include "markup/htmlpars_nodelist.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_text.h"
+#include "render/htmldraw_textcontent.h"
 #include "tests/render/stub_document.h"
 
 namespace ht {
@@ -343,6 +344,81 @@ TEST_F(LineBlockTest, LineStartEndAndText) {
     EXPECT_EQ(c.From->GetLineEnd(), c.End);
     EXPECT_EQ(c.From->GetLineText(), c.Text);
   }
+}
+
+// The ends of a block's text with and without a folded space, and the
+// folded space's width (the text's, for text; none for other elements).
+TEST_F(LineBlockTest, TextEndsWithAndWithoutAFoldedSpace) {
+  TTextElement* words = Text(u"Hello world");
+  words->Runs.SpaceMeasure = 4.5f;
+  THtLineBlock* hello = Block(words, 1, 5, lbText);
+  EXPECT_EQ(hello->GetTextEnd(), 6);
+  EXPECT_EQ(hello->GetTextEndWithSpace(), 6);
+  EXPECT_FALSE(hello->HasSpaceAfter());
+  EXPECT_EQ(hello->GetSpaceAfterWidth(), 0);
+  hello->Flags |= lbSpaceAfter;
+  EXPECT_TRUE(hello->IsWord());
+  EXPECT_EQ(hello->GetTextEnd(), 6);
+  EXPECT_EQ(hello->GetTextEndWithSpace(), 7);
+  EXPECT_EQ(hello->GetEndIndex(), 5);
+  EXPECT_EQ(hello->GetSpaceAfterWidth(), 4.5f);
+  EXPECT_EQ(hello->GetText(), u"Hello");
+  auto* image = Add<TBoxElement>(P, u"img");
+  THtLineBlock* box = Block(image, 0, 0, lbInlineStart | lbInlineEnd | lbSpaceAfter);
+  EXPECT_EQ(box->GetSpaceAfterWidth(), 0);
+}
+
+// The text a text's blocks show and the visible offsets are the same
+// whether a single space between words has a block of its own or is
+// folded into the word before it.
+TEST_F(LineBlockTest, AFoldedSpaceCountsLikeASpaceBlock) {
+  const uint32_t space = lbText | lbWhiteSpace | lbCollapsible | lbCollapsedSpace;
+  TTextElement* apart = Text(u"ab cd  ef");
+  Block(apart, 1, 2, lbText);
+  Block(apart, 3, 1, space);
+  Block(apart, 4, 2, lbText);
+  Block(apart, 6, 1, space);
+  Block(apart, 7, 1, space | lbSkipped);
+  Block(apart, 8, 2, lbText);
+  TTextElement* folded = Text(u"ab cd  ef");
+  Block(folded, 1, 2, lbText | lbSpaceAfter);
+  Block(folded, 4, 2, lbText);
+  Block(folded, 6, 1, space);
+  Block(folded, 7, 1, space | lbSkipped);
+  Block(folded, 8, 2, lbText);
+  EXPECT_EQ(GetRenderedText(*apart), u"ab cd ef");
+  EXPECT_EQ(GetRenderedText(*folded), u"ab cd ef");
+  EXPECT_EQ(GetRenderedLength(*apart), 8);
+  EXPECT_EQ(GetRenderedLength(*folded), 8);
+  int32_t caretApart = 0, caretFolded = 0;
+  for (const auto& b : apart->LineBlocks) caretApart += b->GetCaretLength();
+  for (const auto& b : folded->LineBlocks) caretFolded += b->GetCaretLength();
+  EXPECT_EQ(caretApart, 8);
+  EXPECT_EQ(caretFolded, 8);
+  for (int32_t i = 1; i <= 10; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(TextIndexToVisibleOffset(*folded, i), TextIndexToVisibleOffset(*apart, i));
+    EXPECT_EQ(VisibleOffsetToTextIndex(*folded, i), VisibleOffsetToTextIndex(*apart, i));
+  }
+  // The space itself: offset 3 is index 3, in the folded block.
+  EXPECT_EQ(TextIndexToVisibleOffset(*folded, 3), 3);
+  EXPECT_EQ(VisibleOffsetToTextIndex(*folded, 3), 3);
+  EXPECT_EQ(VisibleOffsetToTextIndex(*folded, 6), 6);
+  EXPECT_EQ(VisibleOffsetToTextIndex(*folded, 7), 8);
+  // Words: a folded space ends the word of its block as a space block does.
+  for (TTextElement* t : {apart, folded})
+    for (size_t i = 1; i < t->LineBlocks.size(); ++i) t->LineBlocks[i - 1]->SetNext(t->LineBlocks[i].get());
+  auto words = [](TTextElement* T) {
+    std::vector<WString> out;
+    THtWordRange r;
+    while (FindWordInChain(T->LineBlocks[0].get(), r, false)) out.push_back(GetWordRangeText(r));
+    return out;
+  };
+  EXPECT_EQ(words(folded), (std::vector<WString>{u"ab", u"cd", u"ef"}));
+  EXPECT_EQ(words(folded), words(apart));
+  for (int32_t i = 1; i <= 9; ++i) EXPECT_EQ(GetWordAt(*folded, i), GetWordAt(*apart, i)) << i;
+  EXPECT_EQ(GetWordAt(*folded, 2), u"ab");
+  EXPECT_EQ(GetWordAt(*folded, 4), u"cd");
 }
 
 TEST_F(LineBlockTest, FindBlockAtX) {
