@@ -243,6 +243,8 @@ void TCSSStyleSheet::AddKeyFrameValues(std::string_view Name, int32_t Index, TCS
   const TCSSKeyFrameList* list = KeyFrames ? KeyFrames->Find(Name) : nullptr;
   if (!list || Index < 0 || Index >= list->Count()) return;
   const auto* section = static_cast<const TCSSSection*>(list->GetObject(Index));
+  // Its declarations as the expansion completes them.
+  section->SettleExpansion();
   for (const auto& d : section->Declarations) WeightList.AddValue(0xFF000000u, 0, d.get());
 }
 

@@ -246,6 +246,8 @@ void TCSSSection::AdoptTextStore(const TCSSTextStorePtr& Store) {
 }
 
 void TCSSSection::AppendValue(const TCSSValue& Declaration) {
+  // The expanded list stays as it was before the copy came.
+  SettleExpansion();
   auto copy = std::make_unique<TCSSValue>(Declaration);
   copy->Section = this;
   // calc() tokens belong to the section of the declaration; the copy gets
@@ -261,12 +263,16 @@ void TCSSSection::AppendValue(const TCSSValue& Declaration) {
 }
 
 void TCSSSection::DeleteValue(int32_t Index) {
+  SettleExpansion();
   if (Index < 0 || size_t(Index) >= Declarations.size()) return;
   Declarations.erase(Declarations.begin() + Index);
   ExpandShorthands();
 }
 
 TCSSValue* TCSSSection::FindValue(std::string_view Name) const {
+  // Expansion completes some value tokens (colour functions of border,
+  // "inherit" in text-decoration): they read as after it.
+  SettleExpansion();
   const WString name = Utf8ToWide(Name);
   for (const auto& d : Declarations) {
     const WStringView text = d->NameToken.Text;
@@ -289,6 +295,7 @@ const std::vector<std::unique_ptr<TCSSCalcValueObject>>& TCSSSection::NoCalcObje
 }
 
 WString TCSSSection::GetAsText() const {
+  SettleExpansion();
   WString all, one;
   for (const auto& d : Declarations) {
     d->GetAsText(one);

@@ -148,7 +148,7 @@ bool TCSSParser::ParseRule() {
   }
   Section->TextEnd = Current().EndPos;
   Section->MediaSet = CurrentMediaSet ? CurrentMediaSet : DefaultMediaSet();
-  Section->ExpandShorthands();
+  Section->ExpandShorthandsLater();
   return !(Tokenizer->AtEnd && selectors.Items.empty() && Section->Declarations.empty());
 }
 

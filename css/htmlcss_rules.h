@@ -98,6 +98,38 @@ class TCSSSharedString {
   TRecord* record_ = nullptr;
 };
 
+// The declarations the cascade uses of one rule (see
+// TCSSSection::ExpandedDeclarations). A rule read from a sheet makes the
+// list on its first read: most rules of a large sheet never match an
+// element of the document, and the members made for their shorthands
+// would outweigh the rest of the rule. Reading the list makes it; the
+// sheet is read by one thread at a time, as the rule lookup requires.
+class TCSSExpandedDeclarations {
+ public:
+  explicit TCSSExpandedDeclarations(TCSSSection& Owner) noexcept : owner_(&Owner) {}
+  TCSSExpandedDeclarations(const TCSSExpandedDeclarations&) = delete;
+  TCSSExpandedDeclarations& operator=(const TCSSExpandedDeclarations&) = delete;
+
+  // The list, made first when it is still to be made.
+  inline const TCSSValueRefs& List() const;
+  operator const TCSSValueRefs&() const { return List(); }  // NOLINT: implicit on purpose
+  TCSSValue* const* begin() const { return List().begin(); }
+  TCSSValue* const* end() const { return List().end(); }
+  size_t size() const { return List().size(); }
+  bool empty() const { return List().empty(); }
+  TCSSValue* operator[](size_t I) const { return List()[I]; }
+  TCSSValue* front() const { return List().front(); }
+  TCSSValue* back() const { return List().back(); }
+
+  // The list as it stands, without making it: for the expansion itself.
+  TCSSValueRefs& Stored() { return refs_; }
+  const TCSSValueRefs& Stored() const { return refs_; }
+
+ private:
+  TCSSSection* owner_;
+  TCSSValueRefs refs_;
+};
+
 // One rule.
 class TCSSSection : public THtObject {
  public:
@@ -107,13 +139,16 @@ class TCSSSection : public THtObject {
   TCSSMediaSet* MediaSet = nullptr;  // not owned
   // The declarations the cascade uses, after shorthand expansion: longhands
   // as written (the records of Declarations, not copied) and the members
-  // made for shorthands (owned by ExpandedOwned()).
-  TCSSValueRefs ExpandedDeclarations;
+  // made for shorthands (owned by ExpandedOwned()). A rule the parser
+  // reads makes them when they are first read (ExpandShorthandsLater).
+  TCSSExpandedDeclarations ExpandedDeclarations{*this};
   TCSSRuleSelectors Selectors;
   TCSSValueList Declarations;  // as written
   int32_t TextStart = 0;
   int32_t TextEnd = 0;
   bool IsFontFace = false;
+  // ExpandedDeclarations is still to be made from Declarations.
+  bool ExpansionPending = false;
   // The sheet's base address, shared by its rules.
   TCSSSharedString BaseURL;
   // What the token texts of the declarations point into.
@@ -139,6 +174,13 @@ class TCSSSection : public THtObject {
   // Rebuilds ExpandedDeclarations from Declarations: longhands taken over,
   // shorthands spread over their members.
   void ExpandShorthands();
+  // The same, left for the first read of ExpandedDeclarations (or of the
+  // declarations through the readers below).
+  void ExpandShorthandsLater() { ExpansionPending = true; }
+  // Makes ExpandedDeclarations when it is still to be made.
+  void SettleExpansion() const {
+    if (ExpansionPending) const_cast<TCSSSection*>(this)->ExpandShorthands();
+  }
   // Appends a copy of Declaration (with its own copy of calc() tokens);
   // ExpandedDeclarations is not rebuilt.
   void AppendValue(const TCSSValue& Declaration);
@@ -171,6 +213,11 @@ class TCSSSection : public THtObject {
 // Made for every rule of a sheet, on a pool block of its size: 176 bytes on
 // 64-bit targets, with two lists and the base address moved out of it.
 static_assert(sizeof(void*) != 8 || sizeof(TCSSSection) <= 176);
+
+inline const TCSSValueRefs& TCSSExpandedDeclarations::List() const {
+  if (owner_->ExpansionPending) [[unlikely]] owner_->ExpandShorthands();
+  return refs_;
+}
 
 struct TCSSImport {
   TCSSToken Token;    // normally the url() or string with the address

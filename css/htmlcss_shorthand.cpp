@@ -67,7 +67,7 @@ class TExpander {
   // A longhand takes part as written; one whose keyword names no value
   // takes no part.
   [[gnu::always_inline]] void Copy() {
-    if (!IsUnknownKeyword(Source)) Section.ExpandedDeclarations.push_back(const_cast<TCSSValue*>(&Source));
+    if (!IsUnknownKeyword(Source)) Section.ExpandedDeclarations.Stored().push_back(const_cast<TCSSValue*>(&Source));
   }
 
   void AddValue(WStringView Name, const TCSSToken& Token) { AddValue(Name, nullptr, Token); }
@@ -139,7 +139,7 @@ class TExpander {
   }
 
   void RemoveLast() {
-    Section.ExpandedDeclarations.pop_back();
+    Section.ExpandedDeclarations.Stored().pop_back();
     Section.ExpandedOwned().pop_back();
   }
 
@@ -155,7 +155,7 @@ class TExpander {
     d->Important = Source.Important;
     d->Section = &Section;
     TCSSValue& made = *d;
-    Section.ExpandedDeclarations.push_back(d.get());
+    Section.ExpandedDeclarations.Stored().push_back(d.get());
     Section.ExpandedOwned().push_back(std::move(d));
     return made;
   }
@@ -515,7 +515,7 @@ bool HasVarCall(const TCSSValue& D) {
     const TCSSValue& D = *decls[i];
     if (D.Prop && (D.Prop->Kind == TCSSPropKind::pkCompound || !D.Prop->Members.empty())) ++shorthands;
   }
-  Section.ExpandedDeclarations.reserve(decls.size() + 3 * shorthands);
+  Section.ExpandedDeclarations.Stored().reserve(decls.size() + 3 * shorthands);
   if (shorthands) Section.ExpandedOwned().reserve(4 * shorthands);
   for (size_t i = First; i < decls.size(); ++i) {
     TCSSValue& D = *decls[i];
@@ -562,19 +562,21 @@ bool HasVarCall(const TCSSValue& D) {
 }  // namespace
 
 void TCSSSection::ExpandShorthands() {
-  ExpandedDeclarations.clear();
+  ExpansionPending = false;
+  TCSSValueRefs& expanded = ExpandedDeclarations.Stored();
+  expanded.clear();
   // A rule just read has no members yet; freeing old ones stays out of the
   // way of the loop below.
   if (TCSSValueList* owned = FindExpandedOwned(); owned && !owned->empty()) FreeMembers(*owned);
   // Most rules declare longhands only: they are listed as written, and the
   // expansion proper starts at the first shorthand.
   const size_t count = Declarations.size();
-  ExpandedDeclarations.reserve(count);
+  expanded.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     TCSSValue& D = *Declarations[i];
     if (TakesNoPart(D)) continue;
     if (!TakesPartAsWritten(*D.Prop)) return ExpandFrom(*this, i);
-    if (!TExpander::IsUnknownKeyword(D)) ExpandedDeclarations.push_back(&D);
+    if (!TExpander::IsUnknownKeyword(D)) expanded.push_back(&D);
   }
 }
 

@@ -42,12 +42,12 @@ void ApplyFontWeight(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSToken
 void ApplyWhiteSpace(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSTokenSequence& Cursor);
 
 // The lists of a rule section. Sections are made by the thousand per style
-// sheet and their lists are short: most rules declare one property, and
-// nine in ten use at most four declarations after shorthand expansion, so
-// that many entries stay inside the section; longer arrays come from the
-// small-block pool.
+// sheet and their lists are short: most rules declare one property, which
+// stays inside the section, as do the first three declarations after
+// shorthand expansion (a list made only for the rules that are read);
+// longer arrays come from the small-block pool.
 using TCSSValueList = THtSmallVector<std::unique_ptr<TCSSValue>, 1>;
-using TCSSValueRefs = THtSmallVector<TCSSValue*, 4>;
+using TCSSValueRefs = THtSmallVector<TCSSValue*, 3>;
 
 // The name of a declaration as written. Of the name token only its text is
 // kept: a style sheet holds declarations by the ten thousand.

@@ -252,7 +252,9 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
     BuildInlineSheet();
     UpdatePseudoElementFlags();
   }
-  style.SetPseudoClassState(TCSSPseudoClass::pcEmpty, GetCount() == 0 && GetText().empty());
+  // Without children an element's text is its content: read in place, not
+  // copied (a style or script element's content may be the size of a sheet).
+  style.SetPseudoClassState(TCSSPseudoClass::pcEmpty, GetCount() == 0 && Content.empty());
 
   // Cascade: user agent, document, inline declarations. A document sheet
   // that holds the user-agent rules already is not matched twice.

@@ -106,6 +106,23 @@ std::string Bootstrap(int64_t N) {
   return s;
 }
 
+// The real style sheets of the benchmark corpus (bench/data/sheets/), each
+// in a style element over the same few elements; the unit is a byte of the
+// sheet.
+constexpr const char* kSheets[] = {
+    "rustdoc.css",        "mdbook_chrome.css",       "nodejs_api.css",          "sphinx_basic.css",
+    "docutils_responsive.css", "expat_ok.min.css",   "ikiwiki_style.css",       "mediawiki_ooui_core.css",
+    "roundcube_elastic.css",   "horde_imp_screen.css", "wordpress_twentytwentyone.css",
+};
+int gSheet = 0;  // the sheet RealSheet reads
+std::string RealSheet(int64_t) {
+  std::ifstream in(std::string(HT_BENCH_DATA_DIR "/sheets/") + kSheets[gSheet], std::ios::binary);
+  const std::string sheet((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string s = "<style>" + sheet + "</style>";
+  for (int i = 0; i < 100; ++i) s += "<p class='container row col-md-6 btn btn-primary'>a</p>";
+  return s;
+}
+
 enum class TStep { Tree, Style, Layout };
 
 void Warm() {
@@ -188,5 +205,24 @@ HT_STEPS(PreLine, PreLine, 1000000)
 HT_STEPS(Rules, Rules, 26000)
 void BM_Memory_Bootstrap_Layout(benchmark::State& s) { RunShape(s, Bootstrap, TStep::Layout); }
 BENCHMARK(BM_Memory_Bootstrap_Layout)->Arg(202200)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Argument: the sheet's index in kSheets. Counters as for the shapes, per
+// byte of the sheet ("B/unit") and of the page ("x_text").
+void BM_Memory_Sheet_Layout(benchmark::State& s) {
+  gSheet = int(s.range(0));
+  std::ifstream in(std::string(HT_BENCH_DATA_DIR "/sheets/") + kSheets[gSheet], std::ios::binary | std::ios::ate);
+  const int64_t bytes = int64_t(in.tellg());
+  Warm();
+  const std::string text = "<html><body>" + RealSheet(0) + "</body></html>";
+  const int64_t peak = PeakOf(s, text, TStep::Layout);
+  s.SetLabel(kSheets[gSheet]);
+  s.counters["peak_MB"] = double(peak) / 1e6;
+  s.counters["B/unit"] = double(peak) / double(bytes);
+  s.counters["x_text"] = double(peak) / double(text.size());
+}
+BENCHMARK(BM_Memory_Sheet_Layout)
+    ->DenseRange(0, int(std::size(kSheets)) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

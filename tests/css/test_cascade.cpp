@@ -483,6 +483,32 @@ TEST_F(CSSCascadeTest, RulesShareTheirTextsBaseAddressAndOwnMembersOnlyWhenMade)
   EXPECT_TRUE(TCSSSharedString().str().empty());
 }
 
+// The members of a rule's shorthands are made when the rule first matches:
+// a rule that matches nothing never makes them. Matched, they take part
+// as members made at once do, !important and all, also from a sheet that
+// was edited before.
+TEST_F(CSSCascadeTest, ShorthandMembersAreMadeWhenTheirRuleMatches) {
+  auto doc = ParseDocument(u"<p id=p class=c>x</p>");
+  auto sheet = Sheet(u"div{margin:0} p{margin:1px 2px !important;color:red} .c{padding:3px;border-width:thin 0}");
+  ASSERT_EQ(sheet->Sections.size(), 3u);
+  for (const auto& rule : sheet->Sections) EXPECT_EQ(rule->FindExpandedOwned(), nullptr);
+  sheet->RemoveProperty("color");
+  const std::string collected = Collect(*sheet, ById(*doc, u"p"));
+  EXPECT_EQ(collected,
+            "10/10003 padding-top:3px; 10/10003 padding-right:3px; 10/10003 padding-bottom:3px; "
+            "10/10003 padding-left:3px; 10/10003 border-top-width:thin; 10/10003 border-right-width:0; "
+            "10/10003 border-bottom-width:thin; 10/10003 border-left-width:0; ff000001/10002 margin-top:1px; "
+            "ff000001/10002 margin-right:2px; ff000001/10002 margin-bottom:1px; ff000001/10002 margin-left:2px");
+  // The same as from rules expanded at once.
+  auto expanded = Sheet(u"div{margin:0} p{margin:1px 2px !important;color:red} .c{padding:3px;border-width:thin 0}");
+  for (const auto& rule : expanded->Sections) rule->ExpandShorthands();
+  expanded->RemoveProperty("color");
+  EXPECT_EQ(Collect(*expanded, ById(*doc, u"p")), collected);
+  EXPECT_EQ(sheet->Sections[0]->FindExpandedOwned(), nullptr);
+  ASSERT_NE(sheet->Sections[2]->FindExpandedOwned(), nullptr);
+  EXPECT_EQ(sheet->Sections[2]->FindExpandedOwned()->size(), 8u);
+}
+
 TEST_F(CSSCascadeTest, ExtensionsMergeWhenTheirNamesAreUsed) {
   auto extension = std::make_unique<TCSSExtension>();
   extension->Names = {"chart"};

@@ -216,6 +216,66 @@ TEST_F(CSSShorthandTest, SectionEditing) {
   EXPECT_EQ(other.Declarations[0]->Section, &other);
 }
 
+// A rule read by the parser expands its shorthands when it is first read.
+// Whichever reader or edit comes first, the rule must then read as one
+// expanded at once: the expanded list (members, !important, var() kept
+// whole), the tokens the expansion completes (a colour function of border,
+// "inherit" of text-decoration), and edits, which leave the expanded list
+// as it was before them (AppendValue) or rebuild it (DeleteValue).
+TEST_F(CSSShorthandTest, ExpansionOnFirstReadReadsAsExpansionAtOnce) {
+  const char16_t* rules[] = {
+      u"p{margin:1px 2px !important;color:red}",
+      u"p{border:1px solid rgb(255,0,0);text-decoration:inherit}",
+      u"p{padding:var(--a) 2px;margin-left:3px;background:none}",
+      u"p{font:bold 2em/120% x;border-radius:1px / 2px}",
+  };
+  // What a reader gives of a section; every reader first expands.
+  using TReader = std::string (*)(TCSSSection&);
+  const std::pair<const char*, TReader> readers[] = {
+      {"expanded", [](TCSSSection& s) { return DescribeDeclarations(s.ExpandedDeclarations); }},
+      {"text", [](TCSSSection& s) { return WideToUtf8(s.GetAsText()); }},
+      {"find", [](TCSSSection& s) { return s.FindValue("border") ? DescribePrepared(*s.FindValue("border")) : "-"; }},
+      {"tokens",
+       [](TCSSSection& s) {
+         TCSSTokens tokens;
+         s.GetPropertyTokens("text-decoration", tokens);
+         std::string codes;
+         for (const TCSSToken& t : tokens) codes += std::to_string(t.Code) + " ";
+         return codes;
+       }},
+      {"delete",
+       [](TCSSSection& s) {
+         s.DeleteValue(1);
+         return DescribeDeclarations(s.ExpandedDeclarations);
+       }},
+      {"append",
+       [](TCSSSection& s) {
+         s.AppendValue(*s.Declarations[0]);
+         return DescribeDeclarations(s.ExpandedDeclarations) + " / " + DescribeDeclarations(s.Declarations);
+       }},
+  };
+  for (const char16_t* rule : rules)
+    for (const auto& [name, read] : readers) {
+      SCOPED_TRACE(WideToUtf8(rule) + " " + name);
+      auto later = ParseSheet(rule);
+      auto now = ParseSheet(rule);
+      ASSERT_EQ(later.Sections.size(), 1u);
+      ASSERT_EQ(now.Sections.size(), 1u);
+      // Nothing is made for the shorthands before the rule is read.
+      EXPECT_EQ(later.Sections[0]->FindExpandedOwned(), nullptr);
+      now.Sections[0]->ExpandShorthands();
+      const std::string expected = read(*now.Sections[0]);
+      EXPECT_EQ(read(*later.Sections[0]), expected);
+      EXPECT_EQ(DescribeDeclarations(later.Sections[0]->ExpandedDeclarations),
+                DescribeDeclarations(now.Sections[0]->ExpandedDeclarations));
+      for (const TCSSValue* d : later.Sections[0]->ExpandedDeclarations) {
+        EXPECT_EQ(d->Section, later.Sections[0].get());
+        for (const TCSSValue* e : now.Sections[0]->ExpandedDeclarations)
+          if (e->Name == d->Name) EXPECT_EQ(DescribePrepared(*d), DescribePrepared(*e));
+      }
+    }
+}
+
 TEST_F(CSSShorthandTest, SecondMeasureIsCopiedWithItsDeclaration) {
   // The second measure is read when the value starts with "/".
   auto sheet = ParseSheet(u"p{border-radius:/ 50%;width:2px}");
