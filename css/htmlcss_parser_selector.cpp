@@ -296,7 +296,8 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
           break;
         }
         if (IsDelimiter(t, u'.')) {
-          if (I + 1 < r.N && tokens[I + 1].TokenType == ctIdent) X->ShareClass(tokens[++I].View());
+          if (I + 1 < r.N && tokens[I + 1].TokenType == ctIdent)
+            X->ShareClass(tokens[++I].View(), Tokenizer->Store.get());
           break;
         }
         [[fallthrough]];
@@ -466,7 +467,8 @@ void TCSSParser::BuildCompounds() {
           break;
         case ctDelimiter:
           if (IsDelimiter(t, u'.')) {
-            if (i + 1 < r.N && tokens[i + 1].TokenType == ctIdent) C.ShareClass(tokens[++i].View());
+            if (i + 1 < r.N && tokens[i + 1].TokenType == ctIdent)
+              C.ShareClass(tokens[++i].View(), Tokenizer->Store.get());
             ++i;
           } else {
             inCompound = false;

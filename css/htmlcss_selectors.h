@@ -254,8 +254,9 @@ class TCSSSelector final {
   void AddClass(WStringView Name);
   // As AddClass, but the name stays a view of Name's characters, which the
   // text store of the compound's section keeps, when it needs no
-  // lower-casing.
-  void ShareClass(WStringView Name);
+  // lower-casing; a name that does is lower-cased into Store (the same
+  // store) when one is given.
+  void ShareClass(WStringView Name, TCSSTextStore* Store = nullptr);
   // Adds the pseudo-class or pseudo-element Name ("first-child", "before";
   // pcUnknown for any other name) once; Argument is the token inside its
   // parentheses (a number, "odd" or "even"), or null.
