@@ -1,9 +1,11 @@
 #include "css/htmlcss_parser.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <climits>
 #include <cstring>
+#include <type_traits>
 
 #include "base/htdictionary.h"
 #include "base/htutils_pool_prefetch.h"
@@ -209,9 +211,41 @@ namespace {
 
 constexpr size_t kMaxMediaName = 64;
 
+// A media type name packed for look-up as the enumeration's name look-up
+// compares it: its ASCII letters in any case, five bits each, dashes left
+// out; 0 for a text with any other character or more than twelve letters,
+// which names no media type. The look-up runs for every word of every
+// @media prelude, and most words are no media type.
+template <class CharT>
+constexpr uint64_t MediaKey(std::basic_string_view<CharT> S) {
+  uint64_t key = 0;
+  int letters = 0;
+  for (const CharT ch : S) {
+    if (ch == CharT('-')) continue;
+    const uint32_t c = uint32_t(static_cast<std::make_unsigned_t<CharT>>(ch));
+    const uint32_t l = (c | 0x20) - 'a';
+    if (c > 0x7F || l >= 26 || ++letters > 12) return 0;
+    key = key << 5 | (l + 1);
+  }
+  return key;
+}
+
+constexpr auto kMediaKeys = [] {
+  std::array<uint64_t, std::size(TCSSMedia_Names_)> keys{};
+  for (size_t i = 0; i < keys.size(); ++i) keys[i] = MediaKey(TCSSMedia_Names_[i].substr(2));  // after "cm"
+  for (const uint64_t key : keys)
+    if (key == 0) throw "a media type name that cannot be packed";
+  return keys;
+}();
+
 void LookUpMedia(WStringView Text, TCSSMediaTypes& Types) {
-  TCSSMedia media;
-  if (TryStrToEnumPrefixed("cm", Text, media)) Types.Include(media);
+  const uint64_t key = MediaKey(Text);
+  if (key == 0) return;
+  for (size_t i = 0; i < kMediaKeys.size(); ++i)
+    if (kMediaKeys[i] == key) {
+      Types.Include(TCSSMedia(i));
+      return;
+    }
 }
 
 }  // namespace
