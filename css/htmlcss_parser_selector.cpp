@@ -106,16 +106,21 @@ bool AllAscii(WStringView Text) {
 void AssignUtf8(std::string& Out, WStringView Text, bool Lower) {
   const size_t n = Text.size();
   const WChar* s = Text.data();
-  if (!AllAscii(Text)) {
-    Out = Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text);
-    return;
-  }
+  // Written and checked in one pass; a name beyond ASCII is written again.
   Out.resize(n);
   char* p = Out.data();
+  WChar any = 0;
   if (Lower)
-    for (size_t i = 0; i < n; ++i) p[i] = char(AsciiLower(s[i]));
+    for (size_t i = 0; i < n; ++i) {
+      any |= s[i];
+      p[i] = char(AsciiLower(s[i]));
+    }
   else
-    for (size_t i = 0; i < n; ++i) p[i] = char(s[i]);
+    for (size_t i = 0; i < n; ++i) {
+      any |= s[i];
+      p[i] = char(s[i]);
+    }
+  if (any >= 0x80) Out = Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text);
 }
 
 // The same into a compound's id.
