@@ -106,7 +106,8 @@ bool TCSSParser::ParseRule() {
   DropRule_ = false;
   bool inBlock = false;
   while (!Tokenizer->AtEnd && !inBlock) {
-    switch (Type()) {
+    assert(Tokenizer->LastType() == Cur_->TokenType);
+    switch (Tokenizer->LastType()) {  // Type(), known sooner
       case ctIdent: case ctHash: case ctNumber: case ctPercentage: case ctDimension:
       case ctFunction: case ctColon: case ctOpenBr: case ctSlash:
         ParseSelector();
@@ -388,7 +389,8 @@ void TCSSParser::ParseDeclarationBlock() {
   Next(kPastSpace);
   bool inBlock = true;
   while (inBlock && !Tokenizer->AtEnd) {
-    switch (Type()) {
+    assert(Tokenizer->LastType() == Cur_->TokenType);
+    switch (Tokenizer->LastType()) {  // Type(), known sooner
       case ctIdent:
         ParseDeclaration();
         break;
@@ -441,7 +443,8 @@ void TCSSParser::ParseDeclaration() {
   // White space in a value is not kept (but a token after "!" is read as
   // it stands).
   while (reading && NextRuleToken(kPastSpace)) {
-    switch (Cur_->TokenType) {
+    assert(Tokenizer->LastType() == Cur_->TokenType);
+    switch (Tokenizer->LastType()) {  // Cur_'s type, known sooner
       case ctBlockEnd: case ctSemicolon: case ctCDO:
         reading = false;
         break;

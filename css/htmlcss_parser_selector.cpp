@@ -2,6 +2,7 @@
 // "{" or "," and built into a chain of compound selectors, each compiled as
 // it is completed.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "base/htutils_pool_prefetch.h"
@@ -36,7 +37,8 @@ void TCSSParser::ParseSelector() {
   if (first != ctComment && first != ctSlash) append();
   int32_t depth = first == ctOpenPar ? 1 : 0;
   for (bool reading = true; reading && Next();) {
-    switch (Cur_->TokenType) {
+    assert(Tokenizer->LastType() == Cur_->TokenType);
+    switch (Tokenizer->LastType()) {  // Cur_'s type, known sooner
       case ctComment: case ctSlash:
         break;
       case ctComma:
