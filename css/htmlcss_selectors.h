@@ -190,8 +190,8 @@ class TCSSSelectorText {
 };
 
 // A class name. A selector's names are views into its section's text store
-// where the name is written in lower case; every other name, and every
-// copy, holds its own characters.
+// (of the name as written, or of a lower-cased copy kept there); every
+// other name, and every copy, holds its own characters.
 struct TCSSClassRec {
   TCSSText Name;  // trimmed, ASCII lower-cased
   uint32_t Hash = 0;  // RSHash of Name
