@@ -1,9 +1,11 @@
 #include "css/htmlcss_parser.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <climits>
 #include <cstring>
+#include <type_traits>
 
 #include "base/htdictionary.h"
 #include "base/htutils_pool_prefetch.h"
@@ -104,7 +106,8 @@ bool TCSSParser::ParseRule() {
   DropRule_ = false;
   bool inBlock = false;
   while (!Tokenizer->AtEnd && !inBlock) {
-    switch (Type()) {
+    assert(Tokenizer->LastType() == Cur_->TokenType);
+    switch (Tokenizer->LastType()) {  // Type(), known sooner
       case ctIdent: case ctHash: case ctNumber: case ctPercentage: case ctDimension:
       case ctFunction: case ctColon: case ctOpenBr: case ctSlash:
         ParseSelector();
@@ -209,9 +212,41 @@ namespace {
 
 constexpr size_t kMaxMediaName = 64;
 
+// A media type name packed for look-up as the enumeration's name look-up
+// compares it: its ASCII letters in any case, five bits each, dashes left
+// out; 0 for a text with any other character or more than twelve letters,
+// which names no media type. The look-up runs for every word of every
+// @media prelude, and most words are no media type.
+template <class CharT>
+constexpr uint64_t MediaKey(std::basic_string_view<CharT> S) {
+  uint64_t key = 0;
+  int letters = 0;
+  for (const CharT ch : S) {
+    if (ch == CharT('-')) continue;
+    const uint32_t c = uint32_t(static_cast<std::make_unsigned_t<CharT>>(ch));
+    const uint32_t l = (c | 0x20) - 'a';
+    if (c > 0x7F || l >= 26 || ++letters > 12) return 0;
+    key = key << 5 | (l + 1);
+  }
+  return key;
+}
+
+constexpr auto kMediaKeys = [] {
+  std::array<uint64_t, std::size(TCSSMedia_Names_)> keys{};
+  for (size_t i = 0; i < keys.size(); ++i) keys[i] = MediaKey(TCSSMedia_Names_[i].substr(2));  // after "cm"
+  for (const uint64_t key : keys)
+    if (key == 0) throw "a media type name that cannot be packed";
+  return keys;
+}();
+
 void LookUpMedia(WStringView Text, TCSSMediaTypes& Types) {
-  TCSSMedia media;
-  if (TryStrToEnumPrefixed("cm", Text, media)) Types.Include(media);
+  const uint64_t key = MediaKey(Text);
+  if (key == 0) return;
+  for (size_t i = 0; i < kMediaKeys.size(); ++i)
+    if (kMediaKeys[i] == key) {
+      Types.Include(TCSSMedia(i));
+      return;
+    }
 }
 
 }  // namespace
@@ -354,7 +389,8 @@ void TCSSParser::ParseDeclarationBlock() {
   Next(kPastSpace);
   bool inBlock = true;
   while (inBlock && !Tokenizer->AtEnd) {
-    switch (Type()) {
+    assert(Tokenizer->LastType() == Cur_->TokenType);
+    switch (Tokenizer->LastType()) {  // Type(), known sooner
       case ctIdent:
         ParseDeclaration();
         break;
@@ -407,7 +443,8 @@ void TCSSParser::ParseDeclaration() {
   // White space in a value is not kept (but a token after "!" is read as
   // it stands).
   while (reading && NextRuleToken(kPastSpace)) {
-    switch (Cur_->TokenType) {
+    assert(Tokenizer->LastType() == Cur_->TokenType);
+    switch (Tokenizer->LastType()) {  // Cur_'s type, known sooner
       case ctBlockEnd: case ctSemicolon: case ctCDO:
         reading = false;
         break;

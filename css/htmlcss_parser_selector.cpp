@@ -2,6 +2,7 @@
 // "{" or "," and built into a chain of compound selectors, each compiled as
 // it is completed.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "base/htutils_pool_prefetch.h"
@@ -36,7 +37,8 @@ void TCSSParser::ParseSelector() {
   if (first != ctComment && first != ctSlash) append();
   int32_t depth = first == ctOpenPar ? 1 : 0;
   for (bool reading = true; reading && Next();) {
-    switch (Cur_->TokenType) {
+    assert(Tokenizer->LastType() == Cur_->TokenType);
+    switch (Tokenizer->LastType()) {  // Cur_'s type, known sooner
       case ctComment: case ctSlash:
         break;
       case ctComma:
@@ -106,16 +108,21 @@ bool AllAscii(WStringView Text) {
 void AssignUtf8(std::string& Out, WStringView Text, bool Lower) {
   const size_t n = Text.size();
   const WChar* s = Text.data();
-  if (!AllAscii(Text)) {
-    Out = Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text);
-    return;
-  }
+  // Written and checked in one pass; a name beyond ASCII is written again.
   Out.resize(n);
   char* p = Out.data();
+  WChar any = 0;
   if (Lower)
-    for (size_t i = 0; i < n; ++i) p[i] = char(AsciiLower(s[i]));
+    for (size_t i = 0; i < n; ++i) {
+      any |= s[i];
+      p[i] = char(AsciiLower(s[i]));
+    }
   else
-    for (size_t i = 0; i < n; ++i) p[i] = char(s[i]);
+    for (size_t i = 0; i < n; ++i) {
+      any |= s[i];
+      p[i] = char(s[i]);
+    }
+  if (any >= 0x80) Out = Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text);
 }
 
 // The same into a compound's id.
@@ -296,7 +303,8 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
           break;
         }
         if (IsDelimiter(t, u'.')) {
-          if (I + 1 < r.N && tokens[I + 1].TokenType == ctIdent) X->ShareClass(tokens[++I].View());
+          if (I + 1 < r.N && tokens[I + 1].TokenType == ctIdent)
+            X->ShareClass(tokens[++I].View(), Tokenizer->Store.get());
           break;
         }
         [[fallthrough]];
@@ -466,7 +474,8 @@ void TCSSParser::BuildCompounds() {
           break;
         case ctDelimiter:
           if (IsDelimiter(t, u'.')) {
-            if (i + 1 < r.N && tokens[i + 1].TokenType == ctIdent) C.ShareClass(tokens[++i].View());
+            if (i + 1 < r.N && tokens[i + 1].TokenType == ctIdent)
+              C.ShareClass(tokens[++i].View(), Tokenizer->Store.get());
             ++i;
           } else {
             inCompound = false;

@@ -74,25 +74,28 @@ constexpr TRSHashTables kRSHash = [] {
 alignas(16) constexpr uint16_t kKeepFrom[16] = {0, 0, 0, 0, 0, 0, 0, 0,
                                                 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 
-// Adds the terms of the eight characters C at the positions whose inverse
-// halves are Lo and Hi to Acc, and marks capitals among them in Caps.
+// Adds the terms of the eight characters C, ASCII capitals lower-cased, at
+// the positions whose inverse halves are Lo and Hi to Acc, and marks
+// capitals among them in Caps.
 inline void AddClassTerms(__m128i C, __m128i Lo, __m128i Hi, __m128i& Acc, __m128i& Caps) {
+  const __m128i fromA = _mm_sub_epi16(C, _mm_set1_epi16(short(u'A')));
+  const __m128i capital = _mm_cmpeq_epi16(_mm_subs_epu16(fromA, _mm_set1_epi16(25)), _mm_setzero_si128());
+  Caps = _mm_or_si128(Caps, capital);
+  C = _mm_add_epi16(C, _mm_and_si128(capital, _mm_set1_epi16(0x20)));
   // c * inverse modulo 2^32 lane by lane: the low half of the product
   // and, modulo 2^16, its high half.
   const __m128i low = _mm_mullo_epi16(C, Lo);
   const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(C, Lo), _mm_mullo_epi16(C, Hi));
   Acc = _mm_add_epi32(Acc, _mm_unpacklo_epi16(low, high));
   Acc = _mm_add_epi32(Acc, _mm_unpackhi_epi16(low, high));
-  const __m128i fromA = _mm_sub_epi16(C, _mm_set1_epi16(short(u'A')));
-  Caps = _mm_or_si128(Caps, _mm_cmpeq_epi16(_mm_subs_epu16(fromA, _mm_set1_epi16(25)), _mm_setzero_si128()));
 }
 
 inline __m128i Load8(const uint16_t* P) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)); }
 inline __m128i Load4(const void* P) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P)); }
 #endif
 
-// RSHash of [P, P + N), N at most kTableChars; Capitals tells whether a
-// character is an ASCII capital.
+// RSHash of [P, P + N) with ASCII capitals lower-cased, N at most
+// kTableChars; Capitals tells whether a character is an ASCII capital.
 uint32_t ClassHash(const WChar* P, size_t N, bool& Capitals) {
   uint32_t sum = 0;
   size_t i = 0;
@@ -129,9 +132,11 @@ uint32_t ClassHash(const WChar* P, size_t N, bool& Capitals) {
   }
 #endif
   for (; i < N; ++i) {
-    const uint32_t c = P[i];
+    uint32_t c = P[i];
+    const bool capital = c - u'A' < 26u;
+    c += capital ? 0x20 : 0;
     sum += c * kRSHash.Inverse[i];
-    capitals |= c - u'A' < 26u;
+    capitals |= capital;
   }
   Capitals = capitals;
   return kRSHash.Prefix[N] * sum;
@@ -141,26 +146,29 @@ static_assert(OddInverse(63689u) * 63689u == 1u);
 
 }  // namespace
 
-void TCSSSelector::ShareClass(WStringView Name) {
+void TCSSSelector::ShareClass(WStringView Name, TCSSTextStore* Store) {
   // Class tokens hardly ever begin or end with white space (only through
   // escapes).
   const WStringView trimmed = Name.empty() || (Name.front() > 0x20 && Name.back() > 0x20) ? Name : CSSTrim(Name);
   const size_t n = trimmed.size();
-  bool capitals = false;
-  uint32_t h;
-  if (n <= kTableChars) {
-    h = ClassHash(trimmed.data(), n, capitals);
-  } else {
-    h = RSHash(trimmed);
-    capitals = std::any_of(trimmed.begin(), trimmed.end(), [](WChar c) { return IsAsciiUpper(c); });
-  }
-  if (capitals) {
+  if (n > kTableChars) [[unlikely]] {
     AddClass(trimmed);
     return;
   }
+  bool capitals = false;
+  const uint32_t h = ClassHash(trimmed.data(), n, capitals);
   TCSSClassRec& rec = Classes.emplace_back();
-  rec.Name.SetView(trimmed.data(), n);
   rec.Hash = h;
+  if (!capitals) {
+    rec.Name.SetView(trimmed.data(), n);
+  } else if (Store) {
+    // The lower-cased name is kept by the store beside the source text.
+    WChar* lower = Store->Room(n);
+    for (size_t i = 0; i < n; ++i) lower[i] = AsciiLower(trimmed[i]);
+    rec.Name.SetView(lower, n);
+  } else {
+    rec.Name = AsciiLowerCopy(trimmed);
+  }
 }
 
 namespace {

@@ -190,8 +190,8 @@ class TCSSSelectorText {
 };
 
 // A class name. A selector's names are views into its section's text store
-// where the name is written in lower case; every other name, and every
-// copy, holds its own characters.
+// (of the name as written, or of a lower-cased copy kept there); every
+// other name, and every copy, holds its own characters.
 struct TCSSClassRec {
   TCSSText Name;  // trimmed, ASCII lower-cased
   uint32_t Hash = 0;  // RSHash of Name
@@ -254,8 +254,9 @@ class TCSSSelector final {
   void AddClass(WStringView Name);
   // As AddClass, but the name stays a view of Name's characters, which the
   // text store of the compound's section keeps, when it needs no
-  // lower-casing.
-  void ShareClass(WStringView Name);
+  // lower-casing; a name that does is lower-cased into Store (the same
+  // store) when one is given.
+  void ShareClass(WStringView Name, TCSSTextStore* Store = nullptr);
   // Adds the pseudo-class or pseudo-element Name ("first-child", "before";
   // pcUnknown for any other name) once; Argument is the token inside its
   // parentheses (a number, "odd" or "even"), or null.

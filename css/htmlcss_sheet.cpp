@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <iterator>
 
 #include "base/htutils_binary.h"
@@ -394,9 +395,31 @@ void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity) {
   (*maps)->AddSelector(&Selector, ancestors ? keys.Result() : TCSSAncestorKeys());
 }
 
+namespace {
+
+// The hash of the sheet's variable table: custom property names are long
+// ("main-background-color") and a sheet with themes declares each of them
+// several times, so four characters are taken per step rather than one
+// multiplication waiting on the one before per character.
+uint32_t VariableNameHash(const WChar* P, size_t N) {
+  uint64_t h = uint64_t(N) * 0x9E3779B97F4A7C15ull;
+  for (; N >= 4; N -= 4, P += 4) {
+    uint64_t w;
+    std::memcpy(&w, P, sizeof w);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  for (; N > 0; --N, ++P) h = (h ^ *P) * 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 32;
+  return uint32_t(h);
+}
+
+using TVariableTable = THtObjectDictionary<TCSSVariable, HtMemberKey<&TCSSVariable::Name>>;
+
+}  // namespace
+
 void TCSSStyleSheet::AddVariable(const WString& Name, const TCSSTokens& Tokens) {
-  if (!Variables)
-    Variables = std::make_unique<THtObjectDictionary<TCSSVariable, HtMemberKey<&TCSSVariable::Name>>>(16);
+  if (!Variables) Variables = std::make_unique<TVariableTable>(16, &VariableNameHash);
   auto v = std::make_unique<TCSSVariable>();
   v->Name = Name;
   v->Tokens = Tokens;
@@ -404,8 +427,7 @@ void TCSSStyleSheet::AddVariable(const WString& Name, const TCSSTokens& Tokens) 
 }
 
 void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Tokens, const TCSSTextStorePtr& Store) {
-  if (!Variables)
-    Variables = std::make_unique<THtObjectDictionary<TCSSVariable, HtMemberKey<&TCSSVariable::Name>>>(16);
+  if (!Variables) Variables = std::make_unique<TVariableTable>(16, &VariableNameHash);
   // Sheets declare many of their custom properties again (a theme, a
   // media block): a name the sheet has already keeps its variable, whose
   // tokens are replaced, rather than a new variable taking its slot.

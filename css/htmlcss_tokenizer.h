@@ -146,6 +146,11 @@ class TCSSTokenizer {
   TStringParser& Parser;
   TCSSToken Token;
   bool AtEnd = false;
+  // The type of the token read last (wherever it was written). The
+  // parser's loops branch on it: written on its own, as a value the
+  // tokenizer knows early, it is read back without waiting for the token's
+  // positions, which are written with the type as one block.
+  TCSSTokenType LastType() const { return lastType_; }
 
  private:
   // Reads any token into Out; NextToken's result.
@@ -250,7 +255,8 @@ class TCSSTokenizer {
                                (uintptr_t(Stop) - uintptr_t(base_)) << 31;
     StoreFields(Out, positions, Rest);
   }
-  [[gnu::always_inline]] static void StoreFields(TCSSToken& Out, uint64_t Positions, uint64_t Rest) {
+  [[gnu::always_inline]] void StoreFields(TCSSToken& Out, uint64_t Positions, uint64_t Rest) {
+    lastType_ = TCSSTokenType(uint8_t(Rest >> 32));
 #if defined(__SSE2__)
     // One 16-byte write for certain: two 8-byte writes would not forward
     // to a copy's 16-byte read either.
@@ -289,6 +295,7 @@ class TCSSTokenizer {
   const WChar* end_ = nullptr;  // *end_ is U+0000
   const WChar* base_ = nullptr;
   uintptr_t beforeBase_ = 0;  // the address one character before base_
+  TCSSTokenType lastType_ = TCSSTokenType::ctUnknown;
 };
 
 // Appends a code point: above U+10FFFF only its low 16 bits, a surrogate

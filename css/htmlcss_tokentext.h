@@ -11,6 +11,7 @@
 // store alive for as long as the view.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -182,14 +183,35 @@ class TCSSTextStore {
 
   // A lasting copy of S.
   WStringView Keep(WStringView S) {
-    auto p = std::make_unique<WChar[]>(S.size() + 1);
-    if (!S.empty()) std::memcpy(p.get(), S.data(), S.size() * sizeof(WChar));
-    Extras_.push_back(std::move(p));
-    return WStringView(Extras_.back().get(), S.size());
+    WChar* p = Room(S.size() + 1);
+    if (!S.empty()) std::memcpy(p, S.data(), S.size() * sizeof(WChar));
+    p[S.size()] = 0;
+    return WStringView(p, S.size());
+  }
+  // Room for N characters that last as long as the store. The kept texts
+  // (escapes resolved, class names lower-cased) are short and, in some
+  // sheets, made by the thousand: they are carved one after the other from
+  // blocks, not allocated one by one.
+  WChar* Room(size_t N) {
+    if (N > size_t(roomEnd_ - room_)) [[unlikely]]
+      NewRoom(N);
+    WChar* p = room_;
+    room_ += N;
+    return p;
   }
 
  private:
+  static constexpr size_t kRoomBlock = 2048;  // characters
+  void NewRoom(size_t N) {
+    const size_t size = std::max(N, kRoomBlock);
+    Extras_.push_back(std::make_unique_for_overwrite<WChar[]>(size));
+    room_ = Extras_.back().get();
+    roomEnd_ = room_ + size;
+  }
+
   std::vector<std::unique_ptr<WChar[]>> Extras_;
+  WChar* room_ = nullptr;
+  WChar* roomEnd_ = nullptr;
 };
 
 using TCSSTextStorePtr = std::shared_ptr<TCSSTextStore>;

@@ -215,6 +215,11 @@ TEST_F(CSSParserTest, MediaQueries) {
        {cmScreen}, 0, 0, 320, 1024},
       {u"@media speech{a{top:0}}", {cmUnknown}, 0, 0, 0, 0},
       {u"@media (orientation: landscape) and (min-width){a{top:0}}", {cmAll}, 0, 0, 0, 0},
+      // Every type's name in any case; longer, shorter and non-ASCII
+      // lookalikes name none.
+      {u"@media PROJECTION, Handheld, tv, Braille, aURAL, ALL{a{top:0}}",
+       {cmProjection, cmHandheld, cmTV, cmBraille, cmAural, cmAll}, 0, 0, 0, 0},
+      {u"@media projections, screenscreenscreen, t, pr1nt, scr\u00e9en{a{top:0}}", {cmUnknown}, 0, 0, 0, 0},
   };
   for (const TMediaCase& c : cases) {
     auto sheet = ParseSheet(WString(c.Css) + u" b{top:1px}");

@@ -101,6 +101,31 @@ TEST_F(CSSSheetEntryTest, RulesAreFiledUnderKeysALookupFinds) {
   }
 }
 
+// Class names written with capitals are filed lower-cased, in text the
+// sheet's rules keep after the parse: more names than one block of that
+// text holds, and names that come from escapes, are each found under their
+// lower-case name and hash.
+TEST_F(CSSSheetEntryTest, CapitalisedClassNamesAreFiledLowerCased) {
+  std::string css;
+  for (int i = 0; i < 600; ++i) css += ".Widget-Button" + std::to_string(i) + "{color:red}\n";
+  css += ".\\41 Bc{color:red} .mixedCASE-\\e9X{color:red} .already-lower{color:red}";
+  TCSSStyleSheet sheet;
+  sheet.AddCSSUtf8(css, -1);
+  const TCSSStyleMap* map = sheet.Maps->ClassMap.get();
+  ASSERT_NE(map, nullptr);
+  ASSERT_EQ(map->Lists.size(), 603u);
+  std::vector<WString> keys = {u"abc", u"mixedcase-\u00e9x", u"already-lower"};
+  for (int i = 0; i < 600; i += 37) keys.push_back(u"widget-button" + Utf8ToWide(std::to_string(i)));
+  for (const WString& key : keys) {
+    const TCSSSelectors* list = const_cast<TCSSStyleMap*>(map)->ListFor(key, false);
+    ASSERT_NE(list, nullptr) << WideToUtf8(key);
+    ASSERT_EQ(list->Items.size(), 1u) << WideToUtf8(key);
+    const TCSSClassRec& rec = list->Items[0]->Classes[0];
+    EXPECT_EQ(rec.Name, key);
+    EXPECT_EQ(rec.Hash, RSHash(key)) << WideToUtf8(key);
+  }
+}
+
 // A rule keyed by its attributes is indexed under the name its first
 // required condition tests, ASCII-lower-cased; a rule whose conditions are
 // all "!=" is kept apart.
