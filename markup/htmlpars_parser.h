@@ -148,8 +148,9 @@ class THtmlParser {
   // TagName, TagHash, TagShared and EventKind of an element event named
   // name, which lies in the tokenizer's source.
   void SetTagName(WStringView name);
-  // Queues the attributes of simpleTag_ as ReadTag queues those it reads.
-  void QueueSimpleTagAttributes();
+  // Builds Attributes from those of simpleTag_, entered straight into the
+  // list (what ReadTag queues and FlushAttributes enters, in one step).
+  void ListSimpleTagAttributes();
   void ReadRawElementEnd(std::u16string_view name, THtmlTokenKind kind);
   // The entry after the queued ones, where the attribute being read goes,
   // with its name (as the list keeps it) and asRead set from name.

@@ -132,6 +132,44 @@ TEST(HtmlParser, ManyAttributesWithReferences) {
   }
 }
 
+// A tag of up to kMaxAttributes attributes is read in one pass and its
+// attributes go straight into the list; with more, the tokens read it and
+// the attributes are queued and entered together. Both give the same list:
+// names in the list's case and order, of valued repeats the first, a later
+// bare one replacing what came before, references decoded, in either case
+// mode.
+TEST(HtmlParser, OnePassAndTokenReadersListAttributesAlike) {
+  const char* const attributes[] = {
+      "x=1 X Y=2 y",
+      "b=1 a=2 c=3 a=4 B",
+      "id=1 class=2 href=3 class data-x=&amp; Data-X=5 DATA-Y='&lt;'",
+      "{B} {b}=1 {b} {C}=&copy;",
+      "p o n m l k j i h g f e d c b a",
+      "ab=1 aa=2 a=3 aab=4 aa AB=5 Aa",
+      "title=\"a&lt;b\" alt=&gt;x t=3 T ALT",
+      "a_b=1 a-b=2 a=3 aZ=4 a[=5 a`=6",
+  };
+  // Sixteen names after every name above ("~" sorts after "{" and the
+  // letters), so that the tag has too many attributes for one pass.
+  std::string filler;
+  for (int i = 10; i < 26; ++i) filler += " ~" + std::to_string(i) + "=" + std::to_string(i);
+  for (bool caseSensitive : {false, true}) {
+    for (const char* a : attributes) {
+      SCOPED_TRACE(std::string(a) + (caseSensitive ? " case kept" : ""));
+      const std::string onePass = Events(std::string("<p ") + a + ">", caseSensitive);
+      std::string tokens = Events(std::string("<p ") + a + filler + ">", caseSensitive);
+      const std::string fillerEvent = filler;
+      ASSERT_GE(tokens.size(), fillerEvent.size() + 1);
+      EXPECT_EQ(tokens.substr(tokens.size() - 1 - fillerEvent.size(), fillerEvent.size()), fillerEvent);
+      tokens.erase(tokens.size() - 1 - fillerEvent.size(), fillerEvent.size());
+      EXPECT_EQ(onePass, tokens);
+    }
+  }
+  EXPECT_EQ(Events("<p b=1 a=2 c=3 a=4 B>"), "<p a=2 b=b c=3>");
+  EXPECT_EQ(Events("<p {B} {b}=1 {b}>"), "<p {b}={b}>");
+  EXPECT_EQ(Events("<p B=1 b A>", true), "<p A=A B=1 b=b>");
+}
+
 // Texts and values with references, shorter and longer than the decoding
 // buffers the tokenizer keeps from token to token, one after another: each
 // decodes whole, also after a long one's buffer was given back.
