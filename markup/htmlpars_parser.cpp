@@ -497,8 +497,25 @@ void THtmlParser::SetTagName(WStringView name) {
       return;
     }
   }
-  // Copied, lowered (unless case-sensitive) and hashed in one pass.
+  if (n == 0 || n > kLongTagChars) {
+    // Copied, lowered (unless case-sensitive) and hashed in one pass.
+    TagShared = THtTagName::Resolve(name, CaseSensitive, TagName, TagHash);
+    return;
+  }
+  TLongTagEntry& e = longTags_[(n * 7 + s[0] * 3 + s[n - 1]) % kLongTagSlots];
+  if (e.size == n && e.caseSensitive == CaseSensitive && SameUnits(e.read, s, n)) {
+    TagName.assign(e.name, n);
+    TagHash = e.hash;
+    TagShared = e.shared;
+    return;
+  }
   TagShared = THtTagName::Resolve(name, CaseSensitive, TagName, TagHash);
+  std::memcpy(e.read, s, n * sizeof(WChar));
+  std::memcpy(e.name, TagName.data(), n * sizeof(WChar));
+  e.size = uint32_t(n);
+  e.caseSensitive = CaseSensitive;
+  e.hash = TagHash;
+  e.shared = TagShared;
 }
 
 void THtmlParser::ListSimpleTagAttributes() {

@@ -381,6 +381,44 @@ TEST(HtmlParser, TagNamesResolveAlikeWhereverTheyAreRead) {
   EXPECT_EQ(THtTagName::FindShared(u"di\u0176", RSHash(u"di\u0176")), nullptr);
 }
 
+// Longer names are resolved once and copied when they come again in the
+// same parse: every spelling and case mode still yields its own name, hash
+// and shared name, also names that share length and first and last
+// characters, and names around the longest that are kept.
+TEST(HtmlParser, TagNamesReadAgainResolveAsTheFirstTime) {
+  const WString names[] = {u"roundcube:label", u"ROUNDCUBE:LABEL", u"Roundcube:Label", u"roundcube:lbbel",
+                           u"roundcube:label", u"blockquote", u"BlockQuote", u"blockquote", u"figcaption",
+                           WString(31, u'q') + u"Z", WString(31, u'q') + u"z", WString(32, u'q') + u"Z",
+                           WString(32, u'q') + u"z",
+                           u"x\u00C4\u00C4\u00C4\u00C4\u00C4\u00C4\u00C4\u00C4y",
+                           u"x\u00E4\u00E4\u00E4\u00E4\u00E4\u00E4\u00E4\u00E4y"};
+  // Each name four times, read in turn in both case modes: found again in
+  // the mode it was resolved in, resolved anew in the other.
+  const bool modes[] = {false, true, true, false};
+  WString source;
+  for (const WString& name : names)
+    for (size_t i = 0; i < std::size(modes); ++i) source += u"<" + name + u" a=1></" + name + u"> ";
+  THtmlParser p(source);
+  for (const WString& name : names) {
+    WString lower = name;
+    for (WChar& c : lower) c = AsciiLower(c);
+    const uint32_t hash = RSHash(WStringView(lower));
+    for (bool caseSensitive : modes) {
+      SCOPED_TRACE(WideToUtf8(name) + (caseSensitive ? " case kept" : ""));
+      p.SetStrict(caseSensitive);
+      const WString expected = caseSensitive ? name : lower;
+      for (bool endTag : {false, true}) {
+        ASSERT_TRUE(p.Next());
+        EXPECT_EQ(p.EndTag, endTag);
+        EXPECT_EQ(p.TagName, expected);
+        EXPECT_EQ(p.TagHash, hash);
+        EXPECT_EQ(p.TagShared, THtTagName::FindShared(expected, hash));
+      }
+      ASSERT_TRUE(p.Next());  // the blank between the tags
+    }
+  }
+}
+
 TEST(HtmlParser, StrictErrors) {
   THtmlParser p(u"<a x=1>", true);
   try {
