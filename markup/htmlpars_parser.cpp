@@ -544,10 +544,18 @@ void THtmlParser::ListSimpleTagAttributes() {
       list.InsertAt(last + 1, std::move(name), std::move(v));
       continue;
     }
-    int index;
-    if (!list.Find(name, index)) {
+    // Its place, found from the end (a tag's list is short): after the
+    // last name that does not sort after it.
+    int index = last;
+    int order = 1;
+    for (; index >= 0; --index) {
+      const THtAttrName& entered = list.GetName(index);
+      order = entered[0] != name[0] ? int(entered[0]) - int(name[0]) : list.Compare(entered, name);
+      if (order <= 0) break;
+    }
+    if (index < 0 || order != 0) {
       THtPooledString v(value);
-      list.InsertAt(index, std::move(name), std::move(v));
+      list.InsertAt(index + 1, std::move(name), std::move(v));
     } else if (t.Bare && list.GetValueByIndex(index) != value) {
       // A later bare attribute replaces an earlier one; of valued
       // occurrences the first wins.
