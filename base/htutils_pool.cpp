@@ -59,7 +59,9 @@ struct TChunk {
   TChunk* NextInProcess = nullptr;
   // The chunks of the owning thread, oldest first.
   TChunk* NextOwned = nullptr;
-  // The owner's chunks waiting to be carved, in the order they will be.
+  // The owner's chunks waiting to be carved, in the order they will be;
+  // for a chunk taken to be carved, the chunk taken after it (see
+  // TThreadChunks::Taken).
   TChunk* NextReserved = nullptr;
   // Bytes carved past the header. Kept up to date when the owner leaves
   // the chunk, and for the chunk being carved at each sweep.
@@ -91,6 +93,16 @@ struct TThreadChunks {
   size_t ReservedCount = 0;
   // Granules carved from the thread's chunks other than the current one.
   int64_t CarvedGranules = 0;
+  // While TakenKnown, every chunk of the thread that is not in the reserve
+  // is on this list, in the order they were taken to be carved (linked
+  // through NextReserved), and the reserve and then this list hold the
+  // chunks in the order the thread took them: when every block is free, a
+  // sweep puts back only these, in a step per chunk carved since the last
+  // sweep instead of one per chunk of the thread (after a large tree went,
+  // a small one would otherwise pay for reading every chunk's header).
+  TChunk* Taken = nullptr;
+  TChunk* LastTaken = nullptr;
+  bool TakenKnown = true;
   bool Ended = false;  // the chunks went to the process when the thread ended
 };
 constinit thread_local TThreadChunks tChunks;
@@ -148,6 +160,22 @@ void Reserve(TThreadChunks& Own, TChunk* C) {
     Own.Reserved = C;
   Own.LastReserved = C;
   ++Own.ReservedCount;
+}
+
+void AppendTaken(TThreadChunks& Own, TChunk* C) {
+  C->NextReserved = nullptr;
+  if (Own.LastTaken)
+    Own.LastTaken->NextReserved = C;
+  else
+    Own.Taken = C;
+  Own.LastTaken = C;
+}
+
+// The chunks are no longer all on the reserve or the list of taken ones:
+// the next sweep reads every chunk.
+void ForgetTaken(TThreadChunks& Own) {
+  Own.Taken = Own.LastTaken = nullptr;
+  Own.TakenKnown = false;
 }
 
 TChunk* TakeReserved(TThreadChunks& Own) {
@@ -293,8 +321,38 @@ void Sweep(pool_internal::TThreadPool& Pool) {
       Filter(Pool, me, true);
     }
     LeaveCurrent(Pool, own);
-    for (TChunk* c = own.First; c; c = c->NextOwned) c->Empty = c->Carved != 0 || c == current;
-    ReserveEmpty(own);
+    if (own.TakenKnown) {
+      // The chunks taken since the last sweep go back to the reserve,
+      // before those that waited there.
+      TChunk* waiting = own.Reserved;
+      TChunk* lastWaiting = own.LastReserved;
+      const size_t waitingCount = own.ReservedCount;
+      own.Reserved = own.LastReserved = nullptr;
+      own.ReservedCount = 0;
+      for (TChunk* c = own.Taken; c;) {
+        TChunk* next = c->NextReserved;
+        own.CarvedGranules -= int64_t(c->Carved / THtPool::kGranule);
+        c->Carved = 0;
+        c->Empty = false;
+        Reserve(own, c);
+        c = next;
+      }
+      own.Taken = own.LastTaken = nullptr;
+      if (waiting) {
+        if (own.LastReserved)
+          own.LastReserved->NextReserved = waiting;
+        else
+          own.Reserved = waiting;
+        own.LastReserved = lastWaiting;
+        own.ReservedCount += waitingCount;
+      }
+    } else {
+      for (TChunk* c = own.First; c; c = c->NextOwned) c->Empty = c->Carved != 0 || c == current;
+      ReserveEmpty(own);
+      // Every chunk is in the reserve now, in the order the thread took them.
+      own.Taken = own.LastTaken = nullptr;
+      own.TakenKnown = true;
+    }
     Pool.SweepAfter = kSweepFloor;
     return;
   }
@@ -316,6 +374,7 @@ void Sweep(pool_internal::TThreadPool& Pool) {
     any |= c->Empty;
   }
   if (!any) return;
+  ForgetTaken(own);
   Filter(Pool, me, false);
   Pool.SweepAfter = Pool.ListGranules > 0 && entries / 4 > kSweepFloor ? entries / 4 : kSweepFloor;
   if (current && current->Empty) LeaveCurrent(Pool, own);
@@ -364,6 +423,7 @@ void* Refill(size_t cls) {
       }
       s.OrphanChunks = s.LastOrphanChunk = nullptr;
       s.HasOrphans = false;
+      ForgetTaken(own);
     }
 #ifndef HT_POOL_ASAN
     if (ListSize(pool.Free[cls]) != 0) return nullptr;  // the caller takes it from the list
@@ -378,6 +438,7 @@ void* Refill(size_t cls) {
       else
         Own(own, c, pool.Id);
     }
+    if (own.TakenKnown && !own.Ended) AppendTaken(own, c);
   }
   HT_POISON(Data(c), kChunkSize - kHeaderSize);
   own.Current = c;

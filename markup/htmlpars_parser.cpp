@@ -497,21 +497,70 @@ void THtmlParser::SetTagName(WStringView name) {
       return;
     }
   }
-  // Copied, lowered (unless case-sensitive) and hashed in one pass.
+  if (n == 0 || n > kLongTagChars) {
+    // Copied, lowered (unless case-sensitive) and hashed in one pass.
+    TagShared = THtTagName::Resolve(name, CaseSensitive, TagName, TagHash);
+    return;
+  }
+  TLongTagEntry& e = longTags_[(n * 7 + s[0] * 3 + s[n - 1]) % kLongTagSlots];
+  if (e.size == n && e.caseSensitive == CaseSensitive && SameUnits(e.read, s, n)) {
+    TagName.assign(e.name, n);
+    TagHash = e.hash;
+    TagShared = e.shared;
+    return;
+  }
   TagShared = THtTagName::Resolve(name, CaseSensitive, TagName, TagHash);
+  std::memcpy(e.read, s, n * sizeof(WChar));
+  std::memcpy(e.name, TagName.data(), n * sizeof(WChar));
+  e.size = uint32_t(n);
+  e.caseSensitive = CaseSensitive;
+  e.hash = TagHash;
+  e.shared = TagShared;
 }
 
-void THtmlParser::QueueSimpleTagAttributes() {
-  for (int i = 0; i < simpleTag_.Count; ++i) {
+void THtmlParser::ListSimpleTagAttributes() {
+  const int n = simpleTag_.Count;
+  // Read left the list empty (Clear keeps its room).
+  if (!Attributes || Attributes->IsCaseSensitive() != CaseSensitive)
+    Attributes = THtAttributes::Create(CaseSensitive, n);
+  else
+    Attributes->Reserve(n);
+  THtAttributes& list = *Attributes;
+  for (int i = 0; i < n; ++i) {
     const THTMLSimpleTag::TAttribute& t = simpleTag_.Attributes[i];
-    TPendingAttribute& a = PendingSlot(t.Name);
-    if (!t.Bare)
-      a.value.assign(t.Value);
-    else if (a.asRead)
-      a.value.assign(t.Name);
-    else
-      a.value.assign(a.name.view());
-    QueueAttribute(t.Bare);
+    THtAttrName name;
+    const bool asRead = AssignAttrName(name, t.Name) && !CaseSensitive;
+    // A bare attribute's value is its name: as read when the name holds a
+    // "{", else as the list keeps it.
+    const WStringView value = !t.Bare ? t.Value : asRead ? t.Name : name.view();
+    const int last = list.Count() - 1;
+    // The list orders names by their first units first; names read from a
+    // tag are never empty, and both are in the list's case already, so
+    // those units compare as they are.
+    const WChar lastFirst = last < 0 ? WChar(0) : list.GetName(last)[0];
+    if (last < 0 || lastFirst < name[0] || (lastFirst == name[0] && list.Compare(list.GetName(last), name) < 0)) {
+      // After every name entered so far: the usual case.
+      THtPooledString v(value);
+      list.InsertAt(last + 1, std::move(name), std::move(v));
+      continue;
+    }
+    // Its place, found from the end (a tag's list is short): after the
+    // last name that does not sort after it.
+    int index = last;
+    int order = 1;
+    for (; index >= 0; --index) {
+      const THtAttrName& entered = list.GetName(index);
+      order = entered[0] != name[0] ? int(entered[0]) - int(name[0]) : list.Compare(entered, name);
+      if (order <= 0) break;
+    }
+    if (index < 0 || order != 0) {
+      THtPooledString v(value);
+      list.InsertAt(index + 1, std::move(name), std::move(v));
+    } else if (t.Bare && list.GetValueByIndex(index) != value) {
+      // A later bare attribute replaces an earlier one; of valued
+      // occurrences the first wins.
+      list.SetValueByIndex(index, value);
+    }
   }
 }
 
@@ -559,7 +608,7 @@ bool THtmlParser::Read(bool textInPlace) {
       EndTag = simpleTag_.EndTag;
       SelfClosed = simpleTag_.SelfClosed;
       SetTagName(simpleTag_.Name);
-      if (!EndTag) QueueSimpleTagAttributes();
+      if (!EndTag && simpleTag_.Count != 0) ListSimpleTagAttributes();
       const THtmlTokenKind closing = tok.Token().Kind;
       if (closing == tkScript || closing == tkStyle) {
         // The tokenizer delivers the raw content in place of the ">".

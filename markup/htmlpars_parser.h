@@ -148,8 +148,9 @@ class THtmlParser {
   // TagName, TagHash, TagShared and EventKind of an element event named
   // name, which lies in the tokenizer's source.
   void SetTagName(WStringView name);
-  // Queues the attributes of simpleTag_ as ReadTag queues those it reads.
-  void QueueSimpleTagAttributes();
+  // Builds Attributes from those of simpleTag_, entered straight into the
+  // list (what ReadTag queues and FlushAttributes enters, in one step).
+  void ListSimpleTagAttributes();
   void ReadRawElementEnd(std::u16string_view name, THtmlTokenKind kind);
   // The entry after the queued ones, where the attribute being read goes,
   // with its name (as the list keeps it) and asRead set from name.
@@ -193,7 +194,22 @@ class THtmlParser {
     bool brace = false;  // the name holds a "{"
   };
   static constexpr size_t kNameCacheSlots = 64;
-  static constexpr size_t kRecentOwnTags = 8;
+  static constexpr size_t kRecentOwnTags = 32;
+  // The longer tag names SetTagName resolved last, a few by their length
+  // and first and last characters: a page's custom and prefixed names
+  // repeat, and a name read again is copied, not lower-cased, hashed and
+  // looked up again.
+  static constexpr size_t kLongTagChars = 32;
+  static constexpr size_t kLongTagSlots = 16;
+  struct TLongTagEntry {
+    uint32_t size = 0;  // 0: an empty slot
+    bool caseSensitive = false;
+    uint32_t hash = 0;
+    const WString* shared = nullptr;
+    WChar read[kLongTagChars];  // the name as read
+    WChar name[kLongTagChars];  // TagName for it
+  };
+  TLongTagEntry longTags_[kLongTagSlots];
   THtTagName recentOwnTags_[kRecentOwnTags];
   TNameCacheEntry nameCache_[kNameCacheSlots];
   size_t pendingCount_ = 0;

@@ -118,6 +118,23 @@ TEmptyTagName gEmptyName;
 }  // namespace tagname_internal
 
 
+namespace {
+
+// A new string of a name's own holding S, as the name's bits point at it
+// (Own is the name's private block type, Flag its mark of an own string).
+template <class Own, uintptr_t Flag>
+uintptr_t NewOwnNameOf(WStringView S) {
+  void* block = THtPool::Allocate(sizeof(Own));
+  try {
+    return reinterpret_cast<uintptr_t>(&(new (block) Own{WString(S), 1})->Name) | Flag;
+  } catch (...) {
+    THtPool::Free(block, sizeof(Own));
+    throw;
+  }
+}
+
+}  // namespace
+
 void THtTagName::Assign(WStringView S, uint32_t Hash) {
   const TSharedTagNames& shared = SharedTagNames();
   uintptr_t bits;
@@ -126,13 +143,7 @@ void THtTagName::Assign(WStringView S, uint32_t Hash) {
   } else if (const WString* name = shared.Find(S, Hash)) {
     bits = reinterpret_cast<uintptr_t>(name);
   } else {
-    void* block = THtPool::Allocate(sizeof(TOwnName));
-    try {
-      bits = reinterpret_cast<uintptr_t>(&(new (block) TOwnName{WString(S), 1})->Name) | kOwned;
-    } catch (...) {
-      THtPool::Free(block, sizeof(TOwnName));
-      throw;
-    }
+    bits = NewOwnNameOf<TOwnName, kOwned>(S);
   }
   // S may be this very name: the old one goes only now.
   if (Owned()) Release();
@@ -148,8 +159,16 @@ void THtTagName::AssignOwn(WStringView S, uint32_t Hash, THtTagName& Recent) {
     bits_ = Recent.bits_;
     return;
   }
-  Assign(S, Hash);
-  if (!Owned() || this == &Recent) return;
+  if (S.empty()) {
+    Assign(S, Hash);
+    return;
+  }
+  // No shared name equals S: a string of the name's own, without looking
+  // for one.
+  const uintptr_t bits = NewOwnNameOf<TOwnName, kOwned>(S);
+  if (Owned()) Release();
+  bits_ = bits;
+  if (this == &Recent) return;
   auto* own = reinterpret_cast<TOwnName*>(const_cast<WString*>(Ptr()));
   std::atomic_ref<uint32_t>(own->Refs).fetch_add(1, std::memory_order_relaxed);
   if (Recent.Owned()) Recent.Release();

@@ -132,6 +132,44 @@ TEST(HtmlParser, ManyAttributesWithReferences) {
   }
 }
 
+// A tag of up to kMaxAttributes attributes is read in one pass and its
+// attributes go straight into the list; with more, the tokens read it and
+// the attributes are queued and entered together. Both give the same list:
+// names in the list's case and order, of valued repeats the first, a later
+// bare one replacing what came before, references decoded, in either case
+// mode.
+TEST(HtmlParser, OnePassAndTokenReadersListAttributesAlike) {
+  const char* const attributes[] = {
+      "x=1 X Y=2 y",
+      "b=1 a=2 c=3 a=4 B",
+      "id=1 class=2 href=3 class data-x=&amp; Data-X=5 DATA-Y='&lt;'",
+      "{B} {b}=1 {b} {C}=&copy;",
+      "p o n m l k j i h g f e d c b a",
+      "ab=1 aa=2 a=3 aab=4 aa AB=5 Aa",
+      "title=\"a&lt;b\" alt=&gt;x t=3 T ALT",
+      "a_b=1 a-b=2 a=3 aZ=4 a[=5 a`=6",
+  };
+  // Sixteen names after every name above ("~" sorts after "{" and the
+  // letters), so that the tag has too many attributes for one pass.
+  std::string filler;
+  for (int i = 10; i < 26; ++i) filler += " ~" + std::to_string(i) + "=" + std::to_string(i);
+  for (bool caseSensitive : {false, true}) {
+    for (const char* a : attributes) {
+      SCOPED_TRACE(std::string(a) + (caseSensitive ? " case kept" : ""));
+      const std::string onePass = Events(std::string("<p ") + a + ">", caseSensitive);
+      std::string tokens = Events(std::string("<p ") + a + filler + ">", caseSensitive);
+      const std::string fillerEvent = filler;
+      ASSERT_GE(tokens.size(), fillerEvent.size() + 1);
+      EXPECT_EQ(tokens.substr(tokens.size() - 1 - fillerEvent.size(), fillerEvent.size()), fillerEvent);
+      tokens.erase(tokens.size() - 1 - fillerEvent.size(), fillerEvent.size());
+      EXPECT_EQ(onePass, tokens);
+    }
+  }
+  EXPECT_EQ(Events("<p b=1 a=2 c=3 a=4 B>"), "<p a=2 b=b c=3>");
+  EXPECT_EQ(Events("<p {B} {b}=1 {b}>"), "<p {b}={b}>");
+  EXPECT_EQ(Events("<p B=1 b A>", true), "<p A=A B=1 b=b>");
+}
+
 // Texts and values with references, shorter and longer than the decoding
 // buffers the tokenizer keeps from token to token, one after another: each
 // decodes whole, also after a long one's buffer was given back.
@@ -341,6 +379,44 @@ TEST(HtmlParser, TagNamesResolveAlikeWhereverTheyAreRead) {
   EXPECT_NE(THtTagName::FindShared(u"div", RSHash(u"div")), nullptr);
   EXPECT_EQ(THtTagName::FindShared(u"DIV", RSHash(u"div")), nullptr);
   EXPECT_EQ(THtTagName::FindShared(u"di\u0176", RSHash(u"di\u0176")), nullptr);
+}
+
+// Longer names are resolved once and copied when they come again in the
+// same parse: every spelling and case mode still yields its own name, hash
+// and shared name, also names that share length and first and last
+// characters, and names around the longest that are kept.
+TEST(HtmlParser, TagNamesReadAgainResolveAsTheFirstTime) {
+  const WString names[] = {u"roundcube:label", u"ROUNDCUBE:LABEL", u"Roundcube:Label", u"roundcube:lbbel",
+                           u"roundcube:label", u"blockquote", u"BlockQuote", u"blockquote", u"figcaption",
+                           WString(31, u'q') + u"Z", WString(31, u'q') + u"z", WString(32, u'q') + u"Z",
+                           WString(32, u'q') + u"z",
+                           u"x\u00C4\u00C4\u00C4\u00C4\u00C4\u00C4\u00C4\u00C4y",
+                           u"x\u00E4\u00E4\u00E4\u00E4\u00E4\u00E4\u00E4\u00E4y"};
+  // Each name four times, read in turn in both case modes: found again in
+  // the mode it was resolved in, resolved anew in the other.
+  const bool modes[] = {false, true, true, false};
+  WString source;
+  for (const WString& name : names)
+    for (size_t i = 0; i < std::size(modes); ++i) source += u"<" + name + u" a=1></" + name + u"> ";
+  THtmlParser p(source);
+  for (const WString& name : names) {
+    WString lower = name;
+    for (WChar& c : lower) c = AsciiLower(c);
+    const uint32_t hash = RSHash(WStringView(lower));
+    for (bool caseSensitive : modes) {
+      SCOPED_TRACE(WideToUtf8(name) + (caseSensitive ? " case kept" : ""));
+      p.SetStrict(caseSensitive);
+      const WString expected = caseSensitive ? name : lower;
+      for (bool endTag : {false, true}) {
+        ASSERT_TRUE(p.Next());
+        EXPECT_EQ(p.EndTag, endTag);
+        EXPECT_EQ(p.TagName, expected);
+        EXPECT_EQ(p.TagHash, hash);
+        EXPECT_EQ(p.TagShared, THtTagName::FindShared(expected, hash));
+      }
+      ASSERT_TRUE(p.Next());  // the blank between the tags
+    }
+  }
 }
 
 TEST(HtmlParser, StrictErrors) {

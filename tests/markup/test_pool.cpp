@@ -68,6 +68,35 @@ TEST(Pool, ManyDocumentsGiveEveryBlockBackAndLeaveLiveTreesAlone) {
   EXPECT_EQ(THtPool::LiveBlocks(), before);
 }
 
+// Large trees that go one after another while nothing else lives, then
+// small ones built after them, beside a large one and after it: when every block is free
+// the chunks go back to be carved again, and when some are held only the
+// chunks whose blocks all came back; either way no chunk is carved for two
+// trees at once (a held tree would change) and every block comes back.
+TEST(Pool, ChunksComeBackInTurnAfterLargeAndSmallTrees) {
+  const int64_t before = THtPool::LiveBlocks();
+  std::string large;
+  for (int i = 0; i < 12; ++i) large += Document(16);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < 3; ++i) Build(large).reset();
+    auto small = Build(Document(round));
+    const std::string smallHtml = Inner(small.get());
+    {
+      auto beside = Build(large);
+      EXPECT_EQ(Inner(small.get()), smallHtml);
+    }
+    auto after = Build(Document(round + 40));
+    const std::string afterHtml = Inner(after.get());
+    Build(Document(round + 7)).reset();
+    EXPECT_EQ(Inner(small.get()), smallHtml);
+    EXPECT_EQ(Inner(after.get()), afterHtml);
+    small.reset();
+    after.reset();
+    EXPECT_EQ(THtPool::LiveBlocks(), before);
+  }
+}
+
 TEST(Pool, BlocksAreAlignedDistinctAndCountedPerSize) {
   const int64_t before = THtPool::LiveBlocks();
   std::vector<std::pair<void*, size_t>> blocks;
