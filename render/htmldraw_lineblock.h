@@ -39,9 +39,11 @@ constexpr uint32_t lbMisspelled = 0x10000;
 constexpr uint32_t lbHyphen = 0x20000;
 constexpr uint32_t lbTab = 0x40000;
 // A single space between two words folded into the block of the word
-// before it: it follows the block's Len characters and counts in neither
-// Len nor Width; it is as wide as every such space of its text.
+// before it: it follows the block's Len characters and does not count in
+// Len. Width holds it (as wide as every such space of its text) unless it
+// hangs at the end of a line (lbSpaceHangs).
 constexpr uint32_t lbSpaceAfter = 0x80000;
+constexpr uint32_t lbSpaceHangs = 0x100000;
 // A word block: masked with this, the flags are lbText alone.
 constexpr uint32_t lbWordMask = lbText | lbLineBreak | lbSkipped | lbCollapsible | lbWhiteSpace;
 
@@ -115,9 +117,11 @@ class THtLineBlock {
   int32_t GetTextEnd() const { return Start + Len; }
   int32_t GetTextEndWithSpace() const { return Start + Len + (HasSpaceAfter() ? 1 : 0); }
   bool HasSpaceAfter() const { return Flags & lbSpaceAfter; }
-  // The width of the folded space as its text measures it (0 without
-  // one); a hanging or stretched space is the line's to tell.
+  // The room the folded space takes on its line, part of Width: 0 without
+  // one or when it hangs at the line's end.
   float GetSpaceAfterWidth() const;
+  // Width without the folded space: the word's.
+  float GetTextWidth() const { return HasSpaceAfter() ? Width - GetSpaceAfterWidth() : Width; }
   bool IsText() const { return Flags & lbText; }
   bool IsBreak() const { return Flags & lbLineBreak; }
   bool IsWord() const { return (Flags & lbWordMask) == lbText; }
