@@ -52,9 +52,10 @@ struct THtWordRange;
 // One piece of an element on one line. Start (1-based) and Len (characters)
 // come from the text run; Len is 0 for blocks without text. X, Y, Width and
 // Height are physical; the Get/Set accessors are logical and swap the axes
-// in vertical writing. A paragraph keeps one block per word and one per
-// space, so the record is packed: scalars first, then the four pointers
-// (72 bytes).
+// in vertical writing. A paragraph keeps one block per word (a single space
+// between words mostly folded into the word's, lbSpaceAfter) and one per
+// other white space, so the record is packed: scalars first, then the four
+// pointers (72 bytes).
 class THtLineBlock {
  public:
   int32_t Start = 0;      // pos1: 1-based index of the first UTF-16 unit
@@ -166,8 +167,8 @@ WString GetWordRangeText(const THtWordRange& Range);
 // A block the line layout left out (collapsed away or not shown).
 inline bool IsSkipped(const THtLineBlock& B) { return B.Flags & lbSkipped; }
 
-// The blocks of one element, owned, in order. A paragraph holds one block
-// per word and one per space, so the blocks normally lie side by side in
+// The blocks of one element, owned, in order. A paragraph holds about one
+// block per word, so the blocks normally lie side by side in
 // one allocation with no list of pointers: a block never moves, and the
 // list can grow in place up to the room reserved for it. A block put in
 // the middle, one added past that room or one adopted from outside turns
