@@ -424,7 +424,9 @@ TEST_F(TextFlowTest, RunsKeepTheCanvasSplit) {
   EXPECT_EQ(t->Runs.RecordCount(), t->Runs.Count() - 2);
   for (int32_t i = 0; i < t->Runs.Count(); ++i) {
     const TTextRunInfo run = t->Runs[i];
-    if (run.Len == 1 && run.RunFlags == TTextRuns::kSpaceFlags) EXPECT_FLOAT_EQ(run.Measure[0], Space()) << i;
+    if (run.Len == 1 && run.RunFlags == TTextRuns::kSpaceFlags) {
+      EXPECT_FLOAT_EQ(run.Measure[0], Space()) << i;
+    }
   }
   // Their width is that of every such space, not one of its own.
   EXPECT_THROW(t->Runs.SetMeasure(1, 5), EHtException);
