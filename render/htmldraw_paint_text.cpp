@@ -222,8 +222,8 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
   THtLineBlock* lastText = B;
   const bool shadowNone = es->IsTextShadowNone();
   // Word spacing in the run keeps its spaced blocks (and those with a
-  // folded space) apart; it holds for this run only, so that what a run merges does not depend on which runs
-  // were painted before it.
+  // folded space) apart; it holds for this run only, so that what a run
+  // merges does not depend on which runs were painted before it.
   uint32_t textFlags = W.TextFlags;
   for (THtLineBlock* n = cur->Next; n; n = cur->Next) {
     if (!(n->Flags & (lbText | lbInlineStart | lbInlineEnd)) || !n->Element) break;
