@@ -2,6 +2,7 @@
 // in document order that the caret, hit testing and word selection use.
 #include "render/htmldraw_lineblock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -162,6 +163,15 @@ void THtLineBlocks::pop_back() {
   } else if (size_ > 0) {
     data_[--size_].~THtLineBlock();
   }
+}
+
+void THtLineBlocks::SortByStart() {
+  auto less = [](const THtLineBlock* A, const THtLineBlock* B) { return A->Start < B->Start; };
+  bool sorted = true;
+  for (size_t i = 1; i < size() && sorted; ++i) sorted = !less(At(i), At(i - 1));
+  if (sorted) return;
+  Spill();
+  std::stable_sort(spill_->begin(), spill_->end(), less);
 }
 
 void THtLineBlocks::Spill() {

@@ -44,6 +44,11 @@ constexpr uint32_t lbTab = 0x40000;
 // hangs at the end of a line (lbSpaceHangs).
 constexpr uint32_t lbSpaceAfter = 0x80000;
 constexpr uint32_t lbSpaceHangs = 0x100000;
+// A block of several words of one text, each single space between two of
+// them folded into it and counted in Len (a space after the last word is
+// lbSpaceAfter as above); line breaking cuts it at those spaces. Only made
+// while texts join words (JoinsWords in htmldraw_text.h).
+constexpr uint32_t lbWords = 0x200000;
 // A word block: masked with this, the flags are lbText alone.
 constexpr uint32_t lbWordMask = lbText | lbLineBreak | lbSkipped | lbCollapsible | lbWhiteSpace;
 
@@ -243,6 +248,9 @@ class THtLineBlocks {
   THtLineBlock* GetItem(int32_t Index) const { return At(size_t(Index)); }
   // Whether the blocks lie in one allocation with no list of pointers.
   bool IsPacked() const { return !spill_; }
+  // Puts the blocks back in text order (by Start) after blocks were added
+  // at the end out of it; a list already in order stays as it is.
+  void SortByStart();
 
  private:
   THtLineBlock* At(size_t Index) const { return spill_ ? (*spill_)[Index] : data_ + Index; }

@@ -166,6 +166,13 @@ class TDisplayText {
 bool FoldsSingleSpaces();
 void SetFoldsSingleSpaces(bool On);
 
+// Whether layout also joins the words a single space folds between into
+// one block (lbWords) that line breaking cuts line by line, instead of a
+// block per word; off by default. Where spaces fold, a line then holds a
+// block per text and not one per word.
+bool JoinsWords();
+void SetJoinsWords(bool On);
+
 class TTextElement : public TElement {
   HT_DECLARE_NODE_CLASS(TTextElement)
 
