@@ -280,8 +280,8 @@ bool TFlow::AppendBlock(THtLineBlock* B, const TBlockWords* Words) {
     WordWidth += m;
   }
   if (Words) {
-    // The line may break at each space between the words: the others are
-    // pieces of their own, and the last one joins what comes after it.
+    // The line may break at each space between the words: the others stand
+    // alone, and the last one joins what comes after it.
     MinContentWidth = std::max({MinContentWidth, WordWidth, Words->Space, Words->Widest});
     WordWidth = space > 0 ? space : Words->Last;
   } else if (space > 0) {

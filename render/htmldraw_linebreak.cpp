@@ -219,8 +219,9 @@ struct TFlow::TBreaker {
   // Cuts C, a block of several words (lbWords) that does not fit beside X,
   // at a folded space: after the last word that fits, or after its first
   // word when none does and the line has no earlier place to break
-  // (BreakBefore false). The first part keeps C and its words fit as blocks
-  // of a word each would; the rest follows it in the chain.
+  // (BreakBefore false). C keeps the words before the cut, which fit as
+  // blocks of a word each would; a new block with the rest follows it in
+  // the chain.
   void CutWords(THtLineBlock* C, float X, bool BreakBefore) {
     TElement* e = C->Element;
     if (!e || !e->IsTextNode()) return;
