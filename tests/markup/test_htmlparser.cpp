@@ -107,6 +107,10 @@ TEST(HtmlParser, Events) {
       {"<a b / c>", "<a b=b c=c/>"},
       {"<p\f x>", "<p \f=\f x=x>"},
       {"</p\t\n>x", "</p> T(x)"},
+      // A tag written into a value by a template: the value ends at the
+      // inner quote, the rest of the inner tag gives names and ends the tag.
+      {"<a title=\"<x y=\"z\" />\"><b>", "<a title=<x y= z=z/> T(\">) <b>"},
+      {"<a x=\"1\"\"y\" 'z'>", "<a x=1 y=y z=z>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Events(c.source), c.events) << c.source;
   // Case-sensitive names keep their case, and the list orders them exactly.
@@ -148,6 +152,9 @@ TEST(HtmlParser, OnePassAndTokenReadersListAttributesAlike) {
       "ab=1 aa=2 a=3 aab=4 aa AB=5 Aa",
       "title=\"a&lt;b\" alt=&gt;x t=3 T ALT",
       "a_b=1 a-b=2 a=3 aZ=4 a[=5 a`=6",
+      // Stray quotes where a name may start or before a "=" are passed over.
+      "title=\"<x y=\" z\" w=1",
+      "a\"=1 b' '=2 \"c\" 'd'=3 \"'\" e",
   };
   // Sixteen names after every name above ("~" sorts after "{" and the
   // letters), so that the tag has too many attributes for one pass.
