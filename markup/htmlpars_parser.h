@@ -104,8 +104,11 @@ class THtmlParser {
   const WString* TagShared = nullptr;
   // The tag names of the page's own (none of TagShared's) made last, a
   // few by their hash: the nodes named alike share one string
-  // (THtTagName::AssignOwn).
-  THtTagName& RecentOwnTag(uint32_t Hash) { return recentOwnTags_[Hash % kRecentOwnTags]; }
+  // (THtTagName::AssignOwn). The slot is taken from the high bits of the
+  // hash multiplied by a large odd number: the low bits of the hash alone
+  // put the names of one prefix ("app:label", "app:include") in one slot,
+  // where they would take turns and each be made again and again.
+  THtTagName& RecentOwnTag(uint32_t Hash) { return recentOwnTags_[(Hash * 0x9E3779B1u) >> kRecentOwnShift]; }
   WString Text;     // text, raw content or body of the event
   bool SelfClosed = false;
   bool EndTag = false;
@@ -195,6 +198,8 @@ class THtmlParser {
   };
   static constexpr size_t kNameCacheSlots = 64;
   static constexpr size_t kRecentOwnTags = 32;
+  static constexpr unsigned kRecentOwnShift = 27;
+  static_assert(kRecentOwnTags == size_t(1) << (32 - kRecentOwnShift));
   // The longer tag names SetTagName resolved last, a few by their length
   // and first and last characters: a page's custom and prefixed names
   // repeat, and a name read again is copied, not lower-cased, hashed and
