@@ -502,8 +502,9 @@ void THtmlParser::SetTagName(WStringView name) {
     TagShared = THtTagName::Resolve(name, CaseSensitive, TagName, TagHash);
     return;
   }
-  TLongTagEntry& e = longTags_[(n * 7 + s[0] * 3 + s[n - 1]) % kLongTagSlots];
-  if (e.size == n && e.caseSensitive == CaseSensitive && SameUnits(e.read, s, n)) {
+  const size_t slot = (n * 7 + s[0] * 3 + s[n - 1]) % kLongTagSlots;
+  TLongTagEntry& e = longTags_[slot];
+  if (longTagSizes_[slot] == n && e.caseSensitive == CaseSensitive && SameUnits(e.read, s, n)) {
     TagName.assign(e.name, n);
     TagHash = e.hash;
     TagShared = e.shared;
@@ -512,7 +513,7 @@ void THtmlParser::SetTagName(WStringView name) {
   TagShared = THtTagName::Resolve(name, CaseSensitive, TagName, TagHash);
   std::memcpy(e.read, s, n * sizeof(WChar));
   std::memcpy(e.name, TagName.data(), n * sizeof(WChar));
-  e.size = uint32_t(n);
+  longTagSizes_[slot] = uint32_t(n);
   e.caseSensitive = CaseSensitive;
   e.hash = TagHash;
   e.shared = TagShared;

@@ -206,14 +206,17 @@ class THtmlParser {
   // looked up again.
   static constexpr size_t kLongTagChars = 32;
   static constexpr size_t kLongTagSlots = 16;
+  // A slot's length is kept apart from the rest, which is written only
+  // when the slot is filled: a new parser sets one line of lengths, not a
+  // line or two per slot.
   struct TLongTagEntry {
-    uint32_t size = 0;  // 0: an empty slot
-    bool caseSensitive = false;
-    uint32_t hash = 0;
-    const WString* shared = nullptr;
+    bool caseSensitive;
+    uint32_t hash;
+    const WString* shared;
     WChar read[kLongTagChars];  // the name as read
     WChar name[kLongTagChars];  // TagName for it
   };
+  uint32_t longTagSizes_[kLongTagSlots] = {};  // 0: an empty slot
   TLongTagEntry longTags_[kLongTagSlots];
   THtTagName recentOwnTags_[kRecentOwnTags];
   TNameCacheEntry nameCache_[kNameCacheSlots];
