@@ -463,8 +463,22 @@ TEST(Charset, CharsetToCodePage) {
       {"iso-8859-2", 28592}, {"iso-8859-9", 1254}, {"iso-8859-8", 1255}, {"gb2312", 936},
       {"big5", 950}, {"shift_jis", 932}, {"euc-kr", 949}, {"windows-", 0}, {"windows-12x1", 0},
       {"x-unknown", 0}, {"text/html", 0}, {"", 0},
+      // The forms a page's declaration takes around UTF-8, and near misses.
+      {"text/html; charset=utf-8", 65001}, {"TEXT/HTML; CHARSET=\"UTF-8\"", 65001},
+      {"text/html; charset=utf-8; x=1", 65001}, {"charset='utf-8' ", 65001},
+      {"charset= 'utf-8'", 0},  // the value ends at the blank after "="
+      {"\tutf-8\n", 65001},
+      {"text/html; charset=utf-8x", 0}, {"text/html; charset=utf-", 0}, {"utf-8 charset=koi8-r", 20866},
+      {"text/html; charset=", 0}, {"charset=utf-8 charset=koi8-r", 65001},
   };
-  for (const auto& c : cases) EXPECT_EQ(CharsetToCodePage(std::string_view(c.name)), c.cp) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(CharsetToCodePage(std::string_view(c.name)), c.cp) << c.name;
+    // The wide form gives the same for the same characters.
+    EXPECT_EQ(CharsetToCodePage(WStringView(W(c.name))), c.cp) << c.name;
+  }
+  // Wide names with a character above ASCII name no charset.
+  EXPECT_EQ(CharsetToCodePage(WStringView(u"text/html; charset=utf-8; x=\u00E9")), 0u);
+  EXPECT_EQ(CharsetToCodePage(WStringView(u"utf-8\u00A0")), 0u);
 }
 
 TEST(Charset, IsValidUTF8) {
