@@ -185,6 +185,26 @@ uint32_t CharsetToCodePage(std::string_view name) {
 }
 
 uint32_t CharsetToCodePage(WStringView name) {
+  // The usual declaration, UTF-8 ("text/html; charset=utf-8", "UTF-8"),
+  // is answered from the characters in place, by the same steps as the
+  // copy below takes: a page declares its charset once, and this saves
+  // the copies and the walk over the labels.
+  bool ascii = true;
+  for (WChar c : name) ascii &= c < 0x80;
+  if (!ascii) return 0;
+  WStringView label = name;
+  constexpr std::string_view kKey = "charset=";
+  for (size_t i = 0; i + kKey.size() <= name.size(); ++i) {
+    if (AsciiLowerEquals(name.substr(i, kKey.size()), kKey)) {
+      label = name.substr(i + kKey.size());
+      label = label.substr(0, std::min(label.size(), label.find_first_of(u"; \t\r\n")));
+      break;
+    }
+  }
+  auto isTrim = [](WChar c) { return c <= 0x20 || c == u'"' || c == u'\''; };
+  while (!label.empty() && isTrim(label.back())) label.remove_suffix(1);
+  while (!label.empty() && isTrim(label.front())) label.remove_prefix(1);
+  if (AsciiLowerEquals(label, std::string_view("utf-8"))) return kCodePageUTF8;
   std::string s;
   s.reserve(name.size());
   for (WChar c : name) {
