@@ -142,19 +142,23 @@ class TPooledSelectors final : public TCSSSelectors {
 };
 
 // TCSSStyleMap::ListFor for a Hash of Key the map's hash function gave
-// (class names carry theirs): one lookup, and on a miss one insertion at
-// the same hash, with no copy of the key but the list's name.
+// (class names carry theirs): one probe, which on a miss also places the
+// new list, with no copy of the key but the list's name.
 TCSSSelectors* ListForHash(TCSSStyleMap& Map, uint32_t Hash, WStringView Key, bool Create) {
   assert(Hash == Map.Hash(Key));
-  const int32_t slot = Map.FindIndex(Hash, Key);
-  if (slot >= 0) return Map.Table()[slot].Value;
-  if (!Create) return nullptr;
-  std::unique_ptr<TCSSSelectors> list = std::make_unique<TPooledSelectors>();
-  list->Name.assign(Key.data(), Key.size());
-  TCSSSelectors* p = list.get();
-  Map.AddWithHash(Hash, p->Name, std::move(list));
-  Map.Lists.push_back(p);
-  return p;
+  if (!Create) {
+    const int32_t slot = Map.FindIndex(Hash, Key);
+    return slot >= 0 ? Map.Table()[slot].Value : nullptr;
+  }
+  TCSSSelectors* made = nullptr;
+  TCSSSelectors* list = Map.FindOrAddWithHash(Hash, Key, [&] {
+    std::unique_ptr<TCSSSelectors> created = std::make_unique<TPooledSelectors>();
+    created->Name.assign(Key.data(), Key.size());
+    made = created.get();
+    return created;
+  });
+  if (made) Map.Lists.push_back(made);
+  return list;
 }
 
 }  // namespace
@@ -418,23 +422,16 @@ void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Token
   // Sheets declare many of their custom properties again (a theme, a
   // media block): a name the sheet has already keeps its variable, whose
   // tokens are replaced, rather than a new variable taking its slot.
-  const uint32_t hash = Variables->Hash(Name);
-  const int32_t slot = Variables->FindIndex(hash, Name);
-  if (slot >= 0) {
-    TCSSVariable& v = *Variables->Table()[slot].Value;
-    v.Tokens.clear();
-    if (v.TextStore != Store) v.TextStore = Store;
-    v.Tokens.reserve(Tokens.size());
-    for (const TCSSToken& t : Tokens) v.Tokens.emplace_back(t, TCSSToken::kShare);
-    return;
-  }
-  auto v = std::make_unique<TCSSVariable>();
-  v->Name = WString(Name);
-  v->TextStore = Store;
-  v->Tokens.reserve(Tokens.size());
-  for (const TCSSToken& t : Tokens) v->Tokens.emplace_back(t, TCSSToken::kShare);
-  const WStringView key = v->Name;
-  Variables->AddWithHash(hash, key, std::move(v));
+  // One probe finds the name or places a new variable.
+  TCSSVariable& v = *Variables->FindOrAddWithHash(Variables->Hash(Name), Name, [&] {
+    auto made = std::make_unique<TCSSVariable>();
+    made->Name = WString(Name);
+    return made;
+  });
+  v.Tokens.clear();
+  if (v.TextStore != Store) v.TextStore = Store;
+  v.Tokens.reserve(Tokens.size());
+  for (const TCSSToken& t : Tokens) v.Tokens.emplace_back(t, TCSSToken::kShare);
 }
 
 namespace {
