@@ -61,7 +61,10 @@ std::unique_ptr<TCSSSection> CopySection(const TCSSSection& Section,
   for (const TCSSSelector* s : Section.Selectors.Items) c->AddSelector(CopySelector(*s));
   c->Selectors.TextEnd = Section.Selectors.TextEnd;
   for (const auto& d : Section.Declarations) c->AppendValue(*d);
-  c->ExpandShorthands();
+  // As a rule read from a text, the copy makes the members of its
+  // shorthands when it is first read: most rules of a merged sheet never
+  // match an element of the document.
+  c->ExpandShorthandsLater();
   c->TextStart = Section.TextStart;
   c->TextEnd = Section.TextEnd;
   c->IsFontFace = Section.IsFontFace;
