@@ -455,11 +455,12 @@ void TCSSStyleSheet::AddCSS(const WString& Text, int32_t Weight) {
   AddParsedRules(parser, Weight, Text.size());
 }
 
-void TCSSStyleSheet::AddCSS(WString&& Text, int32_t Weight) {
-  if (TrimControls(Text).empty()) return;
+TCSSTextStorePtr TCSSStyleSheet::AddCSS(WString&& Text, int32_t Weight) {
+  if (TrimControls(Text).empty()) return nullptr;
   const size_t size = Text.size();
   TCSSParser parser(std::move(Text));
   AddParsedRules(parser, Weight, size);
+  return parser.Tokenizer ? parser.Tokenizer->Store : nullptr;
 }
 
 void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {

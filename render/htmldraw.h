@@ -208,7 +208,8 @@ class TElement : public TStyledHTMLNode {
   virtual void UpdateFlagsFromStyle();
   // The OR of CalculateStyle of every child; false without children.
   virtual bool CalculateChildStyles(TCSSStyleSheet* Sheet);
-  virtual void AddStyleText(const WString&) {}
+  // The CSS of a style element, read in place: the document keeps a copy.
+  virtual void AddStyleText(WStringView) {}
   virtual int32_t GetTextLength() { return 0; }
   // Horizontal pass of the element in the flow of its containing block.
   virtual void LayoutElement();

@@ -62,8 +62,11 @@ void TElement::BuildInlineSheet() {
     // before the old sheet is let go, so a rebuild of the same text keeps it.
     sheet = HtStyleAttrCache().Acquire(attr, [&attr] {
       auto parsed = std::make_unique<TCSSStyleSheet>();
-      parsed->AddCSS(WString(u"*{").append(attr).append(u"}"), kInlineWeight);
-      return parsed;
+      // Filed under the attribute's text inside the rule the parse keeps.
+      WString rule = WString(u"*{").append(attr).append(u"}");
+      TCSSTextStorePtr store = parsed->AddCSS(std::move(rule), kInlineWeight);
+      const WStringView key = store ? WStringView(store->Source.Text()).substr(2, attr.size()) : WStringView();
+      return TSelfStyles::TParsed{std::move(parsed), std::move(store), key};
     });
   } else if (!PresentationalStyle.empty() || !attr.empty()) {
     auto own = std::make_unique<TCSSStyleSheet>();

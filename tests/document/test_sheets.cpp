@@ -235,5 +235,73 @@ TEST_F(DocumentSheets, CachedStyleTextsAreReleasedWhenUnused) {
   EXPECT_EQ(ById(*c, u"p")->InlineSheet->ShareCount, 0);
 }
 
+// A cache files each sheet under the text its parse keeps, not under the
+// caller's: the caller's text may change or go at once. A parse that keeps
+// no text (white space only) or hands back a key that is not the text is
+// filed under a copy instead. Each case: the text, and what the parse
+// hands back as its key (null: the whole text its store keeps).
+TEST(StyleTextCache, FilesEachTextUnderTheCopyItsParseKeeps) {
+  struct Case {
+    const char16_t* Text;
+    const char16_t* Key;
+  } cases[] = {
+      {u"p{color:red}", nullptr},
+      {u"  \n ", nullptr},            // nothing kept: no store
+      {u"i{color:blue}", u"i{color"},  // a key other than the text
+  };
+  TSelfStyles cache;
+  int parses = 0;
+  const auto parse = [&parses](WStringView Text, const char16_t* Key) {
+    return [&parses, Text, Key] {
+      ++parses;
+      auto sheet = std::make_unique<TCSSStyleSheet>();
+      TCSSTextStorePtr store = sheet->AddCSS(WString(Text), -1);
+      const WStringView key = Key ? WStringView(Key) : store ? WStringView(store->Source.Text()) : WStringView();
+      return TSelfStyles::TParsed{std::move(sheet), std::move(store), key};
+    };
+  };
+  std::vector<TCSSStyleSheet*> sheets;
+  for (const Case& c : cases) {
+    WString text = c.Text;
+    sheets.push_back(cache.Acquire(text, parse(text, c.Key)));
+    // The caller's text changes and goes.
+    text.assign(text.size(), u'x');
+  }
+  EXPECT_EQ(cache.Count(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(WideToUtf8(cases[i].Text));
+    const WString again = cases[i].Text;
+    EXPECT_EQ(cache.TryGetSheet(again), sheets[i]);
+    EXPECT_EQ(cache.Acquire(again, parse(again, cases[i].Key)), sheets[i]);
+    EXPECT_EQ(sheets[i]->ShareCount, 2);
+  }
+  EXPECT_EQ(parses, int(std::size(cases)));
+  for (TCSSStyleSheet* sheet : sheets) {
+    cache.Release(sheet);
+    EXPECT_TRUE(cache.Holds(sheet));
+    cache.Release(sheet);
+  }
+  EXPECT_EQ(cache.Count(), 0u);
+}
+
+// A style element's text reaches the document read in place when the
+// parser left it as one text, and joined from its children otherwise
+// (children made by program, collected when attributes are set).
+TEST_F(DocumentSheets, StyleElementTextsAreCollectedWhole) {
+  auto doc = NewDocument();
+  doc->Parse(u"<style>\n<!-- #a{color:#ff0000} -->\n</style><p id=a>a</p><p id=b>b</p><p id=c>c</p>");
+  EXPECT_EQ(ColourOf(*doc, u"a"), kRed);
+  TElement* style = static_cast<TElement*>(doc->Body->AddChild(doc->GetNodeClass(u"style", nullptr)));
+  style->SetTag(u"style");
+  for (const char16_t* part : {u"#b{color:", u"#008000} #c{color:#ff0000}"}) {
+    THtNode* text = style->AddChild(style->GetNodeClass(u"", nullptr));
+    text->SetContent(part);
+  }
+  style->SetAttributesFromText(u"type=\"text/css\"");
+  doc->UpdateStyles();
+  EXPECT_EQ(ColourOf(*doc, u"b"), kGreen);
+  EXPECT_EQ(ColourOf(*doc, u"c"), kRed);
+}
+
 }  // namespace
 }  // namespace ht
