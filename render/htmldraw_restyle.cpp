@@ -98,12 +98,13 @@ void TElement::RetireSheet(TCSSStyleSheet* Sheet) {
   if (HasFlag(nfDying))
     ReleaseInlineSheet(Sheet);  // nothing will read the old values any more
   else
-    RetiredSheets.push_back(Sheet);
+    Rare().RetiredSheets.push_back(Sheet);
 }
 
 void TElement::DropRetiredSheets() {
-  std::vector<TCSSStyleSheet*> retired = std::move(RetiredSheets);
-  RetiredSheets.clear();
+  if (!rare_ || rare_->RetiredSheets.empty()) return;
+  std::vector<TCSSStyleSheet*> retired = std::move(rare_->RetiredSheets);
+  rare_->RetiredSheets.clear();
   for (TCSSStyleSheet* sheet : retired) ReleaseInlineSheet(sheet);
 }
 
