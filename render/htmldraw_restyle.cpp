@@ -65,6 +65,10 @@ void TElement::BuildInlineSheet() {
       // Filed under the attribute's text inside the rule the parse keeps.
       WString rule = WString(u"*{").append(attr).append(u"}");
       TCSSTextStorePtr store = parsed->AddCSS(std::move(rule), kInlineWeight);
+      // Its element reads the rule at once, and elements of other documents
+      // share it: it is expanded now, so that it is only read from then on
+      // (the expansion on first read assumes one reader at a time).
+      for (const auto& section : parsed->Sections) section->SettleExpansion();
       const WStringView key = store ? WStringView(store->Source.Text()).substr(2, attr.size()) : WStringView();
       return TSelfStyles::TParsed{std::move(parsed), std::move(store), key};
     });

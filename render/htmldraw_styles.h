@@ -7,6 +7,12 @@
 // store its tokens point into), not under a copy: a style element's text
 // would otherwise be held once more for the cache's key.
 //
+// Users on several threads may hold one sheet, and only read it: a style
+// text's sheet is copied into each document's sheet (the copies make the
+// members of their shorthands when first matched, the cached rules never),
+// and a style attribute's rule is expanded before it is cached. The lookups
+// and use counts are under the cache's lock.
+//
 // A cached sheet's ShareCount is the number of its current users. Every
 // taker releases what it took (an element when it drops its inline sheet, a
 // document when it goes), and a sheet nobody uses any more is freed, so an
