@@ -56,8 +56,10 @@ TCSSStyleSheet* TSelfStyles::Acquire(WStringView Text, const std::function<TPars
   TParsed parsed = Parse();
   TEntry entry{std::move(parsed.Sheet), std::move(parsed.Store), nullptr};
   WStringView key = parsed.Key;
-  // The key must lie in what the entry keeps; otherwise the text is copied.
-  if (!entry.Store || key != Text) {
+  // The key must be the text, in characters the entry keeps; otherwise the
+  // text is copied.
+  const WString* kept = entry.Store ? &entry.Store->Source.Text() : nullptr;
+  if (!kept || key != Text || key.data() < kept->data() || key.data() + key.size() > kept->data() + kept->size()) {
     entry.Store.reset();
     entry.Text = std::make_unique<WString>(Text);
     key = *entry.Text;

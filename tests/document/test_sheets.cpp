@@ -239,24 +239,27 @@ TEST_F(DocumentSheets, CachedStyleTextsAreReleasedWhenUnused) {
 // caller's: the caller's text may change or go at once. A parse that keeps
 // no text (white space only) or hands back a key that is not the text is
 // filed under a copy instead. Each case: the text, and what the parse
-// hands back as its key (null: the whole text its store keeps).
+// hands back as its key.
 TEST(StyleTextCache, FilesEachTextUnderTheCopyItsParseKeeps) {
+  enum TKey { kStore, kOther, kCallers };
   struct Case {
     const char16_t* Text;
-    const char16_t* Key;
+    TKey Key;
   } cases[] = {
-      {u"p{color:red}", nullptr},
-      {u"  \n ", nullptr},            // nothing kept: no store
-      {u"i{color:blue}", u"i{color"},  // a key other than the text
+      {u"p{color:red}", kStore},  // the whole text its store keeps
+      {u"  \n ", kStore},         // nothing kept: no store
+      {u"i{color:blue}", kOther},  // a key other than the text
+      {u"b{color:red}", kCallers},  // the text, but the caller's
   };
   TSelfStyles cache;
   int parses = 0;
-  const auto parse = [&parses](WStringView Text, const char16_t* Key) {
+  const auto parse = [&parses](WStringView Text, TKey Key) {
     return [&parses, Text, Key] {
       ++parses;
       auto sheet = std::make_unique<TCSSStyleSheet>();
       TCSSTextStorePtr store = sheet->AddCSS(WString(Text), -1);
-      const WStringView key = Key ? WStringView(Key) : store ? WStringView(store->Source.Text()) : WStringView();
+      WStringView key = Key == kCallers ? Text : Key == kOther ? WStringView(u"i{color") : WStringView();
+      if (Key == kStore && store) key = store->Source.Text();
       return TSelfStyles::TParsed{std::move(sheet), std::move(store), key};
     };
   };
