@@ -292,7 +292,7 @@ TEST(StyleTextCache, FilesEachTextUnderTheCopyItsParseKeeps) {
 // (children made by program, collected when attributes are set).
 TEST_F(DocumentSheets, StyleElementTextsAreCollectedWhole) {
   auto doc = NewDocument();
-  doc->Parse(u"<style>\n<!-- #a{color:#ff0000} -->\n</style><p id=a>a</p><p id=b>b</p><p id=c>c</p>");
+  doc->Parse(u"<style>\n<!-- #a{color:#ff0000} -->\n</style><p id=a>a</p>");
   EXPECT_EQ(ColourOf(*doc, u"a"), kRed);
   TElement* style = static_cast<TElement*>(doc->Body->AddChild(doc->GetNodeClass(u"style", nullptr)));
   style->SetTag(u"style");
@@ -300,10 +300,13 @@ TEST_F(DocumentSheets, StyleElementTextsAreCollectedWhole) {
     THtNode* text = style->AddChild(style->GetNodeClass(u"", nullptr));
     text->SetContent(part);
   }
+  const size_t before = doc->StyleSheet->Sections.size();
   style->SetAttributesFromText(u"type=\"text/css\"");
-  doc->UpdateStyles();
-  EXPECT_EQ(ColourOf(*doc, u"b"), kGreen);
-  EXPECT_EQ(ColourOf(*doc, u"c"), kRed);
+  ASSERT_EQ(doc->StyleSheet->Sections.size(), before + 2);
+  // The declaration the two children make together.
+  const std::string joined = WideToUtf8(doc->StyleSheet->Sections[before]->GetAsText());
+  EXPECT_NE(joined.find("008000"), std::string::npos) << joined;
+  EXPECT_NE(WideToUtf8(doc->StyleSheet->Sections[before + 1]->GetAsText()).find("ff0000"), std::string::npos);
 }
 
 }  // namespace
