@@ -61,7 +61,10 @@ std::unique_ptr<TCSSSection> CopySection(const TCSSSection& Section,
   for (const TCSSSelector* s : Section.Selectors.Items) c->AddSelector(CopySelector(*s));
   c->Selectors.TextEnd = Section.Selectors.TextEnd;
   for (const auto& d : Section.Declarations) c->AppendValue(*d);
-  c->ExpandShorthands();
+  // As a rule read from a text, the copy makes the members of its
+  // shorthands when it is first read: most rules of a merged sheet never
+  // match an element of the document.
+  c->ExpandShorthandsLater();
   c->TextStart = Section.TextStart;
   c->TextEnd = Section.TextEnd;
   c->IsFontFace = Section.IsFontFace;
@@ -449,11 +452,12 @@ void TCSSStyleSheet::AddCSS(const WString& Text, int32_t Weight) {
   AddParsedRules(parser, Weight, Text.size());
 }
 
-void TCSSStyleSheet::AddCSS(WString&& Text, int32_t Weight) {
-  if (TrimControls(Text).empty()) return;
+TCSSTextStorePtr TCSSStyleSheet::AddCSS(WString&& Text, int32_t Weight) {
+  if (TrimControls(Text).empty()) return nullptr;
   const size_t size = Text.size();
   TCSSParser parser(std::move(Text));
   AddParsedRules(parser, Weight, size);
+  return parser.Tokenizer ? parser.Tokenizer->Store : nullptr;
 }
 
 void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {

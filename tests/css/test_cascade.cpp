@@ -478,6 +478,10 @@ TEST_F(CSSCascadeTest, RulesShareTheirTextsBaseAddressAndOwnMembersOnlyWhenMade)
   ASSERT_EQ(copy->Sections.size(), 5u);
   EXPECT_EQ(copy->Sections[0]->BaseURL.str(), "http://a.example/css/");
   EXPECT_EQ(copy->Sections[3]->BaseURL.str(), "http://b.example/");
+  // The copy makes its members when it is first read, as the original did.
+  EXPECT_EQ(copy->Sections[1]->FindExpandedOwned(), nullptr);
+  EXPECT_EQ(copy->Sections[1]->ExpandedDeclarations.size(), 4u);
+  ASSERT_NE(copy->Sections[1]->FindExpandedOwned(), nullptr);
   EXPECT_EQ(copy->Sections[1]->FindExpandedOwned()->size(), 4u);
   EXPECT_EQ(copy->Sections[2]->CalcObjects().size(), 1u);
   EXPECT_TRUE(TCSSSharedString().str().empty());
@@ -507,6 +511,39 @@ TEST_F(CSSCascadeTest, ShorthandMembersAreMadeWhenTheirRuleMatches) {
   EXPECT_EQ(sheet->Sections[0]->FindExpandedOwned(), nullptr);
   ASSERT_NE(sheet->Sections[2]->FindExpandedOwned(), nullptr);
   EXPECT_EQ(sheet->Sections[2]->FindExpandedOwned()->size(), 8u);
+}
+
+// A merged copy of a sheet (a document's copy of a cached style text)
+// makes the members of its shorthands when its rule first matches, as the
+// rule it copies would; merging reads the original's declarations as
+// written and makes nothing in it, so an original shared by documents is
+// only read.
+TEST_F(CSSCascadeTest, MergedRulesMakeTheirMembersWhenTheyMatch) {
+  auto doc = ParseDocument(u"<p id=p class=c>x</p>");
+  const std::u16string_view css =
+      u"div{margin:0} p{margin:1px 2px !important;border:1px solid rgb(255,0,0)} .c{padding:3px}"
+      u"@keyframes k{from{margin:1px} to{margin:2px}}";
+  auto original = Sheet(css);
+  auto merged = std::make_unique<TCSSStyleSheet>();
+  merged->Merge(*original);
+  ASSERT_EQ(merged->Sections.size(), 3u);
+  for (const auto& rule : merged->Sections) EXPECT_EQ(rule->FindExpandedOwned(), nullptr);
+  const std::string collected = Collect(*merged, ById(*doc, u"p"));
+  EXPECT_EQ(merged->Sections[0]->FindExpandedOwned(), nullptr);  // div matched nothing
+  ASSERT_NE(merged->Sections[1]->FindExpandedOwned(), nullptr);
+  ASSERT_NE(merged->Sections[2]->FindExpandedOwned(), nullptr);
+  for (const auto& rule : original->Sections) EXPECT_EQ(rule->FindExpandedOwned(), nullptr);
+  // The same as from the original, and from rules expanded at once.
+  EXPECT_EQ(Collect(*original, ById(*doc, u"p")), collected);
+  auto expanded = Sheet(css);
+  for (const auto& rule : expanded->Sections) rule->ExpandShorthands();
+  EXPECT_EQ(Collect(*expanded, ById(*doc, u"p")), collected);
+  // Keyframe steps read their declarations completed as well.
+  TCSSWeightList steps, expectedSteps;
+  merged->AddKeyFrameValues("k", 1, steps);
+  expanded->AddKeyFrameValues("k", 1, expectedSteps);
+  EXPECT_EQ(DescribeWeights(steps), DescribeWeights(expectedSteps));
+  EXPECT_FALSE(DescribeWeights(steps).empty());
 }
 
 TEST_F(CSSCascadeTest, ExtensionsMergeWhenTheirNamesAreUsed) {
