@@ -177,7 +177,7 @@ void MergeUniversal(TCSSSelectors& List, TCSSSelector* S, const TCSSAncestorKeys
   for (size_t i = r.Declarations.size(); i-- > 0;) {
     TCSSValue& target = *r.Declarations[i];
     for (size_t j = 0; j < n.Declarations.size();) {
-      if (AsciiEqualsIgnoreCase<WChar>(n.Declarations[j]->NameToken.Text, target.NameToken.Text)) {
+      if (AsciiEqualsIgnoreCase<WChar>(n.Declarations[j]->WrittenName(), target.WrittenName())) {
         // A copy: the tokens may point into the other rule's text store.
         target.Tokens = n.Declarations[j]->Tokens;
         target.Measure = n.Declarations[j]->Measure;
@@ -315,7 +315,7 @@ TCSSStyleSheet::~TCSSStyleSheet() {
     if (const TCSSSection* ahead = i + kItemsAhead < n ? Sections[i + kItemsAhead].get() : nullptr) {
       // Of a declaration only the members that may own memory are read.
       constexpr size_t kValueFreed =
-          sizeof(TCSSText) + sizeof(TCSSSecondMeasure) + sizeof(TCSSValueName) + sizeof(TCSSTokens);
+          sizeof(TCSSText) + sizeof(TCSSValueExtra) + sizeof(TCSSTokens);
       for (const auto& d : ahead->Declarations) PrefetchObject(d.get(), kValueFreed);
       if (const TCSSValueList* owned = ahead->FindExpandedOwned())
         for (const auto& d : *owned) PrefetchObject(d.get(), kValueFreed);
@@ -509,7 +509,7 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
       continue;
     }
     for (const auto& d : section->Declarations) {
-      const WStringView name = d->NameToken.Text;
+      const WStringView name = d->WrittenName();
       if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-')
         AddSharedVariable(name.substr(2), d->Tokens, section->TextStore);
     }
@@ -612,7 +612,7 @@ void TCSSStyleSheet::RemoveProperty(std::string_view Name) {
   for (const auto& section : Sections) {
     auto& decls = section->Declarations;
     const auto end = std::remove_if(decls.begin(), decls.end(), [&](const std::unique_ptr<TCSSValue>& d) {
-      return AsciiEqualsIgnoreCase<WChar>(d->NameToken.Text, name);
+      return AsciiEqualsIgnoreCase<WChar>(d->WrittenName(), name);
     });
     if (end == decls.end()) continue;
     decls.erase(end, decls.end());
