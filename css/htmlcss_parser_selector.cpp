@@ -437,7 +437,7 @@ void TCSSParser::BuildCompounds() {
           AssignUtf8(C.Tag, t.View(), true);
           // Every compound that names "*" is universal, not just the
           // subject (an escaped "*" names it too).
-          C.Universal = C.Tag.size() == 1 && C.Tag[0] == '*';
+          C.Universal = C.Tag == "*";
           ++i;
           break;
         case ctDelimiter:

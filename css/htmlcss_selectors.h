@@ -111,10 +111,11 @@ class TCSSConditions {
   THead* block_ = nullptr;
 };
 
-// A compound's id or attribute text: UTF-8 characters of its own in one
-// block of the small-block pool, their size before them; no block when
-// empty. Most compounds have neither, and a sheet makes compounds by the
-// ten thousand: 8 bytes inside the compound instead of a string's 32.
+// A compound's element name, id or attribute text: UTF-8 characters of
+// its own in one block of the small-block pool, their size before them; no
+// block when empty. Most compounds have no id and no attribute text, many
+// no element name, and a sheet makes compounds by the ten thousand: 8
+// bytes inside the compound instead of a string's 32.
 class TCSSSelectorText {
  public:
   TCSSSelectorText() noexcept = default;
@@ -213,6 +214,32 @@ enum class TCSSSelectorMatcher : uint8_t {
   General, Any, Tag, Id, Classes, TagAndClasses, AttributesAndPseudo, Attributes, ClassesAndPseudo
 };
 
+class TCSSSelector;
+
+// A compound's negations: the compounds its ":not()" groups name, owned.
+// Few compounds have any: 8 bytes inside the compound, and a list of their
+// own for those that do.
+class TCSSNegations {
+ public:
+  using TItems = THtSmallVector<std::unique_ptr<TCSSSelector>, 1>;
+  TCSSNegations() noexcept = default;
+  TCSSNegations(const TCSSNegations&) = delete;
+  TCSSNegations& operator=(const TCSSNegations&) = delete;
+  inline ~TCSSNegations();
+
+  size_t size() const { return items_ ? items_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  std::unique_ptr<TCSSSelector>* begin() { return items_ ? items_->begin() : nullptr; }
+  std::unique_ptr<TCSSSelector>* end() { return items_ ? items_->end() : nullptr; }
+  const std::unique_ptr<TCSSSelector>* begin() const { return items_ ? items_->begin() : nullptr; }
+  const std::unique_ptr<TCSSSelector>* end() const { return items_ ? items_->end() : nullptr; }
+  const std::unique_ptr<TCSSSelector>& operator[](size_t I) const { return (*items_)[I]; }
+  inline void push_back(std::unique_ptr<TCSSSelector> Negation);
+
+ private:
+  std::unique_ptr<TItems> items_;
+};
+
 // One compound selector; a whole selector is the chain from the rightmost
 // compound (the subject) through Next to the left. Compounds are made by
 // the ten thousand and never held as objects of any other type: no
@@ -226,7 +253,7 @@ class TCSSSelector final {
   ~TCSSSelector();
 
   // The small members come first, side by side: no padding between them
-  // and the strings and lists, which keeps a compound at 176 bytes.
+  // and the texts and lists, which keeps a compound at 136 bytes.
   TCSSSelectorMatcher Matcher = TCSSSelectorMatcher::General;
   // Relation to the node matched by Next: 0 descendant, 1 child, 2 adjacent
   // sibling, 3 general sibling.
@@ -240,14 +267,13 @@ class TCSSSelector final {
   int32_t Order = 0;
   int32_t TextStart = 0;
   int32_t TextEnd = 0;
-  std::string Tag;                 // lower case; "*" for the universal selector
+  TCSSSelectorText Tag;            // lower case; "*" for the universal selector
   TCSSSelectorText Id;
   TCSSSelectorText AttributeText;  // bracket groups separated by the character 1
   TCSSConditions Conditions;
   TCSSSelectorClasses Classes;
   std::unique_ptr<TCSSSelector> Next;
-  // Nearly every negation names one compound, kept inside the list.
-  THtSmallVector<std::unique_ptr<TCSSSelector>, 1> NotSelectors;
+  TCSSNegations NotSelectors;
   TCSSSection* Section = nullptr;  // rightmost compound only; not owned
 
   void AddClass(std::string_view Name);
@@ -287,6 +313,17 @@ class TCSSSelector final {
  private:
   void AddPseudoClass(TCSSPseudoClass Pseudo, const TCSSToken* Argument);
 };
+
+// Made by the ten thousand per style sheet, in its arena behind a 16-byte
+// header and rounded up to 16 bytes: 160 bytes a compound on 64-bit
+// targets.
+static_assert(sizeof(void*) != 8 || sizeof(TCSSSelector) <= 136);
+
+TCSSNegations::~TCSSNegations() = default;
+void TCSSNegations::push_back(std::unique_ptr<TCSSSelector> Negation) {
+  if (!items_) items_ = std::make_unique<TItems>();
+  items_->push_back(std::move(Negation));
+}
 
 // Whole-chain match of the rightmost compound Selector against Node:
 // PseudoElement must be among the subject's pseudo-classes, every compound

@@ -84,7 +84,7 @@ void TCSSKeyFrameList::AddSection(TCSSSection* Section) {
     } else if (s->Tag == "to") {
       percent = 100;
     } else if (!s->Tag.empty()) {
-      const std::string number = s->Tag.substr(0, s->Tag.size() - 1);
+      const std::string number(s->Tag.View().substr(0, s->Tag.size() - 1));
       char* end = nullptr;
       const double v = std::strtod(number.c_str(), &end);
       if (!number.empty() && end == number.c_str() + number.size()) percent = v;
@@ -545,7 +545,7 @@ void TCSSStyleSheet::AddUniversalRule(const WString& Text, int32_t Weight) {
   section->ExpandShorthands();
   if (section->Declarations.empty()) return;
   auto universal = std::make_unique<TCSSSelector>();
-  universal->Tag.push_back('*');  // (assigning "*" trips a false -Wrestrict in g++ 12)
+  universal->Tag = "*";
   universal->Universal = true;
   universal->Weight = Weight == -1 ? universal->GetSpecificity() : Weight;
   TCSSSelector* s = universal.get();

@@ -17,7 +17,7 @@ TParsedSheet ParseSheet(std::u16string_view Text) {
 namespace {
 
 std::string DescribeCompound(const TCSSSelector& c) {
-  std::string out = c.Tag;
+  std::string out = c.Tag.str();
   if (!c.Id.empty()) out += "#" + c.Id.str();
   for (const TCSSClassRec& k : c.Classes) out += "." + WideToUtf8(k.Name);
   for (int p = 1; p < 32; ++p)
