@@ -151,25 +151,23 @@ int64_t Splice(TFreeList& L, TFreeList& Other, size_t Cls) {
   return granules;
 }
 
-void Reserve(TThreadChunks& Own, TChunk* C) {
+// Appends C to a list of chunks linked through NextReserved.
+void AppendChunk(TChunk*& Head, TChunk*& Last, TChunk* C) {
   C->NextReserved = nullptr;
-  C->Reserved = true;
-  if (Own.LastReserved)
-    Own.LastReserved->NextReserved = C;
+  if (Last)
+    Last->NextReserved = C;
   else
-    Own.Reserved = C;
-  Own.LastReserved = C;
+    Head = C;
+  Last = C;
+}
+
+void Reserve(TThreadChunks& Own, TChunk* C) {
+  C->Reserved = true;
+  AppendChunk(Own.Reserved, Own.LastReserved, C);
   ++Own.ReservedCount;
 }
 
-void AppendTaken(TThreadChunks& Own, TChunk* C) {
-  C->NextReserved = nullptr;
-  if (Own.LastTaken)
-    Own.LastTaken->NextReserved = C;
-  else
-    Own.Taken = C;
-  Own.LastTaken = C;
-}
+void AppendTaken(TThreadChunks& Own, TChunk* C) { AppendChunk(Own.Taken, Own.LastTaken, C); }
 
 // The chunks are no longer all on the reserve or the list of taken ones:
 // the next sweep reads every chunk.

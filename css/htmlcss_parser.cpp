@@ -536,23 +536,8 @@ void TCSSParser::ParseDeclaration() {
 
 namespace {
 
-// The hash of a declaration name in a block's name index: four characters
-// per step, so that the long names of custom properties ("--main-
-// background-color") cost a few multiplications, not one per character.
-inline uint32_t DeclarationNameHash(WStringView Name) {
-  const WChar* p = Name.data();
-  size_t n = Name.size();
-  uint64_t h = uint64_t(n) * 0x9E3779B97F4A7C15ull;
-  for (; n >= 4; n -= 4, p += 4) {
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 29;
-  }
-  for (; n > 0; --n, ++p) h = (h ^ *p) * 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 32;
-  return uint32_t(h);
-}
+// The hash of a declaration name in a block's name index.
+inline uint32_t DeclarationNameHash(WStringView Name) { return CSSNameHash(Name.data(), Name.size()); }
 
 }  // namespace
 

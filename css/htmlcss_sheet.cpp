@@ -397,22 +397,9 @@ void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity) {
 
 namespace {
 
-// The hash of the sheet's variable table: custom property names are long
-// ("main-background-color") and a sheet with themes declares each of them
-// several times, so four characters are taken per step rather than one
-// multiplication waiting on the one before per character.
-uint32_t VariableNameHash(const WChar* P, size_t N) {
-  uint64_t h = uint64_t(N) * 0x9E3779B97F4A7C15ull;
-  for (; N >= 4; N -= 4, P += 4) {
-    uint64_t w;
-    std::memcpy(&w, P, sizeof w);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 29;
-  }
-  for (; N > 0; --N, ++P) h = (h ^ *P) * 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 32;
-  return uint32_t(h);
-}
+// The hash of the sheet's variable table: a sheet with themes declares
+// each custom property several times.
+uint32_t VariableNameHash(const WChar* P, size_t N) { return CSSNameHash(P, N); }
 
 using TVariableTable = THtObjectDictionary<TCSSVariable, HtMemberKey<&TCSSVariable::Name>>;
 

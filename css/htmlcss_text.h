@@ -2,6 +2,8 @@
 // UTF-16, the keywords they are compared with ASCII.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -40,5 +42,22 @@ std::basic_string_view<Char> CSSTrim(std::basic_string_view<Char> Text) {
 }
 inline WStringView CSSTrim(const WString& Text) { return CSSTrim(WStringView(Text)); }
 inline std::string_view CSSTrim(const std::string& Text) { return CSSTrim(std::string_view(Text)); }
+
+// A hash of a name for the parser's and the sheet's own tables: four
+// characters per step, so that the long names of custom properties
+// ("--main-background-color") cost a few multiplications, not one waiting
+// on the one before per character.
+inline uint32_t CSSNameHash(const WChar* P, size_t N) {
+  uint64_t h = uint64_t(N) * 0x9E3779B97F4A7C15ull;
+  for (; N >= 4; N -= 4, P += 4) {
+    uint64_t w;
+    std::memcpy(&w, P, sizeof w);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  for (; N > 0; --N, ++P) h = (h ^ *P) * 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 32;
+  return uint32_t(h);
+}
 
 }  // namespace ht

@@ -93,18 +93,20 @@ bool THtmlEditorCore::MoveCaretRight() {
   } else if (p->IsText()) {
     const bool empty = IsEmptyParagraph(CaretElement);
     const WString& text = CaretElement->Content;
-    if (CaretIndex < p->GetEndIndex() && !empty) {
+    // The block's last character: a folded space after its word.
+    const int32_t last = p->GetTextEndWithSpace() - 1;
+    if (CaretIndex < last && !empty) {
       const bool pair = CaretIndex >= 1 && size_t(CaretIndex) <= text.size() && JoinsNextUnit(text[size_t(CaretIndex) - 1]);
       index = CaretIndex + (pair ? 2 : 1);
     } else if (q && q->Element == CaretElement) {
       index = q->Start;
-    } else if (CaretIndex > p->GetEndIndex() || empty) {
+    } else if (CaretIndex > last || empty) {
       if (q && q->IsBreak() && q->OnSameLine(p)) q = q->NextCaretBlock();
       if (!q) {
         // At the end of the last cell of a table that ends the document:
         // a text after the table takes the caret.
         TElement* cell = EditorCellOf(CaretElement);
-        if (cell && CaretIndex >= p->Start + p->Len) {
+        if (cell && CaretIndex > last) {
           TTableCellInfo info;
           if (const TTableQuery* tq = GetTableQuery(); tq && tq->GetCellInfo(cell, info) && info.Table) {
             AddTextAfterTable(info.Table);
@@ -144,7 +146,7 @@ bool THtmlEditorCore::MoveCaretLeft() {
   auto lastIndex = [](const THtLineBlock& B, bool SameLine) {
     if (B.IsBreak()) return 1;
     if (!B.IsText()) return SameLine ? 1 : 2;
-    return B.GetEndIndex();
+    return B.GetTextEndWithSpace() - 1;
   };
   TElement* target = CaretElement;
   int32_t index = CaretIndex;
@@ -281,6 +283,11 @@ void THtmlEditorCore::SetCaretAtBlockX(TElement* Element, THtLineBlock* Block, b
       const bool after = X >= Block->GetRect().Left;
       index = after ? Block->Start + Block->Len : Block->Start;
       atEnd = after;
+    } else if ((Block->Flags & lbSpaceHangs) && X >= Block->GetRect().Right) {
+      // Past a word whose folded space hangs at the line end: after the
+      // space, at the end of the line.
+      index = Block->GetTextEndWithSpace();
+      atEnd = true;
     } else {
       index = t->GetCharIndexAtX(X, Block);
       atEnd = index >= Block->Start + Block->Len;

@@ -242,10 +242,13 @@ bool TFlow::AppendBlock(THtLineBlock* B) {
     jumped = LineWidth > before;
   }
   float w, m;
+  // A folded space is a piece of its own after the word: the line may
+  // break after it, not before it.
+  const float space = B->GetSpaceAfterWidth();
   TBaseElementStyle* es = e ? e->GetStyle() : nullptr;
   if (isText || !es || !IsAtomicInline(es->Display)) {
     w = B->GetWidth();
-    m = w;
+    m = w - space;
     if (es && (es->WordBreak == TCSSWordBreak::wbBreakWord || es->WordBreak == TCSSWordBreak::wbBreakAll) &&
         (es->WhiteSpace == TWhiteSpace::wsNormal || es->WhiteSpace == TWhiteSpace::wsPreLine ||
          es->WhiteSpace == TWhiteSpace::wsPreWrap))
@@ -264,7 +267,7 @@ bool TFlow::AppendBlock(THtLineBlock* B) {
   LineWidth += w;
   const TWhiteSpace ws = ownerStyle ? ownerStyle->WhiteSpace : TWhiteSpace::wsNormal;
   if (ws == TWhiteSpace::wsNowrap || ws == TWhiteSpace::wsPre) {
-    WordWidth += m;
+    WordWidth += m + space;
     return true;
   }
   const bool breaks = ((B->Flags & lbBreakBefore) && !(q && (q->Flags & lbNoBreakAfter))) ||
@@ -274,6 +277,10 @@ bool TFlow::AppendBlock(THtLineBlock* B) {
     WordWidth = m;
   } else {
     WordWidth += m;
+  }
+  if (space > 0) {
+    MinContentWidth = std::max(MinContentWidth, WordWidth);
+    WordWidth = space;
   }
   return true;
 }

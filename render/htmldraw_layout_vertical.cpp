@@ -162,8 +162,13 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
   const TDisplayStyle d = s->Display;
   const TElementPosition pos = s->Position;
   if (f)
-    for (THtLineBlock* b = f->FirstBlock; b && b != f->LastBlock; b = b->Next)
+    for (THtLineBlock* b = f->FirstBlock; b && b != f->LastBlock; b = b->Next) {
       if (b->Width < 0 && (b->Flags & lbWhiteSpace)) b->Width = -b->Width;
+      if (b->Flags & lbSpaceHangs) {
+        b->Flags &= ~lbSpaceHangs;
+        b->Width += b->GetSpaceAfterWidth();
+      }
+    }
   THtLineBlock* first = LineBlocks.GetItem(0);
   first->Width = GetBoxWidth();
 

@@ -228,9 +228,10 @@ WString THtLineBlock::GetDisplayText() const {
 }
 
 float THtLineBlock::GetSpaceAfterWidth() const {
-  if (!HasSpaceAfter()) return 0;
-  auto* text = dynamic_cast<const TTextElement*>(Element);
-  return text ? text->Runs.SpaceMeasure : 0;
+  if ((Flags & (lbSpaceAfter | lbSpaceHangs)) != lbSpaceAfter) return 0;
+  // Only a text folds spaces into its blocks.
+  if (!Element || !Element->IsTextNode()) return 0;
+  return static_cast<const TTextElement*>(Element)->Runs.SpaceMeasure;
 }
 
 bool THtLineBlock::StartsWithLetter() const {
@@ -356,6 +357,7 @@ WString THtLineBlock::GetLineText() {
   for (THtLineBlock* b = GetLineStart(); b; b = b->NextBlock()) {
     // A line break ends the line; it adds no character of its own.
     if (!(b->Flags & (lbSkipped | lbLineBreak))) text += b->GetText();
+    if (b->HasSpaceAfter()) text += HtTextPart(b->Element->Content, b->GetTextEnd(), 1);
     if (b == end) break;
   }
   return text;
@@ -432,6 +434,14 @@ void THtLineBlock::SelectWord(int32_t Index, bool Left, bool Right) {
   // The 1-based character, or 0 outside the text.
   auto at = [&](int32_t I) -> WChar { return I >= 1 && size_t(I) <= text.size() ? text[size_t(I - 1)] : 0; };
   const int32_t last = GetEndIndex();
+  // A folded space: blank, as a space block is; the word before it ends
+  // there, the word after it starts after it.
+  if (HasSpaceAfter() && Index == last + 1) {
+    if (Left && Right) return;
+    if (doc && Left) doc->SetSelectionStart(Element, Index + 1);
+    if (doc && Right) doc->SetSelectionEnd(Element, Index);
+    return;
+  }
   if (Index > last || Len == 0) {
     if (!(Left && Right)) return;
     THtLineBlock* next = NextBlock();
@@ -454,7 +464,8 @@ void THtLineBlock::SelectWord(int32_t Index, bool Left, bool Right) {
     int32_t i = Index;
     while (i >= Start && !IsWordDelimiter(at(i))) --i;
     THtLineBlock* previous = i < Start ? PreviousBlock() : nullptr;
-    if (previous && previous->OnSameLine(this) && !previous->IsBreak() && previous->IsText())
+    if (previous && previous->OnSameLine(this) && !previous->IsBreak() && previous->IsText() &&
+        !previous->HasSpaceAfter())
       previous->SelectWord(previous->GetEndIndex(), true, false);
     else if (doc)
       doc->SetSelectionStart(Element, i < Start ? Start : i + 1);
@@ -462,7 +473,7 @@ void THtLineBlock::SelectWord(int32_t Index, bool Left, bool Right) {
   if (Right) {
     int32_t i = Index;
     while (i <= last && !IsWordDelimiter(at(i))) ++i;
-    THtLineBlock* next = i > last ? NextBlock() : nullptr;
+    THtLineBlock* next = i > last && !HasSpaceAfter() ? NextBlock() : nullptr;
     if (next && next->OnSameLine(this) && !next->IsBreak() && next->IsText())
       next->SelectWord(next->Start, false, true);
     else if (doc)

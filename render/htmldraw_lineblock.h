@@ -39,9 +39,11 @@ constexpr uint32_t lbMisspelled = 0x10000;
 constexpr uint32_t lbHyphen = 0x20000;
 constexpr uint32_t lbTab = 0x40000;
 // A single space between two words folded into the block of the word
-// before it: it follows the block's Len characters and counts in neither
-// Len nor Width; it is as wide as every such space of its text.
+// before it: it follows the block's Len characters and does not count in
+// Len. Width holds it (as wide as every such space of its text) unless it
+// hangs at the end of a line (lbSpaceHangs).
 constexpr uint32_t lbSpaceAfter = 0x80000;
+constexpr uint32_t lbSpaceHangs = 0x100000;
 // A word block: masked with this, the flags are lbText alone.
 constexpr uint32_t lbWordMask = lbText | lbLineBreak | lbSkipped | lbCollapsible | lbWhiteSpace;
 
@@ -50,9 +52,10 @@ struct THtWordRange;
 // One piece of an element on one line. Start (1-based) and Len (characters)
 // come from the text run; Len is 0 for blocks without text. X, Y, Width and
 // Height are physical; the Get/Set accessors are logical and swap the axes
-// in vertical writing. A paragraph keeps one block per word and one per
-// space, so the record is packed: scalars first, then the four pointers
-// (72 bytes).
+// in vertical writing. A paragraph keeps one block per word (a single space
+// between words mostly folded into the word's, lbSpaceAfter) and one per
+// other white space, so the record is packed: scalars first, then the four
+// pointers (72 bytes).
 class THtLineBlock {
  public:
   int32_t Start = 0;      // pos1: 1-based index of the first UTF-16 unit
@@ -115,9 +118,11 @@ class THtLineBlock {
   int32_t GetTextEnd() const { return Start + Len; }
   int32_t GetTextEndWithSpace() const { return Start + Len + (HasSpaceAfter() ? 1 : 0); }
   bool HasSpaceAfter() const { return Flags & lbSpaceAfter; }
-  // The width of the folded space as its text measures it (0 without
-  // one); a hanging or stretched space is the line's to tell.
+  // The room the folded space takes on its line, part of Width: 0 without
+  // one or when it hangs at the line's end.
   float GetSpaceAfterWidth() const;
+  // Width without the folded space: the word's.
+  float GetTextWidth() const { return HasSpaceAfter() ? Width - GetSpaceAfterWidth() : Width; }
   bool IsText() const { return Flags & lbText; }
   bool IsBreak() const { return Flags & lbLineBreak; }
   bool IsWord() const { return (Flags & lbWordMask) == lbText; }
@@ -162,8 +167,8 @@ WString GetWordRangeText(const THtWordRange& Range);
 // A block the line layout left out (collapsed away or not shown).
 inline bool IsSkipped(const THtLineBlock& B) { return B.Flags & lbSkipped; }
 
-// The blocks of one element, owned, in order. A paragraph holds one block
-// per word and one per space, so the blocks normally lie side by side in
+// The blocks of one element, owned, in order. A paragraph holds about one
+// block per word, so the blocks normally lie side by side in
 // one allocation with no list of pointers: a block never moves, and the
 // list can grow in place up to the room reserved for it. A block put in
 // the middle, one added past that room or one adopted from outside turns

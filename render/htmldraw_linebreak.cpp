@@ -177,6 +177,11 @@ struct TFlow::TBreaker {
       return L;
     }
     if (IsCollapsibleSpace(L) && !L->IsBreak()) L->Width = -std::fabs(L->Width);
+    // A folded space hangs by leaving the block's width to its word.
+    if (L->HasSpaceAfter() && !(L->Flags & lbSpaceHangs)) {
+      L->Width -= L->GetSpaceAfterWidth();
+      L->Flags |= lbSpaceHangs;
+    }
     while (L != F.LastBlock && L->Next) {
       THtLineBlock* n = L->Next;
       if (!(n->Flags & lbSkipped) && !(IsCollapsibleSpace(n) && !n->IsBreak())) break;
@@ -243,6 +248,10 @@ bool TFlow::BreakLines() {
   const bool justify = os && os->GetTextAlignment() == THAlign::thJustify;
   for (THtLineBlock* b = StartBlock; b; b = b->Next) {
     if (b->Width < 0) b->Width = -b->Width;
+    if (b->Flags & lbSpaceHangs) {
+      b->Flags &= ~lbSpaceHangs;
+      b->Width += b->GetSpaceAfterWidth();
+    }
     if ((b->Flags & lbHyphen) && EndsWithSoftHyphen(b)) b->Flags &= ~lbHyphen;
     if (!justify || !(b->Flags & lbWhiteSpace) || !(b->Flags & lbText)) continue;
     auto* t = dynamic_cast<TTextElement*>(b->Element);
@@ -359,8 +368,9 @@ bool TFlow::BreakLines() {
         else
           X = NextTabStop(c, LastBlock, X - float(TextIndent)) + float(TextIndent) - c->Width;
         prevTabEnd = c->Width + X;
-      } else if (c->Width + X - 0.5f > float(k.Available) && wraps &&
+      } else if (c->GetTextWidth() + X - 0.5f > float(k.Available) && wraps &&
                  (breakCand || splitCand || wb == wbBreakWord)) {
+        // (a folded space after a word that fits may hang past the line)
         how = kNoFit;
         if (!SplitsWords(wb) || breakCand) {
           if (c != lineStart) {
@@ -383,7 +393,7 @@ bool TFlow::BreakLines() {
         k.Count(c);
         if (std::fabs(k.Metrics.GetLineHeight() - before) > 1) {
           if (Owner->BlockFloats) k.AvailableWidth(true);
-          if (X - 0.5f > float(k.Available) && wraps && breakCand) {
+          if (X - c->GetSpaceAfterWidth() - 0.5f > float(k.Available) && wraps && breakCand) {
             X -= c->Width;
             k.Metrics = saved;
             k.AvailableWidth(true);
@@ -403,11 +413,12 @@ bool TFlow::BreakLines() {
       }
     }
     if (how != kOwn) {
-      // A line that does not fit beside floats may fit lower down.
+      // A line that does not fit beside floats may fit lower down (a folded
+      // space at its end would hang).
       if (how == kNoFit && (k.LeftFloat > 0 || k.RightFloat > 0) && Owner->BlockFloats) {
         float lw = 0, rw = 0;
         const float y = Owner->BlockFloats->FindFloatPosition(Owner, lw, false, false, rw, k.Metrics.GetLineHeight(),
-                                                              Y, cur->Width + X);
+                                                              Y, cur->GetTextWidth() + X);
         if (y > Y) {
           Y = y;
           k.AvailableWidth(true);

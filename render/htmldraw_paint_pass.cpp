@@ -330,7 +330,7 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
   if (s->GetTextAlignment() == THAlign::thJustify ||
       (flow->FirstBlock->Element && flow->FirstBlock->Element->GetStyle() &&
        Declares(*flow->FirstBlock->Element->GetStyle(), cssprop::WordSpacing)))
-    walk.TextFlags = 0x8003;
+    walk.TextFlags = 0x8003 | lbSpaceAfter;
 
   // Paints block B at level Z; answers the block the walk goes on after.
   auto paintBlock = [&](THtLineBlock* B, int32_t Z) -> THtLineBlock* {

@@ -72,7 +72,9 @@ void PaintSpellMark(THtCanvas& Canvas, TTextElement& T, const THtLineBlock& B, c
   THtPen& pen = Canvas.GetPen(0xFFFF0000, 1.0f);
   pen.SetWidth(0.5f);
   const float y = float(RoundHalfAwayFromZero(double(R.Bottom))) - 0.5f;
-  Canvas.DrawWavyLine(pen, R.Left, y, R.Right, y);
+  // Under the word only, not under a folded space after it.
+  const float space = B.GetSpaceAfterWidth();
+  Canvas.DrawWavyLine(pen, R.Left, y, space > 0 ? R.Left + B.Width - space : R.Right, y);
 }
 
 }  // namespace
@@ -148,7 +150,8 @@ void TTextElement::PaintSelectionHighlight(THtCanvas& Canvas, THtLineBlock& B, c
   if (const TDocSelection* sel = Document->GetSelection(); sel && sel->CellMode && sel->GetTable()) return;
   TBaseElementStyle* s = GetStyle();
   if (!s || paint::IsTransparentOpacity(s->EffectiveOpacity)) return;
-  const int32_t e = B.Start + B.Len;
+  // A folded space is highlighted with its word.
+  const int32_t e = B.GetTextEndWithSpace();
   const bool overlap = (B.Start >= SelStart && B.Start <= SelEnd) || (SelStart >= B.Start && SelStart < e);
   if (!overlap || SelStart >= e || SelEnd < SelStart) return;
   const float width = R.Right - R.Left;
@@ -170,7 +173,12 @@ void TTextElement::PaintSelectionHighlight(THtCanvas& Canvas, THtLineBlock& B, c
   float from = 0, to = 0;
   if (B.RunKind != TRunKind::rkRightToLeft) {
     from = SelStart > B.Start ? MeasureText(DisplayText, B.Start, SelStart - B.Start) : 0;
-    to = SelEnd < e - 1 ? MeasureText(DisplayText, B.Start, SelEnd - B.Start + 1) : continued ? width : width + 1;
+    if (SelEnd >= e - 1)
+      to = continued ? width : width + 1;
+    else if (SelEnd == B.GetTextEnd() - 1)
+      to = B.GetTextWidth() + 1;  // the word's end before a folded space: as a block's end
+    else
+      to = MeasureText(DisplayText, B.Start, SelEnd - B.Start + 1);
   } else {
     from = SelEnd < e - 1 ? MeasureText(DisplayText, SelEnd + 1, e - 1 - SelEnd) : 0;
     to = SelStart > B.Start ? MeasureText(DisplayText, SelStart, e - SelStart) : width;
@@ -201,14 +209,21 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
   }
   E->UpdateFont(true, 1);
   if (!E->Font) return B;
-  WString text = B->GetDisplayText();
+  // A folded space is drawn with its word, unless it hangs at the line's
+  // end (as a hanging space block is not drawn).
+  auto shownText = [](const THtLineBlock& K) {
+    WString t = K.GetDisplayText();
+    if (K.GetSpaceAfterWidth() > 0) t += u' ';
+    return t;
+  };
+  WString text = shownText(*B);
   TRectF R = BlockRect(*B, 0, 0);
   THtLineBlock* cur = B;
   THtLineBlock* lastText = B;
   const bool shadowNone = es->IsTextShadowNone();
-  // Word spacing in the run keeps its spaced blocks apart; it holds for
-  // this run only, so that what a run merges does not depend on which runs
-  // were painted before it.
+  // Word spacing in the run keeps its spaced blocks (and those with a
+  // folded space) apart; it holds for this run only, so that what a run
+  // merges does not depend on which runs were painted before it.
   uint32_t textFlags = W.TextFlags;
   for (THtLineBlock* n = cur->Next; n; n = cur->Next) {
     if (!(n->Flags & (lbText | lbInlineStart | lbInlineEnd)) || !n->Element) break;
@@ -221,7 +236,7 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
     if (!ns) break;
     if (n->Element != cur->Element && (ns->IsTextShadowNone() != shadowNone || ns->ZIndex != es->ZIndex)) break;
     if (n->Flags & lbText) {
-      if (ns->Present.test(cssprop::WordSpacing)) textFlags = 0x8003;
+      if (ns->Present.test(cssprop::WordSpacing)) textFlags = 0x8003 | lbSpaceAfter;
       if (n->Element != cur->Element) {
         if ((n->Flags & textFlags) != 0x8000 || ns->FontSize != es->FontSize) break;
         std::string a, b;
@@ -232,7 +247,7 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
         if (ns->GetFontStyles() != es->GetFontStyles() || ns->GetColor() != es->GetColor()) break;
       }
       if ((lastText->Flags & textFlags) != 0x8000) break;
-      if (!(n->Flags & lbSkipped) && n->Width > 0) text += n->GetDisplayText();
+      if (!(n->Flags & lbSkipped) && n->Width > 0) text += shownText(*n);
     } else if (n->Width != 0) {
       break;  // an edge with margin, border or padding ends the run
     }

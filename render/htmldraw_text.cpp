@@ -343,6 +343,13 @@ float TTextElement::GetLineHeight() {
 
 // ---- Layout -------------------------------------------------------------------------
 
+namespace {
+bool foldSingleSpaces = true;
+}  // namespace
+
+bool FoldsSingleSpaces() { return foldSingleSpaces; }
+void SetFoldsSingleSpaces(bool On) { foldSingleSpaces = On; }
+
 void TTextElement::MeasureWhitespace(bool CountTabs) {
   TBaseElementStyle* s = GetStyle();
   const float space = Font && Font->SizePx != 0
@@ -416,14 +423,38 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
   const float height = Font ? Font->Ascent + Font->Descent : 0, ascent = Font ? Font->Ascent : 0;
   using enum TWhiteSpace;
   size_t used = 0;
-  // At most one block per run (words split at line ends add a few later):
-  // room for them at once, side by side. Blocks cannot move, and the flow
-  // may still name those of the last layout: a text that outgrew its room
-  // (it was edited) keeps them and adds the new ones one by one.
-  const size_t needed = size_t(Runs.Count());
+  // A single space kept as a mark on the run before it folds into that
+  // run's block where nothing could tell it from a space block: collapsible
+  // white space in unjustified, horizontal left-to-right lines (a space's
+  // direction and a justified space's width are the line's), after a word
+  // of letters, in text whose words stay whole at line ends.
+  bool folds = false;
+  if (FoldsSingleSpaces() && !isBreak && (w == wsNormal || w == wsPreLine)) {
+    const TCSSWordBreak wb = s ? s->WordBreak : TCSSWordBreak::wbNormal;
+    TBaseElementStyle* os = Flow.Owner ? Flow.Owner->GetStyle() : nullptr;
+    folds = wb != TCSSWordBreak::wbBreakWord && wb != TCSSWordBreak::wbBreakAll && wb != TCSSWordBreak::wbHyphens &&
+            !(os && (os->Direction == TCSSDirection::cdRTL || os->GetTextAlignment() == THAlign::thJustify ||
+                     os->GetWritingMode() != TCSSWritingMode::wmHorizontalTB));
+  }
+  // A mark on the last record is a space at the text's end, before
+  // whatever follows the text: it keeps its block.
+  const int32_t records = Runs.RecordCount();
+  auto foldsAfter = [&](int32_t I) {
+    const TTextRunInfo& r = Runs.Record(I);
+    return folds && I + 1 < records && (r.RunFlags & TTextRuns::kSpaceAfter) && r.RunKind == TRunKind::rkLetters;
+  };
+  // At most one block per run (words split at line ends add a few later),
+  // a folded space none: room for them at once, side by side. Blocks cannot
+  // move, and the flow may still name those of the last layout: a text
+  // that outgrew its room (it was edited) keeps them and adds the new ones
+  // one by one.
+  size_t needed = size_t(Runs.Count());
+  if (folds)
+    for (int32_t i = 0; i < records; ++i)
+      if (foldsAfter(i)) --needed;
   if (LineBlocks.capacity() < needed) LineBlocks.reserve(needed);
-  Runs.ForEach([&](const TTextRunInfo& run, int32_t runStart) {
-    const uint32_t runFlags = uint32_t(run.RunFlags);
+  auto append = [&](const TTextRunInfo& run, int32_t runStart, bool spaceAfter) {
+    const uint32_t runFlags = uint32_t(run.RunFlags) & ~TTextRuns::kSpaceAfter;
     const bool lineBreakRun = runFlags & lbLineBreak;
     if ((runFlags & lbSkipped) && !(lineBreakRun && (w == wsPre || w == wsPreWrap))) return;
     THtLineBlock* b;
@@ -475,9 +506,25 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
         b->Flags = (b->Flags & ~lbTab) | lbCollapsedSpace;
       }
     }
+    if (spaceAfter) {
+      // The line may break after the space, never between it and the word.
+      b->Flags = (b->Flags & ~lbNoBreakAfter) | lbBreakAfter | lbSpaceAfter;
+      b->Width += Runs.SpaceMeasure;
+    }
     // A dropped block is used again for the next run.
     if (Flow.AppendBlock(b)) ++used;
-  });
+  };
+  int32_t start = 1;
+  for (int32_t i = 0; i < records; ++i) {
+    const TTextRunInfo& record = Runs.Record(i);
+    const bool fold = foldsAfter(i);
+    append(record, start, fold);
+    start += record.Len;
+    if (record.RunFlags & TTextRuns::kSpaceAfter) {
+      if (!fold) append(Runs.Space(), start, false);
+      ++start;
+    }
+  }
   // Blocks left over from an earlier layout go. One may still be in a chain
   // (appended earlier in this pass, or dropped since): freeing it takes it
   // out of its flow.

@@ -159,6 +159,13 @@ class TDisplayText {
   std::unique_ptr<WString> own_;              // else; null while empty
 };
 
+// Whether layout folds a single space between two words into the block of
+// the word before it (lbSpaceAfter) instead of giving it a block of its
+// own; on by default. Only collapsible white space folds, in left-to-right,
+// unjustified text whose words are not split at line ends.
+bool FoldsSingleSpaces();
+void SetFoldsSingleSpaces(bool On);
+
 class TTextElement : public TElement {
   HT_DECLARE_NODE_CLASS(TTextElement)
 

@@ -250,7 +250,7 @@ WString TTextElement::SelectedRange(bool Source) {
   WString out;
   for (const auto& b : LineBlocks) {
     if (IsSkipped(*b) || b->Len <= 0) continue;
-    const int32_t s = std::max(b->Start, from), e = std::min(b->GetEndIndex(), to);
+    const int32_t s = std::max(b->Start, from), e = std::min(b->GetTextEndWithSpace() - 1, to);
     if (s <= e) out.append(text.substr(size_t(s - 1), size_t(e - s + 1)));
   }
   return out;

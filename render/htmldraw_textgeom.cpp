@@ -229,6 +229,10 @@ void TTextElement::GetCaretRect(int32_t Index, TRectF& R, bool PreferPrevious) {
   if (b < K.Start + K.Len) {
     const float w = widthBefore(K);
     x = IsRightToLeft(K) ? r.Right - w : r.Left + w;
+  } else if (b == K.GetTextEnd() && K.HasSpaceAfter()) {
+    // Before a folded space: the end of the word (and of the block when
+    // the space hangs).
+    x = r.Left + K.GetTextWidth();
   } else {
     x = IsRightToLeft(K) ? r.Left : r.Right;
   }
@@ -243,7 +247,9 @@ int32_t TTextElement::GetCharIndexAtX(float X, THtLineBlock* Block) {
   if (B.Len <= 0) return start;
   const float d = X - float(RoundEven(double(GetRealLeft())));
   const float a = MeasureText(u"i", 1, 1);
-  const float left = B.GetLeft(), width = B.GetWidth();
+  // A folded space after the word: the nearer of its edges.
+  const float left = B.GetLeft(), width = B.GetTextWidth(), space = B.GetSpaceAfterWidth();
+  if (space > 0 && d >= left + width) return d < left + width + space / 2 ? end : end + 1;
   if (d <= left + a / 2) return rtl ? end : start;
   if (d >= left + width - a / 3) return rtl ? start : end;
   const float t = rtl ? left + width - d : d - left;

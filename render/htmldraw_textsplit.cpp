@@ -33,16 +33,18 @@ THtLineBlock* TTextElement::SplitBlock(THtLineBlock* C, int32_t N) {
   nb->Flow = C->Flow;
   C->Len = N;
   C->Width -= nb->Width;
+  // A folded space follows the second part.
+  C->Flags &= ~(lbSpaceAfter | lbSpaceHangs);
   return nb;
 }
 
 THtLineBlock* TTextElement::SplitBlockToFit(THtLineBlock* C, float W) {
-  if (!C || C->Len <= 1 || C->Width < 8) return C;
+  if (!C || C->Len <= 1 || C->GetTextWidth() < 8) return C;
   const int32_t len = C->Len;
   // An estimate from the average character width, corrected by measuring
   // prefixes no longer than about a line, so that splitting a long word
   // line by line stays linear in its length.
-  int32_t n = std::clamp(int32_t(RoundEven(W / (C->Width / float(len)))), 1, len - 1);
+  int32_t n = std::clamp(int32_t(RoundEven(W / (C->GetTextWidth() / float(len)))), 1, len - 1);
   if (MeasureText(DisplayText, C->Start, n) > W) {
     n = FitText(C->Start, n - 1, W);
   } else {

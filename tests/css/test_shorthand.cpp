@@ -328,7 +328,9 @@ TEST_F(CSSShorthandTest, ExpansionOnFirstReadReadsAsExpansionAtOnce) {
       for (const TCSSValue* d : later.Sections[0]->ExpandedDeclarations) {
         EXPECT_EQ(d->Section, later.Sections[0].get());
         for (const TCSSValue* e : now.Sections[0]->ExpandedDeclarations)
-          if (e->Name == d->Name) EXPECT_EQ(DescribePrepared(*d), DescribePrepared(*e));
+          if (e->Name == d->Name) {
+            EXPECT_EQ(DescribePrepared(*d), DescribePrepared(*e));
+          }
       }
     }
 }

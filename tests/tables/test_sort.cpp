@@ -411,8 +411,9 @@ TEST_F(TableSort, UngroupedCellsStyleAsAFullRestyleWhateverHappenedWhileGrouped)
         // Untouched, under a sheet that reads no siblings: the four data
         // cells shown again are not styled again, nor the cells after
         // them (styling them would take eight).
-        if (edit == kNone && sheet.find('+') == std::string::npos && sheet.find("nth") == std::string::npos)
+        if (edit == kNone && sheet.find('+') == std::string::npos && sheet.find("nth") == std::string::npos) {
           EXPECT_LE(Doc->StyledElements - styled, 4);
+        }
         const std::vector<std::string> got = StyleAndLayout(*Doc);
         const std::string html = WideToUtf8(Doc->GetOuterHTML());
         auto fresh = std::make_unique<THtDocument>(&THtCanvasClass::Base());

@@ -17,6 +17,7 @@
 #include "document/htmldraw_global.h"
 #include "platform/htcanvas_qt.h"
 #include "render/htmldraw_text.h"
+#include "tests/render/space_folding.h"
 #include "tests/render/text/text_layout_fixture.h"
 
 namespace ht {
@@ -154,6 +155,35 @@ TEST_F(LineBreakTest, TrailingSpacesHangAndCountForNothing) {
   EXPECT_EQ(first.ContentWidth, int32_t(std::ceil(RightEdge(0))));
 }
 
+// A single space folded into the word before it hangs at the end of a
+// line: the block keeps the word's width and the line's content ends with
+// the word; broken again where all fits, the space takes its room back.
+TEST_F(LineBreakTest, AFoldedSpaceHangsAtTheLineEnd) {
+  const TSpaceFolding fold(true);
+  ASSERT_NE(Load(u"<p>aaa bbb ccc ddd</p>", 60), nullptr);
+  EXPECT_EQ(LineTexts(), (std::vector<std::string>{"aaa|bbb", "ccc|ddd"}));
+  THtLineBlock* end = Flow().Lines[0].FirstBlock;
+  while (end->Next && end->Next->LineIndex == 0) end = end->Next;
+  ASSERT_TRUE(end->HasSpaceAfter());
+  EXPECT_EQ(end->GetText(), u"bbb");
+  EXPECT_EQ(end->GetSpaceAfterWidth(), 0);
+  EXPECT_FLOAT_EQ(end->Width, TextWidth(u"bbb"));
+  EXPECT_FLOAT_EQ(RightEdge(0), TextWidth(u"aaa") + TextWidth(u" ") + TextWidth(u"bbb"));
+  EXPECT_EQ(Flow().Lines[0].ContentWidth, int32_t(std::ceil(RightEdge(0))));
+  // The word before the break keeps its space on the line.
+  EXPECT_FLOAT_EQ(end->X, TextWidth(u"aaa") + TextWidth(u" "));
+  Owner->ContentWidth = 1000;
+  Flow().BreakLines();
+  ASSERT_EQ(Flow().GetLineCount(), 1);
+  EXPECT_FLOAT_EQ(end->GetSpaceAfterWidth(), TextWidth(u" "));
+  EXPECT_FLOAT_EQ(end->Width, TextWidth(u"bbb") + TextWidth(u" "));
+  EXPECT_FLOAT_EQ(end->Next->X, end->X + end->Width);
+  // A word that fits only without its space still fits: the space hangs.
+  const float two = TextWidth(u"aaa") + TextWidth(u" ") + TextWidth(u"bbb");
+  ASSERT_NE(Load(u"<p>aaa bbb ccc</p>", std::ceil(two)), nullptr);
+  EXPECT_EQ(LineTexts(), (std::vector<std::string>{"aaa|bbb", "ccc"}));
+}
+
 TEST_F(LineBreakTest, BlockOverflowingByLessThanHalfAPixelStillFits) {
   ASSERT_NE(Load(u"<p>aaa bbb</p>", 100), nullptr);
   const float all = RightEdge(0);
@@ -258,12 +288,15 @@ TEST_F(LineBreakTest, SoftHyphenOffersABreakThatShowsAHyphen) {
 TEST_F(LineBreakTest, SplitBlockToFitLeavesTinyBlocksWhole) {
   ASSERT_NE(Load(u"<p style='font-size:10px'>a ii abcdefgh</p>", 1000), nullptr);
   auto* t = static_cast<TTextElement*>(FirstText());
+  // Blocks by the index of their first character: a space may have a
+  // block of its own or be folded into its word's.
   THtLineBlock* one = Flow().FirstBlock;  // "a"
   EXPECT_EQ(t->SplitBlockToFit(one, 1), one);
-  THtLineBlock* narrow = one->Next->Next;  // "ii", under 8 px
-  ASSERT_LT(narrow->Width, 8);
+  THtLineBlock* narrow = t->GetBlockAt(3);  // "ii", under 8 px
+  ASSERT_EQ(narrow->GetText(), u"ii");
+  ASSERT_LT(narrow->GetTextWidth(), 8);
   EXPECT_EQ(t->SplitBlockToFit(narrow, 2), narrow);
-  THtLineBlock* long_ = narrow->Next->Next;
+  THtLineBlock* long_ = t->GetBlockAt(6);
   const float whole = long_->Width;
   THtLineBlock* second = t->SplitBlockToFit(long_, 30);
   ASSERT_NE(second, long_);

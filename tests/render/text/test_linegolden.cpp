@@ -149,9 +149,14 @@ class LineGoldenTest : public TextLayoutTest {
       out[i].Height = flow.Lines[i].Height;
       out[i].Ascent = flow.Lines[i].Ascent;
     }
-    for (THtLineBlock* b = flow.FirstBlock; b; b = b->Next)
-      if (Recorded(b) && b->LineIndex >= 0 && size_t(b->LineIndex) < out.size())
-        out[size_t(b->LineIndex)].Blocks.push_back({b->X, b->Y, b->Width, BlockLabel(b)});
+    // A space folded into the word before it is recorded as the block it
+    // stands for, right after the word (none while it hangs).
+    for (THtLineBlock* b = flow.FirstBlock; b; b = b->Next) {
+      if (!Recorded(b) || b->LineIndex < 0 || size_t(b->LineIndex) >= out.size()) continue;
+      std::vector<TLineRecord::TBlock>& blocks = out[size_t(b->LineIndex)].Blocks;
+      blocks.push_back({b->X, b->Y, b->GetTextWidth(), BlockLabel(b)});
+      if (b->GetSpaceAfterWidth() > 0) blocks.push_back({b->X + b->GetTextWidth(), b->Y, b->GetSpaceAfterWidth(), "\" \""});
+    }
     return out;
   }
 
@@ -163,14 +168,16 @@ class LineGoldenTest : public TextLayoutTest {
     for (THtLineBlock* b = Flow().FirstBlock; b; b = b->Next) {
       if ((b->Flags & lbSkipped) || b->Width == 0) continue;
       const bool word = b->IsText() && !(b->Flags & lbWhiteSpace) && b->Width > 0;
+      // The word without a space folded into its block; the space ends it.
+      const float width = b->GetTextWidth();
       if (word && last && last->Element == b->Element && last->LineIndex == b->LineIndex &&
           std::fabs(last->X + last->Width - b->X) < 0.5f) {
         out.back().Text += WideToUtf8(b->GetText());
-        out.back().Width = b->X + b->Width - out.back().X;
+        out.back().Width = b->X + width - out.back().X;
       } else if (word) {
-        out.push_back({WideToUtf8(b->GetText()), b->X, b->Y, b->Width});
+        out.push_back({WideToUtf8(b->GetText()), b->X, b->Y, width});
       }
-      last = word ? b : nullptr;
+      last = word && !b->HasSpaceAfter() ? b : nullptr;
     }
     return out;
   }

@@ -2,20 +2,23 @@
 // before, in and after it, a point on it, a line broken at it, its share of
 // a justified line, and its selection highlight. Read through the text's
 // own queries (caret rectangles, points, selected text), whatever blocks
-// the layout keeps for the space.
+// the layout keeps for the space: each test runs with the space folded
+// into the word before it and with a block of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "base/htutils_strings.h"
+#include "tests/render/space_folding.h"
 #include "tests/render/text/selection_fixture.h"
 
 namespace ht {
 namespace {
 
-class SpaceTest : public SelectionPageTest {
+class SpaceTest : public SelectionPageTest, public testing::WithParamInterface<bool> {
  protected:
+  const TSpaceFolding Folding{GetParam()};
   static TRectF Caret(TTextElement& T, int32_t Index, bool PreferPrevious = false) {
     TRectF r;
     T.GetCaretRect(Index, r, PreferPrevious);
@@ -38,7 +41,7 @@ class SpaceTest : public SelectionPageTest {
 
 // "Hello world": the caret steps over the space by its width, and a click
 // on the space goes to the nearer of its edges.
-TEST_F(SpaceTest, CaretAndClicksAroundASpace) {
+TEST_P(SpaceTest, CaretAndClicksAroundASpace) {
   Load("<p>Hello world</p>");
   TTextElement* t = Text(u"Hello");
   ASSERT_NE(t, nullptr);
@@ -46,6 +49,8 @@ TEST_F(SpaceTest, CaretAndClicksAroundASpace) {
   const float left = Caret(*t, 1).Left, top = Caret(*t, 1).Top;
   const float hello = Width(*t, u"Hello"), space = SpaceWidth(*t), world = Width(*t, u"world");
   ASSERT_GT(space, 2);
+  // Folded, the space has no block of its own.
+  EXPECT_EQ(t->LineBlocks.size(), GetParam() ? 2u : 3u);
   struct Case {
     int32_t Index;
     bool Previous;
@@ -79,7 +84,7 @@ TEST_F(SpaceTest, CaretAndClicksAroundASpace) {
 
 // "aaa bbb ccc" at 70 px: "aaa bbb " and "ccc". The space at the break
 // hangs at the end of the first line and takes no room on either line.
-TEST_F(SpaceTest, LineBrokenAtASpace) {
+TEST_P(SpaceTest, LineBrokenAtASpace) {
   Load("<p style='width:70px'>aaa bbb ccc</p>");
   TTextElement* t = Text(u"aaa");
   ASSERT_NE(t, nullptr);
@@ -122,7 +127,7 @@ TEST_F(SpaceTest, LineBrokenAtASpace) {
 // A justified line: the spaces between its words share the room left, so
 // the words keep their widths, the gaps are equal and the last word ends at
 // the right edge; the spaces of the last line keep their width.
-TEST_F(SpaceTest, JustifiedSpacesShareTheRoom) {
+TEST_P(SpaceTest, JustifiedSpacesShareTheRoom) {
   Load("<p style='width:100px;text-align:justify'>aa bb cc dd ee ff gg</p>");
   TTextElement* t = Text(u"aa");
   ASSERT_NE(t, nullptr);
@@ -167,7 +172,7 @@ TEST_F(SpaceTest, JustifiedSpacesShareTheRoom) {
 
 // Selecting only the space paints the highlight over the space and nowhere
 // over the words beside it.
-TEST_F(SpaceTest, SelectedSpaceIsHighlighted) {
+TEST_P(SpaceTest, SelectedSpaceIsHighlighted) {
   Load("<p>Hello world</p>");
   TTextElement* t = Text(u"Hello");
   ASSERT_NE(t, nullptr);
@@ -195,7 +200,7 @@ TEST_F(SpaceTest, SelectedSpaceIsHighlighted) {
 // Words around single spaces: the word at an index (none on a space), and
 // word selection from inside a word, at its ends and on the space after it
 // (the word before the space).
-TEST_F(SpaceTest, WordsBesideSpaces) {
+TEST_P(SpaceTest, WordsBesideSpaces) {
   Load("<p style='width:70px'>aaa bbb ccc</p>");
   TTextElement* t = Text(u"aaa");
   ASSERT_NE(t, nullptr);
@@ -221,6 +226,9 @@ TEST_F(SpaceTest, WordsBesideSpaces) {
     EXPECT_EQ(VisibleOffsetToTextIndex(*t, i), i);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Folded, SpaceTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& I) { return I.param ? "Folded" : "SpaceBlocks"; });
 
 }  // namespace
 }  // namespace ht

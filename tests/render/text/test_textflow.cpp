@@ -15,6 +15,7 @@
 #include "document/htmldraw_global.h"
 #include "platform/htcanvas_qt.h"
 #include "render/htmldraw_text.h"
+#include "tests/render/space_folding.h"
 #include "tests/render/text/text_layout_fixture.h"
 
 namespace ht {
@@ -39,7 +40,8 @@ class TextFlowTest : public TextLayoutTest {
   }
   // The chain, one entry per block: its display text (a line feed as "\\n",
   // a tab as "\\t"), then "*" for a collapsed space, "!" for a line break,
-  // "-" when no break is allowed on either side of a white-space block.
+  // "-" when no break is allowed on either side of a white-space block, "+"
+  // for a single space folded into the block.
   std::vector<std::string> Chain() {
     std::vector<std::string> out;
     for (THtLineBlock* b = Flow().FirstBlock; b; b = b->Next) {
@@ -50,6 +52,7 @@ class TextFlowTest : public TextLayoutTest {
       if (b->Flags & lbCollapsedSpace) s += "*";
       if (b->Flags & lbLineBreak) s += "!";
       if ((b->Flags & lbWhiteSpace) && !(b->Flags & (lbBreakBefore | lbBreakAfter))) s += "-";
+      if (b->HasSpaceAfter()) s += "+";
       out.push_back(s);
     }
     return out;
@@ -63,6 +66,8 @@ class TextFlowTest : public TextLayoutTest {
 };
 
 TEST_F(TextFlowTest, WhiteSpaceModes) {
+  // Every white space with a block of its own (the table names them).
+  const TSpaceFolding keep(false);
   // Widths: 'W' the measured word, 'S' one space (with spacings), 'T' 24 px
   // per tab, a digit that many spaces, '0' nothing, '1' one pixel.
   struct Case {
@@ -115,6 +120,59 @@ TEST_F(TextFlowTest, WhiteSpaceModes) {
       EXPECT_FLOAT_EQ(widths[i], expected) << "block " << i;
     }
   }
+}
+
+// A single space between two words folds into the block of the word before
+// it, which then takes the space's width too, where the space collapses,
+// the line is not justified, runs left to right and keeps its words whole;
+// elsewhere it keeps a block. 'V' is a word and one space.
+TEST_F(TextFlowTest, SingleSpacesFoldIntoTheWordBefore) {
+  const TSpaceFolding fold(true);
+  struct Case {
+    const char16_t* Html;
+    std::vector<std::string> Blocks;
+    std::string Widths;
+  } cases[] = {
+      {u"<p>a b c</p>", {"a+", "b+", "c"}, "VVW"},
+      {u"<p>aa b </p>", {"aa+", "b"}, "VW"},
+      {u"<p>a  b</p>", {"a", " *", "b"}, "WSW"},
+      {u"<p style='white-space:pre-line'>a b\nc d</p>", {"a+", "b", "\\n!", "c+", "d"}, "VWSVW"},
+      {u"<p style='word-spacing:3px;letter-spacing:1px'>a b</p>", {"a+", "b"}, "VW"},
+      {u"<p>a <span>b</span> c</p>", {"a", " *", "b", " *", "c"}, "WSWSW"},
+      {u"<p style='white-space:pre'>a b</p>", {"a", " -", "b"}, "WSW"},
+      {u"<p style='white-space:pre-wrap'>a b</p>", {"a", " ", "b"}, "WSW"},
+      {u"<p style='white-space:nowrap'>a b</p>", {"a", " *-", "b"}, "WSW"},
+      {u"<p style='text-align:justify'>a b</p>", {"a", " *", "b"}, "WSW"},
+      {u"<p style='direction:rtl'>a b</p>", {"a", " *", "b"}, "WSW"},
+      {u"<p style='word-break:break-all'>a b</p>", {"a", " *", "b"}, "WSW"},
+      {u"<p>12 b</p>", {"12", " *", "b"}, "WSW"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Html));
+    ASSERT_NE(Load(c.Html), nullptr);
+    EXPECT_EQ(Chain(), c.Blocks);
+    const std::vector<float> widths = Widths();
+    ASSERT_EQ(widths.size(), c.Widths.size());
+    THtLineBlock* b = Flow().FirstBlock;
+    for (size_t i = 0; i < widths.size(); ++i, b = b->Next) {
+      while (b->Flags & lbSkipped) b = b->Next;
+      const char k = c.Widths[i];
+      const float expected = k == 'W' ? Width(b->GetText())
+                             : k == 'V' ? Width(b->GetText()) + Space()
+                             : k == 'S' ? Space()
+                                        : 0.0f;
+      EXPECT_FLOAT_EQ(widths[i], expected) << "block " << i;
+      EXPECT_EQ(b->GetSpaceAfterWidth(), k == 'V' ? Space() : 0.0f) << "block " << i;
+    }
+  }
+  // The content widths: the space counts on the line, and the line may
+  // break after it, not between it and its word.
+  ASSERT_NE(Load(u"<p>aa bbbb c</p>"), nullptr);
+  EXPECT_FLOAT_EQ(Flow().MaxContentWidth, Width(u"aa") + Width(u"bbbb") + Width(u"c") + 2 * Space());
+  EXPECT_FLOAT_EQ(Flow().MinContentWidth, Width(u"bbbb"));
+  ASSERT_NE(Load(u"<p style='white-space:nowrap'><span style='white-space:normal'>aa bb</span></p>"), nullptr);
+  ASSERT_EQ(Chain()[0], "aa+");
+  EXPECT_FLOAT_EQ(Flow().MinContentWidth, Width(u"aa") + Width(u"bb") + Space());
 }
 
 TEST_F(TextFlowTest, TabsCountWhereTheBlockDeclaresTabStops) {
@@ -291,7 +349,10 @@ TEST_F(TextFlowTest, DisplayTextSharesTheContentWhileEqual) {
     const auto shown = [&] {
       WString out;
       for (THtLineBlock* b = Flow().FirstBlock; b; b = b->Next)
-        if (!(b->Flags & lbSkipped)) out += b->GetDisplayText().substr(0, (b->Flags & lbCollapsedSpace) ? 1 : WString::npos);
+        if (!(b->Flags & lbSkipped)) {
+          out += b->GetDisplayText().substr(0, (b->Flags & lbCollapsedSpace) ? 1 : WString::npos);
+          if (b->HasSpaceAfter()) out += u' ';
+        }
       return out;
     };
     EXPECT_EQ(shown(), c.Display);
@@ -320,7 +381,7 @@ TEST_F(TextFlowTest, RunsAreMeasuredOncePerFontAndZoom) {
   t->Runs.SetMeasure(0, 1234);
   Layout();
   EXPECT_EQ(t->Font, font);
-  EXPECT_EQ(t->LineBlocks[0]->Width, 1234);
+  EXPECT_FLOAT_EQ(t->LineBlocks[0]->GetTextWidth(), 1234);
   // Another zoom measures again, with a font of the zoomed size.
   Doc->Zoom = 2;
   Doc->Canvas->Scene.Zoom = 2;
@@ -363,7 +424,9 @@ TEST_F(TextFlowTest, RunsKeepTheCanvasSplit) {
   EXPECT_EQ(t->Runs.RecordCount(), t->Runs.Count() - 2);
   for (int32_t i = 0; i < t->Runs.Count(); ++i) {
     const TTextRunInfo run = t->Runs[i];
-    if (run.Len == 1 && run.RunFlags == TTextRuns::kSpaceFlags) EXPECT_FLOAT_EQ(run.Measure[0], Space()) << i;
+    if (run.Len == 1 && run.RunFlags == TTextRuns::kSpaceFlags) {
+      EXPECT_FLOAT_EQ(run.Measure[0], Space()) << i;
+    }
   }
   // Their width is that of every such space, not one of its own.
   EXPECT_THROW(t->Runs.SetMeasure(1, 5), EHtException);
@@ -438,6 +501,7 @@ TEST_F(TextFlowTest, ContentSetFromAViewOfItself) {
 }
 
 TEST_F(TextFlowTest, FontSizeZeroLaysOutZeroWidths) {
+  const TSpaceFolding keep(false);  // a block for the space too
   ASSERT_NE(Load(u"<p style='font-size:0'>a b</p>"), nullptr);
   ASSERT_EQ(Widths().size(), 3u);
   for (float w : Widths()) EXPECT_EQ(w, 0);

@@ -15,6 +15,7 @@
 #include "document/htmldraw_global.h"
 #include "platform/htcanvas_qt.h"
 #include "render/htmldraw_text.h"
+#include "tests/render/space_folding.h"
 
 namespace ht {
 namespace {
@@ -57,6 +58,10 @@ class TextGeomTest : public ::testing::Test {
     T.SetFlag(nfPainted, true);
   }
   float W(TTextElement& T, const WString& Text) { return T.MeasureText(Text, 1, -1); }
+
+  // Blocks are placed by hand and named by their index: every space keeps
+  // a block of its own.
+  const TSpaceFolding Keep{false};
 
   static constexpr float kLine = 20;
   std::unique_ptr<THtDocument> Doc;
