@@ -87,7 +87,7 @@ void TCSSKeyFrameList::AddSection(TCSSSection* Section) {
     } else if (s->Tag == "to") {
       percent = 100;
     } else if (!s->Tag.empty()) {
-      const std::string number = s->Tag.substr(0, s->Tag.size() - 1);
+      const std::string number(s->Tag.View().substr(0, s->Tag.size() - 1));
       char* end = nullptr;
       const double v = std::strtod(number.c_str(), &end);
       if (!number.empty() && end == number.c_str() + number.size()) percent = v;
@@ -184,7 +184,7 @@ void MergeUniversal(TCSSSelectors& List, TCSSSelector* S, const TCSSAncestorKeys
   for (size_t i = r.Declarations.size(); i-- > 0;) {
     TCSSValue& target = *r.Declarations[i];
     for (size_t j = 0; j < n.Declarations.size();) {
-      if (AsciiEqualsIgnoreCase<WChar>(n.Declarations[j]->NameToken.Text, target.NameToken.Text)) {
+      if (AsciiEqualsIgnoreCase<WChar>(n.Declarations[j]->WrittenName(), target.WrittenName())) {
         // A copy: the tokens may point into the other rule's text store.
         target.Tokens = n.Declarations[j]->Tokens;
         target.Measure = n.Declarations[j]->Measure;
@@ -322,7 +322,7 @@ TCSSStyleSheet::~TCSSStyleSheet() {
     if (const TCSSSection* ahead = i + kItemsAhead < n ? Sections[i + kItemsAhead].get() : nullptr) {
       // Of a declaration only the members that may own memory are read.
       constexpr size_t kValueFreed =
-          sizeof(TCSSText) + sizeof(TCSSSecondMeasure) + sizeof(TCSSValueName) + sizeof(TCSSTokens);
+          sizeof(TCSSText) + sizeof(TCSSValueExtra) + sizeof(TCSSTokens);
       for (const auto& d : ahead->Declarations) PrefetchObject(d.get(), kValueFreed);
       if (const TCSSValueList* owned = ahead->FindExpandedOwned())
         for (const auto& d : *owned) PrefetchObject(d.get(), kValueFreed);
@@ -497,7 +497,7 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
       continue;
     }
     for (const auto& d : section->Declarations) {
-      const WStringView name = d->NameToken.Text;
+      const WStringView name = d->WrittenName();
       if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-')
         AddSharedVariable(name.substr(2), d->Tokens, section->TextStore);
     }
@@ -533,7 +533,7 @@ void TCSSStyleSheet::AddUniversalRule(const WString& Text, int32_t Weight) {
   section->ExpandShorthands();
   if (section->Declarations.empty()) return;
   auto universal = std::make_unique<TCSSSelector>();
-  universal->Tag.push_back('*');  // (assigning "*" trips a false -Wrestrict in g++ 12)
+  universal->Tag = "*";
   universal->Universal = true;
   universal->Weight = Weight == -1 ? universal->GetSpecificity() : Weight;
   TCSSSelector* s = universal.get();
@@ -600,7 +600,7 @@ void TCSSStyleSheet::RemoveProperty(std::string_view Name) {
   for (const auto& section : Sections) {
     auto& decls = section->Declarations;
     const auto end = std::remove_if(decls.begin(), decls.end(), [&](const std::unique_ptr<TCSSValue>& d) {
-      return AsciiEqualsIgnoreCase<WChar>(d->NameToken.Text, name);
+      return AsciiEqualsIgnoreCase<WChar>(d->WrittenName(), name);
     });
     if (end == decls.end()) continue;
     decls.erase(end, decls.end());
