@@ -102,6 +102,13 @@ struct TThreadChunks {
   // a small one would otherwise pay for reading every chunk's header).
   TChunk* Taken = nullptr;
   TChunk* LastTaken = nullptr;
+  // The first chunks of that list, also by address: the sweep asks for all
+  // their headers at once before it follows the links, instead of waiting
+  // for each header in turn (after a parse of another page they have gone
+  // cold, and a large page takes dozens of chunks).
+  static constexpr size_t kTakenAhead = 64;
+  TChunk* TakenAhead[kTakenAhead] = {};
+  size_t TakenAheadCount = 0;
   bool TakenKnown = true;
   bool Ended = false;  // the chunks went to the process when the thread ended
 };
@@ -167,12 +174,16 @@ void Reserve(TThreadChunks& Own, TChunk* C) {
   ++Own.ReservedCount;
 }
 
-void AppendTaken(TThreadChunks& Own, TChunk* C) { AppendChunk(Own.Taken, Own.LastTaken, C); }
+void AppendTaken(TThreadChunks& Own, TChunk* C) {
+  AppendChunk(Own.Taken, Own.LastTaken, C);
+  if (Own.TakenAheadCount < TThreadChunks::kTakenAhead) Own.TakenAhead[Own.TakenAheadCount++] = C;
+}
 
 // The chunks are no longer all on the reserve or the list of taken ones:
 // the next sweep reads every chunk.
 void ForgetTaken(TThreadChunks& Own) {
   Own.Taken = Own.LastTaken = nullptr;
+  Own.TakenAheadCount = 0;
   Own.TakenKnown = false;
 }
 
@@ -327,6 +338,8 @@ void Sweep(pool_internal::TThreadPool& Pool) {
       const size_t waitingCount = own.ReservedCount;
       own.Reserved = own.LastReserved = nullptr;
       own.ReservedCount = 0;
+      for (size_t i = 0; i < own.TakenAheadCount; ++i) __builtin_prefetch(own.TakenAhead[i], 1);
+      own.TakenAheadCount = 0;
       for (TChunk* c = own.Taken; c;) {
         TChunk* next = c->NextReserved;
         own.CarvedGranules -= int64_t(c->Carved / THtPool::kGranule);
@@ -349,6 +362,7 @@ void Sweep(pool_internal::TThreadPool& Pool) {
       ReserveEmpty(own);
       // Every chunk is in the reserve now, in the order the thread took them.
       own.Taken = own.LastTaken = nullptr;
+      own.TakenAheadCount = 0;
       own.TakenKnown = true;
     }
     Pool.SweepAfter = kSweepFloor;

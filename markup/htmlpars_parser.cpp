@@ -33,6 +33,17 @@ const WChar* FirstNonAscii(const WChar* P, const WChar* End) {
 #if defined(__SSE2__)
   const __m128i high = _mm_set1_epi16(int16_t(0xFF80));
   const __m128i zero = _mm_setzero_si128();
+  // Thirty-two units a round while all are ASCII (a page's rest mostly
+  // is, and is read whole): one test for four vectors.
+  while (End - P >= 32) {
+    const __m128i v = _mm_or_si128(
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 8))),
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 24))));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF) break;
+    P += 32;
+  }
   while (End - P >= 8) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
     const unsigned ascii = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)));
@@ -502,8 +513,9 @@ void THtmlParser::SetTagName(WStringView name) {
     TagShared = THtTagName::Resolve(name, CaseSensitive, TagName, TagHash);
     return;
   }
-  TLongTagEntry& e = longTags_[(n * 7 + s[0] * 3 + s[n - 1]) % kLongTagSlots];
-  if (e.size == n && e.caseSensitive == CaseSensitive && SameUnits(e.read, s, n)) {
+  const size_t slot = (n * 7 + s[0] * 3 + s[n - 1]) % kLongTagSlots;
+  TLongTagEntry& e = longTags_[slot];
+  if (longTagSizes_[slot] == n && e.caseSensitive == CaseSensitive && SameUnits(e.read, s, n)) {
     TagName.assign(e.name, n);
     TagHash = e.hash;
     TagShared = e.shared;
@@ -512,7 +524,7 @@ void THtmlParser::SetTagName(WStringView name) {
   TagShared = THtTagName::Resolve(name, CaseSensitive, TagName, TagHash);
   std::memcpy(e.read, s, n * sizeof(WChar));
   std::memcpy(e.name, TagName.data(), n * sizeof(WChar));
-  e.size = uint32_t(n);
+  longTagSizes_[slot] = uint32_t(n);
   e.caseSensitive = CaseSensitive;
   e.hash = TagHash;
   e.shared = TagShared;

@@ -104,8 +104,11 @@ class THtmlParser {
   const WString* TagShared = nullptr;
   // The tag names of the page's own (none of TagShared's) made last, a
   // few by their hash: the nodes named alike share one string
-  // (THtTagName::AssignOwn).
-  THtTagName& RecentOwnTag(uint32_t Hash) { return recentOwnTags_[Hash % kRecentOwnTags]; }
+  // (THtTagName::AssignOwn). The slot is taken from the high bits of the
+  // hash multiplied by a large odd number: the low bits of the hash alone
+  // put the names of one prefix ("app:label", "app:include") in one slot,
+  // where they would take turns and each be made again and again.
+  THtTagName& RecentOwnTag(uint32_t Hash) { return recentOwnTags_[(Hash * 0x9E3779B1u) >> kRecentOwnShift]; }
   WString Text;     // text, raw content or body of the event
   bool SelfClosed = false;
   bool EndTag = false;
@@ -195,20 +198,25 @@ class THtmlParser {
   };
   static constexpr size_t kNameCacheSlots = 64;
   static constexpr size_t kRecentOwnTags = 32;
+  static constexpr unsigned kRecentOwnShift = 27;
+  static_assert(kRecentOwnTags == size_t(1) << (32 - kRecentOwnShift));
   // The longer tag names SetTagName resolved last, a few by their length
   // and first and last characters: a page's custom and prefixed names
   // repeat, and a name read again is copied, not lower-cased, hashed and
   // looked up again.
   static constexpr size_t kLongTagChars = 32;
   static constexpr size_t kLongTagSlots = 16;
+  // A slot's length is kept apart from the rest, which is written only
+  // when the slot is filled: a new parser sets one line of lengths, not a
+  // line or two per slot.
   struct TLongTagEntry {
-    uint32_t size = 0;  // 0: an empty slot
-    bool caseSensitive = false;
-    uint32_t hash = 0;
-    const WString* shared = nullptr;
+    bool caseSensitive;
+    uint32_t hash;
+    const WString* shared;
     WChar read[kLongTagChars];  // the name as read
     WChar name[kLongTagChars];  // TagName for it
   };
+  uint32_t longTagSizes_[kLongTagSlots] = {};  // 0: an empty slot
   TLongTagEntry longTags_[kLongTagSlots];
   THtTagName recentOwnTags_[kRecentOwnTags];
   TNameCacheEntry nameCache_[kNameCacheSlots];

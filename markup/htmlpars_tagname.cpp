@@ -1,6 +1,7 @@
 #include "markup/htmlpars_tagname.h"
 
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -151,7 +152,10 @@ void THtTagName::Assign(WStringView S, uint32_t Hash) {
 }
 
 void THtTagName::AssignOwn(WStringView S, uint32_t Hash, THtTagName& Recent) {
-  if (Recent.Owned() && WStringView(*Recent.Ptr()) == S) {
+  // Compared as memory: the string's own comparison goes unit by unit, and
+  // a page's own names (prefixed, custom) are long.
+  if (Recent.Owned() && Recent.Ptr()->size() == S.size() &&
+      std::memcmp(Recent.Ptr()->data(), S.data(), S.size() * sizeof(WChar)) == 0) {
     if (this == &Recent) return;
     auto* own = reinterpret_cast<TOwnName*>(const_cast<WString*>(Recent.Ptr()));
     std::atomic_ref<uint32_t>(own->Refs).fetch_add(1, std::memory_order_relaxed);

@@ -59,7 +59,15 @@ bool THTMLTokenizer::ReadSimpleTag(THTMLSimpleTag& tag) {
         case ccName:
         case ccOther:
           goto attribute;
-        default:  // a quote, "<" or "=" where a name may start
+        case ccQuote:
+          // Quotes where a name may start are passed over, as the token
+          // reader passes them over before a name ('title="a" b"'): a
+          // template that writes a tag into a value leaves them behind.
+          while (*p == u'"' || *p == u'\'') {
+            if (++p == end) return false;
+          }
+          continue;
+        default:  // "<" or "=" where a name may start
           return false;
       }
       // At the closing ">".
@@ -86,8 +94,18 @@ bool THTMLTokenizer::ReadSimpleTag(THTMLSimpleTag& tag) {
     p = AttrNameEnd(p + 1, end);
     if (p == end) return false;
     a.Name = WStringView(attrName, size_t(p - attrName));
-    const WChar* q = IsBlankClass(*p) ? SkipBlanks(p, end) : p;
-    if (q == end) return false;
+    // Blanks and stray quotes before a "=" (or the next name) are passed
+    // over alike.
+    const WChar* q = p;
+    for (;;) {
+      if (IsBlankClass(*q))
+        q = SkipBlanks(q, end);
+      else if (*q == u'"' || *q == u'\'')
+        ++q;
+      else
+        break;
+      if (q == end) return false;
+    }
     if (*q != u'=') {
       a.Bare = true;
       a.Value = {};

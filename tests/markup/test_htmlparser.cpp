@@ -107,6 +107,10 @@ TEST(HtmlParser, Events) {
       {"<a b / c>", "<a b=b c=c/>"},
       {"<p\f x>", "<p \f=\f x=x>"},
       {"</p\t\n>x", "</p> T(x)"},
+      // A tag written into a value by a template: the value ends at the
+      // inner quote, the rest of the inner tag gives names and ends the tag.
+      {"<a title=\"<x y=\"z\" />\"><b>", "<a title=<x y= z=z/> T(\">) <b>"},
+      {"<a x=\"1\"\"y\" 'z'>", "<a x=1 y=y z=z>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Events(c.source), c.events) << c.source;
   // Case-sensitive names keep their case, and the list orders them exactly.
@@ -148,6 +152,9 @@ TEST(HtmlParser, OnePassAndTokenReadersListAttributesAlike) {
       "ab=1 aa=2 a=3 aab=4 aa AB=5 Aa",
       "title=\"a&lt;b\" alt=&gt;x t=3 T ALT",
       "a_b=1 a-b=2 a=3 aZ=4 a[=5 a`=6",
+      // Stray quotes where a name may start or before a "=" are passed over.
+      "title=\"<x y=\" z\" w=1",
+      "a\"=1 b' '=2 \"c\" 'd'=3 \"'\" e",
   };
   // Sixteen names after every name above ("~" sorts after "{" and the
   // letters), so that the tag has too many attributes for one pass.
@@ -456,8 +463,22 @@ TEST(Charset, CharsetToCodePage) {
       {"iso-8859-2", 28592}, {"iso-8859-9", 1254}, {"iso-8859-8", 1255}, {"gb2312", 936},
       {"big5", 950}, {"shift_jis", 932}, {"euc-kr", 949}, {"windows-", 0}, {"windows-12x1", 0},
       {"x-unknown", 0}, {"text/html", 0}, {"", 0},
+      // The forms a page's declaration takes around UTF-8, and near misses.
+      {"text/html; charset=utf-8", 65001}, {"TEXT/HTML; CHARSET=\"UTF-8\"", 65001},
+      {"text/html; charset=utf-8; x=1", 65001}, {"charset='utf-8' ", 65001},
+      {"charset= 'utf-8'", 0},  // the value ends at the blank after "="
+      {"\tutf-8\n", 65001},
+      {"text/html; charset=utf-8x", 0}, {"text/html; charset=utf-", 0}, {"utf-8 charset=koi8-r", 20866},
+      {"text/html; charset=", 0}, {"charset=utf-8 charset=koi8-r", 65001},
   };
-  for (const auto& c : cases) EXPECT_EQ(CharsetToCodePage(std::string_view(c.name)), c.cp) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(CharsetToCodePage(std::string_view(c.name)), c.cp) << c.name;
+    // The wide form gives the same for the same characters.
+    EXPECT_EQ(CharsetToCodePage(WStringView(W(c.name))), c.cp) << c.name;
+  }
+  // Wide names with a character above ASCII name no charset.
+  EXPECT_EQ(CharsetToCodePage(WStringView(u"text/html; charset=utf-8; x=\u00E9")), 0u);
+  EXPECT_EQ(CharsetToCodePage(WStringView(u"utf-8\u00A0")), 0u);
 }
 
 TEST(Charset, IsValidUTF8) {

@@ -272,6 +272,27 @@ TEST(HtmlTree, OwnTagNamesAreSharedAndOutliveOneAnother) {
   EXPECT_EQ(THtPool::LiveBlocks(), live);
 }
 
+// A template's names share a prefix and take turns ("app:include",
+// "app:add_label", "app:form"): each name still keeps one string for all
+// its elements, not a new one each time another name came in between.
+TEST(HtmlTree, OwnTagNamesTakingTurnsKeepOneStringEach) {
+  const int64_t live = THtPool::LiveBlocks();
+  {
+    const char* const names[] = {"app:include", "app:add_label", "app:form"};
+    std::string source;
+    for (int round = 0; round < 3; ++round)
+      for (const char* name : names) source += std::string("<") + name + "></" + name + ">";
+    auto root = Build(source);
+    ASSERT_EQ(root->GetCount(), 9);
+    for (int i = 0; i < 9; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(U8(root->GetChild(i)->Tag), names[i % 3]);
+      EXPECT_EQ(root->GetChild(i)->Tag.data(), root->GetChild(i % 3)->Tag.data());
+    }
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), live);
+}
+
 TEST(HtmlTree, NestingLimit) {
   // 300 start tags: 256 levels below the root, then every further div is
   // added to the grandparent of the div that met it.
