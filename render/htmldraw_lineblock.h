@@ -46,8 +46,11 @@ constexpr uint32_t lbSpaceAfter = 0x80000;
 constexpr uint32_t lbSpaceHangs = 0x100000;
 // A block of several words of one text, each single space between two of
 // them folded into it and counted in Len (a space after the last word is
-// lbSpaceAfter as above); line breaking cuts it at those spaces. Only made
-// while texts join words (JoinsWords in htmldraw_text.h).
+// lbSpaceAfter as above); line breaking cuts it at those spaces, so that a
+// line holds one such block per text. Readers find its words from its text
+// (GetWordStart, GetWordEnd) and measure them one by one as blocks of a
+// word each would be (TTextElement::GetBlockWords). Made where texts join
+// words (JoinsWords in htmldraw_text.h).
 constexpr uint32_t lbWords = 0x200000;
 // A word block: masked with this, the flags are lbText alone.
 constexpr uint32_t lbWordMask = lbText | lbLineBreak | lbSkipped | lbCollapsible | lbWhiteSpace;
@@ -128,6 +131,15 @@ class THtLineBlock {
   float GetSpaceAfterWidth() const;
   // Width without the folded space: the word's.
   float GetTextWidth() const { return HasSpaceAfter() ? Width - GetSpaceAfterWidth() : Width; }
+  // The word of the block around the 1-based Index: where it starts and
+  // the index just past it. Only a block of several words (lbWords) holds
+  // more than one word, a space inside it between each two; any other block
+  // is its own word (Start and GetTextEnd()).
+  int32_t GetWordStart(int32_t Index) const;
+  int32_t GetWordEnd(int32_t Index) const;
+  // The start of the block's first word that starts at or after the
+  // 1-based From, with a letter when LettersOnly; 0 when none does.
+  int32_t FindWordStart(int32_t From, bool LettersOnly) const;
   bool IsText() const { return Flags & lbText; }
   bool IsBreak() const { return Flags & lbLineBreak; }
   bool IsWord() const { return (Flags & lbWordMask) == lbText; }
@@ -152,7 +164,9 @@ class THtLineBlock {
   WString GetLineText();
   // X in whole document pixels.
   THtLineBlock* FindBlockAtX(int32_t X);
-  bool GetWordRange(THtWordRange& Range);
+  // The word around the 1-based Index of the block (0: its start) as a run
+  // of blocks; false when the block is no word.
+  bool GetWordRange(THtWordRange& Range, int32_t Index = 0);
   // Sets the document selection to the word around the 1-based text index
   // Index of the element; Left and Right say whether to look for the word's
   // start and its end. Words may run on over blocks of the same line.
@@ -161,10 +175,17 @@ class THtLineBlock {
 
 static_assert(sizeof(void*) != 8 || sizeof(THtLineBlock) == 72, "line block record grew");
 
-// A word as a run of adjacent blocks of one chain.
+// A word as a run of adjacent blocks of one chain. A block of several
+// words (lbWords) at either end holds more than the word: Start is where
+// the word starts in First and End the index just past it in Last (0: the
+// block's own start and end).
 struct THtWordRange {
   THtLineBlock* First = nullptr;
   THtLineBlock* Last = nullptr;
+  int32_t Start = 0;
+  int32_t End = 0;
+  int32_t GetStart() const { return Start > 0 ? Start : First->Start; }
+  int32_t GetEnd() const { return End > 0 ? End : Last->GetTextEnd(); }
 };
 
 WString GetWordRangeText(const THtWordRange& Range);

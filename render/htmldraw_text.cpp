@@ -345,7 +345,7 @@ float TTextElement::GetLineHeight() {
 
 namespace {
 bool foldSingleSpaces = true;
-bool joinWords = false;
+bool joinWords = true;
 }  // namespace
 
 bool FoldsSingleSpaces() { return foldSingleSpaces; }
@@ -454,7 +454,10 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
   // A word after a folded space joins the block of the words before it
   // when the line may break at that space like at any other: a word of
   // letters that allows a break before it.
-  const bool joins = folds && JoinsWords();
+  // Spacing between letters or words other than normal keeps a block per
+  // word: a joined block is measured and drawn as one string, its spaces
+  // plain single spaces.
+  const bool joins = folds && JoinsWords() && TextStyle.WordSpacing == 0 && TextStyle.LetterSpacing == 0;
   auto joinsNext = [&](int32_t I) {
     if (!joins || !foldsAfter(I)) return false;
     const TTextRunInfo& r = Runs.Record(I + 1);
