@@ -244,9 +244,20 @@ float THtLineBlock::GetSpaceAfterWidth() const {
   return static_cast<const TTextElement*>(Element)->Runs.SpaceMeasure;
 }
 
+namespace {
+
+// The text a block's indexes count in: a text's display text.
+WStringView IndexedText(const THtLineBlock& B) {
+  if (!B.Element) return {};
+  if (B.Element->IsTextNode()) return static_cast<const TTextElement*>(B.Element)->DisplayText.view();
+  return B.Element->Content;
+}
+
+}  // namespace
+
 int32_t THtLineBlock::GetWordStart(int32_t Index) const {
   if (!(Flags & lbWords) || !Element || Index <= Start) return Start;
-  const WStringView text = Element->Content;
+  const WStringView text = IndexedText(*this);
   int32_t i = std::min(Index, GetTextEnd());
   while (i > Start && size_t(i - 1) <= text.size() && text[size_t(i - 2)] != u' ') --i;
   return i;
@@ -255,7 +266,7 @@ int32_t THtLineBlock::GetWordStart(int32_t Index) const {
 int32_t THtLineBlock::GetWordEnd(int32_t Index) const {
   const int32_t end = GetTextEnd();
   if (!(Flags & lbWords) || !Element) return end;
-  const WStringView text = Element->Content;
+  const WStringView text = IndexedText(*this);
   int32_t i = std::max(Index, Start);
   while (i < end && size_t(i) <= text.size() && text[size_t(i - 1)] != u' ') ++i;
   return std::min(i, end);
@@ -269,7 +280,7 @@ bool IsLetterStart(WChar C) { return IsAsciiLetter(C) || (C > 0x80 && C != 0xA0)
 
 int32_t THtLineBlock::FindWordStart(int32_t From, bool LettersOnly) const {
   if (!(Flags & lbWords)) return From <= Start && (!LettersOnly || StartsWithLetter()) ? Start : 0;
-  const WStringView text = Element ? WStringView(Element->Content) : WStringView();
+  const WStringView text = IndexedText(*this);
   const int32_t end = GetTextEnd();
   for (int32_t at = GetWordStart(std::max(From, Start)); at < end; at = GetWordEnd(at) + 1) {
     if (at < From) continue;

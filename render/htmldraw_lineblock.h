@@ -60,10 +60,11 @@ struct THtWordRange;
 // One piece of an element on one line. Start (1-based) and Len (characters)
 // come from the text run; Len is 0 for blocks without text. X, Y, Width and
 // Height are physical; the Get/Set accessors are logical and swap the axes
-// in vertical writing. A paragraph keeps one block per word (a single space
-// between words mostly folded into the word's, lbSpaceAfter) and one per
-// other white space, so the record is packed: scalars first, then the four
-// pointers (72 bytes).
+// in vertical writing. A paragraph keeps one block per run of words on a
+// line (lbWords; where words cannot join, one per word with a single space
+// after it folded into the word's, lbSpaceAfter) and one per other white
+// space, so the record is packed: scalars first, then the four pointers
+// (72 bytes).
 class THtLineBlock {
  public:
   int32_t Start = 0;      // pos1: 1-based index of the first UTF-16 unit

@@ -194,6 +194,11 @@ void TTextElement::PaintSelectionHighlight(THtCanvas& Canvas, THtLineBlock& B, c
       to = B.GetTextWidth() + 1;  // the word's end before a folded space: as a block's end
     else
       to = WidthBefore(B, SelEnd + 1);
+    // Inside a block of several words, a selection that ends with a word or
+    // with the space after it reaches 1 px further, as at a block's end.
+    if ((B.Flags & lbWords) && SelEnd + 1 < B.GetTextEnd() && SelEnd >= B.Start &&
+        (B.GetWordEnd(SelEnd + 1) == SelEnd + 1 || B.GetWordStart(SelEnd + 1) == SelEnd + 1))
+      to += 1;
   } else {
     from = SelEnd < e - 1 ? MeasureText(DisplayText, SelEnd + 1, e - 1 - SelEnd) : 0;
     to = SelStart > B.Start ? MeasureText(DisplayText, SelStart, e - SelStart) : width;

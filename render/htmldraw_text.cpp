@@ -464,10 +464,24 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
     return r.RunKind == TRunKind::rkLetters &&
            !(r.RunFlags & (lbWhiteSpace | lbCollapsible | lbLineBreak | lbNoBreakBefore | lbSkipped | lbTab));
   };
+  // Line breaking cuts a joined block wider than the line into a block per
+  // line: room for those too (a rough count from the owner's width, when
+  // known), so that the blocks stay side by side.
   size_t needed = size_t(Runs.Count());
-  if (folds)
-    for (int32_t i = 0; i < records; ++i)
-      if (foldsAfter(i)) needed -= joinsNext(i) ? 2 : 1;
+  if (folds) {
+    const float line = Flow.Owner ? Flow.Owner->ContentWidth : 0;
+    float run = 0;
+    for (int32_t i = 0; i < records; ++i) {
+      const bool joinsOn = joinsNext(i);
+      if (foldsAfter(i)) needed -= joinsOn ? 2 : 1;
+      if (!joins) continue;
+      run += Runs.Record(i).Measure[0] + Runs.SpaceMeasure;
+      if (!joinsOn) {
+        if (line > 0 && run > line) needed += size_t(std::min(run / line, 1e6f)) + 1;
+        run = 0;
+      }
+    }
+  }
   if (LineBlocks.capacity() < needed) LineBlocks.reserve(needed);
   // The words of a joined block: its length, its width and what the
   // content widths need, and the break flags of its last word.

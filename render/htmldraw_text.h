@@ -168,7 +168,8 @@ void SetFoldsSingleSpaces(bool On);
 
 // Whether layout also joins the words a single space folds between into
 // one block (lbWords) that line breaking cuts line by line, instead of a
-// block per word; off by default. Where spaces fold, a line then holds a
+// block per word; on by default (off: a block per word, for tests). Where
+// spaces fold and letter and word spacing are normal, a line then holds a
 // block per text and not one per word.
 bool JoinsWords();
 void SetJoinsWords(bool On);

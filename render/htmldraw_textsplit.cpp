@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "canvas/htcanvas_contract.h"
+#include "canvas/htcanvas_fonts.h"
 #include "render/htmldraw_flow.h"
 #include "render/htmldraw_text.h"
 

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "base/htutils_strings.h"
 #include "css/htmlcss_floats.h"
 #include "platform/htcanvas_qt.h"
 #include "render/htmldraw_text.h"
+#include "render/htmldraw_textcontent.h"
 #include "tests/render/space_folding.h"
 #include "tests/render/text/text_layout_fixture.h"
 
@@ -202,6 +205,160 @@ TEST_F(WordJoinTest, BreakingAgainAndEditingAsWithABlockPerWord) {
     // same, only the widths measured before breaking can tell.
     ExpectSame(words[i], joined[i]);
   }
+}
+
+// What the readers of line blocks answer over a layout: caret points,
+// clicks, words and their selection, the words of the chain and the marks
+// of misspelled words. They must not depend on how words share blocks.
+struct TReadings {
+  std::vector<std::string> Carets;  // "text:index prefer-previous -> x,y"
+  std::vector<std::string> Clicks;  // "line x -> text:index"
+  std::vector<std::string> Words;   // "text:index -> word at, word selected"
+  std::vector<std::string> Chain;   // the words of the chain in order
+  std::vector<std::string> Marks;   // misspelled blocks: "word@x,line"
+};
+
+class WordJoinReadersTest : public WordJoinTest {
+ protected:
+  std::vector<TTextElement*> Texts() {
+    std::vector<TTextElement*> out;
+    for (THtNode* n = Owner->GetNextNode(); n && n->IsDescendantOf(Owner); n = n->GetNextNode())
+      if (auto* t = dynamic_cast<TTextElement*>(n); t && !t->LineBlocks.empty()) out.push_back(t);
+    return out;
+  }
+  static std::string Name(TTextElement* T) { return WideToUtf8(WString(T->Content).substr(0, 6)); }
+
+  TReadings Read() {
+    TReadings r;
+    for (TTextElement* t : Texts()) {
+      for (int32_t i = 1; i <= int32_t(t->DisplayText.size()) + 1; ++i)
+        for (bool previous : {false, true}) {
+          TRectF c{};
+          t->GetCaretRect(i, c, previous);
+          r.Carets.push_back(fmt::format("{}:{}{} -> {:.2f},{:.2f}", Name(t), i, previous ? " p" : "", c.Left, c.Top));
+        }
+      for (int32_t i = 1; i <= int32_t(t->DisplayText.size()); ++i) {
+        SelectWordAt(*t, i);
+        r.Words.push_back(fmt::format("{}:{} -> {}, {}", Name(t), i, WideToUtf8(GetWordAt(*t, i)),
+                                      WideToUtf8(Doc->GetSelectedText())));
+      }
+    }
+    // Clicks every 1.5 px along each line, on the blocks of the text under x.
+    const float left = float(RoundEven(double(FirstText()->GetRealLeft())));
+    for (int32_t line = 0; line < Flow().GetLineCount(); ++line) {
+      for (float x = -2; x < float(Owner->ContentWidth) + 4; x += 1.5f) {
+        THtLineBlock* hit = nullptr;
+        for (THtLineBlock* b = Flow().Lines[size_t(line)].FirstBlock; b && b->LineIndex == line; b = b->Next)
+          if (b->IsText() && !(b->Flags & lbSkipped) && std::trunc(b->X) <= x && x <= std::ceil(b->X + b->Width)) {
+            hit = b;
+            break;
+          }
+        if (!hit) continue;
+        auto* t = static_cast<TTextElement*>(hit->Element);
+        r.Clicks.push_back(fmt::format("{} {:.1f} -> {}:{}", line, x, Name(t), t->GetCharIndexAtX(x + left, hit)));
+      }
+    }
+    THtWordRange w;
+    while (FindWordInChain(Flow().FirstBlock, w, false)) r.Chain.push_back(WideToUtf8(GetWordRangeText(w)));
+    return r;
+  }
+  // Checks the spelling of the flow with every word in Wrong misspelled.
+  void Spell(const std::vector<WString>& Wrong) {
+    Doc->SpellChecking = true;
+    Doc->OnSpellCheck = [Wrong](TElement*, const WString& Word) {
+      return std::find(Wrong.begin(), Wrong.end(), Word) == Wrong.end();
+    };
+    CheckSpelling(*Owner);
+  }
+  std::vector<std::string> Marks() {
+    std::vector<std::string> out;
+    for (THtLineBlock* b = Flow().FirstBlock; b; b = b->Next)
+      if (b->Flags & lbMisspelled)
+        out.push_back(fmt::format("{}@{:.2f},{}", WideToUtf8(b->GetText()), b->X, b->LineIndex));
+    return out;
+  }
+  static void ExpectSameReadings(const TReadings& Words, const TReadings& Joined) {
+    EXPECT_EQ(Joined.Carets, Words.Carets);
+    EXPECT_EQ(Joined.Clicks, Words.Clicks);
+    EXPECT_EQ(Joined.Words, Words.Words);
+    EXPECT_EQ(Joined.Chain, Words.Chain);
+    EXPECT_EQ(Joined.Marks, Words.Marks);
+  }
+};
+
+// Carets and clicks inside the second and later words of a joined block,
+// the word around each index and its selection, the chain's words and the
+// marks of misspelled words in the middle of a block: as with a block per
+// word, as laid out, after breaking again narrower, and after an edit.
+TEST_F(WordJoinReadersTest, CaretsClicksWordsAndSpellingAsWithABlockPerWord) {
+  const WString body = u"<p>alpha be charlie d echoes foxtrot golf <b>bold wordy text</b> and more, (words) 12 34 "
+                       u"tail words here at the end</p>";
+  const WString edited = u"replaced text with othr words of anothr length " + ManyWords(12);
+  const std::vector<WString> wrong = {u"charlie", u"wordy", u"othr", u"anothr", u"echoes", u"here"};
+  struct TStep {
+    const char* Name;
+    float Width;
+    bool Edit;
+  } steps[] = {{"laid out", 400, false}, {"broken narrower", 110, false}, {"edited", 150, true}};
+  TReadings words[std::size(steps)], joined[std::size(steps)], spelled[std::size(steps)][2];
+  for (bool join : {false, true}) {
+    TWordJoining joining(join);
+    Load(join, body, 400);
+    for (size_t i = 0; i < std::size(steps); ++i) {
+      const TStep& s = steps[i];
+      Owner->ContentWidth = s.Width;
+      if (s.Edit) {
+        FirstText()->SetContent(edited);
+        Layout();
+      }
+      Break();
+      if (join && i == 0) {
+        // The words do share blocks here.
+        EXPECT_EQ(FirstText()->LineBlocks.size(), 2u);  // up to the bold text, then its space
+      }
+      (join ? joined : words)[i] = Read();
+      // Marked words get blocks of their own; the readers then agree again.
+      Spell(wrong);
+      spelled[i][join] = Read();
+      spelled[i][join].Marks = Marks();
+      if (join) ExpectBlocksInTextOrder();
+    }
+  }
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(steps[i].Name);
+    ExpectSameReadings(words[i], joined[i]);
+    ExpectSameReadings(spelled[i][0], spelled[i][1]);
+    EXPECT_FALSE(spelled[i][1].Marks.empty());
+  }
+}
+
+// A misspelled word in the middle of a joined block: its own block, at the
+// place the word had, between the words before and after it.
+TEST_F(WordJoinReadersTest, AMisspelledMiddleWordGetsABlockOfItsOwn) {
+  TWordJoining joining(true);
+  Load(true, u"<p>alpha be charlie d echoes</p>", 400);
+  TTextElement* t = FirstText();
+  ASSERT_EQ(t->LineBlocks.size(), 1u);
+  TRectF before{};
+  t->GetCaretRect(10, before);  // before "charlie"
+  Spell({u"charlie"});
+  ASSERT_EQ(t->LineBlocks.size(), 3u);
+  THtLineBlock* w = t->LineBlocks[1].get();
+  EXPECT_EQ(w->GetText(), u"charlie");
+  EXPECT_TRUE(w->Flags & lbMisspelled);
+  EXPECT_FALSE(t->LineBlocks[0]->Flags & lbMisspelled);
+  EXPECT_FALSE(t->LineBlocks[2]->Flags & lbMisspelled);
+  EXPECT_EQ(t->LineBlocks[0]->GetText(), u"alpha be");
+  EXPECT_TRUE(t->LineBlocks[0]->HasSpaceAfter());
+  EXPECT_EQ(t->LineBlocks[2]->GetText(), u"d echoes");
+  EXPECT_NEAR(w->X, before.Left - t->GetRealLeft(), 0.01);
+  EXPECT_EQ(Flow().FirstBlock, t->LineBlocks[0].get());
+  EXPECT_EQ(Flow().FirstBlock->Next, w);
+  EXPECT_EQ(w->Next, t->LineBlocks[2].get());
+  EXPECT_EQ(Flow().LastBlock, t->LineBlocks[2].get());
+  // Spelled again correct, the mark goes.
+  Spell({});
+  EXPECT_EQ(Marks(), std::vector<std::string>{});
 }
 
 }  // namespace
