@@ -206,20 +206,39 @@ TElement* THtDocument::FindText(TElement* Start, WStringView Text, int32_t& Posi
 
 bool THtDocument::FindWord(THtWordRange& Range, bool LettersOnly) {
   if (!Range.First) Range.Last = nullptr;
-  THtLineBlock* b = Range.First && Range.Last ? Range.Last->NextCaretBlock() : GetFirstBlock();
-  auto startsWord = [LettersOnly](THtLineBlock* k) {
+  auto textWord = [](THtLineBlock* k) {
     return (k->Flags & lbText) && !(k->Flags & (lbWhiteSpace | lbCollapsible | lbLineBreak | lbSkipped)) &&
-           k->Element && k->Element->IsVisible() && (!LettersOnly || k->StartsWithLetter());
+           k->Element && k->Element->IsVisible();
   };
-  while (b && !startsWord(b)) b = b->NextCaretBlock();
+  auto startsWord = [&](THtLineBlock* k) { return textWord(k) && (!LettersOnly || k->StartsWithLetter()); };
+  // After a word that ends inside a block of several words, the next one
+  // may follow in the same block.
+  THtLineBlock* b = nullptr;
+  int32_t at = 0;
+  if (Range.First && Range.Last && Range.End > 0)
+    if ((at = Range.Last->FindWordStart(Range.End + 1, LettersOnly)) > 0) b = Range.Last;
+  if (!b) {
+    b = Range.First && Range.Last ? Range.Last->NextCaretBlock() : GetFirstBlock();
+    for (; b; b = b->NextCaretBlock())
+      if (textWord(b) && (at = b->FindWordStart(b->Start, LettersOnly)) > 0) break;
+  }
   if (!b) return false;
-  Range.First = Range.Last = b;
+  Range = THtWordRange{b, b, at > b->Start ? at : 0, 0};
+  // A folded space ends the word of its block, and so does a space inside
+  // a block of several words.
+  if (const int32_t e = b->GetWordEnd(at); e < b->GetTextEnd()) {
+    Range.End = e;
+    return true;
+  }
   constexpr uint32_t kEdges = lbInlineStart | lbInlineEnd;
-  // A folded space ends the word of its block.
   for (THtLineBlock* n = b->Next; n && !Range.Last->HasSpaceAfter(); n = n->Next) {
     const bool word = startsWord(n) || ((n->Flags & lbText) && !LettersOnly && n->IsWord());
     if (!word && !(n->Flags & kEdges)) break;
     Range.Last = n;
+    if (const int32_t e = n->GetWordEnd(n->Start); e < n->GetTextEnd()) {
+      Range.End = e;
+      return true;
+    }
   }
   while (Range.Last != Range.First && !(Range.Last->Flags & lbText)) Range.Last = Range.Last->Previous;
   return true;

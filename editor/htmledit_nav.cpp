@@ -289,8 +289,10 @@ void THtmlEditorCore::SetCaretAtBlockX(TElement* Element, THtLineBlock* Block, b
       index = Block->GetTextEndWithSpace();
       atEnd = true;
     } else {
+      // At the end of the word under X (in a block of several words, before
+      // the space after it), as at the end of a block.
       index = t->GetCharIndexAtX(X, Block);
-      atEnd = index >= Block->Start + Block->Len;
+      atEnd = index >= Block->GetWordEnd(index);
     }
   } else if (!Element->IsTextNode()) {
     index = X >= Block->GetRect().Right ? 2 : 1;

@@ -172,7 +172,7 @@ void TFlow::Remove(THtLineBlock* Block) {
   Drop(Block);
 }
 
-bool TFlow::AppendBlock(THtLineBlock* B) {
+bool TFlow::AppendBlock(THtLineBlock* B, const TBlockWords* Words) {
   THtLineBlock* q = LastContentBlock();
   // A collapsed space at the start, after a break, a block-level box or
   // another space stands for nothing.
@@ -248,7 +248,8 @@ bool TFlow::AppendBlock(THtLineBlock* B) {
   TBaseElementStyle* es = e ? e->GetStyle() : nullptr;
   if (isText || !es || !IsAtomicInline(es->Display)) {
     w = B->GetWidth();
-    m = w - space;
+    // A block of several words: the first one joins what comes before it.
+    m = Words ? Words->First : w - space;
     if (es && (es->WordBreak == TCSSWordBreak::wbBreakWord || es->WordBreak == TCSSWordBreak::wbBreakAll) &&
         (es->WhiteSpace == TWhiteSpace::wsNormal || es->WhiteSpace == TWhiteSpace::wsPreLine ||
          es->WhiteSpace == TWhiteSpace::wsPreWrap))
@@ -267,7 +268,7 @@ bool TFlow::AppendBlock(THtLineBlock* B) {
   LineWidth += w;
   const TWhiteSpace ws = ownerStyle ? ownerStyle->WhiteSpace : TWhiteSpace::wsNormal;
   if (ws == TWhiteSpace::wsNowrap || ws == TWhiteSpace::wsPre) {
-    WordWidth += m + space;
+    WordWidth += Words ? w : m + space;
     return true;
   }
   const bool breaks = ((B->Flags & lbBreakBefore) && !(q && (q->Flags & lbNoBreakAfter))) ||
@@ -278,7 +279,12 @@ bool TFlow::AppendBlock(THtLineBlock* B) {
   } else {
     WordWidth += m;
   }
-  if (space > 0) {
+  if (Words) {
+    // The line may break at each space between the words: the others stand
+    // alone, and the last one joins what comes after it.
+    MinContentWidth = std::max({MinContentWidth, WordWidth, Words->Space, Words->Widest});
+    WordWidth = space > 0 ? space : Words->Last;
+  } else if (space > 0) {
     MinContentWidth = std::max(MinContentWidth, WordWidth);
     WordWidth = space;
   }

@@ -118,9 +118,16 @@ class TFlow {
   // freed, reused or linked elsewhere): the ends, the breaking marks and the
   // line that starts with it move on to its neighbours. Constant time.
   void Remove(THtLineBlock* Block);
+  // What the content widths need of a block of several words (lbWords):
+  // the first word's width, the widest of the others, the last one's and
+  // the width of a space between two of them.
+  struct TBlockWords {
+    float First = 0, Widest = 0, Last = 0, Space = 0;
+  };
   // Links Block at the end of the chain and measures it; false when the
-  // block was dropped (marked skipped) instead.
-  bool AppendBlock(THtLineBlock* Block);
+  // block was dropped (marked skipped) instead. Words describes a block of
+  // several words.
+  bool AppendBlock(THtLineBlock* Block, const TBlockWords* Words = nullptr);
   // Ends the horizontal pass: trailing collapsed spaces go, the content
   // widths are settled.
   void Finish();

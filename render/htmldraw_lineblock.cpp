@@ -2,6 +2,7 @@
 // in document order that the caret, hit testing and word selection use.
 #include "render/htmldraw_lineblock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -164,6 +165,15 @@ void THtLineBlocks::pop_back() {
   }
 }
 
+void THtLineBlocks::SortByStart() {
+  auto less = [](const THtLineBlock* A, const THtLineBlock* B) { return A->Start < B->Start; };
+  bool sorted = true;
+  for (size_t i = 1; i < size() && sorted; ++i) sorted = !less(At(i), At(i - 1));
+  if (sorted) return;
+  Spill();
+  std::stable_sort(spill_->begin(), spill_->end(), less);
+}
+
 void THtLineBlocks::Spill() {
   if (spill_) return;
   auto blocks = std::make_unique<std::vector<THtLineBlock*>>();
@@ -234,9 +244,53 @@ float THtLineBlock::GetSpaceAfterWidth() const {
   return static_cast<const TTextElement*>(Element)->Runs.SpaceMeasure;
 }
 
+namespace {
+
+// The text a block's indexes count in: a text's display text.
+WStringView IndexedText(const THtLineBlock& B) {
+  if (!B.Element) return {};
+  if (B.Element->IsTextNode()) return static_cast<const TTextElement*>(B.Element)->DisplayText.view();
+  return B.Element->Content;
+}
+
+}  // namespace
+
+int32_t THtLineBlock::GetWordStart(int32_t Index) const {
+  if (!(Flags & lbWords) || !Element || Index <= Start) return Start;
+  const WStringView text = IndexedText(*this);
+  int32_t i = std::min(Index, GetTextEnd());
+  while (i > Start && size_t(i - 1) <= text.size() && text[size_t(i - 2)] != u' ') --i;
+  return i;
+}
+
+int32_t THtLineBlock::GetWordEnd(int32_t Index) const {
+  const int32_t end = GetTextEnd();
+  if (!(Flags & lbWords) || !Element) return end;
+  const WStringView text = IndexedText(*this);
+  int32_t i = std::max(Index, Start);
+  while (i < end && size_t(i) <= text.size() && text[size_t(i - 1)] != u' ') ++i;
+  return std::min(i, end);
+}
+
+namespace {
+
+bool IsLetterStart(WChar C) { return IsAsciiLetter(C) || (C > 0x80 && C != 0xA0); }
+
+}  // namespace
+
+int32_t THtLineBlock::FindWordStart(int32_t From, bool LettersOnly) const {
+  if (!(Flags & lbWords)) return From <= Start && (!LettersOnly || StartsWithLetter()) ? Start : 0;
+  const WStringView text = IndexedText(*this);
+  const int32_t end = GetTextEnd();
+  for (int32_t at = GetWordStart(std::max(From, Start)); at < end; at = GetWordEnd(at) + 1) {
+    if (at < From) continue;
+    if (!LettersOnly || (size_t(at) <= text.size() && IsLetterStart(text[size_t(at - 1)]))) return at;
+  }
+  return 0;
+}
+
 bool THtLineBlock::StartsWithLetter() const {
-  const WChar c = FirstChar(*this);
-  return IsAsciiLetter(c) || (c > 0x80 && c != 0xA0);
+  return IsLetterStart(FirstChar(*this));
 }
 
 bool THtLineBlock::StartsWithDigit() const {
@@ -379,29 +433,51 @@ THtLineBlock* THtLineBlock::FindBlockAtX(int32_t XPos) {
   }
 }
 
-bool THtLineBlock::GetWordRange(THtWordRange& Range) {
+bool THtLineBlock::GetWordRange(THtWordRange& Range, int32_t Index) {
   if (!IsWord()) return false;
   constexpr uint32_t edges = lbInlineStart | lbInlineEnd;
-  // A folded space ends the word of its block.
-  Range.First = this;
-  for (THtLineBlock* p = Range.First->Previous;
-       p && !p->HasSpaceAfter() && ((p->IsWord() && p->StartsWithLetter()) || (p->Flags & edges)); p = p->Previous)
-    Range.First = p;
+  // A folded space ends the word of its block, and so does a space inside
+  // a block of several words: only its first word may have begun in the
+  // blocks before it, only its last one go on in those after it.
+  const int32_t from = GetWordStart(std::max(Index, Start)), to = GetWordEnd(from);
+  Range = THtWordRange{this, this, 0, 0};
+  if (from > Start) {
+    Range.Start = from;
+  } else {
+    for (THtLineBlock* p = Previous;
+         p && !p->HasSpaceAfter() && ((p->IsWord() && p->StartsWithLetter()) || (p->Flags & edges)); p = p->Previous) {
+      Range.First = p;
+      if (const int32_t s = p->GetWordStart(p->GetTextEnd()); s > p->Start) {
+        Range.Start = s;
+        break;
+      }
+    }
+  }
   // Forward from the block itself: what lies between First and it has
   // qualified already, and the block belongs to its own word.
-  Range.Last = this;
-  for (THtLineBlock* n = Range.Last->Next;
-       n && !Range.Last->HasSpaceAfter() &&
-       ((n->IsWord() && (n->StartsWithLetter() || n->StartsWithDigit())) || (n->Flags & edges));
-       n = n->Next)
-    Range.Last = n;
+  if (to < GetTextEnd()) {
+    Range.End = to;
+  } else {
+    for (THtLineBlock* n = Next;
+         n && !Range.Last->HasSpaceAfter() &&
+         ((n->IsWord() && (n->StartsWithLetter() || n->StartsWithDigit())) || (n->Flags & edges));
+         n = n->Next) {
+      Range.Last = n;
+      if (const int32_t e = n->GetWordEnd(n->Start); e < n->GetTextEnd()) {
+        Range.End = e;
+        break;
+      }
+    }
+  }
   return true;
 }
 
 WString GetWordRangeText(const THtWordRange& Range) {
   WString text;
   for (THtLineBlock* b = Range.First; b; b = b->Next) {
-    text += b->GetText();
+    const int32_t from = b == Range.First && Range.Start > 0 ? Range.Start : b->Start;
+    const int32_t to = b == Range.Last && Range.End > 0 ? Range.End : b->GetTextEnd();
+    if (b->Element && b->Len > 0 && to > from) text += HtTextPart(b->Element->Content, from, to - from);
     if (b == Range.Last) break;
   }
   return text;
@@ -451,7 +527,12 @@ void THtLineBlock::SelectWord(int32_t Index, bool Left, bool Right) {
   bool searchLeft = Left;
   if (Left && Right) {
     if (IsBlank(at(Index))) return;
-    if (Index - 1 >= Start && IsBlank(at(Index - 1))) searchLeft = false;
+    // The word starts at Index after a blank inside the block (a space
+    // inside a block of several words, say).
+    if (Index - 1 >= Start && IsBlank(at(Index - 1))) {
+      if (doc) doc->SetSelectionStart(Element, Index);
+      searchLeft = false;
+    }
     if (Index == Start) {
       THtLineBlock* previous = PreviousBlock();
       if (!previous || previous->IsBreak() || !previous->InSameContainer(this)) {

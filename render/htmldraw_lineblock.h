@@ -44,6 +44,14 @@ constexpr uint32_t lbTab = 0x40000;
 // hangs at the end of a line (lbSpaceHangs).
 constexpr uint32_t lbSpaceAfter = 0x80000;
 constexpr uint32_t lbSpaceHangs = 0x100000;
+// A block of several words of one text, each single space between two of
+// them folded into it and counted in Len (a space after the last word is
+// lbSpaceAfter as above); line breaking cuts it at those spaces, so that a
+// line holds one such block per text. Readers find its words from its text
+// (GetWordStart, GetWordEnd) and measure them one by one as blocks of a
+// word each would be (TTextElement::GetBlockWords). Made where texts join
+// words (JoinsWords in htmldraw_text.h).
+constexpr uint32_t lbWords = 0x200000;
 // A word block: masked with this, the flags are lbText alone.
 constexpr uint32_t lbWordMask = lbText | lbLineBreak | lbSkipped | lbCollapsible | lbWhiteSpace;
 
@@ -52,10 +60,11 @@ struct THtWordRange;
 // One piece of an element on one line. Start (1-based) and Len (characters)
 // come from the text run; Len is 0 for blocks without text. X, Y, Width and
 // Height are physical; the Get/Set accessors are logical and swap the axes
-// in vertical writing. A paragraph keeps one block per word (a single space
-// between words mostly folded into the word's, lbSpaceAfter) and one per
-// other white space, so the record is packed: scalars first, then the four
-// pointers (72 bytes).
+// in vertical writing. A paragraph keeps one block per run of words on a
+// line (lbWords; where words cannot join, one per word with a single space
+// after it folded into the word's, lbSpaceAfter) and one per other white
+// space, so the record is packed: scalars first, then the four pointers
+// (72 bytes).
 class THtLineBlock {
  public:
   int32_t Start = 0;      // pos1: 1-based index of the first UTF-16 unit
@@ -123,6 +132,15 @@ class THtLineBlock {
   float GetSpaceAfterWidth() const;
   // Width without the folded space: the word's.
   float GetTextWidth() const { return HasSpaceAfter() ? Width - GetSpaceAfterWidth() : Width; }
+  // The word of the block around the 1-based Index: where it starts and
+  // the index just past it. Only a block of several words (lbWords) holds
+  // more than one word, a space inside it between each two; any other block
+  // is its own word (Start and GetTextEnd()).
+  int32_t GetWordStart(int32_t Index) const;
+  int32_t GetWordEnd(int32_t Index) const;
+  // The start of the block's first word that starts at or after the
+  // 1-based From, with a letter when LettersOnly; 0 when none does.
+  int32_t FindWordStart(int32_t From, bool LettersOnly) const;
   bool IsText() const { return Flags & lbText; }
   bool IsBreak() const { return Flags & lbLineBreak; }
   bool IsWord() const { return (Flags & lbWordMask) == lbText; }
@@ -147,7 +165,9 @@ class THtLineBlock {
   WString GetLineText();
   // X in whole document pixels.
   THtLineBlock* FindBlockAtX(int32_t X);
-  bool GetWordRange(THtWordRange& Range);
+  // The word around the 1-based Index of the block (0: its start) as a run
+  // of blocks; false when the block is no word.
+  bool GetWordRange(THtWordRange& Range, int32_t Index = 0);
   // Sets the document selection to the word around the 1-based text index
   // Index of the element; Left and Right say whether to look for the word's
   // start and its end. Words may run on over blocks of the same line.
@@ -156,10 +176,17 @@ class THtLineBlock {
 
 static_assert(sizeof(void*) != 8 || sizeof(THtLineBlock) == 72, "line block record grew");
 
-// A word as a run of adjacent blocks of one chain.
+// A word as a run of adjacent blocks of one chain. A block of several
+// words (lbWords) at either end holds more than the word: Start is where
+// the word starts in First and End the index just past it in Last (0: the
+// block's own start and end).
 struct THtWordRange {
   THtLineBlock* First = nullptr;
   THtLineBlock* Last = nullptr;
+  int32_t Start = 0;
+  int32_t End = 0;
+  int32_t GetStart() const { return Start > 0 ? Start : First->Start; }
+  int32_t GetEnd() const { return End > 0 ? End : Last->GetTextEnd(); }
 };
 
 WString GetWordRangeText(const THtWordRange& Range);
@@ -243,6 +270,9 @@ class THtLineBlocks {
   THtLineBlock* GetItem(int32_t Index) const { return At(size_t(Index)); }
   // Whether the blocks lie in one allocation with no list of pointers.
   bool IsPacked() const { return !spill_; }
+  // Puts the blocks back in text order (by Start) after blocks were added
+  // at the end out of it; a list already in order stays as it is.
+  void SortByStart();
 
  private:
   THtLineBlock* At(size_t Index) const { return spill_ ? (*spill_)[Index] : data_ + Index; }

@@ -7,6 +7,7 @@
 // horizontally and transposed at the end.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "base/htutils_strings.h"
@@ -130,6 +131,13 @@ struct TFlow::TBreaker {
   bool HasContent = false, NestedFlow = false, Rtl = false;
   float FloatTop = -1e30f;
   bool Result = false;
+  // Where the walk over a text's runs stands: the record that starts at
+  // RunStart of RunText. Blocks of several words are cut in text order, so
+  // the walk mostly moves on.
+  TTextElement* RunText = nullptr;
+  int32_t RunRecord = 0, RunStart = 1;
+  // Texts that got blocks out of text order.
+  std::vector<TTextElement*> Unordered;
 
   explicit TBreaker(TFlow& AFlow) : F(AFlow), Owner(AFlow.Owner), OwnerStyle(AFlow.Owner->GetStyle()) {}
 
@@ -190,6 +198,74 @@ struct TFlow::TBreaker {
       L = n;
     }
     return L;
+  }
+
+  // The record of T's runs that starts at Start, or -1.
+  int32_t RecordAt(TTextElement* T, int32_t Start) {
+    if (T != RunText || Start < RunStart) {
+      RunText = T;
+      RunRecord = 0;
+      RunStart = 1;
+    }
+    const int32_t n = T->Runs.RecordCount();
+    while (RunRecord < n && RunStart < Start) {
+      const TTextRunInfo& r = T->Runs.Record(RunRecord);
+      RunStart += r.Len + ((r.RunFlags & TTextRuns::kSpaceAfter) ? 1 : 0);
+      ++RunRecord;
+    }
+    return RunRecord < n && RunStart == Start ? RunRecord : -1;
+  }
+
+  // Cuts C, a block of several words (lbWords) that does not fit beside X,
+  // at a folded space: after the last word that fits, or after its first
+  // word when none does and the line has no earlier place to break
+  // (BreakBefore false). C keeps the words before the cut, which fit as
+  // blocks of a word each would; a new block with the rest follows it in
+  // the chain.
+  void CutWords(THtLineBlock* C, float X, bool BreakBefore) {
+    TElement* e = C->Element;
+    if (!e || !e->IsTextNode()) return;
+    auto* t = static_cast<TTextElement*>(e);
+    int32_t r = RecordAt(t, C->Start);
+    if (r < 0) return;
+    const int32_t end = C->Start + C->Len, records = t->Runs.RecordCount();
+    const float space = t->Runs.SpaceMeasure;
+    int32_t at = C->Start, words = 0;
+    float head = 0;  // the width of the words that fit, the folded spaces after them included
+    for (; r < records; ++r) {
+      const TTextRunInfo& w = t->Runs.Record(r);
+      if (at + w.Len >= end) break;  // the last word
+      // (the test the breaker makes of a block of one word that fits)
+      const float with = head + (w.Measure[0] + space);
+      if ((with - space) + X - 0.5f > float(Available) && (words > 0 || BreakBefore)) break;
+      head = with;
+      at += w.Len + 1;
+      ++words;
+      if (with - space + X - 0.5f > float(Available)) break;  // a first word wider than the line
+    }
+    if (words == 0 || at >= end) return;
+    THtLineBlock* nb = t->LineBlocks.InsertBlock(t->LineBlocks.size(), t);
+    if (Unordered.empty() || Unordered.back() != t) Unordered.push_back(t);
+    nb->Start = at;
+    nb->Len = end - at;
+    nb->RunKind = C->RunKind;
+    nb->Width = std::max(0.0f, C->Width - head);
+    nb->Flags = C->Flags;
+    nb->Height = C->Height;
+    nb->Baseline = C->Baseline;
+    nb->VAlign = C->VAlign;
+    nb->LineIndex = C->LineIndex;
+    nb->X = C->X + head;
+    nb->Y = C->Y;
+    THtLineBlock* after = C->Next;
+    C->SetNext(nb);
+    nb->SetNext(after);
+    nb->Flow = C->Flow;
+    if (F.LastBlock == C) F.LastBlock = nb;
+    F.ForgetContentBlock();
+    C->Len = at - 1 - C->Start;
+    C->Width = head;
+    C->Flags = (C->Flags & ~(lbNoBreakAfter | lbSpaceHangs)) | lbBreakAfter | lbSpaceAfter;
   }
 
   // Breaks the word C at the last hyphenation point that fits; the last
@@ -263,8 +339,10 @@ bool TFlow::BreakLines() {
   // Widths an earlier run stretched (justification) or hung are undone.
   const bool justify = os && os->GetTextAlignment() == THAlign::thJustify;
   size_t blocks = 0;
+  bool joined = false;
   for (THtLineBlock* b = StartBlock; b; b = b->Next) {
     ++blocks;
+    if (b->Flags & lbWords) joined = true;
     if (b->Width < 0) b->Width = -b->Width;
     if (b->Flags & lbSpaceHangs) {
       b->Flags &= ~lbSpaceHangs;
@@ -284,7 +362,9 @@ bool TFlow::BreakLines() {
   }
 
   const bool wraps = Wraps(k.WhiteSpace);
-  ReserveLines(wraps, float(k.Available), k.Columns, k.WritingMode, blocks);
+  // A block of several words may make several lines: the blocks bound
+  // nothing then.
+  ReserveLines(wraps, float(k.Available), k.Columns, k.WritingMode, joined ? SIZE_MAX : blocks);
   const bool tabsOn = TabStops || (os && os->Present.test(cssprop::TabInterval));
   THtLineBlock* lineStart = cur;
   THtLineBlock* breakCand = nullptr;
@@ -380,6 +460,8 @@ bool TFlow::BreakLines() {
           break;
         }
       }
+      if ((c->Flags & lbWords) && wraps && c->GetTextWidth() + X - 0.5f > float(k.Available))
+        k.CutWords(c, X, breakCand || splitCand);
       if ((c->Flags & lbTab) && tabsOn) {
         if (prevTabEnd >= 0 && std::fabs(X - prevTabEnd) <= 1e-4f * std::max(1.0f, std::fabs(X))) X += 2;
         if (LineIndex > 0)
@@ -498,6 +580,7 @@ bool TFlow::BreakLines() {
     k.StartLine();
   }
   Lines.resize(size_t(LineIndex) + 1);
+  for (TTextElement* t : k.Unordered) t->LineBlocks.SortByStart();
   if (k.Columns >= 2) DistributeColumns(k.Columns, k.Gap);
   if (k.WritingMode != TCSSWritingMode::wmHorizontalTB) ApplyWritingMode(k.WritingMode);
   // The bottom margin of a last block-level box collapses through an owner

@@ -5,6 +5,7 @@
 // line into blocks.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/htutils_colors.h"
 #include "base/htutils_text.h"
@@ -137,10 +138,24 @@ void TTextElement::PaintTextBlock(THtCanvas& Canvas, THtLineBlock& B, TRectF R) 
                                                                 size_t(std::max(B.Len, 0)))))
     return;
   TextStyle.RightToLeft = B.RunKind == TRunKind::rkRightToLeft;
-  if (shadow)
-    DrawShadowed(*canvas, DisplayText, R, *this, *shadow, B.Start, B.Len);
-  else
-    canvas->DrawText(DisplayText, R, *Font, TextStyle, B.Start, B.Len);
+  auto draw = [&](const TRectF& At, int32_t Start, int32_t Len) {
+    if (shadow)
+      DrawShadowed(*canvas, DisplayText, At, *this, *shadow, Start, Len);
+    else
+      canvas->DrawText(DisplayText, At, *Font, TextStyle, Start, Len);
+  };
+  if (B.Flags & lbWords) {
+    // Word by word, each where a block of its own would lie, with the
+    // space after it: the pixels of a block per word.
+    std::vector<TBlockWord> words;
+    GetBlockWords(B, words);
+    for (const TBlockWord& w : words) {
+      const float right = &w == &words.back() ? R.Right : std::ceil(R.Left + w.Left + w.Width + Runs.SpaceMeasure);
+      draw({R.Left + w.Left, R.Top, right, R.Bottom}, w.Start, w.Len);
+    }
+  } else {
+    draw(R, B.Start, B.Len);
+  }
   PaintSpellMark(*canvas, *this, B, R);
 }
 
@@ -172,13 +187,18 @@ void TTextElement::PaintSelectionHighlight(THtCanvas& Canvas, THtLineBlock& B, c
   }
   float from = 0, to = 0;
   if (B.RunKind != TRunKind::rkRightToLeft) {
-    from = SelStart > B.Start ? MeasureText(DisplayText, B.Start, SelStart - B.Start) : 0;
+    from = SelStart > B.Start ? WidthBefore(B, SelStart) : 0;
     if (SelEnd >= e - 1)
       to = continued ? width : width + 1;
     else if (SelEnd == B.GetTextEnd() - 1)
       to = B.GetTextWidth() + 1;  // the word's end before a folded space: as a block's end
     else
-      to = MeasureText(DisplayText, B.Start, SelEnd - B.Start + 1);
+      to = WidthBefore(B, SelEnd + 1);
+    // Inside a block of several words, a selection that ends with a word or
+    // with the space after it reaches 1 px further, as at a block's end.
+    if ((B.Flags & lbWords) && SelEnd + 1 < B.GetTextEnd() && SelEnd >= B.Start &&
+        (B.GetWordEnd(SelEnd + 1) == SelEnd + 1 || B.GetWordStart(SelEnd + 1) == SelEnd + 1))
+      to += 1;
   } else {
     from = SelEnd < e - 1 ? MeasureText(DisplayText, SelEnd + 1, e - 1 - SelEnd) : 0;
     to = SelStart > B.Start ? MeasureText(DisplayText, SelStart, e - SelStart) : width;

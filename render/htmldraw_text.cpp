@@ -345,10 +345,13 @@ float TTextElement::GetLineHeight() {
 
 namespace {
 bool foldSingleSpaces = true;
+bool joinWords = true;
 }  // namespace
 
 bool FoldsSingleSpaces() { return foldSingleSpaces; }
 void SetFoldsSingleSpaces(bool On) { foldSingleSpaces = On; }
+bool JoinsWords() { return joinWords; }
+void SetJoinsWords(bool On) { joinWords = On; }
 
 void TTextElement::MeasureWhitespace(bool CountTabs) {
   TBaseElementStyle* s = GetStyle();
@@ -448,12 +451,47 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
   // move, and the flow may still name those of the last layout: a text
   // that outgrew its room (it was edited) keeps them and adds the new ones
   // one by one.
+  // A word after a folded space joins the block of the words before it
+  // when the line may break at that space like at any other: a word of
+  // letters that allows a break before it.
+  // Spacing between letters or words other than normal keeps a block per
+  // word: a joined block is measured and drawn as one string, its spaces
+  // plain single spaces.
+  const bool joins = folds && JoinsWords() && TextStyle.WordSpacing == 0 && TextStyle.LetterSpacing == 0;
+  auto joinsNext = [&](int32_t I) {
+    if (!joins || !foldsAfter(I)) return false;
+    const TTextRunInfo& r = Runs.Record(I + 1);
+    return r.RunKind == TRunKind::rkLetters &&
+           !(r.RunFlags & (lbWhiteSpace | lbCollapsible | lbLineBreak | lbNoBreakBefore | lbSkipped | lbTab));
+  };
+  // Line breaking cuts a joined block wider than the line into a block per
+  // line: room for those too (a rough count from the owner's width, when
+  // known), so that the blocks stay side by side.
   size_t needed = size_t(Runs.Count());
-  if (folds)
-    for (int32_t i = 0; i < records; ++i)
-      if (foldsAfter(i)) --needed;
+  if (folds) {
+    const float line = Flow.Owner ? Flow.Owner->ContentWidth : 0;
+    float run = 0;
+    for (int32_t i = 0; i < records; ++i) {
+      const bool joinsOn = joinsNext(i);
+      if (foldsAfter(i)) needed -= joinsOn ? 2 : 1;
+      if (!joins) continue;
+      run += Runs.Record(i).Measure[0] + Runs.SpaceMeasure;
+      if (!joinsOn) {
+        if (line > 0 && run > line) needed += size_t(std::min(run / line, 1e6f)) + 1;
+        run = 0;
+      }
+    }
+  }
   if (LineBlocks.capacity() < needed) LineBlocks.reserve(needed);
-  auto append = [&](const TTextRunInfo& run, int32_t runStart, bool spaceAfter) {
+  // The words of a joined block: its length, its width and what the
+  // content widths need, and the break flags of its last word.
+  struct TJoined {
+    int32_t Len = 0;
+    float Width = 0;
+    uint32_t EndFlags = 0;
+    TFlow::TBlockWords Words;
+  };
+  auto append = [&](const TTextRunInfo& run, int32_t runStart, bool spaceAfter, const TJoined* joined) {
     const uint32_t runFlags = uint32_t(run.RunFlags) & ~TTextRuns::kSpaceAfter;
     const bool lineBreakRun = runFlags & lbLineBreak;
     if ((runFlags & lbSkipped) && !(lineBreakRun && (w == wsPre || w == wsPreWrap))) return;
@@ -506,24 +544,50 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
         b->Flags = (b->Flags & ~lbTab) | lbCollapsedSpace;
       }
     }
+    if (joined) {
+      b->Len = joined->Len;
+      b->Flags = (b->Flags & ~(lbBreakAfter | lbNoBreakAfter)) | joined->EndFlags | lbWords;
+    }
     if (spaceAfter) {
       // The line may break after the space, never between it and the word.
       b->Flags = (b->Flags & ~lbNoBreakAfter) | lbBreakAfter | lbSpaceAfter;
       b->Width += Runs.SpaceMeasure;
     }
+    // (summed word by word, each with the space after it, as line breaking
+    // cuts it)
+    if (joined) b->Width = joined->Width;
     // A dropped block is used again for the next run.
-    if (Flow.AppendBlock(b)) ++used;
+    if (Flow.AppendBlock(b, joined ? &joined->Words : nullptr)) ++used;
   };
   int32_t start = 1;
   for (int32_t i = 0; i < records; ++i) {
     const TTextRunInfo& record = Runs.Record(i);
-    const bool fold = foldsAfter(i);
-    append(record, start, fold);
-    start += record.Len;
-    if (record.RunFlags & TTextRuns::kSpaceAfter) {
-      if (!fold) append(Runs.Space(), start, false);
+    int32_t last = i;
+    while (joinsNext(last)) ++last;
+    TJoined joined;
+    if (last > i) {
+      const float space = Runs.SpaceMeasure;
+      joined.Words.First = record.Measure[0];
+      joined.Words.Space = space;
+      for (int32_t k = i; k <= last; ++k) {
+        const TTextRunInfo& r = Runs.Record(k);
+        const bool spaced = k < last || foldsAfter(k);
+        joined.Len += r.Len + (k < last ? 1 : 0);
+        joined.Width += spaced ? r.Measure[0] + space : r.Measure[0];
+        if (k > i) joined.Words.Widest = std::max(joined.Words.Widest, r.Measure[0]);
+      }
+      joined.Words.Last = Runs.Record(last).Measure[0];
+      joined.EndFlags = Runs.Record(last).RunFlags & (lbBreakAfter | lbNoBreakAfter);
+    }
+    const TTextRunInfo& end = Runs.Record(last);
+    const bool fold = foldsAfter(last);
+    append(record, start, fold, last > i ? &joined : nullptr);
+    start += last > i ? joined.Len : record.Len;
+    if (end.RunFlags & TTextRuns::kSpaceAfter) {
+      if (!fold) append(Runs.Space(), start, false, nullptr);
       ++start;
     }
+    i = last;
   }
   // Blocks left over from an earlier layout go. One may still be in a chain
   // (appended earlier in this pass, or dropped since): freeing it takes it

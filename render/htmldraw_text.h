@@ -166,6 +166,14 @@ class TDisplayText {
 bool FoldsSingleSpaces();
 void SetFoldsSingleSpaces(bool On);
 
+// Whether layout also joins the words a single space folds between into
+// one block (lbWords) that line breaking cuts line by line, instead of a
+// block per word; on by default (off: a block per word, for tests). Where
+// spaces fold and letter and word spacing are normal, a line then holds a
+// block per text and not one per word.
+bool JoinsWords();
+void SetJoinsWords(bool On);
+
 class TTextElement : public TElement {
   HT_DECLARE_NODE_CLASS(TTextElement)
 
@@ -289,6 +297,29 @@ class TTextElement : public TElement {
   // node's blocks (0 without one); never between the halves of a surrogate
   // pair.
   int32_t GetCharIndexAtX(float X, THtLineBlock* Block);
+
+  // ---- Blocks of several words (lbWords) ----
+  // A word of such a block: its characters, its width and its offset from
+  // the block's left as a block of a word each would have them (the words
+  // and spaces before it, each as wide as layout measured it).
+  struct TBlockWord {
+    int32_t Start = 0, Len = 0;
+    float Left = 0, Width = 0;
+  };
+  // The words of Block, one of this text's, in order; any other block
+  // reads as a single word, the whole of it (a folded space after it left
+  // out).
+  void GetBlockWords(const THtLineBlock& Block, std::vector<TBlockWord>& Words);
+  // The width of Block's characters from its start up to (not including)
+  // the 1-based Index; a block of several words measured word by word, so
+  // that a place in it lies where it would in a block of a word each.
+  float WidthBefore(const THtLineBlock& Block, int32_t Index);
+  // Cuts Block, a block of several words, before the word that starts at
+  // At (after a space inside it): Block keeps the words before, the space
+  // folded after them; a new block with the rest follows it in the
+  // element's blocks and in the chain, at the same place on the line, and
+  // is returned. Block itself when At starts no word after its first.
+  THtLineBlock* CutWordsAt(THtLineBlock* Block, int32_t At);
 
   // ---- Splitting blocks at line ends ----
   // Cuts Block (one of this text's) after its first N characters: a new

@@ -4,6 +4,7 @@
 #include "render/htmldraw_textcontent.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/htutils_text.h"
 #include "css/htmlcss_style.h"
@@ -140,20 +141,37 @@ bool SelectParagraph(TElement& E) {
 WString GetWordAt(TElement& E, int32_t Index) {
   THtLineBlock* b = E.GetBlockAt(Index);
   THtWordRange r;
-  // A folded space is no word, as a space block is none.
-  if (!b || (b->HasSpaceAfter() && Index >= b->GetTextEnd()) || !b->GetWordRange(r)) return WString();
+  // A folded space is no word, as a space block is none, and neither is a
+  // space inside a block of several words.
+  if (!b || (b->HasSpaceAfter() && Index >= b->GetTextEnd())) return WString();
+  if (Index < b->GetTextEnd() && b->GetWordEnd(Index) == Index && b->GetWordStart(Index) < Index) return WString();
+  if (!b->GetWordRange(r, Index)) return WString();
   return GetWordRangeText(r);
 }
 
 bool FindWordInChain(THtLineBlock* First, THtWordRange& R, bool LettersOnly) {
-  THtLineBlock* b = R.First && R.Last ? R.Last->Next : First;
-  auto startsWord = [LettersOnly](const THtLineBlock* k) { return k->IsWord() && (!LettersOnly || k->StartsWithLetter()); };
-  while (b && !startsWord(b)) b = b->Next;
+  // After a word that ends inside a block of several words, the next one
+  // may follow in the same block.
+  THtLineBlock* b = R.First && R.Last ? R.Last : First;
+  int32_t from = R.First && R.Last ? (R.End > 0 ? R.End + 1 : INT32_MAX) : 0;
+  int32_t at = 0;
+  for (; b; b = b->Next, from = 0)
+    if (b->IsWord() && from != INT32_MAX && (at = b->FindWordStart(from, LettersOnly)) > 0) break;
   if (!b) return false;
-  R.First = R.Last = b;
-  // A folded space ends the word of its block.
-  for (THtLineBlock* n = b->Next; n && !R.Last->HasSpaceAfter() && (n->IsWord() || (n->Flags & kEdges)); n = n->Next)
+  R = THtWordRange{b, b, at > b->Start ? at : 0, 0};
+  // A folded space ends the word of its block, and so does a space inside
+  // a block of several words.
+  if (const int32_t e = b->GetWordEnd(at); e < b->GetTextEnd()) {
+    R.End = e;
+    return true;
+  }
+  for (THtLineBlock* n = b->Next; n && !R.Last->HasSpaceAfter() && (n->IsWord() || (n->Flags & kEdges)); n = n->Next) {
     R.Last = n;
+    if (const int32_t e = n->GetWordEnd(n->Start); e < n->GetTextEnd()) {
+      R.End = e;
+      return true;
+    }
+  }
   while (R.Last != R.First && (R.Last->Flags & kEdges) && !(R.Last->Flags & lbText)) R.Last = R.Last->Previous;
   return true;
 }
@@ -180,6 +198,18 @@ void CheckSpelling(TElement& E) {
     const WString word = GetWordRangeText(r);
     if (word.empty()) continue;
     const bool correct = doc->OnSpellCheck(r.First->Element, word);
+    // A misspelled word in a block of several words gets blocks of its own,
+    // which carry the mark.
+    if (!correct && r.Start > 0)
+      if (auto* t = dynamic_cast<TTextElement*>(r.First->Element))
+        if (THtLineBlock* w = t->CutWordsAt(r.First, r.Start); w != r.First) {
+          if (r.Last == r.First) r.Last = w;
+          r.First = w;
+          r.Start = 0;
+        }
+    if (!correct && r.End > 0)
+      if (auto* t = dynamic_cast<TTextElement*>(r.Last->Element))
+        if (t->CutWordsAt(r.Last, r.End + 1) != r.Last) r.End = 0;
     for (THtLineBlock* b = r.First;; b = b->Next) {
       if (b->Flags & lbText) b->Flags = correct ? (b->Flags & ~lbMisspelled) : (b->Flags | lbMisspelled);
       if (b == r.Last || !b->Next) break;

@@ -5,6 +5,7 @@
 // use. Also the element-level answers of those lookups.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
@@ -215,7 +216,7 @@ void TTextElement::GetCaretRect(int32_t Index, TRectF& R, bool PreferPrevious) {
   while (k > 0 && IsSkipped(*LineBlocks.GetItem(k))) --k;
   const THtLineBlock& K = *LineBlocks.GetItem(k);
   // Width of the characters of Block from its start up to (not including) b.
-  auto widthBefore = [&](const THtLineBlock& Block) { return MeasureText(DisplayText, Block.Start, b - Block.Start); };
+  auto widthBefore = [&](const THtLineBlock& Block) { return WidthBefore(Block, b); };
   if (k > 0 && b == K.Start && PreferPrevious && K.Len > 0) {
     const THtLineBlock& Q = *LineBlocks.GetItem(k - 1);
     const TRectF q = Q.GetRect();
@@ -243,12 +244,28 @@ int32_t TTextElement::GetCharIndexAtX(float X, THtLineBlock* Block) {
   if (!Block) return 0;
   const THtLineBlock& B = *Block;
   const bool rtl = IsRightToLeft(B);
-  const int32_t start = B.Start, end = B.Start + B.Len;
+  int32_t start = B.Start, end = B.Start + B.Len;
   if (B.Len <= 0) return start;
   const float d = X - float(RoundEven(double(GetRealLeft())));
   const float a = MeasureText(u"i", 1, 1);
   // A folded space after the word: the nearer of its edges.
-  const float left = B.GetLeft(), width = B.GetTextWidth(), space = B.GetSpaceAfterWidth();
+  float left = B.GetLeft(), width = B.GetTextWidth(), space = B.GetSpaceAfterWidth();
+  if (B.Flags & lbWords) {
+    // In a block of several words, the word under x (with the space after
+    // it) is read as a block of its own would be.
+    std::vector<TBlockWord> words;
+    GetBlockWords(B, words);
+    const float blockLeft = left;
+    for (const TBlockWord& w : words) {
+      const bool last = &w == &words.back();
+      start = w.Start;
+      end = w.Start + w.Len;
+      left = blockLeft + w.Left;
+      width = w.Width;
+      space = last ? B.GetSpaceAfterWidth() : Runs.SpaceMeasure;
+      if (last || d <= std::ceil(left + width + space)) break;
+    }
+  }
   if (space > 0 && d >= left + width) return d < left + width + space / 2 ? end : end + 1;
   if (d <= left + a / 2) return rtl ? end : start;
   if (d >= left + width - a / 3) return rtl ? start : end;

@@ -1,8 +1,13 @@
 // Splitting a text's line block where a line ends inside it: by characters
 // for break-all, overflow-wrap and over-long words, or at a hyphenation
-// point.
+// point; and the words of a block of several words, measured and cut one
+// by one.
 #include <algorithm>
+#include <vector>
 
+#include "canvas/htcanvas_contract.h"
+#include "canvas/htcanvas_fonts.h"
+#include "render/htmldraw_flow.h"
 #include "render/htmldraw_text.h"
 
 namespace ht {
@@ -35,6 +40,77 @@ THtLineBlock* TTextElement::SplitBlock(THtLineBlock* C, int32_t N) {
   C->Width -= nb->Width;
   // A folded space follows the second part.
   C->Flags &= ~(lbSpaceAfter | lbSpaceHangs);
+  return nb;
+}
+
+void TTextElement::GetBlockWords(const THtLineBlock& B, std::vector<TBlockWord>& Words) {
+  Words.clear();
+  if (!(B.Flags & lbWords) || B.Len <= 0) {
+    Words.push_back({B.Start, B.Len, 0, B.GetTextWidth()});
+    return;
+  }
+  // Measured as layout measured the runs of the words.
+  const THtCanvasClass* cls = CanvasClass();
+  const bool measures = Font && cls && Font->SizePx != 0;
+  const float scale = measures ? MeasureScale() : 1, space = Runs.SpaceMeasure;
+  const int32_t end = B.GetTextEnd();
+  float left = 0;
+  for (int32_t at = B.Start; at < end;) {
+    const int32_t e = B.GetWordEnd(at);
+    const float w = measures ? cls->TextWidth(DisplayText, *Font, TextStyle, scale, at, e - at) : 0;
+    Words.push_back({at, e - at, left, w});
+    left += w + space;
+    at = e + 1;
+  }
+}
+
+float TTextElement::WidthBefore(const THtLineBlock& B, int32_t Index) {
+  if (!(B.Flags & lbWords) || Index <= B.Start) return MeasureText(DisplayText, B.Start, Index - B.Start);
+  std::vector<TBlockWord> words;
+  GetBlockWords(B, words);
+  for (const TBlockWord& w : words) {
+    if (Index > w.Start + w.Len && &w != &words.back()) continue;
+    if (Index >= w.Start + w.Len) return w.Left + w.Width;
+    return w.Left + MeasureText(DisplayText, w.Start, Index - w.Start);
+  }
+  return 0;
+}
+
+THtLineBlock* TTextElement::CutWordsAt(THtLineBlock* C, int32_t At) {
+  if (!C || !(C->Flags & lbWords) || At <= C->Start || At >= C->GetTextEnd() || C->GetWordStart(At) != At)
+    return C;
+  std::vector<TBlockWord> words;
+  GetBlockWords(*C, words);
+  float head = -1;
+  for (const TBlockWord& w : words)
+    if (w.Start == At) head = w.Left;
+  if (head < 0) return C;
+  size_t at = LineBlocks.size();
+  while (at > 0 && LineBlocks[at - 1].get() != C) --at;
+  THtLineBlock* nb = LineBlocks.InsertBlock(at, this);
+  const int32_t end = C->GetTextEnd();
+  nb->Start = At;
+  nb->Len = end - At;
+  nb->RunKind = C->RunKind;
+  nb->Width = std::max(0.0f, C->Width - head);
+  nb->Flags = C->Flags;
+  nb->Height = C->Height;
+  nb->Baseline = C->Baseline;
+  nb->VAlign = C->VAlign;
+  nb->LineIndex = C->LineIndex;
+  nb->X = C->X + head;
+  nb->Y = C->Y;
+  THtLineBlock* after = C->Next;
+  C->SetNext(nb);
+  nb->SetNext(after);
+  nb->Flow = C->Flow;
+  if (TFlow* f = C->Flow) {
+    if (f->LastBlock == C) f->LastBlock = nb;
+    f->ForgetContentBlock();
+  }
+  C->Len = At - 1 - C->Start;
+  C->Width = head;
+  C->Flags = (C->Flags & ~(lbNoBreakAfter | lbSpaceHangs)) | lbBreakAfter | lbSpaceAfter;
   return nb;
 }
 

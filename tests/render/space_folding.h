@@ -18,4 +18,17 @@ class TSpaceFolding {
   bool old_;
 };
 
+// Joins the words a single space folds between into one block while the
+// object lives, or keeps a block per word.
+class TWordJoining {
+ public:
+  explicit TWordJoining(bool On) : old_(JoinsWords()) { SetJoinsWords(On); }
+  ~TWordJoining() { SetJoinsWords(old_); }
+  TWordJoining(const TWordJoining&) = delete;
+  TWordJoining& operator=(const TWordJoining&) = delete;
+
+ private:
+  bool old_;
+};
+
 }  // namespace ht

@@ -48,8 +48,11 @@ class LineBreakTest : public TextLayoutTest {
     std::vector<std::string> out;
     for (int32_t i = 0; i < Flow().GetLineCount(); ++i) {
       std::string s;
+      // (the words of a block of several words one by one)
       for (THtLineBlock* b : Blocks(i))
-        if (b->IsText() && !(b->Flags & lbWhiteSpace)) s += (s.empty() ? "" : "|") + WideToUtf8(b->GetText());
+        if (b->IsText() && !(b->Flags & lbWhiteSpace))
+          for (int32_t at = b->Start; at < b->GetTextEnd(); at = b->GetWordEnd(at) + 1)
+            s += (s.empty() ? "" : "|") + WideToUtf8(HtTextPart(b->Element->Content, at, b->GetWordEnd(at) - at));
       out.push_back(s);
     }
     return out;
@@ -159,7 +162,9 @@ TEST_F(LineBreakTest, TrailingSpacesHangAndCountForNothing) {
 // line: the block keeps the word's width and the line's content ends with
 // the word; broken again where all fits, the space takes its room back.
 TEST_F(LineBreakTest, AFoldedSpaceHangsAtTheLineEnd) {
+  // The block of the word before the break (joined words: WordJoinTest).
   const TSpaceFolding fold(true);
+  const TWordJoining perWord(false);
   ASSERT_NE(Load(u"<p>aaa bbb ccc ddd</p>", 60), nullptr);
   EXPECT_EQ(LineTexts(), (std::vector<std::string>{"aaa|bbb", "ccc|ddd"}));
   THtLineBlock* end = Flow().Lines[0].FirstBlock;
@@ -286,6 +291,8 @@ TEST_F(LineBreakTest, SoftHyphenOffersABreakThatShowsAHyphen) {
 }
 
 TEST_F(LineBreakTest, SplitBlockToFitLeavesTinyBlocksWhole) {
+  // Blocks of a word each, split one by one.
+  const TWordJoining perWord(false);
   ASSERT_NE(Load(u"<p style='font-size:10px'>a ii abcdefgh</p>", 1000), nullptr);
   auto* t = static_cast<TTextElement*>(FirstText());
   // Blocks by the index of their first character: a space may have a

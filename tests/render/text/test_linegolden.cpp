@@ -151,10 +151,24 @@ class LineGoldenTest : public TextLayoutTest {
     }
     // A space folded into the word before it is recorded as the block it
     // stands for, right after the word (none while it hangs).
+    // So is each word of a block of several words, and the space after it.
     for (THtLineBlock* b = flow.FirstBlock; b; b = b->Next) {
       if (!Recorded(b) || b->LineIndex < 0 || size_t(b->LineIndex) >= out.size()) continue;
       std::vector<TLineRecord::TBlock>& blocks = out[size_t(b->LineIndex)].Blocks;
-      blocks.push_back({b->X, b->Y, b->GetTextWidth(), BlockLabel(b)});
+      if (b->Flags & lbWords) {
+        auto* t = static_cast<TTextElement*>(b->Element);
+        std::vector<TTextElement::TBlockWord> words;
+        t->GetBlockWords(*b, words);
+        for (const TTextElement::TBlockWord& w : words) {
+          const bool last = &w == &words.back();
+          const std::string text = WideToUtf8(HtTextPart(t->Content, w.Start, w.Len));
+          blocks.push_back({b->X + w.Left, b->Y, w.Width,
+                            "\"" + Escaped(text) + (last && (b->Flags & lbHyphen) ? "\" +hyphen" : "\"")});
+          if (!last) blocks.push_back({b->X + w.Left + w.Width, b->Y, t->Runs.SpaceMeasure, "\" \""});
+        }
+      } else {
+        blocks.push_back({b->X, b->Y, b->GetTextWidth(), BlockLabel(b)});
+      }
       if (b->GetSpaceAfterWidth() > 0) blocks.push_back({b->X + b->GetTextWidth(), b->Y, b->GetSpaceAfterWidth(), "\" \""});
     }
     return out;
@@ -164,20 +178,45 @@ class LineGoldenTest : public TextLayoutTest {
   // of one text element on one line, pieces that touch joined.
   std::vector<TWordBox> Words() {
     std::vector<TWordBox> out;
-    const THtLineBlock* last = nullptr;
+    // A block, or a word of a block of several words, as the pieces the
+    // words are made of.
+    struct TPiece {
+      const THtLineBlock* B;
+      std::string Text;
+      float X, Width, Right;  // Width without a space after it, Right with it
+      bool SpaceAfter;
+    };
+    std::vector<TPiece> pieces;
     for (THtLineBlock* b = Flow().FirstBlock; b; b = b->Next) {
       if ((b->Flags & lbSkipped) || b->Width == 0) continue;
+      if (!(b->Flags & lbWords)) {
+        pieces.push_back({b, WideToUtf8(b->GetText()), b->X, b->GetTextWidth(), b->X + b->Width, b->HasSpaceAfter()});
+        continue;
+      }
+      auto* t = static_cast<TTextElement*>(b->Element);
+      std::vector<TTextElement::TBlockWord> words;
+      t->GetBlockWords(*b, words);
+      for (const TTextElement::TBlockWord& w : words) {
+        const bool lastWord = &w == &words.back();
+        const float x = b->X + w.Left;
+        pieces.push_back({b, WideToUtf8(HtTextPart(t->Content, w.Start, w.Len)), x, w.Width,
+                          lastWord ? b->X + b->Width : x + w.Width + t->Runs.SpaceMeasure,
+                          !lastWord || b->HasSpaceAfter()});
+      }
+    }
+    const TPiece* last = nullptr;
+    for (const TPiece& p : pieces) {
+      const THtLineBlock* b = p.B;
       const bool word = b->IsText() && !(b->Flags & lbWhiteSpace) && b->Width > 0;
       // The word without a space folded into its block; the space ends it.
-      const float width = b->GetTextWidth();
-      if (word && last && last->Element == b->Element && last->LineIndex == b->LineIndex &&
-          std::fabs(last->X + last->Width - b->X) < 0.5f) {
-        out.back().Text += WideToUtf8(b->GetText());
-        out.back().Width = b->X + width - out.back().X;
+      if (word && last && last->B->Element == b->Element && last->B->LineIndex == b->LineIndex &&
+          std::fabs(last->Right - p.X) < 0.5f) {
+        out.back().Text += p.Text;
+        out.back().Width = p.X + p.Width - out.back().X;
       } else if (word) {
-        out.push_back({WideToUtf8(b->GetText()), b->X, b->Y, width});
+        out.push_back({p.Text, p.X, b->Y, p.Width});
       }
-      last = word && !b->HasSpaceAfter() ? b : nullptr;
+      last = word && !p.SpaceAfter ? &p : nullptr;
     }
     return out;
   }

@@ -49,8 +49,8 @@ TEST_P(SpaceTest, CaretAndClicksAroundASpace) {
   const float left = Caret(*t, 1).Left, top = Caret(*t, 1).Top;
   const float hello = Width(*t, u"Hello"), space = SpaceWidth(*t), world = Width(*t, u"world");
   ASSERT_GT(space, 2);
-  // Folded, the space has no block of its own.
-  EXPECT_EQ(t->LineBlocks.size(), GetParam() ? 2u : 3u);
+  // Folded, the space has no block of its own; the words may share one.
+  EXPECT_EQ(t->LineBlocks.size(), GetParam() ? (JoinsWords() ? 1u : 2u) : 3u);
   struct Case {
     int32_t Index;
     bool Previous;

@@ -127,7 +127,10 @@ TEST_F(TextFlowTest, WhiteSpaceModes) {
 // the line is not justified, runs left to right and keeps its words whole;
 // elsewhere it keeps a block. 'V' is a word and one space.
 TEST_F(TextFlowTest, SingleSpacesFoldIntoTheWordBefore) {
+  // A block per word, each with the space after it (joined words have
+  // their own tests).
   const TSpaceFolding fold(true);
+  const TWordJoining perWord(false);
   struct Case {
     const char16_t* Html;
     std::vector<std::string> Blocks;
@@ -373,6 +376,8 @@ TEST_F(TextFlowTest, DisplayTextSharesTheContentWhileEqual) {
 }
 
 TEST_F(TextFlowTest, RunsAreMeasuredOncePerFontAndZoom) {
+  // A block per word: the first block's width is the first run's.
+  const TWordJoining perWord(false);
   ASSERT_NE(Load(u"<p>measured once</p>"), nullptr);
   TTextElement* t = FirstText();
   THtFont* font = t->Font;

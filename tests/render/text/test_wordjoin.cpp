@@ -1,0 +1,365 @@
+// Words joined into one block per run of words (lbWords) that line
+// breaking cuts at the folded spaces: the lines, their geometry and the
+// content widths must come out as with a block per word, on paragraphs
+// measured by the Qt canvas with the Liberation fonts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/htutils_strings.h"
+#include "css/htmlcss_floats.h"
+#include "platform/htcanvas_qt.h"
+#include "render/htmldraw_text.h"
+#include "render/htmldraw_textcontent.h"
+#include "tests/render/space_folding.h"
+#include "tests/render/text/text_layout_fixture.h"
+
+namespace ht {
+namespace {
+
+// What a layout gave, independent of how the text was cut into blocks.
+struct TLines {
+  std::vector<std::string> Texts;  // each line's text, folded spaces included
+  std::vector<float> Tops, Heights, Rights;
+  float MinContent = 0, MaxContent = 0;
+  size_t Blocks = 0;  // in the chain
+};
+
+// Float bands beside the first lines: their widths and height.
+struct TFloatBand {
+  float Left = 0, Right = 0, Height = 0;
+};
+
+class WordJoinTest : public TextLayoutTest {
+ protected:
+  // Lays out Body's first p at Width with words joined or not (beside a
+  // left and a right float band when given) and breaks it into lines.
+  void Load(bool Join, const WString& Body, float Width, TFloatBand Band = {}) {
+    TWordJoining joining(Join);
+    ASSERT_NE(Parse(Body), nullptr);
+    Owner->ContentWidth = Width;
+    if (Band.Height > 0) {
+      Owner->BlockFloats = std::make_unique<TBlockFloats>(Owner);
+      if (Band.Left > 0) Owner->BlockFloats->Left->InsertBand(nullptr, Band.Left, Band.Height, 0);
+      if (Band.Right > 0) Owner->BlockFloats->Right->InsertBand(nullptr, Band.Right, Band.Height, 0);
+    }
+    Layout();
+    Break();
+  }
+  void Break() {
+    Flow().StartBlock = Flow().FirstBlock;
+    Flow().BreakLines();
+  }
+  TLines Lines() {
+    TLines out;
+    out.MinContent = Flow().MinContentWidth;
+    out.MaxContent = Flow().MaxContentWidth;
+    for (THtLineBlock* b = Flow().FirstBlock; b; b = b->Next) ++out.Blocks;
+    for (int32_t i = 0; i < Flow().GetLineCount(); ++i) {
+      const THtLineInfo& line = Flow().Lines[size_t(i)];
+      std::string s;
+      float right = 0;
+      for (THtLineBlock* b = line.FirstBlock; b && b->LineIndex == i; b = b->Next) {
+        if ((b->Flags & lbSkipped) || !b->IsText()) continue;
+        s += WideToUtf8(b->GetText()) + (b->HasSpaceAfter() ? " " : "");
+        if (!(b->Flags & lbWhiteSpace) && b->Width > 0) right = std::max(right, b->X + b->GetTextWidth());
+      }
+      out.Texts.push_back(s);
+      out.Tops.push_back(line.Top);
+      out.Heights.push_back(line.Height);
+      out.Rights.push_back(right);
+    }
+    return out;
+  }
+  // Each text's blocks in text order, none overlapping the next.
+  void ExpectBlocksInTextOrder() {
+    for (THtNode* n = Owner->GetNextNode(); n && n->IsDescendantOf(Owner); n = n->GetNextNode()) {
+      auto* t = dynamic_cast<TTextElement*>(n);
+      if (!t) continue;
+      int32_t end = 0;
+      for (auto b : t->LineBlocks) {
+        EXPECT_GE(b->Start, end) << WideToUtf8(b->GetText());
+        end = b->Start + b->Len;
+      }
+    }
+  }
+  static void ExpectSame(const TLines& Words, const TLines& Joined) {
+    EXPECT_EQ(Joined.Texts, Words.Texts);
+    ASSERT_EQ(Joined.Tops.size(), Words.Tops.size());
+    for (size_t i = 0; i < Words.Tops.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_FLOAT_EQ(Joined.Tops[i], Words.Tops[i]);
+      EXPECT_FLOAT_EQ(Joined.Heights[i], Words.Heights[i]);
+      EXPECT_NEAR(Joined.Rights[i], Words.Rights[i], 0.01);
+    }
+    EXPECT_NEAR(Joined.MinContent, Words.MinContent, 0.01);
+    EXPECT_NEAR(Joined.MaxContent, Words.MaxContent, 0.01);
+  }
+};
+
+WString ManyWords(int N) {
+  static const char16_t* kWords[] = {u"alpha", u"be", u"charlie", u"d", u"echoes", u"foxtrot", u"golf"};
+  WString s;
+  for (int i = 0; i < N; ++i) s += WString(kWords[i % 7]) + u" ";
+  return s;
+}
+
+TEST_F(WordJoinTest, LinesAndContentWidthsAsWithABlockPerWord) {
+  const WString words = ManyWords(60);
+  struct TCase {
+    const char* Name;
+    WString Body;
+    std::vector<float> Widths;
+    TFloatBand Band;
+  } cases[] = {
+      {"plain words", u"<p>" + words + u"</p>", {20, 45, 90, 160, 333, 5000}, {}},
+      {"styled runs", u"<p>Lorem ipsum <b>dolor sit amet</b>, consectetur <i>adipiscing elit</i> sed do eiusmod</p>",
+       {30, 70, 120, 250}, {}},
+      {"words wider than the line",
+       u"<p>a bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb c d eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee f g</p>",
+       {40, 80}, {}},
+      {"double spaces and punctuation", u"<p>aa  bb cc,   dd ee. ff (gg hh) ii-jj kk 12 34 ll</p>", {25, 50, 100}, {}},
+      {"pre-line", u"<p style='white-space:pre-line'>aa bb cc\ndd ee ff gg\n\nhh ii</p>", {30, 60, 400}, {}},
+      {"text indent", u"<p style='text-indent:40px'>" + words + u"</p>", {90, 200}, {}},
+      {"nowrap span", u"<p>aa bb <span style='white-space:nowrap'>cc dd ee ff</span> gg hh ii</p>", {40, 90}, {}},
+      {"bigger font inside", u"<p>aa bb cc <span style='font-size:30px'>dd ee ff</span> gg hh ii jj</p>", {60, 130},
+       {}},
+      {"beside floats", u"<p>" + words + u"</p>", {150, 230}, {50, 20, 40}},
+  };
+  for (const TCase& c : cases) {
+    for (float width : c.Widths) {
+      SCOPED_TRACE(std::string(c.Name) + " at " + std::to_string(width));
+      Load(false, c.Body, width, c.Band);
+      const TLines words = Lines();
+      Load(true, c.Body, width, c.Band);
+      const TLines joined = Lines();
+      ExpectSame(words, joined);
+      ExpectBlocksInTextOrder();
+      EXPECT_LE(joined.Blocks, words.Blocks);
+    }
+  }
+}
+
+TEST_F(WordJoinTest, ALineOfWordsHoldsABlockPerText) {
+  TWordJoining joining(true);
+  WString words = ManyWords(200);
+  words.pop_back();  // no space block at the end
+  Load(true, u"<p>" + words + u"</p>", 300);
+  const int32_t lines = Flow().GetLineCount();
+  ASSERT_GT(lines, 10);
+  EXPECT_EQ(Lines().Blocks, size_t(lines));
+  // The line list is sized from the widths, not bounded by the blocks.
+  EXPECT_LE(double(Flow().Lines.capacity()), 1.25 * lines + 4);
+  for (int32_t i = 0; i < lines; ++i) {
+    THtLineBlock* b = Flow().Lines[size_t(i)].FirstBlock;
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->Flags & lbWords);
+    // Every line but the last ends at a folded space that hangs.
+    if (i + 1 < lines) EXPECT_TRUE(b->HasSpaceAfter() && (b->Flags & lbSpaceHangs)) << i;
+    EXPECT_LE(b->X + b->GetTextWidth(), 300.5f);
+  }
+  // The blocks cover the text one after the other.
+  TTextElement* t = FirstText();
+  int32_t at = 1;
+  for (auto b : t->LineBlocks) {
+    EXPECT_EQ(b->Start, at);
+    at = b->Start + b->Len + (b->HasSpaceAfter() ? 1 : 0);
+  }
+  EXPECT_EQ(size_t(at - 1), t->DisplayText.size());
+}
+
+TEST_F(WordJoinTest, BreakingAgainAndEditingAsWithABlockPerWord) {
+  const WString body = u"<p>" + ManyWords(80) + u"<b>bold words here</b> and the rest of it</p>";
+  const WString edited = u"replaced text with other words of another length " + ManyWords(30);
+  struct TStep {
+    const char* Name;
+    float Width;
+    bool Edit;    // the first text's content replaced, then laid out again
+    bool Layout;  // the horizontal pass again, else only breaking again
+  } steps[] = {
+      {"narrower", 90, false, false}, {"wider", 420, false, false}, {"laid out again", 150, false, true},
+      {"edited", 170, true, true},    {"narrower after the edit", 60, false, false},
+  };
+  TLines words[std::size(steps)], joined[std::size(steps)];
+  for (bool join : {false, true}) {
+    TWordJoining joining(join);
+    Load(join, body, 200);
+    for (size_t i = 0; i < std::size(steps); ++i) {
+      const TStep& s = steps[i];
+      Owner->ContentWidth = s.Width;
+      if (s.Edit) FirstText()->SetContent(edited);
+      if (s.Layout) Layout();
+      Break();
+      (join ? joined : words)[i] = Lines();
+      if (join) ExpectBlocksInTextOrder();
+    }
+  }
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(steps[i].Name);
+    // Breaking again keeps the blocks that were cut: the lines are the
+    // same, only the widths measured before breaking can tell.
+    ExpectSame(words[i], joined[i]);
+  }
+}
+
+// What the readers of line blocks answer over a layout: caret points,
+// clicks, words and their selection, the words of the chain and the marks
+// of misspelled words. They must not depend on how words share blocks.
+struct TReadings {
+  std::vector<std::string> Carets;  // "text:index prefer-previous -> x,y"
+  std::vector<std::string> Clicks;  // "line x -> text:index"
+  std::vector<std::string> Words;   // "text:index -> word at, word selected"
+  std::vector<std::string> Chain;   // the words of the chain in order
+  std::vector<std::string> Marks;   // misspelled blocks: "word@x,line"
+};
+
+class WordJoinReadersTest : public WordJoinTest {
+ protected:
+  std::vector<TTextElement*> Texts() {
+    std::vector<TTextElement*> out;
+    for (THtNode* n = Owner->GetNextNode(); n && n->IsDescendantOf(Owner); n = n->GetNextNode())
+      if (auto* t = dynamic_cast<TTextElement*>(n); t && !t->LineBlocks.empty()) out.push_back(t);
+    return out;
+  }
+  static std::string Name(TTextElement* T) { return WideToUtf8(WString(T->Content).substr(0, 6)); }
+
+  TReadings Read() {
+    TReadings r;
+    for (TTextElement* t : Texts()) {
+      for (int32_t i = 1; i <= int32_t(t->DisplayText.size()) + 1; ++i)
+        for (bool previous : {false, true}) {
+          TRectF c{};
+          t->GetCaretRect(i, c, previous);
+          r.Carets.push_back(fmt::format("{}:{}{} -> {:.2f},{:.2f}", Name(t), i, previous ? " p" : "", c.Left, c.Top));
+        }
+      for (int32_t i = 1; i <= int32_t(t->DisplayText.size()); ++i) {
+        SelectWordAt(*t, i);
+        r.Words.push_back(fmt::format("{}:{} -> {}, {}", Name(t), i, WideToUtf8(GetWordAt(*t, i)),
+                                      WideToUtf8(Doc->GetSelectedText())));
+      }
+    }
+    // Clicks every 1.5 px along each line, on the blocks of the text under x.
+    const float left = float(RoundEven(double(FirstText()->GetRealLeft())));
+    for (int32_t line = 0; line < Flow().GetLineCount(); ++line) {
+      for (float x = -2; x < float(Owner->ContentWidth) + 4; x += 1.5f) {
+        THtLineBlock* hit = nullptr;
+        for (THtLineBlock* b = Flow().Lines[size_t(line)].FirstBlock; b && b->LineIndex == line; b = b->Next)
+          if (b->IsText() && !(b->Flags & lbSkipped) && std::trunc(b->X) <= x && x <= std::ceil(b->X + b->Width)) {
+            hit = b;
+            break;
+          }
+        if (!hit) continue;
+        auto* t = static_cast<TTextElement*>(hit->Element);
+        r.Clicks.push_back(fmt::format("{} {:.1f} -> {}:{}", line, x, Name(t), t->GetCharIndexAtX(x + left, hit)));
+      }
+    }
+    THtWordRange w;
+    while (FindWordInChain(Flow().FirstBlock, w, false)) r.Chain.push_back(WideToUtf8(GetWordRangeText(w)));
+    return r;
+  }
+  // Checks the spelling of the flow with every word in Wrong misspelled.
+  void Spell(const std::vector<WString>& Wrong) {
+    Doc->SpellChecking = true;
+    Doc->OnSpellCheck = [Wrong](TElement*, const WString& Word) {
+      return std::find(Wrong.begin(), Wrong.end(), Word) == Wrong.end();
+    };
+    CheckSpelling(*Owner);
+  }
+  std::vector<std::string> Marks() {
+    std::vector<std::string> out;
+    for (THtLineBlock* b = Flow().FirstBlock; b; b = b->Next)
+      if (b->Flags & lbMisspelled)
+        out.push_back(fmt::format("{}@{:.2f},{}", WideToUtf8(b->GetText()), b->X, b->LineIndex));
+    return out;
+  }
+  static void ExpectSameReadings(const TReadings& Words, const TReadings& Joined) {
+    EXPECT_EQ(Joined.Carets, Words.Carets);
+    EXPECT_EQ(Joined.Clicks, Words.Clicks);
+    EXPECT_EQ(Joined.Words, Words.Words);
+    EXPECT_EQ(Joined.Chain, Words.Chain);
+    EXPECT_EQ(Joined.Marks, Words.Marks);
+  }
+};
+
+// Carets and clicks inside the second and later words of a joined block,
+// the word around each index and its selection, the chain's words and the
+// marks of misspelled words in the middle of a block: as with a block per
+// word, as laid out, after breaking again narrower, and after an edit.
+TEST_F(WordJoinReadersTest, CaretsClicksWordsAndSpellingAsWithABlockPerWord) {
+  const WString body = u"<p>alpha be charlie d echoes foxtrot golf <b>bold wordy text</b> and more, (words) 12 34 "
+                       u"tail words here at the end</p>";
+  const WString edited = u"replaced text with othr words of anothr length " + ManyWords(12);
+  const std::vector<WString> wrong = {u"charlie", u"wordy", u"othr", u"anothr", u"echoes", u"here"};
+  struct TStep {
+    const char* Name;
+    float Width;
+    bool Edit;
+  } steps[] = {{"laid out", 400, false}, {"broken narrower", 110, false}, {"edited", 150, true}};
+  TReadings words[std::size(steps)], joined[std::size(steps)], spelled[std::size(steps)][2];
+  for (bool join : {false, true}) {
+    TWordJoining joining(join);
+    Load(join, body, 400);
+    for (size_t i = 0; i < std::size(steps); ++i) {
+      const TStep& s = steps[i];
+      Owner->ContentWidth = s.Width;
+      if (s.Edit) {
+        FirstText()->SetContent(edited);
+        Layout();
+      }
+      Break();
+      if (join && i == 0) {
+        // The words do share blocks here.
+        EXPECT_EQ(FirstText()->LineBlocks.size(), 2u);  // up to the bold text, then its space
+      }
+      (join ? joined : words)[i] = Read();
+      // Marked words get blocks of their own; the readers then agree again.
+      Spell(wrong);
+      spelled[i][join] = Read();
+      spelled[i][join].Marks = Marks();
+      if (join) ExpectBlocksInTextOrder();
+    }
+  }
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(steps[i].Name);
+    ExpectSameReadings(words[i], joined[i]);
+    ExpectSameReadings(spelled[i][0], spelled[i][1]);
+    EXPECT_FALSE(spelled[i][1].Marks.empty());
+  }
+}
+
+// A misspelled word in the middle of a joined block: its own block, at the
+// place the word had, between the words before and after it.
+TEST_F(WordJoinReadersTest, AMisspelledMiddleWordGetsABlockOfItsOwn) {
+  TWordJoining joining(true);
+  Load(true, u"<p>alpha be charlie d echoes</p>", 400);
+  TTextElement* t = FirstText();
+  ASSERT_EQ(t->LineBlocks.size(), 1u);
+  TRectF before{};
+  t->GetCaretRect(10, before);  // before "charlie"
+  Spell({u"charlie"});
+  ASSERT_EQ(t->LineBlocks.size(), 3u);
+  THtLineBlock* w = t->LineBlocks[1].get();
+  EXPECT_EQ(w->GetText(), u"charlie");
+  EXPECT_TRUE(w->Flags & lbMisspelled);
+  EXPECT_FALSE(t->LineBlocks[0]->Flags & lbMisspelled);
+  EXPECT_FALSE(t->LineBlocks[2]->Flags & lbMisspelled);
+  EXPECT_EQ(t->LineBlocks[0]->GetText(), u"alpha be");
+  EXPECT_TRUE(t->LineBlocks[0]->HasSpaceAfter());
+  EXPECT_EQ(t->LineBlocks[2]->GetText(), u"d echoes");
+  EXPECT_NEAR(w->X, before.Left - t->GetRealLeft(), 0.01);
+  EXPECT_EQ(Flow().FirstBlock, t->LineBlocks[0].get());
+  EXPECT_EQ(Flow().FirstBlock->Next, w);
+  EXPECT_EQ(w->Next, t->LineBlocks[2].get());
+  EXPECT_EQ(Flow().LastBlock, t->LineBlocks[2].get());
+  // Spelled again correct, the mark goes.
+  Spell({});
+  EXPECT_EQ(Marks(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace ht
