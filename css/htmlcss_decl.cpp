@@ -98,7 +98,17 @@ bool ReadOtherLength(TCSSValue& D, TCSSSection* ASection) {
   TCSSTokens* tokens = &D.Tokens;
   if (first.TokenType == ctFunction && CSSTextIsIgnoreCase(first.Text, "calc") && ASection) {
     auto calc = std::make_unique<TCSSCalcValueObject>();
-    calc->Tokens = D.Tokens;
+    // The section keeps its text store: texts that are views into its
+    // source stay views (calc() values name custom properties and
+    // functions, texts too long to be kept inside a token), the others
+    // are copied.
+    const TCSSTextStore* store = ASection->TextStore.get();
+    calc->Tokens.reserve(D.Tokens.size());
+    for (const TCSSToken& t : D.Tokens)
+      if (store && t.Text.IsView() && store->InSource(t.Text.data(), t.Text.size()))
+        calc->Tokens.emplace_back(t, TCSSToken::kShareView);
+      else
+        calc->Tokens.emplace_back(t);
     tokens = &calc->Tokens;
     ASection->AddCalcObject(std::move(calc));
   }
@@ -238,6 +248,10 @@ void TCSSSection::AdoptTextStore(const TCSSTextStorePtr& Store) {
       d->Name = WStringView(d->Name);
       for (TCSSToken& t : d->Tokens) t.Text = WStringView(t.Text);
     }
+    // calc() copies share the store's texts too (see ReadOtherLength).
+    for (const auto& calc : CalcObjects())
+      for (TCSSToken& t : calc->Tokens)
+        if (t.Text.IsView()) t.Text = WStringView(t.Text);
     for (TCSSSelector* s : Selectors.Items) OwnClassNames(*s);
   }
   TextStore = Store;

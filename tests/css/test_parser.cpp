@@ -310,23 +310,36 @@ TEST_F(CSSParserTest, TokenTextsOutliveTheParser) {
 
   // One section filled by two parsers: the declarations of the first keep
   // their texts when it is gone.
+  // Their calc() copies share the first parser's texts while it lives
+  // and keep copies of them after.
   auto both = std::make_unique<TCSSSection>();
+  auto calcTexts = [&] {
+    std::string texts;
+    for (const auto& calc : both->CalcObjects()) {
+      for (const TCSSToken& t : calc->Tokens) texts += WideToUtf8(t.Text.View()) + (t.Text.IsView() ? "@" : "") + " ";
+      texts += "| ";
+    }
+    return texts;
+  };
   {
-    TCSSParser first(u"text-align: center; margin: 1px 2px");
+    TCSSParser first(u"text-align: center; margin: 1px 2px; width: calc(100% - var(--side-margin-width))");
     first.Section = std::move(both);
     first.ParseDeclarationBlock();
     both = std::move(first.Section);
+    EXPECT_EQ(calcTexts(), "calc@ (@ 100%@ -@ var@ (@ --side-margin-width@ )@ )@ | ");
   }
   {
-    TCSSParser second(u"padding-bottom: 3px");
+    TCSSParser second(u"padding-bottom: 3px; min-height: calc(2em + 1px)");
     second.Section = std::move(both);
     second.ParseDeclarationBlock();
     both = std::move(second.Section);
   }
+  EXPECT_EQ(calcTexts(), "calc ( 100% - var ( --side-margin-width ) ) | calc@ (@ 2em@ +@ 1px@ )@ | ");
   EXPECT_EQ(DescribeDeclarations(both->Declarations),
-            "text-align:center;margin:1px 2px;padding-bottom:3px");
+            "text-align:center;margin:1px 2px;width:calc ( 100% - var ( --side-margin-width ) );"
+            "padding-bottom:3px;min-height:calc ( 2em + 1px )");
   both->ExpandShorthands();
-  EXPECT_EQ(both->ExpandedDeclarations.size(), 6u);
+  EXPECT_EQ(both->ExpandedDeclarations.size(), 8u);
 }
 
 // Declarations of the table's names (lower case) and of shorthand members
