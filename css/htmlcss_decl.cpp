@@ -150,7 +150,7 @@ bool HasAsciiCapitals(WStringView Text) {
 
 }  // namespace
 
-bool PrepareOtherName(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Known) {
+bool PrepareOtherName(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Known, bool HashesRead) {
   // The name as written is in Name, unless an earlier Prepare moved it.
   const bool capitals = HasAsciiCapitals(D.Name);
   if (capitals) {
@@ -160,7 +160,7 @@ bool PrepareOtherName(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Kn
   }
   D.ApplyHook = nullptr;
   if (D.Name.empty() || D.Tokens.empty()) return true;
-  ReadHashColors(D.Tokens);
+  if (!HashesRead) ReadHashColors(D.Tokens);
   TCSSToken& first = D.Tokens.front();
   D.ApplyHook = NameHook(CSSNameRole(D.Name), first);
   D.IsCustom = D.Name[0] == u'-';
