@@ -122,6 +122,8 @@ template <bool HashesRead = false>
                     (written.data() == Known->Name.data() || written == WStringView(Known->Name))
                 ? Known
                 : nullptr;
+  else if (written.size() >= 2 && written[0] == u'-' && written[1] == u'-')
+    named = nullptr;  // a custom property, which no table name is (and its look-up would miss)
   else
     named = FindTableCSSProperty(written);
   if (!named || written.empty()) [[unlikely]]
