@@ -92,23 +92,31 @@ bool ReadOtherColor(TCSSValue& D) {
   return read;
 }
 
+namespace {
+
+// The tokens of a calc() length copied for its section, whose text store
+// is Store: texts that are views into the store's source stay views
+// (calc() values name custom properties and functions, texts too long to
+// be kept inside a token), the others are copied. Out of line: most
+// lengths read here are no calc().
+[[gnu::noinline]] void CopyCalcTokens(const TCSSTokens& From, TCSSTokens& To, const TCSSTextStore* Store) {
+  To.reserve(From.size());
+  for (const TCSSToken& t : From)
+    if (Store && t.Text.IsView() && Store->InSource(t.Text.data(), t.Text.size()))
+      To.emplace_back(t, TCSSToken::kShareView);
+    else
+      To.emplace_back(t);
+}
+
+}  // namespace
+
 bool ReadOtherLength(TCSSValue& D, TCSSSection* ASection) {
   const TCSSPropRec* Prop = D.Prop;
   TCSSToken& first = D.Tokens.front();
   TCSSTokens* tokens = &D.Tokens;
   if (first.TokenType == ctFunction && CSSTextIsIgnoreCase(first.Text, "calc") && ASection) {
     auto calc = std::make_unique<TCSSCalcValueObject>();
-    // The section keeps its text store: texts that are views into its
-    // source stay views (calc() values name custom properties and
-    // functions, texts too long to be kept inside a token), the others
-    // are copied.
-    const TCSSTextStore* store = ASection->TextStore.get();
-    calc->Tokens.reserve(D.Tokens.size());
-    for (const TCSSToken& t : D.Tokens)
-      if (store && t.Text.IsView() && store->InSource(t.Text.data(), t.Text.size()))
-        calc->Tokens.emplace_back(t, TCSSToken::kShareView);
-      else
-        calc->Tokens.emplace_back(t);
+    CopyCalcTokens(D.Tokens, calc->Tokens, ASection->TextStore.get());
     tokens = &calc->Tokens;
     ASection->AddCalcObject(std::move(calc));
   }
