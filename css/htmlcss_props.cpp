@@ -101,7 +101,7 @@ static_assert(MembersComeFirst(), "a shorthand names a member that is not listed
 // up a declaration's property is thereby a few instructions instead of a
 // hash over every character and a probe.
 constexpr size_t kRowCount = std::size(kRows);
-constexpr unsigned kSlotBits = 12;
+constexpr unsigned kSlotBits = 11;
 constexpr size_t kSlotCount = size_t(1) << kSlotBits;
 constexpr uint8_t kNoRow = 0xFF;
 static_assert(kRowCount < kNoRow);
@@ -156,22 +156,62 @@ constexpr uint32_t FindSeed() {
 constexpr uint32_t kSeed = FindSeed();
 static_assert(kSeed != 0, "no perfect hash for the property names");
 
+// The row of each slot (kNoRow for none), a byte a slot; the rest of what
+// a look-up reads is the row's key below.
 struct TRowSlots {
   std::array<uint8_t, kSlotCount> Row{};
-  std::array<uint8_t, kRowCount> Length{};
-  std::array<TNameWords, kRowCount> Words{};
 };
 constexpr TRowSlots MakeRowSlots() {
   TRowSlots t;
   for (auto& r : t.Row) r = kNoRow;
-  for (size_t r = 0; r < kRowCount; ++r) {
-    t.Length[r] = uint8_t(RowNameLength(r));
-    t.Words[r] = RowWords(r);
-    t.Row[SlotOf(NameMix(t.Words[r], t.Length[r]), kSeed)] = uint8_t(r);
-  }
+  for (size_t r = 0; r < kRowCount; ++r) t.Row[SlotOf(NameMix(RowWords(r), RowNameLength(r)), kSeed)] = uint8_t(r);
   return t;
 }
 constexpr TRowSlots kRowSlots = MakeRowSlots();
+
+// What a look-up of a row's name reads, in one cache line per row: the
+// name's first kKeyChars characters (zero-padded, so that their first word
+// is the name's first word), its last word, its length and the record
+// registered for it (null before registration). Only the few longer names
+// compare the rest with the row's own text.
+constexpr size_t kKeyChars = 20;
+struct alignas(64) TRowKey {
+  char16_t Chars[kKeyChars] = {};
+  uint64_t Tail = 0;
+  TCSSPropRec* Record = nullptr;
+  uint8_t Length = 0;
+};
+static_assert(sizeof(TRowKey) == 64);
+struct TRowKeys {
+  std::array<TRowKey, kRowCount> Keys{};
+  // Whether a name beyond the table was registered.
+  bool HasOtherNames = false;
+};
+constexpr TRowKeys MakeRowKeys() {
+  TRowKeys t;
+  for (size_t r = 0; r < kRowCount; ++r) {
+    TRowKey& k = t.Keys[r];
+    k.Length = uint8_t(RowNameLength(r));
+    for (size_t i = 0; i < k.Length && i < kKeyChars; ++i) k.Chars[i] = kRows[r].Name[i];
+    k.Tail = RowWords(r).Tail;
+  }
+  return t;
+}
+constinit TRowKeys gRowKeys = MakeRowKeys();
+// The first word of a key's characters is its row's first name word.
+constexpr bool RowKeysHoldHeads() {
+  const TRowKeys t = MakeRowKeys();
+  for (size_t r = 0; r < kRowCount; ++r)
+    if (Chars4(t.Keys[r].Chars) != RowWords(r).Head) return false;
+  return true;
+}
+static_assert(RowKeysHoldHeads());
+
+// Forgets the rows' records (the property store is gone or made anew).
+void ClearRowRecords() {
+  for (TRowKey& k : gRowKeys.Keys) k.Record = nullptr;
+  gRowKeys.HasOtherNames = false;
+}
 
 // The table's names are lower case: a name with capitals is never one of
 // them, whatever it folds to.
@@ -182,6 +222,15 @@ constexpr bool RowNamesAreLowerCase() {
   return true;
 }
 static_assert(RowNamesAreLowerCase());
+
+// No table name is a custom property's: declarations named "--..." are
+// prepared without looking the table up.
+constexpr bool NoRowNameIsCustom() {
+  for (const TPropRow& row : kRows)
+    if (row.Name[0] == u'-' && row.Name[1] == u'-') return false;
+  return true;
+}
+static_assert(NoRowNameIsCustom());
 
 // Whether the N >= 2 characters at A and B are the same, compared a word
 // at a time (the last word overlapping the one before it).
@@ -214,13 +263,15 @@ inline bool SameChars(const char16_t* A, const char16_t* B, size_t N) {
   if (n < 2) return kNoRow;
   const TNameWords words = LoadNameWords(Name.data(), n);
   const uint8_t row = kRowSlots.Row[SlotOf(NameMix(words, n), kSeed)];
-  if (row == kNoRow || kRowSlots.Length[row] != n || kRowSlots.Words[row].Head != words.Head ||
-      kRowSlots.Words[row].Tail != words.Tail)
-    return kNoRow;
+  if (row == kNoRow) return kNoRow;
+  const TRowKey& key = gRowKeys.Keys[row];
+  uint64_t head;
+  std::memcpy(&head, key.Chars, 8);
+  if (key.Length != n || head != words.Head || key.Tail != words.Tail) return kNoRow;
   if (n <= 8) return row;
   // The characters between the first and the last four: up to eight in
   // two words that may overlap, more in a loop.
-  const char16_t* a = kRows[row].Name;
+  const char16_t* a = n <= kKeyChars ? key.Chars : kRows[row].Name;
   const char16_t* b = Name.data();
   uint64_t x0, y0, x1, y1;
   std::memcpy(&x0, a + 4, 8);
@@ -270,17 +321,6 @@ struct TDefaultHookIds {
   }
 };
 constexpr TDefaultHookIds kDefaultHookIds;
-
-// The record registered under each row's name (null when none is), and
-// whether a name outside the table was registered.
-struct TRowRecords {
-  std::array<TCSSPropRec*, kRowCount> Records{};
-  bool HasOtherNames = false;
-};
-TRowRecords& RowRecords() {
-  static TRowRecords records;
-  return records;
-}
 
 }  // namespace
 
@@ -440,9 +480,9 @@ TCSSPropRec* RegisterCSSProperty(WStringView Name, uint8_t Id, TCSSPropKind Kind
   TCSSPropRec* added = store->AddObject(std::move(rec));
   const uint8_t row = RowOf(Name);
   if (row == kNoRow)
-    RowRecords().HasOtherNames = true;
+    gRowKeys.HasOtherNames = true;
   else
-    RowRecords().Records[row] = added;
+    gRowKeys.Keys[row].Record = added;
   return added;
 }
 
@@ -450,8 +490,8 @@ const TCSSPropRec* FindCSSProperty(WStringView Name) {
   const TCSSPropertyDictionary* props = CSSProperties();
   if (!props) return nullptr;
   const uint8_t row = RowOf(Name);
-  if (row != kNoRow && RowRecords().Records[row]) return RowRecords().Records[row];
-  if (row == kNoRow && !RowRecords().HasOtherNames) return nullptr;
+  if (row != kNoRow && gRowKeys.Keys[row].Record) return gRowKeys.Keys[row].Record;
+  if (row == kNoRow && !gRowKeys.HasOtherNames) return nullptr;
   const int32_t slot = props->FindIndex(props->Hash(Name), Name);
   return slot >= 0 ? props->Table()[slot].Value : nullptr;
 }
@@ -471,13 +511,13 @@ TCSSNameRole CSSNameRole(WStringView Name) {
 
 const TCSSPropRec* FindTableCSSProperty(WStringView Name) {
   const uint8_t row = RowOf(Name);
-  return row == kNoRow ? nullptr : RowRecords().Records[row];
+  return row == kNoRow ? nullptr : gRowKeys.Keys[row].Record;
 }
 
 const TCSSPropRec* FindCSSPropertyBeyondTable(WStringView Name) {
   // A table name is only ever filed under its row, so the dictionary holds
   // nothing else unless other names were registered.
-  if (!RowRecords().HasOtherNames) return nullptr;
+  if (!gRowKeys.HasOtherNames) return nullptr;
   const TCSSPropertyDictionary* props = CSSProperties();
   if (!props) return nullptr;
   const int32_t slot = props->FindIndex(props->Hash(Name), Name);
@@ -486,11 +526,11 @@ const TCSSPropRec* FindCSSPropertyBeyondTable(WStringView Name) {
 
 const TCSSPropRec* UnknownCSSProperty() {
   static_assert(kRows[0].Name[0] == u'u' && kRows[0].Name[7] == 0, "row 0 is \"unknown\"");
-  return CSSProperties() ? RowRecords().Records[0] : nullptr;
+  return CSSProperties() ? gRowKeys.Keys[0].Record : nullptr;
 }
 
 void RegisterCSSProperties() {
-  RowRecords() = TRowRecords();
+  ClearRowRecords();
   PropertyStore() = std::make_unique<TCSSPropertyDictionary>(511);
   for (const TPropRow& row : kRows) {
     const float def = (row.Id == cssprop::Opacity || row.Id == cssprop::Zoom) ? 1.0f : 0.0f;
@@ -508,7 +548,7 @@ void RegisterCSSProperties() {
 }
 
 void FreeCSSProperties() {
-  RowRecords() = TRowRecords();
+  ClearRowRecords();
   PropertyStore().reset();
 }
 

@@ -265,8 +265,11 @@ TEST_F(CSSPropsTest, LookupConfirmsEveryCharacter) {
       if (rec) {
         EXPECT_EQ(rec->Name, probe);
       }
+      // The parser's look-up of the table's names agrees.
+      EXPECT_EQ(FindTableCSSProperty(probe), rec);
       ++checked;
     }
+    EXPECT_EQ(FindTableCSSProperty(name), FindCSSProperty(name));
   }
   EXPECT_GT(checked, 10000u);
 }
@@ -389,6 +392,10 @@ TEST(CSSUnit, RegistersAtStartUpAndFreesAtShutDown) {
   HtFinalize();
   EXPECT_EQ(CSSProperties(), nullptr);
   EXPECT_EQ(TableDefaultsSheet(), nullptr);
+  // No look-up hands out a freed record.
+  EXPECT_EQ(FindTableCSSProperty(u"display"), nullptr);
+  EXPECT_EQ(FindTableCSSProperty(u"border-bottom-left-radius"), nullptr);
+  EXPECT_EQ(UnknownCSSProperty(), nullptr);
   RegisterCSSProperties();  // as the other suites expect it
 }
 
