@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/htdictionary.h"
@@ -17,6 +18,9 @@ namespace {
 
 using ht::test::U8;
 using ht::test::W;
+using ht::test::Build;
+using ht::test::Element;
+using ht::test::Outer;
 
 // Bytes widened one per unit, as text read without knowing its charset.
 WString Widen(std::string_view bytes) {
@@ -347,6 +351,64 @@ TEST(HtmlParser, RepeatedAttributeNames) {
     EXPECT_EQ(Events(p), "");
   }
   EXPECT_EQ(Events("<p {Ab}><p {aB}>"), "<p {ab}={Ab}> <p {ab}={aB}>");
+  EXPECT_EQ(THtPool::LiveBlocks(), live);
+}
+
+// A parsed element's longer attribute values are lent from its list's own
+// block: they read as written, survive the list's entries moving (gaps,
+// growth, removal), copies own their values, a changed value takes a block
+// of its own without disturbing its neighbours, values the block has no
+// room for take blocks of their own, and nothing is left behind.
+TEST(HtmlParser, LongAttributeValuesShareTheListsBlock) {
+  const int64_t live = THtPool::LiveBlocks();
+  {
+    const WString longest(300, u'v');  // more than the block has room for
+    auto root = Build("<div id=\"main-content\" class='message list' title=\"a b c d e f\" x=1 "
+                      "data-Y=\"second-long\" class=\"ignored-second\">text</div>"
+                      "<p a=\"first-value\" b=\"" + WideToUtf8(longest) + "\" c=\"third-value\" d=\"" +
+                      WideToUtf8(longest) + "\"></p>");
+    THtNode* div = root->FindElement(u"div");
+    THtNode* p = root->FindElement(u"p");
+    ASSERT_TRUE(div && div->Attributes && p && p->Attributes);
+    THtAttributes& a = *div->Attributes;
+    std::string names;
+    for (int i = 0; i < a.Count(); ++i) names += (i ? " " : "") + U8(a.GetName(i));
+    EXPECT_EQ(names, "class data-y id title x");
+    const std::pair<WStringView, WStringView> expect[] = {
+        {u"class", u"message list"}, {u"data-y", u"second-long"}, {u"id", u"main-content"},
+        {u"title", u"a b c d e f"},  {u"x", u"1"}};
+    for (auto [name, value] : expect) {
+      EXPECT_EQ(a.GetValue(name), value) << U8(name);
+      EXPECT_EQ(a.GetValue(name).IsBorrowed(), value.size() > THtPooledString::kInlineChars) << U8(name);
+    }
+    // Of the second list, what fits is lent; the rest owns its block.
+    EXPECT_EQ(p->GetAttribute(u"a"), u"first-value");
+    EXPECT_EQ(p->GetAttribute(u"b"), longest);
+    EXPECT_EQ(p->GetAttribute(u"c"), u"third-value");
+    EXPECT_EQ(p->GetAttribute(u"d"), longest);
+    EXPECT_TRUE(p->GetAttribute(u"a").IsBorrowed());
+    EXPECT_FALSE(p->GetAttribute(u"b").IsBorrowed());
+
+    auto copy = Element(u"div");
+    copy->CopyAttributes(div);
+    std::unique_ptr<THtAttributes> clone = a.Clone();
+    div->SetAttributeValue(u"id", u"changed-id");
+    EXPECT_FALSE(a.GetValue(u"id").IsBorrowed());
+    // Entries moved to make gaps and to grow out of the block, then to close
+    // the gaps again.
+    for (WStringView name : {u"aa", u"zz", u"cc", u"dd", u"ee", u"ff"}) div->SetAttributeValue(name, u"added value");
+    div->Attributes->Remove(u"aa");
+    div->Attributes->Remove(u"data-y");
+    EXPECT_EQ(Outer(div),
+              "<div cc=\"added value\" class=\"message list\" dd=\"added value\" ee=\"added value\" "
+              "ff=\"added value\" id=\"changed-id\" title=\"a b c d e f\" x=\"1\" zz=\"added value\">text</div>");
+    div->Attributes.reset();
+    for (auto [name, value] : expect) {
+      EXPECT_EQ(copy->GetAttribute(name), value) << U8(name);
+      EXPECT_EQ(clone->GetValue(name), value) << U8(name);
+    }
+    EXPECT_FALSE(copy->GetAttribute(u"class").IsBorrowed());
+  }
   EXPECT_EQ(THtPool::LiveBlocks(), live);
 }
 
