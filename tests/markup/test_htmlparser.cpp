@@ -20,6 +20,7 @@ using ht::test::U8;
 using ht::test::W;
 using ht::test::Build;
 using ht::test::Element;
+using ht::test::Inner;
 using ht::test::Outer;
 
 // Bytes widened one per unit, as text read without knowing its charset.
@@ -408,6 +409,44 @@ TEST(HtmlParser, LongAttributeValuesShareTheListsBlock) {
       EXPECT_EQ(clone->GetValue(name), value) << U8(name);
     }
     EXPECT_FALSE(copy->GetAttribute(u"class").IsBorrowed());
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), live);
+}
+
+// Line breaks with an indentation of spaces or of tabs are lent to the text
+// nodes from texts kept once: nodes read them as written, and a node whose
+// text changes, however it is changed, takes a copy and leaves the others
+// (and later parses) reading the same text.
+TEST(HtmlParser, IndentationTextsAreShared) {
+  const int64_t live = THtPool::LiveBlocks();
+  {
+    const std::string spaces = "\n" + std::string(12, ' ');
+    const std::string tabs = "\n" + std::string(6, '\t');
+    const std::string deep = "\n" + std::string(60, ' ');
+    auto root = Build("<div>" + spaces + "<p>a</p>" + spaces + "<p>b</p>" + tabs + "<i>c</i>" + deep +
+                      "<b>d</b>\n \t     <u>e</u>" + tabs + "</div>");
+    THtNode* div = root->FindElement(u"div");
+    ASSERT_TRUE(div);
+    std::vector<THtNode*> texts;
+    for (THtNode* c = div->GetChild(0); c; c = c->NextSibling)
+      if (c->Tag.empty()) texts.push_back(c);
+    ASSERT_EQ(texts.size(), 6u);
+    const std::pair<std::string, bool> expect[] = {{spaces, true}, {spaces, true}, {tabs, true},
+                                                   {deep, false},  {"\n \t     ", false}, {tabs, true}};
+    for (size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_EQ(U8(texts[i]->Content), expect[i].first) << i;
+      EXPECT_EQ(texts[i]->Content.IsBorrowed(), expect[i].second) << i;
+    }
+    EXPECT_EQ(std::as_const(texts[0]->Content).data(), std::as_const(texts[1]->Content).data());
+    texts[0]->Content += u"x";
+    texts[1]->SetContent(u"\n  ");
+    texts[2]->Content[1] = u' ';
+    EXPECT_EQ(U8(texts[0]->Content), spaces + "x");
+    EXPECT_EQ(U8(texts[1]->Content), "\n  ");
+    EXPECT_EQ(U8(texts[2]->Content), "\n " + std::string(5, '\t'));
+    EXPECT_EQ(U8(texts[5]->Content), tabs);
+    auto again = Build("<div>" + spaces + "<p>a</p>" + tabs + "</div>");
+    EXPECT_EQ(Inner(again.get()), "<div>" + spaces + "<p>a</p>" + tabs + "</div>");
   }
   EXPECT_EQ(THtPool::LiveBlocks(), live);
 }
