@@ -113,7 +113,13 @@ struct THtDictKeyMatch {
   const KeyOf& keyOf;
   WStringView key;
   bool operator()(const void* value) const {
-    return value && WStringView(keyOf(*static_cast<const V*>(value))) == key;
+    if (!value) return false;
+    // Sizes first, then the characters as bytes: equal or not is all a
+    // lookup asks, and the library's compare goes character by character.
+    // (An empty view may have no characters to point to.)
+    const WStringView stored(keyOf(*static_cast<const V*>(value)));
+    return stored.size() == key.size() &&
+           (key.empty() || std::memcmp(stored.data(), key.data(), key.size() * sizeof(WChar)) == 0);
   }
 };
 
@@ -229,8 +235,29 @@ class THtDictTable {
       table_[r].Value = value;
       return r;
     }
+    return InsertString<V>(~r, hash, key, value, keyOf);
+  }
+
+  // The slot of Key; when it is absent, Make() gives the value to file
+  // under it (with Key as its key), inserted where the lookup stopped, so
+  // that a miss costs one probe. A full table grows first, and the key is
+  // looked up again in the new one.
+  template <class V, class KeyOf, class Make>
+  int32_t FindOrPutString(uint32_t hash, WStringView key, const KeyOf& keyOf, Make&& make) {
+    int32_t r = FindString<V>(hash, key, keyOf);
+    if (r >= 0) return r;
+    if (count_ >= limit_) {
+      GrowFull();
+      r = FindString<V>(hash, key, keyOf);
+    }
+    return InsertString<V>(~r, hash, key, make(), keyOf);
+  }
+
+  // Inserts Value, whose key is Key, at Slot, where a lookup of Key stopped.
+  template <class V, class KeyOf>
+  int32_t InsertString(int32_t at, uint32_t hash, WStringView key, void* value, const KeyOf& keyOf) {
     const uint32_t slotHash = SlotHash(hash, key);
-    const int32_t slot = InsertAt(~r, int32_t(slotHash), value);
+    const int32_t slot = InsertAt(at, int32_t(slotHash), value);
     if (keyed_ || ((uint32_t(slot) - slotHash - 1) & uint32_t(mask_)) <= kMaxDisplacement) return slot;
     SwitchToKeyedHash(
         [](const void* v, const void* k) {
@@ -431,6 +458,19 @@ class THtObjectDictionary : public THtStringKeyed<THtIdObjectDictionary<T, Owns>
     return slot;
   }
   int32_t Add(WStringView key, TObjectPtr obj) { return AddWithHash(Hash(key), key, std::move(obj)); }
+
+  // The object filed under Key (Hash from HashFunc); when there is none,
+  // Make() gives one (its key equal to Key), filed with one probe for both
+  // the lookup and the insertion. Make must not return null.
+  template <class Make>
+  T* FindOrAddWithHash(uint32_t hash, WStringView key, Make&& make) {
+    const int32_t slot = this->template FindOrPutString<T>(hash, key, this->KeyExtractor(), [&] {
+      TObjectPtr obj = make();
+      assert(Base::Get(obj) && WStringView(this->KeyExtractor()(*Base::Get(obj))) == key);
+      return Base::Release(obj);
+    });
+    return this->Table()[slot].Value;
+  }
 
   // Files Obj under its own key; returns Obj (null Obj: nothing is added).
   T* AddObject(TObjectPtr obj) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "base/htutils_codepage.h"
 
@@ -155,20 +157,30 @@ constexpr TCharsetLabel kCharsetLabels[] = {
 // Free functions
 // ---------------------------------------------------------------------------
 
-uint32_t CharsetToCodePage(std::string_view name) {
-  std::string s = AsciiLowerCopy(name);
-  // A content-type value names the charset as a parameter.
-  size_t at = s.find("charset=");
-  if (at != std::string::npos) {
-    s.erase(0, at + 8);
-    size_t stop = s.find_first_of("; \t\r\n");
-    if (stop != std::string::npos) s.erase(stop);
+namespace {
+
+// The label a charset name gives: a content-type value's "charset="
+// parameter (in any ASCII case) up to its end, or else the whole name;
+// blanks and quotes around it trimmed. Read in place, in either width.
+template <class Char>
+std::basic_string_view<Char> CharsetLabel(std::basic_string_view<Char> name) {
+  constexpr std::string_view kKey = "charset=";
+  for (size_t i = 0; i + kKey.size() <= name.size(); ++i) {
+    if (!AsciiEqualsIgnoreCase(name.substr(i, kKey.size()), kKey)) continue;
+    name.remove_prefix(i + kKey.size());
+    size_t stop = 0;
+    while (stop < name.size() && std::string_view("; \t\r\n").find(char(name[stop])) == std::string_view::npos) ++stop;
+    name = name.substr(0, stop);
+    break;
   }
-  auto isTrim = [](char c) { return uint8_t(c) <= 0x20 || c == '"' || c == '\''; };
-  while (!s.empty() && isTrim(s.back())) s.pop_back();
-  size_t first = 0;
-  while (first < s.size() && isTrim(s[first])) ++first;
-  std::string_view label = std::string_view(s).substr(first);
+  auto isTrim = [](Char c) { return static_cast<std::make_unsigned_t<Char>>(c) <= 0x20 || c == '"' || c == '\''; };
+  while (!name.empty() && isTrim(name.back())) name.remove_suffix(1);
+  while (!name.empty() && isTrim(name.front())) name.remove_prefix(1);
+  return name;
+}
+
+// The code page of a label in lower case; 0 when unknown.
+uint32_t LabelCodePage(std::string_view label) {
   for (const auto& l : kCharsetLabels)
     if (l.name == label) return l.codePage;
   // "windows-" and "cp" followed by a number: that Windows code page.
@@ -184,34 +196,19 @@ uint32_t CharsetToCodePage(std::string_view name) {
   return 0;
 }
 
+}  // namespace
+
+uint32_t CharsetToCodePage(std::string_view name) { return LabelCodePage(AsciiLowerCopy(CharsetLabel(name))); }
+
 uint32_t CharsetToCodePage(WStringView name) {
-  // The usual declaration, UTF-8 ("text/html; charset=utf-8", "UTF-8"),
-  // is answered from the characters in place, by the same steps as the
-  // copy below takes: a page declares its charset once, and this saves
-  // the copies and the walk over the labels.
-  bool ascii = true;
-  for (WChar c : name) ascii &= c < 0x80;
-  if (!ascii) return 0;
-  WStringView label = name;
-  constexpr std::string_view kKey = "charset=";
-  for (size_t i = 0; i + kKey.size() <= name.size(); ++i) {
-    if (AsciiLowerEquals(name.substr(i, kKey.size()), kKey)) {
-      label = name.substr(i + kKey.size());
-      label = label.substr(0, std::min(label.size(), label.find_first_of(u"; \t\r\n")));
-      break;
-    }
-  }
-  auto isTrim = [](WChar c) { return c <= 0x20 || c == u'"' || c == u'\''; };
-  while (!label.empty() && isTrim(label.back())) label.remove_suffix(1);
-  while (!label.empty() && isTrim(label.front())) label.remove_prefix(1);
-  if (AsciiLowerEquals(label, std::string_view("utf-8"))) return kCodePageUTF8;
-  std::string s;
-  s.reserve(name.size());
-  for (WChar c : name) {
+  // Only the label is copied, narrowed and lowered (a page declares its
+  // charset once, often in a long content-type value).
+  for (WChar c : name)
     if (c >= 0x80) return 0;
-    s += char(c);
-  }
-  return CharsetToCodePage(std::string_view(s));
+  const WStringView label = CharsetLabel(name);
+  std::string s(label.size(), '\0');
+  for (size_t i = 0; i < label.size(); ++i) s[i] = char(AsciiLower(label[i]));
+  return LabelCodePage(s);
 }
 
 bool IsValidUTF8(std::string_view bytes) {

@@ -79,7 +79,7 @@ void VisitAllLists(TCSSStyleMaps& Maps, VisitFn&& Visit) {
 // Files the custom property declarations of S's rule in Customs.
 void AddCustomDeclarations(const TCSSSelector& S, TCSSWeightList& Customs) {
   for (const auto& d : S.Section->Declarations) {
-    const WStringView name = d->NameToken.Text;
+    const WStringView name = d->WrittenName();
     if (d->IsCustom && name.size() > 2 && name[0] == u'-' && name[1] == u'-')
       Customs.AddValue((d->Important ? 0xFF000000u : 0u) | uint32_t(S.Weight), uint32_t(S.Order), d.get());
   }

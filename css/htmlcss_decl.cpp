@@ -31,7 +31,7 @@ const TMeasure& InitialMeasure() {
 
 }  // namespace
 
-const TMeasure& TCSSSecondMeasure::Initial() { return InitialMeasure(); }
+const TMeasure& TCSSValueExtra::InitialMeasure() { return ht::InitialMeasure(); }
 
 namespace cssdecl {
 
@@ -106,9 +106,9 @@ bool ReadOtherLength(TCSSValue& D, TCSSSection* ASection) {
   D.Measure.SetFromTokens(cursor);
   if (!cursor.AtEnd && CSSTextIs(cursor.Current->Text, "/")) {
     cursor.Advance(1);
-    D.Measure2.Make().SetFromTokens(cursor);
+    D.Extra.MakeMeasure2().SetFromTokens(cursor);
   } else {
-    D.Measure2.Reset();
+    D.Extra.ResetMeasure2();
   }
   if (Prop->Id == cssprop::LineHeight && first.TokenType != ctPercentage && first.TokenType != ctDimension)
     D.Measure.Unit = TMeasureUnit::muNone;
@@ -141,12 +141,12 @@ bool HasAsciiCapitals(WStringView Text) {
 }  // namespace
 
 bool PrepareOtherName(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Known) {
-  const WStringView written = D.NameToken.Text;
-  const bool capitals = HasAsciiCapitals(written);
+  // The name as written is in Name, unless an earlier Prepare moved it.
+  const bool capitals = HasAsciiCapitals(D.Name);
   if (capitals) {
-    D.Name = AsciiLowerCopy(written);
-  } else {
-    D.Name.Share(D.NameToken.Text);
+    WString lower = AsciiLowerCopy(D.Name.View());
+    D.Extra.SetWritten(D.Name);
+    D.Name = lower;
   }
   D.ApplyHook = nullptr;
   if (D.Name.empty() || D.Tokens.empty()) return true;
@@ -170,7 +170,7 @@ bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {
 }
 
 void TCSSValue::GetAsText(WString& Text) const {
-  Text = NameToken.Text;
+  Text = WrittenName();
   Text += u':';
   bool quote = false;
   if (!Tokens.empty() && Tokens.front().TokenType != ctURI)
@@ -236,7 +236,6 @@ void TCSSSection::AdoptTextStore(const TCSSTextStorePtr& Store) {
   if (TextStore) {
     for (auto& d : Declarations) {
       d->Name = WStringView(d->Name);
-      d->NameToken.Text = WStringView(d->NameToken.Text);
       for (TCSSToken& t : d->Tokens) t.Text = WStringView(t.Text);
     }
     for (TCSSSelector* s : Selectors.Items) OwnClassNames(*s);
@@ -252,7 +251,7 @@ void TCSSSection::AppendValue(const TCSSValue& Declaration) {
   copy->Section = this;
   // calc() tokens belong to the section of the declaration; the copy gets
   // its own so that it outlives the original's section.
-  for (TMeasure* m : {&copy->Measure, copy->Measure2.Find()})
+  for (TMeasure* m : {&copy->Measure, copy->Extra.FindMeasure2()})
     if (m && m->Calc) {
       auto calc = std::make_unique<TCSSCalcValueObject>();
       calc->Tokens = *m->Calc;
@@ -275,7 +274,7 @@ TCSSValue* TCSSSection::FindValue(std::string_view Name) const {
   SettleExpansion();
   const WString name = Utf8ToWide(Name);
   for (const auto& d : Declarations) {
-    const WStringView text = d->NameToken.Text;
+    const WStringView text = d->WrittenName();
     if (AsciiEqualsIgnoreCase<WChar>(text, name)) return d.get();
   }
   return nullptr;

@@ -27,7 +27,7 @@ uint32_t Slot2(uint32_t Key) { return (Key >> 16) & 0xFFFu; }
 // RSHash of a UTF-8 name ASCII-lower-cased as a wide name, the way element
 // names are hashed; 0 when the name is not plain ASCII (then no key is made
 // for it).
-uint32_t AsciiNameHash(const std::string& Name) {
+uint32_t AsciiNameHash(std::string_view Name) {
   uint32_t h = 0, a = 63689;
   for (char c : Name) {
     if (static_cast<unsigned char>(c) >= 0x80) return 0;

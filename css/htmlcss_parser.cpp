@@ -484,7 +484,7 @@ void TCSSParser::ParseDeclaration() {
     }
   }
   if (tooDeep || RuleCount_ == 0) return;
-  value->NameToken.Text.SetViewOverView(name.data(), name.size());
+  value->Name.SetViewOverView(name.data(), name.size());
   value->Important = important;
   value->Section = Section.get();
   // The rule tokens' texts are the tokenizer's views: a byte copy of them
@@ -501,13 +501,13 @@ void TCSSParser::ParseDeclaration() {
 // Inlined into ParseDeclaration, which calls it once per declaration.
 [[gnu::always_inline]] inline void TCSSParser::StoreDeclaration(std::unique_ptr<TCSSValue> Value) {
   TCSSValueList& decls = Section->Declarations;
-  const WStringView name = Value->NameToken.Text;
+  const WStringView name = Value->WrittenName();
   // Small blocks are searched; large ones keep an index so that a block of
   // many declarations costs linear time.
   constexpr size_t kSearchLimit = 16;
   if (NameCount_ == 0 && decls.size() < kSearchLimit) {
     for (auto& d : decls)
-      if (d && d->NameToken.Text.size() == name.size() && d->NameToken.Text.View() == name) {
+      if (d && d->WrittenName() == name) {
         d.reset();
         HasHoles_ = true;
         break;
@@ -548,7 +548,7 @@ uint32_t& TCSSParser::NameSlot(WStringView Name) {
     uint32_t& slot = NameSlots_[i];
     if (slot == 0) return slot;
     const TCSSValue* d = decls[slot - 1].get();
-    if (d->NameToken.Text.View() == Name) return slot;
+    if (d->WrittenName() == Name) return slot;
   }
 }
 
@@ -562,7 +562,7 @@ void TCSSParser::IndexNames() {
   // name is filed once.
   for (size_t i = 0; i < decls.size(); ++i)
     if (decls[i]) {
-      uint32_t& slot = NameSlot(decls[i]->NameToken.Text);
+      uint32_t& slot = NameSlot(decls[i]->WrittenName());
       if (slot == 0) ++NameCount_;
       slot = uint32_t(i + 1);
     }

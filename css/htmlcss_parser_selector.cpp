@@ -103,29 +103,8 @@ bool AllAscii(WStringView Text) {
 }
 
 // Out becomes Text as UTF-8, with ASCII letters lower-cased when Lower. A
-// name in ASCII (nearly every one, and short) is sized once and written in
-// place, without the general conversion.
-void AssignUtf8(std::string& Out, WStringView Text, bool Lower) {
-  const size_t n = Text.size();
-  const WChar* s = Text.data();
-  // Written and checked in one pass; a name beyond ASCII is written again.
-  Out.resize(n);
-  char* p = Out.data();
-  WChar any = 0;
-  if (Lower)
-    for (size_t i = 0; i < n; ++i) {
-      any |= s[i];
-      p[i] = char(AsciiLower(s[i]));
-    }
-  else
-    for (size_t i = 0; i < n; ++i) {
-      any |= s[i];
-      p[i] = char(s[i]);
-    }
-  if (any >= 0x80) Out = Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text);
-}
-
-// The same into a compound's id.
+// name in ASCII (nearly every one, and short) is written in place, without
+// the general conversion.
 void AssignUtf8(TCSSSelectorText& Out, WStringView Text, bool Lower) {
   const size_t n = Text.size();
   const WChar* s = Text.data();
@@ -437,7 +416,7 @@ void TCSSParser::BuildCompounds() {
           AssignUtf8(C.Tag, t.View(), true);
           // Every compound that names "*" is universal, not just the
           // subject (an escaped "*" names it too).
-          C.Universal = C.Tag.size() == 1 && C.Tag[0] == '*';
+          C.Universal = C.Tag == "*";
           ++i;
           break;
         case ctDelimiter:

@@ -92,7 +92,7 @@ inline TCSSApplyHook NameHook(TCSSNameRole Role, TCSSToken& First) {
         // The common value: one number, never followed by a second measure
         // since the reader stays on it.
         D.Measure.SetFromNumber(first);
-        D.Measure2.Reset();
+        D.Extra.ResetMeasure2();
         if (Prop->Id == cssprop::LineHeight && type == TCSSTokenType::ctNumber) D.Measure.Unit = TMeasureUnit::muNone;
         return true;
       }
@@ -106,7 +106,7 @@ inline TCSSApplyHook NameHook(TCSSNameRole Role, TCSSToken& First) {
 // TCSSValue::Prepare(ASection, Known), inline where the name is a record's
 // own.
 [[gnu::always_inline]] inline bool Prepare(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Known = nullptr) {
-  const WStringView written = D.NameToken.Text;
+  const WStringView written = D.Name;
   const TCSSPropRec* named;
   if (Known)
     named = Known->LowerCaseName && written.size() == Known->Name.size() &&
@@ -117,7 +117,6 @@ inline TCSSApplyHook NameHook(TCSSNameRole Role, TCSSToken& First) {
     named = FindTableCSSProperty(written);
   if (!named || written.empty()) [[unlikely]]
     return PrepareOtherName(D, ASection, Known);
-  D.Name.Share(D.NameToken.Text);
   D.ApplyHook = nullptr;
   if (D.Tokens.empty()) return true;
   ReadHashColors(D.Tokens);

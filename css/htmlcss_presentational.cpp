@@ -49,7 +49,7 @@ void TStyledHTMLNode::AddPresentationalStyle(std::string_view Text) {
     added.AddCSS(u"*{" + Utf8ToWide(Text) + u"}", -1);
     if (added.Sections.empty()) return;
     PresentationalStyle = DeclarationsWithout(PresentationalStyle, [&](TCSSStyleSheet& Sheet) {
-      for (const auto& decl : added.Sections[0]->Declarations) Sheet.RemoveProperty(WideToUtf8(decl->NameToken.Text));
+      for (const auto& decl : added.Sections[0]->Declarations) Sheet.RemoveProperty(WideToUtf8(decl->WrittenName()));
     });
   }
   PresentationalStyle += Text;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -111,25 +112,43 @@ class TCSSConditions {
   THead* block_ = nullptr;
 };
 
-// A compound's id or attribute text: UTF-8 characters of its own in one
-// block of the small-block pool, their size before them; no block when
-// empty. Most compounds have neither, and a sheet makes compounds by the
-// ten thousand: 8 bytes inside the compound instead of a string's 32.
+// A compound's element name, id or attribute text, in UTF-8, in 8 bytes
+// inside the compound instead of a string's 32: a sheet makes compounds by
+// the ten thousand, most have no id and no attribute text, and nearly every
+// element name ("div", "li", "section") and many ids are short. Up to 7
+// bytes stay inside, after a byte that holds their number, odd (a pool
+// block's address is even); a longer text goes to one block of the
+// small-block pool, its size before it; nothing when empty.
 class TCSSSelectorText {
  public:
+  // The longest text kept inside.
+  static constexpr size_t kInline = sizeof(uint64_t) - 1;
+
   TCSSSelectorText() noexcept = default;
   TCSSSelectorText(std::string_view S) { Assign(S); }  // NOLINT: implicit on purpose
-  TCSSSelectorText(const TCSSSelectorText& Other) { Assign(Other.View()); }
-  TCSSSelectorText(TCSSSelectorText&& Other) noexcept : block_(Other.block_) { Other.block_ = nullptr; }
+  TCSSSelectorText(const TCSSSelectorText& Other) {
+    if (Other.IsInline())
+      word_ = Other.word_;
+    else
+      Assign(Other.View());
+  }
+  TCSSSelectorText(TCSSSelectorText&& Other) noexcept : word_(Other.word_) { Other.word_ = 0; }
   TCSSSelectorText& operator=(const TCSSSelectorText& Other) {
-    if (this != &Other) Assign(Other.View());
+    if (this != &Other) {
+      if (Other.IsInline()) {
+        Release();
+        word_ = Other.word_;
+      } else {
+        Assign(Other.View());
+      }
+    }
     return *this;
   }
   TCSSSelectorText& operator=(TCSSSelectorText&& Other) noexcept {
     if (this != &Other) {
       Release();
-      block_ = Other.block_;
-      Other.block_ = nullptr;
+      word_ = Other.word_;
+      Other.word_ = 0;
     }
     return *this;
   }
@@ -139,33 +158,45 @@ class TCSSSelectorText {
   }
   ~TCSSSelectorText() { Release(); }
 
-  bool empty() const { return !block_; }
+  bool empty() const { return word_ == 0; }
   size_t size() const {
-    if (!block_) return 0;
+    if (IsInline()) return size_t(word_ & 0xFF) >> 1;
+    if (!word_) return 0;
     uint32_t n;
-    std::memcpy(&n, block_, sizeof n);
+    std::memcpy(&n, Block(), sizeof n);
     return n;
   }
-  // The characters, followed by U+0000; "" when empty.
-  const char* data() const { return block_ ? block_ + kHeader : ""; }
-  const char* c_str() const { return data(); }
+  // The characters (not followed by U+0000).
+  const char* data() const {
+    if (IsInline()) return InlineChars();
+    return word_ ? Block() + kHeader : "";
+  }
   std::string_view View() const { return std::string_view(data(), size()); }
   operator std::string_view() const { return View(); }  // NOLINT: implicit on purpose
   std::string str() const { return std::string(View()); }
   void clear() { Release(); }
   // The characters become S (which may be a view of them).
   void Assign(std::string_view S) {
-    char* chars = S.empty() ? nullptr : NewBlock(S.size());
-    if (chars) std::memcpy(chars, S.data(), S.size());
+    if (S.size() <= kInline) {
+      TCSSSelectorText chars;
+      if (!S.empty()) std::memcpy(chars.MakeInline(S.size()), S.data(), S.size());
+      Release();
+      word_ = chars.word_;
+      chars.word_ = 0;
+      return;
+    }
+    char* chars = NewBlock(S.size());
+    std::memcpy(chars, S.data(), S.size());
     Release();
-    block_ = chars ? chars - kHeader : nullptr;
+    word_ = reinterpret_cast<uintptr_t>(chars - kHeader);
   }
   // Makes room for N characters (N > 0), which the caller writes at the
   // pointer returned; the earlier characters are gone.
   char* Reset(size_t N) {
     Release();
+    if (N <= kInline) return MakeInline(N);
     char* chars = NewBlock(N);
-    block_ = chars - kHeader;
+    word_ = reinterpret_cast<uintptr_t>(chars - kHeader);
     return chars;
   }
 
@@ -173,20 +204,35 @@ class TCSSSelectorText {
 
  private:
   static constexpr size_t kHeader = sizeof(uint32_t);
-  // A block for N characters and the U+0000 after them; the size is
-  // written, the characters are the caller's.
+  // The byte of the word that holds its lowest bits: the number of the
+  // characters kept inside; the characters fill the other seven.
+  static constexpr bool kLowFirst = std::endian::native == std::endian::little;
+  static_assert(kLowFirst || std::endian::native == std::endian::big);
+
+  bool IsInline() const { return word_ & 1; }
+  const char* InlineChars() const { return reinterpret_cast<const char*>(&word_) + (kLowFirst ? 1 : 0); }
+  const char* Block() const { return reinterpret_cast<const char*>(uintptr_t(word_)); }
+  // Inside room for N characters (0 < N <= kInline), the rest zero; the
+  // word holds no block.
+  char* MakeInline(size_t N) {
+    word_ = uint64_t(N) << 1 | 1;
+    return const_cast<char*>(InlineChars());
+  }
+  // A block for N characters; the size is written, the characters are the
+  // caller's.
   static char* NewBlock(size_t N) {
-    char* block = static_cast<char*>(THtPool::Allocate(kHeader + N + 1));
+    char* block = static_cast<char*>(THtPool::Allocate(kHeader + N));
     const uint32_t n = uint32_t(N);
     std::memcpy(block, &n, sizeof n);
-    block[kHeader + N] = 0;
     return block + kHeader;
   }
   void Release() noexcept {
-    if (block_) THtPool::Free(block_, kHeader + size() + 1);
-    block_ = nullptr;
+    if (word_ && !IsInline()) THtPool::Free(const_cast<char*>(Block()), kHeader + size());
+    word_ = 0;
   }
-  char* block_ = nullptr;
+  // 0 when empty; the address of a block, which is aligned to 16 bytes;
+  // or, when odd, the characters kept inside.
+  uint64_t word_ = 0;
 };
 
 // A class name. A selector's names are views into its section's text store
@@ -213,6 +259,32 @@ enum class TCSSSelectorMatcher : uint8_t {
   General, Any, Tag, Id, Classes, TagAndClasses, AttributesAndPseudo, Attributes, ClassesAndPseudo
 };
 
+class TCSSSelector;
+
+// A compound's negations: the compounds its ":not()" groups name, owned.
+// Few compounds have any: 8 bytes inside the compound, and a list of their
+// own for those that do.
+class TCSSNegations {
+ public:
+  using TItems = THtSmallVector<std::unique_ptr<TCSSSelector>, 1>;
+  TCSSNegations() noexcept = default;
+  TCSSNegations(const TCSSNegations&) = delete;
+  TCSSNegations& operator=(const TCSSNegations&) = delete;
+  inline ~TCSSNegations();
+
+  size_t size() const { return items_ ? items_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  std::unique_ptr<TCSSSelector>* begin() { return items_ ? items_->begin() : nullptr; }
+  std::unique_ptr<TCSSSelector>* end() { return items_ ? items_->end() : nullptr; }
+  const std::unique_ptr<TCSSSelector>* begin() const { return items_ ? items_->begin() : nullptr; }
+  const std::unique_ptr<TCSSSelector>* end() const { return items_ ? items_->end() : nullptr; }
+  const std::unique_ptr<TCSSSelector>& operator[](size_t I) const { return (*items_)[I]; }
+  inline void push_back(std::unique_ptr<TCSSSelector> Negation);
+
+ private:
+  std::unique_ptr<TItems> items_;
+};
+
 // One compound selector; a whole selector is the chain from the rightmost
 // compound (the subject) through Next to the left. Compounds are made by
 // the ten thousand and never held as objects of any other type: no
@@ -226,7 +298,7 @@ class TCSSSelector final {
   ~TCSSSelector();
 
   // The small members come first, side by side: no padding between them
-  // and the strings and lists, which keeps a compound at 176 bytes.
+  // and the texts and lists, which keeps a compound at 136 bytes.
   TCSSSelectorMatcher Matcher = TCSSSelectorMatcher::General;
   // Relation to the node matched by Next: 0 descendant, 1 child, 2 adjacent
   // sibling, 3 general sibling.
@@ -240,14 +312,13 @@ class TCSSSelector final {
   int32_t Order = 0;
   int32_t TextStart = 0;
   int32_t TextEnd = 0;
-  std::string Tag;                 // lower case; "*" for the universal selector
+  TCSSSelectorText Tag;            // lower case; "*" for the universal selector
   TCSSSelectorText Id;
   TCSSSelectorText AttributeText;  // bracket groups separated by the character 1
   TCSSConditions Conditions;
   TCSSSelectorClasses Classes;
   std::unique_ptr<TCSSSelector> Next;
-  // Nearly every negation names one compound, kept inside the list.
-  THtSmallVector<std::unique_ptr<TCSSSelector>, 1> NotSelectors;
+  TCSSNegations NotSelectors;
   TCSSSection* Section = nullptr;  // rightmost compound only; not owned
 
   void AddClass(std::string_view Name);
@@ -287,6 +358,17 @@ class TCSSSelector final {
  private:
   void AddPseudoClass(TCSSPseudoClass Pseudo, const TCSSToken* Argument);
 };
+
+// Made by the ten thousand per style sheet, in its arena behind a 16-byte
+// header and rounded up to 16 bytes: 160 bytes a compound on 64-bit
+// targets.
+static_assert(sizeof(void*) != 8 || sizeof(TCSSSelector) <= 136);
+
+TCSSNegations::~TCSSNegations() = default;
+void TCSSNegations::push_back(std::unique_ptr<TCSSSelector> Negation) {
+  if (!items_) items_ = std::make_unique<TItems>();
+  items_->push_back(std::move(Negation));
+}
 
 // Whole-chain match of the rightmost compound Selector against Node:
 // PseudoElement must be among the subject's pseudo-classes, every compound

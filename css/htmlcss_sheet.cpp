@@ -61,7 +61,10 @@ std::unique_ptr<TCSSSection> CopySection(const TCSSSection& Section,
   for (const TCSSSelector* s : Section.Selectors.Items) c->AddSelector(CopySelector(*s));
   c->Selectors.TextEnd = Section.Selectors.TextEnd;
   for (const auto& d : Section.Declarations) c->AppendValue(*d);
-  c->ExpandShorthands();
+  // As a rule read from a text, the copy makes the members of its
+  // shorthands when it is first read: most rules of a merged sheet never
+  // match an element of the document.
+  c->ExpandShorthandsLater();
   c->TextStart = Section.TextStart;
   c->TextEnd = Section.TextEnd;
   c->IsFontFace = Section.IsFontFace;
@@ -84,7 +87,7 @@ void TCSSKeyFrameList::AddSection(TCSSSection* Section) {
     } else if (s->Tag == "to") {
       percent = 100;
     } else if (!s->Tag.empty()) {
-      const std::string number = s->Tag.substr(0, s->Tag.size() - 1);
+      const std::string number(s->Tag.View().substr(0, s->Tag.size() - 1));
       char* end = nullptr;
       const double v = std::strtod(number.c_str(), &end);
       if (!number.empty() && end == number.c_str() + number.size()) percent = v;
@@ -142,19 +145,23 @@ class TPooledSelectors final : public TCSSSelectors {
 };
 
 // TCSSStyleMap::ListFor for a Hash of Key the map's hash function gave
-// (class names carry theirs): one lookup, and on a miss one insertion at
-// the same hash, with no copy of the key but the list's name.
+// (class names carry theirs): one probe, which on a miss also places the
+// new list, with no copy of the key but the list's name.
 TCSSSelectors* ListForHash(TCSSStyleMap& Map, uint32_t Hash, WStringView Key, bool Create) {
   assert(Hash == Map.Hash(Key));
-  const int32_t slot = Map.FindIndex(Hash, Key);
-  if (slot >= 0) return Map.Table()[slot].Value;
-  if (!Create) return nullptr;
-  std::unique_ptr<TCSSSelectors> list = std::make_unique<TPooledSelectors>();
-  list->Name.assign(Key.data(), Key.size());
-  TCSSSelectors* p = list.get();
-  Map.AddWithHash(Hash, p->Name, std::move(list));
-  Map.Lists.push_back(p);
-  return p;
+  if (!Create) {
+    const int32_t slot = Map.FindIndex(Hash, Key);
+    return slot >= 0 ? Map.Table()[slot].Value : nullptr;
+  }
+  TCSSSelectors* made = nullptr;
+  TCSSSelectors* list = Map.FindOrAddWithHash(Hash, Key, [&] {
+    std::unique_ptr<TCSSSelectors> created = std::make_unique<TPooledSelectors>();
+    created->Name.assign(Key.data(), Key.size());
+    made = created.get();
+    return created;
+  });
+  if (made) Map.Lists.push_back(made);
+  return list;
 }
 
 }  // namespace
@@ -177,7 +184,7 @@ void MergeUniversal(TCSSSelectors& List, TCSSSelector* S, const TCSSAncestorKeys
   for (size_t i = r.Declarations.size(); i-- > 0;) {
     TCSSValue& target = *r.Declarations[i];
     for (size_t j = 0; j < n.Declarations.size();) {
-      if (AsciiEqualsIgnoreCase<WChar>(n.Declarations[j]->NameToken.Text, target.NameToken.Text)) {
+      if (AsciiEqualsIgnoreCase<WChar>(n.Declarations[j]->WrittenName(), target.WrittenName())) {
         // A copy: the tokens may point into the other rule's text store.
         target.Tokens = n.Declarations[j]->Tokens;
         target.Measure = n.Declarations[j]->Measure;
@@ -315,7 +322,7 @@ TCSSStyleSheet::~TCSSStyleSheet() {
     if (const TCSSSection* ahead = i + kItemsAhead < n ? Sections[i + kItemsAhead].get() : nullptr) {
       // Of a declaration only the members that may own memory are read.
       constexpr size_t kValueFreed =
-          sizeof(TCSSText) + sizeof(TCSSSecondMeasure) + sizeof(TCSSValueName) + sizeof(TCSSTokens);
+          sizeof(TCSSText) + sizeof(TCSSValueExtra) + sizeof(TCSSTokens);
       for (const auto& d : ahead->Declarations) PrefetchObject(d.get(), kValueFreed);
       if (const TCSSValueList* owned = ahead->FindExpandedOwned())
         for (const auto& d : *owned) PrefetchObject(d.get(), kValueFreed);
@@ -418,23 +425,16 @@ void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Token
   // Sheets declare many of their custom properties again (a theme, a
   // media block): a name the sheet has already keeps its variable, whose
   // tokens are replaced, rather than a new variable taking its slot.
-  const uint32_t hash = Variables->Hash(Name);
-  const int32_t slot = Variables->FindIndex(hash, Name);
-  if (slot >= 0) {
-    TCSSVariable& v = *Variables->Table()[slot].Value;
-    v.Tokens.clear();
-    if (v.TextStore != Store) v.TextStore = Store;
-    v.Tokens.reserve(Tokens.size());
-    for (const TCSSToken& t : Tokens) v.Tokens.emplace_back(t, TCSSToken::kShare);
-    return;
-  }
-  auto v = std::make_unique<TCSSVariable>();
-  v->Name = WString(Name);
-  v->TextStore = Store;
-  v->Tokens.reserve(Tokens.size());
-  for (const TCSSToken& t : Tokens) v->Tokens.emplace_back(t, TCSSToken::kShare);
-  const WStringView key = v->Name;
-  Variables->AddWithHash(hash, key, std::move(v));
+  // One probe finds the name or places a new variable.
+  TCSSVariable& v = *Variables->FindOrAddWithHash(Variables->Hash(Name), Name, [&] {
+    auto made = std::make_unique<TCSSVariable>();
+    made->Name = WString(Name);
+    return made;
+  });
+  v.Tokens.clear();
+  if (v.TextStore != Store) v.TextStore = Store;
+  v.Tokens.reserve(Tokens.size());
+  for (const TCSSToken& t : Tokens) v.Tokens.emplace_back(t, TCSSToken::kShare);
 }
 
 namespace {
@@ -452,11 +452,12 @@ void TCSSStyleSheet::AddCSS(const WString& Text, int32_t Weight) {
   AddParsedRules(parser, Weight, Text.size());
 }
 
-void TCSSStyleSheet::AddCSS(WString&& Text, int32_t Weight) {
-  if (TrimControls(Text).empty()) return;
+TCSSTextStorePtr TCSSStyleSheet::AddCSS(WString&& Text, int32_t Weight) {
+  if (TrimControls(Text).empty()) return nullptr;
   const size_t size = Text.size();
   TCSSParser parser(std::move(Text));
   AddParsedRules(parser, Weight, size);
+  return parser.Tokenizer ? parser.Tokenizer->Store : nullptr;
 }
 
 void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
@@ -496,7 +497,7 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
       continue;
     }
     for (const auto& d : section->Declarations) {
-      const WStringView name = d->NameToken.Text;
+      const WStringView name = d->WrittenName();
       if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-')
         AddSharedVariable(name.substr(2), d->Tokens, section->TextStore);
     }
@@ -532,7 +533,7 @@ void TCSSStyleSheet::AddUniversalRule(const WString& Text, int32_t Weight) {
   section->ExpandShorthands();
   if (section->Declarations.empty()) return;
   auto universal = std::make_unique<TCSSSelector>();
-  universal->Tag.push_back('*');  // (assigning "*" trips a false -Wrestrict in g++ 12)
+  universal->Tag = "*";
   universal->Universal = true;
   universal->Weight = Weight == -1 ? universal->GetSpecificity() : Weight;
   TCSSSelector* s = universal.get();
@@ -599,7 +600,7 @@ void TCSSStyleSheet::RemoveProperty(std::string_view Name) {
   for (const auto& section : Sections) {
     auto& decls = section->Declarations;
     const auto end = std::remove_if(decls.begin(), decls.end(), [&](const std::unique_ptr<TCSSValue>& d) {
-      return AsciiEqualsIgnoreCase<WChar>(d->NameToken.Text, name);
+      return AsciiEqualsIgnoreCase<WChar>(d->WrittenName(), name);
     });
     if (end == decls.end()) continue;
     decls.erase(end, decls.end());

@@ -190,8 +190,11 @@ class TCSSStyleSheet : public THtObject {
 
   void AddCSS(const WString& Text, int32_t Weight);
   // The same for a text the sheet may take over: it is parsed where it is,
-  // without a copy.
-  void AddCSS(WString&& Text, int32_t Weight);
+  // without a copy. Answers the store the text went into (null for a text
+  // of white space and controls only): it holds the text unchanged for as
+  // long as the caller keeps it, so a cache may look the text up there
+  // instead of in a copy of its own.
+  TCSSTextStorePtr AddCSS(WString&& Text, int32_t Weight);
   // Style-sheet text in UTF-8, as a loaded sheet arrives: decoded once,
   // straight into the text the parser reads.
   void AddCSSUtf8(std::string_view Text, int32_t Weight);

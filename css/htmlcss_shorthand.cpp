@@ -54,7 +54,7 @@ namespace {
   D.Prop = &Known;
   D.ApplyHook = Known.KeepsDefaultHook ? &DefaultApplyHook : nullptr;
   D.Measure = Prepared.Measure;
-  if (Prepared.Measure2.Find()) D.Measure2 = Prepared.Measure2;
+  if (const TMeasure* m = Prepared.Extra.FindMeasure2()) D.Extra.SetMeasure2(m);
 }
 
 class TExpander {
@@ -151,7 +151,7 @@ class TExpander {
     CSSArenaPrefetchNext<sizeof(TCSSValue)>();
     // Member names are string literals or the property records' own names,
     // which outlive every section.
-    d->NameToken.Text.SetView(Name.data(), Name.size());
+    d->Name.SetView(Name.data(), Name.size());
     d->Important = Source.Important;
     d->Section = &Section;
     TCSSValue& made = *d;

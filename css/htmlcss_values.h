@@ -8,7 +8,9 @@
 // them.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -49,59 +51,139 @@ void ApplyWhiteSpace(TBaseElementStyle& Style, TCSSValue& Declaration, TCSSToken
 using TCSSValueList = THtSmallVector<std::unique_ptr<TCSSValue>, 1>;
 using TCSSValueRefs = THtSmallVector<TCSSValue*, 3>;
 
-// The name of a declaration as written. Of the name token only its text is
-// kept: a style sheet holds declarations by the ten thousand.
-struct TCSSValueName {
-  TCSSText Text;
-};
-
-// The second measure of a length declaration, the value after a "/". Few
-// values have one, so it is kept outside the declaration; without one it
-// reads as a measure whose flags are just {mfInitial}.
-class TCSSSecondMeasure {
+// What few declarations have, kept outside them: the second measure of a
+// length declaration (the value after a "/") and the name as written when
+// it has ASCII capitals (then a text of its own). Without a record the
+// second measure reads as a measure whose flags are just {mfInitial}, and
+// there is no name as written apart from the declaration's Name.
+class TCSSValueExtra {
  public:
-  TCSSSecondMeasure() = default;
-  TCSSSecondMeasure(const TCSSSecondMeasure& Other) : Measure_(Other.Measure_ ? new TMeasure(*Other.Measure_) : nullptr) {}
-  TCSSSecondMeasure& operator=(const TCSSSecondMeasure& Other) {
-    if (this != &Other) Measure_.reset(Other.Measure_ ? new TMeasure(*Other.Measure_) : nullptr);
+  TCSSValueExtra() = default;
+  TCSSValueExtra(const TCSSValueExtra& Other) : record_(Other.record_ ? new TRecord(*Other.record_) : nullptr) {}
+  TCSSValueExtra& operator=(const TCSSValueExtra& Other) {
+    if (this != &Other) record_.reset(Other.record_ ? new TRecord(*Other.record_) : nullptr);
     return *this;
   }
-  TCSSSecondMeasure(TCSSSecondMeasure&&) noexcept = default;
-  TCSSSecondMeasure& operator=(TCSSSecondMeasure&&) noexcept = default;
+  TCSSValueExtra(TCSSValueExtra&&) noexcept = default;
+  TCSSValueExtra& operator=(TCSSValueExtra&&) noexcept = default;
 
-  const TMeasure& Get() const { return Measure_ ? *Measure_ : Initial(); }
-  // The measure kept, made first when there is none.
-  TMeasure& Make() {
-    if (!Measure_) Measure_ = std::make_unique<TMeasure>();
-    return *Measure_;
+  // The second measure.
+  const TMeasure& Measure2() const { return record_ && record_->HasMeasure2 ? record_->Measure2 : InitialMeasure(); }
+  // The second measure kept, made first when there is none.
+  TMeasure& MakeMeasure2() {
+    TRecord& r = Record();
+    if (!r.HasMeasure2) {
+      r.Measure2 = TMeasure();
+      r.HasMeasure2 = true;
+    }
+    return r.Measure2;
   }
-  // The measure kept, or null.
-  TMeasure* Find() const { return Measure_.get(); }
-  void Reset() { Measure_.reset(); }
+  // The second measure kept, or null.
+  TMeasure* FindMeasure2() const { return record_ && record_->HasMeasure2 ? &record_->Measure2 : nullptr; }
+  void ResetMeasure2() {
+    if (record_) [[unlikely]] {
+      record_->HasMeasure2 = false;
+      Trim();
+    }
+  }
+  // The second measure becomes a copy of *Measure, or none without one.
+  void SetMeasure2(const TMeasure* Measure) {
+    if (Measure)
+      MakeMeasure2() = *Measure;
+    else
+      ResetMeasure2();
+  }
+
+  // The name as written, when it is kept apart from the lower-cased one;
+  // empty else.
+  WStringView Written() const { return record_ ? record_->Written.View() : WStringView(); }
+  // Keeps a copy of Name as the name as written; an empty one keeps none.
+  void SetWritten(WStringView Name) {
+    if (Name.empty()) {
+      if (record_) {
+        record_->Written = WStringView();
+        Trim();
+      }
+      return;
+    }
+    Record().Written = Name;
+  }
 
  private:
-  static const TMeasure& Initial();
-  std::unique_ptr<TMeasure> Measure_;
+  struct TRecord {
+    TMeasure Measure2;
+    bool HasMeasure2 = false;
+    TCSSText Written;  // empty: none
+  };
+  TRecord& Record() {
+    if (!record_) record_ = std::make_unique<TRecord>();
+    return *record_;
+  }
+  // Without anything to keep there is no record.
+  void Trim() {
+    if (!record_->HasMeasure2 && record_->Written.empty()) record_.reset();
+  }
+  static const TMeasure& InitialMeasure();
+  std::unique_ptr<TRecord> record_;
+};
+
+// The apply hook of a declaration as one byte: its place among the hooks
+// the parser assigns (see above), 0 for none. Reads, compares and calls as
+// the hook itself.
+class TCSSApplyHookRef {
+ public:
+  TCSSApplyHookRef() = default;
+  TCSSApplyHookRef(TCSSApplyHook Hook) : index_(IndexOf(Hook)) {}  // NOLINT: implicit on purpose
+  TCSSApplyHookRef& operator=(TCSSApplyHook Hook) {
+    index_ = IndexOf(Hook);
+    return *this;
+  }
+  operator TCSSApplyHook() const { return kHooks[index_]; }  // NOLINT: implicit on purpose
+
+ private:
+  static constexpr TCSSApplyHook kHooks[] = {nullptr, &DefaultApplyHook, &ApplyBackground, &ApplyDisplay,
+                                             &ApplyFontWeight, &ApplyWhiteSpace};
+  static uint8_t IndexOf(TCSSApplyHook Hook) {
+    for (uint8_t i = 0; i < std::size(kHooks); ++i)
+      if (kHooks[i] == Hook) return i;
+    assert(false && "an apply hook outside the table");
+    return 0;
+  }
+  uint8_t index_ = 0;
 };
 
 // One declaration.
 struct TCSSValue {
   HT_CSS_ARENA_CLASS(TCSSValue)
   // The members that may own memory come first, side by side, so that
-  // freeing a declaration reads the first two of its three cache lines
-  // only: a sheet frees its declarations by the ten thousand (and asks
-  // ahead for these members alone, see ~TCSSStyleSheet).
-  TCSSText Name;               // ASCII letters lower-cased
-  TCSSSecondMeasure Measure2;  // length properties: the value after a "/"
-  TCSSValueName NameToken;     // as written
-  TCSSTokens Tokens;           // without white space, comments and "!important"
+  // freeing a declaration reads the first of its cache lines only: a sheet
+  // frees its declarations by the ten thousand (and asks ahead for these
+  // members alone, see ~TCSSStyleSheet).
+  //
+  // Name is the name as written until Prepare lower-cases it; a name
+  // written with ASCII capitals is kept as written in Extra then.
+  TCSSText Name;         // ASCII letters lower-cased
+  TCSSValueExtra Extra;  // the second measure, the name as written
+  TCSSTokens Tokens;     // without white space, comments and "!important"
   bool Important = false;
   bool IsCustom = false;   // the name starts with "-"
   bool IsInherit = false;  // the first value token is exactly "inherit"
-  TCSSApplyHook ApplyHook = nullptr;
+  TCSSApplyHookRef ApplyHook;
   TMeasure Measure;                   // length properties: the value
   const TCSSPropRec* Prop = nullptr;  // the record "unknown" for unregistered names
   TCSSSection* Section = nullptr;     // not owned
+
+  // The name as written (Name before Prepare).
+  WStringView WrittenName() const {
+    const WStringView written = Extra.Written();
+    return written.empty() ? Name.View() : written;
+  }
+  // Names the declaration Text as written, a text of its own; Prepare
+  // lower-cases it.
+  void SetWrittenName(WStringView Text) {
+    Name = Text;
+    Extra.SetWritten(WStringView());
+  }
 
   // Prepares a declaration just read; false means it is to be dropped.
   // Known, when given, is the record registered under the lower-cased
@@ -113,6 +195,10 @@ struct TCSSValue {
   // 0 without tokens. Tells whether a structured value changed.
   uint32_t GetCompoundKey() const;
 };
+
+// Made by the ten thousand per style sheet, in its arena behind a 16-byte
+// header: 160 bytes a declaration on 64-bit targets.
+static_assert(sizeof(void*) != 8 || sizeof(TCSSValue) <= 144);
 
 // A copy of the value tokens of a calc() length; measures point at Tokens.
 class TCSSCalcValueObject : public THtObject {

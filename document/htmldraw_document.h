@@ -385,7 +385,7 @@ class THtDocument : public THtDocumentBase, public TElement {
   void SetInnerHTML(const WString& HTML) override;
   void SetOuterHTML(const WString& HTML) override;
   WString GetOuterHTML() override;
-  void AddStyleText(const WString& Text) override;
+  void AddStyleText(WStringView Text) override;
   void SaveToFile(const std::string& FileName, THtmlEncoding Encoding);
   void SaveToFileUTF8(const std::string& FileName);
   void SaveToFileUTF16(const std::string& FileName);

@@ -167,14 +167,17 @@ constexpr size_t kMaxCachedStyleText = 512 * 1024;
 
 // A style element's rules weigh by their selectors' specificity, as linked
 // sheets do; order decides only between equal specificities.
-void THtDocument::AddStyleText(const WString& Text) {
+void THtDocument::AddStyleText(WStringView Text) {
   if (!CacheStyleSheets || Text.size() > kMaxCachedStyleText) {
-    StyleSheet->AddCSS(Text, -1);
+    StyleSheet->AddCSS(WString(Text), -1);
     return;
   }
   TCSSStyleSheet* sheet = HtStyleTextCache().Acquire(Text, [&Text] {
     auto parsed = std::make_unique<TCSSStyleSheet>();
-    parsed->AddCSS(Text, -1);
+    // The parse's store keeps the one copy of the text, which the cache
+    // files the sheet under.
+    TCSSTextStorePtr store = parsed->AddCSS(WString(Text), -1);
+    const WStringView key = store ? WStringView(store->Source.Text()) : WStringView();
     // The cached sheet is only copied from (its rules, media sets, fonts,
     // keyframes and variables): the lookup maps that file its selectors
     // would sit unused beside the document's own.
@@ -182,7 +185,7 @@ void THtDocument::AddStyleText(const WString& Text) {
     parsed->BeforeMaps.reset();
     parsed->AfterMaps.reset();
     parsed->MarkerMaps.reset();
-    return parsed;
+    return TSelfStyles::TParsed{std::move(parsed), std::move(store), key};
   });
   // Held until the document goes, so that the text stays cached while a
   // document uses it.

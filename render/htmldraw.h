@@ -55,13 +55,25 @@ class TElement : public TStyledHTMLNode {
   ~TElement() override;
 
   // ---- Own fields ---------------------------------------------------------
+  // Every element and text node of a document has these: the fields are
+  // ordered so that they leave no holes, and what only some elements use
+  // lies in a record of its own (TRareParts), made on first use.
   uint32_t PseudoFlags = 0;
-  std::vector<int32_t> ZLevels;
   THtDocumentBase* Document = nullptr;  // not owned; null until attached
   // The document's layout context (kNoLayoutContext outside a document).
   const TLayoutContext& GetLayoutContext() const { return Document ? Document->LayoutContext : kNoLayoutContext; }
   THtLineBlocks LineBlocks;
   THtCanvasState Transform;
+
+  // ---- Structural pseudo-classes from the parent's restyle ----
+  // While the parent's restyle pass styles this child, the structural
+  // pseudo-classes it computed for all children in one walk (kStructural*
+  // bits of render/htmldraw_calcstyle.h); 0 at any other time.
+  uint8_t StructuralBits = 0;
+  // No absolutely positioned, fixed or running box in the subtree (as the
+  // last horizontal pass found it): its layout touches no flow outside.
+  bool SubtreeSealed = false;
+
   std::unique_ptr<THtCustomMatrix> TransformMatrix;
   // Document-order key: increases in document order.
   int64_t OrderKey = 0;
@@ -69,17 +81,34 @@ class TElement : public TStyledHTMLNode {
   // for elements, which use their own Style.
   TBaseElementStyle* SharedStyle = nullptr;
 
-  // ---- Structural pseudo-classes from the parent's restyle ----
-  // While the parent's restyle pass styles this child, the structural
-  // pseudo-classes it computed for all children in one walk (kStructural*
-  // bits of render/htmldraw_calcstyle.h); 0 at any other time.
-  uint8_t StructuralBits = 0;
+  // ---- What only some elements have ----
+  struct TRareParts {
+    // The z levels painted inside an element that paints in a layer of its
+    // own, sorted (AddZLevel).
+    std::vector<int32_t> ZLevels;
+    // Inline sheets replaced since the style's value snapshot was taken:
+    // the snapshot still refers to their declarations, so they are let go
+    // only once the element is restyled (DropRetiredSheets).
+    std::vector<TCSSStyleSheet*> RetiredSheets;
+    // The text generated content gave the element: a pseudo-element's
+    // content, or a list item's ::marker content, which its marker shows.
+    // Kept apart from the node's text, which it must not change.
+    WString GeneratedText;
+  };
+  // The record, made when missing.
+  TRareParts& Rare() {
+    if (!rare_) rare_ = std::make_unique<TRareParts>();
+    return *rare_;
+  }
+  const std::vector<int32_t>& ZLevels() const { return rare_ ? rare_->ZLevels : NoRareParts().ZLevels; }
+  const WString& GeneratedText() const { return rare_ ? rare_->GeneratedText : NoRareParts().GeneratedText; }
+  // Sets the generated text; an empty text makes no record.
+  void SetGeneratedText(WString Text) {
+    if (rare_ || !Text.empty()) Rare().GeneratedText = std::move(Text);
+  }
 
   // ---- Inline sheets and transitions ----
-  // Inline sheets replaced since the style's value snapshot was taken: the
-  // snapshot still refers to their declarations, so they are let go only
-  // once the element is restyled (DropRetiredSheets).
-  std::vector<TCSSStyleSheet*> RetiredSheets;
+  // Inline sheets replaced go to the rare parts' RetiredSheets.
   void RetireSheet(TCSSStyleSheet* Sheet);
   void DropRetiredSheets();
   // Records the element as changed for the document and starts the
@@ -208,7 +237,8 @@ class TElement : public TStyledHTMLNode {
   virtual void UpdateFlagsFromStyle();
   // The OR of CalculateStyle of every child; false without children.
   virtual bool CalculateChildStyles(TCSSStyleSheet* Sheet);
-  virtual void AddStyleText(const WString&) {}
+  // The CSS of a style element, read in place: the document keeps a copy.
+  virtual void AddStyleText(WStringView) {}
   virtual int32_t GetTextLength() { return 0; }
   // Horizontal pass of the element in the flow of its containing block.
   virtual void LayoutElement();
@@ -267,10 +297,7 @@ class TElement : public TStyledHTMLNode {
   // The ::before and ::after boxes while rules produce them. Their Parent is
   // this element, but they are not in its child list.
   std::unique_ptr<TElement> BeforeElement, AfterElement;
-  // The text generated content gave the element: a pseudo-element's
-  // content, or a list item's ::marker content, which its marker shows.
-  // Kept apart from the node's text, which it must not change.
-  WString GeneratedText;
+  // The text generated content gave the element: GeneratedText() above.
   // The element whose ::before or ::after this is; null for tree elements.
   TElement* GetPseudoOwner() const;
   // PseudoFlags from the user-agent sheet, then the document sheet.
@@ -571,9 +598,6 @@ class TElement : public TStyledHTMLNode {
     std::vector<TElement*> InsideSteps;
   };
   std::unique_ptr<TLayoutMemo> LayoutMemo;
-  // No absolutely positioned, fixed or running box in the subtree (as the
-  // last horizontal pass found it): its layout touches no flow outside.
-  bool SubtreeSealed = false;
   // Whether the element's inside may be kept at all (its kind and style).
   bool MayKeepLayout();
   // The horizontal pass keeps the inside: the memo is current and the
@@ -676,7 +700,16 @@ class TElement : public TStyledHTMLNode {
   // neighbours; the keys after it are respread when there is no room.
   static void PlaceOrderKey(TElement* Node);
   void AdoptChild(THtNode* Node);
+
+  // The rare parts of an element without a record: all empty.
+  static const TRareParts& NoRareParts();
+  std::unique_ptr<TRareParts> rare_;
 };
+// Made for every element and text node of a document: 456 bytes on 64-bit
+// targets (544 while the rare parts lay in every element and the fields
+// left holes between them), so that an element fits a block of the
+// small-block pool.
+static_assert(sizeof(void*) != 8 || sizeof(TElement) <= 456);
 
 // The element class registry of documents, process-wide. Null until the
 // document library builds it; elements then fall back to TElement.

@@ -191,7 +191,7 @@ void TElement::FixupStyle() {
   const bool ownLayer = style->Present.test(cssprop::Opacity) || style->Present.test(cssprop::Transform) ||
                         style->Present.test(cssprop::ZIndex) || outOfFlow || isRoot || IsReplaced() || isBody;
   SetFlag(nfOwnLayer, ownLayer);
-  if (ownLayer) ZLevels.assign(1, 0);
+  if (ownLayer) Rare().ZLevels.assign(1, 0);
 
   const TFloat floating = style->GetFloat();
   if ((floating != TFloat::fNone || outOfFlow) && IsInlineLevel(style->Display))

@@ -53,8 +53,20 @@ void TElement::AttributeChanged(std::string_view Name, const WString& Value) {
 
 void TElement::CollectStyleElement() {
   if (!Document) return;
-  WString css;
-  if (!HtStyleElementCSS(GetAttribute(u"type"), GetText(), css)) return;
+  // The text as the parser leaves it, the content of one text child (or
+  // the element's own), is read in place: a sheet's text is not copied on
+  // its way to the document, which keeps the one copy it parses.
+  WStringView text;
+  WString joined;
+  THtNode* only = GetCount() == 1 ? GetChildNodes(0) : nullptr;
+  if (GetCount() == 0)
+    text = Content;
+  else if (only && only->Tag.empty() && Content.empty())
+    text = only->Content;
+  else
+    text = joined = GetText();
+  WStringView css;
+  if (!HtStyleElementCSS(GetAttribute(u"type"), text, css)) return;
   Document->DocumentElement()->AddStyleText(css);
 }
 

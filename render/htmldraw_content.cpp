@@ -115,13 +115,13 @@ void TElement::UpdateGeneratedContent(TCSSStyleSheet* Sheet) {
 
   // A list item shows the content of its ::marker rules as its marker. Only
   // their content is taken: the item's own values stay the item's.
-  GeneratedText.clear();
+  SetGeneratedText({});
   if (style.Display == TDisplayStyle::dsListItem && (PseudoFlags & kMarkerFlag)) {
     TCSSWeightList marker;
     CollectPseudoRules(*this, Sheet, pcMarker, marker);
     for (int32_t i = marker.Count() - 1; i >= 0; --i)
       if (const TCSSValue* d = marker.GetValue(i); d && d->Prop && d->Prop->Id == cssprop::Content) {
-        GeneratedText = ContentText(*d);
+        SetGeneratedText(ContentText(*d));
         break;
       }
   }
@@ -150,7 +150,7 @@ void TElement::UpdatePseudoElement(int Slot, TCSSWeightList& List, TCSSStyleShee
     }
     TElement& pseudo = *slot;
     TBaseElementStyle& ps = *pseudo.Style;
-    pseudo.GeneratedText.clear();
+    pseudo.SetGeneratedText({});
     pseudo.OrderKey = OrderKey;
     if (!ps.Values.empty()) ps.SaveValueCache();
     pseudo.ResetCounters();
@@ -173,7 +173,7 @@ void TElement::UpdatePseudoElement(int Slot, TCSSWeightList& List, TCSSStyleShee
                          Style->Display != TDisplayStyle::dsNone && (!parent || parent->HasFlag(nfVisible));
     pseudo.SetFlag(nfVisible, visible);
 
-    const WString& text = pseudo.GeneratedText;
+    const WString& text = pseudo.GeneratedText();
     if (text.empty()) {
       // What an earlier content made is not shown any more.
       RemoveChildren(pseudo);

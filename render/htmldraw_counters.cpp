@@ -175,7 +175,7 @@ WString TElement::ContentText(const TCSSValue& Content) {
 void TElement::EvaluateContentTokens(TElement& Target) {
   TBaseElementStyle* style = Target.Style.get();
   const TCSSValue* content = style ? style->FindValue(cssprop::Content) : nullptr;
-  Target.GeneratedText = content ? ContentText(*content) : WString();
+  Target.SetGeneratedText(content ? ContentText(*content) : WString());
 }
 
 void TElement::EvaluateContent(const WString& Text, WString& Result) {

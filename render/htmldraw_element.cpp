@@ -147,8 +147,14 @@ void TElement::SetPseudoClass(TCSSPseudoClass PseudoClass, bool On, bool Recursi
 }
 
 void TElement::AddZLevel(int32_t Z) {
-  auto it = std::lower_bound(ZLevels.begin(), ZLevels.end(), Z);
-  if (it == ZLevels.end() || *it != Z) ZLevels.insert(it, Z);
+  std::vector<int32_t>& levels = Rare().ZLevels;
+  auto it = std::lower_bound(levels.begin(), levels.end(), Z);
+  if (it == levels.end() || *it != Z) levels.insert(it, Z);
+}
+
+const TElement::TRareParts& TElement::NoRareParts() {
+  static const TRareParts none;
+  return none;
 }
 
 int32_t TElement::GetDocumentTextOffset() {

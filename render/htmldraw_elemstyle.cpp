@@ -152,7 +152,14 @@ THtBrush* TElementStyle::GetOpacityBrush(uint32_t Colour, float Opacity) {
 }
 
 bool HtStyleElementCSS(WStringView Type, WStringView Text, WString& CSS) {
-  CSS.clear();
+  WStringView css;
+  const bool used = HtStyleElementCSS(Type, Text, css);
+  CSS.assign(css);
+  return used;
+}
+
+bool HtStyleElementCSS(WStringView Type, WStringView Text, WStringView& CSS) {
+  CSS = {};
   if (!Type.empty() && !CSSTextIsIgnoreCase(Type, "text/css")) return false;
   while (!Text.empty() && Text.front() <= u' ') Text.remove_prefix(1);
   while (!Text.empty() && Text.back() <= u' ') Text.remove_suffix(1);
@@ -167,7 +174,7 @@ bool HtStyleElementCSS(WStringView Type, WStringView Text, WString& CSS) {
     const size_t end = Text.size() >= open + 3 ? Text.size() - 3 : open;
     Text = Text.substr(open, end - open);
   }
-  CSS.assign(Text);
+  CSS = Text;
   return true;
 }
 

@@ -117,5 +117,7 @@ void HtEndTransitionOf(TAbstractAnimation& Animation);
 // "text/css" (ASCII case ignored; no type counts as CSS). The text is
 // trimmed and a wrapping comment or CDATA marker pair dropped.
 bool HtStyleElementCSS(WStringView Type, WStringView Text, WString& CSS);
+// The same as a part of Text, without a copy.
+bool HtStyleElementCSS(WStringView Type, WStringView Text, WStringView& CSS);
 
 }  // namespace ht

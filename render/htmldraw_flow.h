@@ -47,7 +47,8 @@ struct TLineMetrics {
   float GetLineHeight() const;
 };
 
-// One line of a flow.
+// One line of a flow. A long paragraph keeps one per line, so the two
+// small members share the word after the scalars (48 bytes).
 struct THtLineInfo {
   float Top = 0;         // ExtraAbove already added by placement
   float Height = 0;      // ascent plus descent of the line box
@@ -60,9 +61,10 @@ struct THtLineInfo {
   int32_t LeftOffset = 0;
   int32_t RightIndent = 0;  // width of right floats beside the line
   THAlign Align = THAlign::thInherit;
-  THtLineBlock* FirstBlock = nullptr;  // not owned
   bool HoldsBlock = false;  // made for an in-flow block-level box
+  THtLineBlock* FirstBlock = nullptr;  // not owned
 };
+static_assert(sizeof(void*) != 8 || sizeof(THtLineInfo) == 48, "line record grew");
 
 class TFlow {
  public:
@@ -180,6 +182,10 @@ class TFlow {
   friend struct TBreaker;
   struct TPlaceState;
   void Justify(THtLineBlock* First, THtLineBlock* Last, float StartX, int32_t Available);
+  // Makes room for the lines that breaking Blocks blocks at Available is
+  // bound to make, so that a long paragraph's list is not doubled into
+  // twice its size at its last growth.
+  void ReserveLines(bool Wraps, float Available, int32_t Columns, TCSSWritingMode Mode, size_t Blocks);
   void FinalizeLineMetrics(THtLineInfo& Line, TPlaceState& State, TLineMetrics& Metrics);
   bool PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* Box, int32_t Available);
   // Moves a point of the owner's content into the content coordinates of

@@ -97,8 +97,8 @@ void TElement::HitTest(float X, float Y, uint32_t Shift, bool NoCursor, const TP
     if (descend) {
       TPaintContext C = P;
       ContentToParent(C.OffsetX, C.OffsetY);
-      if (HasFlag(nfOwnLayer) && !ZLevels.empty()) {
-        for (auto it = ZLevels.rbegin(); it != ZLevels.rend(); ++it) {
+      if (HasFlag(nfOwnLayer) && !ZLevels().empty()) {
+        for (auto it = ZLevels().rbegin(); it != ZLevels().rend(); ++it) {
           C.Layer = *it;
           HitTestChildren(pt.X, pt.Y, Shift, NoCursor || outside, C);
           if (M.Event.Target && !table && !row) break;

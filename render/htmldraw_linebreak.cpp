@@ -213,6 +213,22 @@ struct TFlow::TBreaker {
   }
 };
 
+void TFlow::ReserveLines(bool Wraps, float Available, int32_t Columns, TCSSWritingMode Mode, size_t Blocks) {
+  // Every line but the last holds more than the width less the widest
+  // piece that cannot break, so the longest unbroken line, spread over
+  // lines of that much, bounds the count; it holds only where pieces are
+  // narrow beside the width (not for long words, nowrap or a pre line,
+  // whose maximum-content width says little about their lines). Floats
+  // and forced breaks may make more lines: the list then grows as before.
+  const double room = double(Available) - double(MinContentWidth);
+  if (!Wraps || Columns >= 2 || Mode != TCSSWritingMode::wmHorizontalTB || !(Available > 0) ||
+      !(room * 2 >= double(Available)) || !(MaxContentWidth > Available))
+    return;
+  const double bound = double(MaxContentWidth) / room + 2;
+  const size_t estimate = bound < double(Blocks) ? size_t(bound) : Blocks;
+  if (Lines.capacity() < estimate) Lines.reserve(estimate);
+}
+
 bool TFlow::BreakLines() {
   if (!Owner) return false;
   TBreaker k(*this);
@@ -246,7 +262,9 @@ bool TFlow::BreakLines() {
   }
   // Widths an earlier run stretched (justification) or hung are undone.
   const bool justify = os && os->GetTextAlignment() == THAlign::thJustify;
+  size_t blocks = 0;
   for (THtLineBlock* b = StartBlock; b; b = b->Next) {
+    ++blocks;
     if (b->Width < 0) b->Width = -b->Width;
     if (b->Flags & lbSpaceHangs) {
       b->Flags &= ~lbSpaceHangs;
@@ -266,6 +284,7 @@ bool TFlow::BreakLines() {
   }
 
   const bool wraps = Wraps(k.WhiteSpace);
+  ReserveLines(wraps, float(k.Available), k.Columns, k.WritingMode, blocks);
   const bool tabsOn = TabStops || (os && os->Present.test(cssprop::TabInterval));
   THtLineBlock* lineStart = cur;
   THtLineBlock* breakCand = nullptr;

@@ -84,7 +84,7 @@ void HtPaintListMarker(TElement& Item, const TPaintContext& P, const THtMarkerLi
 
   const float x = m.Left + dx, y = m.Top + dy - 2.5f;
   // ::marker content replaces the shape as it replaces the number.
-  if (Item.GeneratedText.empty()) {
+  if (Item.GeneratedText().empty()) {
     switch (type) {
       case TListStyleType::lstDisk: canvas->FillEllipse(canvas->GetSolidBrush(colour), x, y, 5, 5); return;
       case TListStyleType::lstCircle: canvas->StrokeEllipse(canvas->GetPen(colour, 1.0f), x, y, 5, 5); return;
@@ -94,7 +94,7 @@ void HtPaintListMarker(TElement& Item, const TPaintContext& P, const THtMarkerLi
   }
   if (!font) return;
   if (!rtl) dx += float(RoundEven(size * 0.5f));
-  const WString text = Item.GeneratedText.empty() ? HtListMarkerText(Item, type, rtl) : Item.GeneratedText;
+  const WString text = Item.GeneratedText().empty() ? HtListMarkerText(Item, type, rtl) : Item.GeneratedText();
   THtTextStyle style;
   style.Init();
   style.Color = colour;

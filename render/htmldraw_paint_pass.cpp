@@ -392,8 +392,8 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
         if ((*far)[k]->LineIndex > lastLine) Visit((*far)[k]);
   };
 
-  if (!HasFlag(nfOwnLayer) || ZLevels.size() < 2) {
-    const int32_t z = HasFlag(nfOwnLayer) && !ZLevels.empty() ? ZLevels.front() : P.Layer;
+  if (!HasFlag(nfOwnLayer) || ZLevels().size() < 2) {
+    const int32_t z = HasFlag(nfOwnLayer) && !ZLevels().empty() ? ZLevels().front() : P.Layer;
     walk.Pos.Layer = z;
     walkBlocks([&](THtLineBlock* B) { return paintBlock(B, z); });
     return;
@@ -401,9 +401,9 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
   // Several levels: the blocks are sorted into one list per level in one
   // walk (a block goes into every level its subtree paints at), then each
   // list is painted in ascending order of level.
-  std::vector<std::vector<THtLineBlock*>> buckets(ZLevels.size());
+  std::vector<std::vector<THtLineBlock*>> buckets(ZLevels().size());
   auto levelIndex = [&](int32_t Z) {
-    return size_t(std::lower_bound(ZLevels.begin(), ZLevels.end(), Z) - ZLevels.begin());
+    return size_t(std::lower_bound(ZLevels().begin(), ZLevels().end(), Z) - ZLevels().begin());
   };
   walkBlocks([&](THtLineBlock* b) {
     if ((b->Flags & (lbSkipped | lbInlineEnd)) || !b->Element) return b;
@@ -414,11 +414,11 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
       lo = hi = b->Element->GetStyle()->ZIndex;
     else
       b->Element->GetSubtreeZRange(lo, hi, P.Pass);
-    for (size_t i = levelIndex(lo); i < ZLevels.size() && ZLevels[i] <= hi; ++i) buckets[i].push_back(b);
+    for (size_t i = levelIndex(lo); i < ZLevels().size() && ZLevels()[i] <= hi; ++i) buckets[i].push_back(b);
     return b;
   });
-  for (size_t i = 0; i < ZLevels.size(); ++i) {
-    const int32_t z = ZLevels[i];
+  for (size_t i = 0; i < ZLevels().size(); ++i) {
+    const int32_t z = ZLevels()[i];
     walk.Pos.Layer = z;
     const std::vector<THtLineBlock*>& list = buckets[i];
     for (size_t k = 0; k < list.size(); ++k) {

@@ -62,8 +62,15 @@ void TElement::BuildInlineSheet() {
     // before the old sheet is let go, so a rebuild of the same text keeps it.
     sheet = HtStyleAttrCache().Acquire(attr, [&attr] {
       auto parsed = std::make_unique<TCSSStyleSheet>();
-      parsed->AddCSS(WString(u"*{").append(attr).append(u"}"), kInlineWeight);
-      return parsed;
+      // Filed under the attribute's text inside the rule the parse keeps.
+      WString rule = WString(u"*{").append(attr).append(u"}");
+      TCSSTextStorePtr store = parsed->AddCSS(std::move(rule), kInlineWeight);
+      // Its element reads the rule at once, and elements of other documents
+      // share it: it is expanded now, so that it is only read from then on
+      // (the expansion on first read assumes one reader at a time).
+      for (const auto& section : parsed->Sections) section->SettleExpansion();
+      const WStringView key = store ? WStringView(store->Source.Text()).substr(2, attr.size()) : WStringView();
+      return TSelfStyles::TParsed{std::move(parsed), std::move(store), key};
     });
   } else if (!PresentationalStyle.empty() || !attr.empty()) {
     auto own = std::make_unique<TCSSStyleSheet>();
@@ -95,12 +102,13 @@ void TElement::RetireSheet(TCSSStyleSheet* Sheet) {
   if (HasFlag(nfDying))
     ReleaseInlineSheet(Sheet);  // nothing will read the old values any more
   else
-    RetiredSheets.push_back(Sheet);
+    Rare().RetiredSheets.push_back(Sheet);
 }
 
 void TElement::DropRetiredSheets() {
-  std::vector<TCSSStyleSheet*> retired = std::move(RetiredSheets);
-  RetiredSheets.clear();
+  if (!rare_ || rare_->RetiredSheets.empty()) return;
+  std::vector<TCSSStyleSheet*> retired = std::move(rare_->RetiredSheets);
+  rare_->RetiredSheets.clear();
   for (TCSSStyleSheet* sheet : retired) ReleaseInlineSheet(sheet);
 }
 

@@ -97,7 +97,7 @@ void TElementStyle::SubstituteVariables(TCSSWeightList& Weights, const TCSSWeigh
   if (Customs)
     for (int32_t i = Customs->Count(); i-- > 0;) {
       const TCSSValue* d = Customs->GetValue(i);
-      const WStringView name = d->NameToken.Text;
+      const WStringView name = d->WrittenName();
       if (std::none_of(own.begin(), own.end(), [&](const auto& o) { return o.first == name; }))
         own.emplace_back(name, &d->Tokens);
     }
@@ -179,7 +179,7 @@ void TElementStyle::SubstituteVariables(TCSSWeightList& Weights, const TCSSWeigh
     auto section = std::make_unique<TCSSSection>();
     if (d->Section) section->BaseURL = d->Section->BaseURL;
     auto copy = std::make_unique<TCSSValue>();
-    copy->NameToken.Text = TCSSText(WStringView(d->NameToken.Text));
+    copy->SetWrittenName(d->WrittenName());
     copy->Tokens = std::move(tokens);
     copy->Important = d->Important;
     copy->Section = section.get();

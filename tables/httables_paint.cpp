@@ -113,8 +113,8 @@ void TTableElement::PaintTable(TFlow* F, const TPaintContext& P) {
       });
     }
     const TPaintContext rows = RowContext(P);
-    if (HasFlag(nfOwnLayer) && ZLevels.size() > 1) {
-      for (int32_t z : ZLevels) {
+    if (HasFlag(nfOwnLayer) && ZLevels().size() > 1) {
+      for (int32_t z : ZLevels()) {
         TPaintContext q = rows;
         q.Layer = z;
         PaintLayerRows(q);

@@ -13,6 +13,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -29,21 +30,50 @@ namespace {
 std::atomic<int64_t> gLive{0};
 std::atomic<int64_t> gPeak{0};
 
-void* Counted(size_t Size, size_t Align) {
-  void* p = Align > alignof(std::max_align_t) ? std::aligned_alloc(Align, (Size + Align - 1) / Align * Align)
-                                              : std::malloc(Size ? Size : 1);
-  if (!p) throw std::bad_alloc();
-  const int64_t live = gLive.fetch_add(int64_t(malloc_usable_size(p)), std::memory_order_relaxed) +
-                       int64_t(malloc_usable_size(p));
+void Count(int64_t Bytes) {
+  const int64_t live = gLive.fetch_add(Bytes, std::memory_order_relaxed) + Bytes;
   int64_t peak = gPeak.load(std::memory_order_relaxed);
   while (live > peak && !gPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
   }
+}
+
+// An over-aligned block (the pools' chunks) counts as the bytes asked for.
+// The C library's aligned allocation maps a block of that size and its
+// alignment again, and reports all of it as usable, pages the program never
+// touches: counted so, a 64 KB chunk weighed 100 to 128 KB depending on
+// where the mapping fell, and the figures did not repeat. The block's start
+// and its count are kept just before it.
+struct TAlignedRecord {
+  void* Raw;
+  size_t Bytes;
+};
+
+void* Counted(size_t Size, size_t Align) {
+  if (Align > alignof(std::max_align_t)) {
+    const size_t bytes = (Size + Align - 1) / Align * Align;
+    char* raw = static_cast<char*>(std::malloc(bytes + Align + sizeof(TAlignedRecord)));
+    if (!raw) throw std::bad_alloc();
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(raw) + sizeof(TAlignedRecord) + Align - 1) & ~(Align - 1);
+    void* p = reinterpret_cast<void*>(start);
+    static_cast<TAlignedRecord*>(p)[-1] = {raw, bytes};
+    Count(int64_t(bytes));
+    return p;
+  }
+  void* p = std::malloc(Size ? Size : 1);
+  if (!p) throw std::bad_alloc();
+  Count(int64_t(malloc_usable_size(p)));
   return p;
 }
 void Uncounted(void* P) noexcept {
   if (!P) return;
   gLive.fetch_sub(int64_t(malloc_usable_size(P)), std::memory_order_relaxed);
   std::free(P);
+}
+void UncountedAligned(void* P) noexcept {
+  if (!P) return;
+  const TAlignedRecord record = static_cast<TAlignedRecord*>(P)[-1];
+  gLive.fetch_sub(int64_t(record.Bytes), std::memory_order_relaxed);
+  std::free(record.Raw);
 }
 
 }  // namespace
@@ -56,10 +86,10 @@ void operator delete(void* P) noexcept { Uncounted(P); }
 void operator delete[](void* P) noexcept { Uncounted(P); }
 void operator delete(void* P, size_t) noexcept { Uncounted(P); }
 void operator delete[](void* P, size_t) noexcept { Uncounted(P); }
-void operator delete(void* P, std::align_val_t) noexcept { Uncounted(P); }
-void operator delete[](void* P, std::align_val_t) noexcept { Uncounted(P); }
-void operator delete(void* P, size_t, std::align_val_t) noexcept { Uncounted(P); }
-void operator delete[](void* P, size_t, std::align_val_t) noexcept { Uncounted(P); }
+void operator delete(void* P, std::align_val_t) noexcept { UncountedAligned(P); }
+void operator delete[](void* P, std::align_val_t) noexcept { UncountedAligned(P); }
+void operator delete(void* P, size_t, std::align_val_t) noexcept { UncountedAligned(P); }
+void operator delete[](void* P, size_t, std::align_val_t) noexcept { UncountedAligned(P); }
 
 namespace {
 

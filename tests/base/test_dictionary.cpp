@@ -205,6 +205,64 @@ TEST_F(DictTest, StringAddOfPresentKeyReplaces) {
   EXPECT_EQ(refs.Remove(u"k"), nullptr);
 }
 
+// FindOrAddWithHash looks up and inserts with one probe: a present key
+// keeps its object (Make is not called), an absent one is filed where the
+// probe stopped, also when the insertion grows the table or shifts a run
+// across the end, and keys of one hash and one size that differ in one
+// character, or that are a prefix of each other, stay apart.
+TEST_F(DictTest, FindOrAddFindsOrFilesWithOneProbe) {
+  TItemDict d(5, &NumHash);
+  ASSERT_EQ(d.Capacity(), 8);
+  int made = 0;
+  auto findOrAdd = [&](const char16_t* k, int v) {
+    return d.FindOrAddWithHash(d.Hash(k), k, [&] {
+      ++made;
+      return Item(k, v);
+    });
+  };
+  // Homes 7 (hash 6), 0 and 6: one run from slot 6 across the end, until
+  // the seventh key grows the table.
+  const std::vector<const char16_t*> keys = {u"6#ab", u"6#ac", u"7#a", u"5#a", u"6#a", u"6#abc", u"7#b"};
+  for (size_t i = 0; i < keys.size(); ++i) {
+    TItem* item = findOrAdd(keys[i], int(i));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->Key, keys[i]);
+    EXPECT_EQ(item->V, int(i));
+    EXPECT_TRUE(RunOrderHolds(d)) << WideToUtf8(keys[i]);
+  }
+  EXPECT_EQ(made, int(keys.size()));
+  EXPECT_EQ(d.Capacity(), 16);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    TItem* again = findOrAdd(keys[i], 100);
+    EXPECT_EQ(again->V, int(i)) << WideToUtf8(keys[i]);
+    const int32_t slot = d.FindIndex(d.Hash(keys[i]), keys[i]);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(d.Table()[slot].Value, again);
+  }
+  EXPECT_EQ(made, int(keys.size()));
+  EXPECT_EQ(d.Count(), int32_t(keys.size()));
+  EXPECT_EQ(TItem::live, int(keys.size()));
+  EXPECT_FALSE(d.ContainsKey(u"6#ad"));
+  EXPECT_FALSE(d.ContainsKey(u"6#"));
+
+  // Beside an ordinary dictionary's adds: the same table and contents.
+  TItemDict a(0), b(0);
+  for (int i = 0; i < 300; ++i) {
+    const WString k = u"key" + Utf8ToWide(std::to_string(i % 170));
+    a.FindOrAddWithHash(a.Hash(k), k, [&] { return std::make_unique<TItem>(k, i); });
+    if (!b.ContainsKey(k)) b.Add(k, std::make_unique<TItem>(k, i));
+  }
+  ASSERT_EQ(a.Capacity(), b.Capacity());
+  EXPECT_EQ(a.Count(), 170);
+  for (int32_t i = 0; i < a.Capacity(); ++i) {
+    ASSERT_EQ(a.Table()[i].Key, b.Table()[i].Key);
+    if (a.Table()[i].Key != i) {
+      EXPECT_EQ(a.Table()[i].Value->Key, b.Table()[i].Value->Key);
+      EXPECT_EQ(a.Table()[i].Value->V, b.Table()[i].Value->V);
+    }
+  }
+}
+
 TEST_F(DictTest, InsertAndRemoveShiftAcrossTableEnd) {
   // Capacity 8; hash h has home h + 1. Entries of homes 6, 7 and 0 form one
   // run across the end; the second home-6 entry arrives last and must be

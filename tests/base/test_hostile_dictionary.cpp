@@ -96,6 +96,26 @@ TEST(DictionaryFlood, PointerTablesAndStringLists) {
 
 // Ordinary keys keep the caller's hash in their slots, and with it the slot
 // order that iteration follows.
+// The single-probe find-or-add switches to the keyed hash as adding does,
+// and finds every key afterwards.
+TEST(DictionaryFlood, FindOrAddOfCollidingKeys) {
+  const std::vector<WString> keys = CollidingKeys();
+  TRecDict d(0);
+  int made = 0;
+  for (int pass = 0; pass < 2; ++pass)
+    for (const WString& k : keys) {
+      TRec* rec = d.FindOrAddWithHash(d.Hash(k), k, [&] {
+        ++made;
+        return std::make_unique<TRec>(TRec{k});
+      });
+      ASSERT_EQ(rec->Name, k);
+    }
+  EXPECT_EQ(made, int(keys.size()));
+  EXPECT_EQ(d.Count(), int32_t(keys.size()));
+  EXPECT_LT(MaxDisplacement(d), 64u);
+  for (const WString& k : keys) EXPECT_TRUE(d.ContainsKey(k));
+}
+
 TEST(DictionaryFlood, OrdinaryKeysKeepTheirHash) {
   TRecDict d(0);
   for (int i = 0; i < 50000; ++i) {

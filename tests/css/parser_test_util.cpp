@@ -17,7 +17,7 @@ TParsedSheet ParseSheet(std::u16string_view Text) {
 namespace {
 
 std::string DescribeCompound(const TCSSSelector& c) {
-  std::string out = c.Tag;
+  std::string out = c.Tag.str();
   if (!c.Id.empty()) out += "#" + c.Id.str();
   for (const TCSSClassRec& k : c.Classes) out += "." + WideToUtf8(k.Name);
   for (int p = 1; p < 32; ++p)
@@ -74,7 +74,7 @@ std::string DescribePrepared(const TCSSValue& D) {
                                                       : " own") +
                   (D.IsInherit ? " inherit" : "") + (D.IsCustom ? " custom" : "");
   for (const TCSSToken& t : D.Tokens) s += " " + std::to_string(t.Code) + "/" + std::to_string(t.SystemColor);
-  for (const TMeasure* m : {&D.Measure, &D.Measure2.Get()})
+  for (const TMeasure* m : {&D.Measure, &D.Extra.Measure2()})
     s += " m" + std::to_string(m->Value) + "/" + std::to_string(int(m->Unit)) + "/" + std::to_string(m->Flags.Mask()) +
          (m->Calc ? "c" : "");
   return s;
@@ -84,7 +84,7 @@ std::string DescribeDeclarations(const TCSSValueRefs& Declarations) {
   std::string out;
   for (const TCSSValue* d : Declarations) {
     if (!out.empty()) out += ";";
-    out += WideToUtf8(d->NameToken.Text) + ":";
+    out += WideToUtf8(d->WrittenName()) + ":";
     for (size_t i = 0; i < d->Tokens.size(); ++i) {
       if (i > 0) out += ' ';
       out += WideToUtf8(d->Tokens[i].Text);

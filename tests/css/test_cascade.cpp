@@ -424,6 +424,53 @@ TEST_F(CSSCascadeTest, CustomPropertiesFontsImportsAndKeyframes) {
   EXPECT_EQ(DescribeWeights(list), "ff000000/0 opacity:.5");
 }
 
+// Rules filed under element names and ids on both sides of the longest
+// text a compound keeps inside itself (seven bytes), as parsed and as
+// merged into another sheet once the first is gone: each node collects the
+// rules of its own name and id only, and the ancestor filter keeps them;
+// keyframe steps read from short and long percentages.
+TEST_F(CSSCascadeTest, NamesAroundTheLengthACompoundKeepsInside) {
+  auto doc = ParseDocument(
+      u"<abcdefg id=g><abcdefgh id=Abcdefgh><abcdef id=f></abcdef></abcdefgh></abcdefg><abcdefghi id=abcdefgh>"
+      u"</abcdefghi>");
+  auto parsed = Sheet(
+      u"abcdef{width:6px} ABCDEFG{width:7px} abcdefgh{width:8px} abcdefghi{width:9px} abcdefgX{width:10px}"
+      u"abcdefg abcdef{z-index:7} abcdefgh > abcdef{z-index:8} abcdefgx abcdef{z-index:9} abcdef abcdef{z-index:6}"
+      u"#Abcdefgh{margin-top:8px} #abcdefgh{margin-top:9px} #Abcdefgh > #f{margin-left:1px}"
+      u"@keyframes k { 0% {opacity:0} 33.333% {opacity:.3} 66.6667% {opacity:.6} 100.0000% {opacity:1} }");
+  auto merged = std::make_unique<TCSSStyleSheet>();
+  merged->Merge(*parsed);
+  const struct {
+    const char16_t* Id;
+    std::vector<const char*> Matched, Missed;
+  } cases[] = {
+      {u"g", {"width:7px"}, {"width:6px", "width:8px", "width:10px", "z-index", "margin"}},
+      {u"Abcdefgh", {"width:8px", "margin-top:8px"}, {"width:7px", "width:9px", "z-index", "margin-top:9px"}},
+      {u"f", {"width:6px", "z-index:7", "z-index:8", "margin-left:1px"}, {"width:7px", "z-index:9", "z-index:6"}},
+      {u"abcdefgh", {"width:9px", "margin-top:9px"}, {"width:8px", "margin-top:8px"}},
+  };
+  for (TCSSStyleSheet* sheet : {parsed.get(), merged.get()}) {
+    if (sheet == merged.get()) parsed.reset();  // the copy keeps its own texts
+    for (const auto& c : cases) {
+      TStyledHTMLNode* node = ById(*doc, c.Id);
+      ASSERT_TRUE(node);
+      TCSSAncestorFilter filter;
+      std::vector<const THtNode*> ancestors;
+      for (const THtNode* n = node->Parent; n; n = n->Parent) ancestors.insert(ancestors.begin(), n);
+      for (const THtNode* n : ancestors) filter.Push(n);
+      TCSSWeightList filtered;
+      sheet->CollectMatchingRules(node, filtered, {}, *sheet->Maps, &filter);
+      const std::string found = Collect(*sheet, node);
+      EXPECT_EQ(DescribeWeights(filtered), found);
+      for (const char* matched : c.Matched) EXPECT_NE(found.find(matched), std::string::npos) << matched << " " << found;
+      for (const char* missed : c.Missed) EXPECT_EQ(found.find(missed), std::string::npos) << missed << " " << found;
+    }
+    std::vector<int32_t> steps;
+    sheet->GetKeyFrameSteps("k", steps);
+    EXPECT_EQ(steps, (std::vector<int32_t>{0, 33, 67, 100}));
+  }
+}
+
 TEST_F(CSSCascadeTest, MergeCopiesAndLeavesTheOtherSheetAlone) {
   auto doc = ParseDocument(u"<p id=p></p>");
   auto author = Sheet(u"p{color:red} @media print { p {color:blue} } @keyframes k { to {opacity:1} }");
@@ -478,6 +525,10 @@ TEST_F(CSSCascadeTest, RulesShareTheirTextsBaseAddressAndOwnMembersOnlyWhenMade)
   ASSERT_EQ(copy->Sections.size(), 5u);
   EXPECT_EQ(copy->Sections[0]->BaseURL.str(), "http://a.example/css/");
   EXPECT_EQ(copy->Sections[3]->BaseURL.str(), "http://b.example/");
+  // The copy makes its members when it is first read, as the original did.
+  EXPECT_EQ(copy->Sections[1]->FindExpandedOwned(), nullptr);
+  EXPECT_EQ(copy->Sections[1]->ExpandedDeclarations.size(), 4u);
+  ASSERT_NE(copy->Sections[1]->FindExpandedOwned(), nullptr);
   EXPECT_EQ(copy->Sections[1]->FindExpandedOwned()->size(), 4u);
   EXPECT_EQ(copy->Sections[2]->CalcObjects().size(), 1u);
   EXPECT_TRUE(TCSSSharedString().str().empty());
@@ -507,6 +558,39 @@ TEST_F(CSSCascadeTest, ShorthandMembersAreMadeWhenTheirRuleMatches) {
   EXPECT_EQ(sheet->Sections[0]->FindExpandedOwned(), nullptr);
   ASSERT_NE(sheet->Sections[2]->FindExpandedOwned(), nullptr);
   EXPECT_EQ(sheet->Sections[2]->FindExpandedOwned()->size(), 8u);
+}
+
+// A merged copy of a sheet (a document's copy of a cached style text)
+// makes the members of its shorthands when its rule first matches, as the
+// rule it copies would; merging reads the original's declarations as
+// written and makes nothing in it, so an original shared by documents is
+// only read.
+TEST_F(CSSCascadeTest, MergedRulesMakeTheirMembersWhenTheyMatch) {
+  auto doc = ParseDocument(u"<p id=p class=c>x</p>");
+  const std::u16string_view css =
+      u"div{margin:0} p{margin:1px 2px !important;border:1px solid rgb(255,0,0)} .c{padding:3px}"
+      u"@keyframes k{from{margin:1px} to{margin:2px}}";
+  auto original = Sheet(css);
+  auto merged = std::make_unique<TCSSStyleSheet>();
+  merged->Merge(*original);
+  ASSERT_EQ(merged->Sections.size(), 3u);
+  for (const auto& rule : merged->Sections) EXPECT_EQ(rule->FindExpandedOwned(), nullptr);
+  const std::string collected = Collect(*merged, ById(*doc, u"p"));
+  EXPECT_EQ(merged->Sections[0]->FindExpandedOwned(), nullptr);  // div matched nothing
+  ASSERT_NE(merged->Sections[1]->FindExpandedOwned(), nullptr);
+  ASSERT_NE(merged->Sections[2]->FindExpandedOwned(), nullptr);
+  for (const auto& rule : original->Sections) EXPECT_EQ(rule->FindExpandedOwned(), nullptr);
+  // The same as from the original, and from rules expanded at once.
+  EXPECT_EQ(Collect(*original, ById(*doc, u"p")), collected);
+  auto expanded = Sheet(css);
+  for (const auto& rule : expanded->Sections) rule->ExpandShorthands();
+  EXPECT_EQ(Collect(*expanded, ById(*doc, u"p")), collected);
+  // Keyframe steps read their declarations completed as well.
+  TCSSWeightList steps, expectedSteps;
+  merged->AddKeyFrameValues("k", 1, steps);
+  expanded->AddKeyFrameValues("k", 1, expectedSteps);
+  EXPECT_EQ(DescribeWeights(steps), DescribeWeights(expectedSteps));
+  EXPECT_FALSE(DescribeWeights(steps).empty());
 }
 
 TEST_F(CSSCascadeTest, ExtensionsMergeWhenTheirNamesAreUsed) {

@@ -86,6 +86,63 @@ TEST_F(CSSMatchTest, QueryTable) {
   for (const TCase& c : cases) EXPECT_EQ(DescribeIds(doc->QuerySelectorAll(c.Selector)), c.Ids) << c.Selector;
 }
 
+// Element names, ids and attribute texts on both sides of the longest text
+// a compound keeps inside itself (seven bytes of UTF-8): a name matches only
+// elements of exactly that name, never one sharing its first seven bytes;
+// element names fold ASCII capitals only, ids none.
+TEST_F(CSSMatchTest, NamesAroundTheLengthACompoundKeepsInside) {
+  auto doc = ParseDocument(
+      u"<abcdef id=e6></abcdef>"
+      u"<abcdefg id=e7><abcdefgh id=e8><abcdefghijklmnop id=e16></abcdefghijklmnop></abcdefgh></abcdefg>"
+      u"<abcd\u0101 id=n6></abcd\u0101><abcde\u0101 id=n7></abcde\u0101><abcdef\u0101 id=n8></abcdef\u0101>"
+      u"<p id=abcdef></p><p id=abcdefg></p><p id=abcdefgh></p><p id=Abcdefg></p><p id=abcdefghijklmnop></p>"
+      u"<p id=\u0101bcdef></p>");
+  struct TCase {
+    const char* Selector;
+    const char* Ids;
+  };
+  const TCase cases[] = {
+      {"abcdef", "e6"},
+      {"abcdefg", "e7"},
+      {"ABCDEFG", "e7"},
+      {"abcdefgh", "e8"},
+      {"AbcdefgH", "e8"},
+      {"abcdefghijklmnop", "e16"},
+      {"ABCDEFGHIJKLMNOP", "e16"},
+      {"abcdefghijklmno", ""},
+      {"abcdefgx", ""},
+      {"abcde", ""},
+      {"abcd\u0101", "n6"},
+      {"ABCDE\u0101", "n7"},  // seven bytes of UTF-8
+      {"abcde\u0100", ""},    // no folding beyond ASCII
+      {"abcdef\u0101", "n8"},
+      {"abcdefg > abcdefgh > abcdefghijklmnop", "e16"},
+      {"abcdefg abcdefghijklmnop", "e16"},
+      {"abcdefgh > abcdefgh", ""},
+      {"abcdefg *", "e8 e16"},
+      {"* > abcdefgh", "e8"},
+      {"abcdefg > :not(abcdef)", "e8"},
+      {"abcdefg > :not(abcdefgh)", ""},
+      {":not(abcdefgh) > abcdefghijklmnop", ""},
+      {"abcdefgh:not(#e7):not(abcdefghijklmnop)", "e8"},
+      {"#abcdef", "abcdef"},
+      {"#abcdefg", "abcdefg"},
+      {"#Abcdefg", "Abcdefg"},
+      {"#ABCDEFG", ""},
+      {"p#abcdefgh", "abcdefgh"},
+      {"*#abcdefghijklmnop", "abcdefghijklmnop"},
+      {"#\u0101bcdef", "\u0101bcdef"},
+      {"abcdefg#e7", "e7"},
+      {"abcdefgh#e7", ""},
+      {"abcdef[id]", "e6"},
+      {"[id=e7]", "e7"},
+      {"p[id=abcdefgh]", "abcdefgh"},
+      {"p[id^=abcdefg]", "abcdefg abcdefgh abcdefghijklmnop"},
+      {"p:not([id^=abcdefg]):not([id=Abcdefg])", "abcdef \u0101bcdef"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(DescribeIds(doc->QuerySelectorAll(c.Selector)), c.Ids) << c.Selector;
+}
+
 TEST_F(CSSMatchTest, UniversalMatchesTextNodesAndPseudoStatesComeFromTheStyle) {
   auto doc = ParseDocument(u"<p id=a>t</p>");
   EXPECT_EQ(DescribeIds(doc->QuerySelectorAll("*")), "a #text");

@@ -158,7 +158,7 @@ TEST_F(CSSParserTest, PreparedValues) {
   TCSSValue& width = find("width");
   ASSERT_EQ(s.CalcObjects().size(), 1u);
   EXPECT_EQ(width.Measure.Calc, &s.CalcObjects()[0]->Tokens);
-  EXPECT_TRUE(width.Measure2.Get().Flags.Contains(TMeasureFlag::mfInitial));
+  EXPECT_TRUE(width.Extra.Measure2().Flags.Contains(TMeasureFlag::mfInitial));
   EXPECT_EQ(find("line-height").Measure.Unit, TMeasureUnit::muNone);
   EXPECT_FLOAT_EQ(find("line-height").Measure.Value, 1.5f);
   EXPECT_EQ(find("border-radius").Measure.Unit, TMeasureUnit::muPercent);

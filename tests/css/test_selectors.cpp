@@ -185,7 +185,7 @@ TEST_F(CSSSelectorTest, CopiesKeepIdsAttributeTextsAndConditions) {
   const TCSSSelector* plain = merged.Sections[1]->Selectors.Items.at(0);
   EXPECT_TRUE(plain->Id.empty() && plain->AttributeText.empty() && plain->Conditions.empty());
   EXPECT_EQ(plain->Id.size(), 0u);
-  EXPECT_STREQ(plain->Id.c_str(), "");
+  EXPECT_EQ(plain->Id.View(), "");
 }
 
 TEST_F(CSSSelectorTest, CompiledMatchers) {

@@ -147,7 +147,7 @@ TEST_F(CSSShorthandTest, MembersSharingATokenArePreparedAsOnTheirOwn) {
           if (t.StartPos == member->Tokens[0].StartPos) from = &t;
         ASSERT_NE(from, nullptr);
         TCSSValue alone;
-        alone.NameToken.Text = member->NameToken.Text.View();
+        alone.SetWrittenName(member->WrittenName());
         alone.Tokens.push_back(*from);
         ASSERT_TRUE(alone.Prepare(&scratch, member->Prop));
         EXPECT_EQ(DescribePrepared(*member), DescribePrepared(alone));
@@ -180,7 +180,7 @@ TEST_F(CSSShorthandTest, DeclarationTextRoundTrips) {
     EXPECT_EQ(again.Sections[0]->GetAsText(), text);
   }
   TCSSValue empty;
-  empty.NameToken.Text = u"x";
+  empty.SetWrittenName(u"x");
   WString text;
   empty.GetAsText(text);
   EXPECT_EQ(text, u"x:;");
@@ -214,6 +214,63 @@ TEST_F(CSSShorthandTest, SectionEditing) {
   ASSERT_EQ(other.CalcObjects().size(), 1u);
   EXPECT_EQ(other.Declarations[0]->Measure.Calc, &other.CalcObjects()[0]->Tokens);
   EXPECT_EQ(other.Declarations[0]->Section, &other);
+}
+
+// A declaration keeps its name as written apart from the lower-cased one
+// only when the two differ, in the record it shares with the second
+// measure: each survives copies, an edit of the other and the end of the
+// parse's texts.
+TEST_F(CSSShorthandTest, NameAsWrittenBesideTheSecondMeasure) {
+  auto sheet = ParseSheet(u"p{WIDTH:/ 2%;width:/ 4px;Height:5px}");
+  TCSSSection& s = *sheet.Sections[0];
+  ASSERT_EQ(s.Declarations.size(), 3u);
+  struct TCase {
+    const char16_t* Name;
+    const char16_t* Written;
+    const char16_t* Kept;  // apart from Name
+    bool Measure2;
+    float Value2;
+  };
+  const TCase cases[] = {
+      {u"width", u"WIDTH", u"WIDTH", true, 2},
+      {u"width", u"width", u"", true, 4},
+      {u"height", u"Height", u"Height", false, 0},
+  };
+  auto check = [&](const TCSSValueList& List) {
+    for (size_t i = 0; i < 3; ++i) {
+      const TCSSValue& d = *List[i];
+      EXPECT_EQ(d.Name.View(), WStringView(cases[i].Name)) << i;
+      EXPECT_EQ(d.WrittenName(), WStringView(cases[i].Written)) << i;
+      EXPECT_EQ(d.Extra.Written(), WStringView(cases[i].Kept)) << i;
+      EXPECT_EQ(d.Extra.FindMeasure2() != nullptr, cases[i].Measure2) << i;
+      if (cases[i].Measure2) {
+        EXPECT_FLOAT_EQ(d.Extra.Measure2().Value, cases[i].Value2) << i;
+      }
+    }
+  };
+  check(s.Declarations);
+  const WString text = s.GetAsText();
+  TCSSSection other;
+  for (const auto& d : s.Declarations) other.AppendValue(*d);
+  sheet.Sections.clear();
+  check(other.Declarations);
+  EXPECT_EQ(other.GetAsText(), text);
+
+  // Dropping the second measure keeps the name as written, and naming the
+  // declaration again drops the copy of the old name.
+  TCSSValue& first = *other.Declarations[0];
+  first.Extra.ResetMeasure2();
+  EXPECT_EQ(first.WrittenName(), u"WIDTH");
+  EXPECT_TRUE(first.Extra.Measure2().Flags.Contains(TMeasureFlag::mfInitial));
+  first.SetWrittenName(u"Max-Width");
+  ASSERT_TRUE(first.Prepare(&other));
+  EXPECT_EQ(first.Name.View(), u"max-width");
+  EXPECT_EQ(first.WrittenName(), u"Max-Width");
+  first.SetWrittenName(u"top");
+  ASSERT_TRUE(first.Prepare(&other));
+  EXPECT_EQ(first.WrittenName(), u"top");
+  EXPECT_TRUE(first.Extra.Written().empty());
+  EXPECT_FLOAT_EQ(first.Extra.Measure2().Value, 2);  // read again
 }
 
 // A rule read by the parser expands its shorthands when it is first read.
@@ -283,16 +340,16 @@ TEST_F(CSSShorthandTest, SecondMeasureIsCopiedWithItsDeclaration) {
   auto sheet = ParseSheet(u"p{border-radius:/ 50%;width:2px}");
   TCSSSection& s = *sheet.Sections[0];
   const TCSSValue& radius = *s.Declarations[0];
-  EXPECT_EQ(radius.Measure2.Get().Unit, TMeasureUnit::muPercent);
-  EXPECT_FLOAT_EQ(radius.Measure2.Get().Value, 50);
-  EXPECT_TRUE(s.Declarations[1]->Measure2.Get().Flags.Contains(TMeasureFlag::mfInitial));
+  EXPECT_EQ(radius.Extra.Measure2().Unit, TMeasureUnit::muPercent);
+  EXPECT_FLOAT_EQ(radius.Extra.Measure2().Value, 50);
+  EXPECT_TRUE(s.Declarations[1]->Extra.Measure2().Flags.Contains(TMeasureFlag::mfInitial));
   TCSSSection other;
   other.AppendValue(radius);
   other.AppendValue(*s.Declarations[1]);
   sheet.Sections.clear();
-  EXPECT_EQ(other.Declarations[0]->Measure2.Get().Unit, TMeasureUnit::muPercent);
-  EXPECT_FLOAT_EQ(other.Declarations[0]->Measure2.Get().Value, 50);
-  EXPECT_EQ(other.Declarations[1]->Measure2.Find(), nullptr);
+  EXPECT_EQ(other.Declarations[0]->Extra.Measure2().Unit, TMeasureUnit::muPercent);
+  EXPECT_FLOAT_EQ(other.Declarations[0]->Extra.Measure2().Value, 50);
+  EXPECT_EQ(other.Declarations[1]->Extra.FindMeasure2(), nullptr);
 }
 
 }  // namespace

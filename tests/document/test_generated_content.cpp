@@ -32,14 +32,14 @@ class GeneratedContent : public doctest::StyledDocumentTest {
 // child carries; "-" when there is no pseudo-element.
 std::string Shown(const std::unique_ptr<TElement>& Pseudo) {
   if (!Pseudo) return "-";
-  if (Pseudo->GeneratedText.empty()) return "";
+  if (Pseudo->GeneratedText().empty()) return "";
   EXPECT_EQ(Pseudo->GetCount(), 1);
   auto* text = dynamic_cast<TTextElement*>(Pseudo->GetChildElement(0));
   EXPECT_NE(text, nullptr);
   if (text) {
-    EXPECT_EQ(text->Content, Pseudo->GeneratedText);
+    EXPECT_EQ(text->Content, Pseudo->GeneratedText());
   }
-  return WideToUtf8(Pseudo->GeneratedText);
+  return WideToUtf8(Pseudo->GeneratedText());
 }
 
 TEST_F(GeneratedContent, BeforeAndAfterTexts) {
@@ -87,7 +87,7 @@ TEST_F(GeneratedContent, BeforeAndAfterTexts) {
   TElement* t1 = ById(*doc, u"t1");
   doc->LayoutContext.CurrentPage = 4;
   t1->EvaluateContentTokens(*t1->AfterElement);
-  EXPECT_EQ(t1->AfterElement->GeneratedText, u"p5/$$|$#");
+  EXPECT_EQ(t1->AfterElement->GeneratedText(), u"p5/$$|$#");
   // Generated boxes belong to their element but are not its children, and
   // add nothing to its text.
   TElement* r1 = ById(*doc, u"r1");
@@ -108,7 +108,7 @@ TEST_F(GeneratedContent, PseudoElementsFollowClassChanges) {
   doc->UpdateStyles();
   ASSERT_NE(s->BeforeElement, nullptr);
   TElement& before = *s->BeforeElement;
-  EXPECT_EQ(before.GeneratedText, u"+");
+  EXPECT_EQ(before.GeneratedText(), u"+");
   EXPECT_EQ(before.Style->Display, TDisplayStyle::dsBlock);  // out of flow: blockified
   EXPECT_EQ(before.Style->GetColor(), 0xFFFF0000u);
   EXPECT_TRUE(before.HasFlag(nfVisible));
@@ -159,13 +159,13 @@ TEST_F(GeneratedContent, MarkerContentOfListItems) {
   auto doc = Load(u"ul{counter-reset:n} li{counter-increment:n} li::marker{content:'#' counter(n) ' '; color:#00ff00}"
                   u" li{color:#0000ff}",
                   u"<ul><li id=a>one<li id=b>two</ul><p id=p>three</p>");
-  EXPECT_EQ(ById(*doc, u"a")->GeneratedText, u"#1 ");
-  EXPECT_EQ(ById(*doc, u"b")->GeneratedText, u"#2 ");
+  EXPECT_EQ(ById(*doc, u"a")->GeneratedText(), u"#1 ");
+  EXPECT_EQ(ById(*doc, u"b")->GeneratedText(), u"#2 ");
   // The marker's other values stay with the marker, and its text stays out
   // of the item's own text.
   EXPECT_EQ(ById(*doc, u"b")->Style->GetColor(), 0xFF0000FFu);
   EXPECT_EQ(ById(*doc, u"b")->GetText(), u"two");
-  EXPECT_EQ(ById(*doc, u"p")->GeneratedText, u"");
+  EXPECT_EQ(ById(*doc, u"p")->GeneratedText(), u"");
 }
 
 TEST_F(GeneratedContent, FootnoteCalls) {

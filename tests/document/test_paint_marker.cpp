@@ -73,13 +73,13 @@ TEST_F(MarkerPaint, TextMarkers) {
   // of 7 px); without lines it sits 0.8 line heights down (no ascent here).
   EXPECT_EQ(Records(), Lines{"text \"5.\" at -6,20 FF000000"});
   // ::marker content replaces the number.
-  a->GeneratedText = u"*";
+  a->SetGeneratedText(u"*");
   a->PaintListMarker(Ctx());
   EXPECT_EQ(Records(), Lines{"text \"*\" at 1,20 FF000000"});
   // ... and the shape of an unnumbered list.
   Load(u"<ul style='font-size:16px'><li id=b>x</li></ul>");
   TElement* b = Item(u"b");
-  b->GeneratedText = u"*";
+  b->SetGeneratedText(u"*");
   b->PaintListMarker(Ctx());
   EXPECT_EQ(Records(), Lines{"text \"*\" at 1,20 FF000000"});
 }

@@ -235,5 +235,79 @@ TEST_F(DocumentSheets, CachedStyleTextsAreReleasedWhenUnused) {
   EXPECT_EQ(ById(*c, u"p")->InlineSheet->ShareCount, 0);
 }
 
+// A cache files each sheet under the text its parse keeps, not under the
+// caller's: the caller's text may change or go at once. A parse that keeps
+// no text (white space only) or hands back a key that is not the text is
+// filed under a copy instead. Each case: the text, and what the parse
+// hands back as its key.
+TEST(StyleTextCache, FilesEachTextUnderTheCopyItsParseKeeps) {
+  enum TKey { kStore, kOther, kCallers };
+  struct Case {
+    const char16_t* Text;
+    TKey Key;
+  } cases[] = {
+      {u"p{color:red}", kStore},  // the whole text its store keeps
+      {u"  \n ", kStore},         // nothing kept: no store
+      {u"i{color:blue}", kOther},  // a key other than the text
+      {u"b{color:red}", kCallers},  // the text, but the caller's
+  };
+  TSelfStyles cache;
+  int parses = 0;
+  const auto parse = [&parses](WStringView Text, TKey Key) {
+    return [&parses, Text, Key] {
+      ++parses;
+      auto sheet = std::make_unique<TCSSStyleSheet>();
+      TCSSTextStorePtr store = sheet->AddCSS(WString(Text), -1);
+      WStringView key = Key == kCallers ? Text : Key == kOther ? WStringView(u"i{color") : WStringView();
+      if (Key == kStore && store) key = store->Source.Text();
+      return TSelfStyles::TParsed{std::move(sheet), std::move(store), key};
+    };
+  };
+  std::vector<TCSSStyleSheet*> sheets;
+  for (const Case& c : cases) {
+    WString text = c.Text;
+    sheets.push_back(cache.Acquire(text, parse(text, c.Key)));
+    // The caller's text changes and goes.
+    text.assign(text.size(), u'x');
+  }
+  EXPECT_EQ(cache.Count(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(WideToUtf8(cases[i].Text));
+    const WString again = cases[i].Text;
+    EXPECT_EQ(cache.TryGetSheet(again), sheets[i]);
+    EXPECT_EQ(cache.Acquire(again, parse(again, cases[i].Key)), sheets[i]);
+    EXPECT_EQ(sheets[i]->ShareCount, 2);
+  }
+  EXPECT_EQ(parses, int(std::size(cases)));
+  for (TCSSStyleSheet* sheet : sheets) {
+    cache.Release(sheet);
+    EXPECT_TRUE(cache.Holds(sheet));
+    cache.Release(sheet);
+  }
+  EXPECT_EQ(cache.Count(), 0u);
+}
+
+// A style element's text reaches the document read in place when the
+// parser left it as one text, and joined from its children otherwise
+// (children made by program, collected when attributes are set).
+TEST_F(DocumentSheets, StyleElementTextsAreCollectedWhole) {
+  auto doc = NewDocument();
+  doc->Parse(u"<style>\n<!-- #a{color:#ff0000} -->\n</style><p id=a>a</p>");
+  EXPECT_EQ(ColourOf(*doc, u"a"), kRed);
+  TElement* style = static_cast<TElement*>(doc->Body->AddChild(doc->GetNodeClass(u"style", nullptr)));
+  style->SetTag(u"style");
+  for (const char16_t* part : {u"#b{color:", u"#008000} #c{color:#ff0000}"}) {
+    THtNode* text = style->AddChild(style->GetNodeClass(u"", nullptr));
+    text->SetContent(part);
+  }
+  const size_t before = doc->StyleSheet->Sections.size();
+  style->SetAttributesFromText(u"type=\"text/css\"");
+  ASSERT_EQ(doc->StyleSheet->Sections.size(), before + 2);
+  // The declaration the two children make together.
+  const std::string joined = WideToUtf8(doc->StyleSheet->Sections[before]->GetAsText());
+  EXPECT_NE(joined.find("008000"), std::string::npos) << joined;
+  EXPECT_NE(WideToUtf8(doc->StyleSheet->Sections[before + 1]->GetAsText()).find("ff0000"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ht

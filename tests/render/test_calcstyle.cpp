@@ -180,7 +180,7 @@ TEST_F(FixupStyleTest, LayersAndZIndexes) {
   TElement* top = Styled(inner, u"span", u"position:relative; z-index:5");
   EXPECT_EQ(top->Style->ZIndex, 17);
   EXPECT_TRUE(top->HasFlag(nfOwnLayer));
-  EXPECT_EQ(Root.ZLevels, (std::vector<int32_t>{0, 1, 2, 17}));
+  EXPECT_EQ(Root.ZLevels(), (std::vector<int32_t>{0, 1, 2, 17}));
   TElement* capped = Styled(&Root, u"div", u"position:absolute; z-index:200000000");
   EXPECT_EQ(capped->Style->ZIndex, 300000000);
   EXPECT_EQ(capped->Style->Display, D::dsBlock);  // inline and out of flow: blockified

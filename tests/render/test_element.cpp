@@ -77,7 +77,7 @@ TEST(ElementCore, ResizeAndDestroyNotices) {
 TEST(ElementCore, ZLevelsStaySortedAndUnique) {
   TElement e;
   for (int32_t z : {0, 5, -2, 5, 0, 3}) e.AddZLevel(z);
-  EXPECT_EQ(e.ZLevels, (std::vector<int32_t>{-2, 0, 3, 5}));
+  EXPECT_EQ(e.ZLevels(), (std::vector<int32_t>{-2, 0, 3, 5}));
 }
 
 }  // namespace

@@ -138,6 +138,14 @@ TEST(StyleElementText, TypesAndMarkers) {
     WString css = u"stale";
     EXPECT_EQ(HtStyleElementCSS(c.Type, c.Text, css), c.Used);
     EXPECT_EQ(css, c.CSS) << std::u16string_view(c.Text).size();
+    // The same as a part of the text, which the document reads in place.
+    WStringView part = u"stale";
+    EXPECT_EQ(HtStyleElementCSS(c.Type, c.Text, part), c.Used);
+    EXPECT_EQ(part, WStringView(c.CSS));
+    if (!part.empty()) {
+      const WStringView text = c.Text;
+      EXPECT_TRUE(part.data() >= text.data() && part.data() + part.size() <= text.data() + text.size());
+    }
   }
 }
 

@@ -462,6 +462,36 @@ TEST_F(LineBreakTest, LongUnbreakableParagraphSplitsLineByLine) {
   EXPECT_EQ(chars, 20000);
 }
 
+TEST_F(LineBreakTest, LineListHoldsAboutItsLines) {
+  // A long paragraph's line list is sized from its widths before breaking,
+  // not doubled as it grows (about 70 lines: doubling would leave room for
+  // 128); text whose widths say little about its lines
+  // (nowrap, words wider than the line) gets no more room than it uses.
+  WString words, wide;
+  for (int i = 0; i < 700; ++i) words += i % 3 ? u"alpha " : u"bravo ";
+  for (int i = 0; i < 40; ++i) wide += WString(30, u'w') + u" ";
+  struct TCase {
+    const char* Name;
+    WString Body;
+    float Width;
+    int32_t MinLines;
+    double MaxRoomPerLine;  // capacity over line count
+  } cases[] = {
+      {"words", u"<p>" + words + u"</p>", 400, 60, 1.25},
+      {"nowrap", u"<p style='white-space:nowrap'>" + words + u"</p>", 400, 1, 2.0},
+      {"wide words", u"<p>" + wide + u"</p>", 200, 40, 2.0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_NE(Load(c.Body, c.Width), nullptr);
+    const int32_t n = Flow().GetLineCount();
+    EXPECT_GE(n, c.MinLines);
+    EXPECT_LE(double(Flow().Lines.capacity()), c.MaxRoomPerLine * double(n) + 4);
+    // Every block of the paragraph is on one of its lines.
+    for (THtLineBlock* b = Flow().FirstBlock; b; b = b->Next) EXPECT_LT(b->LineIndex, n);
+  }
+}
+
 }  // namespace
 }  // namespace ht
 
