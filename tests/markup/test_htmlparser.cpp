@@ -20,7 +20,9 @@ using ht::test::U8;
 using ht::test::W;
 using ht::test::Build;
 using ht::test::Element;
+using ht::test::Html;
 using ht::test::Inner;
+using ht::test::NewRoot;
 using ht::test::Outer;
 
 // Bytes widened one per unit, as text read without knowing its charset.
@@ -409,6 +411,67 @@ TEST(HtmlParser, LongAttributeValuesShareTheListsBlock) {
       EXPECT_EQ(clone->GetValue(name), value) << U8(name);
     }
     EXPECT_FALSE(copy->GetAttribute(u"class").IsBorrowed());
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), live);
+}
+
+// Lent values stay with the list that lends them wherever its element goes:
+// the tree outlives the text it was parsed from, elements moved into another
+// tree outlive the tree they came from, reopened formatting elements (whose
+// lists are copies) outlive the originals, and a list replaced through its
+// attribute text leaves nothing reading the old one. Under the address
+// sanitizer a value read from a freed block fails here.
+TEST(HtmlParser, LentValuesOutliveWhereTheyCameFrom) {
+  const int64_t live = THtPool::LiveBlocks();
+  {
+    auto source = std::make_unique<WString>(
+        W("<div id=\"moved-element\" title=\"a title to keep\">\n    <b>one<i class=\"formatting-class\" "
+          "data-long=\"formatting data\">two</b>three</i>\n    <span lang=\"en-GB-oxendict\">x</span></div>"
+          "<p id=\"stays-behind\" class=\"replaced by its text\">y</p>"));
+    auto from = NewRoot();
+    Html(from.get())->ParseHTML(*source);
+    source.reset();  // the parser's input goes before the tree
+    const std::string expect = Inner(from.get());
+    EXPECT_NE(expect.find("data-long=\"formatting data\""), std::string::npos) << expect;
+
+    THtNode* div = from->FindElement(u"div");
+    THtNode* p = from->FindByAttribute(u"p", u"id", u"stays-behind");
+    ASSERT_TRUE(div && p);
+    ASSERT_TRUE(div->GetAttribute(u"title").IsBorrowed());
+    // Moved whole into another tree, and its children moved on into a third.
+    auto to = NewRoot();
+    to->AppendChild(div);
+    auto third = NewRoot();
+    auto holder = Element(u"section");
+    THtNode* section = holder.get();
+    third->AppendChild(std::move(holder));
+    div->MoveChildrenTo(section, -1);
+    // The paragraph's list is replaced by one parsed from a text that is
+    // gone when the call returns.
+    Html(p)->SetAttributesText(W("class=\"from an attribute text\" data-x=\"another value\""));
+    to->AppendChild(p);
+    from.reset();
+    EXPECT_EQ(Outer(p), "<p class=\"from an attribute text\" data-x=\"another value\">y</p>");
+
+    EXPECT_EQ(Outer(div), "<div id=\"moved-element\" title=\"a title to keep\"></div>");
+    // The reopened i italics its list, so it owns its values.
+    std::vector<THtNode*> italics;
+    for (THtNode* n = section->GetChild(0); n; n = n->GetNextNode())
+      if (n->Tag == u"i") italics.push_back(n);
+    ASSERT_EQ(italics.size(), 2u) << Outer(section);
+    EXPECT_TRUE(italics[0]->GetAttribute(u"class").IsBorrowed());
+    EXPECT_FALSE(italics[1]->GetAttribute(u"class").IsBorrowed());
+    for (THtNode* i : italics) {
+      EXPECT_EQ(i->GetAttribute(u"class"), u"formatting-class");
+      EXPECT_EQ(i->GetAttribute(u"data-long"), u"formatting data");
+    }
+    // The first i goes; its copy reads on.
+    italics[0]->Parent->GetNodes()->Extract(italics[0]).reset();
+    EXPECT_EQ(italics[1]->GetAttribute(u"data-long"), u"formatting data");
+    EXPECT_NE(Outer(section).find("<span lang=\"en-GB-oxendict\">x</span>"), std::string::npos) << Outer(section);
+    div->SetAttributeValue(u"title", u"a changed title");
+    EXPECT_EQ(div->GetAttribute(u"title"), u"a changed title");
+    EXPECT_EQ(div->GetAttribute(u"id"), u"moved-element");
   }
   EXPECT_EQ(THtPool::LiveBlocks(), live);
 }
