@@ -78,7 +78,7 @@ class alignas(uintptr_t) THtTagName {
   using const_iterator = WString::const_iterator;
   static constexpr size_type npos = WString::npos;
 
-  THtTagName() noexcept { InitBits(reinterpret_cast<uintptr_t>(&tagname_internal::gEmptyName.Value.Name)); }
+  THtTagName() noexcept { SetBits(reinterpret_cast<uintptr_t>(&tagname_internal::gEmptyName.Value.Name)); }
   ~THtTagName() {
     if (Owned()) Release();
   }
@@ -254,34 +254,15 @@ class alignas(uintptr_t) THtTagName {
     }
   }
   void SetBits(uintptr_t B) noexcept {
-    if constexpr (std::endian::native == std::endian::little) {
-      // The whole word, its last two bytes as they were: a later read of
-      // the word then takes what this wrote, where it could not combine
-      // three narrower writes.
-      uintptr_t w;
-      std::memcpy(&w, this, sizeof w);
-      w = (w & ~kAddressMask) | B;
-      std::memcpy(static_cast<void*>(this), &w, sizeof w);
-    } else {
-      bits_[0] = uint16_t(B);
-      bits_[1] = uint16_t(B >> 16);
-      bits_[2] = uint16_t(B >> 32);
-    }
-  }
-  // For the constructor: the whole word, before the holder's fields after
-  // it are made (nothing read from the new memory).
-  void InitBits(uintptr_t B) noexcept {
-    if constexpr (std::endian::native == std::endian::little)
-      std::memcpy(static_cast<void*>(this), &B, sizeof B);
-    else
-      SetBits(B);
+    bits_[0] = uint16_t(B);
+    bits_[1] = uint16_t(B >> 16);
+    bits_[2] = uint16_t(B >> 32);
   }
   uint16_t bits_[3];
 #else
   static constexpr int kAddressBits = 32;
   uintptr_t Bits() const noexcept { return bits_; }
   void SetBits(uintptr_t B) noexcept { bits_ = B; }
-  void InitBits(uintptr_t B) noexcept { bits_ = B; }
   uintptr_t bits_;
 #endif
 };
