@@ -55,7 +55,7 @@ bool VisitCandidates(TCSSStyleMaps& Maps, THtNode* Node, const TClassesArray& Cl
       Skip(attrs->SelectorCount - visited);
     }
   }
-  if (!Node->Tag.empty() && visitIn(Maps.TagMap.get(), Node->Tag.Hash(), Node->Tag)) return true;
+  if (!Node->Tag.empty() && visitIn(Maps.TagMap.get(), Node->TagHash, Node->Tag)) return true;
   if (visitIn(Maps.TagMap.get(), Maps.TagMap->Hash(u"*"), u"*")) return true;
   if (const TCSSStyleMap* pseudo = Maps.PseudoMap.get()) {
     if (Wanted && (*Wanted & pseudo->PseudoMask).Empty()) return false;

@@ -79,7 +79,7 @@ void TCSSAncestorFilter::Push(const THtNode* Node) {
   levels_.push_back({Node, complete, uint32_t(keys_.size())});
   // The element name's hash is ASCII-lower-cased: a key for names that
   // differ in case only is harmless, since the filter may say "maybe".
-  if (!Node->Tag.empty()) Add(MakeKey(Node->Tag.Hash(), kkTag));
+  if (!Node->Tag.empty()) Add(MakeKey(Node->TagHash, kkTag));
   if (Node->Attributes) {
     const WStringView id = Node->GetId();
     if (!id.empty()) Add(MakeKey(RSHash(id), kkId));

@@ -267,6 +267,7 @@ bool THtNode::SetAttribute(WStringView Name, WStringView Value) {
 void THtNode::SetTag(WStringView S) {
   const uint32_t hash = WithLowerAscii(S, [](WStringView lower) { return RSHash(lower); });
   Tag.Assign(S, hash);
+  TagHash = hash;
 }
 
 int32_t THtNode::GetCount() const { return Nodes ? Nodes->GetCount() : 0; }

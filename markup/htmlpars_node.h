@@ -91,29 +91,15 @@ class THtNode : public THtObject {
   static std::unique_ptr<THtNode> CreateTag(const THtNodeClass* NodeClass, WStringView Tag);
 
   // ---- Fields ------------------------------------------------------------
-  // Read them freely. Tag is written through SetTag (Tag.Hash() gives its hash),
+  // Read them freely. Tag is written through SetTag (it keeps TagHash right),
   // Content through SetContent and Parent through SetParent, except where a
   // caller deliberately bypasses the virtual setter (AddChild, the tree
   // builders).
 
   // The element name exactly as set (the HTML parser delivers it
   // lower-cased; XML keeps case); empty for text nodes and CDATA sections.
-  // Reads as a const WString& (see THtTagName). Its word's last two bytes
-  // hold NodeType and FamilyBits.
-  [[no_unique_address]] THtTagName Tag;
-  // tkNone for a node created without a tag (text nodes), tkName for an
-  // element, tkScript/tkStyle for script and style elements, tkComment
-  // (tag "!"), tkProcessing (tag "?"), tkCData (empty tag).
-  THtmlTokenKind NodeType = THtmlTokenKind::tkNone;
-  // Bits that derived classes set in their constructors (and clear in their
-  // destructors) to name the class family a node belongs to, so that tree
-  // walks tell a node's family without a dynamic_cast. Their meaning belongs
-  // to the classes that set them (seven bits: 0x01 to 0x40).
-  uint8_t FamilyBits : 7 = 0;
-  // Set once a script has been given a reference to the node: its
-  // destructor then tells the release hook (HtSetNodeReleaseHook), so the
-  // reference stops working instead of pointing at freed memory.
-  bool ScriptReferenced : 1 = false;
+  // Reads as a const WString& (see THtTagName).
+  THtTagName Tag;
   // The children: an owning list that keeps their NextSibling links; null
   // until GetNodes creates it.
   std::unique_ptr<THtNodeList> Nodes;
@@ -128,6 +114,22 @@ class THtNode : public THtObject {
   THtNode* NextSibling = nullptr;
   // The parent, not owned.
   THtNode* Parent = nullptr;
+  // RSHash of Tag with ASCII letters lower-cased; 0 until a tag is set.
+  // (Kept beside NodeType, so that the two share one word of the node.)
+  uint32_t TagHash = 0;
+  // tkNone for a node created without a tag (text nodes), tkName for an
+  // element, tkScript/tkStyle for script and style elements, tkComment
+  // (tag "!"), tkProcessing (tag "?"), tkCData (empty tag).
+  THtmlTokenKind NodeType = THtmlTokenKind::tkNone;
+  // Bits that derived classes set in their constructors (and clear in their
+  // destructors) to name the class family a node belongs to, so that tree
+  // walks tell a node's family without a dynamic_cast. Their meaning belongs
+  // to the classes that set them.
+  uint8_t FamilyBits = 0;
+  // Set once a script has been given a reference to the node: its
+  // destructor then tells the release hook (HtSetNodeReleaseHook), so the
+  // reference stops working instead of pointing at freed memory.
+  bool ScriptReferenced = false;
 
   // ---- Virtual operations ------------------------------------------------
 
@@ -172,10 +174,13 @@ class THtNode : public THtObject {
 
   // ---- Tags --------------------------------------------------------------
 
-  // Tag becomes S unchanged, hashed as RSHash of S with A-Z lower-cased.
+  // Tag becomes S unchanged, TagHash the RSHash of S with A-Z lower-cased.
   void SetTag(WStringView S);
   // As SetTag, with Hash the RSHash of S lower-cased, already known.
-  void SetTag(WStringView S, uint32_t Hash) { Tag.Assign(S, Hash); }
+  void SetTag(WStringView S, uint32_t Hash) {
+    Tag.Assign(S, Hash);
+    TagHash = Hash;
+  }
   // As SetTag, with Shared what THtTagName::FindShared(S, Hash) gave and
   // Recent the own name made last (THtTagName::AssignOwn).
   void SetTag(WStringView S, uint32_t Hash, const WString* Shared, THtTagName& Recent) {
@@ -183,6 +188,7 @@ class THtNode : public THtObject {
       Tag.AssignShared(Shared);
     else
       Tag.AssignOwn(S, Hash, Recent);
+    TagHash = Hash;
   }
 
   // ---- Children and navigation -------------------------------------------
@@ -294,12 +300,6 @@ class THtNode : public THtObject {
   void AppendChildText(WString& Out);
 };
 
-// A node is one 64-byte block of the pool: a parse of a large page makes
-// them by the thousand.
-#if !defined(_MSC_VER)
-static_assert(sizeof(void*) != 8 || sizeof(THtNode) == 64);
-#endif
-
 namespace htmltags {
 // The classification of a node's tag, read beside the name it points at.
 inline TTagInfo TagInfo(const THtNode& Node) { return Node.Tag.Info(); }
@@ -319,7 +319,7 @@ class THtmlNode : public THtNode {
  public:
   // The FamilyBits bit of HTML nodes (of this class and every class derived
   // from it), set while the node is one.
-  static constexpr uint8_t kFamilyHtml = 0x20;
+  static constexpr uint8_t kFamilyHtml = 0x80;
   THtmlNode() { FamilyBits |= kFamilyHtml; }
   ~THtmlNode() override { FamilyBits &= uint8_t(~kFamilyHtml); }
 

@@ -77,7 +77,6 @@ struct TSharedTagNames {
     const uint32_t hash = RSHash(name);
     if (Find(name, hash)) return;
     Names[Count].Name = name;
-    Names[Count].Hash = hash;
     Names[Count].Info = htmltags::TagInfo(name);
     size_t s = hash & (kTagSlots - 1);
     while (Slots[s]) s = (s + 1) & (kTagSlots - 1);
@@ -122,23 +121,13 @@ TEmptyTagName gEmptyName;
 
 namespace {
 
-// A new string of a name's own holding S and its Hash, as the name's bits
-// point at it (Own is the name's private block type, Flag its mark of an
-// own string, AddressBits what the bits hold of an address).
-template <class Own, uintptr_t Flag, int AddressBits>
-uintptr_t NewOwnNameOf(WStringView S, uint32_t Hash) {
+// A new string of a name's own holding S, as the name's bits point at it
+// (Own is the name's private block type, Flag its mark of an own string).
+template <class Own, uintptr_t Flag>
+uintptr_t NewOwnNameOf(WStringView S) {
   void* block = THtPool::Allocate(sizeof(Own));
-  // The pool's chunks lie where the system maps memory for the process,
-  // below 2^47 on the systems the engine runs on; should one not, the name
-  // could not be held.
-  if constexpr (AddressBits < int(sizeof(uintptr_t) * 8)) {
-    if (reinterpret_cast<uintptr_t>(block) >> AddressBits) {
-      THtPool::Free(block, sizeof(Own));
-      throw std::bad_alloc();
-    }
-  }
   try {
-    return reinterpret_cast<uintptr_t>(&(new (block) Own{WString(S), Hash, 1})->Name) | Flag;
+    return reinterpret_cast<uintptr_t>(&(new (block) Own{WString(S), 1})->Name) | Flag;
   } catch (...) {
     THtPool::Free(block, sizeof(Own));
     throw;
@@ -155,11 +144,11 @@ void THtTagName::Assign(WStringView S, uint32_t Hash) {
   } else if (const WString* name = shared.Find(S, Hash)) {
     bits = reinterpret_cast<uintptr_t>(name);
   } else {
-    bits = NewOwnNameOf<TOwnName, kOwned, kAddressBits>(S, Hash);
+    bits = NewOwnNameOf<TOwnName, kOwned>(S);
   }
   // S may be this very name: the old one goes only now.
   if (Owned()) Release();
-  SetBits(bits);
+  bits_ = bits;
 }
 
 void THtTagName::AssignOwn(WStringView S, uint32_t Hash, THtTagName& Recent) {
@@ -171,7 +160,7 @@ void THtTagName::AssignOwn(WStringView S, uint32_t Hash, THtTagName& Recent) {
     auto* own = reinterpret_cast<TOwnName*>(const_cast<WString*>(Recent.Ptr()));
     std::atomic_ref<uint32_t>(own->Refs).fetch_add(1, std::memory_order_relaxed);
     if (Owned()) Release();
-    SetBits(Recent.Bits());
+    bits_ = Recent.bits_;
     return;
   }
   if (S.empty()) {
@@ -180,14 +169,14 @@ void THtTagName::AssignOwn(WStringView S, uint32_t Hash, THtTagName& Recent) {
   }
   // No shared name equals S: a string of the name's own, without looking
   // for one.
-  const uintptr_t bits = NewOwnNameOf<TOwnName, kOwned, kAddressBits>(S, Hash);
+  const uintptr_t bits = NewOwnNameOf<TOwnName, kOwned>(S);
   if (Owned()) Release();
-  SetBits(bits);
+  bits_ = bits;
   if (this == &Recent) return;
   auto* own = reinterpret_cast<TOwnName*>(const_cast<WString*>(Ptr()));
   std::atomic_ref<uint32_t>(own->Refs).fetch_add(1, std::memory_order_relaxed);
   if (Recent.Owned()) Recent.Release();
-  Recent.SetBits(bits);
+  Recent.bits_ = bits_;
 }
 
 const WString* THtTagName::FindShared(WStringView S, uint32_t Hash) noexcept {
@@ -215,7 +204,6 @@ const WString& THtTagName::SharedName(size_t Index) noexcept { return SharedTagN
 
 void THtTagName::Release() noexcept {
   static_assert(std::is_standard_layout_v<TOwnName>);
-  static_assert(offsetof(TOwnName, Hash) == kHashOffset);
   auto* own = reinterpret_cast<TOwnName*>(const_cast<WString*>(Ptr()));
   // A sole holder needs no atomic step: nobody else can share the name now.
   std::atomic_ref<uint32_t> refs(own->Refs);

@@ -1,11 +1,9 @@
-// The tag name a node holds: one pointer to a shared, immutable string,
-// kept in six bytes of a word whose other two its holder may use.
+// The tag name a node holds: one pointer to a shared, immutable string.
 //
 // Element names repeat endlessly within a document and across documents,
 // so the names of known elements are kept once per process and a node only
 // points at its name; copying that pointer is all that tagging a node costs,
-// and the node is 24 bytes smaller than with a string of its own. The
-// name's hash and classification lie next to its string. A name
+// and the node is 24 bytes smaller than with a string of its own. A name
 // outside that set (a custom element, an XML name, a case the parser kept)
 // gets a string of the node's own, freed with it: the set never grows, so
 // hostile input cannot make the process keep names it has seen.
@@ -15,10 +13,8 @@
 // members. Writing goes through the node's SetTag.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -32,13 +28,10 @@
 
 namespace ht {
 
-// A name kept once per process, followed by its hash (RSHash of the name;
-// at the same place as in a name of a node's own) and its classification,
-// so that a node's tag is hashed and classified by reading next to the
-// name it points at.
+// A name kept once per process, followed by its classification, so that a
+// node's tag is classified by reading next to the name it points at.
 struct THtSharedTagName {
   WString Name;
-  uint32_t Hash = 0;
   htmltags::TTagInfo Info;
 };
 
@@ -72,13 +65,13 @@ union TEmptyTagName {
 extern TEmptyTagName gEmptyName;
 }  // namespace tagname_internal
 
-class alignas(uintptr_t) THtTagName {
+class THtTagName {
  public:
   using size_type = WString::size_type;
   using const_iterator = WString::const_iterator;
   static constexpr size_type npos = WString::npos;
 
-  THtTagName() noexcept { SetBits(reinterpret_cast<uintptr_t>(&tagname_internal::gEmptyName.Value.Name)); }
+  THtTagName() noexcept : bits_(reinterpret_cast<uintptr_t>(&tagname_internal::gEmptyName.Value.Name)) {}
   ~THtTagName() {
     if (Owned()) Release();
   }
@@ -148,17 +141,10 @@ class alignas(uintptr_t) THtTagName {
   // The name becomes Shared, a name FindShared returned.
   void AssignShared(const WString* Shared) noexcept {
     if (Owned()) Release();
-    SetBits(reinterpret_cast<uintptr_t>(Shared));
+    bits_ = reinterpret_cast<uintptr_t>(Shared);
   }
 
   const WString& str() const noexcept { return *Ptr(); }
-  // RSHash of the name with A-Z lower-cased (0 for the empty name), kept
-  // with the name.
-  uint32_t Hash() const noexcept {
-    uint32_t h;
-    std::memcpy(&h, reinterpret_cast<const char*>(Ptr()) + kHashOffset, sizeof h);
-    return h;
-  }
 
   // The classification of the name (htmltags::TagInfo of it); a name of the
   // node's own is none of the tags the rules name.
@@ -217,17 +203,15 @@ class alignas(uintptr_t) THtTagName {
   }
 
  private:
-  // The low bit of the bits marks a string of the node's own, which names
+  // The low bit of bits_ marks a string of the node's own, which names
   // may share (Refs counts them).
   static constexpr uintptr_t kOwned = 1;
   struct TOwnName {
     WString Name;  // first: the string's address is the block's
-    uint32_t Hash;
     uint32_t Refs;
   };
-  static constexpr size_t kHashOffset = offsetof(THtSharedTagName, Hash);
-  bool Owned() const noexcept { return (Bits() & kOwned) != 0; }
-  const WString* Ptr() const noexcept { return reinterpret_cast<const WString*>(Bits() & ~kOwned); }
+  bool Owned() const noexcept { return (bits_ & kOwned) != 0; }
+  const WString* Ptr() const noexcept { return reinterpret_cast<const WString*>(bits_ & ~kOwned); }
   void Release() noexcept;
   // Every name not of the node's own, the empty one too, is the Name of a
   // THtSharedTagName.
@@ -236,35 +220,7 @@ class alignas(uintptr_t) THtTagName {
     return reinterpret_cast<const THtSharedTagName*>(Shared)->Info;
   }
 
-#if UINTPTR_MAX > 0xFFFFFFFFu
-  // Six bytes of a word: the name's address fits in 48 bits (NewOwnNameOf
-  // makes sure of it for the names it makes), and the last two bytes are
-  // left to the holder (a node keeps its type and family there, see
-  // THtNode). Read as the whole word, the two bytes masked off; written as
-  // the six bytes alone.
-  static constexpr int kAddressBits = 48;
-  static constexpr uintptr_t kAddressMask = (uintptr_t(1) << kAddressBits) - 1;
-  uintptr_t Bits() const noexcept {
-    if constexpr (std::endian::native == std::endian::little) {
-      uintptr_t b;
-      std::memcpy(&b, this, sizeof b);
-      return b & kAddressMask;
-    } else {
-      return uintptr_t(bits_[0]) | uintptr_t(bits_[1]) << 16 | uintptr_t(bits_[2]) << 32;
-    }
-  }
-  void SetBits(uintptr_t B) noexcept {
-    bits_[0] = uint16_t(B);
-    bits_[1] = uint16_t(B >> 16);
-    bits_[2] = uint16_t(B >> 32);
-  }
-  uint16_t bits_[3];
-#else
-  static constexpr int kAddressBits = 32;
-  uintptr_t Bits() const noexcept { return bits_; }
-  void SetBits(uintptr_t B) noexcept { bits_ = B; }
   uintptr_t bits_;
-#endif
 };
 
 }  // namespace ht

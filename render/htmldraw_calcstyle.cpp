@@ -116,7 +116,7 @@ void HtChildStructuralPseudoClasses(TElement& Parent, std::vector<uint8_t>& Bits
     size_t slot = tags.size();
     if (index.empty()) {
       for (size_t t = 0; t < tags.size(); ++t)
-        if (tags[t].Hash == node->Tag.Hash() && tags[t].Tag == WStringView(node->Tag)) {
+        if (tags[t].Hash == node->TagHash && tags[t].Tag == WStringView(node->Tag)) {
           slot = t;
           break;
         }
@@ -124,7 +124,7 @@ void HtChildStructuralPseudoClasses(TElement& Parent, std::vector<uint8_t>& Bits
       slot = found->second;
     }
     if (slot == tags.size()) {
-      tags.push_back({WStringView(node->Tag), node->Tag.Hash(), 0, 0});
+      tags.push_back({WStringView(node->Tag), node->TagHash, 0, 0});
       if (!index.empty() || tags.size() > 32)
         for (size_t t = index.size(); t < tags.size(); ++t) index.emplace(tags[t].Tag, t);
     }

@@ -250,7 +250,7 @@ TEST(HtmlTree, OwnTagNamesAreSharedAndOutliveOneAnother) {
       THtNode* n = root->GetChild(i);
       SCOPED_TRACE(i);
       EXPECT_EQ(U8(n->Tag), names[size_t(i < 60 ? i % 20 : 7)]);
-      EXPECT_EQ(n->Tag.Hash(), RSHash(WStringView(n->Tag)));
+      EXPECT_EQ(n->TagHash, RSHash(WStringView(n->Tag)));
       EXPECT_EQ(n->GetCount(), i < 62 ? 1 : 0);  // each end tag closed its element
       EXPECT_EQ(n->Tag.Info().Id, THtTagName().Info().Id);
     }

@@ -130,56 +130,13 @@ TEST(Node, SetTagKeepsCaseAndHashesLowerCase) {
     THtNode n;
     n.SetTag(c.tag);
     EXPECT_EQ(n.Tag, c.tag);
-    EXPECT_EQ(n.Tag.Hash(), RSHash(WStringView(c.lower)));
+    EXPECT_EQ(n.TagHash, RSHash(WStringView(c.lower)));
   }
   // Longer than the short-name buffer.
   WString longTag(100, u'A');
   THtNode n;
   n.SetTag(longTag);
-  EXPECT_EQ(n.Tag.Hash(), RSHash(WString(100, u'a')));
-}
-
-// The tag shares its word with the node's type, family bits and script
-// mark: setting a tag of every kind (shared, of the node's own, shared with
-// the name made last, empty) leaves them as they were, and they do not
-// change what the tag reads, whatever their values.
-TEST(Node, TagAndTheFieldsInItsWordKeepApart) {
-  THtTagName recent;
-  const WString own = u"x-own-element";
-  struct Case {
-    const char* what;
-    void (*set)(THtmlNode& n, THtTagName& recent, const WString& own);
-    WStringView tag, lower;
-  } cases[] = {
-      {"shared", [](THtmlNode& n, THtTagName&, const WString&) { n.SetTag(u"td"); }, u"td", u"td"},
-      {"own", [](THtmlNode& n, THtTagName&, const WString&) { n.SetTag(u"Data-Grid"); }, u"Data-Grid", u"data-grid"},
-      {"own, then shared with the next",
-       [](THtmlNode& n, THtTagName& r, const WString& o) { n.SetTag(o, RSHash(WStringView(o)), nullptr, r); }, own,
-       own},
-      {"own, shared with the last",
-       [](THtmlNode& n, THtTagName& r, const WString& o) { n.SetTag(o, RSHash(WStringView(o)), nullptr, r); }, own,
-       own},
-      {"empty", [](THtmlNode& n, THtTagName&, const WString&) { n.SetTag(u""); }, u"", u""},
-  };
-  const THtmlTokenKind kinds[] = {THtmlTokenKind::tkNone, THtmlTokenKind::tkCData, THtmlTokenKind::tkName};
-  for (const Case& c : cases) {
-    for (THtmlTokenKind kind : kinds) {
-      for (bool marked : {false, true}) {
-        THtmlNode n;
-        n.NodeType = kind;
-        n.ScriptReferenced = marked;
-        n.FamilyBits |= 0x40;
-        c.set(n, recent, own);
-        EXPECT_EQ(n.Tag, c.tag) << c.what;
-        EXPECT_EQ(n.Tag.Hash(), RSHash(c.lower)) << c.what;
-        EXPECT_EQ(n.NodeType, kind) << c.what;
-        EXPECT_EQ(n.ScriptReferenced, marked) << c.what;
-        EXPECT_EQ(n.FamilyBits, THtmlNode::kFamilyHtml | 0x40) << c.what;
-        EXPECT_TRUE(AsHtmlNode(&n)) << c.what;
-        n.ScriptReferenced = false;  // no script holds it
-      }
-    }
-  }
+  EXPECT_EQ(n.TagHash, RSHash(WString(100, u'a')));
 }
 
 // A node's tag is classified by reading beside the shared name it points
@@ -216,7 +173,7 @@ TEST(Node, CreateTagAndVirtualConstructor) {
   EXPECT_NE(dynamic_cast<TParagraphNode*>(p.get()), nullptr);
   auto text = THtNode::CreateTag(Html(), u"");
   EXPECT_EQ(text->NodeType, THtmlTokenKind::tkNone);
-  EXPECT_EQ(text->Tag.Hash(), 0u);
+  EXPECT_EQ(text->TagHash, 0u);
   EXPECT_EQ(THtNode::CreateTag(nullptr, u"p"), nullptr);
   EXPECT_TRUE(TParagraphNode::ClassInfo().InheritsFrom(&THtNode::ClassInfo()));
   EXPECT_FALSE(THtmlNode::ClassInfo().InheritsFrom(&TParagraphNode::ClassInfo()));

@@ -259,7 +259,7 @@ TEST(PoolDeathTest, UseOfAFreedNodeIsReported) {
         auto root = Build(std::string("<p>a</p>"));
         THtNode* p = root->FindElement(u"p");
         root.reset();
-        volatile uint32_t hash = p->Tag.Hash();
+        volatile uint32_t hash = p->TagHash;
         (void)hash;
       },
       "use-after-poison");

@@ -320,7 +320,7 @@ TEST(TagName, SharedAndOwnNames) {
     EXPECT_EQ(&a->Tag.str(), &THtNode::CreateTag(&THtmlNode::ClassInfo(), u"div")->Tag.str());
     EXPECT_EQ(b->Tag, u"my-element-with-a-long-name");
     EXPECT_EQ(c->Tag, u"DIV");  // case is kept
-    EXPECT_EQ(c->Tag.Hash(), a->Tag.Hash());
+    EXPECT_EQ(c->TagHash, a->TagHash);
     EXPECT_FALSE(a->Tag == c->Tag);
     const WString& asString = b->Tag;
     EXPECT_EQ(asString.size(), 27u);
@@ -330,7 +330,7 @@ TEST(TagName, SharedAndOwnNames) {
     EXPECT_EQ(b->Tag, u"element");
     b->SetTag(u"");
     EXPECT_TRUE(b->Tag.empty());
-    EXPECT_EQ(b->Tag.Hash(), 0u);
+    EXPECT_EQ(b->TagHash, 0u);
   }
   EXPECT_EQ(THtPool::LiveBlocks(), live);
 }

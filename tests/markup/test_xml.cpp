@@ -139,7 +139,7 @@ TEST(XMLNode, ReadsStructure) {
 TEST(XMLNode, NamesAreCaseSensitive) {
   auto r = Parse("<Data><Row ID=\"upper\" id=\"lower\"/><row/></Data>");
   EXPECT_EQ(r->Tag, u"Data");
-  EXPECT_EQ(r->Tag.Hash(), RSHash(u"data"));  // the hash still folds case
+  EXPECT_EQ(r->TagHash, RSHash(u"data"));  // the hash still folds case
   THtXMLNode* row = r->FindNode(u"Row");
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->GetAttribute(u"ID"), u"upper");
