@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "base/htutils_pool.h"
 
@@ -28,7 +29,8 @@ WChar& THtPooledString::at(size_type I) {
 }
 
 void THtPooledString::FreeBuffer() noexcept {
-  if (!IsInline()) THtPool::Free(HeapData(), BufferBytes(HeapCapacity()));
+  // A borrowed text (capacity 0) has no block to give back.
+  if (!IsInline() && HeapCapacity() != 0) THtPool::Free(HeapData(), BufferBytes(HeapCapacity()));
 }
 
 WChar* THtPooledString::NewBuffer(size_type N, size_type& Capacity) const {
@@ -52,7 +54,9 @@ void THtPooledString::Splice(size_type Pos, size_type Count, const WChar* Src, s
   if (Length > kMaxLength - (size_ - Count)) throw std::length_error("THtPooledString: text too long");
   const size_t n = size_ - Count + Length;
   const size_t tail = size_ - Pos - Count;
-  WChar* old = data();
+  // Read only, unless the text is changed in place below, which a borrowed
+  // text (capacity 0) never is.
+  WChar* old = const_cast<WChar*>(std::as_const(*this).data());
   // The new text written into a buffer apart from the old one, which Src
   // may lie in.
   auto write = [&](WChar* d) {
@@ -107,15 +111,35 @@ void THtPooledString::AssignToEmpty(const WChar* Src, size_type Length) {
   size_ = uint32_t(Length);
 }
 
-void THtPooledString::Truncate(size_type N) noexcept {
-  if (!IsInline() && N <= kInlineChars) {
+void THtPooledString::TruncateInline(size_type N) noexcept {
+  if (!IsInline()) {
     WChar* block = HeapData();
     const size_t capacity = HeapCapacity();
     std::memcpy(store_, block, N * sizeof(WChar));
-    THtPool::Free(block, BufferBytes(capacity));
+    if (capacity != 0) THtPool::Free(block, BufferBytes(capacity));
   }
   size_ = uint32_t(N);
+  store_[N] = 0;
+}
+
+void THtPooledString::Truncate(size_type N) {
+  if (N <= kInlineChars) {
+    TruncateInline(N);
+    return;
+  }
+  if (N == size_) return;
+  // A longer text is cut in its block; a borrowed one is copied first.
   data()[N] = 0;
+  size_ = uint32_t(N);
+}
+
+WChar* THtPooledString::TakeOwnership() {
+  size_type capacity;
+  WChar* buffer = NewBuffer(size_, capacity);
+  std::memcpy(buffer, HeapData(), size_ * sizeof(WChar));
+  buffer[size_] = 0;
+  SetHeap(buffer, capacity);
+  return buffer;
 }
 
 THtPooledString& THtPooledString::insert(size_type Pos, size_type N, WChar C) {
@@ -147,6 +171,8 @@ void THtPooledString::resize(size_type N, WChar C) {
 
 void THtPooledString::reserve(size_type N) {
   if (IsInline() || N <= HeapCapacity()) return;
+  // A borrowed text (capacity 0) moves into a block that holds it whole.
+  N = std::max(N, size_type(size_));
   size_type capacity;
   WChar* buffer = NewBuffer(N, capacity);
   std::memcpy(buffer, HeapData(), (size_ + 1) * sizeof(WChar));

@@ -9,6 +9,14 @@
 // of up to five characters, most line breaks between tags and most short
 // attribute values, takes no block at all: it lives in the string.
 //
+// A longer text may also be lent to the string (AssignBorrowed): it then
+// reads characters it does not own, and takes a block of its own at the
+// first change, or at the first access that could change them (the
+// non-const data(), [], begin() and their kin). The lender keeps the
+// characters for as long as the string, or a string it was moved to, may
+// read them: the attribute list lends a parsed element's values from its
+// own block and moves them only among its own entries.
+//
 // It reads and writes like a WString: it converts to WStringView (and, by
 // a copy, to WString), compares with either, and offers the members of
 // WString the engine uses. A pointer or view into it stays valid until the
@@ -33,6 +41,8 @@ class THtPooledString {
   using const_iterator = const WChar*;
   using iterator = WChar*;
   static constexpr size_type npos = WString::npos;
+  // The longest text the string holds in itself, without a block.
+  static constexpr size_type kInlineChars = 5;
 
   THtPooledString() noexcept = default;
   explicit THtPooledString(WStringView S) { assign(S); }
@@ -65,22 +75,23 @@ class THtPooledString {
   size_type length() const noexcept { return size_; }
   size_type capacity() const noexcept { return IsInline() ? kInlineChars : HeapCapacity(); }
   const WChar* data() const noexcept { return IsInline() ? store_ : HeapData(); }
-  WChar* data() noexcept { return IsInline() ? store_ : HeapData(); }
+  // A borrowed text is copied into a block of its own first.
+  WChar* data() { return IsInline() ? store_ : HeapCapacity() != 0 ? HeapData() : TakeOwnership(); }
   const WChar* c_str() const noexcept { return data(); }
   const WChar& operator[](size_type I) const noexcept { return data()[I]; }
-  WChar& operator[](size_type I) noexcept { return data()[I]; }
+  WChar& operator[](size_type I) { return data()[I]; }
   const WChar& at(size_type I) const;
   WChar& at(size_type I);
   const WChar& front() const noexcept { return data()[0]; }
   const WChar& back() const noexcept { return data()[size_ - 1]; }
-  WChar& front() noexcept { return data()[0]; }
-  WChar& back() noexcept { return data()[size_ - 1]; }
+  WChar& front() { return data()[0]; }
+  WChar& back() { return data()[size_ - 1]; }
   const_iterator begin() const noexcept { return data(); }
   const_iterator end() const noexcept { return data() + size_; }
   const_iterator cbegin() const noexcept { return begin(); }
   const_iterator cend() const noexcept { return end(); }
-  iterator begin() noexcept { return data(); }
-  iterator end() noexcept { return data() + size_; }
+  iterator begin() { return data(); }
+  iterator end() { return data() + size_; }
 
   WString substr(size_type Pos = 0, size_type N = npos) const { return WString(view().substr(Pos, N)); }
   size_type find(WChar C, size_type Pos = 0) const noexcept { return view().find(C, Pos); }
@@ -128,7 +139,7 @@ class THtPooledString {
   THtPooledString& operator+=(const WChar* S) { return append(WStringView(S)); }
   THtPooledString& operator+=(WChar C) { return append(1, C); }
   void push_back(WChar C) { append(1, C); }
-  void pop_back() noexcept { Truncate(size_ - 1); }
+  void pop_back() { Truncate(size_ - 1); }
   THtPooledString& insert(size_type Pos, WStringView S) { return replace(Pos, 0, S); }
   THtPooledString& insert(size_type Pos, size_type N, WChar C);
   THtPooledString& erase(size_type Pos = 0, size_type N = npos);
@@ -139,9 +150,26 @@ class THtPooledString {
   // A text that fits in the string stays there: reserving room beyond it
   // takes a block only once the text is longer.
   void reserve(size_type N);
-  void clear() noexcept { Truncate(0); }
+  void clear() noexcept { TruncateInline(0); }
   // Nothing to give back: a text that fits in the string holds no block.
   void shrink_to_fit() noexcept {}
+
+  // ---- Lent characters ---------------------------------------------------
+  // The string becomes the N characters at S without copying them, when N
+  // is above what the string holds itself (else they are copied in as by
+  // assign). S[N] must be a NUL, and the characters must stay unchanged and
+  // readable for as long as the string reads them (see above).
+  void AssignBorrowed(const WChar* S, size_type N) {
+    if (N <= kInlineChars) {
+      assign(WStringView(S, N));
+      return;
+    }
+    FreeBuffer();
+    SetHeap(const_cast<WChar*>(S), 0);
+    size_ = uint32_t(N);
+  }
+  // Whether the characters are lent (AssignBorrowed) rather than owned.
+  bool IsBorrowed() const noexcept { return !IsInline() && HeapCapacity() == 0; }
   void swap(THtPooledString& Other) noexcept {
     THtPooledString t(std::move(Other));
     Other = std::move(*this);
@@ -179,7 +207,6 @@ class THtPooledString {
   // store_[2..5]. Which of the two holds follows from the size alone, so
   // nothing points into the string itself and a list may move it by
   // copying its bytes.
-  static constexpr size_type kInlineChars = 5;
   bool IsInline() const noexcept { return size_ <= kInlineChars; }
   WChar* HeapData() const noexcept {
     WChar* p;
@@ -215,7 +242,11 @@ class THtPooledString {
   // its size.
   void AssignToEmpty(const WChar* Src, size_type Length);
   // Keeps the first N characters (N at most the size).
-  void Truncate(size_type N) noexcept;
+  // Truncate to N of at most kInlineChars characters: never allocates.
+  void TruncateInline(size_type N) noexcept;
+  void Truncate(size_type N);
+  // Copies a borrowed text into a block of its own; returns its characters.
+  WChar* TakeOwnership();
 
   uint32_t size_ = 0;
   WChar store_[6] = {0, 0, 0, 0, 0, 0};

@@ -68,7 +68,7 @@ void Relocate(THtAttribute* to, THtAttribute* from, size_t n) noexcept {
 void* THtAttributes::operator new(size_t size) { return THtPool::Allocate(size); }
 
 void THtAttributes::operator delete(THtAttributes* list, std::destroying_delete_t) noexcept {
-  const size_t bytes = BlockBytes(list->inline_);
+  const size_t bytes = BlockBytes(list->inline_, list->text_);
   list->~THtAttributes();
   THtPool::Free(list, bytes);
 }
@@ -77,6 +77,20 @@ std::unique_ptr<THtAttributes> THtAttributes::Create(bool caseSensitive, int cap
   if (capacity < 0) capacity = 0;
   void* block = THtPool::Allocate(BlockBytes(capacity));
   return std::unique_ptr<THtAttributes>(::new (block) THtAttributes(caseSensitive, capacity));
+}
+
+std::unique_ptr<THtAttributes> THtAttributes::Create(bool caseSensitive, int capacity, size_t textUnits) {
+  if (capacity < 0) capacity = 0;
+  if (textUnits > LentTextRoom(capacity)) textUnits = LentTextRoom(capacity);
+  void* block = THtPool::Allocate(BlockBytes(capacity, textUnits));
+  auto list = std::unique_ptr<THtAttributes>(::new (block) THtAttributes(caseSensitive, capacity));
+  list->text_ = uint16_t(textUnits);
+  return list;
+}
+
+size_t THtAttributes::LentTextRoom(int capacity) noexcept {
+  const size_t entries = BlockBytes(capacity < 0 ? 0 : capacity);
+  return entries < THtPool::kMaxSize ? (THtPool::kMaxSize - entries) / sizeof(WChar) : 0;
 }
 
 std::unique_ptr<THtAttributes> THtAttributes::Clone() const {

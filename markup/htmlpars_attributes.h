@@ -35,7 +35,12 @@ int CompareNamesIgnoreCase(WStringView a, WStringView b);
 // A list made by Create keeps its first entries in the same pool block as
 // itself, right after it, so that a parsed element's attributes are one
 // block; a list that outgrows them (or was made otherwise) moves its
-// entries to a pooled array of their own.
+// entries to a pooled array of their own. The block may also hold room for
+// characters after the entries (LentText): the parser copies the longer
+// values of a tag there and lends them to the entries' strings
+// (THtPooledString::AssignBorrowed), so that they take no block each. The
+// list moves its entries' values only among its entries, and frees the
+// room with itself; a value that is changed takes a block of its own.
 class THtAttributes {
  public:
   explicit THtAttributes(bool caseSensitive = false) noexcept : THtAttributes(caseSensitive, 0) {}
@@ -46,6 +51,17 @@ class THtAttributes {
   // A list with room for capacity entries in its own block (by default two:
   // an element given attributes one by one rarely gets more).
   static std::unique_ptr<THtAttributes> Create(bool caseSensitive, int capacity = 2);
+  // As Create, with room for textUnits characters after the entries.
+  static std::unique_ptr<THtAttributes> Create(bool caseSensitive, int capacity, size_t textUnits);
+  // The room for characters Create made after the entries, and its size in
+  // characters.
+  WChar* LentText() noexcept {
+    return reinterpret_cast<WChar*>(reinterpret_cast<char*>(this + 1) + size_t(inline_) * sizeof(THtAttribute));
+  }
+  size_t LentTextUnits() const noexcept { return text_; }
+  // The most characters a list of capacity entries may hold after them:
+  // the block stays within the pool's block sizes (0 when none fit).
+  static size_t LentTextRoom(int capacity) noexcept;
   // A copy made by Create, with room for exactly the entries it holds.
   std::unique_ptr<THtAttributes> Clone() const;
 
@@ -111,8 +127,8 @@ class THtAttributes {
   THtAttributes(bool caseSensitive, int inlineCapacity) noexcept
       : items_(InlineItems()), capacity_(inlineCapacity), inline_(inlineCapacity), caseSensitive_(caseSensitive) {}
   THtAttribute* InlineItems() noexcept { return reinterpret_cast<THtAttribute*>(this + 1); }
-  static size_t BlockBytes(int inlineCapacity) {
-    return sizeof(THtAttributes) + size_t(inlineCapacity) * sizeof(THtAttribute);
+  static size_t BlockBytes(int inlineCapacity, size_t textUnits = 0) {
+    return sizeof(THtAttributes) + size_t(inlineCapacity) * sizeof(THtAttribute) + textUnits * sizeof(WChar);
   }
   // Room for at least n entries (n above capacity_).
   void Grow(int n);
@@ -126,9 +142,11 @@ class THtAttributes {
   int32_t capacity_;
   int32_t inline_;  // entries the list's own block has room for
   bool caseSensitive_;
+  uint16_t text_ = 0;  // characters of room after the inline entries
 };
 
 static_assert(sizeof(THtAttribute) == 24);
+static_assert(sizeof(THtAttributes) == 24);
 static_assert(sizeof(THtAttributes) % alignof(THtAttribute) == 0);
 
 }  // namespace ht

@@ -483,6 +483,10 @@ void THtmlParser::ReadRawElementEnd(std::u16string_view name, THtmlTokenKind kin
 
 namespace {
 
+// Attribute values longer than this take a block of their own unless the
+// list lends them room (ListSimpleTagAttributes).
+constexpr size_t kLentValueMin = THtPooledString::kInlineChars;
+
 constexpr WStringView kStyle = u"style", kScript = u"script", kMeta = u"meta";
 constexpr uint32_t kStyleHash = RSHash(kStyle), kScriptHash = RSHash(kScript), kMetaHash = RSHash(kMeta);
 
@@ -532,12 +536,40 @@ void THtmlParser::SetTagName(WStringView name) {
 
 void THtmlParser::ListSimpleTagAttributes() {
   const int n = simpleTag_.Count;
+  // The values too long to live in their strings are copied into the
+  // list's own block after the entries, each followed by a NUL, and lent
+  // to the entries: one block for the element's attributes instead of one
+  // per value. What the block has no room for takes a block of its own.
+  WChar* lend = nullptr;
+  size_t room = 0;
   // Read left the list empty (Clear keeps its room).
-  if (!Attributes || Attributes->IsCaseSensitive() != CaseSensitive)
-    Attributes = THtAttributes::Create(CaseSensitive, n);
-  else
+  if (!Attributes || Attributes->IsCaseSensitive() != CaseSensitive) {
+    size_t units = 0;
+    for (int i = 0; i < n; ++i) {
+      const THTMLSimpleTag::TAttribute& t = simpleTag_.Attributes[i];
+      if (!t.Bare && t.Value.size() > kLentValueMin) units += t.Value.size() + 1;
+    }
+    Attributes = units ? THtAttributes::Create(CaseSensitive, n, units) : THtAttributes::Create(CaseSensitive, n);
+    lend = Attributes->LentText();
+    room = Attributes->LentTextUnits();
+  } else {
     Attributes->Reserve(n);
+  }
   THtAttributes& list = *Attributes;
+  // The value of an entry: lent from the list's room when it is long and
+  // fits there.
+  auto makeValue = [&](THtPooledString& v, WStringView value, bool bare) {
+    const size_t size = value.size();
+    if (!bare && size > kLentValueMin && size < room) {
+      std::memcpy(lend, value.data(), size * sizeof(WChar));
+      lend[size] = 0;
+      v.AssignBorrowed(lend, size);
+      lend += size + 1;
+      room -= size + 1;
+    } else {
+      v.assign(value);
+    }
+  };
   for (int i = 0; i < n; ++i) {
     const THTMLSimpleTag::TAttribute& t = simpleTag_.Attributes[i];
     THtAttrName name;
@@ -552,7 +584,8 @@ void THtmlParser::ListSimpleTagAttributes() {
     const WChar lastFirst = last < 0 ? WChar(0) : list.GetName(last)[0];
     if (last < 0 || lastFirst < name[0] || (lastFirst == name[0] && list.Compare(list.GetName(last), name) < 0)) {
       // After every name entered so far: the usual case.
-      THtPooledString v(value);
+      THtPooledString v;
+      makeValue(v, value, t.Bare);
       list.InsertAt(last + 1, std::move(name), std::move(v));
       continue;
     }
@@ -566,7 +599,8 @@ void THtmlParser::ListSimpleTagAttributes() {
       if (order <= 0) break;
     }
     if (index < 0 || order != 0) {
-      THtPooledString v(value);
+      THtPooledString v;
+      makeValue(v, value, t.Bare);
       list.InsertAt(index + 1, std::move(name), std::move(v));
     } else if (t.Bare && list.GetValueByIndex(index) != value) {
       // A later bare attribute replaces an earlier one; of valued

@@ -20,6 +20,40 @@ using namespace htmltags;
 
 constexpr TTagSet kTableBoundaries = TagSet({tiTd, tiTh, tiTr, tiTable, tiTbody, tiThead});
 
+// Most text between tags is a line break and the next line's indentation,
+// of spaces or of tabs: such a text, too long to live in its node's string,
+// is lent from these (each a line break, Depth indenting characters and a
+// NUL) instead of taking a block for every node. A node that changes it
+// takes a copy of its own.
+constexpr size_t kIndentMax = 40;
+struct TIndentTexts {
+  WChar spaces[kIndentMax + 1][kIndentMax + 2];
+  WChar tabs[kIndentMax + 1][kIndentMax + 2];
+};
+constexpr TIndentTexts MakeIndentTexts() {
+  TIndentTexts t{};
+  for (size_t depth = 0; depth <= kIndentMax; ++depth) {
+    t.spaces[depth][0] = t.tabs[depth][0] = u'\n';
+    for (size_t i = 1; i <= depth; ++i) {
+      t.spaces[depth][i] = u' ';
+      t.tabs[depth][i] = u'\t';
+    }
+  }
+  return t;
+}
+constexpr TIndentTexts kIndentTexts = MakeIndentTexts();
+
+// The shared text equal to Text, or null.
+const WChar* SharedIndentText(WStringView text) {
+  const size_t n = text.size();
+  if (n <= THtPooledString::kInlineChars || n > kIndentMax + 1 || text[0] != u'\n') return nullptr;
+  const WChar c = text[1];
+  if (c != u' ' && c != u'\t') return nullptr;
+  for (size_t i = 2; i < n; ++i)
+    if (text[i] != c) return nullptr;
+  return c == u' ' ? kIndentTexts.spaces[n - 1] : kIndentTexts.tabs[n - 1];
+}
+
 // Walks up from N; at the first node whose tag is in Set returns the node
 // visited just before it (null when N itself matches, or none matches). The
 // walk goes up to Stop and no further. Stop itself may match, as the node
@@ -319,7 +353,11 @@ void TChildReader::AddText() {
   // The plain node class stores the text as SetContent would. (A class
   // descriptor makes nodes of its own class.)
   if (c && cls == &THtmlNode::ClassInfo()) {
-    c->Content = p_.EventText();
+    const WStringView text = p_.EventText();
+    if (const WChar* shared = SharedIndentText(text))
+      c->Content.AssignBorrowed(shared, text.size());
+    else
+      c->Content = text;
     p_.ClearText();
     return;
   }

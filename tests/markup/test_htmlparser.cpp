@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/htdictionary.h"
@@ -17,6 +18,12 @@ namespace {
 
 using ht::test::U8;
 using ht::test::W;
+using ht::test::Build;
+using ht::test::Element;
+using ht::test::Html;
+using ht::test::Inner;
+using ht::test::NewRoot;
+using ht::test::Outer;
 
 // Bytes widened one per unit, as text read without knowing its charset.
 WString Widen(std::string_view bytes) {
@@ -347,6 +354,163 @@ TEST(HtmlParser, RepeatedAttributeNames) {
     EXPECT_EQ(Events(p), "");
   }
   EXPECT_EQ(Events("<p {Ab}><p {aB}>"), "<p {ab}={Ab}> <p {ab}={aB}>");
+  EXPECT_EQ(THtPool::LiveBlocks(), live);
+}
+
+// A parsed element's longer attribute values are lent from its list's own
+// block: they read as written, survive the list's entries moving (gaps,
+// growth, removal), copies own their values, a changed value takes a block
+// of its own without disturbing its neighbours, values the block has no
+// room for take blocks of their own, and nothing is left behind.
+TEST(HtmlParser, LongAttributeValuesShareTheListsBlock) {
+  const int64_t live = THtPool::LiveBlocks();
+  {
+    const WString longest(300, u'v');  // more than the block has room for
+    auto root = Build("<div id=\"main-content\" class='message list' title=\"a b c d e f\" x=1 "
+                      "data-Y=\"second-long\" class=\"ignored-second\">text</div>"
+                      "<p a=\"first-value\" b=\"" + WideToUtf8(longest) + "\" c=\"third-value\" d=\"" +
+                      WideToUtf8(longest) + "\"></p>");
+    THtNode* div = root->FindElement(u"div");
+    THtNode* p = root->FindElement(u"p");
+    ASSERT_TRUE(div && div->Attributes && p && p->Attributes);
+    THtAttributes& a = *div->Attributes;
+    std::string names;
+    for (int i = 0; i < a.Count(); ++i) names += (i ? " " : "") + U8(a.GetName(i));
+    EXPECT_EQ(names, "class data-y id title x");
+    const std::pair<WStringView, WStringView> expect[] = {
+        {u"class", u"message list"}, {u"data-y", u"second-long"}, {u"id", u"main-content"},
+        {u"title", u"a b c d e f"},  {u"x", u"1"}};
+    for (auto [name, value] : expect) {
+      EXPECT_EQ(a.GetValue(name), value) << U8(name);
+      EXPECT_EQ(a.GetValue(name).IsBorrowed(), value.size() > THtPooledString::kInlineChars) << U8(name);
+    }
+    // Of the second list, what fits is lent; the rest owns its block.
+    EXPECT_EQ(p->GetAttribute(u"a"), u"first-value");
+    EXPECT_EQ(p->GetAttribute(u"b"), longest);
+    EXPECT_EQ(p->GetAttribute(u"c"), u"third-value");
+    EXPECT_EQ(p->GetAttribute(u"d"), longest);
+    EXPECT_TRUE(p->GetAttribute(u"a").IsBorrowed());
+    EXPECT_FALSE(p->GetAttribute(u"b").IsBorrowed());
+
+    auto copy = Element(u"div");
+    copy->CopyAttributes(div);
+    std::unique_ptr<THtAttributes> clone = a.Clone();
+    div->SetAttributeValue(u"id", u"changed-id");
+    EXPECT_FALSE(a.GetValue(u"id").IsBorrowed());
+    // Entries moved to make gaps and to grow out of the block, then to close
+    // the gaps again.
+    for (WStringView name : {u"aa", u"zz", u"cc", u"dd", u"ee", u"ff"}) div->SetAttributeValue(name, u"added value");
+    div->Attributes->Remove(u"aa");
+    div->Attributes->Remove(u"data-y");
+    EXPECT_EQ(Outer(div),
+              "<div cc=\"added value\" class=\"message list\" dd=\"added value\" ee=\"added value\" "
+              "ff=\"added value\" id=\"changed-id\" title=\"a b c d e f\" x=\"1\" zz=\"added value\">text</div>");
+    div->Attributes.reset();
+    for (auto [name, value] : expect) {
+      EXPECT_EQ(copy->GetAttribute(name), value) << U8(name);
+      EXPECT_EQ(clone->GetValue(name), value) << U8(name);
+    }
+    EXPECT_FALSE(copy->GetAttribute(u"class").IsBorrowed());
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), live);
+}
+
+// Lent values stay with the list that lends them wherever its element goes:
+// the tree outlives the text it was parsed from, elements moved into another
+// tree outlive the tree they came from, reopened formatting elements (whose
+// lists are copies) outlive the originals, and a list replaced through its
+// attribute text leaves nothing reading the old one. Under the address
+// sanitizer a value read from a freed block fails here.
+TEST(HtmlParser, LentValuesOutliveWhereTheyCameFrom) {
+  const int64_t live = THtPool::LiveBlocks();
+  {
+    auto source = std::make_unique<WString>(
+        W("<div id=\"moved-element\" title=\"a title to keep\">\n    <b>one<i class=\"formatting-class\" "
+          "data-long=\"formatting data\">two</b>three</i>\n    <span lang=\"en-GB-oxendict\">x</span></div>"
+          "<p id=\"stays-behind\" class=\"replaced by its text\">y</p>"));
+    auto from = NewRoot();
+    Html(from.get())->ParseHTML(*source);
+    source.reset();  // the parser's input goes before the tree
+    const std::string expect = Inner(from.get());
+    EXPECT_NE(expect.find("data-long=\"formatting data\""), std::string::npos) << expect;
+
+    THtNode* div = from->FindElement(u"div");
+    THtNode* p = from->FindByAttribute(u"p", u"id", u"stays-behind");
+    ASSERT_TRUE(div && p);
+    ASSERT_TRUE(div->GetAttribute(u"title").IsBorrowed());
+    // Moved whole into another tree, and its children moved on into a third.
+    auto to = NewRoot();
+    to->AppendChild(div);
+    auto third = NewRoot();
+    auto holder = Element(u"section");
+    THtNode* section = holder.get();
+    third->AppendChild(std::move(holder));
+    div->MoveChildrenTo(section, -1);
+    // The paragraph's list is replaced by one parsed from a text that is
+    // gone when the call returns.
+    Html(p)->SetAttributesText(W("class=\"from an attribute text\" data-x=\"another value\""));
+    to->AppendChild(p);
+    from.reset();
+    EXPECT_EQ(Outer(p), "<p class=\"from an attribute text\" data-x=\"another value\">y</p>");
+
+    EXPECT_EQ(Outer(div), "<div id=\"moved-element\" title=\"a title to keep\"></div>");
+    // The reopened i italics its list, so it owns its values.
+    std::vector<THtNode*> italics;
+    for (THtNode* n = section->GetChild(0); n; n = n->GetNextNode())
+      if (n->Tag == u"i") italics.push_back(n);
+    ASSERT_EQ(italics.size(), 2u) << Outer(section);
+    EXPECT_TRUE(italics[0]->GetAttribute(u"class").IsBorrowed());
+    EXPECT_FALSE(italics[1]->GetAttribute(u"class").IsBorrowed());
+    for (THtNode* i : italics) {
+      EXPECT_EQ(i->GetAttribute(u"class"), u"formatting-class");
+      EXPECT_EQ(i->GetAttribute(u"data-long"), u"formatting data");
+    }
+    // The first i goes; its copy reads on.
+    italics[0]->Parent->GetNodes()->Extract(italics[0]).reset();
+    EXPECT_EQ(italics[1]->GetAttribute(u"data-long"), u"formatting data");
+    EXPECT_NE(Outer(section).find("<span lang=\"en-GB-oxendict\">x</span>"), std::string::npos) << Outer(section);
+    div->SetAttributeValue(u"title", u"a changed title");
+    EXPECT_EQ(div->GetAttribute(u"title"), u"a changed title");
+    EXPECT_EQ(div->GetAttribute(u"id"), u"moved-element");
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), live);
+}
+
+// Line breaks with an indentation of spaces or of tabs are lent to the text
+// nodes from texts kept once: nodes read them as written, and a node whose
+// text changes, however it is changed, takes a copy and leaves the others
+// (and later parses) reading the same text.
+TEST(HtmlParser, IndentationTextsAreShared) {
+  const int64_t live = THtPool::LiveBlocks();
+  {
+    const std::string spaces = "\n" + std::string(12, ' ');
+    const std::string tabs = "\n" + std::string(6, '\t');
+    const std::string deep = "\n" + std::string(60, ' ');
+    auto root = Build("<div>" + spaces + "<p>a</p>" + spaces + "<p>b</p>" + tabs + "<i>c</i>" + deep +
+                      "<b>d</b>\n \t     <u>e</u>" + tabs + "</div>");
+    THtNode* div = root->FindElement(u"div");
+    ASSERT_TRUE(div);
+    std::vector<THtNode*> texts;
+    for (THtNode* c = div->GetChild(0); c; c = c->NextSibling)
+      if (c->Tag.empty()) texts.push_back(c);
+    ASSERT_EQ(texts.size(), 6u);
+    const std::pair<std::string, bool> expect[] = {{spaces, true}, {spaces, true}, {tabs, true},
+                                                   {deep, false},  {"\n \t     ", false}, {tabs, true}};
+    for (size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_EQ(U8(texts[i]->Content), expect[i].first) << i;
+      EXPECT_EQ(texts[i]->Content.IsBorrowed(), expect[i].second) << i;
+    }
+    EXPECT_EQ(std::as_const(texts[0]->Content).data(), std::as_const(texts[1]->Content).data());
+    texts[0]->Content += u"x";
+    texts[1]->SetContent(u"\n  ");
+    texts[2]->Content[1] = u' ';
+    EXPECT_EQ(U8(texts[0]->Content), spaces + "x");
+    EXPECT_EQ(U8(texts[1]->Content), "\n  ");
+    EXPECT_EQ(U8(texts[2]->Content), "\n " + std::string(5, '\t'));
+    EXPECT_EQ(U8(texts[5]->Content), tabs);
+    auto again = Build("<div>" + spaces + "<p>a</p>" + tabs + "</div>");
+    EXPECT_EQ(Inner(again.get()), "<div>" + spaces + "<p>a</p>" + tabs + "</div>");
+  }
   EXPECT_EQ(THtPool::LiveBlocks(), live);
 }
 

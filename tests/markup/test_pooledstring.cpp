@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "base/htutils_pool.h"
 #include "base/htutils_pooledstring.h"
@@ -217,6 +219,74 @@ TEST(PooledString, MovedByCopyingItsBytes) {
     moved->push_back(u'!');
     EXPECT_EQ(moved->view().substr(0, text.size()), text);
     moved->~THtPooledString();
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), live);
+}
+
+// A lent text is read where it lies: reads never copy it, every change
+// (and every access that could change it) gives the string a block of its
+// own and leaves the lender's characters as they were, and nothing is
+// given back for it. Each case starts from a fresh lent string.
+TEST(PooledString, LentTextIsCopiedOnFirstChange) {
+  static const WChar kLender[] = u"\n\t\t\t\t\t\tlent text";
+  const WStringView lent(kLender, std::size(kLender) - 1);
+  const int64_t live = THtPool::LiveBlocks();
+  struct TCase {
+    const char* what;
+    void (*change)(THtPooledString& s);
+    WStringView expect;  // empty: the lent text itself
+  };
+  const TCase cases[] = {
+      {"append", [](THtPooledString& s) { s += u"!"; }, u"\n\t\t\t\t\t\tlent text!"},
+      {"insert", [](THtPooledString& s) { s.insert(0, u"<"); }, u"<\n\t\t\t\t\t\tlent text"},
+      {"erase", [](THtPooledString& s) { s.erase(1, 6); }, u"\nlent text"},
+      {"pop_back", [](THtPooledString& s) { s.pop_back(); }, u"\n\t\t\t\t\t\tlent tex"},
+      {"resize down", [](THtPooledString& s) { s.resize(9); }, u"\n\t\t\t\t\t\tle"},
+      {"resize inline", [](THtPooledString& s) { s.resize(2); }, u"\n\t"},
+      {"clear", [](THtPooledString& s) { s.clear(); }, u""},
+      {"reserve", [](THtPooledString& s) { s.reserve(3); }, WStringView()},
+      {"reserve more", [](THtPooledString& s) { s.reserve(200); }, WStringView()},
+      {"assign", [](THtPooledString& s) { s = WStringView(u"another text"); }, u"another text"},
+      {"assign itself", [](THtPooledString& s) { s = WStringView(s).substr(7); }, u"lent text"},
+      {"write by index", [](THtPooledString& s) { s[0] = u' '; }, u" \t\t\t\t\t\tlent text"},
+      {"write by data", [](THtPooledString& s) { s.data()[1] = u'x'; }, u"\nx\t\t\t\t\tlent text"},
+      {"write by iterator", [](THtPooledString& s) { *(s.end() - 1) = u'X'; }, u"\n\t\t\t\t\t\tlent texX"},
+      {"write by back", [](THtPooledString& s) { s.back() = u'Y'; }, u"\n\t\t\t\t\t\tlent texY"},
+  };
+  for (const TCase& c : cases) {
+    THtPooledString s;
+    s.AssignBorrowed(kLender, lent.size());
+    ASSERT_TRUE(s.IsBorrowed()) << c.what;
+    const THtPooledString& reader = s;
+    EXPECT_EQ(reader.data(), kLender) << c.what;
+    EXPECT_EQ(reader.view(), lent) << c.what;
+    EXPECT_EQ(reader.c_str()[reader.size()], u'\0') << c.what;
+    EXPECT_TRUE(s.IsBorrowed()) << c.what << ": reading kept it lent";
+    c.change(s);
+    EXPECT_FALSE(s.IsBorrowed()) << c.what;
+    EXPECT_EQ(s.view(), c.expect.data() ? c.expect : lent) << c.what;
+    EXPECT_EQ(s.c_str()[s.size()], u'\0') << c.what;
+    EXPECT_EQ(WStringView(kLender, lent.size()), lent) << c.what << ": the lender changed";
+  }
+  {
+    // Moved, the string reads the lender still; copied, the copy owns.
+    THtPooledString s;
+    s.AssignBorrowed(kLender, lent.size());
+    THtPooledString moved(std::move(s));
+    EXPECT_TRUE(moved.IsBorrowed());
+    EXPECT_EQ(std::as_const(moved).data(), kLender);
+    THtPooledString copy(moved);
+    EXPECT_FALSE(copy.IsBorrowed());
+    EXPECT_EQ(copy, lent);
+    // A text short enough for the string is copied into it.
+    THtPooledString shortText;
+    shortText.AssignBorrowed(kLender, 3);
+    EXPECT_FALSE(shortText.IsBorrowed());
+    EXPECT_EQ(shortText, WStringView(u"\n\t\t"));
+    // Lent over a text of its own, the string gives its block back.
+    THtPooledString owned(WStringView(u"a text in a block"));
+    owned.AssignBorrowed(kLender, lent.size());
+    EXPECT_EQ(owned, lent);
   }
   EXPECT_EQ(THtPool::LiveBlocks(), live);
 }
