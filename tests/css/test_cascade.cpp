@@ -471,6 +471,53 @@ TEST_F(CSSCascadeTest, NamesAroundTheLengthACompoundKeepsInside) {
   }
 }
 
+// A sheet long enough to read its rules into an arena of its own matches
+// as the same rules in a short sheet do. Compounds that own nothing outside
+// the arena (long names and ids included, whose texts the arena keeps) are
+// left to it when the sheet goes; those with attribute groups, several
+// classes or negations are freed one by one. Copies merged into another
+// sheet keep texts of their own and outlive the arena.
+TEST_F(CSSCascadeTest, ArenaSheetMatchesAsAShortOneAndItsCopiesOutliveIt) {
+  auto doc = ParseDocument(
+      u"<abcdefghij id=outer class='a b'><p id=longidentifier class='Cap c' title=hello>"
+      u"<span id=s class=a>x</span><span id=t>y</span></p></abcdefghij>");
+  const std::u16string rules =
+      u"abcdefghij p{width:1px} p{width:2px} #longidentifier span{width:3px} .a.b p{width:4px} p.CAP{width:5px}"
+      u"[title=hello] span{width:6px} p:not(.c) span{width:7px} span:not(#s){width:8px} #s{height:1px}"
+      u"abcdefghij > p > span.a{height:2px} p[title^=hel][id]{height:3px} .b > #longidentifier{height:4px}"
+      u"abcdefghijk, p, abcdefghij{z-index:1}";
+  auto shortSheet = Sheet(rules);
+  auto arenaSheet = Sheet(rules + u"/*" + std::u16string(1100, u' ') + u"*/");
+  ASSERT_EQ(arenaSheet->Sections.size(), shortSheet->Sections.size());
+  // The rule with the long id is left to the arena, its id text with it;
+  // the short sheet's compounds come from the pool and own their texts.
+  const TCSSSelector* longId = arenaSheet->Sections[2]->Selectors.Items.at(0)->Next.get();
+  ASSERT_TRUE(longId);
+  EXPECT_EQ(longId->Id.View(), "longidentifier");
+  EXPECT_FALSE(longId->Id.OwnsMemory());
+  EXPECT_TRUE(shortSheet->Sections[2]->Selectors.Items.at(0)->Next->Id.OwnsMemory());
+  const struct {
+    size_t Rule;
+    uint32_t LeftToArena;
+  } left[] = {{0, 1}, {1, 1}, {2, 1}, {3, 0}, {4, 1}, {5, 0}, {6, 0}, {7, 0}, {10, 0}, {11, 1}, {12, 7}};
+  for (const auto& l : left) {
+    EXPECT_EQ(arenaSheet->Sections[l.Rule]->Selectors.LeftToArena, l.LeftToArena) << l.Rule;
+    EXPECT_EQ(shortSheet->Sections[l.Rule]->Selectors.LeftToArena, 0u) << l.Rule;
+  }
+  std::vector<std::string> expected;
+  for (const char16_t* id : {u"outer", u"longidentifier", u"s", u"t"})
+    expected.push_back(Collect(*shortSheet, ById(*doc, id)));
+  EXPECT_NE(expected[2].find("width:3px"), std::string::npos) << expected[2];
+  auto merged = std::make_unique<TCSSStyleSheet>();
+  merged->Merge(*arenaSheet);
+  for (TCSSStyleSheet* sheet : {arenaSheet.get(), merged.get()}) {
+    if (sheet == merged.get()) arenaSheet.reset();
+    size_t i = 0;
+    for (const char16_t* id : {u"outer", u"longidentifier", u"s", u"t"})
+      EXPECT_EQ(Collect(*sheet, ById(*doc, id)), expected[i++]) << WideToUtf8(id);
+  }
+}
+
 TEST_F(CSSCascadeTest, MergeCopiesAndLeavesTheOtherSheetAlone) {
   auto doc = ParseDocument(u"<p id=p></p>");
   auto author = Sheet(u"p{color:red} @media print { p {color:blue} } @keyframes k { to {opacity:1} }");
