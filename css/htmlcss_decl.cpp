@@ -92,13 +92,31 @@ bool ReadOtherColor(TCSSValue& D) {
   return read;
 }
 
+namespace {
+
+// The tokens of a calc() length copied for its section, whose text store
+// is Store: texts that are views into the store's source stay views
+// (calc() values name custom properties and functions, texts too long to
+// be kept inside a token), the others are copied. Out of line: most
+// lengths read here are no calc().
+[[gnu::noinline]] void CopyCalcTokens(const TCSSTokens& From, TCSSTokens& To, const TCSSTextStore* Store) {
+  To.reserve(From.size());
+  for (const TCSSToken& t : From)
+    if (Store && t.Text.IsView() && Store->InSource(t.Text.data(), t.Text.size()))
+      To.emplace_back(t, TCSSToken::kShareView);
+    else
+      To.emplace_back(t);
+}
+
+}  // namespace
+
 bool ReadOtherLength(TCSSValue& D, TCSSSection* ASection) {
   const TCSSPropRec* Prop = D.Prop;
   TCSSToken& first = D.Tokens.front();
   TCSSTokens* tokens = &D.Tokens;
   if (first.TokenType == ctFunction && CSSTextIsIgnoreCase(first.Text, "calc") && ASection) {
     auto calc = std::make_unique<TCSSCalcValueObject>();
-    calc->Tokens = D.Tokens;
+    CopyCalcTokens(D.Tokens, calc->Tokens, ASection->TextStore.get());
     tokens = &calc->Tokens;
     ASection->AddCalcObject(std::move(calc));
   }
@@ -140,7 +158,7 @@ bool HasAsciiCapitals(WStringView Text) {
 
 }  // namespace
 
-bool PrepareOtherName(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Known) {
+bool PrepareOtherName(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Known, bool HashesRead) {
   // The name as written is in Name, unless an earlier Prepare moved it.
   const bool capitals = HasAsciiCapitals(D.Name);
   if (capitals) {
@@ -150,7 +168,7 @@ bool PrepareOtherName(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Kn
   }
   D.ApplyHook = nullptr;
   if (D.Name.empty() || D.Tokens.empty()) return true;
-  ReadHashColors(D.Tokens);
+  if (!HashesRead) ReadHashColors(D.Tokens);
   TCSSToken& first = D.Tokens.front();
   D.ApplyHook = NameHook(CSSNameRole(D.Name), first);
   D.IsCustom = D.Name[0] == u'-';
@@ -238,6 +256,10 @@ void TCSSSection::AdoptTextStore(const TCSSTextStorePtr& Store) {
       d->Name = WStringView(d->Name);
       for (TCSSToken& t : d->Tokens) t.Text = WStringView(t.Text);
     }
+    // calc() copies share the store's texts too (see ReadOtherLength).
+    for (const auto& calc : CalcObjects())
+      for (TCSSToken& t : calc->Tokens)
+        if (t.Text.IsView()) t.Text = WStringView(t.Text);
     for (TCSSSelector* s : Selectors.Items) OwnClassNames(*s);
   }
   TextStore = Store;

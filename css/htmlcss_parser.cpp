@@ -464,10 +464,17 @@ void TCSSParser::ParseDeclaration() {
           } else if (after == ctIdent && IsImportant(Cur_->Text)) {
             important = true;
           } else {
+            if (after == ctHash) cssdecl::ReadHashColor(*Cur_);
             KeepRuleToken();
           }
           break;
         }
+        KeepRuleToken();
+        break;
+      case ctHash:
+        // Its colour is read while the token is at hand rather than in a
+        // pass of its own over the value (see Prepare below).
+        cssdecl::ReadHashColor(*Cur_);
         KeepRuleToken();
         break;
       case ctOpenPar:
@@ -494,7 +501,7 @@ void TCSSParser::ParseDeclaration() {
   value->Tokens.AppendBytewise(RuleTokens.data(), RuleCount_);
   // An earlier declaration of the same name stays when this one cannot be
   // read ("color: red; color: hsl(...)" keeps red).
-  if (!cssdecl::Prepare(*value, Section.get())) return;
+  if (!cssdecl::Prepare</*HashesRead=*/true>(*value, Section.get())) return;
   StoreDeclaration(std::move(value));
 }
 

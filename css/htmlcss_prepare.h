@@ -27,17 +27,23 @@ bool ReadOtherColor(TCSSValue& D);
 // values with a second measure after a "/".
 bool ReadOtherLength(TCSSValue& D, TCSSSection* ASection);
 // Prepare for a name that is not a record's own lower-case name: written
-// with capitals, registered beside the table, or unknown.
-bool PrepareOtherName(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Known);
+// with capitals, registered beside the table, or unknown. HashesRead: the
+// caller read the colours of the hash tokens (ReadHashColors) already.
+bool PrepareOtherName(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Known, bool HashesRead = false);
+
+// The colour of a hash token, once: in its Code, which stays 0 when the
+// text is no colour.
+inline void ReadHashColor(TCSSToken& T) {
+  if (T.Code != 0) return;
+  const uint32_t color = HashColor(T.Text);
+  if (color != HtColorInvalid) T.Code = color;
+}
 
 // The colours of hash tokens, once per declaration.
 inline void ReadHashColors(TCSSTokens& Tokens) {
   TCSSToken* t = Tokens.data();
   for (size_t i = 0, n = Tokens.size(); i < n; ++i)
-    if (t[i].TokenType == TCSSTokenType::ctHash && t[i].Code == 0) {
-      const uint32_t color = HashColor(t[i].Text);
-      if (color != HtColorInvalid) t[i].Code = color;
-    }
+    if (t[i].TokenType == TCSSTokenType::ctHash) ReadHashColor(t[i]);
 }
 
 // What the declaration's name decides before the property: its own apply
@@ -104,7 +110,10 @@ inline TCSSApplyHook NameHook(TCSSNameRole Role, TCSSToken& First) {
 }
 
 // TCSSValue::Prepare(ASection, Known), inline where the name is a record's
-// own.
+// own. HashesRead: the caller read the colours of the hash tokens
+// already (the parser does as it reads them), which spares a pass over
+// the tokens.
+template <bool HashesRead = false>
 [[gnu::always_inline]] inline bool Prepare(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Known = nullptr) {
   const WStringView written = D.Name;
   const TCSSPropRec* named;
@@ -113,13 +122,15 @@ inline TCSSApplyHook NameHook(TCSSNameRole Role, TCSSToken& First) {
                     (written.data() == Known->Name.data() || written == WStringView(Known->Name))
                 ? Known
                 : nullptr;
+  else if (written.size() >= 2 && written[0] == u'-' && written[1] == u'-')
+    named = nullptr;  // a custom property, which no table name is (and its look-up would miss)
   else
     named = FindTableCSSProperty(written);
   if (!named || written.empty()) [[unlikely]]
-    return PrepareOtherName(D, ASection, Known);
+    return PrepareOtherName(D, ASection, Known, HashesRead);
   D.ApplyHook = nullptr;
   if (D.Tokens.empty()) return true;
-  ReadHashColors(D.Tokens);
+  if (!HashesRead) ReadHashColors(D.Tokens);
   TCSSToken& first = D.Tokens.front();
   if (named->NameRole == TCSSNameRole::None)
     D.ApplyHook = named->KeepsDefaultHook ? &DefaultApplyHook : nullptr;

@@ -183,6 +183,15 @@ constexpr bool RowNamesAreLowerCase() {
 }
 static_assert(RowNamesAreLowerCase());
 
+// No table name is a custom property's: declarations named "--..." are
+// prepared without looking the table up.
+constexpr bool NoRowNameIsCustom() {
+  for (const TPropRow& row : kRows)
+    if (row.Name[0] == u'-' && row.Name[1] == u'-') return false;
+  return true;
+}
+static_assert(NoRowNameIsCustom());
+
 // Whether the N >= 2 characters at A and B are the same, compared a word
 // at a time (the last word overlapping the one before it).
 inline bool SameChars(const char16_t* A, const char16_t* B, size_t N) {

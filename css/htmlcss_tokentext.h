@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -180,6 +181,13 @@ class TCSSTextStore {
   TCSSTextStore& operator=(const TCSSTextStore&) = delete;
 
   TStringParser Source;  // the scanner over the source text
+
+  // Whether the N characters at P lie in the source text (and so last as
+  // long as the store).
+  bool InSource(const WChar* P, size_t N) const {
+    const WString& text = Source.Text();
+    return std::less_equal<>()(text.data(), P) && std::less_equal<>()(P + N, text.data() + text.size());
+  }
 
   // A lasting copy of S.
   WStringView Keep(WStringView S) {

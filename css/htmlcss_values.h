@@ -203,6 +203,8 @@ static_assert(sizeof(void*) != 8 || sizeof(TCSSValue) <= 144);
 // A copy of the value tokens of a calc() length; measures point at Tokens.
 class TCSSCalcValueObject : public THtObject {
  public:
+  // One per calc() length of a sheet: from the small-block pool.
+  HT_POOLED_CLASS
   TCSSTokens Tokens;
 };
 

@@ -310,23 +310,36 @@ TEST_F(CSSParserTest, TokenTextsOutliveTheParser) {
 
   // One section filled by two parsers: the declarations of the first keep
   // their texts when it is gone.
+  // Their calc() copies share the first parser's texts while it lives
+  // and keep copies of them after.
   auto both = std::make_unique<TCSSSection>();
+  auto calcTexts = [&] {
+    std::string texts;
+    for (const auto& calc : both->CalcObjects()) {
+      for (const TCSSToken& t : calc->Tokens) texts += WideToUtf8(t.Text.View()) + (t.Text.IsView() ? "@" : "") + " ";
+      texts += "| ";
+    }
+    return texts;
+  };
   {
-    TCSSParser first(u"text-align: center; margin: 1px 2px");
+    TCSSParser first(u"text-align: center; margin: 1px 2px; width: calc(100% - var(--side-margin-width))");
     first.Section = std::move(both);
     first.ParseDeclarationBlock();
     both = std::move(first.Section);
+    EXPECT_EQ(calcTexts(), "calc@ (@ 100%@ -@ var@ (@ --side-margin-width@ )@ )@ | ");
   }
   {
-    TCSSParser second(u"padding-bottom: 3px");
+    TCSSParser second(u"padding-bottom: 3px; min-height: calc(2em + 1px)");
     second.Section = std::move(both);
     second.ParseDeclarationBlock();
     both = std::move(second.Section);
   }
+  EXPECT_EQ(calcTexts(), "calc ( 100% - var ( --side-margin-width ) ) | calc@ (@ 2em@ +@ 1px@ )@ | ");
   EXPECT_EQ(DescribeDeclarations(both->Declarations),
-            "text-align:center;margin:1px 2px;padding-bottom:3px");
+            "text-align:center;margin:1px 2px;width:calc ( 100% - var ( --side-margin-width ) );"
+            "padding-bottom:3px;min-height:calc ( 2em + 1px )");
   both->ExpandShorthands();
-  EXPECT_EQ(both->ExpandedDeclarations.size(), 6u);
+  EXPECT_EQ(both->ExpandedDeclarations.size(), 8u);
 }
 
 // Declarations of the table's names (lower case) and of shorthand members
@@ -367,21 +380,28 @@ TEST_F(CSSParserTest, HashTokensReadAsTheColourParserReadsThem) {
   const char16_t* texts[] = {u"f", u"ff", u"fff", u"fFf8", u"abcde", u"A0b1c2", u"a0b1c2d", u"a0b1c2d3",
                              u"a0b1c2d3e", u"0123456789abcdef0123456789abcdef01", u"ffg", u"12345x", u"\u00e9ab",
                              u"-ab", u"a_b"};
-  for (const char16_t* text : texts) {
-    SCOPED_TRACE(WideToUtf8(text));
-    auto sheet = ParseSheet(u"p{box-shadow:1px #" + WString(text) + u" #" + WString(text) + u"}");
-    ASSERT_EQ(sheet.Sections.size(), 1u);
-    ASSERT_EQ(sheet.Sections[0]->Declarations.size(), 1u);
-    const TCSSValue& d = *sheet.Sections[0]->Declarations[0];
-    size_t hashes = 0;
-    for (const TCSSToken& t : d.Tokens) {
-      if (t.TokenType != TCSSTokenType::ctHash) continue;
-      const uint32_t expected = StrToHTMLColor("#" + WideToUtf8(t.Text));
-      EXPECT_EQ(t.Code, expected == HtColorInvalid ? 0u : expected);
-      ++hashes;
+  // A table name, a custom property, a name in capitals and a hash after
+  // a "!" that is no "!important": the parser reads the colours as it
+  // reads the tokens, whichever way the declaration is prepared after.
+  const char16_t* forms[][2] = {{u"box-shadow:1px #", u" #"}, {u"--shadow:1px #", u" #"},
+                                {u"BOX-SHADOW:1px #", u" !#"}};
+  for (const char16_t* text : texts)
+    for (const auto& form : forms) {
+      const WString css = u"p{" + WString(form[0]) + text + form[1] + text + u"}";
+      SCOPED_TRACE(WideToUtf8(css));
+      auto sheet = ParseSheet(css);
+      ASSERT_EQ(sheet.Sections.size(), 1u);
+      ASSERT_EQ(sheet.Sections[0]->Declarations.size(), 1u);
+      const TCSSValue& d = *sheet.Sections[0]->Declarations[0];
+      size_t hashes = 0;
+      for (const TCSSToken& t : d.Tokens) {
+        if (t.TokenType != TCSSTokenType::ctHash) continue;
+        const uint32_t expected = StrToHTMLColor("#" + WideToUtf8(t.Text));
+        EXPECT_EQ(t.Code, expected == HtColorInvalid ? 0u : expected);
+        ++hashes;
+      }
+      EXPECT_GE(hashes, 2u);
     }
-    EXPECT_GE(hashes, 2u);
-  }
 }
 
 }  // namespace
