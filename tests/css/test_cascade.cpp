@@ -518,6 +518,58 @@ TEST_F(CSSCascadeTest, ArenaSheetMatchesAsAShortOneAndItsCopiesOutliveIt) {
   }
 }
 
+// Declarations of a sheet long enough to read its rules into an arena of
+// its own cascade as those of a short sheet. Universal rules merged into an
+// earlier one change that rule's declarations (a value of one token becomes
+// one of four). Copies of the declarations (merged sheets, a rule's
+// appended values) keep what they need: multi-token values and calc()
+// lengths read the same after the arena sheet is gone.
+TEST_F(CSSCascadeTest, ArenaSheetDeclarationsAndTheirCopiesOutliveIt) {
+  auto doc = ParseDocument(u"<p id=p class=c>x</p>");
+  const std::u16string rules =
+      u"p{width:1px;font-family:averylongfamilyname;margin:0 auto;Color:red;height:calc(10px + 2em)}"
+      u"*{padding:0} *{padding:1px 2px 3px 4px;border-width:thin} .c{--averylongcustomname:somelongvalue}";
+  auto shortSheet = Sheet(rules);
+  auto arenaSheet = Sheet(rules + u"/*" + std::u16string(1100, u' ') + u"*/");
+  ASSERT_EQ(arenaSheet->Sections.size(), shortSheet->Sections.size());
+  ASSERT_GE(arenaSheet->Sections.size(), 2u);
+  const TCSSSection& first = *arenaSheet->Sections[0];
+  ASSERT_EQ(first.Declarations.size(), 5u);
+  size_t paddings = 0;
+  for (const auto& section : arenaSheet->Sections)
+    for (const auto& d : section->Declarations)
+      if (d->Name.View() == u"padding") {
+        EXPECT_EQ(d->Tokens.size(), 4u);
+        ++paddings;
+      }
+  EXPECT_EQ(paddings, 1u);
+  const std::string expected = Collect(*shortSheet, ById(*doc, u"p"));
+  EXPECT_NE(expected.find("padding-left:4px"), std::string::npos) << expected;
+  EXPECT_NE(expected.find("height:calc"), std::string::npos) << expected;
+  EXPECT_EQ(Collect(*arenaSheet, ById(*doc, u"p")), expected);
+
+  auto merged = std::make_unique<TCSSStyleSheet>();
+  merged->Merge(*arenaSheet);
+  TCSSSection copies;
+  for (const auto& d : first.Declarations) copies.AppendValue(*d);
+  arenaSheet.reset();
+  EXPECT_EQ(Collect(*merged, ById(*doc, u"p")), expected);
+  ASSERT_EQ(copies.Declarations.size(), 5u);
+  EXPECT_EQ(copies.Declarations[1]->Tokens.at(0).Text.View(), u"averylongfamilyname");
+  const TCSSTokens& margin = copies.Declarations[2]->Tokens;
+  ASSERT_EQ(margin.size(), 2u);
+  EXPECT_EQ(margin[1].Text.View(), u"auto");
+  const TCSSValue& height = *copies.Declarations[4];
+  ASSERT_TRUE(height.Measure.Calc);
+  std::u16string calc;
+  for (const TCSSToken& t : *height.Measure.Calc) calc += t.Text.View();
+  EXPECT_NE(calc.find(u"10px"), std::u16string::npos);
+  EXPECT_NE(calc.find(u"2em"), std::u16string::npos);
+  WString text;
+  height.GetAsText(text);
+  EXPECT_NE(text.find(u"calc"), WString::npos);
+}
+
 TEST_F(CSSCascadeTest, MergeCopiesAndLeavesTheOtherSheetAlone) {
   auto doc = ParseDocument(u"<p id=p></p>");
   auto author = Sheet(u"p{color:red} @media print { p {color:blue} } @keyframes k { to {opacity:1} }");
