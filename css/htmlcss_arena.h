@@ -99,6 +99,9 @@ inline void* Allocate(size_t Size) {
   return p + kHeader;
 }
 
+// Whether the object at P (of an arena class) was made in an arena.
+inline bool InArena(const void* P) { return static_cast<const char*>(P)[-ptrdiff_t(kHeader)] == 1; }
+
 // Gives back the memory of an object of Size bytes at P whose destructor
 // has run (or whose constructor failed).
 inline void Free(void* P, size_t Size) noexcept {

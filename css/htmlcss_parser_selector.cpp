@@ -102,21 +102,41 @@ bool AllAscii(WStringView Text) {
   return any < 0x80;
 }
 
-// Out becomes Text as UTF-8, with ASCII letters lower-cased when Lower. A
-// name in ASCII (nearly every one, and short) is written in place, without
-// the general conversion.
-void AssignUtf8(TCSSSelectorText& Out, WStringView Text, bool Lower) {
+// The arena that keeps the longer texts of the compound C: C's own, when
+// C was made in one (then the arena of the sheet being read), else none.
+TCSSArena* TextArena(const TCSSSelector& C) {
+  return css_arena_internal::InArena(&C) ? css_arena_internal::tCurrent : nullptr;
+}
+
+// Out, a text of the compound C, becomes Text as UTF-8, with ASCII letters
+// lower-cased when Lower. A name in ASCII (nearly every one, and short) is
+// written in place, without the general conversion.
+void AssignUtf8(const TCSSSelector& C, TCSSSelectorText& Out, WStringView Text, bool Lower) {
   const size_t n = Text.size();
   const WChar* s = Text.data();
+  if (n - 1 < TCSSSelectorText::kInline) {
+    // A short name (nearly every element name, many ids): tested, lower-
+    // cased and packed in one pass, and written as one word.
+    uint64_t packed = 0;
+    WChar any = 0;
+    for (size_t i = 0; i < n; ++i) {
+      any |= s[i];
+      packed |= uint64_t(uint8_t(Lower ? AsciiLower(s[i]) : s[i])) << (8 * i);
+    }
+    if (any < 0x80) [[likely]] {
+      Out.SetInline(packed, n);
+      return;
+    }
+  }
   if (!AllAscii(Text)) {
-    Out = Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text);
+    Out.AssignIn(Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text), TextArena(C));
     return;
   }
   if (n == 0) {
     Out.clear();
     return;
   }
-  char* p = Out.Reset(n);
+  char* p = Out.ResetIn(n, TextArena(C));
   if (Lower)
     for (size_t i = 0; i < n; ++i) p[i] = char(AsciiLower(s[i]));
   else
@@ -158,7 +178,7 @@ class TPartReader {
   size_t ReadParenGroup(TCSSSelector& C, size_t I) const {
     WString text;
     for (++I; I < N && Tokens[I].TokenType != ctClosePar; ++I) text += Tokens[I].View();
-    C.AttributeText = C.AttributeText.str() + WideToUtf8(text);
+    C.AttributeText.AssignIn(C.AttributeText.str() + WideToUtf8(text), TextArena(C));
     return std::min(I + 1, N);
   }
 
@@ -185,7 +205,7 @@ class TPartReader {
       for (const WChar c : t) *p++ = char(c);
     }
     if (j == N || Tokens[j].TokenType == ctCloseBr) {
-      C.AttributeText = out;
+      C.AttributeText.AssignIn(out, TextArena(C));
       return std::min(j + 1, N);
     }
     out.resize(mark);
@@ -197,7 +217,7 @@ class TPartReader {
         text += Tokens[I].View();
     }
     out += WideToUtf8(text);
-    C.AttributeText = out;
+    C.AttributeText.AssignIn(out, TextArena(C));
     return std::min(I + 1, N);
   }
 };
@@ -255,7 +275,7 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
         I = ReadPseudo(*this, r, *X, I, false, &TCSSParser::ParseNotList);
         continue;
       case ctHash:
-        AssignUtf8(X->Id, t.View(), false);
+        AssignUtf8(*X, X->Id, t.View(), false);
         break;
       case ctFunction: case ctOpenPar:
         I = r.ReadParenGroup(*X, I);
@@ -265,7 +285,7 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
         continue;
       case ctIdent:
         // An element name: the negation tests it like any compound.
-        AssignUtf8(X->Tag, t.View(), true);
+        AssignUtf8(*X, X->Tag, t.View(), true);
         break;
       case ctSpace:
         break;
@@ -413,7 +433,7 @@ void TCSSParser::BuildCompounds() {
       switch (t.TokenType) {
         case ctIdent: case ctAtKeyword: case ctString: case ctNumber: case ctPercentage:
         case ctDimension:
-          AssignUtf8(C.Tag, t.View(), true);
+          AssignUtf8(C, C.Tag, t.View(), true);
           // Every compound that names "*" is universal, not just the
           // subject (an escaped "*" names it too).
           C.Universal = C.Tag == "*";
@@ -438,7 +458,7 @@ void TCSSParser::BuildCompounds() {
           i = ReadPseudo(*this, r, C, i, true, &TCSSParser::ParseNotList);
           break;
         case ctHash:
-          AssignUtf8(C.Id, t.View(), false);
+          AssignUtf8(C, C.Id, t.View(), false);
           ++i;
           break;
         case ctFunction: case ctOpenPar:

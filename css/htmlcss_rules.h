@@ -27,24 +27,42 @@ class TCSSMediaSet;
 // of a lookup map's list.
 struct TCSSRuleSelectors {
   int32_t TextEnd = 0;  // end offset of the selector list
-  // Owned: every entry is deleted with the list. A rule's lists hold one or
-  // a few selectors: its first two are listed from inside the list, longer
-  // arrays come from the small-block pool.
+  // Bit I set: Items[I] is a chain made in its sheet's arena that owns
+  // nothing outside it (TCSSSelector::ChainOwnsNothing), left to the arena
+  // when the list goes. Freeing a large sheet then reads none of these
+  // compounds, where running their destructors waited on every one.
+  uint32_t LeftToArena = 0;
+  // Owned: every entry is deleted with the list, but for those left to the
+  // arena. A rule's lists hold one or a few selectors: its first two are
+  // listed from inside the list, longer arrays come from the small-block
+  // pool.
   THtSmallVector<TCSSSelector*, 2> Items;
 
   TCSSRuleSelectors() = default;
   TCSSRuleSelectors(const TCSSRuleSelectors&) = delete;
   TCSSRuleSelectors& operator=(const TCSSRuleSelectors&) = delete;
-  ~TCSSRuleSelectors() {
-    for (TCSSSelector* s : Items) delete s;
-  }
+  ~TCSSRuleSelectors() { DeleteItems(); }
   void Add(std::unique_ptr<TCSSSelector> Selector) {
     Items.push_back(Selector.get());
     Selector.release();
   }
+  // Marks the chains of Items that their arena may keep (the owner of the
+  // arena outlives this list, and the chains are not changed after).
+  void LeaveToArena() {
+    for (size_t i = 0; i < Items.size() && i < 32; ++i)
+      if (Items[i]->ChainOwnsNothing()) LeftToArena |= uint32_t(1) << i;
+  }
+  bool IsLeftToArena(size_t I) const { return I < 32 && (LeftToArena >> I & 1); }
   void Clear() {
-    for (TCSSSelector* s : Items) delete s;
+    DeleteItems();
     Items.clear();
+    LeftToArena = 0;
+  }
+
+ private:
+  void DeleteItems() {
+    for (size_t i = 0; i < Items.size(); ++i)
+      if (!IsLeftToArena(i)) delete Items[i];
   }
 };
 

@@ -116,9 +116,11 @@ class TCSSConditions {
 // inside the compound instead of a string's 32: a sheet makes compounds by
 // the ten thousand, most have no id and no attribute text, and nearly every
 // element name ("div", "li", "section") and many ids are short. Up to 7
-// bytes stay inside, after a byte that holds their number, odd (a pool
-// block's address is even); a longer text goes to one block of the
-// small-block pool, its size before it; nothing when empty.
+// bytes stay inside, after a byte that holds their number, odd (a block's
+// address is even); a longer text goes to one block, its size before it:
+// from the small-block pool, or, for the parser's compounds of a sheet
+// with an arena, from that arena (AssignIn, ResetIn), which keeps it for
+// as long as the compound; nothing when empty.
 class TCSSSelectorText {
  public:
   // The longest text kept inside.
@@ -159,6 +161,9 @@ class TCSSSelectorText {
   ~TCSSSelectorText() { Release(); }
 
   bool empty() const { return word_ == 0; }
+  // Whether the text has a block of its own to give back (a block of an
+  // arena goes with the arena).
+  bool OwnsMemory() const { return (word_ & kTagBits) == 0 && word_ != 0; }
   size_t size() const {
     if (IsInline()) return size_t(word_ & 0xFF) >> 1;
     if (!word_) return 0;
@@ -171,7 +176,13 @@ class TCSSSelectorText {
     if (IsInline()) return InlineChars();
     return word_ ? Block() + kHeader : "";
   }
-  std::string_view View() const { return std::string_view(data(), size()); }
+  std::string_view View() const {
+    if (IsInline()) return std::string_view(InlineChars(), size_t(word_ & 0xFF) >> 1);
+    if (!word_) return std::string_view();
+    uint32_t n;
+    std::memcpy(&n, Block(), sizeof n);
+    return std::string_view(Block() + kHeader, n);
+  }
   operator std::string_view() const { return View(); }  // NOLINT: implicit on purpose
   std::string str() const { return std::string(View()); }
   void clear() { Release(); }
@@ -190,14 +201,39 @@ class TCSSSelectorText {
     Release();
     word_ = reinterpret_cast<uintptr_t>(chars - kHeader);
   }
+  // The characters become the N (0 < N <= kInline) packed in Chars, the
+  // first in its lowest byte, the bytes past them zero: written as one
+  // word, where characters written one by one and read back as the word
+  // would wait for the writes to reach memory.
+  void SetInline(uint64_t Chars, size_t N) {
+    Release();
+    if constexpr (kLowFirst)
+      word_ = Chars << 8 | uint64_t(N) << 1 | 1;
+    else
+      word_ = __builtin_bswap64(Chars) | uint64_t(N) << 1 | 1;
+  }
   // Makes room for N characters (N > 0), which the caller writes at the
   // pointer returned; the earlier characters are gone.
-  char* Reset(size_t N) {
+  char* Reset(size_t N) { return ResetIn(N, nullptr); }
+  // Reset and Assign with a longer text's block from Arena (the pool when
+  // null): only for a text of an object of that arena, which the arena
+  // outlives.
+  char* ResetIn(size_t N, TCSSArena* Arena) {
     Release();
     if (N <= kInline) return MakeInline(N);
-    char* chars = NewBlock(N);
-    word_ = reinterpret_cast<uintptr_t>(chars - kHeader);
+    char* chars = NewBlock(N, Arena);
+    word_ = reinterpret_cast<uintptr_t>(chars - kHeader) | (Arena ? kArenaBit : 0);
     return chars;
+  }
+  void AssignIn(std::string_view S, TCSSArena* Arena) {
+    if (S.size() <= kInline) {
+      Assign(S);
+      return;
+    }
+    char* chars = NewBlock(S.size(), Arena);
+    std::memcpy(chars, S.data(), S.size());
+    Release();
+    word_ = reinterpret_cast<uintptr_t>(chars - kHeader) | (Arena ? kArenaBit : 0);
   }
 
   friend bool operator==(const TCSSSelectorText& A, std::string_view B) { return A.View() == B; }
@@ -211,7 +247,11 @@ class TCSSSelectorText {
 
   bool IsInline() const { return word_ & 1; }
   const char* InlineChars() const { return reinterpret_cast<const char*>(&word_) + (kLowFirst ? 1 : 0); }
-  const char* Block() const { return reinterpret_cast<const char*>(uintptr_t(word_)); }
+  // The low bits of a word that holds a block: 0, or kArenaBit for a
+  // block of an arena.
+  static constexpr uint64_t kArenaBit = 2;
+  static constexpr uint64_t kTagBits = 3;
+  const char* Block() const { return reinterpret_cast<const char*>(uintptr_t(word_ & ~kArenaBit)); }
   // Inside room for N characters (0 < N <= kInline), the rest zero; the
   // word holds no block.
   char* MakeInline(size_t N) {
@@ -220,18 +260,23 @@ class TCSSSelectorText {
   }
   // A block for N characters; the size is written, the characters are the
   // caller's.
-  static char* NewBlock(size_t N) {
-    char* block = static_cast<char*>(THtPool::Allocate(kHeader + N));
+  static char* NewBlock(size_t N, TCSSArena* Arena = nullptr) {
+    char* block = static_cast<char*>(Arena ? Arena->Allocate(kHeader + N) : THtPool::Allocate(kHeader + N));
     const uint32_t n = uint32_t(N);
     std::memcpy(block, &n, sizeof n);
     return block + kHeader;
   }
   void Release() noexcept {
-    if (word_ && !IsInline()) THtPool::Free(const_cast<char*>(Block()), kHeader + size());
+    if (OwnsMemory()) {
+      uint32_t n;
+      std::memcpy(&n, Block(), sizeof n);
+      THtPool::Free(const_cast<char*>(Block()), kHeader + n);
+    }
     word_ = 0;
   }
-  // 0 when empty; the address of a block, which is aligned to 16 bytes;
-  // or, when odd, the characters kept inside.
+  // 0 when empty; the address of a block, which is aligned to 16 bytes,
+  // plus kArenaBit for a block of an arena; or, when odd, the characters
+  // kept inside.
   uint64_t word_ = 0;
 };
 
@@ -346,6 +391,18 @@ class TCSSSelector final {
   int64_t CompoundSpecificity() const {
     return int64_t(!Tag.empty() && !Universal) + 16 * (int64_t(Classes.size()) + int64_t(PseudoClassCount)) +
            (Id.empty() ? 0 : 256) + (AttributeText.empty() ? 0 : 16);
+  }
+  // This compound and every one to its left were made in an arena and
+  // hold no memory outside it (short texts, no conditions, at most one
+  // class and that a view, no negations): their destructors would free
+  // nothing, and their memory goes with the arena's.
+  bool ChainOwnsNothing() const {
+    for (const TCSSSelector* s = this; s; s = s->Next.get())
+      if (!css_arena_internal::InArena(s) || s->Tag.OwnsMemory() || s->Id.OwnsMemory() ||
+          s->AttributeText.OwnsMemory() || s->Conditions.capacity() != 0 || s->Classes.capacity() > 1 ||
+          (!s->Classes.empty() && s->Classes[0].Name.OwnsMemory()) || !s->NotSelectors.empty())
+        return false;
+    return true;
   }
   // This compound alone, its negations aside, looks further along the
   // siblings than the one just before its node: a general sibling

@@ -326,7 +326,9 @@ TCSSStyleSheet::~TCSSStyleSheet() {
       for (const auto& d : ahead->Declarations) PrefetchObject(d.get(), kValueFreed);
       if (const TCSSValueList* owned = ahead->FindExpandedOwned())
         for (const auto& d : *owned) PrefetchObject(d.get(), kValueFreed);
-      for (const TCSSSelector* s : ahead->Selectors.Items) PrefetchObject(s, sizeof(TCSSSelector));
+      const TCSSRuleSelectors& selectors = ahead->Selectors;
+      for (size_t k = 0; k < selectors.Items.size(); ++k)
+        if (!selectors.IsLeftToArena(k)) PrefetchObject(selectors.Items[k], sizeof(TCSSSelector));
     }
     Sections[i].reset();
   }
@@ -505,6 +507,9 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
       if (Weight != -1) s->Weight = Weight;
       FileSelector(*s, Weight == -1);
     }
+    // The arena is freed after the rules: compounds that own nothing
+    // outside it need not be visited when the rule goes.
+    if (Arena_) section->Selectors.LeaveToArena();
     Sections.push_back(std::move(section));
   }
   for (const TCSSImport& import : parser.Imports) {

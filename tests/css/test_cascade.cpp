@@ -471,6 +471,105 @@ TEST_F(CSSCascadeTest, NamesAroundTheLengthACompoundKeepsInside) {
   }
 }
 
+// A sheet long enough to read its rules into an arena of its own matches
+// as the same rules in a short sheet do. Compounds that own nothing outside
+// the arena (long names and ids included, whose texts the arena keeps) are
+// left to it when the sheet goes; those with attribute groups, several
+// classes or negations are freed one by one. Copies merged into another
+// sheet keep texts of their own and outlive the arena.
+TEST_F(CSSCascadeTest, ArenaSheetMatchesAsAShortOneAndItsCopiesOutliveIt) {
+  auto doc = ParseDocument(
+      u"<abcdefghij id=outer class='a b'><p id=longidentifier class='Cap c' title=hello>"
+      u"<span id=s class=a>x</span><span id=t>y</span></p></abcdefghij>");
+  const std::u16string rules =
+      u"abcdefghij p{width:1px} p{width:2px} #longidentifier span{width:3px} .a.b p{width:4px} p.CAP{width:5px}"
+      u"[title=hello] span{width:6px} p:not(.c) span{width:7px} span:not(#s){width:8px} #s{height:1px}"
+      u"abcdefghij > p > span.a{height:2px} p[title^=hel][id]{height:3px} .b > #longidentifier{height:4px}"
+      u"abcdefghijk, p, abcdefghij{z-index:1}";
+  auto shortSheet = Sheet(rules);
+  auto arenaSheet = Sheet(rules + u"/*" + std::u16string(1100, u' ') + u"*/");
+  ASSERT_EQ(arenaSheet->Sections.size(), shortSheet->Sections.size());
+  // The rule with the long id is left to the arena, its id text with it;
+  // the short sheet's compounds come from the pool and own their texts.
+  const TCSSSelector* longId = arenaSheet->Sections[2]->Selectors.Items.at(0)->Next.get();
+  ASSERT_TRUE(longId);
+  EXPECT_EQ(longId->Id.View(), "longidentifier");
+  EXPECT_FALSE(longId->Id.OwnsMemory());
+  EXPECT_TRUE(shortSheet->Sections[2]->Selectors.Items.at(0)->Next->Id.OwnsMemory());
+  const struct {
+    size_t Rule;
+    uint32_t LeftToArena;
+  } left[] = {{0, 1}, {1, 1}, {2, 1}, {3, 0}, {4, 1}, {5, 0}, {6, 0}, {7, 0}, {10, 0}, {11, 1}, {12, 7}};
+  for (const auto& l : left) {
+    EXPECT_EQ(arenaSheet->Sections[l.Rule]->Selectors.LeftToArena, l.LeftToArena) << l.Rule;
+    EXPECT_EQ(shortSheet->Sections[l.Rule]->Selectors.LeftToArena, 0u) << l.Rule;
+  }
+  std::vector<std::string> expected;
+  for (const char16_t* id : {u"outer", u"longidentifier", u"s", u"t"})
+    expected.push_back(Collect(*shortSheet, ById(*doc, id)));
+  EXPECT_NE(expected[2].find("width:3px"), std::string::npos) << expected[2];
+  auto merged = std::make_unique<TCSSStyleSheet>();
+  merged->Merge(*arenaSheet);
+  for (TCSSStyleSheet* sheet : {arenaSheet.get(), merged.get()}) {
+    if (sheet == merged.get()) arenaSheet.reset();
+    size_t i = 0;
+    for (const char16_t* id : {u"outer", u"longidentifier", u"s", u"t"})
+      EXPECT_EQ(Collect(*sheet, ById(*doc, id)), expected[i++]) << WideToUtf8(id);
+  }
+}
+
+// Declarations of a sheet long enough to read its rules into an arena of
+// its own cascade as those of a short sheet. Universal rules merged into an
+// earlier one change that rule's declarations (a value of one token becomes
+// one of four). Copies of the declarations (merged sheets, a rule's
+// appended values) keep what they need: multi-token values and calc()
+// lengths read the same after the arena sheet is gone.
+TEST_F(CSSCascadeTest, ArenaSheetDeclarationsAndTheirCopiesOutliveIt) {
+  auto doc = ParseDocument(u"<p id=p class=c>x</p>");
+  const std::u16string rules =
+      u"p{width:1px;font-family:averylongfamilyname;margin:0 auto;Color:red;height:calc(10px + 2em)}"
+      u"*{padding:0} *{padding:1px 2px 3px 4px;border-width:thin} .c{--averylongcustomname:somelongvalue}";
+  auto shortSheet = Sheet(rules);
+  auto arenaSheet = Sheet(rules + u"/*" + std::u16string(1100, u' ') + u"*/");
+  ASSERT_EQ(arenaSheet->Sections.size(), shortSheet->Sections.size());
+  ASSERT_GE(arenaSheet->Sections.size(), 2u);
+  const TCSSSection& first = *arenaSheet->Sections[0];
+  ASSERT_EQ(first.Declarations.size(), 5u);
+  size_t paddings = 0;
+  for (const auto& section : arenaSheet->Sections)
+    for (const auto& d : section->Declarations)
+      if (d->Name.View() == u"padding") {
+        EXPECT_EQ(d->Tokens.size(), 4u);
+        ++paddings;
+      }
+  EXPECT_EQ(paddings, 1u);
+  const std::string expected = Collect(*shortSheet, ById(*doc, u"p"));
+  EXPECT_NE(expected.find("padding-left:4px"), std::string::npos) << expected;
+  EXPECT_NE(expected.find("height:calc"), std::string::npos) << expected;
+  EXPECT_EQ(Collect(*arenaSheet, ById(*doc, u"p")), expected);
+
+  auto merged = std::make_unique<TCSSStyleSheet>();
+  merged->Merge(*arenaSheet);
+  TCSSSection copies;
+  for (const auto& d : first.Declarations) copies.AppendValue(*d);
+  arenaSheet.reset();
+  EXPECT_EQ(Collect(*merged, ById(*doc, u"p")), expected);
+  ASSERT_EQ(copies.Declarations.size(), 5u);
+  EXPECT_EQ(copies.Declarations[1]->Tokens.at(0).Text.View(), u"averylongfamilyname");
+  const TCSSTokens& margin = copies.Declarations[2]->Tokens;
+  ASSERT_EQ(margin.size(), 2u);
+  EXPECT_EQ(margin[1].Text.View(), u"auto");
+  const TCSSValue& height = *copies.Declarations[4];
+  ASSERT_TRUE(height.Measure.Calc);
+  std::u16string calc;
+  for (const TCSSToken& t : *height.Measure.Calc) calc += t.Text.View();
+  EXPECT_NE(calc.find(u"10px"), std::u16string::npos);
+  EXPECT_NE(calc.find(u"2em"), std::u16string::npos);
+  WString text;
+  height.GetAsText(text);
+  EXPECT_NE(text.find(u"calc"), WString::npos);
+}
+
 TEST_F(CSSCascadeTest, MergeCopiesAndLeavesTheOtherSheetAlone) {
   auto doc = ParseDocument(u"<p id=p></p>");
   auto author = Sheet(u"p{color:red} @media print { p {color:blue} } @keyframes k { to {opacity:1} }");
