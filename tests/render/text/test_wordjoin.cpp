@@ -160,7 +160,9 @@ TEST_F(WordJoinTest, ALineOfWordsHoldsABlockPerText) {
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(b->Flags & lbWords);
     // Every line but the last ends at a folded space that hangs.
-    if (i + 1 < lines) EXPECT_TRUE(b->HasSpaceAfter() && (b->Flags & lbSpaceHangs)) << i;
+    if (i + 1 < lines) {
+      EXPECT_TRUE(b->HasSpaceAfter() && (b->Flags & lbSpaceHangs)) << i;
+    }
     EXPECT_LE(b->X + b->GetTextWidth(), 300.5f);
   }
   // The blocks cover the text one after the other.
