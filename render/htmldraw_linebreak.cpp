@@ -244,23 +244,8 @@ struct TFlow::TBreaker {
       if (with - space + X - 0.5f > float(Available)) break;  // a first word wider than the line
     }
     if (words == 0 || at >= end) return;
-    THtLineBlock* nb = t->LineBlocks.InsertBlock(t->LineBlocks.size(), t);
+    THtLineBlock* nb = t->AddTailBlock(C, at, head, true);
     if (Unordered.empty() || Unordered.back() != t) Unordered.push_back(t);
-    nb->Start = at;
-    nb->Len = end - at;
-    nb->RunKind = C->RunKind;
-    nb->Width = std::max(0.0f, C->Width - head);
-    nb->Flags = C->Flags;
-    nb->Height = C->Height;
-    nb->Baseline = C->Baseline;
-    nb->VAlign = C->VAlign;
-    nb->LineIndex = C->LineIndex;
-    nb->X = C->X + head;
-    nb->Y = C->Y;
-    THtLineBlock* after = C->Next;
-    C->SetNext(nb);
-    nb->SetNext(after);
-    nb->Flow = C->Flow;
     if (F.LastBlock == C) F.LastBlock = nb;
     F.ForgetContentBlock();
     C->Len = at - 1 - C->Start;

@@ -331,6 +331,12 @@ class TTextElement : public TElement {
   // and returns the second part; Block itself when it stays whole (one
   // character, narrower than 8 px, or not even one character fits).
   THtLineBlock* SplitBlockToFit(THtLineBlock* Block, float Width);
+  // The common part of the cuts above: a new block with Block's characters
+  // from At on, Head pixels right of Block's left and as wide as the rest
+  // of it, linked after Block in the chain, and placed in the element's
+  // blocks right after Block (or at their end when AtListEnd, the caller
+  // sorting them later). Block itself is left as it was.
+  THtLineBlock* AddTailBlock(THtLineBlock* Block, int32_t At, float Head, bool AtListEnd = false);
 
  protected:
   WString SelectedRange(bool Source);

@@ -12,30 +12,35 @@
 
 namespace ht {
 
-THtLineBlock* TTextElement::SplitBlock(THtLineBlock* C, int32_t N) {
-  if (!C || N <= 0 || N >= C->Len) return C;
-  const float head = MeasureText(DisplayText, C->Start, N);
-  // The new block goes right after C in the element's list; C is mostly
-  // the last one (the rest of a long word split line by line), so the
-  // search runs from the back.
-  size_t at = LineBlocks.size();
-  while (at > 0 && LineBlocks[at - 1].get() != C) --at;
-  THtLineBlock* nb = LineBlocks.InsertBlock(at, this);
-  nb->Start = C->Start + N;
-  nb->Len = C->Len - N;
+THtLineBlock* TTextElement::AddTailBlock(THtLineBlock* C, int32_t At, float Head, bool AtListEnd) {
+  // The new block mostly goes right after the last one (the rest of a long
+  // word split line by line), so the search for C runs from the back.
+  size_t slot = LineBlocks.size();
+  if (!AtListEnd)
+    while (slot > 0 && LineBlocks[slot - 1].get() != C) --slot;
+  THtLineBlock* nb = LineBlocks.InsertBlock(slot, this);
+  nb->Start = At;
+  nb->Len = C->GetTextEnd() - At;
   nb->RunKind = C->RunKind;
-  nb->Width = std::max(0.0f, C->Width - head);
+  nb->Width = std::max(0.0f, C->Width - Head);
   nb->Flags = C->Flags;
   nb->Height = C->Height;
   nb->Baseline = C->Baseline;
   nb->VAlign = C->VAlign;
   nb->LineIndex = C->LineIndex;
-  nb->X = C->X + head;
+  nb->X = C->X + Head;
   nb->Y = C->Y;
   THtLineBlock* after = C->Next;
   C->SetNext(nb);
   nb->SetNext(after);
   nb->Flow = C->Flow;
+  return nb;
+}
+
+THtLineBlock* TTextElement::SplitBlock(THtLineBlock* C, int32_t N) {
+  if (!C || N <= 0 || N >= C->Len) return C;
+  const float head = MeasureText(DisplayText, C->Start, N);
+  THtLineBlock* nb = AddTailBlock(C, C->Start + N, head);
   C->Len = N;
   C->Width -= nb->Width;
   // A folded space follows the second part.
@@ -85,25 +90,7 @@ THtLineBlock* TTextElement::CutWordsAt(THtLineBlock* C, int32_t At) {
   for (const TBlockWord& w : words)
     if (w.Start == At) head = w.Left;
   if (head < 0) return C;
-  size_t at = LineBlocks.size();
-  while (at > 0 && LineBlocks[at - 1].get() != C) --at;
-  THtLineBlock* nb = LineBlocks.InsertBlock(at, this);
-  const int32_t end = C->GetTextEnd();
-  nb->Start = At;
-  nb->Len = end - At;
-  nb->RunKind = C->RunKind;
-  nb->Width = std::max(0.0f, C->Width - head);
-  nb->Flags = C->Flags;
-  nb->Height = C->Height;
-  nb->Baseline = C->Baseline;
-  nb->VAlign = C->VAlign;
-  nb->LineIndex = C->LineIndex;
-  nb->X = C->X + head;
-  nb->Y = C->Y;
-  THtLineBlock* after = C->Next;
-  C->SetNext(nb);
-  nb->SetNext(after);
-  nb->Flow = C->Flow;
+  THtLineBlock* nb = AddTailBlock(C, At, head);
   if (TFlow* f = C->Flow) {
     if (f->LastBlock == C) f->LastBlock = nb;
     f->ForgetContentBlock();
