@@ -175,7 +175,9 @@ double ThreadSeconds() {
 // (SettleFreedMemory). When AfterOther, both parsers first build and free
 // another page of the corpus (untimed), as in a program that has read other
 // pages before: each parser's heap is then in the state that page left,
-// and each timed turn still follows the other parser's work. Arguments:
+// and each timed turn follows its own parse of that page and then the other
+// parser's (the same prior work for both, neither finding the page's bytes
+// fresh in the caches from the other's timed turn). Arguments:
 // the page, then the peer (1: gumbo, 2: lexbor). Counters: both throughputs
 // in MB/s and their ratio.
 void PagePaired(benchmark::State& state, bool AfterOther) {
@@ -211,11 +213,21 @@ void PagePaired(benchmark::State& state, bool AfterOther) {
     OursOnce(bytes, false);
     SettleFreedMemory();
     const double t1 = ThreadSeconds();
+    if (AfterOther) {
+      // The same prior work in mirror order: the peer's own parse of the
+      // other page, then the engine's. Otherwise the peer would read the
+      // page's bytes just after the engine brought them into the caches.
+      peer(PageText(other), false);
+      SettleFreedMemory();
+      OursOnce(PageText(other), false);
+      SettleFreedMemory();
+    }
+    const double t2 = ThreadSeconds();
     peer(bytes, false);
     SettleFreedMemory();
-    const double t2 = ThreadSeconds();
+    const double t3 = ThreadSeconds();
     ours += t1 - t0;
-    theirs += t2 - t1;
+    theirs += t3 - t2;
   }
   const double megabytes = double(bytes.size()) * double(state.iterations()) / 1e6;
   state.SetLabel(std::string(name) + " " + kRealPages[page] + (AfterOther ? " after-other" : ""));
