@@ -157,4 +157,11 @@ class TCSSArenaScope {
     ::ht::css_arena_internal::Free(p, sizeof(Class));                                     \
   }
 
+// The same for a class deleted through a base with a virtual destructor
+// (which then frees by the size of the object's own class): the plain
+// sized operator delete in place of the destroying one.
+#define HT_CSS_ARENA_VIRTUAL_CLASS                                                         \
+  static void* operator new(size_t size) { return ::ht::css_arena_internal::Allocate(size); } \
+  static void operator delete(void* p, size_t size) noexcept { ::ht::css_arena_internal::Free(p, size); }
+
 }  // namespace ht

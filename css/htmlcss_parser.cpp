@@ -100,7 +100,7 @@ bool TCSSParser::ParseRule() {
   if (!more) return false;
   // Every member has its initializer: no zero-filling before them.
   Section = std::make_unique_for_overwrite<TCSSSection>();
-  HtPoolPrefetchNext<sizeof(TCSSSection)>();
+  CSSArenaPrefetchNext<sizeof(TCSSSection)>();
   Section->TextStore = Tokenizer->Store;
   Section->TextStart = Current().StartPos;
   DropRule_ = false;

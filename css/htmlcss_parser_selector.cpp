@@ -185,8 +185,11 @@ class TPartReader {
   // "[" ... "]": one attribute group; strings without quotes, white space
   // as one space.
   size_t ReadBracketGroup(TCSSSelector& C, size_t I) const {
-    // Built apart: the compound keeps its text in one block.
-    std::string out = C.AttributeText.str();
+    // Built apart, in a buffer that keeps its room from group to group:
+    // the compound keeps its text in one block.
+    static thread_local std::string tOut;
+    std::string& out = tOut;
+    out.assign(C.AttributeText.View());
     if (!out.empty()) out += '\x01';
     // Nearly every group is ASCII, which is its own UTF-8: its characters
     // are appended as they are. Any other group is converted as one text
@@ -265,7 +268,7 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
   const TCSSSelectorToken* tokens = r.Tokens;
   auto x = std::make_unique<TCSSSelector>();
   TCSSSelector* X = x.get();
-  C.NotSelectors.push_back(std::move(x));
+  C.NotSelectors.push_back(std::move(x), TextArena(C));
   while (I < r.N) {
     const TCSSSelectorToken& t = tokens[I];
     switch (t.TokenType) {
@@ -292,7 +295,7 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
       case ctComma: {
         auto more = std::make_unique<TCSSSelector>();
         X = more.get();
-        C.NotSelectors.push_back(std::move(more));
+        C.NotSelectors.push_back(std::move(more), TextArena(C));
         break;
       }
       case ctDelimiter:
@@ -318,31 +321,34 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
   return I;
 }
 
-namespace {
-
-// Out becomes Text (UTF-8) widened: an ASCII text (nearly every attribute
-// value) character by character, any other by the general conversion.
-void WidenInto(WString& Out, std::string_view Text) {
-  if (std::any_of(Text.begin(), Text.end(), [](char c) { return uint8_t(c) >= 0x80; })) {
-    Out = Utf8ToWide(Text);
-    return;
-  }
-  Out.resize(Text.size());
-  for (size_t i = 0; i < Text.size(); ++i) Out[i] = WChar(uint8_t(Text[i]));
-}
-
-void ParseConditions(std::string_view Text, TCSSConditions& Conditions) {
-  // One group per separator and one more: the array is sized once, and
-  // every condition is written in its place.
-  Conditions.reserve(Conditions.size() + 1 + size_t(std::count(Text.begin(), Text.end(), '\x01')));
+void TCSSConditions::Read(std::string_view Text, TCSSArena* Arena) {
+  Release();
+  if (Text.empty()) return;
+  // One group per separator and one more; the names need at most the
+  // text's bytes, the values as many characters (UTF-8 never takes fewer
+  // units than UTF-16).
+  const size_t count = 1 + size_t(std::count(Text.begin(), Text.end(), '\x01'));
+  const size_t valuesAt = kHeadBytes + count * sizeof(TCSSCondition);
+  const size_t bytes = valuesAt + Text.size() * (sizeof(WChar) + 1);
+  char* block = static_cast<char*>(Arena ? Arena->Allocate(bytes) : THtPool::Allocate(bytes));
+  block_ = new (block) THead{0, uint32_t(bytes), Arena != nullptr};
+  TCSSCondition* out = Items();
+  WChar* values = reinterpret_cast<WChar*>(block + valuesAt);
+  char* names = reinterpret_cast<char*>(values + Text.size());
+  const auto keepName = [&](std::string_view Name) {
+    if (!Name.empty()) std::memcpy(names, Name.data(), Name.size());
+    const std::string_view kept(names, Name.size());
+    names += Name.size();
+    return kept;
+  };
   while (!Text.empty()) {
     const size_t sep = Text.find('\x01');
     const std::string_view group = Text.substr(0, sep);
     Text = sep == std::string_view::npos ? std::string_view() : Text.substr(sep + 1);
-    TCSSCondition& c = Conditions.emplace_back();
+    TCSSCondition& c = *new (out + block_->Size++) TCSSCondition();
     const size_t eq = group.find('=');
     if (eq == std::string_view::npos) {
-      c.Name.assign(CSSTrim(group));
+      c.Name = keepName(CSSTrim(group));
       continue;
     }
     std::string_view name = CSSTrim(group.substr(0, eq));
@@ -354,21 +360,54 @@ void ParseConditions(std::string_view Text, TCSSConditions& Conditions) {
       // White space may stand between the name and the operator.
       name = CSSTrim(name.substr(0, name.size() - 1));
     }
-    c.Name.assign(name);
-    WidenInto(c.Value, CSSTrim(group.substr(eq + 1)));
+    c.Name = keepName(name);
+    // The value widened: an ASCII text (nearly every attribute value)
+    // character by character, any other by the general conversion.
+    const std::string_view value = CSSTrim(group.substr(eq + 1));
+    size_t n = value.size();
+    if (std::any_of(value.begin(), value.end(), [](char ch) { return uint8_t(ch) >= 0x80; })) {
+      const WString wide = Utf8ToWide(value);
+      n = wide.size();
+      std::copy(wide.begin(), wide.end(), values);
+    } else {
+      for (size_t i = 0; i < n; ++i) values[i] = WChar(uint8_t(value[i]));
+    }
+    c.Value = WStringView(values, n);
+    values += n;
   }
 }
+
+void TCSSConditions::CopyFrom(const TCSSConditions& Other) {
+  block_ = nullptr;
+  if (!Other.block_) return;
+  // The texts lie in the block: the copy's views are moved by the
+  // distance between the blocks.
+  const size_t bytes = Other.block_->Bytes;
+  char* block = static_cast<char*>(THtPool::Allocate(bytes));
+  std::memcpy(block, Other.block_, bytes);
+  const char* from = reinterpret_cast<const char*>(Other.block_);
+  block_ = reinterpret_cast<THead*>(block);
+  block_->InArena = false;
+  // A presence test has no value at all (a view of nothing).
+  const auto moved = [&](const void* P) { return P ? block + (static_cast<const char*>(P) - from) : nullptr; };
+  for (TCSSCondition* c = Items(); c != Items() + block_->Size; ++c) {
+    c->Name = std::string_view(moved(c->Name.data()), c->Name.size());
+    c->Value = WStringView(reinterpret_cast<const WChar*>(moved(c->Value.data())), c->Value.size());
+  }
+}
+
+namespace {
 
 // CompileCompound's work, inline in the compound builder, which compiles
 // each compound as it completes it.
 [[gnu::always_inline]] inline void CompileParts(TCSSSelector& S) {
   using M = TCSSSelectorMatcher;
-  if (!S.AttributeText.empty()) ParseConditions(S.AttributeText, S.Conditions);
+  if (!S.AttributeText.empty()) S.Conditions.Read(S.AttributeText, TextArena(S));
   // Negated compounds keep the general matcher, but their attribute
   // conditions must be read too, or ":not([a])" would test nothing.
   for (const auto& negation : S.NotSelectors)
     if (!negation->AttributeText.empty() && negation->Conditions.empty())
-      ParseConditions(negation->AttributeText, negation->Conditions);
+      negation->Conditions.Read(negation->AttributeText, TextArena(*negation));
   const TCSSPseudoClasses p = S.PseudoClasses - kCSSPseudoElements;
   const bool tag = !S.Tag.empty(), id = !S.Id.empty(), attr = !S.AttributeText.empty(),
              classes = !S.Classes.empty(), pseudo = !p.Empty();

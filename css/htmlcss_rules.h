@@ -148,10 +148,12 @@ class TCSSExpandedDeclarations {
   TCSSValueRefs refs_;
 };
 
-// One rule.
+// One rule. The rules a sheet reads from its text are made in its arena
+// (see htmlcss_arena.h), beside their selectors and declarations; any
+// other in the small-block pool.
 class TCSSSection : public THtObject {
  public:
-  HT_POOLED_CLASS
+  HT_CSS_ARENA_VIRTUAL_CLASS
   // What the rule lookup reads of every candidate rule comes first, side
   // by side: the media set, and the declarations of a rule that matched.
   TCSSMediaSet* MediaSet = nullptr;  // not owned
@@ -228,8 +230,9 @@ class TCSSSection : public THtObject {
   static const std::vector<std::unique_ptr<TCSSCalcValueObject>>& NoCalcObjects();
   std::unique_ptr<TExtra> extra_;  // freed before Declarations, as the members were
 };
-// Made for every rule of a sheet, on a pool block of its size: 176 bytes on
-// 64-bit targets, with two lists and the base address moved out of it.
+// Made for every rule of a sheet, in its arena behind a 16-byte header:
+// 176 bytes on 64-bit targets, with two lists and the base address moved
+// out of it.
 static_assert(sizeof(void*) != 8 || sizeof(TCSSSection) <= 176);
 
 inline const TCSSValueRefs& TCSSExpandedDeclarations::List() const {

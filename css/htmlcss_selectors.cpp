@@ -21,7 +21,7 @@ TCSSSelector::~TCSSSelector() = default;
 void TCSSSelector::AddClass(std::string_view Name) { AddClass(WStringView(Utf8ToWide(Name))); }
 
 void TCSSSelector::AddClass(WStringView Name) {
-  TCSSClassRec& rec = Classes.emplace_back();
+  TCSSClassRec& rec = Classes.emplace_back(this);
   rec.Name = AsciiLowerCopy(CSSTrim(Name));
   rec.Hash = RSHash(rec.Name);
 }
@@ -157,7 +157,7 @@ void TCSSSelector::ShareClass(WStringView Name, TCSSTextStore* Store) {
   }
   bool capitals = false;
   const uint32_t h = ClassHash(trimmed.data(), n, capitals);
-  TCSSClassRec& rec = Classes.emplace_back();
+  TCSSClassRec& rec = Classes.emplace_back(this);
   rec.Hash = h;
   if (!capitals) {
     rec.Name.SetView(trimmed.data(), n);

@@ -25,27 +25,28 @@ namespace ht {
 class TCSSSection;
 class THtNode;
 
-// An attribute condition of a compound selector.
+// An attribute condition of a compound selector. Its texts are kept by the
+// list it belongs to.
 struct TCSSCondition {
-  std::string Name;  // trimmed, case as written
-  WString Value;     // trimmed
+  std::string_view Name;  // trimmed, case as written
+  WStringView Value;      // trimmed
   // 0 equals or presence, 1 "^=", 2 "$=", 3 "*=", 4 "~=", 5 "|=", 6 "!=".
   uint8_t Op = 0;
 };
-// A compound's conditions: made for every compound with attribute groups
-// and freed with it, in one block of the small-block pool (their number and
-// room before them); no block without conditions. Few compounds have any:
-// 8 bytes inside the compound instead of a vector's 24.
+// A compound's conditions, read from its attribute text at once: the
+// records and their texts in one block, no block without conditions. Few
+// compounds have any: 8 bytes inside the compound instead of a vector's
+// 24. The block of a compound a sheet reads into its arena comes from that
+// arena (and goes with it), any other from the small-block pool.
 class TCSSConditions {
  public:
   TCSSConditions() noexcept = default;
-  TCSSConditions(const TCSSConditions& Other) { *this = Other; }
+  TCSSConditions(const TCSSConditions& Other) { CopyFrom(Other); }
   TCSSConditions(TCSSConditions&& Other) noexcept : block_(Other.block_) { Other.block_ = nullptr; }
   TCSSConditions& operator=(const TCSSConditions& Other) {
     if (this != &Other) {
-      clear();
-      reserve(Other.size());
-      for (const TCSSCondition& c : Other) emplace_back(c);
+      Release();
+      CopyFrom(Other);
     }
     return *this;
   }
@@ -60,53 +61,34 @@ class TCSSConditions {
   ~TCSSConditions() { Release(); }
 
   size_t size() const { return block_ ? block_->Size : 0; }
-  size_t capacity() const { return block_ ? block_->Capacity : 0; }
   bool empty() const { return size() == 0; }
-  TCSSCondition* begin() { return Items(); }
-  TCSSCondition* end() { return Items() + size(); }
   const TCSSCondition* begin() const { return Items(); }
   const TCSSCondition* end() const { return Items() + size(); }
-  TCSSCondition& operator[](size_t I) { return Items()[I]; }
   const TCSSCondition& operator[](size_t I) const { return Items()[I]; }
+  // Whether the list has a block of its own to give back (a block of an
+  // arena goes with the arena).
+  bool OwnsMemory() const { return block_ && !block_->InArena; }
 
-  void reserve(size_t N) {
-    if (N <= capacity()) return;
-    THead* block = static_cast<THead*>(THtPool::Allocate(BlockBytes(N)));
-    block->Size = 0;
-    block->Capacity = uint32_t(N);
-    TCSSCondition* to = reinterpret_cast<TCSSCondition*>(block + 1);
-    if (block_) {
-      for (TCSSCondition& c : *this) new (to + block->Size++) TCSSCondition(std::move(c));
-      Release();
-    }
-    block_ = block;
-  }
-  template <class... Args>
-  TCSSCondition& emplace_back(Args&&... A) {
-    if (size() == capacity()) reserve(std::max<size_t>(2, 2 * capacity()));
-    TCSSCondition* c = new (Items() + block_->Size) TCSSCondition{std::forward<Args>(A)...};
-    ++block_->Size;
-    return *c;
-  }
-  // Every condition goes; the block stays for the next.
-  void clear() noexcept {
-    if (!block_) return;
-    std::destroy_n(Items(), block_->Size);
-    block_->Size = 0;
-  }
+  // The conditions become those of Text, attribute groups separated by
+  // the character 1 (see TCSSSelector::AttributeText), in a block from
+  // Arena (the pool when null): only for a list of an object of that
+  // arena, which the arena outlives.
+  void Read(std::string_view Text, TCSSArena* Arena);
+  void clear() noexcept { Release(); }
 
  private:
   struct THead {
     uint32_t Size;
-    uint32_t Capacity;
+    uint32_t Bytes;  // of the whole block
+    bool InArena;
   };
-  static_assert(sizeof(THead) % alignof(TCSSCondition) == 0);
-  static size_t BlockBytes(size_t N) { return sizeof(THead) + N * sizeof(TCSSCondition); }
-  TCSSCondition* Items() const { return block_ ? reinterpret_cast<TCSSCondition*>(block_ + 1) : nullptr; }
+  static constexpr size_t kHeadBytes = (sizeof(THead) + alignof(TCSSCondition) - 1) & ~(alignof(TCSSCondition) - 1);
+  TCSSCondition* Items() const {
+    return block_ ? reinterpret_cast<TCSSCondition*>(reinterpret_cast<char*>(block_) + kHeadBytes) : nullptr;
+  }
+  void CopyFrom(const TCSSConditions& Other);
   void Release() noexcept {
-    if (!block_) return;
-    std::destroy_n(Items(), block_->Size);
-    THtPool::Free(block_, BlockBytes(block_->Capacity));
+    if (block_ && !block_->InArena) THtPool::Free(block_, block_->Bytes);
     block_ = nullptr;
   }
   THead* block_ = nullptr;
@@ -291,8 +273,77 @@ struct TCSSClassRec {
 // the small-block pool.
 using TClassesArray = std::vector<TCSSClassRec, THtPoolAllocator<TCSSClassRec>>;
 // A compound's classes: nearly every compound has none or one, which stays
-// inside the compound; more go to a block of the small-block pool.
-using TCSSSelectorClasses = THtSmallVector<TCSSClassRec, 1>;
+// inside the compound; more go to a block of the arena of the sheet the
+// compound is read into (see TCSSConditions), or of the small-block pool.
+class TCSSSelectorClasses {
+ public:
+  TCSSSelectorClasses() noexcept = default;
+  TCSSSelectorClasses(const TCSSSelectorClasses& Other) { *this = Other; }
+  TCSSSelectorClasses& operator=(const TCSSSelectorClasses& Other) {
+    if (this != &Other) {
+      clear();
+      for (const TCSSClassRec& c : Other) emplace_back() = c;
+    }
+    return *this;
+  }
+  ~TCSSSelectorClasses() {
+    std::destroy_n(data_, size_);
+    FreeBlock();
+  }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  TCSSClassRec* begin() { return data_; }
+  TCSSClassRec* end() { return data_ + size_; }
+  const TCSSClassRec* begin() const { return data_; }
+  const TCSSClassRec* end() const { return data_ + size_; }
+  TCSSClassRec& operator[](size_t I) { return data_[I]; }
+  const TCSSClassRec& operator[](size_t I) const { return data_[I]; }
+  // A new record at the end. A new block comes from the arena Owner, the
+  // object of an arena class that holds the list, was made in, when it was
+  // made in one (then the current arena, as for TCSSConditions::Read), else
+  // from the pool.
+  TCSSClassRec& emplace_back(const void* Owner = nullptr) {
+    if (size_ == Capacity()) [[unlikely]]
+      Grow(Owner && css_arena_internal::InArena(Owner) ? css_arena_internal::tCurrent : nullptr);
+    return *new (data_ + size_++) TCSSClassRec();
+  }
+  void clear() noexcept {
+    std::destroy_n(data_, size_);
+    size_ = 0;
+  }
+  // Neither the list nor a name has memory of its own to give back.
+  bool OwnsNothing() const {
+    if (OnPool()) return false;
+    for (const TCSSClassRec& c : *this)
+      if (c.Name.OwnsMemory()) return false;
+    return true;
+  }
+
+ private:
+  static constexpr uint32_t kArenaBit = 1u << 31;
+  TCSSClassRec* Inline() { return reinterpret_cast<TCSSClassRec*>(inline_); }
+  bool OnInline() const { return data_ == reinterpret_cast<const TCSSClassRec*>(inline_); }
+  bool OnPool() const { return !OnInline() && !(cap_ & kArenaBit); }
+  size_t Capacity() const { return cap_ & ~kArenaBit; }
+  void FreeBlock() noexcept {
+    if (OnPool()) THtPool::Free(data_, Capacity() * sizeof(TCSSClassRec));
+  }
+  void Grow(TCSSArena* Arena) {
+    const size_t capacity = 2 * Capacity();
+    const size_t bytes = capacity * sizeof(TCSSClassRec);
+    auto* block = static_cast<TCSSClassRec*>(Arena ? Arena->Allocate(bytes) : THtPool::Allocate(bytes));
+    std::uninitialized_move_n(data_, size_, block);
+    std::destroy_n(data_, size_);
+    FreeBlock();
+    data_ = block;
+    cap_ = uint32_t(capacity) | (Arena ? kArenaBit : 0);
+  }
+  TCSSClassRec* data_ = Inline();
+  uint32_t size_ = 0;
+  uint32_t cap_ = 1;
+  alignas(TCSSClassRec) unsigned char inline_[sizeof(TCSSClassRec)];
+};
 
 // The pseudo-elements among the pseudo-classes a compound names. They do
 // not count as pseudo-classes when its matching operation is chosen.
@@ -307,27 +358,42 @@ enum class TCSSSelectorMatcher : uint8_t {
 class TCSSSelector;
 
 // A compound's negations: the compounds its ":not()" groups name, owned.
-// Few compounds have any: 8 bytes inside the compound, and a list of their
-// own for those that do.
+// Few compounds have any: 8 bytes inside the compound, and for those that
+// do one block listing them, from the arena of the sheet the compound is
+// read into (see TCSSConditions) or from the small-block pool.
 class TCSSNegations {
  public:
-  using TItems = THtSmallVector<std::unique_ptr<TCSSSelector>, 1>;
   TCSSNegations() noexcept = default;
   TCSSNegations(const TCSSNegations&) = delete;
   TCSSNegations& operator=(const TCSSNegations&) = delete;
   inline ~TCSSNegations();
 
-  size_t size() const { return items_ ? items_->size() : 0; }
+  size_t size() const { return block_ ? block_->Size : 0; }
   bool empty() const { return size() == 0; }
-  std::unique_ptr<TCSSSelector>* begin() { return items_ ? items_->begin() : nullptr; }
-  std::unique_ptr<TCSSSelector>* end() { return items_ ? items_->end() : nullptr; }
-  const std::unique_ptr<TCSSSelector>* begin() const { return items_ ? items_->begin() : nullptr; }
-  const std::unique_ptr<TCSSSelector>* end() const { return items_ ? items_->end() : nullptr; }
-  const std::unique_ptr<TCSSSelector>& operator[](size_t I) const { return (*items_)[I]; }
-  inline void push_back(std::unique_ptr<TCSSSelector> Negation);
+  TCSSSelector* const* begin() const { return Items(); }
+  TCSSSelector* const* end() const { return Items() + size(); }
+  TCSSSelector* operator[](size_t I) const { return Items()[I]; }
+  // Takes Negation over; a new block comes from Arena (the pool when
+  // null), as for TCSSConditions::Read.
+  inline void push_back(std::unique_ptr<TCSSSelector> Negation, TCSSArena* Arena = nullptr);
+  // Whether the list has a block of its own to give back.
+  bool OwnsMemory() const { return block_ && !block_->InArena; }
 
  private:
-  std::unique_ptr<TItems> items_;
+  struct THead {
+    uint32_t Size;
+    uint32_t Capacity;
+    bool InArena;
+  };
+  static constexpr size_t kHeadBytes = (sizeof(THead) + alignof(TCSSSelector*) - 1) & ~(alignof(TCSSSelector*) - 1);
+  static size_t BlockBytes(size_t N) { return kHeadBytes + N * sizeof(TCSSSelector*); }
+  TCSSSelector** Items() const {
+    return block_ ? reinterpret_cast<TCSSSelector**>(reinterpret_cast<char*>(block_) + kHeadBytes) : nullptr;
+  }
+  void FreeBlock() noexcept {
+    if (block_ && !block_->InArena) THtPool::Free(block_, BlockBytes(block_->Capacity));
+  }
+  THead* block_ = nullptr;
 };
 
 // One compound selector; a whole selector is the chain from the rightmost
@@ -393,14 +459,15 @@ class TCSSSelector final {
            (Id.empty() ? 0 : 256) + (AttributeText.empty() ? 0 : 16);
   }
   // This compound and every one to its left were made in an arena and
-  // hold no memory outside it (short texts, no conditions, at most one
-  // class and that a view, no negations): their destructors would free
-  // nothing, and their memory goes with the arena's.
+  // hold no memory outside it (texts, conditions, class and negation
+  // lists in the arena, class names that are views, negations that own
+  // nothing either): their destructors would free nothing, and their
+  // memory goes with the arena's.
   bool ChainOwnsNothing() const {
     for (const TCSSSelector* s = this; s; s = s->Next.get())
       if (!css_arena_internal::InArena(s) || s->Tag.OwnsMemory() || s->Id.OwnsMemory() ||
-          s->AttributeText.OwnsMemory() || s->Conditions.capacity() != 0 || s->Classes.capacity() > 1 ||
-          (!s->Classes.empty() && s->Classes[0].Name.OwnsMemory()) || !s->NotSelectors.empty())
+          s->AttributeText.OwnsMemory() || s->Conditions.OwnsMemory() || !s->Classes.OwnsNothing() ||
+          !NegationsOwnNothing(*s))
         return false;
     return true;
   }
@@ -414,6 +481,13 @@ class TCSSSelector final {
 
  private:
   void AddPseudoClass(TCSSPseudoClass Pseudo, const TCSSToken* Argument);
+  static bool NegationsOwnNothing(const TCSSSelector& S) {
+    if (S.NotSelectors.empty()) return true;
+    if (S.NotSelectors.OwnsMemory()) return false;
+    for (const TCSSSelector* n : S.NotSelectors)
+      if (!n->ChainOwnsNothing()) return false;
+    return true;
+  }
 };
 
 // Made by the ten thousand per style sheet, in its arena behind a 16-byte
@@ -421,10 +495,20 @@ class TCSSSelector final {
 // targets.
 static_assert(sizeof(void*) != 8 || sizeof(TCSSSelector) <= 136);
 
-TCSSNegations::~TCSSNegations() = default;
-void TCSSNegations::push_back(std::unique_ptr<TCSSSelector> Negation) {
-  if (!items_) items_ = std::make_unique<TItems>();
-  items_->push_back(std::move(Negation));
+TCSSNegations::~TCSSNegations() {
+  for (TCSSSelector* n : *this) delete n;
+  FreeBlock();
+}
+void TCSSNegations::push_back(std::unique_ptr<TCSSSelector> Negation, TCSSArena* Arena) {
+  if (size() == (block_ ? block_->Capacity : 0)) {
+    const size_t capacity = block_ ? 2 * size_t(block_->Capacity) : 2;
+    void* memory = Arena ? Arena->Allocate(BlockBytes(capacity)) : THtPool::Allocate(BlockBytes(capacity));
+    THead* block = new (memory) THead{uint32_t(size()), uint32_t(capacity), Arena != nullptr};
+    if (block_) std::memcpy(reinterpret_cast<char*>(block) + kHeadBytes, Items(), size() * sizeof(TCSSSelector*));
+    FreeBlock();
+    block_ = block;
+  }
+  Items()[block_->Size++] = Negation.release();
 }
 
 // Whole-chain match of the rightmost compound Selector against Node:

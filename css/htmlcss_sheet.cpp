@@ -136,12 +136,13 @@ void AppendToList(TCSSSelectors& List, TCSSSelector* Selector, const TCSSAncesto
   List.AncestorKeys.push_back(Keys);
 }
 
-// The lists of the lookup maps come from the small-block pool: a sheet
-// makes one for nearly every class name it styles, and frees them all
-// together.
+// A sheet makes a list for nearly every class name it styles, and frees
+// them all together: the lists a sheet makes while it reads its text come
+// from its arena, after the rules they list; any other from the
+// small-block pool.
 class TPooledSelectors final : public TCSSSelectors {
  public:
-  HT_POOLED_CLASS
+  HT_CSS_ARENA_VIRTUAL_CLASS
 };
 
 // TCSSStyleMap::ListFor for a Hash of Key the map's hash function gave
@@ -250,8 +251,13 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector, const TCSSAncestorKeys& 
     mergeable = s.Universal && s.AttributeText.empty();
   } else if (!s.AttributeText.empty()) {
     map = &AttributeMap;
-    wide = WideAsciiLower(s.AttributeText);
-    key = wide;
+    key = widen(s.AttributeText);
+    if (key.data() == buffer) {
+      for (size_t i = 0; i < key.size(); ++i) buffer[i] = AsciiLower(buffer[i]);
+    } else {
+      wide = WideAsciiLower(s.AttributeText);
+      key = wide;
+    }
   } else if (!pseudo.Empty()) {
     if (!PseudoMap) PseudoMap = std::make_unique<TCSSStyleMap>(true);
     TCSSStyleMap& m = *PseudoMap;
@@ -268,7 +274,7 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector, const TCSSAncestorKeys& 
   } else {
     return;  // filed nowhere: never matches
   }
-  if (!*map) *map = std::make_unique<TCSSStyleMap>(false);
+  if (!*map) *map = std::make_unique<TCSSStyleMap>(false, map == &ClassMap ? ClassMapCapacity : TCSSStyleMap::kInitialCapacity);
   TCSSStyleMap& m = **map;
   const size_t lists = m.Lists.size();
   TCSSSelectors& list = *ListForHash(m, map == &ClassMap ? classHash : m.Hash(key), key, true);
@@ -475,6 +481,12 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
   // from the pool, where they take no block of their own.
   constexpr size_t kArenaText = 1024;
   if (!Arena_ && TextSize >= kArenaText) Arena_ = std::make_unique<TCSSArena>(4 * TextSize);
+  // About one class list for every 128 bytes of a sheet's text (a sheet
+  // of a framework has more, most others fewer).
+  constexpr size_t kTextPerClass = 128;
+  if (!Maps->ClassMap)
+    Maps->ClassMapCapacity =
+        int32_t(std::clamp<size_t>(TextSize / kTextPerClass, TCSSStyleMap::kInitialCapacity, size_t(1) << 16));
   TCSSArenaScope scope(Arena_.get());
   const TCSSSharedString base(BaseURL);
   while (parser.ParseRule()) {

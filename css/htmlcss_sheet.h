@@ -91,8 +91,8 @@ class TCSSStyleMap : public THtObjectDictionary<TCSSSelectors, HtMemberKey<&TCSS
   // Small to start with: every distinct style attribute has a sheet of its
   // own (with a tag map), and the table grows as names are added.
   static constexpr int32_t kInitialCapacity = 8;
-  explicit TCSSStyleMap(bool APseudoMode)
-      : THtObjectDictionary<TCSSSelectors, HtMemberKey<&TCSSSelectors::Name>>(kInitialCapacity, &RSHash),
+  explicit TCSSStyleMap(bool APseudoMode, int32_t Capacity = kInitialCapacity)
+      : THtObjectDictionary<TCSSSelectors, HtMemberKey<&TCSSSelectors::Name>>(Capacity, &RSHash),
         PseudoMode(APseudoMode) {}
 
   struct TPseudoMapRec {
@@ -129,6 +129,10 @@ class TCSSStyleMaps : public THtObject {
   std::unique_ptr<TCSSStyleMap> ClassMap;
   std::unique_ptr<TCSSStyleMap> AttributeMap;
   std::unique_ptr<TCSSStyleMap> PseudoMap;
+  // The lists ClassMap starts with room for: a large sheet styles classes
+  // by the thousand, and a table grown to them step by step files every
+  // name again at each step.
+  int32_t ClassMapCapacity = TCSSStyleMap::kInitialCapacity;
 
   void AddSelector(TCSSSelector* Selector);
   // The same with the ancestor keys of Selector's chain worked out already.

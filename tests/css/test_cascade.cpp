@@ -473,10 +473,10 @@ TEST_F(CSSCascadeTest, NamesAroundTheLengthACompoundKeepsInside) {
 
 // A sheet long enough to read its rules into an arena of its own matches
 // as the same rules in a short sheet do. Compounds that own nothing outside
-// the arena (long names and ids included, whose texts the arena keeps) are
-// left to it when the sheet goes; those with attribute groups, several
-// classes or negations are freed one by one. Copies merged into another
-// sheet keep texts of their own and outlive the arena.
+// the arena are left to it when the sheet goes: long names and ids, the
+// conditions of attribute groups, lists of several classes and of
+// negations, all of which the arena keeps. Copies merged into another
+// sheet keep texts and lists of their own and outlive the arena.
 TEST_F(CSSCascadeTest, ArenaSheetMatchesAsAShortOneAndItsCopiesOutliveIt) {
   auto doc = ParseDocument(
       u"<abcdefghij id=outer class='a b'><p id=longidentifier class='Cap c' title=hello>"
@@ -485,7 +485,8 @@ TEST_F(CSSCascadeTest, ArenaSheetMatchesAsAShortOneAndItsCopiesOutliveIt) {
       u"abcdefghij p{width:1px} p{width:2px} #longidentifier span{width:3px} .a.b p{width:4px} p.CAP{width:5px}"
       u"[title=hello] span{width:6px} p:not(.c) span{width:7px} span:not(#s){width:8px} #s{height:1px}"
       u"abcdefghij > p > span.a{height:2px} p[title^=hel][id]{height:3px} .b > #longidentifier{height:4px}"
-      u"abcdefghijk, p, abcdefghij{z-index:1}";
+      u"abcdefghijk, p, abcdefghij{z-index:1}"
+      u"p.a.b.c span, span:not([id=t]):not(.b):not(#x)[class~=a]{height:5px}";
   auto shortSheet = Sheet(rules);
   auto arenaSheet = Sheet(rules + u"/*" + std::u16string(1100, u' ') + u"*/");
   ASSERT_EQ(arenaSheet->Sections.size(), shortSheet->Sections.size());
@@ -499,7 +500,7 @@ TEST_F(CSSCascadeTest, ArenaSheetMatchesAsAShortOneAndItsCopiesOutliveIt) {
   const struct {
     size_t Rule;
     uint32_t LeftToArena;
-  } left[] = {{0, 1}, {1, 1}, {2, 1}, {3, 0}, {4, 1}, {5, 0}, {6, 0}, {7, 0}, {10, 0}, {11, 1}, {12, 7}};
+  } left[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {10, 1}, {11, 1}, {12, 7}, {13, 3}};
   for (const auto& l : left) {
     EXPECT_EQ(arenaSheet->Sections[l.Rule]->Selectors.LeftToArena, l.LeftToArena) << l.Rule;
     EXPECT_EQ(shortSheet->Sections[l.Rule]->Selectors.LeftToArena, 0u) << l.Rule;
@@ -508,6 +509,8 @@ TEST_F(CSSCascadeTest, ArenaSheetMatchesAsAShortOneAndItsCopiesOutliveIt) {
   for (const char16_t* id : {u"outer", u"longidentifier", u"s", u"t"})
     expected.push_back(Collect(*shortSheet, ById(*doc, id)));
   EXPECT_NE(expected[2].find("width:3px"), std::string::npos) << expected[2];
+  EXPECT_NE(expected[2].find("height:5px"), std::string::npos) << expected[2];
+  EXPECT_EQ(expected[3].find("height:5px"), std::string::npos) << expected[3];
   auto merged = std::make_unique<TCSSStyleSheet>();
   merged->Merge(*arenaSheet);
   for (TCSSStyleSheet* sheet : {arenaSheet.get(), merged.get()}) {
