@@ -536,19 +536,57 @@ void THtmlParser::SetTagName(WStringView name) {
 
 void THtmlParser::ListSimpleTagAttributes() {
   const int n = simpleTag_.Count;
+  const THTMLSimpleTag::TAttribute* const attrs = simpleTag_.Attributes;
+  // The names in the list's case, and the order the list keeps them in:
+  // sorted here (stably, so that the occurrences of a name stay in source
+  // order), the entries are then only ever appended, and none moves.
+  // (Only the n names read are made and destroyed: the array is raw room.)
+  union TNameRoom {
+    THtAttrName name;
+    TNameRoom() noexcept {}
+    ~TNameRoom() {}
+  } nameRoom[THTMLSimpleTag::kMaxAttributes];
+  struct TNames {
+    TNameRoom* room;
+    int made = 0;
+    ~TNames() {
+      for (int i = 0; i < made; ++i) room[i].name.~THtAttrName();
+    }
+    THtAttrName& operator[](int i) { return room[i].name; }
+  } names{nameRoom};
+  bool asRead[THTMLSimpleTag::kMaxAttributes];
+  uint8_t order[THTMLSimpleTag::kMaxAttributes];
+  // The list's order on two names of the same first unit.
+  auto compareRest = [this](WStringView a, WStringView b) {
+    return CaseSensitive ? CompareNames(a, b) : CompareNamesIgnoreCase(a, b);
+  };
   // The values too long to live in their strings are copied into the
   // list's own block after the entries, each followed by a NUL, and lent
   // to the entries: one block for the element's attributes instead of one
   // per value. What the block has no room for takes a block of its own.
+  size_t units = 0;
+  for (int i = 0; i < n; ++i) {
+    const THTMLSimpleTag::TAttribute& t = attrs[i];
+    if (!t.Bare && t.Value.size() > kLentValueMin) units += t.Value.size() + 1;
+    ::new (&nameRoom[i].name) THtAttrName();
+    names.made = i + 1;
+    asRead[i] = AssignAttrName(names[i], t.Name) && !CaseSensitive;
+    // The list orders names by their first units first; names read from a
+    // tag are never empty, and all are in the list's case already, so
+    // those units compare as they are.
+    const THtAttrName& name = names[i];
+    int j = i;
+    for (; j > 0; --j) {
+      const THtAttrName& before = names[order[j - 1]];
+      if (before[0] < name[0] || (before[0] == name[0] && compareRest(before, name) <= 0)) break;
+      order[j] = order[j - 1];
+    }
+    order[j] = uint8_t(i);
+  }
+  // Read left the list empty (Clear keeps its room).
   WChar* lend = nullptr;
   size_t room = 0;
-  // Read left the list empty (Clear keeps its room).
   if (!Attributes || Attributes->IsCaseSensitive() != CaseSensitive) {
-    size_t units = 0;
-    for (int i = 0; i < n; ++i) {
-      const THTMLSimpleTag::TAttribute& t = simpleTag_.Attributes[i];
-      if (!t.Bare && t.Value.size() > kLentValueMin) units += t.Value.size() + 1;
-    }
     Attributes = units ? THtAttributes::Create(CaseSensitive, n, units) : THtAttributes::Create(CaseSensitive, n);
     lend = Attributes->LentText();
     room = Attributes->LentTextUnits();
@@ -556,11 +594,22 @@ void THtmlParser::ListSimpleTagAttributes() {
     Attributes->Reserve(n);
   }
   THtAttributes& list = *Attributes;
-  // The value of an entry: lent from the list's room when it is long and
-  // fits there.
-  auto makeValue = [&](THtPooledString& v, WStringView value, bool bare) {
+  for (int k = 0; k < n;) {
+    const int first = order[k];
+    // Of the occurrences of one name, the first valued one wins, and a
+    // later bare one replaces it: the entry takes the last bare occurrence
+    // after the first, else the first.
+    int pick = first;
+    int m = k + 1;
+    for (; m < n && names[order[m]][0] == names[first][0] && compareRest(names[order[m]], names[first]) == 0; ++m)
+      if (attrs[order[m]].Bare) pick = order[m];
+    const THTMLSimpleTag::TAttribute& t = attrs[pick];
+    // A bare attribute's value is its name: as read when the name holds a
+    // "{", else as the list keeps it.
+    const WStringView value = !t.Bare ? t.Value : asRead[pick] ? t.Name : names[pick].view();
+    THtPooledString v;
     const size_t size = value.size();
-    if (!bare && size > kLentValueMin && size < room) {
+    if (!t.Bare && size > kLentValueMin && size < room) {
       std::memcpy(lend, value.data(), size * sizeof(WChar));
       lend[size] = 0;
       v.AssignBorrowed(lend, size);
@@ -569,44 +618,8 @@ void THtmlParser::ListSimpleTagAttributes() {
     } else {
       v.assign(value);
     }
-  };
-  for (int i = 0; i < n; ++i) {
-    const THTMLSimpleTag::TAttribute& t = simpleTag_.Attributes[i];
-    THtAttrName name;
-    const bool asRead = AssignAttrName(name, t.Name) && !CaseSensitive;
-    // A bare attribute's value is its name: as read when the name holds a
-    // "{", else as the list keeps it.
-    const WStringView value = !t.Bare ? t.Value : asRead ? t.Name : name.view();
-    const int last = list.Count() - 1;
-    // The list orders names by their first units first; names read from a
-    // tag are never empty, and both are in the list's case already, so
-    // those units compare as they are.
-    const WChar lastFirst = last < 0 ? WChar(0) : list.GetName(last)[0];
-    if (last < 0 || lastFirst < name[0] || (lastFirst == name[0] && list.Compare(list.GetName(last), name) < 0)) {
-      // After every name entered so far: the usual case.
-      THtPooledString v;
-      makeValue(v, value, t.Bare);
-      list.InsertAt(last + 1, std::move(name), std::move(v));
-      continue;
-    }
-    // Its place, found from the end (a tag's list is short): after the
-    // last name that does not sort after it.
-    int index = last;
-    int order = 1;
-    for (; index >= 0; --index) {
-      const THtAttrName& entered = list.GetName(index);
-      order = entered[0] != name[0] ? int(entered[0]) - int(name[0]) : list.Compare(entered, name);
-      if (order <= 0) break;
-    }
-    if (index < 0 || order != 0) {
-      THtPooledString v;
-      makeValue(v, value, t.Bare);
-      list.InsertAt(index + 1, std::move(name), std::move(v));
-    } else if (t.Bare && list.GetValueByIndex(index) != value) {
-      // A later bare attribute replaces an earlier one; of valued
-      // occurrences the first wins.
-      list.SetValueByIndex(index, value);
-    }
+    list.InsertAt(list.Count(), std::move(names[first]), std::move(v));
+    k = m;
   }
 }
 
@@ -621,7 +634,10 @@ bool THtmlParser::Read(bool textInPlace) {
   }
   lastComplete_ = false;
   textInPlace_ = false;
-  bool more = tok.Next(true);
+  // A tag, the usual event, is read whole at once when it can be (whole
+  // 1); whole 0: its "<" is read but not the tag; -1: nothing is read yet.
+  int whole = tok.NextTag(simpleTag_);
+  bool more = whole >= 0 || tok.Next(true);
   if (Attributes) Attributes->Clear();
   pendingCount_ = 0;
   TagName.clear();
@@ -631,25 +647,29 @@ bool THtmlParser::Read(bool textInPlace) {
   EndTag = false;
 
   while (more) {
-    THtmlTokenKind k = tok.Token().Kind;
-    if (k == tkText || (k >= tkScript && k <= tkDeclaration)) {
-      EventKind = k;
-      if (textInPlace) {
-        textInPlace_ = true;
-      } else {
-        Text.assign(tok.Token().Text);
+    if (whole <= 0) {
+      THtmlTokenKind k = tok.Token().Kind;
+      if (k == tkText || (k >= tkScript && k <= tkDeclaration)) {
+        EventKind = k;
+        if (textInPlace) {
+          textInPlace_ = true;
+        } else {
+          Text.assign(tok.Token().Text);
+        }
+        SelfClosed = true;
+        break;
       }
-      SelfClosed = true;
-      break;
-    }
-    if (k != tkTagOpen) {
-      more = tok.Next(true);
-      continue;
+      if (k != tkTagOpen) {
+        more = tok.Next(true);
+        continue;
+      }
     }
     // A "</" that found no name ("</>", "</ >") must not make the next tag
     // an end tag.
     EndTag = false;
-    if (tok.ReadSimpleTag(simpleTag_)) {
+    const bool read = whole > 0 || (whole < 0 && tok.ReadSimpleTag(simpleTag_));
+    whole = -1;
+    if (read) {
       // The common form, read in one pass; the same event as below.
       EndTag = simpleTag_.EndTag;
       SelfClosed = simpleTag_.SelfClosed;
