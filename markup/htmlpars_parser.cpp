@@ -565,6 +565,9 @@ void THtmlParser::ListSimpleTagAttributes() {
   // to the entries: one block for the element's attributes instead of one
   // per value. What the block has no room for takes a block of its own.
   size_t units = 0;
+  // Whether the names come in the list's order, each after the one before
+  // (mostly they do): the entries then go in as they come.
+  bool inOrder = true;
   for (int i = 0; i < n; ++i) {
     const THTMLSimpleTag::TAttribute& t = attrs[i];
     if (!t.Bare && t.Value.size() > kLentValueMin) units += t.Value.size() + 1;
@@ -574,14 +577,11 @@ void THtmlParser::ListSimpleTagAttributes() {
     // The list orders names by their first units first; names read from a
     // tag are never empty, and all are in the list's case already, so
     // those units compare as they are.
-    const THtAttrName& name = names[i];
-    int j = i;
-    for (; j > 0; --j) {
-      const THtAttrName& before = names[order[j - 1]];
-      if (before[0] < name[0] || (before[0] == name[0] && compareRest(before, name) <= 0)) break;
-      order[j] = order[j - 1];
+    if (i > 0 && inOrder) {
+      const THtAttrName& before = names[i - 1];
+      const THtAttrName& name = names[i];
+      inOrder = before[0] < name[0] || (before[0] == name[0] && compareRest(before, name) < 0);
     }
-    order[j] = uint8_t(i);
   }
   // Read left the list empty (Clear keeps its room).
   WChar* lend = nullptr;
@@ -594,6 +594,42 @@ void THtmlParser::ListSimpleTagAttributes() {
     Attributes->Reserve(n);
   }
   THtAttributes& list = *Attributes;
+  // The value of an entry: lent from the list's room when it is long and
+  // fits there.
+  auto makeValue = [&](THtPooledString& v, WStringView value, bool bare) {
+    const size_t size = value.size();
+    if (!bare && size > kLentValueMin && size < room) {
+      std::memcpy(lend, value.data(), size * sizeof(WChar));
+      lend[size] = 0;
+      v.AssignBorrowed(lend, size);
+      lend += size + 1;
+      room -= size + 1;
+    } else {
+      v.assign(value);
+    }
+  };
+  if (inOrder) {
+    for (int i = 0; i < n; ++i) {
+      const THTMLSimpleTag::TAttribute& t = attrs[i];
+      // A bare attribute's value is its name: as read when the name holds
+      // a "{", else as the list keeps it.
+      THtPooledString v;
+      makeValue(v, !t.Bare ? t.Value : asRead[i] ? t.Name : names[i].view(), t.Bare);
+      list.InsertAt(i, std::move(names[i]), std::move(v));
+    }
+    return;
+  }
+  // Stably sorted (the occurrences of a name stay in source order).
+  for (int i = 0; i < n; ++i) {
+    const THtAttrName& name = names[i];
+    int j = i;
+    for (; j > 0; --j) {
+      const THtAttrName& before = names[order[j - 1]];
+      if (before[0] < name[0] || (before[0] == name[0] && compareRest(before, name) <= 0)) break;
+      order[j] = order[j - 1];
+    }
+    order[j] = uint8_t(i);
+  }
   for (int k = 0; k < n;) {
     const int first = order[k];
     // Of the occurrences of one name, the first valued one wins, and a
@@ -608,16 +644,7 @@ void THtmlParser::ListSimpleTagAttributes() {
     // "{", else as the list keeps it.
     const WStringView value = !t.Bare ? t.Value : asRead[pick] ? t.Name : names[pick].view();
     THtPooledString v;
-    const size_t size = value.size();
-    if (!t.Bare && size > kLentValueMin && size < room) {
-      std::memcpy(lend, value.data(), size * sizeof(WChar));
-      lend[size] = 0;
-      v.AssignBorrowed(lend, size);
-      lend += size + 1;
-      room -= size + 1;
-    } else {
-      v.assign(value);
-    }
+    makeValue(v, value, t.Bare);
     list.InsertAt(list.Count(), std::move(names[first]), std::move(v));
     k = m;
   }
@@ -634,10 +661,7 @@ bool THtmlParser::Read(bool textInPlace) {
   }
   lastComplete_ = false;
   textInPlace_ = false;
-  // A tag, the usual event, is read whole at once when it can be (whole
-  // 1); whole 0: its "<" is read but not the tag; -1: nothing is read yet.
-  int whole = tok.NextTag(simpleTag_);
-  bool more = whole >= 0 || tok.Next(true);
+  bool more = tok.Next(true);
   if (Attributes) Attributes->Clear();
   pendingCount_ = 0;
   TagName.clear();
@@ -647,29 +671,25 @@ bool THtmlParser::Read(bool textInPlace) {
   EndTag = false;
 
   while (more) {
-    if (whole <= 0) {
-      THtmlTokenKind k = tok.Token().Kind;
-      if (k == tkText || (k >= tkScript && k <= tkDeclaration)) {
-        EventKind = k;
-        if (textInPlace) {
-          textInPlace_ = true;
-        } else {
-          Text.assign(tok.Token().Text);
-        }
-        SelfClosed = true;
-        break;
+    THtmlTokenKind k = tok.Token().Kind;
+    if (k == tkText || (k >= tkScript && k <= tkDeclaration)) {
+      EventKind = k;
+      if (textInPlace) {
+        textInPlace_ = true;
+      } else {
+        Text.assign(tok.Token().Text);
       }
-      if (k != tkTagOpen) {
-        more = tok.Next(true);
-        continue;
-      }
+      SelfClosed = true;
+      break;
+    }
+    if (k != tkTagOpen) {
+      more = tok.Next(true);
+      continue;
     }
     // A "</" that found no name ("</>", "</ >") must not make the next tag
     // an end tag.
     EndTag = false;
-    const bool read = whole > 0 || (whole < 0 && tok.ReadSimpleTag(simpleTag_));
-    whole = -1;
-    if (read) {
+    if (tok.ReadSimpleTag(simpleTag_)) {
       // The common form, read in one pass; the same event as below.
       EndTag = simpleTag_.EndTag;
       SelfClosed = simpleTag_.SelfClosed;

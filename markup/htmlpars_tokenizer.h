@@ -104,12 +104,6 @@ class THTMLTokenizer {
   // end of the text, or more than kMaxAttributes attributes return false
   // with nothing read, for the tokens to read the tag.
   bool ReadSimpleTag(THTMLSimpleTag& tag);
-  // Next(true) and ReadSimpleTag in one step for the usual event, a tag:
-  // outside a tag at a "<" that a letter, or "/" and a letter, follows,
-  // reads the "<" as Next does (tkTagOpen) and then tries ReadSimpleTag:
-  // 1 when it read the tag, 0 when the tokenizer stands after the "<"
-  // (the tokens read the tag). -1 with nothing read anywhere else.
-  int NextTag(THTMLSimpleTag& tag);
 
   // Scanner operations for the parser.
   // Replaces the source by text, read from its start (charset switches);

@@ -8,21 +8,6 @@ namespace ht {
 
 using namespace tokscan;
 
-int THTMLTokenizer::NextTag(THTMLSimpleTag& tag) {
-  const WChar* const lt = cur_;
-  if (inTag_ || end_ - lt < 3 || *lt != u'<') return -1;
-  if (!IsAsciiLetter(lt[1]) && !(lt[1] == u'/' && IsAsciiLetter(lt[2]))) return -1;
-  // What Next does before a token, and for this "<".
-  if (buf_.capacity() > kLongBuffer) [[unlikely]]
-    WString().swap(buf_);
-  token_.StartPos = ByteOffset();
-  cur_ = lt + 1;
-  inTag_ = true;
-  Finish(THtmlTokenKind::tkTagOpen, lt, cur_);
-  token_.EndPos = ByteOffset();
-  return ReadSimpleTag(tag) ? 1 : 0;
-}
-
 bool THTMLTokenizer::ReadSimpleTag(THTMLSimpleTag& tag) {
   const WChar* const end = end_;
   const WChar* p = cur_;
