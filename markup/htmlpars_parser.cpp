@@ -246,7 +246,24 @@ THtmlParser::TPendingAttribute& THtmlParser::PendingSlot(WStringView name) {
   return a;
 }
 
-bool THtmlParser::AssignAttrName(THtAttrName& out, WStringView name) {
+namespace {
+
+// AssignAttrName for a name its slot does not hold: out becomes name (in
+// the list's case when lower), and so does the slot.
+[[gnu::noinline]] bool RefillNameSlot(THtAttrName& slot, bool& slotLower, bool& slotBrace, THtAttrName& out,
+                                      WStringView name, bool lower) {
+  out.Assign(name, lower);
+  slot = out;
+  slotLower = lower;
+  slotBrace = name.find(u'{') != WStringView::npos;
+  return slotBrace;
+}
+
+}  // namespace
+
+// Inline where the parser lists a tag's names: a name found in its slot
+// costs a few instructions, a call would be a good part of them.
+inline bool THtmlParser::AssignAttrName(THtAttrName& out, WStringView name) {
   const bool lower = !CaseSensitive;
   if (name.empty()) {
     out.Assign(name, lower);
@@ -267,11 +284,7 @@ bool THtmlParser::AssignAttrName(THtAttrName& out, WStringView name) {
       return e.brace;
     }
   }
-  out.Assign(name, lower);
-  e.name = out;
-  e.lower = lower;
-  e.brace = name.find(u'{') != WStringView::npos;
-  return e.brace;
+  return RefillNameSlot(e.name, e.lower, e.brace, out, name, lower);
 }
 
 void THtmlParser::QueueAttribute(bool bare) {
