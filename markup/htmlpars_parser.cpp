@@ -239,13 +239,6 @@ void THtmlParser::RaiseValueExpected(WStringView name) {
                                 tok.Position());
 }
 
-THtmlParser::TPendingAttribute& THtmlParser::PendingSlot(WStringView name) {
-  if (pendingCount_ == pending_.size()) pending_.emplace_back();
-  TPendingAttribute& a = pending_[pendingCount_];
-  a.asRead = AssignAttrName(a.name, name) && !CaseSensitive;
-  return a;
-}
-
 namespace {
 
 // AssignAttrName for a name its slot does not hold: out becomes name (in
@@ -263,7 +256,7 @@ namespace {
 
 // Inline where the parser lists a tag's names: a name found in its slot
 // costs a few instructions, a call would be a good part of them.
-inline bool THtmlParser::AssignAttrName(THtAttrName& out, WStringView name) {
+[[gnu::always_inline]] inline bool THtmlParser::AssignAttrName(THtAttrName& out, WStringView name) {
   const bool lower = !CaseSensitive;
   if (name.empty()) {
     out.Assign(name, lower);
@@ -285,6 +278,13 @@ inline bool THtmlParser::AssignAttrName(THtAttrName& out, WStringView name) {
     }
   }
   return RefillNameSlot(e.name, e.lower, e.brace, out, name, lower);
+}
+
+THtmlParser::TPendingAttribute& THtmlParser::PendingSlot(WStringView name) {
+  if (pendingCount_ == pending_.size()) pending_.emplace_back();
+  TPendingAttribute& a = pending_[pendingCount_];
+  a.asRead = AssignAttrName(a.name, name) && !CaseSensitive;
+  return a;
 }
 
 void THtmlParser::QueueAttribute(bool bare) {

@@ -45,6 +45,11 @@ bool THTMLTokenizer::ReadSimpleTag(THTMLSimpleTag& tag) {
   size_t decodedAt[THTMLSimpleTag::kMaxAttributes];
   for (;;) {
     WChar c = *p;  // p < end
+    // The usual space before an attribute is passed at once.
+    if (c == u' ' && p + 1 < end && p[1] < 256 && kChars.inside[p[1]] == ccName) {
+      ++p;
+      goto attribute;
+    }
     if (c < 256) {
       switch (kChars.inside[c]) {
         case ccBlank:
