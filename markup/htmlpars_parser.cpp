@@ -569,9 +569,15 @@ void THtmlParser::ListSimpleTagAttributes() {
   } names{nameRoom};
   bool asRead[THTMLSimpleTag::kMaxAttributes];
   uint8_t order[THTMLSimpleTag::kMaxAttributes];
-  // The list's order on two names of the same first unit.
+  // The list's order on two names of the same first unit (CompareNames,
+  // or CompareNamesIgnoreCase: the names are lower-cased then, so their
+  // first differing units are the first that differ folded as well).
   auto compareRest = [this](WStringView a, WStringView b) {
-    return CaseSensitive ? CompareNames(a, b) : CompareNamesIgnoreCase(a, b);
+    const size_t common = std::min(a.size(), b.size());
+    size_t i = 1;
+    while (i < common && a[i] == b[i]) ++i;
+    if (i == common) return int(a.size()) - int(b.size());
+    return CaseSensitive ? int(a[i]) - int(b[i]) : int(AsciiUpper(a[i])) - int(AsciiUpper(b[i]));
   };
   // The values too long to live in their strings are copied into the
   // list's own block after the entries, each followed by a NUL, and lent
