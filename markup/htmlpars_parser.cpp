@@ -239,14 +239,24 @@ void THtmlParser::RaiseValueExpected(WStringView name) {
                                 tok.Position());
 }
 
-THtmlParser::TPendingAttribute& THtmlParser::PendingSlot(WStringView name) {
-  if (pendingCount_ == pending_.size()) pending_.emplace_back();
-  TPendingAttribute& a = pending_[pendingCount_];
-  a.asRead = AssignAttrName(a.name, name) && !CaseSensitive;
-  return a;
+namespace {
+
+// AssignAttrName for a name its slot does not hold: out becomes name (in
+// the list's case when lower), and so does the slot.
+[[gnu::noinline]] bool RefillNameSlot(THtAttrName& slot, bool& slotLower, bool& slotBrace, THtAttrName& out,
+                                      WStringView name, bool lower) {
+  out.Assign(name, lower);
+  slot = out;
+  slotLower = lower;
+  slotBrace = name.find(u'{') != WStringView::npos;
+  return slotBrace;
 }
 
-bool THtmlParser::AssignAttrName(THtAttrName& out, WStringView name) {
+}  // namespace
+
+// Inline where the parser lists a tag's names: a name found in its slot
+// costs a few instructions, a call would be a good part of them.
+[[gnu::always_inline]] inline bool THtmlParser::AssignAttrName(THtAttrName& out, WStringView name) {
   const bool lower = !CaseSensitive;
   if (name.empty()) {
     out.Assign(name, lower);
@@ -267,11 +277,14 @@ bool THtmlParser::AssignAttrName(THtAttrName& out, WStringView name) {
       return e.brace;
     }
   }
-  out.Assign(name, lower);
-  e.name = out;
-  e.lower = lower;
-  e.brace = name.find(u'{') != WStringView::npos;
-  return e.brace;
+  return RefillNameSlot(e.name, e.lower, e.brace, out, name, lower);
+}
+
+THtmlParser::TPendingAttribute& THtmlParser::PendingSlot(WStringView name) {
+  if (pendingCount_ == pending_.size()) pending_.emplace_back();
+  TPendingAttribute& a = pending_[pendingCount_];
+  a.asRead = AssignAttrName(a.name, name) && !CaseSensitive;
+  return a;
 }
 
 void THtmlParser::QueueAttribute(bool bare) {
@@ -536,19 +549,63 @@ void THtmlParser::SetTagName(WStringView name) {
 
 void THtmlParser::ListSimpleTagAttributes() {
   const int n = simpleTag_.Count;
+  const THTMLSimpleTag::TAttribute* const attrs = simpleTag_.Attributes;
+  // The names in the list's case, and the order the list keeps them in:
+  // sorted here (stably, so that the occurrences of a name stay in source
+  // order), the entries are then only ever appended, and none moves.
+  // (Only the n names read are made and destroyed: the array is raw room.)
+  union TNameRoom {
+    THtAttrName name;
+    TNameRoom() noexcept {}
+    ~TNameRoom() {}
+  } nameRoom[THTMLSimpleTag::kMaxAttributes];
+  struct TNames {
+    TNameRoom* room;
+    int made = 0;
+    ~TNames() {
+      for (int i = 0; i < made; ++i) room[i].name.~THtAttrName();
+    }
+    THtAttrName& operator[](int i) { return room[i].name; }
+  } names{nameRoom};
+  bool asRead[THTMLSimpleTag::kMaxAttributes];
+  uint8_t order[THTMLSimpleTag::kMaxAttributes];
+  // The list's order on two names of the same first unit (CompareNames,
+  // or CompareNamesIgnoreCase: the names are lower-cased then, so their
+  // first differing units are the first that differ folded as well).
+  auto compareRest = [this](WStringView a, WStringView b) {
+    const size_t common = std::min(a.size(), b.size());
+    size_t i = 1;
+    while (i < common && a[i] == b[i]) ++i;
+    if (i == common) return int(a.size()) - int(b.size());
+    return CaseSensitive ? int(a[i]) - int(b[i]) : int(AsciiUpper(a[i])) - int(AsciiUpper(b[i]));
+  };
   // The values too long to live in their strings are copied into the
   // list's own block after the entries, each followed by a NUL, and lent
   // to the entries: one block for the element's attributes instead of one
   // per value. What the block has no room for takes a block of its own.
+  size_t units = 0;
+  // Whether the names come in the list's order, each after the one before
+  // (mostly they do): the entries then go in as they come.
+  bool inOrder = true;
+  for (int i = 0; i < n; ++i) {
+    const THTMLSimpleTag::TAttribute& t = attrs[i];
+    if (!t.Bare && t.Value.size() > kLentValueMin) units += t.Value.size() + 1;
+    ::new (&nameRoom[i].name) THtAttrName();
+    names.made = i + 1;
+    asRead[i] = AssignAttrName(names[i], t.Name) && !CaseSensitive;
+    // The list orders names by their first units first; names read from a
+    // tag are never empty, and all are in the list's case already, so
+    // those units compare as they are.
+    if (i > 0 && inOrder) {
+      const THtAttrName& before = names[i - 1];
+      const THtAttrName& name = names[i];
+      inOrder = before[0] < name[0] || (before[0] == name[0] && compareRest(before, name) < 0);
+    }
+  }
+  // Read left the list empty (Clear keeps its room).
   WChar* lend = nullptr;
   size_t room = 0;
-  // Read left the list empty (Clear keeps its room).
   if (!Attributes || Attributes->IsCaseSensitive() != CaseSensitive) {
-    size_t units = 0;
-    for (int i = 0; i < n; ++i) {
-      const THTMLSimpleTag::TAttribute& t = simpleTag_.Attributes[i];
-      if (!t.Bare && t.Value.size() > kLentValueMin) units += t.Value.size() + 1;
-    }
     Attributes = units ? THtAttributes::Create(CaseSensitive, n, units) : THtAttributes::Create(CaseSensitive, n);
     lend = Attributes->LentText();
     room = Attributes->LentTextUnits();
@@ -570,43 +627,45 @@ void THtmlParser::ListSimpleTagAttributes() {
       v.assign(value);
     }
   };
+  if (inOrder) {
+    for (int i = 0; i < n; ++i) {
+      const THTMLSimpleTag::TAttribute& t = attrs[i];
+      // A bare attribute's value is its name: as read when the name holds
+      // a "{", else as the list keeps it.
+      THtPooledString v;
+      makeValue(v, !t.Bare ? t.Value : asRead[i] ? t.Name : names[i].view(), t.Bare);
+      list.InsertAt(i, std::move(names[i]), std::move(v));
+    }
+    return;
+  }
+  // Stably sorted (the occurrences of a name stay in source order).
   for (int i = 0; i < n; ++i) {
-    const THTMLSimpleTag::TAttribute& t = simpleTag_.Attributes[i];
-    THtAttrName name;
-    const bool asRead = AssignAttrName(name, t.Name) && !CaseSensitive;
+    const THtAttrName& name = names[i];
+    int j = i;
+    for (; j > 0; --j) {
+      const THtAttrName& before = names[order[j - 1]];
+      if (before[0] < name[0] || (before[0] == name[0] && compareRest(before, name) <= 0)) break;
+      order[j] = order[j - 1];
+    }
+    order[j] = uint8_t(i);
+  }
+  for (int k = 0; k < n;) {
+    const int first = order[k];
+    // Of the occurrences of one name, the first valued one wins, and a
+    // later bare one replaces it: the entry takes the last bare occurrence
+    // after the first, else the first.
+    int pick = first;
+    int m = k + 1;
+    for (; m < n && names[order[m]][0] == names[first][0] && compareRest(names[order[m]], names[first]) == 0; ++m)
+      if (attrs[order[m]].Bare) pick = order[m];
+    const THTMLSimpleTag::TAttribute& t = attrs[pick];
     // A bare attribute's value is its name: as read when the name holds a
     // "{", else as the list keeps it.
-    const WStringView value = !t.Bare ? t.Value : asRead ? t.Name : name.view();
-    const int last = list.Count() - 1;
-    // The list orders names by their first units first; names read from a
-    // tag are never empty, and both are in the list's case already, so
-    // those units compare as they are.
-    const WChar lastFirst = last < 0 ? WChar(0) : list.GetName(last)[0];
-    if (last < 0 || lastFirst < name[0] || (lastFirst == name[0] && list.Compare(list.GetName(last), name) < 0)) {
-      // After every name entered so far: the usual case.
-      THtPooledString v;
-      makeValue(v, value, t.Bare);
-      list.InsertAt(last + 1, std::move(name), std::move(v));
-      continue;
-    }
-    // Its place, found from the end (a tag's list is short): after the
-    // last name that does not sort after it.
-    int index = last;
-    int order = 1;
-    for (; index >= 0; --index) {
-      const THtAttrName& entered = list.GetName(index);
-      order = entered[0] != name[0] ? int(entered[0]) - int(name[0]) : list.Compare(entered, name);
-      if (order <= 0) break;
-    }
-    if (index < 0 || order != 0) {
-      THtPooledString v;
-      makeValue(v, value, t.Bare);
-      list.InsertAt(index + 1, std::move(name), std::move(v));
-    } else if (t.Bare && list.GetValueByIndex(index) != value) {
-      // A later bare attribute replaces an earlier one; of valued
-      // occurrences the first wins.
-      list.SetValueByIndex(index, value);
-    }
+    const WStringView value = !t.Bare ? t.Value : asRead[pick] ? t.Name : names[pick].view();
+    THtPooledString v;
+    makeValue(v, value, t.Bare);
+    list.InsertAt(list.Count(), std::move(names[first]), std::move(v));
+    k = m;
   }
 }
 

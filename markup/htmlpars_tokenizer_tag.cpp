@@ -1,6 +1,8 @@
 // The one-pass reader of a whole tag, the tokenizer's fast path.
 #include "markup/htmlpars_tokenizer.h"
 
+#include <bit>
+
 #include "markup/htmlpars_entities.h"
 #include "markup/htmlpars_tokenizer_chars.h"
 
@@ -43,6 +45,11 @@ bool THTMLTokenizer::ReadSimpleTag(THTMLSimpleTag& tag) {
   size_t decodedAt[THTMLSimpleTag::kMaxAttributes];
   for (;;) {
     WChar c = *p;  // p < end
+    // The usual space before an attribute is passed at once.
+    if (c == u' ' && p + 1 < end && p[1] < 256 && kChars.inside[p[1]] == ccName) {
+      ++p;
+      goto attribute;
+    }
     if (c < 256) {
       switch (kChars.inside[c]) {
         case ccBlank:
@@ -71,8 +78,8 @@ bool THTMLTokenizer::ReadSimpleTag(THTMLSimpleTag& tag) {
           return false;
       }
       // At the closing ">".
-      for (int i = 0; i < tag.Count; ++i) {
-        if (!(decodedMask & (1u << i))) continue;
+      for (uint32_t mask = decodedMask; mask != 0; mask &= mask - 1) {
+        const int i = std::countr_zero(mask);
         WStringView& v = tag.Attributes[i].Value;
         v = WStringView(valueBuf_.data() + decodedAt[i], v.size());
       }
@@ -137,9 +144,12 @@ bool THTMLTokenizer::ReadSimpleTag(THTMLSimpleTag& tag) {
       p = stop;
       continue;
     }
-    bool decoded;
+    // A value without character references (most of them) is found here
+    // and left in the source; only one with "&" is decoded.
+    const WChar* close = FindEither(q + 1, end, *q, u'&');
+    bool decoded = false;
     const size_t at = valueBuf_.size();
-    const WChar* close = ScanQuoted(q + 1, *q, valueBuf_, decoded);
+    if (close != end && *close == u'&') close = ScanQuoted(q + 1, *q, valueBuf_, decoded);
     if (close == end || close + 1 == end) return false;
     if (decoded) {
       decodedMask |= 1u << tag.Count;

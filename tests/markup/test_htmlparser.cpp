@@ -162,6 +162,10 @@ TEST(HtmlParser, OnePassAndTokenReadersListAttributesAlike) {
       // Stray quotes where a name may start or before a "=" are passed over.
       "title=\"<x y=\" z\" w=1",
       "a\"=1 b' '=2 \"c\" 'd'=3 \"'\" e",
+      // Values long enough to be lent from the list's block, out of order
+      // and repeated; blanks of every kind between attributes.
+      "zz=value-one-long a=value-two-long zz=value-three zz a=&amp;value-four b",
+      "a=first-long-value  b=second-long-value\tc=3 \n d='fourth &lt; value' e",
   };
   // Sixteen names after every name above ("~" sorts after "{" and the
   // letters), so that the tag has too many attributes for one pass.
