@@ -261,6 +261,7 @@ void TCSSSection::AdoptTextStore(const TCSSTextStorePtr& Store) {
       for (TCSSToken& t : calc->Tokens)
         if (t.Text.IsView()) t.Text = WStringView(t.Text);
     for (TCSSSelector* s : Selectors.Items) OwnClassNames(*s);
+    Selectors.RecheckLeftToArena();
   }
   TextStore = Store;
   ExpandShorthands();

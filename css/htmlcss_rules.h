@@ -52,6 +52,12 @@ struct TCSSRuleSelectors {
     for (size_t i = 0; i < Items.size() && i < 32; ++i)
       if (Items[i]->ChainOwnsNothing()) LeftToArena |= uint32_t(1) << i;
   }
+  // Drops the marks of chains that came to own something outside the arena
+  // since they were marked (class names given texts of their own).
+  void RecheckLeftToArena() {
+    for (size_t i = 0; i < Items.size() && i < 32; ++i)
+      if (IsLeftToArena(i) && !Items[i]->ChainOwnsNothing()) LeftToArena &= ~(uint32_t(1) << i);
+  }
   bool IsLeftToArena(size_t I) const { return I < 32 && (LeftToArena >> I & 1); }
   void Clear() {
     DeleteItems();
