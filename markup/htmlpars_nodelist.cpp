@@ -84,9 +84,9 @@ class TNodeResult final : public THtNodeList, public std::enable_shared_from_thi
 
 }  // namespace
 
-// A child list is made for every element that has children: it fills one
-// cache line (and a pool block of that size) with room for its first
-// children's pointers.
+// A child list is made for every element that has children: 64 bytes,
+// with room for its first children's pointers, and a pool block of that
+// size (the weak reference of a query result would make it 80).
 static_assert(sizeof(THtNodeList) <= 64);
 
 int CompareFloatText(std::string_view A, std::string_view B) {

@@ -161,7 +161,7 @@ class THtNodeList : public THtObjectListOf<THtNode> {
   // Answered by a query result, the one kind of list that counted handles
   // hold (see CreateResult): whether any still do, and another counted
   // handle to it. A child list, made once per element, keeps no weak
-  // reference for them: it holds no count and stays a line of memory.
+  // reference for them: it holds no count, and stays 64 bytes.
   virtual bool HeldByHandles() const { return false; }
   virtual IHtNodeList CountedHandle() { return nullptr; }
 
