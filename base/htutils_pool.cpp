@@ -71,6 +71,11 @@ struct TChunk {
   // Whether the last sweep found every carved block free.
   bool Empty = false;
   bool Reserved = false;
+  // The owner's sweep count when the fields above were last brought up to
+  // date (see Fresh): a sweep that finds every block of the thread free
+  // puts all its chunks back in the reserve without touching them, by
+  // counting one more.
+  uint64_t Epoch = 0;
 };
 static_assert(sizeof(TChunk) <= kHeaderSize);
 static_assert(offsetof(TChunk, Owner) == 0);
@@ -97,24 +102,35 @@ struct TThreadChunks {
   // is on this list, in the order they were taken to be carved (linked
   // through NextReserved), and the reserve and then this list hold the
   // chunks in the order the thread took them: when every block is free, a
-  // sweep puts back only these, in a step per chunk carved since the last
-  // sweep instead of one per chunk of the thread (after a large tree went,
-  // a small one would otherwise pay for reading every chunk's header).
+  // sweep puts the list back in front of the reserve as it is, touching
+  // none of its chunks (after a large tree went, their headers have gone
+  // cold, each on a page of its own, and a small tree that follows would
+  // otherwise wait for dozens of them).
   TChunk* Taken = nullptr;
   TChunk* LastTaken = nullptr;
-  // The first chunks of that list, also by address: the sweep asks for all
-  // their headers at once before it follows the links, instead of waiting
-  // for each header in turn (after a parse of another page they have gone
-  // cold, and a large page takes dozens of chunks).
-  static constexpr size_t kTakenAhead = 64;
-  TChunk* TakenAhead[kTakenAhead] = {};
-  size_t TakenAheadCount = 0;
+  size_t TakenCount = 0;
   bool TakenKnown = true;
+  // Counts the sweeps that found every block free. A chunk whose Epoch is
+  // behind it has been in the reserve since then, empty: Fresh brings its
+  // fields up to date before they are read.
+  uint64_t Epoch = 1;
   bool Ended = false;  // the chunks went to the process when the thread ended
 };
 constinit thread_local TThreadChunks tChunks;
 
 size_t ListSize(const TFreeList& L) { return L.Count - L.Start; }
+
+// Brings the fields of a chunk of the thread up to date: one that a sweep
+// put back in the reserve without touching it (its Epoch is behind the
+// thread's) holds no block and is waiting to be carved.
+void Fresh(TThreadChunks& Own, TChunk* C) {
+  if (C->Epoch == Own.Epoch) return;
+  C->Epoch = Own.Epoch;
+  C->Carved = 0;
+  C->FreeBytes = 0;
+  C->Empty = false;
+  C->Reserved = true;
+}
 
 bool Grow(TFreeList& L) {
   const size_t capacity = L.Capacity ? 2 * L.Capacity : 256;
@@ -169,6 +185,7 @@ void AppendChunk(TChunk*& Head, TChunk*& Last, TChunk* C) {
 }
 
 void Reserve(TThreadChunks& Own, TChunk* C) {
+  Fresh(Own, C);
   C->Reserved = true;
   AppendChunk(Own.Reserved, Own.LastReserved, C);
   ++Own.ReservedCount;
@@ -176,19 +193,20 @@ void Reserve(TThreadChunks& Own, TChunk* C) {
 
 void AppendTaken(TThreadChunks& Own, TChunk* C) {
   AppendChunk(Own.Taken, Own.LastTaken, C);
-  if (Own.TakenAheadCount < TThreadChunks::kTakenAhead) Own.TakenAhead[Own.TakenAheadCount++] = C;
+  ++Own.TakenCount;
 }
 
 // The chunks are no longer all on the reserve or the list of taken ones:
 // the next sweep reads every chunk.
 void ForgetTaken(TThreadChunks& Own) {
   Own.Taken = Own.LastTaken = nullptr;
-  Own.TakenAheadCount = 0;
+  Own.TakenCount = 0;
   Own.TakenKnown = false;
 }
 
 TChunk* TakeReserved(TThreadChunks& Own) {
   TChunk* c = Own.Reserved;
+  Fresh(Own, c);
   Own.Reserved = c->NextReserved;
   if (!Own.Reserved) Own.LastReserved = nullptr;
   --Own.ReservedCount;
@@ -198,6 +216,7 @@ TChunk* TakeReserved(TThreadChunks& Own) {
 
 void Own(TThreadChunks& Own, TChunk* C, uint64_t Id) {
   SetOwner(C, Id);
+  C->Epoch = Own.Epoch;
   C->NextOwned = nullptr;
   if (Own.Last)
     Own.Last->NextOwned = C;
@@ -242,6 +261,8 @@ struct TThreadExit {
     pool_internal::TThreadPool& pool = tPool;
     TThreadChunks& own = tChunks;
     LeaveCurrent(pool, own);
+    // The next owner reads the fields as they stand.
+    for (TChunk* c = own.First; c; c = c->NextOwned) Fresh(own, c);
     std::lock_guard<std::mutex> guard(s.Lock);
     for (size_t i = 0; i < kClasses; ++i) Splice(s.Orphans[i], pool.Free[i], i);
     if (own.First) {
@@ -269,6 +290,7 @@ void ReserveEmpty(TThreadChunks& Own) {
   Own.Reserved = Own.LastReserved = nullptr;
   Own.ReservedCount = 0;
   for (TChunk* c = Own.First; c; c = c->NextOwned) {
+    Fresh(Own, c);
     if (c->Empty) {
       c->Empty = false;
       Own.CarvedGranules -= int64_t(c->Carved / THtPool::kGranule);
@@ -282,7 +304,7 @@ void ReserveEmpty(TThreadChunks& Own) {
 
 // Takes off the free lists the blocks of the thread's chunks (when All) or
 // those of its Empty chunks, and counts exactly what stays.
-void Filter(pool_internal::TThreadPool& Pool, uint64_t Me, bool All) {
+[[gnu::cold, gnu::noinline]] void Filter(pool_internal::TThreadPool& Pool, uint64_t Me, bool All) {
   Pool.ListGranules = Pool.ForeignGranules = 0;
   for (size_t cls = 0; cls < kClasses; ++cls) {
     TFreeList& list = Pool.Free[cls];
@@ -303,12 +325,29 @@ void Filter(pool_internal::TThreadPool& Pool, uint64_t Me, bool All) {
   }
 }
 
+// Every block of the thread is free, but some chunks may be neither in the
+// reserve nor on the list of taken ones: each chunk is looked at.
+[[gnu::cold, gnu::noinline]] void ReserveAll(TThreadChunks& own, TChunk* current) {
+  for (TChunk* c = own.First; c; c = c->NextOwned) {
+    Fresh(own, c);
+    c->Empty = c->Carved != 0 || c == current;
+  }
+  ReserveEmpty(own);
+  // Every chunk is in the reserve now, in the order the thread took them.
+  own.Taken = own.LastTaken = nullptr;
+  own.TakenCount = 0;
+  own.TakenKnown = true;
+}
+
+void SweepSome(pool_internal::TThreadPool& Pool, TThreadChunks& own, size_t entries);
+
 // Makes every chunk of the thread whose carved blocks are all on its free
 // lists carvable again, and takes its blocks off the lists. When every
 // block of the thread's chunks is free, as after a tree went and nothing
-// else of the thread lives, that takes a step per chunk; otherwise a pass
-// over the lists, reading the entries and the chunk headers but none of
-// the blocks.
+// else of the thread lives, that takes a few steps whatever the number of
+// chunks (when the chunks are all known to be in the reserve or on the
+// list of taken ones, else a step per chunk); otherwise a pass over the
+// lists, reading the entries and the chunk headers but none of the blocks.
 void Sweep(pool_internal::TThreadPool& Pool) {
   TThreadChunks& own = tChunks;
   size_t entries = 0;
@@ -331,45 +370,41 @@ void Sweep(pool_internal::TThreadPool& Pool) {
     }
     LeaveCurrent(Pool, own);
     if (own.TakenKnown) {
-      // The chunks taken since the last sweep go back to the reserve,
-      // before those that waited there.
-      TChunk* waiting = own.Reserved;
-      TChunk* lastWaiting = own.LastReserved;
-      const size_t waitingCount = own.ReservedCount;
-      own.Reserved = own.LastReserved = nullptr;
-      own.ReservedCount = 0;
-      for (size_t i = 0; i < own.TakenAheadCount; ++i) __builtin_prefetch(own.TakenAhead[i], 1);
-      own.TakenAheadCount = 0;
-      for (TChunk* c = own.Taken; c;) {
-        TChunk* next = c->NextReserved;
-        own.CarvedGranules -= int64_t(c->Carved / THtPool::kGranule);
-        c->Carved = 0;
-        c->Empty = false;
-        Reserve(own, c);
-        c = next;
+      // The chunks taken since the last sweep go back to the reserve as
+      // they are linked, before those that waited there; one more epoch
+      // makes every chunk of the thread empty and reserved when it is next
+      // looked at (Fresh), so none of them is touched here.
+      if (own.Taken) {
+        own.LastTaken->NextReserved = own.Reserved;
+        if (!own.Reserved) own.LastReserved = own.LastTaken;
+        own.Reserved = own.Taken;
+        own.ReservedCount += own.TakenCount;
       }
       own.Taken = own.LastTaken = nullptr;
-      if (waiting) {
-        if (own.LastReserved)
-          own.LastReserved->NextReserved = waiting;
-        else
-          own.Reserved = waiting;
-        own.LastReserved = lastWaiting;
-        own.ReservedCount += waitingCount;
-      }
+      own.TakenCount = 0;
+      ++own.Epoch;
+      own.CarvedGranules = 0;
     } else {
-      for (TChunk* c = own.First; c; c = c->NextOwned) c->Empty = c->Carved != 0 || c == current;
-      ReserveEmpty(own);
-      // Every chunk is in the reserve now, in the order the thread took them.
-      own.Taken = own.LastTaken = nullptr;
-      own.TakenAheadCount = 0;
-      own.TakenKnown = true;
+      ReserveAll(own, current);
     }
     Pool.SweepAfter = kSweepFloor;
     return;
   }
+  SweepSome(Pool, own, entries);
+}
+
+// The sweep when some blocks of the thread are still in use: a pass over
+// the lists finds the chunks whose blocks are all free. (Kept apart, with
+// the other paths that a parse after a parse does not take, so that the
+// path it takes lies on few lines of code.)
+[[gnu::cold, gnu::noinline]] void SweepSome(pool_internal::TThreadPool& Pool, TThreadChunks& own, size_t entries) {
+  const uint64_t me = Pool.Id;
+  TChunk* current = own.Current;
   if (current) current->Carved = uint32_t(Pool.Bump - Data(current));
-  for (TChunk* c = own.First; c; c = c->NextOwned) c->FreeBytes = 0;
+  for (TChunk* c = own.First; c; c = c->NextOwned) {
+    Fresh(own, c);
+    c->FreeBytes = 0;
+  }
   // Blocks of other threads' chunks (given back here) are left alone: their
   // headers belong to their owners.
   for (size_t cls = 0; cls < kClasses; ++cls) {
@@ -395,11 +430,32 @@ void Sweep(pool_internal::TThreadPool& Pool) {
 
 // A new chunk, under the lock. Taken through the aligned operator new, so
 // that programs counting allocations see it.
-TChunk* NewChunk(TShared& S) {
+[[gnu::cold, gnu::noinline]] TChunk* NewChunk(TShared& S) {
   TChunk* c = new (::operator new(kChunkSize, std::align_val_t(kChunkSize))) TChunk;
   c->NextInProcess = S.Chunks;
   S.Chunks = c;
   return c;
+}
+
+// Takes over, under the lock, the free blocks and chunks that threads
+// which ended left behind.
+[[gnu::cold, gnu::noinline]] void Adopt(TShared& s, pool_internal::TThreadPool& pool, TThreadChunks& own) {
+  for (size_t i = 0; i < kClasses; ++i) {
+    // Counted as other threads' until a sweep counts them.
+    const int64_t granules = Splice(pool.Free[i], s.Orphans[i], i);
+    pool.ListGranules += granules;
+    pool.ForeignGranules += granules;
+  }
+  for (TChunk* o = s.OrphanChunks; o;) {
+    TChunk* next = o->NextOwned;
+    Own(own, o, pool.Id);
+    own.CarvedGranules += int64_t(o->Carved / THtPool::kGranule);
+    if (o->Carved == 0) Reserve(own, o);
+    o = next;
+  }
+  s.OrphanChunks = s.LastOrphanChunk = nullptr;
+  s.HasOrphans = false;
+  ForgetTaken(own);
 }
 
 // Takes a chunk to carve for class cls (a reserved one, else a new one, or
@@ -419,24 +475,7 @@ void* Refill(size_t cls) {
       pool.Id = gNextThreadId++;
       (void)&tThreadExit;  // registers the hand-over at thread exit
     }
-    if (s.HasOrphans && !own.Ended) {
-      for (size_t i = 0; i < kClasses; ++i) {
-        // Counted as other threads' until a sweep counts them.
-        const int64_t granules = Splice(pool.Free[i], s.Orphans[i], i);
-        pool.ListGranules += granules;
-        pool.ForeignGranules += granules;
-      }
-      for (TChunk* o = s.OrphanChunks; o;) {
-        TChunk* next = o->NextOwned;
-        Own(own, o, pool.Id);
-        own.CarvedGranules += int64_t(o->Carved / THtPool::kGranule);
-        if (o->Carved == 0) Reserve(own, o);
-        o = next;
-      }
-      s.OrphanChunks = s.LastOrphanChunk = nullptr;
-      s.HasOrphans = false;
-      ForgetTaken(own);
-    }
+    if (s.HasOrphans && !own.Ended) Adopt(s, pool, own);
 #ifndef HT_POOL_ASAN
     if (ListSize(pool.Free[cls]) != 0) return nullptr;  // the caller takes it from the list
     if (own.Reserved) c = TakeReserved(own);

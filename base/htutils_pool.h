@@ -23,8 +23,9 @@
 // chunks are aligned to their size) leaves the lists, and new blocks are
 // carved from such chunks in sequence again, oldest chunk first, before any
 // new chunk is taken. When all the thread's blocks are free (the usual case
-// once a document went), the counts below say so and the sweep takes a
-// step per chunk; otherwise it reads every entry of the lists.
+// once a document went), the counts below say so and the sweep puts the
+// chunks back without reading or writing any of them; otherwise it reads
+// every entry of the lists.
 //
 // Under AddressSanitizer every free block is poisoned, so a read or write
 // through a pointer to a freed object is reported, and a freed block waits

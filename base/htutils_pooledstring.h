@@ -48,7 +48,11 @@ class THtPooledString {
   explicit THtPooledString(WStringView S) { assign(S); }
   THtPooledString(const THtPooledString& Other) { assign(WStringView(Other)); }
   THtPooledString(THtPooledString&& Other) noexcept { TakeFrom(Other); }
-  ~THtPooledString() { FreeBuffer(); }
+  // A text held in the string itself (most of a tree's texts) goes
+  // without a call.
+  ~THtPooledString() {
+    if (!IsInline()) FreeBuffer();
+  }
 
   THtPooledString& operator=(const THtPooledString& Other) { return assign(WStringView(Other)); }
   THtPooledString& operator=(THtPooledString&& Other) noexcept {

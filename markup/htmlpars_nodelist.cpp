@@ -66,7 +66,28 @@ void FetchNodeParts(const THtObject* item) {
   if (n->Attributes) __builtin_prefetch(n->Attributes.get());
 }
 
+// A query result: counted handles hold it, and GetInterface hands out
+// another one from the weak reference it keeps for that.
+class TNodeResult final : public THtNodeList, public std::enable_shared_from_this<TNodeResult> {
+ public:
+  TNodeResult() : THtNodeList(false) {}
+  ~TNodeResult() override {
+    // Handles keep their list alive, so a result can only die under a live
+    // handle when someone freed it behind the handles' back.
+    assert(weak_from_this().expired() && "THtNodeList destroyed while still referenced");
+  }
+
+ protected:
+  bool HeldByHandles() const override { return !weak_from_this().expired(); }
+  IHtNodeList CountedHandle() override { return shared_from_this(); }
+};
+
 }  // namespace
+
+// A child list is made for every element that has children: 64 bytes,
+// with room for its first children's pointers, and a pool block of that
+// size (the weak reference of a query result would make it 80).
+static_assert(sizeof(THtNodeList) <= 64);
 
 int CompareFloatText(std::string_view A, std::string_view B) {
   return CompareDoubles(iStrToFloat(A), iStrToFloat(B));
@@ -87,17 +108,14 @@ const THtObjectListClass& THtNodeList::ClassInfo() {
 THtNodeList::THtNodeList(bool AOwnsObjects) : Base(AOwnsObjects) {}
 
 THtNodeList::~THtNodeList() {
-  // Handles keep their list alive, so a list can only die under a live
-  // handle when someone freed it behind the handles' back.
-  assert(!RefCounted() && "THtNodeList destroyed while still referenced");
   // A child list dies with its node: the subtree goes last child first.
   FreeOwnedFromLast(OwnsObjects() ? &FetchNodeParts : nullptr);
 }
 
-IHtNodeList THtNodeList::CreateResult() { return std::make_shared<THtNodeList>(false); }
+IHtNodeList THtNodeList::CreateResult() { return std::make_shared<TNodeResult>(); }
 
 IHtNodeList THtNodeList::GetInterface() {
-  if (RefCounted()) return shared_from_this();
+  if (HeldByHandles()) return CountedHandle();
   return IHtNodeList(IHtNodeList(), this);  // shares no ownership
 }
 

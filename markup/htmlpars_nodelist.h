@@ -31,7 +31,7 @@ int CompareFloatText(std::string_view A, std::string_view B);
 // one that does not read as a date, counts as 0.
 int CompareDateText(std::string_view A, std::string_view B);
 
-class THtNodeList : public THtObjectListOf<THtNode>, public std::enable_shared_from_this<THtNodeList> {
+class THtNodeList : public THtObjectListOf<THtNode> {
   using Base = THtObjectListOf<THtNode>;
 
  public:
@@ -48,7 +48,7 @@ class THtNodeList : public THtObjectListOf<THtNode>, public std::enable_shared_f
   // A new, empty, non-owning query result held by its first handle.
   static IHtNodeList CreateResult();
   // Whether the list is held by reference-counted handles (a query result).
-  bool RefCounted() const { return !weak_from_this().expired(); }
+  bool RefCounted() const { return HeldByHandles(); }
   // A handle to this list: a counted one for a query result, a non-owning
   // one for any other list (a child list is never freed through a handle).
   IHtNodeList GetInterface();
@@ -158,6 +158,12 @@ class THtNodeList : public THtObjectListOf<THtNode>, public std::enable_shared_f
   // Final: Add appends to an owning list without the call, doing what
   // this does for an added node.
   void Notify(THtObject* Item, TListNotification Action) final;
+  // Answered by a query result, the one kind of list that counted handles
+  // hold (see CreateResult): whether any still do, and another counted
+  // handle to it. A child list, made once per element, keeps no weak
+  // reference for them: it holds no count, and stays 64 bytes.
+  virtual bool HeldByHandles() const { return false; }
+  virtual IHtNodeList CountedHandle() { return nullptr; }
 
  private:
   // Sets Items(Index)->NextSibling to the following item (null for the

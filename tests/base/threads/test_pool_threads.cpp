@@ -102,6 +102,83 @@ TEST(PoolThreads, BlocksOfAFreedTreeAreCarvedInSequenceAgain) {
 #endif
 }
 
+TEST(PoolThreads, ChunksPutBackWholeServeLaterTreesAndPartialSweeps) {
+  // A large tree goes: its chunks go back to the reserve without being
+  // looked at. A small tree then takes a few of them back, keeps some blocks
+  // while the rest go (a sweep that reads every chunk, most of them still
+  // waiting untouched), and takes more; then everything goes and a large
+  // tree comes again, twice. No block in use is handed out, and once all
+  // are free again the blocks are carved in sequence as before.
+  std::thread([] {
+    std::mt19937 random(5);
+    auto bigTree = [&](uint64_t tag, std::vector<size_t>* sizesOut) {
+      std::vector<TBlock> blocks;
+      for (int i = 0; i < 20000; ++i) blocks.push_back(Take(random, tag | uint64_t(i) << 16));
+      if (sizesOut)
+        for (const TBlock& b : blocks) sizesOut->push_back(b.Size);
+      return blocks;
+    };
+    auto freeAll = [&](std::vector<TBlock>& blocks) {
+      std::shuffle(blocks.begin(), blocks.end(), random);
+      for (const TBlock& b : blocks) THtPool::Free(b.Words, b.Size);
+      blocks.clear();
+    };
+    std::vector<TBlock> big = bigTree(uint64_t(1) << 48, nullptr);
+    // The 64 KB chunks the large tree took: the later ones need no others.
+    auto chunkOf = [](const TBlock& b) { return reinterpret_cast<uintptr_t>(b.Words) >> 16; };
+    std::vector<uintptr_t> chunks;
+    for (const TBlock& b : big) chunks.push_back(chunkOf(b));
+    std::sort(chunks.begin(), chunks.end());
+    freeAll(big);
+    // The small tree, with every seventh block of its first half kept past
+    // the sweep: the chunks of its second half are free again.
+    std::vector<std::pair<TBlock, uint64_t>> kept;
+    std::vector<TBlock> gone;
+    for (int i = 0; i < 8000; ++i) {
+      const uint64_t tag = uint64_t(2) << 48 | uint64_t(i) << 16;
+      TBlock b = Take(random, tag);
+      if (i < 4000 && i % 7 == 0)
+        kept.push_back({b, tag});
+      else
+        gone.push_back(b);
+    }
+    freeAll(gone);
+    std::vector<TBlock> more;
+    for (int i = 0; i < 8000; ++i) more.push_back(Take(random, uint64_t(3) << 48 | uint64_t(i) << 16));
+    int damaged = 0;
+    for (const auto& [b, tag] : kept) {
+      damaged += Intact(b, tag) ? 0 : 1;
+      THtPool::Free(b.Words, b.Size);
+    }
+    for (size_t i = 0; i < more.size(); ++i) damaged += Intact(more[i], uint64_t(3) << 48 | uint64_t(i) << 16) ? 0 : 1;
+    freeAll(more);
+    EXPECT_EQ(damaged, 0);
+    for (int round = 0; round < 2; ++round) {
+      std::vector<size_t> sizes;
+      std::vector<TBlock> again = bigTree(uint64_t(4 + round) << 48, &sizes);
+      size_t adjacent = 0, outside = 0;
+      for (const TBlock& b : again) outside += std::binary_search(chunks.begin(), chunks.end(), chunkOf(b)) ? 0 : 1;
+      for (size_t i = 1; i < again.size(); ++i)
+        adjacent += reinterpret_cast<char*>(again[i].Words) ==
+                            reinterpret_cast<char*>(again[i - 1].Words) + (sizes[i - 1] + 15) / 16 * 16
+                        ? 1
+                        : 0;
+#ifndef HT_POOL_ASAN
+      // All but the steps from one chunk to the next (under the sanitizer
+      // freed blocks and chunks wait before they are handed out again).
+      EXPECT_GT(adjacent, again.size() * 95 / 100) << round;
+      EXPECT_EQ(outside, 0u) << round;
+#else
+      (void)adjacent;
+      (void)outside;
+#endif
+      for (size_t i = 0; i < again.size(); ++i) damaged += Intact(again[i], uint64_t(4 + round) << 48 | uint64_t(i) << 16) ? 0 : 1;
+      freeAll(again);
+    }
+    EXPECT_EQ(damaged, 0);
+  }).join();
+}
+
 TEST(PoolThreads, BlocksInUseOnAnotherThreadKeepTheirChunks) {
   // A thread carves blocks, hands half of them over (still in use) and gives
   // the other half back, together with as many blocks of the same sizes
