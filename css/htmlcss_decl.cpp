@@ -57,8 +57,22 @@ struct THexDigits {
 constexpr THexDigits kHexDigits;
 
 uint32_t HashColor(WStringView Text) {
-  uint8_t digits[8];
   const size_t n = Text.size();
+  const WChar* t = Text.data();
+  auto hex = [](WChar C) { return uint32_t(C < 128 ? kHexDigits.Value[C] : 0xFF); };
+  // The usual colours, six or three digits, without the loop: a character
+  // that is no hex digit gives 0xFF, which the digits' OR shows.
+  if (n == 6) {
+    const uint32_t d0 = hex(t[0]), d1 = hex(t[1]), d2 = hex(t[2]), d3 = hex(t[3]), d4 = hex(t[4]), d5 = hex(t[5]);
+    if ((d0 | d1 | d2 | d3 | d4 | d5) > 15) return HtColorInvalid;
+    return 0xFF000000u | d0 << 20 | d1 << 16 | d2 << 12 | d3 << 8 | d4 << 4 | d5;
+  }
+  if (n == 3) {
+    const uint32_t d0 = hex(t[0]), d1 = hex(t[1]), d2 = hex(t[2]);
+    if ((d0 | d1 | d2) > 15) return HtColorInvalid;
+    return 0xFF000000u | (d0 * 17 << 16) | (d1 * 17 << 8) | d2 * 17;
+  }
+  uint8_t digits[8];
   for (size_t i = 0; i < n; ++i) {
     const WChar c = Text[i];
     const uint8_t v = c < 128 ? kHexDigits.Value[c] : 0xFF;
@@ -100,6 +114,14 @@ namespace {
 // be kept inside a token), the others are copied. Out of line: most
 // lengths read here are no calc().
 [[gnu::noinline]] void CopyCalcTokens(const TCSSTokens& From, TCSSTokens& To, const TCSSTextStore* Store) {
+  // Tokens just read are all views into the source: a byte copy of them
+  // is such a copy, made as one block.
+  if (Store && std::all_of(From.begin(), From.end(), [Store](const TCSSToken& t) {
+        return t.Text.IsView() && Store->InSource(t.Text.data(), t.Text.size());
+      })) {
+    To.AppendBytewise(From.data(), From.size());
+    return;
+  }
   To.reserve(From.size());
   for (const TCSSToken& t : From)
     if (Store && t.Text.IsView() && Store->InSource(t.Text.data(), t.Text.size()))

@@ -424,10 +424,15 @@ void TCSSParser::ParseDeclaration() {
   // are views), so the name stays valid while the value is read.
   assert(Current().Text.IsView());
   const WStringView name = Current().Text.View();
-  do {
-    if (!Next(kPastSpace)) return;
-  } while (Type() == ctSpace);
-  if (Type() != ctColon) return;
+  // The colon right after the name (as nearly always) is passed over
+  // without a token of its own.
+  const WChar* colon = Tokenizer->PassColon();
+  if (!colon) {
+    do {
+      if (!Next(kPastSpace)) return;
+    } while (Type() == ctSpace);
+    if (Type() != ctColon) return;
+  }
   // The declaration's block is taken before its value is read, and the
   // next one asked for (the next declaration, or a shorthand's member,
   // fills it).
@@ -489,6 +494,12 @@ void TCSSParser::ParseDeclaration() {
         KeepRuleToken();
         break;
     }
+  }
+  if (colon && Tokenizer->AtEnd && Tokenizer->AtPosition(colon + 1)) {
+    // The text ended after the colon: it is the token read last, as
+    // though it had been read.
+    Tokenizer->WriteColon(colon);
+    Cur_ = &Tokenizer->Token;
   }
   if (tooDeep || RuleCount_ == 0) return;
   value->Name.SetViewOverView(name.data(), name.size());

@@ -167,6 +167,24 @@ bool TCSSTokenizer::NextTokenSlow(TCSSToken& Out) {
   return result;
 }
 
+bool TCSSTokenizer::ReadHashOrString(TCSSToken& Out, const WChar* P, uint8_t Kind) {
+  constexpr uint64_t kNone = uint64_t(uint8_t(muNone)) << 40;
+  if (Kind == cssscan::kHash) {
+    const WChar* stop = SkipIdentChars(P + 1, end_);
+    if (*stop == u'\\' || *stop == u'(') return false;
+    Out.Text.SetViewOverView(P + 1, size_t(stop - P - 1));
+    WriteFields(Out, P, stop, uint64_t(uint8_t(ctHash)) << 32 | kNone);
+    cur_ = stop;
+    return true;
+  }
+  const WChar* stop = FindStop(P + 1, end_, *P, u'\r', u'\\');
+  if (*stop != *P) return false;
+  Out.Text.SetViewOverView(P + 1, size_t(stop - P - 1));
+  WriteFields(Out, P, stop + 1, uint64_t(uint8_t(ctString)) << 32 | kNone);
+  cur_ = stop + 1;
+  return true;
+}
+
 void TCSSTokenizer::ReadSingle(TCSSTokenType Type) {
   out_->TokenType = Type;
   SetView(cur_, cur_ + 1);

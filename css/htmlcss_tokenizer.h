@@ -136,6 +136,23 @@ class TCSSTokenizer {
     return !AtEnd;
   }
 
+  // Passes over a ":" at the scan position without writing it into a
+  // token (LastType becomes ctColon); its place, or null, with nothing
+  // passed, when the next character is another. A reader to which the
+  // colon is a mark only (a declaration's) passes it so, and has it
+  // written by WriteColon when it is to be the token read last after all.
+  [[gnu::always_inline]] const WChar* PassColon() {
+    const WChar* p = cur_;
+    if (*p != u':') return nullptr;
+    cur_ = p + 1;
+    lastType_ = TCSSTokenType::ctColon;
+    return p;
+  }
+  // Whether the scan stands at P.
+  bool AtPosition(const WChar* P) const { return cur_ == P; }
+  // Writes the colon PassColon passed at P into Token.
+  void WriteColon(const WChar* P) { SetSingleToken(Token, P, TCSSTokenType::ctColon); cur_ = P + 1; }
+
   // The text and what the token texts point into; sections read from the
   // tokens keep it alive.
   TCSSTextStorePtr Store;
@@ -173,11 +190,10 @@ class TCSSTokenizer {
         return true;
       }
       if (k == kWord) {
-        // An identifier, unless an escape or "(" follows it.
+        // An identifier, or a function name when "(" follows it, unless an
+        // escape follows or the name is "url".
         const WChar* stop = SkipIdentChars(p + 1, end_);
-        if (*stop == u'\\' || *stop == u'(') return false;
-        SetFastToken(Out, p, stop, TCSSTokenType::ctIdent);
-        return true;
+        return ReadWordAt(Out, p, stop);
       }
       if (k == kBlank) {
         const WChar* stop = SkipBlanksToNul(p + 1);
@@ -197,6 +213,8 @@ class TCSSTokenizer {
         ReadNumber(Out);
         return true;
       }
+      // "#" or a quote (kSingle and above were taken above).
+      if (k >= kHash) return ReadHashOrString(Out, p, k);
       if (k != kSlow) {  // "-" or "."
         const WChar next = p[1];
         if (k == kDot) {
@@ -211,14 +229,23 @@ class TCSSTokenizer {
           ReadNumber(Out);
           return true;
         }
-        const WChar* stop = SkipIdentChars(p + 1, end_);
-        if (*stop != u'\\' && *stop != u'(') {
-          SetFastToken(Out, p, stop, TCSSTokenType::ctIdent);
-          return true;
-        }
+        return ReadWordAt(Out, p, SkipIdentChars(p + 1, end_));
       }
     }
     return false;
+  }
+  // The identifier [P, Stop), or the function name when "(" follows it,
+  // read into Out; false, with nothing read, before an escape and for
+  // "url(" (which the general path reads).
+  [[gnu::always_inline]] bool ReadWordAt(TCSSToken& Out, const WChar* P, const WChar* Stop) {
+    TCSSTokenType type = TCSSTokenType::ctIdent;
+    if (*Stop == u'\\') return false;
+    if (*Stop == u'(') {
+      if (Stop - P == 3 && (P[0] | 0x20) == u'u' && (P[1] | 0x20) == u'r' && (P[2] | 0x20) == u'l') return false;
+      type = TCSSTokenType::ctFunction;
+    }
+    SetFastToken(Out, P, Stop, type);
+    return true;
   }
   // Out becomes the token [P, Stop) of type Type, without a number, unit or
   // system colour; the scan goes on at Stop.
@@ -266,6 +293,11 @@ class TCSSTokenizer {
     std::memcpy(&Out.StartPos, block, sizeof block);
 #endif
   }
+  // The hash token of "#" and a name without escapes (not a function's:
+  // "#name("), or the string at P when it has no escapes and is closed on
+  // its line; false, with nothing read, for every other (the general path
+  // reads it). Out of line: both are rarer than the kinds read inline.
+  [[gnu::noinline]] bool ReadHashOrString(TCSSToken& Out, const WChar* P, uint8_t Kind);
   void ReadIdent();
   void ReadWord();
   void ReadURL();

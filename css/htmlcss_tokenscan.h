@@ -81,16 +81,19 @@ inline const WChar* FindStop(const WChar* P, const WChar* E, WChar A, WChar B, W
 
 // How a token starting with an ASCII character is read: kSlow by the
 // general path, kBlank, kWord (a letter or "_"), kDigit, kMinus and kDot
-// after a look at the next character, kSingle + the token type for the
-// characters that are a token of their own.
-enum : uint8_t { kSlow, kBlank, kWord, kDigit, kMinus, kDot, kSingle = 0x40 };
+// after a look at the next character, kHash ("#") and kQuote (either quote)
+// when no escape follows, kSingle + the token type for the characters that
+// are a token of their own.
+enum : uint8_t { kSlow, kBlank, kWord, kDigit, kMinus, kDot, kHash, kQuote, kSingle = 0x40 };
 constexpr std::array<uint8_t, 128> MakeStartTable() {
   std::array<uint8_t, 128> t{};
   // Every other character below U+0080 is a delimiter of its own (control
   // characters other than the blanks included).
   for (int c = 1; c < 128; ++c) t[c] = kSingle + uint8_t(TCSSTokenType::ctDelimiter);
   for (int c = '0'; c <= '9'; ++c) t[c] = kDigit;
-  for (int c : {'"', '\'', '#', '/', '@', '\\'}) t[c] = kSlow;
+  for (int c : {'/', '@', '\\'}) t[c] = kSlow;
+  t['#'] = kHash;
+  t['"'] = t['\''] = kQuote;
   for (int c = 'A'; c <= 'Z'; ++c) t[c] = kWord;
   for (int c = 'a'; c <= 'z'; ++c) t[c] = kWord;
   t['_'] = kWord;

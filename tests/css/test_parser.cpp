@@ -86,6 +86,21 @@ TEST_F(CSSParserTest, Declarations) {
   for (const TSheetCase& c : cases) EXPECT_EQ(DescribeSheet(ParseSheet(c.Css)), c.Expected) << WideToUtf8(c.Css);
 }
 
+// A declaration's colon is passed over without a token of its own; where
+// the text ends just after it, it is still the token the rule ends with.
+TEST_F(CSSParserTest, RuleEndsAtTheLastTokenAfterAColon) {
+  const struct {
+    const char16_t* Css;
+    int32_t TextEnd;
+  } cases[] = {{u"p{a:", 4}, {u"p{a :", 5}, {u"p{a: ", 5}, {u"p{a:b", 5}, {u"p{a:b;", 6}, {u"p{a:}", 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Css));
+    auto sheet = ParseSheet(c.Css);
+    ASSERT_EQ(sheet.Sections.size(), 1u);
+    EXPECT_EQ(sheet.Sections[0]->TextEnd, c.TextEnd);
+  }
+}
+
 // Blocks of many declarations find an earlier declaration of the same
 // name through an index: the last of each name must stay, in the order the
 // plain search keeps (a repeated name moves to the end), in blocks small
@@ -379,7 +394,7 @@ TEST_F(CSSParserTest, PreparationDoesNotDependOnHowTheNameIsWritten) {
 TEST_F(CSSParserTest, HashTokensReadAsTheColourParserReadsThem) {
   const char16_t* texts[] = {u"f", u"ff", u"fff", u"fFf8", u"abcde", u"A0b1c2", u"a0b1c2d", u"a0b1c2d3",
                              u"a0b1c2d3e", u"0123456789abcdef0123456789abcdef01", u"ffg", u"12345x", u"\u00e9ab",
-                             u"-ab", u"a_b"};
+                             u"-ab", u"a_b", u"abc\u0130ef", u"g00000", u"00000g", u"a\u00e9b"};
   // A table name, a custom property, a name in capitals and a hash after
   // a "!" that is no "!important": the parser reads the colours as it
   // reads the tokens, whichever way the declaration is prepared after.

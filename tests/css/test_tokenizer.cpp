@@ -61,6 +61,17 @@ TEST(CSSTokenizerTest, TokenStreams) {
       {u"0e99", "Number:0e99=0"},
       {u"123456789012345678901234567890123456789px", "Dimension:123456789012345678901234567890123456789px=1.2345679e+38/muPX"},
       {u"  \t x", "Ident:x"},
+      // Hashes, strings and function names are read inline unless an
+      // escape, a "(" after a hash, or "url" sends them to the general
+      // reader: both give the same tokens.
+      {u"#a\\62 c #x(", "Hash:abc Space:  Hash:x OpenPar:("},
+      {u"#-a_1 #", "Hash:-a_1 Space:  Hash:"},
+      {u"'' \"a'b\" 'a\"b", "String: Space:  String:a'b Space:  String:a\"b"},
+      {u"'a\\'b' 'a\rb'", "String:a'b Space:  String:a Ident:b String:"},
+      {u"var(--x) -webkit-calc(1px) a\\(b(", "Function:var OpenPar:( Ident:--x ClosePar:) Space:  "
+       "Function:-webkit-calc OpenPar:( Dimension:1px=1/muPX ClosePar:) Space:  Function:a(b OpenPar:("},
+      {u"uRl(x) urls(x) ur(x) -url(x)", "URI:x Space:  Function:urls OpenPar:( Ident:x ClosePar:) Space:  "
+       "Function:ur OpenPar:( Ident:x ClosePar:) Space:  Function:-url OpenPar:( Ident:x ClosePar:)"},
   };
   for (const TCase& c : cases) EXPECT_EQ(Describe(Tokenize(c.Input)), c.Expected) << WideToUtf8(c.Input);
 }
@@ -87,6 +98,29 @@ TEST(CSSTokenizerTest, PositionsAndEnd) {
   EXPECT_FALSE(t.NextToken());
   EXPECT_TRUE(t.AtEnd);
   EXPECT_EQ(t.Token.TokenType, TCSSTokenType::ctSpace);  // unchanged
+
+  // Positions of tokens whose text leaves out characters of their own.
+  struct TPosCase {
+    const char16_t* Input;
+    TCSSTokenType Type;
+    const char16_t* Text;
+    int32_t Start, End;
+  } posCases[] = {
+      {u" #abc ", TCSSTokenType::ctHash, u"abc", 2, 5},
+      {u" 'ab' ", TCSSTokenType::ctString, u"ab", 2, 5},
+      {u" \"\" ", TCSSTokenType::ctString, u"", 2, 3},
+      {u" 'a\\'b' ", TCSSTokenType::ctString, u"a'b", 2, 7},
+      {u" calc(", TCSSTokenType::ctFunction, u"calc", 2, 5},
+      {u" url(x) ", TCSSTokenType::ctURI, u"x", 2, 7},
+  };
+  for (const TPosCase& c : posCases) {
+    TCSSTokenizer p(c.Input);
+    ASSERT_TRUE(p.NextToken()) << WideToUtf8(c.Input);
+    EXPECT_EQ(p.Token.TokenType, c.Type) << WideToUtf8(c.Input);
+    EXPECT_EQ(p.Token.Text, c.Text) << WideToUtf8(c.Input);
+    EXPECT_EQ(p.Token.StartPos, c.Start) << WideToUtf8(c.Input);
+    EXPECT_EQ(p.Token.EndPos, c.End) << WideToUtf8(c.Input);
+  }
 
   // A U+0000 ends CSS text.
   EXPECT_EQ(Describe(Tokenize(WString(u"a\0b", 3))), "Ident:a");
