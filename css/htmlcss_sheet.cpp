@@ -420,7 +420,7 @@ using TVariableTable = THtObjectDictionary<TCSSVariable, HtMemberKey<&TCSSVariab
 
 }  // namespace
 
-void TCSSStyleSheet::AddVariable(const WString& Name, const TCSSTokens& Tokens) {
+void TCSSStyleSheet::AddVariable(WStringView Name, const TCSSTokens& Tokens) {
   if (!Variables) Variables = std::make_unique<TVariableTable>(16, &VariableNameHash);
   auto v = std::make_unique<TCSSVariable>();
   v->Name = Name;
@@ -436,11 +436,17 @@ void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Token
   // One probe finds the name or places a new variable.
   TCSSVariable& v = *Variables->FindOrAddWithHash(Variables->Hash(Name), Name, [&] {
     auto made = std::make_unique<TCSSVariable>();
-    made->Name = WString(Name);
+    made->Name = Name;
     return made;
   });
   v.Tokens.clear();
   if (v.TextStore != Store) v.TextStore = Store;
+  // The tokens of a declaration just read are all views into the store:
+  // a byte copy of them is such a copy, made as one block.
+  if (std::all_of(Tokens.begin(), Tokens.end(), [](const TCSSToken& t) { return t.Text.IsView(); })) {
+    v.Tokens.AppendBytewise(Tokens.data(), Tokens.size());
+    return;
+  }
   v.Tokens.reserve(Tokens.size());
   for (const TCSSToken& t : Tokens) v.Tokens.emplace_back(t, TCSSToken::kShare);
 }

@@ -39,9 +39,10 @@ class TCSSCustomFont : public THtObject {
 
 class TCSSVariable : public THtObject {
  public:
-  // A sheet declares custom properties by the hundred: from the pool.
+  // A sheet declares custom properties by the hundred: from the pool, and
+  // so are the characters of a name too long to stay inside the string.
   HT_POOLED_CLASS
-  WString Name;  // without the leading "--"
+  std::basic_string<WChar, std::char_traits<WChar>, THtPoolAllocator<WChar>> Name;  // without the leading "--"
   TCSSTokens Tokens;
   // What the token texts that are views point into; null when every text
   // is its own.
@@ -222,7 +223,7 @@ class TCSSStyleSheet : public THtObject {
   bool EvaluateMedia(const TCSSMediaEnv& Env);
   void AddKeyFrameValues(std::string_view Name, int32_t Index, TCSSWeightList& WeightList);
   void GetKeyFrameSteps(std::string_view Name, std::vector<int32_t>& Steps);
-  void AddVariable(const WString& Name, const TCSSTokens& Tokens);
+  void AddVariable(WStringView Name, const TCSSTokens& Tokens);
   std::vector<std::string>& GetImports() { return Imports; }
   void RemoveProperty(std::string_view Name);
   WString GetDeclarationsText();
