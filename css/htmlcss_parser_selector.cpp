@@ -42,9 +42,21 @@ void TCSSParser::ParseSelector() {
   const TCSSTokenType first = Type();
   if (first != ctComment && first != ctSlash) append(*Cur_);
   int32_t depth = first == ctOpenPar ? 1 : 0;
+  // The types that end the selector, are left out of it or change the
+  // depth; every other token is simply kept.
+  constexpr auto bit = [](TCSSTokenType Type) { return uint32_t(1) << unsigned(Type); };
+  constexpr uint32_t kSpecial = bit(ctComment) | bit(ctSlash) | bit(ctComma) | bit(ctBlockStart) | bit(ctOpenPar) |
+                                bit(ctClosePar) | bit(ctBlockEnd) | bit(ctURI) | bit(ctCDO) | bit(ctCDC) |
+                                bit(ctSemicolon);
+  static_assert(HtEnumNames(TCSSTokenType{}).size() <= 32);
   for (bool reading = true; reading && tokenizer.ReadInto(token);) {
     Cur_ = &token;
-    switch (tokenizer.LastType()) {  // the token's type, known sooner
+    const TCSSTokenType type = tokenizer.LastType();  // the token's type, known sooner
+    if (!(kSpecial >> unsigned(type) & 1)) [[likely]] {
+      append(token);
+      continue;
+    }
+    switch (type) {
       case ctComment: case ctSlash:
         break;
       case ctComma:
