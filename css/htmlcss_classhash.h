@@ -143,7 +143,7 @@ static_assert(OddInverse(63689u) * 63689u == 1u);
     if (!capitals) [[likely]] {
       TCSSClassRec& rec = S.Classes.emplace_back(&S);
       rec.Hash = h;
-      rec.Name.SetView(Name.data(), n);
+      rec.Name.SetViewOverView(Name.data(), n);  // a new record's name has nothing to give back
       return;
     }
   }

@@ -119,12 +119,6 @@ TCSSSelectorToken* TCSSParser::AppendSelectorTokenSlow(TCSSSelectorToken* Out) {
 
 namespace {
 
-bool AllAscii(WStringView Text) {
-  WChar any = 0;
-  for (WChar c : Text) any |= c;
-  return any < 0x80;
-}
-
 // The arena that keeps the longer texts of the compound C: C's own, when
 // C was made in one (then the arena of the sheet being read), else none.
 TCSSArena* TextArena(const TCSSSelector& C) {
@@ -132,24 +126,28 @@ TCSSArena* TextArena(const TCSSSelector& C) {
 }
 
 // AssignUtf8 for a name that is empty, longer than a compound keeps inside
-// or not ASCII.
+// or not ASCII. A long name is narrowed as it is tested: nearly every one
+// is ASCII; any other is converted again, in full.
 template <bool Lower>
 [[gnu::noinline]] void AssignUtf8Long(const TCSSSelector& C, TCSSSelectorText& Out, WStringView Text) {
   const size_t n = Text.size();
   const WChar* s = Text.data();
-  if (!AllAscii(Text)) {
-    Out.AssignIn(Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text), TextArena(C));
-    return;
-  }
   if (n == 0) {
     Out.clear();
     return;
   }
-  char* p = Out.ResetIn(n, TextArena(C));
-  if (Lower)
-    for (size_t i = 0; i < n; ++i) p[i] = char(AsciiLower(s[i]));
-  else
-    for (size_t i = 0; i < n; ++i) p[i] = char(s[i]);
+  if (n > TCSSSelectorText::kInline) {
+    char* p = Out.ResetIn(n, TextArena(C));
+    uint32_t any = 0;
+    for (size_t i = 0; i < n; ++i) {
+      any |= s[i];
+      p[i] = char(Lower ? AsciiLower(s[i]) : s[i]);
+    }
+    if (any < 0x80) [[likely]]
+      return;
+  }
+  // (A block of the pool made above is given back by the assignment.)
+  Out.AssignIn(Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text), TextArena(C));
 }
 
 // Out, a text of the compound C, becomes Text as UTF-8, with ASCII letters
@@ -639,7 +637,7 @@ void TCSSParser::BuildCompounds() {
           inCompound = false;
           break;
         case ctDelimiter:
-          if (IsDelimiter(t, u'.')) {
+          if (t.Size == 1 && t.Text[0] == u'.') {
             if (tokens[i + 1].TokenType == ctIdent) ShareClassInline(C, tokens[++i].View(), store);
             ++i;
           } else {
