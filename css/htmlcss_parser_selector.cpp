@@ -410,7 +410,8 @@ inline size_t FirstMarked(uint64_t Marks) {
 // The number of separators (the character 1) in Text.
 inline size_t CountSeparators(std::string_view Text) {
   size_t count = 0, i = 0;
-  for (; i + 8 <= Text.size(); i += 8) count += size_t(std::popcount(ByteMatches(LoadWord(Text.data() + i), kByteOnes)));
+  // The marks, moved to the bytes' lowest bits, summed into the top byte.
+  for (; i + 8 <= Text.size(); i += 8) count += size_t(((ByteMatches(LoadWord(Text.data() + i), kByteOnes) >> 7) * kByteOnes) >> 56);
   for (; i < Text.size(); ++i) count += Text[i] == '\x01';
   return count;
 }
