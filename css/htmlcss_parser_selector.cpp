@@ -45,14 +45,15 @@ void TCSSParser::ParseSelector() {
   // The types that end the selector, are left out of it or change the
   // depth; every other token is simply kept.
   constexpr auto bit = [](TCSSTokenType Type) { return uint32_t(1) << unsigned(Type); };
-  constexpr uint32_t kSpecial = bit(ctComment) | bit(ctSlash) | bit(ctComma) | bit(ctBlockStart) | bit(ctOpenPar) |
+  constexpr uint32_t kHandled = bit(ctComment) | bit(ctSlash) | bit(ctComma) | bit(ctBlockStart) | bit(ctOpenPar) |
                                 bit(ctClosePar) | bit(ctBlockEnd) | bit(ctURI) | bit(ctCDO) | bit(ctCDC) |
                                 bit(ctSemicolon);
   static_assert(HtEnumNames(TCSSTokenType{}).size() <= 32);
   for (bool reading = true; reading && tokenizer.ReadInto(token);) {
     Cur_ = &token;
     const TCSSTokenType type = tokenizer.LastType();  // the token's type, known sooner
-    if (!(kSpecial >> unsigned(type) & 1)) [[likely]] {
+    assert(type == token.TokenType);
+    if (!(kHandled >> unsigned(type) & 1)) [[likely]] {
       append(token);
       continue;
     }
@@ -96,7 +97,7 @@ void TCSSParser::ParseSelector() {
     DropRule_ = true;
     return;
   }
-  // A record past the last that no reader takes for a part of a compound
+  // A record past the last that no reader takes into a compound
   // ("{" ends the gathering, so none of the records is one): the builder's
   // loops stop at it without testing the count.
   if (out == limit) SelectorTokens_.resize(SelectorCount_ * 2 + 32);
@@ -286,8 +287,9 @@ class TPartReader {
 
 // The pseudo-class at Tokens[I] (a ":"); with an argument the index moves
 // past its ")". :not() reads its negated compounds.
-[[gnu::always_inline]] static inline size_t ReadPseudo(TCSSParser& Parser, const TPartReader& R, TCSSSelector& C, size_t I, bool AllowNot,
-                         size_t (TCSSParser::*NotList)(TCSSSelector&, size_t)) {
+[[gnu::always_inline]] static inline size_t ReadPseudo(TCSSParser& Parser, const TPartReader& R, TCSSSelector& C,
+                                                      size_t I, bool AllowNot,
+                                                      size_t (TCSSParser::*NotList)(TCSSSelector&, size_t)) {
   ++I;
   if (I < R.N && R.Tokens[I].TokenType == ctColon) ++I;
   if (I >= R.N) return I;
@@ -411,7 +413,8 @@ inline size_t FirstMarked(uint64_t Marks) {
 inline size_t CountSeparators(std::string_view Text) {
   size_t count = 0, i = 0;
   // The marks, moved to the bytes' lowest bits, summed into the top byte.
-  for (; i + 8 <= Text.size(); i += 8) count += size_t(((ByteMatches(LoadWord(Text.data() + i), kByteOnes) >> 7) * kByteOnes) >> 56);
+  for (; i + 8 <= Text.size(); i += 8)
+    count += size_t(((ByteMatches(LoadWord(Text.data() + i), kByteOnes) >> 7) * kByteOnes) >> 56);
   for (; i < Text.size(); ++i) count += Text[i] == '\x01';
   return count;
 }
@@ -568,7 +571,7 @@ void TCSSSelector::CompileCompound() { CompileParts(*this); }
 
 void TCSSParser::BuildCompounds() {
   const TPartReader r(SelectorTokens_.data(), SelectorCount_);
-  // The record after the last (see ParseSelector) is no part of a compound:
+  // The record after the last (see ParseSelector) belongs to no compound:
   // each test of a record below stops at it, and the index never passes it.
   const TCSSSelectorToken* tokens = r.Tokens;
   TCSSTextStore* store = Tokenizer->Store.get();

@@ -110,7 +110,7 @@ constexpr TPseudoTable kPseudoTable = [] {
 
 // The pairs of first letters the names have, by the key of the two (below
 // 1 << 10), as bits: a keyword whose first two letters are none of them
-// (nearly every vendor keyword: "-webkit-...", "-moz-...") is told apart
+// (nearly every vendor keyword: "-webkit-...", "-moz-...") is rejected
 // after those two, not after a dozen.
 struct TPseudoPairs {
   uint64_t Bits[16]{};
