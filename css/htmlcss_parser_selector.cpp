@@ -2,10 +2,13 @@
 // "{" or "," and built into a chain of compound selectors, each compiled as
 // it is completed.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cassert>
 #include <cstring>
 
 #include "base/htutils_pool_prefetch.h"
+#include "css/htmlcss_classhash.h"
 #include "css/htmlcss_parser.h"
 #include "css/htmlcss_text.h"
 
@@ -16,15 +19,18 @@ using enum TCSSTokenType;
 void TCSSParser::ParseSelector() {
   if (Section->Selectors.Items.empty()) Section->TextStart = Current().StartPos;
   // The records are written through a local pointer, which the compiler
-  // keeps in a register while the tokenizer writes its token.
+  // keeps in a register while the tokenizer writes its token; the
+  // tokenizer and its token are reached through locals too, which the
+  // records' writes cannot be taken to change.
   TCSSSelectorToken* out = SelectorTokens_.data();
   TCSSSelectorToken* limit = out + SelectorTokens_.size();
-  const auto append = [&]() __attribute__((always_inline)) {
-    const TCSSToken& c = *Cur_;
+  TCSSTokenizer& tokenizer = *Tokenizer;
+  TCSSToken& token = tokenizer.Token;
+  const auto append = [&](const TCSSToken& c) __attribute__((always_inline)) {
     // The tokenizer's texts are views into its store (the slow path keeps
     // any other text there, and grows the array).
     if (out == limit || !c.Text.IsView()) [[unlikely]] {
-      out = AppendSelectorTokenSlow(out);
+      out = AppendSelectorTokenSlow(out);  // of *Cur_, which is c
       limit = SelectorTokens_.data() + SelectorTokens_.size();
       return;
     }
@@ -34,18 +40,31 @@ void TCSSParser::ParseSelector() {
     ++out;
   };
   const TCSSTokenType first = Type();
-  if (first != ctComment && first != ctSlash) append();
+  if (first != ctComment && first != ctSlash) append(*Cur_);
   int32_t depth = first == ctOpenPar ? 1 : 0;
-  for (bool reading = true; reading && Next();) {
-    assert(Tokenizer->LastType() == Cur_->TokenType);
-    switch (Tokenizer->LastType()) {  // Cur_'s type, known sooner
+  // The types that end the selector, are left out of it or change the
+  // depth; every other token is simply kept.
+  constexpr auto bit = [](TCSSTokenType Type) { return uint32_t(1) << unsigned(Type); };
+  constexpr uint32_t kHandled = bit(ctComment) | bit(ctSlash) | bit(ctComma) | bit(ctBlockStart) | bit(ctOpenPar) |
+                                bit(ctClosePar) | bit(ctBlockEnd) | bit(ctURI) | bit(ctCDO) | bit(ctCDC) |
+                                bit(ctSemicolon);
+  static_assert(HtEnumNames(TCSSTokenType{}).size() <= 32);
+  for (bool reading = true; reading && tokenizer.ReadInto(token);) {
+    Cur_ = &token;
+    const TCSSTokenType type = tokenizer.LastType();  // the token's type, known sooner
+    assert(type == token.TokenType);
+    if (!(kHandled >> unsigned(type) & 1)) [[likely]] {
+      append(token);
+      continue;
+    }
+    switch (type) {
       case ctComment: case ctSlash:
         break;
       case ctComma:
         // A comma inside parentheses, as in :not(a, b), belongs to the
         // selector.
         if (depth > 0) {
-          append();
+          append(token);
           break;
         }
         reading = false;
@@ -55,18 +74,18 @@ void TCSSParser::ParseSelector() {
         break;
       case ctOpenPar:
         ++depth;
-        append();
+        append(token);
         break;
       case ctClosePar:
         if (depth > 0) --depth;
-        append();
+        append(token);
         break;
       case ctBlockEnd: case ctURI: case ctCDO: case ctCDC: case ctSemicolon:
         SelectorCount_ = size_t(out - SelectorTokens_.data());
         SkipToBlockEnd();
         return;
       default:
-        append();
+        append(token);
         break;
     }
   }
@@ -78,6 +97,11 @@ void TCSSParser::ParseSelector() {
     DropRule_ = true;
     return;
   }
+  // A record past the last that no reader takes into a compound
+  // ("{" ends the gathering, so none of the records is one): the builder's
+  // loops stop at it without testing the count.
+  if (out == limit) SelectorTokens_.resize(SelectorCount_ * 2 + 32);
+  SelectorTokens_[SelectorCount_].TokenType = ctBlockStart;
   BuildCompounds();
 }
 
@@ -96,51 +120,69 @@ TCSSSelectorToken* TCSSParser::AppendSelectorTokenSlow(TCSSSelectorToken* Out) {
 
 namespace {
 
-bool AllAscii(WStringView Text) {
-  WChar any = 0;
-  for (WChar c : Text) any |= c;
-  return any < 0x80;
-}
-
 // The arena that keeps the longer texts of the compound C: C's own, when
 // C was made in one (then the arena of the sheet being read), else none.
 TCSSArena* TextArena(const TCSSSelector& C) {
   return css_arena_internal::InArena(&C) ? css_arena_internal::tCurrent : nullptr;
 }
 
-// Out, a text of the compound C, becomes Text as UTF-8, with ASCII letters
-// lower-cased when Lower. A name in ASCII (nearly every one, and short) is
-// written in place, without the general conversion.
-void AssignUtf8(const TCSSSelector& C, TCSSSelectorText& Out, WStringView Text, bool Lower) {
+// AssignUtf8 for a name that is empty, longer than a compound keeps inside
+// or not ASCII. A long name is narrowed as it is tested: nearly every one
+// is ASCII; any other is converted again, in full.
+template <bool Lower>
+[[gnu::noinline]] void AssignUtf8Long(const TCSSSelector& C, TCSSSelectorText& Out, WStringView Text) {
   const size_t n = Text.size();
   const WChar* s = Text.data();
-  if (n - 1 < TCSSSelectorText::kInline) {
-    // A short name (nearly every element name, many ids): tested, lower-
-    // cased and packed in one pass, and written as one word.
-    uint64_t packed = 0;
-    WChar any = 0;
-    for (size_t i = 0; i < n; ++i) {
-      any |= s[i];
-      packed |= uint64_t(uint8_t(Lower ? AsciiLower(s[i]) : s[i])) << (8 * i);
-    }
-    if (any < 0x80) [[likely]] {
-      Out.SetInline(packed, n);
-      return;
-    }
-  }
-  if (!AllAscii(Text)) {
-    Out.AssignIn(Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text), TextArena(C));
-    return;
-  }
   if (n == 0) {
     Out.clear();
     return;
   }
-  char* p = Out.ResetIn(n, TextArena(C));
-  if (Lower)
-    for (size_t i = 0; i < n; ++i) p[i] = char(AsciiLower(s[i]));
-  else
-    for (size_t i = 0; i < n; ++i) p[i] = char(s[i]);
+  if (n > TCSSSelectorText::kInline) {
+    char* p = Out.ResetIn(n, TextArena(C));
+    uint32_t any = 0;
+    for (size_t i = 0; i < n; ++i) {
+      any |= s[i];
+      p[i] = char(Lower ? AsciiLower(s[i]) : s[i]);
+    }
+    if (any < 0x80) [[likely]]
+      return;
+  }
+  // (A block of the pool made above is given back by the assignment.)
+  Out.AssignIn(Lower ? CSSLowerUtf8(Text) : WideToUtf8(Text), TextArena(C));
+}
+
+// Out, a text of the compound C, becomes Text as UTF-8, with ASCII letters
+// lower-cased when Lower. A name in ASCII (nearly every one, and short) is
+// written in place, without the general conversion.
+template <bool Lower>
+[[gnu::always_inline]] inline void AssignUtf8(const TCSSSelector& C, TCSSSelectorText& Out, WStringView Text) {
+  const size_t n = Text.size();
+  const WChar* s = Text.data();
+  if (n - 1 < TCSSSelectorText::kInline) {
+    // A short name (nearly every element name, many ids): tested and
+    // packed in one pass, from the last character to the first, which
+    // lands in the lowest byte; then lower-cased as one word.
+    uint64_t packed = 0;
+    uint32_t any = 0;
+    for (size_t i = n; i-- > 0;) {
+      any |= s[i];
+      packed = packed << 8 | uint8_t(s[i]);
+    }
+    if (any < 0x80) [[likely]] {
+      if constexpr (Lower) {
+        // Every byte is below 0x80, so the sums carry into no other byte:
+        // the top bit of a byte of the first is set from "A" on, of the
+        // second past "Z".
+        constexpr uint64_t kOnes = 0x0101010101010101ull;
+        const uint64_t fromA = packed + kOnes * (0x80 - 'A');
+        const uint64_t pastZ = packed + kOnes * (0x80 - 'Z' - 1);
+        packed |= (fromA & ~pastZ & kOnes * 0x80) >> 2;
+      }
+      Out.SetInline(packed, n);
+      return;
+    }
+  }
+  AssignUtf8Long<Lower>(C, Out, Text);
 }
 
 // The token is the delimiter Ch alone.
@@ -185,33 +227,49 @@ class TPartReader {
   // "[" ... "]": one attribute group; strings without quotes, white space
   // as one space.
   size_t ReadBracketGroup(TCSSSelector& C, size_t I) const {
-    // Built apart, in a buffer that keeps its room from group to group:
-    // the compound keeps its text in one block.
-    static thread_local std::string tOut;
-    std::string& out = tOut;
-    out.assign(C.AttributeText.View());
-    if (!out.empty()) out += '\x01';
-    // Nearly every group is ASCII, which is its own UTF-8: its characters
-    // are appended as they are. Any other group is converted as one text
+    // Nearly every group is short and ASCII, which is its own UTF-8: its
+    // characters are narrowed in one pass straight after the compound's
+    // earlier text, on the stack. Any other group is converted as one text
     // (a surrogate pair may span two tokens).
-    const size_t mark = out.size();
+    char buffer[256];
+    char* const stop = buffer + sizeof buffer;
+    const std::string_view before = C.AttributeText.View();
+    if (before.size() >= sizeof buffer - 1) [[unlikely]]
+      return ReadBracketGroupSlow(C, I);
+    char* p = buffer;
+    if (!before.empty()) {
+      std::memcpy(p, before.data(), before.size());
+      p += before.size();
+      *p++ = '\x01';
+    }
+    uint32_t any = 0;
     size_t j = I + 1;
     for (; j < N && Tokens[j].TokenType != ctCloseBr; ++j) {
-      if (Tokens[j].TokenType == ctSpace) {
-        out += ' ';
+      const TCSSSelectorToken& t = Tokens[j];
+      if (t.TokenType == ctSpace) {
+        if (p == stop) [[unlikely]]
+          return ReadBracketGroupSlow(C, I);
+        *p++ = ' ';
         continue;
       }
-      const WStringView t = Tokens[j].View();
-      if (std::any_of(t.begin(), t.end(), [](WChar c) { return c >= 0x80; })) break;
-      out.append(t.size(), '\0');
-      char* p = out.data() + out.size() - t.size();
-      for (const WChar c : t) *p++ = char(c);
+      if (t.Size > size_t(stop - p)) [[unlikely]]
+        return ReadBracketGroupSlow(C, I);
+      for (uint32_t k = 0; k < t.Size; ++k) {
+        any |= t.Text[k];
+        p[k] = char(t.Text[k]);
+      }
+      p += t.Size;
     }
-    if (j == N || Tokens[j].TokenType == ctCloseBr) {
-      C.AttributeText.AssignIn(out, TextArena(C));
-      return std::min(j + 1, N);
-    }
-    out.resize(mark);
+    if (any >= 0x80) [[unlikely]]
+      return ReadBracketGroupSlow(C, I);
+    C.AttributeText.AssignIn(std::string_view(buffer, size_t(p - buffer)), TextArena(C));
+    return std::min(j + 1, N);
+  }
+
+  // The same for any group, through a string.
+  size_t ReadBracketGroupSlow(TCSSSelector& C, size_t I) const {
+    std::string out(C.AttributeText.View());
+    if (!out.empty()) out += '\x01';
     WString text;
     for (++I; I < N && Tokens[I].TokenType != ctCloseBr; ++I) {
       if (Tokens[I].TokenType == ctSpace)
@@ -229,8 +287,9 @@ class TPartReader {
 
 // The pseudo-class at Tokens[I] (a ":"); with an argument the index moves
 // past its ")". :not() reads its negated compounds.
-static size_t ReadPseudo(TCSSParser& Parser, const TPartReader& R, TCSSSelector& C, size_t I, bool AllowNot,
-                         size_t (TCSSParser::*NotList)(TCSSSelector&, size_t)) {
+[[gnu::always_inline]] static inline size_t ReadPseudo(TCSSParser& Parser, const TPartReader& R, TCSSSelector& C,
+                                                      size_t I, bool AllowNot,
+                                                      size_t (TCSSParser::*NotList)(TCSSSelector&, size_t)) {
   ++I;
   if (I < R.N && R.Tokens[I].TokenType == ctColon) ++I;
   if (I >= R.N) return I;
@@ -278,7 +337,7 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
         I = ReadPseudo(*this, r, *X, I, false, &TCSSParser::ParseNotList);
         continue;
       case ctHash:
-        AssignUtf8(*X, X->Id, t.View(), false);
+        AssignUtf8<false>(*X, X->Id, t.View());
         break;
       case ctFunction: case ctOpenPar:
         I = r.ReadParenGroup(*X, I);
@@ -288,7 +347,7 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
         continue;
       case ctIdent:
         // An element name: the negation tests it like any compound.
-        AssignUtf8(*X, X->Tag, t.View(), true);
+        AssignUtf8<true>(*X, X->Tag, t.View());
         break;
       case ctSpace:
         break;
@@ -306,7 +365,7 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
         }
         if (IsDelimiter(t, u'.')) {
           if (I + 1 < r.N && tokens[I + 1].TokenType == ctIdent)
-            X->ShareClass(tokens[++I].View(), Tokenizer->Store.get());
+            ShareClassInline(*X, tokens[++I].View(), Tokenizer->Store.get());
           break;
         }
         [[fallthrough]];
@@ -321,13 +380,76 @@ size_t TCSSParser::ParseNotList(TCSSSelector& C, size_t I) {
   return I;
 }
 
+namespace {
+
+// CSSTrim, inline in the condition reader.
+[[gnu::always_inline]] inline std::string_view TrimBlanks(std::string_view Text) {
+  size_t b = 0, e = Text.size();
+  while (b < e && uint8_t(Text[b]) <= 0x20) ++b;
+  while (e > b && uint8_t(Text[e - 1]) <= 0x20) --e;
+  return std::string_view(Text.data() + b, e - b);
+}
+
+// The attribute texts are read eight bytes at a time.
+constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+constexpr uint64_t kByteOnes = 0x0101010101010101ull;
+inline uint64_t LoadWord(const char* P) {
+  uint64_t w;
+  std::memcpy(&w, P, sizeof w);
+  return w;
+}
+// The top bit of each byte of W that equals the byte of Pattern (which
+// holds it in every byte), and no other bit.
+inline uint64_t ByteMatches(uint64_t W, uint64_t Pattern) {
+  const uint64_t x = W ^ Pattern;
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+// The place of the first byte that a mark of ByteMatches stands for.
+inline size_t FirstMarked(uint64_t Marks) {
+  return size_t(std::endian::native == std::endian::little ? std::countr_zero(Marks) : std::countl_zero(Marks)) / 8;
+}
+
+// The number of separators (the character 1) in Text.
+inline size_t CountSeparators(std::string_view Text) {
+  size_t count = 0, i = 0;
+  // The marks, moved to the bytes' lowest bits, summed into the top byte.
+  for (; i + 8 <= Text.size(); i += 8)
+    count += size_t(((ByteMatches(LoadWord(Text.data() + i), kByteOnes) >> 7) * kByteOnes) >> 56);
+  for (; i < Text.size(); ++i) count += Text[i] == '\x01';
+  return count;
+}
+
+// The place of the first separator in Text (its size when there is none)
+// and of the first "=" before it (npos when there is none).
+inline void FindGroupEnd(std::string_view Text, size_t& Sep, size_t& Eq) {
+  size_t i = 0, eq = std::string_view::npos;
+  for (; i + 8 <= Text.size(); i += 8) {
+    const uint64_t w = LoadWord(Text.data() + i);
+    const uint64_t seps = ByteMatches(w, kByteOnes);
+    const uint64_t eqs = eq == std::string_view::npos ? ByteMatches(w, kByteOnes * '=') : 0;
+    const size_t sep = seps ? i + FirstMarked(seps) : std::string_view::npos;
+    if (eqs && i + FirstMarked(eqs) < sep) eq = i + FirstMarked(eqs);
+    if (seps) {
+      Sep = sep;
+      Eq = eq;
+      return;
+    }
+  }
+  for (; i < Text.size() && Text[i] != '\x01'; ++i)
+    if (Text[i] == '=' && eq == std::string_view::npos) eq = i;
+  Sep = i;
+  Eq = eq;
+}
+
+}  // namespace
+
 void TCSSConditions::Read(std::string_view Text, TCSSArena* Arena) {
   Release();
   if (Text.empty()) return;
   // One group per separator and one more; the names need at most the
   // text's bytes, the values as many characters (UTF-8 never takes fewer
   // units than UTF-16).
-  const size_t count = 1 + size_t(std::count(Text.begin(), Text.end(), '\x01'));
+  const size_t count = 1 + CountSeparators(Text);
   const size_t valuesAt = kHeadBytes + count * sizeof(TCSSCondition);
   const size_t bytes = valuesAt + Text.size() * (sizeof(WChar) + 1);
   char* block = static_cast<char*>(Arena ? Arena->Allocate(bytes) : THtPool::Allocate(bytes));
@@ -335,46 +457,62 @@ void TCSSConditions::Read(std::string_view Text, TCSSArena* Arena) {
   TCSSCondition* out = Items();
   WChar* values = reinterpret_cast<WChar*>(block + valuesAt);
   char* names = reinterpret_cast<char*>(values + Text.size());
-  const auto keepName = [&](std::string_view Name) {
-    if (!Name.empty()) std::memcpy(names, Name.data(), Name.size());
+  const auto keepName = [&](std::string_view Name) __attribute__((always_inline)) {
+    for (size_t i = 0; i < Name.size(); ++i) names[i] = Name[i];
     const std::string_view kept(names, Name.size());
     names += Name.size();
     return kept;
   };
+  uint32_t size = 0;
   while (!Text.empty()) {
-    const size_t sep = Text.find('\x01');
+    // The group up to the separator, and where its first "=" is.
+    size_t sep, eq;
+    FindGroupEnd(Text, sep, eq);
     const std::string_view group = Text.substr(0, sep);
-    Text = sep == std::string_view::npos ? std::string_view() : Text.substr(sep + 1);
-    TCSSCondition& c = *new (out + block_->Size++) TCSSCondition();
-    const size_t eq = group.find('=');
+    Text = sep == Text.size() ? std::string_view() : Text.substr(sep + 1);
+    TCSSCondition& c = *new (out + size++) TCSSCondition();
     if (eq == std::string_view::npos) {
-      c.Name = keepName(CSSTrim(group));
+      c.Name = keepName(TrimBlanks(group));
       continue;
     }
-    std::string_view name = CSSTrim(group.substr(0, eq));
-    static constexpr std::string_view kOps = "!$*^|~";
-    static constexpr uint8_t kCodes[] = {6, 2, 3, 1, 5, 4};
-    const size_t op = name.empty() ? std::string_view::npos : kOps.find(name.back());
-    if (op != std::string_view::npos) {
-      c.Op = kCodes[op];
+    std::string_view name = TrimBlanks(group.substr(0, eq));
+    uint8_t op = 0;
+    if (!name.empty()) {
+      switch (name.back()) {
+        case '^': op = 1; break;
+        case '$': op = 2; break;
+        case '*': op = 3; break;
+        case '~': op = 4; break;
+        case '|': op = 5; break;
+        case '!': op = 6; break;
+        default: break;
+      }
+    }
+    if (op != 0) {
+      c.Op = op;
       // White space may stand between the name and the operator.
-      name = CSSTrim(name.substr(0, name.size() - 1));
+      name = TrimBlanks(name.substr(0, name.size() - 1));
     }
     c.Name = keepName(name);
     // The value widened: an ASCII text (nearly every attribute value)
     // character by character, any other by the general conversion.
-    const std::string_view value = CSSTrim(group.substr(eq + 1));
+    const std::string_view value = TrimBlanks(group.substr(eq + 1));
     size_t n = value.size();
-    if (std::any_of(value.begin(), value.end(), [](char ch) { return uint8_t(ch) >= 0x80; })) {
+    uint32_t any = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t ch = uint8_t(value[i]);
+      any |= ch;
+      values[i] = WChar(ch);
+    }
+    if (any >= 0x80) [[unlikely]] {
       const WString wide = Utf8ToWide(value);
       n = wide.size();
       std::copy(wide.begin(), wide.end(), values);
-    } else {
-      for (size_t i = 0; i < n; ++i) values[i] = WChar(uint8_t(value[i]));
     }
     c.Value = WStringView(values, n);
     values += n;
   }
+  block_->Size = size;
 }
 
 void TCSSConditions::CopyFrom(const TCSSConditions& Other) {
@@ -433,26 +571,19 @@ void TCSSSelector::CompileCompound() { CompileParts(*this); }
 
 void TCSSParser::BuildCompounds() {
   const TPartReader r(SelectorTokens_.data(), SelectorCount_);
+  // The record after the last (see ParseSelector) belongs to no compound:
+  // each test of a record below stops at it, and the index never passes it.
   const TCSSSelectorToken* tokens = r.Tokens;
+  TCSSTextStore* store = Tokenizer->Store.get();
   auto c = std::make_unique<TCSSSelector>();
   CSSArenaPrefetchNext<sizeof(TCSSSelector)>();
   int32_t compounds = 1;
   size_t i = 0;
-  bool first = true;
-  while (i < r.N) {
-    if (!first) {
-      if (++compounds > kMaxCompounds) {
-        DropRule_ = true;
-        return;
-      }
-      c = std::make_unique<TCSSSelector>(std::move(c));
-      CSSArenaPrefetchNext<sizeof(TCSSSelector)>();
-    }
-    first = false;
+  for (;;) {
     const size_t start = i;
     TCSSSelector& C = *c;
     if (tokens[i].TokenType == ctSpace) ++i;
-    if (i < r.N && tokens[i].TokenType == ctDelimiter) {
+    if (tokens[i].TokenType == ctDelimiter) {
       // A delimiter other than "." and "*" is a combinator (an unknown
       // one reads as the descendant combinator).
       const WChar d = tokens[i].Size == 1 ? tokens[i].Text[0] : 0;
@@ -464,18 +595,18 @@ void TCSSParser::BuildCompounds() {
         else if (d == u'~')
           C.Combinator = 3;
         ++i;
-        while (i < r.N && tokens[i].TokenType == ctSpace) ++i;
+        while (tokens[i].TokenType == ctSpace) ++i;
       }
     }
-    if (i < r.N) {
+    {
       const TCSSSelectorToken& t = tokens[i];
       switch (t.TokenType) {
         case ctIdent: case ctAtKeyword: case ctString: case ctNumber: case ctPercentage:
         case ctDimension:
-          AssignUtf8(C, C.Tag, t.View(), true);
+          AssignUtf8<true>(C, C.Tag, t.View());
           // Every compound that names "*" is universal, not just the
           // subject (an escaped "*" names it too).
-          C.Universal = C.Tag == "*";
+          C.Universal = t.Size == 1 && t.Text[0] == u'*';
           ++i;
           break;
         case ctDelimiter:
@@ -489,15 +620,14 @@ void TCSSParser::BuildCompounds() {
           break;
       }
     }
-    bool inCompound = true;
-    while (inCompound && i < r.N) {
+    for (bool inCompound = true; inCompound;) {
       const TCSSSelectorToken& t = tokens[i];
       switch (t.TokenType) {
         case ctColon:
           i = ReadPseudo(*this, r, C, i, true, &TCSSParser::ParseNotList);
           break;
         case ctHash:
-          AssignUtf8(C, C.Id, t.View(), false);
+          AssignUtf8<false>(C, C.Id, t.View());
           ++i;
           break;
         case ctFunction: case ctOpenPar:
@@ -511,9 +641,8 @@ void TCSSParser::BuildCompounds() {
           inCompound = false;
           break;
         case ctDelimiter:
-          if (IsDelimiter(t, u'.')) {
-            if (i + 1 < r.N && tokens[i + 1].TokenType == ctIdent)
-              C.ShareClass(tokens[++i].View(), Tokenizer->Store.get());
+          if (t.Size == 1 && t.Text[0] == u'.') {
+            if (tokens[i + 1].TokenType == ctIdent) ShareClassInline(C, tokens[++i].View(), store);
             ++i;
           } else {
             inCompound = false;
@@ -527,6 +656,13 @@ void TCSSParser::BuildCompounds() {
     if (i == start) ++i;  // a token that fits nowhere
     // The compound is complete: the next one only links to it.
     CompileParts(C);
+    if (i >= r.N) break;
+    if (++compounds > kMaxCompounds) {
+      DropRule_ = true;
+      return;
+    }
+    c = std::make_unique<TCSSSelector>(std::move(c));
+    CSSArenaPrefetchNext<sizeof(TCSSSelector)>();
   }
   c->TextStart = tokens[0].StartPos;
   c->TextEnd = tokens[r.N - 1].EndPos;

@@ -10,6 +10,7 @@
 #endif
 
 #include "css/htmlcss_selectors.h"
+#include "css/htmlcss_classhash.h"
 #include "base/htdictionary.h"
 #include "base/htutils_text.h"
 #include "css/htmlcss_text.h"
@@ -26,127 +27,9 @@ void TCSSSelector::AddClass(WStringView Name) {
   rec.Hash = RSHash(rec.Name);
 }
 
-namespace {
-
-// RSHash in closed form. With a(j) = 63689 * 378551^j the hash of
-// c(0) ... c(n-1) is the sum of c(i) * a(i+1) * ... * a(n-1). Every a(j) is
-// odd, so the products Q(k) = a(0) * ... * a(k-1) can be divided by modulo
-// 2^32: the hash is Q(n) * (the sum of c(i) / Q(i+1)). The terms of that
-// sum do not depend on each other, which lets eight characters be taken at
-// a time, where the hash's own definition needs one multiplication after
-// the other.
-constexpr size_t kTableChars = 64;
-
-constexpr uint32_t OddInverse(uint32_t A) {
-  uint32_t x = A;  // right in the lowest 3 bits; each step doubles them
-  for (int i = 0; i < 5; ++i) x *= 2 - A * x;
-  return x;
-}
-
-struct TRSHashTables {
-  uint32_t Prefix[kTableChars + 1];  // Q(k)
-  uint32_t Inverse[kTableChars];     // 1 / Q(i + 1)
-  // The same split into 16-bit halves for SSE2's 16-bit products.
-  alignas(16) uint16_t InverseLow[kTableChars];
-  alignas(16) uint16_t InverseHigh[kTableChars];
-};
-
-constexpr TRSHashTables kRSHash = [] {
-  TRSHashTables t{};
-  uint32_t q = 1, a = 63689;
-  t.Prefix[0] = 1;
-  for (size_t k = 1; k <= kTableChars; ++k) {
-    q *= a;
-    a *= 378551u;
-    t.Prefix[k] = q;
-    const uint32_t inverse = OddInverse(q);
-    t.Inverse[k - 1] = inverse;
-    t.InverseLow[k - 1] = uint16_t(inverse);
-    t.InverseHigh[k - 1] = uint16_t(inverse >> 16);
-  }
-  return t;
-}();
-
-#if defined(__SSE2__)
-// Lane masks for characters counted twice: from kKeepFrom + 8 - K, the
-// first K lanes are cleared. A cleared character adds nothing to the hash
-// and is no capital.
-alignas(16) constexpr uint16_t kKeepFrom[16] = {0, 0, 0, 0, 0, 0, 0, 0,
-                                                0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-
-// Adds the terms of the eight characters C, ASCII capitals lower-cased, at
-// the positions whose inverse halves are Lo and Hi to Acc, and marks
-// capitals among them in Caps.
-inline void AddClassTerms(__m128i C, __m128i Lo, __m128i Hi, __m128i& Acc, __m128i& Caps) {
-  const __m128i fromA = _mm_sub_epi16(C, _mm_set1_epi16(short(u'A')));
-  const __m128i capital = _mm_cmpeq_epi16(_mm_subs_epu16(fromA, _mm_set1_epi16(25)), _mm_setzero_si128());
-  Caps = _mm_or_si128(Caps, capital);
-  C = _mm_add_epi16(C, _mm_and_si128(capital, _mm_set1_epi16(0x20)));
-  // c * inverse modulo 2^32 lane by lane: the low half of the product
-  // and, modulo 2^16, its high half.
-  const __m128i low = _mm_mullo_epi16(C, Lo);
-  const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(C, Lo), _mm_mullo_epi16(C, Hi));
-  Acc = _mm_add_epi32(Acc, _mm_unpacklo_epi16(low, high));
-  Acc = _mm_add_epi32(Acc, _mm_unpackhi_epi16(low, high));
-}
-
-inline __m128i Load8(const uint16_t* P) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)); }
-inline __m128i Load4(const void* P) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P)); }
-#endif
-
-// RSHash of [P, P + N) with ASCII capitals lower-cased, N at most
-// kTableChars; Capitals tells whether a character is an ASCII capital.
-uint32_t ClassHash(const WChar* P, size_t N, bool& Capitals) {
-  uint32_t sum = 0;
-  size_t i = 0;
-  bool capitals = false;
-#if defined(__SSE2__)
-  if (N >= 4) {
-    __m128i acc = _mm_setzero_si128(), caps = _mm_setzero_si128();
-    const uint16_t* lowTable = kRSHash.InverseLow;
-    const uint16_t* highTable = kRSHash.InverseHigh;
-    if (N >= 8) {
-      for (; i + 8 <= N; i += 8)
-        AddClassTerms(Load8(reinterpret_cast<const uint16_t*>(P) + i), Load8(lowTable + i), Load8(highTable + i),
-                      acc, caps);
-      if (i < N) {
-        // The last eight characters, without those counted already.
-        const size_t from = N - 8;
-        const __m128i c =
-            _mm_and_si128(Load8(reinterpret_cast<const uint16_t*>(P) + from), Load8(kKeepFrom + 8 - (i - from)));
-        AddClassTerms(c, Load8(lowTable + from), Load8(highTable + from), acc, caps);
-      }
-    } else {
-      // The first four characters and the last four, without those of the
-      // last four that the first four hold.
-      const size_t from = N - 4;
-      const __m128i keep = _mm_unpacklo_epi64(_mm_set1_epi32(-1), Load4(kKeepFrom + 8 - (4 - from)));
-      const __m128i c = _mm_and_si128(_mm_unpacklo_epi64(Load4(P), Load4(P + from)), keep);
-      AddClassTerms(c, _mm_unpacklo_epi64(Load4(lowTable), Load4(lowTable + from)),
-                    _mm_unpacklo_epi64(Load4(highTable), Load4(highTable + from)), acc, caps);
-    }
-    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
-    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
-    Capitals = _mm_movemask_epi8(caps) != 0;
-    return kRSHash.Prefix[N] * uint32_t(_mm_cvtsi128_si32(acc));
-  }
-#endif
-  for (; i < N; ++i) {
-    uint32_t c = P[i];
-    const bool capital = c - u'A' < 26u;
-    c += capital ? 0x20 : 0;
-    sum += c * kRSHash.Inverse[i];
-    capitals |= capital;
-  }
-  Capitals = capitals;
-  return kRSHash.Prefix[N] * sum;
-}
-
-static_assert(OddInverse(63689u) * 63689u == 1u);
-
-}  // namespace
 
 void TCSSSelector::ShareClass(WStringView Name, TCSSTextStore* Store) {
+  using namespace cssclasshash;
   // Class tokens hardly ever begin or end with white space (only through
   // escapes).
   const WStringView trimmed = Name.empty() || (Name.front() > 0x20 && Name.back() > 0x20) ? Name : CSSTrim(Name);
@@ -225,24 +108,123 @@ constexpr TPseudoTable kPseudoTable = [] {
   return t;
 }();
 
+// The pairs of first letters the names have, by the key of the two (below
+// 1 << 10), as bits: a keyword whose first two letters are none of them
+// (nearly every vendor keyword: "-webkit-...", "-moz-...") is rejected
+// after those two, not after a dozen.
+struct TPseudoPairs {
+  uint64_t Bits[16]{};
+};
+
+constexpr TPseudoPairs kPseudoPairs = [] {
+  TPseudoPairs t;
+  for (const uint64_t key : kPseudoTable.Keys) {
+    if (key == 0) continue;
+    uint64_t pair = key;
+    while (pair >= 1u << 10) pair >>= 5;
+    if (pair < 1u << 5) throw "a pseudo-class name of one letter";
+    t.Bits[pair >> 6] |= uint64_t(1) << (pair & 63);
+  }
+  return t;
+}();
+
+// The names as sheets write them ("first-of-type": the enumeration's name
+// after "pc" with a dash before each capital, all in lower case), by a hash
+// of their size and first and last characters: a keyword written so (nearly
+// every one) is found by a comparison of a few words, without its key. The
+// hash's multiplier is the first that puts no two names in one slot.
+constexpr size_t kWrittenSlots = 64;
+constexpr size_t kMaxWrittenChars = 16;
+
+struct TWrittenNames {
+  uint64_t Multiplier = 0;
+  char16_t Names[kWrittenSlots][kMaxWrittenChars]{};
+  uint8_t Sizes[kWrittenSlots]{};
+  TCSSPseudoClass Pseudo[kWrittenSlots]{};
+};
+
+constexpr size_t WrittenSlot(uint64_t Multiplier, size_t N, char16_t First, char16_t Last) {
+  return size_t(((uint64_t(N) << 32 | uint64_t(First) << 16 | Last) * Multiplier) >> 58);
+}
+
+constexpr TWrittenNames kWrittenNames = [] {
+  constexpr auto names = HtEnumNames(TCSSPseudoClass{});
+  for (uint64_t m = 0x9E3779B97F4A7C15ull;; m += 0x2545F4914F6CDD1Eull) {
+    TWrittenNames t;
+    t.Multiplier = m;
+    bool clash = false;
+    for (size_t i = 0; i < names.size() && !clash; ++i) {
+      const auto pseudo = TCSSPseudoClass(i);
+      if (pseudo == TCSSPseudoClass::pcNone || names[i].size() <= 2 || names[i].substr(0, 2) != "pc") continue;
+      char16_t written[kMaxWrittenChars]{};
+      size_t n = 0;
+      for (const char ch : names[i].substr(2)) {
+        const bool capital = ch >= 'A' && ch <= 'Z';
+        if (capital && n > 0) written[n++] = u'-';
+        written[n++] = char16_t(capital ? ch + 32 : ch);
+      }
+      const size_t slot = WrittenSlot(m, n, written[0], written[n - 1]);
+      if (t.Sizes[slot] != 0) {
+        clash = true;
+        break;
+      }
+      t.Sizes[slot] = uint8_t(n);
+      t.Pseudo[slot] = pseudo;
+      for (size_t k = 0; k < n; ++k) t.Names[slot][k] = written[k];
+    }
+    if (!clash) return t;
+  }
+}();
+
+// The eight bytes of four characters at P.
+inline uint64_t Load4Chars(const char16_t* P) {
+  uint64_t w;
+  std::memcpy(&w, P, sizeof w);
+  return w;
+}
+
+// The pseudo-class of a keyword written as kWrittenNames holds it, or
+// pcNone.
+inline TCSSPseudoClass WrittenPseudoClass(WStringView Name) {
+  const size_t n = Name.size();
+  if (n - 4 > kMaxWrittenChars - 4) return TCSSPseudoClass::pcNone;
+  const char16_t* s = Name.data();
+  const size_t slot = WrittenSlot(kWrittenNames.Multiplier, n, s[0], s[n - 1]);
+  if (kWrittenNames.Sizes[slot] != n) return TCSSPseudoClass::pcNone;
+  // Four characters from the start and four to the end, and for a name of
+  // more than eight the same four further in: every character is compared,
+  // some twice, none read outside the name.
+  const char16_t* w = kWrittenNames.Names[slot];
+  uint64_t diff = (Load4Chars(s) ^ Load4Chars(w)) | (Load4Chars(s + n - 4) ^ Load4Chars(w + n - 4));
+  if (n > 8) diff |= (Load4Chars(s + 4) ^ Load4Chars(w + 4)) | (Load4Chars(s + n - 8) ^ Load4Chars(w + n - 8));
+  return diff == 0 ? kWrittenNames.Pseudo[slot] : TCSSPseudoClass::pcNone;
+}
+
 template <class CharT>
-TCSSPseudoClass PseudoClassOf(std::basic_string_view<CharT> Name) {
-  const uint64_t key = PseudoKey(Name);
+[[gnu::always_inline]] inline TCSSPseudoClass PseudoClassOf(std::basic_string_view<CharT> Name) {
+  // PseudoKey, with the test of the first two letters.
+  uint64_t key = 0;
+  size_t letters = 0;
+  for (const CharT ch : Name) {
+    if (ch == CharT('-')) continue;
+    const uint32_t l = (uint32_t(static_cast<std::make_unsigned_t<CharT>>(ch)) | 0x20) - 'a';
+    if (l >= 26) return TCSSPseudoClass::pcUnknown;
+    key = key << 5 | (l + 1);
+    if (++letters == 2) {
+      if (!(kPseudoPairs.Bits[key >> 6] >> (key & 63) & 1)) return TCSSPseudoClass::pcUnknown;
+    } else if (letters > kMaxPseudoLetters) {
+      return TCSSPseudoClass::pcUnknown;
+    }
+  }
   if (key != 0)
     for (size_t slot = PseudoSlot(key); kPseudoTable.Keys[slot] != 0; slot = (slot + 1) % kPseudoSlots)
       if (kPseudoTable.Keys[slot] == key) return kPseudoTable.Pseudo[slot];
   return TCSSPseudoClass::pcUnknown;
 }
 
+static_assert(PseudoKey(std::string_view("first-child")) == PseudoKey(std::u16string_view(u"FirstChild")));
+
 }  // namespace
-
-void TCSSSelector::AddPseudoClass(std::string_view Name, const TCSSToken* Argument) {
-  AddPseudoClass(PseudoClassOf(Name), Argument);
-}
-
-void TCSSSelector::AddPseudoClass(WStringView Name, const TCSSToken* Argument) {
-  AddPseudoClass(PseudoClassOf(Name), Argument);
-}
 
 void TCSSSelector::AddPseudoClass(TCSSPseudoClass pseudo, const TCSSToken* Argument) {
   if (PseudoClasses.Contains(pseudo)) return;
@@ -260,6 +242,15 @@ void TCSSSelector::AddPseudoClass(TCSSPseudoClass pseudo, const TCSSToken* Argum
                          Argument->TokenType == TCSSTokenType::ctDimension;
     NthArgument = numeric ? int32_t(std::clamp<int64_t>(RoundEven(Argument->Number), INT32_MIN, INT32_MAX)) : 0;
   }
+}
+
+void TCSSSelector::AddPseudoClass(std::string_view Name, const TCSSToken* Argument) {
+  AddPseudoClass(PseudoClassOf(Name), Argument);
+}
+
+void TCSSSelector::AddPseudoClass(WStringView Name, const TCSSToken* Argument) {
+  const TCSSPseudoClass written = WrittenPseudoClass(Name);
+  AddPseudoClass(written != TCSSPseudoClass::pcNone ? written : PseudoClassOf(Name), Argument);
 }
 
 void TCSSSelector::Compile() {

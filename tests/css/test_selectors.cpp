@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -106,6 +107,66 @@ TEST_F(CSSSelectorTest, AttributeConditions) {
     EXPECT_EQ(c[i].Name, expected[i].Name) << i;
     EXPECT_EQ(c[i].Value, expected[i].Value) << i;
     EXPECT_EQ(c[i].Op, expected[i].Op) << i;
+  }
+}
+
+// Several groups in one compound, with names, separators and "=" at every
+// place in the words the reader takes eight bytes at a time, and a group
+// too long for the reader's own buffer.
+TEST_F(CSSSelectorTest, AttributeConditionsOfLongAndManyGroups) {
+  const std::string longValue(300, 'v');
+  const struct {
+    const char* Name;
+    std::u16string Value;
+    uint8_t Op;
+  } expected[] = {{"data-first-attribute", u"one-two-three", 0},
+                  {"x", u"", 0},
+                  {"y", u"z=w", 0},
+                  {"long-name-without-value", u"", 0},
+                  {"data-q", u"a b c d e f g h", 3},
+                  {"z", Utf8ToWide(longValue), 1},
+                  {"last", u"=", 6}};
+  const TOneSelector one = Parse("p[data-first-attribute=one-two-three][x][y=z=w][long-name-without-value]"
+                                 "[data-q*=\"a b c d e f g h\"][z^=" + longValue + "][last != \"=\"]");
+  ASSERT_TRUE(one.Subject);
+  const TCSSConditions& c = one.Subject->Conditions;
+  ASSERT_EQ(c.size(), std::size(expected));
+  for (size_t i = 0; i < c.size(); ++i) {
+    EXPECT_EQ(c[i].Name, expected[i].Name) << i;
+    EXPECT_EQ(c[i].Value, expected[i].Value) << i;
+    EXPECT_EQ(c[i].Op, expected[i].Op) << i;
+  }
+}
+
+// Pseudo-class names as sheets write them, in capitals, without dashes,
+// and names of no pseudo-class (vendor names, near misses, names longer
+// than any).
+TEST_F(CSSSelectorTest, PseudoClassNames) {
+  using P = TCSSPseudoClass;
+  const struct {
+    const char* Name;
+    P Pseudo;
+  } cases[] = {
+      {"link", P::pcLink}, {"hover", P::pcHover}, {"active", P::pcActive}, {"focus", P::pcFocus},
+      {"checked", P::pcChecked}, {"before", P::pcBefore}, {"after", P::pcAfter},
+      {"nth-child(2)", P::pcNthChild}, {"first-child", P::pcFirstChild}, {"last-child", P::pcLastChild},
+      {"only-child", P::pcOnlyChild}, {"nth-of-type(2)", P::pcNthOfType}, {"focus-within", P::pcFocusWithin},
+      {"first-of-type", P::pcFirstOfType}, {"valid", P::pcValid}, {"empty", P::pcEmpty},
+      {"invalid", P::pcInvalid}, {"root", P::pcRoot}, {"only-of-type", P::pcOnlyOfType},
+      {"marker", P::pcMarker}, {":before", P::pcBefore}, {":marker", P::pcMarker},
+      {"HOVER", P::pcHover}, {"First-Of-Type", P::pcFirstOfType}, {"FOCUS-WITHIN", P::pcFocusWithin},
+      {"firstchild", P::pcFirstChild}, {"onlyoftype", P::pcOnlyOfType}, {"ROOT", P::pcRoot},
+      {"disabled", P::pcUnknown}, {"-webkit-any-link", P::pcUnknown}, {"-moz-focusring", P::pcUnknown},
+      {":-webkit-scrollbar-thumb", P::pcUnknown}, {"hovers", P::pcUnknown}, {"hove", P::pcUnknown},
+      {"lin", P::pcUnknown}, {"fi", P::pcUnknown}, {"first-of-types", P::pcUnknown},
+      {"first-child-of-the-list", P::pcUnknown}, {"lunk", P::pcUnknown}, {"roop", P::pcUnknown},
+      {"h1", P::pcUnknown}, {"n\u0131nth-child", P::pcUnknown},
+  };
+  for (const auto& c : cases) {
+    const TOneSelector one = Parse(std::string("a:") + c.Name);
+    ASSERT_TRUE(one.Subject) << c.Name;
+    EXPECT_EQ(one.Subject->FirstPseudoClass, c.Pseudo) << c.Name;
+    EXPECT_EQ(one.Subject->PseudoClassCount, 1) << c.Name;
   }
 }
 
