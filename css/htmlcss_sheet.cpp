@@ -370,7 +370,7 @@ TCSSSelectors* TCSSStyleMaps::AddListed(TCSSSelector* Selector, const TCSSAncest
   if (!*map) [[unlikely]]
     *map = std::make_unique<TCSSStyleMap>(false, map == &ClassMap ? ClassMapCapacity : TCSSStyleMap::kInitialCapacity);
   TCSSStyleMap& m = **map;
-  assert(m.HashFunc() == &RSHash);
+  assert(m.HashFunc() == static_cast<THtHashFunc>(&RSHash));
   const size_t lists = m.Lists.size();
   TCSSSelectors& list = *ListForHash(m, hash, key, true);
   if (map == &AttributeMap && m.Lists.size() > lists) {
@@ -539,7 +539,8 @@ void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Token
   // media block): a name the sheet has already keeps its variable, whose
   // tokens are replaced, rather than a new variable taking its slot.
   // One probe finds the name or places a new variable.
-  TCSSVariable& v = *Variables->FindOrAddWithHash(Variables->Hash(Name), Name, [&] {
+  assert(Variables->HashFunc() == &VariableNameHash);
+  TCSSVariable& v = *Variables->FindOrAddWithHash(CSSNameHash(Name.data(), Name.size()), Name, [&] {
     auto made = std::make_unique<TCSSVariable>();
     made->Name = Name;
     return made;
@@ -607,13 +608,11 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
   TCSSArenaScope scope(Arena_.get());
   const TCSSSharedString base(BaseURL);
   // A text of some size files its selectors through a cache of the lists
-  // found last; a few rules are filed as quickly without.
-  TCSSListCache cache;
-  TCSSListCache* listCache = nullptr;
-  if (Arena_) {
-    cache.Clear();
-    listCache = &cache;
-  }
+  // found last, with room for about four lists in every 256 bytes of its
+  // text; a few rules are filed as quickly without.
+  constexpr size_t kTextPerCachedList = 64;
+  std::unique_ptr<TCSSListCache> listCache;
+  if (Arena_) listCache = std::make_unique<TCSSListCache>(TextSize / kTextPerCachedList);
   while (parser.ParseRule()) {
     std::unique_ptr<TCSSSection> section = std::move(parser.Section);
     if (!section) continue;
@@ -635,18 +634,7 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
       KeyFrames->AddKeyFrames(parser.KeyframesName, std::move(section));
       continue;
     }
-    for (const auto& d : section->Declarations) {
-      const WStringView name = d->WrittenName();
-      if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-')
-        AddSharedVariable(name.substr(2), d->Tokens, section->TextStore);
-    }
-    for (TCSSSelector* s : section->Selectors.Items) {
-      if (Weight != -1) s->Weight = Weight;
-      FileSelector(*s, Weight == -1, listCache);
-    }
-    // The arena is freed after the rules: compounds that own nothing
-    // outside it need not be visited when the rule goes.
-    if (Arena_) section->Selectors.LeaveToArena();
+    FileRule(*section, Weight, listCache.get());
     Sections.push_back(std::move(section));
   }
   for (const TCSSImport& import : parser.Imports) {
@@ -662,6 +650,24 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
     OwnedMediaSets.push_back(std::move(parser.MediaSets[i]));
   }
   parser.MediaSets.clear();
+}
+
+void TCSSStyleSheet::FileRule(TCSSSection& Section, int32_t Weight, TCSSListCache* Cache) {
+  for (const auto& d : Section.Declarations) {
+    // A custom property is a declaration whose name starts with "-" (as
+    // the cascade reads them too), then with a second "-".
+    if (!d->IsCustom) continue;
+    const WStringView name = d->WrittenName();
+    if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-')
+      AddSharedVariable(name.substr(2), d->Tokens, Section.TextStore);
+  }
+  for (TCSSSelector* s : Section.Selectors.Items) {
+    if (Weight != -1) s->Weight = Weight;
+    FileSelector(*s, Weight == -1, Cache);
+  }
+  // The arena is freed after the rules: compounds that own nothing
+  // outside it need not be visited when the rule goes.
+  if (Arena_) Section.Selectors.LeaveToArena();
 }
 
 void TCSSStyleSheet::AddUniversalRule(const WString& Text, int32_t Weight) {

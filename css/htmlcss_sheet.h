@@ -159,18 +159,22 @@ class TCSSListCache {
     TKey Key;
     TCSSSelectors* List;
   };
-  // Every entry empty; the entries are left unset until then.
-  void Clear() { std::memset(static_cast<void*>(entries_), 0, sizeof entries_); }
+  // Room for about Lists lists (rounded up to a power of two), every
+  // entry empty.
+  explicit TCSSListCache(size_t Lists) {
+    while ((size_t(1) << bits_) < Lists && bits_ < 16) ++bits_;
+    entries_ = std::make_unique<TEntry[]>(size_t(1) << bits_);
+  }
   TEntry& At(const TKey& Key) {
     const uint64_t mixed =
         (Key.First ^ Key.Last * 0xC2B2AE3D27D4EB4Full ^ uint64_t(reinterpret_cast<uintptr_t>(Key.Map)) ^ Key.Size) *
         0x9E3779B97F4A7C15ull;
-    return entries_[mixed >> (64 - kBits)];
+    return entries_[mixed >> (64 - bits_)];
   }
 
  private:
-  static constexpr int kBits = 8;
-  TEntry entries_[size_t(1) << kBits];
+  int bits_ = 6;
+  std::unique_ptr<TEntry[]> entries_;
 };
 
 class TCSSStyleMaps : public THtObject {
@@ -293,6 +297,9 @@ class TCSSStyleSheet : public THtObject {
   // TextSize, the length of the text, chooses whether the rules are made in
   // the arena.
   void AddParsedRules(TCSSParser& Parser, int32_t Weight, size_t TextSize);
+  // Files a rule AddParsedRules read: its custom properties and its
+  // selectors (Weight as there).
+  void FileRule(TCSSSection& Section, int32_t Weight, TCSSListCache* Cache);
   // AddSelector; with BySpecificity, the selector's weight becomes its
   // specificity, read in the same walk along its chain as what filing it
   // needs.
