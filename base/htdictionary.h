@@ -118,8 +118,15 @@ struct THtDictKeyMatch {
     // lookup asks, and the library's compare goes character by character.
     // (An empty view may have no characters to point to.)
     const WStringView stored(keyOf(*static_cast<const V*>(value)));
-    return stored.size() == key.size() &&
-           (key.empty() || std::memcmp(stored.data(), key.data(), key.size() * sizeof(WChar)) == 0);
+    if (stored.size() != key.size()) return false;
+    // Keys are mostly names of a few characters, compared here without a
+    // library call; a matching hash nearly always means an equal key.
+    if (key.size() <= 16) {
+      for (size_t i = 0; i < key.size(); ++i)
+        if (stored[i] != key[i]) return false;
+      return true;
+    }
+    return std::memcmp(stored.data(), key.data(), key.size() * sizeof(WChar)) == 0;
   }
 };
 

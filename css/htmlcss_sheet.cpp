@@ -131,7 +131,16 @@ WString WideAsciiLower(std::string_view Text) {
 }
 
 // Appends Selector and its ancestor keys to List.
-void AppendToList(TCSSSelectors& List, TCSSSelector* Selector, const TCSSAncestorKeys& Keys) {
+[[gnu::always_inline]] inline void AppendToList(TCSSSelectors& List, TCSSSelector* Selector,
+                                               const TCSSAncestorKeys& Keys) {
+  const size_t n = List.Items.size();
+  if (n == List.Items.capacity()) [[unlikely]] {
+    // A list that outgrows its place holds a common key, and goes on
+    // growing: four times the room, so that fewer arrays are made and
+    // given back on the way.
+    List.Items.reserve(4 * n);
+    List.AncestorKeys.reserve(4 * n);
+  }
   List.Items.push_back(Selector);
   List.AncestorKeys.push_back(Keys);
 }
@@ -154,18 +163,79 @@ TCSSSelectors* ListForHash(TCSSStyleMap& Map, uint32_t Hash, WStringView Key, bo
     const int32_t slot = Map.FindIndex(Hash, Key);
     return slot >= 0 ? Map.Table()[slot].Value : nullptr;
   }
-  TCSSSelectors* made = nullptr;
-  TCSSSelectors* list = Map.FindOrAddWithHash(Hash, Key, [&] {
-    std::unique_ptr<TCSSSelectors> created = std::make_unique<TPooledSelectors>();
-    created->Name.assign(Key.data(), Key.size());
-    made = created.get();
-    return created;
+  return Map.FindOrAddWithHash(Hash, Key, [&] {
+    auto* created = new TPooledSelectors();
+    // Owned by Lists from here on.
+    Map.Lists.push_back(created);
+    if (TCSSArena* arena = css_arena_internal::tCurrent; arena && !Key.empty()) {
+      auto* chars = static_cast<WChar*>(arena->Allocate(Key.size() * sizeof(WChar)));
+      std::memcpy(chars, Key.data(), Key.size() * sizeof(WChar));
+      created->Name = WStringView(chars, Key.size());
+    } else {
+      created->NameStore.assign(Key.data(), Key.size());
+      created->Name = created->NameStore;
+    }
+    return static_cast<TCSSSelectors*>(created);
   });
-  if (made) Map.Lists.push_back(made);
-  return list;
+}
+
+// RSHash (the lookup maps' hash) of Name widened into Buffer, ASCII
+// letters lower-cased when Lower, in one pass; false for a name longer
+// than Capacity or beyond ASCII (a rare name, widened apart).
+bool WidenAsciiHashed(std::string_view Name, WChar* Buffer, size_t Capacity, bool Lower, uint32_t& Hash) {
+  if (Name.size() > Capacity) return false;
+  uint32_t h = 0, a = 63689;
+  uint8_t high = 0;
+  for (size_t i = 0; i < Name.size(); ++i) {
+    const uint8_t c = uint8_t(Name[i]);
+    high |= c;
+    const WChar w = Lower ? AsciiLower(WChar(c)) : WChar(c);
+    Buffer[i] = w;
+    h = h * a + uint32_t(w);
+    a *= 378551u;
+  }
+  Hash = h;
+  return high < 0x80;
+}
+
+// The cache key of Name (1 to 16 bytes) in Map, in Key; false for a name
+// that has none.
+inline bool NameKey(const void* Map, std::string_view Name, TCSSListCache::TKey& Key) {
+  const char* p = Name.data();
+  const size_t n = Name.size();
+  if (n - 1 >= 16) return false;
+  Key.Map = Map;
+  Key.Size = n;
+  if (n >= 8) {
+    // Two loads that overlap in the middle.
+    std::memcpy(&Key.First, p, 8);
+    std::memcpy(&Key.Last, p + n - 8, 8);
+  } else if (n >= 4) {
+    uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    Key.First = first;
+    Key.Last = last;
+  } else {
+    Key.First = uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n >> 1])) << 8 | uint64_t(uint8_t(p[n - 1])) << 16;
+    Key.Last = 0;
+  }
+  return true;
+}
+
+// Whether two texts of the same length have the same characters.
+inline bool SameChars(WStringView A, WStringView B) {
+  for (size_t i = 0; i < A.size(); ++i)
+    if (A[i] != B[i]) return false;
+  return true;
 }
 
 }  // namespace
+
+TCSSStyleMap::~TCSSStyleMap() {
+  for (TCSSSelectors* list : Lists)
+    if (!css_arena_internal::InArena(list) || !list->OwnsNothing()) delete list;
+}
 
 TCSSSelectors* TCSSStyleMap::ListFor(WStringView Key, bool Create) {
   return ListForHash(*this, Hash(Key), Key, Create);
@@ -210,55 +280,78 @@ void MergeUniversal(TCSSSelectors& List, TCSSSelector* S, const TCSSAncestorKeys
 
 void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) { AddSelector(Selector, HtSelectorAncestorKeys(*Selector)); }
 
-void TCSSStyleMaps::AddSelector(TCSSSelector* Selector, const TCSSAncestorKeys& Keys) {
+void TCSSStyleMaps::AddSelector(TCSSSelector* Selector, const TCSSAncestorKeys& Keys, TCSSListCache* Cache) {
   TCSSSelector& s = *Selector;
-  std::unique_ptr<TCSSStyleMap>* map = nullptr;
+  // The cache entry of the list the selector goes to, when the cache may
+  // hold it: its id, first class or element name (not a universal
+  // selector's, which may be merged), as AddListed files it.
+  TCSSListCache::TEntry* entry = nullptr;
+  TCSSListCache::TKey key;
+  TCSSStyleMap* map = nullptr;
+  if (Cache) {
+    if (!s.Id.empty()) {
+      map = IdMap.get();
+      if (map && NameKey(map, s.Id.View(), key)) entry = &Cache->At(key);
+    } else if (!s.Classes.empty()) {
+      map = ClassMap.get();
+      if (map) {
+        const TCSSClassRec& c = s.Classes[0];
+        key = {map, c.Hash, 0, c.Name.size()};
+        entry = &Cache->At(key);
+        if (entry->Key == key && !SameChars(entry->List->Name, c.Name)) entry = nullptr;
+      }
+    } else if (!s.Tag.empty() && !(s.Universal && s.AttributeText.empty())) {
+      map = TagMap.get();
+      if (map && NameKey(map, s.Tag.View(), key)) entry = &Cache->At(key);
+    }
+    if (entry && entry->Key == key) {
+      AppendToList(*entry->List, Selector, Keys);
+      ++map->SelectorCount;
+      return;
+    }
+  }
+  TCSSSelectors* list = AddListed(Selector, Keys);
+  if (entry && list) *entry = {key, list};
+}
+
+TCSSSelectors* TCSSStyleMaps::AddListed(TCSSSelector* Selector, const TCSSAncestorKeys& Keys) {
+  TCSSSelector& s = *Selector;
+  std::unique_ptr<TCSSStyleMap>* map;
   // The key as a view: of the class name, of an ASCII id or element name
-  // widened into buffer, or of wide (longer or other names).
+  // widened into buffer, or of wide (longer or other names); hash is the
+  // map's hash of it.
   WStringView key;
-  uint32_t classHash = 0;
+  uint32_t hash = 0;
   WChar buffer[64];
   WString wide;
-  const auto widen = [&](std::string_view Name) {
-    if (Name.size() <= std::size(buffer)) {
-      // Widened and checked in one pass; a name beyond ASCII is rare.
-      uint8_t high = 0;
-      for (size_t i = 0; i < Name.size(); ++i) {
-        const uint8_t c = uint8_t(Name[i]);
-        high |= c;
-        buffer[i] = WChar(c);
-      }
-      if (high < 0x80) return WStringView(buffer, Name.size());
+  const auto widen = [&](std::string_view Name, bool Lower) {
+    if (WidenAsciiHashed(Name, buffer, std::size(buffer), Lower, hash)) {
+      key = WStringView(buffer, Name.size());
+      return;
     }
-    wide = Utf8ToWide(Name);
-    return WStringView(wide);
+    wide = Lower ? WideAsciiLower(Name) : Utf8ToWide(Name);
+    key = wide;
+    hash = RSHash(key);
   };
   bool mergeable = false;
-  const TCSSPseudoClasses pseudo = s.PseudoClasses - kCSSPseudoElements;
   // Filed under the rarest key the subject compound has (its id, else its
   // first class, else its element name), so that a node only tries the
   // selectors that can match it.
   if (!s.Id.empty()) {
     map = &IdMap;
-    key = widen(s.Id);
+    widen(s.Id.View(), false);
   } else if (!s.Classes.empty()) {
     map = &ClassMap;
     key = s.Classes[0].Name;
-    classHash = s.Classes[0].Hash;
+    hash = s.Classes[0].Hash;
   } else if (!s.Tag.empty()) {
     map = &TagMap;
-    key = widen(s.Tag);
+    widen(s.Tag.View(), false);
     mergeable = s.Universal && s.AttributeText.empty();
   } else if (!s.AttributeText.empty()) {
     map = &AttributeMap;
-    key = widen(s.AttributeText);
-    if (key.data() == buffer) {
-      for (size_t i = 0; i < key.size(); ++i) buffer[i] = AsciiLower(buffer[i]);
-    } else {
-      wide = WideAsciiLower(s.AttributeText);
-      key = wide;
-    }
-  } else if (!pseudo.Empty()) {
+    widen(s.AttributeText.View(), true);
+  } else if (const TCSSPseudoClasses pseudo = s.PseudoClasses - kCSSPseudoElements; !pseudo.Empty()) {
     if (!PseudoMap) PseudoMap = std::make_unique<TCSSStyleMap>(true);
     TCSSStyleMap& m = *PseudoMap;
     auto entry = std::find_if(m.PseudoEntries.begin(), m.PseudoEntries.end(),
@@ -270,14 +363,16 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector, const TCSSAncestorKeys& 
     m.PseudoMask = m.PseudoMask | s.PseudoClasses;
     AppendToList(*entry->Selectors, Selector, Keys);
     ++m.SelectorCount;
-    return;
+    return nullptr;
   } else {
-    return;  // filed nowhere: never matches
+    return nullptr;  // filed nowhere: never matches
   }
-  if (!*map) *map = std::make_unique<TCSSStyleMap>(false, map == &ClassMap ? ClassMapCapacity : TCSSStyleMap::kInitialCapacity);
+  if (!*map) [[unlikely]]
+    *map = std::make_unique<TCSSStyleMap>(false, map == &ClassMap ? ClassMapCapacity : TCSSStyleMap::kInitialCapacity);
   TCSSStyleMap& m = **map;
+  assert(m.HashFunc() == static_cast<THtHashFunc>(&RSHash));
   const size_t lists = m.Lists.size();
-  TCSSSelectors& list = *ListForHash(m, map == &ClassMap ? classHash : m.Hash(key), key, true);
+  TCSSSelectors& list = *ListForHash(m, hash, key, true);
   if (map == &AttributeMap && m.Lists.size() > lists) {
     // A new list: index it by an attribute that its conditions require.
     const auto required = std::find_if(s.Conditions.begin(), s.Conditions.end(),
@@ -287,12 +382,15 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector, const TCSSAncestorKeys& 
     else
       m.ByAttribute[WideAsciiLower(required->Name)].push_back(&list);
   }
-  const size_t before = list.Items.size();
-  if (mergeable && !s.Next && s.Section && s.Section->Selectors.Items.size() == 1)
+  if (mergeable && !s.Next && s.Section && s.Section->Selectors.Items.size() == 1) [[unlikely]] {
+    const size_t before = list.Items.size();
     MergeUniversal(list, Selector, Keys);
-  else
-    AppendToList(list, Selector, Keys);
-  m.SelectorCount += int32_t(list.Items.size() - before);
+    m.SelectorCount += int32_t(list.Items.size() - before);
+    return nullptr;
+  }
+  AppendToList(list, Selector, Keys);
+  ++m.SelectorCount;
+  return &list;
 }
 
 // ---- The sheet --------------------------------------------------------------
@@ -369,7 +467,7 @@ bool HasAdjacentCombinator(const TCSSSelector& Selector) {
 
 void TCSSStyleSheet::AddSelector(TCSSSelector* Selector) { FileSelector(*Selector, false); }
 
-void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity) {
+void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity, TCSSListCache* Cache) {
   // One walk along the chain reads what filing needs of every compound:
   // its part of the specificity, the sibling relations the sheet records,
   // and the ancestor keys. Negations are rare; theirs are looked at apart.
@@ -407,7 +505,7 @@ void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity) {
   if (!*maps) *maps = std::make_unique<TCSSStyleMaps>();
   // A selector with no compound to the left of a descendant or child
   // combinator requires no ancestor: no keys to gather.
-  (*maps)->AddSelector(&Selector, ancestors ? keys.Result() : TCSSAncestorKeys());
+  (*maps)->AddSelector(&Selector, ancestors ? keys.Result() : TCSSAncestorKeys(), Cache);
 }
 
 namespace {
@@ -429,12 +527,20 @@ void TCSSStyleSheet::AddVariable(WStringView Name, const TCSSTokens& Tokens) {
 }
 
 void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Tokens, const TCSSTextStorePtr& Store) {
-  if (!Variables) Variables = std::make_unique<TVariableTable>(16, &VariableNameHash);
+  if (!Variables) [[unlikely]] {
+    // A sheet that declares custom properties declares them by the
+    // dozen: room for about one name in every 768 bytes of its text, so
+    // that the table is not filed again step by step as it fills.
+    constexpr size_t kTextPerVariable = 768;
+    Variables = std::make_unique<TVariableTable>(
+        int32_t(std::clamp<size_t>(TextSizeHint_ / kTextPerVariable, 16, 4096)), &VariableNameHash);
+  }
   // Sheets declare many of their custom properties again (a theme, a
   // media block): a name the sheet has already keeps its variable, whose
   // tokens are replaced, rather than a new variable taking its slot.
   // One probe finds the name or places a new variable.
-  TCSSVariable& v = *Variables->FindOrAddWithHash(Variables->Hash(Name), Name, [&] {
+  assert(Variables->HashFunc() == &VariableNameHash);
+  TCSSVariable& v = *Variables->FindOrAddWithHash(CSSNameHash(Name.data(), Name.size()), Name, [&] {
     auto made = std::make_unique<TCSSVariable>();
     made->Name = Name;
     return made;
@@ -493,8 +599,20 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
   if (!Maps->ClassMap)
     Maps->ClassMapCapacity =
         int32_t(std::clamp<size_t>(TextSize / kTextPerClass, TCSSStyleMap::kInitialCapacity, size_t(1) << 16));
+  // Element names are fewer, and repeat: room for one every 512 bytes, up
+  // to about the names HTML has.
+  constexpr size_t kTextPerTag = 512;
+  if (Maps->TagMap->Count() == 0 && TextSize / kTextPerTag > size_t(TCSSStyleMap::kInitialCapacity))
+    Maps->TagMap->SetCapacity(int32_t(std::min<size_t>(TextSize / kTextPerTag, 128)));
+  TextSizeHint_ = TextSize;
   TCSSArenaScope scope(Arena_.get());
   const TCSSSharedString base(BaseURL);
+  // A text of some size files its selectors through a cache of the lists
+  // found last, with room for about four lists in every 256 bytes of its
+  // text; a few rules are filed as quickly without.
+  constexpr size_t kTextPerCachedList = 64;
+  std::unique_ptr<TCSSListCache> listCache;
+  if (Arena_) listCache = std::make_unique<TCSSListCache>(TextSize / kTextPerCachedList);
   while (parser.ParseRule()) {
     std::unique_ptr<TCSSSection> section = std::move(parser.Section);
     if (!section) continue;
@@ -516,18 +634,7 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
       KeyFrames->AddKeyFrames(parser.KeyframesName, std::move(section));
       continue;
     }
-    for (const auto& d : section->Declarations) {
-      const WStringView name = d->WrittenName();
-      if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-')
-        AddSharedVariable(name.substr(2), d->Tokens, section->TextStore);
-    }
-    for (TCSSSelector* s : section->Selectors.Items) {
-      if (Weight != -1) s->Weight = Weight;
-      FileSelector(*s, Weight == -1);
-    }
-    // The arena is freed after the rules: compounds that own nothing
-    // outside it need not be visited when the rule goes.
-    if (Arena_) section->Selectors.LeaveToArena();
+    FileRule(*section, Weight, listCache.get());
     Sections.push_back(std::move(section));
   }
   for (const TCSSImport& import : parser.Imports) {
@@ -543,6 +650,24 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
     OwnedMediaSets.push_back(std::move(parser.MediaSets[i]));
   }
   parser.MediaSets.clear();
+}
+
+void TCSSStyleSheet::FileRule(TCSSSection& Section, int32_t Weight, TCSSListCache* Cache) {
+  for (const auto& d : Section.Declarations) {
+    // A custom property is a declaration whose name starts with "-" (as
+    // the cascade reads them too), then with a second "-".
+    if (!d->IsCustom) continue;
+    const WStringView name = d->WrittenName();
+    if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-')
+      AddSharedVariable(name.substr(2), d->Tokens, Section.TextStore);
+  }
+  for (TCSSSelector* s : Section.Selectors.Items) {
+    if (Weight != -1) s->Weight = Weight;
+    FileSelector(*s, Weight == -1, Cache);
+  }
+  // The arena is freed after the rules: compounds that own nothing
+  // outside it need not be visited when the rule goes.
+  if (Arena_) Section.Selectors.LeaveToArena();
 }
 
 void TCSSStyleSheet::AddUniversalRule(const WString& Text, int32_t Weight) {

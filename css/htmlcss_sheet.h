@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,14 +54,23 @@ class TCSSVariable : public THtObject {
 class TCSSSelectors : public THtObject {
  public:
   // The key under which the map files the list. A sheet makes a list for
-  // nearly every class name it styles: the characters of a name too long
-  // to stay inside come from the small-block pool.
-  std::basic_string<WChar, std::char_traits<WChar>, THtPoolAllocator<WChar>> Name;
+  // nearly every class name it styles: the characters of a list made in a
+  // sheet's arena are carved from the arena too, those of any other list
+  // are kept in NameStore.
+  WStringView Name;
   THtSmallVector<TCSSSelector*, 2> Items;
   // What each selector of Items requires of the ancestors (same index).
   // Most lists hold one or two selectors, whose keys stay inside the list
   // as the selectors do; longer arrays come from the small-block pool.
   THtSmallVector<TCSSAncestorKeys, 2> AncestorKeys;
+  // The characters of Name for a list made outside an arena.
+  std::basic_string<WChar, std::char_traits<WChar>, THtPoolAllocator<WChar>> NameStore;
+
+  // Whether the list, made in an arena, holds nothing outside it: its
+  // destructor would free nothing, and the arena takes its memory.
+  bool OwnsNothing() const {
+    return Items.capacity() <= 2 && AncestorKeys.capacity() <= 2 && NameStore.empty();
+  }
 };
 
 // The sections of one @keyframes rule keyed by integer percent.
@@ -86,15 +96,21 @@ class TCSSKeyFrameMap : public THtObjectDictionary<TCSSKeyFrameList, HtMemberKey
 };
 
 // A dictionary of selector lists keyed by their Name; in pseudo mode the
-// lists are kept by pseudo-class instead.
-class TCSSStyleMap : public THtObjectDictionary<TCSSSelectors, HtMemberKey<&TCSSSelectors::Name>> {
+// lists are kept by pseudo-class instead. The map owns its lists through
+// Lists; the dictionary only files them.
+class TCSSStyleMap : public THtObjectDictionary<TCSSSelectors, HtMemberKey<&TCSSSelectors::Name>, false> {
  public:
   // Small to start with: every distinct style attribute has a sheet of its
   // own (with a tag map), and the table grows as names are added.
   static constexpr int32_t kInitialCapacity = 8;
   explicit TCSSStyleMap(bool APseudoMode, int32_t Capacity = kInitialCapacity)
-      : THtObjectDictionary<TCSSSelectors, HtMemberKey<&TCSSSelectors::Name>>(Capacity, &RSHash),
+      : THtObjectDictionary<TCSSSelectors, HtMemberKey<&TCSSSelectors::Name>, false>(Capacity, &RSHash),
         PseudoMode(APseudoMode) {}
+  TCSSStyleMap(const TCSSStyleMap&) = delete;
+  TCSSStyleMap& operator=(const TCSSStyleMap&) = delete;
+  // Frees the lists but those left to the arena they were made in (which
+  // outlives the map: the sheet frees its arena last).
+  ~TCSSStyleMap() override;
 
   struct TPseudoMapRec {
     TCSSPseudoClass Key = TCSSPseudoClass::pcNone;
@@ -104,7 +120,7 @@ class TCSSStyleMap : public THtObjectDictionary<TCSSSelectors, HtMemberKey<&TCSS
   bool PseudoMode;
   std::vector<TPseudoMapRec> PseudoEntries;
   TCSSPseudoClasses PseudoMask;
-  // Every list in the order it was created.
+  // Every list in the order it was created; owned.
   std::vector<TCSSSelectors*> Lists;
   // Attribute map only: the lists by the lower-cased name of an attribute
   // their selectors require, so that a node only visits the lists of the
@@ -119,6 +135,46 @@ class TCSSStyleMap : public THtObjectDictionary<TCSSSelectors, HtMemberKey<&TCSS
 
   // The list filed under Key, created when missing (not in pseudo mode).
   TCSSSelectors* ListFor(WStringView Key, bool Create);
+};
+
+// The lists that filing a sheet's selectors found last, by map and key: a
+// sheet files its selectors under a few dozen element names over and over
+// (and often under the same class), and a hit spares widening and hashing
+// the name and probing the map. Only for the time one text is read: the
+// maps and their lists stay put meanwhile.
+class TCSSListCache {
+ public:
+  // The key of a list: its map and, for a name of at most 16 bytes, the
+  // name's bytes (the first and the last eight, which with the length
+  // make the name), for a class name its hash (its characters are then
+  // compared with the list's name).
+  struct TKey {
+    const void* Map;
+    uint64_t First;
+    uint64_t Last;
+    uint64_t Size;
+    bool operator==(const TKey&) const = default;
+  };
+  struct TEntry {
+    TKey Key;
+    TCSSSelectors* List;
+  };
+  // Room for about Lists lists (rounded up to a power of two), every
+  // entry empty.
+  explicit TCSSListCache(size_t Lists) {
+    while ((size_t(1) << bits_) < Lists && bits_ < 16) ++bits_;
+    entries_ = std::make_unique<TEntry[]>(size_t(1) << bits_);
+  }
+  TEntry& At(const TKey& Key) {
+    const uint64_t mixed =
+        (Key.First ^ Key.Last * 0xC2B2AE3D27D4EB4Full ^ uint64_t(reinterpret_cast<uintptr_t>(Key.Map)) ^ Key.Size) *
+        0x9E3779B97F4A7C15ull;
+    return entries_[mixed >> (64 - bits_)];
+  }
+
+ private:
+  int bits_ = 6;
+  std::unique_ptr<TEntry[]> entries_;
 };
 
 class TCSSStyleMaps : public THtObject {
@@ -136,8 +192,15 @@ class TCSSStyleMaps : public THtObject {
   int32_t ClassMapCapacity = TCSSStyleMap::kInitialCapacity;
 
   void AddSelector(TCSSSelector* Selector);
-  // The same with the ancestor keys of Selector's chain worked out already.
-  void AddSelector(TCSSSelector* Selector, const TCSSAncestorKeys& Keys);
+  // The same with the ancestor keys of Selector's chain worked out
+  // already; Cache, when given, remembers the lists found.
+  void AddSelector(TCSSSelector* Selector, const TCSSAncestorKeys& Keys, TCSSListCache* Cache = nullptr);
+
+ private:
+  // AddSelector without the cache: answers the list the selector went to
+  // when a later selector of the same key may go there too (null for a
+  // pseudo-class entry, a merged universal rule or none).
+  TCSSSelectors* AddListed(TCSSSelector* Selector, const TCSSAncestorKeys& Keys);
 };
 
 // Counters of the rule lookup, for measuring it: selectors found in the
@@ -234,13 +297,19 @@ class TCSSStyleSheet : public THtObject {
   // TextSize, the length of the text, chooses whether the rules are made in
   // the arena.
   void AddParsedRules(TCSSParser& Parser, int32_t Weight, size_t TextSize);
+  // Files a rule AddParsedRules read: its custom properties and its
+  // selectors (Weight as there).
+  void FileRule(TCSSSection& Section, int32_t Weight, TCSSListCache* Cache);
   // AddSelector; with BySpecificity, the selector's weight becomes its
   // specificity, read in the same walk along its chain as what filing it
   // needs.
-  void FileSelector(TCSSSelector& Selector, bool BySpecificity);
+  void FileSelector(TCSSSelector& Selector, bool BySpecificity, TCSSListCache* Cache = nullptr);
   // AddVariable for a declaration of a rule read into this sheet: texts
   // that are views of Store stay views, and the variable keeps Store.
   void AddSharedVariable(WStringView Name, const TCSSTokens& Tokens, const TCSSTextStorePtr& Store);
+  // The length of the text AddParsedRules reads, for the sizes of the
+  // tables it fills first.
+  size_t TextSizeHint_ = 0;
 };
 
 // Extra sheets merged into a document when it uses one of their names.

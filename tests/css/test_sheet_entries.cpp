@@ -225,5 +225,62 @@ TEST_F(CSSSheetEntryTest, FilingReadsSpecificityKeysAndSiblingRelationsOfTheWhol
   }
 }
 
+// A large text files its selectors through a cache of the lists found
+// last, keyed by the names' bytes: names that share their first or last
+// eight bytes, differ in length only or in case, ids and element names of
+// the same spelling, and universal rules all land in the same lists, in
+// the same order, as when every rule is read from a short text of its own.
+TEST_F(CSSSheetEntryTest, ALargeTextFilesEveryKeyAsShortTextsDo) {
+  std::vector<std::string> names;
+  for (const char* stem : {"a", "ab", "abc", "abcd", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghijklmnop",
+                           "abcdefghijklmnopq", "xbcdefgh", "bcdefghi", "abcdefgi", "caf\\e9", "li", "nav"})
+    names.push_back(stem);
+  std::vector<std::string> rules;
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& n : names) {
+      rules.push_back("#" + n + " { color: red }");
+      rules.push_back("." + n + " { color: red }");
+      rules.push_back("." + n + "." + n + "x, " + n + " > b { color: red }");
+      rules.push_back(n + " { margin: 1px }");
+      rules.push_back("div " + n + ":hover { color: blue }");
+    }
+    rules.push_back(".ABCD, * { padding: 0 }");
+    rules.push_back("*[title] { padding: 1px }");
+    rules.push_back("::before, [lang] { content: 'x' }");
+  }
+  std::string text;
+  for (const std::string& r : rules) text += r + "\n";
+  ASSERT_GT(text.size(), 4096u);
+  TCSSStyleSheet large, small;
+  large.AddCSSUtf8(text, -1);
+  for (const std::string& r : rules) small.AddCSSUtf8(r, -1);
+  // The orders of a list's selectors, by the list's map and name.
+  const auto describe = [](const TCSSStyleSheet& Sheet) {
+    std::vector<std::string> out;
+    for (const TCSSStyleMaps* maps : {Sheet.Maps.get(), Sheet.BeforeMaps.get()}) {
+      if (!maps) continue;
+      int kind = 0;
+      for (const TCSSStyleMap* map : {maps->IdMap.get(), maps->TagMap.get(), maps->ClassMap.get(),
+                                      maps->AttributeMap.get(), maps->PseudoMap.get()}) {
+        ++kind;
+        if (!map) continue;
+        std::vector<const TCSSSelectors*> lists(map->Lists.begin(), map->Lists.end());
+        for (const auto& entry : map->PseudoEntries) lists.push_back(entry.Selectors.get());
+        for (const TCSSSelectors* list : lists) {
+          std::string line = std::to_string(kind) + " " + WideToUtf8(list->Name) + ":";
+          for (const TCSSSelector* s : list->Items) line += " " + std::to_string(s->Order);
+          // A lookup that hashes the name afresh finds the same list.
+          if (map != maps->PseudoMap.get() && !list->Name.empty())
+            EXPECT_EQ(const_cast<TCSSStyleMap*>(map)->ListFor(list->Name, false), list) << line;
+          out.push_back(line);
+        }
+        out.push_back(std::to_string(kind) + " count " + std::to_string(map->SelectorCount));
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(describe(large), describe(small));
+}
+
 }  // namespace
 }  // namespace ht
