@@ -203,6 +203,25 @@ bool PrepareOtherName(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Kn
   return ReadValue(D, ASection);
 }
 
+bool PrepareCustomName(TCSSValue& D, TCSSSection* ASection, bool HashesRead) {
+  if (D.Tokens.empty() || HasAsciiCapitals(D.Name)) [[unlikely]]
+    return PrepareOtherName(D, ASection, nullptr, HashesRead);
+  if (!HashesRead) ReadHashColors(D.Tokens);
+  const TCSSToken& first = D.Tokens.front();
+  // No role starts with "-": the hook is the default one, kept only for a
+  // record that keeps it.
+  D.IsCustom = true;
+  D.IsInherit = CSSTextIs(first.Text, "inherit");
+  const TCSSPropRec* prop = FindCSSPropertyBeyondTable(D.Name);
+  if (!prop) prop = UnknownCSSProperty();
+  D.Prop = prop;
+  if (prop && prop->KeepsDefaultHook)
+    D.ApplyHook = &DefaultApplyHook;
+  else
+    D.ApplyHook = nullptr;
+  return ReadValue(D, ASection);
+}
+
 }  // namespace cssdecl
 
 bool TCSSValue::Prepare(TCSSSection* ASection, const TCSSPropRec* Known) {

@@ -63,6 +63,16 @@ void TCSSParser::GrowRuleTokens() {
   RuleTokens.resize(RuleCount_ + 1);
 }
 
+void TCSSParser::MakePlainRoom() {
+  if (Cur_ >= RuleTokens.data() && Cur_ < RuleTokens.data() + RuleTokens.size()) {
+    Tokenizer->Token.ShareFrom(*Cur_);
+    Cur_ = &Tokenizer->Token;
+  }
+  const size_t size = RuleCount_ + kPlainRoom;
+  if (size > RuleTokens.capacity()) RuleTokens.reserve(std::max(RuleTokens.capacity() * 2, size));
+  RuleTokens.resize(size);
+}
+
 TCSSParser::~TCSSParser() = default;
 
 bool TCSSParser::ReadTokens(TCSSTokens& Tokens) {
@@ -447,7 +457,29 @@ void TCSSParser::ParseDeclaration() {
   bool reading = true;
   // White space in a value is not kept (but a token after "!" is read as
   // it stands).
-  while (reading && NextRuleToken(kPastSpace)) {
+  while (reading) {
+    // The tokens that are only kept, read in a run; the others one by one
+    // below.
+    if (RuleTokens.size() - RuleCount_ < kPlainRoom) MakePlainRoom();
+    TCSSToken* const first = RuleTokens.data();
+    TCSSToken* const end = first + RuleTokens.size();
+    bool ended = false;
+    TCSSToken* const stop =
+        Tokenizer->ReadPlainValue(first + RuleCount_, end, depth, kMaxNesting, ended, [](TCSSToken& T) {
+          // Its colour is read while the token is at hand rather than in a
+          // pass of its own over the value (see Prepare below).
+          cssdecl::ReadHashColor(T);
+        });
+    if (stop != first + RuleCount_) {
+      Cur_ = stop - 1;
+      RuleCount_ = size_t(stop - first);
+    }
+    if (ended) {
+      Cur_ = &Tokenizer->Token;
+      break;
+    }
+    if (stop == end) continue;
+    if (!NextRuleToken(kPastSpace)) break;
     assert(Tokenizer->LastType() == Cur_->TokenType);
     switch (Tokenizer->LastType()) {  // Cur_'s type, known sooner
       case ctBlockEnd: case ctSemicolon: case ctCDO:
@@ -477,9 +509,7 @@ void TCSSParser::ParseDeclaration() {
         KeepRuleToken();
         break;
       case ctHash:
-        // Its colour is read while the token is at hand rather than in a
-        // pass of its own over the value (see Prepare below).
-        cssdecl::ReadHashColor(*Cur_);
+        cssdecl::ReadHashColor(*Cur_);  // as in the run above
         KeepRuleToken();
         break;
       case ctOpenPar:
@@ -516,6 +546,32 @@ void TCSSParser::ParseDeclaration() {
   StoreDeclaration(std::move(value));
 }
 
+namespace {
+
+// The hash of a declaration name in a block's name index: its length and
+// three words of it (the first, middle and last four characters), which
+// tell apart the names of a large block (custom properties mostly, which
+// share their first and last characters more than their middle ones)
+// nearly always; the slots keep it, so that a probe compares a name only
+// when the hashes are equal.
+inline uint32_t DeclarationNameHash(WStringView Name) {
+  const WChar* p = Name.data();
+  const size_t n = Name.size();
+  uint64_t head = 0, middle = 0, tail = 0;
+  if (n >= 4) {
+    std::memcpy(&head, p, 8);
+    std::memcpy(&middle, p + (n - 4) / 2, 8);
+    std::memcpy(&tail, p + n - 4, 8);
+  } else {
+    for (size_t i = 0; i < n; ++i) head |= uint64_t(p[i]) << (16 * i);
+  }
+  const uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (middle * 0xC2B2AE3D27D4EB4Full) ^
+                     ((tail + uint64_t(n)) * 0x165667B19E3779F9ull);
+  return uint32_t((h ^ (h >> 29)) >> 16);
+}
+
+}  // namespace
+
 // Inlined into ParseDeclaration, which calls it once per declaration.
 [[gnu::always_inline]] inline void TCSSParser::StoreDeclaration(std::unique_ptr<TCSSValue> Value) {
   TCSSValueList& decls = Section->Declarations;
@@ -524,12 +580,18 @@ void TCSSParser::ParseDeclaration() {
   // many declarations costs linear time.
   constexpr size_t kSearchLimit = 16;
   if (NameCount_ == 0 && decls.size() < kSearchLimit) {
-    for (auto& d : decls)
-      if (d && d->WrittenName() == name) {
+    // The name as written is as long as Name (lower-casing keeps the
+    // length): a declaration of another length is passed over without
+    // reading its name.
+    const size_t size = name.size();
+    for (auto& d : decls) {
+      assert(!d || d->WrittenName().size() == d->Name.size());
+      if (d && d->Name.size() == size && d->WrittenName() == name) {
         d.reset();
         HasHoles_ = true;
         break;
       }
+    }
     // Blocks of more than one declaration mostly have up to four: their
     // list is allocated once.
     if (decls.size() == 1) decls.reserve(4);
@@ -537,36 +599,27 @@ void TCSSParser::ParseDeclaration() {
     return;
   }
   if (NameCount_ == 0) IndexNames();
-  if (2 * (NameCount_ + 1) > NameSlots_.size()) {
-    NameSlots_.assign(2 * NameSlots_.size(), 0);
-    IndexNames();
-  }
-  uint32_t& slot = NameSlot(name);
-  if (slot != 0) {
-    decls[slot - 1].reset();
+  if (2 * (NameCount_ + 1) > NameSlots_.size()) GrowNames();
+  const uint32_t hash = DeclarationNameHash(name);
+  TNameSlot& slot = NameSlot(name, hash);
+  if (slot.Place != 0) {
+    decls[slot.Place - 1].reset();
     HasHoles_ = true;
   } else {
+    slot.Hash = hash;
     ++NameCount_;
   }
   decls.push_back(std::move(Value));
-  slot = uint32_t(decls.size());
+  slot.Place = uint32_t(decls.size());
 }
 
-namespace {
-
-// The hash of a declaration name in a block's name index.
-inline uint32_t DeclarationNameHash(WStringView Name) { return CSSNameHash(Name.data(), Name.size()); }
-
-}  // namespace
-
-uint32_t& TCSSParser::NameSlot(WStringView Name) {
+TCSSParser::TNameSlot& TCSSParser::NameSlot(WStringView Name, uint32_t Hash) {
   const size_t mask = NameSlots_.size() - 1;
   const TCSSValueList& decls = Section->Declarations;
-  for (size_t i = DeclarationNameHash(Name) & mask;; i = (i + 1) & mask) {
-    uint32_t& slot = NameSlots_[i];
-    if (slot == 0) return slot;
-    const TCSSValue* d = decls[slot - 1].get();
-    if (d->WrittenName() == Name) return slot;
+  for (size_t i = Hash & mask;; i = (i + 1) & mask) {
+    TNameSlot& slot = NameSlots_[i];
+    if (slot.Place == 0) return slot;
+    if (slot.Hash == Hash && decls[slot.Place - 1]->WrittenName() == Name) return slot;
   }
 }
 
@@ -574,23 +627,39 @@ void TCSSParser::IndexNames() {
   const TCSSValueList& decls = Section->Declarations;
   size_t size = NameSlots_.empty() ? 64 : NameSlots_.size();
   while (size < 4 * decls.size()) size *= 2;
-  if (size != NameSlots_.size()) NameSlots_.assign(size, 0);
+  if (size != NameSlots_.size()) NameSlots_.assign(size, TNameSlot());
   NameCount_ = 0;
   // Later declarations of one name have removed the earlier ones, so every
   // name is filed once.
   for (size_t i = 0; i < decls.size(); ++i)
     if (decls[i]) {
-      uint32_t& slot = NameSlot(decls[i]->WrittenName());
-      if (slot == 0) ++NameCount_;
-      slot = uint32_t(i + 1);
+      const WStringView name = decls[i]->WrittenName();
+      const uint32_t hash = DeclarationNameHash(name);
+      TNameSlot& slot = NameSlot(name, hash);
+      if (slot.Place == 0) ++NameCount_;
+      slot = {uint32_t(i + 1), hash};
     }
+}
+
+void TCSSParser::GrowNames() {
+  // The filed names are all different: each goes to the first free slot
+  // from its hash, without comparing names.
+  std::vector<TNameSlot> old(2 * NameSlots_.size());
+  old.swap(NameSlots_);
+  const size_t mask = NameSlots_.size() - 1;
+  for (const TNameSlot& s : old) {
+    if (s.Place == 0) continue;
+    size_t i = s.Hash & mask;
+    while (NameSlots_[i].Place != 0) i = (i + 1) & mask;
+    NameSlots_[i] = s;
+  }
 }
 
 void TCSSParser::ClearNames() {
   if (NameSlots_.size() > 4096)
-    NameSlots_ = std::vector<uint32_t>();
+    NameSlots_ = std::vector<TNameSlot>();
   else
-    std::fill(NameSlots_.begin(), NameSlots_.end(), 0u);
+    std::fill(NameSlots_.begin(), NameSlots_.end(), TNameSlot());
   NameCount_ = 0;
 }
 

@@ -113,6 +113,11 @@ class TCSSParser {
   // long value costs linear time); the current token moves to the
   // tokenizer's first when it is one of them.
   void GrowRuleTokens();
+  // Makes room for kPlainRoom more rule tokens, the room a run of a
+  // value's plain tokens is read into (the rule tokens are kept from
+  // declaration to declaration, so this is rarely needed).
+  static constexpr size_t kPlainRoom = 8;
+  void MakePlainRoom();
   TCSSTokenType Type() const { return Tokenizer->AtEnd ? TCSSTokenType::ctUnknown : Cur_->TokenType; }
   const TCSSToken& Current() const { return *Cur_; }
   void ParseSelector();
@@ -143,17 +148,24 @@ class TCSSParser {
   // block are nulled and removed at the end of the block.
   bool HasHoles_ = false;
   // Declaration names of a large block: an open-addressing table of the
-  // places in the section's declarations (plus one; 0 is a free slot),
-  // kept from block to block so that indexing a block allocates nothing
-  // once the table is large enough. The table's size is a power of two;
-  // NameCount_ places are filled.
-  std::vector<uint32_t> NameSlots_;
+  // places in the section's declarations (plus one; 0 is a free slot) with
+  // the hashes of their names, kept from block to block so that indexing a
+  // block allocates nothing once the table is large enough. The table's
+  // size is a power of two; NameCount_ places are filled.
+  struct TNameSlot {
+    uint32_t Place = 0;
+    uint32_t Hash = 0;
+  };
+  std::vector<TNameSlot> NameSlots_;
   size_t NameCount_ = 0;
-  // The slot of Name in NameSlots_: the one holding the place of the
-  // declaration written with exactly Name, or the free slot where it goes.
-  uint32_t& NameSlot(WStringView Name);
+  // The slot of Name (whose hash is Hash) in NameSlots_: the one holding
+  // the place of the declaration written with exactly Name, or the free
+  // slot where it goes.
+  TNameSlot& NameSlot(WStringView Name, uint32_t Hash);
   // Files the place of every declaration the section has so far.
   void IndexNames();
+  // Doubles the table, filing its names again.
+  void GrowNames();
   // Empties the table, giving back a large one.
   void ClearNames();
   // The tokens of the selector being read are the first SelectorCount_.

@@ -136,6 +136,83 @@ class TCSSTokenizer {
     return !AtEnd;
   }
 
+  // Reads the tokens of a declaration value that its reader only keeps,
+  // as ReadInto(Out, PastSpace = true) would read them one by one, into
+  // [Out, End): identifiers, function names, numbers, strings, hashes
+  // (each given to ReadHash once written) and the characters that are a
+  // token of their own, "(" and ")" counted in Depth. Stops before any
+  // other token ("{", "!", a comment, an at-keyword, an escape, a "(" that
+  // would take Depth over MaxDepth, white space that reaches the end...),
+  // with nothing of it read, or when the room is full; the place after
+  // the last token written. A ";" or "}" ends the run too, read into Token
+  // (Ended becomes true then). The reader's own loop takes one token at a
+  // time from where the run stopped: most values are read here whole, in
+  // a loop that keeps the scan position in a register.
+  template <class HashReader>
+  [[gnu::always_inline]] TCSSToken* ReadPlainValue(TCSSToken* Out, TCSSToken* End, int32_t& Depth, int32_t MaxDepth,
+                                                   bool& Ended, HashReader&& ReadHash) {
+    using namespace cssscan;
+    constexpr uint32_t kEnds = 1u << uint8_t(TCSSTokenType::ctSemicolon) | 1u << uint8_t(TCSSTokenType::ctBlockEnd);
+    constexpr uint32_t kStops = kEnds | 1u << uint8_t(TCSSTokenType::ctBlockStart);
+    const WChar* p = cur_;
+    while (Out != End) {
+      WChar c = *p;
+      if (c >= 0x80) break;
+      uint8_t k = kStart[c];
+      if (k == kBlank) {
+        const WChar* stop = SkipBlanksToNul(p + 1);
+        if (*stop == 0) break;  // white space to the end: a token of its own
+        p = stop;
+        c = *p;
+        if (c >= 0x80) break;
+        k = kStart[c];
+      }
+      if (k >= kSingle) {
+        const TCSSTokenType type = TCSSTokenType(k - kSingle);
+        if ((kStops >> uint8_t(type)) & 1) {
+          if ((kEnds >> uint8_t(type)) & 1) {
+            SetSingleToken(Token, p, type);
+            Ended = true;
+            return Out;
+          }
+          break;
+        }
+        if (type == TCSSTokenType::ctOpenPar) {
+          if (Depth >= MaxDepth) break;
+          ++Depth;
+        } else if (type == TCSSTokenType::ctClosePar) {
+          --Depth;
+        } else if (c == u'!') {
+          break;
+        }
+        SetSingleToken(*Out, p, type);
+        ++p;
+        ++Out;
+        continue;
+      }
+      if (k == kWord) {
+        const WChar* stop = SkipIdentChars(p + 1, end_);
+        if (!ReadWordAt(*Out, p, stop)) break;
+        p = stop;
+        ++Out;
+        continue;
+      }
+      if (k == kSlow) break;
+      cur_ = p;
+      if (k == kHash) {
+        if (!ReadHashOrString(*Out, p, k)) break;
+        ReadHash(*Out);
+      } else {
+        bool more = true;
+        if (!ReadFast(*Out, more)) break;
+      }
+      p = cur_;
+      ++Out;
+    }
+    cur_ = p;
+    return Out;
+  }
+
   // Passes over a ":" at the scan position without writing it into a
   // token (LastType becomes ctColon); its place, or null, with nothing
   // passed, when the next character is another. A reader to which the

@@ -49,6 +49,20 @@ inline size_t FirstLane(unsigned Bits) { return size_t(__builtin_ctz(Bits)) >> 1
 // The first character at or after P that is no plain identifier character.
 [[gnu::always_inline]] inline const WChar* SkipIdentChars(const WChar* P, const WChar* E) {
 #if defined(__SSE2__)
+  // Most identifiers (property names, keywords) are lower-case letters and
+  // "-", tested first with fewer operations; the first other character
+  // ends the identifier unless it is an identifier character of another
+  // kind, from which the full test goes on.
+  for (; E - P >= 8; P += 8) {
+    const __m128i v = Load8(P);
+    const __m128i plain = _mm_or_si128(InRange(v, u'a', 26), _mm_cmpeq_epi16(v, Splat(u'-')));
+    const unsigned other = unsigned(_mm_movemask_epi8(plain)) ^ 0xFFFFu;
+    if (other) {
+      P += FirstLane(other);
+      if (!IsPlainIdentChar(*P)) return P;
+      break;
+    }
+  }
   for (; E - P >= 8; P += 8) {
     const __m128i v = Load8(P);
     // Units up to U+00FF that are no identifier character stop the scan.

@@ -5,6 +5,7 @@
 #include "base/htutils_colors.h"
 #include "css/htmlcss_parser.h"
 #include "css/htmlcss_props.h"
+#include "css_test_util.h"
 #include "parser_test_util.h"
 
 namespace ht {
@@ -151,6 +152,49 @@ TEST_F(CSSParserTest, LargeBlocksKeepTheLastDeclarationOfEachName) {
       EXPECT_EQ(described, expect(decls)) << names << " names, " << repeats << ", two blocks";
     }
   }
+}
+
+// A value's tokens are those the tokenizer reads one by one, white space
+// and comments left out, whichever way the parser reads them (most in a
+// run of their own, the others one at a time): kinds, texts, numbers and
+// positions, around every token that ends a run.
+TEST_F(CSSParserTest, ValueTokensAsTheTokenizerReadsThem) {
+  const std::u16string deep = std::u16string(256, u'(') + u"x" + std::u16string(256, u')');
+  const std::u16string values[] = {
+      u"a b  c", u"1px 2em 3% -.5 .5 0 7 12abc 5q 1e3", u"#fff #123456 red#abc", u"'s' \"t\" u", u"calc(1px + (2px))",
+      u"a/**/b /* c */ d", u"url(x.png) y url( 'a b' )", u"a\\62 c d", u"\u00e9 b \u4e2d", u"-x --y - .", u"a,b:c",
+      u"[a] =b", u"x\t\n y\r\n", u"f(a)(b)", u"a<b>c", u"abcdefghijKLMNOP qrstuvwxyz0123 abcdefgh_ijk",
+      u"abcdefgh\u00e9x abcdefgh\u4e2dx very-long-keyword-of-dashes-and-letters", deep,
+  };
+  for (const std::u16string& value : values) {
+    for (const char16_t* end : {u";", u"}", u""}) {
+      const std::u16string text = u"x:" + value + end;
+      TCSSParser parser(text);
+      parser.Section = std::make_unique<TCSSSection>();
+      parser.ParseDeclarationBlock();
+      TCSSTokens expected;
+      bool colon = false;
+      for (const TCSSToken& t : csstest::Tokenize(text)) {
+        if (t.TokenType == TCSSTokenType::ctSemicolon || t.TokenType == TCSSTokenType::ctBlockEnd) break;
+        if (colon && t.TokenType != TCSSTokenType::ctSpace && t.TokenType != TCSSTokenType::ctComment)
+          expected.push_back(t);
+        colon = colon || t.TokenType == TCSSTokenType::ctColon;
+      }
+      ASSERT_EQ(parser.Section->Declarations.size(), 1u) << WideToUtf8(text);
+      const TCSSTokens& tokens = parser.Section->Declarations[0]->Tokens;
+      EXPECT_EQ(csstest::Describe(tokens), csstest::Describe(expected)) << WideToUtf8(text);
+      ASSERT_EQ(tokens.size(), expected.size()) << WideToUtf8(text);
+      for (size_t i = 0; i < tokens.size(); ++i) {
+        EXPECT_EQ(tokens[i].StartPos, expected[i].StartPos) << WideToUtf8(text) << " token " << i;
+        EXPECT_EQ(tokens[i].EndPos, expected[i].EndPos) << WideToUtf8(text) << " token " << i;
+      }
+    }
+  }
+  // One "(" more than the nesting limit drops the declaration.
+  TCSSParser parser(u"x:(" + deep + u")");
+  parser.Section = std::make_unique<TCSSSection>();
+  parser.ParseDeclarationBlock();
+  EXPECT_TRUE(parser.Section->Declarations.empty());
 }
 
 TEST_F(CSSParserTest, PreparedValues) {

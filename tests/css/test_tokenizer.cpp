@@ -70,6 +70,17 @@ TEST(CSSTokenizerTest, TokenStreams) {
       {u"'a\\'b' 'a\rb'", "String:a'b Space:  String:a Ident:b String:"},
       {u"var(--x) -webkit-calc(1px) a\\(b(", "Function:var OpenPar:( Ident:--x ClosePar:) Space:  "
        "Function:-webkit-calc OpenPar:( Dimension:1px=1/muPX ClosePar:) Space:  Function:a(b OpenPar:("},
+      // Identifiers of lower-case letters and dashes are scanned with a
+      // shorter test first, the other identifier characters from where
+      // the first of them stands: before, at and after eight characters.
+      {u"abcdefghijklmnopq-rstuvwx:y", "Ident:abcdefghijklmnopq-rstuvwx Colon:: Ident:y"},
+      {u"abcdefghijKLMNOP_1 abcdefgH abcdefgh9 aB", "Ident:abcdefghijKLMNOP_1 Space:  Ident:abcdefgH Space:  "
+       "Ident:abcdefgh9 Space:  Ident:aB"},
+      {u"abcdefgh\u00e9xyz abcdefgh\u4e2dxyzabcdefgh", "Ident:abcdefgh Delimiter:\u00e9 Ident:xyz Space:  "
+       "Ident:abcdefgh\u4e2dxyzabcdefgh"},
+      {u"abcdefghij\\41 klmnopqrs(", "Function:abcdefghijAklmnopqrs OpenPar:("},
+      {u"abcdefghijklmnop;abcdefgh{abcdefghijklmno}", "Ident:abcdefghijklmnop Semicolon:; Ident:abcdefgh "
+       "BlockStart:{ Ident:abcdefghijklmno BlockEnd:}"},
       {u"uRl(x) urls(x) ur(x) -url(x)", "URI:x Space:  Function:urls OpenPar:( Ident:x ClosePar:) Space:  "
        "Function:ur OpenPar:( Ident:x ClosePar:) Space:  Function:-url OpenPar:( Ident:x ClosePar:)"},
   };
