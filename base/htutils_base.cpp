@@ -74,7 +74,7 @@ WString Utf8ToWide(std::string_view s) {
   return out;
 }
 
-void Utf8ToWide(std::string_view s, WString& out) {
+[[gnu::hot]] void Utf8ToWide(std::string_view s, WString& out) {
   // A UTF-8 text never has more UTF-16 units than bytes: the result is
   // reserved once (or fits in the room out already has). Units are decoded
   // into a small buffer that stays in the cache and appended from there,

@@ -178,7 +178,7 @@ uintptr_t THtAttrName::OwnBlock(WStringView S, bool Lower) {
   return reinterpret_cast<uintptr_t>(block) | kOwned;
 }
 
-void THtAttrName::Assign(WStringView S, bool Lower) {
+[[gnu::hot]] void THtAttrName::Assign(WStringView S, bool Lower) {
   uintptr_t bits;
   if (S.empty()) {
     bits = EmptyBits();

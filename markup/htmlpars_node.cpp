@@ -185,7 +185,7 @@ const THtNodeClass* THtNode::GetNodeClass(WStringView Tag, THtNode* Context) {
   return GetRoot()->GetNodeClass(Tag, nullptr);
 }
 
-THtNode* THtNode::AddChild(const THtNodeClass* NodeClass) {
+[[gnu::hot]] THtNode* THtNode::AddChild(const THtNodeClass* NodeClass) {
   if (!NodeClass) return nullptr;
   std::unique_ptr<THtNode> child = NodeClass->Create();
   THtNode* result = child.get();

@@ -375,7 +375,7 @@ void THtmlParser::FlushAttributes() {
 
 // Attributes and the end of a tag, after its name (TagName). False when the
 // text ends inside the tag.
-bool THtmlParser::ReadTag() {
+[[gnu::hot]] bool THtmlParser::ReadTag() {
   THTMLTokenizer& tok = *tokenizer_;
   auto kind = [&] { return tok.Token().Kind; };
   auto skip = [&](bool valueExpected, bool processingToo) {
@@ -514,7 +514,7 @@ constexpr uint32_t kStyleHash = RSHash(kStyle), kScriptHash = RSHash(kScript), k
 
 }  // namespace
 
-void THtmlParser::SetTagName(WStringView name) {
+[[gnu::hot]] void THtmlParser::SetTagName(WStringView name) {
   EventKind = tkName;
   // A short name is read as one vector when the source goes on for that
   // long after its start (it lies in the source); the string keeps its
@@ -556,7 +556,7 @@ void THtmlParser::SetTagName(WStringView name) {
   e.shared = TagShared;
 }
 
-void THtmlParser::ListSimpleTagAttributes() {
+[[gnu::hot]] void THtmlParser::ListSimpleTagAttributes() {
   const int n = simpleTag_.Count;
   const THTMLSimpleTag::TAttribute* const attrs = simpleTag_.Attributes;
   // The names in the list's case, and the order the list keeps them in:
@@ -680,7 +680,7 @@ void THtmlParser::ListSimpleTagAttributes() {
 
 bool THtmlParser::Next() { return Read(false); }
 
-bool THtmlParser::Read(bool textInPlace) {
+[[gnu::hot]] bool THtmlParser::Read(bool textInPlace) {
   THTMLTokenizer& tok = *tokenizer_;
   if (Pushback) {
     Pushback = false;

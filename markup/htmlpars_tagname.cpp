@@ -151,7 +151,7 @@ void THtTagName::Assign(WStringView S, uint32_t Hash) {
   bits_ = bits;
 }
 
-void THtTagName::AssignOwn(WStringView S, uint32_t Hash, THtTagName& Recent) {
+[[gnu::hot]] void THtTagName::AssignOwn(WStringView S, uint32_t Hash, THtTagName& Recent) {
   // Compared as memory: the string's own comparison goes unit by unit, and
   // a page's own names (prefixed, custom) are long.
   if (Recent.Owned() && Recent.Ptr()->size() == S.size() &&

@@ -119,7 +119,7 @@ void THTMLTokenizer::FinishBuffered(THtmlTokenKind kind) {
   token_.Text = buf_;
 }
 
-void THTMLTokenizer::ReadText(const WChar* start) {
+[[gnu::hot]] void THTMLTokenizer::ReadText(const WChar* start) {
   const WChar* p = FindEither(cur_, end_, u'<', u'&');
   if (p == end_ || *p == u'<') {
     cur_ = p;
@@ -213,7 +213,7 @@ void THTMLTokenizer::RaiseInvalidTag(const WChar* lt) const {
                                 int(lt - begin()) + 1);
 }
 
-void THTMLTokenizer::ReadMarkup() {
+[[gnu::hot]] void THTMLTokenizer::ReadMarkup() {
   const WChar* lt = cur_;
   const WChar* n = lt + 1;
   WChar c1 = n < end_ ? *n : WChar(0);
@@ -347,7 +347,7 @@ void THTMLTokenizer::CloseTag(const WChar* gt) {
   }
 }
 
-bool THTMLTokenizer::Next(bool valueExpected) {
+[[gnu::hot]] bool THTMLTokenizer::Next(bool valueExpected) {
   // The last token's text goes now; a long decoded text's buffer goes with
   // it rather than being kept beside the node that copied it.
   if (buf_.capacity() > kLongBuffer) [[unlikely]]
