@@ -19,7 +19,7 @@ namespace ht {
   capacity_ = uint32_t(capacity);
 }
 
-THtPtrArray::iterator THtPtrArray::insert(iterator pos, THtObject* item) {
+[[gnu::hot]] THtPtrArray::iterator THtPtrArray::insert(iterator pos, THtObject* item) {
   const size_t index = size_t(pos - data_);
   if (size_ == capacity_) Reallocate(2 * size_t(capacity_));
   std::memmove(data_ + index + 1, data_ + index, (size_ - index) * sizeof(THtObject*));

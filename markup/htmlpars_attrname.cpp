@@ -164,7 +164,7 @@ uintptr_t THtAttrName::Share(uintptr_t Bits) noexcept {
   return Bits;
 }
 
-uintptr_t THtAttrName::OwnBlock(WStringView S, bool Lower) {
+[[gnu::hot]] uintptr_t THtAttrName::OwnBlock(WStringView S, bool Lower) {
   if (S.size() > UINT32_MAX - 8) throw std::length_error("THtAttrName: name too long");
   auto* block = static_cast<TBlock*>(THtPool::Allocate(BlockBytes(S.size())));
   block->Size = uint32_t(S.size());

@@ -166,7 +166,7 @@ std::unique_ptr<THtNode> THtNode::CreateTag(const THtNodeClass* NodeClass, WStri
   return node;
 }
 
-THtNodeList* THtNode::GetNodes() {
+[[gnu::hot]] THtNodeList* THtNode::GetNodes() {
   if (!Nodes) Nodes = std::make_unique<THtNodeList>(true);
   return Nodes.get();
 }
@@ -264,7 +264,7 @@ bool THtNode::SetAttribute(WStringView Name, WStringView Value) {
   return true;
 }
 
-void THtNode::SetTag(WStringView S) {
+[[gnu::hot]] void THtNode::SetTag(WStringView S) {
   const uint32_t hash = WithLowerAscii(S, [](WStringView lower) { return RSHash(lower); });
   Tag.Assign(S, hash);
   TagHash = hash;

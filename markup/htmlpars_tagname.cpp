@@ -183,7 +183,7 @@ const WString* THtTagName::FindShared(WStringView S, uint32_t Hash) noexcept {
   return S.empty() ? nullptr : SharedTagNames().Find(S, Hash);
 }
 
-const WString* THtTagName::Resolve(WStringView Name, bool KeepCase, WString& Out, uint32_t& Hash) {
+[[gnu::hot]] const WString* THtTagName::Resolve(WStringView Name, bool KeepCase, WString& Out, uint32_t& Hash) {
   const size_t n = Name.size();
   Out.resize(n);
   WChar* out = Out.data();
