@@ -11,7 +11,7 @@ namespace ht {
 // THtPtrArray
 // ---------------------------------------------------------------------------
 
-void THtPtrArray::Reallocate(size_t capacity) {
+[[gnu::hot]] void THtPtrArray::Reallocate(size_t capacity) {
   auto* items = static_cast<THtObject**>(THtPool::Allocate(capacity * sizeof(THtObject*)));
   if (size_ > 0) std::memcpy(items, data_, size_ * sizeof(THtObject*));
   if (data_ != inline_) THtPool::Free(data_, capacity_ * sizeof(THtObject*));
@@ -19,7 +19,7 @@ void THtPtrArray::Reallocate(size_t capacity) {
   capacity_ = uint32_t(capacity);
 }
 
-THtPtrArray::iterator THtPtrArray::insert(iterator pos, THtObject* item) {
+[[gnu::hot]] THtPtrArray::iterator THtPtrArray::insert(iterator pos, THtObject* item) {
   const size_t index = size_t(pos - data_);
   if (size_ == capacity_) Reallocate(2 * size_t(capacity_));
   std::memmove(data_ + index + 1, data_ + index, (size_ - index) * sizeof(THtObject*));
@@ -167,7 +167,7 @@ void THtObjectList::Clear() {
   items_.shrink_to_fit();
 }
 
-void THtObjectList::FreeOwnedFromLast(TFetchHook Fetch) {
+[[gnu::hot]] void THtObjectList::FreeOwnedFromLast(TFetchHook Fetch) {
   if (!ownsObjects_) return;
   // The items are cold by now. Item i - kAhead is asked for while item i
   // goes, and Fetch reads item i - kAhead / 2, asked for a few turns ago.

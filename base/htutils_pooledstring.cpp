@@ -33,7 +33,7 @@ void THtPooledString::FreeBuffer() noexcept {
   if (!IsInline() && HeapCapacity() != 0) THtPool::Free(HeapData(), BufferBytes(HeapCapacity()));
 }
 
-WChar* THtPooledString::NewBuffer(size_type N, size_type& Capacity) const {
+[[gnu::hot]] WChar* THtPooledString::NewBuffer(size_type N, size_type& Capacity) const {
   if (N > kMaxLength) throw std::length_error("THtPooledString: text too long");
   // Whole pool granules; beyond the pool, half as much again, so that
   // appending runs in amortised constant time.
@@ -99,7 +99,7 @@ void THtPooledString::Splice(size_type Pos, size_type Count, const WChar* Src, s
   size_ = uint32_t(n);
 }
 
-void THtPooledString::AssignToEmpty(const WChar* Src, size_type Length) {
+[[gnu::hot]] void THtPooledString::AssignToEmpty(const WChar* Src, size_type Length) {
   WChar* d = store_;
   if (Length > kInlineChars) {
     size_type capacity;

@@ -79,7 +79,7 @@ std::unique_ptr<THtAttributes> THtAttributes::Create(bool caseSensitive, int cap
   return std::unique_ptr<THtAttributes>(::new (block) THtAttributes(caseSensitive, capacity));
 }
 
-std::unique_ptr<THtAttributes> THtAttributes::Create(bool caseSensitive, int capacity, size_t textUnits) {
+[[gnu::hot]] std::unique_ptr<THtAttributes> THtAttributes::Create(bool caseSensitive, int capacity, size_t textUnits) {
   if (capacity < 0) capacity = 0;
   if (textUnits > LentTextRoom(capacity)) textUnits = LentTextRoom(capacity);
   void* block = THtPool::Allocate(BlockBytes(capacity, textUnits));

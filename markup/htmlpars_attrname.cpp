@@ -60,8 +60,17 @@ constexpr const char16_t* kSharedNames[] = {
     u"gradientUnits", u"definitionURL", u"standalone",
 };
 
-constexpr size_t kSlots = 1024;  // a power of two, well above the names' count
-static_assert(std::size(kSharedNames) < kSlots / 2);
+// The names pages use most, whose blocks come first in the table's arena,
+// a few to a line: a parse looks each of them up once and touches few
+// lines for them. Every one is in kSharedNames as well.
+constexpr const char16_t* kCommonNames[] = {
+    u"class", u"id",   u"href", u"type",  u"name",   u"value",   u"style",  u"title",
+    u"src",   u"alt",  u"rel",  u"for",   u"width",  u"height",  u"lang",   u"content",
+    u"role",  u"action", u"method", u"target", u"colspan", u"charset", u"tabindex", u"onclick",
+};
+
+constexpr size_t kSlots = 512;  // a power of two, well above the names' count
+static_assert(std::size(kSharedNames) < kSlots * 3 / 4);
 
 // FNV-1a over the characters, lower-cased when Lower is set.
 uint32_t NameHash(WStringView s, bool lower) {
@@ -83,32 +92,44 @@ constexpr size_t BlockWords(size_t n) { return (sizeof(THtAttrName::TBlock) + (n
 struct TSharedNames {
   // The name blocks one after another; never resized after construction.
   std::vector<uint32_t> Arena;
-  // Open addressing by the names' hash; null marks a free slot.
-  const THtAttrName::TBlock* Slots[kSlots] = {};
+  // Open addressing by the names' hash. A slot holds the word where the
+  // name's block starts in the arena (low half) and the high half of the
+  // name's hash; 0 marks a free slot (no block starts at word 0, which is
+  // left unused). The probes compare the halves of the hash, so a lookup
+  // reads the block of the name it finds and no other: the slots fill
+  // eight lines, and a name costs one of them and the line of its block.
+  uint32_t Slots[kSlots] = {};
 
   TSharedNames() {
-    size_t words = 0;
+    size_t words = 1;
     for (const char16_t* name : kSharedNames) words += BlockWords(WStringView(name).size());
+    if (words > 0xFFFF) throw std::length_error("THtAttrName: too many shared names");
     Arena.assign(words, 0);
-    size_t at = 0;
-    for (const char16_t* name : kSharedNames) {
+    size_t at = 1;
+    const auto add = [&](const char16_t* name) {
       const WStringView s(name);
       const uint32_t hash = NameHash(s, false);
-      if (Find(s, hash, false)) continue;
+      if (Find(s, hash, false)) return;
       auto* block = reinterpret_cast<THtAttrName::TBlock*>(&Arena[at]);
       block->Size = uint32_t(s.size());
       std::memcpy(block->Chars(), s.data(), s.size() * sizeof(WChar));
       block->Chars()[s.size()] = 0;
-      at += BlockWords(s.size());
       size_t slot = hash & (kSlots - 1);
       while (Slots[slot]) slot = (slot + 1) & (kSlots - 1);
-      Slots[slot] = block;
-    }
+      Slots[slot] = (hash & 0xFFFF0000u) | uint32_t(at);
+      at += BlockWords(s.size());
+    };
+    for (const char16_t* name : kCommonNames) add(name);
+    for (const char16_t* name : kSharedNames) add(name);
   }
 
   const THtAttrName::TBlock* Find(WStringView s, uint32_t hash, bool lower) const {
-    for (size_t slot = hash & (kSlots - 1); Slots[slot]; slot = (slot + 1) & (kSlots - 1))
-      if (SameName(*Slots[slot], s, lower)) return Slots[slot];
+    const uint32_t high = hash & 0xFFFF0000u;
+    for (size_t slot = hash & (kSlots - 1); Slots[slot]; slot = (slot + 1) & (kSlots - 1)) {
+      if ((Slots[slot] & 0xFFFF0000u) != high) continue;
+      const auto* block = reinterpret_cast<const THtAttrName::TBlock*>(&Arena[Slots[slot] & 0xFFFFu]);
+      if (SameName(*block, s, lower)) return block;
+    }
     return nullptr;
   }
 };
@@ -143,7 +164,7 @@ uintptr_t THtAttrName::Share(uintptr_t Bits) noexcept {
   return Bits;
 }
 
-uintptr_t THtAttrName::OwnBlock(WStringView S, bool Lower) {
+[[gnu::hot]] uintptr_t THtAttrName::OwnBlock(WStringView S, bool Lower) {
   if (S.size() > UINT32_MAX - 8) throw std::length_error("THtAttrName: name too long");
   auto* block = static_cast<TBlock*>(THtPool::Allocate(BlockBytes(S.size())));
   block->Size = uint32_t(S.size());
@@ -157,7 +178,7 @@ uintptr_t THtAttrName::OwnBlock(WStringView S, bool Lower) {
   return reinterpret_cast<uintptr_t>(block) | kOwned;
 }
 
-void THtAttrName::Assign(WStringView S, bool Lower) {
+[[gnu::hot]] void THtAttrName::Assign(WStringView S, bool Lower) {
   uintptr_t bits;
   if (S.empty()) {
     bits = EmptyBits();

@@ -166,7 +166,7 @@ std::unique_ptr<THtNode> THtNode::CreateTag(const THtNodeClass* NodeClass, WStri
   return node;
 }
 
-THtNodeList* THtNode::GetNodes() {
+[[gnu::hot]] THtNodeList* THtNode::GetNodes() {
   if (!Nodes) Nodes = std::make_unique<THtNodeList>(true);
   return Nodes.get();
 }
@@ -185,7 +185,7 @@ const THtNodeClass* THtNode::GetNodeClass(WStringView Tag, THtNode* Context) {
   return GetRoot()->GetNodeClass(Tag, nullptr);
 }
 
-THtNode* THtNode::AddChild(const THtNodeClass* NodeClass) {
+[[gnu::hot]] THtNode* THtNode::AddChild(const THtNodeClass* NodeClass) {
   if (!NodeClass) return nullptr;
   std::unique_ptr<THtNode> child = NodeClass->Create();
   THtNode* result = child.get();
@@ -264,7 +264,7 @@ bool THtNode::SetAttribute(WStringView Name, WStringView Value) {
   return true;
 }
 
-void THtNode::SetTag(WStringView S) {
+[[gnu::hot]] void THtNode::SetTag(WStringView S) {
   const uint32_t hash = WithLowerAscii(S, [](WStringView lower) { return RSHash(lower); });
   Tag.Assign(S, hash);
   TagHash = hash;

@@ -171,7 +171,7 @@ int32_t THtNodeList::Add(THtNode* Node) {
   return Base::Add(Node);
 }
 
-int32_t THtNodeList::Add(std::unique_ptr<THtNode> Node) {
+[[gnu::hot]] int32_t THtNodeList::Add(std::unique_ptr<THtNode> Node) {
   const int32_t index = Count();
   if (!OwnsObjects()) {
     THintScope hint(notifyHint_, index);

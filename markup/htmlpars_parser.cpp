@@ -122,6 +122,15 @@ THtmlParser::THtmlParser(THtBorrowedText text, bool strict) : strict_(strict) {
   if (utf8Mark) SetEncoding(THtmlEncoding::heUTF8);
 }
 
+THtmlParser::THtmlParser(THtUtf8Text text, bool strict) : strict_(strict) {
+  THtTagName::SharedCount();  // the names SetTagName finds
+  WString decoded = THTMLTokenizer::SpareText(text.Bytes.size());
+  Utf8ToWide(text.Bytes, decoded);
+  bool utf8Mark;
+  tokenizer_ = std::make_unique<THTMLTokenizer>(WithoutByteOrderMark(std::move(decoded), utf8Mark), strict);
+  if (utf8Mark) SetEncoding(THtmlEncoding::heUTF8);
+}
+
 THtmlParser::~THtmlParser() = default;
 
 std::unique_ptr<THtmlParser> THtmlParser::FromBytes(std::string bytes, bool strict) {
@@ -366,7 +375,7 @@ void THtmlParser::FlushAttributes() {
 
 // Attributes and the end of a tag, after its name (TagName). False when the
 // text ends inside the tag.
-bool THtmlParser::ReadTag() {
+[[gnu::hot]] bool THtmlParser::ReadTag() {
   THTMLTokenizer& tok = *tokenizer_;
   auto kind = [&] { return tok.Token().Kind; };
   auto skip = [&](bool valueExpected, bool processingToo) {
@@ -505,7 +514,7 @@ constexpr uint32_t kStyleHash = RSHash(kStyle), kScriptHash = RSHash(kScript), k
 
 }  // namespace
 
-void THtmlParser::SetTagName(WStringView name) {
+[[gnu::hot]] void THtmlParser::SetTagName(WStringView name) {
   EventKind = tkName;
   // A short name is read as one vector when the source goes on for that
   // long after its start (it lies in the source); the string keeps its
@@ -547,7 +556,7 @@ void THtmlParser::SetTagName(WStringView name) {
   e.shared = TagShared;
 }
 
-void THtmlParser::ListSimpleTagAttributes() {
+[[gnu::hot]] void THtmlParser::ListSimpleTagAttributes() {
   const int n = simpleTag_.Count;
   const THTMLSimpleTag::TAttribute* const attrs = simpleTag_.Attributes;
   // The names in the list's case, and the order the list keeps them in:
@@ -671,7 +680,7 @@ void THtmlParser::ListSimpleTagAttributes() {
 
 bool THtmlParser::Next() { return Read(false); }
 
-bool THtmlParser::Read(bool textInPlace) {
+[[gnu::hot]] bool THtmlParser::Read(bool textInPlace) {
   THTMLTokenizer& tok = *tokenizer_;
   if (Pushback) {
     Pushback = false;

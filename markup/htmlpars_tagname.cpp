@@ -151,7 +151,7 @@ void THtTagName::Assign(WStringView S, uint32_t Hash) {
   bits_ = bits;
 }
 
-void THtTagName::AssignOwn(WStringView S, uint32_t Hash, THtTagName& Recent) {
+[[gnu::hot]] void THtTagName::AssignOwn(WStringView S, uint32_t Hash, THtTagName& Recent) {
   // Compared as memory: the string's own comparison goes unit by unit, and
   // a page's own names (prefixed, custom) are long.
   if (Recent.Owned() && Recent.Ptr()->size() == S.size() &&
@@ -183,7 +183,7 @@ const WString* THtTagName::FindShared(WStringView S, uint32_t Hash) noexcept {
   return S.empty() ? nullptr : SharedTagNames().Find(S, Hash);
 }
 
-const WString* THtTagName::Resolve(WStringView Name, bool KeepCase, WString& Out, uint32_t& Hash) {
+[[gnu::hot]] const WString* THtTagName::Resolve(WStringView Name, bool KeepCase, WString& Out, uint32_t& Hash) {
   const size_t n = Name.size();
   Out.resize(n);
   WChar* out = Out.data();

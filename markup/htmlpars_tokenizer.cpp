@@ -46,6 +46,39 @@ THTMLTokenizer::THTMLTokenizer(THtBorrowedText text, bool strict) : source_(text
   while (cur_ < end_ && *cur_ <= 0x20) ++cur_;
 }
 
+namespace {
+
+// The buffer a tokenizer of the thread owned last, kept for the next one.
+// The flag says the thread is ending and the buffer went: a tokenizer
+// destroyed after it keeps its buffer to itself.
+struct TSpareText {
+  WString Text;
+  ~TSpareText();
+};
+constinit thread_local bool tSpareTextGone = false;
+thread_local TSpareText tSpareText;
+TSpareText::~TSpareText() { tSpareTextGone = true; }
+
+}  // namespace
+
+THTMLTokenizer::~THTMLTokenizer() {
+  const size_t room = text_.capacity();
+  if (room <= kSpareTextLimit && room > WString().capacity() && !tSpareTextGone &&
+      room > tSpareText.Text.capacity())
+    tSpareText.Text.swap(text_);
+}
+
+WString THTMLTokenizer::SpareText(size_t units) {
+  WString text;
+  if (!tSpareTextGone && tSpareText.Text.capacity() >= units) {
+    text.swap(tSpareText.Text);
+    text.clear();
+  } else {
+    text.reserve(units);
+  }
+  return text;
+}
+
 void THTMLTokenizer::Reset() {
   cur_ = source_.data();
   end_ = cur_ + source_.size();
@@ -86,7 +119,7 @@ void THTMLTokenizer::FinishBuffered(THtmlTokenKind kind) {
   token_.Text = buf_;
 }
 
-void THTMLTokenizer::ReadText(const WChar* start) {
+[[gnu::hot]] void THTMLTokenizer::ReadText(const WChar* start) {
   const WChar* p = FindEither(cur_, end_, u'<', u'&');
   if (p == end_ || *p == u'<') {
     cur_ = p;
@@ -180,7 +213,7 @@ void THTMLTokenizer::RaiseInvalidTag(const WChar* lt) const {
                                 int(lt - begin()) + 1);
 }
 
-void THTMLTokenizer::ReadMarkup() {
+[[gnu::hot]] void THTMLTokenizer::ReadMarkup() {
   const WChar* lt = cur_;
   const WChar* n = lt + 1;
   WChar c1 = n < end_ ? *n : WChar(0);
@@ -314,7 +347,7 @@ void THTMLTokenizer::CloseTag(const WChar* gt) {
   }
 }
 
-bool THTMLTokenizer::Next(bool valueExpected) {
+[[gnu::hot]] bool THTMLTokenizer::Next(bool valueExpected) {
   // The last token's text goes now; a long decoded text's buffer goes with
   // it rather than being kept beside the node that copied it.
   if (buf_.capacity() > kLongBuffer) [[unlikely]]

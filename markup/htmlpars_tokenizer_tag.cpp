@@ -10,7 +10,7 @@ namespace ht {
 
 using namespace tokscan;
 
-bool THTMLTokenizer::ReadSimpleTag(THTMLSimpleTag& tag) {
+[[gnu::hot]] bool THTMLTokenizer::ReadSimpleTag(THTMLSimpleTag& tag) {
   const WChar* const end = end_;
   const WChar* p = cur_;
   tag.EndTag = p < end && *p == u'/';

@@ -230,7 +230,7 @@ class TChildReader {
   THtNode* lastCell_ = nullptr;
 };
 
-THtNode* TChildReader::Run() {
+[[gnu::hot]] THtNode* TChildReader::Run() {
   while (p_.NextInPlace()) {
     TNext next;
     if (p_.EventKind == THtmlTokenKind::tkName && p_.EndTag) {
@@ -273,7 +273,7 @@ THtNode* TChildReader::Run() {
   return result_;
 }
 
-TChildReader::TNext TChildReader::EndTag() {
+[[gnu::hot]] TChildReader::TNext TChildReader::EndTag() {
   std::vector<THtNode*>& list = p_.FormattingList;
   const WString& name = p_.TagName;
   // A shared name is the same name exactly when it is the same string.
@@ -347,7 +347,7 @@ void TChildReader::AddRaw(WStringView tag, THtmlTokenKind kind, bool withTag) {
   }
 }
 
-void TChildReader::AddText() {
+[[gnu::hot]] void TChildReader::AddText() {
   const THtNodeClass* cls = n_->GetNodeClass(WStringView(), p_.ContextNode);
   THtNode* c = n_->AddChild(cls);
   // The plain node class stores the text as SetContent would. (A class
@@ -383,7 +383,7 @@ THtNode* TChildReader::LastCell() {
   return lastCell_;
 }
 
-TChildReader::TNext TChildReader::StartTag() {
+[[gnu::hot]] TChildReader::TNext TChildReader::StartTag() {
   const WString& tag = p_.TagName;
   // Resolved once: the shared name classifies the tag and tags the node.
   const WString* shared = p_.TagShared;
@@ -514,7 +514,7 @@ void ReadAllChildren(THtmlNode& Node, THtmlParser& Parser) {
   }
 }
 
-THtNode* THtmlNode::ReadChildren(THtmlParser& Parser) {
+[[gnu::hot]] THtNode* THtmlNode::ReadChildren(THtmlParser& Parser) {
   ++Parser.Depth;
   if (!Parser.Pushback) {
     if (!Parser.TagName.empty() && Tag.empty())
@@ -533,7 +533,7 @@ THtNode* THtmlNode::GetInsertionParent(WStringView Tag, THtNode* Stop) {
   return GetInsertionParent(Tag, TagInfo(Tag), Stop);
 }
 
-THtNode* THtmlNode::GetInsertionParent(WStringView Tag, const TTagInfo& t, THtNode* Stop) {
+[[gnu::hot]] THtNode* THtmlNode::GetInsertionParent(WStringView Tag, const TTagInfo& t, THtNode* Stop) {
   const TTagId nid = TagInfo(*this).Id;
   if (nid == tiTr && !(t.Flags & htfRowContent)) return FindOpenInScope(this, TagSet({tiTable}), false, Stop);
   if (!Tag.empty() && Tag[0] == u't') {
