@@ -65,21 +65,11 @@ inline const unsigned char* DecodeUtf8Sequence(const unsigned char* p, const uns
 }  // namespace
 
 WString Utf8ToWide(std::string_view s) {
-  WString out;
-  Utf8ToWide(s, out);
-  // Text beyond ASCII has fewer units than bytes (a third of them for most
-  // East Asian text): a long result gives back the room it did not use
-  // rather than carry it for as long as it lives.
-  if (out.capacity() > 16 * 1024 && out.capacity() - out.size() > out.size() / 4) out.shrink_to_fit();
-  return out;
-}
-
-[[gnu::hot]] void Utf8ToWide(std::string_view s, WString& out) {
   // A UTF-8 text never has more UTF-16 units than bytes: the result is
-  // reserved once (or fits in the room out already has). Units are decoded
-  // into a small buffer that stays in the cache and appended from there,
-  // so the result is written once, not zeroed first by a resize.
-  out.clear();
+  // reserved once. Units are decoded into a small buffer that stays in the
+  // cache and appended from there, so the result is written once, not
+  // zeroed first by a resize.
+  WString out;
   out.reserve(s.size());
   constexpr size_t kChunk = 2048;
   WChar buf[kChunk + 16];  // a block store may run 16 units past kChunk
@@ -138,6 +128,11 @@ WString Utf8ToWide(std::string_view s) {
     }
     out.append(buf, size_t(w - buf));
   }
+  // Text beyond ASCII has fewer units than bytes (a third of them for most
+  // East Asian text): a long result gives back the room it did not use
+  // rather than carry it for as long as it lives.
+  if (out.capacity() > 16 * 1024 && out.capacity() - out.size() > out.size() / 4) out.shrink_to_fit();
+  return out;
 }
 
 std::string WideToUtf8(WStringView s) {

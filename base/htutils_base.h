@@ -34,9 +34,6 @@ constexpr bool IsLowSurrogate(WChar c) { return c >= 0xDC00 && c <= 0xDFFF; }
 // Lossless conversions. Ill-formed input (bad UTF-8 sequences, lone
 // surrogates) becomes U+FFFD rather than failing.
 WString Utf8ToWide(std::string_view s);
-// The same into out, whose content it replaces: the room out already has
-// is used, and kept however much of it the text needs.
-void Utf8ToWide(std::string_view s, WString& out);
 std::string WideToUtf8(WStringView s);
 
 // ASCII tests, case changes and comparisons (AsciiLower, IsAsciiLetter,

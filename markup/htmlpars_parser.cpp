@@ -122,15 +122,6 @@ THtmlParser::THtmlParser(THtBorrowedText text, bool strict) : strict_(strict) {
   if (utf8Mark) SetEncoding(THtmlEncoding::heUTF8);
 }
 
-THtmlParser::THtmlParser(THtUtf8Text text, bool strict) : strict_(strict) {
-  THtTagName::SharedCount();  // the names SetTagName finds
-  WString decoded = THTMLTokenizer::SpareText(text.Bytes.size());
-  Utf8ToWide(text.Bytes, decoded);
-  bool utf8Mark;
-  tokenizer_ = std::make_unique<THTMLTokenizer>(WithoutByteOrderMark(std::move(decoded), utf8Mark), strict);
-  if (utf8Mark) SetEncoding(THtmlEncoding::heUTF8);
-}
-
 THtmlParser::~THtmlParser() = default;
 
 std::unique_ptr<THtmlParser> THtmlParser::FromBytes(std::string bytes, bool strict) {

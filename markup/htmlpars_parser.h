@@ -37,9 +37,6 @@ class THtmlParser {
   // A charset switch re-decodes the unread rest into a text of the
   // parser's own, as it does for an owned text.
   THtmlParser(THtBorrowedText text, bool strict = false);
-  // The same as over Utf8ToWide(text.Bytes), decoded into the buffer the
-  // thread's last parser read (THTMLTokenizer::SpareText).
-  THtmlParser(THtUtf8Text text, bool strict = false);
   virtual ~THtmlParser();
 
   THtmlParser(const THtmlParser&) = delete;

@@ -46,39 +46,6 @@ THTMLTokenizer::THTMLTokenizer(THtBorrowedText text, bool strict) : source_(text
   while (cur_ < end_ && *cur_ <= 0x20) ++cur_;
 }
 
-namespace {
-
-// The buffer a tokenizer of the thread owned last, kept for the next one.
-// The flag says the thread is ending and the buffer went: a tokenizer
-// destroyed after it keeps its buffer to itself.
-struct TSpareText {
-  WString Text;
-  ~TSpareText();
-};
-constinit thread_local bool tSpareTextGone = false;
-thread_local TSpareText tSpareText;
-TSpareText::~TSpareText() { tSpareTextGone = true; }
-
-}  // namespace
-
-THTMLTokenizer::~THTMLTokenizer() {
-  const size_t room = text_.capacity();
-  if (room <= kSpareTextLimit && room > WString().capacity() && !tSpareTextGone &&
-      room > tSpareText.Text.capacity())
-    tSpareText.Text.swap(text_);
-}
-
-WString THTMLTokenizer::SpareText(size_t units) {
-  WString text;
-  if (!tSpareTextGone && tSpareText.Text.capacity() >= units) {
-    text.swap(tSpareText.Text);
-    text.clear();
-  } else {
-    text.reserve(units);
-  }
-  return text;
-}
-
 void THTMLTokenizer::Reset() {
   cur_ = source_.data();
   end_ = cur_ + source_.size();

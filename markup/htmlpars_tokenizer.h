@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 #include "base/htutils_base.h"
 
@@ -38,12 +37,6 @@ HT_DEFINE_ENUM(THtmlTokenKind, uint8_t, HT_HTML_TOKEN_KIND)
 // its tree is built, not twice).
 struct THtBorrowedText {
   WStringView Text;
-};
-
-// A source text given as UTF-8 bytes, which the reader decodes (as
-// Utf8ToWide does) into a text of its own and need not keep.
-struct THtUtf8Text {
-  std::string_view Bytes;
 };
 
 struct THTMLToken {
@@ -87,22 +80,6 @@ class THTMLTokenizer {
   THTMLTokenizer(WString text, bool strict);
   // The same over a text that the caller keeps (see THtBorrowedText).
   THTMLTokenizer(THtBorrowedText text, bool strict);
-  // Gives the buffer of the text it owns to the next tokenizer of the
-  // thread (see SpareText).
-  ~THTMLTokenizer();
-
-  THTMLTokenizer(const THTMLTokenizer&) = delete;
-  THTMLTokenizer& operator=(const THTMLTokenizer&) = delete;
-
-  // An empty text with room for at least units characters: the buffer
-  // that the thread's last tokenizer owned (up to kSpareTextLimit units)
-  // when it is large enough, to decode a source into. The next page of a
-  // program that reads many is then decoded into memory that the last one
-  // wrote, still in the caches, rather than into a new block that the C
-  // library finds among the cold blocks other work freed. A buffer too
-  // small stays for a later, smaller text.
-  static WString SpareText(size_t units);
-  static constexpr size_t kSpareTextLimit = 256 * 1024;
 
   // Reads one token. False at the end of the text (Eof is then set) and when
   // the token is a blank run that reached the end. valueExpected: a quoted

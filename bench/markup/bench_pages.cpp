@@ -50,7 +50,7 @@ int64_t CountNodes(const ht::THtNode* n) {
 
 std::unique_ptr<ht::THtNode> BuildTree(std::string_view Bytes) {
   auto root = ht::THtNode::CreateTag(&ht::THtmlNode::ClassInfo(), u"");
-  ht::THtmlParser parser(ht::THtUtf8Text{Bytes}, false);
+  ht::THtmlParser parser(ht::Utf8ToWide(Bytes), false);
   ht::SetParserRoot(parser, root.get(), root.get());
   static_cast<ht::THtmlNode*>(root.get())->ReadChildren(parser);
   return root;

@@ -124,17 +124,6 @@ TEST(Utf, MixedTextAcrossBlocksAndChunks) {
   }
 }
 
-// Decoding into a text replaces what it held, whether its room is larger
-// than the result (a buffer kept from a longer text) or too small.
-TEST(Utf, DecodesIntoATextReplacingItsContent) {
-  const std::string texts[] = {std::string(5000, 'x') + "\xC3\xA9", "a\xE4\xB8\xADb", "", std::string(9000, 'y')};
-  WString out = u"old content";
-  for (const std::string& text : texts) {
-    Utf8ToWide(text, out);
-    EXPECT_EQ(out, ReferenceUtf8ToWide(text)) << text.size();
-  }
-}
-
 // A long text beyond ASCII decodes to fewer units than it has bytes; the
 // result keeps no room for the bytes it did not need (for East Asian text
 // twice the text again), and still decodes whole. ASCII fills its room.

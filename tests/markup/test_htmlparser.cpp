@@ -316,34 +316,6 @@ TEST(HtmlParser, BorrowedTextIsReadInPlace) {
   }
 }
 
-// A parser over UTF-8 bytes reads what a parser over their decoded text
-// reads, also when it decodes into the buffer a parser before it left
-// (longer or shorter texts, one after another and two at once).
-TEST(HtmlParser, Utf8BytesReadAsTheirDecodedText) {
-  const std::string sources[] = {
-      "<!DOCTYPE html><p class=x>a &amp; b \xC3\xA9<!--c--><script>f()</script>g",
-      "<div title='" + std::string(3000, 'v') + "'>\xE4\xB8\xAD</div>",
-      "\xEF\xBB\xBF<p>\xC3\xA9",  // a byte-order mark
-      "<meta charset=windows-1251><p>x",
-      "",
-      "<p>\xFF\xC3</p>",  // broken sequences
-  };
-  for (const std::string& source : sources) {
-    THtmlParser decoded(Utf8ToWide(source));
-    THtmlParser bytes(THtUtf8Text{source});
-    const std::string events = Events(decoded);
-    EXPECT_EQ(Events(bytes), events) << source.size();
-    EXPECT_EQ(bytes.Encoding, decoded.Encoding) << events;
-    EXPECT_EQ(bytes.Tokenizer().Source(), decoded.Tokenizer().Source()) << events;
-  }
-  for (int round = 0; round < 2; ++round) {
-    for (const std::string& source : sources) {
-      THtmlParser bytes(THtUtf8Text{source});
-      EXPECT_EQ(Events(bytes), Events(*std::make_unique<THtmlParser>(Utf8ToWide(source)))) << source.size();
-    }
-  }
-}
-
 TEST(HtmlParser, SourcePosIsTheByteOffsetOfTheLastToken) {
   THtmlParser p(u"ab<p x=1>\u4E2Dd");
   const int32_t expected[] = {0, 16, 18};  // "ab", the ">" of <p>, the text
