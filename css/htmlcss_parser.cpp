@@ -548,27 +548,11 @@ void TCSSParser::ParseDeclaration() {
 
 namespace {
 
-// The hash of a declaration name in a block's name index: its length and
-// three words of it (the first, middle and last four characters), which
-// tell apart the names of a large block (custom properties mostly, which
-// share their first and last characters more than their middle ones)
-// nearly always; the slots keep it, so that a probe compares a name only
-// when the hashes are equal.
-inline uint32_t DeclarationNameHash(WStringView Name) {
-  const WChar* p = Name.data();
-  const size_t n = Name.size();
-  uint64_t head = 0, middle = 0, tail = 0;
-  if (n >= 4) {
-    std::memcpy(&head, p, 8);
-    std::memcpy(&middle, p + (n - 4) / 2, 8);
-    std::memcpy(&tail, p + n - 4, 8);
-  } else {
-    for (size_t i = 0; i < n; ++i) head |= uint64_t(p[i]) << (16 * i);
-  }
-  const uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (middle * 0xC2B2AE3D27D4EB4Full) ^
-                     ((tail + uint64_t(n)) * 0x165667B19E3779F9ull);
-  return uint32_t((h ^ (h >> 29)) >> 16);
-}
+// The hash of a declaration name in a block's name index, over the whole
+// name: a hostile block of many names that differ in a few places must
+// not file them all in one probe chain. The slots keep it, so that a
+// probe compares a name only when the hashes are equal.
+inline uint32_t DeclarationNameHash(WStringView Name) { return CSSNameHash(Name.data(), Name.size()); }
 
 }  // namespace
 
