@@ -62,7 +62,7 @@ constexpr const char16_t* kSharedNames[] = {
 
 // The names pages use most, whose blocks come first in the table's arena,
 // a few to a line: a parse looks each of them up once and touches few
-// lines for them. Every one is in kSharedNames as well.
+// lines for them.
 constexpr const char16_t* kCommonNames[] = {
     u"class", u"id",   u"href", u"type",  u"name",   u"value",   u"style",  u"title",
     u"src",   u"alt",  u"rel",  u"for",   u"width",  u"height",  u"lang",   u"content",
@@ -70,7 +70,7 @@ constexpr const char16_t* kCommonNames[] = {
 };
 
 constexpr size_t kSlots = 512;  // a power of two, well above the names' count
-static_assert(std::size(kSharedNames) < kSlots * 3 / 4);
+static_assert(std::size(kSharedNames) + std::size(kCommonNames) < kSlots * 3 / 4);
 
 // FNV-1a over the characters, lower-cased when Lower is set.
 uint32_t NameHash(WStringView s, bool lower) {
@@ -101,7 +101,10 @@ struct TSharedNames {
   uint32_t Slots[kSlots] = {};
 
   TSharedNames() {
+    // Room for both lists whole (the common names are counted again), so
+    // that a common name missing from kSharedNames still has its place.
     size_t words = 1;
+    for (const char16_t* name : kCommonNames) words += BlockWords(WStringView(name).size());
     for (const char16_t* name : kSharedNames) words += BlockWords(WStringView(name).size());
     if (words > 0xFFFF) throw std::length_error("THtAttrName: too many shared names");
     Arena.assign(words, 0);
