@@ -284,6 +284,48 @@ void BM_PageAfterOther(benchmark::State& state) {
 }
 BENCHMARK(BM_PageAfterOther)->DenseRange(0, kPageCount - 1)->ArgNames({"page"})->Unit(benchmark::kMicrosecond);
 
+// For callgrind's cache model (--toggle-collect='*MeasuredParse*'): the
+// engine's parse of the page after the engine and gumbo (when built in)
+// built and freed another page, untimed, as in BM_PagePairedAfterOther but
+// always after the same page. Arguments: the page, then the other page.
+// Counters: the microseconds of the build and of the free, each timed by
+// the thread's processor clock.
+__attribute__((noinline)) void MeasuredParse(const std::string& Bytes, double& Build, double& Free) {
+  const double t0 = ThreadSeconds();
+  auto root = BuildTree(Bytes);
+  benchmark::DoNotOptimize(root.get());
+  const double t1 = ThreadSeconds();
+  root.reset();
+  benchmark::ClobberMemory();
+  Build += t1 - t0;
+  Free += ThreadSeconds() - t1;
+}
+
+void BM_PageAfterPeer(benchmark::State& state) {
+  KeepFreedMemory();
+  const std::string& bytes = PageText(int(state.range(0)));
+  const std::string& other = PageText(int(state.range(1)));
+  double build = 0, free = 0;
+  for (auto _ : state) {
+    OursOnce(other, false);
+    SettleFreedMemory();
+#ifdef HT_HAVE_GUMBO
+    GumboOnce(other, false);
+    SettleFreedMemory();
+#endif
+    MeasuredParse(bytes, build, free);
+    SettleFreedMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+  state.counters["build_us"] = build * 1e6 / double(state.iterations());
+  state.counters["free_us"] = free * 1e6 / double(state.iterations());
+  state.SetLabel(kRealPages[state.range(0)]);
+}
+BENCHMARK(BM_PageAfterPeer)
+    ->ArgsProduct({{1, 9, 12, 13}, {1, 4}})
+    ->ArgNames({"page", "other"})
+    ->Unit(benchmark::kMicrosecond);
+
 void PairArgs(benchmark::internal::Benchmark* b) {
   for (int page = 0; page < kPageCount; ++page) {
 #ifdef HT_HAVE_GUMBO
