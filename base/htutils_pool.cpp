@@ -163,6 +163,28 @@ void* Pop(TFreeList& L) {
 #endif
 }
 
+// Puts the blocks a release linked (TThreadPool::Unlisted) on their free
+// lists, oldest first, as they would have gone there one by one.
+[[gnu::cold, gnu::noinline]] void ListUnlisted(pool_internal::TThreadPool& Pool) {
+  void* oldest = nullptr;
+  for (void* b = Pool.Unlisted; b;) {
+    void** link = static_cast<void**>(b);
+    void* next = link[0];
+    link[0] = oldest;
+    oldest = b;
+    b = next;
+  }
+  while (oldest) {
+    void** link = static_cast<void**>(oldest);
+    void* next = link[0];
+    const size_t cls = reinterpret_cast<size_t>(link[1]);
+    if (!Push(Pool.Free[cls], oldest)) Pool.ListGranules -= int64_t(cls + 1);  // the block stays unused
+    oldest = next;
+  }
+  Pool.Unlisted = nullptr;
+  Pool.UnlistedCount = 0;
+}
+
 // Appends every block of Other, which becomes empty; returns how many
 // granules went over.
 int64_t Splice(TFreeList& L, TFreeList& Other, size_t Cls) {
@@ -260,6 +282,7 @@ struct TThreadExit {
     TShared& s = Shared();
     pool_internal::TThreadPool& pool = tPool;
     TThreadChunks& own = tChunks;
+    if (pool.Unlisted) ListUnlisted(pool);
     LeaveCurrent(pool, own);
     // The next owner reads the fields as they stand.
     for (TChunk* c = own.First; c; c = c->NextOwned) Fresh(own, c);
@@ -348,17 +371,38 @@ void SweepSome(pool_internal::TThreadPool& Pool, TThreadChunks& own, size_t entr
 // chunks (when the chunks are all known to be in the reserve or on the
 // list of taken ones, else a step per chunk); otherwise a pass over the
 // lists, reading the entries and the chunk headers but none of the blocks.
+//
+// After a release (ReleaseSweep) the blocks it linked are dropped with the
+// lists when every block is free; otherwise they join their lists, and the
+// sweep goes on only if it was due anyway.
 void Sweep(pool_internal::TThreadPool& Pool) {
   TThreadChunks& own = tChunks;
-  size_t entries = 0;
+  size_t entries = Pool.UnlistedCount;
   for (const TFreeList& list : Pool.Free) entries += ListSize(list);
+  TChunk* current = own.Current;
+  const int64_t carved = own.CarvedGranules + (current ? (Pool.Bump - Data(current)) / int64_t(THtPool::kGranule) : 0);
+  const bool allFree = !own.Ended && own.First && entries != 0 && Pool.ListGranules - Pool.ForeignGranules == carved;
+  if (Pool.ReleaseSweep) {
+    Pool.ReleaseSweep = false;
+    Pool.SweepAfter = Pool.SweepAfterRelease;
+    if (!allFree) {
+      if (Pool.Unlisted) ListUnlisted(Pool);
+      if (Pool.Freed <= Pool.SweepAfter) return;
+    }
+  }
+  if (Pool.Unlisted) {
+    if (allFree) {
+      Pool.Unlisted = nullptr;
+      Pool.UnlistedCount = 0;
+    } else {
+      ListUnlisted(Pool);
+    }
+  }
   Pool.Freed = 0;
   Pool.SweepAfter = entries / 2 > kSweepFloor ? entries / 2 : kSweepFloor;
   if (own.Ended || !own.First || entries == 0) return;
   const uint64_t me = Pool.Id;
-  TChunk* current = own.Current;
-  const int64_t carved = own.CarvedGranules + (current ? (Pool.Bump - Data(current)) / int64_t(THtPool::kGranule) : 0);
-  if (Pool.ListGranules - Pool.ForeignGranules == carved) {
+  if (allFree) {
     // The blocks of other threads' chunks are counted as they come back and
     // never counted out: the equality says none of them left the lists, so
     // the rest are exactly all the blocks the thread carved.
@@ -567,8 +611,23 @@ void* Refill(size_t cls) {
 
 void* THtPool::AllocateOutOfLine(size_t Size) { return AllocateSlow(Size); }
 
+void THtPool::EndReleaseOutOfLine() noexcept {
+  pool_internal::TThreadPool& pool = tPool;
+  if (pool.ReleaseSweep) return;
+  pool.ReleaseSweep = true;
+  pool.SweepAfterRelease = pool.SweepAfter;
+  pool.SweepAfter = 0;
+}
+
 void THtPool::FreeOutOfLine(void* Block, size_t Size) noexcept {
   if (!Block) return;
+#ifndef HT_POOL_ASAN
+  // A release whose class's list is full.
+  if (Size <= kMaxSize && tPool.Releasing != 0 && pool_internal::OwnerOf(Block) == tPool.Id) {
+    pool_internal::LinkReleased(tPool, Block, ClassOf(Size));
+    return;
+  }
+#endif
   FreeSlow(Block, Size);
 }
 

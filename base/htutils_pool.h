@@ -27,6 +27,16 @@
 // chunks back without reading or writing any of them; otherwise it reads
 // every entry of the lists.
 //
+// A whole tree going (THtPoolRelease) would write every block into the
+// free lists, lines that have gone cold since the lists were last used,
+// only for the next sweep to find all the thread's blocks free and drop
+// the lists unread. While a release is under way, blocks of the thread's
+// own chunks are instead linked through their own first words (lines the
+// destructors have just read) and counted as if listed; when it ends, the
+// next allocation sweeps: if every block of the thread is free, the chain
+// is dropped with the lists; otherwise its blocks join their lists in the
+// order they were freed, as if they had gone there one by one.
+//
 // Under AddressSanitizer every free block is poisoned, so a read or write
 // through a pointer to a freed object is reported, and a freed block waits
 // behind many others of its class before it is handed out again, so that a
@@ -89,6 +99,17 @@ struct TThreadPool {
   // every block of its chunks is free.
   int64_t ListGranules = 0;
   int64_t ForeignGranules = 0;
+  // While Releasing (nested releases count), blocks of the thread's chunks
+  // that come back are linked from Unlisted, newest first: each block's
+  // first word points to the next, its second holds its class. They count
+  // in Freed and ListGranules as if listed. UnlistedCount counts them.
+  // The end of a release sets SweepAfter to 0, so that the next allocation
+  // sweeps (ReleaseSweep), and keeps its value in SweepAfterRelease.
+  void* Unlisted = nullptr;
+  size_t UnlistedCount = 0;
+  size_t SweepAfterRelease = 0;
+  uint32_t Releasing = 0;
+  bool ReleaseSweep = false;
 };
 
 extern constinit thread_local TThreadPool tPool;
@@ -99,6 +120,19 @@ constexpr size_t ClassOf(size_t Size) { return Size == 0 ? 0 : (Size - 1) / kGra
 inline uint64_t OwnerOf(const void* Block) {
   return __atomic_load_n(reinterpret_cast<const uint64_t*>(reinterpret_cast<uintptr_t>(Block) & ~uintptr_t(kChunkSize - 1)),
                          __ATOMIC_RELAXED);
+}
+
+// Links a block of the thread's chunks, of class Cls, freed during a
+// release.
+inline void LinkReleased(TThreadPool& Pool, void* Block, size_t Cls) noexcept {
+  --Pool.Live;
+  ++Pool.Freed;
+  Pool.ListGranules += int64_t(Cls + 1);
+  void** link = static_cast<void**>(Block);
+  link[0] = Pool.Unlisted;
+  link[1] = reinterpret_cast<void*>(Cls);
+  Pool.Unlisted = Block;
+  ++Pool.UnlistedCount;
 }
 
 }  // namespace pool_internal
@@ -151,6 +185,10 @@ class THtPool {
       pool_internal::TThreadPool& pool = pool_internal::tPool;
       pool_internal::TFreeList& list = pool.Free[pool_internal::ClassOf(Size)];
       if (Block && list.Count != list.Capacity && pool_internal::OwnerOf(Block) == pool.Id) {
+        if (pool.Releasing != 0) {
+          pool_internal::LinkReleased(pool, Block, pool_internal::ClassOf(Size));
+          return;
+        }
         --pool.Live;
         ++pool.Freed;
         pool.ListGranules += int64_t(pool_internal::ClassOf(Size) + 1);
@@ -160,6 +198,19 @@ class THtPool {
     }
 #endif
     FreeOutOfLine(Block, Size);
+  }
+
+  // Starts and ends a release on the calling thread (see THtPoolRelease).
+  static void BeginRelease() noexcept {
+#ifndef HT_POOL_ASAN
+    ++pool_internal::tPool.Releasing;
+#endif
+  }
+  static void EndRelease() noexcept {
+#ifndef HT_POOL_ASAN
+    pool_internal::TThreadPool& pool = pool_internal::tPool;
+    if (--pool.Releasing == 0 && pool.Unlisted) EndReleaseOutOfLine();
+#endif
   }
 
   // Blocks of the pool (Size up to kMaxSize) taken minus blocks given back
@@ -175,6 +226,20 @@ class THtPool {
   // sizes over kMaxSize, null, and the sanitizer's quarantine.
   static void* AllocateOutOfLine(size_t Size);
   static void FreeOutOfLine(void* Block, size_t Size) noexcept;
+  static void EndReleaseOutOfLine() noexcept;
+};
+
+// While an object of this class lives, the calling thread is freeing a
+// whole tree of pooled objects (a node and everything under it): see
+// above. Blocks freed then are handed out again only after it ends, so
+// what is freed during a release is not taken again until then. Without
+// effect under AddressSanitizer, whose free blocks wait in a queue.
+class THtPoolRelease {
+ public:
+  THtPoolRelease() noexcept { THtPool::BeginRelease(); }
+  ~THtPoolRelease() { THtPool::EndRelease(); }
+  THtPoolRelease(const THtPoolRelease&) = delete;
+  THtPoolRelease& operator=(const THtPoolRelease&) = delete;
 };
 
 // Asks the processor for the start of the memory at P and the word before

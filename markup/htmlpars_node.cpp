@@ -122,7 +122,13 @@ THtNode::~THtNode() {
   if (ScriptReferenced)
     if (THtNodeReleaseHook hook = gNodeReleaseHook.load(std::memory_order_acquire)) hook(this);
   if (Nodes && Nodes->GetCount() > 0) {
-    if (tFreeDepth < kMaxRecursionDepth) {
+    if (tFreeDepth == 0) {
+      // The outermost node freed: its subtree goes as a whole (see
+      // THtPoolRelease).
+      THtPoolRelease release;
+      THtDepthGuard guard(tFreeDepth);
+      Nodes.reset();
+    } else if (tFreeDepth < kMaxRecursionDepth) {
       THtDepthGuard guard(tFreeDepth);
       Nodes.reset();
     } else {

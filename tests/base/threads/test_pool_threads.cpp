@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -364,6 +365,99 @@ TEST(PoolThreads, AThreadThatOnlyGivesBackHandsItsListsOnWhenItEnds) {
     for (void* b : taken) THtPool::Free(b, kSize);
   }).join();
   EXPECT_GT(again, given.size() / 2);
+}
+
+TEST(PoolThreads, BlocksFreedDuringAReleaseComeBackAsIfFreedOneByOne) {
+#ifdef HT_POOL_ASAN
+  GTEST_SKIP() << "a release changes nothing under AddressSanitizer";
+#else
+  // A tree's worth of blocks of mixed sizes (fewer than a sweep waits
+  // for), given back in shuffled order inside a release, possibly nested
+  // in another, and then asked for again in the same sizes. When nothing
+  // else of the thread lives, they are carved in sequence again; when a
+  // block taken before them still lives, each request gets the block of
+  // its class that was freed last and not yet handed out again, as
+  // without the release. Nothing freed during a release is handed out
+  // before the outermost release ends.
+  struct TCase {
+    const char* Name;
+    bool KeepOne;  // a block taken first stays in use throughout
+    bool Nested;   // the frees happen in a release inside another
+  };
+  const TCase cases[] = {
+      {"all free", false, false},
+      {"all free, nested", false, true},
+      {"one kept", true, false},
+      {"one kept, nested", true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::thread([&c] {
+      // A first sweep, so that the next one waits for many blocks.
+      THtPool::Free(THtPool::Allocate(16), 16);
+      THtPool::Free(THtPool::Allocate(16), 16);
+      std::mt19937 random(11);
+      void* kept = c.KeepOne ? THtPool::Allocate(32) : nullptr;
+      std::vector<TBlock> blocks;
+      for (int i = 0; i < 2000; ++i) blocks.push_back(Take(random, uint64_t(i) << 16));
+      std::vector<size_t> sizes;
+      for (const TBlock& b : blocks) sizes.push_back(b.Size);
+      std::shuffle(blocks.begin(), blocks.end(), random);
+      // Per class, the blocks freed, last freed at the back.
+      std::vector<std::vector<char*>> freed(THtPool::kMaxSize / THtPool::kGranule);
+      auto cls = [](size_t size) { return (size - 1) / THtPool::kGranule; };
+      {
+        std::optional<THtPoolRelease> outer, inner;
+        if (c.Nested) outer.emplace();
+        inner.emplace();
+        for (const TBlock& b : blocks) {
+          THtPool::Free(b.Words, b.Size);
+          freed[cls(b.Size)].push_back(reinterpret_cast<char*>(b.Words));
+        }
+        inner.reset();
+        if (c.Nested) {
+          // Only the inner release has ended: what it freed stays out of
+          // reach.
+          void* during = THtPool::Allocate(sizes[0]);
+          const std::vector<char*>& same = freed[cls(sizes[0])];
+          EXPECT_EQ(std::find(same.begin(), same.end(), during), same.end());
+          THtPool::Free(during, sizes[0]);
+          freed[cls(sizes[0])].push_back(static_cast<char*>(during));
+          outer.reset();
+        }
+      }
+      std::vector<char*> again;
+      size_t lastFreed = 0;
+      for (size_t size : sizes) {
+        again.push_back(static_cast<char*>(THtPool::Allocate(size)));
+        std::vector<char*>& same = freed[cls(size)];
+        if (!same.empty()) {
+          lastFreed += again.back() == same.back() ? 1 : 0;
+          same.pop_back();
+        }
+        std::memset(again.back(), 0x5A, size);
+      }
+      if (c.KeepOne) {
+        EXPECT_EQ(lastFreed, again.size());
+      } else {
+        // From the chunks the freed blocks lay in, in sequence.
+        std::vector<uintptr_t> chunks;
+        for (const TBlock& b : blocks) chunks.push_back(reinterpret_cast<uintptr_t>(b.Words) >> 16);
+        std::sort(chunks.begin(), chunks.end());
+        size_t inThem = 0;
+        for (char* b : again) inThem += std::binary_search(chunks.begin(), chunks.end(), reinterpret_cast<uintptr_t>(b) >> 16) ? 1 : 0;
+        EXPECT_EQ(inThem, again.size());
+        size_t adjacent = 0;
+        for (size_t i = 1; i < again.size(); ++i)
+          adjacent += again[i] == again[i - 1] + (sizes[i - 1] + 15) / 16 * 16 ? 1 : 0;
+        EXPECT_GT(adjacent, again.size() * 95 / 100);
+      }
+      for (size_t i = 0; i < again.size(); ++i) THtPool::Free(again[i], sizes[i]);
+      THtPool::Free(kept, 32);
+      EXPECT_EQ(THtPool::LiveBlocks(), 0);
+    }).join();
+  }
+#endif
 }
 
 }  // namespace
