@@ -231,9 +231,9 @@ class THtPool {
 
 // While an object of this class lives, the calling thread is freeing a
 // whole tree of pooled objects (a node and everything under it): see
-// above. Blocks freed then are handed out again only after it ends, so
-// what is freed during a release is not taken again until then. Without
-// effect under AddressSanitizer, whose free blocks wait in a queue.
+// above. Blocks freed meanwhile are not handed out again before the
+// outermost release ends. Without effect under AddressSanitizer, whose
+// free blocks wait in a queue.
 class THtPoolRelease {
  public:
   THtPoolRelease() noexcept { THtPool::BeginRelease(); }
