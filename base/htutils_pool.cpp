@@ -178,7 +178,10 @@ void* Pop(TFreeList& L) {
     void** link = static_cast<void**>(oldest);
     void* next = link[0];
     const size_t cls = reinterpret_cast<size_t>(link[1]);
-    if (!Push(Pool.Free[cls], oldest)) Pool.ListGranules -= int64_t(cls + 1);  // the block stays unused
+    if (Push(Pool.Free[cls], oldest))
+      Pool.Listed |= uint32_t(1) << cls;
+    else
+      Pool.ListGranules -= int64_t(cls + 1);  // the block stays unused
     oldest = next;
   }
   Pool.Unlisted = nullptr;
@@ -377,11 +380,12 @@ void SweepSome(pool_internal::TThreadPool& Pool, TThreadChunks& own, size_t entr
 // sweep goes on only if it was due anyway.
 void Sweep(pool_internal::TThreadPool& Pool) {
   TThreadChunks& own = tChunks;
-  size_t entries = Pool.UnlistedCount;
-  for (const TFreeList& list : Pool.Free) entries += ListSize(list);
   TChunk* current = own.Current;
   const int64_t carved = own.CarvedGranules + (current ? (Pool.Bump - Data(current)) / int64_t(THtPool::kGranule) : 0);
-  const bool allFree = !own.Ended && own.First && entries != 0 && Pool.ListGranules - Pool.ForeignGranules == carved;
+  // Every entry counts at least one granule in ListGranules: the lists and
+  // the chain of a release hold blocks if and only if it is not 0.
+  const bool allFree =
+      !own.Ended && own.First && Pool.ListGranules != 0 && Pool.ListGranules - Pool.ForeignGranules == carved;
   if (Pool.ReleaseSweep) {
     Pool.ReleaseSweep = false;
     Pool.SweepAfter = Pool.SweepAfterRelease;
@@ -399,15 +403,17 @@ void Sweep(pool_internal::TThreadPool& Pool) {
     }
   }
   Pool.Freed = 0;
-  Pool.SweepAfter = entries / 2 > kSweepFloor ? entries / 2 : kSweepFloor;
-  if (own.Ended || !own.First || entries == 0) return;
   const uint64_t me = Pool.Id;
   if (allFree) {
     // The blocks of other threads' chunks are counted as they come back and
     // never counted out: the equality says none of them left the lists, so
     // the rest are exactly all the blocks the thread carved.
     if (Pool.ForeignGranules == 0) {
-      for (TFreeList& list : Pool.Free) list.Start = list.Count = 0;
+      for (uint32_t listed = Pool.Listed; listed != 0; listed &= listed - 1) {
+        TFreeList& list = Pool.Free[__builtin_ctz(listed)];
+        list.Start = list.Count = 0;
+      }
+      Pool.Listed = 0;
       Pool.ListGranules = 0;
     } else {
       Filter(Pool, me, true);
@@ -434,6 +440,10 @@ void Sweep(pool_internal::TThreadPool& Pool) {
     Pool.SweepAfter = kSweepFloor;
     return;
   }
+  size_t entries = 0;
+  for (const TFreeList& list : Pool.Free) entries += ListSize(list);
+  Pool.SweepAfter = entries / 2 > kSweepFloor ? entries / 2 : kSweepFloor;
+  if (own.Ended || !own.First || entries == 0) return;
   SweepSome(Pool, own, entries);
 }
 
@@ -487,6 +497,7 @@ void Sweep(pool_internal::TThreadPool& Pool) {
   for (size_t i = 0; i < kClasses; ++i) {
     // Counted as other threads' until a sweep counts them.
     const int64_t granules = Splice(pool.Free[i], s.Orphans[i], i);
+    if (granules != 0) pool.Listed |= uint32_t(1) << i;
     pool.ListGranules += granules;
     pool.ForeignGranules += granules;
   }
@@ -601,6 +612,7 @@ void* Refill(size_t cls) {
   // thread ends, also for a thread that never took a block of its own.
   if (pool.Free[cls].Capacity == 0 && !tChunks.Ended) (void)&tThreadExit;
   if (Push(pool.Free[cls], Block)) {
+    pool.Listed |= uint32_t(1) << cls;
     pool.ListGranules += int64_t(cls + 1);
     if (pool_internal::OwnerOf(Block) != pool.Id) pool.ForeignGranules += int64_t(cls + 1);
   }
@@ -621,13 +633,6 @@ void THtPool::EndReleaseOutOfLine() noexcept {
 
 void THtPool::FreeOutOfLine(void* Block, size_t Size) noexcept {
   if (!Block) return;
-#ifndef HT_POOL_ASAN
-  // A release whose class's list is full.
-  if (Size <= kMaxSize && tPool.Releasing != 0 && pool_internal::OwnerOf(Block) == tPool.Id) {
-    pool_internal::LinkReleased(tPool, Block, ClassOf(Size));
-    return;
-  }
-#endif
   FreeSlow(Block, Size);
 }
 

@@ -62,6 +62,7 @@ namespace pool_internal {
 inline constexpr size_t kGranule = 16;
 inline constexpr size_t kMaxSize = 512;
 inline constexpr size_t kClasses = kMaxSize / kGranule;
+static_assert(kClasses <= 32, "TThreadPool::Listed has a bit per class");
 // Blocks are carved from chunks of this size aligned to it, each starting
 // with a header whose first word names the thread that carves it.
 inline constexpr size_t kChunkSize = 64 * 1024;
@@ -106,6 +107,10 @@ struct TThreadPool {
   // The end of a release sets SweepAfter to 0, so that the next allocation
   // sweeps (ReleaseSweep), and keeps its value in SweepAfterRelease.
   void* Unlisted = nullptr;
+  // Bit c set: the list of class c may hold blocks (set as blocks join it),
+  // so that a sweep that finds every block free empties only those lists
+  // rather than reading them all, lines gone cold since.
+  uint32_t Listed = 0;
   size_t UnlistedCount = 0;
   size_t SweepAfterRelease = 0;
   uint32_t Releasing = 0;
@@ -184,15 +189,17 @@ class THtPool {
     if (Size <= kMaxSize) {
       pool_internal::TThreadPool& pool = pool_internal::tPool;
       pool_internal::TFreeList& list = pool.Free[pool_internal::ClassOf(Size)];
-      if (Block && list.Count != list.Capacity && pool_internal::OwnerOf(Block) == pool.Id) {
-        if (pool.Releasing != 0) {
+      if (pool.Releasing != 0) {
+        if (Block && pool_internal::OwnerOf(Block) == pool.Id) {
           pool_internal::LinkReleased(pool, Block, pool_internal::ClassOf(Size));
           return;
         }
+      } else if (Block && list.Count != list.Capacity && pool_internal::OwnerOf(Block) == pool.Id) {
         --pool.Live;
         ++pool.Freed;
         pool.ListGranules += int64_t(pool_internal::ClassOf(Size) + 1);
         list.Items[list.Count++] = Block;
+        pool.Listed |= uint32_t(1) << pool_internal::ClassOf(Size);
         return;
       }
     }
