@@ -100,6 +100,10 @@ struct TThreadPool {
   // every block of its chunks is free.
   int64_t ListGranules = 0;
   int64_t ForeignGranules = 0;
+  // Bit c set: the list of class c may hold blocks (set as blocks join it),
+  // so that a sweep that finds every block free empties only those lists
+  // rather than reading them all, lines gone cold since.
+  uint32_t Listed = 0;
   // While Releasing (nested releases count), blocks of the thread's chunks
   // that come back are linked from Unlisted, newest first: each block's
   // first word points to the next, its second holds its class. They count
@@ -107,10 +111,6 @@ struct TThreadPool {
   // The end of a release sets SweepAfter to 0, so that the next allocation
   // sweeps (ReleaseSweep), and keeps its value in SweepAfterRelease.
   void* Unlisted = nullptr;
-  // Bit c set: the list of class c may hold blocks (set as blocks join it),
-  // so that a sweep that finds every block free empties only those lists
-  // rather than reading them all, lines gone cold since.
-  uint32_t Listed = 0;
   size_t UnlistedCount = 0;
   size_t SweepAfterRelease = 0;
   uint32_t Releasing = 0;
