@@ -245,7 +245,7 @@ namespace {
 // the list's case when lower), and so does the slot.
 [[gnu::noinline]] bool RefillNameSlot(THtAttrName& slot, bool& slotLower, bool& slotBrace, THtAttrName& out,
                                       WStringView name, bool lower) {
-  out.Assign(name, lower);
+  out.AssignRead(name, lower);
   slot = out;
   slotLower = lower;
   slotBrace = name.find(u'{') != WStringView::npos;

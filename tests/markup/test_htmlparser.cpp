@@ -361,6 +361,61 @@ TEST(HtmlParser, RepeatedAttributeNames) {
   EXPECT_EQ(THtPool::LiveBlocks(), live);
 }
 
+// The page's own tag and attribute names that the parser reads are kept for
+// the process: the same name in another document, after the first one and
+// its parser went, is the same string, also once its element moved to
+// another tree, and it reads and classifies as before. A name too long to
+// keep gets one of its own per document (shared within it); the names the
+// editor sets are not taken from the kept ones, even one the parser kept.
+TEST(HtmlParser, PagesOwnNamesAreKeptForTheProcess) {
+  const WString longName = u"x-" + WString(70, u'n');
+  const std::string page = "<app:Label Data-Kept-Name=1 app:ATTR=2><span>t</span></app:Label>"
+                           "<" + U8(longName) + " " + U8(longName) + "=3></" + U8(longName) + ">"
+                           "<" + U8(longName) + "></" + U8(longName) + ">";
+  auto first = Build(page);
+  auto second = Build(page);
+  THtNode* a = first->GetChild(0);
+  THtNode* b = second->GetChild(0);
+  ASSERT_EQ(a->Tag, u"app:label");
+  ASSERT_EQ(b->Tag, u"app:label");
+  EXPECT_EQ(a->Tag.data(), b->Tag.data());
+  EXPECT_EQ(a->Tag.Info().Id, htmltags::tiOther);
+  EXPECT_EQ(a->TagHash, RSHash(u"app:label"));
+  EXPECT_EQ(Outer(b), "<app:label app:attr=\"2\" data-kept-name=\"1\"><span>t</span></app:label>");
+  for (int i = 0; i < 2; ++i) {
+    const THtAttrName& name = a->Attributes->GetName(i);
+    EXPECT_TRUE(name.IsShared()) << U8(name);
+    EXPECT_EQ(name.data(), b->Attributes->GetName(i).data());
+  }
+  // Too long to keep: one string per document, shared by its elements.
+  THtNode* longA = first->GetChild(1);
+  EXPECT_EQ(longA->Tag, longName);
+  EXPECT_EQ(longA->Tag.data(), first->GetChild(2)->Tag.data());
+  EXPECT_NE(longA->Tag.data(), second->GetChild(1)->Tag.data());
+  EXPECT_FALSE(longA->Attributes->GetName(0).IsShared());
+  EXPECT_EQ(longA->Attributes->GetName(0), longName);
+
+  // The element moves to another tree, and its first tree and a parser
+  // that kept a name in its case go.
+  second->AppendChild(a);
+  first.reset();
+  {
+    THtmlParser p(u"<app:Label Data-Kept-Name=\"1\">", true);
+    p.CaseSensitive = true;
+    ASSERT_TRUE(p.Next());
+    EXPECT_EQ(p.TagName, u"app:Label");
+    EXPECT_TRUE(p.Attributes->GetName(0).IsShared());
+  }
+  EXPECT_EQ(Outer(a), Outer(b));
+  EXPECT_EQ(a->GetAttribute(u"DATA-KEPT-NAME"), u"1");
+  EXPECT_FALSE(THtAttrName(u"Data-Kept-Name").IsShared());
+  EXPECT_FALSE(THtAttrName(u"data-kept-name").IsShared());
+  THtNode* set = second->AddChild(&THtmlNode::ClassInfo());
+  set->SetTag(u"app:label");
+  EXPECT_EQ(set->Tag, a->Tag);
+  EXPECT_NE(set->Tag.data(), a->Tag.data());
+}
+
 // A parsed element's longer attribute values are lent from its list's own
 // block: they read as written, survive the list's entries moving (gaps,
 // growth, removal), copies own their values, a changed value takes a block
