@@ -64,6 +64,15 @@ class THtAttrName {
   // Whether the name is one of those kept once per process (the empty name
   // counts as shared).
   bool IsShared() const noexcept { return !Owned(); }
+  // A shared name as one word, and the name again from that word: a cache
+  // may keep the word instead of the name, for as long as the process
+  // runs (shared names are never freed).
+  uintptr_t SharedWord() const noexcept { return bits_; }
+  static THtAttrName FromSharedWord(uintptr_t Word) noexcept {
+    THtAttrName name;
+    name.bits_ = Word;
+    return name;
+  }
 
   WStringView view() const noexcept { return WStringView(data(), size()); }
   operator WStringView() const noexcept { return view(); }

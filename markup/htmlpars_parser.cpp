@@ -241,14 +241,42 @@ void THtmlParser::RaiseValueExpected(WStringView name) {
 
 namespace {
 
+// The attribute names kept for the process (THtAttrName::IsShared) that
+// the parsers of this thread met last, a few by their length and first
+// and last characters as a parser's own slots are: a parser starts with
+// empty slots, and the next page's names, mostly those of the pages
+// before, are found here instead of being hashed and looked up again.
+// A slot is one word, the name's (THtAttrName::SharedWord, whose blocks
+// are aligned to four bytes) with the list's lower-cased mode in bit 0
+// and whether the name holds a "{" in bit 1; 0 is an empty slot. The
+// names are never freed, so the words stay good; only this thread reads
+// and writes its slots.
+constexpr size_t kThreadNameSlots = 256;
+thread_local constinit uintptr_t tThreadNames[kThreadNameSlots] = {};
+
 // AssignAttrName for a name its slot does not hold: out becomes name (in
 // the list's case when lower), and so does the slot.
 [[gnu::noinline]] bool RefillNameSlot(THtAttrName& slot, bool& slotLower, bool& slotBrace, THtAttrName& out,
                                       WStringView name, bool lower) {
+  const size_t n = name.size();
+  uintptr_t& t = tThreadNames[(n * 31 + AsciiLower(name[0]) * 7 + AsciiLower(name.back()) * 3) % kThreadNameSlots];
+  if (t != 0 && (t & 1) == uintptr_t(lower)) {
+    THtAttrName kept = THtAttrName::FromSharedWord(t & ~uintptr_t(3));
+    if (kept.size() == n && (SameUnits(kept.data(), name.data(), n) || (lower && AsciiLowerEquals(name, kept.view())))) {
+      const bool brace = (t & 2) != 0;
+      out = kept;
+      slot = std::move(kept);
+      slotLower = lower;
+      slotBrace = brace;
+      return brace;
+    }
+  }
   out.AssignRead(name, lower);
   slot = out;
   slotLower = lower;
   slotBrace = name.find(u'{') != WStringView::npos;
+  const uintptr_t word = out.SharedWord();
+  if (out.IsShared() && (word & 3) == 0) t = word | uintptr_t(lower) | (uintptr_t(slotBrace) << 1);
   return slotBrace;
 }
 

@@ -361,6 +361,32 @@ TEST(HtmlParser, RepeatedAttributeNames) {
   EXPECT_EQ(THtPool::LiveBlocks(), live);
 }
 
+// Parsers one after another on a thread find the names the ones before
+// them read (kept for the thread): each still yields the names in its own
+// case mode, a bare name with "{" as read, and names alike in their
+// length and first and last characters apart.
+TEST(HtmlParser, AttributeNamesOfEarlierParsers) {
+  struct Case {
+    const char* source;
+    bool caseSensitive;
+    const char* events;
+  };
+  const Case cases[] = {
+      {"<a Data-Kept-Later {Ab} href=1>", false, "<a data-kept-later=data-kept-later href=1 {ab}={Ab}>"},
+      {"<a Data-Kept-Later=\"2\" {Ab}=\"3\">", true, "<a Data-Kept-Later=2 {Ab}=3>"},
+      {"<a DATA-KEPT-LATER {aB} HREF=4>", false, "<a data-kept-later=data-kept-later href=4 {ab}={aB}>"},
+      {"<a data-kept-letter data-kopt-later=5>", false,
+       "<a data-kept-letter=data-kept-letter data-kopt-later=5>"},
+      {"<a data-kept-later=\"6\" Data-Kept-Later=\"7\">", true, "<a Data-Kept-Later=7 data-kept-later=6>"},
+      {"<a Data-Kept-Later=8 {Ab}=9>", false, "<a data-kept-later=8 {ab}=9>"},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.source);
+      EXPECT_EQ(Events(c.source, c.caseSensitive), c.events);
+    }
+}
+
 // The page's own tag and attribute names that the parser reads are kept for
 // the process: the same name in another document, after the first one and
 // its parser went, is the same string, also once its element moved to
