@@ -1,8 +1,9 @@
-// A process-wide table of names kept once they were met, for the tag and
-// attribute names outside the built-in sets that the parser reads: a page
-// built from templates repeats its own names ("app:label", "data-popup")
-// in every copy of it, and a name kept here costs a lookup and no block of
-// its own, neither made nor freed with the node.
+// A process-wide table of names kept once they were met, for the tag names
+// outside the built-in set that the parser reads (THtTagName::AssignOwn):
+// a page built from templates repeats its own names ("app:label") in every
+// copy of it, and a name kept here costs a lookup and no string of its
+// own, neither made nor freed with the node. (The attribute names the
+// parser keeps share the built-in names' table instead: THtAttrName.)
 //
 // The table only grows, up to a fixed number of names (each of bounded
 // length), and its entries are never freed or moved: a node that points
