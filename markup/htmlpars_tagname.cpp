@@ -132,7 +132,12 @@ struct TKeptTagName {
   const WChar* Chars() const noexcept { return reinterpret_cast<const WChar*>(this + 1); }
 };
 constexpr size_t kKeptTagChars = 64;
-constinit THtInternTable<TKeptTagName, 512, 256> gKeptTagNames;
+using TKeptTagNames = THtInternTable<TKeptTagName, 512, 256>;
+TKeptTagNames& KeptTagNames() {
+  // Never freed: nodes destroyed late in the process still point into it.
+  static TKeptTagNames* names = new TKeptTagNames;
+  return *names;
+}
 
 // The kept name equal to S (Hash as for AssignOwn), added when new; null
 // when S is too long to keep or the table is full.
@@ -141,9 +146,10 @@ const WString* KeptTagName(WStringView S, uint32_t Hash) {
   const auto same = [S, Hash](const TKeptTagName& e) {
     return e.Hash == Hash && e.Size == S.size() && std::memcmp(e.Chars(), S.data(), S.size() * sizeof(WChar)) == 0;
   };
-  const TKeptTagName* kept = gKeptTagNames.Find(Hash, same);
+  TKeptTagNames& names = KeptTagNames();
+  const TKeptTagName* kept = names.Find(Hash, same);
   if (!kept) {
-    kept = gKeptTagNames.Add(Hash, same, [&](auto Allot) {
+    kept = names.Add(Hash, same, [&](auto Allot) {
       auto* e = ::new (Allot(sizeof(TKeptTagName) + S.size() * sizeof(WChar)))
           TKeptTagName{{WString(S), {}}, Hash, uint32_t(S.size())};
       std::memcpy(const_cast<WChar*>(e->Chars()), S.data(), S.size() * sizeof(WChar));
