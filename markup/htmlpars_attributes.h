@@ -96,6 +96,14 @@ class THtAttributes {
     }
     InsertWithGap(index, std::move(name), std::move(value));
   }
+  // A new entry at the end, with an empty name and value, for a caller
+  // that made room for it (Create, Reserve) and gives it a name in the
+  // list's case that keeps the list's order.
+  THtAttribute& AppendEmpty() noexcept {
+    THtAttribute* e = ::new (&items_[count_]) THtAttribute();
+    ++count_;
+    return *e;
+  }
   // Replaces the value of an existing entry (only when it differs) or inserts.
   void SetValue(WStringView name, WStringView value);
   // As SetValue; true when an entry was inserted or its value changed.
@@ -107,6 +115,7 @@ class THtAttributes {
 
   // 0-based index below Count(); not checked.
   const THtAttribute& GetItem(int index) const { return items_[index]; }
+  THtAttribute& GetItem(int index) { return items_[index]; }
   const THtAttrName& GetName(int index) const { return items_[index].Name; }
   const THtPooledString& GetValueByIndex(int index) const { return items_[index].Value; }
   void SetValueByIndex(int index, WStringView value) { items_[index].Value.assign(value); }

@@ -1,9 +1,11 @@
 #include "markup/htmlpars_attrname.h"
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <cstring>
 #include <stdexcept>
-#include <vector>
 
 #include "base/htutils_pool.h"
 
@@ -69,8 +71,12 @@ constexpr const char16_t* kCommonNames[] = {
     u"role",  u"action", u"method", u"target", u"colspan", u"charset", u"tabindex", u"onclick",
 };
 
-constexpr size_t kSlots = 512;  // a power of two, well above the names' count
-static_assert(std::size(kSharedNames) + std::size(kCommonNames) < kSlots * 3 / 4);
+constexpr size_t kSlots = 1024;  // a power of two, well above the names' count with the kept ones
+// The names outside the built-in set that the parser reads are kept in the
+// same table while there is room (see TSharedNames).
+constexpr size_t kMaxKept = 256;
+constexpr size_t kKeptChars = 64;
+static_assert(std::size(kSharedNames) + std::size(kCommonNames) + kMaxKept < kSlots * 3 / 4);
 
 // FNV-1a over the characters, lower-cased when Lower is set.
 uint32_t NameHash(WStringView s, bool lower) {
@@ -89,16 +95,36 @@ bool SameName(const THtAttrName::TBlock& block, WStringView s, bool lower) {
 // Whole 4-byte words for a block of N characters and the NUL.
 constexpr size_t BlockWords(size_t n) { return (sizeof(THtAttrName::TBlock) + (n + 1) * sizeof(WChar) + 3) / 4; }
 
+// The built-in names, and the names of pages' own that the parser met,
+// kept for the process: a page built from templates repeats its own names
+// ("data-popup", "innerclass") in every copy, and a kept name costs a
+// lookup and no block, neither made with the attribute nor freed with it.
+// Kept names are added until kMaxKept of them are (each of at most
+// kKeptChars characters): hostile input can make the process keep no
+// more than that; past it, names get blocks of their own as before.
+//
+// A kept name goes into the same slots and arena as the built-in ones, so
+// that finding it reads the slot a lookup of the built-in names reads
+// anyway, and the page's few names lie on few lines of the arena: that is
+// what they cost when the caches are cold. The table never moves or frees
+// what it holds (attributes anywhere in the process may point into it);
+// lookups take no lock (a slot is published by a release store after its
+// block is written), adding takes Lock and looks again under it.
 struct TSharedNames {
-  // The name blocks one after another; never resized after construction.
-  std::vector<uint32_t> Arena;
+  // The name blocks one after another: the built-in ones (words below
+  // SharedWords), then the kept ones.
+  std::unique_ptr<uint32_t[]> Arena;
+  size_t SharedWords = 0;
   // Open addressing by the names' hash. A slot holds the word where the
   // name's block starts in the arena (low half) and the high half of the
   // name's hash; 0 marks a free slot (no block starts at word 0, which is
   // left unused). The probes compare the halves of the hash, so a lookup
-  // reads the block of the name it finds and no other: the slots fill
-  // eight lines, and a name costs one of them and the line of its block.
-  uint32_t Slots[kSlots] = {};
+  // reads the block of the name it finds and no other.
+  std::atomic<uint32_t> Slots[kSlots] = {};
+  std::mutex Lock;
+  size_t KeptWords = 0;  // under Lock: the arena's words in use
+  size_t Kept = 0;       // under Lock
+  std::atomic<bool> Full{false};
 
   TSharedNames() {
     // Room for both lists whole (the common names are counted again), so
@@ -106,40 +132,78 @@ struct TSharedNames {
     size_t words = 1;
     for (const char16_t* name : kCommonNames) words += BlockWords(WStringView(name).size());
     for (const char16_t* name : kSharedNames) words += BlockWords(WStringView(name).size());
-    if (words > 0xFFFF) throw std::length_error("THtAttrName: too many shared names");
-    Arena.assign(words, 0);
+    const size_t total = words + kMaxKept * BlockWords(kKeptChars);
+    if (total > 0xFFFF) throw std::length_error("THtAttrName: too many shared names");
+    // Only the built-in names' words are written now; the kept names' are
+    // written as names come.
+    Arena.reset(new uint32_t[total]);
+    std::fill_n(Arena.get(), words, 0u);
     size_t at = 1;
     const auto add = [&](const char16_t* name) {
       const WStringView s(name);
       const uint32_t hash = NameHash(s, false);
-      if (Find(s, hash, false)) return;
-      auto* block = reinterpret_cast<THtAttrName::TBlock*>(&Arena[at]);
-      block->Size = uint32_t(s.size());
-      std::memcpy(block->Chars(), s.data(), s.size() * sizeof(WChar));
-      block->Chars()[s.size()] = 0;
-      size_t slot = hash & (kSlots - 1);
-      while (Slots[slot]) slot = (slot + 1) & (kSlots - 1);
-      Slots[slot] = (hash & 0xFFFF0000u) | uint32_t(at);
+      if (Find(s, hash, false, at)) return;
+      Put(s, hash, false, at);
       at += BlockWords(s.size());
     };
     for (const char16_t* name : kCommonNames) add(name);
     for (const char16_t* name : kSharedNames) add(name);
+    SharedWords = at;
+    KeptWords = at;
   }
 
-  const THtAttrName::TBlock* Find(WStringView s, uint32_t hash, bool lower) const {
+  // Writes the block of s (lower-cased when lower is set) at word at and
+  // publishes it in its slot.
+  void Put(WStringView s, uint32_t hash, bool lower, size_t at) {
+    auto* block = reinterpret_cast<THtAttrName::TBlock*>(&Arena[at]);
+    block->Size = uint32_t(s.size());
+    block->Refs = 0;
+    WChar* chars = block->Chars();
+    for (size_t i = 0; i < s.size(); ++i) chars[i] = lower ? AsciiLower(s[i]) : s[i];
+    chars[s.size()] = 0;
+    size_t slot = hash & (kSlots - 1);
+    while (Slots[slot].load(std::memory_order_relaxed)) slot = (slot + 1) & (kSlots - 1);
+    Slots[slot].store((hash & 0xFFFF0000u) | uint32_t(at), std::memory_order_release);
+  }
+
+  // The block of the name s (lower-cased when lower is set), among the
+  // blocks below word limit: SharedWords for the built-in names alone,
+  // the arena's size for the kept ones too.
+  const THtAttrName::TBlock* Find(WStringView s, uint32_t hash, bool lower, size_t limit) const {
     const uint32_t high = hash & 0xFFFF0000u;
-    for (size_t slot = hash & (kSlots - 1); Slots[slot]; slot = (slot + 1) & (kSlots - 1)) {
-      if ((Slots[slot] & 0xFFFF0000u) != high) continue;
-      const auto* block = reinterpret_cast<const THtAttrName::TBlock*>(&Arena[Slots[slot] & 0xFFFFu]);
+    for (size_t slot = hash & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
+      const uint32_t v = Slots[slot].load(std::memory_order_acquire);
+      if (!v) return nullptr;
+      if ((v & 0xFFFF0000u) != high || (v & 0xFFFFu) >= limit) continue;
+      const auto* block = reinterpret_cast<const THtAttrName::TBlock*>(&Arena[v & 0xFFFFu]);
       if (SameName(*block, s, lower)) return block;
     }
-    return nullptr;
+  }
+  const THtAttrName::TBlock* FindShared(WStringView s, uint32_t hash, bool lower) const {
+    return Find(s, hash, lower, SharedWords);
+  }
+  const THtAttrName::TBlock* FindAny(WStringView s, uint32_t hash, bool lower) const {
+    return Find(s, hash, lower, 0x10000);
+  }
+
+  // The kept block of s, added when new; null when s is too long to keep
+  // or the table is full.
+  const THtAttrName::TBlock* Keep(WStringView s, uint32_t hash, bool lower) {
+    if (s.size() > kKeptChars || Full.load(std::memory_order_relaxed)) return nullptr;
+    std::lock_guard<std::mutex> hold(Lock);
+    if (const THtAttrName::TBlock* block = FindAny(s, hash, lower)) return block;
+    if (Kept == kMaxKept) return nullptr;
+    const size_t at = KeptWords;
+    Put(s, hash, lower, at);
+    KeptWords += BlockWords(s.size());
+    if (++Kept == kMaxKept) Full.store(true, std::memory_order_relaxed);
+    return reinterpret_cast<const THtAttrName::TBlock*>(&Arena[at]);
   }
 };
 
-const TSharedNames& SharedNames() {
+TSharedNames& SharedNames() {
   // Never freed: attributes destroyed late in the process still point into it.
-  static const TSharedNames* names = new TSharedNames;
+  static TSharedNames* names = new TSharedNames;
   return *names;
 }
 
@@ -185,12 +249,30 @@ uintptr_t THtAttrName::Share(uintptr_t Bits) noexcept {
   uintptr_t bits;
   if (S.empty()) {
     bits = EmptyBits();
-  } else if (const TBlock* shared = SharedNames().Find(S, NameHash(S, Lower), Lower)) {
+  } else if (const TBlock* shared = SharedNames().FindShared(S, NameHash(S, Lower), Lower)) {
     bits = reinterpret_cast<uintptr_t>(shared);
   } else {
     bits = OwnBlock(S, Lower);
   }
   // S may be this very name: the old one goes only now.
+  if (Owned()) Release();
+  bits_ = bits;
+}
+
+[[gnu::hot]] void THtAttrName::AssignRead(WStringView S, bool Lower) {
+  uintptr_t bits;
+  if (S.empty()) {
+    bits = EmptyBits();
+  } else {
+    const uint32_t hash = NameHash(S, Lower);
+    TSharedNames& names = SharedNames();
+    if (const TBlock* found = names.FindAny(S, hash, Lower))
+      bits = reinterpret_cast<uintptr_t>(found);
+    else if (const TBlock* kept = names.Keep(S, hash, Lower))
+      bits = reinterpret_cast<uintptr_t>(kept);
+    else
+      bits = OwnBlock(S, Lower);
+  }
   if (Owned()) Release();
   bits_ = bits;
 }

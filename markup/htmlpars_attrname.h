@@ -3,10 +3,12 @@
 // Attribute names repeat even more than tag names (class, href, id, ...),
 // so the common names of HTML, SVG, MathML and ARIA are kept once per
 // process and an attribute only points at its name. A name outside that
-// set (data-*, custom names, a case an XML document keeps) gets one pool
-// block of its own, which copies of the name share (counted, also across
-// threads) and the last of them frees: the set never grows, so hostile
-// input cannot make the process keep names it has seen.
+// set (data-*, custom names, a case an XML document keeps) that the parser
+// reads is kept for the process too, while a bounded share of the table
+// has room for it (AssignRead). Any other gets one pool block of its own,
+// which copies of the name share (counted, also across threads) and the
+// last of them frees: hostile input cannot make the process keep more
+// names than that bounded share.
 //
 // A name block holds its length, then the characters and a NUL, so reading
 // the name is one pointer and one length away, for shared and own names
@@ -54,10 +56,23 @@ class THtAttrName {
 
   // The name becomes S, with A-Z lower-cased when Lower is set.
   void Assign(WStringView S, bool Lower = false);
+  // As Assign for a name the parser read: a name outside the shared set
+  // is kept for the process (markup/htmlpars_intern.h) while there is room
+  // for it, so that the next element or page to name it takes no block.
+  void AssignRead(WStringView S, bool Lower);
 
   // Whether the name is one of those kept once per process (the empty name
   // counts as shared).
   bool IsShared() const noexcept { return !Owned(); }
+  // A shared name as one word, and the name again from that word: a cache
+  // may keep the word instead of the name, for as long as the process
+  // runs (shared names are never freed).
+  uintptr_t SharedWord() const noexcept { return bits_; }
+  static THtAttrName FromSharedWord(uintptr_t Word) noexcept {
+    THtAttrName name;
+    name.bits_ = Word;
+    return name;
+  }
 
   WStringView view() const noexcept { return WStringView(data(), size()); }
   operator WStringView() const noexcept { return view(); }

@@ -241,14 +241,42 @@ void THtmlParser::RaiseValueExpected(WStringView name) {
 
 namespace {
 
+// The attribute names kept for the process (THtAttrName::IsShared) that
+// the parsers of this thread met last, a few by their length and first
+// and last characters as a parser's own slots are: a parser starts with
+// empty slots, and the next page's names, mostly those of the pages
+// before, are found here instead of being hashed and looked up again.
+// A slot is one word, the name's (THtAttrName::SharedWord, whose blocks
+// are aligned to four bytes) with the list's lower-cased mode in bit 0
+// and whether the name holds a "{" in bit 1; 0 is an empty slot. The
+// names are never freed, so the words stay good; only this thread reads
+// and writes its slots.
+constexpr size_t kThreadNameSlots = 256;
+thread_local constinit uintptr_t tThreadNames[kThreadNameSlots] = {};
+
 // AssignAttrName for a name its slot does not hold: out becomes name (in
 // the list's case when lower), and so does the slot.
 [[gnu::noinline]] bool RefillNameSlot(THtAttrName& slot, bool& slotLower, bool& slotBrace, THtAttrName& out,
                                       WStringView name, bool lower) {
-  out.Assign(name, lower);
+  const size_t n = name.size();
+  uintptr_t& t = tThreadNames[(n * 31 + AsciiLower(name[0]) * 7 + AsciiLower(name.back()) * 3) % kThreadNameSlots];
+  if (t != 0 && (t & 1) == uintptr_t(lower)) {
+    THtAttrName kept = THtAttrName::FromSharedWord(t & ~uintptr_t(3));
+    if (kept.size() == n && (SameUnits(kept.data(), name.data(), n) || (lower && AsciiLowerEquals(name, kept.view())))) {
+      const bool brace = (t & 2) != 0;
+      out = kept;
+      slot = std::move(kept);
+      slotLower = lower;
+      slotBrace = brace;
+      return brace;
+    }
+  }
+  out.AssignRead(name, lower);
   slot = out;
   slotLower = lower;
   slotBrace = name.find(u'{') != WStringView::npos;
+  const uintptr_t word = out.SharedWord();
+  if (out.IsShared() && (word & 3) == 0) t = word | uintptr_t(lower) | (uintptr_t(slotBrace) << 1);
   return slotBrace;
 }
 
@@ -547,28 +575,31 @@ constexpr uint32_t kStyleHash = RSHash(kStyle), kScriptHash = RSHash(kScript), k
   e.shared = TagShared;
 }
 
+namespace {
+
+// Whether the attribute named A as read goes before the one named B in a
+// list (THtAttributes::Compare on the names in the list's case): by first
+// units, then by the whole names, A-Z folded unless caseSensitive. Names
+// read from a tag are never empty.
+inline bool ReadNameBefore(WStringView A, WStringView B, bool caseSensitive) {
+  WChar a = A[0], b = B[0];
+  if (!caseSensitive) a = AsciiLower(a), b = AsciiLower(b);
+  if (a != b) return a < b;
+  const size_t common = std::min(A.size(), B.size());
+  for (size_t i = 1; i < common; ++i) {
+    a = A[i], b = B[i];
+    if (a == b) continue;
+    if (!caseSensitive) a = AsciiUpper(a), b = AsciiUpper(b);
+    if (a != b) return a < b;
+  }
+  return A.size() < B.size();
+}
+
+}  // namespace
+
 [[gnu::hot]] void THtmlParser::ListSimpleTagAttributes() {
   const int n = simpleTag_.Count;
   const THTMLSimpleTag::TAttribute* const attrs = simpleTag_.Attributes;
-  // The names in the list's case, and the order the list keeps them in:
-  // sorted here (stably, so that the occurrences of a name stay in source
-  // order), the entries are then only ever appended, and none moves.
-  // (Only the n names read are made and destroyed: the array is raw room.)
-  union TNameRoom {
-    THtAttrName name;
-    TNameRoom() noexcept {}
-    ~TNameRoom() {}
-  } nameRoom[THTMLSimpleTag::kMaxAttributes];
-  struct TNames {
-    TNameRoom* room;
-    int made = 0;
-    ~TNames() {
-      for (int i = 0; i < made; ++i) room[i].name.~THtAttrName();
-    }
-    THtAttrName& operator[](int i) { return room[i].name; }
-  } names{nameRoom};
-  bool asRead[THTMLSimpleTag::kMaxAttributes];
-  uint8_t order[THTMLSimpleTag::kMaxAttributes];
   // The list's order on two names of the same first unit (CompareNames,
   // or CompareNamesIgnoreCase: the names are lower-cased then, so their
   // first differing units are the first that differ folded as well).
@@ -585,22 +616,14 @@ constexpr uint32_t kStyleHash = RSHash(kStyle), kScriptHash = RSHash(kScript), k
   // per value. What the block has no room for takes a block of its own.
   size_t units = 0;
   // Whether the names come in the list's order, each after the one before
-  // (mostly they do): the entries then go in as they come.
+  // (mostly they do): the entries are then made in place at the list's
+  // end, in source order. Told from the names as read: the list's order
+  // folds A-Z in a list that lower-cases, so it is the same on them.
   bool inOrder = true;
   for (int i = 0; i < n; ++i) {
     const THTMLSimpleTag::TAttribute& t = attrs[i];
     if (!t.Bare && t.Value.size() > kLentValueMin) units += t.Value.size() + 1;
-    ::new (&nameRoom[i].name) THtAttrName();
-    names.made = i + 1;
-    asRead[i] = AssignAttrName(names[i], t.Name) && !CaseSensitive;
-    // The list orders names by their first units first; names read from a
-    // tag are never empty, and all are in the list's case already, so
-    // those units compare as they are.
-    if (i > 0 && inOrder) {
-      const THtAttrName& before = names[i - 1];
-      const THtAttrName& name = names[i];
-      inOrder = before[0] < name[0] || (before[0] == name[0] && compareRest(before, name) < 0);
-    }
+    if (i > 0 && inOrder) inOrder = ReadNameBefore(attrs[i - 1].Name, t.Name, CaseSensitive);
   }
   // Read left the list empty (Clear keeps its room).
   WChar* lend = nullptr;
@@ -630,24 +653,47 @@ constexpr uint32_t kStyleHash = RSHash(kStyle), kScriptHash = RSHash(kScript), k
   if (inOrder) {
     for (int i = 0; i < n; ++i) {
       const THTMLSimpleTag::TAttribute& t = attrs[i];
+      THtAttribute& e = list.AppendEmpty();
       // A bare attribute's value is its name: as read when the name holds
-      // a "{", else as the list keeps it.
-      THtPooledString v;
-      makeValue(v, !t.Bare ? t.Value : asRead[i] ? t.Name : names[i].view(), t.Bare);
-      list.InsertAt(i, std::move(names[i]), std::move(v));
+      // a "{" (and the list lower-cases), else as the list keeps it.
+      const bool asRead = AssignAttrName(e.Name, t.Name) && !CaseSensitive;
+      makeValue(e.Value, !t.Bare ? t.Value : asRead ? t.Name : e.Name.view(), t.Bare);
     }
     return;
   }
+
+  // The names in the list's case, sorted. (Only the n names read are made
+  // and destroyed: the array is raw room.)
+  union TNameRoom {
+    THtAttrName name;
+    TNameRoom() noexcept {}
+    ~TNameRoom() {}
+  } nameRoom[THTMLSimpleTag::kMaxAttributes];
+  struct TNames {
+    TNameRoom* room;
+    int made = 0;
+    ~TNames() {
+      for (int i = 0; i < made; ++i) room[i].name.~THtAttrName();
+    }
+    THtAttrName& operator[](int i) { return room[i].name; }
+  } names{nameRoom};
+  bool asRead[THTMLSimpleTag::kMaxAttributes];
+  for (int k = 0; k < n; ++k) {
+    ::new (&nameRoom[k].name) THtAttrName();
+    names.made = k + 1;
+    asRead[k] = AssignAttrName(names[k], attrs[k].Name) && !CaseSensitive;
+  }
   // Stably sorted (the occurrences of a name stay in source order).
-  for (int i = 0; i < n; ++i) {
-    const THtAttrName& name = names[i];
-    int j = i;
+  uint8_t order[THTMLSimpleTag::kMaxAttributes];
+  for (int k = 0; k < n; ++k) {
+    const THtAttrName& name = names[k];
+    int j = k;
     for (; j > 0; --j) {
       const THtAttrName& before = names[order[j - 1]];
       if (before[0] < name[0] || (before[0] == name[0] && compareRest(before, name) <= 0)) break;
       order[j] = order[j - 1];
     }
-    order[j] = uint8_t(i);
+    order[j] = uint8_t(k);
   }
   for (int k = 0; k < n;) {
     const int first = order[k];

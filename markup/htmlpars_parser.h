@@ -98,12 +98,13 @@ class THtmlParser {
   // RSHash of TagName with A-Z lower-cased, the TagHash of a node tagged
   // with it: hashed once per tag, not by every step that classifies it.
   uint32_t TagHash = 0;
-  // The name kept once per process that equals TagName
+  // The built-in name kept once per process that equals TagName
   // (THtTagName::FindShared(TagName, TagHash)), or null: the name is
   // resolved once per tag, and a node tagged with it only points at it.
   const WString* TagShared = nullptr;
   // The tag names of the page's own (none of TagShared's) made last, a
-  // few by their hash: the nodes named alike share one string
+  // few by their hash, for the names the process does not keep (too long,
+  // or no room left): the nodes named alike share one string
   // (THtTagName::AssignOwn). The slot is taken from the high bits of the
   // hash multiplied by a large odd number: the low bits of the hash alone
   // put the names of one prefix ("app:label", "app:include") in one slot,

@@ -8,6 +8,7 @@
 
 #include "base/htdictionary.h"
 #include "base/htutils_pool.h"
+#include "markup/htmlpars_intern.h"
 #include "markup/htmlpars_tags.h"
 
 namespace ht {
@@ -118,6 +119,48 @@ constinit THtPackedTagName gPackedNames[kPackedSlots] = {};
 TEmptyTagName gEmptyName;
 }  // namespace tagname_internal
 
+namespace {
+
+// The names of a page's own that the parser met, kept for the process
+// (THtInternTable): classified as none of the shared names, as a name of
+// a node's own is. The characters follow the entry as well, so that a
+// lookup compares them on the entry's own line, not the string's.
+struct TKeptTagName {
+  THtSharedTagName Shared;  // first: its name's address is the entry's
+  uint32_t Hash;
+  uint32_t Size;
+  const WChar* Chars() const noexcept { return reinterpret_cast<const WChar*>(this + 1); }
+};
+constexpr size_t kKeptTagChars = 64;
+using TKeptTagNames = THtInternTable<TKeptTagName, 512, 256>;
+TKeptTagNames& KeptTagNames() {
+  // Never freed: nodes destroyed late in the process still point into it.
+  static TKeptTagNames* names = new TKeptTagNames;
+  return *names;
+}
+
+// The kept name equal to S (Hash as for AssignOwn), added when new; null
+// when S is too long to keep or the table is full.
+const WString* KeptTagName(WStringView S, uint32_t Hash) {
+  if (S.empty() || S.size() > kKeptTagChars) return nullptr;
+  const auto same = [S, Hash](const TKeptTagName& e) {
+    return e.Hash == Hash && e.Size == S.size() && std::memcmp(e.Chars(), S.data(), S.size() * sizeof(WChar)) == 0;
+  };
+  TKeptTagNames& names = KeptTagNames();
+  const TKeptTagName* kept = names.Find(Hash, same);
+  if (!kept) {
+    kept = names.Add(Hash, same, [&](auto Allot) {
+      auto* e = ::new (Allot(sizeof(TKeptTagName) + S.size() * sizeof(WChar)))
+          TKeptTagName{{WString(S), {}}, Hash, uint32_t(S.size())};
+      std::memcpy(const_cast<WChar*>(e->Chars()), S.data(), S.size() * sizeof(WChar));
+      return e;
+    });
+  }
+  return kept ? &kept->Shared.Name : nullptr;
+}
+
+}  // namespace
+
 
 namespace {
 
@@ -152,6 +195,10 @@ void THtTagName::Assign(WStringView S, uint32_t Hash) {
 }
 
 [[gnu::hot]] void THtTagName::AssignOwn(WStringView S, uint32_t Hash, THtTagName& Recent) {
+  if (const WString* kept = KeptTagName(S, Hash)) {
+    AssignShared(kept);
+    return;
+  }
   // Compared as memory: the string's own comparison goes unit by unit, and
   // a page's own names (prefixed, custom) are long.
   if (Recent.Owned() && Recent.Ptr()->size() == S.size() &&

@@ -5,8 +5,11 @@
 // points at its name; copying that pointer is all that tagging a node costs,
 // and the node is 24 bytes smaller than with a string of its own. A name
 // outside that set (a custom element, an XML name, a case the parser kept)
-// gets a string of the node's own, freed with it: the set never grows, so
-// hostile input cannot make the process keep names it has seen.
+// that the parser reads is kept for the process as well, while a bounded
+// table has room for it (markup/htmlpars_intern.h): a page built from
+// templates repeats its own names in every copy. Any other name gets a
+// string of the node's own, freed with it: hostile input cannot make the
+// process keep more names than that table holds.
 //
 // Reading is as with a WString: the name converts to const WString& and to
 // WStringView, compares with either, and offers the string's read-only
@@ -80,11 +83,14 @@ class THtTagName {
 
   // The name becomes S. Hash is the RSHash of S with A-Z lower-cased.
   void Assign(WStringView S, uint32_t Hash);
-  // As Assign for an S that no shared name equals, with Recent the name of
-  // this kind made last (kept by the caller, empty at first): when Recent
-  // is S, the name shares Recent's string instead of making one, else it
-  // makes one and Recent becomes it as well. A page that repeats a name of
-  // its own keeps it once, not once per element.
+  // As Assign for an S the parser read, that no shared name equals: the
+  // name becomes the string kept for the process for S (classified as a
+  // name of the node's own is), made when S is new. When S is too long to
+  // keep or the table is full, Recent serves, the name of this kind made
+  // last (kept by the caller, empty at first): when Recent is S, the name
+  // shares Recent's string instead of making one, else it makes one and
+  // Recent becomes it as well. A page that repeats a name of its own keeps
+  // it once, not once per element.
   void AssignOwn(WStringView S, uint32_t Hash, THtTagName& Recent);
   // The name kept once per process that equals S (Hash as for Assign), or
   // null: a tag resolved once serves both its classification and the node.
@@ -159,8 +165,9 @@ class THtTagName {
   static size_t SharedCount() noexcept;
   static const WString& SharedName(size_t Index) noexcept;
   // Whether the name is Shared, a name FindShared returned (null: never).
-  // A name of the node's own never equals a shared one, so for a shared
-  // name this is the same as comparing the characters.
+  // A name of the node's own or one kept by AssignOwn never equals a
+  // shared one, so for a shared name this is the same as comparing the
+  // characters.
   bool Is(const WString* Shared) const noexcept { return Ptr() == Shared; }
   operator const WString&() const noexcept { return *Ptr(); }
   operator WStringView() const noexcept { return *Ptr(); }

@@ -361,6 +361,87 @@ TEST(HtmlParser, RepeatedAttributeNames) {
   EXPECT_EQ(THtPool::LiveBlocks(), live);
 }
 
+// Parsers one after another on a thread find the names the ones before
+// them read (kept for the thread): each still yields the names in its own
+// case mode, a bare name with "{" as read, and names alike in their
+// length and first and last characters apart.
+TEST(HtmlParser, AttributeNamesOfEarlierParsers) {
+  struct Case {
+    const char* source;
+    bool caseSensitive;
+    const char* events;
+  };
+  const Case cases[] = {
+      {"<a Data-Kept-Later {Ab} href=1>", false, "<a data-kept-later=data-kept-later href=1 {ab}={Ab}>"},
+      {"<a Data-Kept-Later=\"2\" {Ab}=\"3\">", true, "<a Data-Kept-Later=2 {Ab}=3>"},
+      {"<a DATA-KEPT-LATER {aB} HREF=4>", false, "<a data-kept-later=data-kept-later href=4 {ab}={aB}>"},
+      {"<a data-kept-letter data-kopt-later=5>", false,
+       "<a data-kept-letter=data-kept-letter data-kopt-later=5>"},
+      {"<a data-kept-later=\"6\" Data-Kept-Later=\"7\">", true, "<a Data-Kept-Later=7 data-kept-later=6>"},
+      {"<a Data-Kept-Later=8 {Ab}=9>", false, "<a data-kept-later=8 {ab}=9>"},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.source);
+      EXPECT_EQ(Events(c.source, c.caseSensitive), c.events);
+    }
+}
+
+// The page's own tag and attribute names that the parser reads are kept for
+// the process: the same name in another document, after the first one and
+// its parser went, is the same string, also once its element moved to
+// another tree, and it reads and classifies as before. A name too long to
+// keep gets one of its own per document (shared within it); the names the
+// editor sets are not taken from the kept ones, even one the parser kept.
+TEST(HtmlParser, PagesOwnNamesAreKeptForTheProcess) {
+  const WString longName = u"x-" + WString(70, u'n');
+  const std::string page = "<app:Label Data-Kept-Name=1 app:ATTR=2><span>t</span></app:Label>"
+                           "<" + U8(longName) + " " + U8(longName) + "=3></" + U8(longName) + ">"
+                           "<" + U8(longName) + "></" + U8(longName) + ">";
+  auto first = Build(page);
+  auto second = Build(page);
+  THtNode* a = first->GetChild(0);
+  THtNode* b = second->GetChild(0);
+  ASSERT_EQ(a->Tag, u"app:label");
+  ASSERT_EQ(b->Tag, u"app:label");
+  EXPECT_EQ(a->Tag.data(), b->Tag.data());
+  EXPECT_EQ(a->Tag.Info().Id, htmltags::tiOther);
+  EXPECT_EQ(a->TagHash, RSHash(u"app:label"));
+  EXPECT_EQ(Outer(b), "<app:label app:attr=\"2\" data-kept-name=\"1\"><span>t</span></app:label>");
+  for (int i = 0; i < 2; ++i) {
+    const THtAttrName& name = a->Attributes->GetName(i);
+    EXPECT_TRUE(name.IsShared()) << U8(name);
+    EXPECT_EQ(name.data(), b->Attributes->GetName(i).data());
+  }
+  // Too long to keep: one string per document, shared by its elements.
+  THtNode* longA = first->GetChild(1);
+  EXPECT_EQ(longA->Tag, longName);
+  EXPECT_EQ(longA->Tag.data(), first->GetChild(2)->Tag.data());
+  EXPECT_NE(longA->Tag.data(), second->GetChild(1)->Tag.data());
+  EXPECT_FALSE(longA->Attributes->GetName(0).IsShared());
+  EXPECT_EQ(longA->Attributes->GetName(0), longName);
+
+  // The element moves to another tree, and its first tree and a parser
+  // that kept a name in its case go.
+  second->AppendChild(a);
+  first.reset();
+  {
+    THtmlParser p(u"<app:Label Data-Kept-Name=\"1\">", true);
+    p.CaseSensitive = true;
+    ASSERT_TRUE(p.Next());
+    EXPECT_EQ(p.TagName, u"app:Label");
+    EXPECT_TRUE(p.Attributes->GetName(0).IsShared());
+  }
+  EXPECT_EQ(Outer(a), Outer(b));
+  EXPECT_EQ(a->GetAttribute(u"DATA-KEPT-NAME"), u"1");
+  EXPECT_FALSE(THtAttrName(u"Data-Kept-Name").IsShared());
+  EXPECT_FALSE(THtAttrName(u"data-kept-name").IsShared());
+  THtNode* set = second->AddChild(&THtmlNode::ClassInfo());
+  set->SetTag(u"app:label");
+  EXPECT_EQ(set->Tag, a->Tag);
+  EXPECT_NE(set->Tag.data(), a->Tag.data());
+}
+
 // A parsed element's longer attribute values are lent from its list's own
 // block: they read as written, survive the list's entries moving (gaps,
 // growth, removal), copies own their values, a changed value takes a block
