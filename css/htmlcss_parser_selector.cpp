@@ -49,7 +49,15 @@ void TCSSParser::ParseSelector() {
                                 bit(ctClosePar) | bit(ctBlockEnd) | bit(ctURI) | bit(ctCDO) | bit(ctCDC) |
                                 bit(ctSemicolon);
   static_assert(HtEnumNames(TCSSTokenType{}).size() <= 32);
-  for (bool reading = true; reading && tokenizer.ReadInto(token);) {
+  for (bool reading = true; reading;) {
+    // The plain tokens (names, white space, "." and the like) straight
+    // into the records; the token that ends the run is read as any other.
+    TCSSSelectorToken* const run = out;
+    out = tokenizer.ReadPlainRun(out, limit, kHandled);
+    if (!tokenizer.ReadInto(token)) [[unlikely]] {
+      if (out != run) tokenizer.TakeRecord(out[-1]);
+      break;
+    }
     Cur_ = &token;
     const TCSSTokenType type = tokenizer.LastType();  // the token's type, known sooner
     assert(type == token.TokenType);
