@@ -496,12 +496,14 @@ void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity, TC
   ++OrderCounter;
   if (Selector.Order == 0 || Selector.Order > 9999) Selector.Order = OrderCounter;
   std::unique_ptr<TCSSStyleMaps>* maps = &Maps;
-  if (Selector.PseudoClasses.Contains(TCSSPseudoClass::pcBefore))
-    maps = &BeforeMaps;
-  else if (Selector.PseudoClasses.Contains(TCSSPseudoClass::pcAfter))
-    maps = &AfterMaps;
-  else if (Selector.PseudoClasses.Contains(TCSSPseudoClass::pcMarker))
-    maps = &MarkerMaps;
+  if ((Selector.PseudoClasses.Mask() & kCSSPseudoElements.Mask()) != 0) [[unlikely]] {
+    if (Selector.PseudoClasses.Contains(TCSSPseudoClass::pcBefore))
+      maps = &BeforeMaps;
+    else if (Selector.PseudoClasses.Contains(TCSSPseudoClass::pcAfter))
+      maps = &AfterMaps;
+    else
+      maps = &MarkerMaps;
+  }
   if (!*maps) *maps = std::make_unique<TCSSStyleMaps>();
   // A selector with no compound to the left of a descendant or child
   // combinator requires no ancestor: no keys to gather.
