@@ -164,7 +164,8 @@ TCSSSelectors* ListForHash(TCSSStyleMap& Map, uint32_t Hash, WStringView Key, bo
     return slot >= 0 ? Map.Table()[slot].Value : nullptr;
   }
   return Map.FindOrAddWithHash(Hash, Key, [&] {
-    auto* created = new TPooledSelectors();
+    // (Every member has its initializer: no zero-filling first.)
+    auto* created = new TPooledSelectors;
     // Owned by Lists from here on.
     Map.Lists.push_back(created);
     if (TCSSArena* arena = css_arena_internal::tCurrent; arena && !Key.empty()) {

@@ -460,12 +460,10 @@ class TCSSTokenizer {
     Out.Size = uint32_t(Stop - P);
     const uint64_t positions = uint64_t(uint32_t((uintptr_t(P) - beforeBase_) >> 1)) |
                                (uintptr_t(Stop) - uintptr_t(base_)) << 31;
-#if defined(__SSE2__)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&Out.StartPos), _mm_set_epi64x(int64_t(Rest), int64_t(positions)));
-#else
-    const uint64_t block[2] = {positions, Rest};
-    std::memcpy(&Out.StartPos, block, sizeof block);
-#endif
+    // Two plain stores: the record is written, not read back as a token.
+    char* fields = reinterpret_cast<char*>(&Out.StartPos);
+    std::memcpy(fields, &positions, sizeof positions);
+    std::memcpy(fields + sizeof positions, &Rest, sizeof Rest);
   }
   [[gnu::noinline]] bool ReadHashOrString(TCSSToken& Out, const WChar* P, uint8_t Kind);
   void ReadIdent();
