@@ -224,10 +224,21 @@ inline bool NameKey(const void* Map, std::string_view Name, TCSSListCache::TKey&
   return true;
 }
 
-// Whether two texts of the same length have the same characters.
+// Whether two texts of the same length have the same characters, four
+// at a time.
 inline bool SameChars(WStringView A, WStringView B) {
-  for (size_t i = 0; i < A.size(); ++i)
-    if (A[i] != B[i]) return false;
+  const size_t n = A.size();
+  const WChar* a = A.data();
+  const WChar* b = B.data();
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
   return true;
 }
 
