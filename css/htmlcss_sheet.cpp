@@ -648,7 +648,7 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
       KeyFrames->AddKeyFrames(parser.KeyframesName, std::move(section));
       continue;
     }
-    FileRule(*section, Weight, listCache.get());
+    FileRule(*section, Weight, listCache.get(), parser.PlainSelectors());
     Sections.push_back(std::move(section));
   }
   for (const TCSSImport& import : parser.Imports) {
@@ -666,7 +666,7 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
   parser.MediaSets.clear();
 }
 
-void TCSSStyleSheet::FileRule(TCSSSection& Section, int32_t Weight, TCSSListCache* Cache) {
+void TCSSStyleSheet::FileRule(TCSSSection& Section, int32_t Weight, TCSSListCache* Cache, uint32_t Plain) {
   for (const auto& d : Section.Declarations) {
     // A custom property is a declaration whose name starts with "-" (as
     // the cascade reads them too), then with a second "-".
@@ -681,7 +681,7 @@ void TCSSStyleSheet::FileRule(TCSSSection& Section, int32_t Weight, TCSSListCach
   }
   // The arena is freed after the rules: compounds that own nothing
   // outside it need not be visited when the rule goes.
-  if (Arena_) Section.Selectors.LeaveToArena();
+  if (Arena_) Section.Selectors.LeaveToArena(Plain);
 }
 
 void TCSSStyleSheet::AddUniversalRule(const WString& Text, int32_t Weight) {
