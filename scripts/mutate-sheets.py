@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes style sheets changed at random from the sheets of the benchmark
-corpus: characters and pieces of selector and declaration syntax inserted,
+corpus: characters and fragments of selector and declaration syntax inserted,
 bytes dropped, runs of the sheet copied elsewhere, and every third sheet cut
 off at a random place. For comparing two builds of the parser with
 bench/sheetdump (the same seed writes the same sheets).
@@ -12,7 +12,7 @@ import glob
 import os
 import random
 
-PIECES = [b'{', b'}', b',', b' ', b'>', b'+', b'~', b'*', b'.', b'#', b':', b'::', b'(', b')', b'[', b']',
+FRAGMENTS = [b'{', b'}', b',', b' ', b'>', b'+', b'~', b'*', b'.', b'#', b':', b'::', b'(', b')', b'[', b']',
           b'"', b"'", b'\\', b'/*', b'*/', b'\n', b'-', b'--', b'0', b'1e3', b'\xc3\xa9', b'\xe2\x98\x83',
           b'\\41 ', b'@media ', b';', b'!important', b'url(', b'A', b'Z', b':not(', b':nth-child(2n+1)', b'=',
           b'|', b'^=', b'\x00', b'\t', b'<!--', b'-->']
@@ -38,7 +38,7 @@ def main():
                 p = rng.randrange(len(d) + 1)
                 r = rng.random()
                 if r < 0.4:
-                    d[p:p] = rng.choice(PIECES)
+                    d[p:p] = rng.choice(FRAGMENTS)
                 elif r < 0.7:
                     del d[p:p + rng.randint(1, 8)]
                 else:

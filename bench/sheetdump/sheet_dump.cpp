@@ -1,5 +1,5 @@
 // Prints everything a style sheet read from UTF-8 files holds: every rule
-// with its compound selectors (parts, matcher, specificity weight, order,
+// with its compound selectors (names, classes, conditions, matcher, weight, order,
 // text places, whether the chain is left to the arena) and declarations
 // (tokens with their fields), the lookup maps and their lists in the order
 // they were made, with the ancestor keys of every filed selector, the
