@@ -134,8 +134,8 @@ static_assert(OddInverse(63689u) * 63689u == 1u);
 
 // TCSSSelector::ShareClass, inline: a name of plain characters without
 // capitals (nearly every class name) stays a view, with its hash; any
-// other goes the general way.
-[[gnu::always_inline]] inline void ShareClassInline(TCSSSelector& S, WStringView Name, TCSSTextStore* Store) {
+// other goes the general way (then false).
+[[gnu::always_inline]] inline bool ShareClassInline(TCSSSelector& S, WStringView Name, TCSSTextStore* Store) {
   const size_t n = Name.size();
   if (n - 1 < cssclasshash::kTableChars && Name.front() > 0x20 && Name.back() > 0x20) [[likely]] {
     bool capitals = false;
@@ -144,10 +144,11 @@ static_assert(OddInverse(63689u) * 63689u == 1u);
       TCSSClassRec& rec = S.Classes.emplace_back(&S);
       rec.Hash = h;
       rec.Name.SetViewOverView(Name.data(), n);  // a new record's name has nothing to give back
-      return;
+      return true;
     }
   }
   S.ShareClass(Name, Store);
+  return false;
 }
 
 }  // namespace ht

@@ -85,6 +85,12 @@ class TCSSParser {
   // Reads tokens until the current one is "}" or ";" and returns its type;
   // ctUnknown when the text ends first.
   TCSSTokenType SkipToDeclarationEnd();
+  // Of the selectors of the rule read last, bit I for Section's selector I
+  // (of the first 32) when it was made in the arena current while it was
+  // read, from names, ids, classes, pseudo-classes and combinators alone
+  // (no attribute or argument text, no negation, no class name given a
+  // text of its own): such a chain owns nothing outside that arena.
+  uint32_t PlainSelectors() const { return PlainSelectors_; }
 
  private:
   // Reads a token into the tokenizer's; false once AtEnd. (Inline, as Type:
@@ -171,6 +177,7 @@ class TCSSParser {
   // The tokens of the selector being read are the first SelectorCount_.
   std::vector<TCSSSelectorToken> SelectorTokens_;
   size_t SelectorCount_ = 0;
+  uint32_t PlainSelectors_ = 0;  // see PlainSelectors
 };
 
 // The media set of rules outside @media: no media types, no width bounds,

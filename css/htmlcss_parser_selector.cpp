@@ -49,7 +49,15 @@ void TCSSParser::ParseSelector() {
                                 bit(ctClosePar) | bit(ctBlockEnd) | bit(ctURI) | bit(ctCDO) | bit(ctCDC) |
                                 bit(ctSemicolon);
   static_assert(HtEnumNames(TCSSTokenType{}).size() <= 32);
-  for (bool reading = true; reading && tokenizer.ReadInto(token);) {
+  for (bool reading = true; reading;) {
+    // The plain tokens (names, white space, "." and the like) straight
+    // into the records; the token that ends the run is read as any other.
+    TCSSSelectorToken* const run = out;
+    out = tokenizer.ReadPlainRun(out, limit, kHandled);
+    if (!tokenizer.ReadInto(token)) [[unlikely]] {
+      if (out != run) tokenizer.TakeRecord(out[-1]);
+      break;
+    }
     Cur_ = &token;
     const TCSSTokenType type = tokenizer.LastType();  // the token's type, known sooner
     assert(type == token.TokenType);
@@ -579,6 +587,9 @@ void TCSSParser::BuildCompounds() {
   CSSArenaPrefetchNext<sizeof(TCSSSelector)>();
   int32_t compounds = 1;
   size_t i = 0;
+  // Every compound is made in the current arena, if any; whether the
+  // selector stays plain (see PlainSelectors) is told as it is read.
+  bool plain = css_arena_internal::tCurrent != nullptr;
   for (;;) {
     const size_t start = i;
     TCSSSelector& C = *c;
@@ -632,9 +643,11 @@ void TCSSParser::BuildCompounds() {
           break;
         case ctFunction: case ctOpenPar:
           i = r.ReadParenGroup(C, i);
+          plain = false;
           break;
         case ctOpenBr:
           i = r.ReadBracketGroup(C, i);
+          plain = false;
           break;
         case ctClosePar: case ctCloseBr:
           ++i;
@@ -642,7 +655,7 @@ void TCSSParser::BuildCompounds() {
           break;
         case ctDelimiter:
           if (t.Size == 1 && t.Text[0] == u'.') {
-            if (tokens[i + 1].TokenType == ctIdent) ShareClassInline(C, tokens[++i].View(), store);
+            if (tokens[i + 1].TokenType == ctIdent && !ShareClassInline(C, tokens[++i].View(), store)) plain = false;
             ++i;
           } else {
             inCompound = false;
@@ -653,7 +666,11 @@ void TCSSParser::BuildCompounds() {
           break;
       }
     }
-    if (i == start) ++i;  // a token that fits nowhere
+    if (i == start) {  // a token that fits nowhere
+      ++i;
+      plain = false;
+    }
+    if (!C.NotSelectors.empty()) plain = false;
     // The compound is complete: the next one only links to it.
     CompileParts(C);
     if (i >= r.N) break;
@@ -666,6 +683,10 @@ void TCSSParser::BuildCompounds() {
   }
   c->TextStart = tokens[0].StartPos;
   c->TextEnd = tokens[r.N - 1].EndPos;
+  // The rule's first selector starts its marks afresh.
+  const size_t index = Section->Selectors.Items.size();
+  if (index == 0) PlainSelectors_ = 0;
+  if (plain && index < 32) PlainSelectors_ |= uint32_t(1) << index;
   Section->AddSelector(std::move(c));
 }
 

@@ -4,6 +4,7 @@
 // keeps.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -47,10 +48,15 @@ struct TCSSRuleSelectors {
     Selector.release();
   }
   // Marks the chains of Items that their arena may keep (the owner of the
-  // arena outlives this list, and the chains are not changed after).
-  void LeaveToArena() {
-    for (size_t i = 0; i < Items.size() && i < 32; ++i)
-      if (Items[i]->ChainOwnsNothing()) LeftToArena |= uint32_t(1) << i;
+  // arena outlives this list, and the chains are not changed after). The
+  // chains of the bits of Known are known to own nothing outside it (see
+  // TCSSParser::PlainSelectors) and are not looked at again.
+  void LeaveToArena(uint32_t Known = 0) {
+    const size_t n = std::min<size_t>(Items.size(), 32);
+    if (n < 32) Known &= (uint32_t(1) << n) - 1;
+    LeftToArena |= Known;
+    for (size_t i = 0; i < n; ++i)
+      if (!(Known >> i & 1) && Items[i]->ChainOwnsNothing()) LeftToArena |= uint32_t(1) << i;
   }
   // Drops the marks of chains that came to own something outside the arena
   // since they were marked (class names given texts of their own).

@@ -164,7 +164,8 @@ TCSSSelectors* ListForHash(TCSSStyleMap& Map, uint32_t Hash, WStringView Key, bo
     return slot >= 0 ? Map.Table()[slot].Value : nullptr;
   }
   return Map.FindOrAddWithHash(Hash, Key, [&] {
-    auto* created = new TPooledSelectors();
+    // (Every member has its initializer: no zero-filling first.)
+    auto* created = new TPooledSelectors;
     // Owned by Lists from here on.
     Map.Lists.push_back(created);
     if (TCSSArena* arena = css_arena_internal::tCurrent; arena && !Key.empty()) {
@@ -223,10 +224,21 @@ inline bool NameKey(const void* Map, std::string_view Name, TCSSListCache::TKey&
   return true;
 }
 
-// Whether two texts of the same length have the same characters.
+// Whether two texts of the same length have the same characters, four
+// at a time.
 inline bool SameChars(WStringView A, WStringView B) {
-  for (size_t i = 0; i < A.size(); ++i)
-    if (A[i] != B[i]) return false;
+  const size_t n = A.size();
+  const WChar* a = A.data();
+  const WChar* b = B.data();
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
   return true;
 }
 
@@ -496,12 +508,14 @@ void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity, TC
   ++OrderCounter;
   if (Selector.Order == 0 || Selector.Order > 9999) Selector.Order = OrderCounter;
   std::unique_ptr<TCSSStyleMaps>* maps = &Maps;
-  if (Selector.PseudoClasses.Contains(TCSSPseudoClass::pcBefore))
-    maps = &BeforeMaps;
-  else if (Selector.PseudoClasses.Contains(TCSSPseudoClass::pcAfter))
-    maps = &AfterMaps;
-  else if (Selector.PseudoClasses.Contains(TCSSPseudoClass::pcMarker))
-    maps = &MarkerMaps;
+  if ((Selector.PseudoClasses.Mask() & kCSSPseudoElements.Mask()) != 0) [[unlikely]] {
+    if (Selector.PseudoClasses.Contains(TCSSPseudoClass::pcBefore))
+      maps = &BeforeMaps;
+    else if (Selector.PseudoClasses.Contains(TCSSPseudoClass::pcAfter))
+      maps = &AfterMaps;
+    else
+      maps = &MarkerMaps;
+  }
   if (!*maps) *maps = std::make_unique<TCSSStyleMaps>();
   // A selector with no compound to the left of a descendant or child
   // combinator requires no ancestor: no keys to gather.
@@ -634,7 +648,7 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
       KeyFrames->AddKeyFrames(parser.KeyframesName, std::move(section));
       continue;
     }
-    FileRule(*section, Weight, listCache.get());
+    FileRule(*section, Weight, listCache.get(), parser.PlainSelectors());
     Sections.push_back(std::move(section));
   }
   for (const TCSSImport& import : parser.Imports) {
@@ -652,7 +666,7 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
   parser.MediaSets.clear();
 }
 
-void TCSSStyleSheet::FileRule(TCSSSection& Section, int32_t Weight, TCSSListCache* Cache) {
+void TCSSStyleSheet::FileRule(TCSSSection& Section, int32_t Weight, TCSSListCache* Cache, uint32_t Plain) {
   for (const auto& d : Section.Declarations) {
     // A custom property is a declaration whose name starts with "-" (as
     // the cascade reads them too), then with a second "-".
@@ -667,7 +681,7 @@ void TCSSStyleSheet::FileRule(TCSSSection& Section, int32_t Weight, TCSSListCach
   }
   // The arena is freed after the rules: compounds that own nothing
   // outside it need not be visited when the rule goes.
-  if (Arena_) Section.Selectors.LeaveToArena();
+  if (Arena_) Section.Selectors.LeaveToArena(Plain);
 }
 
 void TCSSStyleSheet::AddUniversalRule(const WString& Text, int32_t Weight) {

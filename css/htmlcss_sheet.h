@@ -298,8 +298,9 @@ class TCSSStyleSheet : public THtObject {
   // the arena.
   void AddParsedRules(TCSSParser& Parser, int32_t Weight, size_t TextSize);
   // Files a rule AddParsedRules read: its custom properties and its
-  // selectors (Weight as there).
-  void FileRule(TCSSSection& Section, int32_t Weight, TCSSListCache* Cache);
+  // selectors (Weight as there). Plain: the parser's PlainSelectors for
+  // the rule, whose chains are made in Arena_ (the arena of the reading).
+  void FileRule(TCSSSection& Section, int32_t Weight, TCSSListCache* Cache, uint32_t Plain);
   // AddSelector; with BySpecificity, the selector's weight becomes its
   // specificity, read in the same walk along its chain as what filing it
   // needs.

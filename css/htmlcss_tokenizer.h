@@ -230,6 +230,80 @@ class TCSSTokenizer {
   // Writes the colon PassColon passed at P into Token.
   void WriteColon(const WChar* P) { SetSingleToken(Token, P, TCSSTokenType::ctColon); cur_ = P + 1; }
 
+  // Reads the plain tokens that come next straight into records from Out
+  // up to End, without passing through Token: ASCII words, white space
+  // followed by more text, "." and the other characters that are tokens
+  // of their own, each exactly as ReadInto reads it. A record holds the
+  // text as a pointer and a size, then the token's fields from StartPos
+  // on, laid out as in a token. Stops before a token of a type whose bit
+  // is set in Stops and before any token the fast path does not read
+  // (numbers, hashes, strings, escapes, comments, text beyond ASCII),
+  // which ReadInto then reads. Returns the record after the last written;
+  // Token and the type read last are left as they were (see TakeRecord).
+  template <class Record>
+  [[gnu::always_inline]] Record* ReadPlainRun(Record* Out, Record* End, uint32_t Stops) {
+    using namespace cssscan;
+    const WChar* p = cur_;
+    while (Out != End) {
+      const WChar c = *p;
+      if (c >= 0x80) break;
+      const uint8_t k = kStart[c];
+      if (k >= kSingle) {
+        const uint8_t type = uint8_t(k - kSingle);
+        if ((Stops >> type) & 1) break;
+        RecordToken(*Out, p, p + 1, TokenRest(TCSSTokenType(type)));
+        ++p;
+        ++Out;
+        continue;
+      }
+      const WChar* stop;
+      TCSSTokenType type = TCSSTokenType::ctIdent;
+      if (k == kWord) {
+        stop = SkipIdentChars(p + 1, end_);
+      } else if (k == kBlank) {
+        stop = SkipBlanksToNul(p + 1);
+        if (*stop == 0) break;  // white space to the end: ReadInto's
+        if ((Stops >> uint8_t(TCSSTokenType::ctSpace)) & 1) break;
+        RecordToken(*Out, p, stop, TokenRest(TCSSTokenType::ctSpace));
+        p = stop;
+        ++Out;
+        continue;
+      } else if (k == kDot) {
+        if (IsDigit(p[1]) || ((Stops >> uint8_t(TCSSTokenType::ctDelimiter)) & 1)) break;
+        RecordToken(*Out, p, p + 1, TokenRest(TCSSTokenType::ctDelimiter));
+        ++p;
+        ++Out;
+        continue;
+      } else if (k == kMinus) {
+        if (IsDigit(p[1]) || p[1] == u'.') break;
+        stop = SkipIdentChars(p + 1, end_);
+      } else {
+        break;
+      }
+      // A word, as ReadWordAt reads it.
+      if (*stop == u'\\') break;
+      if (*stop == u'(') {
+        if (stop - p == 3 && (p[0] | 0x20) == u'u' && (p[1] | 0x20) == u'r' && (p[2] | 0x20) == u'l') break;
+        type = TCSSTokenType::ctFunction;
+      }
+      if ((Stops >> uint8_t(type)) & 1) break;
+      RecordToken(*Out, p, stop, TokenRest(type));
+      p = stop;
+      ++Out;
+    }
+    cur_ = p;
+    return Out;
+  }
+  // Leaves Token and the type read last as ReadInto leaves them after
+  // reading the token of Last, a record ReadPlainRun wrote (for a run that
+  // ended the text, where ReadInto writes nothing).
+  template <class Record>
+  void TakeRecord(const Record& Last) {
+    Token.Text.SetView(Last.Text, Last.Size);
+    std::memcpy(&Token.StartPos, &Last.StartPos, TCSSToken::kFieldBytes);
+    lastType_ = Last.TokenType;
+  }
+
   // The text and what the token texts point into; sections read from the
   // tokens keep it alive.
   TCSSTextStorePtr Store;
@@ -374,6 +448,23 @@ class TCSSTokenizer {
   // "#name("), or the string at P when it has no escapes and is closed on
   // its line; false, with nothing read, for every other (the general path
   // reads it). Out of line: both are rarer than the kinds read inline.
+  // The fields after the positions of a token of Type that is no number.
+  static constexpr uint64_t TokenRest(TCSSTokenType Type) {
+    return uint64_t(uint8_t(Type)) << 32 | uint64_t(uint8_t(TMeasureUnit::muNone)) << 40;
+  }
+  // A record of ReadPlainRun: the token's text from P to Stop and its
+  // fields, written as WriteFields writes them into a token.
+  template <class Record>
+  [[gnu::always_inline]] void RecordToken(Record& Out, const WChar* P, const WChar* Stop, uint64_t Rest) {
+    Out.Text = P;
+    Out.Size = uint32_t(Stop - P);
+    const uint64_t positions = uint64_t(uint32_t((uintptr_t(P) - beforeBase_) >> 1)) |
+                               (uintptr_t(Stop) - uintptr_t(base_)) << 31;
+    // Two plain stores: the record is written, not read back as a token.
+    char* fields = reinterpret_cast<char*>(&Out.StartPos);
+    std::memcpy(fields, &positions, sizeof positions);
+    std::memcpy(fields + sizeof positions, &Rest, sizeof Rest);
+  }
   [[gnu::noinline]] bool ReadHashOrString(TCSSToken& Out, const WChar* P, uint8_t Kind);
   void ReadIdent();
   void ReadWord();

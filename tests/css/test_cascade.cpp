@@ -475,8 +475,10 @@ TEST_F(CSSCascadeTest, NamesAroundTheLengthACompoundKeepsInside) {
 // as the same rules in a short sheet do. Compounds that own nothing outside
 // the arena are left to it when the sheet goes: long names and ids, the
 // conditions of attribute groups, lists of several classes and of
-// negations, all of which the arena keeps. Copies merged into another
-// sheet keep texts and lists of their own and outlive the arena.
+// negations, all of which the arena keeps; a class name too long to stay
+// a view of the text has a text of its own, and its chain is freed as any
+// other. Copies merged into another sheet keep texts and lists of their
+// own and outlive the arena.
 TEST_F(CSSCascadeTest, ArenaSheetMatchesAsAShortOneAndItsCopiesOutliveIt) {
   auto doc = ParseDocument(
       u"<abcdefghij id=outer class='a b'><p id=longidentifier class='Cap c' title=hello>"
@@ -486,7 +488,8 @@ TEST_F(CSSCascadeTest, ArenaSheetMatchesAsAShortOneAndItsCopiesOutliveIt) {
       u"[title=hello] span{width:6px} p:not(.c) span{width:7px} span:not(#s){width:8px} #s{height:1px}"
       u"abcdefghij > p > span.a{height:2px} p[title^=hel][id]{height:3px} .b > #longidentifier{height:4px}"
       u"abcdefghijk, p, abcdefghij{z-index:1}"
-      u"p.a.b.c span, span:not([id=t]):not(.b):not(#x)[class~=a]{height:5px}";
+      u"p.a.b.c span, span:not([id=t]):not(.b):not(#x)[class~=a]{height:5px}"
+      u"." + std::u16string(70, u'k') + u" span, span ." + std::u16string(70, u'k') + u", p{height:6px}";
   auto shortSheet = Sheet(rules);
   auto arenaSheet = Sheet(rules + u"/*" + std::u16string(1100, u' ') + u"*/");
   ASSERT_EQ(arenaSheet->Sections.size(), shortSheet->Sections.size());
@@ -500,7 +503,7 @@ TEST_F(CSSCascadeTest, ArenaSheetMatchesAsAShortOneAndItsCopiesOutliveIt) {
   const struct {
     size_t Rule;
     uint32_t LeftToArena;
-  } left[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {10, 1}, {11, 1}, {12, 7}, {13, 3}};
+  } left[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {10, 1}, {11, 1}, {12, 7}, {13, 3}, {14, 4}};
   for (const auto& l : left) {
     EXPECT_EQ(arenaSheet->Sections[l.Rule]->Selectors.LeftToArena, l.LeftToArena) << l.Rule;
     EXPECT_EQ(shortSheet->Sections[l.Rule]->Selectors.LeftToArena, 0u) << l.Rule;
