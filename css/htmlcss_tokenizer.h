@@ -402,14 +402,14 @@ class TCSSTokenizer {
   // system colour; the scan goes on at Stop.
   [[gnu::always_inline]] void SetFastToken(TCSSToken& Out, const WChar* P, const WChar* Stop, TCSSTokenType Type) {
     Out.Text.SetViewOverView(P, size_t(Stop - P));
-    WriteFields(Out, P, Stop, uint64_t(uint8_t(Type)) << 32 | uint64_t(uint8_t(TMeasureUnit::muNone)) << 40);
+    WriteFields(Out, P, Stop, TokenRest(Type));
     cur_ = Stop;
   }
   // The same for the one character at P, whose two positions are equal.
   [[gnu::always_inline]] void SetSingleToken(TCSSToken& Out, const WChar* P, TCSSTokenType Type) {
     Out.Text.SetViewOverView(P, 1);
     const uint64_t positions = uint64_t(uint32_t((uintptr_t(P) - beforeBase_) >> 1)) * 0x100000001u;
-    StoreFields(Out, positions, uint64_t(uint8_t(Type)) << 32 | uint64_t(uint8_t(TMeasureUnit::muNone)) << 40);
+    StoreFields(Out, positions, TokenRest(Type));
     cur_ = P + 1;
   }
   // The same for the number token of the one digit at P.
@@ -423,15 +423,33 @@ class TCSSTokenizer {
                 bits | uint64_t(uint8_t(TCSSTokenType::ctNumber)) << 32 | uint64_t(uint8_t(TMeasureUnit::muNone)) << 40);
     cur_ = P + 1;
   }
+  // The positions of [P, Stop) as they lie in a token: pos1 of P's
+  // character, and the 0-based offset of Stop shifted by 31 rather than
+  // halved and shifted by 32 (a byte distance is even).
+  [[gnu::always_inline]] uint64_t PackPositions(const WChar* P, const WChar* Stop) const {
+    return uint64_t(uint32_t((uintptr_t(P) - beforeBase_) >> 1)) | (uintptr_t(Stop) - uintptr_t(base_)) << 31;
+  }
+  // The fields after the positions of a token of Type that is no number.
+  static constexpr uint64_t TokenRest(TCSSTokenType Type) {
+    return uint64_t(uint8_t(Type)) << 32 | uint64_t(uint8_t(TMeasureUnit::muNone)) << 40;
+  }
+  // A record of ReadPlainRun: the token's text from P to Stop and its
+  // fields, written as WriteFields writes them into a token.
+  template <class Record>
+  [[gnu::always_inline]] void RecordToken(Record& Out, const WChar* P, const WChar* Stop, uint64_t Rest) {
+    Out.Text = P;
+    Out.Size = uint32_t(Stop - P);
+    const uint64_t positions = PackPositions(P, Stop);
+    // Two plain stores: the record is written, not read back as a token.
+    char* fields = reinterpret_cast<char*>(&Out.StartPos);
+    std::memcpy(fields, &positions, sizeof positions);
+    std::memcpy(fields + sizeof positions, &Rest, sizeof Rest);
+  }
   // Writes the fields after the text as one block (see
   // TCSSToken::CopyFields): the positions of [P, Stop), then Rest, which
   // holds the number (or code), type, unit and flag as they lie in memory.
   [[gnu::always_inline]] void WriteFields(TCSSToken& Out, const WChar* P, const WChar* Stop, uint64_t Rest) {
-    // pos1 of P's character, and the 0-based offset of Stop shifted by 31
-    // rather than halved and shifted by 32 (a byte distance is even).
-    const uint64_t positions = uint64_t(uint32_t((uintptr_t(P) - beforeBase_) >> 1)) |
-                               (uintptr_t(Stop) - uintptr_t(base_)) << 31;
-    StoreFields(Out, positions, Rest);
+    StoreFields(Out, PackPositions(P, Stop), Rest);
   }
   [[gnu::always_inline]] void StoreFields(TCSSToken& Out, uint64_t Positions, uint64_t Rest) {
     lastType_ = TCSSTokenType(uint8_t(Rest >> 32));
@@ -448,23 +466,6 @@ class TCSSTokenizer {
   // "#name("), or the string at P when it has no escapes and is closed on
   // its line; false, with nothing read, for every other (the general path
   // reads it). Out of line: both are rarer than the kinds read inline.
-  // The fields after the positions of a token of Type that is no number.
-  static constexpr uint64_t TokenRest(TCSSTokenType Type) {
-    return uint64_t(uint8_t(Type)) << 32 | uint64_t(uint8_t(TMeasureUnit::muNone)) << 40;
-  }
-  // A record of ReadPlainRun: the token's text from P to Stop and its
-  // fields, written as WriteFields writes them into a token.
-  template <class Record>
-  [[gnu::always_inline]] void RecordToken(Record& Out, const WChar* P, const WChar* Stop, uint64_t Rest) {
-    Out.Text = P;
-    Out.Size = uint32_t(Stop - P);
-    const uint64_t positions = uint64_t(uint32_t((uintptr_t(P) - beforeBase_) >> 1)) |
-                               (uintptr_t(Stop) - uintptr_t(base_)) << 31;
-    // Two plain stores: the record is written, not read back as a token.
-    char* fields = reinterpret_cast<char*>(&Out.StartPos);
-    std::memcpy(fields, &positions, sizeof positions);
-    std::memcpy(fields + sizeof positions, &Rest, sizeof Rest);
-  }
   [[gnu::noinline]] bool ReadHashOrString(TCSSToken& Out, const WChar* P, uint8_t Kind);
   void ReadIdent();
   void ReadWord();

@@ -115,7 +115,6 @@ class THtAttributes {
 
   // 0-based index below Count(); not checked.
   const THtAttribute& GetItem(int index) const { return items_[index]; }
-  THtAttribute& GetItem(int index) { return items_[index]; }
   const THtAttrName& GetName(int index) const { return items_[index].Name; }
   const THtPooledString& GetValueByIndex(int index) const { return items_[index].Value; }
   void SetValueByIndex(int index, WStringView value) { items_[index].Value.assign(value); }
