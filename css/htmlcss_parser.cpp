@@ -429,6 +429,67 @@ void TCSSParser::ParseDeclarationBlock() {
   if (NameCount_ != 0) ClearNames();
 }
 
+// Passes over the white space and comments between a declaration's name
+// and its colon; false, with the declaration to be skipped, when no colon
+// comes next. Out of line: nearly every colon follows its name.
+[[gnu::noinline]] bool TCSSParser::PassSpacedColon() {
+  do {
+    if (!Next(kPastSpace)) return false;
+  } while (Type() == ctSpace);
+  return Type() == ctColon;
+}
+
+// Reads the token of a declaration value after a run of plain tokens
+// stopped before it, and whatever it decides ("!important", the end of the
+// value, a token that drops the declaration). Out of line: most values are
+// read by the runs alone.
+[[gnu::noinline]] TCSSParser::TValueStep TCSSParser::ReadValueToken(TValueState& State) {
+  if (!NextRuleToken(kPastSpace)) return TValueStep::End;
+  assert(Tokenizer->LastType() == Cur_->TokenType);
+  switch (Tokenizer->LastType()) {  // Cur_'s type, known sooner
+    case ctBlockEnd: case ctSemicolon: case ctCDO:
+      return TValueStep::End;
+    case ctAtKeyword: case ctBlockStart: case ctCDC:
+      SkipToDeclarationEnd();
+      return TValueStep::Drop;
+    case ctComment: case ctSpace:
+      break;
+    case ctDelimiter:
+      if (CSSTextIs(Cur_->Text, "!")) {
+        if (!NextRuleToken()) break;
+        const TCSSTokenType after = Cur_->TokenType;
+        // A "!" just before the end of the declaration or block is
+        // dropped; the ";" or "}" still ends the value.
+        if (after == ctSemicolon || after == ctBlockEnd) return TValueStep::End;
+        if (after == ctIdent && IsImportant(Cur_->Text)) {
+          State.Important = true;
+        } else {
+          if (after == ctHash) cssdecl::ReadHashColor(*Cur_);
+          KeepRuleToken();
+        }
+        break;
+      }
+      KeepRuleToken();
+      break;
+    case ctHash:
+      cssdecl::ReadHashColor(*Cur_);  // as in the runs
+      KeepRuleToken();
+      break;
+    case ctOpenPar:
+      if (++State.Depth > kMaxNesting) State.TooDeep = true;
+      KeepRuleToken();
+      break;
+    case ctClosePar:
+      --State.Depth;
+      KeepRuleToken();
+      break;
+    default:
+      KeepRuleToken();
+      break;
+  }
+  return TValueStep::More;
+}
+
 void TCSSParser::ParseDeclaration() {
   // The name's characters are in the text store (the tokenizer's texts
   // are views), so the name stays valid while the value is read.
@@ -437,12 +498,8 @@ void TCSSParser::ParseDeclaration() {
   // The colon right after the name (as nearly always) is passed over
   // without a token of its own.
   const WChar* colon = Tokenizer->PassColon();
-  if (!colon) {
-    do {
-      if (!Next(kPastSpace)) return;
-    } while (Type() == ctSpace);
-    if (Type() != ctColon) return;
-  }
+  if (!colon && !PassSpacedColon()) [[unlikely]]
+    return;
   // The declaration's block is taken before its value is read, and the
   // next one asked for (the next declaration, or a shorthand's member,
   // fills it).
@@ -451,21 +508,19 @@ void TCSSParser::ParseDeclaration() {
   // The value's tokens gather in RuleTokens and are copied once, at their
   // number.
   RuleCount_ = 0;
-  bool important = false;
-  int32_t depth = 0;
-  bool tooDeep = false;
-  bool reading = true;
+  TValueState state;
   // White space in a value is not kept (but a token after "!" is read as
   // it stands).
-  while (reading) {
+  for (;;) {
     // The tokens that are only kept, read in a run; the others one by one
-    // below.
-    if (RuleTokens.size() - RuleCount_ < kPlainRoom) MakePlainRoom();
+    // by ReadValueToken.
+    if (RuleTokens.size() - RuleCount_ < kPlainRoom) [[unlikely]]
+      MakePlainRoom();
     TCSSToken* const first = RuleTokens.data();
     TCSSToken* const end = first + RuleTokens.size();
     bool ended = false;
     TCSSToken* const stop =
-        Tokenizer->ReadPlainValue(first + RuleCount_, end, depth, kMaxNesting, ended, [](TCSSToken& T) {
+        Tokenizer->ReadPlainValue(first + RuleCount_, end, state.Depth, kMaxNesting, ended, [](TCSSToken& T) {
           // Its colour is read while the token is at hand rather than in a
           // pass of its own over the value (see Prepare below).
           cssdecl::ReadHashColor(T);
@@ -474,66 +529,25 @@ void TCSSParser::ParseDeclaration() {
       Cur_ = stop - 1;
       RuleCount_ = size_t(stop - first);
     }
-    if (ended) {
+    if (ended) [[likely]] {
       Cur_ = &Tokenizer->Token;
       break;
     }
     if (stop == end) continue;
-    if (!NextRuleToken(kPastSpace)) break;
-    assert(Tokenizer->LastType() == Cur_->TokenType);
-    switch (Tokenizer->LastType()) {  // Cur_'s type, known sooner
-      case ctBlockEnd: case ctSemicolon: case ctCDO:
-        reading = false;
-        break;
-      case ctAtKeyword: case ctBlockStart: case ctCDC:
-        SkipToDeclarationEnd();
-        return;
-      case ctComment: case ctSpace:
-        break;
-      case ctDelimiter:
-        if (CSSTextIs(Cur_->Text, "!")) {
-          if (!NextRuleToken()) break;
-          const TCSSTokenType after = Cur_->TokenType;
-          // A "!" just before the end of the declaration or block is
-          // dropped; the ";" or "}" still ends the value.
-          if (after == ctSemicolon || after == ctBlockEnd) {
-            reading = false;
-          } else if (after == ctIdent && IsImportant(Cur_->Text)) {
-            important = true;
-          } else {
-            if (after == ctHash) cssdecl::ReadHashColor(*Cur_);
-            KeepRuleToken();
-          }
-          break;
-        }
-        KeepRuleToken();
-        break;
-      case ctHash:
-        cssdecl::ReadHashColor(*Cur_);  // as in the run above
-        KeepRuleToken();
-        break;
-      case ctOpenPar:
-        if (++depth > kMaxNesting) tooDeep = true;
-        KeepRuleToken();
-        break;
-      case ctClosePar:
-        --depth;
-        KeepRuleToken();
-        break;
-      default:
-        KeepRuleToken();
-        break;
-    }
+    const TValueStep step = ReadValueToken(state);
+    if (step == TValueStep::End) break;
+    if (step == TValueStep::Drop) return;
   }
-  if (colon && Tokenizer->AtEnd && Tokenizer->AtPosition(colon + 1)) {
+  if (colon && Tokenizer->AtEnd && Tokenizer->AtPosition(colon + 1)) [[unlikely]] {
     // The text ended after the colon: it is the token read last, as
     // though it had been read.
     Tokenizer->WriteColon(colon);
     Cur_ = &Tokenizer->Token;
   }
-  if (tooDeep || RuleCount_ == 0) return;
+  if (state.TooDeep || RuleCount_ == 0) [[unlikely]]
+    return;
   value->Name.SetViewOverView(name.data(), name.size());
-  value->Important = important;
+  value->Important = state.Important;
   value->Section = Section.get();
   // The rule tokens' texts are the tokenizer's views: a byte copy of them
   // is a true copy, made as one block.

@@ -139,6 +139,17 @@ class TCSSParser {
   bool NextMediaToken(TCSSMediaSet& Set);
   void ReadMediaFeature(TCSSMediaSet& Set);
   void ParseDeclaration();
+  bool PassSpacedColon();
+  // What a declaration's value reader keeps between the tokens it reads.
+  struct TValueState {
+    int32_t Depth = 0;  // of parentheses
+    bool Important = false;
+    bool TooDeep = false;
+  };
+  // What ReadValueToken found: more of the value to read, its end, or a
+  // token that drops the declaration (skipped up to its end).
+  enum class TValueStep : uint8_t { More, End, Drop };
+  TValueStep ReadValueToken(TValueState& State);
   // Appends a prepared declaration; an earlier one written with exactly
   // the same name is removed.
   void StoreDeclaration(std::unique_ptr<TCSSValue> Value);
