@@ -397,30 +397,44 @@ void TCSSParser::ParseDeclarationBlock() {
   // The block's declarations are added to those the section already has.
   // White space between declarations means nothing to this loop.
   Next(kPastSpace);
-  bool inBlock = true;
-  while (inBlock && !Tokenizer->AtEnd) {
+  while (!Tokenizer->AtEnd) {
     assert(Tokenizer->LastType() == Cur_->TokenType);
-    switch (Tokenizer->LastType()) {  // Type(), known sooner
-      case ctIdent:
-        ParseDeclaration();
-        break;
-      case ctBlockEnd: case ctCDC:
-        inBlock = false;
-        break;
-      case ctCDO: case ctComment: case ctSemicolon: case ctSlash: case ctSpace:
-        Next(kPastSpace);
-        break;
-      case ctDelimiter:
-        if (CSSTextIs(Current().Text, "*"))
-          SkipToDeclarationEnd();
-        else
-          Next();
-        break;
-      default:
-        SkipToDeclarationEnd();
-        break;
+    // A name, and the ";" after a declaration, are nearly every token
+    // here: they are told first, the others by SkipBetweenDeclarations.
+    const TCSSTokenType type = Tokenizer->LastType();  // Type(), known sooner
+    if (type == ctIdent) {
+      ParseDeclaration();
+    } else if (type == ctSemicolon) {
+      Next(kPastSpace);
+    } else if (!SkipBetweenDeclarations(type)) {
+      break;
     }
   }
+  if (HasHoles_ || NameCount_ != 0) [[unlikely]]
+    EndLargeBlock();
+}
+
+bool TCSSParser::SkipBetweenDeclarations(TCSSTokenType Type) {
+  switch (Type) {
+    case ctBlockEnd: case ctCDC:
+      return false;
+    case ctCDO: case ctComment: case ctSemicolon: case ctSlash: case ctSpace:
+      Next(kPastSpace);
+      break;
+    case ctDelimiter:
+      if (CSSTextIs(Current().Text, "*"))
+        SkipToDeclarationEnd();
+      else
+        Next();
+      break;
+    default:
+      SkipToDeclarationEnd();
+      break;
+  }
+  return true;
+}
+
+void TCSSParser::EndLargeBlock() {
   if (HasHoles_) {
     TCSSValueList& decls = Section->Declarations;
     decls.erase(std::remove(decls.begin(), decls.end(), nullptr), decls.end());
@@ -596,6 +610,12 @@ inline uint32_t DeclarationNameHash(WStringView Name) { return CSSNameHash(Name.
     decls.push_back(std::move(Value));
     return;
   }
+  StoreIndexed(std::move(Value));
+}
+
+void TCSSParser::StoreIndexed(std::unique_ptr<TCSSValue> Value) {
+  TCSSValueList& decls = Section->Declarations;
+  const WStringView name = Value->WrittenName();
   if (NameCount_ == 0) IndexNames();
   if (2 * (NameCount_ + 1) > NameSlots_.size()) GrowNames();
   const uint32_t hash = DeclarationNameHash(name);

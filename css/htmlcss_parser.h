@@ -153,6 +153,15 @@ class TCSSParser {
   // Appends a prepared declaration; an earlier one written with exactly
   // the same name is removed.
   void StoreDeclaration(std::unique_ptr<TCSSValue> Value);
+  // StoreDeclaration for a block too large to be searched: through the
+  // name index (out of line, as the few large blocks are).
+  [[gnu::noinline]] void StoreIndexed(std::unique_ptr<TCSSValue> Value);
+  // Reads past a token of Type between two declarations of a block, as
+  // the block's loop does for all but names and ";"; false for the end of
+  // the block.
+  [[gnu::noinline]] bool SkipBetweenDeclarations(TCSSTokenType Type);
+  // Removes the holes a block left and empties the name index.
+  [[gnu::noinline]] void EndLargeBlock();
 
   // The selector list of the rule being read went over a limit: the rule
   // is dropped.
