@@ -406,7 +406,7 @@ void TCSSParser::ParseDeclarationBlock() {
       ParseDeclaration();
     } else if (type == ctSemicolon) {
       Next(kPastSpace);
-    } else if (!SkipBetweenDeclarations(type)) {
+    } else if (type == ctBlockEnd || !SkipBetweenDeclarations(type)) {
       break;
     }
   }
@@ -504,6 +504,12 @@ void TCSSParser::EndLargeBlock() {
   return TValueStep::More;
 }
 
+// Copies the rule tokens of a value of more than one token into Value
+// (out of line: most values are one token, which stays in the value).
+[[gnu::noinline]] void TCSSParser::CopyValueTokens(TCSSValue& Value) {
+  Value.Tokens.AppendBytewise(RuleTokens.data(), RuleCount_);
+}
+
 void TCSSParser::ParseDeclaration() {
   // The name's characters are in the text store (the tokenizer's texts
   // are views), so the name stays valid while the value is read.
@@ -567,7 +573,10 @@ void TCSSParser::ParseDeclaration() {
   // is a true copy, made as one block.
   assert(std::all_of(RuleTokens.data(), RuleTokens.data() + RuleCount_,
                      [](const TCSSToken& t) { return t.Text.IsView(); }));
-  value->Tokens.AppendBytewise(RuleTokens.data(), RuleCount_);
+  if (RuleCount_ == 1) [[likely]]
+    value->Tokens.AppendBytewise(RuleTokens.data(), 1);
+  else
+    CopyValueTokens(*value);
   // An earlier declaration of the same name stays when this one cannot be
   // read ("color: red; color: hsl(...)" keeps red).
   if (!cssdecl::Prepare</*HashesRead=*/true>(*value, Section.get())) return;

@@ -150,6 +150,7 @@ class TCSSParser {
   // token that drops the declaration (skipped up to its end).
   enum class TValueStep : uint8_t { More, End, Drop };
   TValueStep ReadValueToken(TValueState& State);
+  void CopyValueTokens(TCSSValue& Value);
   // Appends a prepared declaration; an earlier one written with exactly
   // the same name is removed.
   void StoreDeclaration(std::unique_ptr<TCSSValue> Value);
