@@ -566,21 +566,23 @@ void TCSSParser::ParseDeclaration() {
   }
   if (state.TooDeep || RuleCount_ == 0) [[unlikely]]
     return;
-  value->Name.SetViewOverView(name.data(), name.size());
-  value->Important = state.Important;
-  value->Section = Section.get();
+  TCSSValue& v = *value;
+  TCSSSection* const section = Section.get();
+  v.Name.SetViewOverView(name.data(), name.size());
+  v.Important = state.Important;
+  v.Section = section;
   // The rule tokens' texts are the tokenizer's views: a byte copy of them
   // is a true copy, made as one block.
   assert(std::all_of(RuleTokens.data(), RuleTokens.data() + RuleCount_,
                      [](const TCSSToken& t) { return t.Text.IsView(); }));
   if (RuleCount_ == 1) [[likely]]
-    value->Tokens.AppendBytewise(RuleTokens.data(), 1);
+    v.Tokens.AppendBytewise(RuleTokens.data(), 1);
   else
-    CopyValueTokens(*value);
+    CopyValueTokens(v);
   // An earlier declaration of the same name stays when this one cannot be
   // read ("color: red; color: hsl(...)" keeps red).
-  if (!cssdecl::Prepare</*HashesRead=*/true>(*value, Section.get())) return;
-  StoreDeclaration(std::move(value));
+  if (!cssdecl::PrepareNamed</*HashesRead=*/true>(v, section, nullptr, name)) return;
+  StoreDeclaration(std::move(value), name);
 }
 
 namespace {
@@ -594,9 +596,10 @@ inline uint32_t DeclarationNameHash(WStringView Name) { return CSSNameHash(Name.
 }  // namespace
 
 // Inlined into ParseDeclaration, which calls it once per declaration.
-[[gnu::always_inline]] inline void TCSSParser::StoreDeclaration(std::unique_ptr<TCSSValue> Value) {
+[[gnu::always_inline]] inline void TCSSParser::StoreDeclaration(std::unique_ptr<TCSSValue> Value, WStringView Name) {
   TCSSValueList& decls = Section->Declarations;
-  const WStringView name = Value->WrittenName();
+  assert(Name == Value->WrittenName());
+  const WStringView name = Name;
   // Small blocks are searched; large ones keep an index so that a block of
   // many declarations costs linear time.
   constexpr size_t kSearchLimit = 16;

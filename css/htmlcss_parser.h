@@ -153,7 +153,8 @@ class TCSSParser {
   void CopyValueTokens(TCSSValue& Value);
   // Appends a prepared declaration; an earlier one written with exactly
   // the same name is removed.
-  void StoreDeclaration(std::unique_ptr<TCSSValue> Value);
+  // Name is its name as written.
+  void StoreDeclaration(std::unique_ptr<TCSSValue> Value, WStringView Name);
   // StoreDeclaration for a block too large to be searched: through the
   // name index (out of line, as the few large blocks are).
   [[gnu::noinline]] void StoreIndexed(std::unique_ptr<TCSSValue> Value);

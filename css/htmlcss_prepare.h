@@ -5,6 +5,7 @@
 // goes through TCSSValue::Prepare, which gives the same result.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include "base/htutils_colors.h"
@@ -117,9 +118,13 @@ inline TCSSApplyHook NameHook(TCSSNameRole Role, TCSSToken& First) {
 // own. HashesRead: the caller read the colours of the hash tokens
 // already (the parser does as it reads them), which spares a pass over
 // the tokens.
+// Written is D's name as it stands (the parser, which has it at hand,
+// passes it rather than have it read again).
 template <bool HashesRead = false>
-[[gnu::always_inline]] inline bool Prepare(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Known = nullptr) {
-  const WStringView written = D.Name;
+[[gnu::always_inline]] inline bool PrepareNamed(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Known,
+                                                WStringView Written) {
+  assert(Written == D.Name.View());
+  const WStringView written = Written;
   const TCSSPropRec* named;
   if (Known)
     named = Known->LowerCaseName && written.size() == Known->Name.size() &&
@@ -146,6 +151,11 @@ template <bool HashesRead = false>
   D.IsInherit = CSSTextIs(first.Text, "inherit");
   D.Prop = named;
   return ReadValue(D, ASection);
+}
+
+template <bool HashesRead = false>
+[[gnu::always_inline]] inline bool Prepare(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Known = nullptr) {
+  return PrepareNamed<HashesRead>(D, ASection, Known, D.Name.View());
 }
 
 }  // namespace ht::cssdecl

@@ -190,7 +190,8 @@ class TCSSTokenizer {
         ++Out;
         continue;
       }
-      if (k == kWord) {
+      // A "-" starts a word unless a number follows it.
+      if (k == kWord || (k == kMinus && !IsDigit(p[1]) && p[1] != u'.')) {
         const WChar* stop = SkipIdentChars(p + 1, end_);
         if (!ReadWordAt(*Out, p, stop)) break;
         p = stop;
@@ -199,12 +200,17 @@ class TCSSTokenizer {
       }
       if (k == kSlow) break;
       cur_ = p;
-      if (k == kHash) {
+      // The rest as ReadFast reads them, each kind by its own reader (the
+      // kinds above are not met again).
+      if (k >= kHash) {  // "#" or a quote
         if (!ReadHashOrString(*Out, p, k)) break;
-        ReadHash(*Out);
-      } else {
-        bool more = true;
-        if (!ReadFast(*Out, more)) break;
+        if (k == kHash) ReadHash(*Out);
+      } else if (k == kDot && !IsDigit(p[1])) {
+        SetSingleToken(*Out, p, TCSSTokenType::ctDelimiter);
+      } else if (k == kDigit && IsLoneDigit(p)) {
+        SetDigitToken(*Out, p);
+      } else {  // a number from a digit, "-" or "."
+        ReadNumber(*Out);
       }
       p = cur_;
       ++Out;
@@ -353,11 +359,7 @@ class TCSSTokenizer {
         return true;
       }
       if (k == kDigit) {
-        // A lone digit ("0", a third of a sheet's numbers) before a blank or
-        // a character that is a token of its own (not "%", and no "%" after
-        // it, which the number reader would take for a percentage).
-        const WChar next = p[1];
-        if (next < 0x80 && (kStart[next] == kBlank || (kStart[next] >= kSingle && next != u'%')) && p[2] != u'%') {
+        if (IsLoneDigit(p)) {
           SetDigitToken(Out, p);
           return true;
         }
@@ -384,6 +386,15 @@ class TCSSTokenizer {
       }
     }
     return false;
+  }
+  // Whether the digit at P is a number token of its own ("0", a third of a
+  // sheet's numbers): before a blank or a character that is a token of
+  // its own (not "%", and no "%" after it, which the number reader would
+  // take for a percentage).
+  [[gnu::always_inline]] static bool IsLoneDigit(const WChar* P) {
+    using namespace cssscan;
+    const WChar next = P[1];
+    return next < 0x80 && (kStart[next] == kBlank || (kStart[next] >= kSingle && next != u'%')) && P[2] != u'%';
   }
   // The identifier [P, Stop), or the function name when "(" follows it,
   // read into Out; false, with nothing read, before an escape and for
