@@ -510,7 +510,7 @@ void TCSSParser::EndLargeBlock() {
   Value.Tokens.AppendBytewise(RuleTokens.data(), RuleCount_);
 }
 
-void TCSSParser::ParseDeclaration() {
+inline void TCSSParser::ParseDeclaration() {
   // The name's characters are in the text store (the tokenizer's texts
   // are views), so the name stays valid while the value is read.
   assert(Current().Text.IsView());

@@ -138,7 +138,8 @@ class TCSSParser {
   void ParseMedia();
   bool NextMediaToken(TCSSMediaSet& Set);
   void ReadMediaFeature(TCSSMediaSet& Set);
-  void ParseDeclaration();
+  // Inline in ParseDeclarationBlock, its one caller.
+  [[gnu::always_inline]] inline void ParseDeclaration();
   bool PassSpacedColon();
   // What a declaration's value reader keeps between the tokens it reads.
   struct TValueState {
