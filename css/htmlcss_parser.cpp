@@ -520,10 +520,8 @@ inline void TCSSParser::ParseDeclaration() {
   const WChar* colon = Tokenizer->PassColon();
   if (!colon && !PassSpacedColon()) [[unlikely]]
     return;
-  // The declaration's block is taken before its value is read, and the
-  // next one asked for (the next declaration, or a shorthand's member,
-  // fills it).
-  auto value = std::make_unique_for_overwrite<TCSSValue>();  // see ParseRule
+  // The declaration is made once its value is read (a value that drops it
+  // makes none), where the arena carves it: that memory is asked for now.
   CSSArenaPrefetchNext<sizeof(TCSSValue)>();
   // The value's tokens gather in RuleTokens and are copied once, at their
   // number.
@@ -566,6 +564,7 @@ inline void TCSSParser::ParseDeclaration() {
   }
   if (state.TooDeep || RuleCount_ == 0) [[unlikely]]
     return;
+  auto value = std::make_unique_for_overwrite<TCSSValue>();  // see ParseRule
   TCSSValue& v = *value;
   TCSSSection* const section = Section.get();
   v.Name.SetViewOverView(name.data(), name.size());
