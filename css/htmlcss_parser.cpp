@@ -552,6 +552,13 @@ inline void TCSSParser::ParseDeclaration() {
       break;
     }
     if (stop == end) continue;
+    // "!important", the usual token after a run, is read without the
+    // general way below.
+    if (Tokenizer->ReadImportant(RuleTokens[RuleCount_])) {
+      Cur_ = &RuleTokens[RuleCount_];
+      state.Important = true;
+      continue;
+    }
     const TValueStep step = ReadValueToken(state);
     if (step == TValueStep::End) break;
     if (step == TValueStep::Drop) return;

@@ -185,6 +185,18 @@ bool TCSSTokenizer::ReadHashOrString(TCSSToken& Out, const WChar* P, uint8_t Kin
   return true;
 }
 
+bool TCSSTokenizer::ReadImportantWord(TCSSToken& Out, const WChar* P) {
+  // Letters compared through their lower-case bit ("|0x20" makes a letter
+  // of no other character, and stops at the U+0000 that ends the text).
+  static constexpr char16_t kWord[] = u"important";
+  for (size_t i = 0; i < 9; ++i)
+    if ((P[i] | 0x20) != kWord[i]) return false;
+  const WChar after = P[9];
+  if (cssscan::IsPlainIdentChar(after) || after == u'\\' || after == u'(') return false;
+  SetFastToken(Out, P, P + 9, ctIdent);
+  return true;
+}
+
 void TCSSTokenizer::ReadSingle(TCSSTokenType Type) {
   out_->TokenType = Type;
   SetView(cur_, cur_ + 1);

@@ -219,6 +219,17 @@ class TCSSTokenizer {
     return Out;
   }
 
+  // Reads "!important" (the word in any case, no identifier character,
+  // escape or "(" after it) at the scan position as a declaration's reader
+  // reads it, a "!" and then the word without white space before it: the
+  // word's token is written into Out, as ReadInto would leave it after
+  // those two reads into Out. False, with nothing read, for anything else.
+  [[gnu::always_inline]] bool ReadImportant(TCSSToken& Out) {
+    const WChar* p = cur_;
+    if (*p != u'!') return false;
+    return ReadImportantWord(Out, p + 1);
+  }
+
   // Passes over a ":" at the scan position without writing it into a
   // token (LastType becomes ctColon); its place, or null, with nothing
   // passed, when the next character is another. A reader to which the
@@ -329,6 +340,8 @@ class TCSSTokenizer {
  private:
   // Reads any token into Out; NextToken's result.
   bool NextTokenSlow(TCSSToken& Out);
+  // ReadImportant after the "!" at P - 1.
+  bool ReadImportantWord(TCSSToken& Out, const WChar* P);
   // Reads the token at the scan position when it is one of the kinds most
   // sheets are made of (single characters, white space, plain identifiers,
   // numbers); More becomes false for white space that reaches the end.
