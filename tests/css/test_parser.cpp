@@ -78,6 +78,13 @@ TEST_F(CSSParserTest, Declarations) {
       {u"p{margin:0 !important}", "p{margin:0!}"},
       {u"p{margin:0 ! important}", "p{margin:0   important}"},
       {u"p{margin:0 !IMPORTANT;top:1px!}", "p{margin:0!;top:1px}"},
+      // "!important" right after a value, in any case; a word that only
+      // starts with it, or a function of that name, is a token of the value.
+      {u"p{margin:0!ImPoRtAnT;top:1px!important}", "p{margin:0!;top:1px!}"},
+      {u"p{margin:0!importantx;top:1px!important-a}", "p{margin:0 importantx;top:1px important-a}"},
+      {u"p{margin:0!important(1);top:1px!important\\41}", "p{margin:0 important ( 1 );top:1px importantA}"},
+      {u"p{margin:0!important 1!important}", "p{margin:0 1!}"},
+      {u"p{margin:0!importan;top:0!}", "p{margin:0 importan;top:0}"},
       {u"p{color red; top:1px; :x; *zoom:1; left:}", "p{top:1px}"},
       // A block inside a value drops the declaration up to ";"; the "}"
       // after c then ends the rule.
@@ -93,7 +100,10 @@ TEST_F(CSSParserTest, RuleEndsAtTheLastTokenAfterAColon) {
   const struct {
     const char16_t* Css;
     int32_t TextEnd;
-  } cases[] = {{u"p{a:", 4}, {u"p{a :", 5}, {u"p{a: ", 5}, {u"p{a:b", 5}, {u"p{a:b;", 6}, {u"p{a:}", 5}};
+  } cases[] = {{u"p{a:", 4},           {u"p{a :", 5},          {u"p{a: ", 5},         {u"p{a:b", 5},
+               {u"p{a:b;", 6},         {u"p{a:}", 5},
+               // The word of "!important" is the last token read.
+               {u"p{a:b!important", 15}, {u"p{a:b !important  ", 18}};
   for (const auto& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.Css));
     auto sheet = ParseSheet(c.Css);
