@@ -326,6 +326,45 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector, const TCSSAncestorKeys& 
   if (entry && list) *entry = {key, list};
 }
 
+namespace {
+
+// The rarer steps of filing, out of line: the loop that files a sheet's
+// selectors by the thousand stays short.
+
+// Files S under its first pseudo-class in the pseudo-class map M.
+[[gnu::noinline, gnu::cold]] void AddPseudoListed(std::unique_ptr<TCSSStyleMap>& Map, TCSSSelector* S,
+                                                  const TCSSAncestorKeys& Keys) {
+  if (!Map) Map = std::make_unique<TCSSStyleMap>(true);
+  TCSSStyleMap& m = *Map;
+  auto entry = std::find_if(m.PseudoEntries.begin(), m.PseudoEntries.end(),
+                            [&](const TCSSStyleMap::TPseudoMapRec& e) { return e.Key == S->FirstPseudoClass; });
+  if (entry == m.PseudoEntries.end()) {
+    m.PseudoEntries.push_back({S->FirstPseudoClass, std::make_unique<TPooledSelectors>()});
+    entry = m.PseudoEntries.end() - 1;
+  }
+  m.PseudoMask = m.PseudoMask | S->PseudoClasses;
+  AppendToList(*entry->Selectors, S, Keys);
+  ++m.SelectorCount;
+}
+
+// A new map of names, with room for Capacity lists.
+[[gnu::noinline, gnu::cold]] void MakeStyleMap(std::unique_ptr<TCSSStyleMap>& Map, int32_t Capacity) {
+  Map = std::make_unique<TCSSStyleMap>(false, Capacity);
+}
+
+// Indexes List, new in the attribute map M, by an attribute that the
+// conditions of S, its first selector, require.
+[[gnu::noinline]] void IndexAttributeList(TCSSStyleMap& M, TCSSSelectors& List, const TCSSSelector& S) {
+  const auto required =
+      std::find_if(S.Conditions.begin(), S.Conditions.end(), [](const TCSSCondition& c) { return c.Op != 6; });
+  if (required == S.Conditions.end())
+    M.Unindexed.push_back(&List);
+  else
+    M.ByAttribute[WideAsciiLower(required->Name)].push_back(&List);
+}
+
+}  // namespace
+
 TCSSSelectors* TCSSStyleMaps::AddListed(TCSSSelector* Selector, const TCSSAncestorKeys& Keys) {
   TCSSSelector& s = *Selector;
   std::unique_ptr<TCSSStyleMap>* map;
@@ -364,36 +403,20 @@ TCSSSelectors* TCSSStyleMaps::AddListed(TCSSSelector* Selector, const TCSSAncest
     map = &AttributeMap;
     widen(s.AttributeText.View(), true);
   } else if (const TCSSPseudoClasses pseudo = s.PseudoClasses - kCSSPseudoElements; !pseudo.Empty()) {
-    if (!PseudoMap) PseudoMap = std::make_unique<TCSSStyleMap>(true);
-    TCSSStyleMap& m = *PseudoMap;
-    auto entry = std::find_if(m.PseudoEntries.begin(), m.PseudoEntries.end(),
-                              [&](const TCSSStyleMap::TPseudoMapRec& e) { return e.Key == s.FirstPseudoClass; });
-    if (entry == m.PseudoEntries.end()) {
-      m.PseudoEntries.push_back({s.FirstPseudoClass, std::make_unique<TPooledSelectors>()});
-      entry = m.PseudoEntries.end() - 1;
-    }
-    m.PseudoMask = m.PseudoMask | s.PseudoClasses;
-    AppendToList(*entry->Selectors, Selector, Keys);
-    ++m.SelectorCount;
+    AddPseudoListed(PseudoMap, Selector, Keys);
     return nullptr;
   } else {
     return nullptr;  // filed nowhere: never matches
   }
   if (!*map) [[unlikely]]
-    *map = std::make_unique<TCSSStyleMap>(false, map == &ClassMap ? ClassMapCapacity : TCSSStyleMap::kInitialCapacity);
+    MakeStyleMap(*map, map == &ClassMap ? ClassMapCapacity : TCSSStyleMap::kInitialCapacity);
   TCSSStyleMap& m = **map;
   assert(m.HashFunc() == static_cast<THtHashFunc>(&RSHash));
   const size_t lists = m.Lists.size();
   TCSSSelectors& list = *ListForHash(m, hash, key, true);
-  if (map == &AttributeMap && m.Lists.size() > lists) {
-    // A new list: index it by an attribute that its conditions require.
-    const auto required = std::find_if(s.Conditions.begin(), s.Conditions.end(),
-                                       [](const TCSSCondition& c) { return c.Op != 6; });
-    if (required == s.Conditions.end())
-      m.Unindexed.push_back(&list);
-    else
-      m.ByAttribute[WideAsciiLower(required->Name)].push_back(&list);
-  }
+  // A new list of the attribute map is indexed by an attribute.
+  if (map == &AttributeMap && m.Lists.size() > lists) [[unlikely]]
+    IndexAttributeList(m, list, s);
   if (mergeable && !s.Next && s.Section && s.Section->Selectors.Items.size() == 1) [[unlikely]] {
     const size_t before = list.Items.size();
     MergeUniversal(list, Selector, Keys);
@@ -475,6 +498,12 @@ bool HasAdjacentCombinator(const TCSSSelector& Selector) {
   return false;
 }
 
+// A new set of maps, for the pseudo-element rules of a sheet (out of line:
+// once per sheet and kind).
+[[gnu::noinline, gnu::cold]] void MakeStyleMaps(std::unique_ptr<TCSSStyleMaps>& Maps) {
+  Maps = std::make_unique<TCSSStyleMaps>();
+}
+
 }  // namespace
 
 void TCSSStyleSheet::AddSelector(TCSSSelector* Selector) { FileSelector(*Selector, false); }
@@ -516,7 +545,8 @@ void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity, TC
     else
       maps = &MarkerMaps;
   }
-  if (!*maps) *maps = std::make_unique<TCSSStyleMaps>();
+  if (!*maps) [[unlikely]]
+    MakeStyleMaps(*maps);
   // A selector with no compound to the left of a descendant or child
   // combinator requires no ancestor: no keys to gather.
   (*maps)->AddSelector(&Selector, ancestors ? keys.Result() : TCSSAncestorKeys(), Cache);
