@@ -16,6 +16,17 @@ namespace ht {
 
 using enum TCSSTokenType;
 
+namespace {
+
+// The token that ends a run of plain tokens ("{", ",", a hash, a number,
+// anything beyond ASCII): read by the tokenizer's general reader, out of
+// line, which keeps the selector reader's loop short.
+[[gnu::noinline]] bool ReadSelectorToken(TCSSTokenizer& Tokenizer, TCSSToken& Token) {
+  return Tokenizer.ReadInto(Token);
+}
+
+}  // namespace
+
 void TCSSParser::ParseSelector() {
   if (Section->Selectors.Items.empty()) Section->TextStart = Current().StartPos;
   // The records are written through a local pointer, which the compiler
@@ -54,7 +65,7 @@ void TCSSParser::ParseSelector() {
     // into the records; the token that ends the run is read as any other.
     TCSSSelectorToken* const run = out;
     out = tokenizer.ReadPlainRun(out, limit, kHandled);
-    if (!tokenizer.ReadInto(token)) [[unlikely]] {
+    if (!ReadSelectorToken(tokenizer, token)) [[unlikely]] {
       if (out != run) tokenizer.TakeRecord(out[-1]);
       break;
     }

@@ -257,7 +257,7 @@ namespace {
 
 // Folds the declarations of S's rule into the rule of the list's first
 // selector (repeated "*{...}" blocks of one weight become one rule).
-void MergeUniversal(TCSSSelectors& List, TCSSSelector* S, const TCSSAncestorKeys& Keys) {
+[[gnu::noinline, gnu::cold]] void MergeUniversal(TCSSSelectors& List, TCSSSelector* S, const TCSSAncestorKeys& Keys) {
   if (List.Items.empty() || List.Items[0]->Weight != S->Weight) {
     AppendToList(List, S, Keys);
     return;
@@ -352,6 +352,15 @@ namespace {
   Map = std::make_unique<TCSSStyleMap>(false, Capacity);
 }
 
+// A name WidenAsciiHashed does not widen, widened into Wide: Key becomes
+// a view of it, Hash its hash.
+[[gnu::noinline, gnu::cold]] void WidenOther(std::string_view Name, bool Lower, WString& Wide, WStringView& Key,
+                                             uint32_t& Hash) {
+  Wide = Lower ? WideAsciiLower(Name) : Utf8ToWide(Name);
+  Key = Wide;
+  Hash = RSHash(Key);
+}
+
 // Indexes List, new in the attribute map M, by an attribute that the
 // conditions of S, its first selector, require.
 [[gnu::noinline]] void IndexAttributeList(TCSSStyleMap& M, TCSSSelectors& List, const TCSSSelector& S) {
@@ -380,9 +389,7 @@ TCSSSelectors* TCSSStyleMaps::AddListed(TCSSSelector* Selector, const TCSSAncest
       key = WStringView(buffer, Name.size());
       return;
     }
-    wide = Lower ? WideAsciiLower(Name) : Utf8ToWide(Name);
-    key = wide;
-    hash = RSHash(key);
+    WidenOther(Name, Lower, wide, key, hash);
   };
   bool mergeable = false;
   // Filed under the rarest key the subject compound has (its id, else its
@@ -662,7 +669,7 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
     if (!section) continue;
     section->BaseURL = base;
     if (section->Declarations.empty()) continue;
-    if (section->IsFontFace) {
+    if (section->IsFontFace) [[unlikely]] {
       const WString family = FirstTokenText(*section, "font-family");
       const WString source = FirstTokenText(*section, "src");
       if (!family.empty() && !source.empty() && !CSSTextIs(family, "inherit")) {
@@ -673,7 +680,7 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
       Sections.push_back(std::move(section));
       continue;
     }
-    if (!parser.KeyframesName.empty()) {
+    if (!parser.KeyframesName.empty()) [[unlikely]] {
       if (!KeyFrames) KeyFrames = std::make_unique<TCSSKeyFrameMap>();
       KeyFrames->AddKeyFrames(parser.KeyframesName, std::move(section));
       continue;
