@@ -644,9 +644,11 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
   // from the pool, where they take no block of their own.
   constexpr size_t kArenaText = 1024;
   if (!Arena_ && TextSize >= kArenaText) Arena_ = std::make_unique<TCSSArena>(4 * TextSize);
-  // About one class list for every 128 bytes of a sheet's text (a sheet
-  // of a framework has more, most others fewer).
-  constexpr size_t kTextPerClass = 128;
+  // Room for one class list in every 96 bytes of a sheet's text: a
+  // framework's sheet styles about that many classes (most other sheets
+  // fewer), and a table filled near its limit files each new name with
+  // longer probes and moves.
+  constexpr size_t kTextPerClass = 96;
   if (!Maps->ClassMap)
     Maps->ClassMapCapacity =
         int32_t(std::clamp<size_t>(TextSize / kTextPerClass, TCSSStyleMap::kInitialCapacity, size_t(1) << 16));
