@@ -21,13 +21,13 @@ namespace {
 // The token that ends a run of plain tokens ("{", ",", a hash, a number,
 // anything beyond ASCII): read by the tokenizer's general reader, out of
 // line, which keeps the selector reader's loop short.
-[[gnu::noinline]] bool ReadSelectorToken(TCSSTokenizer& Tokenizer, TCSSToken& Token) {
+[[gnu::noinline, gnu::hot]] bool ReadSelectorToken(TCSSTokenizer& Tokenizer, TCSSToken& Token) {
   return Tokenizer.ReadInto(Token);
 }
 
 }  // namespace
 
-void TCSSParser::ParseSelector() {
+[[gnu::hot]] void TCSSParser::ParseSelector() {
   if (Section->Selectors.Items.empty()) Section->TextStart = Current().StartPos;
   // The records are written through a local pointer, which the compiler
   // keeps in a register while the tokenizer writes its token; the
@@ -599,7 +599,7 @@ namespace {
 
 void TCSSSelector::CompileCompound() { CompileParts(*this); }
 
-void TCSSParser::BuildCompounds() {
+[[gnu::hot]] void TCSSParser::BuildCompounds() {
   const TPartReader r(SelectorTokens_.data(), SelectorCount_);
   // The record after the last (see ParseSelector) belongs to no compound:
   // each test of a record below stops at it, and the index never passes it.

@@ -157,7 +157,7 @@ class TPooledSelectors final : public TCSSSelectors {
 // TCSSStyleMap::ListFor for a Hash of Key the map's hash function gave
 // (class names carry theirs): one probe, which on a miss also places the
 // new list, with no copy of the key but the list's name.
-TCSSSelectors* ListForHash(TCSSStyleMap& Map, uint32_t Hash, WStringView Key, bool Create) {
+[[gnu::hot]] TCSSSelectors* ListForHash(TCSSStyleMap& Map, uint32_t Hash, WStringView Key, bool Create) {
   assert(Hash == Map.Hash(Key));
   if (!Create) {
     const int32_t slot = Map.FindIndex(Hash, Key);
@@ -292,7 +292,7 @@ namespace {
 
 void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) { AddSelector(Selector, HtSelectorAncestorKeys(*Selector)); }
 
-void TCSSStyleMaps::AddSelector(TCSSSelector* Selector, const TCSSAncestorKeys& Keys, TCSSListCache* Cache) {
+[[gnu::hot]] void TCSSStyleMaps::AddSelector(TCSSSelector* Selector, const TCSSAncestorKeys& Keys, TCSSListCache* Cache) {
   TCSSSelector& s = *Selector;
   // The cache entry of the list the selector goes to, when the cache may
   // hold it: its id, first class or element name (not a universal
@@ -374,7 +374,7 @@ namespace {
 
 }  // namespace
 
-TCSSSelectors* TCSSStyleMaps::AddListed(TCSSSelector* Selector, const TCSSAncestorKeys& Keys) {
+[[gnu::hot]] TCSSSelectors* TCSSStyleMaps::AddListed(TCSSSelector* Selector, const TCSSAncestorKeys& Keys) {
   TCSSSelector& s = *Selector;
   std::unique_ptr<TCSSStyleMap>* map;
   // The key as a view: of the class name, of an ASCII id or element name
@@ -515,7 +515,7 @@ bool HasAdjacentCombinator(const TCSSSelector& Selector) {
 
 void TCSSStyleSheet::AddSelector(TCSSSelector* Selector) { FileSelector(*Selector, false); }
 
-void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity, TCSSListCache* Cache) {
+[[gnu::hot]] void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity, TCSSListCache* Cache) {
   // One walk along the chain reads what filing needs of every compound:
   // its part of the specificity, the sibling relations the sheet records,
   // and the ancestor keys. Negations are rare; theirs are looked at apart.
@@ -638,7 +638,7 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
   AddParsedRules(parser, Weight, Text.size());
 }
 
-void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t TextSize) {
+[[gnu::hot]] void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t TextSize) {
   // A sheet of some size makes its declarations and compound selectors in
   // its arena; the few of a style attribute or a short style element come
   // from the pool, where they take no block of their own.
@@ -705,7 +705,7 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
   parser.MediaSets.clear();
 }
 
-void TCSSStyleSheet::FileRule(TCSSSection& Section, int32_t Weight, TCSSListCache* Cache, uint32_t Plain) {
+[[gnu::hot]] void TCSSStyleSheet::FileRule(TCSSSection& Section, int32_t Weight, TCSSListCache* Cache, uint32_t Plain) {
   for (const auto& d : Section.Declarations) {
     // A custom property is a declaration whose name starts with "-" (as
     // the cascade reads them too), then with a second "-".
