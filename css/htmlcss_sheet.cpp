@@ -661,9 +661,11 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
   TCSSArenaScope scope(Arena_.get());
   const TCSSSharedString base(BaseURL);
   // A text of some size files its selectors through a cache of the lists
-  // found last, with room for about four lists in every 256 bytes of its
-  // text; a few rules are filed as quickly without.
-  constexpr size_t kTextPerCachedList = 64;
+  // found last, with room for about two lists in every 256 bytes of its
+  // text; a few rules are filed as quickly without. (A larger cache finds
+  // hardly more, and its zeroed entries push the rules just read out of
+  // the data cache.)
+  constexpr size_t kTextPerCachedList = 128;
   std::unique_ptr<TCSSListCache> listCache;
   if (Arena_) listCache = std::make_unique<TCSSListCache>(TextSize / kTextPerCachedList);
   while (parser.ParseRule()) {
