@@ -18,9 +18,10 @@ using enum TCSSTokenType;
 
 namespace {
 
-// The token that ends a run of plain tokens ("{", ",", a hash, a number,
-// anything beyond ASCII): read by the tokenizer's general reader, out of
-// line, which keeps the selector reader's loop short.
+// The token that ends a run of plain tokens when it is no single
+// character (a hash, a number, anything beyond ASCII): read by the
+// tokenizer's general reader, out of line, which keeps the selector
+// reader's loop short.
 [[gnu::noinline, gnu::hot]] bool ReadSelectorToken(TCSSTokenizer& Tokenizer, TCSSToken& Token) {
   return Tokenizer.ReadInto(Token);
 }
@@ -65,7 +66,7 @@ namespace {
     // into the records; the token that ends the run is read as any other.
     TCSSSelectorToken* const run = out;
     out = tokenizer.ReadPlainRun(out, limit, kHandled);
-    if (!ReadSelectorToken(tokenizer, token)) [[unlikely]] {
+    if (!tokenizer.ReadSingleInto(token) && !ReadSelectorToken(tokenizer, token)) [[unlikely]] {
       if (out != run) tokenizer.TakeRecord(out[-1]);
       break;
     }
