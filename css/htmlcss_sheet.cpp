@@ -515,7 +515,9 @@ bool HasAdjacentCombinator(const TCSSSelector& Selector) {
 
 void TCSSStyleSheet::AddSelector(TCSSSelector* Selector) { FileSelector(*Selector, false); }
 
-[[gnu::hot]] void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity, TCSSListCache* Cache) {
+// (Inline in FileRule, which files a sheet's selectors one after another.)
+[[gnu::always_inline]] inline void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity,
+                                                                TCSSListCache* Cache) {
   // One walk along the chain reads what filing needs of every compound:
   // its part of the specificity, the sibling relations the sheet records,
   // and the ancestor keys. Negations are rare; theirs are looked at apart.
