@@ -307,10 +307,21 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) { AddSelector(Selector, 
     } else if (!s.Classes.empty()) {
       map = ClassMap.get();
       if (map) {
+        // The list of a class name is found or made here at once: the name
+        // carries its hash and needs no widening.
         const TCSSClassRec& c = s.Classes[0];
         key = {map, c.Hash, 0, c.Name.size()};
         entry = &Cache->At(key);
-        if (entry->Key == key && !SameChars(entry->List->Name, c.Name)) entry = nullptr;
+        TCSSSelectors* list;
+        if (entry->Key == key && SameChars(entry->List->Name, c.Name)) {
+          list = entry->List;
+        } else {
+          list = ListForHash(*map, c.Hash, c.Name, true);
+          if (entry->Key != key) *entry = {key, list};
+        }
+        AppendToList(*list, Selector, Keys);
+        ++map->SelectorCount;
+        return;
       }
     } else if (!s.Tag.empty() && !(s.Universal && s.AttributeText.empty())) {
       map = TagMap.get();
