@@ -36,10 +36,13 @@ class TCSSAncestorKeyBuilder {
   TCSSAncestorKeys Result() const {
     // Ids first, then classes, then element names: the rarer keys take
     // the few places there are.
+    // (Each run holds at most as many keys as the result has places: the
+    // ids fit whole, the later runs are cut where the places run out.)
     TCSSAncestorKeys result;
-    size_t n = 0;
-    for (const TRun* run : {&ids_, &classes_, &tags_})
-      for (size_t i = 0; i < run->Count && n < result.Keys.size(); ++i) result.Keys[n++] = run->Keys[i];
+    size_t n = ids_.Count;
+    for (size_t i = 0; i < n; ++i) result.Keys[i] = ids_.Keys[i];
+    for (size_t i = 0; i < classes_.Count && n < result.Keys.size(); ++i) result.Keys[n++] = classes_.Keys[i];
+    for (size_t i = 0; i < tags_.Count && n < result.Keys.size(); ++i) result.Keys[n++] = tags_.Keys[i];
     return result;
   }
 

@@ -16,7 +16,19 @@ namespace ht {
 
 using enum TCSSTokenType;
 
-void TCSSParser::ParseSelector() {
+namespace {
+
+// The token that ends a run of plain tokens when it is no single
+// character (a hash, a number, anything beyond ASCII): read by the
+// tokenizer's general reader, out of line, which keeps the selector
+// reader's loop short.
+[[gnu::noinline, gnu::hot]] bool ReadSelectorToken(TCSSTokenizer& Tokenizer, TCSSToken& Token) {
+  return Tokenizer.ReadInto(Token);
+}
+
+}  // namespace
+
+[[gnu::hot]] void TCSSParser::ParseSelector() {
   if (Section->Selectors.Items.empty()) Section->TextStart = Current().StartPos;
   // The records are written through a local pointer, which the compiler
   // keeps in a register while the tokenizer writes its token; the
@@ -54,7 +66,7 @@ void TCSSParser::ParseSelector() {
     // into the records; the token that ends the run is read as any other.
     TCSSSelectorToken* const run = out;
     out = tokenizer.ReadPlainRun(out, limit, kHandled);
-    if (!tokenizer.ReadInto(token)) [[unlikely]] {
+    if (!tokenizer.ReadSingleInto(token) && !ReadSelectorToken(tokenizer, token)) [[unlikely]] {
       if (out != run) tokenizer.TakeRecord(out[-1]);
       break;
     }
@@ -208,8 +220,12 @@ class TPartReader {
   const TCSSSelectorToken* Tokens;
   size_t N;
 
+  // The readers of the rarer parts are out of line: the compound builder's
+  // loop, which reads names, classes and pseudo-classes by the thousand,
+  // stays short.
+
   // Index after the ")" that closes the group whose content starts at I.
-  size_t PastClose(size_t I) const {
+  [[gnu::noinline, gnu::cold]] size_t PastClose(size_t I) const {
     int depth = 0;
     for (; I < N; ++I) {
       const TCSSTokenType type = Tokens[I].TokenType;
@@ -225,7 +241,7 @@ class TPartReader {
 
   // "(" ... ")" or a function's arguments: the texts up to ")" go into
   // the attribute text.
-  size_t ReadParenGroup(TCSSSelector& C, size_t I) const {
+  [[gnu::noinline, gnu::cold]] size_t ReadParenGroup(TCSSSelector& C, size_t I) const {
     WString text;
     for (++I; I < N && Tokens[I].TokenType != ctClosePar; ++I) text += Tokens[I].View();
     C.AttributeText.AssignIn(C.AttributeText.str() + WideToUtf8(text), TextArena(C));
@@ -234,7 +250,7 @@ class TPartReader {
 
   // "[" ... "]": one attribute group; strings without quotes, white space
   // as one space.
-  size_t ReadBracketGroup(TCSSSelector& C, size_t I) const {
+  [[gnu::noinline]] size_t ReadBracketGroup(TCSSSelector& C, size_t I) const {
     // Nearly every group is short and ASCII, which is its own UTF-8: its
     // characters are narrowed in one pass straight after the compound's
     // earlier text, on the stack. Any other group is converted as one text
@@ -275,7 +291,7 @@ class TPartReader {
   }
 
   // The same for any group, through a string.
-  size_t ReadBracketGroupSlow(TCSSSelector& C, size_t I) const {
+  [[gnu::noinline, gnu::cold]] size_t ReadBracketGroupSlow(TCSSSelector& C, size_t I) const {
     std::string out(C.AttributeText.View());
     if (!out.empty()) out += '\x01';
     WString text;
@@ -293,8 +309,37 @@ class TPartReader {
 
 }  // namespace
 
+// The pseudo-class Name at Tokens[I - 1], followed by "(": the index
+// moves past its ")". :not() reads its negated compounds.
+[[gnu::noinline]] static size_t ReadPseudoArgument(TCSSParser& Parser, const TPartReader& R, TCSSSelector& C,
+                                                   size_t I, WStringView Name, bool AllowNot,
+                                                   size_t (TCSSParser::*NotList)(TCSSSelector&, size_t)) {
+  I += 2;
+  if (I < R.N && R.Tokens[I].TokenType == ctClosePar) {
+    C.AddPseudoClass(Name, nullptr);
+    return I + 1;
+  }
+  if (CSSTextIsIgnoreCase(R.Tokens[I - 2].View(), "not")) {
+    if (AllowNot) return (Parser.*NotList)(C, I);
+    // A negation inside a negation is not supported: the compound never
+    // matches.
+    C.AddPseudoClass("-unknown-", nullptr);
+    return R.PastClose(I);
+  }
+  if (I < R.N) {
+    const TCSSSelectorToken& a = R.Tokens[I];
+    TCSSToken argument;
+    argument.Text.SetView(a.Text, a.Size);
+    std::memcpy(&argument.StartPos, &a.StartPos, TCSSToken::kFieldBytes);
+    C.AddPseudoClass(Name, &argument);
+  } else {
+    C.AddPseudoClass(Name, nullptr);
+  }
+  return R.PastClose(I);
+}
+
 // The pseudo-class at Tokens[I] (a ":"); with an argument the index moves
-// past its ")". :not() reads its negated compounds.
+// past its ")".
 [[gnu::always_inline]] static inline size_t ReadPseudo(TCSSParser& Parser, const TPartReader& R, TCSSSelector& C,
                                                       size_t I, bool AllowNot,
                                                       size_t (TCSSParser::*NotList)(TCSSSelector&, size_t)) {
@@ -302,30 +347,8 @@ class TPartReader {
   if (I < R.N && R.Tokens[I].TokenType == ctColon) ++I;
   if (I >= R.N) return I;
   const WStringView name = R.Tokens[I].View();
-  if (I + 1 < R.N && R.Tokens[I + 1].TokenType == ctOpenPar) {
-    I += 2;
-    if (I < R.N && R.Tokens[I].TokenType == ctClosePar) {
-      C.AddPseudoClass(name, nullptr);
-      return I + 1;
-    }
-    if (CSSTextIsIgnoreCase(R.Tokens[I - 2].View(), "not")) {
-      if (AllowNot) return (Parser.*NotList)(C, I);
-      // A negation inside a negation is not supported: the compound never
-      // matches.
-      C.AddPseudoClass("-unknown-", nullptr);
-      return R.PastClose(I);
-    }
-    if (I < R.N) {
-      const TCSSSelectorToken& a = R.Tokens[I];
-      TCSSToken argument;
-      argument.Text.SetView(a.Text, a.Size);
-      std::memcpy(&argument.StartPos, &a.StartPos, TCSSToken::kFieldBytes);
-      C.AddPseudoClass(name, &argument);
-    } else {
-      C.AddPseudoClass(name, nullptr);
-    }
-    return R.PastClose(I);
-  }
+  if (I + 1 < R.N && R.Tokens[I + 1].TokenType == ctOpenPar) [[unlikely]]
+    return ReadPseudoArgument(Parser, R, C, I, name, AllowNot, NotList);
   C.AddPseudoClass(name, nullptr);
   return I + 1;
 }
@@ -577,7 +600,7 @@ namespace {
 
 void TCSSSelector::CompileCompound() { CompileParts(*this); }
 
-void TCSSParser::BuildCompounds() {
+[[gnu::hot]] void TCSSParser::BuildCompounds() {
   const TPartReader r(SelectorTokens_.data(), SelectorCount_);
   // The record after the last (see ParseSelector) belongs to no compound:
   // each test of a record below stops at it, and the index never passes it.

@@ -226,7 +226,7 @@ static_assert(PseudoKey(std::string_view("first-child")) == PseudoKey(std::u16st
 
 }  // namespace
 
-void TCSSSelector::AddPseudoClass(TCSSPseudoClass pseudo, const TCSSToken* Argument) {
+[[gnu::hot]] void TCSSSelector::AddPseudoClass(TCSSPseudoClass pseudo, const TCSSToken* Argument) {
   if (PseudoClasses.Contains(pseudo)) return;
   PseudoClasses.Include(pseudo);
   ++PseudoClassCount;
@@ -248,7 +248,7 @@ void TCSSSelector::AddPseudoClass(std::string_view Name, const TCSSToken* Argume
   AddPseudoClass(PseudoClassOf(Name), Argument);
 }
 
-void TCSSSelector::AddPseudoClass(WStringView Name, const TCSSToken* Argument) {
+[[gnu::hot]] void TCSSSelector::AddPseudoClass(WStringView Name, const TCSSToken* Argument) {
   const TCSSPseudoClass written = WrittenPseudoClass(Name);
   AddPseudoClass(written != TCSSPseudoClass::pcNone ? written : PseudoClassOf(Name), Argument);
 }

@@ -157,7 +157,7 @@ class TPooledSelectors final : public TCSSSelectors {
 // TCSSStyleMap::ListFor for a Hash of Key the map's hash function gave
 // (class names carry theirs): one probe, which on a miss also places the
 // new list, with no copy of the key but the list's name.
-TCSSSelectors* ListForHash(TCSSStyleMap& Map, uint32_t Hash, WStringView Key, bool Create) {
+[[gnu::hot]] TCSSSelectors* ListForHash(TCSSStyleMap& Map, uint32_t Hash, WStringView Key, bool Create) {
   assert(Hash == Map.Hash(Key));
   if (!Create) {
     const int32_t slot = Map.FindIndex(Hash, Key);
@@ -257,7 +257,7 @@ namespace {
 
 // Folds the declarations of S's rule into the rule of the list's first
 // selector (repeated "*{...}" blocks of one weight become one rule).
-void MergeUniversal(TCSSSelectors& List, TCSSSelector* S, const TCSSAncestorKeys& Keys) {
+[[gnu::noinline, gnu::cold]] void MergeUniversal(TCSSSelectors& List, TCSSSelector* S, const TCSSAncestorKeys& Keys) {
   if (List.Items.empty() || List.Items[0]->Weight != S->Weight) {
     AppendToList(List, S, Keys);
     return;
@@ -292,7 +292,7 @@ void MergeUniversal(TCSSSelectors& List, TCSSSelector* S, const TCSSAncestorKeys
 
 void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) { AddSelector(Selector, HtSelectorAncestorKeys(*Selector)); }
 
-void TCSSStyleMaps::AddSelector(TCSSSelector* Selector, const TCSSAncestorKeys& Keys, TCSSListCache* Cache) {
+[[gnu::hot]] void TCSSStyleMaps::AddSelector(TCSSSelector* Selector, const TCSSAncestorKeys& Keys, TCSSListCache* Cache) {
   TCSSSelector& s = *Selector;
   // The cache entry of the list the selector goes to, when the cache may
   // hold it: its id, first class or element name (not a universal
@@ -307,10 +307,21 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector, const TCSSAncestorKeys& 
     } else if (!s.Classes.empty()) {
       map = ClassMap.get();
       if (map) {
+        // The list of a class name is found or made here at once: the name
+        // carries its hash and needs no widening.
         const TCSSClassRec& c = s.Classes[0];
         key = {map, c.Hash, 0, c.Name.size()};
         entry = &Cache->At(key);
-        if (entry->Key == key && !SameChars(entry->List->Name, c.Name)) entry = nullptr;
+        TCSSSelectors* list;
+        if (entry->Key == key && SameChars(entry->List->Name, c.Name)) {
+          list = entry->List;
+        } else {
+          list = ListForHash(*map, c.Hash, c.Name, true);
+          if (entry->Key != key) *entry = {key, list};
+        }
+        AppendToList(*list, Selector, Keys);
+        ++map->SelectorCount;
+        return;
       }
     } else if (!s.Tag.empty() && !(s.Universal && s.AttributeText.empty())) {
       map = TagMap.get();
@@ -326,7 +337,55 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector, const TCSSAncestorKeys& 
   if (entry && list) *entry = {key, list};
 }
 
-TCSSSelectors* TCSSStyleMaps::AddListed(TCSSSelector* Selector, const TCSSAncestorKeys& Keys) {
+namespace {
+
+// The rarer steps of filing, out of line: the loop that files a sheet's
+// selectors by the thousand stays short.
+
+// Files S under its first pseudo-class in the pseudo-class map M.
+[[gnu::noinline, gnu::cold]] void AddPseudoListed(std::unique_ptr<TCSSStyleMap>& Map, TCSSSelector* S,
+                                                  const TCSSAncestorKeys& Keys) {
+  if (!Map) Map = std::make_unique<TCSSStyleMap>(true);
+  TCSSStyleMap& m = *Map;
+  auto entry = std::find_if(m.PseudoEntries.begin(), m.PseudoEntries.end(),
+                            [&](const TCSSStyleMap::TPseudoMapRec& e) { return e.Key == S->FirstPseudoClass; });
+  if (entry == m.PseudoEntries.end()) {
+    m.PseudoEntries.push_back({S->FirstPseudoClass, std::make_unique<TPooledSelectors>()});
+    entry = m.PseudoEntries.end() - 1;
+  }
+  m.PseudoMask = m.PseudoMask | S->PseudoClasses;
+  AppendToList(*entry->Selectors, S, Keys);
+  ++m.SelectorCount;
+}
+
+// A new map of names, with room for Capacity lists.
+[[gnu::noinline, gnu::cold]] void MakeStyleMap(std::unique_ptr<TCSSStyleMap>& Map, int32_t Capacity) {
+  Map = std::make_unique<TCSSStyleMap>(false, Capacity);
+}
+
+// A name WidenAsciiHashed does not widen, widened into Wide: Key becomes
+// a view of it, Hash its hash.
+[[gnu::noinline, gnu::cold]] void WidenOther(std::string_view Name, bool Lower, WString& Wide, WStringView& Key,
+                                             uint32_t& Hash) {
+  Wide = Lower ? WideAsciiLower(Name) : Utf8ToWide(Name);
+  Key = Wide;
+  Hash = RSHash(Key);
+}
+
+// Indexes List, new in the attribute map M, by an attribute that the
+// conditions of S, its first selector, require.
+[[gnu::noinline]] void IndexAttributeList(TCSSStyleMap& M, TCSSSelectors& List, const TCSSSelector& S) {
+  const auto required =
+      std::find_if(S.Conditions.begin(), S.Conditions.end(), [](const TCSSCondition& c) { return c.Op != 6; });
+  if (required == S.Conditions.end())
+    M.Unindexed.push_back(&List);
+  else
+    M.ByAttribute[WideAsciiLower(required->Name)].push_back(&List);
+}
+
+}  // namespace
+
+[[gnu::hot]] TCSSSelectors* TCSSStyleMaps::AddListed(TCSSSelector* Selector, const TCSSAncestorKeys& Keys) {
   TCSSSelector& s = *Selector;
   std::unique_ptr<TCSSStyleMap>* map;
   // The key as a view: of the class name, of an ASCII id or element name
@@ -341,9 +400,7 @@ TCSSSelectors* TCSSStyleMaps::AddListed(TCSSSelector* Selector, const TCSSAncest
       key = WStringView(buffer, Name.size());
       return;
     }
-    wide = Lower ? WideAsciiLower(Name) : Utf8ToWide(Name);
-    key = wide;
-    hash = RSHash(key);
+    WidenOther(Name, Lower, wide, key, hash);
   };
   bool mergeable = false;
   // Filed under the rarest key the subject compound has (its id, else its
@@ -364,36 +421,20 @@ TCSSSelectors* TCSSStyleMaps::AddListed(TCSSSelector* Selector, const TCSSAncest
     map = &AttributeMap;
     widen(s.AttributeText.View(), true);
   } else if (const TCSSPseudoClasses pseudo = s.PseudoClasses - kCSSPseudoElements; !pseudo.Empty()) {
-    if (!PseudoMap) PseudoMap = std::make_unique<TCSSStyleMap>(true);
-    TCSSStyleMap& m = *PseudoMap;
-    auto entry = std::find_if(m.PseudoEntries.begin(), m.PseudoEntries.end(),
-                              [&](const TCSSStyleMap::TPseudoMapRec& e) { return e.Key == s.FirstPseudoClass; });
-    if (entry == m.PseudoEntries.end()) {
-      m.PseudoEntries.push_back({s.FirstPseudoClass, std::make_unique<TPooledSelectors>()});
-      entry = m.PseudoEntries.end() - 1;
-    }
-    m.PseudoMask = m.PseudoMask | s.PseudoClasses;
-    AppendToList(*entry->Selectors, Selector, Keys);
-    ++m.SelectorCount;
+    AddPseudoListed(PseudoMap, Selector, Keys);
     return nullptr;
   } else {
     return nullptr;  // filed nowhere: never matches
   }
   if (!*map) [[unlikely]]
-    *map = std::make_unique<TCSSStyleMap>(false, map == &ClassMap ? ClassMapCapacity : TCSSStyleMap::kInitialCapacity);
+    MakeStyleMap(*map, map == &ClassMap ? ClassMapCapacity : TCSSStyleMap::kInitialCapacity);
   TCSSStyleMap& m = **map;
   assert(m.HashFunc() == static_cast<THtHashFunc>(&RSHash));
   const size_t lists = m.Lists.size();
   TCSSSelectors& list = *ListForHash(m, hash, key, true);
-  if (map == &AttributeMap && m.Lists.size() > lists) {
-    // A new list: index it by an attribute that its conditions require.
-    const auto required = std::find_if(s.Conditions.begin(), s.Conditions.end(),
-                                       [](const TCSSCondition& c) { return c.Op != 6; });
-    if (required == s.Conditions.end())
-      m.Unindexed.push_back(&list);
-    else
-      m.ByAttribute[WideAsciiLower(required->Name)].push_back(&list);
-  }
+  // A new list of the attribute map is indexed by an attribute.
+  if (map == &AttributeMap && m.Lists.size() > lists) [[unlikely]]
+    IndexAttributeList(m, list, s);
   if (mergeable && !s.Next && s.Section && s.Section->Selectors.Items.size() == 1) [[unlikely]] {
     const size_t before = list.Items.size();
     MergeUniversal(list, Selector, Keys);
@@ -475,11 +516,19 @@ bool HasAdjacentCombinator(const TCSSSelector& Selector) {
   return false;
 }
 
+// A new set of maps, for the pseudo-element rules of a sheet (out of line:
+// once per sheet and kind).
+[[gnu::noinline, gnu::cold]] void MakeStyleMaps(std::unique_ptr<TCSSStyleMaps>& Maps) {
+  Maps = std::make_unique<TCSSStyleMaps>();
+}
+
 }  // namespace
 
 void TCSSStyleSheet::AddSelector(TCSSSelector* Selector) { FileSelector(*Selector, false); }
 
-void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity, TCSSListCache* Cache) {
+// (Inline in FileRule, which files a sheet's selectors one after another.)
+[[gnu::always_inline]] inline void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity,
+                                                                TCSSListCache* Cache) {
   // One walk along the chain reads what filing needs of every compound:
   // its part of the specificity, the sibling relations the sheet records,
   // and the ancestor keys. Negations are rare; theirs are looked at apart.
@@ -516,7 +565,8 @@ void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity, TC
     else
       maps = &MarkerMaps;
   }
-  if (!*maps) *maps = std::make_unique<TCSSStyleMaps>();
+  if (!*maps) [[unlikely]]
+    MakeStyleMaps(*maps);
   // A selector with no compound to the left of a descendant or child
   // combinator requires no ancestor: no keys to gather.
   (*maps)->AddSelector(&Selector, ancestors ? keys.Result() : TCSSAncestorKeys(), Cache);
@@ -601,15 +651,17 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
   AddParsedRules(parser, Weight, Text.size());
 }
 
-void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t TextSize) {
+[[gnu::hot]] void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t TextSize) {
   // A sheet of some size makes its declarations and compound selectors in
   // its arena; the few of a style attribute or a short style element come
   // from the pool, where they take no block of their own.
   constexpr size_t kArenaText = 1024;
   if (!Arena_ && TextSize >= kArenaText) Arena_ = std::make_unique<TCSSArena>(4 * TextSize);
-  // About one class list for every 128 bytes of a sheet's text (a sheet
-  // of a framework has more, most others fewer).
-  constexpr size_t kTextPerClass = 128;
+  // Room for one class list in every 96 bytes of a sheet's text: a
+  // framework's sheet styles about that many classes (most other sheets
+  // fewer), and a table filled near its limit files each new name with
+  // longer probes and moves.
+  constexpr size_t kTextPerClass = 96;
   if (!Maps->ClassMap)
     Maps->ClassMapCapacity =
         int32_t(std::clamp<size_t>(TextSize / kTextPerClass, TCSSStyleMap::kInitialCapacity, size_t(1) << 16));
@@ -622,9 +674,11 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
   TCSSArenaScope scope(Arena_.get());
   const TCSSSharedString base(BaseURL);
   // A text of some size files its selectors through a cache of the lists
-  // found last, with room for about four lists in every 256 bytes of its
-  // text; a few rules are filed as quickly without.
-  constexpr size_t kTextPerCachedList = 64;
+  // found last, with room for about two lists in every 256 bytes of its
+  // text; a few rules are filed as quickly without. (A larger cache finds
+  // hardly more, and its zeroed entries push the rules just read out of
+  // the data cache.)
+  constexpr size_t kTextPerCachedList = 128;
   std::unique_ptr<TCSSListCache> listCache;
   if (Arena_) listCache = std::make_unique<TCSSListCache>(TextSize / kTextPerCachedList);
   while (parser.ParseRule()) {
@@ -632,7 +686,7 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
     if (!section) continue;
     section->BaseURL = base;
     if (section->Declarations.empty()) continue;
-    if (section->IsFontFace) {
+    if (section->IsFontFace) [[unlikely]] {
       const WString family = FirstTokenText(*section, "font-family");
       const WString source = FirstTokenText(*section, "src");
       if (!family.empty() && !source.empty() && !CSSTextIs(family, "inherit")) {
@@ -643,7 +697,7 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
       Sections.push_back(std::move(section));
       continue;
     }
-    if (!parser.KeyframesName.empty()) {
+    if (!parser.KeyframesName.empty()) [[unlikely]] {
       if (!KeyFrames) KeyFrames = std::make_unique<TCSSKeyFrameMap>();
       KeyFrames->AddKeyFrames(parser.KeyframesName, std::move(section));
       continue;
@@ -666,7 +720,7 @@ void TCSSStyleSheet::AddParsedRules(TCSSParser& parser, int32_t Weight, size_t T
   parser.MediaSets.clear();
 }
 
-void TCSSStyleSheet::FileRule(TCSSSection& Section, int32_t Weight, TCSSListCache* Cache, uint32_t Plain) {
+[[gnu::hot]] void TCSSStyleSheet::FileRule(TCSSSection& Section, int32_t Weight, TCSSListCache* Cache, uint32_t Plain) {
   for (const auto& d : Section.Declarations) {
     // A custom property is a declaration whose name starts with "-" (as
     // the cascade reads them too), then with a second "-".

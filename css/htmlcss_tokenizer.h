@@ -311,6 +311,16 @@ class TCSSTokenizer {
     cur_ = p;
     return Out;
   }
+  // Reads the token at the scan position into Out, as ReadInto does, when
+  // it is a character that is a token of its own ("{", "," and the like);
+  // false, with nothing read, for any other. Where a run of ReadPlainRun
+  // stops, nearly always before such a character.
+  [[gnu::always_inline]] bool ReadSingleInto(TCSSToken& Out) {
+    const WChar* p = cur_;
+    if (*p >= 0x80 || cssscan::kStart[*p] < cssscan::kSingle) return false;
+    SetSingleToken(Out, p, TCSSTokenType(cssscan::kStart[*p] - cssscan::kSingle));
+    return true;
+  }
   // Leaves Token and the type read last as ReadInto leaves them after
   // reading the token of Last, a record ReadPlainRun wrote (for a run that
   // ended the text, where ReadInto writes nothing).
