@@ -342,7 +342,8 @@ namespace {
 // The rarer steps of filing, out of line: the loop that files a sheet's
 // selectors by the thousand stays short.
 
-// Files S under its first pseudo-class in the pseudo-class map M.
+// Files S under its first pseudo-class in the pseudo-class map Map, made
+// when the sheet has none yet.
 [[gnu::noinline, gnu::cold]] void AddPseudoListed(std::unique_ptr<TCSSStyleMap>& Map, TCSSSelector* S,
                                                   const TCSSAncestorKeys& Keys) {
   if (!Map) Map = std::make_unique<TCSSStyleMap>(true);
