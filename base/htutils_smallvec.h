@@ -110,6 +110,13 @@ class THtSmallVector {
     std::destroy_n(data_, size_);
     size_ = 0;
   }
+  // Empties the list without running the destructors of its elements, and
+  // gives back its block: for elements the caller knows to own nothing
+  // (whose destructors would only read them).
+  void ForgetTrivially() noexcept {
+    size_ = 0;
+    ReleaseBlock();
+  }
   void resize(size_t Count) {
     if (Count < size_) {
       std::destroy(data_ + Count, data_ + size_);

@@ -296,6 +296,7 @@ void TCSSSection::AdoptTextStore(const TCSSTextStorePtr& Store) {
     for (auto& d : Declarations) {
       d->Name = WStringView(d->Name);
       for (TCSSToken& t : d->Tokens) t.Text = WStringView(t.Text);
+      d->ViewTokens.Reset();
     }
     // calc() copies share the store's texts too (see ReadOtherLength).
     for (const auto& calc : CalcObjects())

@@ -585,9 +585,13 @@ inline void TCSSParser::ParseDeclaration() {
     v.Tokens.AppendBytewise(RuleTokens.data(), 1);
   else
     CopyValueTokens(v);
+  v.ViewTokens.Set();
   // An earlier declaration of the same name stays when this one cannot be
   // read ("color: red; color: hsl(...)" keeps red).
   if (!cssdecl::PrepareNamed</*HashesRead=*/true>(v, section, nullptr, name)) return;
+  // Filing the rule looks for custom properties in the rules that have one.
+  if (v.IsCustom) [[unlikely]]
+    section->HasCustomProperties = true;
   StoreDeclaration(std::move(value), name);
 }
 

@@ -181,6 +181,9 @@ class TCSSSection : public THtObject {
   bool IsFontFace = false;
   // ExpandedDeclarations is still to be made from Declarations.
   bool ExpansionPending = false;
+  // The parser read a declaration whose name starts with "-" into the
+  // rule: filing it looks for custom properties ("--name") only then.
+  bool HasCustomProperties = false;
   // The sheet's base address, shared by its rules.
   TCSSSharedString BaseURL;
   // What the token texts of the declarations point into.

@@ -166,7 +166,11 @@ class TPooledSelectors final : public TCSSSelectors {
   return Map.FindOrAddWithHash(Hash, Key, [&] {
     // (Every member has its initializer: no zero-filling first.)
     auto* created = new TPooledSelectors;
-    // Owned by Lists from here on.
+    // Owned by Lists from here on. Lists grows with the table, by half its
+    // slots at a time: a sheet of a thousand class names makes a few
+    // arrays for them rather than one at every doubling.
+    if (Map.Lists.size() == Map.Lists.capacity()) [[unlikely]]
+      Map.Lists.reserve(std::max<size_t>(2 * Map.Lists.size(), size_t(Map.Capacity()) / 2));
     Map.Lists.push_back(created);
     if (TCSSArena* arena = css_arena_internal::tCurrent; arena && !Key.empty()) {
       auto* chars = static_cast<WChar*>(arena->Allocate(Key.size() * sizeof(WChar)));
@@ -270,6 +274,7 @@ namespace {
       if (AsciiEqualsIgnoreCase<WChar>(n.Declarations[j]->WrittenName(), target.WrittenName())) {
         // A copy: the tokens may point into the other rule's text store.
         target.Tokens = n.Declarations[j]->Tokens;
+        target.ViewTokens.Reset();
         target.Measure = n.Declarations[j]->Measure;
         n.Declarations.erase(n.Declarations.begin() + ptrdiff_t(j));
       } else {
@@ -478,9 +483,9 @@ TCSSStyleSheet::~TCSSStyleSheet() {
       __builtin_prefetch(ahead->Selectors.Items.data());
     }
     if (const TCSSSection* ahead = i + kItemsAhead < n ? Sections[i + kItemsAhead].get() : nullptr) {
-      // Of a declaration only the members that may own memory are read.
-      constexpr size_t kValueFreed =
-          sizeof(TCSSText) + sizeof(TCSSValueExtra) + sizeof(TCSSTokens);
+      // Of a declaration only the members that may own memory (and the
+      // flags between them) are read.
+      constexpr size_t kValueFreed = offsetof(TCSSValue, Tokens) + sizeof(TCSSTokens);
       for (const auto& d : ahead->Declarations) PrefetchObject(d.get(), kValueFreed);
       if (const TCSSValueList* owned = ahead->FindExpandedOwned())
         for (const auto& d : *owned) PrefetchObject(d.get(), kValueFreed);
@@ -605,11 +610,8 @@ void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Token
   // tokens are replaced, rather than a new variable taking its slot.
   // One probe finds the name or places a new variable.
   assert(Variables->HashFunc() == &VariableNameHash);
-  TCSSVariable& v = *Variables->FindOrAddWithHash(CSSNameHash(Name.data(), Name.size()), Name, [&] {
-    auto made = std::make_unique<TCSSVariable>();
-    made->Name = Name;
-    return made;
-  });
+  TCSSVariable& v = *Variables->FindOrAddWithHash(CSSNameHash(Name.data(), Name.size()), Name,
+                                                  [&] { return std::make_unique<TCSSVariable>(Name); });
   v.Tokens.clear();
   if (v.TextStore != Store) v.TextStore = Store;
   // The tokens of a declaration just read are all views into the store:
@@ -722,14 +724,10 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
 }
 
 [[gnu::hot]] void TCSSStyleSheet::FileRule(TCSSSection& Section, int32_t Weight, TCSSListCache* Cache, uint32_t Plain) {
-  for (const auto& d : Section.Declarations) {
-    // A custom property is a declaration whose name starts with "-" (as
-    // the cascade reads them too), then with a second "-".
-    if (!d->IsCustom) continue;
-    const WStringView name = d->WrittenName();
-    if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-')
-      AddSharedVariable(name.substr(2), d->Tokens, Section.TextStore);
-  }
+  // The parser tells the rules with a custom property: the others'
+  // declarations are not walked.
+  if (Section.HasCustomProperties) [[unlikely]]
+    FileCustomProperties(Section);
   for (TCSSSelector* s : Section.Selectors.Items) {
     if (Weight != -1) s->Weight = Weight;
     FileSelector(*s, Weight == -1, Cache);
@@ -737,6 +735,17 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
   // The arena is freed after the rules: compounds that own nothing
   // outside it need not be visited when the rule goes.
   if (Arena_) Section.Selectors.LeaveToArena(Plain);
+}
+
+void TCSSStyleSheet::FileCustomProperties(const TCSSSection& Section) {
+  for (const auto& d : Section.Declarations) {
+    // A custom property is a declaration whose name starts with "-" (as
+    // the cascade reads them too), then with a second "-".
+    if (!d || !d->IsCustom) continue;
+    const WStringView name = d->WrittenName();
+    if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-')
+      AddSharedVariable(name.substr(2), d->Tokens, Section.TextStore);
+  }
 }
 
 void TCSSStyleSheet::AddUniversalRule(const WString& Text, int32_t Weight) {

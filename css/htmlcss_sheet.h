@@ -43,6 +43,9 @@ class TCSSVariable : public THtObject {
   // A sheet declares custom properties by the hundred: from the pool, and
   // so are the characters of a name too long to stay inside the string.
   HT_POOLED_CLASS
+  TCSSVariable() = default;
+  // Named Name from the start (no empty name assigned to first).
+  explicit TCSSVariable(WStringView AName) : Name(AName.data(), AName.size()) {}
   std::basic_string<WChar, std::char_traits<WChar>, THtPoolAllocator<WChar>> Name;  // without the leading "--"
   TCSSTokens Tokens;
   // What the token texts that are views point into; null when every text
@@ -305,6 +308,8 @@ class TCSSStyleSheet : public THtObject {
   // specificity, read in the same walk along its chain as what filing it
   // needs.
   void FileSelector(TCSSSelector& Selector, bool BySpecificity, TCSSListCache* Cache = nullptr);
+  // FileRule's step for a rule the parser read a custom property into.
+  void FileCustomProperties(const TCSSSection& Section);
   // AddVariable for a declaration of a rule read into this sheet: texts
   // that are views of Store stay views, and the variable keeps Store.
   void AddSharedVariable(WStringView Name, const TCSSTokens& Tokens, const TCSSTextStorePtr& Store);

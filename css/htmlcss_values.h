@@ -8,6 +8,7 @@
 // them.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <iterator>
@@ -152,9 +153,42 @@ class TCSSApplyHookRef {
   uint8_t index_ = 0;
 };
 
+// A mark a copy does not take over: a copy (and a copy assigned) starts
+// without it. For what holds of one object only, such as texts that are
+// views, which a copy makes texts of their own.
+class TCSSUncopiedMark {
+ public:
+  TCSSUncopiedMark() = default;
+  TCSSUncopiedMark(const TCSSUncopiedMark&) noexcept {}
+  TCSSUncopiedMark& operator=(const TCSSUncopiedMark&) noexcept {
+    set_ = false;
+    return *this;
+  }
+  void Set() { set_ = true; }
+  void Reset() { set_ = false; }
+  explicit operator bool() const { return set_; }
+
+ private:
+  bool set_ = false;
+};
+
 // One declaration.
 struct TCSSValue {
   HT_CSS_ARENA_CLASS(TCSSValue)
+  TCSSValue() = default;
+  TCSSValue(const TCSSValue&) = default;
+  TCSSValue(TCSSValue&&) noexcept = default;
+  TCSSValue& operator=(const TCSSValue&) = default;
+  TCSSValue& operator=(TCSSValue&&) noexcept = default;
+  // A declaration whose token texts are all views gives back their array
+  // without reading them: a sheet frees its declarations by the ten
+  // thousand, and their token arrays lie in lines of their own.
+  ~TCSSValue() {
+    if (ViewTokens) {
+      assert(std::none_of(Tokens.begin(), Tokens.end(), [](const TCSSToken& t) { return t.Text.OwnsMemory(); }));
+      Tokens.ForgetTrivially();
+    }
+  }
   // The members that may own memory come first, side by side, so that
   // freeing a declaration reads the first of its cache lines only: a sheet
   // frees its declarations by the ten thousand (and asks ahead for these
@@ -164,11 +198,16 @@ struct TCSSValue {
   // written with ASCII capitals is kept as written in Extra then.
   TCSSText Name;         // ASCII letters lower-cased
   TCSSValueExtra Extra;  // the second measure, the name as written
-  TCSSTokens Tokens;     // without white space, comments and "!important"
   bool Important = false;
   bool IsCustom = false;   // the name starts with "-"
   bool IsInherit = false;  // the first value token is exactly "inherit"
   TCSSApplyHookRef ApplyHook;
+  // Every text of Tokens is a view (the parser's copies of the tokens it
+  // read are): none has memory of its own to give back, and freeing the
+  // declaration reads none of them. What gives a token a text of its own
+  // resets it; a copy of the declaration is without it.
+  TCSSUncopiedMark ViewTokens;
+  TCSSTokens Tokens;  // without white space, comments and "!important"
   TMeasure Measure;                   // length properties: the value
   const TCSSPropRec* Prop = nullptr;  // the record "unknown" for unregistered names
   TCSSSection* Section = nullptr;     // not owned
