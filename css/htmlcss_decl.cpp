@@ -353,8 +353,8 @@ void TCSSSection::GetPropertyTokens(std::string_view Name, TCSSTokens& Tokens) c
     Tokens.clear();
 }
 
-const std::vector<std::unique_ptr<TCSSCalcValueObject>>& TCSSSection::NoCalcObjects() {
-  static const std::vector<std::unique_ptr<TCSSCalcValueObject>> none;
+const TCSSSection::TCalcObjects& TCSSSection::NoCalcObjects() {
+  static const TCalcObjects none;
   return none;
 }
 

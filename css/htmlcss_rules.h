@@ -190,8 +190,11 @@ class TCSSSection : public THtObject {
   TCSSTextStorePtr TextStore;
 
   // The copies of calc() tokens the declarations point to; empty for most
-  // rules, which have no record for them.
-  const std::vector<std::unique_ptr<TCSSCalcValueObject>>& CalcObjects() const {
+  // rules, which have no record for them. A rule with calc() lengths has
+  // one or two: the first stays inside the record, more come from the
+  // small-block pool.
+  using TCalcObjects = THtSmallVector<std::unique_ptr<TCSSCalcValueObject>, 1>;
+  const TCalcObjects& CalcObjects() const {
     return extra_ ? extra_->CalcObjects : NoCalcObjects();
   }
   void AddCalcObject(std::unique_ptr<TCSSCalcValueObject> Calc) { Extra().CalcObjects.push_back(std::move(Calc)); }
@@ -235,14 +238,14 @@ class TCSSSection : public THtObject {
   // instead of two lists.
   struct TExtra {
     HT_POOLED_CLASS
-    std::vector<std::unique_ptr<TCSSCalcValueObject>> CalcObjects;
+    TCalcObjects CalcObjects;
     TCSSValueList ExpandedOwned;  // freed before the calc() copies
   };
   TExtra& Extra() {
     if (!extra_) extra_ = std::make_unique<TExtra>();
     return *extra_;
   }
-  static const std::vector<std::unique_ptr<TCSSCalcValueObject>>& NoCalcObjects();
+  static const TCalcObjects& NoCalcObjects();
   std::unique_ptr<TExtra> extra_;  // freed before Declarations, as the members were
 };
 // Made for every rule of a sheet, in its arena behind a 16-byte header:

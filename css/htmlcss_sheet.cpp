@@ -596,7 +596,8 @@ void TCSSStyleSheet::AddVariable(WStringView Name, const TCSSTokens& Tokens) {
   Variables->AddObject(std::move(v));
 }
 
-void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Tokens, const TCSSTextStorePtr& Store) {
+void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Tokens, const TCSSTextStorePtr& Store,
+                                       bool Views) {
   if (!Variables) [[unlikely]] {
     // A sheet that declares custom properties declares them by the
     // dozen: room for about one name in every 768 bytes of its text, so
@@ -616,7 +617,7 @@ void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Token
   if (v.TextStore != Store) v.TextStore = Store;
   // The tokens of a declaration just read are all views into the store:
   // a byte copy of them is such a copy, made as one block.
-  if (std::all_of(Tokens.begin(), Tokens.end(), [](const TCSSToken& t) { return t.Text.IsView(); })) {
+  if (Views || std::all_of(Tokens.begin(), Tokens.end(), [](const TCSSToken& t) { return t.Text.IsView(); })) {
     v.Tokens.AppendBytewise(Tokens.data(), Tokens.size());
     return;
   }
@@ -684,6 +685,11 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
   constexpr size_t kTextPerCachedList = 128;
   std::unique_ptr<TCSSListCache> listCache;
   if (Arena_) listCache = std::make_unique<TCSSListCache>(TextSize / kTextPerCachedList);
+  // Room for about one rule in every 64 bytes of text (sheets have one in
+  // 100 to 200): the list of rules is made once, not again at every
+  // doubling, each time on lines of the heap not yet in the cache.
+  constexpr size_t kTextPerRule = 64;
+  if (Arena_) Sections.reserve(Sections.size() + TextSize / kTextPerRule);
   while (parser.ParseRule()) {
     std::unique_ptr<TCSSSection> section = std::move(parser.Section);
     if (!section) continue;
@@ -744,7 +750,7 @@ void TCSSStyleSheet::FileCustomProperties(const TCSSSection& Section) {
     if (!d || !d->IsCustom) continue;
     const WStringView name = d->WrittenName();
     if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-')
-      AddSharedVariable(name.substr(2), d->Tokens, Section.TextStore);
+      AddSharedVariable(name.substr(2), d->Tokens, Section.TextStore, bool(d->ViewTokens));
   }
 }
 

@@ -312,7 +312,8 @@ class TCSSStyleSheet : public THtObject {
   void FileCustomProperties(const TCSSSection& Section);
   // AddVariable for a declaration of a rule read into this sheet: texts
   // that are views of Store stay views, and the variable keeps Store.
-  void AddSharedVariable(WStringView Name, const TCSSTokens& Tokens, const TCSSTextStorePtr& Store);
+  // Views: every text of Tokens is known to be a view.
+  void AddSharedVariable(WStringView Name, const TCSSTokens& Tokens, const TCSSTextStorePtr& Store, bool Views);
   // The length of the text AddParsedRules reads, for the sizes of the
   // tables it fills first.
   size_t TextSizeHint_ = 0;
