@@ -130,17 +130,25 @@ WString WideAsciiLower(std::string_view Text) {
   return out;
 }
 
-// Appends Selector and its ancestor keys to List.
-[[gnu::always_inline]] inline void AppendToList(TCSSSelectors& List, TCSSSelector* Selector,
-                                               const TCSSAncestorKeys& Keys) {
+// Makes room in List, whose arrays are full, for more selectors. A list
+// that outgrows its place holds a common key, and goes on growing: four
+// times the room, so that fewer arrays are made and given back on the way.
+// A list made in an arena then comes to own arrays outside it: Map (its
+// map; null for a list that is deleted in any case) deletes it when it
+// goes.
+[[gnu::noinline, gnu::cold]] void GrowList(TCSSStyleMap* Map, TCSSSelectors& List) {
+  if (Map && List.OwnsNothing() && css_arena_internal::InArena(&List)) Map->GrownInArena.push_back(&List);
   const size_t n = List.Items.size();
-  if (n == List.Items.capacity()) [[unlikely]] {
-    // A list that outgrows its place holds a common key, and goes on
-    // growing: four times the room, so that fewer arrays are made and
-    // given back on the way.
-    List.Items.reserve(4 * n);
-    List.AncestorKeys.reserve(4 * n);
-  }
+  List.Items.reserve(4 * n);
+  List.AncestorKeys.reserve(4 * n);
+}
+
+// Appends Selector and its ancestor keys to List, a list of Map (null for
+// a list deleted in any case, see GrowList).
+[[gnu::always_inline]] inline void AppendToList(TCSSStyleMap* Map, TCSSSelectors& List, TCSSSelector* Selector,
+                                               const TCSSAncestorKeys& Keys) {
+  if (List.Items.size() == List.Items.capacity()) [[unlikely]]
+    GrowList(Map, List);
   List.Items.push_back(Selector);
   List.AncestorKeys.push_back(Keys);
 }
@@ -172,7 +180,9 @@ class TPooledSelectors final : public TCSSSelectors {
     if (Map.Lists.size() == Map.Lists.capacity()) [[unlikely]]
       Map.Lists.reserve(std::max<size_t>(2 * Map.Lists.size(), size_t(Map.Capacity()) / 2));
     Map.Lists.push_back(created);
-    if (TCSSArena* arena = css_arena_internal::tCurrent; arena && !Key.empty()) {
+    TCSSArena* const arena = css_arena_internal::tCurrent;
+    if (!arena) Map.ListsOutsideArena = true;
+    if (arena && !Key.empty()) {
       auto* chars = static_cast<WChar*>(arena->Allocate(Key.size() * sizeof(WChar)));
       std::memcpy(chars, Key.data(), Key.size() * sizeof(WChar));
       created->Name = WStringView(chars, Key.size());
@@ -249,6 +259,12 @@ inline bool SameChars(WStringView A, WStringView B) {
 }  // namespace
 
 TCSSStyleMap::~TCSSStyleMap() {
+  // A map whose lists were all made in an arena deletes those that came to
+  // own arrays outside it, and reads none of the others.
+  if (!ListsOutsideArena) {
+    for (TCSSSelectors* list : GrownInArena) delete list;
+    return;
+  }
   for (TCSSSelectors* list : Lists)
     if (!css_arena_internal::InArena(list) || !list->OwnsNothing()) delete list;
 }
@@ -259,11 +275,13 @@ TCSSSelectors* TCSSStyleMap::ListFor(WStringView Key, bool Create) {
 
 namespace {
 
-// Folds the declarations of S's rule into the rule of the list's first
-// selector (repeated "*{...}" blocks of one weight become one rule).
-[[gnu::noinline, gnu::cold]] void MergeUniversal(TCSSSelectors& List, TCSSSelector* S, const TCSSAncestorKeys& Keys) {
+// Folds the declarations of S's rule into the rule of the first selector
+// of List, a list of Map (repeated "*{...}" blocks of one weight become
+// one rule).
+[[gnu::noinline, gnu::cold]] void MergeUniversal(TCSSStyleMap& Map, TCSSSelectors& List, TCSSSelector* S,
+                                                 const TCSSAncestorKeys& Keys) {
   if (List.Items.empty() || List.Items[0]->Weight != S->Weight) {
-    AppendToList(List, S, Keys);
+    AppendToList(&Map, List, S, Keys);
     return;
   }
   TCSSSection& r = *List.Items[0]->Section;
@@ -324,7 +342,7 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) { AddSelector(Selector, 
           list = ListForHash(*map, c.Hash, c.Name, true);
           if (entry->Key != key) *entry = {key, list};
         }
-        AppendToList(*list, Selector, Keys);
+        AppendToList(map, *list, Selector, Keys);
         ++map->SelectorCount;
         return;
       }
@@ -333,7 +351,7 @@ void TCSSStyleMaps::AddSelector(TCSSSelector* Selector) { AddSelector(Selector, 
       if (map && NameKey(map, s.Tag.View(), key)) entry = &Cache->At(key);
     }
     if (entry && entry->Key == key) {
-      AppendToList(*entry->List, Selector, Keys);
+      AppendToList(map, *entry->List, Selector, Keys);
       ++map->SelectorCount;
       return;
     }
@@ -360,7 +378,7 @@ namespace {
     entry = m.PseudoEntries.end() - 1;
   }
   m.PseudoMask = m.PseudoMask | S->PseudoClasses;
-  AppendToList(*entry->Selectors, S, Keys);
+  AppendToList(nullptr, *entry->Selectors, S, Keys);
   ++m.SelectorCount;
 }
 
@@ -443,11 +461,11 @@ namespace {
     IndexAttributeList(m, list, s);
   if (mergeable && !s.Next && s.Section && s.Section->Selectors.Items.size() == 1) [[unlikely]] {
     const size_t before = list.Items.size();
-    MergeUniversal(list, Selector, Keys);
+    MergeUniversal(m, list, Selector, Keys);
     m.SelectorCount += int32_t(list.Items.size() - before);
     return nullptr;
   }
-  AppendToList(list, Selector, Keys);
+  AppendToList(&m, list, Selector, Keys);
   ++m.SelectorCount;
   return &list;
 }

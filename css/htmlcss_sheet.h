@@ -125,6 +125,12 @@ class TCSSStyleMap : public THtObjectDictionary<TCSSSelectors, HtMemberKey<&TCSS
   TCSSPseudoClasses PseudoMask;
   // Every list in the order it was created; owned.
   std::vector<TCSSSelectors*> Lists;
+  // A list of Lists was made outside an arena. Without one, the lists in
+  // GrownInArena are the only ones the map deletes (the others own nothing
+  // outside their arena, which outlives the map).
+  bool ListsOutsideArena = false;
+  // The lists made in an arena that came to own arrays outside it.
+  std::vector<TCSSSelectors*> GrownInArena;
   // Attribute map only: the lists by the lower-cased name of an attribute
   // their selectors require, so that a node only visits the lists of the
   // attributes it has; lists whose conditions are all "!=" in Unindexed.

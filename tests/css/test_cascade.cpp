@@ -576,6 +576,78 @@ TEST_F(CSSCascadeTest, ArenaSheetDeclarationsAndTheirCopiesOutliveIt) {
   EXPECT_NE(text.find(u"calc"), WString::npos);
 }
 
+// A sheet read into an arena frees what its rules own without reading
+// what owns nothing: declarations whose token texts are all views (as the
+// parser copies them) are marked so, and the lookup maps delete only the
+// lists that outgrew their place in the arena, unless lists made outside
+// it join them. Whatever gives a rule texts of its own afterwards, or
+// files rules outside the arena, leaves what it made to be freed (the
+// sanitizers report a leak or the check of the mark fails otherwise), and
+// the sheet cascades as before.
+TEST_F(CSSCascadeTest, ArenaSheetFreesWhatItsRulesCameToOwn) {
+  auto doc = ParseDocument(u"<p id=p class='c d'>x</p>");
+  const std::u16string rules =
+      u"p{margin:0 auto;font-family:averylongfamilyname, serif} .c{padding:1px 2px} .c.d{border:thin solid red}"
+      u"p.c{color:red} .c{--averylongcustomname:some long value} *{margin:1px 2px 3px} *{margin:4px 5px}"
+      u"/*" + std::u16string(1100, u' ') + u"*/";
+  const auto check = [](const TCSSStyleSheet& S, bool ExpectMarks) {
+    for (const auto& section : S.Sections)
+      for (const auto& d : section->Declarations) {
+        const bool owns = std::any_of(d->Tokens.begin(), d->Tokens.end(),
+                                      [](const TCSSToken& t) { return t.Text.OwnsMemory(); });
+        const bool views =
+            std::all_of(d->Tokens.begin(), d->Tokens.end(), [](const TCSSToken& t) { return t.Text.IsView(); });
+        // A mark on a declaration whose tokens own their texts would leave
+        // those texts behind.
+        EXPECT_FALSE(d->ViewTokens && owns) << WideToUtf8(d->Name.View());
+        if (ExpectMarks) EXPECT_EQ(bool(d->ViewTokens), views) << WideToUtf8(d->Name.View());
+      }
+  };
+  const std::string expected = Collect(*Sheet(rules), ById(*doc, u"p"));
+  EXPECT_NE(expected.find("margin"), std::string::npos) << expected;
+  const struct {
+    const char* Name;
+    void (*Change)(TCSSStyleSheet& S);
+    bool ListsOutsideArena;
+    bool SameCascade;
+  } cases[] = {
+      {"as read", [](TCSSStyleSheet&) {}, false, true},
+      {"texts adopted from another store",
+       [](TCSSStyleSheet& S) {
+         auto store = std::make_shared<TCSSTextStore>(WString(u"x"));
+         for (const auto& section : S.Sections) section->AdoptTextStore(store);
+       },
+       false, true},
+      {"another sheet merged in",
+       [](TCSSStyleSheet& S) {
+         auto other = Sheet(u".e{color:blue} q{width:1px}");
+         S.Merge(*other);
+       },
+       true, true},
+      // Merged into the universal rule read before, whose declaration gets
+      // tokens of its own.
+      {"a universal rule added", [](TCSSStyleSheet& S) { S.AddUniversalRule(u"margin:9px 8px", 0); }, false, false},
+  };
+  for (const auto& c : cases) {
+    auto sheet = Sheet(rules);
+    check(*sheet, true);
+    const TCSSSection& copied = *sheet->Sections[0];
+    TCSSSection copies;
+    for (const auto& d : copied.Declarations) copies.AppendValue(*d);
+    for (const auto& d : copies.Declarations) EXPECT_FALSE(d->ViewTokens) << c.Name;
+    // The class map's list of ".c" outgrew its place in the arena.
+    ASSERT_TRUE(sheet->Maps->ClassMap) << c.Name;
+    EXPECT_FALSE(sheet->Maps->ClassMap->ListsOutsideArena) << c.Name;
+    EXPECT_EQ(sheet->Maps->ClassMap->GrownInArena.size(), 1u) << c.Name;
+    c.Change(*sheet);
+    check(*sheet, false);
+    const bool outside = sheet->Maps->ClassMap->ListsOutsideArena || sheet->Maps->TagMap->ListsOutsideArena;
+    EXPECT_EQ(outside, c.ListsOutsideArena) << c.Name;
+    const std::string collected = Collect(*sheet, ById(*doc, u"p"));
+    EXPECT_EQ(collected == expected, c.SameCascade) << c.Name << ": " << collected;
+  }
+}
+
 TEST_F(CSSCascadeTest, MergeCopiesAndLeavesTheOtherSheetAlone) {
   auto doc = ParseDocument(u"<p id=p></p>");
   auto author = Sheet(u"p{color:red} @media print { p {color:blue} } @keyframes k { to {opacity:1} }");
