@@ -502,9 +502,12 @@ TCSSStyleSheet::~TCSSStyleSheet() {
     }
     if (const TCSSSection* ahead = i + kItemsAhead < n ? Sections[i + kItemsAhead].get() : nullptr) {
       // Of a declaration only the members that may own memory (and the
-      // flags between them) are read.
+      // flags between them) are read; of one as the parser made it, whose
+      // token texts are views (TCSSValue::ViewTokens), not the token kept
+      // inside the list either.
       constexpr size_t kValueFreed = offsetof(TCSSValue, Tokens) + sizeof(TCSSTokens);
-      for (const auto& d : ahead->Declarations) PrefetchObject(d.get(), kValueFreed);
+      constexpr size_t kReadValueFreed = kValueFreed - sizeof(TCSSToken);
+      for (const auto& d : ahead->Declarations) PrefetchObject(d.get(), kReadValueFreed);
       if (const TCSSValueList* owned = ahead->FindExpandedOwned())
         for (const auto& d : *owned) PrefetchObject(d.get(), kValueFreed);
       const TCSSRuleSelectors& selectors = ahead->Selectors;

@@ -600,7 +600,9 @@ TEST_F(CSSCascadeTest, ArenaSheetFreesWhatItsRulesCameToOwn) {
         // A mark on a declaration whose tokens own their texts would leave
         // those texts behind.
         EXPECT_FALSE(d->ViewTokens && owns) << WideToUtf8(d->Name.View());
-        if (ExpectMarks) EXPECT_EQ(bool(d->ViewTokens), views) << WideToUtf8(d->Name.View());
+        if (ExpectMarks) {
+          EXPECT_EQ(bool(d->ViewTokens), views) << WideToUtf8(d->Name.View());
+        }
       }
   };
   const std::string expected = Collect(*Sheet(rules), ById(*doc, u"p"));
