@@ -65,6 +65,11 @@ struct TCSSRuleSelectors {
       if (IsLeftToArena(i) && !Items[i]->ChainOwnsNothing()) LeftToArena &= ~(uint32_t(1) << i);
   }
   bool IsLeftToArena(size_t I) const { return I < 32 && (LeftToArena >> I & 1); }
+  // Every chain is left to the arena: freeing the list reads none of them.
+  bool AllLeftToArena() const {
+    const size_t n = Items.size();
+    return n < 32 && LeftToArena == (uint32_t(1) << n) - 1;
+  }
   void Clear() {
     DeleteItems();
     Items.clear();
@@ -73,6 +78,7 @@ struct TCSSRuleSelectors {
 
  private:
   void DeleteItems() {
+    if (AllLeftToArena()) return;
     for (size_t i = 0; i < Items.size(); ++i)
       if (!IsLeftToArena(i)) delete Items[i];
   }

@@ -511,8 +511,9 @@ TCSSStyleSheet::~TCSSStyleSheet() {
       if (const TCSSValueList* owned = ahead->FindExpandedOwned())
         for (const auto& d : *owned) PrefetchObject(d.get(), kValueFreed);
       const TCSSRuleSelectors& selectors = ahead->Selectors;
-      for (size_t k = 0; k < selectors.Items.size(); ++k)
-        if (!selectors.IsLeftToArena(k)) PrefetchObject(selectors.Items[k], sizeof(TCSSSelector));
+      if (!selectors.AllLeftToArena())
+        for (size_t k = 0; k < selectors.Items.size(); ++k)
+          if (!selectors.IsLeftToArena(k)) PrefetchObject(selectors.Items[k], sizeof(TCSSSelector));
     }
     Sections[i].reset();
   }
