@@ -137,7 +137,14 @@ WString WideAsciiLower(std::string_view Text) {
 // map; null for a list that is deleted in any case) deletes it when it
 // goes.
 [[gnu::noinline, gnu::cold]] void GrowList(TCSSStyleMap* Map, TCSSSelectors& List) {
-  if (Map && List.OwnsNothing() && css_arena_internal::InArena(&List)) Map->GrownInArena.push_back(&List);
+  if (Map && List.OwnsNothing() && css_arena_internal::InArena(&List)) {
+    // Room for one list in eight of the map's at once (a list made again
+    // at every doubling would be as many library calls).
+    std::vector<TCSSSelectors*>& grown = Map->GrownInArena;
+    if (grown.size() == grown.capacity())
+      grown.reserve(std::max<size_t>({16, 2 * grown.size(), Map->Lists.capacity() / 8}));
+    grown.push_back(&List);
+  }
   const size_t n = List.Items.size();
   List.Items.reserve(4 * n);
   List.AncestorKeys.reserve(4 * n);
@@ -740,6 +747,8 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
     const std::string url = WideToUtf8(import.Token.Text);
     Imports.push_back(BaseURL.empty() ? url : CombineURL(BaseURL, url));
   }
+  MediaSets.reserve(MediaSets.size() + parser.MediaSets.size());
+  OwnedMediaSets.reserve(OwnedMediaSets.size() + parser.MediaSets.size());
   for (size_t i = parser.MediaSets.size(); i-- > 0;) {
     TCSSMediaSet* set = parser.MediaSets[i].get();
     const bool width = set->MinWidth || set->MaxWidth || set->MinDeviceWidth || set->MaxDeviceWidth;
