@@ -9,6 +9,12 @@
 // difference: moving a list whose elements are inside it moves the
 // elements, so pointers to them do not survive the move (pointers to the
 // elements of a list moved from a pooled block do, as with std::vector).
+//
+// A list may also keep its elements in a block that someone else owns
+// (UseBlock: a style sheet carves the tokens of its declarations from its
+// arena, beside the declarations): the list never frees that block, and
+// moves to a pooled block when it grows past it. A list on a block of
+// either kind tells which by a byte of its unused inline room.
 #pragma once
 
 #include <algorithm>
@@ -69,7 +75,7 @@ class THtSmallVector {
     std::destroy_n(data_, size_);
     // Only the block goes back; the fields need no reset. A block in use is
     // never null and never empty, which spares the pool both checks.
-    if (OnHeap()) {
+    if (OwnsBlock()) {
       if (data_ == nullptr || cap_ == 0) __builtin_unreachable();
       THtPool::Free(data_, size_t(cap_) * sizeof(T));
     }
@@ -165,6 +171,15 @@ class THtSmallVector {
       std::memcpy(out, static_cast<const void*>(First), Count * sizeof(T));
     size_ += uint32_t(Count);
   }
+  // The elements move to Block, room for Count elements (at least size()),
+  // which the list uses but never frees: its owner keeps it for as long as
+  // the list lives. A list that grows past Count moves to a pooled block.
+  void UseBlock(T* Block, size_t Count) noexcept {
+    Adopt(Block, Count);
+    inline_[0] = kForeignBlock;
+  }
+  // Whether the elements are in a block given by UseBlock.
+  bool OnForeignBlock() const noexcept { return OnHeap() && inline_[0] == kForeignBlock; }
   void push_back(const T& Value) { emplace_back(Value); }
   void push_back(T&& Value) { emplace_back(std::move(Value)); }
   void pop_back() noexcept {
@@ -219,6 +234,11 @@ class THtSmallVector {
  private:
   T* Inline() noexcept { return reinterpret_cast<T*>(inline_); }
   bool OnHeap() const noexcept { return data_ != reinterpret_cast<const T*>(inline_); }
+  // On a block of the pool (not inline, not given by UseBlock). The first
+  // byte of the inline room, unused while the elements are on a block,
+  // tells the two kinds of block apart.
+  static constexpr unsigned char kPoolBlock = 0, kForeignBlock = 1;
+  bool OwnsBlock() const noexcept { return OnHeap() && inline_[0] == kPoolBlock; }
   template <class It>
   bool IsOwn(const It& I) const noexcept {
     if constexpr (std::is_pointer_v<It>)
@@ -228,7 +248,7 @@ class THtSmallVector {
   }
 
   void ReleaseBlock() noexcept {
-    if (OnHeap()) THtPool::Free(data_, size_t(cap_) * sizeof(T));
+    if (OwnsBlock()) THtPool::Free(data_, size_t(cap_) * sizeof(T));
     data_ = Inline();
     cap_ = N;
   }
@@ -238,6 +258,7 @@ class THtSmallVector {
       data_ = Other.data_;
       cap_ = Other.cap_;
       size_ = Other.size_;
+      inline_[0] = Other.inline_[0];
       Other.data_ = Other.Inline();
       Other.cap_ = N;
     } else {
@@ -251,12 +272,14 @@ class THtSmallVector {
     if (Count > size_t(UINT32_MAX) || Count > size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
     return static_cast<T*>(THtPool::Allocate(Count * sizeof(T)));
   }
+  // The elements move to Block, a pooled block of room for Count.
   void Adopt(T* Block, size_t Count) noexcept {
     std::uninitialized_move_n(data_, size_, Block);
     std::destroy_n(data_, size_);
-    if (OnHeap()) THtPool::Free(data_, size_t(cap_) * sizeof(T));
+    if (OwnsBlock()) THtPool::Free(data_, size_t(cap_) * sizeof(T));
     data_ = Block;
     cap_ = uint32_t(Count);
+    inline_[0] = kPoolBlock;
   }
   void Grow(size_t Count) { Adopt(NewBlock(Count), Count); }
   size_t NextCapacity() const { return std::max<size_t>(size_t(cap_) * 2, size_t(size_) + 1); }

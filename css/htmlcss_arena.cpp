@@ -85,8 +85,7 @@ void TCSSArena::Grow(size_t Size) {
 #if defined(HT_POOL_ASAN)
   ASAN_POISON_MEMORY_REGION(memory, size);
 #endif
-  // Objects start on a cache line: a declaration or a compound with its
-  // header is three lines, and lies on three.
+  // The first object starts on a cache line.
   bump_ = memory + ((kLine - reinterpret_cast<uintptr_t>(memory) % kLine) % kLine);
   next_ = std::min(kMaxBlock, 2 * next_);
 }

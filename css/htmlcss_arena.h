@@ -42,7 +42,7 @@ class TCSSArena {
   TCSSArena& operator=(const TCSSArena&) = delete;
   ~TCSSArena();
 
-  // Size bytes aligned to 16 bytes, valid until the arena is freed.
+  // Size bytes aligned to kAlign bytes, valid until the arena is freed.
   void* Allocate(size_t Size) {
     Size = (Size + kAlign - 1) & ~(kAlign - 1);
     if (size_t(end_ - bump_) < Size) Grow(Size);
@@ -59,7 +59,10 @@ class TCSSArena {
   // Bytes taken from the C library for the blocks.
   size_t ReservedBytes() const { return reserved_; }
 
-  static constexpr size_t kAlign = 16;
+  // As much as the objects made here need (none needs more than a
+  // pointer): no bytes are lost between objects of sizes that are not
+  // multiples of 16, which the parser writes by the ten thousand.
+  static constexpr size_t kAlign = alignof(void*);
   static constexpr size_t kLine = 64;
   // Blocks stay below the size at which the C library maps memory of its
   // own for a request (and unmaps it when it is freed).
@@ -84,8 +87,10 @@ namespace css_arena_internal {
 extern constinit thread_local TCSSArena* tCurrent;
 
 // Room before every object: its first byte tells an arena object (1) from
-// a pool object (0). A whole alignment unit, so the object stays aligned.
-inline constexpr size_t kHeader = 16;
+// a pool object (0). A whole alignment unit of the arena, so the object
+// stays aligned (the classes made here need no more than a pointer's
+// alignment; their headers check it).
+inline constexpr size_t kHeader = TCSSArena::kAlign;
 
 inline void* Allocate(size_t Size) {
   char* p;

@@ -337,6 +337,13 @@ TCSSValue* TCSSSection::FindValue(std::string_view Name) const {
   // Expansion completes some value tokens (colour functions of border,
   // "inherit" in text-decoration): they read as after it.
   SettleExpansion();
+  // An ASCII name (every caller's) is compared as it stands, without a
+  // wide copy made for it.
+  if (std::all_of(Name.begin(), Name.end(), [](char c) { return uint8_t(c) < 0x80; })) {
+    for (const auto& d : Declarations)
+      if (AsciiEqualsIgnoreCase(d->WrittenName(), Name)) return d.get();
+    return nullptr;
+  }
   const WString name = Utf8ToWide(Name);
   for (const auto& d : Declarations) {
     const WStringView text = d->WrittenName();

@@ -506,7 +506,13 @@ void TCSSParser::EndLargeBlock() {
 
 // Copies the rule tokens of a value of more than one token into Value
 // (out of line: most values are one token, which stays in the value).
+// While a sheet reads its rules they are carved from its arena right after
+// the declaration, which was carved last: written with it, read with it
+// when the sheet is freed, rather than on a line of a pool block of their
+// size anywhere in the heap.
 [[gnu::noinline]] void TCSSParser::CopyValueTokens(TCSSValue& Value) {
+  if (TCSSArena* arena = css_arena_internal::tCurrent)
+    Value.Tokens.UseBlock(static_cast<TCSSToken*>(arena->Allocate(RuleCount_ * sizeof(TCSSToken))), RuleCount_);
   Value.Tokens.AppendBytewise(RuleTokens.data(), RuleCount_);
 }
 

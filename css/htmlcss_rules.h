@@ -254,10 +254,11 @@ class TCSSSection : public THtObject {
   static const TCalcObjects& NoCalcObjects();
   std::unique_ptr<TExtra> extra_;  // freed before Declarations, as the members were
 };
-// Made for every rule of a sheet, in its arena behind a 16-byte header:
+// Made for every rule of a sheet, in its arena behind an 8-byte header:
 // 176 bytes on 64-bit targets, with two lists and the base address moved
 // out of it.
 static_assert(sizeof(void*) != 8 || sizeof(TCSSSection) <= 176);
+static_assert(alignof(TCSSSection) <= TCSSArena::kAlign);
 
 inline const TCSSValueRefs& TCSSExpandedDeclarations::List() const {
   if (owner_->ExpansionPending) [[unlikely]] owner_->ExpandShorthands();

@@ -490,10 +490,10 @@ class TCSSSelector final {
   }
 };
 
-// Made by the ten thousand per style sheet, in its arena behind a 16-byte
-// header and rounded up to 16 bytes: 160 bytes a compound on 64-bit
-// targets.
+// Made by the ten thousand per style sheet, in its arena behind an 8-byte
+// header: 144 bytes a compound on 64-bit targets.
 static_assert(sizeof(void*) != 8 || sizeof(TCSSSelector) <= 136);
+static_assert(alignof(TCSSSelector) <= TCSSArena::kAlign);
 
 TCSSNegations::~TCSSNegations() {
   for (TCSSSelector* n : *this) delete n;

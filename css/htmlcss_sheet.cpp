@@ -168,6 +168,7 @@ class TPooledSelectors final : public TCSSSelectors {
  public:
   HT_CSS_ARENA_VIRTUAL_CLASS
 };
+static_assert(alignof(TPooledSelectors) <= TCSSArena::kAlign);
 
 // TCSSStyleMap::ListFor for a Hash of Key the map's hash function gave
 // (class names carry theirs): one probe, which on a miss also places the
@@ -656,9 +657,10 @@ void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Token
 
 namespace {
 
-WString FirstTokenText(const TCSSSection& Section, std::string_view Name) {
+// A view of the section's token: valid while the section lives.
+WStringView FirstTokenText(const TCSSSection& Section, std::string_view Name) {
   const TCSSValue* v = Section.FindValue(Name);
-  return v && !v->Tokens.empty() ? v->Tokens[0].Text.Str() : WString();
+  return v && !v->Tokens.empty() ? v->Tokens[0].Text.View() : WStringView();
 }
 
 }  // namespace
@@ -704,14 +706,22 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
   if (Maps->TagMap->Count() == 0 && TextSize / kTextPerTag > size_t(TCSSStyleMap::kInitialCapacity))
     Maps->TagMap->SetCapacity(int32_t(std::min<size_t>(TextSize / kTextPerTag, 128)));
   TextSizeHint_ = TextSize;
+  // The rules' list is made once, with room for a rule in every 64 bytes
+  // (sheets have one in every 80 to 130): grown step by step, it would be
+  // copied a dozen times, each copy to memory written for the first time,
+  // and the room left over is never touched.
+  constexpr size_t kTextPerRule = 64;
+  if (Sections.empty() && Arena_) Sections.reserve(TextSize / kTextPerRule);
   TCSSArenaScope scope(Arena_.get());
   const TCSSSharedString base(BaseURL);
   // A text of some size files its selectors through a cache of the lists
-  // found last, with room for about two lists in every 256 bytes of its
-  // text; a few rules are filed as quickly without. (A larger cache finds
-  // hardly more, and its zeroed entries push the rules just read out of
-  // the data cache.)
-  constexpr size_t kTextPerCachedList = 128;
+  // found last, with room for about one list in every 512 bytes of its
+  // text; a few rules are filed as quickly without. (A cache four times
+  // larger finds no more: the same instructions file a sheet, but its
+  // entries, zeroed and then hit at random, are that many more lines
+  // the parse writes for the first time, each a wait on memory when the
+  // caches hold other work.)
+  constexpr size_t kTextPerCachedList = 512;
   std::unique_ptr<TCSSListCache> listCache;
   if (Arena_) listCache = std::make_unique<TCSSListCache>(TextSize / kTextPerCachedList);
   // Room for about one rule in every 64 bytes of text (sheets have one in
@@ -725,12 +735,12 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
     section->BaseURL = base;
     if (section->Declarations.empty()) continue;
     if (section->IsFontFace) [[unlikely]] {
-      const WString family = FirstTokenText(*section, "font-family");
-      const WString source = FirstTokenText(*section, "src");
+      const WStringView family = FirstTokenText(*section, "font-family");
+      const WStringView source = FirstTokenText(*section, "src");
       if (!family.empty() && !source.empty() && !CSSTextIs(family, "inherit")) {
         if (!Fonts)
           Fonts = std::make_unique<THtObjectDictionary<TCSSCustomFont, HtMemberKey<&TCSSCustomFont::Family>>>(53);
-        Fonts->AddObject(std::make_unique<TCSSCustomFont>(HtWideLower(family), WString(), source));
+        Fonts->AddObject(std::make_unique<TCSSCustomFont>(HtWideLower(family), WString(), WString(source)));
       }
       Sections.push_back(std::move(section));
       continue;

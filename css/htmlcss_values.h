@@ -235,9 +235,10 @@ struct TCSSValue {
   uint32_t GetCompoundKey() const;
 };
 
-// Made by the ten thousand per style sheet, in its arena behind a 16-byte
-// header: 160 bytes a declaration on 64-bit targets.
+// Made by the ten thousand per style sheet, in its arena behind an 8-byte
+// header: 152 bytes a declaration on 64-bit targets.
 static_assert(sizeof(void*) != 8 || sizeof(TCSSValue) <= 144);
+static_assert(alignof(TCSSValue) <= TCSSArena::kAlign);
 
 // A copy of the value tokens of a calc() length; measures point at Tokens.
 class TCSSCalcValueObject : public THtObject {

@@ -90,5 +90,60 @@ TEST(SmallVector, EditsMatchStdVector) {
   EXPECT_EQ(AsStd(filled), std::vector<std::string>(3, Long(1)));
 }
 
+// A list on a block it was given (as a sheet gives its declarations room in
+// its arena) keeps its elements there through moves and edits within the
+// room, moves to a pooled block when it grows past it, and never gives the
+// block to the pool: the pool's count of live blocks comes back even.
+TEST(SmallVector, KeepsElementsOnAGivenBlockWithoutFreeingIt) {
+  const int64_t blocks = THtPool::LiveBlocks();
+  for (int n : {0, 1, 3}) {  // from inline and from a pooled block
+    SCOPED_TRACE(n);
+    alignas(std::string) unsigned char room[5 * sizeof(std::string)];
+    std::string* given = reinterpret_cast<std::string*>(room);
+    {
+      TList l = Make(n);
+      l.UseBlock(given, 5);
+      EXPECT_TRUE(l.OnForeignBlock());
+      EXPECT_EQ(l.data(), given);
+      EXPECT_EQ(l.capacity(), 5u);
+      EXPECT_EQ(AsStd(l), MakeStd(n));
+      while (l.size() < 5) l.push_back(Long(int(l.size())));
+      EXPECT_EQ(l.data(), given);
+      TList moved(std::move(l));  // takes the block, still not its own
+      EXPECT_TRUE(moved.OnForeignBlock());
+      EXPECT_EQ(moved.data(), given);
+      TList assigned = Make(4);
+      assigned = std::move(moved);
+      EXPECT_EQ(assigned.data(), given);
+      EXPECT_EQ(AsStd(assigned), MakeStd(5));
+      assigned.clear();
+      assigned.push_back(Long(9));
+      EXPECT_EQ(assigned.data(), given);
+    }
+    {
+      TList l = Make(n);
+      l.UseBlock(given, 5);
+      while (l.size() < 6) l.push_back(Long(int(l.size())));  // past the room
+      EXPECT_FALSE(l.OnForeignBlock());
+      EXPECT_NE(l.data(), given);
+      EXPECT_EQ(AsStd(l), MakeStd(6));
+      TList copied(l);
+      EXPECT_FALSE(copied.OnForeignBlock());
+    }
+    {
+      TList l = Make(1);
+      l.UseBlock(given, 5);
+      l.reserve(8);
+      EXPECT_FALSE(l.OnForeignBlock());
+      TList again = Make(2);
+      again.UseBlock(given, 5);  // a given block for another
+      again = TList(Make(3));
+      EXPECT_FALSE(again.OnForeignBlock());
+      EXPECT_EQ(AsStd(again), MakeStd(3));
+    }
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), blocks);
+}
+
 }  // namespace
 }  // namespace ht
