@@ -706,12 +706,6 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
   if (Maps->TagMap->Count() == 0 && TextSize / kTextPerTag > size_t(TCSSStyleMap::kInitialCapacity))
     Maps->TagMap->SetCapacity(int32_t(std::min<size_t>(TextSize / kTextPerTag, 128)));
   TextSizeHint_ = TextSize;
-  // The rules' list is made once, with room for a rule in every 64 bytes
-  // (sheets have one in every 80 to 130): grown step by step, it would be
-  // copied a dozen times, each copy to memory written for the first time,
-  // and the room left over is never touched.
-  constexpr size_t kTextPerRule = 64;
-  if (Sections.empty() && Arena_) Sections.reserve(TextSize / kTextPerRule);
   TCSSArenaScope scope(Arena_.get());
   const TCSSSharedString base(BaseURL);
   // A text of some size files its selectors through a cache of the lists
