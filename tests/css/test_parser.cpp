@@ -85,6 +85,10 @@ TEST_F(CSSParserTest, Declarations) {
       {u"p{margin:0!important(1);top:1px!important\\41}", "p{margin:0 important ( 1 );top:1px importantA}"},
       {u"p{margin:0!important 1!important}", "p{margin:0 1!}"},
       {u"p{margin:0!importan;top:0!}", "p{margin:0 importan;top:0}"},
+      // The word read where the text ends, whole or cut short.
+      {u"p{margin:0!IMPORTANT", "p{margin:0!}"},
+      {u"p{margin:0!importan", "p{margin:0 importan}"},
+      {u"p{margin:0!impor", "p{margin:0 impor}"},
       {u"p{color red; top:1px; :x; *zoom:1; left:}", "p{top:1px}"},
       // A block inside a value drops the declaration up to ";"; the "}"
       // after c then ends the rule.
