@@ -80,6 +80,8 @@ class TCSSPropRec {
   [[gnu::always_inline]] inline bool FindPacked(const char* Folded, size_t N, int& Ordinal) const;
   uint32_t PackedShift_ = 64;
   size_t LongestKeyword_ = 0;
+  // Packed_ holds spellings with "-" (see SetKeywords).
+  bool HasDashedNames_ = false;
   const TCSSKeywordType* KeywordsFor_ = nullptr;
   std::string KeywordsPrefix_;
 };
