@@ -93,6 +93,14 @@ constexpr bool MembersComeFirst() {
 static_assert(RowIdsAreUnique(), "two properties of the list share an id");
 static_assert(RowNamesAreUnique(), "two properties of the list share a name");
 static_assert(MembersComeFirst(), "a shorthand names a member that is not listed before it");
+// Declarations whose name starts with "-" (custom properties, vendor
+// prefixes) are prepared without looking the name up in the table.
+constexpr bool NoNameStartsWithDash() {
+  for (const TPropRow& row : kRows)
+    if (row.Name[0] == u'-') return false;
+  return true;
+}
+static_assert(NoNameStartsWithDash(), "a property of the list starts with \"-\"");
 
 // The names of the table find their rows through a perfect hash chosen at
 // compile time: the length and the first and last four characters, read

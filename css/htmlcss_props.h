@@ -101,7 +101,8 @@ TCSSPropRec* RegisterCSSProperty(WStringView Name, uint8_t Id, TCSSPropKind Kind
 const TCSSPropRec* FindCSSProperty(WStringView Name);
 // FindCSSProperty for the names of the engine's own table, which are lower
 // case: the record registered under exactly Name when Name is one of them;
-// null for every other name (which FindCSSProperty may still know).
+// null for every other name (which FindCSSProperty may still know). No
+// table name starts with "-".
 const TCSSPropRec* FindTableCSSProperty(WStringView Name);
 // FindCSSProperty(Name) for a Name FindTableCSSProperty finds nothing for:
 // only names registered outside the table are looked up.
