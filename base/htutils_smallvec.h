@@ -158,6 +158,23 @@ class THtSmallVector {
       std::memcpy(out, static_cast<const void*>(First), Count * sizeof(T));
     size_ += uint32_t(Count);
   }
+  // AppendBytewise for a list that is empty and keeps its elements inside
+  // (one just made): more than N elements take a block of exactly Count
+  // straight away, without the general way of growing a list (which moves
+  // the elements the list holds and gives its block back).
+  void AssignBytewiseToEmpty(const T* First, size_t Count) {
+    if (size_ != 0 || OnHeap()) [[unlikely]] {
+      clear();
+      AppendBytewise(First, Count);
+      return;
+    }
+    if (Count > N) {
+      data_ = NewBlock(Count);
+      cap_ = uint32_t(Count);
+    }
+    std::memcpy(static_cast<void*>(data_), static_cast<const void*>(First), Count * sizeof(T));
+    size_ = uint32_t(Count);
+  }
   void push_back(const T& Value) { emplace_back(Value); }
   void push_back(T&& Value) { emplace_back(std::move(Value)); }
   void pop_back() noexcept {

@@ -507,7 +507,7 @@ void TCSSParser::EndLargeBlock() {
 // Copies the rule tokens of a value of more than one token into Value
 // (out of line: most values are one token, which stays in the value).
 [[gnu::noinline]] void TCSSParser::CopyValueTokens(TCSSValue& Value) {
-  Value.Tokens.AppendBytewise(RuleTokens.data(), RuleCount_);
+  Value.Tokens.AssignBytewiseToEmpty(RuleTokens.data(), RuleCount_);
 }
 
 inline void TCSSParser::ParseDeclaration() {

@@ -5,6 +5,8 @@
 // sanitizers), and with arguments that are the list's own elements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +90,39 @@ TEST(SmallVector, EditsMatchStdVector) {
   EXPECT_EQ(AsStd(counted), std::vector<std::string>(3));
   TList filled(3, Long(1));
   EXPECT_EQ(AsStd(filled), std::vector<std::string>(3, Long(1)));
+}
+
+// The byte copies, for elements that own nothing: appended to a list of
+// any kind, or assigned to a fresh one (exactly as many as given, in a block
+// of their own past the inline room), or to a list that holds elements or
+// a block already (the general way), with no block lost.
+TEST(SmallVector, CopiesBytewise) {
+  using TInts = THtSmallVector<int64_t, 2>;
+  const int64_t blocks = THtPool::LiveBlocks();
+  const std::vector<int64_t> source = {1, 2, 3, 4, 5, 6, 7};
+  for (size_t count = 0; count <= source.size(); ++count) {
+    SCOPED_TRACE(count);
+    const std::vector<int64_t> expected(source.begin(), source.begin() + ptrdiff_t(count));
+    TInts fresh;
+    fresh.AssignBytewiseToEmpty(source.data(), count);
+    EXPECT_EQ(std::vector<int64_t>(fresh.begin(), fresh.end()), expected);
+    EXPECT_EQ(fresh.capacity(), std::max<size_t>(count, 2));
+    for (const size_t held : {size_t(1), size_t(5)}) {
+      TInts used(held, 9);
+      used.AssignBytewiseToEmpty(source.data(), count);
+      EXPECT_EQ(std::vector<int64_t>(used.begin(), used.end()), expected);
+      TInts emptied(held, 9);
+      emptied.clear();  // empty, its block kept when it has one
+      emptied.AssignBytewiseToEmpty(source.data(), count);
+      EXPECT_EQ(std::vector<int64_t>(emptied.begin(), emptied.end()), expected);
+      TInts appended(held, 9);
+      appended.AppendBytewise(source.data(), count);
+      std::vector<int64_t> both(held, 9);
+      both.insert(both.end(), expected.begin(), expected.end());
+      EXPECT_EQ(std::vector<int64_t>(appended.begin(), appended.end()), both);
+    }
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), blocks);
 }
 
 }  // namespace
