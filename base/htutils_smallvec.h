@@ -106,6 +106,24 @@ class THtSmallVector {
   void reserve(size_t Count) {
     if (Count > cap_) Grow(Count);
   }
+  // reserve(Count) with Count known where it is called, for a list that
+  // may still keep its elements inside: that move to a block is made
+  // inline, a block of a constant size taken the pool's short way, where
+  // reserve calls the general way of growing a list.
+  template <size_t Count>
+  void ReserveFixed() {
+    static_assert(Count > N, "more than the inline room");
+    if (cap_ >= Count) return;
+    if (OnHeap()) [[unlikely]] {
+      Grow(Count);
+      return;
+    }
+    T* const block = NewBlock(Count);
+    std::uninitialized_move_n(data_, size_, block);
+    std::destroy_n(data_, size_);
+    data_ = block;
+    cap_ = uint32_t(Count);
+  }
   void clear() noexcept {
     std::destroy_n(data_, size_);
     size_ = 0;

@@ -624,7 +624,7 @@ inline uint32_t DeclarationNameHash(WStringView Name) { return CSSNameHash(Name.
     }
     // Blocks of more than one declaration mostly have up to four: their
     // list is allocated once.
-    if (decls.size() == 1) decls.reserve(4);
+    if (decls.size() == 1) decls.ReserveFixed<4>();
     decls.push_back(std::move(Value));
     return;
   }

@@ -92,6 +92,25 @@ TEST(SmallVector, EditsMatchStdVector) {
   EXPECT_EQ(AsStd(filled), std::vector<std::string>(3, Long(1)));
 }
 
+// Room made for a known count, from inline elements, from a block too
+// small and from one large enough: the elements stay as they were, each
+// moved once, with no block lost.
+TEST(SmallVector, ReservesAFixedCount) {
+  const int64_t blocks = THtPool::LiveBlocks();
+  for (const int held : {0, 1, 2, 3, 5, 9}) {
+    SCOPED_TRACE(held);
+    TList l = Make(held);
+    l.ReserveFixed<5>();
+    EXPECT_GE(l.capacity(), 5u);
+    EXPECT_EQ(AsStd(l), MakeStd(held));
+    const std::string* kept = l.data();
+    l.push_back(Long(held));
+    if (held < 5) EXPECT_EQ(l.data(), kept);  // the room was there
+    EXPECT_EQ(AsStd(l), MakeStd(held + 1));
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), blocks);
+}
+
 // The byte copies, for elements that own nothing: appended to a list of
 // any kind, or assigned to a fresh one (exactly as many as given, in a block
 // of their own past the inline room), or to a list that holds elements or
