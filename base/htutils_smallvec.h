@@ -112,6 +112,25 @@ class THtSmallVector {
   void reserve(size_t Count) {
     if (Count > cap_) Grow(Count);
   }
+  // reserve(Count) with Count known where it is called, for a list that
+  // may still keep its elements inside: that move to a block is made
+  // inline, a block of a constant size taken the pool's short way, where
+  // reserve calls the general way of growing a list.
+  template <size_t Count>
+  void ReserveFixed() {
+    static_assert(Count > N, "more than the inline room");
+    if (cap_ >= Count) return;
+    if (OnHeap()) [[unlikely]] {
+      Grow(Count);
+      return;
+    }
+    T* const block = NewBlock(Count);
+    std::uninitialized_move_n(data_, size_, block);
+    std::destroy_n(data_, size_);
+    data_ = block;
+    cap_ = uint32_t(Count);
+    inline_[0] = kPoolBlock;
+  }
   void clear() noexcept {
     std::destroy_n(data_, size_);
     size_ = 0;
@@ -180,6 +199,24 @@ class THtSmallVector {
   }
   // Whether the elements are in a block given by UseBlock.
   bool OnForeignBlock() const noexcept { return OnHeap() && inline_[0] == kForeignBlock; }
+  // AppendBytewise for a list that is empty and keeps its elements inside
+  // (one just made): more than N elements take a block of exactly Count
+  // straight away, without the general way of growing a list (which moves
+  // the elements the list holds and gives its block back).
+  void AssignBytewiseToEmpty(const T* First, size_t Count) {
+    if (size_ != 0 || OnHeap()) [[unlikely]] {
+      clear();
+      AppendBytewise(First, Count);
+      return;
+    }
+    if (Count > N) {
+      data_ = NewBlock(Count);
+      cap_ = uint32_t(Count);
+      inline_[0] = kPoolBlock;
+    }
+    std::memcpy(static_cast<void*>(data_), static_cast<const void*>(First), Count * sizeof(T));
+    size_ = uint32_t(Count);
+  }
   void push_back(const T& Value) { emplace_back(Value); }
   void push_back(T&& Value) { emplace_back(std::move(Value)); }
   void pop_back() noexcept {

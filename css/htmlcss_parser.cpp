@@ -511,9 +511,12 @@ void TCSSParser::EndLargeBlock() {
 // when the sheet is freed, rather than on a line of a pool block of their
 // size anywhere in the heap.
 [[gnu::noinline]] void TCSSParser::CopyValueTokens(TCSSValue& Value) {
-  if (TCSSArena* arena = css_arena_internal::tCurrent)
+  if (TCSSArena* arena = css_arena_internal::tCurrent) {
     Value.Tokens.UseBlock(static_cast<TCSSToken*>(arena->Allocate(RuleCount_ * sizeof(TCSSToken))), RuleCount_);
-  Value.Tokens.AppendBytewise(RuleTokens.data(), RuleCount_);
+    Value.Tokens.AppendBytewise(RuleTokens.data(), RuleCount_);
+  } else {
+    Value.Tokens.AssignBytewiseToEmpty(RuleTokens.data(), RuleCount_);
+  }
 }
 
 inline void TCSSParser::ParseDeclaration() {
@@ -634,7 +637,7 @@ inline uint32_t DeclarationNameHash(WStringView Name) { return CSSNameHash(Name.
     }
     // Blocks of more than one declaration mostly have up to four: their
     // list is allocated once.
-    if (decls.size() == 1) decls.reserve(4);
+    if (decls.size() == 1) decls.ReserveFixed<4>();
     decls.push_back(std::move(Value));
     return;
   }

@@ -31,9 +31,10 @@ bool ReadOtherLength(TCSSValue& D, TCSSSection* ASection);
 // with capitals, registered beside the table, or unknown. HashesRead: the
 // caller read the colours of the hash tokens (ReadHashColors) already.
 bool PrepareOtherName(TCSSValue& D, TCSSSection* ASection, const TCSSPropRec* Known, bool HashesRead = false);
-// PrepareOtherName for a custom property's name ("--" and more), without a
-// known record: the same result by a shorter way, since such a name has no
-// role and, unless registered beyond the table, the record "unknown".
+// PrepareOtherName for a name that starts with "-" (a custom property's,
+// or one with a vendor's prefix), without a known record: the same result
+// by a shorter way, since such a name is no table name, has no role and,
+// unless registered beyond the table, the record "unknown".
 bool PrepareCustomName(TCSSValue& D, TCSSSection* ASection, bool HashesRead);
 
 // The colour of a hash token, once: in its Code, which stays 0 when the
@@ -131,9 +132,9 @@ template <bool HashesRead = false>
                     (written.data() == Known->Name.data() || written == WStringView(Known->Name))
                 ? Known
                 : nullptr;
-  else if (written.size() >= 2 && written[0] == u'-' && written[1] == u'-')
-    // A custom property, which no table name is (and its look-up would
-    // miss).
+  else if (!written.empty() && written[0] == u'-')
+    // A custom property, or a name with a vendor's prefix: no table name
+    // starts with "-" (its look-up would miss).
     return PrepareCustomName(D, ASection, HashesRead);
   else
     named = FindTableCSSProperty(written);

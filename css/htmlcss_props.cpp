@@ -93,6 +93,14 @@ constexpr bool MembersComeFirst() {
 static_assert(RowIdsAreUnique(), "two properties of the list share an id");
 static_assert(RowNamesAreUnique(), "two properties of the list share a name");
 static_assert(MembersComeFirst(), "a shorthand names a member that is not listed before it");
+// Declarations whose name starts with "-" (custom properties, vendor
+// prefixes) are prepared without looking the name up in the table.
+constexpr bool NoNameStartsWithDash() {
+  for (const TPropRow& row : kRows)
+    if (row.Name[0] == u'-') return false;
+  return true;
+}
+static_assert(NoNameStartsWithDash(), "a property of the list starts with \"-\"");
 
 // The names of the table find their rows through a perfect hash chosen at
 // compile time: the length and the first and last four characters, read
@@ -329,6 +337,7 @@ TCSSPropRec* TCSSPropRec::SetKeywords(std::string_view Prefix, const TCSSKeyword
   KeywordType = Type;
   Keywords_.clear();
   LongestKeyword_ = 0;
+  HasDashedNames_ = false;
   KeywordsFor_ = Type;
   KeywordsPrefix_ = KeywordPrefix;
   Packed_.clear();
@@ -345,8 +354,23 @@ TCSSPropRec* TCSSPropRec::SetKeywords(std::string_view Prefix, const TCSSKeyword
     LongestKeyword_ = std::max(LongestKeyword_, keyword.Name.size());
     Keywords_.push_back(std::move(keyword));
   }
+  // The names' usual spellings with "-" before each word after the first
+  // ("inline-block" for InlineBlock), up to kPackedKeyword characters, so
+  // that MatchKeyword finds such a keyword without taking its "-" out.
+  // Each is filed with the ordinal the keyword has without its "-".
+  std::vector<std::pair<std::string, std::string_view>> dashed;  // and the name without "-"
+  for (const TKeyword& k : Keywords_) {
+    const std::string_view rest = Type->ValueNames[size_t(k.Ordinal)].substr(Prefix.size());
+    std::string spelled;
+    for (size_t i = 0; i < rest.size(); ++i) {
+      if (i > 0 && rest[i] >= 'A' && rest[i] <= 'Z') spelled += '-';
+      spelled += AsciiLower(rest[i]);
+    }
+    if (spelled.size() != k.Name.size() && spelled.size() <= kPackedKeyword) dashed.emplace_back(spelled, k.Name);
+  }
+  HasDashedNames_ = !dashed.empty();
   unsigned bits = 2;
-  while ((size_t(1) << bits) < 2 * Keywords_.size()) ++bits;
+  while ((size_t(1) << bits) < 2 * (Keywords_.size() + dashed.size())) ++bits;
   PackedShift_ = 64 - bits;
   Packed_.assign(size_t(1) << bits, TPackedKeyword());
   for (const TKeyword& k : Keywords_) {
@@ -358,6 +382,24 @@ TCSSPropRec* TCSSPropRec::SetKeywords(std::string_view Prefix, const TCSSKeyword
     std::memcpy(&p.High, bytes + 8, 8);
     p.Length = uint32_t(k.Name.size());
     p.Ordinal = k.Ordinal;
+    size_t slot = PackedSlot(p.Low, p.High, p.Length, PackedShift_);
+    bool known = false;
+    for (; Packed_[slot].Ordinal >= 0; slot = (slot + 1) & (Packed_.size() - 1)) {
+      const TPackedKeyword& q = Packed_[slot];
+      if (q.Low == p.Low && q.High == p.High && q.Length == p.Length) known = true;
+    }
+    if (!known) Packed_[slot] = p;
+  }
+  for (const auto& [spelled, name] : dashed) {
+    char bytes[kPackedKeyword] = {};
+    std::memcpy(bytes, name.data(), name.size());
+    TPackedKeyword p;
+    if (!FindPacked(bytes, name.size(), p.Ordinal)) continue;
+    std::memset(bytes, 0, sizeof bytes);
+    std::memcpy(bytes, spelled.data(), spelled.size());
+    std::memcpy(&p.Low, bytes, 8);
+    std::memcpy(&p.High, bytes + 8, 8);
+    p.Length = uint32_t(spelled.size());
     size_t slot = PackedSlot(p.Low, p.High, p.Length, PackedShift_);
     bool known = false;
     for (; Packed_[slot].Ordinal >= 0; slot = (slot + 1) & (Packed_.size() - 1)) {
@@ -409,7 +451,8 @@ bool TCSSPropRec::MatchKeyword(WStringView Keyword, int& Ordinal) const {
 #if defined(__SSE2__)
   if (Keyword.size() <= kPackedKeyword) {
     // The usual keyword, sixteen characters at most: folded sixteen at a
-    // time. One with a "-" takes the loop below.
+    // time. One with a "-" is looked up as written first (the names' usual
+    // spellings with "-" are in the table too), then takes the loop below.
     uint16_t chars[kPackedKeyword] = {};
     CopyShort(chars, Keyword.data(), Keyword.size());
     const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
@@ -418,17 +461,21 @@ bool TCSSPropRec::MatchKeyword(WStringView Keyword, int& Ordinal) const {
     const __m128i past = _mm_or_si128(_mm_subs_epu16(c0, _mm_set1_epi16(0x7F)), _mm_subs_epu16(c1, _mm_set1_epi16(0x7F)));
     const __m128i dash = _mm_set1_epi16(u'-');
     const int dashes = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(c0, dash), _mm_cmpeq_epi16(c1, dash)));
-    if (dashes == 0) {
+    if (dashes == 0 || HasDashedNames_) {
       if (_mm_movemask_epi8(_mm_cmpeq_epi16(past, _mm_setzero_si128())) != 0xFFFF) return false;
-      n = Keyword.size();
-      if (n > LongestKeyword_) return false;
+      const size_t size = Keyword.size();
+      if (dashes == 0 && size > LongestKeyword_) return false;
       __m128i bytes = _mm_packus_epi16(c0, c1);
       // ASCII capitals: 'A' - 1 < b < 'Z' + 1 (all bytes are below 0x80).
       const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)),
                                           _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
       bytes = _mm_add_epi8(bytes, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), bytes);
-      return FindPacked(folded, n, Ordinal);
+      if (dashes == 0) return FindPacked(folded, size, Ordinal);
+      if (FindPacked(folded, size, Ordinal)) return true;
+      // Spelled otherwise: without its "-" below, where the characters
+      // past the folded keyword must be zero again.
+      std::memset(folded, 0, kPackedKeyword);
     }
   }
 #endif

@@ -80,6 +80,8 @@ class TCSSPropRec {
   [[gnu::always_inline]] inline bool FindPacked(const char* Folded, size_t N, int& Ordinal) const;
   uint32_t PackedShift_ = 64;
   size_t LongestKeyword_ = 0;
+  // Packed_ holds spellings with "-" (see SetKeywords).
+  bool HasDashedNames_ = false;
   const TCSSKeywordType* KeywordsFor_ = nullptr;
   std::string KeywordsPrefix_;
 };
@@ -99,7 +101,8 @@ TCSSPropRec* RegisterCSSProperty(WStringView Name, uint8_t Id, TCSSPropKind Kind
 const TCSSPropRec* FindCSSProperty(WStringView Name);
 // FindCSSProperty for the names of the engine's own table, which are lower
 // case: the record registered under exactly Name when Name is one of them;
-// null for every other name (which FindCSSProperty may still know).
+// null for every other name (which FindCSSProperty may still know). No
+// table name starts with "-".
 const TCSSPropRec* FindTableCSSProperty(WStringView Name);
 // FindCSSProperty(Name) for a Name FindTableCSSProperty finds nothing for:
 // only names registered outside the table are looked up.

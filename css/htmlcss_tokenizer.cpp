@@ -189,8 +189,19 @@ bool TCSSTokenizer::ReadImportantWord(TCSSToken& Out, const WChar* P) {
   // Letters compared through their lower-case bit ("|0x20" makes a letter
   // of no other character, and stops at the U+0000 that ends the text).
   static constexpr char16_t kWord[] = u"important";
-  for (size_t i = 0; i < 9; ++i)
-    if ((P[i] | 0x20) != kWord[i]) return false;
+#if defined(__SSE2__)
+  if (end_ - P >= 8) {
+    // "importan" as eight lanes at once, then the "t" (at most the
+    // terminator at end_).
+    const __m128i v = _mm_or_si128(cssscan::Load8(P), cssscan::Splat(0x20));
+    const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kWord));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, word)) != 0xFFFF || (P[8] | 0x20) != u't') return false;
+  } else
+#endif
+  {
+    for (size_t i = 0; i < 9; ++i)
+      if ((P[i] | 0x20) != kWord[i]) return false;
+  }
   const WChar after = P[9];
   if (cssscan::IsPlainIdentChar(after) || after == u'\\' || after == u'(') return false;
   SetFastToken(Out, P, P + 9, ctIdent);

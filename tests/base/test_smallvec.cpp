@@ -5,6 +5,8 @@
 // sanitizers), and with arguments that are the list's own elements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +92,58 @@ TEST(SmallVector, EditsMatchStdVector) {
   EXPECT_EQ(AsStd(filled), std::vector<std::string>(3, Long(1)));
 }
 
+// Room made for a known count, from inline elements, from a block too
+// small and from one large enough: the elements stay as they were, each
+// moved once, with no block lost.
+TEST(SmallVector, ReservesAFixedCount) {
+  const int64_t blocks = THtPool::LiveBlocks();
+  for (const int held : {0, 1, 2, 3, 5, 9}) {
+    SCOPED_TRACE(held);
+    TList l = Make(held);
+    l.ReserveFixed<5>();
+    EXPECT_GE(l.capacity(), 5u);
+    EXPECT_EQ(AsStd(l), MakeStd(held));
+    const std::string* kept = l.data();
+    l.push_back(Long(held));
+    if (held < 5) EXPECT_EQ(l.data(), kept);  // the room was there
+    EXPECT_EQ(AsStd(l), MakeStd(held + 1));
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), blocks);
+}
+
+// The byte copies, for elements that own nothing: appended to a list of
+// any kind, or assigned to a fresh one (exactly as many as given, in a block
+// of their own past the inline room), or to a list that holds elements or
+// a block already (the general way), with no block lost.
+TEST(SmallVector, CopiesBytewise) {
+  using TInts = THtSmallVector<int64_t, 2>;
+  const int64_t blocks = THtPool::LiveBlocks();
+  const std::vector<int64_t> source = {1, 2, 3, 4, 5, 6, 7};
+  for (size_t count = 0; count <= source.size(); ++count) {
+    SCOPED_TRACE(count);
+    const std::vector<int64_t> expected(source.begin(), source.begin() + ptrdiff_t(count));
+    TInts fresh;
+    fresh.AssignBytewiseToEmpty(source.data(), count);
+    EXPECT_EQ(std::vector<int64_t>(fresh.begin(), fresh.end()), expected);
+    EXPECT_EQ(fresh.capacity(), std::max<size_t>(count, 2));
+    for (const size_t held : {size_t(1), size_t(5)}) {
+      TInts used(held, 9);
+      used.AssignBytewiseToEmpty(source.data(), count);
+      EXPECT_EQ(std::vector<int64_t>(used.begin(), used.end()), expected);
+      TInts emptied(held, 9);
+      emptied.clear();  // empty, its block kept when it has one
+      emptied.AssignBytewiseToEmpty(source.data(), count);
+      EXPECT_EQ(std::vector<int64_t>(emptied.begin(), emptied.end()), expected);
+      TInts appended(held, 9);
+      appended.AppendBytewise(source.data(), count);
+      std::vector<int64_t> both(held, 9);
+      both.insert(both.end(), expected.begin(), expected.end());
+      EXPECT_EQ(std::vector<int64_t>(appended.begin(), appended.end()), both);
+    }
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), blocks);
+}
+
 // A list on a block it was given (as a sheet gives its declarations room in
 // its arena) keeps its elements there through moves and edits within the
 // room, moves to a pooled block when it grows past it, and never gives the
@@ -140,6 +194,32 @@ TEST(SmallVector, KeepsElementsOnAGivenBlockWithoutFreeingIt) {
       again = TList(Make(3));
       EXPECT_FALSE(again.OnForeignBlock());
       EXPECT_EQ(AsStd(again), MakeStd(3));
+    }
+  }
+  EXPECT_EQ(THtPool::LiveBlocks(), blocks);
+}
+
+// A block taken straight from inline room (ReserveFixed, a byte copy into
+// an empty list) is the list's own, whatever bytes its inline elements
+// left where the list notes the kind of its block: it goes back to the
+// pool, and nothing is lost.
+TEST(SmallVector, ABlockTakenFromInlineRoomIsItsOwn) {
+  using TInts = THtSmallVector<int64_t, 2>;
+  const int64_t blocks = THtPool::LiveBlocks();
+  const std::vector<int64_t> source = {1, 2, 3, 4, 5};
+  for (const int64_t first : {int64_t(0), int64_t(1), int64_t(255)}) {
+    SCOPED_TRACE(first);
+    {
+      TInts l(1, first);
+      l.ReserveFixed<4>();
+      EXPECT_FALSE(l.OnForeignBlock());
+    }
+    {
+      TInts l(1, first);
+      l.clear();  // the inline bytes stay
+      l.AssignBytewiseToEmpty(source.data(), source.size());
+      EXPECT_FALSE(l.OnForeignBlock());
+      EXPECT_EQ(std::vector<int64_t>(l.begin(), l.end()), source);
     }
   }
   EXPECT_EQ(THtPool::LiveBlocks(), blocks);

@@ -4,6 +4,7 @@
 
 #include "base/htutils_colors.h"
 #include "css/htmlcss_parser.h"
+#include "css/htmlcss_prepare.h"
 #include "css/htmlcss_props.h"
 #include "css_test_util.h"
 #include "parser_test_util.h"
@@ -85,6 +86,10 @@ TEST_F(CSSParserTest, Declarations) {
       {u"p{margin:0!important(1);top:1px!important\\41}", "p{margin:0 important ( 1 );top:1px importantA}"},
       {u"p{margin:0!important 1!important}", "p{margin:0 1!}"},
       {u"p{margin:0!importan;top:0!}", "p{margin:0 importan;top:0}"},
+      // The word read where the text ends, whole or cut short.
+      {u"p{margin:0!IMPORTANT", "p{margin:0!}"},
+      {u"p{margin:0!importan", "p{margin:0 importan}"},
+      {u"p{margin:0!impor", "p{margin:0 impor}"},
       {u"p{color red; top:1px; :x; *zoom:1; left:}", "p{top:1px}"},
       // A block inside a value drops the declaration up to ";"; the "}"
       // after c then ends the rule.
@@ -240,6 +245,38 @@ TEST_F(CSSParserTest, PreparedValues) {
   EXPECT_EQ(find("background").ApplyHook, &ApplyBackground);
   EXPECT_TRUE(find("--x").IsCustom);
   EXPECT_EQ(find("--x").Prop->Id, cssprop::Unknown);
+}
+
+// A declaration whose name starts with "-" (a custom property, a vendor's
+// prefix) is prepared without the table's look-up; it must come out as the
+// general way for names the table lacks prepares it: capitals, a name
+// registered beside the table (with and without the default hook), an
+// inherited value, a lone "-".
+TEST_F(CSSParserTest, NamesStartingWithADashPrepareAsOtherNames) {
+  RegisterCSSProperty(u"-x-kept", cssprop::Position, TCSSPropKind::pkKeyword, false, TCSSPercentBase::pbOwnWidth, 0, false);
+  RegisterCSSProperty(u"-x-length", 200, TCSSPropKind::pkLength, false, TCSSPercentBase::pbOwnWidth, 0, false);
+  const char16_t* const declarations[] = {
+      u"-webkit-box-flex:1",   u"-WebKit-Box-Flex:1",  u"--main-color:#06c",   u"--Main:red",      u"-:1",
+      u"-moz-x:inherit",       u"--y:inherit 2",      u"-x-kept:absolute",    u"-x-length:3px",   u"-X-Length:4em",
+      u"-ms-filter:'a b'",     u"--z:",                u"-o-t:url(a.png)",     u"--w:#abc !important",
+  };
+  for (const char16_t* declaration : declarations) {
+    SCOPED_TRACE(WideToUtf8(declaration));
+    TCSSParser parser(declaration);
+    parser.Section = std::make_unique<TCSSSection>();
+    parser.ParseDeclarationBlock();
+    TCSSSection& section = *parser.Section;
+    if (section.Declarations.empty()) continue;  // dropped, as "--z:" is
+    const TCSSValue& read = *section.Declarations[0];
+    TCSSValue general;
+    general.SetWrittenName(read.WrittenName());
+    general.Tokens = read.Tokens;
+    for (TCSSToken& t : general.Tokens) t.Code = t.TokenType == TCSSTokenType::ctHash ? 0 : t.Code;
+    general.Important = read.Important;
+    ASSERT_TRUE(cssdecl::PrepareOtherName(general, &section, nullptr));
+    EXPECT_EQ(DescribePrepared(read), DescribePrepared(general));
+  }
+  RegisterCSSProperties();  // back to the engine's own table
 }
 
 TEST_F(CSSParserTest, AtRules) {

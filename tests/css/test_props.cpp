@@ -324,8 +324,9 @@ TEST_F(CSSPropsTest, KeywordsMatchPrefixAndNameWithoutDashes) {
 
 // MatchKeyword reads prepared names; it must find what a scan of the
 // enumeration finds, for every keyword property and for every value name
-// written as CSS (dashes, mixed case), cut short, lengthened or with a
-// letter beyond ASCII, and after KeywordPrefix was changed by hand.
+// written as CSS (dashes, mixed case), with its dashes left out or moved,
+// cut short, lengthened or with a letter beyond ASCII, and after
+// KeywordPrefix was changed by hand.
 TEST_F(CSSPropsTest, KeywordMatchingAgreesWithTheEnumerationScan) {
   size_t checked = 0;
   for (int32_t slot = 0; slot < CSSProperties()->Capacity(); ++slot) {
@@ -343,6 +344,14 @@ TEST_F(CSSPropsTest, KeywordMatchingAgreesWithTheEnumerationScan) {
       probes.push_back(css + u"s");
       if (!css.empty()) probes.push_back(css.substr(0, css.size() - 1));
       probes.push_back(css + u"\u00e9");
+      // The "-" left out, or put elsewhere: the names' usual spellings with
+      // "-" are looked up first, any other takes the general way.
+      WString joined;
+      for (const WChar c : css)
+        if (c != u'-') joined += c;
+      probes.push_back(joined);
+      probes.push_back(u"-" + css);
+      if (joined.size() > 2) probes.push_back(joined.substr(0, 2) + u"-" + joined.substr(2));
     }
     for (const WString& probe : probes) {
       SCOPED_TRACE(WideToUtf8(rec->Name) + ": " + WideToUtf8(probe));
