@@ -373,40 +373,30 @@ TCSSPropRec* TCSSPropRec::SetKeywords(std::string_view Prefix, const TCSSKeyword
   while ((size_t(1) << bits) < 2 * (Keywords_.size() + dashed.size())) ++bits;
   PackedShift_ = 64 - bits;
   Packed_.assign(size_t(1) << bits, TPackedKeyword());
-  for (const TKeyword& k : Keywords_) {
-    if (k.Name.size() > kPackedKeyword) continue;
-    TPackedKeyword p;
+  // Files Name (at most kPackedKeyword characters) under Ordinal, unless
+  // the name is there already.
+  auto file = [this](std::string_view Name, int Ordinal) {
     char bytes[kPackedKeyword] = {};
-    std::memcpy(bytes, k.Name.data(), k.Name.size());
+    std::memcpy(bytes, Name.data(), Name.size());
+    TPackedKeyword p;
     std::memcpy(&p.Low, bytes, 8);
     std::memcpy(&p.High, bytes + 8, 8);
-    p.Length = uint32_t(k.Name.size());
-    p.Ordinal = k.Ordinal;
+    p.Length = uint32_t(Name.size());
+    p.Ordinal = Ordinal;
     size_t slot = PackedSlot(p.Low, p.High, p.Length, PackedShift_);
-    bool known = false;
     for (; Packed_[slot].Ordinal >= 0; slot = (slot + 1) & (Packed_.size() - 1)) {
       const TPackedKeyword& q = Packed_[slot];
-      if (q.Low == p.Low && q.High == p.High && q.Length == p.Length) known = true;
+      if (q.Low == p.Low && q.High == p.High && q.Length == p.Length) return;
     }
-    if (!known) Packed_[slot] = p;
-  }
+    Packed_[slot] = p;
+  };
+  for (const TKeyword& k : Keywords_)
+    if (k.Name.size() <= kPackedKeyword) file(k.Name, k.Ordinal);
   for (const auto& [spelled, name] : dashed) {
     char bytes[kPackedKeyword] = {};
     std::memcpy(bytes, name.data(), name.size());
-    TPackedKeyword p;
-    if (!FindPacked(bytes, name.size(), p.Ordinal)) continue;
-    std::memset(bytes, 0, sizeof bytes);
-    std::memcpy(bytes, spelled.data(), spelled.size());
-    std::memcpy(&p.Low, bytes, 8);
-    std::memcpy(&p.High, bytes + 8, 8);
-    p.Length = uint32_t(spelled.size());
-    size_t slot = PackedSlot(p.Low, p.High, p.Length, PackedShift_);
-    bool known = false;
-    for (; Packed_[slot].Ordinal >= 0; slot = (slot + 1) & (Packed_.size() - 1)) {
-      const TPackedKeyword& q = Packed_[slot];
-      if (q.Low == p.Low && q.High == p.High && q.Length == p.Length) known = true;
-    }
-    if (!known) Packed_[slot] = p;
+    int ordinal;
+    if (FindPacked(bytes, name.size(), ordinal)) file(spelled, ordinal);
   }
   return this;
 }
