@@ -105,7 +105,9 @@ TEST(SmallVector, ReservesAFixedCount) {
     EXPECT_EQ(AsStd(l), MakeStd(held));
     const std::string* kept = l.data();
     l.push_back(Long(held));
-    if (held < 5) EXPECT_EQ(l.data(), kept);  // the room was there
+    if (held < 5) {
+      EXPECT_EQ(l.data(), kept);  // the room was there
+    }
     EXPECT_EQ(AsStd(l), MakeStd(held + 1));
   }
   EXPECT_EQ(THtPool::LiveBlocks(), blocks);

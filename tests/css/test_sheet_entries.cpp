@@ -270,8 +270,9 @@ TEST_F(CSSSheetEntryTest, ALargeTextFilesEveryKeyAsShortTextsDo) {
           std::string line = std::to_string(kind) + " " + WideToUtf8(list->Name) + ":";
           for (const TCSSSelector* s : list->Items) line += " " + std::to_string(s->Order);
           // A lookup that hashes the name afresh finds the same list.
-          if (map != maps->PseudoMap.get() && !list->Name.empty())
+          if (map != maps->PseudoMap.get() && !list->Name.empty()) {
             EXPECT_EQ(const_cast<TCSSStyleMap*>(map)->ListFor(list->Name, false), list) << line;
+          }
           out.push_back(line);
         }
         out.push_back(std::to_string(kind) + " count " + std::to_string(map->SelectorCount));
