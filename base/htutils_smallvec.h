@@ -142,6 +142,8 @@ class THtSmallVector {
     size_ = 0;
     ReleaseBlock();
   }
+  // The same, keeping the block for the elements that come next.
+  void ClearTrivially() noexcept { size_ = 0; }
   void resize(size_t Count) {
     if (Count < size_) {
       std::destroy(data_ + Count, data_ + size_);

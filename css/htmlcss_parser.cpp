@@ -51,6 +51,7 @@ TCSSParser::TCSSParser(WString Text) {
   if (!Text.empty()) {
     Tokenizer = std::make_unique<TCSSTokenizer>(std::move(Text));
     Cur_ = &Tokenizer->Token;
+    SectionStore_ = Tokenizer->Store;
   }
 }
 
@@ -111,7 +112,7 @@ bool TCSSParser::ParseRule() {
   // Every member has its initializer: no zero-filling before them.
   Section = std::make_unique_for_overwrite<TCSSSection>();
   CSSArenaPrefetchNext<sizeof(TCSSSection)>();
-  Section->TextStore = Tokenizer->Store;
+  Section->TextStore = SectionStore_;
   Section->TextStart = Current().StartPos;
   DropRule_ = false;
   bool inBlock = false;
@@ -309,7 +310,7 @@ void TCSSParser::ParseMedia() {
   TCSSMediaSet& set = *MediaSets.back();
   Cur_ = &Tokenizer->Token;  // the prelude is read through the tokenizer's token
   CurrentMediaSet = &set;
-  set.TextStore = Tokenizer->Store;
+  set.TextStore = SectionStore_;
   // Most preludes are a few tokens: their list is allocated once.
   set.Tokens.reserve(8);
   // One query of the comma-separated list: its types, and whether it
@@ -393,7 +394,7 @@ void TCSSParser::ParseMedia() {
 
 void TCSSParser::ParseDeclarationBlock() {
   if (!Tokenizer || !Section) return;
-  Section->AdoptTextStore(Tokenizer->Store);
+  Section->AdoptTextStore(SectionStore_);
   // The block's declarations are added to those the section already has.
   // White space between declarations means nothing to this loop.
   Next(kPastSpace);

@@ -91,6 +91,13 @@ class TCSSParser {
   // (no attribute or argument text, no negation, no class name given a
   // text of its own): such a chain owns nothing outside that arena.
   uint32_t PlainSelectors() const { return PlainSelectors_; }
+  // The caller keeps the tokenizer's store (Tokenizer->Store) for as long
+  // as every rule and media set read from here on: they refer to it
+  // without a count of their own, which spares a sheet of a thousand rules
+  // as many counted references taken and given back.
+  void LendStore() {
+    if (Tokenizer) SectionStore_ = TCSSTextStorePtr(TCSSTextStorePtr(), Tokenizer->Store.get());
+  }
 
  private:
   // Reads a token into the tokenizer's; false once AtEnd. (Inline, as Type:
@@ -201,6 +208,9 @@ class TCSSParser {
   std::vector<TCSSSelectorToken> SelectorTokens_;
   size_t SelectorCount_ = 0;
   uint32_t PlainSelectors_ = 0;  // see PlainSelectors
+  // What the rules and media sets read keep of the tokenizer's store: the
+  // store itself, or a pointer to it without a count (see LendStore).
+  TCSSTextStorePtr SectionStore_;
 };
 
 // The media set of rules outside @media: no media types, no width bounds,

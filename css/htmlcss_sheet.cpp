@@ -133,10 +133,23 @@ WString WideAsciiLower(std::string_view Text) {
 // Makes room in List, whose arrays are full, for more selectors. A list
 // that outgrows its place holds a common key, and goes on growing: four
 // times the room, so that fewer arrays are made and given back on the way.
-// A list made in an arena then comes to own arrays outside it: Map (its
-// map; null for a list that is deleted in any case) deletes it when it
-// goes.
+// A list made in the arena of the text being read grows in that arena too,
+// and still owns nothing outside it: freeing the sheet reads none of these
+// lists. A list made in an arena that grows later comes to own arrays
+// outside it: Map (its map; null for a list that is deleted in any case)
+// deletes it when it goes.
 [[gnu::noinline, gnu::cold]] void GrowList(TCSSStyleMap* Map, TCSSSelectors& List) {
+  const size_t n = List.Items.size();
+  TCSSArena* const arena = css_arena_internal::tCurrent;
+  if (arena && List.OwnsNothing() && css_arena_internal::InArena(&List)) {
+    // (The lists of a map being filed are made in the current arena, see
+    // ListForHash.)
+    const size_t room = 4 * n, keys = std::max(room, List.AncestorKeys.size());
+    List.Items.UseBlock(static_cast<TCSSSelector**>(arena->Allocate(room * sizeof(TCSSSelector*))), room);
+    List.AncestorKeys.UseBlock(static_cast<TCSSAncestorKeys*>(arena->Allocate(keys * sizeof(TCSSAncestorKeys))),
+                               keys);
+    return;
+  }
   if (Map && List.OwnsNothing() && css_arena_internal::InArena(&List)) {
     // Room for one list in eight of the map's at once (a list made again
     // at every doubling would be as many library calls).
@@ -145,7 +158,6 @@ WString WideAsciiLower(std::string_view Text) {
       grown.reserve(std::max<size_t>({16, 2 * grown.size(), Map->Lists.capacity() / 8}));
     grown.push_back(&List);
   }
-  const size_t n = List.Items.size();
   List.Items.reserve(4 * n);
   List.AncestorKeys.reserve(4 * n);
 }
@@ -427,7 +439,7 @@ namespace {
   uint32_t hash = 0;
   WChar buffer[64];
   WString wide;
-  const auto widen = [&](std::string_view Name, bool Lower) {
+  const auto widen = [&](std::string_view Name, bool Lower) __attribute__((always_inline)) {
     if (WidenAsciiHashed(Name, buffer, std::size(buffer), Lower, hash)) {
       key = WStringView(buffer, Name.size());
       return;
@@ -560,19 +572,18 @@ bool HasAdjacentCombinator(const TCSSSelector& Selector) {
 
 }  // namespace
 
-void TCSSStyleSheet::AddSelector(TCSSSelector* Selector) { FileSelector(*Selector, false); }
-
 // (Inline in FileRule, which files a sheet's selectors one after another.)
-[[gnu::always_inline]] inline void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, bool BySpecificity,
-                                                                TCSSListCache* Cache) {
+template <bool BySpecificity>
+[[gnu::always_inline]] inline void TCSSStyleSheet::FileSelector(TCSSSelector& Selector, TCSSListCache* Cache) {
   // One walk along the chain reads what filing needs of every compound:
-  // its part of the specificity, the sibling relations the sheet records,
-  // and the ancestor keys. Negations are rare; theirs are looked at apart.
+  // its part of the specificity (when asked for), the sibling relations
+  // the sheet records, and the ancestor keys. Negations are rare; theirs
+  // are looked at apart.
   int64_t specificity = 0;
   bool pastNext = false, adjacent = false, ancestors = false;
   TCSSAncestorKeyBuilder keys;
   for (const TCSSSelector* s = &Selector; s; s = s->Next.get()) {
-    specificity += s->CompoundSpecificity();
+    if constexpr (BySpecificity) specificity += s->CompoundSpecificity();
     if (s->CompoundReachesPastNextSibling()) pastNext = true;
     if (s->Combinator == 2) adjacent = true;
     for (const auto& n : s->NotSelectors) {
@@ -587,7 +598,7 @@ void TCSSStyleSheet::AddSelector(TCSSSelector* Selector) { FileSelector(*Selecto
       ancestors = true;
     }
   }
-  if (BySpecificity) Selector.Weight = int32_t(std::min<int64_t>(specificity, INT32_MAX));
+  if constexpr (BySpecificity) Selector.Weight = int32_t(std::min<int64_t>(specificity, INT32_MAX));
   if (pastNext) HasSiblingRules = true;
   if (adjacent) HasAdjacentRules = true;
   ++OrderCounter;
@@ -607,6 +618,8 @@ void TCSSStyleSheet::AddSelector(TCSSSelector* Selector) { FileSelector(*Selecto
   // combinator requires no ancestor: no keys to gather.
   (*maps)->AddSelector(&Selector, ancestors ? keys.Result() : TCSSAncestorKeys(), Cache);
 }
+
+void TCSSStyleSheet::AddSelector(TCSSSelector* Selector) { FileSelector<false>(*Selector); }
 
 namespace {
 
@@ -630,9 +643,10 @@ void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Token
                                        bool Views) {
   if (!Variables) [[unlikely]] {
     // A sheet that declares custom properties declares them by the
-    // dozen: room for about one name in every 768 bytes of its text, so
-    // that the table is not filed again step by step as it fills.
-    constexpr size_t kTextPerVariable = 768;
+    // dozen: room for about one name in every 384 bytes of its text (the
+    // sheets that have them name one in 400 to 900 bytes), so that the
+    // table is not filed again as it fills.
+    constexpr size_t kTextPerVariable = 384;
     Variables = std::make_unique<TVariableTable>(
         int32_t(std::clamp<size_t>(TextSizeHint_ / kTextPerVariable, 16, 4096)), &VariableNameHash);
   }
@@ -643,14 +657,20 @@ void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Token
   assert(Variables->HashFunc() == &VariableNameHash);
   TCSSVariable& v = *Variables->FindOrAddWithHash(CSSNameHash(Name.data(), Name.size()), Name,
                                                   [&] { return std::make_unique<TCSSVariable>(Name); });
-  v.Tokens.clear();
+  // Tokens that are all views are replaced without reading them.
+  if (v.ViewTokens)
+    v.Tokens.ClearTrivially();
+  else
+    v.Tokens.clear();
   if (v.TextStore != Store) v.TextStore = Store;
   // The tokens of a declaration just read are all views into the store:
   // a byte copy of them is such a copy, made as one block.
   if (Views || std::all_of(Tokens.begin(), Tokens.end(), [](const TCSSToken& t) { return t.Text.IsView(); })) {
     v.Tokens.AppendBytewise(Tokens.data(), Tokens.size());
+    v.ViewTokens = true;
     return;
   }
+  v.ViewTokens = false;
   v.Tokens.reserve(Tokens.size());
   for (const TCSSToken& t : Tokens) v.Tokens.emplace_back(t, TCSSToken::kShare);
 }
@@ -706,6 +726,15 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
   if (Maps->TagMap->Count() == 0 && TextSize / kTextPerTag > size_t(TCSSStyleMap::kInitialCapacity))
     Maps->TagMap->SetCapacity(int32_t(std::min<size_t>(TextSize / kTextPerTag, 128)));
   TextSizeHint_ = TextSize;
+  if (Arena_ && parser.Tokenizer) {
+    // The sheet keeps the text's store for its rules, which are freed
+    // before it.
+    if (!KeptStore_)
+      KeptStore_ = parser.Tokenizer->Store;
+    else
+      MoreKeptStores_.push_back(parser.Tokenizer->Store);
+    parser.LendStore();
+  }
   TCSSArenaScope scope(Arena_.get());
   const TCSSSharedString base(BaseURL);
   // A text of some size files its selectors through a cache of the lists
@@ -770,8 +799,12 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
   if (Section.HasCustomProperties) [[unlikely]]
     FileCustomProperties(Section);
   for (TCSSSelector* s : Section.Selectors.Items) {
-    if (Weight != -1) s->Weight = Weight;
-    FileSelector(*s, Weight == -1, Cache);
+    if (Weight != -1) {
+      s->Weight = Weight;
+      FileSelector<false>(*s, Cache);
+    } else {
+      FileSelector<true>(*s, Cache);
+    }
   }
   // The arena is freed after the rules: compounds that own nothing
   // outside it need not be visited when the rule goes.
@@ -779,13 +812,20 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
 }
 
 void TCSSStyleSheet::FileCustomProperties(const TCSSSection& Section) {
+  // The variables hold their store by a counted reference, which the sheet
+  // may have lent its rules (see TCSSParser::LendStore): they may outlive
+  // the sheet.
+  const TCSSTextStorePtr& store = KeptStore_ == Section.TextStore                                   ? KeptStore_
+                                  : !MoreKeptStores_.empty() && MoreKeptStores_.back() == Section.TextStore
+                                      ? MoreKeptStores_.back()
+                                      : Section.TextStore;
   for (const auto& d : Section.Declarations) {
     // A custom property is a declaration whose name starts with "-" (as
     // the cascade reads them too), then with a second "-".
     if (!d || !d->IsCustom) continue;
     const WStringView name = d->WrittenName();
     if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-')
-      AddSharedVariable(name.substr(2), d->Tokens, Section.TextStore, bool(d->ViewTokens));
+      AddSharedVariable(name.substr(2), d->Tokens, store, bool(d->ViewTokens));
   }
 }
 

@@ -46,11 +46,22 @@ class TCSSVariable : public THtObject {
   TCSSVariable() = default;
   // Named Name from the start (no empty name assigned to first).
   explicit TCSSVariable(WStringView AName) : Name(AName.data(), AName.size()) {}
+  TCSSVariable(const TCSSVariable&) = delete;
+  TCSSVariable& operator=(const TCSSVariable&) = delete;
+  // Tokens whose texts are all views are given back without reading them.
+  ~TCSSVariable() override {
+    if (ViewTokens) Tokens.ForgetTrivially();
+  }
   std::basic_string<WChar, std::char_traits<WChar>, THtPoolAllocator<WChar>> Name;  // without the leading "--"
   TCSSTokens Tokens;
   // What the token texts that are views point into; null when every text
   // is its own.
   TCSSTextStorePtr TextStore;
+  // Every text of Tokens is a view into TextStore (as the sheet copies the
+  // tokens of a declaration it reads): none has memory of its own, and
+  // replacing or freeing the tokens reads none of them. Whoever gives a
+  // token a text of its own clears it.
+  bool ViewTokens = false;
 };
 
 // A list of selectors of a lookup map, which only refers to them.
@@ -69,10 +80,12 @@ class TCSSSelectors : public THtObject {
   // The characters of Name for a list made outside an arena.
   std::basic_string<WChar, std::char_traits<WChar>, THtPoolAllocator<WChar>> NameStore;
 
-  // Whether the list, made in an arena, holds nothing outside it: its
-  // destructor would free nothing, and the arena takes its memory.
+  // Whether the list, made in an arena, holds nothing outside it (its
+  // arrays inside it or in its arena): its destructor would free nothing,
+  // and the arena takes its memory.
   bool OwnsNothing() const {
-    return Items.capacity() <= 2 && AncestorKeys.capacity() <= 2 && NameStore.empty();
+    return (Items.capacity() <= 2 || Items.OnForeignBlock()) &&
+           (AncestorKeys.capacity() <= 2 || AncestorKeys.OnForeignBlock()) && NameStore.empty();
   }
 };
 
@@ -227,6 +240,11 @@ class TCSSStyleSheet : public THtObject {
   // a text of some size are made in (see htmlcss_arena.h); null before.
   // Declared first, so that it is freed after everything made in it.
   std::unique_ptr<TCSSArena> Arena_;
+  // The stores of the texts read into the arena: their rules, media sets
+  // and variables refer to them without counted references (see
+  // TCSSParser::LendStore). Freed after everything but the arena.
+  TCSSTextStorePtr KeptStore_;
+  std::vector<TCSSTextStorePtr> MoreKeptStores_;
 
  public:
   TCSSStyleSheet();
@@ -313,7 +331,8 @@ class TCSSStyleSheet : public THtObject {
   // AddSelector; with BySpecificity, the selector's weight becomes its
   // specificity, read in the same walk along its chain as what filing it
   // needs.
-  void FileSelector(TCSSSelector& Selector, bool BySpecificity, TCSSListCache* Cache = nullptr);
+  template <bool BySpecificity>
+  void FileSelector(TCSSSelector& Selector, TCSSListCache* Cache = nullptr);
   // FileRule's step for a rule the parser read a custom property into.
   void FileCustomProperties(const TCSSSection& Section);
   // AddVariable for a declaration of a rule read into this sheet: texts

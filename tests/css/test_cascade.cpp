@@ -330,7 +330,9 @@ TEST_F(CSSCascadeTest, LargeSheetsOwnWhatTheyRead) {
 
 // The values of custom properties share the characters of the sheet's
 // text with its rules: they stay readable when the rules and the sheet are
-// gone, and a merged copy has texts of its own.
+// gone, and a merged copy has texts of its own. The same for a text long
+// enough to be read into the sheet's arena, whose rules refer to the text
+// without counted references of their own (the sheet keeps it for them).
 TEST_F(CSSCascadeTest, CustomPropertiesKeepTheirTexts) {
   using TVariables = THtObjectDictionary<TCSSVariable, HtMemberKey<&TCSSVariable::Name>>;
   const auto tokens = [](const TVariables& Vars, WStringView Name) {
@@ -340,28 +342,32 @@ TEST_F(CSSCascadeTest, CustomPropertiesKeepTheirTexts) {
     for (const TCSSToken& t : Vars.Table()[slot].Value->Tokens) out += (out.empty() ? "" : " ") + WideToUtf8(t.Text);
     return out;
   };
-  std::unique_ptr<TVariables> vars;
-  auto merged = std::make_unique<TCSSStyleSheet>();
-  {
-    auto sheet = std::make_unique<TCSSStyleSheet>();
-    std::string css = ":root{--a-rather-long-custom-name: a-long-identifier-value 12px \"quoted text here\";"
-                      "--s: x; --a-rather-long-custom-name-2: calc(1px + 2em)} p{--s: later-and-longer}";
-    sheet->AddCSSUtf8(css, -1);
-    css.assign(css.size(), ' ');  // the sheet holds its own copy of the text
-    merged->Merge(*sheet);
-    vars = std::move(sheet->Variables);
+  for (const size_t padding : {size_t(0), size_t(4096)}) {
+    SCOPED_TRACE(padding);
+    std::unique_ptr<TVariables> vars;
+    auto merged = std::make_unique<TCSSStyleSheet>();
+    {
+      auto sheet = std::make_unique<TCSSStyleSheet>();
+      std::string css = ":root{--a-rather-long-custom-name: a-long-identifier-value 12px \"quoted text here\";"
+                        "--s: x; --a-rather-long-custom-name-2: calc(1px + 2em)} p{--s: later-and-longer}";
+      for (size_t i = 0; css.size() < padding; ++i) css += " .c" + std::to_string(i) + " b{margin: 1px 2px}";
+      sheet->AddCSSUtf8(css, -1);
+      css.assign(css.size(), ' ');  // the sheet holds its own copy of the text
+      merged->Merge(*sheet);
+      vars = std::move(sheet->Variables);
+    }
+    ASSERT_TRUE(vars);
+    EXPECT_EQ(tokens(*vars, u"a-rather-long-custom-name"), "a-long-identifier-value 12px quoted text here");
+    EXPECT_EQ(tokens(*vars, u"a-rather-long-custom-name-2"), "calc ( 1px + 2em )");
+    EXPECT_EQ(tokens(*vars, u"s"), "later-and-longer");
+    vars.reset();
+    ASSERT_TRUE(merged->Variables);
+    EXPECT_EQ(tokens(*merged->Variables, u"s"), "later-and-longer");
+    for (const TCSSToken& t : merged->Variables->Table()[merged->Variables->FindIndex(
+                                  merged->Variables->Hash(u"a-rather-long-custom-name"), u"a-rather-long-custom-name")]
+                                  .Value->Tokens)
+      EXPECT_FALSE(t.Text.IsView());
   }
-  ASSERT_TRUE(vars);
-  EXPECT_EQ(tokens(*vars, u"a-rather-long-custom-name"), "a-long-identifier-value 12px quoted text here");
-  EXPECT_EQ(tokens(*vars, u"a-rather-long-custom-name-2"), "calc ( 1px + 2em )");
-  EXPECT_EQ(tokens(*vars, u"s"), "later-and-longer");
-  vars.reset();
-  ASSERT_TRUE(merged->Variables);
-  EXPECT_EQ(tokens(*merged->Variables, u"s"), "later-and-longer");
-  for (const TCSSToken& t : merged->Variables->Table()[merged->Variables->FindIndex(
-                                merged->Variables->Hash(u"a-rather-long-custom-name"), u"a-rather-long-custom-name")]
-                                .Value->Tokens)
-    EXPECT_FALSE(t.Text.IsView());
 }
 
 // A custom property declared again, in the same text or in a later one the
@@ -637,10 +643,16 @@ TEST_F(CSSCascadeTest, ArenaSheetFreesWhatItsRulesCameToOwn) {
     TCSSSection copies;
     for (const auto& d : copied.Declarations) copies.AppendValue(*d);
     for (const auto& d : copies.Declarations) EXPECT_FALSE(d->ViewTokens) << c.Name;
-    // The class map's list of ".c" outgrew its place in the arena.
+    // The class map's list of ".c" outgrew its place inside the list while
+    // the text was read: it grew in the arena, owns nothing outside it,
+    // and the map has no list to delete.
     ASSERT_TRUE(sheet->Maps->ClassMap) << c.Name;
     EXPECT_FALSE(sheet->Maps->ClassMap->ListsOutsideArena) << c.Name;
-    EXPECT_EQ(sheet->Maps->ClassMap->GrownInArena.size(), 1u) << c.Name;
+    const TCSSSelectors* grown = sheet->Maps->ClassMap->ListFor(u"c", false);
+    ASSERT_TRUE(grown) << c.Name;
+    EXPECT_GT(grown->Items.size(), 2u) << c.Name;
+    EXPECT_TRUE(grown->OwnsNothing()) << c.Name;
+    EXPECT_TRUE(sheet->Maps->ClassMap->GrownInArena.empty()) << c.Name;
     c.Change(*sheet);
     check(*sheet, false);
     const bool outside = sheet->Maps->ClassMap->ListsOutsideArena || sheet->Maps->TagMap->ListsOutsideArena;

@@ -281,6 +281,20 @@ TEST_F(CSSSheetEntryTest, ALargeTextFilesEveryKeyAsShortTextsDo) {
     return out;
   };
   EXPECT_EQ(describe(large), describe(small));
+  // The lists that grew in the arena while the text was read grow on
+  // outside it (merged rules, a second text): each list is given back once,
+  // whichever way it grew.
+  const auto count = [](const TCSSStyleSheet& Sheet) {
+    int32_t n = 0;
+    for (const TCSSStyleMap* map : {Sheet.Maps->IdMap.get(), Sheet.Maps->TagMap.get(), Sheet.Maps->ClassMap.get()})
+      n += map ? map->SelectorCount : 0;
+    return n;
+  };
+  const int32_t before = count(large);
+  large.Merge(small);
+  large.AddCSSUtf8(text, -1);
+  large.Merge(small);
+  EXPECT_EQ(count(large), 4 * before);
 }
 
 }  // namespace
