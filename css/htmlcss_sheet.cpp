@@ -133,23 +133,10 @@ WString WideAsciiLower(std::string_view Text) {
 // Makes room in List, whose arrays are full, for more selectors. A list
 // that outgrows its place holds a common key, and goes on growing: four
 // times the room, so that fewer arrays are made and given back on the way.
-// A list made in the arena of the text being read grows in that arena too,
-// and still owns nothing outside it: freeing the sheet reads none of these
-// lists. A list made in an arena that grows later comes to own arrays
-// outside it: Map (its map; null for a list that is deleted in any case)
-// deletes it when it goes.
+// A list made in an arena then comes to own arrays outside it: Map (its
+// map; null for a list that is deleted in any case) deletes it when it
+// goes.
 [[gnu::noinline, gnu::cold]] void GrowList(TCSSStyleMap* Map, TCSSSelectors& List) {
-  const size_t n = List.Items.size();
-  TCSSArena* const arena = css_arena_internal::tCurrent;
-  if (arena && List.OwnsNothing() && css_arena_internal::InArena(&List)) {
-    // (The lists of a map being filed are made in the current arena, see
-    // ListForHash.)
-    const size_t room = 4 * n, keys = std::max(room, List.AncestorKeys.size());
-    List.Items.UseBlock(static_cast<TCSSSelector**>(arena->Allocate(room * sizeof(TCSSSelector*))), room);
-    List.AncestorKeys.UseBlock(static_cast<TCSSAncestorKeys*>(arena->Allocate(keys * sizeof(TCSSAncestorKeys))),
-                               keys);
-    return;
-  }
   if (Map && List.OwnsNothing() && css_arena_internal::InArena(&List)) {
     // Room for one list in eight of the map's at once (a list made again
     // at every doubling would be as many library calls).
@@ -158,6 +145,7 @@ WString WideAsciiLower(std::string_view Text) {
       grown.reserve(std::max<size_t>({16, 2 * grown.size(), Map->Lists.capacity() / 8}));
     grown.push_back(&List);
   }
+  const size_t n = List.Items.size();
   List.Items.reserve(4 * n);
   List.AncestorKeys.reserve(4 * n);
 }

@@ -80,12 +80,10 @@ class TCSSSelectors : public THtObject {
   // The characters of Name for a list made outside an arena.
   std::basic_string<WChar, std::char_traits<WChar>, THtPoolAllocator<WChar>> NameStore;
 
-  // Whether the list, made in an arena, holds nothing outside it (its
-  // arrays inside it or in its arena): its destructor would free nothing,
-  // and the arena takes its memory.
+  // Whether the list, made in an arena, holds nothing outside it: its
+  // destructor would free nothing, and the arena takes its memory.
   bool OwnsNothing() const {
-    return (Items.capacity() <= 2 || Items.OnForeignBlock()) &&
-           (AncestorKeys.capacity() <= 2 || AncestorKeys.OnForeignBlock()) && NameStore.empty();
+    return Items.capacity() <= 2 && AncestorKeys.capacity() <= 2 && NameStore.empty();
   }
 };
 

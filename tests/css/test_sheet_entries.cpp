@@ -281,9 +281,8 @@ TEST_F(CSSSheetEntryTest, ALargeTextFilesEveryKeyAsShortTextsDo) {
     return out;
   };
   EXPECT_EQ(describe(large), describe(small));
-  // The lists that grew in the arena while the text was read grow on
-  // outside it (merged rules, a second text): each list is given back once,
-  // whichever way it grew.
+  // The lists go on growing with merged rules and a second text: each list
+  // is given back once, whichever way and whenever it grew.
   const auto count = [](const TCSSStyleSheet& Sheet) {
     int32_t n = 0;
     for (const TCSSStyleMap* map : {Sheet.Maps->IdMap.get(), Sheet.Maps->TagMap.get(), Sheet.Maps->ClassMap.get()})
