@@ -167,6 +167,12 @@ WString WideAsciiLower(std::string_view Text) {
 class TPooledSelectors final : public TCSSSelectors {
  public:
   HT_CSS_ARENA_VIRTUAL_CLASS
+  // The characters of the name of a list made outside an arena are the
+  // list's (see ListForHash).
+  ~TPooledSelectors() override {
+    if (!Name.empty() && !css_arena_internal::InArena(this))
+      THtPool::Free(const_cast<WChar*>(Name.data()), Name.size() * sizeof(WChar));
+  }
 };
 static_assert(alignof(TPooledSelectors) <= TCSSArena::kAlign);
 
@@ -188,15 +194,15 @@ static_assert(alignof(TPooledSelectors) <= TCSSArena::kAlign);
     if (Map.Lists.size() == Map.Lists.capacity()) [[unlikely]]
       Map.Lists.reserve(std::max<size_t>(2 * Map.Lists.size(), size_t(Map.Capacity()) / 2));
     Map.Lists.push_back(created);
+    // The name's characters from the arena the list is made in, else
+    // from the pool (the list, made there too, frees them).
     TCSSArena* const arena = css_arena_internal::tCurrent;
     if (!arena) Map.ListsOutsideArena = true;
-    if (arena && !Key.empty()) {
-      auto* chars = static_cast<WChar*>(arena->Allocate(Key.size() * sizeof(WChar)));
-      std::memcpy(chars, Key.data(), Key.size() * sizeof(WChar));
+    if (!Key.empty()) {
+      const size_t bytes = Key.size() * sizeof(WChar);
+      auto* chars = static_cast<WChar*>(arena ? arena->Allocate(bytes) : THtPool::Allocate(bytes));
+      std::memcpy(chars, Key.data(), bytes);
       created->Name = WStringView(chars, Key.size());
-    } else {
-      created->NameStore.assign(Key.data(), Key.size());
-      created->Name = created->NameStore;
     }
     return static_cast<TCSSSelectors*>(created);
   });
@@ -630,9 +636,10 @@ void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Token
                                        bool Views) {
   if (!Variables) [[unlikely]] {
     // A sheet that declares custom properties declares them by the
-    // dozen: room for about one name in every 768 bytes of its text, so
-    // that the table is not filed again step by step as it fills.
-    constexpr size_t kTextPerVariable = 768;
+    // dozen: room for about one name in every 512 bytes of its text (a
+    // sheet with themes has about that many), so that the table is not
+    // filed again step by step as it fills.
+    constexpr size_t kTextPerVariable = 512;
     Variables = std::make_unique<TVariableTable>(
         int32_t(std::clamp<size_t>(TextSizeHint_ / kTextPerVariable, 16, 4096)), &VariableNameHash);
   }
@@ -692,11 +699,14 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
   // from the pool, where they take no block of their own.
   constexpr size_t kArenaText = 1024;
   if (!Arena_ && TextSize >= kArenaText) Arena_ = std::make_unique<TCSSArena>(4 * TextSize);
-  // Room for one class list in every 96 bytes of a sheet's text: a
-  // framework's sheet styles about that many classes (most other sheets
-  // fewer), and a table filled near its limit files each new name with
-  // longer probes and moves.
-  constexpr size_t kTextPerClass = 96;
+  // Room for one class list in every 192 bytes of a sheet's text: a
+  // framework's sheet styles one class in every 110 to 140 bytes (most
+  // other sheets far fewer), which the table's three quarters then still
+  // hold; a table filled near its limit files each new name with longer
+  // probes and moves, and a larger one is that many more lines of slots
+  // written for the first time, each a wait on memory when the caches
+  // hold other work.
+  constexpr size_t kTextPerClass = 192;
   if (!Maps->ClassMap)
     Maps->ClassMapCapacity =
         int32_t(std::clamp<size_t>(TextSize / kTextPerClass, TCSSStyleMap::kInitialCapacity, size_t(1) << 16));
@@ -732,8 +742,9 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
       const WStringView family = FirstTokenText(*section, "font-family");
       const WStringView source = FirstTokenText(*section, "src");
       if (!family.empty() && !source.empty() && !CSSTextIs(family, "inherit")) {
+        // Sheets declare a few font families, not dozens.
         if (!Fonts)
-          Fonts = std::make_unique<THtObjectDictionary<TCSSCustomFont, HtMemberKey<&TCSSCustomFont::Family>>>(53);
+          Fonts = std::make_unique<THtObjectDictionary<TCSSCustomFont, HtMemberKey<&TCSSCustomFont::Family>>>(8);
         Fonts->AddObject(std::make_unique<TCSSCustomFont>(HtWideLower(family), WString(), WString(source)));
       }
       Sections.push_back(std::move(section));
