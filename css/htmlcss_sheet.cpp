@@ -188,11 +188,12 @@ static_assert(alignof(TPooledSelectors) <= TCSSArena::kAlign);
   return Map.FindOrAddWithHash(Hash, Key, [&] {
     // (Every member has its initializer: no zero-filling first.)
     auto* created = new TPooledSelectors;
-    // Owned by Lists from here on. Lists grows with the table, by half its
-    // slots at a time: a sheet of a thousand class names makes a few
-    // arrays for them rather than one at every doubling.
+    // Owned by Lists from here on. Lists grows with the table, to the
+    // three quarters of its slots that it holds: a sheet of a thousand
+    // class names makes one array for them (or one more when the table
+    // grows) rather than one at every doubling.
     if (Map.Lists.size() == Map.Lists.capacity()) [[unlikely]]
-      Map.Lists.reserve(std::max<size_t>(2 * Map.Lists.size(), size_t(Map.Capacity()) / 2));
+      Map.Lists.reserve(std::max<size_t>(2 * Map.Lists.size(), size_t(Map.Capacity()) * 3 / 4));
     Map.Lists.push_back(created);
     // The name's characters from the arena the list is made in, else
     // from the pool (the list, made there too, frees them).
@@ -710,11 +711,13 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
   if (!Maps->ClassMap)
     Maps->ClassMapCapacity =
         int32_t(std::clamp<size_t>(TextSize / kTextPerClass, TCSSStyleMap::kInitialCapacity, size_t(1) << 16));
-  // Element names are fewer, and repeat: room for one every 512 bytes, up
-  // to about the names HTML has.
-  constexpr size_t kTextPerTag = 512;
+  // Element names are fewer, and repeat: room for one every 256 bytes (a
+  // sheet that resets the elements' styles names seventy in 16 KB), up to
+  // 80, for which the table takes 128 slots (and holds 96 names, which
+  // even a large sheet seldom passes).
+  constexpr size_t kTextPerTag = 256;
   if (Maps->TagMap->Count() == 0 && TextSize / kTextPerTag > size_t(TCSSStyleMap::kInitialCapacity))
-    Maps->TagMap->SetCapacity(int32_t(std::min<size_t>(TextSize / kTextPerTag, 128)));
+    Maps->TagMap->SetCapacity(int32_t(std::min<size_t>(TextSize / kTextPerTag, 80)));
   TextSizeHint_ = TextSize;
   TCSSArenaScope scope(Arena_.get());
   const TCSSSharedString base(BaseURL);
