@@ -665,6 +665,38 @@ void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Token
 
 namespace {
 
+// Files a font face of Family (as written) at Source in Fonts, made when
+// the sheet has none yet. A sheet declares several faces of a family (its
+// weights and styles): one of a family already filed takes the later
+// source in place, as a new face would replace it, without a new face
+// made and the earlier one freed.
+[[gnu::noinline, gnu::cold]] void AddFontFace(
+    std::unique_ptr<THtObjectDictionary<TCSSCustomFont, HtMemberKey<&TCSSCustomFont::Family>>>& Fonts,
+    WStringView Family, WStringView Source) {
+  // Sheets declare a few font families, not dozens.
+  if (!Fonts) Fonts = std::make_unique<THtObjectDictionary<TCSSCustomFont, HtMemberKey<&TCSSCustomFont::Family>>>(8);
+  // The lower-case name in a buffer for the look-up; a name too long for
+  // it in a string.
+  WChar buffer[64];
+  WString longer;
+  WStringView key;
+  if (Family.size() <= std::size(buffer)) {
+    for (size_t i = 0; i < Family.size(); ++i) buffer[i] = HtWideLowerChar(Family[i]);
+    key = WStringView(buffer, Family.size());
+  } else {
+    longer = HtWideLower(Family);
+    key = longer;
+  }
+  const int32_t slot = Fonts->FindIndex(Fonts->Hash(key), key);
+  if (slot >= 0) {
+    TCSSCustomFont& face = *Fonts->Table()[slot].Value;
+    face.Source.assign(Source.data(), Source.size());
+    face.Format.clear();
+    return;
+  }
+  Fonts->AddObject(std::make_unique<TCSSCustomFont>(WString(key), WString(), WString(Source)));
+}
+
 // A view of the section's token: valid while the section lives.
 WStringView FirstTokenText(const TCSSSection& Section, std::string_view Name) {
   const TCSSValue* v = Section.FindValue(Name);
@@ -745,10 +777,7 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
       const WStringView family = FirstTokenText(*section, "font-family");
       const WStringView source = FirstTokenText(*section, "src");
       if (!family.empty() && !source.empty() && !CSSTextIs(family, "inherit")) {
-        // Sheets declare a few font families, not dozens.
-        if (!Fonts)
-          Fonts = std::make_unique<THtObjectDictionary<TCSSCustomFont, HtMemberKey<&TCSSCustomFont::Family>>>(8);
-        Fonts->AddObject(std::make_unique<TCSSCustomFont>(HtWideLower(family), WString(), WString(source)));
+        AddFontFace(Fonts, family, source);
       }
       Sections.push_back(std::move(section));
       continue;
