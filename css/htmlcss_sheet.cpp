@@ -732,14 +732,13 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
   // from the pool, where they take no block of their own.
   constexpr size_t kArenaText = 1024;
   if (!Arena_ && TextSize >= kArenaText) Arena_ = std::make_unique<TCSSArena>(4 * TextSize);
-  // Room for one class list in every 192 bytes of a sheet's text: a
-  // framework's sheet styles one class in every 110 to 140 bytes (most
-  // other sheets far fewer), which the table's three quarters then still
-  // hold; a table filled near its limit files each new name with longer
-  // probes and moves, and a larger one is that many more lines of slots
-  // written for the first time, each a wait on memory when the caches
-  // hold other work.
-  constexpr size_t kTextPerClass = 192;
+  // Room for one class list in every 96 bytes of a sheet's text: a
+  // framework's sheet styles about that many classes (most other sheets
+  // fewer), and a table filled near its limit files each new name with
+  // longer probes and moves. (Room for half as many writes fewer lines of
+  // slots, but the paired timings measured the sheets slower so, the
+  // framework's by about 7 %.)
+  constexpr size_t kTextPerClass = 96;
   if (!Maps->ClassMap)
     Maps->ClassMapCapacity =
         int32_t(std::clamp<size_t>(TextSize / kTextPerClass, TCSSStyleMap::kInitialCapacity, size_t(1) << 16));
