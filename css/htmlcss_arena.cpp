@@ -56,8 +56,12 @@ constinit TBlockCache gBlocks;
 
 // An arena that will take half a block or more starts with a whole one:
 // the blocks of that size are the ones kept for the next sheets.
+// The list of blocks is given room once: a sheet's arena takes up to
+// three times the bytes expected.
 TCSSArena::TCSSArena(size_t SizeHint)
-    : next_(SizeHint >= kMaxBlock / 2 ? kMaxBlock : std::max<size_t>(SizeHint, 4 << 10)) {}
+    : next_(SizeHint >= kMaxBlock / 2 ? kMaxBlock : std::max<size_t>(SizeHint, 4 << 10)) {
+  blocks_.reserve(3 * SizeHint / kMaxBlock + 4);
+}
 
 TCSSArena::~TCSSArena() {
   for (TBlock& b : blocks_) {

@@ -167,6 +167,12 @@ WString WideAsciiLower(std::string_view Text) {
 class TPooledSelectors final : public TCSSSelectors {
  public:
   HT_CSS_ARENA_VIRTUAL_CLASS
+  // The characters of the name of a list made outside an arena are the
+  // list's (see ListForHash).
+  ~TPooledSelectors() override {
+    if (!Name.empty() && !css_arena_internal::InArena(this))
+      THtPool::Free(const_cast<WChar*>(Name.data()), Name.size() * sizeof(WChar));
+  }
 };
 static_assert(alignof(TPooledSelectors) <= TCSSArena::kAlign);
 
@@ -182,21 +188,22 @@ static_assert(alignof(TPooledSelectors) <= TCSSArena::kAlign);
   return Map.FindOrAddWithHash(Hash, Key, [&] {
     // (Every member has its initializer: no zero-filling first.)
     auto* created = new TPooledSelectors;
-    // Owned by Lists from here on. Lists grows with the table, by half its
-    // slots at a time: a sheet of a thousand class names makes a few
-    // arrays for them rather than one at every doubling.
+    // Owned by Lists from here on. Lists grows with the table, to the
+    // three quarters of its slots that it holds: a sheet of a thousand
+    // class names makes one array for them (or one more when the table
+    // grows) rather than one at every doubling.
     if (Map.Lists.size() == Map.Lists.capacity()) [[unlikely]]
-      Map.Lists.reserve(std::max<size_t>(2 * Map.Lists.size(), size_t(Map.Capacity()) / 2));
+      Map.Lists.reserve(std::max<size_t>(2 * Map.Lists.size(), size_t(Map.Capacity()) * 3 / 4));
     Map.Lists.push_back(created);
+    // The name's characters from the arena the list is made in, else
+    // from the pool (the list, made there too, frees them).
     TCSSArena* const arena = css_arena_internal::tCurrent;
     if (!arena) Map.ListsOutsideArena = true;
-    if (arena && !Key.empty()) {
-      auto* chars = static_cast<WChar*>(arena->Allocate(Key.size() * sizeof(WChar)));
-      std::memcpy(chars, Key.data(), Key.size() * sizeof(WChar));
+    if (!Key.empty()) {
+      const size_t bytes = Key.size() * sizeof(WChar);
+      auto* chars = static_cast<WChar*>(arena ? arena->Allocate(bytes) : THtPool::Allocate(bytes));
+      std::memcpy(chars, Key.data(), bytes);
       created->Name = WStringView(chars, Key.size());
-    } else {
-      created->NameStore.assign(Key.data(), Key.size());
-      created->Name = created->NameStore;
     }
     return static_cast<TCSSSelectors*>(created);
   });
@@ -665,6 +672,38 @@ void TCSSStyleSheet::AddSharedVariable(WStringView Name, const TCSSTokens& Token
 
 namespace {
 
+// Files a font face of Family (as written) at Source in Fonts, made when
+// the sheet has none yet. A sheet declares several faces of a family (its
+// weights and styles): one of a family already filed takes the later
+// source in place, as a new face would replace it, without a new face
+// made and the earlier one freed.
+[[gnu::noinline, gnu::cold]] void AddFontFace(
+    std::unique_ptr<THtObjectDictionary<TCSSCustomFont, HtMemberKey<&TCSSCustomFont::Family>>>& Fonts,
+    WStringView Family, WStringView Source) {
+  // Sheets declare a few font families, not dozens.
+  if (!Fonts) Fonts = std::make_unique<THtObjectDictionary<TCSSCustomFont, HtMemberKey<&TCSSCustomFont::Family>>>(8);
+  // The lower-case name in a buffer for the look-up; a name too long for
+  // it in a string.
+  WChar buffer[64];
+  WString longer;
+  WStringView key;
+  if (Family.size() <= std::size(buffer)) {
+    for (size_t i = 0; i < Family.size(); ++i) buffer[i] = HtWideLowerChar(Family[i]);
+    key = WStringView(buffer, Family.size());
+  } else {
+    longer = HtWideLower(Family);
+    key = longer;
+  }
+  const int32_t slot = Fonts->FindIndex(Fonts->Hash(key), key);
+  if (slot >= 0) {
+    TCSSCustomFont& face = *Fonts->Table()[slot].Value;
+    face.Source.assign(Source.data(), Source.size());
+    face.Format.clear();
+    return;
+  }
+  Fonts->AddObject(std::make_unique<TCSSCustomFont>(WString(key), WString(), WString(Source)));
+}
+
 // A view of the section's token: valid while the section lives.
 WStringView FirstTokenText(const TCSSSection& Section, std::string_view Name) {
   const TCSSValue* v = Section.FindValue(Name);
@@ -703,16 +742,20 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
   // Room for one class list in every 96 bytes of a sheet's text: a
   // framework's sheet styles about that many classes (most other sheets
   // fewer), and a table filled near its limit files each new name with
-  // longer probes and moves.
+  // longer probes and moves. (Room for half as many writes fewer lines of
+  // slots, but the paired timings measured the sheets slower so, the
+  // framework's by about 7 %.)
   constexpr size_t kTextPerClass = 96;
   if (!Maps->ClassMap)
     Maps->ClassMapCapacity =
         int32_t(std::clamp<size_t>(TextSize / kTextPerClass, TCSSStyleMap::kInitialCapacity, size_t(1) << 16));
-  // Element names are fewer, and repeat: room for one every 512 bytes, up
-  // to about the names HTML has.
-  constexpr size_t kTextPerTag = 512;
+  // Element names are fewer, and repeat: room for one every 256 bytes (a
+  // sheet that resets the elements' styles names seventy in 16 KB), up to
+  // 80, for which the table takes 128 slots (and holds 96 names, which
+  // even a large sheet seldom passes).
+  constexpr size_t kTextPerTag = 256;
   if (Maps->TagMap->Count() == 0 && TextSize / kTextPerTag > size_t(TCSSStyleMap::kInitialCapacity))
-    Maps->TagMap->SetCapacity(int32_t(std::min<size_t>(TextSize / kTextPerTag, 128)));
+    Maps->TagMap->SetCapacity(int32_t(std::min<size_t>(TextSize / kTextPerTag, 80)));
   TextSizeHint_ = TextSize;
   if (Arena_ && parser.Tokenizer) {
     // The sheet keeps the text's store for its rules, which are freed
@@ -749,9 +792,7 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
       const WStringView family = FirstTokenText(*section, "font-family");
       const WStringView source = FirstTokenText(*section, "src");
       if (!family.empty() && !source.empty() && !CSSTextIs(family, "inherit")) {
-        if (!Fonts)
-          Fonts = std::make_unique<THtObjectDictionary<TCSSCustomFont, HtMemberKey<&TCSSCustomFont::Family>>>(53);
-        Fonts->AddObject(std::make_unique<TCSSCustomFont>(HtWideLower(family), WString(), WString(source)));
+        AddFontFace(Fonts, family, source);
       }
       Sections.push_back(std::move(section));
       continue;

@@ -70,21 +70,17 @@ class TCSSSelectors : public THtObject {
   // The key under which the map files the list. A sheet makes a list for
   // nearly every class name it styles: the characters of a list made in a
   // sheet's arena are carved from the arena too, those of any other list
-  // are kept in NameStore.
+  // come from the small-block pool and go with the list.
   WStringView Name;
   THtSmallVector<TCSSSelector*, 2> Items;
   // What each selector of Items requires of the ancestors (same index).
   // Most lists hold one or two selectors, whose keys stay inside the list
   // as the selectors do; longer arrays come from the small-block pool.
   THtSmallVector<TCSSAncestorKeys, 2> AncestorKeys;
-  // The characters of Name for a list made outside an arena.
-  std::basic_string<WChar, std::char_traits<WChar>, THtPoolAllocator<WChar>> NameStore;
 
   // Whether the list, made in an arena, holds nothing outside it: its
   // destructor would free nothing, and the arena takes its memory.
-  bool OwnsNothing() const {
-    return Items.capacity() <= 2 && AncestorKeys.capacity() <= 2 && NameStore.empty();
-  }
+  bool OwnsNothing() const { return Items.capacity() <= 2 && AncestorKeys.capacity() <= 2; }
 };
 
 // The sections of one @keyframes rule keyed by integer percent.

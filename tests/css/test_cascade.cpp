@@ -430,6 +430,46 @@ TEST_F(CSSCascadeTest, CustomPropertiesFontsImportsAndKeyframes) {
   EXPECT_EQ(DescribeWeights(list), "ff000000/0 opacity:.5");
 }
 
+// Several faces of one family, its name written in any case, keep one face
+// under the lower-case name, with the last face's source and no format; a
+// sheet read in several texts, or merged into another, adds to the faces it
+// has. Family names longer than a short buffer are looked up as well.
+TEST_F(CSSCascadeTest, FontFacesOfOneFamilyKeepTheLastSource) {
+  const std::u16string longName(70, u'W');
+  const std::u16string longLower(70, u'w');
+  const struct {
+    std::vector<std::u16string> Texts;
+    std::vector<std::pair<std::u16string, std::u16string>> Faces;  // lower-case family, source
+  } cases[] = {
+      {{u"@font-face{font-family: 'Fira Sans'; src: url(a.woff)} @font-face{font-family: 'FIRA sans';"
+        u" src: url(b.woff); font-weight: bold} @font-face{font-family: Other; src: url(c.woff)}"},
+       {{u"fira sans", u"b.woff"}, {u"other", u"c.woff"}}},
+      {{u"@font-face{font-family: x; src: url(one.woff)}", u"@font-face{font-family: X; src: url(two.woff)}"},
+       {{u"x", u"two.woff"}}},
+      {{u"@font-face{font-family: '" + longName + u"'; src: url(l1.woff)} @font-face{font-family: '" + longLower +
+        u"'; src: url(l2.woff)}"},
+       {{longLower, u"l2.woff"}}},
+  };
+  for (const auto& c : cases) {
+    auto sheet = std::make_unique<TCSSStyleSheet>();
+    for (const std::u16string& text : c.Texts) sheet->AddCSS(WString(text), -1);
+    auto merged = std::make_unique<TCSSStyleSheet>();
+    merged->Merge(*sheet);
+    for (const TCSSStyleSheet* s : {sheet.get(), merged.get()}) {
+      ASSERT_TRUE(s->Fonts);
+      EXPECT_EQ(s->Fonts->Count(), int32_t(c.Faces.size()));
+      for (const auto& [family, source] : c.Faces) {
+        const int32_t slot = s->Fonts->FindIndex(s->Fonts->Hash(family), family);
+        ASSERT_GE(slot, 0) << WideToUtf8(family);
+        const TCSSCustomFont& face = *s->Fonts->Table()[slot].Value;
+        EXPECT_EQ(face.Family, family);
+        EXPECT_EQ(face.Source, source);
+        EXPECT_TRUE(face.Format.empty());
+      }
+    }
+  }
+}
+
 // Rules filed under element names and ids on both sides of the longest
 // text a compound keeps inside itself (seven bytes), as parsed and as
 // merged into another sheet once the first is gone: each node collects the
