@@ -124,7 +124,7 @@ void TBaseElementStyle::UpdateSummaryFlags() {
   SummaryFlags = 0;
   PercentFlags = 0;
   auto lengthFlags = [&](const TCSSValue& decl, uint8_t has, uint8_t percent) {
-    const TMeasure& m = decl.Measure;
+    const TMeasureValue& m = decl.Measure;
     if (m.Value != 0 || m.Calc) SummaryFlags |= has;
     if (m.Unit == TMeasureUnit::muPercent) PercentFlags |= percent;
   };

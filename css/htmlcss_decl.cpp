@@ -316,11 +316,11 @@ void TCSSSection::AppendValue(const TCSSValue& Declaration) {
   copy->Section = this;
   // calc() tokens belong to the section of the declaration; the copy gets
   // its own so that it outlives the original's section.
-  for (TMeasure* m : {&copy->Measure, copy->Extra.FindMeasure2()})
-    if (m && m->Calc) {
+  for (TCSSTokens** c : {&copy->Measure.Calc, copy->Extra.FindMeasure2() ? &copy->Extra.FindMeasure2()->Calc : nullptr})
+    if (c && *c) {
       auto calc = std::make_unique<TCSSCalcValueObject>();
-      calc->Tokens = *m->Calc;
-      m->Calc = &calc->Tokens;
+      calc->Tokens = **c;
+      *c = &calc->Tokens;
       AddCalcObject(std::move(calc));
     }
   Declarations.push_back(std::move(copy));

@@ -84,4 +84,60 @@ struct TMeasure {
   double Unrounded(bool& EmAtZoomOne);
 };
 
+// The length a declaration holds: the part of a TMeasure that a declaration
+// knows (number, unit, flags and calc() tokens), without the owning style
+// and the percentage base, which only the measures of computed styles have.
+// 16 bytes where a TMeasure takes 32: a sheet keeps one in each of its
+// declarations, made by the thousand per sheet. Reads as a TMeasure whose
+// Style and Base are null.
+struct TMeasureValue {
+  float Value = 0;
+  TMeasureUnit Unit = TMeasureUnit::muNone;
+  TMeasureFlags Flags;
+  TCSSTokens* Calc = nullptr;  // as TMeasure::Calc
+
+  TMeasureValue() = default;
+  explicit TMeasureValue(const TMeasure& M) : Value(M.Value), Unit(M.Unit), Flags(M.Flags), Calc(M.Calc) {}
+  // Takes Value, Unit, Flags and Calc of M.
+  TMeasureValue& operator=(const TMeasure& M) { return *this = TMeasureValue(M); }
+  // The measure without style and base.
+  TMeasure Measure() const {
+    TMeasure m;
+    m.Value = Value;
+    m.Unit = Unit;
+    m.Flags = Flags;
+    m.Calc = Calc;
+    return m;
+  }
+  operator TMeasure() const { return Measure(); }  // NOLINT: implicit on purpose
+
+  bool IsAuto() const { return !Flags.Contains(TMeasureFlag::mfNotAuto); }
+  // As TMeasure's.
+  void SetFromNumber(const TCSSToken& Token) {
+    Flags = {TMeasureFlag::mfNotAuto};
+    Calc = nullptr;
+    const float x = Token.Number;
+    if (x != Value) {
+      Value = x;
+      if (x == 0) Flags.Include(TMeasureFlag::mfZero);
+    }
+    switch (Token.TokenType) {
+      case TCSSTokenType::ctNumber: Unit = TMeasureUnit::muPX; break;
+      case TCSSTokenType::ctPercentage: Unit = TMeasureUnit::muPercent; break;
+      default: Unit = Token.Unit; break;
+    }
+  }
+  void SetFromTokens(const TCSSTokenSequence& Cursor) {
+    TMeasure m = Measure();
+    m.SetFromTokens(Cursor);
+    *this = m;
+  }
+  void SetPixels(float X) {
+    TMeasure m = Measure();
+    m.SetPixels(X);
+    *this = m;
+  }
+};
+static_assert(sizeof(void*) != 8 || sizeof(TMeasureValue) == 16);
+
 }  // namespace ht

@@ -208,7 +208,7 @@ struct TCSSValue {
   // resets it; a copy of the declaration is without it.
   TCSSUncopiedMark ViewTokens;
   TCSSTokens Tokens;  // without white space, comments and "!important"
-  TMeasure Measure;                   // length properties: the value
+  TMeasureValue Measure;              // length properties: the value
   const TCSSPropRec* Prop = nullptr;  // the record "unknown" for unregistered names
   TCSSSection* Section = nullptr;     // not owned
 
@@ -236,8 +236,8 @@ struct TCSSValue {
 };
 
 // Made by the ten thousand per style sheet, in its arena behind an 8-byte
-// header: 152 bytes a declaration on 64-bit targets.
-static_assert(sizeof(void*) != 8 || sizeof(TCSSValue) <= 144);
+// header: 136 bytes a declaration on 64-bit targets.
+static_assert(sizeof(void*) != 8 || sizeof(TCSSValue) <= 128);
 static_assert(alignof(TCSSValue) <= TCSSArena::kAlign);
 
 // A copy of the value tokens of a calc() length; measures point at Tokens.

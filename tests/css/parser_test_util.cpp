@@ -74,9 +74,9 @@ std::string DescribePrepared(const TCSSValue& D) {
                                                       : " own") +
                   (D.IsInherit ? " inherit" : "") + (D.IsCustom ? " custom" : "");
   for (const TCSSToken& t : D.Tokens) s += " " + std::to_string(t.Code) + "/" + std::to_string(t.SystemColor);
-  for (const TMeasure* m : {&D.Measure, &D.Extra.Measure2()})
-    s += " m" + std::to_string(m->Value) + "/" + std::to_string(int(m->Unit)) + "/" + std::to_string(m->Flags.Mask()) +
-         (m->Calc ? "c" : "");
+  for (const TMeasure& m : {D.Measure.Measure(), D.Extra.Measure2()})
+    s += " m" + std::to_string(m.Value) + "/" + std::to_string(int(m.Unit)) + "/" + std::to_string(m.Flags.Mask()) +
+         (m.Calc ? "c" : "");
   return s;
 }
 
