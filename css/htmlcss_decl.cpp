@@ -316,11 +316,12 @@ void TCSSSection::AppendValue(const TCSSValue& Declaration) {
   copy->Section = this;
   // calc() tokens belong to the section of the declaration; the copy gets
   // its own so that it outlives the original's section.
-  for (TCSSTokens** c : {&copy->Measure.Calc, copy->Extra.FindMeasure2() ? &copy->Extra.FindMeasure2()->Calc : nullptr})
-    if (c && *c) {
+  TMeasure* const second = copy->Extra.FindMeasure2();
+  for (TCSSTokens** tokens : {&copy->Measure.Calc, second ? &second->Calc : nullptr})
+    if (tokens && *tokens) {
       auto calc = std::make_unique<TCSSCalcValueObject>();
-      calc->Tokens = **c;
-      *c = &calc->Tokens;
+      calc->Tokens = **tokens;
+      *tokens = &calc->Tokens;
       AddCalcObject(std::move(calc));
     }
   Declarations.push_back(std::move(copy));
