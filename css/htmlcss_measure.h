@@ -15,6 +15,26 @@ namespace ht {
 
 class TBaseElementStyle;
 
+// SetFromTokens for a number, percentage or dimension token, for a measure
+// and for a declaration's length alike (Value, Unit, Flags and Calc).
+template <class TLength>
+inline void SetMeasureFromNumber(TLength& M, const TCSSToken& Token) {
+  // What SetValue adds to {mfNotAuto}, which it leaves alone when the
+  // number is the value already.
+  M.Flags = {TMeasureFlag::mfNotAuto};
+  M.Calc = nullptr;
+  const float x = Token.Number;
+  if (x != M.Value) {
+    M.Value = x;
+    if (x == 0) M.Flags.Include(TMeasureFlag::mfZero);
+  }
+  switch (Token.TokenType) {
+    case TCSSTokenType::ctNumber: M.Unit = TMeasureUnit::muPX; break;  // a bare number counts as pixels
+    case TCSSTokenType::ctPercentage: M.Unit = TMeasureUnit::muPercent; break;
+    default: M.Unit = Token.Unit; break;
+  }
+}
+
 struct TMeasure {
   float Value = 0;
   TMeasureUnit Unit = TMeasureUnit::muNone;
@@ -45,22 +65,7 @@ struct TMeasure {
   void SetFromTokens(const TCSSTokenSequence& Cursor);
   // SetFromTokens for a number, percentage or dimension token. Inline:
   // the parser reads most lengths this way.
-  void SetFromNumber(const TCSSToken& Token) {
-    // What SetValue adds to {mfNotAuto}, which it leaves alone when the
-    // number is the value already.
-    Flags = {TMeasureFlag::mfNotAuto};
-    Calc = nullptr;
-    const float x = Token.Number;
-    if (x != Value) {
-      Value = x;
-      if (x == 0) Flags.Include(TMeasureFlag::mfZero);
-    }
-    switch (Token.TokenType) {
-      case TCSSTokenType::ctNumber: Unit = TMeasureUnit::muPX; break;  // a bare number counts as pixels
-      case TCSSTokenType::ctPercentage: Unit = TMeasureUnit::muPercent; break;
-      default: Unit = Token.Unit; break;
-    }
-  }
+  void SetFromNumber(const TCSSToken& Token) { SetMeasureFromNumber(*this, Token); }
   // Whether SetFromTokens understands Token: a number, percentage,
   // dimension, calc() or one of its keywords. A value that starts with
   // anything else does not parse and counts as absent.
@@ -113,20 +118,7 @@ struct TMeasureValue {
 
   bool IsAuto() const { return !Flags.Contains(TMeasureFlag::mfNotAuto); }
   // As TMeasure's.
-  void SetFromNumber(const TCSSToken& Token) {
-    Flags = {TMeasureFlag::mfNotAuto};
-    Calc = nullptr;
-    const float x = Token.Number;
-    if (x != Value) {
-      Value = x;
-      if (x == 0) Flags.Include(TMeasureFlag::mfZero);
-    }
-    switch (Token.TokenType) {
-      case TCSSTokenType::ctNumber: Unit = TMeasureUnit::muPX; break;
-      case TCSSTokenType::ctPercentage: Unit = TMeasureUnit::muPercent; break;
-      default: Unit = Token.Unit; break;
-    }
-  }
+  void SetFromNumber(const TCSSToken& Token) { SetMeasureFromNumber(*this, Token); }
   void SetFromTokens(const TCSSTokenSequence& Cursor) {
     TMeasure m = Measure();
     m.SetFromTokens(Cursor);
