@@ -3,6 +3,8 @@
 // registry of extension sheets.
 #pragma once
 
+#include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -50,7 +52,10 @@ class TCSSVariable : public THtObject {
   TCSSVariable& operator=(const TCSSVariable&) = delete;
   // Tokens whose texts are all views are given back without reading them.
   ~TCSSVariable() override {
-    if (ViewTokens) Tokens.ForgetTrivially();
+    if (ViewTokens) {
+      assert(std::none_of(Tokens.begin(), Tokens.end(), [](const TCSSToken& t) { return t.Text.OwnsMemory(); }));
+      Tokens.ForgetTrivially();
+    }
   }
   std::basic_string<WChar, std::char_traits<WChar>, THtPoolAllocator<WChar>> Name;  // without the leading "--"
   TCSSTokens Tokens;
