@@ -206,7 +206,8 @@ void THtmlEditorCore::MouseUp(int32_t Button, uint32_t Shift, int32_t X, int32_t
   FixSelectionEndAtBreak();
   ApplyTableMarks();
   if (CaretElement) DoCaretMoved();
-  if (Button != kLeftButton) return;
+  // Whichever button was let go: a right click with the caret in a flagged
+  // word opens the spelling panel as a left click does.
   AfterMouseSelection(X, Y);
 }
 

@@ -175,10 +175,17 @@ TEST_F(MouseTest, ReleaseAsksForTheSelectionToolbar) {
   EXPECT_EQ(calls[0].Y, 5);
   EXPECT_FALSE(calls[0].Image);
   EXPECT_GT(hides, 0);
+  // A right click keeps the selection and asks for the tool bar where it
+  // was let go.
+  Editor.MouseDown(3, 0, 30, 5);
+  Editor.MouseUp(3, 0, 30, 5);
+  EXPECT_EQ(Selected(), "Hello");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].X, 30);
   // Read-only and without the option: none.
   Editor.SetOptions(Editor.GetOptions() & ~EditorOption(THtEditorOption::eoSelectionToolbar));
   Drag(2, 5, 40, 5);
-  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls.size(), 2u);
 }
 
 TEST_F(MouseTest, FormatPainterStyleGoesOnTheNextSelectionOnce) {
