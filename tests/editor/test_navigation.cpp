@@ -142,6 +142,20 @@ TEST_F(NavigationTest, TableRowsAndCells) {
   EXPECT_NEAR(r.Left, column, 4.0f);
 }
 
+// Each cell has lines of its own, beside the other cells of its row:
+// Home and End stay on the caret's line in its cell, and character moves
+// step from the end of one cell to the start of the next.
+TEST_F(NavigationTest, LinesOfACellAreItsOwn) {
+  Load("<table><tr><td>a1 x</td><td>b1 y</td><td>c1 z</td></tr>"
+       "<tr><td>a2</td><td style='width:40px'>bbbb cccc</td><td>c2</td></tr></table><p>after</p>");
+  Editor.SetCaret(Text(1), 2, true, false);
+  RUN_MOVES({{Home, "b1 y:1"}, {End, "b1 y:5|end"}, {Right, "c1 z:1"}, {Left, "b1 y:5"}, {Left, "b1 y:4"}});
+  // "bbbb " and "cccc" on two lines of their cell.
+  Editor.SetCaret(Text(4), 2, true, false);
+  RUN_MOVES({{End, "bbbb cccc:6|end"}, {Home, "bbbb cccc:1"}, {Down, "bbbb cccc:6"}, {End, "bbbb cccc:10|end"},
+             {Home, "bbbb cccc:6"}, {Up, "bbbb cccc:1"}});
+}
+
 TEST_F(NavigationTest, LeavingATableThatEndsTheDocumentMakesAText) {
   // Right at the end of the last cell.
   Load("<p>x</p><table><tr><td>a</td><td>b</td></tr></table>");
