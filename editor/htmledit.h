@@ -785,6 +785,8 @@ class THtmlEditorCore {
   // A text of one no-break space right after Table; the caret goes to its
   // start.
   void AddTextAfterTable(TElement* Table);
+  // Tab in the last cell of Table: a new last row takes the caret.
+  void AppendRowAtTab(TElement* Table);
   // The caret index at the end of Element's last line block.
   float ScrollX() const;
   float ScrollY() const;
