@@ -713,6 +713,9 @@ class THtmlEditorCore {
   void ViewerMouseStep(int32_t Kind, int32_t Button, uint32_t Shift, int32_t X, int32_t Y);
   TElement* SelectedObject = nullptr;
   uint32_t MouseShift = 0;
+  // Set while the left button is down once the mouse moved with a resize
+  // edge pressed: only then is the press a resize.
+  bool ResizeDragged = false;
   int64_t LastDoubleClick = -1000000;
   // ---- Inline and character formatting, private (htmledit_format*.cpp) ----
   friend class THtEditorTextStyle;
