@@ -217,12 +217,19 @@ void THtmlEditor::focusInEvent(QFocusEvent* Event) {
 
 void THtmlEditor::focusOutEvent(QFocusEvent* Event) {
   THtPanel::focusOutEvent(Event);
+  // Keys let go while another window had the keyboard never reach us.
+  LastShift = 0;
   EditorCore->FocusLost();
   viewport()->update();
 }
 
 void THtmlEditor::keyReleaseEvent(QKeyEvent* Event) {
   LastShift = EditorShiftOfModifiers(Event->modifiers());
+  // Some platforms report a modifier key's release with its own modifier
+  // still set: once let go, it is up.
+  if (Event->key() == Qt::Key_Shift) LastShift &= ~HtShift::ssShift;
+  if (Event->key() == Qt::Key_Control) LastShift &= ~HtShift::ssCtrl;
+  if (Event->key() == Qt::Key_Alt) LastShift &= ~HtShift::ssAlt;
   // Ctrl+Shift pressed and let go with no other key between sets the text
   // direction (Ctrl+Shift+letter and Ctrl+Shift+arrow do not).
   if (Event->key() == Qt::Key_Shift && !Event->isAutoRepeat() && PendingDirectionKey && Document &&
