@@ -98,6 +98,8 @@ class Replacing(qm.TestCase):
 
 
 class Keyboard(qm.TestCase):
+    """Under a window manager, which gives new windows the keyboard."""
+
     def test_shortcuts_work_after_a_dialog(self):
         path = self.fixture("letter.htm", LETTER)
         app = self.start(path)
@@ -126,3 +128,10 @@ class Keyboard(qm.TestCase):
         text = self.body_text(app.save(path))
         self.assertIn("cat cat cow", text)
         self.assertNotIn("dog", text)
+
+
+class KeyboardOnABareServer(Keyboard):
+    """Without a window manager only the program moves the keyboard between
+    its windows."""
+
+    window_manager = False
