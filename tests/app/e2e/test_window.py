@@ -92,6 +92,7 @@ class Replacing(qm.TestCase):
         app.key("ctrl+Home")
         app.type("X")
         self.replace_all(app, "cat", "bird")
+        app.window_image("replace-all")
         self.assertIn("Xbird bird dog", self.body_text(app.save(path)))
         app.key("ctrl+z")
         self.assertIn("Xcat cat dog", self.body_text(app.save(path)))
