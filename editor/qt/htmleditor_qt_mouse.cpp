@@ -250,13 +250,26 @@ void THtmlEditor::PlaceDockedBar() {
   const QRect view = viewport()->geometry();
   strip->setGeometry(view.left(), std::max(view.top(), view.bottom() + 1 - h), view.width(), h);
   strip->raise();
-  EditorCore->DockedToolbarHeight = strip->isVisible() ? h : 0;
+  const int32_t shown = strip->isVisible() ? h : 0;
+  if (EditorCore->DockedToolbarHeight == shown) return;
+  // The document is laid out in the view above the bar; the bar's height
+  // joins the scrolling range.
+  EditorCore->DockedToolbarHeight = shown;
+  AdjustDocumentSize(true);
 }
 
 int32_t THtmlEditor::GetViewportHeight() {
   THtPanel* strip = DockedBar ? DockedPanelOf(DockedBar->GetView()) : nullptr;
   const int32_t h = strip && strip->isVisible() ? strip->height() : 0;
   return std::max(0, viewport()->height() - h);
+}
+
+int32_t THtmlEditor::GetDocumentHeight() {
+  // The document is at least as high as the view it is laid out in; only a
+  // taller one (beyond a pixel the zoom may round up) needs the room.
+  const int32_t h = THtPanel::GetDocumentHeight();
+  const int32_t visible = GetViewportHeight(), bar = viewport()->height() - visible;
+  return bar > 0 && h > visible + 1 ? h + bar : h;
 }
 
 void THtmlEditor::resizeEvent(QResizeEvent* Event) {
