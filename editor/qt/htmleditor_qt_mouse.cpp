@@ -11,6 +11,8 @@
 #include <QStyleHints>
 
 #include "css/htmlcss_style.h"
+#include "editor/htmledit_equation.h"
+#include "editor/htmledit_items1.h"
 #include "editor/htmledit_items_misc.h"
 #include "editor/htmledit_panelitems.h"
 #include "editor/qt/htmledit_panelview_qt.h"
@@ -208,10 +210,14 @@ void THtmlEditor::CreateContextToolbar() {
   if (OnCreateContextToolbar) {
     OnCreateContextToolbar(*this, p);
   } else {
+    // Formats, alignment (four buttons on a wide bar, one drop-down on a
+    // narrow one), cell alignment, paragraphs, then what can be inserted.
     p.AddItem(THtEditContexBold::Class())
         .AddItem(THtEditContextItalic::Class())
         .AddItem(THtEditContextUnderline::Class())
         .AddItem(THtEditContexStrike::Class())
+        .AddItem(THtEditContextFontSize::Class())
+        .AddItem(THtEditContextFontFlex::Class())
         .AddItem(THtEditContexSup::Class())
         .AddItem(THtEditContexSub::Class())
         .AddItem(THtEditContextSpace::Class())
@@ -221,7 +227,25 @@ void THtmlEditor::CreateContextToolbar() {
         .AddItem(THtEditContexAlignCenter::Class())
         .AddItem(THtEditContexAlignRight::Class())
         .AddItem(THtEditContexAlignFull::Class())
-        .AddItem(THtEditContextClearFormat::Class());
+        .AddItem(THtEditContextAlign::Class())
+        .AddItem(THtEditContexAlignTop::Class())
+        .AddItem(THtEditContexAlignMiddle::Class())
+        .AddItem(THtEditContexAlignBottom::Class())
+        .AddItem(THtEditContextClearFormat::Class())
+        .AddItem(THtEditContexFormatPainter::Class())
+        .AddItem(THtEditContextListStyle::Class())
+        .AddItem(THtEditContextDecreaseIndent::Class())
+        .AddItem(THtEditContextIncreaseIndent::Class())
+        .AddItem(THtEditContextLineHeight::Class())
+        .AddItem(THtEditContextColumns::Class())
+        .AddItem(THtEditContextAddTable::Class())
+        .AddItem(THtEditContextSmiles::Class())
+        .AddItem(THtEditContextEquation::Class())
+        .AddItem(THtEditContextSymbol::Class())
+        .AddItem(THtEditContextLink::Class())
+        .AddItem(THtEditContextSpellNext::Class())
+        .AddItem(THtEditContextPrint::Class())
+        .AddItem(THtEditContextAddImage::Class());
   }
   EditorCore->ClientWidth = viewport()->width();
   p.EmbedIn();

@@ -232,6 +232,10 @@ TEST_F(EditorMouse, DockedToolbarIsReplacedOnlyWhenItsHTMLChanges) {
   EXPECT_FALSE(strip->hasFocus());
   EXPECT_EQ(strip->geometry().bottom(), View()->geometry().bottom());
   EXPECT_EQ(Editor->GetViewportHeight(), View()->height() - strip->height());
+  // The default bar offers the insertions too: table, emoji, equation,
+  // symbol and picture.
+  for (const char16_t* id : {u"fontsize", u"addtable", u"smiles", u"equation", u"symbol", u"addimage"})
+    EXPECT_NE(bar->GetShownHTML().find(u"id=\"" + WString(id) + u"\""), WString::npos) << WideToUtf8(id);
   THtDocument* shown = strip->Document.get();
   const int32_t builds = bar->GetBuildCount();
   // Caret moves rebuild the HTML; the same text keeps the document.
