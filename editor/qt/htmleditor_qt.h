@@ -49,6 +49,9 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   void ScrollBy(bool UpdateBars, float DX, float DY) override;
   void SetScale(int32_t Value) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
+  // Replacing is an edit: one undo step, the document marked modified.
+  int32_t ReplaceAll(const WString& Text, const WString& Replacement, const THtFindOptions& Options) override;
+  void ReplaceSelection(const WString& Replacement) override;
 
   // ---- IHtEditorHost ----
   void Invalidate() override;
@@ -129,7 +132,10 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
       OnCreateSpellingPanel;
   // Screen pixels per inch the panels are scaled for (the screen's).
   int32_t GetScreenPPI() const;
+  // The view ends above the docked bar: a document that fills the view
+  // scrolls on by the bar's height, so that its end shows above the bar.
   int32_t GetViewportHeight() override;
+  int32_t GetDocumentHeight() override;
 
   // ---- Equation editor (htmledit_equation_qt*.cpp) ----
   // The open equation editor's control (null when none is open).
