@@ -213,18 +213,20 @@ void THtmlEditorCore::FinishTyping(TTextElement* Text, int32_t NewIndex) {
   LockCaretUpdates();
   RelayoutCaretBlock(Text);
   UnlockCaretUpdates();
-  SetCaret(Text, NewIndex, true, false);
   // Shift held for a capital or a punctuation mark selects nothing: the
-  // caret move over the new character leaves no selection, and a Shift
-  // selection started later begins after it.
-  if (ShiftDown() && Document) {
-    if (!Document->Selection.IsEmpty() && !Document->Selection.CellMode) {
-      Document->Selection.Clear();
-      Document->Invalidate(TInvalidateKind::ikRepaint);
-    }
-    AnchorElement = CaretElement;
-    AnchorIndex = CaretIndex;
+  // caret moves over the new character without extending a selection. No
+  // anchor is kept either (a relayout that places the caret again while
+  // Shift is still down would select from it); a Shift selection started
+  // next takes the caret, after the new character, as its anchor.
+  TypingCaretMove = true;
+  try {
+    SetCaret(Text, NewIndex, true, false);
+  } catch (...) {
+    TypingCaretMove = false;
+    throw;
   }
+  TypingCaretMove = false;
+  AnchorElement = nullptr;
   StyleElement = nullptr;
   EditingStyle = FormatOf(Text);
   FinishUndoStep();
