@@ -148,6 +148,8 @@ const TSession kSessions[] = {
      "<p>a<span contenteditable=\"false\">xy</span>b</p>", ""},
     {"delete joins list into paragraph", "<p>a|</p><ul><li>b</li><li>c</li></ul>", "{Del}",
      "<p>ab</p><ul><li>c</li></ul>", ""},
+    {"delete to the end of the next paragraph", "<p>a|b</p><p>cd</p>", "{S-Right}{S-Right}{S-Right}{S-Right}{Del}",
+     "<p>a</p>", "a:2"},
     // Track changes.
     {"tracked typing", "<p>a|b</p>", "x",
      "<p>a<span class=\"_added\" title=\"&lt;b&gt;A &amp;amp; B&lt;/b&gt; now\">x</span>b</p>", "x:2", true},
