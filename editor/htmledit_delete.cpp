@@ -8,6 +8,7 @@
 #include "editor/htmledit.h"
 #include "editor/htmledit_util.h"
 #include "render/htmldraw_text.h"
+#include "render/htmldraw_textcontent.h"
 
 namespace ht {
 
@@ -174,7 +175,7 @@ bool THtmlEditorCore::DeleteAtTextEnd(TTextElement* Text) {
       if (AfterChange) AfterChange();
       return true;
     }
-    if (e->IsTextNode() && (e->Content.empty() || e->LineBlocks.empty())) {
+    if (e->IsTextNode() && GetRenderedLength(*e) == 0) {
       // Renders nothing (white space between blocks): passed over.
       node = NextNodeAfter(e);
       continue;
@@ -193,7 +194,10 @@ bool THtmlEditorCore::DeleteAtTextEnd(TTextElement* Text) {
           TElement* c = merge->GetChildElement(i);
           if (c && !(c->IsTextNode() && IsBlankContentText(c))) first = c;
         }
-        if (!first || !IsBlockBox(first) || IsTablePartTag(first) || first->Tag == u"table") break;
+        // A block that starts with a table stays: the table would land in
+        // the text's block.
+        if (first && (IsTablePartTag(first) || first->Tag == u"table")) return false;
+        if (!first || !IsBlockBox(first)) break;
         if (IsListTag(merge) && first->Tag != u"li") break;
         merge = first;
       }
@@ -231,6 +235,8 @@ bool THtmlEditorCore::DeleteAtTextEnd(TTextElement* Text) {
     // Text or inline content: its first character goes when it is in the
     // caret's block; else the next line is pulled up.
     TElement* stop = Text->NextCaretElement();
+    // Nor is a cell's content taken out of its table.
+    if (stop && EditorCellOf(stop) && EditorCellOf(stop) != EditorCellOf(Text)) return false;
     if (stop && InBlock(stop, block)) {
       if (IsBreakNode(stop)) {
         RemoveElement(stop, true, true);

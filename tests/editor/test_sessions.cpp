@@ -150,6 +150,14 @@ const TSession kSessions[] = {
      "<p>ab</p><ul><li>c</li></ul>", ""},
     {"delete to the end of the next paragraph", "<p>a|b</p><p>cd</p>", "{S-Right}{S-Right}{S-Right}{S-Right}{Del}",
      "<p>a</p>", "a:2"},
+    // Tables behind white space of the source: Delete and Backspace stop at
+    // the table.
+    {"delete before table after a line end", "<p>ab|</p>\n<table>\n<tr><td>c</td><td>d</td></tr></table>", "{Del}",
+     "<p>ab</p>\n<table>\n<tbody><tr><td>c</td><td>d</td></tr></tbody></table>", "ab:3"},
+    {"delete before table in a div", "<p>ab|</p>\n<div>\n  <table><tr><td>c</td></tr></table>\n</div>", "{Del}",
+     "<p>ab</p>\n<div>\n  <table><tbody><tr><td>c</td></tr></tbody></table>\n</div>", "ab:3"},
+    {"backspace after table after a line end", "<table>\n<tr><td>c</td><td>d</td></tr></table>\n<p>|ab</p>", "{BS}",
+     "<table>\n<tbody><tr><td>c</td><td>d</td></tr></tbody></table>\n<p>ab</p>", "d:2"},
     // Track changes.
     {"tracked typing", "<p>a|b</p>", "x",
      "<p>a<span class=\"_added\" title=\"&lt;b&gt;A &amp;amp; B&lt;/b&gt; now\">x</span>b</p>", "x:2", true},
