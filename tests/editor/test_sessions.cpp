@@ -158,6 +158,21 @@ const TSession kSessions[] = {
      "<p>ab</p>\n<div>\n  <table><tbody><tr><td>c</td></tr></tbody></table>\n</div>", "ab:3"},
     {"backspace after table after a line end", "<table>\n<tr><td>c</td><td>d</td></tr></table>\n<p>|ab</p>", "{BS}",
      "<table>\n<tbody><tr><td>c</td><td>d</td></tr></tbody></table>\n<p>ab</p>", "d:2"},
+    // Line ends and indentation of the source stay collapsible white space
+    // as the text around them is edited.
+    {"typing into indented source", "<p>ab |cd\n      ef</p>", "x", "<p>ab xcd ef</p>", "ab xcd ef:5"},
+    {"typed space beside a line end", "<p>ab cd|\n      ef</p>", " ", "<p>ab cd&nbsp; ef</p>", "ab cd\xC2\xA0 ef:7"},
+    {"typing at an indented end", "<p>\n  ab|\n</p>", "x", "<p>abx</p>", "abx:4"},
+    {"delete a line end", "<p>ab cd|\n      ef</p>", "{Del}", "<p>ab cdef</p>", "ab cdef:6"},
+    {"backspace over indentation", "<p>ab cd\n      |ef</p>", "{BS}", "<p>ab cdef</p>", "ab cdef:6"},
+    {"delete in indented source", "<p>a|b cd\n      ef</p>", "{Del}", "<p>a cd ef</p>", "a cd ef:2"},
+    {"enter before a line end", "<p>ab|\n      cd</p>", "{Enter}", "<p>ab</p><p> cd</p>", ""},
+    {"enter after indentation", "<p>ab\n      |cd</p>", "{Enter}", "<p>ab </p><p>cd</p>", "cd:1"},
+    {"typing over a selection in indented source", "<p>ab |cd\n      ef</p>", "{S-Right}{S-Right}x", "<p>ab x ef</p>",
+     "ab x ef:5", false, false, true},
+    {"backspace joins indented paragraphs", "<p>\n  ab\n</p>\n<p>\n  |cd\n</p>", "{BS}", "<p>abcd</p>\n", "ab:3"},
+    {"tracked delete in indented source", "<p>ab\n      c|de</p>", "{Del}",
+     "<p>ab c<span class=\"_deleted\" title=\"&lt;b&gt;A &amp;amp; B&lt;/b&gt; now\">d</span>e</p>", "e:1", true},
     // Track changes.
     {"tracked typing", "<p>a|b</p>", "x",
      "<p>a<span class=\"_added\" title=\"&lt;b&gt;A &amp;amp; B&lt;/b&gt; now\">x</span>b</p>", "x:2", true},
