@@ -4,10 +4,37 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace ht {
 
+namespace {
+
+// When a dialog closes, the keyboard goes back to the window it was asked
+// from and to the control that had it there, so that the window's
+// shortcuts and typing work at once, without a click into the document.
+class TGiveBackKeyboard {
+ public:
+  explicit TGiveBackKeyboard(QWidget* Parent) : Window(Parent ? Parent->window() : nullptr) {
+    if (Window) Focus = Window->focusWidget();
+  }
+  ~TGiveBackKeyboard() {
+    if (!Window) return;
+    Window->raise();
+    Window->activateWindow();
+    if (Focus) Focus->setFocus(Qt::ActiveWindowFocusReason);
+  }
+  TGiveBackKeyboard(const TGiveBackKeyboard&) = delete;
+  TGiveBackKeyboard& operator=(const TGiveBackKeyboard&) = delete;
+
+ private:
+  QPointer<QWidget> Window, Focus;
+};
+
+}  // namespace
+
 THtSaveAnswer THtQtAppDialogs::AskSaveChanges(QWidget* Parent) {
+  const TGiveBackKeyboard keyboard(Parent);
   switch (QMessageBox::question(Parent, "Quillmark", "Save changes?",
                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
     case QMessageBox::Yes: return THtSaveAnswer::saYes;
@@ -17,10 +44,12 @@ THtSaveAnswer THtQtAppDialogs::AskSaveChanges(QWidget* Parent) {
 }
 
 QString THtQtAppDialogs::GetOpenFileName(QWidget* Parent, const QString& Filter) {
+  const TGiveBackKeyboard keyboard(Parent);
   return QFileDialog::getOpenFileName(Parent, "Open", QString(), Filter);
 }
 
 QString THtQtAppDialogs::GetSaveFileName(QWidget* Parent, const QString& Current, const QString& Filter) {
+  const TGiveBackKeyboard keyboard(Parent);
   QFileDialog dialog(Parent, "Save as", Current, Filter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("htm");
@@ -32,6 +61,7 @@ QString THtQtAppDialogs::GetSaveFileName(QWidget* Parent, const QString& Current
 }
 
 bool THtQtAppDialogs::ConfirmOverwrite(QWidget* Parent, const QString& FileName) {
+  const TGiveBackKeyboard keyboard(Parent);
   return QMessageBox::question(Parent, "Quillmark",
                                QString("%1 already exists.\nDo you want to replace it?")
                                    .arg(QDir::toNativeSeparators(FileName)),
@@ -39,6 +69,7 @@ bool THtQtAppDialogs::ConfirmOverwrite(QWidget* Parent, const QString& FileName)
 }
 
 void THtQtAppDialogs::ShowError(QWidget* Parent, const QString& Text) {
+  const TGiveBackKeyboard keyboard(Parent);
   QMessageBox::warning(Parent, "Quillmark", Text);
 }
 

@@ -84,6 +84,9 @@ class TForm1 : public QMainWindow, public IHtEditorListener {
   virtual THtmlEditor* CreateView();
   void FormCreate(const std::string& StartFile);
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // Closing the window asks "Save changes?" for a modified document, as New
+  // and Open do; Cancel (or a failed save) keeps the window open.
+  void closeEvent(QCloseEvent* Event) override;
 
  private:
   // "Save changes?" for a modified editor: true to go on (saved or not

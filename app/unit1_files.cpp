@@ -3,6 +3,7 @@
 // modified document, a file that cannot be read or converted leaves the
 // current document as it was, and a save writes a temporary file that
 // replaces the target only when it is complete.
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -46,6 +47,15 @@ bool TForm1::CheckSaved() {
     case THtSaveAnswer::saYes: return FileSave() && !Editor->Core().GetModified();
   }
   return false;
+}
+
+void TForm1::closeEvent(QCloseEvent* Event) {
+  if (CheckSaved()) {
+    Event->accept();
+  } else {
+    Event->ignore();
+    Editor->setFocus();
+  }
 }
 
 void TForm1::LoadEmptyDocument() {

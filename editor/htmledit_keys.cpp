@@ -271,8 +271,11 @@ void THtmlEditorCore::CharKey(char16_t Ch, uint32_t Shift, bool AltGr) {
     Document->Selection.Clear();
   } else if (Ch >= 32 && Ch != 127) {
     if (!CanEdit() || altFlag) return;
-    if ((Shift & HtShift::ssShift) && HasSelection()) {
+    if ((Shift & HtShift::ssShift) && HasSelection() && !Document->Selection.CellMode) {
       // A Shift-typed character replaces nothing: the selection is let go.
+      Document->Selection.Clear();
+      Document->Invalidate(TInvalidateKind::ikRepaint);
+      Host.Invalidate();
     }
     AnchorElement = nullptr;
     AddChar(Ch);

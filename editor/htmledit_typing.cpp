@@ -237,6 +237,17 @@ void THtmlEditorCore::FinishTyping(TTextElement* Text, int32_t NewIndex) {
   RelayoutCaretBlock(Text);
   UnlockCaretUpdates();
   SetCaret(Text, NewIndex, true, false);
+  // Shift held for a capital or a punctuation mark selects nothing: the
+  // caret move over the new character leaves no selection, and a Shift
+  // selection started later begins after it.
+  if (ShiftDown() && Document) {
+    if (!Document->Selection.IsEmpty() && !Document->Selection.CellMode) {
+      Document->Selection.Clear();
+      Document->Invalidate(TInvalidateKind::ikRepaint);
+    }
+    AnchorElement = CaretElement;
+    AnchorIndex = CaretIndex;
+  }
   StyleElement = nullptr;
   EditingStyle = FormatOf(Text);
   FinishUndoStep();

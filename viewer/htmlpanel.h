@@ -267,9 +267,10 @@ class THtPanel : public QAbstractScrollArea {
   // selection cleared, when there is none.
   bool FindNext(const WString& Text, const THtFindOptions& Options);
   // Replaces every match from the document's start; the number replaced.
-  int32_t ReplaceAll(const WString& Text, const WString& Replacement, const THtFindOptions& Options);
+  // The editor makes both replacements edits of its own (undo, modified).
+  virtual int32_t ReplaceAll(const WString& Text, const WString& Replacement, const THtFindOptions& Options);
   // Replaces the current selection, whatever it holds.
-  void ReplaceSelection(const WString& Replacement);
+  virtual void ReplaceSelection(const WString& Replacement);
   // The panel's own find and replace dialogs (created on first use).
   void ShowFindDialog();
   void ShowReplaceDialog();

@@ -192,16 +192,18 @@ QDialog* MakeFindDialog(THtPanel* Panel, bool Replace) {
     o.WholeWord = wholeWord->isChecked();
     return o;
   };
-  QPushButton* next = buttons->addButton("Find next", QDialogButtonBox::ActionRole);
+  QPushButton* next = buttons->addButton("&Find next", QDialogButtonBox::ActionRole);
+  // Enter in the text field finds the next match.
+  next->setDefault(true);
   QObject::connect(next, &QPushButton::clicked, dialog,
                    [=] { Panel->FindNext(find->text().toStdU16String(), options()); });
   if (Replace) {
-    QPushButton* one = buttons->addButton("Replace", QDialogButtonBox::ActionRole);
+    QPushButton* one = buttons->addButton("&Replace", QDialogButtonBox::ActionRole);
     QObject::connect(one, &QPushButton::clicked, dialog, [=] {
       Panel->ReplaceSelection(with->text().toStdU16String());
       Panel->FindNext(find->text().toStdU16String(), options());
     });
-    QPushButton* all = buttons->addButton("Replace all", QDialogButtonBox::ActionRole);
+    QPushButton* all = buttons->addButton("Replace &all", QDialogButtonBox::ActionRole);
     QObject::connect(all, &QPushButton::clicked, dialog, [=] {
       Panel->ReplaceAll(find->text().toStdU16String(), with->text().toStdU16String(), options());
     });
@@ -212,18 +214,28 @@ QDialog* MakeFindDialog(THtPanel* Panel, bool Replace) {
   return dialog;
 }
 
+// Shows a find dialog with the keyboard in its text field, so that what is
+// typed next is the text to find, not more of the document.
+void ShowFindDialogActive(QDialog* Dialog) {
+  Dialog->show();
+  Dialog->raise();
+  Dialog->activateWindow();
+  if (auto* find = Dialog->findChild<QLineEdit*>("findText")) {
+    find->setFocus(Qt::ActiveWindowFocusReason);
+    find->selectAll();
+  }
+}
+
 }  // namespace
 
 void THtPanel::ShowFindDialog() {
   if (!FindDialog) FindDialog = MakeFindDialog(this, false);
-  FindDialog->show();
-  FindDialog->raise();
+  ShowFindDialogActive(FindDialog);
 }
 
 void THtPanel::ShowReplaceDialog() {
   if (!ReplaceDialog) ReplaceDialog = MakeFindDialog(this, true);
-  ReplaceDialog->show();
-  ReplaceDialog->raise();
+  ShowFindDialogActive(ReplaceDialog);
 }
 
 }  // namespace ht

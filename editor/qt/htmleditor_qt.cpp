@@ -127,6 +127,35 @@ QVariant THtmlEditor::inputMethodQuery(Qt::InputMethodQuery Query) const {
   return THtPanel::inputMethodQuery(Query);
 }
 
+// ---- Replacing --------------------------------------------------------------------------
+
+int32_t THtmlEditor::ReplaceAll(const WString& Text, const WString& Replacement, const THtFindOptions& Options) {
+  THtmlEditorCore& core = *EditorCore;
+  if (!Document || core.GetReadOnly() || Text.empty()) return 0;
+  // No match, no step in the history.
+  int32_t pos = 1;
+  if (!Document->FindText(Document.get(), Text, pos, Options.MatchCase, true)) return 0;
+  // The whole document is the snapshot: the matches may lie anywhere.
+  core.SaveUndoState(Document.get(), THtUndoKind::ukGeneral);
+  const int32_t count = THtPanel::ReplaceAll(Text, Replacement, Options);
+  core.DocumentChanged(true);
+  core.FinishUndoStep();
+  if (core.AfterChange) core.AfterChange();
+  return count;
+}
+
+void THtmlEditor::ReplaceSelection(const WString& Replacement) {
+  THtmlEditorCore& core = *EditorCore;
+  if (!Document || core.GetReadOnly() || Document->Selection.IsEmpty()) return;
+  TElement* common = Document->Selection.GetCommonAncestor();
+  if (common && common->IsTextNode()) common = common->GetParentElement();
+  core.SaveUndoState(common ? common : Document.get(), THtUndoKind::ukGeneral);
+  THtPanel::ReplaceSelection(Replacement);
+  core.DocumentChanged(true);
+  core.FinishUndoStep();
+  if (core.AfterChange) core.AfterChange();
+}
+
 // ---- Host: painting ------------------------------------------------------------------
 
 void THtmlEditor::Invalidate() {
@@ -217,12 +246,19 @@ void THtmlEditor::focusInEvent(QFocusEvent* Event) {
 
 void THtmlEditor::focusOutEvent(QFocusEvent* Event) {
   THtPanel::focusOutEvent(Event);
+  // Keys let go while another window had the keyboard never reach us.
+  LastShift = 0;
   EditorCore->FocusLost();
   viewport()->update();
 }
 
 void THtmlEditor::keyReleaseEvent(QKeyEvent* Event) {
   LastShift = EditorShiftOfModifiers(Event->modifiers());
+  // Some platforms report a modifier key's release with its own modifier
+  // still set: once let go, it is up.
+  if (Event->key() == Qt::Key_Shift) LastShift &= ~HtShift::ssShift;
+  if (Event->key() == Qt::Key_Control) LastShift &= ~HtShift::ssCtrl;
+  if (Event->key() == Qt::Key_Alt) LastShift &= ~HtShift::ssAlt;
   // Ctrl+Shift pressed and let go with no other key between sets the text
   // direction (Ctrl+Shift+letter and Ctrl+Shift+arrow do not).
   if (Event->key() == Qt::Key_Shift && !Event->isAutoRepeat() && PendingDirectionKey && Document &&

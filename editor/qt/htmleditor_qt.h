@@ -49,6 +49,9 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   void ScrollBy(bool UpdateBars, float DX, float DY) override;
   void SetScale(int32_t Value) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
+  // Replacing is an edit: one undo step, the document marked modified.
+  int32_t ReplaceAll(const WString& Text, const WString& Replacement, const THtFindOptions& Options) override;
+  void ReplaceSelection(const WString& Replacement) override;
 
   // ---- IHtEditorHost ----
   void Invalidate() override;

@@ -85,6 +85,8 @@ int32_t THtmlEditor::GetScreenPPI() const {
 
 void THtmlEditor::MouseDown(Qt::MouseButton Button, uint32_t Shift, int32_t X, int32_t Y) {
   MouseSelecting = Button == Qt::LeftButton;
+  // The caret's Shift selection follows the keys held with the click.
+  LastShift = Shift & (HtShift::ssShift | HtShift::ssAlt | HtShift::ssCtrl);
   EditorCore->ClientWidth = viewport()->width();
   const bool focused = hasFocus();
   EditorCore->MouseDown(ButtonNumber(Button), Shift, X, Y);

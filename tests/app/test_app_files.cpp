@@ -45,6 +45,50 @@ TEST_F(AppFiles, NewAsksToSaveChanges) {
   EXPECT_EQ(ReadFile(Path("doc.htm")).find("cd"), std::string::npos);
 }
 
+TEST_F(AppFiles, ClosingAsksToSaveChanges) {
+  OpenHtml("<p>Hello</p>");
+  // Unmodified: the window closes without a question.
+  EXPECT_TRUE(Form->close());
+  EXPECT_TRUE(Dialogs->Asked.empty());
+  Form->show();
+  QTest::keyClicks(&Editor(), "ab");
+  // Cancel keeps the window and the edit.
+  Dialogs->SaveAnswer = THtSaveAnswer::saCancel;
+  EXPECT_FALSE(Form->close());
+  EXPECT_TRUE(Form->isVisible());
+  EXPECT_EQ(Dialogs->Asked, std::vector<std::string>{"save-changes"});
+  EXPECT_EQ(BodyHtml(), "<p>abHello</p>");
+  // Yes saves, then the window closes.
+  Dialogs->SaveAnswer = THtSaveAnswer::saYes;
+  EXPECT_TRUE(Form->close());
+  EXPECT_NE(ReadFile(Path("doc.htm")).find("<p>abHello</p>"), std::string::npos);
+}
+
+// Replacing from the find dialog is an edit like typing: it marks the
+// document modified and is one step of its own in the history.
+TEST_F(AppFiles, ReplacingIsAnUndoableEdit) {
+  OpenHtml("<p>cat cat dog</p>");
+  QTest::keyClicks(&Editor(), "X");
+  THtFindOptions options;
+  EXPECT_EQ(Editor().ReplaceAll(u"cat", u"bird", options), 2);
+  EXPECT_EQ(Editor().ReplaceAll(u"cow", u"bird", options), 0);
+  EXPECT_EQ(BodyHtml(), "<p>Xbird bird dog</p>");
+  Pump();
+  Action(THtAppAction::acSave).trigger();
+  EXPECT_NE(ReadFile(Path("doc.htm")).find("Xbird bird dog"), std::string::npos);
+  EXPECT_FALSE(Core().GetModified());
+  ASSERT_TRUE(Editor().FindNext(u"dog", options));
+  Editor().ReplaceSelection(u"cow");
+  EXPECT_TRUE(Core().GetModified());
+  EXPECT_EQ(BodyHtml(), "<p>Xbird bird cow</p>");
+  Core().Undo();
+  EXPECT_EQ(BodyHtml(), "<p>Xbird bird dog</p>");
+  Core().Undo();
+  EXPECT_EQ(BodyHtml(), "<p>Xcat cat dog</p>");
+  Core().Undo();
+  EXPECT_EQ(BodyHtml(), "<p>cat cat dog</p>");
+}
+
 TEST_F(AppFiles, SaveAsAsksBeforeOverwriting) {
   OpenHtml("<p>Hello</p>");
   QTest::keyClicks(&Editor(), "ab");

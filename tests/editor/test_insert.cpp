@@ -46,6 +46,33 @@ class InsertTest : public EditorTest {
   }
 };
 
+// A keyboard sends a capital as Shift held around the letter: the Shift
+// state the control reports is down while the character is typed.
+TEST_F(InsertTest, ShiftHeldForACharacterSelectsNothing) {
+  struct Key {
+    char16_t Ch;
+    bool Shift;
+  };
+  auto type = [&](std::initializer_list<Key> Keys) {
+    for (const Key& k : Keys) {
+      Host.Shift = k.Shift ? HtShift::ssShift : 0;
+      Editor.CharKey(k.Ch, Host.Shift, false);
+    }
+  };
+  Start("<p>x|</p>");
+  type({{u'a', false}, {u'B', true}, {u'c', false}, {u'!', true}, {u'D', true}, {u'E', true}});
+  EXPECT_EQ(Body(), "<p>xaBc!DE</p>");
+  EXPECT_FALSE(Editor.HasSelection());
+  // With Shift still held a Shift selection starts after the typed text.
+  Editor.KeyDown(ekLeft, HtShift::ssShift, false);
+  EXPECT_EQ(WideToUtf8(Doc->GetSelectedText()), "E");
+  // A Shift-typed character lets a selection go instead of replacing it.
+  type({{u'F', true}});
+  Host.Shift = 0;
+  EXPECT_EQ(Body(), "<p>xaBc!DFE</p>");
+  EXPECT_FALSE(Editor.HasSelection());
+}
+
 TEST_F(InsertTest, HorizontalRule) {
   auto hr = [&] { return Editor.InsertHorizontalRule() != nullptr; };
   struct {

@@ -8,6 +8,7 @@
 #include "base/htdictionary.h"
 #include "base/htutils_pool.h"
 #include "markup/htmlpars_node.h"
+#include "markup/htmlpars_nodelist.h"
 #include "markup/htmlpars_parser.h"
 #include "markup/htmlpars_tagname.h"
 #include "tests/markup/html_test_util.h"
