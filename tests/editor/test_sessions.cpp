@@ -156,8 +156,8 @@ const TSession kSessions[] = {
      "<p>ab</p>\n<table>\n<tbody><tr><td>c</td><td>d</td></tr></tbody></table>", "ab:3"},
     {"delete before table in a div", "<p>ab|</p>\n<div>\n  <table><tr><td>c</td></tr></table>\n</div>", "{Del}",
      "<p>ab</p>\n<div>\n  <table><tbody><tr><td>c</td></tr></tbody></table>\n</div>", "ab:3"},
-    {"backspace after table after a line end", "<table>\n<tr><td>c</td><td>d</td></tr></table>\n<p>|ab</p>", "{BS}",
-     "<table>\n<tbody><tr><td>c</td><td>d</td></tr></tbody></table>\n<p>ab</p>", "d:2"},
+    {"backspace after an indented table", "<table>\n  <tr>\n    <td>c</td>\n    <td>d</td>\n  </tr>\n</table>\n<p>|ab</p>",
+     "{BS}x", "<table>\n  <tbody><tr>\n    <td>c</td>\n    <td>dx</td>\n  </tr></tbody>\n</table>\n<p>ab</p>", "dx:3"},
     // Line ends and indentation of the source stay collapsible white space
     // as the text around them is edited.
     {"typing into indented source", "<p>ab |cd\n      ef</p>", "x", "<p>ab xcd ef</p>", "ab xcd ef:5"},
