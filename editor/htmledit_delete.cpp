@@ -117,7 +117,7 @@ void THtmlEditorCore::DeleteForward(TElement* Element, int32_t Position) {
     // The character goes from the text as it shows: a run of white space
     // of the source goes as the one space it shows as, and the rest of the
     // source's white space stays collapsible.
-    const WString shown = EditingText(t, Position);
+    const WString shown = EditingText(t);
     const int32_t len = int32_t(shown.size());
     const int32_t at = Position >= 1 ? EditingIndex(t, Position) : Position;
     if (at >= 1 && at <= len) {
@@ -243,8 +243,7 @@ bool THtmlEditorCore::DeleteAtTextEnd(TTextElement* Text) {
       const int32_t caretIndex = CaretElement == Text ? EditingIndex(Text, CaretIndex) : -1;
       // The two ends meet as they show: the white space of the source
       // after the text and before the block's content showed nothing.
-      if (const WString shown = EditingText(Text, caretIndex >= 0 ? CaretIndex : 0);
-          !shown.empty() && shown != WStringView(Text->Content))
+      if (const WString shown = EditingText(Text); !shown.empty() && shown != WStringView(Text->Content))
         Text->SetTextKeepSpaces(shown);
       TrimJoinedStart(merge);
       MergeBlockInto(merge, top->GetParentElement(), false, top);
@@ -335,16 +334,10 @@ void THtmlEditorCore::Backspace() {
       SetCaret(t, 1, true, false);
       return;
     }
-    const WString c = EditingText(t, CaretIndex);
+    const WString c = EditingText(t);
     const int32_t at = std::min(EditingIndex(t, CaretIndex), int32_t(c.size()) + 1);
     const int32_t n = at >= 3 && IsLow(c[size_t(at - 2)]) && IsHigh(c[size_t(at - 3)]) ? 2 : 1;
-    const int32_t target = EditingTextIndex(t, at - n);
-    if (EditingIndex(t, target) != at - n) {
-      // Only white space that shows nothing stood before the caret.
-      SetCaret(t, target, true, false);
-      return;
-    }
-    CaretIndex = target;
+    CaretIndex = EditingTextIndex(t, at - n);
     DeleteForward(t, CaretIndex);
     return;
   }
@@ -471,7 +464,7 @@ bool THtmlEditorCore::DeleteSelectedRange(bool RemoveEmptied) {
     }
     // Cut from the text as it shows: white space of the source stays
     // collapsible.
-    WString text = EditingText(st, to);
+    WString text = EditingText(st);
     const int32_t shownFrom = std::clamp(EditingIndex(st, from), 1, int32_t(text.size()) + 1);
     const int32_t shownTo = std::clamp(EditingIndex(st, to), shownFrom, int32_t(text.size()) + 1);
     text.erase(size_t(shownFrom - 1), size_t(shownTo - shownFrom));
@@ -519,14 +512,14 @@ bool THtmlEditorCore::DeleteSelectedRange(bool RemoveEmptied) {
     if (d->GetParent()) d->GetParent()->RemoveChild(d);
   for (TTextElement* c : cellTexts) c->SetTextKeepSpaces(WString(1, kNbsp));
   if (st) {
-    const WString text = EditingText(st, so);
+    const WString text = EditingText(st);
     st->SetTextKeepSpaces(text.substr(0, size_t(std::clamp(EditingIndex(st, so) - 1, 0, int32_t(text.size())))));
   } else if (so == 0 && s->GetParentElement() && !l->IsDescendantOf(s)) {
     s->GetParentElement()->RemoveChild(s);
     s = nullptr;
   }
   if (lt) {
-    const WString text = EditingText(lt, lo);
+    const WString text = EditingText(lt);
     lt->SetTextKeepSpaces(text.substr(size_t(std::clamp(EditingIndex(lt, lo) - 1, 0, int32_t(text.size())))));
   } else if (lo >= 1 && l->GetParentElement() && (!s || !s->IsDescendantOf(l))) {
     l->GetParentElement()->RemoveChild(l);

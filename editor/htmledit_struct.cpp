@@ -378,7 +378,7 @@ void THtmlEditorCore::MarkTextRangeDeleted(TTextElement* Text, int32_t From, int
   // The cuts fall where the text shows From and To: a cut leaves the piece
   // before it as shown, where the second cut finds From.
   const int32_t first = EditingIndex(Text, std::max(1, Text->GetFirstCaretIndex()));
-  const int32_t last = int32_t(EditingText(Text, To).size());
+  const int32_t last = int32_t(EditingText(Text).size());
   const int32_t from = EditingIndex(Text, From), to = EditingIndex(Text, To);
   TTextElement *left = nullptr, *right = nullptr;
   if (from <= first) {

@@ -42,28 +42,15 @@ int32_t ShownEnd(TTextElement* T) {
   return 1;
 }
 
-// Whether the text index Index stands after white space that T ends with
-// and that shows nothing (at the end of its block).
-bool AfterHiddenEnd(TTextElement* T, int32_t Index) {
-  const int32_t end = ShownEnd(T);
-  return Index > end && end <= int32_t(T->Content.size());
-}
-
 }  // namespace
 
-WString EditingText(TTextElement* T, int32_t Index) {
+WString EditingText(TTextElement* T) {
   if (!T) return WString();
-  if (!EditsRenderedText(T)) return WString(T->Content);
-  WString text = GetRenderedText(*T);
-  // Something put after that white space shows it as one space.
-  if (AfterHiddenEnd(T, Index)) text += u' ';
-  return text;
+  return EditsRenderedText(T) ? GetRenderedText(*T) : WString(T->Content);
 }
 
 int32_t EditingIndex(TTextElement* T, int32_t Index) {
-  if (!EditsRenderedText(T)) return Index;
-  if (AfterHiddenEnd(T, Index)) return GetRenderedLength(*T) + 2;
-  return TextIndexToVisibleOffset(*T, Index);
+  return EditsRenderedText(T) ? TextIndexToVisibleOffset(*T, Index) : Index;
 }
 
 int32_t EditingTextIndex(TTextElement* T, int32_t Index) {

@@ -96,7 +96,7 @@ void THtmlEditorCore::SplitTextAt(TTextElement* Text, int32_t Position, TTextEle
   if (!Text) return;
   // Both halves are cut from the text as it shows: white space of the
   // source stays collapsible in them.
-  const WString content = EditingText(Text, Position);
+  const WString content = EditingText(Text);
   const int32_t first = EditingIndex(Text, std::max(1, Text->GetFirstCaretIndex()));
   const int32_t at = EditingIndex(Text, Position);
   if (at <= std::max(1, first)) {
@@ -330,7 +330,7 @@ void THtmlEditorCore::AddChar(char16_t Ch) {
     SaveUndoState(t->GetParentElement(), THtUndoKind::ukTyping);
     // The character goes into the text as it shows: white space of the
     // source stays collapsible.
-    WString text = EditingText(t, CaretIndex);
+    WString text = EditingText(t);
     const int32_t caret = EditingIndex(t, CaretIndex);
     WString insert;
     if (PendingHigh) insert += PendingHigh;
@@ -368,7 +368,7 @@ void THtmlEditorCore::InsertText(const WString& Text) {
   TTextElement* t = CaretTextElement();
   if (t && !t->IsLineBreak() && CaretIndex >= std::max(1, t->GetFirstCaretIndex()) &&
       CaretIndex <= int32_t(t->Content.size()) + 1 && (!TrackChanges || IsInAddedChange(t))) {
-    WString text = EditingText(t, CaretIndex);
+    WString text = EditingText(t);
     const int32_t at = std::clamp(EditingIndex(t, CaretIndex), 1, int32_t(text.size()) + 1);
     text.insert(size_t(at - 1), Text);
     t->SetTextKeepSpaces(text);

@@ -356,7 +356,7 @@ bool THtmlEditorCore::WordEndAtEnter() {
   WordEndChangedTree = WordEndMadeBlock = false;
   TTextElement* t = CaretTextElement();
   if (!t || t->IsLineBreak() || !IsEditable(t)) return false;
-  WString text = EditingText(t, CaretIndex);
+  WString text = EditingText(t);
   int32_t position = std::clamp(EditingIndex(t, CaretIndex), 1, int32_t(text.size()) + 1);
   if (!ProcessWordEnd(kWordEndEnter, text, position, AtLineStartOf(t))) return false;
   t = CaretTextElement();

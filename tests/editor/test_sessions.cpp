@@ -162,7 +162,7 @@ const TSession kSessions[] = {
     // as the text around them is edited.
     {"typing into indented source", "<p>ab |cd\n      ef</p>", "x", "<p>ab xcd ef</p>", "ab xcd ef:5"},
     {"typed space beside a line end", "<p>ab cd|\n      ef</p>", " ", "<p>ab cd&nbsp; ef</p>", "ab cd\xC2\xA0 ef:7"},
-    {"typing at an indented end", "<p>\n  ab|\n</p>", "x", "<p>abx</p>", "abx:4"},
+    {"typing after an indented end", "<p>\n  ab\n  |</p>", "x", "<p>abx</p>", "abx:4"},
     {"delete a line end", "<p>ab cd|\n      ef</p>", "{Del}", "<p>ab cdef</p>", "ab cdef:6"},
     {"backspace over indentation", "<p>ab cd\n      |ef</p>", "{BS}", "<p>ab cdef</p>", "ab cdef:6"},
     {"delete in indented source", "<p>a|b cd\n      ef</p>", "{Del}", "<p>a cd ef</p>", "a cd ef:2"},
