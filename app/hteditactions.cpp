@@ -12,6 +12,7 @@
 #include "app/unit1.h"
 #include "css/htmlcss_style.h"
 #include "document/htmldraw_document.h"
+#include "editor/htmledit_items_misc.h"
 #include "editor/qt/htmleditor_qt.h"
 
 namespace ht {
@@ -50,8 +51,10 @@ constexpr THtActionRow kActionRows[] = {
     {acAlignFull, "AlignFullBtn", "Justify", nullptr, true, false, bkCommand},
     {acDecreaseIndent, "DecreaseIndentBtn", "Decrease indent", nullptr, false, false, bkCommand},
     {acIncreaseIndent, "IncreaseIndentBtn", "Increase indent", nullptr, false, false, bkCommand},
-    {acAddUrl, "AddUrlBtn", "Add link", nullptr, false, false, bkMissing},
-    {acAddChar, "AddCharBtn", "Insert symbol", nullptr, false, false, bkMissing},
+    // The link dialog (add, or edit the link at the caret) and the symbol
+    // dialog.
+    {acAddUrl, "AddUrlBtn", "Add link", nullptr, false, false, bkCommand},
+    {acAddChar, "AddCharBtn", "Insert symbol", nullptr, false, false, bkCommand},
     {acOrderedList, "OrderedListBtn", "Ordered list", nullptr, true, false, bkCommand},
     {acUnorderedList, "UnorderedList", "Unordered list", nullptr, true, false, bkCommand},
 };
@@ -123,6 +126,22 @@ WStringView CaretListTag(THtmlEditorCore& Core) {
   return {};
 }
 
+// The link dialog over the link at the caret ("Edit URL") or for a new
+// one ("Add URL"); true when a link was made or edited (a linked picture
+// is not reported).
+bool AddUrl(THtmlEditorCore& Core) {
+  auto& ask = ContextDialogs().InputDialog;
+  if (!ask || !Core.GetCaretElement() || !Core.CanEdit()) return false;
+  TElement* link = LinkAtCaret(Core);
+  std::vector<WString> values(3);
+  if (link)
+    values = {WString(link->GetAttribute(u"href")), WString(link->GetAttribute(u"title")),
+              WString(link->GetAttribute(u"target"))};
+  if (!ask(link ? u"Edit URL" : u"Add URL", {u"URL:", u"Title:", u"Target:"}, values, 300)) return false;
+  const THtLinkResult done = ApplyLink(Core, link, values);
+  return done == THtLinkResult::lrEdited || done == THtLinkResult::lrMade;
+}
+
 }  // namespace
 
 const THtActionRow& ActionRow(THtAppAction Action) { return kActionRows[size_t(Action)]; }
@@ -189,6 +208,8 @@ void THtAppActions::Execute(THtAppAction Action) {
     case acCut:
       if (core.CanEdit() && core.HasSelection()) core.CutSelection();
       break;
+    case acAddUrl: report = AddUrl(core); break;
+    case acAddChar: report = InsertSymbol(core); break;
     case acUndo:
       report = core.CanUndo();
       core.Undo();

@@ -28,6 +28,10 @@ bool TagIn(const THtNode& N, std::initializer_list<WStringView> Tags) {
 
 enum class TWrite : uint8_t { Nothing, ChildrenOnly, Whole };
 
+// The tag as it leaves the program: a body made content ("xbody") is a body
+// again.
+WStringView WrittenTag(const TElement& E) { return E.Tag == u"xbody" ? WStringView(u"body") : WStringView(E.Tag); }
+
 class TSelectionHtmlWriter {
  public:
   TSelectionHtmlWriter(THtDocument& Doc, TFastString& Out) : Doc(Doc), Sel(Doc.Selection), Out(Out) {}
@@ -50,7 +54,7 @@ class TSelectionHtmlWriter {
     while (!stack.empty()) {
       TFrame& f = stack.back();
       if (f.Next >= f.Element->GetCount()) {
-        if (f.Tags) Out.Add("</").Add(f.Element->Tag).AddChar(u'>');
+        if (f.Tags) Out.Add("</").Add(WrittenTag(*f.Element)).AddChar(u'>');
         stack.pop_back();
         continue;
       }
@@ -60,14 +64,15 @@ class TSelectionHtmlWriter {
   }
 
  private:
-  // Writes the start tag; false for a void element (written whole).
+  // Writes the start tag; false for a void element, which the element
+  // writes whole itself (a picture its source kept out of the attributes).
   bool StartTag(TElement& E) {
-    Out.AddChar(u'<').Add(E.Tag);
-    if (E.Attributes) E.Attributes->WriteHTML(Out);
     if (IsHtmlVoidElement(E.Tag)) {
-      Out.Add("/>");
+      E.WriteHTML(Out);
       return false;
     }
+    Out.AddChar(u'<').Add(WrittenTag(E));
+    if (E.Attributes) E.Attributes->WriteHTML(Out);
     Out.AddChar(u'>');
     return true;
   }
@@ -90,6 +95,12 @@ class TSelectionHtmlWriter {
     if (TagIn(E, {u"p", u"li", u"blockquote"}) &&
         (first->ContainingBlock != last->ContainingBlock || Sel.IsFullySelected(&E)))
       own = true;
+    // An item holding a list that the whole selection lies in stays out:
+    // that list is what was copied.
+    if (own && E.Tag == u"li" && !Sel.IsFullySelected(&E)) {
+      TElement* common = Sel.GetCommonAncestor();
+      if (common && common != &E && common->IsDescendantOf(&E)) own = false;
+    }
     if (Sel.CellMode) {
       const TTableQuery* q = GetTableQuery();
       if (E.Tag == u"table" && (first->IsDescendantOf(&E) || last->IsDescendantOf(&E))) own = true;
@@ -108,10 +119,21 @@ class TSelectionHtmlWriter {
         return TWrite::Nothing;
     }
     if (!own && Sel.IsFullySelected(&E) && &E != Doc.Body) own = true;
+    // Items written with their tags take their list along: without it they
+    // are no list where they go.
+    if (!own && TagIn(E, {u"ul", u"ol"}) && WritesAnItem(E)) own = true;
     // The body's own tags are never part of a selection.
     if (&E == Doc.Body) own = false;
     if (own || TagIn(E, {u"span", u"b", u"i", u"u", u"s"})) return TWrite::Whole;
     return TWrite::ChildrenOnly;
+  }
+
+  bool WritesAnItem(TElement& List) {
+    for (int32_t i = 0, n = List.GetCount(); i < n; ++i) {
+      TElement* c = List.GetChildElement(i);
+      if (c && c->Tag == u"li" && Sel.Intersects(c) && Decide(*c) == TWrite::Whole) return true;
+    }
+    return false;
   }
 
   // Whether a table row of a cell selection writes its tags: between the

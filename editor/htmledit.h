@@ -713,6 +713,9 @@ class THtmlEditorCore {
   void ViewerMouseStep(int32_t Kind, int32_t Button, uint32_t Shift, int32_t X, int32_t Y);
   TElement* SelectedObject = nullptr;
   uint32_t MouseShift = 0;
+  // Set while the left button is down once the mouse moved with a resize
+  // edge pressed: only then is the press a resize.
+  bool ResizeDragged = false;
   int64_t LastDoubleClick = -1000000;
   // ---- Inline and character formatting, private (htmledit_format*.cpp) ----
   friend class THtEditorTextStyle;
@@ -785,6 +788,8 @@ class THtmlEditorCore {
   // A text of one no-break space right after Table; the caret goes to its
   // start.
   void AddTextAfterTable(TElement* Table);
+  // Tab in the last cell of Table: a new last row takes the caret.
+  void AppendRowAtTab(TElement* Table);
   // The caret index at the end of Element's last line block.
   float ScrollX() const;
   float ScrollY() const;

@@ -531,6 +531,16 @@ bool THtmlEditorCore::DeleteSelectedRange(bool RemoveEmptied) {
   TElement* sb = st ? EditorBlockOf(st) : nullptr;
   TElement* lb = lt ? EditorBlockOf(lt) : nullptr;
   if (sb && lb && sb != lb && !IsTablePartTag(sb) && !IsTablePartTag(lb) && !InBlock(sb, lb) && !InBlock(lb, sb)) {
+    // The join drops the empty formatting that starts the last end's block:
+    // a last end left empty (or a placeholder) among it is forgotten here.
+    for (int32_t i = 0; i < lb->GetCount(); ++i) {
+      TElement* c = lb->GetChildElement(i);
+      if (!c || !IsEmptyFormatChain(c)) break;
+      if (c == lt || lt->IsDescendantOf(c)) {
+        lt = nullptr;
+        break;
+      }
+    }
     TElement* top = st;
     while (top->GetParentElement() && top->GetParentElement() != sb && top->GetParentElement()->GetCount() == 1 &&
            IsFormatOrLink(top->GetParentElement()))

@@ -127,6 +127,12 @@ WString THtmlAnalyzer::GetTrailingText() const {
   return s;
 }
 
+void THtmlAnalyzer::UnwrapRootList() {
+  if (!FragmentTagIn(Root->Tag, {u"ul", u"ol"})) return;
+  Root->Attributes.reset();
+  Root->SetTag(u"");
+}
+
 void THtmlAnalyzer::DeleteLeadingText() {
   while (Root->GetCount() > 0 && IsFragmentText(Root->GetChild(0))) Root->GetNodes()->Delete(0);
 }
@@ -136,6 +142,8 @@ void THtmlAnalyzer::DeleteTrailingText() {
 }
 
 void THtmlAnalyzer::WrapListItems() {
+  // The items of a root that is a list stand in their list already.
+  if (FragmentTagIn(Root->Tag, {u"ul", u"ol"})) return;
   THtNode* list = nullptr;
   for (int32_t i = 0; i < Root->GetCount();) {
     THtNode* c = Root->GetChild(i);

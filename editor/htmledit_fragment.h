@@ -40,8 +40,11 @@ class THtmlAnalyzer {
   void DeleteLeadingText();
   void DeleteTrailingText();
   // Runs of top-level list items (with blank text between them) go into a
-  // new "ul" each.
+  // new "ul" each (not when the root is a list itself).
   void WrapListItems();
+  // A root that is a list gives up its tag and attributes: its items are
+  // the fragment.
+  void UnwrapRootList();
   // Whether a block of the fragment cannot go into the block at CaretNode.
   bool NeedsBlockSplit(THtNode* CaretNode) const;
   // Bare i, b, u, s, sub, sup and code elements at the top whose tag the

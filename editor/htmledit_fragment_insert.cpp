@@ -80,6 +80,9 @@ TElement* THtmlEditorCore::InsertHTML(const WString& HTML) {
 
   THtmlAnalyzer a(HTML);
   THtmlNode* root = a.Node();
+  // A list pasted into a list gives its items to the list at the caret, as
+  // items pasted without their list go in.
+  if (CaretElement->FindAncestorIn({u"ul", u"ol"})) a.UnwrapRootList();
   TElement* result = nullptr;
   LockCaretUpdates();
   try {

@@ -284,12 +284,7 @@ WString THtEditContextSymbol::GetHTML() {
 
 void THtEditContextSymbol::Click(TElement* Element, int32_t Button, uint32_t Shift) {
   (void)Element, (void)Button, (void)Shift;
-  auto& run = ContextDialogs().CharMap;
-  if (!run) return;
-  THtCharMap map;
-  if (!run(map)) return;
-  const WString html = map.InsertionHTML();
-  if (!html.empty()) GetEditor().InsertHTML(html);
+  InsertSymbol(GetEditor());
 }
 
 // ---- Link ---------------------------------------------------------------------------------
@@ -316,11 +311,80 @@ bool MakeLinkURL(const WString& Typed, WString& URL) {
     scheme += char(letter ? (c | 0x20) : c);
   }
   if (hasScheme && (scheme == "javascript" || scheme == "vbscript" || scheme == "livescript")) return false;
-  // A drive letter (C:\...) is no scheme.
-  if (hasScheme && scheme.size() == 1) hasScheme = false;
-  if (!hasScheme && url[0] != u'#') url = u"http://" + url;
+  // Anything else stays as typed: a text without a scheme is a link
+  // relative to the document ("page2.html", "#top", "../a/b.htm").
   URL = std::move(url);
   return true;
+}
+
+TElement* LinkAtCaret(THtmlEditorCore& Editor) {
+  TElement* caret = Editor.GetCaretElement();
+  if (!caret) return nullptr;
+  if (caret->Tag == u"a") return caret;
+  return TElement::From(caret->FindAncestor(u"a"));
+}
+
+THtLinkResult ApplyLink(THtmlEditorCore& Editor, TElement* Link, const std::vector<WString>& Values) {
+  THtDocument* doc = Editor.GetDocument();
+  if (!doc || !Editor.CanEdit() || Values.size() < 3) return THtLinkResult::lrNone;
+  WString url;
+  if (!MakeLinkURL(Values[0], url)) {
+    Editor.Host.ReportError(u"The link \"" + Values[0] + u"\" cannot be used.");
+    return THtLinkResult::lrNone;
+  }
+  const WString& title = Values[1];
+  const WString& target = Values[2];
+  if (Link) {
+    if (!Editor.IsEditableElement(Link)) return THtLinkResult::lrNone;
+    Editor.SaveUndoState(Link, THtUndoKind::ukGeneral, true);
+    Link->SetAttribute(u"href", url);
+    // An empty title is written as an empty attribute.
+    Link->SetAttribute(u"title", title);
+    Link->SetAttribute(u"target", target);
+    Editor.SetModified(true);
+    Editor.DocumentChanged(true);
+    Editor.FinishUndoStep();
+    if (Editor.AfterChange) Editor.AfterChange();
+    return THtLinkResult::lrEdited;
+  }
+  TElement* caret = Editor.GetCaretElement();
+  WString attrs = u"href=\"" + HTMLEncodeAttr(url) + u"\"";
+  if (!title.empty()) attrs += u" title=\"" + HTMLEncodeAttr(title) + u"\"";
+  if (!target.empty()) attrs += u" target=\"" + HTMLEncodeAttr(target) + u"\"";
+  Editor.LockCaretUpdates();
+  const bool wasEmpty = !Editor.HasSelection();
+  struct TUnlock {
+    THtmlEditorCore& E;
+    ~TUnlock() {
+      E.UnlockCaretUpdates();
+      E.RefreshCaret();
+    }
+  } unlock{Editor};
+  if (wasEmpty && caret && caret->Tag == u"img" && caret->GetParentElement()) {
+    if (!Editor.IsEditableElement(caret)) return THtLinkResult::lrNone;
+    Editor.SaveUndoState(caret->GetParentElement(), THtUndoKind::ukGeneral, true);
+    Editor.WrapElement(caret, u"a", attrs);
+    Editor.SetModified(true);
+    Editor.DocumentChanged(true);
+    Editor.FinishUndoStep();
+    if (Editor.AfterChange) Editor.AfterChange();
+    return THtLinkResult::lrPicture;
+  }
+  if (wasEmpty) Editor.SelectWordAtCaret();
+  if (!Editor.HasSelection()) {
+    Editor.InsertHTML(u"<a " + attrs + u">" + HTMLEncode(url) + u"</a>");
+  } else {
+    TElement* common = doc->Selection.GetCommonAncestor();
+    // Wrapping splits texts: their parent holds them all.
+    if (common && common != doc && common != doc->Body && common->GetParentElement())
+      common = common->GetParentElement();
+    Editor.SaveUndoState(common ? common : doc, THtUndoKind::ukGeneral, true);
+    Editor.WrapSelection(u"a", attrs);  // lays out and puts the selection back
+    Editor.FinishUndoStep();
+    if (Editor.AfterChange) Editor.AfterChange();
+  }
+  if (wasEmpty) doc->Selection.Clear();
+  return THtLinkResult::lrMade;
 }
 
 bool THtEditContextLink::Available(THtmlEditorCore* Editor, bool Compact) {
@@ -342,79 +406,32 @@ WString THtEditContextLink::GetHTML() {
 void THtEditContextLink::Click(TElement* Element, int32_t Button, uint32_t Shift) {
   (void)Element, (void)Button, (void)Shift;
   THtmlEditorCore& editor = GetEditor();
-  THtDocument* doc = editor.GetDocument();
   auto& ask = ContextDialogs().InputDialog;
-  if (!doc || !ask || !editor.CanEdit()) return;
+  if (!editor.GetDocument() || !ask || !editor.CanEdit()) return;
   const WString caption = Translate(ContextPanelText("hteditcontext.seditlink"), {});
   const std::vector<WString> prompts{Translate(ContextPanelText("hteditcontext.surl"), {}),
                                      Translate(ContextPanelText("hteditcontext.stitle"), {}),
                                      Translate(ContextPanelText("hteditcontext.starget"), {})};
-  TElement* caret = editor.GetCaretElement();
-  TElement* link = caret ? TElement::From(caret->FindAncestor(u"a")) : nullptr;
-  if (caret && caret->Tag == u"a") link = caret;
+  TElement* link = LinkAtCaret(editor);
   std::vector<WString> values(3);
   if (link)
     values = {WString(link->GetAttribute(u"href")), WString(link->GetAttribute(u"title")),
               WString(link->GetAttribute(u"target"))};
-  if (!ask(caption, prompts, values, 250) || values.size() < 3) return;
-  WString url;
-  if (!MakeLinkURL(values[0], url)) {
-    editor.Host.ReportError(u"The link \"" + values[0] + u"\" cannot be used.");
-    return;
-  }
-  const WString& title = values[1];
-  const WString& target = values[2];
-  if (link) {
-    if (!editor.IsEditableElement(link)) return;
-    editor.SaveUndoState(link, THtUndoKind::ukGeneral, true);
-    link->SetAttribute(u"href", url);
-    // An empty title is written as an empty attribute.
-    link->SetAttribute(u"title", title);
-    link->SetAttribute(u"target", target);
-    editor.SetModified(true);
-    editor.DocumentChanged(true);
-    editor.FinishUndoStep();
-    if (editor.AfterChange) editor.AfterChange();
-    if (OnAfterAction) OnAfterAction(*this);
-    return;
-  }
-  WString attrs = u"href=\"" + HTMLEncodeAttr(url) + u"\"";
-  if (!title.empty()) attrs += u" title=\"" + HTMLEncodeAttr(title) + u"\"";
-  if (!target.empty()) attrs += u" target=\"" + HTMLEncodeAttr(target) + u"\"";
-  editor.LockCaretUpdates();
-  const bool wasEmpty = !editor.HasSelection();
-  struct TUnlock {
-    THtmlEditorCore& E;
-    ~TUnlock() {
-      E.UnlockCaretUpdates();
-      E.RefreshCaret();
-    }
-  } unlock{editor};
-  if (wasEmpty && caret && caret->Tag == u"img" && caret->GetParentElement()) {
-    if (!editor.IsEditableElement(caret)) return;
-    editor.SaveUndoState(caret->GetParentElement(), THtUndoKind::ukGeneral, true);
-    editor.WrapElement(caret, u"a", attrs);
-    editor.SetModified(true);
-    editor.DocumentChanged(true);
-    editor.FinishUndoStep();
-    if (editor.AfterChange) editor.AfterChange();
-    return;
-  }
-  if (wasEmpty) editor.SelectWordAtCaret();
-  if (!editor.HasSelection()) {
-    editor.InsertHTML(u"<a " + attrs + u">" + HTMLEncode(url) + u"</a>");
-  } else {
-    TElement* common = doc->Selection.GetCommonAncestor();
-    // Wrapping splits texts: their parent holds them all.
-    if (common && common != doc && common != doc->Body && common->GetParentElement())
-      common = common->GetParentElement();
-    editor.SaveUndoState(common ? common : doc, THtUndoKind::ukGeneral, true);
-    editor.WrapSelection(u"a", attrs);  // lays out and puts the selection back
-    editor.FinishUndoStep();
-    if (editor.AfterChange) editor.AfterChange();
-  }
-  if (OnAfterAction) OnAfterAction(*this);
-  if (wasEmpty) doc->Selection.Clear();
+  if (!ask(caption, prompts, values, 250)) return;
+  const THtLinkResult done = ApplyLink(editor, link, values);
+  // A linked picture is not reported.
+  if ((done == THtLinkResult::lrEdited || done == THtLinkResult::lrMade) && OnAfterAction) OnAfterAction(*this);
+}
+
+bool InsertSymbol(THtmlEditorCore& Editor) {
+  auto& run = ContextDialogs().CharMap;
+  if (!run || !Editor.GetDocument() || !Editor.CanEdit()) return false;
+  THtCharMap map;
+  if (!run(map)) return false;
+  const WString html = map.InsertionHTML();
+  if (html.empty()) return false;
+  Editor.InsertHTML(html);
+  return true;
 }
 
 }  // namespace ht

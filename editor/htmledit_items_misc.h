@@ -57,11 +57,24 @@ struct THtContextDialogs {
 };
 THtContextDialogs& ContextDialogs();
 
-// ---- Link and image helpers (also used by the dialogs) ----
-// The link a user typed, ready for an href: trimmed, "http://" in front of
-// a text without a scheme (an in-document "#name" stays); false for a link
+// ---- Link, symbol and image helpers (also used by the tool bar's actions) ----
+// The link a user typed, ready for an href: trimmed, otherwise as typed (a
+// text without a scheme is relative to the document); false for a link
 // that would run script ("javascript:", "vbscript:") or an empty text.
 bool MakeLinkURL(const WString& Typed, WString& URL);
+// The link element at the caret or around it (null: none).
+TElement* LinkAtCaret(THtmlEditorCore& Editor);
+// What a link dialog's OK made of its values (URL, title, target).
+enum class THtLinkResult { lrNone, lrEdited, lrPicture, lrMade };
+// The link dialog's OK, one undo step: Link (when given) gets the three
+// values; else the picture at the caret, the selection or the word at the
+// caret is wrapped in a new link, and where there is no word the URL goes
+// in as its own link text. An unusable URL is reported to the host and
+// changes nothing (lrNone).
+THtLinkResult ApplyLink(THtmlEditorCore& Editor, TElement* Link, const std::vector<WString>& Values);
+// Runs the symbol dialog and inserts the chosen glyph in its family at the
+// caret; false when nothing was chosen.
+bool InsertSymbol(THtmlEditorCore& Editor);
 // The source of the insert-image dialog's fields: the file as a "file://"
 // URL (backslashes as "/"), else the URL with "http://" unless it has
 // "http://" or "https://"; empty when both are empty.

@@ -56,6 +56,7 @@ void THtmlEditorCore::ViewerMouseStep(int32_t Kind, int32_t Button, uint32_t Shi
 
 void THtmlEditorCore::MouseDown(int32_t Button, uint32_t Shift, int32_t X, int32_t Y) {
   MouseShift = Shift;
+  ResizeDragged = false;
   if (OnHidePanels) OnHidePanels();
   if (MathEditor) CloseMathEditor();
   ViewerMouseStep(0, Button, Shift, X, Y);
@@ -76,7 +77,11 @@ void THtmlEditorCore::MouseDown(int32_t Button, uint32_t Shift, int32_t X, int32
       return;
     }
   }
-  if (Button == kLeftButton && !Document->ActiveElement && !dbl) {
+  // A press on the edge of a cell or a row starts no resize before the
+  // mouse moves: as a click it puts the caret into the cell.
+  TElement* active = Document->ActiveElement;
+  const bool cellEdge = active && (active->Tag == u"td" || active->Tag == u"th" || active->Tag == u"tr");
+  if (Button == kLeftButton && (!active || cellEdge) && !dbl) {
     // A press without Shift starts a new selection at the point; with Shift
     // the selection runs from the old anchor to the point.
     SetCaretFromPoint(X, Y);
@@ -85,6 +90,7 @@ void THtmlEditorCore::MouseDown(int32_t Button, uint32_t Shift, int32_t X, int32
 
 void THtmlEditorCore::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
   MouseShift = (Shift & ~ssDouble) | (MouseShift & ssDouble & ((Shift & ssLeft) ? ssDouble : 0));
+  if (Document && Document->ActiveElement && (Shift & ssLeft)) ResizeDragged = true;
   ViewerMouseStep(1, 0, Shift, X, Y);
   if (!Document || !(Shift & ssLeft) || (MouseShift & ssDouble)) return;
   // An element drag shows the drop place; that belongs to drag and drop.
@@ -136,6 +142,14 @@ void THtmlEditorCore::MouseUp(int32_t Button, uint32_t Shift, int32_t X, int32_t
     ViewerMouseStep(2, Button, Shift, X, Y);
     return;
   }
+  if (TElement* active = Document->ActiveElement; active && !ResizeDragged) {
+    // Pressed on a resize edge and let go without a move: a click, which
+    // resizes nothing.
+    active->EndResize();
+    Document->ActiveElement = nullptr;
+    Document->Mouse.ResizeHandle = 0;
+  }
+  ResizeDragged = false;
   // A resize is recorded before the viewer commits it (tables record their
   // own column resizes).
   if (TElement* active = Document->ActiveElement; active && active->Tag != u"table" && CanEdit())

@@ -1,9 +1,10 @@
 // The caret from a clicked point: pictures (svg, resizable replaced
 // elements) are selected as objects; a click in an empty table cell gives
-// the cell a text; a click below a table that ends the document appends a
-// paragraph; otherwise the caret goes to the character under the point, or
-// to the nearest text of the box around it. Also the merge of selected
-// table cells.
+// the cell a text, one on its padding or border the nearest place in it; a
+// click below a table that ends the document appends a paragraph;
+// otherwise the caret goes to the character under the point, or to the
+// nearest text of the box around it. Also the merge of selected table
+// cells.
 #include <algorithm>
 
 #include "css/htmlcss_style.h"
@@ -46,27 +47,51 @@ bool EndsDocument(TElement* Body, TElement* Table) {
   return false;
 }
 
-// The caret stop on the line of Text at Y nearest to X: the one under X,
-// else the last one left of X, else the line's first.
-THtLineBlock* CaretBlockOnLine(TTextElement* Text, float X, float Y) {
-  THtLineBlock* on = nullptr;
-  for (const auto& b : Text->LineBlocks)
-    if (Y >= b->GetRect().Top && Y < b->GetRect().Bottom) {
-      on = b.get();
-      break;
-    }
-  if (!on) return nullptr;
-  THtLineBlock* first = on->GetLineStart();
-  THtLineBlock* last = on->GetLineEnd();
-  THtLineBlock *left = nullptr, *firstStop = nullptr;
-  for (THtLineBlock* b = first; b; b = b == last ? nullptr : b->NextBlock()) {
+// The caret stop on the line of On nearest to X: the one under X, else the
+// last one left of X, else the line's first; a line break after text on
+// its line gives way to that text.
+THtLineBlock* CaretBlockNearX(THtLineBlock* On, float X) {
+  THtLineBlock* first = On->GetLineStart();
+  THtLineBlock* last = On->GetLineEnd();
+  THtLineBlock *left = nullptr, *firstStop = nullptr, *under = nullptr;
+  for (THtLineBlock* b = first; b && !under; b = b == last ? nullptr : b->NextBlock()) {
     if (!b->IsCaretStop() || !b->Element) continue;
     if (!firstStop) firstStop = b;
     const TRectF r = b->GetRect();
-    if (X >= r.Left && X < r.Right) return b;
+    if (X >= r.Left && X < r.Right) under = b;
     if (r.Left <= X) left = b;
   }
-  return left ? left : firstStop ? firstStop : on;
+  THtLineBlock* b = under ? under : left ? left : firstStop ? firstStop : On;
+  if (b->IsBreak())
+    if (THtLineBlock* prev = b->PreviousBlock(); prev && prev->IsText() && !prev->IsBreak() && prev->OnSameLine(b))
+      b = prev;
+  return b;
+}
+
+// The caret stop nearest to the point on a line of Text: the line at Y (a
+// point above the text takes its first line, one below it the last).
+THtLineBlock* CaretBlockOnLine(TTextElement* Text, float X, float Y) {
+  THtLineBlock* on = nullptr;
+  for (const auto& b : Text->LineBlocks) {
+    on = b.get();
+    if (Y < b->GetRect().Bottom) break;
+  }
+  return on ? CaretBlockNearX(on, X) : nullptr;
+}
+
+// The caret stop nearest to the point among the lines inside Box (a cell
+// clicked on its padding or border): on the first line reaching below Y,
+// or the last line for a point below them all.
+THtLineBlock* NearestCaretBlockIn(TElement* Box, float X, float Y) {
+  THtLineBlock* on = nullptr;
+  for (TElement* s = Box->NextCaretElement(); s && s->IsDescendantOf(Box); s = s->NextCaretElement()) {
+    for (const auto& b : s->LineBlocks) {
+      if (!b->IsCaretStop()) continue;
+      on = b.get();
+      if (Y < b->GetRect().Bottom) return CaretBlockNearX(on, X);
+    }
+  }
+  return on ? CaretBlockNearX(on, X) : nullptr;
 }
 
 }  // namespace
@@ -193,6 +218,11 @@ void THtmlEditorCore::SetCaretAtDocumentPoint(float X, float Y) {
   if (!block->IsCaretStop()) {
     if (e->Tag == u"td" || e->Tag == u"th") {
       if (PlaceCaretInEmptyCell(e)) return;
+      // The cell's padding or border: the nearest place in the cell.
+      if (THtLineBlock* b = NearestCaretBlockIn(e, X, Y)) {
+        SetCaretAtBlockX(b->Element, b, true, X);
+        return;
+      }
     }
     if (belowLastTable(e)) return;
     // The body's own box (it reaches the viewport's bottom in quirks mode).

@@ -7,6 +7,7 @@
 #include "editor/htmledit.h"
 #include "editor/htmledit_util.h"
 #include "render/htmldraw_text.h"
+#include "tables/httables.h"
 
 namespace ht {
 
@@ -273,11 +274,58 @@ void THtmlEditorCore::MoveCaretToRowEdge(bool End) {
 void THtmlEditorCore::MoveCaretToNextCell() {
   TElement* cell = EditorCellOf(CaretElement);
   if (!cell) return;
+  const TTableQuery* tq = GetTableQuery();
+  TTableCellInfo info;
+  TElement* table = tq->GetCellInfo(cell, info) ? info.Table : nullptr;
+  // The next cell of the same table in document order (the cells of a
+  // table inside this one are not its cells).
+  TElement* next = nullptr;
+  if (table)
+    for (THtNode* n = cell->GetLastLeaf()->GetNextNode(); n && !next; n = n->GetNextNode()) {
+      TElement* e = TElement::From(n);
+      if (!e) continue;
+      if (!e->IsDescendantOf(table)) break;
+      if (tq->IsCell(e) && tq->GetCellInfo(e, info) && info.Table == table) next = e;
+    }
+  if (table && !next) {
+    // From the last cell the table grows by a row, and the caret goes
+    // into its first cell: Tab never leaves the table.
+    AppendRowAtTab(table);
+    return;
+  }
+  if (next) {
+    TElement* stop = next->NextCaretElement();
+    if (stop && !stop->IsDescendantOf(next)) stop = nullptr;
+    // A cell with nothing to stand on gets a text for the caret.
+    if (!stop) {
+      PlaceCaretInEmptyCell(next);
+      return;
+    }
+    const THtLineBlock* b = stop->LineBlocks.empty() ? nullptr : stop->LineBlocks.front().get();
+    SetCaret(stop, stop->IsTextNode() && b ? b->Start : 1, true, false);
+    return;
+  }
   auto* leaf = TElement::From(cell->GetLastLeaf());
   TElement* stop = leaf ? leaf->NextCaretElement() : nullptr;
   if (!stop) return;
   const THtLineBlock* b = stop->LineBlocks.empty() ? nullptr : stop->LineBlocks.front().get();
   SetCaret(stop, stop->IsTextNode() && b ? b->Start : 1, true, false);
+}
+
+void THtmlEditorCore::AppendRowAtTab(TElement* Table) {
+  auto* table = dynamic_cast<TTableElement*>(Table);
+  if (!table || !CanEdit() || !IsEditable(table) || table->RowCount < 1) return;
+  TElement* parent = table->GetParentElement();
+  SaveUndoState(parent ? parent : table, THtUndoKind::ukGeneral);
+  const int32_t row = table->RowCount;
+  table->InsertRow(row, u"\u00A0");
+  SetModified(true);
+  DocumentChanged(true);
+  if (TElement* first = EditorCellAt(table, row, 0))
+    if (TElement* stop = first->NextCaretElement(); stop && stop->IsDescendantOf(first))
+      SetCaret(stop, stop->IsTextNode() ? std::max(1, stop->GetFirstCaretIndex()) : 1, true, false);
+  FinishUndoStep();
+  if (AfterChange) AfterChange();
 }
 
 void THtmlEditorCore::MoveCaretToPreviousCell() {

@@ -45,6 +45,10 @@ bool IsBlockLevelElement(TElement* E) {
   return !E->IsTextNode() && E->GetStyle() && IsBlockLevelDisplay(E->GetStyle()->Display);
 }
 
+bool IsTableCellElement(TElement* E) {
+  return !E->IsTextNode() && E->GetStyle() && E->GetStyle()->Display == TDisplayStyle::dsTableCell;
+}
+
 WChar FirstChar(const THtLineBlock& B) {
   if (!(B.Flags & lbText) || B.Start <= 0 || !B.Element) return 0;
   const WStringView text = B.Element->Content;
@@ -54,8 +58,9 @@ WChar FirstChar(const THtLineBlock& B) {
 // Where a block stands, container by container: its line in its containing
 // block's flow, then the line of that container's own block in the next
 // container out, and so on while the containers are inline boxes (a
-// block-level container has lines of its own, none of which is the outer
-// line). Innermost first; bounded against a malformed chain.
+// block-level container or a table cell has lines of its own, none of which
+// is the outer line: the cells of a row stand side by side, each with its
+// own lines). Innermost first; bounded against a malformed chain.
 struct TLinePlace {
   TElement* Container;
   int32_t Line;
@@ -67,7 +72,7 @@ void LinePlaces(const THtLineBlock& B, std::vector<TLinePlace>& Places) {
   int32_t line = B.LineIndex;
   for (int32_t depth = 0; cb && depth < 1024; ++depth) {
     Places.push_back({cb, line});
-    if (IsRoot(cb) || IsBlockLevelElement(cb) || cb->LineBlocks.empty()) break;
+    if (IsRoot(cb) || IsBlockLevelElement(cb) || IsTableCellElement(cb) || cb->LineBlocks.empty()) break;
     line = cb->GetFirstLine();
     cb = ContainingBlockOf(cb);
   }

@@ -209,7 +209,13 @@ QDialog* MakeFindDialog(THtPanel* Panel, bool Replace) {
     });
   }
   buttons->addButton(QDialogButtonBox::Close);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::hide);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  // Closed (Close, Escape or its close box): the keyboard goes back to the
+  // document, where the match found is selected.
+  QObject::connect(dialog, &QDialog::finished, Panel, [Panel] {
+    Panel->window()->activateWindow();
+    Panel->setFocus(Qt::ActiveWindowFocusReason);
+  });
   layout->addWidget(buttons);
   return dialog;
 }

@@ -257,10 +257,13 @@ void THtPanel::ScrollIntoView(TElement* Element) {
   const TRectF r = ElementRect(Element);
   const float offY = float(Document->GetRoundScrollY()), offX = float(Document->GetRoundScrollX());
   const QSize client = viewport()->size();
+  // A strip over the view's bottom edge (the editor's docked bar) hides
+  // what lies under it.
+  const int32_t visible = GetViewportHeight();
   if (offY + r.Top < 0)
     ScrollVertically(RoundPx((offY + r.Top) * z));
-  else if ((offY + r.Bottom) * z > float(client.height()))
-    ScrollBy(true, 0, float(RoundPx((offY + r.Bottom) * z) - client.height()));
+  else if ((offY + r.Bottom) * z > float(visible))
+    ScrollBy(true, 0, float(RoundPx((offY + r.Bottom) * z) - visible));
   if (offX + r.Left < 0)
     ScrollHorizontally(RoundPx((offX + r.Left) * z));
   else if ((offX + r.Right) * z > float(client.width()))
@@ -273,10 +276,11 @@ void THtPanel::ScrollRectIntoView(const TRectF& R) {
   const float z = Document->Zoom;
   const float offY = float(Document->GetRoundScrollY()), offX = float(Document->GetRoundScrollX());
   const QSize client = viewport()->size();
+  const int32_t visible = GetViewportHeight();
   if (offY + R.Top < 0)
     ScrollVertically(RoundPx((offY + R.Top) * z));
-  else if (offY + R.Bottom > float(client.height()) / z)
-    ScrollBy(true, 0, float(RoundPx((offY + R.Bottom) * z) - client.height()));
+  else if (offY + R.Bottom > float(visible) / z)
+    ScrollBy(true, 0, float(RoundPx((offY + R.Bottom) * z) - visible));
   if (offX + R.Left < 0)
     ScrollHorizontally(RoundPx((offX + R.Left) * z));
   else if (offX + R.Right > float(client.width()) / z)

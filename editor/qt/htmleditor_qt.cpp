@@ -189,7 +189,8 @@ void THtmlEditor::ScrollToOrigin() {
   if (ScrollPosX != 0 || ScrollPosY != 0) ScrollBy(true, -float(ScrollPosX), -float(ScrollPosY));
 }
 
-int32_t THtmlEditor::GetClientHeight() { return viewport()->height(); }
+// What the caret moves in: the view above the docked bar.
+int32_t THtmlEditor::GetClientHeight() { return GetViewportHeight(); }
 
 // ---- Host: timers ---------------------------------------------------------------------
 

@@ -127,7 +127,10 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
       OnCreateSpellingPanel;
   // Screen pixels per inch the panels are scaled for (the screen's).
   int32_t GetScreenPPI() const;
+  // The view ends above the docked bar: a document that fills the view
+  // scrolls on by the bar's height, so that its end shows above the bar.
   int32_t GetViewportHeight() override;
+  int32_t GetDocumentHeight() override;
 
   // ---- Equation editor (htmledit_equation_qt*.cpp) ----
   // The open equation editor's control (null when none is open).

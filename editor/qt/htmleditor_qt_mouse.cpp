@@ -11,6 +11,8 @@
 #include <QStyleHints>
 
 #include "css/htmlcss_style.h"
+#include "editor/htmledit_equation.h"
+#include "editor/htmledit_items1.h"
 #include "editor/htmledit_items_misc.h"
 #include "editor/htmledit_panelitems.h"
 #include "editor/qt/htmledit_panelview_qt.h"
@@ -210,10 +212,14 @@ void THtmlEditor::CreateContextToolbar() {
   if (OnCreateContextToolbar) {
     OnCreateContextToolbar(*this, p);
   } else {
+    // Formats, alignment (four buttons on a wide bar, one drop-down on a
+    // narrow one), cell alignment, paragraphs, then what can be inserted.
     p.AddItem(THtEditContexBold::Class())
         .AddItem(THtEditContextItalic::Class())
         .AddItem(THtEditContextUnderline::Class())
         .AddItem(THtEditContexStrike::Class())
+        .AddItem(THtEditContextFontSize::Class())
+        .AddItem(THtEditContextFontFlex::Class())
         .AddItem(THtEditContexSup::Class())
         .AddItem(THtEditContexSub::Class())
         .AddItem(THtEditContextSpace::Class())
@@ -223,7 +229,25 @@ void THtmlEditor::CreateContextToolbar() {
         .AddItem(THtEditContexAlignCenter::Class())
         .AddItem(THtEditContexAlignRight::Class())
         .AddItem(THtEditContexAlignFull::Class())
-        .AddItem(THtEditContextClearFormat::Class());
+        .AddItem(THtEditContextAlign::Class())
+        .AddItem(THtEditContexAlignTop::Class())
+        .AddItem(THtEditContexAlignMiddle::Class())
+        .AddItem(THtEditContexAlignBottom::Class())
+        .AddItem(THtEditContextClearFormat::Class())
+        .AddItem(THtEditContexFormatPainter::Class())
+        .AddItem(THtEditContextListStyle::Class())
+        .AddItem(THtEditContextDecreaseIndent::Class())
+        .AddItem(THtEditContextIncreaseIndent::Class())
+        .AddItem(THtEditContextLineHeight::Class())
+        .AddItem(THtEditContextColumns::Class())
+        .AddItem(THtEditContextAddTable::Class())
+        .AddItem(THtEditContextSmiles::Class())
+        .AddItem(THtEditContextEquation::Class())
+        .AddItem(THtEditContextSymbol::Class())
+        .AddItem(THtEditContextLink::Class())
+        .AddItem(THtEditContextSpellNext::Class())
+        .AddItem(THtEditContextPrint::Class())
+        .AddItem(THtEditContextAddImage::Class());
   }
   EditorCore->ClientWidth = viewport()->width();
   p.EmbedIn();
@@ -252,13 +276,26 @@ void THtmlEditor::PlaceDockedBar() {
   const QRect view = viewport()->geometry();
   strip->setGeometry(view.left(), std::max(view.top(), view.bottom() + 1 - h), view.width(), h);
   strip->raise();
-  EditorCore->DockedToolbarHeight = strip->isVisible() ? h : 0;
+  const int32_t shown = strip->isVisible() ? h : 0;
+  if (EditorCore->DockedToolbarHeight == shown) return;
+  // The document is laid out in the view above the bar; the bar's height
+  // joins the scrolling range.
+  EditorCore->DockedToolbarHeight = shown;
+  AdjustDocumentSize(true);
 }
 
 int32_t THtmlEditor::GetViewportHeight() {
   THtPanel* strip = DockedBar ? DockedPanelOf(DockedBar->GetView()) : nullptr;
   const int32_t h = strip && strip->isVisible() ? strip->height() : 0;
   return std::max(0, viewport()->height() - h);
+}
+
+int32_t THtmlEditor::GetDocumentHeight() {
+  // The document is at least as high as the view it is laid out in; only a
+  // taller one (beyond a pixel the zoom may round up) needs the room.
+  const int32_t h = THtPanel::GetDocumentHeight();
+  const int32_t visible = GetViewportHeight(), bar = viewport()->height() - visible;
+  return bar > 0 && h > visible + 1 ? h + bar : h;
 }
 
 void THtmlEditor::resizeEvent(QResizeEvent* Event) {

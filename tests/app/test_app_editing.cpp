@@ -1,18 +1,29 @@
 // Editing in the main window through real key events and clicks: the
 // character-format buttons follow the caret, Undo and Redo enable and
-// disable, the navigator shows the caret's path and selects an element when
-// one of its links is clicked.
+// disable, the link and symbol buttons run their dialogs, the navigator
+// shows the caret's path and selects an element when one of its links is
+// clicked.
 #include <QClipboard>
 #include <QTest>
 #include <QToolBar>
 
 #include "app/htfontcombo.h"
 #include "app_test_util.h"
+#include "editor/htmledit_charmap.h"
+#include "editor/htmledit_items_misc.h"
 
 namespace ht::test {
 namespace {
 
-class AppEditing : public TAppWindow {};
+class AppEditing : public TAppWindow {
+ protected:
+  // Dialog answers a test put in go with it (the next editor installs the
+  // real dialogs again).
+  void TearDown() override {
+    ContextDialogs() = {};
+    TAppWindow::TearDown();
+  }
+};
 
 TEST_F(AppEditing, BoldButtonFollowsTheCaret) {
   OpenHtml("<p>Hello</p>");
@@ -192,6 +203,74 @@ TEST_F(AppEditing, CopyAndCutNeedASelection) {
   Action(THtAppAction::acPaste).trigger();
   Pump();
   EXPECT_EQ(BodyHtml(), "<p>Hello</p>");
+}
+
+TEST_F(AppEditing, AddLinkAndInsertSymbolButtons) {
+  OpenHtml("<p>Hello world</p>");
+  std::vector<THtAppAction> reported;
+  Form->Actions().OnAfterAction = [&](THtAppAction A) { reported.push_back(A); };
+  // The link dialog's answers, and what it was shown.
+  struct TAsked {
+    WString Caption;
+    std::vector<WString> Prompts, Values;
+    int32_t Width = 0;
+  } asked;
+  std::vector<WString> answer;
+  bool ok = true;
+  ContextDialogs().InputDialog = [&](const WString& Caption, const std::vector<WString>& Prompts,
+                                     std::vector<WString>& Values, int32_t Width) {
+    asked = {Caption, Prompts, Values, Width};
+    if (ok) Values = answer;
+    return ok;
+  };
+  QAction& link = Action(THtAppAction::acAddUrl);
+  QAction& symbol = Action(THtAppAction::acAddChar);
+  Pump();
+  ASSERT_TRUE(link.isEnabled());
+  ASSERT_TRUE(symbol.isEnabled());
+  // "Hello" selected: it becomes the link, its address as typed.
+  for (int i = 0; i < 5; ++i) QTest::keyClick(&Editor(), Qt::Key_Right, Qt::ShiftModifier);
+  answer = {u"page2.html", u"", u""};
+  link.trigger();
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<p><a href=\"page2.html\">Hello</a> world</p>");
+  EXPECT_EQ(asked.Caption, u"Add URL");
+  EXPECT_EQ(asked.Prompts, (std::vector<WString>{u"URL:", u"Title:", u"Target:"}));
+  EXPECT_EQ(asked.Values, std::vector<WString>(3));
+  EXPECT_EQ(asked.Width, 300);
+  EXPECT_EQ(reported, std::vector<THtAppAction>{THtAppAction::acAddUrl});
+  // With the caret in the link the dialog edits it.
+  QTest::keyClick(&Editor(), Qt::Key_Home);
+  QTest::keyClick(&Editor(), Qt::Key_Right);
+  answer = {u"../b/page3.html#x", u"T", u""};
+  link.trigger();
+  Pump();
+  EXPECT_EQ(asked.Caption, u"Edit URL");
+  EXPECT_EQ(asked.Values, (std::vector<WString>{u"page2.html", u"", u""}));
+  EXPECT_EQ(BodyHtml(), "<p><a href=\"../b/page3.html#x\" target=\"\" title=\"T\">Hello</a> world</p>");
+  // Cancelled: nothing changes, nothing is reported.
+  ok = false;
+  link.trigger();
+  Pump();
+  EXPECT_EQ(reported.size(), 2u);
+
+  // The symbol dialog: the chosen glyph in its family at the caret.
+  QTest::keyClick(&Editor(), Qt::Key_End);
+  bool chosen = false;
+  ContextDialogs().CharMap = [&](THtCharMap& Map) {
+    Map.FontName = "Liberation Serif";
+    Map.SelectedChar = u"\u2211";
+    return chosen;
+  };
+  symbol.trigger();
+  Pump();
+  EXPECT_EQ(reported.size(), 2u);
+  chosen = true;
+  symbol.trigger();
+  Pump();
+  EXPECT_EQ(BodyHtml(), "<p><a href=\"../b/page3.html#x\" target=\"\" title=\"T\">Hello</a> world"
+                        "<span style=\"font-family: 'Liberation Serif';\">&Sum;</span></p>");
+  EXPECT_EQ(reported.back(), THtAppAction::acAddChar);
 }
 
 TEST_F(AppEditing, NavigatorShowsThePathAndSelectsOnClick) {

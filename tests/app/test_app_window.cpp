@@ -77,8 +77,9 @@ TEST_F(AppWindow, ToolBarEditorAndNavigator) {
   EXPECT_FALSE(Action(THtAppAction::acRedo).isEnabled());
   EXPECT_TRUE(Action(THtAppAction::acNew).isEnabled());
   EXPECT_TRUE(Action(THtAppAction::acOpen).isEnabled());
-  // Commands that do not exist yet stay disabled.
-  EXPECT_FALSE(Action(THtAppAction::acAddUrl).isEnabled());
+  // Every editing command is on in an editable document.
+  for (THtAppAction a : {THtAppAction::acAddUrl, THtAppAction::acAddChar, THtAppAction::acBold})
+    EXPECT_TRUE(Action(a).isEnabled()) << ActionRow(a).Button;
 
   // The navigator under the editor shows the caret's path: the start
   // document begins with the header's heading.

@@ -242,6 +242,27 @@ TEST_F(PasteTest, CopyThenPasteRoundTripsAFormattedSelection) {
   EXPECT_EQ(Body(), "<p>x<b>bo<i>ld</i></b>y</p><p><b>bo<i>ld</i></b>z</p>");
 }
 
+// Items copied with their list: pasted into a list they are items of it,
+// pasted into a paragraph one list again.
+TEST_F(PasteTest, CopiedListItemsPasteAsItemsOrAList) {
+  const std::string doc = "<ol><li>one</li><li>two</li></ol><ul><li>ab|</li></ul><p>cd</p>";
+  Start(doc);
+  TElement* ol = Doc->Body->GetChildElement(0);
+  Doc->Selection.SetStart(ol->GetChildElement(0)->GetChildElement(0), 2);
+  Doc->Selection.SetEnd(ol->GetChildElement(1)->GetChildElement(0), 3);
+  Editor.CopyToClipboard();
+  ASSERT_EQ(WideToUtf8(Host.CopiedHtml), "<ol><li>ne</li><li>tw</li></ol>");
+  const WString copied = Envelope(WideToUtf8(Host.CopiedHtml), Host.CopiedSource);
+  Doc->Selection.Clear();
+  Start(doc);
+  Host.Html = copied;
+  Editor.Paste();
+  EXPECT_EQ(Body(), "<ol><li>one</li><li>two</li></ol><ul><li>abne</li><li>tw</li></ul><p>cd</p>");
+  Start("<p>cd|</p>");
+  Editor.Paste();
+  EXPECT_EQ(Body(), "<p>cd</p><ol><li>ne</li><li>tw</li></ol>");
+}
+
 // HTML as browsers, office suites and mail programs put it on the
 // clipboard (tests/data/editor_paste).
 std::string Fixture(const char* Name) {

@@ -49,8 +49,12 @@ const TInsertCase kInsertCases[] = {
      "<p>a</p><ul><li>x</li>\n<li>y</li></ul><p>b</p>", ""},
     {"list items into a list item", "<ul><li>a|b</li></ul>", "<li>x</li><li>y</li>",
      "<ul><li>ax</li><li>y</li><li>b</li></ul>", "b:1"},
-    {"a list into a list item nests in it", "<ul><li>ab|</li><li>c</li></ul>", "<ol><li>x</li></ol>",
-     "<ul><li>ab<ol><li>x</li></ol></li><li>c</li></ul>", ""},
+    // A copied list comes with its tags: in a list its items go in as
+    // items, elsewhere it stays one list.
+    {"a list into a list item gives its items", "<ul><li>ab|</li><li>c</li></ul>", "<ol><li>x</li><li>y</li></ol>",
+     "<ul><li>abx</li><li>y</li><li>c</li></ul>", ""},
+    {"a list outside a list stays one list", "<p>a|b</p>", "<ol><li>x</li><li>y</li></ol>",
+     "<p>a</p><ol><li>x</li><li>y</li></ol><p>b</p>", ""},
     {"paragraphs into a list become items", "<ul><li>ab|</li></ul>", "<p>x</p><p>y</p>",
      "<ul><li>ab</li><li>x</li><li>y</li></ul>", ""},
     // A paragraph holds no block: a div around paragraphs splits it too.

@@ -167,8 +167,8 @@ TEST_F(InsertItemsTest, LinkMadeFromSelectionWordOrURL) {
     WString URL, Title;
     const char* Expected;
   } cases[] = {
-      // The selection, with a scheme added.
-      {"<p>Hello| world</p>", true, u"example.com", u"", "<p><a href=\"http://example.com\">Hello</a> world</p>"},
+      // The selection; a link without a scheme stays relative.
+      {"<p>Hello| world</p>", true, u"page2.html", u"", "<p><a href=\"page2.html\">Hello</a> world</p>"},
       // Nothing selected: the word at the caret.
       {"<p>Hel|lo world</p>", false, u"https://x.org/a?b=1&c=2", u"A \"T\"",
        "<p><a href=\"https://x.org/a?b=1&amp;c=2\" title=\"A &quot;T&quot;\">Hello</a> world</p>"},
@@ -193,7 +193,7 @@ TEST_F(InsertItemsTest, LinkEditsTheLinkAtTheCaretAndRefusesScript) {
   Start("<p><a href=\"http://a.b/\" title=\"t\" target=\"_blank\">li|nk</a> x</p>");
   const std::string before = Html();
   auto p = Shown({&THtEditContextLink::Class()});
-  AnswerLink({u"c.d/e", u"", u""});
+  AnswerLink({u"http://c.d/e", u"", u""});
   p->GetItem(0)->Click(nullptr, 1, 0);
   EXPECT_EQ(Asked, (std::vector<WString>{u"http://a.b/", u"t", u"_blank"}));
   // An empty title stays an (empty) attribute.
@@ -218,7 +218,7 @@ TEST_F(InsertItemsTest, LinkWrapsAPictureAtTheCaret) {
   Editor.SetCaret(img, 1, true, false);
   EXPECT_TRUE(THtEditContextLink::Available(&Editor, false));
   auto p = Shown({&THtEditContextLink::Class()});
-  AnswerLink({u"x.org", u"T", u"_top"});
+  AnswerLink({u"http://x.org", u"T", u"_top"});
   p->GetItem(0)->Click(nullptr, 1, 0);
   EXPECT_EQ(Html(),
             "<body><p>ab<a href=\"http://x.org\" target=\"_top\" title=\"T\"><img src=\"p.png\" "
@@ -231,9 +231,12 @@ TEST_F(InsertItemsTest, MakeLinkURLTable) {
     bool Ok;
     const char16_t* URL;
   } cases[] = {
-      {u"example.com", true, u"http://example.com"}, {u" http://a.b ", true, u"http://a.b"},
+      // Kept as typed (only the blanks around it go): relative links stay
+      // relative.
+      {u"page2.html", true, u"page2.html"},         {u" http://a.b ", true, u"http://a.b"},
       {u"ftp://a.b", true, u"ftp://a.b"},           {u"#top", true, u"#top"},
-      {u"C:\\x.htm", true, u"http://C:\\x.htm"},     {u"javascript:x", false, u""},
+      {u"../a/b.htm?x=1", true, u"../a/b.htm?x=1"}, {u"example.com", true, u"example.com"},
+      {u"C:\\x.htm", true, u"C:\\x.htm"},           {u"javascript:x", false, u""},
       {u"\x01javascript:x", false, u""},            {u"", false, u""},
   };
   for (const auto& c : cases) {

@@ -2,7 +2,8 @@
 // character under the point, drags select with the caret at the selection's
 // end, a double click selects a word and a triple click the paragraph;
 // pictures with a resize handle are selected as objects, an empty cell gets
-// a text for the caret, a click below a table that ends the document adds a
+// a text for the caret, a click on a cell's padding, border or resize edge
+// goes into the cell, a click below a table that ends the document adds a
 // paragraph; the release asks for the selection tool bar, applies a picked
 // up format once and merges selected cells.
 #include "tests/editor/editor_test_util.h"
@@ -117,6 +118,45 @@ TEST_F(MouseTest, EmptyCellGetsATextForTheCaret) {
   // One undo step takes the text away again.
   Editor.Undo();
   EXPECT_EQ(ById("a")->GetCount(), 0);
+}
+
+// A click on a cell's padding or border puts the caret at the nearest
+// place in that cell, also where the mouse stands on a resize edge of the
+// cell or its row (a press there resizes only once the mouse moves).
+TEST_F(MouseTest, ClickOnACellsPaddingOrBorderGoesIntoTheCell) {
+  // Cell a spans x 4..156 and y 71..163 with "one two" at x 30..86, y
+  // 105..121; cell b spans x 160..229 with "x" and "yy" on two lines.
+  LoadPainted("<style>td {resize: horizontal} tr {resize: vertical}</style><h1>Head</h1>"
+              "<table style=\"border-spacing:4px\"><tr><td style=\"padding:20px;border:6px solid;width:100px\">one two</td>"
+              "<td style=\"padding:20px;border:6px solid\">x<br>yy</td></tr><tr><td>c</td><td>d</td></tr></table>");
+  const std::string before = Html();
+  struct {
+    int32_t X, Y;
+    const char* Caret;
+  } const cases[] = {
+      {6, 100, "one two:1"},        // left border, above the line's middle
+      {20, 112, "one two:1"},       // left padding
+      {60, 80, "one two:5"},        // top padding, over "one t|wo"
+      {60, 150, "one two:5"},       // bottom padding
+      {200, 80, "x:2|end"},         // top padding of a cell of two lines
+      {222, 100, "x:2|end"},        // right padding
+      {200, 150, "yy:3|end"},       // bottom padding
+      {154, 100, "one two:8|end"},  // right border: the column's resize edge
+      {60, 160, "one two:5"},       // bottom border: the row's resize edge
+  };
+  for (const auto& c : cases) {
+    Editor.SetCaret(Text(0), 1, true, false);
+    Editor.MouseMove(0, c.X, c.Y);
+    Click(c.X, c.Y);
+    EXPECT_EQ(Caret(), c.Caret) << c.X << "," << c.Y;
+  }
+  EXPECT_EQ(Html(), before);
+  EXPECT_FALSE(Editor.CanUndo());
+  // Moved with the button down, the press on the edge resizes the column.
+  Editor.MouseMove(0, 154, 100);
+  Drag(154, 100, 184, 100);
+  EXPECT_NE(Html(), before);
+  EXPECT_TRUE(Editor.CanUndo());
 }
 
 TEST_F(MouseTest, ClickBelowATableEndingTheDocumentAddsAParagraph) {

@@ -1,8 +1,8 @@
 // Every caret move over laid-out documents (8 px characters, 20 px lines):
 // characters with surrogate pairs, words, lines with the remembered
 // column on wrapped lines, paragraphs, the document's ends, table rows and
-// cells (with the text made after a table that ends the document), pages,
-// and Shift-extended selections.
+// cells (with the text made after a table that ends the document and the
+// row Tab adds after the last cell), pages, and Shift-extended selections.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -140,6 +140,50 @@ TEST_F(NavigationTest, TableRowsAndCells) {
   TRectF r{};
   Text(6)->GetCaretRect(Editor.GetCaretIndex(), r);
   EXPECT_NEAR(r.Left, column, 4.0f);
+}
+
+// Each cell has lines of its own, beside the other cells of its row:
+// Home and End stay on the caret's line in its cell, and character moves
+// step from the end of one cell to the start of the next.
+TEST_F(NavigationTest, LinesOfACellAreItsOwn) {
+  Load("<table><tr><td>a1 x</td><td>b1 y</td><td>c1 z</td></tr>"
+       "<tr><td>a2</td><td style='width:40px'>bbbb cccc</td><td>c2</td></tr></table><p>after</p>");
+  Editor.SetCaret(Text(1), 2, true, false);
+  RUN_MOVES({{Home, "b1 y:1"}, {End, "b1 y:5|end"}, {Right, "c1 z:1"}, {Left, "b1 y:5"}, {Left, "b1 y:4"}});
+  // "bbbb " and "cccc" on two lines of their cell.
+  Editor.SetCaret(Text(4), 2, true, false);
+  RUN_MOVES({{End, "bbbb cccc:6|end"}, {Home, "bbbb cccc:1"}, {Down, "bbbb cccc:6"}, {End, "bbbb cccc:10|end"},
+             {Home, "bbbb cccc:6"}, {Up, "bbbb cccc:1"}});
+}
+
+// Tab from the last cell adds a row and goes into its first cell (one
+// undo step takes the row away again); a cell left without text on the
+// way gets one; read-only, the caret stays in the last cell.
+TEST_F(NavigationTest, TabFromTheLastCellAddsARow) {
+  Load("<table><tr><td>a</td><td>b</td></tr></table><p>after</p>");
+  Editor.SetCaret(Text(1), 2, true, false);
+  RUN_MOVES({{NextCell, "\xC2\xA0:1"}});
+  EXPECT_EQ(Body(), "<table><tbody><tr><td>a</td><td>b</td></tr><tr><td>&nbsp;</td><td>&nbsp;</td></tr></tbody></table>"
+                    "<p>after</p>");
+  ASSERT_NE(Editor.GetCaretElement(), nullptr);
+  TElement* newRow = Doc->Body->GetChildElement(0)->GetChildElement(0)->GetChildElement(1);
+  EXPECT_EQ(Editor.GetCaretElement()->GetParentElement(), newRow->GetChildElement(0));
+  EXPECT_EQ(Editor.GetUndoStack().GetCount(), 1);
+  Editor.Undo();
+  EXPECT_EQ(Body(), "<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table><p>after</p>");
+
+  Load("<table><tr><td>a</td><td id=e></td></tr></table><p>after</p>");
+  Editor.SetCaret(Text(0), 2, true, false);
+  Editor.MoveCaretToNextCell();
+  EXPECT_EQ(Caret(), "\xC2\xA0:1");
+  EXPECT_EQ(Editor.GetCaretElement()->GetParentElement(), ById("e"));
+
+  Load("<table><tr><td>a</td><td>b</td></tr></table><p>after</p>");
+  Editor.SetReadOnly(true);
+  Editor.SetCaret(Text(1), 2, true, false);
+  RUN_MOVES({{NextCell, "b:2"}});
+  EXPECT_EQ(Body(), "<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table><p>after</p>");
+  Editor.SetReadOnly(false);
 }
 
 TEST_F(NavigationTest, LeavingATableThatEndsTheDocumentMakesAText) {

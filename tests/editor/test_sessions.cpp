@@ -140,6 +140,8 @@ const TSession kSessions[] = {
     {"delete line break", "<p>a|<br>b</p>", "{Del}", "<p>ab</p>", ""},
     {"select all and delete", "<h1>x</h1><p>a|b</p><ul><li>c</li></ul>", "{C-A}{Del}", "<p>&nbsp;</p>", "\xC2\xA0:1"},
     {"selection across paragraphs", "<p>a|b</p><p>cd</p>", "{S-Right}{S-Right}{S-Right}{Del}", "<p>ad</p>", "a:2"},
+    {"selection ending after a paragraph's first text", "<p>a|b</p><p>cd<b>e</b></p>",
+     "{S-Right}{S-Right}{S-Right}{S-Right}{Del}", "<p>a<b>e</b></p>", "a:2"},
     {"typing replaces selection", "<p>a|bc</p>", "{S-Right}{S-Right}x", "<p>ax</p>", "ax:3", false, false, true},
     {"non-editable refused", "<p contenteditable=false>a|b</p>", "x{BS}{Del}{Enter}", "<p contenteditable=\"false\">ab</p>", ""},
     {"delete removes hr", "<p>a|</p><hr><p>b</p>", "{Del}", "<p>a</p><p>b</p>", "a:2"},

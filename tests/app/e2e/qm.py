@@ -1,8 +1,10 @@
 """Drives the real Quillmark window on an X server, as a person uses it.
 
 The scenarios (test_*.py beside this file) run under run_e2e.sh, which starts
-a virtual X server (xvfb-run) with a window manager and calls unittest with
-the path of the program in QUILLMARK. Everything reaches the program the way
+a virtual X server (xvfb-run) and calls unittest with the path of the program
+in QUILLMARK. A scenario runs under a window manager (openbox) unless its
+class sets `window_manager = False` (a bare X server, where only the program
+itself moves the keyboard between its windows). Everything reaches the program the way
 a person's input does:
 
 - keys and mouse through xdotool (real X key events: Shift, dead keys and
@@ -147,6 +149,41 @@ def send_delete_window(wid):
         d.close()
 
 
+_wm = None
+
+
+def window_manager(on):
+    """Starts or stops the window manager (openbox). Without one, no window
+    is given the keyboard or raised except by the program itself, as on a
+    bare X server or a kiosk."""
+    global _wm
+    running = _wm is not None and _wm.poll() is None
+    if on and not running:
+        _wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        wait_until("the window manager", lambda: b"window id" in run(
+            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout)
+    elif not on and running:
+        _wm.terminate()
+        _wm.wait(timeout=TIMEOUT)
+        _wm = None
+        run("xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK", check=False)
+        run("xprop", "-root", "-remove", "_NET_ACTIVE_WINDOW", check=False)
+
+
+def has_window_manager():
+    return _wm is not None and _wm.poll() is None
+
+
+def focused_window():
+    """The window with the keyboard: the active one under a window manager,
+    else the X input focus."""
+    if has_window_manager():
+        return active_window()
+    r = run("xdotool", "getwindowfocus", "-f", check=False)
+    return int(r.stdout) if r.returncode == 0 and r.stdout.strip() else None
+
+
 def screen_image():
     return ImageGrab.grab(xdisplay=os.environ.get("DISPLAY"))
 
@@ -241,8 +278,13 @@ class App:
         wait_until("the dialogs to close", lambda: not self.dialogs())
 
     def activate(self, wid=None):
-        run("xdotool", "windowactivate", "--sync", str(wid or self.window), check=False)
-        wait_until("window focus", lambda: active_window() == (wid or self.window), timeout=5)
+        """Gives a window the keyboard, as a click on it does."""
+        wid = wid or self.window
+        if has_window_manager():
+            run("xdotool", "windowactivate", "--sync", str(wid), check=False)
+        else:
+            run("xdotool", "windowfocus", "--sync", str(wid), check=False)
+        wait_until("window focus", lambda: focused_window() == wid, timeout=5)
 
     def geometry(self):
         return window_geometry(self.window)
@@ -370,6 +412,9 @@ class TestCase(unittest.TestCase):
     started, which end with it."""
 
     program = os.environ.get("QUILLMARK")
+    # Whether the scenario runs under a window manager (a desktop) or on a
+    # bare X server.
+    window_manager = True
 
     def setUp(self):
         if not self.program:
@@ -379,6 +424,7 @@ class TestCase(unittest.TestCase):
         os.makedirs(self.output_dir, exist_ok=True)
         self.apps = []
         set_keyboard_layout("us")
+        window_manager(self.window_manager)
 
     def tearDown(self):
         for app in self.apps:

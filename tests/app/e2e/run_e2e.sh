@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the end-to-end scenarios beside this script against the Quillmark
-# program given as the first argument, on a virtual X server with a window
-# manager, as a person would use it (see qm.py). E2E_FILTER=pattern runs
+# program given as the first argument, on a virtual X server, as a person
+# would use it (see qm.py). E2E_FILTER=pattern runs
 # only the scenarios whose names contain it. Exits 77 (skipped) when the
 # tools are missing outside CI; in CI a missing tool is a failure, since
 # scripts/setup installs them.
@@ -29,15 +29,7 @@ export E2E_OUTPUT="${E2E_OUTPUT:-$PWD/e2e-output}"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
 mkdir -p "$E2E_OUTPUT"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
-  openbox --sm-disable >/dev/null 2>&1 &
-  wm=$!
-  # The window manager owns the screen before the first window opens.
-  for i in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-  done
-  "$0" -m unittest discover -s "$1" -p "test_*.py" -v ${E2E_FILTER:+-k "$E2E_FILTER"}
-  rc=$?
-  kill $wm 2>/dev/null
-  exit $rc' "$python" "$here" 2>&1
+# -noreset: the server keeps running and its settings (keyboard layout)
+# while no program is connected between two scenarios.
+exec xvfb-run -a -s "-noreset -screen 0 1280x1024x24" \
+  "$python" -m unittest discover -s "$here" -p "test_*.py" -v ${E2E_FILTER:+-k "$E2E_FILTER"} 2>&1

@@ -92,12 +92,15 @@ class Replacing(qm.TestCase):
         app.key("ctrl+Home")
         app.type("X")
         self.replace_all(app, "cat", "bird")
+        app.window_image("replace-all")
         self.assertIn("Xbird bird dog", self.body_text(app.save(path)))
         app.key("ctrl+z")
         self.assertIn("Xcat cat dog", self.body_text(app.save(path)))
 
 
 class Keyboard(qm.TestCase):
+    """Under a window manager, which gives new windows the keyboard."""
+
     def test_shortcuts_work_after_a_dialog(self):
         path = self.fixture("letter.htm", LETTER)
         app = self.start(path)
@@ -126,3 +129,10 @@ class Keyboard(qm.TestCase):
         text = self.body_text(app.save(path))
         self.assertIn("cat cat cow", text)
         self.assertNotIn("dog", text)
+
+
+class KeyboardOnABareServer(Keyboard):
+    """Without a window manager only the program moves the keyboard between
+    its windows."""
+
+    window_manager = False

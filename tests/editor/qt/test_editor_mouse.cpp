@@ -2,11 +2,13 @@
 // offscreen Qt: clicks and drags through real mouse events, the floating
 // selection tool bar above the release point (shown without taking the
 // focus, its B button bolding the selection), the docked context tool bar
-// rebuilt on caret moves but replaced only when its HTML changes, input
-// method commits and preedit overlays, and pictures of both tool bars.
+// rebuilt on caret moves but replaced only when its HTML changes (the end
+// of a long document scrolls above it), input method commits and preedit
+// overlays, and pictures of both tool bars.
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -230,6 +232,10 @@ TEST_F(EditorMouse, DockedToolbarIsReplacedOnlyWhenItsHTMLChanges) {
   EXPECT_FALSE(strip->hasFocus());
   EXPECT_EQ(strip->geometry().bottom(), View()->geometry().bottom());
   EXPECT_EQ(Editor->GetViewportHeight(), View()->height() - strip->height());
+  // The default bar offers the insertions too: table, emoji, equation,
+  // symbol and picture.
+  for (const char16_t* id : {u"fontsize", u"addtable", u"smiles", u"equation", u"symbol", u"addimage"})
+    EXPECT_NE(bar->GetShownHTML().find(u"id=\"" + WString(id) + u"\""), WString::npos) << WideToUtf8(id);
   THtDocument* shown = strip->Document.get();
   const int32_t builds = bar->GetBuildCount();
   // Caret moves rebuild the HTML; the same text keeps the document.
@@ -253,6 +259,43 @@ TEST_F(EditorMouse, DockedToolbarIsReplacedOnlyWhenItsHTMLChanges) {
   Settle();
   EXPECT_EQ(Caret(), caret);
   EXPECT_TRUE(Editor->hasFocus());
+}
+
+TEST_F(EditorMouse, DocumentEndScrollsAboveTheDockedToolbar) {
+  Editor->resize(800, 300);
+  Settle();
+  Editor->Core().SetOptions(Core().GetOptions() | EditorOption(THtEditorOption::eoContextToolbar));
+  Editor->RefreshContextToolbar();
+  Settle();
+  THtPanel* strip = DockedPanelOf(Editor->ContextToolbar()->GetView());
+  ASSERT_NE(strip, nullptr);
+  ASSERT_GT(strip->height(), 0);
+  // A document shorter than the view above the bar does not scroll.
+  EXPECT_EQ(Editor->verticalScrollBar()->maximum(), 0);
+  // A long one: the end of the document and what is typed there show above
+  // the bar, also once scrolled as far as it goes.
+  std::u16string body;
+  for (int i = 1; i <= 30; ++i) body += u"<p>Line " + Utf8ToWide(std::to_string(i)) + u"</p>";
+  Editor->LoadFromString(u"<html><body>" + body + u"</body></html>");
+  Editor->setFocus(Qt::OtherFocusReason);
+  Settle();
+  const int32_t barTop = strip->geometry().top();
+  ASSERT_EQ(strip->geometry().bottom(), View()->geometry().bottom());
+  const auto caretBottom = [&] { return Editor->inputMethodQuery(Qt::ImCursorRectangle).toRect().bottom(); };
+  QTest::keyClick(Editor.get(), Qt::Key_End, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(Caret(), "Line 30:8");
+  EXPECT_LE(caretBottom(), barTop);
+  QTest::keyClicks(Editor.get(), " and more");
+  Settle();
+  EXPECT_EQ(Caret(), "Line 30 and more:17");
+  EXPECT_LE(caretBottom(), barTop);
+  QScrollBar* bar = Editor->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  Settle();
+  const int32_t docBottom = int32_t(Editor->Document->ExtentHeight * Editor->Document->Zoom) - bar->value();
+  EXPECT_LE(View()->geometry().top() + docBottom, barTop);
+  EXPECT_GT(View()->geometry().top() + docBottom, barTop - 20);
 }
 
 TEST_F(EditorMouse, ToolbarPictures) {

@@ -1,7 +1,7 @@
 // The editor control's clipboard and drops under offscreen Qt: copy then
-// paste through the real clipboard, HTML dropped at a point with the drop
-// marker shown while dragging, and dropped picture files embedded or
-// linked.
+// paste through the real clipboard, what a copy gives other programs, HTML
+// dropped at a point with the drop marker shown while dragging, and dropped
+// picture files embedded or linked.
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -115,6 +115,34 @@ TEST_F(EditorPaste, CopiesAPictureAsPng) {
   QImage back;
   ASSERT_TRUE(back.loadFromData(data->data(QStringLiteral("image/png")), "PNG"));
   EXPECT_EQ(back.size(), QSize(4, 3));
+}
+
+// What another program reads of a copy: a pasted picture with its bytes as
+// a data: source, list items inside their list.
+TEST_F(EditorPaste, CopiedHtmlCarriesPastedPicturesAndTheirLists) {
+  QImage red(4, 3, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  QGuiApplication::clipboard()->setImage(red);
+  PointAt(0, 6);  // after "First"
+  Core().Paste();
+  ASSERT_NE(Body().find("<img"), std::string::npos) << Body();
+  Editor->Document->Selection.SelectAll();
+  Core().CopyToClipboard();
+  const QString html = QGuiApplication::clipboard()->mimeData()->html();
+  const qsizetype src = html.indexOf(QStringLiteral("src=\"data:image/"));
+  ASSERT_NE(src, -1) << html.toStdString();
+  const qsizetype comma = html.indexOf(u',', src), quote = html.indexOf(u'"', src + 5);
+  QImage back;
+  ASSERT_TRUE(back.loadFromData(QByteArray::fromBase64(html.mid(comma + 1, quote - comma - 1).toLatin1())));
+  EXPECT_EQ(back.size(), QSize(4, 3));
+
+  Editor->LoadFromString(u"<html><body><p>lead</p><ol><li>one</li><li>two</li><li>three</li></ol></body></html>");
+  Settle();
+  TElement* list = Editor->Document->Body->GetChildElement(1);
+  Editor->Document->Selection.SetStart(list->GetChildElement(0)->GetChildElement(0), 2);
+  Editor->Document->Selection.SetEnd(list->GetChildElement(1)->GetChildElement(0), 4);
+  Core().CopyToClipboard();
+  EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->html().toStdString(), "<ol><li>ne</li><li>two</li></ol>");
 }
 
 TEST_F(EditorPaste, DropsHtmlAtThePointWithAMarkerWhileDragging) {

@@ -104,9 +104,9 @@ TEST_F(CapturedPaste, PastesWhatOtherProgramsCopied) {
        "<p>abFirst paragraph with&nbsp;<b>bold</b>, <i>italic</i> and a <a href=\"https://example.org/page\">link</a>.</p>"
        "<p class=\"note\">Second paragraph &amp; a picture <img alt=\"dot\" height=\"8\" "
        "src=\"http://127.0.0.1:8765/images/dot.png\" width=\"8\"/> here.</p><p>cd</p>"},
-      // A list into a list item.
+      // A list into a list item: its items join the list.
       {"<ul><li>ab|cd</li></ul>", "chromium-list.html", "chromium/x-source-url", false,
-       "<ul><li>ab<ul><li>One</li><li>Two <em>stressed</em></li></ul>cd</li></ul>"},
+       "<ul><li>abOne</li><li>Two <em>stressed</em></li><li>cd</li></ul>"},
       // Table pieces into a table cell and into a paragraph.
       {"<table><tbody><tr><td>ab|cd</td></tr></tbody></table>", "chromium-cells.html", "chromium/x-source-url", false,
        "<table><tbody><tr><td>ab<table><tbody><tr><td id=\"c1\">Apples</td><td>3</td></tr><tr><td>Pears</td>"

@@ -183,10 +183,10 @@ TEST_F(SelectionTest, SelectedHTML) {
       {u"<&>", 1, u"<&>", 5, " &lt;&amp;&gt;"},
       // Two paragraphs are written with their tags.
       {u"<&>", 2, u"second", 7, "<p id=\"p\">&lt;&amp;&gt;</p><p id=\"q\">second</p>"},
-      // Across list items.
-      {u"para", 3, u"two", 2, "<p id=\"q\">cond para</p><li>one</li><li>t</li>"},
+      // Across list items: the items in their list.
+      {u"para", 3, u"two", 2, "<p id=\"q\">cond para</p><ul><li>one</li><li>t</li></ul>"},
       // Ending at the very start of the next block leaves it out.
-      {u"one", 1, u"two", 1, "<li>one</li>"},
+      {u"one", 1, u"two", 1, "<ul><li>one</li></ul>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Html);
@@ -195,6 +195,15 @@ TEST_F(SelectionTest, SelectedHTML) {
     EXPECT_EQ(html, c.Html);
     EXPECT_TRUE(WellFormed(html)) << html;
   }
+  // A body made content is a body again; an ordered list nested in an item
+  // comes with both lists.
+  Load("<div><body id=inner><p>in</p><p>inner</p></body></div><ul><li>xx<ol><li>yy</li><li>zz</li></ol></li></ul>");
+  Select(Text(u"in"), 1, Text(u"inner"), 6);
+  EXPECT_EQ(WideToUtf8(Doc->GetSelectedHTML()), "<body id=\"inner\"><p>in</p><p>inner</p></body>");
+  Select(Text(u"yy"), 1, Text(u"zz"), 2);
+  EXPECT_EQ(WideToUtf8(Doc->GetSelectedHTML()), "<ol><li>yy</li><li>z</li></ol>");
+  Select(Text(u"xx"), 1, Text(u"yy"), 3);
+  EXPECT_EQ(WideToUtf8(Doc->GetSelectedHTML()), "<ul><li>xx<ol><li>yy</li></ol></li></ul>");
   // A br inside the selection; the whole paragraph is written whole.
   Load("<p>x<br>y</p>");
   Select(Text(u"x"), 1, Text(u"y"), 2);
