@@ -546,11 +546,6 @@ bool THtmlEditorCore::DeleteSelectedRange(bool RemoveEmptied) {
            IsFormatOrLink(top->GetParentElement()))
       top = top->GetParentElement();
     TElement* container = lb->GetParentElement();
-    // An emptied last end goes first: the join drops such a text unseen.
-    if (lt->GetParentElement() && IsEmptyFormatChain(lt)) {
-      lt->GetParentElement()->RemoveChild(lt);
-      lt = nullptr;
-    }
     MergeBlockInto(lb, top->GetParentElement(), false, top);
     while (container && container != Document->Body && container->GetParentElement() && container->GetCount() == 0) {
       TElement* up = container->GetParentElement();
