@@ -767,6 +767,9 @@ class THtmlEditorCore {
   bool MoveCaretOutOf(TElement* Node, bool KeepCaretInBlock);
   void ApplyCaretStyle(TTextElement* NewText);
   char16_t PendingHigh = 0;
+  // Set while typing moves the caret over what it typed: a Shift held for a
+  // capital or a punctuation mark is no Shift selection.
+  bool TypingCaretMove = false;
   // Where the editing style was last set by a command; elsewhere it is the
   // caret text's own format.
   const TElement* StyleElement = nullptr;
@@ -789,8 +792,6 @@ class THtmlEditorCore {
   // A text of one no-break space right after Table; the caret goes to its
   // start.
   void AddTextAfterTable(TElement* Table);
-  // Tab in the last cell of Table: a new last row takes the caret.
-  void AppendRowAtTab(TElement* Table);
   // The caret index at the end of Element's last line block.
   float ScrollX() const;
   float ScrollY() const;

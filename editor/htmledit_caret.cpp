@@ -20,7 +20,9 @@ int32_t SelectionOffset(TElement* E, int32_t Index) { return E->IsTextNode() ? I
 
 }  // namespace
 
-bool THtmlEditorCore::ShiftDown() const { return Host.GetShiftState() & HtShift::ssShift; }
+bool THtmlEditorCore::ShiftDown() const {
+  return !TypingCaretMove && (Host.GetShiftState() & HtShift::ssShift);
+}
 
 bool THtmlEditorCore::SetCaret(TElement* Element, int32_t Position, bool UpdateColumn, bool AAtLineEnd) {
   if (!Element || !Document) return false;

@@ -8,6 +8,7 @@
 #include "editor/htmledit.h"
 #include "editor/htmledit_util.h"
 #include "render/htmldraw_text.h"
+#include "render/htmldraw_textcontent.h"
 
 namespace ht {
 
@@ -36,6 +37,32 @@ TElement* CommonAncestor(TElement* A, TElement* B) {
   TElement* c = A ? A->GetCommonAncestor(B) : nullptr;
   while (c && c->IsTextNode()) c = c->GetParentElement();
   return c;
+}
+
+// Block is joined to the end of a text: the white space of the source it
+// starts with, which showed nothing at the block's start, would show as a
+// space after that text. Texts before its first character that show
+// nothing go, and the first that shows something becomes what it shows.
+void TrimJoinedStart(TElement* Block) {
+  for (TElement* e = Block->NextElement(); e && e->IsDescendantOf(Block);) {
+    auto* t = dynamic_cast<TTextElement*>(e);
+    if (!t) {
+      if (e->IsReplaced() || IsBlockBox(e)) return;
+      e = e->NextElement();
+      continue;
+    }
+    if (t->IsLineBreak()) return;
+    e = t->NextElement();
+    if (GetRenderedLength(*t) == 0 && std::all_of(t->Content.begin(), t->Content.end(), [](char16_t c) {
+          return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
+        })) {
+      t->GetParentElement()->RemoveChild(t);
+      continue;
+    }
+    if (const WString shown = EditingText(t); !shown.empty() && shown != WStringView(t->Content))
+      t->SetTextKeepSpaces(shown);
+    return;
+  }
 }
 
 }  // namespace
@@ -76,7 +103,6 @@ void THtmlEditorCore::DeleteForward(TElement* Element, int32_t Position) {
     return;
   }
   if (t && !t->IsLineBreak()) {
-    const int32_t len = int32_t(t->Content.size());
     TElement* block = EditorBlockOf(t);
     // A placeholder paragraph followed by more goes away whole.
     if (IsPlaceholderText(t) && block && IsBlankContent(block) && !IsTablePartTag(block) && block != Document->Body) {
@@ -88,23 +114,28 @@ void THtmlEditorCore::DeleteForward(TElement* Element, int32_t Position) {
         return;
       }
     }
-    if (Position >= 1 && Position <= len) {
-      const WString& c = t->Content;
-      const int32_t n =
-          (IsHigh(c[size_t(Position - 1)]) && Position < len && IsLow(c[size_t(Position)])) ||
-                  (c[size_t(Position - 1)] == u'\r' && Position < len && c[size_t(Position)] == u'\n')
-              ? 2
-              : 1;
+    // The character goes from the text as it shows: a run of white space
+    // of the source goes as the one space it shows as, and the rest of the
+    // source's white space stays collapsible.
+    const WString shown = EditingText(t);
+    const int32_t len = int32_t(shown.size());
+    const int32_t at = Position >= 1 ? EditingIndex(t, Position) : Position;
+    if (at >= 1 && at <= len) {
+      const WString& c = shown;
+      const int32_t n = (IsHigh(c[size_t(at - 1)]) && at < len && IsLow(c[size_t(at)])) ||
+                                (c[size_t(at - 1)] == u'\r' && at < len && c[size_t(at)] == u'\n')
+                            ? 2
+                            : 1;
       if (TrackChanges && !IsInAddedChange(t)) {
         SaveUndoState(t->GetParentElement(), THtUndoKind::ukGeneral);
         CaretElement = t, CaretIndex = Position;
-        MarkTextRangeDeleted(t, Position, Position + n);
+        MarkTextRangeDeleted(t, Position, EditingTextIndex(t, at + n));
         DocumentChanged(true);
         if (AfterChange) AfterChange();
         return;
       }
       WString text = c;
-      text.erase(size_t(Position - 1), size_t(n));
+      text.erase(size_t(at - 1), size_t(n));
       if (text.empty() && !HasOtherContent(t)) text = WString(1, kNbsp);
       if (text.empty()) {
         // The emptied text goes; the caret moves to a neighbour.
@@ -123,13 +154,13 @@ void THtmlEditorCore::DeleteForward(TElement* Element, int32_t Position) {
         t->SetTextKeepSpaces(text);
         SetModified(true);
         RelayoutCaretBlock(t);
-        if (CaretElement == t || !CaretElement) SetCaret(t, Position, true, false);
+        if (CaretElement == t || !CaretElement) SetCaret(t, at, true, false);
       }
       FinishUndoStep();
       if (AfterChange) AfterChange();
       return;
     }
-    if (Position > len) DeleteAtTextEnd(t);
+    if (at > len) DeleteAtTextEnd(t);
     return;
   }
   // A line break, or a box with the caret before it, is removed.
@@ -174,7 +205,7 @@ bool THtmlEditorCore::DeleteAtTextEnd(TTextElement* Text) {
       if (AfterChange) AfterChange();
       return true;
     }
-    if (e->IsTextNode() && (e->Content.empty() || e->LineBlocks.empty())) {
+    if (e->IsTextNode() && GetRenderedLength(*e) == 0) {
       // Renders nothing (white space between blocks): passed over.
       node = NextNodeAfter(e);
       continue;
@@ -193,7 +224,10 @@ bool THtmlEditorCore::DeleteAtTextEnd(TTextElement* Text) {
           TElement* c = merge->GetChildElement(i);
           if (c && !(c->IsTextNode() && IsBlankContentText(c))) first = c;
         }
-        if (!first || !IsBlockBox(first) || IsTablePartTag(first) || first->Tag == u"table") break;
+        // A block that starts with a table stays: the table would land in
+        // the text's block.
+        if (first && (IsTablePartTag(first) || first->Tag == u"table")) return false;
+        if (!first || !IsBlockBox(first)) break;
         if (IsListTag(merge) && first->Tag != u"li") break;
         merge = first;
       }
@@ -206,7 +240,12 @@ bool THtmlEditorCore::DeleteAtTextEnd(TTextElement* Text) {
       while (top->GetParentElement() && top->GetParentElement() != block && top->GetParentElement()->GetCount() == 1 &&
              IsFormatOrLink(top->GetParentElement()))
         top = top->GetParentElement();
-      const int32_t caretIndex = CaretElement == Text ? CaretIndex : -1;
+      const int32_t caretIndex = CaretElement == Text ? EditingIndex(Text, CaretIndex) : -1;
+      // The two ends meet as they show: the white space of the source
+      // after the text and before the block's content showed nothing.
+      if (const WString shown = EditingText(Text); !shown.empty() && shown != WStringView(Text->Content))
+        Text->SetTextKeepSpaces(shown);
+      TrimJoinedStart(merge);
       MergeBlockInto(merge, top->GetParentElement(), false, top);
       // Containers the join emptied go too.
       while (container && container != root && container != Document->Body && container->GetParentElement() &&
@@ -231,6 +270,8 @@ bool THtmlEditorCore::DeleteAtTextEnd(TTextElement* Text) {
     // Text or inline content: its first character goes when it is in the
     // caret's block; else the next line is pulled up.
     TElement* stop = Text->NextCaretElement();
+    // Nor is a cell's content taken out of its table.
+    if (stop && EditorCellOf(stop) && EditorCellOf(stop) != EditorCellOf(Text)) return false;
     if (stop && InBlock(stop, block)) {
       if (IsBreakNode(stop)) {
         RemoveElement(stop, true, true);
@@ -285,17 +326,19 @@ void THtmlEditorCore::Backspace() {
     return;
   }
   TTextElement* t = CaretTextElement();
+  // The unit before the caret as the text shows: after a run of white
+  // space of the source, the one space it shows as.
   if (t && !t->IsLineBreak() && CaretIndex > std::max(1, t->GetFirstCaretIndex()) && IsEditable(t) &&
-      !t->FindAncestor(u"xtemplate")) {
+      !t->FindAncestor(u"xtemplate") && EditingIndex(t, CaretIndex) > 1) {
     if (CaretIndex == 2 && IsPlaceholderText(t)) {
       SetCaret(t, 1, true, false);
       return;
     }
-    const WString& c = t->Content;
-    const int32_t at = std::min(CaretIndex, int32_t(c.size()) + 1);
+    const WString c = EditingText(t);
+    const int32_t at = std::min(EditingIndex(t, CaretIndex), int32_t(c.size()) + 1);
     const int32_t n = at >= 3 && IsLow(c[size_t(at - 2)]) && IsHigh(c[size_t(at - 3)]) ? 2 : 1;
-    CaretIndex = at - n;
-    DeleteForward(t, at - n);
+    CaretIndex = EditingTextIndex(t, at - n);
+    DeleteForward(t, CaretIndex);
     return;
   }
   if (t || (CaretElement && CaretIndex < 2)) {
@@ -419,9 +462,13 @@ bool THtmlEditorCore::DeleteSelectedRange(bool RemoveEmptied) {
       MarkTextRangeDeleted(st, from, to);
       return true;
     }
-    WString text = st->Content;
-    text.erase(size_t(from - 1), size_t(to - from));
-    CaretElement = st, CaretIndex = from;
+    // Cut from the text as it shows: white space of the source stays
+    // collapsible.
+    WString text = EditingText(st);
+    const int32_t shownFrom = std::clamp(EditingIndex(st, from), 1, int32_t(text.size()) + 1);
+    const int32_t shownTo = std::clamp(EditingIndex(st, to), shownFrom, int32_t(text.size()) + 1);
+    text.erase(size_t(shownFrom - 1), size_t(shownTo - shownFrom));
+    CaretElement = st, CaretIndex = shownFrom;
     if (text.empty() && RemoveEmptied && HasOtherContent(st)) {
       RemoveTextNode(st);
       return true;
@@ -465,13 +512,15 @@ bool THtmlEditorCore::DeleteSelectedRange(bool RemoveEmptied) {
     if (d->GetParent()) d->GetParent()->RemoveChild(d);
   for (TTextElement* c : cellTexts) c->SetTextKeepSpaces(WString(1, kNbsp));
   if (st) {
-    st->SetTextKeepSpaces(st->Content.substr(0, size_t(std::clamp(so - 1, 0, int32_t(st->Content.size())))));
+    const WString text = EditingText(st);
+    st->SetTextKeepSpaces(text.substr(0, size_t(std::clamp(EditingIndex(st, so) - 1, 0, int32_t(text.size())))));
   } else if (so == 0 && s->GetParentElement() && !l->IsDescendantOf(s)) {
     s->GetParentElement()->RemoveChild(s);
     s = nullptr;
   }
   if (lt) {
-    lt->SetTextKeepSpaces(lt->Content.substr(size_t(std::clamp(lo - 1, 0, int32_t(lt->Content.size())))));
+    const WString text = EditingText(lt);
+    lt->SetTextKeepSpaces(text.substr(size_t(std::clamp(EditingIndex(lt, lo) - 1, 0, int32_t(text.size())))));
   } else if (lo >= 1 && l->GetParentElement() && (!s || !s->IsDescendantOf(l))) {
     l->GetParentElement()->RemoveChild(l);
     l = nullptr;

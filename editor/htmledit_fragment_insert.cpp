@@ -157,8 +157,8 @@ void THtmlEditorCore::InsertFragmentText(const WString& Lead, const WString& Tra
     CaretElement = n;
     CaretIndex = int32_t(Lead.size()) + 1;
   } else if (!TrackChanges || IsInAddedChange(t)) {
-    WString text = t->Content;
-    const size_t at = size_t(std::clamp(CaretIndex, 1, int32_t(text.size()) + 1) - 1);
+    WString text = EditingText(t);
+    const size_t at = size_t(std::clamp(EditingIndex(t, CaretIndex), 1, int32_t(text.size()) + 1) - 1);
     text.insert(at, Lead + Trail);
     t->SetTextKeepSpaces(text);
     CaretIndex = int32_t(at) + 1 + int32_t(Lead.size());

@@ -287,12 +287,8 @@ void THtmlEditorCore::MoveCaretToNextCell() {
       if (!e->IsDescendantOf(table)) break;
       if (tq->IsCell(e) && tq->GetCellInfo(e, info) && info.Table == table) next = e;
     }
-  if (table && !next) {
-    // From the last cell the table grows by a row, and the caret goes
-    // into its first cell: Tab never leaves the table.
-    AppendRowAtTab(table);
-    return;
-  }
+  // From the last cell the caret leaves the table for the first caret stop
+  // after it (below).
   if (next) {
     TElement* stop = next->NextCaretElement();
     if (stop && !stop->IsDescendantOf(next)) stop = nullptr;
@@ -307,25 +303,12 @@ void THtmlEditorCore::MoveCaretToNextCell() {
   }
   auto* leaf = TElement::From(cell->GetLastLeaf());
   TElement* stop = leaf ? leaf->NextCaretElement() : nullptr;
+  // The source's line breaks between the table's rows and row groups are
+  // no place for the caret: what follows the table is.
+  while (stop && table && stop->IsDescendantOf(table) && !EditorCellOf(stop)) stop = stop->NextCaretElement();
   if (!stop) return;
   const THtLineBlock* b = stop->LineBlocks.empty() ? nullptr : stop->LineBlocks.front().get();
   SetCaret(stop, stop->IsTextNode() && b ? b->Start : 1, true, false);
-}
-
-void THtmlEditorCore::AppendRowAtTab(TElement* Table) {
-  auto* table = dynamic_cast<TTableElement*>(Table);
-  if (!table || !CanEdit() || !IsEditable(table) || table->RowCount < 1) return;
-  TElement* parent = table->GetParentElement();
-  SaveUndoState(parent ? parent : table, THtUndoKind::ukGeneral);
-  const int32_t row = table->RowCount;
-  table->InsertRow(row, u"\u00A0");
-  SetModified(true);
-  DocumentChanged(true);
-  if (TElement* first = EditorCellAt(table, row, 0))
-    if (TElement* stop = first->NextCaretElement(); stop && stop->IsDescendantOf(first))
-      SetCaret(stop, stop->IsTextNode() ? std::max(1, stop->GetFirstCaretIndex()) : 1, true, false);
-  FinishUndoStep();
-  if (AfterChange) AfterChange();
 }
 
 void THtmlEditorCore::MoveCaretToPreviousCell() {

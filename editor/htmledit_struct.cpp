@@ -375,14 +375,17 @@ void THtmlEditorCore::MarkDeleted(TElement* Node) {
 
 void THtmlEditorCore::MarkTextRangeDeleted(TTextElement* Text, int32_t From, int32_t To) {
   if (!Text || From >= To) return;
-  const int32_t first = std::max(1, Text->GetFirstCaretIndex());
-  const int32_t last = int32_t(Text->Content.size());
+  // The cuts fall where the text shows From and To: a cut leaves the piece
+  // before it as shown, where the second cut finds From.
+  const int32_t first = EditingIndex(Text, std::max(1, Text->GetFirstCaretIndex()));
+  const int32_t last = int32_t(EditingText(Text).size());
+  const int32_t from = EditingIndex(Text, From), to = EditingIndex(Text, To);
   TTextElement *left = nullptr, *right = nullptr;
-  if (From <= first) {
+  if (from <= first) {
     SplitTextAt(Text, To, left, right);
     if (left) MarkDeleted(left);
     if (right && (!left || CaretElement == left || CaretElement == Text)) CaretElement = right, CaretIndex = 1;
-  } else if (last < To) {
+  } else if (last < to) {
     SplitTextAt(Text, From, left, right);
     if (right) MarkDeleted(right);
     if (left && (CaretElement == left || CaretElement == right))
@@ -390,7 +393,7 @@ void THtmlEditorCore::MarkTextRangeDeleted(TTextElement* Text, int32_t From, int
   } else {
     SplitTextAt(Text, To, left, right);
     TTextElement *head = nullptr, *middle = nullptr;
-    if (left) SplitTextAt(left, From, head, middle);
+    if (left) SplitTextAt(left, from, head, middle);
     if (middle) MarkDeleted(middle);
     if (right) CaretElement = right, CaretIndex = 1;
   }

@@ -4,11 +4,67 @@
 // built on them by the typing commands.
 #include <algorithm>
 
+#include "css/htmlcss_style.h"
 #include "document/htmldraw_document.h"
 #include "editor/htmledit.h"
+#include "editor/htmledit_util.h"
 #include "render/htmldraw_text.h"
+#include "render/htmldraw_textcontent.h"
 
 namespace ht {
+
+namespace {
+
+// Whether T's blocks index its content as it stands and its white space
+// collapses: then an edit works on what T shows.
+bool EditsRenderedText(TTextElement* T) {
+  if (!T || T->IsLineBreak() || T->LineBlocks.empty() || !(T->TextFlags & TTextElement::tfDisplayText) ||
+      !T->TemplateText.empty())
+    return false;
+  const TBaseElementStyle* s = T->GetStyle();
+  return !s || (s->WhiteSpace != TWhiteSpace::wsPre && s->WhiteSpace != TWhiteSpace::wsPreWrap);
+}
+
+bool IsCollapsibleSpace(char16_t C) { return C == u' ' || C == u'\n' || C == u'\r' || C == u'\t'; }
+
+// The text index after the last character T shows (a run of white space
+// shown as one space counted whole).
+int32_t ShownEnd(TTextElement* T) {
+  const WStringView text = T->Content;
+  for (size_t i = T->LineBlocks.size(); i-- > 0;) {
+    const THtLineBlock& b = *T->LineBlocks[i];
+    if (IsSkipped(b)) continue;
+    if (!(b.Flags & lbCollapsedSpace)) return b.GetTextEndWithSpace();
+    size_t e = size_t(std::max(b.Start - 1, 0));
+    while (e < text.size() && IsCollapsibleSpace(text[e])) ++e;
+    return int32_t(e) + 1;
+  }
+  return 1;
+}
+
+}  // namespace
+
+WString EditingText(TTextElement* T) {
+  if (!T) return WString();
+  return EditsRenderedText(T) ? GetRenderedText(*T) : WString(T->Content);
+}
+
+int32_t EditingIndex(TTextElement* T, int32_t Index) {
+  return EditsRenderedText(T) ? TextIndexToVisibleOffset(*T, Index) : Index;
+}
+
+int32_t EditingTextIndex(TTextElement* T, int32_t Index) {
+  if (!EditsRenderedText(T)) return Index;
+  return Index > GetRenderedLength(*T) ? ShownEnd(T) : VisibleOffsetToTextIndex(*T, Index);
+}
+
+bool ShowsSourceSpace(TTextElement* T, int32_t Index) {
+  if (!EditsRenderedText(T) || Index < 1 || Index > GetRenderedLength(*T)) return false;
+  const WStringView text = T->Content;
+  const size_t i = size_t(VisibleOffsetToTextIndex(*T, Index));
+  if (i < 1 || i > text.size() || !IsCollapsibleSpace(text[i - 1])) return false;
+  return text[i - 1] != u' ' || (i < text.size() && IsCollapsibleSpace(text[i]));
+}
 
 bool THtmlEditorCore::IsEditableElement(TElement* Element) const {
   if (!Document || !Element || GetReadOnly()) return false;

@@ -22,6 +22,19 @@ bool HasClassUp(TElement* N, WStringView Class) {
   return false;
 }
 
+// Sets a half of a split text through the editing setter; a space at its
+// start (KeepStart) or end (KeepEnd) stays the collapsible space it was.
+void SetSplitText(TTextElement* T, const WString& Text, bool KeepStart, bool KeepEnd) {
+  T->SetTextKeepSpaces(Text);
+  if (!KeepStart && !KeepEnd) return;
+  WString text = T->Content;
+  if (KeepStart && !text.empty() && text.front() == kNbsp) text.front() = u' ';
+  if (KeepEnd && !text.empty() && text.back() == kNbsp) text.back() = u' ';
+  if (text == WStringView(T->Content)) return;
+  T->SetContent(text);
+  T->DisplayText = text;
+}
+
 }  // namespace
 
 // ---- Tests and small primitives -----------------------------------------------------
@@ -81,22 +94,32 @@ TTextElement* THtmlEditorCore::InsertTextNode(TElement* Before, TElement* After,
 void THtmlEditorCore::SplitTextAt(TTextElement* Text, int32_t Position, TTextElement*& Left, TTextElement*& Right) {
   Left = Right = nullptr;
   if (!Text) return;
-  const int32_t first = std::max(1, Text->GetFirstCaretIndex());
-  const int32_t len = int32_t(Text->Content.size());
-  if (Position <= first) {
+  // Both halves are cut from the text as it shows: white space of the
+  // source stays collapsible in them.
+  const WString content = EditingText(Text);
+  const int32_t first = EditingIndex(Text, std::max(1, Text->GetFirstCaretIndex()));
+  const int32_t at = EditingIndex(Text, Position);
+  if (at <= std::max(1, first)) {
     Right = Text;
     return;
   }
-  if (Position > len) {
+  if (at > int32_t(content.size())) {
     Left = Text;
     return;
   }
-  const WString content = Text->Content;
-  WString rest = content.substr(size_t(Position - 1));
-  if (!rest.empty() && rest.front() == u' ') rest.front() = kNbsp;
-  Text->SetTextKeepSpaces(content.substr(0, size_t(Position - 1)));
+  const WString head = content.substr(0, size_t(at - 1));
+  WString rest = content.substr(size_t(at - 1));
+  // A space at the cut that shows white space of the source stays
+  // collapsible on its side: it shows between that half and what comes
+  // next to it, and nothing at a line's start or end. Another space
+  // starting the rest is kept as a no-break space.
+  const bool sourceEnd = head.back() == u' ' && ShowsSourceSpace(Text, at - 1);
+  const bool sourceStart = rest.front() == u' ' && ShowsSourceSpace(Text, at);
+  if (rest.front() == u' ' && !sourceStart) rest.front() = kNbsp;
+  SetSplitText(Text, head, false, sourceEnd);
   Left = Text;
-  Right = InsertTextNode(nullptr, Text, rest);
+  Right = InsertTextNode(nullptr, Text, u"");
+  if (Right) SetSplitText(Right, rest, sourceStart, false);
   SetModified(true);
 }
 
@@ -213,18 +236,20 @@ void THtmlEditorCore::FinishTyping(TTextElement* Text, int32_t NewIndex) {
   LockCaretUpdates();
   RelayoutCaretBlock(Text);
   UnlockCaretUpdates();
-  SetCaret(Text, NewIndex, true, false);
   // Shift held for a capital or a punctuation mark selects nothing: the
-  // caret move over the new character leaves no selection, and a Shift
-  // selection started later begins after it.
-  if (ShiftDown() && Document) {
-    if (!Document->Selection.IsEmpty() && !Document->Selection.CellMode) {
-      Document->Selection.Clear();
-      Document->Invalidate(TInvalidateKind::ikRepaint);
-    }
-    AnchorElement = CaretElement;
-    AnchorIndex = CaretIndex;
+  // caret moves over the new character without extending a selection. No
+  // anchor is kept either (a relayout that places the caret again while
+  // Shift is still down would select from it); a Shift selection started
+  // next takes the caret, after the new character, as its anchor.
+  TypingCaretMove = true;
+  try {
+    SetCaret(Text, NewIndex, true, false);
+  } catch (...) {
+    TypingCaretMove = false;
+    throw;
   }
+  TypingCaretMove = false;
+  AnchorElement = nullptr;
   StyleElement = nullptr;
   EditingStyle = FormatOf(Text);
   FinishUndoStep();
@@ -305,18 +330,21 @@ void THtmlEditorCore::AddChar(char16_t Ch) {
       return;
     }
     SaveUndoState(t->GetParentElement(), THtUndoKind::ukTyping);
-    WString text = t->Content;
+    // The character goes into the text as it shows: white space of the
+    // source stays collapsible.
+    WString text = EditingText(t);
+    const int32_t caret = EditingIndex(t, CaretIndex);
     WString insert;
     if (PendingHigh) insert += PendingHigh;
     insert += Ch;
     PendingHigh = 0;
     int32_t index = 0;
-    if (text == WString(1, kNbsp) && Ch != u' ' && CaretIndex <= std::max(1, t->GetFirstCaretIndex())) {
+    if (text == WString(1, kNbsp) && Ch != u' ' && caret <= EditingIndex(t, std::max(1, t->GetFirstCaretIndex()))) {
       // The empty paragraph's placeholder is replaced.
       text = insert;
       index = 1 + int32_t(insert.size());
     } else {
-      const int32_t at = std::clamp(CaretIndex, 1, int32_t(text.size()) + 1);
+      const int32_t at = std::clamp(caret, 1, int32_t(text.size()) + 1);
       const bool punct = insert.size() == 1 && (Ch == u'!' || Ch == u',' || Ch == u'.');
       if (punct && at >= 2 && (text[size_t(at - 2)] == u' ' || text[size_t(at - 2)] == kNbsp)) {
         // "word ," becomes "word,": the space before the mark goes.
@@ -342,12 +370,12 @@ void THtmlEditorCore::InsertText(const WString& Text) {
   TTextElement* t = CaretTextElement();
   if (t && !t->IsLineBreak() && CaretIndex >= std::max(1, t->GetFirstCaretIndex()) &&
       CaretIndex <= int32_t(t->Content.size()) + 1 && (!TrackChanges || IsInAddedChange(t))) {
-    WString text = t->Content;
-    const size_t before = text.size();
-    text.insert(size_t(CaretIndex - 1), Text);
+    WString text = EditingText(t);
+    const int32_t at = std::clamp(EditingIndex(t, CaretIndex), 1, int32_t(text.size()) + 1);
+    text.insert(size_t(at - 1), Text);
     t->SetTextKeepSpaces(text);
     RelayoutCaretBlock(t);
-    SetCaret(t, CaretIndex + int32_t(t->Content.size() - before), true, false);
+    SetCaret(t, at + int32_t(Text.size()), true, false);
   } else {
     TTextElement* n = nullptr;
     if (t && !t->IsLineBreak() && CaretIndex > 1 && CaretIndex <= int32_t(t->Content.size())) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/htutils_base.h"
 #include "render/htmldraw_tablequery.h"
 
 namespace ht {
@@ -46,6 +47,23 @@ TElement* EditorBlockOf(TElement* E);
 bool IsBreakNode(TElement* E);
 // Text of one no-break space (the empty-paragraph placeholder).
 bool IsPlaceholderText(TElement* E);
+// The text an edit of T works on. Once T is laid out under white space
+// that collapses, what T shows: the line ends, indentation and runs of
+// spaces of the source read as the one space they show as, or as nothing
+// where they show nothing (at a line's start or end), so that the editing
+// setter, given the edited text, keeps them collapsible instead of turning
+// them into no-break spaces. Otherwise (white space kept, or T changed
+// since its last layout) T's content.
+WString EditingText(TTextElement* T);
+// Where T's text index Index falls in EditingText(T) (1-based; an index in
+// or after white space that shows nothing stands after the last character
+// shown before it), and the text index of the place Index of
+// EditingText(T).
+int32_t EditingIndex(TTextElement* T, int32_t Index);
+int32_t EditingTextIndex(TTextElement* T, int32_t Index);
+// Whether the space at Index of EditingText(T) shows white space of the
+// source other than one space (a line end, a tab, a run).
+bool ShowsSourceSpace(TTextElement* T, int32_t Index);
 
 }  // namespace ht
 

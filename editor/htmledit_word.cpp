@@ -356,8 +356,8 @@ bool THtmlEditorCore::WordEndAtEnter() {
   WordEndChangedTree = WordEndMadeBlock = false;
   TTextElement* t = CaretTextElement();
   if (!t || t->IsLineBreak() || !IsEditable(t)) return false;
-  WString text = t->Content;
-  int32_t position = std::clamp(CaretIndex, 1, int32_t(text.size()) + 1);
+  WString text = EditingText(t);
+  int32_t position = std::clamp(EditingIndex(t, CaretIndex), 1, int32_t(text.size()) + 1);
   if (!ProcessWordEnd(kWordEndEnter, text, position, AtLineStartOf(t))) return false;
   t = CaretTextElement();
   if (!t) return false;

@@ -395,11 +395,38 @@ void TTextElement::MeasureWhitespace(bool CountTabs) {
   }
 }
 
+namespace {
+
+// White space alone between the rows and groups of a table, which shows
+// nothing: only cells hold text.
+bool IsWhiteSpaceInTable(TTextElement& T) {
+  using enum TDisplayStyle;
+  TElement* p = T.GetParentElement();
+  TBaseElementStyle* ps = p ? p->GetStyle() : nullptr;
+  if (!ps || T.IsLineBreak() || T.Content.empty()) return false;
+  const TDisplayStyle d = ps->Display;
+  if (d != dsTable && d != dsInlineTable && d != dsTableRowGroup && d != dsTableRow) return false;
+  const TBaseElementStyle* s = T.GetStyle();
+  if (s && (s->WhiteSpace == TWhiteSpace::wsPre || s->WhiteSpace == TWhiteSpace::wsPreWrap)) return false;
+  const WStringView c = T.Content;
+  return std::all_of(c.begin(), c.end(),
+                     [](WChar ch) { return ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\r' || ch == u'\f'; });
+}
+
+}  // namespace
+
 void TTextElement::LayoutElement() {
   ExpandTemplate();
   Empty = Content.empty();
   auto* cb = dynamic_cast<TElement*>(ContainingBlock);
   TFlow* flow = cb ? cb->GetFlow() : nullptr;
+  if (flow && IsWhiteSpaceInTable(*this)) {
+    // Its blocks of an earlier layout go (freeing one takes it out of its
+    // flow): it neither shows nor takes the caret.
+    while (LineBlocks.size() > 0) LineBlocks.pop_back();
+    Empty = true;
+    return;
+  }
   if (flow) {
     // Built also for an emptied text, so that no stale run is laid out.
     if (!(TextFlags & tfDisplayText)) BuildDisplayText();

@@ -295,7 +295,7 @@ class TStubCompletion : public IHtWordCompletion {
 };
 
 TEST_F(InsertTest, WordCompletion) {
-  Start("<p>say |</p>");
+  Start("<p>say&nbsp;|</p>");
   Editor.CharKey(u'h', 0, false);
   EXPECT_EQ(Editor.GetWordCompletion(), u"");  // no service installed
   auto stub = std::make_shared<TStubCompletion>();

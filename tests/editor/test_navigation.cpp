@@ -1,8 +1,8 @@
 // Every caret move over laid-out documents (8 px characters, 20 px lines):
 // characters with surrogate pairs, words, lines with the remembered
 // column on wrapped lines, paragraphs, the document's ends, table rows and
-// cells (with the text made after a table that ends the document and the
-// row Tab adds after the last cell), pages, and Shift-extended selections.
+// cells (with the text made after a table that ends the document), pages,
+// and Shift-extended selections.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -156,34 +156,24 @@ TEST_F(NavigationTest, LinesOfACellAreItsOwn) {
              {Home, "bbbb cccc:6"}, {Up, "bbbb cccc:1"}});
 }
 
-// Tab from the last cell adds a row and goes into its first cell (one
-// undo step takes the row away again); a cell left without text on the
-// way gets one; read-only, the caret stays in the last cell.
-TEST_F(NavigationTest, TabFromTheLastCellAddsARow) {
-  Load("<table><tr><td>a</td><td>b</td></tr></table><p>after</p>");
-  Editor.SetCaret(Text(1), 2, true, false);
-  RUN_MOVES({{NextCell, "\xC2\xA0:1"}});
-  EXPECT_EQ(Body(), "<table><tbody><tr><td>a</td><td>b</td></tr><tr><td>&nbsp;</td><td>&nbsp;</td></tr></tbody></table>"
-                    "<p>after</p>");
-  ASSERT_NE(Editor.GetCaretElement(), nullptr);
-  TElement* newRow = Doc->Body->GetChildElement(0)->GetChildElement(0)->GetChildElement(1);
-  EXPECT_EQ(Editor.GetCaretElement()->GetParentElement(), newRow->GetChildElement(0));
-  EXPECT_EQ(Editor.GetUndoStack().GetCount(), 1);
-  Editor.Undo();
-  EXPECT_EQ(Body(), "<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table><p>after</p>");
-
-  Load("<table><tr><td>a</td><td id=e></td></tr></table><p>after</p>");
+// Tab goes from cell to cell; a cell without text on the way gets one;
+// from the last cell the caret leaves the table for what follows it.
+TEST_F(NavigationTest, TabGoesThroughTheCellsAndOutOfTheTable) {
+  Load("<table><tr><td>a</td><td id=e></td></tr><tr><td>c</td><td>d</td></tr></table><p>after</p>");
   Editor.SetCaret(Text(0), 2, true, false);
   Editor.MoveCaretToNextCell();
   EXPECT_EQ(Caret(), "\xC2\xA0:1");
   EXPECT_EQ(Editor.GetCaretElement()->GetParentElement(), ById("e"));
-
+  RUN_MOVES({{NextCell, "c:1"}, {NextCell, "d:1"}, {NextCell, "after:1"}});
   Load("<table><tr><td>a</td><td>b</td></tr></table><p>after</p>");
-  Editor.SetReadOnly(true);
+  const int32_t steps = Editor.GetUndoStack().GetCount();
   Editor.SetCaret(Text(1), 2, true, false);
-  RUN_MOVES({{NextCell, "b:2"}});
+  RUN_MOVES({{NextCell, "after:1"}});
   EXPECT_EQ(Body(), "<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table><p>after</p>");
-  Editor.SetReadOnly(false);
+  EXPECT_EQ(Editor.GetUndoStack().GetCount(), steps);
+  // The source's line breaks between rows are no place for the caret.
+  Start("<table>\n<tr><td>a|</td>\n<td>b</td></tr>\n</table>\n<p>after</p>");
+  RUN_MOVES({{NextCell, "b:1"}, {NextCell, "after:1"}});
 }
 
 TEST_F(NavigationTest, LeavingATableThatEndsTheDocumentMakesAText) {

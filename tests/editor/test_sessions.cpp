@@ -150,6 +150,31 @@ const TSession kSessions[] = {
      "<p>a<span contenteditable=\"false\">xy</span>b</p>", ""},
     {"delete joins list into paragraph", "<p>a|</p><ul><li>b</li><li>c</li></ul>", "{Del}",
      "<p>ab</p><ul><li>c</li></ul>", ""},
+    {"delete to the end of the next paragraph", "<p>a|b</p><p>cd</p>", "{S-Right}{S-Right}{S-Right}{S-Right}{Del}",
+     "<p>a</p>", "a:2"},
+    // Tables behind white space of the source: Delete and Backspace stop at
+    // the table.
+    {"delete before table after a line end", "<p>ab|</p>\n<table>\n<tr><td>c</td><td>d</td></tr></table>", "{Del}",
+     "<p>ab</p>\n<table>\n<tbody><tr><td>c</td><td>d</td></tr></tbody></table>", "ab:3"},
+    {"delete before table in a div", "<p>ab|</p>\n<div>\n  <table><tr><td>c</td></tr></table>\n</div>", "{Del}",
+     "<p>ab</p>\n<div>\n  <table><tbody><tr><td>c</td></tr></tbody></table>\n</div>", "ab:3"},
+    {"backspace after an indented table", "<table>\n  <tr>\n    <td>c</td>\n    <td>d</td>\n  </tr>\n</table>\n<p>|ab</p>",
+     "{BS}x", "<table>\n  <tbody><tr>\n    <td>c</td>\n    <td>dx</td>\n  </tr></tbody>\n</table>\n<p>ab</p>", "dx:3"},
+    // Line ends and indentation of the source stay collapsible white space
+    // as the text around them is edited.
+    {"typing into indented source", "<p>ab |cd\n      ef</p>", "x", "<p>ab xcd ef</p>", "ab xcd ef:5"},
+    {"typed space beside a line end", "<p>ab cd|\n      ef</p>", " ", "<p>ab cd&nbsp; ef</p>", "ab cd\xC2\xA0 ef:7"},
+    {"typing after an indented end", "<p>\n  ab\n  |</p>", "x", "<p>abx</p>", "abx:4"},
+    {"delete a line end", "<p>ab cd|\n      ef</p>", "{Del}", "<p>ab cdef</p>", "ab cdef:6"},
+    {"backspace over indentation", "<p>ab cd\n      |ef</p>", "{BS}", "<p>ab cdef</p>", "ab cdef:6"},
+    {"delete in indented source", "<p>a|b cd\n      ef</p>", "{Del}", "<p>a cd ef</p>", "a cd ef:2"},
+    {"enter before a line end", "<p>ab|\n      cd</p>", "{Enter}", "<p>ab</p><p> cd</p>", ""},
+    {"enter after indentation", "<p>ab\n      |cd</p>", "{Enter}", "<p>ab </p><p>cd</p>", "cd:1"},
+    {"typing over a selection in indented source", "<p>ab |cd\n      ef</p>", "{S-Right}{S-Right}x", "<p>ab x ef</p>",
+     "ab x ef:5", false, false, true},
+    {"backspace joins indented paragraphs", "<p>\n  ab\n</p>\n<p>\n  |cd\n</p>", "{BS}", "<p>abcd</p>\n", "ab:3"},
+    {"tracked delete in indented source", "<p>ab\n      c|de</p>", "{Del}",
+     "<p>ab c<span class=\"_deleted\" title=\"&lt;b&gt;A &amp;amp; B&lt;/b&gt; now\">d</span>e</p>", "e:1", true},
     // Track changes.
     {"tracked typing", "<p>a|b</p>", "x",
      "<p>a<span class=\"_added\" title=\"&lt;b&gt;A &amp;amp; B&lt;/b&gt; now\">x</span>b</p>", "x:2", true},

@@ -127,7 +127,7 @@ TEST_F(WordEndTest, UrlDetectionTellsTheHost) {
   Editor.SetOptions(kDefaultEditorOptions | EditorOption(THtEditorOption::eoUrlDetection));
   TElement* detected = nullptr;
   Editor.OnURLDetected = [&](TElement* Link) { detected = Link; };
-  Start("<p>x |</p>");
+  Start("<p>x&nbsp;|</p>");
   Type("http://a ");
   ASSERT_NE(detected, nullptr);
   EXPECT_EQ(WideToUtf8(WString(detected->GetAttribute(u"href"))), "http://a");
@@ -148,7 +148,7 @@ TEST_F(WordEndTest, WordCorrectionThroughTheSpellChecker) {
   EXPECT_EQ(Body(), "<p>The hello world x</p>");
   // Undoing the correction brings back the typed word and its space, and
   // the word is not corrected again.
-  Start("<p>a |</p>");
+  Start("<p>a&nbsp;|</p>");
   Type("helo");
   Type(" ");
   EXPECT_EQ(Body(), "<p>a hello&nbsp;</p>");

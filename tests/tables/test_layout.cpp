@@ -1,5 +1,6 @@
 // Table layout: row heights, row spans, declared heights, collapsed
-// borders, captions, row groups, nested tables and tables in floats.
+// borders, captions, row groups, nested tables, tables in floats and the
+// white space between rows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -131,6 +132,23 @@ TEST_F(TableLayout, CellsFillTheirRow) {
        "</td></tr></table>");
   EXPECT_FLOAT_EQ(Height(Box("b")), 40);
   EXPECT_FLOAT_EQ(Box("b").Left, 10);
+}
+
+// Only cells hold text: the line ends and indentation of the source
+// between a table's rows and groups show nothing and take no caret.
+TEST_F(TableLayout, WhiteSpaceBetweenRowsShowsNothing) {
+  Load(std::string(kLayoutStyle) + "<table id=t>\n  <tr>\n    <td>a</td>\n    <td id=b>b</td>\n  </tr>\n</table>\n"
+                                   "<p id=p>after</p>");
+  int spaces = 0;
+  for (TElement* e = ById("t")->NextElement(); e && e->IsDescendantOf(ById("t")); e = e->NextElement()) {
+    if (!e->IsTextNode() || e->GetParentElement()->Tag == u"td") continue;
+    ++spaces;
+    EXPECT_TRUE(e->LineBlocks.empty());
+  }
+  EXPECT_GT(spaces, 0);
+  TElement* after = ById("p")->NextElement();
+  ASSERT_NE(after->PreviousCaretElement(), nullptr);
+  EXPECT_EQ(after->PreviousCaretElement()->GetParentElement(), ById("b"));
 }
 
 TEST_F(TableLayout, ManyRowsLayOut) {

@@ -1,7 +1,7 @@
 """What a copy gives other programs, and the caret in table cells, as a
 person uses them: a pasted picture, list items and a body inside the page
 copied out and read back through the clipboard; clicks on a cell's padding
-and border, Home and End in a cell, and Tab in the last cell, with the
+and border, Home and End in a cell, and Tab through the cells, with the
 typing saved and read back."""
 
 import base64
@@ -149,18 +149,19 @@ class CellCaret(qm.TestCase):
         html = app.save(path)
         self.assertEqual(cell_texts(html)[0], ["one first", "[two second]", "three third"])
 
-    def test_tab_in_the_last_cell_adds_a_row(self):
+    def test_tab_goes_through_the_cells_and_out_of_the_table(self):
         path = self.fixture("cells.htm", CELLS)
         app = self.start(path)
-        left, top, right, bottom = self.cell_box(app, GREEN, "cells")
+        left, top, right, bottom = self.cell_box(app, VIOLET, "cells")
         app.click((left + right) // 2, (top + bottom) // 2)
         app.key("Tab")
-        app.type("new")
+        app.type("+")
         app.key("Tab")
-        app.type("row")
-        app.window_image("cells-new-row")
+        app.type("=")
+        # From the last cell to what follows the table.
+        app.key("Tab")
+        app.type("*")
+        app.window_image("cells-tabbed")
         html = app.save(path)
-        cells = cell_texts(html)
-        self.assertEqual(len(cells), 2, html)
-        self.assertEqual(cells[1][:2], ["new", "row"])
-        self.assertIn("<p>After the table</p>", html)
+        self.assertEqual(cell_texts(html), [["one first", "+two second", "=three third"]])
+        self.assertIn("<p>*After the table</p>", html)

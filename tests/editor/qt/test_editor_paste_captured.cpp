@@ -117,11 +117,11 @@ TEST_F(CapturedPaste, PastesWhatOtherProgramsCopied) {
       // A whole text document: its local picture stays a link, or is
       // dropped when pictures are embedded (no local file is read).
       {"<p>ab|cd</p>", "writer.html", nullptr, false,
-       "<p>abFirst\nparagraph with&nbsp;<b>bold</b>, <i>italic</i> and a <a href=\"https://example.org/page\">link</a>.\n</p>"
+       "<p>abFirst paragraph with&nbsp;<b>bold</b>, <i>italic</i> and a <a href=\"https://example.org/page\">link</a>.\n</p>"
        "<p class=\"note\">Second paragraph &amp; a picture \n"
        "<a href=\"file:///work/main/tests/data/editor_paste/source/images/dot.png\">dot</a>\n\nhere.</p><p>cd</p>"},
       {"<p>ab|cd</p>", "writer.html", nullptr, true,
-       "<p>abFirst\nparagraph with&nbsp;<b>bold</b>, <i>italic</i> and a <a href=\"https://example.org/page\">link</a>.\n</p>"
+       "<p>abFirst paragraph with&nbsp;<b>bold</b>, <i>italic</i> and a <a href=\"https://example.org/page\">link</a>.\n</p>"
        "<p class=\"note\">Second paragraph &amp; a picture \n\n\nhere.</p><p>cd</p>"},
       // Spreadsheet cells.
       {"<p>ab|cd</p>", "calc.html", nullptr, false,
