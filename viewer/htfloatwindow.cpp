@@ -216,6 +216,7 @@ void THtFloatWindow::UpdateBounds(uint8_t& Mode, bool KeepNearCursor) {
   }
   form_->setGeometry(target_);
   panel_->setGeometry(0, 0, w, H);
+  if (FitToContent && panel_->isVisible()) panel_->UpdateScrollBars();
   doc.OnSizeChanged = [this](THtDocument*) { DocumentSizeChanged(); };
 }
 
