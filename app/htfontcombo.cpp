@@ -2,9 +2,9 @@
 // fontconfig, following the caret's family and applying a chosen one.
 #include "app/htfontcombo.h"
 
-#include <QFont>
-
 #include <QColor>
+#include <QFont>
+#include <QFontInfo>
 
 #include <algorithm>
 
@@ -13,6 +13,8 @@
 #include "document/htmldraw_document.h"
 #include "editor/htmledit_charmap.h"
 #include "editor/qt/htmleditor_qt.h"
+#include "platform/htcanvas_qt.h"
+#include "render/htmldraw_elemstyle.h"
 
 namespace ht {
 
@@ -74,9 +76,26 @@ std::vector<std::string> THtFontCombo::InstalledFamilies() {
   return out;
 }
 
+std::string THtFontCombo::DrawnFamily(TElement& Element, const std::string& Family) {
+  // The Qt font the canvas draws the element's text with, else one of the
+  // family: Qt resolves it through fontconfig as drawing does.
+  QFont font(QString::fromStdString(Family));
+  if (auto* style = dynamic_cast<TElementStyle*>(Element.GetStyle()))
+    if (auto* drawn = dynamic_cast<THtFontLazarus*>(style->GetFont())) font = drawn->Font;
+  return QFontInfo(font).family().toStdString();
+}
+
 void THtFontCombo::BuildFontList() {
   Updating = true;
   clear();
+  const std::vector<std::string> installed = InstalledFamilies();
+  // The installed family of that name (in its own spelling), or empty.
+  const auto installedAs = [&installed](const std::string& Family) {
+    const std::string key = AsciiLowerCopy(Family);
+    for (const std::string& f : installed)
+      if (AsciiLowerCopy(f) == key) return f;
+    return std::string();
+  };
   const auto add = [this](const std::string& Family, bool Favourite) {
     const QString name = QString::fromStdString(Family);
     addItem(name, Favourite ? "!" + name : name);
@@ -85,10 +104,14 @@ void THtFontCombo::BuildFontList() {
     setItemData(count() - 1, f, Qt::FontRole);
     if (!Favourite) setItemData(count() - 1, QColor(0x80, 0x80, 0x80), Qt::ForegroundRole);
   };
-  for (const std::string& f : FavoriteFonts) add(f, true);
-  Separator = count();
-  insertSeparator(Separator);
-  for (const std::string& f : InstalledFamilies()) add(f, false);
+  // Favourites that are not installed are not offered: their text would
+  // be drawn in another family.
+  for (const std::string& f : FavoriteFonts)
+    if (const std::string name = installedAs(f); !name.empty() && findData(QString::fromStdString("!" + name)) < 0)
+      add(name, true);
+  Separator = count() > 0 ? count() : -1;
+  if (Separator >= 0) insertSeparator(Separator);
+  for (const std::string& f : installed) add(f, false);
   setCurrentIndex(-1);
   LastIndex = -1;
   Updating = false;
@@ -122,11 +145,22 @@ void THtFontCombo::CaretMoved(THtmlEditorCore& Core) {
   if (!style) return;
   std::string list;
   style->GetFontFamily(list);
-  const QString family = QString::fromStdString(FirstFamily(list));
-  if (family.isEmpty() || family == currentText()) return;
-  int i = findData("!" + family);
-  if (i < 0) i = findData(family);
-  if (i < 0) i = findText(family, Qt::MatchFixedString);
+  QString family = QString::fromStdString(FirstFamily(list));
+  if (family.isEmpty()) return;
+  // A family that is not installed is drawn in another one: that is shown.
+  const auto find = [this](const QString& Family) {
+    int i = findData("!" + Family);
+    if (i < 0) i = findData(Family);
+    if (i < 0) i = findText(Family, Qt::MatchFixedString);
+    return i;
+  };
+  int i = find(family);
+  if (i < 0) {
+    TElement* owner = caret->IsTextNode() && caret->GetParentElement() ? caret->GetParentElement() : caret;
+    family = QString::fromStdString(DrawnFamily(*owner, family.toStdString()));
+    i = find(family);
+  }
+  if (family == currentText() && i == currentIndex()) return;
   Updating = true;
   setCurrentIndex(i);
   Updating = false;

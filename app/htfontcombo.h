@@ -1,8 +1,9 @@
 // Combo boxes that follow an editor's caret. THtEditCombo binds to an
 // editor as its listener and is disabled while the editor is read-only;
 // THtFontCombo lists the installed font families (read through fontconfig),
-// the favourites first, a separator, then every family, each drawn in its
-// own face, shows the family at the caret and applies a chosen family.
+// the installed favourites first, a separator, then every family, each
+// drawn in its own face, shows the family the caret's text is drawn in and
+// applies a chosen family.
 #pragma once
 
 #include <QComboBox>
@@ -46,8 +47,11 @@ class THtFontCombo : public THtEditCombo {
   // The installed families as fontconfig lists them, sorted, without
   // duplicates.
   static std::vector<std::string> InstalledFamilies();
-  // The index of the separator item.
+  // The index of the separator item (-1: no favourite is installed).
   int SeparatorIndex() const { return Separator; }
+  // The family the text of Element is drawn in when Family is asked for
+  // (another one when Family is not installed).
+  static std::string DrawnFamily(TElement& Element, const std::string& Family);
 
   void CaretMoved(THtmlEditorCore& Core) override;
 

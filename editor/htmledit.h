@@ -703,6 +703,7 @@ class THtmlEditorCore {
   void SelectObject(TElement* Element, bool SpanSelection);
   bool PlaceCaretInEmptyCell(TElement* Cell);
   bool CaretFollowsSelectionEnd(float DocX, float DocY);
+  void SelectionEndOutOfGap(float DocX, float DocY);
   void AfterMouseSelection(int32_t X, int32_t Y);
   void FixSelectionEndAtBreak();
   void ApplyTableMarks();

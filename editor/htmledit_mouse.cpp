@@ -96,7 +96,46 @@ void THtmlEditorCore::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
   // An element drag shows the drop place; that belongs to drag and drop.
   if (Document->Mouse.DragElement || Document->ActiveElement) return;
   const TPointF p = Document->ScreenToDocument({X, Y});
+  SelectionEndOutOfGap(p.X, p.Y);
   CaretFollowsSelectionEnd(p.X, p.Y);
+}
+
+void THtmlEditorCore::SelectionEndOutOfGap(float DocX, float DocY) {
+  // In the gap between two lines (the margins between paragraphs) the
+  // document ends the selection on the line below at the point's x, which
+  // takes a line of the next paragraph along. The gap belongs to neither
+  // line: the selection stops at the gap's edge on its own side, after the
+  // line above it or before the line below it.
+  TDocSelection& sel = Document->Selection;
+  auto* text = dynamic_cast<TTextElement*>(sel.EndElement);
+  if (!text || text->IsLineBreak() || text->LineBlocks.empty() || !sel.StartElement) return;
+  const int32_t i = text->GetBlockIndexAt(sel.EndOffset);
+  THtLineBlock* below = i >= 0 ? text->LineBlocks.GetItem(i) : nullptr;
+  if (!below || DocY >= below->GetRect().Top) return;
+  // On a box (a paragraph's padding) but on none of its lines: still a gap.
+  if (const THtLineBlock* at = Document->LineBlockAtPoint(u"", u"", DocX, DocY); at && at->IsCaretStop()) return;
+  THtLineBlock* above = below->PreviousCaretBlock();
+  while (above && above->OnSameLine(below)) above = above->PreviousCaretBlock();
+  if (!above || DocY < above->GetRect().Bottom) return;
+  // The two edges: the last caret block of the line above, the first of
+  // the line below.
+  for (THtLineBlock* n = above->NextCaretBlock(); n && n != below && n->OnSameLine(above); n = n->NextCaretBlock())
+    above = n;
+  for (THtLineBlock* p = below->PreviousCaretBlock(); p && p != above && p->OnSameLine(below);
+       p = p->PreviousCaretBlock())
+    below = p;
+  auto* upper = dynamic_cast<TTextElement*>(above->Element);
+  auto* lower = dynamic_cast<TTextElement*>(below->Element);
+  if (!upper || !lower || !above->IsText() || !below->IsText()) return;
+  const int32_t upperEnd = IsEmptyParagraph(upper) ? upper->GetFirstCaretIndex() : above->GetTextEnd();
+  const int32_t lowerStart = IsEmptyParagraph(lower) ? lower->GetFirstCaretIndex() : below->Start;
+  const bool fromBelow = TDocSelection::PositionOf(sel.StartElement, sel.StartOffset) >=
+                         TDocSelection::PositionOf(lower, lowerStart);
+  TTextElement* end = fromBelow ? lower : upper;
+  const int32_t offset = fromBelow ? lowerStart : upperEnd;
+  if (end == sel.EndElement && offset == sel.EndOffset) return;
+  sel.SetEnd(end, offset);
+  Document->Invalidate(TInvalidateKind::ikRepaint);
 }
 
 bool THtmlEditorCore::CaretFollowsSelectionEnd(float DocX, float DocY) {
@@ -181,7 +220,8 @@ void THtmlEditorCore::MouseUp(int32_t Button, uint32_t Shift, int32_t X, int32_t
   FixSelectionEndAtBreak();
   ApplyTableMarks();
   if (CaretElement) DoCaretMoved();
-  if (Button != kLeftButton) return;
+  // Whichever button was let go: a right click with the caret in a flagged
+  // word opens the spelling panel as a left click does.
   AfterMouseSelection(X, Y);
 }
 

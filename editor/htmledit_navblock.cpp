@@ -326,11 +326,14 @@ void THtmlEditorCore::PageMove(bool Down) {
   if (!Document || !CaretElement) return;
   LockCaretUpdates();
   try {
+    // Where the caret stands in the view, read before the scroll: a host
+    // may recompute the caret point as the view moves.
+    const float viewY = CaretPoint.Y;
     const int32_t h = Host.GetClientHeight();
     Host.ScrollBy(0, Down ? h : -h);
     Host.Invalidate();
-    // Where the caret stood in the view, in the document scrolled by a page.
-    const float x = CaretColumn, y = CaretPoint.Y + ScrollY() + 1;
+    // That place of the view, in the document scrolled by a page.
+    const float x = CaretColumn, y = viewY + ScrollY() + 1;
     int32_t offset = 0;
     TElement* e = nullptr;
     Document->CaretPosAtPoint(x, y, offset, e);

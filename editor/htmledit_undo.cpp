@@ -195,12 +195,19 @@ bool THtmlEditorCore::SaveUndoState(TElement* Node, THtUndoKind Kind, bool Clear
 
 void THtmlEditorCore::FinishUndoStep() { UndoStack.SetTopOtherCaret(GetCaretTextOffset()); }
 
+// A restored state brings new elements and a caret among them: whoever
+// follows the caret (the tag navigator, the combos, the tool bars) is told
+// once the caret is back in place.
 void THtmlEditorCore::Undo() {
-  if (CanUndo()) UndoStack.Pop(true);
+  if (!CanUndo()) return;
+  UndoStack.Pop(true);
+  DoCaretMoved();
 }
 
 void THtmlEditorCore::Redo() {
-  if (CanRedo()) RedoStack.Pop(true);
+  if (!CanRedo()) return;
+  RedoStack.Pop(true);
+  DoCaretMoved();
 }
 
 }  // namespace ht

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -175,6 +176,15 @@ void THtFloatWindow::UpdateBounds(uint8_t& Mode, bool KeepNearCursor) {
   THtDocument& doc = *panel_->Document;
   doc.OnSizeChanged = nullptr;
   doc.LayoutSize(LayoutWidth, 1);
+  if (FitToContent && AutoSize && doc.Body) {
+    // The widest line of the content (its max-content width) with the
+    // edges around it, in device pixels.
+    TElement& body = *doc.Body;
+    const double css = double(body.GetMaxContentWidth()) + body.GetHorzPadding() + body.GetHorzMarginBorder() +
+                       doc.GetHorzPadding() + doc.GetHorzMarginBorder();
+    const int32_t natural = int32_t(std::ceil(css * PixelsPerInch / 96.0));
+    if (natural > 0 && natural < LayoutWidth) doc.LayoutSize(natural, 1);
+  }
   doc.OnSizeChanged = [p = panel_](THtDocument*) { p->DoDocumentSizeChanged(); };
 
   int32_t x = AnchorPoint.x(), y = AnchorPoint.y();
@@ -198,8 +208,15 @@ void THtFloatWindow::UpdateBounds(uint8_t& Mode, bool KeepNearCursor) {
   }
   if (x + w > monitor.left() + monitor.width()) x = monitor.left() + monitor.width() - w;
   target_ = QRect(x, y, w, H);
+  if (FitToContent) {
+    // Bars the panel showed before it had its size would leave its view
+    // too small for content that fits: they are worked out anew.
+    panel_->horizontalScrollBar()->setRange(0, 0);
+    panel_->verticalScrollBar()->setRange(0, 0);
+  }
   form_->setGeometry(target_);
   panel_->setGeometry(0, 0, w, H);
+  if (FitToContent && panel_->isVisible()) panel_->UpdateScrollBars();
   doc.OnSizeChanged = [this](THtDocument*) { DocumentSizeChanged(); };
 }
 

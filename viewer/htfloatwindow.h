@@ -53,6 +53,9 @@ class THtFloatWindow : public QObject {
   bool DropShadow = false;
   bool AutoHide = true;
   bool BlurBehind = false;
+  // With AutoSize: content narrower than the layout width is laid out
+  // again at its own width, and the window is that wide.
+  bool FitToContent = false;
   // 0 hidden, 1 waiting to show, 2 shown, 3 waiting to hide.
   uint8_t State = 0;
   int32_t Alpha = 255;  // fade-in counter, 80 to 255

@@ -70,6 +70,9 @@ class TFloatingView : public IHtContextPanelView {
     Window->AutoHide = false;         // only the panel hides it
     Window->PixelsPerInch = Ppi;
     Window->SetAutoSize(Width != 0);
+    // A tool bar or list as wide as its items, not a band of the whole
+    // width beside them; drop-downs keep the width their items ask for.
+    Window->FitToContent = !Panel.ParentItem;
     QWidget* focus = QApplication::focusWidget();
     Window->ShowHTML(X, Y, Width, 0, Html, nullptr, 0);
     if (THtFloatForm* form = Window->Form(); form && focus)

@@ -287,6 +287,19 @@ void THtmlEditor::keyPressEvent(QKeyEvent* Event) {
   }
   THtmlEditorCore& core = *EditorCore;
   core.Zoom = GetScale();
+  // Escape closes the floating panels and drop-downs; any other key closes
+  // the spelling panel (its word is typed over or left behind).
+  const bool spelling = SpellPanel && SpellPanel->IsVisible();
+  if (Event->key() == Qt::Key_Escape &&
+      (spelling || (SelToolbar && SelToolbar->IsVisible()) || (DockedBar && DockedBar->HasOpenSubPanel()))) {
+    HidePanels();
+    Event->accept();
+    return;
+  }
+  const int k = Event->key();
+  if (spelling && k != Qt::Key_Shift && k != Qt::Key_Control && k != Qt::Key_Alt && k != Qt::Key_AltGr &&
+      k != Qt::Key_Meta && k != Qt::Key_CapsLock)
+    SpellPanel->Hide();
   if (Event->key() == Qt::Key_Shift) {
     // The Shift key itself waits for its release (see keyReleaseEvent).
     if (!Event->isAutoRepeat()) {

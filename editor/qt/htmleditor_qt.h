@@ -115,6 +115,11 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   virtual void ShowSpellingPanel(int32_t X, int32_t Y, float Scale);
   // Hides and frees the floating panels.
   void HidePanels();
+  // After a caret move (checked once the event in progress is over): the
+  // selection tool bar goes when its selection is gone (the image tool bar
+  // when its picture is no longer the caret object), the spelling panel
+  // when the caret left the place it was opened for.
+  void FollowCaretWithPanels();
   // The docked context tool bar (eoContextToolbar): made once, rebuilt on
   // caret moves, replaced only when its HTML changes.
   void CreateContextToolbar();
@@ -153,6 +158,13 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   void PlaceDockedBar();
   std::unique_ptr<THtEditContextPanel> NewPanel();
   std::unique_ptr<THtEditContextPanel> SelToolbar, SpellPanel, DockedBar;
+  // Where the floating panels were opened, compared with the caret only
+  // (never followed): the picture of the image tool bar (null for the text
+  // tool bar), the caret of the spelling panel.
+  const TElement* SelToolbarPicture = nullptr;
+  const TElement* SpellCaretElement = nullptr;
+  int32_t SpellCaretIndex = 0;
+  bool PanelCheckPending = false;
   std::unique_ptr<IHtEditorListener> PanelListener;
   bool MouseSelecting = false;
 

@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyleHints>
+#include <QTimer>
 
 #include "css/htmlcss_style.h"
 #include "editor/htmledit_equation.h"
@@ -49,6 +50,7 @@ class TPanelListener : public IHtEditorListener {
   void CaretMoved(THtmlEditorCore& Core) override {
     if (THtEditContextPanel* bar = Editor.SelectionToolbar()) bar->UpdateStates();
     if (Core.HasOption(THtEditorOption::eoContextToolbar)) Editor.RefreshContextToolbar();
+    Editor.FollowCaretWithPanels();
   }
 
  private:
@@ -132,8 +134,28 @@ void THtmlEditor::HidePanels() {
   if (DockedBar) DockedBar->HideSubPanels();
 }
 
+void THtmlEditor::FollowCaretWithPanels() {
+  const bool toolbar = SelToolbar && SelToolbar->IsVisible(), spelling = SpellPanel && SpellPanel->IsVisible();
+  if (PanelCheckPending || (!toolbar && !spelling)) return;
+  // Checked after the event: an edit may pass through an empty selection
+  // on its way, and a panel's own click may be what moved the caret.
+  PanelCheckPending = true;
+  QTimer::singleShot(0, this, [this] {
+    PanelCheckPending = false;
+    const THtmlEditorCore& core = *EditorCore;
+    const TElement* caret = core.GetCaretElement();
+    if (SelToolbar && SelToolbar->IsVisible() && !SelToolbar->HasOpenSubPanel()) {
+      const bool keep = SelToolbarPicture ? caret == SelToolbarPicture : core.HasSelection();
+      if (!keep) SelToolbar->Hide();
+    }
+    if (SpellPanel && SpellPanel->IsVisible() && (caret != SpellCaretElement || core.GetCaretIndex() != SpellCaretIndex))
+      SpellPanel->Hide();
+  });
+}
+
 void THtmlEditor::ShowSelectionToolbar(int32_t X, int32_t Y, float Scale, bool ImageVariant) {
   SelToolbar = NewPanel();
+  SelToolbarPicture = ImageVariant ? EditorCore->GetCaretElement() : nullptr;
   THtEditContextPanel& p = *SelToolbar;
   p.Scale = Scale * float(GetScreenPPI()) / 96.0f;
   if (OnCreateSelectionToolbar) {
@@ -201,6 +223,8 @@ void THtmlEditor::ShowSpellingPanel(int32_t X, int32_t Y, float Scale) {
   }
   const QPoint g = viewport()->mapToGlobal(QPoint(X, Y));
   SpellPanel->ShowAt(g.x(), g.y(), static_cast<QWidget*>(this));
+  SpellCaretElement = EditorCore->GetCaretElement();
+  SpellCaretIndex = EditorCore->GetCaretIndex();
 }
 
 void THtmlEditor::CreateContextToolbar() {

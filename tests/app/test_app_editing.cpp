@@ -322,16 +322,21 @@ TEST_F(AppEditing, NavigatorShowsThePathAndSelectsOnClick) {
 }
 
 TEST_F(AppEditing, FontComboFollowsAndAppliesTheFamily) {
-  OpenHtml("<p style=\"font-family: 'Liberation Serif'\">Serif</p><p>Sans</p>");
   THtFontCombo& fonts = *Form->FontCombo;
+  fonts.FavoriteFonts = {"Liberation Sans"};
+  fonts.BuildFontList();
+  OpenHtml("<p style=\"font-family: 'Liberation Serif'\">Serif</p><p>Sans</p>");
   QTest::keyClick(&Editor(), Qt::Key_Right);
   Pump();
   EXPECT_EQ(fonts.currentText().toStdString(), "Liberation Serif");
-  // The body's family (the editor's styles) is a favourite: the marked item.
+  // The body's family (the editor's styles) is not installed: the family
+  // its text is drawn in.
   QTest::keyClick(&Editor(), Qt::Key_Down);
   Pump();
-  EXPECT_EQ(fonts.currentText().toStdString(), "Tahoma");
-  EXPECT_EQ(fonts.currentData().toString().toStdString(), "!Tahoma");
+  TElement* sans = Core().GetCaretElement();
+  ASSERT_NE(sans, nullptr);
+  EXPECT_NE(fonts.currentText().toStdString(), "Tahoma");
+  EXPECT_EQ(fonts.currentText().toStdString(), THtFontCombo::DrawnFamily(*sans->GetParentElement(), "Tahoma"));
   // Choosing the separator keeps the previous family.
   const int before = fonts.currentIndex();
   emit fonts.activated(fonts.SeparatorIndex());

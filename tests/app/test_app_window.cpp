@@ -87,15 +87,44 @@ TEST_F(AppWindow, ToolBarEditorAndNavigator) {
   EXPECT_GT(nav.geometry().top(), Editor().geometry().top());
   EXPECT_EQ(nav.GetPathHTML(), "<a href=\"#\" id=1>header</a>-><a href=\"#\" id=0><b>h1</b></a>");
 
-  // The font combo: favourites, a separator, the installed families.
+  // The font combo lists the installed families.
   THtFontCombo& fonts = *Form->FontCombo;
-  ASSERT_GT(fonts.count(), fonts.SeparatorIndex() + 1);
-  EXPECT_EQ(fonts.SeparatorIndex(), 7);
-  EXPECT_EQ(fonts.itemData(0).toString().toStdString(), "!Arial");
-  EXPECT_EQ(fonts.itemData(0, Qt::FontRole).value<QFont>().family().toStdString(), "Arial");
   const std::vector<std::string> installed = THtFontCombo::InstalledFamilies();
   EXPECT_NE(std::find(installed.begin(), installed.end(), "Liberation Sans"), installed.end());
   EXPECT_EQ(fonts.count(), fonts.SeparatorIndex() + 1 + int(installed.size()));
+}
+
+TEST_F(AppWindow, FontComboOffersInstalledFamiliesAndShowsTheOneDrawn) {
+  THtFontCombo& fonts = *Form->FontCombo;
+  const std::vector<std::string> installed = THtFontCombo::InstalledFamilies();
+  // Favourites that are not installed are left out, the others come first
+  // in their installed spelling, then a separator.
+  fonts.FavoriteFonts = {"liberation serif", "No Such Family", "DejaVu Sans"};
+  fonts.BuildFontList();
+  EXPECT_EQ(fonts.SeparatorIndex(), 2);
+  EXPECT_EQ(fonts.itemData(0).toString().toStdString(), "!Liberation Serif");
+  EXPECT_EQ(fonts.itemData(0, Qt::FontRole).value<QFont>().family().toStdString(), "Liberation Serif");
+  EXPECT_EQ(fonts.itemData(1).toString().toStdString(), "!DejaVu Sans");
+  EXPECT_EQ(fonts.count(), 3 + int(installed.size()));
+  fonts.FavoriteFonts = {"No Such Family"};
+  fonts.BuildFontList();
+  EXPECT_EQ(fonts.SeparatorIndex(), -1);
+  EXPECT_EQ(fonts.count(), int(installed.size()));
+
+  // The caret's family when it is installed; the family its text is drawn
+  // in when it is not.
+  OpenHtml("<p style=\"font-family: 'Liberation Serif'\">Serif</p><p style=\"font-family: 'No Such Family'\">Other</p>");
+  Core().MoveCaretToDocumentStart();
+  Pump();
+  EXPECT_EQ(fonts.currentText().toStdString(), "Liberation Serif");
+  Core().MoveCaretToDocumentEnd();
+  Pump();
+  const std::string drawn = fonts.currentText().toStdString();
+  EXPECT_NE(drawn, "No Such Family");
+  EXPECT_NE(std::find(installed.begin(), installed.end(), drawn), installed.end()) << drawn;
+  TElement* text = Core().GetCaretElement();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(drawn, THtFontCombo::DrawnFamily(*text->GetParentElement(), "No Such Family"));
 }
 
 TEST_F(AppWindow, PictureOfTheWindow) {

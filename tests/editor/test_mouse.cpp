@@ -73,6 +73,27 @@ TEST_F(MouseTest, DragSelectsWithTheCaretAtTheEnd) {
   EXPECT_FALSE(Editor.HasSelection());
 }
 
+TEST_F(MouseTest, DragEndingBetweenParagraphsTakesNothingOfTheOtherOne) {
+  // Lines at y 22-38, 62-78 and 102-118, margins between them.
+  const std::string p = "<p style='margin: 20px 0'>";
+  LoadPainted(p + "Hello world</p>" + p + "Second line</p>" + p + "Third</p>");
+  struct {
+    int32_t X0, Y0, X1, Y1;
+    const char *Selected, *Caret;
+  } const cases[] = {
+      {8, 30, 300, 41, "ello world", "Hello world:12"},                   // just under the first line
+      {8, 30, 20, 58, "ello world", "Hello world:12"},                    // just over the second
+      {8, 30, 300, 70, "ello world\r\nSecond line", "Second line:12"},  // on the second line
+      {48, 70, 300, 50, "Second", "Second line:1"},                       // upwards from the second line
+      {48, 70, 300, 90, " line", "Second line:12"},                       // downwards from it
+  };
+  for (const auto& c : cases) {
+    Drag(c.X0, c.Y0, c.X1, c.Y1);
+    EXPECT_EQ(Selected(), c.Selected) << c.X1 << "," << c.Y1;
+    EXPECT_EQ(Caret(), c.Caret) << c.X1 << "," << c.Y1;
+  }
+}
+
 TEST_F(MouseTest, DoubleClickSelectsAWordTripleClickTheParagraph) {
   LoadPainted("<p>Hello brave world</p><p>Next</p>");
   DoubleClick(60, 5);  // in "brave"
@@ -194,10 +215,17 @@ TEST_F(MouseTest, ReleaseAsksForTheSelectionToolbar) {
   EXPECT_EQ(calls[0].Y, 5);
   EXPECT_FALSE(calls[0].Image);
   EXPECT_GT(hides, 0);
+  // A right click keeps the selection and asks for the tool bar where it
+  // was let go.
+  Editor.MouseDown(3, 0, 30, 5);
+  Editor.MouseUp(3, 0, 30, 5);
+  EXPECT_EQ(Selected(), "Hello");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].X, 30);
   // Read-only and without the option: none.
   Editor.SetOptions(Editor.GetOptions() & ~EditorOption(THtEditorOption::eoSelectionToolbar));
   Drag(2, 5, 40, 5);
-  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls.size(), 2u);
 }
 
 TEST_F(MouseTest, FormatPainterStyleGoesOnTheNextSelectionOnce) {

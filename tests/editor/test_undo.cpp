@@ -68,6 +68,33 @@ TEST_F(UndoTest, UndoAndRedoRestoreEveryStep) {
   EXPECT_EQ(Editor.GetCaretTextOffset(), steps[3].Offset);
 }
 
+// Records the tag of the caret's parent each time the caret moves.
+class TPathListener : public IHtEditorListener {
+ public:
+  void CaretMoved(THtmlEditorCore& Core) override {
+    TElement* caret = Core.GetCaretElement();
+    TElement* parent = caret ? caret->GetParentElement() : nullptr;
+    Told.push_back(parent ? WideToUtf8(parent->Tag) : "none");
+  }
+  std::vector<std::string> Told;
+};
+
+TEST_F(UndoTest, UndoAndRedoTellTheListenersOfTheRestoredCaret) {
+  Load("<p>one</p><p>two</p>");
+  Editor.MoveCaretRight();
+  Editor.SetHeading(2);
+  ASSERT_NE(Html().find("<h2>one</h2>"), std::string::npos) << Html();
+  TPathListener listener;
+  Editor.AddListener(&listener);
+  // The restored tree holds new elements: the listeners hear of the caret
+  // in them.
+  Editor.Undo();
+  EXPECT_EQ(listener.Told, std::vector<std::string>{"p"});
+  Editor.Redo();
+  EXPECT_EQ(listener.Told, (std::vector<std::string>{"p", "h2"}));
+  Editor.RemoveListener(&listener);
+}
+
 TEST_F(UndoTest, CaretOffsetOfTheEditIsRestored) {
   Load("<p>one</p><p>two</p>");
   Editor.SetCaret(Text(1), 3, true, false);

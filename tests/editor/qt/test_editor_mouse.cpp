@@ -156,6 +156,64 @@ TEST_F(EditorMouse, SelectionToolbarFloatsAboveWithoutTakingTheFocusAndBolds) {
   EXPECT_EQ(Editor->SelectionToolbar(), nullptr);
 }
 
+TEST_F(EditorMouse, SelectionToolbarIsAsWideAsItsButtonsAndGoesWithItsSelection) {
+  auto open = [this] {
+    THtEditContextPanel* bar = Editor->SelectionToolbar();
+    return bar && bar->IsVisible();
+  };
+  Drag(QPoint(9, 16), QPoint(45, 16));
+  ASSERT_TRUE(open());
+  THtFloatWindow* window = FloatWindowOf(Editor->SelectionToolbar()->GetView());
+  ASSERT_NE(window, nullptr);
+  // Its band ends at its last button.
+  THtPanel* host = window->Panel();
+  float right = 0;
+  for (TElement* e = host->Document->NextElement(); e; e = e->NextElement())
+    if (e->HasClass(u"ecbutton")) right = std::max(right, e->BoxRect.Right);
+  ASSERT_GT(right, 0);
+  EXPECT_LE(window->Form()->width(), int(right) + 12);
+  // Extending the selection keeps it; deleting the selection takes it away.
+  QTest::keyClick(Editor.get(), Qt::Key_Right, Qt::ShiftModifier);
+  Settle();
+  EXPECT_TRUE(open());
+  QTest::keyClick(Editor.get(), Qt::Key_Delete);
+  Settle();
+  EXPECT_FALSE(Core().HasSelection());
+  EXPECT_FALSE(open());
+  // So does typing over a selection, and Escape.
+  Drag(QPoint(9, 16), QPoint(45, 16));
+  ASSERT_TRUE(open());
+  QTest::keyClicks(Editor.get(), "x");
+  Settle();
+  EXPECT_FALSE(open());
+  Drag(QPoint(9, 16), QPoint(45, 16));
+  ASSERT_TRUE(open());
+  QTest::keyClick(Editor.get(), Qt::Key_Escape);
+  Settle();
+  EXPECT_FALSE(open());
+  EXPECT_TRUE(Core().HasSelection());
+}
+
+TEST_F(EditorMouse, ImageToolbarStaysWhileItsPictureIsTheCaretObject) {
+  Editor->LoadFromString(
+      u"<html><body><p>Pic <img style=\"resize: both; width: 40px; height: 30px\"> after</p></body></html>");
+  Settle();
+  TElement* img = Editor->Document->NextElement();
+  while (img && img->Tag != u"img") img = img->NextElement();
+  ASSERT_NE(img, nullptr);
+  const TRectF r = img->BoxRect;
+  QTest::mouseClick(View(), Qt::LeftButton, {}, QPoint(int(r.Left + r.Right) / 2, int(r.Top + r.Bottom) / 2));
+  Settle();
+  ASSERT_EQ(Core().GetCaretElement(), img);
+  THtEditContextPanel* bar = Editor->SelectionToolbar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->IsVisible());
+  // The caret leaves the picture: the image tool bar goes.
+  QTest::keyClick(Editor.get(), Qt::Key_End);
+  Settle();
+  EXPECT_FALSE(bar->IsVisible());
+}
+
 TEST_F(EditorMouse, ColourPreviewFromTheToolbarRollsBackWhenItCloses) {
   Drag(QPoint(9, 16), QPoint(45, 16));
   const std::string before = Html();

@@ -1,7 +1,11 @@
-// Spelling marks in the editor control under offscreen Qt: misspelled
-// words of our own small dictionary get a red wavy line while spell
-// checking is on (a golden picture), and none once it is off.
+// Spelling in the editor control under offscreen Qt: misspelled words of
+// our own small dictionary get a red wavy line while spell checking is on
+// (a golden picture), and none once it is off; the suggestion panel opens
+// under a flagged word when a click is let go there, as wide as its
+// suggestions, and closes on Escape, on typing and when the caret leaves.
 #include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -9,8 +13,11 @@
 
 #include "document/htservices.h"
 #include "editor/htspell.h"
+#include "editor/qt/htmledit_panelview_qt.h"
 #include "editor/qt/htmleditor_qt.h"
+#include "render/htmldraw_text.h"
 #include "tests/platform/image_compare.h"
+#include "viewer/htfloatwindow.h"
 
 namespace ht::test {
 namespace {
@@ -57,6 +64,108 @@ TEST(EditorSpelling, MarksMisspelledWordsWhileSpellCheckingIsOn) {
   EXPECT_EQ(RedPixels(plain, 0, plain.height()), 0);
   editor.reset();
   HtSpellChecker().reset();
+}
+
+class SpellingPanel : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string dir = std::string(HT_TEST_DATA_DIR) + "/spell/";
+    HtSpellChecker() = std::make_shared<THtHunspellChecker>(
+        std::vector<THtSpellDictionary>{{u"en-XT", dir + "test.aff", dir + "test.dic"}});
+    Editor = std::make_unique<THtmlEditor>();
+    Editor->SetPixelsPerInch(96);
+    Editor->resize(420, 160);
+    Editor->move(100, 300);
+    Editor->SetStyles(u"body { margin: 8px; font-family: 'Liberation Sans'; font-size: 16px; }");
+    Editor->Core().SetSpellChecking(true);
+    Editor->LoadFromString(u"<html><body><p>The quick brwon fox</p><p>over the lazy dog</p></body></html>");
+    Editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Editor.get()));
+    Editor->activateWindow();
+    Editor->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Editor.get()));
+    Settle();
+  }
+  void TearDown() override {
+    Editor.reset();
+    Settle();
+    HtSpellChecker().reset();
+  }
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+  // A press and a release of Button at P of the view.
+  void Click(QPoint P, Qt::MouseButton Button) {
+    QWidget* view = Editor->viewport();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(P), QPointF(view->mapToGlobal(P)), Button, Button,
+                      Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(P), QPointF(view->mapToGlobal(P)), Button, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+    Settle();
+  }
+  void Press(Qt::Key Key) {
+    QTest::keyClick(Editor.get(), Key);
+    Settle();
+  }
+  bool PanelOpen() const {
+    THtEditContextPanel* p = Editor->SpellingPanel();
+    return p && p->IsVisible();
+  }
+  // The screen rectangle of the word's line (the first text of the caret's
+  // paragraph).
+  QRect WordLine() const {
+    TElement* caret = Editor->Core().GetCaretElement();
+    const TRectF r = caret && !caret->LineBlocks.empty() ? caret->LineBlocks.front()->GetRect() : TRectF{};
+    return QRect(Editor->viewport()->mapToGlobal(QPoint(int(r.Left), int(r.Top))),
+                 Editor->viewport()->mapToGlobal(QPoint(int(r.Right), int(r.Bottom))));
+  }
+
+  std::unique_ptr<THtmlEditor> Editor;
+  // In "brwon", and in "fox".
+  const QPoint Flagged{100, 16}, Correct{150, 16};
+};
+
+TEST_F(SpellingPanel, OpensUnderTheFlaggedWordOnAReleaseAndClosesOnEscapeTypingAndLeaving) {
+  // A left click let go in the flagged word: the suggestions under it, the
+  // window no wider than the suggestions.
+  Click(Flagged, Qt::LeftButton);
+  ASSERT_TRUE(PanelOpen());
+  THtFloatWindow* window = FloatWindowOf(Editor->SpellingPanel()->GetView());
+  ASSERT_NE(window, nullptr);
+  const QRect form = window->Form()->geometry();
+  EXPECT_GE(form.top(), WordLine().bottom());
+  EXPECT_LT(form.width(), 220);
+  // Laid out at that width, without scroll bars.
+  THtPanel* host = window->Panel();
+  EXPECT_FALSE(host->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(host->verticalScrollBar()->isVisible());
+  EXPECT_NE(host->Document->GetElementById(host->Document.get(), u"brown"), nullptr);
+  EXPECT_TRUE(Editor->hasFocus());
+
+  Press(Qt::Key_Escape);
+  EXPECT_FALSE(PanelOpen());
+  // A right click with the caret in the word opens it again.
+  Click(Flagged, Qt::RightButton);
+  EXPECT_TRUE(PanelOpen());
+  // Typing closes it, and so does a caret move by a key.
+  QTest::keyClicks(Editor.get(), "x");
+  Settle();
+  EXPECT_FALSE(PanelOpen());
+  Click(Flagged, Qt::LeftButton);
+  ASSERT_TRUE(PanelOpen());
+  Press(Qt::Key_Right);
+  EXPECT_FALSE(PanelOpen());
+  // A caret moved away by the program (the navigator, an action).
+  Click(Flagged, Qt::LeftButton);
+  ASSERT_TRUE(PanelOpen());
+  Editor->Core().MoveCaretToDocumentEnd();
+  Settle();
+  EXPECT_FALSE(PanelOpen());
+  // A click in a right word opens nothing.
+  Click(Correct, Qt::LeftButton);
+  EXPECT_FALSE(PanelOpen());
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ class EditorWindow : public testing::Test {
     auto* text = Core().CaretTextElement();
     return text ? text->GetText() : WString();
   }
+  int32_t CaretRectY() { return int32_t(Core().GetCaretPoint().Y); }
   // Sends Key (with Modifiers) as a key press and release.
   void Press(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
     QTest::keyClick(Editor.get(), Key, Modifiers);
@@ -175,6 +176,35 @@ TEST_F(EditorWindow, ShiftWithArrowsExtendsTheSelection) {
   Press(Qt::Key_Right);
   EXPECT_FALSE(Core().HasSelection());
   EXPECT_EQ(Core().GetAnchorElement(), nullptr);
+}
+
+TEST_F(EditorWindow, PageKeysMoveTheCaretAViewAwayAndShiftSelects) {
+  std::u16string html = u"<html><body>";
+  for (int i = 0; i < 40; ++i) html += u"<p>line" + Utf8ToWide(std::to_string(i)) + u"</p>";
+  Editor->LoadFromString(html + u"</body></html>");
+  Settle();
+  // The caret keeps its place in the view (to the next line) while the
+  // view moves a page.
+  const int32_t caretY = CaretRectY();
+  Press(Qt::Key_PageDown);
+  const WString paged = CaretText();
+  EXPECT_NE(paged, u"line0");
+  EXPECT_GT(Editor->ScrollPosY, 0);
+  EXPECT_GE(CaretRectY(), caretY);
+  EXPECT_LT(CaretRectY(), caretY + 40);
+  EXPECT_FALSE(Core().HasSelection());
+  // With Shift the page moves select from where the caret stood.
+  Press(Qt::Key_PageDown, Qt::ShiftModifier);
+  ASSERT_TRUE(Core().HasSelection());
+  const std::string selected = WideToUtf8(Core().GetDocument()->GetSelectedText());
+  EXPECT_EQ(selected.substr(0, paged.size()), WideToUtf8(paged));
+  EXPECT_NE(selected.find('\n'), std::string::npos);
+  Press(Qt::Key_PageUp, Qt::ShiftModifier);
+  EXPECT_EQ(CaretText(), paged);
+  EXPECT_FALSE(Core().HasSelection());
+  Press(Qt::Key_PageUp);
+  EXPECT_EQ(CaretText(), u"line0");
+  EXPECT_EQ(Editor->ScrollPosY, 0);
 }
 
 TEST_F(EditorWindow, ANewDocumentGetsTheCaretAtItsStart) {
