@@ -53,9 +53,8 @@ void TrimJoinedStart(TElement* Block) {
     }
     if (t->IsLineBreak()) return;
     e = t->NextElement();
-    if (GetRenderedLength(*t) == 0 && std::all_of(t->Content.begin(), t->Content.end(), [](char16_t c) {
-          return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
-        })) {
+    if (GetRenderedLength(*t) == 0 &&
+        std::all_of(t->Content.begin(), t->Content.end(), [](char16_t c) { return IsCollapsibleWhiteSpace(c); })) {
       t->GetParentElement()->RemoveChild(t);
       continue;
     }

@@ -288,24 +288,19 @@ void THtmlEditorCore::MoveCaretToNextCell() {
       if (tq->IsCell(e) && tq->GetCellInfo(e, info) && info.Table == table) next = e;
     }
   // From the last cell the caret leaves the table for the first caret stop
-  // after it (below).
+  // after it.
+  TElement* stop = nullptr;
   if (next) {
-    TElement* stop = next->NextCaretElement();
+    stop = next->NextCaretElement();
     if (stop && !stop->IsDescendantOf(next)) stop = nullptr;
     // A cell with nothing to stand on gets a text for the caret.
     if (!stop) {
       PlaceCaretInEmptyCell(next);
       return;
     }
-    const THtLineBlock* b = stop->LineBlocks.empty() ? nullptr : stop->LineBlocks.front().get();
-    SetCaret(stop, stop->IsTextNode() && b ? b->Start : 1, true, false);
-    return;
+  } else if (auto* leaf = TElement::From(cell->GetLastLeaf())) {
+    stop = leaf->NextCaretElement();
   }
-  auto* leaf = TElement::From(cell->GetLastLeaf());
-  TElement* stop = leaf ? leaf->NextCaretElement() : nullptr;
-  // The source's line breaks between the table's rows and row groups are
-  // no place for the caret: what follows the table is.
-  while (stop && table && stop->IsDescendantOf(table) && !EditorCellOf(stop)) stop = stop->NextCaretElement();
   if (!stop) return;
   const THtLineBlock* b = stop->LineBlocks.empty() ? nullptr : stop->LineBlocks.front().get();
   SetCaret(stop, stop->IsTextNode() && b ? b->Start : 1, true, false);

@@ -25,8 +25,6 @@ bool EditsRenderedText(TTextElement* T) {
   return !s || (s->WhiteSpace != TWhiteSpace::wsPre && s->WhiteSpace != TWhiteSpace::wsPreWrap);
 }
 
-bool IsCollapsibleSpace(char16_t C) { return C == u' ' || C == u'\n' || C == u'\r' || C == u'\t'; }
-
 // The text index after the last character T shows (a run of white space
 // shown as one space counted whole).
 int32_t ShownEnd(TTextElement* T) {
@@ -36,13 +34,15 @@ int32_t ShownEnd(TTextElement* T) {
     if (IsSkipped(b)) continue;
     if (!(b.Flags & lbCollapsedSpace)) return b.GetTextEndWithSpace();
     size_t e = size_t(std::max(b.Start - 1, 0));
-    while (e < text.size() && IsCollapsibleSpace(text[e])) ++e;
+    while (e < text.size() && IsCollapsibleWhiteSpace(text[e])) ++e;
     return int32_t(e) + 1;
   }
   return 1;
 }
 
 }  // namespace
+
+bool IsCollapsibleWhiteSpace(char16_t C) { return C == u' ' || C == u'\n' || C == u'\r' || C == u'\t'; }
 
 WString EditingText(TTextElement* T) {
   if (!T) return WString();
@@ -62,8 +62,8 @@ bool ShowsSourceSpace(TTextElement* T, int32_t Index) {
   if (!EditsRenderedText(T) || Index < 1 || Index > GetRenderedLength(*T)) return false;
   const WStringView text = T->Content;
   const size_t i = size_t(VisibleOffsetToTextIndex(*T, Index));
-  if (i < 1 || i > text.size() || !IsCollapsibleSpace(text[i - 1])) return false;
-  return text[i - 1] != u' ' || (i < text.size() && IsCollapsibleSpace(text[i]));
+  if (i < 1 || i > text.size() || !IsCollapsibleWhiteSpace(text[i - 1])) return false;
+  return text[i - 1] != u' ' || (i < text.size() && IsCollapsibleWhiteSpace(text[i]));
 }
 
 bool THtmlEditorCore::IsEditableElement(TElement* Element) const {

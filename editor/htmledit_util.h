@@ -47,6 +47,8 @@ TElement* EditorBlockOf(TElement* E);
 bool IsBreakNode(TElement* E);
 // Text of one no-break space (the empty-paragraph placeholder).
 bool IsPlaceholderText(TElement* E);
+// White space of the source that collapses (space, line end, tab).
+bool IsCollapsibleWhiteSpace(char16_t C);
 // The text an edit of T works on. Once T is laid out under white space
 // that collapses, what T shows: the line ends, indentation and runs of
 // spaces of the source read as the one space they show as, or as nothing

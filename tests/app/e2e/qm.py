@@ -80,11 +80,6 @@ def set_keyboard_layout(layout, variant=""):
     run(*args)
 
 
-def clipboard_targets():
-    r = run("xclip", "-o", "-selection", "clipboard", "-t", "TARGETS", check=False)
-    return r.stdout.decode(errors="replace").split() if r.returncode == 0 else []
-
-
 def clipboard(target="UTF8_STRING"):
     """What another program pastes from the clipboard in the given format
     (text by default); None when the clipboard does not offer it."""
