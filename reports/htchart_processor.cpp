@@ -142,8 +142,8 @@ void THtChartProcessor::LoadData() {
       return;
     }
     if (!Adapter) HtRaise<EHtReportException>("No SQL adapter available");
-    WString text = sql->GetNodeText();
-    text = report->ExpandTemplate(text);
+    // Run as written; values go in as bound ":name" parameters only.
+    const WString text = sql->GetNodeText();
     THtSQLParams params;
     if (auto* xml = dynamic_cast<THtXMLAdapter*>(Adapter)) {
       xml->CurrentNode = nullptr;
@@ -154,6 +154,10 @@ void THtChartProcessor::LoadData() {
         const WString name = Utf8ToWide(n);
         if (report->GetParamValue)
           params.push_back({n, report->GetParamValue(nullptr, name)});
+        else if (report->Context && report->Context->HasAttribute(name))
+          params.push_back({n, WString(report->Context->GetAttribute(name))});
+        else if (report->Context && report->Context->HasAttribute(HtWideUpper(name)))
+          params.push_back({n, WString(report->Context->GetAttribute(HtWideUpper(name)))});
         else
           params.push_back({n, THtVariant()});
       }

@@ -315,7 +315,9 @@ void TDatapacketProcessor::FetchData() {
   THtReportDocument* report = ReportDocument();
   THtXMLNode* sql = Metadata->FindNode(u"sql");
   if (sql && Adapter) {
-    const WString text = report ? report->ExpandTemplate(sql->GetNodeText()) : sql->GetNodeText();
+    // The query runs as written: values reach the database only as bound
+    // ":name" parameters (the adapter refuses a text with a placeholder).
+    const WString text = sql->GetNodeText();
     THtSQLParams params;
     if (auto* xml = dynamic_cast<THtXMLAdapter*>(Adapter)) {
       xml->CurrentNode = Master ? Master->CurrentRow : nullptr;

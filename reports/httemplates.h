@@ -11,7 +11,9 @@
 // Template texts are trusted code. The data is not: values are HTML-escaped
 // unless the template asks for a raw value, and a value is never read as a
 // template again (a "{{" inside data is written with its first brace as a
-// character reference, so no later expansion pass sees a tag).
+// character reference, so no later expansion pass sees a tag). Query elements
+// ("<sql ...>...</sql>") are copied as written: their text and attributes go
+// to a data adapter, which takes values only as bound ":name" parameters.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +61,7 @@ class THtTemplateTokenizer {
  private:
   bool StartsRawBlock(size_t At) const;
   void ReadRawBlock();
+  void ReadSqlBlock();
   void ReadTag();
   void ReadText();
 

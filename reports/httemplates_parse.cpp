@@ -9,6 +9,9 @@ namespace {
 
 constexpr WStringView kTemplateStart = u"<template-";
 constexpr WStringView kScriptStart = u"<script";
+// Query elements of data packets and charts: their text and attributes reach
+// a data adapter, so a template never writes data into them.
+constexpr WStringView kSqlStart = u"<sql";
 
 WChar LowerAscii(WChar c) { return c >= 'A' && c <= 'Z' ? WChar(c + 32) : c; }
 
@@ -24,6 +27,15 @@ bool MatchExact(WStringView text, size_t at, WStringView word) {
   return at + word.size() <= text.size() && text.compare(at, word.size(), word) == 0;
 }
 
+// "<sql" as a whole tag name, in any case.
+bool StartsSqlTag(WStringView text, size_t at) {
+  if (!MatchLower(text, at, kSqlStart)) return false;
+  const size_t next = at + kSqlStart.size();
+  if (next >= text.size()) return false;
+  const WChar c = text[next];
+  return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -31,7 +43,8 @@ bool MatchExact(WStringView text, size_t at, WStringView word) {
 // ---------------------------------------------------------------------------
 
 bool THtTemplateTokenizer::StartsRawBlock(size_t at) const {
-  return MatchLower(text_, at, kTemplateStart) || (!ScriptTags && MatchLower(text_, at, kScriptStart));
+  return MatchLower(text_, at, kTemplateStart) || (!ScriptTags && MatchLower(text_, at, kScriptStart)) ||
+         StartsSqlTag(text_, at);
 }
 
 bool THtTemplateTokenizer::Next() {
@@ -52,6 +65,10 @@ bool THtTemplateTokenizer::Next() {
 
 void THtTemplateTokenizer::ReadRawBlock() {
   const size_t start = pos_;
+  if (StartsSqlTag(text_, start)) {
+    ReadSqlBlock();
+    return;
+  }
   size_t nameEnd = start + 1;
   while (nameEnd < text_.size() && text_[nameEnd] != ' ' && text_[nameEnd] != '>') ++nameEnd;
   WString endTag = u"</";
@@ -67,6 +84,33 @@ void THtTemplateTokenizer::ReadRawBlock() {
       break;
     }
     ++p;
+  }
+  Kind = THtTemplateTokenKind::ttRawBlock;
+  Token.assign(text_.substr(start, pos_ - start));
+}
+
+// A query element up to its end tag (any case), or only its start tag when
+// that closes itself; an element never closed takes the rest of the text.
+void THtTemplateTokenizer::ReadSqlBlock() {
+  const size_t start = pos_;
+  size_t p = start + kSqlStart.size();
+  WChar quote = 0;
+  while (p < text_.size() && (quote || text_[p] != '>')) {
+    if (quote && text_[p] == quote)
+      quote = 0;
+    else if (!quote && (text_[p] == '"' || text_[p] == '\''))
+      quote = text_[p];
+    ++p;
+  }
+  pos_ = text_.size();
+  if (p < text_.size() && text_[p - 1] == '/') {
+    pos_ = p + 1;
+  } else {
+    for (; p < text_.size(); ++p)
+      if (text_[p] == '<' && MatchLower(text_, p, u"</sql>")) {
+        pos_ = p + 6;
+        break;
+      }
   }
   Kind = THtTemplateTokenKind::ttRawBlock;
   Token.assign(text_.substr(start, pos_ - start));
@@ -97,7 +141,8 @@ void THtTemplateTokenizer::ReadText() {
   while (p < text_.size()) {
     const WChar c = text_[p];
     if (c == '{' && p + 1 < text_.size() && text_[p + 1] == '{') break;
-    if (c == '<' && (MatchExact(text_, p, kTemplateStart) || (!ScriptTags && MatchExact(text_, p, kScriptStart))))
+    if (c == '<' && (MatchExact(text_, p, kTemplateStart) || (!ScriptTags && MatchExact(text_, p, kScriptStart)) ||
+                     StartsSqlTag(text_, p)))
       break;
     ++p;
   }

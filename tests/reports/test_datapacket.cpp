@@ -385,6 +385,29 @@ TEST_F(DatapacketReport, QueryGroupsDetailsAndVariables) {
   EXPECT_EQ(WideToUtf8(doc->GetVariable(u"orders-total")->GetAttribute(u"AMOUNT")), "7.25");
 }
 
+// Report parameters reach the query only as bound values: a placeholder in
+// the query text is refused, not filled with data, and a hostile value
+// matches nothing.
+TEST_F(DatapacketReport, ParametersAreBoundNeverPastedIntoTheQuery) {
+  const auto table = [](const std::string& Sql) {
+    return "<datapacket><metadata><fields><field name=\"CUSTOMER\"/></fields><sql>" + Sql +
+           "</sql></metadata></datapacket>";
+  };
+  const std::string hostile = R"(<P name="x' or '1'='1"/>)";
+  for (const char* sql : {"select customer as CUSTOMER from orders where customer = '{{name}}'",
+                          "select customer as CUSTOMER from orders where customer = '{{{name}}}'"}) {
+    try {
+      Report(table(sql), hostile)->Run();
+      ADD_FAILURE() << sql;
+    } catch (const EHtReportException& e) {
+      EXPECT_STREQ(e.what(), "Template placeholders are not allowed in query text; use :name parameters");
+    }
+  }
+  const std::string bound = table("select customer as CUSTOMER from orders where customer = :name");
+  EXPECT_EQ(WideToUtf8(Report(bound, hostile)->Run()).find("Ann"), std::string::npos);
+  EXPECT_NE(WideToUtf8(Report(bound, R"(<P name="Ann"/>)")->Run()).find(">Ann<"), std::string::npos);
+}
+
 TEST_F(DatapacketReport, CaptionsFromTheDatabaseAreEscaped) {
   auto doc = Report(R"(<datapacket><metadata><fields><field name="A&lt;B"/></fields>
     <sql>select 1 as "A&lt;B", '&lt;i&gt;' as X</sql></metadata></datapacket>)");

@@ -66,6 +66,11 @@ TEST_F(Templates, Syntax) {
       {"a<SCRIPT>{{x}}</SCRIPT>", R"(<root x="1"/>)", "a<SCRIPT>1</SCRIPT>"},
       {"{{x}}<SCRIPT>{{x}}</SCRIPT>", R"(<root x="1"/>)", "1<SCRIPT>{{x}}</SCRIPT>"},
       {"<template-a>{{x}}", R"(<root x="1"/>)", "<template-a>{{x}}"},
+      // Query elements are copied as written, attributes included.
+      {"{{x}}<sql a=\"}}>\">{{x}}</SQL>{{x}}", R"(<root x="1"/>)", "1<sql a=\"}}>\">{{x}}</SQL>1"},
+      {"a<SQL filter='{{x}}'/>{{x}}", R"(<root x="1"/>)", "a<SQL filter='{{x}}'/>1"},
+      {"<sql\n>{{x}}", R"(<root x="1"/>)", "<sql\n>{{x}}"},
+      {"<sqlite>{{x}}</sqlite>", R"(<root x="1"/>)", "<sqlite>1</sqlite>"},
   };
   for (const Case& c : cases) EXPECT_EQ(Render(c.text, c.data), c.expected) << c.text;
 }

@@ -421,6 +421,40 @@ TEST_F(Charts, QueryRowsWithFilterAndTheStoredCopy) {
   }
 }
 
+// A chart query takes report parameters as bound values only.
+TEST_F(Charts, QueryParametersAreBoundNeverPasted) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "create table sales(region text, amount real);"
+                             "insert into sales values ('North', 5), ('South', 1);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  auto adapter = std::make_unique<THtSQLiteAdapter>();
+  adapter->UseConnection(db);
+  const auto run = [&adapter](const std::string& Sql, const std::string& Params) {
+    auto report = THtReportDocument::CreateFromText(Utf8ToWide(
+        "<html><body><chart width=\"300\" height=\"200\"><series><s type=\"bar\" x=\"region\" y=\"amount\"/>"
+        "</series><sql>select region as REGION, amount as AMOUNT from sales where region = " + Sql +
+        "</sql></chart></body></html>"));
+    report->Adapter = adapter.get();
+    report->SetParams(Utf8ToWide(Params));
+    return WideToUtf8(report->Run());
+  };
+  const std::string hostile = R"(<P region="x' or '1'='1"/>)";
+  try {
+    run("'{{region}}'", hostile);
+    ADD_FAILURE() << "placeholder filled";
+  } catch (const EHtReportException& e) {
+    EXPECT_STREQ(e.what(), "Template placeholders are not allowed in query text; use :name parameters");
+  }
+  EXPECT_EQ(run(":region", hostile).find(">North</text>"), std::string::npos);
+  const std::string north = run(":region", R"(<P region="North"/>)");
+  EXPECT_NE(north.find(">North</text>"), std::string::npos) << north;
+  EXPECT_EQ(north.find(">South</text>"), std::string::npos);
+  adapter.reset();
+  sqlite3_close(db);
+}
+
 TEST_F(Charts, GalleryRendersAsTheGoldenPicture) {
   const std::string body = std::string(
       "<style>body{margin:4px;font:12px 'Liberation Sans'} td{border:1px solid #ccc;padding:0} svg{display:block}</style><table><tr><td>"
