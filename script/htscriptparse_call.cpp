@@ -29,7 +29,8 @@ TScriptValue ConvertArgument(const TScriptValue& V, TVarType T) {
 class TScriptDepthGuard {
  public:
   explicit TScriptDepthGuard(THtScriptParser& P) {
-    if (tDepth >= HtMaxScriptDepth) P.RuntimeErrorFmt("Nesting too deep: more than {} levels of calls", HtMaxScriptDepth);
+    if (tDepth >= HtMaxScriptDepth || ScriptStackLeft() < HtScriptStackReserve)
+      P.RuntimeErrorFmt("Nesting too deep: more than {} levels of calls", HtMaxScriptDepth);
     ++tDepth;
   }
   ~TScriptDepthGuard() { --tDepth; }

@@ -195,6 +195,7 @@ void TScriptExpression::AddVariable(const WString& Name) {
 }
 
 bool TScriptExpression::CompileInline() {
+  TScriptNestingGuard nesting(*Tokenizer);
   const TReservedType r = Tokenizer->Token.Reserved;
   TExItem item = MakeItem(0);
   if (r == TReservedType::rtIf || r == TReservedType::rtCase) {
@@ -254,6 +255,9 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
   }
   TScriptTokenType prev = ttSpace;
   bool argPending = false;
+  // Each open bracket is a level of nesting until it closes.
+  const TScriptNestingMark nesting;
+  int32_t openBrackets = 0;
   const auto openCall = [this]() -> TExItem* { return OpenCalls.empty() ? nullptr : &OpStack[size_t(OpenCalls.back())]; };
   bool ended = false;
   while (!ended && !Tokenizer->Eof) {
@@ -384,17 +388,19 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
             PushArrayLiteral();
           argPending = true;
         }
+        EnterScriptNesting(*Tokenizer);
+        ++openBrackets;
         PushOperator(10, uint8_t(cur));
         break;
       case ttCloseBr:
       case ttCloseSquare: {
-        bool open = false;
-        for (const TExItem& i : OpStack) open = open || i.Kind == 10;
-        if (!open) {
+        if (openBrackets == 0) {
           ended = true;
           break;
         }
         CloseBracket(cur);
+        --openBrackets;
+        LeaveScriptNesting();
         break;
       }
       case ttFunc:

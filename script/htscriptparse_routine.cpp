@@ -187,6 +187,7 @@ void THtScriptParser::ParseLocalVarSection(TScriptFunc& F) {
 
 TScriptFunc* THtScriptParser::ParseRoutine(bool Register, bool Anonymous, std::unique_ptr<TScriptFunc>* AnonymousOut) {
   TScriptTokenizer& T = *Tokenizer;
+  TScriptNestingGuard nesting(T);
   const uint8_t section = T.Section;
   const int32_t keywordPos = T.Token.Pos;
   const std::string comment =

@@ -2,7 +2,61 @@
 // "while", "repeat", flow control, "raise" and the inline "if" and "case".
 #include "script/htscriptparse_stmt.h"
 
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
 namespace ht {
+
+// ---------------------------------------------------------------------------
+// Nesting limit
+// ---------------------------------------------------------------------------
+
+namespace {
+
+thread_local int32_t tNesting = 0;
+
+}  // namespace
+
+size_t ScriptStackLeft() {
+#if defined(__linux__)
+  thread_local const char* low = [] {
+    const char* base = nullptr;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      void* addr = nullptr;
+      size_t size = 0;
+      if (pthread_attr_getstack(&attr, &addr, &size) == 0) base = static_cast<const char*>(addr);
+      pthread_attr_destroy(&attr);
+    }
+    return base;
+  }();
+  const char here = 0;
+  const char* at = &here;
+  if (low && at > low) return size_t(at - low);
+#endif
+  return SIZE_MAX;
+}
+
+void EnterScriptNesting(TScriptTokenizer& T) {
+  if (tNesting >= HtMaxScriptNesting || ScriptStackLeft() < HtScriptStackReserve) {
+    // Always raised: going on after it would only nest deeper.
+    TScriptTokenizerError absorb = std::move(T.OnError);
+    T.OnError = nullptr;
+    struct TRestore {
+      TScriptTokenizer& T;
+      TScriptTokenizerError& Saved;
+      ~TRestore() { T.OnError = std::move(Saved); }
+    } restore{T, absorb};
+    T.SyntaxErrorFmt(-1, "Nesting too deep: more than {} levels of statements and brackets", HtMaxScriptNesting);
+  }
+  ++tNesting;
+}
+
+void LeaveScriptNesting() { --tNesting; }
+
+TScriptNestingMark::TScriptNestingMark() : level_(tNesting) {}
+TScriptNestingMark::~TScriptNestingMark() { tNesting = level_; }
 
 using enum TScriptTokenType;
 using enum TReservedType;
@@ -78,6 +132,7 @@ std::unique_ptr<TScriptStatement> Unexpected(TScriptTokenizer& T) {
 std::unique_ptr<TScriptStatement> ParseScriptStatement(THtScriptParser& P, TScriptStatement* Parent) {
   TScriptTokenizer& T = *P.Tokenizer;
   if (T.Eof) return nullptr;
+  TScriptNestingGuard nesting(T);
   const TScriptToken& tok = T.Token;
   switch (tok.Kind) {
     case ttReserved:

@@ -24,6 +24,43 @@ inline bool IsKeyword(const TScriptTokenizer& T, TReservedType R) {
   return !T.Eof && T.Token.Kind == TScriptTokenType::ttReserved && T.Token.Reserved == R;
 }
 
+// Parsing nests statements, inline statements, routines and brackets at most
+// this deep (all kinds together); a deeper text, or one that would leave too
+// little stack, is refused with "Nesting too deep: more than 256 levels of
+// statements and brackets at line N", even while syntax errors are collected.
+inline constexpr int32_t HtMaxScriptNesting = 256;
+
+// One more level of nesting on this thread; raises when it is too deep.
+void EnterScriptNesting(TScriptTokenizer& T);
+void LeaveScriptNesting();
+
+class TScriptNestingGuard {
+ public:
+  explicit TScriptNestingGuard(TScriptTokenizer& T) { EnterScriptNesting(T); }
+  ~TScriptNestingGuard() { LeaveScriptNesting(); }
+  TScriptNestingGuard(const TScriptNestingGuard&) = delete;
+  TScriptNestingGuard& operator=(const TScriptNestingGuard&) = delete;
+};
+
+// Sets the nesting level back to what it was at construction (for brackets,
+// which an expression opens and closes on its own).
+class TScriptNestingMark {
+ public:
+  TScriptNestingMark();
+  ~TScriptNestingMark();
+  TScriptNestingMark(const TScriptNestingMark&) = delete;
+  TScriptNestingMark& operator=(const TScriptNestingMark&) = delete;
+
+ private:
+  int32_t level_;
+};
+
+// Bytes of stack left below the current frame on this thread (a large
+// number where the platform does not tell).
+size_t ScriptStackLeft();
+// Stack a nested parse or call needs to be left at least.
+inline constexpr size_t HtScriptStackReserve = size_t(256) * 1024;
+
 // Flow codes.
 inline constexpr uint8_t HtFlowNormal = 0;
 inline constexpr uint8_t HtFlowExit = 1;

@@ -203,6 +203,47 @@ TEST_F(Program, RecursionKeepsLocalsPerActivation) {
   });
 }
 
+std::string Repeat(std::string_view Part, int N) {
+  std::string out;
+  for (int i = 0; i < N; ++i) out += Part;
+  return out;
+}
+
+// Statements, inline statements and brackets nest at most 256 levels; deeper
+// texts end with a clear error instead of exhausting the stack, also while
+// syntax errors are collected.
+TEST_F(Program, NestingIsBoundedWhileParsing) {
+  const std::string tooDeep = "error: Nesting too deep: more than 256 levels of statements and brackets";
+  const std::string deepest = "x := " + Repeat("(", 255) + "7" + Repeat(")", 255) + "; WriteLn(x)";
+  const struct {
+    std::string Text;
+    std::string Expected;
+  } cases[] = {
+      {Repeat("begin ", 50000) + Repeat("end ", 50000), tooDeep},
+      {Repeat("if true then ", 50000) + "WriteLn(1)", tooDeep},
+      {Repeat("while false do ", 300) + ";", tooDeep},
+      {"x := " + Repeat("(", 100000) + "1" + Repeat(")", 100000), tooDeep},
+      {"x := " + Repeat("[", 100000), tooDeep},
+      {"x := " + Repeat("if true then ", 300) + "1", tooDeep},
+      {"x := " + Repeat("function(): integer begin result := ", 300), tooDeep},
+      {"x := " + Repeat("(", 256) + "7" + Repeat(")", 256), tooDeep},
+      {deepest, "7\n"},
+      {Repeat("begin ", 250) + "WriteLn(2)" + Repeat(" end", 250), "2\n"},
+      // The levels of one text do not carry over to the next statement.
+      {deepest + "; " + deepest, "7\n7\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunText(c.Text), c.Expected) << c.Text.substr(0, 60);
+
+  THtScriptParser collect(Utf8ToWide(Repeat("begin ", 1000)));
+  collect.CollectErrors = true;
+  try {
+    collect.Parse();
+    FAIL();
+  } catch (const EHtScriptException& e) {
+    EXPECT_EQ(std::string(e.what()), tooDeep.substr(7) + " at line 1");
+  }
+}
+
 TEST_F(Program, ErrorsCarryTheCallStack) {
   THtScriptParser s(u"function C(): integer; begin result := NoSuch(1) end;\n"
                     u"function B(): integer; begin result := C() end;\n"
