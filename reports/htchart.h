@@ -131,6 +131,9 @@ class THtChartProcessor {
   std::vector<uint32_t> Colors, Colors2;
   THtNode* Element = nullptr;
   THtNode* Report = nullptr;
+  // The run budget of the chart's expressions, taken from the report at
+  // Load (that of document scripts outside a report); negative until then.
+  int64_t ScriptStepLimit = -1, ScriptTimeLimitMs = -1;
   std::unique_ptr<THtXMLNode> Definition;
   THtXMLNode* Rows = nullptr;
   THtXMLNode* SeriesList = nullptr;

@@ -72,6 +72,8 @@ void THtChartProcessor::Load(THtNode* AElement, const WString& Text) {
   THtNode* sql = AElement ? AElement->FindChild(u"sql") : nullptr;
   const WString adapterType = sql ? Attr(sql, u"type") : WString();
   if (THtReportDocument* report = ReportDocument()) {
+    ScriptStepLimit = report->ScriptStepLimit;
+    ScriptTimeLimitMs = report->ScriptTimeLimitMs;
     Adapter = report->GetAdapter(adapterType);
     if (auto* xml = dynamic_cast<THtXMLAdapter*>(Adapter)) xml->Report = report;
   } else {
@@ -105,6 +107,7 @@ std::unique_ptr<TScriptExpression> CompileChartExpression(const WString& Text, T
   auto e = std::make_unique<TScriptExpression>();
   e->OwnParser = std::make_unique<THtScriptParser>(Text);
   e->OwnParser->OnGetVariable = [&P](TExVariable& V) { P.GetVariable(V); };
+  BudgetReportScript(*e->OwnParser, P.ScriptStepLimit, P.ScriptTimeLimitMs);
   if (Setup) Setup(*e->OwnParser);
   e->OwnParser->Tokenizer->NextSignificant();
   e->CompileFrom(*e->OwnParser);
@@ -448,6 +451,7 @@ void THtChartProcessor::SortStrings(std::vector<WString>& List, const WString& K
   if (List.size() < 2) return;
   TScriptExpression e;
   e.Compile(KeyExpression);
+  BudgetReportScript(*e.OwnParser, ScriptStepLimit, ScriptTimeLimitMs);
   std::vector<double> keys;
   for (const WString& s : List) {
     e.SetVariable(u"value", TScriptValue::Wide(s));
@@ -461,6 +465,7 @@ void THtChartProcessor::SortXValues(TXValues& List, const WString& KeyExpression
   if (List.size() < 2) return;
   TScriptExpression e;
   e.Compile(KeyExpression);
+  BudgetReportScript(*e.OwnParser, ScriptStepLimit, ScriptTimeLimitMs);
   std::vector<double> keys;
   for (const TXListValue& s : List) {
     e.SetVariable(u"value", TScriptValue::Wide(s.Key));

@@ -212,6 +212,7 @@ std::unique_ptr<TScriptExpression> CompileExpression(const WString& Text, TDatap
   auto e = std::make_unique<TScriptExpression>();
   e->OwnParser = std::make_unique<THtScriptParser>(Text);
   e->OwnParser->OnGetVariable = [&P](TExVariable& V) { P.GetVariable(V); };
+  BudgetReportScript(*e->OwnParser, P.ReportDocument());
   if (Setup) Setup(*e->OwnParser);
   e->OwnParser->Tokenizer->NextSignificant();
   e->CompileFrom(*e->OwnParser);
@@ -267,6 +268,8 @@ void TDatapacketProcessor::ComputeFields() {
     for (auto& [name, e] : computed) {
       try {
         ExprRow->SetAttributeValue(name, e->Evaluate().ToWideString());
+      } catch (const EHtScriptAbort&) {
+        throw;  // a run limit ends the report
       } catch (const std::exception& ex) {
         // The cell reports the error (rendered marked, never as a value, and
         // left out of the totals).
@@ -389,6 +392,7 @@ void TDatapacketProcessor::FetchData() {
   std::unique_ptr<THtScriptParser> script;
   if (THtXMLNode* s = Metadata->FindNode(u"script")) {
     script = std::make_unique<THtScriptParser>(s->GetNodeText());
+    BudgetReportScript(*script, report);
     if (report) {
       for (const auto& [name, node] : report->Variables)
         if (node) script->AddObject(name, node, THtXMLNode::ClassInfo());

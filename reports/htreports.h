@@ -32,6 +32,7 @@ namespace ht {
 
 class THtTemplate;
 class TExVariable;
+class THtScriptParser;
 
 // ---------------------------------------------------------------------------
 // Report tags
@@ -107,6 +108,12 @@ class THtReportDocument : public THtmlNode, public IHtXMLDataSource {
   // Report parameters and computed values live in its attributes.
   std::unique_ptr<THtXMLNode> Context;
   int32_t MaxCount = 0;
+  // The run budget of every script and expression the report runs (object
+  // scripts and values, data-packet and chart scripts, filters, computed
+  // fields): by default that of document scripts; a host may raise it
+  // (0: no limit).
+  int64_t ScriptStepLimit;
+  int64_t ScriptTimeLimitMs;
   bool TemplateMode = false;
   bool ScriptTags = false;
 
@@ -151,6 +158,12 @@ class THtReportDocument : public THtmlNode, public IHtXMLDataSource {
   // the report runs, for objects loaded lazily by the templates.
   std::unique_ptr<THtNode> objectsTree_;
 };
+
+// Gives Script the budget of Report (of document scripts when Report is null)
+// and starts its budget period.
+void BudgetReportScript(THtScriptParser& Script, const THtReportDocument* Report);
+// The same with the budget given (negative values: that of document scripts).
+void BudgetReportScript(THtScriptParser& Script, int64_t StepLimit, int64_t TimeLimitMs);
 
 // The report Report run with the parameters Params (XML text; empty for
 // none): what the script function "runhtreport" does.

@@ -10,6 +10,7 @@
 #include "reports/htdatapacket.h"
 #include "reports/httemplates.h"
 #include "reports/htreports.h"
+#include "script/htscriptparse.h"
 
 namespace ht {
 
@@ -107,7 +108,10 @@ THtSQLAdapter*& DefaultReportAdapter() {
 // THtReportDocument
 // ---------------------------------------------------------------------------
 
-THtReportDocument::THtReportDocument() : Context(THtXMLNode::CreateXML(u"<C/>")) {
+THtReportDocument::THtReportDocument()
+    : Context(THtXMLNode::CreateXML(u"<C/>")),
+      ScriptStepLimit(HtDocumentScriptStepLimit),
+      ScriptTimeLimitMs(HtDocumentScriptTimeLimitMs) {
   Context->SetAttributeValue(u"defaultstyle", DefaultReportStyle());
 }
 
@@ -219,6 +223,19 @@ WString THtReportDocument::Run() {
       if (THtNode* child = node->GetChildNodes(i)) stack.push_back(child);
   }
   return declarations + GetOuterHTML();
+}
+
+void BudgetReportScript(THtScriptParser& Script, const THtReportDocument* Report) {
+  if (Report)
+    BudgetReportScript(Script, Report->ScriptStepLimit, Report->ScriptTimeLimitMs);
+  else
+    BudgetReportScript(Script, -1, -1);
+}
+
+void BudgetReportScript(THtScriptParser& Script, int64_t StepLimit, int64_t TimeLimitMs) {
+  Script.SetBudget(StepLimit < 0 ? HtDocumentScriptStepLimit : StepLimit,
+                   TimeLimitMs < 0 ? HtDocumentScriptTimeLimitMs : TimeLimitMs);
+  Script.ResetBudget();
 }
 
 WString RunHtReport(const WString& Report, const WString& Params) {

@@ -128,6 +128,7 @@ void THtReportDocument::LoadObject(THtNode& Object) {
   const WString value = Object.GetAttribute(u"value");
   if (!value.empty()) {
     TScriptExpression expression(value);
+    BudgetReportScript(*expression.OwnParser, this);
     expression.OwnParser->OnGetVariable = [this](TExVariable& V) { ResolveVariable(V); };
     // The result is data: it is stored as it is and never expanded again.
     Context->SetAttributeValue(name, expression.Evaluate().ToWideString());
@@ -145,6 +146,7 @@ void THtReportDocument::LoadObject(THtNode& Object) {
 void THtReportDocument::RunObjectScript(THtNode& Object, THtNode& Script) {
   auto script = std::make_unique<THtScriptParser>(WString(Script.Content));
   script->SetUnitName(ReportName + "." + WideToUtf8(Object.GetAttribute(u"name")));
+  BudgetReportScript(*script, this);
   for (const auto& [name, node] : Variables)
     if (node) script->AddObject(name, node, THtXMLNode::ClassInfo());
   for (const THtReportScriptObject& entry : ScriptObjects)

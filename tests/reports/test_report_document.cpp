@@ -122,6 +122,42 @@ TEST_F(ReportDocument, RunhtreportFromAScript) {
   EXPECT_THROW(creating.Run(), EHtScriptException);
 }
 
+// Every script and expression of a report runs within the report's budget,
+// which starts as that of document scripts; a host may change it.
+TEST_F(ReportDocument, ScriptsRunWithinTheReportBudget) {
+  EXPECT_EQ(THtReportDocument().ScriptStepLimit, HtDocumentScriptStepLimit);
+  EXPECT_EQ(THtReportDocument().ScriptTimeLimitMs, HtDocumentScriptTimeLimitMs);
+  const std::string rows = "with recursive c(x) as (select 1 union all select x + 1 from c where x < 2000) "
+                           "select x as X, x as Y from c";
+  const std::string fields = "<fields><field name=\"X\"/></fields>";
+  const std::string cases[] = {
+      "<report-objects><object name=\"o\"><script>while true do ;</script></object></report-objects>",
+      "<datapacket><metadata>" + fields + "<script>repeat until false</script></metadata>"
+      "<rowdata><R X=\"1\"/></rowdata></datapacket>",
+      "<datapacket><metadata>" + fields + "<sql filter=\"X &gt; 0\">" + rows + "</sql></metadata></datapacket>",
+      "<datapacket><metadata><fields><field name=\"X\"/><field name=\"Z\" value=\"X * 2\"/></fields><sql>" + rows +
+          "</sql></metadata></datapacket>",
+      "<chart width=\"300\" height=\"200\"><series><s type=\"bar\" x=\"X\" y=\"Y\"/></series>"
+      "<sql filter=\"X &gt; 0\">" + rows + "</sql></chart>",
+  };
+  for (const std::string& text : cases) {
+    auto doc = THtReportDocument::CreateFromText(Utf8ToWide("<html><body>" + text + "</body></html>"));
+    doc->Adapter = adapter_.get();
+    doc->ScriptStepLimit = 1000;
+    try {
+      doc->Run();
+      ADD_FAILURE() << text;
+    } catch (const EHtScriptAbort& e) {
+      EXPECT_TRUE(std::string(e.what()).starts_with("Step limit exceeded")) << e.what();
+    }
+  }
+  // A host that raises the budget lets longer work finish.
+  auto doc = THtReportDocument::CreateFromText(Utf8ToWide("<html><body>" + cases[2] + "</body></html>"));
+  doc->Adapter = adapter_.get();
+  doc->ScriptStepLimit = 0;
+  EXPECT_NE(WideToUtf8(doc->Run()).find(">2000<"), std::string::npos);
+}
+
 TEST_F(ReportDocument, ObjectEdgeCases) {
   // requires: the raw text in the standard message, or the object's own.
   EXPECT_EQ(Error("<report-objects><object name=x requires='{{id}}' sql='select 1'></object></report-objects>"),
