@@ -100,12 +100,17 @@ int32_t CheckedIndex(TScriptNativeCall& C, size_t Size) {
 
 }  // namespace
 
-const THtClassInfo& THtScriptStringList::ClassInfo() {
-  static const THtClassInfo info("TStringList", &HtScriptRootClass());
+const THtClassInfo& THtScriptStrings::ClassInfo() {
+  static const THtClassInfo info("TStrings", &HtScriptRootClass());
   return info;
 }
 
-int32_t THtScriptStringList::AddObject(std::string S, TScriptValue Obj) {
+const THtClassInfo& THtScriptStringList::ClassInfo() {
+  static const THtClassInfo info("TStringList", &THtScriptStrings::ClassInfo());
+  return info;
+}
+
+int32_t THtScriptStrings::AddObject(std::string S, TScriptValue Obj) {
   size_t at = Items.size();
   if (Sorted) at = size_t(std::upper_bound(Items.begin(), Items.end(), S) - Items.begin());
   Items.insert(Items.begin() + ptrdiff_t(at), std::move(S));
@@ -157,13 +162,17 @@ void THtScriptGlobal::RegisterClassesUnit() {
 }
 
 void RegisterScriptListClasses(THtScriptGlobal& Global) {
+  using SS = THtScriptStrings;
+  TScriptClass* strings = Global.RegisterClass("Create()", [](TScriptNativeCall& c) {
+    c.Result = ObjectToVariant(c.Parser->AddOwnedObject(std::make_unique<SS>()), SS::ClassInfo());
+  }, SS::ClassInfo());
+  strings->AddMethod("Add(const s: string): integer", [](TScriptNativeCall& c) {
+    c.Result = TScriptValue::Integer(SelfOf<SS>(c).AddObject(c.Args[0]->Value.ToString()));
+  });
   using SL = THtScriptStringList;
   TScriptClass* sl = Global.RegisterClass("Create()", [](TScriptNativeCall& c) {
     c.Result = ObjectToVariant(c.Parser->AddOwnedObject(std::make_unique<SL>()), SL::ClassInfo());
   }, SL::ClassInfo());
-  sl->AddMethod("Add(S: string): integer", [](TScriptNativeCall& c) {
-    c.Result = TScriptValue::Integer(SelfOf<SL>(c).AddObject(c.Args[0]->Value.ToString()));
-  });
   sl->AddMethod("Delete(Index: integer)", [](TScriptNativeCall& c) {
     auto& l = SelfOf<SL>(c);
     const int32_t i = CheckedIndex(c, l.Items.size());

@@ -42,8 +42,9 @@ void RegisterScriptEnumerator(THtScriptGlobal& Global, const THtClassInfo& Colle
 // its class nor an ancestor has one.
 std::unique_ptr<THtScriptEnumerator> CreateScriptEnumerator(THtScriptParser& Script, TScriptObjectRef Obj);
 
-// A list of strings scripts create with TStringList.Create.
-class THtScriptStringList : public THtObject {
+// A list of strings with an object per line: what TStrings.Create makes;
+// the members of TStrings work on it.
+class THtScriptStrings : public THtObject {
  public:
   static const THtClassInfo& ClassInfo();
   // Adds S (in order when Sorted) with Obj; returns its index.
@@ -52,6 +53,13 @@ class THtScriptStringList : public THtObject {
   // The object of each line (as many as Items).
   std::vector<TScriptValue> Objects;
   bool Sorted = false;
+};
+
+// A list of strings scripts create with TStringList.Create: a TStrings with
+// the members of TStringList besides.
+class THtScriptStringList : public THtScriptStrings {
+ public:
+  static const THtClassInfo& ClassInfo();
 };
 
 // A list of object references scripts create with TList.Create.

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using SL = THtScriptStringList;
+using SL = THtScriptStrings;
 
 SL& List(TScriptNativeCall& C) {
   if (!C.Self) C.Parser->RuntimeError("Object instance expected");
@@ -252,7 +252,10 @@ void RegisterPlain(THtScriptGlobal& G, std::string_view Ctor) {
 void RegisterScriptClassesUnit(THtScriptGlobal& G) {
   RegisterPlain<0>(G, "Create()");
   RegisterPlain<1>(G, "Create(ItemClass: TObject)");
+  // TStrings holds what every string list does; TStringList adds indexed
+  // items and objects, sorting, inserting and deleting.
   TScriptClass* sl = G.FindClassByName("TStringList");
+  TScriptClass* strs = G.FindClassByName("TStrings");
   using C = TScriptNativeCall;
   const auto str = [](C& c, std::string s) { c.Result = TScriptValue::String(std::move(s)); };
   sl->AddProperty("Items", "string", [str](C& c) {
@@ -262,20 +265,20 @@ void RegisterScriptClassesUnit(THtScriptGlobal& G) {
     SL& l = List(c);
     l.Items[size_t(Index(c, 0, l.Items.size()))] = c.Args[1]->Value.ToString();
   }, "integer");
-  sl->AddProperty("Text", "string", [str](C& c) { str(c, JoinText(List(c))); },
+  strs->AddProperty("Text", "string", [str](C& c) { str(c, JoinText(List(c))); },
                   [](C& c) { SetText(List(c), c.Args[0]->Value.ToString()); });
-  sl->AddProperty("Commatext", "string", [str](C& c) { str(c, CommaText(List(c))); },
+  strs->AddProperty("Commatext", "string", [str](C& c) { str(c, CommaText(List(c))); },
                   [](C& c) { SetCommaText(List(c), c.Args[0]->Value.ToString()); });
-  sl->AddProperty("Names", "string", [str](C& c) {
+  strs->AddProperty("Names", "string", [str](C& c) {
     SL& l = List(c);
     const std::string& s = l.Items[size_t(Index(c, 0, l.Items.size()))];
     const size_t eq = s.find('=');
     str(c, eq == std::string::npos ? std::string() : s.substr(0, eq));
   }, {}, "integer");
-  sl->AddProperty("Values", "string", [str](C& c) { str(c, GetValue(List(c), c.Args[0]->Value.ToString())); },
+  strs->AddProperty("Values", "string", [str](C& c) { str(c, GetValue(List(c), c.Args[0]->Value.ToString())); },
                   [](C& c) { SetValue(List(c), c.Args[0]->Value.ToString(), c.Args[1]->Value.ToString()); }, "string");
-  sl->AddMethod("GetValue(const Key: string): string", [str](C& c) { str(c, GetValue(List(c), c.Args[0]->Value.ToString())); });
-  sl->AddMethod("SetValue(const Key, Value: string)",
+  strs->AddMethod("GetValue(const Key: string): string", [str](C& c) { str(c, GetValue(List(c), c.Args[0]->Value.ToString())); });
+  strs->AddMethod("SetValue(const Key, Value: string)",
                 [](C& c) { SetValue(List(c), c.Args[0]->Value.ToString(), c.Args[1]->Value.ToString()); });
   sl->AddProperty("Sorted", "boolean", [](C& c) { c.Result = TScriptValue::Boolean(List(c).Sorted); }, [](C& c) {
     SL& l = List(c);
@@ -289,7 +292,7 @@ void RegisterScriptClassesUnit(THtScriptGlobal& G) {
     SL& l = List(c);
     l.Objects[size_t(Index(c, 0, l.Items.size()))] = c.Args[1]->Value;
   }, "integer");
-  sl->AddMethod("AddObject(const s: string; O: TObject): integer", [](C& c) {
+  strs->AddMethod("AddObject(const s: string; O: TObject): integer", [](C& c) {
     c.Result = TScriptValue::Integer(List(c).AddObject(c.Args[0]->Value.ToString(), c.Args[1]->Value));
   });
   sl->AddMethod("Insert(Index: Integer; const s: string)", [](C& c) {
@@ -298,19 +301,19 @@ void RegisterScriptClassesUnit(THtScriptGlobal& G) {
     l.Items.insert(l.Items.begin() + i, c.Args[1]->Value.ToString());
     l.Objects.insert(l.Objects.begin() + i, TScriptValue());
   });
-  sl->AddMethod("InsertObject(Index: Integer; const s: string; Instance: TObject)", [](C& c) {
+  strs->AddMethod("InsertObject(Index: Integer; const s: string; Instance: TObject)", [](C& c) {
     SL& l = List(c);
     const int32_t i = Index(c, 0, l.Items.size(), true);
     l.Items.insert(l.Items.begin() + i, c.Args[1]->Value.ToString());
     l.Objects.insert(l.Objects.begin() + i, c.Args[2]->Value);
   });
-  sl->AddMethod("Exchange(Index1, Index2: integer)", [](C& c) {
+  strs->AddMethod("Exchange(Index1, Index2: integer)", [](C& c) {
     SL& l = List(c);
     const int32_t a = Index(c, 0, l.Items.size()), b = Index(c, 1, l.Items.size());
     std::swap(l.Items[size_t(a)], l.Items[size_t(b)]);
     std::swap(l.Objects[size_t(a)], l.Objects[size_t(b)]);
   });
-  sl->AddMethod("IndexOf(const s: string): integer", [](C& c) {
+  strs->AddMethod("IndexOf(const s: string): integer", [](C& c) {
     SL& l = List(c);
     const std::string key = AsciiLowerCopy(c.Args[0]->Value.ToString());
     int32_t found = -1;
@@ -318,9 +321,9 @@ void RegisterScriptClassesUnit(THtScriptGlobal& G) {
       if (AsciiLowerCopy(l.Items[i]) == key) found = int32_t(i);
     c.Result = TScriptValue::Integer(found);
   });
-  sl->AddMethod("IndexOfName(const Name: string): Integer",
+  strs->AddMethod("IndexOfName(const Name: string): Integer",
                 [](C& c) { c.Result = TScriptValue::Integer(IndexOfName(List(c), c.Args[0]->Value.ToString())); });
-  sl->AddMethod("IndexOfObject(AObject: TObject): Integer", [](C& c) {
+  strs->AddMethod("IndexOfObject(AObject: TObject): Integer", [](C& c) {
     SL& l = List(c);
     int32_t found = -1;
     for (size_t i = 0; i < l.Objects.size() && found < 0; ++i)
@@ -331,9 +334,9 @@ void RegisterScriptClassesUnit(THtScriptGlobal& G) {
   {
     const uint8_t saved = G.RegisterProfiles;
     G.RegisterProfiles = HtProfileFull;
-    sl->AddMethod("SavetoFile(const FileName: string)",
+    strs->AddMethod("SavetoFile(const FileName: string)",
                   [](C& c) { WriteFileText(c.Args[0]->Value.ToString(), JoinText(List(c))); });
-    sl->AddMethod("LoadfromFile(const FileName: string)",
+    strs->AddMethod("LoadfromFile(const FileName: string)",
                   [](C& c) { SetText(List(c), ReadFileText(c, c.Args[0]->Value.ToString())); });
     TScriptClass* ini = G.RegisterClass("Create(const FileName: string)", [](C& c) {
       c.Result = ObjectToVariant(

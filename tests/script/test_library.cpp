@@ -139,6 +139,23 @@ TEST_F(Library, StringListMembers) {
   });
 }
 
+// TStrings is a class of its own with the shared members; TStringList
+// derives from it and adds indexed items, sorting, inserting and deleting.
+TEST_F(Library, StringsClassAndItsDescendant) {
+  RunLibTable({
+      {"l := TStringList.Create(); s := TStrings.Create(); WriteLn(l is TStrings, ' ', l is TStringList, ' ',"
+       " s is TStrings, ' ', s is TStringList)",
+       "TRUE TRUE TRUE FALSE\n"},
+      {"s := TStrings.Create(); s.Add('b=2'); s.AddObject('a=1', s); s.CommaText := s.CommaText + ',c=3';"
+       " s.Exchange(0, 2); WriteLn(s.Text = 'c=3' + sLineBreak + 'a=1' + sLineBreak + 'b=2' + sLineBreak, ' ',"
+       " s.Values['b'], ' ', s.Names[1], ' ', s.IndexOf('A=1'), ' ', s.IndexOfName('c'), ' ', s.IndexOfObject(s))",
+       "TRUE 2 a 1 0 -1\n"},
+      {"procedure Fill(x: TStrings); begin x.Add('one') end; l := TStringList.Create(); Fill(l); WriteLn(l.Count, l[0])",
+       "1one\n"},
+      {"s := TStrings.Create(); s.Add('x'); s.Sort()", "error: Method Sort not found in class TStrings"},
+  });
+}
+
 TEST_F(Library, IniFileInATemporaryFolder) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ht_script_ini_test";
   std::filesystem::remove_all(dir);
