@@ -39,7 +39,11 @@ class TScriptDepthGuard {
 void CallScriptFunction(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVariable* const> Args,
                         TScriptObjectRef Self, TScriptValue& Result) {
   const int32_t argc = int32_t(Args.size());
-  if (Func.ParamCount >= 0 && (argc < Func.RequiredCount || argc > Func.ParamCount))
+  // A script function takes the defaults of parameters a caller leaves out
+  // (a host call, a timer, an event handler, a sort callback); a native one
+  // needs its required arguments.
+  const bool scriptBody = Func.Kind == 0 && !Func.IsSpecial;
+  if (Func.ParamCount >= 0 && ((!scriptBody && argc < Func.RequiredCount) || argc > Func.ParamCount))
     Parser.RuntimeErrorFmt("Parameter count mismatch for function {}. Expected {} found {}\r\n{}", Func.Name,
                            Func.ParamCount, argc, Func.Declaration);
   if (!Func.DllName.empty()) {

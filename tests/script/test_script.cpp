@@ -146,6 +146,35 @@ TEST_F(ScriptObject, RuntimeErrorsListTheCallStack) {
   }
 }
 
+// A host calling a script function with fewer arguments than parameters
+// leaves the rest at their defaults (typed zero without one); more arguments
+// than parameters are still refused.
+TEST_F(ScriptObject, HostCallsFillMissingArgumentsWithDefaults) {
+  THtScriptParser s(u"function Sum(a, b: integer): integer; begin result := a + b end;\n"
+                    u"function Tail(a: integer; t: string = 'x'; d: double): string;"
+                    u" begin result := IntToStr(a) + t + FloatToStr(d + 0.5) end;");
+  s.Run();
+  const struct {
+    const char* Func;
+    std::vector<TScriptValue> Args;
+    const char* Expected;
+  } cases[] = {
+      {"Sum", {TScriptValue::Integer(5)}, "5"},
+      {"Sum", {}, "0"},
+      {"Sum", {TScriptValue::Integer(5), TScriptValue::Integer(2)}, "7"},
+      {"Tail", {TScriptValue::Integer(1)}, "1x0.5"},
+      {"Tail", {TScriptValue::Integer(1), TScriptValue::String("y")}, "1y0.5"},
+  };
+  for (const auto& c : cases) {
+    TScriptValue r;
+    s.CallFunction(c.Func, c.Args, r);
+    EXPECT_EQ(r.ToString(), c.Expected) << c.Func << "/" << c.Args.size();
+  }
+  TScriptValue r;
+  const std::vector<TScriptValue> three{TScriptValue::Integer(1), TScriptValue::Integer(2), TScriptValue::Integer(3)};
+  EXPECT_THROW(s.CallFunction("Sum", three, r), EHtScriptException);
+}
+
 TEST_F(ScriptObject, PausedScriptsAreNotFreed) {
   auto s = std::make_unique<THtScriptParser>(u"");
   EXPECT_EQ(s->SetState(HtScriptPaused), HtScriptRunning);
