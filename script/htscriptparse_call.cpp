@@ -1,6 +1,7 @@
 // Calls of registered functions: argument checks and conversions, defaults,
 // var parameters, the depth guard and the external-routine gate.
 #include "script/htscriptparse_expr.h"
+#include "script/htscriptparse_external.h"
 #include "script/htscriptparse_stmt.h"
 
 namespace ht {
@@ -51,7 +52,8 @@ void CallScriptFunction(THtScriptParser& Parser, TScriptFunc& Func, std::span<TE
     bool allowed = false;
     for (const std::string& a : Parser.ExternalAllowList) allowed = allowed || ScriptKey(a) == entry;
     if (!allowed) Parser.RuntimeError("External functions are disabled");
-    Parser.RuntimeErrorFmt("External function {} cannot be loaded", Func.Name);
+    // Loaded on the first allowed call; the record keeps the library.
+    if (!Func.Code) Func.Code = BindExternalFunction(Parser, Func);
   }
   if (Func.Kind != 0 && !Func.Code) Parser.RuntimeErrorFmt("Function {} has no body", Func.Name);
   if ((Func.Profiles & Parser.ProfileBit()) == 0)

@@ -297,6 +297,69 @@ TEST_F(Program, Units) {
   EXPECT_THROW(noImpl.Run(), EHtScriptException);
 }
 
+// External functions of a shared library (built with the tests) run when
+// the host allows "library:function", with the declared argument and result
+// codes; everything else ends in a clear error.
+TEST_F(Program, ExternalFunctionsTheHostAllows) {
+  const std::string lib = HT_SCRIPT_EXTLIB;
+  const auto run = [&lib](const std::string& Decl, const std::string& Body, std::vector<std::string> Allow) {
+    auto s = std::make_unique<THtScriptParser>(Utf8ToWide(Decl + "\n" + Body));
+    for (std::string& a : Allow) a = (a.starts_with('/') ? "" : lib + ":") + a;
+    s->ExternalAllowList = Allow;
+    std::string out;
+    RegisterCorpusLibrary(*s, out);
+    try {
+      s->Run();
+    } catch (const std::exception& e) {
+      std::string m = e.what();
+      out += "error: " + m.substr(0, m.find(" at line"));
+    }
+    return out;
+  };
+  const std::string ext = " external '" + lib + "'";
+  const std::string decls =
+      "function ext_add(a, b: integer): integer;" + ext + ";\n"
+      "function Neg(a: word): word;" + ext + " name 'ext_neg16';\n"
+      "function ext_len(s: pchar): integer;" + ext + ";\n"
+      "function ext_odd(a: integer): boolean;" + ext + ";\n"
+      "function ext_byte(b: byte): integer;" + ext + ";\n"
+      "function ext_sum5(a: integer; b: smallint; c: integer; d: byte; e: pchar): integer;" + ext + ";\n"
+      "procedure ext_touch();" + ext + ";\n"
+      "function ext_touched(): integer;" + ext + ";";
+  // The list names the library's entry points.
+  const std::vector<std::string> all = {"ext_add", "ext_neg16", "ext_len", "ext_odd", "ext_byte", "ext_sum5",
+                                        "ext_touch", "ext_touched"};
+  EXPECT_EQ(run(decls,
+                "WriteLn(ext_add(2, 40), ' ', Neg(5), ' ', ext_len('h\u00e9llo'), ' ', ext_len(''), ' ', ext_odd(3), ' ',"
+                " ext_odd(4), ' ', ext_byte(200), ' ', ext_sum5(1, 2, 3, 4, 'ab'));"
+                " ext_touch(); ext_touch(); WriteLn(ext_touched())",
+                all),
+            "42 -5 6 0 1 0 200 12\n2\n");
+  // Off unless listed, function by function.
+  EXPECT_EQ(run(decls, "WriteLn(ext_add(1, 2))", {}), "error: External functions are disabled");
+  EXPECT_EQ(run(decls, "WriteLn(ext_len('x'))", {"ext_add"}), "error: External functions are disabled");
+  const struct {
+    std::string Decl;
+    std::string Allow;
+    std::string Expected;
+  } errors[] = {
+      {"function F(a: integer): integer; external '/nonexistent/libnone.so';", "/nonexistent/libnone.so:f",
+       "error: Can't load library '/nonexistent/libnone.so'"},
+      {"function NoSuch(a: integer): integer;" + ext + ";", "nosuch",
+       "error: Function 'nosuch' not found in module '" + lib + "'"},
+      {"function Lower(a: integer): integer;" + ext + " name 'EXT_ADD';", "EXT_ADD",
+       "error: Function 'lower' not found in module '" + lib + "'"},
+      {"function ext_add(a: double): integer;" + ext + ";", "ext_add",
+       "error: Incorrect external function parameter type"},
+      {"function ext_add(a: integer): string;" + ext + ";", "ext_add",
+       "error: Incorrect external function result type"},
+  };
+  for (const auto& e : errors) {
+    const std::string name = e.Decl.substr(9, e.Decl.find('(') - 9);
+    EXPECT_EQ(run(e.Decl, "WriteLn(" + name + "(1))", {e.Allow}), e.Expected) << e.Decl;
+  }
+}
+
 TEST_F(Program, Enumerators) {
   RunTable({
       {"l := TStringList.Create(); l.Add('a'); l.Add('b'); for s in l index i do Write(i, s, ' '); WriteLn(l.Count)",
