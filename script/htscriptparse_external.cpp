@@ -4,6 +4,9 @@
 #include <dlfcn.h>
 #include <ffi.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "script/htscriptparse.h"

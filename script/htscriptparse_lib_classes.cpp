@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "base/htutils_ascii.h"
 #include "script/htscriptparse_enum.h"
@@ -227,31 +228,381 @@ THtScriptIniFile& Ini(TScriptNativeCall& C) {
   return *static_cast<THtScriptIniFile*>(C.Self.Object);
 }
 
-// Small classes scripts may create and free; they carry no members.
-template <int N>
-class TPlainScriptObject : public THtObject {
+// ---------------------------------------------------------------------------
+// TBits, TCollection, TComponent and the object lists. Objects they hold
+// are references (handles), so an object freed elsewhere is simply no
+// longer valid; the objects they create belong to the script, and what they
+// free ("owns" semantics) is freed only when the calling script owns it.
+// ---------------------------------------------------------------------------
+
+template <class T>
+T& ObjAs(TScriptNativeCall& C) {
+  if (!C.Self) C.Parser->RuntimeError("Object instance expected");
+  return *static_cast<T*>(C.Self.Object);
+}
+
+// Frees Obj when the calling script owns it; otherwise lets it go.
+void FreeIfOwned(TScriptNativeCall& C, const TScriptValue& Obj) {
+  if (!IsAssignedObject(Obj)) return;
+  const TScriptObjectRef ref = VariantToObject(Obj);
+  if (std::unique_ptr<THtObject> owned = C.Parser->ExtractOwnedObject(ref.Object))
+    THtScriptObjects::Release(owned.get());
+}
+
+// A set of bits; it grows when a bit past its end is set, up to
+// kMaxScriptBits bits.
+constexpr int64_t kMaxScriptBits = int64_t(1) << 24;
+
+class THtScriptBits : public THtObject {
  public:
   static const THtClassInfo& ClassInfo() {
-    static constexpr std::string_view names[] = {"TBits", "TCollection", "TComponent", "TObjectList", "TObjectStack",
-                                                 "TObjectQueue"};
-    static const THtClassInfo info(names[N], &HtScriptRootClass());
+    static const THtClassInfo info("TBits", &HtScriptRootClass());
     return info;
   }
+  std::vector<bool> Bits;
 };
 
-template <int N>
-void RegisterPlain(THtScriptGlobal& G, std::string_view Ctor) {
-  G.RegisterClass(Ctor, [](TScriptNativeCall& c) {
-    c.Result = ObjectToVariant(c.Parser->AddOwnedObject(std::make_unique<TPlainScriptObject<N>>()),
-                               TPlainScriptObject<N>::ClassInfo());
-  }, TPlainScriptObject<N>::ClassInfo());
+int64_t BitIndex(TScriptNativeCall& C, const TScriptValue& V) {
+  const int64_t i = V.ToInt64();
+  if (i < 0 || i >= kMaxScriptBits) C.Parser->RuntimeError("Bits index out of range");
+  return i;
+}
+
+class THtScriptCollection : public THtObject {
+ public:
+  static const THtClassInfo& ClassInfo() {
+    static const THtClassInfo info("TCollection", &HtScriptRootClass());
+    return info;
+  }
+  std::vector<TScriptValue> Items;
+  int32_t NextID = 0;
+};
+
+class THtScriptCollectionItem : public THtObject {
+ public:
+  static const THtClassInfo& ClassInfo() {
+    static const THtClassInfo info("TCollectionItem", &HtScriptRootClass());
+    return info;
+  }
+  TScriptValue Collection;
+  int32_t ID = 0;
+  std::string DisplayName;
+};
+
+THtScriptCollection* LiveCollection(const TScriptValue& V) {
+  return IsAssignedObject(V) ? VariantToObjectAs<THtScriptCollection>(V, THtScriptCollection::ClassInfo()) : nullptr;
+}
+
+// A new item of Coll at Index, owned by the script.
+TScriptValue NewCollectionItem(TScriptNativeCall& C, THtScriptCollection& Coll, const TScriptValue& CollValue,
+                               size_t Index) {
+  auto item = std::make_unique<THtScriptCollectionItem>();
+  item->Collection = CollValue;
+  item->ID = Coll.NextID++;
+  TScriptValue v =
+      ObjectToVariant(C.Parser->AddOwnedObject(std::move(item)), THtScriptCollectionItem::ClassInfo());
+  Coll.Items.insert(Coll.Items.begin() + ptrdiff_t(std::min(Index, Coll.Items.size())), v);
+  return v;
+}
+
+class THtScriptComponent : public THtObject {
+ public:
+  static const THtClassInfo& ClassInfo() {
+    static const THtClassInfo info("TComponent", &HtScriptRootClass());
+    return info;
+  }
+  std::string Name;
+  int32_t Tag = 0;
+  TScriptValue Owner;
+  std::vector<TScriptValue> Components;
+};
+
+THtScriptComponent* LiveComponent(const TScriptValue& V) {
+  return IsAssignedObject(V) ? VariantToObjectAs<THtScriptComponent>(V, THtScriptComponent::ClassInfo()) : nullptr;
+}
+
+// TObjectList is a TList whose Delete, Remove and Clear free the objects
+// when OwnsObjects is on.
+class THtScriptObjectList : public THtScriptList {
+ public:
+  static const THtClassInfo& ClassInfo() {
+    static const THtClassInfo info("TObjectList", &THtScriptList::ClassInfo());
+    return info;
+  }
+  bool OwnsObjects = true;
+};
+
+// TObjectStack (last in, first out) and TObjectQueue (first in, first out).
+template <bool Queue>
+class THtScriptOrderedList : public THtObject {
+ public:
+  static const THtClassInfo& ClassInfo() {
+    static const THtClassInfo info(Queue ? "TObjectQueue" : "TObjectStack", &HtScriptRootClass());
+    return info;
+  }
+  std::vector<TScriptValue> Items;
+};
+
+int32_t ItemIndex(TScriptNativeCall& C, size_t Arg, size_t Size, bool AllowEnd = false) {
+  const int64_t i = C.Args[Arg]->Value.ToInt64();
+  if (i < 0 || uint64_t(i) > Size || (!AllowEnd && uint64_t(i) == Size))
+    C.Parser->RuntimeErrorFmt("List index out of bounds ({})", i);
+  return int32_t(i);
+}
+
+int32_t IndexOfObject(const std::vector<TScriptValue>& Items, const TScriptValue& V) {
+  for (size_t i = 0; i < Items.size(); ++i)
+    if (Items[i].SameAs(V)) return int32_t(i);
+  return -1;
+}
+
+void RegisterBitsAndCollections(THtScriptGlobal& G) {
+  using C = TScriptNativeCall;
+  using B = THtScriptBits;
+  TScriptClass* bits = G.RegisterClass("Create()", [](C& c) {
+    c.Result = ObjectToVariant(c.Parser->AddOwnedObject(std::make_unique<B>()), B::ClassInfo());
+  }, B::ClassInfo());
+  bits->AddProperty("Size", "integer", [](C& c) { c.Result = TScriptValue::Integer(int32_t(ObjAs<B>(c).Bits.size())); },
+                    [](C& c) {
+                      const int64_t n = c.Args[0]->Value.ToInt64();
+                      if (n < 0 || n > kMaxScriptBits) c.Parser->RuntimeError("Bits index out of range");
+                      ObjAs<B>(c).Bits.resize(size_t(n));
+                    });
+  bits->AddProperty("Bits", "boolean", [](C& c) {
+    B& b = ObjAs<B>(c);
+    const int64_t i = BitIndex(c, c.Args[0]->Value);
+    if (uint64_t(i) >= b.Bits.size()) c.Parser->RuntimeError("Bits index out of range");
+    c.Result = TScriptValue::Boolean(b.Bits[size_t(i)]);
+  }, [](C& c) {
+    B& b = ObjAs<B>(c);
+    const int64_t i = BitIndex(c, c.Args[0]->Value);
+    if (uint64_t(i) >= b.Bits.size()) b.Bits.resize(size_t(i) + 1);
+    b.Bits[size_t(i)] = c.Args[1]->Value.ToBoolean();
+  }, "integer", true);
+  bits->AddMethod("OpenBit(): integer", [](C& c) {
+    const B& b = ObjAs<B>(c);
+    size_t i = 0;
+    while (i < b.Bits.size() && b.Bits[i]) ++i;
+    c.Result = TScriptValue::Integer(int32_t(i));
+  });
+
+  using L = THtScriptCollection;
+  using I = THtScriptCollectionItem;
+  TScriptClass* coll = G.RegisterClass("Create(ItemClass: TObject)", [](C& c) {
+    c.Result = ObjectToVariant(c.Parser->AddOwnedObject(std::make_unique<L>()), L::ClassInfo());
+  }, L::ClassInfo());
+  const auto self = [](C& c) { return ObjectToVariant(c.Self.Object, *c.Self.Class); };
+  coll->AddMethod("Add(): TCollectionItem", [self](C& c) {
+    L& l = ObjAs<L>(c);
+    c.Result = NewCollectionItem(c, l, self(c), l.Items.size());
+  });
+  coll->AddMethod("Insert(Index: integer): TCollectionItem", [self](C& c) {
+    L& l = ObjAs<L>(c);
+    c.Result = NewCollectionItem(c, l, self(c), size_t(ItemIndex(c, 0, l.Items.size(), true)));
+  });
+  coll->AddMethod("Delete(Index: integer)", [](C& c) {
+    L& l = ObjAs<L>(c);
+    const int32_t i = ItemIndex(c, 0, l.Items.size());
+    const TScriptValue item = l.Items[size_t(i)];
+    l.Items.erase(l.Items.begin() + i);
+    FreeIfOwned(c, item);
+  });
+  coll->AddMethod("Clear()", [](C& c) {
+    L& l = ObjAs<L>(c);
+    std::vector<TScriptValue> items = std::move(l.Items);
+    l.Items.clear();
+    for (const TScriptValue& item : items) FreeIfOwned(c, item);
+  });
+  coll->AddMethod("FindItemID(ID: integer): TCollectionItem", [](C& c) {
+    const int32_t id = c.Args[0]->Value.ToInteger();
+    c.Result = ObjectToVariant(nullptr, I::ClassInfo());
+    for (const TScriptValue& v : ObjAs<L>(c).Items)
+      if (IsAssignedObject(v) && VariantToObjectAs<I>(v, I::ClassInfo())->ID == id) c.Result = v;
+  });
+  coll->AddMethod("BeginUpdate()", [](C&) {});
+  coll->AddMethod("EndUpdate()", [](C&) {});
+  coll->AddProperty("Count", "integer", [](C& c) { c.Result = TScriptValue::Integer(int32_t(ObjAs<L>(c).Items.size())); });
+  coll->AddProperty("Items", "TCollectionItem", [](C& c) {
+    L& l = ObjAs<L>(c);
+    c.Result = l.Items[size_t(ItemIndex(c, 0, l.Items.size()))];
+  }, {}, "integer", true);
+
+  TScriptClass* item = G.RegisterClass("Create(Collection: TObject)", [](C& c) {
+    const TScriptValue owner = c.Args[0]->Value;
+    if (L* l = LiveCollection(owner)) {
+      c.Result = NewCollectionItem(c, *l, owner, l->Items.size());
+      return;
+    }
+    c.Result = ObjectToVariant(c.Parser->AddOwnedObject(std::make_unique<I>()), I::ClassInfo());
+  }, I::ClassInfo());
+  item->AddProperty("Collection", "TCollection", [](C& c) {
+    const TScriptValue& v = ObjAs<I>(c).Collection;
+    c.Result = LiveCollection(v) ? v : ObjectToVariant(nullptr, L::ClassInfo());
+  });
+  item->AddProperty("ID", "integer", [](C& c) { c.Result = TScriptValue::Integer(ObjAs<I>(c).ID); });
+  item->AddProperty("DisplayName", "string", [](C& c) { c.Result = TScriptValue::String(ObjAs<I>(c).DisplayName); },
+                    [](C& c) { ObjAs<I>(c).DisplayName = c.Args[0]->Value.ToString(); });
+  item->AddProperty("Index", "integer", [self](C& c) {
+    L* l = LiveCollection(ObjAs<I>(c).Collection);
+    c.Result = TScriptValue::Integer(l ? IndexOfObject(l->Items, self(c)) : -1);
+  }, [self](C& c) {
+    L* l = LiveCollection(ObjAs<I>(c).Collection);
+    if (!l) return;
+    const int32_t from = IndexOfObject(l->Items, self(c));
+    if (from < 0) return;
+    const int32_t to = ItemIndex(c, 0, l->Items.size());
+    TScriptValue v = l->Items[size_t(from)];
+    l->Items.erase(l->Items.begin() + from);
+    l->Items.insert(l->Items.begin() + to, std::move(v));
+  });
+}
+
+void RegisterComponent(THtScriptGlobal& G) {
+  using C = TScriptNativeCall;
+  using K = THtScriptComponent;
+  TScriptClass* comp = G.RegisterClass("Create(AOwner: TObject)", [](C& c) {
+    auto k = std::make_unique<K>();
+    const TScriptValue owner = c.Args[0]->Value;
+    K* o = LiveComponent(owner);
+    if (o) k->Owner = owner;
+    c.Result = ObjectToVariant(c.Parser->AddOwnedObject(std::move(k)), K::ClassInfo());
+    if (o) o->Components.push_back(c.Result);
+  }, K::ClassInfo());
+  comp->AddProperty("Name", "string", [](C& c) { c.Result = TScriptValue::String(ObjAs<K>(c).Name); }, [](C& c) {
+    K& k = ObjAs<K>(c);
+    const std::string name = c.Args[0]->Value.ToString();
+    if (K* o = LiveComponent(k.Owner); o && !name.empty())
+      for (const TScriptValue& v : o->Components)
+        if (K* other = LiveComponent(v); other && other != &k && AsciiLowerCopy(other->Name) == AsciiLowerCopy(name))
+          c.Parser->RuntimeErrorFmt("A component named {} already exists", name);
+    k.Name = name;
+  });
+  comp->AddProperty("Tag", "integer", [](C& c) { c.Result = TScriptValue::Integer(ObjAs<K>(c).Tag); },
+                    [](C& c) { ObjAs<K>(c).Tag = c.Args[0]->Value.ToInteger(); });
+  comp->AddProperty("Owner", "TComponent", [](C& c) {
+    const TScriptValue& v = ObjAs<K>(c).Owner;
+    c.Result = LiveComponent(v) ? v : ObjectToVariant(nullptr, K::ClassInfo());
+  });
+  comp->AddProperty("ComponentCount", "integer",
+                    [](C& c) { c.Result = TScriptValue::Integer(int32_t(ObjAs<K>(c).Components.size())); });
+  comp->AddProperty("Components", "TComponent", [](C& c) {
+    K& k = ObjAs<K>(c);
+    c.Result = k.Components[size_t(ItemIndex(c, 0, k.Components.size()))];
+  }, {}, "integer");
+  comp->AddMethod("FindComponent(const AName: string): TComponent", [](C& c) {
+    const std::string key = AsciiLowerCopy(c.Args[0]->Value.ToString());
+    c.Result = ObjectToVariant(nullptr, K::ClassInfo());
+    for (const TScriptValue& v : ObjAs<K>(c).Components)
+      if (K* k = LiveComponent(v); k && !key.empty() && AsciiLowerCopy(k->Name) == key) {
+        c.Result = v;
+        break;
+      }
+  });
+}
+
+template <bool Queue>
+void RegisterOrderedList(THtScriptGlobal& G) {
+  using C = TScriptNativeCall;
+  using O = THtScriptOrderedList<Queue>;
+  TScriptClass* cls = G.RegisterClass("Create()", [](C& c) {
+    c.Result = ObjectToVariant(c.Parser->AddOwnedObject(std::make_unique<O>()), O::ClassInfo());
+  }, O::ClassInfo());
+  cls->AddMethod("Push(AObject: TObject): TObject", [](C& c) {
+    ObjAs<O>(c).Items.push_back(c.Args[0]->Value);
+    c.Result = c.Args[0]->Value;
+  });
+  // Pop and Peek give nil on an empty list.
+  const auto take = [](C& c, bool Remove) {
+    O& o = ObjAs<O>(c);
+    if (o.Items.empty()) {
+      c.Result = ObjectToVariant(nullptr, HtScriptRootClass());
+      return;
+    }
+    const auto at = Queue ? o.Items.begin() : o.Items.end() - 1;
+    c.Result = *at;
+    if (Remove) o.Items.erase(at);
+  };
+  cls->AddMethod("Pop(): TObject", [take](C& c) { take(c, true); });
+  cls->AddMethod("Peek(): TObject", [take](C& c) { take(c, false); });
+  cls->AddMethod("AtLeast(ACount: integer): boolean", [](C& c) {
+    c.Result = TScriptValue::Boolean(int64_t(ObjAs<O>(c).Items.size()) >= c.Args[0]->Value.ToInt64());
+  });
+  cls->AddProperty("Count", "integer", [](C& c) { c.Result = TScriptValue::Integer(int32_t(ObjAs<O>(c).Items.size())); });
+}
+
+void RegisterObjectList(THtScriptGlobal& G) {
+  using C = TScriptNativeCall;
+  using O = THtScriptObjectList;
+  TScriptClass* cls = G.RegisterClass("Create()", [](C& c) {
+    c.Result = ObjectToVariant(c.Parser->AddOwnedObject(std::make_unique<O>()), O::ClassInfo());
+  }, O::ClassInfo());
+  cls->AddProperty("OwnsObjects", "boolean", [](C& c) { c.Result = TScriptValue::Boolean(ObjAs<O>(c).OwnsObjects); },
+                   [](C& c) { ObjAs<O>(c).OwnsObjects = c.Args[0]->Value.ToBoolean(); });
+  cls->AddProperty("Items", "TObject", [](C& c) {
+    O& o = ObjAs<O>(c);
+    c.Result = o.Items[size_t(ItemIndex(c, 0, o.Items.size()))];
+  }, [](C& c) {
+    O& o = ObjAs<O>(c);
+    const int32_t i = ItemIndex(c, 0, o.Items.size());
+    TScriptValue old = std::exchange(o.Items[size_t(i)], c.Args[1]->Value);
+    if (o.OwnsObjects && !old.SameAs(o.Items[size_t(i)])) FreeIfOwned(c, old);
+  }, "integer", true);
+  cls->AddMethod("Insert(Index: integer; AObject: TObject)", [](C& c) {
+    O& o = ObjAs<O>(c);
+    const int32_t i = ItemIndex(c, 0, o.Items.size(), true);
+    o.Items.insert(o.Items.begin() + i, c.Args[1]->Value);
+  });
+  cls->AddMethod("Delete(Index: integer)", [](C& c) {
+    O& o = ObjAs<O>(c);
+    const int32_t i = ItemIndex(c, 0, o.Items.size());
+    const TScriptValue item = o.Items[size_t(i)];
+    o.Items.erase(o.Items.begin() + i);
+    if (o.OwnsObjects) FreeIfOwned(c, item);
+  });
+  cls->AddMethod("Remove(AObject: TObject): integer", [](C& c) {
+    O& o = ObjAs<O>(c);
+    const int32_t i = IndexOfObject(o.Items, c.Args[0]->Value);
+    if (i >= 0) {
+      const TScriptValue item = o.Items[size_t(i)];
+      o.Items.erase(o.Items.begin() + i);
+      if (o.OwnsObjects) FreeIfOwned(c, item);
+    }
+    c.Result = TScriptValue::Integer(i);
+  });
+  cls->AddMethod("Extract(Item: TObject): TObject", [](C& c) {
+    O& o = ObjAs<O>(c);
+    const int32_t i = IndexOfObject(o.Items, c.Args[0]->Value);
+    c.Result = ObjectToVariant(nullptr, HtScriptRootClass());
+    if (i >= 0) {
+      c.Result = o.Items[size_t(i)];
+      o.Items.erase(o.Items.begin() + i);
+    }
+  });
+  cls->AddMethod("IndexOf(AObject: TObject): integer",
+                 [](C& c) { c.Result = TScriptValue::Integer(IndexOfObject(ObjAs<O>(c).Items, c.Args[0]->Value)); });
+  cls->AddMethod("Clear()", [](C& c) {
+    O& o = ObjAs<O>(c);
+    std::vector<TScriptValue> items = std::move(o.Items);
+    o.Items.clear();
+    if (o.OwnsObjects)
+      for (const TScriptValue& item : items) FreeIfOwned(c, item);
+  });
+  cls->AddMethod("First(): TObject", [](C& c) {
+    O& o = ObjAs<O>(c);
+    if (o.Items.empty()) c.Parser->RuntimeError("List index out of bounds (0)");
+    c.Result = o.Items.front();
+  });
+  cls->AddMethod("Last(): TObject", [](C& c) {
+    O& o = ObjAs<O>(c);
+    if (o.Items.empty()) c.Parser->RuntimeError("List index out of bounds (-1)");
+    c.Result = o.Items.back();
+  });
 }
 
 }  // namespace
 
 void RegisterScriptClassesUnit(THtScriptGlobal& G) {
-  RegisterPlain<0>(G, "Create()");
-  RegisterPlain<1>(G, "Create(ItemClass: TObject)");
+  RegisterBitsAndCollections(G);
   // TStrings holds what every string list does; TStringList adds indexed
   // items and objects, sorting, inserting and deleting.
   TScriptClass* sl = G.FindClassByName("TStringList");
@@ -379,16 +730,16 @@ void RegisterScriptClassesUnit(THtScriptGlobal& G) {
     });
     G.RegisterProfiles = saved;
   }
-  RegisterPlain<2>(G, "Create(AOwner: TObject)");
+  RegisterComponent(G);
   static constexpr std::string_view shifts[] = {"ssShift", "ssAlt", "ssCtrl", "ssLeft", "ssRight",
                                                 "ssMiddle", "ssDouble", "ssTouch", "ssPen", "ssCommand"};
   for (int32_t i = 0; i < 10; ++i) G.RegisterConst(shifts[i], TScriptValue::Integer(i));
 }
 
 void THtScriptGlobal::RegisterContnrsUnit() {
-  RegisterPlain<3>(*this, "Create()");
-  RegisterPlain<4>(*this, "Create()");
-  RegisterPlain<5>(*this, "Create()");
+  RegisterObjectList(*this);
+  RegisterOrderedList<false>(*this);
+  RegisterOrderedList<true>(*this);
 }
 
 }  // namespace ht

@@ -34,7 +34,8 @@ double ScriptSimpleRoundTo(double V, int32_t Digit);
 
 class THtScriptGlobal;
 // The rest of the Classes group: string list members beyond the basic
-// ones, TIniFile, TBits, TCollection, TComponent and the shift constants.
+// ones, TIniFile, TBits, TCollection and TCollectionItem, TComponent and
+// the shift constants.
 void RegisterScriptClassesUnit(THtScriptGlobal& Global);
 
 }  // namespace ht

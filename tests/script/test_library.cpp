@@ -156,6 +156,36 @@ TEST_F(Library, StringsClassAndItsDescendant) {
   });
 }
 
+// Bits, collections, components and the object lists with their members.
+TEST_F(Library, BitsCollectionsComponentsAndObjectLists) {
+  RunLibTable({
+      {"b := TBits.Create(); b[3] := true; b.Bits[0] := true; WriteLn(b.Size, ' ', b[3], ' ', b[1], ' ', b.OpenBit());"
+       " b.Size := 1; WriteLn(b.Size, ' ', b.OpenBit())",
+       "4 TRUE FALSE 1\n1 1\n"},
+      {"b := TBits.Create(); b[16777216] := true", "error: Bits index out of range"},
+      {"b := TBits.Create(); b.Size := 100000000", "error: Bits index out of range"},
+      {"b := TBits.Create(); b.Size := 2; WriteLn(b[2])", "error: Bits index out of range"},
+      {"c := TCollection.Create(nil); a := c.Add(); b := c.Add(); a.DisplayName := 'a'; b.DisplayName := 'b';"
+       " b.Index := 0; WriteLn(c.Count, ' ', c[0].DisplayName, ' ', a.Index, ' ', b.ID, ' ', c.FindItemID(0).DisplayName);"
+       " i := TCollectionItem.Create(c); c.Insert(0).DisplayName := 'z'; WriteLn(c.Count, ' ', i.Index, c[0].DisplayName);"
+       " c.Delete(1); WriteLn(c.Count, ' ', a.Index); WriteLn(b.ID)",
+       "2 b 1 1 a\n4 3z\n3 1\nerror: Invalid object reference"},
+      {"o := TComponent.Create(nil); k := TComponent.Create(o); k.Name := 'Edit1'; k.Tag := 7;"
+       " WriteLn(o.ComponentCount, ' ', o.Components[0].Tag, ' ', o.FindComponent('EDIT1').Name, ' ', k.Owner.ComponentCount);"
+       " j := TComponent.Create(o); j.Name := 'edit1'",
+       "1 7 Edit1 1\nerror: A component named edit1 already exists"},
+      {"l := TObjectList.Create(); a := TStringList.Create(); b := TStringList.Create(); l.Add(a); l.Add(b);"
+       " WriteLn(l.Count, ' ', l.IndexOf(b), ' ', l is TList, ' ', l.Extract(b) is TStringList, ' ', l.Count);"
+       " l.OwnsObjects := false; l.Remove(a); WriteLn(l.Count, a.Count); l.OwnsObjects := true; l.Insert(0, a);"
+       " for o in l do WriteLn(o is TStringList); l.Clear(); WriteLn(b.Count); WriteLn(a.Count)",
+       "2 1 TRUE TRUE 1\n00\nTRUE\n0\nerror: Invalid object reference"},
+      {"s := TObjectStack.Create(); q := TObjectQueue.Create(); a := TStringList.Create(); b := TList.Create();"
+       " s.Push(a); s.Push(b); q.Push(a); q.Push(b); WriteLn(s.Pop() is TList, ' ', q.Pop() is TList, ' ', s.Count, ' ',"
+       " s.AtLeast(2), ' ', s.Peek() is TStringList, ' ', q.Peek() is TList); s.Pop(); WriteLn(Assigned(s.Pop()))",
+       "TRUE FALSE 1 FALSE TRUE TRUE\nFALSE\n"},
+  });
+}
+
 TEST_F(Library, IniFileInATemporaryFolder) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ht_script_ini_test";
   std::filesystem::remove_all(dir);
