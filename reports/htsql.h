@@ -14,8 +14,8 @@
 // folder; THtXMLAdapter selects nodes of XML objects a report registered.
 //
 // Queries take values only as bound parameters (":name"); a query text that
-// holds a template placeholder ("{{") is refused, and values are never
-// pasted into SQL text.
+// holds a template placeholder ("{{") is refused by every adapter, and values
+// are never pasted into SQL text.
 #pragma once
 
 #include <cstdint>

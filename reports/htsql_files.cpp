@@ -55,6 +55,7 @@ const THtSQLAdapterClass& THtDirectoryAdapter::ClassInfo() {
 }
 
 std::unique_ptr<THtXMLNode> THtDirectoryAdapter::Query(WStringView maskText, const THtSQLParams&) {
+  CheckQueryText(maskText);
   std::unique_ptr<THtXMLNode> packet = THtXMLNode::CreateXML(
       u"<DATAPACKET><METADATA><FIELDS><FIELD name=\"NAME\" type=\"string\"/><FIELD name=\"SIZE\" "
       u"type=\"float\"/><FIELD name=\"TIME\" type=\"datetime\"/></FIELDS></METADATA></DATAPACKET>");
@@ -106,6 +107,7 @@ const THtSQLAdapterClass& THtXMLAdapter::ClassInfo() {
 }
 
 std::unique_ptr<THtXMLNode> THtXMLAdapter::Query(WStringView path, const THtSQLParams&) {
+  CheckQueryText(path);
   const size_t slash = path.find(u'/');
   const WStringView name = path.substr(0, slash);
   const WStringView nodePath = slash == WStringView::npos ? WStringView() : path.substr(slash + 1);

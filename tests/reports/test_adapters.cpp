@@ -251,7 +251,7 @@ TEST(DirectoryAdapter, ListsBelowTheBaseFolderOnly) {
   EXPECT_EQ(adapter.Query(u"docs\\\\*.TXT")->FindNode(u"ROWDATA")->GetCount(), 2);
   EXPECT_EQ(adapter.Query(u"docs/*.none")->FindNode(u"ROWDATA")->GetCount(), 0);
   EXPECT_EQ(adapter.Query(u"nosuch/*")->FindNode(u"ROWDATA")->GetCount(), 0);
-  for (const char16_t* bad : {u"../*", u"docs/../../*", u"/etc/*", u"..\\*"})
+  for (const char16_t* bad : {u"../*", u"docs/../../*", u"/etc/*", u"..\\*", u"docs/{{mask}}"})
     EXPECT_THROW(adapter.Query(bad), EHtReportException) << WideToUtf8(bad);
   SetHtReportBaseFolder({});
   std::filesystem::remove_all(dir);
@@ -280,6 +280,7 @@ TEST(XMLAdapter, SelectsCopiesOfNodes) {
   EXPECT_EQ(XML(adapter.Query(u"list/e[@k='2']")->FindNode(u"ROWDATA")), "<ROWDATA><e k=\"2\"/></ROWDATA>");
   EXPECT_EQ(XML(adapter.Query(u"list/none")->FindNode(u"ROWDATA")), "<ROWDATA/>");
   EXPECT_EQ(adapter.Query(u"nosuch/e"), nullptr);
+  EXPECT_THROW(adapter.Query(u"list/e[@k='{{k}}']"), EHtReportException);
   // "current" without a current node is an ordinary variable name.
   EXPECT_EQ(XML(adapter.Query(u"current/x")->FindNode(u"ROWDATA")), "<ROWDATA><x/></ROWDATA>");
   adapter.CurrentNode = source.list.get();
