@@ -227,7 +227,7 @@ TElement* THtmlEditorCore::InsertNodesAtCaret(THtNode* First, THtNode* Last) {
 
 void THtmlEditorCore::FinishInsertSpan(TElement* Span, bool Marked) {
   if (Marked) {
-    Span->SetAttributeValue(u"class", u"_added");
+    Span->SetClassAttr(u"_added");
     Span->SetAttributeValue(u"title", ChangeTitle());
     return;
   }
