@@ -784,6 +784,8 @@ class THtmlEditorCore {
   // Set while Backspace deletes: a tracked deletion leaves the caret
   // before what it marked.
   bool DeletingBackward = false;
+  // The units that Backspace takes (set with DeletingBackward).
+  int32_t BackwardUnits = 1;
   void ApplyCaretStyle(TTextElement* NewText);
   char16_t PendingHigh = 0;
   // Set while typing moves the caret over what it typed: a Shift held for a

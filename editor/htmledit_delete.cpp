@@ -24,9 +24,6 @@ bool IsShellElement(TElement* E) {
   return std::find(std::begin(kPhrase), std::end(kPhrase), tag) != std::end(kPhrase);
 }
 
-bool IsHigh(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
-bool IsLow(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
-
 bool IsListTag(TElement* E) { return E && !E->IsTextNode() && (E->Tag == u"ul" || E->Tag == u"ol"); }
 
 // The next node after N (not inside it) in document order, any kind.
@@ -131,10 +128,10 @@ void THtmlEditorCore::DeleteForward(TElement* Element, int32_t Position) {
     const int32_t at = Position >= 1 ? EditingIndex(t, Position) : Position;
     if (at >= 1 && at <= len) {
       const WString& c = shown;
-      const int32_t n = (IsHigh(c[size_t(at - 1)]) && at < len && IsLow(c[size_t(at)])) ||
-                                (c[size_t(at - 1)] == u'\r' && at < len && c[size_t(at)] == u'\n')
-                            ? 2
-                            : 1;
+      // One user-perceived character: a letter with its marks, a surrogate
+      // pair, an emoji sequence, a CR LF pair.
+      const int32_t n = DeletingBackward && BackwardUnits > 0 ? std::min(BackwardUnits, len - at + 1)
+                                                              : NextClusterBoundary(c, at - 1) - (at - 1);
       if (TrackChanges && !IsInAddedChange(t)) {
         SaveUndoState(t->GetParentElement(), THtUndoKind::ukGeneral);
         CaretElement = t, CaretIndex = Position;
@@ -355,6 +352,7 @@ void THtmlEditorCore::Backspace() {
   TTextElement* caretText = CaretTextElement();
   const bool atStart = caretText && caretText->GetFirstCaretIndex() >= CaretIndex;
   DeletingBackward = true;
+  BackwardUnits = 0;
   try {
     DeleteBackward();
   } catch (...) {
@@ -377,7 +375,10 @@ void THtmlEditorCore::DeleteBackward() {
     }
     const WString c = EditingText(t);
     const int32_t at = std::min(EditingIndex(t, CaretIndex), int32_t(c.size()) + 1);
-    const int32_t n = at >= 3 && IsLow(c[size_t(at - 2)]) && IsHigh(c[size_t(at - 3)]) ? 2 : 1;
+    // The character before the caret; of a letter with combining marks
+    // only the last mark.
+    const int32_t n = std::max(1, BackspaceLength(c, at - 1));
+    BackwardUnits = n;
     CaretIndex = EditingTextIndex(t, at - n);
     DeleteForward(t, CaretIndex);
     return;

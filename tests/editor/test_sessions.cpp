@@ -324,6 +324,53 @@ TEST_F(SessionTest, UndoOfADeletionRestoresTheCaret) {
   }
 }
 
+// The caret moves over, selects and deletes whole user-perceived
+// characters (a letter with its marks, a syllable of jamo, an emoji
+// sequence, a flag); Backspace takes a letter's last combining mark alone.
+TEST_F(SessionTest, UserPerceivedCharacters) {
+  struct TCluster {
+    const char* Name;
+    const char* Text;
+    const char* Backspaced;  // what Backspace after it leaves
+  };
+  const TCluster kClusters[] = {
+      {"e with combining acute", "e\xCC\x81", "e"},
+      {"syllable of Hangul jamo", "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB", ""},
+      {"emoji with skin tone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", ""},
+      {"flag", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", ""},
+      {"Arabic letter with fatha and shadda", "\xD8\xA8\xD9\x8E\xD9\x91", "\xD8\xA8\xD9\x8E"},
+  };
+  struct TOp {
+    const char* Start;  // "X" stands for the cluster, "|" for the caret
+    const char* Keys;
+    const char* End;    // the text and caret after; "B" stands for what Backspace leaves
+  };
+  const TOp kOps[] = {
+      {"aX|b", "{Left}z", "az|Xb"},      {"a|Xb", "{Right}z", "aXz|b"},     {"aX|b", "{S-Left}{Del}", "a|b"},
+      {"a|Xb", "{S-Right}{Del}", "a|b"}, {"aX|b", "{BS}", "aB|b"},          {"aX|b", "{BS}z", "aBz|b"},
+      {"a|Xb", "{Del}", "a|b"},          {"aX|b", "z", "aXz|b"},            {"aX|", "{Left}{Right}z", "aXz|"},
+  };
+  auto fill = [](std::string S, const TCluster& C) {
+    for (size_t at; (at = S.find('X')) != std::string::npos;) S.replace(at, 1, C.Text);
+    for (size_t at; (at = S.find('B')) != std::string::npos;) S.replace(at, 1, C.Backspaced);
+    return S;
+  };
+  for (const TCluster& c : kClusters)
+    for (const TOp& op : kOps) {
+      SCOPED_TRACE(std::string(c.Name) + ": " + op.Start + " " + op.Keys);
+      Start("<p>" + fill(op.Start, c) + "</p>");
+      std::vector<std::string> states;
+      Run(op.Keys, states);
+      const std::string end = fill(op.End, c);
+      const size_t bar = end.find('|');
+      const std::string text = end.substr(0, bar) + end.substr(bar + 1);
+      TTextElement* t = Text(0);
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(WideToUtf8(Doc->Body->GetInnerText()), text);
+      EXPECT_EQ(Caret(), text + ":" + std::to_string(Utf8ToWide(end.substr(0, bar)).size() + 1));
+    }
+}
+
 // Enter at every caret position of nested inline markup: the text splits
 // there, each side keeps the inline chain around it, and undo restores it.
 TEST_F(SessionTest, EnterAtEveryPositionOfNestedMarkup) {
