@@ -770,7 +770,7 @@ class THtmlEditorCore {
   // typing goes on with); else as MoveCaretOutOf.
   bool MoveCaretBackOutOf(TElement* Node);
   // The inline format and link elements under Root that hold nothing
-  // (neither text, line break nor box), for DropEmptiedInlines.
+  // (neither text, line break nor box), sorted, for DropEmptiedInlines.
   static std::vector<const TElement*> EmptyInlinesUnder(TElement* Root);
   // Removes the inline format and link elements under Root left holding
   // nothing by an edit; those in Kept were empty before it and stay.

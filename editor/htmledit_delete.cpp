@@ -24,6 +24,17 @@ bool IsShellElement(TElement* E) {
   return std::find(std::begin(kPhrase), std::end(kPhrase), tag) != std::end(kPhrase);
 }
 
+// A shell that holds nothing: empty texts and shells that hold nothing
+// (a control, a picture, a line break or a field keeps it).
+bool HoldsNothing(TElement* E) {
+  for (int32_t i = 0, n = E->GetCount(); i < n; ++i) {
+    TElement* c = E->GetChildElement(i);
+    if (!c) continue;
+    if (c->IsTextNode() ? IsBreakNode(c) || !c->Content.empty() : !IsShellElement(c) || !HoldsNothing(c)) return false;
+  }
+  return true;
+}
+
 bool IsListTag(TElement* E) { return E && !E->IsTextNode() && (E->Tag == u"ul" || E->Tag == u"ol"); }
 
 // The next node after N (not inside it) in document order, any kind.
@@ -632,7 +643,8 @@ bool THtmlEditorCore::MoveCaretBackOutOf(TElement* Node) {
 std::vector<const TElement*> THtmlEditorCore::EmptyInlinesUnder(TElement* Root) {
   std::vector<const TElement*> out;
   for (TElement* e = Root ? Root->NextElement() : nullptr; e && e->IsDescendantOf(Root); e = e->NextElement())
-    if (IsShellElement(e) && IsEmptyInline(e)) out.push_back(e);
+    if (IsShellElement(e) && HoldsNothing(e)) out.push_back(e);
+  std::sort(out.begin(), out.end(), std::less<const TElement*>());
   return out;
 }
 
@@ -640,13 +652,13 @@ void THtmlEditorCore::DropEmptiedInlines(TElement* Root, const std::vector<const
   if (!Root) return;
   // Innermost first, so that a shell holding only shells goes too. The
   // pointers of Kept are compared, never followed: some were freed.
-  auto kept = [&](const TElement* E) { return std::find(Kept.begin(), Kept.end(), E) != Kept.end(); };
+  auto kept = [&](const TElement* E) { return std::binary_search(Kept.begin(), Kept.end(), E, std::less<const TElement*>()); };
   std::vector<TElement*> found;
   for (TElement* e = Root->NextElement(); e && e->IsDescendantOf(Root); e = e->NextElement())
     if (IsShellElement(e)) found.push_back(e);
   for (auto it = found.rbegin(); it != found.rend(); ++it) {
     TElement* e = *it;
-    if (kept(e) || !IsEmptyInline(e)) continue;
+    if (kept(e) || !HoldsNothing(e)) continue;
     bool holdsKept = false;
     for (TElement* d = e->NextElement(); d && d->IsDescendantOf(e) && !holdsKept; d = d->NextElement())
       holdsKept = kept(d);
