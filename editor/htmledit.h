@@ -765,6 +765,27 @@ class THtmlEditorCore {
   static bool HasOtherContent(TElement* Text);
   static bool IsBlankContentText(TElement* E);
   bool MoveCaretOutOf(TElement* Node, bool KeepCaretInBlock);
+  // The caret leaves Node, which is about to go, for the end of the caret
+  // stop before it in the same block (the text it followed, whose format
+  // typing goes on with); else as MoveCaretOutOf.
+  bool MoveCaretBackOutOf(TElement* Node);
+  // The inline format and link elements under Root that hold nothing
+  // (neither text, line break nor box), sorted, for DropEmptiedInlines.
+  static std::vector<const TElement*> EmptyInlinesUnder(TElement* Root);
+  // Removes the inline format and link elements under Root left holding
+  // nothing by an edit; those in Kept were empty before it and stay.
+  void DropEmptiedInlines(TElement* Root, const std::vector<const TElement*>& Kept);
+  // Track changes: the text From..To of Text (caret indexes) that ends
+  // right before a deleted change or starts right after one joins it.
+  // False when no deleted change is there.
+  bool JoinDeletedChange(TTextElement* Text, int32_t From, int32_t To);
+  // Backspace without a selection (the undo step's caret kept by Backspace).
+  void DeleteBackward();
+  // Set while Backspace deletes: a tracked deletion leaves the caret
+  // before what it marked.
+  bool DeletingBackward = false;
+  // The units that Backspace takes (set with DeletingBackward).
+  int32_t BackwardUnits = 1;
   void ApplyCaretStyle(TTextElement* NewText);
   char16_t PendingHigh = 0;
   // Set while typing moves the caret over what it typed: a Shift held for a

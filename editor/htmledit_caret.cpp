@@ -40,11 +40,13 @@ bool THtmlEditorCore::SetCaret(TElement* Element, int32_t Position, bool UpdateC
     if (HasOption(THtEditorOption::eoCaretVisible)) CaretShown = CaretShown || Host.HasFocus();
     auto* text = dynamic_cast<TTextElement*>(Element);
     if (text && text->IsLineBreak()) Position = 1;
-    // Never between the halves of a surrogate pair or before a combining
-    // mark: one further in the direction of travel.
+    // Never inside a user-perceived character (between the halves of a
+    // surrogate pair, before a combining mark, inside an emoji sequence):
+    // on to its end when moving forward in the text, else to its start.
     if (text && !text->IsLineBreak() && Position >= 2 && Position <= text->GetLastCaretIndex() &&
-        size_t(Position - 2) < text->Content.size() && JoinsNextUnit(text->Content[size_t(Position - 2)]))
-      Position += CaretIndex < Position ? 1 : -1;
+        size_t(Position - 1) < text->Content.size() && !IsClusterBoundary(text->Content, Position - 1))
+      Position = Element == CaretElement && CaretIndex < Position ? NextClusterBoundary(text->Content, Position - 1) + 1
+                                                                  : PreviousClusterBoundary(text->Content, Position - 1) + 1;
     CaretIndex = Position;
     TRectF r{};
     Element->GetCaretRect(Position, r, AAtLineEnd);

@@ -14,8 +14,26 @@ namespace ht {
 
 namespace {
 
-bool IsHigh(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
-bool IsLow(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
+// Inline elements that only format or link what they hold.
+bool IsShellElement(TElement* E) {
+  if (!E || E->IsTextNode() || E->IsReplaced() || IsBlockBox(E) || !IsInlineBox(E)) return false;
+  if (IsFormatOrLink(E)) return true;
+  static constexpr std::u16string_view kPhrase[] = {u"em",  u"strong", u"sub",  u"sup",  u"strike", u"small",
+                                                    u"big", u"mark",   u"code", u"del",  u"ins",    u"tt"};
+  const WStringView tag = E->Tag;
+  return std::find(std::begin(kPhrase), std::end(kPhrase), tag) != std::end(kPhrase);
+}
+
+// A shell that holds nothing: empty texts and shells that hold nothing
+// (a control, a picture, a line break or a field keeps it).
+bool HoldsNothing(TElement* E) {
+  for (int32_t i = 0, n = E->GetCount(); i < n; ++i) {
+    TElement* c = E->GetChildElement(i);
+    if (!c) continue;
+    if (c->IsTextNode() ? IsBreakNode(c) || !c->Content.empty() : !IsShellElement(c) || !HoldsNothing(c)) return false;
+  }
+  return true;
+}
 
 bool IsListTag(TElement* E) { return E && !E->IsTextNode() && (E->Tag == u"ul" || E->Tag == u"ol"); }
 
@@ -121,14 +139,28 @@ void THtmlEditorCore::DeleteForward(TElement* Element, int32_t Position) {
     const int32_t at = Position >= 1 ? EditingIndex(t, Position) : Position;
     if (at >= 1 && at <= len) {
       const WString& c = shown;
-      const int32_t n = (IsHigh(c[size_t(at - 1)]) && at < len && IsLow(c[size_t(at)])) ||
-                                (c[size_t(at - 1)] == u'\r' && at < len && c[size_t(at)] == u'\n')
-                            ? 2
-                            : 1;
+      // One user-perceived character: a letter with its marks, a surrogate
+      // pair, an emoji sequence, a CR LF pair.
+      const int32_t n = DeletingBackward && BackwardUnits > 0 ? std::min(BackwardUnits, len - at + 1)
+                                                              : NextClusterBoundary(c, at - 1) - (at - 1);
       if (TrackChanges && !IsInAddedChange(t)) {
         SaveUndoState(t->GetParentElement(), THtUndoKind::ukGeneral);
         CaretElement = t, CaretIndex = Position;
-        MarkTextRangeDeleted(t, Position, EditingTextIndex(t, at + n));
+        // Backspace leaves the caret before what it marked: in the text
+        // before it, or in the last text shown before it in the block.
+        const bool atStart = at <= EditingIndex(t, std::max(1, t->GetFirstCaretIndex()));
+        TElement* before = nullptr;
+        if (DeletingBackward && atStart)
+          for (TElement* e = t->PreviousCaretElement(); e && !IsBreakNode(e) && EditorBlockOf(e) == block;
+               e = e->PreviousCaretElement())
+            if (IsEditable(e)) {
+              before = e;
+              break;
+            }
+        const int32_t to = EditingTextIndex(t, at + n);
+        if (!JoinDeletedChange(t, Position, to)) MarkTextRangeDeleted(t, Position, to);
+        if (DeletingBackward && !atStart) CaretElement = t, CaretIndex = int32_t(t->Content.size()) + 1;
+        else if (before) CaretElement = before, CaretIndex = before->IsTextNode() ? int32_t(before->Content.size()) + 1 : 2;
         DocumentChanged(true);
         if (AfterChange) AfterChange();
         return;
@@ -140,11 +172,11 @@ void THtmlEditorCore::DeleteForward(TElement* Element, int32_t Position) {
         // The emptied text goes; the caret moves to a neighbour.
         TElement* top = t;
         while (top->GetParentElement() && top->GetParentElement() != block && top->GetParentElement()->GetCount() == 1 &&
-               IsFormatOrLink(top->GetParentElement()))
+               IsShellElement(top->GetParentElement()))
           top = top->GetParentElement();
         SaveUndoState(top->GetParentElement(), THtUndoKind::ukDeleting);
         CaretElement = t;
-        MoveCaretOutOf(top, true);
+        MoveCaretBackOutOf(top);
         top->GetParentElement()->RemoveChild(top);
         SetModified(true);
         DocumentChanged(true);
@@ -324,6 +356,25 @@ void THtmlEditorCore::Backspace() {
     DeleteSelection(true, true, true);
     return;
   }
+  // The step's undo puts the caret back where it stood before the key,
+  // though the deletion is made from the place the caret moved back to.
+  const THtEditorState* top = UndoStack.GetCount() > 0 ? &UndoStack.GetState(UndoStack.GetCount() - 1) : nullptr;
+  const int32_t offset = GetCaretTextOffset();
+  TTextElement* caretText = CaretTextElement();
+  const bool atStart = caretText && caretText->GetFirstCaretIndex() >= CaretIndex;
+  DeletingBackward = true;
+  BackwardUnits = 0;
+  try {
+    DeleteBackward();
+  } catch (...) {
+    DeletingBackward = false;
+    throw;
+  }
+  DeletingBackward = false;
+  UndoStack.SetCaretAfter(top, offset, atStart);
+}
+
+void THtmlEditorCore::DeleteBackward() {
   TTextElement* t = CaretTextElement();
   // The unit before the caret as the text shows: after a run of white
   // space of the source, the one space it shows as.
@@ -335,7 +386,10 @@ void THtmlEditorCore::Backspace() {
     }
     const WString c = EditingText(t);
     const int32_t at = std::min(EditingIndex(t, CaretIndex), int32_t(c.size()) + 1);
-    const int32_t n = at >= 3 && IsLow(c[size_t(at - 2)]) && IsHigh(c[size_t(at - 3)]) ? 2 : 1;
+    // The character before the caret; of a letter with combining marks
+    // only the last mark.
+    const int32_t n = std::max(1, BackspaceLength(c, at - 1));
+    BackwardUnits = n;
     CaretIndex = EditingTextIndex(t, at - n);
     DeleteForward(t, CaretIndex);
     return;
@@ -394,7 +448,7 @@ void THtmlEditorCore::DeleteSelection(bool RemoveEmptied, bool SaveUndo, bool Re
       TElement* span = s.get();
       body->Prepend(s.release());
       while (body->GetCount() > 1) span->Append(body->GetChild(1));
-      span->SetAttributeValue(u"class", u"_deleted");
+      span->SetClassAttr(u"_deleted");
       span->SetAttributeValue(u"title", ChangeTitle());
     } else {
       body->SetInnerHTML(u"<" + Utf8ToWide(DefaultParaTag) + u">&nbsp;</" + Utf8ToWide(DefaultParaTag) + u">");
@@ -421,7 +475,10 @@ void THtmlEditorCore::DeleteSelection(bool RemoveEmptied, bool SaveUndo, bool Re
   if (TElement* r2 = CommonAncestor(root, EditorBlockOf(s)); r2) root = r2;
   if (SaveUndo && !snapshotTaken) SaveUndoState(root, THtUndoKind::ukGeneral);
   AnchorElement = nullptr;
+  const std::vector<const TElement*> empty = EmptyInlinesUnder(Document->Body);
   DeleteSelectedRange(RemoveEmptied);
+  // No format or link element the deletion emptied stays behind.
+  DropEmptiedInlines(Document->Body, empty);
   if (Refresh) {
     DocumentChanged(true);
     if (!CaretElement) {
@@ -563,6 +620,89 @@ bool THtmlEditorCore::DeleteSelectedRange(bool RemoveEmptied) {
       if (CaretElement == t) CaretIndex = 1;
     }
   }
+  return true;
+}
+
+// ---- What a deletion leaves ------------------------------------------------------------------
+
+
+bool THtmlEditorCore::MoveCaretBackOutOf(TElement* Node) {
+  if (!CaretElement || !Node || !(CaretElement == Node || CaretElement->IsDescendantOf(Node))) return false;
+  TElement* block = EditorBlockOf(Node);
+  for (TElement* e = Node->PreviousCaretElement(); e; e = e->PreviousCaretElement()) {
+    if (e == Node || e->IsDescendantOf(Node)) continue;
+    if (IsBreakNode(e) || EditorBlockOf(e) != block) break;
+    CaretElement = e;
+    CaretIndex = e->IsTextNode() ? int32_t(e->Content.size()) + 1 : 2;
+    AtLineEnd = false;
+    return true;
+  }
+  return MoveCaretOutOf(Node, true);
+}
+
+std::vector<const TElement*> THtmlEditorCore::EmptyInlinesUnder(TElement* Root) {
+  std::vector<const TElement*> out;
+  for (TElement* e = Root ? Root->NextElement() : nullptr; e && e->IsDescendantOf(Root); e = e->NextElement())
+    if (IsShellElement(e) && HoldsNothing(e)) out.push_back(e);
+  std::sort(out.begin(), out.end(), std::less<const TElement*>());
+  return out;
+}
+
+void THtmlEditorCore::DropEmptiedInlines(TElement* Root, const std::vector<const TElement*>& Kept) {
+  if (!Root) return;
+  // Innermost first, so that a shell holding only shells goes too. The
+  // pointers of Kept are compared, never followed: some were freed.
+  auto kept = [&](const TElement* E) { return std::binary_search(Kept.begin(), Kept.end(), E, std::less<const TElement*>()); };
+  std::vector<TElement*> found;
+  for (TElement* e = Root->NextElement(); e && e->IsDescendantOf(Root); e = e->NextElement())
+    if (IsShellElement(e)) found.push_back(e);
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    TElement* e = *it;
+    if (kept(e) || !HoldsNothing(e)) continue;
+    bool holdsKept = false;
+    for (TElement* d = e->NextElement(); d && d->IsDescendantOf(e) && !holdsKept; d = d->NextElement())
+      holdsKept = kept(d);
+    if (holdsKept) continue;
+    MoveCaretBackOutOf(e);
+    if (!Document->Selection.IsEmpty() && Document->Selection.Intersects(e)) Document->Selection.Clear();
+    e->GetParentElement()->RemoveChild(e);
+    SetModified(true);
+  }
+}
+
+bool THtmlEditorCore::JoinDeletedChange(TTextElement* Text, int32_t From, int32_t To) {
+  auto deleted = [](THtNode* N) {
+    TElement* e = TElement::From(N);
+    return e && !e->IsTextNode() && e->HasClass(u"_deleted") ? e : nullptr;
+  };
+  const WString shown = EditingText(Text);
+  const int32_t len = int32_t(shown.size());
+  const int32_t first = EditingIndex(Text, std::max(1, Text->GetFirstCaretIndex()));
+  const int32_t from = std::clamp(EditingIndex(Text, From), 1, len + 1), to = std::clamp(EditingIndex(Text, To), from, len + 1);
+  if (from >= to) return false;
+  TTextElement* into = nullptr;
+  bool append = false;
+  if (from <= first)
+    if (TElement* span = deleted(Text->GetPreviousSibling()))
+      if (auto* leaf = dynamic_cast<TTextElement*>(TElement::From(span->GetLastLeaf())); leaf && !leaf->IsLineBreak())
+        into = leaf, append = true;
+  if (!into && to > len)
+    if (TElement* span = deleted(Text->GetNextSibling()))
+      if (auto* leaf = dynamic_cast<TTextElement*>(span->GetChildElement(0)); leaf && !leaf->IsLineBreak())
+        into = leaf;
+  if (!into) return false;
+  const WString cut = shown.substr(size_t(from - 1), size_t(to - from));
+  into->SetTextKeepSpaces(append ? EditingText(into) + cut : cut + EditingText(into));
+  WString rest = shown;
+  rest.erase(size_t(from - 1), size_t(to - from));
+  if (rest.empty()) {
+    if (CaretElement == Text) MoveCaretOutOf(Text, true);
+    Text->GetParentElement()->RemoveChild(Text);
+  } else {
+    Text->SetTextKeepSpaces(rest);
+    if (CaretElement == Text) CaretIndex = append ? 1 : int32_t(Text->Content.size()) + 1;
+  }
+  SetModified(true);
   return true;
 }
 

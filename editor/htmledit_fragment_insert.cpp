@@ -156,6 +156,20 @@ void THtmlEditorCore::InsertFragmentText(const WString& Lead, const WString& Tra
     MarkAdded(n);
     CaretElement = n;
     CaretIndex = int32_t(Lead.size()) + 1;
+  } else if (IsEmptyParagraph(t) && IsPlaceholderText(t) && !(Lead + Trail).empty()) {
+    // The empty paragraph's placeholder gives way to the text, as to a
+    // typed letter.
+    if (!TrackChanges || IsInAddedChange(t)) {
+      t->SetTextKeepSpaces(Lead + Trail);
+      CaretIndex = int32_t(Lead.size()) + 1;
+    } else {
+      TTextElement* n = InsertTextNode(t, nullptr, Lead + Trail);
+      if (!n) return;
+      t->GetParentElement()->RemoveChild(t);
+      MarkAdded(n);
+      CaretElement = n;
+      CaretIndex = int32_t(Lead.size()) + 1;
+    }
   } else if (!TrackChanges || IsInAddedChange(t)) {
     WString text = EditingText(t);
     const size_t at = size_t(std::clamp(EditingIndex(t, CaretIndex), 1, int32_t(text.size()) + 1) - 1);
@@ -227,7 +241,7 @@ TElement* THtmlEditorCore::InsertNodesAtCaret(THtNode* First, THtNode* Last) {
 
 void THtmlEditorCore::FinishInsertSpan(TElement* Span, bool Marked) {
   if (Marked) {
-    Span->SetAttributeValue(u"class", u"_added");
+    Span->SetClassAttr(u"_added");
     Span->SetAttributeValue(u"title", ChangeTitle());
     return;
   }

@@ -23,8 +23,6 @@ bool IsEditorWordDelimiter(char16_t C) {
   return C != 0 && std::char_traits<char16_t>::find(kDelimiters, std::size(kDelimiters) - 1, C) != nullptr;
 }
 
-bool JoinsNextUnit(char16_t C) { return (C >= 0xD800 && C <= 0xDBFF) || (C >= 0x064B && C <= 0x0653); }
-
 THtLineBlock* THtmlEditorCore::CaretLineBlock(bool AtLineEndAware) const {
   if (!CaretElement) return nullptr;
   auto* t = dynamic_cast<TTextElement*>(CaretElement);
@@ -96,8 +94,9 @@ bool THtmlEditorCore::MoveCaretRight() {
     // The block's last character: a folded space after its word.
     const int32_t last = p->GetTextEndWithSpace() - 1;
     if (CaretIndex < last && !empty) {
-      const bool pair = CaretIndex >= 1 && size_t(CaretIndex) <= text.size() && JoinsNextUnit(text[size_t(CaretIndex) - 1]);
-      index = CaretIndex + (pair ? 2 : 1);
+      // Over one user-perceived character (a letter with its marks, a
+      // surrogate pair, an emoji sequence).
+      index = CaretIndex >= 1 ? std::min(NextClusterBoundary(text, CaretIndex - 1) + 1, last + 1) : CaretIndex + 1;
     } else if (q && q->Element == CaretElement) {
       index = q->Start;
     } else if (CaretIndex > last || empty) {
@@ -146,7 +145,9 @@ bool THtmlEditorCore::MoveCaretLeft() {
   auto lastIndex = [](const THtLineBlock& B, bool SameLine) {
     if (B.IsBreak()) return 1;
     if (!B.IsText()) return SameLine ? 1 : 2;
-    return B.GetTextEndWithSpace() - 1;
+    // Before the block's last user-perceived character.
+    const int32_t end = B.GetTextEndWithSpace() - 1;
+    return std::max(B.Start, PreviousClusterBoundary(B.Element->Content, end) + 1);
   };
   TElement* target = CaretElement;
   int32_t index = CaretIndex;
@@ -167,9 +168,7 @@ bool THtmlEditorCore::MoveCaretLeft() {
       index = 1;
     }
   } else if (p->Start < CaretIndex) {
-    const WString& text = CaretElement->Content;
-    const bool pair = CaretIndex >= 3 && size_t(CaretIndex - 2) <= text.size() && JoinsNextUnit(text[size_t(CaretIndex) - 3]);
-    index = CaretIndex - (pair ? 2 : 1);
+    index = std::max(p->Start, PreviousClusterBoundary(CaretElement->Content, CaretIndex - 1) + 1);
   } else {
     THtLineBlock* p2 = p->PreviousCaretBlock();
     if (!p2) return true;

@@ -368,7 +368,7 @@ void THtmlEditorCore::MarkDeleted(TElement* Node) {
     parent->InsertBefore(Node, s.release());
     span->Append(Node);
   }
-  span->SetAttributeValue(u"class", u"_deleted");
+  span->SetClassAttr(u"_deleted");
   span->SetAttributeValue(u"title", ChangeTitle());
   SetModified(true);
 }

@@ -105,11 +105,8 @@ bool THtmlEditorCore::DeleteCharBeforeCaret() {
   TElement* parent = t->GetParentElement();
   if (!parent) return false;
   const WString& c = t->Content;
-  // A surrogate pair goes whole.
-  const int32_t n = at >= 3 && c[size_t(at) - 2] >= 0xDC00 && c[size_t(at) - 2] <= 0xDFFF &&
-                            c[size_t(at) - 3] >= 0xD800 && c[size_t(at) - 3] <= 0xDBFF
-                        ? 2
-                        : 1;
+  // The character before the caret (of a letter with marks, the last mark).
+  const int32_t n = std::max(1, BackspaceLength(c, at - 1));
   SaveUndoState(parent, THtUndoKind::ukDeleting);
   WString content = c;
   content.erase(size_t(at - 1 - n), size_t(n));

@@ -73,7 +73,7 @@ void THtmlEditorCore::MarkAdded(TElement* Node) {
   TElement* s = span.get();
   parent->InsertBefore(Node, span.release());
   s->Append(Node);
-  s->SetAttributeValue(u"class", u"_added");
+  s->SetClassAttr(u"_added");
   s->SetAttributeValue(u"title", ChangeTitle());
 }
 
@@ -314,9 +314,15 @@ void THtmlEditorCore::AddChar(char16_t Ch) {
     // At the end of a link typing continues after it.
     if (t && !t->IsLineBreak() && CaretIndex > int32_t(t->Content.size()))
       if (auto* link = TElement::From(t->FindAncestor(u"a")); link && link->GetLastLeaf() == t && link->GetParentElement()) {
+        // The text after the link takes the typing only when it starts on
+        // a later line: beside the link the typed text is a text of its
+        // own, so that a format given to it next acts on it alone.
         auto* next = dynamic_cast<TTextElement*>(link->NextSiblingElement());
-        if (next && !next->IsLineBreak() && IsEditable(next) && !next->Content.empty() &&
-            (!TrackChanges || IsInAddedChange(next)) && FormatOf(next) == EditingStyle) {
+        const bool laterLine = next && !t->LineBlocks.empty() && !next->LineBlocks.empty() &&
+                               !next->LineBlocks[0]->OnSameLine(t->LineBlocks.back().get());
+        if (next && laterLine && !next->IsLineBreak() && IsEditable(next) && !next->Content.empty() &&
+            EditorBlockOf(next) == EditorBlockOf(t) && (!TrackChanges || IsInAddedChange(next)) &&
+            FormatOf(next) == EditingStyle) {
           CaretElement = next;
           CaretIndex = 1;
           t = next;

@@ -84,6 +84,20 @@ class THtEditorStateStack {
   void SetTopOtherCaret(int32_t Offset) {
     if (!States.empty()) States.back()->OtherCaretOffset = Offset;
   }
+  // The first state pushed after After (the bottom one when After is null)
+  // restores the caret at Offset: where it stood before the step that
+  // pushed it. Nothing when no state was pushed after After.
+  void SetCaretAfter(const THtEditorState* After, int32_t Offset, bool AtStart) {
+    size_t i = 0;
+    if (After) {
+      while (i < States.size() && States[i].get() != After) ++i;
+      if (i == States.size()) return;
+      ++i;
+    }
+    if (i >= States.size()) return;
+    States[i]->CaretOffset = Offset;
+    States[i]->CaretAtStart = AtStart;
+  }
   // The top state becomes a typing step in Element, so that the typing
   // that follows in Element joins it.
   void RetagTop(THtUndoKind Kind, const TElement* Element) {

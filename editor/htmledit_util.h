@@ -14,9 +14,16 @@ class TElement;
 // The 31 units word moves stop at (tab, line feed, return, space, no-break
 // space and the punctuation of word boundaries).
 bool IsEditorWordDelimiter(char16_t C);
-// A unit the caret never stands after inside a text: the first half of a
-// surrogate pair, or an Arabic combining mark.
-bool JoinsNextUnit(char16_t C);
+// The user-perceived characters of Text (extended grapheme clusters), at
+// 0-based UTF-16 offsets: the boundary after Offset (at most the text's
+// length), the boundary before it (at least 0), and whether Offset is one
+// (the text's ends are).
+int32_t NextClusterBoundary(WStringView Text, int32_t Offset);
+int32_t PreviousClusterBoundary(WStringView Text, int32_t Offset);
+bool IsClusterBoundary(WStringView Text, int32_t Offset);
+// The units Backspace removes before Offset: a combining mark that ends a
+// letter's cluster alone, else the whole cluster.
+int32_t BackspaceLength(WStringView Text, int32_t Offset);
 // The nearest table cell holding E (E itself when it is one), or null.
 TElement* EditorCellOf(TElement* E);
 // The cell of Table covering the grid place (Row, Col), or null.

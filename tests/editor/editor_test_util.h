@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/htutils_strings.h"
 #include "canvas/htcanvas_contract.h"
@@ -20,6 +21,33 @@
 #include "tables/httables.h"
 
 namespace ht::edittest {
+
+// The empty inline elements in saved HTML ("<b></b>", "<span class=\"x\"></span>"):
+// the shells an edit must not leave behind.
+inline std::vector<std::string> EmptyInlines(const std::string& Html) {
+  static const char* const kTags[] = {"b",    "i",   "u",   "s",   "em",     "strong", "span", "font",
+                                      "a",    "sub", "sup", "strike", "small", "big",  "mark", "code"};
+  std::vector<std::string> out;
+  for (size_t at = Html.find('<'); at != std::string::npos; at = Html.find('<', at + 1))
+    for (const char* tag : kTags) {
+      const std::string name = tag;
+      if (Html.compare(at + 1, name.size(), name) != 0) continue;
+      const char after = at + 1 + name.size() < Html.size() ? Html[at + 1 + name.size()] : 0;
+      if (after != '>' && after != ' ') continue;
+      const size_t close = Html.find('>', at);
+      const std::string end = "</" + name + ">";
+      if (close != std::string::npos && Html.compare(close + 1, end.size(), end) == 0)
+        out.push_back(Html.substr(at, close + 1 + end.size() - at));
+    }
+  return out;
+}
+
+// Fails when Html holds more empty inline elements than Before did.
+inline void ExpectNoEmptyInlineLeft(const std::string& Before, const std::string& Html) {
+  const std::vector<std::string> before = EmptyInlines(Before), now = EmptyInlines(Html);
+  if (now.size() > before.size())
+    ADD_FAILURE() << "an edit left an empty inline element (" << now.back() << "):\n" << Html;
+}
 
 // Fonts with the metrics of 8 px characters on 16 px lines.
 class TFixedFonts : public THtFontCollection {
@@ -92,6 +120,7 @@ class EditorTest : public ::testing::Test {
   // Parses Html (a body), lays it out 400 px wide and puts the caret at
   // the document start.
   void Load(const std::string& Html, int32_t Width = 400, int32_t Height = 200) {
+    CheckSavedHtml();
     Editor.CreateDocument(nullptr);
     Doc = std::make_unique<THtDocument>(&TFixedCanvasClass::Get(), true);
     Host.Doc = Doc.get();
@@ -102,6 +131,13 @@ class EditorTest : public ::testing::Test {
     Doc->LayoutSize(Width, Height);
     Editor.CreateDocument(Doc.get());
     Editor.MoveCaretToDocumentStart();
+    LoadedHtml = Body();
+  }
+  // Every flow ends with a check of the document as it would be saved: no
+  // edit leaves an empty inline element behind.
+  void TearDown() override { CheckSavedHtml(); }
+  void CheckSavedHtml() {
+    if (Doc && Doc->Body) ExpectNoEmptyInlineLeft(LoadedHtml, Body());
   }
   // Takes the first "|" out of the document's texts and puts the caret
   // there; false when no text holds one.
@@ -116,6 +152,7 @@ class EditorTest : public ::testing::Test {
       t->SetContent(c);
       Editor.RelayoutDocument();
       Editor.SetCaret(t, int32_t(at) + 1, true, false);
+      LoadedHtml = Body();
       return true;
     }
     return false;
@@ -152,6 +189,7 @@ class EditorTest : public ::testing::Test {
   TTestHost Host;
   std::unique_ptr<THtDocument> Doc;
   THtmlEditorCore Editor{Host};
+  std::string LoadedHtml;  // the body as loaded, the caret marker taken out
 };
 
 }  // namespace ht::edittest

@@ -17,6 +17,7 @@ class ItemsTest : public EditorTest {
     ContextFocusEditor() = nullptr;
     ContextInputQuery() = nullptr;
     ContextColorDialog() = nullptr;
+    EditorTest::TearDown();
   }
   // A shown panel holding one item of Class.
   THtEditContextItem* ShowItem(const THtContextItemClass& Class) {

@@ -80,6 +80,7 @@ class PasteTest : public ::testing::Test {
   // Parses Html (a body, "|" marking the caret in a text), lays it out 400
   // px wide and puts the caret there (at the document start without "|").
   void Start(const std::string& Html, THtEditorOptions Extra = 0) {
+    CheckSavedHtml();
     Editor.CreateDocument(nullptr);
     Doc = std::make_unique<THtDocument>(&TFixedCanvasClass::Get(), true);
     Host.Doc = Doc.get();
@@ -102,6 +103,12 @@ class PasteTest : public ::testing::Test {
       Editor.SetCaret(t, int32_t(at) + 1, true, false);
       break;
     }
+    LoadedHtml = Body();
+  }
+  // No paste or edit leaves an empty inline element in the saved document.
+  void TearDown() override { CheckSavedHtml(); }
+  void CheckSavedHtml() {
+    if (Doc && Doc->Body) ExpectNoEmptyInlineLeft(LoadedHtml, Body());
   }
   std::string Body() { return WideToUtf8(Doc->Body->GetInnerHTML()); }
   std::string Caret() {
@@ -122,6 +129,7 @@ class PasteTest : public ::testing::Test {
   TClipHost Host;
   std::unique_ptr<THtDocument> Doc;
   THtmlEditorCore Editor{Host};
+  std::string LoadedHtml;
 };
 
 }  // namespace ht::edittest

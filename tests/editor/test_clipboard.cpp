@@ -165,6 +165,36 @@ TEST_F(PasteTest, PastesPlainTextAsParagraphs) {
   ExpectOneUndoStep("<p>abcd</p>", "<p>abx&lt;y</p><p>y&amp;z</p><p>cd</p>");
 }
 
+// Plain text pasted into an empty paragraph takes the place of its
+// placeholder space, as typed text does.
+TEST_F(PasteTest, PlainTextReplacesTheEmptyParagraphsSpace) {
+  struct TCase {
+    const char* Start;
+    bool Track;
+    const char* Html;
+    const char* Caret;
+  };
+  const TCase kCases[] = {
+      {"<p>a|</p>", false, "<p>a</p><p>pasted words</p>", "pasted words:13"},
+      {"<p>|&nbsp;</p>", false, "<p>pasted words</p>", "pasted words:13"},
+      {"<p>a|</p>", true,
+       "<p>a</p><p><span class=\"_added\" title=\"&lt;b&gt;&lt;/b&gt; now\">pasted words</span></p>",
+       "pasted words:13"},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Start);
+    Start(c.Start);
+    if (std::string(c.Start).find("&nbsp;") == std::string::npos) Editor.CharKey(13, 0, false);
+    Editor.TrackChanges = c.Track;
+    Editor.ChangeTimeText = [] { return std::string("now"); };
+    Host.Text = u"pasted words";
+    Editor.Paste();
+    EXPECT_EQ(Body(), c.Html);
+    EXPECT_EQ(Caret(), c.Caret);
+    Editor.TrackChanges = false;
+  }
+}
+
 TEST_F(PasteTest, PastesPlainTextIntoPreAsItIs) {
   Start("<pre>ab|cd</pre>");
   Host.Text = u"x\ny";

@@ -17,7 +17,10 @@ class InsertItemsTest : public EditorTest {
   static void SetUpTestSuite() {
     HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit(), &HtTablesUnit(), &HtEditorResourcesUnit()});
   }
-  void TearDown() override { ContextDialogs() = {}; }
+  void TearDown() override {
+    ContextDialogs() = {};
+    EditorTest::TearDown();
+  }
   std::unique_ptr<THtEditContextPanel> Shown(std::initializer_list<const THtContextItemClass*> Classes) {
     auto p = std::make_unique<THtEditContextPanel>(&Editor, nullptr);
     for (const THtContextItemClass* c : Classes) p->AddItem(*c);

@@ -39,6 +39,7 @@ class MiscItemsTest : public EditorTest {
     HtSpellChecker().reset();
     HtPrintPreview().reset();
     ContextDialogs() = {};
+    EditorTest::TearDown();
   }
   std::unique_ptr<THtEditContextPanel> Shown(std::initializer_list<const THtContextItemClass*> Classes,
                                              bool Compact = false) {

@@ -30,6 +30,43 @@ struct TSession {
 class SessionTest : public EditorTest {
  protected:
 
+  // Runs one session from its start, checks its end, then walks undo back
+  // to the start and redo to the end again.
+  void RunSession(const TSession& s) {
+    SCOPED_TRACE(s.Name);
+    Editor.TrackChanges = s.Track;
+    Editor.Author = "A & B";
+    Editor.ChangeTimeText = [] { return std::string("now"); };
+    THtEditorOptions o = kDefaultEditorOptions;
+    if (s.Soft) o |= EditorOption(THtEditorOption::eoEnterSoftBreak);
+    Editor.SetOptions(o);
+    Start(s.Start);
+    std::vector<std::string> states{Body()};
+    Run(s.Keys, states);
+    EXPECT_EQ(Body(), s.Html);
+    if (*s.Caret) {
+      EXPECT_EQ(Caret(), s.Caret);
+    }
+    // Undo walks back through the states the session went through.
+    size_t at = states.size() - 1;
+    while (Editor.CanUndo()) {
+      Editor.Undo();
+      const std::string now = Body();
+      size_t k = at;
+      while (k > 0 && states[k] != now) --k;
+      if (states[k] != now && s.Inner) continue;
+      EXPECT_EQ(states[k], now) << "undo left a state the session never had";
+      if (k == at && at > 0) ADD_FAILURE() << "undo changed nothing";
+      at = k;
+    }
+    EXPECT_EQ(Body(), states.front()) << "undo did not get back to the start";
+    while (Editor.CanRedo()) Editor.Redo();
+    EXPECT_EQ(Body(), s.Html) << "redo did not get back to the end";
+    Editor.GetUndoStack().Clear();
+    Editor.GetRedoStack().Clear();
+    Editor.TrackChanges = false;
+  }
+
   // Runs the keys; records the HTML after every key.
   void Run(const std::string& Keys, std::vector<std::string>& States) {
     for (size_t i = 0; i < Keys.size();) {
@@ -92,6 +129,7 @@ const TSession kSessions[] = {
     {"delete surrogate", "<p>a|\xF0\x9F\x98\x80" "b</p>", "{Del}", "<p>ab</p>", "ab:2"},
     {"bold editing style", "<p>ab|</p>", "{C-B}cd", "<p>ab<b>cd</b></p>", "cd:3"},
     {"typing at link end", "<p><a href=x>ab|</a></p>", "c", "<p><a href=\"x\">ab</a>c</p>", "c:2"},
+    {"typing at link end before text", "<p><a href=x>ab|</a>de</p>", "c", "<p><a href=\"x\">ab</a>cde</p>", "c:2"},
     {"symbols", "<p>a|</p>", "{C-A-C}{C-A-R}{C-A-T}{C-Minus}{C-A-Minus}{C-A-Period}{C-S-Space}",
      "<p>a\xC2\xA9\xC2\xAE&TRADE;\xE2\x80\x93\xE2\x80\x94\xE2\x80\xA6&nbsp;</p>", ""},
     {"AltGr is not Ctrl+Alt", "<p>a|</p>", "{G-R}", "<p>ar</p>", ""},
@@ -142,6 +180,10 @@ const TSession kSessions[] = {
     {"selection across paragraphs", "<p>a|b</p><p>cd</p>", "{S-Right}{S-Right}{S-Right}{Del}", "<p>ad</p>", "a:2"},
     {"selection ending after a paragraph's first text", "<p>a|b</p><p>cd<b>e</b></p>",
      "{S-Right}{S-Right}{S-Right}{S-Right}{Del}", "<p>a<b>e</b></p>", "a:2"},
+    {"deletion keeps a control's span", "<p>a|<span class=k>bc<input type=checkbox></span>d</p>", "{S-Right}{S-Right}{Del}",
+     "<p>a<span class=\"k\"><input type=\"checkbox\"/></span>d</p>", ""},
+    {"deletion keeps an empty anchor it did not empty", "<p><a name=n></a>a|bc</p>", "{S-Right}{Del}",
+     "<p><a name=\"n\"></a>ac</p>", "ac:2"},
     {"typing replaces selection", "<p>a|bc</p>", "{S-Right}{S-Right}x", "<p>ax</p>", "ax:3", false, false, true},
     {"non-editable refused", "<p contenteditable=false>a|b</p>", "x{BS}{Del}{Enter}", "<p contenteditable=\"false\">ab</p>", ""},
     {"delete removes hr", "<p>a|</p><hr><p>b</p>", "{Del}", "<p>a</p><p>b</p>", "a:2"},
@@ -182,6 +224,14 @@ const TSession kSessions[] = {
      "<p>a<span class=\"_deleted\" title=\"&lt;b&gt;A &amp;amp; B&lt;/b&gt; now\">b</span>c</p>", "c:1", true},
     {"tracked backspace", "<p>ab|</p>", "{BS}",
      "<p>a<span class=\"_deleted\" title=\"&lt;b&gt;A &amp;amp; B&lt;/b&gt; now\">b</span></p>", "a:2", true},
+    {"tracked delete after a deleted change", "<p>a<span class=\"_deleted\" title=\"t\">b</span>|cd</p>", "{Del}",
+     "<p>a<span class=\"_deleted\" title=\"t\">bc</span>d</p>", "d:1", true},
+    {"tracked deletes in a row", "<p>a|bcd</p>", "{Del}{Del}",
+     "<p>a<span class=\"_deleted\" title=\"&lt;b&gt;A &amp;amp; B&lt;/b&gt; now\">bc</span>d</p>", "d:1", true},
+    {"tracked backspace before a deleted change", "<p>ab|<span class=\"_deleted\" title=\"t\">c</span>d</p>", "{BS}",
+     "<p>a<span class=\"_deleted\" title=\"t\">bc</span>d</p>", "a:2", true},
+    {"tracked backspaces in a row", "<p>abc|d</p>", "{BS}{BS}",
+     "<p>a<span class=\"_deleted\" title=\"&lt;b&gt;A &amp;amp; B&lt;/b&gt; now\">bc</span>d</p>", "a:2", true},
     {"typing at a deleted change's start", "<p>a<span class=_deleted>|b</span>c</p>", "x",
      "<p>a<span class=\"_added\" title=\"&lt;b&gt;A &amp;amp; B&lt;/b&gt; now\">x</span><span class=\"_deleted\">b</span>c</p>",
      "x:2", true},
@@ -203,39 +253,126 @@ const TSession kSessions[] = {
 };
 
 TEST_F(SessionTest, ScriptedSessions) {
-  for (const TSession& s : kSessions) {
-    SCOPED_TRACE(s.Name);
-    Editor.TrackChanges = s.Track;
-    Editor.Author = "A & B";
-    Editor.ChangeTimeText = [] { return std::string("now"); };
-    THtEditorOptions o = kDefaultEditorOptions;
-    if (s.Soft) o |= EditorOption(THtEditorOption::eoEnterSoftBreak);
-    Editor.SetOptions(o);
-    Start(s.Start);
-    std::vector<std::string> states{Body()};
-    Run(s.Keys, states);
-    EXPECT_EQ(Body(), s.Html);
-    if (*s.Caret) {
-      EXPECT_EQ(Caret(), s.Caret);
-    }
-    // Undo walks back through the states the session went through.
-    size_t at = states.size() - 1;
-    while (Editor.CanUndo()) {
-      Editor.Undo();
-      const std::string now = Body();
-      size_t k = at;
-      while (k > 0 && states[k] != now) --k;
-      if (states[k] != now && s.Inner) continue;
-      EXPECT_EQ(states[k], now) << "undo left a state the session never had";
-      if (k == at && at > 0) ADD_FAILURE() << "undo changed nothing";
-      at = k;
-    }
-    EXPECT_EQ(Body(), states.front()) << "undo did not get back to the start";
-    while (Editor.CanRedo()) Editor.Redo();
-    EXPECT_EQ(Body(), s.Html) << "redo did not get back to the end";
-    Editor.GetUndoStack().Clear();
-    Editor.GetRedoStack().Clear();
+  for (const TSession& s : kSessions) RunSession(s);
+}
+
+// Deleting formatted text with any key leaves no empty element behind,
+// and the caret stays after the text before it, whose format the next
+// typed letter takes. Every shape is run with every inline tag.
+TEST_F(SessionTest, DeletionsLeaveNoEmptyFormatting) {
+  const std::pair<std::string, std::string> kTags[] = {
+      {"<b>", "</b>"},   {"<i>", "</i>"},           {"<u>", "</u>"}, {"<s>", "</s>"},
+      {"<span style=\"color: red\">", "</span>"}, {"<font color=\"red\">", "</font>"},
+      {"<a href=\"x\">", "</a>"}};
+  struct TShape {
+    const char* Name;
+    const char* Start;  // "<>" and "</>" stand for the tag
+    const char* Keys;   // "{X}" stands for each deleting key
+    const char* Html;
+    const char* Caret;
+  };
+  const TShape kShapes[] = {
+      {"selection of the element's text", "<p>a|<>bc</>d</p>", "{S-Right}{S-Right}{X}x", "<p>axd</p>", ""},
+      {"selection from plain text", "<p>a|b<>cd</>e</p>", "{S-Right}{S-Right}{S-Right}{X}x", "<p>axe</p>", "ax:3"},
+      {"selection into plain text", "<p>a|<>bc</>de</p>", "{S-Right}{S-Right}{S-Right}{X}x", "<p>axe</p>", ""},
+      {"selection over two paragraphs", "<p>a|<>b</></p><p><>c</>d</p>", "{S-Right}{S-Right}{S-Right}{X}x",
+       "<p>axd</p>", ""},
+      {"backspace empties the element", "<p>a<>b|</>c</p>", "{BS}x", "<p>axc</p>", "ax:3"},
+      {"delete empties the element", "<p>a<>|b</>c</p>", "{Del}x", "<p>axc</p>", "ax:3"},
+      {"backspace after italic", "<p><i>a</i><>b|</>c</p>", "{BS}x", "<p><i>ax</i>c</p>", "ax:3"},
+  };
+  const char* const kKeys[] = {"{Del}", "{BS}", "{C-X}"};
+  auto fill = [](std::string S, const std::string& Open, const std::string& Close) {
+    for (size_t at; (at = S.find("</>")) != std::string::npos;) S.replace(at, 3, Close);
+    for (size_t at; (at = S.find("<>")) != std::string::npos;) S.replace(at, 2, Open);
+    return S;
+  };
+  for (const auto& [open, close] : kTags)
+    for (const TShape& shape : kShapes)
+      for (const char* key : kKeys) {
+        std::string keys = shape.Keys;
+        const size_t x = keys.find("{X}");
+        if (x == std::string::npos && key != kKeys[0]) continue;
+        if (x != std::string::npos) keys.replace(x, 3, key);
+        const std::string name = std::string(shape.Name) + " " + open + " " + key;
+        const std::string start = fill(shape.Start, open, close), html = fill(shape.Html, open, close);
+        RunSession({name.c_str(), start.c_str(), keys.c_str(), html.c_str(), shape.Caret});
+      }
+}
+
+// Undo of a deletion puts the caret back where it stood before the key.
+TEST_F(SessionTest, UndoOfADeletionRestoresTheCaret) {
+  struct TCase {
+    const char* Start;
+    const char* Keys;
+    const char* Caret;  // after one undo
+    bool Track;
+  };
+  const TCase kCases[] = {
+      {"<p>abc|d</p>", "{BS}", "abcd:4", false},
+      {"<p>abc|d</p>", "{Del}", "abcd:4", false},
+      {"<p>abc|d</p>", "{BS}{BS}", "abd:3", false},
+      {"<p>a\xF0\x9F\x98\x80|b</p>", "{BS}", "a\xF0\x9F\x98\x80" "b:4", false},
+      {"<p>ab</p><p>|cd</p>", "{BS}", "cd:1", false},
+      {"<p>ab|c</p>", "{BS}", "abc:3", true},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(std::string(c.Start) + " " + c.Keys);
+    Editor.TrackChanges = c.Track;
+    Start(c.Start);
+    std::vector<std::string> states;
+    Run(c.Keys, states);
+    Editor.Undo();
+    EXPECT_EQ(Caret(), c.Caret);
+    Editor.TrackChanges = false;
   }
+}
+
+// The caret moves over, selects and deletes whole user-perceived
+// characters (a letter with its marks, a syllable of jamo, an emoji
+// sequence, a flag); Backspace takes a letter's last combining mark alone.
+TEST_F(SessionTest, UserPerceivedCharacters) {
+  struct TCluster {
+    const char* Name;
+    const char* Text;
+    const char* Backspaced;  // what Backspace after it leaves
+  };
+  const TCluster kClusters[] = {
+      {"e with combining acute", "e\xCC\x81", "e"},
+      {"syllable of Hangul jamo", "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB", ""},
+      {"emoji with skin tone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", ""},
+      {"flag", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", ""},
+      {"Arabic letter with fatha and shadda", "\xD8\xA8\xD9\x8E\xD9\x91", "\xD8\xA8\xD9\x8E"},
+  };
+  struct TOp {
+    const char* Start;  // "X" stands for the cluster, "|" for the caret
+    const char* Keys;
+    const char* End;    // the text and caret after; "B" stands for what Backspace leaves
+  };
+  const TOp kOps[] = {
+      {"aX|b", "{Left}z", "az|Xb"},      {"a|Xb", "{Right}z", "aXz|b"},     {"aX|b", "{S-Left}{Del}", "a|b"},
+      {"a|Xb", "{S-Right}{Del}", "a|b"}, {"aX|b", "{BS}", "aB|b"},          {"aX|b", "{BS}z", "aBz|b"},
+      {"a|Xb", "{Del}", "a|b"},          {"aX|b", "z", "aXz|b"},            {"aX|", "{Left}{Right}z", "aXz|"},
+  };
+  auto fill = [](std::string S, const TCluster& C) {
+    for (size_t at; (at = S.find('X')) != std::string::npos;) S.replace(at, 1, C.Text);
+    for (size_t at; (at = S.find('B')) != std::string::npos;) S.replace(at, 1, C.Backspaced);
+    return S;
+  };
+  for (const TCluster& c : kClusters)
+    for (const TOp& op : kOps) {
+      SCOPED_TRACE(std::string(c.Name) + ": " + op.Start + " " + op.Keys);
+      Start("<p>" + fill(op.Start, c) + "</p>");
+      std::vector<std::string> states;
+      Run(op.Keys, states);
+      const std::string end = fill(op.End, c);
+      const size_t bar = end.find('|');
+      const std::string text = end.substr(0, bar) + end.substr(bar + 1);
+      TTextElement* t = Text(0);
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(WideToUtf8(Doc->Body->GetInnerText()), text);
+      EXPECT_EQ(Caret(), text + ":" + std::to_string(Utf8ToWide(end.substr(0, bar)).size() + 1));
+    }
 }
 
 // Enter at every caret position of nested inline markup: the text splits

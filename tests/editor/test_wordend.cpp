@@ -23,7 +23,10 @@ std::shared_ptr<THtHunspellChecker> TestChecker() {
 
 class WordEndTest : public EditorTest {
  protected:
-  void TearDown() override { HtSpellChecker().reset(); }
+  void TearDown() override {
+    HtSpellChecker().reset();
+    EditorTest::TearDown();
+  }
 
   // Types Keys: UTF-8 text, "\r" is Enter, "\b" Backspace.
   void Type(const std::string& Keys) {

@@ -3,6 +3,7 @@ source runs over indented lines, and tables with white space between their
 tags. Edits keep the source's white space collapsible, and Delete and
 Backspace next to a table leave the table whole."""
 
+import html as html_module
 import re
 
 import qm
@@ -84,3 +85,43 @@ class TableNeighbours(qm.TestCase):
         self.assertRegex(html, r"<p>\s*After table\s*</p>")
         self.assertEqual(cells(html), ["a1", "b1", "a2", "b2!"])
         self.assertNotRegex(html, r"</tr>\s*[^\s<]")
+
+
+FORMATTED = """<html><head><title>Formatted</title></head><body>
+<p>plain <b>bold</b> end</p>
+<p>cafe\u0301 ok</p>
+</body></html>
+"""
+
+
+class CleanEdits(qm.TestCase):
+    def test_deleting_a_bold_word_leaves_no_empty_element(self):
+        path = self.fixture("formatted.htm", FORMATTED)
+        app = self.start(path)
+        # "plain |bold end": the bold word selected and deleted.
+        app.key("ctrl+Home", *["Right"] * 6, *["shift+Right"] * 4, "Delete")
+        app.type("x")
+        html = app.save(path)
+        self.assertNotRegex(html, r"<b[^>]*>\s*</b>")
+        self.assertRegex(self.body_text(html), r"^plain x ?end ")
+
+    def test_combining_accent_stays_with_its_letter(self):
+        path = self.fixture("formatted.htm", FORMATTED)
+        app = self.start(path)
+        # From the end of "cafe\u0301 ok" three characters back: after the
+        # accented e, never between the e and its accent.
+        app.key("ctrl+End", "Left", "Left", "Left")
+        app.type("s")
+        app.window_image("combining-typed")
+        self.assertIn("cafe\u0301s ok", self.body_text(html_module.unescape(app.save(path))))
+        # Backspace takes the s, then the accent alone.
+        app.key("BackSpace", "BackSpace")
+        self.assertIn("cafe ok", self.body_text(html_module.unescape(app.save(path))))
+
+    def test_text_pasted_into_an_empty_paragraph_ends_without_a_hard_space(self):
+        path = self.fixture("formatted.htm", FORMATTED)
+        app = self.start(path)
+        qm.set_clipboard("pasted words")
+        app.key("ctrl+End", "Return", "ctrl+v")
+        html = app.save(path)
+        self.assertRegex(html, r"<p>pasted words</p>")
