@@ -563,7 +563,8 @@ void TDOCXConverter::WriteNotes() {
       }
       const TNote note = Notes[i];
       const WString label = NoteLabel(end, note.Number);
-      Output += u"<div class=\"" + WString(end ? u"endnote" : u"footnote") + u"\" id=\"" +
+      // (Not the class "footnote": the editor's own footnotes have it.)
+      Output += u"<div class=\"note\" id=\"" +
                 WString(end ? u"endnote-" : u"footnote-") + label + u"\">";
       // Without a reference mark of its own the note starts with the link.
       if (!Descendant(body, end ? u"w:endnoteRef" : u"w:footnoteRef"))

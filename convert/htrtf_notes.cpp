@@ -101,7 +101,8 @@ void TRTFParser::WriteNotes() {
       }
       const WString label = NoteLabel(*note);
       const WString kind = end ? u"endnote" : u"footnote";
-      Output.Add(u"<div class=\"" + kind + u"\" id=\"" + kind + u"-" + label + u"\">");
+      // (Not the class "footnote": the editor's own footnotes have it.)
+      Output.Add(u"<div class=\"note\" id=\"" + kind + u"-" + label + u"\">");
       // A note without a mark of its own starts with the link back.
       if (!note->BackLink) Output.Add(u"<a href=\"#" + kind + u"-ref-" + label + u"\">" + label + u"</a>");
       Output.Add(note->Html).Add("</div>");
