@@ -84,7 +84,38 @@ WString TDOCXConverter::ConvertBytes(std::span<const uint8_t> Data, const THtPic
   TDOCXConverter c;
   c.OnPicture = OnPicture;
   c.Convert(Data);
-  return std::move(c.Output);
+  return c.Html();
+}
+
+WString TDOCXConverter::Html() const {
+  size_t size = Output.size();
+  for (const TSplice& s : Splices) size += s.Text->size();
+  WString html;
+  html.reserve(size);
+  size_t from = 0;
+  for (const TSplice& s : Splices) {
+    html.append(Output, from, s.At - from);
+    html.append(s.Text->begin(), s.Text->end());
+    from = s.At;
+  }
+  html.append(Output, from);
+  return html;
+}
+
+std::string TDOCXConverter::HtmlUtf8() const {
+  const WStringView text(Output);
+  size_t size = Output.size();
+  for (const TSplice& s : Splices) size += s.Text->size();
+  std::string html;
+  html.reserve(size);
+  size_t from = 0;
+  for (const TSplice& s : Splices) {
+    html += WideToUtf8(text.substr(from, s.At - from));
+    html += *s.Text;
+    from = s.At;
+  }
+  html += WideToUtf8(text.substr(from));
+  return html;
 }
 
 std::string TDOCXConverter::FileToHtml(std::string_view FileName, const THtPictureEvent& OnPicture,
@@ -94,7 +125,7 @@ std::string TDOCXConverter::FileToHtml(std::string_view FileName, const THtPictu
   c.OnPicture = OnPicture;
   c.ImageConverter = Converter;
   c.Convert(std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
-  return WideToUtf8(c.Output);
+  return c.HtmlUtf8();
 }
 
 WString TDOCXConverter::RelationshipTarget(WStringView Id) const {
@@ -141,8 +172,47 @@ void TDOCXConverter::ClearElementState() {
 
 void TDOCXConverter::WriteChildren(THtXMLNode* Node, int32_t Depth) {
   if (!Node->Nodes) return;
-  for (THtNode* c : *Node->Nodes)
-    if (IsElement(c)) WriteNode(static_cast<THtXMLNode*>(c), Depth + 1);
+  WString outerFrame;
+  std::swap(outerFrame, OpenFrame);
+  for (THtNode* c : *Node->Nodes) {
+    if (!IsElement(c)) continue;
+    auto* child = static_cast<THtXMLNode*>(c);
+    const WStringView tag = TagOf(child);
+    if ((tag == u"w:p" || tag == u"w:tbl") && Depth + 1 <= kMaxDepth) {
+      const WString frame = tag == u"w:p" ? FrameStyleOf(child) : WString();
+      if (frame != OpenFrame) {
+        if (!OpenFrame.empty()) Output += u"</div>";
+        if (!frame.empty()) Output += u"<div class=\"frame\" style=\"" + HTMLEncodeAttr(frame) + u"\">";
+        OpenFrame = frame;
+      }
+    }
+    WriteNode(child, Depth + 1);
+  }
+  if (!OpenFrame.empty()) Output += u"</div>";
+  OpenFrame = std::move(outerFrame);
+}
+
+WString TDOCXConverter::FrameStyleOf(THtXMLNode* Block) {
+  THtXMLNode* frame = Child(Child(Block, u"w:pPr"), u"w:framePr");
+  if (!frame) return {};
+  auto twips = [&](WStringView Name) { return std::clamp<int64_t>(AttrInt(frame, Name), 0, 1000000); };
+  WString css;
+  // Text flows beside the frame unless its wrapping says otherwise.
+  const WStringView wrap = Attr(frame, u"w:wrap");
+  if (wrap != u"none" && wrap != u"notBeside") css += Attr(frame, u"w:xAlign") == u"right" ? u"float: right;" : u"float: left;";
+  // A position from the page's edge counts from the text's.
+  int64_t x = twips(u"w:x");
+  if (Attr(frame, u"w:hAnchor") == u"page")
+    x -= std::clamp<int64_t>(AttrInt(Child(Child(Child(Document.get(), u"w:body"), u"w:sectPr"), u"w:pgMar"), u"w:left"), 0, 1000000);
+  if (x > 0) css += u" margin-left: " + Units(x, 20) + u"pt;";
+  if (frame->HasAttribute(u"w:y") && twips(u"w:y") > 0) css += u" margin-top: " + Units(twips(u"w:y"), 20) + u"pt;";
+  if (twips(u"w:hSpace") > 0) css += u" margin-right: " + Units(twips(u"w:hSpace"), 20) + u"pt;";
+  if (twips(u"w:vSpace") > 0) css += u" margin-bottom: " + Units(twips(u"w:vSpace"), 20) + u"pt;";
+  if (twips(u"w:w") > 0) css += u" width: " + Units(twips(u"w:w"), 20) + u"pt;";
+  if (twips(u"w:h") > 0)
+    css += (Attr(frame, u"w:hRule") == u"exact" ? u" height: " : u" min-height: ") + Units(twips(u"w:h"), 20) + u"pt;";
+  // A frame without position or size still gets its division.
+  return css.empty() ? u"display: block;" : css;
 }
 
 void TDOCXConverter::WriteNode(THtXMLNode* Node, int32_t Depth) {
@@ -221,6 +291,14 @@ bool TDOCXConverter::WriteSpecial(THtXMLNode* Node, WStringView Tag, int32_t Dep
     else WriteChildren(Node, Depth);
   } else if (Tag == u"w:headerReference" || Tag == u"w:footerReference") {
     WriteHeaderFooter(Node, Tag == u"w:headerReference");
+  } else if (Tag == u"w:footnoteReference" || Tag == u"w:endnoteReference") {
+    WriteNoteReference(Node, Tag == u"w:endnoteReference");
+  } else if (Tag == u"w:footnoteRef" || Tag == u"w:endnoteRef") {
+    if (CurrentNote) {
+      const WString label = NoteLabel(CurrentNote->End, CurrentNote->Number);
+      Output += u"<a href=\"#" + WString(CurrentNote->End ? u"endnote-ref-" : u"footnote-ref-") + label + u"\">" +
+                label + u"</a>";
+    }
   } else if (Tag == u"m:oMathPara") {
     Output += OmmlToMathML(Child(Node, u"m:oMath"));
   } else if (Tag == u"m:oMath") {
@@ -311,11 +389,47 @@ void TDOCXConverter::WriteElement(THtXMLNode* Node, WStringView Tag, int32_t Dep
     TableCellPadding = padding;
   }
   if (Tag == u"w:p" && Output.size() == contentStart && marker.empty()) Output += u"&nbsp;";
+  if (Tag == u"w:body") WriteNotes();
   Output += u"</" + html + u">";
   if (span) {
     LastSpanAttributes = attrs;
     LastSpanEnd = Output.size();
   }
+}
+
+const TDOCXConverter::TPicture* TDOCXConverter::ReadPicture(const std::string& Part, int32_t PicH, int32_t PicW) {
+  if (auto found = Pictures.find(Part); found != Pictures.end()) return &found->second;
+  TPicture& picture = Pictures[Part];
+  const int32_t index = Zip->IndexOf(Part);
+  if (index < 0) return &picture;
+  // A picture whose declared size alone is over what the budget has left is
+  // never inflated (the reader refuses data that inflates past the size).
+  const size_t declared = Zip->Entries()[size_t(index)].UncompressedSize;
+  if (declared / 3 * 4 > MaxPictureBytes - PictureTotal) {
+    picture.TooLarge = true;
+    return &picture;
+  }
+  std::string data;
+  try {
+    const THtBytes bytes = Zip->Read(Part);
+    data.assign(bytes.begin(), bytes.end());
+  } catch (const EZipException&) {
+    return &picture;  // a damaged picture costs the picture only
+  }
+  std::string extension;
+  const size_t dot = Part.rfind('.');
+  if (dot != std::string::npos && Part.find('/', dot) == std::string::npos) extension = Part.substr(dot);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+  if (OnPicture) OnPicture(this, data, 8, PicH, PicW, extension);
+  picture.Mime = MimeOf(extension);
+  if (data.empty() || picture.Mime.empty()) return &picture;
+  if ((data.size() + 2) / 3 * 4 > MaxPictureBytes - PictureTotal) {
+    picture.TooLarge = true;
+    return &picture;
+  }
+  picture.Base64 = Base64EncodeString(data);
+  return &picture;
 }
 
 void TDOCXConverter::WritePicture(THtXMLNode* Node, WStringView Tag) {
@@ -334,24 +448,15 @@ void TDOCXConverter::WritePicture(THtXMLNode* Node, WStringView Tag) {
   if (target.empty()) return;
   const std::string part = PartName(target);
   if (Zip->IndexOf(part) < 0) return;
-  std::string data;
-  try {
-    const THtBytes bytes = Zip->Read(part);
-    data.assign(bytes.begin(), bytes.end());
-  } catch (const EZipException&) {
-    return;  // a damaged picture costs the picture only
-  }
-  std::string extension;
-  const size_t dot = part.rfind('.');
-  if (dot != std::string::npos && part.find('/', dot) == std::string::npos) extension = part.substr(dot);
-  for (char& c : extension)
-    if (c >= 'A' && c <= 'Z') c = char(c + 32);
   const int64_t cx = std::clamp<int64_t>(AttrInt(extent, u"cx"), 0, INT32_MAX);
   const int64_t cy = std::clamp<int64_t>(AttrInt(extent, u"cy"), 0, INT32_MAX);
-  if (OnPicture)
-    OnPicture(this, data, 8, extent ? int32_t(cy / 9525) : 0, extent ? int32_t(cx / 9525) : 0, extension);
-  const std::string mime = MimeOf(extension);
-  if (data.empty() || mime.empty()) return;
+  const TPicture* picture = ReadPicture(part, extent ? int32_t(cy / 9525) : 0, extent ? int32_t(cx / 9525) : 0);
+  // Every reference embeds its own copy; the copies share one budget.
+  if (picture->TooLarge || picture->Base64.size() > MaxPictureBytes - PictureTotal) {
+    Output += u"<span class=\"picture-left-out\">[picture left out: too large]</span>";
+    return;
+  }
+  if (picture->Base64.empty()) return;
   Output += u"<img ";
   if (extent)
     Output += u"style=\"width:" + Units(cx, 12700) + u"pt;height: " + Units(cy, 12700) + u"pt;\"";
@@ -362,7 +467,10 @@ void TDOCXConverter::WritePicture(THtXMLNode* Node, WStringView Tag) {
         style.replace(p, 8, u"static");
     Output += u"style=\"" + HTMLEncodeAttr(style) + u"\"";
   }
-  Output += u" src=\"data:" + W(mime) + u";base64," + W(Base64EncodeString(data)) + u"\">";
+  Output += u" src=\"data:" + W(picture->Mime) + u";base64,";
+  Splices.push_back({Output.size(), &picture->Base64});
+  PictureTotal += picture->Base64.size();
+  Output += u"\">";
 }
 
 void TDOCXConverter::WriteHeaderFooter(THtXMLNode* Node, bool Header) {
@@ -383,6 +491,7 @@ void TDOCXConverter::WriteHeaderFooter(THtXMLNode* Node, bool Header) {
   if (rels) CurrentRels = rels.get();
   WString body;
   std::swap(body, Output);
+  const size_t firstSplice = Splices.size();
   const WString keepSpan = LastSpanAttributes;
   const size_t keepEnd = LastSpanEnd;
   LastSpanEnd = WString::npos;
@@ -391,7 +500,84 @@ void TDOCXConverter::WriteHeaderFooter(THtXMLNode* Node, bool Header) {
   CurrentRels = keepRels;
   LastSpanAttributes = keepSpan;
   LastSpanEnd = keepEnd;
-  Output += (Header ? u"<div class=\"pageheader\">" : u"<div class=\"pagefooter\">") + body + u"</div>";
+  Output += Header ? u"<div class=\"pageheader\">" : u"<div class=\"pagefooter\">";
+  for (size_t i = firstSplice; i < Splices.size(); ++i) Splices[i].At += Output.size();
+  Output += body + u"</div>";
+}
+
+WString TDOCXConverter::NoteLabel(bool End, int32_t Number) const {
+  return W(End ? Roman(Number, false) : std::to_string(Number));
+}
+
+void TDOCXConverter::WriteNoteReference(THtXMLNode* Node, bool End) {
+  const WString id(Attr(Node, u"w:id"));
+  const TNote* note = nullptr;
+  for (const TNote& n : Notes)
+    if (n.End == End && n.Id == id) note = &n;
+  if (!note) {
+    if (Notes.size() >= kMaxNotes) return;
+    Notes.push_back({End, id, ++NoteCount[End ? 1 : 0]});
+    note = &Notes.back();
+  }
+  const WString label = NoteLabel(End, note->Number);
+  const WString kind = End ? u"endnote-" : u"footnote-";
+  Output += u"<sup><a href=\"#" + kind + label + u"\" id=\"" + kind + u"ref-" + label + u"\">" + label + u"</a></sup>";
+}
+
+void TDOCXConverter::WriteNotes() {
+  if (Notes.empty()) return;
+  // The parts the document's relationships name, else the usual names.
+  auto partOf = [&](std::u16string_view Type, const char* Usual) {
+    if (Rels && Rels->Nodes)
+      for (THtNode* c : *Rels->Nodes)
+        if (TagOf(c) == u"Relationship" && Attr(c, u"Type").ends_with(Type)) return PartName(Attr(c, u"Target"));
+    return std::string(Usual);
+  };
+  THtXMLNode* keepRels = CurrentRels;
+  const size_t keepEnd = LastSpanEnd;
+  LastSpanEnd = WString::npos;
+  for (bool end : {false, true}) {
+    const std::string part = partOf(end ? u"/endnotes" : u"/footnotes", end ? "word/endnotes.xml" : "word/footnotes.xml");
+    if (Zip->IndexOf(part) < 0) continue;
+    std::unique_ptr<THtXMLNode> root = ReadPart(part);
+    const size_t slash = part.rfind('/');
+    const std::string relsName = part.substr(0, slash + 1) + "_rels/" + part.substr(slash + 1) + ".rels";
+    std::unique_ptr<THtXMLNode> rels = Zip->IndexOf(relsName) >= 0 ? ReadPart(relsName) : nullptr;
+    CurrentRels = rels ? rels.get() : Rels.get();
+    const WStringView tag = end ? u"w:endnote" : u"w:footnote";
+    bool opened = false;
+    // A note may refer to further notes: they join the list being walked.
+    for (size_t i = 0; i < Notes.size(); ++i) {
+      if (Notes[i].End != end) continue;
+      THtXMLNode* body = nullptr;
+      if (root->Nodes)
+        for (THtNode* c : *root->Nodes)
+          if (TagOf(c) == tag && Attr(c, u"w:id") == Notes[i].Id) {
+            body = static_cast<THtXMLNode*>(c);
+            break;
+          }
+      if (!body) continue;
+      if (!opened) {
+        Output += end ? u"\r\n<div class=\"endnotes\"><hr/>" : u"\r\n<div class=\"footnotes\"><hr/>";
+        opened = true;
+      }
+      const TNote note = Notes[i];
+      const WString label = NoteLabel(end, note.Number);
+      // (Not the class "footnote": the editor's own footnotes have it.)
+      Output += u"<div class=\"note\" id=\"" +
+                WString(end ? u"endnote-" : u"footnote-") + label + u"\">";
+      // Without a reference mark of its own the note starts with the link.
+      if (!Descendant(body, end ? u"w:endnoteRef" : u"w:footnoteRef"))
+        Output += u"<a href=\"#" + WString(end ? u"endnote-ref-" : u"footnote-ref-") + label + u"\">" + label + u"</a>";
+      CurrentNote = &note;
+      WriteChildren(body, 1);
+      CurrentNote = nullptr;
+      Output += u"</div>";
+    }
+    if (opened) Output += u"</div>";
+  }
+  CurrentRels = keepRels;
+  LastSpanEnd = keepEnd;
 }
 
 void TDOCXConverter::WriteDocumentCSS() {

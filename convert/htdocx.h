@@ -39,7 +39,8 @@ class TDOCXNumbering {
   // Counts one more item at Level; a numbered format copies the counter to
   // every later numbering of the converter and resets the deeper levels.
   void Advance(int32_t Level);
-  // The marker text of an item at Level (HTML), followed by a space.
+  // The marker text of an item at Level (HTML), followed by a space; the
+  // levels count from their Starts.
   WString Marker(int32_t Level) const;
 
   THtXMLNode* Num = nullptr;
@@ -48,6 +49,9 @@ class TDOCXNumbering {
   std::array<int32_t, kMaxLevel + 1> Counters{};
   std::array<TFormat, kMaxLevel + 1> Formats{};
   std::array<THtXMLNode*, kMaxLevel + 1> LevelProperties{};
+  // The number of each level's first item: w:start of the level, replaced
+  // by the numbering's w:lvlOverride/w:startOverride; 1 when neither says.
+  std::array<int32_t, kMaxLevel + 1> Starts{};
 };
 
 class TDOCXConverter : public THtObject {
@@ -57,6 +61,9 @@ class TDOCXConverter : public THtObject {
   static constexpr int32_t kMaxStyleChain = 32;      // w:basedOn links followed
   static constexpr size_t kMaxNumberings = 4096;     // numberings in use
   static constexpr int32_t kMaxSpan = 1000;          // colspan and rowspan values
+  // Base64 text of the pictures embedded in one document, every reference
+  // counted; a picture beyond it is left out with a placeholder.
+  static constexpr size_t kMaxPictureBytes = size_t(64) << 20;
 
   TDOCXConverter();
   ~TDOCXConverter() override;
@@ -65,8 +72,11 @@ class TDOCXConverter : public THtObject {
   // converts it. Raises EZipException for a damaged package, and EHtXML or
   // EHtmlParserException (the XML reader's errors) for a damaged XML part.
   void Convert(std::span<const uint8_t> Bytes);
-  // The HTML written by Convert.
-  const WString& Html() const { return Output; }
+  // The HTML written by Convert, as UTF-16 and as UTF-8.
+  WString Html() const;
+  std::string HtmlUtf8() const;
+  // The bytes of base64 picture data embedded so far.
+  size_t PictureBytes() const { return PictureTotal; }
 
   // The HTML of the package in Bytes.
   static WString ConvertBytes(std::span<const uint8_t> Bytes, const THtPictureEvent& OnPicture = {});
@@ -93,6 +103,8 @@ class TDOCXConverter : public THtObject {
 
   THtPictureEvent OnPicture;
   IHtImageConverter* ImageConverter = nullptr;
+  // The picture budget of this conversion.
+  size_t MaxPictureBytes = kMaxPictureBytes;
 
   // Numberings in use, in order of first use (owning).
   std::vector<std::unique_ptr<TDOCXNumbering>> Numberings;
@@ -106,7 +118,19 @@ class TDOCXConverter : public THtObject {
   void WriteElement(THtXMLNode* Node, WStringView Tag, int32_t Depth);
   void WriteText(THtXMLNode* Node);
   void WritePicture(THtXMLNode* Node, WStringView Tag);
+  struct TPicture;
+  const TPicture* ReadPicture(const std::string& Part, int32_t PicH, int32_t PicW);
   void WriteHeaderFooter(THtXMLNode* Node, bool Header);
+  // Footnotes and endnotes: a reference gets the note's number and a link
+  // to it; the notes follow the text (footnotes, then endnotes), each with
+  // a link back to its reference.
+  void WriteNoteReference(THtXMLNode* Node, bool End);
+  // Text frames: the CSS of a paragraph's w:framePr (empty without one).
+  // Consecutive paragraphs of the same frame share one floating division,
+  // closed before the next block outside it or at the end of the container.
+  WString FrameStyleOf(THtXMLNode* Block);
+  void WriteNotes();
+  WString NoteLabel(bool End, int32_t Number) const;
   void WriteDocumentCSS();
   void ApplyStyleChain(THtXMLNode* Style, int32_t Depth);
   int32_t RowSpan(THtXMLNode* Cell);
@@ -132,6 +156,32 @@ class TDOCXConverter : public THtObject {
   bool HeaderWritten = false, FooterWritten = false;
   int32_t PageBreaks = 0;
   std::unordered_map<WString, THtXMLNode*> StyleIndex;
+
+  // Every picture part is read (and handed to OnPicture) once; its base64
+  // text stays 8-bit and is spliced into the HTML only when that is asked
+  // for, at the recorded positions of Output.
+  struct TPicture {
+    std::string Base64;
+    std::string Mime;
+    bool TooLarge = false;
+  };
+  struct TSplice {
+    size_t At;
+    const std::string* Text;
+  };
+  WString OpenFrame;  // the style of the frame division open in the container being written
+  struct TNote {
+    bool End;
+    WString Id;
+    int32_t Number;
+  };
+  static constexpr size_t kMaxNotes = 100000;
+  std::vector<TNote> Notes;  // in order of first reference
+  int32_t NoteCount[2] = {0, 0};
+  const TNote* CurrentNote = nullptr;  // the note being written
+  std::unordered_map<std::string, TPicture> Pictures;
+  std::vector<TSplice> Splices;
+  size_t PictureTotal = 0;
 };
 
 }  // namespace ht

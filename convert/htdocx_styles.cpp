@@ -1,5 +1,6 @@
 // DOCX styles, properties, numbering, row spans and equations.
 #include <algorithm>
+#include <tuple>
 #include <unordered_set>
 
 #include "convert/htdocx.h"
@@ -304,6 +305,20 @@ TDOCXNumbering* TDOCXConverter::NumberingFor(WStringView Id) {
 TDOCXNumbering::TDOCXNumbering(THtXMLNode* ANum, THtXMLNode* AAbstractNum, TDOCXConverter* AOwner)
     : Num(ANum), AbstractNum(AAbstractNum), Owner(AOwner) {
   Formats.fill(TFormat::None);
+  Starts.fill(1);
+  auto startOf = [](THtXMLNode* Start) {
+    return int32_t(std::clamp<int64_t>(AttrInt(Start, u"w:val"), 0, 1000000000));
+  };
+  // The level's own start first, then the numbering's override.
+  for (auto [parent, tag, child] : {std::tuple{AbstractNum, u"w:lvl", u"w:start"},
+                                    std::tuple{Num, u"w:lvlOverride", u"w:startOverride"}}) {
+    if (!parent || !parent->Nodes) continue;
+    for (THtNode* c : *parent->Nodes) {
+      const int64_t level = AttrInt(c, u"w:ilvl");
+      if (TagOf(c) != tag || level < 0 || level > kMaxLevel) continue;
+      if (THtXMLNode* start = Child(c, child)) Starts[size_t(level)] = startOf(start);
+    }
+  }
   if (!AbstractNum || !AbstractNum->Nodes) return;
   for (THtNode* c : *AbstractNum->Nodes) {
     if (TagOf(c) != u"w:lvl") continue;
@@ -345,35 +360,21 @@ std::string Letters(int32_t n, char base) {
   return std::string(size_t(std::min(repeat, 8)), char(base + (n - 1) % 26));
 }
 
-std::string Roman(int32_t n, bool upper) {
-  if (n >= 4000) return std::to_string(n);
-  static constexpr std::pair<int, const char*> kTable[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
-                                                           {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
-                                                           {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"}, {1, "i"}};
-  std::string s;
-  for (auto [v, t] : kTable)
-    while (n >= v) {
-      s += t;
-      n -= v;
-    }
-  if (upper)
-    for (char& c : s) c = char(c - 32);
-  return s;
-}
-
 }  // namespace
 
 WString TDOCXNumbering::Marker(int32_t Level) const {
   std::string m;
   for (int32_t l = 0; l <= Level && l <= kMaxLevel; ++l) {
-    const int32_t n = std::max(Counters[size_t(l)], 1);
+    const int32_t n = int32_t(std::min<int64_t>(int64_t(std::max(Counters[size_t(l)], 1)) + Starts[size_t(l)] - 1, INT32_MAX));
+    // Letters and roman numerals have no 0.
+    const int32_t positive = std::max(n, 1);
     switch (Formats[size_t(l)]) {
       case TFormat::Bullet: return W("&#9679; ");
       case TFormat::Decimal: m += std::to_string(n) + "."; break;
-      case TFormat::LowerLetter: m += Letters(n, 'a') + "."; break;
-      case TFormat::UpperLetter: m += Letters(n, 'A') + "."; break;
-      case TFormat::LowerRoman: m += Roman(n, false) + "."; break;
-      case TFormat::UpperRoman: m += Roman(n, true) + "."; break;
+      case TFormat::LowerLetter: m += Letters(positive, 'a') + "."; break;
+      case TFormat::UpperLetter: m += Letters(positive, 'A') + "."; break;
+      case TFormat::LowerRoman: m += Roman(positive, false) + "."; break;
+      case TFormat::UpperRoman: m += Roman(positive, true) + "."; break;
       case TFormat::None: break;
     }
   }

@@ -1,10 +1,29 @@
 // Small helpers of the DOCX converter.
 #include "convert/htdocx_util.h"
 
+#include <string>
+#include <utility>
+
 #include "base/htutils_base.h"
 #include "markup/htmlpars_nodelist.h"
 
 namespace ht::docx {
+
+std::string Roman(int32_t n, bool upper) {
+  if (n >= 4000) return std::to_string(n);
+  static constexpr std::pair<int, const char*> kTable[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                           {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                           {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"}, {1, "i"}};
+  std::string s;
+  for (auto [v, t] : kTable)
+    while (n >= v) {
+      s += t;
+      n -= v;
+    }
+  if (upper)
+    for (char& c : s) c = char(c - 32);
+  return s;
+}
 
 THtXMLNode* Child(const THtNode* Node, WStringView Tag) {
   if (!Node || !Node->Nodes) return nullptr;

@@ -44,6 +44,9 @@ WString CssSafe(WStringView Value);
 // and non-ASCII become "_".
 WString ClassName(WStringView Id);
 
+// N as a roman numeral ("iv"); the decimal digits from 4000 on.
+std::string Roman(int32_t n, bool upper);
+
 inline WString W(std::string_view Ascii) { return WString(Ascii.begin(), Ascii.end()); }
 
 }  // namespace ht::docx

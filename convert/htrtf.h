@@ -46,6 +46,7 @@ struct TRTFState {
   bool ParStart = false;
   TRTFBorders Borders;
   bool InTable = false;
+  int32_t TableDepth = 0;  // \itap: 2 and more in nested tables
   bool CellEnd = false, RowEnd = false, LastRow = false;
   int32_t ListId = 0;
   int32_t ListLevel = 0;
@@ -62,7 +63,7 @@ struct TRTFFont {
 };
 
 struct TRTFListLevel {
-  int32_t StartAt = 0, NumberFormat = 0, Justification = 0, Follow = 0, Picture = 0;
+  int32_t StartAt = 1, NumberFormat = 0, Justification = 0, Follow = 0, Picture = 0;
 };
 
 struct TRTFListStyle {
@@ -91,10 +92,12 @@ struct TRTFPara {
   WString Text;
   const TRTFListOverride* ListOverride = nullptr;
   int32_t OpenListType = -1;  // number format of the list level opened before this item
+  int32_t OpenListStart = 1;  // the first number of that level
   int32_t CloseCount = 0;     // list levels closed after this item
   bool KeepOpen = false;      // the item's li stays open: the next item is deeper
   bool RowStart = false;
   bool LastRow = false;
+  bool Raw = false;  // Text is finished HTML (a nested table) written as it stands
   std::string RowAlign;
   std::vector<TRTFCellDef> Cells;
 };
@@ -108,6 +111,7 @@ class TRTFParser : public THtObject {
   static constexpr int32_t kMaxListLevel = 8;        // \ilvl and list levels 0..8
   static constexpr float kMaxEdge = 100000;          // cell edges and widths, pixels
   static constexpr size_t kMaxTableEntries = 65536;  // colours, fonts, styles, lists
+  static constexpr int32_t kMaxTableDepth = 16;      // tables nested in table cells
 
   explicit TRTFParser(std::string_view Text);
   ~TRTFParser() override;
@@ -134,6 +138,7 @@ class TRTFParser : public THtObject {
   friend struct TRTFWriter;
 
   // The main loop, groups and runs (htrtf_parser.cpp).
+  void HandleToken();
   void HandleGroupStart();
   void HandleGroupEnd();
   // False for a word the converter does not know.
@@ -153,6 +158,12 @@ class TRTFParser : public THtObject {
   void RestoreSaved(const char* Name, const WString& Saved);
   TRTFCellDef& CellDef();
   void StartRow();
+  // Nested tables: the table depth of a state (0 outside tables), the
+  // paragraph list of a depth, and the tables deeper than Depth written
+  // as finished HTML into the cells around them.
+  static int32_t DepthOf(const TRTFState& S);
+  std::vector<std::unique_ptr<TRTFPara>>& ParagraphsAt(int32_t Depth);
+  void FlushNestedTables(int32_t Depth);
   WString ColorText(int32_t Index) const;
   const TRTFFont* FindFont(std::string_view Key) const;
 
@@ -188,6 +199,21 @@ class TRTFParser : public THtObject {
   void ReadHtmlTag();
   void ReadBackground();
 
+  // Footnotes and endnotes: a note group is read on its own (its
+  // paragraphs written apart); its reference gets the note's number and a
+  // link to it, and the notes follow the text (footnotes, then endnotes),
+  // each with a link back (htrtf_notes.cpp).
+  struct TNote {
+    bool End = false;      // \ftnalt: an endnote
+    int32_t Number = 0;    // 0 until known
+    bool BackLink = false;  // the note's own mark (\chftn) was written
+    WString Html;
+  };
+  void ReadNote();
+  TNote& NumberNote(TNote& Note);
+  WString NoteLabel(const TNote& Note) const;
+  void WriteNotes();
+
   // Writing (htrtf_writer.cpp).
   void ResolveLists();
   void WriteParagraphs();
@@ -213,6 +239,22 @@ class TRTFParser : public THtObject {
   TRTFPara* RowPara = nullptr;
   int32_t CellIndex = 0;
   bool InRowDefinition = false;
+  // Paragraphs of nested tables by depth (2 and deeper) until the cell
+  // around them ends, and where each depth's current row began (its row
+  // definition comes after its cells, in a nesttableprops group).
+  std::vector<std::unique_ptr<TRTFPara>> NestedParagraphs[kMaxTableDepth + 1];
+  size_t NestedRowFirst[kMaxTableDepth + 1] = {};
+  // The row being defined around a nesttableprops group.
+  struct TSavedRow {
+    TRTFPara* RowPara;
+    int32_t CellIndex;
+    bool InRowDefinition;
+  };
+  std::vector<TSavedRow> SavedRows;
+  static constexpr size_t kMaxNotes = 100000;
+  std::vector<std::unique_ptr<TNote>> Notes;
+  TNote* CurrentNote = nullptr;  // the note being read
+  int32_t NoteCount[2] = {0, 0};
   bool ParStart = false;
   bool HasContent = false;
   WString Link;

@@ -30,7 +30,16 @@ void TRTFParser::StartRow() {
   para->State->InTable = true;
   para->RowStart = true;
   RowPara = para.get();
-  Paragraphs.push_back(std::move(para));
+  // A nested row's definition goes before the cells it follows.
+  const int32_t depth = State->InTable ? DepthOf(*State) : 1;
+  para->State->TableDepth = depth;
+  if (depth >= 2) {
+    auto& list = ParagraphsAt(depth);
+    const size_t at = std::min(NestedRowFirst[depth], list.size());
+    list.insert(list.begin() + ptrdiff_t(at), std::move(para));
+  } else {
+    Paragraphs.push_back(std::move(para));
+  }
 }
 
 bool TRTFParser::ParagraphProperty(const std::string& Word, int32_t N, TCSSStyleSet& CSS, TRTFBorders& B) {
@@ -172,6 +181,37 @@ bool TRTFParser::TableWord(const std::string& Word, int32_t N) {
       State->InTable = true;
       StartRow();
       return true;
+    case w_itap:
+      State->TableDepth = std::clamp(N, 0, kMaxTableDepth);
+      return true;
+    case w_chftn:
+      // The note's own mark links back to the reference; in the text the
+      // reference is written when the note group starts.
+      if (CurrentNote) {
+        const WString label = NoteLabel(NumberNote(*CurrentNote));
+        FlushRun();
+        Pieces.push_back(u"<a href=\"#" + WString(CurrentNote->End ? u"endnote-ref-" : u"footnote-ref-") + label +
+                         u"\">" + label + u"</a>");
+        CurrentNote->BackLink = true;
+      }
+      return true;
+    case w_ftnalt:
+      if (CurrentNote && CurrentNote->Number == 0) CurrentNote->End = true;
+      return true;
+    case w_nestcell:
+      State->CellEnd = true;
+      FlushRun();
+      EndParagraph();
+      return true;
+    case w_nestrow: {
+      const int32_t depth = DepthOf(*State);
+      RowPara = nullptr;
+      InRowDefinition = false;
+      State->RowEnd = true;
+      EndParagraph();
+      if (depth >= 2) NestedRowFirst[depth] = ParagraphsAt(depth).size();
+      return true;
+    }
     case w_cellx:
       if (!RowPara) StartRow();
       CellDef().Right = float(std::clamp(RtfTwipsToPixels(N), 0, int32_t(kMaxEdge)));
@@ -239,7 +279,10 @@ bool TRTFParser::HandleControlWord() {
       FlushRun();
       State->ParaCSS.Clear();
       ParStart = true;
-      if (!InRowDefinition) State->InTable = false;
+      if (!InRowDefinition) {
+        State->InTable = false;
+        State->TableDepth = 0;
+      }
       InRowDefinition = false;
       State->ListLevel = 0;
       State->ListId = 0;

@@ -24,6 +24,7 @@ void TRTFState::CopyFrom(const TRTFState& Other) {
   CodePage = Other.CodePage;
   Deleted = Other.Deleted;
   InTable = Other.InTable;
+  TableDepth = Other.TableDepth;
   ListId = Other.ListId;
   ListLevel = Other.ListLevel;
   Borders = Other.Borders;
@@ -35,43 +36,47 @@ TRTFParser::~TRTFParser() = default;
 
 void TRTFParser::Execute() {
   Output.Add("<div class=\"part docbody\">");
-  while (Tokenizer.NextToken()) {
-    switch (Tokenizer.Kind) {
-      case rkGroupStart: HandleGroupStart(); break;
-      case rkGroupEnd: HandleGroupEnd(); break;
-      case rkText:
-      case rkSemicolon:
-      case rkHexText: HandleText(true); break;
-      case rkControlWord: HandleControlWord(); break;
-      case rkControlSymbol: {
-        const std::string& w = Tokenizer.Word;
-        if (w == "*") {
-          if (!Tokenizer.NextToken()) break;
-          if (Tokenizer.Kind == rkControlWord) {
-            if (!HandleControlWord()) SkipRestOfGroup();
-          } else if (Tokenizer.Kind == rkGroupEnd) {
-            HandleGroupEnd();
-          } else if (Tokenizer.Kind == rkGroupStart) {
-            HandleGroupStart();
-          }
-        } else if (w == "\r" || w == "\n") {
-          AddToRun(u"<br/>", true);
-        } else if (w == "~") {
-          AddToRun(u"\u00A0", true);
-        } else if (w == "-" || w == "_") {
-          // An optional hyphen shows nothing; a non-breaking one a hyphen.
-          if (w == "_") AddToRun(u"\u2011", true);
-        }
-        break;
-      }
-    }
-  }
+  while (Tokenizer.NextToken()) HandleToken();
   FlushRun();
   if (!Pieces.empty()) EndParagraph();
+  FlushNestedTables(0);
   ResolveLists();
   WriteParagraphs();
+  WriteNotes();
   Output.Add(BehindHTML);
   Output.Add("</div>");
+}
+
+void TRTFParser::HandleToken() {
+  switch (Tokenizer.Kind) {
+    case rkGroupStart: HandleGroupStart(); break;
+    case rkGroupEnd: HandleGroupEnd(); break;
+    case rkText:
+    case rkSemicolon:
+    case rkHexText: HandleText(true); break;
+    case rkControlWord: HandleControlWord(); break;
+    case rkControlSymbol: {
+      const std::string& w = Tokenizer.Word;
+      if (w == "*") {
+        if (!Tokenizer.NextToken()) break;
+        if (Tokenizer.Kind == rkControlWord) {
+          if (!HandleControlWord()) SkipRestOfGroup();
+        } else if (Tokenizer.Kind == rkGroupEnd) {
+          HandleGroupEnd();
+        } else if (Tokenizer.Kind == rkGroupStart) {
+          HandleGroupStart();
+        }
+      } else if (w == "\r" || w == "\n") {
+        AddToRun(u"<br/>", true);
+      } else if (w == "~") {
+        AddToRun(u"\u00A0", true);
+      } else if (w == "-" || w == "_") {
+        // An optional hyphen shows nothing; a non-breaking one a hyphen.
+        if (w == "_") AddToRun(u"\u2011", true);
+      }
+      break;
+    }
+  }
 }
 
 void TRTFParser::PushState(std::string Name) {
@@ -155,7 +160,16 @@ void TRTFParser::HandleGroupStart() {
     if (name == "background") return ReadBackground();
     if (name == "field" || name == "fldrslt") return;
     if (name == "fldinst") return ReadFieldInstruction();
-    if (name == "nonshppict") return SkipRestOfGroup();
+    if (name == "nonshppict" || name == "nonesttables") return SkipRestOfGroup();
+    if (name == "footnote") return ReadNote();
+    if (name == "nesttableprops") {
+      // The nested row's definition, after its cells; the row around it
+      // is defined already.
+      SavedRows.push_back({RowPara, CellIndex, InRowDefinition});
+      RowPara = nullptr;
+      InRowDefinition = false;
+      return;
+    }
     if (name == "htmltag") return ReadHtmlTag();
     if (ignorable) return SkipRestOfGroup();
     if (name == "generator" || name == "info" || name == "footerr" || name == "headerr") return SkipRestOfGroup();
@@ -190,6 +204,12 @@ void TRTFParser::HandleGroupEnd() {
     // The run is this paragraph's text: it ends with it.
     FlushRun();
     EndParagraph();
+  }
+  if (State->Name == "nesttableprops" && !SavedRows.empty()) {
+    RowPara = SavedRows.back().RowPara;
+    CellIndex = SavedRows.back().CellIndex;
+    InRowDefinition = SavedRows.back().InRowDefinition;
+    SavedRows.pop_back();
   }
   PopState();
 }
@@ -265,7 +285,40 @@ void TRTFParser::EndParagraph() {
   Pieces.clear();
   HasContent = false;
   ParStart = false;
-  Paragraphs.push_back(std::move(para));
+  const int32_t depth = DepthOf(*para->State);
+  FlushNestedTables(depth);
+  ParagraphsAt(depth).push_back(std::move(para));
+}
+
+int32_t TRTFParser::DepthOf(const TRTFState& S) {
+  return S.InTable ? std::clamp(S.TableDepth, 1, kMaxTableDepth) : 0;
+}
+
+std::vector<std::unique_ptr<TRTFPara>>& TRTFParser::ParagraphsAt(int32_t Depth) {
+  return Depth >= 2 ? NestedParagraphs[std::min(Depth, kMaxTableDepth)] : Paragraphs;
+}
+
+void TRTFParser::FlushNestedTables(int32_t Depth) {
+  for (int32_t d = kMaxTableDepth; d > std::max(Depth, 1); --d) {
+    std::vector<std::unique_ptr<TRTFPara>>& nested = NestedParagraphs[d];
+    NestedRowFirst[d] = 0;
+    if (nested.empty()) continue;
+    // Written by the table writer as if they were the document.
+    std::swap(Paragraphs, nested);
+    const int32_t start = Output.GetLength();
+    for (size_t i = 0; i < Paragraphs.size();) i = WriteTable(i);
+    WString html = Output.AsText().substr(size_t(start));
+    Output.RemoveLast(Output.GetLength() - start);
+    std::swap(Paragraphs, nested);
+    nested.clear();
+    auto para = std::make_unique<TRTFPara>();
+    para->State = std::make_unique<TRTFState>();
+    para->State->InTable = true;
+    para->State->TableDepth = d - 1;
+    para->Raw = true;
+    para->Text = std::move(html);
+    ParagraphsAt(d - 1).push_back(std::move(para));
+  }
 }
 
 WString TRTFParser::ColorText(int32_t Index) const {

@@ -18,7 +18,7 @@ namespace ht {
   X(emdash) X(endash) X(ldblquote) X(rdblquote) X(rquote) X(lquote) X(u) X(uc) X(nosupersub)  \
   X(objattph) X(fldinst) X(pntext) X(contextualspace) X(htmlrtf) X(margt) X(margr) X(margb)    \
   X(margl) X(trowd) X(intbl) X(cellx) X(clwWidth) X(clftsWidth) X(clvmrg) X(cell) X(row)       \
-  X(lastrow) X(ls) X(ilvl)
+  X(lastrow) X(ls) X(ilvl) X(itap) X(nestcell) X(nestrow) X(chftn) X(ftnalt)
 
 enum class TRTFWord : uint8_t {
   wUnknown,

@@ -24,10 +24,20 @@ const char* ListStyleType(int32_t NumberFormat) {
   }
 }
 
-int32_t LevelFormat(const TRTFListOverride& O, int32_t Level) {
-  if (!O.List || O.List->Levels.empty()) return 23;  // a list we know nothing of shows bullets
+const TRTFListLevel* LevelOf(const TRTFListOverride& O, int32_t Level) {
+  if (!O.List || O.List->Levels.empty()) return nullptr;
   const auto& levels = O.List->Levels;
-  return levels[size_t(std::clamp(Level, 0, int32_t(levels.size()) - 1))].NumberFormat;
+  return &levels[size_t(std::clamp(Level, 0, int32_t(levels.size()) - 1))];
+}
+
+int32_t LevelFormat(const TRTFListOverride& O, int32_t Level) {
+  const TRTFListLevel* l = LevelOf(O, Level);
+  return l ? l->NumberFormat : 23;  // a list we know nothing of shows bullets
+}
+
+int32_t LevelStart(const TRTFListOverride& O, int32_t Level) {
+  const TRTFListLevel* l = LevelOf(O, Level);
+  return l ? l->StartAt : 1;
 }
 
 // "border-top" and the other sides as declarations; empty when no side has a width.
@@ -55,45 +65,55 @@ struct TOfficeRow {
 
 }  // namespace
 
+// A run of list paragraphs becomes one tree of list levels. A list written
+// with one override per level (an item of another list one level deeper)
+// nests in the open item, and the first list goes on after it: its
+// numbering continues. A new list at the run's own level or above ends
+// the run; ordinary paragraphs between items stay inside the open list.
 void TRTFParser::ResolveLists() {
   const size_t n = Paragraphs.size();
+  auto overrideOf = [&](const TRTFPara& P) -> const TRTFListOverride* {
+    if (P.RowStart || P.State->ListId == 0) return nullptr;
+    const auto found = OverrideById.find(P.State->ListId);
+    return found == OverrideById.end() ? nullptr : found->second;
+  };
+  struct TOpenLevel {
+    int32_t Level, Id;
+  };
   for (size_t i = 0; i < n; ++i) {
     TRTFPara& p = *Paragraphs[i];
-    if (p.State->ListId == 0 || p.ListOverride || p.RowStart) continue;
-    const auto found = OverrideById.find(p.State->ListId);
-    if (found == OverrideById.end()) continue;
-    const TRTFListOverride& ov = *found->second;
-    const int32_t id = p.State->ListId;
-    p.ListOverride = &ov;
-    p.OpenListType = LevelFormat(ov, p.State->ListLevel);
+    if (p.ListOverride) continue;
+    const TRTFListOverride* first = overrideOf(p);
+    if (!first) continue;
     // The levels still open, innermost last: each closes with one "</ul>".
-    std::vector<int32_t> open{p.State->ListLevel};
-    TRTFPara* last = &p;
+    std::vector<TOpenLevel> open;
+    TRTFPara* last = nullptr;
+    auto openLevel = [&](TRTFPara& Q, const TRTFListOverride& O, int32_t Level) {
+      Q.OpenListType = LevelFormat(O, Level);
+      Q.OpenListStart = LevelStart(O, Level);
+      open.push_back({Level, O.Id});
+    };
+    p.ListOverride = first;
+    openLevel(p, *first, p.State->ListLevel);
+    last = &p;
     for (size_t j = i + 1; j < n; ++j) {
       TRTFPara& q = *Paragraphs[j];
-      if (q.RowStart) continue;
-      if (q.State->ListId == 0) continue;
-      if (q.State->ListId != id) break;
-      q.ListOverride = &ov;
+      const TRTFListOverride* ov = overrideOf(q);
+      if (!ov) continue;
       const int32_t level = q.State->ListLevel;
-      if (level > open.back()) {
-        last->KeepOpen = true;
-        q.OpenListType = LevelFormat(ov, level);
-        open.push_back(level);
-      } else if (level < open.back()) {
-        int32_t closed = 0;
-        while (open.size() > 1 && open.back() > level) {
-          open.pop_back();
-          ++closed;
-        }
-        if (open.back() < level) {
-          q.OpenListType = LevelFormat(ov, level);
-          open.push_back(level);
-        } else if (open.back() > level) {
-          open.back() = level;
-        }
-        last->CloseCount = closed;
+      if (ov->Id != open.front().Id && level <= open.front().Level) break;
+      int32_t closed = 0;
+      while (open.size() > 1 && (open.back().Level > level || (open.back().Level == level && open.back().Id != ov->Id))) {
+        open.pop_back();
+        ++closed;
       }
+      if (open.size() == 1 && open.back().Level > level) open.back().Level = level;
+      if (open.back().Level < level) {
+        if (closed == 0) last->KeepOpen = true;
+        openLevel(q, *ov, level);
+      }
+      if (closed > 0) last->CloseCount = closed;
+      q.ListOverride = ov;
       last = &q;
     }
     last->CloseCount = int32_t(open.size());
@@ -121,7 +141,12 @@ void TRTFParser::WriteParagraphs() {
         css.SetValue("margin-left", Widen(FormatNumber(v, 2) + "px"));
         RemoveProp(css, "text-indent");
       }
-      Output.Add("<ul class=\"MsoNormal\" style=\"list-style-type: ");
+      Output.Add("<ul class=\"MsoNormal\" ");
+      // Numbered levels that do not start at 1 say where they start.
+      const char* type = ListStyleType(p.OpenListType);
+      if (p.OpenListStart != 1 && std::string_view(type) != "none" && std::string_view(type) != "disc")
+        Output.Add("start=\"" + std::to_string(p.OpenListStart) + "\" ");
+      Output.Add("style=\"list-style-type: ");
       Output.Add(ListStyleType(p.OpenListType));
       Output.Add(";");
       if (css.GetValue("margin-left") == u"0px") Output.Add("padding-left:0;");
@@ -154,6 +179,10 @@ void TRTFParser::WriteParagraphs() {
 }
 
 void TRTFParser::WriteCellParagraph(const TRTFPara& P) {
+  if (P.Raw) {
+    Output.Add(P.Text);
+    return;
+  }
   Output.Add("<p class=\"MsoNormal\" style=\"")
       .Add(StyleText(P.State->ParaCSS))
       .Add("\">")

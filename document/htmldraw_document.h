@@ -541,6 +541,12 @@ class THtDocument : public THtDocumentBase, public TElement {
   uint8_t PressedHandle = 0;
   TSelectHandleStyle SelectHandleStyle = TSelectHandleStyle::shPlatform;
   int32_t PaintCount = 0;
+  // Instances painted through references (SVG use) in the paint numbered
+  // ReferencePaint: bounded per document and paint. ReferenceLimitReported:
+  // the bound was reached once and said so.
+  int32_t ReferencePaint = -1;
+  int64_t ReferenceInstances = 0;
+  bool ReferenceLimitReported = false;
   std::unique_ptr<THtBitmap> BackBuffer;  // off-screen picture of the double-buffered paint
   std::vector<TInvalidRect> InvalidRects;
   // Selected pieces of the pass, by line and left to right.

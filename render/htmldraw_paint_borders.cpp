@@ -204,6 +204,10 @@ void TElement::PaintBorders(const TPaintContext& P) {
       return;
     }
   }
+  if (state.Uniform && state.WidthTop > TBorderPaintState::kMaxStrokeWidth) {
+    state.FillWideRing();
+    return;
+  }
   state.PaintSides();
 }
 

@@ -39,6 +39,12 @@ class TBorderPaintState {
   void PaintLineBorders();
   // Every side of positive width whose set-up succeeds, on a fresh shared path.
   void PaintSides();
+  // A uniform border too wide for a pen: the ring between the border box
+  // and the padding box as one filled shape, cut to what the view shows.
+  void FillWideRing();
+  // The area being repainted in user space, with a margin; false when the
+  // canvas has none.
+  bool VisibleArea(TRectF& Area) const;
 
   // The side's declared colour and its width as the box holds it.
   uint32_t SideColour(int S) const;

@@ -2,6 +2,7 @@
 // the border rectangle, wt, wr, wb, wl the side widths in whole pixels.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "css/htmlcss_decoration.h"
 #include "css/htmlcss_node.h"
@@ -22,6 +23,35 @@ TPointF Meeting(float Edge, float Sign, float Y, float YSign, float W, float H, 
   return {Edge + Sign * W / 2, Y + YSign * W / (2 * f)};
 }
 
+// The part of the polygon Points inside Box (Sutherland-Hodgman), in
+// double precision so that far-away corners keep the edges' slopes.
+std::vector<TPointF> ClipPolygon(std::vector<TPointF> Points, const TRectF& Box) {
+  struct TEdge {
+    int Axis;     // 0 x, 1 y
+    double Limit;
+    bool Below;   // inside is below the limit
+  };
+  const TEdge edges[4] = {{0, Box.Left, false}, {0, Box.Right, true}, {1, Box.Top, false}, {1, Box.Bottom, true}};
+  for (const TEdge& e : edges) {
+    std::vector<TPointF> out;
+    const size_t n = Points.size();
+    for (size_t i = 0; i < n; ++i) {
+      const TPointF a = Points[i], b = Points[(i + 1) % n];
+      const double va = e.Axis == 0 ? a.X : a.Y, vb = e.Axis == 0 ? b.X : b.Y;
+      const bool ina = e.Below ? va <= e.Limit : va >= e.Limit, inb = e.Below ? vb <= e.Limit : vb >= e.Limit;
+      if (ina) out.push_back(a);
+      if (ina != inb) {
+        const double t = (e.Limit - va) / (vb - va);
+        const double x = a.X + t * (double(b.X) - a.X), y = a.Y + t * (double(b.Y) - a.Y);
+        out.push_back(e.Axis == 0 ? TPointF{float(e.Limit), float(y)} : TPointF{float(x), float(e.Limit)});
+      }
+    }
+    Points = std::move(out);
+    if (Points.empty()) break;
+  }
+  return Points;
+}
+
 }  // namespace
 
 void TBorderPaintState::DrawHairline(bool Antialias, float X1, float Y1, float X2, float Y2) {
@@ -29,8 +59,58 @@ void TBorderPaintState::DrawHairline(bool Antialias, float X1, float Y1, float X
   Canvas->DrawLine(*Pen, X1, Y1, X2, Y2);
 }
 
+bool TBorderPaintState::VisibleArea(TRectF& Area) const {
+  const TRect& update = Canvas->Scene.UpdateRect;
+  THtCanvasState inverse = Canvas->Matrix;
+  if (update.Right <= update.Left || update.Bottom <= update.Top || !inverse.Invert()) return false;
+  constexpr float kMargin = 4;
+  inverse.TransformRect({float(update.Left) - kMargin, float(update.Top) - kMargin, float(update.Right) + kMargin,
+                         float(update.Bottom) + kMargin},
+                        Area);
+  return true;
+}
+
+void TBorderPaintState::FillWideRing() {
+  if (!SetupBorderSide(0)) return;
+  TRectF view;
+  if (!VisibleArea(view)) view = {Left, Top, Right, Bottom};
+  auto cut = [&](TRectF R) {
+    R = {std::max(R.Left, view.Left), std::max(R.Top, view.Top), std::min(R.Right, view.Right),
+         std::min(R.Bottom, view.Bottom)};
+    return R;
+  };
+  const TRectF outer = cut({Left, Top, Right, Bottom});
+  if (outer.Right <= outer.Left || outer.Bottom <= outer.Top) return;
+  const TRectF inner = cut({Left + WidthLeft, Top + WidthTop, Right - WidthRight, Bottom - WidthBottom});
+  Canvas->SetAntialias(false);
+  std::unique_ptr<THtPath> ring = paint::NewPath(*Canvas, 0);
+  ring->AddRectF(outer);
+  // The padding box is a hole in it.
+  if (inner.Right > inner.Left && inner.Bottom > inner.Top) ring->AddRectF(inner);
+  ring->SetWinding(false);
+  Canvas->FillPath(Canvas->GetSolidBrush(Colour), *ring);
+}
+
 void TBorderPaintState::FillTrapezoid(const TPointF (&Points)[5]) {
   Canvas->SetAntialias(true);
+  // A side thousands of pixels wide reaches far beyond the view, where
+  // rasterisers lose precision or give up: it is cut to the view first.
+  TRectF view;
+  if (VisibleArea(view)) {
+    bool inside = true;
+    for (const TPointF& p : Points)
+      inside = inside && p.X >= view.Left && p.X <= view.Right && p.Y >= view.Top && p.Y <= view.Bottom;
+    if (!inside) {
+      const std::vector<TPointF> shape = ClipPolygon({Points, Points + 5}, view);
+      if (shape.size() < 3) return;
+      Path->AddLine(shape[0].X, shape[0].Y, shape[1].X, shape[1].Y);
+      for (size_t i = 2; i < shape.size(); ++i) Path->LineTo(shape[i].X, shape[i].Y);
+      Path->LineTo(shape[0].X, shape[0].Y);
+      Path->EndPath();
+      Canvas->FillPath(Canvas->GetSolidBrush(Colour), *Path);
+      return;
+    }
+  }
   Path->AddLine(Points[0].X, Points[0].Y, Points[1].X, Points[1].Y);
   for (int i = 2; i < 5; ++i) Path->LineTo(Points[i].X, Points[i].Y);
   Path->EndPath();

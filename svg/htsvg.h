@@ -49,6 +49,10 @@ constexpr double kSVGMaxDashSegments = 100000;
 // Elements painted in one paint of a root at most (uses count their
 // targets again).
 constexpr int64_t kSVGMaxPaintedElements = 2'000'000;
+// Instances of use elements painted per document and paint at most (all
+// roots together; a root painted on its own counts alone); reaching it is
+// reported once per document through the host's diagnostic output.
+constexpr int64_t kSVGMaxUseInstances = 5000;
 
 // The colour the colour parser answers for "none": no paint.
 constexpr uint32_t kSVGNoPaint = 0x1FFFFFFF;

@@ -4,14 +4,17 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <string>
 
 #include "base/htutils_base.h"
+#include "base/htinit.h"
 #include "base/htutils_colors.h"
 #include "canvas/htcanvas_brush.h"
 #include "canvas/htcanvas_contract.h"
 #include "canvas/htcanvas_fonts.h"
 #include "canvas/htcanvas_path.h"
 #include "css/htmlcss_style.h"
+#include "document/htmldraw_document.h"
 #include "svg/htsvg_paint.h"
 
 namespace ht {
@@ -334,6 +337,15 @@ void TSVGPainter::PaintShape(TSVGBaseElement& E, const TSVGState& S, float Opaci
 void TSVGPainter::PaintUse(TSVGUseElement& Use, const TSVGState& S, float Opacity, int32_t Depth) {
   TSVGBaseElement* target = Use.ResolveTarget();
   if (!target) return;
+  if (*UseInstances >= kSVGMaxUseInstances) {
+    if (!*UseLimitReported) {
+      *UseLimitReported = true;
+      HtHost().DebugOutput("SVG: more than " + std::to_string(kSVGMaxUseInstances) +
+                           " use instances in one paint; the rest is not painted");
+    }
+    return;
+  }
+  ++*UseInstances;
   // A use that reaches itself through any chain of uses draws nothing.
   if (std::find(ActiveUses.begin(), ActiveUses.end(), target) != ActiveUses.end()) return;
   std::vector<const THtNode*> seen;
@@ -431,6 +443,15 @@ void TSVGElement::PaintSVG(THtCanvas& Canvas, const THtCanvasClass& CanvasClass,
                            float Opacity, const TPaintContext* Context) {
   TSVGPainter painter(Canvas, CanvasClass, Fonts);
   painter.Context = Context;
+  if (auto* doc = Context ? dynamic_cast<THtDocument*>(Document) : nullptr) {
+    // The roots of one paint share the document's count.
+    if (doc->ReferencePaint != doc->PaintCount) {
+      doc->ReferencePaint = doc->PaintCount;
+      doc->ReferenceInstances = 0;
+    }
+    painter.UseInstances = &doc->ReferenceInstances;
+    painter.UseLimitReported = &doc->ReferenceLimitReported;
+  }
   painter.PaintRoot(*this, Opacity);
 }
 

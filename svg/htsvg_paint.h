@@ -31,6 +31,12 @@ class TSVGPainter {
   // Targets of the uses being painted (cycle detection).
   std::vector<const THtNode*> ActiveUses;
   int64_t Painted = 0;
+  // Use instances painted so far: the painter's own count, or the
+  // document's for its paint; where reaching the bound is recorded.
+  int64_t OwnUseInstances = 0;
+  bool OwnUseLimitReported = false;
+  int64_t* UseInstances = &OwnUseInstances;
+  bool* UseLimitReported = &OwnUseLimitReported;
   // The gradient brush of the fill being painted.
   std::unique_ptr<THtBrush> GradientBrush;
 

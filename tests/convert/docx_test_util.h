@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,8 +14,46 @@
 
 namespace ht::docxtest {
 
-// A zip archive of stored entries.
-inline THtBytes MakeZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+// One entry as the archive holds it.
+struct TZipEntry {
+  std::string Name, Packed;
+  uint32_t Crc = 0, Size = 0;
+  uint16_t Method = 0;  // 0 stored, 8 deflated
+};
+
+// Prefix followed by zeros up to Size bytes, deflated a piece at a time (a
+// picture that inflates far beyond its packed size).
+inline TZipEntry DeflatedZeros(const std::string& name, const std::string& prefix, uint32_t size) {
+  TZipEntry e{name, {}, 0, size, 8};
+  z_stream z{};
+  deflateInit2(&z, 1, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  std::string piece(1 << 20, '\0'), out(1 << 16, '\0');
+  uLong crc = crc32(0, Z_NULL, 0);
+  uint32_t done = 0;
+  int flush = Z_NO_FLUSH;
+  do {
+    const uint32_t n = std::min<uint32_t>(uint32_t(piece.size()), size - done);
+    std::fill(piece.begin(), piece.end(), '\0');
+    if (done == 0) piece.replace(0, prefix.size(), prefix);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), n);
+    z.next_in = reinterpret_cast<Bytef*>(piece.data());
+    z.avail_in = n;
+    done += n;
+    flush = done == size ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out.data());
+      z.avail_out = uInt(out.size());
+      deflate(&z, flush);
+      e.Packed.append(out.data(), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  } while (flush != Z_FINISH);
+  deflateEnd(&z);
+  e.Crc = uint32_t(crc);
+  return e;
+}
+
+// A zip archive of the entries as they are given.
+inline THtBytes MakeZipEntries(const std::vector<TZipEntry>& entries) {
   THtBytes out, directory;
   auto put16 = [](THtBytes& b, uint32_t v) {
     b.push_back(uint8_t(v));
@@ -24,24 +63,24 @@ inline THtBytes MakeZip(const std::vector<std::pair<std::string, std::string>>& 
     put16(b, v & 0xFFFF);
     put16(b, v >> 16);
   };
-  for (const auto& [name, data] : entries) {
-    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+  for (const TZipEntry& e : entries) {
+    const std::string& name = e.Name;
     const uint32_t offset = uint32_t(out.size());
     put32(out, 0x04034B50);
-    for (uint32_t v : {20u, 0u, 0u, 0u}) put16(out, v);
+    for (uint32_t v : {20u, 0u, uint32_t(e.Method), 0u}) put16(out, v);
     put16(out, 0);
-    put32(out, crc);
-    put32(out, uint32_t(data.size()));
-    put32(out, uint32_t(data.size()));
+    put32(out, e.Crc);
+    put32(out, uint32_t(e.Packed.size()));
+    put32(out, e.Size);
     put16(out, uint32_t(name.size()));
     put16(out, 0);
     out.insert(out.end(), name.begin(), name.end());
-    out.insert(out.end(), data.begin(), data.end());
+    out.insert(out.end(), e.Packed.begin(), e.Packed.end());
     put32(directory, 0x02014B50);
-    for (uint32_t v : {20u, 20u, 0u, 0u, 0u, 0u}) put16(directory, v);
-    put32(directory, crc);
-    put32(directory, uint32_t(data.size()));
-    put32(directory, uint32_t(data.size()));
+    for (uint32_t v : {20u, 20u, 0u, uint32_t(e.Method), 0u, 0u}) put16(directory, v);
+    put32(directory, e.Crc);
+    put32(directory, uint32_t(e.Packed.size()));
+    put32(directory, e.Size);
     put16(directory, uint32_t(name.size()));
     for (int i = 0; i < 4; ++i) put16(directory, 0);
     put32(directory, 0);
@@ -59,6 +98,18 @@ inline THtBytes MakeZip(const std::vector<std::pair<std::string, std::string>>& 
   put32(out, directoryOffset);
   put16(out, 0);
   return out;
+}
+
+inline TZipEntry Stored(const std::string& name, const std::string& data) {
+  return {name, data, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size()))),
+          uint32_t(data.size()), 0};
+}
+
+// A zip archive of stored entries.
+inline THtBytes MakeZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::vector<TZipEntry> stored;
+  for (const auto& [name, data] : entries) stored.push_back(Stored(name, data));
+  return MakeZipEntries(stored);
 }
 
 constexpr const char* kNamespaces =

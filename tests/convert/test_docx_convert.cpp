@@ -253,7 +253,8 @@ TEST(DocxConvert, PicturesHeadersAndFooters) {
         seen += ext + " " + std::to_string(mode) + " " + std::to_string(h) + "x" + std::to_string(w) + " " +
                 std::to_string(data.size()) + ";";
       });
-  EXPECT_EQ(seen, ".png 8 50x100 12;.emf 8 0x0 8;.png 8 0x0 12;");
+  // The header's reference to image1.PNG reuses the picture read for the body.
+  EXPECT_EQ(seen, ".png 8 50x100 12;.emf 8 0x0 8;");
   const std::string img = "<img style=\"width:75pt;height: 37.5pt;\" src=\"data:image/png;base64,iVBORw0KGgowMDAw\">";
   EXPECT_NE(html.find("<p class=\"docpara\">" + img + "</p>"), std::string::npos) << html;
   EXPECT_EQ(html.find("image/emf"), std::string::npos);  // not a type the platform decodes
@@ -263,6 +264,52 @@ TEST(DocxConvert, PicturesHeadersAndFooters) {
   EXPECT_EQ(html.find("Second"), std::string::npos);
   EXPECT_NE(html.find("<div class=\"pagefooter\">\r\n<p class=\"docpara\"><span class=\"pagenum\"/></p></div>"),
             std::string::npos);
+}
+
+// One picture part referenced twelve times: it is read and handed to the hook
+// once, and the base64 copies of all references share one budget.
+TEST(DocxConvert, PicturesAreReadOnceWithinABudget) {
+  const auto base64Size = [](size_t n) { return (n + 2) / 3 * 4; };
+  std::string refs;
+  for (int i = 0; i < 12; ++i) refs += P("<w:r><w:drawing><a:blip r:embed=\"rImg\"/></w:drawing></w:r>");
+  const std::string png = "\x89PNG\r\n\x1a\n";
+  struct Case {
+    size_t budget;
+    uint32_t size;    // bytes of the picture part
+    size_t embedded;  // references written as pictures
+    int hookCalls;
+  } cases[] = {
+      {40000, 1000, 12, 1},   // small: every reference embedded
+      {40000, 10000, 2, 1},   // a third of the budget each: two fit
+      {40000, 40000, 0, 0},   // over the budget alone: never inflated
+      // 200 MB of zeros in a package of 200 KB, with the real budget.
+      {TDOCXConverter::kMaxPictureBytes, 200u << 20, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const THtBytes zip =
+        MakeZipEntries({Stored("word/document.xml", DocumentXml(refs)),
+                        Stored("word/_rels/document.xml.rels",
+                               RelsXml("<Relationship Id=\"rImg\" Target=\"media/image1.png\"/>")),
+                        DeflatedZeros("word/media/image1.png", png, c.size)});
+    int calls = 0;
+    TDOCXConverter converter;
+    converter.MaxPictureBytes = c.budget;
+    converter.OnPicture = [&](THtObject*, std::string&, int32_t, int32_t, int32_t, std::string&) { ++calls; };
+    converter.Convert(zip);
+    EXPECT_EQ(calls, c.hookCalls);
+    EXPECT_EQ(converter.PictureBytes(), c.embedded * base64Size(c.size));
+    const std::string html = converter.HtmlUtf8();
+    EXPECT_LE(html.size(), c.budget + 100000);
+    size_t images = 0, leftOut = 0;
+    for (size_t at = html.find("<img "); at != std::string::npos; at = html.find("<img ", at + 1)) ++images;
+    for (size_t at = html.find("[picture left out: too large]"); at != std::string::npos;
+         at = html.find("[picture left out", at + 1))
+      ++leftOut;
+    EXPECT_EQ(images, c.embedded);
+    EXPECT_EQ(leftOut, 12 - c.embedded);
+    EXPECT_EQ(WideToUtf8(converter.Html()), html);  // the UTF-16 text holds the same pictures
+  }
 }
 
 TEST(DocxConvert, DamagedAndHostilePackages) {

@@ -73,18 +73,13 @@ TEST_F(HostilePaint, ExtremeDecorations) {
     const char16_t* Style;
     Lines Expected;
   } cases[] = {
-      // Borders wider than any pen are filled trapezoids, not strokes.
-      {u"border:40000px solid #f00",
-       {"fillpath FFFF0000 M0,-0.5;L80100,-0.5;L40100,40000;L40000,40000;L0,0;",
-        "fillpath FFFF0000 M80100,0;L80100,80100;L40100,40100;L40100,40000;L80100,0;",
-        "fillpath FFFF0000 M0,80100.5;L40000,40100;L40100,40100;L80100,80100.5;L0,80100.5;",
-        "fillpath FFFF0000 M0,-0.5;L40000,40000;L40000,40100;L0,80100.5;L0,-0.5;"}},
-      {u"border-top:40000px solid #f00", {"fillpath FFFF0000 M0,-0.5;L100,-0.5;L100,40000;L0,40000;L0,0;"}},
-      {u"border:40000px solid #f00;border-radius:10px",
-       {"fillpath FFFF0000 M0,-0.5;L80100,-0.5;L40100,40000;L40000,40000;L0,0;",
-        "fillpath FFFF0000 M80100,0;L80100,80100;L40100,40100;L40100,40000;L80100,0;",
-        "fillpath FFFF0000 M0,80100.5;L40000,40100;L40100,40100;L80100,80100.5;L0,80100.5;",
-        "fillpath FFFF0000 M0,-0.5;L40000,40000;L40000,40100;L0,80100.5;L0,-0.5;"}},
+      // Borders wider than any pen are filled, not stroked, and cut to the
+      // view (800 x 600 and a margin): a uniform one is one ring (here
+      // without its hole, which lies beyond the view), other sides their
+      // own shapes.
+      {u"border:40000px solid #f00", {"fillpath FFFF0000 M0,0;L804,0;L804,604;L0,604;Z;"}},
+      {u"border-top:40000px solid #f00", {"fillpath FFFF0000 M0,-0.5;L100,-0.5;L100,604;L0,604;L0,-0.5;"}},
+      {u"border:40000px solid #f00;border-radius:10px", {"fillpath FFFF0000 M0,0;L804,0;L804,604;L0,604;Z;"}},
       // A box shadow without a blur has sharp edges.
       {u"box-shadow:10px 10px red", {"shadow 0,0 100x100 r0 k1 off10,10 blur0 FFFF0000 bg00000000 a255"}},
       // The outline shorthand in any order, and outlines wider than a pen.

@@ -179,5 +179,40 @@ TEST_F(PaintGolden, BorderEqualsBackgrounds) {
   EXPECT_EQ(different, 0);
 }
 
+// A box whose solid border is far wider than the view: what the view shows
+// of it is painted in the border's colour, as if it were a background
+// around the white content box. Boxes of 40,000 and 1,000,000 px sides
+// reach the view from above and left, or only with their right and bottom
+// sides. (A uniform border up to 32767 px is one stroke.)
+TEST_F(PaintGolden, WideBordersPaintWhatIsVisible) {
+  struct Case {
+    float Width;     // of the border
+    float X, Y;      // where the content box lies in the view
+    const char* Name;
+  } cases[] = {
+      {20000, 30, 20, "20000 around"},
+      {40000, 30, 20, "40000 around"},
+      {1000000, 30, 20, "1000000 around"},
+      {40000, -60, -50, "40000 right and bottom"},
+      {1000000, -60, -50, "1000000 right and bottom"},
+      // Only the top left corner of the border shows.
+      {40000, 30000, 20000, "40000 corner"},
+      {1000000, 400000, 900000, "1000000 corner"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::u16string sheet = u"#a{border:" + Utf8ToWide(std::to_string(int(c.Width))) + u"px solid #c02020}";
+    const float side = 2 * c.Width + 100;
+    const QImage border = Render(sheet, u"<div id=a></div>", {{u"a", c.X - c.Width, c.Y - c.Width, side, side}}, 160, 120);
+    const QImage backgrounds =
+        Render(u"#o{background:#c02020} #i{background:#ffffff}", u"<div id=o></div><div id=i></div>",
+               {{u"o", 0, 0, 160, 120}, {u"i", c.X, c.Y, 100, 100}}, 160, 120);
+    std::vector<std::string> where;
+    const int different = test::CountDifferentPixels(border, backgrounds, where);
+    EXPECT_EQ(different, 0);
+    if (different) border.save(QString(HT_OUTPUT_DIR "/paint_wide_border_%1.png").arg(c.Name).replace(' ', '_'));
+  }
+}
+
 }  // namespace
 }  // namespace ht

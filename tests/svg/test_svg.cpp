@@ -6,11 +6,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "base/htinit.h"
 #include "canvas/htcanvas_brush.h"
 #include "canvas/htcanvas_contract.h"
 #include "css/htmlcss_defaults.h"
@@ -393,6 +395,63 @@ TEST_F(SVG, HostileNestingIsBounded) {
   html += "</svg></body></html>";
   Load(html);
   EXPECT_TRUE(Paint().empty());  // deeper than the painter goes
+}
+
+// Uses that reference each other in layers multiply: ten layers of ten would
+// be 10^10 instances. Each paint paints a bounded number of them per
+// document (all roots together) and says so once through the host.
+TEST_F(SVG, UseInstancesAreBoundedPerPaint) {
+  struct TCaptureHost : IHtHost {
+    std::vector<std::string> Lines;
+    void DebugOutput(std::string_view Text) override { Lines.emplace_back(Text); }
+  } host;
+  HtInitialize(&host, {&HtCssUnit(), &HtDocumentUnit(), &HtSVGUnit()});
+  const auto layered = [](int Layers) {
+    std::string svg = "<svg width=10 height=10><defs><rect id=l0 width=1 height=1 />";
+    for (int l = 1; l <= Layers; ++l) {
+      svg += "<g id=l" + std::to_string(l) + ">";
+      for (int i = 0; i < 10; ++i) svg += "<use href='#l" + std::to_string(l - 1) + "' />";
+      svg += "</g>";
+    }
+    return svg + "</defs><use href='#l" + std::to_string(Layers) + "' /></svg>";
+  };
+  const auto fills = [](const std::vector<std::string>& Log) {
+    return std::count_if(Log.begin(), Log.end(), [](const std::string& l) { return l.starts_with("fill FF000000"); });
+  };
+  // One root painted on its own: 111 instances are all painted, 10^6 stop
+  // at the bound.
+  Load("<html><body>" + layered(2) + "</body></html>");
+  EXPECT_EQ(fills(Paint()), 100);
+  EXPECT_TRUE(host.Lines.empty());
+  Load("<html><body>" + layered(6) + "</body></html>");
+  for (int paint = 0; paint < 2; ++paint) {
+    const auto n = fills(Paint());
+    EXPECT_GT(n, kSVGMaxUseInstances / 2);
+    EXPECT_LE(n, kSVGMaxUseInstances);
+  }
+  EXPECT_EQ(host.Lines.size(), 2u) << "once per painted root";
+  // Five roots of 1111 instances in one document share the bound; the
+  // document says so once, though every paint meets the bound again.
+  host.Lines.clear();
+  std::string html = "<html><body>";
+  for (int i = 0; i < 5; ++i) html += layered(3);
+  Load(html + "</body></html>");
+  const TRect view{0, 0, 400, 300};
+  THtCanvasScene scene;
+  scene.Init(view, 0);
+  for (int paint = 0; paint < 2; ++paint) {
+    Doc->Canvas->BeginDraw(scene);
+    Doc->Paint(1, view, 0, 0, 0, view);
+    auto& canvas = dynamic_cast<TLogCanvas&>(*Doc->Canvas);
+    const auto n = fills(canvas.Log);
+    canvas.Log.clear();
+    EXPECT_GT(n, 4000);
+    EXPECT_LE(n, kSVGMaxUseInstances);
+  }
+  ASSERT_EQ(host.Lines.size(), 1u);
+  EXPECT_EQ(host.Lines[0], "SVG: more than 5000 use instances in one paint; the rest is not painted");
+  Doc.reset();
+  HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit(), &HtSVGUnit()});
 }
 
 // A sidebar of fixed width holding SVG, laid out at a sequence of widths:
