@@ -6,6 +6,7 @@
 #include "base/htutils_case.h"
 #include "css/htmlcss_style.h"
 #include "document/htmldraw_document.h"
+#include "render/htmldraw_pointsearch.h"
 #include "render/htmldraw_textcontent.h"
 
 namespace ht {
@@ -13,8 +14,6 @@ namespace ht {
 namespace {
 
 using enum TDisplayStyle;
-
-bool Contains(const TRectF& R, float X, float Y) { return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom; }
 
 TDisplayStyle DisplayOf(TElement& E) { return E.GetStyle() ? E.GetStyle()->Display : dsInline; }
 
@@ -54,26 +53,7 @@ void THtDocument::GetElementsById(TElement* Start, WStringView Id, std::vector<T
 // ---- Point queries ----------------------------------------------------------------
 
 THtLineBlock* THtDocument::LineBlockAtPoint(WStringView Tag, WStringView ClassName, float X, float Y) {
-  THtLineBlock* found = nullptr;
-  int32_t foundZ = 0;
-  for (TElement* e = this; e; e = e->NextElement()) {
-    if (e->LineBlocks.empty() || !e->IsVisible()) continue;
-    if (!Tag.empty() && Tag != u"*") {
-      TElement* owner = e->IsTextNode() ? e->GetParentElement() : e;
-      if (!owner || WStringView(owner->Tag) != Tag) continue;
-    }
-    if (!ClassName.empty()) {
-      TElement* owner = e->IsTextNode() ? e->GetParentElement() : e;
-      if (!owner || !owner->HasClass(ClassName)) continue;
-    }
-    const int32_t z = e->GetStyle() ? e->GetStyle()->ZIndex : 0;
-    for (const auto& b : e->LineBlocks) {
-      if ((b->Flags & lbSkipped) || !Contains(b->GetRect(), X, Y)) continue;
-      // Later in document order paints over earlier at the same level.
-      if (!found || z >= foundZ) found = b.get(), foundZ = z;
-    }
-  }
-  return found;
+  return FindLineBlockAt(*this, LayoutContext, Tag, ClassName, X, Y);
 }
 
 void THtDocument::CaretPosAtPoint(float X, float Y, int32_t& Offset, TElement*& Element) {
