@@ -91,7 +91,7 @@ void THtDocument::CaretPosAtPoint(float X, float Y, int32_t& Offset, TElement*& 
   if (!stop || !stop->Element) return;
   Element = stop->Element;
   if (auto* t = dynamic_cast<TTextElement*>(Element); t && (stop->Flags & lbText))
-    Offset = t->GetCharIndexAtX(X, stop);
+    Offset = t->GetCharIndexAtX(UntransformedPoint(*t, {X, Y}).X, stop);
 }
 
 std::vector<TElement*> THtDocument::GetElementsAtPoint(int32_t ScreenX, int32_t ScreenY) {

@@ -131,4 +131,14 @@ THtLineBlock* FindLineBlockAt(TElement& Root, const TLayoutContext& Layout, WStr
   return search.Found;
 }
 
+TPointF UntransformedPoint(TElement& E, TPointF P) {
+  for (TElement* a = E.GetParentElement(); a; a = a->GetParentElement()) {
+    if (!a->TransformMatrix) continue;
+    THtCanvasState inverse = a->TransformMatrix->State;
+    if (inverse.Invert()) P = inverse.TransformPoint(P);
+    break;
+  }
+  return P;
+}
+
 }  // namespace ht

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/htutils_base.h"
+#include "base/htutils_geometry.h"
 
 namespace ht {
 
@@ -20,5 +21,9 @@ struct TLayoutContext;
 // dragged is never found. Null when nothing passes.
 THtLineBlock* FindLineBlockAt(TElement& Root, const TLayoutContext& Layout, WStringView Tag, WStringView ClassName,
                               float X, float Y);
+
+// A document point in the coordinates E is laid out in: back through the
+// transforms of E's ancestors, as the last paint applied them.
+TPointF UntransformedPoint(TElement& E, TPointF P);
 
 }  // namespace ht

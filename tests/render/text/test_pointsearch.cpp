@@ -1,7 +1,8 @@
 // The line block under a point, as drops, the element search and caret
 // placement use it: tag and class filters climb from text to elements,
 // boxes are found where they are painted, dragged elements are passed
-// over; a sortable drop onto another list's text.
+// over; a sortable drop onto another list's text, and the mouse selection
+// inside a transformed box.
 #include <gtest/gtest.h>
 
 #include "base/htutils_strings.h"
@@ -120,6 +121,31 @@ TEST_F(MousePoint, SortableDropOntoAnotherListsText) {
   EXPECT_EQ(ends[0].first, item);
   EXPECT_EQ(ends[0].second.X, float(x));
   EXPECT_EQ(ends[0].second.Y, float(y));
+}
+
+TEST_F(MousePoint, SelectionInsideATransformedBox) {
+  Page("<div style='transform:translate(200px,0)'><p id=p>abcdefghijkl</p></div>");
+  TTextElement* text = TextOf(u"p");
+  ASSERT_NE(text, nullptr);
+  // The painted point just right of the caret before character Index.
+  auto at = [&](int32_t Index) {
+    TRectF r;
+    text->GetCaretRect(Index, r);
+    return TPoint{int32_t(r.Left) + 201, int32_t(r.Top) + 5};
+  };
+  const TPoint start = at(4), end = at(8);
+  Press(start.X, start.Y);
+  EXPECT_EQ(Doc->Selection.StartElement, text);
+  EXPECT_EQ(Doc->Selection.StartOffset, 4);
+  Doc->MouseMove(end.X, end.Y, ssLeft);
+  EXPECT_EQ(Doc->Selection.EndElement, text);
+  EXPECT_EQ(Doc->Selection.EndOffset, 8);
+  // Caret placement by the mouse maps the point the same way.
+  int32_t offset = 0;
+  TElement* e = nullptr;
+  Doc->CaretPosAtPoint(float(end.X), float(end.Y), offset, e);
+  EXPECT_EQ(e, text);
+  EXPECT_EQ(offset, 8);
 }
 
 }  // namespace
