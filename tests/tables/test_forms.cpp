@@ -173,6 +173,22 @@ TEST_F(FormTest, DocumentMouseRoutingReachesFieldsAndLabels) {
   EXPECT_FALSE(x->IsChecked());
 }
 
+TEST_F(FormTest, CheckBoxesAndRadioButtonsTakeTheZoomOnce) {
+  struct TCase {
+    const char* Style;
+    float Size;
+  };
+  for (const TCase& c : {TCase{"", 14}, TCase{"zoom:1.5", 21}, TCase{"zoom:2", 28}, TCase{"zoom:1.3", 18}}) {
+    Load(std::string("<input id=c type=checkbox style='") + c.Style + "'><input id=r type=radio style='" + c.Style +
+         "'>");
+    for (const char* id : {"c", "r"}) {
+      TElement* e = ById(id);
+      EXPECT_FLOAT_EQ(e->ContentWidth, c.Size) << c.Style << " " << id;
+      EXPECT_FLOAT_EQ(e->ContentHeight, c.Size) << c.Style << " " << id;
+    }
+  }
+}
+
 TEST_F(FormTest, ControlsComeFromTheHostAndWriteBack) {
   TRecordingHost host;
   Load("<input id=t value=start maxlength=abc size=x><input id=p type=password maxlength=' 8 '>"
