@@ -113,7 +113,29 @@ std::vector<TElement*> THtDocument::GetElementsAtPoint(int32_t ScreenX, int32_t 
   // Highest level first; within a level, what paints later lies on top.
   std::stable_sort(hits.begin(), hits.end(),
                    [](const THit& a, const THit& b) { return a.Z != b.Z ? a.Z > b.Z : a.Order > b.Order; });
-  for (const THit& h : hits) out.push_back(h.Element);
+  for (const THit& h : hits) {
+    // Replaced content with elements of its own (an SVG picture) finds the
+    // element under the point by its own hit test; that element and its
+    // ancestors inside come first.
+    TElement* e = h.Element;
+    if (e->IsReplaced() && e->GetCount() > 0) {
+      THtMouseEvent& event = Mouse.Event;
+      TElement* const saved = event.Target;
+      event.Target = nullptr;
+      TPaintContext layer;
+      layer.Layout = &LayoutContext;
+      layer.Layer = h.Z;
+      layer.OffsetX = e->GetRealLeft();
+      layer.OffsetY = e->GetRealTop();
+      e->HitTest(x, y, 0, true, layer);
+      TElement* inner = event.Target;
+      event.Target = saved;
+      if (inner && inner != e && inner->IsDescendantOf(e))
+        for (TElement* a = inner; a && a != e; a = a->GetParentElement())
+          if (std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+    }
+    out.push_back(e);
+  }
   return out;
 }
 
