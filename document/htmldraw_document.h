@@ -422,6 +422,9 @@ class THtDocument : public THtDocumentBase, public TElement {
   void DoElementExit(TElement* Element) override;
   void DoURLEnter(TElement* Element) override;
   void DoURLExit(TElement* Element) override;
+  void DoElementDragEnd(TElement* Element, TPointF Point) override {
+    if (OnElementDragEnd) OnElementDragEnd(Element, Point);
+  }
   void ExecuteHandler(TElement* Element, std::string_view Name, const WString& Handler) override;
   // Asks the host to repaint (OnRepaint) and records the need.
   void Repaint();

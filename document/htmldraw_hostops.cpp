@@ -6,6 +6,7 @@
 #include "base/htutils_case.h"
 #include "css/htmlcss_style.h"
 #include "document/htmldraw_document.h"
+#include "render/htmldraw_pointsearch.h"
 #include "render/htmldraw_textcontent.h"
 
 namespace ht {
@@ -13,8 +14,6 @@ namespace ht {
 namespace {
 
 using enum TDisplayStyle;
-
-bool Contains(const TRectF& R, float X, float Y) { return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom; }
 
 TDisplayStyle DisplayOf(TElement& E) { return E.GetStyle() ? E.GetStyle()->Display : dsInline; }
 
@@ -54,26 +53,7 @@ void THtDocument::GetElementsById(TElement* Start, WStringView Id, std::vector<T
 // ---- Point queries ----------------------------------------------------------------
 
 THtLineBlock* THtDocument::LineBlockAtPoint(WStringView Tag, WStringView ClassName, float X, float Y) {
-  THtLineBlock* found = nullptr;
-  int32_t foundZ = 0;
-  for (TElement* e = this; e; e = e->NextElement()) {
-    if (e->LineBlocks.empty() || !e->IsVisible()) continue;
-    if (!Tag.empty() && Tag != u"*") {
-      TElement* owner = e->IsTextNode() ? e->GetParentElement() : e;
-      if (!owner || WStringView(owner->Tag) != Tag) continue;
-    }
-    if (!ClassName.empty()) {
-      TElement* owner = e->IsTextNode() ? e->GetParentElement() : e;
-      if (!owner || !owner->HasClass(ClassName)) continue;
-    }
-    const int32_t z = e->GetStyle() ? e->GetStyle()->ZIndex : 0;
-    for (const auto& b : e->LineBlocks) {
-      if ((b->Flags & lbSkipped) || !Contains(b->GetRect(), X, Y)) continue;
-      // Later in document order paints over earlier at the same level.
-      if (!found || z >= foundZ) found = b.get(), foundZ = z;
-    }
-  }
-  return found;
+  return FindLineBlockAt(*this, LayoutContext, Tag, ClassName, X, Y);
 }
 
 void THtDocument::CaretPosAtPoint(float X, float Y, int32_t& Offset, TElement*& Element) {
@@ -111,7 +91,7 @@ void THtDocument::CaretPosAtPoint(float X, float Y, int32_t& Offset, TElement*& 
   if (!stop || !stop->Element) return;
   Element = stop->Element;
   if (auto* t = dynamic_cast<TTextElement*>(Element); t && (stop->Flags & lbText))
-    Offset = t->GetCharIndexAtX(X, stop);
+    Offset = t->GetCharIndexAtX(UntransformedPoint(*t, {X, Y}).X, stop);
 }
 
 std::vector<TElement*> THtDocument::GetElementsAtPoint(int32_t ScreenX, int32_t ScreenY) {
@@ -133,7 +113,29 @@ std::vector<TElement*> THtDocument::GetElementsAtPoint(int32_t ScreenX, int32_t 
   // Highest level first; within a level, what paints later lies on top.
   std::stable_sort(hits.begin(), hits.end(),
                    [](const THit& a, const THit& b) { return a.Z != b.Z ? a.Z > b.Z : a.Order > b.Order; });
-  for (const THit& h : hits) out.push_back(h.Element);
+  for (const THit& h : hits) {
+    // Replaced content with elements of its own (an SVG picture) finds the
+    // element under the point by its own hit test; that element and its
+    // ancestors inside come first.
+    TElement* e = h.Element;
+    if (e->IsReplaced() && e->GetCount() > 0) {
+      THtMouseEvent& event = Mouse.Event;
+      TElement* const saved = event.Target;
+      event.Target = nullptr;
+      TPaintContext layer;
+      layer.Layout = &LayoutContext;
+      layer.Layer = h.Z;
+      layer.OffsetX = e->GetRealLeft();
+      layer.OffsetY = e->GetRealTop();
+      e->HitTest(x, y, 0, true, layer);
+      TElement* inner = event.Target;
+      event.Target = saved;
+      if (inner && inner != e && inner->IsDescendantOf(e))
+        for (TElement* a = inner; a && a != e; a = a->GetParentElement())
+          if (std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+    }
+    out.push_back(e);
+  }
   return out;
 }
 

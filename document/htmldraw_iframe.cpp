@@ -14,6 +14,25 @@ namespace ht {
 
 HT_DEFINE_NODE_CLASS(TIFrameElement, TImageElement)
 
+namespace {
+
+bool IsWebURL(std::string_view S) { return S.starts_with("http:") || S.starts_with("https:"); }
+
+}  // namespace
+
+std::string FrameBasePath(const std::string& ParentBase, const std::string& Src) {
+  // A web page's base is its own address: the frame's address is resolved
+  // against it, and the frame's names against the frame's address.
+  if (IsWebURL(Src)) return Src;
+  if (IsWebURL(ParentBase)) return CombineURL(ParentBase, Src);
+  // A local document's base is its folder: the frame's folder.
+  std::string base = ParentBase;
+  if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
+  std::string path = CombineURL(base, Src);
+  if (const size_t slash = path.find_last_of("/\\"); slash != std::string::npos) path.resize(slash + 1);
+  return path;
+}
+
 TIFrameElement::TIFrameElement() = default;
 TIFrameElement::~TIFrameElement() = default;
 
@@ -34,12 +53,7 @@ void TIFrameElement::LoadSource() {
   nested->OnGetImage = doc->OnGetImage;
   nested->OnGetURL = doc->OnGetURL;
   nested->OnRepaintRequest = doc->OnRepaintRequest;
-  std::string base = WideToUtf8(doc->BasePath);
-  if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
-  nested->BasePath = Utf8ToWide(CombineURL(base, WideToUtf8(Src)));
-  // The frame's folder: relative names inside it are taken from there.
-  if (const size_t slash = nested->BasePath.find_last_of(u"/\\"); slash != WString::npos)
-    nested->BasePath.resize(slash + 1);
+  nested->BasePath = Utf8ToWide(FrameBasePath(WideToUtf8(doc->BasePath), WideToUtf8(Src)));
   nested->Zoom = doc->Zoom;
   // Frames are transparent: the parent shows where the page paints nothing.
   nested->Transparent = true;

@@ -171,6 +171,11 @@ class TImageElement : public TElement {
   bool IsLoaded() const { return Image && Image->Loaded && Image->State != THtImageState::isFailed; }
 };
 
+// The base path of a frame's document: for a web page (whose base path is
+// its own address) the frame's resolved address, for a local document the
+// folder of the frame's file.
+std::string FrameBasePath(const std::string& ParentBase, const std::string& Src);
+
 // "iframe": a nested document built from the text of its source, painted
 // as the frame's content.
 class TIFrameElement : public TImageElement {

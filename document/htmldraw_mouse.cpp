@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "document/htmldraw_document.h"
+#include "render/htmldraw_pointsearch.h"
 
 namespace ht {
 
@@ -159,7 +160,8 @@ void THtDocument::MouseMove(int32_t X, int32_t Y, uint32_t Shift) {
       THtLineBlock* b = M.Event.Target ? LineBlockAtPoint(u"", u"", p.X, p.Y) : nullptr;
       auto* text = b && (b->Flags & lbText) ? dynamic_cast<TTextElement*>(b->Element) : nullptr;
       if (text) {
-        Selection.SetEnd(text, text->GetCharIndexAtX(float(M.Event.PageX), b));
+        const float x = UntransformedPoint(*text, {float(M.Event.PageX), float(M.Event.PageY)}).X;
+        Selection.SetEnd(text, text->GetCharIndexAtX(float(RoundEven(double(x))), b));
       } else {
         CaretPosAtPoint(float(M.Event.PageX), float(M.Event.PageY), offset, e);
         if (!e && float(M.Event.PageY) >= 0.9f * float(ExtentHeight)) e = TElement::From(GetLastLeaf());
@@ -305,7 +307,8 @@ void THtDocument::MouseButton(int32_t X, int32_t Y, bool Down, uint32_t Shift) {
     THtLineBlock* b = M.Event.Target ? LineBlockAtPoint(u"", u"", p.X, p.Y) : nullptr;
     auto* text = b && (b->Flags & lbText) ? dynamic_cast<TTextElement*>(b->Element) : nullptr;
     if (text) {
-      Selection.SetStart(text, text->GetCharIndexAtX(float(M.Event.PageX), b));
+      const float x = UntransformedPoint(*text, {float(M.Event.PageX), float(M.Event.PageY)}).X;
+      Selection.SetStart(text, text->GetCharIndexAtX(float(RoundEven(double(x))), b));
     } else {
       CaretPosAtPoint(float(M.Event.PageX), float(M.Event.PageY), offset, e);
       Selection.SetStart(e, offset);

@@ -187,6 +187,8 @@ class THtDocumentBase {
   virtual void DoElementClick(TElement*, uint32_t) {}
   virtual void DoElementEnter(TElement*) {}
   virtual void DoElementExit(TElement*) {}
+  // A dragged element was dropped at the document point.
+  virtual void DoElementDragEnd(TElement*, TPointF) {}
   // A link was entered or left by the mouse.
   virtual void DoURLEnter(TElement*) {}
   virtual void DoURLExit(TElement*) {}

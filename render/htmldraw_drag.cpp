@@ -212,6 +212,7 @@ void TElement::DragDrop(int32_t X, int32_t Y) {
     FireEvent("dragend", 0);
   }
   if (s) s->Position = M.DragPosition;
+  if (moved) Document->DoElementDragEnd(this, {float(X), float(Y)});
   L.DragOffsetX = L.DragOffsetY = 0;
   // A group tag dropped on a header cell ungroups its table; the tag is
   // then removed by the document after the release.

@@ -196,7 +196,13 @@ class THtLabelElement : public TElement {
   TElement* GetTarget();
   void DoMouseButton(int32_t X, int32_t Y, bool Down, uint32_t Shift) override;
   void HitTest(float X, float Y, uint32_t Shift, bool NoCursor, const TPaintContext& Layer) override;
+  // The labelled control follows the label's hover in the same move.
+  void DoMouseEnter() override;
+  void DoMouseLeave() override;
   void InvalidateStyle(bool Deep) override;
+
+ private:
+  void PassHoverOn();
 };
 
 // "fieldset": its first "legend" child sits in a gap of the top border.

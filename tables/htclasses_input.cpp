@@ -239,7 +239,10 @@ bool TInputElement::GetIntrinsicSize(float& Width, float& Height, bool& KeepRati
   if (!s) return false;
   const float fontPx = float(RoundEven(s->FontSize));
   if (InputKind == 1 || InputKind == 2) {
-    Width = Height = float(RoundEven(s->Zoom * 14));
+    // round(zoom x 14) CSS pixels; layout applies the zoom to intrinsic
+    // sizes, so the size is given before it.
+    const float zoom = s->Zoom > 0 ? s->Zoom : 1;
+    Width = Height = float(RoundEven(zoom * 14)) / zoom;
     KeepRatio = true;
     return true;
   }

@@ -39,6 +39,20 @@ void THtLabelElement::DoMouseButton(int32_t X, int32_t Y, bool Down, uint32_t Sh
 
 void THtLabelElement::HitTest(float X, float Y, uint32_t Shift, bool NoCursor, const TPaintContext& Layer) {
   TElement::HitTest(X, Y, Shift, NoCursor, Layer);
+  PassHoverOn();
+}
+
+void THtLabelElement::DoMouseEnter() {
+  TElement::DoMouseEnter();
+  PassHoverOn();
+}
+
+void THtLabelElement::DoMouseLeave() {
+  TElement::DoMouseLeave();
+  PassHoverOn();
+}
+
+void THtLabelElement::PassHoverOn() {
   TBaseElementStyle* s = GetStyle();
   TElement* target = GetTarget();
   if (!s || !target || target == this || !target->GetStyle()) return;

@@ -175,7 +175,10 @@ void THtFloatWindow::UpdateBounds(uint8_t& Mode, bool KeepNearCursor) {
   if (!form_ || !panel_ || !panel_->Document) return;
   THtDocument& doc = *panel_->Document;
   doc.OnSizeChanged = nullptr;
-  doc.LayoutSize(LayoutWidth, 1);
+  // The layout width is in CSS pixels; the document is laid out in the
+  // window's device pixels.
+  const int32_t layoutDevice = ScalePixels(float(LayoutWidth));
+  doc.LayoutSize(layoutDevice, 1);
   if (FitToContent && AutoSize && doc.Body) {
     // The widest line of the content (its max-content width) with the
     // edges around it, in device pixels.
@@ -183,7 +186,7 @@ void THtFloatWindow::UpdateBounds(uint8_t& Mode, bool KeepNearCursor) {
     const double css = double(body.GetMaxContentWidth()) + body.GetHorzPadding() + body.GetHorzMarginBorder() +
                        doc.GetHorzPadding() + doc.GetHorzMarginBorder();
     const int32_t natural = int32_t(std::ceil(css * PixelsPerInch / 96.0));
-    if (natural > 0 && natural < LayoutWidth) doc.LayoutSize(natural, 1);
+    if (natural > 0 && natural < layoutDevice) doc.LayoutSize(natural, 1);
   }
   doc.OnSizeChanged = [p = panel_](THtDocument*) { p->DoDocumentSizeChanged(); };
 

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "base/htutils_base64.h"
+#include "base/htutils_url.h"
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_global.h"
 #include "tests/platform/image_compare.h"
@@ -376,6 +377,47 @@ TEST_F(Images, InlineFrames) {
   editing->UpdateStyles();
   editing->LayoutSize(400, 300);
   EXPECT_EQ(static_cast<TIFrameElement*>(Img(*editing, u"f"))->NestedDocument, nullptr);
+}
+
+TEST_F(Images, FramesResolveAgainstTheirOwnAddress) {
+  struct TCase {
+    const char* ParentBase;
+    const char* Src;
+    const char* FrameBase;
+    const char* Picture;  // where inner.png of the frame is looked for
+  };
+  const TCase cases[] = {
+      {"http://host/dir/page.html", "sub/frame.html", "http://host/dir/sub/frame.html", "http://host/dir/sub/inner.png"},
+      {"http://host/dir/", "sub/frame.html", "http://host/dir/sub/frame.html", "http://host/dir/sub/inner.png"},
+      {"https://host/dir/page.html", "/top/f.html", "https://host/top/f.html", "https://host/top/inner.png"},
+      {"http://host/dir/page.html", "https://other/x/f.html", "https://other/x/f.html", "https://other/x/inner.png"},
+      {"/home/u/docs", "sub/frame.html", "/home/u/docs/sub/", "/home/u/docs/sub/inner.png"},
+  };
+  for (const TCase& c : cases) {
+    auto doc = NewDoc(false);
+    doc->BasePath = Utf8ToWide(c.ParentBase);
+    doc->OnGetURL = [](THtDocument*, const std::string&, WString& Text, TElement*) {
+      Text = u"<body style='margin:0'><img src='inner.png' width=10 height=10></body>";
+      return true;
+    };
+    std::vector<std::string> asked;
+    doc->OnGetImage = [&](THtDocument* Sender, const std::string& URL, std::string&, TElement*) {
+      asked.push_back(CombineURL(WideToUtf8(Sender->BasePath), URL));
+      return false;
+    };
+    doc->Parse(Utf8ToWide(std::string("<iframe id=f src='") + c.Src + "' style='width:100px;height:50px'></iframe>"));
+    doc->UpdateStyles();
+    doc->LayoutSize(400, 300);
+    auto* frame = static_cast<TIFrameElement*>(Img(*doc, u"f"));
+    ASSERT_NE(frame->NestedDocument, nullptr) << c.Src;
+    EXPECT_EQ(WideToUtf8(frame->NestedDocument->BasePath), c.FrameBase) << c.ParentBase;
+    test::PaintPage(*doc, 200, 100);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), c.Picture), asked.end()) << c.ParentBase;
+  }
+  // Without a CSS size a frame is 300 x 150, as browsers make it.
+  auto plain = LaidOut("<iframe id=f src='nothing.html'></iframe>");
+  EXPECT_FLOAT_EQ(Img(*plain, u"f")->ContentWidth, 300);
+  EXPECT_FLOAT_EQ(Img(*plain, u"f")->ContentHeight, 150);
 }
 
 // The fixture page: every road a picture takes onto a page.

@@ -173,6 +173,40 @@ TEST_F(FormTest, DocumentMouseRoutingReachesFieldsAndLabels) {
   EXPECT_FALSE(x->IsChecked());
 }
 
+TEST_F(FormTest, LabelHoverReachesItsControlInTheSameMove) {
+  Load("<p><input id=x type=checkbox> <label id=l for=x>Label text</label></p><p id=away>away</p>");
+  auto* x = ById<TInputElement>("x");
+  auto hovered = [](TElement* E) { return E->GetStyle()->PseudoClassState.Contains(TCSSPseudoClass::pcHover); };
+  auto moveOnto = [&](TElement* E) {
+    TRectF r;
+    E->GetLineRect(E->GetFirstLine(), r);
+    Doc->MouseMove(int32_t(E->GetRealLeft() + (r.Left + r.Right) / 2),
+                   int32_t(E->GetRealTop() + (r.Top + r.Bottom) / 2), 0);
+  };
+  moveOnto(ById("l"));
+  EXPECT_TRUE(hovered(ById("l")));
+  EXPECT_TRUE(hovered(x)) << "one move onto the label";
+  moveOnto(ById("away"));
+  EXPECT_FALSE(hovered(ById("l")));
+  EXPECT_FALSE(hovered(x)) << "one move off the label";
+}
+
+TEST_F(FormTest, CheckBoxesAndRadioButtonsTakeTheZoomOnce) {
+  struct TCase {
+    const char* Style;
+    float Size;
+  };
+  for (const TCase& c : {TCase{"", 14}, TCase{"zoom:1.5", 21}, TCase{"zoom:2", 28}, TCase{"zoom:1.3", 18}}) {
+    Load(std::string("<input id=c type=checkbox style='") + c.Style + "'><input id=r type=radio style='" + c.Style +
+         "'>");
+    for (const char* id : {"c", "r"}) {
+      TElement* e = ById(id);
+      EXPECT_FLOAT_EQ(e->ContentWidth, c.Size) << c.Style << " " << id;
+      EXPECT_FLOAT_EQ(e->ContentHeight, c.Size) << c.Style << " " << id;
+    }
+  }
+}
+
 TEST_F(FormTest, ControlsComeFromTheHostAndWriteBack) {
   TRecordingHost host;
   Load("<input id=t value=start maxlength=abc size=x><input id=p type=password maxlength=' 8 '>"

@@ -67,6 +67,24 @@ TEST_F(FloatWindowTest, ShowsBesideThePointAndFollowsTheScale) {
   EXPECT_EQ(Float->Form()->geometry().right(), Screen.right());
 }
 
+TEST_F(FloatWindowTest, WidthIsInCssPixelsAtEveryDensity) {
+  // Content as wide as the layout: the window is the layout width scaled
+  // to the screen, and the document is laid out that many CSS pixels wide.
+  struct TCase {
+    int32_t Ppi, Width, Device;
+  };
+  for (const TCase& c : {TCase{96, 100, 102}, TCase{144, 100, 152}, TCase{192, 120, 242}}) {
+    Float->PixelsPerInch = c.Ppi;
+    Float->ShowHTML(100, 120, c.Width, 0, u"<style>body{margin:0;padding:0}</style><div style=\"height:10px\"></div>",
+                    nullptr, 0);
+    EXPECT_EQ(Float->Form()->width(), c.Device) << c.Ppi;
+    // The panel lays the document out again at its own size (the window
+    // less nothing but its edge).
+    EXPECT_GE(Float->Panel()->Document->ViewportWidth, c.Width) << c.Ppi;
+    EXPECT_LE(Float->Panel()->Document->ViewportWidth, c.Width + 2) << c.Ppi;
+  }
+}
+
 TEST_F(FloatWindowTest, NearTheBottomItOpensAboveAndSlidesUp) {
   const int32_t y = Screen.bottom() - 20;
   Float->ShowHTML(50, y, 220, 0, Lines(4), nullptr, 3);

@@ -31,6 +31,8 @@ TEST_F(PanelScroll, LoadsFilesAndKeepsThePreviousDocumentWhenAFileCannotBeRead) 
   THtDocument* before = Panel->Document.get();
   EXPECT_THROW(Panel->LoadFromFile(dir.path().toStdString() + "/missing.htm"), EHtException);
   EXPECT_EQ(Panel->Document.get(), before);
+  // The name stays that of the document still shown.
+  EXPECT_EQ(Panel->CurrentFile, file);
   // A web address that cannot be reached fails clearly and keeps the document.
   EXPECT_THROW(Panel->LoadFromFile("https://127.0.0.1:1/"), EHtException);
   EXPECT_EQ(Panel->Document.get(), before);

@@ -5,6 +5,7 @@
 // shape is; hover styles follow. A resize of the root writes its size back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -59,6 +60,23 @@ TEST_F(SVGMouse, ShapesUnderThePointAreTargets) {
   EXPECT_TRUE(Doc->GetElementById(nullptr, u"c")->GetStyle()->PseudoClassState.Contains(TCSSPseudoClass::pcHover));
   const QImage hovered = test::PaintPage(*Doc, 400, 300);
   EXPECT_EQ(hovered.pixel(60, 60), 0xFFFF0000u);
+}
+
+TEST_F(SVGMouse, ClicksAndPointQueriesReachTheShape) {
+  Page("<svg id=root width=200 height=100><circle id=c cx=50 cy=50 r=30 fill=blue />"
+       "<rect id=r x=120 y=20 width=40 height=40 fill=green /></svg>");
+  std::vector<std::string> events;
+  Doc->OnElementEvent = [&](const THtElementEvent& E) {
+    if (E.Name != "mousemove") events.push_back(E.Name + ":" + (E.Element ? WideToUtf8(E.Element->GetId()) : ""));
+  };
+  Doc->MouseButton(50, 50, true, HtShift::ssLeft);
+  Doc->MouseButton(50, 50, false, HtShift::ssLeft);
+  EXPECT_NE(std::find(events.begin(), events.end(), "click:c"), events.end());
+  EXPECT_EQ(std::find(events.begin(), events.end(), "click:r"), events.end());
+  // The elements under a point list the shape above the root.
+  const std::vector<TElement*> under = Doc->GetElementsAtPoint(140, 40);
+  ASSERT_FALSE(under.empty());
+  EXPECT_EQ(WideToUtf8(under.front()->GetId()), "r");
 }
 
 TEST_F(SVGMouse, ResizeWritesTheSizeAttributes) {
