@@ -205,7 +205,9 @@ THAlign TBaseElementStyle::GetTextAlignment() {
   const bool found = code != kNoKeyword;
   THAlign align = found ? THAlign(code) : THAlign::thInherit;
   const THAlign fallback = Element ? Element->GetDefaultTextAlign() : THAlign::thStart;
-  if (!found) align = fallback;
+  // The plain default is the start edge, the right one in a right-to-left
+  // block; a default of its own (a header cell's centre) stands.
+  if (!found) align = fallback == THAlign::thLeft ? THAlign::thStart : fallback;
   if (Direction == TCSSDirection::cdRTL) {
     if (align == THAlign::thStart)
       align = THAlign::thRight;

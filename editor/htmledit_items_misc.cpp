@@ -166,10 +166,11 @@ void THtEditContextSpellItem::Click(TElement* Element, int32_t Button, uint32_t 
 
 WString THtEditContextSpellAddItem::GetHTML() {
   Id = Word;
+  // Says what it does: the flagged word is no suggestion for itself.
   return u"<div id=\"" + HTMLEncodeAttr(Word) +
-         u"\" class=\"ecbutton\" style=\"width: 150px; text-align:left;\"><span style=\"color:green;"
+         u"\" class=\"ecbutton\" style=\"width: 150px; text-align:left;\">Add \u201C<span style=\"color:green;"
          u"text-decoration:underline;text-decoration-color:green;text-decoration-style:wavy\">" +
-         HTMLEncode(Word) + u"</span></div>";
+         HTMLEncode(Word) + u"</span>\u201D</div>";
 }
 
 void THtEditContextSpellAddItem::Click(TElement* Element, int32_t Button, uint32_t Shift) {

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 
+#include "base/htutils_charset.h"
 #include "base/htutils_codepage.h"
 #include "base/htutils_text.h"
 #include "viewer/htfloatwindow.h"
@@ -250,12 +251,20 @@ void THtPanel::LoadFromFile(const std::string& FileName) {
   }
   // Read first: a file that cannot be read leaves the document as it was.
   const std::string bytes = LoadFileAsString(FileName);
+  // The parser's charset rules decide: a byte-order mark, then well-formed
+  // UTF-8, else each byte stays one unit (Windows-1252, the default) so that
+  // a charset the document declares in its first bytes re-decodes the text
+  // without loss.
   WString text;
   if (bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
                             (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF)))
     text = LoadTextFile(std::string_view(FileName));
+  else if (bytes.starts_with("\xEF\xBB\xBF"))
+    text = Utf8ToWide(std::string_view(bytes).substr(3));
+  else if (IsWholeUTF8(bytes))
+    text = Utf8ToWide(bytes);
   else
-    text = Utf8ToWide(std::string_view(bytes).substr(bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0));
+    text = CodePageToWide(bytes, int(kCodePageWindows1252));
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(FileName, error);
   CurrentFile = error ? FileName : absolute.lexically_normal().string();

@@ -4,6 +4,7 @@
 // shortcut table and character handler.
 #include "editor/qt/htmleditor_qt.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -12,6 +13,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QStyleHints>
+
+#include <string_view>
 
 #include "editor/qt/htmledit_dialogs_qt.h"
 #include "render/htmldraw_mouse.h"
@@ -53,6 +56,52 @@ int32_t EditorKeyOf(int Key, bool Keypad) {
       if ((Key >= Qt::Key_0 && Key <= Qt::Key_9) || (Key >= Qt::Key_A && Key <= Qt::Key_Z)) return Key;
       return 0;
   }
+}
+
+// The Qt key a key stands for on a Latin (US) keyboard, for a key whose own
+// character is of another script (a Cyrillic, Greek, Hebrew or Arabic
+// layout): the letters, digits and "-" "=" of the main block, found by the
+// key's place. 0 when the key has a Latin meaning of its own or none.
+int LatinKeyOf(const QKeyEvent& Event) {
+  const int key = Event.key();
+  if (key < 0x100 || key >= Qt::Key_Escape) return 0;
+#if defined(Q_OS_WIN)
+  // The virtual key is the Latin key already.
+  const quint32 vk = Event.nativeVirtualKey();
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return int(vk);
+  if (vk == 0xBB) return Qt::Key_Equal;  // VK_OEM_PLUS
+  if (vk == 0xBD) return Qt::Key_Minus;  // VK_OEM_MINUS
+  return 0;
+#else
+  // X and Wayland key codes: the evdev code plus 8, the same on every layout.
+  struct TRow {
+    quint32 First;
+    const char* Keys;
+  };
+  static constexpr TRow kRows[] = {{10, "1234567890-="}, {24, "QWERTYUIOP"}, {38, "ASDFGHJKL"}, {52, "ZXCVBNM"}};
+  const quint32 code = Event.nativeScanCode();
+  for (const TRow& r : kRows) {
+    const std::string_view keys(r.Keys);
+    if (code >= r.First && code < r.First + keys.size()) return keys[code - r.First];
+  }
+  return 0;
+#endif
+}
+
+// Triggers the enabled action of Widget's window that Sequence is the
+// shortcut of while Widget has the keyboard: the actions of Widget and of
+// its parents up to the window (each but Widget's own in a context that
+// reaches its children). False when there is none.
+bool TriggerShortcut(QWidget& Widget, const QKeySequence& Sequence) {
+  for (QWidget* w = &Widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+    for (QAction* a : w->actions()) {
+      const Qt::ShortcutContext context = a->shortcutContext();
+      if (w != &Widget && context == Qt::WidgetShortcut) continue;
+      if (!a->isEnabled() || !a->shortcuts().contains(Sequence)) continue;
+      a->trigger();
+      return true;
+    }
+  return false;
 }
 
 }  // namespace
@@ -314,6 +363,19 @@ void THtmlEditor::keyPressEvent(QKeyEvent* Event) {
   PendingDirectionKey = 0;
   // AltGr composes characters: its Ctrl and Alt are no shortcut.
   const bool altGr = (Event->modifiers() & Qt::GroupSwitchModifier) || Event->key() == Qt::Key_AltGr;
+  // Ctrl with a letter of a non-Latin layout means the Latin key at its
+  // place, as with a Latin layout beside it: the window's shortcut first,
+  // then the editor's own; the letter is not typed.
+  if ((shift & HtShift::ssCtrl) && !altGr)
+    if (const int latin = LatinKeyOf(*Event)) {
+      const Qt::KeyboardModifiers mods =
+          Event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+      if (!TriggerShortcut(*this, QKeySequence(QKeyCombination(mods, Qt::Key(latin)))))
+        core.KeyDown(EditorKeyOf(latin, false), shift, false);
+      Event->accept();
+      viewport()->update();
+      return;
+    }
   const int32_t key = EditorKeyOf(Event->key(), Event->modifiers() & Qt::KeypadModifier);
   if (key != 0 && core.KeyDown(key, shift, altGr)) {
     Event->accept();

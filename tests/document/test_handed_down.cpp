@@ -56,7 +56,7 @@ THAlign WalkedTextAlignment(const TBaseElementStyle& S) {
     if (IsTableNode(s->Element)) passedTable = true;
   }
   const THAlign fallback = S.Element ? S.Element->GetDefaultTextAlign() : THAlign::thStart;
-  if (!found) align = fallback;
+  if (!found) align = fallback == THAlign::thLeft ? THAlign::thStart : fallback;
   if (S.Direction == TCSSDirection::cdRTL)
     align = align == THAlign::thStart ? THAlign::thRight : align == THAlign::thEnd ? fallback : align;
   else

@@ -371,5 +371,39 @@ TEST_F(DocumentLayout, CorporaLayOutAt800) {
   EXPECT_GE(page.Doc->ExtentWidth, 800);
 }
 
+// Lines without a text-align of their own sit at the start edge: the right
+// one in a right-to-left block, however the direction came to it.
+TEST_F(DocumentLayout, RightToLeftParagraphsStartAtTheRightEdge) {
+  struct TCase {
+    const char* Html;
+    THAlign Align;
+  };
+  const TCase cases[] = {
+      {"<p id=p dir=rtl>abc</p>", THAlign::thRight},
+      {"<p id=p dir=RTL>\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D</p>", THAlign::thRight},
+      {"<p id=p style='direction:rtl'>abc</p>", THAlign::thRight},
+      {"<div dir=rtl><p id=p>abc</p></div>", THAlign::thRight},
+      {"<div style='direction:rtl'><div><p id=p>abc <b>d</b></p></div></div>", THAlign::thRight},
+      {"<p id=p dir=rtl style='text-align:left'>abc</p>", THAlign::thLeft},
+      {"<p id=p dir=rtl style='text-align:end'>abc</p>", THAlign::thLeft},
+      {"<p id=p dir=rtl style='text-align:center'>abc</p>", THAlign::thCenter},
+      {"<div dir=rtl><p id=p dir=ltr>abc</p></div>", THAlign::thLeft},
+      {"<p id=p>abc</p>", THAlign::thLeft},
+      {"<p id=p style='text-align:end'>abc</p>", THAlign::thRight},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Html);
+    TLaidOut page = LayOutPage(std::string("<html><body style='margin:0'>") + c.Html + "</body></html>");
+    TElement* p = page.ById("p");
+    ASSERT_TRUE(p && p->GetFlow());
+    EXPECT_EQ(p->GetFlow()->GetLine(0).Align, c.Align);
+    auto* text = TElement::From(p->GetChild(0));
+    ASSERT_TRUE(text && !text->LineBlocks.empty());
+    const float x = text->LineBlocks.GetItem(0)->X;
+    if (c.Align == THAlign::thRight) EXPECT_GT(x, 700);
+    if (c.Align == THAlign::thLeft) EXPECT_LT(x, 100);
+  }
+}
+
 }  // namespace
 }  // namespace ht

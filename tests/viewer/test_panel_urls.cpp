@@ -72,5 +72,35 @@ TEST_F(PanelUrls, BackgroundLoadsReachTheViewOnTheMainThread) {
   EXPECT_FLOAT_EQ(img->ContentWidth, 12);
 }
 
+// A file is opened as bytes: its byte-order mark, then well-formed UTF-8,
+// then the charset its head declares decide how the text reads.
+TEST_F(PanelUrls, FilesInLegacyCharsetsOpenWithoutLoss) {
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    const char16_t* Text;
+  };
+  const TCase cases[] = {
+      {"latin1.htm", "<html><head><meta charset=\"iso-8859-1\"></head><body><p id=t>Gr\xFC\xDF" "e caf\xE9</p></body></html>",
+       u"Grüße café"},
+      {"cp1252.htm",
+       "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\"><title>\x80</title>"
+       "</head><body><p id=t>\x93" "caf\xE9\x94 \x80" "5</p></body></html>",
+       u"“café” €5"},
+      {"bare.htm", "<p id=t>caf\xE9 \x80</p>", u"café €"},
+      {"cp1251.htm", "<meta charset=\"windows-1251\"><p id=t>\xCC\xE8\xF0</p>", u"Мир"},
+      {"utf8.htm", "<p id=t>Gr\xC3\xBC\xC3\x9F" "e</p>", u"Grüße"},
+      {"utf8bom.htm", "\xEF\xBB\xBF<meta charset=\"iso-8859-1\"><p id=t>caf\xC3\xA9</p>", u"café"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::ofstream(Path(c.Name), std::ios::binary) << c.Bytes;
+    Panel->LoadFromFile(Path(c.Name));
+    TElement* p = Panel->Document->GetElementById(Panel->Document.get(), u"t");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->GetInnerText(), c.Text);
+  }
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -168,5 +168,23 @@ TEST_F(SpellingPanel, OpensUnderTheFlaggedWordOnAReleaseAndClosesOnEscapeTypingA
   EXPECT_FALSE(PanelOpen());
 }
 
+// The list offers no item that reads as the flagged word itself: the item
+// that adds the word to the dictionary says so.
+TEST_F(SpellingPanel, TheFlaggedWordIsOfferedOnlyToBeAdded) {
+  Click(Flagged, Qt::LeftButton);
+  ASSERT_TRUE(PanelOpen());
+  THtFloatWindow* window = FloatWindowOf(Editor->SpellingPanel()->GetView());
+  ASSERT_NE(window, nullptr);
+  THtPanel* host = window->Panel();
+  TElement* add = host->Document->GetElementById(host->Document.get(), u"brwon");
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add->GetInnerText(), u"Add \u201Cbrwon\u201D");
+  const WString text = host->Document->Body->GetInnerText();
+  EXPECT_NE(text.find(u"brown"), WString::npos);
+  size_t n = 0;
+  for (size_t at = text.find(u"brwon"); at != WString::npos; at = text.find(u"brwon", at + 1)) ++n;
+  EXPECT_EQ(n, 1u);
+}
+
 }  // namespace
 }  // namespace ht::test

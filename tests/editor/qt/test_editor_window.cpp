@@ -2,6 +2,7 @@
 // (pictures at both blink phases against golden images), the caret hidden
 // when the focus leaves, and the navigation keys moving it (and Shift
 // extending the selection) through real key events.
+#include <QAction>
 #include <QApplication>
 #include <QStyleHints>
 #include <QTest>
@@ -163,6 +164,41 @@ TEST_F(EditorWindow, KeyEventsTypeSplitAndDelete) {
   // Ctrl+Z takes the steps back one by one.
   for (int i = 0; i < 4; ++i) Press(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(WideToUtf8(Core().GetDocument()->Body->GetInnerHTML()).substr(0, 22), "<p>Caret in a line</p>");
+}
+
+// With only a Cyrillic or Greek layout, Ctrl with a letter means the Latin
+// key at its place: the window's shortcut, else the editor's own; plain
+// letters are typed as always.
+TEST_F(EditorWindow, CtrlShortcutsFollowTheLatinKeyOnNonLatinLayouts) {
+  QAction save(QString("Save"), Editor.get());
+  save.setShortcut(QKeySequence("Ctrl+S"));
+  save.setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  Editor->addAction(&save);
+  int saves = 0;
+  QObject::connect(&save, &QAction::triggered, [&] { ++saves; });
+  // X key codes of the US places: S 39, Z 52, A 38, B 56.
+  auto send = [&](int Key, quint32 Code, const QString& Text, Qt::KeyboardModifiers Mods) {
+    QKeyEvent press(QEvent::KeyPress, Key, Mods, Code, 0, 0, Text);
+    QApplication::sendEvent(Editor.get(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Key, Mods, Code, 0, 0, Text);
+    QApplication::sendEvent(Editor.get(), &release);
+    Settle();
+  };
+  send(0x42B, 39, QString::fromUtf8("\u044B"), Qt::NoModifier);  // ы typed
+  EXPECT_EQ(CaretText(), u"\u044BCaret in a line");
+  send(0x42B, 39, QString::fromUtf8("\u044B"), Qt::ControlModifier);  // Ctrl+ы: Save
+  EXPECT_EQ(saves, 1);
+  send(0x3A3, 39, QString::fromUtf8("\u03C3"), Qt::ControlModifier);  // Ctrl+σ (Greek): Save
+  EXPECT_EQ(saves, 2);
+  EXPECT_EQ(CaretText(), u"\u044BCaret in a line");
+  send(0x42F, 52, QString::fromUtf8("\u044F"), Qt::ControlModifier);  // Ctrl+я: Undo
+  EXPECT_EQ(CaretText(), u"Caret in a line");
+  send(0x424, 38, QString::fromUtf8("\u0444"), Qt::ControlModifier);  // Ctrl+ф: Select all
+  EXPECT_TRUE(Core().HasSelection());
+  EXPECT_EQ(WideToUtf8(Core().GetDocument()->Body->GetInnerHTML()).substr(0, 22), "<p>Caret in a line</p>");
+  // A key that has a Latin letter of its own keeps it: Ctrl+ü is no Ctrl+[.
+  send(Qt::Key_Udiaeresis, 34, QString::fromUtf8("\u00FC"), Qt::ControlModifier);
+  EXPECT_EQ(saves, 2);
 }
 
 TEST_F(EditorWindow, ShiftWithArrowsExtendsTheSelection) {
