@@ -294,7 +294,7 @@ TTableCell* TTableRow::GetCellAtColumn(int32_t Col) const {
 }
 
 TTableCell* TTableElement::GetCell(int32_t Col, int32_t Row) const {
-  if (Row >= RowCount) HtRaise<EHtException>("Table row index out of range");
+  if (Row >= RowCount) HtRaise<ERangeError>("Table row index out of range");
   TTableRow* row = GetRow(Row);
   return row ? row->GetCellAtColumn(Col) : nullptr;
 }

@@ -102,7 +102,7 @@ TEST_F(TableGrid, NextAndPreviousCells) {
   EXPECT_EQ(As<TTableCell>("c")->GetPreviousCell(), As<TTableCell>("b"));
   EXPECT_EQ(As<TTableCell>("d")->GetNextCell(), nullptr);
   EXPECT_EQ(As<TTableCell>("a")->GetPreviousCell(), nullptr);
-  EXPECT_THROW(Table()->GetCell(0, 2), EHtException);
+  EXPECT_THROW(Table()->GetCell(0, 2), ERangeError);
 }
 
 TEST_F(TableGrid, TooManyColumnsLeaveAnEmptyGrid) {
