@@ -21,6 +21,7 @@ namespace ht {
 HT_DEFINE_NODE_CLASS(TTableElement, TElement)
 HT_DEFINE_NODE_CLASS(TTableRow, TElement)
 HT_DEFINE_NODE_CLASS(TTableCell, TElement)
+HT_DEFINE_NODE_CLASS(TTableSection, TElement)
 
 namespace {
 
@@ -198,7 +199,7 @@ void TTableElement::WrapRowsInGroup() {
   // Rows directly under the table go into an implied row group, which
   // takes the place of the first of them. The child list is rebuilt in one
   // pass, so that this stays linear in the rows.
-  std::unique_ptr<THtNode> owned = TElement::ClassInfo().Create();
+  std::unique_ptr<THtNode> owned = TTableSection::ClassInfo().Create();
   auto* group = TElement::From(owned.get());
   if (!group) return;
   group->SetTag(u"tbody");
@@ -426,6 +427,16 @@ bool TTableElement::CalculateStyle(TCSSStyleSheet* Sheet) {
 
 TTableRow::TTableRow() = default;
 
+float TTableRow::GetRealLeft() {
+  if (auto* g = dynamic_cast<TTableSection*>(ContainingBlock); g && g == Parent) return g->GetRealLeft();
+  return TElement::GetRealLeft();
+}
+
+float TTableRow::GetRealTop() {
+  if (auto* g = dynamic_cast<TTableSection*>(ContainingBlock); g && g == Parent) return g->GetRealTop();
+  return TElement::GetRealTop();
+}
+
 TTableRow::~TTableRow() {
   if (TTableElement* t = ValidTable()) t->ForgetRow(this);
 }
@@ -572,6 +583,7 @@ void HtRegisterTableClasses() {
   RegisterElementClass(u"tr", &TTableRow::ClassInfo());
   RegisterElementClass(u"td", &TTableCell::ClassInfo());
   RegisterElementClass(u"th", &TTableCell::ClassInfo());
+  for (const char16_t* group : {u"thead", u"tbody", u"tfoot"}) RegisterElementClass(group, &TTableSection::ClassInfo());
   RegisterTableQuery();
   HtRegisterFormClasses();
 }

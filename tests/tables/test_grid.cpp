@@ -16,6 +16,8 @@ TEST_F(TableGrid, TagsGetTheTableClasses) {
   EXPECT_EQ(&doc.CreateElement(u"table")->ClassType(), &TTableElement::ClassInfo());
   EXPECT_EQ(&doc.CreateElement(u"tr")->ClassType(), &TTableRow::ClassInfo());
   EXPECT_EQ(&doc.CreateElement(u"th")->ClassType(), &TTableCell::ClassInfo());
+  for (const char16_t* tag : {u"thead", u"tbody", u"TFOOT"})
+    EXPECT_EQ(&doc.CreateElement(tag)->ClassType(), &TTableSection::ClassInfo());
   ASSERT_NE(Table(), nullptr);
   EXPECT_NE(As<TTableCell>("b"), nullptr);
 }
