@@ -404,6 +404,16 @@ bool TTableElement::CalculateStyle(TCSSStyleSheet* Sheet) {
   TBaseElementStyle* s = Style.get();
   if (!s) return result;
   CollapsedBorders = s->GetBorderCollapse() == TBorderCollapse::bcCollapse;
+  // A width of exactly 0 ("width=0" of old pages) counts as no width.
+  if (s->Present.test(cssprop::Width)) {
+    TMeasure w;
+    s->GetWidthMeasure(w);
+    if (!w.IsAuto() && w.Value == 0) {
+      std::bitset<256> width;
+      width.set(cssprop::Width);
+      s->RemoveProperties(width);
+    }
+  }
   if (s->Display != dsTable && s->Display != dsInlineTable) SetFlag(nfHasBackground, true);
   PageFirstHeaderRow = PageFirstBodyRow = 0;
   PageLastBodyRow = PageLastHeaderRow = -1;
