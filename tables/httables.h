@@ -207,6 +207,12 @@ class TTableElement : public TElement {
   // The editor's row or column insert mark (httables_marks.cpp); Rows is
   // the paint context of the rows (the table's content origin).
   void PaintInsertMarks(const TPaintContext& Rows);
+  // The insert marks under the point (X, Y; the rows' content origin at
+  // (OriginX, OriginY) in the same space) for the mark kinds Options
+  // enables (bit 0 columns, bit 1 rows): a row boundary within reach of the
+  // left edge, else a column boundary just above the first row. True when
+  // a mark changed (httables_marks.cpp).
+  bool FindInsertMarks(float X, float Y, float OriginX, float OriginY, uint8_t Options);
 
   // ---- Editing (httables_edit.cpp, httables_edit_spans.cpp) ----
   // Structural edits keep the element tree and the attributes ("colspan",
@@ -270,6 +276,10 @@ class TTableElement : public TElement {
   void PaintInline(TFlow* F, const TPaintContext& P) override;
   void PaintTable(TFlow* F, const TPaintContext& P) override;
   void PaintBackground(const TPaintContext& P) override;
+  // While a document is edited, the pointer near a row or column boundary
+  // sets the insert marks and makes the table the target of the click.
+  void HitTest(float X, float Y, uint32_t Shift, bool NoCursor, const TPaintContext& Layer) override;
+  void DoMouseLeave() override;
 
  private:
   void ClearGrid();

@@ -7,6 +7,7 @@
 
 #include "css/htmlcss_propids.h"
 #include "css/htmlcss_style.h"
+#include "document/htmldraw_document.h"
 #include "tables/httables.h"
 
 namespace ht {
@@ -384,7 +385,13 @@ bool TTableElement::LayoutVertical() {
   UpdateContentSize();
   if (CollapsedBorders && HasTableBorders()) BoxRect.Right -= BorderRight / 2;
   PageLastBodyRow -= HeaderCount();
-  if (TFlow* f = Flow.get()) f->Bounds = {0, 0, GetBoxWidth(), GetBoxHeight()};
+  // The editor's insert marks lie just outside the table: its bounds reach
+  // them, so that the pointer over a mark still finds the table.
+  if (TFlow* f = Flow.get()) {
+    auto* doc = dynamic_cast<THtDocument*>(Document);
+    const float reach = doc && doc->Editing && doc->TableMarkOptions ? 10 : 0;
+    f->Bounds = {-reach, -reach, GetBoxWidth() + reach, GetBoxHeight() + reach};
+  }
   ContentExtentWidth = ContentWidth;
   ContentExtentHeight = ContentHeight;
   return true;
