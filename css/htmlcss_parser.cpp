@@ -162,6 +162,7 @@ bool TCSSParser::ParseRule() {
   }
   Section->TextEnd = Current().EndPos;
   Section->MediaSet = CurrentMediaSet ? CurrentMediaSet : DefaultMediaSet();
+  if (CurrentMediaSet) CurrentMediaSetUsed_ = true;
   Section->ExpandShorthandsLater();
   return !(Tokenizer->AtEnd && selectors.Items.empty() && Section->Declarations.empty());
 }
@@ -306,6 +307,14 @@ void TCSSParser::ReadMediaFeature(TCSSMediaSet& Set) {
 }
 
 void TCSSParser::ParseMedia() {
+  // An @media block that opens another before any rule of its own gives no
+  // rule its set (blocks do not nest here): the set is dropped, so that
+  // deeply nested blocks keep one set, not one per level.
+  if (CurrentMediaSet && !CurrentMediaSetUsed_ && !MediaSets.empty() && MediaSets.back().get() == CurrentMediaSet) {
+    CurrentMediaSet = nullptr;
+    MediaSets.pop_back();
+  }
+  CurrentMediaSetUsed_ = false;
   MediaSets.push_back(std::make_unique<TPooledMediaSet>());
   TCSSMediaSet& set = *MediaSets.back();
   Cur_ = &Tokenizer->Token;  // the prelude is read through the tokenizer's token

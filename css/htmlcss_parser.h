@@ -176,6 +176,7 @@ class TCSSParser {
   // The selector list of the rule being read went over a limit: the rule
   // is dropped.
   bool DropRule_ = false;
+  bool CurrentMediaSetUsed_ = false;  // a section took CurrentMediaSet
   size_t RuleCount_ = 0;
   // The token read last: the tokenizer's, or the rule token it was read
   // into.

@@ -349,6 +349,25 @@ TEST_F(CSSParserTest, MediaQueries) {
   EXPECT_EQ(sheet.Sections[0]->MediaSet, DefaultMediaSet());
 }
 
+TEST_F(CSSParserTest, NestedMediaBlocksKeepOneSetForTheirRules) {
+  // Blocks nested 20,000 deep keep the set of the innermost only (the one
+  // that takes a rule), not one per level; a block with a rule of its own
+  // keeps its set.
+  constexpr int kDepth = 20000;
+  WString css;
+  for (int i = 0; i < kDepth; ++i) css += u"@media screen{";
+  css += u"a{top:0}";
+  for (int i = 0; i < kDepth; ++i) css += u"}";
+  css += u"@media print{b{top:0}@media screen{c{top:0}}}";
+  auto sheet = ParseSheet(css);
+  ASSERT_EQ(sheet.Parser->MediaSets.size(), 3u);
+  ASSERT_GE(sheet.Sections.size(), 3u);
+  EXPECT_EQ(sheet.Sections[0]->MediaSet, sheet.Parser->MediaSets[0].get());
+  EXPECT_EQ(sheet.Sections[0]->MediaSet->MediaTypes.Mask(), TCSSMediaTypes{TCSSMedia::cmScreen}.Mask());
+  EXPECT_EQ(sheet.Sections[1]->MediaSet->MediaTypes.Mask(), TCSSMediaTypes{TCSSMedia::cmPrint}.Mask());
+  EXPECT_EQ(sheet.Sections[2]->MediaSet->MediaTypes.Mask(), TCSSMediaTypes{TCSSMedia::cmScreen}.Mask());
+}
+
 TEST_F(CSSParserTest, HostileSheetsAreBounded) {
   const int32_t limit = TCSSParser::kMaxCompounds;
   WString deep;
