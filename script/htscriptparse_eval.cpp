@@ -52,7 +52,7 @@ TScriptValue Arith(TExOperation Op, const TScriptValue& L, const TScriptValue& R
     const int64_t s = L.IntValue() + R.IntValue();
     r = s >= 0 && s <= 4294967295LL ? TScriptValue::OfInt(varLongWord, s) : TScriptValue::Int64(s);
   } else if (Op == eoPlus && lt == varString && rt == varString) {
-    r = TScriptValue::String(L.StringValue() + R.StringValue());
+    r = TScriptValue::Concat(L, R.StringValue());
   } else if (lt == varString && Op != eoPlus) {
     r = Narrow(VarBinary(Op, NumberOfText(L), IsStringVarType(rt) ? NumberOfText(R) : R));
   } else if (lt == varString && rt != varOleStr && !IsStringVarType(rt) && rt != varBoolean && rt != varObject) {
@@ -138,10 +138,22 @@ void TScriptExpression::Evaluate(TScriptValue& Result) {
   spot_.Pos = Pos;
   spot_.Unit = ScriptUnit;
   p.CurrentSpot = &spot_;
+  TScriptMemoryScope memory(p.Memory.Get());
   try {
     p.StepCheck();
     p.StepPos = Pos;
     Run(Result);
+  } catch (const EScriptMemoryLimit& e) {
+    // A run limit like the step limit: no handler catches it.
+    for (size_t i = size_t(base); i < Slots.size(); ++i) Slots[i] = nullptr;
+    Top = base;
+    if (p.ErrorLine == 0) p.ErrorLine = Line;
+    try {
+      p.RaiseLimit(e.what());
+    } catch (...) {
+      p.CurrentSpot = oldSpot;
+      throw;
+    }
   } catch (const std::exception& e) {
     for (size_t i = size_t(base); i < Slots.size(); ++i) Slots[i] = nullptr;
     Top = base;

@@ -146,7 +146,7 @@ void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
     const int64_t i = idx->GetValue().ToInt64();
     TScriptValue element;
     if (value.VarType() == varByteArray) {
-      const std::string& b = value.StringValue();
+      const std::string_view b = value.StringValue();
       if (i < 0 || uint64_t(i) >= b.size()) Fail("Array index out of bounds");
       element = TScriptValue::OfInt(varByte, uint8_t(b[size_t(i)]));
     } else {
@@ -245,25 +245,24 @@ void TScriptExpression::StoreIntoCall(TExItem& Item, int32_t Base) {
   if (cell->Value.IsArray()) {
     if (!idx) Fail("Array index expected");
     const int64_t i = idx->GetValue().ToInt64();
-    TScriptValue v = cell->GetValue();
+    // The cell's own array is changed in place (copied only when shared).
+    TScriptValue& v = cell->Value;
     if (v.VarType() == varByteArray) {
-      std::string b = v.StringValue();
+      std::string b(v.StringValue());
       if (i < 0 || uint64_t(i) >= b.size()) Fail("Array index out of bounds");
       b[size_t(i)] = char(AssignValue.ToInteger() & 0xFF);
       v = TScriptValue::Bytes(std::move(b));
     } else {
-      TScriptArray& a = v.MutableArrayItems();
-      if (i < 0 || uint64_t(i) >= a.size()) Fail("Array index out of bounds");
-      a[size_t(i)] = AssignValue;
+      if (i < 0 || uint64_t(i) >= v.ArrayItems().size()) Fail("Array index out of bounds");
+      v.MutableArrayItems()[size_t(i)] = AssignValue;
     }
-    cell->Value = std::move(v);
     cell->NotifyChanged();
     return;
   }
   if (cell->Value.VarType() == varString) {
     if (!idx) Fail("String index expected");
     const int64_t i = idx->GetValue().ToInt64();
-    std::string s = cell->Value.StringValue();
+    std::string s(cell->Value.StringValue());
     if (i < 1 || uint64_t(i) > s.size()) Fail("String index out of range");
     char c;
     if (AssignValue.VarType() == varWord) {
