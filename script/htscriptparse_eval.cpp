@@ -104,6 +104,11 @@ void TScriptExpression::SetVariable(WStringView Name, const TScriptValue& V) {
 }
 
 TExVariable* TScriptExpression::GetTempSlot(int32_t I) {
+  if (size_t(I) < Temps.size() && size_t(I) < Slots.size() && Temps[size_t(I)]) {
+    TExVariable* t = Temps[size_t(I)].get();
+    Slots[size_t(I)] = t;
+    return t;
+  }
   if (size_t(I) >= Temps.size()) Temps.resize(size_t(I) + 1);
   if (size_t(I) >= Slots.size()) Slots.resize(size_t(I) + 1, nullptr);
   auto& t = Temps[size_t(I)];
@@ -186,7 +191,13 @@ void TScriptExpression::Run(TScriptValue& Result) {
     switch (item.Kind) {
       case 0: break;
       case 1: ApplyOperator(item.Op, base); break;
-      case 2: GetTempSlot(Top++)->Value = item.HasText ? TScriptValue::String(item.Text) : TScriptValue::Null(); break;
+      case 2:
+        if (!item.HasConstant) {
+          item.Constant = item.HasText ? TScriptValue::String(item.Text) : TScriptValue::Null();
+          item.HasConstant = true;
+        }
+        GetTempSlot(Top++)->Value = item.Constant;
+        break;
       case 3: GetTempSlot(Top++)->Value = TScriptValue::Integer(item.IntValue); break;
       case 4: {
         const int64_t x = item.Int64Value;
@@ -209,7 +220,7 @@ void TScriptExpression::Run(TScriptValue& Result) {
         else if (item.IsArrayLiteral)
           MakeArray(item.ArgCount, base);
         else if (item.Target)
-          CallFunctionItem(*item.Target, item.ArgCount, base);
+          CallFunctionItem(*item.Target, item.ArgCount, base, {}, &item.Overloaded);
         else
           CallByName(item, base);
         break;
@@ -238,7 +249,44 @@ void TScriptExpression::Run(TScriptValue& Result) {
   Result = cell->IsTemp ? cell->Value : cell->GetValue();
 }
 
+bool TScriptExpression::ApplyIntegerOperator(TExOperation Op) {
+  TExVariable* lc = Slots[size_t(Top - 2)];
+  TExVariable* rc = Slots[size_t(Top - 1)];
+  if (!lc || !rc) return false;
+  // Cells whose value a hook supplies take the general way.
+  const auto plain = [](const TExVariable* c) { return c->IsTemp || !c->GetHook || !*c->GetHook; };
+  if (lc->Value.VarType() != varInteger || rc->Value.VarType() != varInteger || !plain(lc) || !plain(rc))
+    return false;
+  const int32_t a = int32_t(lc->Value.IntValue()), b = int32_t(rc->Value.IntValue());
+  TScriptValue r;
+  switch (Op) {
+    case eoPlus: r = TScriptValue::Integer(int32_t(uint32_t(a) + uint32_t(b))); break;
+    case eoMinus: r = TScriptValue::Integer(int32_t(uint32_t(a) - uint32_t(b))); break;
+    case eoMul: r = TScriptValue::Integer(int32_t(uint32_t(a) * uint32_t(b))); break;
+    case eoDivInt:
+      if (b == 0 || b == -1) return false;
+      r = TScriptValue::Integer(a / b);
+      break;
+    case eoMod:
+      if (b == 0 || b == -1) return false;
+      r = TScriptValue::Integer(a % b);
+      break;
+    case eoEq: r = TScriptValue::Boolean(a == b); break;
+    case eoNotEQ: r = TScriptValue::Boolean(a != b); break;
+    case eoAbove: r = TScriptValue::Boolean(a > b); break;
+    case eoAboveEq: r = TScriptValue::Boolean(a >= b); break;
+    case eoLess: r = TScriptValue::Boolean(a < b); break;
+    case eoLessEq: r = TScriptValue::Boolean(a <= b); break;
+    default: return false;
+  }
+  GetTempSlot(Top - 2)->Value = r;
+  --Top;
+  return true;
+}
+
 void TScriptExpression::ApplyOperator(TExOperation Op, int32_t Base) {
+  if (Top - 2 >= Base && Op != eoNot && Op != eoRef && Op != eoAddress && Op != eoUnarMinus && ApplyIntegerOperator(Op))
+    return;
   const bool unary = Op == eoNot || Op == eoRef || Op == eoAddress || Op == eoUnarMinus;
   if (unary) {
     Need(1, Base);

@@ -43,23 +43,39 @@ TScriptFunc* TScriptExpression::ResolveMethod(const THtClassInfo* ClassType, con
   return nullptr;
 }
 
-void TScriptExpression::CallFunctionItem(TScriptFunc& Func, int32_t ArgCount, int32_t Base, TScriptObjectRef Self) {
+void TScriptExpression::CallFunctionItem(TScriptFunc& Func, int32_t ArgCount, int32_t Base, TScriptObjectRef Self,
+                                         int8_t* Overloaded) {
   Need(ArgCount, Base);
   const int32_t first = Top - ArgCount;
-  std::vector<TExVariable*> args(Slots.begin() + first, Slots.begin() + Top);
-  for (TExVariable*& a : args)
-    if (!a) Fail("Error in expression");
+  // The cells are copied out: a recursive call of this expression may move
+  // Slots. Few arguments stay on the stack.
+  TExVariable* small[8];
+  std::vector<TExVariable*> large;
+  TExVariable** args = small;
+  if (ArgCount > 8) {
+    large.resize(size_t(ArgCount));
+    args = large.data();
+  }
+  for (int32_t i = 0; i < ArgCount; ++i) {
+    args[i] = Slots[size_t(first + i)];
+    if (!args[i]) Fail("Error in expression");
+  }
   // A global native with overloads is chosen by the argument types.
   TScriptFunc* f = &Func;
   if (!Func.IsMethod && Func.Parser) {
-    const THtProcBucket* b = Func.Parser->ProcList.Bucket(Func.Key);
-    if (b && b->Items.size() > 1) {
+    int8_t overloaded = Overloaded ? *Overloaded : -1;
+    if (overloaded < 0) {
+      const THtProcBucket* b = Func.Parser->ProcList.Bucket(Func.Key);
+      overloaded = b && b->Items.size() > 1 ? 1 : 0;
+      if (Overloaded) *Overloaded = overloaded;
+    }
+    if (overloaded) {
       const std::vector<TVarType> types = ArgTypes(Slots, first, ArgCount);
       if (TScriptFunc* o = Func.Parser->ProcList.FindOverload(Func.Key, types)) f = o;
     }
   }
   TScriptValue result;
-  CallScriptFunction(*Parser, *f, args, Self, result);
+  CallScriptFunction(*Parser, *f, std::span<TExVariable* const>(args, size_t(ArgCount)), Self, result);
   Top = first + 1;
   if (!result.IsEmpty() || f->ResultType != 0 || ArgCount == 0) GetTempSlot(first)->Value = std::move(result);
 }
