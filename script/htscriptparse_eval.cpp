@@ -183,6 +183,14 @@ void TScriptExpression::Run(TScriptValue& Result) {
   const int32_t base = Top;
   const size_t need = size_t(base) + OutItems.size() + 2;
   if (Slots.size() < need) Slots.resize(need, nullptr);
+  if (Temps.size() < need) {
+    const size_t had = Temps.size();
+    Temps.resize(need);
+    for (size_t i = had; i < need; ++i) {
+      Temps[i] = std::make_unique<TExVariable>();
+      Temps[i]->IsTemp = true;
+    }
+  }
   const size_t last = IsTarget ? OutItems.size() - 1 : OutItems.size();
   if (IsTarget && OutItems.empty()) Fail("Variable or property expected");
   for (size_t n = 0; n < last; ++n) {
@@ -196,9 +204,9 @@ void TScriptExpression::Run(TScriptValue& Result) {
           item.Constant = item.HasText ? TScriptValue::String(item.Text) : TScriptValue::Null();
           item.HasConstant = true;
         }
-        GetTempSlot(Top++)->Value = item.Constant;
+        TempAt(Top++)->Value = item.Constant;
         break;
-      case 3: GetTempSlot(Top++)->Value = TScriptValue::Integer(item.IntValue); break;
+      case 3: TempAt(Top++)->Value.SetInteger(item.IntValue); break;
       case 4: {
         const int64_t x = item.Int64Value;
         GetTempSlot(Top++)->Value = x >= INT32_MIN && x <= INT32_MAX ? TScriptValue::Integer(int32_t(x))
@@ -207,7 +215,7 @@ void TScriptExpression::Run(TScriptValue& Result) {
         break;
       }
       case 5: GetTempSlot(Top++)->Value = TScriptValue::Double(item.FloatValue); break;
-      case 6: GetTempSlot(Top++)->Value = TScriptValue::Boolean(item.BoolValue); break;
+      case 6: TempAt(Top++)->Value.SetBoolean(item.BoolValue); break;
       case 7:
         if (size_t(Top) >= Slots.size()) Slots.resize(size_t(Top) + 1, nullptr);
         Slots[size_t(Top++)] = item.LocalFunc ? ResolveScriptLocal(item.LocalFunc, item.LocalIndex, item.Variable)
@@ -246,7 +254,11 @@ void TScriptExpression::Run(TScriptValue& Result) {
   }
   cell->EnsureValue();
   if (!cell->IsTemp && cell->Value.IsEmpty()) Fail(fmt::format("Variable {} is not initialized", WideToUtf8(cell->Name)));
-  Result = cell->IsTemp ? cell->Value : cell->GetValue();
+  // A temporary's value is taken, a variable's copied.
+  if (cell->IsTemp)
+    Result = std::move(cell->Value);
+  else
+    cell->GetValue(Result);
 }
 
 bool TScriptExpression::ApplyIntegerOperator(TExOperation Op) {
@@ -258,28 +270,33 @@ bool TScriptExpression::ApplyIntegerOperator(TExOperation Op) {
   if (lc->Value.VarType() != varInteger || rc->Value.VarType() != varInteger || !plain(lc) || !plain(rc))
     return false;
   const int32_t a = int32_t(lc->Value.IntValue()), b = int32_t(rc->Value.IntValue());
-  TScriptValue r;
+  int32_t n = 0;
+  bool isInt = true;
   switch (Op) {
-    case eoPlus: r = TScriptValue::Integer(int32_t(uint32_t(a) + uint32_t(b))); break;
-    case eoMinus: r = TScriptValue::Integer(int32_t(uint32_t(a) - uint32_t(b))); break;
-    case eoMul: r = TScriptValue::Integer(int32_t(uint32_t(a) * uint32_t(b))); break;
+    case eoPlus: n = int32_t(uint32_t(a) + uint32_t(b)); break;
+    case eoMinus: n = int32_t(uint32_t(a) - uint32_t(b)); break;
+    case eoMul: n = int32_t(uint32_t(a) * uint32_t(b)); break;
     case eoDivInt:
       if (b == 0 || b == -1) return false;
-      r = TScriptValue::Integer(a / b);
+      n = a / b;
       break;
     case eoMod:
       if (b == 0 || b == -1) return false;
-      r = TScriptValue::Integer(a % b);
+      n = a % b;
       break;
-    case eoEq: r = TScriptValue::Boolean(a == b); break;
-    case eoNotEQ: r = TScriptValue::Boolean(a != b); break;
-    case eoAbove: r = TScriptValue::Boolean(a > b); break;
-    case eoAboveEq: r = TScriptValue::Boolean(a >= b); break;
-    case eoLess: r = TScriptValue::Boolean(a < b); break;
-    case eoLessEq: r = TScriptValue::Boolean(a <= b); break;
+    case eoEq: n = a == b, isInt = false; break;
+    case eoNotEQ: n = a != b, isInt = false; break;
+    case eoAbove: n = a > b, isInt = false; break;
+    case eoAboveEq: n = a >= b, isInt = false; break;
+    case eoLess: n = a < b, isInt = false; break;
+    case eoLessEq: n = a <= b, isInt = false; break;
     default: return false;
   }
-  GetTempSlot(Top - 2)->Value = r;
+  TScriptValue& r = TempAt(Top - 2)->Value;
+  if (isInt)
+    r.SetInteger(n);
+  else
+    r.SetBoolean(n != 0);
   --Top;
   return true;
 }

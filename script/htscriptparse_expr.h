@@ -138,6 +138,12 @@ class TScriptExpression {
   // Evaluation
   void Run(TScriptValue& Result);
   TExVariable* GetTempSlot(int32_t I);
+  // The temporary of slot I put in the slot; Run makes them all first.
+  TExVariable* TempAt(int32_t I) {
+    TExVariable* t = Temps[size_t(I)].get();
+    Slots[size_t(I)] = t;
+    return t;
+  }
   TExVariable* MakeTemp(int32_t I);
   void Need(int32_t Count, int32_t Base) const;
   void ApplyOperator(TExOperation Op, int32_t Base);

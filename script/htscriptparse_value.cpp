@@ -154,13 +154,6 @@ TScriptValue TScriptValue::OfInt(TVarType t, int64_t value) {
   return v;
 }
 
-TScriptValue TScriptValue::Boolean(bool b) {
-  TScriptValue v;
-  v.type_ = varBoolean;
-  v.num_.i = b ? -1 : 0;
-  return v;
-}
-
 TScriptValue TScriptValue::Single(float f) {
   TScriptValue v;
   v.type_ = varSingle;

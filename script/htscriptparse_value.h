@@ -204,11 +204,32 @@ class TScriptValue {
 
   // --- construction by kind ---------------------------------------------
   static TScriptValue Null();
-  static TScriptValue Integer(int32_t v) { return OfInt(varInteger, v); }
+  static TScriptValue Integer(int32_t v) {
+    TScriptValue r;
+    r.type_ = varInteger;
+    r.num_.i = v;
+    return r;
+  }
   static TScriptValue Int64(int64_t v) { return OfInt(varInt64, v); }
   // An integer of one of the codes 2, 3, 16 to 20; v is wrapped to it.
   static TScriptValue OfInt(TVarType t, int64_t v);
-  static TScriptValue Boolean(bool v);
+  static TScriptValue Boolean(bool v) {
+    TScriptValue r;
+    r.type_ = varBoolean;
+    r.num_.i = v ? -1 : 0;
+    return r;
+  }
+  // Makes this value the integer or boolean V in place.
+  void SetInteger(int32_t V) {
+    if (store_) Release();
+    type_ = varInteger;
+    num_.i = V;
+  }
+  void SetBoolean(bool V) {
+    if (store_) Release();
+    type_ = varBoolean;
+    num_.i = V ? -1 : 0;
+  }
   static TScriptValue Single(float v);
   static TScriptValue Double(double v);
   static TScriptValue Date(double v);
@@ -275,6 +296,12 @@ class TScriptValue {
   bool SameAs(const TScriptValue& other) const;
 
  private:
+  void Release() {
+    TScriptStore* s = store_;
+    store_ = nullptr;
+    len_ = 0;
+    Drop(s);
+  }
   static void Drop(TScriptStore* S) {
     if (S->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) Free(S);
   }
