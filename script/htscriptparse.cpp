@@ -52,6 +52,7 @@ THtScriptParser::THtScriptParser(WString Source) {
 THtScriptParser::THtScriptParser(WString Source, TGlobalTag) { Construct(std::move(Source)); }
 
 void THtScriptParser::Construct(WString Text) {
+  Memory->Limit = HtDocumentScriptMemoryLimit;
   Source = std::move(Text);
   Variables = std::make_unique<TExVariables>(this, &OnGetVariable, &OnSetVariable);
   Tokenizer = std::make_unique<TScriptTokenizer>(Source);

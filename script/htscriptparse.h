@@ -46,6 +46,9 @@ class EHtScriptAbort : public EHtScriptException {
 // recursion end with "Step limit exceeded" or "Time limit exceeded".
 inline constexpr int64_t HtDocumentScriptStepLimit = 50'000'000;
 inline constexpr int64_t HtDocumentScriptTimeLimitMs = 5'000;
+// The bytes of texts and arrays a script may hold at once before "Memory
+// limit exceeded" ends the run; every script starts with it.
+inline constexpr int64_t HtDocumentScriptMemoryLimit = 256'000'000;
 
 // Where the code being run stands: the expression being evaluated sets it.
 struct TScriptSourceSpot {
@@ -136,10 +139,12 @@ class THtScriptParser : public THtObject {
   // it, otherwise the caller does.
   std::unique_ptr<TScriptFunc> CompileAnonymous(const WString& Text, std::string_view ResultTypeName);
   // Sets the run budget: at most Steps statements and expression items and
-  // Milliseconds of wall time per run (0: no limit).
-  void SetBudget(int64_t Steps, int64_t Milliseconds) {
+  // Milliseconds of wall time per run, and at most Bytes of texts and
+  // arrays held at once (0: no limit).
+  void SetBudget(int64_t Steps, int64_t Milliseconds, int64_t Bytes = HtDocumentScriptMemoryLimit) {
     StepLimit = Steps;
     TimeLimitMs = Milliseconds;
+    Memory->Limit = Bytes;
   }
   // Counts one step of the budget.
   void CountStep() {
@@ -148,6 +153,8 @@ class THtScriptParser : public THtObject {
   }
   // Starts a new budget period (Run and the host's calls do it).
   void ResetBudget();
+  // Ends the run with Msg as a run limit (EHtScriptAbort, with the place).
+  [[noreturn]] void RaiseLimit(const std::string& Msg);
 
   // --- declarations (htscriptparse_program.cpp, htscriptparse_routine.cpp)
   void ParseConstSection();
@@ -271,6 +278,8 @@ class THtScriptParser : public THtObject {
   // Wall-time limit of a run in milliseconds; 0: none.
   int64_t TimeLimitMs = 0;
   int64_t RunStartMs = 0;
+  // The texts and arrays made while this script runs are charged here.
+  TScriptMemoryRef Memory;
   std::unique_ptr<TScriptStatement> MainBlock;
   // Library and function names external routines may come from ("lib:func");
   // empty: external routines are disabled.

@@ -10,9 +10,9 @@ namespace {
 
 thread_local int32_t tDepth = 0;
 
-// A string given for a boolean, byte or word parameter counts by its first
-// character; everything else converts by the declared type.
-TScriptValue ConvertArgument(const TScriptValue& V, TVarType T) {
+}  // namespace
+
+TScriptValue ConvertScriptArgument(const TScriptValue& V, TVarType T) {
   if (T == 0 || T == varVariant || T == varMissing || T == varObject || (T & varArray) != 0 || T > varString)
     return V;
   if (IsStringVarType(V.VarType()) && (T == varBoolean || T == varByte || T == varWord)) {
@@ -24,8 +24,6 @@ TScriptValue ConvertArgument(const TScriptValue& V, TVarType T) {
   if (V.VarType() == T || V.IsNull() || V.IsEmpty()) return V;
   return V.AsType(T);
 }
-
-}  // namespace
 
 class TScriptDepthGuard {
  public:
@@ -69,8 +67,13 @@ void CallScriptFunction(THtScriptParser& Parser, TScriptFunc& Func, std::span<TE
     Result = std::move(call.Result);
     return;
   }
+  // A script body reads the caller's cells and converts what it takes.
+  if (Func.Kind == 0) {
+    RunScriptBody(Parser, Func, Args, Result);
+    return;
+  }
 
-  // Cells for the call: var parameters are the caller's cells, every other
+  // Cells for a native call: var parameters are the caller's cells, every other
   // parameter a converted copy, missing ones their defaults.
   const int32_t total = std::max(argc, Func.ParamCount);
   std::vector<TExVariable> copies(size_t(std::max(total, 0)));
@@ -86,16 +89,12 @@ void CallScriptFunction(THtScriptParser& Parser, TScriptFunc& Func, std::span<TE
         continue;
       }
       arg->EnsureValue();
-      copy.Value = ConvertArgument(arg->GetValue(), p ? p->VarType : TVarType(0));
+      copy.Value = ConvertScriptArgument(arg->GetValue(), p ? p->VarType : TVarType(0));
     } else {
       copy.Value = p->Default;
     }
     if (p) copy.Name = Utf8ToWide(p->Name);
     cells[size_t(i)] = &copy;
-  }
-  if (Func.Kind == 0) {
-    RunScriptBody(Parser, Func, std::span<TExVariable* const>(cells.data(), cells.size()), Result);
-    return;
   }
   TScriptNativeCall call;
   call.Parser = &Parser;

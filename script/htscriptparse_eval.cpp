@@ -52,7 +52,7 @@ TScriptValue Arith(TExOperation Op, const TScriptValue& L, const TScriptValue& R
     const int64_t s = L.IntValue() + R.IntValue();
     r = s >= 0 && s <= 4294967295LL ? TScriptValue::OfInt(varLongWord, s) : TScriptValue::Int64(s);
   } else if (Op == eoPlus && lt == varString && rt == varString) {
-    r = TScriptValue::String(L.StringValue() + R.StringValue());
+    r = TScriptValue::Concat(L, R.StringValue());
   } else if (lt == varString && Op != eoPlus) {
     r = Narrow(VarBinary(Op, NumberOfText(L), IsStringVarType(rt) ? NumberOfText(R) : R));
   } else if (lt == varString && rt != varOleStr && !IsStringVarType(rt) && rt != varBoolean && rt != varObject) {
@@ -104,6 +104,11 @@ void TScriptExpression::SetVariable(WStringView Name, const TScriptValue& V) {
 }
 
 TExVariable* TScriptExpression::GetTempSlot(int32_t I) {
+  if (size_t(I) < Temps.size() && size_t(I) < Slots.size() && Temps[size_t(I)]) {
+    TExVariable* t = Temps[size_t(I)].get();
+    Slots[size_t(I)] = t;
+    return t;
+  }
   if (size_t(I) >= Temps.size()) Temps.resize(size_t(I) + 1);
   if (size_t(I) >= Slots.size()) Slots.resize(size_t(I) + 1, nullptr);
   auto& t = Temps[size_t(I)];
@@ -138,10 +143,22 @@ void TScriptExpression::Evaluate(TScriptValue& Result) {
   spot_.Pos = Pos;
   spot_.Unit = ScriptUnit;
   p.CurrentSpot = &spot_;
+  TScriptMemoryScope memory(p.Memory.Get());
   try {
     p.StepCheck();
     p.StepPos = Pos;
     Run(Result);
+  } catch (const EScriptMemoryLimit& e) {
+    // A run limit like the step limit: no handler catches it.
+    for (size_t i = size_t(base); i < Slots.size(); ++i) Slots[i] = nullptr;
+    Top = base;
+    if (p.ErrorLine == 0) p.ErrorLine = Line;
+    try {
+      p.RaiseLimit(e.what());
+    } catch (...) {
+      p.CurrentSpot = oldSpot;
+      throw;
+    }
   } catch (const std::exception& e) {
     for (size_t i = size_t(base); i < Slots.size(); ++i) Slots[i] = nullptr;
     Top = base;
@@ -166,6 +183,14 @@ void TScriptExpression::Run(TScriptValue& Result) {
   const int32_t base = Top;
   const size_t need = size_t(base) + OutItems.size() + 2;
   if (Slots.size() < need) Slots.resize(need, nullptr);
+  if (Temps.size() < need) {
+    const size_t had = Temps.size();
+    Temps.resize(need);
+    for (size_t i = had; i < need; ++i) {
+      Temps[i] = std::make_unique<TExVariable>();
+      Temps[i]->IsTemp = true;
+    }
+  }
   const size_t last = IsTarget ? OutItems.size() - 1 : OutItems.size();
   if (IsTarget && OutItems.empty()) Fail("Variable or property expected");
   for (size_t n = 0; n < last; ++n) {
@@ -174,8 +199,14 @@ void TScriptExpression::Run(TScriptValue& Result) {
     switch (item.Kind) {
       case 0: break;
       case 1: ApplyOperator(item.Op, base); break;
-      case 2: GetTempSlot(Top++)->Value = item.HasText ? TScriptValue::String(item.Text) : TScriptValue::Null(); break;
-      case 3: GetTempSlot(Top++)->Value = TScriptValue::Integer(item.IntValue); break;
+      case 2:
+        if (!item.HasConstant) {
+          item.Constant = item.HasText ? TScriptValue::String(item.Text) : TScriptValue::Null();
+          item.HasConstant = true;
+        }
+        TempAt(Top++)->Value = item.Constant;
+        break;
+      case 3: TempAt(Top++)->Value.SetInteger(item.IntValue); break;
       case 4: {
         const int64_t x = item.Int64Value;
         GetTempSlot(Top++)->Value = x >= INT32_MIN && x <= INT32_MAX ? TScriptValue::Integer(int32_t(x))
@@ -184,7 +215,7 @@ void TScriptExpression::Run(TScriptValue& Result) {
         break;
       }
       case 5: GetTempSlot(Top++)->Value = TScriptValue::Double(item.FloatValue); break;
-      case 6: GetTempSlot(Top++)->Value = TScriptValue::Boolean(item.BoolValue); break;
+      case 6: TempAt(Top++)->Value.SetBoolean(item.BoolValue); break;
       case 7:
         if (size_t(Top) >= Slots.size()) Slots.resize(size_t(Top) + 1, nullptr);
         Slots[size_t(Top++)] = item.LocalFunc ? ResolveScriptLocal(item.LocalFunc, item.LocalIndex, item.Variable)
@@ -197,7 +228,7 @@ void TScriptExpression::Run(TScriptValue& Result) {
         else if (item.IsArrayLiteral)
           MakeArray(item.ArgCount, base);
         else if (item.Target)
-          CallFunctionItem(*item.Target, item.ArgCount, base);
+          CallFunctionItem(*item.Target, item.ArgCount, base, {}, &item.Overloaded);
         else
           CallByName(item, base);
         break;
@@ -223,10 +254,56 @@ void TScriptExpression::Run(TScriptValue& Result) {
   }
   cell->EnsureValue();
   if (!cell->IsTemp && cell->Value.IsEmpty()) Fail(fmt::format("Variable {} is not initialized", WideToUtf8(cell->Name)));
-  Result = cell->IsTemp ? cell->Value : cell->GetValue();
+  // A temporary's value is taken, a variable's copied.
+  if (cell->IsTemp)
+    Result = std::move(cell->Value);
+  else
+    cell->GetValue(Result);
+}
+
+bool TScriptExpression::ApplyIntegerOperator(TExOperation Op) {
+  TExVariable* lc = Slots[size_t(Top - 2)];
+  TExVariable* rc = Slots[size_t(Top - 1)];
+  if (!lc || !rc) return false;
+  // Cells whose value a hook supplies take the general way.
+  const auto plain = [](const TExVariable* c) { return c->IsTemp || !c->GetHook || !*c->GetHook; };
+  if (lc->Value.VarType() != varInteger || rc->Value.VarType() != varInteger || !plain(lc) || !plain(rc))
+    return false;
+  const int32_t a = int32_t(lc->Value.IntValue()), b = int32_t(rc->Value.IntValue());
+  int32_t n = 0;
+  bool isInt = true;
+  switch (Op) {
+    case eoPlus: n = int32_t(uint32_t(a) + uint32_t(b)); break;
+    case eoMinus: n = int32_t(uint32_t(a) - uint32_t(b)); break;
+    case eoMul: n = int32_t(uint32_t(a) * uint32_t(b)); break;
+    case eoDivInt:
+      if (b == 0 || b == -1) return false;
+      n = a / b;
+      break;
+    case eoMod:
+      if (b == 0 || b == -1) return false;
+      n = a % b;
+      break;
+    case eoEq: n = a == b, isInt = false; break;
+    case eoNotEQ: n = a != b, isInt = false; break;
+    case eoAbove: n = a > b, isInt = false; break;
+    case eoAboveEq: n = a >= b, isInt = false; break;
+    case eoLess: n = a < b, isInt = false; break;
+    case eoLessEq: n = a <= b, isInt = false; break;
+    default: return false;
+  }
+  TScriptValue& r = TempAt(Top - 2)->Value;
+  if (isInt)
+    r.SetInteger(n);
+  else
+    r.SetBoolean(n != 0);
+  --Top;
+  return true;
 }
 
 void TScriptExpression::ApplyOperator(TExOperation Op, int32_t Base) {
+  if (Top - 2 >= Base && Op != eoNot && Op != eoRef && Op != eoAddress && Op != eoUnarMinus && ApplyIntegerOperator(Op))
+    return;
   const bool unary = Op == eoNot || Op == eoRef || Op == eoAddress || Op == eoUnarMinus;
   if (unary) {
     Need(1, Base);

@@ -43,23 +43,39 @@ TScriptFunc* TScriptExpression::ResolveMethod(const THtClassInfo* ClassType, con
   return nullptr;
 }
 
-void TScriptExpression::CallFunctionItem(TScriptFunc& Func, int32_t ArgCount, int32_t Base, TScriptObjectRef Self) {
+void TScriptExpression::CallFunctionItem(TScriptFunc& Func, int32_t ArgCount, int32_t Base, TScriptObjectRef Self,
+                                         int8_t* Overloaded) {
   Need(ArgCount, Base);
   const int32_t first = Top - ArgCount;
-  std::vector<TExVariable*> args(Slots.begin() + first, Slots.begin() + Top);
-  for (TExVariable*& a : args)
-    if (!a) Fail("Error in expression");
+  // The cells are copied out: a recursive call of this expression may move
+  // Slots. Few arguments stay on the stack.
+  TExVariable* small[8];
+  std::vector<TExVariable*> large;
+  TExVariable** args = small;
+  if (ArgCount > 8) {
+    large.resize(size_t(ArgCount));
+    args = large.data();
+  }
+  for (int32_t i = 0; i < ArgCount; ++i) {
+    args[i] = Slots[size_t(first + i)];
+    if (!args[i]) Fail("Error in expression");
+  }
   // A global native with overloads is chosen by the argument types.
   TScriptFunc* f = &Func;
   if (!Func.IsMethod && Func.Parser) {
-    const THtProcBucket* b = Func.Parser->ProcList.Bucket(Func.Key);
-    if (b && b->Items.size() > 1) {
+    int8_t overloaded = Overloaded ? *Overloaded : -1;
+    if (overloaded < 0) {
+      const THtProcBucket* b = Func.Parser->ProcList.Bucket(Func.Key);
+      overloaded = b && b->Items.size() > 1 ? 1 : 0;
+      if (Overloaded) *Overloaded = overloaded;
+    }
+    if (overloaded) {
       const std::vector<TVarType> types = ArgTypes(Slots, first, ArgCount);
       if (TScriptFunc* o = Func.Parser->ProcList.FindOverload(Func.Key, types)) f = o;
     }
   }
   TScriptValue result;
-  CallScriptFunction(*Parser, *f, args, Self, result);
+  CallScriptFunction(*Parser, *f, std::span<TExVariable* const>(args, size_t(ArgCount)), Self, result);
   Top = first + 1;
   if (!result.IsEmpty() || f->ResultType != 0 || ArgCount == 0) GetTempSlot(first)->Value = std::move(result);
 }
@@ -146,7 +162,7 @@ void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
     const int64_t i = idx->GetValue().ToInt64();
     TScriptValue element;
     if (value.VarType() == varByteArray) {
-      const std::string& b = value.StringValue();
+      const std::string_view b = value.StringValue();
       if (i < 0 || uint64_t(i) >= b.size()) Fail("Array index out of bounds");
       element = TScriptValue::OfInt(varByte, uint8_t(b[size_t(i)]));
     } else {
@@ -245,25 +261,24 @@ void TScriptExpression::StoreIntoCall(TExItem& Item, int32_t Base) {
   if (cell->Value.IsArray()) {
     if (!idx) Fail("Array index expected");
     const int64_t i = idx->GetValue().ToInt64();
-    TScriptValue v = cell->GetValue();
+    // The cell's own array is changed in place (copied only when shared).
+    TScriptValue& v = cell->Value;
     if (v.VarType() == varByteArray) {
-      std::string b = v.StringValue();
+      std::string b(v.StringValue());
       if (i < 0 || uint64_t(i) >= b.size()) Fail("Array index out of bounds");
       b[size_t(i)] = char(AssignValue.ToInteger() & 0xFF);
       v = TScriptValue::Bytes(std::move(b));
     } else {
-      TScriptArray& a = v.MutableArrayItems();
-      if (i < 0 || uint64_t(i) >= a.size()) Fail("Array index out of bounds");
-      a[size_t(i)] = AssignValue;
+      if (i < 0 || uint64_t(i) >= v.ArrayItems().size()) Fail("Array index out of bounds");
+      v.MutableArrayItems()[size_t(i)] = AssignValue;
     }
-    cell->Value = std::move(v);
     cell->NotifyChanged();
     return;
   }
   if (cell->Value.VarType() == varString) {
     if (!idx) Fail("String index expected");
     const int64_t i = idx->GetValue().ToInt64();
-    std::string s = cell->Value.StringValue();
+    std::string s(cell->Value.StringValue());
     if (i < 1 || uint64_t(i) > s.size()) Fail("String index out of range");
     char c;
     if (AssignValue.VarType() == varWord) {

@@ -52,6 +52,12 @@ struct TExItem {
   int32_t LocalIndex = -1;
   std::shared_ptr<TScriptStatement> Inline;  // kind 12: inline if or case
   std::shared_ptr<TScriptFunc> OwnedFunc;    // kind 11: a function literal
+  // Kind 9 with Target: whether Target's name has overloads to choose
+  // from (-1: not looked up yet).
+  int8_t Overloaded = -1;
+  // Kind 2: the text as a value, made on first use and shared after.
+  TScriptValue Constant;
+  bool HasConstant = false;
 };
 
 // Calls a registered function with the given argument cells: checks the
@@ -86,6 +92,8 @@ class TScriptExpression {
   void SetVariable(WStringView Name, const TScriptValue& V);
   bool IsEmpty() const { return OutItems.empty(); }
   bool IsSimple() const { return OutItems.size() == 1 && OutItems[0].Kind >= 2 && OutItems[0].Kind <= 6; }
+  // A target that is one variable (a global or a local).
+  bool IsVariableTarget() const { return IsTarget && OutItems.size() == 1 && OutItems[0].Kind == 7; }
   const TExItem& LastItem() const;
   // The postfix list as text, items separated by one blank ("1 2 3 * +").
   std::string Dump() const;
@@ -130,10 +138,20 @@ class TScriptExpression {
   // Evaluation
   void Run(TScriptValue& Result);
   TExVariable* GetTempSlot(int32_t I);
+  // The temporary of slot I put in the slot; Run makes them all first.
+  TExVariable* TempAt(int32_t I) {
+    TExVariable* t = Temps[size_t(I)].get();
+    Slots[size_t(I)] = t;
+    return t;
+  }
   TExVariable* MakeTemp(int32_t I);
   void Need(int32_t Count, int32_t Base) const;
   void ApplyOperator(TExOperation Op, int32_t Base);
-  void CallFunctionItem(TScriptFunc& Func, int32_t ArgCount, int32_t Base, TScriptObjectRef Self = {});
+  void CallFunctionItem(TScriptFunc& Func, int32_t ArgCount, int32_t Base, TScriptObjectRef Self = {},
+                        int8_t* Overloaded = nullptr);
+  // Both operands 32-bit integers: the operators that need no conversion
+  // and raise nothing; false leaves the work to ApplyOperator.
+  bool ApplyIntegerOperator(TExOperation Op);
   void CallByName(TExItem& Item, int32_t Base);
   void CallMethod(TExItem& Item, int32_t Base);
   void MakeArray(int32_t ArgCount, int32_t Base);

@@ -290,13 +290,18 @@ void THtScriptParser::CheckBudget() {
   if (StepLimit > 0 && Steps > StepLimit) msg = "Step limit exceeded";
   else if (TimeLimitMs > 0 && NowMs() - RunStartMs > TimeLimitMs) msg = "Time limit exceeded";
   if (msg.empty()) return;
-  EHtScriptAbort e(msg);
-  FillError(e, msg);
+  RaiseLimit(msg);
+}
+
+void THtScriptParser::RaiseLimit(const std::string& Msg) {
+  EHtScriptAbort e(Msg);
+  FillError(e, Msg);
   throw e;
 }
 
 void THtScriptParser::Run() {
   std::lock_guard<std::recursive_mutex> lock(lock_);
+  TScriptMemoryScope memory(Memory.Get());
   if (!MainBlock && !parsed_) {
     // A fresh tokenizer over the text, so that a failed parse can be retried.
     auto t = std::make_unique<TScriptTokenizer>(Source);
@@ -334,6 +339,7 @@ void THtScriptParser::CallFunction(std::string_view Name, std::span<const TScrip
 
 void THtScriptParser::CallFunctionObject(TScriptFunc& Func, std::span<const TScriptValue> Args, TScriptValue& Result) {
   std::lock_guard<std::recursive_mutex> lock(lock_);
+  TScriptMemoryScope memory(Memory.Get());
   if (THtScriptDebugger* d = ActiveDebugger()) d->FunctionCalled(*this, Func, Args);
   ErrorLine = 0;
   CallStackText.clear();

@@ -102,22 +102,76 @@ class TFrameScope {
 
 }  // namespace
 
+namespace {
+
+// The cells of one activation: a spare set of the function's, else a new
+// one named after its locals; handed back cleared when the call ends.
+class TFrameCells {
+ public:
+  TFrameCells(TScriptFunc& F, int32_t N) : f_(F), n_(N) {
+    if (F.SpareFrameSize == N && !F.SpareFrames.empty()) {
+      cells_ = std::move(F.SpareFrames.back());
+      F.SpareFrames.pop_back();
+    } else {
+      cells_ = std::make_unique<TExVariable[]>(size_t(N));
+      for (int32_t i = 0; i < N; ++i) {
+        const TExVariable* t = F.Locals->GetItem(i);
+        TExVariable& c = cells_[size_t(i)];
+        c.Name = t->Name;
+        c.Key = t->Key;
+        c.Hash = t->Hash;
+      }
+    }
+    for (int32_t i = 0; i < N; ++i) {
+      const TExVariable* t = F.Locals->GetItem(i);
+      TExVariable& c = cells_[size_t(i)];
+      c.VarType = t->VarType;
+      c.ScriptClass = t->ScriptClass;
+    }
+  }
+  ~TFrameCells() {
+    for (int32_t i = 0; i < n_; ++i) cells_[size_t(i)].Value = TScriptValue();
+    if (f_.SpareFrameSize != n_) {
+      f_.SpareFrames.clear();
+      f_.SpareFrameSize = n_;
+    }
+    if (f_.SpareFrames.size() < 32) {
+      try {
+        f_.SpareFrames.push_back(std::move(cells_));
+      } catch (...) {
+      }
+    }
+  }
+  TFrameCells(const TFrameCells&) = delete;
+  TFrameCells& operator=(const TFrameCells&) = delete;
+  TExVariable* Get() const { return cells_.get(); }
+
+ private:
+  TScriptFunc& f_;
+  int32_t n_;
+  std::unique_ptr<TExVariable[]> cells_;
+};
+
+}  // namespace
+
 void RunScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVariable* const> Args,
                    TScriptValue& Result) {
   if (!Func.Body) Parser.RuntimeErrorFmt("Function {} has no body", Func.Name);
   const int32_t n = Func.Locals ? Func.Locals->Count() : 0;
-  auto cells = std::make_unique<TExVariable[]>(size_t(n));
+  TFrameCells frame(Func, n);
+  TExVariable* cells = frame.Get();
   for (int32_t i = 0; i < n; ++i) {
-    const TExVariable* t = Func.Locals->GetItem(i);
     TExVariable& c = cells[size_t(i)];
-    c.Name = t->Name;
-    c.Key = t->Key;
-    c.Hash = t->Hash;
-    c.VarType = t->VarType;
-    c.ScriptClass = t->ScriptClass;
     if (i < Func.ParamCount && i < HtMaxScriptParams) {
       const TScriptParam& p = Func.Params[size_t(i)];
-      TScriptValue v = size_t(i) < Args.size() ? Args[size_t(i)]->GetValue() : p.Default;
+      TScriptValue v;
+      if (size_t(i) < Args.size()) {
+        TExVariable* a = Args[size_t(i)];
+        a->EnsureValue();
+        v = p.IsVar ? a->Value : ConvertScriptArgument(a->Value, p.VarType);
+      } else {
+        v = p.Default;
+      }
       const TVarType want = p.VarType;
       if (v.IsEmpty() || v.IsNull()) {
         if (TScriptValue z = ZeroOf(want); !z.IsEmpty()) v = z;
@@ -134,13 +188,13 @@ void RunScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVari
     }
   }
   {
-    TFrameScope scope(Parser, Func, cells.get(), n);
+    TFrameScope scope(Parser, Func, cells, n);
     Parser.CountStep();
     Func.Body->Execute();
   }
-  if (Func.ResultType && Func.ParamCount < n) Result = cells[size_t(Func.ParamCount)].Value;
   for (int32_t i = 0; i < Func.ParamCount && i < n && size_t(i) < Args.size(); ++i)
     if (Func.Params[size_t(i)].IsVar) Args[size_t(i)]->SetValue(cells[size_t(i)].Value);
+  if (Func.ResultType && Func.ParamCount < n) Result = std::move(cells[size_t(Func.ParamCount)].Value);
 }
 
 // ---------------------------------------------------------------------------

@@ -180,15 +180,23 @@ void SetLengthSpecial(TScriptNativeCall& C) {
   TExVariable& a = VarArg(C, 0, "SetLength works for string or array variables only");
   const int64_t n = std::max<int64_t>(Arg(C, 1).ToInt64(), 0);
   if (n > 100'000'000) C.Parser->RuntimeError("SetLength: length too large");
-  TScriptValue v = a.GetValue();
-  if (v.VarType() == varByteArray) {
-    std::string b = v.StringValue();
+  // What the new length takes must fit the script's memory budget before
+  // it is taken.
+  a.EnsureValue();
+  const bool ofItems = a.Value.IsArray() ? a.Value.VarType() != varByteArray
+                                       : (a.VarType & varArray) != 0 && a.VarType != varByteArray;
+  const int64_t room = (ofItems ? int64_t(sizeof(TScriptValue)) : 1) * n;
+  ChargeScriptMemory(room);
+  CreditScriptMemory(room);
+  if (a.Value.VarType() == varByteArray) {
+    std::string b(a.Value.StringValue());
     b.resize(size_t(n), '\0');
     a.Value = TScriptValue::Bytes(std::move(b));
-  } else if (v.IsArray()) {
-    TScriptArray& items = v.MutableArrayItems();
+  } else if (a.Value.IsArray()) {
+    // In place: the variable's array is copied only when it is shared.
+    TScriptArray& items = a.Value.MutableArrayItems();
     items.resize(size_t(n));
-    a.Value = std::move(v);
+    a.Value.ArrayResized();
   } else if ((a.VarType & varArray) != 0) {
     const TVarType el = TVarType(a.VarType & ~varArray);
     if (el == varByte) {
@@ -200,8 +208,8 @@ void SetLengthSpecial(TScriptNativeCall& C) {
       else if (IsFloatVarType(el)) def = TScriptValue::Double(0).AsType(el);
       a.Value = TScriptValue::Array(TScriptArray(size_t(n), def), IsStringVarType(el) ? varVariant : el);
     }
-  } else if (IsStringVarType(v.VarType())) {
-    std::string s = v.ToString();
+  } else if (IsStringVarType(a.Value.VarType())) {
+    std::string s = a.Value.ToString();
     // Added characters are blanks.
     s.resize(size_t(n), ' ');
     a.Value = TScriptValue::String(std::move(s));

@@ -239,6 +239,20 @@ uint8_t TAssignStatement::Execute() {
   Value->Evaluate(v);
   // An inline case without a matching label leaves the target unchanged.
   if (v.IsEmpty() && Value->OutItems.size() == 1 && Value->OutItems[0].Kind == 12) return HtFlowNormal;
+  // A plain variable that keeps the value as it is: stored here, without
+  // evaluating the target.
+  if (Operation == 0 && Target->IsVariableTarget() && Target->Prepared) {
+    const TExItem& item = Target->OutItems[0];
+    TExVariable* cell = item.LocalFunc ? ResolveScriptLocal(item.LocalFunc, item.LocalIndex, item.Variable)
+                                       : item.Variable;
+    if (cell && !cell->IsTemp && !(cell->SetHook && *cell->SetHook) &&
+        (cell->VarType == 0 || cell->VarType == v.VarType())) {
+      if (Parser->Terminated) return HtFlowNormal;
+      Parser->StepCheck();
+      cell->Value = std::move(v);
+      return HtFlowNormal;
+    }
+  }
   const int32_t stepPos = Parser->StepPos;
   Target->AssignValue = std::move(v);
   Target->AssignOp = Operation;

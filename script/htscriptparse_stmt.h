@@ -289,9 +289,15 @@ std::string ScriptTokenText(const TScriptToken& T);
 // Parses a statement at the current token; null for an empty statement.
 std::unique_ptr<TScriptStatement> ParseScriptStatement(THtScriptParser& Parser, TScriptStatement* Parent);
 
+// The value V passed for a parameter of type T: a string given for a
+// boolean, byte or word parameter counts by its first character; everything
+// else converts by the declared type.
+TScriptValue ConvertScriptArgument(const TScriptValue& V, TVarType T);
+
 // Runs a script function's body with fresh locals for this activation
-// (parameters from Args or their defaults, other locals from their
-// defaults), writes var parameters back and leaves the result in Result.
+// (parameters from the caller's cells Args, converted, or their defaults;
+// other locals from their defaults), writes var parameters back and leaves
+// the result in Result.
 void RunScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVariable* const> Args,
                    TScriptValue& Result);
 

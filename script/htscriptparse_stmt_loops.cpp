@@ -141,14 +141,15 @@ uint8_t TForStatement::ExecuteIn() {
   };
   if (coll.IsArray()) {
     if (coll.VarType() == varByteArray) {
-      const std::string bytes = coll.StringValue();
+      const std::string bytes(coll.StringValue());
       for (size_t i = 0; i < bytes.size(); ++i) {
         LoopVar.Resolve()->Value = TScriptValue::OfInt(varByte, uint8_t(bytes[i]));
         setIndex(int64_t(i));
         if (!Pass(flow)) break;
       }
     } else {
-      const TScriptArray items = coll.ArrayItems();
+      // coll keeps its store: a body that changes the array changes a copy.
+      const TScriptArray& items = coll.ArrayItems();
       for (size_t i = 0; i < items.size(); ++i) {
         LoopVar.Resolve()->Value = items[i];
         setIndex(int64_t(i));
@@ -284,7 +285,9 @@ void TTryExceptStatement::Parse() {
 namespace {
 
 // Run-time limits end the run: no handler catches them.
-bool IsAbort(const std::exception& E) { return dynamic_cast<const EHtScriptAbort*>(&E) != nullptr; }
+bool IsAbort(const std::exception& E) {
+  return dynamic_cast<const EHtScriptAbort*>(&E) != nullptr || dynamic_cast<const EScriptMemoryLimit*>(&E) != nullptr;
+}
 
 const THtClassInfo* RaisedClass(const std::exception& E) {
   if (const auto* r = dynamic_cast<const EHtScriptRaised*>(&E)) return r->Object.Class;

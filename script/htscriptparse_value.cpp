@@ -135,11 +135,6 @@ bool ParseFloat(std::string_view s, bool dropThousands, long double& out, bool e
   return true;
 }
 
-const std::string& EmptyString() {
-  static const std::string empty;
-  return empty;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -156,13 +151,6 @@ TScriptValue TScriptValue::OfInt(TVarType t, int64_t value) {
   TScriptValue v;
   v.type_ = t;
   v.num_.i = WrapTo(t, value);
-  return v;
-}
-
-TScriptValue TScriptValue::Boolean(bool b) {
-  TScriptValue v;
-  v.type_ = varBoolean;
-  v.num_.i = b ? -1 : 0;
   return v;
 }
 
@@ -201,33 +189,183 @@ TScriptValue TScriptValue::CurrencyScaled(int64_t scaled) {
   return v;
 }
 
-TScriptValue TScriptValue::String(std::string s) {
+namespace {
+
+struct TWideStore : TScriptStore {
+  WString Text;
+};
+
+struct TArrayStore : TScriptStore {
+  TScriptArray Items;
+};
+
+// Ties a new store to the thread's account, charging Bytes first.
+void Account(TScriptStore& S, int64_t Bytes) {
+  TScriptMemory* m = CurrentScriptMemory();
+  if (!m) return;
+  m->Charge(Bytes);
+  m->Allocations.fetch_add(1, std::memory_order_relaxed);
+  m->Retain();
+  S.Account = m;
+  S.Charged = Bytes;
+}
+
+// A text store with room for Capacity bytes, Used of them set from the parts.
+TScriptTextStore* NewText(size_t Capacity, std::string_view A, std::string_view B = {}) {
+  const size_t bytes = sizeof(TScriptTextStore) + Capacity;
+  TScriptMemory* m = CurrentScriptMemory();
+  if (m) m->Charge(int64_t(bytes));
+  void* raw;
+  try {
+    raw = ::operator new(bytes);
+  } catch (...) {
+    if (m) m->Credit(int64_t(bytes));
+    throw;
+  }
+  auto* t = new (raw) TScriptTextStore();
+  t->Kind = 1;
+  t->Capacity = Capacity;
+  if (m) {
+    m->Allocations.fetch_add(1, std::memory_order_relaxed);
+    m->CopiedBytes.fetch_add(int64_t(A.size() + B.size()), std::memory_order_relaxed);
+    m->Retain();
+    t->Account = m;
+    t->Charged = int64_t(bytes);
+  }
+  if (!A.empty()) std::memcpy(t->Data(), A.data(), A.size());
+  if (!B.empty()) std::memcpy(t->Data() + A.size(), B.data(), B.size());
+  t->Used.store(A.size() + B.size(), std::memory_order_relaxed);
+  return t;
+}
+
+int64_t ArrayBytes(const TArrayStore& S) { return int64_t(sizeof(TArrayStore) + S.Items.capacity() * sizeof(TScriptValue)); }
+
+TArrayStore* NewArray(TScriptArray Items) {
+  auto a = std::make_unique<TArrayStore>();
+  a->Kind = 3;
+  a->Items = std::move(Items);
+  Account(*a, ArrayBytes(*a));
+  return a.release();
+}
+
+// Brings the charge of an array store up to the room its items take now.
+void Recharge(TArrayStore& S) {
+  if (!S.Account) return;
+  const int64_t now = ArrayBytes(S);
+  if (now == S.Charged) return;
+  if (now > S.Charged) S.Account->Charge(now - S.Charged);
+  else S.Account->Credit(S.Charged - now);
+  S.Charged = now;
+}
+
+}  // namespace
+
+TScriptMemory*& CurrentScriptMemory() {
+  thread_local TScriptMemory* memory = nullptr;
+  return memory;
+}
+
+void TScriptMemory::Charge(int64_t N) {
+  const int64_t limit = Limit.load(std::memory_order_relaxed);
+  const int64_t now = Bytes.fetch_add(N, std::memory_order_relaxed) + N;
+  if (limit > 0 && N > 0 && now > limit) {
+    Bytes.fetch_sub(N, std::memory_order_relaxed);
+    throw EScriptMemoryLimit("Memory limit exceeded");
+  }
+}
+
+void ChargeScriptMemory(int64_t N) {
+  if (TScriptMemory* m = CurrentScriptMemory()) m->Charge(N);
+}
+
+void CreditScriptMemory(int64_t N) {
+  if (TScriptMemory* m = CurrentScriptMemory()) m->Credit(N);
+}
+
+void TScriptValue::Free(TScriptStore* S) {
+  TScriptMemory* m = S->Account;
+  const int64_t charged = S->Charged;
+  switch (S->Kind) {
+    case 1: {
+      auto* t = static_cast<TScriptTextStore*>(S);
+      t->~TScriptTextStore();
+      ::operator delete(t);
+      break;
+    }
+    case 2: delete static_cast<TWideStore*>(S); break;
+    default: delete static_cast<TArrayStore*>(S); break;
+  }
+  if (m) {
+    m->Credit(charged);
+    m->Release();
+  }
+}
+
+TScriptValue TScriptValue::String(std::string_view s) {
   TScriptValue v;
   v.type_ = varString;
-  v.ref_ = std::move(s);
+  if (!s.empty()) {
+    v.store_ = NewText(s.size(), s);
+    v.len_ = s.size();
+  }
+  return v;
+}
+
+TScriptValue TScriptValue::Concat(const TScriptValue& L, std::string_view R) {
+  const std::string_view l = L.StringValue();
+  TScriptValue v;
+  v.type_ = varString;
+  if (R.empty()) {
+    v = L;
+    v.type_ = varString;
+    return v;
+  }
+  const size_t need = l.size() + R.size();
+  if (need < l.size()) throw EScriptMemoryLimit("Memory limit exceeded");
+  if (L.store_ && L.store_->Kind == 1) {
+    auto* t = static_cast<TScriptTextStore*>(L.store_);
+    size_t used = L.len_;
+    // Only the value that ends where the store ends may take its spare room.
+    if (t->Capacity - L.len_ >= R.size() && t->Used.compare_exchange_strong(used, need)) {
+      std::memcpy(t->Data() + L.len_, R.data(), R.size());
+      if (t->Account) t->Account->CopiedBytes.fetch_add(int64_t(R.size()), std::memory_order_relaxed);
+      t->Refs.fetch_add(1, std::memory_order_relaxed);
+      v.store_ = t;
+      v.len_ = need;
+      return v;
+    }
+  }
+  // Room to grow by half again: appends in a row copy each byte a bounded
+  // number of times.
+  const size_t capacity = need < 16 ? 16 : need + need / 2;
+  v.store_ = NewText(capacity, l, R);
+  v.len_ = need;
   return v;
 }
 
 TScriptValue TScriptValue::Wide(WString s) {
   TScriptValue v;
   v.type_ = varOleStr;
-  v.ref_ = std::move(s);
+  if (!s.empty()) {
+    auto w = std::make_unique<TWideStore>();
+    w->Kind = 2;
+    w->Text = std::move(s);
+    Account(*w, int64_t(sizeof(TWideStore) + w->Text.capacity() * sizeof(char16_t)));
+    v.store_ = w.release();
+  }
   return v;
 }
 
 TScriptValue TScriptValue::Array(TScriptArray items, TVarType element) {
   TScriptValue v;
   v.type_ = TVarType(varArray | (element & 0x0FFF));
-  auto box = std::make_shared<TArrayBox>();
-  box->items = std::move(items);
-  v.ref_ = std::move(box);
+  v.store_ = NewArray(std::move(items));
   return v;
 }
 
-TScriptValue TScriptValue::Bytes(std::string bytes) {
-  TScriptValue v;
+TScriptValue TScriptValue::Bytes(std::string_view bytes) {
+  TScriptValue v = String(bytes);
   v.type_ = varByteArray;
-  v.ref_ = std::move(bytes);
   return v;
 }
 
@@ -245,34 +383,36 @@ TScriptValue TScriptValue::ObjectId(uint32_t id) {
   return v;
 }
 
-const std::string& TScriptValue::StringValue() const {
-  const auto* s = std::get_if<std::string>(&ref_);
-  return s ? *s : EmptyString();
-}
-
 const WString& TScriptValue::WideValue() const {
   static const WString empty;
-  const auto* s = std::get_if<WString>(&ref_);
-  return s ? *s : empty;
+  return store_ && store_->Kind == 2 ? static_cast<const TWideStore*>(store_)->Text : empty;
 }
 
 const TScriptArray& TScriptValue::ArrayItems() const {
   static const TScriptArray empty;
-  const auto* box = std::get_if<std::shared_ptr<TArrayBox>>(&ref_);
-  return box && *box ? (*box)->items : empty;
+  return store_ && store_->Kind == 3 ? static_cast<const TArrayStore*>(store_)->Items : empty;
 }
 
 TScriptArray& TScriptValue::MutableArrayItems() {
-  auto* box = std::get_if<std::shared_ptr<TArrayBox>>(&ref_);
-  if (!box) {
+  if (!store_ || store_->Kind != 3) {
     // A byte array or a scalar: start an array of variants in its place.
+    TArrayStore* a = NewArray({});
+    if (store_) Drop(store_);
+    store_ = a;
     type_ = varArray;
-    ref_ = std::make_shared<TArrayBox>();
-    box = std::get_if<std::shared_ptr<TArrayBox>>(&ref_);
-  } else if (box->use_count() > 1) {
-    *box = std::make_shared<TArrayBox>(**box);
+    len_ = 0;
+  } else if (store_->Refs.load(std::memory_order_acquire) > 1) {
+    TArrayStore* a = NewArray(static_cast<TArrayStore*>(store_)->Items);
+    Drop(store_);
+    store_ = a;
+  } else {
+    Recharge(*static_cast<TArrayStore*>(store_));
   }
-  return (*box)->items;
+  return static_cast<TArrayStore*>(store_)->Items;
+}
+
+void TScriptValue::ArrayResized() {
+  if (store_ && store_->Kind == 3) Recharge(*static_cast<TArrayStore*>(store_));
 }
 
 // ---------------------------------------------------------------------------
@@ -296,7 +436,7 @@ int64_t IntFor(const TScriptValue& v, TVarType t) {
     case varCurrency: return FloatToInt(static_cast<long double>(v.IntValue()) / 10000.0L);
     case varString:
     case varOleStr: {
-      const std::string s = vt == varString ? v.StringValue() : WideToUtf8(v.WideValue());
+      const std::string s = vt == varString ? std::string(v.StringValue()) : WideToUtf8(v.WideValue());
       int64_t out;
       // The variant layer reads text for Byte and DWord without a sign; Word
       // takes one (and wraps).
@@ -322,7 +462,7 @@ long double FloatFor(const TScriptValue& v, TVarType t) {
     case varString:
     case varOleStr: {
       long double out;
-      if (!ParseFloat(vt == varString ? v.StringValue() : WideToUtf8(v.WideValue()), true, out, t == varExtended))
+      if (!ParseFloat(vt == varString ? std::string(v.StringValue()) : WideToUtf8(v.WideValue()), true, out, t == varExtended))
         CastError();
       return out;
     }
@@ -344,7 +484,7 @@ bool TScriptValue::ToBoolean() const {
     case varNull: NullError(varBoolean);
     case varString:
     case varOleStr: {
-      const std::string text = type_ == varString ? StringValue() : WideToUtf8(WideValue());
+      const std::string text = type_ == varString ? std::string(StringValue()) : WideToUtf8(WideValue());
       const std::string_view s = TrimControls(text);
       long double f;
       if (ParseFloat(s, false, f)) return f != 0;
@@ -363,7 +503,7 @@ std::string TScriptValue::ToString() const {
   switch (type_) {
     case varEmpty: return {};
     case varNull: NullError(varString);
-    case varString: return StringValue();
+    case varString: return std::string(StringValue());
     case varOleStr: return WideToUtf8(WideValue());
     case varBoolean: return num_.i ? "True" : "False";
     case varSingle:
@@ -400,7 +540,7 @@ int64_t TScriptValue::ToCurrencyScaled() const {
 double TScriptValue::ToDate() const {
   double d;
   if (type_ == varString || type_ == varOleStr) {
-    const std::string text = type_ == varString ? StringValue() : WideToUtf8(WideValue());
+    const std::string text = type_ == varString ? std::string(StringValue()) : WideToUtf8(WideValue());
     if (!TryScriptStringToDateTime(text, d)) CastError();
     return d;
   }

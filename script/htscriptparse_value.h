@@ -8,9 +8,19 @@
 // handle table (script/htscriptparse_objects.h), never an address.
 //
 // 8-bit strings (code 256) are bytes, UTF-8 where they hold text; wide
-// strings (code 8) are UTF-16. Arrays (0x2000 | element code) share their
-// items until one copy is changed (copy on write), so copying a value
-// copies the array as far as anyone can see.
+// strings (code 8) are UTF-16. Texts and arrays (0x2000 | element code) live
+// in shared, reference-counted stores: copying a value copies a pointer.
+// Arrays are copied when one holder changes them while others share them
+// (copy on write), so copying a value copies the array as far as anyone can
+// see. An 8-bit text is a length over a store that may hold more: a text
+// whose end is the end of what its store holds grows into the store's spare
+// room (Concat), so that appending to a variable's text again and again
+// costs time in proportion to what is appended, not to the whole text.
+//
+// Every store made while a script runs is charged to that script's memory
+// account (TScriptMemory): the bytes of the texts and arrays it holds. A
+// store that would take the account beyond its limit is not made; the
+// error EScriptMemoryLimit ("Memory limit exceeded") is raised instead.
 //
 // Conversions follow the rules of the language's variant layer: integers
 // wrap when narrowed, floats round half to even when made integers, text is
@@ -20,11 +30,12 @@
 // EVariantTypeCastError naming both types).
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "base/htutils_base.h"
@@ -68,6 +79,8 @@ HT_DECLARE_EXCEPTION(EVariantError, EHtException)
 HT_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError)
 // A float outside the range of the integer it is made into.
 HT_DECLARE_EXCEPTION(EInvalidOp, EHtException)
+// A script's memory account would go beyond its limit.
+HT_DECLARE_EXCEPTION(EScriptMemoryLimit, EHtException)
 
 // Smallest and largest day a date value may hold (years 1 to 9999).
 inline constexpr double HtMinDateTime = -693593.0;
@@ -76,27 +89,161 @@ inline constexpr double HtMaxDateTime = 2958465.99999999;
 class TScriptValue;
 using TScriptArray = std::vector<TScriptValue>;
 
+// The bytes of texts and arrays a script holds, and the limit on them.
+// Stores point back to the account they were charged to, so an account
+// lives (reference-counted) until its script and the last of its stores are
+// gone; TScriptMemoryRef is an owning handle.
+class TScriptMemory {
+ public:
+  // 0: no limit.
+  std::atomic<int64_t> Limit{0};
+  // Bytes of the stores alive now.
+  std::atomic<int64_t> Bytes{0};
+  // Stores made so far (texts, arrays), and the bytes copied into texts.
+  std::atomic<int64_t> Allocations{0};
+  std::atomic<int64_t> CopiedBytes{0};
+
+  // Counts N more bytes; beyond the limit raises EScriptMemoryLimit and
+  // counts nothing.
+  void Charge(int64_t N);
+  void Credit(int64_t N) { Bytes.fetch_sub(N, std::memory_order_relaxed); }
+
+  void Retain() { refs_.fetch_add(1, std::memory_order_relaxed); }
+  void Release() {
+    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  }
+
+ private:
+  std::atomic<int32_t> refs_{1};
+};
+
+class TScriptMemoryRef {
+ public:
+  TScriptMemoryRef() : p_(new TScriptMemory) {}
+  ~TScriptMemoryRef() { p_->Release(); }
+  TScriptMemoryRef(const TScriptMemoryRef&) = delete;
+  TScriptMemoryRef& operator=(const TScriptMemoryRef&) = delete;
+  TScriptMemory* operator->() const { return p_; }
+  TScriptMemory* Get() const { return p_; }
+
+ private:
+  TScriptMemory* p_;
+};
+
+// The account stores made on this thread are charged to (null: none).
+TScriptMemory*& CurrentScriptMemory();
+// Makes Memory the thread's account while it lives (null leaves it).
+class TScriptMemoryScope {
+ public:
+  explicit TScriptMemoryScope(TScriptMemory* Memory) : saved_(CurrentScriptMemory()) {
+    if (Memory) CurrentScriptMemory() = Memory;
+  }
+  ~TScriptMemoryScope() { CurrentScriptMemory() = saved_; }
+  TScriptMemoryScope(const TScriptMemoryScope&) = delete;
+  TScriptMemoryScope& operator=(const TScriptMemoryScope&) = delete;
+
+ private:
+  TScriptMemory* saved_;
+};
+// Charges N bytes to the thread's account ahead of making something that
+// large (EScriptMemoryLimit beyond the limit); Credit gives them back.
+void ChargeScriptMemory(int64_t N);
+void CreditScriptMemory(int64_t N);
+
+// The shared store behind a text or array value.
+struct TScriptStore {
+  std::atomic<int32_t> Refs{1};
+  uint8_t Kind = 0;  // 1 8-bit text, 2 wide text, 3 array
+  TScriptMemory* Account = nullptr;
+  int64_t Charged = 0;
+};
+// An 8-bit text store: Capacity bytes follow the header, Used of them
+// written (values over the store read a prefix of those).
+struct TScriptTextStore : TScriptStore {
+  std::atomic<size_t> Used{0};
+  size_t Capacity = 0;
+  char* Data() { return reinterpret_cast<char*>(this + 1); }
+  const char* Data() const { return reinterpret_cast<const char*>(this + 1); }
+};
+
 class TScriptValue {
  public:
   TScriptValue() = default;
+  TScriptValue(const TScriptValue& o) : type_(o.type_), len_(o.len_), num_(o.num_), store_(o.store_) {
+    if (store_) store_->Refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  TScriptValue(TScriptValue&& o) noexcept : type_(o.type_), len_(o.len_), num_(o.num_), store_(o.store_) {
+    o.store_ = nullptr;
+    o.type_ = varEmpty;
+  }
+  TScriptValue& operator=(const TScriptValue& o) {
+    if (o.store_) o.store_->Refs.fetch_add(1, std::memory_order_relaxed);
+    TScriptStore* old = store_;
+    type_ = o.type_;
+    len_ = o.len_;
+    num_ = o.num_;
+    store_ = o.store_;
+    if (old) Drop(old);
+    return *this;
+  }
+  TScriptValue& operator=(TScriptValue&& o) noexcept {
+    if (this == &o) return *this;
+    TScriptStore* old = store_;
+    type_ = o.type_;
+    len_ = o.len_;
+    num_ = o.num_;
+    store_ = o.store_;
+    o.store_ = nullptr;
+    o.type_ = varEmpty;
+    if (old) Drop(old);
+    return *this;
+  }
+  ~TScriptValue() {
+    if (store_) Drop(store_);
+  }
 
   // --- construction by kind ---------------------------------------------
   static TScriptValue Null();
-  static TScriptValue Integer(int32_t v) { return OfInt(varInteger, v); }
+  static TScriptValue Integer(int32_t v) {
+    TScriptValue r;
+    r.type_ = varInteger;
+    r.num_.i = v;
+    return r;
+  }
   static TScriptValue Int64(int64_t v) { return OfInt(varInt64, v); }
   // An integer of one of the codes 2, 3, 16 to 20; v is wrapped to it.
   static TScriptValue OfInt(TVarType t, int64_t v);
-  static TScriptValue Boolean(bool v);
+  static TScriptValue Boolean(bool v) {
+    TScriptValue r;
+    r.type_ = varBoolean;
+    r.num_.i = v ? -1 : 0;
+    return r;
+  }
+  // Makes this value the integer or boolean V in place.
+  void SetInteger(int32_t V) {
+    if (store_) Release();
+    type_ = varInteger;
+    num_.i = V;
+  }
+  void SetBoolean(bool V) {
+    if (store_) Release();
+    type_ = varBoolean;
+    num_.i = V ? -1 : 0;
+  }
   static TScriptValue Single(float v);
   static TScriptValue Double(double v);
   static TScriptValue Date(double v);
   static TScriptValue Extended(long double v);
   // Currency from its value times 10,000.
   static TScriptValue CurrencyScaled(int64_t scaled);
-  static TScriptValue String(std::string v);
+  static TScriptValue String(std::string_view v);
+  // L's text followed by R's (both 8-bit texts). When L ends where its store
+  // ends, R is written into the store's spare room (the store grows by
+  // doubling) and the result shares it with L.
+  static TScriptValue Concat(const TScriptValue& L, std::string_view R);
   static TScriptValue Wide(WString v);
   static TScriptValue Array(TScriptArray items, TVarType element = varVariant);
-  static TScriptValue Bytes(std::string bytes);
+  static TScriptValue Bytes(std::string_view bytes);
   // A range pair lo..hi, each bound kept as 16 bits.
   static TScriptValue Range(int32_t lo, int32_t hi);
   // A reference by handle id (0: nil). Only the handle table and its helpers
@@ -113,11 +260,15 @@ class TScriptValue {
   int64_t IntValue() const { return num_.i; }          // integers, boolean (0/-1), currency (scaled), range, object id
   double DoubleValue() const { return num_.d; }        // 4, 5, 7
   long double ExtendedValue() const { return num_.e; } // 10
-  const std::string& StringValue() const;              // 256, byte arrays
+  std::string_view StringValue() const {              // 256, byte arrays
+    return store_ && store_->Kind == 1 ? std::string_view(TextData(), len_) : std::string_view();
+  }
   const WString& WideValue() const;                    // 8
   const TScriptArray& ArrayItems() const;              // arrays other than bytes
   // Items for changing in place; unshares them first.
   TScriptArray& MutableArrayItems();
+  // After the items got more room: charges the account for it.
+  void ArrayResized();
   int32_t RangeLow() const { return int16_t(uint16_t(uint32_t(num_.i) >> 16)); }
   int32_t RangeHigh() const { return int16_t(uint16_t(uint32_t(num_.i))); }
 
@@ -145,17 +296,26 @@ class TScriptValue {
   bool SameAs(const TScriptValue& other) const;
 
  private:
-  struct TArrayBox {
-    TScriptArray items;
-  };
+  void Release() {
+    TScriptStore* s = store_;
+    store_ = nullptr;
+    len_ = 0;
+    Drop(s);
+  }
+  static void Drop(TScriptStore* S) {
+    if (S->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) Free(S);
+  }
+  static void Free(TScriptStore* S);
+  const char* TextData() const { return static_cast<const TScriptTextStore*>(store_)->Data(); }
 
   TVarType type_ = varEmpty;
+  size_t len_ = 0;  // 8-bit texts: bytes used of the store
   union {
     int64_t i;
     double d;
     long double e;
   } num_{0};
-  std::variant<std::monostate, std::string, WString, std::shared_ptr<TArrayBox>> ref_;
+  TScriptStore* store_ = nullptr;
 };
 
 // The variant layer's name of a type code ("Integer", "OleStr", "String",

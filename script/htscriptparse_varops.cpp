@@ -117,7 +117,7 @@ TScriptValue VarBinary(TExOperation Op, const TScriptValue& A, const TScriptValu
       if (KindOf(A) == TNumKind::Text && KindOf(B) == TNumKind::Text) {
         if (A.VarType() == varOleStr || B.VarType() == varOleStr)
           return TScriptValue::Wide(A.ToWideString() + B.ToWideString());
-        return TScriptValue::String(A.StringValue() + B.StringValue());
+        return TScriptValue::Concat(A, B.StringValue());
       }
       return Arithmetic(Op, A, B);
     case eoAnd:

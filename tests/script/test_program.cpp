@@ -395,4 +395,59 @@ TEST_F(Program, BudgetEndsRunawayScripts) {
   EXPECT_THROW(timed.Run(), EHtScriptAbort);
 }
 
+// Appending to the text a variable holds grows it in place: the bytes
+// copied stay in proportion to the text built, however many appends.
+TEST_F(Program, AppendsToAVariableCopyLinearly) {
+  for (const char* text : {"s := ''; for i := 1 to n do s := s + IntToStr(i) + ',';",
+                           "function F(n: integer): string; var i: integer; begin result := ''; "
+                           "for i := 1 to n do result := result + 'ab'; end; s := F(n);",
+                           "s := ''; i := 0; while i < n do begin s += 'xyz'; i := i + 1; end;"}) {
+    for (int32_t n : {1000, 20000}) {
+      THtScriptParser s(Utf8ToWide(text));
+      s.SetVariable(u"n", TScriptValue::Integer(n));
+      s.Run();
+      TScriptValue v;
+      s.Variables->Find(u"s", false)->GetValue(v);
+      const int64_t length = int64_t(v.StringValue().size());
+      ASSERT_GE(length, 2 * n) << text;
+      EXPECT_LT(s.Memory->CopiedBytes.load(), 6 * length) << text << " n=" << n;
+      EXPECT_LT(s.Memory->Allocations.load(), 2 * n + 100) << text << " n=" << n;
+    }
+  }
+}
+
+// Texts that share a store stay apart: only the value that ends where the
+// store ends grows into it; the others copy.
+TEST_F(Program, SharedTextsKeepTheirValues) {
+  RunTable({
+      {"s := 'ab'; t := s; s := s + 'c'; t := t + 'd'; WriteLn(s, ' ', t)", "abc abd\n"},
+      {"s := 'ab'; s := s + 'c'; t := s; s := s + 'x'; t := t + 'y'; u := t + 'z'; WriteLn(s, t, u)",
+       "abcxabcyabcyz\n"},
+      {"s := 'a'; for i := 1 to 3 do s := s + s; WriteLn(s, Length(s))", "aaaaaaaa8\n"},
+      {"a := ['p', 'q']; s := a[0] + 'r'; b := a; b[0] := 'z'; WriteLn(a[0], b[0], s)", "pzpr\n"},
+      {"s := 'ab'; t := s + ''; s[1] := 'x'; WriteLn(s, t)", "xbab\n"},
+  });
+}
+
+// The texts and arrays a script holds are bounded: beyond the budget's bytes
+// the run ends with a clear error that no handler catches.
+TEST_F(Program, MemoryLimitEndsTheRun) {
+  for (const char* text : {"s := 'x'; while true do s := s + s;",
+                           "s := 'x'; try while true do s := s + s + 'y' except WriteLn('caught') end;",
+                           "var a: array of integer; begin SetLength(a, 10000000) end",
+                           "var a: array of string; begin t := ''; for j := 1 to 100 do t := t + '0123456789'; "
+                           "for i := 0 to 100000 do begin SetLength(a, i + 1); a[i] := t + IntToStr(i) end end",
+                           "function F(s: string): string; begin result := F(s + s) end; F('ab');"}) {
+    THtScriptParser s(Utf8ToWide(text));
+    s.SetBudget(0, 0, 1'000'000);
+    try {
+      s.Run();
+      ADD_FAILURE() << text;
+    } catch (const EHtScriptException& e) {
+      EXPECT_TRUE(std::string(e.what()).starts_with("Memory limit exceeded at line")) << text << ": " << e.what();
+    }
+    EXPECT_LE(s.Memory->Bytes.load(), 1'000'000) << text;
+  }
+}
+
 }  // namespace

@@ -52,7 +52,7 @@ void ExpectValue(const TScriptValue& v, const std::string& expected, const std::
       if (v.VarType() == varBoolean) EXPECT_EQ(v.IntValue() != 0, expected == "true") << where;
       else EXPECT_EQ(v.IntValue(), std::stoll(expected)) << where;
       break;
-    case varString: EXPECT_EQ("\"" + v.StringValue() + "\"", expected) << where; break;
+    case varString: EXPECT_EQ("\"" + std::string(v.StringValue()) + "\"", expected) << where; break;
     case varOleStr: EXPECT_EQ("\"" + WideToUtf8(v.WideValue()) + "\"", expected) << where; break;
     default: EXPECT_EQ(std::to_string(v.IntValue()), expected) << where; break;
   }

@@ -1,0 +1,304 @@
+// The script interpreter against CPython and Lua 5.4 on the same programs,
+// in the same run: each language gets its program once (parsed or compiled
+// outside the timing) and the timed loop calls one function of it with the
+// size. The peers are embedded through their C APIs; a peer whose headers
+// were not found at configure time is left out.
+//
+// Programs: an arithmetic loop, a recursive Fibonacci, string building by
+// appends (the variable's text grows by a number and a comma each pass),
+// and two programs that no engine change was tuned to: a sieve of
+// Eratosthenes over an array and the Collatz step counts of a range.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/htinit.h"
+#include "script/htscriptparse_stmt.h"
+
+#if HT_HAVE_PYTHON
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+#endif
+#if HT_HAVE_LUA
+#include <lua.hpp>
+#endif
+
+using namespace ht;
+
+namespace {
+
+struct TProgram {
+  const char* Name;     // the function each language defines
+  const char16_t* Engine;
+  const char* Python;
+  const char* Lua;
+};
+
+const TProgram kArith{
+    "arith",
+    u"function Arith(n: integer): integer;\n"
+    u"var i, r: integer;\n"
+    u"begin\n"
+    u"  r := 0;\n"
+    u"  for i := 1 to n do r := (r + i*3 + i mod 7) mod 1000003;\n"
+    u"  result := r;\n"
+    u"end;\n",
+    "def arith(n):\n"
+    "    r = 0\n"
+    "    for i in range(1, n + 1):\n"
+    "        r = (r + i*3 + i % 7) % 1000003\n"
+    "    return r\n",
+    "function arith(n)\n"
+    "  local r = 0\n"
+    "  for i = 1, n do r = (r + i*3 + i % 7) % 1000003 end\n"
+    "  return r\n"
+    "end\n"};
+
+const TProgram kFib{
+    "fib",
+    u"function Fib(n: integer): integer;\n"
+    u"begin\n"
+    u"  if n < 2 then result := n else result := Fib(n - 1) + Fib(n - 2);\n"
+    u"end;\n",
+    "def fib(n):\n"
+    "    if n < 2:\n"
+    "        return n\n"
+    "    return fib(n - 1) + fib(n - 2)\n",
+    "local function f(n)\n"
+    "  if n < 2 then return n end\n"
+    "  return f(n - 1) + f(n - 2)\n"
+    "end\n"
+    "function fib(n) return f(n) end\n"};
+
+const TProgram kAppends{
+    "appends",
+    u"function Appends(n: integer): integer;\n"
+    u"var i: integer; s: string;\n"
+    u"begin\n"
+    u"  s := '';\n"
+    u"  for i := 1 to n do s := s + IntToStr(i) + ',';\n"
+    u"  result := Length(s);\n"
+    u"end;\n",
+    "def appends(n):\n"
+    "    s = ''\n"
+    "    for i in range(1, n + 1):\n"
+    "        s = s + str(i) + ','\n"
+    "    return len(s)\n",
+    "function appends(n)\n"
+    "  local s = ''\n"
+    "  for i = 1, n do s = s .. tostring(i) .. ',' end\n"
+    "  return #s\n"
+    "end\n"};
+
+const TProgram kSieve{
+    "sieve",
+    u"function Sieve(n: integer): integer;\n"
+    u"var a: array of boolean; i, j, c: integer;\n"
+    u"begin\n"
+    u"  SetLength(a, n + 1);\n"
+    u"  for i := 0 to n do a[i] := false;\n"
+    u"  c := 0;\n"
+    u"  for i := 2 to n do\n"
+    u"    if not a[i] then begin\n"
+    u"      c := c + 1;\n"
+    u"      j := i + i;\n"
+    u"      while j <= n do begin a[j] := true; j := j + i; end;\n"
+    u"    end;\n"
+    u"  result := c;\n"
+    u"end;\n",
+    "def sieve(n):\n"
+    "    a = [False] * (n + 1)\n"
+    "    c = 0\n"
+    "    for i in range(2, n + 1):\n"
+    "        if not a[i]:\n"
+    "            c += 1\n"
+    "            j = i + i\n"
+    "            while j <= n:\n"
+    "                a[j] = True\n"
+    "                j += i\n"
+    "    return c\n",
+    "function sieve(n)\n"
+    "  local a = {}\n"
+    "  for i = 0, n do a[i] = false end\n"
+    "  local c = 0\n"
+    "  for i = 2, n do\n"
+    "    if not a[i] then\n"
+    "      c = c + 1\n"
+    "      local j = i + i\n"
+    "      while j <= n do a[j] = true; j = j + i end\n"
+    "    end\n"
+    "  end\n"
+    "  return c\n"
+    "end\n"};
+
+const TProgram kCollatz{
+    "collatz",
+    u"function Collatz(n: integer): integer;\n"
+    u"var i, x, steps: integer;\n"
+    u"begin\n"
+    u"  steps := 0;\n"
+    u"  for i := 1 to n do begin\n"
+    u"    x := i;\n"
+    u"    while x <> 1 do begin\n"
+    u"      if x mod 2 = 0 then x := x div 2 else x := 3 * x + 1;\n"
+    u"      steps := steps + 1;\n"
+    u"    end;\n"
+    u"  end;\n"
+    u"  result := steps;\n"
+    u"end;\n",
+    "def collatz(n):\n"
+    "    steps = 0\n"
+    "    for i in range(1, n + 1):\n"
+    "        x = i\n"
+    "        while x != 1:\n"
+    "            if x % 2 == 0:\n"
+    "                x = x // 2\n"
+    "            else:\n"
+    "                x = 3 * x + 1\n"
+    "            steps += 1\n"
+    "    return steps\n",
+    "function collatz(n)\n"
+    "  local steps = 0\n"
+    "  for i = 1, n do\n"
+    "    local x = i\n"
+    "    while x ~= 1 do\n"
+    "      if x % 2 == 0 then x = x // 2 else x = 3 * x + 1 end\n"
+    "      steps = steps + 1\n"
+    "    end\n"
+    "  end\n"
+    "  return steps\n"
+    "end\n"};
+
+// The results, worked out here, that every language must give.
+int64_t Expected(const TProgram& P, int64_t n) {
+  const std::string name = P.Name;
+  if (name == "arith") {
+    int64_t r = 0;
+    for (int64_t i = 1; i <= n; ++i) r = (r + i * 3 + i % 7) % 1000003;
+    return r;
+  }
+  if (name == "fib") {
+    int64_t a = 0, b = 1;
+    for (int64_t i = 0; i < n; ++i) {
+      const int64_t t = a + b;
+      a = b;
+      b = t;
+    }
+    return a;
+  }
+  if (name == "appends") {
+    int64_t len = 0;
+    for (int64_t i = 1; i <= n; ++i) len += int64_t(std::to_string(i).size()) + 1;
+    return len;
+  }
+  if (name == "sieve") {
+    std::vector<bool> a(size_t(n + 1));
+    int64_t c = 0;
+    for (int64_t i = 2; i <= n; ++i)
+      if (!a[size_t(i)]) {
+        ++c;
+        for (int64_t j = i + i; j <= n; j += i) a[size_t(j)] = true;
+      }
+    return c;
+  }
+  int64_t steps = 0;
+  for (int64_t i = 1; i <= n; ++i)
+    for (int64_t x = i; x != 1; ++steps) x = x % 2 == 0 ? x / 2 : 3 * x + 1;
+  return steps;
+}
+
+void RunEngine(benchmark::State& State, const TProgram& P) {
+  HtInitialize(nullptr, {&HtScriptUnit()});
+  const int64_t n = State.range(0);
+  THtScriptParser s(P.Engine);
+  s.Run();
+  const TScriptValue args[] = {TScriptValue::Integer(int32_t(n))};
+  TScriptValue v;
+  for (auto _ : State) {
+    s.CallFunction(P.Name, args, v);
+    benchmark::DoNotOptimize(v);
+  }
+  if (v.ToInt64() != Expected(P, n)) State.SkipWithError("wrong result");
+}
+
+#if HT_HAVE_PYTHON
+void RunPython(benchmark::State& State, const TProgram& P) {
+  if (!Py_IsInitialized()) Py_InitializeEx(0);
+  const int64_t n = State.range(0);
+  PyObject* globals = PyDict_New();
+  PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
+  PyObject* done = PyRun_String(P.Python, Py_file_input, globals, globals);
+  PyObject* func = done ? PyDict_GetItemString(globals, P.Name) : nullptr;
+  Py_XDECREF(done);
+  if (!func) {
+    PyErr_Clear();
+    Py_DECREF(globals);
+    State.SkipWithError("program did not compile");
+    return;
+  }
+  int64_t result = -1;
+  for (auto _ : State) {
+    PyObject* r = PyObject_CallFunction(func, "L", static_cast<long long>(n));
+    result = r ? PyLong_AsLongLong(r) : -1;
+    Py_XDECREF(r);
+  }
+  if (PyErr_Occurred()) PyErr_Clear();
+  Py_DECREF(globals);
+  if (result != Expected(P, n)) State.SkipWithError("wrong result");
+}
+#endif
+
+#if HT_HAVE_LUA
+void RunLua(benchmark::State& State, const TProgram& P) {
+  const int64_t n = State.range(0);
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  if (luaL_dostring(L, P.Lua) != LUA_OK) {
+    lua_close(L);
+    State.SkipWithError("program did not load");
+    return;
+  }
+  int64_t result = -1;
+  for (auto _ : State) {
+    lua_getglobal(L, P.Name);
+    lua_pushinteger(L, lua_Integer(n));
+    result = lua_pcall(L, 1, 1, 0) == LUA_OK ? int64_t(lua_tointeger(L, -1)) : -1;
+    lua_pop(L, 1);
+  }
+  lua_close(L);
+  if (result != Expected(P, n)) State.SkipWithError("wrong result");
+}
+#endif
+
+// One benchmark per language, side by side in the listing.
+void Register(const TProgram& P, int64_t N, bool WithLua = true) {
+  const std::string base = std::string("BM_Script_") + P.Name + "/";
+  benchmark::RegisterBenchmark((base + "engine").c_str(), [&P](benchmark::State& s) { RunEngine(s, P); })
+      ->Arg(N)->Unit(benchmark::kMillisecond);
+#if HT_HAVE_PYTHON
+  benchmark::RegisterBenchmark((base + "cpython").c_str(), [&P](benchmark::State& s) { RunPython(s, P); })
+      ->Arg(N)->Unit(benchmark::kMillisecond);
+#endif
+#if HT_HAVE_LUA
+  if (WithLua)
+    benchmark::RegisterBenchmark((base + "lua").c_str(), [&P](benchmark::State& s) { RunLua(s, P); })
+        ->Arg(N)->Unit(benchmark::kMillisecond);
+#else
+  (void)WithLua;
+#endif
+}
+
+const bool kRegistered = [] {
+  Register(kArith, 1'000'000);
+  Register(kFib, 25);
+  Register(kAppends, 20'000);
+  // Lua's strings cannot grow: its 100,000 appends copy some 15 GB.
+  Register(kAppends, 100'000, false);
+  Register(kSieve, 200'000);
+  Register(kCollatz, 20'000);
+  return true;
+}();
+
+}  // namespace
