@@ -38,7 +38,10 @@ TEST_F(PanelZoom, TextAndPicturesGrowOnceWithTheZoomAndStayWithTheLayout) {
     const char* Name;
     const std::string& Page;
   };
-  for (const TCase& page : {TCase{"text", text}, TCase{"picture", picture}}) {
+  const std::string form =
+      "<html><body style=\"margin: 0; background: white\"><p style=\"margin:0\"><input type=\"checkbox\" checked>"
+      "<input type=\"button\" value=\"Press\"><input type=\"text\" value=\"x\"></p><p style=\"margin:0\">End</p></body></html>";
+  for (const TCase& page : {TCase{"text", text}, TCase{"picture", picture}, TCase{"form", form}}) {
     Panel->SetScale(100);
     Load(page.Page);
     const QPoint base = InkExtent(View()->grab().toImage());
