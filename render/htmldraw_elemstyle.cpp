@@ -132,8 +132,8 @@ THtFont* TElementStyle::GetFont() {
   GetFontSizeMeasure(size);
   std::string family;
   GetFontFamily(family);
-  THtFont& font = fonts->GetFont(Utf8ToWide(family), GetFontStylesWithoutLines(),
-                                 size.ToPixels() * Zoom * element->Document->GetZoom());
+  // In CSS pixels: the canvas applies the document's zoom when it draws.
+  THtFont& font = fonts->GetFont(Utf8ToWide(family), GetFontStylesWithoutLines(), size.ToPixels() * Zoom);
   font.SetScale(element->GetPixelScale());
   return &font;
 }

@@ -1,8 +1,10 @@
 // The font of a text element: taken from the document's font collection at
-// the computed size times the document's zoom, kept while size, family and
-// style stay, and the runs measured again only when the font or the
-// measuring scale changed, so that each run is measured once per font and
-// zoom.
+// the computed size in CSS pixels, kept while size, family and style stay,
+// and the runs measured again only when the font or the measuring scale
+// changed, so that each run is measured once per font and zoom. The zoom is
+// the canvas's alone (it scales what it draws and the font's measuring
+// scale): a size that took it too would draw the glyphs at the zoom squared
+// and leave them wider than the lines laid out for them.
 #include <string>
 
 #include "base/htutils_strings.h"
@@ -20,7 +22,7 @@ THtFont* ElementFont(TElement* E) {
   if (!s || !fonts) return nullptr;
   std::string family;
   s->GetFontFamily(family);
-  return &fonts->GetFont(Utf8ToWide(family), s->GetFontStylesWithoutLines(), s->FontSize * doc->GetZoom());
+  return &fonts->GetFont(Utf8ToWide(family), s->GetFontStylesWithoutLines(), s->FontSize);
 }
 
 bool TTextElement::UpdateFont(bool ForPaint, float Scale) {
@@ -29,7 +31,7 @@ bool TTextElement::UpdateFont(bool ForPaint, float Scale) {
   bool replaced = false;
   if (s && fonts && ((TextFlags & tfStyleChanged) || !Font || (TextFlags & tfViewportFont))) {
     TextFlags &= ~tfStyleChanged;
-    const float size = s->FontSize * (Document ? Document->GetZoom() : 1.0f);
+    const float size = s->FontSize;
     std::string family;
     s->GetFontFamily(family);
     const WString name = Utf8ToWide(family);

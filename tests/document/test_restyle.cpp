@@ -122,14 +122,14 @@ TEST_F(DocumentRestyle, FontOfTheComputedStyle) {
   auto* p = static_cast<TElementStyle*>(doctest::Find(*doc, u"p")->Style.get());
   THtFont* font = p->GetFont();
   ASSERT_NE(font, nullptr);
-  EXPECT_FLOAT_EQ(font->SizePx, 30);  // 20px at the document's zoom
+  EXPECT_FLOAT_EQ(font->SizePx, 20);  // CSS pixels: the canvas applies the document's zoom
   EXPECT_EQ(font->Name, u"Times New Roman");  // the document's default family
   EXPECT_EQ(font->Style, THtFont::fsBold);
   // The same request is the same shared font.
   EXPECT_EQ(p->GetFont(), font);
   auto* i = static_cast<TElementStyle*>(doctest::Find(*doc, u"i")->Style.get());
   EXPECT_EQ(i->GetFont()->Style, THtFont::fsItalic);
-  EXPECT_FLOAT_EQ(i->GetFont()->SizePx, 24);  // the default 16px, zoomed
+  EXPECT_FLOAT_EQ(i->GetFont()->SizePx, 16);  // the default, whatever the zoom
 }
 
 }  // namespace

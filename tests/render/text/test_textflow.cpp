@@ -382,19 +382,21 @@ TEST_F(TextFlowTest, RunsAreMeasuredOncePerFontAndZoom) {
   TTextElement* t = FirstText();
   THtFont* font = t->Font;
   ASSERT_NE(font, nullptr);
+  const float unzoomed = t->LineBlocks[0]->GetTextWidth();
   // A marked width survives another layout: nothing was measured again.
   t->Runs.SetMeasure(0, 1234);
   Layout();
   EXPECT_EQ(t->Font, font);
   EXPECT_FLOAT_EQ(t->LineBlocks[0]->GetTextWidth(), 1234);
-  // Another zoom measures again, with a font of the zoomed size.
+  // Another zoom measures again, restyled or not, with the same font: sizes
+  // stay in CSS pixels (the canvas zooms what it draws), so the width is
+  // the unzoomed one give or take the rounding of the zoomed glyphs.
   Doc->Zoom = 2;
   Doc->Canvas->Scene.Zoom = 2;
   t->TextFlags |= TTextElement::tfStyleChanged;
   Layout();
-  EXPECT_NE(t->Font, font);
-  EXPECT_FLOAT_EQ(t->Font->SizePx, 2 * font->SizePx);
-  EXPECT_NE(t->LineBlocks[0]->Width, 1234);
+  EXPECT_EQ(t->Font, font);
+  EXPECT_NEAR(t->LineBlocks[0]->GetTextWidth(), unzoomed, 1);
 }
 
 // The text keeps the canvas's runs as compact values: places (from the
