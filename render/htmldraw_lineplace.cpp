@@ -494,7 +494,9 @@ bool TFlow::PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* G, int32_t Availa
   if (!e) return false;
   TFlowLineLinks links;
   Owner->GetFlowLineLinks(links);
-  if (e->MarginTop > 0) Y -= float(e->CollapseTopMargin(links, RoundCoordDouble(e->MarginTop)));
+  // A box without a top margin still moves up to collapse with the empty
+  // boxes above it.
+  if (e->MarginTop >= 0) Y -= float(e->CollapseTopMargin(links, RoundCoordDouble(e->MarginTop)));
   TBlockFloats* floats = Owner->BlockFloats.get();
   TBaseElementStyle* s = e->GetStyle();
   float lw = 0, rw = 0;
