@@ -40,6 +40,19 @@ using enum TWhiteSpace;
 
 float FontSizeOf(TElement* E) { return E && E->GetStyle() ? E->GetStyle()->FontSize : 0; }
 
+// How far sub and super move text off the baseline, as browsers do: a third
+// (super) or a fifth (sub) of the font size around the aligned box, plus a
+// pixel.
+float BaselineShift(TElement* E, TVAlign Align) {
+  TElement* a = E && E->IsTextNode() ? E->GetParentElement() : E;
+  while (a && a->GetStyle() && !a->GetStyle()->Present.test(cssprop::VerticalAlign) &&
+         a->GetStyle()->Display == TDisplayStyle::dsInline && a->GetParentElement())
+    a = a->GetParentElement();
+  TElement* around = a ? a->GetParentElement() : nullptr;
+  const float size = FontSizeOf(around ? around : a);
+  return size / (Align == TVAlign::vaSuper ? 3.0f : 5.0f) + 1;
+}
+
 // line-height of an element's style: Factor > 0 for a unitless number,
 // else Pixels; false when it is normal.
 bool ReadLineHeight(TElement* E, float& Factor, float& Pixels) {
@@ -99,11 +112,11 @@ bool TFlow::CountBlockMetrics(THtLineInfo& Line, THtLineBlock* B, TLineMetrics& 
     case TVAlign::vaSub:
       if (!B->IsText()) break;
       m.Ascent = std::max(m.Ascent, b);
-      m.Descent = std::max(m.Descent, h - b + h * 0.25f);
+      m.Descent = std::max(m.Descent, h - b + BaselineShift(e, TVAlign::vaSub));
       break;
     case TVAlign::vaSuper:
       if (!B->IsText()) break;
-      m.Ascent = std::max(m.Ascent, b + h * 0.25f);
+      m.Ascent = std::max(m.Ascent, b + BaselineShift(e, TVAlign::vaSuper));
       m.Descent = std::max(m.Descent, h - b);
       break;
     case TVAlign::vaTextTop:
@@ -439,10 +452,10 @@ void TFlow::PositionLineBlocks(THtLineInfo& Line, TPlaceState& St, float Shift, 
           if (y + h > top + Line.Height) y = top + Line.Height - h;
           break;
         case TVAlign::vaSub:
-          y = top + ascent - b + h * 0.25f;
+          y = top + ascent - b + BaselineShift(e, TVAlign::vaSub);
           break;
         case TVAlign::vaSuper:
-          y = top + ascent - b - h * 0.25f;
+          y = top + ascent - b - BaselineShift(e, TVAlign::vaSuper);
           break;
         case TVAlign::vaTextTop:
           y = top + ascent - h;
