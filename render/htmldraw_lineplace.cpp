@@ -110,15 +110,15 @@ bool TFlow::CountBlockMetrics(THtLineInfo& Line, THtLineBlock* B, TLineMetrics& 
       break;
     }
     case TVAlign::vaSub:
+    case TVAlign::vaSuper: {
       if (!B->IsText()) break;
-      m.Ascent = std::max(m.Ascent, b);
-      m.Descent = std::max(m.Descent, h - b + BaselineShift(e, TVAlign::vaSub));
+      // The glyph box with its leading, moved off the baseline.
+      const float leading = std::max(0.0f, TextLineHeight(B) - h), above = LeadingAbove(leading);
+      const float shift = BaselineShift(e, B->VAlign) * (B->VAlign == TVAlign::vaSuper ? 1.0f : -1.0f);
+      m.Ascent = std::max(m.Ascent, b + above + shift);
+      m.Descent = std::max(m.Descent, h - b + leading - above - shift);
       break;
-    case TVAlign::vaSuper:
-      if (!B->IsText()) break;
-      m.Ascent = std::max(m.Ascent, b + BaselineShift(e, TVAlign::vaSuper));
-      m.Descent = std::max(m.Descent, h - b);
-      break;
+    }
     case TVAlign::vaTextTop:
       if (inlineBox) m.ExtraAbove = std::max(m.ExtraAbove, e->MarginTop);
       break;
