@@ -2,33 +2,14 @@
 // a numbered note after the text, with links between the note and its
 // reference.
 #include <string>
-#include <utility>
 
+#include "convert/htdocx_util.h"
 #include "convert/htrtf.h"
 #include "convert/htrtf_util.h"
 
 namespace ht {
 
 using rtf::Widen;
-
-namespace {
-
-// Lower-case roman numerals; the decimal digits from 4000 on.
-std::string Roman(int32_t N) {
-  if (N >= 4000) return std::to_string(N);
-  static constexpr std::pair<int, const char*> kTable[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
-                                                           {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
-                                                           {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"}, {1, "i"}};
-  std::string s;
-  for (auto [v, t] : kTable)
-    while (N >= v) {
-      s += t;
-      N -= v;
-    }
-  return s;
-}
-
-}  // namespace
 
 TRTFParser::TNote& TRTFParser::NumberNote(TNote& Note) {
   if (Note.Number == 0) Note.Number = ++NoteCount[Note.End ? 1 : 0];
@@ -37,7 +18,7 @@ TRTFParser::TNote& TRTFParser::NumberNote(TNote& Note) {
 
 // Footnotes count 1, 2, 3; endnotes i, ii, iii.
 WString TRTFParser::NoteLabel(const TNote& Note) const {
-  return Widen(Note.End ? Roman(Note.Number) : std::to_string(Note.Number));
+  return Widen(Note.End ? docx::Roman(Note.Number, false) : std::to_string(Note.Number));
 }
 
 void TRTFParser::ReadNote() {
