@@ -236,11 +236,6 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
     if (K.GetSpaceAfterWidth() > 0) t += u' ';
     return t;
   };
-  // Only what the update area shows is gathered: a run of a very long line
-  // (a pre of megabytes) would otherwise copy and lay out all of its text on
-  // every paint. The walk goes on at the next block after one not shown.
-  auto shown = [&](const THtLineBlock& K) { return canvas->IsRectVisible(BlockRect(K, flow->X, flow->Y)); };
-  if (B->Width > 0 && !shown(*B)) return B;
   WString text = shownText(*B);
   TRectF R = BlockRect(*B, 0, 0);
   THtLineBlock* cur = B;
@@ -255,7 +250,7 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
     const auto rtl = TRunKind::rkRightToLeft;
     if (n->RunKind != B->RunKind && (n->RunKind == rtl || B->RunKind == rtl)) break;
     if (n->LineIndex != B->LineIndex || n->VAlign != B->VAlign || (n->Flags & lbTab) || (B->Flags & lbTab) ||
-        n == flow->ResumeBlock || ((n->Flags & lbText) && n->Width > 0 && !shown(*n)))
+        n == flow->ResumeBlock)
       break;
     TBaseElementStyle* ns = n->Element->GetStyle();
     if (!ns) break;
