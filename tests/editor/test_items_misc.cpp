@@ -104,7 +104,8 @@ TEST_F(MiscItemsTest, SuggestionReplacesTheWholeWordAndAddingAWordClearsItsMark)
   const WString html = p->GetShownHTML();
   EXPECT_NE(html.find(u"<div id=\"Hello\" class=\"ecbutton\" style=\"width: 150px; text-align:left\">Hello</div><br/>"),
             WString::npos);
-  EXPECT_NE(html.find(u"text-decoration-style:wavy\">Helo</span></div>"), WString::npos);
+  EXPECT_NE(html.find(u"Add \u201C<span"), WString::npos);
+  EXPECT_NE(html.find(u"text-decoration-style:wavy\">Helo</span>\u201D</div>"), WString::npos);
   const std::string before = Html();
   p->ElementClick(Find(p->GetDocument(), u"Hello"), 1, 0);
   EXPECT_EQ(Html(), "<body><p>Hello world</p></body>");
