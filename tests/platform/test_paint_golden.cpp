@@ -167,13 +167,13 @@ TEST_F(PaintGolden, ListMarkers) {
 }
 
 // A border and the same shape drawn with two backgrounds paint the same
-// pixels, whether the pen is even or odd (an odd one wider than a pixel lost
+// pixels, whether the pen is one pixel, even or odd (an odd one once lost
 // its outer half pixel on the top and left), around a box and a row group.
 TEST_F(PaintGolden, BorderEqualsBackgrounds) {
   struct Case {
     int Width;
     bool RowGroup;
-  } cases[] = {{2, false}, {3, false}, {5, false}, {10, false}, {3, true}};
+  } cases[] = {{1, false}, {2, false}, {3, false}, {5, false}, {10, false}, {3, true}};
   for (const Case& c : cases) {
     const std::u16string w = Utf8ToWide(std::to_string(c.Width));
     SCOPED_TRACE(std::to_string(c.Width) + (c.RowGroup ? " px row group" : " px box"));
