@@ -38,7 +38,6 @@ void THtmlEditorCore::CreateDocument(THtDocument* ADocument) {
   if (!Document) return;
   Document->Editing = !ReadOnly;
   Document->EnableSelection = !HasOption(THtEditorOption::eoSelectionDisabled);
-  Document->TableMarkOptions = TableMarkOptions();
   PreviousAfterPaint = Document->OnAfterPaint;
   Document->OnAfterPaint = [this](THtDocument* D, THtCanvasScene& Scene) {
     if (PreviousAfterPaint) PreviousAfterPaint(D, Scene);
@@ -87,15 +86,7 @@ void THtmlEditorCore::SetOptions(THtEditorOptions Value) {
   } else if (CaretShown) {
     HideSystemCaret();
   }
-  if (Document) {
-    Document->EnableSelection = !HasOption(THtEditorOption::eoSelectionDisabled);
-    Document->TableMarkOptions = TableMarkOptions();
-  }
-}
-
-uint8_t THtmlEditorCore::TableMarkOptions() const {
-  return uint8_t((HasOption(THtEditorOption::eoAddColMarks) ? 1 : 0) |
-                 (HasOption(THtEditorOption::eoAddRowMarks) ? 2 : 0));
+  if (Document) Document->EnableSelection = !HasOption(THtEditorOption::eoSelectionDisabled);
 }
 
 void THtmlEditorCore::SetReadOnly(bool Value) {
