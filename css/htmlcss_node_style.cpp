@@ -158,6 +158,7 @@ bool TStyledHTMLNode::IsFormattingContextRoot() {
     default: break;
   }
   if (IsPlacedOut(PositionOf(this)) || FloatOf(this) != TFloat::fNone) return true;
+  if (Style && Style->AnonymousTable) return true;
   if (Style && (Style->GetOverflowX() != TElementOverflow::eoVisible ||
                 Style->GetOverflowY() != TElementOverflow::eoVisible))
     return true;

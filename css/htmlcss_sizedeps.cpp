@@ -93,7 +93,8 @@ void TDependencies::Horizontal(TDisplayStyle Display, bool R) {
     Size(kWidth, minW, R);
   }
   // b. Widths that follow from the containing block.
-  const bool flowBlock = Display == dsBlock || Display == dsListItem || Display == dsFlex;
+  // A table a style made shrinks to fit as a float does.
+  const bool flowBlock = (Display == dsBlock || Display == dsListItem || Display == dsFlex) && !S.AnonymousTable;
   const bool inFlow = S.Position == epStatic || S.Position == epRelative;
   const bool blockIsFlex = block && block->Style && block->Style->Display == dsFlex;
   if (R && flowBlock && S.GetFloat() == TFloat::fNone && inFlow && !blockIsFlex) {

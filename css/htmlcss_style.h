@@ -183,6 +183,11 @@ class TBaseElementStyle : public THtObject {
   TElementPosition Position = TElementPosition::epStatic;
   int32_t ZIndex = 0;
   uint8_t Clear = 0;  // 0 none, 1 left, 2 right, 3 both
+  // A table display on an element that is not a table: the element stands
+  // for a table whose one anonymous cell holds its content, laid out as a
+  // block that starts its own formatting context, shrinks to fit its content
+  // when no width is given and keeps its children's margins inside.
+  bool AnonymousTable = false;
   // 1 bold, 2 italic, 4 underline, 8 line-through, 16 lighter, 32 light.
   uint8_t FontBits = 0;
   float Zoom = 1.0f;

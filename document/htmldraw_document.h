@@ -331,6 +331,8 @@ class THtDocument : public THtDocumentBase, public TElement {
   bool BackgroundImageLoading = false;  // GetImage queues requests for the loader thread
   bool LazyImageLoading = false;        // images load when painted, not at layout
   bool Editing = false;                 // an editor's document: frames do not load
+  // The table insert marks an editor shows: bit 0 column marks, bit 1 row marks.
+  uint8_t TableMarkOptions = 0;
   bool CropOnResize = false;            // the running image resize crops (Shift held)
   int32_t FrameDepth = 0;               // frames around this document (nested frames are bounded)
   TGetImageEvent OnGetImage;

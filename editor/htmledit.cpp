@@ -38,6 +38,7 @@ void THtmlEditorCore::CreateDocument(THtDocument* ADocument) {
   if (!Document) return;
   Document->Editing = !ReadOnly;
   Document->EnableSelection = !HasOption(THtEditorOption::eoSelectionDisabled);
+  Document->TableMarkOptions = TableMarkOptions();
   PreviousAfterPaint = Document->OnAfterPaint;
   Document->OnAfterPaint = [this](THtDocument* D, THtCanvasScene& Scene) {
     if (PreviousAfterPaint) PreviousAfterPaint(D, Scene);
@@ -86,7 +87,15 @@ void THtmlEditorCore::SetOptions(THtEditorOptions Value) {
   } else if (CaretShown) {
     HideSystemCaret();
   }
-  if (Document) Document->EnableSelection = !HasOption(THtEditorOption::eoSelectionDisabled);
+  if (Document) {
+    Document->EnableSelection = !HasOption(THtEditorOption::eoSelectionDisabled);
+    Document->TableMarkOptions = TableMarkOptions();
+  }
+}
+
+uint8_t THtmlEditorCore::TableMarkOptions() const {
+  return uint8_t((HasOption(THtEditorOption::eoAddColMarks) ? 1 : 0) |
+                 (HasOption(THtEditorOption::eoAddRowMarks) ? 2 : 0));
 }
 
 void THtmlEditorCore::SetReadOnly(bool Value) {

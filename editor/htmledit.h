@@ -96,6 +96,8 @@ class THtmlEditorCore {
   THtEditorOptions GetOptions() const { return Options; }
   void SetOptions(THtEditorOptions Value);
   bool HasOption(THtEditorOption O) const { return Options & EditorOption(O); }
+  // The table insert marks the options enable, as the document keeps them.
+  uint8_t TableMarkOptions() const;
   virtual bool GetReadOnly() const { return ReadOnly; }
   virtual void SetReadOnly(bool Value);
   virtual bool CanEdit() const { return !GetReadOnly(); }

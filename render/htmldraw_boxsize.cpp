@@ -109,7 +109,7 @@ bool TElement::ResolveWidth(float MaxWidth, float MinWidth, float Extras) {
     else
       width = ContentWidth != 0 ? ContentWidth : GetMaxContentWidth();
   } else if (d != dsInlineBlock && d != dsTableCell && d != dsInlineFlex && d != dsInlineTable &&
-             !IsPlacedOutOfFlow(pos) && !floats) {
+             !IsPlacedOutOfFlow(pos) && !floats && !s->AnonymousTable) {
     if (root)
       width = available;
     else if (HasFlag(nfVerticalWriting))
@@ -239,6 +239,10 @@ void TElement::CalcBoxSize(float MaxWidth, float MinWidth, float VertExtras, flo
 
 namespace {
 
+// A table made by a style keeps its content's margins inside: they meet
+// its anonymous cell's edges, not the table's.
+bool SealsMargins(const TStyledHTMLNode* N) { return N->Style && N->Style->AnonymousTable; }
+
 // Elements whose margins never collapse with their neighbours here.
 bool KeepsMargins(TElement& E) {
   if (E.IsTextNode() || !E.Style || E.IsDocumentBody()) return true;
@@ -264,7 +268,7 @@ int32_t TElement::CollapseBottomMargin(const TFlowLineLinks& Flow) {
   // Only the last line meets the containing block's bottom edge.
   if (Flow.LineIndex != Flow.LineCount - 1) return 0;
   TStyledHTMLNode* block = ContainingBlock;
-  if (!block || block == this || !block->CanCollapseMargin(2)) return 0;
+  if (!block || block == this || SealsMargins(block) || !block->CanCollapseMargin(2)) return 0;
   // The whole margin leaves the block's content; the block's own margin
   // only grows by what it does not already cover.
   if (MarginBottom == 0) return 0;
@@ -296,7 +300,8 @@ int32_t TElement::CollapseTopMargin(const TFlowLineLinks& Flow, int32_t Amount) 
     int32_t theirs = RoundCoordDouble(previous->MarginBottom);
     TFlowLineLinks inner;
     if (theirs == 0 && !previous->HasFlag(nfHeightFromContent) && !previous->HasFlag(nfHeightDefinite) &&
-        previous->GetFlowLineLinks(inner) && inner.LastBlock && inner.LastBlock->CanCollapseMargin(2))
+        !SealsMargins(previous) && previous->GetFlowLineLinks(inner) && inner.LastBlock &&
+        inner.LastBlock->CanCollapseMargin(2))
       theirs = RoundCoordDouble(inner.LastBlock->MarginBottom);
     if (theirs < 0 && Amount > 0) {
       // The two add up. The previous line holds the negative margin as far
@@ -309,7 +314,7 @@ int32_t TElement::CollapseTopMargin(const TFlowLineLinks& Flow, int32_t Amount) 
   }
   // The first line: with the containing block's top margin.
   auto* block = dynamic_cast<TElement*>(ContainingBlock);
-  if (!block || block == this || !StyledParent() || !block->CanCollapseMargin(0)) return 0;
+  if (!block || block == this || !StyledParent() || SealsMargins(block) || !block->CanCollapseMargin(0)) return 0;
   if (block->MarginTop >= float(Amount)) return Amount;
   int32_t covered = 0;
   auto* outer = dynamic_cast<TElement*>(block->ContainingBlock);

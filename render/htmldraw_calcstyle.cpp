@@ -171,6 +171,38 @@ int32_t HtLayerZIndex(bool Declared, int32_t ZIndex, bool PositionedOrFloating, 
 
 namespace {
 
+// Whether Info is the class named Name or one of its descendants (the
+// table classes live above this layer and are known here by name only).
+bool ClassIs(const THtClassInfo& Info, std::string_view Name) {
+  for (const THtClassInfo* c = &Info; c; c = c->ClassParent())
+    if (c->ClassName() == Name) return true;
+  return false;
+}
+
+// An element that is not a table but asks for a table display stands for
+// the anonymous table (and row and cell) boxes that would hold it: a block
+// that starts its own formatting context and shrinks to fit its content.
+// A row inside such a table, or inside a table that only a style made, is
+// one of its lines and fills it as a block does; a row on its own gets a
+// table around it. An inline table becomes an inline block.
+void FixupAnonymousTable(TElement& E, TBaseElementStyle& S, TElement* Block) {
+  using enum TDisplayStyle;
+  S.AnonymousTable = false;
+  const TDisplayStyle d = S.Display;
+  if (d != dsTable && d != dsInlineTable && d != dsTableRow) return;
+  if (ClassIs(E.ClassType(), "TTableElement") || ClassIs(E.ClassType(), "TTableRow")) return;
+  if (d == dsInlineTable) {
+    S.Display = dsInlineBlock;
+    return;
+  }
+  const TBaseElementStyle* above = Block && Block != &E ? Block->Style.get() : nullptr;
+  if (d == dsTableRow && above && (above->Display == dsTable || above->Display == dsInlineTable ||
+                                   above->Display == dsTableRowGroup))
+    return;  // a row of a real table: the table places it
+  S.Display = dsBlock;
+  S.AnonymousTable = d == dsTable || !above || !above->AnonymousTable;
+}
+
 bool IsInlineLevel(TDisplayStyle D) {
   return D == TDisplayStyle::dsInline || D == TDisplayStyle::dsInlineBlock || D == TDisplayStyle::dsInlineFlex ||
          D == TDisplayStyle::dsInlineTable;
@@ -210,6 +242,7 @@ void TElement::FixupStyle() {
   if (style->Display == TDisplayStyle::dsTableRowGroup && blockDisplay != TDisplayStyle::dsTable &&
       blockDisplay != TDisplayStyle::dsInlineTable)
     style->Display = TDisplayStyle::dsBlock;
+  FixupAnonymousTable(*this, *style, block);
   if (style->Display == TDisplayStyle::dsTableCell && ClassType().ClassName() != "TTableCell") {
     style->Display = TDisplayStyle::dsInlineBlock;
     SetFlag(nfCellAsInlineBlock, true);

@@ -99,7 +99,7 @@ void TElement::LayoutBlock(TFlow* Outer) {
   if (TStyledHTMLNode* cb = ContainingBlock; cb && cb != this && cb->HasFlag(nfWidthFromContent)) {
     if (HasFlag(nfWidthDefinite) && d != dsTableCell) SetFlag(nfWidthFromContent, true);
     const bool flexBlock = cb->Style && cb->Style->Display == dsFlex;
-    if ((d == dsBlock || d == dsListItem) && !flexBlock && !IsPlacedOutOfFlow(pos) && !floats) {
+    if ((d == dsBlock || d == dsListItem) && !flexBlock && !IsPlacedOutOfFlow(pos) && !floats && !s->AnonymousTable) {
       SetFlag(nfWidthFromContent, true);
       SetFlag(nfWidthDefinite, true);
     }

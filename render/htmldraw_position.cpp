@@ -445,7 +445,10 @@ struct TExtentWalk {
     TStep step{&C, 0, 0, {}};
     // The containing blocks' (not the element's own).
     const TExtentClip clip = cb ? cb->Clip : ClipFrom(C.ContainingBlock, &Root);
-    if (cb && (pos == epStatic || pos == epRelative) && !(Has(C, nfDragArmed) && Has(C, nfDragging))) {
+    // A row group's rows keep their places in the table (the group maps
+    // them as they are): their own GetRealLeft/Top say so.
+    const bool inGroup = block && block->Style && block->Style->Display == dsTableRowGroup;
+    if (cb && !inGroup && (pos == epStatic || pos == epRelative) && !(Has(C, nfDragArmed) && Has(C, nfDragging))) {
       // GetRealLeft/Top of an element in the flow that is not dragged.
       step.X = InFlowLeft(*block, cb->X);
       step.Y = InFlowTop(C, *block, cb->Y);

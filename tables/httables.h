@@ -2,8 +2,8 @@
 // TTableCell), the grid of rows and columns the table builds from its
 // subtree, the column widths (TTableColumns), the table's vertical layout
 // and its painting. The classes reach documents through the tag registry:
-// HtTablesUnit (or HtRegisterTableClasses) registers "table", "tr", "td"
-// and "th".
+// HtTablesUnit (or HtRegisterTableClasses) registers "table", "tr", "td",
+// "th" and the row groups "thead", "tbody" and "tfoot".
 //
 // Ownership: the table owns its column measures; the row lists, row
 // groups, caption and col elements are plain pointers into the element
@@ -25,6 +25,7 @@ namespace ht {
 class TTableElement;
 class TTableRow;
 class TTableCell;
+class TTableSection;
 class TRowSums;
 
 // Limits of the grid.
@@ -192,6 +193,9 @@ class TTableElement : public TElement {
 
   // ---- Vertical layout ----
   float GetRowsHeight(int32_t From, int32_t Count) const;
+  // Where rows start inside the content box: after the spacing before the
+  // first column (0 with collapsed borders).
+  float RowInset() const { return CollapsedBorders ? 0 : float(HSpacing); }
   void DistributeRowSpanHeight(int32_t RowIndex);
   void GrowRows(int32_t From, int32_t To, float Extra);
   void ShrinkRows(int32_t From, int32_t To, float Excess);
@@ -203,6 +207,12 @@ class TTableElement : public TElement {
   // The editor's row or column insert mark (httables_marks.cpp); Rows is
   // the paint context of the rows (the table's content origin).
   void PaintInsertMarks(const TPaintContext& Rows);
+  // The insert marks under the point (X, Y; the rows' content origin at
+  // (OriginX, OriginY) in the same space) for the mark kinds Options
+  // enables (bit 0 columns, bit 1 rows): a row boundary within reach of the
+  // left edge, else a column boundary just above the first row. True when
+  // a mark changed (httables_marks.cpp).
+  bool FindInsertMarks(float X, float Y, float OriginX, float OriginY, uint8_t Options);
 
   // ---- Editing (httables_edit.cpp, httables_edit_spans.cpp) ----
   // Structural edits keep the element tree and the attributes ("colspan",
@@ -266,6 +276,10 @@ class TTableElement : public TElement {
   void PaintInline(TFlow* F, const TPaintContext& P) override;
   void PaintTable(TFlow* F, const TPaintContext& P) override;
   void PaintBackground(const TPaintContext& P) override;
+  // While a document is edited, the pointer near a row or column boundary
+  // sets the insert marks and makes the table the target of the click.
+  void HitTest(float X, float Y, uint32_t Shift, bool NoCursor, const TPaintContext& Layer) override;
+  void DoMouseLeave() override;
 
  private:
   void ClearGrid();
@@ -326,6 +340,23 @@ class TTableRow : public TElement {
   bool CalculateStyle(TCSSStyleSheet* Sheet) override;
   bool LayoutVertical() override;
   void PaintContent(TFlow* F, const TPaintContext& P) override;
+  // In a row group, from the group's own origin (see TTableSection).
+  float GetRealLeft() override;
+  float GetRealTop() override;
+};
+
+// A row group (thead, tbody, tfoot, and the tbody a table makes for rows
+// without one). Its box is the box of its rows; the rows keep their places
+// in the table's content box, so the group maps them to its parent as they
+// are.
+class TTableSection : public TElement {
+  HT_DECLARE_NODE_CLASS(TTableSection)
+
+ public:
+  void ContentToParent(float& X, float& Y) override {
+    (void)X;
+    (void)Y;
+  }
 };
 
 class TTableCell : public TElement {

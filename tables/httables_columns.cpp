@@ -85,31 +85,39 @@ float TTableColumns::GetMinTotal() const {
     longest = std::max(longest, Items[i].SpanMin.size());
   }
   TGrowingPrefix p(std::move(base));
+  // A spanning cell covers the spacing between its columns too.
+  const float h = Table ? float(Table->HSpacing) : 0;
   for (size_t d = 1; d < longest; ++d)
     for (size_t i = 0; i < n; ++i) {
       const TTableColumn& c = Items[i];
       if (c.SpanMin.size() <= d || i + d + 1 > n) continue;
-      const float v = p.Get(i) + c.SpanMin[d], end = p.Get(i + d + 1);
+      const float v = p.Get(i) + c.SpanMin[d] - float(d) * h, end = p.Get(i + d + 1);
       if (v > end) p.GrowFrom(i + d + 1, v - end);
     }
   return p.Get(n);
 }
 
 float TTableColumns::GetPreferredTotal() const {
-  float s = 0;
+  // Running totals at each column boundary: a cell spanning columns k .. i
+  // needs the total at k plus its width, less the spacing it covers.
+  const int32_t n = Count();
+  const float h = Table ? float(Table->HSpacing) : 0;
   size_t longest = 0;
   for (const TTableColumn& c : Items) longest = std::max(longest, c.SpanMax.size());
-  for (int32_t i = 0, n = Count(); i < n; ++i) {
+  std::vector<float> total(size_t(n) + 1, 0);
+  for (int32_t i = 0; i < n; ++i) {
     const TTableColumn& c = Items[size_t(i)];
+    float s = total[size_t(i)];
     if (!c.AutoWidth && !c.Width.Percent)
       s += std::max(TTableColumn::Entry(c.SpanSpecified, 1), c.Width.Value);
     else
       s += c.GetMaxContribution(1);
-    // Cells spanning from an earlier column k to this one.
     for (int32_t k = std::max(0, i - int32_t(longest) + 1); k < i; ++k)
-      s = std::max(s, Items[size_t(k)].GetMaxContribution(i - k + 1));
+      if (const float want = Items[size_t(k)].GetMaxContribution(i - k + 1); want > 0)
+        s = std::max(s, total[size_t(k)] + want - float(i - k) * h);
+    total[size_t(i) + 1] = s;
   }
-  return s;
+  return total[size_t(n)];
 }
 
 float TTableColumns::GetMaxPercentRatio() const {
@@ -186,56 +194,42 @@ void TTableColumns::InitWidths(uint8_t Mask) {
   const int32_t n = Count();
   for (int32_t i = 0; i < n; ++i)
     if (InMask(i, Mask)) SetPx(i, std::max(Items[size_t(i)].MinWidth, Items[size_t(i)].GetMaxContribution(1)));
-  // What the spanning cells need at each column boundary.
-  std::vector<float> base(size_t(n) + 1, 0);
-  bool spans = false;
-  for (int32_t i = 0; i < n; ++i) {
-    base[size_t(i) + 1] = base[size_t(i)] + Px(i);
-    spans = spans || Items[size_t(i)].SpanMax.size() > 1;
-  }
-  if (!spans) return;
-  TGrowingPrefix p(std::move(base));
-  for (int32_t i = 0; i < n; ++i) {
-    const std::vector<float>& sm = Items[size_t(i)].SpanMax;
-    for (size_t j = 1; j < sm.size() && size_t(i) + j + 1 <= size_t(n); ++j) {
-      if (sm[j] == 0) continue;
-      const float v = p.Get(size_t(i)) + sm[j], end = p.Get(size_t(i) + j + 1);
-      if (v > end) p.GrowFrom(size_t(i) + j + 1, v - end);
+  // Spanning cells, shorter spans first: what a cell needs beyond its
+  // columns (and the spacing between them) is shared over its columns in
+  // proportion to what they want themselves, equally when none wants any.
+  // Declared widths are filled first; auto columns take the rest, or any
+  // column of the mask when the span has no auto column.
+  size_t longest = 0;
+  for (int32_t i = 0; i < n; ++i) longest = std::max(longest, Items[size_t(i)].SpanMax.size());
+  if (longest < 2) return;
+  const float h = Table ? float(Table->HSpacing) : 0;
+  std::vector<int32_t> takers;
+  for (size_t j = 1; j < longest; ++j)
+    for (int32_t i = 0; i + int32_t(j) < n; ++i) {
+      const std::vector<float>& sm = Items[size_t(i)].SpanMax;
+      if (sm.size() <= j || sm[j] == 0) continue;
+      const int32_t last = i + int32_t(j);
+      float have = float(j) * h;
+      for (int32_t k = i; k <= last; ++k) have += Px(k);
+      float need = sm[j] - have;
+      for (int32_t k = i; k <= last && need > 0.0001f; ++k)
+        if (InMask(k, Mask)) {
+          const float by = std::min(need, Items[size_t(k)].SpecifiedPx - GetWidth(k));
+          if (by > 0) Grow(k, by), need -= by;
+        }
+      if (need <= 0.0001f) continue;
+      takers.clear();
+      for (int32_t k = i; k <= last; ++k)
+        if (InMask(k, Mask) && IsAutoCol(k)) takers.push_back(k);
+      if (takers.empty())
+        for (int32_t k = i; k <= last; ++k)
+          if (InMask(k, Mask)) takers.push_back(k);
+      if (takers.empty()) continue;
+      float weight = 0;
+      for (int32_t k : takers) weight += Items[size_t(k)].GetMaxContribution(1);
+      for (int32_t k : takers)
+        Grow(k, weight > 0 ? need * Items[size_t(k)].GetMaxContribution(1) / weight : need / float(takers.size()));
     }
-  }
-  float sum = 0;  // SumRange(0, k) kept up to date
-  for (int32_t k = 0; k < n; ++k) {
-    sum += Px(k);
-    float need = p.Get(size_t(k) + 1) - sum;
-    const auto grow = [&](int32_t I, float By) {
-      if (By <= 0) return;
-      Grow(I, By);
-      sum += By;
-      need -= By;
-    };
-    for (int guard = 0; need > 0.0001f && guard < 2; ++guard) {
-      for (int32_t j = 0; j <= k && need > 0; ++j)
-        if (InMask(j, Mask)) grow(j, std::min(need, Items[size_t(j)].SpecifiedPx - GetWidth(j)));
-      for (int32_t j = 0; j <= k && need > 0; ++j)
-        if (InMask(j, Mask) && IsAutoCol(j)) grow(j, Items[size_t(j)].GetMaxContribution(1) - GetWidth(j));
-      for (int32_t j = 0; j < k && need > 0; ++j)
-        if (InMask(j, Mask) && IsAutoCol(j))
-          grow(j, Items[size_t(j)].GetMaxContribution(2) - GetWidth(j) - GetWidth(j + 1));
-      if (need <= 0) break;
-      int32_t first = -1, firstAuto = -1;
-      for (int32_t j = 0; j <= k; ++j) {
-        if (!InMask(j, Mask)) continue;
-        if (first < 0) first = j;
-        if (firstAuto < 0 && IsAutoCol(j)) firstAuto = j;
-      }
-      if (firstAuto >= 0)
-        grow(firstAuto, need);
-      else if (first >= 0)
-        grow(first, need);
-      else
-        break;
-    }
-  }
 }
 
 void TTableColumns::SatisfySpanMinimum(int32_t Col, uint8_t Mask) {
@@ -244,9 +238,10 @@ void TTableColumns::SatisfySpanMinimum(int32_t Col, uint8_t Mask) {
   size_t longest = 0;
   for (int32_t k = std::max(0, Col - kMaxColSpan); k < Col; ++k)
     longest = std::max(longest, Items[size_t(k)].SpanMin.size());
+  const float h = Table ? float(Table->HSpacing) : 0;
   float range = Px(Col);
   for (int32_t k = Col - 1; k >= 0 && size_t(Col - k) < longest; --k) {
-    range += Px(k);
+    range += Px(k) + h;
     const float min = TTableColumn::Entry(Items[size_t(k)].SpanMin, Col - k + 1);
     if (min == 0) continue;
     float need = min - range;
@@ -339,7 +334,7 @@ void TTableColumns::GrowClass(uint8_t Mask, bool NoSpreading, float Amount) {
     const float a0 = Amount;
     for (int32_t i = 0; i < n && m > 0; ++i) {
       if (!InMask(i, Mask)) continue;
-      const float by = float(RoundEven(double(std::min(Amount, Items[size_t(i)].PrefWidth / m * a0))));
+      const float by = std::min(Amount, Items[size_t(i)].PrefWidth / m * a0);
       Grow(i, by);
       Amount -= by;
     }

@@ -117,12 +117,12 @@ using namespace tableedit;
 namespace {
 
 void CheckRowIndex(const TTableElement& T, int32_t Index, int32_t Limit) {
-  if (Index < 0 || Index > Limit) HtRaise<EHtException>("Table row index out of range");
+  if (Index < 0 || Index > Limit) HtRaise<ERangeError>("Table row index out of range");
   (void)T;
 }
 
 void CheckColumnIndex(int32_t Index, int32_t Limit) {
-  if (Index < 0 || Index > Limit) HtRaise<EHtException>("Table column index out of range");
+  if (Index < 0 || Index > Limit) HtRaise<ERangeError>("Table column index out of range");
 }
 
 }  // namespace
@@ -342,7 +342,7 @@ void TTableElement::InsertRow(int32_t Index, const WString& Content) {
 void TTableElement::DeleteRow(int32_t Index) {
   CheckRowIndex(*this, Index, RowCount - 1);
   TTableRow* row = GetRow(Index);
-  if (!row) HtRaise<EHtException>("Table row index out of range");
+  if (!row) HtRaise<ERangeError>("Table row index out of range");
   // The row spans above are read before anything changes.
   std::vector<std::pair<TTableCell*, int32_t>> shorten;
   for (int32_t r = Index - 1; r >= 0; --r)

@@ -21,6 +21,7 @@ namespace ht {
 HT_DEFINE_NODE_CLASS(TTableElement, TElement)
 HT_DEFINE_NODE_CLASS(TTableRow, TElement)
 HT_DEFINE_NODE_CLASS(TTableCell, TElement)
+HT_DEFINE_NODE_CLASS(TTableSection, TElement)
 
 namespace {
 
@@ -198,7 +199,7 @@ void TTableElement::WrapRowsInGroup() {
   // Rows directly under the table go into an implied row group, which
   // takes the place of the first of them. The child list is rebuilt in one
   // pass, so that this stays linear in the rows.
-  std::unique_ptr<THtNode> owned = TElement::ClassInfo().Create();
+  std::unique_ptr<THtNode> owned = TTableSection::ClassInfo().Create();
   auto* group = TElement::From(owned.get());
   if (!group) return;
   group->SetTag(u"tbody");
@@ -294,7 +295,7 @@ TTableCell* TTableRow::GetCellAtColumn(int32_t Col) const {
 }
 
 TTableCell* TTableElement::GetCell(int32_t Col, int32_t Row) const {
-  if (Row >= RowCount) HtRaise<EHtException>("Table row index out of range");
+  if (Row >= RowCount) HtRaise<ERangeError>("Table row index out of range");
   TTableRow* row = GetRow(Row);
   return row ? row->GetCellAtColumn(Col) : nullptr;
 }
@@ -403,6 +404,16 @@ bool TTableElement::CalculateStyle(TCSSStyleSheet* Sheet) {
   TBaseElementStyle* s = Style.get();
   if (!s) return result;
   CollapsedBorders = s->GetBorderCollapse() == TBorderCollapse::bcCollapse;
+  // A width of exactly 0 ("width=0" of old pages) counts as no width.
+  if (s->Present.test(cssprop::Width)) {
+    TMeasure w;
+    s->GetWidthMeasure(w);
+    if (!w.IsAuto() && w.Value == 0) {
+      std::bitset<256> width;
+      width.set(cssprop::Width);
+      s->RemoveProperties(width);
+    }
+  }
   if (s->Display != dsTable && s->Display != dsInlineTable) SetFlag(nfHasBackground, true);
   PageFirstHeaderRow = PageFirstBodyRow = 0;
   PageLastBodyRow = PageLastHeaderRow = -1;
@@ -425,6 +436,16 @@ bool TTableElement::CalculateStyle(TCSSStyleSheet* Sheet) {
 }
 
 TTableRow::TTableRow() = default;
+
+float TTableRow::GetRealLeft() {
+  if (auto* g = dynamic_cast<TTableSection*>(ContainingBlock); g && g == Parent) return g->GetRealLeft();
+  return TElement::GetRealLeft();
+}
+
+float TTableRow::GetRealTop() {
+  if (auto* g = dynamic_cast<TTableSection*>(ContainingBlock); g && g == Parent) return g->GetRealTop();
+  return TElement::GetRealTop();
+}
 
 TTableRow::~TTableRow() {
   if (TTableElement* t = ValidTable()) t->ForgetRow(this);
@@ -572,6 +593,7 @@ void HtRegisterTableClasses() {
   RegisterElementClass(u"tr", &TTableRow::ClassInfo());
   RegisterElementClass(u"td", &TTableCell::ClassInfo());
   RegisterElementClass(u"th", &TTableCell::ClassInfo());
+  for (const char16_t* group : {u"thead", u"tbody", u"tfoot"}) RegisterElementClass(group, &TTableSection::ClassInfo());
   RegisterTableQuery();
   HtRegisterFormClasses();
 }

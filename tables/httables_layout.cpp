@@ -7,6 +7,7 @@
 
 #include "css/htmlcss_propids.h"
 #include "css/htmlcss_style.h"
+#include "document/htmldraw_document.h"
 #include "tables/httables.h"
 
 namespace ht {
@@ -84,8 +85,11 @@ bool TTableRow::LayoutVertical() {
   const bool collapsed = t.CollapsedBorders && t.HasTableBorders();
   const float tr = collapsed ? t.BorderRight : 0, tt = collapsed && RowIndex == 0 ? t.BorderTop : 0;
   const float half = t.CollapsedBorders ? 0.5f : 1.0f;
+  // The row reaches from its first cell to its last: the spacing around
+  // the cells lies outside it.
+  const float inset = t.RowInset();
   SetFlag(nfWidthDefinite, true);
-  ContentWidth = t.ContentWidth;
+  ContentWidth = std::max(0.0f, t.ContentWidth - 2 * inset);
   bool result = false, any = false, first = true;
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TTableCell* cell = AsCell(GetChildElement(i));
@@ -95,7 +99,7 @@ bool TTableRow::LayoutVertical() {
     const float tleft = first && t.CollapsedBorders ? t.BorderLeft : 0;
     first = false;
     const int32_t span = std::max<int32_t>(1, std::min<int32_t>(cell->ColSpan, t.ColCount - cell->Column));
-    float left = cols.ColumnOffset(cell->Column, span);
+    float left = cols.ColumnOffset(cell->Column, span) - inset;
     float right = left + cols.SpanWidth(cell->Column, span);
     if (t.CollapsedBorders) {
       left -= (tleft + bl) / 2;
@@ -135,7 +139,7 @@ bool TTableRow::LayoutVertical() {
   height = std::max(GetMinHeight(), std::min(height, std::max(RowMinHeight, GetMaxHeight())));
   height = std::max(height, float(GetResizeHeight()));
   ContentHeight = height;
-  BoxRect = {0, 0, t.ContentWidth + GetHorzPadding() + GetHorzMarginBorder(),
+  BoxRect = {inset, 0, inset + ContentWidth + GetHorzPadding() + GetHorzMarginBorder(),
              height + GetVertPadding() + GetVertMarginBorder()};
   UpdateContentSize();
   return !any || result;
@@ -262,12 +266,22 @@ void TTableElement::UniteSectionBox(TElement* Group) {
       last = r;
     }
   TRectF box{};
-  if (first) box = {first->BoxRect.Left, first->BoxRect.Top, first->BoxRect.Right, last->BoxRect.Bottom};
+  if (first) {
+    box = {first->BoxRect.Left, first->BoxRect.Top, first->BoxRect.Right, last->BoxRect.Bottom};
+  } else {
+    // Without rows: an empty box where the next row would start.
+    const float x = RowInset(), y = CollapsedBorders ? 0 : float(VSpacing);
+    box = {x, y, x, y};
+  }
   if (TFlow* f = Group->GetFlow()) f->Bounds = box;
-  // The group's own box is empty, with its content origin at the table's.
-  const float x = -Group->GetContentOffsetLeft(), y = -Group->GetContentOffsetTop();
-  Group->BoxRect = {x, y, x, y};
-  Group->ContentWidth = Group->ContentHeight = 0;
+  // The group's border box is its rows' box; its rows keep their places in
+  // the table's content box (TTableSection maps them as they are).
+  Group->BoxRect = {box.Left - Group->MarginLeft, box.Top - Group->MarginTop, box.Right + Group->MarginRight,
+                    box.Bottom + Group->MarginBottom};
+  Group->ContentWidth = std::max(0.0f, box.Right - box.Left - Group->GetHorzPadding() - Group->BorderLeft -
+                                          Group->BorderRight);
+  Group->ContentHeight = std::max(0.0f, box.Bottom - box.Top - Group->GetVertPadding() - Group->BorderTop -
+                                            Group->BorderBottom);
 }
 
 void TTableElement::ResetLayout() {
@@ -306,10 +320,6 @@ bool TTableElement::LayoutVertical() {
     Caption->OffsetBoxRect(-Caption->BoxRect.Left, -Caption->BoxRect.Top);
     y = Caption->GetBoxHeight();
   }
-  for (TElement* g : RowGroups) UniteSectionBox(g);
-  UniteSectionBox(THead);
-  UniteSectionBox(TFoot);
-
   PageLastBodyRow = RowCount - 1;
   RowBottoms.clear();
   if (Columns) Columns->FreezeOffsets();
@@ -350,11 +360,14 @@ bool TTableElement::LayoutVertical() {
   for (int32_t m = 0; m < RowCount; ++m) {
     TTableRow* r = GetRow(m);
     const float h = r->GetBoxHeight();
-    r->OffsetBoxRect(-r->BoxRect.Left, y - r->BoxRect.Top);
+    r->OffsetBoxRect(RowInset() - r->BoxRect.Left, y - r->BoxRect.Top);
     r->SetRowHeight(h);
     y += h + float(VSpacing);
   }
   RowBottoms.clear();
+  for (TElement* g : RowGroups) UniteSectionBox(g);
+  UniteSectionBox(THead);
+  UniteSectionBox(TFoot);
 
   ContentHeight = y;
   TMeasure h;
@@ -372,7 +385,13 @@ bool TTableElement::LayoutVertical() {
   UpdateContentSize();
   if (CollapsedBorders && HasTableBorders()) BoxRect.Right -= BorderRight / 2;
   PageLastBodyRow -= HeaderCount();
-  if (TFlow* f = Flow.get()) f->Bounds = {0, 0, GetBoxWidth(), GetBoxHeight()};
+  // The editor's insert marks lie just outside the table: its bounds reach
+  // them, so that the pointer over a mark still finds the table.
+  if (TFlow* f = Flow.get()) {
+    auto* doc = dynamic_cast<THtDocument*>(Document);
+    const float reach = doc && doc->Editing && doc->TableMarkOptions ? 10 : 0;
+    f->Bounds = {-reach, -reach, GetBoxWidth() + reach, GetBoxHeight() + reach};
+  }
   ContentExtentWidth = ContentWidth;
   ContentExtentHeight = ContentHeight;
   return true;

@@ -34,8 +34,8 @@ void TTableElement::MeasureRowCells(TTableRow& Row, bool Fixed, bool WidthDeclar
     const float p = cell->PaddingLeft + cell->PaddingRight;
     const int32_t span = std::min<int32_t>(ColCount - cell->Column, cell->ColSpan);
     TTableColumn& col = Columns->Items[cell->Column];
-    if (!(Fixed && WidthDeclared)) TTableColumn::Raise(col.SpanMin, span, std::ceil(cell->GetMinContentWidth() + p + b));
-    TTableColumn::Raise(col.SpanMax, span, std::ceil(cell->GetMaxContentWidth() + p + b));
+    if (!(Fixed && WidthDeclared)) TTableColumn::Raise(col.SpanMin, span, cell->GetMinContentWidth() + p + b);
+    TTableColumn::Raise(col.SpanMax, span, cell->GetMaxContentWidth() + p + b);
     TMeasure w;
     s->GetWidthMeasure(w);
     if (w.IsAuto()) continue;
@@ -184,7 +184,6 @@ void TTableElement::ComputeColumnWidths(float Avail) {
   const int32_t n = ColCount;
   const float spacing = float(n + 1) * float(HSpacing);
   const float availIn = Avail;
-  const float hs = float(n) * float(HSpacing);
   const bool fixed = IsFixedLayout();
   TMeasure xw;
   if (s) s->GetMaxWidthMeasure(xw);
@@ -196,6 +195,8 @@ void TTableElement::ComputeColumnWidths(float Avail) {
     c.IsPercent = c.ColElement ? c.ColElement->GetAttribute(u"width").find(u'%') != WString::npos : c.Width.Percent;
   }
   cols.InitWidths(kMaskAuto);
+  // While the columns are distributed, ContentWidth is the width they
+  // share (the spacing taken off), which is also what percentages refer to.
   const auto diff = [&] { return ContentWidth - cols.SumWidths(); };
   if (HasFlag(nfWidthDefinite) || fixed) {
     if (!fixed) {
@@ -209,7 +210,7 @@ void TTableElement::ComputeColumnWidths(float Avail) {
     if (HasFlag(nfWidthFromContent)) Avail = std::max(Avail, availIn);
     if (maxAbs) Avail = std::min(Avail, maxPx);
     ContentWidth = Avail - spacing;
-    ColPercentBase = ContentWidth - hs;
+    ColPercentBase = ContentWidth;
     float d = diff();
     if (d > 0.5f) {
       if (cols.AutoCount > 0 && fixed) {
@@ -236,7 +237,7 @@ void TTableElement::ComputeColumnWidths(float Avail) {
     for (int32_t i = 0; i < n; ++i)
       if (cols.Items[size_t(i)].Width.Percent) cols.SetPx(i, cols.Px(i));
     ContentWidth = cols.SumWidths() + spacing;
-    ColPercentBase = ContentWidth - hs;
+    ColPercentBase = cols.SumWidths();
     return;
   }
   const float minT = cols.GetMinTotal();
@@ -244,12 +245,12 @@ void TTableElement::ComputeColumnWidths(float Avail) {
   const float r = cols.GetMaxPercentRatio();
   cols.NormalizePercents();
   ContentWidth = Avail - spacing;
-  ColPercentBase = ContentWidth - hs;
+  ColPercentBase = ContentWidth;
   const float room = Avail - spacing;
   const float want = std::max(minT, r * 100);
   if (want >= room) {
     ContentWidth = std::max(minT, room);
-    ColPercentBase = ContentWidth - hs;
+    ColPercentBase = ContentWidth;
     if (cols.GetPreferredTotal() <= room)
       cols.InitWidths(kMaskAuto);
     else
@@ -264,12 +265,12 @@ void TTableElement::ComputeColumnWidths(float Avail) {
     const float want2 = std::max(r * 100, cols.GetPreferredTotal());
     if (want2 <= room) {
       ContentWidth = want2;
-      ColPercentBase = ContentWidth - hs;
+      ColPercentBase = ContentWidth;
       cols.InitWidths(kMaskAuto);
       cols.GrowClass(kMaskAuto, false, want2 - cols.SumWidths());
     } else {
       ContentWidth = room;
-      ColPercentBase = ContentWidth - hs;
+      ColPercentBase = ContentWidth;
       cols.InitWidths(kMaskAuto);
       cols.ShrinkInOrder(want2 - room);
       if (cols.SumWidths() > ContentWidth) cols.ShrinkClass(kMaskAll, cols.SumWidths() - room);

@@ -41,7 +41,10 @@ TEST_F(BoxSizeTest, ResolveWidth) {
       {u"display:inline-block", false, 350, 500, 350, false},
       {u"display:block;position:absolute;left:10px;right:30px", true, 0, 0, 260, true},
       {u"display:block;position:absolute", true, 10, 80, 80, false},
-      {u"display:table;margin:0 10px", true, 0, 0, 280, false},
+      // A table made by a style (no table element) shrinks to fit as well.
+      {u"display:table;margin:0 10px", true, 50, 120, 120, false},
+      {u"display:table;margin:0 10px", true, 50, 500, 280, false},
+      {u"display:table;width:100px;padding:0 5px", true, 50, 500, 100, true},
       // Page furniture spans the page's content width less its offsets.
       {u"display:block;position:running(footer);left:10px;right:20px", true, 0, 900, 470, false},
   };

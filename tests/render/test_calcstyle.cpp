@@ -2,6 +2,7 @@
 // siblings, blockification, paint-layer z-indexes.
 #include <gtest/gtest.h>
 
+#include "base/htutils_strings.h"
 #include "css/htmlcss_props.h"
 #include "css/htmlcss_sheet.h"
 #include "markup/htmlpars_nodelist.h"
@@ -202,7 +203,10 @@ TEST_F(FixupStyleTest, FootnotesOpacityAndWriting) {
 TEST_F(FixupStyleTest, DisplayFixups) {
   Root.CreateStyle();
   Root.FixupStyle();
+  // The table classes are not registered here: a plain element stands for
+  // a table element, which keeps its table display.
   TElement* table = Styled(&Root, u"table", u"display:table");
+  table->Style->Display = D::dsTable;
   TElement* flex = Styled(&Root, u"div", u"display:flex");
   struct Case {
     TElement* Parent;
@@ -219,6 +223,30 @@ TEST_F(FixupStyleTest, DisplayFixups) {
     TElement* e = Styled(c.Parent, u"x", c.Decl);
     EXPECT_EQ(e->Style->Display, c.Expected) << std::u16string_view(c.Decl).size();
     EXPECT_EQ(e->HasFlag(nfCellAsInlineBlock), c.Expected == D::dsInlineBlock && c.Parent == table);
+  }
+  // Table displays on elements that are not tables stand for anonymous
+  // table boxes: a shrinking block that starts its own formatting context;
+  // a row inside such a table is one of its lines.
+  TElement* made = Styled(&Root, u"div", u"display:table");
+  const struct {
+    TElement* Parent;
+    const char16_t* Decl;
+    D Expected;
+    bool Anonymous;
+  } made_cases[] = {
+      {&Root, u"display:table", D::dsBlock, true},
+      {&Root, u"display:table-row", D::dsBlock, true},
+      {&Root, u"display:inline-table", D::dsInlineBlock, false},
+      {made, u"display:table-row", D::dsBlock, false},
+      {table, u"display:table-row", D::dsTableRow, false},
+      {&Root, u"display:block", D::dsBlock, false},
+  };
+  for (const auto& c : made_cases) {
+    TElement* e = Styled(c.Parent, u"x", c.Decl);
+    EXPECT_EQ(e->Style->Display, c.Expected) << WideToUtf8(c.Decl);
+    EXPECT_EQ(e->Style->AnonymousTable, c.Anonymous) << WideToUtf8(c.Decl);
+    EXPECT_EQ(e->IsFormattingContextRoot(), c.Anonymous || c.Expected == D::dsInlineBlock || c.Expected == D::dsTableRow)
+        << WideToUtf8(c.Decl);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "document/htmldraw_document.h"
 #include "document/htmldraw_global.h"
 #include "tables/httables.h"
+#include "tests/render/text/border_box.h"
 
 namespace ht {
 namespace {
@@ -88,10 +89,8 @@ class TableBoxes : public ::testing::Test {
   TRect4 BorderBox(const std::string& Id) {
     for (TElement* e = Doc->NextElement(); e; e = e->NextElement())
       if (!e->IsTextNode() && WideToUtf8(e->GetId()) == Id) {
-        const float x = e->GetRealLeft(), y = e->GetRealTop();
-        TRectF b;
-        e->GetBorderBoxRect(b);
-        return {b.Left + x, b.Top + y, b.Right - b.Left, b.Bottom - b.Top};
+        const TRectF b = test::DocumentBorderBox(e);
+        return {b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top};
       }
     ADD_FAILURE() << "no #" << Id;
     return {};

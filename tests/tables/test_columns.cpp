@@ -66,15 +66,34 @@ TEST_F(ColumnWidthsOf, ColElementsDeclareWidths) {
   EXPECT_FLOAT_EQ(w[1], 400);
 }
 
-// The engine's own rule (browsers share the excess out in proportion): in
-// an automatic table with room, the first auto column takes what a
-// spanning cell needs beyond its columns.
-TEST_F(ColumnWidthsOf, SpanningCellWidensItsFirstColumn) {
-  const auto w = Widths("<table id=t><tr><td>" + Block(50) + "</td><td>" + Block(50) + "</td></tr>"
-                        "<tr><td colspan=2>" + Block(300) + "</td></tr></table>");
-  ASSERT_EQ(w.size(), 2u);
-  EXPECT_FLOAT_EQ(w[0], 250);
-  EXPECT_FLOAT_EQ(w[1], 50);
+// What a spanning cell needs beyond its columns is shared over them in
+// proportion to their own widths (equally when they want none), as
+// browsers do; the spacing between the columns counts as part of the span.
+TEST_F(ColumnWidthsOf, SpanningCellSharesItsExcessInProportion) {
+  const struct {
+    const char* Table;
+    std::vector<float> Want;
+  } cases[] = {
+      {"<table id=t><tr><td>{50}</td><td>{50}</td></tr><tr><td colspan=2>{300}</td></tr></table>", {150, 150}},
+      {"<table id=t><tr><td>{50}</td><td>{100}</td></tr><tr><td colspan=2>{300}</td></tr></table>", {100, 200}},
+      {"<table id=t><tr><td></td><td></td></tr><tr><td colspan=2>{300}</td></tr></table>", {150, 150}},
+      {"<table id=t><tr><td>{40}</td><td>{50}</td><td>{50}</td></tr><tr><td></td><td colspan=2>{300}</td></tr>"
+       "</table>",
+       {40, 150, 150}},
+      {"<table id=t style='border-spacing:10px'><tr><td>{50}</td><td>{50}</td></tr><tr><td colspan=2>{310}</td>"
+       "</tr></table>",
+       {150, 150}},
+  };
+  for (const auto& c : cases) {
+    std::string html = c.Table;
+    for (size_t at; (at = html.find('{')) != std::string::npos;) {
+      const size_t end = html.find('}', at);
+      html.replace(at, end - at + 1, Block(std::stoi(html.substr(at + 1, end - at - 1))));
+    }
+    const auto w = Widths(html);
+    ASSERT_EQ(w.size(), c.Want.size()) << c.Table;
+    for (size_t i = 0; i < w.size(); ++i) EXPECT_NEAR(w[i], c.Want[i], 0.01f) << c.Table << " column " << i;
+  }
 }
 
 TEST_F(ColumnWidthsOf, NarrowRoomShrinksTowardMinimums) {

@@ -117,8 +117,9 @@ TEST_F(TableEdit, FailedEditsLeaveTheTableAsItWas) {
   before = Html();
   EXPECT_THROW(Table()->DeleteColumn(0), EConvertError);
   EXPECT_EQ(Html(), before);
-  for (int bad : {-1, 3}) EXPECT_THROW(Table()->DeleteColumn(bad), EHtException) << bad;
-  EXPECT_THROW(Table()->InsertRow(5, u""), EHtException);
+  for (int bad : {-1, 3}) EXPECT_THROW(Table()->DeleteColumn(bad), ERangeError) << bad;
+  EXPECT_THROW(Table()->InsertRow(5, u""), ERangeError);
+  EXPECT_THROW(Table()->DeleteRow(7), ERangeError);
   EXPECT_EQ(Html(), before);
 }
 

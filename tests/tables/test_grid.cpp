@@ -16,6 +16,8 @@ TEST_F(TableGrid, TagsGetTheTableClasses) {
   EXPECT_EQ(&doc.CreateElement(u"table")->ClassType(), &TTableElement::ClassInfo());
   EXPECT_EQ(&doc.CreateElement(u"tr")->ClassType(), &TTableRow::ClassInfo());
   EXPECT_EQ(&doc.CreateElement(u"th")->ClassType(), &TTableCell::ClassInfo());
+  for (const char16_t* tag : {u"thead", u"tbody", u"TFOOT"})
+    EXPECT_EQ(&doc.CreateElement(tag)->ClassType(), &TTableSection::ClassInfo());
   ASSERT_NE(Table(), nullptr);
   EXPECT_NE(As<TTableCell>("b"), nullptr);
 }
@@ -102,7 +104,7 @@ TEST_F(TableGrid, NextAndPreviousCells) {
   EXPECT_EQ(As<TTableCell>("c")->GetPreviousCell(), As<TTableCell>("b"));
   EXPECT_EQ(As<TTableCell>("d")->GetNextCell(), nullptr);
   EXPECT_EQ(As<TTableCell>("a")->GetPreviousCell(), nullptr);
-  EXPECT_THROW(Table()->GetCell(0, 2), EHtException);
+  EXPECT_THROW(Table()->GetCell(0, 2), ERangeError);
 }
 
 TEST_F(TableGrid, TooManyColumnsLeaveAnEmptyGrid) {

@@ -22,6 +22,20 @@ std::string Block(int Width, int Height) {
 
 float Height(const TRectF& R) { return R.Bottom - R.Top; }
 
+// A declared width of exactly 0 counts as no width: the table takes the
+// width its content prefers, not the narrowest it could be.
+TEST_F(TableLayout, ZeroWidthCountsAsAuto) {
+  const std::string cell = "<td><span style='display:inline-block;width:60px;height:5px'></span> "
+                           "<span style='display:inline-block;width:60px;height:5px'></span></td>";
+  const auto width = [&](const std::string& Attributes) {
+    Load(std::string(kLayoutStyle) + "<table id=t " + Attributes + "><tr>" + cell + "</tr></table>");
+    return Box("t").Right - Box("t").Left;
+  };
+  const float preferred = width(""), narrowest = width("style='width:1px'");
+  ASSERT_GT(preferred, narrowest);
+  for (const char* zero : {"style='width:0'", "width=0", "style='width:0px'"}) EXPECT_FLOAT_EQ(width(zero), preferred) << zero;
+}
+
 TEST_F(TableLayout, RowSpanSharesItsHeightOverItsRows) {
   Load(std::string(kLayoutStyle) + "<table id=t><tr id=r0><td id=big rowspan=3>" + Block(10, 300) + "</td><td>" +
        Block(10, 20) + "</td></tr><tr id=r1><td>" + Block(10, 20) + "</td></tr><tr id=r2><td>" + Block(10, 20) +

@@ -36,6 +36,58 @@ TEST_F(TableMouse, CellsAreTargets) {
   EXPECT_FALSE(ById("a")->GetStyle()->PseudoClassState.Contains(TCSSPseudoClass::pcHover));
 }
 
+// While the document is edited, the pointer just left of a row boundary or
+// just above a column boundary shows the insert mark (the row mark wins at
+// the corner) and makes the table the target of the click; the marks follow
+// the options and stay off while the document is only viewed.
+TEST_F(TableMouse, InsertMarksFollowThePointer) {
+  Page("<div style='padding:30px'><p style='margin:0 0 20px'>above</p><table id=t cellspacing=0><tr><td id=a style='width:100px;height:30px'></td>"
+       "<td id=b style='width:100px;height:30px'></td></tr>"
+       "<tr><td style='height:30px'></td><td style='height:30px'></td></tr></table></div>");
+  TTableElement* t = Table();
+  ASSERT_NE(t, nullptr);
+  const TRectF a = Box("a"), b = Box("b");
+  const struct {
+    float X, Y;
+    uint8_t Options;
+    bool Editing;
+    int Row, Col;
+  } cases[] = {
+      {a.Left - 10, a.Top + 2, 3, true, 0, -1},        // the corner: the row mark only
+      {a.Left - 10, a.Bottom + 3, 3, true, 1, -1},     // between the rows
+      {a.Left - 15, a.Bottom + 28, 3, true, 2, -1},    // below the last row
+      {a.Left + 4, a.Top - 6, 1, true, -1, 0},         // row marks off: the column mark
+      {b.Left + 3, a.Top - 5, 3, true, -1, 1},
+      {b.Right - 2, a.Top - 5, 3, true, -1, 2},
+      {a.Left + 50, a.Top + 15, 3, true, -1, -1},      // inside a cell
+      {a.Left - 10, a.Bottom + 3, 1, true, -1, -1},    // row marks off
+      {b.Left + 3, a.Top - 5, 2, true, -1, -1},        // column marks off
+      {a.Left - 10, a.Bottom + 3, 3, false, -1, -1},   // not edited
+  };
+  for (const auto& c : cases) {
+    Doc->Editing = c.Editing;
+    Doc->TableMarkOptions = c.Options;
+    Doc->MouseMove(int32_t(c.X), int32_t(c.Y), 0);
+    EXPECT_EQ(t->RowMark, c.Row) << c.X << ", " << c.Y;
+    EXPECT_EQ(t->ColMark, c.Col) << c.X << ", " << c.Y;
+    if (c.Row >= 0 || c.Col >= 0) {
+      EXPECT_EQ(Doc->Mouse.Event.Target, t);
+      // Pressing keeps the mark for the editor, which inserts on release.
+      Doc->MouseButton(int32_t(c.X), int32_t(c.Y), true, HtShift::ssLeft);
+      EXPECT_EQ(Doc->MarkedTable, t);
+      EXPECT_EQ(t->RowMark, c.Row);
+      Doc->MouseButton(int32_t(c.X), int32_t(c.Y), false, 0);
+    }
+  }
+  // Leaving the table takes the mark away.
+  Doc->Editing = true;
+  Doc->TableMarkOptions = 3;
+  Doc->MouseMove(int32_t(a.Left - 10), int32_t(a.Bottom + 3), 0);
+  ASSERT_EQ(t->RowMark, 1);
+  Doc->MouseMove(300, 180, 0);
+  EXPECT_EQ(t->RowMark, -1);
+}
+
 TEST_F(TableMouse, ResizableCellEdgeCursor) {
   Page("<table id=t cellspacing=0><tr><td id=a style='resize:horizontal;width:100px;height:30px'></td>"
        "<td id=b style='width:100px;height:30px'></td></tr></table>");
