@@ -236,9 +236,14 @@ void THtCanvasLazarus::DrawText(WStringView text, const TRectF& rect, THtFont& f
   if (style.TextOverflow == 1) s = QFontMetricsF(f).elidedText(s, Qt::ElideRight, std::max(r.width(), 0));
   painter_.setFont(f);
   painter_.setPen(QColor::fromRgba(style.Color));
-  const int flags = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip |
-                    (style.RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
-  painter_.drawText(QRect(r.topLeft(), QSize(std::max(r.width(), 1), std::max(r.height(), 1))), flags, s);
+  // The baseline is the font's own ascent below the top. Laid out in a box,
+  // Qt would take the tallest ascent of the faces it falls back to for
+  // missing glyphs (a run with Japanese text went down by a whole line, out
+  // of the line box it belongs to).
+  const Qt::LayoutDirection direction = painter_.layoutDirection();
+  painter_.setLayoutDirection(style.RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+  painter_.drawText(QPointF(r.left(), double(r.top()) + QFontMetricsF(f).ascent()), s);
+  painter_.setLayoutDirection(direction);
 }
 
 void THtCanvasLazarus::BlurRect(const TRectF& rect, const THtPath*, float radius) {

@@ -124,6 +124,36 @@ TEST_F(PageRender, UnblurredShadowsHaveSharpEdges) {
   }
 }
 
+// A run with a glyph no face of its list has (drawn from a face Qt falls
+// back to, with a taller ascent) keeps its baseline: its words sit where
+// the same words without that glyph sit, inside their line box.
+TEST_F(PageRender, FallbackGlyphsKeepTheRunOnItsLine) {
+  const auto page = [](const std::string& Text) {
+    return test::RenderPage("<body style='margin:0;font:16px/20px Liberation Serif'><p style='margin:0'>" + Text +
+                                "</p><p style='margin:0'>second line</p></body>",
+                            300, 60);
+  };
+  const auto inkRows = [](const QImage& Image, int FromX, int ToX, int FromY, int ToY) {
+    std::pair<int, int> rows{-1, -1};
+    for (int y = FromY; y < ToY; ++y)
+      for (int x = FromX; x < ToX; ++x)
+        if ((Image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
+          if (rows.first < 0) rows.first = y;
+          rows.second = y;
+        }
+    return rows;
+  };
+  const QImage plain = page("Words here"), mixed = page("Words \u306e\u30c6 here"),
+               bold = page("<b>Words \u306e</b> here");
+  const std::pair<int, int> words = inkRows(plain, 0, 40, 0, 20);
+  ASSERT_GE(words.first, 0);
+  for (const QImage* image : {&mixed, &bold}) {
+    EXPECT_EQ(inkRows(*image, 0, 40, 0, 20), words);
+    // Nothing of the first line reaches into the second one's words.
+    EXPECT_EQ(inkRows(*image, 0, 300, 20, 60), inkRows(plain, 0, 300, 20, 60));
+  }
+}
+
 TEST_F(PageRender, TransparentDocumentKeepsTheTarget) {
   std::unique_ptr<THtDocument> doc =
       test::LoadPage("<body style='margin:0'><div style='width:50px;height:50px;background:#00f'></div></body>");
