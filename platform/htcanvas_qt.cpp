@@ -178,6 +178,21 @@ void THtCanvasLazarus::FillRect(THtBrush& brush, float x, float y, float w, floa
 
 void THtCanvasLazarus::StrokeRect(THtPen& pen, float x, float y, float w, float h) {
   SelectPen(pen);
+  const double width = painter_.pen().widthF();
+  if (width > 1 && std::fmod(width, 2.0) == 1.0 && !painter_.testRenderHint(QPainter::Antialiasing)) {
+    // The centre line of an odd pen wider than a pixel lies on half pixels;
+    // rounding it would move the stroke half a pixel in on the top and left
+    // (a 3 px border of a box at 8 painted from 9). The stroke's outer
+    // edges are rounded instead and the pen centred between them.
+    const float half = float(width / 2);
+    const float x1 = Matrix.M11 * x + Matrix.M21 * y + Matrix.DX, y1 = Matrix.M12 * x + Matrix.M22 * y + Matrix.DY;
+    const float x2 = Matrix.M11 * (x + w) + Matrix.M21 * (y + h) + Matrix.DX;
+    const float y2 = Matrix.M12 * (x + w) + Matrix.M22 * (y + h) + Matrix.DY;
+    const float left = std::min(x1, x2), right = std::max(x1, x2), top = std::min(y1, y2), bottom = std::max(y1, y2);
+    painter_.drawRect(QRectF(QPointF(RoundCoord(left - half) + half, RoundCoord(top - half) + half),
+                             QPointF(RoundCoord(right + half) - half, RoundCoord(bottom + half) - half)));
+    return;
+  }
   painter_.drawRect(DeviceBox(x, y, w, h));
 }
 

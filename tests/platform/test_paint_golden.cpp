@@ -166,17 +166,36 @@ TEST_F(PaintGolden, ListMarkers) {
   ExpectGolden(picture, "paint_markers.png");
 }
 
-// A border and the same shape drawn with two backgrounds paint the same pixels.
+// A border and the same shape drawn with two backgrounds paint the same
+// pixels, whether the pen is even or odd (an odd one wider than a pixel lost
+// its outer half pixel on the top and left), around a box and a row group.
 TEST_F(PaintGolden, BorderEqualsBackgrounds) {
-  const QImage border = Render(u"#a{border:10px solid #c02020}", u"<div id=a></div>", {{u"a", 20, 20, 120, 80}}, 160, 120);
-  const QImage backgrounds = Render(u"#o{background:#c02020} #i{background:#ffffff}", u"<div id=o></div><div id=i></div>",
-                                    {{u"o", 20, 20, 120, 80}, {u"i", 30, 30, 100, 60}}, 160, 120);
-  border.save(HT_OUTPUT_DIR "/paint_reference_border.png");
-  backgrounds.save(HT_OUTPUT_DIR "/paint_reference_backgrounds.png");
-  std::vector<std::string> where;
-  const int different = test::CountDifferentPixels(border, backgrounds, where);
-  for (const std::string& w : where) ADD_FAILURE() << w;
-  EXPECT_EQ(different, 0);
+  struct Case {
+    int Width;
+    bool RowGroup;
+  } cases[] = {{2, false}, {3, false}, {5, false}, {10, false}, {3, true}};
+  for (const Case& c : cases) {
+    const std::u16string w = Utf8ToWide(std::to_string(c.Width));
+    SCOPED_TRACE(std::to_string(c.Width) + (c.RowGroup ? " px row group" : " px box"));
+    const QImage border =
+        c.RowGroup ? Render(u"table{border-collapse:separate;border-spacing:0} td{padding:0;width:120px;height:80px}"
+                            u"#a{border:" + w + u"px solid #c02020}",
+                            u"<table><tbody id=a><tr><td></td></tr></tbody></table>", {{u"a", 20, 20, 120, 80}}, 160, 120)
+                   : Render(u"#a{border:" + w + u"px solid #c02020}", u"<div id=a></div>", {{u"a", 20, 20, 120, 80}},
+                            160, 120);
+    const float inner = float(c.Width);
+    const QImage backgrounds =
+        Render(u"#o{background:#c02020} #i{background:#ffffff}", u"<div id=o></div><div id=i></div>",
+               {{u"o", 20, 20, 120, 80}, {u"i", 20 + inner, 20 + inner, 120 - 2 * inner, 80 - 2 * inner}}, 160, 120);
+    std::vector<std::string> where;
+    const int different = test::CountDifferentPixels(border, backgrounds, where);
+    for (size_t i = 0; i < where.size() && i < 8; ++i) ADD_FAILURE() << where[i];
+    EXPECT_EQ(different, 0);
+    if (different) {
+      border.save(QString(HT_OUTPUT_DIR "/paint_reference_border_%1.png").arg(c.Width));
+      backgrounds.save(QString(HT_OUTPUT_DIR "/paint_reference_backgrounds_%1.png").arg(c.Width));
+    }
+  }
 }
 
 // A box whose solid border is far wider than the view: what the view shows
