@@ -221,6 +221,11 @@ void THtCanvasLazarus::DrawTextEx(WStringView text, const TRectF& rect, THtFont&
   }
 }
 
+namespace {
+// Characters of a long drawn string measured at once to find what is shown.
+constexpr qsizetype kDrawnPiece = 1024;
+}  // namespace
+
 void THtCanvasLazarus::DrawText(WStringView text, const TRectF& rect, THtFont& font, const THtTextStyle& style,
                                 int32_t start, int32_t count) {
   const WStringView part = HtTextPart(text, start, count);
@@ -238,7 +243,39 @@ void THtCanvasLazarus::DrawText(WStringView text, const TRectF& rect, THtFont& f
   painter_.setPen(QColor::fromRgba(style.Color));
   const int flags = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip |
                     (style.RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
-  painter_.drawText(QRect(r.topLeft(), QSize(std::max(r.width(), 1), std::max(r.height(), 1))), flags, s);
+  QRectF box(r.topLeft(), QSizeF(std::max(r.width(), 1), std::max(r.height(), 1)));
+  // Qt lays a string out whole before it draws it (some hundred bytes a
+  // character): of a very long left-to-right run only the pieces that reach
+  // the visible area are drawn, each skipped piece measured on its own.
+  if (s.size() > kDrawnPiece && !style.RightToLeft && painter_.transform().isIdentity() && painter_.device()) {
+    QRectF visible(0, 0, painter_.device()->width(), painter_.device()->height());
+    if (painter_.hasClipping()) visible &= painter_.clipBoundingRect();
+    const QFontMetricsF metrics(f);
+    const double slack = 2.0 * metrics.height() + 2;  // overhanging glyphs (a font set in points has no pixel size)
+    auto pieceEnd = [&s](qsizetype at) {
+      qsizetype end = std::min(at + kDrawnPiece, s.size());
+      if (end < s.size() && s[end - 1].isHighSurrogate()) --end;
+      return end;
+    };
+    double x = box.left();
+    qsizetype from = 0;
+    for (qsizetype end; from < s.size(); from = end) {
+      end = pieceEnd(from);
+      const double w = metrics.horizontalAdvance(s.mid(from, end - from));
+      if (x + w >= visible.left() - slack) break;
+      x += w;
+    }
+    qsizetype to = from;
+    for (double right = x; to < s.size() && right <= visible.right() + slack;) {
+      const qsizetype end = pieceEnd(to);
+      right += metrics.horizontalAdvance(s.mid(to, end - to));
+      to = end;
+    }
+    if (from >= to) return;
+    s = s.mid(from, to - from);
+    box = QRectF(x, box.top(), std::max(box.right() - x, 1.0), box.height());
+  }
+  painter_.drawText(box, flags, s);
 }
 
 void THtCanvasLazarus::BlurRect(const TRectF& rect, const THtPath*, float radius) {
