@@ -133,9 +133,23 @@ namespace {
 // A wave longer than this many steps (about 1.5 million units) is cut there,
 // so a hostile line length cannot build an unbounded path.
 constexpr int64_t kMaxWavySteps = int64_t(1) << 19;
+// A wave longer than this is built over the update area only.
+constexpr double kClippedWave = 4096;
 }  // namespace
 
 void THtCanvas::DrawWavyLine(THtPen& pen, float x1, float y1, float x2, float) {
+  // Of a long wave only the stretch over the update area is built (by whole
+  // waves, so the phase stays), when the matrix keeps the axes.
+  const TRect& area = Scene.UpdateRect;
+  using enum THtMatrixKind;
+  if (double(x2) - x1 > kClippedWave && area.Right > area.Left && (Matrix.Kind == kIdentity || Matrix.Kind == kTranslation || Matrix.Kind == kScale) &&
+      Matrix.M11 > 0) {
+    const double left = (double(area.Left) - Matrix.DX) / Matrix.M11 - 6;
+    const double right = (double(area.Right) - Matrix.DX) / Matrix.M11 + 6;
+    if (left > x1) x1 = float(double(x1) + 6 * std::floor((left - double(x1)) / 6));
+    if (right < x2) x2 = float(right);
+    if (!(x1 < x2)) return;
+  }
   std::unique_ptr<THtPath> path = NewPath();
   path->MoveTo(x1, y1 + 1);
   // Double steps: a float position beyond 2^26 would no longer advance by 3.

@@ -236,6 +236,11 @@ void THtCanvasLazarus::DrawTextEx(WStringView text, const TRectF& rect, THtFont&
   }
 }
 
+namespace {
+// Characters of a long drawn string measured at once to find what is shown.
+constexpr qsizetype kDrawnPiece = 1024;
+}  // namespace
+
 void THtCanvasLazarus::DrawText(WStringView text, const TRectF& rect, THtFont& font, const THtTextStyle& style,
                                 int32_t start, int32_t count) {
   const WStringView part = HtTextPart(text, start, count);
@@ -251,13 +256,43 @@ void THtCanvasLazarus::DrawText(WStringView text, const TRectF& rect, THtFont& f
   if (style.TextOverflow == 1) s = QFontMetricsF(f).elidedText(s, Qt::ElideRight, std::max(r.width(), 0));
   painter_.setFont(f);
   painter_.setPen(QColor::fromRgba(style.Color));
+  double x = r.left();
+  // Qt lays a string out whole before it draws it (some hundred bytes a
+  // character): of a very long left-to-right run only the pieces that reach
+  // the visible area are drawn, each skipped piece measured on its own.
+  if (s.size() > kDrawnPiece && !style.RightToLeft && painter_.transform().isIdentity() && painter_.device()) {
+    QRectF visible(0, 0, painter_.device()->width(), painter_.device()->height());
+    if (painter_.hasClipping()) visible &= painter_.clipBoundingRect();
+    const QFontMetricsF metrics(f);
+    const double slack = 2.0 * metrics.height() + 2;  // overhanging glyphs (a font set in points has no pixel size)
+    auto pieceEnd = [&s](qsizetype at) {
+      qsizetype end = std::min(at + kDrawnPiece, s.size());
+      if (end < s.size() && s[end - 1].isHighSurrogate()) --end;
+      return end;
+    };
+    qsizetype from = 0;
+    for (qsizetype end; from < s.size(); from = end) {
+      end = pieceEnd(from);
+      const double w = metrics.horizontalAdvance(s.mid(from, end - from));
+      if (x + w >= visible.left() - slack) break;
+      x += w;
+    }
+    qsizetype to = from;
+    for (double right = x; to < s.size() && right <= visible.right() + slack;) {
+      const qsizetype end = pieceEnd(to);
+      right += metrics.horizontalAdvance(s.mid(to, end - to));
+      to = end;
+    }
+    if (from >= to) return;
+    s = s.mid(from, to - from);
+  }
   // The baseline is the font's own ascent below the top. Laid out in a box,
   // Qt would take the tallest ascent of the faces it falls back to for
   // missing glyphs (a run with Japanese text went down by a whole line, out
   // of the line box it belongs to).
   const Qt::LayoutDirection direction = painter_.layoutDirection();
   painter_.setLayoutDirection(style.RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-  painter_.drawText(QPointF(r.left(), double(r.top()) + QFontMetricsF(f).ascent()), s);
+  painter_.drawText(QPointF(x, double(r.top()) + QFontMetricsF(f).ascent()), s);
   painter_.setLayoutDirection(direction);
 }
 

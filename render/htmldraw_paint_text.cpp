@@ -236,6 +236,18 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
     if (K.GetSpaceAfterWidth() > 0) t += u' ';
     return t;
   };
+  // Only what the update area shows (and a margin around it) is gathered: a
+  // run of a very long line (a pre of megabytes) would otherwise copy and lay
+  // out all of its text on every paint. The walk goes on at the next block
+  // after one not shown. The margin keeps a run of an ordinary line whole, so
+  // that its text is drawn on from its first word as before.
+  constexpr float kShownMargin = 1024;
+  auto shown = [&](const THtLineBlock& K) {
+    TRectF r = BlockRect(K, flow->X, flow->Y);
+    r.Left -= kShownMargin, r.Right += kShownMargin, r.Top -= kShownMargin, r.Bottom += kShownMargin;
+    return canvas->IsRectVisible(r);
+  };
+  if (B->Width > 0 && !shown(*B)) return B;
   WString text = shownText(*B);
   TRectF R = BlockRect(*B, 0, 0);
   THtLineBlock* cur = B;
@@ -250,7 +262,7 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
     const auto rtl = TRunKind::rkRightToLeft;
     if (n->RunKind != B->RunKind && (n->RunKind == rtl || B->RunKind == rtl)) break;
     if (n->LineIndex != B->LineIndex || n->VAlign != B->VAlign || (n->Flags & lbTab) || (B->Flags & lbTab) ||
-        n == flow->ResumeBlock)
+        n == flow->ResumeBlock || ((n->Flags & lbText) && n->Width > 0 && !shown(*n)))
       break;
     TBaseElementStyle* ns = n->Element->GetStyle();
     if (!ns) break;

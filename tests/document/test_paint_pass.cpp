@@ -263,5 +263,37 @@ TEST_F(TextPaint, BlocksOrMergedRunsByCapability) {
   }
 }
 
+TEST_F(TextPaint, LongLineGathersOnlyItsShownWords) {
+  // A line of 2,000 words (12,000 characters) on a canvas that draws whole
+  // strings, over an 800 px view: the strings drawn hold the words the view
+  // shows, whether the line starts at the view or far left of it.
+  constexpr int32_t kWords = 2000;
+  std::u16string text;
+  for (int32_t i = 0; i < kWords; ++i) text += u"Hello ";
+  for (float start : {0.0f, -40000.0f}) {
+    SCOPED_TRACE(start);
+    Class = std::make_unique<TCapsMetaClass>(test::PlainLogClass(), HtCanvasCaps::kLineText);
+    Load(u"<p id=p>" + text + u"</p>", u"", std::make_unique<THtDocument>(Class.get(), true));
+    TElement* p = Place(u"p", 10, 20, 200, 16);
+    ChainTree(*Doc);
+    auto* words = dynamic_cast<TTextElement*>(p->GetChildElement(0));
+    ASSERT_TRUE(words);
+    p->EnsureFlow().FirstBlock = p->EnsureFlow().LastBlock = nullptr;
+    words->DisplayText = text;
+    for (int32_t i = 0; i < kWords; ++i) {
+      AddText(*p, *words, start + 42 * float(i), 35, 6 * i + 1, 5);
+      AddText(*p, *words, start + 42 * float(i) + 35, 7, 6 * i + 6, 1, lbText | lbWhiteSpace);
+    }
+    PaintAll();
+    Lines texts;
+    size_t chars = 0;
+    for (std::string& r : Fills())
+      if (r.starts_with("text ")) chars += r.size(), texts.push_back(r);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_TRUE(texts[0].starts_with("text \"Hello Hello Hello")) << texts[0].substr(0, 40);
+    EXPECT_LT(chars, 1000u);
+  }
+}
+
 }  // namespace
 }  // namespace ht

@@ -4,6 +4,16 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <cstdint>
+#include <cstddef>
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's run-time library (its header is not installed).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                          void (*)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void*);
+#endif
+
 #include "tests/platform/image_compare.h"
 #include "tests/platform/test_scene.h"
 
@@ -108,6 +118,99 @@ TEST(QtCanvas, LongRunsMeasureWithoutWrapping) {
   std::u16string pairs;
   for (int i = 0; i < 20000; ++i) pairs += u"\U0001D400";
   EXPECT_GT(cls.TextWidth(pairs, font, HtDefaultTextStyle(), 1), 0);
+}
+
+// The most heap in use at once (every allocation, Qt's included) above
+// what was in use when Start was called; it counts through the address
+// sanitizer's hooks, so the test tree has it and other builds skip.
+class THeapPeak {
+ public:
+  static bool Available() {
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+    return installed;
+#else
+    return false;
+#endif
+  }
+  void Start() {
+    Live = 0;
+    Peak = 0;
+    On = true;
+  }
+  int64_t Stop() {
+    On = false;
+    return Peak;
+  }
+
+ private:
+#if defined(__SANITIZE_ADDRESS__)
+  static void OnMalloc(const volatile void*, size_t Size) {
+    if (!On) return;
+    const int64_t live = Live += int64_t(Size);
+    int64_t peak = Peak;
+    while (live > peak && !Peak.compare_exchange_weak(peak, live)) {
+    }
+  }
+  static void OnFree(const volatile void* P) {
+    if (On && P) Live -= int64_t(__sanitizer_get_allocated_size(P));
+  }
+#endif
+  static inline std::atomic<bool> On{false};
+  static inline std::atomic<int64_t> Live{0}, Peak{0};
+};
+
+TEST(QtCanvas, VeryLongTextAndWavesBuildOnlyWhatIsShown) {
+  if (!THeapPeak::Available()) GTEST_SKIP() << "heap hooks need the address sanitizer";
+  constexpr int kWidth = 400, kHeight = 60;
+  const std::u16string word(1000000, u'x');  // 2 MB of text, one unbroken word
+  struct Case {
+    const char* Name;
+    float Left;  // of the text or wave; the view shows 0 to 400
+    bool Wave;
+    int64_t MaxBytes;
+  } cases[] = {
+      {"text from the view's left", 0, false, 12'000'000},
+      {"text from far left of the view", -3.0e6f, false, 12'000'000},
+      {"wave from the view's left", 0, true, 200'000},
+      {"wave from far left of the view", -3.0e6f, true, 200'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::white);
+    std::unique_ptr<THtCanvas> canvas = HtCanvasLazarusClass().Create();
+    auto fonts = HtCanvasLazarusClass().CreateFontCollection();
+    THtFont& font = fonts->GetFont(u"sans-serif", 0, 16);
+    THtCanvasScene scene;
+    scene.Init({0, 0, kWidth, kHeight}, reinterpret_cast<uintptr_t>(static_cast<QPaintDevice*>(&target)));
+    canvas->BeginDraw(scene);
+    THtTextStyle style = HtDefaultTextStyle();
+    style.Color = 0xFF000000;
+    THeapPeak peak;
+    peak.Start();
+    if (c.Wave) {
+      THtPen& pen = canvas->GetPen(0xFFFF0000, 1.0f);
+      canvas->DrawWavyLine(pen, c.Left, 30, c.Left + 1.0e7f, 30);
+    } else {
+      canvas->DrawText(word, {c.Left, 10, c.Left + 1.0e7f, 40}, font, style, 1, -1);
+    }
+    const int64_t bytes = peak.Stop();
+    EXPECT_LT(bytes, c.MaxBytes);
+    if (!c.Wave) {
+      EXPECT_GT(bytes, int64_t(2 * word.size()));  // the text's own copy is counted
+    }
+    canvas->EndDraw();
+    // What the view shows is still drawn across it.
+    int inked = 0;
+    for (int x = 0; x < kWidth; x += 4)
+      for (int y = 0; y < kHeight; ++y)
+        if (target.pixel(x, y) != qRgb(255, 255, 255)) {
+          ++inked;
+          break;
+        }
+    EXPECT_GT(inked, kWidth / 4 * 8 / 10);
+  }
 }
 
 TEST(QtCanvas, ImagesAndBitmaps) {
