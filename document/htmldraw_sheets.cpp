@@ -25,6 +25,9 @@ namespace {
 // Imported sheets followed for one document at most: an import chain that
 // names ever new URLs ends here.
 constexpr size_t kMaxImports = 256;
+// Font files larger than this are not read (the largest fonts with every
+// CJK glyph take about 20 MB).
+constexpr uintmax_t kMaxFontFileSize = uintmax_t(64) << 20;
 
 bool IsDriveLetterPath(WStringView Path) {
   return Path.size() >= 3 && IsAsciiLetter(Path[0]) &&
@@ -132,7 +135,12 @@ void THtDocument::LoadFontFaces() {
       } else {
         face->GeneratedName = face->Family;
         std::string path;
-        if (LocalFontPath(*this, url, path)) FontCollection->AddFontFile(face->GeneratedName, path);
+        // Only a regular file of a font's size (not a device that never
+        // ends, not a folder).
+        std::error_code error;
+        if (LocalFontPath(*this, url, path) && std::filesystem::is_regular_file(path, error) &&
+            std::filesystem::file_size(path, error) <= kMaxFontFileSize && !error)
+          FontCollection->AddFontFile(face->GeneratedName, path);
       }
     } catch (const std::exception&) {
       // A face that cannot be loaded is left out; the next one is tried.

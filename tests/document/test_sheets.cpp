@@ -199,6 +199,7 @@ TEST_F(DocumentSheets, FontFacesAreLoadedUnderTheNamesFamiliesResolveTo) {
       {"a data URL under the hook", u"", "data:font/ttf;base64,AAEAAA==", true, true, std::string("\0\1\0\0", 4)},
       {"no data URL without the hook", u"", "data:font/ttf;base64,AAEAAA==", false, false, ""},
       {"a missing file under the hook", Utf8ToWide(dir.string()), "gone.ttf", true, false, ""},
+      {"a device is no font file", Utf8ToWide(dir.string()), "/dev/null", false, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
