@@ -131,7 +131,8 @@ void THtDocument::LoadFontFaces() {
         AddFontBytes(*FontCollection, face->GeneratedName, bytes);
       } else if (url.starts_with("data:") && hook) {
         const size_t comma = url.find(',');
-        if (comma != std::string::npos) AddFontBytes(*FontCollection, face->GeneratedName, Base64Decode(url.substr(comma + 1)));
+        if (comma != std::string::npos)
+          AddFontBytes(*FontCollection, face->GeneratedName, Base64Decode(url.substr(comma + 1)));
       } else {
         face->GeneratedName = face->Family;
         std::string path;
