@@ -38,6 +38,9 @@ class TCSSCustomFont : public THtObject {
   WString Family;  // lower case
   WString Source;
   WString Format;
+  // The name the document registers the face's font under (empty until it
+  // loads the face).
+  WString GeneratedName;
 };
 
 class TCSSVariable : public THtObject {

@@ -199,6 +199,15 @@ class THtDocument : public THtDocumentBase, public TElement {
   // Fetches and adds the sheet's @import URLs, also those the imported
   // texts name (each URL once).
   void LoadImports();
+  // Registers the fonts of the sheet's @font-face rules in FontCollection
+  // under their generated names: the bytes of a named image source, of a
+  // data URL (only with the document-format hook), else the file the URL
+  // names (only for a document from the local file system). A face that
+  // fails to load is skipped.
+  void LoadFontFaces();
+  // The name Family is registered under when an @font-face rule declares
+  // it (letter case aside), else Family unchanged.
+  WString ResolveFontFamily(WStringView Family) override;
   // Whether the document was read from the local file system (BasePath is
   // a local folder). Only such a document resolves names to local files
   // by itself; any other gets files only through the URL callbacks.

@@ -71,6 +71,7 @@ void THtDocument::Parse(const WString& Text, THtmlEncoding AEncoding, int32_t AC
   Busy = false;  // lowered before the style pass, which a busy document skips
   NormalizeStructure();
   LoadImports();
+  if (StyleSheet->Fonts && StyleSheet->Fonts->Count() > 0) LoadFontFaces();
   // The CSS extensions named by class names the document uses.
   if (!UsedClassNames.empty()) {
     std::unordered_set<std::string> used;

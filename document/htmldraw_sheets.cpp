@@ -2,11 +2,18 @@
 // sheets, scripts), the style texts and scripts its tree hands over, and the
 // process-wide URL resolver's file rules.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <unordered_set>
 
+#include "base/htutils_base64.h"
+#include "base/htutils_case.h"
 #include "base/htutils_codepage.h"
+#include "base/htutils_stream.h"
 #include "base/htutils_url.h"
+#include "canvas/htcanvas_fonts.h"
+#include "canvas/htcanvas_types.h"
 #include "document/htmldraw_document.h"
 #include "document/htmldraw_global.h"
 #include "render/htmldraw_styles.h"
@@ -18,6 +25,9 @@ namespace {
 // Imported sheets followed for one document at most: an import chain that
 // names ever new URLs ends here.
 constexpr size_t kMaxImports = 256;
+// Font files larger than this are not read (the largest fonts with every
+// CJK glyph take about 20 MB).
+constexpr uintmax_t kMaxFontFileSize = uintmax_t(64) << 20;
 
 bool IsDriveLetterPath(WStringView Path) {
   return Path.size() >= 3 && IsAsciiLetter(Path[0]) &&
@@ -28,6 +38,45 @@ bool IsDriveLetterPath(WStringView Path) {
 std::string DirectoryOf(const std::string& Path) {
   const size_t slash = Path.find_last_of("/\\");
   return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
+}
+
+// "F" and 30 random hexadecimal digits: the name of a web font registered
+// for a document format. A font keeps the first 31 characters of the family
+// it is asked for, so a longer name would never find the font registered
+// under it.
+WString NewFontName() {
+  std::random_device device;
+  std::mt19937_64 engine((uint64_t(device()) << 32) ^ device());
+  char text[40];
+  std::snprintf(text, sizeof text, "F%016llX%016llX", (unsigned long long)engine(), (unsigned long long)engine());
+  return Utf8ToWide(std::string_view(text, 31));
+}
+
+void AddFontBytes(THtFontCollection& Fonts, WStringView Name, const std::string& Bytes) {
+  TMemoryStream stream;
+  stream.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
+  stream.SetPosition(0);
+  Fonts.AddFontStream(Name, stream);
+}
+
+// The file a font URL names for a document read from the local file
+// system, against its BasePath; false for any other document (a page from
+// elsewhere must not reach into this machine's files) or for a URL that is
+// not a local name.
+bool LocalFontPath(THtDocument& Doc, std::string Name, std::string& Path) {
+  if (!Doc.IsLocalSource()) return false;
+  Name = Name.substr(0, std::min(Name.find('?'), Name.find('#')));
+  if (Name.starts_with("file://")) Name.erase(0, 7);
+  if (Name.empty() || Name.starts_with("//") || Name.starts_with("\\\\")) return false;
+  const bool drive = Name.size() > 1 && Name[1] == ':';
+  if (Name.find(':') != std::string::npos && !drive) return false;
+  if (!drive && Name.front() != '/') {
+    std::string base = WideToUtf8(Doc.BasePath);
+    if (base.back() != '/' && base.back() != '\\') base += '/';
+    Name = base + Name;
+  }
+  Path = WideToUtf8(HtDecodeUrl(Name));
+  return true;
 }
 
 }  // namespace
@@ -66,6 +115,49 @@ void THtDocument::LoadImports() {
     const WString css = GetURLContent(url, this);
     if (!css.empty()) StyleSheet->AddCSS(css, -1);
   }
+}
+
+void THtDocument::LoadFontFaces() {
+  if (!StyleSheet || !StyleSheet->Fonts || !FontCollection) return;
+  const std::shared_ptr<IHtDocumentFormatQualifier> hook = HtGetDocumentFormatQualifier();
+  IHtGlobal& global = GetHtGlobal();
+  int32_t pos = 0;
+  while (TCSSCustomFont* face = StyleSheet->Fonts->GetNext(pos)) {
+    try {
+      if (face->GeneratedName.empty()) face->GeneratedName = hook ? NewFontName() : face->Family;
+      const std::string url = WideToUtf8(face->Source);
+      std::string bytes;
+      if (global.HasImageSource(url) && global.LoadSourceImage(this, url, bytes) && !bytes.empty()) {
+        AddFontBytes(*FontCollection, face->GeneratedName, bytes);
+      } else if (url.starts_with("data:") && hook) {
+        const size_t comma = url.find(',');
+        if (comma != std::string::npos)
+          AddFontBytes(*FontCollection, face->GeneratedName, Base64Decode(url.substr(comma + 1)));
+      } else {
+        face->GeneratedName = face->Family;
+        std::string path;
+        // Only a regular file of a font's size (not a device that never
+        // ends, not a folder).
+        std::error_code error;
+        if (LocalFontPath(*this, url, path) && std::filesystem::is_regular_file(path, error) &&
+            std::filesystem::file_size(path, error) <= kMaxFontFileSize && !error)
+          FontCollection->AddFontFile(face->GeneratedName, path);
+      }
+    } catch (const std::exception&) {
+      // A face that cannot be loaded is left out; the next one is tried.
+    }
+  }
+}
+
+WString THtDocument::ResolveFontFamily(WStringView Family) {
+  const auto* fonts = StyleSheet ? StyleSheet->Fonts.get() : nullptr;
+  if (!fonts || fonts->Count() == 0) return WString(Family);
+  const WString key = HtWideLower(Family);
+  const int32_t slot = fonts->FindIndex(fonts->Hash(key), key);
+  if (slot < 0) return WString(Family);
+  const TCSSCustomFont& face = *fonts->Table()[slot].Value;
+  // A face not loaded yet goes by its family name.
+  return face.GeneratedName.empty() ? face.Family : face.GeneratedName;
 }
 
 WString THtGlobal::GetURLContent(THtDocument* Document, const std::string& URL, TElement* Element) {

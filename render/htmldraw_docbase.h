@@ -101,6 +101,9 @@ class THtDocumentBase {
   // document; null without them (text then measures 0 wide).
   virtual const THtCanvasClass* GetCanvasClass() = 0;
   virtual THtFontCollection* GetFontCollection() = 0;
+  // The name the font collection knows Family by: a family declared by an
+  // @font-face rule is registered under a name of its own.
+  virtual WString ResolveFontFamily(WStringView Family) { return WString(Family); }
   // The document's zoom factor (font sizes are multiplied by it).
   virtual float GetZoom() = 0;
   // The value a template text of Node expands to; false when the document

@@ -133,7 +133,8 @@ THtFont* TElementStyle::GetFont() {
   std::string family;
   GetFontFamily(family);
   // In CSS pixels: the canvas applies the document's zoom when it draws.
-  THtFont& font = fonts->GetFont(Utf8ToWide(family), GetFontStylesWithoutLines(), size.ToPixels() * Zoom);
+  THtFont& font = fonts->GetFont(element->Document->ResolveFontFamily(Utf8ToWide(family)), GetFontStylesWithoutLines(),
+                                 size.ToPixels() * Zoom);
   font.SetScale(element->GetPixelScale());
   return &font;
 }

@@ -390,7 +390,7 @@ THtLineBlock* THtLineBlock::PreviousCaretBlock() const {
   return nullptr;
 }
 
-THtLineBlock* THtLineBlock::GetLineEnd() {
+THtLineBlock* THtLineBlock::GetLineEnd(int32_t* Index) {
   THtLineBlock* result = this;
   THtLineBlock* current = this;
   while (!current->IsBreak()) {
@@ -400,6 +400,7 @@ THtLineBlock* THtLineBlock::GetLineEnd() {
     if (!current->IsBreak()) result = current;
   }
   if (!result->IsText() && current->IsBreak()) result = current;
+  if (Index) *Index = result->GetWordStart(result->GetEndIndex());
   return result;
 }
 
@@ -422,7 +423,26 @@ WString THtLineBlock::GetLineText() {
   return text;
 }
 
-THtLineBlock* THtLineBlock::FindBlockAtX(int32_t XPos) {
+namespace {
+
+// The start of the word of B under the element-local Local, found as it
+// would be among blocks of a word each (each with the space after it): the
+// first word whose right end lies at or after Local, else the last. Words
+// are joined in left-to-right text only. B's Start for any other block.
+int32_t WordStartAtX(THtLineBlock& B, float Local) {
+  auto* text = dynamic_cast<TTextElement*>(B.Element);
+  if (!(B.Flags & lbWords) || !text) return B.Start;
+  std::vector<TTextElement::TBlockWord> words;
+  text->GetBlockWords(B, words);
+  for (size_t i = 0; i + 1 < words.size(); ++i)
+    if (Local <= std::ceil(B.X + words[i + 1].Left)) return words[i].Start;
+  return words.empty() ? B.Start : words.back().Start;
+}
+
+}  // namespace
+
+THtLineBlock* THtLineBlock::FindBlockAtX(int32_t XPos, int32_t* Index) {
+  if (Index) *Index = Start;
   if (!Element) return this;
   const float local = float(XPos) - RoundEven(Element->GetRealLeft());
   THtLineBlock* b = this;
@@ -431,10 +451,20 @@ THtLineBlock* THtLineBlock::FindBlockAtX(int32_t XPos) {
   if (!b) return this;
   TBaseElementStyle* s = Element->GetStyle();
   const bool rtl = s && s->Direction == TCSSDirection::cdRTL;
-  if (rtl ? b->X < local : b->X > local) return b;
+  if (rtl ? b->X < local : b->X > local) {
+    if (Index) *Index = b->Start;  // its first word
+    return b;
+  }
   for (;; b = b->Next) {
-    if (b->Element == Element && std::trunc(b->X) <= local && local <= std::ceil(b->X + b->Width)) return b;
-    if (!b->Next) return b;
+    if (b->Element == Element && std::trunc(b->X) <= local && local <= std::ceil(b->X + b->Width)) {
+      if (Index) *Index = WordStartAtX(*b, local);
+      return b;
+    }
+    if (!b->Next) {
+      // The chain's last block: its last word.
+      if (Index) *Index = b->GetWordStart(b->GetEndIndex());
+      return b;
+    }
   }
 }
 

@@ -159,12 +159,20 @@ class THtLineBlock {
   THtLineBlock* LastNestedBlock();
   THtLineBlock* NextCaretBlock() const;
   THtLineBlock* PreviousCaretBlock() const;
+  // A block of several words (lbWords) stands for the blocks its words
+  // would have one by one: where an answer names one of them, Index (when
+  // given) receives the 1-based start of that word in the block (the
+  // block's Start for any other block), and GetWordRange takes it. So the
+  // answers read the same whether words are joined or not.
+  // The line's first block: it starts with the line's first word.
   THtLineBlock* GetLineStart();
-  THtLineBlock* GetLineEnd();
+  // The line's last caret block; Index: the start of the line's last word.
+  THtLineBlock* GetLineEnd(int32_t* Index = nullptr);
   // The text of the whole line, its last caret block included.
   WString GetLineText();
-  // X in whole document pixels.
-  THtLineBlock* FindBlockAtX(int32_t X);
+  // X in whole document pixels; Index: the start of the word under X (the
+  // space after a word counts to it).
+  THtLineBlock* FindBlockAtX(int32_t X, int32_t* Index = nullptr);
   // The word around the 1-based Index of the block (0: its start) as a run
   // of blocks; false when the block is no word.
   bool GetWordRange(THtWordRange& Range, int32_t Index = 0);

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <unordered_set>
 
+#include "base/htutils_case.h"
 #include "canvas/htcanvas_contract.h"
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
@@ -521,6 +523,17 @@ int32_t TDocSelection::GetColCount() const {
   TCellRect r;
   if (!GetCellRect(r)) return 0;
   return StartElement == EndElement ? 1 : r.Col1 - r.Col0 + 1;
+}
+
+int32_t TDocSelection::GetFontCount() const {
+  if (IsEmpty()) return 0;
+  TElement* last = GetLastElement();
+  std::unordered_set<WString> names;
+  for (TElement* e = GetFirstElement(); e; e = e->NextElement()) {
+    if (auto* t = dynamic_cast<TTextElement*>(e); t && t->Font) names.insert(HtWideLower(t->Font->Name));
+    if (e == last) break;
+  }
+  return int32_t(names.size());
 }
 
 TElement* TDocSelection::GetCommonCell() const {

@@ -94,6 +94,9 @@ class TDocSelection {
   TElement* GetTable() const;
   int32_t GetRowCount() const;
   int32_t GetColCount() const;
+  // The number of distinct font names (letter case aside) of the text nodes
+  // from the first end to the last that have a font; 0 when empty.
+  int32_t GetFontCount() const;
   // Whether the document point is on a painted handle; IsStart tells which.
   bool HandleAtPoint(int32_t X, int32_t Y, bool& IsStart) const;
   // The nearest td or th ancestor of the start when it is also the end's.

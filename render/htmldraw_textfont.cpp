@@ -22,7 +22,7 @@ THtFont* ElementFont(TElement* E) {
   if (!s || !fonts) return nullptr;
   std::string family;
   s->GetFontFamily(family);
-  return &fonts->GetFont(Utf8ToWide(family), s->GetFontStylesWithoutLines(), s->FontSize);
+  return &fonts->GetFont(doc->ResolveFontFamily(Utf8ToWide(family)), s->GetFontStylesWithoutLines(), s->FontSize);
 }
 
 bool TTextElement::UpdateFont(bool ForPaint, float Scale) {
@@ -34,7 +34,9 @@ bool TTextElement::UpdateFont(bool ForPaint, float Scale) {
     const float size = s->FontSize;
     std::string family;
     s->GetFontFamily(family);
-    const WString name = Utf8ToWide(family);
+    // A family declared by @font-face goes by the name its font is
+    // registered under.
+    const WString name = Document->ResolveFontFamily(Utf8ToWide(family));
     const uint8_t bits = s->GetFontStylesWithoutLines();
     if (!Font || Font->SizePx != size || Font->Name != name ||
         (Font->Style & ~uint8_t(THtFont::fsUnderline | THtFont::fsStrikeOut)) != bits) {

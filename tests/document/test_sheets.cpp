@@ -9,6 +9,8 @@
 #include <fstream>
 
 #include "css/htmlcss_defaults.h"
+#include "canvas/htcanvas_fonts.h"
+#include "canvas/htcanvas_types.h"
 #include "css/htmlcss_style.h"
 #include "document/htmldraw_global.h"
 #include "document_test_util.h"
@@ -150,6 +152,89 @@ TEST_F(DocumentSheets, LocalFilesOnlyForLocalDocuments) {
   doc->Parse(u"<link rel=stylesheet href='" + Utf8ToWide(absolute) + u"'><p id=p>x</p>");
   GetHtGlobal().SetOnGetURL(nullptr);
   EXPECT_EQ(ColourOf(*doc, u"p"), kGreen);
+  std::filesystem::remove_all(dir);
+}
+
+// A font collection that records the web fonts handed to it.
+class TRecordingFonts : public THtFontCollection {
+ public:
+  TRecordingFonts() : THtFontCollection(THtCanvasClass::Base(), 0) {}
+  std::vector<std::pair<WString, std::string>> Added;  // name, bytes
+  void AddFontStream(WStringView Name, TStream& Stream) override {
+    std::string bytes(size_t(Stream.GetSize()), '\0');
+    Stream.ReadBuffer(bytes.data(), int64_t(bytes.size()));
+    Added.emplace_back(WString(Name), std::move(bytes));
+  }
+};
+
+// Hands out "font bytes of NAME" for every name.
+class TFontSource : public THtVirtualImageSource {
+ public:
+  bool LoadImage(const std::string& Name, std::string& Bytes, int32_t) override {
+    Bytes = "font bytes of " + Name;
+    return true;
+  }
+};
+
+TEST_F(DocumentSheets, FontFacesAreLoadedUnderTheNamesFamiliesResolveTo) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ht_fontface_test";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "face.ttf", std::ios::binary) << "ttf data";
+  GetHtGlobal().RegisterImageSource("fontsrc", std::make_unique<TFontSource>());
+  struct Case {
+    const char* Name;
+    WString BasePath;
+    std::string Source;
+    bool Hook;                // the document-format hook is installed
+    bool GeneratedName;       // the face is registered under "F" and 32 hex digits, else its family
+    std::string Bytes;        // what the collection received (empty: nothing)
+  } cases[] = {
+      {"a file beside a local document", Utf8ToWide(dir.string()), "face.ttf", false, false, "ttf data"},
+      {"a file URL with a query", Utf8ToWide(dir.string()), "file://" + (dir / "face.ttf").string() + "?v=2", false,
+       false, "ttf data"},
+      {"no files for text from the host", u"", "face.ttf", false, false, ""},
+      {"no files for a remote document", u"http://example.com/", (dir / "face.ttf").string(), false, false, ""},
+      {"a named source", u"", "fontsrc/serif", false, false, "font bytes of serif"},
+      {"a named source under the hook", u"", "fontsrc/serif", true, true, "font bytes of serif"},
+      {"a data URL under the hook", u"", "data:font/ttf;base64,AAEAAA==", true, true, std::string("\0\1\0\0", 4)},
+      {"no data URL without the hook", u"", "data:font/ttf;base64,AAEAAA==", false, false, ""},
+      {"a missing file under the hook", Utf8ToWide(dir.string()), "gone.ttf", true, false, ""},
+      {"a device is no font file", Utf8ToWide(dir.string()), "/dev/null", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Hook) HtSetDocumentFormatQualifier(std::make_shared<IHtDocumentFormatQualifier>());
+    TRecordingFonts fonts;
+    auto doc = NewDocument();
+    doc->FontCollection = &fonts;
+    doc->BasePath = c.BasePath;
+    doc->Parse(u"<style>@font-face{font-family:'My Face';src:url('" + Utf8ToWide(c.Source) +
+               u"')}</style><p>x</p>");
+    HtSetDocumentFormatQualifier(nullptr);
+    const WString name = doc->ResolveFontFamily(u"mY fAcE");
+    if (c.GeneratedName) {
+      // A font keeps 31 characters of its family name: the name fits.
+      EXPECT_EQ(name.size(), 31u);
+      EXPECT_EQ(name[0], u'F');
+      EXPECT_EQ(name.find_first_not_of(u"0123456789ABCDEF", 1), WString::npos) << WideToUtf8(name);
+    } else {
+      EXPECT_EQ(name, u"my face");
+    }
+    // A family no rule declares stays as it is.
+    EXPECT_EQ(doc->ResolveFontFamily(u"Liberation Sans"), u"Liberation Sans");
+    if (c.Bytes.empty()) {
+      EXPECT_TRUE(fonts.Added.empty());
+    } else {
+      ASSERT_EQ(fonts.Added.size(), 1u);
+      EXPECT_EQ(fonts.Added[0].first, name);
+      EXPECT_EQ(fonts.Added[0].second, c.Bytes);
+    }
+    doc.reset();
+  }
+  // Without any rule every family stays as it is.
+  auto plain = NewDocument();
+  plain->Parse(u"<p>x</p>");
+  EXPECT_EQ(plain->ResolveFontFamily(u"My Face"), u"My Face");
   std::filesystem::remove_all(dir);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/htutils_strings.h"
+#include "canvas/htcanvas_types.h"
 #include "tests/render/text/selection_fixture.h"
 
 namespace ht {
@@ -93,6 +94,28 @@ TEST_F(HostQueryTest, ElementsById) {
   std::vector<TElement*> all;
   Doc->GetElementsById(nullptr, u"a", all);
   EXPECT_EQ(all.size(), 2u);
+}
+
+// A family an @font-face rule declares: its text takes the font registered
+// under the generated name (a document-format hook names it, else the
+// family goes by its name), whatever the letter case it is asked in.
+TEST_F(HostQueryTest, FontFaceFamiliesResolveToTheirRegisteredNames) {
+  for (const bool hook : {false, true}) {
+    SCOPED_TRACE(hook ? "with the hook" : "without the hook");
+    if (hook) HtSetDocumentFormatQualifier(std::make_shared<IHtDocumentFormatQualifier>());
+    Load("<p id=a>face</p><p>plain</p>",
+         "@font-face{font-family:'Web Face';src:url(data:font/ttf;base64,AAEAAA==)} #a{font-family:'web FACE'}");
+    HtSetDocumentFormatQualifier(nullptr);
+    const WString name = Doc->ResolveFontFamily(u"WEB face");
+    EXPECT_EQ(name.starts_with(u'F') && name.size() == 31, hook) << WideToUtf8(name);
+    if (!hook) {
+      EXPECT_EQ(name, u"web face");
+    }
+    ASSERT_NE(Text(u"face")->Font, nullptr);
+    EXPECT_EQ(Text(u"face")->Font->Name, name);
+    EXPECT_EQ(Text(u"plain")->Font->Name, u"Liberation Sans");
+    EXPECT_EQ(Doc->ResolveFontFamily(u"Liberation Sans"), u"Liberation Sans");
+  }
 }
 
 }  // namespace

@@ -71,6 +71,32 @@ TEST_F(SelectionTest, EndsOrderAndBackwardSelections) {
   EXPECT_THROW(sel.GetCommonAncestor(), EHtException);
 }
 
+TEST_F(SelectionTest, FontCountOfTheSelectedText) {
+  Load("<p>one <span style=\"font-family:'Liberation Serif'\">two</span> three "
+       "<span style=\"font-family:'LIBERATION SERIF'\">four</span> five "
+       "<span style=\"font-family:'Liberation Mono'\">six</span></p>");
+  TDocSelection& sel = Doc->Selection;
+  EXPECT_EQ(sel.GetFontCount(), 0);  // empty
+  struct Case {
+    const char16_t* From;
+    int32_t FromOffset;
+    const char16_t* To;
+    int32_t ToOffset;
+    int32_t Fonts;
+  } cases[] = {
+      {u"one", 1, u"one", 3, 1},
+      {u"one", 2, u"two", 2, 2},
+      {u"two", 1, u"four", 3, 2},  // one serif family under two spellings
+      {u"one", 1, u"six", 2, 3},
+      {u"six", 3, u"one", 2, 3},   // backward: the same text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.From) + " .. " + WideToUtf8(c.To));
+    Select(Text(c.From), c.FromOffset, Text(c.To), c.ToOffset);
+    EXPECT_EQ(sel.GetFontCount(), c.Fonts);
+  }
+}
+
 TEST_F(SelectionTest, FullySelectedWrappers) {
   Load("<p id=p><b id=b>bold</b> rest</p><p id=q>after</p><p>x<img id=img src=checker.png></p>");
   TDocSelection& sel = Doc->Selection;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -218,6 +219,9 @@ struct TReadings {
   std::vector<std::string> Words;   // "text:index -> word at, word selected"
   std::vector<std::string> Chain;   // the words of the chain in order
   std::vector<std::string> Marks;   // misspelled blocks: "word@x,line"
+  // The line walks: "text:start -> first word / last word / line text" and
+  // "x -> text:index word" of the block under x.
+  std::vector<std::string> Lines;
 };
 
 class WordJoinReadersTest : public WordJoinTest {
@@ -262,6 +266,32 @@ class WordJoinReadersTest : public WordJoinTest {
     }
     THtWordRange w;
     while (FindWordInChain(Flow().FirstBlock, w, false)) r.Chain.push_back(WideToUtf8(GetWordRangeText(w)));
+    // A block of several words answers for the word the blocks of a word
+    // each would name: by the index the walks give.
+    auto word = [](THtLineBlock* B, int32_t Index) {
+      THtWordRange range;
+      return B && B->GetWordRange(range, Index) ? WideToUtf8(GetWordRangeText(range)) : std::string("-");
+    };
+    for (TTextElement* t : Texts())
+      for (size_t k = 0; k < t->LineBlocks.size(); ++k) {
+        THtLineBlock* b = t->LineBlocks[k].get();
+        if (!b->IsWord()) continue;
+        // Every word of the block stands for a block of its own.
+        for (int32_t at = b->Start; at < b->GetTextEnd(); at = b->GetWordEnd(at) + 1) {
+          THtLineBlock* start = b->GetLineStart();
+          int32_t endIndex = 0;
+          THtLineBlock* end = b->GetLineEnd(&endIndex);
+          r.Lines.push_back(fmt::format("{}:{} -> {} / {} / {}", Name(t), at, word(start, start->Start),
+                                        word(end, endIndex), WideToUtf8(b->GetLineText())));
+        }
+      }
+    for (TTextElement* t : Texts())
+      for (float x = -2; x < float(Owner->ContentWidth) + 4; x += 1.5f) {
+        int32_t index = 0;
+        THtLineBlock* hit = t->LineBlocks[0]->FindBlockAtX(int32_t(x + left), &index);
+        r.Lines.push_back(fmt::format("{:.1f} -> {}:{} {}", x, hit && hit->Element == t ? Name(t) : "other",
+                                      index, word(hit, index)));
+      }
     return r;
   }
   // Checks the spelling of the flow with every word in Wrong misspelled.
@@ -285,6 +315,7 @@ class WordJoinReadersTest : public WordJoinTest {
     EXPECT_EQ(Joined.Words, Words.Words);
     EXPECT_EQ(Joined.Chain, Words.Chain);
     EXPECT_EQ(Joined.Marks, Words.Marks);
+    EXPECT_EQ(Joined.Lines, Words.Lines);
   }
 };
 
@@ -331,6 +362,40 @@ TEST_F(WordJoinReadersTest, CaretsClicksWordsAndSpellingAsWithABlockPerWord) {
     ExpectSameReadings(words[i], joined[i]);
     ExpectSameReadings(spelled[i][0], spelled[i][1]);
     EXPECT_FALSE(spelled[i][1].Marks.empty());
+  }
+}
+
+// "aa bb<br>cc": the line walks and the block under x name the words of a
+// joined block by their index, as the blocks of a word each name them.
+TEST_F(WordJoinReadersTest, LineAndBlockWalksNameTheWordsOfAJoinedBlock) {
+  for (bool join : {false, true}) {
+    SCOPED_TRACE(join ? "joined" : "a block per word");
+    TWordJoining joining(join);
+    Load(join, u"<p>aa bb<br>cc</p>", 400);
+    TTextElement* t = FirstText();
+    ASSERT_EQ(t->LineBlocks.size(), join ? 1u : 2u);
+    THtLineBlock* first = t->LineBlocks[0].get();
+    auto word = [](THtLineBlock* B, int32_t Index) {
+      THtWordRange range;
+      return B && B->GetWordRange(range, Index) ? GetWordRangeText(range) : WString();
+    };
+    EXPECT_EQ(first->GetLineStart(), first);
+    EXPECT_EQ(first->GetLineText(), u"aa bb");
+    int32_t index = 0;
+    THtLineBlock* end = first->GetLineEnd(&index);
+    EXPECT_EQ(end, t->LineBlocks.back().get());
+    EXPECT_EQ(index, 4);
+    EXPECT_EQ(word(end, index), u"bb");
+    // The caret before the second letter of each word: x inside that word.
+    for (const auto& [caret, start, text] : {std::tuple{2, 1, u"aa"}, std::tuple{5, 4, u"bb"}}) {
+      TRectF c{};
+      t->GetCaretRect(caret, c);
+      THtLineBlock* hit = first->FindBlockAtX(int32_t(c.Left), &index);
+      ASSERT_NE(hit, nullptr);
+      EXPECT_EQ(hit->Element, t);
+      EXPECT_EQ(index, start) << caret;
+      EXPECT_EQ(word(hit, index), text) << caret;
+    }
   }
 }
 
