@@ -66,6 +66,26 @@ struct TExItem {
 void CallScriptFunction(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVariable* const> Args,
                         TScriptObjectRef Self, TScriptValue& Result);
 
+// Calls a script function's body with argument values (a function without
+// var parameters, called with all its parameters): the depth guard of
+// CallScriptFunction, then the body.
+void CallScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<const TScriptValue> Args,
+                    TScriptValue& Result);
+
+// One operation of an expression's integer form: the postfix items of an
+// expression whose operands are integers and booleans (constants, locals of
+// one function, elements of a local array, results of script functions)
+// run on a stack of plain numbers, without cells. Item is the postfix item
+// the operation stands for: when a value turns out to be of another kind,
+// or an operation would raise, the general evaluation takes over from that
+// item with what the stack holds.
+struct TFastOp {
+  uint8_t Code = 0;
+  int32_t Item = 0;
+  int32_t A = 0;  // constant, local index or argument count
+  TScriptFunc* Func = nullptr;
+};
+
 // Deepest nesting of evaluations and calls on one thread.
 inline constexpr int32_t HtMaxScriptDepth = 200;
 
@@ -114,6 +134,17 @@ class TScriptExpression {
   // an inline case follow each other without separators).
   bool EndsAtOperand = false;
   uint8_t AssignOp = 0;  // 0 ":=", 1 "+=", 2 "-=", 3 "*=", 4 "/="
+  // The integer form: 0 not made yet, 1 made, 2 the expression has none.
+  uint8_t FastState = 0;
+  std::vector<TFastOp> FastOps;
+  // The function whose locals the integer form reads (null: none).
+  TScriptFunc* FastFunc = nullptr;
+  // Runs of the integer form and those handed to the general evaluation.
+  int32_t FastRuns = 0, FastMisses = 0;
+  // Items the integer form runs (the steps it counts).
+  int32_t FastSteps = 0;
+  // Arguments of the calls the integer form makes.
+  std::vector<TScriptValue> FastArgs;
   int32_t Line = 0;
   int32_t Pos = 0;
   int32_t EndPos = 0;
@@ -136,7 +167,12 @@ class TScriptExpression {
   bool CompileInline();
 
   // Evaluation
-  void Run(TScriptValue& Result);
+  struct TFastState;
+  void Run(TScriptValue& Result, TFastState* Resume = nullptr);
+  bool CompileFast();
+  // 0: done; 1: the general evaluation goes on from State; 2: not taken.
+  int32_t RunFast(TFastState& State, TScriptValue& Result);
+  void FastCall(TScriptFunc& Func, std::span<const TScriptValue> Args, TScriptValue& Result);
   TExVariable* GetTempSlot(int32_t I);
   // The temporary of slot I put in the slot; Run makes them all first.
   TExVariable* TempAt(int32_t I) {

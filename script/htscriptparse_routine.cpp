@@ -154,8 +154,13 @@ class TFrameCells {
 
 }  // namespace
 
-void RunScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVariable* const> Args,
-                   TScriptValue& Result) {
+namespace {
+
+// The body run with the locals' cells of a new activation; ArgOf(i) gives
+// the value passed for parameter i (i below ArgCount).
+template <class TArgOf>
+void RunBody(THtScriptParser& Parser, TScriptFunc& Func, size_t ArgCount, TArgOf&& ArgOf, TScriptValue& Result,
+             std::span<TExVariable* const> VarArgs) {
   if (!Func.Body) Parser.RuntimeErrorFmt("Function {} has no body", Func.Name);
   const int32_t n = Func.Locals ? Func.Locals->Count() : 0;
   TFrameCells frame(Func, n);
@@ -165,10 +170,9 @@ void RunScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVari
     if (i < Func.ParamCount && i < HtMaxScriptParams) {
       const TScriptParam& p = Func.Params[size_t(i)];
       TScriptValue v;
-      if (size_t(i) < Args.size()) {
-        TExVariable* a = Args[size_t(i)];
-        a->EnsureValue();
-        v = p.IsVar ? a->Value : ConvertScriptArgument(a->Value, p.VarType);
+      if (size_t(i) < ArgCount) {
+        const TScriptValue& a = ArgOf(size_t(i));
+        v = p.IsVar || a.VarType() == p.VarType ? a : ConvertScriptArgument(a, p.VarType);
       } else {
         v = p.Default;
       }
@@ -192,9 +196,29 @@ void RunScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVari
     Parser.CountStep();
     Func.Body->Execute();
   }
-  for (int32_t i = 0; i < Func.ParamCount && i < n && size_t(i) < Args.size(); ++i)
-    if (Func.Params[size_t(i)].IsVar) Args[size_t(i)]->SetValue(cells[size_t(i)].Value);
+  for (int32_t i = 0; i < Func.ParamCount && i < n && size_t(i) < VarArgs.size(); ++i)
+    if (Func.Params[size_t(i)].IsVar) VarArgs[size_t(i)]->SetValue(cells[size_t(i)].Value);
   if (Func.ResultType && Func.ParamCount < n) Result = std::move(cells[size_t(Func.ParamCount)].Value);
+}
+
+}  // namespace
+
+void RunScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVariable* const> Args,
+                   TScriptValue& Result) {
+  RunBody(
+      Parser, Func, Args.size(),
+      [&](size_t i) -> const TScriptValue& {
+        TExVariable* a = Args[i];
+        a->EnsureValue();
+        return a->Value;
+      },
+      Result, Args);
+}
+
+void RunScriptBodyWithValues(THtScriptParser& Parser, TScriptFunc& Func, std::span<const TScriptValue> Args,
+                             TScriptValue& Result) {
+  RunBody(
+      Parser, Func, Args.size(), [&](size_t i) -> const TScriptValue& { return Args[i]; }, Result, {});
 }
 
 // ---------------------------------------------------------------------------

@@ -293,7 +293,7 @@ uint8_t TIfStatement::Execute() {
   Step();
   TScriptValue c;
   Condition->Evaluate(c);
-  TScriptStatement* branch = c.ToBoolean() ? ThenStatement.get() : ElseStatement.get();
+  TScriptStatement* branch = IsTrue(c) ? ThenStatement.get() : ElseStatement.get();
   return branch ? branch->Execute() : HtFlowNormal;
 }
 
@@ -343,7 +343,7 @@ uint8_t TWhileStatement::Execute() {
     Step();
     TScriptValue c;
     Condition->Evaluate(c);
-    if (!c.ToBoolean()) break;
+    if (!IsTrue(c)) break;
     flow = Body ? Body->Execute() : HtFlowNormal;
     if ((flow != HtFlowNormal && flow != HtFlowContinue) || Parser->Terminated) break;
   }
@@ -373,7 +373,7 @@ uint8_t TRepeatStatement::Execute() {
     if ((flow != HtFlowNormal && flow != HtFlowContinue) || Parser->Terminated) break;
     TScriptValue c;
     Condition->Evaluate(c);
-    if (c.ToBoolean()) break;
+    if (IsTrue(c)) break;
   }
   return flow == HtFlowBreak || flow == HtFlowContinue ? HtFlowNormal : flow;
 }

@@ -61,6 +61,9 @@ size_t ScriptStackLeft();
 // Stack a nested parse or call needs to be left at least.
 inline constexpr size_t HtScriptStackReserve = size_t(256) * 1024;
 
+// A condition's value as a boolean (the variant layer's rule).
+inline bool IsTrue(const TScriptValue& V) { return V.VarType() == varBoolean ? V.IntValue() != 0 : V.ToBoolean(); }
+
 // Flow codes.
 inline constexpr uint8_t HtFlowNormal = 0;
 inline constexpr uint8_t HtFlowExit = 1;
@@ -300,5 +303,9 @@ TScriptValue ConvertScriptArgument(const TScriptValue& V, TVarType T);
 // the result in Result.
 void RunScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVariable* const> Args,
                    TScriptValue& Result);
+// The same with argument values instead of cells (no var parameters are
+// written back).
+void RunScriptBodyWithValues(THtScriptParser& Parser, TScriptFunc& Func, std::span<const TScriptValue> Args,
+                             TScriptValue& Result);
 
 }  // namespace ht
