@@ -72,8 +72,80 @@ TScriptValue Arith(TExOperation Op, const TScriptValue& L, const TScriptValue& R
 enum : uint8_t { kFastInt, kFastBool, kFastRef, kFastOdd };
 enum : uint8_t {
   fNop, fInt, fBool, fLocal, fLocalRef, fAdd, fSub, fMul, fDivInt, fMod, fEq, fNe, fGt, fGe, fLt, fLe,
-  fAnd, fOr, fXor, fNot, fNeg, fIndex, fCall, fStoreIndex
+  fAnd, fOr, fXor, fNot, fNeg, fIndex, fCall, fStoreIndex,
+  // Combined: local op constant, local op local, top op constant.
+  fLocalInt, fLocalLocal, fTopInt
 };
+
+bool IsIntBinary(uint8_t Code) { return Code >= fAdd && Code <= fLe; }
+
+// Code applied to two integers; false where the general way has the rules
+// (division by 0 and by -1).
+inline bool IntBinary(uint8_t Code, int32_t A, int32_t B, int32_t& R, uint8_t& Tag) {
+  Tag = kFastInt;
+  switch (Code) {
+    case fAdd: R = int32_t(uint32_t(A) + uint32_t(B)); return true;
+    case fSub: R = int32_t(uint32_t(A) - uint32_t(B)); return true;
+    case fMul: R = int32_t(uint32_t(A) * uint32_t(B)); return true;
+    case fDivInt:
+      if (B == 0 || B == -1) return false;
+      R = A / B;
+      return true;
+    case fMod:
+      if (B == 0 || B == -1) return false;
+      R = A % B;
+      return true;
+    default: break;
+  }
+  Tag = kFastBool;
+  switch (Code) {
+    case fEq: R = A == B; return true;
+    case fNe: R = A != B; return true;
+    case fGt: R = A > B; return true;
+    case fGe: R = A >= B; return true;
+    case fLt: R = A < B; return true;
+    case fLe: R = A <= B; return true;
+    default: return false;
+  }
+}
+
+// Combines a local or constant operand with the operator after it: fewer
+// operations to dispatch. A combined operation stands for its first item,
+// so a hand-over from it starts there with the stack as it was.
+std::vector<TFastOp> CombineFastOps(const std::vector<TFastOp>& Ops) {
+  std::vector<TFastOp> out;
+  out.reserve(Ops.size());
+  for (size_t i = 0; i < Ops.size(); ++i) {
+    const TFastOp& a = Ops[i];
+    const TFastOp* b = i + 1 < Ops.size() ? &Ops[i + 1] : nullptr;
+    const TFastOp* c = i + 2 < Ops.size() ? &Ops[i + 2] : nullptr;
+    if (a.Code == fLocal && b && c && IsIntBinary(c->Code) && (b->Code == fInt || b->Code == fLocal)) {
+      if (b->Code == fInt && (c->Code == fDivInt || c->Code == fMod) && (b->A == 0 || b->A == -1)) {
+        out.push_back(a);
+        continue;
+      }
+      TFastOp op = a;
+      op.Code = b->Code == fInt ? fLocalInt : fLocalLocal;
+      op.Sub = c->Code;
+      op.B = b->A;
+      out.push_back(op);
+      i += 2;
+      continue;
+    }
+    if (a.Code == fInt && b && IsIntBinary(b->Code) &&
+        !((b->Code == fDivInt || b->Code == fMod) && (a.A == 0 || a.A == -1))) {
+      TFastOp op = a;
+      op.Code = fTopInt;
+      op.Sub = b->Code;
+      op.B = a.A;
+      out.push_back(op);
+      ++i;
+      continue;
+    }
+    out.push_back(a);
+  }
+  return out;
+}
 constexpr size_t kFastMaxDepth = 16;
 constexpr int32_t kFastMaxArgs = 8;
 
@@ -198,16 +270,29 @@ void TScriptExpression::Need(int32_t Count, int32_t Base) const {
 }
 
 void TScriptExpression::Evaluate(TScriptValue& Result) {
+  int32_t n;
+  const int32_t kind = EvaluateQuick(n, Result);
+  if (kind == 1)
+    Result.SetInteger(n);
+  else if (kind == 2)
+    Result.SetBoolean(n != 0);
+}
+
+int32_t TScriptExpression::EvaluateQuick(int32_t& N, TScriptValue& Result) {
   THtScriptParser& p = GetParser();
   if (!Prepared) Prepare();
-  if (p.Terminated) return;
+  if (p.Terminated) return 0;
   TFastState fast;
   TFastState* resume = nullptr;
   if (FastState != 2) {
     if (FastState == 0) FastState = CompileFast() ? 1 : 2;
     if (FastState == 1) {
-      const int32_t r = RunFast(fast, Result);
-      if (r == 0) return;
+      const int32_t r = RunFast(fast);
+      if (r == 0) {
+        if (IsTarget) return 0;
+        N = fast.Stack[0].I;
+        return fast.Stack[0].Tag == kFastInt ? 1 : 2;
+      }
       if (r == 1) resume = &fast;
     }
   }
@@ -251,6 +336,7 @@ void TScriptExpression::Evaluate(TScriptValue& Result) {
   for (size_t i = size_t(base); i < Slots.size(); ++i) Slots[i] = nullptr;
   Top = base;
   p.CurrentSpot = oldSpot;
+  return 0;
 }
 
 void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
@@ -576,13 +662,13 @@ bool TScriptExpression::CompileFast() {
   } else if (from.size() != 1 || ops[from[0]].Code == fLocalRef) {
     return false;
   }
-  FastOps = std::move(ops);
+  FastOps = CombineFastOps(ops);
   FastFunc = func;
   FastSteps = int32_t(last);
   return true;
 }
 
-int32_t TScriptExpression::RunFast(TFastState& St, TScriptValue& Result) {
+int32_t TScriptExpression::RunFast(TFastState& St) {
   THtScriptParser& p = *Parser;
   // Stepping, breakpoints and the budget checks that fall within this
   // evaluation take the general way, which stops at the exact item.
@@ -644,6 +730,36 @@ int32_t TScriptExpression::RunFast(TFastState& St, TScriptValue& Result) {
           e[top++] = {c->Value.IntValue() != 0 ? 1 : 0, kFastBool, c};
         else
           goto handover;
+        break;
+      }
+      case fLocalInt: {
+        if (op.A >= count) goto handover;
+        const TScriptValue& v = cells[op.A].Value;
+        if (v.VarType() != varInteger) goto handover;
+        TFastState::TEntry& x = e[top];
+        if (!IntBinary(op.Sub, int32_t(v.IntValue()), op.B, x.I, x.Tag)) goto handover;
+        x.Cell = nullptr;
+        ++top;
+        break;
+      }
+      case fLocalLocal: {
+        if (op.A >= count || op.B >= count) goto handover;
+        const TScriptValue& v = cells[op.A].Value;
+        const TScriptValue& w = cells[op.B].Value;
+        if (v.VarType() != varInteger || w.VarType() != varInteger) goto handover;
+        TFastState::TEntry& x = e[top];
+        if (!IntBinary(op.Sub, int32_t(v.IntValue()), int32_t(w.IntValue()), x.I, x.Tag)) goto handover;
+        x.Cell = nullptr;
+        ++top;
+        break;
+      }
+      case fTopInt: {
+        TFastState::TEntry& x = e[top - 1];
+        if (x.Tag != kFastInt) goto handover;
+        int32_t r;
+        uint8_t tag;
+        if (!IntBinary(op.Sub, x.I, op.B, r, tag)) goto handover;
+        x = {r, tag, nullptr};
         break;
       }
       case fLocalRef:
@@ -769,10 +885,6 @@ int32_t TScriptExpression::RunFast(TFastState& St, TScriptValue& Result) {
   }
 #undef HT_FAST_INT2
 #undef HT_FAST_BOOL2
-  if (e[0].Tag == kFastInt)
-    Result.SetInteger(e[0].I);
-  else
-    Result.SetBoolean(e[0].I != 0);
   return 0;
 
 handover:

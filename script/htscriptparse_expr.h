@@ -81,8 +81,10 @@ void CallScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<const 
 // item with what the stack holds.
 struct TFastOp {
   uint8_t Code = 0;
+  uint8_t Sub = 0;  // the operator of a combined operation
   int32_t Item = 0;
   int32_t A = 0;  // constant, local index or argument count
+  int32_t B = 0;  // second local index or constant of a combined operation
   TScriptFunc* Func = nullptr;
 };
 
@@ -102,13 +104,27 @@ class TScriptExpression {
   void CompileFrom(THtScriptParser& Parser);
   void Prepare();
   void Evaluate(TScriptValue& Result);
+  // Evaluates; an integer or boolean result may come back as a plain
+  // number: 1 an integer in N, 2 a boolean in N (0 or 1), 0 the value is in
+  // Result (or, for a target, the value has been stored).
+  int32_t EvaluateQuick(int32_t& N, TScriptValue& Result);
+  // The value as a condition (the variant layer's boolean).
+  bool IsTrue() {
+    int32_t n;
+    TScriptValue v;
+    const int32_t kind = EvaluateQuick(n, v);
+    return kind != 0 ? n != 0 : v.VarType() == varBoolean ? v.IntValue() != 0 : v.ToBoolean();
+  }
   TScriptValue Evaluate() {
     TScriptValue v;
     Evaluate(v);
     return v;
   }
 
-  THtScriptParser& GetParser() const;
+  THtScriptParser& GetParser() const {
+    if (!Parser) NoParser();
+    return *Parser;
+  }
   void SetVariable(WStringView Name, const TScriptValue& V);
   bool IsEmpty() const { return OutItems.empty(); }
   bool IsSimple() const { return OutItems.size() == 1 && OutItems[0].Kind >= 2 && OutItems[0].Kind <= 6; }
@@ -171,7 +187,7 @@ class TScriptExpression {
   void Run(TScriptValue& Result, TFastState* Resume = nullptr);
   bool CompileFast();
   // 0: done; 1: the general evaluation goes on from State; 2: not taken.
-  int32_t RunFast(TFastState& State, TScriptValue& Result);
+  int32_t RunFast(TFastState& State);
   void FastCall(TScriptFunc& Func, std::span<const TScriptValue> Args, TScriptValue& Result);
   TExVariable* GetTempSlot(int32_t I);
   // The temporary of slot I put in the slot; Run makes them all first.
@@ -196,6 +212,7 @@ class TScriptExpression {
   TScriptFunc* ResolveMethod(const THtClassInfo* ClassType, const std::string& Name, int32_t ArgCount,
                              bool ClassOnly) const;
   [[noreturn]] void Fail(const std::string& Msg) const;
+  [[noreturn]] static void NoParser();
 
   TScriptSourceSpot spot_;
 };

@@ -37,12 +37,7 @@ class TCurrentFuncScope {
 // Activations
 // ---------------------------------------------------------------------------
 
-TScriptFrame*& CurrentScriptFrame() {
-  thread_local TScriptFrame* frame = nullptr;
-  return frame;
-}
-
-TExVariable* ResolveScriptLocal(const TScriptFunc* Func, int32_t Index, TExVariable* Template) {
+TExVariable* ResolveOuterScriptLocal(const TScriptFunc* Func, int32_t Index, TExVariable* Template) {
   for (TScriptFrame* f = CurrentScriptFrame(); f; f = f->Prev)
     if (f->Func == Func) return Index >= 0 && Index < f->Count ? &f->Cells[Index] : Template;
   return Template;
@@ -113,6 +108,8 @@ class TFrameCells {
       cells_ = std::move(F.SpareFrames.back());
       F.SpareFrames.pop_back();
     } else {
+      // Declarations are complete once the script is parsed: a spare set
+      // keeps the types its cells were made with.
       cells_ = std::make_unique<TExVariable[]>(size_t(N));
       for (int32_t i = 0; i < N; ++i) {
         const TExVariable* t = F.Locals->GetItem(i);
@@ -120,13 +117,9 @@ class TFrameCells {
         c.Name = t->Name;
         c.Key = t->Key;
         c.Hash = t->Hash;
+        c.VarType = t->VarType;
+        c.ScriptClass = t->ScriptClass;
       }
-    }
-    for (int32_t i = 0; i < N; ++i) {
-      const TExVariable* t = F.Locals->GetItem(i);
-      TExVariable& c = cells_[size_t(i)];
-      c.VarType = t->VarType;
-      c.ScriptClass = t->ScriptClass;
     }
   }
   ~TFrameCells() {
@@ -165,6 +158,16 @@ void RunBody(THtScriptParser& Parser, TScriptFunc& Func, size_t ArgCount, TArgOf
   const int32_t n = Func.Locals ? Func.Locals->Count() : 0;
   TFrameCells frame(Func, n);
   TExVariable* cells = frame.Get();
+  // What the locals other than parameters start with, worked out once.
+  if (Func.LocalStarts.size() != size_t(n)) {
+    std::vector<TScriptValue> starts(static_cast<size_t>(n));
+    for (int32_t i = std::min(Func.ParamCount, n); i < n; ++i)
+      starts[size_t(i)] = size_t(i) < Func.LocalDefaults.size() && !Func.LocalDefaults[size_t(i)].IsEmpty() &&
+                                  !Func.LocalDefaults[size_t(i)].IsNull()
+                              ? Func.LocalDefaults[size_t(i)]
+                              : StartValue(TVarType(Func.Locals->GetItem(i)->VarType));
+    Func.LocalStarts = std::move(starts);
+  }
   for (int32_t i = 0; i < n; ++i) {
     TExVariable& c = cells[size_t(i)];
     if (i < Func.ParamCount && i < HtMaxScriptParams) {
@@ -184,11 +187,8 @@ void RunBody(THtScriptParser& Parser, TScriptFunc& Func, size_t ArgCount, TArgOf
         v = v.AsType(want);
       }
       c.Value = std::move(v);
-    } else if (size_t(i) < Func.LocalDefaults.size() && !Func.LocalDefaults[size_t(i)].IsEmpty() &&
-               !Func.LocalDefaults[size_t(i)].IsNull()) {
-      c.Value = Func.LocalDefaults[size_t(i)];
     } else {
-      c.Value = StartValue(TVarType(c.VarType));
+      c.Value = Func.LocalStarts[size_t(i)];
     }
   }
   {

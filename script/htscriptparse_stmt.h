@@ -61,9 +61,6 @@ size_t ScriptStackLeft();
 // Stack a nested parse or call needs to be left at least.
 inline constexpr size_t HtScriptStackReserve = size_t(256) * 1024;
 
-// A condition's value as a boolean (the variant layer's rule).
-inline bool IsTrue(const TScriptValue& V) { return V.VarType() == varBoolean ? V.IntValue() != 0 : V.ToBoolean(); }
-
 // Flow codes.
 inline constexpr uint8_t HtFlowNormal = 0;
 inline constexpr uint8_t HtFlowExit = 1;
