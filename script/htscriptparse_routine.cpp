@@ -175,6 +175,11 @@ void RunBody(THtScriptParser& Parser, TScriptFunc& Func, size_t ArgCount, TArgOf
       TScriptValue v;
       if (size_t(i) < ArgCount) {
         const TScriptValue& a = ArgOf(size_t(i));
+        // A value of the parameter's own type is taken as it is.
+        if (!p.IsVar && a.VarType() == p.VarType && !a.IsEmpty() && !a.IsNull()) {
+          c.Value = a;
+          continue;
+        }
         v = p.IsVar || a.VarType() == p.VarType ? a : ConvertScriptArgument(a, p.VarType);
       } else {
         v = p.Default;
