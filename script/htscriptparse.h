@@ -209,6 +209,11 @@ class THtScriptParser : public THtObject {
   void StepCheck() {
     if (State != HtScriptRunning || hasBreakpoints_.load(std::memory_order_relaxed)) DoStepCheck();
   }
+  // Neither a debugger state, a breakpoint nor an end request: a step needs
+  // no check beyond the budget.
+  bool RunsPlainly() const {
+    return State == HtScriptRunning && !hasBreakpoints_.load(std::memory_order_relaxed) && !Terminated;
+  }
   bool BreakpointHit(THtScriptBreakpoint& Bp);
   // Evaluates Text in the scope of the running function (a variable of
   // that name gives its value, otherwise the text is compiled as an

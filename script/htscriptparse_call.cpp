@@ -35,6 +35,12 @@ class TScriptDepthGuard {
   ~TScriptDepthGuard() { --tDepth; }
 };
 
+void CallScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<const TScriptValue> Args,
+                    TScriptValue& Result) {
+  TScriptDepthGuard guard(Parser);
+  RunScriptBodyWithValues(Parser, Func, Args, Result);
+}
+
 void CallScriptFunction(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVariable* const> Args,
                         TScriptObjectRef Self, TScriptValue& Result) {
   const int32_t argc = int32_t(Args.size());

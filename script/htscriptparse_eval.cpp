@@ -68,6 +68,126 @@ TScriptValue Arith(TExOperation Op, const TScriptValue& L, const TScriptValue& R
   return r;
 }
 
+// The integer form: kinds of the stack's values and the operations.
+enum : uint8_t { kFastInt, kFastBool, kFastRef, kFastOdd };
+enum : uint8_t {
+  fNop, fInt, fBool, fLocal, fLocalRef, fAdd, fSub, fMul, fDivInt, fMod, fEq, fNe, fGt, fGe, fLt, fLe,
+  fAnd, fOr, fXor, fNot, fNeg, fIndex, fCall, fStoreIndex,
+  // Combined: local op constant, local op local, top op constant.
+  fLocalInt, fLocalLocal, fTopInt
+};
+
+bool IsIntBinary(uint8_t Code) { return Code >= fAdd && Code <= fLe; }
+
+// Code applied to two integers; false where the general way has the rules
+// (division by 0 and by -1).
+inline bool IntBinary(uint8_t Code, int32_t A, int32_t B, int32_t& R, uint8_t& Tag) {
+  Tag = kFastInt;
+  switch (Code) {
+    case fAdd: R = int32_t(uint32_t(A) + uint32_t(B)); return true;
+    case fSub: R = int32_t(uint32_t(A) - uint32_t(B)); return true;
+    case fMul: R = int32_t(uint32_t(A) * uint32_t(B)); return true;
+    case fDivInt:
+      if (B == 0 || B == -1) return false;
+      R = A / B;
+      return true;
+    case fMod:
+      if (B == 0 || B == -1) return false;
+      R = A % B;
+      return true;
+    default: break;
+  }
+  Tag = kFastBool;
+  switch (Code) {
+    case fEq: R = A == B; return true;
+    case fNe: R = A != B; return true;
+    case fGt: R = A > B; return true;
+    case fGe: R = A >= B; return true;
+    case fLt: R = A < B; return true;
+    case fLe: R = A <= B; return true;
+    default: return false;
+  }
+}
+
+// Combines a local or constant operand with the operator after it: fewer
+// operations to dispatch. A combined operation stands for its first item,
+// so a hand-over from it starts there with the stack as it was.
+std::vector<TFastOp> CombineFastOps(const std::vector<TFastOp>& Ops) {
+  std::vector<TFastOp> out;
+  out.reserve(Ops.size());
+  for (size_t i = 0; i < Ops.size(); ++i) {
+    const TFastOp& a = Ops[i];
+    const TFastOp* b = i + 1 < Ops.size() ? &Ops[i + 1] : nullptr;
+    const TFastOp* c = i + 2 < Ops.size() ? &Ops[i + 2] : nullptr;
+    if (a.Code == fLocal && b && c && IsIntBinary(c->Code) && (b->Code == fInt || b->Code == fLocal)) {
+      if (b->Code == fInt && (c->Code == fDivInt || c->Code == fMod) && (b->A == 0 || b->A == -1)) {
+        out.push_back(a);
+        continue;
+      }
+      TFastOp op = a;
+      op.Code = b->Code == fInt ? fLocalInt : fLocalLocal;
+      op.Sub = c->Code;
+      op.B = b->A;
+      out.push_back(op);
+      i += 2;
+      continue;
+    }
+    if (a.Code == fInt && b && IsIntBinary(b->Code) &&
+        !((b->Code == fDivInt || b->Code == fMod) && (a.A == 0 || a.A == -1))) {
+      TFastOp op = a;
+      op.Code = fTopInt;
+      op.Sub = b->Code;
+      op.B = a.A;
+      out.push_back(op);
+      ++i;
+      continue;
+    }
+    out.push_back(a);
+  }
+  return out;
+}
+constexpr size_t kFastMaxDepth = 16;
+constexpr int32_t kFastMaxArgs = 8;
+
+uint8_t FastCodeOf(TExOperation Op) {
+  switch (Op) {
+    case eoPlus: return fAdd;
+    case eoMinus: return fSub;
+    case eoMul: return fMul;
+    case eoDivInt: return fDivInt;
+    case eoMod: return fMod;
+    case eoEq: return fEq;
+    case eoNotEQ: return fNe;
+    case eoAbove: return fGt;
+    case eoAboveEq: return fGe;
+    case eoLess: return fLt;
+    case eoLessEq: return fLe;
+    case eoAnd: return fAnd;
+    case eoOr: return fOr;
+    case eoXor: return fXor;
+    case eoNot: return fNot;
+    case eoUnarMinus: return fNeg;
+    default: return fNop;
+  }
+}
+
+// A script function the integer form calls itself: a body, value
+// parameters only, all of them passed, a result, no overloads to choose from.
+bool FastCallable(const TScriptFunc& F, int32_t ArgCount) {
+  if (F.Kind != 0 || F.IsSpecial || F.IsMethod || !F.DllName.empty() || F.ResultType == 0 ||
+      F.ParamCount != ArgCount || ArgCount > kFastMaxArgs)
+    return false;
+  for (int32_t i = 0; i < ArgCount; ++i)
+    if (F.Params[size_t(i)].IsVar) return false;
+  if (F.Parser)
+    if (const THtProcBucket* b = F.Parser->ProcList.Bucket(F.Key); b && b->Items.size() > 1) return false;
+  return true;
+}
+
+bool IsIndexItem(const TExItem& Item) {
+  return Item.Kind == 9 && Item.CallKind == 3 && Item.ArgCount == 1 && !Item.ClassRef && Item.Name == "[";
+}
+
 }  // namespace
 
 const THtClassInfo& ScriptFuncClassInfo() {
@@ -83,6 +203,23 @@ TScriptFunc* EventHandlerOf(const TScriptValue& V) {
   if (V.VarType() != varObject) HtRaise<EHtScriptException>("{} expected", ScriptFuncClassInfo().ClassName());
   return VariantToObjectAs<TScriptFunc>(V, ScriptFuncClassInfo());
 }
+
+// What the integer form hands to the general evaluation: the items before
+// Item are done, Stack holds their values.
+struct TScriptExpression::TFastState {
+  struct TEntry {
+    int32_t I;
+    uint8_t Tag;
+    // The local the value was read from (the general evaluation gets the
+    // cell), or null.
+    TExVariable* Cell;
+  };
+  TEntry Stack[kFastMaxDepth];
+  int32_t Top = 0;
+  int32_t Item = 0;
+  // A call's result of another kind (kFastOdd).
+  TScriptValue Odd;
+};
 
 class TEvalDepthGuard {
  public:
@@ -133,9 +270,32 @@ void TScriptExpression::Need(int32_t Count, int32_t Base) const {
 }
 
 void TScriptExpression::Evaluate(TScriptValue& Result) {
+  int32_t n;
+  const int32_t kind = EvaluateQuick(n, Result);
+  if (kind == 1)
+    Result.SetInteger(n);
+  else if (kind == 2)
+    Result.SetBoolean(n != 0);
+}
+
+int32_t TScriptExpression::EvaluateQuick(int32_t& N, TScriptValue& Result) {
   THtScriptParser& p = GetParser();
   if (!Prepared) Prepare();
-  if (p.Terminated) return;
+  if (p.Terminated) return 0;
+  TFastState fast;
+  TFastState* resume = nullptr;
+  if (FastState != 2) {
+    if (FastState == 0) FastState = CompileFast() ? 1 : 2;
+    if (FastState == 1) {
+      const int32_t r = RunFast(fast);
+      if (r == 0) {
+        if (IsTarget) return 0;
+        N = fast.Stack[0].I;
+        return fast.Stack[0].Tag == kFastInt ? 1 : 2;
+      }
+      if (r == 1) resume = &fast;
+    }
+  }
   TEvalDepthGuard guard(p);
   const int32_t base = Top;
   const TScriptSourceSpot* oldSpot = p.CurrentSpot;
@@ -147,7 +307,7 @@ void TScriptExpression::Evaluate(TScriptValue& Result) {
   try {
     p.StepCheck();
     p.StepPos = Pos;
-    Run(Result);
+    Run(Result, resume);
   } catch (const EScriptMemoryLimit& e) {
     // A run limit like the step limit: no handler catches it.
     for (size_t i = size_t(base); i < Slots.size(); ++i) Slots[i] = nullptr;
@@ -176,9 +336,10 @@ void TScriptExpression::Evaluate(TScriptValue& Result) {
   for (size_t i = size_t(base); i < Slots.size(); ++i) Slots[i] = nullptr;
   Top = base;
   p.CurrentSpot = oldSpot;
+  return 0;
 }
 
-void TScriptExpression::Run(TScriptValue& Result) {
+void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
   THtScriptParser& p = *Parser;
   const int32_t base = Top;
   const size_t need = size_t(base) + OutItems.size() + 2;
@@ -191,9 +352,28 @@ void TScriptExpression::Run(TScriptValue& Result) {
       Temps[i]->IsTemp = true;
     }
   }
-  const size_t last = IsTarget ? OutItems.size() - 1 : OutItems.size();
   if (IsTarget && OutItems.empty()) Fail("Variable or property expected");
-  for (size_t n = 0; n < last; ++n) {
+  const size_t last = IsTarget ? OutItems.size() - 1 : OutItems.size();
+  size_t from = 0;
+  if (Resume) {
+    // The integer form stopped before item Resume->Item: its stack becomes
+    // the value stack (locals as their cells, numbers as temporaries).
+    for (int32_t i = 0; i < Resume->Top; ++i) {
+      const auto& e = Resume->Stack[i];
+      const int32_t at = base + i;
+      if (e.Cell)
+        Slots[size_t(at)] = e.Cell;
+      else if (e.Tag == kFastInt)
+        TempAt(at)->Value.SetInteger(e.I);
+      else if (e.Tag == kFastBool)
+        TempAt(at)->Value.SetBoolean(e.I != 0);
+      else
+        TempAt(at)->Value = std::move(Resume->Odd);
+    }
+    Top = base + Resume->Top;
+    from = size_t(Resume->Item);
+  }
+  for (size_t n = from; n < last; ++n) {
     TExItem& item = OutItems[n];
     p.CountStep();
     switch (item.Kind) {
@@ -400,6 +580,352 @@ void TScriptExpression::ApplyOperator(TExOperation Op, int32_t Base) {
     default: Fail("Error in expression");
   }
   --Top;
+}
+
+// ---------------------------------------------------------------------------
+// The integer form
+// ---------------------------------------------------------------------------
+
+bool TScriptExpression::CompileFast() {
+  if (!Parser || OutItems.empty()) return false;
+  const size_t last = IsTarget ? OutItems.size() - 1 : OutItems.size();
+  std::vector<TFastOp> ops;
+  std::vector<size_t> from;  // the operation that made each stack entry
+  TScriptFunc* func = nullptr;
+  const auto pop = [&](size_t N) {
+    if (from.size() < N) return false;
+    from.resize(from.size() - N);
+    return true;
+  };
+  for (size_t n = 0; n < last; ++n) {
+    const TExItem& item = OutItems[n];
+    TFastOp op;
+    op.Item = int32_t(n);
+    switch (item.Kind) {
+      case 0: op.Code = fNop; break;
+      case 3:
+        op.Code = fInt;
+        op.A = item.IntValue;
+        break;
+      case 4:
+        if (item.Int64Value < INT32_MIN || item.Int64Value > INT32_MAX) return false;
+        op.Code = fInt;
+        op.A = int32_t(item.Int64Value);
+        break;
+      case 6:
+        op.Code = fBool;
+        op.A = item.BoolValue ? 1 : 0;
+        break;
+      case 7:
+        if (!item.LocalFunc || item.LocalIndex < 0 || (func && func != item.LocalFunc)) return false;
+        func = item.LocalFunc;
+        op.Code = fLocal;
+        op.A = item.LocalIndex;
+        break;
+      case 1:
+        op.Code = FastCodeOf(item.Op);
+        if (op.Code == fNop || !pop(op.Code == fNot || op.Code == fNeg ? 1 : 2)) return false;
+        break;
+      case 9:
+        if (IsIndexItem(item)) {
+          if (from.size() < 2 || ops[from[from.size() - 2]].Code != fLocal) return false;
+          ops[from[from.size() - 2]].Code = fLocalRef;
+          op.Code = fIndex;
+          pop(2);
+        } else if (item.CallKind == 0 && !item.IsArrayLiteral && item.Target &&
+                   FastCallable(*item.Target, item.ArgCount)) {
+          if (!pop(size_t(item.ArgCount))) return false;
+          op.Code = fCall;
+          op.A = item.ArgCount;
+          op.Func = item.Target;
+          if (FastArgs.size() < size_t(item.ArgCount)) FastArgs.resize(size_t(item.ArgCount));
+        } else {
+          return false;
+        }
+        break;
+      default: return false;
+    }
+    if (op.Code != fNop) {
+      from.push_back(ops.size());
+      if (from.size() > kFastMaxDepth) return false;
+    }
+    ops.push_back(op);
+  }
+  if (IsTarget) {
+    // An element of a local array: a[i] := value.
+    if (!IsIndexItem(OutItems.back()) || from.size() != 2 || ops[from[0]].Code != fLocal) return false;
+    ops[from[0]].Code = fLocalRef;
+    TFastOp op;
+    op.Code = fStoreIndex;
+    op.Item = int32_t(last);
+    ops.push_back(op);
+  } else if (from.size() != 1 || ops[from[0]].Code == fLocalRef) {
+    return false;
+  }
+  FastOps = CombineFastOps(ops);
+  FastFunc = func;
+  FastSteps = int32_t(last);
+  return true;
+}
+
+int32_t TScriptExpression::RunFast(TFastState& St) {
+  THtScriptParser& p = *Parser;
+  // Stepping, breakpoints and the budget checks that fall within this
+  // evaluation take the general way, which stops at the exact item.
+  // The nesting limit counts evaluations: the general way raises it.
+  if (!p.RunsPlainly() || (IsTarget && AssignOp != 0) || tEvalDepth >= HtMaxScriptDepth) return 2;
+  const int64_t steps = p.Steps, k = FastSteps;
+  if ((p.StepLimit > 0 && steps + k > p.StepLimit) || (p.TimeLimitMs > 0 && ((steps + k) >> 8) != (steps >> 8)))
+    return 2;
+  TExVariable* cells = nullptr;
+  int32_t count = 0;
+  if (FastFunc) {
+    const TScriptFrame* f = CurrentScriptFrame();
+    if (!f || f->Func != FastFunc) return 2;
+    cells = f->Cells;
+    count = f->Count;
+  }
+  // An expression whose values are mostly of other kinds stops trying.
+  if (FastMisses > 64 && FastMisses > FastRuns / 4) {
+    FastState = 2;
+    return 2;
+  }
+  ++FastRuns;
+  p.Steps = steps + k;
+  p.StepPos = Pos;
+  TFastState::TEntry* e = St.Stack;
+  int32_t top = 0;
+  int32_t at = 0;
+
+#define HT_FAST_INT2(CODE, VALUE, TAG)                                                     \
+  case CODE: {                                                                             \
+    if (e[top - 2].Tag != kFastInt || e[top - 1].Tag != kFastInt) goto handover;           \
+    const int32_t a = e[top - 2].I, b = e[top - 1].I;                                      \
+    e[top - 2] = {VALUE, TAG, nullptr};                                                    \
+    --top;                                                                                 \
+    break;                                                                                 \
+  }
+#define HT_FAST_BOOL2(CODE, VALUE)                                                         \
+  case CODE: {                                                                             \
+    if (e[top - 2].Tag != kFastBool || e[top - 1].Tag != kFastBool) goto handover;         \
+    const bool a = e[top - 2].I != 0, b = e[top - 1].I != 0;                               \
+    e[top - 2] = {(VALUE) ? 1 : 0, kFastBool, nullptr};                                    \
+    --top;                                                                                 \
+    break;                                                                                 \
+  }
+
+  for (const TFastOp& op : FastOps) {
+    at = op.Item;
+    switch (op.Code) {
+      case fNop: break;
+      case fInt: e[top++] = {op.A, kFastInt, nullptr}; break;
+      case fBool: e[top++] = {op.A, kFastBool, nullptr}; break;
+      case fLocal: {
+        if (op.A >= count) goto handover;
+        TExVariable* c = &cells[op.A];
+        const TVarType t = c->Value.VarType();
+        if (t == varInteger)
+          e[top++] = {int32_t(c->Value.IntValue()), kFastInt, c};
+        else if (t == varBoolean)
+          e[top++] = {c->Value.IntValue() != 0 ? 1 : 0, kFastBool, c};
+        else
+          goto handover;
+        break;
+      }
+      case fLocalInt: {
+        if (op.A >= count) goto handover;
+        const TScriptValue& v = cells[op.A].Value;
+        if (v.VarType() != varInteger) goto handover;
+        TFastState::TEntry& x = e[top];
+        if (!IntBinary(op.Sub, int32_t(v.IntValue()), op.B, x.I, x.Tag)) goto handover;
+        x.Cell = nullptr;
+        ++top;
+        break;
+      }
+      case fLocalLocal: {
+        if (op.A >= count || op.B >= count) goto handover;
+        const TScriptValue& v = cells[op.A].Value;
+        const TScriptValue& w = cells[op.B].Value;
+        if (v.VarType() != varInteger || w.VarType() != varInteger) goto handover;
+        TFastState::TEntry& x = e[top];
+        if (!IntBinary(op.Sub, int32_t(v.IntValue()), int32_t(w.IntValue()), x.I, x.Tag)) goto handover;
+        x.Cell = nullptr;
+        ++top;
+        break;
+      }
+      case fTopInt: {
+        TFastState::TEntry& x = e[top - 1];
+        if (x.Tag != kFastInt) goto handover;
+        int32_t r;
+        uint8_t tag;
+        if (!IntBinary(op.Sub, x.I, op.B, r, tag)) goto handover;
+        x = {r, tag, nullptr};
+        break;
+      }
+      case fLocalRef:
+        if (op.A >= count) goto handover;
+        e[top++] = {0, kFastRef, &cells[op.A]};
+        break;
+      HT_FAST_INT2(fAdd, int32_t(uint32_t(a) + uint32_t(b)), kFastInt)
+      HT_FAST_INT2(fSub, int32_t(uint32_t(a) - uint32_t(b)), kFastInt)
+      HT_FAST_INT2(fMul, int32_t(uint32_t(a) * uint32_t(b)), kFastInt)
+      case fDivInt:
+      case fMod: {
+        // Division by zero raises and INT32_MIN div -1 leaves the 32 bits:
+        // the general way has the rules for both.
+        if (e[top - 2].Tag != kFastInt || e[top - 1].Tag != kFastInt || e[top - 1].I == 0 || e[top - 1].I == -1)
+          goto handover;
+        const int32_t a = e[top - 2].I, b = e[top - 1].I;
+        e[top - 2] = {op.Code == fDivInt ? a / b : a % b, kFastInt, nullptr};
+        --top;
+        break;
+      }
+      HT_FAST_INT2(fEq, a == b, kFastBool)
+      HT_FAST_INT2(fNe, a != b, kFastBool)
+      HT_FAST_INT2(fGt, a > b, kFastBool)
+      HT_FAST_INT2(fGe, a >= b, kFastBool)
+      HT_FAST_INT2(fLt, a < b, kFastBool)
+      HT_FAST_INT2(fLe, a <= b, kFastBool)
+      HT_FAST_BOOL2(fAnd, a && b)
+      HT_FAST_BOOL2(fOr, a || b)
+      HT_FAST_BOOL2(fXor, a != b)
+      case fNot:
+        if (e[top - 1].Tag != kFastBool) goto handover;
+        e[top - 1] = {e[top - 1].I != 0 ? 0 : 1, kFastBool, nullptr};
+        break;
+      case fNeg:
+        if (e[top - 1].Tag != kFastInt) goto handover;
+        e[top - 1] = {int32_t(0u - uint32_t(e[top - 1].I)), kFastInt, nullptr};
+        break;
+      case fIndex: {
+        TFastState::TEntry& l = e[top - 2];
+        const TFastState::TEntry& r = e[top - 1];
+        if (l.Tag != kFastRef || r.Tag != kFastInt) goto handover;
+        const TScriptValue& av = l.Cell->Value;
+        if (!av.IsArray() || av.VarType() == varByteArray) goto handover;
+        const TScriptArray& a = av.ArrayItems();
+        if (r.I < 0 || size_t(r.I) >= a.size()) goto handover;
+        const TScriptValue& el = a[size_t(r.I)];
+        if (el.VarType() == varInteger)
+          l = {int32_t(el.IntValue()), kFastInt, nullptr};
+        else if (el.VarType() == varBoolean)
+          l = {el.IntValue() != 0 ? 1 : 0, kFastBool, nullptr};
+        else
+          goto handover;
+        --top;
+        break;
+      }
+      case fStoreIndex: {
+        const TFastState::TEntry& l = e[top - 2];
+        const TFastState::TEntry& r = e[top - 1];
+        if (l.Tag != kFastRef || r.Tag != kFastInt) goto handover;
+        TScriptValue& av = l.Cell->Value;
+        if (!av.IsArray() || av.VarType() == varByteArray || r.I < 0 || size_t(r.I) >= av.ArrayItems().size())
+          goto handover;
+        // A shared array is copied for this cell: charged to the script.
+        TScriptMemoryScope memory(p.Memory.Get());
+        av.MutableArrayItems()[size_t(r.I)] = AssignValue;
+        l.Cell->NotifyChanged();
+        return 0;
+      }
+      case fCall: {
+        TScriptFunc& f = *op.Func;
+        const int32_t argc = op.A;
+        if (!f.Body || (f.Profiles & p.ProfileBit()) == 0) goto handover;
+        // The callee takes the arguments into its cells before its body
+        // runs, so a call of this expression from there may use the same
+        // buffer again.
+        TScriptValue* args = FastArgs.data();
+        for (int32_t i = 0; i < argc; ++i) {
+          const TFastState::TEntry& a = e[top - argc + i];
+          if (a.Tag == kFastInt)
+            args[i].SetInteger(a.I);
+          else if (a.Tag == kFastBool)
+            args[i].SetBoolean(a.I != 0);
+          else
+            goto handover;
+        }
+        TScriptValue r;
+        FastCall(f, std::span<const TScriptValue>(args, size_t(argc)), r);
+        top -= argc;
+        // Locals read before the call are read again after it.
+        bool odd = false;
+        for (int32_t i = 0; i < top; ++i) {
+          TFastState::TEntry& x = e[i];
+          if (!x.Cell || x.Tag == kFastRef) continue;
+          const TScriptValue& v = x.Cell->Value;
+          if (v.VarType() == varInteger && x.Tag == kFastInt)
+            x.I = int32_t(v.IntValue());
+          else if (v.VarType() == varBoolean && x.Tag == kFastBool)
+            x.I = v.IntValue() != 0 ? 1 : 0;
+          else
+            odd = true;
+        }
+        TFastState::TEntry& res = e[top++];
+        res.Cell = nullptr;
+        if (r.VarType() == varInteger) {
+          res.I = int32_t(r.IntValue());
+          res.Tag = kFastInt;
+        } else if (r.VarType() == varBoolean) {
+          res.I = r.IntValue() != 0 ? 1 : 0;
+          res.Tag = kFastBool;
+        } else {
+          res.Tag = kFastOdd;
+          St.Odd = std::move(r);
+          odd = true;
+        }
+        if (odd) {
+          at = op.Item + 1;
+          goto handover;
+        }
+        break;
+      }
+      default: goto handover;
+    }
+  }
+#undef HT_FAST_INT2
+#undef HT_FAST_BOOL2
+  return 0;
+
+handover:
+  ++FastMisses;
+  St.Top = top;
+  St.Item = at;
+  p.Steps -= k - at;
+  return 1;
+}
+
+void TScriptExpression::FastCall(TScriptFunc& Func, std::span<const TScriptValue> Args, TScriptValue& Result) {
+  THtScriptParser& p = *Parser;
+  TEvalDepthGuard guard(p);
+  const TScriptSourceSpot* oldSpot = p.CurrentSpot;
+  spot_.Line = Line;
+  spot_.Pos = Pos;
+  spot_.Unit = ScriptUnit;
+  p.CurrentSpot = &spot_;
+  TScriptMemoryScope memory(p.Memory.Get());
+  // Errors pass as they pass through Evaluate.
+  try {
+    CallScriptBody(p, Func, Args, Result);
+  } catch (const EScriptMemoryLimit& e) {
+    if (p.ErrorLine == 0) p.ErrorLine = Line;
+    try {
+      p.RaiseLimit(e.what());
+    } catch (...) {
+      p.CurrentSpot = oldSpot;
+      throw;
+    }
+  } catch (const std::exception& e) {
+    if (p.ErrorLine == 0) p.ErrorLine = Line;
+    p.ReportException(e);
+    p.CurrentSpot = oldSpot;
+    throw;
+  } catch (...) {
+    if (p.ErrorLine == 0) p.ErrorLine = Line;
+    p.CurrentSpot = oldSpot;
+    throw;
+  }
+  p.CurrentSpot = oldSpot;
 }
 
 }  // namespace ht

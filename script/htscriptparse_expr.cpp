@@ -33,10 +33,7 @@ std::string_view ExOperationText(TExOperation Op) { return kOpText[size_t(Op)]; 
 
 TScriptExpression::~TScriptExpression() = default;
 
-THtScriptParser& TScriptExpression::GetParser() const {
-  if (!Parser) HtRaise<EHtScriptException>("Parser not created or assigned to expression");
-  return *Parser;
-}
+void TScriptExpression::NoParser() { HtRaise<EHtScriptException>("Parser not created or assigned to expression"); }
 
 void TScriptExpression::Compile(const WString& Text) {
   OwnParser = std::make_unique<THtScriptParser>(Text);

@@ -66,6 +66,28 @@ struct TExItem {
 void CallScriptFunction(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVariable* const> Args,
                         TScriptObjectRef Self, TScriptValue& Result);
 
+// Calls a script function's body with argument values (a function without
+// var parameters, called with all its parameters): the depth guard of
+// CallScriptFunction, then the body.
+void CallScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<const TScriptValue> Args,
+                    TScriptValue& Result);
+
+// One operation of an expression's integer form: the postfix items of an
+// expression whose operands are integers and booleans (constants, locals of
+// one function, elements of a local array, results of script functions)
+// run on a stack of plain numbers, without cells. Item is the postfix item
+// the operation stands for: when a value turns out to be of another kind,
+// or an operation would raise, the general evaluation takes over from that
+// item with what the stack holds.
+struct TFastOp {
+  uint8_t Code = 0;
+  uint8_t Sub = 0;  // the operator of a combined operation
+  int32_t Item = 0;
+  int32_t A = 0;  // constant, local index or argument count
+  int32_t B = 0;  // second local index or constant of a combined operation
+  TScriptFunc* Func = nullptr;
+};
+
 // Deepest nesting of evaluations and calls on one thread.
 inline constexpr int32_t HtMaxScriptDepth = 200;
 
@@ -82,13 +104,27 @@ class TScriptExpression {
   void CompileFrom(THtScriptParser& Parser);
   void Prepare();
   void Evaluate(TScriptValue& Result);
+  // Evaluates; an integer or boolean result may come back as a plain
+  // number: 1 an integer in N, 2 a boolean in N (0 or 1), 0 the value is in
+  // Result (or, for a target, the value has been stored).
+  int32_t EvaluateQuick(int32_t& N, TScriptValue& Result);
+  // The value as a condition (the variant layer's boolean).
+  bool IsTrue() {
+    int32_t n;
+    TScriptValue v;
+    const int32_t kind = EvaluateQuick(n, v);
+    return kind != 0 ? n != 0 : v.VarType() == varBoolean ? v.IntValue() != 0 : v.ToBoolean();
+  }
   TScriptValue Evaluate() {
     TScriptValue v;
     Evaluate(v);
     return v;
   }
 
-  THtScriptParser& GetParser() const;
+  THtScriptParser& GetParser() const {
+    if (!Parser) NoParser();
+    return *Parser;
+  }
   void SetVariable(WStringView Name, const TScriptValue& V);
   bool IsEmpty() const { return OutItems.empty(); }
   bool IsSimple() const { return OutItems.size() == 1 && OutItems[0].Kind >= 2 && OutItems[0].Kind <= 6; }
@@ -114,6 +150,17 @@ class TScriptExpression {
   // an inline case follow each other without separators).
   bool EndsAtOperand = false;
   uint8_t AssignOp = 0;  // 0 ":=", 1 "+=", 2 "-=", 3 "*=", 4 "/="
+  // The integer form: 0 not made yet, 1 made, 2 the expression has none.
+  uint8_t FastState = 0;
+  std::vector<TFastOp> FastOps;
+  // The function whose locals the integer form reads (null: none).
+  TScriptFunc* FastFunc = nullptr;
+  // Runs of the integer form and those handed to the general evaluation.
+  int32_t FastRuns = 0, FastMisses = 0;
+  // Items the integer form runs (the steps it counts).
+  int32_t FastSteps = 0;
+  // Arguments of the calls the integer form makes.
+  std::vector<TScriptValue> FastArgs;
   int32_t Line = 0;
   int32_t Pos = 0;
   int32_t EndPos = 0;
@@ -136,7 +183,12 @@ class TScriptExpression {
   bool CompileInline();
 
   // Evaluation
-  void Run(TScriptValue& Result);
+  struct TFastState;
+  void Run(TScriptValue& Result, TFastState* Resume = nullptr);
+  bool CompileFast();
+  // 0: done; 1: the general evaluation goes on from State; 2: not taken.
+  int32_t RunFast(TFastState& State);
+  void FastCall(TScriptFunc& Func, std::span<const TScriptValue> Args, TScriptValue& Result);
   TExVariable* GetTempSlot(int32_t I);
   // The temporary of slot I put in the slot; Run makes them all first.
   TExVariable* TempAt(int32_t I) {
@@ -160,6 +212,7 @@ class TScriptExpression {
   TScriptFunc* ResolveMethod(const THtClassInfo* ClassType, const std::string& Name, int32_t ArgCount,
                              bool ClassOnly) const;
   [[noreturn]] void Fail(const std::string& Msg) const;
+  [[noreturn]] static void NoParser();
 
   TScriptSourceSpot spot_;
 };

@@ -84,6 +84,8 @@ class TScriptFunc : public THtObject {
   int32_t Depth = 0;
   std::unique_ptr<TExVariables> Locals;
   std::vector<TScriptValue> LocalDefaults;
+  // The start values of the locals (made on the first call).
+  std::vector<TScriptValue> LocalStarts;
   // Fixed first argument of constructors and class methods: their class.
   const THtClassInfo* BoundSelf = nullptr;
   THtScriptParser* Parser = nullptr;
@@ -128,10 +130,16 @@ struct TScriptFrame {
   TScriptFrame* Prev = nullptr;
 };
 // The innermost running activation on this thread, or null.
-TScriptFrame*& CurrentScriptFrame();
+inline thread_local TScriptFrame* tCurrentScriptFrame = nullptr;
+inline TScriptFrame*& CurrentScriptFrame() { return tCurrentScriptFrame; }
 // The cell of local Index of Func in its innermost activation on this
 // thread; Template (the function's own record cell) when none runs.
-TExVariable* ResolveScriptLocal(const TScriptFunc* Func, int32_t Index, TExVariable* Template);
+TExVariable* ResolveOuterScriptLocal(const TScriptFunc* Func, int32_t Index, TExVariable* Template);
+inline TExVariable* ResolveScriptLocal(const TScriptFunc* Func, int32_t Index, TExVariable* Template) {
+  const TScriptFrame* f = CurrentScriptFrame();
+  if (f && f->Func == Func) return Index >= 0 && Index < f->Count ? &f->Cells[Index] : Template;
+  return ResolveOuterScriptLocal(Func, Index, Template);
+}
 
 // A variable named at parse time: a global cell, or a local of a function.
 struct TScriptVarRef {

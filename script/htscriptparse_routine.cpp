@@ -37,12 +37,7 @@ class TCurrentFuncScope {
 // Activations
 // ---------------------------------------------------------------------------
 
-TScriptFrame*& CurrentScriptFrame() {
-  thread_local TScriptFrame* frame = nullptr;
-  return frame;
-}
-
-TExVariable* ResolveScriptLocal(const TScriptFunc* Func, int32_t Index, TExVariable* Template) {
+TExVariable* ResolveOuterScriptLocal(const TScriptFunc* Func, int32_t Index, TExVariable* Template) {
   for (TScriptFrame* f = CurrentScriptFrame(); f; f = f->Prev)
     if (f->Func == Func) return Index >= 0 && Index < f->Count ? &f->Cells[Index] : Template;
   return Template;
@@ -113,6 +108,8 @@ class TFrameCells {
       cells_ = std::move(F.SpareFrames.back());
       F.SpareFrames.pop_back();
     } else {
+      // Declarations are complete once the script is parsed: a spare set
+      // keeps the types its cells were made with.
       cells_ = std::make_unique<TExVariable[]>(size_t(N));
       for (int32_t i = 0; i < N; ++i) {
         const TExVariable* t = F.Locals->GetItem(i);
@@ -120,13 +117,9 @@ class TFrameCells {
         c.Name = t->Name;
         c.Key = t->Key;
         c.Hash = t->Hash;
+        c.VarType = t->VarType;
+        c.ScriptClass = t->ScriptClass;
       }
-    }
-    for (int32_t i = 0; i < N; ++i) {
-      const TExVariable* t = F.Locals->GetItem(i);
-      TExVariable& c = cells_[size_t(i)];
-      c.VarType = t->VarType;
-      c.ScriptClass = t->ScriptClass;
     }
   }
   ~TFrameCells() {
@@ -154,21 +147,40 @@ class TFrameCells {
 
 }  // namespace
 
-void RunScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVariable* const> Args,
-                   TScriptValue& Result) {
+namespace {
+
+// The body run with the locals' cells of a new activation; ArgOf(i) gives
+// the value passed for parameter i (i below ArgCount).
+template <class TArgOf>
+void RunBody(THtScriptParser& Parser, TScriptFunc& Func, size_t ArgCount, TArgOf&& ArgOf, TScriptValue& Result,
+             std::span<TExVariable* const> VarArgs) {
   if (!Func.Body) Parser.RuntimeErrorFmt("Function {} has no body", Func.Name);
   const int32_t n = Func.Locals ? Func.Locals->Count() : 0;
   TFrameCells frame(Func, n);
   TExVariable* cells = frame.Get();
+  // What the locals other than parameters start with, worked out once.
+  if (Func.LocalStarts.size() != size_t(n)) {
+    std::vector<TScriptValue> starts(static_cast<size_t>(n));
+    for (int32_t i = std::min(Func.ParamCount, n); i < n; ++i)
+      starts[size_t(i)] = size_t(i) < Func.LocalDefaults.size() && !Func.LocalDefaults[size_t(i)].IsEmpty() &&
+                                  !Func.LocalDefaults[size_t(i)].IsNull()
+                              ? Func.LocalDefaults[size_t(i)]
+                              : StartValue(TVarType(Func.Locals->GetItem(i)->VarType));
+    Func.LocalStarts = std::move(starts);
+  }
   for (int32_t i = 0; i < n; ++i) {
     TExVariable& c = cells[size_t(i)];
     if (i < Func.ParamCount && i < HtMaxScriptParams) {
       const TScriptParam& p = Func.Params[size_t(i)];
       TScriptValue v;
-      if (size_t(i) < Args.size()) {
-        TExVariable* a = Args[size_t(i)];
-        a->EnsureValue();
-        v = p.IsVar ? a->Value : ConvertScriptArgument(a->Value, p.VarType);
+      if (size_t(i) < ArgCount) {
+        const TScriptValue& a = ArgOf(size_t(i));
+        // A value of the parameter's own type is taken as it is.
+        if (!p.IsVar && a.VarType() == p.VarType && !a.IsEmpty() && !a.IsNull()) {
+          c.Value = a;
+          continue;
+        }
+        v = p.IsVar || a.VarType() == p.VarType ? a : ConvertScriptArgument(a, p.VarType);
       } else {
         v = p.Default;
       }
@@ -180,11 +192,8 @@ void RunScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVari
         v = v.AsType(want);
       }
       c.Value = std::move(v);
-    } else if (size_t(i) < Func.LocalDefaults.size() && !Func.LocalDefaults[size_t(i)].IsEmpty() &&
-               !Func.LocalDefaults[size_t(i)].IsNull()) {
-      c.Value = Func.LocalDefaults[size_t(i)];
     } else {
-      c.Value = StartValue(TVarType(c.VarType));
+      c.Value = Func.LocalStarts[size_t(i)];
     }
   }
   {
@@ -192,9 +201,29 @@ void RunScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVari
     Parser.CountStep();
     Func.Body->Execute();
   }
-  for (int32_t i = 0; i < Func.ParamCount && i < n && size_t(i) < Args.size(); ++i)
-    if (Func.Params[size_t(i)].IsVar) Args[size_t(i)]->SetValue(cells[size_t(i)].Value);
+  for (int32_t i = 0; i < Func.ParamCount && i < n && size_t(i) < VarArgs.size(); ++i)
+    if (Func.Params[size_t(i)].IsVar) VarArgs[size_t(i)]->SetValue(cells[size_t(i)].Value);
   if (Func.ResultType && Func.ParamCount < n) Result = std::move(cells[size_t(Func.ParamCount)].Value);
+}
+
+}  // namespace
+
+void RunScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVariable* const> Args,
+                   TScriptValue& Result) {
+  RunBody(
+      Parser, Func, Args.size(),
+      [&](size_t i) -> const TScriptValue& {
+        TExVariable* a = Args[i];
+        a->EnsureValue();
+        return a->Value;
+      },
+      Result, Args);
+}
+
+void RunScriptBodyWithValues(THtScriptParser& Parser, TScriptFunc& Func, std::span<const TScriptValue> Args,
+                             TScriptValue& Result) {
+  RunBody(
+      Parser, Func, Args.size(), [&](size_t i) -> const TScriptValue& { return Args[i]; }, Result, {});
 }
 
 // ---------------------------------------------------------------------------

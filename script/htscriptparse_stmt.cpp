@@ -236,7 +236,31 @@ uint8_t TAssignStatement::Execute() {
     Target->Evaluate(v);
     return HtFlowNormal;
   }
-  Value->Evaluate(v);
+  int32_t n;
+  if (const int32_t kind = Value->EvaluateQuick(n, v); kind != 0) {
+    // An integer or boolean into a local or variable of its type (or of
+    // none) is stored here.
+    const TVarType type = kind == 1 ? varInteger : varBoolean;
+    if (Operation == 0 && Target->IsVariableTarget() && Target->Prepared) {
+      const TExItem& item = Target->OutItems[0];
+      TExVariable* cell = item.LocalFunc ? ResolveScriptLocal(item.LocalFunc, item.LocalIndex, item.Variable)
+                                         : item.Variable;
+      if (cell && !cell->IsTemp && !(cell->SetHook && *cell->SetHook) &&
+          (cell->VarType == 0 || cell->VarType == type)) {
+        if (Parser->Terminated) return HtFlowNormal;
+        Parser->StepCheck();
+        if (kind == 1)
+          cell->Value.SetInteger(n);
+        else
+          cell->Value.SetBoolean(n != 0);
+        return HtFlowNormal;
+      }
+    }
+    if (kind == 1)
+      v.SetInteger(n);
+    else
+      v.SetBoolean(n != 0);
+  }
   // An inline case without a matching label leaves the target unchanged.
   if (v.IsEmpty() && Value->OutItems.size() == 1 && Value->OutItems[0].Kind == 12) return HtFlowNormal;
   // A plain variable that keeps the value as it is: stored here, without
@@ -291,9 +315,7 @@ void TIfStatement::Parse() {
 uint8_t TIfStatement::Execute() {
   if (Parser->Terminated) return HtFlowNormal;
   Step();
-  TScriptValue c;
-  Condition->Evaluate(c);
-  TScriptStatement* branch = c.ToBoolean() ? ThenStatement.get() : ElseStatement.get();
+  TScriptStatement* branch = Condition->IsTrue() ? ThenStatement.get() : ElseStatement.get();
   return branch ? branch->Execute() : HtFlowNormal;
 }
 
@@ -341,9 +363,7 @@ uint8_t TWhileStatement::Execute() {
   uint8_t flow = HtFlowNormal;
   for (;;) {
     Step();
-    TScriptValue c;
-    Condition->Evaluate(c);
-    if (!c.ToBoolean()) break;
+    if (!Condition->IsTrue()) break;
     flow = Body ? Body->Execute() : HtFlowNormal;
     if ((flow != HtFlowNormal && flow != HtFlowContinue) || Parser->Terminated) break;
   }
@@ -371,9 +391,7 @@ uint8_t TRepeatStatement::Execute() {
     Step();
     flow = Body->Execute();
     if ((flow != HtFlowNormal && flow != HtFlowContinue) || Parser->Terminated) break;
-    TScriptValue c;
-    Condition->Evaluate(c);
-    if (c.ToBoolean()) break;
+    if (Condition->IsTrue()) break;
   }
   return flow == HtFlowBreak || flow == HtFlowContinue ? HtFlowNormal : flow;
 }

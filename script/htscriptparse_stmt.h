@@ -300,5 +300,9 @@ TScriptValue ConvertScriptArgument(const TScriptValue& V, TVarType T);
 // the result in Result.
 void RunScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVariable* const> Args,
                    TScriptValue& Result);
+// The same with argument values instead of cells (no var parameters are
+// written back).
+void RunScriptBodyWithValues(THtScriptParser& Parser, TScriptFunc& Func, std::span<const TScriptValue> Args,
+                             TScriptValue& Result);
 
 }  // namespace ht

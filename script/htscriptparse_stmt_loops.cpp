@@ -119,7 +119,11 @@ uint8_t TForStatement::Execute() {
       if (!Pass(flow)) break;
       // The loop variable counts on from whatever the body left in it.
       v = LoopVar.Resolve();
-      v->Value = TScriptValue::Integer(int32_t(uint32_t(v->Value.ToInteger()) + 1u));
+      TScriptValue& x = v->Value;
+      if (x.VarType() == varInteger)
+        x.SetInteger(int32_t(uint32_t(x.IntValue()) + 1u));
+      else
+        x = TScriptValue::Integer(int32_t(uint32_t(x.ToInteger()) + 1u));
     }
   } else {
     if (to > from) return flow;

@@ -301,12 +301,15 @@ void TScriptValue::Free(TScriptStore* S) {
   }
 }
 
+static_assert(sizeof(TScriptValue) == 32, "a script value takes 32 bytes");
+
 TScriptValue TScriptValue::String(std::string_view s) {
   TScriptValue v;
   v.type_ = varString;
   if (!s.empty()) {
+    if (s.size() > UINT32_MAX) throw EScriptMemoryLimit("Memory limit exceeded");
     v.store_ = NewText(s.size(), s);
-    v.len_ = s.size();
+    v.len_ = uint32_t(s.size());
   }
   return v;
 }
@@ -321,7 +324,7 @@ TScriptValue TScriptValue::Concat(const TScriptValue& L, std::string_view R) {
     return v;
   }
   const size_t need = l.size() + R.size();
-  if (need < l.size()) throw EScriptMemoryLimit("Memory limit exceeded");
+  if (need < l.size() || need > UINT32_MAX) throw EScriptMemoryLimit("Memory limit exceeded");
   if (L.store_ && L.store_->Kind == 1) {
     auto* t = static_cast<TScriptTextStore*>(L.store_);
     size_t used = L.len_;
@@ -331,7 +334,7 @@ TScriptValue TScriptValue::Concat(const TScriptValue& L, std::string_view R) {
       if (t->Account) t->Account->CopiedBytes.fetch_add(int64_t(R.size()), std::memory_order_relaxed);
       t->Refs.fetch_add(1, std::memory_order_relaxed);
       v.store_ = t;
-      v.len_ = need;
+      v.len_ = uint32_t(need);
       return v;
     }
   }
@@ -339,7 +342,7 @@ TScriptValue TScriptValue::Concat(const TScriptValue& L, std::string_view R) {
   // number of times.
   const size_t capacity = need < 16 ? 16 : need + need / 2;
   v.store_ = NewText(capacity, l, R);
-  v.len_ = need;
+  v.len_ = uint32_t(need);
   return v;
 }
 

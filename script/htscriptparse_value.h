@@ -7,7 +7,8 @@
 // range pair. An object reference holds the id of an entry of the process
 // handle table (script/htscriptparse_objects.h), never an address.
 //
-// 8-bit strings (code 256) are bytes, UTF-8 where they hold text; wide
+// 8-bit strings (code 256) are bytes, UTF-8 where they hold text, of at
+// most 4 GiB - 1 (a longer one is refused as beyond the memory limit); wide
 // strings (code 8) are UTF-16. Texts and arrays (0x2000 | element code) live
 // in shared, reference-counted stores: copying a value copies a pointer.
 // Arrays are copied when one holder changes them while others share them
@@ -169,10 +170,10 @@ struct TScriptTextStore : TScriptStore {
 class TScriptValue {
  public:
   TScriptValue() = default;
-  TScriptValue(const TScriptValue& o) : type_(o.type_), len_(o.len_), num_(o.num_), store_(o.store_) {
+  TScriptValue(const TScriptValue& o) : type_(o.type_), len_(o.len_), store_(o.store_), num_(o.num_) {
     if (store_) store_->Refs.fetch_add(1, std::memory_order_relaxed);
   }
-  TScriptValue(TScriptValue&& o) noexcept : type_(o.type_), len_(o.len_), num_(o.num_), store_(o.store_) {
+  TScriptValue(TScriptValue&& o) noexcept : type_(o.type_), len_(o.len_), store_(o.store_), num_(o.num_) {
     o.store_ = nullptr;
     o.type_ = varEmpty;
   }
@@ -308,14 +309,15 @@ class TScriptValue {
   static void Free(TScriptStore* S);
   const char* TextData() const { return static_cast<const TScriptTextStore*>(store_)->Data(); }
 
+  // Laid out in 32 bytes: arrays hold their items by value.
   TVarType type_ = varEmpty;
-  size_t len_ = 0;  // 8-bit texts: bytes used of the store
+  uint32_t len_ = 0;  // 8-bit texts: bytes used of the store
+  TScriptStore* store_ = nullptr;
   union {
     int64_t i;
     double d;
     long double e;
   } num_{0};
-  TScriptStore* store_ = nullptr;
 };
 
 // The variant layer's name of a type code ("Integer", "OleStr", "String",

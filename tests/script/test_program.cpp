@@ -451,3 +451,70 @@ TEST_F(Program, MemoryLimitEndsTheRun) {
 }
 
 }  // namespace
+
+// Functions whose expressions compute with integers and booleans: values of
+// other kinds, errors and the limits give what they give everywhere else.
+TEST_F(Program, IntegerExpressionsKeepTheRules) {
+  RunTable({
+      // 32-bit wrapping; div and mod by -1 and by 0.
+      {"function F(a: integer): integer; begin result := a * 65536 * 65536 + a * 2147483647 end; WriteLn(F(3))",
+       "2147483645\n"},
+      {"function F(a, b: integer): integer; begin WriteLn(a div b); WriteLn(a mod b); result := 0 end; "
+       "F(-2147483647 - 1, -1)",
+       "2147483648\n0\n"},
+      {"function G(n: integer): integer; begin WriteLn('g'); result := n end;\n"
+       "function F(n: integer): integer; begin result := G(n) + n div (n - n) end; F(4)",
+       "g\nerror: Division by zero"},
+      // An integer local never set, a result never set, a parameter of
+      // another type, a result of another type.
+      {"function F(): integer; var x: integer; begin result := x + 1 end; WriteLn(F())", "1\n"},
+      {"function Z(n: integer): integer; begin end;\n"
+       "function F(n: integer): integer; begin result := n * 10 + Z(n) + n end; WriteLn(F(4))",
+       "44\n"},
+      {"function L(s: string): integer; begin result := Length(s) end;\n"
+       "function F(n: integer): integer; begin result := L(n) + n end; WriteLn(F(12345))",
+       "12350\n"},
+      {"function H(n: integer): double; begin result := n / 4 end;\n"
+       "function F(n: integer): integer; begin result := n + H(n) end; WriteLn(F(2)); WriteLn(F(3))",
+       "2\n4\n"},
+      {"function B(n: integer): boolean; begin result := n > 2 end;\n"
+       "function F(n: integer): boolean; begin result := B(n) and not B(n - 2) xor (n = 3) end; "
+       "WriteLn(F(3)); WriteLn(F(4))",
+       "FALSE\nTRUE\n"},
+      // Array elements of every kind; stores out of bounds.
+      {"function F(): integer; var a: array of integer; i: integer; begin SetLength(a, 4); a[0] := 5; "
+       "a[1] := 'x'; a[2] := true; result := a[0] + a[3]; WriteLn(a[1] + 'y'); WriteLn(not a[2]) end; "
+       "WriteLn(F())",
+       "xy\nFALSE\n5\n"},
+      {"function F(): integer; var a: array of boolean; i: integer; begin SetLength(a, 2); i := 2; a[i] := true; "
+       "result := 1 end; F()",
+       "error: Array index out of bounds"},
+      {"function F(): integer; var a: array of boolean; i: integer; begin SetLength(a, 2); i := -1; "
+       "if a[i] then result := 1 end; F()",
+       "error: Array index out of bounds"},
+      // An array shared with another variable is copied when one changes.
+      {"function F(): integer; var a, b: array of integer; begin SetLength(a, 2); a[0] := 1; b := a; a[0] := 2; "
+       "result := a[0] * 10 + b[0] end; WriteLn(F())",
+       "21\n"},
+  });
+}
+
+// Recursion through integer expressions is bounded like any other, and the
+// step budget counts their items.
+TEST_F(Program, IntegerRecursionStaysWithinTheLimits) {
+  RunTable({
+      {"var d: integer; function R(n: integer): integer; begin d := n; result := R(n + 1) + 1 end;\n"
+       "try R(0) except WriteLn(d) end",
+       "198\n"},
+      {"function Fib(n: integer): integer; begin if n < 2 then result := n else result := Fib(n - 1) + Fib(n - 2) "
+       "end; WriteLn(Fib(18))",
+       "2584\n"},
+  });
+  for (const int64_t limit : {1000, 1001, 1013}) {
+    THtScriptParser s(u"function Fib(n: integer): integer; begin if n < 2 then result := n else "
+                      u"result := Fib(n - 1) + Fib(n - 2) end; Fib(30)");
+    s.SetBudget(limit, 0);
+    EXPECT_THROW(s.Run(), EHtScriptAbort);
+    EXPECT_EQ(s.Steps, limit + 1);
+  }
+}
