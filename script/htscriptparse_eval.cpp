@@ -215,10 +215,8 @@ struct TScriptExpression::TFastState {
     TExVariable* Cell;
   };
   TEntry Stack[kFastMaxDepth];
-  int32_t Top = 0;
-  int32_t Item = 0;
-  // A call's result of another kind (kFastOdd).
-  TScriptValue Odd;
+  int32_t Top;
+  int32_t Item;
 };
 
 class TEvalDepthGuard {
@@ -368,7 +366,7 @@ void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
       else if (e.Tag == kFastBool)
         TempAt(at)->Value.SetBoolean(e.I != 0);
       else
-        TempAt(at)->Value = std::move(Resume->Odd);
+        TempAt(at)->Value = std::move(FastOdd);
     }
     Top = base + Resume->Top;
     from = size_t(Resume->Item);
@@ -871,7 +869,7 @@ int32_t TScriptExpression::RunFast(TFastState& St) {
           res.Tag = kFastBool;
         } else {
           res.Tag = kFastOdd;
-          St.Odd = std::move(r);
+          FastOdd = std::move(r);
           odd = true;
         }
         if (odd) {

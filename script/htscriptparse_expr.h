@@ -161,6 +161,9 @@ class TScriptExpression {
   int32_t FastSteps = 0;
   // Arguments of the calls the integer form makes.
   std::vector<TScriptValue> FastArgs;
+  // A call's result of another kind the integer form hands over (taken
+  // by the general evaluation right after).
+  TScriptValue FastOdd;
   int32_t Line = 0;
   int32_t Pos = 0;
   int32_t EndPos = 0;
