@@ -800,10 +800,9 @@ int32_t TScriptExpression::RunFast(TFastState& St) {
         const TFastState::TEntry& r = e[top - 1];
         if (l.Tag != kFastRef || r.Tag != kFastInt) goto handover;
         const TScriptValue& av = l.Cell->Value;
-        if (!av.IsArray() || av.VarType() == varByteArray) goto handover;
-        const TScriptArray& a = av.ArrayItems();
-        if (r.I < 0 || size_t(r.I) >= a.size()) goto handover;
-        const TScriptValue& el = a[size_t(r.I)];
+        const TScriptArray* a = av.IsArray() ? av.ArrayItemsOrNull() : nullptr;
+        if (!a || r.I < 0 || size_t(r.I) >= a->size()) goto handover;
+        const TScriptValue& el = (*a)[size_t(r.I)];
         if (el.VarType() == varInteger)
           l = {int32_t(el.IntValue()), kFastInt, nullptr};
         else if (el.VarType() == varBoolean)
@@ -818,12 +817,16 @@ int32_t TScriptExpression::RunFast(TFastState& St) {
         const TFastState::TEntry& r = e[top - 1];
         if (l.Tag != kFastRef || r.Tag != kFastInt) goto handover;
         TScriptValue& av = l.Cell->Value;
-        if (!av.IsArray() || av.VarType() == varByteArray || r.I < 0 || size_t(r.I) >= av.ArrayItems().size())
-          goto handover;
-        // A shared array is copied for this cell: charged to the script.
-        TScriptMemoryScope memory(p.Memory.Get());
-        av.MutableArrayItems()[size_t(r.I)] = AssignValue;
-        l.Cell->NotifyChanged();
+        const TScriptArray* items = av.IsArray() ? av.ArrayItemsOrNull() : nullptr;
+        if (!items || r.I < 0 || size_t(r.I) >= items->size()) goto handover;
+        if (TScriptArray* own = av.OwnArrayItems()) {
+          (*own)[size_t(r.I)] = AssignValue;
+        } else {
+          // A shared array is copied for this cell: charged to the script.
+          TScriptMemoryScope memory(p.Memory.Get());
+          av.MutableArrayItems()[size_t(r.I)] = AssignValue;
+        }
+        if (l.Cell->SetHook && *l.Cell->SetHook) l.Cell->NotifyChanged();
         return 0;
       }
       case fCall: {
