@@ -156,7 +156,7 @@ class TScriptExpression {
   // The function whose locals the integer form reads (null: none).
   TScriptFunc* FastFunc = nullptr;
   // Runs of the integer form and those handed to the general evaluation.
-  int32_t FastRuns = 0, FastMisses = 0;
+  int64_t FastRuns = 0, FastMisses = 0;
   // Items the integer form runs (the steps it counts).
   int32_t FastSteps = 0;
   // Arguments of the calls the integer form makes.
