@@ -77,6 +77,9 @@ enum : uint8_t {
   fLocalInt, fLocalLocal, fTopInt
 };
 
+constexpr size_t kFastMaxDepth = 16;
+constexpr int32_t kFastMaxArgs = 8;
+
 bool IsIntBinary(uint8_t Code) { return Code >= fAdd && Code <= fLe; }
 
 // Code applied to two integers; false where the general way has the rules
@@ -146,8 +149,6 @@ std::vector<TFastOp> CombineFastOps(const std::vector<TFastOp>& Ops) {
   }
   return out;
 }
-constexpr size_t kFastMaxDepth = 16;
-constexpr int32_t kFastMaxArgs = 8;
 
 uint8_t FastCodeOf(TExOperation Op) {
   switch (Op) {
