@@ -77,6 +77,9 @@ enum : uint8_t {
   fLocalInt, fLocalLocal, fTopInt
 };
 
+constexpr size_t kFastMaxDepth = 16;
+constexpr int32_t kFastMaxArgs = 8;
+
 bool IsIntBinary(uint8_t Code) { return Code >= fAdd && Code <= fLe; }
 
 // Code applied to two integers; false where the general way has the rules
@@ -146,8 +149,6 @@ std::vector<TFastOp> CombineFastOps(const std::vector<TFastOp>& Ops) {
   }
   return out;
 }
-constexpr size_t kFastMaxDepth = 16;
-constexpr int32_t kFastMaxArgs = 8;
 
 uint8_t FastCodeOf(TExOperation Op) {
   switch (Op) {
@@ -215,10 +216,8 @@ struct TScriptExpression::TFastState {
     TExVariable* Cell;
   };
   TEntry Stack[kFastMaxDepth];
-  int32_t Top = 0;
-  int32_t Item = 0;
-  // A call's result of another kind (kFastOdd).
-  TScriptValue Odd;
+  int32_t Top;
+  int32_t Item;
 };
 
 class TEvalDepthGuard {
@@ -368,7 +367,7 @@ void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
       else if (e.Tag == kFastBool)
         TempAt(at)->Value.SetBoolean(e.I != 0);
       else
-        TempAt(at)->Value = std::move(Resume->Odd);
+        TempAt(at)->Value = std::move(FastOdd);
     }
     Top = base + Resume->Top;
     from = size_t(Resume->Item);
@@ -802,10 +801,9 @@ int32_t TScriptExpression::RunFast(TFastState& St) {
         const TFastState::TEntry& r = e[top - 1];
         if (l.Tag != kFastRef || r.Tag != kFastInt) goto handover;
         const TScriptValue& av = l.Cell->Value;
-        if (!av.IsArray() || av.VarType() == varByteArray) goto handover;
-        const TScriptArray& a = av.ArrayItems();
-        if (r.I < 0 || size_t(r.I) >= a.size()) goto handover;
-        const TScriptValue& el = a[size_t(r.I)];
+        const TScriptArray* a = av.IsArray() ? av.ArrayItemsOrNull() : nullptr;
+        if (!a || r.I < 0 || size_t(r.I) >= a->size()) goto handover;
+        const TScriptValue& el = (*a)[size_t(r.I)];
         if (el.VarType() == varInteger)
           l = {int32_t(el.IntValue()), kFastInt, nullptr};
         else if (el.VarType() == varBoolean)
@@ -820,12 +818,16 @@ int32_t TScriptExpression::RunFast(TFastState& St) {
         const TFastState::TEntry& r = e[top - 1];
         if (l.Tag != kFastRef || r.Tag != kFastInt) goto handover;
         TScriptValue& av = l.Cell->Value;
-        if (!av.IsArray() || av.VarType() == varByteArray || r.I < 0 || size_t(r.I) >= av.ArrayItems().size())
-          goto handover;
-        // A shared array is copied for this cell: charged to the script.
-        TScriptMemoryScope memory(p.Memory.Get());
-        av.MutableArrayItems()[size_t(r.I)] = AssignValue;
-        l.Cell->NotifyChanged();
+        const TScriptArray* items = av.IsArray() ? av.ArrayItemsOrNull() : nullptr;
+        if (!items || r.I < 0 || size_t(r.I) >= items->size()) goto handover;
+        if (TScriptArray* own = av.OwnArrayItems()) {
+          (*own)[size_t(r.I)] = AssignValue;
+        } else {
+          // A shared array is copied for this cell: charged to the script.
+          TScriptMemoryScope memory(p.Memory.Get());
+          av.MutableArrayItems()[size_t(r.I)] = AssignValue;
+        }
+        if (l.Cell->SetHook && *l.Cell->SetHook) l.Cell->NotifyChanged();
         return 0;
       }
       case fCall: {
@@ -871,7 +873,7 @@ int32_t TScriptExpression::RunFast(TFastState& St) {
           res.Tag = kFastBool;
         } else {
           res.Tag = kFastOdd;
-          St.Odd = std::move(r);
+          FastOdd = std::move(r);
           odd = true;
         }
         if (odd) {

@@ -156,11 +156,14 @@ class TScriptExpression {
   // The function whose locals the integer form reads (null: none).
   TScriptFunc* FastFunc = nullptr;
   // Runs of the integer form and those handed to the general evaluation.
-  int32_t FastRuns = 0, FastMisses = 0;
+  int64_t FastRuns = 0, FastMisses = 0;
   // Items the integer form runs (the steps it counts).
   int32_t FastSteps = 0;
   // Arguments of the calls the integer form makes.
   std::vector<TScriptValue> FastArgs;
+  // A call's result of another kind the integer form hands over (taken
+  // by the general evaluation right after).
+  TScriptValue FastOdd;
   int32_t Line = 0;
   int32_t Pos = 0;
   int32_t EndPos = 0;

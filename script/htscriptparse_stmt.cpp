@@ -20,17 +20,19 @@ thread_local int32_t tNesting = 0;
 
 size_t ScriptStackLeft() {
 #if defined(__linux__)
-  thread_local const char* low = [] {
-    const char* base = nullptr;
+  // Constant-initialised: reading them needs no initialisation check.
+  thread_local const char* low = nullptr;
+  thread_local bool known = false;
+  if (!known) {
     pthread_attr_t attr;
     if (pthread_getattr_np(pthread_self(), &attr) == 0) {
       void* addr = nullptr;
       size_t size = 0;
-      if (pthread_attr_getstack(&attr, &addr, &size) == 0) base = static_cast<const char*>(addr);
+      if (pthread_attr_getstack(&attr, &addr, &size) == 0) low = static_cast<const char*>(addr);
       pthread_attr_destroy(&attr);
     }
-    return base;
-  }();
+    known = true;
+  }
   const char here = 0;
   const char* at = &here;
   if (low && at > low) return size_t(at - low);

@@ -195,9 +195,7 @@ struct TWideStore : TScriptStore {
   WString Text;
 };
 
-struct TArrayStore : TScriptStore {
-  TScriptArray Items;
-};
+using TArrayStore = TScriptArrayStore;
 
 // Ties a new store to the thread's account, charging Bytes first.
 void Account(TScriptStore& S, int64_t Bytes) {

@@ -268,6 +268,11 @@ class TScriptValue {
   const TScriptArray& ArrayItems() const;              // arrays other than bytes
   // Items for changing in place; unshares them first.
   TScriptArray& MutableArrayItems();
+  // The items of an array of variants, or null (byte arrays, other values).
+  inline const TScriptArray* ArrayItemsOrNull() const;
+  // The same for changing one item in place when no other value shares
+  // them (null when shared).
+  inline TScriptArray* OwnArrayItems();
   // After the items got more room: charges the account for it.
   void ArrayResized();
   int32_t RangeLow() const { return int16_t(uint16_t(uint32_t(num_.i) >> 16)); }
@@ -319,6 +324,21 @@ class TScriptValue {
     long double e;
   } num_{0};
 };
+
+// The shared store behind an array of variants.
+struct TScriptArrayStore : TScriptStore {
+  TScriptArray Items;
+};
+
+const TScriptArray* TScriptValue::ArrayItemsOrNull() const {
+  return store_ && store_->Kind == 3 ? &static_cast<const TScriptArrayStore*>(store_)->Items : nullptr;
+}
+
+TScriptArray* TScriptValue::OwnArrayItems() {
+  return store_ && store_->Kind == 3 && store_->Refs.load(std::memory_order_acquire) == 1
+             ? &static_cast<TScriptArrayStore*>(store_)->Items
+             : nullptr;
+}
 
 // The variant layer's name of a type code ("Integer", "OleStr", "String",
 // "Array of Variant", ...), as its conversion errors write it.
