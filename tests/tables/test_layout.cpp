@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/document/document_test_util.h"
+#include "tests/render/text/border_box.h"
 #include "tests/tables/table_test_util.h"
 
 namespace ht {
@@ -68,13 +69,39 @@ TEST_F(TableLayout, DeclaredHeightGrowsRowsWithoutAHeight) {
   EXPECT_FLOAT_EQ(Height(Box("b")), 110);
 }
 
-TEST_F(TableLayout, CollapsedBordersShareTheTopBorder) {
+// Collapsed borders: the grid lines run through the middle of the borders
+// and every cell's box reaches from line to line holding half of each of
+// its borders, as browsers place them; the borders are painted whole,
+// centred on the lines.
+TEST_F(TableLayout, CollapsedBordersPutCellsOnTheGridLines) {
   Load("<style>body{margin:0} td{padding:0}</style><table id=t style='border-collapse:collapse;"
-       "border:2px solid black'><tr><td id=c style='border:4px solid red'>" + Block(50, 20) + "</td></tr></table>");
-  TTableCell* c = As<TTableCell>("c");
-  ASSERT_NE(c, nullptr);
-  EXPECT_FLOAT_EQ(c->BoxRect.Top, -3);
-  EXPECT_EQ(Table()->HSpacing, 0);
+       "border:2px solid black'><tr><td id=c style='border:4px solid red'>" + Block(50, 20) +
+       "</td><td id=d style='border:2px solid red'>" + Block(30, 20) + "</td></tr><tr><td id=e>" + Block(50, 10) +
+       "</td></tr></table>");
+  ASSERT_EQ(Table()->HSpacing, 0);
+  struct TCase {
+    const char* Id;
+    TRectF Box;  // border box in the document
+    float Border;
+  } cases[] = {
+      // (1, 1): the middle of the table's 2 px border; 50 + 2 + 2 wide.
+      {"c", {1, 1, 55, 25}, 2},
+      {"d", {55, 1, 87, 25}, 1},
+      {"e", {1, 25, 55, 35}, 0},
+  };
+  for (const TCase& want : cases) {
+    SCOPED_TRACE(want.Id);
+    auto* cell = As<TTableCell>(want.Id);
+    ASSERT_NE(cell, nullptr);
+    const TRectF got = test::DocumentBorderBox(cell);
+    EXPECT_FLOAT_EQ(got.Left, want.Box.Left);
+    EXPECT_FLOAT_EQ(got.Top, want.Box.Top);
+    EXPECT_FLOAT_EQ(got.Right, want.Box.Right);
+    EXPECT_FLOAT_EQ(got.Bottom, want.Box.Bottom);
+    EXPECT_FLOAT_EQ(cell->BorderTop, want.Border);
+  }
+  // The table ends in the middle of its bottom border's line.
+  EXPECT_FLOAT_EQ(Height(Box("t")), 2 + 24 + 10 + 2 - 2);
 }
 
 TEST_F(TableLayout, CaptionAndRowGroupsStack) {
