@@ -37,6 +37,53 @@ TEST_F(TableLayout, ZeroWidthCountsAsAuto) {
   for (const char* zero : {"style='width:0'", "width=0", "style='width:0px'"}) EXPECT_FLOAT_EQ(width(zero), preferred) << zero;
 }
 
+// The steps of measuring and distributing that prepare rows and cells
+// before they are laid out: measuring raises each row to what its own
+// cells need (their minimum height, the height of one sized by its
+// content), a single
+// column's cells are as wide as the table's minimum, cells of a declared
+// column get a definite width, and an auto-width table that percentage
+// boxes size against inside a content-sized box counts as definite.
+TEST_F(TableLayout, MeasuringPreparesRowsAndCells) {
+  Load(std::string(kLayoutStyle) + "<table id=t><colgroup><col style='width:50px'></colgroup>"
+       "<tr id=r><td id=a style='padding:3px'>" + Block(80, 17) + "</td></tr>"
+       "<tr id=s><td id=b style='min-height:30px'>" + Block(10, 5) + "</td></tr></table>");
+  TTableElement* t = Table();
+  ASSERT_NE(t, nullptr);
+  auto* r = As<TTableRow>("r");
+  auto* s = As<TTableRow>("s");
+  auto* a = As<TTableCell>("a");
+  auto* b = As<TTableCell>("b");
+  r->RowMinHeight = s->RowMinHeight = 0;
+  a->SetFlag(nfHeightFromContent, true);
+  t->MeasureColumns();
+  EXPECT_FLOAT_EQ(r->RowMinHeight, 23);  // 17 + 2 x 3
+  EXPECT_FLOAT_EQ(s->RowMinHeight, 30);
+  // One column: every cell at least as wide as the table's minimum (86).
+  for (TTableCell* c : {a, b}) {
+    c->ContentWidth = 0;
+    c->SetFlag(nfWidthDefinite, false);
+  }
+  t->FinishLayout(0, 0);
+  for (TTableCell* c : {a, b}) {
+    EXPECT_GE(c->ContentWidth, 86);
+    EXPECT_TRUE(c->HasFlag(nfWidthDefinite));
+  }
+
+  Load(std::string(kLayoutStyle) + "<div style='float:left'><table id=t><tr><td>" + Block(40, 10) +
+       "</td></tr></table></div>");
+  t = Table();
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->ContainingBlock, nullptr);
+  t->ContainingBlock->SetFlag(nfWidthFromContent, true);
+  t->SetFlag(nfWidthDefinite, false);
+  t->ComputeColumnWidths(300);
+  EXPECT_FALSE(t->HasFlag(nfWidthDefinite));
+  t->SetFlag(nfContainingBlockMark, true);
+  t->ComputeColumnWidths(300);
+  EXPECT_TRUE(t->HasFlag(nfWidthDefinite));
+}
+
 TEST_F(TableLayout, RowSpanSharesItsHeightOverItsRows) {
   Load(std::string(kLayoutStyle) + "<table id=t><tr id=r0><td id=big rowspan=3>" + Block(10, 300) + "</td><td>" +
        Block(10, 20) + "</td></tr><tr id=r1><td>" + Block(10, 20) + "</td></tr><tr id=r2><td>" + Block(10, 20) +
