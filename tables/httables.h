@@ -196,6 +196,11 @@ class TTableElement : public TElement {
   // Where rows start inside the content box: after the spacing before the
   // first column (0 with collapsed borders).
   float RowInset() const { return CollapsedBorders ? 0 : float(HSpacing); }
+  // With collapsed borders the grid lines at the table's edges run through
+  // the middle of the table's borders: rows start half the left border to
+  // the left of the content box and half the top border above it.
+  float GridShiftX() const { return CollapsedBorders && HasTableBorders() ? BorderLeft / 2 : 0; }
+  float GridShiftY() const { return CollapsedBorders && HasTableBorders() ? BorderTop / 2 : 0; }
   void DistributeRowSpanHeight(int32_t RowIndex);
   void GrowRows(int32_t From, int32_t To, float Extra);
   void ShrinkRows(int32_t From, int32_t To, float Excess);
@@ -404,6 +409,17 @@ class TTableCell : public TElement {
   bool IsShrinkToFit() override;
   int32_t GetTextLength() override { return 1; }
   void PaintBackground(const TPaintContext& P) override;
+  void PaintBorders(const TPaintContext& P) override;
+
+  // The border widths the cell's style declares (top, right, bottom, left),
+  // whatever the table's border model.
+  TRectF DeclaredBorders() const;
+  // With collapsed borders a cell's box reaches from grid line to grid line
+  // and holds half of each of its borders (the other half lies in the
+  // neighbour); its border fields are set to those halves. Separated
+  // borders: the declared widths.
+  void FitBordersToGrid();
+  bool HasCollapsedBorders() const;
 };
 
 // For every name whose property Source's inline style declares, that

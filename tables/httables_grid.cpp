@@ -551,6 +551,29 @@ void TTableCell::FixupStyle() {
   s->Present.reset(cssprop::Float);
 }
 
+TRectF TTableCell::DeclaredBorders() const {
+  TBaseElementStyle* s = Style.get();
+  if (!s || !(s->SummaryFlags & 1)) return {};
+  const auto clean = [](float V) { return std::fabs(V) < 1e-6f ? 0.0f : V; };
+  return {clean(s->GetBorderLeftWidth()), clean(s->GetBorderTopWidth()), clean(s->GetBorderRightWidth()),
+          clean(s->GetBorderBottomWidth())};
+}
+
+bool TTableCell::HasCollapsedBorders() const {
+  const TTableElement* table = GetTable();
+  return table && table->GetStyle() && table->GetStyle()->GetBorderCollapse() == TBorderCollapse::bcCollapse &&
+         HasFlag(nfVerticalWriting) == false;
+}
+
+void TTableCell::FitBordersToGrid() {
+  if (!HasCollapsedBorders()) return;
+  const TRectF b = DeclaredBorders();
+  BorderLeft = b.Left / 2;
+  BorderTop = b.Top / 2;
+  BorderRight = b.Right / 2;
+  BorderBottom = b.Bottom / 2;
+}
+
 TCSSStyleSheet* TTableElement::CellDefaults() {
   if (!CellSheet || CellSheetPadding != CellPadding || CellSheetBorder != BorderAttr) {
     // Cells styled before keep pointing into the old rules until they are

@@ -82,64 +82,69 @@ bool TTableRow::LayoutVertical() {
   RowTopBorder = RowBottomBorder = 0;
   RowHeightFlexible = h.IsAuto() || percent;
   RowHeightFixed = !h.IsAuto() && !(percent && !t.HasFlag(nfHeightDefinite));
-  const bool collapsed = t.CollapsedBorders && t.HasTableBorders();
-  const float tr = collapsed ? t.BorderRight : 0, tt = collapsed && RowIndex == 0 ? t.BorderTop : 0;
   const float half = t.CollapsedBorders ? 0.5f : 1.0f;
   // The row reaches from its first cell to its last: the spacing around
   // the cells lies outside it.
   const float inset = t.RowInset();
   SetFlag(nfWidthDefinite, true);
   ContentWidth = std::max(0.0f, t.ContentWidth - 2 * inset);
-  bool result = false, any = false, first = true;
+  bool result = false, any = false;
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TTableCell* cell = AsCell(GetChildElement(i));
     if (!cell) continue;
     any = true;
-    const float bl = cell->BorderLeft, br = cell->BorderRight;
-    const float tleft = first && t.CollapsedBorders ? t.BorderLeft : 0;
-    first = false;
+    // Collapsed borders: the cell's box runs between the grid lines and
+    // holds half of each border (its border fields are those halves).
+    const TRectF declared = cell->DeclaredBorders();
+    const float bl = declared.Left * half, br = declared.Right * half;
     const int32_t span = std::max<int32_t>(1, std::min<int32_t>(cell->ColSpan, t.ColCount - cell->Column));
-    float left = cols.ColumnOffset(cell->Column, span) - inset;
-    float right = left + cols.SpanWidth(cell->Column, span);
-    if (t.CollapsedBorders) {
-      left -= (tleft + bl) / 2;
-      right += cell->Column + span < t.ColCount ? br / 2 : std::min(br, t.BorderRight);
-    }
-    const float top = t.CollapsedBorders ? -(tt + cell->BorderTop) / 2 : 0;
-    RowTopBorder = std::max(RowTopBorder, cell->BorderTop);
+    const float left = cols.ColumnOffset(cell->Column, span) - inset;
+    const float right = left + cols.SpanWidth(cell->Column, span);
+    const float top = 0;
+    RowTopBorder = std::max(RowTopBorder, declared.Top);
+    // The cell lays its content out with its whole borders (as the style
+    // gives them to its layout); they are halved again after it.
+    cell->BorderLeft = declared.Left;
+    cell->BorderTop = declared.Top;
+    cell->BorderRight = declared.Right;
+    cell->BorderBottom = declared.Bottom;
     cell->SetFlag(nfWidthDefinite, true);
-    cell->BoxRect = {left, top, right, top + cell->GetVertPadding() + cell->BorderTop + cell->BorderBottom};
+    // While it lays out, its box holds the whole borders around the content.
+    const float outL = declared.Left - bl, outR = declared.Right - br;
+    cell->BoxRect = {left - outL, top, right + outR, top + cell->GetVertPadding() + cell->BorderTop + cell->BorderBottom};
     cell->ContentWidth = std::max(0.0f, right - left - cell->GetHorzPadding() - bl - br);
     cell->ContentHeight = 0;
     if (!cell->LineBlocks.empty()) {
       THtLineBlock* b = cell->LineBlocks.GetItem(0);
-      b->X = left;
+      b->X = left - outL;
       b->Y = top;
     }
     if (cell->LayoutVertical()) result = true;
+    // The cell's layout took its border widths from the style again.
+    cell->FitBordersToGrid();
+    cell->BoxRect.Bottom -= declared.Top + declared.Bottom - cell->BorderTop - cell->BorderBottom;
     // The line box of the cell keeps its place in the row.
     cell->BoxRect.Left = left;
     cell->BoxRect.Right = right;
     cell->UpdateContentSize();
-    const float need = cell->GetVertPadding() + cell->ContentHeight + (cell->BorderTop + cell->BorderBottom) * half;
+    const float need = cell->GetVertPadding() + cell->ContentHeight + (declared.Top + declared.Bottom) * half;
     const int32_t rows = cell->GetRowSpan();
     if (rows > 1) {
       SetSpanHeight(rows, std::max(GetSpanHeight(rows), need));
     } else {
       RowMinHeight = std::max(RowMinHeight, need);
-      RowBottomBorder = std::max(RowBottomBorder, cell->BorderBottom);
+      RowBottomBorder = std::max(RowBottomBorder, declared.Bottom);
       if (cell->HasFlag(nfHeightDefinite)) {
         RowHeightFixed = true;
         RowHeightFlexible = !cell->HasFlag(nfHeightFromContent);
       }
     }
   }
-  (void)tr;
   float height = h.IsAuto() ? RowMinHeight : std::max(RowMinHeight, declared);
   height = std::max(GetMinHeight(), std::min(height, std::max(RowMinHeight, GetMaxHeight())));
   height = std::max(height, float(GetResizeHeight()));
   ContentHeight = height;
-  BoxRect = {inset, 0, inset + ContentWidth + GetHorzPadding() + GetHorzMarginBorder(),
+  BoxRect = {inset - t.GridShiftX(), 0, inset - t.GridShiftX() + ContentWidth + GetHorzPadding() + GetHorzMarginBorder(),
              height + GetVertPadding() + GetVertMarginBorder()};
   UpdateContentSize();
   return !any || result;
@@ -150,24 +155,14 @@ void TTableRow::SetRowHeight(float H) {
   UpdateContentSize();
   if (!Table) return;
   TTableElement& t = *Table;
-  const bool collapsed = t.CollapsedBorders;
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TTableCell* cell = AsCell(GetChildElement(i));
     if (!cell) continue;
     const int32_t rows = cell->GetRowSpan();
+    // Collapsed borders too: the cell reaches from its row's top grid line
+    // to the bottom one of its last row.
     cell->BoxRect.Bottom = t.GetRowsHeight(RowIndex, rows);
-    if (collapsed) {
-      const float tableTop = RowIndex == 0 && t.HasTableBorders() ? t.BorderTop : 0;
-      // The cell's top border shares its place with the table's top border
-      // in the first row (with the row above in the others).
-      cell->BoxRect.Top = -(cell->BorderTop + tableTop) / 2;
-      if (RowIndex + rows >= t.RowCount)
-        cell->BoxRect.Bottom += (t.BorderBottom + cell->BorderBottom) / 2;
-      else
-        cell->BoxRect.Bottom += cell->BorderBottom / 2;
-    } else {
-      cell->BoxRect.Top = 0;
-    }
+    cell->BoxRect.Top = 0;
     cell->AlignContentVertically();
     if (Flow) {
       Flow->IncludeRect(cell->BoxRect);
@@ -348,7 +343,7 @@ bool TTableElement::LayoutVertical() {
   }
 
   // Stacking, with the row bottoms kept for the spanning cells.
-  y += CollapsedBorders ? (RowCount > 0 ? GetRow(0)->RowTopBorder / 2 : 0) : float(VSpacing);
+  y += CollapsedBorders ? -GridShiftY() : float(VSpacing);
   RowBottoms.assign(size_t(RowCount) + 1, 0);
   {
     float acc = 0;
@@ -360,7 +355,7 @@ bool TTableElement::LayoutVertical() {
   for (int32_t m = 0; m < RowCount; ++m) {
     TTableRow* r = GetRow(m);
     const float h = r->GetBoxHeight();
-    r->OffsetBoxRect(RowInset() - r->BoxRect.Left, y - r->BoxRect.Top);
+    r->OffsetBoxRect(RowInset() - GridShiftX() - r->BoxRect.Left, y - r->BoxRect.Top);
     r->SetRowHeight(h);
     y += h + float(VSpacing);
   }
@@ -369,7 +364,9 @@ bool TTableElement::LayoutVertical() {
   UniteSectionBox(THead);
   UniteSectionBox(TFoot);
 
-  ContentHeight = y;
+  // Collapsed borders: the last grid line runs through the middle of the
+  // table's bottom border.
+  ContentHeight = CollapsedBorders && HasTableBorders() ? std::max(0.0f, y - BorderBottom / 2) : y;
   TMeasure h;
   s->GetHeightMeasure(h);
   if (s->GetOverflowY() != eoVisible && !h.IsAuto() && s->Display == dsBlock) {
@@ -383,7 +380,7 @@ bool TTableElement::LayoutVertical() {
     LineBlocks.GetItem(0)->Height = GetBoxHeight();
   }
   UpdateContentSize();
-  if (CollapsedBorders && HasTableBorders()) BoxRect.Right -= BorderRight / 2;
+  if (CollapsedBorders && HasTableBorders()) BoxRect.Right -= (BorderLeft + BorderRight) / 2;
   PageLastBodyRow -= HeaderCount();
   // The editor's insert marks lie just outside the table: its bounds reach
   // them, so that the pointer over a mark still finds the table.

@@ -220,4 +220,33 @@ void TTableRow::PaintContent(TFlow* F, const TPaintContext& P) {
   TElement::PaintContent(F, P);
 }
 
+void TTableCell::PaintBorders(const TPaintContext& P) {
+  if (!HasCollapsedBorders()) {
+    TElement::PaintBorders(P);
+    return;
+  }
+  // The box holds half of each collapsed border: the borders are painted
+  // whole, centred on the grid lines, over the box grown by those halves.
+  const TRectF box = BoxRect;
+  const float left = BorderLeft, top = BorderTop, right = BorderRight, bottom = BorderBottom;
+  const TRectF declared = DeclaredBorders();
+  BoxRect = {box.Left - left, box.Top - top, box.Right + right, box.Bottom + bottom};
+  // A table without borders of its own keeps the right border of its last
+  // column inside its box (a page or a clipping parent would cut off its
+  // outer half).
+  const TTableElement* table = GetTable();
+  if (table && !table->HasTableBorders() && Column + std::max<int32_t>(1, ColSpan) >= table->ColCount)
+    BoxRect.Right = box.Right;
+  BorderLeft = declared.Left;
+  BorderTop = declared.Top;
+  BorderRight = declared.Right;
+  BorderBottom = declared.Bottom;
+  TElement::PaintBorders(P);
+  BoxRect = box;
+  BorderLeft = left;
+  BorderTop = top;
+  BorderRight = right;
+  BorderBottom = bottom;
+}
+
 }  // namespace ht

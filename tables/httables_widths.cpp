@@ -30,12 +30,27 @@ void TTableElement::MeasureRowCells(TTableRow& Row, bool Fixed, bool WidthDeclar
     TBaseElementStyle* s = cell->GetStyle();
     if (!s || s->Display == dsNone || cell->Column >= ColCount) continue;
     const float half = CollapsedBorders ? 0.5f : 1.0f;
-    const float b = (cell->BorderLeft + cell->BorderRight) * half;
+    const TRectF borders = cell->DeclaredBorders();
+    const float b = (borders.Left + borders.Right) * half;
+    // The content is measured as the cell lays it out: with its whole
+    // borders (a collapsed cell holds halves between layouts).
+    cell->BorderLeft = borders.Left;
+    cell->BorderTop = borders.Top;
+    cell->BorderRight = borders.Right;
+    cell->BorderBottom = borders.Bottom;
     const float p = cell->PaddingLeft + cell->PaddingRight;
     const int32_t span = std::min<int32_t>(ColCount - cell->Column, cell->ColSpan);
     TTableColumn& col = Columns->Items[cell->Column];
     if (!(Fixed && WidthDeclared)) TTableColumn::Raise(col.SpanMin, span, cell->GetMinContentWidth() + p + b);
     TTableColumn::Raise(col.SpanMax, span, cell->GetMaxContentWidth() + p + b);
+    // The row needs at least what its own cells need: their minimum height,
+    // and the height of a cell whose height follows its content.
+    if (cell->GetRowSpan() < 2) {
+      Row.RowMinHeight = std::max(Row.RowMinHeight, cell->GetMinHeight());
+      if (cell->HasFlag(nfHeightFromContent))
+        Row.RowMinHeight = std::max(
+            Row.RowMinHeight, float(RoundEven(double(cell->GetVertPadding() + cell->ContentHeight))));
+    }
     TMeasure w;
     s->GetWidthMeasure(w);
     if (w.IsAuto()) continue;
@@ -158,6 +173,19 @@ void TTableElement::FinishLayout(float MaxWidth, float MinWidth) {
     ContentWidth = x;
   }
   if (s->Present.test(cssprop::MaxWidth) && IsAbsolute(xw)) f->MaxContentWidth = std::min(f->MaxContentWidth, MaxWidth);
+  // A single column is as wide as the table's minimum at least; a cell of a
+  // column with a declared width has a definite width.
+  const auto eachCell = [&](const std::vector<TTableRow*>& Rows) {
+    for (TTableRow* r : Rows)
+      for (int32_t i = 0, n = r->GetCount(); i < n; ++i) {
+        auto* cell = dynamic_cast<TTableCell*>(r->GetChildElement(i));
+        if (!cell || cell->Column >= ColCount) continue;
+        if (ColCount == 1) cell->ContentWidth = std::max(cell->ContentWidth, x);
+        if (!cols.Items[size_t(cell->Column)].AutoWidth) cell->SetFlag(nfWidthDefinite, true);
+      }
+  };
+  eachCell(HeaderRows);
+  eachCell(BodyRows);
 }
 
 void TTableElement::LayoutElement() {
@@ -189,12 +217,22 @@ void TTableElement::ComputeColumnWidths(float Avail) {
   if (s) s->GetMaxWidthMeasure(xw);
   const bool maxAbs = s && s->Present.test(cssprop::MaxWidth) && IsAbsolute(xw);
   const float maxPx = maxAbs ? xw.ToPixels() : 0;
+  // A table of one row gives its definite height to the row.
+  if (RowCount == 1 && HasFlag(nfHeightDefinite))
+    if (TTableRow* row = GetRow(0)) row->SetFlag(nfHeightDefinite, true);
   for (TTableColumn& c : cols.Items) {
     if (c.AutoWidth) continue;
     c.SpecifiedPx = c.Width.Percent ? c.Width.Value * ColPercentBase / 100 : c.Width.Value;
     c.IsPercent = c.ColElement ? c.ColElement->GetAttribute(u"width").find(u'%') != WString::npos : c.Width.Percent;
   }
   cols.InitWidths(kMaskAuto);
+  // A table of auto width that percentage-sized descendants size against,
+  // inside a box whose width follows its content, counts as definite.
+  if (HasFlag(nfContainingBlockMark) && ContainingBlock && ContainingBlock->HasFlag(nfWidthFromContent) && s) {
+    TMeasure tw;
+    s->GetWidthMeasure(tw);
+    if (tw.IsAuto()) SetFlag(nfWidthDefinite, true);
+  }
   // While the columns are distributed, ContentWidth is the width they
   // share (the spacing taken off), which is also what percentages refer to.
   const auto diff = [&] { return ContentWidth - cols.SumWidths(); };

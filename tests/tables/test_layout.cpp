@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/document/document_test_util.h"
+#include "tests/render/text/border_box.h"
 #include "tests/tables/table_test_util.h"
 
 namespace ht {
@@ -34,6 +35,53 @@ TEST_F(TableLayout, ZeroWidthCountsAsAuto) {
   const float preferred = width(""), narrowest = width("style='width:1px'");
   ASSERT_GT(preferred, narrowest);
   for (const char* zero : {"style='width:0'", "width=0", "style='width:0px'"}) EXPECT_FLOAT_EQ(width(zero), preferred) << zero;
+}
+
+// The steps of measuring and distributing that prepare rows and cells
+// before they are laid out: measuring raises each row to what its own
+// cells need (their minimum height, the height of one sized by its
+// content), a single
+// column's cells are as wide as the table's minimum, cells of a declared
+// column get a definite width, and an auto-width table that percentage
+// boxes size against inside a content-sized box counts as definite.
+TEST_F(TableLayout, MeasuringPreparesRowsAndCells) {
+  Load(std::string(kLayoutStyle) + "<table id=t><colgroup><col style='width:50px'></colgroup>"
+       "<tr id=r><td id=a style='padding:3px'>" + Block(80, 17) + "</td></tr>"
+       "<tr id=s><td id=b style='min-height:30px'>" + Block(10, 5) + "</td></tr></table>");
+  TTableElement* t = Table();
+  ASSERT_NE(t, nullptr);
+  auto* r = As<TTableRow>("r");
+  auto* s = As<TTableRow>("s");
+  auto* a = As<TTableCell>("a");
+  auto* b = As<TTableCell>("b");
+  r->RowMinHeight = s->RowMinHeight = 0;
+  a->SetFlag(nfHeightFromContent, true);
+  t->MeasureColumns();
+  EXPECT_FLOAT_EQ(r->RowMinHeight, 23);  // 17 + 2 x 3
+  EXPECT_FLOAT_EQ(s->RowMinHeight, 30);
+  // One column: every cell at least as wide as the table's minimum (86).
+  for (TTableCell* c : {a, b}) {
+    c->ContentWidth = 0;
+    c->SetFlag(nfWidthDefinite, false);
+  }
+  t->FinishLayout(0, 0);
+  for (TTableCell* c : {a, b}) {
+    EXPECT_GE(c->ContentWidth, 86);
+    EXPECT_TRUE(c->HasFlag(nfWidthDefinite));
+  }
+
+  Load(std::string(kLayoutStyle) + "<div style='float:left'><table id=t><tr><td>" + Block(40, 10) +
+       "</td></tr></table></div>");
+  t = Table();
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->ContainingBlock, nullptr);
+  t->ContainingBlock->SetFlag(nfWidthFromContent, true);
+  t->SetFlag(nfWidthDefinite, false);
+  t->ComputeColumnWidths(300);
+  EXPECT_FALSE(t->HasFlag(nfWidthDefinite));
+  t->SetFlag(nfContainingBlockMark, true);
+  t->ComputeColumnWidths(300);
+  EXPECT_TRUE(t->HasFlag(nfWidthDefinite));
 }
 
 TEST_F(TableLayout, RowSpanSharesItsHeightOverItsRows) {
@@ -68,13 +116,39 @@ TEST_F(TableLayout, DeclaredHeightGrowsRowsWithoutAHeight) {
   EXPECT_FLOAT_EQ(Height(Box("b")), 110);
 }
 
-TEST_F(TableLayout, CollapsedBordersShareTheTopBorder) {
+// Collapsed borders: the grid lines run through the middle of the borders
+// and every cell's box reaches from line to line holding half of each of
+// its borders, as browsers place them; the borders are painted whole,
+// centred on the lines.
+TEST_F(TableLayout, CollapsedBordersPutCellsOnTheGridLines) {
   Load("<style>body{margin:0} td{padding:0}</style><table id=t style='border-collapse:collapse;"
-       "border:2px solid black'><tr><td id=c style='border:4px solid red'>" + Block(50, 20) + "</td></tr></table>");
-  TTableCell* c = As<TTableCell>("c");
-  ASSERT_NE(c, nullptr);
-  EXPECT_FLOAT_EQ(c->BoxRect.Top, -3);
-  EXPECT_EQ(Table()->HSpacing, 0);
+       "border:2px solid black'><tr><td id=c style='border:4px solid red'>" + Block(50, 20) +
+       "</td><td id=d style='border:2px solid red'>" + Block(30, 20) + "</td></tr><tr><td id=e>" + Block(50, 10) +
+       "</td></tr></table>");
+  ASSERT_EQ(Table()->HSpacing, 0);
+  struct TCase {
+    const char* Id;
+    TRectF Box;  // border box in the document
+    float Border;
+  } cases[] = {
+      // (1, 1): the middle of the table's 2 px border; 50 + 2 + 2 wide.
+      {"c", {1, 1, 55, 25}, 2},
+      {"d", {55, 1, 87, 25}, 1},
+      {"e", {1, 25, 55, 35}, 0},
+  };
+  for (const TCase& want : cases) {
+    SCOPED_TRACE(want.Id);
+    auto* cell = As<TTableCell>(want.Id);
+    ASSERT_NE(cell, nullptr);
+    const TRectF got = test::DocumentBorderBox(cell);
+    EXPECT_FLOAT_EQ(got.Left, want.Box.Left);
+    EXPECT_FLOAT_EQ(got.Top, want.Box.Top);
+    EXPECT_FLOAT_EQ(got.Right, want.Box.Right);
+    EXPECT_FLOAT_EQ(got.Bottom, want.Box.Bottom);
+    EXPECT_FLOAT_EQ(cell->BorderTop, want.Border);
+  }
+  // The table ends in the middle of its bottom border's line.
+  EXPECT_FLOAT_EQ(Height(Box("t")), 2 + 24 + 10 + 2 - 2);
 }
 
 TEST_F(TableLayout, CaptionAndRowGroupsStack) {
