@@ -181,6 +181,14 @@ void TForm1::FormCreate(const std::string& StartFile) {
   QObject::connect(&IdleTimer, &QTimer::timeout, this, [this] { UpdateActions(); });
   IdleTimer.start();
 
+  // The start document is laid out in the view the window's size gives the
+  // editor, not in the view's size before the window is shown (about 100 x
+  // 30 px: a long paragraph broke at nearly every word there, a line and a
+  // line block per word).
+  QMainWindow::layout()->activate();
+  layout->activate();
+  Editor->UnshownViewSize = Editor->maximumViewportSize();
+
   // The start document, or the named file.
   const std::string start = StartFile.empty() ? StartDocumentPath() : StartFile;
   // A start document that cannot be opened leaves an empty document and

@@ -114,6 +114,11 @@ class THtPanel : public QAbstractScrollArea {
   void SetTransparent(bool Value);
   virtual bool GetEnableSelection() const { return EnableSelection; }
   virtual void SetEnableSelection(bool Value);
+  // The view's size a document is laid out in until the panel is shown, for
+  // a window sized before its first show (its resize events wait for the
+  // show, and the view keeps its default size of about 100 x 30 px, where a
+  // long paragraph breaks at nearly every word); empty: the view's own.
+  QSize UnshownViewSize;
   // The control's height follows the document's height (htmlpanel_size.cpp).
   bool GetAutoHeight() const { return AutoHeight; }
   void SetAutoHeight(bool Value);
@@ -233,6 +238,9 @@ class THtPanel : public QAbstractScrollArea {
   int32_t GetViewportHeightCss() const;
   // Lays the document out at the viewport's size (when it changed).
   void AdjustDocumentSize(bool Force = false);
+  // The view's size the document is laid out in: the viewport's, or
+  // UnshownViewSize until the panel is shown.
+  QSize LayoutViewSize() const;
 
   // ---- Document callbacks (virtual ones are the editor's hooks) ---------------
   virtual bool DoGetURL(THtDocument* Sender, const std::string& URL, WString& Text, TElement* Element);

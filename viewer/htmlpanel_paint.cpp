@@ -425,10 +425,16 @@ int32_t THtPanel::GetViewportHeightCss() const {
   return RoundPx(viewport()->height() / z);
 }
 
+QSize THtPanel::LayoutViewSize() const {
+  if (UnshownViewSize.isValid() && !isVisible()) return UnshownViewSize;
+  return viewport()->size();
+}
+
 void THtPanel::AdjustDocumentSize(bool Force) {
   if (!Document || SizeAdjusting || Document->Busy || Document->LayoutRunning) return;
-  const QSize client = viewport()->size();
+  const QSize client = LayoutViewSize();
   if (!Force && client == LastClientSize) return;
+  const bool unshown = client != viewport()->size();
   SizeAdjusting = true;
   if (AutoHeight) {
     AdjustAutoHeight();
@@ -439,10 +445,11 @@ void THtPanel::AdjustDocumentSize(bool Force) {
   auto sizeChanged = std::move(Document->OnSizeChanged);
   Document->OnSizeChanged = nullptr;
   SyncDocumentScroll();
-  Document->DoLayout(TRect{0, 0, std::max(1, client.width()), std::max(1, GetViewportHeight())});
+  const int32_t height = unshown ? client.height() - (viewport()->height() - GetViewportHeight()) : GetViewportHeight();
+  Document->DoLayout(TRect{0, 0, std::max(1, client.width()), std::max(1, height)});
   UpdateScrollBars();
   // A scroll bar that appeared or went changes the width once more.
-  if (viewport()->width() != client.width()) {
+  if (!unshown && viewport()->width() != client.width()) {
     Document->DoLayout(TRect{0, 0, std::max(1, viewport()->width()), std::max(1, GetViewportHeight())});
     UpdateScrollBars();
   }
@@ -453,6 +460,7 @@ void THtPanel::AdjustDocumentSize(bool Force) {
 
 void THtPanel::resizeEvent(QResizeEvent* Event) {
   QAbstractScrollArea::resizeEvent(Event);
+  if (isVisible()) UnshownViewSize = QSize();
   AdjustDocumentSize();
   InvalidatePanel();
 }

@@ -148,6 +148,8 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   void inputMethodEvent(QInputMethodEvent* Event) override;
   void PaintDocument(const QRect& Clip) override;
   void resizeEvent(QResizeEvent* Event) override;
+  // The docked bar is placed again when it takes another height.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void WireMouseAndPanels();

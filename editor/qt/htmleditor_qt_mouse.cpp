@@ -296,6 +296,9 @@ void THtmlEditor::PlaceDockedBar() {
     EditorCore->DockedToolbarHeight = 0;
     return;
   }
+  // A bar that fits its height to its content takes its height once it is
+  // laid out at the view's width, which may come after this placing.
+  strip->installEventFilter(this);
   const int32_t h = strip->height();
   const QRect view = viewport()->geometry();
   strip->setGeometry(view.left(), std::max(view.top(), view.bottom() + 1 - h), view.width(), h);
@@ -306,6 +309,18 @@ void THtmlEditor::PlaceDockedBar() {
   // joins the scrolling range.
   EditorCore->DockedToolbarHeight = shown;
   AdjustDocumentSize(true);
+}
+
+bool THtmlEditor::eventFilter(QObject* Watched, QEvent* Event) {
+  THtPanel* strip = DockedBar ? DockedPanelOf(DockedBar->GetView()) : nullptr;
+  if (strip && Watched == strip && Event->type() == QEvent::Resize &&
+      static_cast<QResizeEvent*>(Event)->size().height() != static_cast<QResizeEvent*>(Event)->oldSize().height()) {
+    QPointer<THtmlEditor> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (self) self->RefreshContextToolbar();
+    });
+  }
+  return THtPanel::eventFilter(Watched, Event);
 }
 
 int32_t THtmlEditor::GetViewportHeight() {

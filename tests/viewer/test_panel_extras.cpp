@@ -2,9 +2,12 @@
 // "/form/" names, and wheel turns summed until they make a step.
 #include <QLabel>
 #include <QPixmap>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include "panel_test_util.h"
+#include "render/htmldraw_flow.h"
+#include "render/htmldraw_text.h"
 #include "viewer/htmlpanel_images.h"
 #include "viewer/htmlpanel_scrollbars.h"
 
@@ -23,6 +26,46 @@ void WheelAt(QWidget* W, QPoint P, int Delta, Qt::KeyboardModifiers Modifiers = 
   QWheelEvent wheel(QPointF(P), W->mapToGlobal(QPointF(P)), QPoint(), QPoint(0, Delta), Qt::NoButton, Modifiers,
                     Qt::NoScrollPhase, false);
   QApplication::sendEvent(W, &wheel);
+}
+
+// A panel in a window sized before it is shown (a program opening the file
+// it was started with) is told the view its size makes: the document is
+// laid out there, not in the view's size before the show (about 100 x 30
+// px, where a long paragraph broke at nearly every word: a line and a line
+// block per word). Once shown, it is laid out in its own view again.
+TEST(PanelBeforeShow, LaysOutInTheSizeItWasGiven) {
+  std::string words;
+  for (int i = 0; i < 2000; ++i) words += "alpha ";
+  for (const bool sized : {false, true}) {
+    SCOPED_TRACE(sized ? "sized" : "default size");
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* panel = new THtPanel(&window);
+    layout->addWidget(panel);
+    window.resize(640, 480);
+    if (sized) {
+      layout->activate();
+      panel->UnshownViewSize = panel->maximumViewportSize();
+    }
+    panel->LoadFromString(Utf8ToWide("<html><body><p id=p>" + words + "</p></body></html>"));
+    TElement* p = panel->Document->GetElementById(panel->Document.get(), u"p");
+    ASSERT_TRUE(p && p->GetFlow());
+    auto* text = dynamic_cast<TTextElement*>(p->GetChildElement(0));
+    ASSERT_TRUE(text);
+    const int32_t lines = p->GetFlow()->GetLineCount();
+    const size_t blocks = text->LineBlocks.size();
+    if (sized) {
+      EXPECT_LT(lines, 200);
+      EXPECT_LT(blocks, 300u);
+    } else {
+      EXPECT_GT(lines, 500);  // a word or two a line: what the sized panel saves
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    EXPECT_LT(p->GetFlow()->GetLineCount(), 200);
+    EXPECT_GT(p->GetFlow()->GetLineCount(), 10);
+  }
 }
 
 TEST_F(PanelExtras, AutoHeightTakesTheDocumentsHeightAtTheResolutionWhateverTheZoom) {
