@@ -187,6 +187,10 @@ class THtmlEditorCore {
   // through it.
   // True when a state was pushed.
   bool SaveUndoState(TElement* Node, THtUndoKind Kind, bool ClearRedo = true);
+  // As SaveUndoState, for an edit that changes only the sibling blocks
+  // First to Last and may add or take away siblings among them: the
+  // snapshot holds those blocks alone, not their parent.
+  bool SaveUndoRange(TElement* First, TElement* Last, THtUndoKind Kind);
   // After an edit: records where it left the caret, which a redo of the
   // step restores.
   void FinishUndoStep();

@@ -71,16 +71,46 @@ TElement* THtNodeIndexer::NodeAt(THtDocument& Document, int32_t Index) {
 
 // ---- Snapshots -------------------------------------------------------------------------
 
-THtEditorState::THtEditorState(THtmlEditorCore& Editor, TElement* Node) {
+namespace {
+
+// The caret and the selection of a snapshot.
+void TakeCaret(THtmlEditorCore& Editor, THtEditorState& State) {
   THtDocument& doc = *Editor.GetDocument();
-  CaretOffset = Editor.GetCaretTextOffset();
-  if (TTextElement* t = Editor.CaretTextElement()) CaretAtStart = t->GetFirstCaretIndex() >= Editor.GetCaretIndex();
+  State.CaretOffset = Editor.GetCaretTextOffset();
+  if (TTextElement* t = Editor.CaretTextElement())
+    State.CaretAtStart = t->GetFirstCaretIndex() >= Editor.GetCaretIndex();
   const TDocSelection& sel = doc.Selection;
   if (!sel.IsEmpty()) {
-    SelStart = sel.GetStartPos();
-    SelEnd = sel.GetEndPos();
+    State.SelStart = sel.GetStartPos();
+    State.SelEnd = sel.GetEndPos();
   }
-  CellSelection = sel.CellMode;
+  State.CellSelection = sel.CellMode;
+}
+
+// The markup of the children From to End (excluded) of Parent.
+WString ChildrenHTML(TElement& Parent, int32_t From, int32_t End) {
+  WString html;
+  for (int32_t i = From; i < End; ++i)
+    if (auto* c = dynamic_cast<THtmlNode*>(Parent.GetChildNodes(i))) html += c->GetOuterHTML();
+  return html;
+}
+
+}  // namespace
+
+THtEditorState::THtEditorState(THtmlEditorCore& Editor, TElement* First, TElement* Last) {
+  THtDocument& doc = *Editor.GetDocument();
+  TakeCaret(Editor, *this);
+  TElement* parent = First->GetParentElement();
+  NodeIndex = Editor.NodeIndexer.IndexOf(doc, parent);
+  const int32_t first = First->GetIndex(), end = Last->GetIndex() + 1;
+  RangeFirst = first;
+  RangeTail = parent->GetCount() - end;
+  HTML = ChildrenHTML(*parent, first, end);
+}
+
+THtEditorState::THtEditorState(THtmlEditorCore& Editor, TElement* Node) {
+  THtDocument& doc = *Editor.GetDocument();
+  TakeCaret(Editor, *this);
   NodeIndex = Editor.NodeIndexer.IndexOf(doc, Node);
   if (NodeIndex < 0) {
     HTML = doc.GetInnerHTML();
@@ -123,6 +153,21 @@ bool THtEditorStateStack::Push(TElement* Node, THtUndoKind Kind) {
   return true;
 }
 
+bool THtEditorStateStack::PushRange(TElement* First, TElement* Last, THtUndoKind Kind) {
+  if (Editor.Previewing || !Editor.GetDocument()) return false;
+  THtDocument& doc = *Editor.GetDocument();
+  TElement* parent = First ? First->GetParentElement() : nullptr;
+  // The children of the body and below, in one parent, in order; anything
+  // else takes a snapshot of the parent (of the document at worst).
+  if (!parent || !Last || Last->GetParentElement() != parent || Last->GetIndex() < First->GetIndex() ||
+      !doc.Body || Editor.NodeIndexer.IndexOf(doc, parent) < 0 || parent == doc.Body->GetParentElement())
+    return Push(parent ? parent : First, Kind);
+  auto state = std::make_unique<THtEditorState>(Editor, First, Last);
+  state->Kind = Kind;
+  Append(std::move(state));
+  return true;
+}
+
 void THtEditorStateStack::Pop(bool Invalidate) {
   if (States.empty()) throw EHtmlEditorException("Pop from empty editor state stack");
   std::unique_ptr<THtEditorState> state = std::move(States.back());
@@ -155,7 +200,10 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
   THtDocument* doc = Editor.GetDocument();
   if (!doc) return;
   THtEditorStateStack& other = IsUndo ? Editor.RedoStack : Editor.UndoStack;
-  if (TElement* node = Editor.NodeIndexer.NodeAt(*doc, State.NodeIndex)) {
+  TElement* node = Editor.NodeIndexer.NodeAt(*doc, State.NodeIndex);
+  if (node && node != doc && State.RangeFirst >= 0) {
+    RestoreRange(*node, State, SaveOpposite);
+  } else if (node) {
     if (SaveOpposite) {
       if (other.Push(node == doc ? nullptr : node, THtUndoKind::ukGeneral)) {
         THtEditorState& o = *other.States.back();
@@ -184,11 +232,57 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
   if (IsUndo && State.Kind == THtUndoKind::ukWordEnd) Editor.KeepRestoredWord();
 }
 
+void THtEditorStateStack::RestoreRange(TElement& Parent, THtEditorState& State, bool SaveOpposite) {
+  THtDocument& doc = *Editor.GetDocument();
+  const int32_t n = Parent.GetCount();
+  const int32_t first = std::min(State.RangeFirst, n), end = std::max(first, n - State.RangeTail);
+  if (SaveOpposite) {
+    THtEditorStateStack& other = IsUndo ? Editor.RedoStack : Editor.UndoStack;
+    auto o = std::make_unique<THtEditorState>(State);
+    TakeCaret(Editor, *o);
+    o->Kind = THtUndoKind::ukGeneral;
+    o->TypingElement = nullptr;
+    o->HTML = ChildrenHTML(Parent, first, end);
+    if (State.OtherCaretOffset >= 0) o->CaretOffset = State.OtherCaretOffset;
+    o->OtherCaretOffset = State.CaretOffset;
+    o->RangeFirst = first;
+    o->RangeTail = n - end;
+    other.Append(std::move(o));
+  }
+  Editor.CaretElement = nullptr;
+  Editor.AnchorElement = nullptr;
+  Editor.HighlightedBlock = nullptr;
+  doc.Selection.Clear();
+  // The children now there go; the saved ones are read in the parent's
+  // context and take their place.
+  for (int32_t i = end; i-- > first;) Parent.RemoveChild(Parent.GetChildNodes(i));
+  const int32_t before = Parent.GetCount();
+  Parent.TStyledHTMLNode::AppendHTML(State.HTML);
+  if (THtNode* ref = first < before ? Parent.GetChildNodes(first) : nullptr) {
+    std::vector<THtNode*> added;
+    for (int32_t i = before, n2 = Parent.GetCount(); i < n2; ++i) added.push_back(Parent.GetChildNodes(i));
+    for (THtNode* a : added) Parent.InsertBefore(ref, a);
+  }
+  for (int32_t i = first, e = first + Parent.GetCount() - before; i < e; ++i)
+    if (TElement* c = Parent.GetChildElement(i)) {
+      c->InvalidateStyle(true);
+    }
+  doc.Invalidate(TInvalidateKind::ikTree);
+  Editor.RelayoutDocument();
+}
+
 // ---- The editor's entry points --------------------------------------------------------------
 
 bool THtmlEditorCore::SaveUndoState(TElement* Node, THtUndoKind Kind, bool ClearRedo) {
   const bool pushed = Node && UndoStack.Push(Node, Kind);
   if (ClearRedo) RedoStack.Clear();
+  SetModified(true);
+  return pushed;
+}
+
+bool THtmlEditorCore::SaveUndoRange(TElement* First, TElement* Last, THtUndoKind Kind) {
+  const bool pushed = First && UndoStack.PushRange(First, Last, Kind);
+  RedoStack.Clear();
   SetModified(true);
   return pushed;
 }
