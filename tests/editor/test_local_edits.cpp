@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "editor/htmledit_keys.h"
 #include "editor/htmledit_undo.h"
@@ -63,6 +64,80 @@ TEST_F(LocalEditTest, EnterSavesTheParagraphAloneAndUndoRedoRestoreIt) {
     EXPECT_TRUE(Html() == after);
     Editor.Undo();
     EXPECT_TRUE(Html() == before);
+  }
+}
+
+// Every box and line of the document, in document order.
+std::vector<float> Geometry(THtDocument& Doc) {
+  std::vector<float> g;
+  for (TElement* e = Doc.NextElement(); e; e = e->NextElement()) {
+    g.insert(g.end(), {e->BoxRect.Left, e->BoxRect.Top, e->BoxRect.Right, e->BoxRect.Bottom});
+    for (const auto& b : e->LineBlocks)
+      g.insert(g.end(), {b->X, b->Y, b->Width, b->Height, float(b->Start), float(b->Len)});
+  }
+  return g;
+}
+
+// Edits made as the window makes them, in the middle of a long document:
+// those that stay in one paragraph at its height lay out and restyle that
+// paragraph alone, and every edit leaves the boxes of a whole layout (a
+// paste and a paragraph that grows still take a whole layout).
+TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
+  enum TAction { aBold, aItalic, aBoldUndo, aBoldUndoRedo, aPasteWords, aPasteUndo, aTypeWrap, aEnter, aEnterUndo };
+  struct TCase {
+    TAction Action;
+    bool Local;  // laid out without a whole layout
+  };
+  const TCase cases[] = {
+      {aBold, true},       {aItalic, true},     {aBoldUndo, true}, {aBoldUndoRedo, true}, {aPasteWords, false},
+      {aPasteUndo, false}, {aTypeWrap, false}, {aEnter, false},   {aEnterUndo, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.Action));
+    Start(ManyParagraphs("<p id=m>a paragraph in the middle, <i>with</i> words to for|mat in it</p>"));
+    Editor.GetUndoStack().Clear();
+    const uint32_t passes = Doc->LayoutContext.LayoutPass;
+    const int32_t local = Editor.GetLocalLayoutCount();
+    const int64_t styled = Doc->StyledElements;
+    auto key = [&](int32_t Key, uint32_t Shift) { Editor.KeyDown(Key, Shift, false); };
+    switch (c.Action) {
+      case aBold: Editor.SelectWordAtCaret(); key('B', HtShift::ssCtrl); break;
+      case aItalic: Editor.SelectWordAtCaret(); key('I', HtShift::ssCtrl); break;
+      case aBoldUndo:
+      case aBoldUndoRedo:
+        Editor.SelectWordAtCaret();
+        key('B', HtShift::ssCtrl);
+        key('Z', HtShift::ssCtrl);
+        if (c.Action == aBoldUndoRedo) Editor.Redo();
+        break;
+      case aPasteWords:
+      case aPasteUndo: {
+        const THtmlEditorCore::TLocalEdit paste(Editor);
+        Editor.InsertHTML(u"a <span>b</span>");
+        if (c.Action == aPasteUndo) Editor.Undo();
+        break;
+      }
+      case aTypeWrap:
+        for (char16_t ch : std::u16string(u"a few more words that wrap the paragraph onto another line"))
+          if (!Editor.KeyDown(ch, 0, false)) Editor.CharKey(ch, 0, false);
+        break;
+      case aEnter:
+      case aEnterUndo:
+        if (!Editor.KeyDown(ekEnter, 0, false)) Editor.CharKey(13, 0, false);
+        if (c.Action == aEnterUndo) key('Z', HtShift::ssCtrl);
+        break;
+    }
+    if (c.Local) {
+      EXPECT_EQ(Doc->LayoutContext.LayoutPass, passes);
+      EXPECT_GT(Editor.GetLocalLayoutCount(), local);
+      // The paragraph's inline elements, not the 240 blocks around it.
+      EXPECT_LT(Doc->StyledElements - styled, 12);
+    }
+    EXPECT_FALSE(Doc->NeedRelayout);
+    const std::vector<float> edited = Geometry(*Doc);
+    Editor.RelayoutDocument();
+    const std::vector<float> full = Geometry(*Doc);
+    EXPECT_TRUE(edited == full);
   }
 }
 
