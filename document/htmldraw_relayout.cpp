@@ -113,7 +113,16 @@ bool HtRelayoutChangedBlock(THtDocument& D, TElement* Scope) {
   // through the whole document.
   if (!KeyBlock(block)) return false;
   D.TreeChanged = false;
-  D.CalculateStyle(D.StyleSheet.get());
+  // The block's subtree alone: its ancestors and the rest of the document
+  // are styled at the zoom and resolution of the last pass, and no walk
+  // from the root is needed to reach it.
+  if (D.RestyleZoomSeen != D.Zoom || D.RestyleDPISeen != D.DPI) return false;
+  {
+    std::lock_guard lock(D.StyleLock);
+    THtFlagScope restyling(D.Restyling);
+    THtFlagScope skipping(D.SkipCleanSubtrees);
+    block->CalculateStyle(D.StyleSheet.get());
+  }
   D.NeedRestyle = false;
   if (D.DisplayChanged || D.CountersChanged) return false;
   return D.RelayoutBlock(block);
