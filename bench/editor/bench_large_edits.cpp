@@ -175,7 +175,7 @@ void BM_LargeEdit(benchmark::State& state) {
     RepaintDamage(p);
     state.PauseTiming();
     pending += p.Doc->NeedRelayout;
-    edited += p.Editor->CanUndo();
+    edited += e == edUndo ? p.Editor->CanRedo() : p.Editor->CanUndo();
     Edit(p, edUndo);  // after Undo itself: nothing left to undo
     p.Editor->GetUndoStack().Clear();
     p.Editor->GetRedoStack().Clear();
@@ -184,7 +184,8 @@ void BM_LargeEdit(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["pending"] = double(pending) / double(std::max<int64_t>(1, int64_t(state.iterations())));
-  // Share of the timed edits that changed the document (an undo step).
+  // Share of the timed edits that changed the document (an undo step; a
+  // redo step for Undo).
   state.counters["edited"] = double(edited) / double(std::max<int64_t>(1, int64_t(state.iterations())));
 }
 
