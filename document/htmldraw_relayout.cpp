@@ -4,11 +4,14 @@
 // its lines are placed again (its vertical pass) at the place the last full
 // layout gave it; when its height comes out different, the caller lays the
 // whole document out, which places everything after it anew.
-#include <cmath>
 #include <mutex>
+#include <vector>
 
+#include "css/htmlcss_defaults.h"
 #include "css/htmlcss_floats.h"
+#include "css/htmlcss_sheet.h"
 #include "document/htmldraw_document.h"
+#include "document/htmldraw_relayout.h"
 #include "render/htmldraw_flow.h"
 
 namespace ht {
@@ -45,7 +48,85 @@ bool CanRelayoutAlone(TElement* Block) {
   return true;
 }
 
+// The ordinary block that holds Scope: Scope itself or the nearest
+// ancestor through inline elements; null when another kind of box comes
+// first.
+TElement* HoldingBlock(TElement* Scope) {
+  for (TElement* e = Scope; e; e = e->GetParentElement()) {
+    if (e->IsTextNode()) continue;
+    TBaseElementStyle* s = e->GetStyle();
+    if (!s || !e->GetStyleCalculated()) continue;  // new: its parent tells
+    using enum TDisplayStyle;
+    if (s->Display == dsBlock || s->Display == dsListItem) return e;
+    if (s->Display != dsInline) return nullptr;
+  }
+  return nullptr;
+}
+
+// Sibling selectors may let the block's own style reach its siblings.
+bool SiblingRules(THtDocument& D) {
+  for (const TCSSStyleSheet* s : {static_cast<const TCSSStyleSheet*>(D.StyleSheet.get()),
+                                  static_cast<const TCSSStyleSheet*>(GetDefaultStyleSheet())})
+    if (s && (s->HasSiblingRules || s->HasAdjacentRules)) return true;
+  return false;
+}
+
+// Gives the elements of Block's subtree keys in document order between
+// the element before it and the one after (nodes read from markup come
+// without keys); false when there is no room, and the document numbers
+// all its nodes again.
+bool KeyBlock(TElement* Block) {
+  std::vector<TElement*> range;
+  THtNode* last = Block->GetLastLeaf();
+  for (THtNode* n = Block; n; n = n->GetNextNode()) {
+    if (auto* e = TElement::From(n)) range.push_back(e);
+    if (n == last) break;
+  }
+  TElement* prev = Block->PreviousElement();
+  TElement* next = TElement::From(last->GetNextNode());
+  const int64_t low = prev ? prev->OrderKey : 0;
+  bool ordered = range.front()->OrderKey > low;
+  for (size_t i = 1; ordered && i < range.size(); ++i) ordered = range[i]->OrderKey > range[i - 1]->OrderKey;
+  if (ordered && (!next || range.back()->OrderKey < next->OrderKey)) return true;
+  const int64_t high = next ? next->OrderKey : low + int64_t(range.size() + 1) * 1024;
+  if (high - low <= int64_t(range.size()) + 1) return false;
+  const int64_t step = (high - low) / int64_t(range.size() + 1);
+  for (size_t i = 0; i < range.size(); ++i) range[i]->OrderKey = low + step * int64_t(i + 1);
+  return true;
+}
+
 }  // namespace
+
+bool HtRelayoutChangedBlock(THtDocument& D, TElement* Scope) {
+  if (!Scope || Scope->Document != &D || D.LayoutRunning || D.DisplayChanged || D.LayoutContext.Paged ||
+      D.ForceRestyle || D.Busy)
+    return false;
+  TElement* block = HoldingBlock(Scope);
+  if (!block || block == D.Body || block == D.DocumentElement() || !block->GetParentElement() ||
+      block->LineBlocks.empty() || block->HasFlag(nfHasCounters) || block->HasFlag(nfChildHasCounters))
+    return false;
+  // The edit changed the block's inside: what it marked is restyled, and
+  // only that (the restyle passes over clean subtrees). A block restyled
+  // itself may change how sibling selectors match its neighbours.
+  if ((!block->GetStyleCalculated() || block->HasFlag(nfRestyleSubtree)) && SiblingRules(D)) return false;
+  // The nodes that went in take their order keys here, not by a walk
+  // through the whole document.
+  if (!KeyBlock(block)) return false;
+  D.TreeChanged = false;
+  // The block's subtree alone: its ancestors and the rest of the document
+  // are styled at the zoom and resolution of the last pass, and no walk
+  // from the root is needed to reach it.
+  if (D.RestyleZoomSeen != D.Zoom || D.RestyleDPISeen != D.DPI) return false;
+  {
+    std::lock_guard lock(D.StyleLock);
+    THtFlagScope restyling(D.Restyling);
+    THtFlagScope skipping(D.SkipCleanSubtrees);
+    block->CalculateStyle(D.StyleSheet.get());
+  }
+  D.NeedRestyle = false;
+  if (D.DisplayChanged || D.CountersChanged) return false;
+  return D.RelayoutBlock(block);
+}
 
 bool THtDocument::RelayoutBlock(TElement* Block) {
   if (!Block || Block->Document != this || LayoutRunning || NeedRestyle || TreeChanged || DisplayChanged ||
@@ -71,8 +152,9 @@ bool THtDocument::RelayoutBlock(TElement* Block) {
     Block->LayoutBlockVertical(true, true);
     if (f->MinContentWidth > Block->ContentWidth + 0.5f) return false;
   }
-  if (std::fabs((Block->BoxRect.Bottom - Block->BoxRect.Top) - (before.Bottom - before.Top)) >= 0.5f ||
-      std::fabs(Block->BoxRect.Top - before.Top) >= 0.5f)
+  // Any change of height moves what follows (a bold word may make a line
+  // a fraction of a pixel taller).
+  if (Block->BoxRect.Bottom - Block->BoxRect.Top != before.Bottom - before.Top || Block->BoxRect.Top != before.Top)
     return false;
   NeedRelayout = false;
   NeedRepaint = true;

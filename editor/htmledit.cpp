@@ -8,6 +8,7 @@
 #include "canvas/htcanvas_brush.h"
 #include "canvas/htcanvas_contract.h"
 #include "document/htmldraw_document.h"
+#include "document/htmldraw_relayout.h"
 #include "editor/htmledit_equation.h"
 #include "render/htmldraw_text.h"
 
@@ -63,9 +64,26 @@ void THtmlEditorCore::DocumentRebuilt() {
   }
 }
 
+void THtmlEditorCore::NoteEditScope(TElement* Node) {
+  if (LocalEditDepth == 0 || !Document) return;
+  if (!Node || Node == Document) {
+    EditScope = Document;
+  } else if (!EditScope) {
+    EditScope = Node;
+  } else if (EditScope != Node) {
+    TElement* common = EditScope == Document ? nullptr : EditScope->GetCommonAncestor(Node);
+    EditScope = common ? common : Document;
+  }
+}
+
 void THtmlEditorCore::RelayoutDocument() {
   if (!Document) return;
   ++LayoutCount;
+  // An edit inside one block lays that block out alone when it can.
+  if (LocalEditDepth > 0 && EditScope && EditScope != Document && HtRelayoutChangedBlock(*Document, EditScope)) {
+    ++LocalLayoutCount;
+    return;
+  }
   Document->Invalidate(TInvalidateKind::ikTree);
   Document->Refresh();
   Document->Layout();
@@ -224,6 +242,7 @@ void THtmlEditorCore::ElementDestroyed(TElement* Element) {
   if (!Element) return;
   UndoStack.ForgetElement(Element);
   RedoStack.ForgetElement(Element);
+  if (EditScope == Element) EditScope = Document;
   // The tree around a dying element may be half taken apart, so the caret
   // is not moved through it: it is dropped, and whoever removed the
   // element places it again (undo restores it by its text offset).

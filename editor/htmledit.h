@@ -88,6 +88,29 @@ class THtmlEditorCore {
   // Full layouts run by the editor so far: a control compares it around a
   // key to tell an edit that stayed in one block from a larger one.
   int32_t GetLayoutCount() const { return LayoutCount; }
+  // Layouts of one changed block alone among them (the rest of the
+  // document kept its lines and, unless the block's height changed, its
+  // places).
+  int32_t GetLocalLayoutCount() const { return LocalLayoutCount; }
+  // While a key, an undo or a redo runs: the node its snapshot for undo
+  // covers is all the edit changes, so the layout after it may take that
+  // block alone. Outside of them every layout is a whole one.
+  class TLocalEdit {
+   public:
+    explicit TLocalEdit(THtmlEditorCore& E) : Editor(E) {
+      if (Editor.LocalEditDepth++ == 0) Editor.EditScope = nullptr;
+    }
+    ~TLocalEdit() {
+      if (--Editor.LocalEditDepth == 0) Editor.EditScope = nullptr;
+    }
+    TLocalEdit(const TLocalEdit&) = delete;
+    TLocalEdit& operator=(const TLocalEdit&) = delete;
+
+   private:
+    THtmlEditorCore& Editor;
+  };
+  // The edit changes Node and what it holds (no more than that).
+  void NoteEditScope(TElement* Node);
   // A rectangle in document coordinates as device pixels of the view
   // (scrolled and scaled by the zoom), rounded outwards.
   TRect DocumentToDeviceRect(const TRectF& R) const;
@@ -189,6 +212,10 @@ class THtmlEditorCore {
   // through it.
   // True when a state was pushed.
   bool SaveUndoState(TElement* Node, THtUndoKind Kind, bool ClearRedo = true);
+  // As SaveUndoState, for an edit that changes only the sibling blocks
+  // First to Last and may add or take away siblings among them: the
+  // snapshot holds those blocks alone, not their parent.
+  bool SaveUndoRange(TElement* First, TElement* Last, THtUndoKind Kind);
   // After an edit: records where it left the caret, which a redo of the
   // step restores.
   void FinishUndoStep();
@@ -834,6 +861,11 @@ class THtmlEditorCore {
   bool BlinkOn = true;
   int32_t CaretLock = 0;
   int32_t LayoutCount = 0;
+  int32_t LocalLayoutCount = 0;
+  // The node the running edit changes (see TLocalEdit); the document when
+  // it changes more than one place.
+  TElement* EditScope = nullptr;
+  int32_t LocalEditDepth = 0;
   TElement* AnchorElement = nullptr;
   int32_t AnchorIndex = 0;
   TElement* HighlightedBlock = nullptr;

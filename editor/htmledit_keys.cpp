@@ -122,6 +122,7 @@ bool KeyActionNeedsEditing(THtKeyAction A) {
 
 bool THtmlEditorCore::KeyDown(int32_t Key, uint32_t Shift, bool AltGr) {
   if (!Document) return false;
+  const TLocalEdit local(*this);
   const THtKeyAction a = FindKeyAction(Key, Shift, AltGr);
   const bool navKey = Key == ekLeft || Key == ekRight || Key == ekUp || Key == ekDown || Key == ekHome || Key == ekEnd;
   if (a == kaNone) return navKey;
@@ -216,6 +217,7 @@ bool THtmlEditorCore::KeyDown(int32_t Key, uint32_t Shift, bool AltGr) {
 
 void THtmlEditorCore::CharKey(char16_t Ch, uint32_t Shift, bool AltGr) {
   if (!Document) return;
+  const TLocalEdit local(*this);
   const bool altFlag = (Shift & HtShift::ssAlt) && !AltGr;
   if (!CaretElement) MoveCaretToDocumentStart();
   if (!CaretElement) return;

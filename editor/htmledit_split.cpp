@@ -184,8 +184,17 @@ TElement* THtmlEditorCore::SplitBlockAtCaret(bool SaveUndo) {
   if (!CaretElement || !Document) return nullptr;
   TElement* b = EditorBlockOf(CaretElement);
   if (!b) return nullptr;
-  if (SaveUndo) SaveUndoState(b->GetParentElement() ? b->GetParentElement() : b, THtUndoKind::ukGeneral);
   const WStringView bt = b->Tag;
+  // A paragraph split in two, or followed by a new one, changes that
+  // paragraph and adds one after it: the snapshot holds the paragraph alone.
+  // The other blocks (items and quotes) may leave their parent.
+  if (SaveUndo) {
+    if (b->GetParentElement() && b != Document->Body && bt != u"li" && bt != u"dt" && bt != u"dd" &&
+        bt != u"blockquote")
+      SaveUndoRange(b, b, THtUndoKind::ukGeneral);
+    else
+      SaveUndoState(b->GetParentElement() ? b->GetParentElement() : b, THtUndoKind::ukGeneral);
+  }
   // Enter in an empty last item leaves the list (or goes one level out).
   if ((bt == u"li" || bt == u"dt" || bt == u"dd" || bt == u"blockquote") && IsEmptyItem(b, CaretElement) &&
       IsLastElementOf(b) && b->GetParentElement()) {

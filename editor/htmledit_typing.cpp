@@ -413,6 +413,9 @@ void THtmlEditorCore::RelayoutCaretBlock(TElement* Element) {
   // The old lines may reach further than the new ones: both are repainted.
   const TRectF before = block ? BlockPaintRect(block) : TRectF{};
   if (!block || !Document->RelayoutBlock(block)) {
+    // The block may be laid out already at its new height: the rest of the
+    // document follows from a whole layout.
+    if (LocalEditDepth > 0) EditScope = Document;
     RelayoutDocument();
     Host.Invalidate();
     return;

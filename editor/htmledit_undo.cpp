@@ -71,16 +71,66 @@ TElement* THtNodeIndexer::NodeAt(THtDocument& Document, int32_t Index) {
 
 // ---- Snapshots -------------------------------------------------------------------------
 
-THtEditorState::THtEditorState(THtmlEditorCore& Editor, TElement* Node) {
+namespace {
+
+// The caret and the selection of a snapshot.
+void TakeCaret(THtmlEditorCore& Editor, THtEditorState& State) {
   THtDocument& doc = *Editor.GetDocument();
-  CaretOffset = Editor.GetCaretTextOffset();
-  if (TTextElement* t = Editor.CaretTextElement()) CaretAtStart = t->GetFirstCaretIndex() >= Editor.GetCaretIndex();
+  State.CaretOffset = Editor.GetCaretTextOffset();
+  if (TTextElement* t = Editor.CaretTextElement())
+    State.CaretAtStart = t->GetFirstCaretIndex() >= Editor.GetCaretIndex();
   const TDocSelection& sel = doc.Selection;
   if (!sel.IsEmpty()) {
-    SelStart = sel.GetStartPos();
-    SelEnd = sel.GetEndPos();
+    State.SelStart = sel.GetStartPos();
+    State.SelEnd = sel.GetEndPos();
   }
-  CellSelection = sel.CellMode;
+  State.CellSelection = sel.CellMode;
+}
+
+// The markup of the children From to End (excluded) of Parent.
+WString ChildrenHTML(TElement& Parent, int32_t From, int32_t End) {
+  WString html;
+  for (int32_t i = From; i < End; ++i)
+    if (auto* c = dynamic_cast<THtmlNode*>(Parent.GetChildNodes(i))) html += c->GetOuterHTML();
+  return html;
+}
+
+// Whether the snapshot Saved of Node (its outer markup) starts with the tag
+// Node has now, with the same attributes, and ends with its end tag; Inner
+// is then the markup of the children.
+bool SameStartTag(TElement& Node, const WString& Saved, WString& Inner) {
+  if (Node.IsTextNode() || Node.Tag.empty() || Node.GetCount() == 0 || Node.Tag == u"table") return false;
+  const WString now = Node.GetOuterHTML();
+  const size_t a = now.find(u'>');
+  if (a == WString::npos || Saved.size() <= a || Saved.compare(0, a + 1, now, 0, a + 1) != 0) return false;
+  // A quoted value holding ">" would end the tag early.
+  if (std::count(now.begin(), now.begin() + ptrdiff_t(a), u'"') % 2 != 0 ||
+      std::count(now.begin(), now.begin() + ptrdiff_t(a), u'\'') % 2 != 0)
+    return false;
+  const WString end = u"</" + WString(WStringView(Node.Tag)) + u">";
+  if (Saved.size() < a + 1 + end.size() || Saved.compare(Saved.size() - end.size(), end.size(), end) != 0 ||
+      now.size() < a + 1 + end.size() || now.compare(now.size() - end.size(), end.size(), end) != 0)
+    return false;
+  Inner = Saved.substr(a + 1, Saved.size() - a - 1 - end.size());
+  return true;
+}
+
+}  // namespace
+
+THtEditorState::THtEditorState(THtmlEditorCore& Editor, TElement* First, TElement* Last) {
+  THtDocument& doc = *Editor.GetDocument();
+  TakeCaret(Editor, *this);
+  TElement* parent = First->GetParentElement();
+  NodeIndex = Editor.NodeIndexer.IndexOf(doc, parent);
+  const int32_t first = First->GetIndex(), end = Last->GetIndex() + 1;
+  RangeFirst = first;
+  RangeTail = parent->GetCount() - end;
+  HTML = ChildrenHTML(*parent, first, end);
+}
+
+THtEditorState::THtEditorState(THtmlEditorCore& Editor, TElement* Node) {
+  THtDocument& doc = *Editor.GetDocument();
+  TakeCaret(Editor, *this);
   NodeIndex = Editor.NodeIndexer.IndexOf(doc, Node);
   if (NodeIndex < 0) {
     HTML = doc.GetInnerHTML();
@@ -123,6 +173,21 @@ bool THtEditorStateStack::Push(TElement* Node, THtUndoKind Kind) {
   return true;
 }
 
+bool THtEditorStateStack::PushRange(TElement* First, TElement* Last, THtUndoKind Kind) {
+  if (Editor.Previewing || !Editor.GetDocument()) return false;
+  THtDocument& doc = *Editor.GetDocument();
+  TElement* parent = First ? First->GetParentElement() : nullptr;
+  // The children of the body and below, in one parent, in order; anything
+  // else takes a snapshot of the parent (of the document at worst).
+  if (!parent || !Last || Last->GetParentElement() != parent || Last->GetIndex() < First->GetIndex() ||
+      !doc.Body || Editor.NodeIndexer.IndexOf(doc, parent) < 0 || parent == doc.Body->GetParentElement())
+    return Push(parent ? parent : First, Kind);
+  auto state = std::make_unique<THtEditorState>(Editor, First, Last);
+  state->Kind = Kind;
+  Append(std::move(state));
+  return true;
+}
+
 void THtEditorStateStack::Pop(bool Invalidate) {
   if (States.empty()) throw EHtmlEditorException("Pop from empty editor state stack");
   std::unique_ptr<THtEditorState> state = std::move(States.back());
@@ -155,7 +220,18 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
   THtDocument* doc = Editor.GetDocument();
   if (!doc) return;
   THtEditorStateStack& other = IsUndo ? Editor.RedoStack : Editor.UndoStack;
-  if (TElement* node = Editor.NodeIndexer.NodeAt(*doc, State.NodeIndex)) {
+  TElement* node = Editor.NodeIndexer.NodeAt(*doc, State.NodeIndex);
+  WString inner;
+  if (node && node != doc && State.RangeFirst >= 0) {
+    RestoreRange(*node, State, SaveOpposite);
+  } else if (node && node != doc && SameStartTag(*node, State.HTML, inner)) {
+    // The element itself is as it was: its children alone go back, and it
+    // keeps its style (a new style of a block may reach its neighbours).
+    THtEditorState children(State);
+    children.RangeFirst = children.RangeTail = 0;
+    children.HTML = std::move(inner);
+    RestoreRange(*node, children, SaveOpposite);
+  } else if (node) {
     if (SaveOpposite) {
       if (other.Push(node == doc ? nullptr : node, THtUndoKind::ukGeneral)) {
         THtEditorState& o = *other.States.back();
@@ -167,6 +243,7 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
     Editor.AnchorElement = nullptr;
     Editor.HighlightedBlock = nullptr;
     doc->Selection.Clear();
+    Editor.NoteEditScope(node);
     if (node == doc)
       doc->SetInnerHTML(State.HTML);
     else
@@ -184,11 +261,109 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
   if (IsUndo && State.Kind == THtUndoKind::ukWordEnd) Editor.KeepRestoredWord();
 }
 
+void THtEditorStateStack::RestoreRange(TElement& Parent, THtEditorState& State, bool SaveOpposite) {
+  THtDocument& doc = *Editor.GetDocument();
+  const int32_t n = Parent.GetCount();
+  const int32_t first = std::min(State.RangeFirst, n), end = std::max(first, n - State.RangeTail);
+  if (SaveOpposite) {
+    THtEditorStateStack& other = IsUndo ? Editor.RedoStack : Editor.UndoStack;
+    auto o = std::make_unique<THtEditorState>(State);
+    TakeCaret(Editor, *o);
+    o->Kind = THtUndoKind::ukGeneral;
+    o->TypingElement = nullptr;
+    o->HTML = ChildrenHTML(Parent, first, end);
+    if (State.OtherCaretOffset >= 0) o->CaretOffset = State.OtherCaretOffset;
+    o->OtherCaretOffset = State.CaretOffset;
+    o->RangeFirst = first;
+    o->RangeTail = n - end;
+    other.Append(std::move(o));
+  }
+  Editor.CaretElement = nullptr;
+  Editor.AnchorElement = nullptr;
+  Editor.HighlightedBlock = nullptr;
+  doc.Selection.Clear();
+  Editor.NoteEditScope(&Parent);
+  // The children that are as they were stay (mostly the start and the end
+  // of a paragraph around a change of one word); those between go, and the
+  // saved markup between is read in the parent's context in their place.
+  const WString& saved = State.HTML;
+  size_t from = 0, to = saved.size();
+  int32_t keepFront = first, keepBack = end;
+  const auto outer = [&Parent](int32_t I) {
+    auto* c = dynamic_cast<THtmlNode*>(Parent.GetChildNodes(I));
+    return c ? c->GetOuterHTML() : WString(u"\x1");
+  };
+  // A text is kept only where an element or the end follows it in the
+  // saved markup, as it would be read back.
+  const auto textEnds = [&saved](size_t At) { return At == saved.size() || saved[At] == u'<'; };
+  const auto textStarts = [&saved](size_t At) { return At == 0 || saved[At - 1] == u'>'; };
+  while (keepFront < keepBack) {
+    const WString h = outer(keepFront);
+    const bool text = Parent.GetChildElement(keepFront) && Parent.GetChildElement(keepFront)->IsTextNode();
+    if (h.empty() || to - from < h.size() || saved.compare(from, h.size(), h) != 0 || (text && !textEnds(from + h.size())))
+      break;
+    from += h.size();
+    ++keepFront;
+  }
+  while (keepBack > keepFront) {
+    const WString h = outer(keepBack - 1);
+    const bool text = Parent.GetChildElement(keepBack - 1) && Parent.GetChildElement(keepBack - 1)->IsTextNode();
+    if (h.empty() || to - from < h.size() || saved.compare(to - h.size(), h.size(), h) != 0 ||
+        (text && !textStarts(to - h.size())))
+      break;
+    to -= h.size();
+    --keepBack;
+  }
+  for (int32_t i = keepBack; i-- > keepFront;) Parent.RemoveChild(Parent.GetChildNodes(i));
+  const int32_t before = Parent.GetCount();
+  // Markup read on its own loses the blanks it starts with: they go back
+  // into the first text read, or before the first element, as a read of
+  // the whole element gives them.
+  size_t body = from;
+  while (body < to && (saved[body] == u' ' || saved[body] == u'\n' || saved[body] == u'\t' || saved[body] == u'\r'))
+    ++body;
+  if (to > body) Parent.TStyledHTMLNode::AppendHTML(saved.substr(body, to - body));
+  // The parsed nodes are put in place as the editor puts in nodes (each
+  // takes its order key, containing block and shared style).
+  std::vector<THtNode*> added;
+  for (int32_t i = before, n2 = Parent.GetCount(); i < n2; ++i) added.push_back(Parent.GetChildNodes(i));
+  if (body > from) {
+    const WString blanks = saved.substr(from, body - from);
+    auto* text = added.empty() ? nullptr : dynamic_cast<TTextElement*>(added.front());
+    if (text && !text->IsLineBreak()) {
+      text->SetContent(blanks + text->Content);
+    } else {
+      std::unique_ptr<TTextElement> t = doc.CreateTextNode(blanks);
+      added.insert(added.begin(), t.get());
+      Parent.Append(t.release());
+    }
+  }
+  THtNode* ref = keepFront < before ? Parent.GetChildNodes(keepFront) : nullptr;
+  for (THtNode* a : added)
+    if (ref)
+      Parent.InsertBefore(ref, a);
+    else
+      Parent.Append(a);
+  for (int32_t i = keepFront, e = keepFront + int32_t(added.size()); i < e; ++i)
+    if (TElement* c = Parent.GetChildElement(i)) c->InvalidateStyle(true);
+  doc.Invalidate(TInvalidateKind::ikTree);
+  Editor.RelayoutDocument();
+}
+
 // ---- The editor's entry points --------------------------------------------------------------
 
 bool THtmlEditorCore::SaveUndoState(TElement* Node, THtUndoKind Kind, bool ClearRedo) {
+  NoteEditScope(Node);
   const bool pushed = Node && UndoStack.Push(Node, Kind);
   if (ClearRedo) RedoStack.Clear();
+  SetModified(true);
+  return pushed;
+}
+
+bool THtmlEditorCore::SaveUndoRange(TElement* First, TElement* Last, THtUndoKind Kind) {
+  NoteEditScope(First ? First->GetParentElement() : nullptr);
+  const bool pushed = First && UndoStack.PushRange(First, Last, Kind);
+  RedoStack.Clear();
   SetModified(true);
   return pushed;
 }
@@ -200,12 +375,14 @@ void THtmlEditorCore::FinishUndoStep() { UndoStack.SetTopOtherCaret(GetCaretText
 // once the caret is back in place.
 void THtmlEditorCore::Undo() {
   if (!CanUndo()) return;
+  const TLocalEdit local(*this);
   UndoStack.Pop(true);
   DoCaretMoved();
 }
 
 void THtmlEditorCore::Redo() {
   if (!CanRedo()) return;
+  const TLocalEdit local(*this);
   RedoStack.Pop(true);
   DoCaretMoved();
 }

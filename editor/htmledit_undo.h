@@ -46,6 +46,10 @@ class THtEditorState {
  public:
   // Takes the snapshot of Node (null: the document).
   THtEditorState(THtmlEditorCore& Editor, TElement* Node);
+  // Takes the snapshot of the children First to Last (siblings, First not
+  // after Last) of their parent: the edit changes nothing outside them, so
+  // the children after Last are the same ones before and after it.
+  THtEditorState(THtmlEditorCore& Editor, TElement* First, TElement* Last);
 
   THtUndoKind Kind = THtUndoKind::ukGeneral;
   int32_t CaretOffset = -1;
@@ -53,6 +57,11 @@ class THtEditorState {
   int32_t NodeIndex = -1;
   bool CaretAtStart = false;
   bool CellSelection = false;
+  // A snapshot of some children of the node at NodeIndex (RangeFirst >= 0):
+  // the children from RangeFirst up to those RangeTail children that end the
+  // list, whose markup HTML is. Otherwise HTML is the node's own markup.
+  int32_t RangeFirst = -1;
+  int32_t RangeTail = 0;
   WString HTML;
   // The caret's text element of a typing or deleting step; borrowed, only
   // compared for coalescing, never followed.
@@ -72,6 +81,9 @@ class THtEditorStateStack {
 
   // False when nothing was pushed (previewing, or typing coalesced).
   bool Push(TElement* Node, THtUndoKind Kind);
+  // As Push, for the children First to Last of one parent (see the state's
+  // constructor).
+  bool PushRange(TElement* First, TElement* Last, THtUndoKind Kind);
   void Pop(bool Invalidate);
   void DiscardTop();
   void Clear() { States.clear(); }
@@ -113,6 +125,8 @@ class THtEditorStateStack {
 
  private:
   void Append(std::unique_ptr<THtEditorState> State);
+  // Puts the children of a range snapshot back in place of those now there.
+  void RestoreRange(TElement& Parent, THtEditorState& State, bool SaveOpposite);
   THtmlEditorCore& Editor;
   bool IsUndo;
   std::vector<std::unique_ptr<THtEditorState>> States;  // oldest first

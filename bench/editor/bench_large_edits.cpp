@@ -148,7 +148,7 @@ void BM_LargeEdit(benchmark::State& state) {
   const auto e = TEdit(state.range(0));
   p.Editor->GetUndoStack().Clear();
   Place(p);
-  int64_t pending = 0;
+  int64_t pending = 0, edited = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (e == edUndo || e == edRedo) {
@@ -160,8 +160,11 @@ void BM_LargeEdit(benchmark::State& state) {
     }
     state.ResumeTiming();
     if (e == edBold) {
-      // the word selected untimed
+      // the word selected untimed (the caret inside it: at its start it
+      // stands after the blank before it)
       state.PauseTiming();
+      p.Editor->MoveCaretRight();
+      p.Editor->MoveCaretRight();
       p.Editor->SelectWordAtCaret();
       RepaintDamage(p);
       state.ResumeTiming();
@@ -172,6 +175,7 @@ void BM_LargeEdit(benchmark::State& state) {
     RepaintDamage(p);
     state.PauseTiming();
     pending += p.Doc->NeedRelayout;
+    edited += e == edUndo ? p.Editor->CanRedo() : p.Editor->CanUndo();
     Edit(p, edUndo);  // after Undo itself: nothing left to undo
     p.Editor->GetUndoStack().Clear();
     p.Editor->GetRedoStack().Clear();
@@ -180,6 +184,9 @@ void BM_LargeEdit(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["pending"] = double(pending) / double(std::max<int64_t>(1, int64_t(state.iterations())));
+  // Share of the timed edits that changed the document (an undo step; a
+  // redo step for Undo).
+  state.counters["edited"] = double(edited) / double(std::max<int64_t>(1, int64_t(state.iterations())));
 }
 
 // A full layout of the same document, for reference.
@@ -189,6 +196,14 @@ void BM_LargeEditFullLayout(benchmark::State& state) {
     p.Doc->Invalidate(TInvalidateKind::ikLayout);
     p.Doc->Layout();
   }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The vertical pass alone over the same document (lines kept, every box
+// placed again), for reference.
+void BM_LargeEditVerticalPass(benchmark::State& state) {
+  TEditPage& p = Page();
+  for (auto _ : state) p.Doc->RelayoutRoot();
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -202,5 +217,6 @@ BENCHMARK(BM_LargeEdit)
     ->Arg(edRedo)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeEditFullLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeEditVerticalPass)->Unit(benchmark::kMillisecond);
 
 }  // namespace

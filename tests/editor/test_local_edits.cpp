@@ -1,0 +1,145 @@
+// Edits in a long document stay local: Enter keeps only the paragraph it
+// splits for undo (not its parent, the whole body here), and undo and redo
+// give back exactly the markup and caret of each step.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/htmledit_keys.h"
+#include "editor/htmledit_undo.h"
+#include "editor_test_util.h"
+
+namespace ht::edittest {
+namespace {
+
+using LocalEditTest = EditorTest;
+
+std::string ManyParagraphs(const std::string& Middle) {
+  std::string html;
+  for (int i = 0; i < 60; ++i) html += "<p>paragraph number " + std::to_string(i) + " with some words</p>\n";
+  html += Middle;
+  for (int i = 0; i < 60; ++i) html += "<h2>heading " + std::to_string(i) + "</h2><p>more text " + std::to_string(i) + "</p>";
+  return html;
+}
+
+TEST_F(LocalEditTest, EnterSavesTheParagraphAloneAndUndoRedoRestoreIt) {
+  struct TCase {
+    const char* Middle;  // the caret at "|"
+  };
+  const TCase cases[] = {
+      {"<p>split he|re in two</p>"},
+      {"<p>at the end|</p>"},
+      {"<p>|at the start</p>"},
+      {"<p>in <b>bo|ld</b> and <i>italic</i> text</p>"},
+      {"<div><p>first</p><p>nested sp|lit</p><p>last</p></div>"},
+      {"<h3>a head|ing</h3>"},
+      {"<p>after a break<br>he|re</p>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Middle);
+    Start(ManyParagraphs(c.Middle));
+    const std::string before = Html();
+    const int32_t caret = Editor.GetCaretTextOffset();
+    Editor.GetUndoStack().Clear();
+    // As the window passes Enter on.
+    if (!Editor.KeyDown(ekEnter, 0, false)) Editor.CharKey(13, 0, false);
+    const std::string after = Html();
+    ASSERT_TRUE(before != after);
+    ASSERT_EQ(Editor.GetUndoStack().GetCount(), 1);
+    // The snapshot is the paragraph, not the body of 120 paragraphs.
+    EXPECT_LT(Editor.GetUndoStack().GetState(0).HTML.size(), 200u);
+    const int32_t caretAfter = Editor.GetCaretTextOffset();
+    for (int round = 0; round < 2; ++round) {
+      Editor.Undo();
+      EXPECT_TRUE(Html() == before);
+      EXPECT_EQ(Editor.GetCaretTextOffset(), caret);
+      Editor.Redo();
+      EXPECT_TRUE(Html() == after);
+      EXPECT_EQ(Editor.GetCaretTextOffset(), caretAfter);
+    }
+    // Typing after a redo goes on from the restored blocks.
+    Editor.AddChar(u'x');
+    Editor.Undo();
+    EXPECT_TRUE(Html() == after);
+    Editor.Undo();
+    EXPECT_TRUE(Html() == before);
+  }
+}
+
+// Every box and line of the document, in document order.
+std::vector<float> Geometry(THtDocument& Doc) {
+  std::vector<float> g;
+  for (TElement* e = Doc.NextElement(); e; e = e->NextElement()) {
+    g.insert(g.end(), {e->BoxRect.Left, e->BoxRect.Top, e->BoxRect.Right, e->BoxRect.Bottom});
+    for (const auto& b : e->LineBlocks)
+      g.insert(g.end(), {b->X, b->Y, b->Width, b->Height, float(b->Start), float(b->Len)});
+  }
+  return g;
+}
+
+// Edits made as the window makes them, in the middle of a long document:
+// those that stay in one paragraph at its height lay out and restyle that
+// paragraph alone, and every edit leaves the boxes of a whole layout (a
+// paste and a paragraph that grows still take a whole layout).
+TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
+  enum TAction { aBold, aItalic, aBoldUndo, aBoldUndoRedo, aPasteWords, aPasteUndo, aTypeWrap, aEnter, aEnterUndo };
+  struct TCase {
+    TAction Action;
+    bool Local;  // laid out without a whole layout
+  };
+  const TCase cases[] = {
+      {aBold, true},       {aItalic, true},     {aBoldUndo, true}, {aBoldUndoRedo, true}, {aPasteWords, false},
+      {aPasteUndo, false}, {aTypeWrap, false}, {aEnter, false},   {aEnterUndo, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.Action));
+    Start(ManyParagraphs("<p id=m>a paragraph in the middle, <i>with</i> words to for|mat in it</p>"));
+    Editor.GetUndoStack().Clear();
+    const uint32_t passes = Doc->LayoutContext.LayoutPass;
+    const int32_t local = Editor.GetLocalLayoutCount();
+    const int64_t styled = Doc->StyledElements;
+    auto key = [&](int32_t Key, uint32_t Shift) { Editor.KeyDown(Key, Shift, false); };
+    switch (c.Action) {
+      case aBold: Editor.SelectWordAtCaret(); key('B', HtShift::ssCtrl); break;
+      case aItalic: Editor.SelectWordAtCaret(); key('I', HtShift::ssCtrl); break;
+      case aBoldUndo:
+      case aBoldUndoRedo:
+        Editor.SelectWordAtCaret();
+        key('B', HtShift::ssCtrl);
+        key('Z', HtShift::ssCtrl);
+        if (c.Action == aBoldUndoRedo) Editor.Redo();
+        break;
+      case aPasteWords:
+      case aPasteUndo: {
+        const THtmlEditorCore::TLocalEdit paste(Editor);
+        Editor.InsertHTML(u"a <span>b</span>");
+        if (c.Action == aPasteUndo) Editor.Undo();
+        break;
+      }
+      case aTypeWrap:
+        for (char16_t ch : std::u16string(u"a few more words that wrap the paragraph onto another line"))
+          if (!Editor.KeyDown(ch, 0, false)) Editor.CharKey(ch, 0, false);
+        break;
+      case aEnter:
+      case aEnterUndo:
+        if (!Editor.KeyDown(ekEnter, 0, false)) Editor.CharKey(13, 0, false);
+        if (c.Action == aEnterUndo) key('Z', HtShift::ssCtrl);
+        break;
+    }
+    if (c.Local) {
+      EXPECT_EQ(Doc->LayoutContext.LayoutPass, passes);
+      EXPECT_GT(Editor.GetLocalLayoutCount(), local);
+      // The paragraph's inline elements, not the 240 blocks around it.
+      EXPECT_LT(Doc->StyledElements - styled, 12);
+    }
+    EXPECT_FALSE(Doc->NeedRelayout);
+    const std::vector<float> edited = Geometry(*Doc);
+    Editor.RelayoutDocument();
+    const std::vector<float> full = Geometry(*Doc);
+    EXPECT_TRUE(edited == full);
+  }
+}
+
+}  // namespace
+}  // namespace ht::edittest
