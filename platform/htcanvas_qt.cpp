@@ -33,7 +33,7 @@ QFont QtFontOf(THtFont& Font) {
   if (auto* qtFont = dynamic_cast<THtFontLazarus*>(&Font)) return qtFont->Font;
   QFont f;
   f.setFamily(ToQString(Font.FamilyName));
-  f.setPixelSize(std::max(1, RoundCoord(Font.SizePx)));
+  SetQtFontPixels(f, Font.SizePx);
   return f;
 }
 
@@ -227,11 +227,15 @@ void THtCanvasLazarus::DrawText(WStringView text, const TRectF& rect, THtFont& f
   if (part.empty() || (style.Color >> 24) == 0) return;
   QString s = DrawnText(part);
   QFont f = QtFontOf(font);
-  if (Matrix.M11 != 1) f.setPixelSize(int(std::clamp<int64_t>(RoundEven(double(f.pixelSize()) * Matrix.M11), 1, 4096)));
+  // Drawn at the font's size under the canvas scale, fractions kept, at the
+  // resolution of the device painted on.
+  const double dpi = painter_.device() ? painter_.device()->logicalDpiY() : 96;
+  SetQtFontPixels(f, double(font.SizePx) * Matrix.M11, dpi);
   // Qt puts the baseline its own ascent below the top; the layout put it the
   // font's rounded ascent below.
   const auto* qtFont = dynamic_cast<const THtFontLazarus*>(&font);
-  const float shift = qtFont ? qtFont->Ascent - float(QFontMetricsF(qtFont->Font).ascent()) : 0;
+  const float shift =
+      qtFont ? qtFont->Ascent - float(QFontMetricsF(f, painter_.device()).ascent() / std::max(Matrix.M11, 1e-3f)) : 0;
   const QRect r = PixelRect(ToDevice(rect.Left, rect.Top + shift), ToDevice(rect.Right, rect.Bottom + shift));
   if (style.TextOverflow == 1) s = QFontMetricsF(f).elidedText(s, Qt::ElideRight, std::max(r.width(), 0));
   painter_.setFont(f);

@@ -28,8 +28,13 @@ namespace ht {
 // channel c with alpha a becomes trunc(255 - (255 - c) * a / 255).
 uint32_t ARGBToColorOnWhite(uint32_t argb);
 
+// Sets F to Px device pixels on a device of Dpi dots per inch: a whole size
+// as pixels, a fractional one (18.72 px) through points, since Qt's pixel
+// sizes are whole. Px is bounded to 1 .. 4,096 first.
+void SetQtFontPixels(QFont& f, double px, double dpi = 96);
+
 // One measured text of a font: its width at scale 1 and the scale it was
-// measured at (a zoomed font is drawn at a whole pixel size of its own).
+// measured at (a zoomed font is drawn at its own size under the zoom).
 struct TWidthRec {
   float Width = 0;
   float Scale = 0;
@@ -40,7 +45,7 @@ class THtFontLazarus : public THtFont {
   static const THtFontClass ClassRef;
   const THtFontClass& ClassType() const override { return ClassRef; }
 
-  // Font: the family name at the size in whole pixels, with the style bits
+  // Font: the family name at its size (fractions kept), with the style bits
   // (bold, italic, underline, strike-out); then the metrics.
   THtFontLazarus(THtFontCollection* collection, WStringView name, float sizePx, uint8_t style);
 
