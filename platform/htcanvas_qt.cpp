@@ -202,9 +202,13 @@ void THtCanvasLazarus::DrawTextEx(WStringView text, const TRectF& rect, THtFont&
   QFont f = QtFontOf(font);
   // The outlines are made in user space at the top left of Rect and mapped
   // to the device like any path.
+  // Qt's face is the nearest whole size: the outlines are scaled to the
+  // font's own.
+  const double k = SetQtFontPixels(f, font.SizePx);
   QPainterPath outline;
-  const double ascent = dynamic_cast<THtFontLazarus*>(&font) ? double(font.Ascent) : QFontMetricsF(f).ascent();
-  outline.addText(QPointF(rect.Left, rect.Top + ascent), f, s);
+  const double ascent = dynamic_cast<THtFontLazarus*>(&font) ? double(font.Ascent) : QFontMetricsF(f).ascent() * k;
+  outline.addText(QPointF(0, 0), f, s);
+  outline = QTransform(k, 0, 0, k, rect.Left, rect.Top + ascent).map(outline);
   const QPainterPath device =
       QTransform(Matrix.M11, Matrix.M12, Matrix.M21, Matrix.M22, Matrix.DX, Matrix.DY).map(outline);
   if (brush) {
@@ -227,22 +231,30 @@ void THtCanvasLazarus::DrawText(WStringView text, const TRectF& rect, THtFont& f
   if (part.empty() || (style.Color >> 24) == 0) return;
   QString s = DrawnText(part);
   QFont f = QtFontOf(font);
-  // Drawn at the font's size under the canvas scale, fractions kept, at the
-  // resolution of the device painted on.
-  const double dpi = painter_.device() ? painter_.device()->logicalDpiY() : 96;
-  SetQtFontPixels(f, double(font.SizePx) * Matrix.M11, dpi);
+  // Drawn at the font's size under the canvas scale, fractions kept: Qt's
+  // face is the nearest whole size, scaled to it.
+  const double k = SetQtFontPixels(f, double(font.SizePx) * Matrix.M11);
+  const QFontMetricsF metrics(f);
   // Qt puts the baseline its own ascent below the top; the layout put it the
   // font's rounded ascent below.
   const auto* qtFont = dynamic_cast<const THtFontLazarus*>(&font);
-  const float shift =
-      qtFont ? qtFont->Ascent - float(QFontMetricsF(f, painter_.device()).ascent() / std::max(Matrix.M11, 1e-3f)) : 0;
+  const float shift = qtFont ? qtFont->Ascent - float(metrics.ascent() * k / std::max(Matrix.M11, 1e-3f)) : 0;
   const QRect r = PixelRect(ToDevice(rect.Left, rect.Top + shift), ToDevice(rect.Right, rect.Bottom + shift));
-  if (style.TextOverflow == 1) s = QFontMetricsF(f).elidedText(s, Qt::ElideRight, std::max(r.width(), 0));
+  if (style.TextOverflow == 1) s = metrics.elidedText(s, Qt::ElideRight, std::max(r.width(), 0) / k);
   painter_.setFont(f);
   painter_.setPen(QColor::fromRgba(style.Color));
   const int flags = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip |
                     (style.RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
-  painter_.drawText(QRect(r.topLeft(), QSize(std::max(r.width(), 1), std::max(r.height(), 1))), flags, s);
+  const QSize size(std::max(r.width(), 1), std::max(r.height(), 1));
+  if (k == 1) {
+    painter_.drawText(QRect(r.topLeft(), size), flags, s);
+    return;
+  }
+  painter_.save();
+  painter_.translate(r.topLeft());
+  painter_.scale(k, k);
+  painter_.drawText(QRectF(0, 0, size.width() / k, size.height() / k), flags, s);
+  painter_.restore();
 }
 
 void THtCanvasLazarus::BlurRect(const TRectF& rect, const THtPath*, float radius) {

@@ -28,10 +28,12 @@ namespace ht {
 // channel c with alpha a becomes trunc(255 - (255 - c) * a / 255).
 uint32_t ARGBToColorOnWhite(uint32_t argb);
 
-// Sets F to Px device pixels on a device of Dpi dots per inch: a whole size
-// as pixels, a fractional one (18.72 px) through points, since Qt's pixel
-// sizes are whole. Px is bounded to 1 .. 4,096 first.
-void SetQtFontPixels(QFont& f, double px, double dpi = 96);
+// Qt makes its faces at whole pixel sizes only (a fractional point size is
+// rounded to whole pixels as well): sets F to the whole size nearest Px
+// (bounded to 1 .. 4,096 first) and returns the scale that brings that
+// size to Px, 1 for a whole size. Text at 18.72 px is drawn at 19 under a
+// scale of 18.72 / 19.
+double SetQtFontPixels(QFont& f, double px);
 
 // One measured text of a font: its width at scale 1 and the scale it was
 // measured at (a zoomed font is drawn at its own size under the zoom).

@@ -61,11 +61,11 @@ TSharedState& Shared() {
 
 }  // namespace
 
-void SetQtFontPixels(QFont& f, double px, double dpi) {
+double SetQtFontPixels(QFont& f, double px) {
   px = PixelSize(px);
   const double whole = std::floor(px + 0.5);
-  if (std::abs(px - whole) < 1e-3 || !(dpi > 0)) f.setPixelSize(int(whole));
-  else f.setPointSizeF(px * 72 / dpi);
+  f.setPixelSize(int(whole));
+  return std::abs(px - whole) < 1e-4 ? 1.0 : px / whole;
 }
 
 uint32_t ARGBToColorOnWhite(uint32_t argb) {
@@ -109,14 +109,15 @@ void THtFontLazarus::ApplyStyle(uint8_t bits) {
 }
 
 void THtFontLazarus::UpdateMetrics() {
-  // A fractional size is in points for a 96 dpi device (an image's).
-  static const QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
-  const QFontMetricsF m(Font, &device);
+  // The face is made at the nearest whole size: a fractional size scales
+  // its metrics.
+  const QFontMetricsF m(Font);
+  const double k = Font.pixelSize() > 0 ? double(PixelSize(SizePx)) / Font.pixelSize() : 1.0;
   // Browsers round the font's ascent, descent and line gap to whole pixels
   // each (a font under 3 px keeps its fractions, or its text would have no
   // room between baselines): glyph boxes are ascent + descent high, and a
   // normal line adds the gap.
-  const double ascent = m.ascent(), descent = m.descent(), gap = std::max(0.0, m.leading());
+  const double ascent = m.ascent() * k, descent = m.descent() * k, gap = std::max(0.0, m.leading() * k);
   const bool tiny = ascent < 3 || ascent + descent < 2;
   Ascent = float(tiny ? ascent : double(RoundHalfAwayFromZero(ascent)));
   Descent = float(tiny ? descent : double(RoundHalfAwayFromZero(descent)));
