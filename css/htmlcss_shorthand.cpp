@@ -123,9 +123,12 @@ class TExpander {
     if (IsUnknownKeyword(d)) RemoveLast();
   }
 
+  // A keyword the property does not know; a var() is none: it is read once
+  // the element's custom properties are written in.
   static bool IsUnknownKeyword(const TCSSValue& D) {
     return D.Prop && D.Prop->Kind == TCSSPropKind::pkKeyword && !D.Tokens.empty() &&
-           D.Tokens.front().Code == CSSValueUnknown;
+           D.Tokens.front().Code == CSSValueUnknown &&
+           !(D.Tokens.front().TokenType == ctFunction && CSSTextIsIgnoreCase(D.Tokens.front().Text, "var"));
   }
 
  private:
