@@ -264,7 +264,10 @@ float TBaseElementStyle::GetOutlineWidth() {
   if (GetAnimatedMeasure(cssprop::OutlineWidth, m)) return m.ToPixels();
   TCSSValue* decl = FirstDeclOf(*this, {cssprop::OutlineWidth, cssprop::Outline});
   if (!decl || decl->Tokens.empty()) return 0;
-  if (decl->Prop->Id == cssprop::OutlineWidth) {
+  // The line width words (thin 1, medium 3, thick 5 px) as for borders, in
+  // the longhand as in the shorthand.
+  const TCSSToken& first = decl->Tokens[0];
+  if (decl->Prop->Id == cssprop::OutlineWidth && first.TokenType != ctIdent) {
     m.Assign(decl->Measure);
   } else {
     ScanLineWidth(*decl, m);

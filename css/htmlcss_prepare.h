@@ -95,7 +95,10 @@ inline TCSSApplyHook NameHook(TCSSNameRole Role, TCSSToken& First) {
         return true;
       }
       first.Code = CSSValueUnknown;
-      return Prop->Id != cssprop::FontWeight;
+      // font-weight drops a word it does not know, but not a var(): that
+      // is read once the element's custom properties are written in.
+      return Prop->Id != cssprop::FontWeight ||
+             (first.TokenType == TCSSTokenType::ctFunction && CSSTextIsIgnoreCase(first.Text, "var"));
     }
     case TCSSPropKind::pkLength: {
       const TCSSTokenType type = first.TokenType;

@@ -118,6 +118,7 @@
   X("flex-shrink",                FlexShrink,              87,  Number,   n, OwnWidth,    Y, void,                    "",    "") \
   X("flex-wrap",                  FlexWrap,                88,  Keyword,  n, OwnWidth,    Y, TCSSFlexWrap,            "fw",  "") \
   X("flex",                       Flex,                    89,  Compound, n, OwnWidth,    Y, void,                    "",    "flex-grow flex-shrink flex-basis") \
+  X("order",                      Order,                   165, Number,   n, OwnWidth,    Y, void,                    "",    "") \
   X("text-transform",             TextTransform,           90,  Keyword,  Y, OwnWidth,    Y, TCSSTextTransform,       "ctt", "") \
   X("cursor",                     Cursor,                  91,  Keyword,  Y, OwnWidth,    n, TCSSCursor,              "ec",  "") \
   X("border-collapse",            BorderCollapse,          92,  Keyword,  Y, OwnWidth,    n, TBorderCollapse,         "bc",  "") \

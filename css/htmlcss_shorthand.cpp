@@ -123,9 +123,12 @@ class TExpander {
     if (IsUnknownKeyword(d)) RemoveLast();
   }
 
+  // A keyword the property does not know; a var() is none: it is read once
+  // the element's custom properties are written in.
   static bool IsUnknownKeyword(const TCSSValue& D) {
     return D.Prop && D.Prop->Kind == TCSSPropKind::pkKeyword && !D.Tokens.empty() &&
-           D.Tokens.front().Code == CSSValueUnknown;
+           D.Tokens.front().Code == CSSValueUnknown &&
+           !(D.Tokens.front().TokenType == ctFunction && CSSTextIsIgnoreCase(D.Tokens.front().Text, "var"));
   }
 
  private:
@@ -287,6 +290,49 @@ void Distribute(TExpander& X, const TCSSPropRec& Prop) {
         taken[m] = true;
         break;
       }
+}
+
+// flex: "none" is 0 0 auto, "auto" 1 1 auto; otherwise up to two numbers
+// (grow, shrink) and a basis, in any order, where a missing basis with a
+// number given is 0 (free space is shared from nothing).
+void ExpandFlex(TExpander& X, const TCSSPropRec& Prop) {
+  const TCSSTokens& t = X.Source.Tokens;
+  const TCSSPropRec &grow = *Prop.Members[0], &shrink = *Prop.Members[1], &basis = *Prop.Members[2];
+  auto number = [](float V) {
+    TCSSToken k;
+    k.TokenType = ctNumber;
+    k.Number = V;
+    k.Text = V == 0 ? u"0" : u"1";
+    return k;
+  };
+  std::vector<const TCSSToken*> words;
+  for (const TCSSToken& k : t)
+    if (k.TokenType != ctSpace && k.TokenType != ctComment) words.push_back(&k);
+  if (words.size() == 1 && words[0]->TokenType == ctIdent) {
+    const bool none = CSSTextIsIgnoreCase(words[0]->Text, "none");
+    if (none || CSSTextIsIgnoreCase(words[0]->Text, "auto")) {
+      X.AddValue(grow, number(none ? 0 : 1));
+      X.AddValue(shrink, number(none ? 0 : 1));
+      TCSSToken autoBasis;
+      autoBasis.TokenType = ctIdent;
+      autoBasis.Text = u"auto";
+      X.AddValue(basis, autoBasis);
+      return;
+    }
+  }
+  int numbers = 0;
+  bool hasBasis = false;
+  for (const TCSSToken* k : words) {
+    if (k->TokenType == ctNumber && numbers < 2) {
+      X.AddValue(numbers == 0 ? grow : shrink, *k);
+      ++numbers;
+    } else if (!hasBasis && (k->TokenType == ctPercentage || k->TokenType == ctDimension ||
+                             (k->TokenType == ctIdent && CSSTextIsIgnoreCase(k->Text, "auto")))) {
+      X.AddValue(basis, *k);
+      hasBasis = true;
+    }
+  }
+  if (numbers > 0 && !hasBasis) X.AddValue(basis, number(0));
 }
 
 void ExpandFont(TExpander& X) {
@@ -539,6 +585,7 @@ bool HasVarCall(const TCSSValue& D) {
           case cssprop::Border: ExpandBorder(x, D); break;
           case cssprop::Background: ExpandBackground(x); break;
           case cssprop::TextDecoration: ExpandTextDecoration(x, D); break;
+          case cssprop::Flex: ExpandFlex(x, prop); break;
           default:
             if (prop.Members.empty())
               x.Copy();

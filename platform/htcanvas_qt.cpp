@@ -33,7 +33,7 @@ QFont QtFontOf(THtFont& Font) {
   if (auto* qtFont = dynamic_cast<THtFontLazarus*>(&Font)) return qtFont->Font;
   QFont f;
   f.setFamily(ToQString(Font.FamilyName));
-  f.setPixelSize(std::max(1, RoundCoord(Font.SizePx)));
+  SetQtFontPixels(f, Font.SizePx);
   return f;
 }
 
@@ -217,9 +217,13 @@ void THtCanvasLazarus::DrawTextEx(WStringView text, const TRectF& rect, THtFont&
   QFont f = QtFontOf(font);
   // The outlines are made in user space at the top left of Rect and mapped
   // to the device like any path.
+  // Qt's face is the nearest whole size: the outlines are scaled to the
+  // font's own.
+  const double k = SetQtFontPixels(f, font.SizePx);
   QPainterPath outline;
-  const double ascent = dynamic_cast<THtFontLazarus*>(&font) ? double(font.Ascent) : QFontMetricsF(f).ascent();
-  outline.addText(QPointF(rect.Left, rect.Top + ascent), f, s);
+  const double ascent = dynamic_cast<THtFontLazarus*>(&font) ? double(font.Ascent) : QFontMetricsF(f).ascent() * k;
+  outline.addText(QPointF(0, 0), f, s);
+  outline = QTransform(k, 0, 0, k, rect.Left, rect.Top + ascent).map(outline);
   const QPainterPath device =
       QTransform(Matrix.M11, Matrix.M12, Matrix.M21, Matrix.M22, Matrix.DX, Matrix.DY).map(outline);
   if (brush) {
@@ -247,13 +251,16 @@ void THtCanvasLazarus::DrawText(WStringView text, const TRectF& rect, THtFont& f
   if (part.empty() || (style.Color >> 24) == 0) return;
   QString s = DrawnText(part);
   QFont f = QtFontOf(font);
-  if (Matrix.M11 != 1) f.setPixelSize(int(std::clamp<int64_t>(RoundEven(double(f.pixelSize()) * Matrix.M11), 1, 4096)));
+  // Drawn at the font's size under the canvas scale, fractions kept: Qt's
+  // face is the nearest whole size, scaled to it.
+  const double k = SetQtFontPixels(f, double(font.SizePx) * Matrix.M11);
+  const QFontMetricsF metrics(f);
   // Qt puts the baseline its own ascent below the top; the layout put it the
   // font's rounded ascent below.
   const auto* qtFont = dynamic_cast<const THtFontLazarus*>(&font);
-  const float shift = qtFont ? qtFont->Ascent - float(QFontMetricsF(qtFont->Font).ascent()) : 0;
+  const float shift = qtFont ? qtFont->Ascent - float(metrics.ascent() * k / std::max(Matrix.M11, 1e-3f)) : 0;
   const QRect r = PixelRect(ToDevice(rect.Left, rect.Top + shift), ToDevice(rect.Right, rect.Bottom + shift));
-  if (style.TextOverflow == 1) s = QFontMetricsF(f).elidedText(s, Qt::ElideRight, std::max(r.width(), 0));
+  if (style.TextOverflow == 1) s = metrics.elidedText(s, Qt::ElideRight, std::max(r.width(), 0) / k);
   painter_.setFont(f);
   painter_.setPen(QColor::fromRgba(style.Color));
   double x = r.left();
@@ -263,8 +270,7 @@ void THtCanvasLazarus::DrawText(WStringView text, const TRectF& rect, THtFont& f
   if (s.size() > kDrawnPiece && !style.RightToLeft && painter_.transform().isIdentity() && painter_.device()) {
     QRectF visible(0, 0, painter_.device()->width(), painter_.device()->height());
     if (painter_.hasClipping()) visible &= painter_.clipBoundingRect();
-    const QFontMetricsF metrics(f);
-    const double slack = 2.0 * metrics.height() + 2;  // overhanging glyphs (a font set in points has no pixel size)
+    const double slack = 2.0 * metrics.height() * k + 2;  // overhanging glyphs
     auto pieceEnd = [&s](qsizetype at) {
       qsizetype end = std::min(at + kDrawnPiece, s.size());
       if (end < s.size() && s[end - 1].isHighSurrogate()) --end;
@@ -273,14 +279,14 @@ void THtCanvasLazarus::DrawText(WStringView text, const TRectF& rect, THtFont& f
     qsizetype from = 0;
     for (qsizetype end; from < s.size(); from = end) {
       end = pieceEnd(from);
-      const double w = metrics.horizontalAdvance(s.mid(from, end - from));
+      const double w = metrics.horizontalAdvance(s.mid(from, end - from)) * k;
       if (x + w >= visible.left() - slack) break;
       x += w;
     }
     qsizetype to = from;
     for (double right = x; to < s.size() && right <= visible.right() + slack;) {
       const qsizetype end = pieceEnd(to);
-      right += metrics.horizontalAdvance(s.mid(to, end - to));
+      right += metrics.horizontalAdvance(s.mid(to, end - to)) * k;
       to = end;
     }
     if (from >= to) return;
@@ -292,7 +298,15 @@ void THtCanvasLazarus::DrawText(WStringView text, const TRectF& rect, THtFont& f
   // of the line box it belongs to).
   const Qt::LayoutDirection direction = painter_.layoutDirection();
   painter_.setLayoutDirection(style.RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-  painter_.drawText(QPointF(x, double(r.top()) + QFontMetricsF(f).ascent()), s);
+  if (k == 1) {
+    painter_.drawText(QPointF(x, double(r.top()) + metrics.ascent()), s);
+  } else {
+    painter_.save();
+    painter_.translate(x, r.top());
+    painter_.scale(k, k);
+    painter_.drawText(QPointF(0, metrics.ascent()), s);
+    painter_.restore();
+  }
   painter_.setLayoutDirection(direction);
 }
 

@@ -28,8 +28,15 @@ namespace ht {
 // channel c with alpha a becomes trunc(255 - (255 - c) * a / 255).
 uint32_t ARGBToColorOnWhite(uint32_t argb);
 
+// Qt makes its faces at whole pixel sizes only (a fractional point size is
+// rounded to whole pixels as well): sets F to the whole size nearest Px
+// (bounded to 1 .. 4,096 first) and returns the scale that brings that
+// size to Px, 1 for a whole size. Text at 18.72 px is drawn at 19 under a
+// scale of 18.72 / 19.
+double SetQtFontPixels(QFont& f, double px);
+
 // One measured text of a font: its width at scale 1 and the scale it was
-// measured at (a zoomed font is drawn at a whole pixel size of its own).
+// measured at (a zoomed font is drawn at its own size under the zoom).
 struct TWidthRec {
   float Width = 0;
   float Scale = 0;
@@ -40,7 +47,7 @@ class THtFontLazarus : public THtFont {
   static const THtFontClass ClassRef;
   const THtFontClass& ClassType() const override { return ClassRef; }
 
-  // Font: the family name at the size in whole pixels, with the style bits
+  // Font: the family name at its size (fractions kept), with the style bits
   // (bold, italic, underline, strike-out); then the metrics.
   THtFontLazarus(THtFontCollection* collection, WStringView name, float sizePx, uint8_t style);
 

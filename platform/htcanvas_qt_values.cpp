@@ -17,9 +17,10 @@ namespace ht {
 namespace {
 
 
-// Pixel sizes Qt is asked for: whole pixels, at least 1, bounded so that a
-// hostile font size cannot make Qt rasterise enormous glyphs.
-int PixelSize(double size) { return int(std::clamp<int64_t>(RoundEven(size), 1, 4096)); }
+// Pixel sizes Qt is asked for: at least 1, bounded so that a hostile font
+// size cannot make Qt rasterise enormous glyphs. Fractions are kept: text at
+// 18.72 px is narrower than at 19.
+double PixelSize(double size) { return std::isfinite(size) ? std::clamp(size, 1.0, 4096.0) : 16.0; }
 
 // Text is measured with the font at this pixel size, without hinting, and
 // scaled to the size it is drawn at. Qt keeps advances in 1/64 px: at 16 px
@@ -60,6 +61,13 @@ TSharedState& Shared() {
 
 }  // namespace
 
+double SetQtFontPixels(QFont& f, double px) {
+  px = PixelSize(px);
+  const double whole = std::floor(px + 0.5);
+  f.setPixelSize(int(whole));
+  return std::abs(px - whole) < 1e-4 ? 1.0 : px / whole;
+}
+
 uint32_t ARGBToColorOnWhite(uint32_t argb) {
   const uint32_t a = argb >> 24;
   auto blend = [a](uint32_t c) { return uint32_t(255 - (255 - c) * a / 255); };
@@ -78,7 +86,7 @@ const THtFontClass THtFontLazarus::ClassRef{
 THtFontLazarus::THtFontLazarus(THtFontCollection* collection, WStringView name, float sizePx, uint8_t style)
     : THtFont(collection, name, sizePx, style) {
   Font.setFamily(ToQString(FamilyName));
-  Font.setPixelSize(PixelSize(sizePx));
+  SetQtFontPixels(Font, sizePx);
   Font.setBold(style & fsBold);
   Font.setItalic(style & fsItalic);
   Font.setUnderline(style & fsUnderline);
@@ -101,12 +109,15 @@ void THtFontLazarus::ApplyStyle(uint8_t bits) {
 }
 
 void THtFontLazarus::UpdateMetrics() {
+  // The face is made at the nearest whole size: a fractional size scales
+  // its metrics.
   const QFontMetricsF m(Font);
+  const double k = Font.pixelSize() > 0 ? double(PixelSize(SizePx)) / Font.pixelSize() : 1.0;
   // Browsers round the font's ascent, descent and line gap to whole pixels
   // each (a font under 3 px keeps its fractions, or its text would have no
   // room between baselines): glyph boxes are ascent + descent high, and a
   // normal line adds the gap.
-  const double ascent = m.ascent(), descent = m.descent(), gap = std::max(0.0, m.leading());
+  const double ascent = m.ascent() * k, descent = m.descent() * k, gap = std::max(0.0, m.leading() * k);
   const bool tiny = ascent < 3 || ascent + descent < 2;
   Ascent = float(tiny ? ascent : double(RoundHalfAwayFromZero(ascent)));
   Descent = float(tiny ? descent : double(RoundHalfAwayFromZero(descent)));
@@ -321,7 +332,7 @@ float THtCanvasLazarusClass::TextWidth(WStringView text, THtFont& font, const TH
   if (qtFont && qtFont->FindWidthRec(part, scale, width)) return width;
   // The size the text is drawn at; the advances are measured at the
   // reference size and scaled to it.
-  const int drawnPx = PixelSize((qtFont ? double(qtFont->Font.pixelSize()) : double(PixelSize(font.SizePx))) * scale);
+  const double drawnPx = PixelSize(double(font.SizePx) * scale);
   std::optional<QFontMetricsF> own;
   if (!qtFont) {
     QFont f;

@@ -9,6 +9,7 @@
 
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_flow.h"
 #include "render/htmldraw_layout_util.h"
 
 namespace ht {
@@ -261,6 +262,50 @@ void MarginsChanged(TStyledHTMLNode& N) {
   N.UpdateContentSize();
 }
 
+// An empty block whose top and bottom margins meet: nothing between them
+// (no content, border, padding or height) keeps them apart.
+bool CollapsesThrough(TElement& E) {
+  return !KeepsMargins(E) && E.ContentHeight == 0 && E.CanCollapseMargin(0) && E.CanCollapseMargin(2) &&
+         E.GetBoxHeight() - E.MarginTop - E.MarginBottom <= 0.01f;
+}
+
+// The margins adjoining across empty blocks: Amount, the margins of the
+// empty blocks on the lines just above the current one of Owner's flow and
+// the bottom margin of the first block above them with content collapse
+// into one (the largest positive plus the most negative). Answers how far
+// the current line moves up so that its box's top border lands that far
+// below the border of that block; false when the lines above are not all
+// block boxes down to one with content.
+bool OverlapThroughEmpty(TElement& Owner, int32_t Amount, int32_t& Overlap) {
+  TFlow* flow = Owner.GetFlow();
+  if (!flow) return false;
+  const auto& lines = flow->Lines;
+  float most = std::max(0.0f, float(Amount)), least = std::min(0.0f, float(Amount));
+  auto add = [&](float M) {
+    most = std::max(most, M);
+    least = std::min(least, M);
+  };
+  bool crossed = false;
+  for (int32_t i = std::min<int32_t>(flow->LineIndex, int32_t(lines.size())) - 1; i >= 0; --i) {
+    const THtLineInfo& line = lines[size_t(i)];
+    TElement* p = line.HoldsBlock && line.FirstBlock ? line.FirstBlock->Element : nullptr;
+    if (!p || p->ContainingBlock != &Owner) return false;
+    if (CollapsesThrough(*p)) {
+      add(p->MarginTop);
+      add(p->MarginBottom);
+      crossed = true;
+      continue;
+    }
+    if (!crossed || p->MarginBottom < 0 || !p->CanCollapseMargin(2)) return false;
+    add(p->MarginBottom);
+    const float border = line.Top + line.Height - p->MarginBottom;
+    const float distance = flow->Y - border;
+    Overlap = RoundCoordDouble(distance + float(Amount) - (most + least));
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int32_t TElement::CollapseBottomMargin(const TFlowLineLinks& Flow) {
@@ -295,6 +340,12 @@ int32_t TElement::CollapseTopMargin(const TFlowLineLinks& Flow, int32_t Amount) 
   if (Flow.LineIndex > 0) {
     TElement* previous = Flow.PreviousBlock;
     if (!previous || !previous->CanCollapseMargin(2)) return 0;
+    if (auto* owner = dynamic_cast<TElement*>(ContainingBlock); owner && CollapsesThrough(*previous)) {
+      int32_t overlap = 0;
+      if (OverlapThroughEmpty(*owner, Amount, overlap)) return overlap;
+    }
+    // Without a top margin only the empty boxes above move a box.
+    if (Amount == 0) return 0;
     if (previous->ContentHeight == 0)
       return RoundCoordDouble(std::min(float(Amount), previous->MarginBottom + previous->MarginTop));
     int32_t theirs = RoundCoordDouble(previous->MarginBottom);
@@ -312,6 +363,7 @@ int32_t TElement::CollapseTopMargin(const TFlowLineLinks& Flow, int32_t Amount) 
     if (Amount >= 0) return Amount;
     return std::min(std::abs(theirs), std::abs(Amount));
   }
+  if (Amount == 0) return 0;
   // The first line: with the containing block's top margin.
   auto* block = dynamic_cast<TElement*>(ContainingBlock);
   if (!block || block == this || !StyledParent() || SealsMargins(block) || !block->CanCollapseMargin(0)) return 0;

@@ -106,10 +106,16 @@ void TElementStyle::GetFontFamily(std::string& Text) {
   WString entry, last;
   auto finish = [&]() -> bool {
     while (!entry.empty() && entry.back() <= u' ') entry.pop_back();
+    // A generic family always has a face: the list ends there even when
+    // the family it maps to is installed under another name.
+    static constexpr std::string_view kGeneric[] = {"serif", "sans-serif", "monospace", "cursive", "fantasy",
+                                                    "system-ui"};
+    const bool generic = std::any_of(std::begin(kGeneric), std::end(kGeneric),
+                                     [&](std::string_view g) { return CSSTextIsIgnoreCase(entry, g); });
     if (canvasClass) canvasClass->MapGenericFontFamily(entry);
     last = std::move(entry);
     entry.clear();
-    return canvasClass && canvasClass->FontExists(last);
+    return generic || (canvasClass && canvasClass->FontExists(last));
   };
   for (const TCSSToken& t : decl->Tokens) {
     if (t.TokenType == ctComma) {

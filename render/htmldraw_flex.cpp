@@ -23,15 +23,20 @@ constexpr float kNoLimit = float(1 << 30);
 
 struct TFlexItem {
   TElement* E = nullptr;
-  float Size = 0;
-  bool PercentBasis = false;
+  float Size = 0;          // the outer main size (margin box along the main axis)
+  float Base = 0;          // the outer flex base size
+  float Least = 0;         // the outer minimum and maximum main sizes
+  float Most = kNoLimit;
+  float Extra = 0;         // margins, borders and padding along the main axis
+  bool Frozen = false;
+  bool AutoStart = false;  // auto margins on the main axis
+  bool AutoEnd = false;
+  float Hypothetical() const { return std::max(Least, std::min(Base, Most)); }
 };
 
 struct TFlexLine {
   std::vector<TFlexItem> Items;
-  float Grow = 0, Shrink = 0, Sum = 0;
   float Start = 0, Spacing = 0;
-  float GrowUnit = 0, ShrinkUnit = 0, Remaining = 0;
 };
 
 bool IsReverse(TCSSFlexDirection Dir) { return Dir == fdRowReverse || Dir == fdColumnReverse; }
@@ -56,37 +61,86 @@ float MinMainSize(TElement* E, bool Column) {
   return std::max(E->GetMinWidth(), least) + E->GetHorzMarginBorder() + E->GetHorzPadding();
 }
 
-// One round of growing or shrinking the items of Line that belong to the
-// pass, repeated while the overflow left over shrinks.
-void DistributeFlexSpace(TFlexLine& Line, TElement* Owner, bool Column, bool PercentOnly) {
-  // A container sized by its content keeps the declared widths of its
-  // items; one of declared width grows and shrinks them as any other.
-  TMeasure ownerWidth;
-  Owner->GetStyle()->GetWidthMeasure(ownerWidth);
-  const bool keepDeclared = Owner->HasFlag(nfWidthFromContent) && ownerWidth.IsAuto();
-  for (int guard = 0; guard < 64; ++guard) {
-    const float previous = Line.Remaining;
-    for (TFlexItem& it : Line.Items) {
-      if (PercentOnly && !it.PercentBasis) continue;
-      if (it.E->HasFlag(nfWidthDefinite) && keepDeclared) continue;
-      TBaseElementStyle* s = it.E->GetStyle();
-      const float old = it.Size;
-      const float g = s->GetFlexGrow(), sh = s->GetFlexShrink();
-      if (Line.GrowUnit != 0 && g != 0) it.Size += Line.GrowUnit * g;
-      if (Line.ShrinkUnit != 0 && sh != 0) {
-        it.Size -= sh * Line.ShrinkUnit;
-        const float least = MinMainSize(it.E, Column);
-        if (it.Size <= least) {
-          it.Size = least;
-          Line.Shrink -= sh;
-        }
-      }
-      Line.Remaining -= old - it.Size;
+bool IsAutoMargin(TBaseElementStyle* S, int Side) {
+  TMeasure m;
+  switch (Side) {
+    case 0: S->GetMarginTopMeasure(m); break;
+    case 1: S->GetMarginRightMeasure(m); break;
+    case 2: S->GetMarginBottomMeasure(m); break;
+    default: S->GetMarginLeftMeasure(m); break;
+  }
+  return m.IsAuto();
+}
+
+// The main sizes of the items of Line in the main size M: each grows or
+// shrinks from its flex base size by its share of the free space, and an
+// item that its minimum or maximum stops is frozen there while the rest
+// share again what is left (the flexible lengths of CSS flexbox).
+void ResolveFlexibleLengths(TFlexLine& Line, float M, bool KeepDeclared) {
+  float hypothetical = 0;
+  for (const TFlexItem& it : Line.Items) hypothetical += it.Hypothetical();
+  const bool growing = hypothetical < M;
+  auto factor = [growing](const TFlexItem& It) {
+    TBaseElementStyle* s = It.E->GetStyle();
+    return growing ? s->GetFlexGrow() : s->GetFlexShrink();
+  };
+  for (TFlexItem& it : Line.Items) {
+    it.Frozen = false;
+    // A container sized by its content keeps the declared widths of its
+    // items.
+    if (KeepDeclared && it.E->HasFlag(nfWidthDefinite)) {
+      it.Size = it.Base;
+      it.Frozen = true;
+      continue;
     }
-    if (Line.Remaining >= previous) break;
-    Line.GrowUnit = 0;
-    if (Line.Shrink > 0) Line.ShrinkUnit = std::max(0.0f, Line.Remaining / Line.Shrink);
-    if (!(Line.Remaining > 0)) break;
+    const float hyp = it.Hypothetical();
+    if (factor(it) <= 0 || (growing && it.Base > hyp) || (!growing && it.Base < hyp)) {
+      it.Size = hyp;
+      it.Frozen = true;
+    }
+  }
+  auto freeSpace = [&] {
+    float used = 0;
+    for (const TFlexItem& it : Line.Items) used += it.Frozen ? it.Size : it.Base;
+    return M - used;
+  };
+  const float initial = freeSpace();
+  for (int guard = 0; guard < 64; ++guard) {
+    float sum = 0, scaledSum = 0;
+    bool open = false;
+    for (const TFlexItem& it : Line.Items) {
+      if (it.Frozen) continue;
+      open = true;
+      sum += factor(it);
+      scaledSum += factor(it) * std::max(0.0f, it.Base - it.Extra);
+    }
+    if (!open) break;
+    float free = freeSpace();
+    if (sum < 1 && std::fabs(initial * sum) < std::fabs(free)) free = initial * sum;
+    float violation = 0;
+    std::vector<float> targets(Line.Items.size(), 0);
+    for (size_t i = 0; i < Line.Items.size(); ++i) {
+      TFlexItem& it = Line.Items[i];
+      if (it.Frozen) continue;
+      float target = it.Base;
+      if (growing && sum > 0)
+        target += free * factor(it) / sum;
+      else if (!growing && scaledSum > 0)
+        target -= std::fabs(free) * factor(it) * std::max(0.0f, it.Base - it.Extra) / scaledSum;
+      targets[i] = target;
+      it.Size = std::max(it.Least, std::min(target, it.Most));
+      violation += it.Size - target;
+    }
+    // A total violation upwards freezes the items their minimum stopped,
+    // downwards those their maximum stopped; none freezes all.
+    for (size_t i = 0; i < Line.Items.size(); ++i) {
+      TFlexItem& it = Line.Items[i];
+      if (it.Frozen) continue;
+      if (std::fabs(violation) < 1e-3f || (violation > 0 && it.Size > targets[i]) ||
+          (violation < 0 && it.Size < targets[i]))
+        it.Frozen = true;
+    }
+    if (std::fabs(violation) < 1e-3f) break;
   }
 }
 
@@ -96,6 +150,20 @@ void AlignItem(TElement* E, TElement* Owner, THtLineInfo& Line, bool Column, flo
   TBaseElementStyle* s = E->GetStyle();
   TCSSAlignItems a = s->Present.test(cssprop::AlignSelf) ? s->GetAlignSelf() : Owner->GetStyle()->GetAlignItems();
   if (s->Present.test(cssprop::AlignSelf) && a == aiInherit) a = Owner->GetStyle()->GetAlignItems();
+  // Auto margins on the cross axis take the room left beside the item
+  // before any alignment does.
+  const bool autoBefore = IsAutoMargin(s, Column ? 3 : 0), autoAfter = IsAutoMargin(s, Column ? 1 : 2);
+  if (autoBefore || autoAfter) {
+    a = autoBefore && autoAfter ? aiCenter : autoBefore ? aiFlexEnd : aiFlexStart;
+  } else if (a == aiNormal || a == aiStretch) {
+    // Only an item of automatic cross size is stretched.
+    TMeasure m;
+    if (Column)
+      s->GetWidthMeasure(m);
+    else
+      s->GetHeightMeasure(m);
+    if (!m.IsAuto()) a = aiFlexStart;
+  }
   if (!Column) {
     const float h = E->GetBoxHeight();
     switch (a) {
@@ -251,23 +319,40 @@ bool TFlow::ArrangeFlex() {
     M = owner->IsFlexItem() ? std::max(owner->ContentWidth, owner->GetMinContentWidth()) : owner->ContentWidth;
   if (column && M <= 0 && !owner->HasFlag(nfHeightDefinite)) M = kNoLimit;
 
+  // The items in their order (the order property, then document order);
+  // children that are no items are laid out where they are.
+  std::vector<std::pair<float, TElement*>> items;
+  for (int32_t i = 0, n = owner->GetCount(); i < n; ++i) {
+    TElement* c = owner->GetChildElement(i);
+    if (!c || !c->GetStyle()) continue;
+    if (!IsFlexItemNode(c)) {
+      if (!c->IsTextNode() && c->GetStyle()->Display != dsNone) c->LayoutVertical();
+      continue;
+    }
+    float order = 0;
+    if (!c->GetStyle()->GetNumber(cssprop::Order, order, false, false)) order = 0;
+    items.emplace_back(order, c);
+  }
+  std::stable_sort(items.begin(), items.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  // A container sized by its content keeps the declared widths of its items.
+  TMeasure ownerWidth;
+  os->GetWidthMeasure(ownerWidth);
+  const bool keepDeclared = !column && owner->HasFlag(nfWidthFromContent) && ownerWidth.IsAuto();
+
   float crossOffset = 0, P = 0;
   int32_t counted = 0;
   std::vector<TFlexItem> all;
-  const int32_t n = owner->GetCount();
-  int32_t next = 0;
+  std::vector<float> crossSizes;
+  const size_t n = items.size();
+  size_t next = 0;
   while (next < n) {
     TFlexLine line;
     THtLineInfo& info = Lines[size_t(LineIndex)];
     info.Align = THAlign::thLeft;
     info.Top = Y;
+    float sum = 0;
     for (; next < n; ++next) {
-      TElement* c = owner->GetChildElement(next);
-      if (!c || !c->GetStyle()) continue;
-      if (!IsFlexItemNode(c)) {
-        if (!c->IsTextNode() && c->GetStyle()->Display != dsNone) c->LayoutVertical();
-        continue;
-      }
+      TElement* c = items[next].second;
       TBaseElementStyle* s = c->GetStyle();
       c->ContentWidth = 0;
       {
@@ -275,15 +360,32 @@ bool TFlow::ArrangeFlex() {
         c->LayoutBlockVertical(false, true);
       }
       c->SetFlag(nfWidthFromContent, false);
+      TFlexItem it;
+      it.E = c;
+      // Auto margins on the main axis start from nothing and take free
+      // space once the items are sized.
+      it.AutoStart = IsAutoMargin(s, column ? 0 : 3);
+      it.AutoEnd = IsAutoMargin(s, column ? 2 : 1);
+      if (column) {
+        if (it.AutoStart) c->MarginTop = 0;
+        if (it.AutoEnd) c->MarginBottom = 0;
+      } else {
+        if (it.AutoStart) c->MarginLeft = 0;
+        if (it.AutoEnd) c->MarginRight = 0;
+      }
+      if (it.AutoStart || it.AutoEnd) c->UpdateContentSize();
+      it.Extra = column ? c->GetVertPadding() + c->GetVertMarginBorder()
+                        : c->GetHorzPadding() + c->GetHorzMarginBorder();
       TMeasure basis;
       s->GetFlexBasisMeasure(basis);
-      const float b = basis.IsAuto() ? 0 : basis.ToPixels();
-      TFlexItem it{c, 0, false};
-      if (b != 0) {
-        it.Size = std::max(b, c->GetMinContentWidth()) + c->GetHorzMarginBorder();
-        it.PercentBasis = basis.Unit == TMeasureUnit::muPercent;
+      if (!basis.IsAuto()) {
+        it.Base = std::max(0.0f, basis.ToPixels()) + it.Extra;
       } else if (column) {
-        it.Size = c->GetBoxHeight();
+        // A declared height, else the height of the content.
+        TMeasure h;
+        s->GetHeightMeasure(h);
+        const float content = !h.IsAuto() && h.Unit != TMeasureUnit::muPercent ? h.ToPixels() : c->ContentHeight;
+        it.Base = std::max(content, c->GetMinHeight()) + it.Extra;
       } else {
         // An item of auto width starts from its maximum content width.
         TMeasure w;
@@ -291,17 +393,39 @@ bool TFlow::ArrangeFlex() {
         const float content = w.IsAuto()
                                   ? std::max(std::min(c->GetMaxContentWidth(), c->GetMaxWidth()), c->GetMinWidth())
                                   : c->ContentWidth;
-        it.Size = content + c->GetHorzPadding() + c->GetHorzMarginBorder();
+        it.Base = content + it.Extra;
       }
-      if (line.Sum + it.Size > M + 0.1f && wraps && !line.Items.empty()) break;
-      line.Grow += s->GetFlexGrow();
-      line.Shrink += s->GetFlexShrink();
-      line.Sum += it.Size;
+      it.Least = MinMainSize(c, column);
+      const float most = column ? c->GetMaxHeight() : c->GetMaxWidth();
+      it.Most = most >= kNoLimit ? kNoLimit : std::max(it.Least, most + it.Extra);
+      const float outer = keepDeclared && c->HasFlag(nfWidthDefinite) ? it.Base : it.Hypothetical();
+      if (sum + outer > M + 0.1f && wraps && !line.Items.empty()) break;
+      sum += outer;
       line.Items.push_back(it);
     }
     if (line.Items.empty()) return true;
-    if (column && !owner->HasFlag(nfHeightDefinite)) M = std::max(line.Sum, owner->ContentHeight);
-    const float free = M - line.Sum;
+    if (column && !owner->HasFlag(nfHeightDefinite)) M = std::max(sum, owner->ContentHeight);
+    ResolveFlexibleLengths(line, M, keepDeclared);
+    float used = 0;
+    int autos = 0;
+    for (const TFlexItem& it : line.Items) {
+      used += it.Size;
+      autos += int(it.AutoStart) + int(it.AutoEnd);
+    }
+    float free = M - used;
+    if (autos > 0 && free > 0) {
+      const float share = free / float(autos);
+      for (TFlexItem& it : line.Items) {
+        TElement* e = it.E;
+        float& before = column ? e->MarginTop : e->MarginLeft;
+        float& after = column ? e->MarginBottom : e->MarginRight;
+        if (it.AutoStart) before += share;
+        if (it.AutoEnd) after += share;
+        it.Size += share * float(int(it.AutoStart) + int(it.AutoEnd));
+        if (it.AutoStart || it.AutoEnd) e->UpdateContentSize();
+      }
+      free = 0;
+    }
     const float count = float(line.Items.size());
     switch (justify) {
       case jcFlexEnd: line.Start = free; break;
@@ -310,17 +434,6 @@ bool TFlow::ArrangeFlex() {
       case jcSpaceAround: line.Spacing = line.Start = std::max(0.0f, free / (count + 1)); break;
       default: line.Start = IsReverse(dir) ? free : 0; break;
     }
-    if (line.Grow > 0 && M > line.Sum) {
-      line.GrowUnit = free / line.Grow;
-      line.Start = line.Spacing = 0;
-    }
-    if (line.Shrink > 0 && line.Sum > M) {
-      line.ShrinkUnit = (line.Sum - M) / line.Shrink;
-      line.Start = line.Spacing = 0;
-    }
-    line.Remaining = line.Sum - M;
-    DistributeFlexSpace(line, owner, column, true);
-    if (std::fabs(line.Remaining) > 1e-4f * std::max(1.0f, std::fabs(M))) DistributeFlexSpace(line, owner, column, false);
 
     std::vector<TFlexItem*> order;
     for (TFlexItem& it : line.Items) order.push_back(&it);
@@ -363,6 +476,9 @@ bool TFlow::ArrangeFlex() {
       }
       P += it->Size + line.Spacing;
     }
+    // A single line is as wide as the container across.
+    if (column && !wraps) crossSize = std::max(crossSize, owner->ContentWidth);
+    crossSizes.push_back(crossSize);
     bool stretched = false;
     for (TFlexItem& it : line.Items) {
       AlignItem(it.E, owner, info, column, crossOffset, crossSize, Y, false);
@@ -392,6 +508,18 @@ bool TFlow::ArrangeFlex() {
       AlignItem(it.E, owner, Lines[size_t(li)], false, 0, 0, Lines[size_t(li)].Top, true);
     }
     Y = top;
+  }
+  // Wrapped columns share the room left across the container (the lines
+  // stretch): each line moves by the shares of the lines before it.
+  if (column && wraps && crossSizes.size() > 0 && owner->ContentWidth > crossOffset) {
+    const float share = (owner->ContentWidth - crossOffset) / float(crossSizes.size());
+    for (TFlexItem& it : all) {
+      THtLineBlock* fb = it.E->GetFirstBlock();
+      const int32_t li = fb ? std::clamp(fb->LineIndex, 0, int32_t(crossSizes.size()) - 1) : 0;
+      const float dx = share * float(li);
+      it.E->OffsetBoxRect(dx, 0);
+      if (fb) fb->X += dx;
+    }
   }
   if (!column) {
     UsedWidth = RoundCoordDouble(M);

@@ -7,6 +7,7 @@
 #include "css/htmlcss_floats.h"
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_flow_util.h"
 #include "render/htmldraw_layout_util.h"
 
 namespace ht {
@@ -16,6 +17,19 @@ namespace {
 using enum TDisplayStyle;
 using enum TElementPosition;
 using enum TElementOverflow;
+
+// The height of the line an empty list item keeps for its marker, as
+// browsers give it: its line-height, normal being its font's; 0 without a
+// marker.
+float EmptyListItemLine(TElement& E, TBaseElementStyle& S) {
+  if (S.GetListStyleType() == TListStyleType::lstNone && E.GeneratedText().empty()) return 0;
+  TMeasure m;
+  S.GetLineHeightMeasure(m);
+  if (!m.Flags.Contains(TMeasureFlag::mfInitial) && !m.IsAuto())
+    return m.Unit == TMeasureUnit::muNone ? m.Value * S.FontSize : m.ToPixels();
+  const THtFont* font = ElementFont(&E);
+  return font ? font->LineHeight : S.FontSize;
+}
 
 bool IsBlockFamily(TDisplayStyle d) {
   return d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableRowGroup ||
@@ -225,6 +239,9 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
     }
   }
 
+  // An empty list item keeps a line for its marker.
+  if (d == dsListItem && TakeHeights && !HasFlag(nfHeightDefinite) && ContentHeight == 0 && (!f || !f->FirstBlock))
+    ContentHeight = std::max(GetMinHeight(), std::min(EmptyListItemLine(*this, *s), GetMaxHeight()));
   BoxRect.Bottom = BoxRect.Top + ContentHeight + GetVertPadding() + GetVertMarginBorder();
   if (HasFlag(nfVerticalWriting)) BoxRect.Right = BoxRect.Left + ContentWidth + GetHorzPadding() + GetHorzMarginBorder();
   UpdateContentSize();

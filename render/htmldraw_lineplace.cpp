@@ -40,6 +40,19 @@ using enum TWhiteSpace;
 
 float FontSizeOf(TElement* E) { return E && E->GetStyle() ? E->GetStyle()->FontSize : 0; }
 
+// How far sub and super move text off the baseline, as browsers do: a third
+// (super) or a fifth (sub) of the font size around the aligned box, plus a
+// pixel.
+float BaselineShift(TElement* E, TVAlign Align) {
+  TElement* a = E && E->IsTextNode() ? E->GetParentElement() : E;
+  while (a && a->GetStyle() && !a->GetStyle()->Present.test(cssprop::VerticalAlign) &&
+         a->GetStyle()->Display == TDisplayStyle::dsInline && a->GetParentElement())
+    a = a->GetParentElement();
+  TElement* around = a ? a->GetParentElement() : nullptr;
+  const float size = FontSizeOf(around ? around : a);
+  return size / (Align == TVAlign::vaSuper ? 3.0f : 5.0f) + 1;
+}
+
 // line-height of an element's style: Factor > 0 for a unitless number,
 // else Pixels; false when it is normal.
 bool ReadLineHeight(TElement* E, float& Factor, float& Pixels) {
@@ -97,15 +110,15 @@ bool TFlow::CountBlockMetrics(THtLineInfo& Line, THtLineBlock* B, TLineMetrics& 
       break;
     }
     case TVAlign::vaSub:
+    case TVAlign::vaSuper: {
       if (!B->IsText()) break;
-      m.Ascent = std::max(m.Ascent, b);
-      m.Descent = std::max(m.Descent, h - b + h * 0.25f);
+      // The glyph box with its leading, moved off the baseline.
+      const float leading = std::max(0.0f, TextLineHeight(B) - h), above = LeadingAbove(leading);
+      const float shift = BaselineShift(e, B->VAlign) * (B->VAlign == TVAlign::vaSuper ? 1.0f : -1.0f);
+      m.Ascent = std::max(m.Ascent, b + above + shift);
+      m.Descent = std::max(m.Descent, h - b + leading - above - shift);
       break;
-    case TVAlign::vaSuper:
-      if (!B->IsText()) break;
-      m.Ascent = std::max(m.Ascent, b + h * 0.25f);
-      m.Descent = std::max(m.Descent, h - b);
-      break;
+    }
     case TVAlign::vaTextTop:
       if (inlineBox) m.ExtraAbove = std::max(m.ExtraAbove, e->MarginTop);
       break;
@@ -439,10 +452,10 @@ void TFlow::PositionLineBlocks(THtLineInfo& Line, TPlaceState& St, float Shift, 
           if (y + h > top + Line.Height) y = top + Line.Height - h;
           break;
         case TVAlign::vaSub:
-          y = top + ascent - b + h * 0.25f;
+          y = top + ascent - b + BaselineShift(e, TVAlign::vaSub);
           break;
         case TVAlign::vaSuper:
-          y = top + ascent - b - h * 0.25f;
+          y = top + ascent - b - BaselineShift(e, TVAlign::vaSuper);
           break;
         case TVAlign::vaTextTop:
           y = top + ascent - h;
@@ -494,7 +507,9 @@ bool TFlow::PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* G, int32_t Availa
   if (!e) return false;
   TFlowLineLinks links;
   Owner->GetFlowLineLinks(links);
-  if (e->MarginTop > 0) Y -= float(e->CollapseTopMargin(links, RoundCoordDouble(e->MarginTop)));
+  // A box without a top margin still moves up to collapse with the empty
+  // boxes above it.
+  if (e->MarginTop >= 0) Y -= float(e->CollapseTopMargin(links, RoundCoordDouble(e->MarginTop)));
   TBlockFloats* floats = Owner->BlockFloats.get();
   TBaseElementStyle* s = e->GetStyle();
   float lw = 0, rw = 0;

@@ -300,8 +300,10 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
   (void)F;
   TFlow* flow = Flow.get();
   TBaseElementStyle* s = GetStyle();
-  if (!flow || !flow->FirstBlock || !s || !Document || !P.Canvas) return;
+  if (!s || !Document || !P.Canvas) return;
+  // An empty list item shows its marker too.
   if (s->Display == dsListItem && s->ZIndex == P.Layer) PaintListMarker(P);
+  if (!flow || !flow->FirstBlock) return;
   if (!HasFlag(nfHasOutOfFlow) && s->Display != dsTableRow && s->Display != dsTableRowGroup) {
     const float dx = P.OffsetX + BoxRect.Left, dy = P.OffsetY + BoxRect.Top;
     const TRectF& b = flow->Bounds;

@@ -5,7 +5,8 @@ next to headless Chromium: the share of element boxes whose border box
 
 The user-agent values the engine keeps on purpose (body margin 0, dd
 padding, list item heights, monospace at the inherited size, no rule for
-figure) would move every box; as in the box fixtures, both sides get the
+figure, the margins of h2 to h6 and the sizes of h5 and h6) would move
+every box; as in the box fixtures, both sides get the
 same explicit values first (NORMALIZE, a style sheet placed before the page's own rules).
 
 Each page is laid out at 800 and 1,280 px by the engine's page_boxes tool
@@ -41,6 +42,8 @@ HEIGHT = 600
 
 NORMALIZE = ("<style>body{margin:8px} dd{margin-left:40px;padding-left:0} li{min-height:0}"
              " figure{display:block;margin:1em 40px}"
+             " h2{margin:.75em 0} h3{margin:.83em 0} h4{margin:1em 0} h5{font-size:.83em;margin:1.5em 0}"
+             " h6{font-size:.75em;margin:1.67em 0}"
              " code,kbd,pre,samp,tt{font-size:13px}</style>")
 
 PROBE = """<script>

@@ -152,7 +152,11 @@ void TMathPlaceholderElement::Measure(TMathLayoutContext&) {
 
 void TMathTextElement::Measure(TMathLayoutContext& Context) {
   WString family = Context.Font ? WString(Context.Font->Name) : WString(kMathRootFamily);
-  uint8_t style = Tag == u"mi" ? 2 : 0;
+  // An identifier of one character is italic; a name of several ("sin",
+  // "lim") stays upright.
+  const WString text = GetText();
+  const bool single = text.size() == 1 || (text.size() == 2 && (text[0] & 0xFC00) == 0xD800);
+  uint8_t style = Tag == u"mi" && single ? 2 : 0;
   const THtPooledString& variant = GetAttribute(u"mathvariant");
   if (variant == u"normal")
     style = 0;
@@ -165,7 +169,7 @@ void TMathTextElement::Measure(TMathLayoutContext& Context) {
   int32_t size = int32_t(RoundEven(FontSize(Context)));
   if (GetAttribute(u"mathsize") == u"small") size = int32_t(RoundEven(size * 0.7));
   Font = GetFont(Context, style, size, family);
-  Width = TextWidth(*this, GetText(), *Font);
+  Width = TextWidth(*this, text, *Font);
   Height = Font->LineHeight;
   Baseline = Font->Ascent;
   Axis = Height * 0.5f;

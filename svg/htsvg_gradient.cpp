@@ -108,8 +108,10 @@ std::unique_ptr<THtBrush> SVGBuildGradientBrush(TElement& Def, const TRectF& Box
     brush = THtBrush::NewRadial(CanvasClass.BrushClass(), transform, 0, 0, cx + ox, cy + oy, fx + ox, fy + oy,
                                 std::max(r, 0.0f));
   } else {
+    // Without coordinates the line runs from 0 % to 100 % across: the first
+    // stop on the left.
     float x1 = BoxCoordinate(Def, u"x1", 0), y1 = BoxCoordinate(Def, u"y1", 0);
-    float x2 = BoxCoordinate(Def, u"x2", 0), y2 = BoxCoordinate(Def, u"y2", 0);
+    float x2 = BoxCoordinate(Def, u"x2", userSpace ? 0 : 1), y2 = BoxCoordinate(Def, u"y2", 0);
     const float angle = SVGGradientAngle(x1, y1, x2, y2);
     if (x1 == x2 && y1 == y2) {
       x1 = L, y1 = T, x2 = Box.Right, y2 = Box.Bottom;

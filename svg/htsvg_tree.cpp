@@ -236,9 +236,18 @@ bool TSVGElement::GetIntrinsicSize(float& AWidth, float& AHeight, bool& KeepRati
     AWidth = float(RoundEven(wpx));
     KeepRatio = true;
   } else if (!wSet && !hSet) {
-    AWidth = float(RoundEven(finite(vw)));
-    AHeight = float(RoundEven(finite(vh)));
-    ScaleX = ScaleY = 1;
+    // Only a ratio: as wide as the containing block, as high as the ratio
+    // makes it (the viewBox numbers when there is no such width).
+    const float room = ContainingBlock && ContainingBlock != this ? finite(ContainingBlock->ContentWidth) : 0;
+    if (room > 0 && vw > 0 && vh > 0) {
+      ScaleX = ScaleY = room / vw;
+      AWidth = room;
+      AHeight = finite(vh * ScaleY);
+    } else {
+      AWidth = float(RoundEven(finite(vw)));
+      AHeight = float(RoundEven(finite(vh)));
+      ScaleX = ScaleY = 1;
+    }
     KeepRatio = true;
   } else {
     AWidth = float(RoundEven(wpx));

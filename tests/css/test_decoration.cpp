@@ -108,9 +108,12 @@ TEST_F(CSSDecorationTest, OutlineAndColumnRule) {
     float Width;
   };
   for (const Case& c : {Case{u"outline: thick", 5}, Case{u"outline: none", 0}, Case{u"outline: 2px solid red", 2},
-                        Case{u"outline-width: 7px", 7}, Case{u"color: red", 0}}) {
+                        Case{u"outline-width: 7px", 7}, Case{u"color: red", 0}, Case{u"outline-width: thick", 5},
+                        Case{u"outline-width: medium", 3}, Case{u"outline-width: thin", 1}}) {
     SCOPED_TRACE(WideToUtf8(c.Css));
     EXPECT_FLOAT_EQ(Style(c.Css, false).GetOutlineWidth(), c.Width);
+    // Taken apart into its longhands as the cascade does.
+    EXPECT_FLOAT_EQ(Style(c.Css, true).GetOutlineWidth(), c.Width);
   }
   EXPECT_EQ(Style(u"outline: 2px solid red", false).GetOutlineColor(), 0xFFFF0000u);
   TColumnRule rule;

@@ -122,6 +122,7 @@ const TRow kTable[] = {
     {"flex-shrink", 87, 'N', 0, 0, 1, "", ""},
     {"flex-wrap", 88, 'K', 0, 0, 1, "TCSSFlexWrap", ""},
     {"flex", 89, 'P', 0, 0, 1, "", "flex-grow flex-shrink flex-basis"},
+    {"order", 165, 'N', 0, 0, 1, "", ""},
     {"text-transform", 90, 'K', 1, 0, 1, "TCSSTextTransform", ""},
     {"cursor", 91, 'K', 1, 0, 0, "TCSSCursor", ""},
     {"border-collapse", 92, 'K', 1, 0, 0, "TBorderCollapse", ""},
@@ -216,8 +217,8 @@ TCSSPropKind KindOf(char c) {
 }
 
 TEST_F(CSSPropsTest, EveryRowAsDesigned) {
-  ASSERT_EQ(std::size(kTable), 149u);
-  EXPECT_EQ(CSSProperties()->Count(), 149);
+  ASSERT_EQ(std::size(kTable), 150u);
+  EXPECT_EQ(CSSProperties()->Count(), 150);
   for (const TRow& row : kTable) {
     SCOPED_TRACE(row.Name);
     const TCSSPropRec* rec = FindCSSProperty(Utf8ToWide(row.Name));

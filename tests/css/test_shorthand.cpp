@@ -59,7 +59,13 @@ TEST_F(CSSShorthandTest, Expansion) {
       // Any order: each token goes to the first member it fits.
       {u"outline:2px solid red", "outline-width:2px;outline-style:solid;outline-color:red"},
       {u"outline:red 3px", "outline-color:red;outline-width:3px"},
-      {u"flex:1 1 auto", "flex-grow:1;flex-shrink:1"},
+      // flex: its keywords, and a number alone shares from a zero basis.
+      {u"flex:1 1 auto", "flex-grow:1;flex-shrink:1;flex-basis:auto"},
+      {u"flex:2", "flex-grow:2;flex-basis:0"},
+      {u"flex:3 1 0", "flex-grow:3;flex-shrink:1;flex-basis:0"},
+      {u"flex:1 30%", "flex-grow:1;flex-basis:30%"},
+      {u"flex:none", "flex-grow:0;flex-shrink:0;flex-basis:auto"},
+      {u"flex:auto", "flex-grow:1;flex-shrink:1;flex-basis:auto"},
       {u"list-style:square inside", "list-style-type:square"},
       // font
       {u"font:italic bold 12px/1.5 Arial",

@@ -120,13 +120,13 @@ TEST_F(DocumentLayout, FlexRows) {
     ExpectBoxes(p, {{"c1", 100, 30, 100, 40}}, "center");
   }
   {
-    // Two lines of a definite 300 px high container grow to 150 px each
-    // and their items stretch with them.
+    // Two lines of a definite 300 px high container grow to 150 px each;
+    // items of declared height keep it at the top of their line.
     auto p = LayOutPage(
         "<div style='display:flex;flex-wrap:wrap;width:400px;height:300px'>"
         "<div id=s1 style='flex-basis:400px;height:100px'></div><div id=s2 style='flex-basis:400px;height:100px'>"
         "</div></div>");
-    ExpectBoxes(p, {{"s1", 0, 0, 400, 150}, {"s2", 0, 150, 400, 150}}, "stretch lines");
+    ExpectBoxes(p, {{"s1", 0, 0, 400, 100}, {"s2", 0, 150, 400, 100}}, "stretch lines");
   }
   {
     // Flex containers that are flex items are arranged more than once in a

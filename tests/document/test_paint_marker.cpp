@@ -43,6 +43,22 @@ TEST_F(MarkerPaint, ShapesWithoutLines) {
   }
 }
 
+TEST_F(MarkerPaint, EmptyItemsPaintTheirMarker) {
+  // The content pass of an item without content (no flow, or a flow
+  // without blocks) still paints the marker.
+  Load(u"<ul><li id=a></li></ul><ol><li id=b></li></ol>");
+  TElement* a = Item(u"a");
+  a->PaintContent(nullptr, Ctx());
+  EXPECT_EQ(Records(), Lines{"fillellipse 0,32.5 5x5 FF000000"});
+  a->EnsureFlow();
+  a->PaintContent(nullptr, Ctx());
+  EXPECT_EQ(Records(), Lines{"fillellipse 0,32.5 5x5 FF000000"});
+  Item(u"b")->PaintContent(nullptr, Ctx());
+  const Lines number = Records();
+  ASSERT_EQ(number.size(), 1u);
+  EXPECT_NE(number[0].find("\"1.\""), std::string::npos) << number[0];
+}
+
 TEST_F(MarkerPaint, NumbersCountSameTagSiblings) {
   Load(u"<ol start=5><li id=a>x</li><li id=b>y</li></ol>"
        u"<ol style='list-style-type:lower-roman'><li>1</li><li>2</li><li>3</li><li id=d>4</li></ol>"

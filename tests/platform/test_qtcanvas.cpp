@@ -103,6 +103,46 @@ TEST(QtCanvas, TextWidthsAreTheFontsDesignAdvances) {
   }
 }
 
+TEST(QtCanvas, FractionalSizesDrawAsWideAsTheyMeasure) {
+  // Qt makes faces at whole pixel sizes only: text at 11 pt (14.67 px) drawn
+  // with a 15 px face ran past its measured width and ate the space after
+  // it. The drawn ink ends where the measured width does, at scale 1 and
+  // zoomed, and the metrics are the size's own (ascent 13 at 14.67 px, not
+  // the 15 px face's 14).
+  struct TCase {
+    float Px, Scale;
+    float Ascent;
+  };
+  const TCase cases[] = {{14.6667f, 1, 13}, {13.3333f, 1, 12}, {18.72f, 1, 17}, {14.6667f, 1.5f, 13}, {16, 1, 14}};
+  const THtCanvasLazarusClass& cls = HtCanvasLazarusClass();
+  auto fonts = cls.CreateFontCollection();
+  const WString text(24, u'm');
+  for (const TCase& c : cases) {
+    THtFont& font = fonts->GetFont(u"Liberation Sans", 0, c.Px);
+    EXPECT_EQ(font.Ascent, c.Ascent) << c.Px;
+    const float width = cls.TextWidth(text, font, HtDefaultTextStyle(), c.Scale);
+    QImage target(int(width * c.Scale) + 60, int(40 * c.Scale), QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::white);
+    std::unique_ptr<THtCanvas> canvas = cls.Create();
+    THtCanvasScene scene;
+    scene.Init({0, 0, target.width(), target.height()}, reinterpret_cast<uintptr_t>(static_cast<QPaintDevice*>(&target)));
+    canvas->BeginDraw(scene);
+    canvas->Scale(c.Scale, c.Scale);
+    THtTextStyle style;
+    style.Init();
+    style.Color = 0xFF000000;
+    canvas->DrawText(text, {10, 5, 10 + width, 30}, font, style);
+    canvas->EndDraw();
+    int right = -1;
+    for (int y = 0; y < target.height(); ++y)
+      for (int x = target.width() - 1; x > right; --x)
+        if (qGray(target.pixel(x, y)) < 128) right = x;
+    // The last m's right side bearing is about 0.07 em.
+    const float want = (10 + width) * c.Scale - 0.07f * c.Px * c.Scale;
+    EXPECT_NEAR(float(right + 1), want, 1.5f) << c.Px << " px at scale " << c.Scale;
+  }
+}
+
 TEST(QtCanvas, LongRunsMeasureWithoutWrapping) {
   // 400,000 characters at 200 px pass 2^25 px, where Qt's own sum wraps.
   const THtCanvasLazarusClass& cls = HtCanvasLazarusClass();

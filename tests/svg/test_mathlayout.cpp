@@ -131,6 +131,14 @@ TEST(MathLayout, EmptyRowsAndTokens) {
   EXPECT_FLOAT_EQ(tokens->MathChild(4)->Font->SizePx, 14);
   EXPECT_FLOAT_EQ(tokens->MathChild(5)->Font->SizePx, 30);
   EXPECT_EQ(tokens->MathChild(5)->Font->Style, 3);
+  // A name of several letters stays upright; one letter, also beyond the
+  // basic plane, is italic; mathvariant italic still slants a name.
+  auto names = LayoutMath(
+      "<math><mi>sin</mi><mi>lim</mi><mi>\xF0\x9D\x91\x8E</mi><mi mathvariant=\"bold-italic\">log</mi></math>", 20);
+  EXPECT_EQ(names->MathChild(0)->Font->Style, 0);
+  EXPECT_EQ(names->MathChild(1)->Font->Style, 0);
+  EXPECT_EQ(names->MathChild(2)->Font->Style, 2);
+  EXPECT_EQ(names->MathChild(3)->Font->Style, 3);
   // A relative font size in the style attribute leaves the size alone.
   auto relative = LayoutMath("<math><mi style=\"font-size:2em\">z</mi></math>", 20);
   EXPECT_FLOAT_EQ(relative->MathChild(0)->Font->SizePx, 20);

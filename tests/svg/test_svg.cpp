@@ -168,6 +168,30 @@ TEST_F(SVG, ViewportMatrixMapsUserSpaceIntoTheBox) {
   EXPECT_EQ(SVGViewportMatrix(v, 200, 100).Kind, THtCanvasState::kIdentity);
 }
 
+// An svg with only a viewBox is as wide as its containing block and as high
+// as the ratio makes it; a width of its own keeps the ratio. The sizes are
+// those headless Chromium gives the same page.
+TEST_F(SVG, ViewBoxAloneTakesTheContainingBlockWidth) {
+  Load("<html><head><style>body{margin:8px}</style></head><body>"
+       "<div><svg id=s1 viewBox='0 0 448 512'></svg></div>"
+       "<div style='width:200px'><svg id=s2 viewBox='0 0 100 50'></svg></div>"
+       "<div><svg id=s3 viewBox='0 0 100 50' width=60></svg></div></body></html>");
+  Doc->LayoutSize(800, 600);
+  struct Case {
+    const char16_t* Id;
+    float Width, Height;
+  };
+  for (const Case& c : {Case{u"s1", 784, 896}, Case{u"s2", 200, 100}, Case{u"s3", 60, 30}}) {
+    SCOPED_TRACE(WideToUtf8(c.Id));
+    TElement* e = ById(c.Id);
+    ASSERT_NE(e, nullptr);
+    TRectF r;
+    e->GetBorderBoxRect(r);
+    EXPECT_NEAR(r.Right - r.Left, c.Width, 0.5f);
+    EXPECT_NEAR(r.Bottom - r.Top, c.Height, 0.5f);
+  }
+}
+
 // Through the document's paint pass: user space lands in the root's content
 // box, scaled by the viewBox and moved by the centring offset of meet.
 TEST_F(SVG, DeviceMatrixOfThePaintPass) {
@@ -240,7 +264,7 @@ TEST_F(SVG, LengthsTransformsAndPaints) {
 }
 
 TEST_F(SVG, GradientGeometry) {
-  EXPECT_FLOAT_EQ(SVGGradientAngle(0, 0, 0, 0), 270);  // the default: over the box
+  EXPECT_FLOAT_EQ(SVGGradientAngle(0, 0, 0, 0), 270);  // equal ends: over the box
   EXPECT_FLOAT_EQ(SVGGradientAngle(0, 0, 1, 0), 90);
   EXPECT_FLOAT_EQ(SVGGradientAngle(0, 0, 0, 1), 180);
   EXPECT_FLOAT_EQ(SVGStopOffset(u"50%"), 0.5f);
@@ -259,7 +283,12 @@ TEST_F(SVG, GradientGeometry) {
   auto linear = SVGBuildGradientBrush(*ById(u"l"), box, 1, Class());
   ASSERT_NE(linear, nullptr);
   EXPECT_EQ(linear->BrushKind, THtBrush::kLinear);
-  EXPECT_FLOAT_EQ(linear->Angle, 180 - 270 + 360);  // the brush's own angle convention
+  // Without coordinates: left to right across the box, as browsers draw it
+  // (the brush's angle runs the other way round from CSS's).
+  EXPECT_FLOAT_EQ(linear->Angle, 180 - 90);
+  EXPECT_EQ(linear->GradientRect1.Left, 10);
+  EXPECT_EQ(linear->GradientRect1.Right, 110);
+  EXPECT_EQ(linear->GradientRect1.Top, linear->GradientRect1.Bottom);
   EXPECT_EQ(linear->GradientRect2.Left, 10);
   EXPECT_EQ(linear->GradientRect2.Bottom, 60);
   // Offsets never go back; stop opacity scales the colour's alpha.

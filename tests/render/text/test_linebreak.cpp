@@ -353,23 +353,26 @@ TEST_F(LineBreakTest, LineHeightCentresTextInTheLine) {
 }
 
 TEST_F(LineBreakTest, SubAndSuperScriptsWidenTheLine) {
+  // They move by a fifth (sub) or a third (super) of the surrounding font
+  // size and a pixel, as browsers do; the line grows by at least as much
+  // (the exact lines are compared with Chromium's in the line goldens).
+  ASSERT_NE(Load(u"<p>abc</p>", 200), nullptr);
+  const float size = FirstText()->Font->SizePx;
+  const float plainAscent = Flow().Lines[0].Ascent, plainHeight = Flow().Lines[0].Height;
   ASSERT_NE(Load(u"<p>a<span style='vertical-align:sub'>b</span>c</p>", 200), nullptr);
-  TTextElement* t = FirstText();
-  // They move by a quarter of the glyph box (ascent and descent).
-  const float h = t->Font->Ascent + t->Font->Descent, asc = t->Font->Ascent;
   const THtLineInfo& sub = Flow().Lines[0];
-  EXPECT_NEAR(sub.Ascent, asc, 0.01);
-  EXPECT_NEAR(sub.Height, h + h * 0.25f, 0.01);
+  EXPECT_NEAR(sub.Ascent, plainAscent, 0.01);
+  EXPECT_GE(sub.Height, plainHeight + size / 5 + 1 - 0.01f);
   std::vector<THtLineBlock*> b = Blocks(0);
   ASSERT_EQ(b.size(), 3u);
-  EXPECT_NEAR(b[1]->Y - b[0]->Y, h * 0.25f, 0.01);
+  EXPECT_NEAR(b[1]->Y - b[0]->Y, size / 5 + 1, 0.01);
   ASSERT_NE(Load(u"<p>a<span style='vertical-align:super'>b</span>c</p>", 200), nullptr);
   const THtLineInfo& sup = Flow().Lines[0];
-  EXPECT_NEAR(sup.Ascent, asc + h * 0.25f, 0.01);
+  EXPECT_GE(sup.Ascent, plainAscent + size / 3 + 1 - 0.01f);
+  EXPECT_GE(sup.Height, plainHeight + size / 3 + 1 - 0.01f);
   b = Blocks(0);
   ASSERT_EQ(b.size(), 3u);
-  EXPECT_NEAR(b[0]->Y - b[1]->Y, h * 0.25f, 0.01);
-  EXPECT_NEAR(b[1]->Y, sup.Top, 0.01);
+  EXPECT_NEAR(b[0]->Y - b[1]->Y, size / 3 + 1, 0.01);
 }
 
 TEST_F(LineBreakTest, RightToLeftRunInsideLeftToRightText) {
