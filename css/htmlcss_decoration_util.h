@@ -22,6 +22,10 @@ inline TCSSValue* FirstDeclOf(const TBaseElementStyle& Style, std::initializer_l
 
 // The line style a keyword names ("dotted" is lsDotted), if any.
 inline std::optional<TLineStyle> LineStyleOf(WStringView Text) {
+  // The two words nearly every border uses, without the keyword table
+  // (layout asks for every side of every box again at each pass).
+  if (Text == u"solid") return TLineStyle::lsSolid;
+  if (Text == u"none") return TLineStyle::lsNone;
   TLineStyle s{};
   if (TryStrToEnumPrefixed("ls", Text, s)) return s;
   return std::nullopt;

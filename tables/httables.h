@@ -414,6 +414,11 @@ class TTableCell : public TElement {
   // The border widths the cell's style declares (top, right, bottom, left),
   // whatever the table's border model.
   TRectF DeclaredBorders() const;
+  // The declared widths where the fields may hold halves (collapsed
+  // borders), else the fields themselves (no style look-ups).
+  TRectF WholeBorders(bool Collapsed) const {
+    return Collapsed ? DeclaredBorders() : TRectF{BorderLeft, BorderTop, BorderRight, BorderBottom};
+  }
   // With collapsed borders a cell's box reaches from grid line to grid line
   // and holds half of each of its borders (the other half lies in the
   // neighbour); its border fields are set to those halves. Separated

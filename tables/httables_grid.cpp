@@ -549,6 +549,8 @@ void TTableCell::FixupStyle() {
   }
   // Cells never float.
   s->Present.reset(cssprop::Float);
+  // Restyled without a new layout, a collapsed cell keeps the halves.
+  FitBordersToGrid();
 }
 
 TRectF TTableCell::DeclaredBorders() const {
@@ -561,8 +563,7 @@ TRectF TTableCell::DeclaredBorders() const {
 
 bool TTableCell::HasCollapsedBorders() const {
   const TTableElement* table = GetTable();
-  return table && table->GetStyle() && table->GetStyle()->GetBorderCollapse() == TBorderCollapse::bcCollapse &&
-         HasFlag(nfVerticalWriting) == false;
+  return table && table->CollapsedBorders && !HasFlag(nfVerticalWriting);
 }
 
 void TTableCell::FitBordersToGrid() {

@@ -95,7 +95,7 @@ bool TTableRow::LayoutVertical() {
     any = true;
     // Collapsed borders: the cell's box runs between the grid lines and
     // holds half of each border (its border fields are those halves).
-    const TRectF declared = cell->DeclaredBorders();
+    const TRectF declared = cell->WholeBorders(t.CollapsedBorders);
     const float bl = declared.Left * half, br = declared.Right * half;
     const int32_t span = std::max<int32_t>(1, std::min<int32_t>(cell->ColSpan, t.ColCount - cell->Column));
     const float left = cols.ColumnOffset(cell->Column, span) - inset;
@@ -121,7 +121,7 @@ bool TTableRow::LayoutVertical() {
     }
     if (cell->LayoutVertical()) result = true;
     // The cell's layout took its border widths from the style again.
-    cell->FitBordersToGrid();
+    if (t.CollapsedBorders) cell->FitBordersToGrid();
     cell->BoxRect.Bottom -= declared.Top + declared.Bottom - cell->BorderTop - cell->BorderBottom;
     // The line box of the cell keeps its place in the row.
     cell->BoxRect.Left = left;

@@ -30,14 +30,16 @@ void TTableElement::MeasureRowCells(TTableRow& Row, bool Fixed, bool WidthDeclar
     TBaseElementStyle* s = cell->GetStyle();
     if (!s || s->Display == dsNone || cell->Column >= ColCount) continue;
     const float half = CollapsedBorders ? 0.5f : 1.0f;
-    const TRectF borders = cell->DeclaredBorders();
+    const TRectF borders = cell->WholeBorders(CollapsedBorders);
     const float b = (borders.Left + borders.Right) * half;
     // The content is measured as the cell lays it out: with its whole
     // borders (a collapsed cell holds halves between layouts).
-    cell->BorderLeft = borders.Left;
-    cell->BorderTop = borders.Top;
-    cell->BorderRight = borders.Right;
-    cell->BorderBottom = borders.Bottom;
+    if (CollapsedBorders) {
+      cell->BorderLeft = borders.Left;
+      cell->BorderTop = borders.Top;
+      cell->BorderRight = borders.Right;
+      cell->BorderBottom = borders.Bottom;
+    }
     const float p = cell->PaddingLeft + cell->PaddingRight;
     const int32_t span = std::min<int32_t>(ColCount - cell->Column, cell->ColSpan);
     TTableColumn& col = Columns->Items[cell->Column];

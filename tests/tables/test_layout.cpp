@@ -149,6 +149,13 @@ TEST_F(TableLayout, CollapsedBordersPutCellsOnTheGridLines) {
   }
   // The table ends in the middle of its bottom border's line.
   EXPECT_FLOAT_EQ(Height(Box("t")), 2 + 24 + 10 + 2 - 2);
+  // Restyled without a new layout (a hover, a class), a cell keeps the
+  // halves its box holds.
+  auto* c = As<TTableCell>("c");
+  c->InvalidateStyle(false);
+  Doc->UpdateStyles();
+  EXPECT_FLOAT_EQ(c->BorderTop, 2);
+  EXPECT_FLOAT_EQ(c->BorderLeft, 2);
 }
 
 TEST_F(TableLayout, CaptionAndRowGroupsStack) {
