@@ -66,9 +66,9 @@ bool ContainsSvgExtension(const std::string& URL) {
   return lower.find(".svg") != std::string::npos;
 }
 
-// A local name the document may read: its own folder's files for a
-// document read from the local file system; nothing for any other.
-bool LocalImagePath(THtDocument& Doc, std::string Name, std::string& Path) {
+}  // namespace
+
+bool HtLocalDocumentPath(THtDocument& Doc, std::string Name, std::string& Path) {
   if (!Doc.IsLocalSource()) return false;
   if (Name.starts_with("file://")) Name.erase(0, 7);
   if (Name.empty() || Name.starts_with("//") || Name.starts_with("\\\\")) return false;
@@ -82,8 +82,6 @@ bool LocalImagePath(THtDocument& Doc, std::string Name, std::string& Path) {
   Path = std::move(Name);
   return true;
 }
-
-}  // namespace
 
 std::string HtDataURLKey(std::string_view URL) {
   uint64_t a, b;
@@ -181,7 +179,7 @@ THtImage* THtDocument::GetImage(const WString& URLText, TElement* Element, bool 
     request.URL = url;
     request.Document = this;
     request.Fetch = OnGetImage;
-    if (!OnGetImage && !OnGetURL) LocalImagePath(*this, url, request.LocalPath);
+    if (!OnGetImage && !OnGetURL) HtLocalDocumentPath(*this, url, request.LocalPath);
     if (OnGetImage || !request.LocalPath.empty()) {
       THtImage* image = store(url, imageClass.Create());
       request.Image = image;
@@ -213,7 +211,7 @@ THtImage* THtDocument::GetImage(const WString& URLText, TElement* Element, bool 
   // 6. Local files, for a local document without URL callbacks.
   if (!OnGetURL && !OnGetImage) {
     std::string path;
-    if (LocalImagePath(*this, url, path)) {
+    if (HtLocalDocumentPath(*this, url, path)) {
       std::string bytes = LoadImageFile(path);
       if (!bytes.empty()) return store(url, fromBytes(bytes, ContainsSvgExtension(url) || IsSVGData(bytes)));
     }

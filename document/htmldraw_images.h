@@ -48,6 +48,11 @@ struct THtImageCache {
   std::unordered_map<std::string, std::unique_ptr<THtImage>> Items;
 };
 
+// A local name the document may read: its own folder's files for a
+// document read from the local file system; false for any other document
+// (a page from elsewhere must not reach into this machine's files) or for a
+// URL that is not a local name.
+bool HtLocalDocumentPath(THtDocument& Doc, std::string Name, std::string& Path);
 // The key of a data: URL: "data:" and 32 hex digits of two independent
 // 64-bit hashes of the whole text, and its length.
 std::string HtDataURLKey(std::string_view URL);

@@ -60,22 +60,11 @@ void AddFontBytes(THtFontCollection& Fonts, WStringView Name, const std::string&
 }
 
 // The file a font URL names for a document read from the local file
-// system, against its BasePath; false for any other document (a page from
-// elsewhere must not reach into this machine's files) or for a URL that is
-// not a local name.
+// system: its query and fragment left out, its escapes decoded.
 bool LocalFontPath(THtDocument& Doc, std::string Name, std::string& Path) {
-  if (!Doc.IsLocalSource()) return false;
   Name = Name.substr(0, std::min(Name.find('?'), Name.find('#')));
-  if (Name.starts_with("file://")) Name.erase(0, 7);
-  if (Name.empty() || Name.starts_with("//") || Name.starts_with("\\\\")) return false;
-  const bool drive = Name.size() > 1 && Name[1] == ':';
-  if (Name.find(':') != std::string::npos && !drive) return false;
-  if (!drive && Name.front() != '/') {
-    std::string base = WideToUtf8(Doc.BasePath);
-    if (base.back() != '/' && base.back() != '\\') base += '/';
-    Name = base + Name;
-  }
-  Path = WideToUtf8(HtDecodeUrl(Name));
+  if (!HtLocalDocumentPath(Doc, std::move(Name), Path)) return false;
+  Path = WideToUtf8(HtDecodeUrl(Path));
   return true;
 }
 
