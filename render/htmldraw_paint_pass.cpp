@@ -340,6 +340,9 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
     TElement* e = B->Element;
     if (!e) return B;
     if (B->Flags & lbText) {
+      // Text takes its element's visibility: a hidden inline (a link shown
+      // only on hover) keeps its place on the line but paints nothing.
+      if (TBaseElementStyle* ts = e->GetStyle(); ts && ts->Visibility == TCSSVisibility::cvHidden) return B;
       if (TextLevel(this, *B) != Z) return B;
       if (mergeable) {
         // The trailing space of a line is not painted.

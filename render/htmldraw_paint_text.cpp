@@ -266,7 +266,9 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
       break;
     TBaseElementStyle* ns = n->Element->GetStyle();
     if (!ns) break;
-    if (n->Element != cur->Element && (ns->IsTextShadowNone() != shadowNone || ns->ZIndex != es->ZIndex)) break;
+    if (n->Element != cur->Element &&
+        (ns->IsTextShadowNone() != shadowNone || ns->ZIndex != es->ZIndex || ns->Visibility != es->Visibility))
+      break;
     if (n->Flags & lbText) {
       if (ns->Present.test(cssprop::WordSpacing)) textFlags = 0x8003 | lbSpaceAfter;
       if (n->Element != cur->Element) {

@@ -250,6 +250,11 @@ TEST_F(TextPaint, BlocksOrMergedRunsByCapability) {
       // style ends it.
       {HtCanvasCaps::kTextObjects, u"", {"text \"Hello \" at 10,20 FF000000", "text \"world\" at 52,20 FF000000"}},
       {HtCanvasCaps::kTextObjects, u"|font-weight:normal", {"text \"Hello world\" at 10,20 FF000000"}},
+      // A hidden inline keeps its place but its text is not drawn, in a
+      // merged run neither.
+      {0, u"|visibility:hidden", {"text \"Hello\" at 10,20 FF000000"}},
+      {HtCanvasCaps::kLineText, u"|visibility:hidden", {"text \"Hello \" at 10,20 FF000000"}},
+      {HtCanvasCaps::kTextObjects, u"|font-weight:normal;visibility:hidden", {"text \"Hello \" at 10,20 FF000000"}},
       // Justified text is drawn word by word.
       {HtCanvasCaps::kTextObjects, u"text-align:justify",
        {"text \"Hello \" at 10,20 FF000000", "text \"world\" at 52,20 FF000000"}},
