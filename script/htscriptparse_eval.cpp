@@ -189,6 +189,41 @@ bool IsIndexItem(const TExItem& Item) {
   return Item.Kind == 9 && Item.CallKind == 3 && Item.ArgCount == 1 && !Item.ClassRef && Item.Name == "[";
 }
 
+// Runs Body with Spot as the script's current place and its memory
+// counted. An error leaves through Unwind with its line noted: a memory
+// limit is raised as a run limit, which no handler catches, any other error
+// reported and passed on.
+template <class Body, class Unwind>
+void RunAtSpot(THtScriptParser& p, const TScriptSourceSpot& Spot, Body&& body, Unwind&& unwind) {
+  const TScriptSourceSpot* oldSpot = p.CurrentSpot;
+  p.CurrentSpot = &Spot;
+  TScriptMemoryScope memory(p.Memory.Get());
+  try {
+    body();
+  } catch (const EScriptMemoryLimit& e) {
+    unwind();
+    if (p.ErrorLine == 0) p.ErrorLine = Spot.Line;
+    try {
+      p.RaiseLimit(e.what());  // at this place: its message names the line
+    } catch (...) {
+      p.CurrentSpot = oldSpot;
+      throw;
+    }
+  } catch (const std::exception& e) {
+    unwind();
+    if (p.ErrorLine == 0) p.ErrorLine = Spot.Line;
+    p.ReportException(e);
+    p.CurrentSpot = oldSpot;
+    throw;
+  } catch (...) {
+    unwind();
+    if (p.ErrorLine == 0) p.ErrorLine = Spot.Line;
+    p.CurrentSpot = oldSpot;
+    throw;
+  }
+  p.CurrentSpot = oldSpot;
+}
+
 }  // namespace
 
 const THtClassInfo& ScriptFuncClassInfo() {
@@ -297,44 +332,20 @@ int32_t TScriptExpression::EvaluateQuick(int32_t& N, TScriptValue& Result) {
   }
   TEvalDepthGuard guard(p);
   const int32_t base = Top;
-  const TScriptSourceSpot* oldSpot = p.CurrentSpot;
-  spot_.Line = Line;
-  spot_.Pos = Pos;
-  spot_.Unit = ScriptUnit;
-  p.CurrentSpot = &spot_;
-  TScriptMemoryScope memory(p.Memory.Get());
-  try {
-    p.StepCheck();
-    p.StepPos = Pos;
-    Run(Result, resume);
-  } catch (const EScriptMemoryLimit& e) {
-    // A run limit like the step limit: no handler catches it.
+  auto unwind = [&] {
     for (size_t i = size_t(base); i < Slots.size(); ++i) Slots[i] = nullptr;
     Top = base;
-    if (p.ErrorLine == 0) p.ErrorLine = Line;
-    try {
-      p.RaiseLimit(e.what());
-    } catch (...) {
-      p.CurrentSpot = oldSpot;
-      throw;
-    }
-  } catch (const std::exception& e) {
-    for (size_t i = size_t(base); i < Slots.size(); ++i) Slots[i] = nullptr;
-    Top = base;
-    if (p.ErrorLine == 0) p.ErrorLine = Line;
-    p.ReportException(e);
-    p.CurrentSpot = oldSpot;
-    throw;
-  } catch (...) {
-    for (size_t i = size_t(base); i < Slots.size(); ++i) Slots[i] = nullptr;
-    Top = base;
-    if (p.ErrorLine == 0) p.ErrorLine = Line;
-    p.CurrentSpot = oldSpot;
-    throw;
-  }
-  for (size_t i = size_t(base); i < Slots.size(); ++i) Slots[i] = nullptr;
-  Top = base;
-  p.CurrentSpot = oldSpot;
+  };
+  spot_ = {Line, Pos, ScriptUnit};
+  RunAtSpot(
+      p, spot_,
+      [&] {
+        p.StepCheck();
+        p.StepPos = Pos;
+        Run(Result, resume);
+      },
+      unwind);
+  unwind();
   return 0;
 }
 
@@ -900,34 +911,9 @@ handover:
 void TScriptExpression::FastCall(TScriptFunc& Func, std::span<const TScriptValue> Args, TScriptValue& Result) {
   THtScriptParser& p = *Parser;
   TEvalDepthGuard guard(p);
-  const TScriptSourceSpot* oldSpot = p.CurrentSpot;
-  spot_.Line = Line;
-  spot_.Pos = Pos;
-  spot_.Unit = ScriptUnit;
-  p.CurrentSpot = &spot_;
-  TScriptMemoryScope memory(p.Memory.Get());
   // Errors pass as they pass through Evaluate.
-  try {
-    CallScriptBody(p, Func, Args, Result);
-  } catch (const EScriptMemoryLimit& e) {
-    if (p.ErrorLine == 0) p.ErrorLine = Line;
-    try {
-      p.RaiseLimit(e.what());
-    } catch (...) {
-      p.CurrentSpot = oldSpot;
-      throw;
-    }
-  } catch (const std::exception& e) {
-    if (p.ErrorLine == 0) p.ErrorLine = Line;
-    p.ReportException(e);
-    p.CurrentSpot = oldSpot;
-    throw;
-  } catch (...) {
-    if (p.ErrorLine == 0) p.ErrorLine = Line;
-    p.CurrentSpot = oldSpot;
-    throw;
-  }
-  p.CurrentSpot = oldSpot;
+  spot_ = {Line, Pos, ScriptUnit};
+  RunAtSpot(p, spot_, [&] { CallScriptBody(p, Func, Args, Result); }, [] {});
 }
 
 }  // namespace ht
