@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/htcanvas_fonts.h"
 #include "css/htmlcss_floats.h"
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
