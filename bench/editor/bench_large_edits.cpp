@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "bench/canvas/qt_application.h"
+#include "bench/editor/repaint_host.h"
 #include "bench_corpus.h"
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_document.h"
@@ -29,19 +30,12 @@ namespace {
 
 using namespace ht;
 
-class TEditHost : public IHtEditorHost {
+// Focused, with a short paragraph on the clipboard.
+class TEditHost : public ht::bench::TRepaintHost {
  public:
-  bool HasFocus() override { return true; }
-  void Invalidate() override { Full = true; }
-  void InvalidateRect(const TRect& R) override {
-    Damage = Damage.Right > Damage.Left ? TRect{std::min(Damage.Left, R.Left), std::min(Damage.Top, R.Top),
-                                                std::max(Damage.Right, R.Right), std::max(Damage.Bottom, R.Bottom)}
-                                        : R;
-  }
+  TEditHost() : TRepaintHost(true) {}
   WString GetClipboardHTML() override { return u"<p>A short pasted paragraph with a few words in it.</p>"; }
   WString GetClipboardText() override { return u"A short pasted paragraph with a few words in it."; }
-  bool Full = false;
-  TRect Damage{};
 };
 
 struct TEditPage {

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "bench/canvas/qt_application.h"
+#include "bench/editor/repaint_host.h"
 #include "bench_corpus.h"
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_document.h"
@@ -29,23 +30,8 @@ namespace {
 
 using namespace ht;
 
-// Collects what the editor asks to repaint: the union of its rectangles,
-// or the whole view.
-class TTypingHost : public IHtEditorHost {
- public:
-  bool HasFocus() override { return false; }
-  void Invalidate() override { Full = true; }
-  void InvalidateRect(const TRect& R) override {
-    Damage = Damage.Right > Damage.Left ? TRect{std::min(Damage.Left, R.Left), std::min(Damage.Top, R.Top),
-                                                std::max(Damage.Right, R.Right), std::max(Damage.Bottom, R.Bottom)}
-                                        : R;
-  }
-  bool Full = false;
-  TRect Damage{};
-};
-
 struct TTypingPage {
-  TTypingHost Host;
+  ht::bench::TRepaintHost Host;
   std::unique_ptr<THtDocument> Doc;
   std::unique_ptr<THtmlEditorCore> Editor;
   TTextElement* Text = nullptr;  // the paragraph's text typed into

@@ -3,6 +3,9 @@
 // recursion, units through OnGetUnit, enumerators and the run budget.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/htinit.h"
 #include "script/htscriptparse_enum.h"
 #include "script/htscriptparse_stmt.h"
@@ -18,10 +21,12 @@ class Program : public ::testing::Test {
   void TearDown() override { HtFinalize(); }
 };
 
-// Runs Text; the output, or "error: " and the message's first line.
-std::string RunText(std::string_view Text, uint32_t Options = 0, THtScriptParser** Keep = nullptr) {
+// Runs Text, with the external functions Allow names allowed; the output,
+// or "error: " and the message's first line.
+std::string RunText(std::string_view Text, uint32_t Options = 0, std::vector<std::string> Allow = {}) {
   auto s = std::make_unique<THtScriptParser>(Utf8ToWide(Text));
   s->Options = Options;
+  s->ExternalAllowList = std::move(Allow);
   std::string out;
   RegisterCorpusLibrary(*s, out);
   try {
@@ -31,7 +36,6 @@ std::string RunText(std::string_view Text, uint32_t Options = 0, THtScriptParser
     if (size_t cut = m.find(" at line"); cut != std::string::npos) m.resize(cut);
     out += "error: " + m;
   }
-  (void)Keep;
   return out;
 }
 
@@ -303,18 +307,8 @@ TEST_F(Program, Units) {
 TEST_F(Program, ExternalFunctionsTheHostAllows) {
   const std::string lib = HT_SCRIPT_EXTLIB;
   const auto run = [&lib](const std::string& Decl, const std::string& Body, std::vector<std::string> Allow) {
-    auto s = std::make_unique<THtScriptParser>(Utf8ToWide(Decl + "\n" + Body));
     for (std::string& a : Allow) a = (a.starts_with('/') ? "" : lib + ":") + a;
-    s->ExternalAllowList = Allow;
-    std::string out;
-    RegisterCorpusLibrary(*s, out);
-    try {
-      s->Run();
-    } catch (const std::exception& e) {
-      std::string m = e.what();
-      out += "error: " + m.substr(0, m.find(" at line"));
-    }
-    return out;
+    return RunText(Decl + "\n" + Body, 0, std::move(Allow));
   };
   const std::string ext = " external '" + lib + "'";
   const std::string decls =
