@@ -108,7 +108,13 @@ void THtDocument::DoLayout(const TRect& Rect) {
   LayoutChangesSeen = LayoutChanges;
   LayoutZoomSeen = Zoom;
   LayoutDPISeen = DPI;
+  RootPass.Valid = true;
+  FinishRootBox(oldW, oldH);
+}
 
+void THtDocument::FinishRootBox(float OldW, float OldH) {
+  const float zoom = Zoom > 0 ? Zoom : 1;
+  const float specW = SpecifiedPx(Style.get(), true);
   ExtentWidth = RoundCoord(GetBoxWidth());
   ExtentHeight = RoundCoord(GetBoxHeight());
   if (Flow) {
@@ -131,7 +137,7 @@ void THtDocument::DoLayout(const TRect& Rect) {
 
   ContentExtentHeight += GetVertPadding() + GetVertMarginBorder();
   CacheValid = false;
-  if ((std::fabs(ContentExtentWidth - oldW) > 1 || std::fabs(ContentExtentHeight - oldH) > 1) && !Busy &&
+  if ((std::fabs(ContentExtentWidth - OldW) > 1 || std::fabs(ContentExtentHeight - OldH) > 1) && !Busy &&
       OnSizeChanged)
     OnSizeChanged(this);
 }
@@ -152,10 +158,17 @@ void THtDocument::LayoutRootVertical() {
   }
   LayoutVertical();
   LayoutPositioned();
+  RootPass.Valid = false;
+  TElement* root = DocumentElement();
+  RootPass.RootExtentWidth = root ? root->ContentExtentWidth : 0;
+  RootPass.RootExtentHeight = root ? root->ContentExtentHeight : 0;
   // The scrollable extent reaches every displayed box where the passes
   // left it. Taken once the passes are over: flex items are laid out more
   // than once on the way, and their earlier places must not count.
   ExtendScrollExtents();
+  RootPass.BoxRect = BoxRect;
+  RootPass.ContentExtentWidth = ContentExtentWidth;
+  RootPass.ContentExtentHeight = ContentExtentHeight;
 }
 
 void THtDocument::RelayoutRoot() {

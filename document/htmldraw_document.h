@@ -523,10 +523,18 @@ class THtDocument : public THtDocumentBase, public TElement {
   void RelayoutRoot();
   // Lays out the block Block again alone after a change of its inline
   // content (typing), when nothing else needs work and the block is an
-  // ordinary block in normal flow (htmldraw_relayout.cpp). False, with
-  // nothing done, when it cannot: the caller lays the whole document out.
-  // False too, after the block was laid out, when its height changed.
-  bool RelayoutBlock(TElement* Block);
+  // ordinary block in normal flow (htmldraw_relayout.cpp). When its height
+  // changed, what follows it moves by the difference and its ancestors grow
+  // or shrink with it. False, with nothing done, when it cannot: the caller
+  // lays the whole document out. False too, after the block was laid out,
+  // when the change of height may reach further than that move. Shift, when
+  // given, is set to the move (0 when the height stayed).
+  bool RelayoutBlock(TElement* Block, float* Shift = nullptr);
+  // Moves the blocks after Block (in its containing block and every one
+  // above it) by Dy and grows its ancestors by it, after Block's height
+  // changed by Dy; then the document's extent follows. False when that
+  // move may not be what a whole layout gives: the caller lays it out.
+  bool ShiftBlocksAfter(TElement* Block, float Dy);
 
   // ---- Paint pass ------------------------------------------------------------
   // A rectangle that changed since the last paint: Fixed ones are in view
@@ -649,6 +657,20 @@ class THtDocument : public THtDocumentBase, public TElement {
   // viewport height, and the vertical and positioned passes from it.
   void SizeRootBox(float Width, float Zoom);
   void LayoutRootVertical();
+  // The document's box and scrollable extent from the vertical pass of the
+  // root (a whole layout's last step; OldW, OldH: the content extent
+  // before, to tell the host of a change of size).
+  void FinishRootBox(float OldW, float OldH);
+  // What the vertical pass of the root left, before FinishRootBox grew the
+  // box to the viewport and the extents: a move of the blocks after an
+  // edited one starts from it. Valid after a whole layout only.
+  struct TRootPass {
+    bool Valid = false;
+    TRectF BoxRect{};
+    float ContentExtentWidth = 0, ContentExtentHeight = 0;
+    // The root element's extent before the walk over every box grew it.
+    float RootExtentWidth = 0, RootExtentHeight = 0;
+  } RootPass;
   // The view rectangle Rect in device pixels: the paint rectangle, and the
   // viewport in CSS pixels with its width.
   void SetViewport(const TRect& Rect);

@@ -2,8 +2,11 @@
 // types into a paragraph of a large document without a full layout. The
 // block's own flow is built again (horizontal pass of its children) and
 // its lines are placed again (its vertical pass) at the place the last full
-// layout gave it; when its height comes out different, the caller lays the
-// whole document out, which places everything after it anew.
+// layout gave it; when its height comes out different, the blocks after it
+// move by the difference and its ancestors grow with it, where that is
+// what a whole layout would give (the caller lays the whole document out
+// where it may not be).
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -95,7 +98,117 @@ bool KeyBlock(TElement* Block) {
   return true;
 }
 
+// The height a body in flow reaches in quirks mode: the viewport's, less
+// its own and the root's edges.
+float BodyFill(TElement& Body) {
+  TBaseElementStyle* s = Body.GetStyle();
+  if (!s || s->Position != TElementPosition::epStatic || s->GetFloat() != TFloat::fNone) return 0;
+  const TRectF& v = Body.GetViewportRect();
+  float fill = v.Bottom - v.Top - Body.GetVertPadding() - Body.GetVertMarginBorder();
+  if (TStyledHTMLNode* root = Body.StyledParent()) fill -= root->GetVertPadding() + root->GetVertMarginBorder();
+  return fill;
+}
+
+// A block box whose height is its content's (or Fill, when larger): moving the lines of its flow
+// grows it by as much.
+bool GrowsWithContent(TElement* E, float Fill) {
+  TBaseElementStyle* s = E->GetStyle();
+  TFlow* f = E->GetFlow();
+  if (!s || !f || E->LineBlocks.empty() || E->OverflowData || E->HasFlag(nfVerticalWriting) ||
+      E->HasFlag(nfHeightDefinite) || E->IsFlexItem() || HasFloats(E))
+    return false;
+  using enum TDisplayStyle;
+  if (s->Display != dsBlock && s->Display != dsListItem) return false;
+  if (s->Position != TElementPosition::epStatic || s->GetFloat() != TFloat::fNone) return false;
+  if (s->GetOverflowX() != TElementOverflow::eoVisible || s->GetOverflowY() != TElementOverflow::eoVisible)
+    return false;
+  if (s->Present.test(cssprop::MinHeight) || s->Present.test(cssprop::MaxHeight) || s->Present.test(cssprop::Height))
+    return false;
+  if (E->ContentHeight != std::max(E->ContentExtentHeight, Fill) || E->ContentExtentHeight != f->ContentHeight)
+    return false;
+  // The flow's bounds are the box's own (no content reaches below it).
+  return f->Bounds.Bottom == E->GetBoxHeight() && E->LineBlocks.GetItem(0)->Height == E->GetBoxHeight();
+}
+
+// Moves the lines after Child's in the flow of Parent, Child's containing
+// block, by Dy; false, with nothing moved, when a line there holds a box
+// whose place does not follow from its line alone.
+bool ShiftLinesAfter(TElement* Parent, TElement* Child, float OldHeight, float Dy) {
+  TFlow* f = Parent->GetFlow();
+  THtLineBlock* g = Child->LineBlocks.GetItem(0);
+  const int32_t at = g->LineIndex, n = f->GetLineCount();
+  if (at < 0 || at >= n) return false;
+  THtLineInfo& line = f->Lines[size_t(at)];
+  if (!line.HoldsBlock || line.ExtraAbove != 0 || line.Height != OldHeight) return false;
+  const THtLineInfo& last = f->Lines.back();
+  if (f->ContentHeight != last.Top + last.Height + last.ExtraBelow) return false;
+  // Positioned and floating boxes take places of their own (from their
+  // containing block, or beside the lines): they are not moved here.
+  for (int32_t i = at + 1; i < n; ++i)
+    for (THtLineBlock* b = f->Lines[size_t(i)].FirstBlock; b && b->LineIndex == i; b = b->Next)
+      if (TElement* e = b->Element; e && !e->IsTextNode() && (e->HasFlag(nfHasOutOfFlow) || e->IsOutOfFlow()))
+        return false;
+  line.Height += Dy;
+  for (int32_t i = at + 1; i < n; ++i) {
+    f->Lines[size_t(i)].Top += Dy;
+    f->MoveLine(i, Dy, 0);
+    for (THtLineBlock* b = f->Lines[size_t(i)].FirstBlock; b && b->LineIndex == i; b = b->Next)
+      if (TElement* e = b->Element; e && e->OverflowData && (b->Flags & lbBlockLevel))
+        e->OverflowData->UpdateScrollBars();
+  }
+  if (at + 1 < n) f->Y += Dy;
+  f->ContentHeight += Dy;
+  return true;
+}
+
 }  // namespace
+
+bool THtDocument::ShiftBlocksAfter(TElement* Block, float Dy) {
+  TElement* root = DocumentElement();
+  if (!RootPass.Valid || !root || !Flow || LayoutContext.Paged) return false;
+  const float oldW = ContentExtentWidth, oldH = ContentExtentHeight, rootWidth = root->ContentExtentWidth;
+  // The root element's extent is taken again below from its flow, and the
+  // document's box from the vertical pass, before either grows further.
+  root->ContentExtentWidth = RootPass.RootExtentWidth;
+  root->ContentExtentHeight = RootPass.RootExtentHeight;
+  BoxRect = RootPass.BoxRect;
+  ContentExtentWidth = RootPass.ContentExtentWidth;
+  ContentExtentHeight = RootPass.ContentExtentHeight;
+  UpdateContentSize();
+  TElement* child = Block;
+  float oldHeight = Block->GetBoxHeight() - Dy;
+  while (Dy != 0) {
+    auto* parent = dynamic_cast<TElement*>(child->ContainingBlock);
+    if (!parent || parent == child) break;
+    // In quirks mode the body reaches at least the bottom of the viewport.
+    const float fill = parent->IsDocumentBody() && GetQuirksMode() ? BodyFill(*parent) : 0;
+    if (child->GetParentElement() != parent || !GrowsWithContent(parent, fill)) return false;
+    const float parentHeight = parent->GetBoxHeight();
+    if (!ShiftLinesAfter(parent, child, oldHeight, Dy)) return false;
+    parent->ContentExtentHeight += Dy;
+    parent->BoxRect.Bottom += std::max(parent->ContentExtentHeight, fill) - parent->ContentHeight;
+    parent->UpdateContentSize();
+    parent->LineBlocks.GetItem(0)->Height = parent->GetBoxHeight();
+    parent->GetFlow()->Bounds.Bottom = parent->GetBoxHeight();
+    oldHeight = parentHeight;
+    Dy = parent->GetBoxHeight() - parentHeight;
+    child = parent;
+  }
+  if (Dy != 0 && child != this) return false;
+  RootPass.BoxRect = BoxRect;
+  RootPass.ContentExtentWidth = ContentExtentWidth;
+  RootPass.ContentExtentHeight = ContentExtentHeight;
+  RootPass.RootExtentWidth = root->ContentExtentWidth;
+  RootPass.RootExtentHeight = root->ContentExtentHeight;
+  // The walk over every box takes the root's extent down again; across,
+  // nothing moved.
+  ExtendScrollExtents();
+  root->ContentExtentWidth = rootWidth;
+  const bool cached = CacheValid;
+  FinishRootBox(oldW, oldH);
+  CacheValid = cached;
+  return true;
+}
 
 bool HtRelayoutChangedBlock(THtDocument& D, TElement* Scope) {
   if (!Scope || Scope->Document != &D || D.LayoutRunning || D.DisplayChanged || D.LayoutContext.Paged ||
@@ -128,7 +241,8 @@ bool HtRelayoutChangedBlock(THtDocument& D, TElement* Scope) {
   return D.RelayoutBlock(block);
 }
 
-bool THtDocument::RelayoutBlock(TElement* Block) {
+bool THtDocument::RelayoutBlock(TElement* Block, float* Shift) {
+  if (Shift) *Shift = 0;
   if (!Block || Block->Document != this || LayoutRunning || NeedRestyle || TreeChanged || DisplayChanged ||
       LayoutContext.Paged || ForceRestyle)
     return false;
@@ -145,17 +259,25 @@ bool THtDocument::RelayoutBlock(TElement* Block) {
     TFlow* f = Block->GetFlow();
     f->Reset();
     f->ForgetFlexResults();
+    // The extent is taken again from the new lines.
+    Block->ContentExtentWidth = Block->ContentExtentHeight = 0;
     Block->LayoutChildren();
     Block->FinishLayout(Block->GetMaxWidth(), Block->GetMinWidth());
-    for (int32_t i = 0, n = Block->GetCount(); i < n; ++i)
-      if (TElement* c = Block->GetChildElement(i)) c->ResetLayout();
+    // The flow starts its lines again from its first block, as in a whole
+    // layout (the block that started them may be gone); the block keeps
+    // its place in its parent's lines.
+    const uint32_t placed = Block->LineBlocks.GetItem(0)->Flags & lbPlaced;
+    Block->ResetLayout();
+    Block->LineBlocks.GetItem(0)->Flags |= placed;
     Block->LayoutBlockVertical(true, true);
     if (f->MinContentWidth > Block->ContentWidth + 0.5f) return false;
   }
   // Any change of height moves what follows (a bold word may make a line
   // a fraction of a pixel taller).
-  if (Block->BoxRect.Bottom - Block->BoxRect.Top != before.Bottom - before.Top || Block->BoxRect.Top != before.Top)
-    return false;
+  if (Block->BoxRect.Top != before.Top) return false;
+  const float dy = (Block->BoxRect.Bottom - Block->BoxRect.Top) - (before.Bottom - before.Top);
+  if (dy != 0 && !ShiftBlocksAfter(Block, dy)) return false;
+  if (Shift) *Shift = dy;
   NeedRelayout = false;
   NeedRepaint = true;
   // The paint caches stay: styles, the tree and every other box are as

@@ -88,9 +88,9 @@ class THtmlEditorCore {
   // Full layouts run by the editor so far: a control compares it around a
   // key to tell an edit that stayed in one block from a larger one.
   int32_t GetLayoutCount() const { return LayoutCount; }
-  // Layouts of one changed block alone among them (the rest of the
-  // document kept its lines and, unless the block's height changed, its
-  // places).
+  // Layouts of one changed block alone, instead of a full layout (the rest
+  // of the document kept its lines and, unless the block's height changed,
+  // its places).
   int32_t GetLocalLayoutCount() const { return LocalLayoutCount; }
   // While a key, an undo or a redo runs: the node its snapshot for undo
   // covers is all the edit changes, so the layout after it may take that

@@ -420,6 +420,7 @@ void THtmlEditorCore::RelayoutCaretBlock(TElement* Element) {
     Host.Invalidate();
     return;
   }
+  ++LocalLayoutCount;
   const TRectF after = BlockPaintRect(block);
   // The host is told the block's rectangle: the document's general repaint
   // request (which the caret placement turns into a full repaint) is met.

@@ -67,34 +67,60 @@ TEST_F(LocalEditTest, EnterSavesTheParagraphAloneAndUndoRedoRestoreIt) {
   }
 }
 
-// Every box and line of the document, in document order.
+// Every box and line of the document, in document order, with the heights
+// and line records of each flow and the document's scrollable extent.
 std::vector<float> Geometry(THtDocument& Doc) {
-  std::vector<float> g;
+  std::vector<float> g{float(Doc.ExtentWidth), float(Doc.ExtentHeight), Doc.ContentExtentHeight,
+                       Doc.BoxRect.Bottom};
+  if (TElement* root = Doc.DocumentElement()) g.insert(g.end(), {root->ContentExtentWidth, root->ContentExtentHeight});
   for (TElement* e = Doc.NextElement(); e; e = e->NextElement()) {
-    g.insert(g.end(), {e->BoxRect.Left, e->BoxRect.Top, e->BoxRect.Right, e->BoxRect.Bottom});
+    g.insert(g.end(), {e->BoxRect.Left, e->BoxRect.Top, e->BoxRect.Right, e->BoxRect.Bottom, e->ContentHeight});
     for (const auto& b : e->LineBlocks)
       g.insert(g.end(), {b->X, b->Y, b->Width, b->Height, float(b->Start), float(b->Len)});
+    if (const TFlow* f = e->GetFlow()) {
+      g.insert(g.end(), {f->ContentHeight, f->Bounds.Left, f->Bounds.Top, f->Bounds.Right, f->Bounds.Bottom, e->ContentExtentWidth,
+                         e->ContentExtentHeight});
+      for (const THtLineInfo& l : f->Lines) g.insert(g.end(), {l.Top, l.Height});
+    }
   }
   return g;
 }
 
 // Edits made as the window makes them, in the middle of a long document:
-// those that stay in one paragraph at its height lay out and restyle that
-// paragraph alone, and every edit leaves the boxes of a whole layout (a
-// paste and a paragraph that grows still take a whole layout).
+// those that stay in one paragraph lay out and restyle that paragraph
+// alone (what follows moves when its height changes), and every edit
+// leaves the boxes of a whole layout.
 TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
-  enum TAction { aBold, aItalic, aBoldUndo, aBoldUndoRedo, aPasteWords, aPasteUndo, aTypeWrap, aEnter, aEnterUndo };
+  enum TAction {
+    aBold,
+    aItalic,
+    aBoldUndo,
+    aBoldUndoRedo,
+    aPasteWords,
+    aPasteUndo,
+    aTypeWrap,
+    aTypeWrapUndo,
+    aBackspaceJoin,
+    aBackspaceJoinUndo,
+    aEnter,
+    aEnterUndo
+  };
   struct TCase {
     TAction Action;
     bool Local;  // laid out without a whole layout
   };
   const TCase cases[] = {
-      {aBold, true},       {aItalic, true},     {aBoldUndo, true}, {aBoldUndoRedo, true}, {aPasteWords, false},
-      {aPasteUndo, false}, {aTypeWrap, false}, {aEnter, false},   {aEnterUndo, false},
+      {aBold, true},          {aItalic, true},        {aBoldUndo, true},       {aBoldUndoRedo, true},
+      {aPasteWords, false},   {aPasteUndo, false},    {aTypeWrap, true},       {aTypeWrapUndo, true},
+      {aBackspaceJoin, true}, {aBackspaceJoinUndo, true}, {aEnter, false},    {aEnterUndo, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(int(c.Action));
-    Start(ManyParagraphs("<p id=m>a paragraph in the middle, <i>with</i> words to for|mat in it</p>"));
+    // A paragraph of two lines in a nested block, for the Backspaces that
+    // join its lines; of one line in the body otherwise.
+    const bool join = c.Action == aBackspaceJoin || c.Action == aBackspaceJoinUndo;
+    Start(ManyParagraphs(join ? "<div><p id=m>a paragraph in the middle that wraps onto one more line: ab|</p><p>next</p></div>"
+                              : "<p id=m>a paragraph in the middle, <i>with</i> words to for|mat in it</p>"));
     Editor.GetUndoStack().Clear();
     const uint32_t passes = Doc->LayoutContext.LayoutPass;
     const int32_t local = Editor.GetLocalLayoutCount();
@@ -118,9 +144,23 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
         break;
       }
       case aTypeWrap:
+      case aTypeWrapUndo:
         for (char16_t ch : std::u16string(u"a few more words that wrap the paragraph onto another line"))
           if (!Editor.KeyDown(ch, 0, false)) Editor.CharKey(ch, 0, false);
+        if (c.Action == aTypeWrapUndo) key('Z', HtShift::ssCtrl);
         break;
+      case aBackspaceJoin:
+      case aBackspaceJoinUndo: {
+        const float height = ById("m")->GetBoxHeight();
+        for (int i = 0; i < 16; ++i)
+          if (!Editor.KeyDown(ekBackspace, 0, false)) Editor.CharKey(8, 0, false);
+        EXPECT_LT(ById("m")->GetBoxHeight(), height);
+        if (c.Action == aBackspaceJoinUndo) {
+          for (int i = 0; i < 16 && Editor.CanUndo(); ++i) key('Z', HtShift::ssCtrl);
+          EXPECT_EQ(ById("m")->GetBoxHeight(), height);
+        }
+        break;
+      }
       case aEnter:
       case aEnterUndo:
         if (!Editor.KeyDown(ekEnter, 0, false)) Editor.CharKey(13, 0, false);

@@ -1,6 +1,7 @@
 // One block laid out again alone after its text changed: the same boxes
-// and lines as a full layout gives, and a refusal when the block's height
-// changes (the caller then lays the document out).
+// and lines as a full layout gives, the blocks after it moved when its
+// height changes, and a refusal where they may not simply move (the caller
+// then lays the document out).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,17 +34,43 @@ TEST_F(RelayoutTest, OneBlockMatchesAFullLayout) {
   EXPECT_EQ(partial, Geometry(*Doc));
 }
 
-TEST_F(RelayoutTest, AHeightChangeIsRefused) {
-  Load("<p id=a>one two</p><p>after</p>", 100);
+TEST_F(RelayoutTest, AHeightChangeMovesWhatFollows) {
+  Load("<div><p id=a>one two</p><p>after</p></div><p>last</p>", 100);
   Text(0)->SetTextKeepSpaces(u"one two three four five six");
-  EXPECT_FALSE(Doc->RelayoutBlock(ById("a")));
+  float shift = 0;
+  ASSERT_TRUE(Doc->RelayoutBlock(ById("a"), &shift));
+  EXPECT_GT(shift, 0);
+  const std::vector<float> grown = Geometry(*Doc);
   Editor.RelayoutDocument();
-  // Typing that wraps to one more line lays the document out.
+  EXPECT_EQ(grown, Geometry(*Doc));
+  // Typing that wraps to one more line moves the rest as a layout would.
   Editor.SetCaret(Text(0), 1, true, false);
   for (char16_t c : std::u16string(u"xxxxxxxxxxxx")) Editor.AddChar(c);
   const std::vector<float> typed = Geometry(*Doc);
   Editor.RelayoutDocument();
   EXPECT_EQ(typed, Geometry(*Doc));
+}
+
+// Where the blocks after a grown one do not simply move, the whole
+// document is laid out.
+TEST_F(RelayoutTest, AHeightChangeBesideOtherBoxesIsRefused) {
+  const char* const cases[] = {
+      "<p id=a>one two</p><p>after <span style='float:left'>float</span></p>",
+      "<p id=a>one two</p><div><p style='position:absolute'>placed</p></div>",
+      "<div style='height:300px'><p id=a>one two</p></div><p>after</p>",
+      "<div style='min-height:10px'><p id=a>one two</p></div><p>after</p>",
+      "<div style='overflow:hidden'><p id=a>one two</p></div><p>after</p>",
+      "<p style='float:right'>float</p><p id=a>one two</p><p>after</p>",
+  };
+  for (const char* html : cases) {
+    SCOPED_TRACE(html);
+    Load(html, 100);
+    TElement* p = ById("a");
+    auto* t = dynamic_cast<TTextElement*>(p->GetChildElement(0));
+    ASSERT_TRUE(t);
+    t->SetTextKeepSpaces(u"one two three four five six");
+    EXPECT_FALSE(Doc->RelayoutBlock(p));
+  }
 }
 
 TEST_F(RelayoutTest, TypingKeepsTheLayoutOfAFullPass) {
