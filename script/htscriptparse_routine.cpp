@@ -1,7 +1,7 @@
 // Routines written in scripts: declarations with bodies, local variables,
 // forward and external declarations, function literals; and running a
 // script function's body in an activation of its own.
-#include "script/htscriptparse_stmt.h"
+#include "script/htscriptparse_bodycode.h"
 
 namespace ht {
 
@@ -199,7 +199,7 @@ void RunBody(THtScriptParser& Parser, TScriptFunc& Func, size_t ArgCount, TArgOf
   {
     TFrameScope scope(Parser, Func, cells, n);
     Parser.CountStep();
-    Func.Body->Execute();
+    RunScriptFuncBody(Parser, Func, cells);
   }
   for (int32_t i = 0; i < Func.ParamCount && i < n && size_t(i) < VarArgs.size(); ++i)
     if (Func.Params[size_t(i)].IsVar) VarArgs[size_t(i)]->SetValue(cells[size_t(i)].Value);
