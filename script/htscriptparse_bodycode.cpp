@@ -416,15 +416,4 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells) {
   return HtFlowNormal;
 }
 
-uint8_t RunScriptFuncBody(THtScriptParser& Parser, TScriptFunc& Func, TExVariable* Cells) {
-  if (!Func.CompileTried) {
-    Func.CompileTried = true;
-    Func.Compiled = TScriptBodyCode::Compile(Func);
-  }
-  // A body entered on an end request runs as the tree (which does next to
-  // nothing then).
-  if (Func.Compiled && !Parser.Terminated) return Func.Compiled->Run(Parser, Cells);
-  return Func.Body->Execute();
-}
-
 }  // namespace ht

@@ -60,8 +60,4 @@ class TScriptBodyCode {
 // Counting loops a compiled body may hold.
 inline constexpr int32_t HtMaxBodyLoops = 16;
 
-// Runs Func's body in the activation the current frame holds (Cells):
-// compiled when it can be, else as its statement tree.
-uint8_t RunScriptFuncBody(THtScriptParser& Parser, TScriptFunc& Func, TExVariable* Cells);
-
 }  // namespace ht

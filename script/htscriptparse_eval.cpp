@@ -15,8 +15,6 @@ const THtClassInfo& ScriptClassClassInfo() {
   return info;
 }
 
-thread_local int32_t tEvalDepth = 0;
-
 bool IsIntCode(TVarType t) { return t == varInteger; }
 
 // Texts in arithmetic count as numbers (integers when they read as one).
@@ -215,14 +213,12 @@ struct TScriptExpression::TFastState {
 class TEvalDepthGuard {
  public:
   explicit TEvalDepthGuard(THtScriptParser& P) {
-    if (tEvalDepth >= HtMaxScriptDepth)
+    if (tScriptEvalDepth >= HtMaxScriptDepth)
       P.RuntimeErrorFmt("Nesting too deep: more than {} levels of calls", HtMaxScriptDepth);
-    ++tEvalDepth;
+    ++tScriptEvalDepth;
   }
-  ~TEvalDepthGuard() { --tEvalDepth; }
+  ~TEvalDepthGuard() { --tScriptEvalDepth; }
 };
-
-int32_t ScriptEvalDepth() { return tEvalDepth; }
 
 void TScriptExpression::Fail(const std::string& Msg) const { GetParser().RuntimeError(Msg); }
 
@@ -659,7 +655,7 @@ int32_t TScriptExpression::RunFast(TFastState& St) {
   // Stepping, breakpoints and the budget checks that fall within this
   // evaluation take the general way, which stops at the exact item.
   // The nesting limit counts evaluations: the general way raises it.
-  if (!p.RunsPlainly() || (IsTarget && AssignOp != 0) || tEvalDepth >= HtMaxScriptDepth) return 2;
+  if (!p.RunsPlainly() || (IsTarget && AssignOp != 0) || tScriptEvalDepth >= HtMaxScriptDepth) return 2;
   const int64_t steps = p.Steps, k = FastSteps;
   if ((p.StepLimit > 0 && steps + k > p.StepLimit) || (p.TimeLimitMs > 0 && ((steps + k) >> 8) != (steps >> 8)))
     return 2;

@@ -93,7 +93,8 @@ inline constexpr int32_t HtMaxScriptDepth = 200;
 
 // Evaluations running on this thread now (each counts towards
 // HtMaxScriptDepth).
-int32_t ScriptEvalDepth();
+inline thread_local int32_t tScriptEvalDepth = 0;
+inline int32_t ScriptEvalDepth() { return tScriptEvalDepth; }
 
 // A compiled expression: a flat postfix list run on a value stack.
 class TScriptExpression {
