@@ -98,6 +98,13 @@ class TBodyCompiler {
       Op.Ops = ops->data();
       Op.OpsEnd = ops->data() + ops->size();
       Op.Steps += E->FastSteps;
+      if (ops->size() == 1) {
+        const TFastOp& o = ops->front();
+        Op.Shape = o.Code == fLocalLocal ? 1 : o.Code == fLocalInt ? 2 : o.Code == fLocal ? 3 : 0;
+        Op.Sub = o.Sub;
+        Op.A = o.A;
+        Op.B = o.B;
+      }
     }
   }
 
@@ -126,6 +133,11 @@ class TBodyCompiler {
     if (!op.Ops) return true;
     op.TargetOps = target->data();
     op.TargetOpsEnd = target->data() + target->size() - 1;
+    if (target->size() == 3 && (*target)[0].Code == fLocalRef && (*target)[1].Code == fLocal) {
+      op.IndexByLocal = true;
+      op.TargetA = (*target)[0].A;
+      op.TargetB = (*target)[1].A;
+    }
     op.Steps += 1 + t.FastSteps;
     return true;
   }
@@ -237,6 +249,66 @@ inline int64_t ShortWayHorizon(const THtScriptParser& P) {
   return h;
 }
 
+// The value of Op's expression the short way into R; false when the tree
+// must work it out.
+[[gnu::always_inline]] inline bool ShortValue(const TBodyOp& Op, TExVariable* Cells, TFastEntry* St, TFastEntry& R) {
+  switch (Op.Shape) {
+    case 1: {
+      const TScriptValue& v = Cells[Op.A].Value;
+      const TScriptValue& w = Cells[Op.B].Value;
+      return v.VarType() == varInteger && w.VarType() == varInteger &&
+             IntBinary(Op.Sub, int32_t(v.IntValue()), int32_t(w.IntValue()), R.I, R.Tag);
+    }
+    case 2: {
+      const TScriptValue& v = Cells[Op.A].Value;
+      return v.VarType() == varInteger && IntBinary(Op.Sub, int32_t(v.IntValue()), Op.B, R.I, R.Tag);
+    }
+    case 3: {
+      const TScriptValue& v = Cells[Op.A].Value;
+      if (v.VarType() == varInteger) {
+        R.I = int32_t(v.IntValue());
+        R.Tag = kFastInt;
+        return true;
+      }
+      if (v.VarType() == varBoolean) {
+        R.I = v.IntValue() != 0 ? 1 : 0;
+        R.Tag = kFastBool;
+        return true;
+      }
+      return false;
+    }
+    default: {
+      int32_t top = 0;
+      if (!RunPureFastOps(Op.Ops, Op.OpsEnd, Cells, St, top)) return false;
+      // Field by field: a copy of the whole entry would wait for the
+      // stores that made it.
+      R.I = St[0].I;
+      R.Tag = St[0].Tag;
+      return true;
+    }
+  }
+}
+
+// The element a target of Op stands for the short way: the array's cell
+// and the index; false when the tree must work it out.
+[[gnu::always_inline]] inline bool ShortElement(const TBodyOp& Op, TExVariable* Cells, TFastEntry* St,
+                                                TExVariable*& Array, int32_t& Index) {
+  if (Op.IndexByLocal) {
+    const TScriptValue& v = Cells[Op.TargetB].Value;
+    if (v.VarType() != varInteger) return false;
+    Array = &Cells[Op.TargetA];
+    Index = int32_t(v.IntValue());
+    return true;
+  }
+  int32_t top = 0;
+  if (!RunPureFastOps(Op.TargetOps, Op.TargetOpsEnd, Cells, St, top) || top != 2 || St[0].Tag != kFastRef ||
+      St[1].Tag != kFastInt)
+    return false;
+  Array = St[0].Cell;
+  Index = St[1].I;
+  return true;
+}
+
 // An operation whose values are mostly of other kinds stops trying.
 inline bool WorthTrying(const TBodyOp& Op) { return Op.Misses <= 64 || Op.Misses <= Op.Runs / 4; }
 
@@ -283,9 +355,10 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells) {
         continue;
       case bAssign: {
         if (op.Ops && P.Steps + op.Steps <= horizon && WorthTrying(op)) {
-          int32_t top = 0;
-          if (RunPureFastOps(op.Ops, op.OpsEnd, Cells, st, top)) {
-            const TFastEntry r = st[0];
+          TFastEntry r;
+          if (ShortValue(op, Cells, st, r)) {
+            TExVariable* array;
+            int32_t at;
             if (op.Slot >= 0) {
               TExVariable& c = Cells[op.Slot];
               if (c.VarType == 0 || c.VarType == (r.Tag == kFastInt ? varInteger : varBoolean)) {
@@ -300,10 +373,8 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells) {
                 ++pc;
                 continue;
               }
-            } else if (top = 0; RunPureFastOps(op.TargetOps, op.TargetOpsEnd, Cells, st, top) && top == 2 &&
-                                st[0].Tag == kFastRef && st[1].Tag == kFastInt) {
-              TScriptValue& av = st[0].Cell->Value;
-              const int32_t at = st[1].I;
+            } else if (ShortElement(op, Cells, st, array, at)) {
+              TScriptValue& av = array->Value;
               TScriptArray* own = av.IsArray() ? av.OwnArrayItems() : nullptr;
               if (own && at >= 0 && size_t(at) < own->size()) {
                 ++op.Runs;
@@ -334,14 +405,14 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells) {
         continue;
       }
       case bCond: {
-        int32_t top = 0;
         if (op.Ops && P.Steps + op.Steps <= horizon && WorthTrying(op)) {
-          if (RunPureFastOps(op.Ops, op.OpsEnd, Cells, st, top)) {
+          TFastEntry r;
+          if (ShortValue(op, Cells, st, r)) {
             ++op.Runs;
             P.Steps += op.Steps;
             if (op.WithStep) P.StatementStarted = true;
             P.StepPos = op.Expr->Pos;
-            pc = (st[0].I != 0) == op.JumpWhen ? op.Jump : pc + 1;
+            pc = (r.I != 0) == op.JumpWhen ? op.Jump : pc + 1;
             continue;
           }
           ++op.Misses;

@@ -40,6 +40,14 @@ struct TBodyOp {
   const TFastOp* OpsEnd = nullptr;
   const TFastOp* TargetOps = nullptr;
   const TFastOp* TargetOpsEnd = nullptr;
+  // Common expressions worked out without the integer form's loop: 1 a
+  // local and a local, 2 a local and a constant (operator Sub, locals or
+  // constant in A and B), 3 a local (A); an element target indexed by a
+  // local: the array's local in TargetA, the index's in TargetB.
+  uint8_t Shape = 0;
+  uint8_t Sub = 0;
+  bool IndexByLocal = false;
+  int32_t A = 0, B = 0, TargetA = 0, TargetB = 0;
   // Runs of the short way and those left to the tree.
   int64_t Runs = 0, Misses = 0;
 };
