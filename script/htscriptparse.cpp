@@ -5,6 +5,7 @@
 
 #include "markup/htmlpars_node.h"
 #include "script/htscriptparse_async.h"
+#include "script/htscriptparse_bodycode.h"
 #include "script/htscriptparse_debug.h"
 #include "script/htscriptparse_stmt.h"
 

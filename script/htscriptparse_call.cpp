@@ -6,12 +6,6 @@
 
 namespace ht {
 
-namespace {
-
-thread_local int32_t tDepth = 0;
-
-}  // namespace
-
 TScriptValue ConvertScriptArgument(const TScriptValue& V, TVarType T) {
   if (T == 0 || T == varVariant || T == varMissing || T == varObject || (T & varArray) != 0 || T > varString)
     return V;
@@ -23,22 +17,6 @@ TScriptValue ConvertScriptArgument(const TScriptValue& V, TVarType T) {
   }
   if (V.VarType() == T || V.IsNull() || V.IsEmpty()) return V;
   return V.AsType(T);
-}
-
-class TScriptDepthGuard {
- public:
-  explicit TScriptDepthGuard(THtScriptParser& P) {
-    if (tDepth >= HtMaxScriptDepth || ScriptStackLeft() < HtScriptStackReserve)
-      P.RuntimeErrorFmt("Nesting too deep: more than {} levels of calls", HtMaxScriptDepth);
-    ++tDepth;
-  }
-  ~TScriptDepthGuard() { --tDepth; }
-};
-
-void CallScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<const TScriptValue> Args,
-                    TScriptValue& Result) {
-  TScriptDepthGuard guard(Parser);
-  RunScriptBodyWithValues(Parser, Func, Args, Result);
 }
 
 void CallScriptFunction(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVariable* const> Args,

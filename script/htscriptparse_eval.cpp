@@ -1,6 +1,7 @@
 // Expression evaluation: runs the postfix list on a value stack of cells.
 #include "script/htscriptparse_expr.h"
 
+#include "script/htscriptparse_fastops.h"
 #include "script/htscriptparse_stmt.h"
 
 namespace ht {
@@ -13,8 +14,6 @@ const THtClassInfo& ScriptClassClassInfo() {
   static const THtClassInfo info("TScriptClass", nullptr);
   return info;
 }
-
-thread_local int32_t tEvalDepth = 0;
 
 bool IsIntCode(TVarType t) { return t == varInteger; }
 
@@ -66,50 +65,6 @@ TScriptValue Arith(TExOperation Op, const TScriptValue& L, const TScriptValue& R
     if (r.VarType() != varDate) r = TScriptValue::Date(r.ToDouble());
   }
   return r;
-}
-
-// The integer form: kinds of the stack's values and the operations.
-enum : uint8_t { kFastInt, kFastBool, kFastRef, kFastOdd };
-enum : uint8_t {
-  fNop, fInt, fBool, fLocal, fLocalRef, fAdd, fSub, fMul, fDivInt, fMod, fEq, fNe, fGt, fGe, fLt, fLe,
-  fAnd, fOr, fXor, fNot, fNeg, fIndex, fCall, fStoreIndex,
-  // Combined: local op constant, local op local, top op constant.
-  fLocalInt, fLocalLocal, fTopInt
-};
-
-constexpr size_t kFastMaxDepth = 16;
-constexpr int32_t kFastMaxArgs = 8;
-
-bool IsIntBinary(uint8_t Code) { return Code >= fAdd && Code <= fLe; }
-
-// Code applied to two integers; false where the general way has the rules
-// (division by 0 and by -1).
-inline bool IntBinary(uint8_t Code, int32_t A, int32_t B, int32_t& R, uint8_t& Tag) {
-  Tag = kFastInt;
-  switch (Code) {
-    case fAdd: R = int32_t(uint32_t(A) + uint32_t(B)); return true;
-    case fSub: R = int32_t(uint32_t(A) - uint32_t(B)); return true;
-    case fMul: R = int32_t(uint32_t(A) * uint32_t(B)); return true;
-    case fDivInt:
-      if (B == 0 || B == -1) return false;
-      R = A / B;
-      return true;
-    case fMod:
-      if (B == 0 || B == -1) return false;
-      R = A % B;
-      return true;
-    default: break;
-  }
-  Tag = kFastBool;
-  switch (Code) {
-    case fEq: R = A == B; return true;
-    case fNe: R = A != B; return true;
-    case fGt: R = A > B; return true;
-    case fGe: R = A >= B; return true;
-    case fLt: R = A < B; return true;
-    case fLe: R = A <= B; return true;
-    default: return false;
-  }
 }
 
 // Combines a local or constant operand with the operator after it: fewer
@@ -258,11 +213,11 @@ struct TScriptExpression::TFastState {
 class TEvalDepthGuard {
  public:
   explicit TEvalDepthGuard(THtScriptParser& P) {
-    if (tEvalDepth >= HtMaxScriptDepth)
+    if (tScriptEvalDepth >= HtMaxScriptDepth)
       P.RuntimeErrorFmt("Nesting too deep: more than {} levels of calls", HtMaxScriptDepth);
-    ++tEvalDepth;
+    ++tScriptEvalDepth;
   }
-  ~TEvalDepthGuard() { --tEvalDepth; }
+  ~TEvalDepthGuard() { --tScriptEvalDepth; }
 };
 
 void TScriptExpression::Fail(const std::string& Msg) const { GetParser().RuntimeError(Msg); }
@@ -678,12 +633,29 @@ bool TScriptExpression::CompileFast() {
   return true;
 }
 
+const std::vector<TFastOp>* TScriptExpression::PureFastForm(const TScriptFunc& Func, int32_t LocalCount) {
+  if (!Parser || OutItems.empty()) return nullptr;
+  // Only constants, locals, operators and indexes: nothing to look up.
+  for (const TExItem& item : OutItems)
+    if (item.Kind == 9 ? !IsIndexItem(item) : item.Kind == 2 || item.Kind == 5 || item.Kind > 7) return nullptr;
+  if (!Prepared) Prepare();
+  if (FastState == 0) FastState = CompileFast() ? 1 : 2;
+  if (FastState != 1 || (FastFunc && FastFunc != &Func)) return nullptr;
+  for (const TFastOp& op : FastOps) {
+    if (op.Code == fCall || (op.Code == fStoreIndex && &op != &FastOps.back())) return nullptr;
+    const bool local = op.Code == fLocal || op.Code == fLocalRef || op.Code == fLocalInt || op.Code == fLocalLocal;
+    if (local && (op.A < 0 || op.A >= LocalCount)) return nullptr;
+    if (op.Code == fLocalLocal && (op.B < 0 || op.B >= LocalCount)) return nullptr;
+  }
+  return &FastOps;
+}
+
 int32_t TScriptExpression::RunFast(TFastState& St) {
   THtScriptParser& p = *Parser;
   // Stepping, breakpoints and the budget checks that fall within this
   // evaluation take the general way, which stops at the exact item.
   // The nesting limit counts evaluations: the general way raises it.
-  if (!p.RunsPlainly() || (IsTarget && AssignOp != 0) || tEvalDepth >= HtMaxScriptDepth) return 2;
+  if (!p.RunsPlainly() || (IsTarget && AssignOp != 0) || tScriptEvalDepth >= HtMaxScriptDepth) return 2;
   const int64_t steps = p.Steps, k = FastSteps;
   if ((p.StepLimit > 0 && steps + k > p.StepLimit) || (p.TimeLimitMs > 0 && ((steps + k) >> 8) != (steps >> 8)))
     return 2;

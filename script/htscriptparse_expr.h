@@ -91,6 +91,11 @@ struct TFastOp {
 // Deepest nesting of evaluations and calls on one thread.
 inline constexpr int32_t HtMaxScriptDepth = 200;
 
+// Evaluations running on this thread now (each counts towards
+// HtMaxScriptDepth).
+inline thread_local int32_t tScriptEvalDepth = 0;
+inline int32_t ScriptEvalDepth() { return tScriptEvalDepth; }
+
 // A compiled expression: a flat postfix list run on a value stack.
 class TScriptExpression {
  public:
@@ -108,6 +113,10 @@ class TScriptExpression {
   // number: 1 an integer in N, 2 a boolean in N (0 or 1), 0 the value is in
   // Result (or, for a target, the value has been stored).
   int32_t EvaluateQuick(int32_t& N, TScriptValue& Result);
+  // The integer form when it reads only constants and locals of Func
+  // (below LocalCount) and makes no calls; a target's form ends with its
+  // store. Made on the first request; null when there is none.
+  const std::vector<TFastOp>* PureFastForm(const TScriptFunc& Func, int32_t LocalCount);
   // The value as a condition (the variant layer's boolean).
   bool IsTrue() {
     int32_t n;

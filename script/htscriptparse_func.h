@@ -25,6 +25,7 @@ class THtScriptUnit;
 class TScriptClass;
 class TScriptFunc;
 class TScriptStatement;
+class TScriptBodyCode;
 
 // What native code receives: the script, the record called, the object
 // (a method's Self, else the record's DefaultSelf), the class a
@@ -120,6 +121,10 @@ class TScriptFunc : public THtObject {
   // the next calls instead of making new ones; SpareFrameSize cells each.
   std::vector<std::unique_ptr<TExVariable[]>> SpareFrames;
   int32_t SpareFrameSize = -1;
+  // The body as operations over an activation's cells, made on the first
+  // call (CompileTried); null when the body runs as its statement tree.
+  std::unique_ptr<TScriptBodyCode> Compiled;
+  bool CompileTried = false;
 };
 
 // The cells of one running call of a script function.

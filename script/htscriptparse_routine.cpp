@@ -1,7 +1,7 @@
 // Routines written in scripts: declarations with bodies, local variables,
 // forward and external declarations, function literals; and running a
 // script function's body in an activation of its own.
-#include "script/htscriptparse_stmt.h"
+#include "script/htscriptparse_bodycode.h"
 
 namespace ht {
 
@@ -199,7 +199,16 @@ void RunBody(THtScriptParser& Parser, TScriptFunc& Func, size_t ArgCount, TArgOf
   {
     TFrameScope scope(Parser, Func, cells, n);
     Parser.CountStep();
-    Func.Body->Execute();
+    if (!Func.CompileTried) {
+      Func.CompileTried = true;
+      Func.Compiled = TScriptBodyCode::Compile(Func);
+    }
+    // A body entered on an end request runs as the tree (which does next
+    // to nothing then).
+    if (Func.Compiled && !Parser.Terminated)
+      Func.Compiled->Run(Parser, cells);
+    else
+      Func.Body->Execute();
   }
   for (int32_t i = 0; i < Func.ParamCount && i < n && size_t(i) < VarArgs.size(); ++i)
     if (Func.Params[size_t(i)].IsVar) VarArgs[size_t(i)]->SetValue(cells[size_t(i)].Value);
@@ -218,6 +227,13 @@ void RunScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVari
         return a->Value;
       },
       Result, Args);
+}
+
+void CallScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<const TScriptValue> Args,
+                    TScriptValue& Result) {
+  TScriptDepthGuard guard(Parser);
+  RunBody(
+      Parser, Func, Args.size(), [&](size_t i) -> const TScriptValue& { return Args[i]; }, Result, {});
 }
 
 void RunScriptBodyWithValues(THtScriptParser& Parser, TScriptFunc& Func, std::span<const TScriptValue> Args,

@@ -61,6 +61,23 @@ size_t ScriptStackLeft();
 // Stack a nested parse or call needs to be left at least.
 inline constexpr size_t HtScriptStackReserve = size_t(256) * 1024;
 
+// Calls of registered functions running on this thread now.
+inline thread_local int32_t tScriptCallDepth = 0;
+
+// One more call on this thread: "Nesting too deep" beyond HtMaxScriptDepth
+// calls or when the thread's stack runs short.
+class TScriptDepthGuard {
+ public:
+  explicit TScriptDepthGuard(THtScriptParser& P) {
+    if (tScriptCallDepth >= HtMaxScriptDepth || ScriptStackLeft() < HtScriptStackReserve)
+      P.RuntimeErrorFmt("Nesting too deep: more than {} levels of calls", HtMaxScriptDepth);
+    ++tScriptCallDepth;
+  }
+  ~TScriptDepthGuard() { --tScriptCallDepth; }
+  TScriptDepthGuard(const TScriptDepthGuard&) = delete;
+  TScriptDepthGuard& operator=(const TScriptDepthGuard&) = delete;
+};
+
 // Flow codes.
 inline constexpr uint8_t HtFlowNormal = 0;
 inline constexpr uint8_t HtFlowExit = 1;

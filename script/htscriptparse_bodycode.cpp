@@ -1,0 +1,490 @@
+// Compiling a script function's body to a flat list of operations, and the
+// loop that runs it.
+#include "script/htscriptparse_bodycode.h"
+
+#include "script/htscriptparse_fastops.h"
+
+namespace ht {
+
+namespace {
+
+enum : uint8_t {
+  bJump,     // to Jump
+  bGeneral,  // Stmt run as a tree
+  bAssign,   // Stmt, an assignment: the short way stores into a local or a local array's element
+  bCond,     // Expr: [a step,] then jump when it is JumpWhen
+  bStep,     // a step (a repeat loop's pass)
+  bForInit,  // Stmt's bounds into the counters; to Jump when the loop runs no pass
+  bForTest,  // to Jump when the passes are done, else the loop variable and the pass's step
+  bForNext,  // the loop variable and the counters on
+};
+
+class TBodyCompiler {
+ public:
+  TBodyCompiler(TScriptFunc& F, TScriptBodyCode& Code)
+      : f_(F), code_(Code), count_(F.Locals ? F.Locals->Count() : 0) {}
+
+  bool Statement(TScriptStatement* S) {
+    if (!S) return true;
+    if (auto* seq = dynamic_cast<TScriptStatementSequence*>(S)) {
+      for (const auto& s : seq->Statements)
+        if (!Statement(s.get())) return false;
+      return true;
+    }
+    if (auto* a = dynamic_cast<TAssignStatement*>(S)) return Assign(*a);
+    if (auto* s = dynamic_cast<TIfStatement*>(S)) return If(*s);
+    if (auto* s = dynamic_cast<TWhileStatement*>(S)) return While(*s);
+    if (auto* s = dynamic_cast<TRepeatStatement*>(S)) return Repeat(*s);
+    if (auto* s = dynamic_cast<TForStatement*>(S)) return For(*s);
+    if (auto* s = dynamic_cast<TFlowControlStatement*>(S); s && !s->Value && !loops_.empty()) {
+      if (s->Flow == HtFlowBreak) {
+        loops_.back().Breaks.push_back(Emit(bJump));
+        return true;
+      }
+      if (s->Flow == HtFlowContinue) {
+        loops_.back().Continues.push_back(Emit(bJump));
+        return true;
+      }
+    }
+    General(*S);
+    return true;
+  }
+
+ private:
+  struct TLoop {
+    std::vector<int32_t> Breaks, Continues;
+  };
+
+  int32_t Here() const { return int32_t(code_.Ops.size()); }
+  int32_t Emit(uint8_t Code, TScriptStatement* S = nullptr) {
+    TBodyOp op;
+    op.Code = Code;
+    op.Stmt = S;
+    code_.Ops.push_back(op);
+    return Here() - 1;
+  }
+  TBodyOp& At(int32_t I) { return code_.Ops[size_t(I)]; }
+
+  void General(TScriptStatement& S) {
+    const int32_t i = Emit(bGeneral, &S);
+    // Break and continue of a loop compiled here: resolved when it closes.
+    if (!loops_.empty()) {
+      loops_.back().Breaks.push_back(-1 - i);
+      loops_.back().Continues.push_back(-1 - i);
+    }
+  }
+
+  // Sets the jumps of the innermost loop: breaks to End, continues to Next.
+  void CloseLoop(int32_t Next, int32_t End) {
+    TLoop loop = std::move(loops_.back());
+    loops_.pop_back();
+    for (int32_t i : loop.Breaks) {
+      if (i >= 0)
+        At(i).Jump = End;
+      else
+        At(-1 - i).BreakTo = End;
+    }
+    for (int32_t i : loop.Continues) {
+      if (i >= 0)
+        At(i).Jump = Next;
+      else
+        At(-1 - i).ContinueTo = Next;
+    }
+  }
+
+  void SetForm(TBodyOp& Op, TScriptExpression* E) {
+    Op.Expr = E;
+    if (const std::vector<TFastOp>* ops = E ? E->PureFastForm(f_, count_) : nullptr) {
+      Op.Ops = ops->data();
+      Op.OpsEnd = ops->data() + ops->size();
+      Op.Steps += E->FastSteps;
+      if (ops->size() == 1) {
+        const TFastOp& o = ops->front();
+        Op.Shape = o.Code == fLocalLocal ? 1 : o.Code == fLocalInt ? 2 : o.Code == fLocal ? 3 : 0;
+        Op.Sub = o.Sub;
+        Op.A = o.A;
+        Op.B = o.B;
+      }
+    }
+  }
+
+  bool Assign(TAssignStatement& S) {
+    const int32_t i = Emit(bAssign, &S);
+    if (!loops_.empty()) {
+      loops_.back().Breaks.push_back(-1 - i);
+      loops_.back().Continues.push_back(-1 - i);
+    }
+    TBodyOp& op = At(i);
+    if (!S.Value || !S.Target || S.Operation != 0) return true;
+    TScriptExpression& t = *S.Target;
+    if (t.IsVariableTarget()) {
+      const TExItem& item = t.OutItems[0];
+      if (item.LocalFunc != &f_ || item.LocalIndex < 0 || item.LocalIndex >= count_) return true;
+      SetForm(op, S.Value.get());
+      if (!op.Ops) return true;
+      if (!t.Prepared) t.Prepare();
+      op.Slot = item.LocalIndex;
+      op.Steps += 1;
+      return true;
+    }
+    const std::vector<TFastOp>* target = t.PureFastForm(f_, count_);
+    if (!target || target->size() < 2 || target->back().Code != fStoreIndex) return true;
+    SetForm(op, S.Value.get());
+    if (!op.Ops) return true;
+    op.TargetOps = target->data();
+    op.TargetOpsEnd = target->data() + target->size() - 1;
+    if (target->size() == 3 && (*target)[0].Code == fLocalRef && (*target)[1].Code == fLocal) {
+      op.IndexByLocal = true;
+      op.TargetA = (*target)[0].A;
+      op.TargetB = (*target)[1].A;
+    }
+    op.Steps += 1 + t.FastSteps;
+    return true;
+  }
+
+  int32_t Cond(TScriptExpression* E, bool WithStep, bool JumpWhen) {
+    const int32_t i = Emit(bCond);
+    TBodyOp& op = At(i);
+    op.WithStep = WithStep;
+    op.JumpWhen = JumpWhen;
+    if (WithStep) op.Steps = 1;
+    SetForm(op, E);
+    return i;
+  }
+
+  bool If(TIfStatement& S) {
+    if (!S.Condition) {
+      General(S);
+      return true;
+    }
+    const int32_t c = Cond(S.Condition.get(), true, false);
+    At(c).Stmt = &S;
+    if (!Statement(S.ThenStatement.get())) return false;
+    if (S.ElseStatement) {
+      const int32_t j = Emit(bJump);
+      At(c).Jump = Here();
+      if (!Statement(S.ElseStatement.get())) return false;
+      At(j).Jump = Here();
+    } else {
+      At(c).Jump = Here();
+    }
+    return true;
+  }
+
+  bool While(TWhileStatement& S) {
+    if (!S.Condition) {
+      General(S);
+      return true;
+    }
+    const int32_t top = Here();
+    const int32_t c = Cond(S.Condition.get(), true, false);
+    At(c).Stmt = &S;
+    loops_.emplace_back();
+    if (!Statement(S.Body.get())) return false;
+    At(Emit(bJump)).Jump = top;
+    At(c).Jump = Here();
+    CloseLoop(top, Here());
+    return true;
+  }
+
+  bool Repeat(TRepeatStatement& S) {
+    if (!S.Condition || !S.Body) {
+      General(S);
+      return true;
+    }
+    const int32_t top = Emit(bStep, &S);
+    loops_.emplace_back();
+    if (!Statement(S.Body.get())) return false;
+    const int32_t next = Here();
+    const int32_t c = Cond(S.Condition.get(), false, false);
+    At(c).Stmt = &S;
+    At(c).Jump = top;
+    CloseLoop(next, Here());
+    return true;
+  }
+
+  bool For(TForStatement& S) {
+    if (S.IsIn || S.IsParallel || !S.LoopVar || !S.ToExpr || S.LoopVar.Func != &f_ || S.LoopVar.Index < 0 ||
+        S.LoopVar.Index >= count_) {
+      General(S);
+      return true;
+    }
+    if (code_.Loops >= HtMaxBodyLoops) return false;
+    const int32_t counter = code_.Loops++;
+    const int32_t init = Emit(bForInit, &S);
+    const int32_t test = Emit(bForTest, &S);
+    for (int32_t i : {init, test}) {
+      At(i).Counter = counter;
+      At(i).Slot = S.LoopVar.Index;
+      At(i).Downto = S.Downto;
+    }
+    loops_.emplace_back();
+    if (!Statement(S.Body.get())) return false;
+    const int32_t next = Emit(bForNext, &S);
+    At(next).Counter = counter;
+    At(next).Slot = S.LoopVar.Index;
+    At(next).Downto = S.Downto;
+    At(next).Jump = test;
+    At(init).Jump = Here();
+    At(test).Jump = Here();
+    CloseLoop(next, Here());
+    return true;
+  }
+
+  TScriptFunc& f_;
+  TScriptBodyCode& code_;
+  int32_t count_;
+  std::vector<TLoop> loops_;
+};
+
+// The most steps the run may have counted after a piece the short way: the
+// step limit, and the end of the current 256 steps when a time limit is
+// checked at their end; -1 when the short way may not run at all (a
+// debugger, a breakpoint, an end request, evaluations nested to the limit).
+inline int64_t ShortWayHorizon(const THtScriptParser& P) {
+  if (!P.RunsPlainly() || ScriptEvalDepth() >= HtMaxScriptDepth) return -1;
+  int64_t h = INT64_MAX;
+  if (P.StepLimit > 0) h = P.StepLimit;
+  if (P.TimeLimitMs > 0) h = std::min(h, P.Steps | 255);
+  return h;
+}
+
+// The value of Op's expression the short way into R; false when the tree
+// must work it out.
+[[gnu::always_inline]] inline bool ShortValue(const TBodyOp& Op, TExVariable* Cells, TFastEntry* St, TFastEntry& R) {
+  switch (Op.Shape) {
+    case 1: {
+      const TScriptValue& v = Cells[Op.A].Value;
+      const TScriptValue& w = Cells[Op.B].Value;
+      return v.VarType() == varInteger && w.VarType() == varInteger &&
+             IntBinary(Op.Sub, int32_t(v.IntValue()), int32_t(w.IntValue()), R.I, R.Tag);
+    }
+    case 2: {
+      const TScriptValue& v = Cells[Op.A].Value;
+      return v.VarType() == varInteger && IntBinary(Op.Sub, int32_t(v.IntValue()), Op.B, R.I, R.Tag);
+    }
+    case 3: {
+      const TScriptValue& v = Cells[Op.A].Value;
+      if (v.VarType() == varInteger) {
+        R.I = int32_t(v.IntValue());
+        R.Tag = kFastInt;
+        return true;
+      }
+      if (v.VarType() == varBoolean) {
+        R.I = v.IntValue() != 0 ? 1 : 0;
+        R.Tag = kFastBool;
+        return true;
+      }
+      return false;
+    }
+    default: {
+      int32_t top = 0;
+      if (!RunPureFastOps(Op.Ops, Op.OpsEnd, Cells, St, top)) return false;
+      // Field by field: a copy of the whole entry would wait for the
+      // stores that made it.
+      R.I = St[0].I;
+      R.Tag = St[0].Tag;
+      return true;
+    }
+  }
+}
+
+// The element a target of Op stands for the short way: the array's cell
+// and the index; false when the tree must work it out.
+[[gnu::always_inline]] inline bool ShortElement(const TBodyOp& Op, TExVariable* Cells, TFastEntry* St,
+                                                TExVariable*& Array, int32_t& Index) {
+  if (Op.IndexByLocal) {
+    const TScriptValue& v = Cells[Op.TargetB].Value;
+    if (v.VarType() != varInteger) return false;
+    Array = &Cells[Op.TargetA];
+    Index = int32_t(v.IntValue());
+    return true;
+  }
+  int32_t top = 0;
+  if (!RunPureFastOps(Op.TargetOps, Op.TargetOpsEnd, Cells, St, top) || top != 2 || St[0].Tag != kFastRef ||
+      St[1].Tag != kFastInt)
+    return false;
+  Array = St[0].Cell;
+  Index = St[1].I;
+  return true;
+}
+
+// An operation whose values are mostly of other kinds stops trying.
+inline bool WorthTrying(const TBodyOp& Op) { return Op.Misses <= 64 || Op.Misses <= Op.Runs / 4; }
+
+// A statement's step, as the statement tree counts it.
+inline void StatementStep(THtScriptParser& P) {
+  P.CountStep();
+  P.StatementStarted = true;
+}
+
+}  // namespace
+
+std::unique_ptr<TScriptBodyCode> TScriptBodyCode::Compile(TScriptFunc& Func) {
+  if (!Func.Body) return nullptr;
+  auto code = std::make_unique<TScriptBodyCode>();
+  TBodyCompiler c(Func, *code);
+  if (!c.Statement(Func.Body.get())) return nullptr;
+  code->Ops.shrink_to_fit();
+  return code;
+}
+
+uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells) {
+  int64_t counters[2 * HtMaxBodyLoops];
+  // Evaluations nest no deeper while the body's own pieces run.
+  const bool depthOk = ScriptEvalDepth() < HtMaxScriptDepth;
+  TBodyOp* ops = Ops.data();
+  const int32_t end = int32_t(Ops.size());
+  TFastEntry st[kFastMaxDepth + 2];
+  int64_t horizon = -1;
+  // Looked at again after every piece the tree ran and on every jump back:
+  // the tree ends every statement, loop and sequence on an end request.
+#define HT_BODY_REFRESH()                             \
+  do {                                                \
+    if (P.Terminated) return HtFlowNormal;            \
+    horizon = depthOk ? ShortWayHorizon(P) : -1;      \
+  } while (false)
+  HT_BODY_REFRESH();
+  int32_t pc = 0;
+  while (pc < end) {
+    TBodyOp& op = ops[pc];
+    switch (op.Code) {
+      case bJump:
+        if (op.Jump <= pc) HT_BODY_REFRESH();
+        pc = op.Jump;
+        continue;
+      case bAssign: {
+        if (op.Ops && P.Steps + op.Steps <= horizon && WorthTrying(op)) {
+          TFastEntry r;
+          if (ShortValue(op, Cells, st, r)) {
+            TExVariable* array;
+            int32_t at;
+            if (op.Slot >= 0) {
+              TExVariable& c = Cells[op.Slot];
+              if (c.VarType == 0 || c.VarType == (r.Tag == kFastInt ? varInteger : varBoolean)) {
+                ++op.Runs;
+                P.Steps += op.Steps;
+                P.StatementStarted = true;
+                P.StepPos = op.Expr->Pos;
+                if (r.Tag == kFastInt)
+                  c.Value.SetInteger(r.I);
+                else
+                  c.Value.SetBoolean(r.I != 0);
+                ++pc;
+                continue;
+              }
+            } else if (ShortElement(op, Cells, st, array, at)) {
+              TScriptValue& av = array->Value;
+              TScriptArray* own = av.IsArray() ? av.OwnArrayItems() : nullptr;
+              if (own && at >= 0 && size_t(at) < own->size()) {
+                ++op.Runs;
+                P.Steps += op.Steps;
+                P.StatementStarted = true;
+                P.StepPos = op.Expr->Pos;
+                (*own)[size_t(at)] = r.Tag == kFastInt ? TScriptValue::Integer(r.I) : TScriptValue::Boolean(r.I != 0);
+                ++pc;
+                continue;
+              }
+            }
+          }
+          ++op.Misses;
+        }
+        [[fallthrough]];
+      }
+      case bGeneral: {
+        const uint8_t flow = op.Stmt->Execute();
+        if (flow == HtFlowNormal)
+          ++pc;
+        else if (flow == HtFlowBreak && op.BreakTo >= 0)
+          pc = op.BreakTo;
+        else if (flow == HtFlowContinue && op.ContinueTo >= 0)
+          pc = op.ContinueTo;
+        else
+          return flow;
+        HT_BODY_REFRESH();
+        continue;
+      }
+      case bCond: {
+        if (op.Ops && P.Steps + op.Steps <= horizon && WorthTrying(op)) {
+          TFastEntry r;
+          if (ShortValue(op, Cells, st, r)) {
+            ++op.Runs;
+            P.Steps += op.Steps;
+            if (op.WithStep) P.StatementStarted = true;
+            P.StepPos = op.Expr->Pos;
+            pc = (r.I != 0) == op.JumpWhen ? op.Jump : pc + 1;
+            continue;
+          }
+          ++op.Misses;
+        }
+        if (op.WithStep) StatementStep(P);
+        const bool truth = op.Expr->IsTrue();
+        pc = truth == op.JumpWhen ? op.Jump : pc + 1;
+        HT_BODY_REFRESH();
+        continue;
+      }
+      case bStep:
+        StatementStep(P);
+        ++pc;
+        HT_BODY_REFRESH();
+        continue;
+      case bForInit: {
+        auto& s = static_cast<TForStatement&>(*op.Stmt);
+        const int32_t from = s.FromExpr ? s.FromExpr->Evaluate().ToInteger() : s.FromConst;
+        const int32_t to = s.ToExpr->Evaluate().ToInteger();
+        int64_t* c = &counters[2 * op.Counter];
+        if (op.Downto ? to > from : to < from) {
+          pc = op.Jump;
+        } else {
+          if (!op.Downto) {
+            Cells[op.Slot].Value = TScriptValue::Integer(from);
+            c[0] = int64_t(to) - from + 1;
+          } else {
+            c[0] = from;
+            c[1] = to;
+          }
+          ++pc;
+        }
+        HT_BODY_REFRESH();
+        continue;
+      }
+      case bForTest: {
+        const int64_t* c = &counters[2 * op.Counter];
+        if (op.Downto ? c[0] < c[1] : c[0] <= 0) {
+          pc = op.Jump;
+          continue;
+        }
+        if (op.Downto) Cells[op.Slot].Value = TScriptValue::Integer(int32_t(c[0]));
+        // The pass's step: the short way when no limit is within reach.
+        if (P.Steps + 1 <= horizon) {
+          ++P.Steps;
+          P.StatementStarted = true;
+        } else {
+          StatementStep(P);
+          HT_BODY_REFRESH();
+        }
+        ++pc;
+        continue;
+      }
+      case bForNext: {
+        HT_BODY_REFRESH();
+        if (!op.Downto) {
+          // The loop variable counts on from whatever the body left in it.
+          TScriptValue& x = Cells[op.Slot].Value;
+          if (x.VarType() == varInteger)
+            x.SetInteger(int32_t(uint32_t(x.IntValue()) + 1u));
+          else
+            x = TScriptValue::Integer(int32_t(uint32_t(x.ToInteger()) + 1u));
+        }
+        --counters[2 * op.Counter];
+        pc = op.Jump;
+        continue;
+      }
+      default: return HtFlowNormal;
+    }
+  }
+#undef HT_BODY_REFRESH
+  return HtFlowNormal;
+}
+
+}  // namespace ht

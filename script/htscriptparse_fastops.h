@@ -1,0 +1,176 @@
+// The integer form of expressions, shared by the expression evaluator and
+// the compiled function bodies: the operation codes, the kinds of the
+// values on its stack, and a runner for forms that read only constants and
+// locals (no calls, no stores), which either finishes or reports that the
+// general evaluation must do the work.
+#pragma once
+
+#include <cstdint>
+
+#include "script/htscriptparse_expr.h"
+#include "script/htscriptparse_func.h"
+
+namespace ht {
+
+// The integer form: kinds of the stack's values and the operations.
+enum : uint8_t { kFastInt, kFastBool, kFastRef, kFastOdd };
+enum : uint8_t {
+  fNop, fInt, fBool, fLocal, fLocalRef, fAdd, fSub, fMul, fDivInt, fMod, fEq, fNe, fGt, fGe, fLt, fLe,
+  fAnd, fOr, fXor, fNot, fNeg, fIndex, fCall, fStoreIndex,
+  // Combined: local op constant, local op local, top op constant.
+  fLocalInt, fLocalLocal, fTopInt
+};
+
+inline constexpr size_t kFastMaxDepth = 16;
+inline constexpr int32_t kFastMaxArgs = 8;
+
+inline bool IsIntBinary(uint8_t Code) { return Code >= fAdd && Code <= fLe; }
+
+// Code applied to two integers; false where the general way has the rules
+// (division by 0 and by -1).
+inline bool IntBinary(uint8_t Code, int32_t A, int32_t B, int32_t& R, uint8_t& Tag) {
+  Tag = kFastInt;
+  switch (Code) {
+    case fAdd: R = int32_t(uint32_t(A) + uint32_t(B)); return true;
+    case fSub: R = int32_t(uint32_t(A) - uint32_t(B)); return true;
+    case fMul: R = int32_t(uint32_t(A) * uint32_t(B)); return true;
+    case fDivInt:
+      if (B == 0 || B == -1) return false;
+      R = A / B;
+      return true;
+    case fMod:
+      if (B == 0 || B == -1) return false;
+      R = A % B;
+      return true;
+    default: break;
+  }
+  Tag = kFastBool;
+  switch (Code) {
+    case fEq: R = A == B; return true;
+    case fNe: R = A != B; return true;
+    case fGt: R = A > B; return true;
+    case fGe: R = A >= B; return true;
+    case fLt: R = A < B; return true;
+    case fLe: R = A <= B; return true;
+    default: return false;
+  }
+}
+
+// One value of the integer form's stack: a number, or the cell of an array
+// local an index reads from.
+struct TFastEntry {
+  int32_t I;
+  uint8_t Tag;
+  TExVariable* Cell;
+};
+
+// Runs the operations [Op, End) of a form without calls or stores over the
+// cells of one activation, pushing onto Stack from Top. False when a value
+// is of another kind or an operation needs the general rules: nothing has
+// changed then, and the general evaluation does the whole expression.
+[[gnu::always_inline]] inline bool RunPureFastOps(const TFastOp* Op, const TFastOp* End, TExVariable* Cells, TFastEntry* Stack,
+                           int32_t& Top) {
+  TFastEntry* e = Stack;
+  int32_t top = Top;
+  for (; Op != End; ++Op) {
+    switch (Op->Code) {
+      case fNop: break;
+      case fInt: e[top++] = {Op->A, kFastInt, nullptr}; break;
+      case fBool: e[top++] = {Op->A, kFastBool, nullptr}; break;
+      case fLocal: {
+        const TScriptValue& v = Cells[Op->A].Value;
+        if (v.VarType() == varInteger)
+          e[top++] = {int32_t(v.IntValue()), kFastInt, nullptr};
+        else if (v.VarType() == varBoolean)
+          e[top++] = {v.IntValue() != 0 ? 1 : 0, kFastBool, nullptr};
+        else
+          return false;
+        break;
+      }
+      case fLocalInt: {
+        const TScriptValue& v = Cells[Op->A].Value;
+        if (v.VarType() != varInteger) return false;
+        TFastEntry& x = e[top];
+        if (!IntBinary(Op->Sub, int32_t(v.IntValue()), Op->B, x.I, x.Tag)) return false;
+        x.Cell = nullptr;
+        ++top;
+        break;
+      }
+      case fLocalLocal: {
+        const TScriptValue& v = Cells[Op->A].Value;
+        const TScriptValue& w = Cells[Op->B].Value;
+        if (v.VarType() != varInteger || w.VarType() != varInteger) return false;
+        TFastEntry& x = e[top];
+        if (!IntBinary(Op->Sub, int32_t(v.IntValue()), int32_t(w.IntValue()), x.I, x.Tag)) return false;
+        x.Cell = nullptr;
+        ++top;
+        break;
+      }
+      case fTopInt: {
+        TFastEntry& x = e[top - 1];
+        if (x.Tag != kFastInt) return false;
+        if (!IntBinary(Op->Sub, x.I, Op->B, x.I, x.Tag)) return false;
+        break;
+      }
+      case fLocalRef: e[top++] = {0, kFastRef, &Cells[Op->A]}; break;
+      case fAdd:
+      case fSub:
+      case fMul:
+      case fDivInt:
+      case fMod:
+      case fEq:
+      case fNe:
+      case fGt:
+      case fGe:
+      case fLt:
+      case fLe: {
+        TFastEntry& l = e[top - 2];
+        if (l.Tag != kFastInt || e[top - 1].Tag != kFastInt) return false;
+        if (!IntBinary(Op->Code, l.I, e[top - 1].I, l.I, l.Tag)) return false;
+        l.Cell = nullptr;
+        --top;
+        break;
+      }
+      case fAnd:
+      case fOr:
+      case fXor: {
+        TFastEntry& l = e[top - 2];
+        if (l.Tag != kFastBool || e[top - 1].Tag != kFastBool) return false;
+        const bool a = l.I != 0, b = e[top - 1].I != 0;
+        l.I = (Op->Code == fAnd ? a && b : Op->Code == fOr ? a || b : a != b) ? 1 : 0;
+        --top;
+        break;
+      }
+      case fNot:
+        if (e[top - 1].Tag != kFastBool) return false;
+        e[top - 1].I = e[top - 1].I != 0 ? 0 : 1;
+        break;
+      case fNeg:
+        if (e[top - 1].Tag != kFastInt) return false;
+        e[top - 1].I = int32_t(0u - uint32_t(e[top - 1].I));
+        break;
+      case fIndex: {
+        TFastEntry& l = e[top - 2];
+        const TFastEntry& r = e[top - 1];
+        if (l.Tag != kFastRef || r.Tag != kFastInt) return false;
+        const TScriptValue& av = l.Cell->Value;
+        const TScriptArray* a = av.IsArray() ? av.ArrayItemsOrNull() : nullptr;
+        if (!a || r.I < 0 || size_t(r.I) >= a->size()) return false;
+        const TScriptValue& el = (*a)[size_t(r.I)];
+        if (el.VarType() == varInteger)
+          l = {int32_t(el.IntValue()), kFastInt, nullptr};
+        else if (el.VarType() == varBoolean)
+          l = {el.IntValue() != 0 ? 1 : 0, kFastBool, nullptr};
+        else
+          return false;
+        --top;
+        break;
+      }
+      default: return false;
+    }
+  }
+  Top = top;
+  return true;
+}
+
+}  // namespace ht

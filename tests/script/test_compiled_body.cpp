@@ -1,0 +1,154 @@
+// Compiled function bodies: every program gives the same output, result,
+// error (message and line) and step count as its statement tree, and a step
+// budget ends it at the same step whatever the limit.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/htinit.h"
+#include "script/htscriptparse_bodycode.h"
+#include "tests/script/script_corpus_lib.h"
+
+using namespace ht;
+
+namespace {
+
+class CompiledBody : public ::testing::Test {
+ protected:
+  void SetUp() override { HtInitialize(nullptr, {&HtScriptUnit()}); }
+  void TearDown() override { HtFinalize(); }
+};
+
+struct TOutcome {
+  std::string Text;  // output, then the result or the error
+  int64_t Steps = 0;
+  int64_t ShortRuns = 0;  // operations a compiled body finished the short way
+};
+
+// Declares the functions of Program, then calls F(Arg) with the step limit
+// Limit (0: none); Tree leaves every body to its statement tree.
+TOutcome Call(const char* Program, int32_t Arg, bool Tree, int64_t Limit) {
+  THtScriptParser s(Utf8ToWide(Program));
+  TOutcome o;
+  RegisterCorpusLibrary(s, o.Text);
+  try {
+    s.Run();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << Program << ": " << e.what();
+    return o;
+  }
+  for (TScriptFunc* f : s.Functions) f->CompileTried = Tree;
+  s.SetBudget(Limit, 0);
+  const TScriptValue args[] = {TScriptValue::Integer(Arg)};
+  try {
+    TScriptValue r;
+    s.CallFunction("F", args, r);
+    o.Text += "= " + CorpusText(r);
+  } catch (const std::exception& e) {
+    o.Text += std::string("error: ") + e.what() + " line " + std::to_string(s.ErrorLine);
+  }
+  o.Steps = s.Steps;
+  if (Limit == 0) EXPECT_EQ(s.FindFunction("f")->Compiled == nullptr, Tree);
+  for (TScriptFunc* f : s.Functions)
+    if (f->Compiled)
+      for (const TBodyOp& op : f->Compiled->Ops) o.ShortRuns += op.Runs;
+  return o;
+}
+
+struct TProgram {
+  const char* Text;
+  int32_t Arg;
+  const char* Expected;  // the output and result, up to the error's line
+};
+
+const TProgram kPrograms[] = {
+    {"function F(n: integer): integer; var i, r: integer; begin r := 0;\n"
+     "for i := 1 to n do r := (r + i*3 + i mod 7) mod 1000003; result := r; end;",
+     50, "= 3973"},
+    {"function F(n: integer): integer; var a: array of boolean; i, j, c: integer; begin\n"
+     "SetLength(a, n + 1); for i := 0 to n do a[i] := false; c := 0;\n"
+     "for i := 2 to n do if not a[i] then begin c := c + 1; j := i + i;\n"
+     "while j <= n do begin a[j] := true; j := j + i; end; end; result := c; end;",
+     60, "= 17"},
+    {"function F(n: integer): integer; var i, x, steps: integer; begin steps := 0;\n"
+     "for i := 1 to n do begin x := i; while x <> 1 do begin\n"
+     "if x mod 2 = 0 then x := x div 2 else x := 3 * x + 1; steps := steps + 1; end; end;\n"
+     "result := steps; end;",
+     12, "= 90"},
+    {"function Fib(n: integer): integer; begin if n < 2 then result := n else result := Fib(n - 1) + Fib(n - 2) end;\n"
+     "function F(n: integer): integer; begin result := Fib(n) end;",
+     9, "= 34"},
+    // Repeat with break and continue; a downward loop whose body moves its
+    // variable; a loop that runs no pass.
+    {"function F(n: integer): integer; var i, k: integer; begin k := 0; i := 0;\n"
+     "repeat i := i + 1; if i mod 3 = 0 then continue; if i > n then break; k := k + i; until i >= 2 * n;\n"
+     "for i := n downto 1 do begin k := k + i; i := i - 1; end;\n"
+     "for i := 5 to 4 do k := 0; result := k * 100 + i; end;",
+     10, "= 9200"},
+    {"function F(n: integer): integer; var i: integer; begin result := 0;\n"
+     "for i := 1 to n do begin result := result + i; i := i + 2; WriteLn(i); end; end;",
+     8, "3\n6\n9\n12\n15\n18\n21\n24\n= 92"},
+    // A variant local that changes kind midway; a boolean into an integer
+    // local; integers that wrap.
+    {"function F(n: integer): string; var i: integer; v: variant; b: integer; begin v := 0;\n"
+     "for i := 1 to n do begin if i = 3 then v := 'x' + IntToStr(v);\n"
+     "if i >= 3 then v := v + IntToStr(i) else v := v + i; end;\n"
+     "b := n > 2; result := v + '/' + IntToStr(b) + '/' + IntToStr(n * 1000000 * 1000); end;",
+     5, "= x3345/"},
+    // Break and continue out of statements the tree runs (case, try).
+    {"function F(n: integer): integer; var i, k: integer; begin k := 0; i := 0;\n"
+     "while i < n do begin i := i + 1; case i of 2: continue; 7: break; end;\n"
+     "try if i = 5 then break; k := k + i; finally k := k + 100; end; end; result := k * 10 + i; end;",
+     9, "= 4085"},
+    // Exit with a value from inside loops; exit without one.
+    {"function G(n: integer): integer; var i: integer; begin for i := 1 to n do while true do\n"
+     "if i = 4 then exit(i * 11) else break; result := -1; end;\n"
+     "function H(n: integer): integer; begin result := n; if n > 0 then exit; result := 0; end;\n"
+     "function F(n: integer): integer; begin result := G(n) + H(n) + G(2); end;",
+     6, "= 49"},
+    // Errors: division by zero and an index out of bounds inside loops.
+    {"function F(n: integer): integer; var i, r: integer; begin r := 0;\n"
+     "for i := n downto 0 do\n"
+     "r := r + 100 div i; result := r; end;",
+     4, "error: Division by zero line 2"},
+    {"function F(n: integer): integer; var a: array of integer; i: integer; begin SetLength(a, n);\n"
+     "i := 0; while true do begin\n"
+     "a[i] := i * i; i := i + 1; end; end;",
+     5, "error: Array index out of bounds at line 2"},
+    // A global counted along; a function called as a statement.
+    {"var g: integer;\nprocedure P(k: integer); begin g := g + k; end;\n"
+     "function F(n: integer): integer; var i: integer; begin g := 0; for i := 1 to n do P(i); result := g; end;",
+     6, "= 21"},
+};
+
+TEST_F(CompiledBody, ProgramsGiveWhatTheirStatementTreeGives) {
+  for (const TProgram& p : kPrograms) {
+    const TOutcome compiled = Call(p.Text, p.Arg, false, 0);
+    const TOutcome tree = Call(p.Text, p.Arg, true, 0);
+    EXPECT_TRUE(compiled.Text.starts_with(p.Expected)) << p.Text << "\n" << compiled.Text;
+    EXPECT_EQ(compiled.Text, tree.Text) << p.Text;
+    EXPECT_EQ(compiled.Steps, tree.Steps) << p.Text;
+    // Only globals and calls: nothing for the short way.
+    EXPECT_EQ(compiled.ShortRuns > 0, !std::string_view(p.Text).starts_with("var g")) << p.Text;
+  }
+}
+
+// Every limit up to the whole run's steps ends both at the same place.
+TEST_F(CompiledBody, StepLimitsEndTheRunAtTheSameStep) {
+  for (const TProgram& p : kPrograms) {
+    const int64_t total = Call(p.Text, p.Arg, true, 0).Steps;
+    ASSERT_GT(total, 10) << p.Text;
+    std::vector<int64_t> limits;
+    for (int64_t l = 1; l <= std::min<int64_t>(total, 400); ++l) limits.push_back(l);
+    for (int64_t l = 401; l <= total + 1; l += 1 + total / 97) limits.push_back(l);
+    for (const int64_t limit : limits) {
+      const TOutcome compiled = Call(p.Text, p.Arg, false, limit);
+      const TOutcome tree = Call(p.Text, p.Arg, true, limit);
+      ASSERT_EQ(compiled.Text, tree.Text) << p.Text << "\nlimit " << limit;
+      ASSERT_EQ(compiled.Steps, tree.Steps) << p.Text << "\nlimit " << limit;
+    }
+  }
+}
+
+}  // namespace
