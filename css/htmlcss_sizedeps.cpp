@@ -62,15 +62,20 @@ class TDependencies {
 };
 
 void TDependencies::Horizontal(TDisplayStyle Display, bool R) {
+  // The margins and paddings are read only where they decide something.
   TMeasure ml, mr, pl, pr;
-  S.GetMarginLeftMeasure(ml);
-  S.GetMarginRightMeasure(mr);
-  S.GetPaddingLeftMeasure(pl);
-  S.GetPaddingRightMeasure(pr);
+  const auto margins = [&] {
+    S.GetMarginLeftMeasure(ml);
+    S.GetMarginRightMeasure(mr);
+  };
+  const auto paddings = [&] {
+    S.GetPaddingLeftMeasure(pl);
+    S.GetPaddingRightMeasure(pr);
+  };
   if (Display == dsInline) {
     Both(kWidth);
-    const bool percent = ((S.SummaryFlags & 2) && (IsPercent(ml) || IsPercent(mr))) ||
-                         ((S.SummaryFlags & 4) && (S.PercentFlags & 4) && (IsPercent(pl) || IsPercent(pr)));
+    const bool percent = ((S.SummaryFlags & 2) && (margins(), IsPercent(ml) || IsPercent(mr))) ||
+                         ((S.SummaryFlags & 4) && (S.PercentFlags & 4) && (paddings(), IsPercent(pl) || IsPercent(pr)));
     if (!percent)
       Both(kHorz);
     else if (R)
@@ -114,8 +119,12 @@ void TDependencies::Horizontal(TDisplayStyle Display, bool R) {
   // d. Horizontal margins and paddings.
   const bool anyPresent = S.Present.test(cssprop::MarginLeft) || S.Present.test(cssprop::MarginRight) ||
                           S.Present.test(cssprop::PaddingLeft) || S.Present.test(cssprop::PaddingRight);
-  const bool relative = mr.IsAuto() || ml.IsAuto() || IsPercent(mr) || IsPercent(ml) || IsPercent(pr) || IsPercent(pl);
-  if ((S.PercentFlags & (2 | 4)) && anyPresent && relative) {
+  const auto relative = [&] {
+    margins();
+    paddings();
+    return mr.IsAuto() || ml.IsAuto() || IsPercent(mr) || IsPercent(ml) || IsPercent(pr) || IsPercent(pl);
+  };
+  if ((S.PercentFlags & (2 | 4)) && anyPresent && relative()) {
     if (R) B(kHorz);
   } else {
     Both(kHorz);
@@ -124,16 +133,20 @@ void TDependencies::Horizontal(TDisplayStyle Display, bool R) {
 
 void TDependencies::Vertical(TDisplayStyle Display, bool V) {
   TMeasure mt, mb, pt, pb;
-  S.GetMarginTopMeasure(mt);
-  S.GetMarginBottomMeasure(mb);
-  S.GetPaddingTopMeasure(pt);
-  S.GetPaddingBottomMeasure(pb);
+  const auto margins = [&] {
+    S.GetMarginTopMeasure(mt);
+    S.GetMarginBottomMeasure(mb);
+  };
+  const auto paddings = [&] {
+    S.GetPaddingTopMeasure(pt);
+    S.GetPaddingBottomMeasure(pb);
+  };
   if (Display == dsInline) {
     Both(kHeight);
     Both(kMinHeight);
     Both(kMaxHeight);
-    const bool percent = ((S.SummaryFlags & 2) && (IsPercent(mt) || IsPercent(mb))) ||
-                         ((S.SummaryFlags & 4) && (IsPercent(pt) || IsPercent(pb)));
+    const bool percent = ((S.SummaryFlags & 2) && (margins(), IsPercent(mt) || IsPercent(mb))) ||
+                         ((S.SummaryFlags & 4) && (paddings(), IsPercent(pt) || IsPercent(pb)));
     if (!percent)
       Both(kVert);
     else if (!V)
@@ -164,8 +177,12 @@ void TDependencies::Vertical(TDisplayStyle Display, bool V) {
   if (maxPresent && !maxH.IsAuto()) Size(kMaxHeight, maxH, !V);
   const bool anyPresent = S.Present.test(cssprop::MarginTop) || S.Present.test(cssprop::MarginBottom) ||
                           S.Present.test(cssprop::PaddingTop) || S.Present.test(cssprop::PaddingBottom);
-  const bool relative = mt.IsAuto() || mb.IsAuto() || IsPercent(mt) || IsPercent(mb) || IsPercent(pt) || IsPercent(pb);
-  if ((S.PercentFlags & (2 | 4)) && anyPresent && relative) {
+  const auto relative = [&] {
+    margins();
+    paddings();
+    return mt.IsAuto() || mb.IsAuto() || IsPercent(mt) || IsPercent(mb) || IsPercent(pt) || IsPercent(pb);
+  };
+  if ((S.PercentFlags & (2 | 4)) && anyPresent && relative()) {
     if (!V) B(kVert);
   } else {
     Both(kVert);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/htutils_geometry.h"
+#include "base/htutils_base.h"
 #include "css/htmlcss_types.h"
 #include "render/htmldraw_lineblock.h"
 
@@ -17,6 +18,7 @@ namespace ht {
 struct TCSSValue;
 class TElement;
 class THtLanguage;
+class THtFont;
 
 // Block tests the flow's passes share. An inline edge carries one side of
 // an inline element; both flags at once mark an atomic box.
@@ -194,6 +196,22 @@ class TFlow {
   // twice its size at its last growth.
   void ReserveLines(bool Wraps, float Available, int32_t Columns, TCSSWritingMode Mode, size_t Blocks);
   void FinalizeLineMetrics(THtLineInfo& Line, TPlaceState& State, TLineMetrics& Metrics);
+  // The owner's own font (the strut of its lines), looked up once and
+  // kept while the layout epoch, the owner's style object, its font-family
+  // declaration (the object and what it says), font size and style bits
+  // stay what they were: every line of every pass asks for it, and finding
+  // it builds the family's name and asks the canvas for installed fonts.
+  const THtFont* StrutFont();
+  struct TStrutFont {
+    const THtFont* Font = nullptr;
+    uint32_t Epoch = 0;
+    const void* Style = nullptr;
+    const TCSSValue* Family = nullptr;
+    WString FamilyTokens;  // the declaration's token types and texts
+    float Size = 0;
+    uint8_t Bits = 0;
+  };
+  TStrutFont Strut;
   bool PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* Box, int32_t Available);
   // Moves a point of the owner's content into the content coordinates of
   // the containing block of an absolutely positioned E.

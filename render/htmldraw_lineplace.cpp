@@ -193,6 +193,52 @@ void TFlow::Justify(THtLineBlock* F, THtLineBlock* L, float StartX, int32_t A) {
   }
 }
 
+namespace {
+
+// Each token of a declaration as its type and its text, so that a
+// declaration can be told from another at the same address.
+void AppendTokenKey(WString& Key, const TCSSToken& T) {
+  Key += WChar(uint16_t(T.TokenType) + 1);
+  Key += T.Text.View();
+  Key += WChar(0);
+}
+
+bool SameTokens(const TCSSValue* Decl, const WString& Key) {
+  if (!Decl) return Key.empty();
+  size_t at = 0;
+  for (const TCSSToken& t : Decl->Tokens) {
+    const WStringView text = t.Text.View();
+    if (at + text.size() + 2 > Key.size() || Key[at] != WChar(uint16_t(t.TokenType) + 1) ||
+        WStringView(Key).substr(at + 1, text.size()) != text || Key[at + 1 + text.size()] != WChar(0))
+      return false;
+    at += text.size() + 2;
+  }
+  return at == Key.size();
+}
+
+}  // namespace
+
+const THtFont* TFlow::StrutFont() {
+  TBaseElementStyle* s = Owner ? Owner->GetStyle() : nullptr;
+  if (!s) return nullptr;
+  const uint32_t epoch = Owner->GetLayoutContext().LayoutEpoch;
+  const TCSSValue* family = s->FindValueInherited(cssprop::FontFamily, true);
+  const uint8_t bits = s->GetFontStylesWithoutLines();
+  if (Strut.Font && Strut.Epoch == epoch && Strut.Style == s && Strut.Family == family && Strut.Size == s->FontSize &&
+      Strut.Bits == bits && SameTokens(family, Strut.FamilyTokens))
+    return Strut.Font;
+  Strut.Font = ElementFont(Owner);
+  Strut.Epoch = epoch;
+  Strut.Style = s;
+  Strut.Family = family;
+  Strut.FamilyTokens.clear();
+  if (family)
+    for (const TCSSToken& t : family->Tokens) AppendTokenKey(Strut.FamilyTokens, t);
+  Strut.Size = s->FontSize;
+  Strut.Bits = bits;
+  return Strut.Font;
+}
+
 void TFlow::FinalizeLineMetrics(THtLineInfo& Line, TPlaceState& St, TLineMetrics& Metrics) {
   TLineMetrics& m = Metrics;
   float factor, px;
@@ -201,7 +247,7 @@ void TFlow::FinalizeLineMetrics(THtLineInfo& Line, TPlaceState& St, TLineMetrics
   // brings it.
   const bool quirks = Owner->GetQuirksMode();
   if (quirks ? St.HoldsOwnText : (St.HoldsText || St.HoldsAtomic)) {
-    if (const THtFont* font = ElementFont(Owner)) {
+    if (const THtFont* font = StrutFont()) {
       const float glyphs = font->Ascent + font->Descent;
       float line = font->LineHeight;
       if (ReadLineHeight(Owner, factor, px)) line = factor > 0 ? FontSizeOf(Owner) * factor : px;

@@ -141,6 +141,8 @@ class TTableElement : public TElement {
   std::vector<TTableRow*> HeaderRows, BodyRows;
   uint8_t GridFlags = 0;
   bool GridBuilt = false;
+  // The layout epoch of the pass that last built the grid for its layout.
+  uint32_t GridEpoch = 0;
   std::unique_ptr<TTableColumns> Columns;
   std::vector<TElement*> ColElements;
   int32_t ColElementCount = 0;

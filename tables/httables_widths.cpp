@@ -69,8 +69,14 @@ void TTableElement::MeasureRowCells(TTableRow& Row, bool Fixed, bool WidthDeclar
 
 void TTableElement::MeasureColumns() {
   // The row lists are rebuilt from the tree at every layout, so that no
-  // list keeps a row, group or col element that left the table since.
-  BuildGrid();
+  // list keeps a row, group or col element that left the table since. A
+  // pass after a change of the viewport alone finds the tree as the pass
+  // before it left it, and keeps the grid that pass built.
+  const TLayoutContext& ctx = GetLayoutContext();
+  if (!ctx.KeepLayouts || !GridBuilt || GridEpoch != ctx.LayoutEpoch || (GridFlags & gfGridDirty) ||
+      !GridError.empty() || ctx.Paged)
+    BuildGrid();
+  GridEpoch = ctx.LayoutEpoch;
   if (!Columns || Columns->Count() != ColCount) Columns = std::make_unique<TTableColumns>(this, ColCount);
   TTableColumns& cols = *Columns;
   cols.Offsets.clear();

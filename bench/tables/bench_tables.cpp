@@ -6,6 +6,7 @@
 // alternating widths (799 and 800 px), for both engines.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 #include <regex>
 #include <string>
@@ -162,6 +163,67 @@ void BM_Table8Columns_LitehtmlParseStyleLayout(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Table8Columns_LitehtmlParseStyleLayout)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The engine and litehtml in turns within each iteration, each timed by
+// the thread's processor clock, so that both see the same machine load.
+// Argument: 0 the 10,000-row table laid out again (at 799 and 800 px in
+// turns), 1 the page's tables likewise, 2 the 10,000-row table parsed,
+// styled and laid out. Counters: each one's milliseconds per layout and
+// the ratio (the engine's speed over litehtml's).
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+void BM_TablesPaired(benchmark::State& state) {
+  EnsureEngine();
+  const int64_t kind = state.range(0);
+  const std::string html = kind == 1 ? PageTables() : GeneratedTable(10000);
+  litehtml::context context;
+  context.load_master_stylesheet(MasterSheet().c_str());
+  htbench::TQtContainer container;
+  std::unique_ptr<THtDocument> doc;
+  litehtml::document::ptr peer;
+  if (kind != 2) {
+    doc = StyledDocument(html);
+    doc->LayoutSize(800, 600);
+    peer = litehtml::document::createFromUTF8(html.c_str(), &container, &context);
+    peer->render(800);
+  }
+  double ours = 0, theirs = 0;
+  bool wide = false;
+  for (auto _ : state) {
+    wide = !wide;
+    const int width = wide ? 800 : 799;
+    const double t0 = ThreadSeconds();
+    if (kind == 2) {
+      auto fresh = StyledDocument(html);
+      fresh->LayoutSize(800, 600);
+      benchmark::DoNotOptimize(fresh->ExtentHeight);
+    } else {
+      doc->LayoutSize(width, 600);
+      benchmark::DoNotOptimize(doc->ExtentHeight);
+    }
+    const double t1 = ThreadSeconds();
+    if (kind == 2) {
+      auto fresh = litehtml::document::createFromUTF8(html.c_str(), &container, &context);
+      fresh->render(800);
+      benchmark::DoNotOptimize(fresh->height());
+    } else {
+      peer->render(width);
+    }
+    const double t2 = ThreadSeconds();
+    ours += t1 - t0;
+    theirs += t2 - t1;
+  }
+  const char* names[] = {"10000x8 layout", "page tables layout", "10000x8 parse+style+layout"};
+  state.SetLabel(names[kind]);
+  state.counters["engine_ms"] = ours * 1e3 / double(state.iterations());
+  state.counters["peer_ms"] = theirs * 1e3 / double(state.iterations());
+  state.counters["ratio"] = theirs / ours;
+}
+BENCHMARK(BM_TablesPaired)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 #endif
 
