@@ -273,12 +273,17 @@ bool TFlow::AppendBlock(THtLineBlock* B, const TBlockWords* Words) {
   }
   const bool breaks = ((B->Flags & lbBreakBefore) && !(q && (q->Flags & lbNoBreakAfter))) ||
                       (q && (q->Flags & lbBreakAfter) && !(B->Flags & lbNoBreakBefore));
+  // Text under pre (in an owner that wraps) breaks no line at the spaces
+  // folded into its blocks: a block is one piece, spaces and all.
+  const bool whole = isText && es && es->WhiteSpace == TWhiteSpace::wsPre;
+  if (whole) m = w;
   if (breaks) {
     MinContentWidth = std::max(MinContentWidth, WordWidth);
     WordWidth = m;
   } else {
     WordWidth += m;
   }
+  if (whole) return true;
   if (Words) {
     // The line may break at each space between the words: the others stand
     // alone, and the last one joins what comes after it.

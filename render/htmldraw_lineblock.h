@@ -50,7 +50,8 @@ constexpr uint32_t lbSpaceHangs = 0x100000;
 // line holds one such block per text. Readers find its words from its text
 // (GetWordStart, GetWordEnd) and measure them one by one as blocks of a
 // word each would be (TTextElement::GetBlockWords). Made where texts join
-// words (JoinsWords in htmldraw_text.h).
+// words (JoinsWords in htmldraw_text.h). Under pre, where no line breaks
+// at a space, such blocks are pieces of bounded width that nothing cuts.
 constexpr uint32_t lbWords = 0x200000;
 // A word block: masked with this, the flags are lbText alone.
 constexpr uint32_t lbWordMask = lbText | lbLineBreak | lbSkipped | lbCollapsible | lbWhiteSpace;

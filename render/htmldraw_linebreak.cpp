@@ -445,7 +445,8 @@ bool TFlow::BreakLines() {
           break;
         }
       }
-      if ((c->Flags & lbWords) && wraps && c->GetTextWidth() + X - 0.5f > float(k.Available))
+      if ((c->Flags & lbWords) && wraps && EffectiveWhiteSpace(c) != wsPre &&
+          c->GetTextWidth() + X - 0.5f > float(k.Available))
         k.CutWords(c, X, breakCand || splitCand);
       if ((c->Flags & lbTab) && tabsOn) {
         if (prevTabEnd >= 0 && std::fabs(X - prevTabEnd) <= 1e-4f * std::max(1.0f, std::fabs(X))) X += 2;

@@ -458,8 +458,10 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
   // white space in unjustified, horizontal left-to-right lines (a space's
   // direction and a justified space's width are the line's), after a word
   // of letters, in text whose words stay whole at line ends.
+  // Under pre a line never breaks at a space: a space kept as a mark
+  // folds all the same, and its block breaks no line (no break flags).
   bool folds = false;
-  if (FoldsSingleSpaces() && !isBreak && (w == wsNormal || w == wsPreLine)) {
+  if (FoldsSingleSpaces() && !isBreak && (w == wsNormal || w == wsPreLine || w == wsPre)) {
     const TCSSWordBreak wb = s ? s->WordBreak : TCSSWordBreak::wbNormal;
     TBaseElementStyle* os = Flow.Owner ? Flow.Owner->GetStyle() : nullptr;
     folds = wb != TCSSWordBreak::wbBreakWord && wb != TCSSWordBreak::wbBreakAll && wb != TCSSWordBreak::wbHyphens &&
@@ -491,15 +493,32 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
     return r.RunKind == TRunKind::rkLetters &&
            !(r.RunFlags & (lbWhiteSpace | lbCollapsible | lbLineBreak | lbNoBreakBefore | lbSkipped | lbTab));
   };
+  // No line breaking cuts the words of a pre: joined, a line's words would
+  // all be one block, which the readers that go word by word (caret, clicks,
+  // selection, painting) would walk whole, and which painting would gather
+  // whole around the shown part. They are joined in pieces instead, each
+  // ending once it is wider than kPieceWidth or holds kPieceWords words:
+  // Width and Words count the piece so far (from 0 at its first word).
+  constexpr float kPieceWidth = 1024;
+  constexpr int32_t kPieceWords = 128;
+  const bool pieces = w == wsPre;
+  auto joinsInPiece = [&](int32_t I, float& Width, int32_t& Words) {
+    if (!joinsNext(I)) return false;
+    if (!pieces) return true;
+    Width += Runs.Record(I).Measure[0] + Runs.SpaceMeasure;
+    return ++Words < kPieceWords && Width < kPieceWidth;
+  };
   // Line breaking cuts a joined block wider than the line into a block per
   // line: room for those too (a rough count from the owner's width, when
   // known), so that the blocks stay side by side.
   size_t needed = size_t(Runs.Count());
   if (folds) {
-    const float line = Flow.Owner ? Flow.Owner->ContentWidth : 0;
-    float run = 0;
+    const float line = Flow.Owner && !pieces ? Flow.Owner->ContentWidth : 0;
+    float run = 0, pieceWidth = 0;
+    int32_t pieceWords = 0;
     for (int32_t i = 0; i < records; ++i) {
-      const bool joinsOn = joinsNext(i);
+      const bool joinsOn = joinsInPiece(i, pieceWidth, pieceWords);
+      if (!joinsOn) pieceWidth = 0, pieceWords = 0;
       if (foldsAfter(i)) needed -= joinsOn ? 2 : 1;
       if (!joins) continue;
       run += Runs.Record(i).Measure[0] + Runs.SpaceMeasure;
@@ -580,6 +599,7 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
       b->Flags = (b->Flags & ~lbNoBreakAfter) | lbBreakAfter | lbSpaceAfter;
       b->Width += Runs.SpaceMeasure;
     }
+    if (w == wsPre) b->Flags &= ~(lbBreakBefore | lbBreakAfter);
     // (summed word by word, each with the space after it, as line breaking
     // cuts it)
     if (joined) b->Width = joined->Width;
@@ -589,8 +609,9 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
   int32_t start = 1;
   for (int32_t i = 0; i < records; ++i) {
     const TTextRunInfo& record = Runs.Record(i);
-    int32_t last = i;
-    while (joinsNext(last)) ++last;
+    int32_t last = i, pieceWords = 0;
+    float pieceWidth = 0;
+    while (joinsInPiece(last, pieceWidth, pieceWords)) ++last;
     TJoined joined;
     if (last > i) {
       const float space = Runs.SpaceMeasure;

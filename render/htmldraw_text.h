@@ -161,8 +161,9 @@ class TDisplayText {
 
 // Whether layout folds a single space between two words into the block of
 // the word before it (lbSpaceAfter) instead of giving it a block of its
-// own; on by default. Only collapsible white space folds, in left-to-right,
-// unjustified text whose words are not split at line ends.
+// own; on by default. Only collapsible white space and the spaces of pre
+// text fold, in left-to-right, unjustified text whose words are not split
+// at line ends.
 bool FoldsSingleSpaces();
 void SetFoldsSingleSpaces(bool On);
 

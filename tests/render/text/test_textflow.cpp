@@ -142,7 +142,8 @@ TEST_F(TextFlowTest, SingleSpacesFoldIntoTheWordBefore) {
       {u"<p style='white-space:pre-line'>a b\nc d</p>", {"a+", "b", "\\n!", "c+", "d"}, "VWSVW"},
       {u"<p style='word-spacing:3px;letter-spacing:1px'>a b</p>", {"a+", "b"}, "VW"},
       {u"<p>a <span>b</span> c</p>", {"a", " *", "b", " *", "c"}, "WSWSW"},
-      {u"<p style='white-space:pre'>a b</p>", {"a", " -", "b"}, "WSW"},
+      // (no line breaks at a kept space: it folds all the same)
+      {u"<p style='white-space:pre'>a b</p>", {"a+", "b"}, "VW"},
       {u"<p style='white-space:pre-wrap'>a b</p>", {"a", " ", "b"}, "WSW"},
       {u"<p style='white-space:nowrap'>a b</p>", {"a", " *-", "b"}, "WSW"},
       {u"<p style='text-align:justify'>a b</p>", {"a", " *", "b"}, "WSW"},

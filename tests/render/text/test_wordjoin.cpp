@@ -428,5 +428,94 @@ TEST_F(WordJoinReadersTest, AMisspelledMiddleWordGetsABlockOfItsOwn) {
   EXPECT_EQ(Marks(), std::vector<std::string>{});
 }
 
+// Under pre no line breaks at a space, so the words of a long line join in
+// pieces of bounded width (a 10 MB pre line had a block per word and per
+// space: 3.76 million blocks). Lines and content widths as with a block per
+// word and per space, even in a paragraph that wraps around a pre span.
+TEST_F(WordJoinTest, APreLineJoinsItsWordsInPiecesOfBoundedWidth) {
+  WString line = ManyWords(3000);
+  line.pop_back();
+  struct TCase {
+    const char* Name;
+    WString Body;
+    float Width;
+    bool Heights = true;
+  } cases[] = {
+      {"a long pre line", u"<p style='white-space:pre'>" + line + u"</p>", 300},
+      {"pre lines", u"<p style='white-space:pre'>aa bb cc\ndd  ee\tff gg, (hh) ii\n\njj kk </p>", 40},
+      {"a pre span in wrapping text",
+       u"<p>aa bb cc <span style='white-space:pre'>dd ee ff gg</span> hh ii <span style='white-space:pre'>jj "
+       u"kk</span></p>",
+       45, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TLines apart;
+    {
+      TSpaceFolding folding(false);
+      Load(false, c.Body, c.Width);
+      apart = Lines();
+    }
+    Load(true, c.Body, c.Width);
+    const TLines joined = Lines();
+    if (c.Heights) {
+      ExpectSame(apart, joined);
+    } else {
+      // A word of the span that does not fit is counted in the height of
+      // the line before it when it has a block of its own (as the span's
+      // start edge was): the lines and widths alone compare.
+      EXPECT_EQ(joined.Texts, apart.Texts);
+      ASSERT_EQ(joined.Rights.size(), apart.Rights.size());
+      for (size_t i = 0; i < joined.Rights.size(); ++i) EXPECT_NEAR(joined.Rights[i], apart.Rights[i], 0.01) << i;
+      EXPECT_NEAR(joined.MinContent, apart.MinContent, 0.01);
+      EXPECT_NEAR(joined.MaxContent, apart.MaxContent, 0.01);
+    }
+    ExpectBlocksInTextOrder();
+    EXPECT_LT(joined.Blocks, apart.Blocks);
+  }
+  Load(true, cases[0].Body, 300);
+  ASSERT_EQ(Flow().GetLineCount(), 1);
+  TTextElement* t = FirstText();
+  // 5,999 blocks apart; a piece is about 1,000 px wide.
+  const float width = Flow().MaxContentWidth;
+  EXPECT_GT(width, 30000);
+  EXPECT_LE(t->LineBlocks.size(), size_t(width / 900) + 1);
+  int32_t at = 1;
+  for (auto b : t->LineBlocks) {
+    EXPECT_EQ(b->Start, at);
+    EXPECT_TRUE(b->Flags & lbWords);
+    EXPECT_FALSE(b->Flags & (lbBreakBefore | lbBreakAfter));
+    EXPECT_LE(b->Width, 1024 + 100);
+    at = b->Start + b->Len + (b->HasSpaceAfter() ? 1 : 0);
+  }
+  EXPECT_EQ(size_t(at - 1), t->DisplayText.size());
+}
+
+// Carets, clicks, words and their selection, the chain's words and the line
+// walks in pre text read as with a block per word and per space.
+TEST_F(WordJoinReadersTest, PreTextReadsAsWithABlockPerWordAndSpace) {
+  const WString body = u"<p style='white-space:pre'>alpha be charlie d echoes  foxtrot golf <b>bold wordy text</b> "
+                       u"and more, (words) 12 34\ttail\nwords here at the end</p>";
+  TReadings apart;
+  {
+    TSpaceFolding folding(false);
+    Load(false, body, 200);
+    EXPECT_GT(FirstText()->LineBlocks.size(), 8u);
+    apart = Read();
+  }
+  Load(true, body, 200);
+  EXPECT_LE(FirstText()->LineBlocks.size(), 4u);
+  TReadings joined = Read();
+  // Over a space the block under x was the space's, no word; a folded space
+  // counts to the word before it, as in any paragraph: those x are left out.
+  ASSERT_EQ(joined.Lines.size(), apart.Lines.size());
+  for (size_t i = apart.Lines.size(); i-- > 0;)
+    if (apart.Lines[i].ends_with(" -")) {
+      apart.Lines.erase(apart.Lines.begin() + std::ptrdiff_t(i));
+      joined.Lines.erase(joined.Lines.begin() + std::ptrdiff_t(i));
+    }
+  ExpectSameReadings(apart, joined);
+}
+
 }  // namespace
 }  // namespace ht
