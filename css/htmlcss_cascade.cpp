@@ -87,10 +87,27 @@ void AddCustomDeclarations(const TCSSSelector& S, TCSSWeightList& Customs) {
 
 }  // namespace
 
+void TCSSStyleSheet::ReadPendingRulesFor(const TStyledHTMLNode& Node) {
+  std::vector<TCSSPendingRules::TRule> rules;
+  if (Node.Attributes) {
+    const WStringView id = Node.GetId();
+    if (!id.empty()) Pending_->Take(true, id, rules);
+  }
+  for (const TCSSClassRec& c : Node.Classes) Pending_->Take(false, c.Name.View(), rules);
+  ReadPendingRules(rules);
+}
+
 void TCSSStyleSheet::CollectMatchingRules(TStyledHTMLNode* Node, TCSSWeightList& WeightList,
                                           TCSSPseudoClasses PseudoElement, TCSSStyleMaps& AMaps,
                                           const TCSSAncestorFilter* Filter, TCSSWeightList* Customs) {
   if (!Node) return;
+  // The rules that wait for this node's id or classes are read first.
+  if (Pending_ && !Pending_->Empty() && &AMaps == Maps.get()) [[unlikely]] {
+    if (PlainMatching)
+      ReadAllPendingRules();
+    else
+      ReadPendingRulesFor(*Node);
+  }
   // Only a sheet that declares custom properties has any to add.
   if (!Variables) Customs = nullptr;
   const TClassesArray& classes = Node->Classes;

@@ -55,6 +55,14 @@ TCSSParser::TCSSParser(WString Text) {
   }
 }
 
+TCSSParser::TCSSParser(TCSSTextStorePtr Store, size_t Offset) {
+  TStringParser& source = Store->Source;
+  source.Advance((source.Text().data() + std::min(Offset, source.Text().size())) - source.CurrentPtr());
+  Tokenizer = std::make_unique<TCSSTokenizer>(std::move(Store));
+  Cur_ = &Tokenizer->Token;
+  SectionStore_ = Tokenizer->Store;
+}
+
 void TCSSParser::GrowRuleTokens() {
   if (Cur_ >= RuleTokens.data() && Cur_ < RuleTokens.data() + RuleTokens.size()) {
     Tokenizer->Token.ShareFrom(*Cur_);
@@ -520,7 +528,23 @@ void TCSSParser::EndLargeBlock() {
 // the declaration, which was carved last: written with it, read with it
 // when the sheet is freed, rather than on a line of a pool block of their
 // size anywhere in the heap.
+//
+// A value of very many tokens (a gradient of thousands of stops) takes the
+// array the tokens gathered in instead: a copy would hold them twice at
+// once, and the parser would keep its array at that size for the rest of
+// the text. The array's room past the tokens was never written.
 [[gnu::noinline]] void TCSSParser::CopyValueTokens(TCSSValue& Value) {
+  constexpr size_t kTakenTokens = 4096;
+  if (RuleCount_ >= kTakenTokens) {
+    if (Cur_ >= RuleTokens.data() && Cur_ < RuleTokens.data() + RuleTokens.size()) {
+      Tokenizer->Token.ShareFrom(*Cur_);
+      Cur_ = &Tokenizer->Token;
+    }
+    RuleTokens.resize(RuleCount_);
+    Value.Tokens = std::move(RuleTokens);
+    RuleTokens = TCSSTokens();
+    return;
+  }
   if (TCSSArena* arena = css_arena_internal::tCurrent) {
     Value.Tokens.UseBlock(static_cast<TCSSToken*>(arena->Allocate(RuleCount_ * sizeof(TCSSToken))), RuleCount_);
     Value.Tokens.AppendBytewise(RuleTokens.data(), RuleCount_);

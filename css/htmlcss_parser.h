@@ -53,6 +53,9 @@ class TCSSParser {
   static constexpr int32_t kMaxNesting = 256;
 
   explicit TCSSParser(WString Text);
+  // Reads the text of Store from Offset (0-based) on: a rule of a text
+  // read before, read again.
+  TCSSParser(TCSSTextStorePtr Store, size_t Offset);
   TCSSParser(const TCSSParser&) = delete;
   TCSSParser& operator=(const TCSSParser&) = delete;
   ~TCSSParser();

@@ -783,7 +783,28 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
   // doubling, each time on lines of the heap not yet in the cache.
   constexpr size_t kTextPerRule = 64;
   if (Arena_) Sections.reserve(Sections.size() + TextSize / kTextPerRule);
-  while (parser.ParseRule()) {
+  // A very large text leaves its rules of one class or id to wait as text
+  // until an element names them (see htmlcss_pending.h).
+  constexpr size_t kPendingText = size_t(1) << 20;
+  uint32_t batch = 0;
+  const bool deferring = Arena_ && parser.Tokenizer && TextSize >= kPendingText;
+  if (deferring) {
+    if (!Pending_) Pending_ = std::make_unique<TCSSPendingRules>();
+    batch = uint32_t(Pending_->Batches.size());
+    Pending_->Batches.push_back({parser.Tokenizer->Store, base, Weight});
+  }
+  for (;;) {
+    if (deferring && !parser.CurrentMediaSet && parser.KeyframesName.empty()) {
+      TCSSTokenizer& tokenizer = *parser.Tokenizer;
+      const WChar* start;
+      if (const WChar* stop = TCSSPendingRules::Scan(tokenizer.ScanPosition(), tokenizer.TextEnd(), start)) {
+        // The order its one selector takes when read at once.
+        Pending_->Add(batch, tokenizer.TextStart(), start, stop, ++OrderCounter);
+        tokenizer.SkipTo(stop);
+        continue;
+      }
+    }
+    if (!parser.ParseRule()) break;
     std::unique_ptr<TCSSSection> section = std::move(parser.Section);
     if (!section) continue;
     section->BaseURL = base;
@@ -840,6 +861,50 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
   if (Arena_) Section.Selectors.LeaveToArena(Plain);
 }
 
+void TCSSStyleSheet::ReadPendingRules(std::vector<TCSSPendingRules::TRule>& Rules) {
+  if (Rules.empty()) return;
+  TCSSArenaScope scope(Arena_.get());
+  for (const TCSSPendingRules::TRule& rule : Rules) {
+    const TCSSPendingRules::TBatch& batch = Pending_->Batches[rule.Batch];
+    TCSSParser parser(batch.Store, rule.Start);
+    // The sheet keeps the store, as for the rules read at once.
+    if (Arena_) parser.LendStore();
+    if (!parser.ParseRule()) continue;
+    std::unique_ptr<TCSSSection> section = std::move(parser.Section);
+    if (!section || section->Declarations.empty()) continue;
+    section->BaseURL = batch.BaseURL;
+    // The selector takes the order it had a place for.
+    const int32_t counter = OrderCounter;
+    OrderCounter = rule.Order - 1;
+    FileRule(*section, batch.Weight, nullptr, parser.PlainSelectors());
+    OrderCounter = counter;
+    Sections.push_back(std::move(section));
+  }
+  Rules.clear();
+}
+
+void TCSSStyleSheet::ReadAllPendingRules() {
+  if (!Pending_ || !Pending_->Taken) return;
+  std::vector<TCSSPendingRules::TRule> rules;
+  Pending_->TakeAll(rules);
+  ReadPendingRules(rules);
+  Pending_->Taken = false;
+  // The rules read late were put after the others: the list goes back to
+  // the order of the text, the order of the rules' selectors. (A rule
+  // without selectors, an @font-face, stays after the one before it.)
+  std::vector<std::pair<int64_t, TCSSSection*>> keyed;
+  keyed.reserve(Sections.size());
+  int64_t key = INT64_MIN;
+  for (auto& section : Sections) {
+    if (!section->Selectors.Items.empty()) key = section->Selectors.Items.front()->Order;
+    keyed.emplace_back(key, section.release());
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  for (size_t i = 0; i < keyed.size(); ++i) Sections[i].reset(keyed[i].second);
+}
+
+size_t TCSSStyleSheet::PendingRuleCount() const { return Pending_ ? Pending_->Count() : 0; }
+
 void TCSSStyleSheet::FileCustomProperties(const TCSSSection& Section) {
   // The variables hold their store by a counted reference, which the sheet
   // may have lent its rules (see TCSSParser::LendStore): they may outlive
@@ -879,6 +944,9 @@ void TCSSStyleSheet::AddUniversalRule(const WString& Text, int32_t Weight) {
 }
 
 void TCSSStyleSheet::Merge(const TCSSStyleSheet& Other) {
+  // Other's waiting rules are read first (reading them changes none of
+  // what Other answers).
+  const_cast<TCSSStyleSheet&>(Other).ReadAllPendingRules();
   if (&Other == this) return;
   // Media sets first, so that the copied rules can refer to this sheet's
   // own copies.
@@ -932,6 +1000,7 @@ void TCSSStyleSheet::Merge(const TCSSStyleSheet& Other) {
 }
 
 void TCSSStyleSheet::RemoveProperty(std::string_view Name) {
+  ReadAllPendingRules();
   const WString name = Utf8ToWide(Name);
   for (const auto& section : Sections) {
     auto& decls = section->Declarations;
@@ -945,6 +1014,7 @@ void TCSSStyleSheet::RemoveProperty(std::string_view Name) {
 }
 
 WString TCSSStyleSheet::GetDeclarationsText() {
+  ReadAllPendingRules();
   std::vector<const TCSSSection*> sections;
   const auto collect = [&](const TCSSSelectors& list) {
     for (const TCSSSelector* s : list.Items)
@@ -963,6 +1033,7 @@ WString TCSSStyleSheet::GetDeclarationsText() {
 }
 
 void TCSSStyleSheet::GetPropertyTokens(std::string_view Name, TCSSTokens& Tokens) {
+  ReadAllPendingRules();
   if (Sections.empty())
     Tokens.clear();
   else

@@ -21,6 +21,7 @@
 #include "css/htmlcss_arena.h"
 #include "css/htmlcss_filter.h"
 #include "css/htmlcss_media.h"
+#include "css/htmlcss_pending.h"
 #include "css/htmlcss_rules.h"
 #include "css/htmlcss_selectors.h"
 #include "css/htmlcss_tokenizer.h"
@@ -320,8 +321,19 @@ class TCSSStyleSheet : public THtObject {
   void RemoveProperty(std::string_view Name);
   WString GetDeclarationsText();
   void GetPropertyTokens(std::string_view Name, TCSSTokens& Tokens);
+  // Reads the rules that still wait as text (see htmlcss_pending.h): every
+  // rule of the sheet is then in Sections and its lookup maps.
+  void ReadAllPendingRules();
+  // The rules that still wait as text.
+  size_t PendingRuleCount() const;
 
  private:
+  // The rules of a very large text that wait until an element names them.
+  std::unique_ptr<TCSSPendingRules> Pending_;
+  // Reads Rules (taken from Pending_) and files them; Rules is emptied.
+  void ReadPendingRules(std::vector<TCSSPendingRules::TRule>& Rules);
+  // Reads the rules waiting for Node's id or classes.
+  void ReadPendingRulesFor(const TStyledHTMLNode& Node);
   // Files the rules Parser reads (the AddCSS entries share it).
   // TextSize, the length of the text, chooses whether the rules are made in
   // the arena.

@@ -244,6 +244,17 @@ class TCSSTokenizer {
   }
   // Whether the scan stands at P.
   bool AtPosition(const WChar* P) const { return cur_ == P; }
+  // Where the next token starts (before any white space), the start of
+  // the text and its end.
+  const WChar* ScanPosition() const { return cur_; }
+  const WChar* TextStart() const { return base_; }
+  const WChar* TextEnd() const { return end_; }
+  // Goes on at P, a place after the scan position where a token starts, as
+  // though the tokens before it had been read.
+  void SkipTo(const WChar* P) {
+    cur_ = P;
+    lastType_ = TCSSTokenType::ctBlockEnd;
+  }
   // Writes the colon PassColon passed at P into Token.
   void WriteColon(const WChar* P) { SetSingleToken(Token, P, TCSSTokenType::ctColon); cur_ = P + 1; }
 

@@ -99,6 +99,11 @@ void THtPanel::SetHTML(const WString& Text) {
   RebuildDocument();
 }
 
+void THtPanel::SetHTML(WString&& Text) {
+  HTML = std::move(Text);
+  RebuildDocument();
+}
+
 void THtPanel::SetStyles(const WString& Text) {
   Styles = Text;
   RebuildDocument();
@@ -156,7 +161,7 @@ QMenu* THtPanel::PopupMenu() {
 
 // ---- Building the document ------------------------------------------------------
 
-WString THtPanel::GetHTMLText() { return LoadText.empty() ? HTML : LoadText; }
+const WString& THtPanel::GetHTMLText() { return LoadText.empty() ? HTML : LoadText; }
 
 void THtPanel::RebuildDocument() {
   const float keptZoom = Document ? Document->Zoom : GetDeviceScale();
@@ -180,9 +185,16 @@ void THtPanel::RebuildDocument() {
   Document->Zoom = keptZoom;
   if (!Styles.empty()) Document->StyleSheet->AddCSS(Styles, -1);
   if (!Script.empty()) Document->GetScriptAdapter()->AddScript(Script, u"passcript");
-  const WString text = GetHTMLText();
-  if (ClearHTMLAfterLoad) HTML.clear();
+  // The text is parsed where the panel keeps it: a large page is not
+  // copied once more on its way to the parser.
+  WString taken;
+  if (ClearHTMLAfterLoad && LoadText.empty()) {
+    taken = std::move(HTML);
+    HTML.clear();
+  }
+  const WString& text = taken.empty() ? GetHTMLText() : taken;
   Document->Parse(text, LoadEncoding, LoadCodePage);
+  if (ClearHTMLAfterLoad) HTML.clear();
   Document->UpdateStyles();
   LastClientSize = QSize();
   AdjustDocumentSize(true);
@@ -250,7 +262,8 @@ void THtPanel::LoadFromFile(const std::string& FileName) {
     return;
   }
   // Read first: a file that cannot be read leaves the document as it was.
-  const std::string bytes = LoadFileAsString(FileName);
+  // The bytes go once decoded, before the document is built.
+  std::string bytes = LoadFileAsString(FileName);
   // The parser's charset rules decide: a byte-order mark, then well-formed
   // UTF-8, else each byte stays one unit (Windows-1252, the default) so that
   // a charset the document declares in its first bytes re-decodes the text
@@ -265,10 +278,11 @@ void THtPanel::LoadFromFile(const std::string& FileName) {
     text = Utf8ToWide(bytes);
   else
     text = CodePageToWide(bytes, int(kCodePageWindows1252));
+  std::string().swap(bytes);
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(FileName, error);
   CurrentFile = error ? FileName : absolute.lexically_normal().string();
-  SetHTML(text);
+  SetHTML(std::move(text));
 }
 
 void THtPanel::LoadFromURL(const std::string& URL) { LoadFromWeb(*this, URL); }

@@ -81,6 +81,7 @@ class THtPanel : public QAbstractScrollArea {
   // The sources of the document; setting one rebuilds it.
   const WString& GetHTML() const { return HTML; }
   void SetHTML(const WString& Text);
+  void SetHTML(WString&& Text);
   const WString& GetStyles() const { return Styles; }
   void SetStyles(const WString& Text);
   const WString& GetScript() const { return Script; }
@@ -185,7 +186,7 @@ class THtPanel : public QAbstractScrollArea {
   // (htmlpanel_images.cpp).
   virtual void LoadFromResource(const std::string& Name, THtmlEncoding Encoding = THtmlEncoding::heDefault);
   virtual void RebuildDocument();
-  virtual WString GetHTMLText();
+  virtual const WString& GetHTMLText();
   virtual void CreateDocument();
   // CurrentFile as a URL.
   std::string GetDocumentURL() const;

@@ -14,6 +14,11 @@
 #include "css/htmlcss_parser.h"
 #include "css/htmlcss_sheet.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's count of the bytes allocated and not yet freed.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace ht {
 namespace {
 
@@ -879,6 +884,64 @@ TEST_F(CSSCascadeTest, BuiltInSheetTexts) {
   EXPECT_TRUE(ua.MediaSets.empty());
   EXPECT_FALSE(ua.HasMediaRules);
   EXPECT_TRUE(ua.Imports.empty());
+}
+
+// A very large sheet keeps its rules of one class or one id as text until
+// an element names them: a few bytes a rule, where the records of a read
+// rule take above 600. The rules an element names are read then, with the
+// orders and weights they have when read at once.
+TEST_F(CSSCascadeTest, LargeSheetRulesWaitAsTextUntilNamed) {
+  const std::u16string head =
+      u".a{color:red}p .a{color:blue}#top{margin-top:2px}.a{color:green}@media print{.b{color:red}}.b{color:blue}"
+      u".c{background:url(x}y)}";
+  std::u16string filler;
+  constexpr int kFillerRules = 80000;
+  for (int i = 0; i < kFillerRules / 2; ++i) {
+    const std::string k = std::to_string(i);
+    filler += Utf8ToWide(".c" + k + "{color:red}#i" + k + "{margin-left:" + k + "px}");
+  }
+  ASSERT_GE(head.size() + filler.size(), size_t(1) << 20);
+  auto small = Sheet(head);
+  WString text = head + filler;
+  const size_t textBytes = text.capacity() * sizeof(WChar);
+#if defined(__SANITIZE_ADDRESS__)
+  const size_t before = __sanitizer_get_current_allocated_bytes();
+#endif
+  auto large = std::make_unique<TCSSStyleSheet>();
+  large->AddCSS(std::move(text), -1);
+#if defined(__SANITIZE_ADDRESS__)
+  const size_t bytes = __sanitizer_get_current_allocated_bytes() - before;
+  EXPECT_LT(bytes, textBytes + 64 * size_t(kFillerRules)) << bytes - textBytes << " bytes beside the text";
+#else
+  (void)textBytes;
+#endif
+  // Every filler rule waits; of the head, those of one class or id
+  // outside @media and without an address do (".a", "#top", ".a").
+  EXPECT_EQ(large->PendingRuleCount(), size_t(kFillerRules + 3));
+
+  auto doc = ParseDocument(u"<p><span id=top class='a b'>x</span><b id=i12345 class=c777>y</b><i id=q>z</i></p>");
+  EXPECT_EQ(Collect(*large, ById(*doc, u"top")), Collect(*small, ById(*doc, u"top")));
+  EXPECT_EQ(Collect(*large, ById(*doc, u"top")),
+            "10/10001 color:red; 10/10004 color:green; 10/10005 color:red; 10/10006 color:blue; 11/10002 color:blue; "
+            "100/10003 margin-top:2px");
+  // Read once: the rules taken are filed in the lookup maps.
+  EXPECT_EQ(large->PendingRuleCount(), size_t(kFillerRules));
+  EXPECT_EQ(Collect(*large, ById(*doc, u"top")), Collect(*small, ById(*doc, u"top")));
+  const std::string filled = Collect(*large, ById(*doc, u"i12345"));
+  EXPECT_EQ(filled, "10/" + std::to_string(10008 + 2 * 777) + " color:red; 100/" + std::to_string(10008 + 2 * 12345 + 1) +
+                        " margin-left:12345px");
+  EXPECT_EQ(Collect(*large, ById(*doc, u"q")), "");
+  EXPECT_EQ(large->PendingRuleCount(), size_t(kFillerRules - 2));
+  // A sheet merged, or asked for all its rules, reads every rule first.
+  TCSSStyleSheet merged;
+  merged.Merge(*large);
+  EXPECT_EQ(large->PendingRuleCount(), 0u);
+  TCSSStyleSheet mergedSmall;
+  mergedSmall.Merge(*small);
+  EXPECT_EQ(Collect(merged, ById(*doc, u"top")), Collect(mergedSmall, ById(*doc, u"top")));
+  const std::string all = Collect(merged, ById(*doc, u"i12345"));
+  EXPECT_NE(all.find(" color:red; "), std::string::npos) << all;
+  EXPECT_NE(all.find(" margin-left:12345px"), std::string::npos) << all;
 }
 
 TEST_F(CSSCascadeTest, FontSizeAttributeAndAlignmentLetters) {

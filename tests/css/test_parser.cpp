@@ -173,6 +173,31 @@ TEST_F(CSSParserTest, LargeBlocksKeepTheLastDeclarationOfEachName) {
 // and comments left out, whichever way the parser reads them (most in a
 // run of their own, the others one at a time): kinds, texts, numbers and
 // positions, around every token that ends a run.
+// A value of very many tokens (a gradient of 100,000 stops) keeps the one
+// array its tokens were read into: the parser is left without an array of
+// that size for the rest of the text, and no second copy is made.
+TEST_F(CSSParserTest, LongValueTakesTheParsersTokenArray) {
+  std::u16string text = u"body{background:linear-gradient(";
+  for (int i = 0; i < 100000; ++i) text += (i ? u"," : u"") + Utf8ToWide("red " + std::to_string(i % 100) + "%");
+  text += u")} p{color:red;margin:1px 2px}";
+  TCSSParser parser{WString(text)};
+  ASSERT_TRUE(parser.ParseRule());
+  ASSERT_EQ(parser.Section->Declarations.size(), 1u);
+  const TCSSTokens& tokens = parser.Section->Declarations[0]->Tokens;
+  // The function name and its "(", a colour and a stop for each, the
+  // commas between them and ")".
+  ASSERT_EQ(tokens.size(), size_t(3 + 3 * 100000 - 1));
+  EXPECT_EQ(WideToUtf8(tokens[2].Text), "red");
+  EXPECT_EQ(WideToUtf8(tokens[3].Text), "0%");
+  EXPECT_EQ(WideToUtf8(tokens[tokens.size() - 2].Text), "99%");
+  EXPECT_EQ(WideToUtf8(tokens.back().Text), ")");
+  EXPECT_LT(parser.RuleTokens.capacity(), 4096u);
+  // The rules after it read as before.
+  ASSERT_TRUE(parser.ParseRule());
+  ASSERT_EQ(parser.Section->Declarations.size(), 2u);
+  EXPECT_EQ(parser.Section->Declarations[1]->Tokens.size(), 2u);
+}
+
 TEST_F(CSSParserTest, ValueTokensAsTheTokenizerReadsThem) {
   const std::u16string deep = std::u16string(256, u'(') + u"x" + std::u16string(256, u')');
   const std::u16string values[] = {
