@@ -411,7 +411,13 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells) {
                 P.Steps += op.Steps;
                 P.StatementStarted = true;
                 P.StepPos = op.Expr->Pos;
-                (*own)[size_t(at)] = r.Tag == kFastInt ? TScriptValue::Integer(r.I) : TScriptValue::Boolean(r.I != 0);
+                // In place: an old integer or boolean holds no store to
+                // drop, so nothing but its kind and number is written.
+                TScriptValue& el = (*own)[size_t(at)];
+                if (r.Tag == kFastInt)
+                  el.SetInteger(r.I);
+                else
+                  el.SetBoolean(r.I != 0);
                 ++pc;
                 continue;
               }
