@@ -98,12 +98,21 @@ class TBodyCompiler {
       Op.Ops = ops->data();
       Op.OpsEnd = ops->data() + ops->size();
       Op.Steps += E->FastSteps;
+      const TFastOp* o = ops->data();
       if (ops->size() == 1) {
-        const TFastOp& o = ops->front();
-        Op.Shape = o.Code == fLocalLocal ? 1 : o.Code == fLocalInt ? 2 : o.Code == fLocal ? 3 : 0;
-        Op.Sub = o.Sub;
-        Op.A = o.A;
-        Op.B = o.B;
+        Op.Shape = o->Code == fLocalLocal ? 1 : o->Code == fLocalInt ? 2 : o->Code == fLocal ? 3 : 0;
+        Op.Sub = o->Sub;
+        Op.A = o->A;
+        Op.B = o->B;
+        if (o->Code == fInt || o->Code == fBool) {
+          Op.Shape = 4;
+          Op.Sub = o->Code == fInt ? kFastInt : kFastBool;
+        }
+      } else if ((ops->size() == 3 || (ops->size() == 4 && o[3].Code == fNot)) && o[0].Code == fLocalRef &&
+                 o[1].Code == fLocal && o[2].Code == fIndex) {
+        Op.Shape = ops->size() == 3 ? 5 : 6;
+        Op.A = o[0].A;
+        Op.B = o[1].A;
       }
     }
   }
@@ -277,6 +286,27 @@ inline int64_t ShortWayHorizon(const THtScriptParser& P) {
       }
       return false;
     }
+    case 4:
+      R.I = Op.A;
+      R.Tag = Op.Sub;
+      return true;
+    case 5:
+    case 6: {
+      const TScriptValue& av = Cells[Op.A].Value;
+      const TScriptValue& x = Cells[Op.B].Value;
+      const TScriptArray* a = av.IsArray() ? av.ArrayItemsOrNull() : nullptr;
+      if (!a || x.VarType() != varInteger || x.IntValue() < 0 || size_t(x.IntValue()) >= a->size()) return false;
+      const TScriptValue& el = (*a)[size_t(x.IntValue())];
+      if (el.VarType() == varBoolean) {
+        R.I = (el.IntValue() != 0) != (Op.Shape == 6) ? 1 : 0;
+        R.Tag = kFastBool;
+        return true;
+      }
+      if (el.VarType() != varInteger || Op.Shape == 6) return false;
+      R.I = int32_t(el.IntValue());
+      R.Tag = kFastInt;
+      return true;
+    }
     default: {
       int32_t top = 0;
       if (!RunPureFastOps(Op.Ops, Op.OpsEnd, Cells, St, top)) return false;
@@ -381,7 +411,13 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells) {
                 P.Steps += op.Steps;
                 P.StatementStarted = true;
                 P.StepPos = op.Expr->Pos;
-                (*own)[size_t(at)] = r.Tag == kFastInt ? TScriptValue::Integer(r.I) : TScriptValue::Boolean(r.I != 0);
+                // In place: an old integer or boolean holds no store to
+                // drop, so nothing but its kind and number is written.
+                TScriptValue& el = (*own)[size_t(at)];
+                if (r.Tag == kFastInt)
+                  el.SetInteger(r.I);
+                else
+                  el.SetBoolean(r.I != 0);
                 ++pc;
                 continue;
               }

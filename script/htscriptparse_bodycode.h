@@ -42,8 +42,10 @@ struct TBodyOp {
   const TFastOp* TargetOpsEnd = nullptr;
   // Common expressions worked out without the integer form's loop: 1 a
   // local and a local, 2 a local and a constant (operator Sub, locals or
-  // constant in A and B), 3 a local (A); an element target indexed by a
-  // local: the array's local in TargetA, the index's in TargetB.
+  // constant in A and B), 3 a local (A), 4 a constant (A, of kind Sub), 5
+  // an element of local A indexed by local B, 6 "not" of such an element;
+  // an element target indexed by a local: the array's local in TargetA,
+  // the index's in TargetB.
   uint8_t Shape = 0;
   uint8_t Sub = 0;
   bool IndexByLocal = false;

@@ -123,7 +123,7 @@ class TFrameCells {
     }
   }
   ~TFrameCells() {
-    for (int32_t i = 0; i < n_; ++i) cells_[size_t(i)].Value = TScriptValue();
+    for (int32_t i = 0; i < n_; ++i) cells_[size_t(i)].Value.Clear();
     if (f_.SpareFrameSize != n_) {
       f_.SpareFrames.clear();
       f_.SpareFrameSize = n_;

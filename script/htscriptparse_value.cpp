@@ -150,7 +150,7 @@ TScriptValue TScriptValue::Null() {
 TScriptValue TScriptValue::OfInt(TVarType t, int64_t value) {
   TScriptValue v;
   v.type_ = t;
-  v.num_.i = WrapTo(t, value);
+  v.StoreNumber(WrapTo(t, value));
   return v;
 }
 
@@ -380,7 +380,7 @@ TScriptValue TScriptValue::Range(int32_t lo, int32_t hi) {
 TScriptValue TScriptValue::ObjectId(uint32_t id) {
   TScriptValue v;
   v.type_ = varObject;
-  v.num_.i = id;
+  v.StoreNumber(id);
   return v;
 }
 

@@ -31,6 +31,9 @@
 // EVariantTypeCastError naming both types).
 #pragma once
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -208,7 +211,7 @@ class TScriptValue {
   static TScriptValue Integer(int32_t v) {
     TScriptValue r;
     r.type_ = varInteger;
-    r.num_.i = v;
+    r.StoreNumber(v);
     return r;
   }
   static TScriptValue Int64(int64_t v) { return OfInt(varInt64, v); }
@@ -217,19 +220,26 @@ class TScriptValue {
   static TScriptValue Boolean(bool v) {
     TScriptValue r;
     r.type_ = varBoolean;
-    r.num_.i = v ? -1 : 0;
+    r.StoreNumber(v ? -1 : 0);
     return r;
+  }
+  // Makes this value empty in place.
+  void Clear() {
+    if (store_) Release();
+    type_ = varEmpty;
+    len_ = 0;
+    StoreNumber(0);
   }
   // Makes this value the integer or boolean V in place.
   void SetInteger(int32_t V) {
     if (store_) Release();
     type_ = varInteger;
-    num_.i = V;
+    StoreNumber(V);
   }
   void SetBoolean(bool V) {
     if (store_) Release();
     type_ = varBoolean;
-    num_.i = V ? -1 : 0;
+    StoreNumber(V ? -1 : 0);
   }
   static TScriptValue Single(float v);
   static TScriptValue Double(double v);
@@ -302,6 +312,15 @@ class TScriptValue {
   bool SameAs(const TScriptValue& other) const;
 
  private:
+  // Writes the number and clears the rest of its 16 bytes in one store, so
+  // that a copy of the value, which reads all 16, need not wait for two.
+  void StoreNumber(int64_t V) {
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&num_), _mm_cvtsi64_si128(V));
+#else
+    num_.i = V;
+#endif
+  }
   void Release() {
     TScriptStore* s = store_;
     store_ = nullptr;

@@ -5,7 +5,9 @@
 // were not found at configure time is left out.
 //
 // Programs: an arithmetic loop, a recursive Fibonacci, string building by
-// appends (the variable's text grows by a number and a comma each pass),
+// appends (the variable's text grows by a number and a comma each pass;
+// Python's is written "s += ..." on a local, the form its in-place append
+// takes: "s = s + str(i) + ','" copies the whole text every pass),
 // and two programs that no engine change was tuned to: a sieve of
 // Eratosthenes over an array and the Collatz step counts of a range.
 #include <benchmark/benchmark.h>
@@ -84,7 +86,7 @@ const TProgram kAppends{
     "def appends(n):\n"
     "    s = ''\n"
     "    for i in range(1, n + 1):\n"
-    "        s = s + str(i) + ','\n"
+    "        s += str(i) + ','\n"
     "    return len(s)\n",
     "function appends(n)\n"
     "  local s = ''\n"

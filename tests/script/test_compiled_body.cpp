@@ -79,6 +79,14 @@ const TProgram kPrograms[] = {
     {"function Fib(n: integer): integer; begin if n < 2 then result := n else result := Fib(n - 1) + Fib(n - 2) end;\n"
      "function F(n: integer): integer; begin result := Fib(n) end;",
      9, "= 34"},
+    // Elements read by a local index, with and without "not", of both
+    // kinds and of neither.
+    {"function F(n: integer): integer; var a: array of integer; b: array of boolean; i, k: integer; begin\n"
+     "SetLength(a, n); SetLength(b, n); k := 0; for i := 0 to n - 1 do begin a[i] := i * 3; b[i] := i mod 3 = 0; end;\n"
+     "a[1] := true; b[4] := 7; a[5] := 2.5;\n"
+     "for i := 0 to n - 1 do begin if not b[i] then k := k + 1; if b[i] then k := k + a[i];\n"
+     "if not a[i] then k := k + 1000; end; result := k; end;",
+     7, "= 6043"},
     // Repeat with break and continue; a downward loop whose body moves its
     // variable; a loop that runs no pass.
     {"function F(n: integer): integer; var i, k: integer; begin k := 0; i := 0;\n"
