@@ -324,6 +324,62 @@ void TFlow::IncludeRect(const TRectF& R) {
   Bounds.Bottom = std::max(Bounds.Bottom, R.Bottom);
 }
 
+namespace {
+
+// Whether a record made in layout epoch Epoch stands in this pass.
+bool KeepsStyleReads(const TLayoutContext& Ctx, uint32_t Epoch) {
+  return Epoch != 0 && Ctx.KeepLayouts && !Ctx.Paged && Epoch == Ctx.LayoutEpoch;
+}
+
+}  // namespace
+
+void TFlow::ReloadBoxMetrics() {
+  TElement& e = *Owner;
+  TBaseElementStyle* s = e.GetStyle();
+  if (!s || e.HasFlag(nfVerticalWriting)) {
+    e.UpdateBoxMetrics();
+    return;
+  }
+  const TLayoutContext& ctx = e.GetLayoutContext();
+  TStyleReads& r = StyleReads;
+  // The horizontal margins come from the style where UpdateBoxMetrics
+  // takes them from it.
+  const TDisplayStyle d = s->Display;
+  const bool margins = (s->SummaryFlags & 2) && !(s->PercentFlags & 2) && d != TDisplayStyle::dsTableRow &&
+                       d != TDisplayStyle::dsTableRowGroup && d != TDisplayStyle::dsTableCell;
+  if (KeepsStyleReads(ctx, r.MetricsEpoch) && r.MetricsStyle == s) {
+    if (margins) {
+      e.MarginLeft = r.MarginLeft;
+      e.MarginRight = r.MarginRight;
+    }
+    e.PaddingTop = r.PaddingTop, e.PaddingRight = r.PaddingRight;
+    e.PaddingBottom = r.PaddingBottom, e.PaddingLeft = r.PaddingLeft;
+    e.BorderTop = r.BorderTop, e.BorderRight = r.BorderRight;
+    e.BorderBottom = r.BorderBottom, e.BorderLeft = r.BorderLeft;
+    return;
+  }
+  const uint32_t reads = ctx.ViewportReads;
+  e.UpdateBoxMetrics();
+  r.MetricsEpoch = ctx.CountViewportReads && ctx.ViewportReads == reads ? ctx.LayoutEpoch : 0;
+  r.MetricsStyle = s;
+  r.MarginLeft = e.MarginLeft, r.MarginRight = e.MarginRight;
+  r.PaddingTop = e.PaddingTop, r.PaddingRight = e.PaddingRight;
+  r.PaddingBottom = e.PaddingBottom, r.PaddingLeft = e.PaddingLeft;
+  r.BorderTop = e.BorderTop, r.BorderRight = e.BorderRight;
+  r.BorderBottom = e.BorderBottom, r.BorderLeft = e.BorderLeft;
+}
+
+TVAlign TFlow::OwnerVerticalAlign() {
+  TBaseElementStyle* s = Owner->GetStyle();
+  TStyleReads& r = StyleReads;
+  const TLayoutContext& ctx = Owner->GetLayoutContext();
+  if (KeepsStyleReads(ctx, r.AlignEpoch) && r.AlignStyle == s) return r.VAlign;
+  r.VAlign = s->GetVerticalAlign();
+  r.AlignStyle = s;
+  r.AlignEpoch = ctx.LayoutEpoch;
+  return r.VAlign;
+}
+
 TElement* TFlow::FindChildAtX(int32_t Line, float XPos) {
   if (!Owner) return nullptr;
   TElement* best = nullptr;

@@ -212,6 +212,28 @@ class TFlow {
     uint8_t Bits = 0;
   };
   TStrutFont Strut;
+
+ public:
+  // What the owner's style gives its box, read once per layout epoch: the
+  // box metrics UpdateBoxMetrics loads (margins, paddings, borders) and the
+  // vertical alignment. A pass after a change of the viewport alone
+  // (TLayoutContext::KeepLayouts) finds the style as the pass before left
+  // it, and takes what that pass read, unless reading it read the
+  // viewport's size.
+  void ReloadBoxMetrics();
+  TVAlign OwnerVerticalAlign();
+
+ private:
+  struct TStyleReads {
+    uint32_t MetricsEpoch = 0, AlignEpoch = 0;  // 0: nothing kept
+    const void* MetricsStyle = nullptr;
+    const void* AlignStyle = nullptr;
+    float MarginLeft = 0, MarginRight = 0;
+    float PaddingTop = 0, PaddingRight = 0, PaddingBottom = 0, PaddingLeft = 0;
+    float BorderTop = 0, BorderRight = 0, BorderBottom = 0, BorderLeft = 0;
+    TVAlign VAlign{};
+  };
+  TStyleReads StyleReads;
   bool PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* Box, int32_t Available);
   // Moves a point of the owner's content into the content coordinates of
   // the containing block of an absolutely positioned E.

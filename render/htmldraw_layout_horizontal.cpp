@@ -124,7 +124,7 @@ void TElement::LayoutBlock(TFlow* Outer) {
     b->Flags &= ~lbSkipped;
   }
   b->Width = GetBoxWidth();
-  b->VAlign = s->GetVerticalAlign();
+  b->VAlign = Flow ? Flow->OwnerVerticalAlign() : s->GetVerticalAlign();
   if (floats) b->Width = std::max(b->Width, GetMinContentWidth());
   if (HasFlag(nfHeightFromContent)) {
     b->Height = GetVertPadding() + ContentHeight +

@@ -223,7 +223,7 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
       f->ResumeBlock = f->LastBlock;
     } else {
       result = LayoutInlineContent();
-      UpdateBoxMetrics();
+      f->ReloadBoxMetrics();
     }
     if (TakeHeights) {
       extentWidth = ContentExtentWidth;

@@ -12,6 +12,7 @@
 #include "css/htmlcss_style.h"
 #include "css/htmlcss_text.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_flow.h"
 #include "render/htmldraw_layout_util.h"
 
 namespace ht {
@@ -587,7 +588,7 @@ void TElement::AlignContentVertically() {
   UpdateContentSize();
   if (LineBlocks.empty() || !Style) return;
   const float room = ContentHeight - ContentExtentHeight;
-  switch (Style->GetVerticalAlign()) {
+  switch (Flow ? Flow->OwnerVerticalAlign() : Style->GetVerticalAlign()) {
     case TVAlign::vaBaseLine:
     case TVAlign::vaMiddle: VertContentOffset = room * 0.5f; break;
     case TVAlign::vaBottom: VertContentOffset = room; break;

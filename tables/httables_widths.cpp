@@ -182,11 +182,14 @@ void TTableElement::FinishLayout(float MaxWidth, float MinWidth) {
   }
   if (s->Present.test(cssprop::MaxWidth) && IsAbsolute(xw)) f->MaxContentWidth = std::min(f->MaxContentWidth, MaxWidth);
   // A single column is as wide as the table's minimum at least; a cell of a
-  // column with a declared width has a definite width.
+  // column with a declared width has a definite width. Nothing to do when
+  // there are several columns and all of them are automatic.
+  const auto automatic = [](const TTableColumn& C) { return C.AutoWidth; };
+  if (ColCount != 1 && std::all_of(cols.Items.begin(), cols.Items.end(), automatic)) return;
   const auto eachCell = [&](const std::vector<TTableRow*>& Rows) {
     for (TTableRow* r : Rows)
       for (int32_t i = 0, n = r->GetCount(); i < n; ++i) {
-        auto* cell = dynamic_cast<TTableCell*>(r->GetChildElement(i));
+        TTableCell* cell = TTableCell::From(r->GetChildElement(i));
         if (!cell || cell->Column >= ColCount) continue;
         if (ColCount == 1) cell->ContentWidth = std::max(cell->ContentWidth, x);
         if (!cols.Items[size_t(cell->Column)].AutoWidth) cell->SetFlag(nfWidthDefinite, true);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/document/document_test_util.h"
 #include "tests/render/text/border_box.h"
@@ -203,6 +204,64 @@ TEST_F(TableLayout, ExtentWalkFollowsCellContentShifts) {
     EXPECT_EQ(e.WalkWidth, e.EachWidth);
     EXPECT_EQ(e.WalkHeight, e.EachHeight);
   }
+}
+
+// A relayout after a change of the viewport alone keeps the grid and what
+// the pass before read from the styles (fonts, box metrics, alignment);
+// its boxes are those a fresh layout gives at the new width, also where a
+// style reads the viewport's size, and after a style changed in between.
+TEST_F(TableLayout, RelayoutAtANewWidthMatchesAFreshLayout) {
+  const std::string html =
+      std::string(kLayoutStyle) +
+      "<table id=t style='border-collapse:collapse'><tr><td id=a style='padding:1vw;border:0.5vw solid'>a b c</td>"
+      "<td id=b style='vertical-align:bottom;padding:2px;font:12px serif'>" + Block(20, 40) +
+      "</td></tr><tr><td id=c style='border-top:1vw solid;padding-left:1em'>x y</td><td id=d style='width:40%'>y</td>"
+      "</tr></table><table id=u><tr><td id=e style='border:2px solid;vertical-align:top'>" + Block(30, 10) +
+      "</td><td id=f style='margin:3px;padding:4px'>z</td></tr></table><p id=p style='padding-left:2vw'>text</p>";
+  const char* const ids[] = {"t", "a", "b", "c", "d", "u", "e", "f", "p"};
+  struct TSeen {
+    TRectF Box;
+    float Offset;
+  };
+  const auto seen = [&] {
+    std::vector<TSeen> out;
+    for (const char* id : ids) out.push_back({Box(id), ById(id)->VertContentOffset});
+    return out;
+  };
+  const auto expectSame = [&](const std::vector<TSeen>& A, const std::vector<TSeen>& B) {
+    for (size_t i = 0; i < std::size(ids); ++i) {
+      SCOPED_TRACE(ids[i]);
+      EXPECT_EQ(A[i].Box.Left, B[i].Box.Left);
+      EXPECT_EQ(A[i].Box.Top, B[i].Box.Top);
+      EXPECT_EQ(A[i].Box.Right, B[i].Box.Right);
+      EXPECT_EQ(A[i].Box.Bottom, B[i].Box.Bottom);
+      EXPECT_EQ(A[i].Offset, B[i].Offset);
+    }
+  };
+  Load(html, 900);
+  const std::vector<TSeen> wide = seen();
+  Load(html, 500);
+  const std::vector<TSeen> narrow = seen();
+  ASSERT_NE(wide[8].Box.Right, narrow[8].Box.Right);
+  for (int pass = 0; pass < 2; ++pass) {
+    Doc->LayoutSize(900, 600);
+    expectSame(seen(), wide);
+    Doc->LayoutSize(500, 600);
+    expectSame(seen(), narrow);
+  }
+  // A style changed between two passes is read again.
+  const std::string changed = "vertical-align:top;padding:9px;border:3px solid;font:20px monospace";
+  ById("b")->SetAttribute(u"style", Utf8ToWide(changed));
+  ById("e")->SetAttribute(u"style", u"padding:5px");
+  Doc->LayoutSize(900, 600);
+  const std::vector<TSeen> after = seen();
+  std::string edited = html;
+  edited.replace(edited.find("vertical-align:bottom;padding:2px;font:12px serif"),
+                 std::string("vertical-align:bottom;padding:2px;font:12px serif").size(), changed);
+  edited.replace(edited.find("border:2px solid;vertical-align:top"), std::string("border:2px solid;vertical-align:top").size(),
+                 "padding:5px");
+  Load(edited, 900);
+  expectSame(after, seen());
 }
 
 TEST_F(TableLayout, NestedTablesSizeFromTheirCells) {
