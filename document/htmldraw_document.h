@@ -534,7 +534,9 @@ class THtDocument : public THtDocumentBase, public TElement {
   // above it) by Dy and grows its ancestors by it, after Block's height
   // changed by Dy; then the document's extent follows. False when that
   // move may not be what a whole layout gives: the caller lays it out.
-  bool ShiftBlocksAfter(TElement* Block, float Dy);
+  // LinesMoved: the lines after Block in its containing block moved
+  // already (the edit laid out the blocks there itself).
+  bool ShiftBlocksAfter(TElement* Block, float Dy, bool LinesMoved = false);
 
   // ---- Paint pass ------------------------------------------------------------
   // A rectangle that changed since the last paint: Fixed ones are in view

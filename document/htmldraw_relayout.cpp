@@ -16,6 +16,7 @@
 #include "document/htmldraw_document.h"
 #include "document/htmldraw_relayout.h"
 #include "render/htmldraw_flow.h"
+#include "render/htmldraw_layout_util.h"
 
 namespace ht {
 
@@ -161,9 +162,55 @@ bool ShiftLinesAfter(TElement* Parent, TElement* Child, float OldHeight, float D
   return true;
 }
 
+// A block's place in the flow of Parent: the line that holds its box
+// alone, or -1.
+int32_t BlockLine(TFlow* F, TElement* E) {
+  if (E->LineBlocks.empty()) return -1;
+  THtLineBlock* b = E->LineBlocks.GetItem(0);
+  if (b->Flow != F || b->LineIndex < 0 || b->LineIndex >= F->GetLineCount()) return -1;
+  const THtLineInfo& l = F->Lines[size_t(b->LineIndex)];
+  return l.HoldsBlock && l.FirstBlock == b && (!b->Next || b->Next->LineIndex != b->LineIndex) ? b->LineIndex : -1;
+}
+
+// An ordinary block of normal flow that a line of its parent places at
+// the parent's left edge, its margins collapsing only with its neighbours'.
+bool PlainBlock(TElement* E) {
+  TBaseElementStyle* s = E->GetStyle();
+  if (!s || !E->Style || E->HasFlag(nfHasOutOfFlow) || E->HasFlag(nfHasCounters) || E->HasFlag(nfChildHasCounters) ||
+      E->HasFlag(nfHasScrollBox) || E->HasFlag(nfVerticalWriting))
+    return false;
+  using enum TDisplayStyle;
+  if (s->Display != dsBlock && s->Display != dsListItem) return false;
+  if (s->Position != TElementPosition::epStatic || s->GetFloat() != TFloat::fNone || s->Clear) return false;
+  if (s->GetOverflowX() != TElementOverflow::eoVisible || s->GetOverflowY() != TElementOverflow::eoVisible)
+    return false;
+  if (E->IsFlexItem() || E->IsFormattingContextRoot()) return false;
+  TMeasure ml, mr;
+  s->GetMarginLeftMeasure(ml);
+  s->GetMarginRightMeasure(mr);
+  return !ml.IsAuto() && !mr.IsAuto() && s->Direction != TCSSDirection::cdRTL;
+}
+
+// The element a line of F holds, when it holds a block-level box.
+TElement* LineHolder(TFlow* F, int32_t I) {
+  if (I < 0 || I >= F->GetLineCount()) return nullptr;
+  const THtLineInfo& l = F->Lines[size_t(I)];
+  return l.HoldsBlock && l.FirstBlock ? l.FirstBlock->Element : nullptr;
+}
+
+TFlowLineLinks LinksAt(TFlow* F, int32_t I) {
+  TFlowLineLinks links;
+  links.LineIndex = I;
+  links.LineCount = F->GetLineCount();
+  links.PreviousBlock = LineHolder(F, I - 1);
+  links.NextBlock = LineHolder(F, I + 1);
+  links.LastBlock = LineHolder(F, links.LineCount - 1);
+  return links;
+}
+
 }  // namespace
 
-bool THtDocument::ShiftBlocksAfter(TElement* Block, float Dy) {
+bool THtDocument::ShiftBlocksAfter(TElement* Block, float Dy, bool LinesMoved) {
   TElement* root = DocumentElement();
   if (!RootPass.Valid || !root || !Flow || LayoutContext.Paged) return false;
   const float oldW = ContentExtentWidth, oldH = ContentExtentHeight, rootWidth = root->ContentExtentWidth;
@@ -184,7 +231,13 @@ bool THtDocument::ShiftBlocksAfter(TElement* Block, float Dy) {
     const float fill = parent->IsDocumentBody() && GetQuirksMode() ? BodyFill(*parent) : 0;
     if (child->GetParentElement() != parent || !GrowsWithContent(parent, fill)) return false;
     const float parentHeight = parent->GetBoxHeight();
-    if (!ShiftLinesAfter(parent, child, oldHeight, Dy)) return false;
+    if (LinesMoved) {
+      parent->GetFlow()->Y += Dy;
+      parent->GetFlow()->ContentHeight += Dy;
+      LinesMoved = false;
+    } else if (!ShiftLinesAfter(parent, child, oldHeight, Dy)) {
+      return false;
+    }
     parent->ContentExtentHeight += Dy;
     parent->BoxRect.Bottom += std::max(parent->ContentExtentHeight, fill) - parent->ContentHeight;
     parent->UpdateContentSize();
@@ -285,6 +338,172 @@ bool THtDocument::RelayoutBlock(TElement* Block, float* Shift) {
   // subtree needs its post-layout pass (the whole tree's would cost a
   // full walk on the next paint).
   Block->AfterLayout();
+  return true;
+}
+
+}  // namespace ht
+
+namespace ht {
+
+bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, int32_t Tail) {
+  if (!Parent || Parent->Document != &D || D.LayoutRunning || D.DisplayChanged || D.LayoutContext.Paged ||
+      D.ForceRestyle || D.Busy || D.RestyleZoomSeen != D.Zoom || D.RestyleDPISeen != D.DPI)
+    return false;
+  TFlow* f = Parent->GetFlow();
+  const int32_t n = Parent->GetCount(), end = n - Tail;
+  if (!f || First < 1 || end <= First || end > n || !Parent->GetStyleCalculated() || !Parent->GetStyle() ||
+      Parent->HasFlag(nfHasCounters) || Parent->HasFlag(nfChildHasCounters) || Parent->HasFlag(nfVerticalWriting))
+    return false;
+  // New blocks may change how sibling selectors match their neighbours.
+  if (SiblingRules(D)) return false;
+  // Lines of Parent start at its left edge (no alignment moves a block).
+  if (Parent->GetStyle()->Display == TDisplayStyle::dsTableCell || !Parent->GetAttribute(u"align").empty() ||
+      Parent->Tag == u"center")
+    return false;
+  // The blocks before and after the run; blanks between blocks lay out
+  // nothing.
+  const auto laysOut = [f](TElement* C) {
+    for (const auto& b : C->LineBlocks)
+      if (b->Flow == f) return true;
+    return false;
+  };
+  TElement* prev = nullptr;
+  for (int32_t i = First - 1; i >= 0 && !prev; --i) {
+    TElement* c = Parent->GetChildElement(i);
+    if (c && c->IsTextNode() && laysOut(c)) return false;
+    if (c && !c->IsTextNode()) prev = c;
+  }
+  TElement* next = nullptr;
+  for (int32_t i = end; i < n && !next; ++i) {
+    TElement* c = Parent->GetChildElement(i);
+    if (c && c->IsTextNode() && laysOut(c)) return false;
+    if (c && !c->IsTextNode()) next = c;
+  }
+  if (!prev) return false;
+  const int32_t lp = BlockLine(f, prev), count = f->GetLineCount();
+  const int32_t ln = next ? BlockLine(f, next) : count;
+  if (lp < 0 || ln < 0 || ln <= lp) return false;
+  THtLineBlock* pb = prev->LineBlocks.GetItem(0);
+  if (pb->X != 0 || f->Lines[size_t(lp)].LeftOffset != 0 || f->Lines[size_t(lp)].Height != prev->GetBoxHeight() ||
+      prev->ContentHeight <= 0)
+    return false;
+  for (int32_t i = lp + 1; i < ln; ++i)
+    if (!f->Lines[size_t(i)].HoldsBlock) return false;
+  {
+    const THtLineInfo& last = f->Lines.back();
+    if (f->ContentHeight != last.Top + last.Height + last.ExtraBelow) return false;
+  }
+  // What follows moves with its lines only.
+  for (int32_t i = ln; i < count; ++i)
+    for (THtLineBlock* b = f->Lines[size_t(i)].FirstBlock; b && b->LineIndex == i; b = b->Next)
+      if (TElement* e = b->Element; e && !e->IsTextNode() && (e->HasFlag(nfHasOutOfFlow) || e->IsOutOfFlow()))
+        return false;
+  const float oldBottom = ln > lp + 1 ? f->Lines[size_t(ln - 1)].Top + f->Lines[size_t(ln - 1)].Height +
+                                            f->Lines[size_t(ln - 1)].ExtraBelow
+                                      : 0;
+  if (!next && ln == lp + 1) return false;
+
+  // The run: its blocks restyled (what the edit marked), keyed in order.
+  std::vector<TElement*> run;
+  for (int32_t i = First; i < end; ++i) {
+    TElement* c = Parent->GetChildElement(i);
+    if (!c || c->IsTextNode()) return false;
+    run.push_back(c);
+  }
+  {
+    std::lock_guard lock(D.StyleLock);
+    THtFlagScope restyling(D.Restyling);
+    THtFlagScope skipping(D.SkipCleanSubtrees);
+    for (TElement* c : run) c->CalculateStyle(D.StyleSheet.get());
+  }
+  // New blocks come to their display here: their layout below is made
+  // anew anyway.
+  D.NeedRestyle = D.DisplayChanged = false;
+  if (D.CountersChanged) return false;
+  for (TElement* c : run)
+    if (!PlainBlock(c) || c->ContainingBlock != Parent || !KeyBlock(c)) return false;
+  D.TreeChanged = false;
+
+  ++D.LayoutChanges;
+  for (TStyledHTMLNode* a = Parent; a; a = a->StyledParent())
+    if (auto* e = dynamic_cast<TElement*>(a); e && e->LayoutMemo) e->LayoutMemo->InsideEpoch = 0;
+  float dy = 0;
+  {
+    THtFlagScope running(D.LayoutRunning);
+    std::lock_guard lock(D.StyleLock);
+    // The horizontal pass of each block; its box goes into Parent's chain
+    // where the old ones were.
+    THtLineBlock* after = pb;
+    for (TElement* c : run) {
+      c->LayoutElement();
+      if (c->LineBlocks.empty()) return false;
+      THtLineBlock* b = c->LineBlocks.GetItem(0);
+      if (b->Flow != f || !IsInFlowBlockLevel(b)) return false;
+      f->LinkAfter(b, after);
+      after = b;
+    }
+    if (after->Next != (next ? next->LineBlocks.GetItem(0) : nullptr)) return false;
+    // One line for each block in place of the old ones; the lines after
+    // take their new numbers.
+    const int32_t k = int32_t(run.size()), delta = k - (ln - lp - 1);
+    for (int32_t i = ln; i < count; ++i)
+      for (THtLineBlock* b = f->Lines[size_t(i)].FirstBlock; b && b->LineIndex == i;) {
+        THtLineBlock* nb = b->Next;
+        b->LineIndex = i + delta;
+        b = nb;
+      }
+    f->Lines.erase(f->Lines.begin() + (lp + 1), f->Lines.begin() + ln);
+    f->Lines.insert(f->Lines.begin() + (lp + 1), size_t(k), THtLineInfo{});
+    // The vertical pass of each, placed as a line of Parent places it.
+    const THtLineInfo& pl = f->Lines[size_t(lp)];
+    float y = pl.Top + pl.Height + pl.ExtraBelow;
+    for (int32_t j = 0; j < k; ++j) {
+      TElement* c = run[size_t(j)];
+      const int32_t li = lp + 1 + j;
+      THtLineBlock* b = c->LineBlocks.GetItem(0);
+      b->LineIndex = li;
+      THtLineInfo& line = f->Lines[size_t(li)];
+      line.HoldsBlock = true;
+      line.FirstBlock = b;
+      line.Align = THAlign::thLeft;
+      const TFlowLineLinks links = LinksAt(f, li);
+      c->ResetLayout();
+      if (c->MarginTop >= 0) y -= float(c->CollapseTopMargin(links, RoundCoordDouble(c->MarginTop)));
+      line.Top = y;
+      b->X = 0;
+      b->Y = y;
+      c->OffsetBoxRect(b->X - c->BoxRect.Left, y - c->BoxRect.Top);
+      c->LayoutVertical();
+      if (c->ContentHeight <= 0) return false;  // its margins may collapse through it
+      f->UsedWidth = std::max(f->UsedWidth, CeilCoord(c->ContentWidth + c->GetHorzPadding() + c->GetHorzMarginBorder()));
+      b->Width = c->GetBoxWidth();
+      b->Height = c->GetBoxHeight();
+      line.Height = b->Height;
+      line.ContentWidth = CeilCoord(b->Width);
+      c->PositionElement(&links);
+      b->Flags |= lbPlaced;
+      y = line.Top + line.Height;
+    }
+    // The block after the run collapses its top margin with the last new
+    // one; the lines from it on move by the difference.
+    if (next) {
+      const int32_t at = lp + 1 + k;
+      float top = y;
+      if (next->MarginTop >= 0) top -= float(next->CollapseTopMargin(LinksAt(f, at), RoundCoordDouble(next->MarginTop)));
+      dy = top - f->Lines[size_t(at)].Top;
+      if (dy != 0)
+        for (int32_t i = at, m = f->GetLineCount(); i < m; ++i) {
+          f->Lines[size_t(i)].Top += dy;
+          f->MoveLine(i, dy, 0);
+        }
+    } else {
+      dy = y - oldBottom;
+    }
+    for (TElement* c : run) c->AfterLayout();
+  }
+  if (!D.ShiftBlocksAfter(run.back(), dy, true)) return false;
+  D.NeedRelayout = false;
+  D.NeedRepaint = true;
   return true;
 }
 

@@ -1,5 +1,8 @@
-// Layout after an edit confined to one block of a laid-out document.
+// Layout after an edit confined to one block, or to a run of sibling
+// blocks, of a laid-out document.
 #pragma once
+
+#include <cstdint>
 
 namespace ht {
 
@@ -15,5 +18,15 @@ class TElement;
 // normal flow or holds more than inline content, floats, pages, a change of
 // display, counters, or a block restyled itself under sibling rules.
 bool HtRelayoutChangedBlock(THtDocument& Document, TElement* Scope);
+
+// An edit replaced the children of Parent from First to its child count
+// less Tail with ordinary blocks (Enter splitting a paragraph, a pasted
+// paragraph, undo and redo of them) and changed nothing else. Restyles and
+// lays out those blocks alone where the old ones stood, and moves what
+// follows them by the difference. False, with the document needing a
+// whole layout, where that may not be what a layout gives (the same
+// limits as above, a run at the start of its parent, inline content beside
+// the blocks).
+bool HtRelayoutChangedChildren(THtDocument& Document, TElement* Parent, int32_t First, int32_t Tail);
 
 }  // namespace ht

@@ -66,6 +66,14 @@ void THtmlEditorCore::DocumentRebuilt() {
 
 void THtmlEditorCore::NoteEditScope(TElement* Node) {
   if (LocalEditDepth == 0 || !Document) return;
+  EditScopeFirstNote = EditScope == nullptr;
+  if (EditRangeParent) {
+    // A change inside one of the children of the run keeps it.
+    TElement* child = Node;
+    while (child && child->GetParentElement() != EditRangeParent) child = child->GetParentElement();
+    const int32_t at = child ? child->GetIndex() : -1;
+    if (at < EditRangeFirst || at >= EditRangeParent->GetCount() - EditRangeTail) EditRangeParent = nullptr;
+  }
   if (!Node || Node == Document) {
     EditScope = Document;
   } else if (!EditScope) {
@@ -76,11 +84,22 @@ void THtmlEditorCore::NoteEditScope(TElement* Node) {
   }
 }
 
+void THtmlEditorCore::NoteEditRange(TElement* Parent, int32_t First, int32_t Tail) {
+  if (LocalEditDepth == 0 || !Parent || EditScope != Parent || !EditScopeFirstNote || First < 0 || Tail < 0) return;
+  EditRangeParent = Parent;
+  EditRangeFirst = First;
+  EditRangeTail = Tail;
+}
+
 void THtmlEditorCore::RelayoutDocument() {
   if (!Document) return;
   ++LayoutCount;
-  // An edit inside one block lays that block out alone when it can.
-  if (LocalEditDepth > 0 && EditScope && EditScope != Document && HtRelayoutChangedBlock(*Document, EditScope)) {
+  // An edit inside one block lays that block out alone when it can, and
+  // one that replaced a run of blocks those blocks.
+  if (LocalEditDepth > 0 && EditScope && EditScope != Document &&
+      ((EditRangeParent == EditScope &&
+        HtRelayoutChangedChildren(*Document, EditScope, EditRangeFirst, EditRangeTail)) ||
+       HtRelayoutChangedBlock(*Document, EditScope))) {
     ++LocalLayoutCount;
     return;
   }

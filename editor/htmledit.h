@@ -98,10 +98,10 @@ class THtmlEditorCore {
   class TLocalEdit {
    public:
     explicit TLocalEdit(THtmlEditorCore& E) : Editor(E) {
-      if (Editor.LocalEditDepth++ == 0) Editor.EditScope = nullptr;
+      if (Editor.LocalEditDepth++ == 0) Editor.EditScope = Editor.EditRangeParent = nullptr;
     }
     ~TLocalEdit() {
-      if (--Editor.LocalEditDepth == 0) Editor.EditScope = nullptr;
+      if (--Editor.LocalEditDepth == 0) Editor.EditScope = Editor.EditRangeParent = nullptr;
     }
     TLocalEdit(const TLocalEdit&) = delete;
     TLocalEdit& operator=(const TLocalEdit&) = delete;
@@ -111,6 +111,11 @@ class THtmlEditorCore {
   };
   // The edit changes Node and what it holds (no more than that).
   void NoteEditScope(TElement* Node);
+  // The edit, noted so far as a change of Parent, changes only the
+  // children of Parent from First to its child count less Tail (those
+  // counted from the end stay as they are while children go in or out
+  // between). Kept while the notes that follow lie among those children.
+  void NoteEditRange(TElement* Parent, int32_t First, int32_t Tail);
   // A rectangle in document coordinates as device pixels of the view
   // (scrolled and scaled by the zoom), rounded outwards.
   TRect DocumentToDeviceRect(const TRectF& R) const;
@@ -865,6 +870,11 @@ class THtmlEditorCore {
   // The node the running edit changes (see TLocalEdit); the document when
   // it changes more than one place.
   TElement* EditScope = nullptr;
+  // The run of EditScope's children the edit changes (NoteEditRange);
+  // null when unknown.
+  TElement* EditRangeParent = nullptr;
+  int32_t EditRangeFirst = 0, EditRangeTail = 0;
+  bool EditScopeFirstNote = false;  // the last note was the edit's first
   int32_t LocalEditDepth = 0;
   TElement* AnchorElement = nullptr;
   int32_t AnchorIndex = 0;

@@ -407,12 +407,13 @@ void THtmlEditorCore::InsertText(const WString& Text) {
 void THtmlEditorCore::RelayoutCaretBlock(TElement* Element) {
   if (!Document || !Element) return;
   // The block whose flow holds the element's lines is laid out again
-  // alone when the document can; the whole document otherwise (and when
-  // the block's height changed).
+  // alone when the document can (what follows moves when its height
+  // changed); the whole document otherwise.
   auto* block = dynamic_cast<TElement*>(Element->ContainingBlock);
   // The old lines may reach further than the new ones: both are repainted.
   const TRectF before = block ? BlockPaintRect(block) : TRectF{};
-  if (!block || !Document->RelayoutBlock(block)) {
+  float shift = 0;
+  if (!block || !Document->RelayoutBlock(block, &shift)) {
     // The block may be laid out already at its new height: the rest of the
     // document follows from a whole layout.
     if (LocalEditDepth > 0) EditScope = Document;
@@ -425,6 +426,13 @@ void THtmlEditorCore::RelayoutCaretBlock(TElement* Element) {
   // The host is told the block's rectangle: the document's general repaint
   // request (which the caret placement turns into a full repaint) is met.
   Document->NeedRepaint = false;
+  // A block that grew or shrank moved everything after it: the view is
+  // repainted from the block down, across its whole width.
+  constexpr float kFar = 1e7f;
+  if (shift != 0) {
+    Host.InvalidateRect(DocumentToDeviceRect({-kFar, std::min(before.Top, after.Top), kFar, kFar}));
+    return;
+  }
   Host.InvalidateRect(DocumentToDeviceRect({std::min(before.Left, after.Left), std::min(before.Top, after.Top),
                                             std::max(before.Right, after.Right),
                                             std::max(before.Bottom, after.Bottom)}));

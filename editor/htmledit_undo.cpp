@@ -346,6 +346,7 @@ void THtEditorStateStack::RestoreRange(TElement& Parent, THtEditorState& State, 
       Parent.Append(a);
   for (int32_t i = keepFront, e = keepFront + int32_t(added.size()); i < e; ++i)
     if (TElement* c = Parent.GetChildElement(i)) c->InvalidateStyle(true);
+  Editor.NoteEditRange(&Parent, keepFront, Parent.GetCount() - keepFront - int32_t(added.size()));
   doc.Invalidate(TInvalidateKind::ikTree);
   Editor.RelayoutDocument();
 }
@@ -361,7 +362,10 @@ bool THtmlEditorCore::SaveUndoState(TElement* Node, THtUndoKind Kind, bool Clear
 }
 
 bool THtmlEditorCore::SaveUndoRange(TElement* First, TElement* Last, THtUndoKind Kind) {
-  NoteEditScope(First ? First->GetParentElement() : nullptr);
+  TElement* parent = First ? First->GetParentElement() : nullptr;
+  NoteEditScope(parent);
+  if (parent && Last && Last->GetParentElement() == parent)
+    NoteEditRange(parent, First->GetIndex(), parent->GetCount() - 1 - Last->GetIndex());
   const bool pushed = First && UndoStack.PushRange(First, Last, Kind);
   RedoStack.Clear();
   SetModified(true);

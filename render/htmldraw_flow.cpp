@@ -172,6 +172,17 @@ void TFlow::Remove(THtLineBlock* Block) {
   Drop(Block);
 }
 
+void TFlow::LinkAfter(THtLineBlock* Block, THtLineBlock* After) {
+  if (Block == After) return;
+  if (Block->Flow) Block->Flow->Remove(Block);
+  THtLineBlock* next = After->Next;
+  Block->Flow = this;
+  After->SetNext(Block);
+  Block->SetNext(next);
+  if (LastBlock == After) LastBlock = Block;
+  ForgetContentBlock();
+}
+
 bool TFlow::AppendBlock(THtLineBlock* B, const TBlockWords* Words) {
   THtLineBlock* q = LastContentBlock();
   // A collapsed space at the start, after a break, a block-level box or

@@ -120,6 +120,9 @@ class TFlow {
   // freed, reused or linked elsewhere): the ends, the breaking marks and the
   // line that starts with it move on to its neighbours. Constant time.
   void Remove(THtLineBlock* Block);
+  // Puts Block (of this chain or another, or of none) into the chain right
+  // after After, a block of this chain.
+  void LinkAfter(THtLineBlock* Block, THtLineBlock* After);
   // What the content widths need of a block of several words (lbWords):
   // the first word's width, the widest of the others, the last one's and
   // the width of a space between two of them.

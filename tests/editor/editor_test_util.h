@@ -92,7 +92,12 @@ class TTestHost : public IHtEditorHost {
   TRect LastCaretRect{};
   bool CaretVisible = false;
 
+  std::vector<TRect> Rects;  // device rectangles asked for, in order
   void Invalidate() override { ++Invalidations; }
+  void InvalidateRect(const TRect& R) override {
+    Rects.push_back(R);
+    Invalidate();
+  }
   void CaretRectChanged(const TRect& R, bool Visible) override { LastCaretRect = R, CaretVisible = Visible; }
   bool HasFocus() override { return Focus; }
   uint32_t GetShiftState() override { return Shift; }

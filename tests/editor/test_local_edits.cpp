@@ -103,24 +103,35 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
     aBackspaceJoin,
     aBackspaceJoinUndo,
     aEnter,
-    aEnterUndo
+    aEnterUndo,
+    aEnterUndoRedo
   };
   struct TCase {
     TAction Action;
-    bool Local;  // laid out without a whole layout
+    bool Local;                     // laid out without a whole layout
+    const char* Middle = nullptr;  // the edited paragraph, when not the usual one
   };
   const TCase cases[] = {
       {aBold, true},          {aItalic, true},        {aBoldUndo, true},       {aBoldUndoRedo, true},
       {aPasteWords, false},   {aPasteUndo, false},    {aTypeWrap, true},       {aTypeWrapUndo, true},
-      {aBackspaceJoin, true}, {aBackspaceJoinUndo, true}, {aEnter, false},    {aEnterUndo, false},
+      {aBackspaceJoin, true}, {aBackspaceJoinUndo, true}, {aEnter, true},    {aEnterUndo, true},
+      {aEnterUndoRedo, true},
+      {aEnter, true, "<div><p>first</p><p id=m>nested sp|lit</p><p>last</p></div>"},
+      // An empty new paragraph (its margins collapse through it), a
+      // heading split into a heading and a paragraph and list items
+      // (counters) still take a whole layout.
+      {aEnterUndoRedo, false, "<p id=m>at the end|</p>"},
+      {aEnterUndoRedo, false, "<h3 id=m>a head|ing</h3>"},
+      {aEnterUndoRedo, false, "<ul><li>one</li><li id=m>an it|em</li><li>three</li></ul>"},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(int(c.Action));
+    SCOPED_TRACE(std::to_string(int(c.Action)) + (c.Middle ? c.Middle : ""));
     // A paragraph of two lines in a nested block, for the Backspaces that
     // join its lines; of one line in the body otherwise.
     const bool join = c.Action == aBackspaceJoin || c.Action == aBackspaceJoinUndo;
-    Start(ManyParagraphs(join ? "<div><p id=m>a paragraph in the middle that wraps onto one more line: ab|</p><p>next</p></div>"
-                              : "<p id=m>a paragraph in the middle, <i>with</i> words to for|mat in it</p>"));
+    Start(ManyParagraphs(c.Middle ? c.Middle
+                         : join   ? "<div><p id=m>a paragraph in the middle that wraps onto one more line: ab|</p><p>next</p></div>"
+                                  : "<p id=m>a paragraph in the middle, <i>with</i> words to for|mat in it</p>"));
     Editor.GetUndoStack().Clear();
     const uint32_t passes = Doc->LayoutContext.LayoutPass;
     const int32_t local = Editor.GetLocalLayoutCount();
@@ -163,8 +174,10 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
       }
       case aEnter:
       case aEnterUndo:
+      case aEnterUndoRedo:
         if (!Editor.KeyDown(ekEnter, 0, false)) Editor.CharKey(13, 0, false);
-        if (c.Action == aEnterUndo) key('Z', HtShift::ssCtrl);
+        if (c.Action != aEnter) key('Z', HtShift::ssCtrl);
+        if (c.Action == aEnterUndoRedo) Editor.Redo();
         break;
     }
     if (c.Local) {

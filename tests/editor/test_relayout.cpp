@@ -4,6 +4,7 @@
 // then lays the document out).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,24 @@ TEST_F(RelayoutTest, AHeightChangeBesideOtherBoxesIsRefused) {
     t->SetTextKeepSpaces(u"one two three four five six");
     EXPECT_FALSE(Doc->RelayoutBlock(p));
   }
+}
+
+// A paragraph that grows as it is typed into asks for the view to be
+// repainted from it down (what follows it moved); one that keeps its height
+// for itself alone.
+TEST_F(RelayoutTest, AGrownParagraphRepaintsWhatFollows) {
+  Load("<p>first</p><p>one two</p><p>after</p>", 100, 300);
+  Editor.SetCaret(Text(1), 1, true, false);
+  Host.Rects.clear();
+  Editor.AddChar(u'x');
+  ASSERT_FALSE(Host.Rects.empty());
+  EXPECT_LT(Host.Rects.back().Bottom, 100);
+  Host.Rects.clear();
+  for (char16_t c : std::u16string(u"xxxxxxxxxxxx")) Editor.AddChar(c);
+  TElement* p = Text(1)->GetParentElement();
+  const int32_t top = int32_t(p->GetRealTop() + p->BoxRect.Top);
+  EXPECT_TRUE(std::any_of(Host.Rects.begin(), Host.Rects.end(),
+                          [&](const TRect& R) { return R.Bottom >= 300 && R.Top <= top; }));
 }
 
 TEST_F(RelayoutTest, TypingKeepsTheLayoutOfAFullPass) {
