@@ -101,7 +101,10 @@ class THtmlEditorCore {
       if (Editor.LocalEditDepth++ == 0) Editor.EditScope = nullptr;
     }
     ~TLocalEdit() {
-      if (--Editor.LocalEditDepth == 0) Editor.EditScope = nullptr;
+      if (--Editor.LocalEditDepth == 0) {
+        Editor.EditScope = nullptr;
+        Editor.CloseIndexChanges();
+      }
     }
     TLocalEdit(const TLocalEdit&) = delete;
     TLocalEdit& operator=(const TLocalEdit&) = delete;
@@ -111,6 +114,12 @@ class THtmlEditorCore {
   };
   // The edit changes Node and what it holds (no more than that).
   void NoteEditScope(TElement* Node);
+  // While a key, an undo or a redo runs: the nodes a snapshot for undo
+  // covers are described to the document's text index before they change,
+  // so that it walks them alone afterwards (null: the whole document).
+  void NoteIndexSubtree(TElement* Node);
+  void NoteIndexRange(TElement* Parent, int32_t From, int32_t End);
+  void CloseIndexChanges();
   // A rectangle in document coordinates as device pixels of the view
   // (scrolled and scaled by the zoom), rounded outwards.
   TRect DocumentToDeviceRect(const TRectF& R) const;
