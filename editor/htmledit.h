@@ -778,8 +778,13 @@ class THtmlEditorCore {
   TElement* InsertBlocksAtCaret(THtmlAnalyzer& A);
   void CaretToLastStopIn(TElement* Span);
   // The temporary span of an insertion: kept as the inserted change
-  // (Marked), else unwrapped.
-  void FinishInsertSpan(TElement* Span, bool Marked);
+  // (Marked), else unwrapped; then the one layout of the insertion, and
+  // the caret after the last caret stop of the inserted nodes when
+  // CaretAfter.
+  void FinishInsertSpan(TElement* Span, bool Marked, bool CaretAfter);
+  // The snapshot of an insertion of blocks into Block: Block alone when
+  // the insertion puts its pieces and the new blocks in its place.
+  void SaveFragmentUndo(TElement* Block);
   // Elements the content model refuses in Container are unwrapped.
   void RemoveDisallowedTags(TElement* Node, TElement* Container);
   // Removes what may run script or read local files from pasted HTML;

@@ -141,6 +141,43 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
   }
 }
 
+// A fragment pasted into a paragraph of a long document is laid out once
+// (twice when its first paragraph joins the caret's line: the caret after
+// that text is where the paragraph is split), its undo snapshot is that
+// paragraph (not the body), and undo and redo give the markup back.
+TEST_F(LocalEditTest, PasteLaysOutOnceAndKeepsTheParagraphForUndo) {
+  struct TCase {
+    const char16_t* Fragment;
+    int32_t Layouts;
+  };
+  const TCase cases[] = {
+      {u"<p>A short pasted paragraph with a few words in it.</p>", 2},
+      {u"<p>one</p><p>two</p>", 2},
+      {u"a few <b>bold</b> words", 1},
+      {u"<h2>a heading</h2><p>and a paragraph</p>", 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Fragment));
+    Start(ManyParagraphs("<p id=m>a paragraph in the middle, with words to for|mat in it</p>"));
+    Editor.GetUndoStack().Clear();
+    const std::string before = Html();
+    const int32_t layouts = Editor.GetLayoutCount();
+    {
+      const THtmlEditorCore::TLocalEdit paste(Editor);
+      Editor.InsertHTML(c.Fragment);
+    }
+    EXPECT_EQ(Editor.GetLayoutCount() - layouts, c.Layouts);
+    ASSERT_EQ(Editor.GetUndoStack().GetCount(), 1);
+    EXPECT_LT(Editor.GetUndoStack().GetState(0).HTML.size(), 200u);
+    const std::string after = Html();
+    ASSERT_TRUE(after != before);
+    Editor.Undo();
+    EXPECT_TRUE(Html() == before);
+    Editor.Redo();
+    EXPECT_TRUE(Html() == after);
+  }
+}
+
 // The text index answers as a fresh one built over the document would.
 void ExpectIndexAsFresh(THtDocument& Doc) {
   TTextOffsetIndex& index = Doc.TextOffsets;
@@ -180,6 +217,8 @@ TEST_F(LocalEditTest, TextIndexFollowsTreeEditsLocally) {
       {{aBold}},
       {{aBold, aUndo}},
       {{aBold, aUndo, aRedo}},
+      {{aPaste}},
+      {{aPaste, aUndo, aRedo}},
       
   };
   std::string many;
