@@ -124,6 +124,7 @@ THtDocument::~THtDocument() {
 
 void THtDocument::ElementDestroyed(TElement* E) {
   Selection.ElementDestroyed(E);
+  TextOffsets.ElementDestroyed(E);
   ++TextGeneration;
   if (ActiveElement == E) ActiveElement = nullptr;
   MouseElementDestroyed(E);
@@ -221,7 +222,13 @@ void THtDocument::Invalidate(TInvalidateKind Kind) {
     case ikRestyle: NeedRestyle = true; break;
     case ikLayout: NeedRelayout = true; break;
     case ikRepaint: NeedRepaint = true; break;
-    case ikContent: NeedRelayout = NeedRepaint = true; ++TextGeneration; break;
+    case ikContent:
+      // Generated content or a text set from outside an edit: not among
+      // the changes an edit described to the text index.
+      NeedRelayout = NeedRepaint = true;
+      ++TextGeneration;
+      TextOffsets.CloseUndescribed();
+      break;
     case ikTree: NeedRelayout = NeedRepaint = TreeChanged = true; ++TextGeneration; break;
     case ikTreeOrder: TreeChanged = true; ++TextGeneration; break;
     case ikDisplay: NeedRelayout = NeedRepaint = DisplayChanged = true; break;
@@ -250,7 +257,10 @@ void THtDocument::RenumberNodes() {
   for (int32_t i = 0, n = GetCount(); i < n; ++i)
     if (TElement* c = GetChildElement(i)) c->AssignOrderKeys();
   TreeChanged = false;
+  // New keys in the same order: the text index stays as it is.
+  const bool indexed = TextOffsets.IsCurrent();
   ++TextGeneration;
+  TextOffsets.GenerationMoved(indexed);
 }
 
 const THtNodeClass* THtDocument::GetNodeClass(WStringView Tag, THtNode*) { return ElementClasses().GetClass(Tag); }

@@ -91,6 +91,22 @@ void THtmlEditorCore::NoteEditRange(TElement* Parent, int32_t First, int32_t Tai
   EditRangeTail = Tail;
 }
 
+void THtmlEditorCore::NoteIndexSubtree(TElement* Node) {
+  if (LocalEditDepth == 0 || !Document) return;
+  if (Node && Node != Document)
+    Document->TextOffsets.NoteChangedSubtree(Node);
+  else
+    Document->TextOffsets.NoteChangedSubtree(Document);
+}
+
+void THtmlEditorCore::NoteIndexRange(TElement* Parent, int32_t From, int32_t End) {
+  if (LocalEditDepth > 0 && Document) Document->TextOffsets.NoteChangedRange(Parent, From, End);
+}
+
+void THtmlEditorCore::CloseIndexChanges() {
+  if (Document) Document->TextOffsets.CloseChanges();
+}
+
 void THtmlEditorCore::RelayoutDocument() {
   if (!Document) return;
   ++LayoutCount;
@@ -103,7 +119,11 @@ void THtmlEditorCore::RelayoutDocument() {
     ++LocalLayoutCount;
     return;
   }
+  // Asked for to number and restyle the tree afresh: the text index stays
+  // as it is.
+  const bool indexed = Document->TextOffsets.IsCurrent();
   Document->Invalidate(TInvalidateKind::ikTree);
+  Document->TextOffsets.GenerationMoved(indexed);
   Document->Refresh();
   Document->Layout();
 }

@@ -101,7 +101,10 @@ class THtmlEditorCore {
       if (Editor.LocalEditDepth++ == 0) Editor.EditScope = Editor.EditRangeParent = nullptr;
     }
     ~TLocalEdit() {
-      if (--Editor.LocalEditDepth == 0) Editor.EditScope = Editor.EditRangeParent = nullptr;
+      if (--Editor.LocalEditDepth == 0) {
+        Editor.EditScope = Editor.EditRangeParent = nullptr;
+        Editor.CloseIndexChanges();
+      }
     }
     TLocalEdit(const TLocalEdit&) = delete;
     TLocalEdit& operator=(const TLocalEdit&) = delete;
@@ -116,6 +119,12 @@ class THtmlEditorCore {
   // counted from the end stay as they are while children go in or out
   // between). Kept while the notes that follow lie among those children.
   void NoteEditRange(TElement* Parent, int32_t First, int32_t Tail);
+  // While a key, an undo or a redo runs: the nodes a snapshot for undo
+  // covers are described to the document's text index before they change,
+  // so that it walks them alone afterwards (null: the whole document).
+  void NoteIndexSubtree(TElement* Node);
+  void NoteIndexRange(TElement* Parent, int32_t From, int32_t End);
+  void CloseIndexChanges();
   // A rectangle in document coordinates as device pixels of the view
   // (scrolled and scaled by the zoom), rounded outwards.
   TRect DocumentToDeviceRect(const TRectF& R) const;
@@ -774,8 +783,13 @@ class THtmlEditorCore {
   TElement* InsertBlocksAtCaret(THtmlAnalyzer& A);
   void CaretToLastStopIn(TElement* Span);
   // The temporary span of an insertion: kept as the inserted change
-  // (Marked), else unwrapped.
-  void FinishInsertSpan(TElement* Span, bool Marked);
+  // (Marked), else unwrapped; then the one layout of the insertion, and
+  // the caret after the last caret stop of the inserted nodes when
+  // CaretAfter.
+  void FinishInsertSpan(TElement* Span, bool Marked, bool CaretAfter);
+  // The snapshot of an insertion of blocks into Block: Block alone when
+  // the insertion puts its pieces and the new blocks in its place.
+  void SaveFragmentUndo(TElement* Block);
   // Elements the content model refuses in Container are unwrapped.
   void RemoveDisallowedTags(TElement* Node, TElement* Container);
   // Removes what may run script or read local files from pasted HTML;

@@ -84,6 +84,8 @@ TElement* THtmlEditorCore::InsertHTML(const WString& HTML) {
   // items pasted without their list go in.
   if (CaretElement->FindAncestorIn({u"ul", u"ol"})) a.UnwrapRootList();
   TElement* result = nullptr;
+  // Nodes put in at the caret are laid out with the caret after them.
+  bool laidOut = false;
   LockCaretUpdates();
   try {
     // The first block joins the caret's block when both have one tag and
@@ -100,12 +102,13 @@ TElement* THtmlEditorCore::InsertHTML(const WString& HTML) {
     } else if (!a.HasBlocks()) {
       a.RemoveRedundantFormatting(CaretElement);
       if (!saved) SaveUndoState(CaretElement->GetParentElement(), THtUndoKind::ukGeneral);
+      laidOut = !WStringView(root->Tag).empty() || root->GetCount() > 0;
       if (!WStringView(root->Tag).empty())
         result = InsertNodesAtCaret(root, root);
       else if (root->GetCount() > 0)
         result = InsertNodesAtCaret(root->GetChild(0), root->GetLastChild());
     } else {
-      if (!saved) SaveUndoState(FragmentUndoNode(FragmentBlockOf(CaretElement)), THtUndoKind::ukGeneral);
+      if (!saved) SaveFragmentUndo(FragmentBlockOf(CaretElement));
       const WString lead = a.GetLeadingText(), trail = a.GetTrailingText();
       if (!lead.empty() || !trail.empty()) {
         InsertFragmentText(lead, trail);
@@ -114,12 +117,15 @@ TElement* THtmlEditorCore::InsertHTML(const WString& HTML) {
         a.DeleteTrailingText();
       }
       if (!CaretElement->FindAncestorIn({u"ul", u"ol"})) a.WrapListItems();
+      laidOut = true;
       if (a.NeedsBlockSplit(CaretElement)) {
         result = InsertBlocksAtCaret(a);
       } else if (!WStringView(root->Tag).empty()) {
         result = InsertNodesAtCaret(root, root);
       } else if (root->GetCount() > 0) {
         result = InsertNodesAtCaret(root->GetChild(0), root->GetLastChild());
+      } else {
+        laidOut = false;
       }
     }
   } catch (...) {
@@ -129,7 +135,12 @@ TElement* THtmlEditorCore::InsertHTML(const WString& HTML) {
   UnlockCaretUpdates();
   ++InsertedFragments;
   SetModified(true);
-  DocumentChanged(true);
+  if (laidOut) {
+    Host.Invalidate();
+    if (CaretElement) RefreshCaret();
+  } else {
+    DocumentChanged(true);
+  }
   Document->Selection.Clear();
   FinishUndoStep();
   if (AfterChange) AfterChange();
@@ -233,22 +244,53 @@ TElement* THtmlEditorCore::InsertNodesAtCaret(THtNode* First, THtNode* Last) {
   }
   span->SetInnerHTML(html);
   TElement* result = span->GetChildElement(0);
-  RelayoutDocument();
-  CaretToLastStopIn(span);
-  FinishInsertSpan(span, marked);
+  FinishInsertSpan(span, marked, true);
   return result;
 }
 
-void THtmlEditorCore::FinishInsertSpan(TElement* Span, bool Marked) {
+void THtmlEditorCore::FinishInsertSpan(TElement* Span, bool Marked, bool CaretAfter) {
   if (Marked) {
     Span->SetClassAttr(u"_added");
     Span->SetAttributeValue(u"title", ChangeTitle());
+    RelayoutDocument();
+    if (CaretAfter) CaretToLastStopIn(Span);
     return;
   }
   RemoveDisallowedTags(Span, Span->GetParentElement());
+  // The inserted nodes, first and last in document order, stay as they
+  // are when the span goes.
+  TElement* first = Span->GetCount() > 0 ? TElement::From(Span->GetChildNodes(0)) : nullptr;
+  TElement* last = Span->GetCount() > 0 ? TElement::From(Span->GetLastLeaf()) : nullptr;
   UnwrapInsertSpan(Span);
   ReleaseCaretFrom(Span);
   Span->GetParentElement()->RemoveChild(Span);
+  RelayoutDocument();
+  if (!CaretAfter || !first || !last) return;
+  for (TElement* e = last; e; e = e->PreviousElement()) {
+    if (e->IsCaretStop() && !e->LineBlocks.empty()) {
+      CaretElement = e;
+      const int32_t lastIndex = e->GetLastCaretIndex();
+      CaretIndex = e->IsTextNode() ? lastIndex + 1 : std::max(2, lastIndex + 1);
+      AtLineEnd = false;
+      return;
+    }
+    if (e == first) return;
+  }
+}
+
+void THtmlEditorCore::SaveFragmentUndo(TElement* Block) {
+  TElement* node = FragmentUndoNode(Block);
+  // A paragraph split by the insertion, as by Enter: its pieces and the
+  // blocks put between them take its place among its siblings.
+  const auto splitsInPlace = [](TElement* B) {
+    static constexpr std::u16string_view kTags[] = {u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"pre", u"div"};
+    return std::find(std::begin(kTags), std::end(kTags), std::u16string_view(WStringView(B->Tag))) != std::end(kTags);
+  };
+  TElement* parent = Block ? Block->GetParentElement() : nullptr;
+  if (parent && node == parent && parent == Document->Body && splitsInPlace(Block))
+    SaveUndoRange(Block, Block, THtUndoKind::ukGeneral);
+  else
+    SaveUndoState(node, THtUndoKind::ukGeneral);
 }
 
 void THtmlEditorCore::RemoveDisallowedTags(TElement* Node, TElement* Container) {
@@ -294,7 +336,6 @@ TElement* THtmlEditorCore::InsertBlocksAtCaret(THtmlAnalyzer& A) {
       root->GetNodes()->Delete(0);
       if (end) break;
     }
-    RelayoutDocument();
   }
 
   // The caret's block is split at the caret.
@@ -364,20 +405,14 @@ TElement* THtmlEditorCore::InsertBlocksAtCaret(THtmlAnalyzer& A) {
   const bool listInList = whole && FragTagIn(parent->Tag, {u"ul", u"ol"}) && FragTagIn(rootTag, {u"ul", u"ol"});
   span->SetInnerHTML(whole && !listInList ? root->GetOuterHTML() : root->GetInnerHTML());
   if (!result) result = span->GetChildElement(0);
-  RelayoutDocument();
-
-  if (single) {
-    if (whole) {
-      CaretToLastStopIn(span);
-    } else if (partAfter) {
+  const bool caretAfter = !single || whole;
+  FinishInsertSpan(span, marked, caretAfter);
+  if (!caretAfter) {
+    if (partAfter)
       SetCaretToStart(partAfter);
-    } else if (partBefore) {
+    else if (partBefore)
       SetCaretToEnd(partBefore);
-    }
-  } else {
-    CaretToLastStopIn(span);
   }
-  FinishInsertSpan(span, marked);
   return result;
 }
 

@@ -24,21 +24,6 @@ bool IsNamed(TElement* N) {
 
 }  // namespace
 
-void THtNodeIndexer::Ensure(THtDocument& Document) {
-  TTextOffsetIndex& index = Document.TextOffsets;
-  index.Ensure();
-  if (Doc == &Document && Builds == index.Builds && int32_t(NamedPrefix.size()) == index.Count()) return;
-  Doc = &Document;
-  Builds = index.Builds;
-  const int32_t n = index.Count();
-  NamedPrefix.resize(size_t(n));
-  int32_t named = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (IsNamed(index.ElementAt(i))) ++named;
-    NamedPrefix[size_t(i)] = named;
-  }
-}
-
 int32_t THtNodeIndexer::IndexOf(THtDocument& Document, TElement* Node) {
   TElement* body = BodyOf(Document);
   if (!Node || Node == &Document || !body) return -1;
@@ -48,9 +33,8 @@ int32_t THtNodeIndexer::IndexOf(THtDocument& Document, TElement* Node) {
   TTextOffsetIndex& index = Document.TextOffsets;
   const int32_t b = index.IndexOf(body);
   const int32_t i = index.IndexOf(Node);
-  Ensure(Document);
-  if (b < 0 || i <= b || size_t(i) >= NamedPrefix.size()) return -1;
-  return NamedPrefix[size_t(i)] - NamedPrefix[size_t(b)];
+  if (b < 0 || i <= b) return -1;
+  return index.NamedBefore(i + 1) - index.NamedBefore(b + 1);
 }
 
 TElement* THtNodeIndexer::NodeAt(THtDocument& Document, int32_t Index) {
@@ -60,13 +44,10 @@ TElement* THtNodeIndexer::NodeAt(THtDocument& Document, int32_t Index) {
   if (Index == 0) return body;
   TTextOffsetIndex& index = Document.TextOffsets;
   const int32_t b = index.IndexOf(body);
-  Ensure(Document);
   if (b < 0) return nullptr;
-  const int32_t target = NamedPrefix[size_t(b)] + Index;
-  // The first entry whose prefix reaches the target is that named node.
-  auto it = std::lower_bound(NamedPrefix.begin() + b, NamedPrefix.end(), target);
-  if (it == NamedPrefix.end()) return nullptr;
-  return index.ElementAt(int32_t(it - NamedPrefix.begin()));
+  // The named node Index places after the body.
+  const int32_t at = index.NamedAt(index.NamedBefore(b + 1) + Index - 1);
+  return at >= 0 ? index.ElementAt(at) : nullptr;
 }
 
 // ---- Snapshots -------------------------------------------------------------------------
@@ -168,6 +149,7 @@ bool THtEditorStateStack::Push(TElement* Node, THtUndoKind Kind) {
   }
   auto state = std::make_unique<THtEditorState>(Editor, Node);
   state->Kind = Kind;
+  Editor.NoteIndexSubtree(state->NodeIndex < 0 ? nullptr : Node);
   if (Kind == THtUndoKind::ukTyping || Kind == THtUndoKind::ukDeleting) state->TypingElement = typing;
   Append(std::move(state));
   return true;
@@ -184,6 +166,7 @@ bool THtEditorStateStack::PushRange(TElement* First, TElement* Last, THtUndoKind
     return Push(parent ? parent : First, Kind);
   auto state = std::make_unique<THtEditorState>(Editor, First, Last);
   state->Kind = Kind;
+  Editor.NoteIndexRange(parent, state->RangeFirst, parent->GetCount() - state->RangeTail);
   Append(std::move(state));
   return true;
 }
@@ -244,6 +227,7 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
     Editor.HighlightedBlock = nullptr;
     doc->Selection.Clear();
     Editor.NoteEditScope(node);
+    Editor.NoteIndexSubtree(node);
     if (node == doc)
       doc->SetInnerHTML(State.HTML);
     else
@@ -283,6 +267,7 @@ void THtEditorStateStack::RestoreRange(TElement& Parent, THtEditorState& State, 
   Editor.HighlightedBlock = nullptr;
   doc.Selection.Clear();
   Editor.NoteEditScope(&Parent);
+  Editor.NoteIndexRange(&Parent, first, end);
   // The children that are as they were stay (mostly the start and the end
   // of a paragraph around a change of one word); those between go, and the
   // saved markup between is read in the parent's context in their place.

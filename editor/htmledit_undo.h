@@ -25,21 +25,14 @@ HT_DEFINE_ENUM(THtUndoKind, uint8_t, HT_UNDO_KIND)
 // Node indexes of one document: the named nodes passed from the body (0)
 // in document order until a node; -1 stands for the document. The parent
 // of the body counts as the body. Answered from the document's text-offset
-// index (every element in document order) and a prefix count of its named
-// entries, so a snapshot costs no walk through the document; the counts are
-// made again only when the offset index was rebuilt (after tree changes).
+// index (every element in document order), which counts its named entries
+// too, so a snapshot costs no walk through the document.
 class THtNodeIndexer {
  public:
   // -1 for the document, or a node not after the body.
   int32_t IndexOf(THtDocument& Document, TElement* Node);
   // The document for -1; null when the document is shorter.
   TElement* NodeAt(THtDocument& Document, int32_t Index);
-
- private:
-  void Ensure(THtDocument& Document);
-  std::vector<int32_t> NamedPrefix;  // named entries up to and including i
-  const THtDocument* Doc = nullptr;
-  uint32_t Builds = 0;
 };
 
 class THtEditorState {

@@ -194,5 +194,139 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
   }
 }
 
+// A fragment pasted into a paragraph of a long document is laid out once
+// (twice when its first paragraph joins the caret's line: the caret after
+// that text is where the paragraph is split), its undo snapshot is that
+// paragraph (not the body), and undo and redo give the markup back.
+TEST_F(LocalEditTest, PasteLaysOutOnceAndKeepsTheParagraphForUndo) {
+  struct TCase {
+    const char16_t* Fragment;
+    int32_t Layouts;
+  };
+  const TCase cases[] = {
+      {u"<p>A short pasted paragraph with a few words in it.</p>", 2},
+      {u"<p>one</p><p>two</p>", 2},
+      {u"a few <b>bold</b> words", 1},
+      {u"<h2>a heading</h2><p>and a paragraph</p>", 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Fragment));
+    Start(ManyParagraphs("<p id=m>a paragraph in the middle, with words to for|mat in it</p>"));
+    Editor.GetUndoStack().Clear();
+    const std::string before = Html();
+    const int32_t layouts = Editor.GetLayoutCount();
+    {
+      const THtmlEditorCore::TLocalEdit paste(Editor);
+      Editor.InsertHTML(c.Fragment);
+    }
+    EXPECT_EQ(Editor.GetLayoutCount() - layouts, c.Layouts);
+    ASSERT_EQ(Editor.GetUndoStack().GetCount(), 1);
+    EXPECT_LT(Editor.GetUndoStack().GetState(0).HTML.size(), 200u);
+    const std::string after = Html();
+    ASSERT_TRUE(after != before);
+    Editor.Undo();
+    EXPECT_TRUE(Html() == before);
+    Editor.Redo();
+    EXPECT_TRUE(Html() == after);
+  }
+}
+
+// The text index answers as a fresh one built over the document would.
+void ExpectIndexAsFresh(THtDocument& Doc) {
+  TTextOffsetIndex& index = Doc.TextOffsets;
+  index.Ensure();
+  TTextOffsetIndex fresh(&Doc);
+  fresh.Ensure();
+  ASSERT_EQ(index.Count(), fresh.Count());
+  ASSERT_EQ(index.GetTotal(), fresh.GetTotal());
+  for (int32_t i = 0; i < fresh.Count(); ++i) {
+    ASSERT_EQ(index.ElementAt(i), fresh.ElementAt(i)) << i;
+    ASSERT_EQ(index.StartOf(i), fresh.StartOf(i)) << i;
+    ASSERT_EQ(index.NamedBefore(i), fresh.NamedBefore(i)) << i;
+    ASSERT_EQ(index.NextText(i), fresh.NextText(i)) << i;
+    ASSERT_EQ(index.PreviousText(i), fresh.PreviousText(i)) << i;
+    ASSERT_EQ(index.IndexOf(fresh.ElementAt(i)), i);
+  }
+  for (int32_t a = 0; a <= fresh.GetTotal(); a += 7)
+    ASSERT_EQ(index.FirstEndingAt(a, 0, a % 2 == 0), fresh.FirstEndingAt(a, 0, a % 2 == 0)) << a;
+}
+
+// Tree edits made through the window's keys, and their undo and redo, take
+// the text index along by walking the blocks they change: no whole build,
+// a few dozen elements walked in a document of thousands, and the same
+// answers as a fresh index.
+TEST_F(LocalEditTest, TextIndexFollowsTreeEditsLocally) {
+  enum TAction { aType, aEnter, aBackspaceJoin, aBold, aPaste, aUndo, aRedo };
+  struct TCase {
+    std::vector<TAction> Actions;
+  };
+  const TCase cases[] = {
+      {{aType}},
+      {{aEnter}},
+      {{aEnter, aUndo}},
+      {{aEnter, aUndo, aRedo}},
+      {{aBackspaceJoin}},
+      {{aBackspaceJoin, aUndo}},
+      {{aBold}},
+      {{aBold, aUndo}},
+      {{aBold, aUndo, aRedo}},
+      {{aPaste}},
+      {{aPaste, aUndo, aRedo}},
+      
+  };
+  std::string many;
+  for (int i = 0; i < 400; ++i)
+    many += "<p>paragraph <b>number</b> " + std::to_string(i) + " with <i>some</i> words</p>\n";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.Actions.back()) + 10 * int(c.Actions.size()));
+    Start(many + "<p>a paragraph</p><p id=m>in the middle, with words to for|mat in it</p>" + many);
+    Editor.GetUndoStack().Clear();
+    TTextOffsetIndex& index = Doc->TextOffsets;
+    index.Ensure();
+    const int32_t elements = index.Count();
+    ASSERT_GT(elements, 5000);
+    for (TAction a : c.Actions) {
+      const uint32_t builds = index.Builds;
+      const uint64_t walked = index.Walked;
+      auto key = [&](int32_t Key, uint32_t Shift) { Editor.KeyDown(Key, Shift, false); };
+      switch (a) {
+        case aType:
+          if (!Editor.KeyDown('X', 0, false)) Editor.CharKey(u'x', 0, false);
+          break;
+        case aEnter:
+          if (!Editor.KeyDown(ekEnter, 0, false)) Editor.CharKey(13, 0, false);
+          break;
+        case aBackspaceJoin:
+        {
+          auto* t = dynamic_cast<TTextElement*>(ById("m")->GetChildElement(0));
+          ASSERT_TRUE(t);
+          Editor.SetCaret(t, t->GetFirstCaretIndex(), true, false);
+          key(ekBackspace, 0);
+        }
+          break;
+        case aBold:
+          Editor.SelectWordAtCaret();
+          key('B', HtShift::ssCtrl);
+          break;
+        case aPaste: {
+          const THtmlEditorCore::TLocalEdit paste(Editor);
+          Editor.InsertHTML(u"<p>A short pasted paragraph with <b>a few</b> words in it.</p>");
+          break;
+        }
+        case aUndo: key('Z', HtShift::ssCtrl); break;
+        case aRedo: {
+          const THtmlEditorCore::TLocalEdit redo(Editor);
+          Editor.Redo();
+          break;
+        }
+      }
+      index.Ensure();
+      EXPECT_EQ(index.Builds, builds) << int(a);
+      EXPECT_LT(index.Walked - walked, 60u) << int(a);
+      ExpectIndexAsFresh(*Doc);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ht::edittest
