@@ -140,7 +140,10 @@ bool ShiftLinesAfter(TElement* Parent, TElement* Child, float OldHeight, float D
   const int32_t at = g->LineIndex, n = f->GetLineCount();
   if (at < 0 || at >= n) return false;
   THtLineInfo& line = f->Lines[size_t(at)];
-  if (!line.HoldsBlock || line.ExtraAbove != 0 || line.Height != OldHeight) return false;
+  // The line is as tall as the box, or less by a margin the box took over
+  // from its first child after the line was placed (not stretched to a
+  // line height of the parent's, which would not grow with it).
+  if (!line.HoldsBlock || line.ExtraAbove != 0 || line.Height > OldHeight) return false;
   const THtLineInfo& last = f->Lines.back();
   if (f->ContentHeight != last.Top + last.Height + last.ExtraBelow) return false;
   // Positioned and floating boxes take places of their own (from their
@@ -384,7 +387,7 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
   const int32_t ln = next ? BlockLine(f, next) : count;
   if (lp < 0 || ln < 0 || ln <= lp) return false;
   THtLineBlock* pb = prev->LineBlocks.GetItem(0);
-  if (pb->X != 0 || f->Lines[size_t(lp)].LeftOffset != 0 || f->Lines[size_t(lp)].Height != prev->GetBoxHeight() ||
+  if (pb->X != 0 || f->Lines[size_t(lp)].LeftOffset != 0 || f->Lines[size_t(lp)].Height > prev->GetBoxHeight() ||
       prev->ContentHeight <= 0)
     return false;
   for (int32_t i = lp + 1; i < ln; ++i)

@@ -117,6 +117,9 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
       {aBackspaceJoin, true}, {aBackspaceJoinUndo, true}, {aEnter, true},    {aEnterUndo, true},
       {aEnterUndoRedo, true},
       {aEnter, true, "<div><p>first</p><p id=m>nested sp|lit</p><p>last</p></div>"},
+      // A section that took its first paragraph's top margin over.
+      {aEnterUndoRedo, false, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p></section><p>after</p>"},
+      {aTypeWrap, true, "<section><h2>title</h2><p id=m>in a sec|tion</p></section><p>after</p>"},
       // An empty new paragraph (its margins collapse through it), a
       // heading split into a heading and a paragraph and list items
       // (counters) still take a whole layout.
