@@ -166,6 +166,12 @@ int32_t LowerByKey(int64_t Key, int32_t Lo, int32_t Hi, TAt At) {
 
 }  // namespace
 
+bool TTextOffsetIndex::InDocument(const TElement* E) const {
+  const THtNode* root = E;
+  while (root->Parent) root = root->Parent;
+  return root == Doc->DocumentElement();
+}
+
 int32_t TTextOffsetIndex::Find(const TElement* E) {
   if (!E || Size == 0) return -1;
   // By order key while the keys increase along the index; the element at
@@ -173,6 +179,9 @@ int32_t TTextOffsetIndex::Find(const TElement* E) {
   const auto at = [this](int32_t I) { return EntryAt(I).Element; };
   for (int32_t i = LowerByKey(E->OrderKey, 0, Size, at); i < Size && at(i)->OrderKey == E->OrderKey; ++i)
     if (at(i) == E) return i;
+  // An element outside the document's tree (markup parsed for an edit, not
+  // yet put in) is in no entry: told without a look at all of them.
+  if (!InDocument(E)) return -1;
   if (!ByElementBuilt) {
     ByElement.clear();
     ByElement.reserve(size_t(Size));
@@ -189,7 +198,7 @@ int32_t TTextOffsetIndex::IndexOf(const TElement* E) {
   Ensure();
   if (!E) return -1;
   const int32_t i = Find(E);
-  if (i >= 0) return i;
+  if (i >= 0 || !InDocument(E)) return i;
   // An element placed without a change being reported: look again on a
   // fresh index.
   Build();

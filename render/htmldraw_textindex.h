@@ -126,6 +126,8 @@ class TTextOffsetIndex {
   const TEntry& EntryAt(int32_t I) const;
   // Position of E in the index as it stands, or -1.
   int32_t Find(const TElement* E);
+  // Whether E is in the document's tree.
+  bool InDocument(const TElement* E) const;
   // Sum of the lengths of the first N elements.
   int32_t Prefix(int32_t N) const;
   // The unchanged elements around the children From to End of Parent.
