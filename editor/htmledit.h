@@ -781,6 +781,8 @@ class THtmlEditorCore {
   void InsertFragmentText(const WString& Lead, const WString& Trail);
   TElement* InsertNodesAtCaret(THtNode* First, THtNode* Last);
   TElement* InsertBlocksAtCaret(THtmlAnalyzer& A);
+  // The caret after the last character of E when E is a laid-out caret stop.
+  bool PlaceCaretAtEndOf(TElement* E);
   void CaretToLastStopIn(TElement* Span);
   // The temporary span of an insertion: kept as the inserted change
   // (Marked), else unwrapped; then the one layout of the insertion, and

@@ -201,16 +201,19 @@ void THtmlEditorCore::InsertFragmentText(const WString& Lead, const WString& Tra
 
 // ---- Inline nodes at the caret ------------------------------------------------------------
 
+bool THtmlEditorCore::PlaceCaretAtEndOf(TElement* E) {
+  if (!E->IsCaretStop() || E->LineBlocks.empty()) return false;
+  CaretElement = E;
+  const int32_t lastIndex = E->GetLastCaretIndex();
+  CaretIndex = E->IsTextNode() ? lastIndex + 1 : std::max(2, lastIndex + 1);
+  AtLineEnd = false;
+  return true;
+}
+
 void THtmlEditorCore::CaretToLastStopIn(TElement* Span) {
   TElement* last = TElement::From(Span->GetLastLeaf());
   for (TElement* e = last; e && e != Span; e = e->PreviousElement())
-    if (e->IsCaretStop() && !e->LineBlocks.empty()) {
-      CaretElement = e;
-      const int32_t lastIndex = e->GetLastCaretIndex();
-      CaretIndex = e->IsTextNode() ? lastIndex + 1 : std::max(2, lastIndex + 1);
-      AtLineEnd = false;
-      return;
-    }
+    if (PlaceCaretAtEndOf(e)) return;
 }
 
 TElement* THtmlEditorCore::InsertNodesAtCaret(THtNode* First, THtNode* Last) {
@@ -266,16 +269,8 @@ void THtmlEditorCore::FinishInsertSpan(TElement* Span, bool Marked, bool CaretAf
   Span->GetParentElement()->RemoveChild(Span);
   RelayoutDocument();
   if (!CaretAfter || !first || !last) return;
-  for (TElement* e = last; e; e = e->PreviousElement()) {
-    if (e->IsCaretStop() && !e->LineBlocks.empty()) {
-      CaretElement = e;
-      const int32_t lastIndex = e->GetLastCaretIndex();
-      CaretIndex = e->IsTextNode() ? lastIndex + 1 : std::max(2, lastIndex + 1);
-      AtLineEnd = false;
-      return;
-    }
-    if (e == first) return;
-  }
+  for (TElement* e = last; e; e = e->PreviousElement())
+    if (PlaceCaretAtEndOf(e) || e == first) return;
 }
 
 void THtmlEditorCore::SaveFragmentUndo(TElement* Block) {
