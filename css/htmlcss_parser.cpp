@@ -402,7 +402,8 @@ void TCSSParser::ParseMedia() {
     Next();
     return;
   }
-  NextMediaToken(set);
+  // Past the "{": the block's first token is not part of the query.
+  Next();
 }
 
 // ---------------------------------------------------------------------------

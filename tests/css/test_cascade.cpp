@@ -261,15 +261,20 @@ TEST_F(CSSCascadeTest, MediaFeaturesOfADesktopScreen) {
       {u"screen and (", false, false},
   };
   for (const TCase& c : cases) {
-    auto sheet = Sheet(u"@media " + WString(c.Query) + u" { p {color:blue} }");
-    ASSERT_EQ(sheet->MediaSets.size(), 1u) << WideToUtf8(c.Query);
-    TCSSMediaEnv env;
-    env.Width = 800;
-    env.Height = 600;
-    EXPECT_EQ(sheet->MediaSets[0]->Matches(env), c.At800x600) << WideToUtf8(c.Query);
-    env.Width = 600;
-    env.Height = 800;
-    EXPECT_EQ(sheet->MediaSets[0]->Matches(env), c.At600x800) << WideToUtf8(c.Query);
+    // Written out and minified (the block's first rule right after "{")
+    // the query answers alike.
+    for (const WString& text : {u"@media " + WString(c.Query) + u" { p {color:blue} }",
+                                u"p{color:red}@media " + WString(c.Query) + u"{p{color:blue}}"}) {
+      auto sheet = Sheet(text);
+      ASSERT_EQ(sheet->MediaSets.size(), 1u) << WideToUtf8(text);
+      TCSSMediaEnv env;
+      env.Width = 800;
+      env.Height = 600;
+      EXPECT_EQ(sheet->MediaSets[0]->Matches(env), c.At800x600) << WideToUtf8(text);
+      env.Width = 600;
+      env.Height = 800;
+      EXPECT_EQ(sheet->MediaSets[0]->Matches(env), c.At600x800) << WideToUtf8(text);
+    }
   }
   TCSSMediaEnv hidpi;
   hidpi.Width = 800;
