@@ -17,7 +17,28 @@ enum : uint8_t {
   bForInit,  // Stmt's bounds into the counters; to Jump when the loop runs no pass
   bForTest,  // to Jump when the passes are done, else the loop variable and the pass's step
   bForNext,  // the loop variable and the counters on
+  bEnd,      // the body's end (every list closes with one)
+  bCallAssign,  // Stmt, an assignment of a value with calls to a local: its integer form run here
+  // Common forms of bCond and bAssign with a code of their own, so that no
+  // second dispatch on the form is needed (the general code of their
+  // kind takes over whenever their short way does not apply):
+  bCondCompare,  // bCond comparing local A with local B (RightLocal) or with the constant B
+  bSetLocal,     // bAssign of local A to local Slot
+  bSetAddSub,    // bAssign of local A plus or minus (Sub) local B (RightLocal) or the constant B to local Slot
 };
+
+// The comparison Code as bits: bit 0 its truth when the left side is less,
+// bit 1 when equal, bit 2 when greater.
+inline uint8_t CompareMask(uint8_t Code) {
+  switch (Code) {
+    case fEq: return 2;
+    case fNe: return 5;
+    case fGt: return 4;
+    case fGe: return 6;
+    case fLt: return 1;
+    default: return 3;  // fLe
+  }
+}
 
 class TBodyCompiler {
  public:
@@ -94,6 +115,7 @@ class TBodyCompiler {
 
   void SetForm(TBodyOp& Op, TScriptExpression* E) {
     Op.Expr = E;
+    if (E) Op.Pos = E->Pos;
     if (const std::vector<TFastOp>* ops = E ? E->PureFastForm(f_, count_) : nullptr) {
       Op.Ops = ops->data();
       Op.OpsEnd = ops->data() + ops->size();
@@ -130,10 +152,22 @@ class TBodyCompiler {
       const TExItem& item = t.OutItems[0];
       if (item.LocalFunc != &f_ || item.LocalIndex < 0 || item.LocalIndex >= count_) return true;
       SetForm(op, S.Value.get());
-      if (!op.Ops) return true;
+      if (!op.Ops) {
+        // A value with calls of script functions: its integer form runs
+        // here, the callees' compiled bodies entered directly.
+        if (!S.Value->HasCallForm(f_, count_)) return true;
+        op.Code = bCallAssign;
+        op.Expr = S.Value.get();
+        op.Steps = 1 + S.Value->FastSteps;
+      }
       if (!t.Prepared) t.Prepare();
       op.Slot = item.LocalIndex;
-      op.Steps += 1;
+      op.Steps += op.Code == bAssign ? 1 : 0;
+      if (op.Code == bAssign && op.Shape == 3) op.Code = bSetLocal;
+      if (op.Code == bAssign && (op.Shape == 1 || op.Shape == 2) && (op.Sub == fAdd || op.Sub == fSub)) {
+        op.Code = bSetAddSub;
+        op.RightLocal = op.Shape == 1;
+      }
       return true;
     }
     const std::vector<TFastOp>* target = t.PureFastForm(f_, count_);
@@ -158,6 +192,11 @@ class TBodyCompiler {
     op.JumpWhen = JumpWhen;
     if (WithStep) op.Steps = 1;
     SetForm(op, E);
+    if ((op.Shape == 1 || op.Shape == 2) && op.Sub >= fEq && op.Sub <= fLe) {
+      op.Code = bCondCompare;
+      op.RightLocal = op.Shape == 1;
+      op.Mask = CompareMask(op.Sub);
+    }
     return i;
   }
 
@@ -355,16 +394,21 @@ std::unique_ptr<TScriptBodyCode> TScriptBodyCode::Compile(TScriptFunc& Func) {
   auto code = std::make_unique<TScriptBodyCode>();
   TBodyCompiler c(Func, *code);
   if (!c.Statement(Func.Body.get())) return nullptr;
+  TBodyOp end;
+  end.Code = bEnd;
+  code->Ops.push_back(end);
+  // A jump to the end is the end.
+  for (TBodyOp& op : code->Ops)
+    if (op.Code == bJump && code->Ops[size_t(op.Jump)].Code == bEnd) op.Code = bEnd;
   code->Ops.shrink_to_fit();
   return code;
 }
 
-uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells) {
+uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells, int32_t Count) {
   int64_t counters[2 * HtMaxBodyLoops];
   // Evaluations nest no deeper while the body's own pieces run.
   const bool depthOk = ScriptEvalDepth() < HtMaxScriptDepth;
   TBodyOp* ops = Ops.data();
-  const int32_t end = int32_t(Ops.size());
   TFastEntry st[kFastMaxDepth + 2];
   int64_t horizon = -1;
   // Looked at again after every piece the tree ran and on every jump back:
@@ -376,14 +420,76 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells) {
   } while (false)
   HT_BODY_REFRESH();
   int32_t pc = 0;
-  while (pc < end) {
-    TBodyOp& op = ops[pc];
-    switch (op.Code) {
-      case bJump:
+  // Each operation ends by going straight to the next one's code: one
+  // indirect jump per operation, which the processor predicts per place
+  // (a computed goto under GCC and Clang, a switch in a loop elsewhere).
+#if defined(__GNUC__)
+  static void* const kCode[] = {&&L_bJump,    &&L_bGeneral, &&L_bAssign,  &&L_bCond, &&L_bStep,
+                                    &&L_bForInit, &&L_bForTest, &&L_bForNext, &&L_bEnd, &&L_bCallAssign,
+                                    &&L_bCondCompare, &&L_bSetLocal, &&L_bSetAddSub};
+#define HT_CASE(X) L_##X:
+#define HT_NEXT() goto* kCode[ops[pc].Code]
+  HT_NEXT();
+  {
+    {
+#else
+#define HT_CASE(X) case X:
+#define HT_NEXT() continue
+  for (;;) {
+    switch (ops[pc].Code) {
+#endif
+      HT_CASE(bJump) {
+        const TBodyOp& op = ops[pc];
         if (op.Jump <= pc) HT_BODY_REFRESH();
         pc = op.Jump;
-        continue;
-      case bAssign: {
+        HT_NEXT();
+      }
+      HT_CASE(bSetLocal) {
+        TBodyOp& op = ops[pc];
+        if (P.Steps + op.Steps <= horizon && WorthTrying(op)) {
+          const TScriptValue& v = Cells[op.A].Value;
+          TExVariable& c = Cells[op.Slot];
+          const TVarType t = v.VarType();
+          if ((t == varInteger || t == varBoolean) && (c.VarType == 0 || c.VarType == t)) {
+            const int64_t x = v.IntValue();
+            ++op.Runs;
+            P.Steps += op.Steps;
+            P.StatementStarted = true;
+            P.StepPos = op.Pos;
+            if (t == varInteger)
+              c.Value.SetInteger(int32_t(x));
+            else
+              c.Value.SetBoolean(x != 0);
+            ++pc;
+            HT_NEXT();
+          }
+          ++op.Misses;
+        }
+        goto general;
+      }
+      HT_CASE(bSetAddSub) {
+        TBodyOp& op = ops[pc];
+        if (P.Steps + op.Steps <= horizon && WorthTrying(op)) {
+          const TScriptValue& v = Cells[op.A].Value;
+          const TScriptValue* w = op.RightLocal ? &Cells[op.B].Value : nullptr;
+          TExVariable& c = Cells[op.Slot];
+          if (v.VarType() == varInteger && (!w || w->VarType() == varInteger) &&
+              (c.VarType == 0 || c.VarType == varInteger)) {
+            const uint32_t a = uint32_t(v.IntValue()), b = w ? uint32_t(w->IntValue()) : uint32_t(op.B);
+            ++op.Runs;
+            P.Steps += op.Steps;
+            P.StatementStarted = true;
+            P.StepPos = op.Pos;
+            c.Value.SetInteger(int32_t(op.Sub == fAdd ? a + b : a - b));
+            ++pc;
+            HT_NEXT();
+          }
+          ++op.Misses;
+        }
+        goto general;
+      }
+      HT_CASE(bAssign) {
+        TBodyOp& op = ops[pc];
         if (op.Ops && P.Steps + op.Steps <= horizon && WorthTrying(op)) {
           TFastEntry r;
           if (ShortValue(op, Cells, st, r)) {
@@ -395,13 +501,13 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells) {
                 ++op.Runs;
                 P.Steps += op.Steps;
                 P.StatementStarted = true;
-                P.StepPos = op.Expr->Pos;
+                P.StepPos = op.Pos;
                 if (r.Tag == kFastInt)
                   c.Value.SetInteger(r.I);
                 else
                   c.Value.SetBoolean(r.I != 0);
                 ++pc;
-                continue;
+                HT_NEXT();
               }
             } else if (ShortElement(op, Cells, st, array, at)) {
               TScriptValue& av = array->Value;
@@ -410,7 +516,7 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells) {
                 ++op.Runs;
                 P.Steps += op.Steps;
                 P.StatementStarted = true;
-                P.StepPos = op.Expr->Pos;
+                P.StepPos = op.Pos;
                 // In place: an old integer or boolean holds no store to
                 // drop, so nothing but its kind and number is written.
                 TScriptValue& el = (*own)[size_t(at)];
@@ -419,15 +525,48 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells) {
                 else
                   el.SetBoolean(r.I != 0);
                 ++pc;
-                continue;
+                HT_NEXT();
               }
             }
           }
           ++op.Misses;
         }
-        [[fallthrough]];
+        goto general;
       }
-      case bGeneral: {
+      HT_CASE(bCallAssign) {
+        TBodyOp& op = ops[pc];
+        if (P.Steps + op.Steps <= horizon && WorthTrying(op)) {
+          // The statement's step, then the value, then the store, as the
+          // statement does them.
+          ++op.Runs;
+          ++P.Steps;
+          P.StatementStarted = true;
+          int32_t n = 0;
+          TScriptValue v;
+          const int32_t kind = op.Expr->EvaluateInFrame(Cells, Count, n, v);
+          TExVariable& c = Cells[op.Slot];
+          if (kind != 0 && (c.VarType == 0 || c.VarType == (kind == 1 ? varInteger : varBoolean))) {
+            // What the statement does with a number for a local of its
+            // kind.
+            if (P.Terminated) return HtFlowNormal;
+            P.StepCheck();
+            if (kind == 1)
+              c.Value.SetInteger(n);
+            else
+              c.Value.SetBoolean(n != 0);
+          } else {
+            if (kind == 0) ++op.Misses;
+            static_cast<TAssignStatement*>(op.Stmt)->Store(kind, n, v);
+          }
+          ++pc;
+          HT_BODY_REFRESH();
+          HT_NEXT();
+        }
+        goto general;
+      }
+      HT_CASE(bGeneral) {
+      general:
+        const TBodyOp& op = ops[pc];
         const uint8_t flow = op.Stmt->Execute();
         if (flow == HtFlowNormal)
           ++pc;
@@ -438,33 +577,65 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells) {
         else
           return flow;
         HT_BODY_REFRESH();
-        continue;
+        HT_NEXT();
       }
-      case bCond: {
+      HT_CASE(bCondCompare) {
+        TBodyOp& op = ops[pc];
+        if (P.Steps + op.Steps <= horizon && WorthTrying(op)) {
+          const TScriptValue& v = Cells[op.A].Value;
+          const TScriptValue* w = op.RightLocal ? &Cells[op.B].Value : nullptr;
+          if (v.VarType() == varInteger && (!w || w->VarType() == varInteger)) {
+            const int32_t a = int32_t(v.IntValue()), b = w ? int32_t(w->IntValue()) : op.B;
+            const bool truth = (op.Mask >> ((a > b) - (a < b) + 1)) & 1;
+            ++op.Runs;
+            P.Steps += op.Steps;
+            if (op.WithStep) P.StatementStarted = true;
+            P.StepPos = op.Pos;
+            // Each way its own dispatch, so that each sees one target.
+            if (truth == op.JumpWhen) {
+              pc = op.Jump;
+              HT_NEXT();
+            }
+            ++pc;
+            HT_NEXT();
+          }
+          ++op.Misses;
+        }
+        goto cond_tree;
+      }
+      HT_CASE(bCond) {
+        TBodyOp& op = ops[pc];
         if (op.Ops && P.Steps + op.Steps <= horizon && WorthTrying(op)) {
           TFastEntry r;
           if (ShortValue(op, Cells, st, r)) {
             ++op.Runs;
             P.Steps += op.Steps;
             if (op.WithStep) P.StatementStarted = true;
-            P.StepPos = op.Expr->Pos;
+            P.StepPos = op.Pos;
             pc = (r.I != 0) == op.JumpWhen ? op.Jump : pc + 1;
-            continue;
+            HT_NEXT();
           }
           ++op.Misses;
         }
+        goto cond_tree;
+      }
+      {
+      cond_tree:
+        const TBodyOp& op = ops[pc];
         if (op.WithStep) StatementStep(P);
         const bool truth = op.Expr->IsTrue();
         pc = truth == op.JumpWhen ? op.Jump : pc + 1;
         HT_BODY_REFRESH();
-        continue;
+        HT_NEXT();
       }
-      case bStep:
+      HT_CASE(bStep) {
         StatementStep(P);
         ++pc;
         HT_BODY_REFRESH();
-        continue;
-      case bForInit: {
+        HT_NEXT();
+      }
+      HT_CASE(bForInit) {
+        const TBodyOp& op = ops[pc];
         auto& s = static_cast<TForStatement&>(*op.Stmt);
         const int32_t from = s.FromExpr ? s.FromExpr->Evaluate().ToInteger() : s.FromConst;
         const int32_t to = s.ToExpr->Evaluate().ToInteger();
@@ -482,13 +653,14 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells) {
           ++pc;
         }
         HT_BODY_REFRESH();
-        continue;
+        HT_NEXT();
       }
-      case bForTest: {
+      HT_CASE(bForTest) {
+        const TBodyOp& op = ops[pc];
         const int64_t* c = &counters[2 * op.Counter];
         if (op.Downto ? c[0] < c[1] : c[0] <= 0) {
           pc = op.Jump;
-          continue;
+          HT_NEXT();
         }
         if (op.Downto) Cells[op.Slot].Value = TScriptValue::Integer(int32_t(c[0]));
         // The pass's step: the short way when no limit is within reach.
@@ -500,9 +672,10 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells) {
           HT_BODY_REFRESH();
         }
         ++pc;
-        continue;
+        HT_NEXT();
       }
-      case bForNext: {
+      HT_CASE(bForNext) {
+        const TBodyOp& op = ops[pc];
         HT_BODY_REFRESH();
         if (!op.Downto) {
           // The loop variable counts on from whatever the body left in it.
@@ -514,11 +687,16 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells) {
         }
         --counters[2 * op.Counter];
         pc = op.Jump;
-        continue;
+        HT_NEXT();
       }
+      HT_CASE(bEnd) { return HtFlowNormal; }
+#if !defined(__GNUC__)
       default: return HtFlowNormal;
+#endif
     }
   }
+#undef HT_CASE
+#undef HT_NEXT
 #undef HT_BODY_REFRESH
   return HtFlowNormal;
 }

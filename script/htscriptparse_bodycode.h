@@ -33,6 +33,8 @@ struct TBodyOp {
   int32_t Counter = -1;
   // Steps the short way counts (the statement's and the items').
   int32_t Steps = 0;
+  // Where the expression starts (the step's place).
+  int32_t Pos = 0;
   TScriptStatement* Stmt = nullptr;
   TScriptExpression* Expr = nullptr;
   // Integer forms of Expr and of an element target without its store.
@@ -49,6 +51,10 @@ struct TBodyOp {
   uint8_t Shape = 0;
   uint8_t Sub = 0;
   bool IndexByLocal = false;
+  // Common forms: the right operand is local B (else the constant B); the
+  // truth of a comparison by its outcome (bit 0 less, 1 equal, 2 greater).
+  bool RightLocal = false;
+  uint8_t Mask = 0;
   int32_t A = 0, B = 0, TargetA = 0, TargetB = 0;
   // Runs of the short way and those left to the tree.
   int64_t Runs = 0, Misses = 0;
@@ -60,8 +66,8 @@ class TScriptBodyCode {
   // what the runner keeps counters for.
   static std::unique_ptr<TScriptBodyCode> Compile(TScriptFunc& Func);
   // Runs the body over Cells (the activation of Func the current frame
-  // holds); returns the flow code the statement tree would.
-  uint8_t Run(THtScriptParser& Parser, TExVariable* Cells);
+  // holds, Count of them); returns the flow code the statement tree would.
+  uint8_t Run(THtScriptParser& Parser, TExVariable* Cells, int32_t Count);
 
   std::vector<TBodyOp> Ops;
   int32_t Loops = 0;

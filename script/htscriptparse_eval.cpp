@@ -198,13 +198,9 @@ TScriptFunc* EventHandlerOf(const TScriptValue& V) {
 // What the integer form hands to the general evaluation: the items before
 // Item are done, Stack holds their values.
 struct TScriptExpression::TFastState {
-  struct TEntry {
-    int32_t I;
-    uint8_t Tag;
-    // The local the value was read from (the general evaluation gets the
-    // cell), or null.
-    TExVariable* Cell;
-  };
+  // A local's value keeps the cell it was read from (the general
+  // evaluation gets the cell).
+  using TEntry = TFastEntry;
   TEntry Stack[kFastMaxDepth];
   int32_t Top;
   int32_t Item;
@@ -285,6 +281,24 @@ int32_t TScriptExpression::EvaluateQuick(int32_t& N, TScriptValue& Result) {
       if (r == 1) resume = &fast;
     }
   }
+  return EvaluateGeneral(Result, resume);
+}
+
+int32_t TScriptExpression::EvaluateInFrame(TExVariable* Cells, int32_t Count, int32_t& N, TScriptValue& Result) {
+  THtScriptParser& p = *Parser;
+  TFastState fast;
+  ++FastRuns;
+  p.Steps += FastSteps;
+  p.StepPos = Pos;
+  if (RunFastOps(Cells, Count, fast) == 0) {
+    N = fast.Stack[0].I;
+    return fast.Stack[0].Tag == kFastInt ? 1 : 2;
+  }
+  return EvaluateGeneral(Result, &fast);
+}
+
+int32_t TScriptExpression::EvaluateGeneral(TScriptValue& Result, TFastState* resume) {
+  THtScriptParser& p = *Parser;
   TEvalDepthGuard guard(p);
   const int32_t base = Top;
   auto unwind = [&] {
@@ -551,6 +565,21 @@ void TScriptExpression::ApplyOperator(TExOperation Op, int32_t Base) {
 // The integer form
 // ---------------------------------------------------------------------------
 
+bool TScriptExpression::HasCallForm(const TScriptFunc& Func, int32_t LocalCount) {
+  if (!Parser || OutItems.empty() || IsTarget) return false;
+  if (!Prepared) Prepare();
+  if (FastState == 0) FastState = CompileFast() ? 1 : 2;
+  if (FastState != 1 || (FastFunc && FastFunc != &Func)) return false;
+  bool calls = false;
+  for (const TFastOp& op : FastOps) {
+    calls = calls || op.Code == fCall;
+    const bool local = op.Code == fLocal || op.Code == fLocalRef || op.Code == fLocalInt || op.Code == fLocalLocal;
+    if (local && (op.A < 0 || op.A >= LocalCount)) return false;
+    if (op.Code == fLocalLocal && (op.B < 0 || op.B >= LocalCount)) return false;
+  }
+  return calls;
+}
+
 bool TScriptExpression::CompileFast() {
   if (!Parser || OutItems.empty()) return false;
   const size_t last = IsTarget ? OutItems.size() - 1 : OutItems.size();
@@ -675,6 +704,12 @@ int32_t TScriptExpression::RunFast(TFastState& St) {
   ++FastRuns;
   p.Steps = steps + k;
   p.StepPos = Pos;
+  return RunFastOps(cells, count, St);
+}
+
+int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastState& St) {
+  THtScriptParser& p = *Parser;
+  const int64_t k = FastSteps;
   TFastState::TEntry* e = St.Stack;
   int32_t top = 0;
   int32_t at = 0;
@@ -817,6 +852,10 @@ int32_t TScriptExpression::RunFast(TFastState& St) {
         TScriptFunc& f = *op.Func;
         const int32_t argc = op.A;
         if (!f.Body || (f.Profiles & p.ProfileBit()) == 0) goto handover;
+        TScriptValue r;
+        if (TakesNumbers(f, &e[top - argc])) {
+          DirectCall(f, &e[top - argc], r);
+        } else {
         // The callee takes the arguments into its cells before its body
         // runs, so a call of this expression from there may use the same
         // buffer again.
@@ -830,8 +869,8 @@ int32_t TScriptExpression::RunFast(TFastState& St) {
           else
             goto handover;
         }
-        TScriptValue r;
         FastCall(f, std::span<const TScriptValue>(args, size_t(argc)), r);
+        }
         top -= argc;
         // Locals read before the call are read again after it.
         bool odd = false;
@@ -878,6 +917,14 @@ handover:
   St.Item = at;
   p.Steps -= k - at;
   return 1;
+}
+
+void TScriptExpression::DirectCall(TScriptFunc& Func, const TFastEntry* Args, TScriptValue& Result) {
+  THtScriptParser& p = *Parser;
+  TEvalDepthGuard guard(p);
+  // Errors pass as they pass through Evaluate.
+  spot_ = {Line, Pos, ScriptUnit};
+  RunAtSpot(p, spot_, [&] { CallCompiledBody(p, Func, Args, Result); }, [] {});
 }
 
 void TScriptExpression::FastCall(TScriptFunc& Func, std::span<const TScriptValue> Args, TScriptValue& Result) {

@@ -72,6 +72,15 @@ void CallScriptFunction(THtScriptParser& Parser, TScriptFunc& Func, std::span<TE
 void CallScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<const TScriptValue> Args,
                     TScriptValue& Result);
 
+// One value of the integer form's stack: a number (kind kFast... of
+// htscriptparse_fastops.h), or the cell of an array local an index reads
+// from; a local's value keeps its cell.
+struct TFastEntry {
+  int32_t I;
+  uint8_t Tag;
+  TExVariable* Cell;
+};
+
 // One operation of an expression's integer form: the postfix items of an
 // expression whose operands are integers and booleans (constants, locals of
 // one function, elements of a local array, results of script functions)
@@ -117,6 +126,15 @@ class TScriptExpression {
   // (below LocalCount) and makes no calls; a target's form ends with its
   // store. Made on the first request; null when there is none.
   const std::vector<TFastOp>* PureFastForm(const TScriptFunc& Func, int32_t LocalCount);
+  // Whether the integer form reads only constants and locals of Func
+  // (below LocalCount) and calls script functions.
+  bool HasCallForm(const TScriptFunc& Func, int32_t LocalCount);
+  // EvaluateQuick for an expression HasCallForm holds for, run by a
+  // compiled body of Func over its activation's Cells (Count of them) when
+  // the body has made sure the integer form may run: plain running, the
+  // evaluation depth below its limit, no step budget check within its
+  // steps.
+  int32_t EvaluateInFrame(TExVariable* Cells, int32_t Count, int32_t& N, TScriptValue& Result);
   // The value as a condition (the variant layer's boolean).
   bool IsTrue() {
     int32_t n;
@@ -200,7 +218,15 @@ class TScriptExpression {
   bool CompileFast();
   // 0: done; 1: the general evaluation goes on from State; 2: not taken.
   int32_t RunFast(TFastState& State);
+  // Its operations over an activation's cells, its steps counted.
+  int32_t RunFastOps(TExVariable* Cells, int32_t Count, TFastState& State);
+  // The general evaluation, going on from where the integer form stopped
+  // when Resume is not null.
+  int32_t EvaluateGeneral(TScriptValue& Result, TFastState* Resume);
   void FastCall(TScriptFunc& Func, std::span<const TScriptValue> Args, TScriptValue& Result);
+  // The same for a callee TakesNumbers accepts, its arguments taken from
+  // the integer form's stack.
+  void DirectCall(TScriptFunc& Func, const TFastEntry* Args, TScriptValue& Result);
   TExVariable* GetTempSlot(int32_t I);
   // The temporary of slot I put in the slot; Run makes them all first.
   TExVariable* TempAt(int32_t I) {

@@ -56,13 +56,25 @@ inline bool IntBinary(uint8_t Code, int32_t A, int32_t B, int32_t& R, uint8_t& T
   }
 }
 
-// One value of the integer form's stack: a number, or the cell of an array
-// local an index reads from.
-struct TFastEntry {
-  int32_t I;
-  uint8_t Tag;
-  TExVariable* Cell;
-};
+// Whether a call of F with the values Args (its parameter count of them)
+// may go the direct way: F's body compiled and called before (its locals'
+// start values made), and each argument a number of its parameter's own
+// kind (an integer for an integer parameter, a boolean for a boolean one).
+inline bool TakesNumbers(const TScriptFunc& F, const TFastEntry* Args) {
+  if (!F.Compiled || !F.Locals || F.LocalStarts.size() != size_t(F.Locals->Count()) ||
+      F.ParamCount > F.Locals->Count())
+    return false;
+  for (int32_t i = 0; i < F.ParamCount; ++i) {
+    const TVarType t = F.Params[size_t(i)].VarType;
+    if (Args[i].Tag == kFastInt ? t != varInteger : Args[i].Tag != kFastBool || t != varBoolean) return false;
+  }
+  return true;
+}
+
+// Calls F's body (TakesNumbers holds) with the numbers Args as its
+// parameters, as a call with those values would: the depth guard, the
+// activation, the body's step, the body, the result.
+void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry* Args, TScriptValue& Result);
 
 // Runs the operations [Op, End) of a form without calls or stores over the
 // cells of one activation, pushing onto Stack from Top. False when a value

@@ -117,8 +117,9 @@ class TScriptFunc : public THtObject {
   std::array<TScriptParam, HtMaxScriptParams> Params;
   // The body of a script function (a statement sequence), owned.
   std::unique_ptr<TScriptStatement> Body;
-  // Cells of finished activations (named, values cleared), taken again by
-  // the next calls instead of making new ones; SpareFrameSize cells each.
+  // Cells of finished activations (named, their texts and arrays let go),
+  // taken again by the next calls instead of making new ones;
+  // SpareFrameSize cells each.
   std::vector<std::unique_ptr<TExVariable[]>> SpareFrames;
   int32_t SpareFrameSize = -1;
   // The body as operations over an activation's cells, made on the first

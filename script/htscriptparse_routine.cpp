@@ -2,6 +2,7 @@
 // forward and external declarations, function literals; and running a
 // script function's body in an activation of its own.
 #include "script/htscriptparse_bodycode.h"
+#include "script/htscriptparse_fastops.h"
 
 namespace ht {
 
@@ -76,13 +77,13 @@ TScriptValue StartValue(TVarType T) {
 
 class TFrameScope {
  public:
-  TFrameScope(THtScriptParser& P, TScriptFunc& F, TExVariable* Cells, int32_t Count) : p_(P) {
+  [[gnu::always_inline]] TFrameScope(THtScriptParser& P, TScriptFunc& F, TExVariable* Cells, int32_t Count) : p_(P) {
     frame_ = {&F, Cells, Count, CurrentScriptFrame()};
     CurrentScriptFrame() = &frame_;
     P.CallStackFuncs.push_back(&F);
     P.CallStackLines.push_back(P.CurrentLine());
   }
-  ~TFrameScope() {
+  [[gnu::always_inline]] ~TFrameScope() {
     CurrentScriptFrame() = frame_.Prev;
     p_.CallStackFuncs.pop_back();
     p_.CallStackLines.pop_back();
@@ -103,27 +104,44 @@ namespace {
 // one named after its locals; handed back cleared when the call ends.
 class TFrameCells {
  public:
-  TFrameCells(TScriptFunc& F, int32_t N) : f_(F), n_(N) {
-    if (F.SpareFrameSize == N && !F.SpareFrames.empty()) {
+  [[gnu::always_inline]] TFrameCells(TScriptFunc& F, int32_t N) : f_(F), n_(N) {
+    if (F.SpareFrameSize == N && !F.SpareFrames.empty()) [[likely]] {
       cells_ = std::move(F.SpareFrames.back());
       F.SpareFrames.pop_back();
     } else {
-      // Declarations are complete once the script is parsed: a spare set
-      // keeps the types its cells were made with.
-      cells_ = std::make_unique<TExVariable[]>(size_t(N));
-      for (int32_t i = 0; i < N; ++i) {
-        const TExVariable* t = F.Locals->GetItem(i);
-        TExVariable& c = cells_[size_t(i)];
-        c.Name = t->Name;
-        c.Key = t->Key;
-        c.Hash = t->Hash;
-        c.VarType = t->VarType;
-        c.ScriptClass = t->ScriptClass;
-      }
+      Make();
     }
   }
-  ~TFrameCells() {
-    for (int32_t i = 0; i < n_; ++i) cells_[size_t(i)].Value.Clear();
+  [[gnu::always_inline]] ~TFrameCells() {
+    // Every value is set again before the cells are used again: only
+    // texts and arrays are let go (the memory budget counts them).
+    for (int32_t i = 0; i < n_; ++i)
+      if (cells_[size_t(i)].Value.HoldsStore()) cells_[size_t(i)].Value.Clear();
+    if (f_.SpareFrameSize == n_ && f_.SpareFrames.size() < std::min<size_t>(32, f_.SpareFrames.capacity())) [[likely]]
+      f_.SpareFrames.push_back(std::move(cells_));
+    else
+      GiveBack();
+  }
+  TFrameCells(const TFrameCells&) = delete;
+  TFrameCells& operator=(const TFrameCells&) = delete;
+  TExVariable* Get() const { return cells_.get(); }
+
+ private:
+  void Make() {
+    // Declarations are complete once the script is parsed: a spare set
+    // keeps the types its cells were made with.
+    cells_ = std::make_unique<TExVariable[]>(size_t(n_));
+    for (int32_t i = 0; i < n_; ++i) {
+      const TExVariable* t = f_.Locals->GetItem(i);
+      TExVariable& c = cells_[size_t(i)];
+      c.Name = t->Name;
+      c.Key = t->Key;
+      c.Hash = t->Hash;
+      c.VarType = t->VarType;
+      c.ScriptClass = t->ScriptClass;
+    }
+  }
+  void GiveBack() {
     if (f_.SpareFrameSize != n_) {
       f_.SpareFrames.clear();
       f_.SpareFrameSize = n_;
@@ -135,11 +153,7 @@ class TFrameCells {
       }
     }
   }
-  TFrameCells(const TFrameCells&) = delete;
-  TFrameCells& operator=(const TFrameCells&) = delete;
-  TExVariable* Get() const { return cells_.get(); }
 
- private:
   TScriptFunc& f_;
   int32_t n_;
   std::unique_ptr<TExVariable[]> cells_;
@@ -206,7 +220,7 @@ void RunBody(THtScriptParser& Parser, TScriptFunc& Func, size_t ArgCount, TArgOf
     // A body entered on an end request runs as the tree (which does next
     // to nothing then).
     if (Func.Compiled && !Parser.Terminated)
-      Func.Compiled->Run(Parser, cells);
+      Func.Compiled->Run(Parser, cells, n);
     else
       Func.Body->Execute();
   }
@@ -234,6 +248,32 @@ void CallScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<const 
   TScriptDepthGuard guard(Parser);
   RunBody(
       Parser, Func, Args.size(), [&](size_t i) -> const TScriptValue& { return Args[i]; }, Result, {});
+}
+
+void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& Func, const TFastEntry* Args, TScriptValue& Result) {
+  TScriptDepthGuard guard(Parser);
+  const int32_t n = Func.Locals->Count();
+  TFrameCells frame(Func, n);
+  TExVariable* cells = frame.Get();
+  // What RunBody gives a parameter passed a value of its own kind, and
+  // every other local.
+  const int32_t params = Func.ParamCount;
+  for (int32_t i = 0; i < params; ++i) {
+    if (Args[i].Tag == kFastInt)
+      cells[i].Value.SetInteger(Args[i].I);
+    else
+      cells[i].Value.SetBoolean(Args[i].I != 0);
+  }
+  for (int32_t i = params; i < n; ++i) cells[i].Value = Func.LocalStarts[size_t(i)];
+  {
+    TFrameScope scope(Parser, Func, cells, n);
+    Parser.CountStep();
+    if (!Parser.Terminated)
+      Func.Compiled->Run(Parser, cells, n);
+    else
+      Func.Body->Execute();
+  }
+  if (Func.ResultType && params < n) Result = std::move(cells[size_t(params)].Value);
 }
 
 void RunScriptBodyWithValues(THtScriptParser& Parser, TScriptFunc& Func, std::span<const TScriptValue> Args,

@@ -18,26 +18,17 @@ thread_local int32_t tNesting = 0;
 
 }  // namespace
 
-size_t ScriptStackLeft() {
+void LearnScriptStack() {
 #if defined(__linux__)
-  // Constant-initialised: reading them needs no initialisation check.
-  thread_local const char* low = nullptr;
-  thread_local bool known = false;
-  if (!known) {
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-      void* addr = nullptr;
-      size_t size = 0;
-      if (pthread_attr_getstack(&attr, &addr, &size) == 0) low = static_cast<const char*>(addr);
-      pthread_attr_destroy(&attr);
-    }
-    known = true;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* addr = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attr, &addr, &size) == 0) tScriptStackLow = static_cast<const char*>(addr);
+    pthread_attr_destroy(&attr);
   }
-  const char here = 0;
-  const char* at = &here;
-  if (low && at > low) return size_t(at - low);
 #endif
-  return SIZE_MAX;
+  tScriptStackKnown = true;
 }
 
 void EnterScriptNesting(TScriptTokenizer& T) {
@@ -238,8 +229,13 @@ uint8_t TAssignStatement::Execute() {
     Target->Evaluate(v);
     return HtFlowNormal;
   }
-  int32_t n;
-  if (const int32_t kind = Value->EvaluateQuick(n, v); kind != 0) {
+  int32_t n = 0;
+  const int32_t kind = Value->EvaluateQuick(n, v);
+  return Store(kind, n, v);
+}
+
+uint8_t TAssignStatement::Store(int32_t kind, int32_t n, TScriptValue& v) {
+  if (kind != 0) {
     // An integer or boolean into a local or variable of its type (or of
     // none) is stored here.
     const TVarType type = kind == 1 ? varInteger : varBoolean;

@@ -55,9 +55,20 @@ class TScriptNestingMark {
   int32_t level_;
 };
 
+// The lowest address of this thread's stack (null where the platform does
+// not tell), learnt on the first call.
+inline thread_local const char* tScriptStackLow = nullptr;
+inline thread_local bool tScriptStackKnown = false;
+void LearnScriptStack();
 // Bytes of stack left below the current frame on this thread (a large
 // number where the platform does not tell).
-size_t ScriptStackLeft();
+inline size_t ScriptStackLeft() {
+  if (!tScriptStackKnown) LearnScriptStack();
+  const char here = 0;
+  const char* at = &here;
+  if (tScriptStackLow && at > tScriptStackLow) return size_t(at - tScriptStackLow);
+  return SIZE_MAX;
+}
 // Stack a nested parse or call needs to be left at least.
 inline constexpr size_t HtScriptStackReserve = size_t(256) * 1024;
 
@@ -151,6 +162,9 @@ class TAssignStatement : public TScriptStatement {
   void Parse() override;
   std::string ToJS(const std::string& Indent, const std::string& ResultName) const override;
   uint8_t Execute() override;
+  // The rest of Execute once Value has been evaluated (EvaluateQuick's
+  // kind, number and value).
+  uint8_t Store(int32_t Kind, int32_t N, TScriptValue& V);
   std::unique_ptr<TScriptExpression> Target, Value;
   uint8_t Operation = 0;
 };

@@ -258,10 +258,6 @@ void Recharge(TArrayStore& S) {
 
 }  // namespace
 
-TScriptMemory*& CurrentScriptMemory() {
-  thread_local TScriptMemory* memory = nullptr;
-  return memory;
-}
 
 void TScriptMemory::Charge(int64_t N) {
   const int64_t limit = Limit.load(std::memory_order_relaxed);

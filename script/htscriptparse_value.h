@@ -135,7 +135,8 @@ class TScriptMemoryRef {
 };
 
 // The account stores made on this thread are charged to (null: none).
-TScriptMemory*& CurrentScriptMemory();
+inline thread_local TScriptMemory* tCurrentScriptMemory = nullptr;
+inline TScriptMemory*& CurrentScriptMemory() { return tCurrentScriptMemory; }
 // Makes Memory the thread's account while it lives (null leaves it).
 class TScriptMemoryScope {
  public:
@@ -266,6 +267,8 @@ class TScriptValue {
   bool IsEmpty() const { return type_ == varEmpty; }
   bool IsNull() const { return type_ == varNull; }
   bool IsArray() const { return (type_ & varArray) != 0; }
+  // Holds a text or array store (a value Clear has work to do for).
+  bool HoldsStore() const { return store_ != nullptr; }
 
   // Raw payloads; valid only for the matching codes.
   int64_t IntValue() const { return num_.i; }          // integers, boolean (0/-1), currency (scaled), range, object id

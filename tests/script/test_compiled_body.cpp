@@ -124,6 +124,36 @@ const TProgram kPrograms[] = {
      "i := 0; while true do begin\n"
      "a[i] := i * i; i := i + 1; end; end;",
      5, "error: Array index out of bounds at line 2"},
+    // Comparisons of every kind, of two locals and of a local and a
+    // constant, both ways; a variant that stops being an integer midway.
+    {"function F(n: integer): integer; var i, k, m: integer; v: variant; begin k := 0; m := 3; v := 0;\n"
+     "for i := 0 to n do begin if i = m then k := k + 1; if i <> 3 then k := k + 2; if i > m then k := k + 4;\n"
+     "if i >= 3 then k := k + 8; if i < m then k := k + 16; if i <= 3 then k := k + 32; if m = i then k := k + 64;\n"
+     "if i <> m then k := k + 128; if v < 2 then k := k + 256; if i = 4 then v := 2.5; v := i; end; result := k; end;",
+     6, "= 1833"},
+    // Values with calls into locals of each kind: integer and boolean
+    // parameters, a boolean result, a variant local, a result never set
+    // (no integer), a boolean passed for an integer parameter, a callee
+    // with a text local.
+    {"function G(a: integer; b: boolean): integer; var s: string; begin s := IntToStr(a) + 'x';\n"
+     "if b then result := a * 2 else result := Length(s); end;\n"
+     "function B(a: integer): boolean; begin result := a mod 2 = 0; end;\n"
+     "function Z(a: integer): integer; begin if a > 3 then result := a; end;\n"
+     "function I(a: integer): integer; begin result := a + 1; end;\n"
+     "function F(n: integer): integer; var i, k: integer; t: boolean; v: variant; begin k := 0; t := false;\n"
+     "for i := 1 to n do begin k := k + G(i, i mod 3 = 0) + G(i + 1, t); t := B(i) and B(k);\n"
+     "v := G(i, true) + 1; k := k + v + Z(i) + I(t); end; result := k; end;",
+     6, "= 111"},
+    // An error inside a callee reached the direct way; calls nested
+    // beyond the limit.
+    {"function D(a: integer): integer; begin result := 100 div a; end;\n"
+     "function F(n: integer): integer; var i, k: integer; begin k := 0; for i := n downto 0 do\n"
+     "k := k + D(i) * 2; result := k; end;",
+     4, "error: Division by zero line 2"},
+    {"function R(n: integer): integer; begin if n = 0 then result := 0 else\n"
+     "result := R(n - 1) + 1; end;\n"
+     "function F(n: integer): integer; begin result := R(n) + R(n * 10); end;",
+     40, "error: Nesting too deep: more than 200 levels of calls"},
     // A global counted along; a function called as a statement.
     {"var g: integer;\nprocedure P(k: integer); begin g := g + k; end;\n"
      "function F(n: integer): integer; var i: integer; begin g := 0; for i := 1 to n do P(i); result := g; end;",
