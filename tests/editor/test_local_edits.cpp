@@ -150,10 +150,16 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
       // A section that took its first paragraph's top margin over.
       {aEnterUndoRedo, false, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p></section><p>after</p>"},
       {aTypeWrap, true, "<section><h2>title</h2><p id=m>in a sec|tion</p></section><p>after</p>"},
-      // An empty new paragraph (its margins collapse through it), a
-      // heading split into a heading and a paragraph and list items
+      // Enter at a paragraph's end: a new paragraph after it, and its undo
+      // takes that paragraph out (no block laid out; what follows moves up).
+      {aEnter, true, "<p id=m>at the end|</p>"},
+      {aEnterUndo, true, "<p id=m>at the end|</p>"},
+      {aEnterUndoRedo, true, "<p id=m>at the end|</p>"},
+      {aEnterUndo, true, "<section><h2>title</h2><p>first</p><p id=m>at the end|</p><p>last</p></section><p>after</p>"},
+      // The margins of the blocks around the one taken out collapse anew.
+      {aEnterUndoRedo, true, "<p id=m style='margin:10px 0'>at the end|</p><p style='margin:15px 0'>next</p>"},
+      // A heading split into a heading and a paragraph and list items
       // (counters) still take a whole layout.
-      {aEnterUndoRedo, false, "<p id=m>at the end|</p>"},
       {aEnterUndoRedo, false, "<h3 id=m>a head|ing</h3>"},
       {aEnterUndoRedo, false, "<ul><li>one</li><li id=m>an it|em</li><li>three</li></ul>"},
       // A pasted paragraph joins the caret's line and splits the paragraph
