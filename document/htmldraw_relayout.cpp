@@ -354,7 +354,7 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
     return false;
   TFlow* f = Parent->GetFlow();
   const int32_t n = Parent->GetCount(), end = n - Tail;
-  if (!f || First < 1 || end <= First || end > n || !Parent->GetStyleCalculated() || !Parent->GetStyle() ||
+  if (!f || First < 1 || end < First || end > n || !Parent->GetStyleCalculated() || !Parent->GetStyle() ||
       Parent->HasFlag(nfHasCounters) || Parent->HasFlag(nfChildHasCounters) || Parent->HasFlag(nfVerticalWriting))
     return false;
   // New blocks may change how sibling selectors match their neighbours.
@@ -504,7 +504,7 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
     }
     for (TElement* c : run) c->AfterLayout();
   }
-  if (!D.ShiftBlocksAfter(run.back(), dy, true)) return false;
+  if (!D.ShiftBlocksAfter(run.empty() ? prev : run.back(), dy, true)) return false;
   D.NeedRelayout = false;
   D.NeedRepaint = true;
   return true;

@@ -20,8 +20,9 @@ class TElement;
 bool HtRelayoutChangedBlock(THtDocument& Document, TElement* Scope);
 
 // An edit replaced the children of Parent from First to its child count
-// less Tail with ordinary blocks (Enter splitting a paragraph, a pasted
-// paragraph, undo and redo of them) and changed nothing else. Restyles and
+// less Tail with ordinary blocks, or with none (Enter splitting a
+// paragraph, a pasted paragraph, undo and redo of them) and changed
+// nothing else. Restyles and
 // lays out those blocks alone where the old ones stood, and moves what
 // follows them by the difference. False, with the document needing a
 // whole layout, where that may not be what a layout gives (the same

@@ -779,7 +779,11 @@ class THtmlEditorCore {
   TElement* FragmentUndoNode(TElement* Block) const;
   bool CaretAtLineStart() const;
   void InsertFragmentText(const WString& Lead, const WString& Trail);
-  TElement* InsertNodesAtCaret(THtNode* First, THtNode* Last);
+  // The nodes First to Last of a fragment at the caret, laid out with the
+  // caret after them; with Following, when they show text and a node
+  // followed the caret, put in without a layout and that node given back
+  // (the caller splits the block before it and lays out once).
+  TElement* InsertNodesAtCaret(THtNode* First, THtNode* Last, TElement** Following = nullptr);
   TElement* InsertBlocksAtCaret(THtmlAnalyzer& A);
   // The caret after the last character of E when E is a laid-out caret stop.
   bool PlaceCaretAtEndOf(TElement* E);
@@ -820,11 +824,14 @@ class THtmlEditorCore {
   // typing goes on with); else as MoveCaretOutOf.
   bool MoveCaretBackOutOf(TElement* Node);
   // The inline format and link elements under Root that hold nothing
-  // (neither text, line break nor box), sorted, for DropEmptiedInlines.
-  static std::vector<const TElement*> EmptyInlinesUnder(TElement* Root);
-  // Removes the inline format and link elements under Root left holding
-  // nothing by an edit; those in Kept were empty before it and stay.
-  void DropEmptiedInlines(TElement* Root, const std::vector<const TElement*>& Kept);
+  // (neither text, line break nor box), sorted, for DropEmptiedInlines;
+  // under its children from First to its child count less Tail only.
+  static std::vector<const TElement*> EmptyInlinesUnder(TElement* Root, int32_t First = 0, int32_t Tail = 0);
+  // Removes the inline format and link elements under Root (its children
+  // from First to its child count less Tail) left holding nothing by an
+  // edit; those in Kept were empty before it and stay.
+  void DropEmptiedInlines(TElement* Root, const std::vector<const TElement*>& Kept, int32_t First = 0,
+                          int32_t Tail = 0);
   // Track changes: the text From..To of Text (caret indexes) that ends
   // right before a deleted change or starts right after one joins it.
   // False when no deleted change is there.

@@ -473,12 +473,37 @@ void THtmlEditorCore::DeleteSelection(bool RemoveEmptied, bool SaveUndo, bool Re
   // The join of two blocks touches the blocks' common ancestor.
   if (TElement* r2 = CommonAncestor(EditorBlockOf(s), EditorBlockOf(l)); r2 && r2->IsDescendantOf(root)) root = r2;
   if (TElement* r2 = CommonAncestor(root, EditorBlockOf(s)); r2) root = r2;
+  // Across blocks, the deletion changes the children of the blocks'
+  // common ancestor from the one holding its first end to the one holding
+  // its last, when it starts in a text (that text stays, or another caret
+  // stop beside it): those alone are kept for undo and walked for emptied
+  // format elements.
+  TElement* scope = Document->Body;
+  int32_t first = 0, tail = 0;
+  auto* startText = dynamic_cast<TTextElement*>(s);
+  TElement* sb = EditorBlockOf(s);
+  TElement* lb = EditorBlockOf(l);
+  TElement* common = sb && lb && sb != lb ? CommonAncestor(sb, lb) : nullptr;
+  if (common && (common == Document->Body || common->IsDescendantOf(Document->Body)) && startText &&
+      !startText->IsLineBreak() && s->IsDescendantOf(common) && l->IsDescendantOf(common) && !TrackChanges) {
+    TElement* cs = s;
+    while (cs->GetParentElement() != common) cs = cs->GetParentElement();
+    TElement* cl = l;
+    while (cl->GetParentElement() != common) cl = cl->GetParentElement();
+    if (cs != cl && cs->GetIndex() < cl->GetIndex()) {
+      if (SaveUndo && !snapshotTaken) SaveUndoRange(cs, cl, THtUndoKind::ukGeneral);
+      snapshotTaken = true;
+      scope = common;
+      first = cs->GetIndex();
+      tail = common->GetCount() - 1 - cl->GetIndex();
+    }
+  }
   if (SaveUndo && !snapshotTaken) SaveUndoState(root, THtUndoKind::ukGeneral);
   AnchorElement = nullptr;
-  const std::vector<const TElement*> empty = EmptyInlinesUnder(Document->Body);
+  const std::vector<const TElement*> empty = EmptyInlinesUnder(scope, first, tail);
   DeleteSelectedRange(RemoveEmptied);
   // No format or link element the deletion emptied stays behind.
-  DropEmptiedInlines(Document->Body, empty);
+  DropEmptiedInlines(scope, empty, first, tail);
   if (Refresh) {
     DocumentChanged(true);
     if (!CaretElement) {
@@ -640,22 +665,40 @@ bool THtmlEditorCore::MoveCaretBackOutOf(TElement* Node) {
   return MoveCaretOutOf(Node, true);
 }
 
-std::vector<const TElement*> THtmlEditorCore::EmptyInlinesUnder(TElement* Root) {
+namespace {
+
+// Calls Visit for every element in the subtrees of the children First to
+// the child count less Tail of Root, in document order.
+template <class F>
+void ForEachUnder(TElement* Root, int32_t First, int32_t Tail, F&& Visit) {
+  if (!Root) return;
+  for (int32_t i = std::max(First, 0), n = Root->GetCount(); i < n - Tail; ++i) {
+    TElement* c = Root->GetChildElement(i);
+    for (TElement* e = c; e && (e == c || e->IsDescendantOf(c)); e = e->NextElement()) Visit(e);
+  }
+}
+
+}  // namespace
+
+std::vector<const TElement*> THtmlEditorCore::EmptyInlinesUnder(TElement* Root, int32_t First, int32_t Tail) {
   std::vector<const TElement*> out;
-  for (TElement* e = Root ? Root->NextElement() : nullptr; e && e->IsDescendantOf(Root); e = e->NextElement())
+  ForEachUnder(Root, First, Tail, [&](TElement* e) {
     if (IsShellElement(e) && HoldsNothing(e)) out.push_back(e);
+  });
   std::sort(out.begin(), out.end(), std::less<const TElement*>());
   return out;
 }
 
-void THtmlEditorCore::DropEmptiedInlines(TElement* Root, const std::vector<const TElement*>& Kept) {
+void THtmlEditorCore::DropEmptiedInlines(TElement* Root, const std::vector<const TElement*>& Kept, int32_t First,
+                                         int32_t Tail) {
   if (!Root) return;
   // Innermost first, so that a shell holding only shells goes too. The
   // pointers of Kept are compared, never followed: some were freed.
   auto kept = [&](const TElement* E) { return std::binary_search(Kept.begin(), Kept.end(), E, std::less<const TElement*>()); };
   std::vector<TElement*> found;
-  for (TElement* e = Root->NextElement(); e && e->IsDescendantOf(Root); e = e->NextElement())
+  ForEachUnder(Root, First, Tail, [&](TElement* e) {
     if (IsShellElement(e)) found.push_back(e);
+  });
   for (auto it = found.rbegin(); it != found.rend(); ++it) {
     TElement* e = *it;
     if (kept(e) || !HoldsNothing(e)) continue;

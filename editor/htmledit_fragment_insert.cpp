@@ -216,7 +216,8 @@ void THtmlEditorCore::CaretToLastStopIn(TElement* Span) {
     if (PlaceCaretAtEndOf(e)) return;
 }
 
-TElement* THtmlEditorCore::InsertNodesAtCaret(THtNode* First, THtNode* Last) {
+TElement* THtmlEditorCore::InsertNodesAtCaret(THtNode* First, THtNode* Last, TElement** Following) {
+  if (Following) *Following = nullptr;
   TElement* c = CaretElement;
   TTextElement* t = CaretTextElement();
   TElement *before = nullptr, *after = nullptr;
@@ -247,6 +248,16 @@ TElement* THtmlEditorCore::InsertNodesAtCaret(THtNode* First, THtNode* Last) {
   }
   span->SetInnerHTML(html);
   TElement* result = span->GetChildElement(0);
+  // The caller splits the block before the node that followed the caret:
+  // the nodes go in without a layout of their own when they show text.
+  if (Following && after && !marked && after->GetParentElement() == parent && HasVisibleText(span)) {
+    RemoveDisallowedTags(span, parent);
+    UnwrapInsertSpan(span);
+    ReleaseCaretFrom(span);
+    parent->RemoveChild(span);
+    *Following = after;
+    return result;
+  }
   FinishInsertSpan(span, marked, true);
   return result;
 }
@@ -282,7 +293,7 @@ void THtmlEditorCore::SaveFragmentUndo(TElement* Block) {
     return std::find(std::begin(kTags), std::end(kTags), std::u16string_view(WStringView(B->Tag))) != std::end(kTags);
   };
   TElement* parent = Block ? Block->GetParentElement() : nullptr;
-  if (parent && node == parent && parent == Document->Body && splitsInPlace(Block))
+  if (parent && node == parent && splitsInPlace(Block))
     SaveUndoRange(Block, Block, THtUndoKind::ukGeneral);
   else
     SaveUndoState(node, THtUndoKind::ukGeneral);
@@ -320,11 +331,14 @@ TElement* THtmlEditorCore::InsertBlocksAtCaret(THtmlAnalyzer& A) {
   const bool whole = single && (HasOption(eoDisableBlockJoinOnPaste) || otherKind ||
                                 FragTagIn(rootTag, {u"table", u"tr", u"td", u"ul", u"ol"}));
   TElement* result = nullptr;
+  // The node the leading inline run went in before, when it went in
+  // without a layout: the block is split there, not at a laid-out caret.
+  TElement* following = nullptr;
   if (!whole && root->GetCount() > 0 && !THtmlAnalyzer::IsOrContainsBlock(root->GetChild(0))) {
     // A leading inline run goes into the caret's line.
     THtNode* last = root->GetChild(0);
     while (last->NextSibling && !THtmlAnalyzer::IsOrContainsBlock(last->NextSibling)) last = last->NextSibling;
-    result = InsertNodesAtCaret(root->GetChild(0), last);
+    result = InsertNodesAtCaret(root->GetChild(0), last, &following);
     while (root->GetCount() > 0) {
       THtNode* n = root->GetChild(0);
       const bool end = n == last;
@@ -337,7 +351,9 @@ TElement* THtmlEditorCore::InsertBlocksAtCaret(THtmlAnalyzer& A) {
   TElement* c = CaretElement;
   TTextElement* t = CaretTextElement();
   TElement *before = nullptr, *after = nullptr;
-  if (t && !t->IsLineBreak()) {
+  if (following) {
+    after = following;
+  } else if (t && !t->IsLineBreak()) {
     TTextElement *left = nullptr, *right = nullptr;
     SplitTextAt(t, CaretIndex, left, right);
     before = left, after = right;
@@ -350,7 +366,12 @@ TElement* THtmlEditorCore::InsertBlocksAtCaret(THtmlAnalyzer& A) {
   if (!block) throw EHtmlEditorException("Cannot split block - p element not found");
   TElement* partBefore = nullptr;
   TElement* partAfter = nullptr;
-  if (!before) {
+  if (following) {
+    // Text went in before it: the block splits there.
+    TElement *nb = nullptr, *b = nullptr;
+    SplitBlock(WString(block->Tag), after, false, nb, b);
+    partBefore = b, partAfter = nb;
+  } else if (!before) {
     TElement* prev = after->PreviousCaretElement();
     if (prev && prev->IsDescendantOf(block)) {
       TElement *nb = nullptr, *b = nullptr;
@@ -390,6 +411,17 @@ TElement* THtmlEditorCore::InsertBlocksAtCaret(THtmlAnalyzer& A) {
       }
     }
   }
+  const bool caretAfter = !single || whole;
+  if (!whole && !marked && root->GetCount() == 0) {
+    // The fragment went into the caret's line whole: the split is all that
+    // is left to lay out.
+    RelayoutDocument();
+    if (partAfter)
+      SetCaretToStart(partAfter);
+    else if (partBefore)
+      SetCaretToEnd(partBefore);
+    return result;
+  }
   std::unique_ptr<TElement> s = Document->CreateElement(u"span");
   TElement* span = s.get();
   if (partBefore)
@@ -400,7 +432,6 @@ TElement* THtmlEditorCore::InsertBlocksAtCaret(THtmlAnalyzer& A) {
   const bool listInList = whole && FragTagIn(parent->Tag, {u"ul", u"ol"}) && FragTagIn(rootTag, {u"ul", u"ol"});
   span->SetInnerHTML(whole && !listInList ? root->GetOuterHTML() : root->GetInnerHTML());
   if (!result) result = span->GetChildElement(0);
-  const bool caretAfter = !single || whole;
   FinishInsertSpan(span, marked, caretAfter);
   if (!caretAfter) {
     if (partAfter)

@@ -3,6 +3,7 @@
 // give back exactly the markup and caret of each step.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,17 @@
 namespace ht::edittest {
 namespace {
 
-using LocalEditTest = EditorTest;
+class LocalEditTest : public EditorTest {
+ protected:
+  // Extends a selection from the caret one line up (into the paragraph
+  // before, in these documents), as Shift+Up does.
+  void SelectLineUp() {
+    Host.Shift = HtShift::ssShift;
+    Editor.KeyDown(ekUp, HtShift::ssShift, false);
+    Host.Shift = 0;
+    ASSERT_TRUE(Editor.HasSelection());
+  }
+};
 
 std::string ManyParagraphs(const std::string& Middle) {
   std::string html;
@@ -86,6 +97,17 @@ std::vector<float> Geometry(THtDocument& Doc) {
   return g;
 }
 
+// The same boxes and lines: a box moved down by a difference and one placed
+// afresh may differ in the last bit of a coordinate far down the page (a
+// fraction of a pixel is rounded either way), never by more.
+::testing::AssertionResult SameGeometry(const std::vector<float>& A, const std::vector<float>& B) {
+  if (A.size() != B.size()) return ::testing::AssertionFailure() << A.size() << " numbers against " << B.size();
+  for (size_t i = 0; i < A.size(); ++i)
+    if (!(std::fabs(A[i] - B[i]) <= 0.001f))
+      return ::testing::AssertionFailure() << "at " << i << ": " << A[i] << " against " << B[i];
+  return ::testing::AssertionSuccess();
+}
+
 // Edits made as the window makes them, in the middle of a long document:
 // those that stay in one paragraph lay out and restyle that paragraph
 // alone (what follows moves when its height changes), and every edit
@@ -104,7 +126,15 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
     aBackspaceJoinUndo,
     aEnter,
     aEnterUndo,
-    aEnterUndoRedo
+    aEnterUndoRedo,
+    aPasteParagraph,
+    aPasteParagraphUndo,
+    aPasteParagraphUndoRedo,
+    aPasteParagraphs,
+    aPasteParagraphsUndoRedo,
+    aDeleteAcross,
+    aDeleteAcrossUndo,
+    aDeleteAcrossUndoRedo
   };
   struct TCase {
     TAction Action;
@@ -120,12 +150,41 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
       // A section that took its first paragraph's top margin over.
       {aEnterUndoRedo, false, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p></section><p>after</p>"},
       {aTypeWrap, true, "<section><h2>title</h2><p id=m>in a sec|tion</p></section><p>after</p>"},
-      // An empty new paragraph (its margins collapse through it), a
-      // heading split into a heading and a paragraph and list items
+      // Enter at a paragraph's end: a new paragraph after it, and its undo
+      // takes that paragraph out (no block laid out; what follows moves up).
+      {aEnter, true, "<p id=m>at the end|</p>"},
+      {aEnterUndo, true, "<p id=m>at the end|</p>"},
+      {aEnterUndoRedo, true, "<p id=m>at the end|</p>"},
+      {aEnterUndo, true, "<section><h2>title</h2><p>first</p><p id=m>at the end|</p><p>last</p></section><p>after</p>"},
+      // The margins of the blocks around the one taken out collapse anew.
+      {aEnterUndoRedo, true, "<p id=m style='margin:10px 0'>at the end|</p><p style='margin:15px 0'>next</p>"},
+      // A heading split into a heading and a paragraph and list items
       // (counters) still take a whole layout.
-      {aEnterUndoRedo, false, "<p id=m>at the end|</p>"},
       {aEnterUndoRedo, false, "<h3 id=m>a head|ing</h3>"},
       {aEnterUndoRedo, false, "<ul><li>one</li><li id=m>an it|em</li><li>three</li></ul>"},
+      // A pasted paragraph joins the caret's line and splits the paragraph
+      // after it: the pieces are laid out alone, in the body and in a
+      // section (where the paragraph's parent is not the body).
+      {aPasteParagraph, true},
+      {aPasteParagraphUndo, true},
+      {aPasteParagraphUndoRedo, true},
+      {aPasteParagraph, true, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p><p>last</p></section><p>after</p>"},
+      {aPasteParagraphUndoRedo, true, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p><p>last</p></section><p>after</p>"},
+      // Still whole: further paragraphs pasted (the temporary span that
+      // brings them marks the parent for a restyle), and a paragraph at the
+      // end of a section whose box is taller than its lines (the heading's
+      // margin).
+      {aPasteParagraphs, false},
+      {aPasteParagraphsUndoRedo, false, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p><p>last</p></section><p>after</p>"},
+      {aPasteParagraphUndoRedo, false, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p></section><p>after</p>"},
+      // A selection from the paragraph before into this one deleted: the
+      // two join.
+      // two join. Its undo still takes a whole layout (the markup read back
+      // brings the blanks between the paragraphs).
+      {aDeleteAcross, true},
+      {aDeleteAcross, true, "<section><h2>title</h2><p>first one</p><p id=m>in a sec|tion</p><p>last</p></section><p>after</p>"},
+      {aDeleteAcrossUndo, false},
+      {aDeleteAcrossUndoRedo, false, "<section><h2>title</h2><p>first one</p><p id=m>in a sec|tion</p></section><p>after</p>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(int(c.Action)) + (c.Middle ? c.Middle : ""));
@@ -182,6 +241,32 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
         if (c.Action != aEnter) key('Z', HtShift::ssCtrl);
         if (c.Action == aEnterUndoRedo) Editor.Redo();
         break;
+      case aPasteParagraph:
+      case aPasteParagraphUndo:
+      case aPasteParagraphUndoRedo:
+      case aPasteParagraphs:
+      case aPasteParagraphsUndoRedo: {
+        const bool several = c.Action == aPasteParagraphs || c.Action == aPasteParagraphsUndoRedo;
+        {
+          const THtmlEditorCore::TLocalEdit paste(Editor);
+          Editor.InsertHTML(several ? u"<p>one pasted</p><p>two <b>pasted</b></p><p>three</p>"
+                                    : u"<p>A short pasted paragraph with a few words in it.</p>");
+        }
+        if (c.Action != aPasteParagraph && c.Action != aPasteParagraphs) key('Z', HtShift::ssCtrl);
+        if (c.Action == aPasteParagraphUndoRedo || c.Action == aPasteParagraphsUndoRedo) Editor.Redo();
+        break;
+      }
+      case aDeleteAcross:
+      case aDeleteAcrossUndo:
+      case aDeleteAcrossUndoRedo:
+        SelectLineUp();
+        if (!Editor.KeyDown(ekBackspace, 0, false)) Editor.CharKey(8, 0, false);
+        // The snapshot for undo holds the two paragraphs, not their parent.
+        ASSERT_GT(Editor.GetUndoStack().GetCount(), 0);
+        EXPECT_LT(Editor.GetUndoStack().GetState(Editor.GetUndoStack().GetCount() - 1).HTML.size(), 200u);
+        if (c.Action != aDeleteAcross) key('Z', HtShift::ssCtrl);
+        if (c.Action == aDeleteAcrossUndoRedo) Editor.Redo();
+        break;
     }
     if (c.Local) {
       EXPECT_EQ(Doc->LayoutContext.LayoutPass, passes);
@@ -193,28 +278,31 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
     const std::vector<float> edited = Geometry(*Doc);
     Editor.RelayoutDocument();
     const std::vector<float> full = Geometry(*Doc);
-    EXPECT_TRUE(edited == full);
+    EXPECT_TRUE(SameGeometry(edited, full));
   }
 }
 
-// A fragment pasted into a paragraph of a long document is laid out once
-// (twice when its first paragraph joins the caret's line: the caret after
-// that text is where the paragraph is split), its undo snapshot is that
-// paragraph (not the body), and undo and redo give the markup back.
+// A fragment pasted into a paragraph of a long document, in the body or in
+// a section, is laid out once (a first paragraph that joins the caret's
+// line splits the paragraph after its text without a layout of its own;
+// twice when that text goes in as plain text before further paragraphs),
+// its undo snapshot is that paragraph (not its parent), and undo and redo
+// give the markup back.
 TEST_F(LocalEditTest, PasteLaysOutOnceAndKeepsTheParagraphForUndo) {
   struct TCase {
     const char16_t* Fragment;
     int32_t Layouts;
   };
   const TCase cases[] = {
-      {u"<p>A short pasted paragraph with a few words in it.</p>", 2},
+      {u"<p>A short pasted paragraph with a few words in it.</p>", 1},
       {u"<p>one</p><p>two</p>", 2},
       {u"a few <b>bold</b> words", 1},
       {u"<h2>a heading</h2><p>and a paragraph</p>", 1},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(WideToUtf8(c.Fragment));
-    Start(ManyParagraphs("<p id=m>a paragraph in the middle, with words to for|mat in it</p>"));
+  for (const TCase& c : cases) for (const char* middle : {"<p id=m>a paragraph in the middle, with words to for|mat in it</p>",
+       "<section><p>one</p><p id=m>a paragraph in a section, with words to for|mat in it</p><p>two</p></section>"}) {
+    SCOPED_TRACE(WideToUtf8(c.Fragment) + middle);
+    Start(ManyParagraphs(middle));
     Editor.GetUndoStack().Clear();
     const std::string before = Html();
     const int32_t layouts = Editor.GetLayoutCount();
@@ -259,7 +347,7 @@ void ExpectIndexAsFresh(THtDocument& Doc) {
 // a few dozen elements walked in a document of thousands, and the same
 // answers as a fresh index.
 TEST_F(LocalEditTest, TextIndexFollowsTreeEditsLocally) {
-  enum TAction { aType, aEnter, aBackspaceJoin, aBold, aPaste, aUndo, aRedo };
+  enum TAction { aType, aEnter, aBackspaceJoin, aBold, aPaste, aUndo, aRedo, aDeleteAcross };
   struct TCase {
     std::vector<TAction> Actions;
   };
@@ -275,7 +363,8 @@ TEST_F(LocalEditTest, TextIndexFollowsTreeEditsLocally) {
       {{aBold, aUndo, aRedo}},
       {{aPaste}},
       {{aPaste, aUndo, aRedo}},
-      
+      {{aDeleteAcross}},
+      {{aDeleteAcross, aUndo, aRedo}},
   };
   std::string many;
   for (int i = 0; i < 400; ++i)
@@ -316,6 +405,10 @@ TEST_F(LocalEditTest, TextIndexFollowsTreeEditsLocally) {
           Editor.InsertHTML(u"<p>A short pasted paragraph with <b>a few</b> words in it.</p>");
           break;
         }
+        case aDeleteAcross:
+          SelectLineUp();
+          key(ekBackspace, 0);
+          break;
         case aUndo: key('Z', HtShift::ssCtrl); break;
         case aRedo: {
           const THtmlEditorCore::TLocalEdit redo(Editor);
