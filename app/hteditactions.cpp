@@ -175,6 +175,10 @@ void THtAppActions::Execute(THtAppAction Action) {
   THtmlEditorCore& core = Editor.Core();
   const THtActionRow& row = ActionRow(Action);
   bool report = row.Binding != bkMissing;
+  const THtmlEditor::TRepaintMark mark = Editor.MarkRepaint();
+  // The edits of the shortcut keys repaint what they changed; the file
+  // commands and the dialogs the whole view.
+  bool edit = false;
   switch (Action) {
     case acNew: report = Form.FileNew(); break;
     case acOpen: report = Form.FileOpen(); break;
@@ -183,6 +187,7 @@ void THtAppActions::Execute(THtAppAction Action) {
     case acCopy: core.CopyToClipboard(); break;
     case acPaste:
       if (core.CanEdit()) core.Paste();
+      edit = true;
       break;
     case acPasteImage:
       if (core.CanEdit()) core.PasteImage();
@@ -213,20 +218,26 @@ void THtAppActions::Execute(THtAppAction Action) {
     case acUndo:
       report = core.CanUndo();
       core.Undo();
+      edit = true;
       break;
     case acRedo:
       report = core.CanRedo();
       core.Redo();
+      edit = true;
       break;
     default:
       if (TFlag flag = FormatFlagOf(Action)) {
         if (core.CanEdit()) core.ToggleInlineFormat(flag);
+        edit = true;
       } else if (const TAlignRow* r = AlignRowOf(Action)) {
         if (core.CanEdit()) core.SetParagraphAlign(r->Keyword);
       }
       break;
   }
-  if (core.GetDocument()) Editor.viewport()->update();
+  if (edit)
+    Editor.RepaintEdit(mark);
+  else if (core.GetDocument())
+    Editor.viewport()->update();
   UpdateAll();
   if (report && OnAfterAction) OnAfterAction(Action);
 }

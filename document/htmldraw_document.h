@@ -4,6 +4,7 @@
 // registry names, and the registry itself.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <atomic>
 #include <functional>
@@ -537,6 +538,29 @@ class THtDocument : public THtDocumentBase, public TElement {
   // LinesMoved: the lines after Block in its containing block moved
   // already (the edit laid out the blocks there itself).
   bool ShiftBlocksAfter(TElement* Block, float Dy, bool LinesMoved = false);
+  // The part of the document the local layouts (RelayoutBlock and the
+  // relayout of a run of blocks) changed since it was last cleared: a band
+  // across the whole width, Top to Bottom in document coordinates, holding
+  // the boxes laid out again as they were and as they are, and everything
+  // below them when what follows moved (Bottom is then infinite). Other
+  // layouts leave it as it is: whoever clears it before a layout takes an
+  // unset band for "unknown".
+  struct TLayoutBand {
+    float Top = 0, Bottom = 0;
+    bool Set = false;
+    void Add(float T, float B) {
+      Top = Set ? std::min(Top, T) : T;
+      Bottom = Set ? std::max(Bottom, B) : B;
+      Set = true;
+    }
+  };
+  TLayoutBand LocalLayoutBand;
+  // After a local layout that restyled and laid out Subtree alone and ran
+  // its post-layout step: the paint caches of the rest of the tree stay,
+  // those of Subtree and of its ancestors are renewed by the next pass.
+  // StyledBefore: StyledElements before that restyle (a restyle of other
+  // elements since the last pass still renews every cache).
+  void KeepPaintCachesAround(TElement* Subtree, int64_t StyledBefore);
 
   // ---- Paint pass ------------------------------------------------------------
   // A rectangle that changed since the last paint: Fixed ones are in view

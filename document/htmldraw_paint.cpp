@@ -199,6 +199,21 @@ void THtDocument::PrepareTreeForPaint() {
   PaintedStyledElements = StyledElements;
 }
 
+void THtDocument::KeepPaintCachesAround(TElement* Subtree, int64_t StyledBefore) {
+  // A box that places a platform control after layout may have moved with
+  // the blocks below the change: the whole post-layout step runs again.
+  if (PlacesControls) return;
+  if (PaintedStyledElements == StyledBefore) PaintedStyledElements = StyledElements;
+  // The subtree's z ranges (its restyled elements may have new levels) and
+  // its ancestors' (their children changed) are taken again.
+  THtNode* last = Subtree->GetLastLeaf();
+  for (THtNode* n = Subtree; n; n = n->GetNextNode()) {
+    if (TElement* e = TElement::From(n)) e->ZRangePass = 0;
+    if (n == last) break;
+  }
+  for (TElement* a = Subtree->GetParentElement(); a; a = a->GetParentElement()) a->ZRangePass = 0;
+}
+
 TPaintContext THtDocument::StartPaintContext() {
   // Per-pass caches are renewed (0 stands for none).
   if (!KeepPaintCaches && ++PaintPass == 0) PaintPass = 1;

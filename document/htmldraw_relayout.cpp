@@ -7,7 +7,9 @@
 // what a whole layout would give (the caller lays the whole document out
 // where it may not be).
 #include <algorithm>
+#include <limits>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "css/htmlcss_defaults.h"
@@ -211,12 +213,29 @@ TFlowLineLinks LinksAt(TFlow* F, int32_t I) {
   return links;
 }
 
+// The rows of the document Block paints in, top and bottom in document
+// coordinates: its box and its flow's extent, with a few pixels of room
+// for what paints just outside them (outlines, the caret).
+std::pair<float, float> PaintedRows(TElement* Block) {
+  const float y = Block->GetRealTop() + Block->BoxRect.Top;
+  float top = y, bottom = Block->GetRealTop() + Block->BoxRect.Bottom;
+  if (const TFlow* f = Block->GetFlow(); f && f->Bounds.Right > f->Bounds.Left) {
+    top = std::min(top, y + f->Bounds.Top);
+    bottom = std::max(bottom, y + f->Bounds.Bottom);
+  }
+  constexpr float kRoom = 4;
+  return {top - kRoom, bottom + kRoom};
+}
+
+constexpr float kBelowAll = std::numeric_limits<float>::infinity();
+
 }  // namespace
 
 bool THtDocument::ShiftBlocksAfter(TElement* Block, float Dy, bool LinesMoved) {
   TElement* root = DocumentElement();
   if (!RootPass.Valid || !root || !Flow || LayoutContext.Paged) return false;
   const float oldW = ContentExtentWidth, oldH = ContentExtentHeight, rootWidth = root->ContentExtentWidth;
+  const bool moves = Dy != 0;
   // The root element's extent is taken again below from its flow, and the
   // document's box from the vertical pass, before either grows further.
   root->ContentExtentWidth = RootPass.RootExtentWidth;
@@ -262,7 +281,9 @@ bool THtDocument::ShiftBlocksAfter(TElement* Block, float Dy, bool LinesMoved) {
   root->ContentExtentWidth = rootWidth;
   const bool cached = CacheValid;
   FinishRootBox(oldW, oldH);
-  CacheValid = cached;
+  // Platform controls among the boxes that moved are placed again by the
+  // whole post-layout step of the next paint.
+  CacheValid = cached && !(moves && PlacesControls);
   return true;
 }
 
@@ -286,6 +307,7 @@ bool HtRelayoutChangedBlock(THtDocument& D, TElement* Scope) {
   // are styled at the zoom and resolution of the last pass, and no walk
   // from the root is needed to reach it.
   if (D.RestyleZoomSeen != D.Zoom || D.RestyleDPISeen != D.DPI) return false;
+  const int64_t styled = D.StyledElements;
   {
     std::lock_guard lock(D.StyleLock);
     THtFlagScope restyling(D.Restyling);
@@ -294,7 +316,9 @@ bool HtRelayoutChangedBlock(THtDocument& D, TElement* Scope) {
   }
   D.NeedRestyle = false;
   if (D.DisplayChanged || D.CountersChanged) return false;
-  return D.RelayoutBlock(block);
+  if (!D.RelayoutBlock(block)) return false;
+  D.KeepPaintCachesAround(block, styled);
+  return true;
 }
 
 bool THtDocument::RelayoutBlock(TElement* Block, float* Shift) {
@@ -304,6 +328,7 @@ bool THtDocument::RelayoutBlock(TElement* Block, float* Shift) {
     return false;
   if (!CanRelayoutAlone(Block)) return false;
   const TRectF before = Block->BoxRect;
+  const std::pair<float, float> rowsBefore = PaintedRows(Block);
   // Kept layouts of earlier passes may hold the block: they are not kept
   // past this change, nor are the records of their insides.
   ++LayoutChanges;
@@ -334,6 +359,9 @@ bool THtDocument::RelayoutBlock(TElement* Block, float* Shift) {
   const float dy = (Block->BoxRect.Bottom - Block->BoxRect.Top) - (before.Bottom - before.Top);
   if (dy != 0 && !ShiftBlocksAfter(Block, dy)) return false;
   if (Shift) *Shift = dy;
+  const std::pair<float, float> rowsAfter = PaintedRows(Block);
+  LocalLayoutBand.Add(std::min(rowsBefore.first, rowsAfter.first),
+                      dy != 0 ? kBelowAll : std::max(rowsBefore.second, rowsAfter.second));
   NeedRelayout = false;
   NeedRepaint = true;
   // The paint caches stay: styles, the tree and every other box are as
@@ -406,7 +434,11 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
                                       : 0;
   if (!next && ln == lp + 1) return false;
 
+  // What the run painted lay below the block before it; when nothing
+  // after it moves, above the block after it.
+  const float runTop = PaintedRows(prev).second - 8;
   // The run: its blocks restyled (what the edit marked), keyed in order.
+  const int64_t styled = D.StyledElements;
   std::vector<TElement*> run;
   for (int32_t i = First; i < end; ++i) {
     TElement* c = Parent->GetChildElement(i);
@@ -504,7 +536,15 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
     }
     for (TElement* c : run) c->AfterLayout();
   }
-  if (!D.ShiftBlocksAfter(run.empty() ? prev : run.back(), dy, true)) return false;
+  // An edit that only takes blocks out leaves an empty run: what follows
+  // moves up to the block before the gap.
+  TElement* last = run.empty() ? prev : run.back();
+  if (!D.ShiftBlocksAfter(last, dy, true)) return false;
+  float top = runTop, bottom = kBelowAll;
+  for (TElement* c : run) top = std::min(top, PaintedRows(c).first);
+  if (dy == 0) bottom = std::max(PaintedRows(last).second, next ? PaintedRows(next).first + 8 : 0.0f);
+  D.LocalLayoutBand.Add(top, bottom);
+  for (TElement* c : run) D.KeepPaintCachesAround(c, styled);
   D.NeedRelayout = false;
   D.NeedRepaint = true;
   return true;

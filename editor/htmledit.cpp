@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "canvas/htcanvas_brush.h"
 #include "canvas/htcanvas_contract.h"
@@ -112,13 +113,23 @@ void THtmlEditorCore::RelayoutDocument() {
   ++LayoutCount;
   // An edit inside one block lays that block out alone when it can, and
   // one that replaced a run of blocks those blocks.
+  Document->LocalLayoutBand = {};
   if (LocalEditDepth > 0 && EditScope && EditScope != Document &&
       ((EditRangeParent == EditScope &&
         HtRelayoutChangedChildren(*Document, EditScope, EditRangeFirst, EditRangeTail)) ||
        HtRelayoutChangedBlock(*Document, EditScope))) {
     ++LocalLayoutCount;
+    // The rows it changed are repainted; a layout that does not tell them
+    // repaints the whole view.
+    const THtDocument::TLayoutBand& band = Document->LocalLayoutBand;
+    if (band.Set)
+      EditRepaint.Add(band.Top, band.Bottom);
+    else
+      EditRepaint.Whole = true;
     return;
   }
+  ++WholeLayoutCount;
+  EditRepaint.Whole = true;
   // Asked for to number and restyle the tree afresh: the text index stays
   // as it is.
   const bool indexed = Document->TextOffsets.IsCurrent();
@@ -126,6 +137,77 @@ void THtmlEditorCore::RelayoutDocument() {
   Document->TextOffsets.GenerationMoved(indexed);
   Document->Refresh();
   Document->Layout();
+}
+
+// ---- The repaint of an edit -------------------------------------------------------
+
+void THtmlEditorCore::NoteSelectionRows() {
+  SelectionRows = SelectionUnknown = false;
+  if (!Document || Document->Selection.IsEmpty()) return;
+  const TDocSelection& sel = Document->Selection;
+  // The pieces of a text selection lie in the blocks from the one of its
+  // first end to the one of its last, in document order; those of a cell
+  // selection anywhere in their table.
+  auto* first = sel.CellMode ? nullptr : dynamic_cast<TElement*>(sel.GetFirstElement());
+  auto* last = sel.CellMode ? nullptr : dynamic_cast<TElement*>(sel.GetLastElement());
+  auto* a = first ? dynamic_cast<TElement*>(first->ContainingBlock) : nullptr;
+  auto* b = last ? dynamic_cast<TElement*>(last->ContainingBlock) : nullptr;
+  if (!a || !b || a->LineBlocks.empty() || b->LineBlocks.empty()) {
+    SelectionUnknown = true;
+    return;
+  }
+  const TRectF ra = BlockPaintRect(a), rb = BlockPaintRect(b);
+  SelectionTop = std::min(ra.Top, rb.Top);
+  SelectionBottom = std::max(ra.Bottom, rb.Bottom);
+  SelectionRows = true;
+}
+
+void THtmlEditorCore::BeginEditRepaint() {
+  EditRepaint = {};
+  RepaintWanted = false;
+  NoteSelectionRows();
+}
+
+void THtmlEditorCore::RepaintChanges() {
+  if (!Document) return;
+  if (LocalEditDepth > 0) {
+    RepaintWanted = true;
+    return;
+  }
+  FlushEditRepaint();
+}
+
+void THtmlEditorCore::EndEditRepaint() noexcept {
+  if (!RepaintWanted) return;
+  // The end of an edit runs in a destructor: a failure to work out the
+  // area asks for the whole view.
+  try {
+    FlushEditRepaint();
+  } catch (...) {
+    Host.Invalidate();
+  }
+}
+
+void THtmlEditorCore::FlushEditRepaint() {
+  RepaintWanted = false;
+  const TEditRepaint changed = std::exchange(EditRepaint, TEditRepaint{});
+  if (!Document) return;
+  TEditRepaint r = changed;
+  if (SelectionUnknown) r.Whole = true;
+  if (SelectionRows) r.Add(SelectionTop, SelectionBottom);
+  NoteSelectionRows();
+  if (SelectionUnknown) r.Whole = true;
+  if (SelectionRows) r.Add(SelectionTop, SelectionBottom);
+  // Only what local layouts changed is known area by area; a whole layout,
+  // one left for the paint pass, or none at all repaints everything.
+  if (!changed.Rows || r.Whole || Document->NeedRelayout || Document->NeedRestyle) {
+    Host.Invalidate();
+    return;
+  }
+  // The document's own repaint request is met by the rows asked for.
+  Document->NeedRepaint = false;
+  constexpr float kFar = 1e7f;
+  Host.InvalidateRect(DocumentToDeviceRect({-kFar, r.Top, kFar, r.Bottom}));
 }
 
 TRect THtmlEditorCore::DocumentToDeviceRect(const TRectF& R) const {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -92,18 +93,27 @@ class THtmlEditorCore {
   // of the document kept its lines and, unless the block's height changed,
   // its places).
   int32_t GetLocalLayoutCount() const { return LocalLayoutCount; }
+  // Whole layouts alone (not those of a block or a run of blocks): a
+  // control compares it around a key or a command to tell an edit whose
+  // repaint the core asked for area by area from one that laid out the
+  // whole document.
+  int32_t GetWholeLayoutCount() const { return WholeLayoutCount; }
   // While a key, an undo or a redo runs: the node its snapshot for undo
   // covers is all the edit changes, so the layout after it may take that
   // block alone. Outside of them every layout is a whole one.
   class TLocalEdit {
    public:
     explicit TLocalEdit(THtmlEditorCore& E) : Editor(E) {
-      if (Editor.LocalEditDepth++ == 0) Editor.EditScope = Editor.EditRangeParent = nullptr;
+      if (Editor.LocalEditDepth++ == 0) {
+        Editor.EditScope = Editor.EditRangeParent = nullptr;
+        Editor.BeginEditRepaint();
+      }
     }
     ~TLocalEdit() {
       if (--Editor.LocalEditDepth == 0) {
         Editor.EditScope = Editor.EditRangeParent = nullptr;
         Editor.CloseIndexChanges();
+        Editor.EndEditRepaint();
       }
     }
     TLocalEdit(const TLocalEdit&) = delete;
@@ -313,6 +323,13 @@ class THtmlEditorCore {
   // The common end of an edit: renumbered, restyled, laid out, the caret
   // placed again.
   void DocumentChanged(bool Repaint);
+  // The edit asks for its repaint. While a key, an undo or a redo runs
+  // the request waits for its end, where the host is asked once to repaint
+  // what the edit changed: the rows of the document its local layouts
+  // changed and those of the selection as it was and as it is; the whole
+  // view after a whole layout, with layout work left, or when the change
+  // is not known. Outside of them the host is asked at once.
+  void RepaintChanges();
   // The title of a change span: the escaped author in bold and the time.
   WString ChangeTitle() const;
 
@@ -890,6 +907,34 @@ class THtmlEditorCore {
   int32_t CaretLock = 0;
   int32_t LayoutCount = 0;
   int32_t LocalLayoutCount = 0;
+  int32_t WholeLayoutCount = 0;
+  // What the running edit changed on screen (RepaintChanges): the rows
+  // (document coordinates) its local layouts changed, those the selection
+  // covered when it began, and whether anything else (a whole layout) asks
+  // for the whole view.
+  struct TEditRepaint {
+    float Top = 0, Bottom = 0;
+    bool Rows = false;
+    bool Whole = false;
+    void Add(float T, float B) {
+      Top = Rows ? std::min(Top, T) : T;
+      Bottom = Rows ? std::max(Bottom, B) : B;
+      Rows = true;
+    }
+  };
+  TEditRepaint EditRepaint;
+  bool RepaintWanted = false;  // RepaintChanges was called within the edit
+  // The rows the selection covered when the edit began (or at the last
+  // repaint request); unknown for a selection whose rows cannot be told.
+  float SelectionTop = 0, SelectionBottom = 0;
+  bool SelectionRows = false, SelectionUnknown = false;
+  // At the start of an edit: nothing changed yet; the selection's rows noted.
+  void BeginEditRepaint();
+  // At its end: the repaint asked for within it.
+  void EndEditRepaint() noexcept;
+  void FlushEditRepaint();
+  // The selection's rows as they are now (SelectionRows, SelectionUnknown).
+  void NoteSelectionRows();
   // The node the running edit changes (see TLocalEdit); the document when
   // it changes more than one place.
   TElement* EditScope = nullptr;

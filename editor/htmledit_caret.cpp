@@ -66,7 +66,7 @@ bool THtmlEditorCore::SetCaret(TElement* Element, int32_t Position, bool UpdateC
     if (UpdateColumn) CaretColumn = ScrollX() + CaretPoint.X;
     UpdateCaretHeight();
     AtLineEnd = AAtLineEnd;
-    if (Document->NeedRepaint) Host.Invalidate();
+    if (Document->NeedRepaint) RepaintChanges();
   } catch (const EHtmlEditorException& e) {
     throw EHtmlEditorException(std::string("CarettoElement: ") + e.what());
   } catch (const std::exception& e) {

@@ -60,6 +60,8 @@ void THtmlEditorCore::CopyToClipboard() {
 
 void THtmlEditorCore::Paste() {
   if (!Document || !CanEdit()) return;
+  // As Ctrl+V does: the layout may take the changed blocks alone.
+  const TLocalEdit local(*this);
   if (!CaretElement) MoveCaretToDocumentEnd();
   if (!CaretElement) return;
   if (Host.ClipboardHasImage()) {

@@ -268,7 +268,7 @@ void THtmlEditorCore::FinishFormat(bool SelectionSaved) {
   }
   UnlockCaretUpdates();
   Document->Invalidate(TInvalidateKind::ikRepaint);
-  Host.Invalidate();
+  RepaintChanges();
 }
 
 // ---- The selection -------------------------------------------------------------------------------

@@ -175,7 +175,7 @@ void THtEditorTextStyle::SetAlign(THAlign Value) {
   ed->RestoreSavedCaret();
   ed->RefreshCaret();
   ed->UnlockCaretUpdates();
-  ed->Host.Invalidate();
+  ed->RepaintChanges();
   ed->FinishUndoStep();
 }
 

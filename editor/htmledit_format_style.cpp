@@ -300,7 +300,7 @@ void THtEditorTextStyle::EndFormat() {
   ed->SetModified(true);
   ed->FinishUndoStep();
   doc->Invalidate(TInvalidateKind::ikRepaint);
-  ed->Host.Invalidate();
+  ed->RepaintChanges();
   // The record is read again from the formatted text at the next use.
   ed->TextStyleElement = nullptr;
   if (ed->AfterChange) ed->AfterChange();

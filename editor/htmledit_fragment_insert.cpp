@@ -136,7 +136,7 @@ TElement* THtmlEditorCore::InsertHTML(const WString& HTML) {
   ++InsertedFragments;
   SetModified(true);
   if (laidOut) {
-    Host.Invalidate();
+    RepaintChanges();
     if (CaretElement) RefreshCaret();
   } else {
     DocumentChanged(true);

@@ -223,15 +223,16 @@ void THtmlEditorCore::CharKey(char16_t Ch, uint32_t Shift, bool AltGr) {
   if (!CaretElement) return;
   if (Ch == 8) {
     if (!CanEdit()) return;
-    // A deletion within one block asked for its block's repaint; anything
-    // that laid the document out or left a repaint request repaints all.
+    // A deletion within one block asked for its block's repaint; one that
+    // laid the document out or left a repaint request asks for what it
+    // changed.
     const int32_t layouts = LayoutCount;
     const bool selection = HasSelection();
     if (selection)
       DeleteSelection(true, true, true);
     else
       Backspace();
-    if (selection || LayoutCount != layouts || Document->NeedRepaint || Document->NeedRelayout) Host.Invalidate();
+    if (selection || LayoutCount != layouts || Document->NeedRepaint || Document->NeedRelayout) RepaintChanges();
     if (CaretElement) SetCaret(CaretElement, CaretIndex, true, false);
   } else if (Ch == 9) {
     if (EditorCellOf(CaretElement)) {

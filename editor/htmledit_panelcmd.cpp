@@ -125,6 +125,8 @@ bool THtmlEditorCore::PanelWrapSelection(WStringView Tag, const WString& Style) 
 
 void THtmlEditorCore::ToggleInlineFormat(bool TTextFormat::*Flag) {
   if (!Document || !CanEdit() || !CaretElement) return;
+  // As its key does: the change stays within the snapshot's block.
+  const TLocalEdit local(*this);
   THtEditorTextStyle& s = GetTextStyle();
   if (Flag == &TTextFormat::Bold)
     s.SetBold(!s.Bold);

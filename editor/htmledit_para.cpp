@@ -274,7 +274,7 @@ void THtmlEditorCore::EndBlockEdit() {
     Document->Selection.RestoreRange();
     Document->Invalidate(TInvalidateKind::ikRepaint);
   }
-  Host.Invalidate();
+  RepaintChanges();
   FinishUndoStep();
   if (AfterChange) AfterChange();
 }

@@ -126,7 +126,7 @@ void THtmlEditorCore::SplitTextAt(TTextElement* Text, int32_t Position, TTextEle
 void THtmlEditorCore::DocumentChanged(bool Repaint) {
   if (!Document) return;
   RelayoutDocument();
-  if (Repaint) Host.Invalidate();
+  if (Repaint) RepaintChanges();
   if (CaretElement) RefreshCaret();
 }
 

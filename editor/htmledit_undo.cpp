@@ -176,7 +176,7 @@ void THtEditorStateStack::Pop(bool Invalidate) {
   std::unique_ptr<THtEditorState> state = std::move(States.back());
   States.pop_back();
   RestoreState(*state, true);
-  if (Invalidate) Editor.Host.Invalidate();
+  if (Invalidate) Editor.RepaintChanges();
   Editor.SaveUndoState(nullptr, THtUndoKind::ukGeneral, false);
   Editor.LockCaretUpdates();
   try {

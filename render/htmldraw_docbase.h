@@ -176,6 +176,9 @@ class THtDocumentBase {
   // declare transitions.
   std::vector<TElement*> StyleChangedElements;
   bool HasFixedElements = false;  // an element of the tree is fixed-positioned
+  // A box of the tree places a platform control in its post-layout step:
+  // boxes that move call for that step again.
+  bool PlacesControls = false;
 
   // Resizing by the mouse.
   TElement* ActiveElement = nullptr;  // the element being resized or pressed

@@ -62,6 +62,7 @@ void TBaseInputElement::SyncBoxToLine() {
 
 void TBaseInputElement::PlaceControl() {
   if (!Control) return;
+  if (Document) Document->PlacesControls = true;
   LayoutZoom = Document && Document->GetZoom() > 0 ? Document->GetZoom() : 1;
   SyncControlFont();
   TRectF content;

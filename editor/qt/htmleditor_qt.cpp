@@ -377,19 +377,20 @@ void THtmlEditor::keyPressEvent(QKeyEvent* Event) {
       return;
     }
   const int32_t key = EditorKeyOf(Event->key(), Event->modifiers() & Qt::KeypadModifier);
+  // An edit that stayed within blocks repaints only what the core asked
+  // for (the rows it changed and the caret) plus the caret's old place;
+  // any other change (a whole layout, a whole invalidation, a scroll, work
+  // left for the paint pass) repaints the whole view. So do the other
+  // shortcuts (caret moves, zoom).
+  const TRepaintMark mark = MarkRepaint();
   if (key != 0 && core.KeyDown(key, shift, altGr)) {
     Event->accept();
-    viewport()->update();
+    if (KeyActionNeedsEditing(FindKeyAction(key, shift, altGr)))
+      RepaintEdit(mark);
+    else
+      viewport()->update();
     return;
   }
-  // A key whose edit stayed within one block repaints only what the core
-  // asked for (the block and the caret) plus the caret's old place; any
-  // other change (a full layout, a full invalidation, a scroll, work left
-  // pending for the paint pass) repaints the whole view.
-  const int32_t layouts = core.GetLayoutCount();
-  const uint32_t fulls = FullInvalidations;
-  const int32_t scrollX = ScrollPosX, scrollY = ScrollPosY;
-  const QRect oldCaret = CaretRect;
   switch (Event->key()) {
     case Qt::Key_Backspace: core.CharKey(8, shift, altGr); break;
     case Qt::Key_Tab: core.CharKey(9, shift, altGr); break;
@@ -402,14 +403,23 @@ void THtmlEditor::keyPressEvent(QKeyEvent* Event) {
       break;
   }
   Event->accept();
-  const bool local = Document && core.GetLayoutCount() == layouts && FullInvalidations == fulls &&
-                     ScrollPosX == scrollX && ScrollPosY == scrollY && !Document->NeedRelayout &&
-                     !Document->NeedRestyle;
+  RepaintEdit(mark);
+}
+
+THtmlEditor::TRepaintMark THtmlEditor::MarkRepaint() const {
+  return {EditorCore->GetWholeLayoutCount(), FullInvalidations, ScrollPosX, ScrollPosY, CaretRect};
+}
+
+void THtmlEditor::RepaintEdit(const TRepaintMark& Mark) {
+  const bool local = Document && EditorCore->GetWholeLayoutCount() == Mark.WholeLayouts &&
+                     FullInvalidations == Mark.FullInvalidations && ScrollPosX == Mark.ScrollX &&
+                     ScrollPosY == Mark.ScrollY && !Document->NeedRelayout && !Document->NeedRestyle &&
+                     !Document->NeedRepaint;
   if (!local) {
     viewport()->update();
     return;
   }
-  if (!oldCaret.isEmpty()) viewport()->update(oldCaret.adjusted(-1, -1, 1, 1));
+  if (!Mark.Caret.isEmpty()) viewport()->update(Mark.Caret.adjusted(-1, -1, 1, 1));
 }
 
 bool THtmlEditor::focusNextPrevChild(bool Next) {

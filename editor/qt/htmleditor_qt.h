@@ -43,6 +43,22 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   // The running timer Id of the core (null when it is not running).
   QTimer* ActiveTimer(uint32_t Id) const;
 
+  // What the repaint after a key or an editing command is judged by: the
+  // whole layouts and whole repaints asked for, the scroll position and
+  // the caret's place before it.
+  struct TRepaintMark {
+    int32_t WholeLayouts = 0;
+    uint32_t FullInvalidations = 0;
+    int32_t ScrollX = 0, ScrollY = 0;
+    QRect Caret;
+  };
+  TRepaintMark MarkRepaint() const;
+  // After an edit begun at Mark: when it laid out only blocks, asked for
+  // no whole repaint, did not scroll and left no layout or repaint for the
+  // paint pass, the view repaints what the core asked for and the caret's
+  // old place; otherwise all of it.
+  void RepaintEdit(const TRepaintMark& Mark);
+
   // ---- The panel's hooks ----
   void RebuildDocument() override;
   void CreateDocument() override;

@@ -1,13 +1,16 @@
 // The editor control's repaint after a key: an edit that stays within its
 // paragraph repaints only that paragraph (the paint events the viewport
 // gets cover a small region), and what is on screen afterwards is the same
-// picture a full repaint gives; a key that changes the layout more repaints
-// the whole view.
+// picture a full repaint gives; a shortcut edit that moves what follows
+// repaints from its paragraph down.
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -135,12 +138,76 @@ TEST_P(EditorRepaint, TypingRepaintsOnlyTheParagraphAndMatchesAFullPaint) {
   }
 }
 
-TEST_P(EditorRepaint, ALayoutChangeRepaintsTheWholeView) {
-  // Enter splits the paragraph: everything below moves.
-  const QRegion painted = Press(Qt::Key_Return);
-  EXPECT_EQ(WideToUtf8(CaretText()), "goes");
-  EXPECT_TRUE(painted.contains(Editor->viewport()->rect()));
-  ExpectSamePicture(Screen(), FullPaint(), "editor_split_" + std::to_string(GetParam()) + ".png", 0);
+// The shortcut edits that lay out only the blocks they change (Enter
+// splitting the paragraph, Ctrl+B on a word, undo and redo of both)
+// repaint those blocks and, when they moved what follows, the view below
+// them, never the paragraph above; the screen then shows what a full
+// repaint shows. A paste (laid out whole, or not) must match as well.
+TEST_P(EditorRepaint, ShortcutEditsRepaintFromTheirParagraphDown) {
+  auto* first = dynamic_cast<TElement*>(Editor->Core().CaretTextElement()->ContainingBlock)->PreviousElement();
+  while (first && first->Tag != u"p") first = first->PreviousElement();
+  ASSERT_TRUE(first);
+  const TRect f = Editor->Core().DocumentToDeviceRect(THtmlEditorCore::BlockPaintRect(first));
+  // The first paragraph's upper half (the band of a change below it may
+  // take in its last pixels).
+  const QRect above(0, 0, Editor->viewport()->width(), (f.Top + f.Bottom) / 2);
+  const auto redo = [this] {
+    const auto mark = Editor->MarkRepaint();
+    Editor->Core().Redo();
+    Editor->RepaintEdit(mark);
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void()> Select;  // untimed preparation, repainted before
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    std::function<void()> Instead;  // a command in place of the key
+    bool Local;
+  };
+  const TCase cases[] = {
+      {"enter", nullptr, Qt::Key_Return, Qt::NoModifier, nullptr, true},
+      {"undo enter", nullptr, Qt::Key_Z, Qt::ControlModifier, nullptr, true},
+      {"redo enter", nullptr, Qt::Key_unknown, Qt::NoModifier, redo, true},
+      {"undo enter again", nullptr, Qt::Key_Z, Qt::ControlModifier, nullptr, true},
+      {"bold", [this] { Editor->Core().SelectWordAtCaret(); }, Qt::Key_B, Qt::ControlModifier, nullptr, true},
+      {"undo bold", nullptr, Qt::Key_Z, Qt::ControlModifier, nullptr, true},
+      {"redo bold", nullptr, Qt::Key_unknown, Qt::NoModifier, redo, true},
+      {"paste", nullptr, Qt::Key_V, Qt::ControlModifier, nullptr, false},
+  };
+  auto* data = new QMimeData;
+  data->setHtml("<p>A pasted paragraph</p>");
+  data->setText("A pasted paragraph");
+  QGuiApplication::clipboard()->setMimeData(data);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Select) {
+      c.Select();
+      Editor->viewport()->update();
+      Settle();
+    }
+    const int32_t whole = Editor->Core().GetWholeLayoutCount();
+    QRegion painted;
+    if (c.Instead) {
+      Settle();
+      Recorder.Painted = QRegion();
+      c.Instead();
+      Settle();
+      painted = Recorder.Painted;
+    } else {
+      Settle();
+      Recorder.Painted = QRegion();
+      QTest::keyClick(Editor.get(), c.Key, c.Modifiers);
+      Settle();
+      painted = Recorder.Painted;
+    }
+    ASSERT_FALSE(painted.isEmpty());
+    // At 100 % the edits lay out their blocks alone; at another zoom the
+    // document may be laid out whole (and repainted whole) first.
+    const bool local = Editor->Core().GetWholeLayoutCount() == whole;
+    if (c.Local && GetParam() == 100) EXPECT_TRUE(local);
+    if (c.Local && local) EXPECT_FALSE(painted.intersects(above)) << "painted from " << painted.boundingRect().y();
+    ExpectSamePicture(Screen(), FullPaint(), "editor_shortcut_" + std::to_string(GetParam()) + ".png", 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Zoom, EditorRepaint, testing::Values(100, 150));
