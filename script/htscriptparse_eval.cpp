@@ -679,6 +679,14 @@ const std::vector<TFastOp>* TScriptExpression::PureFastForm(const TScriptFunc& F
   return &FastOps;
 }
 
+[[gnu::always_inline]] inline void TScriptExpression::DirectCall(TScriptFunc& Func, const TFastEntry* Args, TScriptValue& Result) {
+  THtScriptParser& p = *Parser;
+  TEvalDepthGuard guard(p);
+  // Errors pass as they pass through Evaluate.
+  spot_ = {Line, Pos, ScriptUnit};
+  RunAtSpot(p, spot_, [&] { CallCompiledBody(p, Func, Args, Result); }, [] {});
+}
+
 int32_t TScriptExpression::RunFast(TFastState& St) {
   THtScriptParser& p = *Parser;
   // Stepping, breakpoints and the budget checks that fall within this
@@ -814,23 +822,10 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
         if (e[top - 1].Tag != kFastInt) goto handover;
         e[top - 1] = {int32_t(0u - uint32_t(e[top - 1].I)), kFastInt, nullptr};
         break;
-      case fIndex: {
-        TFastState::TEntry& l = e[top - 2];
-        const TFastState::TEntry& r = e[top - 1];
-        if (l.Tag != kFastRef || r.Tag != kFastInt) goto handover;
-        const TScriptValue& av = l.Cell->Value;
-        const TScriptArray* a = av.IsArray() ? av.ArrayItemsOrNull() : nullptr;
-        if (!a || r.I < 0 || size_t(r.I) >= a->size()) goto handover;
-        const TScriptValue& el = (*a)[size_t(r.I)];
-        if (el.VarType() == varInteger)
-          l = {int32_t(el.IntValue()), kFastInt, nullptr};
-        else if (el.VarType() == varBoolean)
-          l = {el.IntValue() != 0 ? 1 : 0, kFastBool, nullptr};
-        else
-          goto handover;
+      case fIndex:
+        if (!FastIndex(e[top - 2], e[top - 1])) goto handover;
         --top;
         break;
-      }
       case fStoreIndex: {
         const TFastState::TEntry& l = e[top - 2];
         const TFastState::TEntry& r = e[top - 1];
@@ -917,14 +912,6 @@ handover:
   St.Item = at;
   p.Steps -= k - at;
   return 1;
-}
-
-void TScriptExpression::DirectCall(TScriptFunc& Func, const TFastEntry* Args, TScriptValue& Result) {
-  THtScriptParser& p = *Parser;
-  TEvalDepthGuard guard(p);
-  // Errors pass as they pass through Evaluate.
-  spot_ = {Line, Pos, ScriptUnit};
-  RunAtSpot(p, spot_, [&] { CallCompiledBody(p, Func, Args, Result); }, [] {});
 }
 
 void TScriptExpression::FastCall(TScriptFunc& Func, std::span<const TScriptValue> Args, TScriptValue& Result) {

@@ -61,13 +61,9 @@ inline bool IntBinary(uint8_t Code, int32_t A, int32_t B, int32_t& R, uint8_t& T
 // start values made), and each argument a number of its parameter's own
 // kind (an integer for an integer parameter, a boolean for a boolean one).
 inline bool TakesNumbers(const TScriptFunc& F, const TFastEntry* Args) {
-  if (!F.Compiled || !F.Locals || F.LocalStarts.size() != size_t(F.Locals->Count()) ||
-      F.ParamCount > F.Locals->Count())
-    return false;
-  for (int32_t i = 0; i < F.ParamCount; ++i) {
-    const TVarType t = F.Params[size_t(i)].VarType;
-    if (Args[i].Tag == kFastInt ? t != varInteger : Args[i].Tag != kFastBool || t != varBoolean) return false;
-  }
+  if (!F.DirectReady || !F.Compiled) return false;
+  for (int32_t i = 0; i < F.ParamCount; ++i)
+    if (uint32_t(Args[i].Tag) != ((F.BooleanParams >> i) & 1u)) return false;
   return true;
 }
 
@@ -75,6 +71,24 @@ inline bool TakesNumbers(const TScriptFunc& F, const TFastEntry* Args) {
 // parameters, as a call with those values would: the depth guard, the
 // activation, the body's step, the body, the result.
 void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry* Args, TScriptValue& Result);
+
+// The index step: the element R of the array whose cell L holds, an
+// integer or a boolean, into L; false (L unchanged) for any other element,
+// an index out of bounds or operands of other kinds.
+[[gnu::always_inline]] inline bool FastIndex(TFastEntry& L, const TFastEntry& R) {
+  if (L.Tag != kFastRef || R.Tag != kFastInt) return false;
+  const TScriptValue& av = L.Cell->Value;
+  const TScriptArray* a = av.IsArray() ? av.ArrayItemsOrNull() : nullptr;
+  if (!a || R.I < 0 || size_t(R.I) >= a->size()) return false;
+  const TScriptValue& el = (*a)[size_t(R.I)];
+  if (el.VarType() == varInteger)
+    L = {int32_t(el.IntValue()), kFastInt, nullptr};
+  else if (el.VarType() == varBoolean)
+    L = {el.IntValue() != 0 ? 1 : 0, kFastBool, nullptr};
+  else
+    return false;
+  return true;
+}
 
 // Runs the operations [Op, End) of a form without calls or stores over the
 // cells of one activation, pushing onto Stack from Top. False when a value
@@ -161,23 +175,10 @@ void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry*
         if (e[top - 1].Tag != kFastInt) return false;
         e[top - 1].I = int32_t(0u - uint32_t(e[top - 1].I));
         break;
-      case fIndex: {
-        TFastEntry& l = e[top - 2];
-        const TFastEntry& r = e[top - 1];
-        if (l.Tag != kFastRef || r.Tag != kFastInt) return false;
-        const TScriptValue& av = l.Cell->Value;
-        const TScriptArray* a = av.IsArray() ? av.ArrayItemsOrNull() : nullptr;
-        if (!a || r.I < 0 || size_t(r.I) >= a->size()) return false;
-        const TScriptValue& el = (*a)[size_t(r.I)];
-        if (el.VarType() == varInteger)
-          l = {int32_t(el.IntValue()), kFastInt, nullptr};
-        else if (el.VarType() == varBoolean)
-          l = {el.IntValue() != 0 ? 1 : 0, kFastBool, nullptr};
-        else
-          return false;
+      case fIndex:
+        if (!FastIndex(e[top - 2], e[top - 1])) return false;
         --top;
         break;
-      }
       default: return false;
     }
   }

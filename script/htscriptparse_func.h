@@ -126,6 +126,13 @@ class TScriptFunc : public THtObject {
   // call (CompileTried); null when the body runs as its statement tree.
   std::unique_ptr<TScriptBodyCode> Compiled;
   bool CompileTried = false;
+  // The body is compiled, its locals' start values made and every
+  // parameter an integer or a boolean (bit i of BooleanParams set for a
+  // boolean): calls from integer forms may enter the compiled body
+  // directly (DirectLocals cells).
+  bool DirectReady = false;
+  uint32_t BooleanParams = 0;
+  int32_t DirectLocals = 0;
 };
 
 // The cells of one running call of a script function.

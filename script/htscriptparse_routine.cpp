@@ -216,6 +216,15 @@ void RunBody(THtScriptParser& Parser, TScriptFunc& Func, size_t ArgCount, TArgOf
     if (!Func.CompileTried) {
       Func.CompileTried = true;
       Func.Compiled = TScriptBodyCode::Compile(Func);
+      bool numbers = Func.Compiled && Func.ParamCount <= n && Func.LocalStarts.size() == size_t(n);
+      Func.BooleanParams = 0;
+      for (int32_t i = 0; i < Func.ParamCount && numbers; ++i) {
+        const TVarType t = Func.Params[size_t(i)].VarType;
+        numbers = !Func.Params[size_t(i)].IsVar && (t == varInteger || t == varBoolean);
+        if (t == varBoolean) Func.BooleanParams |= 1u << i;
+      }
+      Func.DirectLocals = n;
+      Func.DirectReady = numbers;
     }
     // A body entered on an end request runs as the tree (which does next
     // to nothing then).
@@ -252,7 +261,7 @@ void CallScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<const 
 
 void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& Func, const TFastEntry* Args, TScriptValue& Result) {
   TScriptDepthGuard guard(Parser);
-  const int32_t n = Func.Locals->Count();
+  const int32_t n = Func.DirectLocals;
   TFrameCells frame(Func, n);
   TExVariable* cells = frame.Get();
   // What RunBody gives a parameter passed a value of its own kind, and

@@ -49,7 +49,9 @@ TOutcome Call(const char* Program, int32_t Arg, bool Tree, int64_t Limit) {
     o.Text += std::string("error: ") + e.what() + " line " + std::to_string(s.ErrorLine);
   }
   o.Steps = s.Steps;
-  if (Limit == 0) EXPECT_EQ(s.FindFunction("f")->Compiled == nullptr, Tree);
+  if (Limit == 0) {
+    EXPECT_EQ(s.FindFunction("f")->Compiled == nullptr, Tree);
+  }
   for (TScriptFunc* f : s.Functions)
     if (f->Compiled)
       for (const TBodyOp& op : f->Compiled->Ops) o.ShortRuns += op.Runs;
