@@ -640,6 +640,15 @@ class THtmlEditorCore {
   // InsertHTML: the fragment cut out, scripts, event attributes, frames and
   // controls removed, pictures rebased or embedded, table pieces completed.
   void CleanClipboardHTML(WString& HTML);
+  // The same cleaning, the fragment given as its parsed tree (the root's
+  // children), to be inserted by InsertFragmentTree; HTML is emptied. With
+  // AsText, or when OnPrepareClipboardText is set (the handler works on
+  // text), the fragment is left in HTML and the result is null; null too
+  // when nothing is left to insert.
+  std::unique_ptr<THtNode> CleanClipboardFragment(WString& HTML, bool AsText);
+  // InsertHTML of a fragment already parsed (the children of Root), which
+  // is taken apart as it goes in.
+  TElement* InsertFragmentTree(std::unique_ptr<THtNode> Root);
   // HTML-escaped plain text to HTML by the paste-text options.
   static void PlainTextToHTML(WString& Text, THtEditorOptions Options);
   // The fragment before it is inserted (emptied: nothing is pasted), the
@@ -796,11 +805,17 @@ class THtmlEditorCore {
   TElement* FragmentUndoNode(TElement* Block) const;
   bool CaretAtLineStart() const;
   void InsertFragmentText(const WString& Lead, const WString& Trail);
+  // The fragment as text (HTML) or as its parsed tree (Root).
+  TElement* InsertFragment(const WString* HTML, std::unique_ptr<THtNode> Root);
   // The nodes First to Last of a fragment at the caret, laid out with the
-  // caret after them; with Following, when they show text and a node
-  // followed the caret, put in without a layout and that node given back
-  // (the caller splits the block before it and lays out once).
-  TElement* InsertNodesAtCaret(THtNode* First, THtNode* Last, TElement** Following = nullptr);
+  // caret after them. Done, when given, is the fragment they belong to,
+  // released once their markup is taken (before the document's nodes are
+  // made and laid out). With Following, when they show text and a node
+  // followed the caret, they go in without a layout and that node is given
+  // back (the caller splits the block before it and lays out once).
+  TElement* InsertNodesAtCaret(THtNode* First, THtNode* Last, THtmlAnalyzer* Done = nullptr,
+                               TElement** Following = nullptr);
+  // Releases A once its markup is taken.
   TElement* InsertBlocksAtCaret(THtmlAnalyzer& A);
   // The caret after the last character of E when E is a laid-out caret stop.
   bool PlaceCaretAtEndOf(TElement* E);
@@ -809,7 +824,8 @@ class THtmlEditorCore {
   // (Marked), else unwrapped; then the one layout of the insertion, and
   // the caret after the last caret stop of the inserted nodes when
   // CaretAfter.
-  void FinishInsertSpan(TElement* Span, bool Marked, bool CaretAfter);
+  // The first inserted node after the cleaning (null when none is left).
+  TElement* FinishInsertSpan(TElement* Span, bool Marked, bool CaretAfter);
   // The snapshot of an insertion of blocks into Block: Block alone when
   // the insertion puts its pieces and the new blocks in its place.
   void SaveFragmentUndo(TElement* Block);
@@ -818,6 +834,8 @@ class THtmlEditorCore {
   // Removes what may run script or read local files from pasted HTML;
   // pictures rebased on Base or embedded.
   void SanitizePastedHTML(WString& HTML, const WString& Base);
+  // The same over a parsed fragment (Root and its descendants).
+  void SanitizePastedTree(THtNode* Root, const WString& Base);
   // An img fragment of a picture's bytes.
   WString PictureFragment(std::string Bytes, std::string_view Subtype, WStringView Align) const;
   TRect DropMarker{};

@@ -69,12 +69,14 @@ void THtmlEditorCore::Paste() {
     return;
   }
   WString html;
+  // Clipboard HTML is parsed once: cleaned and inserted as that tree.
+  std::unique_ptr<THtNode> tree;
   if (Host.ClipboardHasRTF()) {
     RtfToHtml(Host.GetClipboardRTF(), {}, html);
-    CleanClipboardHTML(html);
+    tree = CleanClipboardFragment(html, false);
   } else if (WString envelope = Host.GetClipboardHTML(); !envelope.empty()) {
     html = std::move(envelope);
-    CleanClipboardHTML(html);
+    tree = CleanClipboardFragment(html, false);
   } else {
     // Line ends of any platform become CR LF pairs.
     const WString text = Host.GetClipboardText();
@@ -92,7 +94,10 @@ void THtmlEditorCore::Paste() {
     if (!pre) PlainTextToHTML(html, Options);
     if (OnPrepareClipboardText) OnPrepareClipboardText(html);
   }
-  if (!html.empty()) InsertHTML(html);
+  if (tree)
+    InsertFragmentTree(std::move(tree));
+  else if (!html.empty())
+    InsertHTML(html);
 }
 
 bool THtmlEditorCore::PasteImage() {

@@ -31,12 +31,14 @@ constexpr size_t kPastedNpos = WString::npos;
 
 bool IsPastedBlank(char16_t C) { return C <= u' '; }
 
-WString TrimPasted(WStringView S) {
+WStringView TrimPastedView(WStringView S) {
   size_t b = 0, e = S.size();
   while (b < e && IsPastedBlank(S[b])) ++b;
   while (e > b && IsPastedBlank(S[e - 1])) --e;
-  return WString(S.substr(b, e - b));
+  return S.substr(b, e - b);
 }
+
+WString TrimPasted(WStringView S) { return WString(TrimPastedView(S)); }
 
 // Lower case ASCII with blanks and control characters removed: what a
 // browser reads as the scheme of a URL.
@@ -124,17 +126,55 @@ bool StyleLoadsLocal(WStringView Style) {
   return false;
 }
 
-// Parses Text into a detached tree; the tree's inner markup afterwards.
+// Parses Text into a detached tree.
 std::unique_ptr<THtNode> ParsePasted(const WString& Text) {
   std::unique_ptr<THtNode> root = THtNode::CreateTag(&THtmlNode::ClassInfo(), u"");
   AsHtmlNode(root.get())->ParseHTML(Text);
   return root;
 }
 
-WString SerialisePasted(THtNode* Root) {
-  // A parse of a whole document keeps its body's content.
+// A parse of a whole document keeps its body's content: a new root with
+// the body's children in place of Root.
+void KeepPastedBody(std::unique_ptr<THtNode>& Root) {
   THtNode* body = Root->FindElement(u"body");
-  return AsHtmlNode(body ? body : Root)->GetInnerHTML();
+  if (!body || body == Root.get()) return;
+  std::unique_ptr<THtNode> root = THtNode::CreateTag(&THtmlNode::ClassInfo(), u"");
+  body->MoveChildrenTo(root.get(), -1);
+  Root = std::move(root);
+}
+
+bool IsPastedText(const THtNode* N) { return N && WStringView(N->Tag).empty(); }
+
+// Neighbouring texts under N and its descendants become one, as a parse of
+// the tree's markup would read them (the cleaning removes and unwraps
+// nodes between texts).
+void JoinPastedTexts(THtNode* N) {
+  bool neighbours = false;
+  for (int32_t i = 1; i < N->GetCount() && !neighbours; ++i)
+    neighbours = IsPastedText(N->GetChild(i - 1)) && IsPastedText(N->GetChild(i));
+  if (neighbours) {
+    THtNodeList* nodes = N->GetNodes();
+    std::vector<std::unique_ptr<THtNode>> children = nodes->ExtractAll();
+    THtNode* last = nullptr;
+    for (std::unique_ptr<THtNode>& child : children) {
+      if (IsPastedText(child.get()) && IsPastedText(last)) {
+        last->SetContent(WString(last->Content) + WString(child->Content));
+        continue;
+      }
+      last = child.get();
+      nodes->Add(std::move(child));
+    }
+  }
+  for (int32_t i = 0; i < N->GetCount(); ++i) JoinPastedTexts(N->GetChild(i));
+}
+
+WString SerialisePasted(THtNode* Root) { return AsHtmlNode(Root)->GetInnerHTML(); }
+
+// Whether the markup of Root's children is empty.
+bool IsEmptyPasted(THtNode* Root) {
+  for (int32_t i = 0; i < Root->GetCount(); ++i)
+    if (!IsPastedText(Root->GetChild(i)) || !WStringView(Root->GetChild(i)->Content).empty()) return false;
+  return true;
 }
 
 }  // namespace
@@ -146,7 +186,9 @@ WString THtmlEditorCore::PictureFragment(std::string Bytes, std::string_view Sub
   return html + u">";
 }
 
-void THtmlEditorCore::CleanClipboardHTML(WString& HTML) {
+void THtmlEditorCore::CleanClipboardHTML(WString& HTML) { CleanClipboardFragment(HTML, true); }
+
+std::unique_ptr<THtNode> THtmlEditorCore::CleanClipboardFragment(WString& HTML, bool AsText) {
   // The base location: the folder of the source URL.
   WString base;
   if (const size_t p = HTML.find(u"SourceURL:"); p != kPastedNpos) {
@@ -185,9 +227,12 @@ void THtmlEditorCore::CleanClipboardHTML(WString& HTML) {
       Document->UpdateStyles();
     }
   }
-  const WString incoming = HTML;
+  // The envelope before the fragment (where the table of pasted table
+  // pieces is named).
+  WString head;
   // The fragment between its markers.
   if (const size_t p = HTML.find(u"<!--StartFragment-->"); p != kPastedNpos) {
+    head = HTML.substr(0, p);
     HTML.erase(0, p + 20);
     if (const size_t e = HTML.find(u"<!--EndFragment-->"); e != kPastedNpos) HTML.resize(e);
     if (HTML.starts_with(u"\r\n")) HTML.erase(0, 2);
@@ -195,14 +240,14 @@ void THtmlEditorCore::CleanClipboardHTML(WString& HTML) {
   }
   // Pieces of a table get the table tag of their source (a parse of a bare
   // row would lose it, so this comes before the tree is made).
-  const WString trimmed = TrimPasted(HTML);
+  const WStringView trimmed = TrimPastedView(HTML);
   if (trimmed.starts_with(u"<col ") || trimmed.starts_with(u"<tr ")) {
     WString open = u"<table style=\"border-collapse: collapse\">";
-    if (const size_t marker = incoming.find(u"<!--StartFragment-->"); marker != kPastedNpos && marker > 0) {
-      for (size_t p = incoming.rfind(u'<', marker - 1); p != kPastedNpos; p = p > 0 ? incoming.rfind(u'<', p - 1) : kPastedNpos) {
-        if (WStringView(incoming).substr(p, 7) == u"<table ") {
-          const size_t gt = incoming.find(u'>', p);
-          if (gt != kPastedNpos) open = incoming.substr(p, gt - p + 1);
+    if (const size_t marker = head.size(); marker > 0) {
+      for (size_t p = head.rfind(u'<', marker - 1); p != kPastedNpos; p = p > 0 ? head.rfind(u'<', p - 1) : kPastedNpos) {
+        if (WStringView(head).substr(p, 7) == u"<table ") {
+          const size_t gt = head.find(u'>', p);
+          if (gt != kPastedNpos) open = head.substr(p, gt - p + 1);
           break;
         }
         if (p == 0) break;
@@ -210,9 +255,13 @@ void THtmlEditorCore::CleanClipboardHTML(WString& HTML) {
     }
     HTML = open + HTML + u"</table>";
   }
-  SanitizePastedHTML(HTML, base);
+  // The one parse of the fragment: cleaned here, then classified and
+  // inserted from the same tree.
+  std::unique_ptr<THtNode> root = ParsePasted(HTML);
+  WString().swap(HTML);
+  SanitizePastedTree(root.get(), base);
+  KeepPastedBody(root);
   if (HasOption(eoClearPastedFormatting)) {
-    std::unique_ptr<THtNode> root = ParsePasted(HTML);
     for (THtNode* n = root->GetCount() > 0 ? root->GetChild(0) : nullptr; n;) {
       if (n->Attributes) {
         if (!n->GetAttribute(u"style").empty()) n->Attributes->Remove(u"style");
@@ -234,13 +283,27 @@ void THtmlEditorCore::CleanClipboardHTML(WString& HTML) {
       }
       n = n->GetNextNode();
     }
-    HTML = SerialisePasted(root.get());
   }
-  if (OnPrepareClipboardText) OnPrepareClipboardText(HTML);
+  JoinPastedTexts(root.get());
+  if (AsText || OnPrepareClipboardText) {
+    HTML = SerialisePasted(root.get());
+    root.reset();
+    if (OnPrepareClipboardText) OnPrepareClipboardText(HTML);
+    return nullptr;
+  }
+  if (IsEmptyPasted(root.get())) return nullptr;
+  return root;
 }
 
 void THtmlEditorCore::SanitizePastedHTML(WString& HTML, const WString& Base) {
   std::unique_ptr<THtNode> root = ParsePasted(HTML);
+  SanitizePastedTree(root.get(), Base);
+  KeepPastedBody(root);
+  HTML = SerialisePasted(root.get());
+}
+
+void THtmlEditorCore::SanitizePastedTree(THtNode* Root, const WString& Base) {
+  THtNode* root = Root;
   const bool embed = HasOption(eoEmbedPastedImages);
   const std::string base = WideToUtf8(Base);
   auto resolve = [&](WStringView Src) { return Utf8ToWide(CombineURL(base, WideToUtf8(TrimPasted(Src)))); };
@@ -323,7 +386,6 @@ void THtmlEditorCore::SanitizePastedHTML(WString& HTML, const WString& Base) {
     }
     n = n->GetNextNode();
   }
-  HTML = SerialisePasted(root.get());
 }
 
 }  // namespace ht

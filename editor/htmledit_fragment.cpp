@@ -34,8 +34,18 @@ THtNode* NextInFragment(THtNode* N, const THtNode* Root, bool Skip) {
 }  // namespace
 
 THtmlAnalyzer::THtmlAnalyzer(const WString& Text) : Root(THtNode::CreateTag(&THtmlNode::ClassInfo(), u"")) {
+  Node()->ParseHTML(Text);
+  Normalize();
+}
+
+THtmlAnalyzer::THtmlAnalyzer(std::unique_ptr<THtNode> Root) : Root(std::move(Root)) { Normalize(); }
+
+void THtmlAnalyzer::Release() {
+  if (Root->GetCount() > 0) Root->GetNodes()->Clear();
+}
+
+void THtmlAnalyzer::Normalize() {
   THtmlNode* root = Node();
-  root->ParseHTML(Text);
   // Blank text after the last block of a run of blocks goes.
   if (root->GetCount() > 1 && IsBlockTag(root->GetChild(0)->Tag))
     while (root->GetCount() > 1) {

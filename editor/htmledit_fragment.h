@@ -1,7 +1,7 @@
 // THtmlAnalyzer: an HTML fragment parsed into a detached node tree and
 // classified for insertion at the caret (plain text, inline nodes, or
 // blocks that split the caret's block). The root never joins the document:
-// its children are serialised and parsed again into the document.
+// its children are serialised and parsed into the document.
 #pragma once
 
 #include <memory>
@@ -16,6 +16,9 @@ class THtmlNode;
 class THtmlAnalyzer {
  public:
   explicit THtmlAnalyzer(const WString& Text);
+  // A fragment already parsed: the children of Root (a node of the HTML
+  // node class), which becomes the analyzer's root.
+  explicit THtmlAnalyzer(std::unique_ptr<THtNode> Root);
   ~THtmlAnalyzer();
   THtmlAnalyzer(const THtmlAnalyzer&) = delete;
   THtmlAnalyzer& operator=(const THtmlAnalyzer&) = delete;
@@ -55,8 +58,14 @@ class THtmlAnalyzer {
   // Moves the children of Child (a child of the root) into the root in its
   // place and removes it.
   void Unwrap(THtNode* Child);
+  // Frees the fragment's nodes (once their markup is taken); the root is
+  // left empty.
+  void Release();
 
  private:
+  // Trailing blank text and a single element child, as the constructors
+  // find them.
+  void Normalize();
   std::unique_ptr<THtNode> Root;
 };
 

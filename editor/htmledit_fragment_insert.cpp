@@ -5,6 +5,7 @@
 // that pasted paragraphs join the paragraph at the caret the way a word
 // processor joins them. One undo step covers the whole insertion.
 #include <algorithm>
+#include <optional>
 
 #include "document/htmldraw_document.h"
 #include "editor/htmledit.h"
@@ -27,10 +28,7 @@ bool FragTagIn(WStringView Tag, std::initializer_list<WStringView> Tags) {
 }
 
 // Moves the children of Node into its parent in its place.
-void UnwrapInsertSpan(TElement* Node) {
-  TElement* parent = Node->GetParentElement();
-  while (Node->GetCount() > 0) parent->InsertBefore(Node, Node->GetChildNodes(0));
-}
+void UnwrapInsertSpan(TElement* Node) { Node->GetParentElement()->UnwrapChild(Node); }
 
 }  // namespace
 
@@ -49,6 +47,15 @@ TElement* THtmlEditorCore::FragmentUndoNode(TElement* Block) const {
 
 TElement* THtmlEditorCore::InsertHTML(const WString& HTML) {
   if (HTML.empty()) return nullptr;
+  return InsertFragment(&HTML, nullptr);
+}
+
+TElement* THtmlEditorCore::InsertFragmentTree(std::unique_ptr<THtNode> Root) {
+  if (!Root || Root->GetCount() == 0) return nullptr;
+  return InsertFragment(nullptr, std::move(Root));
+}
+
+TElement* THtmlEditorCore::InsertFragment(const WString* HTML, std::unique_ptr<THtNode> Root) {
   if (!Document) throw EHtmlEditorException("Document is not created");
   if (GetReadOnly()) return nullptr;
   // A selection is replaced: one snapshot of the body covers the deletion
@@ -65,7 +72,8 @@ TElement* THtmlEditorCore::InsertHTML(const WString& HTML) {
     TElement* body = Document->Body;
     if (!body) return nullptr;
     if (!saved) SaveUndoState(body, THtUndoKind::ukGeneral);
-    WString html = HTML;
+    WString html = HTML ? *HTML : AsHtmlNode(Root.get())->GetInnerHTML();
+    Root.reset();
     if (TrackChanges) html = u"<div class=\"_added\" title=\"" + HTMLEncodeAttr(ChangeTitle()) + u"\">" + html + u"</div>";
     body->SetInnerHTML(html);
     SetModified(true);
@@ -78,7 +86,12 @@ TElement* THtmlEditorCore::InsertHTML(const WString& HTML) {
   }
   if (CaretElement->FindAncestor(u"xtemplate") || !IsEditable(CaretElement)) return nullptr;
 
-  THtmlAnalyzer a(HTML);
+  std::optional<THtmlAnalyzer> analyzer;
+  if (HTML)
+    analyzer.emplace(*HTML);
+  else
+    analyzer.emplace(std::move(Root));
+  THtmlAnalyzer& a = *analyzer;
   THtmlNode* root = a.Node();
   // A list pasted into a list gives its items to the list at the caret, as
   // items pasted without their list go in.
@@ -104,9 +117,9 @@ TElement* THtmlEditorCore::InsertHTML(const WString& HTML) {
       if (!saved) SaveUndoState(CaretElement->GetParentElement(), THtUndoKind::ukGeneral);
       laidOut = !WStringView(root->Tag).empty() || root->GetCount() > 0;
       if (!WStringView(root->Tag).empty())
-        result = InsertNodesAtCaret(root, root);
+        result = InsertNodesAtCaret(root, root, &a);
       else if (root->GetCount() > 0)
-        result = InsertNodesAtCaret(root->GetChild(0), root->GetLastChild());
+        result = InsertNodesAtCaret(root->GetChild(0), root->GetLastChild(), &a);
     } else {
       if (!saved) SaveFragmentUndo(FragmentBlockOf(CaretElement));
       const WString lead = a.GetLeadingText(), trail = a.GetTrailingText();
@@ -121,9 +134,9 @@ TElement* THtmlEditorCore::InsertHTML(const WString& HTML) {
       if (a.NeedsBlockSplit(CaretElement)) {
         result = InsertBlocksAtCaret(a);
       } else if (!WStringView(root->Tag).empty()) {
-        result = InsertNodesAtCaret(root, root);
+        result = InsertNodesAtCaret(root, root, &a);
       } else if (root->GetCount() > 0) {
-        result = InsertNodesAtCaret(root->GetChild(0), root->GetLastChild());
+        result = InsertNodesAtCaret(root->GetChild(0), root->GetLastChild(), &a);
       } else {
         laidOut = false;
       }
@@ -216,7 +229,8 @@ void THtmlEditorCore::CaretToLastStopIn(TElement* Span) {
     if (PlaceCaretAtEndOf(e)) return;
 }
 
-TElement* THtmlEditorCore::InsertNodesAtCaret(THtNode* First, THtNode* Last, TElement** Following) {
+TElement* THtmlEditorCore::InsertNodesAtCaret(THtNode* First, THtNode* Last, THtmlAnalyzer* Done,
+                                               TElement** Following) {
   if (Following) *Following = nullptr;
   TElement* c = CaretElement;
   TTextElement* t = CaretTextElement();
@@ -241,34 +255,36 @@ TElement* THtmlEditorCore::InsertNodesAtCaret(THtNode* First, THtNode* Last, TEl
     parent->InsertAfter(before, s.release());
   else
     parent->InsertBefore(after, s.release());
-  WString html;
-  for (THtNode* n = First; n; n = n->NextSibling) {
-    html += AsHtmlNode(n) ? AsHtmlNode(n)->GetOuterHTML() : WString(n->Content);
-    if (n == Last) break;
+  {
+    WString html;
+    for (THtNode* n = First; n; n = n->NextSibling) {
+      html += AsHtmlNode(n) ? AsHtmlNode(n)->GetOuterHTML() : WString(n->Content);
+      if (n == Last) break;
+    }
+    if (Done) Done->Release();
+    span->SetInnerHTML(html);
   }
-  span->SetInnerHTML(html);
-  TElement* result = span->GetChildElement(0);
   // The caller splits the block before the node that followed the caret:
   // the nodes go in without a layout of their own when they show text.
   if (Following && after && !marked && after->GetParentElement() == parent && HasVisibleText(span)) {
     RemoveDisallowedTags(span, parent);
+    TElement* result = span->GetCount() > 0 ? TElement::From(span->GetChildNodes(0)) : nullptr;
     UnwrapInsertSpan(span);
     ReleaseCaretFrom(span);
     parent->RemoveChild(span);
     *Following = after;
     return result;
   }
-  FinishInsertSpan(span, marked, true);
-  return result;
+  return FinishInsertSpan(span, marked, true);
 }
 
-void THtmlEditorCore::FinishInsertSpan(TElement* Span, bool Marked, bool CaretAfter) {
+TElement* THtmlEditorCore::FinishInsertSpan(TElement* Span, bool Marked, bool CaretAfter) {
   if (Marked) {
     Span->SetClassAttr(u"_added");
     Span->SetAttributeValue(u"title", ChangeTitle());
     RelayoutDocument();
     if (CaretAfter) CaretToLastStopIn(Span);
-    return;
+    return Span->GetChildElement(0);
   }
   RemoveDisallowedTags(Span, Span->GetParentElement());
   // The inserted nodes, first and last in document order, stay as they
@@ -279,9 +295,10 @@ void THtmlEditorCore::FinishInsertSpan(TElement* Span, bool Marked, bool CaretAf
   ReleaseCaretFrom(Span);
   Span->GetParentElement()->RemoveChild(Span);
   RelayoutDocument();
-  if (!CaretAfter || !first || !last) return;
+  if (!CaretAfter || !first || !last) return first;
   for (TElement* e = last; e; e = e->PreviousElement())
-    if (PlaceCaretAtEndOf(e) || e == first) return;
+    if (PlaceCaretAtEndOf(e) || e == first) break;
+  return first;
 }
 
 void THtmlEditorCore::SaveFragmentUndo(TElement* Block) {
@@ -338,7 +355,7 @@ TElement* THtmlEditorCore::InsertBlocksAtCaret(THtmlAnalyzer& A) {
     // A leading inline run goes into the caret's line.
     THtNode* last = root->GetChild(0);
     while (last->NextSibling && !THtmlAnalyzer::IsOrContainsBlock(last->NextSibling)) last = last->NextSibling;
-    result = InsertNodesAtCaret(root->GetChild(0), last, &following);
+    result = InsertNodesAtCaret(root->GetChild(0), last, nullptr, &following);
     while (root->GetCount() > 0) {
       THtNode* n = root->GetChild(0);
       const bool end = n == last;
@@ -430,9 +447,13 @@ TElement* THtmlEditorCore::InsertBlocksAtCaret(THtmlAnalyzer& A) {
     parent->InsertBefore(partAfter, s.release());
   // A list pasted into a list brings its items, not a list of its own.
   const bool listInList = whole && FragTagIn(parent->Tag, {u"ul", u"ol"}) && FragTagIn(rootTag, {u"ul", u"ol"});
-  span->SetInnerHTML(whole && !listInList ? root->GetOuterHTML() : root->GetInnerHTML());
-  if (!result) result = span->GetChildElement(0);
-  FinishInsertSpan(span, marked, caretAfter);
+  {
+    const WString html = whole && !listInList ? root->GetOuterHTML() : root->GetInnerHTML();
+    A.Release();
+    span->SetInnerHTML(html);
+  }
+  TElement* first = FinishInsertSpan(span, marked, caretAfter);
+  if (!result) result = first;
   if (!caretAfter) {
     if (partAfter)
       SetCaretToStart(partAfter);

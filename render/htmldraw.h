@@ -185,6 +185,11 @@ class TElement : public TStyledHTMLNode {
   // Appends Node as the last child; a node already in the list moves to
   // the end.
   THtNode* Append(THtNode* Node);
+  // Moves the children of Child (a child of this element) into this
+  // element in Child's place, in order, as InsertBefore(Child, ...) of each
+  // in turn would, but in one pass over the two child lists (a paste of
+  // many thousands of blocks unwraps its span at once). Child stays, empty.
+  void UnwrapChild(TElement* Child);
   // Gives the element and its subtree full keys in document order.
   void AssignOrderKeys();
 
@@ -698,7 +703,9 @@ class TElement : public TStyledHTMLNode {
   static std::unique_ptr<THtNode> Detach(THtNode* Node);
   // Node (already placed in the tree) gets a key between its document-order
   // neighbours; the keys after it are respread when there is no room.
-  static void PlaceOrderKey(TElement* Node);
+  static void PlaceOrderKey(TElement* Node) { PlaceOrderKeys(Node, Node); }
+  // The same for the siblings First to Last and their subtrees.
+  static void PlaceOrderKeys(TElement* First, TElement* Last);
   void AdoptChild(THtNode* Node);
 
   // The rare parts of an element without a record: all empty.

@@ -43,12 +43,14 @@ void TElement::AssignOrderKeys() {
   }
 }
 
-void TElement::PlaceOrderKey(TElement* Node) {
+void TElement::PlaceOrderKeys(TElement* First, TElement* Last) {
+  TElement* Node = First;
   TElement* prev = Node->PreviousElement();
   const int64_t low = prev ? prev->OrderKey : Node->OrderKey - 2 * kKeyStep;
-  // The nodes that need new keys: Node and its subtree, then as many
-  // following nodes as it takes to find room between low and the next key.
-  THtNode* last = Node->GetLastLeaf();
+  // The nodes that need new keys: First to Last and their subtrees, then
+  // as many following nodes as it takes to find room between low and the
+  // next key.
+  THtNode* last = Last->GetLastLeaf();
   std::vector<TElement*> range;
   for (THtNode* n = Node; n; n = n->GetNextNode()) {
     if (auto* e = AsElement(n)) range.push_back(e);
@@ -145,6 +147,37 @@ THtNode* TElement::InsertBefore(THtNode* Ref, THtNode* Node) {
     Nodes->Insert(index, Node);
   AdoptChild(Node);
   return Node;
+}
+
+void TElement::UnwrapChild(TElement* Child) {
+  if (!Child || Child->Parent != this || !Nodes || Child->GetCount() == 0) return;
+  std::vector<std::unique_ptr<THtNode>> moved = Child->Nodes->ExtractAll();
+  std::vector<std::unique_ptr<THtNode>> own = Nodes->ExtractAll();
+  std::vector<THtNode*> placed;
+  placed.reserve(moved.size());
+  for (std::unique_ptr<THtNode>& n : own) {
+    if (n.get() == Child)
+      for (std::unique_ptr<THtNode>& m : moved) {
+        placed.push_back(m.get());
+        Nodes->Add(std::move(m));
+      }
+    Nodes->Add(std::move(n));
+  }
+  TElement *first = nullptr, *last = nullptr;
+  for (THtNode* n : placed) {
+    auto* e = AsElement(n);
+    if (!e) {
+      n->SetParent(this);
+      continue;
+    }
+    if (e->IsTextNode()) e->SharedStyle = GetStyle();
+    e->SetParentElement(this);
+    e->UpdateContainingBlock();
+    if (!first) first = e;
+    last = e;
+  }
+  if (first) PlaceOrderKeys(first, last);
+  if (Document) Document->Invalidate(TInvalidateKind::ikTreeOrder);
 }
 
 THtNode* TElement::Append(THtNode* Node) {

@@ -118,6 +118,33 @@ TEST_F(PasteTest, SelectionIsReplacedInOneStep) {
   ExpectOneUndoStep("<p>abcd</p>", "<p>a<b>X</b>d</p>");
 }
 
+// An element the content model refuses is unwrapped as it goes in: the
+// element InsertHTML hands back is the first node that stayed, in the
+// document (not the refused one, which is gone).
+TEST_F(PasteTest, ResultIsTheFirstNodeLeftAfterRefusedTagsAreUnwrapped) {
+  struct TCase {
+    const char* Fragment;
+    const char* Body;
+    const char* Result;  // tag, or the text of a text node
+  };
+  const TCase cases[] = {
+      {"<font>x</font>", "<p>axb</p>", "x"},
+      {"<font><b>x</b></font>y", "<p>a<b>x</b>yb</p>", "b"},
+      {"<font>x</font><p>y</p>", "<p>ax</p><p>y</p><p>b</p>", "x"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Fragment);
+    Start("<p>a|b</p>");
+    Editor.ContentModel = [](TElement*, WStringView Tag) { return Tag != u"font"; };
+    TElement* r = Editor.InsertHTML(Utf8ToWide(c.Fragment));
+    Editor.ContentModel = nullptr;
+    EXPECT_EQ(Body(), c.Body);
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(r->IsDescendantOf(Doc->Body));
+    EXPECT_EQ(WideToUtf8(WString(r->IsTextNode() ? WStringView(r->Content) : WStringView(r->Tag))), c.Result);
+  }
+}
+
 TEST_F(PasteTest, RefusedWhereTheCaretCannotEdit) {
   Start("<p contenteditable=\"false\">a|b</p>");
   EXPECT_EQ(Editor.InsertHTML(u"<b>x</b>"), nullptr);

@@ -1,0 +1,209 @@
+// Peak memory of pasting a large HTML fragment into the editor: the most
+// heap in use at once while the editor cleans the clipboard's HTML, puts it
+// into a laid-out page of one paragraph, lays it out and paints the view,
+// less what was in use before the paste; per pasted paragraph and per byte
+// of the fragment. Every allocation goes through the counting operator new
+// below (pools count by their chunks). Text is measured by the Qt canvas.
+//
+// The fragment is N paragraphs of words, every fourth with a bold run and
+// every tenth with a link (as scripts/gen_memory_inputs.py writes
+// paste.html); PASTE_FILE=path pastes that file instead (Arg 0).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <QImage>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <random>
+#include <string>
+
+#include "bench/canvas/qt_application.h"
+#include "bench/editor/repaint_host.h"
+#include "css/htmlcss_defaults.h"
+#include "document/htmldraw_document.h"
+#include "document/htmldraw_global.h"
+#include "editor/htmledit.h"
+#include "platform/htcanvas_qt.h"
+#include "tables/httables.h"
+
+namespace {
+
+std::atomic<int64_t> gLive{0};
+std::atomic<int64_t> gPeak{0};
+
+void Count(int64_t Bytes) {
+  const int64_t live = gLive.fetch_add(Bytes, std::memory_order_relaxed) + Bytes;
+  int64_t peak = gPeak.load(std::memory_order_relaxed);
+  while (live > peak && !gPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+  }
+}
+
+// An over-aligned block (the pools' chunks) counts as the bytes asked for;
+// its start and count are kept just before it.
+struct TAlignedRecord {
+  void* Raw;
+  size_t Bytes;
+};
+
+void* Counted(size_t Size, size_t Align) {
+  if (Align > alignof(std::max_align_t)) {
+    const size_t bytes = (Size + Align - 1) / Align * Align;
+    char* raw = static_cast<char*>(std::malloc(bytes + Align + sizeof(TAlignedRecord)));
+    if (!raw) throw std::bad_alloc();
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(raw) + sizeof(TAlignedRecord) + Align - 1) & ~(Align - 1);
+    void* p = reinterpret_cast<void*>(start);
+    static_cast<TAlignedRecord*>(p)[-1] = {raw, bytes};
+    Count(int64_t(bytes));
+    return p;
+  }
+  void* p = std::malloc(Size ? Size : 1);
+  if (!p) throw std::bad_alloc();
+  Count(int64_t(malloc_usable_size(p)));
+  return p;
+}
+void Uncounted(void* P) noexcept {
+  if (!P) return;
+  gLive.fetch_sub(int64_t(malloc_usable_size(P)), std::memory_order_relaxed);
+  std::free(P);
+}
+void UncountedAligned(void* P, std::align_val_t Align) noexcept {
+  if (!P) return;
+  // A block of ordinary alignment came from malloc itself.
+  if (size_t(Align) <= alignof(std::max_align_t)) {
+    Uncounted(P);
+    return;
+  }
+  const TAlignedRecord record = static_cast<TAlignedRecord*>(P)[-1];
+  gLive.fetch_sub(int64_t(record.Bytes), std::memory_order_relaxed);
+  std::free(record.Raw);
+}
+
+}  // namespace
+
+void* operator new(size_t Size) { return Counted(Size, 0); }
+void* operator new[](size_t Size) { return Counted(Size, 0); }
+void* operator new(size_t Size, std::align_val_t Align) { return Counted(Size, size_t(Align)); }
+void* operator new[](size_t Size, std::align_val_t Align) { return Counted(Size, size_t(Align)); }
+void operator delete(void* P) noexcept { Uncounted(P); }
+void operator delete[](void* P) noexcept { Uncounted(P); }
+void operator delete(void* P, size_t) noexcept { Uncounted(P); }
+void operator delete[](void* P, size_t) noexcept { Uncounted(P); }
+void operator delete(void* P, std::align_val_t A) noexcept { UncountedAligned(P, A); }
+void operator delete[](void* P, std::align_val_t A) noexcept { UncountedAligned(P, A); }
+void operator delete(void* P, size_t, std::align_val_t A) noexcept { UncountedAligned(P, A); }
+void operator delete[](void* P, size_t, std::align_val_t A) noexcept { UncountedAligned(P, A); }
+
+namespace {
+
+using namespace ht;
+
+const char* const kWords[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta", "iota", "kappa", "lambda", "mu"};
+
+// N paragraphs of 14 to 30 words; every fourth has a bold run of three
+// words, every tenth a link over two.
+std::string Paragraphs(int64_t N) {
+  std::mt19937 rng(11);
+  std::string s;
+  for (int64_t i = 0; i < N; ++i) {
+    const int n = 14 + int(rng() % 17);
+    const int bold = i % 4 == 1 ? int(rng() % unsigned(n - 2)) : -1;
+    const int link = i % 10 == 3 ? int(rng() % unsigned(n - 1)) : -1;
+    s += "<p>";
+    for (int w = 0; w < n; ++w) {
+      if (w) s += ' ';
+      if (w == bold) s += "<b>";
+      if (w == link) s += "<a href=\"https://example.com/p" + std::to_string(i) + "\">";
+      s += kWords[rng() % 12];
+      if (w == link + 1) s += "</a>";
+      if (w == bold + 2) s += "</b>";
+    }
+    s += "</p>\n";
+  }
+  return s;
+}
+
+std::string PasteFile() {
+  const char* path = std::getenv("PASTE_FILE");
+  if (!path) return {};
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class TPasteHost : public ht::bench::TRepaintHost {
+ public:
+  TPasteHost() : TRepaintHost(true) {}
+  WString Html;
+  WString GetClipboardHTML() override { return Html; }
+};
+
+void EnsureEngine() {
+  static const bool done = [] {
+    ht::bench::EnsureApplication();
+    HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit(), &HtTablesUnit()});
+    HtInitializePlatformCanvas();
+    return true;
+  }();
+  (void)done;
+}
+
+// One paste of Html into a fresh page of one paragraph, painted after; the
+// peak above the heap before the paste, and the paste's time in seconds.
+int64_t PastePeak(const std::string& Html, double& Seconds) {
+  TPasteHost host;
+  auto doc = std::make_unique<THtDocument>(&HtCanvasLazarusClass(), true);
+  doc->Parse(u"<html><body><p>x</p></body></html>");
+  doc->UpdateStyles();
+  doc->LayoutSize(1280, 800);
+  QImage target(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  auto paint = [&] {
+    doc->Paint(reinterpret_cast<uintptr_t>(static_cast<QPaintDevice*>(&target)), TRect{0, 0, 1280, 800}, 0, 0,
+               doc->LayoutContext.ScrollY, TRect{0, 0, 1280, 800});
+  };
+  paint();
+  THtmlEditorCore editor(host);
+  editor.CreateDocument(doc.get());
+  editor.MoveCaretToDocumentEnd();
+  // The clipboard's text as the window hands it over: an envelope.
+  host.Html = Utf8ToWide("Version:0.9\r\nStartHTML:-1\r\nEndHTML:-1\r\nStartFragment:000000\r\nEndFragment:000000\r\n"
+                         "SourceURL:\r\n<!--StartFragment-->\r\n" + Html + "\r\n<!--EndFragment-->");
+  const int64_t before = gLive.load();
+  gPeak.store(before);
+  const auto t0 = std::chrono::steady_clock::now();
+  editor.Paste();
+  if (doc->NeedRelayout) editor.RelayoutDocument();
+  paint();
+  Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return gPeak.load() - before;
+}
+
+// Arg: paragraphs (0: the file named by PASTE_FILE).
+void BM_PastePeak(benchmark::State& state) {
+  EnsureEngine();
+  const int64_t n = state.range(0);
+  const std::string html = n ? Paragraphs(n) : PasteFile();
+  if (html.empty()) {
+    state.SkipWithError("PASTE_FILE is not set");
+    return;
+  }
+  int64_t peak = 0;
+  for (auto _ : state) {
+    double seconds = 0;
+    peak = PastePeak(html, seconds);
+    state.SetIterationTime(seconds);
+  }
+  int64_t paragraphs = 0;
+  for (size_t p = html.find("<p"); p != std::string::npos; p = html.find("<p", p + 2)) ++paragraphs;
+  state.counters["peak_MB"] = double(peak) / 1e6;
+  state.counters["input_MB"] = double(html.size()) / 1e6;
+  state.counters["bytes_per_para"] = double(peak) / double(std::max<int64_t>(paragraphs, 1));
+  state.counters["bytes_per_input_byte"] = double(peak) / double(html.size());
+}
+BENCHMARK(BM_PastePeak)->Arg(2000)->Arg(16000)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
