@@ -583,6 +583,12 @@ class TElement : public TStyledHTMLNode {
     float BoxWidth = 0, BoxHeight = 0;
     float BlockWidth = 0, BlockHeight = 0, BlockBaseline = 0;
     bool Result = true;
+    // A table cell's inside is text and inline boxes alone, whose chain
+    // does not depend on the cell's width (see MayKeepLayout).
+    bool WidthFree = false;
+    // The flow's bounds as the vertical pass left them (a row widens its
+    // cells' bounds to the row's height afterwards).
+    TRectF FlowBounds{};
     // The inside's scroll extent, made after a pass and kept while the
     // inside is: the furthest right and bottom edge of the descendants not
     // clipped inside on that axis, relative to the origin of the box's
@@ -605,6 +611,9 @@ class TElement : public TStyledHTMLNode {
   std::unique_ptr<TLayoutMemo> LayoutMemo;
   // Whether the element's inside may be kept at all (its kind and style).
   bool MayKeepLayout();
+  // Table cells answer true: they may keep their inside when it holds
+  // nothing but text and inline boxes (MayKeepLayout).
+  virtual bool KeepsLayoutAsCell() const { return false; }
   // The horizontal pass keeps the inside: the memo is current and the
   // content width CalcBoxSize gives is the one it was laid out at.
   bool KeepHorizontalLayout(float MaxWidth, float MinWidth, float VertExtras, float HorzExtras);

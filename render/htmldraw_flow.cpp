@@ -104,6 +104,7 @@ void TFlow::Reset() {
   }
   FirstBlock = LastBlock = nullptr;
   ForgetContentBlock();
+  ChainEdited = false;
   UsedWidth = TextIndent;
   Bounds = {};
 }

@@ -87,6 +87,11 @@ class TFlow {
   float ContentHeight = 0;
   TCSSValue* TabStops = nullptr;  // the owner's tab-stops, read when breaking starts
   bool DecimalTabPending = false;
+  // Line breaking changed the chain the horizontal pass built: it cut a
+  // block in two, stretched spaces to justify a line or gave neutral blocks
+  // a direction. Breaking the chain again at another width may then not
+  // give what a new chain gives. Cleared by Reset.
+  bool ChainEdited = false;
   int32_t LineIndex = 0;
   TElement* Owner = nullptr;  // not owned
   float MaxContentWidth = 0;

@@ -111,7 +111,7 @@ void TElement::LayoutBlock(TFlow* Outer) {
     if (GetCount() > 0) LayoutChildren();
     if (auto* after = dynamic_cast<TElement*>(AfterNode)) after->LayoutElement();
     FinishLayout(maxW, minW);
-    if (LayoutMemo || (Flow && (floats || d == dsInlineBlock)))
+    if (LayoutMemo || (Flow && (floats || d == dsInlineBlock || d == dsTableCell)))
       RecordHorizontalLayout(sizeFlags, GetLayoutContext().ViewportReads - reads);
   }
   if ((d == dsInlineBlock || d == dsInlineFlex) && !HasFlag(nfWidthDefinite))

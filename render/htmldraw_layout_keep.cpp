@@ -54,25 +54,55 @@ bool OwnLength(TBaseElementStyle* S, uint32_t Prop, void (TBaseElementStyle::*Ge
   return m.Unit != TMeasureUnit::muPercent && m.Unit != TMeasureUnit::muVW && m.Unit != TMeasureUnit::muVH;
 }
 
+// Whether the horizontal pass over E's inside reads nothing of E's width:
+// its children are text and plain inline boxes holding the same (none
+// replaced, floating or positioned, none with a margin or padding in
+// percent, which the width resolves), and no generated boxes. Nesting
+// deeper than a few levels is not looked into.
+bool InsideReadsNoWidth(TElement& E, int32_t Depth) {
+  if (E.BeforeNode || E.AfterNode || Depth > 8) return false;
+  for (int32_t i = 0, n = E.GetCount(); i < n; ++i) {
+    TElement* c = E.GetChildElement(i);
+    if (!c || c->IsTextNode()) continue;
+    TBaseElementStyle* s = c->GetStyle();
+    if (!s) return false;
+    if (s->Display == dsNone) continue;
+    if (&c->ClassType() != &TElement::ClassInfo() || s->Display != dsInline || c->IsReplaced() ||
+        s->Position != epStatic || s->GetFloat() != TFloat::fNone || (s->PercentFlags & 6) ||
+        !InsideReadsNoWidth(*c, Depth + 1))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool TElement::MayKeepLayout() {
   TBaseElementStyle* s = Style.get();
-  if (!s || !Document || &ClassType() != &TElement::ClassInfo() || IsReplaced() || IsTextNode()) return false;
+  if (!s || !Document || IsReplaced() || IsTextNode()) return false;
   const TDisplayStyle d = s->Display;
+  // A table cell's width comes from its columns, which a pass at another
+  // viewport width may leave as they were.
+  const bool cell = d == dsTableCell && KeepsLayoutAsCell();
+  if (&ClassType() != &TElement::ClassInfo() && !cell) return false;
   const bool floats = s->GetFloat() != TFloat::fNone && s->GetFloat() != TFloat::fFootNote;
-  if (!(floats && (d == dsBlock || d == dsListItem)) && d != dsInlineBlock) return false;
+  if (!cell && !(floats && (d == dsBlock || d == dsListItem)) && d != dsInlineBlock) return false;
   if (s->Position != epStatic && s->Position != epRelative) return false;
   if (OverflowData || s->GetOverflowX() == TElementOverflow::eoScroll || s->GetOverflowX() == TElementOverflow::eoAuto ||
       s->GetOverflowY() == TElementOverflow::eoScroll || s->GetOverflowY() == TElementOverflow::eoAuto)
     return false;
   if (HasFlag(nfVerticalWriting) || IsFlexItem() || HasFlag(nfCellAsInlineBlock)) return false;
   if (GetResizeWidth() != 0 || GetResizeHeight() != 0) return false;
-  TMeasure w;
-  s->GetWidthMeasure(w);
-  if (!s->Present.test(cssprop::Width) || !IsAbsoluteLength(w) || w.Unit == TMeasureUnit::muVW ||
-      w.Unit == TMeasureUnit::muVH)
-    return false;
+  if (cell) {
+    // Paddings in percent are read again by every vertical pass.
+    if (s->PercentFlags & 6) return false;
+  } else {
+    TMeasure w;
+    s->GetWidthMeasure(w);
+    if (!s->Present.test(cssprop::Width) || !IsAbsoluteLength(w) || w.Unit == TMeasureUnit::muVW ||
+        w.Unit == TMeasureUnit::muVH)
+      return false;
+  }
   return OwnLength(s, cssprop::Height, &TBaseElementStyle::GetHeightMeasure, true) &&
          OwnLength(s, cssprop::MinWidth, &TBaseElementStyle::GetMinWidthMeasure, true) &&
          OwnLength(s, cssprop::MaxWidth, &TBaseElementStyle::GetMaxWidthMeasure, true) &&
@@ -91,8 +121,13 @@ bool TElement::KeepHorizontalLayout(float MaxWidth, float MinWidth, float VertEx
   if (!m || !ctx.KeepLayouts || ctx.Paged) return false;
   if (m->Epoch != ctx.LayoutEpoch || m->HorzEpoch != ctx.LayoutEpoch || m->HorzReads || m->VertReads) return false;
   if (!SubtreeSealed || !Flow || !MayKeepLayout()) return false;
+  // A cell keeps only an inside that holds text and inline boxes alone
+  // (its chain is the same at any width) and that line breaking left as
+  // the horizontal pass built it.
+  const bool cell = Style->Display == dsTableCell;
+  if (cell && (!m->WidthFree || Flow->ChainEdited)) return false;
   CalcBoxSize(MaxWidth, MinWidth, VertExtras, HorzExtras);
-  if (ContentWidth != m->HorzWidth || (Flags & kSizeFlagsMask) != m->HorzFlags) return false;
+  if ((!cell && ContentWidth != m->HorzWidth) || (Flags & kSizeFlagsMask) != m->HorzFlags) return false;
   m->KeptPass = ctx.LayoutPass;
   return true;
 }
@@ -112,6 +147,18 @@ void TElement::RecordHorizontalLayout(uint64_t SizeFlags, uint32_t Reads) {
   m.HorzReads = Reads;
   m.HorzWidth = ContentWidth;
   m.HorzFlags = SizeFlags & kSizeFlagsMask;
+  m.WidthFree = false;
+  if (Style->Display == dsTableCell && InsideReadsNoWidth(*this, 0)) {
+    // Nor may the first line's indent be a share of the width or of the
+    // viewport.
+    const uint32_t reads = ctx.ViewportReads;
+    TMeasure indent;
+    Style->GetMeasure(cssprop::TextIndent, indent, &ContentWidth, true, true);
+    if (!indent.IsAuto()) (void)indent.ToPixels();
+    m.WidthFree = ctx.ViewportReads == reads &&
+                  (indent.IsAuto() || (indent.Unit != TMeasureUnit::muPercent && indent.Unit != TMeasureUnit::muVW &&
+                                       indent.Unit != TMeasureUnit::muVH));
+  }
 }
 
 void TElement::RecordVerticalLayout(float Width, float Height, uint64_t SizeFlags, uint32_t Reads, bool Result) {
@@ -134,6 +181,7 @@ void TElement::RecordVerticalLayout(float Width, float Height, uint64_t SizeFlag
   m->BlockWidth = b->Width;
   m->BlockHeight = b->Height;
   m->BlockBaseline = b->Baseline;
+  m->FlowBounds = Flow ? Flow->Bounds : TRectF{};
   m->Result = Result;
 }
 
@@ -161,6 +209,7 @@ bool TElement::RestoreVerticalLayout(bool& Result) {
   b->Width = m.BlockWidth;
   b->Height = m.BlockHeight;
   b->Baseline = m.BlockBaseline;
+  if (Flow) Flow->Bounds = m.FlowBounds;
   Result = m.Result;
   return true;
 }
@@ -283,12 +332,25 @@ bool TElement::ExtendScrollExtentInside(float X, float Y, bool Fixed, bool ClipX
   const TLayoutContext& ctx = GetLayoutContext();
   if (m->InsideEpoch != ctx.LayoutEpoch) {
     m->InsideSteps.clear();
-    TInsideWalk walk(*this, m->InsideSteps);
-    walk.Walk(*this);
     m->InsideEpoch = ctx.LayoutEpoch;
-    m->InsidePlain = walk.Plain;
-    m->InsideRight = walk.Right;
-    m->InsideBottom = walk.Bottom;
+    // An inside of text alone (a table cell's, mostly) reaches nothing.
+    const auto boxless = [this] {
+      for (int32_t i = 0, n = GetCount(); i < n; ++i) {
+        TElement* c = GetChildElement(i);
+        if (c && !c->IsTextNode() && c->GetStyle() && c->GetStyle()->Display != dsNone) return false;
+      }
+      return true;
+    };
+    if (boxless()) {
+      m->InsidePlain = true;
+      m->InsideRight = m->InsideBottom = kNoEdge;
+    } else {
+      TInsideWalk walk(*this, m->InsideSteps);
+      walk.Walk(*this);
+      m->InsidePlain = walk.Plain;
+      m->InsideRight = walk.Right;
+      m->InsideBottom = walk.Bottom;
+    }
   }
   if (!m->InsidePlain) return false;
   TElement* root = Document->DocumentElement();

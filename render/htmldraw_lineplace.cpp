@@ -143,6 +143,7 @@ bool TFlow::CountBlockMetrics(THtLineInfo& Line, THtLineBlock* B, TLineMetrics& 
 void TFlow::ResolveBidi(THtLineBlock* F, THtLineBlock* L) {
   const uint8_t base = Owner && Owner->GetStyle() && Owner->GetStyle()->Direction == TCSSDirection::cdRTL ? 3 : 0;
   uint8_t c = base;
+  ChainEdited = true;
   for (THtLineBlock* b = F; b; b = b->Next) {
     const uint8_t k = uint8_t(b->RunKind);
     if (k == 0 || k == 3) {
@@ -187,6 +188,7 @@ void TFlow::Justify(THtLineBlock* F, THtLineBlock* L, float StartX, int32_t A) {
   if (LineIndex == 0) room -= float(TextIndent);
   const float factor = s > 0 ? (s + room) / s : 1;
   if (!end) return;
+  if (factor != 1) ChainEdited = true;
   for (THtLineBlock* b = F;; b = b->Next) {
     if ((b->Flags & lbWhiteSpace) && !(b->Flags & (lbOutOfFlow | lbSkipped))) b->Width *= factor;
     if (b == end) break;

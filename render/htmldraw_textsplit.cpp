@@ -34,6 +34,7 @@ THtLineBlock* TTextElement::AddTailBlock(THtLineBlock* C, int32_t At, float Head
   C->SetNext(nb);
   nb->SetNext(after);
   nb->Flow = C->Flow;
+  if (C->Flow) C->Flow->ChainEdited = true;
   return nb;
 }
 

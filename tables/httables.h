@@ -410,6 +410,7 @@ class TTableCell : public TElement {
   uint32_t GetDefaultBorderColor() override;
   bool IsShrinkToFit() override;
   int32_t GetTextLength() override { return 1; }
+  bool KeepsLayoutAsCell() const override { return true; }
   void PaintBackground(const TPaintContext& P) override;
   void PaintBorders(const TPaintContext& P) override;
 

@@ -48,6 +48,39 @@ std::string GeneratedTable(int64_t Rows) {
   return html + "</tbody></table></body></html>";
 }
 
+// Rows x 20 cells of mixed content: numbers, words, sentences that wrap,
+// links, bold and code, a line break, a block, and a cell spanning two
+// columns every third row; wider than the page, so the columns share the
+// width and cells wrap.
+std::string MixedTable(int64_t Rows) {
+  std::string html = "<html><head><style>body{font:13px 'Liberation Sans'}td,th{border:1px solid #ddd;padding:2px 4px}"
+                     "code{font-family:'Liberation Mono'}</style></head><body><table><thead><tr>";
+  for (int c = 0; c < 20; ++c) html += "<th>Column " + std::to_string(c) + "</th>";
+  html += "</tr></thead><tbody>";
+  for (int64_t i = 0; i < Rows; ++i) {
+    const std::string n = std::to_string(i);
+    html += "<tr>";
+    for (int c = 0; c < 20; ++c) {
+      switch ((i + c) % 9) {
+        case 0: html += "<td>" + std::to_string(i * 31 + c) + "</td>"; break;
+        case 1: html += "<td><a href='#r" + n + "'>entry " + n + "</a></td>"; break;
+        case 2: html += "<td>a longer sentence of several words that has to wrap in " + n + "</td>"; break;
+        case 3: html += "<td><b>bold</b> and plain</td>"; break;
+        case 4: html += "<td><code>f(" + n + ")</code></td>"; break;
+        case 5: html += "<td>first<br>second</td>"; break;
+        case 6: html += "<td><div>block " + n + "</div></td>"; break;
+        default: html += "<td>x" + std::to_string(c) + "</td>"; break;
+      }
+      if (c == 10 && i % 3 == 0) {
+        html += "<td colspan=2>spanning two columns " + n + "</td>";
+        ++c;
+      }
+    }
+    html += "</tr>";
+  }
+  return html + "</tbody></table></body></html>";
+}
+
 // The benchmark page's tables, one after the other, with the page's head.
 const std::string& PageTables() {
   static const std::string page = [] {
@@ -168,8 +201,9 @@ BENCHMARK(BM_Table8Columns_LitehtmlParseStyleLayout)->Arg(10000)->Unit(benchmark
 // the thread's processor clock, so that both see the same machine load.
 // Argument: 0 the 10,000-row table laid out again (at 799 and 800 px in
 // turns), 1 the page's tables likewise, 2 the 10,000-row table parsed,
-// styled and laid out. Counters: each one's milliseconds per layout and
-// the ratio (the engine's speed over litehtml's).
+// styled and laid out, 3 a table of 3,000 rows x 20 columns of mixed
+// content (MixedTable) laid out again. Counters: each one's milliseconds
+// per layout and the ratio (the engine's speed over litehtml's).
 double ThreadSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -179,7 +213,7 @@ double ThreadSeconds() {
 void BM_TablesPaired(benchmark::State& state) {
   EnsureEngine();
   const int64_t kind = state.range(0);
-  const std::string html = kind == 1 ? PageTables() : GeneratedTable(10000);
+  const std::string html = kind == 1 ? PageTables() : kind == 3 ? MixedTable(3000) : GeneratedTable(10000);
   litehtml::context context;
   context.load_master_stylesheet(MasterSheet().c_str());
   htbench::TQtContainer container;
@@ -217,13 +251,13 @@ void BM_TablesPaired(benchmark::State& state) {
     ours += t1 - t0;
     theirs += t2 - t1;
   }
-  const char* names[] = {"10000x8 layout", "page tables layout", "10000x8 parse+style+layout"};
+  const char* names[] = {"10000x8 layout", "page tables layout", "10000x8 parse+style+layout", "3000x20 mixed layout"};
   state.SetLabel(names[kind]);
   state.counters["engine_ms"] = ours * 1e3 / double(state.iterations());
   state.counters["peer_ms"] = theirs * 1e3 / double(state.iterations());
   state.counters["ratio"] = theirs / ours;
 }
-BENCHMARK(BM_TablesPaired)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TablesPaired)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 #endif
 

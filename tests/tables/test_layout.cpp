@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/htcanvas_fonts.h"
 #include "tests/document/document_test_util.h"
 #include "tests/render/text/border_box.h"
 #include "tests/tables/table_test_util.h"
@@ -23,6 +24,37 @@ std::string Block(int Width, int Height) {
 }
 
 float Height(const TRectF& R) { return R.Bottom - R.Top; }
+
+// Text 8 px a character, lines 16 px high, so that words take room.
+class TFixedFonts : public THtFontCollection {
+ public:
+  using THtFontCollection::THtFontCollection;
+  THtFont& GetFont(WStringView Name, uint8_t Style, float SizePx, std::span<const WString> Features = {}) override {
+    THtFont& f = THtFontCollection::GetFont(Name, Style, SizePx, Features);
+    f.SpaceWidth = 8, f.AverageCharWidth = 8, f.Ascent = 13, f.Descent = 3, f.LineHeight = 16;
+    return f;
+  }
+};
+
+class TFixedCanvasClass : public THtCanvasClass {
+ public:
+  TFixedCanvasClass() : THtCanvasClass("TTableFixedCanvas", &THtCanvasClass::Base()) {}
+  std::unique_ptr<THtFontCollection> CreateFontCollection() const override {
+    return std::make_unique<TFixedFonts>(*this, 0);
+  }
+  THtInstalledFonts& InstalledFonts() const override { return Fonts; }
+  float TextWidth(WStringView Text, THtFont&, const THtTextStyle&, float Scale, int32_t Start = 1,
+                  int32_t Count = -1) const override {
+    return 8.0f * float(HtTextPart(Text, Start, Count).size()) * Scale;
+  }
+  static const TFixedCanvasClass& Get() {
+    static const TFixedCanvasClass cls;
+    return cls;
+  }
+
+ private:
+  mutable THtInstalledFonts Fonts;
+};
 
 // A declared width of exactly 0 counts as no width: the table takes the
 // width its content prefers, not the narrowest it could be.
@@ -262,6 +294,108 @@ TEST_F(TableLayout, RelayoutAtANewWidthMatchesAFreshLayout) {
                  "padding:5px");
   Load(edited, 900);
   expectSame(after, seen());
+}
+
+// Cells whose inside is text and inline boxes alone keep the chain of
+// their line blocks through relayouts after a change of the viewport, and
+// their lines too while their width stays; what every cell then holds (its
+// box, its blocks, its lines' bounds) is what a fresh layout at that width
+// gives, also where the lines break anew and line breaking cut or
+// stretched blocks of the kept chain at the width before.
+TEST_F(TableLayout, CellsKeepTheirInsideThroughRelayouts) {
+  const std::string words = "words that wrap at the narrow width and stay on one line when the page is wide";
+  const std::string html =
+      std::string(kLayoutStyle) +
+      "<table id=t><tr><td id=k style='width:60px'>kept</td><td id=a>" + words + "</td><td id=b>some <b>bold</b> and <i>italic <u>nested</u></i> " + words +
+      "</td></tr><tr><td id=c style='text-align:justify'>" + words + " " + words + "</td><td id=e><div>a block inside"
+      "</div></td><td id=f style='vertical-align:bottom;padding:2px;word-break:break-all'>" + words + "</td></tr></table>"
+      "<table id=u><tr><td id=g>short</td><td id=h>x <b>y</b></td><td id=i style='padding:1%'>z</td></tr></table>"
+      "<table><tr><td id=d style='text-indent:10%'>" + words + "</td></tr></table>";
+  // (An indent in percent is left out of the comparison: in a cell whose
+  // width follows its content it is a share of the width the pass before
+  // left, relayout or not.)
+  const char* const ids[] = {"k", "a", "b", "c", "e", "f", "g", "h", "i"};
+  struct TBlock {
+    float X, Y, Width, Height;
+    int32_t Start, Len;
+  };
+  struct TSeen {
+    TRectF Box, Bounds;
+    float Offset;
+    int32_t Lines;
+    std::vector<TBlock> Blocks;
+  };
+  const auto seen = [&] {
+    std::vector<TSeen> out;
+    for (const char* id : ids) {
+      TElement* e = ById(id);
+      TFlow* f = e->GetFlow();
+      TSeen s{Box(id), f->Bounds, e->VertContentOffset, f->GetLineCount(), {}};
+      for (THtLineBlock* b = f->FirstBlock; b; b = b->Next) s.Blocks.push_back({b->X, b->Y, b->Width, b->Height, b->Start, b->Len});
+      out.push_back(std::move(s));
+    }
+    return out;
+  };
+  const auto expectSame = [&](const std::vector<TSeen>& A, const std::vector<TSeen>& B) {
+    for (size_t i = 0; i < std::size(ids); ++i) {
+      SCOPED_TRACE(ids[i]);
+      const TSeen &x = A[i], &y = B[i];
+      EXPECT_EQ(x.Box.Left, y.Box.Left);
+      EXPECT_EQ(x.Box.Top, y.Box.Top);
+      EXPECT_EQ(x.Box.Right, y.Box.Right);
+      EXPECT_EQ(x.Box.Bottom, y.Box.Bottom);
+      EXPECT_EQ(x.Bounds.Right, y.Bounds.Right);
+      EXPECT_EQ(x.Bounds.Bottom, y.Bounds.Bottom);
+      EXPECT_EQ(x.Offset, y.Offset);
+      EXPECT_EQ(x.Lines, y.Lines);
+      ASSERT_EQ(x.Blocks.size(), y.Blocks.size());
+      for (size_t k = 0; k < x.Blocks.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(x.Blocks[k].X, y.Blocks[k].X);
+        EXPECT_EQ(x.Blocks[k].Y, y.Blocks[k].Y);
+        EXPECT_EQ(x.Blocks[k].Width, y.Blocks[k].Width);
+        EXPECT_EQ(x.Blocks[k].Height, y.Blocks[k].Height);
+        EXPECT_EQ(x.Blocks[k].Start, y.Blocks[k].Start);
+        EXPECT_EQ(x.Blocks[k].Len, y.Blocks[k].Len);
+      }
+    }
+  };
+  const auto load = [&](int Width) {
+    Doc = std::make_unique<THtDocument>(&TFixedCanvasClass::Get(), true);
+    Doc->Parse(Utf8ToWide(html));
+    Doc->UpdateStyles();
+    Doc->LayoutSize(Width, 600);
+  };
+  const int widths[] = {1600, 300, 700};
+  std::vector<std::vector<TSeen>> fresh;
+  for (int w : widths) {
+    load(w);
+    fresh.push_back(seen());
+  }
+  ASSERT_NE(fresh[0][1].Lines, fresh[1][1].Lines) << "the text wraps at the narrow width only";
+  ASSERT_NE(Height(fresh[0][0].Box), Height(fresh[1][0].Box)) << "the first column keeps its width, not its height";
+  load(widths[0]);
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t k = 0; k < std::size(widths); ++k) {
+      SCOPED_TRACE(widths[k]);
+      Doc->LayoutSize(widths[k], 600);
+      expectSame(seen(), fresh[k]);
+    }
+  // The second table is as wide at every width, as is the first one's
+  // first column: their cells of text and inline boxes kept their layout
+  // (the first one in a row that grew and shrank around it); a block inside
+  // a cell, an indent or a padding in percent are laid out anew.
+  const auto kept = [&](const char* Id) {
+    TElement* e = ById(Id);
+    return e->LayoutMemo && e->LayoutMemo->KeptPass == Doc->LayoutContext.LayoutPass;
+  };
+  Doc->LayoutSize(widths[0], 600);
+  EXPECT_TRUE(kept("k"));
+  EXPECT_TRUE(kept("g"));
+  EXPECT_TRUE(kept("h"));
+  EXPECT_FALSE(kept("e"));
+  EXPECT_FALSE(kept("d"));
+  EXPECT_FALSE(kept("i"));
 }
 
 TEST_F(TableLayout, NestedTablesSizeFromTheirCells) {
