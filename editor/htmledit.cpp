@@ -178,7 +178,12 @@ void THtmlEditorCore::RepaintChanges() {
 }
 
 void THtmlEditorCore::EndEditRepaint() noexcept {
-  if (!RepaintWanted) return;
+  // Rows laid out by an edit that repainted by itself are not asked for
+  // again by a later request outside any edit (that repaints everything).
+  if (!RepaintWanted) {
+    EditRepaint = {};
+    return;
+  }
   // The end of an edit runs in a destructor: a failure to work out the
   // area asks for the whole view.
   try {
