@@ -57,11 +57,18 @@ void TTextOffsetIndex::Build() {
 
 bool TTextOffsetIndex::Repair() {
   // The elements between the unchanged neighbours, as they are now.
-  std::vector<TEntry> fresh;
-  TElement* e = Region.Before ? Region.Before->NextElement() : Doc->DocumentElement();
-  for (; e && e != Region.After; e = e->NextElement()) fresh.push_back(EntryOf(e));
-  Walked += uint64_t(fresh.size());
+  TElement* const from = Region.Before ? Region.Before->NextElement() : Doc->DocumentElement();
+  size_t count = 0;
+  TElement* e = from;
+  for (; e && e != Region.After; e = e->NextElement()) ++count;
+  Walked += uint64_t(count);
   if (e != Region.After) return false;  // the edit reached beyond its description
+  // A change larger than the rest of the index (a large paste) is built
+  // anew: a copy of its entries beside the blocks would double the index.
+  if (count > kBlock && count > size_t(Size)) return false;
+  std::vector<TEntry> fresh;
+  fresh.reserve(count);
+  for (e = from; e != Region.After; e = e->NextElement()) fresh.push_back(EntryOf(e));
   ++Repairs;
   Splice(Region.BeforeAt + 1, Region.AfterAt, fresh);
   Region.AfterAt = Region.BeforeAt + 1 + int32_t(fresh.size());

@@ -400,8 +400,12 @@ TEST_F(DocumentLayout, RightToLeftParagraphsStartAtTheRightEdge) {
     auto* text = TElement::From(p->GetChild(0));
     ASSERT_TRUE(text && !text->LineBlocks.empty());
     const float x = text->LineBlocks.GetItem(0)->X;
-    if (c.Align == THAlign::thRight) EXPECT_GT(x, 700);
-    if (c.Align == THAlign::thLeft) EXPECT_LT(x, 100);
+    if (c.Align == THAlign::thRight) {
+      EXPECT_GT(x, 700);
+    }
+    if (c.Align == THAlign::thLeft) {
+      EXPECT_LT(x, 100);
+    }
   }
 }
 

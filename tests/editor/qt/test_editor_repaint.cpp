@@ -204,8 +204,12 @@ TEST_P(EditorRepaint, ShortcutEditsRepaintFromTheirParagraphDown) {
     // At 100 % the edits lay out their blocks alone; at another zoom the
     // document may be laid out whole (and repainted whole) first.
     const bool local = Editor->Core().GetWholeLayoutCount() == whole;
-    if (c.Local && GetParam() == 100) EXPECT_TRUE(local);
-    if (c.Local && local) EXPECT_FALSE(painted.intersects(above)) << "painted from " << painted.boundingRect().y();
+    if (c.Local && GetParam() == 100) {
+      EXPECT_TRUE(local);
+    }
+    if (c.Local && local) {
+      EXPECT_FALSE(painted.intersects(above)) << "painted from " << painted.boundingRect().y();
+    }
     ExpectSamePicture(Screen(), FullPaint(), "editor_shortcut_" + std::to_string(GetParam()) + ".png", 0);
   }
 }
