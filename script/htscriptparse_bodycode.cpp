@@ -542,21 +542,24 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells, int32_t Cou
           ++P.Steps;
           P.StatementStarted = true;
           int32_t n = 0;
-          TScriptValue v;
-          const int32_t kind = op.Expr->EvaluateInFrame(Cells, Count, n, v);
-          TExVariable& c = Cells[op.Slot];
-          if (kind != 0 && (c.VarType == 0 || c.VarType == (kind == 1 ? varInteger : varBoolean))) {
-            // What the statement does with a number for a local of its
-            // kind.
-            if (P.Terminated) return HtFlowNormal;
-            P.StepCheck();
-            if (kind == 1)
-              c.Value.SetInteger(n);
-            else
-              c.Value.SetBoolean(n != 0);
-          } else {
-            if (kind == 0) ++op.Misses;
-            static_cast<TAssignStatement*>(op.Stmt)->Store(kind, n, v);
+          {
+            // The value ends here: a computed jump may not leave its scope.
+            TScriptValue v;
+            const int32_t kind = op.Expr->EvaluateInFrame(Cells, Count, n, v);
+            TExVariable& c = Cells[op.Slot];
+            if (kind != 0 && (c.VarType == 0 || c.VarType == (kind == 1 ? varInteger : varBoolean))) {
+              // What the statement does with a number for a local of its
+              // kind.
+              if (P.Terminated) return HtFlowNormal;
+              P.StepCheck();
+              if (kind == 1)
+                c.Value.SetInteger(n);
+              else
+                c.Value.SetBoolean(n != 0);
+            } else {
+              if (kind == 0) ++op.Misses;
+              static_cast<TAssignStatement*>(op.Stmt)->Store(kind, n, v);
+            }
           }
           ++pc;
           HT_BODY_REFRESH();
