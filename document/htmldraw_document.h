@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/htutils_charset.h"
+#include "base/htutils_rowband.h"
 #include "canvas/htcanvas_contract.h"
 #include "css/htmlani.h"
 #include "css/htmlani_thread.h"
@@ -545,16 +546,7 @@ class THtDocument : public THtDocumentBase, public TElement {
   // below them when what follows moved (Bottom is then infinite). Other
   // layouts leave it as it is: whoever clears it before a layout takes an
   // unset band for "unknown".
-  struct TLayoutBand {
-    float Top = 0, Bottom = 0;
-    bool Set = false;
-    void Add(float T, float B) {
-      Top = Set ? std::min(Top, T) : T;
-      Bottom = Set ? std::max(Bottom, B) : B;
-      Set = true;
-    }
-  };
-  TLayoutBand LocalLayoutBand;
+  TRowBand LocalLayoutBand;
   // After a local layout that restyled and laid out Subtree alone and ran
   // its post-layout step: the paint caches of the rest of the tree stay,
   // those of Subtree and of its ancestors are renewed by the next pass.

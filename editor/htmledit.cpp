@@ -121,9 +121,9 @@ void THtmlEditorCore::RelayoutDocument() {
     ++LocalLayoutCount;
     // The rows it changed are repainted; a layout that does not tell them
     // repaints the whole view.
-    const THtDocument::TLayoutBand& band = Document->LocalLayoutBand;
+    const TRowBand& band = Document->LocalLayoutBand;
     if (band.Set)
-      EditRepaint.Add(band.Top, band.Bottom);
+      EditRepaint.Rows.Add(band.Top, band.Bottom);
     else
       EditRepaint.Whole = true;
     return;
@@ -199,20 +199,20 @@ void THtmlEditorCore::FlushEditRepaint() {
   if (!Document) return;
   TEditRepaint r = changed;
   if (SelectionUnknown) r.Whole = true;
-  if (SelectionRows) r.Add(SelectionTop, SelectionBottom);
+  if (SelectionRows) r.Rows.Add(SelectionTop, SelectionBottom);
   NoteSelectionRows();
   if (SelectionUnknown) r.Whole = true;
-  if (SelectionRows) r.Add(SelectionTop, SelectionBottom);
+  if (SelectionRows) r.Rows.Add(SelectionTop, SelectionBottom);
   // Only what local layouts changed is known area by area; a whole layout,
   // one left for the paint pass, or none at all repaints everything.
-  if (!changed.Rows || r.Whole || Document->NeedRelayout || Document->NeedRestyle) {
+  if (!changed.Rows.Set || r.Whole || Document->NeedRelayout || Document->NeedRestyle) {
     Host.Invalidate();
     return;
   }
   // The document's own repaint request is met by the rows asked for.
   Document->NeedRepaint = false;
   constexpr float kFar = 1e7f;
-  Host.InvalidateRect(DocumentToDeviceRect({-kFar, r.Top, kFar, r.Bottom}));
+  Host.InvalidateRect(DocumentToDeviceRect({-kFar, r.Rows.Top, kFar, r.Rows.Bottom}));
 }
 
 TRect THtmlEditorCore::DocumentToDeviceRect(const TRectF& R) const {

@@ -23,6 +23,7 @@
 
 #include "base/htutils_base.h"
 #include "base/htutils_geometry.h"
+#include "base/htutils_rowband.h"
 #include "editor/htmledit_format.h"
 #include "editor/htmledit_host.h"
 #include "editor/htmledit_keys.h"
@@ -931,14 +932,8 @@ class THtmlEditorCore {
   // covered when it began, and whether anything else (a whole layout) asks
   // for the whole view.
   struct TEditRepaint {
-    float Top = 0, Bottom = 0;
-    bool Rows = false;
+    TRowBand Rows;
     bool Whole = false;
-    void Add(float T, float B) {
-      Top = Rows ? std::min(Top, T) : T;
-      Bottom = Rows ? std::max(Bottom, B) : B;
-      Rows = true;
-    }
   };
   TEditRepaint EditRepaint;
   bool RepaintWanted = false;  // RepaintChanges was called within the edit

@@ -19,6 +19,7 @@
 #include "editor/htmledit.h"
 #include "render/htmldraw_text.h"
 #include "tables/httables.h"
+#include "tests/canvas/fixed_canvas.h"
 
 namespace ht::edittest {
 
@@ -49,36 +50,7 @@ inline void ExpectNoEmptyInlineLeft(const std::string& Before, const std::string
     ADD_FAILURE() << "an edit left an empty inline element (" << now.back() << "):\n" << Html;
 }
 
-// Fonts with the metrics of 8 px characters on 16 px lines.
-class TFixedFonts : public THtFontCollection {
- public:
-  using THtFontCollection::THtFontCollection;
-  THtFont& GetFont(WStringView Name, uint8_t Style, float SizePx, std::span<const WString> Features = {}) override {
-    THtFont& f = THtFontCollection::GetFont(Name, Style, SizePx, Features);
-    f.SpaceWidth = 8, f.AverageCharWidth = 8, f.Ascent = 13, f.Descent = 3, f.LineHeight = 16;
-    return f;
-  }
-};
-
-class TFixedCanvasClass : public THtCanvasClass {
- public:
-  std::unique_ptr<THtFontCollection> CreateFontCollection() const override {
-    return std::make_unique<TFixedFonts>(*this, 0);
-  }
-  TFixedCanvasClass() : THtCanvasClass("TFixedCanvas", &THtCanvasClass::Base()) {}
-  THtInstalledFonts& InstalledFonts() const override { return Fonts; }
-  float TextWidth(WStringView Text, THtFont&, const THtTextStyle&, float Scale, int32_t Start = 1,
-                  int32_t Count = -1) const override {
-    return 8.0f * float(HtTextPart(Text, Start, Count).size()) * Scale;
-  }
-  static const TFixedCanvasClass& Get() {
-    static const TFixedCanvasClass cls;
-    return cls;
-  }
-
- private:
-  mutable THtInstalledFonts Fonts;
-};
+using fixedtext::TFixedCanvasClass;
 
 // The control: focus, shift state and scrolling of the document.
 class TTestHost : public IHtEditorHost {

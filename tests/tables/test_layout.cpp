@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "canvas/htcanvas_fonts.h"
+#include "tests/canvas/fixed_canvas.h"
 #include "tests/document/document_test_util.h"
 #include "tests/render/text/border_box.h"
 #include "tests/tables/table_test_util.h"
@@ -26,35 +27,7 @@ std::string Block(int Width, int Height) {
 float Height(const TRectF& R) { return R.Bottom - R.Top; }
 
 // Text 8 px a character, lines 16 px high, so that words take room.
-class TFixedFonts : public THtFontCollection {
- public:
-  using THtFontCollection::THtFontCollection;
-  THtFont& GetFont(WStringView Name, uint8_t Style, float SizePx, std::span<const WString> Features = {}) override {
-    THtFont& f = THtFontCollection::GetFont(Name, Style, SizePx, Features);
-    f.SpaceWidth = 8, f.AverageCharWidth = 8, f.Ascent = 13, f.Descent = 3, f.LineHeight = 16;
-    return f;
-  }
-};
-
-class TFixedCanvasClass : public THtCanvasClass {
- public:
-  TFixedCanvasClass() : THtCanvasClass("TTableFixedCanvas", &THtCanvasClass::Base()) {}
-  std::unique_ptr<THtFontCollection> CreateFontCollection() const override {
-    return std::make_unique<TFixedFonts>(*this, 0);
-  }
-  THtInstalledFonts& InstalledFonts() const override { return Fonts; }
-  float TextWidth(WStringView Text, THtFont&, const THtTextStyle&, float Scale, int32_t Start = 1,
-                  int32_t Count = -1) const override {
-    return 8.0f * float(HtTextPart(Text, Start, Count).size()) * Scale;
-  }
-  static const TFixedCanvasClass& Get() {
-    static const TFixedCanvasClass cls;
-    return cls;
-  }
-
- private:
-  mutable THtInstalledFonts Fonts;
-};
+using fixedtext::TFixedCanvasClass;
 
 // A declared width of exactly 0 counts as no width: the table takes the
 // width its content prefers, not the narrowest it could be.
