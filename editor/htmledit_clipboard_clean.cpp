@@ -16,6 +16,7 @@
 #include "canvas/htcanvas_images.h"
 #include "document/htmldraw_document.h"
 #include "editor/htmledit.h"
+#include "editor/htmledit_fragment.h"
 #include "markup/htmlpars_entities.h"
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_nodelist.h"
@@ -168,6 +169,76 @@ void JoinPastedTexts(THtNode* N) {
   for (int32_t i = 0; i < N->GetCount(); ++i) JoinPastedTexts(N->GetChild(i));
 }
 
+// White space as CSS collapses it, and nothing else (a text of it alone).
+bool IsCollapsibleBlank(WStringView S) {
+  return !S.empty() && std::all_of(S.begin(), S.end(), [](char16_t C) {
+    return C == u' ' || C == u'\t' || C == u'\n' || C == u'\r' || C == u'\f';
+  });
+}
+
+char16_t AsciiLowerChar(char16_t C) { return C >= u'A' && C <= u'Z' ? char16_t(C + 32) : C; }
+
+// Whether a declaration text names the white-space property (ASCII case
+// ignored).
+bool NamesWhiteSpace(WStringView Text) {
+  static constexpr WStringView kName = u"white-space";
+  if (Text.size() < kName.size()) return false;
+  for (size_t p = 0; p + kName.size() <= Text.size(); ++p) {
+    size_t k = 0;
+    while (k < kName.size() && AsciiLowerChar(Text[p + k]) == kName[k]) ++k;
+    if (k == kName.size()) return true;
+  }
+  return false;
+}
+
+// An element whose content keeps its white space: a tag of preformatted
+// text, or a style attribute that sets white-space.
+bool KeepsPastedSpaces(const THtNode* N) {
+  static constexpr std::array<WStringView, 5> kTags = {u"pre", u"textarea", u"listing", u"xmp", u"plaintext"};
+  if (std::find(kTags.begin(), kTags.end(), WStringView(N->Tag)) != kTags.end()) return true;
+  return N->Attributes && NamesWhiteSpace(N->GetAttribute(u"style"));
+}
+
+bool IsPastedBlock(const THtNode* N) { return !IsPastedText(N) && THtmlAnalyzer::IsBlockTag(N->Tag); }
+
+// Child Index of N is white space alone between blocks: each neighbour is a
+// block or the start or end of N (not both).
+bool IsBlankBetweenBlocks(THtNode* N, int32_t Index) {
+  THtNode* text = N->GetChild(Index);
+  if (!IsPastedText(text) || !IsCollapsibleBlank(text->Content)) return false;
+  THtNode* prev = Index > 0 ? N->GetChild(Index - 1) : nullptr;
+  THtNode* next = Index + 1 < N->GetCount() ? N->GetChild(Index + 1) : nullptr;
+  return (prev || next) && (!prev || IsPastedBlock(prev)) && (!next || IsPastedBlock(next));
+}
+
+// Texts of white space alone between blocks under N go (N itself being the
+// fragment's root or a block): where white space collapses they show
+// nothing, and a paste of many paragraphs would keep a text node, and its
+// line block, for each line end between them. Kept where an element keeps
+// its white space, and beside inline content.
+void DropBlanksBetweenBlocks(THtNode* N) {
+  if (KeepsPastedSpaces(N)) return;
+  const int32_t count = N->GetCount();
+  if (WStringView(N->Tag).empty() || THtmlAnalyzer::IsBlockTag(N->Tag)) {
+    std::vector<bool> drop;
+    for (int32_t i = 0; i < count; ++i)
+      if (IsBlankBetweenBlocks(N, i)) {
+        if (drop.empty()) drop.resize(size_t(count));
+        drop[size_t(i)] = true;
+      }
+    if (!drop.empty()) {
+      // One pass over the list: removals one by one would move its tail
+      // each time.
+      THtNodeList* nodes = N->GetNodes();
+      std::vector<std::unique_ptr<THtNode>> children = nodes->ExtractAll();
+      for (size_t i = 0; i < children.size(); ++i)
+        if (!drop[i]) nodes->Add(std::move(children[i]));
+    }
+  }
+  for (int32_t i = 0; i < N->GetCount(); ++i)
+    if (THtNode* child = N->GetChild(i); !IsPastedText(child)) DropBlanksBetweenBlocks(child);
+}
+
 WString SerialisePasted(THtNode* Root) { return AsHtmlNode(Root)->GetInnerHTML(); }
 
 // Whether the markup of Root's children is empty.
@@ -285,6 +356,15 @@ std::unique_ptr<THtNode> THtmlEditorCore::CleanClipboardFragment(WString& HTML, 
     }
   }
   JoinPastedTexts(root.get());
+  // White space between pasted blocks shows nothing unless it is kept: by
+  // the place the blocks go (white-space there or above), or by a pasted
+  // sheet that may set white-space on them.
+  bool keepSpaces = NamesWhiteSpace(styles);
+  for (TElement* e = CaretElement; e && !keepSpaces; e = e->GetParentElement()) {
+    const TBaseElementStyle* s = e->GetStyle();
+    keepSpaces = s && s->WhiteSpace != TWhiteSpace::wsNormal && s->WhiteSpace != TWhiteSpace::wsNowrap;
+  }
+  if (!keepSpaces) DropBlanksBetweenBlocks(root.get());
   if (AsText || OnPrepareClipboardText) {
     HTML = SerialisePasted(root.get());
     root.reset();

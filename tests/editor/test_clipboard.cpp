@@ -139,6 +139,41 @@ TEST_F(PasteTest, PrepareHandlerCanCancel) {
   EXPECT_FALSE(Editor.CanUndo());
 }
 
+// White space alone between pasted blocks shows nothing where white space
+// collapses: it goes, and no text node stays for it (a third of the nodes
+// of a long paste of paragraphs). It stays where white space is kept (a
+// white-space style in the fragment, a pasted sheet that may set one, the
+// place the blocks go) and beside inline content.
+TEST_F(PasteTest, WhiteSpaceBetweenPastedBlocksGoes) {
+  struct TCase {
+    const char* Name;
+    const char* Start;
+    const char* Before;  // the envelope's part before the fragment
+    const char* Fragment;
+    const char* Expected;
+  };
+  const TCase kCases[] = {
+      {"between blocks", "<p>ab|cd</p>", "", "<p>x</p>\r\n<p>y</p>\n<div>\n  <p>z</p>\n</div>\n<p>w</p>",
+       "<p>abx</p><p>y</p><div><p>z</p></div><p>w</p><p>cd</p>"},
+      {"kept by a style and beside inline content", "<p>ab|cd</p>", "",
+       "<p>x</p>\n<div style=\"white-space: pre-line\">\n<p>y</p>\n</div>\n<div><b>b</b> <p>z</p> </div>",
+       "<p>abx</p><div style=\"white-space: pre-line\">\n<p>y</p>\n</div><div><b>b</b> <p>z</p></div><p>cd</p>"},
+      {"kept under a pasted sheet", "<p>ab|cd</p>", "<style>div{white-space:pre}</style>", "<p>x</p>\n<p>y</p>",
+       "<p>abx </p><p>y</p><p>cd</p>"},
+      {"kept where the blocks go", "<div style=\"white-space: pre-wrap\"><p>ab|cd</p></div>", "", "<p>x</p>\n<p>y</p>",
+       "<div style=\"white-space: pre-wrap\"><p>abx\n</p><p>y</p><p>cd</p></div>"},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    Start(c.Start);
+    const std::string before = Body();
+    Host.Html = Envelope(c.Fragment, "", c.Before);
+    Editor.Paste();
+    EXPECT_EQ(Body(), c.Expected);
+    ExpectOneUndoStep(before, c.Expected);
+  }
+}
+
 TEST_F(PasteTest, PlainTextToHtml) {
   struct TCase {
     const char* In;

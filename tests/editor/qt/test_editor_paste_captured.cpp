@@ -117,25 +117,25 @@ TEST_F(CapturedPaste, PastesWhatOtherProgramsCopied) {
       // A whole text document: its local picture stays a link, or is
       // dropped when pictures are embedded (no local file is read).
       {"<p>ab|cd</p>", "writer.html", nullptr, false,
-       "<p>abFirst paragraph with&nbsp;<b>bold</b>, <i>italic</i> and a <a href=\"https://example.org/page\">link</a>.\n</p>"
+       "<p>abFirst paragraph with&nbsp;<b>bold</b>, <i>italic</i> and a <a href=\"https://example.org/page\">link</a>.</p>"
        "<p class=\"note\">Second paragraph &amp; a picture \n"
        "<a href=\"file:///work/main/tests/data/editor_paste/source/images/dot.png\">dot</a>\n\nhere.</p><p>cd</p>"},
       {"<p>ab|cd</p>", "writer.html", nullptr, true,
-       "<p>abFirst paragraph with&nbsp;<b>bold</b>, <i>italic</i> and a <a href=\"https://example.org/page\">link</a>.\n</p>"
+       "<p>abFirst paragraph with&nbsp;<b>bold</b>, <i>italic</i> and a <a href=\"https://example.org/page\">link</a>.</p>"
        "<p class=\"note\">Second paragraph &amp; a picture \n\n\nhere.</p><p>cd</p>"},
       // Spreadsheet cells.
       {"<p>ab|cd</p>", "calc.html", nullptr, false,
        "<p>ab</p><table border=\"0\" cellspacing=\"0\">\n\t<colgroup width=\"54\"></colgroup>\n\t<colgroup width=\"49\"></colgroup>"
-       "\n\t<tbody><tr>\n\t\t<td align=\"left\" height=\"18\">Name</td>\n\t\t<td align=\"left\">Count</td>\n\t</tr><tr>"
-       "\n\t\t<td align=\"left\" height=\"18\">Apples</td>\n\t\t<td align=\"right\" sdnum=\"1033;\" sdval=\"3\">3</td>"
-       "\n\t</tr><tr>\n\t\t<td align=\"left\" height=\"18\">Pears</td>\n\t\t<td align=\"right\" sdnum=\"1033;\" sdval=\"12\">12</td>"
-       "\n\t</tr></tbody>\n\t\n\t\n</table><p>cd</p>"},
+       "\n\t<tbody><tr><td align=\"left\" height=\"18\">Name</td><td align=\"left\">Count</td></tr><tr>"
+       "<td align=\"left\" height=\"18\">Apples</td><td align=\"right\" sdnum=\"1033;\" sdval=\"3\">3</td>"
+       "</tr><tr><td align=\"left\" height=\"18\">Pears</td><td align=\"right\" sdnum=\"1033;\" sdval=\"12\">12</td>"
+       "</tr></tbody></table><p>cd</p>"},
       // A mail message with a quotation: its div of paragraphs splits the
       // paragraph (a paragraph holds no block).
       {"<p>ab|cd</p>", "thunderbird.html", "text/x-moz-url-priv", false,
        "<p>ab</p><div class=\"moz-text-html\" lang=\"x-unicode\"><p>Hello <b>Bob</b>,</p><p>see the "
-       "<a href=\"https://example.org/plan\">plan</a>.</p>\n<blockquote type=\"cite\"><p>Earlier words</p></blockquote>"
-       "<p>Ann</p>\n</div><p>cd</p>"},
+       "<a href=\"https://example.org/plan\">plan</a>.</p><blockquote type=\"cite\"><p>Earlier words</p></blockquote>"
+       "<p>Ann</p></div><p>cd</p>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
