@@ -338,7 +338,7 @@ TEST_F(DocumentLayout, DeepTreesLayOutEachBoxABoundedNumberOfTimes) {
     uint32_t worst = 0, worstFlex = 0;
     for (TElement* e = p.Doc->NextElement(); e; e = e->NextElement()) {
       worst = std::max(worst, e->LayoutPasses);
-      if (e->GetFlow()) worstFlex = std::max(worstFlex, e->GetFlow()->FlexLayouts);
+      if (e->GetFlow()) worstFlex = std::max(worstFlex, e->GetFlow()->FlexLayouts());
     }
     EXPECT_EQ(worst, 1u) << open;
     EXPECT_LE(worstFlex, arrangements) << open;
