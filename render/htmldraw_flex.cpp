@@ -225,9 +225,9 @@ void TElement::RecalcWidth() {
   // The items of a flex container already arranged for this width keep
   // their arrangement (the vertical pass will not arrange them again);
   // for any other width they are sized again and arranged afresh.
-  if (s->Display == dsFlex && Flow && Flow->FlexPlaced >= 0) {
-    if (Flow->FlexResults[size_t(Flow->FlexPlaced)].Width == ContentWidth) return;
-    Flow->FlexPlaced = -1;
+  if (s->Display == dsFlex && Flow && Flow->Flex && Flow->Flex->Placed >= 0) {
+    if (Flow->Flex->Results[size_t(Flow->Flex->Placed)].Width == ContentWidth) return;
+    Flow->Flex->Placed = -1;
   }
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TElement* c = GetChildElement(i);
@@ -264,9 +264,11 @@ bool TFlow::LayoutFlex() {
   // items and styles do not change within one vertical pass.
   const float width = owner->ContentWidth, height = owner->ContentHeight;
   const uint64_t flags = owner->Flags & kFlexInputFlags;
+  if (!Flex) Flex = std::make_unique<TFlexMemo>();
+  TFlexMemo& memo = *Flex;
   int32_t found = -1;
-  for (size_t i = 0; i < FlexResults.size(); ++i) {
-    const TFlexResult& r = FlexResults[i];
+  for (size_t i = 0; i < memo.Results.size(); ++i) {
+    const TFlexResult& r = memo.Results[i];
     if (r.Width == width && r.Height == height && r.Flags == flags) {
       found = int32_t(i);
       break;
@@ -274,8 +276,8 @@ bool TFlow::LayoutFlex() {
   }
   // Measuring needs only the flow's own results; placing needs the items
   // as that arrangement left them.
-  if (found >= 0 && (FlexMeasuring > 0 || found == FlexPlaced)) {
-    const TFlexResult& r = FlexResults[size_t(found)];
+  if (found >= 0 && (FlexMeasuring > 0 || found == memo.Placed)) {
+    const TFlexResult& r = memo.Results[size_t(found)];
     Lines = r.Lines;
     LineIndex = r.LineIndex;
     UsedWidth = r.UsedWidth;
@@ -283,19 +285,27 @@ bool TFlow::LayoutFlex() {
     ContentHeight = r.ContentHeight;
     return true;
   }
-  ++FlexLayouts;
+  ++memo.Layouts;
   const bool result = ArrangeFlex();
-  if (found < 0) {
-    found = int32_t(FlexResults.size());
-    FlexResults.push_back({width, height, flags, {}, 0, 0, 0, 0});
+  // Should the arrangement have made the flow forget its memory, it is
+  // begun anew with this arrangement.
+  if (!Flex) {
+    Flex = std::make_unique<TFlexMemo>();
+    Flex->Layouts = 1;
+    found = -1;
   }
-  TFlexResult& r = FlexResults[size_t(found)];
+  TFlexMemo& kept = *Flex;
+  if (found < 0) {
+    found = int32_t(kept.Results.size());
+    kept.Results.push_back({width, height, flags, {}, 0, 0, 0, 0});
+  }
+  TFlexResult& r = kept.Results[size_t(found)];
   r.Lines = Lines;
   r.LineIndex = LineIndex;
   r.UsedWidth = UsedWidth;
   r.Y = Y;
   r.ContentHeight = ContentHeight;
-  FlexPlaced = FlexMeasuring > 0 ? -1 : found;
+  kept.Placed = FlexMeasuring > 0 ? -1 : found;
   return result;
 }
 

@@ -385,11 +385,11 @@ TVAlign TFlow::OwnerVerticalAlign() {
   TBaseElementStyle* s = Owner->GetStyle();
   TStyleReads& r = StyleReads;
   const TLayoutContext& ctx = Owner->GetLayoutContext();
-  if (KeepsStyleReads(ctx, r.AlignEpoch) && r.AlignStyle == s) return r.VAlign;
-  r.VAlign = s->GetVerticalAlign();
+  if (KeepsStyleReads(ctx, r.AlignEpoch) && r.AlignStyle == s) return ReadVAlign;
+  ReadVAlign = s->GetVerticalAlign();
   r.AlignStyle = s;
   r.AlignEpoch = ctx.LayoutEpoch;
-  return r.VAlign;
+  return ReadVAlign;
 }
 
 TElement* TFlow::FindChildAtX(int32_t Line, float XPos) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/htutils_geometry.h"
@@ -78,6 +79,9 @@ class TFlow {
   TFlow(const TFlow&) = delete;
   TFlow& operator=(const TFlow&) = delete;
 
+  // Every block container with content has a flow, so the fields are
+  // ordered to leave no holes, and what only flex containers keep lies in
+  // a record of its own (Flex).
   std::vector<THtLineInfo> Lines;  // never empty
   float WordWidth = 0;   // the unbreakable run being appended
   float LineWidth = 0;   // the line being appended (maximum-content measure)
@@ -92,6 +96,14 @@ class TFlow {
   // a direction. Breaking the chain again at another width may then not
   // give what a new chain gives. Cleared by Reset.
   bool ChainEdited = false;
+
+ private:
+  // The style bits of the kept strut font and the kept vertical alignment
+  // (TStrutFont, TStyleReads), here where they fill the word.
+  uint8_t StrutBits = 0;
+  TVAlign ReadVAlign{};
+
+ public:
   int32_t LineIndex = 0;
   TElement* Owner = nullptr;  // not owned
   float MaxContentWidth = 0;
@@ -165,18 +177,20 @@ class TFlow {
     int32_t LineIndex = 0, UsedWidth = 0;
     float Y = 0, ContentHeight = 0;
   };
-  std::vector<TFlexResult> FlexResults;
-  // Index into FlexResults of the arrangement the items now hold; -1 when
-  // none does, or when it was made while measuring and may hold items
-  // that were only measured.
-  int32_t FlexPlaced = -1;
-  uint32_t FlexLayouts = 0;  // full arrangements since the last reset
+  struct TFlexMemo {
+    std::vector<TFlexResult> Results;
+    // Index into Results of the arrangement the items now hold; -1 when
+    // none does, or when it was made while measuring and may hold items
+    // that were only measured.
+    int32_t Placed = -1;
+    uint32_t Layouts = 0;  // full arrangements since the last reset
+  };
+  // Made by the first flex arrangement; null for any other flow.
+  std::unique_ptr<TFlexMemo> Flex;
+  // Full arrangements since the last reset.
+  uint32_t FlexLayouts() const { return Flex ? Flex->Layouts : 0; }
   // Forgets the arrangements: the items or their styles may have changed.
-  void ForgetFlexResults() {
-    FlexResults.clear();
-    FlexPlaced = -1;
-    FlexLayouts = 0;
-  }
+  void ForgetFlexResults() { Flex.reset(); }
 
   // ---- Line breaking and placement ----
   // Cuts the chain from StartBlock into lines and places them; true when an
@@ -210,14 +224,16 @@ class TFlow {
   // stay what they were: every line of every pass asks for it, and finding
   // it builds the family's name and asks the canvas for installed fonts.
   const THtFont* StrutFont();
+  // (The style bits are StrutBits.)
   struct TStrutFont {
     const THtFont* Font = nullptr;
-    uint32_t Epoch = 0;
     const void* Style = nullptr;
     const TCSSValue* Family = nullptr;
-    WString FamilyTokens;  // the declaration's token types and texts
+    // The declaration's token types and texts, hashed (64 bits: no two
+    // declarations a page holds meet in it).
+    uint64_t FamilyTokens = 0;
+    uint32_t Epoch = 0;
     float Size = 0;
-    uint8_t Bits = 0;
   };
   TStrutFont Strut;
 
@@ -232,14 +248,14 @@ class TFlow {
   TVAlign OwnerVerticalAlign();
 
  private:
+  // (The alignment read is ReadVAlign.)
   struct TStyleReads {
-    uint32_t MetricsEpoch = 0, AlignEpoch = 0;  // 0: nothing kept
     const void* MetricsStyle = nullptr;
     const void* AlignStyle = nullptr;
+    uint32_t MetricsEpoch = 0, AlignEpoch = 0;  // 0: nothing kept
     float MarginLeft = 0, MarginRight = 0;
     float PaddingTop = 0, PaddingRight = 0, PaddingBottom = 0, PaddingLeft = 0;
     float BorderTop = 0, BorderRight = 0, BorderBottom = 0, BorderLeft = 0;
-    TVAlign VAlign{};
   };
   TStyleReads StyleReads;
   bool PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* Box, int32_t Available);
@@ -256,5 +272,8 @@ class TFlow {
   void Link(THtLineBlock* Block);
   void Drop(THtLineBlock* Block);
 };
+// One per block container with content: 280 bytes on 64-bit targets (344
+// while the flex memory lay in every flow and the fields left holes).
+static_assert(sizeof(void*) != 8 || sizeof(TFlow) <= 280, "flow record grew");
 
 }  // namespace ht

@@ -323,11 +323,12 @@ bool TFlow::BreakLines() {
   }
   // Widths an earlier run stretched (justification) or hung are undone.
   const bool justify = os && os->GetTextAlignment() == THAlign::thJustify;
-  size_t blocks = 0;
+  size_t blocks = 0, boxes = 0;
   bool joined = false;
   for (THtLineBlock* b = StartBlock; b; b = b->Next) {
     ++blocks;
     if (b->Flags & lbWords) joined = true;
+    if (IsInFlowBlockLevel(b) && !(b->Flags & lbSkipped)) ++boxes;
     if (b->Width < 0) b->Width = -b->Width;
     if (b->Flags & lbSpaceHangs) {
       b->Flags &= ~lbSpaceHangs;
@@ -350,6 +351,10 @@ bool TFlow::BreakLines() {
   // A block of several words may make several lines: the blocks bound
   // nothing then.
   ReserveLines(wraps, float(k.Available), k.Columns, k.WritingMode, joined ? SIZE_MAX : blocks);
+  // Every block-level box in flow holds a line of its own: a body of many
+  // thousand paragraphs gets its list at its size, not doubled into up to
+  // twice that by its last growth.
+  if (boxes > 1 && Lines.capacity() < size_t(LineIndex) + boxes + 1) Lines.reserve(size_t(LineIndex) + boxes + 1);
   const bool tabsOn = TabStops || (os && os->Present.test(cssprop::TabInterval));
   THtLineBlock* lineStart = cur;
   THtLineBlock* breakCand = nullptr;

@@ -199,23 +199,21 @@ namespace {
 
 // Each token of a declaration as its type and its text, so that a
 // declaration can be told from another at the same address.
-void AppendTokenKey(WString& Key, const TCSSToken& T) {
-  Key += WChar(uint16_t(T.TokenType) + 1);
-  Key += T.Text.View();
-  Key += WChar(0);
-}
-
-bool SameTokens(const TCSSValue* Decl, const WString& Key) {
-  if (!Decl) return Key.empty();
-  size_t at = 0;
+// The token types and texts of a declaration, hashed (FNV-1a over each
+// token's type, its text and a separator); 0 for none.
+uint64_t TokensHash(const TCSSValue* Decl) {
+  if (!Decl) return 0;
+  uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](uint32_t Unit) {
+    h ^= Unit;
+    h *= 1099511628211ull;
+  };
   for (const TCSSToken& t : Decl->Tokens) {
-    const WStringView text = t.Text.View();
-    if (at + text.size() + 2 > Key.size() || Key[at] != WChar(uint16_t(t.TokenType) + 1) ||
-        WStringView(Key).substr(at + 1, text.size()) != text || Key[at + 1 + text.size()] != WChar(0))
-      return false;
-    at += text.size() + 2;
+    mix(uint32_t(t.TokenType) + 1);
+    for (const WChar c : t.Text.View()) mix(uint32_t(c));
+    mix(0x10000);
   }
-  return at == Key.size();
+  return h;
 }
 
 }  // namespace
@@ -226,18 +224,17 @@ const THtFont* TFlow::StrutFont() {
   const uint32_t epoch = Owner->GetLayoutContext().LayoutEpoch;
   const TCSSValue* family = s->FindValueInherited(cssprop::FontFamily, true);
   const uint8_t bits = s->GetFontStylesWithoutLines();
+  const uint64_t tokens = TokensHash(family);
   if (Strut.Font && Strut.Epoch == epoch && Strut.Style == s && Strut.Family == family && Strut.Size == s->FontSize &&
-      Strut.Bits == bits && SameTokens(family, Strut.FamilyTokens))
+      StrutBits == bits && Strut.FamilyTokens == tokens)
     return Strut.Font;
   Strut.Font = ElementFont(Owner);
   Strut.Epoch = epoch;
   Strut.Style = s;
   Strut.Family = family;
-  Strut.FamilyTokens.clear();
-  if (family)
-    for (const TCSSToken& t : family->Tokens) AppendTokenKey(Strut.FamilyTokens, t);
+  Strut.FamilyTokens = tokens;
   Strut.Size = s->FontSize;
-  Strut.Bits = bits;
+  StrutBits = bits;
   return Strut.Font;
 }
 

@@ -338,11 +338,27 @@ TEST_F(DocumentLayout, DeepTreesLayOutEachBoxABoundedNumberOfTimes) {
     uint32_t worst = 0, worstFlex = 0;
     for (TElement* e = p.Doc->NextElement(); e; e = e->NextElement()) {
       worst = std::max(worst, e->LayoutPasses);
-      if (e->GetFlow()) worstFlex = std::max(worstFlex, e->GetFlow()->FlexLayouts);
+      if (e->GetFlow()) worstFlex = std::max(worstFlex, e->GetFlow()->FlexLayouts());
     }
     EXPECT_EQ(worst, 1u) << open;
     EXPECT_LE(worstFlex, arrangements) << open;
   }
+}
+
+// A body of many paragraphs (as a large paste makes) keeps one line record
+// per paragraph, its list not grown into up to twice its size; the flows
+// of blocks that are no flex containers keep no flex memory.
+TEST_F(DocumentLayout, ABodyOfManyBlocksKeepsItsLinesAtTheirCount) {
+  std::string html = "<body>";
+  for (int i = 0; i < 1100; ++i) html += "<p>A few words of a paragraph</p>\n";
+  auto p = LayOutPage(html);
+  ASSERT_NE(p.Doc->Body, nullptr);
+  const TFlow* f = p.Doc->Body->GetFlow();
+  ASSERT_NE(f, nullptr);
+  EXPECT_GE(f->GetLineCount(), 1100);
+  EXPECT_LE(f->Lines.capacity(), size_t(f->GetLineCount()) + 2);
+  for (TElement* e = p.Doc->NextElement(); e; e = e->NextElement())
+    if (e->GetFlow()) EXPECT_EQ(e->GetFlow()->Flex, nullptr) << WideToUtf8(e->Tag);
 }
 
 // Every html5lib document and the benchmark page lay out at 800 px
