@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <span>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -538,7 +539,13 @@ class THtDocument : public THtDocumentBase, public TElement {
   // move may not be what a whole layout gives: the caller lays it out.
   // LinesMoved: the lines after Block in its containing block moved
   // already (the edit laid out the blocks there itself).
-  bool ShiftBlocksAfter(TElement* Block, float Dy, bool LinesMoved = false);
+  // Changed: the blocks laid out again by the edit, when not Block alone
+  // (their subtrees are walked again for the extent; the rest of the
+  // document is taken from the records of the last walk where it can be).
+  bool ShiftBlocksAfter(TElement* Block, float Dy, bool LinesMoved = false, std::span<TElement* const> Changed = {});
+  // Boxes visited by the walks that took the scrollable extent after a
+  // local layout (ShiftBlocksAfter): a count of their work.
+  int64_t LocalExtentVisits = 0;
   // The part of the document the local layouts (RelayoutBlock and the
   // relayout of a run of blocks) changed since it was last cleared: a band
   // across the whole width, Top to Bottom in document coordinates, holding
@@ -553,6 +560,13 @@ class THtDocument : public THtDocumentBase, public TElement {
   // StyledBefore: StyledElements before that restyle (a restyle of other
   // elements since the last pass still renews every cache).
   void KeepPaintCachesAround(TElement* Subtree, int64_t StyledBefore);
+  // The Count restyles since StyledBefore (and no other) styled elements
+  // that have left the tree since (a span that brought pasted nodes in):
+  // the paint caches of the tree do not wait for them.
+  void DiscountRestylesOfRemoved(int64_t StyledBefore, int64_t Count) {
+    if (PaintedStyledElements == StyledBefore && StyledElements == StyledBefore + Count)
+      PaintedStyledElements = StyledElements;
+  }
 
   // ---- Paint pass ------------------------------------------------------------
   // A rectangle that changed since the last paint: Fixed ones are in view

@@ -229,9 +229,17 @@ std::pair<float, float> PaintedRows(TElement* Block) {
 
 constexpr float kBelowAll = std::numeric_limits<float>::infinity();
 
+// Block was laid out again and its extent not taken: what the last walk
+// recorded of its subtree and of its ancestors' no longer holds.
+void ForgetExtentReach(TElement* Block) {
+  Block->SetExtentReach(std::numeric_limits<float>::infinity());
+  for (TElement* a = Block->GetParentElement(); a; a = a->GetParentElement())
+    a->SetExtentReach(std::numeric_limits<float>::quiet_NaN());
+}
+
 }  // namespace
 
-bool THtDocument::ShiftBlocksAfter(TElement* Block, float Dy, bool LinesMoved) {
+bool THtDocument::ShiftBlocksAfter(TElement* Block, float Dy, bool LinesMoved, std::span<TElement* const> Changed) {
   TElement* root = DocumentElement();
   if (!RootPass.Valid || !root || !Flow || LayoutContext.Paged) return false;
   const float oldW = ContentExtentWidth, oldH = ContentExtentHeight, rootWidth = root->ContentExtentWidth;
@@ -275,9 +283,12 @@ bool THtDocument::ShiftBlocksAfter(TElement* Block, float Dy, bool LinesMoved) {
   RootPass.ContentExtentHeight = ContentExtentHeight;
   RootPass.RootExtentWidth = root->ContentExtentWidth;
   RootPass.RootExtentHeight = root->ContentExtentHeight;
-  // The walk over every box takes the root's extent down again; across,
-  // nothing moved.
-  ExtendScrollExtents();
+  // The root's extent is taken down again: the edited blocks are walked,
+  // and of the rest only what may reach that far (the records of the last
+  // walk tell); across, nothing moved.
+  std::vector<TElement*> changed(Changed.begin(), Changed.end());
+  if (std::find(changed.begin(), changed.end(), Block) == changed.end()) changed.push_back(Block);
+  LocalExtentVisits += ExtendScrollExtentsAround(changed);
   root->ContentExtentWidth = rootWidth;
   const bool cached = CacheValid;
   FinishRootBox(oldW, oldH);
@@ -358,6 +369,7 @@ bool THtDocument::RelayoutBlock(TElement* Block, float* Shift) {
   if (Block->BoxRect.Top != before.Top) return false;
   const float dy = (Block->BoxRect.Bottom - Block->BoxRect.Top) - (before.Bottom - before.Top);
   if (dy != 0 && !ShiftBlocksAfter(Block, dy)) return false;
+  if (dy == 0) ForgetExtentReach(Block);
   if (Shift) *Shift = dy;
   const std::pair<float, float> rowsAfter = PaintedRows(Block);
   LocalLayoutBand.Add(std::min(rowsBefore.first, rowsAfter.first),
@@ -539,7 +551,7 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
   // An edit that only takes blocks out leaves an empty run: what follows
   // moves up to the block before the gap.
   TElement* last = run.empty() ? prev : run.back();
-  if (!D.ShiftBlocksAfter(last, dy, true)) return false;
+  if (!D.ShiftBlocksAfter(last, dy, true, run)) return false;
   float top = runTop, bottom = kBelowAll;
   for (TElement* c : run) top = std::min(top, PaintedRows(c).first);
   if (dy == 0) bottom = std::max(PaintedRows(last).second, next ? PaintedRows(next).first + 8 : 0.0f);

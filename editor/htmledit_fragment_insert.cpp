@@ -255,6 +255,8 @@ TElement* THtmlEditorCore::InsertNodesAtCaret(THtNode* First, THtNode* Last, THt
     parent->InsertAfter(before, s.release());
   else
     parent->InsertBefore(after, s.release());
+  // The span restyles itself when its markup is read.
+  const int64_t styledBefore = Document->StyledElements;
   {
     WString html;
     for (THtNode* n = First; n; n = n->NextSibling) {
@@ -272,6 +274,9 @@ TElement* THtmlEditorCore::InsertNodesAtCaret(THtNode* First, THtNode* Last, THt
     UnwrapInsertSpan(span);
     ReleaseCaretFrom(span);
     parent->RemoveChild(span);
+    // When that restyle was its own alone, the next paint keeps the
+    // caches of the rest of the document.
+    Document->DiscountRestylesOfRemoved(styledBefore, 1);
     *Following = after;
     return result;
   }

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -73,6 +75,25 @@ class TElement : public TStyledHTMLNode {
   // No absolutely positioned, fixed or running box in the subtree (as the
   // last horizontal pass found it): its layout touches no flow outside.
   bool SubtreeSealed = false;
+  // How far down the subtree (the element's box and every box below it)
+  // reached the document's scrollable extent at the last walk that took it
+  // (ExtendScrollExtents), from the element's own GetRealTop: a bound, kept
+  // in the upper half of a float rounded up (two bytes, where the fields
+  // above leave them free), -infinity when nothing in it reaches down. NaN:
+  // not known (no walk took it since it was made, or a box below it was
+  // laid out again since); infinity: not known, nor anything kept by the
+  // boxes below it (its inside was laid out again without a walk). A walk
+  // after a local change passes over a subtree whose bound lies clearly
+  // above what the extent reaches.
+  uint16_t ExtentReachBits = 0x7fc0;  // NaN
+  float GetExtentReach() const { return std::bit_cast<float>(uint32_t(ExtentReachBits) << 16); }
+  void SetExtentReach(float Value) {
+    uint32_t bits = std::bit_cast<uint32_t>(Value);
+    // Away from zero for a positive value, towards it for a negative one:
+    // never below Value (infinities and NaN stay).
+    if ((bits & 0xffffu) != 0 && !(bits & 0x80000000u) && (bits & 0x7f800000u) != 0x7f800000u) bits += 0x10000u;
+    ExtentReachBits = uint16_t(bits >> 16);
+  }
 
   std::unique_ptr<THtCustomMatrix> TransformMatrix;
   // Document-order key: increases in document order.
@@ -466,6 +487,13 @@ class TElement : public TStyledHTMLNode {
   // boxes it contains instead of finding them again per element. The
   // inside of a box that may keep its layout counts from its record.
   void ExtendScrollExtents();
+  // The same walk after the blocks Changed were laid out again (and what
+  // follows them moved) without a whole layout: it goes down through their
+  // ancestors and walks their subtrees, and takes every other subtree from
+  // its ExtentReach where that lies clearly above what the extent reaches
+  // by then (and walks it otherwise), so that the extent comes out as the
+  // whole walk's. Returns the number of boxes visited.
+  int64_t ExtendScrollExtentsAround(std::span<TElement* const> Changed);
   // The box ExtendScrollExtent reaches, in the coordinates the element's
   // GetRealLeft/Top start from, before its transform; false for boxes that
   // never reach the extent (fixed, running, inline, cells, text).

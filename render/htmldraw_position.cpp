@@ -4,6 +4,9 @@
 // control's device pixels; and the point test of hit testing.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "canvas/htcanvas_contract.h"
@@ -398,24 +401,37 @@ TExtentClip ClipFrom(TStyledHTMLNode* N, TStyledHTMLNode* Root) {
   return c;
 }
 
-// Grows Root's extent by R, E's scroll extent box, with E at X, Y.
-void ReachExtent(TElement& E, TElement& Root, TRectF R, float X, float Y, TExtentClip C) {
-  if (C.Fixed || (C.ClipX && C.ClipY)) return;
+constexpr float kNoReach = -std::numeric_limits<float>::infinity();
+
+// Grows Root's extent by R, E's scroll extent box, with E at X, Y; returns
+// the bottom it reached (kNoReach when the height is clipped).
+float ReachExtent(TElement& E, TElement& Root, TRectF R, float X, float Y, TExtentClip C) {
+  if (C.Fixed || (C.ClipX && C.ClipY)) return kNoReach;
   R = {R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y};
   if (E.Style->HasTransform()) {
     E.CalcTransform(X, Y);
     R = E.Transform.TransformRect(R);
   }
   if (!C.ClipX) Root.ContentExtentWidth = std::max(Root.ContentExtentWidth, R.Right - Root.GetContentOffsetLeft());
-  if (!C.ClipY) Root.ContentExtentHeight = std::max(Root.ContentExtentHeight, R.Bottom - Root.GetContentOffsetTop());
+  if (C.ClipY) return kNoReach;
+  const float bottom = R.Bottom - Root.GetContentOffsetTop();
+  Root.ContentExtentHeight = std::max(Root.ContentExtentHeight, bottom);
+  return bottom;
 }
+
+// How far a reach taken from a record may lie from the walk's own: the
+// record is relative to the box's top and the walk adds its coordinates
+// term by term, so the two round differently (by a few units in the last
+// place of a coordinate, far less than this).
+float ReachSlack(float Bottom) { return 0.5f + std::fabs(Bottom) * 0x1p-14f; }
 
 // The walk of ExtendScrollExtents. Each element on the way down keeps its
 // GetRealLeft/Top and what its containing blocks are (itself included);
 // an element in the flow whose containing block is on the way takes both
 // from there, as GetRealLeft/Top would find them, term by term. Any other
 // (positioned out of the flow, running, dragged, or with a containing
-// block elsewhere) asks for them as ExtendScrollExtent does.
+// block elsewhere) asks for them as ExtendScrollExtent does. Every element
+// walked records how far its subtree reaches (ExtentReach).
 struct TExtentWalk {
   struct TStep {
     TStyledHTMLNode* Node;
@@ -424,12 +440,20 @@ struct TExtentWalk {
   };
   TElement& Root;
   std::vector<TStep> Path;
+  // The bottom reached by the subtree being walked.
+  float Reach = kNoReach;
+  // A walk after a local change: the ancestors of the blocks laid out
+  // again (walked down through) and those blocks (walked whole). Null for
+  // a whole walk.
+  const std::vector<TElement*>* Chain = nullptr;
+  std::span<TElement* const> Changed;
+  int64_t Visited = 0;
 
-  void Walk(TElement& E) {
+  void Walk(TElement& E, bool Whole) {
     for (int32_t i = 0, n = E.GetCount(); i < n; ++i) {
       TElement* c = E.GetChildElement(i);
       if (!c || c->IsTextNode() || !c->Style || c->Style->Display == dsNone) continue;
-      Visit(*c);
+      Visit(*c, Whole);
     }
   }
 
@@ -439,7 +463,11 @@ struct TExtentWalk {
     return nullptr;
   }
 
-  void Visit(TElement& C) {
+  static bool Holds(std::span<TElement* const> List, TElement* E) {
+    return std::find(List.begin(), List.end(), E) != List.end();
+  }
+
+  void Visit(TElement& C, bool Whole) {
     TStyledHTMLNode* block = BlockOf(C);
     const TStep* cb = block ? StepOf(block) : nullptr;
     const TElementPosition pos = C.Style->Position;
@@ -457,8 +485,28 @@ struct TExtentWalk {
       step.X = C.GetRealLeft();
       step.Y = C.GetRealTop();
     }
+    // After a local change, a subtree off the changed blocks' way whose
+    // record is known and lies clearly above the extent reached so far
+    // cannot raise it: it is passed over. One laid out again since its
+    // record (infinity) is walked whole, and so is one whose record is
+    // not known but its subtree's are (NaN) walked as the whole walk does.
+    bool whole = Whole;
+    if (Chain && !Whole) {
+      const float kept = C.GetExtentReach();
+      if (Holds(Changed, &C) || kept == std::numeric_limits<float>::infinity()) {
+        whole = true;
+      } else if (!std::isnan(kept) && !Holds(*Chain, &C)) {
+        const float bottom = kept == kNoReach ? kNoReach : step.Y + kept;
+        if (bottom == kNoReach || bottom + ReachSlack(bottom) < Root.ContentExtentHeight) {
+          Reach = std::max(Reach, bottom);
+          return;
+        }
+      }
+    }
+    ++Visited;
+    const float outer = std::exchange(Reach, kNoReach);
     TRectF r;
-    if (C.IsVisible() && C.GetScrollExtentBox(r)) ReachExtent(C, Root, r, step.X, step.Y, clip);
+    if (C.IsVisible() && C.GetScrollExtentBox(r)) Reach = std::max(Reach, ReachExtent(C, Root, r, step.X, step.Y, clip));
     // The chain from the element up: its own style and its containing
     // blocks' (a fixed box anywhere on it keeps the rest from counting).
     if (!block)
@@ -466,10 +514,23 @@ struct TExtentWalk {
     else
       step.Clip = {clip.Fixed || pos == epFixed, clip.ClipX || C.Style->GetOverflowX() != TElementOverflow::eoVisible,
                    clip.ClipY || C.Style->GetOverflowY() != TElementOverflow::eoVisible};
-    if (C.LayoutMemo && C.ExtendScrollExtentInside(step.X, step.Y, clip.Fixed, clip.ClipX, clip.ClipY)) return;
-    Path.push_back(step);
-    Walk(C);
-    Path.pop_back();
+    bool inside = false;
+    if (C.LayoutMemo) {
+      const float before = std::exchange(Root.ContentExtentHeight, kNoReach);
+      inside = C.ExtendScrollExtentInside(step.X, step.Y, clip.Fixed, clip.ClipX, clip.ClipY);
+      Reach = std::max(Reach, Root.ContentExtentHeight);
+      Root.ContentExtentHeight = std::max(before, Root.ContentExtentHeight);
+      // The boxes inside a record were not walked by every walk: what
+      // they keep may be older.
+      whole = true;
+    }
+    if (!inside) {
+      Path.push_back(step);
+      Walk(C, whole);
+      Path.pop_back();
+    }
+    C.SetExtentReach(Reach == kNoReach ? kNoReach : Reach - step.Y);
+    Reach = std::max(outer, Reach);
   }
 };
 
@@ -491,7 +552,24 @@ void TElement::ExtendScrollExtents() {
   if (!root) return;
   TExtentWalk walk{*root, {}};
   walk.Path.push_back({this, GetRealLeft(), GetRealTop(), this == root ? TExtentClip{} : ClipFrom(this, root)});
-  walk.Walk(*this);
+  walk.Walk(*this, true);
+}
+
+int64_t TElement::ExtendScrollExtentsAround(std::span<TElement* const> Changed) {
+  TElement* root = Document ? Document->DocumentElement() : nullptr;
+  if (!root) return 0;
+  std::vector<TElement*> chain;
+  for (TElement* c : Changed)
+    for (TElement* a = c->GetParentElement(); a && a != this; a = a->GetParentElement()) {
+      if (std::find(chain.begin(), chain.end(), a) != chain.end()) break;
+      chain.push_back(a);
+    }
+  TExtentWalk walk{*root, {}};
+  walk.Chain = &chain;
+  walk.Changed = Changed;
+  walk.Path.push_back({this, GetRealLeft(), GetRealTop(), this == root ? TExtentClip{} : ClipFrom(this, root)});
+  walk.Walk(*this, false);
+  return walk.Visited;
 }
 
 void TElement::LayoutPositioned() {

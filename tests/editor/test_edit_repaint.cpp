@@ -51,13 +51,13 @@ int CachedZRanges(THtDocument& Doc) {
 }
 
 TEST_F(EditRepaintTest, LocalEditsAskForTheirRowsAndKeepThePaintCaches) {
-  enum TAction { aEnter, aEnterUndo, aEnterUndoRedo, aBold, aBoldUndo, aBoldUndoRedo, aItalicByCommand };
+  enum TAction { aEnter, aEnterUndo, aEnterUndoRedo, aPaste, aBold, aBoldUndo, aBoldUndoRedo, aItalicByCommand };
   struct TCase {
     TAction Action;
     bool Moves;  // what follows the paragraph moved: repainted to the view's bottom
   };
   const TCase cases[] = {
-      {aEnter, true}, {aEnterUndo, true}, {aEnterUndoRedo, true}, {aBold, false},
+      {aEnter, true}, {aEnterUndo, true}, {aEnterUndoRedo, true}, {aPaste, true}, {aBold, false},
       {aBoldUndo, false}, {aBoldUndoRedo, false}, {aItalicByCommand, false},
   };
   for (const TCase& c : cases) {
@@ -103,6 +103,12 @@ TEST_F(EditRepaintTest, LocalEditsAskForTheirRowsAndKeepThePaintCaches) {
           Editor.Redo();
         }
         break;
+      case aPaste: {
+        // A paragraph: the span that brings it in is restyled and goes.
+        const THtmlEditorCore::TLocalEdit paste(Editor);
+        Editor.InsertHTML(u"<p>A short pasted paragraph with a few words in it.</p>");
+        break;
+      }
       case aBold:
       case aBoldUndo:
       case aBoldUndoRedo:

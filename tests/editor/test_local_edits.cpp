@@ -282,6 +282,123 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
   }
 }
 
+// The scrollable extent after a local edit is the one a walk over every
+// box gives, and the walk after the edit visits the edited blocks, their
+// ancestors and the children of those only: the rest is passed over from
+// the records of the last walk unless it may reach the extent. Boxes that
+// reach further than the body (moved by a transform or a relative offset,
+// before or after the edit, or just past the body's end) and a wide box
+// after the edit keep their part.
+TEST_F(LocalEditTest, ExtentAfterALocalEditIsTheWholeWalks) {
+  enum TAction { aEnter, aEnterUndo, aEnterUndoRedo, aPaste, aTypeWrap, aTypeWrapUndo };
+  struct TCase {
+    TAction Action;
+    const char* Before = "";  // among the paragraphs before the edited one
+    const char* After = "";   // after it
+    bool NearEnd = false;     // the box of id "far" reaches 5 px further than the body
+  };
+  const char* far = "<div id=far style='transform: translateY(30000px)'>far down</div>";
+  const char* farRelative = "<p id=far style='position: relative; top: 30000px'>far down</p>";
+  const TCase cases[] = {
+      {aEnter},
+      {aEnterUndo},
+      {aEnterUndoRedo},
+      {aPaste},
+      {aTypeWrap},
+      {aTypeWrapUndo},
+      {aEnter, far},
+      {aEnterUndo, far},
+      {aEnterUndoRedo, farRelative},
+      {aEnter, "", far},
+      {aEnterUndo, "", far},
+      {aEnterUndoRedo, "", far},
+      {aEnterUndoRedo, "", "<div style='width: 3000px'>wide</div>"},
+      // The body grows past the box, then shrinks back above it.
+      {aEnter, "<div id=far style='transform: translateY(0)'>near</div>", "", true},
+      {aEnterUndo, "<div id=far style='transform: translateY(0)'>near</div>", "", true},
+      {aEnterUndoRedo, "<div id=far style='transform: translateY(0)'>near</div>", "", true},
+      {aEnterUndoRedo, "", "<div id=far style='transform: translateY(0)'>near</div>", true},
+  };
+  const auto document = [](const TCase& C, const std::string& Box) {
+    // Box, when given, stands where the case's box stands.
+    const std::string before = *C.Before ? (Box.empty() ? C.Before : Box) : "";
+    const std::string after = *C.Before ? "" : (Box.empty() ? C.After : Box);
+    std::string html;
+    for (int i = 0; i < 100; ++i) {
+      html += "<p>paragraph number " + std::to_string(i) + " with some words</p>\n";
+      if (i == 40) html += before;
+    }
+    html += "<p id=m>a paragraph in the middle, with words to for|mat in it</p>" + after;
+    for (int i = 0; i < 100; ++i) html += "<section><h2>heading " + std::to_string(i) + "</h2><p>more</p></section>";
+    return html;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.Action)) + c.Before + c.After);
+    std::string box;
+    if (c.NearEnd) {
+      // How far the body reaches, and the box moved far below it: the box
+      // is moved to reach 5 px further than the body.
+      const auto moved = [](float Y) {
+        return "<div id=far style='transform: translateY(" + std::to_string(Y) + "px)'>near</div>";
+      };
+      Start(document(c, moved(0)));
+      const float end = Doc->DocumentElement()->ContentExtentHeight;
+      Start(document(c, moved(30000)));
+      const float bottom = Doc->DocumentElement()->ContentExtentHeight - 30000;
+      box = moved(end - bottom + 5);
+    }
+    Start(document(c, box));
+    Editor.GetUndoStack().Clear();
+    const int32_t local = Editor.GetLocalLayoutCount();
+    const uint32_t passes = Doc->LayoutContext.LayoutPass;
+    const float extentBefore = Doc->DocumentElement()->ContentExtentHeight;
+    auto key = [&](int32_t Key, uint32_t Shift) { Editor.KeyDown(Key, Shift, false); };
+    int64_t visits = Doc->LocalExtentVisits;
+    int32_t edits = 0;
+    const auto edit = [&](auto&& Do) {
+      Do();
+      ++edits;
+      // What the walk after this edit visited.
+      EXPECT_LT(Doc->LocalExtentVisits - visits, 60) << edits;
+      visits = Doc->LocalExtentVisits;
+    };
+    switch (c.Action) {
+      case aEnter:
+      case aEnterUndo:
+      case aEnterUndoRedo:
+        edit([&] {
+          if (!Editor.KeyDown(ekEnter, 0, false)) Editor.CharKey(13, 0, false);
+        });
+        if (c.Action != aEnter) edit([&] { key('Z', HtShift::ssCtrl); });
+        if (c.Action == aEnterUndoRedo) edit([&] { Editor.Redo(); });
+        break;
+      case aPaste:
+        edit([&] {
+          const THtmlEditorCore::TLocalEdit paste(Editor);
+          Editor.InsertHTML(u"<p>A short pasted paragraph with a few words in it.</p>");
+        });
+        break;
+      case aTypeWrap:
+      case aTypeWrapUndo:
+        for (char16_t ch : std::u16string(u" a few more words that wrap the paragraph onto one more line and on"))
+          if (!Editor.KeyDown(ch, 0, false)) Editor.CharKey(ch, 0, false);
+        ++edits;
+        if (c.Action == aTypeWrapUndo) edit([&] { key('Z', HtShift::ssCtrl); });
+        break;
+    }
+    EXPECT_EQ(Doc->LayoutContext.LayoutPass, passes);
+    EXPECT_GE(Editor.GetLocalLayoutCount() - local, edits);
+    EXPECT_GT(Doc->LocalExtentVisits, 0);
+    // The box keeps the extent where the body's end does not pass it.
+    if (c.NearEnd) EXPECT_GE(Doc->DocumentElement()->ContentExtentHeight, extentBefore);
+    const std::vector<float> edited = Geometry(*Doc);
+    const int32_t height = Doc->ExtentHeight;
+    Editor.RelayoutDocument();
+    EXPECT_TRUE(SameGeometry(edited, Geometry(*Doc)));
+    EXPECT_EQ(height, Doc->ExtentHeight);
+  }
+}
+
 // A fragment pasted into a paragraph of a long document, in the body or in
 // a section, is laid out once (a first paragraph that joins the caret's
 // line splits the paragraph after its text without a layout of its own;
