@@ -46,10 +46,17 @@ float BitsFloat(uint32_t Bits) {
 }  // namespace
 
 void TBaseElementStyle::RebuildSlots() const {
-  SlotsFor = Values.size();
-  Slots.fill(0);
+  SlotsFor = uint32_t(Values.size());
+  // A table once made stays (a lookup never frees what another reads).
+  if (!Slots && Values.size() <= kShortIds) {
+    for (size_t i = 0; i < Values.size(); ++i) ShortIds[i] = IdOf(Values[i]);
+    return;
+  }
+  if (!Slots) Slots = std::make_unique<std::array<uint8_t, kSlotIds>>();
+  std::array<uint8_t, kSlotIds>& slots = *Slots;
+  slots.fill(0);
   for (size_t i = Values.size(); i-- > 0;)
-    if (const uint8_t id = IdOf(Values[i]); id < kSlotIds) Slots[id] = uint8_t(std::min<size_t>(i + 1, 255));
+    if (const uint8_t id = IdOf(Values[i]); id < kSlotIds) slots[id] = uint8_t(std::min<size_t>(i + 1, 255));
 }
 
 void TBaseElementStyle::ClearValues() {
@@ -60,7 +67,17 @@ void TBaseElementStyle::ClearValues() {
 
 TCSSValue* TBaseElementStyle::FindValue(uint8_t Id) const {
   if (SlotsFor != Values.size()) RebuildSlots();
-  const uint8_t slot = Id < kSlotIds ? Slots[Id] : 255;
+  uint8_t slot = 0;
+  if (!Slots) {
+    // The first of the few with the id: the highest priority.
+    for (size_t i = 0, n = Values.size(); i < n; ++i)
+      if (ShortIds[i] == Id) {
+        slot = uint8_t(i + 1);
+        break;
+      }
+  } else {
+    slot = Id < kSlotIds ? (*Slots)[Id] : 255;
+  }
   if (slot == 0) return nullptr;
   if (slot != 255 && slot <= Values.size() && IdOf(Values[slot - 1u]) == Id) return Values[slot - 1u];
   for (TCSSValue* value : Values)

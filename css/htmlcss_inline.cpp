@@ -21,7 +21,7 @@ void AddBlock(TCSSStyleSheet& Sheet, WStringView Declarations, int32_t Weight) {
 void TStyledHTMLNode::MakeInlineSheetUnique() {
   if (!InlineSheet || InlineSheet->ShareCount == 0) return;
   auto sheet = std::make_unique<TCSSStyleSheet>();
-  AddBlock(*sheet, Utf8ToWide(PresentationalStyle), kInlineWeight);
+  AddBlock(*sheet, Utf8ToWide(PresentationalStyle()), kInlineWeight);
   AddBlock(*sheet, GetStyleAttr(), kInlineWeight);
   ReleaseSharedSheet(InlineSheet);
   InlineSheet = sheet.release();  // owned by this node: its ShareCount is 0
@@ -47,7 +47,7 @@ void TStyledHTMLNode::AddInlineStyle(std::string_view Text, bool WriteAttr, uint
     MakeInlineSheetUnique();
   } else {
     auto sheet = std::make_unique<TCSSStyleSheet>();
-    AddBlock(*sheet, Utf8ToWide(PresentationalStyle), kInlineWeight);
+    AddBlock(*sheet, Utf8ToWide(PresentationalStyle()), kInlineWeight);
     AddBlock(*sheet, GetStyleAttr(), kInlineWeight);
     InlineSheet = sheet.release();  // owned by this node: its ShareCount is 0
     Flags |= NodeFlagMask(nfInlineSheetReady);

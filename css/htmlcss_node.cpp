@@ -16,6 +16,11 @@ TStyledHTMLNode::~TStyledHTMLNode() {
 
 TStyledHTMLNode* TStyledHTMLNode::StyledParent() const { return From(Parent); }
 
+const TStyledHTMLNode::TStyledRare& TStyledHTMLNode::NoStyledRare() {
+  static const TStyledRare none;
+  return none;
+}
+
 const TRectF& TStyledHTMLNode::GetViewportRect() { return BoxRect; }
 
 const float& TStyledHTMLNode::GetRootWidthBase() {

@@ -53,7 +53,6 @@ class TStyledHTMLNode : public THtmlNode {
 
   std::unique_ptr<TBaseElementStyle> Style;  // its Element refers back here
   std::unique_ptr<TBlockFloats> BlockFloats;
-  std::string PresentationalStyle;  // "name:value;" per declaration
   TClassesArray Classes;
   float PaddingRight = 0, PaddingLeft = 0;
   // Owned when its ShareCount is 0, else by the layout subsystem's cache.
@@ -64,14 +63,46 @@ class TStyledHTMLNode : public THtmlNode {
   float PaddingTop = 0, PaddingBottom = 0;
   TStyledHTMLNode* ContainingBlock = nullptr;  // the root refers to itself
   uint64_t Flags = 0;  // bits named by TNodeFlag (css/htmlcss_nodeflags.h)
-  TStyledHTMLNode* BeforeNode = nullptr;
-  TStyledHTMLNode* AfterNode = nullptr;
-  std::vector<TCSSCounter> Counters;
+  struct TStyledRare;  // what only some nodes have (below)
+
+ private:
+  std::unique_ptr<TStyledRare> styledRare_;
+
+ public:
   float ContentWidth = 0, ContentHeight = 0;
   // Scrollable size of the content; 0 before each layout of the node.
   float ContentExtentWidth = 0, ContentExtentHeight = 0;
   // Shift of the content inside the content box (vertical alignment).
   float VertContentOffset = 0;
+
+  // ---- What only some nodes have ----
+  // Every element and text node has the fields above; what few of them
+  // use lies in a record made on first use.
+  struct TStyledRare {
+    std::string PresentationalStyle;  // "name:value;" per declaration
+    std::vector<TCSSCounter> Counters;
+    // The generated ::before and ::after boxes while rules produce them
+    // (the layout subsystem makes them). Their Parent is this node, but
+    // they are not in its child list.
+    std::unique_ptr<TStyledHTMLNode> Before, After;
+  };
+  // The record; null while the node has none of it.
+  TStyledRare* StyledRare() const { return styledRare_.get(); }
+  // The record, made when missing.
+  TStyledRare& EnsureStyledRare() {
+    if (!styledRare_) styledRare_ = std::make_unique<TStyledRare>();
+    return *styledRare_;
+  }
+  const std::string& PresentationalStyle() const {
+    return styledRare_ ? styledRare_->PresentationalStyle : NoStyledRare().PresentationalStyle;
+  }
+  // The presentational declarations to change (the record made when missing).
+  std::string& EditPresentationalStyle() { return EnsureStyledRare().PresentationalStyle; }
+  const std::vector<TCSSCounter>& Counters() const {
+    return styledRare_ ? styledRare_->Counters : NoStyledRare().Counters;
+  }
+  TStyledHTMLNode* BeforeNode() const { return styledRare_ ? styledRare_->Before.get() : nullptr; }
+  TStyledHTMLNode* AfterNode() const { return styledRare_ ? styledRare_->After.get() : nullptr; }
 
   // ---- Virtual operations (geometry and defaults) -------------------------
   // The rectangle vw and vh refer to; BoxRect here.
@@ -184,6 +215,12 @@ class TStyledHTMLNode : public THtmlNode {
 
   // The parent as a styled node, or null.
   TStyledHTMLNode* StyledParent() const;
+
+ private:
+  // The record of a node without one: all empty.
+  static const TStyledRare& NoStyledRare();
+
+ public:
 
   // ---- Box metrics --------------------------------------------------------
   // The most columns GetUsedColumnCount answers.

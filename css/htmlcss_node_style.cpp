@@ -38,8 +38,10 @@ void TStyledHTMLNode::SetFlag(TNodeFlag Bit, bool Value, TFlagSpread Spread, TSt
   if (Spread != TFlagSpread::Down && Spread != TFlagSpread::UpAndDown) return;
   for (int32_t i = 0, n = GetCount(); i < n; ++i)
     if (auto* child = TStyledHTMLNode::From(GetChild(i))) child->SetFlag(Bit, Value, TFlagSpread::Down);
-  if (BeforeNode) BeforeNode->SetFlag(Bit, Value, Spread, StopAt);
-  if (AfterNode) AfterNode->SetFlag(Bit, Value, Spread, StopAt);
+  if (styledRare_) {
+    if (styledRare_->Before) styledRare_->Before->SetFlag(Bit, Value, Spread, StopAt);
+    if (styledRare_->After) styledRare_->After->SetFlag(Bit, Value, Spread, StopAt);
+  }
 }
 
 void TStyledHTMLNode::UpdateContainingBlock() {
@@ -70,12 +72,13 @@ int32_t TStyledHTMLNode::GetHeightPixels() {
 
 void TStyledHTMLNode::SetCounter(std::string_view Name, int32_t Value) {
   const WString name = Utf8ToWide(Name);
-  for (TCSSCounter& c : Counters)
+  std::vector<TCSSCounter>& counters = EnsureStyledRare().Counters;
+  for (TCSSCounter& c : counters)
     if (c.Name == name) {
       c.Value = Value;
       return;
     }
-  Counters.push_back({name, Value});
+  counters.push_back({name, Value});
   Flags |= NodeFlagMask(nfHasCounters);
   if (auto* parent = StyledParent()) parent->Flags |= NodeFlagMask(nfChildHasCounters);
 }
@@ -83,8 +86,8 @@ void TStyledHTMLNode::SetCounter(std::string_view Name, int32_t Value) {
 TCSSCounter* TStyledHTMLNode::FindCounter(WStringView Name) {
   const auto own = [&](THtNode* node) -> TCSSCounter* {
     auto* styled = TStyledHTMLNode::From(node);
-    if (!styled || !styled->HasFlag(nfHasCounters)) return nullptr;
-    for (TCSSCounter& c : styled->Counters)
+    if (!styled || !styled->HasFlag(nfHasCounters) || !styled->StyledRare()) return nullptr;
+    for (TCSSCounter& c : styled->StyledRare()->Counters)
       if (c.Name == Name) return &c;
     return nullptr;
   };

@@ -28,11 +28,12 @@ std::string DeclarationsWithout(const std::string& Text, auto&& Remove) {
 
 void TStyledHTMLNode::SetPresentationalStyle(std::string_view Name, std::string_view Value) {
   if (IsBlank(Value)) return;
-  if (!PresentationalStyle.empty() && PresentationalStyle.find(Name) != std::string::npos)
-    PresentationalStyle =
-        DeclarationsWithout(PresentationalStyle, [&](TCSSStyleSheet& Sheet) { Sheet.RemoveProperty(Name); });
+  std::string& presentational = EditPresentationalStyle();
+  if (!presentational.empty() && presentational.find(Name) != std::string::npos)
+    presentational =
+        DeclarationsWithout(presentational, [&](TCSSStyleSheet& Sheet) { Sheet.RemoveProperty(Name); });
   std::string declaration = std::string(Name) + ":" + std::string(Value) + ";";
-  PresentationalStyle += declaration;
+  presentational += declaration;
   if (InlineSheet) {
     AddInlineStyle(declaration, false, kPresentationalWeight);
   } else {
@@ -44,16 +45,17 @@ void TStyledHTMLNode::SetPresentationalStyle(std::string_view Name, std::string_
 
 void TStyledHTMLNode::AddPresentationalStyle(std::string_view Text) {
   if (IsBlank(Text)) return;
-  if (!PresentationalStyle.empty()) {
+  std::string& presentational = EditPresentationalStyle();
+  if (!presentational.empty()) {
     TCSSStyleSheet added;
     added.AddCSS(u"*{" + Utf8ToWide(Text) + u"}", -1);
     if (added.Sections.empty()) return;
-    PresentationalStyle = DeclarationsWithout(PresentationalStyle, [&](TCSSStyleSheet& Sheet) {
+    presentational = DeclarationsWithout(presentational, [&](TCSSStyleSheet& Sheet) {
       for (const auto& decl : added.Sections[0]->Declarations) Sheet.RemoveProperty(WideToUtf8(decl->WrittenName()));
     });
   }
-  PresentationalStyle += Text;
-  if (PresentationalStyle.empty() || PresentationalStyle.back() != ';') PresentationalStyle += ';';
+  presentational += Text;
+  if (presentational.empty() || presentational.back() != ';') presentational += ';';
   if (InlineSheet) {
     AddInlineStyle(Text, false, 0);
   } else {

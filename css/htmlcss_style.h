@@ -236,15 +236,20 @@ class TBaseElementStyle : public THtObject {
   std::unique_ptr<TCSSAnimation> Animation;
   // Bit N: Values holds a declaration for property id N that counts as given.
   std::bitset<256> Present;
-  // Slot of each property id in Values: index + 1, 0 for none, 255 for an
-  // index past 253 (then Values is searched), so FindValue costs the same
-  // for every property. Rebuilt by the operations that change Values, and
-  // on the next lookup when Values was changed directly (its size differs
-  // from SlotsFor).
+  // Where FindValue finds a property id in Values. Most styles hold a few
+  // declarations: then ShortIds holds the id of each (in the order of
+  // Values), searched in a few compares. A style that held more than
+  // kShortIds has a table instead, the slot of each property id: index + 1, 0 for
+  // none, 255 for an index past 253 (then Values is searched), so that
+  // FindValue costs the same for every property. Rebuilt by the operations
+  // that change Values, and on the next lookup when Values was changed
+  // directly (its size differs from SlotsFor).
   // Ids past the table's last are searched for.
   static constexpr size_t kSlotIds = cssprop::kIdEnd;
-  mutable std::array<uint8_t, kSlotIds> Slots{};
-  mutable size_t SlotsFor = 0;
+  static constexpr size_t kShortIds = 24;
+  mutable std::array<uint8_t, kShortIds> ShortIds{};
+  mutable std::unique_ptr<std::array<uint8_t, kSlotIds>> Slots;
+  mutable uint32_t SlotsFor = 0;
 
   // ---- Virtual operations -------------------------------------------------
   virtual void ApplyValue(TCSSValue& Decl, TCSSTokenSequence& Cursor);

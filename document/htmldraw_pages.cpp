@@ -140,7 +140,7 @@ void THtPager::CollectElement(TElement& E, int32_t Depth) {
       TNote note;
       note.Element = &E;
       note.Height = std::round(std::max(E.GetBoxHeight(), 0.0f));
-      TElement* call = E.AfterElement.get();
+      TElement* call = E.AfterElement();
       THtLineBlock* b = call ? call->GetFirstBlock() : nullptr;
       auto* owner = b && call->ContainingBlock ? TElement::From(call->ContainingBlock) : nullptr;
       if (owner)

@@ -39,7 +39,7 @@ bool CanRelayoutAlone(TElement* Block) {
   if (s->Display != dsBlock && s->Display != dsListItem) return false;
   if (s->Position != TElementPosition::epStatic || s->GetFloat() != TFloat::fNone) return false;
   if (s->GetOverflowX() != TElementOverflow::eoVisible || Block->IsFlexItem() || Block->OverflowData) return false;
-  if (Block->BeforeElement || Block->AfterElement) return false;
+  if (Block->BeforeElement() || Block->AfterElement()) return false;
   for (int32_t i = 0, n = Block->GetCount(); i < n; ++i) {
     TElement* c = Block->GetChildElement(i);
     if (!c) continue;

@@ -83,7 +83,7 @@ class TSelectionHtmlWriter {
       if (t->IsLineBreak())
         Out.Add("<br/>");
       else
-        Out.Add(HTMLEncode(t->TemplateText.empty() ? t->GetSelectedSourceText() : t->TemplateText));
+        Out.Add(HTMLEncode(t->TemplateText().empty() ? t->GetSelectedSourceText() : t->TemplateText()));
       return TWrite::Nothing;
     }
     TElement* first = Sel.GetFirstElement();

@@ -19,7 +19,7 @@ namespace {
 // collapses: then an edit works on what T shows.
 bool EditsRenderedText(TTextElement* T) {
   if (!T || T->IsLineBreak() || T->LineBlocks.empty() || !(T->TextFlags & TTextElement::tfDisplayText) ||
-      !T->TemplateText.empty())
+      !T->TemplateText().empty())
     return false;
   const TBaseElementStyle* s = T->GetStyle();
   return !s || (s->WhiteSpace != TWhiteSpace::wsPre && s->WhiteSpace != TWhiteSpace::wsPreWrap);

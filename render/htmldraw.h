@@ -115,6 +115,8 @@ class TElement : public TStyledHTMLNode {
     // content, or a list item's ::marker content, which its marker shows.
     // Kept apart from the node's text, which it must not change.
     WString GeneratedText;
+    // A text's source text kept as a template (text in an xtemplate).
+    WString TemplateText;
   };
   // The record, made when missing.
   TRareParts& Rare() {
@@ -123,9 +125,14 @@ class TElement : public TStyledHTMLNode {
   }
   const std::vector<int32_t>& ZLevels() const { return rare_ ? rare_->ZLevels : NoRareParts().ZLevels; }
   const WString& GeneratedText() const { return rare_ ? rare_->GeneratedText : NoRareParts().GeneratedText; }
+  const WString& TemplateText() const { return rare_ ? rare_->TemplateText : NoRareParts().TemplateText; }
   // Sets the generated text; an empty text makes no record.
   void SetGeneratedText(WString Text) {
     if (rare_ || !Text.empty()) Rare().GeneratedText = std::move(Text);
+  }
+  // Sets the template text; an empty text makes no record.
+  void SetTemplateText(WString Text) {
+    if (rare_ || !Text.empty()) Rare().TemplateText = std::move(Text);
   }
 
   // ---- Inline sheets and transitions ----
@@ -322,7 +329,9 @@ class TElement : public TStyledHTMLNode {
   // (htmldraw_content.cpp, htmldraw_counters.cpp)
   // The ::before and ::after boxes while rules produce them. Their Parent is
   // this element, but they are not in its child list.
-  std::unique_ptr<TElement> BeforeElement, AfterElement;
+  // They are the node's BeforeNode and AfterNode, held in its rare record.
+  TElement* BeforeElement() const { return static_cast<TElement*>(BeforeNode()); }
+  TElement* AfterElement() const { return static_cast<TElement*>(AfterNode()); }
   // The text generated content gave the element: GeneratedText() above.
   // The element whose ::before or ::after this is; null for tree elements.
   TElement* GetPseudoOwner() const;
@@ -749,11 +758,12 @@ class TElement : public TStyledHTMLNode {
   static const TRareParts& NoRareParts();
   std::unique_ptr<TRareParts> rare_;
 };
-// Made for every element and text node of a document: 456 bytes on 64-bit
+// Made for every element and text node of a document: 376 bytes on 64-bit
 // targets (544 while the rare parts lay in every element and the fields
-// left holes between them), so that an element fits a block of the
-// small-block pool.
-static_assert(sizeof(void*) != 8 || sizeof(TElement) <= 456);
+// left holes between them, 456 while the presentational style, counters
+// and generated boxes did), so that an element, and a text with its own
+// fields, fits a block of the small-block pool.
+static_assert(sizeof(void*) != 8 || sizeof(TElement) <= 376);
 
 // The element class registry of documents, process-wide. Null until the
 // document library builds it; elements then fall back to TElement.

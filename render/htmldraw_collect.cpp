@@ -105,7 +105,7 @@ void TElement::SetAttributesFromText(const WString& AttrText) {
   parser.Next();
   // The text replaces every attribute, and what the old ones contributed.
   if (Attributes) Attributes->Clear();
-  PresentationalStyle.clear();
+  if (TStyledRare* rare = StyledRare()) rare->PresentationalStyle.clear();
   Flags &= ~NodeFlagMask(nfInlineSheetReady);
   TakeAttributes(parser);
   if (!Attributes || Attributes->Count() == 0) UpdateClassList();

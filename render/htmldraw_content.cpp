@@ -73,7 +73,7 @@ TElement* SoleChild(TElement& Box, const THtNodeClass* Class) {
 
 TElement* TElement::GetPseudoOwner() const {
   auto* owner = TElement::From(Parent);
-  return owner && (owner->BeforeElement.get() == this || owner->AfterElement.get() == this) ? owner : nullptr;
+  return owner && (owner->BeforeElement() == this || owner->AfterElement() == this) ? owner : nullptr;
 }
 
 void TElement::UpdateFlagsFromStyle() {
@@ -108,8 +108,8 @@ void TElement::UpdateGeneratedContent(TCSSStyleSheet* Sheet) {
 
   // The call of a footnote sits where the footnote was written; its text
   // goes with it as a title.
-  if (AfterElement && style.Position == TElementPosition::epRunning && style.GetFloat() == TFloat::fFootNote) {
-    if (TStyledHTMLNode* block = GetBlockAncestor()) AfterElement->ContainingBlock = block;
+  if (AfterElement() && style.Position == TElementPosition::epRunning && style.GetFloat() == TFloat::fFootNote) {
+    if (TStyledHTMLNode* block = GetBlockAncestor()) AfterElement()->ContainingBlock = block;
     SetFootnoteTitle();
   }
 
@@ -128,27 +128,27 @@ void TElement::UpdateGeneratedContent(TCSSStyleSheet* Sheet) {
 
   if (GetLayoutContext().Paged && style.Position == TElementPosition::epRunning) Document->AddRunningElement(this);
   // Out-of-flow generated boxes are announced up the parent chain.
-  for (TElement* pseudo : {BeforeElement.get(), AfterElement.get()})
+  for (TElement* pseudo : {BeforeElement(), AfterElement()})
     if (pseudo && GeneratesOutOfFlow(*pseudo->Style))
       for (TElement* e = this; e; e = e->GetParentElement()) e->Flags |= NodeFlagMask(nfHasOutOfFlow);
 }
 
 void TElement::UpdatePseudoElement(int Slot, TCSSWeightList& List, TCSSStyleSheet* Sheet) {
-  std::unique_ptr<TElement>& slot = Slot == 0 ? BeforeElement : AfterElement;
-  TStyledHTMLNode*& link = Slot == 0 ? BeforeNode : AfterNode;
-  const bool existed = slot != nullptr;
+  // The box of the slot, held in the node's rare record.
+  const auto current = [this, Slot] { return Slot == 0 ? BeforeElement() : AfterElement(); };
+  const bool existed = current() != nullptr;
   if (List.Count() == 0) {
-    link = nullptr;
-    slot.reset();
+    // The slot is empty before the box goes (reset clears it first).
+    if (existed) (Slot == 0 ? StyledRare()->Before : StyledRare()->After).reset();
   } else {
-    if (!slot) {
-      slot = std::make_unique<TElement>();
-      slot->SetTag(Slot == 0 ? u"::before" : u"::after");
-      slot->Parent = this;
-      slot->Document = Document;
-      link = slot.get();
+    if (!existed) {
+      auto made = std::make_unique<TElement>();
+      made->SetTag(Slot == 0 ? u"::before" : u"::after");
+      made->Parent = this;
+      made->Document = Document;
+      (Slot == 0 ? EnsureStyledRare().Before : EnsureStyledRare().After) = std::move(made);
     }
-    TElement& pseudo = *slot;
+    TElement& pseudo = *current();
     TBaseElementStyle& ps = *pseudo.Style;
     pseudo.SetGeneratedText({});
     pseudo.OrderKey = OrderKey;
@@ -198,9 +198,10 @@ void TElement::UpdatePseudoElement(int Slot, TCSSWeightList& List, TCSSStyleShee
       run->CalculateStyle(Sheet);
     }
   }
-  if (existed != (slot != nullptr) && Document) Document->Invalidate(TInvalidateKind::ikContent);
-  if (!slot) return;
-  TElement& pseudo = *slot;
+  TElement* const box = current();
+  if (existed != (box != nullptr) && Document) Document->Invalidate(TInvalidateKind::ikContent);
+  if (!box) return;
+  TElement& pseudo = *box;
   TBaseElementStyle& ps = *pseudo.Style;
   if (existed && !ps.ValueCache.empty()) {
     bool needsLayout = false, changed = false;
@@ -218,11 +219,11 @@ void TElement::UpdatePseudoElement(int Slot, TCSSWeightList& List, TCSSStyleShee
 }
 
 void TElement::SetFootnoteTitle() {
-  if (!AfterElement) return;
+  if (!AfterElement()) return;
   const WString text = GetPlainText();
   // Set on the node directly: the generated box has no style of its own to
   // invalidate.
-  if (AfterElement->GetAttribute(u"title") != text) AfterElement->THtNode::SetAttribute(u"title", text);
+  if (AfterElement()->GetAttribute(u"title") != text) AfterElement()->THtNode::SetAttribute(u"title", text);
 }
 
 }  // namespace ht

@@ -85,7 +85,7 @@ WString ArgumentText(const std::vector<const TCSSToken*>& Arg) {
 const TCSSCounter* CounterOn(const THtNode* Node, WStringView Name) {
   auto* styled = dynamic_cast<const TStyledHTMLNode*>(Node);
   if (!styled) return nullptr;
-  for (const TCSSCounter& c : styled->Counters)
+  for (const TCSSCounter& c : styled->Counters())
     if (c.Name == Name) return &c;
   return nullptr;
 }
@@ -113,8 +113,8 @@ void TElement::ResetCounters() {
   if (Style && IsCounterProperty(*Style) && Document) Document->Invalidate(TInvalidateKind::ikCounters);
   // The root's counters outlive its own restyle: the document keeps the
   // footnote counter there.
-  if (!Counters.empty() && Parent) {
-    Counters.clear();
+  if (!Counters().empty() && Parent) {
+    StyledRare()->Counters.clear();
     Flags &= ~NodeFlagMask(nfHasCounters);
   }
 }

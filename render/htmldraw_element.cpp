@@ -40,9 +40,11 @@ TElement::~TElement() {
   LineBlocks.clear();
   TransformMatrix.reset();
   // Generated boxes go while their owner is whole: their clean-up walks up.
-  BeforeNode = AfterNode = nullptr;
-  BeforeElement.reset();
-  AfterElement.reset();
+  if (TStyledRare* rare = StyledRare()) {
+    std::unique_ptr<TStyledHTMLNode> before = std::move(rare->Before), after = std::move(rare->After);
+    before.reset();
+    after.reset();
+  }
   FreeSubtree();
   FreeInlineStyleSheet();
   DropRetiredSheets();

@@ -82,7 +82,7 @@ void TElement::LayoutBlock(TFlow* Outer) {
     if (BlockFloats) BlockFloats->Reset();
     if (Flow)
       Flow->Reset();
-    else if (GetCount() > 0 || BeforeNode || AfterNode)
+    else if (GetCount() > 0 || BeforeNode() || AfterNode())
       EnsureFlow().Reset();
     if (Flow) Flow->ForgetFlexResults();
     if (IsFlexItem()) ContentWidth = 0;
@@ -107,9 +107,9 @@ void TElement::LayoutBlock(TFlow* Outer) {
 
   if (!kept) {
     const uint32_t reads = GetLayoutContext().ViewportReads;
-    if (auto* before = dynamic_cast<TElement*>(BeforeNode)) before->LayoutElement();
+    if (auto* before = dynamic_cast<TElement*>(BeforeNode())) before->LayoutElement();
     if (GetCount() > 0) LayoutChildren();
-    if (auto* after = dynamic_cast<TElement*>(AfterNode)) after->LayoutElement();
+    if (auto* after = dynamic_cast<TElement*>(AfterNode())) after->LayoutElement();
     FinishLayout(maxW, minW);
     if (LayoutMemo || (Flow && (floats || d == dsInlineBlock || d == dsTableCell)))
       RecordHorizontalLayout(sizeFlags, GetLayoutContext().ViewportReads - reads);
@@ -226,7 +226,7 @@ void TElement::LayoutInline(TFlow* Outer) {
     start->Baseline = font ? font->Ascent : s->FontSize * 0.8f;
   }
   if (Outer) Outer->AppendBlock(start);
-  if (auto* before = dynamic_cast<TElement*>(BeforeNode)) before->LayoutElement();
+  if (auto* before = dynamic_cast<TElement*>(BeforeNode())) before->LayoutElement();
   LayoutChildren();
   THtLineBlock* end = LineBlocks.size() > 1 ? LineBlocks.GetItem(1) : LineBlocks.AddBlock(this);
   end->Flags = lbInlineEnd;
@@ -237,7 +237,7 @@ void TElement::LayoutInline(TFlow* Outer) {
   end->Baseline = start->Baseline;
   end->VAlign = start->VAlign;
   if (Outer) Outer->AppendBlock(end);
-  if (auto* after = dynamic_cast<TElement*>(AfterNode)) after->LayoutElement();
+  if (auto* after = dynamic_cast<TElement*>(AfterNode())) after->LayoutElement();
 }
 
 void TElement::FinishLayout(float MaxWidth, float MinWidth) {
@@ -334,12 +334,12 @@ void TElement::ResetLayout() {
     f->StartY = 0;
     f->Y = float(f->StartY) + VertContentOffset;
   }
-  if (auto* before = dynamic_cast<TElement*>(BeforeNode)) before->ResetLayout();
+  if (auto* before = dynamic_cast<TElement*>(BeforeNode())) before->ResetLayout();
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TElement* c = GetChildElement(i);
     if (c && c->GetStyle() && c->GetStyle()->Display != dsNone) c->ResetLayout();
   }
-  if (auto* after = dynamic_cast<TElement*>(AfterNode)) after->ResetLayout();
+  if (auto* after = dynamic_cast<TElement*>(AfterNode())) after->ResetLayout();
 }
 
 }  // namespace ht

@@ -60,7 +60,7 @@ bool OwnLength(TBaseElementStyle* S, uint32_t Prop, void (TBaseElementStyle::*Ge
 // percent, which the width resolves), and no generated boxes. Nesting
 // deeper than a few levels is not looked into.
 bool InsideReadsNoWidth(TElement& E, int32_t Depth) {
-  if (E.BeforeNode || E.AfterNode || Depth > 8) return false;
+  if (E.BeforeNode() || E.AfterNode() || Depth > 8) return false;
   for (int32_t i = 0, n = E.GetCount(); i < n; ++i) {
     TElement* c = E.GetChildElement(i);
     if (!c || c->IsTextNode()) continue;
@@ -388,7 +388,7 @@ void TElement::UpdateSubtreeSealed() {
     if (IsPlacedOutOfFlow(s->Position) || s->GetFloat() == TFloat::fFootNote) return false;
     return c->SubtreeSealed;
   };
-  bool result = sealed(dynamic_cast<TElement*>(BeforeNode)) && sealed(dynamic_cast<TElement*>(AfterNode));
+  bool result = sealed(dynamic_cast<TElement*>(BeforeNode())) && sealed(dynamic_cast<TElement*>(AfterNode()));
   for (int32_t i = 0, n = GetCount(); result && i < n; ++i) {
     result = sealed(GetChildElement(i));
   }

@@ -576,7 +576,7 @@ void TElement::LayoutPositioned() {
   if (!Style) return;
   const TElementPosition pos = Style->Position;
   if (pos == epAbsolute || pos == epFixed || pos == epRunning) PositionElement(nullptr);
-  if (auto* before = dynamic_cast<TElement*>(BeforeNode)) before->LayoutPositioned();
+  if (auto* before = dynamic_cast<TElement*>(BeforeNode())) before->LayoutPositioned();
   if (HasFlag(nfHasOutOfFlow)) {
     for (int32_t i = 0, n = GetCount(); i < n; ++i) {
       TElement* c = GetChildElement(i);
@@ -584,7 +584,7 @@ void TElement::LayoutPositioned() {
       if (c->HasFlag(nfHasOutOfFlow) || c->IsOutOfFlow()) c->LayoutPositioned();
     }
   }
-  if (auto* after = dynamic_cast<TElement*>(AfterNode)) after->LayoutPositioned();
+  if (auto* after = dynamic_cast<TElement*>(AfterNode())) after->LayoutPositioned();
 }
 
 // ---- Point tests ---------------------------------------------------------------

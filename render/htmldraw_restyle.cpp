@@ -57,7 +57,8 @@ void ClearStyleCalculatedDeep(TElement& Root) {
 void TElement::BuildInlineSheet() {
   const WStringView attr = GetStyleAttr();
   TCSSStyleSheet* sheet = nullptr;
-  if (PresentationalStyle.empty() && !attr.empty() && Document && Document->CacheStyleSheets) {
+  const std::string& presentational = PresentationalStyle();
+  if (presentational.empty() && !attr.empty() && Document && Document->CacheStyleSheets) {
     // A style attribute alone: one parse per distinct text, shared. Taken
     // before the old sheet is let go, so a rebuild of the same text keeps it.
     sheet = HtStyleAttrCache().Acquire(attr, [&attr] {
@@ -72,10 +73,10 @@ void TElement::BuildInlineSheet() {
       const WStringView key = store ? WStringView(store->Source.Text()).substr(2, attr.size()) : WStringView();
       return TSelfStyles::TParsed{std::move(parsed), std::move(store), key};
     });
-  } else if (!PresentationalStyle.empty() || !attr.empty()) {
+  } else if (!presentational.empty() || !attr.empty()) {
     auto own = std::make_unique<TCSSStyleSheet>();
     // Presentational declarations first, so that the style attribute wins.
-    if (!PresentationalStyle.empty()) own->AddCSS(u"*{" + Utf8ToWide(PresentationalStyle) + u"}", kInlineWeight);
+    if (!presentational.empty()) own->AddCSS(u"*{" + Utf8ToWide(presentational) + u"}", kInlineWeight);
     if (!attr.empty()) own->AddCSS(WString(u"*{").append(attr).append(u"}"), kInlineWeight);
     sheet = own.release();  // private: its ShareCount is 0
   }

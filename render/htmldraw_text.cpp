@@ -42,13 +42,13 @@ void TTextElement::SetParent(THtNode* Node) {
   // Text has no style of its own: it reads its parent's.
   TElement* parent = GetParentElement();
   SharedStyle = parent ? parent->GetStyle() : nullptr;
-  if (TemplateText.empty() && IsTemplateParent(Node)) TemplateText = Content;
+  if (TemplateText().empty() && IsTemplateParent(Node)) SetTemplateText(WString(Content.view()));
 }
 
 void TTextElement::SetContent(WStringView Text) {
   const int32_t before = GetTextLength();
   // Taken before Content changes: Text may be a view of it.
-  if (IsTemplateParent(Parent)) TemplateText = Text;
+  if (IsTemplateParent(Parent)) SetTemplateText(WString(Text));
   // The display text stays as it was until it is built again.
   DisplayText.Freeze();
   TElement::SetContent(Text);
@@ -133,12 +133,12 @@ void ApplyTextTransform(TBaseElementStyle* S, TDisplayText& Text) {
 }  // namespace
 
 void TTextElement::ExpandTemplate() {
-  if (TemplateText.empty() || !Document) return;
+  if (TemplateText().empty() || !Document) return;
   WString value;
-  if (!Document->GetParam(this, WideToUtf8(TemplateText), value) || value == Content) return;
-  const WString source = TemplateText;
+  if (!Document->GetParam(this, WideToUtf8(TemplateText()), value) || value == Content) return;
+  const WString source = TemplateText();
   SetContent(value);
-  TemplateText = source;
+  SetTemplateText(source);
 }
 
 void TTextElement::BuildDisplayText() {

@@ -175,6 +175,39 @@ void SetFoldsSingleSpaces(bool On);
 bool JoinsWords();
 void SetJoinsWords(bool On);
 
+// What measuring and painting read of a text's style: the fields of the
+// canvas's THtTextStyle without its reserved string (and reserved number),
+// which every text node would carry. It becomes a THtTextStyle where one is
+// passed to the canvas.
+struct TTextLook {
+  float WordSpacing = 0;    // extra space per word separator, CSS px
+  float LetterSpacing = 0;  // extra space per character, CSS px
+  float Opacity = 0;        // 1.0 after Init
+  uint32_t Color = 0;       // ARGB
+  uint32_t DecorationColor = 0;
+  uint8_t TextOverflow = 0;  // 1 = clip with an ellipsis
+  bool RightToLeft = false;
+  uint8_t DecorationStyle = 0;
+  uint8_t WritingMode = 0;
+
+  // Zeroes every field, then Opacity becomes 1 (as THtTextStyle::Init).
+  void Init() { *this = TTextLook{.Opacity = 1}; }
+  operator THtTextStyle() const {
+    THtTextStyle s;
+    s.WordSpacing = WordSpacing;
+    s.LetterSpacing = LetterSpacing;
+    s.Opacity = Opacity;
+    s.Color = Color;
+    s.DecorationColor = DecorationColor;
+    s.TextOverflow = TextOverflow;
+    s.RightToLeft = RightToLeft;
+    s.DecorationStyle = DecorationStyle;
+    s.WritingMode = WritingMode;
+    return s;
+  }
+};
+static_assert(sizeof(TTextLook) == 24, "text look grew");
+
 class TTextElement : public TElement {
   HT_DECLARE_NODE_CLASS(TTextElement)
 
@@ -191,7 +224,6 @@ class TTextElement : public TElement {
   // object of its own: Style stays null.
   TTextElement() : TElement(TNoOwnStyle{}) { Empty = true; }
 
-  WString TemplateText;  // source text kept as a template; empty: none
   // Text after template expansion and text-transform; block indexes refer to it.
   TDisplayText DisplayText;
   // The runs of DisplayText; a run's Measure[0] is its width.
@@ -200,7 +232,7 @@ class TTextElement : public TElement {
   uint16_t TextFlags = 0;
   bool Empty = true;
   int32_t SelStart = 0, SelEnd = 0;  // pos1, inclusive, while tfSelected is set
-  THtTextStyle TextStyle;
+  TTextLook TextStyle;
   // The scale the runs were measured at; 0 before they were measured.
   float RunsScale = 0;
 
@@ -350,5 +382,9 @@ class TTextElement : public TElement {
   float MeasureScale();
   const THtCanvasClass* CanvasClass();
 };
+// A paste of paragraphs makes one for every run of text: it comes from the
+// small-block pool (at most 512 bytes), not from the C library (640 bytes
+// while it held a template text and a whole canvas text style).
+static_assert(sizeof(void*) != 8 || sizeof(TTextElement) <= 480, "text element grew");
 
 }  // namespace ht

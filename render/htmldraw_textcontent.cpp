@@ -222,8 +222,8 @@ void CheckSpelling(TElement& E) {
 WString TTextElement::GetPlainText() {
   if (IsLineBreak()) return u"\r\n";
   WString text;
-  if (!TemplateText.empty())
-    text = TemplateText;
+  if (!TemplateText().empty())
+    text = TemplateText();
   else if ((TextFlags & tfDisplayText) && !LineBlocks.empty())
     text = GetRenderedText(*this);
   else
@@ -242,8 +242,8 @@ WString TTextElement::GetInnerText() {
 }
 
 void TTextElement::WriteHTML(TFastString& Out) {
-  if (!TemplateText.empty())
-    Out.Add(HTMLEncode(TemplateText));
+  if (!TemplateText().empty())
+    Out.Add(HTMLEncode(TemplateText()));
   else
     TElement::WriteHTML(Out);
 }

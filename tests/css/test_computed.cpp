@@ -150,8 +150,8 @@ TEST_F(CSSComputedTest, ApplyValueFields) {
   EXPECT_EQ(s.WhiteSpace, TWhiteSpace::wsPre);
   EXPECT_EQ(s.Visibility, TCSSVisibility::cvHidden);
   EXPECT_EQ(s.WordBreak, TCSSWordBreak::wbBreakAll);
-  ASSERT_EQ(node->Counters.size(), 1u);
-  EXPECT_EQ(node->Counters[0].Value, 4);
+  ASSERT_EQ(node->Counters().size(), 1u);
+  EXPECT_EQ(node->Counters()[0].Value, 4);
   Tree.Restyle(node, u"zoom:2;font-weight:bold;text-decoration:none");
   EXPECT_FLOAT_EQ(s.Zoom, 2);
   EXPECT_EQ(s.FontBits, 1);

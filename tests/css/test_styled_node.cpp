@@ -39,8 +39,8 @@ TEST_F(CSSStyledNodeTest, CountersAndFlags) {
   // Both find the counter on a preceding sibling (of the parent, for span).
   tree.Add(second, u"span", u"counter-increment:sub");
   auto* third = tree.Add(root, u"li", u"counter-increment:sub");
-  EXPECT_EQ(root->Counters[0].Value, 1);
-  EXPECT_EQ(first->Counters[0].Value, 4);
+  EXPECT_EQ(root->Counters()[0].Value, 1);
+  EXPECT_EQ(first->Counters()[0].Value, 4);
   EXPECT_TRUE(first->HasFlag(nfHasCounters));
   EXPECT_FALSE(third->HasFlag(nfHasCounters));
 

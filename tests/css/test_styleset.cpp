@@ -45,7 +45,7 @@ TEST_F(CSSPresentationalTest, AttributesBecomeDeclarations) {
     TStyledHTMLNode* node = ById(*doc, u"x");
     node->SetTag(c.Tag);
     for (const auto& [name, value] : c.Attributes) node->AttributeChanged(WideToUtf8(name), value);
-    EXPECT_EQ(node->PresentationalStyle, c.Expected);
+    EXPECT_EQ(node->PresentationalStyle(), c.Expected);
   }
 }
 
@@ -55,11 +55,11 @@ TEST_F(CSSPresentationalTest, MergingAndTheCascade) {
   cell->SetAttribute(u"bgcolor", u"red");
   cell->SetAttribute(u"width", u"20px");
   cell->AddStyle(u"width: 30px; color: blue");
-  EXPECT_EQ(cell->PresentationalStyle, "background-color:red;width: 30px; color: blue;");
+  EXPECT_EQ(cell->PresentationalStyle(), "background-color:red;width: 30px; color: blue;");
 
   // The declarations style the element like any other rule.
   TCSSStyleSheet sheet;
-  sheet.AddCSS(u"*{" + Utf8ToWide(cell->PresentationalStyle) + u"}", -1);
+  sheet.AddCSS(u"*{" + Utf8ToWide(cell->PresentationalStyle()) + u"}", -1);
   cell->CreateStyle();
   TCSSWeightList list;
   sheet.CollectMatchingRules(cell, list, {}, *sheet.Maps);

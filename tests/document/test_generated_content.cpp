@@ -30,7 +30,7 @@ class GeneratedContent : public doctest::StyledDocumentTest {
 
 // The text a pseudo-element shows: its generated text, which its one text
 // child carries; "-" when there is no pseudo-element.
-std::string Shown(const std::unique_ptr<TElement>& Pseudo) {
+std::string Shown(TElement* Pseudo) {
   if (!Pseudo) return "-";
   if (Pseudo->GeneratedText().empty()) return "";
   EXPECT_EQ(Pseudo->GetCount(), 1);
@@ -80,19 +80,19 @@ TEST_F(GeneratedContent, BeforeAndAfterTexts) {
     SCOPED_TRACE(WideToUtf8(c.Id));
     TElement* e = ById(*doc, c.Id);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(Shown(e->BeforeElement), c.Before);
-    EXPECT_EQ(Shown(e->AfterElement), c.After);
+    EXPECT_EQ(Shown(e->BeforeElement()), c.Before);
+    EXPECT_EQ(Shown(e->AfterElement()), c.After);
   }
   // Page numbers follow the page being painted.
   TElement* t1 = ById(*doc, u"t1");
   doc->LayoutContext.CurrentPage = 4;
-  t1->EvaluateContentTokens(*t1->AfterElement);
-  EXPECT_EQ(t1->AfterElement->GeneratedText(), u"p5/$$|$#");
+  t1->EvaluateContentTokens(*t1->AfterElement());
+  EXPECT_EQ(t1->AfterElement()->GeneratedText(), u"p5/$$|$#");
   // Generated boxes belong to their element but are not its children, and
   // add nothing to its text.
   TElement* r1 = ById(*doc, u"r1");
-  EXPECT_EQ(r1->BeforeElement->GetPseudoOwner(), r1);
-  EXPECT_EQ(r1->BeforeNode, r1->BeforeElement.get());
+  EXPECT_EQ(r1->BeforeElement()->GetPseudoOwner(), r1);
+  EXPECT_EQ(r1->BeforeNode(), r1->BeforeElement());
   EXPECT_EQ(r1->GetCount(), 1);
   EXPECT_EQ(r1->GetText(), u"x");
 }
@@ -102,12 +102,12 @@ TEST_F(GeneratedContent, PseudoElementsFollowClassChanges) {
                   u"<div id=d><span id=s>x</span></div>");
   TElement* d = ById(*doc, u"d");
   TElement* s = ById(*doc, u"s");
-  EXPECT_EQ(s->BeforeElement, nullptr);
+  EXPECT_EQ(s->BeforeElement(), nullptr);
   s->AddClass(u"on");
   doc->NeedRelayout = false;
   doc->UpdateStyles();
-  ASSERT_NE(s->BeforeElement, nullptr);
-  TElement& before = *s->BeforeElement;
+  ASSERT_NE(s->BeforeElement(), nullptr);
+  TElement& before = *s->BeforeElement();
   EXPECT_EQ(before.GeneratedText(), u"+");
   EXPECT_EQ(before.Style->Display, TDisplayStyle::dsBlock);  // out of flow: blockified
   EXPECT_EQ(before.Style->GetColor(), 0xFFFF0000u);
@@ -127,15 +127,15 @@ TEST_F(GeneratedContent, PseudoElementsFollowClassChanges) {
   // Content that becomes empty leaves an empty box.
   s->AddClass(u"blank");
   doc->UpdateStyles();
-  ASSERT_NE(s->BeforeElement, nullptr);
-  EXPECT_EQ(Shown(s->BeforeElement), "");
-  EXPECT_EQ(s->BeforeElement->GetCount(), 0);
+  ASSERT_NE(s->BeforeElement(), nullptr);
+  EXPECT_EQ(Shown(s->BeforeElement()), "");
+  EXPECT_EQ(s->BeforeElement()->GetCount(), 0);
 
   s->RemoveClass(u"on");
   doc->NeedRelayout = false;
   doc->UpdateStyles();
-  EXPECT_EQ(s->BeforeElement, nullptr);
-  EXPECT_EQ(s->BeforeNode, nullptr);
+  EXPECT_EQ(s->BeforeElement(), nullptr);
+  EXPECT_EQ(s->BeforeNode(), nullptr);
   EXPECT_TRUE(doc->NeedRelayout);
   EXPECT_FALSE(s->HasFlag(nfHasOutOfFlow));
 }
@@ -143,13 +143,13 @@ TEST_F(GeneratedContent, PseudoElementsFollowClassChanges) {
 TEST_F(GeneratedContent, ImageContentAndPlainBoxes) {
   auto doc = Load(u"#i::after{content:'data:image/png;base64,AAAA'} #e::before{content:''; display:block}",
                   u"<p id=i>x</p><p id=e>y</p>");
-  TElement* after = ById(*doc, u"i")->AfterElement.get();
+  TElement* after = ById(*doc, u"i")->AfterElement();
   ASSERT_NE(after, nullptr);
   ASSERT_EQ(after->GetCount(), 1);
   TElement* image = after->GetChildElement(0);
   EXPECT_EQ(image->ClassType().ClassName(), "TImageElement");
   EXPECT_EQ(image->GetAttribute(u"src"), u"data:image/png;base64,AAAA");
-  TElement* before = ById(*doc, u"e")->BeforeElement.get();
+  TElement* before = ById(*doc, u"e")->BeforeElement();
   ASSERT_NE(before, nullptr);
   EXPECT_EQ(before->GetCount(), 0);
   EXPECT_EQ(before->Style->Display, TDisplayStyle::dsBlock);
@@ -182,14 +182,14 @@ TEST_F(GeneratedContent, FootnoteCalls) {
     TElement* f = ById(*doc, c.Id);
     EXPECT_TRUE(f->HasClass(u"footnote"));
     EXPECT_EQ(f->Style->Position, TElementPosition::epRunning);
-    ASSERT_NE(f->AfterElement, nullptr);
-    EXPECT_EQ(Shown(f->AfterElement), c.Call);
-    EXPECT_EQ(f->AfterElement->GetAttribute(u"title"), c.Title);
-    EXPECT_EQ(f->AfterElement->ContainingBlock, p);
+    ASSERT_NE(f->AfterElement(), nullptr);
+    EXPECT_EQ(Shown(f->AfterElement()), c.Call);
+    EXPECT_EQ(f->AfterElement()->GetAttribute(u"title"), c.Title);
+    EXPECT_EQ(f->AfterElement()->ContainingBlock, p);
     // The numbering ::before stays hidden.
-    ASSERT_NE(f->BeforeElement, nullptr);
-    EXPECT_EQ(f->BeforeElement->Style->Display, TDisplayStyle::dsNone);
-    EXPECT_FALSE(f->BeforeElement->HasFlag(nfVisible));
+    ASSERT_NE(f->BeforeElement(), nullptr);
+    EXPECT_EQ(f->BeforeElement()->Style->Display, TDisplayStyle::dsNone);
+    EXPECT_FALSE(f->BeforeElement()->HasFlag(nfVisible));
   }
 }
 
@@ -207,10 +207,10 @@ TEST_F(GeneratedContent, UserAgentRulesAreReadWhereTheyAre) {
 
   // Generated content of the user-agent rules shows once; the page's rule
   // wins where it applies, and another document's rules stay its own.
-  EXPECT_EQ(Shown(ById(*doc, u"s")->BeforeElement), "\u25B8");
-  EXPECT_EQ(Shown(ById(*doc, u"m")->BeforeElement), ">");
-  EXPECT_EQ(Shown(ById(*plain, u"s")->BeforeElement), "\u25B8");
-  EXPECT_EQ(Shown(ById(*doc, u"li")->BeforeElement), "-");
+  EXPECT_EQ(Shown(ById(*doc, u"s")->BeforeElement()), "\u25B8");
+  EXPECT_EQ(Shown(ById(*doc, u"m")->BeforeElement()), ">");
+  EXPECT_EQ(Shown(ById(*plain, u"s")->BeforeElement()), "\u25B8");
+  EXPECT_EQ(Shown(ById(*doc, u"li")->BeforeElement()), "-");
 
   // A class given later through the attribute hook: the pseudo-element
   // flags come from the user-agent sheet too, and its counter-increment
@@ -222,9 +222,9 @@ TEST_F(GeneratedContent, UserAgentRulesAreReadWhereTheyAre) {
     TElement* note = ById(*doc, id);
     EXPECT_NE(note->PseudoFlags & (1u << uint32_t(TCSSPseudoClass::pcBefore)), 0u);
     EXPECT_NE(note->PseudoFlags & (1u << uint32_t(TCSSPseudoClass::pcAfter)), 0u);
-    ASSERT_NE(note->AfterElement, nullptr);
-    EXPECT_EQ(Shown(note->AfterElement), call);
-    EXPECT_EQ(note->AfterElement->Style->GetColor(), 0xFFFF0000u);
+    ASSERT_NE(note->AfterElement(), nullptr);
+    EXPECT_EQ(Shown(note->AfterElement()), call);
+    EXPECT_EQ(note->AfterElement()->Style->GetColor(), 0xFFFF0000u);
   }
 }
 
@@ -234,7 +234,7 @@ TEST_F(GeneratedContent, CountersStayRightAfterPartialRestyles) {
                   u"<ol><li id=a>a<li id=b>b<li id=c>c</ol><ol><li id=d>d</ol>");
   const auto numbers = [&] {
     std::string r;
-    for (const char16_t* id : {u"a", u"b", u"c", u"d"}) r += Shown(ById(*doc, id)->BeforeElement);
+    for (const char16_t* id : {u"a", u"b", u"c", u"d"}) r += Shown(ById(*doc, id)->BeforeElement());
     return r;
   };
   EXPECT_EQ(numbers(), "1.2.3.1.");
@@ -249,7 +249,7 @@ TEST_F(GeneratedContent, CountersStayRightAfterPartialRestyles) {
   list->RemoveClass(u"reset");
   doc->UpdateStyles();
   EXPECT_EQ(numbers(), "1.2.3.1.");
-  EXPECT_EQ(list->Counters.size(), 1u);
+  EXPECT_EQ(list->Counters().size(), 1u);
 
   // Without counters a class change still restyles only what changed.
   auto plain = Load(u".hot{color:#ff0000} p::before{content:'>'}", u"<p id=a>a</p><p id=b>b</p><p id=c>c</p>");
@@ -257,7 +257,7 @@ TEST_F(GeneratedContent, CountersStayRightAfterPartialRestyles) {
   plain->StyledElements = 0;
   plain->UpdateStyles();
   EXPECT_EQ(plain->StyledElements, 1);  // c alone
-  EXPECT_EQ(Shown(ById(*plain, u"c")->BeforeElement), ">");
+  EXPECT_EQ(Shown(ById(*plain, u"c")->BeforeElement()), ">");
 }
 
 TEST_F(GeneratedContent, RunningElementsInPagedMedia) {

@@ -261,12 +261,12 @@ TEST_F(DocumentSheets, AttributeTextsAndTheBodyLinkColour) {
   doc->Parse(u"<body link='#00ff00'><p id=p class=x bgcolor=blue>x<a id=a href=h>l</a></p></body>");
   EXPECT_EQ(ColourOf(*doc, u"a"), 0xFF00FF00u);
   TElement* p = ById(*doc, u"p");
-  EXPECT_EQ(p->PresentationalStyle.empty(), false);
+  EXPECT_EQ(p->PresentationalStyle().empty(), false);
   p->SetAttributesFromText(u"class=\"y\" id=\"p\" title='t'");
   doc->UpdateStyles();
   EXPECT_EQ(p->Style->GetColor(), kGreen);
   EXPECT_EQ(p->GetAttribute(u"title"), u"t");
-  EXPECT_TRUE(p->PresentationalStyle.empty());  // bgcolor went with the old attributes
+  EXPECT_TRUE(p->PresentationalStyle().empty());  // bgcolor went with the old attributes
   p->SetAttributesFromText(u"");
   EXPECT_EQ(p->Attributes ? p->Attributes->Count() : 0, 0);
 }

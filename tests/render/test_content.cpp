@@ -94,11 +94,11 @@ TEST_F(ContentText, TextForm) {
 
 TEST_F(ContentText, CounterScope) {
   // A counter of a later sibling or of a child is not in scope.
-  EXPECT_EQ(First->FindCounter(u"sec"), &First->Counters[0]);
-  EXPECT_EQ(List->FindCounter(u"sec"), &Root.Counters[1]);
+  EXPECT_EQ(First->FindCounter(u"sec"), &First->Counters()[0]);
+  EXPECT_EQ(List->FindCounter(u"sec"), &Root.Counters()[1]);
   TElement* third = Add(List, u"li");
   third->IncrementCounter(u"item");
-  EXPECT_EQ(List->Counters[0].Value, 5);
+  EXPECT_EQ(List->Counters()[0].Value, 5);
   EXPECT_EQ(third->FindCounter(u"none"), nullptr);
 }
 

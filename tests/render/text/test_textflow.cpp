@@ -476,7 +476,7 @@ TEST_F(TextFlowTest, LongTextsKeepTheRunsOfOneSplit) {
 TEST_F(TextFlowTest, TemplatesAreExpandedAtEveryLayout) {
   ASSERT_NE(Load(u"<div><xtemplate>{{who}}</xtemplate></div>", u"div"), nullptr);
   TTextElement* t = FirstText();
-  EXPECT_EQ(t->TemplateText, u"{{who}}");
+  EXPECT_EQ(t->TemplateText(), u"{{who}}");
   int32_t calls = 0;
   Doc->OnGetParam = [&](TElement* Node, const std::string& Template) -> WString {
     EXPECT_EQ(Node, t);
@@ -485,7 +485,7 @@ TEST_F(TextFlowTest, TemplatesAreExpandedAtEveryLayout) {
   };
   Layout();
   EXPECT_EQ(t->DisplayText, u"world");
-  EXPECT_EQ(t->TemplateText, u"{{who}}");
+  EXPECT_EQ(t->TemplateText(), u"{{who}}");
   Layout();
   EXPECT_EQ(t->Content, u"again");
   EXPECT_EQ(t->DisplayText, u"again");
@@ -500,12 +500,12 @@ TEST_F(TextFlowTest, ContentSetFromAViewOfItself) {
   TTextElement* t = FirstText();
   t->SetContent(WStringView(t->Content).substr(2, 3));
   EXPECT_EQ(t->Content, u"who");
-  EXPECT_EQ(t->TemplateText, u"who");
+  EXPECT_EQ(t->TemplateText(), u"who");
   auto* p = dynamic_cast<TTextElement*>(Doc->FindElement(u"p")->GetChildNodes(0));
   ASSERT_NE(p, nullptr);
   p->SetContent(WStringView(p->Content).substr(6));
   EXPECT_EQ(p->Content, u"second third");
-  EXPECT_TRUE(p->TemplateText.empty());
+  EXPECT_TRUE(p->TemplateText().empty());
 }
 
 TEST_F(TextFlowTest, FontSizeZeroLaysOutZeroWidths) {
