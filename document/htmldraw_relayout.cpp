@@ -287,7 +287,7 @@ bool THtDocument::ShiftBlocksAfter(TElement* Block, float Dy, bool LinesMoved, s
   // and of the rest only what may reach that far (the records of the last
   // walk tell); across, nothing moved.
   std::vector<TElement*> changed(Changed.begin(), Changed.end());
-  if (std::find(changed.begin(), changed.end(), Block) == changed.end()) changed.push_back(Block);
+  changed.push_back(Block);
   LocalExtentVisits += ExtendScrollExtentsAround(changed);
   root->ContentExtentWidth = rootWidth;
   const bool cached = CacheValid;

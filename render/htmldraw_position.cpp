@@ -4,6 +4,7 @@
 // control's device pixels; and the point test of hit testing.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <span>
 #include <utility>
@@ -446,7 +447,7 @@ struct TExtentWalk {
   // again (walked down through) and those blocks (walked whole). Null for
   // a whole walk.
   const std::vector<TElement*>* Chain = nullptr;
-  std::span<TElement* const> Changed;
+  std::vector<TElement*> Changed;  // sorted by address
   int64_t Visited = 0;
 
   void Walk(TElement& E, bool Whole) {
@@ -463,7 +464,7 @@ struct TExtentWalk {
     return nullptr;
   }
 
-  static bool Holds(std::span<TElement* const> List, TElement* E) {
+  static bool Holds(const std::vector<TElement*>& List, TElement* E) {
     return std::find(List.begin(), List.end(), E) != List.end();
   }
 
@@ -487,13 +488,15 @@ struct TExtentWalk {
     }
     // After a local change, a subtree off the changed blocks' way whose
     // record is known and lies clearly above the extent reached so far
-    // cannot raise it: it is passed over. One laid out again since its
-    // record (infinity) is walked whole, and so is one whose record is
-    // not known but its subtree's are (NaN) walked as the whole walk does.
+    // cannot raise it: it is passed over. The changed blocks and a subtree
+    // laid out again since its record (infinity) are walked whole; one
+    // whose own record is not known (NaN) is walked, and its children
+    // passed over as their records allow.
     bool whole = Whole;
     if (Chain && !Whole) {
       const float kept = C.GetExtentReach();
-      if (Holds(Changed, &C) || kept == std::numeric_limits<float>::infinity()) {
+      if (std::binary_search(Changed.begin(), Changed.end(), &C, std::less<>()) ||
+          kept == std::numeric_limits<float>::infinity()) {
         whole = true;
       } else if (!std::isnan(kept) && !Holds(*Chain, &C)) {
         const float bottom = kept == kNoReach ? kNoReach : step.Y + kept;
@@ -566,7 +569,9 @@ int64_t TElement::ExtendScrollExtentsAround(std::span<TElement* const> Changed) 
     }
   TExtentWalk walk{*root, {}};
   walk.Chain = &chain;
-  walk.Changed = Changed;
+  // A run of many pasted blocks is looked up by halves, not one by one.
+  walk.Changed.assign(Changed.begin(), Changed.end());
+  std::sort(walk.Changed.begin(), walk.Changed.end(), std::less<>());
   walk.Path.push_back({this, GetRealLeft(), GetRealTop(), this == root ? TExtentClip{} : ClipFrom(this, root)});
   walk.Walk(*this, false);
   return walk.Visited;
