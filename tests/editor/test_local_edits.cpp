@@ -165,6 +165,7 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
       {aEnterUndoRedo, true, "<h2 id=m>a heading at its end|</h2><p>text</p>"},
       {aEnter, true, "<section><h2 id=m>a head|ing</h2><p>first</p></section><p>after</p>"},
       {aEnterUndoRedo, true, "<section><h2 id=m>a head|ing</h2><p>first</p></section><p>after</p>"},
+      {aEnterUndoRedo, true, "<section class=c>\n<h2 id=m>a head|ing</h2>\n<p>first</p>\n</section>\n<p>after</p>"},
       {aEnterUndoRedo, true, "<ul><li>one</li><li id=m>an it|em</li><li>three</li></ul>"},
       {aEnterUndoRedo, true, "<ul><li id=m>the fi|rst</li><li>two</li></ul>"},
       {aEnterUndoRedo, true, "<ol><li>one</li><li id=m>an item|</li><li>three</li></ol>"},
