@@ -17,8 +17,10 @@
 #include "css/htmlcss_sheet.h"
 #include "document/htmldraw_document.h"
 #include "document/htmldraw_relayout.h"
+#include "render/htmldraw_calcstyle.h"
 #include "render/htmldraw_flow.h"
 #include "render/htmldraw_layout_util.h"
+#include "render/htmldraw_text.h"
 
 namespace ht {
 
@@ -28,6 +30,16 @@ bool HasFloats(TStyledHTMLNode* N) {
   const TBlockFloats* f = N->BlockFloats.get();
   if (!f) return false;
   return (f->Left && f->Left->GetBottom() > 0) || (f->Right && f->Right->GetBottom() > 0);
+}
+
+// A text of blanks that collapse (spaces, tabs, line feeds).
+bool IsBlank(TElement* T) {
+  auto* t = dynamic_cast<TTextElement*>(T);
+  TBaseElementStyle* s = t ? t->GetStyle() : nullptr;
+  if (!t || t->IsLineBreak() || !s || (s->WhiteSpace != TWhiteSpace::wsNormal && s->WhiteSpace != TWhiteSpace::wsNowrap))
+    return false;
+  const WStringView c = t->Content;
+  return std::all_of(c.begin(), c.end(), [](WChar ch) { return ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\r'; });
 }
 
 // An ordinary block in normal flow whose children are all inline-level
@@ -75,6 +87,31 @@ bool SiblingRules(THtDocument& D) {
                                   static_cast<const TCSSStyleSheet*>(GetDefaultStyleSheet())})
     if (s && (s->HasSiblingRules || s->HasAdjacentRules)) return true;
   return false;
+}
+
+// After a change of the children of Parent from First to End (excluded):
+// a child whose place among its siblings reads otherwise now (the last
+// child is another one, a tag is no longer the only one of its type) may
+// match other rules. Those of the run are styled again with it; one
+// outside may not be (false), since the run alone is restyled. One walk
+// over the children.
+bool ReadPlacesAgain(TElement* Parent, int32_t First, int32_t End) {
+  std::vector<uint8_t> bits;
+  HtChildStructuralPseudoClasses(*Parent, bits);
+  for (int32_t i = 0, n = int32_t(bits.size()); i < n; ++i) {
+    TElement* c = Parent->GetChildElement(i);
+    // (comments take no style)
+    TBaseElementStyle* s = c && !c->IsTextNode() && c->NodeType != THtmlTokenKind::tkComment &&
+                                   c->NodeType != THtmlTokenKind::tkDeclaration
+                               ? c->Style.get()
+                               : nullptr;
+    if (!s || !(bits[size_t(i)] & kStructuralKnown) || !c->GetStyleCalculated() ||
+        !HtStructuralPseudoClassesDiffer(*s, bits[size_t(i)]))
+      continue;
+    if (i < First || i >= End) return false;
+    c->SetStyleCalculated(false);
+  }
+  return true;
 }
 
 // Gives the elements of Block's subtree keys in document order between
@@ -237,6 +274,18 @@ void ForgetExtentReach(TElement* Block) {
     a->SetExtentReach(std::numeric_limits<float>::quiet_NaN());
 }
 
+// Puts Block (of F's chain or of none) at the start of F's chain.
+void LinkFirst(TFlow* F, THtLineBlock* Block) {
+  if (Block->Flow) Block->Flow->Remove(Block);
+  THtLineBlock* first = F->FirstBlock;
+  Block->Flow = F;
+  Block->Previous = nullptr;
+  Block->SetNext(first);
+  F->FirstBlock = Block;
+  if (!F->LastBlock) F->LastBlock = Block;
+  F->ForgetContentBlock();
+}
+
 }  // namespace
 
 bool THtDocument::ShiftBlocksAfter(TElement* Block, float Dy, bool LinesMoved, std::span<TElement* const> Changed) {
@@ -394,7 +443,7 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
     return false;
   TFlow* f = Parent->GetFlow();
   const int32_t n = Parent->GetCount(), end = n - Tail;
-  if (!f || First < 1 || end < First || end > n || !Parent->GetStyleCalculated() || !Parent->GetStyle() ||
+  if (!f || First < 0 || end < First || end > n || !Parent->GetStyleCalculated() || !Parent->GetStyle() ||
       Parent->HasFlag(nfHasCounters) || Parent->HasFlag(nfChildHasCounters) || Parent->HasFlag(nfVerticalWriting))
     return false;
   // New blocks may change how sibling selectors match their neighbours.
@@ -422,14 +471,19 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
     if (c && c->IsTextNode() && laysOut(c)) return false;
     if (c && !c->IsTextNode()) next = c;
   }
-  if (!prev) return false;
-  const int32_t lp = BlockLine(f, prev), count = f->GetLineCount();
+  // A run at the start of Parent (a heading that opens a section, the
+  // first item of a list) starts its lines: its first block's top margin
+  // collapses with Parent's as the old first block's did (checked below).
+  if (!prev && (First == end || !next)) return false;
+  const int32_t lp = prev ? BlockLine(f, prev) : -1, count = f->GetLineCount();
   const int32_t ln = next ? BlockLine(f, next) : count;
-  if (lp < 0 || ln < 0 || ln <= lp) return false;
-  THtLineBlock* pb = prev->LineBlocks.GetItem(0);
-  if (pb->X != 0 || f->Lines[size_t(lp)].LeftOffset != 0 || f->Lines[size_t(lp)].Height > prev->GetBoxHeight() ||
-      prev->ContentHeight <= 0)
+  if ((prev && lp < 0) || ln < 0 || ln <= lp || (!prev && ln == 0)) return false;
+  THtLineBlock* pb = prev ? prev->LineBlocks.GetItem(0) : nullptr;
+  if (pb && (pb->X != 0 || f->Lines[size_t(lp)].LeftOffset != 0 ||
+             f->Lines[size_t(lp)].Height > prev->GetBoxHeight() || prev->ContentHeight <= 0))
     return false;
+  // (the old first line, to compare the new one with)
+  const float firstTop = prev ? 0 : f->Lines[0].Top;
   for (int32_t i = lp + 1; i < ln; ++i)
     if (!f->Lines[size_t(i)].HoldsBlock) return false;
   {
@@ -448,15 +502,23 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
 
   // What the run painted lay below the block before it; when nothing
   // after it moves, above the block after it.
-  const float runTop = PaintedRows(prev).second - 8;
-  // The run: its blocks restyled (what the edit marked), keyed in order.
+  const float runTop = prev ? PaintedRows(prev).second - 8 : PaintedRows(Parent).first;
+  // The run: its blocks restyled (what the edit marked), keyed in order,
+  // with the blanks between them (markup read back brings them).
   const int64_t styled = D.StyledElements;
-  std::vector<TElement*> run;
+  std::vector<TElement*> run, blocks;
   for (int32_t i = First; i < end; ++i) {
     TElement* c = Parent->GetChildElement(i);
-    if (!c || c->IsTextNode()) return false;
+    if (!c || (c->IsTextNode() && !IsBlank(c))) return false;
     run.push_back(c);
+    if (!c->IsTextNode()) blocks.push_back(c);
   }
+  if (!prev && blocks.empty()) return false;
+  // Blanks lie between blocks (at a run's ends, between it and the blocks
+  // around it).
+  for (size_t i = 0; i < run.size(); ++i)
+    if (run[i]->IsTextNode() && ((i == 0 && !prev) || (i + 1 == run.size() && !next))) return false;
+  if (!ReadPlacesAgain(Parent, First, end)) return false;
   {
     std::lock_guard lock(D.StyleLock);
     THtFlagScope restyling(D.Restyling);
@@ -466,9 +528,9 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
   // New blocks come to their display here: their layout below is made
   // anew anyway.
   D.NeedRestyle = D.DisplayChanged = false;
-  if (D.CountersChanged) return false;
+  if (D.CountersChanged || !Parent->GetStyleCalculated()) return false;
   for (TElement* c : run)
-    if (!PlainBlock(c) || c->ContainingBlock != Parent || !KeyBlock(c)) return false;
+    if ((!c->IsTextNode() && !PlainBlock(c)) || c->ContainingBlock != Parent || !KeyBlock(c)) return false;
   D.TreeChanged = false;
 
   ++D.LayoutChanges;
@@ -483,16 +545,31 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
     THtLineBlock* after = pb;
     for (TElement* c : run) {
       c->LayoutElement();
+      // Blanks after a block: the flow takes their space in at its end
+      // (the block before has no break after it) and drops it when the
+      // next block comes.
+      if (c->IsTextNode()) {
+        if (c->LineBlocks.size() > 1) return false;
+        if (THtLineBlock* b = c->LineBlocks.empty() ? nullptr : c->LineBlocks.GetItem(0); b && b->Flow) {
+          if (b->Flow != f || b != f->LastBlock || !(b->Flags & lbCollapsedSpace) || b->GetWidth() != 0) return false;
+          f->Remove(b);
+          b->Flags |= lbSkipped;
+        }
+        continue;
+      }
       if (c->LineBlocks.empty()) return false;
       THtLineBlock* b = c->LineBlocks.GetItem(0);
       if (b->Flow != f || !IsInFlowBlockLevel(b)) return false;
-      f->LinkAfter(b, after);
+      if (after)
+        f->LinkAfter(b, after);
+      else
+        LinkFirst(f, b);
       after = b;
     }
     if (after->Next != (next ? next->LineBlocks.GetItem(0) : nullptr)) return false;
     // One line for each block in place of the old ones; the lines after
     // take their new numbers.
-    const int32_t k = int32_t(run.size()), delta = k - (ln - lp - 1);
+    const int32_t k = int32_t(blocks.size()), delta = k - (ln - lp - 1);
     for (int32_t i = ln; i < count; ++i)
       for (THtLineBlock* b = f->Lines[size_t(i)].FirstBlock; b && b->LineIndex == i;) {
         THtLineBlock* nb = b->Next;
@@ -502,10 +579,13 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
     f->Lines.erase(f->Lines.begin() + (lp + 1), f->Lines.begin() + ln);
     f->Lines.insert(f->Lines.begin() + (lp + 1), size_t(k), THtLineInfo{});
     // The vertical pass of each, placed as a line of Parent places it.
-    const THtLineInfo& pl = f->Lines[size_t(lp)];
-    float y = pl.Top + pl.Height + pl.ExtraBelow;
+    float y = 0;
+    if (prev) {
+      const THtLineInfo& pl = f->Lines[size_t(lp)];
+      y = pl.Top + pl.Height + pl.ExtraBelow;
+    }
     for (int32_t j = 0; j < k; ++j) {
-      TElement* c = run[size_t(j)];
+      TElement* c = blocks[size_t(j)];
       const int32_t li = lp + 1 + j;
       THtLineBlock* b = c->LineBlocks.GetItem(0);
       b->LineIndex = li;
@@ -516,6 +596,8 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
       const TFlowLineLinks links = LinksAt(f, li);
       c->ResetLayout();
       if (c->MarginTop >= 0) y -= float(c->CollapseTopMargin(links, RoundCoordDouble(c->MarginTop)));
+      // Where it gives Parent another top margin, Parent moves.
+      if (li == 0 && y != firstTop) return false;
       line.Top = y;
       b->X = 0;
       b->Y = y;
@@ -546,17 +628,17 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
     } else {
       dy = y - oldBottom;
     }
-    for (TElement* c : run) c->AfterLayout();
+    for (TElement* c : blocks) c->AfterLayout();
   }
   // An edit that only takes blocks out leaves an empty run: what follows
   // moves up to the block before the gap.
-  TElement* last = run.empty() ? prev : run.back();
-  if (!D.ShiftBlocksAfter(last, dy, true, run)) return false;
+  TElement* last = blocks.empty() ? prev : blocks.back();
+  if (!D.ShiftBlocksAfter(last, dy, true, blocks)) return false;
   float top = runTop, bottom = kBelowAll;
-  for (TElement* c : run) top = std::min(top, PaintedRows(c).first);
+  for (TElement* c : blocks) top = std::min(top, PaintedRows(c).first);
   if (dy == 0) bottom = std::max(PaintedRows(last).second, next ? PaintedRows(next).first + 8 : 0.0f);
   D.LocalLayoutBand.Add(top, bottom);
-  for (TElement* c : run) D.KeepPaintCachesAround(c, styled);
+  for (TElement* c : blocks) D.KeepPaintCachesAround(c, styled);
   D.NeedRelayout = false;
   D.NeedRepaint = true;
   return true;

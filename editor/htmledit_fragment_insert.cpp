@@ -455,7 +455,11 @@ TElement* THtmlEditorCore::InsertBlocksAtCaret(THtmlAnalyzer& A) {
   {
     const WString html = whole && !listInList ? root->GetOuterHTML() : root->GetInnerHTML();
     A.Release();
+    // The blocks read come to their display in the span: what that changes
+    // is the layout of the blocks put in, which follows.
+    const bool displayChanged = Document->DisplayChanged;
     span->SetInnerHTML(html);
+    Document->DisplayChanged = displayChanged;
   }
   TElement* first = FinishInsertSpan(span, marked, caretAfter);
   if (!result) result = first;

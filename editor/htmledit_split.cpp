@@ -185,12 +185,12 @@ TElement* THtmlEditorCore::SplitBlockAtCaret(bool SaveUndo) {
   TElement* b = EditorBlockOf(CaretElement);
   if (!b) return nullptr;
   const WStringView bt = b->Tag;
-  // A paragraph split in two, or followed by a new one, changes that
-  // paragraph and adds one after it: the snapshot holds the paragraph alone.
-  // The other blocks (items and quotes) may leave their parent.
+  // A paragraph, a heading or a list item split in two, or followed by a
+  // new one, changes that block and adds one after it: the snapshot holds
+  // the block alone (an empty last item, which leaves its list, takes
+  // another one below). A quote may leave its parent.
   if (SaveUndo) {
-    if (b->GetParentElement() && b != Document->Body && bt != u"li" && bt != u"dt" && bt != u"dd" &&
-        bt != u"blockquote")
+    if (b->GetParentElement() && b != Document->Body && bt != u"blockquote")
       SaveUndoRange(b, b, THtUndoKind::ukGeneral);
     else
       SaveUndoState(b->GetParentElement() ? b->GetParentElement() : b, THtUndoKind::ukGeneral);

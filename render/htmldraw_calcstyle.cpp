@@ -53,10 +53,9 @@ bool HtStructuralPseudoClassesDiffer(const TBaseElementStyle& Style, uint8_t Bit
          s.Contains(pcOnlyOfType) != bool(Bits & kStructuralOnlyOfType);
 }
 
-void HtUpdateStructuralPseudoClasses(TElement& Element) {
-  TBaseElementStyle* style = Element.Style.get();
+uint8_t HtStructuralBitsOf(TElement& Element) {
   TElement* parent = Element.GetParentElement();
-  if (!style || !parent || !parent->GetNodes()) return;
+  if (!parent || !parent->GetNodes()) return 0;
   // Only the nearest element siblings on either side decide, so the walks
   // stop at the first element (and the first of the same tag) they meet;
   // finding the element's place is a scan of pointers.
@@ -84,11 +83,16 @@ void HtUpdateStructuralPseudoClasses(TElement& Element) {
     last = static_cast<TElement*>(node);
     if (last->Tag == Element.Tag) onlyOfType = false;
   }
-  if (!found) return;  // not among its parent's children
-  HtApplyStructuralPseudoClasses(*style, uint8_t((first == &Element ? kStructuralFirstChild : 0) |
-                                                 (last == &Element ? kStructuralLastChild : 0) |
-                                                 (firstOfType ? kStructuralFirstOfType : 0) |
-                                                 (onlyOfType ? kStructuralOnlyOfType : 0)));
+  if (!found) return 0;  // not among its parent's children
+  return uint8_t(kStructuralKnown | (first == &Element ? kStructuralFirstChild : 0) |
+                 (last == &Element ? kStructuralLastChild : 0) | (firstOfType ? kStructuralFirstOfType : 0) |
+                 (onlyOfType ? kStructuralOnlyOfType : 0));
+}
+
+void HtUpdateStructuralPseudoClasses(TElement& Element) {
+  TBaseElementStyle* style = Element.Style.get();
+  if (!style) return;
+  if (const uint8_t bits = HtStructuralBitsOf(Element)) HtApplyStructuralPseudoClasses(*style, bits);
 }
 
 void HtChildStructuralPseudoClasses(TElement& Parent, std::vector<uint8_t>& Bits) {

@@ -32,6 +32,9 @@ bool HtStructuralPseudoClassesDiffer(const TBaseElementStyle& Style, uint8_t Bit
 // on Element's style from its element siblings (text nodes do not count);
 // each is cleared when it no longer holds.
 void HtUpdateStructuralPseudoClasses(TElement& Element);
+// The bits of those Element's place gives it now, with kStructuralKnown; 0
+// when it is not among its parent's children.
+uint8_t HtStructuralBitsOf(TElement& Element);
 
 // The same for every child of Parent in one walk over the children (a
 // sibling walk per child costs the square of their number): Bits[i] holds

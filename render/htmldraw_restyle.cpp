@@ -229,20 +229,24 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   if (Tag == u"body" && Parent && Parent->Tag == u"foreignobject" && !(Document && Document->GetBodyStyle() == &style))
     SetTag(u"xbody");
   Flags &= ~NodeFlagMask(nfHasOutOfFlow);
-  if (structural & kStructuralKnown) {
-    // Found by the parent's walk while it restyles its children. Unless a
-    // rule looks further along the siblings, a change concerns this element
-    // (styled now) and the sibling after it ("+"): restyling the parent
-    // would restyle every later sibling and its subtree.
-    // Without "+" rules either, the sibling after it needs nothing.
-    const TCSSStyleSheet* defaults = Sheet && Sheet->HoldsDefaults ? nullptr : GetDefaultStyleSheet();
-    const auto any = [&](bool TCSSStyleSheet::*Flag) { return (Sheet && Sheet->*Flag) || (defaults && defaults->*Flag); };
-    if (any(&TCSSStyleSheet::HasSiblingRules))
-      HtApplyStructuralPseudoClasses(style, structural);
-    else if (HtSetStructuralPseudoClasses(style, structural) && any(&TCSSStyleSheet::HasAdjacentRules))
+  // Found by the parent's walk while it restyles its children, or here
+  // from the nearest siblings for an element styled alone. Unless a rule
+  // looks further along the siblings, a change concerns this element
+  // (styled now) and the sibling after it ("+"): restyling the parent
+  // would restyle every later sibling and its subtree. Without "+" rules
+  // either, the sibling after it needs nothing. (The siblings whose own
+  // place changed with the tree are restyled by the walk of the parent
+  // that the change of the tree asks for.)
+  TCSSStyleSheet* defaults = Sheet && Sheet->HoldsDefaults ? nullptr : GetDefaultStyleSheet();
+  const auto any = [&](bool TCSSStyleSheet::*Flag) { return (Sheet && Sheet->*Flag) || (defaults && defaults->*Flag); };
+  const bool siblingRules = any(&TCSSStyleSheet::HasSiblingRules);
+  const bool adjacentRules = any(&TCSSStyleSheet::HasAdjacentRules);
+  if (const uint8_t bits = structural & kStructuralKnown ? structural : HtStructuralBitsOf(*this)) {
+    if (siblingRules)
+      HtApplyStructuralPseudoClasses(style, bits);
+    else if (HtSetStructuralPseudoClasses(style, bits) && adjacentRules)
       InvalidateStyle(false);
-  } else
-    HtUpdateStructuralPseudoClasses(*this);
+  }
 
   // Inheritance; the old values are kept to tell what changed.
   const TDisplayStyle oldDisplay = style.Display;
@@ -263,12 +267,17 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   }
   // Without children an element's text is its content: read in place, not
   // copied (a style or script element's content may be the size of a sheet).
-  style.SetPseudoClassState(TCSSPseudoClass::pcEmpty, GetCount() == 0 && Content.empty());
+  // Only sibling rules may read it from elsewhere than this subtree.
+  if (const bool empty = GetCount() == 0 && Content.empty(); siblingRules || adjacentRules)
+    style.SetPseudoClassState(TCSSPseudoClass::pcEmpty, empty);
+  else if (empty)
+    style.PseudoClassState.Include(TCSSPseudoClass::pcEmpty);
+  else
+    style.PseudoClassState.Exclude(TCSSPseudoClass::pcEmpty);
 
   // Cascade: user agent, document, inline declarations. A document sheet
   // that holds the user-agent rules already is not matched twice.
   TCSSWeightList weights, customs;
-  TCSSStyleSheet* defaults = Sheet && Sheet->HoldsDefaults ? nullptr : GetDefaultStyleSheet();
   for (TCSSStyleSheet* sheet : {defaults, Sheet})
     if (sheet && sheet->Maps)
       sheet->CollectMatchingRules(this, weights, {}, *sheet->Maps, &AncestorFilter(), &customs);

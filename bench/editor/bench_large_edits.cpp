@@ -3,7 +3,9 @@
 // canvas), each through the calls the window makes for a key (KeyDown, then
 // CharKey for a typed character) and with the repaint of the region the
 // editor asked for: a character typed, Enter, a short paragraph pasted,
-// Ctrl+B on a word, Ctrl+Z; and, for reference, a full layout of the same
+// Ctrl+B on a word, Ctrl+Z; Enter in a heading and in a list item, three
+// paragraphs pasted, the undo of a Backspace over a selection that reaches
+// into the paragraph before; and, for reference, a full layout of the same
 // document. Each edit is undone untimed afterwards (Undo itself: the edit is
 // made untimed), so that the document does not drift.
 #include <benchmark/benchmark.h>
@@ -30,19 +32,29 @@ namespace {
 
 using namespace ht;
 
-// Focused, with a short paragraph on the clipboard.
+constexpr const char16_t* kOneParagraph = u"<p>A short pasted paragraph with a few words in it.</p>";
+
+// Focused, with a short paragraph on the clipboard (or what Html is set
+// to), the Shift key as Shift says.
 class TEditHost : public ht::bench::TRepaintHost {
  public:
   TEditHost() : TRepaintHost(true) {}
-  WString GetClipboardHTML() override { return u"<p>A short pasted paragraph with a few words in it.</p>"; }
+  WString GetClipboardHTML() override { return Html; }
   WString GetClipboardText() override { return u"A short pasted paragraph with a few words in it."; }
+  uint32_t GetShiftState() override { return Shift; }
+  WString Html = kOneParagraph;
+  uint32_t Shift = 0;
 };
+
+// The texts an edit goes into: a long one of a paragraph, of a heading, of
+// a list item, and the first text of a paragraph that follows another.
+enum TTarget { tgParagraph, tgHeading, tgItem, tgAfterParagraph, tgCount };
 
 struct TEditPage {
   TEditHost Host;
   std::unique_ptr<THtDocument> Doc;
   std::unique_ptr<THtmlEditorCore> Editor;
-  int Ordinal = 0;  // of the paragraph edited among the document's texts
+  int Ordinal[tgCount] = {};  // of the text edited among the document's candidates
   QImage Target{1280, 800, QImage::Format_ARGB32_Premultiplied};
 };
 
@@ -54,17 +66,29 @@ std::string MegabyteOfHtml() {
   return all.substr(0, cut);
 }
 
-bool Candidate(TElement* e) {
+bool Candidate(TElement* e, TTarget T) {
   auto* t = dynamic_cast<TTextElement*>(e);
-  return t && !t->IsLineBreak() && t->Content.size() > 60 && t->GetParentElement() &&
-         t->GetParentElement()->Tag == u"p" && !t->LineBlocks.empty();
+  TElement* p = t ? t->GetParentElement() : nullptr;
+  if (!t || t->IsLineBreak() || !p || t->LineBlocks.empty()) return false;
+  switch (T) {
+    case tgParagraph: return t->Content.size() > 60 && p->Tag == u"p";
+    case tgHeading: return t->Content.size() > 16 && p->Tag == u"h2";
+    case tgItem: return t->Content.size() > 30 && p->Tag == u"li" && p->GetParentElement()->Tag == u"ul";
+    case tgAfterParagraph: {
+      TElement* before = p->Tag == u"p" && p->GetChildElement(0) == t ? p->PreviousSiblingElement() : nullptr;
+      while (before && before->IsTextNode()) before = before->PreviousSiblingElement();
+      return t->Content.size() > 60 && before && before->Tag == u"p";
+    }
+    case tgCount: break;
+  }
+  return false;
 }
 
-// The paragraph's text, found again (undo may have rebuilt it).
-TTextElement* EditedText(TEditPage& P) {
+// The text edited, found again (undo may have rebuilt it).
+TTextElement* EditedText(TEditPage& P, TTarget T) {
   int n = 0;
   for (TElement* e = P.Doc->NextElement(); e; e = e->NextElement())
-    if (Candidate(e) && n++ == P.Ordinal) return static_cast<TTextElement*>(e);
+    if (Candidate(e, T) && n++ == P.Ordinal[T]) return static_cast<TTextElement*>(e);
   std::abort();
 }
 
@@ -80,10 +104,12 @@ TEditPage& Page() {
     p->Doc->LayoutSize(1280, 800);
     p->Editor = std::make_unique<THtmlEditorCore>(p->Host);
     p->Editor->CreateDocument(p->Doc.get());
-    int n = 0;
-    for (TElement* e = p->Doc->NextElement(); e; e = e->NextElement()) n += Candidate(e);
-    if (n == 0) std::abort();
-    p->Ordinal = n / 2;
+    for (int t = 0; t < tgCount; ++t) {
+      int n = 0;
+      for (TElement* e = p->Doc->NextElement(); e; e = e->NextElement()) n += Candidate(e, TTarget(t));
+      if (n == 0) std::abort();
+      p->Ordinal[t] = n / 2;
+    }
     return p;
   }();
   return page;
@@ -102,12 +128,13 @@ void RepaintDamage(TEditPage& P) {
                P.Doc->LayoutContext.ScrollY, clip);
 }
 
-// Caret in the middle of the paragraph (at a word's start), the view
-// scrolled to it, any pending layout done and painted.
-void Place(TEditPage& P) {
+// Caret in the middle of the text (at a word's start; in its first word
+// after the paragraph before), the view scrolled to it, any pending layout
+// done and painted.
+void Place(TEditPage& P, TTarget T = tgParagraph) {
   if (P.Doc->NeedRelayout) P.Editor->RelayoutDocument();
-  TTextElement* t = EditedText(P);
-  int32_t at = int32_t(t->Content.size() / 2);
+  TTextElement* t = EditedText(P, T);
+  int32_t at = T == tgAfterParagraph ? 3 : int32_t(t->Content.size() / 2);
   while (at > 0 && t->Content[size_t(at) - 1] != u' ') --at;
   P.Editor->SetCaret(t, at, true, false);
   TRectF r{};
@@ -123,26 +150,50 @@ void Char(TEditPage& P, char16_t Ch) {
     P.Editor->CharKey(Ch, 0, false);
 }
 
-enum TEdit { edType, edEnter, edPaste, edBold, edUndo, edRedo };
+enum TEdit {
+  edType,
+  edEnter,
+  edPaste,
+  edBold,
+  edUndo,
+  edRedo,
+  edEnterHeading,
+  edEnterItem,
+  edPasteParagraphs,
+  edDeleteAcrossUndo
+};
 
 void Edit(TEditPage& P, TEdit E) {
   switch (E) {
     case edType: Char(P, u'a'); break;
-    case edEnter: Char(P, 13); break;
+    case edEnter:
+    case edEnterHeading:
+    case edEnterItem: Char(P, 13); break;
     case edPaste: Key(P, 'V', HtShift::ssCtrl); break;
+    case edPasteParagraphs:
+      P.Host.Html = u"<p>One pasted paragraph.</p><p>Two <b>pasted</b> paragraphs.</p><p>Three of them.</p>";
+      Key(P, 'V', HtShift::ssCtrl);
+      P.Host.Html = kOneParagraph;
+      break;
     case edBold: Key(P, 'B', HtShift::ssCtrl); break;
-    case edUndo: Key(P, 'Z', HtShift::ssCtrl); break;
+    case edUndo:
+    case edDeleteAcrossUndo: Key(P, 'Z', HtShift::ssCtrl); break;
     case edRedo: P.Editor->Redo(); break;  // the window's Redo action
   }
+}
+
+TTarget TargetOf(TEdit E) {
+  return E == edEnterHeading ? tgHeading : E == edEnterItem ? tgItem : E == edDeleteAcrossUndo ? tgAfterParagraph : tgParagraph;
 }
 
 // Arg: the edit. Undo and redo time the undoing/redoing of Enter.
 void BM_LargeEdit(benchmark::State& state) {
   TEditPage& p = Page();
   const auto e = TEdit(state.range(0));
+  const TTarget target = TargetOf(e);
   p.Editor->GetUndoStack().Clear();
-  Place(p);
-  int64_t pending = 0, edited = 0;
+  Place(p, target);
+  int64_t pending = 0, edited = 0, whole = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (e == edUndo || e == edRedo) {
@@ -151,7 +202,18 @@ void BM_LargeEdit(benchmark::State& state) {
       if (e == edRedo) Edit(p, edUndo);
       if (p.Doc->NeedRelayout) p.Editor->RelayoutDocument();
       RepaintDamage(p);
+    } else if (e == edDeleteAcrossUndo) {
+      // From the caret's first word up into the paragraph before, as
+      // Shift+Up selects, and Backspace.
+      p.Host.Shift = HtShift::ssShift;
+      Key(p, ekUp, HtShift::ssShift);
+      p.Host.Shift = 0;
+      if (!p.Editor->HasSelection()) std::abort();
+      Char(p, 8);
+      if (p.Doc->NeedRelayout) p.Editor->RelayoutDocument();
+      RepaintDamage(p);
     }
+    const int32_t wholeBefore = p.Editor->GetWholeLayoutCount();
     state.ResumeTiming();
     if (e == edBold) {
       // the word selected untimed (the caret inside it: at its start it
@@ -169,11 +231,12 @@ void BM_LargeEdit(benchmark::State& state) {
     RepaintDamage(p);
     state.PauseTiming();
     pending += p.Doc->NeedRelayout;
-    edited += e == edUndo ? p.Editor->CanRedo() : p.Editor->CanUndo();
+    whole += p.Editor->GetWholeLayoutCount() - wholeBefore;
+    edited += e == edUndo || e == edDeleteAcrossUndo ? p.Editor->CanRedo() : p.Editor->CanUndo();
     Edit(p, edUndo);  // after Undo itself: nothing left to undo
     p.Editor->GetUndoStack().Clear();
     p.Editor->GetRedoStack().Clear();
-    Place(p);
+    Place(p, target);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations());
@@ -181,6 +244,8 @@ void BM_LargeEdit(benchmark::State& state) {
   // Share of the timed edits that changed the document (an undo step; a
   // redo step for Undo).
   state.counters["edited"] = double(edited) / double(std::max<int64_t>(1, int64_t(state.iterations())));
+  // Whole layouts per timed edit.
+  state.counters["whole"] = double(whole) / double(std::max<int64_t>(1, int64_t(state.iterations())));
 }
 
 // A full layout of the same document, for reference.
@@ -209,6 +274,10 @@ BENCHMARK(BM_LargeEdit)
     ->Arg(edBold)
     ->Arg(edUndo)
     ->Arg(edRedo)
+    ->Arg(edEnterHeading)
+    ->Arg(edEnterItem)
+    ->Arg(edPasteParagraphs)
+    ->Arg(edDeleteAcrossUndo)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeEditFullLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeEditVerticalPass)->Unit(benchmark::kMillisecond);

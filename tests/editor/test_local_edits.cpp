@@ -148,7 +148,7 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
       {aEnterUndoRedo, true},
       {aEnter, true, "<div><p>first</p><p id=m>nested sp|lit</p><p>last</p></div>"},
       // A section that took its first paragraph's top margin over.
-      {aEnterUndoRedo, false, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p></section><p>after</p>"},
+      {aEnterUndoRedo, true, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p></section><p>after</p>"},
       {aTypeWrap, true, "<section><h2>title</h2><p id=m>in a sec|tion</p></section><p>after</p>"},
       // Enter at a paragraph's end: a new paragraph after it, and its undo
       // takes that paragraph out (no block laid out; what follows moves up).
@@ -158,10 +158,24 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
       {aEnterUndo, true, "<section><h2>title</h2><p>first</p><p id=m>at the end|</p><p>last</p></section><p>after</p>"},
       // The margins of the blocks around the one taken out collapse anew.
       {aEnterUndoRedo, true, "<p id=m style='margin:10px 0'>at the end|</p><p style='margin:15px 0'>next</p>"},
-      // A heading split into a heading and a paragraph and list items
-      // (counters) still take a whole layout.
-      {aEnterUndoRedo, false, "<h3 id=m>a head|ing</h3>"},
-      {aEnterUndoRedo, false, "<ul><li>one</li><li id=m>an it|em</li><li>three</li></ul>"},
+      // Headings and list items split or followed by a new block, also
+      // where they open their parent (their top margin collapses with
+      // its own) and in a numbered list.
+      {aEnterUndoRedo, true, "<h3 id=m>a head|ing</h3>"},
+      {aEnterUndoRedo, true, "<h2 id=m>a heading at its end|</h2><p>text</p>"},
+      {aEnter, true, "<section><h2 id=m>a head|ing</h2><p>first</p></section><p>after</p>"},
+      {aEnterUndoRedo, true, "<section><h2 id=m>a head|ing</h2><p>first</p></section><p>after</p>"},
+      {aEnterUndoRedo, true, "<section class=c>\n<h2 id=m>a head|ing</h2>\n<p>first</p>\n</section>\n<p>after</p>"},
+      {aEnterUndoRedo, true, "<ul><li>one</li><li id=m>an it|em</li><li>three</li></ul>"},
+      {aEnterUndoRedo, true, "<ul><li id=m>the fi|rst</li><li>two</li></ul>"},
+      {aEnterUndoRedo, true, "<ol><li>one</li><li id=m>an item|</li><li>three</li></ol>"},
+      // Under rules that read an element's place: the split item's
+      // neighbours keep theirs; the paragraph that was the last child is
+      // styled again. Its undo takes the new paragraph out and leaves it
+      // the last child again, outside the blocks laid out: a whole layout.
+      {aEnter, true, "<div><p>one</p><p id=m>the last|</p></div><style>p:last-child{font-size:30px}</style>"},
+      {aEnterUndoRedo, false, "<div><p>one</p><p id=m>the last|</p></div><style>p:last-child{font-size:30px}</style>"},
+      {aEnterUndoRedo, true, "<ul><li>one</li><li id=m>an it|em</li><li>three</li></ul><style>li:first-of-type{color:red}</style>"},
       // A pasted paragraph joins the caret's line and splits the paragraph
       // after it: the pieces are laid out alone, in the body and in a
       // section (where the paragraph's parent is not the body).
@@ -170,21 +184,20 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
       {aPasteParagraphUndoRedo, true},
       {aPasteParagraph, true, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p><p>last</p></section><p>after</p>"},
       {aPasteParagraphUndoRedo, true, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p><p>last</p></section><p>after</p>"},
-      // Still whole: further paragraphs pasted (the temporary span that
-      // brings them marks the parent for a restyle), and a paragraph at the
-      // end of a section whose box is taller than its lines (the heading's
-      // margin).
-      {aPasteParagraphs, false},
+      // Further paragraphs pasted, and a paragraph at the end of a section
+      // whose box is taller than its lines (the heading's margin).
+      {aPasteParagraphs, true},
+      {aPasteParagraph, true, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p></section><p>after</p>"},
+      {aPasteParagraphUndoRedo, true, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p></section><p>after</p>"},
+      // Still whole: their undo and redo in a section.
       {aPasteParagraphsUndoRedo, false, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p><p>last</p></section><p>after</p>"},
-      {aPasteParagraphUndoRedo, false, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p></section><p>after</p>"},
       // A selection from the paragraph before into this one deleted: the
-      // two join.
-      // two join. Its undo still takes a whole layout (the markup read back
-      // brings the blanks between the paragraphs).
+      // two join. Its undo reads back the blanks between the paragraphs,
+      // which lay out nothing.
       {aDeleteAcross, true},
       {aDeleteAcross, true, "<section><h2>title</h2><p>first one</p><p id=m>in a sec|tion</p><p>last</p></section><p>after</p>"},
-      {aDeleteAcrossUndo, false},
-      {aDeleteAcrossUndoRedo, false, "<section><h2>title</h2><p>first one</p><p id=m>in a sec|tion</p></section><p>after</p>"},
+      {aDeleteAcrossUndo, true},
+      {aDeleteAcrossUndoRedo, true, "<section><h2>title</h2><p>first one</p><p id=m>in a sec|tion</p></section><p>after</p>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(int(c.Action)) + (c.Middle ? c.Middle : ""));
