@@ -149,6 +149,11 @@ float BodyFill(TElement& Body) {
   return fill;
 }
 
+// The bottom the vertical pass gives a box of Height of content.
+float SizedBottom(TElement* E, float Height) {
+  return E->BoxRect.Top + Height + E->GetVertPadding() + E->GetVertMarginBorder();
+}
+
 // A block box whose height is its content's (or Fill, when larger): moving the lines of its flow
 // grows it by as much.
 bool GrowsWithContent(TElement* E, float Fill) {
@@ -164,7 +169,13 @@ bool GrowsWithContent(TElement* E, float Fill) {
     return false;
   if (s->Present.test(cssprop::MinHeight) || s->Present.test(cssprop::MaxHeight) || s->Present.test(cssprop::Height))
     return false;
-  if (E->ContentHeight != std::max(E->ContentExtentHeight, Fill) || E->ContentExtentHeight != f->ContentHeight)
+  if (E->ContentExtentHeight != f->ContentHeight) return false;
+  // Its height is its content's: as the vertical pass left it, or as the
+  // vertical pass gives its bottom from its top (its content height, read
+  // back from the box far down the page, may then differ from the
+  // extent's in the last bit).
+  if (E->ContentHeight != std::max(E->ContentExtentHeight, Fill) &&
+      (Fill > E->ContentExtentHeight || E->BoxRect.Bottom != SizedBottom(E, E->ContentExtentHeight)))
     return false;
   // The flow's bounds are the box's own (no content reaches below it).
   return f->Bounds.Bottom == E->GetBoxHeight() && E->LineBlocks.GetItem(0)->Height == E->GetBoxHeight();
@@ -318,7 +329,10 @@ bool THtDocument::ShiftBlocksAfter(TElement* Block, float Dy, bool LinesMoved, s
       return false;
     }
     parent->ContentExtentHeight += Dy;
-    parent->BoxRect.Bottom += std::max(parent->ContentExtentHeight, fill) - parent->ContentHeight;
+    if (parent->ContentExtentHeight >= fill)
+      parent->BoxRect.Bottom = SizedBottom(parent, parent->ContentExtentHeight);
+    else
+      parent->BoxRect.Bottom += fill - parent->ContentHeight;
     parent->UpdateContentSize();
     parent->LineBlocks.GetItem(0)->Height = parent->GetBoxHeight();
     parent->GetFlow()->Bounds.Bottom = parent->GetBoxHeight();

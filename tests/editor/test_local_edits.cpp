@@ -166,6 +166,11 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
       {aEnter, true, "<section><h2 id=m>a head|ing</h2><p>first</p></section><p>after</p>"},
       {aEnterUndoRedo, true, "<section><h2 id=m>a head|ing</h2><p>first</p></section><p>after</p>"},
       {aEnterUndoRedo, true, "<section class=c>\n<h2 id=m>a head|ing</h2>\n<p>first</p>\n</section>\n<p>after</p>"},
+      // A section whose box, sized from its top far down the page, reads
+      // back a content height a last bit off its lines' (lines of
+      // fractional heights under the heading's margin it took over).
+      {aEnter, true, "<section><h2 id=m>a head|ing</h2><p style='line-height:18.1px'>first</p><p style='line-height:17.3px'>second</p></section><p>after</p>"},
+      {aEnterUndoRedo, true, "<section><h2 id=m>a head|ing</h2><p style='line-height:18.1px'>first</p><p style='line-height:17.3px'>second</p></section><p>after</p>"},
       {aEnterUndoRedo, true, "<ul><li>one</li><li id=m>an it|em</li><li>three</li></ul>"},
       {aEnterUndoRedo, true, "<ul><li id=m>the fi|rst</li><li>two</li></ul>"},
       {aEnterUndoRedo, true, "<ol><li>one</li><li id=m>an item|</li><li>three</li></ol>"},
