@@ -1,95 +1,26 @@
 // Peak memory of a document: the most heap in use at once while a page is
 // parsed, styled and laid out at 800 px, less what was in use before, per
 // element, per byte of text and per style rule, and for each real page of the
-// benchmark corpus per byte of the page. Every allocation of the
-// program goes through the counting operator new below, so the figures hold
-// every structure the engine keeps (pools count by their chunks).
+// benchmark corpus per byte of the page. Every allocation of the program
+// goes through the counting operator new of counting_new.cpp, so the figures
+// hold every structure the engine keeps (pools count by their chunks).
 //
 // Each benchmark runs one iteration per size; the counters are bytes, not
 // times. The steps split the cost: "tree" parses only, "style" also styles,
 // "layout" also lays out. Text is measured by the Qt canvas, which the first
 // document warms up, so its caches are not counted in the figures.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "bench/markup/bench_corpus.h"
+#include "bench/memory/counting_new.h"
 #include "bench/render/bench_corpus_layout.h"
 #include "document/htmldraw_document.h"
-
-namespace {
-
-std::atomic<int64_t> gLive{0};
-std::atomic<int64_t> gPeak{0};
-
-void Count(int64_t Bytes) {
-  const int64_t live = gLive.fetch_add(Bytes, std::memory_order_relaxed) + Bytes;
-  int64_t peak = gPeak.load(std::memory_order_relaxed);
-  while (live > peak && !gPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-  }
-}
-
-// An over-aligned block (the pools' chunks) counts as the bytes asked for.
-// The C library's aligned allocation maps a block of that size and its
-// alignment again, and reports all of it as usable, pages the program never
-// touches: counted so, a 64 KB chunk weighed 100 to 128 KB depending on
-// where the mapping fell, and the figures did not repeat. The block's start
-// and its count are kept just before it.
-struct TAlignedRecord {
-  void* Raw;
-  size_t Bytes;
-};
-
-void* Counted(size_t Size, size_t Align) {
-  if (Align > alignof(std::max_align_t)) {
-    const size_t bytes = (Size + Align - 1) / Align * Align;
-    char* raw = static_cast<char*>(std::malloc(bytes + Align + sizeof(TAlignedRecord)));
-    if (!raw) throw std::bad_alloc();
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(raw) + sizeof(TAlignedRecord) + Align - 1) & ~(Align - 1);
-    void* p = reinterpret_cast<void*>(start);
-    static_cast<TAlignedRecord*>(p)[-1] = {raw, bytes};
-    Count(int64_t(bytes));
-    return p;
-  }
-  void* p = std::malloc(Size ? Size : 1);
-  if (!p) throw std::bad_alloc();
-  Count(int64_t(malloc_usable_size(p)));
-  return p;
-}
-void Uncounted(void* P) noexcept {
-  if (!P) return;
-  gLive.fetch_sub(int64_t(malloc_usable_size(P)), std::memory_order_relaxed);
-  std::free(P);
-}
-void UncountedAligned(void* P) noexcept {
-  if (!P) return;
-  const TAlignedRecord record = static_cast<TAlignedRecord*>(P)[-1];
-  gLive.fetch_sub(int64_t(record.Bytes), std::memory_order_relaxed);
-  std::free(record.Raw);
-}
-
-}  // namespace
-
-void* operator new(size_t Size) { return Counted(Size, 0); }
-void* operator new[](size_t Size) { return Counted(Size, 0); }
-void* operator new(size_t Size, std::align_val_t Align) { return Counted(Size, size_t(Align)); }
-void* operator new[](size_t Size, std::align_val_t Align) { return Counted(Size, size_t(Align)); }
-void operator delete(void* P) noexcept { Uncounted(P); }
-void operator delete[](void* P) noexcept { Uncounted(P); }
-void operator delete(void* P, size_t) noexcept { Uncounted(P); }
-void operator delete[](void* P, size_t) noexcept { Uncounted(P); }
-void operator delete(void* P, std::align_val_t) noexcept { UncountedAligned(P); }
-void operator delete[](void* P, std::align_val_t) noexcept { UncountedAligned(P); }
-void operator delete(void* P, size_t, std::align_val_t) noexcept { UncountedAligned(P); }
-void operator delete[](void* P, size_t, std::align_val_t) noexcept { UncountedAligned(P); }
 
 namespace {
 
@@ -171,8 +102,7 @@ void Warm() {
 int64_t PeakOf(benchmark::State& state, const std::string& Text, TStep Step) {
   int64_t peak = 0;
   for (auto _ : state) {
-    const int64_t before = gLive.load();
-    gPeak.store(before);
+    const int64_t before = htbench::StartHeapPeak();
     {
       auto doc = std::make_unique<THtDocument>(&HtCanvasLazarusClass(), true);
       doc->Parse(Utf8ToWide(Text));
@@ -180,7 +110,7 @@ int64_t PeakOf(benchmark::State& state, const std::string& Text, TStep Step) {
       if (Step == TStep::Layout) doc->LayoutSize(800, 600);
       benchmark::DoNotOptimize(doc->ExtentHeight);
     }
-    peak = gPeak.load() - before;
+    peak = htbench::HeapPeak() - before;
   }
   return peak;
 }

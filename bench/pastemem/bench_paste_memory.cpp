@@ -3,101 +3,33 @@
 // into a laid-out page of one paragraph, lays it out and paints the view,
 // less what was in use before the paste; per pasted paragraph and per byte
 // of the fragment. Every allocation goes through the counting operator new
-// below (pools count by their chunks). Text is measured by the Qt canvas.
+// of bench/memory/counting_new.cpp (pools count by their chunks). Text is
+// measured by the Qt canvas.
 //
 // The fragment is N paragraphs of words, every fourth with a bold run and
 // every tenth with a link (as scripts/gen_memory_inputs.py writes
 // paste.html); PASTE_FILE=path pastes that file instead (Arg 0).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <QImage>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <new>
 #include <random>
 #include <string>
 
 #include "bench/canvas/qt_application.h"
 #include "bench/editor/repaint_host.h"
+#include "bench/memory/counting_new.h"
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_document.h"
 #include "document/htmldraw_global.h"
 #include "editor/htmledit.h"
 #include "platform/htcanvas_qt.h"
 #include "tables/httables.h"
-
-namespace {
-
-std::atomic<int64_t> gLive{0};
-std::atomic<int64_t> gPeak{0};
-
-void Count(int64_t Bytes) {
-  const int64_t live = gLive.fetch_add(Bytes, std::memory_order_relaxed) + Bytes;
-  int64_t peak = gPeak.load(std::memory_order_relaxed);
-  while (live > peak && !gPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-  }
-}
-
-// An over-aligned block (the pools' chunks) counts as the bytes asked for;
-// its start and count are kept just before it.
-struct TAlignedRecord {
-  void* Raw;
-  size_t Bytes;
-};
-
-void* Counted(size_t Size, size_t Align) {
-  if (Align > alignof(std::max_align_t)) {
-    const size_t bytes = (Size + Align - 1) / Align * Align;
-    char* raw = static_cast<char*>(std::malloc(bytes + Align + sizeof(TAlignedRecord)));
-    if (!raw) throw std::bad_alloc();
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(raw) + sizeof(TAlignedRecord) + Align - 1) & ~(Align - 1);
-    void* p = reinterpret_cast<void*>(start);
-    static_cast<TAlignedRecord*>(p)[-1] = {raw, bytes};
-    Count(int64_t(bytes));
-    return p;
-  }
-  void* p = std::malloc(Size ? Size : 1);
-  if (!p) throw std::bad_alloc();
-  Count(int64_t(malloc_usable_size(p)));
-  return p;
-}
-void Uncounted(void* P) noexcept {
-  if (!P) return;
-  gLive.fetch_sub(int64_t(malloc_usable_size(P)), std::memory_order_relaxed);
-  std::free(P);
-}
-void UncountedAligned(void* P, std::align_val_t Align) noexcept {
-  if (!P) return;
-  // A block of ordinary alignment came from malloc itself.
-  if (size_t(Align) <= alignof(std::max_align_t)) {
-    Uncounted(P);
-    return;
-  }
-  const TAlignedRecord record = static_cast<TAlignedRecord*>(P)[-1];
-  gLive.fetch_sub(int64_t(record.Bytes), std::memory_order_relaxed);
-  std::free(record.Raw);
-}
-
-}  // namespace
-
-void* operator new(size_t Size) { return Counted(Size, 0); }
-void* operator new[](size_t Size) { return Counted(Size, 0); }
-void* operator new(size_t Size, std::align_val_t Align) { return Counted(Size, size_t(Align)); }
-void* operator new[](size_t Size, std::align_val_t Align) { return Counted(Size, size_t(Align)); }
-void operator delete(void* P) noexcept { Uncounted(P); }
-void operator delete[](void* P) noexcept { Uncounted(P); }
-void operator delete(void* P, size_t) noexcept { Uncounted(P); }
-void operator delete[](void* P, size_t) noexcept { Uncounted(P); }
-void operator delete(void* P, std::align_val_t A) noexcept { UncountedAligned(P, A); }
-void operator delete[](void* P, std::align_val_t A) noexcept { UncountedAligned(P, A); }
-void operator delete(void* P, size_t, std::align_val_t A) noexcept { UncountedAligned(P, A); }
-void operator delete[](void* P, size_t, std::align_val_t A) noexcept { UncountedAligned(P, A); }
 
 namespace {
 
@@ -172,14 +104,13 @@ int64_t PastePeak(const std::string& Html, double& Seconds) {
   // The clipboard's text as the window hands it over: an envelope.
   host.Html = Utf8ToWide("Version:0.9\r\nStartHTML:-1\r\nEndHTML:-1\r\nStartFragment:000000\r\nEndFragment:000000\r\n"
                          "SourceURL:\r\n<!--StartFragment-->\r\n" + Html + "\r\n<!--EndFragment-->");
-  const int64_t before = gLive.load();
-  gPeak.store(before);
+  const int64_t before = htbench::StartHeapPeak();
   const auto t0 = std::chrono::steady_clock::now();
   editor.Paste();
   if (doc->NeedRelayout) editor.RelayoutDocument();
   paint();
   Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return gPeak.load() - before;
+  return htbench::HeapPeak() - before;
 }
 
 // Arg: paragraphs (0: the file named by PASTE_FILE).
