@@ -171,6 +171,11 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
       // fractional heights under the heading's margin it took over).
       {aEnter, true, "<section><h2 id=m>a head|ing</h2><p style='line-height:18.1px'>first</p><p style='line-height:17.3px'>second</p></section><p>after</p>"},
       {aEnterUndoRedo, true, "<section><h2 id=m>a head|ing</h2><p style='line-height:18.1px'>first</p><p style='line-height:17.3px'>second</p></section><p>after</p>"},
+      // A section after a paragraph whose bottom margin covers part of
+      // the heading's top margin: the section took the rest over, once
+      // (in a div, whose last line holds the block after the section).
+      {aEnter, true, "<div><p style='margin-bottom:10px'>before</p><section><h2 id=m>a head|ing</h2><p>first</p></section><p>after</p></div>"},
+      {aEnterUndoRedo, true, "<div><p style='margin-bottom:10px'>before</p><section><h2 id=m>a head|ing</h2><p>first</p></section><p>after</p></div>"},
       {aEnterUndoRedo, true, "<ul><li>one</li><li id=m>an it|em</li><li>three</li></ul>"},
       {aEnterUndoRedo, true, "<ul><li id=m>the fi|rst</li><li>two</li></ul>"},
       {aEnterUndoRedo, true, "<ol><li>one</li><li id=m>an item|</li><li>three</li></ol>"},
