@@ -7,6 +7,7 @@
 // what a whole layout would give (the caller lays the whole document out
 // where it may not be).
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -242,6 +243,53 @@ bool PlainBlock(TElement* E) {
   s->GetMarginLeftMeasure(ml);
   s->GetMarginRightMeasure(mr);
   return !ml.IsAuto() && !mr.IsAuto() && s->Direction != TCSSDirection::cdRTL;
+}
+
+// The top margin a block's line gives over to the margins it collapses
+// with (none when it is negative).
+int32_t TopMarginAmount(TElement* E) { return E->MarginTop >= 0 ? RoundCoordDouble(E->MarginTop) : -1; }
+
+// The top margin E's layout starts from (before its first child's is
+// collapsed into it); NaN where that is not the style's alone.
+float DeclaredTopMargin(TElement* E) {
+  TBaseElementStyle* s = E->GetStyle();
+  if (!s || E->HasFlag(nfVerticalWriting)) return std::numeric_limits<float>::quiet_NaN();
+  using enum TDisplayStyle;
+  if (s->Display != dsBlock && s->Display != dsListItem) return std::numeric_limits<float>::quiet_NaN();
+  if (!s->Present.test(cssprop::Margin) && !s->Present.test(cssprop::MarginTop) &&
+      !s->Present.test(cssprop::MarginRight) && !s->Present.test(cssprop::MarginBottom) &&
+      !s->Present.test(cssprop::MarginLeft))
+    return 0;
+  TMeasure m;
+  s->GetMarginTopMeasure(m);
+  if (m.IsAuto()) return 0;
+  if (m.Unit == TMeasureUnit::muPercent || m.Calc) return std::numeric_limits<float>::quiet_NaN();
+  return m.ToPixels();
+}
+
+// The first block of Parent's flow takes Parent's top margin over, as a
+// whole layout does: from the margin Parent's layout starts from, with
+// Parent's neighbours where its own line stands. Answers how far the block
+// moves up, or -1 where that cannot be told here (Parent opens its own
+// parent: collapsing would reach further up) or Parent's margin would come
+// out other than it is.
+int32_t CollapseFirstMargin(TElement* Parent, TElement* First, const TFlowLineLinks& Links) {
+  if (First->MarginTop < 0) return 0;
+  auto* outer = dynamic_cast<TElement*>(Parent->ContainingBlock);
+  TFlow* of = outer && outer != Parent ? outer->GetFlow() : nullptr;
+  const int32_t at = of ? BlockLine(of, Parent) : -1;
+  const float declared = DeclaredTopMargin(Parent);
+  if (at <= 0 || Parent->GetParentElement() != outer || std::isnan(declared)) return -1;
+  const float margin = Parent->MarginTop;
+  const int32_t lineIndex = of->LineIndex;
+  Parent->MarginTop = declared;
+  of->LineIndex = at;
+  const int32_t moved = First->CollapseTopMargin(Links, RoundCoordDouble(First->MarginTop));
+  of->LineIndex = lineIndex;
+  if (Parent->MarginTop == margin) return moved;
+  Parent->MarginTop = margin;
+  Parent->UpdateContentSize();
+  return -1;
 }
 
 // The element a line of F holds, when it holds a block-level box.
@@ -532,6 +580,27 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
   // around it).
   for (size_t i = 0; i < run.size(); ++i)
     if (run[i]->IsTextNode() && ((i == 0 && !prev) || (i + 1 == run.size() && !next))) return false;
+  // A run at the start of Parent: its first block takes Parent's top
+  // margin over as the old first block did (which grew Parent's margin by
+  // what the margins above did not already give, once). A whole layout
+  // places it and sizes Parent's margin alike when its margin is the old
+  // one's; collapsing it again here would grow Parent's margin a second
+  // time. The old first block is one of the run (its style is still the
+  // one it was laid out with), a block with inline content (nothing grew
+  // its own margin).
+  int32_t oldFirstMargin = 0;
+  bool oldFirstKnown = false;
+  if (!prev) {
+    for (TElement* c : blocks) {
+      THtLineBlock* b = c->LineBlocks.empty() ? nullptr : c->LineBlocks.GetItem(0);
+      if (!b || b != f->Lines[0].FirstBlock || b->Flow != f || b->LineIndex != 0 || !PlainBlock(c)) continue;
+      const TFlow* cf = c->GetFlow();
+      if (cf && cf->GetLineCount() > 0 && cf->Lines[0].HoldsBlock) break;
+      oldFirstMargin = TopMarginAmount(c);
+      oldFirstKnown = true;
+      break;
+    }
+  }
   if (!ReadPlacesAgain(Parent, First, end)) return false;
   {
     std::lock_guard lock(D.StyleLock);
@@ -609,8 +678,15 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
       line.Align = THAlign::thLeft;
       const TFlowLineLinks links = LinksAt(f, li);
       c->ResetLayout();
-      if (c->MarginTop >= 0) y -= float(c->CollapseTopMargin(links, RoundCoordDouble(c->MarginTop)));
-      // Where it gives Parent another top margin, Parent moves.
+      if (li > 0) {
+        if (c->MarginTop >= 0) y -= float(c->CollapseTopMargin(links, RoundCoordDouble(c->MarginTop)));
+      } else if (oldFirstKnown && TopMarginAmount(c) == oldFirstMargin) {
+        y = firstTop;
+      } else if (Parent->CanCollapseMargin(0)) {
+        const int32_t moved = CollapseFirstMargin(Parent, c, links);
+        if (moved < 0) return false;
+        y -= float(moved);
+      }
       if (li == 0 && y != firstTop) return false;
       line.Top = y;
       b->X = 0;

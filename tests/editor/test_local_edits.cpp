@@ -140,6 +140,7 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
     TAction Action;
     bool Local;                     // laid out without a whole layout
     const char* Middle = nullptr;  // the edited paragraph, when not the usual one
+    int32_t Restyled = 12;          // more elements than are restyled
   };
   const TCase cases[] = {
       {aBold, true},          {aItalic, true},        {aBoldUndo, true},       {aBoldUndoRedo, true},
@@ -171,6 +172,11 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
       // fractional heights under the heading's margin it took over).
       {aEnter, true, "<section><h2 id=m>a head|ing</h2><p style='line-height:18.1px'>first</p><p style='line-height:17.3px'>second</p></section><p>after</p>"},
       {aEnterUndoRedo, true, "<section><h2 id=m>a head|ing</h2><p style='line-height:18.1px'>first</p><p style='line-height:17.3px'>second</p></section><p>after</p>"},
+      // A section after a paragraph whose bottom margin covers part of
+      // the heading's top margin: the section took the rest over, once
+      // (in a div, whose last line holds the block after the section).
+      {aEnter, true, "<div><p style='margin-bottom:10px'>before</p><section><h2 id=m>a head|ing</h2><p>first</p></section><p>after</p></div>"},
+      {aEnterUndoRedo, true, "<div><p style='margin-bottom:10px'>before</p><section><h2 id=m>a head|ing</h2><p>first</p></section><p>after</p></div>"},
       {aEnterUndoRedo, true, "<ul><li>one</li><li id=m>an it|em</li><li>three</li></ul>"},
       {aEnterUndoRedo, true, "<ul><li id=m>the fi|rst</li><li>two</li></ul>"},
       {aEnterUndoRedo, true, "<ol><li>one</li><li id=m>an item|</li><li>three</li></ol>"},
@@ -194,8 +200,9 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
       {aPasteParagraphs, true},
       {aPasteParagraph, true, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p></section><p>after</p>"},
       {aPasteParagraphUndoRedo, true, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p></section><p>after</p>"},
-      // Still whole: their undo and redo in a section.
-      {aPasteParagraphsUndoRedo, false, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p><p>last</p></section><p>after</p>"},
+      // Their undo and redo in a section (each of the three steps restyles
+      // the blocks it puts in).
+      {aPasteParagraphsUndoRedo, true, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p><p>last</p></section><p>after</p>", 20},
       // A selection from the paragraph before into this one deleted: the
       // two join. Its undo reads back the blanks between the paragraphs,
       // which lay out nothing.
@@ -290,7 +297,7 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
       EXPECT_EQ(Doc->LayoutContext.LayoutPass, passes);
       EXPECT_GT(Editor.GetLocalLayoutCount(), local);
       // The paragraph's inline elements, not the 240 blocks around it.
-      EXPECT_LT(Doc->StyledElements - styled, 12);
+      EXPECT_LT(Doc->StyledElements - styled, c.Restyled);
     }
     EXPECT_FALSE(Doc->NeedRelayout);
     const std::vector<float> edited = Geometry(*Doc);
