@@ -14,6 +14,10 @@
 #include <cstdio>
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "app/unit1.h"
 #include "base/htinit.h"
 #include "css/htmlcss_defaults.h"
@@ -33,6 +37,16 @@
 int main(int argc, char** argv) {
   QElapsedTimer started;
   started.start();
+#if defined(__GLIBC__)
+  // Blocks of a megabyte and more (a pasted or saved document's text, its
+  // markup, the buffers a large edit builds and drops) get pages of their
+  // own, given back when freed. Left to itself the C library raises this
+  // threshold to the largest block freed so far, and after one large
+  // temporary the next ones land in the heap among the document's small
+  // objects: their pages stay resident after they are freed (pasting 10 MB
+  // of HTML kept about 34 MB so).
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
   ht::HtInitialize(nullptr, {&ht::HtCanvasUnit(), &ht::HtCssUnit(), &ht::HtDocumentUnit(), &ht::HtTablesUnit(),
                              &ht::HtMathMLUnit(), &ht::HtSVGUnit(), &ht::HtScriptUnit(), &ht::HtReportsUnit(),
                              &ht::HtViewerUnit(), &ht::HtViewerScriptUnit(), &ht::HtSpellUnit(),

@@ -107,13 +107,17 @@ std::string THtClipboard::FormatCFHTML(std::string_view Fragment, std::string_vi
     start = realStart;
     end = realEnd;
   }
-  std::string text = std::move(header);
-  text.append(Fragment);
-  text += "\r\n<!--EndFragment-->";
+  constexpr std::string_view trailer = "\r\n<!--EndFragment-->";
+  std::string text;
+  text.reserve(header.size() + Fragment.size() + trailer.size());
+  text.append(header).append(Fragment).append(trailer);
   return text;
 }
 
-std::string THtClipboard::ExtractHtmlFragment(std::string_view Html) {
+namespace {
+
+// The fragment of a text/html text, as a part of it.
+std::string_view HtmlFragmentOf(std::string_view Html) {
   // Comments that mark the fragment, as in the envelope.
   const size_t startMark = Html.find("<!--StartFragment-->");
   const size_t endMark = Html.rfind("<!--EndFragment-->");
@@ -121,7 +125,7 @@ std::string THtClipboard::ExtractHtmlFragment(std::string_view Html) {
     std::string_view inner = Html.substr(startMark + 20, endMark - startMark - 20);
     if (inner.starts_with("\r\n")) inner.remove_prefix(2);
     if (inner.ends_with("\r\n")) inner.remove_suffix(2);
-    return std::string(inner);
+    return inner;
   }
   // A whole document: the content of its body.
   if (const size_t body = ClipFindNoCase(Html, "<body"); body != std::string::npos) {
@@ -129,7 +133,7 @@ std::string THtClipboard::ExtractHtmlFragment(std::string_view Html) {
     if (open != std::string_view::npos) {
       size_t close = ClipFindNoCase(Html, "</body", open);
       if (close == std::string::npos) close = Html.size();
-      return std::string(Html.substr(open + 1, close - open - 1));
+      return Html.substr(open + 1, close - open - 1);
     }
   }
   // A fragment, perhaps with a leading charset declaration.
@@ -139,8 +143,12 @@ std::string THtClipboard::ExtractHtmlFragment(std::string_view Html) {
     if (close == std::string_view::npos) break;
     rest.remove_prefix(close + 1);
   }
-  return std::string(rest);
+  return rest;
 }
+
+}  // namespace
+
+std::string THtClipboard::ExtractHtmlFragment(std::string_view Html) { return std::string(HtmlFragmentOf(Html)); }
 
 void THtClipboard::SetHTML(const WString& HTML, const WString& Text, const std::string& SourceURL) {
   QClipboard& clipboard = SystemClipboard();
@@ -162,13 +170,18 @@ void THtClipboard::SetHTML(const WString& HTML, const WString& Text, const std::
 }
 
 WString THtClipboard::GetHTML() {
-  if (!ClipHas(kMimeHtml)) return {};
-  const std::string html = ClipBytes(kMimeHtml);
-  std::string_view view = std::string_view(html).substr(0, html.find('\0'));
+  const QMimeData* data = ClipCurrent();
+  const QString mime = QString::fromLatin1(kMimeHtml);
+  if (!data || !data->hasFormat(mime)) return {};
+  // The clipboard's bytes are read where they lie: of a large text only the
+  // envelope and the decoded result are made besides.
+  const QByteArray html = data->data(mime);
+  std::string_view view(html.constData(), size_t(html.size()));
+  view = view.substr(0, view.find('\0'));
   if (view.starts_with("\xEF\xBB\xBF")) view.remove_prefix(3);
   // Already an envelope: given as it is.
   if (view.starts_with("Version:")) return DecodeUTF8(view);
-  return DecodeUTF8(FormatCFHTML(ExtractHtmlFragment(view), ClipSourceURL()));
+  return DecodeUTF8(FormatCFHTML(HtmlFragmentOf(view), ClipSourceURL()));
 }
 
 bool THtClipboard::HasHTML() { return ClipHas(kMimeHtml); }

@@ -9,14 +9,45 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 
+#include <atomic>
+#include <cstdint>
+
 #include "base/htutils_codepage.h"
 #include "base/htutils_url.h"
 #include "canvas/htcanvas_images.h"
 #include "platform/htcanvas_qt.h"
 #include "platform/htclipboard.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define HT_CLIPBOARD_BYTES_COUNTED 1
+// The sanitizer allocator's interface (its header is not installed).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*Malloc)(const volatile void*, size_t),
+                                              void (*Free)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* P);
+}
+#endif
+
 namespace ht {
 namespace {
+
+#ifdef HT_CLIPBOARD_BYTES_COUNTED
+// Live and peak bytes while counting is on.
+std::atomic<bool> gCounting{false};
+std::atomic<int64_t> gLive{0}, gPeak{0};
+
+void OnMalloc(const volatile void*, size_t Size) {
+  if (!gCounting.load(std::memory_order_relaxed)) return;
+  const int64_t live = gLive.fetch_add(int64_t(Size), std::memory_order_relaxed) + int64_t(Size);
+  int64_t peak = gPeak.load(std::memory_order_relaxed);
+  while (live > peak && !gPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+  }
+}
+void OnFree(const volatile void* P) {
+  if (!gCounting.load(std::memory_order_relaxed) || !P) return;
+  gLive.fetch_sub(int64_t(__sanitizer_get_allocated_size(P)), std::memory_order_relaxed);
+}
+#endif
 
 std::string EncodeQImage(const QImage& Image, const char* Format) {
   QByteArray bytes;
@@ -84,6 +115,28 @@ TEST(ClipboardFormat, FragmentOfOtherWriters) {
       {"<html><body>a<!--StartFragment--><b>bold</b><!--EndFragment-->b</body></html>", "<b>bold</b>"},
   };
   for (const auto& c : cases) EXPECT_EQ(THtClipboard::ExtractHtmlFragment(c.html), c.fragment) << c.html;
+}
+
+// A large text/html of another program is read with one copy besides the
+// result (the envelope made around its fragment, then decoded): not also a
+// copy of the clipboard's bytes and one of the fragment cut from them.
+TEST(Clipboard, LargeHtmlIsReadWithoutCopiesOfItsBytes) {
+#ifndef HT_CLIPBOARD_BYTES_COUNTED
+  GTEST_SKIP() << "counted through the sanitizer allocator";
+#else
+  static const bool hooked = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+  ASSERT_TRUE(hooked);
+  std::string body;
+  while (body.size() < 1000000) body += "<p>alpha beta <b>gamma</b> delta</p>\n";
+  PutMime("text/html", "<html><body>" + body + "</body></html>");
+  gLive = 0, gPeak = 0;
+  gCounting = true;
+  const WString html = THtClipboard::GetHTML();
+  gCounting = false;
+  EXPECT_EQ(html, DecodeUTF8(THtClipboard::FormatCFHTML(body, "")));
+  // The result alone is two bytes a byte.
+  EXPECT_LT(double(gPeak.load()), 3.3 * double(body.size())) << "peak " << gPeak.load() << " for " << body.size();
+#endif
 }
 
 TEST(Clipboard, HtmlAndTextRoundTrip) {
