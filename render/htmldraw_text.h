@@ -384,7 +384,8 @@ class TTextElement : public TElement {
 };
 // A paste of paragraphs makes one for every run of text: it comes from the
 // small-block pool (at most 512 bytes), not from the C library (640 bytes
-// while it held a template text and a whole canvas text style).
-static_assert(sizeof(void*) != 8 || sizeof(TTextElement) <= 480, "text element grew");
+// while it held a template text and a whole canvas text style, 472 while it
+// carried the box fields that only elements use).
+static_assert(sizeof(void*) != 8 || sizeof(TTextElement) <= 416, "text element grew");
 
 }  // namespace ht
