@@ -51,7 +51,7 @@ bool CanRelayoutAlone(TElement* Block) {
   using enum TDisplayStyle;
   if (s->Display != dsBlock && s->Display != dsListItem) return false;
   if (s->Position != TElementPosition::epStatic || s->GetFloat() != TFloat::fNone) return false;
-  if (s->GetOverflowX() != TElementOverflow::eoVisible || Block->IsFlexItem() || Block->OverflowData) return false;
+  if (s->GetOverflowX() != TElementOverflow::eoVisible || Block->IsFlexItem() || Block->GetOverflowData()) return false;
   if (Block->BeforeElement() || Block->AfterElement()) return false;
   for (int32_t i = 0, n = Block->GetCount(); i < n; ++i) {
     TElement* c = Block->GetChildElement(i);
@@ -160,7 +160,7 @@ float SizedBottom(TElement* E, float Height) {
 bool GrowsWithContent(TElement* E, float Fill) {
   TBaseElementStyle* s = E->GetStyle();
   TFlow* f = E->GetFlow();
-  if (!s || !f || E->LineBlocks.empty() || E->OverflowData || E->HasFlag(nfVerticalWriting) ||
+  if (!s || !f || E->LineBlocks.empty() || E->GetOverflowData() || E->HasFlag(nfVerticalWriting) ||
       E->HasFlag(nfHeightDefinite) || E->IsFlexItem() || HasFloats(E))
     return false;
   using enum TDisplayStyle;
@@ -208,8 +208,8 @@ bool ShiftLinesAfter(TElement* Parent, TElement* Child, float OldHeight, float D
     f->Lines[size_t(i)].Top += Dy;
     f->MoveLine(i, Dy, 0);
     for (THtLineBlock* b = f->Lines[size_t(i)].FirstBlock; b && b->LineIndex == i; b = b->Next)
-      if (TElement* e = b->Element; e && e->OverflowData && (b->Flags & lbBlockLevel))
-        e->OverflowData->UpdateScrollBars();
+      if (TElement* e = b->Element; e && e->GetOverflowData() && (b->Flags & lbBlockLevel))
+        e->GetOverflowData()->UpdateScrollBars();
   }
   if (at + 1 < n) f->Y += Dy;
   f->ContentHeight += Dy;
@@ -455,7 +455,7 @@ bool THtDocument::RelayoutBlock(TElement* Block, float* Shift) {
   // past this change, nor are the records of their insides.
   ++LayoutChanges;
   for (TStyledHTMLNode* a = Block->StyledParent(); a; a = a->StyledParent())
-    if (auto* e = dynamic_cast<TElement*>(a); e && e->LayoutMemo) e->LayoutMemo->InsideEpoch = 0;
+    if (auto* e = dynamic_cast<TElement*>(a); e && e->GetLayoutMemo()) e->GetLayoutMemo()->InsideEpoch = 0;
   {
     THtFlagScope running(LayoutRunning);
     std::lock_guard lock(StyleLock);
@@ -618,7 +618,7 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
 
   ++D.LayoutChanges;
   for (TStyledHTMLNode* a = Parent; a; a = a->StyledParent())
-    if (auto* e = dynamic_cast<TElement*>(a); e && e->LayoutMemo) e->LayoutMemo->InsideEpoch = 0;
+    if (auto* e = dynamic_cast<TElement*>(a); e && e->GetLayoutMemo()) e->GetLayoutMemo()->InsideEpoch = 0;
   float dy = 0;
   {
     THtFlagScope running(D.LayoutRunning);

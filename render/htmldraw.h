@@ -65,7 +65,6 @@ class TElement : public TStyledHTMLNode {
   // The document's layout context (kNoLayoutContext outside a document).
   const TLayoutContext& GetLayoutContext() const { return Document ? Document->LayoutContext : kNoLayoutContext; }
   THtLineBlocks LineBlocks;
-  THtCanvasState Transform;
 
   // ---- Structural pseudo-classes from the parent's restyle ----
   // While the parent's restyle pass styles this child, the structural
@@ -95,7 +94,6 @@ class TElement : public TStyledHTMLNode {
     ExtentReachBits = uint16_t(bits >> 16);
   }
 
-  std::unique_ptr<THtCustomMatrix> TransformMatrix;
   // Document-order key: increases in document order.
   int64_t OrderKey = 0;
   // A text node shares its parent's style object instead of its own; null
@@ -103,7 +101,17 @@ class TElement : public TStyledHTMLNode {
   TBaseElementStyle* SharedStyle = nullptr;
 
   // ---- What only some elements have ----
+  struct TLayoutMemo;
   struct TRareParts {
+    // The element's own transform (CalcTransform), and the matrix
+    // accumulated with its transformed ancestors' while it is painted.
+    THtCanvasState Transform;
+    std::unique_ptr<THtCustomMatrix> TransformMatrix;
+    // Scroll box state of an element whose overflow is scroll or auto.
+    std::unique_ptr<TOverflowData> OverflowData;
+    // What the last layout of the inside of a box that may keep it took
+    // and gave (TLayoutMemo).
+    std::unique_ptr<TLayoutMemo> LayoutMemo;
     // The z levels painted inside an element that paints in a layer of its
     // own, sorted (AddZLevel).
     std::vector<int32_t> ZLevels;
@@ -133,6 +141,29 @@ class TElement : public TStyledHTMLNode {
   // Sets the template text; an empty text makes no record.
   void SetTemplateText(WString Text) {
     if (rare_ || !Text.empty()) Rare().TemplateText = std::move(Text);
+  }
+  // The transform, the identity without a record; setting the identity
+  // (as every element without a transform has it) makes no record.
+  const THtCanvasState& GetTransform() const { return rare_ ? rare_->Transform : NoRareParts().Transform; }
+  void SetTransform(const THtCanvasState& Value) {
+    if (rare_ || !IsDefaultState(Value)) Rare().Transform = Value;
+  }
+  // The accumulated matrix, null without one; setting null makes no record.
+  THtCustomMatrix* GetTransformMatrix() const { return rare_ ? rare_->TransformMatrix.get() : nullptr; }
+  void SetTransformMatrix(std::unique_ptr<THtCustomMatrix> Value) {
+    if (rare_ || Value) Rare().TransformMatrix = std::move(Value);
+  }
+  // The scroll box state, null for an element that is no scroll box.
+  TOverflowData* GetOverflowData() const { return rare_ ? rare_->OverflowData.get() : nullptr; }
+  void SetOverflowData(std::unique_ptr<TOverflowData> Value) {
+    if (rare_ || Value) Rare().OverflowData = std::move(Value);
+  }
+  // The layout memo, null until a box that may keep its layout records one.
+  TLayoutMemo* GetLayoutMemo() const { return rare_ ? rare_->LayoutMemo.get() : nullptr; }
+  // The memo, made when missing.
+  TLayoutMemo& EnsureLayoutMemo();
+  void DropLayoutMemo() {
+    if (rare_) rare_->LayoutMemo.reset();
   }
 
   // ---- Inline sheets and transitions ----
@@ -599,9 +630,6 @@ class TElement : public TStyledHTMLNode {
   TElement* NextTextElement() const;
 
   // ---- Block layout ----
-  // Scroll box state of an element whose overflow is scroll or auto.
-  std::unique_ptr<TOverflowData> OverflowData;
-  int32_t PageIndex = -1;
   // Horizontal passes the element has had; a layout pass runs each box a
   // bounded number of times however deep the tree.
   uint32_t LayoutPasses = 0;
@@ -645,7 +673,6 @@ class TElement : public TStyledHTMLNode {
     // the inside's step does. Made with the extent record.
     std::vector<TElement*> InsideSteps;
   };
-  std::unique_ptr<TLayoutMemo> LayoutMemo;
   // Whether the element's inside may be kept at all (its kind and style).
   bool MayKeepLayout();
   // Table cells answer true: they may keep their inside when it holds
@@ -756,14 +783,17 @@ class TElement : public TStyledHTMLNode {
 
   // The rare parts of an element without a record: all empty.
   static const TRareParts& NoRareParts();
+  // Whether S is the state a record starts with (the identity, as made).
+  static bool IsDefaultState(const THtCanvasState& S);
   std::unique_ptr<TRareParts> rare_;
 };
-// Made for every element and text node of a document: 376 bytes on 64-bit
+// Made for every element and text node of a document: 320 bytes on 64-bit
 // targets (544 while the rare parts lay in every element and the fields
 // left holes between them, 456 while the presentational style, counters
-// and generated boxes did), so that an element, and a text with its own
-// fields, fits a block of the small-block pool.
-static_assert(sizeof(void*) != 8 || sizeof(TElement) <= 376);
+// and generated boxes did, 376 while every text carried a transform, a
+// scroll box and a layout memo), so that an element, and a text with its
+// own fields, fits a block of the small-block pool.
+static_assert(sizeof(void*) != 8 || sizeof(TElement) <= 320);
 
 // The element class registry of documents, process-wide. Null until the
 // document library builds it; elements then fall back to TElement.

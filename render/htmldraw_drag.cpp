@@ -275,7 +275,7 @@ void TElement::SortableDrop(int32_t X, int32_t Y) {
             T->GetRealLeft() - T->BoxRect.Left;
   float y = GetRealTop() + BoxRect.Top + (top.IsAuto() ? 0 : float(top.ToPixelsRounded())) + dragY -
             T->GetRealTop() - T->BoxRect.Top;
-  if (T->OverflowData) x += float(T->OverflowData->ScrollX), y += float(T->OverflowData->ScrollY);
+  if (T->GetOverflowData()) x += float(T->GetOverflowData()->ScrollX), y += float(T->GetOverflowData()->ScrollY);
   // The comparison runs in T's content coordinates, where its lines and
   // children's boxes are.
   x -= T->GetContentOffsetLeft();

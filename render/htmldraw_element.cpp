@@ -4,6 +4,8 @@
 #include "render/htmldraw_elemstyle.h"
 #include "render/htmldraw_layout_util.h"
 
+#include <cmath>
+
 #include "base/htutils_strings.h"
 #include "base/htutils_text.h"
 #include "canvas/htcanvas_contract.h"
@@ -38,7 +40,7 @@ TElement::~TElement() {
   Flags |= NodeFlagMask(nfDying);
   if (Document && !Document->Destroying) Document->ElementDestroyed(this);
   LineBlocks.clear();
-  TransformMatrix.reset();
+  if (rare_) rare_->TransformMatrix.reset();
   // Generated boxes go while their owner is whole: their clean-up walks up.
   if (TStyledRare* rare = StyledRare()) {
     std::unique_ptr<TStyledHTMLNode> before = std::move(rare->Before), after = std::move(rare->After);
@@ -157,6 +159,18 @@ void TElement::AddZLevel(int32_t Z) {
 const TElement::TRareParts& TElement::NoRareParts() {
   static const TRareParts none;
   return none;
+}
+
+bool TElement::IsDefaultState(const THtCanvasState& S) {
+  const THtCanvasState d;
+  return S.Kind == d.Kind && S.M11 == d.M11 && S.M12 == d.M12 && S.M21 == d.M21 && S.M22 == d.M22 && S.DX == d.DX &&
+         S.DY == d.DY && !std::signbit(S.DX) && !std::signbit(S.DY) && !std::signbit(S.M12) && !std::signbit(S.M21);
+}
+
+TElement::TLayoutMemo& TElement::EnsureLayoutMemo() {
+  TRareParts& rare = Rare();
+  if (!rare.LayoutMemo) rare.LayoutMemo = std::make_unique<TLayoutMemo>();
+  return *rare.LayoutMemo;
 }
 
 int32_t TElement::GetDocumentTextOffset() {

@@ -205,13 +205,13 @@ void TElement::DoMouseLeave() {
 
 // ---- Scroll boxes ----------------------------------------------------------------
 
-float TElement::GetScrollLeft() { return OverflowData ? float(OverflowData->ScrollX) : 0; }
-float TElement::GetScrollTop() { return OverflowData ? float(OverflowData->ScrollY) : 0; }
+float TElement::GetScrollLeft() { return GetOverflowData() ? float(GetOverflowData()->ScrollX) : 0; }
+float TElement::GetScrollTop() { return GetOverflowData() ? float(GetOverflowData()->ScrollY) : 0; }
 void TElement::SetScrollLeft(float Value) {
-  if (OverflowData) OverflowData->SetScrollX(int32_t(Value));
+  if (GetOverflowData()) GetOverflowData()->SetScrollX(int32_t(Value));
 }
 void TElement::SetScrollTop(float Value) {
-  if (OverflowData) OverflowData->SetScrollY(int32_t(Value));
+  if (GetOverflowData()) GetOverflowData()->SetScrollY(int32_t(Value));
 }
 
 void TOverflowData::SetScrollX(int32_t Value) {
@@ -231,9 +231,9 @@ void TOverflowData::SetScrollY(int32_t Value) {
 void TElement::DoMouseWheel(uint32_t Shift, int32_t Delta, TPointF Point) {
   if (!HasFlag(nfHasScrollBox) || !ContainsPoint(false, false, Point.X, Point.Y)) return;
   TBaseElementStyle* s = GetStyle();
-  if (OverflowData && s && (s->GetOverflowY() == eoScroll || s->GetOverflowY() == eoAuto) &&
+  if (GetOverflowData() && s && (s->GetOverflowY() == eoScroll || s->GetOverflowY() == eoAuto) &&
       ContainsPoint(true, false, Point.X, Point.Y))
-    OverflowData->SetScrollY(OverflowData->ScrollY - Delta / 10);
+    GetOverflowData()->SetScrollY(GetOverflowData()->ScrollY - Delta / 10);
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TElement* c = GetChildElement(i);
     if (c && !c->IsTextNode() && c->GetStyle() && c->GetStyle()->Display != dsNone)

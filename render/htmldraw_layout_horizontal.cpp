@@ -77,7 +77,7 @@ void TElement::LayoutBlock(TFlow* Outer) {
   const float maxW = GetMaxWidth(), minW = GetMinWidth();
   // A box that keeps its inside (htmldraw_layout_keep.cpp) keeps its flow,
   // floats and children as the last pass left them.
-  const bool kept = LayoutMemo && KeepHorizontalLayout(maxW, minW, vert, horz);
+  const bool kept = GetLayoutMemo() && KeepHorizontalLayout(maxW, minW, vert, horz);
   if (!kept) {
     if (BlockFloats) BlockFloats->Reset();
     if (Flow)
@@ -111,7 +111,7 @@ void TElement::LayoutBlock(TFlow* Outer) {
     if (GetCount() > 0) LayoutChildren();
     if (auto* after = dynamic_cast<TElement*>(AfterNode())) after->LayoutElement();
     FinishLayout(maxW, minW);
-    if (LayoutMemo || (Flow && (floats || d == dsInlineBlock || d == dsTableCell)))
+    if (GetLayoutMemo() || (Flow && (floats || d == dsInlineBlock || d == dsTableCell)))
       RecordHorizontalLayout(sizeFlags, GetLayoutContext().ViewportReads - reads);
   }
   if ((d == dsInlineBlock || d == dsInlineFlex) && !HasFlag(nfWidthDefinite))
@@ -272,7 +272,6 @@ void TElement::FinishLayout(float MaxWidth, float MinWidth) {
 
 void TElement::ResetLayout() {
   TBaseElementStyle* s = Style.get();
-  PageIndex = -1;
   SetFlag(nfBreakBeforeDone, false);
   SetFlag(nfBreakAfterDone, false);
   // ---- Nodes without a style object of their own ----

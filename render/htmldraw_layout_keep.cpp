@@ -88,8 +88,9 @@ bool TElement::MayKeepLayout() {
   const bool floats = s->GetFloat() != TFloat::fNone && s->GetFloat() != TFloat::fFootNote;
   if (!cell && !(floats && (d == dsBlock || d == dsListItem)) && d != dsInlineBlock) return false;
   if (s->Position != epStatic && s->Position != epRelative) return false;
-  if (OverflowData || s->GetOverflowX() == TElementOverflow::eoScroll || s->GetOverflowX() == TElementOverflow::eoAuto ||
-      s->GetOverflowY() == TElementOverflow::eoScroll || s->GetOverflowY() == TElementOverflow::eoAuto)
+  if (GetOverflowData() || s->GetOverflowX() == TElementOverflow::eoScroll ||
+      s->GetOverflowX() == TElementOverflow::eoAuto || s->GetOverflowY() == TElementOverflow::eoScroll ||
+      s->GetOverflowY() == TElementOverflow::eoAuto)
     return false;
   if (HasFlag(nfVerticalWriting) || IsFlexItem() || HasFlag(nfCellAsInlineBlock)) return false;
   if (GetResizeWidth() != 0 || GetResizeHeight() != 0) return false;
@@ -112,12 +113,12 @@ bool TElement::MayKeepLayout() {
 
 bool TElement::LayoutKept() const {
   const TLayoutContext& ctx = GetLayoutContext();
-  return LayoutMemo && ctx.KeepLayouts && LayoutMemo->KeptPass == ctx.LayoutPass;
+  return GetLayoutMemo() && ctx.KeepLayouts && GetLayoutMemo()->KeptPass == ctx.LayoutPass;
 }
 
 bool TElement::KeepHorizontalLayout(float MaxWidth, float MinWidth, float VertExtras, float HorzExtras) {
   const TLayoutContext& ctx = GetLayoutContext();
-  TLayoutMemo* m = LayoutMemo.get();
+  TLayoutMemo* m = GetLayoutMemo();
   if (!m || !ctx.KeepLayouts || ctx.Paged) return false;
   if (m->Epoch != ctx.LayoutEpoch || m->HorzEpoch != ctx.LayoutEpoch || m->HorzReads || m->VertReads) return false;
   if (!SubtreeSealed || !Flow || !MayKeepLayout()) return false;
@@ -135,11 +136,10 @@ bool TElement::KeepHorizontalLayout(float MaxWidth, float MinWidth, float VertEx
 void TElement::RecordHorizontalLayout(uint64_t SizeFlags, uint32_t Reads) {
   const TLayoutContext& ctx = GetLayoutContext();
   if (ctx.Paged || !MayKeepLayout()) {
-    LayoutMemo.reset();
+    DropLayoutMemo();
     return;
   }
-  if (!LayoutMemo) LayoutMemo = std::make_unique<TLayoutMemo>();
-  TLayoutMemo& m = *LayoutMemo;
+  TLayoutMemo& m = EnsureLayoutMemo();
   m.HorzEpoch = ctx.LayoutEpoch;
   m.Epoch = 0;  // the lines are placed anew
   m.KeptPass = 0;
@@ -162,7 +162,7 @@ void TElement::RecordHorizontalLayout(uint64_t SizeFlags, uint32_t Reads) {
 }
 
 void TElement::RecordVerticalLayout(float Width, float Height, uint64_t SizeFlags, uint32_t Reads, bool Result) {
-  TLayoutMemo* m = LayoutMemo.get();
+  TLayoutMemo* m = GetLayoutMemo();
   const TLayoutContext& ctx = GetLayoutContext();
   if (m) m->InsideEpoch = 0;  // the inside was placed anew
   if (!m || ctx.Paged || m->HorzEpoch != ctx.LayoutEpoch || LineBlocks.empty()) return;
@@ -186,7 +186,7 @@ void TElement::RecordVerticalLayout(float Width, float Height, uint64_t SizeFlag
 }
 
 bool TElement::RestoreVerticalLayout(bool& Result) {
-  TLayoutMemo& m = *LayoutMemo;
+  TLayoutMemo& m = *GetLayoutMemo();
   const bool same = !LineBlocks.empty() && ContentWidth == m.VertWidth &&
                     (Flags & kSizeFlagsMask) == m.VertFlags &&
                     (!HasFlag(nfHeightDefinite) || ContentHeight == m.VertHeight);
@@ -268,7 +268,7 @@ struct TInsideWalk {
     // The step after layout: AfterLayout of a plain box does nothing but
     // pass on to its children.
     const bool placed = C.PlacedByBoxes();
-    const bool step = !placed || C.OverflowData;
+    const bool step = !placed || C.GetOverflowData();
     if (step && InStep == 0) Steps.push_back(&C);
     if (Plain) VisitExtent(C, *s);
     if (!Plain && (step || InStep > 0)) return;
@@ -284,7 +284,7 @@ struct TInsideWalk {
   // gives the record up.
   void VisitExtent(TElement& C, TBaseElementStyle& S) {
     const TElementPosition pos = S.Position;
-    if ((pos != epStatic && pos != epRelative) || C.OverflowData || S.HasTransform()) {
+    if ((pos != epStatic && pos != epRelative) || C.GetOverflowData() || S.HasTransform()) {
       Plain = false;
       return;
     }
@@ -327,7 +327,7 @@ struct TInsideWalk {
 }  // namespace
 
 bool TElement::ExtendScrollExtentInside(float X, float Y, bool Fixed, bool ClipX, bool ClipY) {
-  TLayoutMemo* m = LayoutMemo.get();
+  TLayoutMemo* m = GetLayoutMemo();
   if (!m || !Document || !Style || Document->Mouse.DragElement) return false;
   const TLayoutContext& ctx = GetLayoutContext();
   if (m->InsideEpoch != ctx.LayoutEpoch) {
@@ -369,13 +369,13 @@ bool TElement::ExtendScrollExtentInside(float X, float Y, bool Fixed, bool ClipX
 }
 
 bool TElement::InsideIdle() const {
-  const TLayoutMemo* m = LayoutMemo.get();
-  return m && m->InsidePlain && m->InsideEpoch == GetLayoutContext().LayoutEpoch && !OverflowData;
+  const TLayoutMemo* m = GetLayoutMemo();
+  return m && m->InsidePlain && m->InsideEpoch == GetLayoutContext().LayoutEpoch && !GetOverflowData();
 }
 
 bool TElement::AfterLayoutInside() {
-  TLayoutMemo* m = LayoutMemo.get();
-  if (!m || m->InsideEpoch != GetLayoutContext().LayoutEpoch || OverflowData) return false;
+  TLayoutMemo* m = GetLayoutMemo();
+  if (!m || m->InsideEpoch != GetLayoutContext().LayoutEpoch || GetOverflowData()) return false;
   for (TElement* e : m->InsideSteps) e->AfterLayout();
   return true;
 }

@@ -66,11 +66,11 @@ void TOverflowData::UpdateScrollBars() {
 }
 
 int32_t TElement::GetVertScrollBarWidth() {
-  return OverflowData && OverflowData->VertBarNeeded ? OverflowData->VertBarWidth : 0;
+  return GetOverflowData() && GetOverflowData()->VertBarNeeded ? GetOverflowData()->VertBarWidth : 0;
 }
 
 int32_t TElement::GetHorzScrollBarHeight() {
-  return OverflowData && OverflowData->HorzBarNeeded ? OverflowData->VertBarWidth : 0;
+  return GetOverflowData() && GetOverflowData()->HorzBarNeeded ? GetOverflowData()->VertBarWidth : 0;
 }
 
 // ---- Content widths ---------------------------------------------------------------
@@ -157,7 +157,7 @@ bool TElement::LayoutVertical() {
     }
     CalcBoxSize(maxW, minW, vert, horz + float(GetVertScrollBarWidth()));
   }
-  if (!LayoutMemo) return LayoutBlockVertical(true, true);
+  if (!GetLayoutMemo()) return LayoutBlockVertical(true, true);
   // A box that may keep its inside (htmldraw_layout_keep.cpp).
   bool result = true;
   if (LayoutKept() && RestoreVerticalLayout(result)) return result;
@@ -297,7 +297,7 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
     // again (it no longer overflows sideways only because the bar came).
     if (extentWidth >= 0) {
       takeFlowExtent(extentWidth);
-      OverflowData->HorzBarNeeded = false;
+      GetOverflowData()->HorzBarNeeded = false;
       UpdateContentSize();
       UpdateOverflow();
       UpdateContentSize();
@@ -330,11 +330,11 @@ void TElement::UpdateOverflow() {
   TBaseElementStyle* s = Style.get();
   if (!s) return;
   const TElementOverflow ox = s->GetOverflowX(), oy = s->GetOverflowY();
-  if ((IsScrolling(ox) || IsScrolling(oy)) && !OverflowData && Document) {
-    OverflowData = Document->CreateScrollBox(this);
+  if ((IsScrolling(ox) || IsScrolling(oy)) && !GetOverflowData() && Document) {
+    SetOverflowData(Document->CreateScrollBox(this));
     SetFlag(nfHasScrollBox, true, TFlagSpread::Up);
   }
-  TOverflowData* o = OverflowData.get();
+  TOverflowData* o = GetOverflowData();
   if (!o) return;
   o->VertBarNeeded = o->HorzBarNeeded = false;
   THtScrollBarModel& v = o->VertBar;
@@ -372,12 +372,12 @@ void TElement::UpdateOverflow() {
 }
 
 void TElement::AfterLayout() {
-  if (OverflowData) OverflowData->UpdateScrollBars();
+  if (GetOverflowData()) GetOverflowData()->UpdateScrollBars();
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TElement* c = GetChildElement(i);
     // A box whose inside is recorded visits only the recorded elements
     // that have a step of their own (htmldraw_layout_keep.cpp).
-    if (c && c->GetStyle() && c->GetStyle()->Display != dsNone && !(c->LayoutMemo && c->AfterLayoutInside()))
+    if (c && c->GetStyle() && c->GetStyle()->Display != dsNone && !(c->GetLayoutMemo() && c->AfterLayoutInside()))
       c->AfterLayout();
   }
 }

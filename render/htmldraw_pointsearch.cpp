@@ -133,8 +133,8 @@ THtLineBlock* FindLineBlockAt(TElement& Root, const TLayoutContext& Layout, WStr
 
 TPointF UntransformedPoint(TElement& E, TPointF P) {
   for (TElement* a = E.GetParentElement(); a; a = a->GetParentElement()) {
-    if (!a->TransformMatrix) continue;
-    THtCanvasState inverse = a->TransformMatrix->State;
+    if (!a->GetTransformMatrix()) continue;
+    THtCanvasState inverse = a->GetTransformMatrix()->State;
     if (inverse.Invert()) P = inverse.TransformPoint(P);
     break;
   }

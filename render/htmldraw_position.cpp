@@ -411,7 +411,7 @@ float ReachExtent(TElement& E, TElement& Root, TRectF R, float X, float Y, TExte
   R = {R.Left + X, R.Top + Y, R.Right + X, R.Bottom + Y};
   if (E.Style->HasTransform()) {
     E.CalcTransform(X, Y);
-    R = E.Transform.TransformRect(R);
+    R = E.GetTransform().TransformRect(R);
   }
   if (!C.ClipX) Root.ContentExtentWidth = std::max(Root.ContentExtentWidth, R.Right - Root.GetContentOffsetLeft());
   if (C.ClipY) return kNoReach;
@@ -518,7 +518,7 @@ struct TExtentWalk {
       step.Clip = {clip.Fixed || pos == epFixed, clip.ClipX || C.Style->GetOverflowX() != TElementOverflow::eoVisible,
                    clip.ClipY || C.Style->GetOverflowY() != TElementOverflow::eoVisible};
     bool inside = false;
-    if (C.LayoutMemo) {
+    if (C.GetLayoutMemo()) {
       const float before = std::exchange(Root.ContentExtentHeight, kNoReach);
       inside = C.ExtendScrollExtentInside(step.X, step.Y, clip.Fixed, clip.ClipX, clip.ClipY);
       Reach = std::max(Reach, Root.ContentExtentHeight);

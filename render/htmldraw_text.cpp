@@ -4,6 +4,7 @@
 #include "render/htmldraw_text.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "base/htutils_case.h"
 #include "base/htutils_strings.h"
@@ -152,7 +153,8 @@ void TTextElement::BuildDisplayText() {
 
 int32_t TTextRuns::StartOf(int32_t Index) const {
   int32_t start = 1, i = 0;
-  for (const TTextRunInfo& r : items_) {
+  for (uint32_t k = 0; k < records_; ++k) {
+    const TTextRunInfo r = Record(int32_t(k));
     if (i == Index) return start;
     start += r.Len;
     ++i;
@@ -167,7 +169,8 @@ int32_t TTextRuns::StartOf(int32_t Index) const {
 
 TTextRunInfo TTextRuns::operator[](int32_t Index) const {
   int32_t i = 0;
-  for (const TTextRunInfo& r : items_) {
+  for (uint32_t k = 0; k < records_; ++k) {
+    const TTextRunInfo r = Record(int32_t(k));
     if (i == Index) {
       TTextRunInfo run = r;
       run.RunFlags = r.RunFlags & ~kSpaceAfter;
@@ -184,13 +187,13 @@ TTextRunInfo TTextRuns::operator[](int32_t Index) const {
 
 void TTextRuns::SetMeasure(int32_t Index, float Width) {
   int32_t i = 0;
-  for (TTextRunInfo& r : items_) {
+  for (uint32_t k = 0; k < records_; ++k) {
     if (i == Index) {
-      r.Measure[0] = Width;
+      SetRecordMeasure(int32_t(k), Width);
       return;
     }
     ++i;
-    if (r.RunFlags & kSpaceAfter) {
+    if (Record(int32_t(k)).RunFlags & kSpaceAfter) {
       if (i == Index) HtRaise<EHtException>("A space between words has the width of every such space");
       ++i;
     }
@@ -198,8 +201,68 @@ void TTextRuns::SetMeasure(int32_t Index, float Width) {
   HtRaise<EHtException>("Text run index out of range");
 }
 
+const TTextRuns::TSlot* TTextRuns::FindWide(uint32_t Index) const {
+  // The entries follow the records in the order of their indexes.
+  const TSlot* first = items_.get() + records_;
+  uint32_t lo = 0, hi = wide_;
+  while (lo < hi) {
+    const uint32_t mid = (lo + hi) / 2;
+    if (first[2 * mid].A < Index)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  assert(lo < wide_ && first[2 * lo].A == Index);
+  return first + 2 * lo;
+}
+
+void TTextRuns::Pack(const std::vector<TTextRunInfo>& Runs) {
+  static_assert(UnpackFlags(PackFlags(kPackedFlags)) == kPackedFlags, "every packed flag reads back");
+  static_assert(sizeof(TSlot) == 8, "a record takes 8 bytes");
+  const auto fits = [](const TTextRunInfo& R) {
+    return (uint32_t(R.RunFlags) & ~kPackedFlags) == 0 && uint8_t(R.RunKind) < 4 && R.Len >= 0 &&
+           uint32_t(R.Len) <= kMaxPackedLen;
+  };
+  uint32_t wide = 0;
+  for (const TTextRunInfo& r : Runs) wide += fits(r) ? 0 : 1;
+  const size_t n = Runs.size();
+  items_ = n ? std::make_unique<TSlot[]>(n + 2 * size_t(wide)) : nullptr;
+  records_ = uint32_t(n);
+  wide_ = wide;
+  TSlot* entry = items_.get() + n;
+  for (size_t i = 0; i < n; ++i) {
+    const TTextRunInfo& r = Runs[i];
+    TSlot& s = items_[i];
+    s.A = std::bit_cast<uint32_t>(r.Measure[0]);
+    if (fits(r)) {
+      s.B = PackFlags(r.RunFlags) | (uint32_t(r.RunKind) << kKindShift) | (uint32_t(r.Len) << kLenShift);
+    } else {
+      s.B = kWide;
+      entry[0] = {uint32_t(i), uint32_t(r.Len)};
+      entry[1] = {uint32_t(r.RunFlags), uint32_t(r.RunKind)};
+      entry += 2;
+    }
+  }
+}
+
+void TTextRuns::SetRecordFlags(int32_t Index, uint32_t Flags) {
+  TSlot& s = items_[size_t(Index)];
+  if (s.B & kWide) {
+    FindWide(uint32_t(Index))[1].A = Flags;
+  } else if ((Flags & ~kPackedFlags) == 0) {
+    s.B = (s.B & ~0xFFu) | PackFlags(Flags);
+  } else {
+    // A flag the packing has no bit for: the record becomes wide.
+    std::vector<TTextRunInfo> runs(records_);
+    for (uint32_t i = 0; i < records_; ++i) runs[i] = Record(int32_t(i));
+    runs[size_t(Index)].RunFlags = Flags;
+    Pack(runs);
+  }
+}
+
 void TTextRuns::Assign(const std::function<void(const TRunSink&)>& Split) {
   Clear();
+  std::vector<TTextRunInfo> items;
   constexpr uint32_t blanks = THtTextRun::rfBlank | THtTextRun::rfBreakableBlank;
   // A single space between two runs that are not blank becomes a mark on
   // the record before it; whether it does is known at the run after it.
@@ -207,7 +270,7 @@ void TTextRuns::Assign(const std::function<void(const TRunSink&)>& Split) {
   float pendingMeasure = 0;
   int32_t next = 1, count = 0;
   auto record = [&](int32_t Len, float Measure, int32_t Flags, TRunKind Kind) {
-    TTextRunInfo& r = items_.emplace_back();
+    TTextRunInfo& r = items.emplace_back();
     r.Len = Len;
     r.Measure[0] = Measure;
     r.RunFlags = uint32_t(Flags) & (kSpaceAfter - 1);
@@ -222,7 +285,7 @@ void TTextRuns::Assign(const std::function<void(const TRunSink&)>& Split) {
       if (blank)
         record(1, pendingMeasure, int32_t(kSpaceFlags), TRunKind::rkSeparator);
       else
-        items_.back().RunFlags = items_.back().RunFlags | kSpaceAfter;
+        items.back().RunFlags = items.back().RunFlags | kSpaceAfter;
       pending = false;
     }
     if (afterWord && run.Len == 1 && uint32_t(run.RunFlags) == kSpaceFlags && run.RunKind == TRunKind::rkSeparator) {
@@ -233,9 +296,10 @@ void TTextRuns::Assign(const std::function<void(const TRunSink&)>& Split) {
     }
     afterWord = !blank;
   });
-  if (pending) items_.back().RunFlags = items_.back().RunFlags | kSpaceAfter;
-  // The records grew as they came: their room is cut to their size.
-  if (items_.capacity() > items_.size() + items_.size() / 8) items_.shrink_to_fit();
+  if (pending) items.back().RunFlags = items.back().RunFlags | kSpaceAfter;
+  // The records grew as they came: they are packed into a block of their
+  // size.
+  Pack(items);
   count_ = count;
   SpaceMeasure = 0;
 }
@@ -288,13 +352,13 @@ void TTextElement::MeasureRuns() {
   const THtCanvasClass* cls = CanvasClass();
   int32_t start = 1;
   for (int32_t i = 0; i < Runs.RecordCount(); ++i) {
-    TTextRunInfo& run = Runs.Record(i);
+    const TTextRunInfo run = Runs.Record(i);
     const int32_t at = start;
     start += run.Len + ((run.RunFlags & TTextRuns::kSpaceAfter) ? 1 : 0);
     if (run.RunFlags & THtTextRun::rfBlank) continue;
-    run.Measure[0] = !Font || !cls || Font->SizePx == 0
-                         ? 0
-                         : cls->TextWidth(DisplayText, *Font, TextStyle, scale, at, run.Len);
+    Runs.SetRecordMeasure(i, !Font || !cls || Font->SizePx == 0
+                                 ? 0
+                                 : cls->TextWidth(DisplayText, *Font, TextStyle, scale, at, run.Len));
   }
   RunsScale = scale;
 }
@@ -366,30 +430,33 @@ void TTextElement::MeasureWhitespace(bool CountTabs) {
   // nothing collapses into it, so it takes the width of one space.
   Runs.SpaceMeasure = space;
   const int32_t n = Runs.RecordCount();
-  for (int32_t i = 0; i < n; ++i) Runs.Record(i).RunFlags = Runs.Record(i).RunFlags & ~lbSkipped;
   for (int32_t i = 0; i < n; ++i) {
-    TTextRunInfo& run = Runs.Record(i);
+    const uint32_t flags = Runs.Record(i).RunFlags;
+    if (flags & lbSkipped) Runs.SetRecordFlags(i, flags & ~lbSkipped);
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const TTextRunInfo run = Runs.Record(i);
     if (!(run.RunFlags & THtTextRun::rfBlank)) continue;
     const bool countedTab = CountTabs && (run.RunFlags & THtTextRun::rfTab);
     if (!(run.RunFlags & THtTextRun::rfBreakableBlank) || keepAll) {
-      run.Measure[0] = float(run.Len) * (countedTab ? tab : space);
+      Runs.SetRecordMeasure(i, float(run.Len) * (countedTab ? tab : space));
       continue;
     }
     if (countedTab) {
-      run.Measure[0] = float(run.Len) * tab;
+      Runs.SetRecordMeasure(i, float(run.Len) * tab);
       continue;
     }
-    run.Measure[0] = space;
+    Runs.SetRecordMeasure(i, space);
     // The rest of the white space collapses into this one. Under pre-line a
     // line feed is kept: it ends the line. A record with a mark is not
     // blank, so the spaces kept as marks are never reached.
     for (int32_t j = i + 1; j < n; ++j) {
-      TTextRunInfo& next = Runs.Record(j);
+      const TTextRunInfo next = Runs.Record(j);
       if (!(next.RunFlags & THtTextRun::rfBreakableBlank)) break;
       if (CountTabs && (next.RunFlags & THtTextRun::rfTab)) break;
       if (w == TWhiteSpace::wsPreLine && (next.RunFlags & THtTextRun::rfForcedBreak)) break;
-      next.Measure[0] = 0;
-      next.RunFlags = next.RunFlags | lbSkipped;
+      Runs.SetRecordMeasure(j, 0);
+      Runs.SetRecordFlags(j, next.RunFlags | lbSkipped);
       i = j;
     }
   }

@@ -5,9 +5,11 @@
 // containing block.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "canvas/htcanvas_text.h"
@@ -23,8 +25,7 @@ class THtFont;
 // length, its width and the break flags of the canvas's run (lbSkipped is
 // added while white space collapses it away). The runs cover the text one
 // after the other, so a run's start is the sum of the lengths before it.
-// A paragraph holds one run per word, so runs are held by value, 12 bytes
-// each.
+// This is how a run reads; the runs keep it packed (TTextRuns).
 struct TTextRunInfo {
   int32_t Len = 0;     // UTF-16 units
   float Measure[1]{};  // the width; a blank's is set by the white-space pass
@@ -39,6 +40,12 @@ static_assert(sizeof(TTextRunInfo) == 12, "text run record grew");
 // space reads as the run it stands for (one unit, the canvas's flags for a
 // space, the width the white-space pass gives spaces). Index, Count and
 // StartOf count such spaces as runs.
+//
+// A paragraph holds a record per word, so a record takes 8 bytes: its
+// width, and its length, kind and flags packed in one word. A record whose
+// length or flags do not fit there (a run of millions of units, a flag the
+// packing has no bit for) is marked wide and reads them from an entry
+// after the records, in the same block.
 class TTextRuns {
  public:
   // The canvas's flags for a single space: blank, breakable, breaks before
@@ -46,6 +53,10 @@ class TTextRuns {
   static constexpr uint32_t kSpaceFlags = 0x1B;
   // On a record: a single space follows the run.
   static constexpr uint32_t kSpaceAfter = 0x800000;
+
+  TTextRuns() = default;
+  TTextRuns(const TTextRuns&) = delete;
+  TTextRuns& operator=(const TTextRuns&) = delete;
 
   // Runs, spaces kept as marks included.
   int32_t Count() const { return count_; }
@@ -57,7 +68,8 @@ class TTextRuns {
   // (their width is SpaceMeasure).
   void SetMeasure(int32_t Index, float Width);
   void Clear() {
-    items_.clear();
+    items_.reset();
+    records_ = wide_ = 0;
     count_ = 0;
   }
   // What a split hands its runs to, one by one in text order.
@@ -67,9 +79,27 @@ class TTextRuns {
   // raises EHtException otherwise.
   void Assign(const std::function<void(const TRunSink&)>& Split);
   // The records, in text order: a run each, marks (kSpaceAfter) included.
-  int32_t RecordCount() const { return int32_t(items_.size()); }
-  TTextRunInfo& Record(int32_t Index) { return items_[size_t(Index)]; }
-  const TTextRunInfo& Record(int32_t Index) const { return items_[size_t(Index)]; }
+  int32_t RecordCount() const { return int32_t(records_); }
+  // Record Index as a value.
+  TTextRunInfo Record(int32_t Index) const {
+    const TSlot s = items_[size_t(Index)];
+    TTextRunInfo r;
+    r.Measure[0] = std::bit_cast<float>(s.A);
+    if (s.B & kWide) {
+      const TSlot* w = FindWide(uint32_t(Index));
+      r.Len = int32_t(w[0].B);
+      r.RunFlags = w[1].A;
+      r.RunKind = TRunKind(w[1].B);
+    } else {
+      r.Len = int32_t(s.B >> kLenShift);
+      r.RunFlags = UnpackFlags(s.B);
+      r.RunKind = TRunKind((s.B >> kKindShift) & 3);
+    }
+    return r;
+  }
+  void SetRecordMeasure(int32_t Index, float Width) { items_[size_t(Index)].A = std::bit_cast<uint32_t>(Width); }
+  // Replaces the flags of record Index (within 24 bits).
+  void SetRecordFlags(int32_t Index, uint32_t Flags);
   // The space a mark stands for.
   TTextRunInfo Space() const {
     TTextRunInfo r;
@@ -84,7 +114,8 @@ class TTextRuns {
   template <class F>
   void ForEach(F&& Visit) const {
     int32_t start = 1;
-    for (const TTextRunInfo& r : items_) {
+    for (uint32_t i = 0; i < records_; ++i) {
+      const TTextRunInfo r = Record(int32_t(i));
       if (!(r.RunFlags & kSpaceAfter)) {
         Visit(r, start);
         start += r.Len;
@@ -100,7 +131,33 @@ class TTextRuns {
   }
 
  private:
-  std::vector<TTextRunInfo> items_;
+  // A record: A holds the width's bits; B the flags (8 bits, PackFlags),
+  // the kind (2), the wide mark and the length (21). A wide entry is two
+  // slots: the record's index and length, then its flags and kind.
+  struct TSlot {
+    uint32_t A = 0, B = 0;
+  };
+  static constexpr uint32_t kKindShift = 8;
+  static constexpr uint32_t kWide = 1u << 10;
+  static constexpr uint32_t kLenShift = 11;
+  static constexpr uint32_t kMaxPackedLen = (1u << (32 - kLenShift)) - 1;
+  // The flags a record packs: the canvas's break flags, lbSkipped, rfTab
+  // and kSpaceAfter.
+  static constexpr uint32_t kPackedFlags = 0x84013B;
+  static constexpr uint32_t PackFlags(uint32_t F) {
+    return (F & 0x03) | ((F & 0x38) >> 1) | ((F & 0x100) >> 3) | ((F & 0x40000) >> 12) | ((F & 0x800000) >> 16);
+  }
+  static constexpr uint32_t UnpackFlags(uint32_t B) {
+    return (B & 0x03) | ((B & 0x1C) << 1) | ((B & 0x20) << 3) | ((B & 0x40) << 12) | ((B & 0x80) << 16);
+  }
+  // The wide entry of record Index (marked wide).
+  const TSlot* FindWide(uint32_t Index) const;
+  TSlot* FindWide(uint32_t Index) { return const_cast<TSlot*>(std::as_const(*this).FindWide(Index)); }
+  // Packs Runs into one block of slots of their exact size.
+  void Pack(const std::vector<TTextRunInfo>& Runs);
+
+  std::unique_ptr<TSlot[]> items_;  // records_ records, then wide_ wide entries
+  uint32_t records_ = 0, wide_ = 0;
   int32_t count_ = 0;
 
  public:
@@ -109,41 +166,48 @@ class TTextRuns {
   // font's space with letter and word spacing.
   float SpaceMeasure = 0;
 };
-static_assert(sizeof(void*) != 8 || sizeof(TTextRuns) == 32, "text runs grew");
+static_assert(sizeof(void*) != 8 || sizeof(TTextRuns) == 24, "text runs grew");
 
 // The display text of a text element. Mostly it is the content itself
 // (no template, no text-transform): then it is read through the content
 // and holds no copy; otherwise it holds its own text. Reads as a view.
-// Two pointers: a text node is small, and most keep no text of their own.
+// One pointer, its low bit telling which of the two it points to: a text
+// node is small, and most keep no text of their own.
 class TDisplayText {
  public:
   TDisplayText() = default;
   TDisplayText(const TDisplayText&) = delete;
   TDisplayText& operator=(const TDisplayText&) = delete;
+  ~TDisplayText() { std::unique_ptr<WString> own(Own()); }
 
   // Its own copy of Text.
   TDisplayText& operator=(WStringView Text) {
-    if (own_)
-      own_->assign(Text);
-    else
-      own_ = std::make_unique<WString>(Text);
-    content_ = nullptr;
+    if (WString* own = Own()) {
+      own->assign(Text);
+    } else {
+      auto made = std::make_unique<WString>(Text);
+      bits_ = reinterpret_cast<uintptr_t>(made.release()) | kOwn;
+    }
     return *this;
   }
   TDisplayText& operator=(const WString& Text) { return *this = WStringView(Text); }
   TDisplayText& operator=(const WChar* Text) { return *this = WStringView(Text); }
   // Reads Content (the node's own) from now on, whatever becomes of it.
   void ShareContent(const THtPooledString& Content) {
-    own_.reset();
-    content_ = &Content;
+    std::unique_ptr<WString> own(Own());
+    bits_ = reinterpret_cast<uintptr_t>(&Content);
   }
   // Keeps what it reads now as its own, before the content changes.
   void Freeze() {
-    if (content_) *this = content_->view();
+    if (const THtPooledString* content = Content()) *this = content->view();
   }
-  bool SharesContent() const { return content_ != nullptr; }
+  bool SharesContent() const { return Content() != nullptr; }
 
-  WStringView view() const { return content_ ? content_->view() : own_ ? WStringView(*own_) : WStringView(); }
+  WStringView view() const {
+    if (const THtPooledString* content = Content()) return content->view();
+    if (const WString* own = Own()) return *own;
+    return WStringView();
+  }
   operator WStringView() const { return view(); }
   WString str() const { return WString(view()); }
   size_t size() const { return view().size(); }
@@ -155,9 +219,16 @@ class TDisplayText {
   friend bool operator==(const TDisplayText& A, const WChar* B) { return A.view() == WStringView(B); }
 
  private:
-  const THtPooledString* content_ = nullptr;  // while shared
-  std::unique_ptr<WString> own_;              // else; null while empty
+  static constexpr uintptr_t kOwn = 1;
+  static_assert(alignof(WString) > 1 && alignof(THtPooledString) > 1);
+  const THtPooledString* Content() const {
+    return bits_ & kOwn ? nullptr : reinterpret_cast<const THtPooledString*>(bits_);
+  }
+  WString* Own() const { return bits_ & kOwn ? reinterpret_cast<WString*>(bits_ & ~kOwn) : nullptr; }
+  // The content while shared; else (kOwn) its own text; 0 while empty.
+  uintptr_t bits_ = 0;
 };
+static_assert(sizeof(TDisplayText) == sizeof(void*));
 
 // Whether layout folds a single space between two words into the block of
 // the word before it (lbSpaceAfter) instead of giving it a block of its
@@ -384,7 +455,9 @@ class TTextElement : public TElement {
 };
 // A paste of paragraphs makes one for every run of text: it comes from the
 // small-block pool (at most 512 bytes), not from the C library (640 bytes
-// while it held a template text and a whole canvas text style).
-static_assert(sizeof(void*) != 8 || sizeof(TTextElement) <= 480, "text element grew");
+// while it held a template text and a whole canvas text style, 472 while it
+// carried the box fields that only elements use, 416 while its runs and
+// display text took a pointer more each).
+static_assert(sizeof(void*) != 8 || sizeof(TTextElement) <= 400, "text element grew");
 
 }  // namespace ht

@@ -25,7 +25,7 @@ float Length(TMeasure& M, float Base) {
 // The transformed ancestor nearest to E, or null.
 TElement* TransformedAncestor(const TElement& E) {
   for (TElement* p = E.GetParentElement(); p; p = p->GetParentElement())
-    if (p->TransformMatrix) return p;
+    if (p->GetTransformMatrix()) return p;
   return nullptr;
 }
 
@@ -51,10 +51,12 @@ void TElement::GetTransformOrigin(float& X, float& Y, TTransform& Value, float O
 }
 
 bool TElement::CalcTransform(float OffsetX, float OffsetY) {
+  THtCanvasState Transform;
   Transform.Reset();
   bool visible = true;
   if (!Style || !Style->HasTransform()) {
-    TransformMatrix.reset();
+    SetTransform(Transform);
+    SetTransformMatrix(nullptr);
     return true;
   }
   TTransform value;
@@ -120,39 +122,41 @@ bool TElement::CalcTransform(float OffsetX, float OffsetY) {
     }
   }
   if (moved) Transform.Translate(ox, oy);
+  SetTransform(Transform);
   return visible;
 }
 
 void TElement::InitMatrix() {
   if (TElement* a = TransformedAncestor(*this))
-    TransformMatrix = a->TransformMatrix->Clone();
+    SetTransformMatrix(a->GetTransformMatrix()->Clone());
   else
-    TransformMatrix = std::make_unique<THtCustomMatrix>();
+    SetTransformMatrix(std::make_unique<THtCustomMatrix>());
 }
 
 bool TElement::BeginTransform(THtCanvas* Canvas, float OffsetX, float OffsetY) {
   const bool visible = CalcTransform(OffsetX, OffsetY);
-  if (Transform.Kind == THtMatrixKind::kIdentity) {
-    TransformMatrix.reset();
+  const THtCanvasState& transform = GetTransform();
+  if (transform.Kind == THtMatrixKind::kIdentity) {
+    SetTransformMatrix(nullptr);
     return visible;
   }
   InitMatrix();
-  TransformMatrix->State.Multiply(Transform);
+  GetTransformMatrix()->State.Multiply(transform);
   if (visible && Canvas) {
     Canvas->SaveState();
-    Canvas->SetMatrix(Transform, true);
+    Canvas->SetMatrix(transform, true);
   }
   return visible;
 }
 
 void TElement::EndTransform(THtCanvas* Canvas) {
-  if (Transform.Kind == THtMatrixKind::kIdentity) return;
+  if (GetTransform().Kind == THtMatrixKind::kIdentity) return;
   if (Canvas) Canvas->RestoreState();
 }
 
 void TElement::UntransformPoint(TPointF& P) {
-  if (Transform.Kind == THtMatrixKind::kIdentity) return;
-  THtCanvasState inverse = Transform;
+  if (GetTransform().Kind == THtMatrixKind::kIdentity) return;
+  THtCanvasState inverse = GetTransform();
   if (inverse.Invert()) P = inverse.TransformPoint(P);
 }
 
@@ -160,17 +164,17 @@ void TElement::InvertTransformPoint(TPointF& P) { TElement::UntransformPoint(P);
 
 void TElement::TransformByAncestors(const TPointF& In, TPointF& Out) {
   if (TElement* a = TransformedAncestor(*this))
-    a->TransformMatrix->TransformPoint(In, Out);
+    a->GetTransformMatrix()->TransformPoint(In, Out);
   else
     Out = In;
 }
 
 void TElement::ClearCache() {
-  TransformMatrix.reset();
+  SetTransformMatrix(nullptr);
   // The subtree in document order: the nodes after this one up to the
   // first that is no descendant.
   for (THtNode* n = GetNextNode(); n && n->IsDescendantOf(this); n = n->GetNextNode())
-    if (auto* e = dynamic_cast<TElement*>(n)) e->TransformMatrix.reset();
+    if (auto* e = dynamic_cast<TElement*>(n)) e->SetTransformMatrix(nullptr);
 }
 
 }  // namespace ht

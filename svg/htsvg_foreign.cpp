@@ -110,10 +110,10 @@ void TSVGPainter::PaintForeignObject(TSVGForeignObject& E, const TSVGState& S, f
   Canvas.IntersectClipRect({x, y, x + w, y + h});
   // The painter has applied the object's transform: the paint pass sees
   // none (it would restore a state it never saved).
-  const THtCanvasState transform = E.Transform;
-  E.Transform = THtCanvasState();
+  const THtCanvasState transform = E.GetTransform();
+  E.SetTransform(THtCanvasState());
   E.TElement::PaintElement(nullptr, P);
-  E.Transform = transform;
+  E.SetTransform(transform);
   Canvas.RestoreState();
 }
 

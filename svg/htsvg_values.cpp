@@ -329,7 +329,7 @@ bool SVGElementTransform(TElement& E, THtCanvasState& Out) {
       Out = THtCanvasState::Make(0, 0, 0, 0, 0, 0);
       return true;
     }
-    Out = E.Transform;
+    Out = E.GetTransform();
   } else {
     const THtPooledString& t = E.GetAttribute(u"transform");
     if (t.empty() || !SVGParseTransform(t, Out)) Out = THtCanvasState();

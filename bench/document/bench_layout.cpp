@@ -124,10 +124,11 @@ void EngineRelayoutWidths(benchmark::State& state, const std::string& Html) {
   // Whether the sidebar (when there is one) kept its layout in the last pass,
   // and whether the extent walk took its inside from its record.
   if (TElement* side = doc->GetElementById(nullptr, u"side")) {
-    state.counters["side kept"] = side->LayoutMemo && side->LayoutMemo->KeptPass == side->GetLayoutContext().LayoutPass;
+    state.counters["side kept"] =
+        side->GetLayoutMemo() && side->GetLayoutMemo()->KeptPass == side->GetLayoutContext().LayoutPass;
     state.counters["side recorded"] = side->InsideIdle();
     // The elements inside whose step after layout runs (controls).
-    state.counters["side steps"] = side->LayoutMemo ? double(side->LayoutMemo->InsideSteps.size()) : 0;
+    state.counters["side steps"] = side->GetLayoutMemo() ? double(side->GetLayoutMemo()->InsideSteps.size()) : 0;
   }
 }
 

@@ -157,28 +157,28 @@ TEST_F(DocumentLayout, ScrollBoxesKeepAHeadlessScrollBarModel) {
       "<div id=v style='overflow:visible;width:200px;height:100px'><div style='height:300px'></div></div>");
   TElement* s = p.ById("s");
   TElement* a = p.ById("a");
-  ASSERT_NE(s->OverflowData, nullptr);
-  EXPECT_TRUE(s->OverflowData->VertBarNeeded);
-  EXPECT_TRUE(s->OverflowData->HorzBarNeeded);
+  ASSERT_NE(s->GetOverflowData(), nullptr);
+  EXPECT_TRUE(s->GetOverflowData()->VertBarNeeded);
+  EXPECT_TRUE(s->GetOverflowData()->HorzBarNeeded);
   EXPECT_EQ(s->GetVertScrollBarWidth(), 17);
   EXPECT_EQ(s->GetHorzScrollBarHeight(), 17);
-  ASSERT_NE(a->OverflowData, nullptr);
+  ASSERT_NE(a->GetOverflowData(), nullptr);
   // 300 px of content in 100 px; the 200 px wide content no longer fits
   // beside the vertical bar, so the horizontal bar comes too and takes its
   // height off the vertical page.
-  EXPECT_TRUE(a->OverflowData->VertBarNeeded);
-  EXPECT_TRUE(a->OverflowData->HorzBarNeeded);
-  EXPECT_EQ(a->OverflowData->VertBar.Max, 300);
-  EXPECT_EQ(a->OverflowData->VertBar.PageSize, 83);
-  EXPECT_TRUE(a->OverflowData->VertBar.Visible);
-  EXPECT_EQ(a->OverflowData->VertBar.Bounds.Right - a->OverflowData->VertBar.Bounds.Left, 17);
-  EXPECT_EQ(p.ById("v")->OverflowData, nullptr);
+  EXPECT_TRUE(a->GetOverflowData()->VertBarNeeded);
+  EXPECT_TRUE(a->GetOverflowData()->HorzBarNeeded);
+  EXPECT_EQ(a->GetOverflowData()->VertBar.Max, 300);
+  EXPECT_EQ(a->GetOverflowData()->VertBar.PageSize, 83);
+  EXPECT_TRUE(a->GetOverflowData()->VertBar.Visible);
+  EXPECT_EQ(a->GetOverflowData()->VertBar.Bounds.Right - a->GetOverflowData()->VertBar.Bounds.Left, 17);
+  EXPECT_EQ(p.ById("v")->GetOverflowData(), nullptr);
   // Further passes keep the scroll box and its model.
-  TOverflowData* kept = a->OverflowData.get();
+  TOverflowData* kept = a->GetOverflowData();
   p.Doc->LayoutSize(800, 600);
   p.Doc->LayoutSize(800, 600);
-  EXPECT_EQ(a->OverflowData.get(), kept);
-  EXPECT_EQ(a->OverflowData->VertBar.Max, 300);
+  EXPECT_EQ(a->GetOverflowData(), kept);
+  EXPECT_EQ(a->GetOverflowData()->VertBar.Max, 300);
 }
 
 TEST_F(DocumentLayout, ValuesThatDoNotParseAreAbsent) {

@@ -44,7 +44,7 @@ std::vector<std::string> Geometry(THtDocument& Doc) {
       const THtLineBlock* b = e->LineBlocks.GetItem(int32_t(i));
       line += fmt::format(" [{} {} {} {} {}]", b->X, b->Y, b->Width, b->Height, b->LineIndex);
     }
-    if (TOverflowData* o = e->OverflowData.get()) {
+    if (TOverflowData* o = e->GetOverflowData()) {
       for (const THtScrollBarModel* b : {&o->HorzBar, &o->VertBar})
         line += fmt::format(" bar {} {} {} {} {} {} {}", b->Visible, b->Max, b->PageSize, b->Bounds.Left,
                             b->Bounds.Top, b->Bounds.Right, b->Bounds.Bottom);

@@ -130,20 +130,20 @@ TEST_F(MouseHit, Cursors) {
 TEST_F(MouseHit, WheelScrollsTheBoxUnderTheMouse) {
   Page(u"<div id=s style='width:200px;height:100px;overflow:auto'><div style='height:500px'></div></div>");
   TElement* s = El(u"s");
-  ASSERT_NE(s->OverflowData, nullptr);
+  ASSERT_NE(s->GetOverflowData(), nullptr);
   Doc->MouseWheel(0, -120, {50, 50});
-  EXPECT_EQ(s->OverflowData->ScrollY, 12);
+  EXPECT_EQ(s->GetOverflowData()->ScrollY, 12);
   Doc->MouseWheel(0, -5, {50, 50});  // below one step: nothing
-  EXPECT_EQ(s->OverflowData->ScrollY, 12);
+  EXPECT_EQ(s->GetOverflowData()->ScrollY, 12);
   Doc->MouseWheel(0, 120, {50, 50});
-  EXPECT_EQ(s->OverflowData->ScrollY, 0);
+  EXPECT_EQ(s->GetOverflowData()->ScrollY, 0);
   Doc->MouseWheel(0, -120, {50, 300});  // outside the box
-  EXPECT_EQ(s->OverflowData->ScrollY, 0);
+  EXPECT_EQ(s->GetOverflowData()->ScrollY, 0);
   // Clamped to the range; the same value asks for no repaint.
   s->SetScrollTop(10000);
-  EXPECT_EQ(s->OverflowData->ScrollY, s->OverflowData->VertBar.Max - s->OverflowData->VertBar.PageSize);
+  EXPECT_EQ(s->GetOverflowData()->ScrollY, s->GetOverflowData()->VertBar.Max - s->GetOverflowData()->VertBar.PageSize);
   Doc->NeedRepaint = false;
-  s->SetScrollTop(float(s->OverflowData->ScrollY));
+  s->SetScrollTop(float(s->GetOverflowData()->ScrollY));
   EXPECT_FALSE(Doc->NeedRepaint);
 }
 

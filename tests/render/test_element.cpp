@@ -29,8 +29,8 @@ class TTestDocument : public TStubDocument {
 
 TEST(ElementCore, FreshElement) {
   TElement e;
-  EXPECT_EQ(e.Transform.Kind, THtMatrixKind::kIdentity);
-  EXPECT_EQ(e.Transform.M11, 1);
+  EXPECT_EQ(e.GetTransform().Kind, THtMatrixKind::kIdentity);
+  EXPECT_EQ(e.GetTransform().M11, 1);
   EXPECT_TRUE(e.LineBlocks.empty());
   ASSERT_NE(e.GetStyle(), nullptr);
   EXPECT_EQ(&e.GetStyle()->ClassType(), &TElementStyle::ClassInfo());

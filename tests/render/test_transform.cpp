@@ -56,18 +56,18 @@ TEST_F(TransformTest, MatrixFromTheTransformList) {
     SCOPED_TRACE(WideToUtf8(c.Decl));
     TSizedElement* e = Box(root, c.Decl);
     EXPECT_EQ(e->CalcTransform(0, 0), c.Visible);
-    ExpectNear(Map(e->Transform, c.From), c.To);
+    ExpectNear(Map(e->GetTransform(), c.From), c.To);
   }
   // Offsets move the origin with the box: the centre stays put.
   TSizedElement* moved = Box(root, u"transform:rotate(90deg)");
   moved->CalcTransform(100, 200);
-  ExpectNear(Map(moved->Transform, {160, 245}), {160, 245});
+  ExpectNear(Map(moved->GetTransform(), {160, 245}), {160, 245});
   // Without a transform: the identity, and no accumulated matrix.
   TSizedElement* plain = Box(root, u"color:red");
-  plain->TransformMatrix = std::make_unique<THtCustomMatrix>();
+  plain->SetTransformMatrix(std::make_unique<THtCustomMatrix>());
   EXPECT_TRUE(plain->CalcTransform(0, 0));
-  EXPECT_EQ(plain->Transform.Kind, THtMatrixKind::kIdentity);
-  EXPECT_EQ(plain->TransformMatrix, nullptr);
+  EXPECT_EQ(plain->GetTransform().Kind, THtMatrixKind::kIdentity);
+  EXPECT_EQ(plain->GetTransformMatrix(), nullptr);
 }
 
 TEST_F(TransformTest, HitPointsAndNestedTransforms) {
@@ -77,7 +77,7 @@ TEST_F(TransformTest, HitPointsAndNestedTransforms) {
   TSizedElement* leaf = Box(inner, u"color:red");
   EXPECT_TRUE(outer->BeginTransform(Doc.Canvas, 0, 0));
   EXPECT_TRUE(inner->BeginTransform(Doc.Canvas, 0, 0));
-  ASSERT_NE(inner->TransformMatrix, nullptr);
+  ASSERT_NE(inner->GetTransformMatrix(), nullptr);
   // The leaf's points pass the inner translation, then the outer scale.
   TPointF out;
   leaf->TransformByAncestors({60, 45}, out);
@@ -85,13 +85,13 @@ TEST_F(TransformTest, HitPointsAndNestedTransforms) {
   outer->TransformByAncestors({1, 2}, out);
   ExpectNear(out, {1, 2});
   EXPECT_TRUE(leaf->BeginTransform(Doc.Canvas, 0, 0));
-  EXPECT_EQ(leaf->TransformMatrix, nullptr);
+  EXPECT_EQ(leaf->GetTransformMatrix(), nullptr);
   inner->EndTransform(Doc.Canvas);
   outer->EndTransform(Doc.Canvas);
   // Clearing the cache of the outer box frees the matrices of its subtree.
   outer->ClearCache();
-  EXPECT_EQ(inner->TransformMatrix, nullptr);
-  EXPECT_EQ(outer->TransformMatrix, nullptr);
+  EXPECT_EQ(inner->GetTransformMatrix(), nullptr);
+  EXPECT_EQ(outer->GetTransformMatrix(), nullptr);
   EXPECT_TRUE(outer->BeginTransform(Doc.Canvas, 0, 0));
   EXPECT_TRUE(inner->BeginTransform(Doc.Canvas, 0, 0));
   inner->EndTransform(Doc.Canvas);

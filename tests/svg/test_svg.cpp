@@ -511,9 +511,9 @@ TEST_F(SVG, SidebarHoldingSvgMatchesFreshLayouts) {
     Doc->LayoutSize(w, 500);
     TElement* side = ById(u"side");
     ASSERT_NE(side, nullptr);
-    ASSERT_TRUE(side->LayoutMemo);
-    EXPECT_EQ(side->LayoutMemo->InsideEpoch, Doc->LayoutContext.LayoutEpoch);
-    EXPECT_EQ(side->LayoutMemo->InsideSteps.size(), 2u) << "the two roots";
+    ASSERT_TRUE(side->GetLayoutMemo());
+    EXPECT_EQ(side->GetLayoutMemo()->InsideEpoch, Doc->LayoutContext.LayoutEpoch);
+    EXPECT_EQ(side->GetLayoutMemo()->InsideSteps.size(), 2u) << "the two roots";
     auto fresh = std::make_unique<THtDocument>(&Class(), true);
     fresh->Parse(Utf8ToWide(html));
     fresh->UpdateStyles();

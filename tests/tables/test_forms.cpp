@@ -275,8 +275,8 @@ TEST_F(FormTest, ControlsInAKeptSidebarFollowItAcrossWidths) {
   for (int32_t w : {600, 350, 500, 501}) {
     SCOPED_TRACE(w);
     Doc->LayoutSize(w, 300);
-    ASSERT_TRUE(side->LayoutMemo);
-    EXPECT_EQ(side->LayoutMemo->KeptPass, Doc->LayoutContext.LayoutPass) << "the sidebar kept its layout";
+    ASSERT_TRUE(side->GetLayoutMemo());
+    EXPECT_EQ(side->GetLayoutMemo()->KeptPass, Doc->LayoutContext.LayoutPass) << "the sidebar kept its layout";
     for (size_t i = 0; i < 2; ++i) {
       auto* field = ById(i == 0 ? "t" : "s");
       TRectF c;
@@ -365,8 +365,8 @@ TEST_F(FormTest, ControlsInKeptSidebarsMatchFreshLayouts) {
       fresh->ControlHost = &freshHost;
       fresh->LayoutSize(w, 300);
       ASSERT_EQ(host.Made.size(), freshHost.Made.size());
-      ASSERT_TRUE(side->LayoutMemo);
-      EXPECT_EQ(side->LayoutMemo->KeptPass, Doc->LayoutContext.LayoutPass) << "the sidebar kept its layout";
+      ASSERT_TRUE(side->GetLayoutMemo());
+      EXPECT_EQ(side->GetLayoutMemo()->KeptPass, Doc->LayoutContext.LayoutPass) << "the sidebar kept its layout";
       EXPECT_EQ(side->InsideIdle(), c.Recorded);
       const std::vector<std::string> a = PlacedGeometry(*Doc, host), b = PlacedGeometry(*fresh, freshHost);
       ASSERT_EQ(a.size(), b.size());

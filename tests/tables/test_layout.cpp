@@ -360,7 +360,7 @@ TEST_F(TableLayout, CellsKeepTheirInsideThroughRelayouts) {
   // a cell, an indent or a padding in percent are laid out anew.
   const auto kept = [&](const char* Id) {
     TElement* e = ById(Id);
-    return e->LayoutMemo && e->LayoutMemo->KeptPass == Doc->LayoutContext.LayoutPass;
+    return e->GetLayoutMemo() && e->GetLayoutMemo()->KeptPass == Doc->LayoutContext.LayoutPass;
   };
   Doc->LayoutSize(widths[0], 600);
   EXPECT_TRUE(kept("k"));

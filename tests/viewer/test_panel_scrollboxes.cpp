@@ -43,7 +43,7 @@ class PanelScrollBoxes : public PanelFixture {
     Settle();
   }
   TElement* Box() { return Panel->Document->GetElementById(Panel->Document.get(), u"box"); }
-  THtPanelScrollBox* BoxData() { return dynamic_cast<THtPanelScrollBox*>(Box()->OverflowData.get()); }
+  THtPanelScrollBox* BoxData() { return dynamic_cast<THtPanelScrollBox*>(Box()->GetOverflowData()); }
   int BarWidth() { return Panel->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Panel.get()); }
   // The scroll bars shown in the viewport, other than the area's own.
   QList<QScrollBar*> ShownControls() {

@@ -89,7 +89,7 @@ class PageBoxes : public ::testing::Test {
     TRectF r = test::DocumentBorderBox(E);
     if (E->GetStyle() && E->GetStyle()->HasTransform()) {
       E->CalcTransform(E->GetRealLeft(), E->GetRealTop());
-      r = E->Transform.TransformRect(r);
+      r = E->GetTransform().TransformRect(r);
     }
     return {r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
   }
@@ -131,8 +131,8 @@ TEST_F(PageBoxes, DeliberateDifferencesKeepTheEngineValues) {
   Load("differences.html");
   TElement* sc = ById("sc");
   ASSERT_NE(sc, nullptr);
-  ASSERT_NE(sc->OverflowData, nullptr);
-  const TOverflowData& o = *sc->OverflowData;
+  ASSERT_NE(sc->GetOverflowData(), nullptr);
+  const TOverflowData& o = *sc->GetOverflowData();
   EXPECT_TRUE(o.VertBar.Visible);
   EXPECT_FALSE(o.HorzBar.Visible);
   EXPECT_EQ(o.VertBar.Max, 400);

@@ -571,5 +571,60 @@ TEST_F(TextFlowTest, FlowLinesAndBounds) {
   EXPECT_FLOAT_EQ(flow.Bounds.Bottom, 10.2f);
 }
 
+
+// A run too long for a packed record, or with a flag the packing has no bit
+// for, reads back whole among packed ones (a space mark on it included),
+// and so does a record that such a flag reaches later.
+TEST(TextRuns, RunsThatDoNotPackReadBackWhole) {
+  struct TCase {
+    int32_t Len;
+    uint32_t Flags;
+    TRunKind Kind;
+    float Width;
+  };
+  TCase cases[] = {{5, 0x10, TRunKind::rkLetters, 30},      {3'000'000, 0x18, TRunKind::rkLetters, 7e6f},
+                         {2, 0x0C, TRunKind::rkNumber, 12},       {1, TTextRuns::kSpaceFlags, TRunKind::rkSeparator, 4},
+                         {4, 0x10, TRunKind::rkRightToLeft, 20}};
+  TTextRuns runs;
+  runs.Assign([&](const TTextRuns::TRunSink& Add) {
+    int32_t start = 1;
+    for (const TCase& c : cases) {
+      THtTextRun r;
+      r.Start = start;
+      r.Len = c.Len;
+      r.RunFlags = int32_t(c.Flags);
+      r.RunKind = c.Kind;
+      r.Measure[0] = c.Width;
+      Add(r);
+      start += c.Len;
+    }
+  });
+  // The single space after the run with the odd flag is a mark on it.
+  ASSERT_EQ(runs.Count(), 5);
+  ASSERT_EQ(runs.RecordCount(), 4);
+  auto expectCases = [&](const char* When) {
+    int32_t start = 1;
+    for (int32_t i = 0; i < 5; ++i) {
+      const TTextRunInfo r = runs[i];
+      EXPECT_EQ(runs.StartOf(i), start) << When << i;
+      EXPECT_EQ(r.Len, cases[i].Len) << When << i;
+      EXPECT_EQ(r.RunFlags, cases[i].Flags) << When << i;
+      EXPECT_EQ(r.RunKind, cases[i].Kind) << When << i;
+      if (i != 3) EXPECT_EQ(r.Measure[0], cases[i].Width) << When << i;
+      start += cases[i].Len;
+    }
+  };
+  expectCases("assigned ");
+  runs.SetRecordFlags(0, 0x10 | 0x04);
+  runs.SetRecordFlags(1, 0x18 | lbSkipped);
+  runs.SetRecordFlags(1, 0x18);
+  runs.SetMeasure(4, 21);
+  EXPECT_EQ(runs[0].RunFlags, 0x14u);
+  EXPECT_EQ(runs.Record(2).RunFlags, 0x0C | TTextRuns::kSpaceAfter);
+  runs.SetRecordFlags(0, 0x10);
+  cases[4].Width = 21;
+  expectCases("flags set ");
+}
+
 }  // namespace
 }  // namespace ht
