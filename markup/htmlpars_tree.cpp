@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "base/htdictionary.h"
@@ -582,17 +583,33 @@ void THtmlNode::SetInnerHTML(const WString& HTML) {
   if (Nodes) Nodes->Clear();
   THtmlNode* wrapper = CreateWrapper(this);
   TWrapperGuard guard(this, wrapper);
-  // No closing "</div>": the wrapper ends with the text, and an unterminated
-  // script, style, comment or CDATA section at the end cannot take it in as
-  // its content.
-  WString text;
-  text.reserve(HTML.size() + 5);
-  text.append(u"<div>").append(HTML);
-  THtmlParser parser(std::move(text), false);
-  SetParserRoot(parser, wrapper, GetRoot());
-  THtmlNode* context = AsHtmlNode(parser.ContextNode);
-  parser.SetStrict(context ? !context->GetQuirksMode() : false);
-  if (parser.Next()) ReadAllChildren(*wrapper, parser);
+  // The wrapper reads the text as its content, as if it were preceded by a
+  // "<div>" start tag; there is no closing "</div>": the wrapper ends with
+  // the text, and an unterminated script, style, comment or CDATA section
+  // at the end cannot take it in as its content. A parser over the text
+  // itself skips blanks and a byte-order mark at its start: a text that
+  // starts with one is read behind a real "<div>", in a copy; any other is
+  // read in place, where the caller keeps it (a paste of megabytes holds
+  // no second copy of its markup while it is parsed).
+  const bool inPlace = HTML.empty() || (HTML[0] > 0x20 && HTML[0] != 0xFEFF && HTML[0] != 0xEF);
+  std::optional<THtmlParser> parser;
+  if (inPlace) {
+    parser.emplace(THtBorrowedText{HTML}, false);
+  } else {
+    WString text;
+    text.reserve(HTML.size() + 5);
+    text.append(u"<div>").append(HTML);
+    parser.emplace(std::move(text), false);
+  }
+  SetParserRoot(*parser, wrapper, GetRoot());
+  THtmlNode* context = AsHtmlNode(parser->ContextNode);
+  parser->SetStrict(context ? !context->GetQuirksMode() : false);
+  if (inPlace) {
+    // The event the "<div>" would have been.
+    parser->EventKind = THtmlTokenKind::tkName;
+    parser->TagShared = THtTagName::Resolve(u"div", parser->CaseSensitive, parser->TagName, parser->TagHash);
+  }
+  if (inPlace || parser->Next()) ReadAllChildren(*wrapper, *parser);
   guard.Unwrap();
 }
 

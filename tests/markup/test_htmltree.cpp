@@ -473,6 +473,10 @@ TEST(HtmlTree, FillingSettersReadTheWholeText) {
       {"<div>old</div>", 'i', "<style>p{}", "<style>p{}</style>"},
       {"<div>old</div>", 'i', "x<!--c", "x<!--c-->"},
       {"<div>old</div>", 'i', "<![CDATA[z", "<![CDATA[z]]>"},
+      // Leading blanks and a byte-order mark are content like any other.
+      {"<div>old</div>", 'i', " \n a", " \n a"},
+      {"<div>old</div>", 'i', "\xEF\xBB\xBF" "a", "\xEF\xBB\xBF" "a"},
+      {"<div>old</div>", 'i', "\xC3\xAF\xC2\xBB\xC2\xBF<b>a</b>", "\xC3\xAF\xC2\xBB\xC2\xBF<b>a</b>"},
       // Items, rows and cells close against the node being filled.
       {"<ul><li>old</ul>", 'i', "<li>a<li>b</ul>c", "<li>a</li><li>b</li>c"},
       {"<ul><li>old</ul>", 'p', "<li>a<li>b", "<li>a</li><li>b</li>"},
