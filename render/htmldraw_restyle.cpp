@@ -320,7 +320,9 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   }
   if (oldPseudo != style.PseudoClassState && Document) Document->Invalidate(TInvalidateKind::ikRepaint);
   if ((result || oldPseudo != style.PseudoClassState) && !style.Transitions.empty()) StartStyleTransitions();
-  style.ValueCache.clear();
+  // The snapshot served this pass only: its room goes too (a document of
+  // many elements would keep one per element restyled once).
+  std::vector<TCSSPropValueRec>().swap(style.ValueCache);
   if (auto* own = dynamic_cast<TElementStyle*>(&style)) own->DropRetiredVariables();
   DropRetiredSheets();
 
