@@ -114,8 +114,10 @@ TEST_F(PasteMemory, PeakIsWhatTheDocumentKeepsAndGrowsInProportion) {
       << "peak " << largePeak << ", kept " << largeKept << " for " << large.size() << " bytes of HTML";
   // What a pasted paragraph costs (with its share of the bold runs and
   // links): its nodes come from the pool and keep no text node for the line
-  // end between paragraphs (about 4,960 bytes while they did, 3,470 now).
-  EXPECT_LT(double(largePeak) / 4000, 3800.0) << "peak " << largePeak << " for 4000 paragraphs";
+  // end between paragraphs (about 4,960 bytes while they did), and alike
+  // paragraphs keep one style object (3,470 bytes while each had its own,
+  // 2,890 now).
+  EXPECT_LT(double(largePeak) / 4000, 3100.0) << "peak " << largePeak << " for 4000 paragraphs";
   // Four times the paragraphs, at most about four times the bytes.
   EXPECT_LT(double(largePeak), 4.4 * double(smallPeak)) << "peaks " << smallPeak << " and " << largePeak;
 #endif
