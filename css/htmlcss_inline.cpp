@@ -30,6 +30,7 @@ void TStyledHTMLNode::MakeInlineSheetUnique() {
 namespace {
 // Keeps the old values so that the change can be detected and animated.
 void KeepValueCache(TStyledHTMLNode& Node) {
+  Node.LeaveSharedStyle();  // the snapshot and the change are this node's
   if (Node.Style && Node.Style->ValueCache.empty()) Node.Style->SaveValueCache();
 }
 
@@ -37,6 +38,7 @@ void AfterEdit(TStyledHTMLNode& Node, bool WriteAttr) {
   if (WriteAttr) Node.SetAttributeValue(u"style", Node.InlineSheet->GetDeclarationsText());
   Node.InvalidateStyle(true);
   // The next style calculation starts afresh.
+  Node.LeaveSharedStyle();
   if (Node.Style) Node.Style->ClearValues();
 }
 }  // namespace

@@ -1,5 +1,6 @@
 #include "css/htmlcss_node.h"
 #include "css/htmlcss_sheet.h"
+#include "markup/htmlpars_nodelist.h"
 
 namespace ht {
 
@@ -11,8 +12,39 @@ TStyledHTMLNode::~TStyledHTMLNode() {
   // A shared inline sheet belongs to the cache that shares it.
   if (InlineSheet && InlineSheet->ShareCount == 0) std::default_delete<TCSSStyleSheet>()(InlineSheet);
   InlineSheet = nullptr;
+  ReleaseStyle();
   FamilyBits &= uint8_t(~kFamilyStyled);
 }
+
+void TStyledHTMLNode::ReleaseStyle() {
+  TBaseElementStyle* s = Style.get();
+  if (s && s->SharedUsers && s->Element == this) {
+    // The users share their parent (they were siblings when they shared,
+    // each after the one it shared with): the next one among the following
+    // siblings takes over, else the first in the parent's list (this node
+    // was taken out of it).
+    TStyledHTMLNode* next = nullptr;
+    for (THtNode* n = NextSibling; n && !next; n = n->NextSibling)
+      if (TStyledHTMLNode* c = From(n); c && c->Style.get() == s) next = c;
+    if (!next && Parent && Parent->Nodes)
+      for (int32_t i = 0, n = Parent->Nodes->GetCount(); i < n && !next; ++i)
+        if (TStyledHTMLNode* c = From(Parent->GetChildNodes(i)); c && c != this && c->Style.get() == s) next = c;
+    s->Element = next;
+  }
+  Style.reset();
+}
+
+void TStyledHTMLNode::LeaveSharedStyle() {
+  if (!Style.Shared()) return;
+  std::unique_ptr<TBaseElementStyle> own = GetStyleClass().Create();
+  own->CopyValuesFrom(*Style);
+  ReleaseStyle();
+  Style = std::move(own);
+  Style->Element = this;
+  StyleReplaced();
+}
+
+void TStyledHTMLNode::StyleReplaced() {}
 
 TStyledHTMLNode* TStyledHTMLNode::StyledParent() const { return From(Parent); }
 
@@ -37,6 +69,7 @@ void TStyledHTMLNode::SetResizeWidth(int32_t) {}
 void TStyledHTMLNode::SetResizeHeight(int32_t) {}
 
 void TStyledHTMLNode::CreateStyle() {
+  ReleaseStyle();
   Style = GetStyleClass().Create();
   Style->Element = this;
 }

@@ -51,7 +51,7 @@ class TStyledHTMLNode : public THtmlNode {
     return N && (N->FamilyBits & kFamilyStyled) ? static_cast<TStyledHTMLNode*>(N) : nullptr;
   }
 
-  std::unique_ptr<TBaseElementStyle> Style;  // its Element refers back here
+  TStyleRef Style;  // its Element refers back here (one of its users when shared)
   std::unique_ptr<TBlockFloats> BlockFloats;
   TClassesArray Classes;
   float PaddingRight = 0, PaddingLeft = 0;
@@ -116,6 +116,14 @@ class TStyledHTMLNode : public THtmlNode {
   virtual void SetResizeHeight(int32_t Value);
   // Style becomes a new style of GetStyleClass bound to this node.
   virtual void CreateStyle();
+  // Lets go of Style; a shared style whose Element is this node passes to
+  // the next user among the following siblings (none found: null).
+  void ReleaseStyle();
+  // A node that uses a shared style takes a copy of its own (before a
+  // change of its state, or when it leaves its parent).
+  void LeaveSharedStyle();
+  // Style is another object now (shared or left); nothing here.
+  virtual void StyleReplaced();
   // Abstract here.
   virtual const TBaseElementStyleClass& GetStyleClass();
   virtual float GetRealLeft();

@@ -1,6 +1,7 @@
 #include "css/htmlcss_style.h"
 
 #include "css/htmlcss_node.h"
+#include "css/htmlcss_props.h"
 
 namespace ht {
 
@@ -12,6 +13,81 @@ const TBaseElementStyleClass& TBaseElementStyle::ClassInfo() {
 
 TBaseElementStyle::TBaseElementStyle() = default;
 TBaseElementStyle::~TBaseElementStyle() = default;
+
+namespace {
+
+// A declaration whose value may read the box of the element that uses it,
+// run per element or keep per-element state: a percentage anywhere, or a
+// property of backgrounds, generated content, counters, transforms,
+// transitions and animations.
+bool ReadsItsElement(const TCSSValue& V) {
+  if (V.Measure.Unit == TMeasureUnit::muPercent) return true;
+  for (const TCSSToken& t : V.Tokens)
+    if (t.TokenType == TCSSTokenType::ctPercentage) return true;
+  const WStringView name = V.Prop ? WStringView(V.Prop->Name) : V.Name.View();
+  for (WStringView prefix : {WStringView(u"background"), WStringView(u"counter"), WStringView(u"content"),
+                             WStringView(u"transform"), WStringView(u"perspective"), WStringView(u"transition"),
+                             WStringView(u"animation"), WStringView(u"list-style"), WStringView(u"will-change")})
+    if (name.substr(0, prefix.size()) == prefix) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TBaseElementStyle::IsShareable() const {
+  if (Background || !Transitions.empty() || Animation || !ValueCache.empty() || PercentFlags || AnonymousTable)
+    return false;
+  if ((Display != TDisplayStyle::dsBlock && Display != TDisplayStyle::dsInline) ||
+      Position != TElementPosition::epStatic || GetFloat() != TFloat::fNone)
+    return false;
+  for (const TCSSValue* v : Values)
+    if (!v || ReadsItsElement(*v)) return false;
+  return true;
+}
+
+bool TBaseElementStyle::HoldsSameValuesAs(const TBaseElementStyle& O) const {
+  const auto sameLineHeight = [](const TLineHeightAbove& A, const TLineHeightAbove& B) {
+    return A.Known == B.Known && A.Kind == B.Kind && A.HasUnit == B.HasUnit && A.Value == B.Value &&
+           A.Unit == B.Unit && A.Flags == B.Flags;
+  };
+  return &ClassType() == &O.ClassType() && Values == O.Values && Present == O.Present && FontSize == O.FontSize &&
+         SummaryFlags == O.SummaryFlags && PercentFlags == O.PercentFlags && Display == O.Display &&
+         Position == O.Position && ZIndex == O.ZIndex && Clear == O.Clear && AnonymousTable == O.AnonymousTable &&
+         FontBits == O.FontBits && Zoom == O.Zoom && WhiteSpace == O.WhiteSpace && WordBreak == O.WordBreak &&
+         Direction == O.Direction && EffectiveOpacity == O.EffectiveOpacity && Visibility == O.Visibility &&
+         AboveKnown == O.AboveKnown && AlignAbove == O.AlignAbove && KeywordsAbove == O.KeywordsAbove &&
+         PresentAbove == O.PresentAbove && sameLineHeight(LineHeightAbove, O.LineHeightAbove) &&
+         PseudoClassState == O.PseudoClassState;
+}
+
+void TBaseElementStyle::CopyValuesFrom(const TBaseElementStyle& O) {
+  Values = O.Values;
+  Present = O.Present;
+  FontSize = O.FontSize;
+  SummaryFlags = O.SummaryFlags;
+  PercentFlags = O.PercentFlags;
+  Display = O.Display;
+  Position = O.Position;
+  ZIndex = O.ZIndex;
+  Clear = O.Clear;
+  AnonymousTable = O.AnonymousTable;
+  FontBits = O.FontBits;
+  Zoom = O.Zoom;
+  WhiteSpace = O.WhiteSpace;
+  WordBreak = O.WordBreak;
+  Direction = O.Direction;
+  EffectiveOpacity = O.EffectiveOpacity;
+  Visibility = O.Visibility;
+  AboveKnown = O.AboveKnown;
+  AlignAbove = O.AlignAbove;
+  KeywordsAbove = O.KeywordsAbove;
+  PresentAbove = O.PresentAbove;
+  LineHeightAbove = O.LineHeightAbove;
+  PseudoClassState = O.PseudoClassState;
+  SlotsFor = 0;
+  Slots.reset();
+  RebuildSlots();
+}
 
 TBaseElementStyle* TBaseElementStyle::ParentStyle() const {
   TStyledHTMLNode* parent = Element ? Element->StyledParent() : nullptr;

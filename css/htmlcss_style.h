@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "css/htmlcss_propids.h"
@@ -172,6 +173,9 @@ class TBaseElementStyle : public THtObject {
   virtual const TBaseElementStyleClass& ClassType() const { return ClassInfo(); }
 
   TStyledHTMLNode* Element = nullptr;  // the owning element; null when detached
+  // How many elements besides Element use this style (TStyleRef): sibling
+  // elements whose computed values came out the same keep one object.
+  uint32_t SharedUsers = 0;
   float FontSize = 0;                  // computed font size, px
   std::unique_ptr<TElementBackground> Background;
   // At most one declaration per property id, highest priority first.
@@ -250,6 +254,18 @@ class TBaseElementStyle : public THtObject {
   mutable std::array<uint8_t, kShortIds> ShortIds{};
   mutable std::unique_ptr<std::array<uint8_t, kSlotIds>> Slots;
   mutable uint32_t SlotsFor = 0;
+
+  // ---- Sharing among siblings ---------------------------------------------
+  // Nothing in the style depends on which of the elements of one parent,
+  // tag and document uses it: no background, transitions or animation, no
+  // percentages (own-size ones would read its Element's box) and no
+  // counters. Its class may add conditions.
+  virtual bool IsShareable() const;
+  // Other holds the same computed values, state and inherited knowledge.
+  virtual bool HoldsSameValuesAs(const TBaseElementStyle& Other) const;
+  // Takes over the computed values of a shareable style (an element that
+  // leaves a shared style keeps what it showed until it is restyled).
+  virtual void CopyValuesFrom(const TBaseElementStyle& Other);
 
   // ---- Virtual operations -------------------------------------------------
   virtual void ApplyValue(TCSSValue& Decl, TCSSTokenSequence& Cursor);
@@ -457,6 +473,46 @@ class TBaseElementStyle : public THtObject {
   const float* BlockBase(bool Height) const;
   void GetCornerRadii(int Corner, uint8_t Longhand, TMeasure& H, TMeasure& V, const float* BaseH,
                       const float* BaseV);
+};
+
+// The node's hold on its computed style: the sole owner, or one of the
+// users of a style shared among siblings (SharedUsers counts the others).
+// The last user frees it. Reads as a pointer.
+class TStyleRef {
+ public:
+  TStyleRef() = default;
+  ~TStyleRef() { reset(); }
+  TStyleRef(const TStyleRef&) = delete;
+  TStyleRef& operator=(const TStyleRef&) = delete;
+  TStyleRef& operator=(std::unique_ptr<TBaseElementStyle> Own) {
+    reset();
+    p_ = Own.release();
+    return *this;
+  }
+  // One more user of Style.
+  void Share(TBaseElementStyle& Style) {
+    if (p_ == &Style) return;
+    reset();
+    ++Style.SharedUsers;
+    p_ = &Style;
+  }
+  void reset() {
+    TBaseElementStyle* p = std::exchange(p_, nullptr);
+    if (!p) return;
+    if (p->SharedUsers)
+      --p->SharedUsers;
+    else
+      std::default_delete<TBaseElementStyle>()(p);
+  }
+  bool Shared() const { return p_ && p_->SharedUsers; }
+  TBaseElementStyle* get() const { return p_; }
+  TBaseElementStyle* operator->() const { return p_; }
+  TBaseElementStyle& operator*() const { return *p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  bool operator==(std::nullptr_t) const { return p_ == nullptr; }
+
+ private:
+  TBaseElementStyle* p_ = nullptr;
 };
 
 // Reads the transition shorthand at Cursor into the style's Transitions.

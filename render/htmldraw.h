@@ -227,6 +227,16 @@ class TElement : public TStyledHTMLNode {
   TElement* PreviousNonBlankSibling();
   bool IsInFixedLayer();
   void SetPseudoClass(TCSSPseudoClass PseudoClass, bool On, bool Recursive);
+  // The style to change state in (hover, active, drag position): a text's
+  // parent's, and never one that other elements share (the element takes
+  // a copy of its own first).
+  TBaseElementStyle* MutableStyle();
+  // Uses Previous's style object when both are styled, of this plain
+  // element class and tag, without inline or presentational declarations
+  // or generated boxes, and their computed values came out the same.
+  bool ShareStyleWith(TElement& Previous);
+  // The text children follow a replaced style object.
+  void StyleReplaced() override;
   void AddZLevel(int32_t Z);
   int32_t GetDocumentTextOffset();
   int32_t GetDocumentIndex();

@@ -98,7 +98,7 @@ void TElement::HandleEvent(std::string_view Name) {
 // ---- Press and release ------------------------------------------------------------------
 
 void TElement::DoMouseButton(int32_t X, int32_t Y, bool Down, uint32_t Shift) {
-  TBaseElementStyle* s = GetStyle();
+  TBaseElementStyle* s = GetStyle() && !IsTextNode() ? MutableStyle() : GetStyle();
   if (!s || !Document || IsTextNode()) return;
   THtMouseState& M = Document->Mouse;
   if (Down) {
@@ -153,7 +153,7 @@ void TElement::StartDrag(int32_t X, int32_t Y) {
   M.DragStartX = X;
   M.DragStartY = Y;
   M.DragElement = this;
-  if (TBaseElementStyle* s = GetStyle()) {
+  if (TBaseElementStyle* s = GetStyle() ? MutableStyle() : nullptr) {
     M.DragPosition = s->Position;
     if (s->Position == epStatic) s->Position = epRelative;
   }
@@ -177,7 +177,7 @@ void TElement::DragDrop(int32_t X, int32_t Y) {
   if (!Document) return;
   THtMouseState& M = Document->Mouse;
   TLayoutContext& L = Document->LayoutContext;
-  TBaseElementStyle* s = GetStyle();
+  TBaseElementStyle* s = GetStyle() ? MutableStyle() : nullptr;
   SetFlag(nfDragArmed, false);
   const bool moved = HasFlag(nfDragging);
   SetFlag(nfDragging, false);
@@ -238,9 +238,10 @@ void TElement::SortableDrop(int32_t X, int32_t Y) {
       TPoint p = c->LocalToDocument({0, 0});
       float px = float(p.X), py = float(p.Y);
       if (c == this) px += dragX, py += dragY;
-      c->GetStyle()->SaveValueCache();
-      c->GetStyle()->SetCachedValue(u"left", px);
-      c->GetStyle()->SetCachedValue(u"top", py);
+      TBaseElementStyle* cs = c->MutableStyle();
+      cs->SaveValueCache();
+      cs->SetCachedValue(u"left", px);
+      cs->SetCachedValue(u"top", py);
     }
   };
   // Their new places: the cached values become the offsets from the old
@@ -249,7 +250,7 @@ void TElement::SortableDrop(int32_t X, int32_t Y) {
     for (int32_t i = 0, n = C.GetCount(); i < n; ++i) {
       TElement* c = C.GetChildElement(i);
       if (!c || c->IsTextNode() || c->Tag != Tag || !c->GetStyle()) continue;
-      TBaseElementStyle* cs = c->GetStyle();
+      TBaseElementStyle* cs = c->MutableStyle();
       const TPoint p = c->LocalToDocument({0, 0});
       uint32_t bits = 0;
       if (cs->FindCachedValue(cssprop::Left, bits, false)) cs->SetCachedValue(u"left", std::bit_cast<float>(bits) - float(p.X));

@@ -29,6 +29,18 @@ const TBaseElementStyleClass& TElementStyle::ClassInfo() {
 
 TElement* TElementStyle::OwnerElement() const { return TElement::From(Element); }
 
+bool TElementStyle::IsShareable() const { return !Vars_ && TBaseElementStyle::IsShareable(); }
+
+bool TElementStyle::HoldsSameValuesAs(const TBaseElementStyle& Other) const {
+  const auto* o = dynamic_cast<const TElementStyle*>(&Other);
+  return o && CustomProperties == o->CustomProperties && TBaseElementStyle::HoldsSameValuesAs(Other);
+}
+
+void TElementStyle::CopyValuesFrom(const TBaseElementStyle& Other) {
+  TBaseElementStyle::CopyValuesFrom(Other);
+  if (const auto* o = dynamic_cast<const TElementStyle*>(&Other)) CustomProperties = o->CustomProperties;
+}
+
 void TElementStyle::ResolveVariable(TCSSTokenSequence& Cursor) {
   // The element's own custom properties once a restyle computed them;
   // before that, the document-wide table of the sheet.

@@ -42,6 +42,11 @@ class TElementStyle : public TBaseElementStyle {
   // names mapped by the document's canvas); the list's last entry when none
   // is installed; the element's default family without a list.
   void GetFontFamily(std::string& Text) override;
+  // Custom properties are shared when they are the same object; a style
+  // that substituted variables keeps its own.
+  bool IsShareable() const override;
+  bool HoldsSameValuesAs(const TBaseElementStyle& Other) const override;
+  void CopyValuesFrom(const TBaseElementStyle& Other) override;
   // The font of the computed style from the document's font collection:
   // the font size in px times the style's and the document's zoom, the
   // family of GetFontFamily, the style bits without underline and

@@ -189,7 +189,7 @@ void TElement::HitTestChildren(float X, float Y, uint32_t Shift, bool NoCursor, 
 // ---- Hover -----------------------------------------------------------------------
 
 void TElement::DoMouseEnter() {
-  TBaseElementStyle* s = GetStyle();
+  TBaseElementStyle* s = GetStyle() ? MutableStyle() : nullptr;
   if (!s || !Document) return;
   if (s->SetPseudoClassState(TCSSPseudoClass::pcHover, true)) Document->DoElementEnter(this);
   if (s->PseudoClassState.Contains(TCSSPseudoClass::pcLink)) Document->DoURLEnter(this);
@@ -198,6 +198,7 @@ void TElement::DoMouseEnter() {
 void TElement::DoMouseLeave() {
   TBaseElementStyle* s = GetStyle();
   if (!s || !Document || !s->PseudoClassState.Contains(TCSSPseudoClass::pcHover)) return;
+  s = MutableStyle();
   if (!s->SetPseudoClassState(TCSSPseudoClass::pcHover, false)) return;
   Document->DoElementExit(this);
   if (s->PseudoClassState.Contains(TCSSPseudoClass::pcLink)) Document->DoURLExit(this);

@@ -122,6 +122,40 @@ void TElement::FreeInlineStyleSheet() {
 
 void TElement::ReleaseSharedSheet(TCSSStyleSheet* Sheet) { RetireSheet(Sheet); }
 
+TBaseElementStyle* TElement::MutableStyle() {
+  if (SharedStyle) {
+    TElement* parent = GetParentElement();
+    return parent && parent->GetStyle() == SharedStyle ? parent->MutableStyle() : SharedStyle;
+  }
+  LeaveSharedStyle();
+  return Style.get();
+}
+
+void TElement::StyleReplaced() {
+  for (int32_t i = 0, n = GetCount(); i < n; ++i)
+    if (TElement* child = GetChildElement(i); child && child->IsTextNode()) child->SharedStyle = Style.get();
+}
+
+namespace {
+
+// An element whose style may be one object with its siblings'.
+bool MayShareStyle(TElement& E) {
+  return &E.ClassType() == &TElement::ClassInfo() && E.Style && E.GetStyleCalculated() && !E.InlineSheet &&
+         !E.StyledRare() && !E.HasFlag(nfOwnLayer) && E.Document && !E.GetLayoutContext().Paged &&
+         E.Style->IsShareable();
+}
+
+}  // namespace
+
+bool TElement::ShareStyleWith(TElement& Previous) {
+  if (Style.get() == Previous.Style.get() || Tag != Previous.Tag || Parent != Previous.Parent) return false;
+  if (!MayShareStyle(*this) || !MayShareStyle(Previous) || !Style->HoldsSameValuesAs(*Previous.Style)) return false;
+  ReleaseStyle();
+  Style.Share(*Previous.Style);
+  StyleReplaced();
+  return true;
+}
+
 bool TElement::CalculateChildStyles(TCSSStyleSheet* Sheet) {
   bool result = false;
   // The children's structural pseudo-classes in one walk, made when the
@@ -140,9 +174,19 @@ bool TElement::CalculateChildStyles(TCSSStyleSheet* Sheet) {
   bool skipped = false;
   Flags &= ~NodeFlagMask(nfDescendantRestyle);
   const TAncestorScope ancestor(*this);
+  // Siblings whose computed values come out the same keep one style object
+  // (see ShareStyleWith): the element styled before each child is offered.
+  TElement* previous = nullptr;
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TElement* child = GetChildElement(i);
     if (!child) continue;
+    if (!child->IsTextNode()) {
+      // A shared style whose element left this parent (or went) refers to
+      // one that is still here.
+      if (TBaseElementStyle* s = child->Style.get(); s && s->SharedUsers && s->Element != child &&
+                                                      (!s->Element || s->Element->Parent != this))
+        s->Element = child;
+    }
     if (!walked && (restyled || !child->GetStyleCalculated() || child->HasFlag(nfRestyleSubtree))) {
       HtChildStructuralPseudoClasses(*this, structural);
       walked = true;
@@ -165,9 +209,14 @@ bool TElement::CalculateChildStyles(TCSSStyleSheet* Sheet) {
         !child->RestyleEveryPass()) {
       child->StructuralBits = 0;
       skipped = true;
+      if (!child->IsTextNode()) previous = child;
       continue;
     }
     result = child->CalculateStyle(Sheet) || result;
+    if (!child->IsTextNode()) {
+      if (previous) child->ShareStyleWith(*previous);
+      previous = child;
+    }
     if (child->HasFlag(nfDescendantRestyle) || child->RestyleEveryPass()) Flags |= NodeFlagMask(nfDescendantRestyle);
   }
   if (skipped && Document) Document->Invalidate(TInvalidateKind::ikPartialRestyle);
@@ -210,6 +259,9 @@ bool TElement::CalculateStyle(TCSSStyleSheet* Sheet) {
 bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   const uint8_t structural = std::exchange(StructuralBits, uint8_t(0));
   if (!Style) CreateStyle();
+  // A style shared with siblings is not changed in place: the element
+  // restyles a copy of its own (offered to its siblings again after).
+  LeaveSharedStyle();
   TBaseElementStyle& style = *Style;
   bool result = style.Values.empty();
   if (NodeType == THtmlTokenKind::tkComment || NodeType == THtmlTokenKind::tkDeclaration) {
@@ -320,7 +372,9 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   }
   if (oldPseudo != style.PseudoClassState && Document) Document->Invalidate(TInvalidateKind::ikRepaint);
   if ((result || oldPseudo != style.PseudoClassState) && !style.Transitions.empty()) StartStyleTransitions();
-  style.ValueCache.clear();
+  // The snapshot served this pass only: its room goes too (a document of
+  // many elements would keep one per element restyled once).
+  std::vector<TCSSPropValueRec>().swap(style.ValueCache);
   if (auto* own = dynamic_cast<TElementStyle*>(&style)) own->DropRetiredVariables();
   DropRetiredSheets();
 

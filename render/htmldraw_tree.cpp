@@ -220,6 +220,8 @@ THtNode* TElement::CreateChild(const THtNodeClass* NodeClass) {
 // ---- Overrides that keep the document informed ----------------------------
 
 void TElement::SetParent(THtNode* Node) {
+  // Users of a shared style are siblings: one that moves takes a copy.
+  if (Node != Parent) LeaveSharedStyle();
   TStyledHTMLNode::SetParent(Node);
   if (auto* p = AsElement(Node)) Document = p->Document;
   InvalidateStyle(true);
@@ -243,6 +245,7 @@ void TElement::SetInnerHTML(const WString& HTML) {
 
 void TElement::SetOuterHTML(const WString& HTML) {
   Flags &= ~NodeFlagMask(nfInlineSheetReady);
+  LeaveSharedStyle();
   if (Style) {
     Style->ClearValues();
     Style->ValueCache.clear();

@@ -114,10 +114,11 @@ TEST_F(PasteMemory, PeakIsWhatTheDocumentKeepsAndGrowsInProportion) {
       << "peak " << largePeak << ", kept " << largeKept << " for " << large.size() << " bytes of HTML";
   // What a pasted paragraph costs (with its share of the bold runs and
   // links): its nodes come from the pool and keep no text node for the line
-  // end between paragraphs (about 4,960 bytes while they did), and its text
-  // nodes no box fields and its runs 8 bytes a word (3,470 while they
-  // carried them and took 12; 3,150 now).
-  EXPECT_LT(double(largePeak) / 4000, 3300.0) << "peak " << largePeak << " for 4000 paragraphs";
+  // end between paragraphs (about 4,960 bytes while they did), alike
+  // paragraphs keep one style object, its text nodes no box fields and its
+  // runs 8 bytes a word (3,470 while each paragraph had its own style object
+  // and its text nodes carried those fields and 12-byte runs).
+  EXPECT_LT(double(largePeak) / 4000, 2800.0) << "peak " << largePeak << " for 4000 paragraphs";
   // Four times the paragraphs, at most about four times the bytes.
   EXPECT_LT(double(largePeak), 4.4 * double(smallPeak)) << "peaks " << smallPeak << " and " << largePeak;
 #endif
