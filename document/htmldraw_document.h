@@ -561,8 +561,10 @@ class THtDocument : public THtDocumentBase, public TElement {
   // elements since the last pass still renews every cache).
   void KeepPaintCachesAround(TElement* Subtree, int64_t StyledBefore);
   // The Count restyles since StyledBefore (and no other) styled elements
-  // that have left the tree since (a span that brought pasted nodes in):
-  // the paint caches of the tree do not wait for them.
+  // that have left the tree since (a span that brought pasted nodes in),
+  // or new ones that the layout that follows lays out and whose caches it
+  // renews (the nodes that span brought): the paint caches of the rest of
+  // the tree do not wait for them.
   void DiscountRestylesOfRemoved(int64_t StyledBefore, int64_t Count) {
     if (PaintedStyledElements == StyledBefore && StyledElements == StyledBefore + Count)
       PaintedStyledElements = StyledElements;

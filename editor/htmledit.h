@@ -826,7 +826,11 @@ class THtmlEditorCore {
   // the caret after the last caret stop of the inserted nodes when
   // CaretAfter.
   // The first inserted node after the cleaning (null when none is left).
-  TElement* FinishInsertSpan(TElement* Span, bool Marked, bool CaretAfter);
+  // StyledBefore: the document's StyledElements before the span read its
+  // markup (and restyled itself and the nodes it brought), Restyles the
+  // count of that restyle, when known.
+  TElement* FinishInsertSpan(TElement* Span, bool Marked, bool CaretAfter, int64_t StyledBefore = -1,
+                             int64_t Restyles = 0);
   // The snapshot of an insertion of blocks into Block: Block alone when
   // the insertion puts its pieces and the new blocks in its place.
   void SaveFragmentUndo(TElement* Block);

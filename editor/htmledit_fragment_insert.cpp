@@ -283,7 +283,8 @@ TElement* THtmlEditorCore::InsertNodesAtCaret(THtNode* First, THtNode* Last, THt
   return FinishInsertSpan(span, marked, true);
 }
 
-TElement* THtmlEditorCore::FinishInsertSpan(TElement* Span, bool Marked, bool CaretAfter) {
+TElement* THtmlEditorCore::FinishInsertSpan(TElement* Span, bool Marked, bool CaretAfter, int64_t StyledBefore,
+                                            int64_t Restyles) {
   if (Marked) {
     Span->SetClassAttr(u"_added");
     Span->SetAttributeValue(u"title", ChangeTitle());
@@ -299,6 +300,11 @@ TElement* THtmlEditorCore::FinishInsertSpan(TElement* Span, bool Marked, bool Ca
   UnwrapInsertSpan(Span);
   ReleaseCaretFrom(Span);
   Span->GetParentElement()->RemoveChild(Span);
+  // The span has gone and the nodes it brought are new: the layout that
+  // follows lays them out and renews their paint caches (or lays out the
+  // whole document). When that restyle was the only one, the next paint
+  // keeps the caches of the rest of the document.
+  if (StyledBefore >= 0) Document->DiscountRestylesOfRemoved(StyledBefore, Restyles);
   RelayoutDocument();
   if (!CaretAfter || !first || !last) return first;
   for (TElement* e = last; e; e = e->PreviousElement())
@@ -450,6 +456,7 @@ TElement* THtmlEditorCore::InsertBlocksAtCaret(THtmlAnalyzer& A) {
     parent->InsertAfter(partBefore, s.release());
   else
     parent->InsertBefore(partAfter, s.release());
+  int64_t styledBefore = 0;
   // A list pasted into a list brings its items, not a list of its own.
   const bool listInList = whole && FragTagIn(parent->Tag, {u"ul", u"ol"}) && FragTagIn(rootTag, {u"ul", u"ol"});
   {
@@ -458,10 +465,11 @@ TElement* THtmlEditorCore::InsertBlocksAtCaret(THtmlAnalyzer& A) {
     // The blocks read come to their display in the span: what that changes
     // is the layout of the blocks put in, which follows.
     const bool displayChanged = Document->DisplayChanged;
+    styledBefore = Document->StyledElements;
     span->SetInnerHTML(html);
     Document->DisplayChanged = displayChanged;
   }
-  TElement* first = FinishInsertSpan(span, marked, caretAfter);
+  TElement* first = FinishInsertSpan(span, marked, caretAfter, styledBefore, Document->StyledElements - styledBefore);
   if (!result) result = first;
   if (!caretAfter) {
     if (partAfter)

@@ -51,14 +51,24 @@ int CachedZRanges(THtDocument& Doc) {
 }
 
 TEST_F(EditRepaintTest, LocalEditsAskForTheirRowsAndKeepThePaintCaches) {
-  enum TAction { aEnter, aEnterUndo, aEnterUndoRedo, aPaste, aBold, aBoldUndo, aBoldUndoRedo, aItalicByCommand };
+  enum TAction {
+    aEnter,
+    aEnterUndo,
+    aEnterUndoRedo,
+    aPaste,
+    aPasteParagraphs,
+    aBold,
+    aBoldUndo,
+    aBoldUndoRedo,
+    aItalicByCommand
+  };
   struct TCase {
     TAction Action;
     bool Moves;  // what follows the paragraph moved: repainted to the view's bottom
   };
   const TCase cases[] = {
-      {aEnter, true}, {aEnterUndo, true}, {aEnterUndoRedo, true}, {aPaste, true}, {aBold, false},
-      {aBoldUndo, false}, {aBoldUndoRedo, false}, {aItalicByCommand, false},
+      {aEnter, true}, {aEnterUndo, true}, {aEnterUndoRedo, true}, {aPaste, true}, {aPasteParagraphs, true},
+      {aBold, false}, {aBoldUndo, false}, {aBoldUndoRedo, false}, {aItalicByCommand, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(int(c.Action));
@@ -107,6 +117,13 @@ TEST_F(EditRepaintTest, LocalEditsAskForTheirRowsAndKeepThePaintCaches) {
         // A paragraph: the span that brings it in is restyled and goes.
         const THtmlEditorCore::TLocalEdit paste(Editor);
         Editor.InsertHTML(u"<p>A short pasted paragraph with a few words in it.</p>");
+        break;
+      }
+      case aPasteParagraphs: {
+        // Its first joins the caret's line; the span that brings the
+        // others in goes too.
+        const THtmlEditorCore::TLocalEdit paste(Editor);
+        Editor.InsertHTML(u"<p>one pasted</p><p>two <b>pasted</b></p><p>three</p>");
         break;
       }
       case aBold:
