@@ -533,6 +533,18 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
     if (c && c->IsTextNode() && laysOut(c)) return false;
     if (c && !c->IsTextNode()) next = c;
   }
+  // List items after the run take new numbers where items come or go.
+  // Their markers read the number when painted (what moves is repainted);
+  // text generated from it (a ::marker, ::before or ::after content) was
+  // made when they were styled, and only a whole pass makes it again.
+  if (next && next->GetStyle() && next->GetStyle()->Display == TDisplayStyle::dsListItem)
+    for (int32_t i = end; i < n; ++i) {
+      TElement* c = Parent->GetChildElement(i);
+      if (!c || c->IsTextNode()) continue;
+      if (!c->GeneratedText().empty() || (c->BeforeElement() && !c->BeforeElement()->GeneratedText().empty()) ||
+          (c->AfterElement() && !c->AfterElement()->GeneratedText().empty()))
+        return false;
+    }
   // A run at the start of Parent (a heading that opens a section, the
   // first item of a list) starts its lines: its first block's top margin
   // collapses with Parent's as the old first block's did (checked below).

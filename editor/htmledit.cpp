@@ -12,6 +12,7 @@
 #include "document/htmldraw_relayout.h"
 #include "editor/htmledit_equation.h"
 #include "render/htmldraw_text.h"
+#include "tables/httables.h"
 
 namespace ht {
 
@@ -22,6 +23,19 @@ THtmlEditorCore::~THtmlEditorCore() {
   CaretElement = nullptr;
   if (Document) CreateDocument(nullptr);
 }
+
+namespace {
+
+// Whether D's tables show the editor's insert marks (their bounds reach them).
+bool ShowsTableMarks(const THtDocument& D) { return D.Editing && D.TableMarkOptions; }
+
+// Tables laid out before D showed the marks, or while it did, take the
+// bounds a layout now gives them.
+void MarksShownChanged(THtDocument& D, bool Before) {
+  if (ShowsTableMarks(D) != Before) HtFitTableBoundsToMarks(D);
+}
+
+}  // namespace
 
 void THtmlEditorCore::CreateDocument(THtDocument* ADocument) {
   DropMathEditor();
@@ -38,9 +52,11 @@ void THtmlEditorCore::CreateDocument(THtDocument* ADocument) {
   AtLineEnd = false;
   Document = ADocument;
   if (!Document) return;
+  const bool marks = ShowsTableMarks(*Document);
   Document->Editing = !ReadOnly;
   Document->EnableSelection = !HasOption(THtEditorOption::eoSelectionDisabled);
   Document->TableMarkOptions = TableMarkOptions();
+  MarksShownChanged(*Document, marks);
   PreviousAfterPaint = Document->OnAfterPaint;
   Document->OnAfterPaint = [this](THtDocument* D, THtCanvasScene& Scene) {
     if (PreviousAfterPaint) PreviousAfterPaint(D, Scene);
@@ -232,8 +248,10 @@ void THtmlEditorCore::SetOptions(THtEditorOptions Value) {
     HideSystemCaret();
   }
   if (Document) {
+    const bool marks = ShowsTableMarks(*Document);
     Document->EnableSelection = !HasOption(THtEditorOption::eoSelectionDisabled);
     Document->TableMarkOptions = TableMarkOptions();
+    MarksShownChanged(*Document, marks);
   }
 }
 
@@ -246,8 +264,10 @@ void THtmlEditorCore::SetReadOnly(bool Value) {
   if (Value == ReadOnly) return;
   ReadOnly = Value;
   if (Document) {
+    const bool marks = ShowsTableMarks(*Document);
     Document->EnableSelection = !Value && !HasOption(THtEditorOption::eoSelectionDisabled);
     Document->Editing = !Value;
+    MarksShownChanged(*Document, marks);
   }
   DoCaretMoved();
 }

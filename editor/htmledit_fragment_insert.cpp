@@ -314,10 +314,11 @@ TElement* THtmlEditorCore::FinishInsertSpan(TElement* Span, bool Marked, bool Ca
 
 void THtmlEditorCore::SaveFragmentUndo(TElement* Block) {
   TElement* node = FragmentUndoNode(Block);
-  // A paragraph split by the insertion, as by Enter: its pieces and the
-  // blocks put between them take its place among its siblings.
+  // A paragraph or list item split by the insertion, as by Enter: its
+  // pieces and the blocks put between them (items, in a list) take its
+  // place among its siblings.
   const auto splitsInPlace = [](TElement* B) {
-    static constexpr std::u16string_view kTags[] = {u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"pre", u"div"};
+    static constexpr std::u16string_view kTags[] = {u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"pre", u"div", u"li"};
     return std::find(std::begin(kTags), std::end(kTags), std::u16string_view(WStringView(B->Tag))) != std::end(kTags);
   };
   TElement* parent = Block ? Block->GetParentElement() : nullptr;

@@ -23,6 +23,7 @@
 namespace ht {
 
 class TTableElement;
+class THtDocument;
 class TTableRow;
 class TTableCell;
 class TTableSection;
@@ -127,6 +128,9 @@ class TTableElement : public TElement {
   HT_DECLARE_NODE_CLASS(TTableElement)
 
  public:
+  // Sets the bounds of the laid-out table to reach the editor's insert
+  // marks where the document shows them, to its box otherwise.
+  void FitBoundsToMarks();
   TTableElement();
   ~TTableElement() override;
 
@@ -442,6 +446,11 @@ bool DropTagOnHeader(TElement* Tag, int32_t X, int32_t Y);
 // An integer attribute value as the table attributes read it (blanks
 // around it allowed); false when it is no integer.
 bool ParseTableInteger(WStringView Text, int64_t& Value);
+
+// The bounds of every laid-out table of D fitted to whether D shows the
+// editor's insert marks (they are fitted by the layout too): for a
+// document that starts or stops showing them without a new layout.
+void HtFitTableBoundsToMarks(THtDocument& D);
 
 // Registers the table classes in the document tag registry.
 void HtRegisterTableClasses();

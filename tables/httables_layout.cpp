@@ -382,16 +382,25 @@ bool TTableElement::LayoutVertical() {
   UpdateContentSize();
   if (CollapsedBorders && HasTableBorders()) BoxRect.Right -= (BorderLeft + BorderRight) / 2;
   PageLastBodyRow -= HeaderCount();
-  // The editor's insert marks lie just outside the table: its bounds reach
-  // them, so that the pointer over a mark still finds the table.
+  FitBoundsToMarks();
+  ContentExtentWidth = ContentWidth;
+  ContentExtentHeight = ContentHeight;
+  return true;
+}
+
+// The editor's insert marks lie just outside the table: its bounds reach
+// them, so that the pointer over a mark still finds the table.
+void TTableElement::FitBoundsToMarks() {
   if (TFlow* f = Flow.get()) {
     auto* doc = dynamic_cast<THtDocument*>(Document);
     const float reach = doc && doc->Editing && doc->TableMarkOptions ? 10 : 0;
     f->Bounds = {-reach, -reach, GetBoxWidth() + reach, GetBoxHeight() + reach};
   }
-  ContentExtentWidth = ContentWidth;
-  ContentExtentHeight = ContentHeight;
-  return true;
+}
+
+void HtFitTableBoundsToMarks(THtDocument& D) {
+  for (TElement* e = D.NextElement(); e; e = e->NextElement())
+    if (auto* t = dynamic_cast<TTableElement*>(e); t && !t->LineBlocks.empty()) t->FitBoundsToMarks();
 }
 
 }  // namespace ht

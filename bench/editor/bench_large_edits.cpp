@@ -160,7 +160,8 @@ enum TEdit {
   edEnterHeading,
   edEnterItem,
   edPasteParagraphs,
-  edDeleteAcrossUndo
+  edDeleteAcrossUndo,
+  edPasteParagraphsItem
 };
 
 void Edit(TEditPage& P, TEdit E) {
@@ -171,6 +172,7 @@ void Edit(TEditPage& P, TEdit E) {
     case edEnterItem: Char(P, 13); break;
     case edPaste: Key(P, 'V', HtShift::ssCtrl); break;
     case edPasteParagraphs:
+    case edPasteParagraphsItem:
       P.Host.Html = u"<p>One pasted paragraph.</p><p>Two <b>pasted</b> paragraphs.</p><p>Three of them.</p>";
       Key(P, 'V', HtShift::ssCtrl);
       P.Host.Html = kOneParagraph;
@@ -183,7 +185,10 @@ void Edit(TEditPage& P, TEdit E) {
 }
 
 TTarget TargetOf(TEdit E) {
-  return E == edEnterHeading ? tgHeading : E == edEnterItem ? tgItem : E == edDeleteAcrossUndo ? tgAfterParagraph : tgParagraph;
+  return E == edEnterHeading                              ? tgHeading
+         : E == edEnterItem || E == edPasteParagraphsItem ? tgItem
+         : E == edDeleteAcrossUndo                        ? tgAfterParagraph
+                                                          : tgParagraph;
 }
 
 // Arg: the edit. Undo and redo time the undoing/redoing of Enter.
@@ -278,6 +283,7 @@ BENCHMARK(BM_LargeEdit)
     ->Arg(edEnterItem)
     ->Arg(edPasteParagraphs)
     ->Arg(edDeleteAcrossUndo)
+    ->Arg(edPasteParagraphsItem)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeEditFullLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeEditVerticalPass)->Unit(benchmark::kMillisecond);

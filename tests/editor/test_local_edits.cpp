@@ -97,6 +97,16 @@ std::vector<float> Geometry(THtDocument& Doc) {
   return g;
 }
 
+// The text generated content gave each element and its ::before and
+// ::after boxes, in document order.
+std::vector<WString> GeneratedTexts(THtDocument& Doc) {
+  std::vector<WString> texts;
+  for (TElement* e = Doc.NextElement(); e; e = e->NextElement())
+    for (TElement* g : {e, e->BeforeElement(), e->AfterElement()})
+      if (g && !g->GeneratedText().empty()) texts.push_back(g->GeneratedText());
+  return texts;
+}
+
 // The same boxes and lines: a box moved down by a difference and one placed
 // afresh may differ in the last bit of a coordinate far down the page (a
 // fraction of a pixel is rounded either way), never by more.
@@ -203,6 +213,17 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
       // Their undo and redo in a section (each of the three steps restyles
       // the blocks it puts in).
       {aPasteParagraphsUndoRedo, true, "<section><h2>title</h2><p>first</p><p id=m>in a sec|tion</p><p>last</p></section><p>after</p>", 20},
+      // Into a list item: the list's changed items are laid out alone (in
+      // a numbered list the items after it are numbered again).
+      {aPasteParagraphs, true, "<ul><li>one</li><li id=m>an it|em</li><li>three</li></ul>"},
+      {aPasteParagraphsUndoRedo, true, "<ul><li>one</li><li id=m>an it|em</li><li>three</li></ul>", 20},
+      {aPasteParagraphs, true, "<ol><li>one</li><li id=m>an it|em</li><li>three</li><li>four</li></ol>"},
+      {aPasteParagraphsUndoRedo, true, "<ol><li>one</li><li id=m>an it|em</li><li>three</li><li>four</li></ol>", 20},
+      // Numbers written by the items' generated text are made again by a
+      // whole pass.
+      {aPasteParagraphs, false, "<ol><li>one</li><li id=m>an it|em</li><li>three</li><li>four</li></ol><style>li::before{content:counter(list-item) '. '}</style>"},
+      {aPasteParagraphs, false, "<ol><li>one</li><li id=m>an it|em</li><li>three</li><li>four</li></ol><style>li::marker{content:counter(list-item) ') '}</style>"},
+      {aEnter, false, "<ol><li>one</li><li id=m>an it|em</li><li>three</li></ol><style>li::marker{content:counter(list-item) ') '}</style>"},
       // A selection from the paragraph before into this one deleted: the
       // two join. Its undo reads back the blanks between the paragraphs,
       // which lay out nothing.
@@ -301,9 +322,11 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
     }
     EXPECT_FALSE(Doc->NeedRelayout);
     const std::vector<float> edited = Geometry(*Doc);
+    const std::vector<WString> editedTexts = GeneratedTexts(*Doc);
     Editor.RelayoutDocument();
     const std::vector<float> full = Geometry(*Doc);
     EXPECT_TRUE(SameGeometry(edited, full));
+    EXPECT_TRUE(editedTexts == GeneratedTexts(*Doc));
   }
 }
 

@@ -103,5 +103,44 @@ TEST_F(RelayoutTest, TypingKeepsTheLayoutOfAFullPass) {
   EXPECT_EQ(typed, Geometry(*Doc));
 }
 
+// A table's bounds reach the editor's insert marks where the document
+// shows them: a document laid out before the editor came, or whose marks
+// are turned off or on, has the bounds a layout gives it then.
+TEST_F(RelayoutTest, TableBoundsFollowTheMarksShownWithoutALayout) {
+  Load("<p>before</p><table id=t border=1 cellpadding=2><tr><td>a</td><td>b</td></tr></table><p>after</p>");
+  const auto bounds = [&] {
+    const TFlow* f = ById("t")->GetFlow();
+    return std::vector<float>{f->Bounds.Left, f->Bounds.Top, f->Bounds.Right, f->Bounds.Bottom};
+  };
+  // Laid out before the editor came, with the marks of its options.
+  const THtEditorOptions marks = EditorOption(THtEditorOption::eoAddColMarks) | EditorOption(THtEditorOption::eoAddRowMarks);
+  const THtEditorOptions options = Editor.GetOptions() | marks;
+  ASSERT_EQ(Editor.GetOptions(), options);
+  const std::vector<float> attached = bounds();
+  EXPECT_LT(attached[0], 0);
+  Editor.RelayoutDocument();
+  EXPECT_EQ(attached, bounds());
+  const struct {
+    const char* Step;
+    THtEditorOptions Options;
+    bool ReadOnly;
+    bool Reach;  // the bounds lie outside the box
+  } steps[] = {
+      {"marks off", options & ~marks, false, false},
+      {"column marks", options & ~EditorOption(THtEditorOption::eoAddRowMarks), false, true},
+      {"read-only", options, true, false},
+      {"editable", options, false, true},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.Step);
+    Editor.SetOptions(s.Options);
+    Editor.SetReadOnly(s.ReadOnly);
+    const std::vector<float> now = bounds();
+    EXPECT_EQ(now[0] < 0, s.Reach);
+    Editor.RelayoutDocument();
+    EXPECT_EQ(now, bounds());
+  }
+}
+
 }  // namespace
 }  // namespace ht::edittest
