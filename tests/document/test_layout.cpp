@@ -357,8 +357,11 @@ TEST_F(DocumentLayout, ABodyOfManyBlocksKeepsItsLinesAtTheirCount) {
   ASSERT_NE(f, nullptr);
   EXPECT_GE(f->GetLineCount(), 1100);
   EXPECT_LE(f->Lines.capacity(), size_t(f->GetLineCount()) + 2);
-  for (TElement* e = p.Doc->NextElement(); e; e = e->NextElement())
-    if (e->GetFlow()) EXPECT_EQ(e->GetFlow()->Flex, nullptr) << WideToUtf8(e->Tag);
+  for (TElement* e = p.Doc->NextElement(); e; e = e->NextElement()) {
+    if (e->GetFlow()) {
+      EXPECT_EQ(e->GetFlow()->Flex, nullptr) << WideToUtf8(e->Tag);
+    }
+  }
 }
 
 // Every html5lib document and the benchmark page lay out at 800 px

@@ -438,7 +438,9 @@ TEST_F(LocalEditTest, ExtentAfterALocalEditIsTheWholeWalks) {
     EXPECT_GE(Editor.GetLocalLayoutCount() - local, edits);
     EXPECT_GT(Doc->LocalExtentVisits, 0);
     // The box keeps the extent where the body's end does not pass it.
-    if (c.NearEnd) EXPECT_GE(Doc->DocumentElement()->ContentExtentHeight, extentBefore);
+    if (c.NearEnd) {
+      EXPECT_GE(Doc->DocumentElement()->ContentExtentHeight, extentBefore);
+    }
     const std::vector<float> edited = Geometry(*Doc);
     const int32_t height = Doc->ExtentHeight;
     Editor.RelayoutDocument();

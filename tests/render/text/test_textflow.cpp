@@ -610,7 +610,9 @@ TEST(TextRuns, RunsThatDoNotPackReadBackWhole) {
       EXPECT_EQ(r.Len, cases[i].Len) << When << i;
       EXPECT_EQ(r.RunFlags, cases[i].Flags) << When << i;
       EXPECT_EQ(r.RunKind, cases[i].Kind) << When << i;
-      if (i != 3) EXPECT_EQ(r.Measure[0], cases[i].Width) << When << i;
+      if (i != 3) {
+        EXPECT_EQ(r.Measure[0], cases[i].Width) << When << i;
+      }
       start += cases[i].Len;
     }
   };
