@@ -9,44 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "markup/htmlpars_node.h"
 #include "paste_test_util.h"
+#include "tests/heap_peak.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define HT_PASTE_MEMORY_COUNTED 1
-// The sanitizer allocator's interface (its header is not installed).
-extern "C" {
-int __sanitizer_install_malloc_and_free_hooks(void (*Malloc)(const volatile void*, size_t),
-                                              void (*Free)(const volatile void*));
-size_t __sanitizer_get_allocated_size(const volatile void* P);
-}
 #endif
 
 namespace ht::edittest {
 namespace {
-
-#ifdef HT_PASTE_MEMORY_COUNTED
-// Live and peak bytes while counting is on (the hooks see every block the
-// sanitizer allocator hands out or takes back, on any thread).
-std::atomic<bool> gCounting{false};
-std::atomic<int64_t> gLive{0}, gPeak{0};
-
-void OnMalloc(const volatile void*, size_t Size) {
-  if (!gCounting.load(std::memory_order_relaxed)) return;
-  const int64_t live = gLive.fetch_add(int64_t(Size), std::memory_order_relaxed) + int64_t(Size);
-  int64_t peak = gPeak.load(std::memory_order_relaxed);
-  while (live > peak && !gPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-  }
-}
-void OnFree(const volatile void* P) {
-  if (!gCounting.load(std::memory_order_relaxed) || !P) return;
-  gLive.fetch_sub(int64_t(__sanitizer_get_allocated_size(P)), std::memory_order_relaxed);
-}
-#endif
 
 // N paragraphs of words, every fourth with a bold run, every tenth with a
 // link, as text copied from a long page.
@@ -80,13 +55,12 @@ class PasteMemory : public PasteTest {
     Start("<p>x|</p>");
     Host.Html = Utf8ToWide("Version:0.9\r\nStartHTML:-1\r\nEndHTML:-1\r\nStartFragment:000000\r\nEndFragment:000000\r\n"
                            "<!--StartFragment-->" + Html + "<!--EndFragment-->");
-    gLive = 0, gPeak = 0;
-    gCounting = true;
+    test::THeapPeak::Start();
     Editor.Paste();
-    gCounting = false;
-    if (Kept) *Kept = gLive.load();
+    test::THeapPeak::Stop();
+    if (Kept) *Kept = test::THeapPeak::Live();
     Host.Html.clear();
-    return gPeak.load();
+    return test::THeapPeak::Peak();
 #else
     (void)Html, (void)Kept;
     return 0;
@@ -98,8 +72,7 @@ TEST_F(PasteMemory, PeakIsWhatTheDocumentKeepsAndGrowsInProportion) {
 #ifndef HT_PASTE_MEMORY_COUNTED
   GTEST_SKIP() << "counted through the sanitizer allocator";
 #else
-  static const bool hooked = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
-  ASSERT_TRUE(hooked);
+  ASSERT_TRUE(test::THeapPeak::Available());
   // Caches that the first paste fills (fonts, style tables) are not counted.
   PastePeak(PastedParagraphs(20));
   const std::string small = PastedParagraphs(1000), large = PastedParagraphs(4000);

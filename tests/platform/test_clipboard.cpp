@@ -9,7 +9,6 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 
-#include <atomic>
 #include <cstdint>
 
 #include "base/htutils_codepage.h"
@@ -17,37 +16,14 @@
 #include "canvas/htcanvas_images.h"
 #include "platform/htcanvas_qt.h"
 #include "platform/htclipboard.h"
+#include "tests/heap_peak.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define HT_CLIPBOARD_BYTES_COUNTED 1
-// The sanitizer allocator's interface (its header is not installed).
-extern "C" {
-int __sanitizer_install_malloc_and_free_hooks(void (*Malloc)(const volatile void*, size_t),
-                                              void (*Free)(const volatile void*));
-size_t __sanitizer_get_allocated_size(const volatile void* P);
-}
 #endif
 
 namespace ht {
 namespace {
-
-#ifdef HT_CLIPBOARD_BYTES_COUNTED
-// Live and peak bytes while counting is on.
-std::atomic<bool> gCounting{false};
-std::atomic<int64_t> gLive{0}, gPeak{0};
-
-void OnMalloc(const volatile void*, size_t Size) {
-  if (!gCounting.load(std::memory_order_relaxed)) return;
-  const int64_t live = gLive.fetch_add(int64_t(Size), std::memory_order_relaxed) + int64_t(Size);
-  int64_t peak = gPeak.load(std::memory_order_relaxed);
-  while (live > peak && !gPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-  }
-}
-void OnFree(const volatile void* P) {
-  if (!gCounting.load(std::memory_order_relaxed) || !P) return;
-  gLive.fetch_sub(int64_t(__sanitizer_get_allocated_size(P)), std::memory_order_relaxed);
-}
-#endif
 
 std::string EncodeQImage(const QImage& Image, const char* Format) {
   QByteArray bytes;
@@ -124,18 +100,16 @@ TEST(Clipboard, LargeHtmlIsReadWithoutCopiesOfItsBytes) {
 #ifndef HT_CLIPBOARD_BYTES_COUNTED
   GTEST_SKIP() << "counted through the sanitizer allocator";
 #else
-  static const bool hooked = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
-  ASSERT_TRUE(hooked);
+  ASSERT_TRUE(test::THeapPeak::Available());
   std::string body;
   while (body.size() < 1000000) body += "<p>alpha beta <b>gamma</b> delta</p>\n";
   PutMime("text/html", "<html><body>" + body + "</body></html>");
-  gLive = 0, gPeak = 0;
-  gCounting = true;
+  test::THeapPeak::Start();
   const WString html = THtClipboard::GetHTML();
-  gCounting = false;
+  test::THeapPeak::Stop();
   EXPECT_EQ(html, DecodeUTF8(THtClipboard::FormatCFHTML(body, "")));
   // The result alone is two bytes a byte.
-  EXPECT_LT(double(gPeak.load()), 3.3 * double(body.size())) << "peak " << gPeak.load() << " for " << body.size();
+  EXPECT_LT(double(test::THeapPeak::Peak()), 3.3 * double(body.size())) << "peak " << test::THeapPeak::Peak() << " for " << body.size();
 #endif
 }
 

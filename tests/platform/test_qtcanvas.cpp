@@ -4,16 +4,10 @@
 
 #include <QFile>
 
-#include <atomic>
 #include <cstdint>
 #include <cstddef>
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's run-time library (its header is not installed).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                          void (*)(const volatile void*));
-extern "C" size_t __sanitizer_get_allocated_size(const volatile void*);
-#endif
 
+#include "tests/heap_peak.h"
 #include "tests/platform/image_compare.h"
 #include "tests/platform/test_scene.h"
 
@@ -160,48 +154,8 @@ TEST(QtCanvas, LongRunsMeasureWithoutWrapping) {
   EXPECT_GT(cls.TextWidth(pairs, font, HtDefaultTextStyle(), 1), 0);
 }
 
-// The most heap in use at once (every allocation, Qt's included) above
-// what was in use when Start was called; it counts through the address
-// sanitizer's hooks, so the test tree has it and other builds skip.
-class THeapPeak {
- public:
-  static bool Available() {
-#if defined(__SANITIZE_ADDRESS__)
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
-    return installed;
-#else
-    return false;
-#endif
-  }
-  void Start() {
-    Live = 0;
-    Peak = 0;
-    On = true;
-  }
-  int64_t Stop() {
-    On = false;
-    return Peak;
-  }
-
- private:
-#if defined(__SANITIZE_ADDRESS__)
-  static void OnMalloc(const volatile void*, size_t Size) {
-    if (!On) return;
-    const int64_t live = Live += int64_t(Size);
-    int64_t peak = Peak;
-    while (live > peak && !Peak.compare_exchange_weak(peak, live)) {
-    }
-  }
-  static void OnFree(const volatile void* P) {
-    if (On && P) Live -= int64_t(__sanitizer_get_allocated_size(P));
-  }
-#endif
-  static inline std::atomic<bool> On{false};
-  static inline std::atomic<int64_t> Live{0}, Peak{0};
-};
-
 TEST(QtCanvas, VeryLongTextAndWavesBuildOnlyWhatIsShown) {
-  if (!THeapPeak::Available()) GTEST_SKIP() << "heap hooks need the address sanitizer";
+  if (!test::THeapPeak::Available()) GTEST_SKIP() << "heap hooks need the address sanitizer";
   constexpr int kWidth = 400, kHeight = 60;
   const std::u16string word(1000000, u'x');  // 2 MB of text, one unbroken word
   struct Case {
@@ -227,7 +181,7 @@ TEST(QtCanvas, VeryLongTextAndWavesBuildOnlyWhatIsShown) {
     canvas->BeginDraw(scene);
     THtTextStyle style = HtDefaultTextStyle();
     style.Color = 0xFF000000;
-    THeapPeak peak;
+    test::THeapPeak peak;
     peak.Start();
     if (c.Wave) {
       THtPen& pen = canvas->GetPen(0xFFFF0000, 1.0f);
