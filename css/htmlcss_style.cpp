@@ -1,5 +1,7 @@
 #include "css/htmlcss_style.h"
 
+#include <tuple>
+
 #include "css/htmlcss_node.h"
 #include "css/htmlcss_props.h"
 
@@ -45,45 +47,32 @@ bool TBaseElementStyle::IsShareable() const {
   return true;
 }
 
+// Found by the tuple comparison below (it looks in this namespace).
+static bool operator==(const TBaseElementStyle::TLineHeightAbove& A, const TBaseElementStyle::TLineHeightAbove& B) {
+  return A.Known == B.Known && A.Kind == B.Kind && A.HasUnit == B.HasUnit && A.Value == B.Value && A.Unit == B.Unit &&
+         A.Flags == B.Flags;
+}
+
+namespace {
+
+// The computed values, state and inherited knowledge that sibling elements
+// sharing one style have alike: what comparing and copying a style cover.
+template <class TStyle>
+auto SharedFields(TStyle& S) {
+  return std::tie(S.Values, S.Present, S.FontSize, S.SummaryFlags, S.PercentFlags, S.Display, S.Position, S.ZIndex,
+                  S.Clear, S.AnonymousTable, S.FontBits, S.Zoom, S.WhiteSpace, S.WordBreak, S.Direction,
+                  S.EffectiveOpacity, S.Visibility, S.AboveKnown, S.AlignAbove, S.KeywordsAbove, S.PresentAbove,
+                  S.LineHeightAbove, S.PseudoClassState);
+}
+
+}  // namespace
+
 bool TBaseElementStyle::HoldsSameValuesAs(const TBaseElementStyle& O) const {
-  const auto sameLineHeight = [](const TLineHeightAbove& A, const TLineHeightAbove& B) {
-    return A.Known == B.Known && A.Kind == B.Kind && A.HasUnit == B.HasUnit && A.Value == B.Value &&
-           A.Unit == B.Unit && A.Flags == B.Flags;
-  };
-  return &ClassType() == &O.ClassType() && Values == O.Values && Present == O.Present && FontSize == O.FontSize &&
-         SummaryFlags == O.SummaryFlags && PercentFlags == O.PercentFlags && Display == O.Display &&
-         Position == O.Position && ZIndex == O.ZIndex && Clear == O.Clear && AnonymousTable == O.AnonymousTable &&
-         FontBits == O.FontBits && Zoom == O.Zoom && WhiteSpace == O.WhiteSpace && WordBreak == O.WordBreak &&
-         Direction == O.Direction && EffectiveOpacity == O.EffectiveOpacity && Visibility == O.Visibility &&
-         AboveKnown == O.AboveKnown && AlignAbove == O.AlignAbove && KeywordsAbove == O.KeywordsAbove &&
-         PresentAbove == O.PresentAbove && sameLineHeight(LineHeightAbove, O.LineHeightAbove) &&
-         PseudoClassState == O.PseudoClassState;
+  return &ClassType() == &O.ClassType() && SharedFields(*this) == SharedFields(O);
 }
 
 void TBaseElementStyle::CopyValuesFrom(const TBaseElementStyle& O) {
-  Values = O.Values;
-  Present = O.Present;
-  FontSize = O.FontSize;
-  SummaryFlags = O.SummaryFlags;
-  PercentFlags = O.PercentFlags;
-  Display = O.Display;
-  Position = O.Position;
-  ZIndex = O.ZIndex;
-  Clear = O.Clear;
-  AnonymousTable = O.AnonymousTable;
-  FontBits = O.FontBits;
-  Zoom = O.Zoom;
-  WhiteSpace = O.WhiteSpace;
-  WordBreak = O.WordBreak;
-  Direction = O.Direction;
-  EffectiveOpacity = O.EffectiveOpacity;
-  Visibility = O.Visibility;
-  AboveKnown = O.AboveKnown;
-  AlignAbove = O.AlignAbove;
-  KeywordsAbove = O.KeywordsAbove;
-  PresentAbove = O.PresentAbove;
-  LineHeightAbove = O.LineHeightAbove;
-  PseudoClassState = O.PseudoClassState;
+  SharedFields(*this) = SharedFields(O);
   SlotsFor = 0;
   Slots.reset();
   RebuildSlots();
