@@ -790,6 +790,9 @@ class TElement : public TStyledHTMLNode {
   // The same for the siblings First to Last and their subtrees.
   static void PlaceOrderKeys(TElement* First, TElement* Last);
   void AdoptChild(THtNode* Node);
+  // SetParent without leaving a shared style: for an element moved with
+  // every sibling that shares its style, in order (they stay siblings).
+  void MoveWithSiblings(THtNode* NewParent);
 
   // The rare parts of an element without a record: all empty.
   static const TRareParts& NoRareParts();

@@ -170,8 +170,13 @@ void TElement::UnwrapChild(TElement* Child) {
       n->SetParent(this);
       continue;
     }
+    // Every child of Child moves, in order: siblings that share a style
+    // object stay siblings, and keep sharing it until they are restyled.
     if (e->IsTextNode()) e->SharedStyle = GetStyle();
-    e->SetParentElement(this);
+    if (e->Style.Shared())
+      e->MoveWithSiblings(this);
+    else
+      e->SetParentElement(this);
     e->UpdateContainingBlock();
     if (!first) first = e;
     last = e;
@@ -222,8 +227,12 @@ THtNode* TElement::CreateChild(const THtNodeClass* NodeClass) {
 void TElement::SetParent(THtNode* Node) {
   // Users of a shared style are siblings: one that moves takes a copy.
   if (Node != Parent) LeaveSharedStyle();
-  TStyledHTMLNode::SetParent(Node);
-  if (auto* p = AsElement(Node)) Document = p->Document;
+  MoveWithSiblings(Node);
+}
+
+void TElement::MoveWithSiblings(THtNode* NewParent) {
+  TStyledHTMLNode::SetParent(NewParent);
+  if (auto* p = AsElement(NewParent)) Document = p->Document;
   InvalidateStyle(true);
 }
 
