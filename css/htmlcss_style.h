@@ -255,6 +255,15 @@ class TBaseElementStyle : public THtObject {
   mutable std::unique_ptr<std::array<uint8_t, kSlotIds>> Slots;
   mutable uint32_t SlotsFor = 0;
 
+  // What the layout of a box derives from this object alone (its box
+  // metrics, the font of its lines), kept here for every box that uses it:
+  // siblings that share the object share what was derived. A copy of the
+  // values starts without it. The layout defines and checks what it holds.
+  struct TLayoutReads {
+    virtual ~TLayoutReads() = default;
+  };
+  std::unique_ptr<TLayoutReads> LayoutReads;
+
   // ---- Sharing among siblings ---------------------------------------------
   // Nothing in the style depends on which of the elements of one parent,
   // tag and document uses it: no background, transitions or animation, no

@@ -345,6 +345,11 @@ bool KeepsStyleReads(const TLayoutContext& Ctx, uint32_t Epoch) {
 
 }  // namespace
 
+TFlow::TStyleReads& TFlow::ReadsOf(TBaseElementStyle& Style) {
+  if (!Style.LayoutReads) Style.LayoutReads = std::make_unique<TStyleReads>();
+  return static_cast<TStyleReads&>(*Style.LayoutReads);
+}
+
 void TFlow::ReloadBoxMetrics() {
   TElement& e = *Owner;
   TBaseElementStyle* s = e.GetStyle();
@@ -353,13 +358,13 @@ void TFlow::ReloadBoxMetrics() {
     return;
   }
   const TLayoutContext& ctx = e.GetLayoutContext();
-  TStyleReads& r = StyleReads;
+  TStyleReads& r = ReadsOf(*s);
   // The horizontal margins come from the style where UpdateBoxMetrics
   // takes them from it.
   const TDisplayStyle d = s->Display;
   const bool margins = (s->SummaryFlags & 2) && !(s->PercentFlags & 2) && d != TDisplayStyle::dsTableRow &&
                        d != TDisplayStyle::dsTableRowGroup && d != TDisplayStyle::dsTableCell;
-  if (KeepsStyleReads(ctx, r.MetricsEpoch) && r.MetricsStyle == s) {
+  if (KeepsStyleReads(ctx, r.MetricsEpoch)) {
     if (margins) {
       e.MarginLeft = r.MarginLeft;
       e.MarginRight = r.MarginRight;
@@ -373,7 +378,6 @@ void TFlow::ReloadBoxMetrics() {
   const uint32_t reads = ctx.ViewportReads;
   e.UpdateBoxMetrics();
   r.MetricsEpoch = ctx.CountViewportReads && ctx.ViewportReads == reads ? ctx.LayoutEpoch : 0;
-  r.MetricsStyle = s;
   r.MarginLeft = e.MarginLeft, r.MarginRight = e.MarginRight;
   r.PaddingTop = e.PaddingTop, r.PaddingRight = e.PaddingRight;
   r.PaddingBottom = e.PaddingBottom, r.PaddingLeft = e.PaddingLeft;
@@ -383,13 +387,12 @@ void TFlow::ReloadBoxMetrics() {
 
 TVAlign TFlow::OwnerVerticalAlign() {
   TBaseElementStyle* s = Owner->GetStyle();
-  TStyleReads& r = StyleReads;
+  TStyleReads& r = ReadsOf(*s);
   const TLayoutContext& ctx = Owner->GetLayoutContext();
-  if (KeepsStyleReads(ctx, r.AlignEpoch) && r.AlignStyle == s) return ReadVAlign;
-  ReadVAlign = s->GetVerticalAlign();
-  r.AlignStyle = s;
+  if (KeepsStyleReads(ctx, r.AlignEpoch)) return r.VAlign;
+  r.VAlign = s->GetVerticalAlign();
   r.AlignEpoch = ctx.LayoutEpoch;
-  return ReadVAlign;
+  return r.VAlign;
 }
 
 TElement* TFlow::FindChildAtX(int32_t Line, float XPos) {

@@ -11,6 +11,7 @@
 
 #include "base/htutils_geometry.h"
 #include "base/htutils_base.h"
+#include "css/htmlcss_style.h"
 #include "css/htmlcss_types.h"
 #include "render/htmldraw_lineblock.h"
 
@@ -97,13 +98,6 @@ class TFlow {
   // give what a new chain gives. Cleared by Reset.
   bool ChainEdited = false;
 
- private:
-  // The style bits of the kept strut font and the kept vertical alignment
-  // (TStrutFont, TStyleReads), here where they fill the word.
-  uint8_t StrutBits = 0;
-  TVAlign ReadVAlign{};
-
- public:
   int32_t LineIndex = 0;
   TElement* Owner = nullptr;  // not owned
   float MaxContentWidth = 0;
@@ -219,23 +213,12 @@ class TFlow {
   void ReserveLines(bool Wraps, float Available, int32_t Columns, TCSSWritingMode Mode, size_t Blocks);
   void FinalizeLineMetrics(THtLineInfo& Line, TPlaceState& State, TLineMetrics& Metrics);
   // The owner's own font (the strut of its lines), looked up once and
-  // kept while the layout epoch, the owner's style object, its font-family
-  // declaration (the object and what it says), font size and style bits
-  // stay what they were: every line of every pass asks for it, and finding
-  // it builds the family's name and asks the canvas for installed fonts.
+  // kept with the owner's style object (TStyleReads) while the layout
+  // epoch, its font-family declaration (the object and what it says), font
+  // size and style bits stay what they were: every line of every pass asks
+  // for it, and finding it builds the family's name and asks the canvas
+  // for installed fonts.
   const THtFont* StrutFont();
-  // (The style bits are StrutBits.)
-  struct TStrutFont {
-    const THtFont* Font = nullptr;
-    const void* Style = nullptr;
-    const TCSSValue* Family = nullptr;
-    // The declaration's token types and texts, hashed (64 bits: no two
-    // declarations a page holds meet in it).
-    uint64_t FamilyTokens = 0;
-    uint32_t Epoch = 0;
-    float Size = 0;
-  };
-  TStrutFont Strut;
 
  public:
   // What the owner's style gives its box, read once per layout epoch: the
@@ -248,16 +231,30 @@ class TFlow {
   TVAlign OwnerVerticalAlign();
 
  private:
-  // (The alignment read is ReadVAlign.)
-  struct TStyleReads {
-    const void* MetricsStyle = nullptr;
-    const void* AlignStyle = nullptr;
+  // What the flows of the boxes that use one style object read from it,
+  // kept with the object (TBaseElementStyle::LayoutReads): the values a
+  // box loads depend on the object alone (a shared object has no
+  // percentages, and vertical writing is read afresh).
+  struct TStyleReads : TBaseElementStyle::TLayoutReads {
+    struct TStrutFont {
+      const THtFont* Font = nullptr;
+      const TCSSValue* Family = nullptr;
+      // The declaration's token types and texts, hashed (64 bits: no two
+      // declarations a page holds meet in it).
+      uint64_t FamilyTokens = 0;
+      uint32_t Epoch = 0;
+      float Size = 0;
+      uint8_t Bits = 0;
+    };
+    TStrutFont Strut;
     uint32_t MetricsEpoch = 0, AlignEpoch = 0;  // 0: nothing kept
     float MarginLeft = 0, MarginRight = 0;
     float PaddingTop = 0, PaddingRight = 0, PaddingBottom = 0, PaddingLeft = 0;
     float BorderTop = 0, BorderRight = 0, BorderBottom = 0, BorderLeft = 0;
+    TVAlign VAlign{};
   };
-  TStyleReads StyleReads;
+  // The record of Style, made on first use.
+  static TStyleReads& ReadsOf(TBaseElementStyle& Style);
   bool PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* Box, int32_t Available);
   // Moves a point of the owner's content into the content coordinates of
   // the containing block of an absolutely positioned E.
@@ -272,8 +269,9 @@ class TFlow {
   void Link(THtLineBlock* Block);
   void Drop(THtLineBlock* Block);
 };
-// One per block container with content: 280 bytes on 64-bit targets (344
-// while the flex memory lay in every flow and the fields left holes).
-static_assert(sizeof(void*) != 8 || sizeof(TFlow) <= 280, "flow record grew");
+// One per block container with content: 176 bytes on 64-bit targets (344
+// while the flex memory lay in every flow and the fields left holes, 280
+// while every flow kept what it read from its owner's style).
+static_assert(sizeof(void*) != 8 || sizeof(TFlow) <= 176, "flow record grew");
 
 }  // namespace ht

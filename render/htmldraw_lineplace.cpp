@@ -225,17 +225,17 @@ const THtFont* TFlow::StrutFont() {
   const TCSSValue* family = s->FindValueInherited(cssprop::FontFamily, true);
   const uint8_t bits = s->GetFontStylesWithoutLines();
   const uint64_t tokens = TokensHash(family);
-  if (Strut.Font && Strut.Epoch == epoch && Strut.Style == s && Strut.Family == family && Strut.Size == s->FontSize &&
-      StrutBits == bits && Strut.FamilyTokens == tokens)
-    return Strut.Font;
-  Strut.Font = ElementFont(Owner);
-  Strut.Epoch = epoch;
-  Strut.Style = s;
-  Strut.Family = family;
-  Strut.FamilyTokens = tokens;
-  Strut.Size = s->FontSize;
-  StrutBits = bits;
-  return Strut.Font;
+  TStyleReads::TStrutFont& strut = ReadsOf(*s).Strut;
+  if (strut.Font && strut.Epoch == epoch && strut.Family == family && strut.Size == s->FontSize && strut.Bits == bits &&
+      strut.FamilyTokens == tokens)
+    return strut.Font;
+  strut.Font = ElementFont(Owner);
+  strut.Epoch = epoch;
+  strut.Family = family;
+  strut.FamilyTokens = tokens;
+  strut.Size = s->FontSize;
+  strut.Bits = bits;
+  return strut.Font;
 }
 
 void TFlow::FinalizeLineMetrics(THtLineInfo& Line, TPlaceState& St, TLineMetrics& Metrics) {

@@ -148,6 +148,11 @@ const TCase kPages[] = {
      u"<div style='width:40%'><div style='float:left;width:200px'><div style='width:600px;height:5px'></div>"
      u"words in the sidebar that wrap at its width<div style='position:relative;top:1500px'>low</div></div>"
      u"text beside it</div>"},
+    {"alike paragraphs sharing one style in a kept sidebar",
+     u"<style>.k p{padding:3px 5px;border:2px solid;margin:0 7px;vertical-align:top} .k p.w{padding:9px 1px}"
+     u"</style><div class=k style='float:left;width:210px'><p>one two three four</p><p>five six</p>"
+     u"<p class=w>wider padding than its siblings</p><p>seven eight nine</p><p>ten</p></div>"
+     u"<div class=k><p>main text beside the sidebar that wraps at the narrow widths</p><p>more main text</p></div>"},
     {"min and max widths",
      u"<div style='float:left;width:200px;max-width:50%'>max width in percent: not kept</div>"
      u"<div style='float:left;width:200px;min-width:100px;max-height:80px'>absolute limits, kept</div>"
