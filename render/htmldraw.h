@@ -125,6 +125,8 @@ class TElement : public TStyledHTMLNode {
     WString GeneratedText;
     // A text's source text kept as a template (text in an xtemplate).
     WString TemplateText;
+    // The z range GetSubtreeZRange cached, when not level 0 alone.
+    int32_t ZRangeLo = 0, ZRangeHi = 0;
   };
   // The record, made when missing.
   TRareParts& Rare() {
@@ -475,8 +477,12 @@ class TElement : public TStyledHTMLNode {
     TPaintContext Pos;
   };
   THtLineBlock* PaintMergedText(TTextWalk& W);
+  // The pass GetSubtreeZRange cached its range in (0: none). A range
+  // other than level 0 alone lies in the rare record.
   uint32_t ZRangePass = 0;
-  int32_t ZRangeLo = 0, ZRangeHi = 0;
+  // The range cached for ZRangePass.
+  int32_t ZRangeLo() const { return rare_ ? rare_->ZRangeLo : 0; }
+  int32_t ZRangeHi() const { return rare_ ? rare_->ZRangeHi : 0; }
 
   // ---- Box sizing and margin collapsing ----------------------------------
   // Content width from the declared width and box-sizing, the containing
@@ -800,13 +806,15 @@ class TElement : public TStyledHTMLNode {
   static bool IsDefaultState(const THtCanvasState& S);
   std::unique_ptr<TRareParts> rare_;
 };
-// Made for every element and text node of a document: 320 bytes on 64-bit
+// Made for every element and text node of a document: 304 bytes on 64-bit
 // targets (544 while the rare parts lay in every element and the fields
 // left holes between them, 456 while the presentational style, counters
 // and generated boxes did, 376 while every text carried a transform, a
-// scroll box and a layout memo), so that an element, and a text with its
-// own fields, fits a block of the small-block pool.
-static_assert(sizeof(void*) != 8 || sizeof(TElement) <= 320);
+// scroll box and a layout memo, 320 while every element kept its z range
+// and its line block list took 24 bytes), so that an element, and a text
+// with its own fields, fits a block of the small-block pool; the pool
+// hands out blocks in steps of 16 bytes.
+static_assert(sizeof(void*) != 8 || sizeof(TElement) <= 304);
 
 // The element class registry of documents, process-wide. Null until the
 // document library builds it; elements then fall back to TElement.

@@ -40,7 +40,7 @@ bool PointerEventsNone(TElement& E) {
 bool PaintsAtLevel(TElement& C, int32_t Z) {
   if (C.HasFlag(nfOwnLayer)) return !C.GetStyle() || C.GetStyle()->ZIndex == Z;
   if (C.ZRangePass == 0) return true;
-  return Z >= C.ZRangeLo && Z <= C.ZRangeHi;
+  return Z >= C.ZRangeLo() && Z <= C.ZRangeHi();
 }
 
 // Lines of a flow before culling pays.

@@ -127,15 +127,15 @@ void THtLineBlock::SetPrevious(THtLineBlock* Block) {
 // ---- The element's list ------------------------------------------------------
 
 void THtLineBlocks::reserve(size_t N) {
-  if (spill_) {
-    spill_->reserve(N);
+  if (Spilled()) {
+    spill_->Blocks.reserve(N);
     return;
   }
   if (N <= cap_ || size_ > 0) return;
   ::operator delete(data_);
   data_ = nullptr;
   cap_ = 0;
-  if (N > UINT32_MAX) HtRaise<EHtException>("Too many line blocks");
+  if (N >= kSpilled) HtRaise<EHtException>("Too many line blocks");
   data_ = static_cast<THtLineBlock*>(::operator new(N * sizeof(THtLineBlock)));
   cap_ = uint32_t(N);
 }
@@ -149,9 +149,12 @@ void THtLineBlocks::Free(THtLineBlock* Block) {
 
 void THtLineBlocks::clear() {
   // Front to back, as the blocks were made; each leaves its chain.
-  if (spill_) {
-    std::unique_ptr<std::vector<THtLineBlock*>> blocks = std::move(spill_);
-    for (THtLineBlock* b : *blocks) Free(b);
+  if (Spilled()) {
+    std::unique_ptr<TSpill> spill(spill_);
+    data_ = spill->Pack;
+    cap_ = spill->PackCap;
+    size_ = 0;
+    for (THtLineBlock* b : spill->Blocks) Free(b);
   } else {
     for (uint32_t i = 0; i < size_; ++i) data_[i].~THtLineBlock();
   }
@@ -161,9 +164,9 @@ void THtLineBlocks::clear() {
 }
 
 void THtLineBlocks::pop_back() {
-  if (spill_) {
-    THtLineBlock* b = spill_->back();
-    spill_->pop_back();
+  if (Spilled()) {
+    THtLineBlock* b = spill_->Blocks.back();
+    spill_->Blocks.pop_back();
     Free(b);
   } else if (size_ > 0) {
     data_[--size_].~THtLineBlock();
@@ -176,34 +179,38 @@ void THtLineBlocks::SortByStart() {
   for (size_t i = 1; i < size() && sorted; ++i) sorted = !less(At(i), At(i - 1));
   if (sorted) return;
   Spill();
-  std::stable_sort(spill_->begin(), spill_->end(), less);
+  std::stable_sort(spill_->Blocks.begin(), spill_->Blocks.end(), less);
 }
 
 void THtLineBlocks::Spill() {
-  if (spill_) return;
-  auto blocks = std::make_unique<std::vector<THtLineBlock*>>();
-  blocks->reserve(size_t(size_) + 1);
-  for (uint32_t i = 0; i < size_; ++i) blocks->push_back(data_ + i);
-  spill_ = std::move(blocks);
+  if (Spilled()) return;
+  auto spill = std::make_unique<TSpill>();
+  spill->Blocks.reserve(size_t(size_) + 1);
+  for (uint32_t i = 0; i < size_; ++i) spill->Blocks.push_back(data_ + i);
+  spill->Pack = data_;
+  spill->PackCap = cap_;
+  spill_ = spill.release();
+  size_ = 0;
+  cap_ = kSpilled;
 }
 
 void THtLineBlocks::push_back(std::unique_ptr<THtLineBlock> Block) {
   Spill();
-  spill_->push_back(Block.get());
+  spill_->Blocks.push_back(Block.get());
   Block.release();
 }
 
 THtLineBlock* THtLineBlocks::InsertBlock(size_t Index, TElement* Element) {
   // The first block of a list nobody reserved room for gets room for one.
-  if (!spill_ && !data_ && Index == 0) reserve(1);
-  if (!spill_ && Index == size_ && size_ < cap_) {
+  if (!Spilled() && !data_ && Index == 0) reserve(1);
+  if (!Spilled() && Index == size_ && size_ < cap_) {
     THtLineBlock* b = new (data_ + Index) THtLineBlock(Element);
     ++size_;
     return b;
   }
   Spill();
   auto owned = std::make_unique<THtLineBlock>(Element);
-  spill_->insert(spill_->begin() + std::ptrdiff_t(Index), owned.get());
+  spill_->Blocks.insert(spill_->Blocks.begin() + std::ptrdiff_t(Index), owned.get());
   return owned.release();
 }
 

@@ -252,10 +252,10 @@ class THtLineBlocks {
   THtLineBlocks& operator=(const THtLineBlocks&) = delete;
   ~THtLineBlocks() { clear(); }
 
-  size_t size() const { return spill_ ? spill_->size() : size_; }
+  size_t size() const { return Spilled() ? spill_->Blocks.size() : size_; }
   bool empty() const { return size() == 0; }
   // Room for blocks without leaving the single allocation.
-  size_t capacity() const { return spill_ ? spill_->capacity() : cap_; }
+  size_t capacity() const { return Spilled() ? spill_->Blocks.capacity() : cap_; }
   // Makes room for N blocks in place; only a list with no blocks yet (or
   // already a list of pointers) can still take it.
   void reserve(size_t N);
@@ -278,22 +278,39 @@ class THtLineBlocks {
   // No range check.
   THtLineBlock* GetItem(int32_t Index) const { return At(size_t(Index)); }
   // Whether the blocks lie in one allocation with no list of pointers.
-  bool IsPacked() const { return !spill_; }
+  bool IsPacked() const { return !Spilled(); }
   // Puts the blocks back in text order (by Start) after blocks were added
   // at the end out of it; a list already in order stays as it is.
   void SortByStart();
 
  private:
-  THtLineBlock* At(size_t Index) const { return spill_ ? (*spill_)[Index] : data_ + Index; }
-  bool InPack(const THtLineBlock* B) const { return data_ && B >= data_ && B < data_ + cap_; }
+  // A list of pointers, and the allocation its first blocks still lie in.
+  struct TSpill {
+    std::vector<THtLineBlock*> Blocks;
+    THtLineBlock* Pack = nullptr;
+    uint32_t PackCap = 0;
+  };
+  static constexpr uint32_t kSpilled = UINT32_MAX;
+  bool Spilled() const { return cap_ == kSpilled; }
+  THtLineBlock* At(size_t Index) const { return Spilled() ? spill_->Blocks[Index] : data_ + Index; }
+  bool InPack(const THtLineBlock* B) const {
+    const THtLineBlock* pack = Spilled() ? spill_->Pack : data_;
+    return pack && B >= pack && B < pack + (Spilled() ? spill_->PackCap : cap_);
+  }
   // Frees Block, in the allocation or on its own.
   void Free(THtLineBlock* Block);
   // Turns the list into a list of pointers.
   void Spill();
 
-  THtLineBlock* data_ = nullptr;  // room for cap_ blocks
-  uint32_t size_ = 0, cap_ = 0;   // while not spilled: the blocks are data_[0, size_)
-  std::unique_ptr<std::vector<THtLineBlock*>> spill_;
+  // Every element has a list, so it takes 16 bytes: while not spilled,
+  // data_ has room for cap_ blocks and they are data_[0, size_); spilled
+  // (cap_ is kSpilled), spill_ holds the list (owned).
+  union {
+    THtLineBlock* data_ = nullptr;
+    TSpill* spill_;
+  };
+  uint32_t size_ = 0, cap_ = 0;
 };
+static_assert(sizeof(void*) != 8 || sizeof(THtLineBlocks) == 16, "line block list grew");
 
 }  // namespace ht

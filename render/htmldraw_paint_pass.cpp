@@ -104,7 +104,7 @@ void TElement::UpdateEffectiveOpacity(float RootOpacity) {
 void TElement::GetSubtreeZRange(int32_t& Lo, int32_t& Hi, uint32_t Pass) {
   if (ZRangePass != Pass || Pass == 0) {
     TBaseElementStyle* s = GetStyle();
-    ZRangeLo = ZRangeHi = s ? s->ZIndex : 0;
+    int32_t low = s ? s->ZIndex : 0, high = low;
     for (int32_t i = 0, n = GetCount(); i < n; ++i) {
       TElement* c = GetChildElement(i);
       if (!c) continue;
@@ -117,13 +117,21 @@ void TElement::GetSubtreeZRange(int32_t& Lo, int32_t& Hi, uint32_t Pass) {
       } else {
         c->GetSubtreeZRange(lo, hi, Pass);
       }
-      ZRangeLo = std::min(ZRangeLo, lo);
-      ZRangeHi = std::max(ZRangeHi, hi);
+      low = std::min(low, lo);
+      high = std::max(high, hi);
+    }
+    // Most subtrees paint at level 0 alone: they keep no record for it.
+    if (rare_ || low != 0 || high != 0) {
+      Rare().ZRangeLo = low;
+      rare_->ZRangeHi = high;
     }
     ZRangePass = Pass;
+    Lo = low;
+    Hi = high;
+    return;
   }
-  Lo = ZRangeLo;
-  Hi = ZRangeHi;
+  Lo = ZRangeLo();
+  Hi = ZRangeHi();
 }
 
 void TElement::GetPaintOrigin(TPaintContext& P) {

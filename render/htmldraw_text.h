@@ -457,7 +457,8 @@ class TTextElement : public TElement {
 // small-block pool (at most 512 bytes), not from the C library (640 bytes
 // while it held a template text and a whole canvas text style, 472 while it
 // carried the box fields that only elements use, 416 while its runs and
-// display text took a pointer more each).
-static_assert(sizeof(void*) != 8 || sizeof(TTextElement) <= 400, "text element grew");
+// display text took a pointer more each, 400 while elements kept their z
+// ranges and longer line block lists).
+static_assert(sizeof(void*) != 8 || sizeof(TTextElement) <= 384, "text element grew");
 
 }  // namespace ht
