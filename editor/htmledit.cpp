@@ -26,13 +26,10 @@ THtmlEditorCore::~THtmlEditorCore() {
 
 namespace {
 
-// Whether D's tables show the editor's insert marks (their bounds reach them).
-bool ShowsTableMarks(const THtDocument& D) { return D.Editing && D.TableMarkOptions; }
-
 // Tables laid out before D showed the marks, or while it did, take the
 // bounds a layout now gives them.
 void MarksShownChanged(THtDocument& D, bool Before) {
-  if (ShowsTableMarks(D) != Before) HtFitTableBoundsToMarks(D);
+  if (HtShowsTableMarks(D) != Before) HtFitTableBoundsToMarks(D);
 }
 
 }  // namespace
@@ -52,7 +49,7 @@ void THtmlEditorCore::CreateDocument(THtDocument* ADocument) {
   AtLineEnd = false;
   Document = ADocument;
   if (!Document) return;
-  const bool marks = ShowsTableMarks(*Document);
+  const bool marks = HtShowsTableMarks(*Document);
   Document->Editing = !ReadOnly;
   Document->EnableSelection = !HasOption(THtEditorOption::eoSelectionDisabled);
   Document->TableMarkOptions = TableMarkOptions();
@@ -248,7 +245,7 @@ void THtmlEditorCore::SetOptions(THtEditorOptions Value) {
     HideSystemCaret();
   }
   if (Document) {
-    const bool marks = ShowsTableMarks(*Document);
+    const bool marks = HtShowsTableMarks(*Document);
     Document->EnableSelection = !HasOption(THtEditorOption::eoSelectionDisabled);
     Document->TableMarkOptions = TableMarkOptions();
     MarksShownChanged(*Document, marks);
@@ -264,7 +261,7 @@ void THtmlEditorCore::SetReadOnly(bool Value) {
   if (Value == ReadOnly) return;
   ReadOnly = Value;
   if (Document) {
-    const bool marks = ShowsTableMarks(*Document);
+    const bool marks = HtShowsTableMarks(*Document);
     Document->EnableSelection = !Value && !HasOption(THtEditorOption::eoSelectionDisabled);
     Document->Editing = !Value;
     MarksShownChanged(*Document, marks);

@@ -231,7 +231,7 @@ class TElement : public TStyledHTMLNode {
   void SetPseudoClass(TCSSPseudoClass PseudoClass, bool On, bool Recursive);
   // The style to change state in (hover, active, drag position): a text's
   // parent's, and never one that other elements share (the element takes
-  // a copy of its own first).
+  // a copy of its own first); null when the element has no style.
   TBaseElementStyle* MutableStyle();
   // Uses Previous's style object when both are styled, of this plain
   // element class and tag, without inline or presentational declarations

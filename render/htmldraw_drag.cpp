@@ -98,8 +98,9 @@ void TElement::HandleEvent(std::string_view Name) {
 // ---- Press and release ------------------------------------------------------------------
 
 void TElement::DoMouseButton(int32_t X, int32_t Y, bool Down, uint32_t Shift) {
-  TBaseElementStyle* s = GetStyle() && !IsTextNode() ? MutableStyle() : GetStyle();
-  if (!s || !Document || IsTextNode()) return;
+  if (!Document || IsTextNode()) return;
+  TBaseElementStyle* s = MutableStyle();
+  if (!s) return;
   THtMouseState& M = Document->Mouse;
   if (Down) {
     if (s->SetPseudoClassState(TCSSPseudoClass::pcActive, true)) FireEvent("mousedown", Shift);
@@ -153,7 +154,7 @@ void TElement::StartDrag(int32_t X, int32_t Y) {
   M.DragStartX = X;
   M.DragStartY = Y;
   M.DragElement = this;
-  if (TBaseElementStyle* s = GetStyle() ? MutableStyle() : nullptr) {
+  if (TBaseElementStyle* s = MutableStyle()) {
     M.DragPosition = s->Position;
     if (s->Position == epStatic) s->Position = epRelative;
   }
@@ -177,7 +178,7 @@ void TElement::DragDrop(int32_t X, int32_t Y) {
   if (!Document) return;
   THtMouseState& M = Document->Mouse;
   TLayoutContext& L = Document->LayoutContext;
-  TBaseElementStyle* s = GetStyle() ? MutableStyle() : nullptr;
+  TBaseElementStyle* s = MutableStyle();
   SetFlag(nfDragArmed, false);
   const bool moved = HasFlag(nfDragging);
   SetFlag(nfDragging, false);

@@ -144,7 +144,7 @@ void TElement::Restyle() {
 }
 
 void TElement::SetPseudoClass(TCSSPseudoClass PseudoClass, bool On, bool Recursive) {
-  if (TBaseElementStyle* s = GetStyle() ? MutableStyle() : nullptr) s->SetPseudoClassState(PseudoClass, On);
+  if (TBaseElementStyle* s = MutableStyle()) s->SetPseudoClassState(PseudoClass, On);
   if (!Recursive) return;
   for (int32_t i = 0, n = GetCount(); i < n; ++i)
     if (TElement* c = GetChildElement(i)) c->SetPseudoClass(PseudoClass, On, true);

@@ -189,7 +189,7 @@ void TElement::HitTestChildren(float X, float Y, uint32_t Shift, bool NoCursor, 
 // ---- Hover -----------------------------------------------------------------------
 
 void TElement::DoMouseEnter() {
-  TBaseElementStyle* s = GetStyle() ? MutableStyle() : nullptr;
+  TBaseElementStyle* s = MutableStyle();
   if (!s || !Document) return;
   if (s->SetPseudoClassState(TCSSPseudoClass::pcHover, true)) Document->DoElementEnter(this);
   if (s->PseudoClassState.Contains(TCSSPseudoClass::pcLink)) Document->DoURLEnter(this);

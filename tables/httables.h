@@ -447,6 +447,9 @@ bool DropTagOnHeader(TElement* Tag, int32_t X, int32_t Y);
 // around it allowed); false when it is no integer.
 bool ParseTableInteger(WStringView Text, int64_t& Value);
 
+// Whether D's tables show the editor's insert marks (their bounds reach
+// them): D is edited and the editor asks for the marks.
+bool HtShowsTableMarks(const THtDocument& D);
 // The bounds of every laid-out table of D fitted to whether D shows the
 // editor's insert marks (they are fitted by the layout too): for a
 // document that starts or stops showing them without a new layout.

@@ -393,10 +393,12 @@ bool TTableElement::LayoutVertical() {
 void TTableElement::FitBoundsToMarks() {
   if (TFlow* f = Flow.get()) {
     auto* doc = dynamic_cast<THtDocument*>(Document);
-    const float reach = doc && doc->Editing && doc->TableMarkOptions ? 10 : 0;
+    const float reach = doc && HtShowsTableMarks(*doc) ? 10 : 0;
     f->Bounds = {-reach, -reach, GetBoxWidth() + reach, GetBoxHeight() + reach};
   }
 }
+
+bool HtShowsTableMarks(const THtDocument& D) { return D.Editing && D.TableMarkOptions; }
 
 void HtFitTableBoundsToMarks(THtDocument& D) {
   for (TElement* e = D.NextElement(); e; e = e->NextElement())

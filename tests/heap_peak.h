@@ -19,6 +19,13 @@ namespace ht::test {
 
 class THeapPeak {
  public:
+  // Whether this build counts at all (tests skip where it does not).
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr bool kCounted = true;
+#else
+  static constexpr bool kCounted = false;
+#endif
+  // Whether the counting hooks are in place (false where nothing counts).
   static bool Available() {
 #if defined(__SANITIZE_ADDRESS__)
     static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;

@@ -16,10 +16,6 @@
 #include "paste_test_util.h"
 #include "tests/heap_peak.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HT_PASTE_MEMORY_COUNTED 1
-#endif
-
 namespace ht::edittest {
 namespace {
 
@@ -51,7 +47,6 @@ class PasteMemory : public PasteTest {
   // The peak above the heap before a paste of Html into a paragraph, and
   // what of it the document still holds after the paste (Kept).
   int64_t PastePeak(const std::string& Html, int64_t* Kept = nullptr) {
-#ifdef HT_PASTE_MEMORY_COUNTED
     Start("<p>x|</p>");
     Host.Html = Utf8ToWide("Version:0.9\r\nStartHTML:-1\r\nEndHTML:-1\r\nStartFragment:000000\r\nEndFragment:000000\r\n"
                            "<!--StartFragment-->" + Html + "<!--EndFragment-->");
@@ -61,17 +56,11 @@ class PasteMemory : public PasteTest {
     if (Kept) *Kept = test::THeapPeak::Live();
     Host.Html.clear();
     return test::THeapPeak::Peak();
-#else
-    (void)Html, (void)Kept;
-    return 0;
-#endif
   }
 };
 
 TEST_F(PasteMemory, PeakIsWhatTheDocumentKeepsAndGrowsInProportion) {
-#ifndef HT_PASTE_MEMORY_COUNTED
-  GTEST_SKIP() << "counted through the sanitizer allocator";
-#else
+  if (!test::THeapPeak::kCounted) GTEST_SKIP() << "counted through the sanitizer allocator";
   ASSERT_TRUE(test::THeapPeak::Available());
   // Caches that the first paste fills (fonts, style tables) are not counted.
   PastePeak(PastedParagraphs(20));
@@ -96,7 +85,6 @@ TEST_F(PasteMemory, PeakIsWhatTheDocumentKeepsAndGrowsInProportion) {
   EXPECT_LT(double(largePeak) / 4000, 2650.0) << "peak " << largePeak << " for 4000 paragraphs";
   // Four times the paragraphs, at most about four times the bytes.
   EXPECT_LT(double(largePeak), 4.4 * double(smallPeak)) << "peaks " << smallPeak << " and " << largePeak;
-#endif
 }
 
 }  // namespace

@@ -11,17 +11,11 @@
 #include "tests/markup/html_test_util.h"
 #include "tests/heap_peak.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HT_PARSE_BYTES_COUNTED 1
-#endif
-
 namespace ht::test {
 namespace {
 
 TEST(ParseMemory, SetInnerHTMLHoldsNoCopyOfTheMarkup) {
-#ifndef HT_PARSE_BYTES_COUNTED
-  GTEST_SKIP() << "counted through the sanitizer allocator";
-#else
+  if (!test::THeapPeak::kCounted) GTEST_SKIP() << "counted through the sanitizer allocator";
   ASSERT_TRUE(test::THeapPeak::Available());
   // Paragraphs with a bold run and a link now and then, and one long text
   // (the case where the tree itself is hardly more than the text).
@@ -48,7 +42,6 @@ TEST(ParseMemory, SetInnerHTMLHoldsNoCopyOfTheMarkup) {
     EXPECT_LT(double(peak - kept), 0.1 * double(markupBytes))
         << "peak " << peak << ", kept " << kept << " for " << markupBytes << " bytes of markup";
   }
-#endif
 }
 
 }  // namespace

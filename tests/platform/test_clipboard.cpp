@@ -18,10 +18,6 @@
 #include "platform/htclipboard.h"
 #include "tests/heap_peak.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HT_CLIPBOARD_BYTES_COUNTED 1
-#endif
-
 namespace ht {
 namespace {
 
@@ -97,9 +93,7 @@ TEST(ClipboardFormat, FragmentOfOtherWriters) {
 // result (the envelope made around its fragment, then decoded): not also a
 // copy of the clipboard's bytes and one of the fragment cut from them.
 TEST(Clipboard, LargeHtmlIsReadWithoutCopiesOfItsBytes) {
-#ifndef HT_CLIPBOARD_BYTES_COUNTED
-  GTEST_SKIP() << "counted through the sanitizer allocator";
-#else
+  if (!test::THeapPeak::kCounted) GTEST_SKIP() << "counted through the sanitizer allocator";
   ASSERT_TRUE(test::THeapPeak::Available());
   std::string body;
   while (body.size() < 1000000) body += "<p>alpha beta <b>gamma</b> delta</p>\n";
@@ -110,7 +104,6 @@ TEST(Clipboard, LargeHtmlIsReadWithoutCopiesOfItsBytes) {
   EXPECT_EQ(html, DecodeUTF8(THtClipboard::FormatCFHTML(body, "")));
   // The result alone is two bytes a byte.
   EXPECT_LT(double(test::THeapPeak::Peak()), 3.3 * double(body.size())) << "peak " << test::THeapPeak::Peak() << " for " << body.size();
-#endif
 }
 
 TEST(Clipboard, HtmlAndTextRoundTrip) {

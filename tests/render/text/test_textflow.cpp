@@ -571,7 +571,6 @@ TEST_F(TextFlowTest, FlowLinesAndBounds) {
   EXPECT_FLOAT_EQ(flow.Bounds.Bottom, 10.2f);
 }
 
-
 // A run too long for a packed record, or with a flag the packing has no bit
 // for, reads back whole among packed ones (a space mark on it included),
 // and so does a record that such a flag reaches later.
@@ -582,9 +581,11 @@ TEST(TextRuns, RunsThatDoNotPackReadBackWhole) {
     TRunKind Kind;
     float Width;
   };
-  TCase cases[] = {{5, 0x10, TRunKind::rkLetters, 30},      {3'000'000, 0x18, TRunKind::rkLetters, 7e6f},
-                         {2, 0x0C, TRunKind::rkNumber, 12},       {1, TTextRuns::kSpaceFlags, TRunKind::rkSeparator, 4},
-                         {4, 0x10, TRunKind::rkRightToLeft, 20}};
+  TCase cases[] = {{5, 0x10, TRunKind::rkLetters, 30},
+                   {3'000'000, 0x18, TRunKind::rkLetters, 7e6f},
+                   {2, 0x0C, TRunKind::rkNumber, 12},
+                   {1, TTextRuns::kSpaceFlags, TRunKind::rkSeparator, 4},
+                   {4, 0x10, TRunKind::rkRightToLeft, 20}};
   TTextRuns runs;
   runs.Assign([&](const TTextRuns::TRunSink& Add) {
     int32_t start = 1;
