@@ -147,6 +147,29 @@ bool Push(TFreeList& L, void* b) {
   return true;
 }
 
+// A list that a sweep emptied but for a few entries gives back most of
+// its room: after a large tree went while another lived, the lists held
+// every block of the tree for a moment (8 bytes each), room the blocks
+// carved from the swept chunks would otherwise keep for good. Lists of a
+// few thousand entries keep their room, so a parse after a parse never
+// grows them again.
+constexpr size_t kKeptEntries = 4096;
+
+void Trim(TFreeList& L) {
+  if (L.Capacity <= kKeptEntries || 4 * ListSize(L) >= L.Capacity) return;
+  if (L.Start != 0) {
+    std::memmove(L.Items, L.Items + L.Start, ListSize(L) * sizeof(void*));
+    L.Count -= L.Start;
+    L.Start = 0;
+  }
+  size_t capacity = kKeptEntries;
+  while (capacity < 2 * L.Count) capacity *= 2;
+  if (void* items = std::realloc(L.Items, capacity * sizeof(void*))) {
+    L.Items = static_cast<void**>(items);
+    L.Capacity = capacity;
+  }
+}
+
 void* Pop(TFreeList& L) {
 #ifdef HT_POOL_ASAN
   void* b = L.Items[L.Start++];
@@ -346,6 +369,7 @@ void ReserveEmpty(TThreadChunks& Own) {
     }
     list.Count = to;
     if (list.Start == list.Count) list.Start = list.Count = 0;
+    Trim(list);
     Pool.ListGranules += int64_t(ListSize(list) * (cls + 1));
     Pool.ForeignGranules += foreign * int64_t(cls + 1);
   }
@@ -412,6 +436,7 @@ void Sweep(pool_internal::TThreadPool& Pool) {
       for (uint32_t listed = Pool.Listed; listed != 0; listed &= listed - 1) {
         TFreeList& list = Pool.Free[__builtin_ctz(listed)];
         list.Start = list.Count = 0;
+        Trim(list);
       }
       Pool.Listed = 0;
       Pool.ListGranules = 0;
