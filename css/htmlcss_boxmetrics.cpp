@@ -198,11 +198,13 @@ int32_t TStyledHTMLNode::GetUsedColumnCount() {
 }
 
 float TStyledHTMLNode::GetLeftFloatWidth(float Top, float Bottom) {
-  return BlockFloats && BlockFloats->Left ? BlockFloats->Left->GetWidthAt(Top, Bottom) : 0;
+  const TBlockFloats* floats = FindBlockFloats();
+  return floats && floats->Left ? floats->Left->GetWidthAt(Top, Bottom) : 0;
 }
 
 float TStyledHTMLNode::GetRightFloatWidth(float Top, float Bottom) {
-  return BlockFloats && BlockFloats->Right ? BlockFloats->Right->GetWidthAt(Top, Bottom) : 0;
+  const TBlockFloats* floats = FindBlockFloats();
+  return floats && floats->Right ? floats->Right->GetWidthAt(Top, Bottom) : 0;
 }
 
 // ---- Loading the metrics ------------------------------------------------------

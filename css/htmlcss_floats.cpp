@@ -387,8 +387,8 @@ void TBlockFloats::AddBand(TStyledHTMLNode* Element, float RightWidth, float Lef
 
 void TBlockFloats::InheritFrom() {
   TStyledHTMLNode* block = PassUpTarget(Owner);
-  if (!block || !block->BlockFloats) return;
-  const TBlockFloats& outer = *block->BlockFloats;
+  if (!block || !block->FindBlockFloats()) return;
+  const TBlockFloats& outer = *block->FindBlockFloats();
   Left->CopyTranslated(*outer.Left, Owner->BoxRect.Top + Owner->GetContentOffsetTop(),
                        Owner->BoxRect.Left + Owner->GetContentOffsetLeft());
   TRectF content;

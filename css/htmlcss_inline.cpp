@@ -19,12 +19,13 @@ void AddBlock(TCSSStyleSheet& Sheet, WStringView Declarations, int32_t Weight) {
 }  // namespace
 
 void TStyledHTMLNode::MakeInlineSheetUnique() {
-  if (!InlineSheet || InlineSheet->ShareCount == 0) return;
+  TCSSStyleSheet* shared = GetInlineSheet();
+  if (!shared || shared->ShareCount == 0) return;
   auto sheet = std::make_unique<TCSSStyleSheet>();
   AddBlock(*sheet, Utf8ToWide(PresentationalStyle()), kInlineWeight);
   AddBlock(*sheet, GetStyleAttr(), kInlineWeight);
-  ReleaseSharedSheet(InlineSheet);
-  InlineSheet = sheet.release();  // owned by this node: its ShareCount is 0
+  ReleaseSharedSheet(shared);
+  SetInlineSheet(sheet.release());  // owned by this node: its ShareCount is 0
 }
 
 namespace {
@@ -35,7 +36,7 @@ void KeepValueCache(TStyledHTMLNode& Node) {
 }
 
 void AfterEdit(TStyledHTMLNode& Node, bool WriteAttr) {
-  if (WriteAttr) Node.SetAttributeValue(u"style", Node.InlineSheet->GetDeclarationsText());
+  if (WriteAttr) Node.SetAttributeValue(u"style", Node.GetInlineSheet()->GetDeclarationsText());
   Node.InvalidateStyle(true);
   // The next style calculation starts afresh.
   Node.LeaveSharedStyle();
@@ -45,24 +46,25 @@ void AfterEdit(TStyledHTMLNode& Node, bool WriteAttr) {
 
 void TStyledHTMLNode::AddInlineStyle(std::string_view Text, bool WriteAttr, uint32_t Weight) {
   KeepValueCache(*this);
-  if (InlineSheet) {
+  if (GetInlineSheet()) {
     MakeInlineSheetUnique();
   } else {
     auto sheet = std::make_unique<TCSSStyleSheet>();
     AddBlock(*sheet, Utf8ToWide(PresentationalStyle()), kInlineWeight);
     AddBlock(*sheet, GetStyleAttr(), kInlineWeight);
-    InlineSheet = sheet.release();  // owned by this node: its ShareCount is 0
+    SetInlineSheet(sheet.release());  // owned by this node: its ShareCount is 0
     Flags |= NodeFlagMask(nfInlineSheetReady);
   }
-  AddBlock(*InlineSheet, Utf8ToWide(Text), Weight == 0 ? kInlineWeight : int32_t(Weight));
+  AddBlock(*GetInlineSheet(), Utf8ToWide(Text), Weight == 0 ? kInlineWeight : int32_t(Weight));
   AfterEdit(*this, WriteAttr);
 }
 
 void TStyledHTMLNode::RemoveInlineStyle(std::string_view Name, bool WriteAttr) {
-  if (!InlineSheet || InlineSheet->Sections.empty() || !InlineSheet->Sections[0]->FindValue(Name)) return;
+  const TCSSStyleSheet* sheet = GetInlineSheet();
+  if (!sheet || sheet->Sections.empty() || !sheet->Sections[0]->FindValue(Name)) return;
   KeepValueCache(*this);
   MakeInlineSheetUnique();
-  InlineSheet->RemoveProperty(Name);
+  GetInlineSheet()->RemoveProperty(Name);
   AfterEdit(*this, WriteAttr);
 }
 

@@ -10,8 +10,8 @@ TStyledHTMLNode::TStyledHTMLNode() { FamilyBits |= kFamilyStyled; }
 
 TStyledHTMLNode::~TStyledHTMLNode() {
   // A shared inline sheet belongs to the cache that shares it.
-  if (InlineSheet && InlineSheet->ShareCount == 0) std::default_delete<TCSSStyleSheet>()(InlineSheet);
-  InlineSheet = nullptr;
+  if (TCSSStyleSheet* sheet = GetInlineSheet(); sheet && sheet->ShareCount == 0) std::default_delete<TCSSStyleSheet>()(sheet);
+  SetInlineSheet(nullptr);
   ReleaseStyle();
   FamilyBits &= uint8_t(~kFamilyStyled);
 }
@@ -92,8 +92,8 @@ void TStyledHTMLNode::ResetStyle() {
 void TStyledHTMLNode::EvaluateContent(const WString& Text, WString& Result) { Result = Text; }
 
 void TStyledHTMLNode::FreeInlineStyleSheet() {
-  if (InlineSheet && InlineSheet->ShareCount == 0) std::default_delete<TCSSStyleSheet>()(InlineSheet);
-  InlineSheet = nullptr;
+  if (TCSSStyleSheet* sheet = GetInlineSheet(); sheet && sheet->ShareCount == 0) std::default_delete<TCSSStyleSheet>()(sheet);
+  SetInlineSheet(nullptr);
   Flags &= ~NodeFlagMask(nfInlineSheetReady);
 }
 

@@ -52,11 +52,8 @@ class TStyledHTMLNode : public THtmlNode {
   }
 
   TStyleRef Style;  // its Element refers back here (one of its users when shared)
-  std::unique_ptr<TBlockFloats> BlockFloats;
   TClassesArray Classes;
   float PaddingRight = 0, PaddingLeft = 0;
-  // Owned when its ShareCount is 0, else by the layout subsystem's cache.
-  TCSSStyleSheet* InlineSheet = nullptr;
   TRectF BoxRect;  // the margin box in the containing block's coordinates
   float MarginTop = 0, MarginRight = 0, MarginBottom = 0, MarginLeft = 0;
   float BorderTop = 0, BorderRight = 0, BorderBottom = 0, BorderLeft = 0;
@@ -79,6 +76,11 @@ class TStyledHTMLNode : public THtmlNode {
   // Every element and text node has the fields above; what few of them
   // use lies in a record made on first use.
   struct TStyledRare {
+    // The floats beside the lines of a block that has or inherits some.
+    std::unique_ptr<TBlockFloats> BlockFloats;
+    // The sheet of the style attribute: owned when its ShareCount is 0,
+    // else by the layout subsystem's cache.
+    TCSSStyleSheet* InlineSheet = nullptr;
     std::string PresentationalStyle;  // "name:value;" per declaration
     std::vector<TCSSCounter> Counters;
     // The generated ::before and ::after boxes while rules produce them
@@ -102,6 +104,15 @@ class TStyledHTMLNode : public THtmlNode {
     return styledRare_ ? styledRare_->Counters : NoStyledRare().Counters;
   }
   TStyledHTMLNode* BeforeNode() const { return styledRare_ ? styledRare_->Before.get() : nullptr; }
+  // The floats beside the lines; null while the node has none
+  // (GetBlockFloats makes them).
+  TBlockFloats* FindBlockFloats() const { return styledRare_ ? styledRare_->BlockFloats.get() : nullptr; }
+  // The sheet of the style attribute; null while it has not been built.
+  TCSSStyleSheet* GetInlineSheet() const { return styledRare_ ? styledRare_->InlineSheet : nullptr; }
+  // Replaces the pointer alone: what owned the sheet before sees to it.
+  void SetInlineSheet(TCSSStyleSheet* Sheet) {
+    if (Sheet || styledRare_) EnsureStyledRare().InlineSheet = Sheet;
+  }
   TStyledHTMLNode* AfterNode() const { return styledRare_ ? styledRare_->After.get() : nullptr; }
 
   // ---- Virtual operations (geometry and defaults) -------------------------

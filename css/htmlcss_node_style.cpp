@@ -140,8 +140,9 @@ void TStyledHTMLNode::FormatCounter(TListStyleType ListStyle, int32_t Value, std
 // ---- Formatting contexts and positioning -------------------------------------
 
 TBlockFloats* TStyledHTMLNode::GetBlockFloats() {
-  if (!BlockFloats) BlockFloats = std::make_unique<TBlockFloats>(this);
-  return BlockFloats.get();
+  std::unique_ptr<TBlockFloats>& floats = EnsureStyledRare().BlockFloats;
+  if (!floats) floats = std::make_unique<TBlockFloats>(this);
+  return floats.get();
 }
 
 TStyledHTMLNode* TStyledHTMLNode::GetBlockAncestor() {

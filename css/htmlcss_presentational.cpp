@@ -34,7 +34,7 @@ void TStyledHTMLNode::SetPresentationalStyle(std::string_view Name, std::string_
         DeclarationsWithout(presentational, [&](TCSSStyleSheet& Sheet) { Sheet.RemoveProperty(Name); });
   std::string declaration = std::string(Name) + ":" + std::string(Value) + ";";
   presentational += declaration;
-  if (InlineSheet) {
+  if (GetInlineSheet()) {
     AddInlineStyle(declaration, false, kPresentationalWeight);
   } else {
     // The layout subsystem builds the inline sheet afresh from the text.
@@ -56,7 +56,7 @@ void TStyledHTMLNode::AddPresentationalStyle(std::string_view Text) {
   }
   presentational += Text;
   if (presentational.empty() || presentational.back() != ';') presentational += ';';
-  if (InlineSheet) {
+  if (GetInlineSheet()) {
     AddInlineStyle(Text, false, 0);
   } else {
     Flags &= ~NodeFlagMask(nfInlineSheetReady);

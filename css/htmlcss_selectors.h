@@ -269,9 +269,55 @@ struct TCSSClassRec {
   TCSSText Name;  // trimmed, ASCII lower-cased
   uint32_t Hash = 0;  // RSHash of Name
 };
-// Class lists are short and made by the thousand: their arrays come from
-// the small-block pool.
-using TClassesArray = std::vector<TCSSClassRec, THtPoolAllocator<TCSSClassRec>>;
+// A node's class list, in the 8 bytes of a pointer: every element and
+// text node has one and most are empty (null); the others keep their
+// count, their room and their records in one block of the small-block
+// pool.
+class TClassesArray {
+ public:
+  TClassesArray() noexcept = default;
+  TClassesArray(const TClassesArray&) = delete;
+  TClassesArray& operator=(const TClassesArray&) = delete;
+  ~TClassesArray() { clear(); }
+
+  size_t size() const { return block_ ? block_->Size : 0; }
+  bool empty() const { return size() == 0; }
+  const TCSSClassRec& operator[](size_t Index) const { return Items()[Index]; }
+  const TCSSClassRec* begin() const { return Items(); }
+  const TCSSClassRec* end() const { return Items() + size(); }
+  void clear() {
+    if (!block_) return;
+    std::destroy_n(Items(), block_->Size);
+    THtPool::Free(block_, BlockSize(block_->Capacity));
+    block_ = nullptr;
+  }
+  void push_back(TCSSClassRec&& Rec) {
+    if (size() == (block_ ? block_->Capacity : 0)) Grow();
+    new (Items() + block_->Size) TCSSClassRec(std::move(Rec));
+    ++block_->Size;
+  }
+
+ private:
+  struct alignas(16) THeader {
+    uint32_t Size = 0, Capacity = 0;
+  };
+  static size_t BlockSize(uint32_t Capacity) { return sizeof(THeader) + Capacity * sizeof(TCSSClassRec); }
+  TCSSClassRec* Items() const {
+    return block_ ? reinterpret_cast<TCSSClassRec*>(reinterpret_cast<char*>(block_) + sizeof(THeader)) : nullptr;
+  }
+  void Grow() {
+    const uint32_t capacity = block_ ? 2 * block_->Capacity : 1;
+    auto* grown = new (THtPool::Allocate(BlockSize(capacity))) THeader{0, capacity};
+    if (block_) {
+      TCSSClassRec* to = reinterpret_cast<TCSSClassRec*>(reinterpret_cast<char*>(grown) + sizeof(THeader));
+      std::uninitialized_move_n(Items(), block_->Size, to);
+      grown->Size = block_->Size;
+      clear();
+    }
+    block_ = grown;
+  }
+  THeader* block_ = nullptr;
+};
 // A compound's classes: nearly every compound has none or one, which stays
 // inside the compound; more go to a block of the arena of the sheet the
 // compound is read into (see TCSSConditions), or of the small-block pool.

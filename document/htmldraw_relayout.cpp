@@ -28,7 +28,7 @@ namespace ht {
 namespace {
 
 bool HasFloats(TStyledHTMLNode* N) {
-  const TBlockFloats* f = N->BlockFloats.get();
+  const TBlockFloats* f = N->FindBlockFloats();
   if (!f) return false;
   return (f->Left && f->Left->GetBottom() > 0) || (f->Right && f->Right->GetBottom() > 0);
 }

@@ -806,15 +806,17 @@ class TElement : public TStyledHTMLNode {
   static bool IsDefaultState(const THtCanvasState& S);
   std::unique_ptr<TRareParts> rare_;
 };
-// Made for every element and text node of a document: 304 bytes on 64-bit
+// Made for every element and text node of a document: 272 bytes on 64-bit
 // targets (544 while the rare parts lay in every element and the fields
 // left holes between them, 456 while the presentational style, counters
 // and generated boxes did, 376 while every text carried a transform, a
 // scroll box and a layout memo, 320 while every element kept its z range
-// and its line block list took 24 bytes), so that an element, and a text
-// with its own fields, fits a block of the small-block pool; the pool
-// hands out blocks in steps of 16 bytes.
-static_assert(sizeof(void*) != 8 || sizeof(TElement) <= 304);
+// and its line block list took 24 bytes, 304 while every node held a
+// pointer to floats and one to an inline sheet, 288 while its class list
+// took 24 bytes), so that an element, and a text with its own fields,
+// fits a block of the small-block pool; the pool hands out blocks in
+// steps of 16 bytes.
+static_assert(sizeof(void*) != 8 || sizeof(TElement) <= 272);
 
 // The element class registry of documents, process-wide. Null until the
 // document library builds it; elements then fall back to TElement.

@@ -80,7 +80,7 @@ bool TElement::ResolveWidth(float MaxWidth, float MinWidth, float Extras) {
   }
   // A box that starts its own formatting context stays clear of the
   // floats beside it.
-  if (block != this && block->BlockFloats && IsFormattingContextRoot() && !floats && !IsAbsOrFixed(pos)) {
+  if (block != this && block->FindBlockFloats() && IsFormattingContextRoot() && !floats && !IsAbsOrFixed(pos)) {
     const float top = BoxRect.Top, bottom = std::max(BoxRect.Bottom, top + 1);
     available -= block->GetLeftFloatWidth(top, bottom) + block->GetRightFloatWidth(top, bottom);
   }

@@ -79,7 +79,7 @@ void TElement::LayoutBlock(TFlow* Outer) {
   // floats and children as the last pass left them.
   const bool kept = GetLayoutMemo() && KeepHorizontalLayout(maxW, minW, vert, horz);
   if (!kept) {
-    if (BlockFloats) BlockFloats->Reset();
+    if (TBlockFloats* floats = FindBlockFloats()) floats->Reset();
     if (Flow)
       Flow->Reset();
     else if (GetCount() > 0 || BeforeNode() || AfterNode())

@@ -214,8 +214,8 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
     ContentExtentHeight = 0;
     UpdateContentSize();
     if (SetUpFloats) {
-      if (BlockFloats) BlockFloats->Reset();
-      if (!IsFormattingContextRoot() && ContainingBlock && ContainingBlock != this && ContainingBlock->BlockFloats)
+      if (TBlockFloats* floats = FindBlockFloats()) floats->Reset();
+      if (!IsFormattingContextRoot() && ContainingBlock && ContainingBlock != this && ContainingBlock->FindBlockFloats())
         GetBlockFloats()->InheritFrom();
     }
     if (IsReplaced()) {

@@ -144,8 +144,8 @@ struct TFlow::TBreaker {
   void AvailableWidth(bool WithFloats) {
     float lost = 0;
     LeftFloat = RightFloat = 0;
-    if (WithFloats && Owner->BlockFloats) {
-      const float free = Owner->BlockFloats->GetAvailableWidth(LeftFloat, RightFloat, Metrics.GetLineHeight(), F.Y);
+    if (TBlockFloats* floats = WithFloats ? Owner->FindBlockFloats() : nullptr) {
+      const float free = floats->GetAvailableWidth(LeftFloat, RightFloat, Metrics.GetLineHeight(), F.Y);
       lost = RoundEven(Owner->ContentWidth - free);
     }
     const bool vertical = WritingMode != TCSSWritingMode::wmHorizontalTB;
@@ -484,7 +484,7 @@ bool TFlow::BreakLines() {
         const float before = k.Metrics.GetLineHeight();
         k.Count(c);
         if (std::fabs(k.Metrics.GetLineHeight() - before) > 1) {
-          if (Owner->BlockFloats) k.AvailableWidth(true);
+          if (Owner->FindBlockFloats()) k.AvailableWidth(true);
           if (X - c->GetSpaceAfterWidth() - 0.5f > float(k.Available) && wraps && breakCand) {
             X -= c->Width;
             k.Metrics = saved;
@@ -507,10 +507,11 @@ bool TFlow::BreakLines() {
     if (how != kOwn) {
       // A line that does not fit beside floats may fit lower down (a folded
       // space at its end would hang).
-      if (how == kNoFit && (k.LeftFloat > 0 || k.RightFloat > 0) && Owner->BlockFloats) {
+      TBlockFloats* floats = Owner->FindBlockFloats();
+      if (how == kNoFit && (k.LeftFloat > 0 || k.RightFloat > 0) && floats) {
         float lw = 0, rw = 0;
-        const float y = Owner->BlockFloats->FindFloatPosition(Owner, lw, false, false, rw, k.Metrics.GetLineHeight(),
-                                                              Y, cur->GetTextWidth() + X);
+        const float y = floats->FindFloatPosition(Owner, lw, false, false, rw, k.Metrics.GetLineHeight(), Y,
+                                                  cur->GetTextWidth() + X);
         if (y > Y) {
           Y = y;
           k.AvailableWidth(true);

@@ -555,7 +555,7 @@ bool TFlow::PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* G, int32_t Availa
   // A box without a top margin still moves up to collapse with the empty
   // boxes above it.
   if (e->MarginTop >= 0) Y -= float(e->CollapseTopMargin(links, RoundCoordDouble(e->MarginTop)));
-  TBlockFloats* floats = Owner->BlockFloats.get();
+  TBlockFloats* floats = Owner->FindBlockFloats();
   TBaseElementStyle* s = e->GetStyle();
   float lw = 0, rw = 0;
   if (s && s->Clear && floats)

@@ -80,8 +80,8 @@ void TElement::BuildInlineSheet() {
     if (!attr.empty()) own->AddCSS(WString(u"*{").append(attr).append(u"}"), kInlineWeight);
     sheet = own.release();  // private: its ShareCount is 0
   }
-  RetireSheet(InlineSheet);
-  InlineSheet = sheet;
+  RetireSheet(GetInlineSheet());
+  SetInlineSheet(sheet);
   Flags |= NodeFlagMask(nfInlineSheetReady);
 }
 
@@ -114,8 +114,8 @@ void TElement::DropRetiredSheets() {
 }
 
 void TElement::FreeInlineStyleSheet() {
-  TCSSStyleSheet* old = InlineSheet;
-  InlineSheet = nullptr;
+  TCSSStyleSheet* old = GetInlineSheet();
+  SetInlineSheet(nullptr);
   TStyledHTMLNode::FreeInlineStyleSheet();
   RetireSheet(old);
 }
@@ -138,10 +138,17 @@ void TElement::StyleReplaced() {
 
 namespace {
 
+// Whether the node's rare record holds something its style depends on
+// (its floats and an emptied inline sheet pointer do not count).
+bool HasStyleParts(const TElement& E) {
+  const TElement::TStyledRare* rare = E.StyledRare();
+  return rare && (!rare->PresentationalStyle.empty() || !rare->Counters.empty() || rare->Before || rare->After);
+}
+
 // An element whose style may be one object with its siblings'.
 bool MayShareStyle(TElement& E) {
-  return &E.ClassType() == &TElement::ClassInfo() && E.Style && E.GetStyleCalculated() && !E.InlineSheet &&
-         !E.StyledRare() && !E.HasFlag(nfOwnLayer) && E.Document && !E.GetLayoutContext().Paged &&
+  return &E.ClassType() == &TElement::ClassInfo() && E.Style && E.GetStyleCalculated() && !E.GetInlineSheet() &&
+         !HasStyleParts(E) && !E.HasFlag(nfOwnLayer) && E.Document && !E.GetLayoutContext().Paged &&
          E.Style->IsShareable();
 }
 
@@ -333,7 +340,7 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   for (TCSSStyleSheet* sheet : {defaults, Sheet})
     if (sheet && sheet->Maps)
       sheet->CollectMatchingRules(this, weights, {}, *sheet->Maps, &AncestorFilter(), &customs);
-  if (InlineSheet && InlineSheet->Maps) InlineSheet->AddUniversalValues(weights, &customs);
+  if (TCSSStyleSheet* sheet = GetInlineSheet(); sheet && sheet->Maps) sheet->AddUniversalValues(weights, &customs);
   if (auto* own = dynamic_cast<TElementStyle*>(&style))
     own->SubstituteVariables(weights, &customs,
                              parent ? dynamic_cast<const TElementStyle*>(parent->GetStyle()) : nullptr);

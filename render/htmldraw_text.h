@@ -458,7 +458,9 @@ class TTextElement : public TElement {
 // while it held a template text and a whole canvas text style, 472 while it
 // carried the box fields that only elements use, 416 while its runs and
 // display text took a pointer more each, 400 while elements kept their z
-// ranges and longer line block lists).
-static_assert(sizeof(void*) != 8 || sizeof(TTextElement) <= 384, "text element grew");
+// ranges and longer line block lists, 384 while every node held a pointer
+// to floats and one to an inline sheet, 368 while its class list took 24
+// bytes).
+static_assert(sizeof(void*) != 8 || sizeof(TTextElement) <= 352, "text element grew");
 
 }  // namespace ht

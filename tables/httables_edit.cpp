@@ -108,7 +108,7 @@ void WriteRowSpan(TTableCell& Cell, int32_t Span, bool RemoveAtOne) {
   Cell.RowSpanAttr = Span;
 }
 
-bool HasInlineStyle(TElement& E) { return E.InlineSheet != nullptr || !E.GetStyleAttr().empty(); }
+bool HasInlineStyle(TElement& E) { return E.GetInlineSheet() != nullptr || !E.GetStyleAttr().empty(); }
 
 }  // namespace tableedit
 

@@ -36,7 +36,7 @@ void CopyInlineProperties(TElement* Source, TElement* Target, std::initializer_l
   // The source's inline declarations: its sheet when built, else its style
   // attribute read the same way.
   TCSSStyleSheet parsed;
-  TCSSStyleSheet* sheet = Source->InlineSheet;
+  TCSSStyleSheet* sheet = Source->GetInlineSheet();
   if (!sheet || sheet->Sections.empty()) {
     if (Source->GetStyleAttr().empty()) return;
     parsed.AddCSS(u"*{" + WString(Source->GetStyleAttr()) + u"}", 0);

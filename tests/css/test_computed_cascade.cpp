@@ -110,17 +110,17 @@ TEST_F(CSSComputedCascadeTest, InlineStyleEdits) {
   TStyledHTMLNode* a = ById(*doc, u"a");
   a->CreateStyle();
   a->AddInlineStyle("color:red", false, 0);
-  ASSERT_NE(a->InlineSheet, nullptr);
+  ASSERT_NE(a->GetInlineSheet(), nullptr);
   // The "*" blocks of one weight are folded into the first rule.
-  ASSERT_FALSE(a->InlineSheet->Sections.empty());
-  TCSSValue* color = a->InlineSheet->Sections[0]->FindValue("color");
+  ASSERT_FALSE(a->GetInlineSheet()->Sections.empty());
+  TCSSValue* color = a->GetInlineSheet()->Sections[0]->FindValue("color");
   ASSERT_TRUE(color);
   EXPECT_EQ(color->Tokens[0].Text, u"red");
   EXPECT_TRUE(a->HasFlag(nfInlineSheetReady));
   EXPECT_EQ(a->GetStyleAttr(), u"color:blue");  // not written back
 
   a->RemoveInlineStyle("color", true);
-  EXPECT_FALSE(a->InlineSheet->Sections[0]->FindValue("color"));
+  EXPECT_FALSE(a->GetInlineSheet()->Sections[0]->FindValue("color"));
   EXPECT_EQ(a->GetStyleAttr(), u"");
 
   // Two nodes sharing a cached sheet: the edited one takes a copy.
@@ -129,18 +129,18 @@ TEST_F(CSSComputedCascadeTest, InlineStyleEdits) {
   shared->AddCSS(u"*{margin:1px}", int32_t(0xFF000000u));
   shared->ShareCount = 1;
   TStyledHTMLNode* c = ById(*doc, u"c");
-  b->InlineSheet = shared.get();
-  c->InlineSheet = shared.get();
+  b->SetInlineSheet(shared.get());
+  c->SetInlineSheet(shared.get());
   c->AddInlineStyle("height:2px", false, 0);
-  EXPECT_NE(c->InlineSheet, shared.get());
+  EXPECT_NE(c->GetInlineSheet(), shared.get());
   EXPECT_EQ(shared->ShareCount, 0);
   EXPECT_TRUE(shared->Sections[0]->FindValue("margin"));
   EXPECT_FALSE(shared->Sections[0]->FindValue("height"));
-  EXPECT_TRUE(c->InlineSheet->Sections[0]->FindValue("width"));  // rebuilt from the attribute
-  b->InlineSheet = nullptr;  // the cache (here the test) owns the shared sheet
+  EXPECT_TRUE(c->GetInlineSheet()->Sections[0]->FindValue("width"));  // rebuilt from the attribute
+  b->SetInlineSheet(nullptr);  // the cache (here the test) owns the shared sheet
 
   a->RemoveInlineStyleDeep("width", false);
-  EXPECT_FALSE(c->InlineSheet->Sections[0]->FindValue("width"));
+  EXPECT_FALSE(c->GetInlineSheet()->Sections[0]->FindValue("width"));
 }
 
 }  // namespace

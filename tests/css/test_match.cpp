@@ -176,6 +176,17 @@ TEST_F(CSSMatchTest, ClassListFollowsTheAttribute) {
   EXPECT_TRUE(p->HasFlag(nfSeveralClasses));
   EXPECT_TRUE(p->HasClass(u"a"));
   EXPECT_EQ(DescribeIds(doc->QuerySelectorAll(".b.a")), "a");
+  // A long list grows past its first room with every name kept in order,
+  // names longer than a record holds inside included; an empty attribute
+  // leaves none.
+  p->SetClassAttr(u"c1 c2 a-class-name-of-some-length c4 c5 c6");
+  std::vector<std::u16string> names;
+  for (const TCSSClassRec& c : p->Classes) names.emplace_back(c.Name.View());
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"c1", u"c2", u"a-class-name-of-some-length", u"c4", u"c5", u"c6"}));
+  EXPECT_EQ(DescribeIds(doc->QuerySelectorAll(".c6.a-class-name-of-some-length")), "a");
+  p->SetClassAttr(u"");
+  EXPECT_TRUE(p->Classes.empty());
+  EXPECT_EQ(DescribeIds(doc->QuerySelectorAll(".c1")), "");
 }
 
 // Deeply nested elements against long descendant chains: the answers are

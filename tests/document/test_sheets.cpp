@@ -285,9 +285,9 @@ TEST_F(DocumentSheets, CachedStyleTextsAreReleasedWhenUnused) {
   b->Parse(page);
   EXPECT_EQ(attrs.Count(), attrsBefore + 1);
   EXPECT_EQ(texts.Count(), textsBefore + 1);
-  TCSSStyleSheet* shared = ById(*a, u"p")->InlineSheet;
+  TCSSStyleSheet* shared = ById(*a, u"p")->GetInlineSheet();
   ASSERT_NE(shared, nullptr);
-  EXPECT_EQ(ById(*b, u"q")->InlineSheet, shared);
+  EXPECT_EQ(ById(*b, u"q")->GetInlineSheet(), shared);
   EXPECT_EQ(shared->ShareCount, 4);
   EXPECT_EQ(ById(*a, u"p")->Style->GetColor(), 0xFF010203u);
 
@@ -302,7 +302,7 @@ TEST_F(DocumentSheets, CachedStyleTextsAreReleasedWhenUnused) {
   EXPECT_EQ(shared->ShareCount, 3);
   a->UpdateStyles();
   EXPECT_EQ(shared->ShareCount, 2);
-  EXPECT_EQ(ById(*a, u"q")->InlineSheet->ShareCount, 0);
+  EXPECT_EQ(ById(*a, u"q")->GetInlineSheet()->ShareCount, 0);
 
   a.reset();
   EXPECT_EQ(attrs.Count(), attrsBefore + 1);
@@ -317,7 +317,7 @@ TEST_F(DocumentSheets, CachedStyleTextsAreReleasedWhenUnused) {
   c->Parse(page);
   EXPECT_EQ(attrs.Count(), attrsBefore);
   EXPECT_EQ(texts.Count(), textsBefore);
-  EXPECT_EQ(ById(*c, u"p")->InlineSheet->ShareCount, 0);
+  EXPECT_EQ(ById(*c, u"p")->GetInlineSheet()->ShareCount, 0);
 }
 
 // A cache files each sheet under the text its parse keeps, not under the

@@ -439,9 +439,9 @@ TEST_F(LineBreakTest, VerticalRightToLeftPutsTheFirstLineRightmost) {
 TEST_F(LineBreakTest, FloatsBesideLinesIndentThem) {
   Parse(WString(u"<p>") + kWords + u"</p>");
   Owner->ContentWidth = 150;
-  Owner->BlockFloats = std::make_unique<TBlockFloats>(Owner);
-  Owner->BlockFloats->Left->InsertBand(nullptr, 50, 30, 0);   // 50 px wide, 30 px tall
-  Owner->BlockFloats->Right->InsertBand(nullptr, 20, 15, 0);  // 20 px wide, 15 px tall
+  TBlockFloats* floats = Owner->GetBlockFloats();
+  floats->Left->InsertBand(nullptr, 50, 30, 0);   // 50 px wide, 30 px tall
+  floats->Right->InsertBand(nullptr, 20, 15, 0);  // 20 px wide, 15 px tall
   Layout();
   Flow().StartBlock = Flow().FirstBlock;
   Flow().BreakLines();

@@ -45,9 +45,9 @@ class WordJoinTest : public TextLayoutTest {
     ASSERT_NE(Parse(Body), nullptr);
     Owner->ContentWidth = Width;
     if (Band.Height > 0) {
-      Owner->BlockFloats = std::make_unique<TBlockFloats>(Owner);
-      if (Band.Left > 0) Owner->BlockFloats->Left->InsertBand(nullptr, Band.Left, Band.Height, 0);
-      if (Band.Right > 0) Owner->BlockFloats->Right->InsertBand(nullptr, Band.Right, Band.Height, 0);
+      TBlockFloats* floats = Owner->GetBlockFloats();
+      if (Band.Left > 0) floats->Left->InsertBand(nullptr, Band.Left, Band.Height, 0);
+      if (Band.Right > 0) floats->Right->InsertBand(nullptr, Band.Right, Band.Height, 0);
     }
     Layout();
     Break();
