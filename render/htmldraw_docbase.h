@@ -152,6 +152,22 @@ class THtDocumentBase {
   // The document frees its tree: elements no longer report their end.
   bool Destroying = false;
 
+  // The blocks of a long flow that may paint away from their line, as a
+  // narrowed repaint of the view last found them: the caret's blink and
+  // small scrolls repaint a few lines of a long flow, and walking the
+  // flow's whole chain for each would cost more than the paint. An entry
+  // holds while the paint pass (styles), the tree and its texts, and every
+  // flow's chain are what they were.
+  struct TFarBlocks {
+    const TFlow* Flow = nullptr;
+    uint32_t PaintPass = 0;
+    uint32_t TextGeneration = 0;
+    uint64_t ChainChanges = 0;
+    std::vector<THtLineBlock*> Blocks;
+  };
+  TFarBlocks FarBlocks[2];
+  uint32_t NextFarBlocks = 0;
+
   // Text offsets: TextGeneration changes with every change of the tree or
   // of a text's length; the index of element text offsets follows it.
   uint32_t TextGeneration = 0;

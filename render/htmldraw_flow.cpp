@@ -36,6 +36,7 @@ bool DeclaredWidth(TBaseElementStyle* S, float& Width) {
 TFlow::TFlow(TElement* AOwner) : Lines(1), Owner(AOwner) {}
 
 TFlow::~TFlow() {
+  NoteLineChainChange();
   for (THtLineBlock* b = FirstBlock; b;) {
     THtLineBlock* next = b->Next;
     b->Next = b->Previous = nullptr;
@@ -96,6 +97,7 @@ void TFlow::Reset() {
   FloatWidth = 0;
   // The old chain's links go with it: a block not appended again must not
   // keep pointing at blocks that may be relinked elsewhere or freed.
+  NoteLineChainChange();
   for (THtLineBlock* b = FirstBlock; b;) {
     THtLineBlock* next = b->Next;
     b->Next = b->Previous = nullptr;
@@ -139,6 +141,7 @@ THtLineBlock* TFlow::LastContentBlock() const {
 }
 
 void TFlow::Link(THtLineBlock* Block) {
+  NoteLineChainChange();
   // A block still in a chain (of an earlier pass, or of the flow its
   // element was laid out in before a move) leaves it first.
   if (Block->Flow) Block->Flow->Remove(Block);
@@ -175,6 +178,7 @@ void TFlow::Remove(THtLineBlock* Block) {
 
 void TFlow::LinkAfter(THtLineBlock* Block, THtLineBlock* After) {
   if (Block == After) return;
+  NoteLineChainChange();
   if (Block->Flow) Block->Flow->Remove(Block);
   THtLineBlock* next = After->Next;
   Block->Flow = this;

@@ -3,6 +3,7 @@
 #include "render/htmldraw_lineblock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -82,6 +83,13 @@ void LinePlaces(const THtLineBlock& B, std::vector<TLinePlace>& Places) {
 
 // ---- Record and links ---------------------------------------------------------
 
+namespace {
+std::atomic<uint64_t> gLineChainChanges{0};
+}  // namespace
+
+uint64_t LineChainChanges() { return gLineChainChanges.load(std::memory_order_relaxed); }
+void NoteLineChainChange() { gLineChainChanges.fetch_add(1, std::memory_order_relaxed); }
+
 THtLineBlock::~THtLineBlock() { Detach(); }
 
 void THtLineBlock::Detach() {
@@ -103,6 +111,7 @@ void THtLineBlock::InitFlags() {
 }
 
 void THtLineBlock::Unlink() {
+  NoteLineChainChange();
   if (Previous && Previous->Next == this) Previous->Next = Next;
   if (Next && Next->Previous == this) Next->Previous = Previous;
   Previous = Next = nullptr;

@@ -58,6 +58,13 @@ constexpr uint32_t lbWordMask = lbText | lbLineBreak | lbSkipped | lbCollapsible
 
 struct THtWordRange;
 
+// Counts, over all documents and threads, every change of a flow's chain of
+// blocks (a block linked, unlinked or moved, a chain dropped or built
+// afresh): a list of some blocks of a chain, made while the count stays
+// the same, still holds blocks that are in that chain, in its order.
+uint64_t LineChainChanges();
+void NoteLineChainChange();
+
 // One piece of an element on one line. Start (1-based) and Len (characters)
 // come from the text run; Len is 0 for blocks without text. X, Y, Width and
 // Height are physical; the Get/Set accessors are logical and swap the axes

@@ -7,7 +7,9 @@
 // layer sorts its blocks into one list per level first, and a block whose
 // subtree holds nothing at a level is not entered at that level.
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "canvas/htcanvas_contract.h"
 #include "css/htmlcss_decoration.h"
@@ -27,6 +29,31 @@ using enum TElementPosition;
 using enum TElementOverflow;
 
 bool Clips(TElementOverflow Value) { return Value != eoVisible; }
+
+// The far blocks of Flow for a narrowed repaint of the view, into Far:
+// found again in the document's record while nothing they depend on
+// changed, else by a walk over the chain (which also marks its elements
+// painted). Pass 0 (a paint outside the view's passes) always walks.
+void ViewFarBlocks(THtDocumentBase* Doc, TFlow& Flow, uint32_t Pass, std::vector<THtLineBlock*>& Far) {
+  if (!Doc || Pass == 0) {
+    CollectFarBlocks(Flow, Far, true);
+    return;
+  }
+  const uint64_t changes = LineChainChanges();
+  for (const THtDocumentBase::TFarBlocks& kept : Doc->FarBlocks)
+    if (kept.Flow == &Flow && kept.PaintPass == Pass && kept.TextGeneration == Doc->TextGeneration &&
+        kept.ChainChanges == changes) {
+      Far = kept.Blocks;
+      return;
+    }
+  CollectFarBlocks(Flow, Far, true);
+  THtDocumentBase::TFarBlocks& kept = Doc->FarBlocks[Doc->NextFarBlocks++ % std::size(Doc->FarBlocks)];
+  kept.Flow = &Flow;
+  kept.PaintPass = Pass;
+  kept.TextGeneration = Doc->TextGeneration;
+  kept.ChainChanges = changes;
+  kept.Blocks = Far;
+}
 
 bool Declares(TBaseElementStyle& S, uint8_t Id) { return S.Present.test(Id); }
 
@@ -388,7 +415,7 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
     if (narrowed && P.PagedWalk) {
       far = &P.PagedWalk->FarBlocks(*flow);
     } else if (narrowed) {
-      CollectFarBlocks(*flow, viewFar, true);
+      ViewFarBlocks(Document, *flow, P.Pass, viewFar);
       far = &viewFar;
     }
   }

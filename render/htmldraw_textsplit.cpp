@@ -31,6 +31,7 @@ THtLineBlock* TTextElement::AddTailBlock(THtLineBlock* C, int32_t At, float Head
   nb->X = C->X + Head;
   nb->Y = C->Y;
   THtLineBlock* after = C->Next;
+  NoteLineChainChange();
   C->SetNext(nb);
   nb->SetNext(after);
   nb->Flow = C->Flow;

@@ -207,3 +207,42 @@ TEST_F(DocumentPaint, ResizeLabelShowsTheSizeBeingSet) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// A small repaint of a long flow finds the blocks that paint away from
+// their line without walking the whole chain again while nothing changed,
+// and finds them afresh after a restyle or a change of the tree.
+TEST_F(DocumentPaint, SmallRepaintsOfALongFlowFindItsFarBlocks) {
+  std::u16string body = u"<p>0</p><p>1</p><div id=far style='position:relative;top:1500px;height:10px;background:#00f'></div>";
+  for (int i = 0; i < 200; ++i) body += u"<p>" + Utf8ToWide(std::to_string(i)) + u"</p>";
+  Load(body, u"body{margin:0} p{margin:0;height:20px}");
+  Doc->Transparent = true;
+  const auto blue = [&] {
+    for (const std::string& r : Only("fillrect"))
+      if (r.ends_with("FF0000FF")) return true;
+    return false;
+  };
+  PaintView();
+  Records();
+  // The band of the view 1,450 to 1,750 px down the page: far below the
+  // box's own line, where it paints.
+  for (int pass = 0; pass < 2; ++pass) {
+    PaintView({0, 50, 800, 350}, -1400);
+    EXPECT_TRUE(blue()) << "pass " << pass;
+  }
+  TElement* far = doctest::ById(*Doc, u"far");
+  far->SetStyleAttr(u"height:10px;background:#00f");
+  PaintView({0, 50, 800, 350}, -1400);
+  EXPECT_FALSE(blue()) << "back on its own line";
+  far->SetStyleAttr(u"position:relative;top:1500px;height:10px;background:#00f");
+  PaintView({0, 50, 800, 350}, -1400);
+  EXPECT_TRUE(blue()) << "moved down again";
+  far->GetParentElement()->RemoveChild(far);
+  PaintView({0, 50, 800, 350}, -1400);
+  EXPECT_FALSE(blue()) << "gone";
+}
+
+}  // namespace
+}  // namespace ht
