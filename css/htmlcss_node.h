@@ -104,6 +104,7 @@ class TStyledHTMLNode : public THtmlNode {
     return styledRare_ ? styledRare_->Counters : NoStyledRare().Counters;
   }
   TStyledHTMLNode* BeforeNode() const { return styledRare_ ? styledRare_->Before.get() : nullptr; }
+  TStyledHTMLNode* AfterNode() const { return styledRare_ ? styledRare_->After.get() : nullptr; }
   // The floats beside the lines; null while the node has none
   // (GetBlockFloats makes them).
   TBlockFloats* FindBlockFloats() const { return styledRare_ ? styledRare_->BlockFloats.get() : nullptr; }
@@ -113,7 +114,6 @@ class TStyledHTMLNode : public THtmlNode {
   void SetInlineSheet(TCSSStyleSheet* Sheet) {
     if (Sheet || styledRare_) EnsureStyledRare().InlineSheet = Sheet;
   }
-  TStyledHTMLNode* AfterNode() const { return styledRare_ ? styledRare_->After.get() : nullptr; }
 
   // ---- Virtual operations (geometry and defaults) -------------------------
   // The rectangle vw and vh refer to; BoxRect here.
