@@ -79,10 +79,11 @@ TEST_F(PasteMemory, PeakIsWhatTheDocumentKeepsAndGrowsInProportion) {
   // end between paragraphs (about 4,960 bytes while they did), alike
   // paragraphs keep one style object, its text nodes no box fields and its
   // runs 8 bytes a word (3,470 while each paragraph had its own style object
-  // and its text nodes carried those fields and 12-byte runs), and flows
-  // keep what they read from a style with the style object (about 2,470
-  // bytes now).
-  EXPECT_LT(double(largePeak) / 4000, 2650.0) << "peak " << largePeak << " for 4000 paragraphs";
+  // and its text nodes carried those fields and 12-byte runs), flows
+  // keep what they read from a style with the style object (2,470), and
+  // nodes keep their floats and inline sheet in the rare record and their
+  // classes behind one pointer (about 2,350 bytes now).
+  EXPECT_LT(double(largePeak) / 4000, 2500.0) << "peak " << largePeak << " for 4000 paragraphs";
   // Four times the paragraphs, at most about four times the bytes.
   EXPECT_LT(double(largePeak), 4.4 * double(smallPeak)) << "peaks " << smallPeak << " and " << largePeak;
 }
