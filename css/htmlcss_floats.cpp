@@ -387,8 +387,9 @@ void TBlockFloats::AddBand(TStyledHTMLNode* Element, float RightWidth, float Lef
 
 void TBlockFloats::InheritFrom() {
   TStyledHTMLNode* block = PassUpTarget(Owner);
-  if (!block || !block->FindBlockFloats()) return;
-  const TBlockFloats& outer = *block->FindBlockFloats();
+  const TBlockFloats* found = block ? block->FindBlockFloats() : nullptr;
+  if (!found) return;
+  const TBlockFloats& outer = *found;
   Left->CopyTranslated(*outer.Left, Owner->BoxRect.Top + Owner->GetContentOffsetTop(),
                        Owner->BoxRect.Left + Owner->GetContentOffsetLeft());
   TRectF content;

@@ -9,9 +9,7 @@ HT_DEFINE_NODE_CLASS(TStyledHTMLNode, THtmlNode)
 TStyledHTMLNode::TStyledHTMLNode() { FamilyBits |= kFamilyStyled; }
 
 TStyledHTMLNode::~TStyledHTMLNode() {
-  // A shared inline sheet belongs to the cache that shares it.
-  if (TCSSStyleSheet* sheet = GetInlineSheet(); sheet && sheet->ShareCount == 0) std::default_delete<TCSSStyleSheet>()(sheet);
-  SetInlineSheet(nullptr);
+  TStyledHTMLNode::FreeInlineStyleSheet();
   ReleaseStyle();
   FamilyBits &= uint8_t(~kFamilyStyled);
 }
@@ -92,7 +90,9 @@ void TStyledHTMLNode::ResetStyle() {
 void TStyledHTMLNode::EvaluateContent(const WString& Text, WString& Result) { Result = Text; }
 
 void TStyledHTMLNode::FreeInlineStyleSheet() {
-  if (TCSSStyleSheet* sheet = GetInlineSheet(); sheet && sheet->ShareCount == 0) std::default_delete<TCSSStyleSheet>()(sheet);
+  // A shared inline sheet belongs to the cache that shares it.
+  if (TCSSStyleSheet* sheet = GetInlineSheet(); sheet && sheet->ShareCount == 0)
+    std::default_delete<TCSSStyleSheet>()(sheet);
   SetInlineSheet(nullptr);
   Flags &= ~NodeFlagMask(nfInlineSheetReady);
 }

@@ -215,7 +215,8 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
     UpdateContentSize();
     if (SetUpFloats) {
       if (TBlockFloats* floats = FindBlockFloats()) floats->Reset();
-      if (!IsFormattingContextRoot() && ContainingBlock && ContainingBlock != this && ContainingBlock->FindBlockFloats())
+      if (!IsFormattingContextRoot() && ContainingBlock && ContainingBlock != this &&
+          ContainingBlock->FindBlockFloats())
         GetBlockFloats()->InheritFrom();
     }
     if (IsReplaced()) {

@@ -215,7 +215,8 @@ namespace {
 // their line without walking the whole chain again while nothing changed,
 // and finds them afresh after a restyle or a change of the tree.
 TEST_F(DocumentPaint, SmallRepaintsOfALongFlowFindItsFarBlocks) {
-  std::u16string body = u"<p>0</p><p>1</p><div id=far style='position:relative;top:1500px;height:10px;background:#00f'></div>";
+  std::u16string body =
+      u"<p>0</p><p>1</p><div id=far style='position:relative;top:1500px;height:10px;background:#00f'></div>";
   for (int i = 0; i < 200; ++i) body += u"<p>" + Utf8ToWide(std::to_string(i)) + u"</p>";
   Load(body, u"body{margin:0} p{margin:0;height:20px}");
   Doc->Transparent = true;
