@@ -289,6 +289,11 @@ void LeaveCurrent(pool_internal::TThreadPool& Pool, TThreadChunks& Own) {
 struct TShared {
   std::mutex Lock;
   TChunk* Chunks = nullptr;
+  // The chunks made so far, and the room of the last slab not yet handed
+  // out as chunks (see NewChunk).
+  size_t ChunkCount = 0;
+  char* SlabNext = nullptr;
+  char* SlabEnd = nullptr;
   TFreeList Orphans[kClasses];
   TChunk* OrphanChunks = nullptr;  // linked through NextOwned
   TChunk* LastOrphanChunk = nullptr;
@@ -507,10 +512,32 @@ void Sweep(pool_internal::TThreadPool& Pool) {
   ReserveEmpty(own);
 }
 
-// A new chunk, under the lock. Taken through the aligned operator new, so
-// that programs counting allocations see it.
+// The most chunks one slab holds (2 MB).
+constexpr size_t kMaxSlabChunks = 32;
+
+// A new chunk, under the lock. Chunks are cut from slabs of several, taken
+// through the aligned operator new, so that programs counting allocations
+// see them. A chunk taken alone costs the C library's heap the room it
+// skips to reach the alignment, nearly a chunk's size in front of every
+// chunk, in holes that later requests rarely fill (18 MB after a paste of
+// 100,000 paragraphs); a slab skips it once. Slabs grow with the chunks
+// the process holds, so that a small program takes little it does not
+// carve. Under AddressSanitizer every chunk is an allocation of its own.
 [[gnu::cold, gnu::noinline]] TChunk* NewChunk(TShared& S) {
-  TChunk* c = new (::operator new(kChunkSize, std::align_val_t(kChunkSize))) TChunk;
+#ifndef HT_POOL_ASAN
+  if (S.SlabNext == S.SlabEnd) {
+    size_t n = S.ChunkCount / 8;
+    n = n < 1 ? 1 : n > kMaxSlabChunks ? kMaxSlabChunks : n;
+    S.SlabNext = static_cast<char*>(::operator new(n * kChunkSize, std::align_val_t(kChunkSize)));
+    S.SlabEnd = S.SlabNext + n * kChunkSize;
+  }
+  void* room = S.SlabNext;
+  S.SlabNext += kChunkSize;
+#else
+  void* room = ::operator new(kChunkSize, std::align_val_t(kChunkSize));
+#endif
+  ++S.ChunkCount;
+  TChunk* c = new (room) TChunk;
   c->NextInProcess = S.Chunks;
   S.Chunks = c;
   return c;
