@@ -17,16 +17,24 @@ TStyledHTMLNode::~TStyledHTMLNode() {
 void TStyledHTMLNode::ReleaseStyle() {
   TBaseElementStyle* s = Style.get();
   if (s && s->SharedUsers && s->Element == this) {
-    // The users share their parent (they were siblings when they shared,
-    // each after the one it shared with): the next one among the following
+    // The users are siblings, or cousins whose parents share one style
+    // (see TElement::ShareStyleWith): the next user among the following
     // siblings takes over, else the first in the parent's list (this node
-    // was taken out of it).
-    TStyledHTMLNode* next = nullptr;
-    for (THtNode* n = NextSibling; n && !next; n = n->NextSibling)
-      if (TStyledHTMLNode* c = From(n); c && c->Style.get() == s) next = c;
-    if (!next && Parent && Parent->Nodes)
-      for (int32_t i = 0, n = Parent->Nodes->GetCount(); i < n && !next; ++i)
-        if (TStyledHTMLNode* c = From(Parent->GetChildNodes(i)); c && c != this && c->Style.get() == s) next = c;
+    // was taken out of it), else the first found among the children of the
+    // parent's siblings, those after the parent first.
+    const auto userIn = [s, this](THtNode* First) -> TStyledHTMLNode* {
+      for (THtNode* n = First; n; n = n->NextSibling)
+        if (TStyledHTMLNode* c = From(n); c && c != this && c->Style.get() == s) return c;
+      return nullptr;
+    };
+    const auto firstChild = [](THtNode* N) { return N->Nodes && N->Nodes->GetCount() ? N->GetChildNodes(0) : nullptr; };
+    TStyledHTMLNode* next = userIn(NextSibling);
+    if (!next && Parent) next = userIn(firstChild(Parent));
+    if (THtNode* grand = Parent ? Parent->Parent : nullptr; !next && grand) {
+      for (THtNode* n = Parent->NextSibling; n && !next; n = n->NextSibling) next = userIn(firstChild(n));
+      for (THtNode* n = firstChild(grand); n && !next; n = n->NextSibling)
+        if (n != Parent) next = userIn(firstChild(n));
+    }
     s->Element = next;
   }
   Style.reset();

@@ -618,7 +618,7 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
     std::lock_guard lock(D.StyleLock);
     THtFlagScope restyling(D.Restyling);
     THtFlagScope skipping(D.SkipCleanSubtrees);
-    for (TElement* c : run) c->CalculateStyle(D.StyleSheet.get());
+    Parent->CalculateRunStyles(run, prev, D.StyleSheet.get());
   }
   // New blocks come to their display here: their layout below is made
   // anew anyway.

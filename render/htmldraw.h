@@ -237,6 +237,11 @@ class TElement : public TStyledHTMLNode {
   // element class and tag, without inline or presentational declarations
   // or generated boxes, and their computed values came out the same.
   bool ShareStyleWith(TElement& Previous);
+  // Restyles Run, children of this element in order, outside the walk over
+  // all its children (an edit's new blocks): alike elements among them and
+  // Before (the element child just before them, or null), and alike
+  // elements among their children, keep one style object as in that walk.
+  void CalculateRunStyles(const std::vector<TElement*>& Run, TElement* Before, TCSSStyleSheet* Sheet);
   // The text children follow a replaced style object.
   void StyleReplaced() override;
   void AddZLevel(int32_t Z);

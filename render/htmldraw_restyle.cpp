@@ -145,17 +145,65 @@ bool HasStyleParts(const TElement& E) {
   return rare && (!rare->PresentationalStyle.empty() || !rare->Counters.empty() || rare->Before || rare->After);
 }
 
-// An element whose style may be one object with its siblings'.
+// An element whose style may be one object with its siblings' or cousins'.
 bool MayShareStyle(TElement& E) {
   return &E.ClassType() == &TElement::ClassInfo() && E.Style && E.GetStyleCalculated() && !E.GetInlineSheet() &&
          !HasStyleParts(E) && !E.HasFlag(nfOwnLayer) && E.Document && !E.GetLayoutContext().Paged &&
          E.Style->IsShareable();
 }
 
+// Whether two elements have alike ancestors: one parent, or sibling
+// parents whose computed values are the same (the parent styled last
+// shares its style with the other only after its children are styled, and
+// the offers hold only elements styled in the walk over the parents, whose
+// parents' values are current).
+// What a style reads through its element's ancestors (inherited values,
+// the text shadow above it) then comes out the same whichever of them the
+// style names; a parent whose values change restyles its children, which
+// then leave the shared style.
+bool AlikeAncestors(const TElement& A, const TElement& B) {
+  if (A.Parent == B.Parent) return true;
+  const TElement* a = A.GetParentElement();
+  const TElement* b = B.GetParentElement();
+  if (!a || !b || !a->Parent || a->Parent != b->Parent || !a->Style || !b->Style) return false;
+  return a->Style.get() == b->Style.get() || a->Style->HoldsSameValuesAs(*b->Style);
+}
+
+// A few elements styled last among the grandchildren of the element whose
+// children this thread is styling, each of another style: each is offered
+// to its later cousins, so that alike elements in alike parents (the bold
+// runs of a page of paragraphs) keep one style object as siblings do.
+// Only elements styled during that parent's walk are held, and a restyle
+// frees none of them.
+struct TCousinOffers {
+  const TElement* Grandparent = nullptr;
+  TElement* Last[4] = {};
+  uint32_t Replace = 0;  // the entry a style not held yet takes
+
+  void Offer(TElement& E, bool Shared) {
+    if (!MayShareStyle(E)) return;
+    for (TElement*& last : Last) {
+      if (!last || last->TagHash != E.TagHash) continue;
+      if (last->Style.get() == E.Style.get() || (!Shared && E.ShareStyleWith(*last))) {
+        last = &E;
+        return;
+      }
+    }
+    Last[Replace++ % std::size(Last)] = &E;
+  }
+};
+thread_local TCousinOffers* tCousinOffers = nullptr;
+
+// Puts the offers of the walk that was running back when a walk ends.
+struct TOffersScope {
+  TCousinOffers* Saved;
+  ~TOffersScope() { tCousinOffers = Saved; }
+};
+
 }  // namespace
 
 bool TElement::ShareStyleWith(TElement& Previous) {
-  if (Style.get() == Previous.Style.get() || Tag != Previous.Tag || Parent != Previous.Parent) return false;
+  if (Style.get() == Previous.Style.get() || Tag != Previous.Tag || !AlikeAncestors(*this, Previous)) return false;
   if (!MayShareStyle(*this) || !MayShareStyle(Previous) || !Style->HoldsSameValuesAs(*Previous.Style)) return false;
   ReleaseStyle();
   Style.Share(*Previous.Style);
@@ -184,6 +232,12 @@ bool TElement::CalculateChildStyles(TCSSStyleSheet* Sheet) {
   // Siblings whose computed values come out the same keep one style object
   // (see ShareStyleWith): the element styled before each child is offered.
   TElement* previous = nullptr;
+  // Alike elements among the cousins of the children: the offers of this
+  // element's parent, while it styles its grandchildren; and this element's
+  // own offers for its grandchildren.
+  TCousinOffers* const cousins = tCousinOffers && Parent && tCousinOffers->Grandparent == Parent ? tCousinOffers : nullptr;
+  TCousinOffers offers{this};
+  const TOffersScope scope{std::exchange(tCousinOffers, &offers)};
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {
     TElement* child = GetChildElement(i);
     if (!child) continue;
@@ -221,13 +275,26 @@ bool TElement::CalculateChildStyles(TCSSStyleSheet* Sheet) {
     }
     result = child->CalculateStyle(Sheet) || result;
     if (!child->IsTextNode()) {
-      if (previous) child->ShareStyleWith(*previous);
+      const bool shared = previous && child->ShareStyleWith(*previous);
+      if (cousins) cousins->Offer(*child, shared);
       previous = child;
     }
     if (child->HasFlag(nfDescendantRestyle) || child->RestyleEveryPass()) Flags |= NodeFlagMask(nfDescendantRestyle);
   }
   if (skipped && Document) Document->Invalidate(TInvalidateKind::ikPartialRestyle);
   return result;
+}
+
+void TElement::CalculateRunStyles(const std::vector<TElement*>& Run, TElement* Before, TCSSStyleSheet* Sheet) {
+  TCousinOffers offers{this};
+  const TOffersScope scope{std::exchange(tCousinOffers, &offers)};
+  TElement* previous = Before;
+  for (TElement* child : Run) {
+    child->CalculateStyle(Sheet);
+    if (child->IsTextNode() || child->Parent != this) continue;
+    if (previous) child->ShareStyleWith(*previous);
+    previous = child;
+  }
 }
 
 bool TElement::CalculateStyle(TCSSStyleSheet* Sheet) {

@@ -1,7 +1,9 @@
 // Sibling elements whose computed values come out the same keep one style
-// object; an element whose state or declarations change gets its own, and
-// the others keep reading what they read before (their inherited values
-// walk up through the style's element, which must stay one of theirs).
+// object, and so do cousins whose parents' values are alike (the bold runs
+// of a page of paragraphs); an element whose state or declarations change
+// gets its own, and the others keep reading what they read before (their
+// inherited values walk up through the style's element, which must stay
+// one of theirs).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -102,6 +104,105 @@ TEST_F(SharedStyleTest, RemovingTheStylesElementKeepsTheOthersReading) {
   for (int i = 1; i < 3; ++i) EXPECT_EQ(Colour(i), kGreen) << "paragraph " << i;
   Doc->UpdateStyles();
   ExpectConsistent();
+}
+
+// Paragraphs with a bold run each under a green body; class x is red, and
+// a paragraph of class s casts a text shadow.
+class CousinStyleTest : public EditorTest {
+ protected:
+  void LoadRuns(const std::string& Body) {
+    Load("<style>body{color:green} .x{color:red} .s{text-shadow:1px 1px blue} b:hover{color:blue}</style>" + Body);
+  }
+  // Paragraph I (the sheet stands before them).
+  TElement* P(int I) {
+    for (int i = 0, n = Doc->Body->GetCount(); i < n; ++i)
+      if (TElement* c = Doc->Body->GetChildElement(i); c && c->Tag == u"p" && I-- == 0) return c;
+    return nullptr;
+  }
+  int Paragraphs() {
+    int n = 0;
+    while (P(n)) ++n;
+    return n;
+  }
+  // The bold element of paragraph I.
+  TElement* B(int I) {
+    for (int i = 0, n = P(I)->GetCount(); i < n; ++i)
+      if (TElement* c = P(I)->GetChildElement(i); c && c->Tag == u"b") return c;
+    return nullptr;
+  }
+  uint32_t Colour(int I) { return B(I)->GetChildElement(0)->GetStyle()->GetColor(); }
+  // A shared style names one of its users, whose parent is a paragraph
+  // of the body.
+  void ExpectOwnerIsAUser(TBaseElementStyle* S) {
+    ASSERT_NE(S->Element, nullptr);
+    EXPECT_EQ(static_cast<TElement*>(S->Element)->Style.get(), S);
+    ASSERT_NE(S->Element->Parent, nullptr);
+    EXPECT_EQ(S->Element->Parent->Parent, Doc->Body);
+  }
+};
+
+TEST_F(CousinStyleTest, AlikeElementsOfAlikeParentsShareOneStyle) {
+  // (The first and last paragraphs differ in their structural state.)
+  LoadRuns("<p>first</p><p>a <b>one</b> z</p><p>b</p><p>c <b>two</b></p><p class=x>d <b>three</b></p>"
+           "<p>e <b>four</b></p><p class=s>f <b>five</b></p><p>last</p>");
+  for (int i = 1; i < 3; ++i) ASSERT_EQ(P(i)->Style.get(), P(i + 1)->Style.get()) << "paragraph " << i;
+  TBaseElementStyle* shared = B(1)->Style.get();
+  // The runs of the plain paragraphs, however far apart.
+  EXPECT_EQ(B(3)->Style.get(), shared);
+  EXPECT_EQ(B(5)->Style.get(), shared);
+  // Not those whose paragraph differs: its colour or its shadow.
+  EXPECT_NE(B(4)->Style.get(), shared);
+  EXPECT_EQ(Colour(4), 0xFFFF0000u);
+  EXPECT_NE(B(6)->Style.get(), shared);
+  ExpectOwnerIsAUser(shared);
+
+  // A paragraph that changes takes its run out of the shared style.
+  P(3)->AddClass(u"x");
+  Doc->UpdateStyles();
+  EXPECT_EQ(Colour(3), 0xFFFF0000u);
+  EXPECT_EQ(Colour(5), 0xFF008000u);
+  EXPECT_NE(B(3)->Style.get(), B(5)->Style.get());
+  ExpectOwnerIsAUser(shared);
+  // And so does a run whose own state changes.
+  B(5)->GetChildElement(0)->DoMouseEnter();
+  Doc->UpdateStyles();
+  EXPECT_EQ(Colour(5), 0xFF0000FFu);
+  EXPECT_EQ(Colour(1), 0xFF008000u);
+  EXPECT_NE(B(5)->Style.get(), B(1)->Style.get());
+}
+
+TEST_F(CousinStyleTest, BlocksAnUndoBringsBackShareWithTheirSiblings) {
+  LoadRuns("<p>first</p><p>a <b>one</b></p><p>b</p><p>c <b>two</b> <b>three</b></p><p>last</p>");
+  ASSERT_EQ(P(2)->Style.get(), P(1)->Style.get());
+  Editor.SetCaret(P(2)->GetChildElement(0), 1, true, false);
+  Editor.SetHeading(2);
+  ASSERT_NE(Body().find("<h2>b</h2>"), std::string::npos) << Body();
+  // The restored paragraph is restyled on its own, and shares again.
+  Editor.Undo();
+  ASSERT_NE(Body().find("<p>b</p>"), std::string::npos) << Body();
+  EXPECT_EQ(P(2)->Style.get(), P(1)->Style.get());
+  EXPECT_EQ(P(3)->Style.get(), P(1)->Style.get());
+  ExpectOwnerIsAUser(B(1)->Style.get());
+}
+
+TEST_F(CousinStyleTest, RemovingTheOwnersParagraphHandsTheStyleToACousin) {
+  LoadRuns("<p>first</p><p>a <b>one</b></p><p>b</p><p>c <b>two</b></p><p>d</p><p>e <b>three</b></p><p>last</p>");
+  TBaseElementStyle* shared = B(3)->Style.get();
+  ASSERT_EQ(B(1)->Style.get(), shared);
+  ASSERT_EQ(B(5)->Style.get(), shared);
+  // Take out each paragraph whose run the style names, with no restyle
+  // after: the runs left still read the body's colour through it.
+  for (int left = 2; left > 0; --left) {
+    auto* owner = static_cast<TElement*>(shared->Element);
+    ASSERT_NE(owner, nullptr);
+    Doc->Body->RemoveChild(owner->Parent);
+    ExpectOwnerIsAUser(shared);
+    for (int i = 0, n = Paragraphs(); i < n; ++i)
+      if (B(i)) EXPECT_EQ(Colour(i), 0xFF008000u) << "paragraph " << i;
+  }
+  Doc->UpdateStyles();
+  for (int i = 0, n = Paragraphs(); i < n; ++i)
+    if (B(i)) EXPECT_EQ(Colour(i), 0xFF008000u) << "paragraph " << i;
 }
 
 }  // namespace
