@@ -338,7 +338,8 @@ bool TFlow::BreakLines() {
     if (!justify || !(b->Flags & lbWhiteSpace) || !(b->Flags & lbText)) continue;
     auto* t = dynamic_cast<TTextElement*>(b->Element);
     if (!t || !t->Font || t->Font->SizePx == 0) continue;
-    const float space = t->TextStyle.LetterSpacing + t->Font->SpaceWidth + t->TextStyle.WordSpacing;
+    const TTextLook look = t->Look();
+    const float space = look.LetterSpacing + t->Font->SpaceWidth + look.WordSpacing;
     if (b->Flags & lbTab)
       b->Width = float(b->Len) * TTextElement::kTabWidth;
     else if (b->Flags & lbCollapsedSpace)

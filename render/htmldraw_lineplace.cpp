@@ -398,7 +398,7 @@ bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool RtlSeen, bool LastL
           if (pos != WString::npos && t->Font) {
             const THtCanvasClass* cls = t->Document && t->Document->GetCanvasClass() ? t->Document->GetCanvasClass()
                                                                                     : HtDefaultCanvasClass();
-            if (cls) g->X -= cls->TextWidth(text, *t->Font, t->TextStyle, 1.0f, 1, int32_t(pos) + 1);
+            if (cls) g->X -= cls->TextWidth(text, *t->Font, t->Look(), 1.0f, 1, int32_t(pos) + 1);
           }
           DecimalTabPending = false;
         }

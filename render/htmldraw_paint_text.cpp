@@ -50,11 +50,11 @@ TTextShadowPx TextShadowPx(TBaseElementStyle& Shadow) {
           std::clamp(paint::Finite(sh.Blur.ToPixels()), 0.0f, 100.0f), sh.Colour};
 }
 
-void DrawShadowed(THtCanvas& Canvas, WStringView Text, const TRectF& R, TTextElement& T, TBaseElementStyle& Shadow,
-                  int32_t Start, int32_t Len) {
+void DrawShadowed(THtCanvas& Canvas, WStringView Text, const TRectF& R, TTextElement& T, const TTextLook& Look,
+                  TBaseElementStyle& Shadow, int32_t Start, int32_t Len) {
   const TTextShadowPx sh = TextShadowPx(Shadow);
   const WStringView part = Text.substr(size_t(std::max(Start - 1, 0)), size_t(std::max(Len, 0)));
-  Canvas.DrawTextWithShadow(part, R, T.TextStyle, *T.Font, sh.OffsetX, sh.OffsetY, sh.Blur, sh.Colour);
+  Canvas.DrawTextWithShadow(part, R, Look, *T.Font, sh.OffsetX, sh.OffsetY, sh.Blur, sh.Colour);
 }
 
 // R with the text shadow that Shadow gives it: where the text may paint.
@@ -108,7 +108,6 @@ void TTextElement::PaintElement(TFlow* F, const TPaintContext& P) {
       if (!(b->Flags & lbSkipped) && b->Width > 0) PaintSelectionHighlight(*canvas, *b, BlockRect(*b, P.OffsetX, P.OffsetY));
   if (SkipsBlankText(*this, *s)) return;
   UpdateFont(true, 1);
-  TextStyle.Opacity = s->EffectiveOpacity;
   for (const auto& b : LineBlocks)
     if (!(b->Flags & lbSkipped) && b->Width > 0) PaintTextBlock(*canvas, *b, BlockRect(*b, P.OffsetX, P.OffsetY));
 }
@@ -122,7 +121,6 @@ void TTextElement::PaintLineBlock(TFlow* F, THtLineBlock* B, const TPaintContext
   if (!(B->Flags & lbSkipped) && B->Width > 0) PaintSelectionHighlight(*P.Canvas, *B, BlockRect(*B, P.OffsetX, P.OffsetY));
   if (SkipsBlankText(*this, *s)) return;
   UpdateFont(true, 1);
-  TextStyle.Opacity = s->EffectiveOpacity;
   PaintTextBlock(*P.Canvas, *B, BlockRect(*B, P.OffsetX, P.OffsetY));
 }
 
@@ -137,12 +135,14 @@ void TTextElement::PaintTextBlock(THtCanvas& Canvas, THtLineBlock& B, TRectF R) 
   if (!decorated && BlankString(WStringView(DisplayText).substr(size_t(std::max(B.Start - 1, 0)),
                                                                 size_t(std::max(B.Len, 0)))))
     return;
-  TextStyle.RightToLeft = B.RunKind == TRunKind::rkRightToLeft;
+  TTextLook look = Look();
+  look.Opacity = s->EffectiveOpacity;
+  look.RightToLeft = B.RunKind == TRunKind::rkRightToLeft;
   auto draw = [&](const TRectF& At, int32_t Start, int32_t Len) {
     if (shadow)
-      DrawShadowed(*canvas, DisplayText, At, *this, *shadow, Start, Len);
+      DrawShadowed(*canvas, DisplayText, At, *this, look, *shadow, Start, Len);
     else
-      canvas->DrawText(DisplayText, At, *Font, TextStyle, Start, Len);
+      canvas->DrawText(DisplayText, At, *Font, look, Start, Len);
   };
   if (B.Flags & lbWords) {
     // Word by word, each where a block of its own would lie, with the
@@ -165,6 +165,7 @@ void TTextElement::PaintSelectionHighlight(THtCanvas& Canvas, THtLineBlock& B, c
   if (const TDocSelection* sel = Document->GetSelection(); sel && sel->CellMode && sel->GetTable()) return;
   TBaseElementStyle* s = GetStyle();
   if (!s || paint::IsTransparentOpacity(s->EffectiveOpacity)) return;
+  const auto [SelStart, SelEnd] = SelectionRange();
   // A folded space is highlighted with its word.
   const int32_t e = B.GetTextEndWithSpace();
   const bool overlap = (B.Start >= SelStart && B.Start <= SelEnd) || (SelStart >= B.Start && SelStart < e);
@@ -323,20 +324,21 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
     if (k == lastText || !k->Next) break;
   }
   if (!draw) return lastText;
-  E->TextStyle.Opacity = es->EffectiveOpacity;
+  TTextLook look = E->Look();
+  look.Opacity = es->EffectiveOpacity;
   bool drawn = false;
   if (W.Merge) {
-    if (std::unique_ptr<THtTextObject> obj = canvas->CreateTextObject(text, *E->Font, placed, E->TextStyle)) {
+    if (std::unique_ptr<THtTextObject> obj = canvas->CreateTextObject(text, *E->Font, placed, look)) {
       canvas->DrawTextObject(*obj, {placed.Left, placed.Top});
       drawn = true;
     }
   }
   if (!drawn) {
-    E->TextStyle.RightToLeft = B->RunKind == TRunKind::rkRightToLeft;
+    look.RightToLeft = B->RunKind == TRunKind::rkRightToLeft;
     if (TBaseElementStyle* shadow = shadowNone ? nullptr : E->GetTextShadowStyle())
-      DrawShadowed(*canvas, text, placed, *E, *shadow, 1, int32_t(text.size()));
+      DrawShadowed(*canvas, text, placed, *E, look, *shadow, 1, int32_t(text.size()));
     else
-      canvas->DrawText(text, placed, *E->Font, E->TextStyle, 1, int32_t(text.size()));
+      canvas->DrawText(text, placed, *E->Font, look, 1, int32_t(text.size()));
   }
   // The marks of misspelled words go over the run's text.
   for (THtLineBlock* k = B;; k = k->Next) {

@@ -77,18 +77,24 @@ bool TTextElement::CalculateStyle(TCSSStyleSheet*) {
     if (Document) ++Document->TextGeneration;
   }
   TextFlags |= tfStyleChanged;
-  TextStyle.Init();
-  if (TBaseElementStyle* s = GetStyle()) {
-    TextStyle.WordSpacing = SpacingPixels(s, cssprop::WordSpacing);
-    TextStyle.LetterSpacing = SpacingPixels(s, cssprop::LetterSpacing);
-    TextStyle.Color = s->GetColor();
-    TextStyle.DecorationColor = s->GetTextDecorationColor();
-    TextStyle.TextOverflow = uint8_t(s->GetTextOverflow());
-    TextStyle.RightToLeft = s->Direction == TCSSDirection::cdRTL;
-    TextStyle.WritingMode = uint8_t(s->GetWritingMode());
-  }
   SetStyleCalculated(true);
   return false;
+}
+
+TTextLook TTextElement::Look() const {
+  TTextLook look;
+  look.Init();
+  if (TBaseElementStyle* s = GetStyle()) {
+    look.WordSpacing = SpacingPixels(s, cssprop::WordSpacing);
+    look.LetterSpacing = SpacingPixels(s, cssprop::LetterSpacing);
+    look.Color = s->GetColor();
+    look.DecorationColor = s->GetTextDecorationColor();
+    look.TextOverflow = uint8_t(s->GetTextOverflow());
+    look.RightToLeft = s->Direction == TCSSDirection::cdRTL;
+    look.DecorationStyle = uint8_t(s->GetTextDecorationStyle());
+    look.WritingMode = uint8_t(s->GetWritingMode());
+  }
+  return look;
 }
 
 void TTextElement::ClearCache() {
@@ -350,6 +356,7 @@ void TTextElement::BuildTextRuns() {
 void TTextElement::MeasureRuns() {
   const float scale = MeasureScale();
   const THtCanvasClass* cls = CanvasClass();
+  const TTextLook look = Look();
   int32_t start = 1;
   for (int32_t i = 0; i < Runs.RecordCount(); ++i) {
     const TTextRunInfo run = Runs.Record(i);
@@ -358,7 +365,7 @@ void TTextElement::MeasureRuns() {
     if (run.RunFlags & THtTextRun::rfBlank) continue;
     Runs.SetRecordMeasure(i, !Font || !cls || Font->SizePx == 0
                                  ? 0
-                                 : cls->TextWidth(DisplayText, *Font, TextStyle, scale, at, run.Len));
+                                 : cls->TextWidth(DisplayText, *Font, look, scale, at, run.Len));
   }
   RunsScale = scale;
 }
@@ -370,7 +377,7 @@ float TTextElement::MeasureText(WStringView Text, int32_t Start, int32_t Count) 
   const WStringView part = HtTextPart(Text, Start, Count);
   if (Font->Monospace && !HasCJKChars(part)) return float(part.size()) * Font->AverageCharWidth;
   const THtCanvasClass* cls = CanvasClass();
-  return cls ? cls->TextWidth(Text, *Font, TextStyle, MeasureScale(), Start, Count) : 0;
+  return cls ? cls->TextWidth(Text, *Font, Look(), MeasureScale(), Start, Count) : 0;
 }
 
 int32_t TTextElement::FitText(int32_t Start, int32_t Count, float Width) {
@@ -419,9 +426,8 @@ void SetJoinsWords(bool On) { joinWords = On; }
 
 void TTextElement::MeasureWhitespace(bool CountTabs) {
   TBaseElementStyle* s = GetStyle();
-  const float space = Font && Font->SizePx != 0
-                          ? TextStyle.LetterSpacing + Font->SpaceWidth + TextStyle.WordSpacing
-                          : 0;
+  const TTextLook look = Look();
+  const float space = Font && Font->SizePx != 0 ? look.LetterSpacing + Font->SpaceWidth + look.WordSpacing : 0;
   const float tab = Font && Font->SizePx != 0 ? kTabWidth : 0;
   const TWhiteSpace w = IsLineBreak() ? TWhiteSpace::wsPreLine : s ? s->WhiteSpace : TWhiteSpace::wsNormal;
   const bool keepAll = w == TWhiteSpace::wsPre || w == TWhiteSpace::wsPreWrap;
@@ -553,7 +559,8 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
   // Spacing between letters or words other than normal keeps a block per
   // word: a joined block is measured and drawn as one string, its spaces
   // plain single spaces.
-  const bool joins = folds && JoinsWords() && TextStyle.WordSpacing == 0 && TextStyle.LetterSpacing == 0;
+  const TTextLook look = Look();
+  const bool joins = folds && JoinsWords() && look.WordSpacing == 0 && look.LetterSpacing == 0;
   auto joinsNext = [&](int32_t I) {
     if (!joins || !foldsAfter(I)) return false;
     const TTextRunInfo& r = Runs.Record(I + 1);

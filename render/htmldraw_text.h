@@ -302,10 +302,12 @@ class TTextElement : public TElement {
   THtFont* Font = nullptr;              // of the document's collection; not owned
   uint16_t TextFlags = 0;
   bool Empty = true;
-  int32_t SelStart = 0, SelEnd = 0;  // pos1, inclusive, while tfSelected is set
-  TTextLook TextStyle;
   // The scale the runs were measured at; 0 before they were measured.
   float RunsScale = 0;
+
+  // What measuring and painting read of the style (the parent's), read
+  // afresh at each call: a text node keeps no copy of it.
+  TTextLook Look() const;
 
   bool IsTextNode() override { return true; }
   bool IsLineBreak() const { return HasFlag(nfLineBreak); }
@@ -333,8 +335,14 @@ class TTextElement : public TElement {
   WString GetInnerText() override;
   // The template text (escaped) in place of its expanded value.
   void WriteHTML(TFastString& Out) override;
-  // SelStart and SelEnd (tfSelected) from the document selection.
+  // tfSelected from the document selection.
   void UpdateSelectionRange();
+  // The selected characters, 1-based and inclusive (End below Start: none),
+  // read from the document selection while tfSelected is set.
+  struct TSelRange {
+    int32_t Start = 1, End = 0;
+  };
+  TSelRange SelectionRange() const;
   // The selected characters as displayed (no-break spaces as spaces), and
   // as in the source.
   WString GetSelectedText();

@@ -250,20 +250,24 @@ void TTextElement::WriteHTML(TFastString& Out) {
 
 void TTextElement::UpdateSelectionRange() {
   TDocSelection* sel = Document ? Document->GetSelection() : nullptr;
-  if (!sel || !sel->IsSelected(this)) {
+  if (sel && sel->IsSelected(this))
+    TextFlags |= tfSelected;
+  else
     TextFlags &= ~tfSelected;
-    return;
-  }
-  TextFlags |= tfSelected;
-  SelStart = 1;
-  SelEnd = int32_t(DisplayText.size());
+}
+
+TTextElement::TSelRange TTextElement::SelectionRange() const {
+  TDocSelection* sel = Document ? Document->GetSelection() : nullptr;
+  if (!(TextFlags & tfSelected) || !sel) return {};
+  TSelRange r{1, int32_t(DisplayText.size())};
   if (!sel->IsBackward()) {
-    if (sel->StartElement == this) SelStart = sel->StartOffset;
-    if (sel->EndElement == this) SelEnd = sel->EndOffset - 1;
+    if (sel->StartElement == this) r.Start = sel->StartOffset;
+    if (sel->EndElement == this) r.End = sel->EndOffset - 1;
   } else {
-    if (sel->StartElement == this) SelEnd = sel->StartOffset - 1;
-    if (sel->EndElement == this) SelStart = sel->EndOffset;
+    if (sel->StartElement == this) r.End = sel->StartOffset - 1;
+    if (sel->EndElement == this) r.Start = sel->EndOffset;
   }
+  return r;
 }
 
 WString TTextElement::SelectedRange(bool Source) {
@@ -272,7 +276,8 @@ WString TTextElement::SelectedRange(bool Source) {
   TDocSelection* sel = Document->GetSelection();
   if (sel->IsFullySelected(this)) return Source ? Content : GetRenderedText(*this);
   const WStringView text = Source || DisplayText.size() != Content.size() ? WStringView(Content) : WStringView(DisplayText);
-  const int32_t from = std::max(SelStart, 1), to = std::min(SelEnd, int32_t(text.size()));
+  const TSelRange range = SelectionRange();
+  const int32_t from = std::max(range.Start, 1), to = std::min(range.End, int32_t(text.size()));
   if (from > to) return WString();
   if (Source || LineBlocks.empty()) return WString(text.substr(size_t(from - 1), size_t(to - from + 1)));
   // The displayed characters of the range: spaces that white-space

@@ -60,12 +60,6 @@ bool TTextElement::UpdateFont(bool ForPaint, float Scale) {
   if (ForPaint) {
     (void)Scale;  // painting passes the scale it draws at; measuring keeps its own
     if (Font && s) Font->SetStyle(s->GetFontStyles());
-    // While transitions run, colours change without a restyle.
-    if (s && Document && Document->AnimationRegistered) {
-      TextStyle.Color = s->GetColor();
-      TextStyle.DecorationColor = s->GetTextDecorationColor();
-    }
-    if (s) TextStyle.DecorationStyle = uint8_t(s->GetTextDecorationStyle());
   }
   return replaced;
 }

@@ -60,11 +60,12 @@ void TTextElement::GetBlockWords(const THtLineBlock& B, std::vector<TBlockWord>&
   const THtCanvasClass* cls = CanvasClass();
   const bool measures = Font && cls && Font->SizePx != 0;
   const float scale = measures ? MeasureScale() : 1, space = Runs.SpaceMeasure;
+  const TTextLook look = measures ? Look() : TTextLook{};
   const int32_t end = B.GetTextEnd();
   float left = 0;
   for (int32_t at = B.Start; at < end;) {
     const int32_t e = B.GetWordEnd(at);
-    const float w = measures ? cls->TextWidth(DisplayText, *Font, TextStyle, scale, at, e - at) : 0;
+    const float w = measures ? cls->TextWidth(DisplayText, *Font, look, scale, at, e - at) : 0;
     Words.push_back({at, e - at, left, w});
     left += w + space;
     at = e + 1;

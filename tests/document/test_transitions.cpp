@@ -186,11 +186,11 @@ TEST_F(DocumentTransitions, TextPaintsTheAnimatedColour) {
   SetClasses(*doc, b, u"blue");
   ASSERT_TRUE(doc->AnimationRegistered);
   text->UpdateFont(true, 1);
-  const uint32_t start = text->TextStyle.Color;
+  const uint32_t start = text->Look().Color;
   // No restyle runs between ticks; painting reads the value reached.
   doc->AnimationTick(50);
   text->UpdateFont(true, 1);
-  const uint32_t mid = text->TextStyle.Color;
+  const uint32_t mid = text->Look().Color;
   EXPECT_GT(mid & 0xFF, start & 0xFF);  // more blue
   EXPECT_LT(mid & 0xFF, 0xFFu);
   EXPECT_EQ(mid >> 24, 0xFFu);

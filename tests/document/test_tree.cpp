@@ -333,7 +333,7 @@ TEST(TextStyle, TextReadsItsParentsCurrentStyle) {
   doc->LayoutSize(400, 300);
   TTextElement* one = textOf(byId(u"a"));
   EXPECT_EQ(one->GetStyle(), byId(u"a")->GetStyle());
-  EXPECT_EQ(one->TextStyle.Color, byId(u"a")->GetStyle()->GetColor());
+  EXPECT_EQ(one->Look().Color, byId(u"a")->GetStyle()->GetColor());
   EXPECT_EQ(textOf(byId(u"b"))->GetStyle(), byId(u"b")->GetStyle());
   // New text under new parents.
   byId(u"p")->SetInnerHTML(u"four <i id=i>five</i>");

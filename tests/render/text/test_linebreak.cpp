@@ -70,7 +70,7 @@ class LineBreakTest : public TextLayoutTest {
   }
   float TextWidth(const WString& Text) {
     TTextElement* t = FirstText();
-    return HtDefaultCanvasClass()->TextWidth(Text, *t->Font, t->TextStyle, 1);
+    return HtDefaultCanvasClass()->TextWidth(Text, *t->Font, t->Look(), 1);
   }
 };
 

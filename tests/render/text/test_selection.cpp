@@ -48,8 +48,8 @@ TEST_F(SelectionTest, EndsOrderAndBackwardSelections) {
   EXPECT_EQ(sel.GetFirstOffset(), 2);
   EXPECT_EQ(sel.GetLastOffset(), 5);
   hello->UpdateSelectionRange();
-  EXPECT_EQ(hello->SelStart, 2);
-  EXPECT_EQ(hello->SelEnd, 4);
+  EXPECT_EQ(hello->SelectionRange().Start, 2);
+  EXPECT_EQ(hello->SelectionRange().End, 4);
   EXPECT_EQ(hello->GetSelectedText(), u"ell");
   // Backward across nodes: the same text as forward.
   TTextElement* world = Text(u"world");

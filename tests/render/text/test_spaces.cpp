@@ -27,7 +27,7 @@ class SpaceTest : public SelectionPageTest, public testing::WithParamInterface<b
   static float Width(TTextElement& T, const WString& S) { return T.MeasureText(S, 1, -1); }
   // What the line layout gives a single collapsible space.
   static float SpaceWidth(TTextElement& T) {
-    return T.TextStyle.LetterSpacing + T.Font->SpaceWidth + T.TextStyle.WordSpacing;
+    return T.Look().LetterSpacing + T.Font->SpaceWidth + T.Look().WordSpacing;
   }
   // The caret offset a click at (X, Y) gives, in Expected's text.
   int32_t ClickOffset(float X, float Y, TElement* Expected) {

@@ -31,12 +31,12 @@ class TextFlowTest : public TextLayoutTest {
   }
   float Width(const WString& Text) {
     TTextElement* t = FirstText();
-    return HtDefaultCanvasClass()->TextWidth(Text, *t->Font, t->TextStyle, 1);
+    return HtDefaultCanvasClass()->TextWidth(Text, *t->Font, t->Look(), 1);
   }
   // One collapsed space: the font's space with letter and word spacing.
   float Space() {
     TTextElement* t = FirstText();
-    return t->Font->SpaceWidth + t->TextStyle.LetterSpacing + t->TextStyle.WordSpacing;
+    return t->Font->SpaceWidth + t->Look().LetterSpacing + t->Look().WordSpacing;
   }
   // The chain, one entry per block: its display text (a line feed as "\\n",
   // a tab as "\\t"), then "*" for a collapsed space, "!" for a line break,
