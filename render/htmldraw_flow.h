@@ -104,7 +104,6 @@ class TFlow {
   float MinContentWidth = 0;
   int32_t TextIndent = 0;
   int32_t UsedWidth = 0;
-  int32_t StartY = 0;
   // The chain; every block belongs to its element's list.
   THtLineBlock* FirstBlock = nullptr;
   THtLineBlock* LastBlock = nullptr;
@@ -269,9 +268,10 @@ class TFlow {
   void Link(THtLineBlock* Block);
   void Drop(THtLineBlock* Block);
 };
-// One per block container with content: 176 bytes on 64-bit targets (344
-// while the flex memory lay in every flow and the fields left holes, 280
-// while every flow kept what it read from its owner's style).
-static_assert(sizeof(void*) != 8 || sizeof(TFlow) <= 176, "flow record grew");
+// One per block container with content: 168 bytes on 64-bit targets, so
+// that with the C library's word it fills a 176-byte block (344 while the
+// flex memory lay in every flow and the fields left holes, 280 while every
+// flow kept what it read from its owner's style).
+static_assert(sizeof(void*) != 8 || sizeof(TFlow) <= 168, "flow record grew");
 
 }  // namespace ht

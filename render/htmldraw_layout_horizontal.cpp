@@ -330,8 +330,7 @@ void TElement::ResetLayout() {
     f->Lines[0].LeftOffset = Px(GetLeftFloatWidth(0, bottom) + float(f->TextIndent));
     f->Lines[0].RightIndent = Px(GetRightFloatWidth(0, bottom));
     f->ContentHeight = 0;
-    f->StartY = 0;
-    f->Y = float(f->StartY) + VertContentOffset;
+    f->Y = VertContentOffset;
   }
   if (auto* before = dynamic_cast<TElement*>(BeforeNode())) before->ResetLayout();
   for (int32_t i = 0, n = GetCount(); i < n; ++i) {

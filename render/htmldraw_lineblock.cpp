@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "base/htutils_pool.h"
 #include "canvas/htcanvas_fonts.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_text.h"
@@ -135,17 +136,26 @@ void THtLineBlock::SetPrevious(THtLineBlock* Block) {
 
 // ---- The element's list ------------------------------------------------------
 
+// The room of a list's blocks comes from the small-block pool when it is
+// small enough (most lists hold one to three blocks): no word of the C
+// library in front of it, and two blocks in 144 bytes rather than 160.
+namespace {
+void FreePack(THtLineBlock* Pack, size_t Cap) {
+  if (Pack) THtPool::Free(Pack, Cap * sizeof(THtLineBlock));
+}
+}  // namespace
+
 void THtLineBlocks::reserve(size_t N) {
   if (Spilled()) {
     spill_->Blocks.reserve(N);
     return;
   }
   if (N <= cap_ || size_ > 0) return;
-  ::operator delete(data_);
+  FreePack(data_, cap_);
   data_ = nullptr;
   cap_ = 0;
   if (N >= kSpilled) HtRaise<EHtException>("Too many line blocks");
-  data_ = static_cast<THtLineBlock*>(::operator new(N * sizeof(THtLineBlock)));
+  data_ = static_cast<THtLineBlock*>(THtPool::Allocate(N * sizeof(THtLineBlock)));
   cap_ = uint32_t(N);
 }
 
@@ -167,7 +177,7 @@ void THtLineBlocks::clear() {
   } else {
     for (uint32_t i = 0; i < size_; ++i) data_[i].~THtLineBlock();
   }
-  ::operator delete(data_);
+  FreePack(data_, cap_);
   data_ = nullptr;
   size_ = cap_ = 0;
 }

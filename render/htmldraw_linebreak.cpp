@@ -295,7 +295,7 @@ bool TFlow::BreakLines() {
   TBreaker k(*this);
   TBaseElementStyle* os = k.OwnerStyle;
   X = float(TextIndent);
-  Y = float(StartY);
+  Y = 0;
   TabStops = os ? os->FindValueInherited(cssprop::TabStops, true) : nullptr;
   LineIndex = 0;
   THtLineBlock* cur = NextUnskipped(StartBlock);

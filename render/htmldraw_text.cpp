@@ -585,9 +585,12 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
   // Line breaking cuts a joined block wider than the line into a block per
   // line: room for those too (a rough count from the owner's width, when
   // known), so that the blocks stay side by side.
+  // A block that starts a line (the flow's first, without an indent) is cut
+  // once less than one that may start anywhere in a line.
   size_t needed = size_t(Runs.Count());
   if (folds) {
     const float line = Flow.Owner && !pieces ? Flow.Owner->ContentWidth : 0;
+    bool startsLine = !Flow.LastBlock && Flow.TextIndent == 0;
     float run = 0, pieceWidth = 0;
     int32_t pieceWords = 0;
     for (int32_t i = 0; i < records; ++i) {
@@ -597,8 +600,9 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
       if (!joins) continue;
       run += Runs.Record(i).Measure[0] + Runs.SpaceMeasure;
       if (!joinsOn) {
-        if (line > 0 && run > line) needed += size_t(std::min(run / line, 1e6f)) + 1;
+        if (line > 0 && run > line) needed += size_t(std::min(run / line, 1e6f)) + (startsLine ? 0 : 1);
         run = 0;
+        startsLine = false;
       }
     }
   }

@@ -33,7 +33,6 @@ int64_t BreakAll(TCorpusLayout& C, float Width) {
     owner->ContentWidth = Width;
     TFlow& flow = owner->EnsureFlow();
     flow.StartBlock = flow.FirstBlock;
-    flow.StartY = 0;
     flow.BreakLines();
     lines += flow.GetLineCount();
   }
