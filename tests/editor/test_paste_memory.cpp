@@ -80,10 +80,12 @@ TEST_F(PasteMemory, PeakIsWhatTheDocumentKeepsAndGrowsInProportion) {
   // paragraphs keep one style object, its text nodes no box fields and its
   // runs 8 bytes a word (3,470 while each paragraph had its own style object
   // and its text nodes carried those fields and 12-byte runs), flows
-  // keep what they read from a style with the style object (2,470), and
+  // keep what they read from a style with the style object (2,470),
   // nodes keep their floats and inline sheet in the rare record and their
-  // classes behind one pointer (about 2,350 bytes now).
-  EXPECT_LT(double(largePeak) / 4000, 2500.0) << "peak " << largePeak << " for 4000 paragraphs";
+  // classes behind one pointer (2,350), and bold runs and links of alike
+  // paragraphs share one style object too and text nodes keep no copy of
+  // their look and selection (about 2,030 bytes now).
+  EXPECT_LT(double(largePeak) / 4000, 2200.0) << "peak " << largePeak << " for 4000 paragraphs";
   // Four times the paragraphs, at most about four times the bytes.
   EXPECT_LT(double(largePeak), 4.4 * double(smallPeak)) << "peaks " << smallPeak << " and " << largePeak;
 }
