@@ -17,11 +17,12 @@ TStyledHTMLNode::~TStyledHTMLNode() {
 void TStyledHTMLNode::ReleaseStyle() {
   TBaseElementStyle* s = Style.get();
   if (s && s->SharedUsers && s->Element == this) {
-    // The users are siblings, or cousins whose parents share one style
-    // (see TElement::ShareStyleWith): the next user among the following
-    // siblings takes over, else the first in the parent's list (this node
-    // was taken out of it), else the first found among the children of the
-    // parent's siblings, those after the parent first.
+    // The users are siblings, or cousins whose parents are siblings with
+    // the same computed values (see TElement::ShareStyleWith): the next
+    // user among the following siblings takes over, else the first in the
+    // parent's list (this node was taken out of it), else the first found
+    // among the children of the parent's siblings, those after the parent
+    // first.
     const auto userIn = [s, this](THtNode* First) -> TStyledHTMLNode* {
       for (THtNode* n = First; n; n = n->NextSibling)
         if (TStyledHTMLNode* c = From(n); c && c != this && c->Style.get() == s) return c;
