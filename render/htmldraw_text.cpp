@@ -373,11 +373,15 @@ void TTextElement::MeasureRuns() {
 // ---- Measuring --------------------------------------------------------------------
 
 float TTextElement::MeasureText(WStringView Text, int32_t Start, int32_t Count) {
+  return MeasureText(Text, Start, Count, Look());
+}
+
+float TTextElement::MeasureText(WStringView Text, int32_t Start, int32_t Count, const TTextLook& Look) {
   if (Text.empty() || Count == 0 || !Font || Font->SizePx == 0) return 0;
   const WStringView part = HtTextPart(Text, Start, Count);
   if (Font->Monospace && !HasCJKChars(part)) return float(part.size()) * Font->AverageCharWidth;
   const THtCanvasClass* cls = CanvasClass();
-  return cls ? cls->TextWidth(Text, *Font, Look(), MeasureScale(), Start, Count) : 0;
+  return cls ? cls->TextWidth(Text, *Font, Look, MeasureScale(), Start, Count) : 0;
 }
 
 int32_t TTextElement::FitText(int32_t Start, int32_t Count, float Width) {
@@ -385,10 +389,11 @@ int32_t TTextElement::FitText(int32_t Start, int32_t Count, float Width) {
   if (Start < 1 || available <= 0) return 0;
   Count = Count < 0 ? available : std::min(Count, available);
   // Prefix widths grow with the prefix: bisect for the longest that fits.
+  const TTextLook look = Look();
   int32_t lo = 0, hi = Count;
   while (lo < hi) {
     const int32_t mid = lo + (hi - lo + 1) / 2;
-    if (MeasureText(DisplayText, Start, mid) <= Width)
+    if (MeasureText(DisplayText, Start, mid, look) <= Width)
       lo = mid;
     else
       hi = mid - 1;

@@ -376,8 +376,10 @@ class TTextElement : public TElement {
   // changed.
   bool UpdateFont(bool ForPaint, float Scale);
   // Width of Count characters of Text from the 1-based Start (Count -1: to
-  // the end), in the text's font.
+  // the end), in the text's font; with Look what Look() gives, read once by
+  // callers that measure in a loop.
   float MeasureText(WStringView Text, int32_t Start, int32_t Count);
+  float MeasureText(WStringView Text, int32_t Start, int32_t Count, const TTextLook& Look);
   float GetLineHeight();
   // The largest count of characters from the 1-based Start (at most Count)
   // whose width fits in Width, found by bisection over prefix widths; 0
@@ -468,7 +470,7 @@ class TTextElement : public TElement {
 // display text took a pointer more each, 400 while elements kept their z
 // ranges and longer line block lists, 384 while every node held a pointer
 // to floats and one to an inline sheet, 368 while its class list took 24
-// bytes).
-static_assert(sizeof(void*) != 8 || sizeof(TTextElement) <= 352, "text element grew");
+// bytes, 352 while it kept a copy of its look and selected range).
+static_assert(sizeof(void*) != 8 || sizeof(TTextElement) <= 320, "text element grew");
 
 }  // namespace ht

@@ -271,12 +271,15 @@ int32_t TTextElement::GetCharIndexAtX(float X, THtLineBlock* Block) {
   if (d >= left + width - a / 3) return rtl ? start : end;
   const float t = rtl ? left + width - d : d - left;
   const int32_t size = int32_t(DisplayText.size());
-  auto charWidth = [&](int32_t Pos1) { return Pos1 >= 1 && Pos1 <= size ? MeasureText(DisplayText, Pos1, 1) : 0.0f; };
+  const TTextLook look = Look();
+  auto charWidth = [&](int32_t Pos1) {
+    return Pos1 >= 1 && Pos1 <= size ? MeasureText(DisplayText, Pos1, 1, look) : 0.0f;
+  };
   int32_t lo = start, hi = end - 1;
   float g = 0;
   for (;;) {
     const int32_t mid = (lo + hi) / 2;
-    g = MeasureText(DisplayText, start, mid - start);
+    g = MeasureText(DisplayText, start, mid - start, look);
     if (hi - lo < 2) break;
     if (g > t)
       hi = mid;

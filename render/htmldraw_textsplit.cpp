@@ -115,10 +115,11 @@ THtLineBlock* TTextElement::SplitBlockToFit(THtLineBlock* C, float W) {
     n = FitText(C->Start, n - 1, W);
   } else {
     const int32_t limit = std::max(n, len - 2);
+    const TTextLook look = Look();
     int32_t lo = n, step = 1;
     while (lo < limit) {
       const int32_t probe = std::min(limit, lo + step);
-      if (MeasureText(DisplayText, C->Start, probe) > W) break;
+      if (MeasureText(DisplayText, C->Start, probe, look) > W) break;
       lo = probe;
       step *= 2;
     }
