@@ -116,6 +116,9 @@ void TForm1::FormCreate(const std::string& StartFile) {
   Editor->SetVerticalScrollBar(THtScrollbar::hsbAuto);
   Editor->SetHorizontalScrollBar(THtScrollbar::hsbAuto);
   Editor->SetStyles(kDefaultStyles);
+  // The document is what gets edited and saved: the text it was built from
+  // is not kept beside it (for a large file, twice its size).
+  Editor->ClearHTMLAfterLoad = true;
   Navigator->SetEditor(Editor);
   Editor->BackgroundImageLoading = true;
 

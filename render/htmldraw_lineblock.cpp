@@ -100,6 +100,12 @@ void THtLineBlock::Detach() {
     Unlink();
 }
 
+bool IsInFlowBlockBox(TElement* E) {
+  if (!E || E->IsTextNode()) return false;
+  TBaseElementStyle* s = E->GetStyle();
+  return s && IsBlockLevelDisplay(s->Display) && !IsOutOfFlowStyle(s);
+}
+
 void THtLineBlock::InitFlags() {
   Flags = 0;
   if (!Element || Element->IsTextNode()) return;

@@ -58,6 +58,11 @@ constexpr uint32_t lbWordMask = lbText | lbLineBreak | lbSkipped | lbCollapsible
 
 struct THtWordRange;
 
+// Whether E's block in its parent's flow is a block-level box in that flow
+// (not floated or positioned out of it): what its line block marks
+// lbBlockLevel without lbOutOfFlow.
+bool IsInFlowBlockBox(TElement* E);
+
 // Counts, over all documents and threads, every change of a flow's chain of
 // blocks (a block linked, unlinked or moved, a chain dropped or built
 // afresh): a list of some blocks of a chain, made while the count stays

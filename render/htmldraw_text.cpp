@@ -475,20 +475,26 @@ void TTextElement::MeasureWhitespace(bool CountTabs) {
 
 namespace {
 
-// White space alone between the rows and groups of a table, which shows
-// nothing: only cells hold text.
-bool IsWhiteSpaceInTable(TTextElement& T) {
-  using enum TDisplayStyle;
+bool IsCollapsibleBlank(WChar C) { return C == u' ' || C == u'\t' || C == u'\n' || C == u'\r' || C == u'\f'; }
+
+// White space that lays out nothing: alone between the rows and groups of
+// a table (only cells hold text), or, in a block's own flow, just before a
+// block-level box, where the flow would drop its space when that box
+// comes (the line ends between paragraphs of markup: a page of many
+// paragraphs would keep a block for each).
+bool LaysOutNothing(TTextElement& T, TElement* ContainingBlock) {
   TElement* p = T.GetParentElement();
   TBaseElementStyle* ps = p ? p->GetStyle() : nullptr;
   if (!ps || T.IsLineBreak() || T.Content.empty()) return false;
+  using enum TDisplayStyle;
   const TDisplayStyle d = ps->Display;
-  if (d != dsTable && d != dsInlineTable && d != dsTableRowGroup && d != dsTableRow) return false;
+  const bool inTable = d == dsTable || d == dsInlineTable || d == dsTableRowGroup || d == dsTableRow;
+  if (!inTable && (p != ContainingBlock || !IsInFlowBlockBox(T.NextSiblingElement()))) return false;
   const TBaseElementStyle* s = T.GetStyle();
   if (s && (s->WhiteSpace == TWhiteSpace::wsPre || s->WhiteSpace == TWhiteSpace::wsPreWrap)) return false;
+  if (!inTable && s && s->WhiteSpace == TWhiteSpace::wsPreLine) return false;
   const WStringView c = T.Content;
-  return std::all_of(c.begin(), c.end(),
-                     [](WChar ch) { return ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\r' || ch == u'\f'; });
+  return std::all_of(c.begin(), c.end(), IsCollapsibleBlank);
 }
 
 }  // namespace
@@ -498,13 +504,15 @@ void TTextElement::LayoutElement() {
   Empty = Content.empty();
   auto* cb = dynamic_cast<TElement*>(ContainingBlock);
   TFlow* flow = cb ? cb->GetFlow() : nullptr;
-  if (flow && IsWhiteSpaceInTable(*this)) {
+  if (flow && LaysOutNothing(*this, cb)) {
     // Its blocks of an earlier layout go (freeing one takes it out of its
     // flow): it neither shows nor takes the caret.
     while (LineBlocks.size() > 0) LineBlocks.pop_back();
     Empty = true;
+    TextFlags |= tfLaidOutNothing;
     return;
   }
+  TextFlags &= ~tfLaidOutNothing;
   if (flow) {
     // Built also for an emptied text, so that no stale run is laid out.
     if (!(TextFlags & tfDisplayText)) BuildDisplayText();

@@ -288,6 +288,7 @@ class TTextElement : public TElement {
   static constexpr uint16_t tfDisplayText = 0x8;      // display text built
   static constexpr uint16_t tfSelected = 0x80;        // part of the selection
   static constexpr uint16_t tfViewportFont = 0x100;   // font size depends on the viewport
+  static constexpr uint16_t tfLaidOutNothing = 0x200; // blank text of no block: no caret stop
   // Width of a tab character where the containing block declares tab-stops.
   static constexpr float kTabWidth = 24;
 

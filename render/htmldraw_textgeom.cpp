@@ -162,7 +162,7 @@ void TTextElement::GetContentRect(TRectF& Rect) { GetLineRect(0, Rect); }
 
 bool TTextElement::IsVisible() {
   auto* p = dynamic_cast<TElement*>(Parent);
-  if (!p || !p->HasFlag(nfVisible)) return false;
+  if (!p || !p->HasFlag(nfVisible) || (TextFlags & tfLaidOutNothing)) return false;
   return !(LineBlocks.size() == 1 && IsSkipped(*LineBlocks.front()));
 }
 

@@ -194,7 +194,11 @@ void THtPanel::RebuildDocument() {
   }
   const WString& text = taken.empty() ? GetHTMLText() : taken;
   Document->Parse(text, LoadEncoding, LoadCodePage);
-  if (ClearHTMLAfterLoad) HTML.clear();
+  if (ClearHTMLAfterLoad) {
+    // The text's room goes too: styles and layout follow, and need it.
+    WString().swap(HTML);
+    WString().swap(taken);
+  }
   Document->UpdateStyles();
   LastClientSize = QSize();
   AdjustDocumentSize(true);

@@ -9,6 +9,7 @@
 // The fragment is N paragraphs of words, every fourth with a bold run and
 // every tenth with a link (as scripts/gen_memory_inputs.py writes
 // paste.html); PASTE_FILE=path pastes that file instead (Arg 0).
+// BM_OpenPeak opens the same page as a file instead of pasting it.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -136,5 +137,51 @@ void BM_PastePeak(benchmark::State& state) {
   state.counters["bytes_per_input_byte"] = double(peak) / double(html.size());
 }
 BENCHMARK(BM_PastePeak)->Arg(2000)->Arg(16000)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Opening the same page as a file: the most heap in use at once while its
+// text is parsed into a new page the editor holds, styled, laid out and
+// painted, above the heap before the text was decoded. The page keeps
+// the blank text between the blocks of the markup, which pasting drops.
+int64_t OpenPeak(const std::string& Html, double& Seconds) {
+  TPasteHost host;
+  const int64_t before = htbench::StartHeapPeak();
+  const auto t0 = std::chrono::steady_clock::now();
+  auto doc = std::make_unique<THtDocument>(&HtCanvasLazarusClass(), true);
+  THtmlEditorCore editor(host);
+  editor.CreateDocument(doc.get());
+  {
+    const WString text = Utf8ToWide(Html);
+    doc->Parse(text);
+  }
+  doc->UpdateStyles();
+  doc->LayoutSize(1280, 800);
+  editor.DocumentRebuilt();
+  QImage target(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  doc->Paint(reinterpret_cast<uintptr_t>(static_cast<QPaintDevice*>(&target)), TRect{0, 0, 1280, 800}, 0, 0,
+             doc->LayoutContext.ScrollY, TRect{0, 0, 1280, 800});
+  Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return htbench::HeapPeak() - before;
+}
+
+// Arg: paragraphs (0: the file named by PASTE_FILE).
+void BM_OpenPeak(benchmark::State& state) {
+  EnsureEngine();
+  const int64_t n = state.range(0);
+  const std::string html = n ? "<html><body>\n" + Paragraphs(n) + "</body></html>\n" : PasteFile();
+  if (html.empty()) {
+    state.SkipWithError("PASTE_FILE is not set");
+    return;
+  }
+  int64_t peak = 0;
+  for (auto _ : state) {
+    double seconds = 0;
+    peak = OpenPeak(html, seconds);
+    state.SetIterationTime(seconds);
+  }
+  state.counters["peak_MB"] = double(peak) / 1e6;
+  state.counters["input_MB"] = double(html.size()) / 1e6;
+  state.counters["bytes_per_input_byte"] = double(peak) / double(html.size());
+}
+BENCHMARK(BM_OpenPeak)->Arg(16000)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
