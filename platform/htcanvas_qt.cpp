@@ -247,9 +247,8 @@ constexpr qsizetype kDrawnPiece = 1024;
 
 void THtCanvasLazarus::DrawText(WStringView text, const TRectF& rect, THtFont& font, const THtTextStyle& style,
                                 int32_t start, int32_t count) {
-  const WStringView part = HtTextPart(text, start, count);
+  WStringView part = HtTextPart(text, start, count);
   if (part.empty() || (style.Color >> 24) == 0) return;
-  QString s = DrawnText(part);
   QFont f = QtFontOf(font);
   // Drawn at the font's size under the canvas scale, fractions kept: Qt's
   // face is the nearest whole size, scaled to it.
@@ -260,38 +259,46 @@ void THtCanvasLazarus::DrawText(WStringView text, const TRectF& rect, THtFont& f
   const auto* qtFont = dynamic_cast<const THtFontLazarus*>(&font);
   const float shift = qtFont ? qtFont->Ascent - float(metrics.ascent() * k / std::max(Matrix.M11, 1e-3f)) : 0;
   const QRect r = PixelRect(ToDevice(rect.Left, rect.Top + shift), ToDevice(rect.Right, rect.Bottom + shift));
-  if (style.TextOverflow == 1) s = metrics.elidedText(s, Qt::ElideRight, std::max(r.width(), 0) / k);
-  painter_.setFont(f);
-  painter_.setPen(QColor::fromRgba(style.Color));
   double x = r.left();
   // Qt lays a string out whole before it draws it (some hundred bytes a
   // character): of a very long left-to-right run only the pieces that reach
-  // the visible area are drawn, each skipped piece measured on its own.
-  if (s.size() > kDrawnPiece && !style.RightToLeft && painter_.transform().isIdentity() && painter_.device()) {
+  // the visible area are drawn, each skipped piece measured on its own, and
+  // only they are made into Qt's text (a word of megabytes is painted at
+  // every blink of the caret).
+  if (qsizetype(part.size()) > kDrawnPiece && style.TextOverflow != 1 && !style.RightToLeft &&
+      painter_.transform().isIdentity() && painter_.device()) {
     QRectF visible(0, 0, painter_.device()->width(), painter_.device()->height());
     if (painter_.hasClipping()) visible &= painter_.clipBoundingRect();
     const double slack = 2.0 * metrics.height() * k + 2;  // overhanging glyphs
-    auto pieceEnd = [&s](qsizetype at) {
-      qsizetype end = std::min(at + kDrawnPiece, s.size());
-      if (end < s.size() && s[end - 1].isHighSurrogate()) --end;
+    const size_t size = part.size();
+    auto pieceEnd = [&part, size](size_t at) {
+      size_t end = std::min(at + size_t(kDrawnPiece), size);
+      if (end < size && part[end - 1] >= 0xD800 && part[end - 1] <= 0xDBFF) --end;
       return end;
     };
-    qsizetype from = 0;
-    for (qsizetype end; from < s.size(); from = end) {
+    auto pieceWidth = [&](size_t from, size_t end) {
+      return metrics.horizontalAdvance(DrawnText(part.substr(from, end - from))) * k;
+    };
+    size_t from = 0;
+    for (size_t end; from < size; from = end) {
       end = pieceEnd(from);
-      const double w = metrics.horizontalAdvance(s.mid(from, end - from)) * k;
+      const double w = pieceWidth(from, end);
       if (x + w >= visible.left() - slack) break;
       x += w;
     }
-    qsizetype to = from;
-    for (double right = x; to < s.size() && right <= visible.right() + slack;) {
-      const qsizetype end = pieceEnd(to);
-      right += metrics.horizontalAdvance(s.mid(to, end - to)) * k;
+    size_t to = from;
+    for (double right = x; to < size && right <= visible.right() + slack;) {
+      const size_t end = pieceEnd(to);
+      right += pieceWidth(to, end);
       to = end;
     }
     if (from >= to) return;
-    s = s.mid(from, to - from);
+    part = part.substr(from, to - from);
   }
+  QString s = DrawnText(part);
+  if (style.TextOverflow == 1) s = metrics.elidedText(s, Qt::ElideRight, std::max(r.width(), 0) / k);
+  painter_.setFont(f);
+  painter_.setPen(QColor::fromRgba(style.Color));
   // The baseline is the font's own ascent below the top. Laid out in a box,
   // Qt would take the tallest ascent of the faces it falls back to for
   // missing glyphs (a run with Japanese text went down by a whole line, out

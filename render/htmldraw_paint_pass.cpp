@@ -296,9 +296,8 @@ void TElement::PaintBlock(TFlow* F, const TPaintContext& P) {
     TRectF clip;
     GetPaddingBoxRect(clip);
     clip = {clip.Left + P.OffsetX, clip.Top + P.OffsetY, clip.Right + P.OffsetX, clip.Bottom + P.OffsetY};
-    constexpr float kWide = 1000000;
-    if (!clipX) clip.Left = -kWide, clip.Right = kWide;
-    if (!clipY) clip.Top = -kWide, clip.Bottom = kWide;
+    if (!clipX) clip.Left = -paint::kUnbounded, clip.Right = paint::kUnbounded;
+    if (!clipY) clip.Top = -paint::kUnbounded, clip.Bottom = paint::kUnbounded;
     if (!canvas->IsRectVisible(clip)) return;
     // Positioned descendants painted at higher levels are not clipped by a
     // static box.
@@ -340,9 +339,12 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
   if (s->Display == dsListItem && s->ZIndex == P.Layer) PaintListMarker(P);
   if (!flow || !flow->FirstBlock) return;
   if (!HasFlag(nfHasOutOfFlow) && s->Display != dsTableRow && s->Display != dsTableRowGroup) {
-    const float dx = P.OffsetX + BoxRect.Left, dy = P.OffsetY + BoxRect.Top;
+    // Only by rows: what overflows a box sideways (a long word, a wide
+    // table) lies outside its parent's bounds, and a view scrolled sideways
+    // shows it.
+    const float dy = P.OffsetY + BoxRect.Top;
     const TRectF& b = flow->Bounds;
-    if (!P.Canvas->IsRectVisible({b.Left + dx, b.Top + dy, b.Right + dx, b.Bottom + dy})) return;
+    if (!P.Canvas->IsRectVisible({-paint::kUnbounded, b.Top + dy, paint::kUnbounded, b.Bottom + dy})) return;
   }
   if (!HasFlag(nfSpellChecked)) CheckSpelling(*this);
   TRectF content;

@@ -225,8 +225,8 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
   // rows miss the update area is passed over before its text is gathered
   // (the walk goes on at the next block, as for any run not shown).
   if (!E->HasFlag(nfVerticalWriting)) {
-    constexpr float kWide = 1.0e7f;
-    if (!canvas->IsRectVisible({-kWide, B->Y + flow->Y, kWide, B->Y + B->Height + flow->Y})) return B;
+    if (!canvas->IsRectVisible({-paint::kUnbounded, B->Y + flow->Y, paint::kUnbounded, B->Y + B->Height + flow->Y}))
+      return B;
   }
   E->UpdateFont(true, 1);
   if (!E->Font) return B;
@@ -292,8 +292,8 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
     cur = n;
     if (n->Flags & lbText) lastText = n;
   }
-  ReplaceChar(text, u'\r', u' ');
-  ReplaceChar(text, u'\t', u' ');
+  for (WChar& c : text)
+    if (c == u'\r' || c == u'\t') c = u' ';
   if (cur->Flags & lbHyphen) text += u'-';
   lastText = cur;
   while ((lastText->Flags & 0xB100) != 0x8000 && lastText->Previous && lastText != B) lastText = lastText->Previous;

@@ -164,8 +164,10 @@ TEST(QtCanvas, VeryLongTextAndWavesBuildOnlyWhatIsShown) {
     bool Wave;
     int64_t MaxBytes;
   } cases[] = {
-      {"text from the view's left", 0, false, 12'000'000},
-      {"text from far left of the view", -3.0e6f, false, 12'000'000},
+      // Only the pieces that reach the view become Qt's text (about 2 KB
+      // each): the whole word is neither copied nor laid out.
+      {"text from the view's left", 0, false, 400'000},
+      {"text from far left of the view", -3.0e6f, false, 400'000},
       {"wave from the view's left", 0, true, 200'000},
       {"wave from far left of the view", -3.0e6f, true, 200'000},
   };
@@ -191,9 +193,7 @@ TEST(QtCanvas, VeryLongTextAndWavesBuildOnlyWhatIsShown) {
     }
     const int64_t bytes = peak.Stop();
     EXPECT_LT(bytes, c.MaxBytes);
-    if (!c.Wave) {
-      EXPECT_GT(bytes, int64_t(2 * word.size()));  // the text's own copy is counted
-    }
+    if (!c.Wave) EXPECT_GT(bytes, 0);  // the pieces are counted
     canvas->EndDraw();
     // What the view shows is still drawn across it.
     int inked = 0;
