@@ -266,12 +266,12 @@ WString THtLineBlock::GetText() const {
   return WString(HtTextPart(Element->Content, Start, Len));
 }
 
-WString THtLineBlock::GetDisplayText() const {
-  if ((Flags & lbLineBreak) || !Element) return {};
-  auto* text = dynamic_cast<TTextElement*>(Element);
-  if (!text) return GetText();
-  if (Start == 1 && size_t(Len) == text->DisplayText.size()) return text->DisplayText.str();
-  return Len > 0 ? WString(HtTextPart(text->DisplayText, Start, Len)) : WString();
+WString THtLineBlock::GetDisplayText() const { return WString(DisplayTextView()); }
+
+WStringView THtLineBlock::DisplayTextView() const {
+  if ((Flags & lbLineBreak) || !Element || Len <= 0) return {};
+  if (auto* text = dynamic_cast<TTextElement*>(Element)) return HtTextPart(text->DisplayText, Start, Len);
+  return HtTextPart(Element->Content, Start, Len);
 }
 
 float THtLineBlock::GetSpaceAfterWidth() const {

@@ -134,6 +134,8 @@ class THtLineBlock {
   // ---- Text and tests -----------------------------------------------------
   WString GetText() const;
   WString GetDisplayText() const;
+  // The same read in place, valid while its element's text stays as it is.
+  WStringView DisplayTextView() const;
   int32_t GetEndIndex() const { return Start + Len - 1; }
   // The 1-based index just past the block's characters, a folded space
   // left out, and with it.

@@ -232,10 +232,9 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
   if (!E->Font) return B;
   // A folded space is drawn with its word, unless it hangs at the line's
   // end (as a hanging space block is not drawn).
-  auto shownText = [](const THtLineBlock& K) {
-    WString t = K.GetDisplayText();
-    if (K.GetSpaceAfterWidth() > 0) t += u' ';
-    return t;
+  auto appendShown = [](WString& T, const THtLineBlock& K) {
+    T += K.DisplayTextView();
+    if (K.GetSpaceAfterWidth() > 0) T += u' ';
   };
   // Only what the update area shows (and a margin around it) is gathered: a
   // run of a very long line (a pre of megabytes) would otherwise copy and lay
@@ -249,7 +248,15 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
     return canvas->IsRectVisible(r);
   };
   if (B->Width > 0 && !shown(*B)) return B;
-  WString text = shownText(*B);
+  // A run of B alone is read in place, unless it needs a change: a word of
+  // megabytes is not copied at every paint.
+  WString text;
+  bool alone = true;
+  const auto gather = [&] {
+    if (!alone) return;
+    alone = false;
+    appendShown(text, *B);
+  };
   TRectF R = BlockRect(*B, 0, 0);
   THtLineBlock* cur = B;
   THtLineBlock* lastText = B;
@@ -282,7 +289,10 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
         if (ns->GetFontStyles() != es->GetFontStyles() || ns->GetColor() != es->GetColor()) break;
       }
       if ((lastText->Flags & textFlags) != 0x8000) break;
-      if (!(n->Flags & lbSkipped) && n->Width > 0) text += shownText(*n);
+      if (!(n->Flags & lbSkipped) && n->Width > 0) {
+        gather();
+        appendShown(text, *n);
+      }
     } else if (n->Width != 0) {
       break;  // an edge with margin, border or padding ends the run
     }
@@ -292,15 +302,22 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
     cur = n;
     if (n->Flags & lbText) lastText = n;
   }
+  if (alone) {
+    const WStringView own = B->DisplayTextView();
+    if (B->GetSpaceAfterWidth() > 0 || (cur->Flags & lbHyphen) ||
+        std::any_of(own.begin(), own.end(), [](WChar C) { return C == u'\r' || C == u'\t'; }))
+      gather();
+  }
   for (WChar& c : text)
     if (c == u'\r' || c == u'\t') c = u' ';
   if (cur->Flags & lbHyphen) text += u'-';
+  const WStringView runText = alone ? B->DisplayTextView() : WStringView(text);
   lastText = cur;
   while ((lastText->Flags & 0xB100) != 0x8000 && lastText->Previous && lastText != B) lastText = lastText->Previous;
   R.Left = std::min(R.Left, lastText->X);
   R.Right = std::max(R.Right, lastText->X + lastText->Width);
   const TRectF placed{R.Left + flow->X, R.Top + flow->Y, R.Right + flow->X, R.Bottom + flow->Y};
-  if (text.empty() || !canvas->IsRectVisible(placed)) return B;
+  if (runText.empty() || !canvas->IsRectVisible(placed)) return B;
   // The highlight lies under the text, also under spaces that are not drawn.
   for (THtLineBlock* k = B;; k = k->Next) {
     if ((k->Flags & lbText) && !(k->Flags & lbSkipped) && k->Width > 0)
@@ -310,7 +327,7 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
       }
     if (k == lastText || !k->Next) break;
   }
-  bool draw = !BlankString(text) || (es->GetFontStyles() & kDecorationBits);
+  bool draw = !BlankString(runText) || (es->GetFontStyles() & kDecorationBits);
   TElement* lastElement = nullptr;
   for (THtLineBlock* k = B;; k = k->Next) {
     if ((k->Flags & lbText) && k->Element != lastElement) {
@@ -328,7 +345,7 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
   look.Opacity = es->EffectiveOpacity;
   bool drawn = false;
   if (W.Merge) {
-    if (std::unique_ptr<THtTextObject> obj = canvas->CreateTextObject(text, *E->Font, placed, look)) {
+    if (std::unique_ptr<THtTextObject> obj = canvas->CreateTextObject(runText, *E->Font, placed, look)) {
       canvas->DrawTextObject(*obj, {placed.Left, placed.Top});
       drawn = true;
     }
@@ -336,9 +353,9 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
   if (!drawn) {
     look.RightToLeft = B->RunKind == TRunKind::rkRightToLeft;
     if (TBaseElementStyle* shadow = shadowNone ? nullptr : E->GetTextShadowStyle())
-      DrawShadowed(*canvas, text, placed, *E, look, *shadow, 1, int32_t(text.size()));
+      DrawShadowed(*canvas, runText, placed, *E, look, *shadow, 1, int32_t(runText.size()));
     else
-      canvas->DrawText(text, placed, *E->Font, look, 1, int32_t(text.size()));
+      canvas->DrawText(runText, placed, *E->Font, look, 1, int32_t(runText.size()));
   }
   // The marks of misspelled words go over the run's text.
   for (THtLineBlock* k = B;; k = k->Next) {
