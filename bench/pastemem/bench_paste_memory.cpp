@@ -114,27 +114,38 @@ int64_t PastePeak(const std::string& Html, double& Seconds) {
   return htbench::HeapPeak() - before;
 }
 
-// Arg: paragraphs (0: the file named by PASTE_FILE).
-void BM_PastePeak(benchmark::State& state) {
-  EnsureEngine();
+// The page of a case (Arg: paragraphs; 0: the file named by PASTE_FILE),
+// empty when there is none (the case is skipped, saying why).
+std::string CasePage(benchmark::State& state, const std::string& Before, const std::string& After) {
   const int64_t n = state.range(0);
-  const std::string html = n ? Paragraphs(n) : PasteFile();
-  if (html.empty()) {
-    state.SkipWithError("PASTE_FILE is not set");
-    return;
-  }
+  std::string html = n ? Before + Paragraphs(n) + After : PasteFile();
+  if (html.empty()) state.SkipWithError("PASTE_FILE is not set");
+  return html;
+}
+
+// Runs Measure(Html, Seconds), which returns a peak, and reports it.
+template <class F>
+int64_t ReportPeak(benchmark::State& state, const std::string& Html, F&& Measure) {
   int64_t peak = 0;
   for (auto _ : state) {
     double seconds = 0;
-    peak = PastePeak(html, seconds);
+    peak = Measure(Html, seconds);
     state.SetIterationTime(seconds);
   }
+  state.counters["peak_MB"] = double(peak) / 1e6;
+  state.counters["input_MB"] = double(Html.size()) / 1e6;
+  state.counters["bytes_per_input_byte"] = double(peak) / double(Html.size());
+  return peak;
+}
+
+void BM_PastePeak(benchmark::State& state) {
+  EnsureEngine();
+  const std::string html = CasePage(state, "", "");
+  if (html.empty()) return;
+  const int64_t peak = ReportPeak(state, html, PastePeak);
   int64_t paragraphs = 0;
   for (size_t p = html.find("<p"); p != std::string::npos; p = html.find("<p", p + 2)) ++paragraphs;
-  state.counters["peak_MB"] = double(peak) / 1e6;
-  state.counters["input_MB"] = double(html.size()) / 1e6;
   state.counters["bytes_per_para"] = double(peak) / double(std::max<int64_t>(paragraphs, 1));
-  state.counters["bytes_per_input_byte"] = double(peak) / double(html.size());
 }
 BENCHMARK(BM_PastePeak)->Arg(2000)->Arg(16000)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -163,24 +174,10 @@ int64_t OpenPeak(const std::string& Html, double& Seconds) {
   return htbench::HeapPeak() - before;
 }
 
-// Arg: paragraphs (0: the file named by PASTE_FILE).
 void BM_OpenPeak(benchmark::State& state) {
   EnsureEngine();
-  const int64_t n = state.range(0);
-  const std::string html = n ? "<html><body>\n" + Paragraphs(n) + "</body></html>\n" : PasteFile();
-  if (html.empty()) {
-    state.SkipWithError("PASTE_FILE is not set");
-    return;
-  }
-  int64_t peak = 0;
-  for (auto _ : state) {
-    double seconds = 0;
-    peak = OpenPeak(html, seconds);
-    state.SetIterationTime(seconds);
-  }
-  state.counters["peak_MB"] = double(peak) / 1e6;
-  state.counters["input_MB"] = double(html.size()) / 1e6;
-  state.counters["bytes_per_input_byte"] = double(peak) / double(html.size());
+  const std::string html = CasePage(state, "<html><body>\n", "</body></html>\n");
+  if (!html.empty()) ReportPeak(state, html, OpenPeak);
 }
 BENCHMARK(BM_OpenPeak)->Arg(16000)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
