@@ -14,28 +14,52 @@ TStyledHTMLNode::~TStyledHTMLNode() {
   FamilyBits &= uint8_t(~kFamilyStyled);
 }
 
+namespace {
+
+// The first answer of Take over the children of Owner, nearest to Child
+// (one of them) first: a few after it, then those before it from the
+// nearest, then the rest after it; every child when Child was taken out of
+// the list. The users of a shared style lie close together: a walk to the
+// end of a long list and on from its start for each style handed over made
+// restyling a page of many paragraphs quadratic.
+template <class F>
+TStyledHTMLNode* NearestChild(THtNode& Owner, THtNode& Child, F&& Take) {
+  const THtNodeList* list = Owner.Nodes.get();
+  if (!list || list->GetCount() == 0) return nullptr;
+  constexpr int32_t kAhead = 32;
+  THtNode* n = Child.NextSibling;
+  for (int32_t k = 0; n && k < kAhead; ++k, n = n->NextSibling)
+    if (TStyledHTMLNode* found = Take(n)) return found;
+  const int32_t at = list->LastIndexOf(&Child);
+  if (at < 0) n = list->GetNode(0);
+  for (int32_t i = at - 1; i >= 0; --i)
+    if (TStyledHTMLNode* found = Take(list->GetNode(i))) return found;
+  for (; n; n = n->NextSibling)
+    if (TStyledHTMLNode* found = Take(n)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
 void TStyledHTMLNode::ReleaseStyle() {
   TBaseElementStyle* s = Style.get();
   if (s && s->SharedUsers && s->Element == this) {
     // The users are siblings, or cousins whose parents are siblings with
-    // the same computed values (see TElement::ShareStyleWith): the next
-    // user among the following siblings takes over, else the first in the
-    // parent's list (this node was taken out of it), else the first found
-    // among the children of the parent's siblings, those after the parent
-    // first.
-    const auto userIn = [s, this](THtNode* First) -> TStyledHTMLNode* {
-      for (THtNode* n = First; n; n = n->NextSibling)
-        if (TStyledHTMLNode* c = From(n); c && c != this && c->Style.get() == s) return c;
-      return nullptr;
+    // the same computed values (see TElement::ShareStyleWith): the nearest
+    // sibling that uses it takes over, else the nearest user among the
+    // children of the parent's siblings.
+    const auto user = [s, this](THtNode* N) -> TStyledHTMLNode* {
+      TStyledHTMLNode* c = From(N);
+      return c && c != this && c->Style.get() == s ? c : nullptr;
     };
-    const auto firstChild = [](THtNode* N) { return N->Nodes && N->Nodes->GetCount() ? N->GetChildNodes(0) : nullptr; };
-    TStyledHTMLNode* next = userIn(NextSibling);
-    if (!next && Parent) next = userIn(firstChild(Parent));
-    if (THtNode* grand = Parent ? Parent->Parent : nullptr; !next && grand) {
-      for (THtNode* n = Parent->NextSibling; n && !next; n = n->NextSibling) next = userIn(firstChild(n));
-      for (THtNode* n = firstChild(grand); n && !next; n = n->NextSibling)
-        if (n != Parent) next = userIn(firstChild(n));
-    }
+    TStyledHTMLNode* next = Parent ? NearestChild(*Parent, *this, user) : nullptr;
+    if (THtNode* grand = Parent ? Parent->Parent : nullptr; !next && grand)
+      next = NearestChild(*grand, *Parent, [&](THtNode* Uncle) -> TStyledHTMLNode* {
+        if (Uncle == Parent || !Uncle->Nodes) return nullptr;
+        for (THtNode* c = Uncle->Nodes->GetCount() ? Uncle->GetChildNodes(0) : nullptr; c; c = c->NextSibling)
+          if (TStyledHTMLNode* found = user(c)) return found;
+        return nullptr;
+      });
     s->Element = next;
   }
   Style.reset();

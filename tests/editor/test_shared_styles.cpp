@@ -205,5 +205,28 @@ TEST_F(CousinStyleTest, RemovingTheOwnersParagraphHandsTheStyleToACousin) {
     if (B(i)) EXPECT_EQ(Colour(i), 0xFF008000u) << "paragraph " << i;
 }
 
+// Runs far apart on a long page: the style is handed to the nearest user,
+// looked for on both sides and beyond the first siblings after the owner's
+// paragraph.
+TEST_F(CousinStyleTest, FarApartRunsHandTheStyleOn) {
+  std::string body = "<p>first</p>";
+  for (int i = 1; i < 100; ++i) body += i % 40 == 10 ? "<p>r <b>run</b></p>" : "<p>plain</p>";
+  LoadRuns(body + "<p>last</p>");
+  TBaseElementStyle* shared = B(10)->Style.get();
+  ASSERT_EQ(B(50)->Style.get(), shared);
+  ASSERT_EQ(B(90)->Style.get(), shared);
+  // Each owner in turn gets a state of its own.
+  for (int left = 2; left > 0; --left) {
+    auto* owner = static_cast<TElement*>(shared->Element);
+    ASSERT_NE(owner, nullptr);
+    owner->GetChildElement(0)->DoMouseEnter();
+    Doc->UpdateStyles();
+    ASSERT_NE(owner->Style.get(), shared);
+    ExpectOwnerIsAUser(shared);
+    for (int i : {10, 50, 90})
+      EXPECT_EQ(Colour(i), B(i)->Style.get() == shared ? 0xFF008000u : 0xFF0000FFu) << "paragraph " << i;
+  }
+}
+
 }  // namespace
 }  // namespace ht::edittest
