@@ -17,10 +17,10 @@ TStyledHTMLNode::~TStyledHTMLNode() {
 namespace {
 
 // The first answer of Take over the children of Owner, nearest to Child
-// (one of them) first: a few after it, then those before it from the
-// nearest, then the rest after it; every child when Child was taken out of
-// the list. The users of a shared style lie close together: a walk to the
-// end of a long list and on from its start for each style handed over made
+// (one of them) first: a few after it, then one before and one after in
+// turn, going outwards; every child when Child was taken out of the list.
+// The users of a shared style lie close together: a walk to the end of a
+// long list and on from its start for each style handed over made
 // restyling a page of many paragraphs quadratic.
 template <class F>
 TStyledHTMLNode* NearestChild(THtNode& Owner, THtNode& Child, F&& Take) {
@@ -30,12 +30,18 @@ TStyledHTMLNode* NearestChild(THtNode& Owner, THtNode& Child, F&& Take) {
   THtNode* n = Child.NextSibling;
   for (int32_t k = 0; n && k < kAhead; ++k, n = n->NextSibling)
     if (TStyledHTMLNode* found = Take(n)) return found;
-  const int32_t at = list->LastIndexOf(&Child);
-  if (at < 0) n = list->GetNode(0);
-  for (int32_t i = at - 1; i >= 0; --i)
-    if (TStyledHTMLNode* found = Take(list->GetNode(i))) return found;
-  for (; n; n = n->NextSibling)
-    if (TStyledHTMLNode* found = Take(n)) return found;
+  const int32_t count = list->GetCount(), at = list->LastIndexOf(&Child);
+  if (at < 0) {
+    for (int32_t i = 0; i < count; ++i)
+      if (TStyledHTMLNode* found = Take(list->GetNode(i))) return found;
+    return nullptr;
+  }
+  for (int32_t back = at - 1, ahead = at + kAhead + 1; back >= 0 || ahead < count; --back, ++ahead) {
+    if (back >= 0)
+      if (TStyledHTMLNode* found = Take(list->GetNode(back))) return found;
+    if (ahead < count)
+      if (TStyledHTMLNode* found = Take(list->GetNode(ahead))) return found;
+  }
   return nullptr;
 }
 
