@@ -296,8 +296,9 @@ void TElement::PaintBlock(TFlow* F, const TPaintContext& P) {
     TRectF clip;
     GetPaddingBoxRect(clip);
     clip = {clip.Left + P.OffsetX, clip.Top + P.OffsetY, clip.Right + P.OffsetX, clip.Bottom + P.OffsetY};
-    if (!clipX) clip.Left = -paint::kUnbounded, clip.Right = paint::kUnbounded;
-    if (!clipY) clip.Top = -paint::kUnbounded, clip.Bottom = paint::kUnbounded;
+    constexpr float kWide = 1000000;
+    if (!clipX) clip.Left = -kWide, clip.Right = kWide;
+    if (!clipY) clip.Top = -kWide, clip.Bottom = kWide;
     if (!canvas->IsRectVisible(clip)) return;
     // Positioned descendants painted at higher levels are not clipped by a
     // static box.

@@ -15,9 +15,11 @@ namespace ht::paint {
 
 constexpr uint32_t kNoColour = 0x1FFFFFFF;  // the style engine's "none"
 
-// The sides of a rectangle that stands for "no limit" in a clip or a
-// visibility test: beyond any box a page lays out (a word of megabytes
-// is some 10^8 pixels wide), still inside the device's integer range.
+// The sides of a rectangle that stands for "no limit" in a visibility
+// test: beyond any box a page lays out (a word of megabytes is some 10^8
+// pixels wide). Tests round device coordinates into the integer range;
+// a clip rectangle, whose size a canvas may take in integers, keeps to
+// smaller bounds.
 constexpr float kUnbounded = 1.0e9f;
 
 // A new path of the canvas class's path class, non-zero winding.

@@ -129,7 +129,7 @@ TEST_F(PassPaint, OverflowClips) {
        {"fillrect 0,0 100x40 FFFF0000", "save", "clip 0,0 100x40", "fillrect 10,10 200x200 FF00FF00", "restore"}},
       // Only the vertical axis clips: horizontally the clip is unbounded.
       {u"overflow-y:hidden", 40,
-       {"fillrect 0,0 100x40 FFFF0000", "save", "clip -1e+09,0 2e+09x40", "fillrect 10,10 200x200 FF00FF00",
+       {"fillrect 0,0 100x40 FFFF0000", "save", "clip -1e+06,0 2e+06x40", "fillrect 10,10 200x200 FF00FF00",
         "restore"}},
       // A clipped box of height 0 shows neither box nor content.
       {u"overflow:hidden", 0, {}},
