@@ -325,6 +325,9 @@ bool TFlow::BreakLines() {
   const bool justify = os && os->GetTextAlignment() == THAlign::thJustify;
   size_t blocks = 0, boxes = 0;
   bool joined = false;
+  // The look of the text whose blocks come now: read once per text.
+  const TTextElement* looked = nullptr;
+  TTextLook look;
   for (THtLineBlock* b = StartBlock; b; b = b->Next) {
     ++blocks;
     if (b->Flags & lbWords) joined = true;
@@ -338,7 +341,7 @@ bool TFlow::BreakLines() {
     if (!justify || !(b->Flags & lbWhiteSpace) || !(b->Flags & lbText)) continue;
     auto* t = dynamic_cast<TTextElement*>(b->Element);
     if (!t || !t->Font || t->Font->SizePx == 0) continue;
-    const TTextLook look = t->Look();
+    if (t != looked) look = t->Look(), looked = t;
     const float space = look.LetterSpacing + t->Font->SpaceWidth + look.WordSpacing;
     if (b->Flags & lbTab)
       b->Width = float(b->Len) * TTextElement::kTabWidth;

@@ -429,10 +429,9 @@ void SetFoldsSingleSpaces(bool On) { foldSingleSpaces = On; }
 bool JoinsWords() { return joinWords; }
 void SetJoinsWords(bool On) { joinWords = On; }
 
-void TTextElement::MeasureWhitespace(bool CountTabs) {
+void TTextElement::MeasureWhitespace(bool CountTabs, const TTextLook& Look) {
   TBaseElementStyle* s = GetStyle();
-  const TTextLook look = Look();
-  const float space = Font && Font->SizePx != 0 ? look.LetterSpacing + Font->SpaceWidth + look.WordSpacing : 0;
+  const float space = Font && Font->SizePx != 0 ? Look.LetterSpacing + Font->SpaceWidth + Look.WordSpacing : 0;
   const float tab = Font && Font->SizePx != 0 ? kTabWidth : 0;
   const TWhiteSpace w = IsLineBreak() ? TWhiteSpace::wsPreLine : s ? s->WhiteSpace : TWhiteSpace::wsNormal;
   const bool keepAll = w == TWhiteSpace::wsPre || w == TWhiteSpace::wsPreWrap;
@@ -523,12 +522,13 @@ void TTextElement::LayoutElement() {
   UpdateFont(false, MeasureScale());
   // Tabs count as tabs where the containing block declares tab stops.
   const bool countTabs = cb->GetStyle() && cb->GetStyle()->Present.test(cssprop::TabStops);
-  MeasureWhitespace(countTabs);
-  AppendBlocks(*flow, countTabs);
+  const TTextLook look = Look();
+  MeasureWhitespace(countTabs, look);
+  AppendBlocks(*flow, countTabs, look);
   Empty = LineBlocks.empty();
 }
 
-void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
+void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs, const TTextLook& Look) {
   const bool isBreak = IsLineBreak();
   TBaseElementStyle* s = GetStyle();
   const TWhiteSpace w = isBreak ? TWhiteSpace::wsPreLine : s ? s->WhiteSpace : TWhiteSpace::wsNormal;
@@ -572,8 +572,7 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs) {
   // Spacing between letters or words other than normal keeps a block per
   // word: a joined block is measured and drawn as one string, its spaces
   // plain single spaces.
-  const TTextLook look = Look();
-  const bool joins = folds && JoinsWords() && look.WordSpacing == 0 && look.LetterSpacing == 0;
+  const bool joins = folds && JoinsWords() && Look.WordSpacing == 0 && Look.LetterSpacing == 0;
   auto joinsNext = [&](int32_t I) {
     if (!joins || !foldsAfter(I)) return false;
     const TTextRunInfo& r = Runs.Record(I + 1);

@@ -457,8 +457,9 @@ class TTextElement : public TElement {
   WString SelectedRange(bool Source);
   void BuildDisplayText();
   void MeasureRuns();
-  void MeasureWhitespace(bool CountTabs);
-  void AppendBlocks(TFlow& Flow, bool CountTabs);
+  // With Look what Look() gives, read once for the layout of the text.
+  void MeasureWhitespace(bool CountTabs, const TTextLook& Look);
+  void AppendBlocks(TFlow& Flow, bool CountTabs, const TTextLook& Look);
   void ExpandTemplate();
   // The scale text is measured at: the canvas's zoom and resolution.
   float MeasureScale();
