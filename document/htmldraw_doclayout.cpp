@@ -110,6 +110,13 @@ void THtDocument::DoLayout(const TRect& Rect) {
   LayoutDPISeen = DPI;
   RootPass.Valid = true;
   FinishRootBox(oldW, oldH);
+  // The adapter hears that the document is ready; a body with an onload
+  // handler makes one to hear it.
+  if (!DocumentReadySent && (ScriptAdapter || (Body && Body->HasAttribute(u"onload"))))
+    if (THtScriptAdapter* adapter = GetScriptAdapter()) {
+      DocumentReadySent = true;
+      adapter->DocumentReady(this);
+    }
 }
 
 void THtDocument::FinishRootBox(float OldW, float OldH) {

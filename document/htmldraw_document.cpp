@@ -113,6 +113,11 @@ THtDocument::~THtDocument() {
   if (AnimationRegistered)
     if (TAnimationThread* thread = HtAnimationThreadIfAny()) thread->RemoveAnimation(this);
   CancelImageLoads();
+  // The scripts go first: their timers and the objects they made may still
+  // refer to the tree.
+  EventListeners.clear();
+  ScriptAdapter = nullptr;
+  OwnedScriptAdapter.reset();
   // The tree goes while the document is whole; its elements skip the
   // clean-up step since the document is going too.
   ClearTransitions();  // before the styles their transitions live in

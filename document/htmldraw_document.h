@@ -44,26 +44,50 @@ struct THtElementEvent {
   uint32_t Shift = 0;
 };
 
+// A script function a document asks its adapter to call: a function of the
+// document's scripts by Name, or a function object a script handed to the
+// document (an event listener).
+struct THtScriptFunction {
+  WString Name;
+  THtObject* Object = nullptr;
+};
+
 // The bridge to a script engine. Documents hand it the scripts their tree
 // names and the handler texts of their on-attributes; running them is the
-// engine's business. The base adapter runs only handlers "form.Name" whose
-// Name the host registered (RegisterHandler): document text never reaches
-// any other host code.
+// engine's business. The base adapter runs no script: only handlers
+// "form.Name" whose Name the host registered (RegisterHandler), so document
+// text never reaches any other host code. The script engine installs an
+// adapter class of its own in the process-wide registry.
 class THtScriptAdapter {
  public:
   using THandler = std::function<void(TElement* Sender)>;
   virtual ~THtScriptAdapter() = default;
+  // The base adapter, as the process-wide adapter class makes it.
+  static std::unique_ptr<THtScriptAdapter> Create(THtDocument* Document = nullptr);
   // A script's text and its "type" attribute, in document order.
   virtual void AddScript(const WString& Text, const WString& Kind);
+  // The document's tree is built (its scripts are all added).
   virtual void AfterParse() {}
+  // The document was laid out for the first time.
   virtual void DocumentReady(THtDocument*) {}
   // Runs the handler text of Element's on-attribute for the event Name.
   virtual void ExecuteHandler(TElement* Element, std::string_view Name, const WString& Handler);
+  // Calls Func with Element as its context and Args as its arguments; the
+  // answer as an integer (0 when the function gives none). The base adapter
+  // calls nothing and answers 0.
+  virtual int64_t CallFunction(TElement* Element, const THtScriptFunction& Func, std::span<THtNode* const> Args);
   // Makes "form.Name" handlers call Handler (Name as written, case kept).
   void RegisterHandler(const std::string& Name, THandler Handler);
 
  private:
   std::vector<std::pair<std::string, THandler>> Handlers;
+};
+
+// A script function listening to one event of an element.
+struct THtEventListener {
+  TElement* Element = nullptr;
+  std::string Name;  // the event name without "on"
+  THtObject* Function = nullptr;  // owned by the adapter's scripts
 };
 
 // ---- Element classes of the tag registry -------------------------------------
@@ -188,11 +212,24 @@ class THtDocument : public THtDocumentBase, public TElement {
   TGetUrlEvent OnGetURL;
   THtScriptAdapter* ScriptAdapter = nullptr;  // owned when OwnedScriptAdapter holds it
   std::unique_ptr<THtScriptAdapter> OwnedScriptAdapter;
-  // The adapter, a base adapter created and owned on first use when the
-  // host installed none.
+  // The adapter; without one, an adapter of the process-wide adapter class
+  // (IHtGlobal::GetScriptAdapterClass) is made and owned on first use.
   THtScriptAdapter* GetScriptAdapter();
-  // Installs an adapter the document does not own (null: none).
+  // Installs an adapter the document does not own (null: none). The
+  // listeners the previous adapter's scripts registered are dropped.
   void SetScriptAdapter(THtScriptAdapter* Adapter);
+  // Makes the document run no script: it owns a base adapter (which runs
+  // only the handlers its host registers). Documents shown for editing and
+  // documents drawn as images use it.
+  void DisableScripts();
+  bool ScriptsDisabled = false;
+  int64_t CallScriptFunction(TElement* Element, const WString& Name, std::span<THtNode* const> Args) override;
+  // Script functions called, after an event's handler text, for events of
+  // their element (AddEventListener); an element's go with it.
+  std::vector<THtEventListener> EventListeners;
+  void AddEventListener(TElement* Element, std::string_view Name, THtObject* Function);
+  // The adapter has been told the document is ready (DocumentReady).
+  bool DocumentReadySent = false;
   // OnGetURL, else the process-wide resolver (IHtGlobal::GetURLContent).
   WString GetURLContent(const std::string& URL, TElement* Element) override;
   void AddScript(const WString& Text, const WString& Type) override;
@@ -431,6 +468,8 @@ class THtDocument : public THtDocumentBase, public TElement {
   void LayoutNow() override { Layout(); }
   void QueueEvent(TElement* Element, std::string_view Name, uint32_t Shift) override;
   void ProcessEvents();
+  // Calls the listeners of the event DrainingEvents[Index] named Name.
+  void CallEventListeners(size_t Index, const std::string& Name);
   void DoElementClick(TElement* Element, uint32_t Shift) override;
   void DoElementEnter(TElement* Element) override;
   void DoElementExit(TElement* Element) override;

@@ -33,17 +33,44 @@ void THtScriptAdapter::ExecuteHandler(TElement* Element, std::string_view, const
     }
 }
 
+std::unique_ptr<THtScriptAdapter> THtScriptAdapter::Create(THtDocument*) { return std::make_unique<THtScriptAdapter>(); }
+
+int64_t THtScriptAdapter::CallFunction(TElement*, const THtScriptFunction&, std::span<THtNode* const>) { return 0; }
+
 THtScriptAdapter* THtDocument::GetScriptAdapter() {
-  if (!ScriptAdapter) {
-    OwnedScriptAdapter = std::make_unique<THtScriptAdapter>();
-    ScriptAdapter = OwnedScriptAdapter.get();
-  }
+  if (!ScriptAdapter)
+    if (THtScriptAdapterClass make = GetHtGlobal().GetScriptAdapterClass()) {
+      OwnedScriptAdapter = make(this);
+      ScriptAdapter = OwnedScriptAdapter.get();
+    }
   return ScriptAdapter;
 }
 
 void THtDocument::SetScriptAdapter(THtScriptAdapter* Adapter) {
-  OwnedScriptAdapter.reset();
+  // The listeners are functions of the scripts the old adapter ran.
+  EventListeners.clear();
   ScriptAdapter = Adapter;
+  OwnedScriptAdapter.reset();
+  ScriptsDisabled = false;
+}
+
+void THtDocument::DisableScripts() {
+  SetScriptAdapter(nullptr);
+  ScriptsDisabled = true;
+  OwnedScriptAdapter = THtScriptAdapter::Create(this);
+  ScriptAdapter = OwnedScriptAdapter.get();
+}
+
+int64_t THtDocument::CallScriptFunction(TElement* Element, const WString& Name, std::span<THtNode* const> Args) {
+  THtScriptAdapter* adapter = GetScriptAdapter();
+  return adapter ? adapter->CallFunction(Element, {Name, nullptr}, Args) : 0;
+}
+
+void THtDocument::AddEventListener(TElement* Element, std::string_view Name, THtObject* Function) {
+  if (!Element || !Function) return;
+  for (const THtEventListener& l : EventListeners)
+    if (l.Element == Element && l.Function == Function && l.Name == Name) return;
+  EventListeners.push_back({Element, std::string(Name), Function});
 }
 
 void THtDocument::ExecuteHandler(TElement* Element, std::string_view Name, const WString& Handler) {
@@ -81,6 +108,21 @@ void THtDocument::DoURLExit(TElement* Element) {
   if (OnURLExit) OnURLExit(Element);
 }
 
+void THtDocument::CallEventListeners(size_t Index, const std::string& Name) {
+  THtScriptAdapter* adapter = GetScriptAdapter();
+  if (!adapter) return;
+  // By copy: a listener may add listeners or free elements.
+  std::vector<THtObject*> functions;
+  for (const THtEventListener& l : EventListeners)
+    if (l.Element == DrainingEvents[Index].Element && l.Name == Name) functions.push_back(l.Function);
+  for (THtObject* f : functions) {
+    TElement* e = DrainingEvents[Index].Element;
+    if (!e) return;
+    THtNode* self = e;
+    adapter->CallFunction(e, {WString(), f}, std::span<THtNode* const>(&self, 1));
+  }
+}
+
 void THtDocument::ProcessEvents() {
   if (ProcessingEvents || !GetScriptAdapter()) return;
   {
@@ -109,6 +151,8 @@ void THtDocument::ProcessEvents() {
     Mouse.Event.Target = ev.Target;
     e->HandleEvent(ev.Name);
     if (!events[i].Element) continue;  // the handler freed it
+    CallEventListeners(i, ev.Name);
+    if (!events[i].Element) continue;
     if (OnElementEvent) OnElementEvent(ev);
     if ((ev.Name == "click" || ev.Name == "dblclick") && OnElementClick && events[i].Element) OnElementClick(e);
   }

@@ -74,7 +74,7 @@ bool THtVirtualImageRes::LoadImage(const std::string& Name, std::string& Bytes, 
 
 // ---- THtGlobal ------------------------------------------------------------------
 
-THtGlobal::THtGlobal() {
+THtGlobal::THtGlobal() : ScriptAdapterClass(&THtScriptAdapter::Create) {
   if (InstanceExists()) HtRaise<EHtException>("Only single instance of THtGlobal is allowed");
   InstanceExists() = true;
 }

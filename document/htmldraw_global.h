@@ -19,7 +19,12 @@
 namespace ht {
 
 class THtDocument;
+class THtScriptAdapter;
 class TElement;
+
+// How documents make their script adapter: the process-wide adapter class,
+// a virtual constructor given the document the adapter serves.
+using THtScriptAdapterClass = std::unique_ptr<THtScriptAdapter> (*)(THtDocument* Document);
 
 // Serves the images of one named source.
 class THtVirtualImageSource {
@@ -56,6 +61,11 @@ using TGetUrlEvent = std::function<bool(THtDocument* Document, const std::string
 class IHtGlobal {
  public:
   virtual ~IHtGlobal() = default;
+  // The class of the adapter every document makes for its scripts;
+  // THtScriptAdapter::Create (scripts do not run) until a script engine
+  // installs its own. Null: documents make no adapter.
+  virtual THtScriptAdapterClass GetScriptAdapterClass() = 0;
+  virtual void SetScriptAdapterClass(THtScriptAdapterClass Value) = 0;
   virtual TGetUrlEvent GetOnGetURL() = 0;
   virtual void SetOnGetURL(TGetUrlEvent Value) = 0;
   virtual const std::vector<std::string>& GetGlobalCSS() = 0;
@@ -82,6 +92,8 @@ class THtGlobal : public IHtGlobal {
   THtGlobal(const THtGlobal&) = delete;
   THtGlobal& operator=(const THtGlobal&) = delete;
 
+  THtScriptAdapterClass GetScriptAdapterClass() override { return ScriptAdapterClass; }
+  void SetScriptAdapterClass(THtScriptAdapterClass Value) override { ScriptAdapterClass = Value; }
   TGetUrlEvent GetOnGetURL() override { return OnGetURL; }
   void SetOnGetURL(TGetUrlEvent Value) override { OnGetURL = std::move(Value); }
   const std::vector<std::string>& GetGlobalCSS() override { return GlobalCSS; }
@@ -97,6 +109,7 @@ class THtGlobal : public IHtGlobal {
   std::map<std::string, std::unique_ptr<THtVirtualImageSource>, std::less<>> ImageSources;
   std::unique_ptr<TCSSStyleSheet> GlobalStyleSheet;
   TGetUrlEvent OnGetURL;
+  THtScriptAdapterClass ScriptAdapterClass;
   int32_t LastCSSLine = -1;
 };
 

@@ -50,6 +50,8 @@ void TIFrameElement::LoadSource() {
   NestedDocument.reset();
   auto nested = std::make_unique<THtDocument>(cls, false);
   nested->FrameDepth = doc->FrameDepth + 1;
+  // A frame of a document that runs no script runs none either.
+  if (doc->ScriptsDisabled) nested->DisableScripts();
   nested->OnGetImage = doc->OnGetImage;
   nested->OnGetURL = doc->OnGetURL;
   nested->OnRepaintRequest = doc->OnRepaintRequest;

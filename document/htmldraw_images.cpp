@@ -236,6 +236,8 @@ void THtDocument::RenderSVGImage(THtImage& Image, std::string_view Bytes, std::s
   try {
     auto doc = std::make_unique<THtDocument>(&HtMetaCanvasClass(), false);
     doc->FrameDepth = FrameDepth + 1;
+    // A picture runs no script.
+    doc->DisableScripts();
     doc->Parse(Utf8ToWide(source));
     doc->DoubleBuffered = false;
     doc->DoLayout(TRect{0, 0, 300, 150});

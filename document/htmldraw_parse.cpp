@@ -79,6 +79,8 @@ void THtDocument::Parse(const WString& Text, THtmlEncoding AEncoding, int32_t AC
     TCSSExtension::MergeUsed(used, *StyleSheet);
   }
   CalculateStyle(StyleSheet.get());
+  // The scripts the tree named are all in: they may run now.
+  if (ScriptAdapter) ScriptAdapter->AfterParse();
 }
 
 void THtDocument::NormalizeStructure() {

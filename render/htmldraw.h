@@ -421,6 +421,11 @@ class TElement : public TStyledHTMLNode {
   void CollectStyleElement();
   void CollectScriptElement();
   void CollectLinkedSheet();
+  // The document's script function Func with this element as its argument
+  // (InvokeScript), or with this element and Other, answering a comparison
+  // (InvokeScriptWith; 0 without a script that answers).
+  void InvokeScript(const WString& Func) override;
+  int32_t InvokeScriptWith(const WString& Func, THtNode* Other) override;
 
   // ---- Box decoration painters -------------------------------------------
   // Backgrounds and box paths, box shadows and the backdrop blur, borders

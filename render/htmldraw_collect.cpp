@@ -82,6 +82,19 @@ void TElement::CollectScriptElement() {
   if (!content.empty()) Document->AddScript(content, type);
 }
 
+void TElement::InvokeScript(const WString& Func) {
+  if (!Document) return;
+  THtNode* self = this;
+  Document->CallScriptFunction(this, Func, std::span<THtNode* const>(&self, 1));
+}
+
+int32_t TElement::InvokeScriptWith(const WString& Func, THtNode* Other) {
+  if (!Document) return 0;
+  THtNode* const args[] = {this, Other};
+  const int64_t r = Document->CallScriptFunction(this, Func, args);
+  return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
 void TElement::CollectLinkedSheet() {
   if (!Document) return;
   const WStringView rel = GetAttribute(u"rel");

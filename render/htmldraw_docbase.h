@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@ class THtCanvas;
 class THtCanvasClass;
 class THtFontCollection;
 class THtImage;
+class THtNode;
 class THtLineBlock;
 class TOverflowData;
 
@@ -77,6 +79,10 @@ class THtDocumentBase {
   virtual WString GetURLContent(const std::string& URL, TElement* Element) = 0;
   // Hands a script's text and type to the document's script adapter.
   virtual void AddScript(const WString& Text, const WString& Type) = 0;
+  // Runs the script function Name of the document with Element as its
+  // context and Args as its arguments (objects); its answer as an integer,
+  // 0 when the document has no script that answers.
+  virtual int64_t CallScriptFunction(TElement* Element, const WString& Name, std::span<THtNode* const> Args) = 0;
   // Adds the CSS of a linked sheet fetched from Href to the document sheet.
   virtual void AddLinkedSheet(const WString& Href, const WString& CSS) = 0;
   // ---- Transitions ----

@@ -7,6 +7,7 @@
 #include "script/htscriptparse_async.h"
 #include "script/htscriptparse_bodycode.h"
 #include "script/htscriptparse_debug.h"
+#include "script/htscriptparse_document.h"
 #include "script/htscriptparse_stmt.h"
 
 namespace ht {
@@ -342,9 +343,12 @@ void StartScriptUnit(IHtHost&) {
   InitKeywordTable();
   SetScriptMainThread();
   HtSetNodeReleaseHook(&ReleaseScriptNode);
+  // Documents made from now on run their scripts.
+  HtInstallDocumentScripts();
 }
 
 void StopScriptUnit() {
+  HtRemoveDocumentScripts();
   HtSetNodeReleaseHook(nullptr);
   THtScriptGlobal*& slot = GlobalScriptSlot();
   std::unique_ptr<THtScriptGlobal> global(slot);

@@ -125,6 +125,10 @@ class THtScriptParser : public THtObject {
   void Parse();
   // Parses the script when not yet parsed, then runs its main block.
   void Run();
+  // Parses Text into the script, so that its routines, constants and
+  // variables join those parsed before, then runs Text's own statements
+  // (a document's script elements, one after the other, as one program).
+  void RunText(const WString& Text);
   // Makes sure the unit Name has been parsed into the script. Units come
   // only from OnGetUnit (this script's, then the global script's); a unit
   // that is being parsed when it is used again is the error
@@ -325,6 +329,8 @@ class THtScriptParser : public THtObject {
 
   void DoStepCheck();
   void WaitWhilePaused();
+  // Runs MainBlock with a new budget period.
+  void RunMainBlock();
 
   // Objects the script created; their handles are released before they go.
   std::vector<std::unique_ptr<THtObject>> ownedObjects_;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/htutils_ascii.h"
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_nodelist.h"
 #include "markup/htxml.h"
@@ -79,6 +80,11 @@ void RegisterNode(THtScriptGlobal& G) {
   cls->AddProperty("ChildNodes", "THtNode", [](C& c) { c.Result = NodeValue(ChildAt(c, SelfAs<THtNode>(c))); }, {},
                    "integer");
   cls->AddProperty("Parent", "THtNode", [](C& c) { c.Result = NodeValue(SelfAs<THtNode>(c).Parent); });
+  // The nearest ancestor with the tag (nil when none), as handlers written
+  // into report tables find their table: this.upto('table').
+  cls->AddMethod("upto(Tag: hstring): THtNode", [](C& c) {
+    c.Result = NodeValue(SelfAs<THtNode>(c).FindAncestor(AsciiLowerCopy(WideArg(c, 0))));
+  });
 }
 
 void RegisterNodeList(THtScriptGlobal& G) {

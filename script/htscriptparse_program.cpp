@@ -313,6 +313,10 @@ void THtScriptParser::Run() {
     parsed_ = true;
     if (THtScriptDebugger* d = ActiveDebugger()) d->AfterParse(*this);
   }
+  RunMainBlock();
+}
+
+void THtScriptParser::RunMainBlock() {
   Terminated = false;
   StepLine = -1;
   StepPos = -1;
@@ -324,6 +328,24 @@ void THtScriptParser::Run() {
   if (MainBlock) MainBlock->Execute();
   Terminated = false;
   if (THtScriptDebugger* d = ActiveDebugger()) d->AfterRun(*this);
+}
+
+void THtScriptParser::RunText(const WString& Text) {
+  std::lock_guard<std::recursive_mutex> lock(lock_);
+  TScriptMemoryScope memory(Memory.Get());
+  if (!GlobalScript) GlobalScript = &GetGlobalScript();
+  auto t = std::make_unique<TScriptTokenizer>(Text);
+  t->Parser = this;
+  t->OnError = Tokenizer ? Tokenizer->OnError : nullptr;
+  t->ScriptUnit = MainUnit;
+  {
+    TTokenizerScope scope(*this, std::move(t));
+    // Only this text's statements run; a text that fails to parse runs none.
+    MainBlock.reset();
+    Parse();
+  }
+  parsed_ = true;
+  RunMainBlock();
 }
 
 void THtScriptParser::CallFunction(std::string_view Name, std::span<const TScriptValue> Args, TScriptValue& Result) {

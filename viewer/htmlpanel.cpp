@@ -184,7 +184,8 @@ void THtPanel::RebuildDocument() {
   if (keptBackground != 0) Document->BackgroundColor = keptBackground;
   Document->Zoom = keptZoom;
   if (!Styles.empty()) Document->StyleSheet->AddCSS(Styles, -1);
-  if (!Script.empty()) Document->GetScriptAdapter()->AddScript(Script, u"passcript");
+  if (!Script.empty())
+    if (THtScriptAdapter* adapter = Document->GetScriptAdapter()) adapter->AddScript(Script, u"passcript");
   // The text is parsed where the panel keeps it: a large page is not
   // copied once more on its way to the parser.
   WString taken;

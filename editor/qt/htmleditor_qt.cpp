@@ -153,6 +153,10 @@ void THtmlEditor::RebuildDocument() {
 
 void THtmlEditor::CreateDocument() {
   THtPanel::CreateDocument();
+  // A page opened for editing is a text, not a program: its scripts and
+  // event handlers stay as written and do not run (the handlers a host
+  // registers on the panel's adapter still do).
+  if (!ScriptAdapter) Document->DisableScripts();
   DocumentMade = true;
   EditorCore->CreateDocument(Document.get());
 }

@@ -23,6 +23,7 @@ class TStubServices : public THtDocumentBase {
   void Invalidate(TInvalidateKind) override {}
   WString GetURLContent(const std::string&, TElement*) override { return {}; }
   void AddScript(const WString&, const WString&) override {}
+  int64_t CallScriptFunction(TElement*, const WString&, std::span<THtNode* const>) override { return 0; }
   void AddLinkedSheet(const WString&, const WString&) override {}
   // No ticks: a started transition ends at once.
   void AddTransition(std::unique_ptr<TAbstractAnimation> Animation) override {

@@ -117,6 +117,22 @@ TEST_F(EditorMouse, ClicksDragsAndDoubleClicks) {
   Core().MouseClock = nullptr;
 }
 
+TEST_F(EditorMouse, APageOpenedForEditingRunsNoScript) {
+  // The viewer runs a page's scripts and handlers; a page opened for
+  // editing is text: they stay as written and nothing runs.
+  Editor->LoadFromString(
+      u"<html><body><p id=\"p\" onclick=\"$(this).attr['title'] := 'clicked'\">Click me</p>"
+      u"<script>$('#p').attr['data-ran'] := 'yes';</script></body></html>");
+  Settle();
+  QTest::mouseClick(View(), Qt::LeftButton, {}, QPoint(20, 16));
+  Settle();
+  TElement* p = Editor->Document->GetElementById(Editor->Document.get(), u"p");
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(p->HasAttribute(u"title"));
+  EXPECT_FALSE(p->HasAttribute(u"data-ran"));
+  EXPECT_NE(Html().find("onclick="), std::string::npos);
+}
+
 TEST_F(EditorMouse, SelectionToolbarFloatsAboveWithoutTakingTheFocusAndBolds) {
   Drag(QPoint(9, 16), QPoint(45, 16));
   const std::string selected = Selected();

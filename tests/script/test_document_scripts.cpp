@@ -1,0 +1,132 @@
+// Documents and their scripts: script elements run as one program once the
+// tree is built, on-attribute handlers run with the element as "this" when
+// the mouse raises their events, listeners and named functions are called
+// through the document, and all of it stays inside the document budget and
+// the restricted library.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "base/htinit.h"
+#include "markup/htmlpars_nodelist.h"
+#include "script/htscriptparse_document.h"
+#include "tests/document/mouse_test_util.h"
+
+using namespace ht;
+
+namespace {
+
+class DocumentScripts : public mousetest::MouseTest {
+ protected:
+  static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit(), &HtScriptUnit()}); }
+
+  std::string Title(const char16_t* Id) { return WideToUtf8(WString(El(Id)->GetAttribute(u"title"))); }
+  THtDocumentScriptAdapter& Adapter() {
+    auto* a = dynamic_cast<THtDocumentScriptAdapter*>(Doc->GetScriptAdapter());
+    EXPECT_NE(a, nullptr);
+    return *a;
+  }
+  std::string Ids(const char16_t* ParentId) {
+    std::string out;
+    TElement* p = El(ParentId);
+    for (int32_t i = 0; i < p->GetCount(); ++i)
+      if (!p->GetChild(i)->Tag.empty()) out += WideToUtf8(WString(p->GetChild(i)->GetAttribute(u"id")));
+    return out;
+  }
+};
+
+constexpr const char16_t* kBox = u"<div id=b style='width:100px;height:20px' ";
+
+}  // namespace
+
+TEST_F(DocumentScripts, ScriptElementsRunInOrderAsOneProgramOnceTheTreeIsBuilt) {
+  Page(u"<p id=a>x</p>"
+       u"<script>function Twice(s: string): string; begin Result := s + s; end;</script>"
+       u"<script type='text/passcript'>$('#a').attr['title'] := Twice($('#c').attr['title']);</script>"
+       u"<script type='text/javascript'>$('#a').attr['data-js'] := 'ran';</script>"
+       u"<p id=c title=ab>later in the tree</p>");
+  // The second script sees the first one's function and the paragraph
+  // after it; the JavaScript one is not run.
+  EXPECT_EQ(Title(u"a"), "abab");
+  EXPECT_FALSE(El(u"a")->HasAttribute(u"data-js"));
+  EXPECT_EQ(Adapter().LastError(), "");
+}
+
+TEST_F(DocumentScripts, HandlerTextsRunWithThisAsTheMouseRaisesTheirEvents) {
+  Page(std::u16string(kBox) + u"onclick=\"$(this).attr['title'] := $(this).attr['title'] + 'c'\" "
+       u"ondblclick=\"$(this).attr['title'] := $(this).attr['title'] + 'd'\">box</div>");
+  Click(10, 10);
+  EXPECT_EQ(Title(u"b"), "c");
+  Press(10, 10, HtShift::ssLeft | HtShift::ssDouble);
+  Release(10, 10, HtShift::ssLeft | HtShift::ssDouble);
+  EXPECT_EQ(Title(u"b"), "ccd");
+}
+
+TEST_F(DocumentScripts, ListenersAndNamedFunctionsAreCalledThroughTheDocument) {
+  Page(u"<script>procedure Heard(Sender: THtNode); begin $(Sender).attr['title'] := 'heard'; end;\n"
+       u"procedure Mark(e: THtNode); begin $(e).attr['title'] := 'marked'; end;\n"
+       u"function ById(a, b: THtNode): integer; begin Result := CompareText(a.GetAttribute('id'), "
+       u"b.GetAttribute('id')); end;</script>" +
+       std::u16string(kBox) + u"onmouseover=\"this.addEventListener('click', @Heard)\">box</div>"
+       u"<ul id=l><li id=y>y</li><li id=x>x</li><li id=z>z</li></ul><p id=m>m</p>");
+  HitAt(10, 10);
+  EXPECT_EQ(Title(u"b"), "");
+  Click(10, 10);
+  EXPECT_EQ(Title(u"b"), "heard");
+
+  El(u"m")->InvokeScript(u"Mark");
+  EXPECT_EQ(Title(u"m"), "marked");
+
+  // A list sorted by the name of a function of the document's scripts.
+  IHtNodeList items = El(u"l")->QuerySelectorAll("li");
+  items->SortElements(WString(u"ById"), true);
+  EXPECT_EQ(Ids(u"l"), "xyz");
+  items->SortElements(WString(u"ById"), false);
+  EXPECT_EQ(Ids(u"l"), "zyx");
+  // An element that goes takes its listeners with it.
+  El(u"b")->Parent->RemoveChild(El(u"b"));
+  EXPECT_TRUE(Doc->EventListeners.empty());
+}
+
+TEST_F(DocumentScripts, BodyLoadHandlerRunsWhenTheDocumentIsFirstLaidOut) {
+  Doc = std::make_unique<THtDocument>(&MetaClass(), true);
+  Doc->Parse(u"<html><body onload=\"$('#p').attr['title'] := $('#p').attr['title'] + 'l'\"><p id=p>p</p></body></html>");
+  EXPECT_EQ(Title(u"p"), "");
+  Doc->DoLayout({0, 0, 800, 600});
+  Doc->DoLayout({0, 0, 600, 600});
+  EXPECT_EQ(Title(u"p"), "l");
+}
+
+TEST_F(DocumentScripts, ScriptsStayInsideTheirBudgetAndTheRestrictedLibrary) {
+  const std::string file = (std::filesystem::temp_directory_path() / "ht_docscript_keep.txt").string();
+  std::ofstream(file) << "keep";
+  Page(std::u16string(kBox) + u"onclick=\"while true do ;\" "
+       u"onmouseover=\"DeleteFile('" + Utf8ToWide(file) + u"')\">box</div>"
+       u"<p id=p onclick=\"$(this).attr['title'] := 'still'\" style='height:20px'>p</p>");
+  Adapter().Script().SetBudget(20000, 0);
+  HitAt(10, 10);
+  EXPECT_TRUE(std::filesystem::exists(file)) << "a page's script deleted a file";
+  EXPECT_NE(Adapter().LastError(), "");
+  Click(10, 10);
+  EXPECT_NE(Adapter().LastError().find("Step limit exceeded"), std::string::npos) << Adapter().LastError();
+  // The page goes on working after a script failed.
+  Click(10, 45);
+  EXPECT_EQ(Title(u"p"), "still");
+  std::remove(file.c_str());
+}
+
+TEST_F(DocumentScripts, DocumentsThatRunNoScriptKeepTheirHandlersAsText) {
+  auto doc = std::make_unique<THtDocument>(&MetaClass(), true);
+  doc->DisableScripts();
+  Load(std::u16string(kBox) + u"onclick=\"$(this).attr['title'] := 'ran'\">box</div>"
+           u"<p id=a>x</p><script>$('#a').attr['title'] := 'ran';</script>",
+       u"body{margin:0}", std::move(doc));
+  PaintNow();
+  Click(10, 10);
+  EXPECT_EQ(Title(u"a"), "");
+  EXPECT_EQ(Title(u"b"), "");
+  EXPECT_EQ(dynamic_cast<THtDocumentScriptAdapter*>(Doc->GetScriptAdapter()), nullptr);
+}
