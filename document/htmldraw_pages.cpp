@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "canvas/htcanvas_contract.h"
@@ -21,8 +22,15 @@ using enum TElementPosition;
 constexpr int32_t kMaxDepth = 512;
 // Below this much progress a page is filled to its bottom instead.
 constexpr float kMinProgress = 1;
+// Rounds of moving a page end up to the top of what it would cut.
+constexpr int kMaxBreakRounds = 16;
+constexpr float kNoLimit = std::numeric_limits<float>::max();
 
 bool IsTableBox(TDisplayStyle D) { return D == dsTable || D == dsInlineTable || D == dsTableRowGroup || D == dsTableRow; }
+
+bool IsInlineLevel(TDisplayStyle D) {
+  return D == dsInline || D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable;
+}
 
 // The document y of the top of E's margin box.
 float DocTop(TElement& E) { return E.GetRealTop() + E.BoxRect.Top; }
@@ -46,6 +54,25 @@ float StartTop(TElement& E) {
         return FlowTop(*owner) + b->Y;
       }
   return DocTop(E);
+}
+
+// The document rows from the top of the line box where an element on
+// lines (inline, inline-block, an image) starts to the bottom of the line
+// box where it ends; false for a box of its own.
+bool LineRows(TElement& E, float& Top, float& Bottom) {
+  TBaseElementStyle* s = E.GetStyle();
+  if (!s || !IsInlineLevel(s->Display) || E.LineBlocks.empty() || !E.ContainingBlock || E.ContainingBlock == &E)
+    return false;
+  auto* owner = TElement::From(E.ContainingBlock);
+  TFlow* f = owner ? owner->Flow.get() : nullptr;
+  if (!f) return false;
+  const int32_t first = E.LineBlocks.front()->LineIndex, last = E.LineBlocks.back()->LineIndex;
+  if (first < 0 || last < first || last >= f->GetLineCount()) return false;
+  const THtLineInfo &a = f->Lines[size_t(first)], &b = f->Lines[size_t(last)];
+  const float origin = FlowTop(*owner);
+  Top = origin + a.Top;
+  Bottom = origin + b.Top + b.Height;
+  return true;
 }
 
 // The document rows a row group's rows take (the group's own box does not
@@ -169,11 +196,15 @@ void THtPager::CollectElement(TElement& E, int32_t Depth) {
   const float borderTop = top + E.MarginTop;
   DocBottom = std::max(DocBottom, bottom);
   const float slice = SliceHeight();
+  // A forced break at an element on lines comes before the line where it
+  // starts or after the line where it ends: lines are not split.
+  float breakBefore = borderTop, breakAfter = bottom;
+  LineRows(E, breakBefore, breakAfter);
   if (s->GetPageBreakBefore() == TCSSPageBreak::pbAlways) {
     const WString& o = E.GetAttribute(u"orientation");
-    Forced.push_back({borderTop, int8_t(o == u"landscape" ? 1 : o == u"portrait" ? 0 : -1)});
+    Forced.push_back({breakBefore, int8_t(o == u"landscape" ? 1 : o == u"portrait" ? 0 : -1)});
   }
-  if (s->GetPageBreakAfter() == TCSSPageBreak::pbAlways) Forced.push_back({bottom, -1});
+  if (s->GetPageBreakAfter() == TCSSPageBreak::pbAlways) Forced.push_back({breakAfter, -1});
 
   const bool avoid = s->GetPageBreakInside() == TCSSPageBreak::pbAvoid;
   const bool floating = s->GetFloat() == TFloat::fLeft || s->GetFloat() == TFloat::fRight;
@@ -186,12 +217,18 @@ void THtPager::CollectElement(TElement& E, int32_t Depth) {
       return;
     }
   } else if (d == dsTableRowGroup) {
-    // A kept group moves whole while it is well short of a page.
+    // A kept group moves whole while its part on the page is well short of
+    // a page.
     float groupTop = 0, groupBottom = 0;
-    if (avoid && RowsExtent(E, groupTop, groupBottom) && groupBottom - groupTop < slice * 0.8f)
-      Spans.push_back({groupTop, groupBottom});
+    if (avoid && RowsExtent(E, groupTop, groupBottom) && groupBottom > groupTop)
+      Keeps.push_back({groupTop, groupBottom, slice * 0.8f, false});
   } else if (d == dsTable || d == dsInlineTable) {
-    if (avoid && height <= slice) Spans.push_back({top, bottom});
+    // A kept table moves whole; one taller than a page only off a page
+    // that holds content (it is cut on the next).
+    if (avoid && height <= slice)
+      Spans.push_back({top, bottom});
+    else if (avoid && bottom > top)
+      Keeps.push_back({top, bottom, kNoLimit, true});
     for (int32_t i = 0, n = E.GetCount(); i < n; ++i)
       if (TElement* c = E.GetChildElement(i); c && IsTag(*c, u"thead") && c->GetStyle()) {
         float headTop = 0, headBottom = 0;
@@ -202,6 +239,18 @@ void THtPager::CollectElement(TElement& E, int32_t Depth) {
       }
   } else if (floating || avoid) {
     if (height < slice / 2) Spans.push_back({top, bottom});
+    // A kept block box whose lines cross the page end goes to the next
+    // page whole, whatever its height, once content stands above it.
+    if (avoid && !floating && !IsInlineLevel(d) && !E.IsReplaced())
+      if (TFlow* f = E.Flow.get(); f && f->GetLineCount() > 0) {
+        float linesBottom = top;
+        const float origin = FlowTop(E);
+        for (int32_t i = 0, n = f->GetLineCount(); i < n; ++i) {
+          const THtLineInfo& line = f->Lines[size_t(i)];
+          if (line.FirstBlock) linesBottom = std::max(linesBottom, origin + line.Top + line.Height + line.ExtraBelow);
+        }
+        if (linesBottom > top) Keeps.push_back({top, linesBottom, kNoLimit, true});
+      }
   } else if (E.IsReplaced() && height <= slice) {
     Spans.push_back({top, bottom});
   }
@@ -221,6 +270,7 @@ void THtPager::CollectElement(TElement& E, int32_t Depth) {
 
 void THtPager::Collect() {
   Spans.clear();
+  Keeps.clear();
   Forced.clear();
   Heads.clear();
   Notes.clear();
@@ -239,6 +289,7 @@ void THtPager::Collect() {
       merged.push_back(s);
   }
   Spans = std::move(merged);
+  std::stable_sort(Keeps.begin(), Keeps.end(), [](const TKeep& A, const TKeep& B) { return A.Top < B.Top; });
   std::stable_sort(Forced.begin(), Forced.end(), [](const TForced& A, const TForced& B) { return A.Y < B.Y; });
   std::sort(Heads.begin(), Heads.end(), [](const THead& A, const THead& B) { return A.TableTop < B.TableTop; });
   std::stable_sort(Notes.begin(), Notes.end(), [](const TNote& A, const TNote& B) { return A.Anchor < B.Anchor; });
@@ -246,13 +297,35 @@ void THtPager::Collect() {
   std::stable_sort(Links.begin(), Links.end(), [](const TLinkArea& A, const TLinkArea& B) { return A.Top < B.Top; });
 }
 
+bool THtPager::HasContent(float Start, float Y) const {
+  // Spans do not overlap, so their bottoms ascend with their tops.
+  auto it = std::upper_bound(Spans.begin(), Spans.end(), Start + kMinProgress,
+                             [](float V, const TSpan& S) { return V < S.Bottom; });
+  return it != Spans.end() && it->Top < Y;
+}
+
 float THtPager::BreakBefore(float Start, float Limit) const {
-  // The span that Limit falls into, if any: the page ends at its top.
-  auto it = std::upper_bound(Spans.begin(), Spans.end(), Limit, [](float Y, const TSpan& S) { return Y < S.Top; });
-  if (it == Spans.begin()) return Limit;
-  const TSpan& s = *(it - 1);
-  if (s.Bottom > Limit && s.Top > Start + kMinProgress) return s.Top;
-  return Limit;
+  // The page ends at the top of what Limit would cut; that top may cut
+  // something else in turn.
+  const auto firstKeep = std::upper_bound(Keeps.begin(), Keeps.end(), Start + kMinProgress,
+                                          [](float V, const TKeep& K) { return V < K.Top; });
+  float y = Limit;
+  for (int round = 0; round < kMaxBreakRounds; ++round) {
+    float next = y;
+    // The span that y falls into, if any.
+    auto it = std::upper_bound(Spans.begin(), Spans.end(), y, [](float V, const TSpan& S) { return V < S.Top; });
+    if (it != Spans.begin())
+      if (const TSpan& s = *(it - 1); s.Bottom > y && s.Top > Start + kMinProgress) next = s.Top;
+    // The outermost kept box that y falls into and that may move.
+    for (auto k = firstKeep; k != Keeps.end() && k->Top < next; ++k)
+      if (k->Bottom > next && Limit - k->Top < k->MaxPart && (!k->NeedsContent || HasContent(Start, k->Top))) {
+        next = k->Top;
+        break;
+      }
+    if (!(next < y)) break;
+    y = next;
+  }
+  return y;
 }
 
 const THtPager::THead* THtPager::HeadAt(float Y) const {

@@ -11,7 +11,13 @@
 // table row moves to the next page when it is kept together (its
 // page-break-inside is avoid, or it is shorter than a tenth of the page)
 // and is otherwise cut; a float shorter than half the page and a box with
-// page-break-inside: avoid shorter than half the page move whole;
+// page-break-inside: avoid shorter than half the page move whole; a block
+// box with page-break-inside: avoid whose lines do not fit also moves
+// whole, whatever its height, when the page already holds content above
+// it; a table with page-break-inside: avoid that does not fit moves whole
+// (one taller than a page only when content stands above it); a row group
+// with page-break-inside: avoid moves whole when it does not start the
+// page and its part on the page is shorter than 0.8 of the page;
 // page-break-before/after: always force breaks. Whatever is taller than
 // the page is cut, and every page advances, so paging always ends, in time
 // linear in the content.
@@ -74,6 +80,14 @@ class THtPager {
   struct TSpan {
     float Top = 0, Bottom = 0;
   };
+  // A box kept together: the page does not end inside [Top, Bottom) while
+  // the part on the page is shorter than MaxPart, the box does not start
+  // the page and (with NeedsContent) content stands above it on the page.
+  struct TKeep {
+    float Top = 0, Bottom = 0;
+    float MaxPart = 0;
+    bool NeedsContent = false;
+  };
   struct TForced {
     float Y = 0;
     int8_t Orientation = -1;  // -1 as before, 0 portrait, 1 landscape
@@ -104,6 +118,7 @@ class THtPager {
   void CollectElement(TElement& E, int32_t Depth);
   void Cut();
   float BreakBefore(float Start, float Limit) const;
+  bool HasContent(float Start, float Y) const;
   const THead* HeadAt(float Y) const;
   void PaintPage(THtCanvas& Canvas, int32_t Index);
   void PaintSlice(THtCanvas& Canvas, float DocTop, float DocBottom, float PageY);
@@ -119,6 +134,7 @@ class THtPager {
   bool Done = false;
   float DocBottom = 0;
   std::vector<TSpan> Spans;  // unbreakable, merged and sorted after Collect
+  std::vector<TKeep> Keeps;  // sorted by Top after Collect
   std::vector<TForced> Forced;
   std::vector<THead> Heads;
   std::vector<TNote> Notes;

@@ -267,8 +267,10 @@ void TElement::PaintBlock(TFlow* F, const TPaintContext& P) {
   const bool clipX = Clips(s->GetOverflowX()), clipY = Clips(s->GetOverflowY());
   TRectF border;
   GetBorderBoxRect(border);
-  // A clipped box of height 0 shows nothing of its content on screen.
-  const bool emptyClip = !P.Layout->Paged && (clipX || clipY) && border.Bottom - border.Top == 0;
+  // A clipped box of height 0 shows nothing of its content on screen; on
+  // pages (paged media, or a page slice of paged output) it paints as usual.
+  const bool emptyClip =
+      !P.Layout->Paged && !P.PagedWalk && (clipX || clipY) && border.Bottom - border.Top == 0;
   if (ownLevel && !emptyClip && boxVisible) {
     if (s->GetFilter()) PaintBackdropBlur(P);
     const bool cell = s->Display == dsTableRow || s->Display == dsTableCell;

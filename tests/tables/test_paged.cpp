@@ -149,6 +149,84 @@ TEST_F(Paged, FloatsKeptBoxesAndForcedBreaks) {
   EXPECT_NEAR(Pager->Pages[0].Bottom, 10, 0.5);
 }
 
+// Boxes kept together that are taller than the short-box rule allows: a
+// block box with page-break-inside: avoid whose lines cross the page end,
+// and such a table, move whole when content stands above them on the
+// page, and are cut where they start a page; a kept row group moves whole
+// while its part on the page is below 0.8 of the page.
+TEST_F(Paged, TallKeptBoxesTablesAndRowGroups) {
+  std::string lines, rows, groupRows;
+  for (int i = 0; i < 20; ++i) lines += "<p style='margin:0'>line " + std::to_string(i) + "</p>";
+  for (int i = 0; i < 12; ++i) rows += "<tr style='height:60px'><td>row</td></tr>";
+  for (int i = 0; i < 10; ++i) groupRows += "<tr style='height:90px'><td>row</td></tr>";
+  const std::string keptDiv = "<div style='page-break-inside:avoid'>" + lines + "</div>";
+  const std::string keptTable = "<table cellspacing=0 cellpadding=0 style='page-break-inside:avoid'>" + rows + "</table>";
+  auto group = [&](int Above) {
+    return "<div style='height:" + std::to_string(Above) +
+           "px'></div><table cellspacing=0 cellpadding=0><tbody style='page-break-inside:avoid'>" + groupRows +
+           "</tbody></table>";
+  };
+  struct TCase {
+    std::string Body;
+    float FirstBottom;
+  };
+  const TCase cases[] = {
+      // 20 lines of 16 px from y 216: they cross the end of the page.
+      {"<p style='margin:0;height:216px'>intro</p>" + keptDiv, 216},
+      // No content above it: the box stays and is cut between its lines.
+      {"<div style='height:216px'></div>" + keptDiv, 488},
+      {"<p style='margin:0;height:100px'>intro</p>" + keptTable, 100},
+      // At the top of the page the table stays; its rows, which inherit
+      // avoid, are kept whole.
+      {keptTable, 480},
+      // 200 px of the group on the first page: it moves; 450 px: it stays.
+      {group(300), 300},
+      {group(50), 500},
+  };
+  for (const TCase& c : cases) {
+    Load(c.Body, "td{padding:0;vertical-align:top}table{border:0}");
+    ASSERT_GE(Pager->Pages.size(), 2u) << c.Body.substr(0, 80);
+    EXPECT_NEAR(Pager->Pages[0].Bottom, c.FirstBottom, 1) << c.Body.substr(0, 80);
+    EXPECT_EQ(Pager->Pages[1].Top, Pager->Pages[0].Bottom);
+  }
+}
+
+// A clipped box of height 0 shows its content on its page (the screen
+// shows none of it).
+TEST_F(Paged, ClippedBoxOfHeightZeroShowsItsContentOnThePage) {
+  Load("<p>before</p><div style='overflow-x:hidden;height:0'>clipped text</div><p>after</p>");
+  THtMetaCanvas recorder;
+  ASSERT_EQ(Doc->RecordPages(recorder), 1);
+  THtMetaList& list = *static_cast<THtPageMeta&>(recorder.GetPage(0)).MetaList;
+  bool shown = false;
+  for (int32_t k = 0; k < list.GetCount(); ++k)
+    if (auto* t = dynamic_cast<THtMetaTextRec*>(&list.GetItem(k))) shown = shown || t->Text == u"clipped text";
+  EXPECT_TRUE(shown);
+}
+
+// A forced break at an element on lines (an inline element, an image)
+// ends the page before the line where it starts or after the line where
+// it ends, never inside the line.
+TEST_F(Paged, ForcedBreaksAtInlineElementsKeepTheirLinesWhole) {
+  struct TCase {
+    const char* Para;
+    bool AfterLine;  // the page ends below the line, else above it (at 200)
+  };
+  const TCase cases[] = {
+      {"aaa <span style='page-break-before:always'>bbb</span> ccc", false},
+      {"aaa <span style='page-break-after:always'>bbb</span> ccc", true},
+      {"<span style='font-size:40px'>Aaa</span> <img style='page-break-before:always;width:10px;height:10px'> c", false},
+  };
+  for (const TCase& c : cases) {
+    Load(std::string("<div style='height:200px'></div><p style='margin:0'>") + c.Para + "</p><p id=next style='margin:0'>x</p>");
+    ASSERT_EQ(Pager->Pages.size(), 2u) << c.Para;
+    TElement* next = Doc->GetElementById(Doc.get(), u"next");
+    ASSERT_TRUE(next);
+    const float end = c.AfterLine ? next->GetRealTop() + next->BoxRect.Top : 200;
+    EXPECT_NEAR(Pager->Pages[0].Bottom, end, 0.01) << c.Para;
+  }
+}
+
 TEST_F(Paged, TallBoxesAreCutAndPagingEnds) {
   // A box taller than a page and a line taller than a page are cut.
   Load("<div style='height:1800px;background:#ccc'></div><p style='line-height:900px'>x</p>"
