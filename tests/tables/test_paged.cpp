@@ -279,6 +279,28 @@ TEST_F(Paged, RunningFooterNumbersPagesAndTableHeadRepeats) {
   }
 }
 
+// Running headings and footers chosen by their page selector: odd and even
+// pages count from the first page (which is odd), "first" and "last" name
+// those pages.
+TEST_F(Paged, RunningElementsFollowTheirPageSelectors) {
+  Load("<div style='position:running(heading);page:first'>First</div>"
+       "<div style='position:running(heading);page:last'>Last</div>"
+       "<div style='position:running(footer);page:odd'>Odd</div>"
+       "<div style='position:running(footer);page:even'>Even</div>"
+       "<div style='height:1400px'></div>");
+  THtMetaCanvas recorder;
+  ASSERT_EQ(Doc->RecordPages(recorder), 3);
+  const std::vector<std::string> expected[] = {{"First", "Odd"}, {"Even"}, {"Last", "Odd"}};
+  for (int32_t i = 0; i < 3; ++i) {
+    THtMetaList& list = *static_cast<THtPageMeta&>(recorder.GetPage(i)).MetaList;
+    std::vector<std::string> texts;
+    for (int32_t k = 0; k < list.GetCount(); ++k)
+      if (auto* t = dynamic_cast<THtMetaTextRec*>(&list.GetItem(k))) texts.push_back(WideToUtf8(t->Text));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, expected[i]) << "page " << i + 1;
+  }
+}
+
 // Every line of a long document is recorded on its page (a line touching
 // the break also on the next one, clipped away there), and each page's
 // walk visits only the part of the document near its slice.
