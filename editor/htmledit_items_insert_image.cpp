@@ -196,6 +196,7 @@ void THtEditContextAddImage::Click(TElement* Element, int32_t Button, uint32_t S
   if (!ask || !editor.GetCaretElement()) return;
   THtAddImageFields fields = Prepare(editor);
   fields.Caption = Translate(u"Insert image", u"Insert image");
+  fields.Panel = Panel;
   if (ask(fields)) Apply(editor, fields);
 }
 

@@ -20,11 +20,15 @@ const THtUnit& HtEditorResourcesUnit();
 
 class THtCharMap;
 class THtDocument;
+class THtEditContextPanel;
 
 // The fields of the insert-image dialog, filled before it opens and read
 // when it closes with OK.
 struct THtAddImageFields {
   WString Caption;
+  // The panel whose translation the dialog's own texts go through (null:
+  // they stay as built).
+  THtEditContextPanel* Panel = nullptr;
   std::string FileName, URL;
   // Editing an embedded (data:) picture: the file and URL fields are off.
   bool FileEnabled = true, URLEnabled = true;

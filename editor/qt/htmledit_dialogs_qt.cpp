@@ -18,12 +18,16 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #include "base/htutils_stream.h"
 #include "canvas/htcanvas_metacanvas.h"
 #include "document/htmldraw_document.h"
+#include "editor/htmledit_panel.h"
 #include "viewer/htmlpanel.h"
 
 namespace ht {
@@ -91,6 +95,51 @@ bool InputDialog(const WString& Caption, const std::vector<WString>& Prompts, st
   return true;
 }
 
+// ---- Form translation -----------------------------------------------------------------------
+
+namespace {
+
+// Text through Panel's translation: by Name + Suffix when the table has
+// that key, else as it stands.
+QString TranslatedText(THtEditContextPanel& Panel, const QString& Name, const char16_t* Suffix,
+                       const QString& Text) {
+  if (!Name.isEmpty()) {
+    const WString key = Name.toStdU16String() + Suffix;
+    const WString t = Panel.Translate(key);
+    if (t != key && !t.empty()) return Q(t);
+  }
+  return Text.isEmpty() ? Text : Q(Panel.Translate(Text.toStdU16String()));
+}
+
+}  // namespace
+
+void TranslateForm(THtEditContextPanel& Panel, QWidget& Form) {
+  const auto caption = [&Panel](const QString& Name, const QString& Text) {
+    return TranslatedText(Panel, Name, u"_caption", Text);
+  };
+  const auto hint = [&Panel](const QString& Name, const QString& Text) {
+    return TranslatedText(Panel, Name, u"_hint", Text);
+  };
+  for (QWidget* w : Form.findChildren<QWidget*>()) {
+    const QString name = w->objectName();
+    if (qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w)) {
+      auto* b = static_cast<QAbstractButton*>(w);
+      b->setText(caption(name, b->text()));
+      b->setToolTip(hint(name, b->toolTip()));
+    } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+      b->setText(caption(name, b->text()));
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+      l->setText(caption(name, l->text()));
+    } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+      for (int i = 0; i < tabs->count(); ++i) {
+        const QString page = tabs->widget(i)->objectName();
+        tabs->setTabText(i, caption(page, tabs->tabText(i)));
+        tabs->setTabToolTip(i, hint(page, tabs->tabToolTip(i)));
+      }
+    }
+  }
+}
+
 // ---- Insert image ---------------------------------------------------------------------------
 
 THtAddImageForm::THtAddImageForm(QWidget* Parent) : QDialog(Parent) {
@@ -100,24 +149,28 @@ THtAddImageForm::THtAddImageForm(QWidget* Parent) : QDialog(Parent) {
   setFont(f);
   auto* top = new QVBoxLayout(this);
   top->setContentsMargins(24, 16, 12, 8);
-  top->addWidget(new QLabel(QStringLiteral("File"), this));
+  Label1 = new QLabel(QStringLiteral("File"), this);
+  top->addWidget(Label1);
   auto* fileRow = new QHBoxLayout;
   fileRow->setSpacing(0);
   FileNameEdit = new QLineEdit(this);
   FileNameEdit->setObjectName(QStringLiteral("FileNameEdit"));
   SelectFileBtn = new QToolButton(this);
+  SelectFileBtn->setObjectName(QStringLiteral("SelectFileBtn"));
   SelectFileBtn->setText(QStringLiteral("..."));
   fileRow->addWidget(FileNameEdit);
   fileRow->addWidget(SelectFileBtn);
   top->addLayout(fileRow);
   top->addSpacing(12);
-  top->addWidget(new QLabel(QStringLiteral("or URL"), this));
+  Label2 = new QLabel(QStringLiteral("or URL"), this);
+  top->addWidget(Label2);
   URLEdit = new QLineEdit(this);
   URLEdit->setObjectName(QStringLiteral("URLEdit"));
   top->addWidget(URLEdit);
   top->addSpacing(16);
   auto* middle = new QHBoxLayout;
   auto* group = new QGroupBox(QStringLiteral("Align"), this);
+  group->setObjectName(QStringLiteral("RadioGroup1"));
   group->setMinimumWidth(209);
   auto* radios = new QVBoxLayout(group);
   AlignInline = new QRadioButton(QStringLiteral("Inline"), group);
@@ -125,6 +178,7 @@ THtAddImageForm::THtAddImageForm(QWidget* Parent) : QDialog(Parent) {
   AlignRight = new QRadioButton(QStringLiteral("Right"), group);
   AlignBackground = new QRadioButton(QStringLiteral("Set as background"), group);
   ElementCombo = new QComboBox(group);
+  ElementCombo->setObjectName(QStringLiteral("ElementCombo"));
   ElementCombo->setVisible(false);
   for (QRadioButton* r : {AlignInline, AlignLeft, AlignRight, AlignBackground}) {
     radios->addWidget(r);
@@ -142,9 +196,11 @@ THtAddImageForm::THtAddImageForm(QWidget* Parent) : QDialog(Parent) {
     s->setRange(0, 100000);
     s->setMinimumWidth(97);
   }
-  sizes->addWidget(new QLabel(QStringLiteral("Width"), this), 1, 0);
+  Label3 = new QLabel(QStringLiteral("Width"), this);
+  Label4 = new QLabel(QStringLiteral("Height"), this);
+  sizes->addWidget(Label3, 1, 0);
   sizes->addWidget(WidthEdit, 1, 1);
-  sizes->addWidget(new QLabel(QStringLiteral("Height"), this), 2, 0);
+  sizes->addWidget(Label4, 2, 0);
   sizes->addWidget(HeightEdit, 2, 1);
   sizes->setRowStretch(3, 1);
   middle->addSpacing(40);
@@ -156,6 +212,14 @@ THtAddImageForm::THtAddImageForm(QWidget* Parent) : QDialog(Parent) {
   CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
   OKBtn->setDefault(true);
   for (QPushButton* b : {OKBtn, CancelBtn}) b->setMinimumSize(75, 25);
+  // The names are the keys of the form's translations.
+  const std::pair<QWidget*, const char*> names[] = {
+      {Label1, "Label1"},       {Label2, "Label2"},         {Label3, "Label3"},
+      {Label4, "Label4"},       {AlignInline, "AlignInline"}, {AlignLeft, "AlignLeft"},
+      {AlignRight, "AlignRight"}, {AlignBackground, "AlignBackground"}, {EmbedBox, "EmbedBox"},
+      {WidthEdit, "WidthEdit"}, {HeightEdit, "HeightEdit"}, {OKBtn, "OKBtn"},
+      {CancelBtn, "CancelBtn"}};
+  for (const auto& [widget, name] : names) widget->setObjectName(QLatin1String(name));
   buttons->addStretch(1);
   buttons->addWidget(OKBtn);
   buttons->addSpacing(20);
@@ -205,6 +269,7 @@ void THtAddImageForm::Load(const THtAddImageFields& F) {
   for (const WString& e : F.Elements) ElementCombo->addItem(Q(e));
   if (ElementCombo->count()) ElementCombo->setCurrentIndex(std::clamp(F.ElementIndex, 0, ElementCombo->count() - 1));
   AlignClicked();
+  if (F.Panel) TranslateForm(*F.Panel, *this);
 }
 
 void THtAddImageForm::Store(THtAddImageFields& F) const {

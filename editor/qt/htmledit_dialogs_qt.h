@@ -17,6 +17,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -27,6 +28,7 @@ namespace ht {
 
 class THtPanel;
 class THtDocument;
+class THtEditContextPanel;
 
 class THtInputDialogQt : public QDialog {
  public:
@@ -43,14 +45,24 @@ class THtInputDialogQt : public QDialog {
 bool InputDialog(const WString& Caption, const std::vector<WString>& Prompts, std::vector<WString>& Values,
                  int32_t Width);
 
+// Puts the texts of Form's radio buttons, check boxes, tab pages, push
+// buttons and labels through Panel's translation. A text is looked up
+// first by the widget's object name with "_caption" (for the hint, the
+// tool tip, "_hint") and otherwise as it stands; empty texts stay empty.
+// Push buttons and labels have no hint translated.
+void TranslateForm(THtEditContextPanel& Panel, QWidget& Form);
+
 class THtAddImageForm : public QDialog {
  public:
   explicit THtAddImageForm(QWidget* Parent = nullptr);
+  // Fills the fields; with a panel in Fields the form's texts are
+  // translated through it.
   void Load(const THtAddImageFields& Fields);
   void Store(THtAddImageFields& Fields) const;
   // OK needs a file name or an address; the dialog stays open without.
   void done(int Result) override;
 
+  QLabel *Label1, *Label2, *Label3, *Label4;
   QLineEdit* FileNameEdit;
   QToolButton* SelectFileBtn;
   QLineEdit* URLEdit;

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -23,6 +25,7 @@
 #include "editor/qt/htmledit_dialogs_qt.h"
 #include "editor/qt/htmledit_panelview_qt.h"
 #include "editor/qt/htmleditor_qt.h"
+#include "markup/htxml.h"
 #include "tests/platform/image_compare.h"
 #include "viewer/htfloatwindow.h"
 #include "viewer/htmlpanel.h"
@@ -172,6 +175,60 @@ TEST_F(EditorItems, AddImageFormNeedsASourceToCloseWithOK) {
   EXPECT_TRUE(edit.EmbedBox->isChecked());
   edit.CancelBtn->click();
   EXPECT_EQ(edit.result(), QDialog::Rejected);
+}
+
+TEST_F(EditorItems, AddImageDialogTextsGoThroughThePanelsTranslation) {
+  // Keys are the widget's name with "_caption" or "_hint", else the text
+  // itself; a key without a value does not blank the text.
+  const std::unique_ptr<THtXMLNode> table = THtXMLNode::CreateXML(
+      u"<strings><s name=\"insert image\" value=\"Bild einf\u00FCgen\"/>"
+      u"<s name=\"alignleft_caption\" value=\"Links\"/><s name=\"left\" value=\"Nicht dies\"/>"
+      u"<s name=\"embed image into document\" value=\"Bild einbetten\"/>"
+      u"<s name=\"embedbox_hint\" value=\"Speichert das Bild im Dokument\"/>"
+      u"<s name=\"label3_caption\" value=\"Breite\"/><s name=\"or url\" value=\"oder Adresse\"/>"
+      u"<s name=\"label4_caption\"/><s name=\"height\" value=\"H\u00F6he\"/>"
+      u"<s name=\"set as background\" value=\"Als Hintergrund\"/><s name=\"cancel\" value=\"Abbrechen\"/>"
+      u"<s name=\"...\" value=\"xxx\"/></strings>");
+  THtEditContextPanel* bar = Editor->ContextToolbar();
+  ASSERT_NE(bar, nullptr);
+  bar->LanguageNode = table.get();
+  std::map<std::string, std::string> texts;
+  auto& hook = ContextDialogs().AddImage;
+  const auto saved = hook;
+  hook = [&texts](THtAddImageFields& Fields) {
+    THtAddImageForm form;
+    form.Load(Fields);
+    texts["caption"] = form.windowTitle().toStdString();
+    for (QWidget* w : form.findChildren<QWidget*>()) {
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) texts[w->objectName().toStdString()] = b->text().toStdString();
+      if (auto* l = qobject_cast<QLabel*>(w)) texts[w->objectName().toStdString()] = l->text().toStdString();
+    }
+    texts["EmbedBox_hint"] = form.EmbedBox->toolTip().toStdString();
+    texts["AlignLeft_hint"] = form.AlignLeft->toolTip().toStdString();
+    return false;
+  };
+  THtDocument* d = bar->GetDocument();
+  ASSERT_NE(d, nullptr);
+  bar->ElementClick(d->GetElementById(d, u"addimage"), 1, 0);
+  hook = saved;
+  bar->LanguageNode = nullptr;
+  const std::map<std::string, std::string> expected{
+      {"caption", "Bild einf\u00FCgen"},
+      {"Label1", "File"},
+      {"Label2", "oder Adresse"},
+      {"Label3", "Breite"},
+      {"Label4", "H\u00F6he"},
+      {"AlignInline", "Inline"},
+      {"AlignLeft", "Links"},
+      {"AlignRight", "Right"},
+      {"AlignBackground", "Als Hintergrund"},
+      {"EmbedBox", "Bild einbetten"},
+      {"EmbedBox_hint", "Speichert das Bild im Dokument"},
+      {"AlignLeft_hint", ""},
+      {"OKBtn", "OK"},
+      {"CancelBtn", "Abbrechen"},
+      {"SelectFileBtn", "..."}};
+  for (const auto& [name, text] : expected) EXPECT_EQ(texts[name], text) << name;
 }
 
 TEST_F(EditorItems, SymbolDialogShowsThePinnedFontAndChoosesAGlyph) {
