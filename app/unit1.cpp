@@ -170,6 +170,8 @@ void TForm1::FormCreate(const std::string& StartFile) {
   FontCombo->setObjectName("FontCombo");
   FontCombo->setToolTip("Font");
   FontCombo->SetEditor(Editor);
+  // The family under the mouse shows on the text while the list is open.
+  FontCombo->LivePreview = true;
   FontCombo->BuildFontList();
   ToolBar1->addWidget(FontCombo);
 

@@ -2,7 +2,9 @@
 // character-format buttons follow the caret, Undo and Redo enable and
 // disable, the link and symbol buttons run their dialogs, the navigator
 // shows the caret's path and selects an element when one of its links is
-// clicked.
+// clicked, and the font list shows the hovered family in its hint and on
+// the text until it closes.
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QTest>
 #include <QToolBar>
@@ -11,6 +13,7 @@
 #include "app_test_util.h"
 #include "editor/htmledit_charmap.h"
 #include "editor/htmledit_items_misc.h"
+#include "viewer/htfloatwindow.h"
 
 namespace ht::test {
 namespace {
@@ -358,6 +361,103 @@ TEST_F(AppEditing, FontComboFollowsAndAppliesTheFamily) {
   EXPECT_FALSE(fonts.isEnabled());
   EXPECT_FALSE(Action(THtAppAction::acBold).isEnabled());
   EXPECT_TRUE(Action(THtAppAction::acOpen).isEnabled());
+}
+
+TEST_F(AppEditing, FontListHintAndLivePreviewOfTheHoveredFamily) {
+  THtFontCombo& fonts = *Form->FontCombo;
+  fonts.FavoriteFonts = {"Liberation Sans"};
+  fonts.BuildFontList();
+  fonts.LivePreview = true;
+  OpenHtml("<p style=\"font-size: 20px\">Hello <b>world</b></p><p>x</p>");
+  QTest::keyClick(&Editor(), Qt::Key_Right);
+  Pump();
+  const std::string before = BodyHtml();
+  const int mono = fonts.findText("Liberation Mono");
+  const int serif = fonts.findText("Liberation Serif");
+  ASSERT_GE(mono, 0);
+  ASSERT_GE(serif, 0);
+  THtBalloonHint& hint = *fonts.GetFontHint();
+  const auto hintFor = [](const std::string& Family, const std::string& Sample, int Size) {
+    return "<p style=\"font-family: Arial; color: gray; font-size: 18px; min-width: 300px;\">" + Family +
+           "</p><hr style=\"border-color: silver\"><br><span style=\"font-size: " + std::to_string(Size) +
+           "px; font-family: '" + Family + "'\">" + Sample + "</span>";
+  };
+
+  // Opening the list: the sample is the word at the caret in the caret's
+  // size, the hint is ready for the first item, a preview runs.
+  fonts.showPopup();
+  Pump();
+  ASSERT_TRUE(fonts.IsDropped());
+  EXPECT_EQ(WideToUtf8(fonts.GetSampleText()), "Hello");
+  EXPECT_EQ(fonts.GetSampleSize(), 20);
+  EXPECT_EQ(WideToUtf8(hint.HintHTML), hintFor("Liberation Sans", "Hello", 20));
+  ASSERT_NE(hint.Document, nullptr);
+  EXPECT_TRUE(fonts.IsPreviewing());
+  EXPECT_TRUE(Core().Previewing);
+
+  // The mouse on an item of the list: its hint beside the list, its family
+  // on the word, no undo step. The separator previews nothing.
+  fonts.view()->scrollTo(fonts.model()->index(mono, 0));
+  Pump();
+  QTest::mouseMove(fonts.view()->viewport(), fonts.view()->visualRect(fonts.model()->index(mono, 0)).center());
+  Pump();
+  EXPECT_EQ(WideToUtf8(hint.HintHTML), hintFor("Liberation Mono", "Hello", 20));
+  EXPECT_TRUE(hint.isVisible());
+  EXPECT_GE(hint.geometry().left(), fonts.view()->window()->geometry().right());
+  EXPECT_EQ(BodyHtml(),
+            "<p style=\"font-size: 20px\"><span style=\"font-family: 'Liberation Mono'\">Hello</span> "
+            "<b>world</b></p><p>x</p>");
+  fonts.PreviewItem(fonts.SeparatorIndex());
+  fonts.PreviewItem(serif);
+  Pump();
+  EXPECT_NE(BodyHtml().find("Liberation Serif"), std::string::npos);
+  EXPECT_EQ(WideToUtf8(hint.HintHTML), hintFor("Liberation Serif", "Hello", 20));
+  EXPECT_FALSE(Core().CanUndo());
+
+  // Closing the list without a choice: the document exactly as before.
+  fonts.hidePopup();
+  Pump();
+  EXPECT_FALSE(fonts.IsDropped());
+  EXPECT_FALSE(hint.isVisible());
+  EXPECT_FALSE(fonts.IsPreviewing());
+  EXPECT_FALSE(Core().Previewing);
+  EXPECT_FALSE(Core().GetDocument()->HideSelection);
+  EXPECT_EQ(BodyHtml(), before);
+  EXPECT_FALSE(Core().CanUndo());
+  EXPECT_FALSE(Core().GetModified());
+
+  // The list closed by the window system ends the preview too.
+  fonts.showPopup();
+  Pump();
+  fonts.PreviewItem(serif);
+  Pump();
+  EXPECT_NE(BodyHtml(), before);
+  fonts.view()->window()->hide();
+  Pump();
+  EXPECT_FALSE(fonts.IsPreviewing());
+  EXPECT_EQ(BodyHtml(), before);
+
+  // Choosing the previewed family applies it as one undo step. A selection
+  // is the sample (its first 30 characters).
+  QTest::keyClick(&Editor(), Qt::Key_End, Qt::ShiftModifier);
+  Pump();
+  fonts.showPopup();
+  Pump();
+  EXPECT_EQ(WideToUtf8(fonts.GetSampleText()), "ello world");
+  fonts.PreviewItem(mono);
+  Pump();
+  fonts.hidePopup();
+  fonts.setCurrentIndex(mono);
+  emit fonts.activated(mono);
+  Pump();
+  EXPECT_EQ(BodyHtml(),
+            "<p style=\"font-size: 20px\">H<span style=\"font-family: 'Liberation Mono'\">ello </span><b><span "
+            "style=\"font-family: 'Liberation Mono'\">world</span></b></p><p>x</p>");
+  ASSERT_TRUE(Core().CanUndo());
+  Core().Undo();
+  Pump();
+  EXPECT_EQ(BodyHtml(), before);
+  EXPECT_FALSE(Core().CanUndo());
 }
 
 }  // namespace
