@@ -6,6 +6,7 @@
 
 #include "canvas/htcanvas_contract.h"
 #include "canvas/htcanvas_path.h"
+#include "css/htmlcss_style.h"
 #include "render/htmldraw_mouse.h"
 #include "render/htmldraw_paint_types.h"
 #include "svg/htsvg_paint.h"
@@ -63,8 +64,15 @@ bool SVGHitTestElement(TSVGBaseElement& E, const TSVGState& S, float X, float Y,
 
 namespace {
 
-TSVGBaseElement* HitChildren(TElement& Parent, const TSVGState& S, float X, float Y, THtCanvas* Canvas,
-                             const THtCanvasClass& CanvasClass, int32_t Depth, TPointF& Local) {
+// What a hit walk needs besides the point.
+struct THitContext {
+  THtCanvas* Canvas;
+  const THtCanvasClass& CanvasClass;
+  THtFontCollection* Fonts;
+};
+
+TSVGBaseElement* HitChildren(TElement& Parent, const TSVGState& S, float X, float Y, const THitContext& C,
+                             int32_t Depth, TPointF& Local) {
   if (Depth > kSVGMaxDepth) return nullptr;
   for (int32_t i = Parent.GetCount() - 1; i >= 0; --i) {
     auto* e = dynamic_cast<TSVGBaseElement*>(Parent.GetChild(i));
@@ -79,7 +87,7 @@ TSVGBaseElement* HitChildren(TElement& Parent, const TSVGState& S, float X, floa
       p = m.TransformPoint(p);
     }
     if (dynamic_cast<TSVGGElement*>(e) || dynamic_cast<TSVGAElement*>(e)) {
-      if (TSVGBaseElement* hit = HitChildren(*e, s, p.X, p.Y, Canvas, CanvasClass, Depth + 1, Local)) return hit;
+      if (TSVGBaseElement* hit = HitChildren(*e, s, p.X, p.Y, C, Depth + 1, Local)) return hit;
       continue;
     }
     if (dynamic_cast<TSVGImageElement*>(e) || dynamic_cast<TSVGForeignObject*>(e)) {
@@ -93,8 +101,15 @@ TSVGBaseElement* HitChildren(TElement& Parent, const TSVGState& S, float X, floa
       }
       continue;
     }
-    if (dynamic_cast<TSVGTextElement*>(e)) continue;
-    if (SVGHitTestElement(*e, s, p.X, p.Y, Canvas, CanvasClass)) {
+    if (dynamic_cast<TSVGTextElement*>(e)) {
+      // Text hits on its glyphs, wherever its spans place them.
+      if (SVGTextHit(*e, s, p.X, p.Y, C.CanvasClass, C.Fonts)) {
+        Local = p;
+        return e;
+      }
+      continue;
+    }
+    if (SVGHitTestElement(*e, s, p.X, p.Y, C.Canvas, C.CanvasClass)) {
       Local = p;
       return e;
     }
@@ -107,10 +122,14 @@ TSVGBaseElement* HitChildren(TElement& Parent, const TSVGState& S, float X, floa
 TSVGBaseElement* TSVGElement::HitTestUser(float X, float Y, THtCanvas* Canvas, TPointF* Local) {
   const THtCanvasClass* cls = Canvas ? &Canvas->ClassType() : (Document ? Document->GetCanvasClass() : nullptr);
   if (!cls) cls = &THtCanvasClass::Base();
+  // The state the painter starts from: the root's font size from its style.
+  TSVGState base;
+  if (TBaseElementStyle* style = GetStyle()) base.FontSize = style->FontSize > 0 ? std::min(style->FontSize, 10000.0f) : 16;
   TSVGState s;
-  SVGResolveState(*this, TSVGState(), s);
+  SVGResolveState(*this, base, s);
   TPointF local{X, Y};
-  TSVGBaseElement* hit = HitChildren(*this, s, X, Y, Canvas, *cls, 0, local);
+  const THitContext context{Canvas, *cls, Document ? Document->GetFontCollection() : nullptr};
+  TSVGBaseElement* hit = HitChildren(*this, s, X, Y, context, 0, local);
   if (Local) *Local = local;
   return hit;
 }

@@ -18,6 +18,14 @@ const THtNode* SVGSubtreeEnd(const THtNode& N);
 // A new empty path of the canvas class's path class.
 std::unique_ptr<THtPath> SVGNewPath(const THtCanvasClass& CanvasClass);
 
+// The font text painted with S is drawn in; null without a font collection.
+THtFont* SVGTextFont(THtFontCollection* Fonts, const TSVGState& S);
+// Whether the user-space point (X, Y) lies on the text of E (a <text>
+// element resolved to S): inside the box that its placed runs cover, from
+// their ascent to their descent. False without fonts or visible text.
+bool SVGTextHit(TSVGBaseElement& E, const TSVGState& S, float X, float Y, const THtCanvasClass& CanvasClass,
+                THtFontCollection* Fonts);
+
 class TSVGPainter {
  public:
   TSVGPainter(THtCanvas& ACanvas, const THtCanvasClass& ACanvasClass, THtFontCollection* AFonts);

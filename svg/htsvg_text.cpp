@@ -80,7 +80,8 @@ struct TPositionFrame {
 };
 
 struct TTextLayout {
-  TSVGPainter& Painter;
+  const THtCanvasClass& CanvasClass;
+  THtFontCollection* Fonts;
   std::vector<TTextRun> Runs;
   std::vector<std::unique_ptr<TSVGState>> States;
   std::vector<TPositionFrame> Frames;
@@ -118,7 +119,7 @@ struct TTextLayout {
     if (Runs.empty() || Measured) return;
     Measured = true;
     TTextRun& r = Runs.back();
-    if (r.Font) r.Width = Painter.CanvasClass.TextWidth(r.Text, *r.Font, HtDefaultTextStyle(), 1);
+    if (r.Font) r.Width = CanvasClass.TextWidth(r.Text, *r.Font, HtDefaultTextStyle(), 1);
     if (!std::isfinite(r.Width)) r.Width = 0;
     X = r.X + r.Width;
   }
@@ -136,7 +137,7 @@ struct TTextLayout {
         Finish();
         TTextRun r;
         r.State = &S;
-        r.Font = Painter.GetFont(S);
+        r.Font = SVGTextFont(Fonts, S);
         r.Anchor = S.TextAnchor;
         r.NewChunk = Runs.empty() || has[0] || has[1];
         if (has[0]) X = v[0];
@@ -191,22 +192,20 @@ float BaselineShift(const TSVGState& S, const THtFont& F) {
   }
 }
 
-}  // namespace
+// The runs of a text element, trimmed and anchored, and the box of them
+// all (what a gradient fill spans).
+struct TPlacedText {
+  TTextLayout Layout;
+  TRectF Whole{0, 0, 0, 0};
+  // The box of a run's glyphs (from its ascent to its descent).
+  static TRectF RunBox(const TTextRun& R) {
+    const float base = R.Y + BaselineShift(*R.State, *R.Font);
+    return {R.X, base - R.Font->Ascent, R.X + R.Width, base + R.Font->Descent};
+  }
+};
 
-THtFont* TSVGPainter::GetFont(const TSVGState& S) {
-  if (!Fonts) return nullptr;
-  WString family = S.FontFamily;
-  if (const size_t comma = family.find(u','); comma != WString::npos) family.resize(comma);
-  while (!family.empty() && (family.back() == u' ' || family.back() == u'\'' || family.back() == u'"')) family.pop_back();
-  while (!family.empty() && (family.front() == u' ' || family.front() == u'\'' || family.front() == u'"')) family.erase(0, 1);
-  if (family.empty() || family == u"serif") family = u"Times New Roman";
-  else if (family == u"sans-serif") family = u"Arial";
-  else if (family == u"monospace") family = u"Courier New";
-  return &Fonts->GetFont(family, S.FontStyle, std::clamp(S.FontSize, 1.0f, 2048.0f));
-}
-
-void TSVGPainter::PaintText(TSVGBaseElement& E, const TSVGState& S, float Opacity) {
-  TTextLayout layout{*this, {}, {}, {}, true, E.GetAttribute(u"xml:space") == u"preserve", 0, 0, 0, true};
+void PlaceText(TPlacedText& Out, TSVGBaseElement& E, const TSVGState& S) {
+  TTextLayout& layout = Out.Layout;
   layout.PushFrame(E, S);
   layout.Collect(E, S, 0);
   auto& runs = layout.Runs;
@@ -214,7 +213,8 @@ void TSVGPainter::PaintText(TSVGBaseElement& E, const TSVGState& S, float Opacit
   // Trailing space of the whole text goes.
   while (!layout.Preserve && !runs.empty() && !runs.back().Text.empty() && runs.back().Text.back() == u' ') {
     runs.back().Text.pop_back();
-    if (runs.back().Font) runs.back().Width = CanvasClass.TextWidth(runs.back().Text, *runs.back().Font, HtDefaultTextStyle(), 1);
+    if (runs.back().Font)
+      runs.back().Width = layout.CanvasClass.TextWidth(runs.back().Text, *runs.back().Font, HtDefaultTextStyle(), 1);
     if (!runs.back().Text.empty()) break;
     runs.pop_back();
   }
@@ -228,21 +228,51 @@ void TSVGPainter::PaintText(TSVGBaseElement& E, const TSVGState& S, float Opacit
     for (size_t k = i; k < j; ++k) runs[k].X += shift;
     i = j;
   }
-  // A gradient fill spans the whole text: its box is that of all runs.
-  TRectF whole{0, 0, 0, 0};
   bool first = true;
   for (const TTextRun& r : runs) {
     if (!r.Font) continue;
-    const float base = r.Y + BaselineShift(*r.State, *r.Font);
-    const TRectF b{r.X, base - r.Font->Ascent, r.X + r.Width, base + r.Font->Descent};
-    whole = first ? b : TRectF{std::min(whole.Left, b.Left), std::min(whole.Top, b.Top), std::max(whole.Right, b.Right),
-                               std::max(whole.Bottom, b.Bottom)};
+    const TRectF b = TPlacedText::RunBox(r);
+    Out.Whole = first ? b
+                      : TRectF{std::min(Out.Whole.Left, b.Left), std::min(Out.Whole.Top, b.Top),
+                               std::max(Out.Whole.Right, b.Right), std::max(Out.Whole.Bottom, b.Bottom)};
     first = false;
   }
+}
+
+}  // namespace
+
+THtFont* SVGTextFont(THtFontCollection* Fonts, const TSVGState& S) {
+  if (!Fonts) return nullptr;
+  WString family = S.FontFamily;
+  if (const size_t comma = family.find(u','); comma != WString::npos) family.resize(comma);
+  while (!family.empty() && (family.back() == u' ' || family.back() == u'\'' || family.back() == u'"')) family.pop_back();
+  while (!family.empty() && (family.front() == u' ' || family.front() == u'\'' || family.front() == u'"')) family.erase(0, 1);
+  if (family.empty() || family == u"serif") family = u"Times New Roman";
+  else if (family == u"sans-serif") family = u"Arial";
+  else if (family == u"monospace") family = u"Courier New";
+  return &Fonts->GetFont(family, S.FontStyle, std::clamp(S.FontSize, 1.0f, 2048.0f));
+}
+
+THtFont* TSVGPainter::GetFont(const TSVGState& S) { return SVGTextFont(Fonts, S); }
+
+bool SVGTextHit(TSVGBaseElement& E, const TSVGState& S, float X, float Y, const THtCanvasClass& CanvasClass,
+                THtFontCollection* Fonts) {
+  if (!S.Visible) return false;
+  TPlacedText placed{{CanvasClass, Fonts, {}, {}, {}, true, E.GetAttribute(u"xml:space") == u"preserve", 0, 0, 0, true}};
+  PlaceText(placed, E, S);
+  if (placed.Layout.Runs.empty()) return false;
+  const TRectF& b = placed.Whole;
+  return X >= b.Left && X < b.Right && Y >= b.Top && Y < b.Bottom;
+}
+
+void TSVGPainter::PaintText(TSVGBaseElement& E, const TSVGState& S, float Opacity) {
+  TPlacedText placed{{CanvasClass, Fonts, {}, {}, {}, true, E.GetAttribute(u"xml:space") == u"preserve", 0, 0, 0, true}};
+  PlaceText(placed, E, S);
+  const auto& runs = placed.Layout.Runs;
+  const TRectF& whole = placed.Whole;
   for (const TTextRun& r : runs) {
     if (!r.Font || r.Text.empty() || !r.State->Visible) continue;
-    const float base = r.Y + BaselineShift(*r.State, *r.Font);
-    const TRectF box{r.X, base - r.Font->Ascent, r.X + r.Width, base + r.Font->Descent};
+    const TRectF box = TPlacedText::RunBox(r);
     THtBrush* brush = GetFillBrush(E, *r.State, whole, Opacity);
     THtPen* pen = GetStrokePen(*r.State, Opacity, box);
     if (!brush && !pen) continue;

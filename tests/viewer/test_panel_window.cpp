@@ -1,9 +1,12 @@
 // The panel as a window: pictures of the view at the top, scrolled and
-// zoomed against golden images, and the strip that a small scroll repaints
-// against a whole repaint. These run once more on a real X server
-// (xvfb-run) when it is installed.
+// zoomed against golden images, the strip that a small scroll repaints
+// against a whole repaint, and the mouse over the text of an inline SVG
+// picture. These run once more on a real X server (xvfb-run) when it is
+// installed.
 #include <QScreen>
 #include <QWindow>
+
+#include <functional>
 
 #include "panel_test_util.h"
 #include "tests/platform/image_compare.h"
@@ -79,6 +82,59 @@ TEST_F(PanelWindow, ASmallScrollRepaintsOnlyTheUncoveredStripCorrectly) {
     EXPECT_LE(clip.Bottom - clip.Top, std::abs(step) + 2) << "scroll by " << step;
     ExpectSamePicture(onScreen(), Picture(), "panel_blit_" + std::to_string(Panel->ScrollPosY) + ".png");
   }
+}
+
+// The mouse over the glyphs of SVG text reaches the text element: hovering
+// shows its title and its hover style, a click goes to it; off the glyphs
+// the picture's root answers.
+TEST_F(PanelWindow, TheMouseOnSvgTextReachesTheTextElement) {
+  Load("<style>#label:hover { fill: #ff0000 }</style>"
+       "<svg id=\"root\" width=\"300\" height=\"120\">"
+       "<text id=\"label\" x=\"20\" y=\"70\" font-size=\"48\" font-family=\"Liberation Sans\" fill=\"#0000ff\""
+       " title=\"A label\">Label</text></svg>");
+  // The element each click reaches first (it goes on to the ancestors).
+  std::vector<std::string> clicks;
+  bool firstOfClick = true;
+  Panel->OnElementClickEx = [&](TElement* E, Qt::MouseButton, uint32_t) {
+    if (firstOfClick)
+      clicks.push_back(WideToUtf8(WString(WStringView(E->Tag))) + " " + WideToUtf8(WString(WStringView(E->GetId()))));
+    firstOfClick = false;
+  };
+  // Red pixels where the text is drawn (the body's margin puts the
+  // picture at 8, 8).
+  auto redPixels = [&] {
+    const QImage picture = Picture();
+    int n = 0;
+    for (int y = 8 + 20; y < 8 + 85; ++y)
+      for (int x = 8 + 20; x < 8 + 160; ++x) n += (picture.pixel(x, y) & 0xFFFFFF) == 0xFF0000;
+    return n;
+  };
+  // On a real X server the pointer moves and its motion arrives later.
+  auto waitFor = [&](const std::function<bool()>& Done) {
+    for (int i = 0; i < 100 && !Done(); ++i) QTest::qWait(10);
+    Settle();
+  };
+  EXPECT_EQ(redPixels(), 0);
+  // On the first letter's stem, between its ascent and the baseline.
+  const QPoint onGlyphs(8 + 26, 8 + 50);
+  QTest::mouseMove(View(), onGlyphs);
+  TElement* label = Panel->Document->GetElementById(Panel->Document.get(), u"label");
+  ASSERT_TRUE(label);
+  auto underMouse = [&] { return Panel->Document->Mouse.Event.Target; };
+  waitFor([&] { return underMouse() == label; });
+  EXPECT_EQ(Panel->HintText, "A label");
+  EXPECT_GT(redPixels(), 100) << "the hover style repaints the text";
+  QTest::mouseClick(View(), Qt::LeftButton, Qt::NoModifier, onGlyphs);
+  Settle();
+  firstOfClick = true;
+  // Below the text, inside the picture.
+  const QPoint belowText(8 + 26, 8 + 110);
+  QTest::mouseMove(View(), belowText);
+  waitFor([&] { return underMouse() != label; });
+  EXPECT_TRUE(Panel->HintText.isEmpty());
+  EXPECT_EQ(redPixels(), 0);
+  QTest::mouseClick(View(), Qt::LeftButton, Qt::NoModifier, belowText);
+  EXPECT_EQ(clicks, (std::vector<std::string>{"text label", "svg root"}));
 }
 
 }  // namespace

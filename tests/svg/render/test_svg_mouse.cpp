@@ -1,8 +1,8 @@
 // The mouse over inline SVG: the document's hit test finds the shape under
 // the point in user space (through the viewBox, transform attributes and
 // CSS transforms; filled shapes inside their outline, stroked ones on the
-// stroke), the HTML element inside a foreign object, and the root where no
-// shape is; hover styles follow. A resize of the root writes its size back.
+// stroke), text on its glyphs, the HTML element inside a foreign object,
+// and the root where no shape is; hover styles follow. A resize of the root writes its size back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +60,26 @@ TEST_F(SVGMouse, ShapesUnderThePointAreTargets) {
   EXPECT_TRUE(Doc->GetElementById(nullptr, u"c")->GetStyle()->PseudoClassState.Contains(TCSSPseudoClass::pcHover));
   const QImage hovered = test::PaintPage(*Doc, 400, 300);
   EXPECT_EQ(hovered.pixel(60, 60), 0xFFFF0000u);
+}
+
+TEST_F(SVGMouse, TextIsATargetOnItsGlyphs) {
+  // Liberation Sans: ascent about 0.9 em, descent about 0.2 em; "centred"
+  // at 10 about 33 wide. The viewBox halves user space.
+  Page("<svg id=root width=400 height=300 viewBox='0 0 200 150' font-family='Liberation Sans'>"
+       "<text id=t x=10 y=40 font-size=20>Hel<tspan id=span fill=red>lo</tspan></text>"
+       "<text id=mid x=150 y=80 font-size=10 text-anchor=middle>centred</text>"
+       "<g transform='translate(0 100)'><text id=moved x=10 y=20 font-size=10>moved</text></g>"
+       "<text id=hidden x=100 y=20 font-size=10 visibility=hidden>hidden</text>"
+       "</svg>");
+  EXPECT_EQ(HitAt(30, 70), "t");        // user (15, 35): on "H"
+  EXPECT_EQ(HitAt(90, 70), "t");        // user (45, 35): on the span's letters
+  EXPECT_EQ(HitAt(30, 100), "root");    // below the descent
+  EXPECT_EQ(HitAt(300, 156), "mid");    // the anchored text's middle
+  EXPECT_EQ(HitAt(272, 156), "mid");    // left of x, on its first letters
+  EXPECT_EQ(HitAt(340, 156), "root");   // beyond its end (about 36 user units wide)
+  EXPECT_EQ(HitAt(30, 236), "moved");   // user (15, 118): the group's translation
+  EXPECT_EQ(HitAt(30, 36), "root");     // where it would lie without it
+  EXPECT_EQ(HitAt(210, 36), "root");    // hidden text is no target
 }
 
 TEST_F(SVGMouse, ClicksAndPointQueriesReachTheShape) {
