@@ -7,6 +7,7 @@
 
 #include "backends/htcanvasdx.h"
 #include "backends/htdirect2d.h"
+#include "backends/htimagedx.h"
 
 namespace ht {
 
@@ -84,6 +85,35 @@ ID2D1Brush* THtCanvasDX::NativeBrush(THtBrush& brush) {
   if (brush.BrushKind == THtBrushKind::kSolid) {
     SetBrushColor(brush.GetColor());
     return brush_.Get();
+  }
+  if (brush.BrushKind == THtBrushKind::kImage) {
+    // An image pattern: the picture's bitmap at its own size, scaled by the
+    // pattern rectangle's width over the picture's on both axes, placed at
+    // the rectangle's corner and repeated from there. Without a bitmap the
+    // fill is transparent.
+    THtImage* image = brush.PatternImage;
+    ID2D1Bitmap* bitmap = nullptr;
+    if (image && !image->IsVector && image->GetLoaded() && image->Width > 0 && image->Height > 0) {
+      if (auto* img = dynamic_cast<THtImageDX*>(image); img && img->IsAnimated()) {
+        img->PrepareFrame(renderTarget_.Get(), bindingStamp_);
+        bitmap = img->Bitmap.Get();
+      } else {
+        bitmap = PrepareImageBitmap(*image, image->Width, image->Height);
+      }
+    }
+    const TRectF& r = brush.PatternRect;
+    const float s = bitmap ? RectFWidth(r) / float(image->Width) : 0.0f;
+    if (!bitmap || !(s > 0) || !std::isfinite(s)) {
+      SetBrushColor(0);
+      return brush_.Get();
+    }
+    const D2D1_BITMAP_BRUSH_PROPERTIES tiles{D2D1_EXTEND_MODE_WRAP, D2D1_EXTEND_MODE_WRAP,
+                                             D2D1_BITMAP_INTERPOLATION_MODE_LINEAR};
+    const D2D1_BRUSH_PROPERTIES placed{1.0f, {{{s, 0, 0, s, r.Left, r.Top}}}};
+    TComPtr<ID2D1BitmapBrush> pattern;
+    HtOleCheck(renderTarget_->CreateBitmapBrush(bitmap, &tiles, &placed, pattern.Put()));
+    nativeBrush_ = pattern;
+    return nativeBrush_.Get();
   }
   if (brush.StopColors.empty()) {  // a gradient without stops is transparent
     brush.StopColors = {0};

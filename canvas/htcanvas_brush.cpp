@@ -41,6 +41,13 @@ void THtBrush::CreateRadial(const THtCanvasState& m, float p1, float p2, float c
   Matrix = m;
 }
 
+void THtBrush::CreateImage(THtImage* image, const TRectF& rect) {
+  BrushKind = kImage;
+  PatternImage = image;
+  PatternRect = rect;
+  Matrix.Reset();
+}
+
 void THtBrush::SetGradientStops(std::span<const float> positions, std::span<const uint32_t> colors) {
   // The lists are parallel: a longer one is cut to the shorter one's length.
   size_t n = std::min(positions.size(), colors.size());
@@ -61,6 +68,9 @@ std::unique_ptr<THtBrush> THtBrush::Clone() const {
     case kRadial:
       b->CreateRadial(Matrix, RadialParams[0], RadialParams[1], RadialParams[2], RadialParams[3],
                       RadialParams[4], RadialParams[5], RadialParams[6]);
+      break;
+    case kImage:
+      b->CreateImage(PatternImage, PatternRect);
       break;
     default:
       b->CreateSolid(GetColor());
@@ -92,6 +102,12 @@ std::unique_ptr<THtBrush> THtBrush::NewRadial(const THtBrushClass& cls, const TH
                                               float focusY, float radius) {
   auto b = cls.Create();
   b->CreateRadial(m, p1, p2, centerX, centerY, focusX, focusY, radius);
+  return b;
+}
+
+std::unique_ptr<THtBrush> THtBrush::NewImage(const THtBrushClass& cls, THtImage* image, const TRectF& rect) {
+  auto b = cls.Create();
+  b->CreateImage(image, rect);
   return b;
 }
 

@@ -16,6 +16,7 @@
 namespace ht {
 
 class THtBrush;
+class THtImage;
 class THtPen;
 
 // Class references: a brush is created empty and then initialised by one of
@@ -25,7 +26,7 @@ using THtBrushClass = THtClassRef<THtBrush>;
 using THtPenClass = THtClassRef<THtPen, uint32_t, float>;
 
 // Values of THtBrush::BrushKind.
-#define HT_BRUSH_KIND(X) X(kSolid) X(kLinear) X(kRadial)
+#define HT_BRUSH_KIND(X) X(kSolid) X(kLinear) X(kRadial) X(kImage)
 HT_DEFINE_ENUM(THtBrushKind, uint8_t, HT_BRUSH_KIND)
 #undef HT_BRUSH_KIND
 
@@ -66,6 +67,10 @@ class THtBrush {
   // The seven values go to RadialParams in this order.
   virtual void CreateRadial(const THtCanvasState& m, float p1, float p2, float centerX, float centerY,
                             float focusX, float focusY, float radius);
+  // An image pattern: Image drawn into Rect and repeated from there in both
+  // directions (in user space; the brush matrix applies on top). The image
+  // is not owned: its owner keeps it alive while the brush is used.
+  virtual void CreateImage(THtImage* image, const TRectF& rect);
 
   // Copies the stops; a list that does not end at 1.0 gets one more stop at
   // 1.0 with the last colour.
@@ -79,6 +84,7 @@ class THtBrush {
   static std::unique_ptr<THtBrush> NewRadial(const THtBrushClass& cls, const THtCanvasState& m, float p1,
                                              float p2, float centerX, float centerY, float focusX,
                                              float focusY, float radius);
+  static std::unique_ptr<THtBrush> NewImage(const THtBrushClass& cls, THtImage* image, const TRectF& rect);
 
   uint32_t Color = 0;
   THtBrushKind BrushKind = kSolid;
@@ -91,6 +97,10 @@ class THtBrush {
   TRectF GradientRect2;
   std::vector<uint32_t> StopColors;   // parallel to StopPositions
   std::vector<float> StopPositions;   // 0 .. 1
+  // Image pattern: the picture (not owned) and the rectangle one copy of it
+  // covers; tiles repeat at the rectangle's size.
+  THtImage* PatternImage = nullptr;
+  TRectF PatternRect;
 };
 
 class THtPen {

@@ -91,6 +91,10 @@ THtBrush& HtBrushCreateForCanvas(const THtBrush& brush, THtCanvas& canvas, float
     case THtBrush::kRadial:
       holder = THtBrush::NewRadial(cls, brush.Matrix, p[0], p[1], p[2], p[3], p[4], p[5], p[6]);
       break;
+    case THtBrush::kImage:
+      holder = THtBrush::NewImage(cls, brush.PatternImage, brush.PatternRect);
+      holder->Matrix = brush.Matrix;
+      return *holder;
     default:
       return canvas.GetSolidBrush(ApplyOpacity(brush.GetColor(), opacity));
   }

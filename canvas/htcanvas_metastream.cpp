@@ -210,7 +210,8 @@ std::unique_ptr<THtBrush> THtMetaReader::Brush(const THtCanvasClass& cls) {
   const std::vector<uint32_t> colors = Colors();
   const std::vector<float> positions = Floats();
   std::unique_ptr<THtBrush> b;
-  // An unknown kind reads as a solid brush.
+  // An unknown kind reads as a solid brush; so does an image pattern, whose
+  // picture the stream does not carry (its colour, 0, fills nothing).
   switch (THtBrushKind(kind)) {
     case THtBrush::kLinear:
       b = THtBrush::NewLinear(cls.BrushClass(), r1, angle, r2);

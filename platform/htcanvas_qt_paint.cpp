@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/htcanvas_qt.h"
 #include "platform/htcanvas_qt_paint.h"
 
 namespace ht {
@@ -163,6 +164,25 @@ QBrush HtQtBrush(const THtBrush& brush, const THtCanvasState& m) {
                    QColor::fromRgba(brush.StopColors[i]));
     }
   };
+  if (brush.BrushKind == THtBrush::kImage) {
+    // The picture as a texture: one copy is scaled by the pattern
+    // rectangle's width over the picture's (on both axes) and placed at the
+    // rectangle's corner, the copies repeat from there; the brush matrix and
+    // the canvas's apply on top. Without a decoded picture (or for an empty
+    // rectangle) nothing is filled.
+    const auto* image = dynamic_cast<const THtImageLazarus*>(brush.PatternImage);
+    const TRectF& r = brush.PatternRect;
+    if (!image || image->Picture.isNull()) return QBrush(Qt::NoBrush);
+    const QImage& picture = image->Picture;
+    const double scale = double(RectFWidth(r)) / picture.width();
+    if (!(scale > 0) || !std::isfinite(scale)) return QBrush(Qt::NoBrush);
+    QBrush b(picture);
+    THtCanvasState t = m;
+    t.Multiply(brush.Matrix);
+    b.setTransform(QTransform::fromScale(scale, scale) *
+                   QTransform::fromTranslate(r.Left, r.Top) * ToQTransform(t));
+    return b;
+  }
   if (brush.StopColors.empty() || brush.BrushKind == THtBrush::kSolid)
     return QBrush(QColor::fromRgba(brush.GetColor()));
   if (brush.BrushKind == THtBrush::kLinear) {

@@ -143,7 +143,9 @@ void SVGParseAspectRatio(WStringView Text, TSVGViewport& V);
 // ---- Gradients ----
 // The brush for a gradient definition Def filling Box (user space, the
 // element's bounding box) with the element's fill opacity, from the
-// canvas's brush class; null when Def is no gradient or has no stops.
+// canvas's brush class; null when Def is no gradient or has no stops. A
+// definition with an <image> child (a pattern) gives an image brush of the
+// loaded picture instead (null while it is not loaded).
 std::unique_ptr<THtBrush> SVGBuildGradientBrush(TElement& Def, const TRectF& Box, float Opacity,
                                                 const THtCanvasClass& CanvasClass);
 // The angle of a linear gradient from (x1, y1) to (x2, y2) as CSS reads
@@ -179,8 +181,8 @@ class TSVGGElement : public TSVGBaseElement {
   HT_DECLARE_NODE_CLASS(TSVGGElement)
 };
 
-// <defs>, <lineargradient>, <radialgradient>, <symbol>: never painted in
-// place.
+// <defs>, <lineargradient>, <radialgradient>, <symbol>, <pattern>: never
+// painted in place.
 class TSVGDefsElement : public TSVGBaseElement {
   HT_DECLARE_NODE_CLASS(TSVGDefsElement)
 };

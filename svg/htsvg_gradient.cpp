@@ -9,6 +9,8 @@
 #include "base/htutils_colors.h"
 #include "canvas/htcanvas_brush.h"
 #include "canvas/htcanvas_contract.h"
+#include "canvas/htcanvas_images.h"
+#include "render/htmldraw_docbase.h"
 #include "svg/htsvg_paint.h"
 
 namespace ht {
@@ -58,10 +60,43 @@ TElement* StopSource(TElement& Def) {
   return e;
 }
 
+// The brush of a definition with an <image> child (a pattern of a
+// picture): one copy of the picture covers the image element's rectangle,
+// placed from the pattern's origin (x, y: fractions of the filled box unless
+// patternUnits is userSpaceOnUse), and the copies repeat in both directions
+// at that size. Null while the picture is not loaded.
+std::unique_ptr<THtBrush> ImagePatternBrush(TElement& Def, TSVGImageElement& Image, const TRectF& Box,
+                                            const THtCanvasClass& CanvasClass) {
+  if (!Image.Document) return nullptr;
+  const WString href = Image.GetHref();
+  if (href.empty()) return nullptr;
+  THtImage* picture = Image.Document->GetImage(href, &Image, false);
+  if (!picture || !picture->GetLoaded() || picture->Width <= 0 || picture->Height <= 0) return nullptr;
+  const float W = RectFWidth(Box), H = RectFHeight(Box);
+  float x = SVGAttrLength(Image, u"x", W, 16, 0), y = SVGAttrLength(Image, u"y", H, 16, 0);
+  float w = SVGAttrLength(Image, u"width", W, 16, -1), h = SVGAttrLength(Image, u"height", H, 16, -1);
+  // A missing side keeps the picture's proportions.
+  if (w < 0 && h < 0) w = float(picture->Width), h = float(picture->Height);
+  else if (w < 0) w = h * float(picture->Width) / float(picture->Height);
+  else if (h < 0) h = w * float(picture->Height) / float(picture->Width);
+  if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return nullptr;
+  if (Def.GetAttribute(u"patternunits") == u"userSpaceOnUse") {
+    x += SVGAttrLength(Def, u"x", W, 16, 0);
+    y += SVGAttrLength(Def, u"y", H, 16, 0);
+  } else {
+    x += Box.Left + W * BoxCoordinate(Def, u"x", 0);
+    y += Box.Top + H * BoxCoordinate(Def, u"y", 0);
+  }
+  return THtBrush::NewImage(CanvasClass.BrushClass(), picture, {x, y, x + w, y + h});
+}
+
 }  // namespace
 
 std::unique_ptr<THtBrush> SVGBuildGradientBrush(TElement& Def, const TRectF& Box, float Opacity,
                                                 const THtCanvasClass& CanvasClass) {
+  for (int32_t i = 0; i < Def.GetCount(); ++i)
+    if (auto* image = dynamic_cast<TSVGImageElement*>(Def.GetChild(i)))
+      return ImagePatternBrush(Def, *image, Box, CanvasClass);
   if (!IsGradient(Def)) return nullptr;
   // Stops.
   TElement* source = StopSource(Def);

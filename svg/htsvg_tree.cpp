@@ -86,8 +86,9 @@ void StartSVG(IHtHost&) {
       {u"lineargradient", &TSVGDefsElement::ClassInfo()},
       {u"defs", &TSVGDefsElement::ClassInfo()},
       {u"clippath", &TSVGClipPathElement::ClassInfo()},
-      // A symbol shows only through a use.
+      // A symbol shows only through a use, a pattern only through a fill.
       {u"symbol", &TSVGDefsElement::ClassInfo()},
+      {u"pattern", &TSVGDefsElement::ClassInfo()},
   };
   for (const TEntry& e : entries) RegisterElementClass(e.Tag, e.Class);
 }

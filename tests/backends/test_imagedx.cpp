@@ -65,6 +65,35 @@ TEST(ImageDX, DecodesThePictureFormatsAndKeepsOthersAsTheyAre) {
   EXPECT_FALSE(Load(junk)->GetLoaded());
 }
 
+// An image brush repeats the picture from its pattern rectangle's corner,
+// scaled by the rectangle's width over the picture's; a brush without a
+// picture fills nothing.
+TEST(ImageDX, ImagePatternBrushesRepeatThePicture) {
+  HT_REQUIRE_DIRECT2D();
+  test::InitCom();
+  std::unique_ptr<THtImageDX> image = Load(HalvesPng());
+  ASSERT_TRUE(image->GetLoaded());
+  THtCanvasDX canvas;
+  const THtBrushClass& brushes = canvas.ClassType().BrushClass();
+  const auto own = THtBrush::NewImage(brushes, image.get(), {2, 0, 6, 4});      // its own size, from x = 2
+  const auto doubled = THtBrush::NewImage(brushes, image.get(), {0, 10, 8, 18});  // twice its size
+  const auto empty = THtBrush::NewImage(brushes, nullptr, {0, 0, 4, 4});
+  THtBitmapGP b(40, 30, true);
+  PaintInto(canvas, b, [&](THtCanvasDX& c) {
+    c.Clear(kImageWhite);
+    c.FillRect(*own, 0, 0, 32, 4);
+    c.FillRect(*doubled, 0, 10, 32, 8);
+    c.FillRect(*empty, 0, 20, 32, 4);
+  });
+  struct TProbe {
+    int X, Y;
+    uint32_t Color;
+  } const probes[] = {{0, 1, 0xFF0000FFu},  {2, 1, 0xFFFF0000u},  {4, 1, 0xFF0000FFu}, {30, 1, 0xFFFF0000u},
+                      {1, 12, 0xFFFF0000u}, {5, 12, 0xFF0000FFu}, {9, 12, 0xFFFF0000u}, {13, 12, 0xFF0000FFu},
+                      {10, 22, kImageWhite}};
+  for (const TProbe& p : probes) EXPECT_EQ(PixelAt(b, p.X, p.Y), p.Color) << "at " << p.X << ", " << p.Y;
+}
+
 TEST(ImageDX, DrawsWithOpacityAndTiles) {
   HT_REQUIRE_DIRECT2D();
   test::InitCom();

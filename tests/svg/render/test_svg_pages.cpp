@@ -188,5 +188,45 @@ TEST_F(SVGPages, ImagesFromTheDocumentMatchGolden) {
   test::ExpectGolden(test::RenderPage(html, 160, 60), "svg_images.png");
 }
 
+// A pattern of a picture fills shapes (and text) with copies of it:
+// "checker.png" is 16 x 16 in four squares, blue at the top left and
+// bottom right, yellow elsewhere. Painted directly and recorded and played
+// back. A pattern is a definition: it is never painted in place; one whose
+// picture is missing fills nothing.
+TEST_F(SVGPages, ImagePatternsRepeatThePicture) {
+  const std::string html =
+      "<html><head><style>body{margin:0} svg{display:block}</style></head><body>"
+      "<svg width=200 height=100>"
+      "<defs><pattern id=p patternUnits=userSpaceOnUse width=16 height=16>"
+      "<image href=checker.png width=16 height=16 /></pattern>"
+      // Default units: the copies start at the filled box's corner.
+      "<pattern id=big width=1 height=1><image href=checker.png width=32 /></pattern>"
+      "<pattern id=none><image href=missing.png width=10 height=10 /></pattern></defs>"
+      "<pattern id=loose patternUnits=userSpaceOnUse width=16 height=16>"
+      "<image href=checker.png y=60 width=16 height=16 /></pattern>"
+      "<rect width=64 height=32 fill='url(#p)' />"
+      "<rect x=110 y=10 width=80 height=80 fill='url(#big)' />"
+      "<rect x=20 y=40 width=20 height=20 fill='url(#none)' />"
+      "</svg></body></html>";
+  constexpr QRgb blue = 0xFF3060C0, yellow = 0xFFF0C030, white = 0xFFFFFFFF;
+  struct TProbe {
+    int X, Y;
+    QRgb Color;
+  };
+  const TProbe probes[] = {
+      {4, 4, blue},      {12, 4, yellow},   {20, 4, blue},    {4, 12, yellow},  {60, 28, blue},  // 16-pixel tiles
+      {70, 4, white},                                                                         // beyond the rectangle
+      {115, 15, blue},   {131, 15, yellow}, {115, 31, yellow}, {131, 31, blue}, {147, 15, blue},  // 32-pixel tiles
+      {30, 50, white},                                                                        // missing picture
+      {4, 64, white},                                                                         // not painted in place
+  };
+  for (bool recorded : {false, true}) {
+    const QImage picture = test::RenderPage(html, 200, 100, 0, recorded);
+    for (const TProbe& p : probes)
+      EXPECT_TRUE(Near(picture.pixel(p.X, p.Y), p.Color, 8))
+          << (recorded ? "recorded " : "") << "at " << p.X << ", " << p.Y << ": " << std::hex << picture.pixel(p.X, p.Y);
+  }
+}
+
 }  // namespace
 }  // namespace ht
