@@ -205,6 +205,14 @@ class THtCanvasGDI : public THtCanvas {
                   int32_t count) override;
   void BlurRect(const TRectF& rect, const THtPath* path, float radius) override;
   void DrawImage(THtImage& image, const TRectF& rect, float opacity) override;
+  // Raster pictures: one pattern brush of the picture fills the area in a
+  // single FillRect, its origin at (Rect.Left - Origin.X, Rect.Top -
+  // Origin.Y) on the device, so tiles keep the picture's pixel size there
+  // (the steps and the opacity are not used). Without repeating along an
+  // axis the area is at most one picture long on it. Vector pictures go
+  // to the base's tiling.
+  void TileImage(THtImage& image, const TRectF& rect, float stepX, float stepY, TPointF origin, bool repeatX,
+                 bool repeatY, float opacity, int32_t reserved) override;
   void DrawBitmap(THtBitmap& bitmap, const TRectF& dest, const TRect& source, float opacity) override;
   void Clear(uint32_t color) override;
   // Printing belongs to the recording canvas of the class: always false.

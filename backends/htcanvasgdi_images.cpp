@@ -162,6 +162,30 @@ void THtCanvasGDI::DrawImage(THtImage& image, const TRectF& rect, float opacity)
   }
 }
 
+void THtCanvasGDI::TileImage(THtImage& image, const TRectF& rect, float stepX, float stepY, TPointF origin,
+                             bool repeatX, bool repeatY, float opacity, int32_t reserved) {
+  auto* gdiImage = dynamic_cast<THtImageGDI*>(&image);
+  if (!gdiImage && !image.IsVector) gdiImage = ForeignImage(image);
+  if (image.IsVector || !gdiImage) {
+    THtCanvas::TileImage(image, rect, stepX, stepY, origin, repeatX, repeatY, opacity, reserved);
+    return;
+  }
+  if (!DC || !gdiImage->Bitmap || !gdiImage->Bitmap->DIB) return;
+  TRectF area = rect;
+  if (!repeatY) area.Bottom = std::min(area.Bottom, area.Top + float(image.Height));
+  if (!repeatX) area.Right = std::min(area.Right, area.Left + float(image.Width));
+  const RECT r{int(RoundEven(double(area.Left))), int(RoundEven(double(area.Top))), int(RoundEven(double(area.Right))),
+               int(RoundEven(double(area.Bottom)))};
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  THtCanvasStateGuard guard(*this);
+  HBRUSH pattern = CreatePatternBrush(gdiImage->Bitmap->DIB);
+  if (!pattern) return;
+  const TPointF at = Matrix.TransformPoint({rect.Left - origin.X, rect.Top - origin.Y});
+  SetBrushOrgEx(DC, int(RoundEven(double(at.X))), int(RoundEven(double(at.Y))), nullptr);
+  ::FillRect(DC, &r, pattern);
+  DeleteObject(pattern);
+}
+
 void THtCanvasGDI::DrawBitmap(THtBitmap& bitmap, const TRectF& dest, const TRect& source, float opacity) {
   auto* b = dynamic_cast<THtBitmapGP*>(&bitmap);
   if (!b) HtRaise<EInvalidCast>("Invalid class typecast");

@@ -331,5 +331,33 @@ TEST(CanvasGDI, ImagesUnderTransforms) {
   EXPECT_FALSE(broken->GetLoaded());
 }
 
+// Tiles keep the picture's pixel size on the device (the steps are not
+// used), start at the origin's device position, and stop after one picture
+// along an axis that does not repeat.
+TEST(CanvasGDI, TiledPicturesFillWithOnePatternBrush) {
+  test::InitCom();
+  std::vector<uint32_t> px(4 * 4);
+  for (int i = 0; i < 16; ++i) px[size_t(i)] = i % 4 < 2 ? kGdiRed : 0xFF0000FFu;  // left half red, right half blue
+  const std::unique_ptr<THtImage> image =
+      THtImage::CreateFromBytes(HtCanvasGDIClass().ImageClass(), test::EncodeImage(GUID_ContainerFormatPng, 4, 4, px));
+  ASSERT_TRUE(image->GetLoaded());
+  THtCanvasGDI canvas;
+  THtBitmapGP b(40, 30, true);
+  PaintGDI(canvas, b, [&](THtCanvasGDI& c) {
+    c.Clear(kGdiWhite);
+    c.TileImage(*image, {0, 0, 40, 4}, 8, 8, {2, 0}, true, true, 1, 0);    // copies from x = -2, 4 wide
+    c.TileImage(*image, {0, 10, 40, 14}, 4, 4, {0, 0}, false, true, 1, 0);  // one picture across
+    c.Translate(10, 20);
+    c.TileImage(*image, {0, 0, 8, 4}, 4, 4, {0, 0}, true, true, 1, 0);     // device (10, 20)-(18, 24)
+  });
+  struct TProbe {
+    int X, Y;
+    uint32_t Color;
+  } const probes[] = {{0, 1, 0xFF0000FFu}, {2, 1, kGdiRed},    {4, 1, 0xFF0000FFu}, {38, 1, kGdiRed},
+                      {1, 11, kGdiRed},    {3, 11, 0xFF0000FFu}, {6, 11, kGdiWhite},
+                      {11, 21, kGdiRed},   {13, 21, 0xFF0000FFu}, {15, 21, kGdiRed},  {19, 21, kGdiWhite}};
+  for (const TProbe& p : probes) EXPECT_EQ(Px(b, p.X, p.Y), p.Color) << "at " << p.X << ", " << p.Y;
+}
+
 }  // namespace
 }  // namespace ht
