@@ -77,7 +77,6 @@ void TDOCXConverter::Convert(std::span<const uint8_t> Data) {
   CurrentRels = Rels.get();
   Output.reserve(65530);
   WriteNode(Document.get(), 0);
-  Output += u"</body>";
 }
 
 WString TDOCXConverter::ConvertBytes(std::span<const uint8_t> Data, const THtPictureEvent& OnPicture) {
@@ -580,8 +579,10 @@ void TDOCXConverter::WriteNotes() {
   LastSpanEnd = keepEnd;
 }
 
+// The document's head: its style sheet. The body element of the document
+// part writes the one body that follows.
 void TDOCXConverter::WriteDocumentCSS() {
-  Output += u"<style type=\"text/css\">\r\n";
+  Output += u"<head><style type=\"text/css\">\r\n";
   Output += u" html {background: silver;} body {max-width: 1160px; margin-left: auto; margin-right: auto; padding: 20px; background: white}";
   Output += u".pageheader {position: running(heading); text-align: center; font-size: 10px; left: 5%; width: 90%; }\r\n";
   Output += u".pagefooter {position: running(footer); text-align: center; font-size: 10px; left: 5%; width: 90%; }\r\n";
@@ -598,7 +599,7 @@ void TDOCXConverter::WriteDocumentCSS() {
     const WString color = ColorText(Attr(bg, u"w:color"));
     if (!color.empty() && color[0] == u'#') Output += u"body {background: " + color + u"}";
   }
-  Output += u"</style><body>";
+  Output += u"</style></head>";
   StyleId.clear();
   TableBorders.clear();
   TableCellPadding.clear();

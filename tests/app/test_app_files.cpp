@@ -189,6 +189,31 @@ TEST_F(AppFiles, OpensHtmlRtfAndDocx) {
   EXPECT_NE(WideToUtf8(Core().GetDocument()->Body->GetInnerText()).find("Collected notes"), std::string::npos);
 }
 
+// A converted Word document saved with Save As is one HTML document: its
+// style sheet in the head, one body, and it opens again as it was.
+TEST_F(AppFiles, AConvertedDocxSavesAsOneDocument) {
+  ASSERT_TRUE(Form->OpenFile(HT_TEST_DATA_DIR "/docx/notes.docx"));
+  const std::string text = WideToUtf8(Core().GetDocument()->Body->GetInnerText());
+  const std::string target = Path("notes.htm");
+  Dialogs->SaveName = QString::fromStdString(target);
+  Action(THtAppAction::acSaveAs).trigger();
+  const std::string saved = ReadFile(target);
+  auto count = [&](const std::string& What) {
+    size_t n = 0;
+    for (size_t p = saved.find(What); p != std::string::npos; p = saved.find(What, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<body"), 1u) << saved.substr(0, 400);
+  EXPECT_EQ(count("</body>"), 1u);
+  EXPECT_EQ(count("<head>"), 1u) << saved.substr(0, 400);
+  const size_t head = saved.find("<head>"), style = saved.find("<style"), headEnd = saved.find("</head>");
+  EXPECT_LT(head, style);
+  EXPECT_LT(style, headEnd);
+  EXPECT_LT(headEnd, saved.find("<body"));
+  ASSERT_TRUE(Form->OpenFile(target));
+  EXPECT_EQ(WideToUtf8(Core().GetDocument()->Body->GetInnerText()), text);
+}
+
 TEST_F(AppFiles, RefusedAndFailingOpensLeaveTheDocument) {
   OpenHtml("<p>Hello</p>");
   QTest::keyClicks(&Editor(), "ab");

@@ -138,7 +138,7 @@ inline std::string ConvertPackage(const std::vector<std::pair<std::string, std::
   return WideToUtf8(TDOCXConverter::ConvertBytes(zip, onPicture));
 }
 
-// The HTML between "<body>" after the style sheet and the final "</body>"s.
+// The HTML between "<body>" after the head and the final "</body>".
 inline std::string Body(const std::string& bodyXml, const std::string& styles = "",
                         const std::string& numbering = "") {
   std::vector<std::pair<std::string, std::string>> entries = {{"word/document.xml", DocumentXml(bodyXml)}};
@@ -146,10 +146,11 @@ inline std::string Body(const std::string& bodyXml, const std::string& styles = 
   if (!numbering.empty())
     entries.emplace_back("word/numbering.xml", std::string("<w:numbering") + kNamespaces + ">" + numbering + "</w:numbering>");
   std::string html = ConvertPackage(entries);
-  const size_t start = html.find("</style><body><body>");
+  const std::string head = "</style></head><body>";
+  const size_t start = html.find(head);
   if (start == std::string::npos) return html;
-  html = html.substr(start + 20);
-  const std::string tail = "</body></html></body>";
+  html = html.substr(start + head.size());
+  const std::string tail = "</body></html>";
   if (html.ends_with(tail)) html.resize(html.size() - tail.size());
   return html;
 }

@@ -313,9 +313,9 @@ TEST(DocxConvert, PicturesAreReadOnceWithinABudget) {
 }
 
 TEST(DocxConvert, DamagedAndHostilePackages) {
-  // A package without a document converts to the shell of an empty one.
+  // A package without a document converts to nothing.
   const std::string empty = ConvertPackage({{"other.xml", "<x/>"}});
-  EXPECT_EQ(empty, "</body>");
+  EXPECT_EQ(empty, "");
   // A damaged XML part or archive raises.
   EXPECT_THROW(ConvertPackage({{"word/document.xml", "<w:document><w:body></w:document>"}}), EHtXML);
   const THtBytes notZip = {'n', 'o', 't', ' ', 'a', ' ', 'z', 'i', 'p'};

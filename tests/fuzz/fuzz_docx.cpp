@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     const WString html = TDOCXConverter::ConvertBytes(package, [](THtObject*, std::string& d, int32_t, int32_t,
                                                                    int32_t, std::string&) { d.resize(d.size() / 2); });
-    if (!html.ends_with(u"</body>")) abort();
+    // A document part is written whole: its html element is closed.
+    if (html.starts_with(u"<html>") && !html.ends_with(u"</html>")) abort();
   } catch (const EZipException&) {
   } catch (const EHtXML&) {
   } catch (const EHtmlParserException&) {  // the XML reader's syntax errors
