@@ -91,6 +91,35 @@ FODT = """\
 </office:document>
 """
 
+# A list whose level starts at 5 (\\levelstartat5 in LibreOffice's RTF).
+STARTAT = """\
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles>
+ <text:list-style style:name="L1">
+  <text:list-level-style-number text:level="1" style:num-suffix="." style:num-format="1" text:start-value="5">
+   <style:list-level-properties text:list-level-position-and-space-mode="label-alignment">
+    <style:list-level-label-alignment text:label-followed-by="listtab" fo:text-indent="-0.25in" fo:margin-left="0.5in"/>
+   </style:list-level-properties>
+  </text:list-level-style-number>
+ </text:list-style>
+</office:automatic-styles>
+<office:body><office:text>
+<text:p>Steps from five:</text:p>
+<text:list text:style-name="L1">
+ <text:list-item><text:p>Fifth step</text:p></text:list-item>
+ <text:list-item><text:p>Sixth step</text:p></text:list-item>
+ <text:list-item><text:p>Seventh step</text:p></text:list-item>
+</text:list>
+<text:p>After the list.</text:p>
+</office:text></office:body>
+</office:document>
+"""
+
 # Two paragraphs in one frame (w:framePr), written by hand.
 FRAMES = """\
 <?xml version="1.0" encoding="UTF-8" standalone="yes"?>
@@ -140,6 +169,7 @@ def main():
                               os.path.join(DOCX, "endnotes.docx")], check=True)
         subprocess.run(run + ["--infilter=HTML (StarWriter)", "--convert-to", "rtf", "--outdir", RTF,
                               write("nested.html", HTML)], check=True)
+        subprocess.run(run + ["--convert-to", "rtf", "--outdir", RTF, write("startat.fodt", STARTAT)], check=True)
         # What the peers make of them.
         for name in ("numbered", "endnotes", "frames"):
             subprocess.run([pandoc, os.path.join(DOCX, name + ".docx"), "-t", "html", "-o",

@@ -70,7 +70,9 @@ TEST_P(RtfGolden, RendersAsTheGoldenPicture) {
   test::ExpectGolden(actual, std::string("rtf_") + GetParam() + ".png");
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RtfGolden, ::testing::Values("report", "scripts", "notes"),
+// startat: a LibreOffice list whose level starts at 5 (\levelstartat5) is
+// numbered 5., 6., 7.
+INSTANTIATE_TEST_SUITE_P(Files, RtfGolden, ::testing::Values("report", "scripts", "notes", "startat"),
                          [](const ::testing::TestParamInfo<const char*>& Info) { return std::string(Info.param); });
 
 }  // namespace
