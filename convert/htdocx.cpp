@@ -184,6 +184,12 @@ void TDOCXConverter::WriteChildren(THtXMLNode* Node, int32_t Depth) {
         if (!frame.empty()) Output += u"<div class=\"frame\" style=\"" + HTMLEncodeAttr(frame) + u"\">";
         OpenFrame = frame;
       }
+      // The text boxes anchored in a paragraph go before it, at block level.
+      if (tag == u"w:p") {
+        std::vector<THtXMLNode*> boxes;
+        CollectTextBoxes(child, boxes, 0);
+        for (THtXMLNode* box : boxes) WriteTextBox(box, Depth + 1);
+      }
     }
     WriteNode(child, Depth + 1);
   }
@@ -212,6 +218,117 @@ WString TDOCXConverter::FrameStyleOf(THtXMLNode* Block) {
     css += (Attr(frame, u"w:hRule") == u"exact" ? u" height: " : u" min-height: ") + Units(twips(u"w:h"), 20) + u"pt;";
   // A frame without position or size still gets its division.
   return css.empty() ? u"display: block;" : css;
+}
+
+namespace {
+
+// The branch of an mc:AlternateContent that is read: its first choice (the
+// drawing the choice requires is understood), the fallback only when there
+// is no choice.
+THtXMLNode* ChosenContent(THtXMLNode* Alternate) {
+  if (THtXMLNode* choice = Child(Alternate, u"mc:Choice")) return choice;
+  return Child(Alternate, u"mc:Fallback");
+}
+
+// A length of a VML style ("width:143.95pt") as CSS; empty when the style
+// has none or it is not a number with a unit of letters.
+WString VmlLength(WStringView Style, WStringView Name) {
+  size_t at = 0;
+  while ((at = Style.find(Name, at)) != WStringView::npos) {
+    const bool starts = at == 0 || Style[at - 1] == u';' || Style[at - 1] == u' ';
+    size_t p = at + Name.size();
+    while (p < Style.size() && Style[p] == u' ') ++p;
+    if (!starts || p >= Style.size() || Style[p] != u':') {
+      at = p;
+      continue;
+    }
+    ++p;
+    while (p < Style.size() && Style[p] == u' ') ++p;
+    size_t end = p, digits = 0;
+    while (end < Style.size() && ((Style[end] >= u'0' && Style[end] <= u'9') || Style[end] == u'.')) {
+      digits += Style[end] != u'.';
+      ++end;
+    }
+    const size_t number = end;
+    while (end < Style.size() && Style[end] >= u'a' && Style[end] <= u'z') ++end;
+    if (digits == 0 || end - number > 2 || (end < Style.size() && Style[end] != u';' && Style[end] != u' '))
+      return {};
+    return WString(Style.substr(p, end - p)) + (end == number ? u"px" : u"");
+  }
+  return {};
+}
+
+}  // namespace
+
+bool TDOCXConverter::IsTextBox(THtXMLNode* Shape) {
+  const WStringView tag = TagOf(Shape);
+  return (tag == u"w:drawing" || tag == u"w:pict" || tag == u"w:object") && Descendant(Shape, u"w:txbxContent");
+}
+
+void TDOCXConverter::CollectTextBoxes(THtXMLNode* Node, std::vector<THtXMLNode*>& Boxes, int32_t Depth) {
+  if (!Node->Nodes || Depth > kMaxDepth) return;
+  for (THtNode* c : *Node->Nodes) {
+    if (!IsElement(c)) continue;
+    auto* child = static_cast<THtXMLNode*>(c);
+    const WStringView tag = TagOf(child);
+    if (tag == u"mc:AlternateContent") {
+      if (THtXMLNode* chosen = ChosenContent(child)) CollectTextBoxes(chosen, Boxes, Depth + 1);
+    } else if (IsTextBox(child)) {
+      if (Boxes.size() < kMaxTextBoxes) {
+        Boxes.push_back(child);
+        TextBoxesWritten.insert(child);
+      }
+    } else if (tag != u"w:txbxContent") {
+      CollectTextBoxes(child, Boxes, Depth + 1);
+    }
+  }
+}
+
+// A text box is written as a division of the shape's width holding the
+// paragraphs of its w:txbxContent, like the divisions of w:framePr frames:
+// it floats when text wraps around it.
+void TDOCXConverter::WriteTextBox(THtXMLNode* Shape, int32_t Depth) {
+  if (Depth > kMaxDepth) return;
+  WString css;
+  if (TagOf(Shape) == u"w:drawing") {
+    THtXMLNode* anchor = Child(Shape, u"wp:anchor");
+    if (anchor && (Child(anchor, u"wp:wrapSquare") || Child(anchor, u"wp:wrapTight") || Child(anchor, u"wp:wrapThrough"))) {
+      THtXMLNode* align = Child(Child(anchor, u"wp:positionH"), u"wp:align");
+      css += align && align->GetNodeText() == u"right" ? u"float: right;" : u"float: left;";
+    }
+    THtXMLNode* extent = Child(anchor ? anchor : Child(Shape, u"wp:inline"), u"wp:extent");
+    const int64_t cx = std::clamp<int64_t>(AttrInt(extent, u"cx"), 0, INT32_MAX);
+    const int64_t cy = std::clamp<int64_t>(AttrInt(extent, u"cy"), 0, INT32_MAX);
+    if (cx > 0) css += u" width: " + Units(cx, 12700) + u"pt;";
+    if (cy > 0) css += u" min-height: " + Units(cy, 12700) + u"pt;";
+  } else {
+    THtXMLNode* textbox = Descendant(Shape, u"v:textbox");
+    const THtNode* shape = textbox ? textbox->GetParent() : nullptr;
+    const WStringView style = Attr(shape, u"style");
+    const WStringView wrap = Attr(shape ? Child(shape, u"w10:wrap") : nullptr, u"type");
+    if (wrap == u"square" || wrap == u"tight" || wrap == u"through")
+      css += style.find(u"mso-position-horizontal:right") != WStringView::npos ? u"float: right;" : u"float: left;";
+    const WString width = VmlLength(style, u"width"), height = VmlLength(style, u"height");
+    if (!width.empty()) css += u" width: " + width + u";";
+    if (!height.empty()) css += u" min-height: " + height + u";";
+  }
+  css = WString(TrimControls(css));
+  if (css.empty()) css = u"display: block;";
+  Output += u"<div class=\"frame\" style=\"" + HTMLEncodeAttr(css) + u"\">";
+  // Every text of the shape (a group holds several), none inside another.
+  const THtNode* n = Shape->Nodes && Shape->Nodes->GetCount() > 0 ? Shape->Nodes->GetNode(0) : nullptr;
+  while (n) {
+    if (TagOf(n) == u"w:txbxContent") {
+      WriteChildren(static_cast<THtXMLNode*>(const_cast<THtNode*>(n)), Depth);
+    } else if (n->Nodes && n->Nodes->GetCount() > 0) {
+      n = n->Nodes->GetNode(0);
+      continue;
+    }
+    while (n && n != Shape && !n->GetNextSibling()) n = n->GetParent();
+    if (!n || n == Shape) break;
+    n = n->GetNextSibling();
+  }
+  Output += u"</div>";
 }
 
 void TDOCXConverter::WriteNode(THtXMLNode* Node, int32_t Depth) {
@@ -263,8 +380,16 @@ bool TDOCXConverter::WriteSpecial(THtXMLNode* Node, WStringView Tag, int32_t Dep
     if (code > 0 && code <= 0x10FFFF)
       Output += u"<span style=\"font-family: '" + HTMLEncodeAttr(CssSafe(Attr(Node, u"w:font"))) + u"'\">&#" +
                 W(std::to_string(code)) + u"</span>";
+  } else if (Tag == u"mc:AlternateContent") {
+    if (THtXMLNode* chosen = ChosenContent(Node)) WriteChildren(chosen, Depth);
   } else if (Tag == u"w:drawing" || Tag == u"w:object" || Tag == u"w:pict") {
-    WritePicture(Node, Tag);
+    // A text box was written before its paragraph; one met elsewhere is
+    // written in its place.
+    if (IsTextBox(Node)) {
+      if (!TextBoxesWritten.count(Node)) WriteTextBox(Node, Depth);
+    } else {
+      WritePicture(Node, Tag);
+    }
   } else if (Tag == u"w:sdt" && Child(Child(Node, u"w:sdtPr"), u"w14:checkbox")) {
     THtXMLNode* checked = Child(Child(Child(Node, u"w:sdtPr"), u"w14:checkbox"), u"w14:checked");
     Output += u"<input type=\"check\"";

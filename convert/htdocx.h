@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/htutils_base.h"
@@ -129,6 +130,12 @@ class TDOCXConverter : public THtObject {
   // Consecutive paragraphs of the same frame share one floating division,
   // closed before the next block outside it or at the end of the container.
   WString FrameStyleOf(THtXMLNode* Block);
+  // Text boxes (a drawing or VML shape holding w:txbxContent): those
+  // anchored in a paragraph are collected, marked written and written
+  // before it as one division of the box's width.
+  static bool IsTextBox(THtXMLNode* Shape);
+  void CollectTextBoxes(THtXMLNode* Node, std::vector<THtXMLNode*>& Boxes, int32_t Depth);
+  void WriteTextBox(THtXMLNode* Shape, int32_t Depth);
   void WriteNotes();
   WString NoteLabel(bool End, int32_t Number) const;
   void WriteDocumentCSS();
@@ -170,6 +177,8 @@ class TDOCXConverter : public THtObject {
     const std::string* Text;
   };
   WString OpenFrame;  // the style of the frame division open in the container being written
+  static constexpr size_t kMaxTextBoxes = 4096;   // text boxes written before one paragraph
+  std::unordered_set<const THtXMLNode*> TextBoxesWritten;
   struct TNote {
     bool End;
     WString Id;

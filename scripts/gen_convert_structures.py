@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Makes the converter test files for lists, nested tables, notes and frames, once.
+"""Makes the converter test files for lists, nested tables, notes, frames and text boxes, once.
 
 Documents of our own are written as Markdown (to DOCX by pandoc), as HTML
 and flat ODT (to RTF and DOCX by LibreOffice Writer), and one DOCX with
@@ -91,6 +91,29 @@ FODT = """\
 </office:document>
 """
 
+# A text frame anchored in a paragraph: LibreOffice writes it to DOCX as a
+# text box (mc:AlternateContent with wps:txbx and a VML fallback).
+TEXTBOX = """\
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles>
+ <style:style style:name="fr1" style:family="graphic">
+  <style:graphic-properties style:wrap="parallel" style:vertical-pos="top" style:vertical-rel="paragraph" style:horizontal-pos="left" style:horizontal-rel="paragraph" fo:border="0.5pt solid #000000"/>
+ </style:style>
+</office:automatic-styles>
+<office:body><office:text>
+<text:p>Text before the frame.<draw:frame draw:style-name="fr1" draw:name="Frame1" text:anchor-type="paragraph" svg:width="2in" draw:z-index="0"><draw:text-box fo:min-height="0.5in"><text:p>Frame body words.</text:p><text:p>Second frame line.</text:p></draw:text-box></draw:frame></text:p>
+<text:p>Text after the frame.</text:p>
+</office:text></office:body>
+</office:document>
+"""
+
 # A list whose level starts at 5 (\\levelstartat5 in LibreOffice's RTF).
 STARTAT = """\
 <?xml version="1.0" encoding="UTF-8"?>
@@ -163,6 +186,8 @@ def main():
                 data = FRAMES.encode() if item.filename == "word/document.xml" else src.read(item.filename)
                 out.writestr(item.filename, data)
         subprocess.run(run + ["--convert-to", "docx:MS Word 2007 XML", "--outdir", DOCX, hand], check=True)
+        subprocess.run(run + ["--convert-to", "docx:MS Word 2007 XML", "--outdir", DOCX,
+                              write("textbox.fodt", TEXTBOX)], check=True)
         # RTF files: the pandoc DOCX (one override per level), the HTML and
         # the notes, saved by LibreOffice.
         subprocess.run(run + ["--convert-to", "rtf", "--outdir", RTF, os.path.join(DOCX, "numbered.docx"),

@@ -214,5 +214,28 @@ TEST(ConvertPeers, DocxTextFramesFloatTheirParagraphs) {
   EXPECT_EQ(ours.find("<div class=\"frame\"", open + 1), std::string::npos);
 }
 
+// A LibreOffice text frame saved as DOCX (a text box with a VML fallback):
+// its paragraphs are kept once, in one division of the frame's width before
+// the paragraph that anchors it.
+TEST(ConvertPeers, DocxTextBoxesKeepTheirParagraphs) {
+  const std::string ours = Docx("textbox.docx");
+  for (const char* text : {"Frame body words.", "Second frame line."}) {
+    SCOPED_TRACE(text);
+    const size_t at = ours.find(text);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(ours.find(text, at + 1), std::string::npos);  // not again from the fallback
+  }
+  const size_t open = ours.find("<div class=\"frame\" style=\"");
+  ASSERT_NE(open, std::string::npos);
+  const size_t close = ours.find("</div>", open);
+  const std::string frame = ours.substr(open, close - open);
+  EXPECT_NE(frame.find("width: 144pt;"), std::string::npos) << frame;
+  EXPECT_NE(frame.find("Frame body words."), std::string::npos);
+  EXPECT_NE(frame.find("Second frame line."), std::string::npos);
+  EXPECT_LT(close, ours.find("Text before the frame."));
+  EXPECT_EQ(Plain(ours.substr(ours.find("</style>") + 8)),
+            "Frame body words. Second frame line. Text before the frame. Text after the frame.");
+}
+
 }  // namespace convertpeers
 }  // namespace ht

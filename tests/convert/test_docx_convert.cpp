@@ -219,6 +219,48 @@ TEST(DocxConvert, TablesWithSpans) {
                       ">" + q + "H</p></td></tr></table>");
 }
 
+// Text boxes: a drawing (wps:txbx) or a VML shape (v:textbox) holding
+// w:txbxContent keeps its paragraphs in one division of the box's width,
+// written before the paragraph that anchors it. Of an mc:AlternateContent
+// only the choice is read; the fallback only when there is no choice.
+TEST(DocxConvert, TextBoxesKeepTheirParagraphs) {
+  const std::string content = "<w:txbxContent>" + P(R("Boxed one")) + P(R("Boxed two")) + "</w:txbxContent>";
+  const std::string drawing =
+      "<w:drawing><wp:anchor><wp:positionH relativeFrom=\"column\"><wp:align>right</wp:align></wp:positionH>"
+      "<wp:extent cx=\"1828800\" cy=\"351155\"/><wp:wrapSquare wrapText=\"bothSides\"/><a:graphic><a:graphicData>"
+      "<wps:wsp><wps:txbx>" + content + "</wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing>";
+  const std::string vml = "<w:pict><v:shape style=\"position:absolute;width:100.5pt;height:27.6pt\"><v:textbox>" +
+                          content + "</v:textbox><w10:wrap type=\"square\"/></v:shape></w:pict>";
+  const std::string boxed = "\r\n<p class=\"docpara\">Boxed one</p>\r\n<p class=\"docpara\">Boxed two</p></div>";
+  const std::string after = "\r\n<p class=\"docpara\">Anchor text</p>";
+  struct Case {
+    const char* what;
+    std::string run;
+    std::string html;
+  };
+  const Case cases[] = {
+      {"the choice of an alternate content, its fallback left",
+       "<mc:AlternateContent><mc:Choice Requires=\"wps\">" + drawing + "</mc:Choice><mc:Fallback>" + vml +
+           "</mc:Fallback></mc:AlternateContent>",
+       "<div class=\"frame\" style=\"float: right; width: 144pt; min-height: 27.6pt;\">" + boxed + after},
+      {"the fallback when there is no choice",
+       "<mc:AlternateContent><mc:Fallback>" + vml + "</mc:Fallback></mc:AlternateContent>",
+       "<div class=\"frame\" style=\"float: left; width: 100.5pt; min-height: 27.6pt;\">" + boxed + after},
+      {"an inline drawing does not float",
+       "<w:drawing><wp:inline><wp:extent cx=\"635000\" cy=\"0\"/><a:graphic><a:graphicData><wps:wsp><wps:txbx>" +
+           content + "</wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:inline></w:drawing>",
+       "<div class=\"frame\" style=\"width: 50pt;\">" + boxed + after},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Body(P("<w:r>" + c.run + "</w:r>" + R("Anchor text"))), c.html);
+  }
+  // A box in a table cell stays in the cell.
+  EXPECT_EQ(Body("<w:tbl><w:tr><w:tc>" + P("<w:r>" + vml + "</w:r>") + "</w:tc></w:tr></w:tbl>"),
+            "<table style=\"border-collapse: collapse;\"><tr><td><div class=\"frame\" style=\"float: left; width: "
+            "100.5pt; min-height: 27.6pt;\">" + boxed + "\r\n<p class=\"docpara\">&nbsp;</p></td></tr></table>");
+}
+
 TEST(DocxConvert, PicturesHeadersAndFooters) {
   const std::string png("\x89PNG\r\n\x1a\n0000", 12);
   const std::string drawing =
