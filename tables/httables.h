@@ -354,6 +354,21 @@ class TTableRow : public TElement {
   // In a row group, from the group's own origin (see TTableSection).
   float GetRealLeft() override;
   float GetRealTop() override;
+
+  // ---- Mouse (httables_rowhit.cpp) ----
+  // The bottom of the row's box extended down to the bottom of the last row
+  // its cells span (layout coordinates, as BoxRect).
+  float GetSpannedBottom() const;
+  // Whether a press at (X, Y) (document px) may resize the row: false on
+  // its bottom edge where a cell spanning into the next row covers it.
+  bool CanResizeAt(float X, float Y);
+  // No row-resize handle over a cell that spans the bottom edge.
+  void HitTest(float X, float Y, uint32_t Shift, bool NoCursor, const TPaintContext& Layer) override;
+  void BeginResize(bool Width, bool Height, float X, float Y) override;
+  // The box reaches down over the spanned rows; unless ElementOnly, the
+  // point must also lie in one of the row's cells.
+  bool IntersectsRect(bool ElementOnly, bool ChildrenOnly, float X, float Y, float OX, float OY) override;
+  bool IntersectsPaintRect(const TPaintContext& P) override;
 };
 
 // A row group (thead, tbody, tfoot, and the tbody a table makes for rows

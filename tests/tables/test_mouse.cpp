@@ -100,6 +100,63 @@ TEST_F(TableMouse, ResizableCellEdgeCursor) {
   EXPECT_EQ(Doc->ActiveElement, nullptr);
 }
 
+// A row that may be resized offers its bottom edge only where no cell
+// spanning into the next row covers it; its box reaches down over the rows
+// its cells span, and within it only the cells count.
+TEST_F(TableMouse, RowsOverRowSpanningCells) {
+  Page("<table id=t cellspacing=4><tr id=r1 style='resize:vertical'><td id=a rowspan=2 style='width:100px'>a</td>"
+       "<td id=b style='width:100px;height:30px'>b</td></tr>"
+       "<tr id=r2 style='resize:vertical'><td id=c style='height:30px'>c</td></tr>"
+       "<tr id=r3><td id=d colspan=2 style='height:30px'>d</td></tr></table>");
+  auto* r1 = As<TTableRow>("r1");
+  auto* r2 = As<TTableRow>("r2");
+  ASSERT_TRUE(r1 && r2);
+  const TRectF a = Box("a"), b = Box("b"), row1 = Box("r1"), row2 = Box("r2");
+  ASSERT_GT(a.Bottom, row1.Bottom + 20);
+  const struct {
+    TTableRow* Row;
+    float X, Y;
+    bool Handle;
+  } edges[] = {
+      {r1, a.Left + 50, row1.Bottom - 2, false},  // inside a, which spans the edge
+      {r1, b.Left + 50, row1.Bottom - 2, true},
+      {r2, a.Left + 50, row2.Bottom - 2, true},   // a ends with the second row
+      {r2, b.Left + 50, row2.Bottom - 2, true},
+  };
+  for (const auto& e : edges) {
+    SCOPED_TRACE(WideToUtf8(e.Row->GetId()) + " at " + std::to_string(e.X));
+    EXPECT_EQ(e.Row->CanResizeAt(e.X, e.Y), e.Handle);
+    Doc->MouseMove(int32_t(e.X), int32_t(e.Y), 0);
+    EXPECT_EQ(Doc->ActiveElement == e.Row, e.Handle);
+    EXPECT_EQ(Doc->Mouse.Cursor == HtCursor::crVSplit, e.Handle);
+    // A press starts the resize only where the handle is offered.
+    e.Row->BeginResize(false, true, e.X, e.Y);
+    EXPECT_EQ(e.Row->HasFlag(nfResizingHeight), e.Handle);
+    e.Row->EndResize();
+    Doc->ActiveElement = nullptr;
+    Doc->Mouse.ResizeHandle = 0;
+  }
+  // The first row answers for the part of a below its own box; between its
+  // cells it answers only as an element.
+  const float belowX = a.Left + 50, belowY = (row1.Bottom + a.Bottom) / 2;
+  EXPECT_TRUE(r1->ContainsPoint(true, false, belowX, belowY));
+  EXPECT_TRUE(r1->ContainsPoint(false, false, belowX, belowY));
+  EXPECT_FALSE(r1->ContainsPoint(false, false, b.Left + 50, belowY));  // in c, of the second row
+  const float gapX = (a.Right + b.Left) / 2, gapY = (row1.Top + row1.Bottom) / 2;
+  EXPECT_TRUE(r1->ContainsPoint(true, false, gapX, gapY));
+  EXPECT_FALSE(r1->ContainsPoint(false, false, gapX, gapY));
+  // Painting: an update area below the first row's box still shows a.
+  std::unique_ptr<THtCanvas> canvas = THtCanvasClass::Base().Create();
+  canvas->Scene.UpdateRect = {0, int32_t(row2.Top) + 2, 400, int32_t(row2.Bottom) - 2};
+  TPaintContext p;
+  p.Canvas = canvas.get();
+  p.OffsetX = r1->GetRealLeft();
+  p.OffsetY = r1->GetRealTop();
+  EXPECT_TRUE(r1->IntersectsPaintRect(p));
+  p.OffsetY = As<TTableRow>("r3")->GetRealTop();
+  EXPECT_FALSE(As<TTableRow>("r3")->IntersectsPaintRect(p));
+}
+
 // In an editable document the borderless cells of the table under the
 // mouse get a faint guide; the framed cell keeps its own border.
 TEST_F(TableMouse, CellGuidesGolden) {
