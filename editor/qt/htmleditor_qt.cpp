@@ -147,8 +147,19 @@ void THtmlEditor::RebuildDocument() {
   THtPanel::RebuildDocument();
   // A rebuild the panel put off (inside a mouse handler) keeps the
   // document: the core takes it back until the rebuild runs.
+  const bool rebuilt = DocumentMade;
   if (!DocumentMade && Document) EditorCore->CreateDocument(Document.get());
   if (Document) EditorCore->DocumentRebuilt();
+  // A put-off rebuild tells once, when it runs.
+  if (rebuilt && AfterLoad) AfterLoad();
+}
+
+void THtmlEditor::SaveToFile(const std::string& FileName) {
+  if (!Document) return;
+  Document->SaveToFile(FileName, Encoding);
+  CurrentFile = FileName;
+  EditorCore->SetModified(false);
+  if (AfterSave) AfterSave();
 }
 
 void THtmlEditor::CreateDocument() {

@@ -40,6 +40,23 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   // is the message's answer.
   std::function<bool(const WString&)> OnMessage;
 
+  // ---- Loading and saving ----
+  // Told at the end of every rebuild of the document (a new text, file or
+  // style sheet).
+  std::function<void()> AfterLoad;
+  // Told after SaveToFile wrote the document.
+  std::function<void()> AfterSave;
+  // The encoding SaveToFile writes in.
+  THtmlEncoding Encoding = THtmlEncoding::heDefault;
+  // Writes the document to FileName in Encoding (UTF-8 or UTF-16 with a
+  // byte-order mark, or the system code page); the file becomes the
+  // current one and the editor unmodified. Nothing without a document; a
+  // file that cannot be written raises and changes nothing else.
+  void SaveToFile(const std::string& FileName);
+  // Told just before a floating context panel (the selection or image
+  // tool bar, the spelling panel) pops up.
+  std::function<void()> OnBeforePopup;
+
   // The running timer Id of the core (null when it is not running).
   QTimer* ActiveTimer(uint32_t Id) const;
 

@@ -195,6 +195,11 @@ void THtmlEditor::ShowSelectionToolbar(int32_t X, int32_t Y, float Scale, bool I
     SelToolbar.reset();
     return;
   }
+  if (OnBeforePopup) {
+    OnBeforePopup();
+    // The handler may have closed the panels.
+    if (SelToolbar.get() != &p) return;
+  }
   QWidget* owner = this;
   const int32_t ppi = GetScreenPPI();
   const QPoint g = viewport()->mapToGlobal(QPoint(X, Y));
@@ -220,6 +225,11 @@ void THtmlEditor::ShowSpellingPanel(int32_t X, int32_t Y, float Scale) {
   if (SpellPanel->GetCount() == 0) {
     SpellPanel.reset();
     return;
+  }
+  if (OnBeforePopup) {
+    const THtEditContextPanel* panel = SpellPanel.get();
+    OnBeforePopup();
+    if (SpellPanel.get() != panel) return;
   }
   const QPoint g = viewport()->mapToGlobal(QPoint(X, Y));
   SpellPanel->ShowAt(g.x(), g.y(), static_cast<QWidget*>(this));
