@@ -562,6 +562,13 @@ class THtmlEditorCore {
   // Whether the word at the caret is marked misspelled (the spelling panel
   // opens under it).
   bool CaretWordMisspelled() const;
+  // The footnote whose call (its generated ::after box, or that box's
+  // text) Element is; null for anything else.
+  static TElement* FootnoteOfCall(TElement* Element);
+  // A release over a footnote's call: the footnote's text is asked for
+  // ("Edit footnote") and replaces its content as one undo step. True when
+  // it changed.
+  bool EditFootnoteAtSelection();
   // Merges the selected cells of a cell-mode selection into the first one;
   // false (nothing changed) when the merge would cut a spanning cell.
   bool MergeCells();

@@ -1,16 +1,22 @@
 // The editor's mouse: a press puts the caret at the clicked character (or
 // selects a clicked picture as an object), a drag extends the document's
-// selection with the caret following its end, a double click selects a
-// word and a triple click a paragraph, and the release finishes the
-// selection (a resize recorded for undo, table insert marks, the format
-// painter) and asks the control to open the selection tool bar or the
-// spelling panel. Points are device pixels of the control's document area.
+// selection with the caret following its end (an element the document
+// drags shows the drop marker instead), a double click selects a word and
+// a triple click a paragraph, and the release finishes the selection (a
+// resize recorded for undo, a footnote's text edited from its call, table
+// insert marks, the format painter) and asks the control to open the
+// selection tool bar or the spelling panel. Points are device pixels of the
+// control's document area.
 #include <algorithm>
 #include <chrono>
 
+#include "css/htmlcss_style.h"
 #include "document/htmldraw_document.h"
+#include "document/htresource.h"
 #include "editor/htmledit.h"
+#include "editor/htmledit_items_misc.h"
 #include "editor/htmledit_util.h"
+#include "markup/htmlpars_entities.h"
 #include "render/htmldraw_text.h"
 #include "render/htmldraw_textcontent.h"
 #include "tables/httables.h"
@@ -93,8 +99,13 @@ void THtmlEditorCore::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
   if (Document && Document->ActiveElement && (Shift & ssLeft)) ResizeDragged = true;
   ViewerMouseStep(1, 0, Shift, X, Y);
   if (!Document || !(Shift & ssLeft) || (MouseShift & ssDouble)) return;
-  // An element drag shows the drop place; that belongs to drag and drop.
-  if (Document->Mouse.DragElement || Document->ActiveElement) return;
+  // While the document drags an element, the drop marker shows the caret
+  // place under the point, where the element would go.
+  if (TElement* dragged = Document->Mouse.DragElement) {
+    if (dragged->HasFlag(nfDragging)) DragOver({X, Y});
+    return;
+  }
+  if (Document->ActiveElement) return;
   const TPointF p = Document->ScreenToDocument({X, Y});
   SelectionEndOutOfGap(p.X, p.Y);
   CaretFollowsSelectionEnd(p.X, p.Y);
@@ -194,7 +205,12 @@ void THtmlEditorCore::MouseUp(int32_t Button, uint32_t Shift, int32_t X, int32_t
   if (TElement* active = Document->ActiveElement; active && active->Tag != u"table" && CanEdit())
     SaveUndoState(active, THtUndoKind::ukGeneral);
   const bool dbl = MouseShift & ssDouble;
+  // The drag of an element ends with the release.
+  DragLeave();
   ViewerMouseStep(2, Button, Shift | (dbl ? ssDouble : 0), X, Y);
+  if (!Document) return;
+  // A release over a footnote's call opens its text for editing.
+  EditFootnoteAtSelection();
   if (!Document) return;
   if (Button == kLeftButton) {
     // Double click: the word; a single click soon after a double click: the
@@ -223,6 +239,39 @@ void THtmlEditorCore::MouseUp(int32_t Button, uint32_t Shift, int32_t X, int32_t
   // Whichever button was let go: a right click with the caret in a flagged
   // word opens the spelling panel as a left click does.
   AfterMouseSelection(X, Y);
+}
+
+TElement* THtmlEditorCore::FootnoteOfCall(TElement* Element) {
+  if (Element && Element->IsTextNode()) Element = Element->GetParentElement();
+  TElement* note = Element ? Element->GetPseudoOwner() : nullptr;
+  if (!note || note->AfterElement() != Element) return nullptr;
+  const TBaseElementStyle* s = note->GetStyle();
+  return s && s->GetFloat() == TFloat::fFootNote ? note : nullptr;
+}
+
+bool THtmlEditorCore::EditFootnoteAtSelection() {
+  TElement* note = FootnoteOfCall(Document->Selection.StartElement);
+  if (!note || !CanEdit() || !IsEditable(note)) return false;
+  auto& ask = ContextDialogs().InputQuery;
+  if (!ask) return false;
+  const WString before = note->GetPlainText();
+  WString text = before;
+  if (!ask(TSysTranslate::Translate(u"Edit footnote"), TSysTranslate::Translate(u"Footnote text:"), text))
+    return false;
+  // The dialog may have outlived the document or the note.
+  if (!Document || FootnoteOfCall(Document->Selection.StartElement) != note || text == before) return false;
+  TElement* parent = note->GetParentElement();
+  SaveUndoState(parent ? parent : note, THtUndoKind::ukGeneral);
+  // The text as typed, as a new footnote takes it: nothing in it is markup.
+  note->SetInnerHTML(HTMLEncode(text));
+  // Its call shows the new text as its hint.
+  note->SetFootnoteTitle();
+  Document->Selection.Clear();
+  SetModified(true);
+  DocumentChanged(true);
+  FinishUndoStep();
+  if (AfterChange) AfterChange();
+  return true;
 }
 
 void THtmlEditorCore::FixSelectionEndAtBreak() {

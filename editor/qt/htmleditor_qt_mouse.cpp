@@ -106,12 +106,15 @@ void THtmlEditor::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
   }
   if (Document) Document->Mouse.DefaultCursor = HtCursor::crIBeam;
   EditorCore->MouseMove(Shift, X, Y);
+  // The drop marker of an element drag.
+  UpdateDropMarker();
 }
 
 void THtmlEditor::MouseUp(Qt::MouseButton Button, uint32_t Shift, int32_t X, int32_t Y) {
   EditorCore->ClientWidth = viewport()->width();
   EditorCore->MouseUp(ButtonNumber(Button), Shift, X, Y);
   MouseSelecting = false;
+  UpdateDropMarker();
   viewport()->update();
 }
 

@@ -5,7 +5,10 @@
 // a text for the caret, a click on a cell's padding, border or resize edge
 // goes into the cell, a click below a table that ends the document adds a
 // paragraph; the release asks for the selection tool bar, applies a picked
-// up format once and merges selected cells.
+// up format once, merges selected cells and opens a footnote's text when it
+// lands on the footnote's call; an element dragged with the mouse shows the
+// drop marker where it would land.
+#include "editor/htmledit_items_misc.h"
 #include "tests/editor/editor_test_util.h"
 
 namespace ht::edittest {
@@ -270,6 +273,106 @@ TEST_F(MouseTest, InputMethodCommitIsOneUndoStep) {
   Drag(0, 5, 16, 5);
   Editor.CommitInputText(u"Z");
   EXPECT_EQ(Html(), "<body><p>Zx</p></body>");
+}
+
+// The centre of an element's first line box in control pixels (the
+// document is neither scrolled nor zoomed).
+TPoint CentreOf(TElement* E) {
+  if (!E || E->LineBlocks.empty()) return {-1, -1};
+  const TRectF r = E->LineBlocks.front()->GetRect();
+  return {int32_t((r.Left + r.Right) / 2), int32_t((r.Top + r.Bottom) / 2)};
+}
+
+TEST_F(MouseTest, ReleaseOnAFootnoteCallEditsTheFootnotesText) {
+  LoadPainted("<p>ab<span id=\"n\" style=\"float:footnote\">old note</span>cd</p><p>more</p>");
+  TElement* note = ById("n");
+  ASSERT_NE(note, nullptr);
+  ASSERT_NE(note->AfterElement(), nullptr);
+  const TPoint call = CentreOf(note->AfterElement());
+  ASSERT_GE(call.X, 0);
+  struct TAsked {
+    WString Caption, Prompt, Value;
+  };
+  std::vector<TAsked> asked;
+  WString answer;
+  bool ok = false;
+  struct TReset {
+    ~TReset() { ContextDialogs().InputQuery = nullptr; }
+  } reset;
+  ContextDialogs().InputQuery = [&](const WString& Caption, const WString& Prompt, WString& Value) {
+    asked.push_back({Caption, Prompt, Value});
+    if (ok) Value = answer;
+    return ok;
+  };
+  const std::string before = Html();
+  // Text and other places ask nothing.
+  Click(4, 5);
+  Click(4, 25);
+  Drag(2, 5, 12, 25);
+  EXPECT_TRUE(asked.empty());
+  // Cancelled: nothing changes.
+  Click(call.X, call.Y);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].Caption, u"Edit footnote");
+  EXPECT_EQ(asked[0].Prompt, u"Footnote text:");
+  EXPECT_EQ(asked[0].Value, u"old note");
+  EXPECT_EQ(Html(), before);
+  // Confirmed: the entered text (as text) is the footnote's content, one
+  // undo step, and its call keeps showing it.
+  ok = true;
+  answer = u"1 < 2 & <b>x</b>";
+  Click(call.X, call.Y);
+  ASSERT_EQ(asked.size(), 2u);
+  note = ById("n");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(WideToUtf8(note->GetInnerHTML()), "1 &lt; 2 &amp; &lt;b&gt;x&lt;/b&gt;");
+  EXPECT_TRUE(Editor.GetModified());
+  ASSERT_NE(note->AfterElement(), nullptr);
+  EXPECT_EQ(note->AfterElement()->GetAttribute(u"title"), answer);
+  Editor.Undo();
+  EXPECT_EQ(Html(), before);
+  // Read-only: nothing is asked.
+  Editor.SetReadOnly(true);
+  Click(call.X, call.Y);
+  EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST_F(MouseTest, DraggedElementShowsTheDropMarkerAtTheCaretPlaceUnderThePoint) {
+  LoadPainted("<p>Hello world</p><p>Second line</p>"
+              "<p><img id=\"pic\" draggable=\"true\" style=\"width:20px;height:20px\">tail</p>");
+  TElement* pic = ById("pic");
+  const TPoint at = CentreOf(pic);
+  ASSERT_GE(at.X, 0);
+  auto empty = [](const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; };
+  // The press on the picture starts its drag in the document (its hit test
+  // needs painted layers, which this canvas does not make).
+  Editor.MouseDown(1, 0, at.X, at.Y);
+  pic->StartDrag(at.X, at.Y);
+  ASSERT_EQ(Doc->Mouse.DragElement, pic);
+  // Not yet a drag: no marker.
+  Editor.MouseMove(ssLeft, at.X + 3, at.Y);
+  EXPECT_TRUE(empty(Editor.GetDropMarker()));
+  // Over the first line, then the second: the caret's place there.
+  struct {
+    int32_t X, Y;
+  } const points[] = {{44, 5}, {20, 25}};
+  for (const auto& p : points) {
+    Editor.MouseMove(ssLeft, p.X, p.Y);
+    const TRect marker = Editor.GetDropMarker();
+    ASSERT_FALSE(empty(marker)) << p.X << "," << p.Y;
+    const TRect expected = Editor.CaretRectAtPoint({p.X, p.Y});
+    EXPECT_EQ(marker.Left, expected.Left);
+    EXPECT_EQ(marker.Top, expected.Top);
+    EXPECT_EQ(marker.Bottom, expected.Bottom);
+    EXPECT_LE(marker.Top, p.Y);
+    EXPECT_GE(marker.Bottom, p.Y);
+  }
+  // The release ends it.
+  Editor.MouseUp(1, 0, 20, 25);
+  EXPECT_TRUE(empty(Editor.GetDropMarker()));
+  // A drag that selects text shows none.
+  Drag(2, 5, 40, 25);
+  EXPECT_TRUE(empty(Editor.GetDropMarker()));
 }
 
 }  // namespace
