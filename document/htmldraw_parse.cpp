@@ -1,5 +1,6 @@
 // Parsing text into a document, the html/head/body structure, and writing
 // the document back as HTML text and files.
+#include <algorithm>
 #include <fstream>
 #include <unordered_set>
 
@@ -213,6 +214,16 @@ std::string CodePageCharsetName(int32_t CP) {
   return "windows-" + std::to_string(CP);
 }
 
+namespace {
+
+// Whether the document's HTML is wrapped in the document's own tag: only
+// when it has a tag, more than one child and no html child of its own.
+bool WritesOwnTag(THtDocument& Doc) {
+  return !Doc.Tag.empty() && Doc.GetCount() >= 2 && !Doc.FindChild(u"html");
+}
+
+}  // namespace
+
 WString THtDocument::GetOuterHTML() {
   if (NeedRestyle) UpdateStyles();
   TFastString out(65535);
@@ -223,7 +234,7 @@ WString THtDocument::GetOuterHTML() {
     default: break;
   }
   for (const std::string& d : DocTypes) out.Add(Utf8ToWide(d));
-  const bool wrap = !Tag.empty() && GetCount() >= 2 && !FindChild(u"html");
+  const bool wrap = WritesOwnTag(*this);
   if (wrap) {
     out.AddChar(u'<').Add(Tag);
     if (Attributes && Attributes->Count() > 0) {
@@ -238,10 +249,24 @@ WString THtDocument::GetOuterHTML() {
   return out.AsText();
 }
 
+// A saved file always has its html element. A document that became html
+// around a single child (a fragment wrapped in a new body, or an html
+// element holding only its body) writes no tag of its own, so the saved
+// text gets the html element back, with the document's attributes, after
+// the declarations.
 WString THtDocument::SaveText() {
   WString text = GetOuterHTML();
-  if (Tag == u"html" || FindChild(u"html")) return text;
-  return u"<html>" + text + u"</html>";
+  if (FindChild(u"html")) return text;
+  if (Tag != u"html") return u"<html>" + text + u"</html>";
+  if (WritesOwnTag(*this)) return text;
+  size_t declarations = 0;
+  for (const std::string& d : DocTypes) declarations += Utf8ToWide(d).size();
+  declarations = std::min(declarations, text.size());
+  TFastString open;
+  open.Add("<html");
+  if (Attributes && Attributes->Count() > 0) Attributes->WriteHTML(open);  // each with its leading space
+  open.AddChar(u'>');
+  return text.substr(0, declarations) + open.AsText() + text.substr(declarations) + u"</html>";
 }
 
 namespace {

@@ -162,6 +162,39 @@ TEST(DocumentSave, EncodingsRoundTrip) {
   std::filesystem::remove_all(dir);
 }
 
+// A saved file keeps its html element, also when the document's own tag is
+// html but its HTML is written without it (one child: the body).
+TEST(DocumentSave, HtmlElementIsWrittenOnce) {
+  const auto dir = std::filesystem::temp_directory_path() / ("htdoc_html_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "out.html").string();
+  struct {
+    const char16_t* Source;
+    const char* Saved;
+  } cases[] = {
+      {u"<p>a</p><p>b</p>", "<html><body><p>a</p><p>b</p></body></html>"},
+      {u"<!DOCTYPE html><html lang=en><body><p>x</p></body></html>",
+       "<!DOCTYPE html><html lang=\"en\"><body><p>x</p></body></html>"},
+      {u"<html><head><title>t</title></head><body><p>x</p></body></html>",
+       "<html><head><title>t</title></head><body><p>x</p></body></html>"},
+  };
+  for (const auto& c : cases) {
+    auto doc = NewDocument();
+    doc->Parse(c.Source);
+    doc->SaveToFile(path, THtmlEncoding::heUTF8);
+    const std::string bytes = ReadBytes(path);
+    ASSERT_EQ(bytes.rfind("\xEF\xBB\xBF", 0), 0u);
+    EXPECT_EQ(bytes.substr(3), c.Saved);
+    // Read back, the file gives the same structure.
+    auto again = NewDocument();
+    again->Parse(DecodeUTF8(bytes.substr(3)));
+    EXPECT_EQ(again->Tag, u"html");
+    ASSERT_NE(again->Body, nullptr);
+    EXPECT_EQ(again->Body->GetInnerHTML(), doc->Body->GetInnerHTML());
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace ht
 
