@@ -261,12 +261,17 @@ TEST_F(DocumentLayout, SizeChangesReachTheHost) {
   doc->UpdateStyles();
   doc->LayoutSize(800, 600);
   EXPECT_EQ(calls, 2);
+  // Half a pixel over the slack is a change.
+  t->SetStyleAttr(u"height:3001.5px");
+  doc->UpdateStyles();
+  doc->LayoutSize(800, 600);
+  EXPECT_EQ(calls, 3);
   t->SetStyleAttr(u"height:100px");
   doc->UpdateStyles();
   doc->Busy = true;
   doc->LayoutSize(800, 600);
   doc->Busy = false;
-  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(calls, 3);
 }
 
 // The scrollable extent reaches positioned and transformed boxes, but not
