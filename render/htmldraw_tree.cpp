@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstddef>
 
+#include "css/htmlcss_propids.h"
+#include "css/htmlcss_style.h"
+#include "css/htmlcss_values.h"
 #include "markup/htmlpars_nodelist.h"
 #include "render/htmldraw.h"
 
@@ -309,13 +312,25 @@ TDisplayStyle DisplayOf(TElement& e) {
   return s ? s->Display : TDisplayStyle::dsInline;
 }
 
+// The display the caret walks see. An inline table that no table element
+// stands behind lays out as an inline block (the anonymous table around its
+// content); for the caret it stays the inline table it was declared.
+TDisplayStyle CaretDisplayOf(TElement& e) {
+  const TDisplayStyle d = DisplayOf(e);
+  if (d != TDisplayStyle::dsInlineBlock || e.HasFlag(nfCellAsInlineBlock)) return d;
+  const TCSSValue* decl = e.GetStyle()->FindValue(cssprop::Display);
+  if (decl && !decl->Tokens.empty() && decl->Tokens[0].Code == uint32_t(TDisplayStyle::dsInlineTable))
+    return TDisplayStyle::dsInlineTable;
+  return d;
+}
+
 // The tests a caret stop passes; Previous leaves empty inline tables out.
 bool AcceptsCaret(TElement& c, bool Previous) {
   using enum TDisplayStyle;
   if (!c.IsVisible() || IsOutOfFlowBox(c)) return false;
   if (!c.GetFirstBlock() || c.HasFlag(nfDying)) return false;
   if (c.IsTextNode()) return !c.Content.empty();
-  const TDisplayStyle d = DisplayOf(c);
+  const TDisplayStyle d = CaretDisplayOf(c);
   if (d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableCell || d == dsListItem || d == dsFlex)
     return false;
   if (c.GetCount() != 0) return false;

@@ -266,6 +266,47 @@ TEST(Navigation, CaretStops) {
   EXPECT_FALSE(byId(u"ib")->IsCaretStop());
 }
 
+// The caret walks over a laid-out document, with the styles the cascade
+// gives.
+class CaretWalks : public doctest::StyledDocumentTest {
+ protected:
+  void Load(const char16_t* Html) {
+    Doc = NewDocument();
+    Doc->Parse(Html);
+    Doc->UpdateStyles();
+    Doc->LayoutSize(800, 600);
+  }
+  // The text node of the element with Id.
+  TElement* TextOf(const char16_t* Id) {
+    TElement* e = doctest::ById(*Doc, Id);
+    EXPECT_NE(e, nullptr) << WideToUtf8(Id);
+    TElement* t = e ? e->GetChildElement(0) : nullptr;
+    EXPECT_TRUE(t && t->IsTextNode()) << WideToUtf8(Id);
+    return t;
+  }
+  THtLineBlock* BlockOf(const char16_t* Id) {
+    TElement* t = TextOf(Id);
+    THtLineBlock* b = t ? t->GetFirstBlock() : nullptr;
+    EXPECT_NE(b, nullptr) << WideToUtf8(Id);
+    return b;
+  }
+  std::unique_ptr<THtDocument> Doc;
+};
+
+// An empty inline table (laid out as an inline block, since no table
+// element stands behind it) stops the walk forwards but not backwards.
+TEST_F(CaretWalks, EmptyInlineTableStopsOnlyForwards) {
+  Load(u"<div><span id=s>s</span><span id=it style='display:inline-table'></span><span id=t>t</span></div>");
+  TElement* table = doctest::ById(*Doc, u"it");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(TextOf(u"s")->NextCaretElement(), table);
+  EXPECT_EQ(table->NextCaretElement(), TextOf(u"t"));
+  EXPECT_EQ(TextOf(u"t")->PreviousCaretElement(), TextOf(u"s"));
+  // An empty inline block stops both ways.
+  Load(u"<div><span id=s>s</span><span id=ib style='display:inline-block'></span><span id=t>t</span></div>");
+  EXPECT_EQ(TextOf(u"t")->PreviousCaretElement(), doctest::ById(*Doc, u"ib"));
+}
+
 TEST(Details, ClosedLaysOutOnlyItsSummary) {
   auto doc = NewDocument();
   doc->Parse(u"<details><summary>s</summary><p>hidden</p></details>");
