@@ -401,10 +401,22 @@ THtLineBlock* THtLineBlock::PreviousBlock() const {
 
 namespace {
 
-// The tests a block passes to take the caret after a walk from Origin.
+// The nearest box at or above E that floats or is positioned out of the
+// flow (a text reads its parent's style), or null.
+TElement* OutOfFlowBoxOf(TElement* E) {
+  for (TElement* e = E; e && e->GetParentElement(); e = e->GetParentElement())
+    if (IsOutOfFlowElement(e)) return e;
+  return nullptr;
+}
+
+// The tests a block passes to take the caret after a walk from Origin. The
+// content of floats and of absolutely positioned boxes is passed over,
+// except inside the box the walk started in.
 bool AcceptsCaret(const THtLineBlock& C, const TElement* Origin) {
   if ((C.Flags & lbSkipped) || !C.IsCaretStop()) return false;
-  if (C.Element != Origin && IsOutOfFlowElement(C.Element)) return false;
+  if (C.Element != Origin)
+    if (TElement* box = OutOfFlowBoxOf(C.Element); box && !(Origin && (Origin == box || Origin->IsDescendantOf(box))))
+      return false;
   return !(C.Flags & lbText) || (C.Flags & lbLineBreak) || C.Len != 0;
 }
 

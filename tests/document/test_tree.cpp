@@ -307,6 +307,23 @@ TEST_F(CaretWalks, EmptyInlineTableStopsOnlyForwards) {
   EXPECT_EQ(TextOf(u"t")->PreviousCaretElement(), doctest::ById(*Doc, u"ib"));
 }
 
+// The caret walk over line blocks leaves out the text of floats and of
+// absolutely positioned boxes, but still moves inside the box it starts in.
+TEST_F(CaretWalks, CaretBlocksPassOverOutOfFlowText) {
+  Load(u"<p><span id=a>aa</span><span id=f style='float:left'>ff</span>"
+       u"<span id=p style='position:absolute'>pp</span><span id=b>bb</span></p>");
+  EXPECT_EQ(BlockOf(u"a")->NextCaretBlock(), BlockOf(u"b"));
+  EXPECT_EQ(BlockOf(u"b")->PreviousCaretBlock(), BlockOf(u"a"));
+  EXPECT_EQ(BlockOf(u"f")->NextCaretBlock(), BlockOf(u"b"));
+  Load(u"<p><span id=a>aa</span><span id=f style='float:left;width:200px'>f1<br>f2</span>"
+       u"<span id=b>bb</span></p>");
+  TElement* f = doctest::ById(*Doc, u"f");
+  THtLineBlock* inside = BlockOf(u"f")->NextCaretBlock();
+  ASSERT_NE(inside, nullptr);
+  EXPECT_TRUE(inside->Element->IsDescendantOf(f));
+  EXPECT_EQ(BlockOf(u"a")->NextCaretBlock(), BlockOf(u"b"));
+}
+
 TEST(Details, ClosedLaysOutOnlyItsSummary) {
   auto doc = NewDocument();
   doc->Parse(u"<details><summary>s</summary><p>hidden</p></details>");
