@@ -53,6 +53,9 @@ class TElementBackground : public THtObject {
   WString ImageURL;   // as written; empty for none
   WString LoadedURL;  // the reference of the image loaded now
   TBaseHtImage* Image = nullptr;
+  // The image shown before a change of the background image, faded out
+  // under the new one while that change's transition runs (not owned).
+  TBaseHtImage* PreviousImage = nullptr;
   TGradient Gradient;
   TBackgroundRepeat Repeat = TBackgroundRepeat::brRepeat;
   TBackgroundOrigin Origin = TBackgroundOrigin::boPaddingBox;

@@ -279,6 +279,7 @@ void THtDocument::DropImages() {
   for (THtNode* n = this; n; n = n->GetNextNode())
     if (auto* e = dynamic_cast<TElement*>(n); e && e->Style && e->Style->Background) {
       e->Style->Background->Image = nullptr;
+      e->Style->Background->PreviousImage = nullptr;
       e->Style->Background->LoadedURL.clear();
     }
   Images.reset();

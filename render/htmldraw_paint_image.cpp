@@ -5,6 +5,7 @@
 
 #include "base/htutils_url.h"
 #include "css/htmlcss_node.h"
+#include "css/htmlcss_propids.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_paint_util.h"
 
@@ -15,6 +16,7 @@ namespace {
 // The style's background image field holds the canvas image as an opaque
 // pointer (the CSS layer does not know canvas images); these two convert.
 THtImage* ImageOf(const TElementBackground& B) { return reinterpret_cast<THtImage*>(B.Image); }
+THtImage* PreviousImageOf(const TElementBackground& B) { return reinterpret_cast<THtImage*>(B.PreviousImage); }
 void SetImage(TElementBackground& B, THtImage* Image) { B.Image = reinterpret_cast<TBaseHtImage*>(Image); }
 
 // Points the size and position measures at the painting area for one paint
@@ -48,13 +50,12 @@ class TBackgroundBases {
 void TElement::PaintBackgroundImage(const TPaintContext& P, const TRectF& Area, TBaseElementStyle& Style,
                                     float Opacity, bool Previous) {
   THtCanvas* canvas = P.Canvas;
-  // Without a transition there is no previous image to fade out.
-  if (!canvas || !Document || !P.ShowImages || Previous) return;
+  if (!canvas || !Document || !P.ShowImages) return;
   TElementBackground& bg = Style.GetBackground();
   bg.Repeat = Style.GetBackgroundRepeat();
   bg.Attachment = Style.GetBackgroundAttachment();
   if (bg.ImageURL != bg.LoadedURL) SetImage(bg, nullptr);
-  if (!ImageOf(bg) && !bg.ImageURL.empty()) {
+  if (!Previous && !ImageOf(bg) && !bg.ImageURL.empty()) {
     WString url = bg.ImageURL;
     // Data and web URLs carry a colon and stand as they are; others are
     // relative to the sheet that declared them.
@@ -67,9 +68,17 @@ void TElement::PaintBackgroundImage(const TPaintContext& P, const TRectF& Area, 
     bg.LoadedURL = bg.ImageURL;
   }
   if (bg.Attachment == TBackgroundAttachment::baFixed) Document->Invalidate(TInvalidateKind::ikFixedBackground);
-  THtImage* image = ImageOf(bg);
+  // While a change of the image runs its transition, the image before it
+  // is painted first and fades out as the new one fades in.
+  float fade = 1;
+  if (Style.GetAnimatedNumber(cssprop::BackgroundImage, fade))
+    fade = std::clamp(fade, 0.0f, 1.0f);
+  else
+    fade = 1;
+  if (!Previous && fade != 1 && &Style == this->Style.get()) PaintBackgroundImage(P, Area, Style, Opacity, true);
+  THtImage* image = Previous ? PreviousImageOf(bg) : ImageOf(bg);
   if (!image) return;
-  const float alpha = Style.GetOpacity() * Opacity;
+  const float alpha = (Previous ? 1 - fade : fade) * Style.GetOpacity() * Opacity;
 
   TRectF q;
   if (IsRootBox()) {

@@ -149,6 +149,18 @@ void TElementStyle::StartPropertyTransition(const TCSSPropRec& Prop, TCSSTransit
     return;
   }
   const TCSSPropValueRec* cached = CachedRec(*this, Prop.Id);
+  if (Prop.Id == cssprop::BackgroundImage) {
+    // Another image (or none): the one shown now is kept to be faded out
+    // under the new one, which fades in as the transition's value goes
+    // from 0 to 1 (the background painter reads it).
+    const TCSSValue* now = FindValue(cssprop::BackgroundImage);
+    if (cached && (!now || now->GetCompoundKey() != cached->Number)) {
+      TElementBackground& bg = GetBackground();
+      bg.PreviousImage = bg.Image;
+      StartNumberTransition(Prop.Name, Given, Prop, 0, 1);
+    }
+    return;
+  }
   switch (Prop.Kind) {
     case TCSSPropKind::pkLength: {
       TMeasure m;
@@ -172,7 +184,7 @@ void TElementStyle::StartPropertyTransition(const TCSSPropRec& Prop, TCSSTransit
       if (now != old) StartNumberTransition(Prop.Name, Given, Prop, old, now);
       break;
     }
-    default: break;  // keywords, strings and compound values change at once
+    default: break;  // keywords, strings and other compound values change at once
   }
 }
 

@@ -159,6 +159,60 @@ TEST_F(BackgroundPaint, ImagesAreAskedForOncePerURL) {
   EXPECT_EQ(Records(), Lines{"fillrect 10,20 100x50 80FFFF00"});
 }
 
+// A document that answers image requests from two test images.
+class TTwoImageDocument : public THtDocument {
+ public:
+  using THtDocument::THtDocument;
+  THtImage* GetImage(const WString& URL, TElement*, bool) override {
+    if (URL == u"a.png") return &A;
+    return URL == u"b.png" ? &B : nullptr;
+  }
+  THtImage A, B;
+};
+
+// While a background-image transition runs, the image before the change
+// fades out under the new one: at a quarter of the way the old image has
+// alpha 0.75 and the new one 0.25 (times the opacity).
+TEST_F(BackgroundPaint, ImageChangeCrossFades) {
+  auto owned = std::make_unique<TTwoImageDocument>(&MetaClass(), true);
+  TTwoImageDocument& doc = *owned;
+  doc.A.Width = 16;
+  doc.A.Height = 8;
+  doc.B.Width = 32;
+  doc.B.Height = 16;
+  Load(u"<div id=x class=a></div>",
+       u"#x{transition:background-image 100ms linear} .a{background-image:url(a.png)}"
+       u" .b{background-image:url(b.png)} .h{opacity:0.5}",
+       std::move(owned));
+  auto paint = [&](const char* Where) {
+    SCOPED_TRACE(Where);
+    TElement* x = Place(u"x", 10, 20, 100, 50);
+    x->PaintBackground(Ctx());
+    std::vector<std::string> images;
+    for (const std::string& r : Records())
+      if (r.rfind("fillimage 10,20 100x50 ", 0) == 0) images.push_back(r.substr(23));
+    return images;
+  };
+  EXPECT_EQ(paint("before"), Lines{"16x8 o1"});
+  TElement* x = doctest::ById(doc, u"x");
+  x->SetClassAttr(u"b");
+  x->InvalidateStyle(true);
+  doc.UpdateStyles();
+  TCSSTransition* t = x->Style->FindTransition(u"background-image");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->Running);
+  EXPECT_EQ(paint("started"), (Lines{"16x8 o1", "32x16 o0"}));
+  doc.AnimationTick(25);
+  EXPECT_EQ(paint("a quarter"), (Lines{"16x8 o0.75", "32x16 o0.25"}));
+  // The opacity scales both (own times effective: 0.5 x 0.5).
+  x->SetClassAttr(u"b h");
+  x->InvalidateStyle(true);
+  doc.UpdateStyles();
+  EXPECT_EQ(paint("half opaque"), (Lines{"16x8 o0.1875", "32x16 o0.0625"}));
+  doc.AnimationTick(200);
+  EXPECT_EQ(paint("ended"), Lines{"32x16 o0.25"});
+}
+
 // A canvas that logs the blur of its backdrop.
 class TBlurCanvas : public test::TMetaLogCanvas {
  public:
