@@ -374,6 +374,16 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
        Declares(*flow->FirstBlock->Element->GetStyle(), cssprop::WordSpacing)))
     walk.TextFlags = 0x8003 | lbSpaceAfter;
 
+  // An element that paints nothing (visibility hidden, or running outside
+  // paged output) is still told so once per walk of this flow, so that what
+  // it hosts (platform controls) hides with it. The topmost such element
+  // tells its whole subtree.
+  const auto hideUnpainted = [](THtLineBlock* B) {
+    TElement* e = B->Element;
+    if ((B->Flags & (lbSkipped | lbInlineEnd | lbText)) || !e || e->HasFlag(nfVisible)) return;
+    if (TElement* parent = e->GetParentElement(); !parent || parent->HasFlag(nfVisible)) e->Hide();
+  };
+  bool hideInWalk = true;
   // Paints block B at level Z; answers the block the walk goes on after.
   auto paintBlock = [&](THtLineBlock* B, int32_t Z) -> THtLineBlock* {
     if (B->Flags & (lbSkipped | lbInlineEnd)) return B;
@@ -393,7 +403,10 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
       e->PaintLineBlock(flow, B, walk.Pos);
       return B;
     }
-    if (!e->HasFlag(nfVisible)) return B;
+    if (!e->HasFlag(nfVisible)) {
+      if (hideInWalk) hideUnpainted(B);
+      return B;
+    }
     int32_t lo, hi;
     if (e->HasFlag(nfOwnLayer) && e->GetStyle())
       lo = hi = e->GetStyle()->ZIndex;
@@ -450,7 +463,9 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
   auto levelIndex = [&](int32_t Z) {
     return size_t(std::lower_bound(ZLevels().begin(), ZLevels().end(), Z) - ZLevels().begin());
   };
+  hideInWalk = false;
   walkBlocks([&](THtLineBlock* b) {
+    hideUnpainted(b);
     if ((b->Flags & (lbSkipped | lbInlineEnd)) || !b->Element) return b;
     int32_t lo, hi;
     if (b->Flags & lbText)

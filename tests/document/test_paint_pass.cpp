@@ -119,6 +119,38 @@ TEST_F(PassPaint, OpacityAndVisibilityHideSubtrees) {
   }
 }
 
+// A platform control that remembers whether it is shown.
+class TShownControl : public THtPlatformControl {
+ public:
+  bool IsVisible() const override { return Shown; }
+  void SetVisible(bool Visible) override { Shown = Visible; }
+  bool Shown = true;
+};
+
+// A box made invisible paints nothing, yet the paint pass tells it so
+// (Hide), and the controls it holds hide with it, without a new layout.
+TEST_F(PassPaint, HiddenBoxesHideTheirControls) {
+  Load(u"<div id=o style='visibility:hidden'><control id=c></control></div><control id=v></control>");
+  Place(u"o", 0, 0, 50, 50), Place(u"c", 5, 5, 10, 10), Place(u"v", 0, 50, 10, 10);
+  ChainTree(*Doc);
+  // The visibility the cascade gives.
+  Find(u"o")->SetFlag(nfVisible, false);
+  Find(u"c")->SetFlag(nfVisible, false);
+  const auto attach = [&](const char16_t* Id) {
+    auto* e = dynamic_cast<TControlElement*>(Find(Id));
+    EXPECT_NE(e, nullptr);
+    auto control = std::make_unique<TShownControl>();
+    TShownControl* c = control.get();
+    if (e) e->Control = std::move(control);
+    return c;
+  };
+  TShownControl* inside = attach(u"c");
+  TShownControl* outside = attach(u"v");
+  PaintAll();
+  EXPECT_FALSE(inside->Shown);
+  EXPECT_TRUE(outside->Shown);
+}
+
 TEST_F(PassPaint, OverflowClips) {
   struct Case {
     const char16_t* Style;

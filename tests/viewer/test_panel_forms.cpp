@@ -119,6 +119,30 @@ TEST_F(PanelForms, TypedTextIsSavedAndEventsReachTheQueue) {
     EXPECT_NE(std::find(Events.begin(), Events.end(), e), Events.end()) << e;
 }
 
+// A box made invisible (a change that needs no new layout) hides the
+// widgets of its fields at the next paint; shown again, they come back.
+TEST_F(PanelForms, FieldsOfAHiddenBoxHideTheirWidgets) {
+  Load("<html><head><style>.off{visibility:hidden}</style></head><body>"
+       "<div id=box><p>Name <input id=name value='Ada'></p></div><p><input id=other></p></body></html>");
+  QWidget* inside = WidgetOf("name");
+  QWidget* outside = WidgetOf("other");
+  ASSERT_NE(inside, nullptr);
+  ASSERT_NE(outside, nullptr);
+  EXPECT_TRUE(inside->isVisible());
+  const auto restyle = [this](const char16_t* Classes) {
+    ById("box")->SetClassAttr(Classes);
+    ById("box")->InvalidateStyle(true);
+    Panel->Document->UpdateStyles();
+    Panel->InvalidatePanel();
+    Settle();
+  };
+  restyle(u"off");
+  EXPECT_FALSE(inside->isVisible());
+  EXPECT_TRUE(outside->isVisible());
+  restyle(u"");
+  EXPECT_TRUE(inside->isVisible());
+}
+
 TEST_F(PanelForms, TabMovesBetweenFields) {
   LoadForm();
   WidgetOf("name")->setFocus();
