@@ -544,6 +544,15 @@ class THtmlEditorCore {
   void SetCaretFromPoint(int32_t X, int32_t Y);
   // The same for a point in document coordinates (CSS pixels).
   void SetCaretAtDocumentPoint(float X, float Y);
+  // An element dragged with the mouse was dropped at Point (document
+  // coordinates): near the right edge (or well right of the middle, for a
+  // left float) it floats right, near the left edge (or well left of the
+  // middle, for a right float) it floats left; unless positioned, it moves
+  // to the caret place under the point. Nothing when read-only.
+  void ElementDropped(TElement* Element, TPointF Point);
+  // A picture's resize with the mouse ended: the size now lives in its
+  // inline style, so the attributes of the sides it changed go.
+  void ElementResized(TElement* Element, bool WidthChanged, bool HeightChanged);
   // The svg or resizable replaced element a click selected as a whole.
   TElement* GetSelectedObject() const { return SelectedObject; }
   // CSS text picked up by the format painter: the next mouse selection

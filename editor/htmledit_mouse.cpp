@@ -358,4 +358,41 @@ void THtmlEditorCore::ApplyFormatPainter() {
   PanelWrapSelection(u"span", style);
 }
 
+// ---- An element dropped or resized with the mouse ----------------------------------------------
+
+void THtmlEditorCore::ElementDropped(TElement* Element, TPointF Point) {
+  if (!Document || GetReadOnly() || !Element || !Element->GetParentElement() || !IsEditable(Element)) return;
+  const TBaseElementStyle* s = Element->GetStyle();
+  if (!s) return;
+  const float w = Document->GetBoxWidth(), x = Point.X;
+  const TFloat f = Element->Style->GetFloat();
+  const char* floats = nullptr;
+  if ((f == TFloat::fLeft && x > 0.7f * w) || x > w - 20)
+    floats = "float: right";
+  else if ((f == TFloat::fRight && x < w / 3) || x < 20)
+    floats = "float: left";
+  if (floats) {
+    SaveUndoState(Element->GetParentElement(), THtUndoKind::ukGeneral);
+    Element->AddInlineStyle(floats, true, 0);
+    SetModified(true);
+    DocumentChanged(true);
+    FinishUndoStep();
+    if (AfterChange) AfterChange();
+  }
+  if (s->Position == TElementPosition::epRelative || s->Position == TElementPosition::epAbsolute) return;
+  int32_t offset = 0;
+  TElement* target = nullptr;
+  Document->CaretPosAtPoint(Point.X, Point.Y, offset, target);
+  if (!target || target == Element || target == Document->Body || target->IsDescendantOf(Element)) return;
+  bool moved = false;
+  MoveElementTo(Element, target, offset, moved);
+}
+
+void THtmlEditorCore::ElementResized(TElement* Element, bool WidthChanged, bool HeightChanged) {
+  if (!Document || !Element || (Element->Tag != u"img" && Element->Tag != u"svg")) return;
+  if (!Element->Attributes) return;
+  if (WidthChanged) Element->Attributes->Remove(u"width");
+  if (HeightChanged) Element->Attributes->Remove(u"height");
+}
+
 }  // namespace ht

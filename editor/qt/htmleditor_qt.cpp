@@ -172,6 +172,17 @@ void THtmlEditor::CreateDocument() {
   EditorCore->CreateDocument(Document.get());
 }
 
+void THtmlEditor::DoElementDragEnd(TElement* Element, TPointF Point) {
+  THtPanel::DoElementDragEnd(Element, Point);
+  EditorCore->ElementDropped(Element, Point);
+}
+
+void THtmlEditor::DoElementResizeEnd(TElement* Element) {
+  THtPanel::DoElementResizeEnd(Element);
+  // The document still holds the sizes the resize set (0: that side kept).
+  if (Document) EditorCore->ElementResized(Element, Document->ResizeWidth > 0, Document->ResizeHeight > 0);
+}
+
 void THtmlEditor::ScrollBy(bool UpdateBars, float DX, float DY) {
   THtPanel::ScrollBy(UpdateBars, DX, DY);
   SyncDocumentScroll();

@@ -78,6 +78,8 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
 
   // ---- The panel's hooks ----
   void RebuildDocument() override;
+  void DoElementDragEnd(TElement* Element, TPointF Point) override;
+  void DoElementResizeEnd(TElement* Element) override;
   void CreateDocument() override;
   void ScrollBy(bool UpdateBars, float DX, float DY) override;
   void SetScale(int32_t Value) override;

@@ -7,7 +7,8 @@
 // paragraph; the release asks for the selection tool bar, applies a picked
 // up format once, merges selected cells and opens a footnote's text when it
 // lands on the footnote's call; an element dragged with the mouse shows the
-// drop marker where it would land.
+// drop marker where it would land, and where it is dropped it floats by the
+// edge it comes near and moves to the caret place under the point.
 #include "editor/htmledit_items_misc.h"
 #include "tests/editor/editor_test_util.h"
 
@@ -373,6 +374,51 @@ TEST_F(MouseTest, DraggedElementShowsTheDropMarkerAtTheCaretPlaceUnderThePoint) 
   // A drag that selects text shows none.
   Drag(2, 5, 40, 25);
   EXPECT_TRUE(empty(Editor.GetDropMarker()));
+}
+
+TEST_F(MouseTest, DroppedElementsFloatByTheEdgeAndMoveToTheCaretPlace) {
+  LoadPainted("<p>Hello world</p><p>Second line</p><p><img id=\"pic\" style=\"width:20px;height:20px\">tail</p>");
+  TElement* pic = ById("pic");
+  const std::string before = Html();
+  auto where = [&] { return WideToUtf8(pic->GetParentElement()->GetText()); };
+  auto floats = [&] { return WideToUtf8(WString(pic->GetAttribute(u"style"))); };
+  // Near the right edge: it floats right and goes to the first line's end.
+  Editor.ElementDropped(pic, {float(Doc->GetBoxWidth()) - 5, 5});
+  EXPECT_EQ(where(), "Hello world");
+  EXPECT_NE(floats().find("float:right"), std::string::npos) << floats();
+  // A right float dropped in the left third floats left, in the second line.
+  Doc->UpdateStyles();
+  Editor.ElementDropped(pic, {44, 25});
+  EXPECT_EQ(where(), "Second line");
+  EXPECT_NE(floats().find("float:left"), std::string::npos) << floats();
+  EXPECT_EQ(floats().find("float:right"), std::string::npos) << floats();
+  // Each change is undone as it was made.
+  while (Editor.CanUndo()) Editor.Undo();
+  EXPECT_EQ(Html(), before);
+  // Read-only: nothing; a positioned element only floats.
+  pic = ById("pic");
+  Editor.SetReadOnly(true);
+  Editor.ElementDropped(pic, {5, 5});
+  EXPECT_EQ(Html(), before);
+  Editor.SetReadOnly(false);
+  pic->SetStyleAttr(u"position:relative");
+  Doc->UpdateStyles();
+  Editor.ElementDropped(pic, {5, 5});
+  EXPECT_EQ(where(), "tail");
+  EXPECT_NE(floats().find("float:left"), std::string::npos) << floats();
+}
+
+TEST_F(MouseTest, AResizedPictureDropsTheAttributesOfTheSidesItChanged) {
+  LoadPainted("<p><img id=\"a\" width=\"20\" height=\"30\"><svg id=\"s\" width=\"20\" height=\"30\"></svg>"
+              "<span id=\"t\" width=\"9\">x</span></p>");
+  Editor.ElementResized(ById("a"), false, true);
+  EXPECT_TRUE(ById("a")->HasAttribute(u"width"));
+  EXPECT_FALSE(ById("a")->HasAttribute(u"height"));
+  Editor.ElementResized(ById("s"), true, true);
+  EXPECT_FALSE(ById("s")->HasAttribute(u"width"));
+  EXPECT_FALSE(ById("s")->HasAttribute(u"height"));
+  Editor.ElementResized(ById("t"), true, true);  // neither a picture nor svg
+  EXPECT_TRUE(ById("t")->HasAttribute(u"width"));
 }
 
 }  // namespace
