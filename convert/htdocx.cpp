@@ -55,11 +55,28 @@ TDOCXConverter::TDOCXConverter() = default;
 TDOCXConverter::~TDOCXConverter() = default;
 
 std::unique_ptr<THtXMLNode> TDOCXConverter::ReadPart(std::string_view Name) {
-  if (Zip->IndexOf(Name) < 0) return THtXMLNode::CreateXML(u"<dummy/>");
-  const THtBytes bytes = Zip->Read(Name);
-  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  auto node = THtXMLNode::CreateXML(Utf8ToWide(text));
+  const int32_t index = Zip->IndexOf(Name);
+  if (index < 0) return THtXMLNode::CreateXML(u"<dummy/>");
+  // The reader inflates no more than the size the directory declares.
+  const size_t declared = Zip->Entries()[size_t(index)].UncompressedSize;
+  if (declared > MaxPartBytes - PartTotal)
+    HtRaise<EHtXML>("The XML of the document exceeds the limit of {} bytes ({})", MaxPartBytes, Name);
+  PartTotal += declared;
+  WString text;
+  {
+    // The packed bytes are gone before the nodes are built.
+    const THtBytes bytes = Zip->Read(Name);
+    std::string_view utf8(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+    const TXMLShape shape = MeasureXML(utf8, MaxXMLNodes - NodeTotal, kMaxXMLNesting);
+    if (shape.Depth > kMaxXMLNesting)
+      HtRaise<EHtXML>("XML nesting deeper than {} levels ({})", kMaxXMLNesting, Name);
+    if (shape.Nodes > MaxXMLNodes - NodeTotal)
+      HtRaise<EHtXML>("The XML of the document exceeds the limit of {} nodes ({})", MaxXMLNodes, Name);
+    NodeTotal += shape.Nodes;
+    text = Utf8ToWide(utf8);
+  }
+  auto node = THtXMLNode::CreateXML(std::move(text));
   if (!node || TagOf(node.get()).empty()) return THtXMLNode::CreateXML(u"<dummy/>");
   return node;
 }

@@ -65,19 +65,29 @@ class TDOCXConverter : public THtObject {
   // Base64 text of the pictures embedded in one document, every reference
   // counted; a picture beyond it is left out with a placeholder.
   static constexpr size_t kMaxPictureBytes = size_t(64) << 20;
+  // The XML parts of one document together: the bytes they inflate to and
+  // the nodes read from them (elements, attributes and texts). A part that
+  // would pass either, or nest deeper than the XML reader's limit, is
+  // refused (EHtXML) before it is read into nodes.
+  static constexpr size_t kMaxPartBytes = size_t(64) << 20;
+  static constexpr size_t kMaxXMLNodes = size_t(1) << 20;
 
   TDOCXConverter();
   ~TDOCXConverter() override;
 
   // Opens the package held in Bytes (which must outlive the call) and
-  // converts it. Raises EZipException for a damaged package, and EHtXML or
-  // EHtmlParserException (the XML reader's errors) for a damaged XML part.
+  // converts it. Raises EZipException for a damaged package, EHtXML or
+  // EHtmlParserException (the XML reader's errors) for a damaged XML part,
+  // and EHtXML for XML past the budget below.
   void Convert(std::span<const uint8_t> Bytes);
   // The HTML written by Convert, as UTF-16 and as UTF-8.
   WString Html() const;
   std::string HtmlUtf8() const;
   // The bytes of base64 picture data embedded so far.
   size_t PictureBytes() const { return PictureTotal; }
+  // The inflated bytes and the nodes of the XML parts read so far.
+  size_t PartBytes() const { return PartTotal; }
+  size_t XMLNodes() const { return NodeTotal; }
 
   // The HTML of the package in Bytes.
   static WString ConvertBytes(std::span<const uint8_t> Bytes, const THtPictureEvent& OnPicture = {});
@@ -106,6 +116,9 @@ class TDOCXConverter : public THtObject {
   IHtImageConverter* ImageConverter = nullptr;
   // The picture budget of this conversion.
   size_t MaxPictureBytes = kMaxPictureBytes;
+  // The XML budget of this conversion.
+  size_t MaxPartBytes = kMaxPartBytes;
+  size_t MaxXMLNodes = kMaxXMLNodes;
 
   // Numberings in use, in order of first use (owning).
   std::vector<std::unique_ptr<TDOCXNumbering>> Numberings;
@@ -191,6 +204,7 @@ class TDOCXConverter : public THtObject {
   std::unordered_map<std::string, TPicture> Pictures;
   std::vector<TSplice> Splices;
   size_t PictureTotal = 0;
+  size_t PartTotal = 0, NodeTotal = 0;
 };
 
 }  // namespace ht

@@ -25,6 +25,87 @@ std::string Roman(int32_t n, bool upper) {
   return s;
 }
 
+namespace {
+
+bool IsNameStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || uint8_t(c) >= 0x80;
+}
+
+}  // namespace
+
+TXMLShape MeasureXML(std::string_view Text, size_t MaxNodes, int32_t MaxDepth) {
+  TXMLShape shape;
+  const std::string_view s = Text;
+  const size_t n = s.size();
+  size_t i = 0;
+  int32_t depth = 0;
+  bool inText = false;  // within a run of text that already counts as a node
+  // Moves past the next End (to the end of the text when there is none).
+  auto skipPast = [&](std::string_view End) {
+    const size_t at = s.find(End, i);
+    i = at == std::string_view::npos ? n : at + End.size();
+  };
+  while (i < n) {
+    const char c = s[i];
+    const char next = i + 1 < n ? s[i + 1] : '\0';
+    if (c != '<' || !(next == '!' || next == '?' || next == '/' || IsNameStart(next))) {
+      // Blank runs between elements become no node of their own.
+      if (!inText && uint8_t(c) > ' ') {
+        inText = true;
+        ++shape.Nodes;
+      }
+      ++i;
+      continue;
+    }
+    inText = false;
+    if (next == '/') {  // an end tag
+      if (depth > 0) --depth;
+      i += 2;
+      skipPast(">");
+      continue;
+    }
+    ++shape.Nodes;
+    if (next == '?') {
+      i += 2;
+      skipPast("?>");
+    } else if (s.substr(i, 4) == "<!--") {
+      i += 4;
+      skipPast("-->");
+    } else if (s.substr(i, 9) == "<![CDATA[") {
+      i += 9;
+      skipPast("]]>");
+    } else if (next == '!') {  // a declaration, with its internal subset in brackets
+      int32_t brackets = 0;
+      for (i += 2; i < n; ++i) {
+        if (s[i] == '[') ++brackets;
+        else if (s[i] == ']' && brackets > 0) --brackets;
+        else if (s[i] == '>' && brackets == 0) break;
+      }
+      ++i;
+    } else {  // a start tag: its attributes count by their "=" outside quotes
+      char quote = '\0';
+      bool selfClosed = false;
+      for (i += 2; i < n; ++i) {
+        const char t = s[i];
+        if (quote) {
+          if (t == quote) quote = '\0';
+        } else if (t == '"' || t == '\'') {
+          quote = t;
+        } else if (t == '=') {
+          ++shape.Nodes;
+        } else if (t == '>') {
+          selfClosed = s[i - 1] == '/';
+          break;
+        }
+      }
+      ++i;
+      if (!selfClosed && ++depth > shape.Depth) shape.Depth = depth;
+    }
+    if (shape.Nodes > MaxNodes || shape.Depth > MaxDepth) break;
+  }
+  return shape;
+}
+
 THtXMLNode* Child(const THtNode* Node, WStringView Tag) {
   if (!Node || !Node->Nodes) return nullptr;
   for (THtNode* c : *Node->Nodes)

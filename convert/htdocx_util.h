@@ -44,6 +44,17 @@ WString CssSafe(WStringView Value);
 // and non-ASCII become "_".
 WString ClassName(WStringView Id);
 
+// What reading an XML text into nodes would build, counted on the text
+// itself without building anything: the nodes (elements, attributes,
+// non-blank texts, comments, processing instructions, CDATA sections and
+// declarations) and the deepest nesting of elements. Counting stops as soon
+// as Nodes passes MaxNodes or Depth passes MaxDepth.
+struct TXMLShape {
+  size_t Nodes = 0;
+  int32_t Depth = 0;
+};
+TXMLShape MeasureXML(std::string_view Text, size_t MaxNodes, int32_t MaxDepth);
+
 // N as a roman numeral ("iv"); the decimal digits from 4000 on.
 std::string Roman(int32_t n, bool upper);
 

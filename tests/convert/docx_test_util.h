@@ -52,6 +52,42 @@ inline TZipEntry DeflatedZeros(const std::string& name, const std::string& prefi
   return e;
 }
 
+// Head, Count copies of Unit and Tail, deflated a piece at a time (an XML
+// part that inflates far beyond its packed size).
+inline TZipEntry DeflatedRepeat(const std::string& name, const std::string& head, const std::string& unit,
+                                size_t count, const std::string& tail) {
+  const size_t size = head.size() + unit.size() * count + tail.size();
+  TZipEntry e{name, {}, 0, uint32_t(size), 8};
+  z_stream z{};
+  deflateInit2(&z, 1, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  std::string block;
+  for (size_t i = 0; i < std::max<size_t>(1, (1 << 20) / unit.size()); ++i) block += unit;
+  const size_t perBlock = block.size() / unit.size();
+  std::string out(1 << 16, '\0');
+  uLong crc = crc32(0, Z_NULL, 0);
+  auto feed = [&](const char* data, size_t n, int flush) {
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(data), uInt(n));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z.avail_in = uInt(n);
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out.data());
+      z.avail_out = uInt(out.size());
+      deflate(&z, flush);
+      e.Packed.append(out.data(), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  };
+  feed(head.data(), head.size(), Z_NO_FLUSH);
+  for (size_t left = count; left > 0;) {
+    const size_t n = std::min(left, perBlock);
+    feed(block.data(), n * unit.size(), Z_NO_FLUSH);
+    left -= n;
+  }
+  feed(tail.data(), tail.size(), Z_FINISH);
+  deflateEnd(&z);
+  e.Crc = uint32_t(crc);
+  return e;
+}
+
 // A zip archive of the entries as they are given.
 inline THtBytes MakeZipEntries(const std::vector<TZipEntry>& entries) {
   THtBytes out, directory;

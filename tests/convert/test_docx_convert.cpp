@@ -7,6 +7,7 @@
 #include "convert/htzip.h"
 #include "markup/htxml.h"
 #include "tests/convert/docx_test_util.h"
+#include "tests/heap_peak.h"
 
 namespace ht {
 namespace {
@@ -351,6 +352,75 @@ TEST(DocxConvert, PicturesAreReadOnceWithinABudget) {
     EXPECT_EQ(images, c.embedded);
     EXPECT_EQ(leftOut, 12 - c.embedded);
     EXPECT_EQ(WideToUtf8(converter.Html()), html);  // the UTF-16 text holds the same pictures
+  }
+}
+
+// The peak heap of converting Zip; Error receives the message of a refusal.
+int64_t ConversionPeak(const THtBytes& Zip, std::string& Error) {
+  Error.clear();
+  test::THeapPeak::Start();
+  try {
+    TDOCXConverter::ConvertBytes(Zip);
+  } catch (const EHtXML& e) {
+    Error = e.what();
+  }
+  return test::THeapPeak::Stop();
+}
+
+// The XML parts of a document share a budget of inflated bytes and of
+// nodes; a part past it is refused before it is widened or read into nodes.
+TEST(DocxConvert, XmlPartsHaveABudgetOfBytesAndNodes) {
+  if (!test::THeapPeak::kCounted) GTEST_SKIP() << "counted through the sanitizer allocator";
+  ASSERT_TRUE(test::THeapPeak::Available());
+  const std::string tail = "</w:body></w:document>";
+  const std::string head = DocumentXml("").substr(0, DocumentXml("").size() - tail.size());
+  struct Case {
+    const char* what;
+    std::string unit;
+    size_t count;
+    const char* error;  // empty: converted
+    bool inflated;      // a refused part was inflated to be counted
+  } cases[] = {
+      {"100,000 empty paragraphs convert", "<w:p/>", 100000, "", true},
+      {"80 MB of empty paragraphs are never inflated", "<w:p/>", (size_t(80) << 20) / 6,
+       "The XML of the document exceeds the limit of 67108864 bytes (word/document.xml)", false},
+      {"1.5 million empty paragraphs pass the node budget", "<w:p/>", 1500000,
+       "The XML of the document exceeds the limit of 1048576 nodes (word/document.xml)", true},
+      {"so do attributes", "<w:p a=\"\"/>", 600000,
+       "The XML of the document exceeds the limit of 1048576 nodes (word/document.xml)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TZipEntry part = DeflatedRepeat("word/document.xml", head, c.unit, c.count, tail);
+    const THtBytes zip = MakeZipEntries({part});
+    std::string error;
+    const int64_t peak = ConversionPeak(zip, error);
+    EXPECT_EQ(error, c.error);
+    // A refused part costs at most its inflated bytes (in the inflater's
+    // growing buffer), never their UTF-16 copy or nodes.
+    if (*c.error) {
+      EXPECT_LT(peak, int64_t(c.inflated ? 2 * part.Size : 0) + (1 << 20)) << peak;
+    }
+  }
+}
+
+// Tables nested far below the XML reader's limit are refused on the bytes of
+// the part, whatever their depth.
+TEST(DocxConvert, DeepTablesAreRefusedBeforeTheyAreBuilt) {
+  if (!test::THeapPeak::kCounted) GTEST_SKIP() << "counted through the sanitizer allocator";
+  ASSERT_TRUE(test::THeapPeak::Available());
+  for (int depth : {10000, 100000}) {
+    SCOPED_TRACE(depth);
+    std::string xml;
+    for (int i = 0; i < depth; ++i) xml += "<w:tbl><w:tr><w:tc>";
+    xml += "<w:p/>";
+    for (int i = 0; i < depth; ++i) xml += "</w:tc></w:tr></w:tbl>";
+    const THtBytes zip = MakeZip({{"word/document.xml", DocumentXml(xml)}});
+    std::string error;
+    const int64_t peak = ConversionPeak(zip, error);
+    EXPECT_EQ(error, "XML nesting deeper than 4096 levels (word/document.xml)");
+    // The inflated part and little more.
+    EXPECT_LT(peak, int64_t(xml.size()) + (256 << 10)) << peak;
   }
 }
 
