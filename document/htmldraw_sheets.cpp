@@ -23,8 +23,13 @@ namespace ht {
 namespace {
 
 // Imported sheets followed for one document at most: an import chain that
-// names ever new URLs ends here.
+// names ever new resources ends here.
 constexpr size_t kMaxImports = 256;
+// Imported text one document reads at most, over all its imports (a byte
+// of a local file and a character of a host's text count alike): a sheet
+// imported again and again under names that differ only where the
+// resolver does not look is read once, but ever new sheets end here too.
+constexpr uintmax_t kMaxImportedBytes = uintmax_t(8) << 20;
 // Font files larger than this are not read (the largest fonts with every
 // CJK glyph take about 20 MB).
 constexpr uintmax_t kMaxFontFileSize = uintmax_t(64) << 20;
@@ -68,6 +73,56 @@ bool LocalFontPath(THtDocument& Doc, std::string Name, std::string& Path) {
   return true;
 }
 
+// The local file the process-wide resolver reads for URL (see
+// THtGlobal::GetURLContent); false when it reads none.
+bool LocalFileOfURL(THtDocument* Document, const std::string& URL, std::string& Name) {
+  // Files only for a document read from the local file system (or for the
+  // host's own requests, without a document): a document from anywhere
+  // else must not reach into this machine's files.
+  if (Document && !Document->IsLocalSource()) return false;
+  // A file has no query or fragment: "site.css?v=3" and "a.css#x" name
+  // the file site.css and a.css. A file URL names its path.
+  std::string address = URL.substr(0, std::min(URL.find('?'), URL.find('#')));
+  if (address.size() > 7 && (address.compare(0, 7, "file://") == 0 || address.compare(0, 7, "FILE://") == 0)) {
+    address.erase(0, 7);
+    if (address.compare(0, 9, "localhost") == 0) address.erase(0, 9);
+    // "file:///C:/x" names the drive path "C:/x".
+    if (address.size() >= 4 && address[0] == '/' && IsAsciiLetter(char16_t(address[1])) && address[2] == ':')
+      address.erase(0, 1);
+  }
+  Name = WideToUtf8(HtDecodeUrl(address));
+  if (Name.empty() || Name.starts_with("//")) return false;
+  // An absolute name ("/x"; a drive path has its colon) is taken as it is.
+  if (Name.find(':') == std::string::npos && !Name.starts_with("\\\\") && !Name.starts_with('/')) {
+    std::string base = Document ? WideToUtf8(Document->BasePath) : std::string();
+    if (base.empty()) {
+      std::error_code error;
+      base = std::filesystem::current_path(error).string();
+    }
+    if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
+    Name = base + Name;
+  }
+  std::error_code error;
+  return std::filesystem::is_regular_file(Name, error);
+}
+
+// The resource an import of URL reads, as its key: the URL a host's
+// callback is asked for, else the local file the URL names (one name for
+// every spelling of its path); empty when nothing would be read. Size is
+// the file's size, 0 when unknown before reading.
+std::string ImportedResource(THtDocument& Doc, const std::string& URL, uintmax_t& Size) {
+  Size = 0;
+  if (Doc.OnGetURL || GetHtGlobal().GetOnGetURL()) return URL;
+  std::string name;
+  if (!LocalFileOfURL(&Doc, URL, name)) return {};
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::weakly_canonical(name, error);
+  if (error) return {};
+  Size = std::filesystem::file_size(path, error);
+  if (error) return {};
+  return "file:" + path.string();
+}
+
 }  // namespace
 
 void THtScriptAdapter::AddScript(const WString&, const WString&) {}
@@ -96,12 +151,22 @@ void THtDocument::AddLinkedSheet(const WString& Href, const WString& CSS) {
 }
 
 void THtDocument::LoadImports() {
+  // Keyed by the resource read, not by the URL's text: "a.css?1" and
+  // "./a.css" read the same file as "a.css".
   std::unordered_set<std::string> seen;
+  uintmax_t imported = 0;
   // By index: an imported text may add imports of its own.
   for (size_t i = 0; i < StyleSheet->Imports.size() && seen.size() < kMaxImports; ++i) {
     const std::string url = StyleSheet->Imports[i];
-    if (!seen.insert(url).second) continue;  // a cycle of imports
+    uintmax_t size = 0;
+    const std::string resource = ImportedResource(*this, url, size);
+    if (resource.empty() || !seen.insert(resource).second) continue;  // nothing to read, or a cycle
+    // Past the budget the import and every later one are left out, as an
+    // unreachable import is; a local file is not even read.
+    if (size > kMaxImportedBytes - imported) break;
     const WString css = GetURLContent(url, this);
+    if (css.size() > kMaxImportedBytes - imported) break;
+    imported += css.size();
     if (!css.empty()) StyleSheet->AddCSS(css, -1);
   }
 }
@@ -155,34 +220,8 @@ WString THtGlobal::GetURLContent(THtDocument* Document, const std::string& URL, 
     OnGetURL(Document, URL, text, Element);
     return text;
   }
-  // Files only for a document read from the local file system (or for the
-  // host's own requests, without a document): a document from anywhere
-  // else must not reach into this machine's files.
-  if (Document && !Document->IsLocalSource()) return {};
-  // A file has no query or fragment: "site.css?v=3" and "a.css#x" name
-  // the file site.css and a.css. A file URL names its path.
-  std::string address = URL.substr(0, std::min(URL.find('?'), URL.find('#')));
-  if (address.size() > 7 && (address.compare(0, 7, "file://") == 0 || address.compare(0, 7, "FILE://") == 0)) {
-    address.erase(0, 7);
-    if (address.compare(0, 9, "localhost") == 0) address.erase(0, 9);
-    // "file:///C:/x" names the drive path "C:/x".
-    if (address.size() >= 4 && address[0] == '/' && IsAsciiLetter(char16_t(address[1])) && address[2] == ':')
-      address.erase(0, 1);
-  }
-  std::string name = WideToUtf8(HtDecodeUrl(address));
-  if (name.empty() || name.starts_with("//")) return {};
-  // An absolute name ("/x"; a drive path has its colon) is taken as it is.
-  if (name.find(':') == std::string::npos && !name.starts_with("\\\\") && !name.starts_with('/')) {
-    std::string base = Document ? WideToUtf8(Document->BasePath) : std::string();
-    if (base.empty()) {
-      std::error_code error;
-      base = std::filesystem::current_path(error).string();
-    }
-    if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
-    name = base + name;
-  }
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(name, error)) return {};
+  std::string name;
+  if (!LocalFileOfURL(Document, URL, name)) return {};
   return LoadTextFile(std::string_view(name));
 }
 

@@ -155,6 +155,53 @@ TEST_F(DocumentSheets, LocalFilesOnlyForLocalDocuments) {
   std::filesystem::remove_all(dir);
 }
 
+// An import is keyed by the resource it reads: every spelling of one local
+// file (a query, a fragment, "./", "sub/..", a file URL) reads and parses
+// it once, and a document reads at most its budget of imported text.
+TEST_F(DocumentSheets, ImportsReadEachResourceOnceWithinABudget) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ht_sheets_import_test";
+  std::filesystem::create_directories(dir / "sub");
+  std::ofstream(dir / "big.css") << "p{color:red} em{color:red} b{color:red} i{color:red}";
+  const std::string absolute = (dir / "big.css").string();
+  auto sectionsFor = [&](const WString& Imports) {
+    auto doc = NewDocument();
+    doc->BasePath = Utf8ToWide(dir.string());
+    doc->Parse(u"<style>" + Imports + u"</style><p id=p>x</p>");
+    EXPECT_EQ(ColourOf(*doc, u"p"), kRed);
+    return doc->StyleSheet->Sections.size();
+  };
+  const size_t once = sectionsFor(u"@import 'big.css';");
+  WString imports;
+  for (int i = 0; i < 256; ++i) imports += u"@import 'big.css?" + Utf8ToWide(std::to_string(i)) + u"';";
+  imports += u"@import './big.css'; @import 'sub/../big.css'; @import 'big.css#x'; @import 'file://" +
+             Utf8ToWide(absolute) + u"';";
+  EXPECT_EQ(sectionsFor(imports), once);
+
+  // A local file larger than the budget is not even read.
+  {
+    std::ofstream out(dir / "huge.css");
+    out << "/*" << std::string(size_t(8) << 20, 'x') << "*/ p{color:red}";
+  }
+  auto doc = NewDocument();
+  doc->BasePath = Utf8ToWide(dir.string());
+  doc->Parse(u"<style>@import 'huge.css';</style><p id=p>x</p>");
+  EXPECT_EQ(ColourOf(*doc, u"p"), kBlack);
+  std::filesystem::remove_all(dir);
+
+  // A host's texts, each new to the document, stop at the budget: 256
+  // texts of 200 KB would be 51 MB.
+  size_t handed = 0;
+  doc = NewDocument();
+  doc->OnGetURL = [&handed](THtDocument*, const std::string&, WString& Text, TElement*) {
+    Text = u"/*" + WString(200'000, u'x') + u"*/ p{color:red}";
+    handed += Text.size();
+    return true;
+  };
+  doc->Parse(u"<style>" + imports + u"</style><p id=p>x</p>");
+  EXPECT_EQ(ColourOf(*doc, u"p"), kRed);
+  EXPECT_LE(handed, size_t(9) << 20);
+}
+
 // A font collection that records the web fonts handed to it.
 class TRecordingFonts : public THtFontCollection {
  public:
