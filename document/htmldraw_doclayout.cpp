@@ -53,6 +53,7 @@ void THtDocument::DoLayout(const TRect& Rect) {
   if (LayoutRunning) return;
   THtFlagScope running(LayoutRunning);
   THtFlagScope restyling(Restyling);
+  const TVariableBudget::TPass variables(VariableBudget);
   const float oldW = ContentExtentWidth, oldH = ContentExtentHeight;
 
   SetViewport(Rect);

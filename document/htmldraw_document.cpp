@@ -180,6 +180,7 @@ bool THtDocument::CalculateStyle(TCSSStyleSheet* Sheet) {
   {
     std::lock_guard guard(StyleLock);
     THtFlagScope restyling(Restyling);
+    const TVariableBudget::TPass variables(VariableBudget);
     StyleChangedElements.clear();
     if (Sheet && Sheet->EvaluateMedia(GetMediaEnv())) SetStyleCalculated(false);
     SkipCleanSubtrees = RestyleZoomSeen == Zoom && RestyleDPISeen == DPI;

@@ -25,6 +25,7 @@
 #include "document/htmldraw_images.h"
 #include "document/htmldraw_pagesetup.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_elemstyle.h"
 #include "render/htmldraw_selection.h"
 #include "render/htmldraw_text.h"
 
@@ -257,6 +258,10 @@ class THtDocument : public THtDocumentBase, public TElement {
   // Held while the tree is restyled (or laid out), so that nothing reads a
   // half-built tree.
   std::recursive_mutex StyleLock;
+  // Bounds and shares the var() substitutions of each restyle pass (a
+  // TVariableBudget::TPass spans the pass).
+  TVariableBudget VariableBudget;
+  TVariableBudget* GetVariableBudget() override { return &VariableBudget; }
   bool Restyling = false;  // a restyle or layout pass is running
   // Viewport of the last layout in CSS pixels, and the width of the screen
   // the document is shown on, for media queries.

@@ -433,6 +433,7 @@ bool HtRelayoutChangedBlock(THtDocument& D, TElement* Scope) {
   {
     std::lock_guard lock(D.StyleLock);
     THtFlagScope restyling(D.Restyling);
+    const TVariableBudget::TPass variables(D.VariableBudget);
     THtFlagScope skipping(D.SkipCleanSubtrees);
     block->CalculateStyle(D.StyleSheet.get());
   }
@@ -617,6 +618,7 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
   {
     std::lock_guard lock(D.StyleLock);
     THtFlagScope restyling(D.Restyling);
+    const TVariableBudget::TPass variables(D.VariableBudget);
     THtFlagScope skipping(D.SkipCleanSubtrees);
     Parent->CalculateRunStyles(run, prev, D.StyleSheet.get());
   }

@@ -157,7 +157,8 @@ void TElement::UpdatePseudoElement(int Slot, TCSSWeightList& List, TCSSStyleShee
     pseudo.ResetStyle();
     ps.InheritFrom(*Style);
     if (auto* own = dynamic_cast<TElementStyle*>(&ps))
-      own->SubstituteVariables(List, nullptr, dynamic_cast<const TElementStyle*>(Style.get()));
+      own->SubstituteVariables(List, nullptr, dynamic_cast<const TElementStyle*>(Style.get()),
+                               Document ? Document->GetVariableBudget() : nullptr);
     ps.AssignValues(List, false);
     TMeasure size;
     ps.GetFontSizeMeasure(size);

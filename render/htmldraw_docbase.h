@@ -30,6 +30,7 @@ class THtFontCollection;
 class THtImage;
 class THtNode;
 class THtLineBlock;
+class TVariableBudget;
 class TOverflowData;
 
 // Why the document has to do work again. Elements report what changed
@@ -72,6 +73,9 @@ class THtDocumentBase {
   // Records that Kind of work is due (restyle, layout, repaint) and what
   // changed. Called where a change is found, never per line or word.
   virtual void Invalidate(TInvalidateKind Kind) = 0;
+  // What substituting var() references may cost in the current restyle
+  // pass; null: no bound beyond that of each value.
+  virtual TVariableBudget* GetVariableBudget() { return nullptr; }
 
   // ---- Style sheets and scripts named by the tree ----
   // The text behind URL, through the document's URL callback chain; empty

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,10 +22,63 @@ class TAbstractAnimation;
 
 // The custom properties of one element: its own declarations over those it
 // inherits, by name as written ("--x"), their var() references resolved.
+// A value is shared by every element that inherits it unchanged.
 struct TCustomProperties {
-  std::vector<std::pair<WString, TCSSTokens>> Items;  // sorted by name
+  std::vector<std::pair<WString, std::shared_ptr<const TCSSTokens>>> Items;  // sorted by name
   // The value of Name; null when the element has no such property.
   const TCSSTokens* Find(WStringView Name) const;
+};
+
+// What substituting var() references may cost the elements of one restyle
+// pass, and the custom properties resolved in it: an element whose own
+// custom property declarations equal an earlier one's, over the same
+// inherited properties, takes the earlier result instead of making its own.
+class TVariableBudget {
+ public:
+  // Tokens the substitutions of one element, and of all elements of a
+  // pass, make at most (one value makes at most 4096); past them a value
+  // that refers to a custom property is invalid.
+  static constexpr size_t kMaxElementTokens = 16384;
+  static constexpr size_t kMaxPassTokens = size_t(1) << 19;
+
+  // Spans one restyle pass: nothing spent at its start, nothing shared
+  // kept after its end (the declarations compared may go with the pass).
+  class TPass {
+   public:
+    explicit TPass(TVariableBudget& Budget) : budget_(Budget) { budget_.StartPass(); }
+    ~TPass() { budget_.Shared.clear(); }
+    TPass(const TPass&) = delete;
+    TPass& operator=(const TPass&) = delete;
+
+   private:
+    TVariableBudget& budget_;
+  };
+
+  // Tokens substituted in the current (or last) pass.
+  size_t Spent = 0;
+
+  // An element's own custom property declarations: name and tokens, the
+  // one of highest priority per name.
+  using TOwn = std::vector<std::pair<WStringView, const TCSSTokens*>>;
+  using TInherited = std::shared_ptr<const TCustomProperties>;
+  // The properties resolved earlier from declarations equal to Own over
+  // Inherited; null when there is no such result.
+  const std::shared_ptr<const TCustomProperties>* FindShared(const TInherited& Inherited, const TOwn& Own) const;
+  // Kept for the pass; Inherited is held so that its address names it.
+  void AddShared(TInherited Inherited, TOwn Own, std::shared_ptr<const TCustomProperties> Result);
+
+ private:
+  struct TShared {
+    TInherited Inherited;
+    TOwn Own;
+    std::shared_ptr<const TCustomProperties> Result;
+  };
+  void StartPass() {
+    Spent = 0;
+    Shared.clear();
+  }
+  static size_t HashOf(const TCustomProperties* Inherited, const TOwn& Own);
+  std::unordered_multimap<size_t, TShared> Shared;
 };
 
 class TElementStyle : public TBaseElementStyle {
@@ -67,7 +122,10 @@ class TElementStyle : public TBaseElementStyle {
   // Parent's, then replaces each declaration of Weights that refers to
   // one by a copy with the references substituted (a shorthand by its
   // members). A declaration whose reference resolves to nothing drops out.
-  void SubstituteVariables(TCSSWeightList& Weights, const TCSSWeightList* Customs, const TElementStyle* Parent);
+  // Budget, when given, bounds the tokens substituted (a value past it is
+  // invalid) and shares custom properties resolved from equal inputs.
+  void SubstituteVariables(TCSSWeightList& Weights, const TCSSWeightList* Customs, const TElementStyle* Parent,
+                           TVariableBudget* Budget = nullptr);
   // Frees the copies of the restyle before the last; called once the
   // restyle no longer compares with the old values.
   void DropRetiredVariables() {

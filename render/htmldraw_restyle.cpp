@@ -410,7 +410,8 @@ bool TElement::CalculateOwnStyle(TCSSStyleSheet* Sheet) {
   if (TCSSStyleSheet* sheet = GetInlineSheet(); sheet && sheet->Maps) sheet->AddUniversalValues(weights, &customs);
   if (auto* own = dynamic_cast<TElementStyle*>(&style))
     own->SubstituteVariables(weights, &customs,
-                             parent ? dynamic_cast<const TElementStyle*>(parent->GetStyle()) : nullptr);
+                             parent ? dynamic_cast<const TElementStyle*>(parent->GetStyle()) : nullptr,
+                             Document ? Document->GetVariableBudget() : nullptr);
   style.AssignValues(weights, false);
   TMeasure size;
   style.GetFontSizeMeasure(size);

@@ -45,13 +45,16 @@ constexpr size_t kMaxSubstitutedTokens = 4096;
 
 // Appends T[0, Size) to Out with every var() replaced by the value it names
 // or, without one, by its fallback; false when a reference resolves to
-// nothing, or the value grows past the bounds.
-bool Substitute(const TCSSToken* T, size_t Size, const TLookup& Lookup, TCSSTokens& Out, int Depth) {
+// nothing, or the value grows past kMaxSubstitutedTokens or past the Left
+// tokens the element may still make (Left counts down as tokens go in; the
+// lookup may resolve, and spend, on the way).
+bool Substitute(const TCSSToken* T, size_t Size, const TLookup& Lookup, TCSSTokens& Out, size_t& Left, int Depth) {
   if (Depth > kMaxSubstitutionDepth) return false;
   for (size_t i = 0; i < Size; ++i) {
     if (!IsVarCall(T[i])) {
+      if (Out.size() >= kMaxSubstitutedTokens || Left == 0) return false;
       Out.push_back(T[i]);
-      if (Out.size() > kMaxSubstitutedTokens) return false;
+      --Left;
       continue;
     }
     if (i + 2 >= Size || T[i + 1].TokenType != ctOpenPar) return false;
@@ -60,10 +63,11 @@ bool Substitute(const TCSSToken* T, size_t Size, const TLookup& Lookup, TCSSToke
     const TCSSToken& name = T[i + 2];
     if (name.TokenType != ctIdent || name.Text.size() < 3) return false;
     if (const TCSSTokens* value = Lookup(name.Text)) {
-      for (const TCSSToken& t : *value) Out.push_back(t);
-      if (Out.size() > kMaxSubstitutedTokens) return false;
+      if (value->size() > kMaxSubstitutedTokens - Out.size() || value->size() > Left) return false;
+      Out.insert(Out.end(), value->begin(), value->end());
+      Left -= value->size();
     } else if (i + 3 < close && T[i + 3].TokenType == ctComma) {
-      if (!Substitute(T + i + 4, close - (i + 4), Lookup, Out, Depth + 1)) return false;
+      if (!Substitute(T + i + 4, close - (i + 4), Lookup, Out, Left, Depth + 1)) return false;
     } else {
       return false;
     }
@@ -76,24 +80,84 @@ bool IsKeyword(const TCSSTokens& Tokens, std::string_view Word) {
   return Tokens.size() == 1 && Tokens[0].TokenType == ctIdent && CSSTextIsIgnoreCase(Tokens[0].Text, Word);
 }
 
+bool SameTokens(const TCSSTokens& A, const TCSSTokens& B) {
+  if (&A == &B) return true;
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (A[i].TokenType != B[i].TokenType || WStringView(A[i].Text) != WStringView(B[i].Text)) return false;
+  return true;
+}
+
+// The tokens one element's substitutions may make: the lesser of its own
+// bound and what is left to the pass, which is charged what the element
+// made once it is done.
+class TSpending {
+ public:
+  explicit TSpending(TVariableBudget* Budget) : budget_(Budget) {
+    constexpr size_t pass = TVariableBudget::kMaxPassTokens;
+    if (budget_) Left = std::min(Left, pass - std::min(budget_->Spent, pass));
+    given_ = Left;
+  }
+  ~TSpending() {
+    if (budget_) budget_->Spent += given_ - Left;
+  }
+  TSpending(const TSpending&) = delete;
+  TSpending& operator=(const TSpending&) = delete;
+  size_t Left = TVariableBudget::kMaxElementTokens;
+
+ private:
+  TVariableBudget* budget_;
+  size_t given_;
+};
+
 }  // namespace
 
 const TCSSTokens* TCustomProperties::Find(WStringView Name) const {
   auto it = std::lower_bound(Items.begin(), Items.end(), Name,
                              [](const auto& Item, WStringView N) { return WStringView(Item.first) < N; });
-  return it != Items.end() && WStringView(it->first) == Name ? &it->second : nullptr;
+  return it != Items.end() && WStringView(it->first) == Name ? it->second.get() : nullptr;
+}
+
+size_t TVariableBudget::HashOf(const TCustomProperties* Inherited, const TOwn& Own) {
+  size_t hash = std::hash<const void*>()(Inherited);
+  auto mix = [&hash](size_t Value) { hash ^= Value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2); };
+  for (const auto& [name, tokens] : Own) {
+    mix(std::hash<WStringView>()(name));
+    for (const TCSSToken& t : *tokens) mix(std::hash<WStringView>()(WStringView(t.Text)) + size_t(t.TokenType));
+  }
+  return hash;
+}
+
+const std::shared_ptr<const TCustomProperties>* TVariableBudget::FindShared(const TInherited& Inherited,
+                                                                           const TOwn& Own) const {
+  auto [from, to] = Shared.equal_range(HashOf(Inherited.get(), Own));
+  for (auto it = from; it != to; ++it) {
+    const TShared& s = it->second;
+    if (s.Inherited.get() != Inherited.get() || s.Own.size() != Own.size()) continue;
+    bool same = true;
+    for (size_t k = 0; k < Own.size() && same; ++k)
+      same = s.Own[k].first == Own[k].first && SameTokens(*s.Own[k].second, *Own[k].second);
+    if (same) return &s.Result;
+  }
+  return nullptr;
+}
+
+void TVariableBudget::AddShared(TInherited Inherited, TOwn Own, std::shared_ptr<const TCustomProperties> Result) {
+  const size_t hash = HashOf(Inherited.get(), Own);
+  Shared.emplace(hash, TShared{Inherited, std::move(Own), std::move(Result)});
 }
 
 void TElementStyle::SubstituteVariables(TCSSWeightList& Weights, const TCSSWeightList* Customs,
-                                        const TElementStyle* Parent) {
+                                        const TElementStyle* Parent, TVariableBudget* Budget) {
   if (Vars_) {
     Vars_->RetiredSections = std::move(Vars_->Sections);
     Vars_->Sections.clear();
   }
   std::shared_ptr<const TCustomProperties> inherited = Parent ? Parent->CustomProperties : nullptr;
+  TSpending spending(Budget);
 
   // The element's own declarations: the one of highest priority per name.
-  std::vector<std::pair<WStringView, const TCSSTokens*>> own;
+  TVariableBudget::TOwn own;
   if (Customs)
     for (int32_t i = Customs->Count(); i-- > 0;) {
       const TCSSValue* d = Customs->GetValue(i);
@@ -101,24 +165,27 @@ void TElementStyle::SubstituteVariables(TCSSWeightList& Weights, const TCSSWeigh
       if (std::none_of(own.begin(), own.end(), [&](const auto& o) { return o.first == name; }))
         own.emplace_back(name, &d->Tokens);
     }
+  const std::shared_ptr<const TCustomProperties>* shared =
+      Budget && !own.empty() ? Budget->FindShared(inherited, own) : nullptr;
   if (own.empty()) {
     CustomProperties = inherited;
+  } else if (shared) {
+    CustomProperties = *shared;
   } else {
     auto map = std::make_shared<TCustomProperties>();
     if (inherited) map->Items = inherited->Items;
     // 0 not yet resolved, 1 being resolved, 2 done.
     std::vector<uint8_t> state(own.size(), 0);
-    std::vector<std::pair<WString, TCSSTokens>> resolved;
-    auto set = [&](WStringView Name, TCSSTokens* Value) {
+    auto set = [&](WStringView Name, std::shared_ptr<const TCSSTokens> Value) {
       auto it = std::lower_bound(map->Items.begin(), map->Items.end(), Name,
                                  [](const auto& Item, WStringView N) { return WStringView(Item.first) < N; });
       const bool found = it != map->Items.end() && WStringView(it->first) == Name;
       if (!Value) {
         if (found) map->Items.erase(it);
       } else if (found) {
-        it->second = std::move(*Value);
+        it->second = std::move(Value);
       } else {
-        map->Items.emplace(it, WString(Name), std::move(*Value));
+        map->Items.emplace(it, WString(Name), std::move(Value));
       }
     };
     std::function<bool(size_t)> resolve;
@@ -132,25 +199,29 @@ void TElementStyle::SubstituteVariables(TCSSWeightList& Weights, const TCSSWeigh
       if (state[K] == 1) return false;  // a cycle: the property is invalid
       state[K] = 1;
       const TCSSTokens& value = *own[K].second;
-      TCSSTokens out;
-      bool ok = true;
+      std::shared_ptr<const TCSSTokens> result;
       if (IsKeyword(value, "initial") || IsKeyword(value, "unset")) {
-        ok = false;
       } else if (IsKeyword(value, "inherit")) {
-        const TCSSTokens* up = inherited ? inherited->Find(own[K].first) : nullptr;
-        if (up) out = *up;
-        ok = up != nullptr;
+        if (inherited) {
+          auto it = std::lower_bound(inherited->Items.begin(), inherited->Items.end(), own[K].first,
+                                     [](const auto& Item, WStringView N) { return WStringView(Item.first) < N; });
+          if (it != inherited->Items.end() && WStringView(it->first) == own[K].first) result = it->second;
+        }
       } else if (HasVarCall(value)) {
-        ok = Substitute(value.data(), value.size(), lookup, out, 0);
+        TCSSTokens out;
+        if (Substitute(value.data(), value.size(), lookup, out, spending.Left, 0))
+          result = std::make_shared<const TCSSTokens>(std::move(out));
       } else {
-        out = value;
+        result = std::make_shared<const TCSSTokens>(value);
       }
-      set(own[K].first, ok ? &out : nullptr);
+      const bool ok = result != nullptr;
+      set(own[K].first, std::move(result));
       state[K] = 2;
       return ok;
     };
     for (size_t k = 0; k < own.size(); ++k) resolve(k);
     CustomProperties = map->Items.empty() ? nullptr : std::shared_ptr<const TCustomProperties>(std::move(map));
+    if (Budget) Budget->AddShared(inherited, std::move(own), CustomProperties);
   }
 
   // The declarations that refer to a custom property.
@@ -175,7 +246,7 @@ void TElementStyle::SubstituteVariables(TCSSWeightList& Weights, const TCSSWeigh
       continue;
     }
     TCSSTokens tokens;
-    if (!Substitute(d->Tokens.data(), d->Tokens.size(), lookup, tokens, 0) || tokens.empty()) continue;
+    if (!Substitute(d->Tokens.data(), d->Tokens.size(), lookup, tokens, spending.Left, 0) || tokens.empty()) continue;
     auto section = std::make_unique<TCSSSection>();
     if (d->Section) section->BaseURL = d->Section->BaseURL;
     auto copy = std::make_unique<TCSSValue>();

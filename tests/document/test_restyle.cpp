@@ -3,6 +3,9 @@
 // that touches only the changed element and its subtree.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include "css/htmlcss_style.h"
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_global.h"
@@ -113,6 +116,46 @@ TEST_F(DocumentRestyle, MediaQueriesFollowTheViewport) {
   doc->MediaType = TCSSMedia::cmPrint;
   doc->Refresh();
   EXPECT_EQ(s->Style->GetColor(), 0xFF00FF00u);
+}
+
+// var() references cost a bounded number of tokens per element and per
+// restyle pass, however many elements repeat a chain of doublings; elements
+// with equal custom property declarations over the same inherited ones
+// share one resolved set.
+TEST_F(DocumentRestyle, SubstitutedTokensAreBoundedAndShared) {
+  WString chain;
+  for (int i = 1; i <= 40; ++i) {
+    const WString n = Utf8ToWide(std::to_string(i)), m = Utf8ToWide(std::to_string(i - 1));
+    chain += u"--v" + n + u":var(--v" + m + u") var(--v" + m + u");";
+  }
+  struct Case {
+    bool SameValue;  // every element redefines --v0 alike
+  } cases[] = {{false}, {true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.SameValue ? "equal values" : "distinct values");
+    WString body;
+    for (int i = 0; i < 150; ++i)
+      body += u"<p style='--v0:a" + (c.SameValue ? WString() : Utf8ToWide(std::to_string(i))) + u"'>x</p>";
+    auto doc = NewDocument();
+    doc->Parse(u"<html><head><style>*{--v0:a;" + chain + u"} p{content:var(--v11)}</style></head><body>" + body +
+               u"</body></html>");
+    // Tokens held in the custom properties of all elements, each set once.
+    std::set<const TCustomProperties*> sets;
+    size_t held = 0;
+    std::function<void(TElement*)> walk = [&](TElement* E) {
+      if (auto* style = dynamic_cast<TElementStyle*>(E->GetStyle()); style && style->CustomProperties &&
+                                                                    sets.insert(style->CustomProperties.get()).second)
+        for (const auto& item : style->CustomProperties->Items) held += item.second->size();
+      for (int32_t i = 0; i < E->GetCount(); ++i)
+        if (TElement* child = E->GetChildElement(i)) walk(child);
+    };
+    walk(doc.get());
+    EXPECT_LE(held, TVariableBudget::kMaxPassTokens + TVariableBudget::kMaxElementTokens);
+    if (c.SameValue) {
+      EXPECT_LE(sets.size(), 8u);  // not one per paragraph
+    }
+    EXPECT_LE(doc->VariableBudget.Spent, TVariableBudget::kMaxPassTokens);
+  }
 }
 
 TEST_F(DocumentRestyle, FontOfTheComputedStyle) {
