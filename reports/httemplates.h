@@ -130,7 +130,7 @@ class THtTemplate {
 
   // Expands the template. Raises what template functions and the hooks
   // raise, and EHtTemplate when the output or the work grows beyond
-  // MaxOutputLength / MaxSteps.
+  // OutputLimit() / MaxSteps.
   WString Render();
 
   // The nodes a section iterates (null when the path names nothing).
@@ -147,8 +147,16 @@ class THtTemplate {
   // Separators and names for the "(format)" suffix of values.
   TFormatSettings FormatSettings;
   // Limits against runaway templates: characters written, and nodes rendered.
+  // The output may grow to kOutputPerTemplateChar characters for each
+  // character of the template, or kMinOutputLimit when that is more, and
+  // never beyond MaxOutputLength (included files add to the output, not to
+  // the template, so a template repeating one include stays within memory).
+  static constexpr int64_t kMinOutputLimit = int64_t(1) << 23;
+  static constexpr int64_t kOutputPerTemplateChar = 4;
   int64_t MaxOutputLength = int64_t(1) << 28;
   int64_t MaxSteps = int64_t(1) << 27;
+  // The number of characters Render may write for this template.
+  int64_t OutputLimit() const;
 
   const std::vector<THtTemplateNode>& Nodes() const { return nodes_; }
   bool IsPlain() const { return plain_; }
@@ -174,6 +182,8 @@ class THtTemplate {
   bool plain_ = false;
   int64_t steps_ = 0;
   int64_t written_ = 0;
+  int64_t outputLimit_ = 0;
+  void CountWritten(size_t Length);
 };
 
 }  // namespace ht

@@ -74,10 +74,22 @@ WString THtTemplate::Render() {
   variables_[u"context"] = Context.Node;
   steps_ = 0;
   written_ = 0;
+  outputLimit_ = OutputLimit();
   const int64_t chunk = std::clamp<int64_t>(int64_t(text_.size()) * 2, 4096, 1 << 20);
   TFastString out{int32_t(chunk)};
   RenderNodes(nodes_, out);
   return out.AsText();
+}
+
+int64_t THtTemplate::OutputLimit() const {
+  const int64_t byTemplate = std::max(kMinOutputLimit, int64_t(text_.size()) * kOutputPerTemplateChar);
+  return std::min(MaxOutputLength, byTemplate);
+}
+
+void THtTemplate::CountWritten(size_t Length) {
+  written_ += int64_t(Length);
+  if (written_ > outputLimit_)
+    HtRaise<EHtTemplate>("Template output exceeds the limit of {} characters", outputLimit_);
 }
 
 void THtTemplate::RenderNodes(const std::vector<THtTemplateNode>& nodes, TFastString& out) {
@@ -89,9 +101,7 @@ void THtTemplate::WriteValue(TFastString& out, const WString& value, bool escape
   // Data never becomes a tag of a later pass: the first brace of every
   // "{{" is written as a character reference.
   if (isData && v.find(u"{{") != WString::npos) v = ReplaceStr(v, u"{{", u"&#123;{");
-  written_ += int64_t(v.size());
-  if (written_ > MaxOutputLength)
-    HtRaise<EHtTemplate>("Template output longer than {} characters", MaxOutputLength);
+  CountWritten(v.size());
   out.Add(v);
 }
 
@@ -100,9 +110,7 @@ void THtTemplate::RenderNode(const THtTemplateNode& node, TFastString& out) {
   if (++steps_ > MaxSteps) HtRaise<EHtTemplate>("Template rendering took more than {} steps", MaxSteps);
   switch (node.Kind) {
     case tnLiteral:
-      written_ += int64_t(node.Text.size());
-      if (written_ > MaxOutputLength)
-        HtRaise<EHtTemplate>("Template output longer than {} characters", MaxOutputLength);
+      CountWritten(node.Text.size());
       out.Add(node.Text);
       break;
     case tnComment:
@@ -122,9 +130,7 @@ void THtTemplate::RenderNode(const THtTemplateNode& node, TFastString& out) {
         RenderNodes(node.Children, body);
         WString result;
         node.Function(body.AsText(), result);
-        written_ += int64_t(result.size());
-        if (written_ > MaxOutputLength)
-          HtRaise<EHtTemplate>("Template output longer than {} characters", MaxOutputLength);
+        CountWritten(result.size());
         out.Add(result);
       } else {
         RenderSection(node, out);

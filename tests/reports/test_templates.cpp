@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/htutils_base.h"
+#include "tests/heap_peak.h"
 #include "reports/htreports_files.h"
 #include "reports/htreports_unit.h"
 #include "reports/httemplates.h"
@@ -197,6 +198,39 @@ TEST_F(Templates, LimitsStopRunawayTemplates) {
   quiet.SetVariable(u"data", root.get());
   quiet.MaxSteps = 20000;
   EXPECT_THROW(quiet.Render(), EHtTemplate);
+}
+
+// The output may grow with the template, not with what it includes: one
+// include repeated writes a file of 256 KB again and again and is refused
+// once the output passes the limit, long before the fixed ceiling, and its
+// heap stays within three copies of that limit.
+TEST_F(Templates, OutputLimitFollowsTheTemplateNotItsIncludes) {
+  THtTemplate small(u"{{x}}"), large(WString(5000000, u'x') + u"{{x}}");
+  EXPECT_EQ(small.OutputLimit(), THtTemplate::kMinOutputLimit);
+  EXPECT_EQ(large.OutputLimit(), (5000000 + 5) * THtTemplate::kOutputPerTemplateChar);
+  large.MaxOutputLength = 1000;
+  EXPECT_EQ(large.OutputLimit(), 1000);
+
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ht_include_limit_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "big.html") << std::string(256 * 1024, 'x');
+  SetHtReportBaseFolder(dir);
+  std::string text;
+  for (int i = 0; i < 64; ++i) text += "{{#include}}big.html{{/include}}";
+  const bool counted = test::THeapPeak::kCounted && test::THeapPeak::Available();
+  if (counted) test::THeapPeak::Start();
+  std::string error;
+  try {
+    Render(text);
+  } catch (const EHtTemplate& e) {
+    error = e.what();
+  }
+  if (counted) test::THeapPeak::Stop();
+  SetHtReportBaseFolder({});
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(error, "Template output exceeds the limit of " + std::to_string(THtTemplate::kMinOutputLimit) + " characters");
+  if (counted) EXPECT_LT(test::THeapPeak::Peak(), 3 * 2 * THtTemplate::kMinOutputLimit);
 }
 
 TEST_F(Templates, HooksAndDataRequests) {
