@@ -136,6 +136,10 @@ class THtChartProcessor {
   int64_t ScriptStepLimit = -1, ScriptTimeLimitMs = -1;
   std::unique_ptr<THtXMLNode> Definition;
   THtXMLNode* Rows = nullptr;
+  // Rows beyond kMaxRows are left out of the drawing; RowsLeftOut counts
+  // them and the chart says so under its plot.
+  static constexpr int32_t kMaxRows = 10000;
+  int32_t RowsLeftOut = 0;
   THtXMLNode* SeriesList = nullptr;
   int32_t ChartWidth = 0, ChartHeight = 0;
   uint32_t GridColor = 0xFFE0E0EA;
@@ -153,6 +157,9 @@ class THtChartProcessor {
   // ---- Definition and data (htchart_processor.cpp) ----
   void Load(THtNode* AElement, const WString& Text);
   void LoadData();
+  // Keeps the first kMaxRows rows (a hostile data set would otherwise
+  // write an SVG of unbounded size).
+  void LimitRows();
   void GetVariable(TExVariable& Variable);
   double GetValue(int32_t RowIndex, const WString& Expr);
   void GetText(int32_t RowIndex, const WString& Expr, WString& Text);

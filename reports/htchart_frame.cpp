@@ -222,6 +222,12 @@ WString THtChartProcessor::Build() {
     writer.Add("\r\n");
     writer.Add(WriteLegend(current, &names));
   }
+  if (RowsLeftOut > 0) {
+    const int32_t total = kMaxRows + RowsLeftOut;
+    writer.Add("<text class=\"rows-left-out\" x=\"4\" y=\"" + std::to_string(std::max(ChartHeight - 4, 12)) +
+               "\" style=\"font-size: 8pt; fill: gray\">Only the first " + std::to_string(kMaxRows) + " of " +
+               std::to_string(total) + " rows are drawn</text>");
+  }
   writer.Add("</svg>");
   return writer.AsText();
 }

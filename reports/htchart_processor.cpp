@@ -98,6 +98,16 @@ void THtChartProcessor::Load(THtNode* AElement, const WString& Text) {
     std::sort(StackFilter->begin(), StackFilter->end());
   }
   LoadData();
+  LimitRows();
+}
+
+void THtChartProcessor::LimitRows() {
+  RowsLeftOut = 0;
+  if (RowCount() <= kMaxRows) return;
+  RowsLeftOut = RowCount() - kMaxRows;
+  std::vector<bool> keep(size_t(RowCount()), false);
+  std::fill_n(keep.begin(), size_t(kMaxRows), true);
+  CompactChartRows(Rows, keep);
 }
 
 namespace {

@@ -214,6 +214,29 @@ TEST_F(Charts, FrameSizes) {
   EXPECT_EQ(mid->MaxY, 10);
 }
 
+// A chart over more rows than it draws writes the same SVG whatever the
+// number of rows beyond the bound, and says under its plot how many it left out.
+TEST_F(Charts, RowsBeyondTheBoundAreLeftOutAndNamed) {
+  const int32_t bound = THtChartProcessor::kMaxRows;
+  auto svgOf = [](const std::string& Head, int32_t Count) {
+    std::string rows = "<rowdata>";
+    rows.reserve(size_t(Count) * 32);
+    for (int32_t i = 0; i < Count; ++i) rows += "<R name=\"r" + std::to_string(i) + "\" v=\"" + std::to_string(i % 10) + "\"/>";
+    return BuildSvg(Head + rows + "</rowdata></chart>");
+  };
+  for (const std::string head : {"<chart width=\"auto\" height=\"300\"><series><s type=\"vbar\" x=\"name\" y=\"v\"/></series>",
+                                 "<chart width=\"600\" height=\"300\"><series><s type=\"line\" x=\"name\" y=\"v\"/></series>"}) {
+    SCOPED_TRACE(head);
+    const std::string within = svgOf(head, bound), twice = svgOf(head, 2 * bound), four = svgOf(head, 4 * bound);
+    EXPECT_EQ(within.find("rows-left-out"), std::string::npos);
+    EXPECT_EQ(four.size(), twice.size());
+    EXPECT_LT(twice.size(), within.size() + 200);
+    EXPECT_NE(twice.find(">Only the first " + std::to_string(bound) + " of " + std::to_string(2 * bound) + " rows are drawn</text>"),
+              std::string::npos);
+    ExpectWellFormed(four, "rows_left_out");
+  }
+}
+
 struct GoldenCase {
   const char* name;
   std::string definition;
