@@ -4,12 +4,14 @@
 // and the collapsing of vertical margins with the parent and the previous
 // sibling, which the line breaker asks for.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_flow.h"
+#include "render/htmldraw_flow_util.h"
 #include "render/htmldraw_layout_util.h"
 
 namespace ht {
@@ -269,6 +271,42 @@ bool CollapsesThrough(TElement& E) {
          E.GetBoxHeight() - E.MarginTop - E.MarginBottom <= 0.01f;
 }
 
+// The empty blocks just above the current line of a flow: the line of the
+// block with content above them (-1 when the lines above are not all block
+// boxes of the flow's owner down to one with content), whether there is at
+// least one, and the largest positive and most negative of their margins.
+struct TRunAbove {
+  int32_t BaseLine = -1;
+  bool Crossed = false;
+  float Most = 0, Least = 0;
+};
+
+std::atomic<uint64_t> gEmptyRunSteps{0};
+thread_local TEmptyBlockRun* tInnermostRun = nullptr;
+
+void NoteEmptyRunStep() { gEmptyRunSteps.fetch_add(1, std::memory_order_relaxed); }
+
+// The run above the current line read back line by line: for a flow that
+// is not breaking its lines (a box laid out again on its own).
+TRunAbove WalkBackOverEmpty(TElement& Owner, const TFlow& Flow) {
+  TRunAbove r;
+  const auto& lines = Flow.Lines;
+  for (int32_t i = std::min<int32_t>(Flow.LineIndex, int32_t(lines.size())) - 1; i >= 0; --i) {
+    NoteEmptyRunStep();
+    const THtLineInfo& line = lines[size_t(i)];
+    TElement* p = line.HoldsBlock && line.FirstBlock ? line.FirstBlock->Element : nullptr;
+    if (!p || p->ContainingBlock != &Owner) return TRunAbove{};
+    if (!CollapsesThrough(*p)) {
+      r.BaseLine = i;
+      return r;
+    }
+    r.Most = std::max({r.Most, p->MarginTop, p->MarginBottom});
+    r.Least = std::min({r.Least, p->MarginTop, p->MarginBottom});
+    r.Crossed = true;
+  }
+  return TRunAbove{};
+}
+
 // The margins adjoining across empty blocks: Amount, the margins of the
 // empty blocks on the lines just above the current one of Owner's flow and
 // the bottom margin of the first block above them with content collapse
@@ -279,34 +317,68 @@ bool CollapsesThrough(TElement& E) {
 bool OverlapThroughEmpty(TElement& Owner, int32_t Amount, int32_t& Overlap) {
   TFlow* flow = Owner.GetFlow();
   if (!flow) return false;
-  const auto& lines = flow->Lines;
-  float most = std::max(0.0f, float(Amount)), least = std::min(0.0f, float(Amount));
-  auto add = [&](float M) {
-    most = std::max(most, M);
-    least = std::min(least, M);
-  };
-  bool crossed = false;
-  for (int32_t i = std::min<int32_t>(flow->LineIndex, int32_t(lines.size())) - 1; i >= 0; --i) {
-    const THtLineInfo& line = lines[size_t(i)];
-    TElement* p = line.HoldsBlock && line.FirstBlock ? line.FirstBlock->Element : nullptr;
-    if (!p || p->ContainingBlock != &Owner) return false;
-    if (CollapsesThrough(*p)) {
-      add(p->MarginTop);
-      add(p->MarginBottom);
-      crossed = true;
-      continue;
-    }
-    if (!crossed || p->MarginBottom < 0 || !p->CanCollapseMargin(2)) return false;
-    add(p->MarginBottom);
-    const float border = line.Top + line.Height - p->MarginBottom;
-    const float distance = flow->Y - border;
-    Overlap = RoundCoordDouble(distance + float(Amount) - (most + least));
-    return true;
+  TRunAbove run;
+  if (TEmptyBlockRun* kept = TEmptyBlockRun::Of(*flow)) {
+    kept->TakeIn(Owner);
+    run = {kept->BaseLine, kept->Crossed, kept->Most, kept->Least};
+  } else {
+    run = WalkBackOverEmpty(Owner, *flow);
   }
-  return false;
+  if (run.BaseLine < 0 || !run.Crossed) return false;
+  const THtLineInfo& line = flow->Lines[size_t(run.BaseLine)];
+  TElement* p = line.FirstBlock->Element;
+  if (p->MarginBottom < 0 || !p->CanCollapseMargin(2)) return false;
+  const float most = std::max({0.0f, float(Amount), run.Most, p->MarginBottom});
+  const float least = std::min({0.0f, float(Amount), run.Least});
+  const float border = line.Top + line.Height - p->MarginBottom;
+  const float distance = flow->Y - border;
+  Overlap = RoundCoordDouble(distance + float(Amount) - (most + least));
+  return true;
 }
 
 }  // namespace
+
+uint64_t EmptyRunSteps() { return gEmptyRunSteps.load(std::memory_order_relaxed); }
+
+TEmptyBlockRun::TEmptyBlockRun(TFlow& AFlow) : Flow(AFlow), Outer(tInnermostRun) { tInnermostRun = this; }
+
+TEmptyBlockRun::~TEmptyBlockRun() { tInnermostRun = Outer; }
+
+TEmptyBlockRun* TEmptyBlockRun::Of(const TFlow& F) {
+  for (TEmptyBlockRun* r = tInnermostRun; r; r = r->Outer)
+    if (&r->Flow == &F) return r;
+  return nullptr;
+}
+
+void TEmptyBlockRun::TakeIn(TElement& Owner) {
+  const auto& lines = Flow.Lines;
+  const int32_t current = std::min<int32_t>(Flow.LineIndex, int32_t(lines.size()));
+  auto restart = [&](int32_t Base) {
+    BaseLine = Base;
+    Crossed = false;
+    Most = Least = 0;
+  };
+  // Lines taken in are never taken back: should the flow ever stand
+  // before them again, everything is read anew.
+  if (current < Taken) {
+    restart(-1);
+    Taken = 0;
+  }
+  for (; Taken < current; ++Taken) {
+    NoteEmptyRunStep();
+    const THtLineInfo& line = lines[size_t(Taken)];
+    TElement* p = line.HoldsBlock && line.FirstBlock ? line.FirstBlock->Element : nullptr;
+    if (!p || p->ContainingBlock != &Owner) {
+      restart(-1);
+    } else if (CollapsesThrough(*p)) {
+      Most = std::max({Most, p->MarginTop, p->MarginBottom});
+      Least = std::min({Least, p->MarginTop, p->MarginBottom});
+      Crossed = true;
+    } else {
+      restart(Taken);
+    }
+  }
+}
 
 int32_t TElement::CollapseBottomMargin(const TFlowLineLinks& Flow) {
   if (KeepsMargins(*this)) return 0;

@@ -70,6 +70,11 @@ struct THtLineInfo {
 };
 static_assert(sizeof(void*) != 8 || sizeof(THtLineInfo) == 48, "line record grew");
 
+// Counts, over all documents and threads, every line that margin
+// collapsing through empty blocks takes in: a run of empty blocks costs
+// each of its lines once per line breaking of its flow.
+uint64_t EmptyRunSteps();
+
 class TFlow {
  public:
   // Lines starts one zeroed line long.

@@ -7,6 +7,37 @@
 
 namespace ht {
 
+// The margins of the run of empty blocks at the end of the lines a flow has
+// placed, as line breaking goes: each line is taken in once, so a run of
+// empty blocks collapses in time linear in its length. A record lives
+// while its flow breaks its lines (the lines it took in are then final:
+// breaking starts again from the first line with a record of its own);
+// records of the flows being broken nest as the breaking does.
+class TEmptyBlockRun {
+ public:
+  explicit TEmptyBlockRun(TFlow& AFlow);
+  ~TEmptyBlockRun();
+  TEmptyBlockRun(const TEmptyBlockRun&) = delete;
+  TEmptyBlockRun& operator=(const TEmptyBlockRun&) = delete;
+  // The record of Flow, null when it is not breaking its lines.
+  static TEmptyBlockRun* Of(const TFlow& Flow);
+
+  // Takes in the lines of Owner's flow up to the current one (exclusive).
+  void TakeIn(TElement& Owner);
+  // The line of the block with content just above the run, -1 when the
+  // lines above are not all block boxes of Owner down to one with content.
+  int32_t BaseLine = -1;
+  // Whether at least one empty block lies between BaseLine and the current line.
+  bool Crossed = false;
+  // The largest positive and the most negative of the run's margins.
+  float Most = 0, Least = 0;
+
+ private:
+  TFlow& Flow;
+  TEmptyBlockRun* Outer;
+  int32_t Taken = 0;  // lines [0, Taken) are taken in
+};
+
 // The white-space mode of an element's style (text reads its parent's).
 inline TWhiteSpace WhiteSpaceOf(TElement* E) {
   TBaseElementStyle* s = E ? E->GetStyle() : nullptr;

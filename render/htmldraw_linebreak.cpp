@@ -293,6 +293,7 @@ void TFlow::ReserveLines(bool Wraps, float Available, int32_t Columns, TCSSWriti
 bool TFlow::BreakLines() {
   if (!Owner) return false;
   TBreaker k(*this);
+  TEmptyBlockRun emptyRun(*this);
   TBaseElementStyle* os = k.OwnerStyle;
   X = float(TextIndent);
   Y = 0;

@@ -13,6 +13,7 @@
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_global.h"
 #include "document_test_util.h"
+#include "render/htmldraw_flow.h"
 
 namespace ht {
 namespace {
@@ -367,6 +368,55 @@ TEST_F(DocumentLayout, ABodyOfManyBlocksKeepsItsLinesAtTheirCount) {
       EXPECT_EQ(e->GetFlow()->Flex, nullptr) << WideToUtf8(e->Tag);
     }
   }
+}
+
+// Margins collapse through runs of empty blocks (as edited documents hold
+// them) with each line of the run taken in once per layout of its flow:
+// ten times the blocks cost ten times the work, whatever the run's kind.
+TEST_F(DocumentLayout, RunsOfEmptyBlocksCollapseInLinearWork) {
+  auto stepsFor = [](const char* Empty, int Count) {
+    std::string html = "<body><div style='height:20px'></div>";
+    for (int i = 0; i < Count; ++i) html += Empty;
+    html += "<div id=last style='height:20px'></div>";
+    const uint64_t before = EmptyRunSteps();
+    auto p = LayOutPage(html);
+    const uint64_t steps = EmptyRunSteps() - before;
+    TElement* last = p.ById("last");
+    EXPECT_TRUE(last);
+    return steps;
+  };
+  for (const char* empty : {"<p></p>", "<div></div>", "<div style='margin:5px 0'></div>"}) {
+    const uint64_t small = stepsFor(empty, 200), large = stepsFor(empty, 2000);
+    EXPECT_LE(large, 4 * 2000u) << empty;
+    EXPECT_LE(large, 12 * std::max<uint64_t>(small, 1)) << empty;
+  }
+}
+
+// The collapse through empty blocks: the largest positive and the most
+// negative of all the margins that meet, before and after a change inside
+// the run and at another width.
+TEST_F(DocumentLayout, MarginsCollapseThroughEmptyBlocksAfterChanges) {
+  auto p = LayOutPage(
+      "<body><div id=a style='margin-bottom:10px;height:20px'></div><div style='margin:-5px 0'></div>"
+      "<div id=mid style='margin-top:30px'></div><div style='margin-bottom:-12px'></div>"
+      "<div id=b style='height:20px'></div></body>");
+  TElement* a = p.ById("a");
+  TElement* b = p.ById("b");
+  TElement* mid = p.ById("mid");
+  ASSERT_TRUE(a && b && mid);
+  EXPECT_NEAR(b->BoxRect.Top - (a->BoxRect.Bottom - a->MarginBottom), 30 - 12, 0.05);
+  // The middle block gets content: it parts the run in two.
+  mid->SetStyleAttr(u"margin-top:30px;height:7px");
+  p.Doc->UpdateStyles();
+  p.Doc->LayoutSize(700, 600);
+  // Above it 10, -5 and 30 meet (25); below it -12 alone.
+  EXPECT_NEAR(mid->BoxRect.Top + mid->MarginTop - (a->BoxRect.Bottom - a->MarginBottom), 25, 0.05);
+  EXPECT_NEAR(b->BoxRect.Top - (mid->BoxRect.Top + mid->MarginTop + 7), -12, 0.05);
+  // And empty again: one run as at first.
+  mid->SetStyleAttr(u"margin-top:30px");
+  p.Doc->UpdateStyles();
+  p.Doc->LayoutSize(800, 600);
+  EXPECT_NEAR(b->BoxRect.Top - (a->BoxRect.Bottom - a->MarginBottom), 30 - 12, 0.05);
 }
 
 // Every html5lib document and the benchmark page lay out at 800 px

@@ -153,6 +153,10 @@ const TCase kPages[] = {
      u"</style><div class=k style='float:left;width:210px'><p>one two three four</p><p>five six</p>"
      u"<p class=w>wider padding than its siblings</p><p>seven eight nine</p><p>ten</p></div>"
      u"<div class=k><p>main text beside the sidebar that wraps at the narrow widths</p><p>more main text</p></div>"},
+    {"runs of empty blocks in a kept sidebar and beside it",
+     u"<div style='float:left;width:200px'><p>a</p><p></p><div style='margin:-4px 0'></div>"
+     u"<p style='margin:30px 0'></p><p>b</p></div><p>main</p><div></div><p style='margin-top:25px'></p>"
+     u"<div style='margin-bottom:-8px'></div><p>words beside the sidebar that wrap at the narrow widths</p>"},
     {"min and max widths",
      u"<div style='float:left;width:200px;max-width:50%'>max width in percent: not kept</div>"
      u"<div style='float:left;width:200px;min-width:100px;max-height:80px'>absolute limits, kept</div>"

@@ -1,0 +1,42 @@
+#!/usr/bin/env python3
+"""Writes pages whose layout time and peak memory are measured on the
+program's whole path (opening the file, styling, layout and painting):
+
+  empty_p.html     20,000 empty paragraphs <p></p> between two paragraphs
+  empty_div.html   20,000 empty <div></div> the same way
+  nested_div.html  100,000 <div> start tags without end tags (the parser
+                   places them side by side below its nesting limit)
+  empty.html       the empty page to measure beside them
+
+Usage: gen_layout_inputs.py [DIR] [COUNT]  (default /tmp/layout, 20000).
+Measure with, e.g.,
+  /usr/bin/time -v env QT_QPA_PLATFORM=offscreen build/app/quillmark \\
+      DIR/empty_p.html --screenshot /tmp/p.png
+beside DIR/empty.html opened the same way. Ten times COUNT should cost
+about ten times the layout work.
+"""
+import os
+import sys
+
+
+def run(empty, count):
+    return "<html><body><p>first</p>\n" + empty * count + "\n<p>last</p></body></html>"
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else "/tmp/layout"
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else 20000
+    os.makedirs(folder, exist_ok=True)
+    pages = {
+        "empty_p.html": run("<p></p>", count),
+        "empty_div.html": run("<div></div>", count),
+        "nested_div.html": "<html><body><p>first</p>\n" + "<div>" * (5 * count) + "x</body></html>",
+        "empty.html": "<html><body><p>x</p></body></html>",
+    }
+    for name, page in pages.items():
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+            f.write(page)
+
+
+if __name__ == "__main__":
+    main()
