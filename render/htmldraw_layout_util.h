@@ -45,5 +45,10 @@ inline int32_t Px(float V) { return RoundCoord(V); }
 inline int32_t RoundCoordDouble(double V) {
   return int32_t(std::clamp<int64_t>(RoundEven(V), INT32_MIN, INT32_MAX));
 }
+// Whole-pixel lengths added (a float width clamped to the range, an indent,
+// a column's offset) and held in the range.
+inline int32_t AddCoords(int64_t A, int64_t B) { return int32_t(std::clamp<int64_t>(A + B, INT32_MIN, INT32_MAX)); }
+// What is left of Available beside Left and Right, in floating point.
+inline float RoomBeside(int64_t Available, int64_t Left, int64_t Right) { return float(Available - Left - Right); }
 
 }  // namespace ht

@@ -618,7 +618,7 @@ void TFlow::DistributeColumns(int32_t Columns, int32_t Gap) {
     if (switches > 0) {
       MoveLine(i, -columnTop, columnX);
       line.Top -= columnTop;
-      line.LeftOffset += int32_t(columnX);
+      line.LeftOffset = RoundCoordDouble(double(line.LeftOffset) + double(columnX));
       if (i + 1 < count) {
         const float bottom = line.Top + columnTop + line.Height + line.ExtraBelow;
         columnTop += Lines[size_t(i + 1)].Top - bottom;

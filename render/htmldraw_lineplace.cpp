@@ -184,7 +184,7 @@ void TFlow::Justify(THtLineBlock* F, THtLineBlock* L, float StartX, int32_t A) {
       break;
     }
   }
-  float room = float(A - line.LeftOffset - line.RightIndent) - d;
+  float room = RoomBeside(A, line.LeftOffset, line.RightIndent) - d;
   if (LineIndex == 0) room -= float(TextIndent);
   const float factor = s > 0 ? (s + room) / s : 1;
   if (!end) return;
@@ -427,20 +427,20 @@ bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool RtlSeen, bool LastL
     result = PlaceBlockBoxLine(line, st.BlockBox, A);
   } else {
     line.LeftOffset = RoundCoordDouble(Owner->GetLeftFloatWidth(Y, Y + line.Height - 0.1f));
-    if (LineIndex == 0) line.LeftOffset += TextIndent;
+    if (LineIndex == 0) line.LeftOffset = AddCoords(line.LeftOffset, TextIndent);
     line.RightIndent = RoundCoordDouble(Owner->GetRightFloatWidth(Y, Y + line.Height));
     UsedWidth = std::max(UsedWidth, line.ContentWidth);
-    if (LineIndex == 0) UsedWidth = std::max(UsedWidth, line.ContentWidth + TextIndent);
+    if (LineIndex == 0) UsedWidth = std::max(UsedWidth, AddCoords(line.ContentWidth, TextIndent));
   }
   float shift;
   switch (line.Align) {
     case THAlign::thRight:
-      shift = float(A - line.RightIndent - line.ContentWidth);
+      shift = RoomBeside(A, line.RightIndent, line.ContentWidth);
       break;
     case THAlign::thCenter:
     case THAlign::thXCenter:
       shift = float(line.LeftOffset) +
-              std::max(0.0f, float(A - line.LeftOffset - line.RightIndent - line.ContentWidth) * 0.5f);
+              std::max(0.0f, float(int64_t(A) - line.LeftOffset - line.RightIndent - line.ContentWidth) * 0.5f);
       break;
     default:
       shift = float(line.LeftOffset);
@@ -449,7 +449,7 @@ bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool RtlSeen, bool LastL
   if (!canvas || canvas->Scene.Zoom == 1) shift = RoundEven(shift);
   if (st.BlockBox) {
     THtLineBlock* g = st.BlockBox;
-    g->X = st.Rtl ? shift + g->X + float(A - line.RightIndent) - g->Width : shift + g->X;
+    g->X = st.Rtl ? shift + g->X + RoomBeside(A, line.RightIndent, 0) - g->Width : shift + g->X;
     if (g->Element) {
       g->Element->OffsetBoxRect(g->X - g->Element->BoxRect.Left, 0);
       TFlowLineLinks links;
@@ -572,8 +572,8 @@ bool TFlow::PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* G, int32_t Availa
     };
     indents();
     besideFloats = Line.LeftOffset || Line.RightIndent;
-    if (besideFloats && float(Available) <= float(Line.LeftOffset + Line.RightIndent) + X) {
-      const float room = float(Available - Line.LeftOffset - Line.RightIndent);
+    if (besideFloats && float(Available) <= float(int64_t(Line.LeftOffset) + Line.RightIndent) + X) {
+      const float room = RoomBeside(Available, Line.LeftOffset, Line.RightIndent);
       if (e->GetMinWidth() < room) {
         const float cut = e->GetBoxWidth() - room;
         G->Width -= cut;
@@ -609,7 +609,7 @@ bool TFlow::PlaceBlockBoxLine(THtLineInfo& Line, THtLineBlock* G, int32_t Availa
   e->OffsetBoxRect(G->X - e->BoxRect.Left, Y - e->BoxRect.Top);
   e->LayoutVertical();
   float used = e->ContentWidth + e->GetHorzPadding() + e->GetHorzMarginBorder();
-  if (besideFloats) used += float(Line.LeftOffset + Line.RightIndent);
+  if (besideFloats) used += float(int64_t(Line.LeftOffset) + Line.RightIndent);
   UsedWidth = std::max(UsedWidth, CeilCoord(used));
   Line.Height = std::max(Line.Height, e->GetBoxHeight());
   G->Width = e->GetBoxWidth();

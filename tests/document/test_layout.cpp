@@ -419,6 +419,36 @@ TEST_F(DocumentLayout, MarginsCollapseThroughEmptyBlocksAfterChanges) {
   EXPECT_NEAR(b->BoxRect.Top - (a->BoxRect.Bottom - a->MarginBottom), 30 - 12, 0.05);
 }
 
+// Widths clamped to the integer range meet text indents, float widths,
+// alignment and column offsets without wrapping around (the sanitizers of
+// the test build stop at an overflow).
+TEST_F(DocumentLayout, ClampedWidthsMeetIndentsAndOffsetsInRange) {
+  const char* const pages[] = {
+      "<div style='float:left;width:1e30px;height:10px'></div><p style='text-indent:1e30px'>x y</p>",
+      "<div style='float:left;width:1e30px;height:10px'></div><p style='text-indent:-1e30px'>x y</p>",
+      "<div style='float:right;width:1e30px;height:10px'></div><p style='text-indent:1e30px;text-align:right'>x</p>",
+      "<div style='float:left;width:1e30px;height:10px'></div><p style='text-indent:1e30px;text-align:center'>x</p>",
+      "<div style='float:left;width:1e30px;height:10px'></div><p style='text-indent:1e30px;text-align:justify'>"
+      "x y z w v u t s r q p o n m l k j i h g f e d c b a</p>",
+      "<div style='float:left;width:1e30px;height:10px'></div><div style='overflow:hidden;width:1e30px'>x</div>",
+      "<div style='float:right;width:1e30px;height:10px'></div><table><tr><td>x</td></tr></table>",
+      "<p style='column-count:1e9;column-gap:1e30px'>a b c d e f</p>",
+      "<div style='column-count:3;column-gap:1e30px;height:20px'><p>a</p><p>b</p><p>c</p><p>d</p></div>",
+      // What the whole-pipeline fuzzer made of its seed of extreme numbers.
+      "<div style='width:1e30px;height:-1e30px;margin:1e38px;padding:1e30%;text-indent:1e30px;border:1e30px solid "
+      "red;line-height:1e30;font-size:1e30px;letter-spacing:1e30px;word-spacing:-1e30px'>x y</div>"
+      "<p style='column-count:1e9;column-rule:1px solid;column-gap:1e30px'>a b</p>",
+      "<div style='float:left;width:1e30px;margin:1e38px;padding:1e30%'>f</div>"
+      "<div style='text-indent:1e30px;padding:1e30%;border:1e30px solid'>x y</div>",
+  };
+  for (const char* html : pages) {
+    for (int32_t width : {800, 300}) {
+      auto p = LayOutPage(html, width);
+      EXPECT_EQ(p.Doc->ViewportWidth, width) << html;
+    }
+  }
+}
+
 // Every html5lib document and the benchmark page lay out at 800 px
 // without a crash or sanitizer report.
 TEST_F(DocumentLayout, CorporaLayOutAt800) {
