@@ -69,6 +69,39 @@ bool IsScriptUrl(WStringView Value) {
   return StartsWithPasted(s, "javascript:") || StartsWithPasted(s, "vbscript:") || StartsWithPasted(s, "livescript:");
 }
 
+// A data: URL that is not a picture: followed as a link, shown in a frame or
+// used as a form's target it opens a document of the pasted author's
+// choosing (an HTML page with script), so it counts as a script URL there.
+// SVG is a document that can hold script, not a plain picture.
+bool IsDocumentDataUrl(WStringView Value) {
+  std::string type;  // the media type, lower case, without blanks
+  bool data = false;
+  size_t seen = 0;
+  for (char16_t c : Value) {
+    if (c <= u' ') continue;
+    const char a = c < 128 ? char(c >= u'A' && c <= u'Z' ? c + 32 : c) : '?';
+    if (!data) {
+      type += a;
+      if (type.size() == 5) {
+        if (type != "data:") return false;
+        data = true;
+        type.clear();
+      }
+      continue;
+    }
+    if (a == ';' || a == ',' || ++seen > 64) break;
+    type += a;
+  }
+  if (!data) return false;
+  return !type.starts_with("image/") || type.starts_with("image/svg");
+}
+
+// Attributes that name something a link, frame or form opens.
+bool IsNavigationAttribute(std::string_view Lower) {
+  return Lower == "href" || Lower == "src" || Lower == "action" || Lower == "formaction" || Lower == "xlink:href" ||
+         Lower == "data" || Lower == "codebase" || Lower == "longdesc" || Lower == "cite" || Lower == "ping";
+}
+
 // Where a picture source leads.
 enum class TPastedSource { psData, psWeb, psLocal, psOther, psRelative };
 
@@ -407,7 +440,10 @@ void THtmlEditorCore::SanitizePastedTree(THtNode* Root, const WString& Base) {
         std::string lower = WideToUtf8(name);
         for (char& c : lower) c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
         const bool drop = lower.starts_with("on") || lower == "srcset" || lower == "formaction" || lower == "dynsrc" ||
-                          lower == "lowsrc" || IsScriptUrl(value) || (lower == "style" && StyleLoadsLocal(value)) ||
+                          lower == "lowsrc" || IsScriptUrl(value) ||
+                          (IsNavigationAttribute(lower) && tag != u"img" && tag != u"image" &&
+                           IsDocumentDataUrl(value)) ||
+                          (lower == "style" && StyleLoadsLocal(value)) ||
                           ((lower == "background" || lower == "poster" || lower == "xlink:href" || lower == "o:href" ||
                             (lower == "href" && tag != u"a" && tag != u"area") ||
                             (lower == "src" && tag != u"img")) &&

@@ -95,6 +95,54 @@ TEST_F(PasteTest, DataPicturesThatDecodeAreKept) {
   EXPECT_EQ(Clean(*this, Editor, Envelope(img)), img);
 }
 
+// A data: URL opens a document of the author's choosing wherever a link,
+// frame or form follows it: unless it is a picture it goes like a
+// javascript: URL, in any spelling, and nothing of it is pasted or saved.
+TEST_F(PasteTest, DataDocumentsLeaveLinksFramesAndForms) {
+  const char* kDocuments[] = {"data:text/html;base64,PHNjcmlwdD5hbGVydCgxKTwvc2NyaXB0Pg==",
+                              "DATA:TEXT/HTML,<script>alert(1)</script>",
+                              " \tDaTa:text/html;charset=utf-8,x",
+                              "d\na\rta:text/html,x",
+                              "data:,x",
+                              "data:application/xhtml+xml,x",
+                              "data:image/svg+xml;base64,PHN2Zz4=",
+                              "data:;base64,PHNjcmlwdD4="};
+  const char* kPlaces[] = {"<a href=\"%s\">a</a>",
+                           "<map><area href=\"%s\"></map>",
+                           "<form action=\"%s\"><button formaction=\"%s\">b</button></form>",
+                           "<svg><a xlink:href=\"%s\"><text>t</text></a></svg>",
+                           "<blockquote cite=\"%s\">q</blockquote>",
+                           "<iframe src=\"%s\"></iframe><frameset><frame src=\"%s\"></frameset>"};
+  std::string fragment;
+  for (const char* place : kPlaces)
+    for (const char* url : kDocuments) {
+      std::string p = place;
+      for (size_t at; (at = p.find("%s")) != std::string::npos;) p.replace(at, 2, url);
+      fragment += p;
+    }
+  // Picture links stay.
+  const std::string picture = "<a href=\"" + DataPng() + "\">pic</a>";
+  fragment += picture;
+
+  Start("<p>ab|cd</p>");
+  const std::string out = Clean(*this, Editor, Envelope(fragment));
+  auto count = [](std::string Text, const std::string& What) {
+    for (char& c : Text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    size_t n = 0;
+    for (size_t at = Text.find(What); at != std::string::npos; at = Text.find(What, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(out, "data:"), 1u) << out;
+  EXPECT_NE(out.find(picture), std::string::npos) << out;
+
+  // Pasted into the document, the saved page holds the picture link alone.
+  Host.Html = Envelope(fragment);
+  Editor.Paste();
+  const std::string body = Body();
+  EXPECT_EQ(count(body, "data:"), 1u) << body;
+  EXPECT_EQ(count(body, "text/html"), 0u) << body;
+}
+
 TEST_F(PasteTest, EmbeddingLoadsOnlyWebAndSameFolderPictures) {
   Start("<p>x</p>", EditorOption(eoEmbedPastedImages));
   Host.Pictures["http://h/a.png"] = TinyPng();
