@@ -91,7 +91,7 @@ TEST(GifFixtures, AnimationsComposeAndLoop) {
   EXPECT_EQ(anim.Info(2).Left, 15);
   EXPECT_EQ(anim.Info(2).Top, 10);
   ExpectFramesEqual(anim, ReadData("anim_loop0.rgba"), "anim_loop0");
-  // Going back starts again from the first frame.
+  // Going back gives the frame again.
   const std::vector<uint32_t> last = anim.ComposeFrame(3);
   anim.ComposeFrame(1);
   EXPECT_EQ(anim.ComposeFrame(3), last);
