@@ -90,12 +90,11 @@ bool TestClasses(const TCSSSelector& S, THtNode* N) {
 
 bool TestPseudo(const TCSSSelector& S, const THtNode* N, TCSSPseudoClasses State) {
   if (S.PseudoClasses.Contains(pcNthChild)) {
-    const int32_t n = 1 + N->GetElementIndex();
-    const bool position = S.NthArgument == -1 ? (n & 1) == 1 : S.NthArgument == -2 ? (n & 1) == 0 : n == S.NthArgument;
-    return position && (S.PseudoClasses - TCSSPseudoClasses{pcNthChild} - State).Empty();
+    return S.NthMatches(1 + N->GetElementIndex()) &&
+           (S.PseudoClasses - TCSSPseudoClasses{pcNthChild} - State).Empty();
   }
   if (S.PseudoClasses.Contains(pcNthOfType))
-    return 1 + N->GetTypeIndex() == S.NthArgument &&
+    return S.NthMatches(1 + N->GetTypeIndex()) &&
            (S.PseudoClasses - TCSSPseudoClasses{pcNthOfType} - State).Empty();
   return (S.PseudoClasses - State).Empty();
 }

@@ -285,11 +285,11 @@ double TMeasure::Unrounded(bool& EmAtZoomOne) {
     case muEX: return z * v * 11.0;
     case muREM: {
       if (!element) return 0;
-      if (!element->Parent) return RoundHalfAwayFromZero(z * v * 13.0);
       // The root (html) element's computed font size, rounded: styles are
-      // computed from the root down, so it is final here.
+      // computed from the root down, so it is final here. Without one, the
+      // document's default size.
       TStyledHTMLNode* root = element->GetHtmlElement();
-      double rootSize = 13.0;
+      double rootSize = RoundHalfAwayFromZero(double(element->GetDefaultFontSize()));
       if (root && root->Style && root->Style->FontSize > 0)
         rootSize = RoundHalfAwayFromZero(double(root->Style->FontSize));
       return z * v * rootSize;

@@ -148,6 +148,11 @@ TStyledHTMLNode* TStyledHTMLNode::GetHtmlElement() {
 }
 
 void TStyledHTMLNode::GetDefaultFontFamily(std::string& Name) { Name = "Arial"; }
+float TStyledHTMLNode::GetDefaultFontSize() {
+  TStyledHTMLNode* top = this;
+  while (TStyledHTMLNode* p = top->StyledParent()) top = p;
+  return top == this ? 16.0f : top->GetDefaultFontSize();
+}
 THAlign TStyledHTMLNode::GetDefaultTextAlign() { return THAlign::thStart; }
 uint32_t TStyledHTMLNode::GetDefaultBorderColor() { return 0xFF808080u; }
 uint32_t TStyledHTMLNode::GetDefaultTextColor() { return 0xFF000000u; }

@@ -153,6 +153,9 @@ class TStyledHTMLNode : public THtmlNode {
   // none; the node itself without a parent.
   virtual TStyledHTMLNode* GetHtmlElement();
   virtual void GetDefaultFontFamily(std::string& Name);
+  // The font size of the document's text before any style (px): what rem
+  // refers to on the root's own font size.
+  virtual float GetDefaultFontSize();
   virtual THAlign GetDefaultTextAlign();
   virtual uint32_t GetDefaultBorderColor();
   virtual uint32_t GetDefaultTextColor();

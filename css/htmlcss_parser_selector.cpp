@@ -331,6 +331,14 @@ class TPartReader {
     TCSSToken argument;
     argument.Text.SetView(a.Text, a.Size);
     std::memcpy(&argument.StartPos, &a.StartPos, TCSSToken::kFieldBytes);
+    // An argument of several tokens ("2n+1", "-n + 3") goes as its text.
+    WString text;
+    if (I + 1 < R.N && R.Tokens[I + 1].TokenType != ctClosePar) {
+      for (size_t j = I; j < R.N && R.Tokens[j].TokenType != ctClosePar; ++j)
+        text += R.Tokens[j].TokenType == ctSpace ? WStringView(u" ") : R.Tokens[j].View();
+      argument.Text.SetView(text.data(), text.size());
+      argument.TokenType = ctIdent;
+    }
     C.AddPseudoClass(Name, &argument);
   } else {
     C.AddPseudoClass(Name, nullptr);

@@ -226,21 +226,65 @@ static_assert(PseudoKey(std::string_view("first-child")) == PseudoKey(std::u16st
 
 }  // namespace
 
+namespace {
+
+// An+B (white space anywhere, letters in any case): "n", "-n+3", "2n-1",
+// "+5", "3n". Anything else leaves A and B 0, a count with no position.
+void ReadNth(WStringView Text, int16_t& A, int32_t& B) {
+  std::string t;
+  for (WChar c : Text)
+    if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
+      t += c < 0x80 ? char(c >= u'A' && c <= u'Z' ? c + 32 : c) : '?';
+  size_t i = 0;
+  auto number = [&](int64_t& Out) {
+    const size_t start = i;
+    Out = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+      Out = std::min<int64_t>(Out * 10 + (t[i] - '0'), INT32_MAX);
+      ++i;
+    }
+    return i > start;
+  };
+  int64_t a = 0, b = 0;
+  int sign = 1;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) sign = t[i++] == '-' ? -1 : 1;
+  int64_t digits = 0;
+  const bool hasDigits = number(digits);
+  if (i < t.size() && t[i] == 'n') {
+    ++i;
+    a = sign * (hasDigits ? digits : 1);
+    if (i < t.size()) {
+      if (t[i] != '+' && t[i] != '-') return;
+      const int bs = t[i++] == '-' ? -1 : 1;
+      if (!number(b)) return;
+      b *= bs;
+    }
+  } else {
+    if (!hasDigits) return;
+    b = sign * digits;
+  }
+  if (i != t.size()) return;
+  A = int16_t(std::clamp<int64_t>(a, INT16_MIN, INT16_MAX));
+  B = int32_t(b);
+}
+
+}  // namespace
+
 [[gnu::hot]] void TCSSSelector::AddPseudoClass(TCSSPseudoClass pseudo, const TCSSToken* Argument) {
   if (PseudoClasses.Contains(pseudo)) return;
   PseudoClasses.Include(pseudo);
   ++PseudoClassCount;
   if (FirstPseudoClass == TCSSPseudoClass::pcNone) FirstPseudoClass = pseudo;
   if (!Argument) return;
+  NthA = NthB = 0;
   if (CSSTextIs(Argument->Text, "odd")) {
-    NthArgument = -1;
+    NthA = 2, NthB = 1;
   } else if (CSSTextIs(Argument->Text, "even")) {
-    NthArgument = -2;
+    NthA = 2;
+  } else if (Argument->TokenType == TCSSTokenType::ctNumber || Argument->TokenType == TCSSTokenType::ctPercentage) {
+    NthB = int32_t(std::clamp<int64_t>(RoundEven(Argument->Number), INT32_MIN, INT32_MAX));
   } else {
-    const bool numeric = Argument->TokenType == TCSSTokenType::ctNumber ||
-                         Argument->TokenType == TCSSTokenType::ctPercentage ||
-                         Argument->TokenType == TCSSTokenType::ctDimension;
-    NthArgument = numeric ? int32_t(std::clamp<int64_t>(RoundEven(Argument->Number), INT32_MIN, INT32_MAX)) : 0;
+    ReadNth(Argument->Text.View(), NthA, NthB);
   }
 }
 

@@ -462,9 +462,13 @@ class TCSSSelector final {
   uint8_t Combinator = 0;
   bool Universal = false;
   TCSSPseudoClass FirstPseudoClass = TCSSPseudoClass::pcNone;
-  int32_t PseudoClassCount = 0;
+  // The An+B of an nth-child or nth-of-type count: the positions A*k + B
+  // for k = 0, 1, 2, ... ("odd" is 2n+1, "even" 2n, a number B is 0n+B;
+  // A is kept within 16 bits).
+  int16_t NthA = 0;
+  int16_t PseudoClassCount = 0;
   TCSSPseudoClasses PseudoClasses;
-  int32_t NthArgument = 0;  // -1 "odd", -2 "even"
+  int32_t NthB = 0;
   int32_t Weight = 0;
   int32_t Order = 0;
   int32_t TextStart = 0;
@@ -487,9 +491,16 @@ class TCSSSelector final {
   void ShareClass(WStringView Name, TCSSTextStore* Store = nullptr);
   // Adds the pseudo-class or pseudo-element Name ("first-child", "before";
   // pcUnknown for any other name) once; Argument is the token inside its
-  // parentheses (a number, "odd" or "even"), or null.
+  // parentheses (a number, "odd", "even" or an An+B text such as "2n+1",
+  // "-n + 3"), or null. An argument that is no count matches no position.
   void AddPseudoClass(std::string_view Name, const TCSSToken* Argument);
   void AddPseudoClass(WStringView Name, const TCSSToken* Argument);
+  // Whether the 1-based Position is one of the An+B count's.
+  bool NthMatches(int32_t Position) const {
+    if (NthA == 0) return Position == NthB;
+    const int64_t d = int64_t(Position) - NthB;
+    return d % NthA == 0 && d / NthA >= 0;
+  }
   // Parses AttributeText into Conditions and chooses Matcher, for this
   // compound and every compound to its left.
   void Compile();

@@ -43,7 +43,8 @@ std::unique_ptr<TCSSSelector> CopySelector(const TCSSSelector& S) {
   c->Universal = S.Universal;
   c->Classes = S.Classes;
   c->PseudoClasses = S.PseudoClasses;
-  c->NthArgument = S.NthArgument;
+  c->NthA = S.NthA;
+  c->NthB = S.NthB;
   for (const auto& n : S.NotSelectors) c->NotSelectors.push_back(CopySelector(*n));
   c->Weight = S.Weight;
   c->Order = S.Order;

@@ -142,6 +142,12 @@ void TBaseElementStyle::GetFontSizeMeasure(TMeasure& M) {
     // this element (the parent may be the root itself).
     M.Style = parent && M.Unit != TMeasureUnit::muREM ? parent : this;
     M.Base = parent ? &parent->FontSize : &FontSize;
+    // The root's own size in rem refers to the document's default size
+    // (there is no root size above it yet).
+    if (M.Unit == TMeasureUnit::muREM && !M.Calc && Element && Element->GetHtmlElement() == Element) {
+      M.Value *= Element->GetDefaultFontSize();
+      M.Unit = TMeasureUnit::muPX;
+    }
   };
   if (Present.test(cssprop::FontSize) || Present.test(cssprop::Font)) {
     for (TCSSValue* decl : Values) {

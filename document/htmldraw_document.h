@@ -189,6 +189,7 @@ class THtDocument : public THtDocumentBase, public TElement {
   int32_t DPI = 96;
   float Zoom = 1.0f;
   float DefaultFontSize = 16.0f;
+  float GetDefaultFontSize() override { return DefaultFontSize > 0 ? DefaultFontSize : 16.0f; }
   bool Busy = false;
   bool DoubleBuffered = false;
   uint32_t BackgroundColor = 0x00FFFFFF;

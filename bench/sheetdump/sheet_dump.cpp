@@ -91,7 +91,7 @@ class TSheetDump {
     for (; S; S = S->Next.get()) {
       out_ << pad << "compound matcher" << int(S->Matcher) << " combinator" << int(S->Combinator) << " universal"
            << S->Universal << " first-pseudo" << int(S->FirstPseudoClass) << " pseudo-count" << S->PseudoClassCount
-           << " pseudo" << S->PseudoClasses.Mask() << " nth" << S->NthArgument << " weight" << S->Weight << " order"
+           << " pseudo" << S->PseudoClasses.Mask() << " nth" << S->NthA << "n+" << S->NthB << " weight" << S->Weight << " order"
            << S->Order << " text " << S->TextStart << "-" << S->TextEnd << " tag[" << S->Tag.View() << "] id["
            << S->Id.View() << "] attributes[" << S->AttributeText.View() << "] rule " << Name(S->Section) << "\n";
       for (const TCSSCondition& c : S->Conditions)

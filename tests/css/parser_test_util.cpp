@@ -24,7 +24,7 @@ std::string DescribeCompound(const TCSSSelector& c) {
     if (c.PseudoClasses.Contains(TCSSPseudoClass(p))) {
       out += ":" + std::string(HtEnumName(TCSSPseudoClass(p)).substr(2));
       if (TCSSPseudoClass(p) == TCSSPseudoClass::pcNthChild || TCSSPseudoClass(p) == TCSSPseudoClass::pcNthOfType)
-        out += "(" + std::to_string(c.NthArgument) + ")";
+        out += "(" + std::to_string(c.NthA) + "n+" + std::to_string(c.NthB) + ")";
     }
   if (!c.AttributeText.empty()) {
     std::string attr = c.AttributeText.str();

@@ -69,6 +69,21 @@ TEST_F(CSSMatchTest, QueryTable) {
       {"li:nth-child(even)", "l2 l4"},
       {"li:nth-child(3)", "l3"},
       {"p:nth-of-type(2)", "p2 p4"},
+      // Counts of the An+B form, spaces and signs as CSS allows them.
+      {"li:nth-child(2n+1)", "l1 l3"},
+      {"li:nth-child(2n)", "l2 l4"},
+      {"li:nth-child(3n)", "l3"},
+      {"li:nth-child(-n+2)", "l1 l2"},
+      {"li:nth-child(n+3)", "l3 l4"},
+      {"li:nth-child( 2N - 1 )", "l1 l3"},
+      {"li:nth-child(n)", "l1 l2 l3 l4"},
+      {"li:nth-child(+3)", "l3"},
+      {"li:nth-child(0n+1)", "l1"},
+      {"li:nth-child(-2n+3)", "l1 l3"},
+      {"li:nth-child(2n+)", ""},
+      {"li:nth-child(n2)", ""},
+      {"p:nth-of-type(-n+1)", "p1 p3"},
+      {"p:nth-of-type(n+2)", "p2 p4"},
       {"p:foo", ""},  // unknown pseudo-classes never match
       {"p::before", ""},  // a pseudo-element's selector never matches its element
       {"p::after, #p2", "p2"},
@@ -213,13 +228,10 @@ TEST_F(CSSMatchTest, DeepNestingWithLongChains) {
 // scripts/gen_query_testdata.py).
 TEST_F(CSSMatchTest, QueriesAgreeWithIndependentImplementation) {
   // Where the engine answers differently on purpose: class names compare
-  // lower-cased on both sides; nth-child takes a number, "odd" or "even",
-  // and an an+b form matches nothing; structural pseudo-classes such as :first-child are states
+  // lower-cased on both sides; structural pseudo-classes such as :first-child are states
   // that layout sets, so they match nothing in a tree that was not laid out.
   const std::map<std::string, std::string> differences = {
       {".PAGE", "body"},
-      {"ol li:nth-child(2n+1)", ""},
-      {"ol li:nth-child(2n)", ""},
       {"li:first-child", ""},
   };
   const std::string dir = std::string(HT_TEST_DATA_DIR) + "/css-query/";

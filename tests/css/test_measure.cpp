@@ -80,8 +80,8 @@ TEST(CSSMeasureTest, FontRelativeAndViewportUnits) {
   EXPECT_EQ(TRead(u"0.75em", style).M.ToPixelsRounded(), 23);  // 22.5 half away from zero
   style->Zoom = 1;
 
-  // rem: 13 px on the root; elsewhere the root's font size, rounded.
-  EXPECT_FLOAT_EQ(TRead(u"2rem", html->Style.get()).M.ToPixels(), 26.0f);
+  // rem: the root's font size, rounded (on the root itself too).
+  EXPECT_FLOAT_EQ(TRead(u"2rem", html->Style.get()).M.ToPixels(), 40.0f);
   EXPECT_FLOAT_EQ(TRead(u"2rem", style).M.ToPixels(), 40.0f);
   TCSSPropRec rec;
   rec.Id = cssprop::FontSize;

@@ -34,7 +34,7 @@ TEST_F(CSSParserTest, RulesAndSelectors) {
       {u"#Id.One.two{top:0}", "#Id.one.two{top:0}"},
       {u"a::before, a:before, p:first-child:foo{top:0}", "a:Before, a:Before, p:FirstChild:Unknown{top:0}"},
       {u"li:nth-child(odd):hover, li:nth-child(even), li:nth-child(3){top:0}",
-       "li:Hover:NthChild(-1), li:NthChild(-2), li:NthChild(3){top:0}"},
+       "li:Hover:NthChild(2n+1), li:NthChild(2n+0), li:NthChild(0n+3){top:0}"},
       {u"a:not(.x), a:not(#i:hover), a:not([href]):not(p, .y){top:0}",
        "a:not(.x), a:not(#i:Hover), a:not([href]):not(p):not(.y){top:0}"},
       {u"a:not(b > c){top:0}", "a:Unknown:not(b){top:0}"},

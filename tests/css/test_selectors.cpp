@@ -87,7 +87,8 @@ TEST_F(CSSSelectorTest, PseudoClasses) {
   s.AddPseudoClass("none", nullptr);
   EXPECT_EQ(s.FirstPseudoClass, TCSSPseudoClass::pcFirstChild);
   EXPECT_EQ(s.PseudoClassCount, 4);
-  EXPECT_EQ(s.NthArgument, 2);  // halves round to even
+  EXPECT_EQ(s.NthB, 2);  // halves round to even
+  EXPECT_EQ(s.NthA, 0);
   EXPECT_EQ(s.PseudoClasses, (TCSSPseudoClasses{TCSSPseudoClass::pcFirstChild, TCSSPseudoClass::pcFocusWithin,
                                                 TCSSPseudoClass::pcNthChild, TCSSPseudoClass::pcUnknown}));
 }

@@ -239,6 +239,26 @@ TEST_F(DocumentLayout, FloatsKeepTheirMargins) {
 
 // The host hears of a new scrollable extent only when it moved by more
 // than a pixel.
+TEST_F(DocumentLayout, RemOnTheRootsFontSizeIsTheDefaultSize) {
+  for (const float size : {16.0f, 20.0f}) {
+    auto doc = doctest::NewDocument();
+    doc->DefaultFontSize = size;
+    doc->Parse(u"<html style='font-size:1rem'><body><p id=p style='font-size:2rem'>x</p>"
+               u"<div id=d style='font-size:1.5rem;width:2rem;height:10px'></div></body></html>");
+    doc->UpdateStyles();
+    doc->LayoutSize(800, 600);
+    // The html element's style is the document's own.
+    TElement* html = doc->FindElement(u"html") ? static_cast<TElement*>(doc->FindElement(u"html")) : doc.get();
+    auto* p = static_cast<TElement*>(doc->GetElementById(doc.get(), u"p"));
+    auto* d = static_cast<TElement*>(doc->GetElementById(doc.get(), u"d"));
+    ASSERT_TRUE(html && p && d);
+    EXPECT_FLOAT_EQ(html->GetStyle()->FontSize, size);
+    EXPECT_FLOAT_EQ(p->GetStyle()->FontSize, 2 * size);
+    EXPECT_FLOAT_EQ(d->GetStyle()->FontSize, 1.5f * size);
+    EXPECT_FLOAT_EQ(d->GetBoxWidth(), 2 * size);
+  }
+}
+
 TEST_F(DocumentLayout, SizeChangesReachTheHost) {
   auto doc = doctest::NewDocument();
   int calls = 0;
