@@ -55,14 +55,15 @@ THtScriptParser::THtScriptParser(WString Source, TGlobalTag) { Construct(std::mo
 
 void THtScriptParser::Construct(WString Text) {
   Memory->Limit = HtDocumentScriptMemoryLimit;
-  Source = std::move(Text);
-  Variables = std::make_unique<TExVariables>(this, &OnGetVariable, &OnSetVariable);
-  Tokenizer = std::make_unique<TScriptTokenizer>(Source);
-  Tokenizer->Parser = this;
-  Tokenizer->OnError = [this](TScriptTokenizer& t, const std::string& msg) { return TokenizerError(t, msg); };
   auto unit = std::make_unique<THtScriptUnit>();
   unit->SetName(u"Program");
-  unit->Source = Source;
+  // The script's text is kept once, by its main unit (and read by the
+  // tokenizer).
+  unit->Source = std::move(Text);
+  Variables = std::make_unique<TExVariables>(this, &OnGetVariable, &OnSetVariable);
+  Tokenizer = std::make_unique<TScriptTokenizer>(unit->Source);
+  Tokenizer->Parser = this;
+  Tokenizer->OnError = [this](TScriptTokenizer& t, const std::string& msg) { return TokenizerError(t, msg); };
   MainUnit = unit.get();
   Units.emplace(unit->Key, std::move(unit));
   Tokenizer->ScriptUnit = MainUnit;

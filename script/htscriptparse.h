@@ -295,7 +295,7 @@ class THtScriptParser : public THtObject {
   std::vector<std::string> ExternalAllowList;
   std::unordered_map<WString, std::unique_ptr<THtScriptUnit>> Units;
   std::string ScriptName;
-  WString Source;
+  // The script's text is its main unit's Source.
   std::unique_ptr<TExVariables> Variables;
   int32_t ErrorLine = 0;
   WString ErrorSourceLine;

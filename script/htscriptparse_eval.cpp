@@ -1,6 +1,8 @@
 // Expression evaluation: runs the postfix list on a value stack of cells.
 #include "script/htscriptparse_expr.h"
 
+#include <algorithm>
+
 #include "script/htscriptparse_fastops.h"
 #include "script/htscriptparse_stmt.h"
 
@@ -242,6 +244,27 @@ TExVariable* TScriptExpression::GetTempSlot(int32_t I) {
   return t.get();
 }
 
+int32_t TScriptExpression::StackDepth() {
+  if (stackDepth_ >= 0) return stackDepth_;
+  int32_t depth = 0, most = 0;
+  for (const TExItem& item : OutItems) {
+    switch (item.Kind) {
+      case 0: break;
+      case 1:
+        if (item.Op != eoNot && item.Op != eoRef && item.Op != eoAddress && item.Op != eoUnarMinus) --depth;
+        break;
+      // A call takes its arguments (a method also its object) and leaves
+      // its result.
+      case 9: depth += 1 - std::max(item.ArgCount, 0); break;
+      default: ++depth;
+    }
+    depth = std::max(depth, 0);
+    most = std::max(most, depth);
+  }
+  stackDepth_ = most;
+  return most;
+}
+
 TExVariable* TScriptExpression::MakeTemp(int32_t I) {
   TExVariable* cell = Slots[size_t(I)];
   if (cell && cell->IsTemp && size_t(I) < Temps.size() && Temps[size_t(I)].get() == cell) return cell;
@@ -321,7 +344,7 @@ int32_t TScriptExpression::EvaluateGeneral(TScriptValue& Result, TFastState* res
 void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
   THtScriptParser& p = *Parser;
   const int32_t base = Top;
-  const size_t need = size_t(base) + OutItems.size() + 2;
+  const size_t need = size_t(base) + size_t(std::max(StackDepth(), Resume ? Resume->Top : 0)) + 2;
   if (Slots.size() < need) Slots.resize(need, nullptr);
   if (Temps.size() < need) {
     const size_t had = Temps.size();

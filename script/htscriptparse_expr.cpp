@@ -49,7 +49,28 @@ TExItem TScriptExpression::MakeItem(uint8_t Kind) const {
   return item;
 }
 
-TExItem& TScriptExpression::AddItem(uint8_t Kind) { return OutItems.emplace_back(MakeItem(Kind)); }
+TExItem& TScriptExpression::AddItem(uint8_t Kind) {
+  TExItem& item = OutItems.emplace_back(MakeItem(Kind));
+  if (OutItems.capacity() != chargedItems_) ChargeItems();
+  return item;
+}
+
+void TScriptExpression::ChargeItems(bool Texts) {
+  if (!Parser) return;
+  int64_t n = 0;
+  if (chargedItems_ == 0) n += int64_t(sizeof(TScriptExpression));
+  if (OutItems.capacity() > chargedItems_) {
+    n += int64_t((OutItems.capacity() - chargedItems_) * sizeof(TExItem));
+    chargedItems_ = OutItems.capacity();
+  }
+  if (Texts)
+    for (const TExItem& item : OutItems) {
+      // Texts beyond what fits in the string itself.
+      if (item.Text.size() > 15) n += int64_t(item.Text.capacity());
+      if (item.Name.size() > 15) n += int64_t(item.Name.capacity());
+    }
+  ChargeScriptCode(*Parser, code_, n);
+}
 
 void TScriptExpression::PushOperator(uint8_t Kind, uint8_t BracketKind) {
   TExItem item = MakeItem(Kind);
@@ -60,6 +81,7 @@ void TScriptExpression::PushOperator(uint8_t Kind, uint8_t BracketKind) {
 void TScriptExpression::PopToOutput() {
   OutItems.push_back(std::move(OpStack.back()));
   OpStack.pop_back();
+  if (OutItems.capacity() != chargedItems_) ChargeItems();
 }
 
 void TScriptExpression::PopUntil(uint8_t Kind) {
@@ -205,6 +227,7 @@ bool TScriptExpression::CompileInline() {
     item.Kind = 12;
     item.Inline = std::move(s);
     OutItems.push_back(std::move(item));
+    if (OutItems.capacity() != chargedItems_) ChargeItems();
     // An inline case ends at its "end", which the caller steps over; an
     // inline if has already read the token after it.
     return r == TReservedType::rtCase;
@@ -215,6 +238,7 @@ bool TScriptExpression::CompileInline() {
   item.FuncRef = f.get();
   item.OwnedFunc = std::shared_ptr<TScriptFunc>(std::move(f));
   OutItems.push_back(std::move(item));
+  if (OutItems.capacity() != chargedItems_) ChargeItems();
   return true;
 }
 
@@ -451,8 +475,10 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
     if (OpStack.back().Kind == 10) Tokenizer->SyntaxError(") expected");
     PopToOutput();
   }
-  OpenCalls.clear();
+  OpenCalls = {};
+  OpStack = {};
   EndPos = Tokenizer->Token.Pos - 1;
+  ChargeItems(true);
 }
 
 const TExItem& TScriptExpression::LastItem() const {

@@ -116,6 +116,8 @@ class TScriptExpression {
 
   void Compile(const WString& Text);
   void CompileFrom(THtScriptParser& Parser);
+  // Bytes of this expression counted in its script's memory account.
+  int64_t CodeBytes() const { return code_.Bytes(); }
   void Prepare();
   void Evaluate(TScriptValue& Result);
   // Evaluates; an integer or boolean result may come back as a plain
@@ -199,6 +201,9 @@ class TScriptExpression {
  private:
   // Compilation
   TExItem& AddItem(uint8_t Kind);
+  // Counts the items' room (and, with Texts, their texts) made since the
+  // last count in the script's memory account.
+  void ChargeItems(bool Texts = false);
   TExItem MakeItem(uint8_t Kind) const;
   void PushOperator(uint8_t Kind, uint8_t BracketKind);
   void PopToOutput();
@@ -228,13 +233,18 @@ class TScriptExpression {
   // the integer form's stack.
   void DirectCall(TScriptFunc& Func, const TFastEntry* Args, TScriptValue& Result);
   TExVariable* GetTempSlot(int32_t I);
-  // The temporary of slot I put in the slot; Run makes them all first.
+  // The temporary of slot I put in the slot; Run makes those of the
+  // deepest stack the items can build first.
   TExVariable* TempAt(int32_t I) {
+    if (size_t(I) >= Temps.size() || !Temps[size_t(I)]) return GetTempSlot(I);
     TExVariable* t = Temps[size_t(I)].get();
     Slots[size_t(I)] = t;
     return t;
   }
   TExVariable* MakeTemp(int32_t I);
+  // The most values the items leave on the stack at once (at least; a
+  // deeper stack grows as it is reached).
+  int32_t StackDepth();
   void Need(int32_t Count, int32_t Base) const;
   void ApplyOperator(TExOperation Op, int32_t Base);
   void CallFunctionItem(TScriptFunc& Func, int32_t ArgCount, int32_t Base, TScriptObjectRef Self = {},
@@ -253,6 +263,9 @@ class TScriptExpression {
   [[noreturn]] static void NoParser();
 
   TScriptSourceSpot spot_;
+  TScriptCodeCharge code_;
+  size_t chargedItems_ = 0;
+  int32_t stackDepth_ = -1;
 };
 
 // Class of function references ("@name") in the handle table.

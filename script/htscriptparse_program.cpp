@@ -172,6 +172,10 @@ void THtScriptParser::ParseVarSection() {
 void THtScriptParser::Parse() {
   if (!GlobalScript) GlobalScript = &GetGlobalScript();
   TScriptTokenizer& T = *Tokenizer;
+  // The text being parsed, in the tokenizer and in its unit, counts while
+  // its code is made.
+  TScriptCodeCharge text;
+  ChargeScriptCode(*this, text, int64_t(T.Scanner.Text().size() * sizeof(WChar) * 2));
   if (!T.NextSignificant()) return;
   if (IsKeyword(T, rtProgram) || IsKeyword(T, rtUnit)) {
     if (!T.NextSignificant()) return;
@@ -303,10 +307,13 @@ void THtScriptParser::Run() {
   std::lock_guard<std::recursive_mutex> lock(lock_);
   TScriptMemoryScope memory(Memory.Get());
   if (!MainBlock && !parsed_) {
-    // A fresh tokenizer over the text, so that a failed parse can be retried.
-    auto t = std::make_unique<TScriptTokenizer>(Source);
+    // A fresh tokenizer over the text, so that a failed parse can be retried
+    // (the old one goes first: it holds a copy of the text).
+    TScriptTokenizerError onError = Tokenizer ? std::move(Tokenizer->OnError) : nullptr;
+    Tokenizer.reset();
+    auto t = std::make_unique<TScriptTokenizer>(MainUnit->Source);
     t->Parser = this;
-    t->OnError = Tokenizer->OnError;
+    t->OnError = std::move(onError);
     t->ScriptUnit = MainUnit;
     Tokenizer = std::move(t);
     Parse();

@@ -48,6 +48,24 @@ void EnterScriptNesting(TScriptTokenizer& T) {
 
 void LeaveScriptNesting() { --tNesting; }
 
+void ChargeScriptCode(THtScriptParser& P, TScriptCodeCharge& Charge, int64_t N) {
+  try {
+    Charge.Add(P.Memory.Get(), N);
+  } catch (const EScriptMemoryLimit& e) {
+    if (!P.Tokenizer) throw;
+    TScriptTokenizer& T = *P.Tokenizer;
+    // Always raised: parsing on would only take more.
+    TScriptTokenizerError absorb = std::move(T.OnError);
+    T.OnError = nullptr;
+    struct TRestore {
+      TScriptTokenizer& T;
+      TScriptTokenizerError& Saved;
+      ~TRestore() { T.OnError = std::move(Saved); }
+    } restore{T, absorb};
+    T.SyntaxError(e.what());
+  }
+}
+
 TScriptNestingMark::TScriptNestingMark() : level_(tNesting) {}
 TScriptNestingMark::~TScriptNestingMark() { tNesting = level_; }
 

@@ -34,6 +34,15 @@ inline constexpr int32_t HtMaxScriptNesting = 256;
 void EnterScriptNesting(TScriptTokenizer& T);
 void LeaveScriptNesting();
 
+// Charges N bytes of parsed code to the script's memory account through
+// Charge; beyond the account's limit the parse ends with "Memory limit
+// exceeded at line N", even while syntax errors are collected.
+void ChargeScriptCode(THtScriptParser& P, TScriptCodeCharge& Charge, int64_t N);
+
+// What a statement is counted at in its script's memory account (the
+// object and its share of its parent's list).
+inline constexpr int64_t HtScriptStatementBytes = 160;
+
 class TScriptNestingGuard {
  public:
   explicit TScriptNestingGuard(TScriptTokenizer& T) { EnterScriptNesting(T); }
@@ -111,7 +120,9 @@ class EHtScriptRaised : public EHtScriptException {
 class TScriptStatement {
  public:
   TScriptStatement(uint8_t Kind, TScriptStatement* Parent, THtScriptParser& Parser)
-      : Parser(&Parser), Parent(Parent), Kind(Kind) {}
+      : Parser(&Parser), Parent(Parent), Kind(Kind) {
+    ChargeScriptCode(Parser, Code, HtScriptStatementBytes);
+  }
   virtual ~TScriptStatement();
   TScriptStatement(const TScriptStatement&) = delete;
   TScriptStatement& operator=(const TScriptStatement&) = delete;
@@ -136,6 +147,8 @@ class TScriptStatement {
   int32_t StartPos = 0;
   int32_t EndPos = 0;
   int32_t Line = 0;
+  // This statement's bytes in the script's memory account.
+  TScriptCodeCharge Code;
 
  protected:
   TScriptTokenizer& Tok() const { return *Parser->Tokenizer; }

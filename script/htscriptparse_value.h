@@ -134,6 +134,44 @@ class TScriptMemoryRef {
   TScriptMemory* p_;
 };
 
+// Bytes of parsed code (statements, expression items, the source text)
+// charged to a script's account for as long as the code lives: the charge
+// keeps the account alive and gives the bytes back when it goes.
+class TScriptCodeCharge {
+ public:
+  TScriptCodeCharge() = default;
+  ~TScriptCodeCharge() { Clear(); }
+  TScriptCodeCharge(const TScriptCodeCharge&) = delete;
+  TScriptCodeCharge& operator=(const TScriptCodeCharge&) = delete;
+  // Counts N more bytes to Account (the first account given stays);
+  // beyond its limit raises EScriptMemoryLimit and counts nothing.
+  void Add(TScriptMemory* Account, int64_t N) {
+    if (N <= 0) return;
+    if (!account_) {
+      if (!Account) return;
+      Account->Charge(N);
+      Account->Retain();
+      account_ = Account;
+    } else {
+      account_->Charge(N);
+    }
+    bytes_ += N;
+  }
+  // Gives back everything counted so far.
+  void Clear() {
+    if (!account_) return;
+    account_->Credit(bytes_);
+    account_->Release();
+    account_ = nullptr;
+    bytes_ = 0;
+  }
+  int64_t Bytes() const { return bytes_; }
+
+ private:
+  TScriptMemory* account_ = nullptr;
+  int64_t bytes_ = 0;
+};
+
 // The account stores made on this thread are charged to (null: none).
 inline thread_local TScriptMemory* tCurrentScriptMemory = nullptr;
 inline TScriptMemory*& CurrentScriptMemory() { return tCurrentScriptMemory; }

@@ -9,6 +9,7 @@
 #include "base/htinit.h"
 #include "script/htscriptparse_enum.h"
 #include "script/htscriptparse_stmt.h"
+#include "tests/heap_peak.h"
 #include "tests/script/script_corpus_lib.h"
 
 using namespace ht;
@@ -441,6 +442,60 @@ TEST_F(Program, MemoryLimitEndsTheRun) {
       EXPECT_TRUE(std::string(e.what()).starts_with("Memory limit exceeded at line")) << text << ": " << e.what();
     }
     EXPECT_LE(s.Memory->Bytes.load(), 1'000'000) << text;
+  }
+}
+
+// Parsed code counts in the same budget: a program whose statements or
+// expression items would take more than the budget ends its parse with the
+// budget's error, having made no more than about the budget's bytes.
+TEST_F(Program, ParsedCodeCountsInTheMemoryBudget) {
+  const auto repeat = [](std::string_view Head, std::string_view Part, std::string_view Tail, int32_t N) {
+    std::string s(Head);
+    for (int32_t i = 0; i < N; ++i) s += Part;
+    return s + std::string(Tail);
+  };
+  const std::string programs[] = {
+      repeat("x := 0;\n", "x := x + 1;\n", "", 20000),
+      repeat("x := 0", " + 1", ";", 100000),
+      repeat("function F(a: integer): integer; begin result := a", " - a", " end; F(1);", 100000),
+      repeat("s := '", "0123456789", "';", 300000),
+  };
+  for (const std::string& text : programs) {
+    THtScriptParser s(Utf8ToWide(text));
+    s.SetBudget(0, 0, 1'000'000);
+    if (test::THeapPeak::Available()) test::THeapPeak::Start();
+    std::string error;
+    try {
+      s.Run();
+    } catch (const EHtScriptException& e) {
+      error = e.what();
+    }
+    const int64_t peak = test::THeapPeak::Stop();
+    EXPECT_TRUE(error.starts_with("Memory limit exceeded at line")) << text.substr(0, 40) << ": " << error;
+    EXPECT_LE(s.Memory->Bytes.load(), 1'000'000) << text.substr(0, 40);
+    if (test::THeapPeak::Available()) EXPECT_LT(peak, 8'000'000) << text.substr(0, 40);
+  }
+  // A program within the budget runs, its code counted while it lives.
+  THtScriptParser s(Utf8ToWide(repeat("x := 0;\n", "x := x + 1;\n", "", 200)));
+  s.SetBudget(0, 0, 1'000'000);
+  s.Run();
+  EXPECT_GT(s.Memory->Bytes.load(), 200 * HtScriptStatementBytes);
+}
+
+// Evaluating a long expression needs room for the deepest stack its items
+// build, not one temporary per item: 1.5 + 1.5 + ... never holds more than
+// two values.
+TEST_F(Program, LongExpressionEvaluatesInLittleMemory) {
+  if (!test::THeapPeak::Available()) GTEST_SKIP() << "heap not counted in this build";
+  for (const int32_t n : {2000, 20000}) {
+    std::string text = "1.5";
+    for (int32_t i = 1; i < n; ++i) text += " + 1.5";
+    TScriptExpression e(Utf8ToWide(text));
+    test::THeapPeak::Start();
+    const TScriptValue v = e.Evaluate();
+    const int64_t peak = test::THeapPeak::Stop();
+    EXPECT_EQ(v.ToDouble(), 1.5 * n);
+    EXPECT_LT(peak, 16'000) << n;
   }
 }
 
