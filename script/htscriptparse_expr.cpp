@@ -205,6 +205,8 @@ void TScriptExpression::PushArrayLiteral() {
 }
 
 void TScriptExpression::AddVariable(const WString& Name) {
+  // A variable made here keeps its name twice (as written and as its key).
+  if (Name.size() > 15) ChargeScriptCode(*Parser, code_, int64_t(Name.size() * sizeof(WChar) * 2));
   const TScriptVarRef r = Parser->FindVariableRef(Name, true, false);
   if (!r) Tokenizer->SyntaxErrorFmt(-1, "Variable '{}' not declared", WideToUtf8(Name));
   TExItem& item = AddItem(7);

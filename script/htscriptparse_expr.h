@@ -23,41 +23,41 @@ int32_t ExOperationPriority(TExOperation Op);
 // The operator as written ("+", "div", "not in", ...).
 std::string_view ExOperationText(TExOperation Op);
 
-// One postfix item.
+// One postfix item (the small fields first, so that they pack).
 struct TExItem {
-  uint8_t Kind = 0;  // 0 nothing .. 12 inline statement
+  uint8_t Kind = 0;                       // 0 nothing .. 12 inline statement
+  uint8_t BracketKind = 0;                // kind 10
+  bool HasName = false;                   // kind 9: Name holds the called name
+  bool IsArrayLiteral = false;            // kind 9: "[a, b]" at an operand place
+  bool HasText = false;                   // kind 2: false stands for null
+  TExOperation Op = TExOperation::eoNone; // kind 1
+  bool BoolValue = false;                 // kind 6
+  uint8_t CallKind = 0;                   // kind 9: 0 function, 1 property, 3 method
+  // Kind 9 with Target: whether Target's name has overloads to choose
+  // from (-1: not looked up yet).
+  int8_t Overloaded = -1;
+  bool HasConstant = false;               // kind 2: Constant is made
   int32_t Pos = 0, EndPos = 0;
+  int32_t IntValue = 0;                   // kind 3
+  int32_t ArgCount = 0;                   // kind 9
+  // Kinds 7 and 9: a local of this function (the cell of its running
+  // activation) instead of Variable / a global variable.
+  int32_t LocalIndex = -1;
+  TScriptFunc* LocalFunc = nullptr;
   TExVariable* Variable = nullptr;        // kind 7
   TScriptClass* ClassRef = nullptr;       // kinds 8, 9
   TScriptClass* HandlerClass = nullptr;   // kind 9: cache
   const THtClassInfo* LastClass = nullptr;  // kind 9: cache
   TScriptFunc* Target = nullptr;          // kind 9
   TScriptFunc* FuncRef = nullptr;         // kind 11
-  uint8_t BracketKind = 0;                // kind 10
-  bool HasName = false;                   // kind 9: Name holds the called name
-  bool IsArrayLiteral = false;            // kind 9: "[a, b]" at an operand place
-  bool HasText = false;                   // kind 2: false stands for null
-  std::string Name;                       // kind 9, as written
-  std::string Text;                       // kind 2
-  TExOperation Op = TExOperation::eoNone; // kind 1
-  int32_t IntValue = 0;                   // kind 3
   int64_t Int64Value = 0;                 // kind 4
   double FloatValue = 0;                  // kind 5
-  bool BoolValue = false;                 // kind 6
-  uint8_t CallKind = 0;                   // kind 9: 0 function, 1 property, 3 method
-  int32_t ArgCount = 0;                   // kind 9
-  // Kinds 7 and 9: a local of this function (the cell of its running
-  // activation) instead of Variable / a global variable.
-  TScriptFunc* LocalFunc = nullptr;
-  int32_t LocalIndex = -1;
+  std::string Name;                       // kind 9, as written
+  std::string Text;                       // kind 2
   std::shared_ptr<TScriptStatement> Inline;  // kind 12: inline if or case
   std::shared_ptr<TScriptFunc> OwnedFunc;    // kind 11: a function literal
-  // Kind 9 with Target: whether Target's name has overloads to choose
-  // from (-1: not looked up yet).
-  int8_t Overloaded = -1;
   // Kind 2: the text as a value, made on first use and shared after.
   TScriptValue Constant;
-  bool HasConstant = false;
 };
 
 // Calls a registered function with the given argument cells: checks the
