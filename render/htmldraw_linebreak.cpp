@@ -286,7 +286,11 @@ void TFlow::ReserveLines(bool Wraps, float Available, int32_t Columns, TCSSWriti
       !(room * 2 >= double(Available)) || !(MaxContentWidth > Available))
     return;
   const double bound = double(MaxContentWidth) / room + 2;
-  const size_t estimate = bound < double(Blocks) ? size_t(bound) : Blocks;
+  // Only a hint: an extreme width (or the unknown count of a joined block)
+  // reserves no more than a very long paragraph needs; the list grows on.
+  constexpr double kMaxReserve = double(1 << 20);
+  if (!(bound >= 0)) return;
+  const size_t estimate = size_t(std::min({bound, double(Blocks), kMaxReserve}));
   if (Lines.capacity() < estimate) Lines.reserve(estimate);
 }
 

@@ -49,8 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     const WString html = TDOCXConverter::ConvertBytes(package, [](THtObject*, std::string& d, int32_t, int32_t,
                                                                    int32_t, std::string&) { d.resize(d.size() / 2); });
-    // A document part is written whole: its html element is closed.
-    if (html.starts_with(u"<html>") && !html.ends_with(u"</html>")) abort();
+    // A document part is written whole: its html element is closed (a
+    // malformed part may put more after it).
+    if (html.starts_with(u"<html>") && html.find(u"</html>") == WString::npos) abort();
   } catch (const EZipException&) {
   } catch (const EHtXML&) {
   } catch (const EHtmlParserException&) {  // the XML reader's syntax errors
