@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Measures how closely the engine lays out the project's committed pages
 next to headless Chromium: the share of element boxes whose border box
-(left, top, width, height) lies within 1 px of Chromium's.
+(left, top, width, height) lies within 1 px of Chromium's, and the share
+right against their neighbour (placed from the box before them and sized as
+in Chromium within 1 px).
 
 The user-agent values the engine keeps on purpose (body margin 0, dd
 padding, list item heights, monospace at the inherited size, no rule for
@@ -15,8 +17,10 @@ headless Chromium (apt package "chromium"; not part of scripts/setup, used
 only here). The two lists of elements are aligned by tag name in document
 order; elements Chromium does not render are not counted.
 
-    scripts/page-fidelity.py [BUILD_DIR] [--detail N]
+    scripts/page-fidelity.py [BUILD_DIR] [PAGE ...] [--detail N]
 
+Pages named on the command line (any local HTML file, say documentation
+installed by Debian packages) are measured instead of the committed ones.
 Prints one line per page and width, the total, and with --detail the N
 most frequent kinds of difference (tag and which values differ).
 """
@@ -107,14 +111,20 @@ def engine_boxes(tool, path, width):
 
 
 def compare(chrome, engine, kinds):
+    """Counts the boxes Chromium renders, those within 1 px of Chromium's
+    (left, top, width, height), and those right against their neighbour:
+    offset from the box before them in document order and sized as in
+    Chromium within 1 px, so that one early difference does not count
+    against every box below it."""
     tags_c = [b[0] for b in chrome]
     tags_e = [b[0] for b in engine]
     matcher = difflib.SequenceMatcher(None, tags_c, tags_e, autojunk=False)
-    counted = close = 0
+    counted = close = near = 0
     paired = {}
     for a, b, n in matcher.get_matching_blocks():
         for k in range(n):
             paired[a + k] = b + k
+    before = None
     for i, c in enumerate(chrome):
         if not c[5] or c[0] in ("html", "head", "body"):
             continue
@@ -122,6 +132,7 @@ def compare(chrome, engine, kinds):
         j = paired.get(i)
         if j is None:
             kinds[(c[0], "missing")] += 1
+            before = None
             continue
         e = engine[j]
         diff = [name for name, x, y in zip(("x", "y", "w", "h"), c[1:5], e[1:5]) if abs(x - y) > 1.0]
@@ -129,7 +140,16 @@ def compare(chrome, engine, kinds):
             close += 1
         else:
             kinds[(c[0], "+".join(diff))] += 1
-    return counted, close
+        if before is not None:
+            pc, pe = before
+            rel_c = (c[1] - pc[1], c[2] - pc[2], c[3], c[4])
+            rel_e = (e[1] - pe[1], e[2] - pe[2], e[3], e[4])
+            if all(abs(x - y) <= 1.0 for x, y in zip(rel_c, rel_e)):
+                near += 1
+        elif not diff:
+            near += 1
+        before = (c, e)
+    return counted, close, near
 
 
 def main():
@@ -139,18 +159,21 @@ def main():
         detail = int(sys.argv[sys.argv.index("--detail") + 1])
         args = [a for a in args if a != str(detail)]
     build = os.path.abspath(args[0]) if args else os.path.join(ROOT, "build-test")
+    pages = [os.path.abspath(a) for a in args[1:]] or [os.path.join(ROOT, rel) for rel in PAGES]
     tool = os.path.join(build, "tests", "render", "text", "page_boxes")
     kinds = collections.Counter()
-    total = total_close = 0
-    for rel in PAGES:
-        path = os.path.join(ROOT, rel)
+    total = total_close = total_near = 0
+    for path in pages:
+        rel = os.path.relpath(path, ROOT) if path.startswith(ROOT) else path
         for width in WIDTHS:
-            counted, close = compare(chromium_boxes(path, width), engine_boxes(tool, path, width), kinds)
+            counted, close, near = compare(chromium_boxes(path, width), engine_boxes(tool, path, width), kinds)
             total += counted
             total_close += close
-            print("%-36s %5d px  %4d of %4d boxes within 1 px (%.1f %%)" %
-                  (rel, width, close, counted, 100.0 * close / max(counted, 1)))
-    print("total %d of %d (%.1f %%)" % (total_close, total, 100.0 * total_close / max(total, 1)))
+            total_near += near
+            print("%-36s %5d px  %4d of %4d boxes within 1 px (%.1f %%), %.1f %% against their neighbour" %
+                  (rel, width, close, counted, 100.0 * close / max(counted, 1), 100.0 * near / max(counted, 1)))
+    print("total %d of %d within 1 px (%.1f %%), %d against their neighbour (%.1f %%)" %
+          (total_close, total, 100.0 * total_close / max(total, 1), total_near, 100.0 * total_near / max(total, 1)))
     for (tag, what), n in kinds.most_common(detail):
         print("  %5d  %-10s %s" % (n, tag, what))
 
