@@ -535,8 +535,10 @@ class THtDocument : public THtDocumentBase, public TElement {
   // With WholeWord, a match counts only when no word character (anything
   // but the word delimiters of word selection) touches it on either side
   // within its text element.
+  // Length, when given, receives the length of the match in the text's
+  // own characters (without case it may differ from Text's).
   TElement* FindText(TElement* Start, WStringView Text, int32_t& Position, bool CaseSensitive, bool Forward,
-                     bool WholeWord = false);
+                     bool WholeWord = false, int32_t* Length = nullptr);
   // The word after Range (the first of the document when Range is empty).
   bool FindWord(THtWordRange& Range, bool LettersOnly);
   bool FindFirstWord(THtWordRange& Range);
@@ -711,6 +713,9 @@ class THtDocument : public THtDocumentBase, public TElement {
   void PaintRoot();
   // The size label beside the element being resized.
   void PaintResizeLabel(TElement& Element);
+  // FindText without case, on folded texts.
+  TElement* FindFoldedText(TElement* Start, WStringView Text, int32_t& Position, int32_t StartPos, bool Forward,
+                           bool WholeWord, int32_t* Length);
 
  public:
 

@@ -3,9 +3,9 @@
 // position, text search, words, and the selection as plain text.
 #include <algorithm>
 
-#include "base/htutils_case.h"
 #include "css/htmlcss_style.h"
 #include "document/htmldraw_document.h"
+#include "document/htmldraw_findfold.h"
 #include "render/htmldraw_pointsearch.h"
 #include "render/htmldraw_textcontent.h"
 
@@ -178,16 +178,17 @@ bool IsWholeWordAt(WStringView Hay, size_t Hit, size_t Len) {
 }  // namespace
 
 TElement* THtDocument::FindText(TElement* Start, WStringView Text, int32_t& Position, bool CaseSensitive,
-                                bool Forward, bool WholeWord) {
+                                bool Forward, bool WholeWord, int32_t* Length) {
   const int32_t startPos = Position;
   Position = 0;
+  if (Length) *Length = int32_t(Text.size());
   if (Text.empty() || !Start) return nullptr;
+  if (!CaseSensitive) return FindFoldedText(Start, Text, Position, startPos, Forward, WholeWord, Length);
   WString needle(Text);
-  if (!CaseSensitive) needle = HtWideLower(needle);
   if (!Forward) std::reverse(needle.begin(), needle.end());
   for (TElement* e = Start; e; e = Forward ? e->NextElement() : e->PreviousElement()) {
     if (!e->IsTextNode() || e->HasFlag(nfLineBreak)) continue;
-    WString hay = CaseSensitive ? WString(e->Content) : HtWideLower(e->Content);
+    WString hay(e->Content);
     if (!Forward) std::reverse(hay.begin(), hay.end());
     int32_t from = 1;
     if (e == Start) from = Forward ? startPos : int32_t(hay.size()) - startPos + 1;
@@ -201,6 +202,55 @@ TElement* THtDocument::FindText(TElement* Start, WStringView Text, int32_t& Posi
     if (hit == WString::npos) continue;
     const int32_t h = int32_t(hit) + 1;
     Position = Forward ? h : int32_t(hay.size()) - h - int32_t(needle.size()) + 2;
+    return e;
+  }
+  return nullptr;
+}
+
+// Without case, texts are compared folded: the match is looked for in the
+// folding of each text and mapped back to the text's own characters, whose
+// run may be longer or shorter than the searched text ("STRASSE" finds
+// "straße").
+TElement* THtDocument::FindFoldedText(TElement* Start, WStringView Text, int32_t& Position, int32_t StartPos,
+                                      bool Forward, bool WholeWord, int32_t* Length) {
+  const WString needle = HtSearchFold(Text);
+  if (needle.empty()) return nullptr;
+  THtFoldedText hay;
+  for (TElement* e = Start; e; e = Forward ? e->NextElement() : e->PreviousElement()) {
+    if (!e->IsTextNode() || e->HasFlag(nfLineBreak)) continue;
+    const WStringView source = e->Content;
+    const int32_t size = int32_t(source.size());
+    // Forward, matches start at or after StartPos (1-based); backward, they
+    // end at or before it.
+    int32_t low = 0, high = size;
+    if (e == Start) {
+      if (Forward) {
+        low = std::max(StartPos, 1) - 1;
+        if (low > size) continue;
+      } else {
+        if (StartPos < 0) continue;
+        high = std::min(StartPos, size);
+      }
+    }
+    hay.Assign(source);
+    const WString& folded = hay.Text();
+    int32_t first = 0, end = 0;
+    auto accept = [&](size_t hit) {
+      return hay.SourceRange(hit, needle.size(), first, end) && first >= low && end <= high &&
+             (!WholeWord || IsWholeWordAt(source, size_t(first), size_t(end - first)));
+    };
+    bool found = false;
+    if (Forward) {
+      for (size_t hit = folded.find(needle); hit != WString::npos && !found; hit = folded.find(needle, hit + 1))
+        found = accept(hit);
+    } else {
+      for (size_t hit = folded.rfind(needle); hit != WString::npos && !found;
+           hit = hit > 0 ? folded.rfind(needle, hit - 1) : WString::npos)
+        found = accept(hit);
+    }
+    if (!found) continue;
+    Position = first + 1;
+    if (Length) *Length = end - first;
     return e;
   }
   return nullptr;

@@ -101,15 +101,15 @@ bool THtPanel::FindNext(const WString& Text, const THtFindOptions& Options) {
       pos = sel.GetFirstOffset() - 1;
     }
   }
-  const int32_t length = int32_t(Text.size());
   for (;;) {
-    TElement* e = Document->FindText(from, Text, pos, Options.MatchCase, Options.Down);
+    int32_t length = int32_t(Text.size());
+    TElement* e = Document->FindText(from, Text, pos, Options.MatchCase, Options.Down, false, &length);
     if (!e) {
       sel.Clear();
       InvalidatePanel();
       return false;
     }
-    if (!Options.WholeWord || IsWholeWordMatch(e, pos, Text.size())) {
+    if (!Options.WholeWord || IsWholeWordMatch(e, pos, size_t(length))) {
       sel.SetStart(e, pos);
       sel.SetEnd(e, pos + length);
       ScrollSelectionIntoView();
@@ -129,10 +129,11 @@ int32_t THtPanel::ReplaceAll(const WString& Text, const WString& Replacement, co
   int32_t count = 0, pos = 1;
   TElement* from = Document.get();
   for (;;) {
-    TElement* e = Document->FindText(from, Text, pos, Options.MatchCase, true);
+    int32_t length = int32_t(Text.size());
+    TElement* e = Document->FindText(from, Text, pos, Options.MatchCase, true, false, &length);
     if (!e) break;
     sel.SetStart(e, pos);
-    sel.SetEnd(e, pos + int32_t(Text.size()));
+    sel.SetEnd(e, pos + length);
     sel.ReplaceText(Replacement);
     ++count;
     // The search goes on after the replacement, never into it.

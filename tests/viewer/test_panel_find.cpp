@@ -89,5 +89,18 @@ TEST_F(PanelFind, ReplaceAllEndsEvenWhenTheReplacementHoldsTheText) {
   EXPECT_EQ(WideToUtf8(Panel->Document->Body->GetPlainText()).find("a catcat or a catcat"), 0u);
 }
 
+TEST_F(PanelFind, WithoutCaseFindsEqualWordsAndReplacesTheirOwnCharacters) {
+  Load("<p>&#x39f;&#x394;&#x39f;&#x3a3; &#x3bf;&#x3b4;&#x3bf;&#x3c2; &#x39f;&#x3b4;&#x3bf;&#x3c2;</p>"
+       "<p>Die Stra&#xdf;e, die STRASSE.</p>");
+  THtFindOptions o;
+  for (int32_t at : {1, 6, 11}) {
+    ASSERT_TRUE(Panel->FindNext(u"\u039f\u0394\u039f\u03a3", o)) << at;
+    EXPECT_EQ(At(*Panel), at);
+    EXPECT_EQ(Panel->Document->Selection.GetLastOffset(), at + 4);
+  }
+  EXPECT_EQ(Panel->ReplaceAll(u"strasse", u"Weg", o), 2);
+  EXPECT_NE(WideToUtf8(Panel->Document->Body->GetPlainText()).find("Die Weg, die Weg."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ht::test

@@ -350,5 +350,45 @@ TEST_F(SelectionTest, FindTextWholeWordsAndCase) {
   }
 }
 
+TEST_F(SelectionTest, FindTextWithoutCaseFoldsFully) {
+  // Final sigma, sharp s, a decomposed accent, the dotted capital I.
+  Load("<p>&#x3bf;&#x3b4;&#x3bf;&#x3c2; stra&#xdf;e cafe&#x301; &#x130;stanbul caf&#xe9; STRASSE</p>");
+  TTextElement* t = Text(u"\u03bf\u03b4\u03bf\u03c2");
+  ASSERT_NE(t, nullptr);
+  const int32_t len = int32_t(t->Content.size());
+  struct TCase {
+    const char* Name;
+    const char16_t* Needle;
+    int32_t From;
+    bool Forward;
+    int32_t Position, Length;
+  };
+  const TCase cases[] = {
+      {"final sigma is sigma", u"\u039f\u0394\u039f\u03a3", 1, true, 1, 4},
+      {"double s finds sharp s", u"STRASSE", 1, true, 6, 6},
+      {"sharp s finds double s", u"stra\u00dfe", 7, true, 33, 7},
+      {"precomposed finds decomposed", u"CAF\u00c9", 1, true, 13, 5},
+      {"decomposed finds precomposed", u"cafe\u0301", 14, true, 28, 4},
+      {"dotted capital I", u"istanbul", 1, true, 19, 8},
+      {"backward", u"strasse", len + 1, false, 33, 7},
+      {"backward before the last", u"strasse", 35, false, 6, 6},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    int32_t pos = c.From, length = -1;
+    EXPECT_EQ(Doc->FindText(t, c.Needle, pos, false, c.Forward, false, &length), t);
+    EXPECT_EQ(pos, c.Position);
+    EXPECT_EQ(length, c.Length);
+  }
+  // A match never ends inside one character's folding, nor parts a letter
+  // from its accent; with case, nothing is folded.
+  int32_t pos = 12;
+  EXPECT_EQ(Doc->FindText(t, u"stras", pos, false, false), nullptr);
+  pos = 1;
+  EXPECT_EQ(Doc->FindText(t, u"CAFE", pos, false, true), nullptr);
+  pos = 1;
+  EXPECT_EQ(Doc->FindText(t, u"strasse", pos, true, true), nullptr);
+}
+
 }  // namespace
 }  // namespace ht
