@@ -7,6 +7,7 @@
 #include "editor/htmledit.h"
 #include "editor/htmledit_util.h"
 #include "render/htmldraw_text.h"
+#include "render/htmldraw_wordbreak.h"
 
 namespace ht {
 
@@ -19,7 +20,9 @@ int32_t BlockStart(const THtLineBlock& B) { return B.IsText() && !B.IsBreak() ? 
 }  // namespace
 
 bool IsEditorWordDelimiter(char16_t C) {
-  static constexpr char16_t kDelimiters[] = u"\t\n\r \u00A0+-,.:;/\\=[]()!~`<>\"'|?\u0085*<>";
+  // (with the ideographic comma and full stop, the Arabic comma and
+  // question mark)
+  static constexpr char16_t kDelimiters[] = u"\t\n\r \u00A0+-,.:;/\\=[]()!~`<>\"'|?\u0085*<>\u3001\u3002\u060C\u061F";
   return C != 0 && std::char_traits<char16_t>::find(kDelimiters, std::size(kDelimiters) - 1, C) != nullptr;
 }
 
@@ -181,6 +184,18 @@ bool THtmlEditorCore::MoveCaretLeft() {
 
 // ---- Words ------------------------------------------------------------------------------
 
+namespace {
+
+// Whether a caret before character Index (1-based) of T stands where the
+// dictionary ends a word of text written without spaces.
+bool AtDictionaryWordEnd(TTextElement* T, int32_t Index) {
+  if (!T || T->IsLineBreak()) return false;
+  const WStringView text = T->DisplayText.empty() ? T->Content.view() : T->DisplayText.view();
+  return HtIsDictionaryWordBoundary(text, Index - 1);
+}
+
+}  // namespace
+
 void THtmlEditorCore::MoveCaretToNextWord() {
   THtLineBlock* start = CaretLineBlock(false);
   if (!start) {
@@ -192,7 +207,7 @@ void THtmlEditorCore::MoveCaretToNextWord() {
     bool ok = MoveCaretRight();
     while (ok) {
       const char16_t c = CharAtCaret();
-      if (c == 0 || IsEditorWordDelimiter(c)) break;
+      if (c == 0 || IsEditorWordDelimiter(c) || AtDictionaryWordEnd(CaretTextElement(), CaretIndex)) break;
       THtLineBlock* b = CaretLineBlock(false);
       if (!b || !b->OnSameLine(start)) break;
       ok = MoveCaretRight();
@@ -221,6 +236,7 @@ void THtmlEditorCore::MoveCaretToPreviousWord() {
         MoveCaretRight();
         break;
       }
+      if (AtDictionaryWordEnd(CaretTextElement(), CaretIndex)) break;
       THtLineBlock* b = CaretLineBlock(true);
       if (!b || !b->OnSameLine(start)) {
         MoveCaretRight();

@@ -13,6 +13,7 @@
 #include "render/htmldraw.h"
 #include "render/htmldraw_text.h"
 #include "render/htmldraw_textcontent.h"
+#include "render/htmldraw_wordbreak.h"
 
 namespace ht {
 
@@ -576,6 +577,8 @@ bool IsWordDelimiter(WChar C) {
     case u'+': case u'-': case u',': case u'.': case u':': case u';': case u'/': case u'\\':
     case u'=': case u'[': case u']': case u'(': case u')': case u'!': case u'~': case u'<':
     case u'>': case u'"': case u'|': case u'?': case u'*':
+    // the ideographic comma and full stop, the Arabic comma and question mark
+    case 0x3001: case 0x3002: case 0x060C: case 0x061F:
       return true;
     default:
       return false;
@@ -620,10 +623,13 @@ void THtLineBlock::SelectWord(int32_t Index, bool Left, bool Right) {
       }
     }
   }
+  // Inside text written without spaces, the dictionary's word ends bound
+  // the word as well (Offset: between characters Offset and Offset + 1).
+  auto wordEnd = [&](int32_t Offset) { return HtIsDictionaryWordBoundary(text, Offset); };
   if (searchLeft) {
     int32_t i = Index;
-    while (i >= Start && !IsWordDelimiter(at(i))) --i;
-    THtLineBlock* previous = i < Start ? PreviousBlock() : nullptr;
+    while (i >= Start && !IsWordDelimiter(at(i)) && !(i < Index && wordEnd(i))) --i;
+    THtLineBlock* previous = i < Start && !wordEnd(Start - 1) ? PreviousBlock() : nullptr;
     if (previous && previous->OnSameLine(this) && !previous->IsBreak() && previous->IsText() &&
         !previous->HasSpaceAfter())
       previous->SelectWord(previous->GetEndIndex(), true, false);
@@ -632,8 +638,8 @@ void THtLineBlock::SelectWord(int32_t Index, bool Left, bool Right) {
   }
   if (Right) {
     int32_t i = Index;
-    while (i <= last && !IsWordDelimiter(at(i))) ++i;
-    THtLineBlock* next = i > last && !HasSpaceAfter() ? NextBlock() : nullptr;
+    while (i <= last && !IsWordDelimiter(at(i)) && !(i > Index && wordEnd(i - 1))) ++i;
+    THtLineBlock* next = i > last && !HasSpaceAfter() && !wordEnd(last) ? NextBlock() : nullptr;
     if (next && next->OnSameLine(this) && !next->IsBreak() && next->IsText())
       next->SelectWord(next->Start, false, true);
     else if (doc)

@@ -77,6 +77,21 @@ TEST_F(NavigationTest, WordsStopAtDelimiters) {
              {WordLeft, "one, two three:1"}});
 }
 
+// Text written without spaces ends its words where the dictionary says;
+// the ideographic and Arabic commas and full stops end words too.
+TEST_F(NavigationTest, WordsOfTextWithoutSpaces) {
+  Load("<p>&#xe2a;&#xe27;&#xe31;&#xe2a;&#xe14;&#xe35;&#xe04;&#xe23;&#xe31;&#xe1a;</p>");  // hello (polite)
+  const std::string thai = WideToUtf8(Text(0)->Content);
+  RUN_MOVES({{WordRight, (thai + ":7").c_str()}, {WordRight, (thai + ":11").c_str()},
+             {WordLeft, (thai + ":7").c_str()}, {WordLeft, (thai + ":1").c_str()}});
+  Load("<p>&#x4e2d;&#x6587;&#x3001;&#x65e5;&#x672c;&#x8a9e;</p>");
+  const std::string cjk = WideToUtf8(Text(0)->Content);
+  RUN_MOVES({{WordRight, (cjk + ":4").c_str()}, {WordRight, (cjk + ":7").c_str()}, {WordLeft, (cjk + ":4").c_str()}});
+  Load("<p>&#x645;&#x631;&#x62d;&#x628;&#x627;&#x60c;&#x639;&#x627;&#x644;&#x645;&#x61f;</p>");
+  const std::string arabic = WideToUtf8(Text(0)->Content);
+  RUN_MOVES({{WordRight, (arabic + ":7").c_str()}, {WordLeft, (arabic + ":1").c_str()}});
+}
+
 // Word moves over single spaces, on one line and across a line broken at
 // a space ("aaaa bbbb " and "cccc dddd" in 80 px): a move to the next word
 // stops at its start, also at the start of the next line.

@@ -390,5 +390,33 @@ TEST_F(SelectionTest, FindTextWithoutCaseFoldsFully) {
   EXPECT_EQ(Doc->FindText(t, u"strasse", pos, true, true), nullptr);
 }
 
+TEST_F(SelectionTest, WordSelectionInTextWithoutSpaces) {
+  struct TCase {
+    const char* Html;
+    int32_t Index;
+    const char* Word;
+  };
+  const TCase cases[] = {
+      {"<p>&#x4e2d;&#x6587;&#x3001;&#x65e5;&#x672c;&#x8a9e;&#x3002;&#x97d3;&#x56fd;&#x8a9e;</p>", 5,
+       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
+      {"<p>&#x4e2d;&#x6587;&#x3001;&#x65e5;&#x672c;&#x8a9e;&#x3002;&#x97d3;&#x56fd;&#x8a9e;</p>", 1,
+       "\xE4\xB8\xAD\xE6\x96\x87"},
+      {"<p>&#xe2a;&#xe27;&#xe31;&#xe2a;&#xe14;&#xe35;&#xe04;&#xe23;&#xe31;&#xe1a;</p>", 8,
+       "\xE0\xB8\x84\xE0\xB8\xA3\xE0\xB8\xB1\xE0\xB8\x9A"},
+      {"<p>&#x645;&#x631;&#x62d;&#x628;&#x627;&#x60c;&#x639;&#x627;&#x644;&#x645;&#x61f;</p>", 8,
+       "\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85"},
+      {"<p>plain words stay whole</p>", 8, "words"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Html);
+    Load(c.Html);
+    TTextElement* t = Text(u"");
+    ASSERT_NE(t, nullptr);
+    Doc->Selection.Clear();
+    SelectWordAt(*t, c.Index);
+    EXPECT_EQ(WideToUtf8(Doc->GetSelectedText()), c.Word);
+  }
+}
+
 }  // namespace
 }  // namespace ht
