@@ -184,6 +184,7 @@ void TDOCXConverter::ClearElementState() {
   ParaMarginLeft.clear();
   ParaMarginRight.clear();
   ParaTextIndent.clear();
+  ParaRtl = false;
 }
 
 void TDOCXConverter::WriteChildren(THtXMLNode* Node, int32_t Depth) {
@@ -509,6 +510,7 @@ void TDOCXConverter::WriteElement(THtXMLNode* Node, WStringView Tag, int32_t Dep
     }
   }
   if (Tag == u"w:p") css = WString(TrimControls(ParaMarginLeft + ParaMarginRight + ParaTextIndent + css));
+  if (Tag == u"w:p" && ParaRtl) attrs += u" dir=\"rtl\"";
   if (!css.empty()) attrs += u" style=\"" + HTMLEncodeAttr(css) + u"\"";
   if (Tag == u"w:p") Output += u"\r\n";
   const bool span = html == u"span";
@@ -748,6 +750,7 @@ void TDOCXConverter::WriteDocumentCSS() {
   ColSpan.clear();
   NumId.clear();
   NumLevel.clear();
+  ParaRtl = false;
 }
 
 }  // namespace ht

@@ -167,6 +167,7 @@ class TDOCXConverter : public THtObject {
   WString StyleId, TableBorders, TableCellPadding, ColSpan, NumId, NumLevel;
   bool VMergeRestart = false, VMergeContinue = false;
   WString ParaMarginLeft, ParaMarginRight, ParaTextIndent;
+  bool ParaRtl = false;  // the paragraph's properties (or its style's) read right to left
   WString DocParaDefaults;
   THtXMLNode* DefaultTableStyle = nullptr;
   WString LastSpanAttributes;

@@ -133,8 +133,14 @@ WString TDOCXConverter::PropertiesToCSS(THtXMLNode* Element, bool IntoParts, boo
         else css += u" line-height: " + Units(line - 240 + 288, 240) + u";";
       }
     } else if (tag == u"w:rFonts") {
+      // The East Asian font follows the Latin one, so that ideographs and
+      // kana are drawn in the font the document chose for them.
       const WString font = CssSafe(Attr(e, u"w:ascii"));
-      if (!font.empty()) css += u" font-family: '" + font + u"';";
+      const WString eastAsia = CssSafe(Attr(e, u"w:eastAsia"));
+      WString list;
+      if (!font.empty()) list = u"'" + font + u"'";
+      if (!eastAsia.empty() && eastAsia != font) list += (list.empty() ? u"'" : u", '") + eastAsia + u"'";
+      if (!list.empty()) css += u" font-family: " + list + u";";
     } else if (tag == u"w:wordWrap") {
       if (val == u"off") css += u" white-space: nowrap;";
     } else if (tag == u"w:noWrap") {
@@ -162,6 +168,9 @@ WString TDOCXConverter::PropertiesToCSS(THtXMLNode* Element, bool IntoParts, boo
       else if (!fill.empty() && !ColorText(fill).empty()) css += u"background-color: " + ColorText(fill) + u";";
     } else if (tag == u"w:rtl") {
       if (ToggleOn(e)) css += u"direction: rtl;";
+    } else if (tag == u"w:bidi") {
+      // A right-to-left paragraph; the paragraph writes it as its direction.
+      ParaRtl = ToggleOn(e);
     } else if (tag == u"w:sz") {
       css += u"font-size: " + Units(ParseInt(val), 2) + u"pt;";
     } else if (tag == u"w:vanish") {

@@ -82,6 +82,9 @@ bool TRTFParser::ParagraphProperty(const std::string& Word, int32_t N, TCSSStyle
     case w_qc: CSS.SetValue("text-align", u"center"); return true;
     case w_qj: CSS.SetValue("text-align", u"justify"); return true;
     case w_ql: CSS.SetValue("text-align", u"left"); return true;
+    // The paragraph's direction; written as its dir attribute.
+    case w_rtlpar: CSS.SetValue("direction", u"rtl"); return true;
+    case w_ltrpar: RemoveProp(CSS, "direction"); return true;
     case w_sl: {
       if (N == 240 || N == 0 || N == 1000) {
         CSS.SetValue("line-height", u"normal");

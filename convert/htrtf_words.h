@@ -13,7 +13,7 @@ namespace ht {
   X(brdrtbl) X(brdrnone) X(brdrnil) X(brdrw) X(brdrcf) X(cbpat) X(clcbpat) X(clcfpat) X(fi)    \
   X(li) X(line) X(qr) X(qc) X(qj) X(ql) X(sl) X(sb) X(sa) X(trqc) X(trql) X(trqr)              \
   X(b) X(i) X(ul) X(ulnone) X(strike) X(caps) X(embo) X(cf) X(highlight) X(fs) X(f) X(dn)      \
-  X(up) X(sub) X(super) X(rtlch) X(ltrch)                                                      \
+  X(up) X(sub) X(super) X(rtlch) X(ltrch) X(rtlpar) X(ltrpar)                                    \
   X(ansicpg) X(lang) X(deff) X(deleted) X(plain) X(pard) X(par) X(s) X(tab) X(bullet)          \
   X(emdash) X(endash) X(ldblquote) X(rdblquote) X(rquote) X(lquote) X(u) X(uc) X(nosupersub)  \
   X(objattph) X(fldinst) X(pntext) X(contextualspace) X(htmlrtf) X(margt) X(margr) X(margb)    \

@@ -30,6 +30,16 @@ const TRTFListLevel* LevelOf(const TRTFListOverride& O, int32_t Level) {
   return &levels[size_t(std::clamp(Level, 0, int32_t(levels.size()) - 1))];
 }
 
+// The dir and style attributes of a paragraph: a right-to-left paragraph
+// says so in its dir attribute rather than in its style.
+WString ParagraphAttributes(const TCSSStyleSet& CSS) {
+  if (CSS.GetValue("direction") != u"rtl") return u" style=\"" + StyleText(CSS) + u"\"";
+  TCSSStyleSet rest;
+  rest.Assign(CSS);
+  RemoveProp(rest, "direction");
+  return u" dir=\"rtl\" style=\"" + StyleText(rest) + u"\"";
+}
+
 int32_t LevelFormat(const TRTFListOverride& O, int32_t Level) {
   const TRTFListLevel* l = LevelOf(O, Level);
   return l ? l->NumberFormat : 23;  // a list we know nothing of shows bullets
@@ -164,10 +174,10 @@ void TRTFParser::WriteParagraphs() {
       const float v = css.GetPixelValue("margin-left") + css.GetPixelValue("text-indent");
       css.SetValue("margin-left", Widen(FormatNumber(v, 2) + "px"));
       RemoveProp(css, "text-indent");
-      Output.Add("<li class=\"MsoNormal\" style=\"").Add(StyleText(css)).Add("\">").Add(p.Text);
+      Output.Add("<li class=\"MsoNormal\"").Add(ParagraphAttributes(css)).Add(">").Add(p.Text);
       if (!p.KeepOpen) Output.Add("</li>");
     } else {
-      Output.Add("<p class=\"MsoNormal\" style=\"").Add(StyleText(css)).Add("\">").Add(p.Text).Add("</p>");
+      Output.Add("<p class=\"MsoNormal\"").Add(ParagraphAttributes(css)).Add(">").Add(p.Text).Add("</p>");
     }
     for (int32_t k = 1; k <= p.CloseCount; ++k) {
       if (k > 1) Output.Add("</li>");
@@ -183,9 +193,9 @@ void TRTFParser::WriteCellParagraph(const TRTFPara& P) {
     Output.Add(P.Text);
     return;
   }
-  Output.Add("<p class=\"MsoNormal\" style=\"")
-      .Add(StyleText(P.State->ParaCSS))
-      .Add("\">")
+  Output.Add("<p class=\"MsoNormal\"")
+      .Add(ParagraphAttributes(P.State->ParaCSS))
+      .Add(">")
       .Add(P.State->ListText)
       .Add(P.Text)
       .Add("</p>");

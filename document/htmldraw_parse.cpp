@@ -11,6 +11,7 @@
 #include "document/htmldraw_document.h"
 #include "markup/htmlpars_nodelist.h"
 #include "markup/htmlpars_parser.h"
+#include "markup/htmlpars_sniff.h"
 #include "markup/htmlpars_tree.h"
 #include "render/htmldraw_styles.h"
 
@@ -216,6 +217,27 @@ std::string CodePageCharsetName(int32_t CP) {
 
 namespace {
 
+// The charset the document's HTML declares: that of the encoding it is
+// written in; none for the default.
+std::string WrittenCharset(const THtDocument& Doc) {
+  switch (Doc.Encoding) {
+    case THtmlEncoding::heUTF8: return "utf-8";
+    case THtmlEncoding::heUTF16: return "utf-16";
+    case THtmlEncoding::heANSI: return CodePageCharsetName(Doc.CodePage);
+    default: return {};
+  }
+}
+
+// A declaration as written: an XML declaration names the encoding the text
+// is written in, as a meta charset does.
+std::string WithDeclaredEncoding(const std::string& Declaration, const std::string& Charset) {
+  if (Charset.empty() || !Declaration.starts_with("<?") || !Declaration.ends_with("?>")) return Declaration;
+  const std::string_view body = std::string_view(Declaration).substr(2, Declaration.size() - 4);
+  size_t start = 0, end = 0;
+  if (!FindXmlEncoding(body, start, end)) return Declaration;
+  return Declaration.substr(0, 2 + start) + Charset + Declaration.substr(2 + end);
+}
+
 // Whether the document's HTML is wrapped in the document's own tag: only
 // when it has a tag, more than one child and no html child of its own.
 bool WritesOwnTag(THtDocument& Doc) {
@@ -227,13 +249,8 @@ bool WritesOwnTag(THtDocument& Doc) {
 WString THtDocument::GetOuterHTML() {
   if (NeedRestyle) UpdateStyles();
   TFastString out(65535);
-  switch (Encoding) {
-    case THtmlEncoding::heUTF8: out.Charset = "utf-8"; break;
-    case THtmlEncoding::heUTF16: out.Charset = "utf-16"; break;
-    case THtmlEncoding::heANSI: out.Charset = CodePageCharsetName(CodePage); break;
-    default: break;
-  }
-  for (const std::string& d : DocTypes) out.Add(Utf8ToWide(d));
+  out.Charset = WrittenCharset(*this);
+  for (const std::string& d : DocTypes) out.Add(Utf8ToWide(WithDeclaredEncoding(d, out.Charset)));
   const bool wrap = WritesOwnTag(*this);
   if (wrap) {
     out.AddChar(u'<').Add(Tag);
@@ -260,7 +277,8 @@ WString THtDocument::SaveText() {
   if (Tag != u"html") return u"<html>" + text + u"</html>";
   if (WritesOwnTag(*this)) return text;
   size_t declarations = 0;
-  for (const std::string& d : DocTypes) declarations += Utf8ToWide(d).size();
+  const std::string charset = WrittenCharset(*this);
+  for (const std::string& d : DocTypes) declarations += Utf8ToWide(WithDeclaredEncoding(d, charset)).size();
   declarations = std::min(declarations, text.size());
   TFastString open;
   open.Add("<html");

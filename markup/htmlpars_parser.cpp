@@ -12,6 +12,7 @@
 #include "base/htutils_charset.h"
 #include "base/htutils_codepage.h"
 #include "markup/htmlpars_entities.h"
+#include "markup/htmlpars_sniff.h"
 #include "markup/htmlpars_tagname.h"
 
 namespace ht {
@@ -128,6 +129,7 @@ std::unique_ptr<THtmlParser> THtmlParser::FromBytes(std::string bytes, bool stri
   std::string_view b = bytes;
   size_t base = 0;
   THtmlEncoding encoding = THtmlEncoding::heDefault;
+  uint32_t codePage = 0;
   WString text;
   if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF") {
     base = 3;
@@ -140,6 +142,10 @@ std::unique_ptr<THtmlParser> THtmlParser::FromBytes(std::string bytes, bool stri
   } else if (IsWholeUTF8(b)) {
     encoding = THtmlEncoding::heUTF8;
     text = Utf8ToWide(b);
+  } else if (const uint32_t guess = DeclaresCharset(b) ? 0 : GuessLegacyCodePage(b)) {
+    encoding = THtmlEncoding::heANSI;
+    codePage = guess;
+    text = CodePageToWide(b, int(guess));
   } else {
     text = CodePageToWide(b, int(kCodePageWindows1252));
   }
@@ -148,6 +154,7 @@ std::unique_ptr<THtmlParser> THtmlParser::FromBytes(std::string bytes, bool stri
   auto parser = std::make_unique<THtmlParser>(WString(), strict);
   parser->tokenizer_ = std::make_unique<THTMLTokenizer>(std::move(text), strict);
   parser->Encoding = encoding;
+  parser->CodePage = codePage;
   parser->hasBytes_ = true;
   parser->oneUnitPerByte_ = oneUnitPerByte;
   parser->bytes_ = std::move(bytes);
@@ -213,6 +220,10 @@ void THtmlParser::DetectCharset() {
   // A declaration without a charset this system can read does not count: a
   // later one may still name it.
   if (cp == 0 || !IsCodePageSupported(int(cp))) return;
+  UseDeclaredCharset(cp);
+}
+
+void THtmlParser::UseDeclaredCharset(uint32_t cp) {
   charsetFound_ = true;
   if (cp == kCodePageUTF8) {
     SetEncoding(THtmlEncoding::heUTF8);
@@ -726,6 +737,9 @@ bool THtmlParser::Next() { return Read(false); }
   }
   lastComplete_ = false;
   textInPlace_ = false;
+  // An XML declaration counts only as the very first thing of the text
+  // (after a byte-order mark).
+  bool leading = tok.Offset() == 0 && !charsetFound_ && !NoCharset;
   bool more = tok.Next(true);
   if (Attributes) Attributes->Clear();
   pendingCount_ = 0;
@@ -737,6 +751,8 @@ bool THtmlParser::Next() { return Read(false); }
 
   while (more) {
     THtmlTokenKind k = tok.Token().Kind;
+    const bool first = leading;
+    leading = false;
     if (k == tkText || (k >= tkScript && k <= tkDeclaration)) {
       EventKind = k;
       if (textInPlace) {
@@ -745,6 +761,10 @@ bool THtmlParser::Next() { return Read(false); }
         Text.assign(tok.Token().Text);
       }
       SelfClosed = true;
+      // The encoding an XML declaration names is the document's charset,
+      // as a meta element's would be.
+      if (first && k == tkProcessing)
+        if (const uint32_t cp = XmlDeclarationCodePage(tok.Token().Text)) UseDeclaredCharset(cp);
       break;
     }
     if (k != tkTagOpen) {

@@ -46,8 +46,10 @@ class THtmlParser {
   // charset switch re-decodes from them. A byte-order mark selects UTF-8 or
   // UTF-16 (LE/BE). Without one, bytes that are well-formed UTF-8 with at
   // least one multi-byte sequence are read as UTF-8 (Encoding heUTF8);
-  // anything else as Windows-1252 (Encoding heDefault) until a "meta"
-  // element declares the charset.
+  // bytes that declare no charset (see DeclaresCharset) in the legacy
+  // charset GuessLegacyCodePage finds (Encoding heANSI); anything else as
+  // Windows-1252 (Encoding heDefault) until an XML declaration at the start
+  // or a "meta" element declares the charset.
   static std::unique_ptr<THtmlParser> FromBytes(std::string bytes, bool strict = false);
 
   // Reads the next event. False when the text ended before an event was
@@ -167,6 +169,9 @@ class THtmlParser {
   // and values move into the list.
   void FlushAttributes();
   void DetectCharset();
+  // Acts on a charset the text declares (a meta element, an XML
+  // declaration): later declarations are ignored.
+  void UseDeclaredCharset(uint32_t cp);
   // The source bytes of the unread rest; false when the source is not
   // byte-based text (or was decoded in a way that cannot be undone).
   bool UnreadBytes(std::string& bytes) const;

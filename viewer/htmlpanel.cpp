@@ -17,6 +17,7 @@
 #include "base/htutils_charset.h"
 #include "base/htutils_codepage.h"
 #include "base/htutils_text.h"
+#include "markup/htmlpars_sniff.h"
 #include "viewer/htfloatwindow.h"
 #include "viewer/htmlpanel_web.h"
 
@@ -271,9 +272,10 @@ void THtPanel::LoadFromFile(const std::string& FileName) {
   std::string bytes = LoadFileAsString(FileName);
   // The parser's charset rules decide: a byte-order mark, then well-formed
   // UTF-8, else each byte stays one unit (Windows-1252, the default) so that
-  // a charset the document declares in its first bytes re-decodes the text
-  // without loss.
+  // a charset the document declares re-decodes the text without loss. Bytes
+  // that declare no charset are read in the legacy charset they look like.
   WString text;
+  uint32_t guessed = 0;
   if (bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
                             (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF)))
     text = LoadTextFile(std::string_view(FileName));
@@ -281,12 +283,28 @@ void THtPanel::LoadFromFile(const std::string& FileName) {
     text = Utf8ToWide(std::string_view(bytes).substr(3));
   else if (IsWholeUTF8(bytes))
     text = Utf8ToWide(bytes);
+  else if (!DeclaresCharset(bytes) && (guessed = GuessLegacyCodePage(bytes)) != 0)
+    text = CodePageToWide(bytes, int(guessed));
   else
     text = CodePageToWide(bytes, int(kCodePageWindows1252));
   std::string().swap(bytes);
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(FileName, error);
   CurrentFile = error ? FileName : absolute.lexically_normal().string();
+  if (guessed == 0) {
+    SetHTML(std::move(text));
+    return;
+  }
+  // The document knows the charset it was read in.
+  LoadEncoding = THtmlEncoding::heANSI;
+  LoadCodePage = int32_t(guessed);
+  struct TReset {
+    THtPanel& P;
+    ~TReset() {
+      P.LoadEncoding = THtmlEncoding::heDefault;
+      P.LoadCodePage = 0;
+    }
+  } reset{*this};
   SetHTML(std::move(text));
 }
 

@@ -133,6 +133,11 @@ TEST(DocxConvert, PropertiesToCSS) {
       {"<w:shd w:fill=\"auto\"/><w:highlight w:val=\"yellow\"/>",
        "background-color: inherit;background-color: yellow;"},
       {"<w:rFonts w:ascii=\"Evil';}body{x\"/>", " font-family: 'Evilbodyx';"},
+      // The East Asian font follows the Latin one, once.
+      {"<w:rFonts w:ascii=\"Calibri\" w:eastAsia=\"MS Mincho\"/>", " font-family: 'Calibri', 'MS Mincho';"},
+      {"<w:rFonts w:eastAsia=\"SimSun\"/>", " font-family: 'SimSun';"},
+      {"<w:rFonts w:ascii=\"SimSun\" w:eastAsia=\"SimSun\"/>", " font-family: 'SimSun';"},
+      {"<w:rFonts w:ascii=\"A\" w:eastAsia=\"x';}p{y\"/>", " font-family: 'A', 'xpy';"},
       {"<w:vertAlign w:val=\"superscript\"/><w:caps/><w:vanish w:val=\"0\"/>",
        "vertical-align: super; text-transform: uppercase;"},
       {"<w:ind w:left=\"1440\" w:firstLine=\"-7\"/>", " margin-left: 72pt; text-indent: -0.4pt;"},
@@ -193,6 +198,43 @@ TEST(DocxConvert, StyleChainsAndNumberingsAreBounded) {
   EXPECT_EQ(Body(Item(1, 99, "z"), "", kNumbering),
             "\r\n<p class=\"docpara\">1.1.i. z</p>");
   EXPECT_EQ(Body(Item(5, 0, "z"), "", kNumbering + "<w:num w:numId=\"5\"/>"), "\r\n<p class=\"docpara\"> z</p>");
+}
+
+// A right-to-left paragraph, by its own properties or by its style, is a
+// right-to-left block; a run's direction stays on the run.
+TEST(DocxConvert, RightToLeftParagraphs) {
+  const std::string styles =
+      "<w:style w:type=\"paragraph\" w:styleId=\"Rtl\"><w:name w:val=\"Rtl\"/><w:pPr><w:bidi/></w:pPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+      "<w:basedOn w:val=\"Rtl\"/></w:style>";
+  struct Case {
+    const char* what;
+    std::string xml;
+    std::string html;
+  };
+  const Case cases[] = {
+      {"own properties", "<w:p><w:pPr><w:bidi/><w:jc w:val=\"right\"/></w:pPr>" + R("shalom") + "</w:p>",
+       "\r\n<p class=\"docpara\" dir=\"rtl\" style=\"text-align: right;\">shalom</p>"},
+      {"switched off", "<w:p><w:pPr><w:bidi w:val=\"0\"/></w:pPr>" + R("a") + "</w:p>",
+       "\r\n<p class=\"docpara\">a</p>"},
+      {"from the style", "<w:p><w:pPr><w:pStyle w:val=\"Rtl\"/></w:pPr>" + R("b") + "</w:p>",
+       "\r\n<p class=\"docpara s_Rtl\" dir=\"rtl\">b</p>"},
+      {"from the style a heading is based on",
+       "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>" + R("c") + "</w:p>",
+       "\r\n<h1 class=\"s_Heading1\" dir=\"rtl\">c</h1>"},
+      {"the paragraph's own properties override its style",
+       "<w:p><w:pPr><w:pStyle w:val=\"Rtl\"/><w:bidi w:val=\"0\"/></w:pPr>" + R("d") + "</w:p>",
+       "\r\n<p class=\"docpara s_Rtl\">d</p>"},
+      {"a run's direction", P(R("e", "<w:rtl/>")),
+       "\r\n<p class=\"docpara\"><span style=\"direction: rtl;\">e</span></p>"},
+      {"the next paragraph is left to right again",
+       "<w:p><w:pPr><w:bidi/></w:pPr>" + R("f") + "</w:p>" + P(R("g")),
+       "\r\n<p class=\"docpara\" dir=\"rtl\">f</p>\r\n<p class=\"docpara\">g</p>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Body(c.xml, styles), c.html);
+  }
 }
 
 TEST(DocxConvert, TablesWithSpans) {

@@ -53,6 +53,37 @@ TEST(RtfConvert, CharacterFormatting) {
             "<p class=\"MsoNormal\" style=\"\">&#8216;a&#8217;&#8220;b&#8221;&#8212;&#8211;&#8226;</p>");
 }
 
+// A right-to-left paragraph is a right-to-left block, set by the paragraph
+// or by its style, until \pard or \ltrpar; a run's direction stays on
+// the run.
+TEST(RtfConvert, RightToLeftParagraphs) {
+  struct Case {
+    const char* rtf;
+    const char* html;
+  };
+  const Case cases[] = {
+      {"{\\rtf1\\pard\\rtlpar\\qr a\\par b\\par\\pard c\\par}",
+       "<p class=\"MsoNormal\" dir=\"rtl\" style=\"text-align:right;\">a</p>"
+       "<p class=\"MsoNormal\" dir=\"rtl\" style=\"text-align:right;\">b</p>"
+       "<p class=\"MsoNormal\" style=\"\">c</p>"},
+      {"{\\rtf1\\pard\\rtlpar a\\par\\ltrpar b\\par}",
+       "<p class=\"MsoNormal\" dir=\"rtl\" style=\"\">a</p><p class=\"MsoNormal\" style=\"\">b</p>"},
+      {"{\\rtf1{\\stylesheet{\\s1\\rtlpar Arabic;}}\\pard\\s1 a\\par}",
+       "<p class=\"MsoNormal\" dir=\"rtl\" style=\"\">a</p>"},
+      {"{\\rtf1\\pard\\rtlpar{\\rtlch a}\\par}", "<p class=\"MsoNormal\" dir=\"rtl\" style=\"\">a</p>"},
+      {"{\\rtf1\\pard{\\rtlch a}\\par}",
+       "<p class=\"MsoNormal\" style=\"\"><span style=\"direction:rtl;\">a</span></p>"},
+      {"{\\rtf1\\trowd\\cellx1000\\pard\\intbl\\rtlpar a\\cell\\row}", "dir=\"rtl\" style=\"\">a</p>"},
+  };
+  for (const Case& c : cases) {
+    const std::string inner = Inner(c.rtf);
+    if (std::string_view(c.rtf).find("trowd") != std::string_view::npos)
+      EXPECT_NE(inner.find(c.html), std::string::npos) << c.rtf << "\n" << inner;
+    else
+      EXPECT_EQ(inner, c.html) << c.rtf;
+  }
+}
+
 TEST(RtfConvert, TextAndSpaces) {
   EXPECT_EQ(Inner("{\\rtf1 a  b\tc\\par\\par}"),
             "<p class=\"MsoNormal\" style=\"\">a&nbsp; b&nbsp; &nbsp; c</p><p class=\"MsoNormal\" "

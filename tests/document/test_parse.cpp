@@ -153,6 +153,16 @@ TEST(DocumentSave, EncodingsRoundTrip) {
   shortForm->SaveToFileANSI(path, 1252);
   EXPECT_NE(ReadBytes(path).find("charset=\"windows-1252\""), std::string::npos);
 
+  // So does an XML declaration, which named the charset the text was read
+  // in; the html element still follows the declaration whole.
+  auto xhtml = NewDocument();
+  xhtml->Parse(CodePageToWide("<?xml version=\"1.0\" encoding=\"iso-8859-2\"?><p>\xBF</p>", 1252));
+  EXPECT_EQ(xhtml->Body->GetText(), u"\u017C");
+  xhtml->SaveToFile(path, THtmlEncoding::heUTF8);
+  EXPECT_EQ(ReadBytes(path), "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><html><body><p>\xC5\xBC</p></body></html>");
+  xhtml->SaveToFileANSI(path, 28592);
+  EXPECT_EQ(ReadBytes(path), "<?xml version=\"1.0\" encoding=\"iso-8859-2\"?><html><body><p>\xBF</p></body></html>");
+
   // A fragment document is wrapped in html when saved.
   auto frag = NewDocument();
   frag->SetTag(u"");

@@ -73,7 +73,8 @@ TEST_F(PanelUrls, BackgroundLoadsReachTheViewOnTheMainThread) {
 }
 
 // A file is opened as bytes: its byte-order mark, then well-formed UTF-8,
-// then the charset its head declares decide how the text reads.
+// then the charset its XML declaration or its head declares, then the
+// legacy charset its bytes look like decide how the text reads.
 TEST_F(PanelUrls, FilesInLegacyCharsetsOpenWithoutLoss) {
   struct TCase {
     const char* Name;
@@ -91,6 +92,13 @@ TEST_F(PanelUrls, FilesInLegacyCharsetsOpenWithoutLoss) {
       {"cp1251.htm", "<meta charset=\"windows-1251\"><p id=t>\xCC\xE8\xF0</p>", u"Мир"},
       {"utf8.htm", "<p id=t>Gr\xC3\xBC\xC3\x9F" "e</p>", u"Grüße"},
       {"utf8bom.htm", "\xEF\xBB\xBF<meta charset=\"iso-8859-1\"><p id=t>caf\xC3\xA9</p>", u"café"},
+      // A charset named only by the XML declaration at the start.
+      {"polish.xhtml",
+       "<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>\n<html><body><p id=t>Za\xBF\xF3\xB3\xE6 g\xEA\xB6l\xB1 "
+       "ja\xBC\xF1</p></body></html>",
+       u"Zażółć gęślą jaźń"},
+      // Nothing declared: the bytes look like Windows-1251.
+      {"russian.htm", "<html><body><p id=t>\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0!</p></body></html>", u"Привет, мир!"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
