@@ -1,7 +1,9 @@
 #include "markup/htmlpars_sniff.h"
 
+#if HT_CHARSET_DETECTOR
 #include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
+#endif
 
 #include <algorithm>
 #include <memory>
@@ -92,6 +94,7 @@ bool MetaNamesCharset(std::string_view Tag) {
   return false;
 }
 
+#if HT_CHARSET_DETECTOR
 // The detector reads this much of a document: enough for any guess.
 constexpr size_t kSampleBytes = 64 * 1024;
 // ICU gives every multi-byte charset this confidence for the mere absence
@@ -140,6 +143,8 @@ bool DecodesCleanly(WStringView Text, bool Truncated) {
   return true;
 }
 
+#endif
+
 }  // namespace
 
 uint32_t XmlDeclarationCodePage(WStringView Body) { return XmlDeclarationCodePageOf(Body); }
@@ -165,6 +170,7 @@ bool DeclaresCharset(std::string_view Bytes) {
   return false;
 }
 
+#if HT_CHARSET_DETECTOR
 uint32_t GuessLegacyCodePage(std::string_view Bytes) {
   // Bytes of ASCII read alike in every candidate; an escape may start a
   // 7-bit ISO-2022 sequence.
@@ -218,5 +224,10 @@ uint32_t GuessLegacyCodePage(std::string_view Bytes) {
   }
   return 0;
 }
+#else
+// (the Windows build has no charset detector: undeclared text stays
+// Windows-1252 there)
+uint32_t GuessLegacyCodePage(std::string_view) { return 0; }
+#endif
 
 }  // namespace ht
