@@ -13,6 +13,7 @@
 #include "convert/htdocx.h"
 #include "convert/htrtf.h"
 #include "document/htmldraw_document.h"
+#include "editor/htmledit_savepaths.h"
 #include "editor/qt/htmleditor_qt.h"
 
 namespace ht {
@@ -156,8 +157,12 @@ std::string TForm1::DocumentBytes() {
 
 bool TForm1::SaveToFile(const std::string& FileName) {
   const QString name = QString::fromStdString(FileName);
+  const std::string folder = QFileInfo(name).absolutePath().toStdString();
   QString error;
+  // Pictures in the file's folder are written relative to it.
+  THtPicturePaths pictures;
   try {
+    if (THtDocument* d = Editor->Core().GetDocument()) pictures.Rebase(*d, folder);
     const std::string bytes = DocumentBytes();
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
@@ -170,10 +175,14 @@ bool TForm1::SaveToFile(const std::string& FileName) {
     error = QString::fromUtf8(e.what());
   }
   if (!error.isEmpty()) {
+    pictures.Restore();
     Dialogs->ShowError(this, QString("Cannot save %1: %2").arg(QDir::toNativeSeparators(name), error));
     return false;
   }
   Editor->CurrentFile = QFileInfo(name).absoluteFilePath().toStdString();
+  // The saved document's names resolve in its folder from now on.
+  Editor->SetDocumentBase(folder);
+  if (pictures.Count() > 0) Editor->Core().DocumentChanged(true);
   Editor->Core().SetModified(false);
   UpdateActions();
   return true;

@@ -146,7 +146,15 @@ void THtDocument::AddScript(const WString& Text, const WString& Type) {
 }
 
 void THtDocument::AddLinkedSheet(const WString& Href, const WString& CSS) {
-  StyleSheet->BaseURL = CombineURL(DirectoryOf(WideToUtf8(BasePath)), WideToUtf8(Href));
+  // A local document's base is its folder; any other base is the address
+  // of the page, whose folder part the names resolve against.
+  std::string folder = WideToUtf8(BasePath);
+  if (IsLocalSource()) {
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+  } else {
+    folder = DirectoryOf(folder);
+  }
+  StyleSheet->BaseURL = CombineURL(folder, WideToUtf8(Href));
   StyleSheet->AddCSS(CSS, -1);
 }
 

@@ -112,6 +112,7 @@ bool THtmlEditorCore::InsertDroppedFiles(const std::vector<std::string>& Files, 
       }
       html += PictureFragment(std::move(bytes), "", u"");
     } else {
+      Host.LocalFileChosen(file);
       html += u"<img src=\"" + HTMLEncodeAttr(Utf8ToWide(Host.LocalFileURL(file))) + u"\"";
       if (!align.empty()) html += u" align=\"" + WString(align) + u"\"";
       html += u">";

@@ -93,6 +93,10 @@ class IHtEditorHost {
   virtual std::string LoadPictureBytes(const std::string& URL) { (void)URL; return {}; }
   // The bytes of a dropped local file; empty when it cannot be read.
   virtual std::string ReadLocalFile(const std::string& Path) { (void)Path; return {}; }
+  // The person chose the local file Path as a picture (in the Insert image
+  // dialog, or by dropping it): the view shows it even in a document that
+  // reads no local files by itself.
+  virtual void LocalFileChosen(const std::string& Path) { (void)Path; }
   // The platform's URL of a local file path.
   virtual std::string LocalFileURL(const std::string& Path) { return "file://" + Path; }
   // An error of a command the user started (a picture that cannot be

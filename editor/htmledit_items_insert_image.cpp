@@ -139,6 +139,7 @@ bool THtEditContextAddImage::Apply(THtmlEditorCore& Editor, const THtAddImageFie
     } else {
       c->SetAttribute(u"align", Utf8ToWide(align));
     }
+    if (!file.empty()) Editor.Host.LocalFileChosen(file);
     if (const std::string src = AddImageSource(file, url); !src.empty()) c->SetAttribute(u"src", Utf8ToWide(src));
     if (F.Width > 0) MergeInlineStyle(c, Utf8ToWide("width: " + std::to_string(F.Width) + "px"));
     if (F.Height > 0) MergeInlineStyle(c, Utf8ToWide("height: " + std::to_string(F.Height) + "px"));
@@ -163,6 +164,7 @@ bool THtEditContextAddImage::Apply(THtmlEditorCore& Editor, const THtAddImageFie
                                   PictureSubtype(file), {}) != nullptr;
   }
   const std::string source = AddImageSource(file, url);
+  if (!file.empty()) Editor.Host.LocalFileChosen(file);
   if (background) {
     TElement* target = Editor.CaretBlock();
     for (int32_t i = 0; i < F.ElementIndex && target && target->GetParentElement() &&

@@ -8,6 +8,7 @@
 #include "document/htservices.h"
 #include "editor/htmledit.h"
 #include "editor/htmledit_format.h"
+#include "editor/htmledit_util.h"
 #include "markup/htmlpars_entities.h"
 
 namespace ht {
@@ -200,7 +201,7 @@ void FillSpellingPanel(THtmlEditorCore& Editor, THtEditContextPanel& Panel) {
   const WString word = Editor.GetWordAtCaret();
   if (word.empty()) return;
   std::vector<WString> suggestions;
-  if (const auto& checker = HtSpellChecker()) checker->Suggest(word, {}, suggestions);
+  if (const auto& checker = HtSpellChecker()) checker->Suggest(word, SpellLanguageOf(Editor.GetCaretElement()), suggestions);
   for (const WString& s : suggestions) {
     if (s.empty() || s == word) continue;
     Panel.AddItemObject(std::make_unique<THtEditContextSpellItem>(Panel, s));

@@ -28,6 +28,9 @@ int32_t BackspaceLength(WStringView Text, int32_t Offset);
 TElement* EditorCellOf(TElement* E);
 // The cell of Table covering the grid place (Row, Col), or null.
 TElement* EditorCellAt(TElement* Table, int32_t Row, int32_t Col);
+// The language words of E are written in: the "lang" of E or of its
+// nearest ancestor that has one; empty when none names one.
+WString SpellLanguageOf(TElement* E);
 
 }  // namespace ht
 

@@ -47,17 +47,23 @@ WString SpellTrimWord(const WString& Word) {
 
 }  // namespace
 
+WString SpellLanguageOf(TElement* E) {
+  for (THtNode* n = E; n; n = n->Parent)
+    if (const WStringView lang = n->GetAttribute(u"lang"); !lang.empty()) return WString(lang);
+  return {};
+}
+
 bool THtmlEditorCore::SpellCheckWord(TElement* Element, const WString& Word) {
   const WString word = SpellTrimWord(Word);
   if (Host.IsDesigning() || word.size() < 2) return true;
   if (OnSpellCheck) return OnSpellCheck(Element, word);
-  if (const auto& checker = HtSpellChecker()) return checker->CheckWord(word, WString());
+  if (const auto& checker = HtSpellChecker()) return checker->CheckWord(word, SpellLanguageOf(Element));
   return true;
 }
 
 bool THtmlEditorCore::CorrectWord(TElement* Element, const WString& Word, WString& NewWord) {
   if (OnWordCorrection) return OnWordCorrection(Element, Word, NewWord);
-  if (const auto& checker = HtSpellChecker()) return checker->AutoCorrect(Word, NewWord, WString());
+  if (const auto& checker = HtSpellChecker()) return checker->AutoCorrect(Word, NewWord, SpellLanguageOf(Element));
   return false;
 }
 

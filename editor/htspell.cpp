@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <hunspell.hxx>
 #include <map>
@@ -82,7 +83,10 @@ std::u32string SpellCodePoints(WStringView S) {
 
 struct THtHunspellChecker::TLanguage {
   WString Tag;
+  THtSpellDictionary Source;
+  // Read on first use; null before, and after a failed read (Tried set).
   std::unique_ptr<Hunspell> Dictionary;
+  bool Tried = false;
   // Conversions to and from the dictionary's encoding; (iconv_t)-1 for a
   // UTF-8 dictionary.
   iconv_t ToDict = iconv_t(-1), FromDict = iconv_t(-1);
@@ -90,6 +94,25 @@ struct THtHunspellChecker::TLanguage {
   ~TLanguage() {
     if (ToDict != iconv_t(-1)) iconv_close(ToDict);
     if (FromDict != iconv_t(-1)) iconv_close(FromDict);
+  }
+
+  // Reads the dictionary once; false when it cannot be used.
+  bool Load() {
+    if (Tried) return Dictionary != nullptr;
+    Tried = true;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(Source.AffPath, ec) || !std::filesystem::is_regular_file(Source.DicPath, ec))
+      return false;
+    auto dictionary = std::make_unique<Hunspell>(Source.AffPath.c_str(), Source.DicPath.c_str());
+    const std::string enc = dictionary->get_dict_encoding();
+    if (!enc.empty() && !SpellIsUtf8(enc)) {
+      const std::string name = SpellIconvName(enc);
+      ToDict = iconv_open(name.c_str(), "UTF-8");
+      FromDict = iconv_open("UTF-8", name.c_str());
+      if (ToDict == iconv_t(-1) || FromDict == iconv_t(-1)) return false;
+    }
+    Dictionary = std::move(dictionary);
+    return true;
   }
 
   // The word in the dictionary's encoding; false when it cannot be written
@@ -194,6 +217,20 @@ bool HasInnerCapitals(WStringView Word) {
   return HtWideLower(rest) != rest;
 }
 
+WString HtLocaleLanguage() {
+  std::string name;
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* v = std::getenv(variable); v && *v) {
+      name = v;
+      break;
+    }
+  // "de_DE.UTF-8@euro": the part before the character set and modifier.
+  name = name.substr(0, std::min(name.find('.'), name.find('@')));
+  if (name == "C" || name == "POSIX") return u"en";
+  std::replace(name.begin(), name.end(), '_', '-');
+  return Utf8ToWide(name);
+}
+
 // ---- The checker -----------------------------------------------------------------------
 
 THtHunspellChecker::THtHunspellChecker() = default;
@@ -210,14 +247,7 @@ bool THtHunspellChecker::AddDictionary(const THtSpellDictionary& D) {
     return false;
   auto lang = std::make_unique<TLanguage>();
   lang->Tag = D.Tag;
-  lang->Dictionary = std::make_unique<Hunspell>(D.AffPath.c_str(), D.DicPath.c_str());
-  const std::string enc = lang->Dictionary->get_dict_encoding();
-  if (!enc.empty() && !SpellIsUtf8(enc)) {
-    const std::string name = SpellIconvName(enc);
-    lang->ToDict = iconv_open(name.c_str(), "UTF-8");
-    lang->FromDict = iconv_open("UTF-8", name.c_str());
-    if (lang->ToDict == iconv_t(-1) || lang->FromDict == iconv_t(-1)) return false;
-  }
+  lang->Source = D;
   Languages.push_back(std::move(lang));
   return true;
 }
@@ -227,12 +257,52 @@ WString THtHunspellChecker::GetLanguageTag(int32_t Index) const {
   return Languages[size_t(Index)]->Tag;
 }
 
-THtHunspellChecker::TLanguage* THtHunspellChecker::FindLanguage(const WString& Language) {
-  if (Language.empty()) return nullptr;
+bool THtHunspellChecker::IsLanguageLoaded(int32_t Index) const {
+  return Index >= 0 && Index < GetLanguageCount() && Languages[size_t(Index)]->Dictionary != nullptr;
+}
+
+THtHunspellChecker::TLanguage* THtHunspellChecker::Loaded(int32_t Index) {
+  if (Index < 0 || Index >= GetLanguageCount()) return nullptr;
+  TLanguage* l = Languages[size_t(Index)].get();
+  return l->Load() ? l : nullptr;
+}
+
+namespace {
+
+// "en" of "en-US".
+WString PrimaryLanguage(const WString& Key) { return Key.substr(0, Key.find(u'-')); }
+
+}  // namespace
+
+int32_t THtHunspellChecker::FindLanguage(const WString& Language) {
+  if (Language.empty()) return -1;
   const WString want = SpellTagKey(Language);
-  for (auto& l : Languages)
-    if (SpellTagKey(l->Tag) == want) return l.get();
-  return nullptr;
+  const int32_t n = GetLanguageCount();
+  for (int32_t i = 0; i < n; ++i)
+    if (SpellTagKey(Languages[size_t(i)]->Tag) == want && Loaded(i)) return i;
+  // Another region of the language: the default language's first, else
+  // the first in tag order.
+  const WString primary = PrimaryLanguage(want);
+  const WString preferred = SpellTagKey(DefaultLanguage);
+  if (PrimaryLanguage(preferred) == primary)
+    for (int32_t i = 0; i < n; ++i)
+      if (SpellTagKey(Languages[size_t(i)]->Tag) == preferred && Loaded(i)) return i;
+  for (int32_t i = 0; i < n; ++i)
+    if (PrimaryLanguage(SpellTagKey(Languages[size_t(i)]->Tag)) == primary && Loaded(i)) return i;
+  return -1;
+}
+
+int32_t THtHunspellChecker::ChooseLanguage(const WString& Language) {
+  // Words come in runs of one language: the last choice is kept.
+  if (Chosen.Valid && Chosen.Language == Language && Chosen.Default == DefaultLanguage &&
+      Chosen.Count == GetLanguageCount())
+    return Chosen.Index;
+  int32_t i = FindLanguage(Language);
+  if (i < 0) i = FindLanguage(DefaultLanguage);
+  for (int32_t k = 0; i < 0 && k < GetLanguageCount(); ++k)
+    if (Loaded(k)) i = k;
+  Chosen = {true, Language, DefaultLanguage, GetLanguageCount(), i};
+  return i;
 }
 
 bool THtHunspellChecker::CheckWord(const WString& Word, const WString& Language) {
@@ -241,25 +311,19 @@ bool THtHunspellChecker::CheckWord(const WString& Word, const WString& Language)
   if (HtWideUpper(Word) == Word) return true;
   if (HasInnerCapitals(Word)) return true;
   if (Word.size() > kMaxWordLength) return false;
-  if (TLanguage* l = FindLanguage(Language)) return l->Check(Word);
-  return std::any_of(Languages.begin(), Languages.end(), [&](const auto& l) { return l->Check(Word); });
+  // Without a usable dictionary nothing is known to be wrong.
+  TLanguage* l = Loaded(ChooseLanguage(Language));
+  return !l || l->Check(Word);
 }
 
 void THtHunspellChecker::Suggest(const WString& Word, const WString& Language, std::vector<WString>& Suggestions) {
   Suggestions.clear();
   if (Word.empty() || Word.size() > kMaxWordLength) return;
-  if (TLanguage* l = FindLanguage(Language)) {
-    l->Suggest(Word, Suggestions);
-    return;
-  }
-  for (const auto& l : Languages) {
-    l->Suggest(Word, Suggestions);
-    if (!Suggestions.empty()) return;
-  }
+  if (TLanguage* l = Loaded(ChooseLanguage(Language))) l->Suggest(Word, Suggestions);
 }
 
 bool THtHunspellChecker::AutoCorrect(const WString& Word, WString& Replacement, const WString& Language) {
-  if (CheckWord(Word, WString())) return false;
+  if (CheckWord(Word, Language)) return false;
   std::vector<WString> candidates;
   Suggest(Word, Language, candidates);
   return ChooseCorrection(Word, candidates, Replacement);
@@ -275,6 +339,10 @@ namespace {
 
 void StartSpellUnit(IHtHost&) {
   auto checker = std::make_shared<THtHunspellChecker>(FindInstalledDictionaries());
+  checker->DefaultLanguage = HtLocaleLanguage();
+  // The person's own language is read now, before the first window shows;
+  // the others when text in them is first checked.
+  checker->ChooseLanguage(WString());
   if (checker->GetLanguageCount() > 0) HtSpellChecker() = std::move(checker);
 }
 

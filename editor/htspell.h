@@ -5,7 +5,11 @@
 // cannot hold is simply unknown to it). Words added by the user are kept
 // for the process only.
 //
-// HtSpellUnit() starts the service: it loads the dictionaries installed on
+// A word is checked in one language: the one its element names, else the
+// person's, else the first installed. A language's dictionary is read when
+// it first checks a word.
+//
+// HtSpellUnit() starts the service: it finds the dictionaries installed on
 // the system and fills the HtSpellChecker() slot, which stays empty when
 // none is installed (the editor then checks nothing).
 #pragma once
@@ -45,6 +49,11 @@ bool ChooseCorrection(WStringView Word, const std::vector<WString>& Candidates, 
 // A word has a capital after its first character ("iPhone", "McDonald").
 bool HasInnerCapitals(WStringView Word);
 
+// The language the person's locale names ("en_US.UTF-8" gives "en-US"),
+// from LC_ALL, else LC_MESSAGES, else LANG; the C and POSIX locales, whose
+// texts are English, give "en"; empty when none is set.
+WString HtLocaleLanguage();
+
 class THtHunspellChecker : public IHtSpellChecker {
  public:
   THtHunspellChecker();
@@ -53,30 +62,50 @@ class THtHunspellChecker : public IHtSpellChecker {
   THtHunspellChecker(const THtHunspellChecker&) = delete;
   THtHunspellChecker& operator=(const THtHunspellChecker&) = delete;
 
-  // Loads a dictionary as the last language; false (nothing added) when a
-  // file is missing or the dictionary's character set is unknown.
+  // Adds a dictionary as the last language; false (nothing added) when a
+  // file is missing. Its words are read when text in its language is
+  // first checked; a dictionary whose character set is unknown then
+  // counts as absent.
   bool AddDictionary(const THtSpellDictionary& Dictionary);
   int32_t GetLanguageCount() const { return int32_t(Languages.size()); }
   WString GetLanguageTag(int32_t Index) const;
+  // Whether the language's words have been read.
+  bool IsLanguageLoaded(int32_t Index) const;
+  // The language of words whose element names none (normally the
+  // person's locale, HtLocaleLanguage); empty: the first language.
+  WString DefaultLanguage;
 
   // True for an empty word, a word added with AddWord (any letter case),
   // a word in capitals only (or without letters), a word with an inner
-  // capital, and a word that the named language accepts, or any language
-  // when Language is empty or names none.
+  // capital, and a word that the language Language chooses accepts.
   bool CheckWord(const WString& Word, const WString& Language) override;
-  // The named language's suggestions, or those of the first language that
-  // has any when Language is empty or names none.
+  // The suggestions of the language Language chooses.
   void Suggest(const WString& Word, const WString& Language, std::vector<WString>& Suggestions) override;
-  // For a word no language accepts: the first suggestion at most one edit
-  // away, else two, else three.
+  // For a word that language does not accept: the first suggestion at
+  // most one edit away, else two, else three.
   bool AutoCorrect(const WString& Word, WString& Replacement, const WString& Language) override;
   void AddWord(const WString& Word) override;
+  // The index of the language that checks words of Language: the one of
+  // that tag (letter case and "_" aside), else one of its primary language
+  // ("en" or "en-GB" finds "en-US"; the default language's region first);
+  // failing that, the default language found the same way, else the first
+  // language. Languages whose dictionary cannot be read are passed over;
+  // -1 when none is left.
+  int32_t ChooseLanguage(const WString& Language);
 
  private:
   struct TLanguage;
-  TLanguage* FindLanguage(const WString& Language);
+  TLanguage* Loaded(int32_t Index);
+  int32_t FindLanguage(const WString& Language);
   std::vector<std::unique_ptr<TLanguage>> Languages;
   std::set<WString> CustomWords;  // lower-cased
+  // The last choice of ChooseLanguage and what it was made for.
+  struct {
+    bool Valid = false;
+    WString Language, Default;
+    int32_t Count = 0;
+    int32_t Index = -1;
+  } Chosen;
 };
 
 // The spell-checking unit for HtInitialize (after the document's unit).

@@ -31,6 +31,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -246,8 +248,17 @@ class THtPanel : public QAbstractScrollArea {
   // ---- Document callbacks (virtual ones are the editor's hooks) ---------------
   virtual bool DoGetURL(THtDocument* Sender, const std::string& URL, WString& Text, TElement* Element);
   bool DoGetImage(THtDocument* Sender, const std::string& URL, std::string& Bytes, TElement* Element);
-  // The panel's own image loader: local files relative to the base.
+  // The panel's own image loader: local files relative to the base, and
+  // the local files the person chose.
   bool LoadImageBytes(THtDocument* Sender, const std::string& URL, std::string& Bytes);
+  // A local picture the person chose in the program's own dialogs (or
+  // dropped): shown also in a document that has no local folder of its
+  // own (a new one, a converted one, a web page). Any other local file is
+  // read only for a document from the local file system.
+  void AllowLocalFile(const std::string& Path);
+  // Gives the document the local folder Folder as its base (a document
+  // saved there), also while pictures load in the background.
+  void SetDocumentBase(const std::string& Folder);
   // Pictures held in memory: a whole number names an entry of Images;
   // "/form/Name/Index" an entry of the image list, or the picture of the
   // label, that is named Name in the panel's window (main thread only).
@@ -330,6 +341,11 @@ class THtPanel : public QAbstractScrollArea {
 
   WString HTML, Styles, Script;
   WString LoadText;
+  // The files AllowLocalFile named (normalised absolute paths), and the
+  // lock the loader thread holds while it reads them and the document's
+  // base.
+  std::set<std::string> AllowedFiles;
+  mutable std::mutex LocalFilesLock;
   THtmlEncoding LoadEncoding = THtmlEncoding::heDefault;
   int32_t LoadCodePage = 0;
   THtScrollbar VerticalBar = THtScrollbar::hsbNone, HorizontalBar = THtScrollbar::hsbNone;

@@ -58,32 +58,63 @@ bool THtPanel::DoGetImage(THtDocument* Sender, const std::string& URL, std::stri
 }
 
 bool THtPanel::LoadImageBytes(THtDocument* Sender, const std::string& URL, std::string& Bytes) {
-  // Runs on the loader thread for background loads: it reads only the
-  // document's base path, which stays as it is while the document lives.
+  // Runs on the loader thread for background loads: it reads the
+  // document's base and the chosen files under LocalFilesLock.
   try {
-    const std::string base = Sender ? WideToUtf8(Sender->BasePath) : std::string();
-    if (IsWebName(URL) || IsWebName(base)) return WebLoading && FetchWebBytes(WebAddressOf(base, URL), Bytes);
-    // Only a document read from the local file system reads local files.
-    if (Sender && !Sender->IsLocalSource()) return false;
+    std::string base;
+    {
+      std::lock_guard<std::mutex> lock(LocalFilesLock);
+      if (Sender) base = WideToUtf8(Sender->BasePath);
+    }
     std::string name = URL;
     if (name.starts_with("file:///")) name.erase(0, 7);
     else if (name.starts_with("file://")) name.erase(0, 7);
     else if (name.starts_with("file:")) name.erase(0, 5);
     name = WideToUtf8(HtDecodeUrl(name));
+    auto read = [&](const std::filesystem::path& Path) {
+      std::error_code error;
+      if (!std::filesystem::is_regular_file(Path, error)) return false;
+      Bytes = THtDocument::LoadImageFile(Path.string());
+      return !Bytes.empty();
+    };
+    // A file the person chose, whatever the document.
+    if (!URL.starts_with("http:") && !URL.starts_with("https:") && name.starts_with('/') &&
+        !name.starts_with("//")) {
+      const std::string path = std::filesystem::path(name).lexically_normal().string();
+      std::lock_guard<std::mutex> lock(LocalFilesLock);
+      if (AllowedFiles.contains(path)) return read(path);
+    }
+    if (IsWebName(URL) || IsWebName(base)) return WebLoading && FetchWebBytes(WebAddressOf(base, URL), Bytes);
+    // Only a document read from the local file system reads other local
+    // files: its base is a local folder.
+    const bool localBase = (base.starts_with('/') && !base.starts_with("//")) ||
+                           (base.size() >= 3 && base[1] == ':' && (base[2] == '/' || base[2] == '\\'));
+    if (Sender && !localBase) return false;
     if (name.empty() || name.find(':') != std::string::npos) return false;
     std::filesystem::path path(name);
     if (path.is_relative()) {
       if (base.empty()) return false;
       path = (std::filesystem::path(base) / path).lexically_normal();
     }
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    Bytes = THtDocument::LoadImageFile(path.string());
-    return !Bytes.empty();
+    return read(path);
   } catch (const std::exception&) {
     // A picture that cannot be read is a missing picture.
     return false;
   }
+}
+
+void THtPanel::AllowLocalFile(const std::string& Path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(Path, error);
+  if (error) return;
+  std::lock_guard<std::mutex> lock(LocalFilesLock);
+  AllowedFiles.insert(absolute.lexically_normal().string());
+}
+
+void THtPanel::SetDocumentBase(const std::string& Folder) {
+  if (!Document) return;
+  std::lock_guard<std::mutex> lock(LocalFilesLock);
+  Document->BasePath = Utf8ToWide(Folder);
 }
 
 }  // namespace ht

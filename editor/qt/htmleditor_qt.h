@@ -121,6 +121,7 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   bool DecodesAsPicture(std::string_view Bytes) override;
   std::string LoadPictureBytes(const std::string& URL) override;
   std::string ReadLocalFile(const std::string& Path) override;
+  void LocalFileChosen(const std::string& Path) override { AllowLocalFile(Path); }
   std::string LocalFileURL(const std::string& Path) override;
   // The drop marker's overlay while something is dragged over the editor
   // (null otherwise).

@@ -1,10 +1,14 @@
 // The file commands with their dialogs answered by the tests: New with
 // "Save changes?", Save and Save As with the overwrite prompt and atomic
 // writes, Open of HTML, RTF and DOCX files, refused and failing opens.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QTest>
 
 #include "app_test_util.h"
+#include "editor/htmledit_items_misc.h"
 
 namespace ht::test {
 namespace {
@@ -187,6 +191,39 @@ TEST_F(AppFiles, OpensHtmlRtfAndDocx) {
   Dialogs->SaveAnswer = THtSaveAnswer::saNo;
   EXPECT_TRUE(Form->OpenFile(upper));
   EXPECT_NE(WideToUtf8(Core().GetDocument()->Body->GetInnerText()).find("Collected notes"), std::string::npos);
+}
+
+// A picture inserted into a new document is saved relative to the folder
+// the document is saved into, and the document reads its pictures from
+// there afterwards; a save that fails leaves the picture's address as it
+// was.
+TEST_F(AppFiles, SaveAsWritesPicturesInTheFolderRelativeToIt) {
+  ASSERT_TRUE(QDir(QString::fromStdString(Path(""))).mkpath("pics"));
+  QImage picture(12, 8, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  const std::string file = Path("pics/logo.png");
+  ASSERT_TRUE(picture.save(QString::fromStdString(file)));
+  ASSERT_TRUE(Form->FileNew());
+  THtAddImageFields f;
+  f.FileName = file;
+  ASSERT_TRUE(THtEditContextAddImage::Apply(Core(), f));
+  auto src = [&] {
+    for (TElement* e = Core().GetDocument()->NextElement(); e; e = e->NextElement())
+      if (e->Tag == u"img") return WideToUtf8(WString(e->GetAttribute(u"src")));
+    return std::string();
+  };
+  const std::string absolute = src();
+  EXPECT_EQ(absolute, "file://" + file);
+  EXPECT_FALSE(Form->SaveToFile(Path("missing/folder/letter.htm")));
+  EXPECT_EQ(src(), absolute);
+  const std::string target = Path("letter.htm");
+  Dialogs->SaveName = QString::fromStdString(target);
+  Action(THtAppAction::acSaveAs).trigger();
+  EXPECT_NE(ReadFile(target).find("<img src=\"pics/logo.png\""), std::string::npos) << ReadFile(target);
+  EXPECT_EQ(src(), "pics/logo.png");
+  EXPECT_EQ(WideToUtf8(Core().GetDocument()->BasePath), QFileInfo(QString::fromStdString(target)).absolutePath().toStdString());
+  std::string bytes;
+  EXPECT_TRUE(Editor().LoadImageBytes(Core().GetDocument(), "pics/logo.png", bytes));
 }
 
 // A converted Word document saved with Save As is one HTML document: its

@@ -155,6 +155,34 @@ TEST_F(DocumentSheets, LocalFilesOnlyForLocalDocuments) {
   std::filesystem::remove_all(dir);
 }
 
+// A linked sheet of a local document resolves its imports beside itself:
+// a page's theme in a subfolder imports its base sheet from that subfolder,
+// whether the document's folder is given with or without its final
+// delimiter. A web page's base is its address, whose folder part counts.
+TEST_F(DocumentSheets, ImportsOfALocalLinkedSheetResolveBesideTheSheet) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ht_sheets_linked_import";
+  std::filesystem::create_directories(dir / "docs" / "_static");
+  std::ofstream(dir / "docs" / "_static" / "theme.css") << "@import url(\"basic.css\"); em{color:green}";
+  std::ofstream(dir / "docs" / "_static" / "basic.css") << "p{color:red}";
+  for (const std::string& base : {(dir / "docs").string(), (dir / "docs").string() + "/"}) {
+    SCOPED_TRACE(base);
+    auto doc = NewDocument();
+    doc->BasePath = Utf8ToWide(base);
+    doc->Parse(u"<link rel=stylesheet href='_static/theme.css'><p id=p>x <em id=e>y</em></p>");
+    EXPECT_EQ(ColourOf(*doc, u"e"), kGreen);
+    EXPECT_EQ(ColourOf(*doc, u"p"), kRed);
+    EXPECT_EQ(doc->StyleSheet->BaseURL, (dir / "docs" / "_static" / "theme.css").string());
+  }
+  std::filesystem::remove_all(dir);
+  std::vector<std::string> asked;
+  auto web = HostedDocument({{"_static/theme.css", u"@import 'basic.css';"},
+                             {"http://example.com/docs/_static/basic.css", u"p{color:red}"}},
+                            &asked);
+  web->BasePath = u"http://example.com/docs/index.html";
+  web->Parse(u"<link rel=stylesheet href='_static/theme.css'><p id=p>x</p>");
+  EXPECT_EQ(ColourOf(*web, u"p"), kRed);
+}
+
 // An import is keyed by the resource it reads: every spelling of one local
 // file (a query, a fragment, "./", "sub/..", a file URL) reads and parses
 // it once, and a document reads at most its budget of imported text.

@@ -2,6 +2,7 @@
 // drop-down, copy and print headless.
 #include "document/htservices.h"
 #include "editor/htmledit_items_misc.h"
+#include "editor/htspell.h"
 #include "tests/editor/editor_test_util.h"
 
 namespace ht::edittest {
@@ -144,6 +145,28 @@ TEST_F(MiscItemsTest, SpellingPanelEscapesTheWords) {
   const WString html = p->BuildHTML({});
   EXPECT_EQ(html.substr(html.find(u"</style>") + 8),
             u"<div id=\"a&quot;b&lt;c\" class=\"ecbutton\" style=\"width: 150px; text-align:left\">a\"b&lt;c</div>");
+}
+
+// Words are checked, and suggestions made, in the language of their
+// element (its own "lang" or an ancestor's), else the default language.
+TEST_F(MiscItemsTest, SpellingFollowsTheLanguageOfTheWordsElement) {
+  const std::string data = std::string(HT_TEST_DATA_DIR) + "/spell/";
+  auto checker = std::make_shared<THtHunspellChecker>(std::vector<THtSpellDictionary>{
+      {u"en-XT", data + "test.aff", data + "test.dic"}, {u"fr-XT", data + "latin1.aff", data + "latin1.dic"}});
+  checker->DefaultLanguage = u"en-XT";
+  HtSpellChecker() = checker;
+  Load("<div lang=\"fr-XT\"><p>garcon</p></div><p>garcon</p><p lang=\"fr\"><b>hello</b></p>");
+  EXPECT_TRUE(Editor.SpellCheckWord(Text(0), u"gar\u00E7on"));
+  EXPECT_FALSE(Editor.SpellCheckWord(Text(1), u"gar\u00E7on"));
+  EXPECT_TRUE(Editor.SpellCheckWord(Text(1), u"hello"));
+  EXPECT_FALSE(Editor.SpellCheckWord(Text(2), u"hello"));
+  for (int32_t i : {0, 1}) {
+    Editor.SetCaret(Text(i), 2, true, false);
+    auto p = std::make_unique<THtEditContextPanel>(&Editor, nullptr);
+    FillSpellingPanel(Editor, *p);
+    p->ShowAt(0, 0, nullptr);
+    EXPECT_EQ(Find(p->GetDocument(), u"gar\u00E7on") != nullptr, i == 0) << i;
+  }
 }
 
 TEST_F(MiscItemsTest, AlignmentDropDownOnNarrowDockedBars) {

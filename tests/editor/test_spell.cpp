@@ -2,7 +2,10 @@
 // tests/data/spell (and once over the installed en-US dictionary).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "base/htutils_base.h"
 #include "editor/htspell.h"
@@ -47,22 +50,99 @@ TEST(HunspellChecker, DictionaryInAnotherCharacterSet) {
   EXPECT_EQ(s[0], u"gar\u00E7on");
 }
 
-TEST(HunspellChecker, LanguagesAndUnknownTags) {
+TEST(HunspellChecker, OneLanguageChecksAWord) {
   THtHunspellChecker c({TestDictionary(), Latin1Dictionary()});
   ASSERT_EQ(c.GetLanguageCount(), 2);
   EXPECT_EQ(c.GetLanguageTag(1), u"fr-XT");
-  // A named language alone decides; its tag matches ignoring case and "_".
+  // The language asked for, else the default one, else the first: a word
+  // of another language is wrong, and the suggestions come from that one
+  // language.
+  struct {
+    const char16_t* Default;
+    const char16_t* Language;
+    int32_t Chosen;
+  } choices[] = {
+      {u"", u"en-XT", 0},      {u"", u"FR_xt", 1},       // letter case and "_" aside
+      {u"", u"fr", 1},         {u"", u"fr-CA", 1},       // another region of the language
+      {u"", u"de-DE", 0},      {u"", u"", 0},            // no such language: the first
+      {u"fr_XT", u"de-DE", 1}, {u"fr-BE", u"", 1},       // else the default's
+      {u"fr-XT", u"en", 0},
+  };
+  for (const auto& k : choices) {
+    c.DefaultLanguage = k.Default;
+    EXPECT_EQ(c.ChooseLanguage(k.Language), k.Chosen) << WideToUtf8(k.Default) << " " << WideToUtf8(k.Language);
+  }
+  c.DefaultLanguage.clear();
   EXPECT_FALSE(c.CheckWord(u"gar\u00E7on", u"en-XT"));
   EXPECT_TRUE(c.CheckWord(u"gar\u00E7on", u"FR_xt"));
-  // An unknown tag asks every language.
-  EXPECT_TRUE(c.CheckWord(u"gar\u00E7on", u"de-DE"));
+  EXPECT_FALSE(c.CheckWord(u"gar\u00E7on", u"de-DE"));
+  EXPECT_FALSE(c.CheckWord(u"hello", u"fr"));
   EXPECT_TRUE(c.CheckWord(u"hello", u"de-DE"));
   std::vector<WString> s;
-  c.Suggest(u"helo", u"de-DE", s);
-  EXPECT_NE(std::find(s.begin(), s.end(), u"hello"), s.end());
+  c.Suggest(u"garcon", u"fr-XT", s);
+  ASSERT_FALSE(s.empty());
+  EXPECT_EQ(s[0], u"gar\u00E7on");
+  c.Suggest(u"garcon", u"en-XT", s);
+  EXPECT_EQ(std::find(s.begin(), s.end(), u"gar\u00E7on"), s.end());
+  WString r;
+  EXPECT_TRUE(c.AutoCorrect(u"garcon", r, u"fr-XT"));
+  EXPECT_EQ(r, u"gar\u00E7on");
   // Missing files add nothing.
   EXPECT_FALSE(c.AddDictionary({u"xx", SpellData("none.aff"), SpellData("none.dic")}));
   EXPECT_EQ(c.GetLanguageCount(), 2);
+}
+
+// A dictionary is read when a word of its language is first checked:
+// checking English text reads nothing of the other languages.
+TEST(HunspellChecker, DictionariesAreReadWhenFirstNeeded) {
+  THtHunspellChecker c({Latin1Dictionary(), TestDictionary()});
+  c.DefaultLanguage = u"en-XT";
+  EXPECT_FALSE(c.IsLanguageLoaded(0));
+  EXPECT_FALSE(c.IsLanguageLoaded(1));
+  EXPECT_TRUE(c.CheckWord(u"hello", u""));
+  EXPECT_FALSE(c.IsLanguageLoaded(0));
+  EXPECT_TRUE(c.IsLanguageLoaded(1));
+  EXPECT_FALSE(c.CheckWord(u"gar\u00E7on", u"en"));
+  EXPECT_FALSE(c.IsLanguageLoaded(0));
+  EXPECT_TRUE(c.CheckWord(u"gar\u00E7on", u"fr-XT"));
+  EXPECT_TRUE(c.IsLanguageLoaded(0));
+  // A dictionary whose character set is unknown counts as absent: words
+  // of its language are checked in the default one.
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ht_spell_unknown_set";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "de_XT.aff") << "SET X-NO-SUCH-SET\n";
+  std::ofstream(dir / "de_XT.dic") << "1\nhallo\n";
+  THtHunspellChecker d({{u"de-XT", (dir / "de_XT.aff").string(), (dir / "de_XT.dic").string()}, TestDictionary()});
+  EXPECT_FALSE(d.CheckWord(u"hallo", u"de-XT"));
+  EXPECT_TRUE(d.CheckWord(u"hello", u"de-XT"));
+  EXPECT_FALSE(d.IsLanguageLoaded(0));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(HunspellChecker, LocaleLanguage) {
+  struct {
+    const char *All, *Messages, *Lang;
+    const char16_t* Language;
+  } cases[] = {
+      {"", "", "de_DE.UTF-8", u"de-DE"}, {"", "fr_FR@euro", "de_DE.UTF-8", u"fr-FR"},
+      {"en_GB.UTF-8", "fr_FR", "de_DE", u"en-GB"}, {"C.UTF-8", "", "de_DE", u"en"},
+      {"", "", "POSIX", u"en"}, {"", "", "", u""},
+  };
+  const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  std::vector<std::optional<std::string>> kept;
+  for (const char* n : names) kept.push_back(std::getenv(n) ? std::optional<std::string>(std::getenv(n)) : std::nullopt);
+  for (const auto& k : cases) {
+    setenv("LC_ALL", k.All, 1);
+    setenv("LC_MESSAGES", k.Messages, 1);
+    setenv("LANG", k.Lang, 1);
+    EXPECT_EQ(HtLocaleLanguage(), k.Language) << k.All << " " << k.Messages << " " << k.Lang;
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    if (kept[i])
+      setenv(names[i], kept[i]->c_str(), 1);
+    else
+      unsetenv(names[i]);
+  }
 }
 
 TEST(HunspellChecker, SuggestionsAndAutoCorrect) {

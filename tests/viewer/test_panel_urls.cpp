@@ -53,6 +53,41 @@ TEST_F(PanelUrls, RelativeNamesResolveAgainstTheDocumentsFileAndWebAddressesGive
   EXPECT_FALSE(Panel->LoadImageBytes(&web, "../img/a.png", bytes));
 }
 
+// A document without a local folder (text given to the panel, a web page)
+// reads no local file but those the person chose; once it gets a folder,
+// the names in it resolve there.
+TEST_F(PanelUrls, ChosenFilesAndTheFolderAGivenBaseOpens) {
+  Panel->LoadFromString(u"<p>new</p>");
+  THtDocument* doc = Panel->Document.get();
+  const std::string chosen = Path("docs/img/a.png");
+  std::string bytes;
+  EXPECT_FALSE(Panel->LoadImageBytes(doc, "file://" + chosen, bytes));
+  Panel->AllowLocalFile(Path("docs/sub/../img/a.png"));
+  THtDocument web(nullptr, false);
+  web.BasePath = u"https://127.0.0.1:1/docs/";
+  struct {
+    THtDocument* Doc;
+    std::string URL;
+    bool Read;
+  } cases[] = {
+      {doc, "file://" + chosen, true},
+      {doc, chosen, true},
+      {doc, "file://" + Path("docs/img/../img/a.png"), true},
+      {&web, "file://" + chosen, true},
+      {doc, "file://" + Path("docs/sub/style.css"), false},  // beside it, not chosen
+      {doc, "../img/a.png", false},                          // no folder to resolve against
+      {&web, "../img/a.png", false},
+  };
+  for (const auto& c : cases) {
+    bytes.clear();
+    EXPECT_EQ(Panel->LoadImageBytes(c.Doc, c.URL, bytes), c.Read) << c.URL;
+    EXPECT_EQ(!bytes.empty(), c.Read) << c.URL;
+  }
+  Panel->SetDocumentBase(Path("docs/sub"));
+  EXPECT_EQ(WideToUtf8(doc->BasePath), Path("docs/sub"));
+  EXPECT_TRUE(Panel->LoadImageBytes(doc, "../img/a.png", bytes));
+}
+
 TEST_F(PanelUrls, BackgroundLoadsReachTheViewOnTheMainThread) {
   std::vector<std::string> loaded, failed;
   Panel->BackgroundImageLoading = true;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -229,6 +230,35 @@ TEST_F(EditorItems, AddImageDialogTextsGoThroughThePanelsTranslation) {
       {"CancelBtn", "Abbrechen"},
       {"SelectFileBtn", "..."}};
   for (const auto& [name, text] : expected) EXPECT_EQ(texts[name], text) << name;
+}
+
+// A picture inserted from a file shows at once in a document that has no
+// folder of its own (a new one): the file the person chose is read; other
+// files beside it are not.
+TEST_F(EditorItems, PictureFromAChosenFileShowsInANewDocument) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QImage picture(12, 8, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  const std::string file = (dir.path() + "/chosen.png").toStdString();
+  ASSERT_TRUE(picture.save(QString::fromStdString(file)));
+  ASSERT_TRUE(picture.save(dir.path() + "/other.png"));
+  ASSERT_TRUE(Editor->CurrentFile.empty());
+  ASSERT_TRUE(Editor->Document->BasePath.empty());
+  THtAddImageFields f;
+  f.FileName = file;
+  ASSERT_TRUE(THtEditContextAddImage::Apply(Editor->Core(), f));
+  Settle();
+  Editor->Core().DocumentChanged(true);
+  TElement* img = nullptr;
+  for (TElement* e = Editor->Document->NextElement(); e; e = e->NextElement())
+    if (e->Tag == u"img") img = e;
+  ASSERT_NE(img, nullptr);
+  EXPECT_FLOAT_EQ(img->ContentWidth, 12);
+  std::string bytes;
+  EXPECT_TRUE(Editor->LoadImageBytes(Editor->Document.get(), "file://" + file, bytes));
+  EXPECT_FALSE(Editor->LoadImageBytes(Editor->Document.get(), "file://" + (dir.path() + "/other.png").toStdString(),
+                                      bytes));
 }
 
 TEST_F(EditorItems, SymbolDialogShowsThePinnedFontAndChoosesAGlyph) {
