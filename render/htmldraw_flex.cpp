@@ -144,6 +144,19 @@ void ResolveFlexibleLengths(TFlexLine& Line, float M, bool KeepDeclared) {
   }
 }
 
+// An item is laid out more than once (measured, then placed, perhaps
+// stretched): the floats of its flow find their places anew each time.
+void RearmFloats(TElement* E) {
+  TFlow* f = E->GetFlow();
+  if (!f || !E->HasFlag(nfHasFloats)) return;
+  for (THtLineBlock* b = f->FirstBlock; b; b = b->Next) {
+    if ((b->Flags & lbOutOfFlow) && b->Element && b->Element->GetStyle() &&
+        b->Element->GetStyle()->GetFloat() != TFloat::fNone)
+      b->Flags &= ~lbPlaced;
+    if (b == f->LastBlock) break;
+  }
+}
+
 // Cross-axis alignment of an item within its line.
 void AlignItem(TElement* E, TElement* Owner, THtLineInfo& Line, bool Column, float CrossStart, float CrossSize,
                float LineTop, bool Again) {
@@ -178,7 +191,8 @@ void AlignItem(TElement* E, TElement* Owner, THtLineInfo& Line, bool Column, flo
         E->ContentHeight = Line.Height - E->GetVertPadding() - E->GetVertMarginBorder();
         // The vertical pass puts the box where its first block is.
         if (THtLineBlock* b = E->GetFirstBlock()) b->Y = E->BoxRect.Top;
-        E->LayoutBlockVertical(false, false);
+        RearmFloats(E);
+        E->LayoutBlockVertical(true, false);
         break;
       default: break;
     }
@@ -367,7 +381,8 @@ bool TFlow::ArrangeFlex() {
       c->ContentWidth = 0;
       {
         const TMeasuringScope measuring;
-        c->LayoutBlockVertical(false, true);
+        RearmFloats(c);
+        c->LayoutBlockVertical(true, true);
       }
       c->SetFlag(nfWidthFromContent, false);
       TFlexItem it;
@@ -465,7 +480,8 @@ bool TFlow::ArrangeFlex() {
         }
         e->ContentHeight = it->Size - e->GetVertPadding() - e->GetVertMarginBorder();
         e->UpdateContentSize();
-        e->LayoutBlockVertical(false, false);
+        RearmFloats(e);
+        e->LayoutBlockVertical(true, false);
         info.Height = std::max(info.Height, e->GetBoxHeight());
         crossSize = std::max(crossSize, e->GetBoxWidth());
       } else {
@@ -481,7 +497,8 @@ bool TFlow::ArrangeFlex() {
         e->RecalcWidth();
         e->BoxRect.Right = P + it->Size;
         e->ContentWidth = it->Size - e->GetHorzPadding() - e->GetHorzMarginBorder();
-        e->LayoutBlockVertical(false, true);
+        RearmFloats(e);
+        e->LayoutBlockVertical(true, true);
         info.Height = std::max(info.Height, e->GetBoxHeight());
       }
       P += it->Size + line.Spacing;
