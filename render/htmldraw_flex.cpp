@@ -157,26 +157,55 @@ void RearmFloats(TElement* E) {
   }
 }
 
-// Cross-axis alignment of an item within its line.
-void AlignItem(TElement* E, TElement* Owner, THtLineInfo& Line, bool Column, float CrossStart, float CrossSize,
-               float LineTop, bool Again) {
+// How an item is aligned on the cross axis: its align-self, else the
+// container's align-items; auto margins on the cross axis take the room
+// beside the item before any alignment does, and only an item of
+// automatic cross size is stretched.
+TCSSAlignItems CrossAlignment(TElement* E, TElement* Owner, bool Column) {
   TBaseElementStyle* s = E->GetStyle();
   TCSSAlignItems a = s->Present.test(cssprop::AlignSelf) ? s->GetAlignSelf() : Owner->GetStyle()->GetAlignItems();
   if (s->Present.test(cssprop::AlignSelf) && a == aiInherit) a = Owner->GetStyle()->GetAlignItems();
-  // Auto margins on the cross axis take the room left beside the item
-  // before any alignment does.
   const bool autoBefore = IsAutoMargin(s, Column ? 3 : 0), autoAfter = IsAutoMargin(s, Column ? 1 : 2);
-  if (autoBefore || autoAfter) {
-    a = autoBefore && autoAfter ? aiCenter : autoBefore ? aiFlexEnd : aiFlexStart;
-  } else if (a == aiNormal || a == aiStretch) {
-    // Only an item of automatic cross size is stretched.
+  if (autoBefore || autoAfter) return autoBefore && autoAfter ? aiCenter : autoBefore ? aiFlexEnd : aiFlexStart;
+  if (a == aiNormal || a == aiStretch) {
     TMeasure m;
     if (Column)
       s->GetWidthMeasure(m);
     else
       s->GetHeightMeasure(m);
-    if (!m.IsAuto()) a = aiFlexStart;
+    if (!m.IsAuto()) return aiFlexStart;
   }
+  return a;
+}
+
+// An item a column does not stretch takes its fit-content width: its
+// content's widest, but no wider than the room across the container and
+// no narrower than the content's narrowest. Its block children are sized
+// again for that width. Tables size themselves.
+void FitCrossSize(TElement* E, float Room) {
+  TBaseElementStyle* s = E->GetStyle();
+  if (E->IsReplaced() || s->Display == dsTable || s->Display == dsInlineTable) return;
+  TMeasure w;
+  s->GetWidthMeasure(w);
+  if (!w.IsAuto()) return;
+  const float extra = E->GetHorzPadding() + E->GetHorzMarginBorder();
+  float fit = std::min(E->GetMaxContentWidth(), std::max(E->GetMinContentWidth(), Room - extra));
+  fit = std::max(std::min(fit, E->GetMaxWidth()), E->GetMinWidth());
+  if (E->ContentWidth == fit && E->GetBoxWidth() == fit + extra) return;
+  E->ContentWidth = fit;
+  E->BoxRect.Right = E->BoxRect.Left + fit + extra;
+  for (int32_t i = 0, n = E->GetCount(); i < n; ++i) {
+    TElement* c = E->GetChildElement(i);
+    if (!c || c->IsTextNode() || !c->GetStyle()) continue;
+    const TDisplayStyle d = c->GetStyle()->Display;
+    if (d == dsBlock || d == dsTable || d == dsListItem || d == dsFlex || c->IsReplaced()) c->RecalcWidth();
+  }
+}
+
+// Cross-axis alignment of an item within its line.
+void AlignItem(TElement* E, TElement* Owner, THtLineInfo& Line, bool Column, float CrossStart, float CrossSize,
+               float LineTop, bool Again) {
+  const TCSSAlignItems a = CrossAlignment(E, Owner, Column);
   if (!Column) {
     const float h = E->GetBoxHeight();
     switch (a) {
@@ -379,6 +408,10 @@ bool TFlow::ArrangeFlex() {
       TElement* c = items[next].second;
       TBaseElementStyle* s = c->GetStyle();
       c->ContentWidth = 0;
+      if (column) {
+        const TCSSAlignItems a = CrossAlignment(c, owner, true);
+        if (a != aiNormal && a != aiStretch) FitCrossSize(c, owner->ContentWidth);
+      }
       {
         const TMeasuringScope measuring;
         RearmFloats(c);
