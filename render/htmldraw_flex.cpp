@@ -31,6 +31,7 @@ struct TFlexItem {
   bool Frozen = false;
   bool AutoStart = false;  // auto margins on the main axis
   bool AutoEnd = false;
+  float Shift = 0;         // a baseline item's distance below its line's top
   float Hypothetical() const { return std::max(Least, std::min(Base, Most)); }
 };
 
@@ -160,7 +161,8 @@ void RearmFloats(TElement* E) {
 // How an item is aligned on the cross axis: its align-self, else the
 // container's align-items; auto margins on the cross axis take the room
 // beside the item before any alignment does, and only an item of
-// automatic cross size is stretched.
+// automatic cross size is stretched. A column has no baselines to share:
+// its baseline items stand at the start.
 TCSSAlignItems CrossAlignment(TElement* E, TElement* Owner, bool Column) {
   TBaseElementStyle* s = E->GetStyle();
   TCSSAlignItems a = s->Present.test(cssprop::AlignSelf) ? s->GetAlignSelf() : Owner->GetStyle()->GetAlignItems();
@@ -175,7 +177,39 @@ TCSSAlignItems CrossAlignment(TElement* E, TElement* Owner, bool Column) {
       s->GetHeightMeasure(m);
     if (!m.IsAuto()) return aiFlexStart;
   }
+  if (Column && a == aiBaseLine) return aiFlexStart;
   return a;
+}
+
+// The first baseline of E below the top of its margin box: that of the
+// first line holding text or an inline box, looked for into block-level
+// children and into the first item of a flex container; negative when
+// there is none.
+float FirstBaseline(TElement* E, int32_t Depth = 0) {
+  TFlow* f = E->GetFlow();
+  if (!f || E->IsReplaced() || Depth > 64 || f->GetLineCount() == 0) return -1;
+  const float inset = E->MarginTop + E->BorderTop + E->PaddingTop;
+  const auto inside = [&](TElement* C) {
+    const float b = C ? FirstBaseline(C, Depth + 1) : -1;
+    return b < 0 ? -1 : inset + C->BoxRect.Top + b;
+  };
+  if (E->GetStyle() && E->GetStyle()->Display == dsFlex) {
+    const THtLineBlock* first = f->Lines[0].FirstBlock;
+    return inside(first ? first->Element : nullptr);
+  }
+  for (THtLineBlock* b = f->FirstBlock; b; b = b->Next) {
+    if (IsInFlowBlockLevel(b)) {
+      if (const float found = inside(b->Element); found >= 0) return found;
+    } else if (!(b->Flags & (lbOutOfFlow | lbSkipped)) && b->LineIndex >= 0 && b->LineIndex < f->GetLineCount() &&
+               (((b->Flags & (lbText | lbCollapsible)) == lbText) ||
+                (b->Element && b->Element != E && !b->Element->IsTextNode() && b->Element->GetStyle() &&
+                 (b->Element->IsReplaced() || IsInlineBlockFamily(b->Element->GetStyle()->Display))))) {
+      const THtLineInfo& line = f->Lines[size_t(b->LineIndex)];
+      return inset + line.Top + line.Ascent;
+    }
+    if (b == f->LastBlock) break;
+  }
+  return -1;
 }
 
 // An item a column does not stretch takes its fit-content width: its
@@ -202,9 +236,10 @@ void FitCrossSize(TElement* E, float Room) {
   }
 }
 
-// Cross-axis alignment of an item within its line.
+// Cross-axis alignment of an item within its line; a baseline item stands
+// BaselineShift below the line's top.
 void AlignItem(TElement* E, TElement* Owner, THtLineInfo& Line, bool Column, float CrossStart, float CrossSize,
-               float LineTop, bool Again) {
+               float LineTop, bool Again, float BaselineShift) {
   const TCSSAlignItems a = CrossAlignment(E, Owner, Column);
   if (!Column) {
     const float h = E->GetBoxHeight();
@@ -212,6 +247,7 @@ void AlignItem(TElement* E, TElement* Owner, THtLineInfo& Line, bool Column, flo
       case aiFlexStart: E->OffsetBoxRect(0, LineTop - E->BoxRect.Top); break;
       case aiFlexEnd: E->OffsetBoxRect(0, LineTop + Line.Height - E->BoxRect.Bottom); break;
       case aiCenter: E->OffsetBoxRect(0, LineTop + (Line.Height - h) * 0.5f - E->BoxRect.Top); break;
+      case aiBaseLine: E->OffsetBoxRect(0, LineTop + BaselineShift - E->BoxRect.Top); break;
       case aiNormal:
       case aiStretch:
         if (Again) E->OffsetBoxRect(0, LineTop - E->BoxRect.Top);
@@ -536,12 +572,30 @@ bool TFlow::ArrangeFlex() {
       }
       P += it->Size + line.Spacing;
     }
+    // Baseline items share the largest distance from a margin box's top
+    // to its first baseline (a box without one has it at its border box's
+    // bottom); the line holds them all.
+    if (!column) {
+      float above = 0, below = 0;
+      std::vector<std::pair<TFlexItem*, float>> based;
+      for (TFlexItem& it : line.Items) {
+        if (CrossAlignment(it.E, owner, false) != aiBaseLine) continue;
+        const float h = it.E->GetBoxHeight();
+        float b = FirstBaseline(it.E);
+        if (b < 0) b = h - it.E->MarginBottom;
+        based.emplace_back(&it, b);
+        above = std::max(above, b);
+        below = std::max(below, h - b);
+      }
+      for (auto& [it, b] : based) it->Shift = above - b;
+      if (!based.empty()) info.Height = std::max(info.Height, above + below);
+    }
     // A single line is as wide as the container across.
     if (column && !wraps) crossSize = std::max(crossSize, owner->ContentWidth);
     crossSizes.push_back(crossSize);
     bool stretched = false;
     for (TFlexItem& it : line.Items) {
-      AlignItem(it.E, owner, info, column, crossOffset, crossSize, Y, false);
+      AlignItem(it.E, owner, info, column, crossOffset, crossSize, Y, false, it.Shift);
       stretched = stretched || info.Align == THAlign::thCenter;
     }
     if (!column || stretched) ++counted;
@@ -565,7 +619,7 @@ bool TFlow::ArrangeFlex() {
     for (TFlexItem& it : all) {
       THtLineBlock* fb = it.E->GetFirstBlock();
       const int32_t li = fb ? std::clamp(fb->LineIndex, 0, GetLineCount() - 1) : 0;
-      AlignItem(it.E, owner, Lines[size_t(li)], false, 0, 0, Lines[size_t(li)].Top, true);
+      AlignItem(it.E, owner, Lines[size_t(li)], false, 0, 0, Lines[size_t(li)].Top, true, it.Shift);
     }
     Y = top;
   }
