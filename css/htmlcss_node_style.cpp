@@ -163,6 +163,9 @@ bool TStyledHTMLNode::IsFormattingContextRoot() {
   }
   if (IsPlacedOut(PositionOf(this)) || FloatOf(this) != TFloat::fNone) return true;
   if (Style && Style->AnonymousTable) return true;
+  // A flex item keeps its floats to itself: they stand side by side in it
+  // and its height holds them.
+  if (ContainingBlock && ContainingBlock != this && DisplayOf(ContainingBlock) == dsFlex) return true;
   if (Style && (Style->GetOverflowX() != TElementOverflow::eoVisible ||
                 Style->GetOverflowY() != TElementOverflow::eoVisible))
     return true;

@@ -243,8 +243,14 @@ void TElement::CalcBoxSize(float MaxWidth, float MinWidth, float VertExtras, flo
 namespace {
 
 // A table made by a style keeps its content's margins inside: they meet
-// its anonymous cell's edges, not the table's.
-bool SealsMargins(const TStyledHTMLNode* N) { return N->Style && N->Style->AnonymousTable; }
+// its anonymous cell's edges, not the table's. So does a flex item, which
+// starts a formatting context of its own.
+bool SealsMargins(const TStyledHTMLNode* N) {
+  if (!N->Style) return false;
+  if (N->Style->AnonymousTable) return true;
+  const TStyledHTMLNode* block = N->ContainingBlock;
+  return block && block != N && block->Style && block->Style->Display == dsFlex && !IsAbsOrFixed(N->Style->Position);
+}
 
 // Elements whose margins never collapse with their neighbours here.
 bool KeepsMargins(TElement& E) {

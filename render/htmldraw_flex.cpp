@@ -31,6 +31,7 @@ struct TFlexItem {
   bool Frozen = false;
   bool AutoStart = false;  // auto margins on the main axis
   bool AutoEnd = false;
+  float Shift = 0;         // a baseline item's distance below its line's top
   float Hypothetical() const { return std::max(Least, std::min(Base, Most)); }
 };
 
@@ -144,32 +145,109 @@ void ResolveFlexibleLengths(TFlexLine& Line, float M, bool KeepDeclared) {
   }
 }
 
-// Cross-axis alignment of an item within its line.
-void AlignItem(TElement* E, TElement* Owner, THtLineInfo& Line, bool Column, float CrossStart, float CrossSize,
-               float LineTop, bool Again) {
+// An item is laid out more than once (measured, then placed, perhaps
+// stretched): the floats of its flow find their places anew each time.
+void RearmFloats(TElement* E) {
+  TFlow* f = E->GetFlow();
+  if (!f || !E->HasFlag(nfHasFloats)) return;
+  for (THtLineBlock* b = f->FirstBlock; b; b = b->Next) {
+    if ((b->Flags & lbOutOfFlow) && b->Element && b->Element->GetStyle() &&
+        b->Element->GetStyle()->GetFloat() != TFloat::fNone)
+      b->Flags &= ~lbPlaced;
+    if (b == f->LastBlock) break;
+  }
+}
+
+// How an item is aligned on the cross axis: its align-self, else the
+// container's align-items; auto margins on the cross axis take the room
+// beside the item before any alignment does, and only an item of
+// automatic cross size is stretched. A column has no baselines to share:
+// its baseline items stand at the start.
+TCSSAlignItems CrossAlignment(TElement* E, TElement* Owner, bool Column) {
   TBaseElementStyle* s = E->GetStyle();
   TCSSAlignItems a = s->Present.test(cssprop::AlignSelf) ? s->GetAlignSelf() : Owner->GetStyle()->GetAlignItems();
   if (s->Present.test(cssprop::AlignSelf) && a == aiInherit) a = Owner->GetStyle()->GetAlignItems();
-  // Auto margins on the cross axis take the room left beside the item
-  // before any alignment does.
   const bool autoBefore = IsAutoMargin(s, Column ? 3 : 0), autoAfter = IsAutoMargin(s, Column ? 1 : 2);
-  if (autoBefore || autoAfter) {
-    a = autoBefore && autoAfter ? aiCenter : autoBefore ? aiFlexEnd : aiFlexStart;
-  } else if (a == aiNormal || a == aiStretch) {
-    // Only an item of automatic cross size is stretched.
+  if (autoBefore || autoAfter) return autoBefore && autoAfter ? aiCenter : autoBefore ? aiFlexEnd : aiFlexStart;
+  if (a == aiNormal || a == aiStretch) {
     TMeasure m;
     if (Column)
       s->GetWidthMeasure(m);
     else
       s->GetHeightMeasure(m);
-    if (!m.IsAuto()) a = aiFlexStart;
+    if (!m.IsAuto()) return aiFlexStart;
   }
+  if (Column && a == aiBaseLine) return aiFlexStart;
+  return a;
+}
+
+// The first baseline of E below the top of its margin box: that of the
+// first line holding text or an inline box, looked for into block-level
+// children and into the first item of a flex container; negative when
+// there is none.
+float FirstBaseline(TElement* E, int32_t Depth = 0) {
+  TFlow* f = E->GetFlow();
+  if (!f || E->IsReplaced() || Depth > 64 || f->GetLineCount() == 0) return -1;
+  const float inset = E->MarginTop + E->BorderTop + E->PaddingTop;
+  const auto inside = [&](TElement* C) {
+    const float b = C ? FirstBaseline(C, Depth + 1) : -1;
+    return b < 0 ? -1 : inset + C->BoxRect.Top + b;
+  };
+  if (E->GetStyle() && E->GetStyle()->Display == dsFlex) {
+    const THtLineBlock* first = f->Lines[0].FirstBlock;
+    return inside(first ? first->Element : nullptr);
+  }
+  for (THtLineBlock* b = f->FirstBlock; b; b = b->Next) {
+    if (IsInFlowBlockLevel(b)) {
+      if (const float found = inside(b->Element); found >= 0) return found;
+    } else if (!(b->Flags & (lbOutOfFlow | lbSkipped)) && b->LineIndex >= 0 && b->LineIndex < f->GetLineCount() &&
+               (((b->Flags & (lbText | lbCollapsible)) == lbText) ||
+                (b->Element && b->Element != E && !b->Element->IsTextNode() && b->Element->GetStyle() &&
+                 (b->Element->IsReplaced() || IsInlineBlockFamily(b->Element->GetStyle()->Display))))) {
+      const THtLineInfo& line = f->Lines[size_t(b->LineIndex)];
+      return inset + line.Top + line.Ascent;
+    }
+    if (b == f->LastBlock) break;
+  }
+  return -1;
+}
+
+// An item a column does not stretch takes its fit-content width: its
+// content's widest, but no wider than the room across the container and
+// no narrower than the content's narrowest. Its block children are sized
+// again for that width. Tables size themselves.
+void FitCrossSize(TElement* E, float Room) {
+  TBaseElementStyle* s = E->GetStyle();
+  if (E->IsReplaced() || s->Display == dsTable || s->Display == dsInlineTable) return;
+  TMeasure w;
+  s->GetWidthMeasure(w);
+  if (!w.IsAuto()) return;
+  const float extra = E->GetHorzPadding() + E->GetHorzMarginBorder();
+  float fit = std::min(E->GetMaxContentWidth(), std::max(E->GetMinContentWidth(), Room - extra));
+  fit = std::max(std::min(fit, E->GetMaxWidth()), E->GetMinWidth());
+  if (E->ContentWidth == fit && E->GetBoxWidth() == fit + extra) return;
+  E->ContentWidth = fit;
+  E->BoxRect.Right = E->BoxRect.Left + fit + extra;
+  for (int32_t i = 0, n = E->GetCount(); i < n; ++i) {
+    TElement* c = E->GetChildElement(i);
+    if (!c || c->IsTextNode() || !c->GetStyle()) continue;
+    const TDisplayStyle d = c->GetStyle()->Display;
+    if (d == dsBlock || d == dsTable || d == dsListItem || d == dsFlex || c->IsReplaced()) c->RecalcWidth();
+  }
+}
+
+// Cross-axis alignment of an item within its line; a baseline item stands
+// BaselineShift below the line's top.
+void AlignItem(TElement* E, TElement* Owner, THtLineInfo& Line, bool Column, float CrossStart, float CrossSize,
+               float LineTop, bool Again, float BaselineShift) {
+  const TCSSAlignItems a = CrossAlignment(E, Owner, Column);
   if (!Column) {
     const float h = E->GetBoxHeight();
     switch (a) {
       case aiFlexStart: E->OffsetBoxRect(0, LineTop - E->BoxRect.Top); break;
       case aiFlexEnd: E->OffsetBoxRect(0, LineTop + Line.Height - E->BoxRect.Bottom); break;
       case aiCenter: E->OffsetBoxRect(0, LineTop + (Line.Height - h) * 0.5f - E->BoxRect.Top); break;
+      case aiBaseLine: E->OffsetBoxRect(0, LineTop + BaselineShift - E->BoxRect.Top); break;
       case aiNormal:
       case aiStretch:
         if (Again) E->OffsetBoxRect(0, LineTop - E->BoxRect.Top);
@@ -178,7 +256,8 @@ void AlignItem(TElement* E, TElement* Owner, THtLineInfo& Line, bool Column, flo
         E->ContentHeight = Line.Height - E->GetVertPadding() - E->GetVertMarginBorder();
         // The vertical pass puts the box where its first block is.
         if (THtLineBlock* b = E->GetFirstBlock()) b->Y = E->BoxRect.Top;
-        E->LayoutBlockVertical(false, false);
+        RearmFloats(E);
+        E->LayoutBlockVertical(true, false);
         break;
       default: break;
     }
@@ -365,9 +444,14 @@ bool TFlow::ArrangeFlex() {
       TElement* c = items[next].second;
       TBaseElementStyle* s = c->GetStyle();
       c->ContentWidth = 0;
+      if (column) {
+        const TCSSAlignItems a = CrossAlignment(c, owner, true);
+        if (a != aiNormal && a != aiStretch) FitCrossSize(c, owner->ContentWidth);
+      }
       {
         const TMeasuringScope measuring;
-        c->LayoutBlockVertical(false, true);
+        RearmFloats(c);
+        c->LayoutBlockVertical(true, true);
       }
       c->SetFlag(nfWidthFromContent, false);
       TFlexItem it;
@@ -465,7 +549,8 @@ bool TFlow::ArrangeFlex() {
         }
         e->ContentHeight = it->Size - e->GetVertPadding() - e->GetVertMarginBorder();
         e->UpdateContentSize();
-        e->LayoutBlockVertical(false, false);
+        RearmFloats(e);
+        e->LayoutBlockVertical(true, false);
         info.Height = std::max(info.Height, e->GetBoxHeight());
         crossSize = std::max(crossSize, e->GetBoxWidth());
       } else {
@@ -481,17 +566,36 @@ bool TFlow::ArrangeFlex() {
         e->RecalcWidth();
         e->BoxRect.Right = P + it->Size;
         e->ContentWidth = it->Size - e->GetHorzPadding() - e->GetHorzMarginBorder();
-        e->LayoutBlockVertical(false, true);
+        RearmFloats(e);
+        e->LayoutBlockVertical(true, true);
         info.Height = std::max(info.Height, e->GetBoxHeight());
       }
       P += it->Size + line.Spacing;
+    }
+    // Baseline items share the largest distance from a margin box's top
+    // to its first baseline (a box without one has it at its border box's
+    // bottom); the line holds them all.
+    if (!column) {
+      float above = 0, below = 0;
+      std::vector<std::pair<TFlexItem*, float>> based;
+      for (TFlexItem& it : line.Items) {
+        if (CrossAlignment(it.E, owner, false) != aiBaseLine) continue;
+        const float h = it.E->GetBoxHeight();
+        float b = FirstBaseline(it.E);
+        if (b < 0) b = h - it.E->MarginBottom;
+        based.emplace_back(&it, b);
+        above = std::max(above, b);
+        below = std::max(below, h - b);
+      }
+      for (auto& [it, b] : based) it->Shift = above - b;
+      if (!based.empty()) info.Height = std::max(info.Height, above + below);
     }
     // A single line is as wide as the container across.
     if (column && !wraps) crossSize = std::max(crossSize, owner->ContentWidth);
     crossSizes.push_back(crossSize);
     bool stretched = false;
     for (TFlexItem& it : line.Items) {
-      AlignItem(it.E, owner, info, column, crossOffset, crossSize, Y, false);
+      AlignItem(it.E, owner, info, column, crossOffset, crossSize, Y, false, it.Shift);
       stretched = stretched || info.Align == THAlign::thCenter;
     }
     if (!column || stretched) ++counted;
@@ -515,7 +619,7 @@ bool TFlow::ArrangeFlex() {
     for (TFlexItem& it : all) {
       THtLineBlock* fb = it.E->GetFirstBlock();
       const int32_t li = fb ? std::clamp(fb->LineIndex, 0, GetLineCount() - 1) : 0;
-      AlignItem(it.E, owner, Lines[size_t(li)], false, 0, 0, Lines[size_t(li)].Top, true);
+      AlignItem(it.E, owner, Lines[size_t(li)], false, 0, 0, Lines[size_t(li)].Top, true, it.Shift);
     }
     Y = top;
   }

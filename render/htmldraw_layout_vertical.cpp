@@ -207,6 +207,10 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
   // box does not clip), from the width Width it had before.
   const auto takeFlowExtent = [&](float Width) {
     ContentExtentHeight = std::max(f->ContentHeight, ContentExtentHeight);
+    // A flex item holds its floats: its content reaches below the lowest.
+    if (HasFlag(nfHasFloats) && IsFlexItem())
+      if (const TBlockFloats* floats = FindBlockFloats())
+        ContentExtentHeight = std::max({ContentExtentHeight, floats->Left->GetBottom(), floats->Right->GetBottom()});
     if (s->GetOverflowX() != eoHidden) ContentExtentWidth = std::max(float(f->UsedWidth), Width);
   };
   const bool tableLike = d == dsTableRow || d == dsTableRowGroup || d == dsTable;
