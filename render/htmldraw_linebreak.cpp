@@ -46,6 +46,12 @@ TWhiteSpace EffectiveWhiteSpace(const THtLineBlock* B) {
                                                                                                   : wsNowrap;
 }
 
+// The word-break a block's words break by: text that may not wrap there
+// (nowrap, pre) keeps its words whole whatever word-break says.
+TCSSWordBreak SplittingOf(const THtLineBlock* B) {
+  return Wraps(EffectiveWhiteSpace(B)) ? WordBreakOf(B->Element) : wbNormal;
+}
+
 bool IsAtomicInline(const THtLineBlock* B) {
   TElement* e = B->Element;
   if (B->IsText() || !e || e->IsTextNode() || !e->GetStyle()) return false;
@@ -441,7 +447,7 @@ bool TFlow::BreakLines() {
                                EffectiveWhiteSpace(c) != wsNowrap);
         if (possible && !(prev->Flags & lbNoBreakAfter) && !(c->Flags & lbNoBreakBefore)) breakCand = prev;
       }
-      const TCSSWordBreak wb = WordBreakOf(e);
+      const TCSSWordBreak wb = SplittingOf(c);
       if ((wb == wbBreakAll || wb == wbHyphens) && c->IsText() && (wb == wbBreakAll || c->Len >= 4)) {
         splitCand = c;
         breakCand = nullptr;
@@ -528,7 +534,7 @@ bool TFlow::BreakLines() {
           continue;
         }
       }
-      const TCSSWordBreak wb = WordBreakOf(cur->Element);
+      const TCSSWordBreak wb = SplittingOf(cur);
       if (!SplitsWords(wb)) {
         last = breakCand && (cur != LastBlock || IsAtomicInline(cur)) ? breakCand : cur;
       } else if (breakCand) {
