@@ -167,7 +167,9 @@ void TBaseElementStyle::ApplyValue(TCSSValue& Decl, TCSSTokenSequence& Cursor) {
       if (IsOrdinalOf<TCSSDirection>(code)) Direction = TCSSDirection(code);
       break;
     case cssprop::WordWrap:
-      if (code == uint32_t(TCSSWordWrap::wwBreakWord)) WordBreak = TCSSWordBreak::wbBreakWord;
+      // (overflow-wrap, the property's other name, sets it too)
+      if (code == uint32_t(TCSSWordWrap::wwBreakWord) || code == uint32_t(TCSSWordWrap::wwAnywhere))
+        WordBreak = TCSSWordBreak::wbBreakWord;
       break;
     case cssprop::WordBreak:
       if (IsOrdinalOf<TCSSWordBreak>(code)) WordBreak = TCSSWordBreak(code);

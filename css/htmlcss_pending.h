@@ -50,6 +50,11 @@ class TCSSPendingRules {
   void Take(bool Id, WStringView Name, std::vector<TRule>& Out);
   // Moves every rule still filed to Out, in order.
   void TakeAll(std::vector<TRule>& Out);
+  // Gives every rule filed the order Map answers for its own.
+  template <class F>
+  void Renumber(F&& Map) {
+    for (TRule& r : rules_) r.Order = Map(r.Order);
+  }
   bool Empty() const { return live_ == 0; }
   // Rules were added or taken since the sheet last put its rules in order.
   bool Taken = false;

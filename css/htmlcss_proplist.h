@@ -177,5 +177,6 @@
   X("outline-offset",             OutlineOffset,           162, Length,   n, OwnWidth,    n, void,                    "",    "") \
   X("outline",                    Outline,                 158, Compound, n, OwnWidth,    n, void,                    "",    "outline-style outline-color outline-width") \
   X("font-feature-settings",      FontFeatureSettings,     163, Compound, Y, OwnWidth,    n, void,                    "",    "") \
-  X("font-kerning",               FontKerning,             164, Keyword,  n, OwnWidth,    n, TFontKerningMode,        "km",  "")
+  X("font-kerning",               FontKerning,             164, Keyword,  n, OwnWidth,    n, TFontKerningMode,        "km",  "") \
+  X("overflow-wrap",              OverflowWrap,            166, Compound, Y, OwnWidth,    Y, void,                    "",    "word-wrap")
 // clang-format on

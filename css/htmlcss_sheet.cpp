@@ -758,6 +758,8 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
   if (Maps->TagMap->Count() == 0 && TextSize / kTextPerTag > size_t(TCSSStyleMap::kInitialCapacity))
     Maps->TagMap->SetCapacity(int32_t(std::min<size_t>(TextSize / kTextPerTag, 80)));
   TextSizeHint_ = TextSize;
+  // The order of the text's first rule: where the rules it imports go.
+  const int32_t firstOrder = OrderCounter + 1;
   if (Arena_ && parser.Tokenizer) {
     // The sheet keeps the text's store for its rules, which are freed
     // before it.
@@ -830,6 +832,7 @@ void TCSSStyleSheet::AddCSSUtf8(std::string_view Text, int32_t Weight) {
   for (const TCSSImport& import : parser.Imports) {
     const std::string url = WideToUtf8(import.Token.Text);
     Imports.push_back(BaseURL.empty() ? url : CombineURL(BaseURL, url));
+    ImportPlaces.push_back(firstOrder);
   }
   MediaSets.reserve(MediaSets.size() + parser.MediaSets.size());
   OwnedMediaSets.reserve(OwnedMediaSets.size() + parser.MediaSets.size());
@@ -891,8 +894,12 @@ void TCSSStyleSheet::ReadAllPendingRules() {
   ReadPendingRules(rules);
   Pending_->Taken = false;
   // The rules read late were put after the others: the list goes back to
-  // the order of the text, the order of the rules' selectors. (A rule
-  // without selectors, an @font-face, stays after the one before it.)
+  // the order of the text, the order of the rules' selectors.
+  SortSectionsByOrder();
+}
+
+void TCSSStyleSheet::SortSectionsByOrder() {
+  // A rule without selectors, an @font-face, stays after the one before it.
   std::vector<std::pair<int64_t, TCSSSection*>> keyed;
   keyed.reserve(Sections.size());
   int64_t key = INT64_MIN;
@@ -902,6 +909,65 @@ void TCSSStyleSheet::ReadAllPendingRules() {
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
   for (size_t i = 0; i < keyed.size(); ++i) Sections[i].reset(keyed[i].second);
+}
+
+void TCSSStyleSheet::PlaceImportedRules(const std::vector<TCSSImportedText>& Texts) {
+  if (Texts.empty()) return;
+  // The imported texts' rules follow one another, after the others'.
+  const int32_t end = Texts.front().First;  // after the rules read before them
+  const int32_t last = OrderCounter;
+  int32_t low = end;
+  for (const TCSSImportedText& t : Texts) {
+    if (t.Parent < 0) low = std::min(low, t.Place);
+  }
+  if (low > last) return;
+  // The texts put before each rule read before the imports (by its order
+  // less Low; the last slot for those put after every such rule), and
+  // before each imported text.
+  std::vector<std::vector<int32_t>> beforeOrder(size_t(end - low) + 1);
+  std::vector<std::vector<int32_t>> beforeText(Texts.size());
+  for (size_t i = 0; i < Texts.size(); ++i) {
+    const TCSSImportedText& t = Texts[i];
+    if (t.Parent >= 0 && size_t(t.Parent) < i)
+      beforeText[size_t(t.Parent)].push_back(int32_t(i));
+    else
+      beforeOrder[size_t(std::clamp(t.Place, low, end) - low)].push_back(int32_t(i));
+  }
+  // The old orders in their new sequence; a text's own imports come first,
+  // depth first (a text's parent is read before it, so the walk ends).
+  std::vector<int32_t> sequence;
+  sequence.reserve(size_t(last - low) + 1);
+  std::vector<std::pair<int32_t, size_t>> stack;
+  const auto emit = [&](int32_t Text) {
+    stack.emplace_back(Text, 0);
+    while (!stack.empty()) {
+      auto& [text, next] = stack.back();
+      const std::vector<int32_t>& children = beforeText[size_t(text)];
+      if (next < children.size()) {
+        const int32_t child = children[next++];
+        stack.emplace_back(child, 0);
+        continue;
+      }
+      const TCSSImportedText& t = Texts[size_t(text)];
+      for (int32_t o = t.First; o <= t.Last; ++o) sequence.push_back(o);
+      stack.pop_back();
+    }
+  };
+  for (int32_t o = low; o <= end; ++o) {
+    for (const int32_t text : beforeOrder[size_t(o - low)]) emit(text);
+    if (o < end) sequence.push_back(o);
+  }
+  if (sequence.size() != size_t(last - low) + 1) return;  // texts not as described: left as read
+  std::vector<int32_t> renumbered(sequence.size());
+  for (size_t i = 0; i < sequence.size(); ++i) renumbered[size_t(sequence[i] - low)] = low + int32_t(i);
+  const auto map = [&](int32_t Order) {
+    return Order >= low && Order <= last ? renumbered[size_t(Order - low)] : Order;
+  };
+  for (const auto& section : Sections)
+    for (TCSSSelector* s : section->Selectors.Items) s->Order = map(s->Order);
+  if (Pending_) Pending_->Renumber(map);
+  // The list of rules follows their orders again.
+  SortSectionsByOrder();
 }
 
 size_t TCSSStyleSheet::PendingRuleCount() const { return Pending_ ? Pending_->Count() : 0; }

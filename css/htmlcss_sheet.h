@@ -238,6 +238,18 @@ struct TCSSCascadeStats {
   uint64_t Matched = 0;
 };
 
+// One imported text read into a sheet after the texts that import it:
+// the orders its rules took as read, First to Last (Last < First when it
+// had none), and whose import it is: Parent, the index of the imported
+// text that named it, or -1 for a text added to the sheet otherwise, whose
+// ImportPlaces entry is then Place.
+struct TCSSImportedText {
+  int32_t First = 0;
+  int32_t Last = -1;
+  int32_t Parent = -1;
+  int32_t Place = 0;
+};
+
 class TCSSStyleSheet : public THtObject {
   // What the declarations and compound selectors read into this sheet from
   // a text of some size are made in (see htmlcss_arena.h); null before.
@@ -262,6 +274,10 @@ class TCSSStyleSheet : public THtObject {
   std::unique_ptr<TCSSStyleMaps> BeforeMaps, AfterMaps, MarkerMaps;
   std::unique_ptr<TCSSKeyFrameMap> KeyFrames;
   std::vector<std::string> Imports;
+  // For each entry of Imports, the order of the first rule of the text that
+  // named it (that the text's next rule would take when it has none): the
+  // imported rules belong before it.
+  std::vector<int32_t> ImportPlaces;
   std::unique_ptr<THtObjectDictionary<TCSSCustomFont, HtMemberKey<&TCSSCustomFont::Family>>> Fonts;
   bool HasMediaRules = false;
   bool HasWidthMedia = false;
@@ -318,6 +334,12 @@ class TCSSStyleSheet : public THtObject {
   void GetKeyFrameSteps(std::string_view Name, std::vector<int32_t>& Steps);
   void AddVariable(WStringView Name, const TCSSTokens& Tokens);
   std::vector<std::string>& GetImports() { return Imports; }
+  // Puts the rules of Texts, read in this list's order after every other
+  // rule of the sheet, where the cascade expects them: each imported text
+  // before the rules of the text that imports it, after the texts that
+  // text imports before, so that imports nest depth first. The sheet's
+  // rules (Sections too) take their orders anew.
+  void PlaceImportedRules(const std::vector<TCSSImportedText>& Texts);
   void RemoveProperty(std::string_view Name);
   WString GetDeclarationsText();
   void GetPropertyTokens(std::string_view Name, TCSSTokens& Tokens);
@@ -334,6 +356,8 @@ class TCSSStyleSheet : public THtObject {
   void ReadPendingRules(std::vector<TCSSPendingRules::TRule>& Rules);
   // Reads the rules waiting for Node's id or classes.
   void ReadPendingRulesFor(const TStyledHTMLNode& Node);
+  // Puts Sections in the order of their first selectors.
+  void SortSectionsByOrder();
   // Files the rules Parser reads (the AddCSS entries share it).
   // TextSize, the length of the text, chooses whether the rules are made in
   // the arena.

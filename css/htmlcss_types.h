@@ -192,7 +192,7 @@ HT_CSS_KEYWORDS(TCSSVisibility, HT_KW)  // "cv"
 #define HT_KW(X) X(cdLTR) X(cdRTL)
 HT_CSS_KEYWORDS(TCSSDirection, HT_KW)  // "cd"
 #undef HT_KW
-#define HT_KW(X) X(wwNormal) X(wwBreakWord)
+#define HT_KW(X) X(wwNormal) X(wwBreakWord) X(wwAnywhere)
 HT_CSS_KEYWORDS(TCSSWordWrap, HT_KW)  // "ww"
 #undef HT_KW
 #define HT_KW(X) X(wbNormal) X(wbBreakWord) X(wbBreakAll) X(wbKeepAll) X(wbHyphens)

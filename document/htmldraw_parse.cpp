@@ -195,11 +195,15 @@ void THtDocument::AddStyleText(WStringView Text) {
   // Held until the document goes, so that the text stays cached while a
   // document uses it.
   CachedStyleTexts.push_back(sheet);
+  // The rules the text imports go before its first one.
+  const int32_t place = StyleSheet->OrderCounter + 1;
   StyleSheet->Merge(*sheet);
   // The cached sheet names its imports as written; the document fetches
   // them after parsing.
-  for (const std::string& url : sheet->Imports)
+  for (const std::string& url : sheet->Imports) {
     StyleSheet->Imports.push_back(StyleSheet->BaseURL.empty() ? url : CombineURL(StyleSheet->BaseURL, url));
+    StyleSheet->ImportPlaces.push_back(place);
+  }
 }
 
 std::string CodePageCharsetName(int32_t CP) {

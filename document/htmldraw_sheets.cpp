@@ -159,13 +159,21 @@ void THtDocument::AddLinkedSheet(const WString& Href, const WString& CSS) {
 }
 
 void THtDocument::LoadImports() {
+  TCSSStyleSheet& sheet = *StyleSheet;
   // Keyed by the resource read, not by the URL's text: "a.css?1" and
   // "./a.css" read the same file as "a.css".
   std::unordered_set<std::string> seen;
   uintmax_t imported = 0;
+  // The imports the sheet's own texts name; those after them are named by
+  // imported texts (namedBy: the index in texts of the one naming each).
+  const size_t named = sheet.Imports.size();
+  std::vector<int32_t> namedBy;
+  std::vector<TCSSImportedText> texts;
+  // An import without its place goes where a rule added now would.
+  const int32_t end = sheet.OrderCounter + 1;
   // By index: an imported text may add imports of its own.
-  for (size_t i = 0; i < StyleSheet->Imports.size() && seen.size() < kMaxImports; ++i) {
-    const std::string url = StyleSheet->Imports[i];
+  for (size_t i = 0; i < sheet.Imports.size() && seen.size() < kMaxImports; ++i) {
+    const std::string url = sheet.Imports[i];
     uintmax_t size = 0;
     const std::string resource = ImportedResource(*this, url, size);
     if (resource.empty() || !seen.insert(resource).second) continue;  // nothing to read, or a cycle
@@ -175,8 +183,20 @@ void THtDocument::LoadImports() {
     const WString css = GetURLContent(url, this);
     if (css.size() > kMaxImportedBytes - imported) break;
     imported += css.size();
-    if (!css.empty()) StyleSheet->AddCSS(css, -1);
+    if (css.empty()) continue;
+    TCSSImportedText text;
+    if (i < named)
+      text.Place = i < sheet.ImportPlaces.size() ? sheet.ImportPlaces[i] : end;
+    else
+      text.Parent = namedBy[i - named];
+    text.First = sheet.OrderCounter + 1;
+    sheet.AddCSS(css, -1);
+    text.Last = sheet.OrderCounter;
+    namedBy.resize(sheet.Imports.size() - named, int32_t(texts.size()));
+    texts.push_back(text);
   }
+  // Read after the texts that import them, the imported rules go before.
+  sheet.PlaceImportedRules(texts);
 }
 
 void THtDocument::LoadFontFaces() {

@@ -46,6 +46,12 @@ TWhiteSpace EffectiveWhiteSpace(const THtLineBlock* B) {
                                                                                                   : wsNowrap;
 }
 
+// The word-break a block's words break by: text that may not wrap there
+// (nowrap, pre) keeps its words whole whatever word-break says.
+TCSSWordBreak SplittingOf(const THtLineBlock* B) {
+  return Wraps(EffectiveWhiteSpace(B)) ? WordBreakOf(B->Element) : wbNormal;
+}
+
 bool IsAtomicInline(const THtLineBlock* B) {
   TElement* e = B->Element;
   if (B->IsText() || !e || e->IsTextNode() || !e->GetStyle()) return false;
@@ -244,13 +250,54 @@ struct TFlow::TBreaker {
       if (with - space + X - 0.5f > float(Available)) break;  // a first word wider than the line
     }
     if (words == 0 || at >= end) return;
-    THtLineBlock* nb = t->AddTailBlock(C, at, head, true);
-    if (Unordered.empty() || Unordered.back() != t) Unordered.push_back(t);
+    CutJoined(t, C, at, head);
+  }
+
+  // Cuts C, a block of several words of T, before the word at At: C keeps
+  // the words before it, Head wide with their folded spaces, and a new
+  // block with the rest follows it in the chain.
+  void CutJoined(TTextElement* T, THtLineBlock* C, int32_t At, float Head) {
+    THtLineBlock* nb = T->AddTailBlock(C, At, Head, true);
+    if (Unordered.empty() || Unordered.back() != T) Unordered.push_back(T);
     if (F.LastBlock == C) F.LastBlock = nb;
     F.ForgetContentBlock();
-    C->Len = at - 1 - C->Start;
-    C->Width = head;
+    C->Len = At - 1 - C->Start;
+    C->Width = Head;
     C->Flags = (C->Flags & ~(lbNoBreakAfter | lbSpaceHangs)) | lbBreakAfter | lbSpaceAfter;
+  }
+
+  // A line that must end before Stop, whose latest break between blocks
+  // is after BreakAt (null: none on the line, which starts at LineStart),
+  // may end later, inside a block of several words placed whole after
+  // BreakAt: after all its words but the last, where nothing between the
+  // block's end and Stop allowed a break ("(see section NAME)," whose
+  // last word fits but not the "),"). Answers that block, cut there, or
+  // null when there is none.
+  THtLineBlock* BreakInsideJoined(THtLineBlock* BreakAt, THtLineBlock* Stop, THtLineBlock* LineStart) {
+    if (!Stop || Stop == LineStart) return nullptr;
+    for (THtLineBlock* b = Stop->Previous; b && b != BreakAt; b = b == LineStart ? nullptr : b->Previous) {
+      if (b->Flags & (lbSkipped | lbOutOfFlow)) continue;
+      if (!(b->Flags & lbWords) || !Wraps(EffectiveWhiteSpace(b)) || !b->Element || !b->Element->IsTextNode())
+        continue;
+      auto* t = static_cast<TTextElement*>(b->Element);
+      int32_t r = RecordAt(t, b->Start);
+      if (r < 0) return nullptr;
+      const int32_t end = b->Start + b->Len, records = t->Runs.RecordCount();
+      const float space = t->Runs.SpaceMeasure;
+      int32_t at = b->Start, words = 0;
+      float head = 0;
+      for (; r < records; ++r) {
+        const TTextRunInfo& w = t->Runs.Record(r);
+        if (at + w.Len >= end) break;  // the last word
+        head += w.Measure[0] + space;
+        at += w.Len + 1;
+        ++words;
+      }
+      if (words == 0 || at >= end) return nullptr;
+      CutJoined(t, b, at, head);
+      return b;
+    }
+    return nullptr;
   }
 
   // Breaks the word C at the last hyphenation point that fits; the last
@@ -372,6 +419,8 @@ bool TFlow::BreakLines() {
   float prevTabEnd = -1;
   while (cur) {
     enum { kOwn, kNoFit, kAfter } how = kOwn;
+    // The first block that does not go on the line, when one did not fit.
+    THtLineBlock* stop = nullptr;
     THtLineBlock* c = cur;
     THtLineBlock* last = nullptr;
     for (;; c = c->Next) {
@@ -421,6 +470,7 @@ bool TFlow::BreakLines() {
           k.AvailableWidth(true);
           if (X > float(k.Available) && wraps && (breakCand || splitCand)) {
             how = kAfter;
+            stop = c;
             cur = c;
             break;
           }
@@ -441,7 +491,7 @@ bool TFlow::BreakLines() {
                                EffectiveWhiteSpace(c) != wsNowrap);
         if (possible && !(prev->Flags & lbNoBreakAfter) && !(c->Flags & lbNoBreakBefore)) breakCand = prev;
       }
-      const TCSSWordBreak wb = WordBreakOf(e);
+      const TCSSWordBreak wb = SplittingOf(c);
       if ((wb == wbBreakAll || wb == wbHyphens) && c->IsText() && (wb == wbBreakAll || c->Len >= 4)) {
         splitCand = c;
         breakCand = nullptr;
@@ -455,6 +505,7 @@ bool TFlow::BreakLines() {
         if (e->GetFlow()) k.NestedFlow = true;
         if (c->Width + X - 0.5f > float(k.Available) && wraps && (breakCand || splitCand)) {
           how = kNoFit;
+          stop = c;
           cur = c;
           break;
         }
@@ -473,6 +524,7 @@ bool TFlow::BreakLines() {
                  (breakCand || splitCand || wb == wbBreakWord)) {
         // (a folded space after a word that fits may hang past the line)
         how = kNoFit;
+        stop = c;
         if (!SplitsWords(wb) || breakCand) {
           if (c != lineStart) {
             cur = c->Previous;
@@ -499,6 +551,7 @@ bool TFlow::BreakLines() {
             k.Metrics = saved;
             k.AvailableWidth(true);
             how = kNoFit;
+            stop = c;
             cur = c;
             break;
           }
@@ -528,11 +581,14 @@ bool TFlow::BreakLines() {
           continue;
         }
       }
-      const TCSSWordBreak wb = WordBreakOf(cur->Element);
+      const TCSSWordBreak wb = SplittingOf(cur);
       if (!SplitsWords(wb)) {
         last = breakCand && (cur != LastBlock || IsAtomicInline(cur)) ? breakCand : cur;
+        if (last == breakCand)
+          if (THtLineBlock* inside = k.BreakInsideJoined(breakCand, stop, lineStart)) last = inside;
       } else if (breakCand) {
         last = breakCand;
+        if (THtLineBlock* inside = k.BreakInsideJoined(breakCand, stop, lineStart)) last = inside;
       } else {
         if (!splitCand && cur->IsText()) splitCand = cur;
         if (!splitCand) {

@@ -182,6 +182,7 @@ const TRow kTable[] = {
     {"outline-offset", 162, 'L', 0, 0, 0, "", ""},
     {"font-feature-settings", 163, 'P', 1, 0, 0, "", ""},
     {"font-kerning", 164, 'K', 0, 0, 0, "TFontKerningMode", ""},
+    {"overflow-wrap", 166, 'P', 1, 0, 1, "", "word-wrap"},
 };
 
 // The keyword enumerations and the prefixes of their value names.
@@ -217,8 +218,8 @@ TCSSPropKind KindOf(char c) {
 }
 
 TEST_F(CSSPropsTest, EveryRowAsDesigned) {
-  ASSERT_EQ(std::size(kTable), 150u);
-  EXPECT_EQ(CSSProperties()->Count(), 150);
+  ASSERT_EQ(std::size(kTable), 151u);
+  EXPECT_EQ(CSSProperties()->Count(), 151);
   for (const TRow& row : kTable) {
     SCOPED_TRACE(row.Name);
     const TCSSPropRec* rec = FindCSSProperty(Utf8ToWide(row.Name));

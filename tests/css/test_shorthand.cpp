@@ -67,6 +67,9 @@ TEST_F(CSSShorthandTest, Expansion) {
       {u"flex:none", "flex-grow:0;flex-shrink:0;flex-basis:auto"},
       {u"flex:auto", "flex-grow:1;flex-shrink:1;flex-basis:auto"},
       {u"list-style:square inside", "list-style-type:square"},
+      // overflow-wrap is word-wrap by its other name.
+      {u"overflow-wrap:break-word", "word-wrap:break-word"},
+      {u"overflow-wrap:anywhere", "word-wrap:anywhere"},
       // font
       {u"font:italic bold 12px/1.5 Arial",
        "font-style:italic;font-weight:bold;font-size:12px;line-height:1.5;font-family:Arial"},

@@ -110,6 +110,58 @@ TEST_F(DocumentSheets, ImportsAreFetchedOnceEachAfterParsing) {
   EXPECT_EQ(asked, (std::vector<std::string>{"a.css", "b.css"}));
 }
 
+// Imported rules go before the rules of the sheet that imports them, in the
+// order of the imports, an import's own imports first: at equal
+// specificity the importing sheet wins. Each sheet sets its own colour
+// (c.css 1, b.css 2, d.css 3, the importer 4, the style elements around it
+// 5 and 6); each class is set by two of them, and the later one must win.
+TEST_F(DocumentSheets, ImportedRulesComeBeforeTheImportingSheet) {
+  const std::vector<std::pair<std::string, WString>> texts = {
+      {"a.css", u"@import 'b.css'; @import 'd.css'; .da,.as{color:#000004}"},
+      {"b.css", u"@import 'c.css'; .cb,.bd,.sb{color:#000002}"},
+      {"c.css", u".cb,.cd{color:#000001}"},
+      {"d.css", u".bd,.cd,.da{color:#000003}"},
+  };
+  const WString body = u"<p id=cb class=cb>x</p><p id=bd class=bd>x</p><p id=cd class=cd>x</p>"
+                       u"<p id=da class=da>x</p><p id=sb class=sb>x</p><p id=as class=as>x</p>";
+  const struct {
+    const char16_t* Expected;
+    uint32_t Colour;
+  } expected[] = {{u"cb", 2}, {u"bd", 3}, {u"cd", 3}, {u"da", 4}, {u"sb", 2}, {u"as", 6}};
+  const struct {
+    const char16_t* Importer;
+    bool Cached;
+  } cases[] = {
+      {u"<link rel=stylesheet href=a.css>", true},
+      {u"<style>@import 'a.css';</style>", true},
+      {u"<style>@import 'b.css'; @import 'd.css'; .da,.as{color:#000004}</style>", true},
+      {u"<style>@import 'b.css'; @import 'd.css'; .da,.as{color:#000004}</style>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Importer));
+    auto doc = NewDocument();
+    // From a folder, so that every import resolves to a name in it.
+    doc->BasePath = u"/site/";
+    doc->OnGetURL = [&texts](THtDocument*, const std::string& URL, WString& Text, TElement*) {
+      for (const auto& [name, text] : texts)
+        if (URL == name || URL == "/site/" + name) Text = text;
+      return !Text.empty();
+    };
+    doc->CacheStyleSheets = c.Cached;
+    doc->Parse(u"<html><head><style>.sb{color:#000005}</style>" + WString(c.Importer) +
+               u"<style>.as{color:#000006}</style></head><body>" + body + u"</body></html>");
+    for (const auto& e : expected) EXPECT_EQ(ColourOf(*doc, e.Expected), kBlack | e.Colour) << WideToUtf8(e.Expected);
+  }
+
+  // A very large imported sheet, whose rules wait as text until an element
+  // names them, goes before its importer too.
+  WString big;
+  while (big.size() < (size_t(1) << 20)) big += u".x{color:#000001}\n";
+  auto doc = HostedDocument({{"big.css", big}});
+  doc->Parse(u"<style>@import 'big.css'; .x{color:#000002}</style><p id=p class=x>x</p>");
+  EXPECT_EQ(ColourOf(*doc, u"p"), kBlack | 2);
+}
+
 // Local files are read only for a document that came from the local file
 // system; any other document gets files only from the host's callbacks.
 TEST_F(DocumentSheets, LocalFilesOnlyForLocalDocuments) {
