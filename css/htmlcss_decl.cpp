@@ -106,49 +106,26 @@ bool ReadOtherColor(TCSSValue& D) {
   return read;
 }
 
-namespace {
-
-// The tokens of a calc() length copied for its section, whose text store
-// is Store: texts that are views into the store's source stay views
-// (calc() values name custom properties and functions, texts too long to
-// be kept inside a token), the others are copied. Out of line: most
-// lengths read here are no calc().
-[[gnu::noinline]] void CopyCalcTokens(const TCSSTokens& From, TCSSTokens& To, const TCSSTextStore* Store) {
-  // Tokens just read are all views into the source: a byte copy of them
-  // is such a copy, made as one block.
-  if (Store && std::all_of(From.begin(), From.end(), [Store](const TCSSToken& t) {
-        return t.Text.IsView() && Store->InSource(t.Text.data(), t.Text.size());
-      })) {
-    To.AppendBytewise(From.data(), From.size());
-    return;
-  }
-  To.reserve(From.size());
-  for (const TCSSToken& t : From)
-    if (Store && t.Text.IsView() && Store->InSource(t.Text.data(), t.Text.size()))
-      To.emplace_back(t, TCSSToken::kShareView);
-    else
-      To.emplace_back(t);
-}
-
-}  // namespace
-
 bool ReadOtherLength(TCSSValue& D, TCSSSection* ASection) {
   const TCSSPropRec* Prop = D.Prop;
   TCSSToken& first = D.Tokens.front();
-  TCSSTokens* tokens = &D.Tokens;
-  if (first.TokenType == ctFunction && CSSTextIsIgnoreCase(first.Text, "calc") && ASection) {
-    auto calc = std::make_unique<TCSSCalcValueObject>();
-    CopyCalcTokens(D.Tokens, calc->Tokens, ASection->TextStore.get());
-    tokens = &calc->Tokens;
-    ASection->AddCalcObject(std::move(calc));
-  }
-  TCSSTokenSequence cursor(*tokens);
+  TCSSTokenSequence cursor(D.Tokens);
   D.Measure.SetFromTokens(cursor);
+  TMeasure* second = nullptr;
   if (!cursor.AtEnd && CSSTextIs(cursor.Current->Text, "/")) {
     cursor.Advance(1);
-    D.Extra.MakeMeasure2().SetFromTokens(cursor);
+    second = &D.Extra.MakeMeasure2();
+    second->SetFromTokens(cursor);
   } else {
     D.Extra.ResetMeasure2();
+  }
+  // A calc() length of a rule points at the rule's compact form of the
+  // expression, not at the declaration's tokens, which may go before the
+  // styles computed from them.
+  if (ASection && (D.Measure.Calc || (second && second->Calc))) {
+    const TCSSCalcExpr* expr = ASection->ShareCalc(D.Tokens);
+    if (D.Measure.Calc) D.Measure.Calc = expr;
+    if (second && second->Calc) second->Calc = expr;
   }
   if (Prop->Id == cssprop::LineHeight && first.TokenType != ctPercentage && first.TokenType != ctDimension)
     D.Measure.Unit = TMeasureUnit::muNone;
@@ -298,10 +275,6 @@ void TCSSSection::AdoptTextStore(const TCSSTextStorePtr& Store) {
       for (TCSSToken& t : d->Tokens) t.Text = WStringView(t.Text);
       d->ViewTokens.Reset();
     }
-    // calc() copies share the store's texts too (see ReadOtherLength).
-    for (const auto& calc : CalcObjects())
-      for (TCSSToken& t : calc->Tokens)
-        if (t.Text.IsView()) t.Text = WStringView(t.Text);
     for (TCSSSelector* s : Selectors.Items) OwnClassNames(*s);
     Selectors.RecheckLeftToArena();
   }
@@ -314,16 +287,16 @@ void TCSSSection::AppendValue(const TCSSValue& Declaration) {
   SettleExpansion();
   auto copy = std::make_unique<TCSSValue>(Declaration);
   copy->Section = this;
-  // calc() tokens belong to the section of the declaration; the copy gets
-  // its own so that it outlives the original's section.
+  // The copy shares the calc() expressions of the original, which stay as
+  // long as either rule holds them.
   TMeasure* const second = copy->Extra.FindMeasure2();
-  for (TCSSTokens** tokens : {&copy->Measure.Calc, second ? &second->Calc : nullptr})
-    if (tokens && *tokens) {
-      auto calc = std::make_unique<TCSSCalcValueObject>();
-      calc->Tokens = **tokens;
-      *tokens = &calc->Tokens;
-      AddCalcObject(std::move(calc));
-    }
+  for (TMeasureCalc* calc : {&copy->Measure.Calc, second ? &second->Calc : nullptr}) {
+    if (!calc || !*calc) continue;
+    std::shared_ptr<const TCSSCalcExpr> expr =
+        calc->Expr() ? calc->Expr()->shared_from_this() : std::make_shared<const TCSSCalcExpr>(*calc->Tokens());
+    *calc = expr.get();
+    AddCalcObject(std::move(expr));
+  }
   Declarations.push_back(std::move(copy));
 }
 
@@ -359,6 +332,20 @@ void TCSSSection::GetPropertyTokens(std::string_view Name, TCSSTokens& Tokens) c
     Tokens = value->Tokens;
   else
     Tokens.clear();
+}
+
+const TCSSCalcExpr* TCSSSection::ShareCalc(const TCSSTokens& Tokens) {
+  auto expr = std::make_shared<const TCSSCalcExpr>(Tokens);
+  // The members of one shorthand come one after the other, and an
+  // expansion made again reads the rule's expressions in their order: a
+  // look at the last few finds them.
+  const TCalcObjects& held = CalcObjects();
+  const size_t look = std::min<size_t>(held.size(), 16);
+  for (size_t i = held.size(); i > held.size() - look; --i)
+    if (*held[i - 1] == *expr) return held[i - 1].get();
+  const TCSSCalcExpr* made = expr.get();
+  AddCalcObject(std::move(expr));
+  return made;
 }
 
 const TCSSSection::TCalcObjects& TCSSSection::NoCalcObjects() {

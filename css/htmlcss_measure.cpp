@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "base/htutils_text.h"
@@ -321,75 +322,151 @@ int32_t TMeasure::ToPixelsRounded() {
   return RoundHalfAwayFromZero(pixels);
 }
 
+namespace {
+
+// The operator character of a calc() token: '(' pushed for an opening
+// bracket token, one of "+-*/()" for a token of that one character, 0 for
+// a token to pass over (a nested calc(, which only groups: its "(" follows
+// as the next token; reading it as an operand would start the expression
+// over without end), -1 for an operand.
+int CalcTokenOp(const TCSSToken& Token) {
+  if (Token.TokenType == ctOpenBr) return 'o';
+  const WStringView text = Token.Text;
+  if (text.size() == 1 && (text[0] == u'+' || text[0] == u'-' || text[0] == u'*' || text[0] == u'/' ||
+                           text[0] == u'(' || text[0] == u')'))
+    return char(text[0]);
+  if (Token.TokenType == ctFunction && AsciiEqualsIgnoreCase(text, "calc")) return 0;
+  return -1;
+}
+
+// The evaluation's two stacks.
+struct TCalcStacks {
+  std::vector<char> Ops;
+  std::vector<float> Values;
+  bool ExpectOperand = true;
+
+  // An opening bracket token: pushed, nothing else changes.
+  void Open() { Ops.push_back('('); }
+  void Operator(char C) {
+    // A minus where an operand is expected is a sign: it completes no
+    // operation to its left, so it pops nothing ("10px * - 2" is -20).
+    const bool unary = ExpectOperand && C == '-';
+    while (!unary && !Ops.empty() && Rank(Ops.back()) <= Rank(C)) {
+      if (C != ')' && Ops.back() == '(') break;
+      const char top = Pop(Ops, "Pop from empty op stack");
+      if (top == '(') break;
+      if (top == 'm') {
+        if (!Values.empty()) Values.back() = -Values.back();
+      } else if (Values.size() >= 2) {
+        const float right = Pop(Values, "Pop from empty val stack");
+        float& left = Values.back();
+        switch (top) {
+          case '*': left = left * right; break;
+          case '+': left = left + right; break;
+          case '-': left = left - right; break;
+          case '/': if (right != 0) left = left / right; break;
+          default: break;
+        }
+      }
+    }
+    if (C == ')') {
+      ExpectOperand = false;
+    } else {
+      Ops.push_back(unary ? 'm' : C);
+      ExpectOperand = true;
+    }
+  }
+};
+
+}  // namespace
+
+TCSSCalcExpr::TCSSCalcExpr(const TCSSTokens& Tokens) {
+  TCSSTokens& tokens = const_cast<TCSSTokens&>(Tokens);  // the cursor only reads
+  items_.reserve(Tokens.size() > 2 ? Tokens.size() - 2 : 0);
+  TCSSTokenSequence cursor(tokens);
+  size_t hash = Tokens.size();
+  for (size_t i = 2; i < Tokens.size(); ++i) {
+    TItem item;
+    const int op = CalcTokenOp(Tokens[i]);
+    if (op == 0) continue;
+    if (op > 0) {
+      item.Op = char(op);
+    } else {
+      // An operand that is no length (an unknown word, a comma) counts as 0
+      // rather than as whatever the previous operand left: each reads from
+      // a px measure of 0, as the evaluation did token by token.
+      TMeasure m;
+      m.Unit = muPX;
+      cursor.Index = 0;
+      cursor.Advance(int32_t(i));
+      m.SetFromTokens(cursor);
+      item.Value = m.Value;
+      item.Unit = m.Unit;
+      item.Flags = m.Flags;
+    }
+    uint32_t bits;
+    std::memcpy(&bits, &item.Value, 4);
+    hash = (hash * 0x100000001B3ull) ^ (size_t(bits) << 24 ^ size_t(item.Unit) << 16 ^ size_t(uint8_t(item.Op)) << 8 ^
+                                        size_t(item.Flags.Mask()));
+    items_.push_back(item);
+  }
+  hash_ = hash;
+}
+
 void TMeasure::EvaluateCalc() {
-  TCSSTokens* tokens = Calc;
-  if (!tokens) return;
+  const TMeasureCalc calc = Calc;
+  if (!calc) return;
   // Operands are converted with this same measure, which must not evaluate
   // the expression again meanwhile.
   Calc = nullptr;
-  std::vector<char> ops;
-  std::vector<float> values;
+  TCalcStacks stacks;
+  // One operand read as a length, converted to pixels.
+  auto operand = [&](float AValue, TMeasureUnit AUnit, TMeasureFlags AFlags) {
+    stacks.ExpectOperand = false;
+    Value = AValue;
+    Unit = AUnit;
+    Flags = AFlags;
+    Calc = nullptr;
+    stacks.Values.push_back(ToPixels());
+  };
   try {
-    bool expectOperand = true;
-    TCSSTokenSequence cursor(*tokens);
-    for (size_t i = 2; i < tokens->size(); ++i) {
-      const TCSSToken& token = (*tokens)[i];
-      if (token.TokenType == ctOpenBr) {
-        ops.push_back('(');
-        continue;
+    if (const TCSSCalcExpr* expr = calc.Expr()) {
+      for (const TCSSCalcExpr::TItem& item : expr->Items()) {
+        if (item.Op == 'o')
+          stacks.Open();
+        else if (item.Op)
+          stacks.Operator(item.Op);
+        else
+          operand(item.Value, item.Unit, item.Flags);
       }
-      const WStringView text = token.Text;
-      if (text.size() == 1 && (text[0] == u'+' || text[0] == u'-' || text[0] == u'*' || text[0] == u'/' ||
-                               text[0] == u'(' || text[0] == u')')) {
-        const char c = char(text[0]);
-        // A minus where an operand is expected is a sign: it completes no
-        // operation to its left, so it pops nothing ("10px * - 2" is -20).
-        const bool unary = expectOperand && c == '-';
-        while (!unary && !ops.empty() && Rank(ops.back()) <= Rank(c)) {
-          if (c != ')' && ops.back() == '(') break;
-          const char top = Pop(ops, "Pop from empty op stack");
-          if (top == '(') break;
-          if (top == 'm') {
-            if (!values.empty()) values.back() = -values.back();
-          } else if (values.size() >= 2) {
-            const float right = Pop(values, "Pop from empty val stack");
-            float& left = values.back();
-            switch (top) {
-              case '*': left = left * right; break;
-              case '+': left = left + right; break;
-              case '-': left = left - right; break;
-              case '/': if (right != 0) left = left / right; break;
-              default: break;
-            }
-          }
+    } else {
+      TCSSTokens* tokens = calc.Tokens();
+      TCSSTokenSequence cursor(*tokens);
+      for (size_t i = 2; i < tokens->size(); ++i) {
+        const int op = CalcTokenOp((*tokens)[i]);
+        if (op == 'o') {
+          stacks.Open();
+        } else if (op > 0) {
+          stacks.Operator(char(op));
+        } else if (op < 0) {
+          // An operand that is no length (an unknown word, a comma) counts
+          // as 0 rather than as whatever the previous operand or evaluation
+          // left.
+          Value = 0;
+          Unit = muPX;
+          cursor.Index = 0;
+          cursor.Advance(int32_t(i));
+          SetFromTokens(cursor);
+          operand(Value, Unit, Flags);
         }
-        if (c == ')') {
-          expectOperand = false;
-        } else {
-          ops.push_back(unary ? 'm' : c);
-          expectOperand = true;
-        }
-        continue;
       }
-      // A nested calc( only groups: its "(" follows as the next token.
-      // Reading it as an operand would start this expression over without end.
-      if (token.TokenType == ctFunction && AsciiEqualsIgnoreCase(text, "calc")) continue;
-      expectOperand = false;
-      // An operand that is no length (an unknown word, a comma) counts as 0
-      // rather than as whatever the previous operand or evaluation left.
-      Value = 0;
-      Unit = muPX;
-      cursor.Index = 0;
-      cursor.Advance(int32_t(i));
-      SetFromTokens(cursor);
-      values.push_back(ToPixels());
     }
   } catch (const EHtException&) {
     // A malformed expression ends the evaluation quietly.
   }
-  Value = values.empty() ? 0.0f : values.back();
+  Value = stacks.Values.empty() ? 0.0f : stacks.Values.back();
   Unit = muPX;
-  Calc = tokens;
+  Calc = calc;
   Flags.Include(mfNotAuto);
   // The zero mark follows the result, not the last operand read.
   if (Value == 0)

@@ -5,8 +5,11 @@
 // tokens of a calc() expression.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "css/htmlcss_cursor.h"
 #include "css/htmlcss_types.h"
@@ -14,6 +17,58 @@
 namespace ht {
 
 class TBaseElementStyle;
+class TCSSCalcExpr;
+
+// The calc() expression of a length: either tokens (starting with the calc
+// function token and its "(") owned elsewhere, or an expression read from
+// such tokens into its compact form. One pointer wide.
+class TMeasureCalc {
+ public:
+  TMeasureCalc() = default;
+  TMeasureCalc(std::nullptr_t) {}                                                    // NOLINT: implicit on purpose
+  TMeasureCalc(TCSSTokens* Tokens) : bits_(reinterpret_cast<uintptr_t>(Tokens)) {}  // NOLINT
+  TMeasureCalc(const TCSSCalcExpr* Expr)                                             // NOLINT
+      : bits_(Expr ? reinterpret_cast<uintptr_t>(Expr) | 1u : 0) {}
+  explicit operator bool() const { return bits_ != 0; }
+  // The tokens, or null (also for an expression in compact form).
+  TCSSTokens* Tokens() const { return bits_ & 1u ? nullptr : reinterpret_cast<TCSSTokens*>(bits_); }
+  // The expression in compact form, or null.
+  const TCSSCalcExpr* Expr() const {
+    return bits_ & 1u ? reinterpret_cast<const TCSSCalcExpr*>(bits_ & ~uintptr_t(1)) : nullptr;
+  }
+  bool operator==(const TMeasureCalc&) const = default;
+  bool operator==(std::nullptr_t) const { return bits_ == 0; }
+
+ private:
+  uintptr_t bits_ = 0;
+};
+
+// A calc() expression in compact form: an item for each token its
+// evaluation reads (an operand already read as a length, a bracket, an
+// operator), 8 bytes where a token takes 40. Immutable once made, and
+// shared (std::shared_ptr) by the rules and declarations that hold it, so
+// a measure pointing at it stays valid while any of them lives.
+class TCSSCalcExpr : public std::enable_shared_from_this<TCSSCalcExpr> {
+ public:
+  struct TItem {
+    float Value = 0;
+    TMeasureUnit Unit = TMeasureUnit::muNone;
+    // 0: an operand (Value, Unit and Flags as the token reads); 'o': an
+    // opening bracket token; else the operator '+', '-', '*', '/', '(' or ')'.
+    char Op = 0;
+    TMeasureFlags Flags;
+    bool operator==(const TItem&) const = default;
+  };
+  // Reads Tokens as TMeasure::EvaluateCalc does, from the third token on.
+  explicit TCSSCalcExpr(const TCSSTokens& Tokens);
+  const std::vector<TItem>& Items() const { return items_; }
+  size_t Hash() const { return hash_; }
+  bool operator==(const TCSSCalcExpr& Other) const { return hash_ == Other.hash_ && items_ == Other.items_; }
+
+ private:
+  std::vector<TItem> items_;
+  size_t hash_ = 0;
+};
 
 // SetFromTokens for a number, percentage or dimension token, for a measure
 // and for a declaration's length alike (Value, Unit, Flags and Calc).
@@ -44,10 +99,9 @@ struct TMeasure {
   TBaseElementStyle* Style = nullptr;
   // The number a percentage refers to, or null. Not owned.
   const float* Base = nullptr;
-  // The tokens of a calc() expression, starting with the calc function token
-  // and its "(", or null. Owned elsewhere (a calc object of the rule), so
-  // they stay put while declarations move.
-  TCSSTokens* Calc = nullptr;
+  // The calc() expression, or none. Owned elsewhere (a declaration's rule
+  // shares its compact form), so it stays put while declarations move.
+  TMeasureCalc Calc;
 
   // Value 0, unit none, auto, no base and no calc; Style becomes AStyle.
   void Init(TBaseElementStyle* AStyle);
@@ -99,7 +153,7 @@ struct TMeasureValue {
   float Value = 0;
   TMeasureUnit Unit = TMeasureUnit::muNone;
   TMeasureFlags Flags;
-  TCSSTokens* Calc = nullptr;  // as TMeasure::Calc
+  TMeasureCalc Calc;  // as TMeasure::Calc
 
   TMeasureValue() = default;
   explicit TMeasureValue(const TMeasure& M) : Value(M.Value), Unit(M.Unit), Flags(M.Flags), Calc(M.Calc) {}

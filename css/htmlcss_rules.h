@@ -1,5 +1,5 @@
 // Rules: a rule section (its selectors, the declarations as written and
-// after shorthand expansion, its calc() token copies, source range and media
+// after shorthand expansion, its calc() expressions, source range and media
 // set), the selector list a rule owns, and the @import record the parser
 // keeps.
 #pragma once
@@ -195,15 +195,21 @@ class TCSSSection : public THtObject {
   // What the token texts of the declarations point into.
   TCSSTextStorePtr TextStore;
 
-  // The copies of calc() tokens the declarations point to; empty for most
-  // rules, which have no record for them. A rule with calc() lengths has
-  // one or two: the first stays inside the record, more come from the
-  // small-block pool.
-  using TCalcObjects = THtSmallVector<std::unique_ptr<TCSSCalcValueObject>, 1>;
+  // The calc() expressions the declarations point to, shared with the
+  // rules copies of them went to; empty for most rules, which have no
+  // record for them. A rule with calc() lengths has one or two: the first
+  // stays inside the record, more come from the small-block pool. An
+  // expression stays as long as the rule, whatever becomes of the
+  // declaration that made it.
+  using TCalcObjects = THtSmallVector<std::shared_ptr<const TCSSCalcExpr>, 1>;
   const TCalcObjects& CalcObjects() const {
     return extra_ ? extra_->CalcObjects : NoCalcObjects();
   }
-  void AddCalcObject(std::unique_ptr<TCSSCalcValueObject> Calc) { Extra().CalcObjects.push_back(std::move(Calc)); }
+  void AddCalcObject(std::shared_ptr<const TCSSCalcExpr> Calc) { Extra().CalcObjects.push_back(std::move(Calc)); }
+  // The expression read from Tokens, shared with an equal one the rule
+  // holds already (shorthand members and expansions made again read the
+  // same expression), else added.
+  const TCSSCalcExpr* ShareCalc(const TCSSTokens& Tokens);
   // The members made for shorthands; null while the rule has no record.
   TCSSValueList* FindExpandedOwned() const { return extra_ ? &extra_->ExpandedOwned : nullptr; }
   TCSSValueList& ExpandedOwned() { return Extra().ExpandedOwned; }
@@ -225,7 +231,7 @@ class TCSSSection : public THtObject {
   void SettleExpansion() const {
     if (ExpansionPending) const_cast<TCSSSection*>(this)->ExpandShorthands();
   }
-  // Appends a copy of Declaration (with its own copy of calc() tokens);
+  // Appends a copy of Declaration (sharing its calc() expressions);
   // ExpandedDeclarations is not rebuilt.
   void AppendValue(const TCSSValue& Declaration);
   // Removes the declaration at Index (0-based) and rebuilds
@@ -245,7 +251,7 @@ class TCSSSection : public THtObject {
   struct TExtra {
     HT_POOLED_CLASS
     TCalcObjects CalcObjects;
-    TCSSValueList ExpandedOwned;  // freed before the calc() copies
+    TCSSValueList ExpandedOwned;  // freed before the calc() expressions
   };
   TExtra& Extra() {
     if (!extra_) extra_ = std::make_unique<TExtra>();

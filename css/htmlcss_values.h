@@ -1,11 +1,11 @@
 // Declarations: one CSS declaration as the parser reads it (TCSSValue), its
-// second measure, the calc() token copies measures point at, the apply hooks
+// second measure, the apply hooks
 // that bring a declaration into a computed style, the declaration lists of a
 // rule section and the cascade-ordered weight list of one element.
 //
-// Declarations and calc() token copies live at stable addresses (owned
-// through std::unique_ptr): computed styles and measures keep pointers to
-// them.
+// Declarations live at stable addresses (owned through std::unique_ptr),
+// and calc() expressions are shared by the rules that hold them: computed
+// styles and measures keep pointers to them.
 #pragma once
 
 #include <algorithm>
@@ -239,14 +239,6 @@ struct TCSSValue {
 // header: 136 bytes a declaration on 64-bit targets.
 static_assert(sizeof(void*) != 8 || sizeof(TCSSValue) <= 128);
 static_assert(alignof(TCSSValue) <= TCSSArena::kAlign);
-
-// A copy of the value tokens of a calc() length; measures point at Tokens.
-class TCSSCalcValueObject : public THtObject {
- public:
-  // One per calc() length of a sheet: from the small-block pool.
-  HT_POOLED_CLASS
-  TCSSTokens Tokens;
-};
 
 // The declarations that apply to one element in cascade order: Id is the
 // weight key ((255 for !important, else 0) shl 24 or the selector's

@@ -7,6 +7,9 @@ their size, for measuring time and peak memory on the program's whole path:
   vars.html              a chain of 40 custom properties, each repeating the
                          one before twice, on every element, and 1,000
                          elements that redefine the first one
+  calc.html              a width of calc() over 1,000,000 terms (10.9 MB)
+  calc_margin.html       the same expression as the margin shorthand, which
+                         gives four lengths
   empty.html             the empty page to measure beside them
 
 Usage: gen_css_bomb_inputs.py [DIR]  (default /tmp/cssbomb). Measure with
@@ -35,6 +38,11 @@ def vars_page():
             body + "</body></html>")
 
 
+def calc_page(prop):
+    expression = "calc(" + " + ".join("%dpx" % i for i in range(1000000)) + ")"
+    return ("<html><head><style>p{" + prop + ":" + expression + "}</style></head><body><p>x</p></body></html>")
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "/tmp/cssbomb"
     os.makedirs(folder, exist_ok=True)
@@ -42,6 +50,8 @@ def main():
         "big.css": big_sheet(),
         "import.html": import_page(),
         "vars.html": vars_page(),
+        "calc.html": calc_page("width"),
+        "calc_margin.html": calc_page("margin"),
         "empty.html": "<html><body><p>x</p></body></html>",
     }
     for name, text in files.items():

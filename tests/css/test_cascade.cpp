@@ -622,11 +622,9 @@ TEST_F(CSSCascadeTest, ArenaSheetDeclarationsAndTheirCopiesOutliveIt) {
   ASSERT_EQ(margin.size(), 2u);
   EXPECT_EQ(margin[1].Text.View(), u"auto");
   const TCSSValue& height = *copies.Declarations[4];
-  ASSERT_TRUE(height.Measure.Calc);
-  std::u16string calc;
-  for (const TCSSToken& t : *height.Measure.Calc) calc += t.Text.View();
-  EXPECT_NE(calc.find(u"10px"), std::u16string::npos);
-  EXPECT_NE(calc.find(u"2em"), std::u16string::npos);
+  ASSERT_TRUE(height.Measure.Calc.Expr());
+  // 10px + 2em, the em of no style counting 0.
+  EXPECT_FLOAT_EQ(TMeasure(height.Measure).ToPixels(), 10.0f);
   WString text;
   height.GetAsText(text);
   EXPECT_NE(text.find(u"calc"), WString::npos);

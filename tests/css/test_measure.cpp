@@ -229,6 +229,20 @@ TEST(CSSMeasureTest, Calc) {
     EXPECT_FLOAT_EQ(r.M.ToPixels(), c.Pixels) << WideToUtf8(c.Text);
     EXPECT_EQ(r.M.Unit, TMeasureUnit::muPX);
     EXPECT_EQ(r.M.Calc, &r.Tokens);
+    // The compact form a rule keeps evaluates the same, also at a zoom.
+    const auto expr = std::make_shared<const TCSSCalcExpr>(r.Tokens);
+    for (float zoom : {1.0f, 1.5f}) {
+      node->Style->Zoom = zoom;
+      TRead tokens(c.Text, node->Style.get(), &base);
+      TMeasure compact;
+      compact.Init(node->Style.get());
+      compact.Base = &base;
+      compact.Flags = {TMeasureFlag::mfNotAuto};
+      compact.Calc = expr.get();
+      EXPECT_EQ(compact.ToPixels(), tokens.M.ToPixels()) << WideToUtf8(c.Text) << " zoom " << zoom;
+      EXPECT_EQ(compact.Calc, expr.get());
+    }
+    node->Style->Zoom = 1;
   }
 }
 

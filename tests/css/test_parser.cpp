@@ -256,7 +256,7 @@ TEST_F(CSSParserTest, PreparedValues) {
   EXPECT_EQ(find("float").ApplyHook, nullptr);
   TCSSValue& width = find("width");
   ASSERT_EQ(s.CalcObjects().size(), 1u);
-  EXPECT_EQ(width.Measure.Calc, &s.CalcObjects()[0]->Tokens);
+  EXPECT_EQ(width.Measure.Calc, s.CalcObjects()[0].get());
   EXPECT_TRUE(width.Extra.Measure2().Flags.Contains(TMeasureFlag::mfInitial));
   EXPECT_EQ(find("line-height").Measure.Unit, TMeasureUnit::muNone);
   EXPECT_FLOAT_EQ(find("line-height").Measure.Value, 1.5f);
@@ -460,13 +460,14 @@ TEST_F(CSSParserTest, TokenTextsOutliveTheParser) {
 
   // One section filled by two parsers: the declarations of the first keep
   // their texts when it is gone.
-  // Their calc() copies share the first parser's texts while it lives
-  // and keep copies of them after.
+  // Their calc() expressions need no texts: an operand is read when the
+  // expression is, the rest are brackets and operators.
   auto both = std::make_unique<TCSSSection>();
   auto calcTexts = [&] {
     std::string texts;
     for (const auto& calc : both->CalcObjects()) {
-      for (const TCSSToken& t : calc->Tokens) texts += WideToUtf8(t.Text.View()) + (t.Text.IsView() ? "@" : "") + " ";
+      for (const TCSSCalcExpr::TItem& t : calc->Items())
+        texts += std::string(1, t.Op ? t.Op : 'n') + " ";
       texts += "| ";
     }
     return texts;
@@ -476,7 +477,7 @@ TEST_F(CSSParserTest, TokenTextsOutliveTheParser) {
     first.Section = std::move(both);
     first.ParseDeclarationBlock();
     both = std::move(first.Section);
-    EXPECT_EQ(calcTexts(), "calc@ (@ 100%@ -@ var@ (@ --side-margin-width@ )@ )@ | ");
+    EXPECT_EQ(calcTexts(), "n - n ( n ) ) | ");
   }
   {
     TCSSParser second(u"padding-bottom: 3px; min-height: calc(2em + 1px)");
@@ -484,7 +485,7 @@ TEST_F(CSSParserTest, TokenTextsOutliveTheParser) {
     second.ParseDeclarationBlock();
     both = std::move(second.Section);
   }
-  EXPECT_EQ(calcTexts(), "calc ( 100% - var ( --side-margin-width ) ) | calc@ (@ 2em@ +@ 1px@ )@ | ");
+  EXPECT_EQ(calcTexts(), "n - n ( n ) ) | n + n ) | ");
   EXPECT_EQ(DescribeDeclarations(both->Declarations),
             "text-align:center;margin:1px 2px;width:calc ( 100% - var ( --side-margin-width ) );"
             "padding-bottom:3px;min-height:calc ( 2em + 1px )");

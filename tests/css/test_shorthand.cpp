@@ -211,7 +211,7 @@ TEST_F(CSSShorthandTest, SectionEditing) {
   s.DeleteValue(5);  // out of range: nothing happens
   EXPECT_EQ(s.Declarations.size(), 2u);
 
-  // A copy in another section keeps its calc() tokens when the first
+  // A copy in another section keeps its calc() expression when the first
   // section is gone.
   TCSSSection other;
   s.AppendValue(*s.Declarations[0]);
@@ -221,7 +221,7 @@ TEST_F(CSSShorthandTest, SectionEditing) {
   EXPECT_EQ(s.ExpandedDeclarations.size(), 2u);  // not rebuilt
   sheet.Sections.clear();
   ASSERT_EQ(other.CalcObjects().size(), 1u);
-  EXPECT_EQ(other.Declarations[0]->Measure.Calc, &other.CalcObjects()[0]->Tokens);
+  EXPECT_EQ(other.Declarations[0]->Measure.Calc, other.CalcObjects()[0].get());
   EXPECT_EQ(other.Declarations[0]->Section, &other);
 }
 

@@ -87,17 +87,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The whole value as a calc() expression, read the way a declaration
-  // reads it (its tokens owned by a calc object).
-  TCSSCalcValueObject calc;
+  // reads it), from its tokens and from its compact form.
+  TCSSTokens calc;
   TCSSTokenizer head(u"calc(");
-  while (head.NextToken()) calc.Tokens.push_back(head.Token);
-  calc.Tokens.insert(calc.Tokens.end(), tokens.begin(), tokens.end());
+  while (head.NextToken()) calc.push_back(head.Token);
+  calc.insert(calc.end(), tokens.begin(), tokens.end());
   TMeasure m;
   m.Init(body->Style.get());
   m.Base = &base;
-  m.SetFromTokens(TCSSTokenSequence(calc.Tokens));
+  m.SetFromTokens(TCSSTokenSequence(calc));
   (void)m.ToPixels();
   (void)m.ToPixelsRounded();
+  const auto expr = std::make_shared<const TCSSCalcExpr>(calc);
+  m.Calc = expr.get();
+  (void)m.ToPixels();
 
   // Lengths from attribute text.
   TMeasure t;

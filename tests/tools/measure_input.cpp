@@ -1,0 +1,71 @@
+// Runs one input through one part of the engine, for measuring its CPU time
+// and peak memory from outside (e.g. with /usr/bin/time -v):
+//
+//   measure_input report FILE   runs FILE as a report (files read from its
+//                               folder) and prints the length of the HTML
+//   measure_input gif FILE      composes the last frame of the GIF FILE
+//   measure_input script FILE   parses and runs FILE as a script
+//
+// Pages, DOCX and sheets are measured with the application itself
+// (quillmark FILE --screenshot OUT).
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/htinit.h"
+#include "base/htutils_base.h"
+#include "convert/htgif_anim.h"
+#include "reports/htreports.h"
+#include "reports/htreports_files.h"
+#include "reports/htreports_unit.h"
+#include "script/htscriptparse.h"
+
+using namespace ht;
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: measure_input report|gif|script FILE\n");
+    return 2;
+  }
+  const std::string mode = argv[1], file = argv[2];
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", file.c_str());
+    return 2;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  HtInitialize(nullptr, {&HtScriptUnit(), &HtReportsUnit()});
+  int rc = 0;
+  try {
+    if (mode == "gif") {
+      THtGifAnimation anim;
+      anim.Load(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      const int32_t frames = anim.FrameCount();
+      const size_t pixels = frames > 0 ? anim.ComposeFrame(frames - 1).size() : 0;
+      std::printf("%d frames, %zu pixels composed\n", frames, pixels);
+    } else if (mode == "report") {
+      const size_t slash = file.find_last_of('/');
+      SetHtReportBaseFolder(slash == std::string::npos ? std::string(".") : file.substr(0, slash));
+      auto doc = THtReportDocument::CreateFromText(Utf8ToWide(bytes));
+      bytes.clear();
+      bytes.shrink_to_fit();
+      std::printf("%zu characters of HTML\n", doc->Run().size());
+    } else if (mode == "script") {
+      THtScriptParser script(Utf8ToWide(bytes));
+      bytes.clear();
+      bytes.shrink_to_fit();
+      script.Run();
+      std::printf("ran\n");
+    } else {
+      std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+      rc = 2;
+    }
+  } catch (const std::exception& e) {
+    std::printf("error: %s\n", e.what());
+  }
+  HtFinalize();
+  return rc;
+}
