@@ -361,7 +361,20 @@ void THtmlEditorCore::AddChar(char16_t Ch) {
       text = insert;
       index = 1 + int32_t(insert.size());
     } else {
-      const int32_t at = std::clamp(caret, 1, int32_t(text.size()) + 1);
+      int32_t at = std::clamp(caret, 1, int32_t(text.size()) + 1);
+      if (Ch != u' ' && t->FindAncestor(u"pre")) {
+        // A new line of preformatted text holds a no-break space alone:
+        // the typed character takes its place.
+        const auto lineEdge = [&text](int32_t I) {
+          return I < 0 || I >= int32_t(text.size()) || text[size_t(I)] == u'\n' || text[size_t(I)] == u'\r';
+        };
+        for (const int32_t i : {at - 1, at - 2})
+          if (i >= 0 && i < int32_t(text.size()) && text[size_t(i)] == kNbsp && lineEdge(i - 1) && lineEdge(i + 1)) {
+            text.erase(size_t(i), 1);
+            if (i < at - 1) --at;
+            break;
+          }
+      }
       const bool punct = insert.size() == 1 && (Ch == u'!' || Ch == u',' || Ch == u'.');
       if (punct && at >= 2 && (text[size_t(at - 2)] == u' ' || text[size_t(at - 2)] == kNbsp)) {
         // "word ," becomes "word,": the space before the mark goes.

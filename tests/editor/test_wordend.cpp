@@ -76,6 +76,7 @@ const TCase kCases[] = {
     {"after a new cell's space", "<table><tbody><tr><td>a</td><td>&nbsp;|</td></tr></tbody></table>", "Total",
      "<table><tbody><tr><td>a</td><td>Total</td></tr></tbody></table>"},
     {"a space after text stays", "<p>a&nbsp;|</p>", "b", "<p>a b</p>"},
+    {"a new line of a pre", "<pre>a|</pre>", "\rb", "<pre>a\r\nb</pre>"},
 };
 
 TEST_F(WordEndTest, TypedSessions) {
