@@ -75,6 +75,7 @@ class TFloatingView : public IHtContextPanelView {
     Window->FitToContent = !Panel.ParentItem;
     QWidget* focus = QApplication::focusWidget();
     Window->ShowHTML(X, Y, Width, 0, Html, nullptr, 0);
+    KeepDropDownInWindow();
     if (THtFloatForm* form = Window->Form(); form && focus)
       form->installEventFilter(new TGiveBackActivation(form, focus));
     if (THtPanel* host = Window->Panel()) {
@@ -84,6 +85,19 @@ class TFloatingView : public IHtContextPanelView {
     }
   }
   void Embed(const WString& Html) override { ShowAt(0, 0, Html, 0, 96); }
+  // A drop-down (a table picker by a bar's right end) that would run past
+  // the right edge of its window moves left to end at that edge.
+  void KeepDropDownInWindow() {
+    THtFloatForm* form = Window ? Window->Form() : nullptr;
+    auto* owner = static_cast<QWidget*>(Panel.Owner ? Panel.Owner : Owner);
+    if (!form || !owner || !Panel.ParentItem) return;
+    const QRect frame = owner->window()->geometry();
+    QRect r = form->geometry();
+    if (r.right() <= frame.right()) return;
+    r.moveRight(frame.right());
+    if (r.left() < frame.left()) r.moveLeft(frame.left());
+    form->move(r.topLeft());
+  }
   void Hide() override { Release(); }
   bool IsVisible() const override { return Window && Window->IsVisible(); }
   THtDocument* GetDocument() const override {
