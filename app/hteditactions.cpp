@@ -139,7 +139,7 @@ bool AddUrl(THtmlEditorCore& Core) {
               WString(link->GetAttribute(u"target"))};
   if (!ask(link ? u"Edit URL" : u"Add URL", {u"URL:", u"Title:", u"Target:"}, values, 300)) return false;
   const THtLinkResult done = ApplyLink(Core, link, values);
-  return done == THtLinkResult::lrEdited || done == THtLinkResult::lrMade;
+  return done == THtLinkResult::lrEdited || done == THtLinkResult::lrMade || done == THtLinkResult::lrRemoved;
 }
 
 }  // namespace

@@ -252,6 +252,7 @@ void TForm1::UpdateTitle() {
   if (THtDocument* d = Editor ? Editor->Core().GetDocument() : nullptr) title = QString::fromStdU16String(d->Title);
   if (title.isEmpty() && Editor && !Editor->CurrentFile.empty())
     title = QString::fromStdString(Editor->CurrentFile).section('/', -1);
+  if (title.isEmpty() && Editor && Editor->CurrentFile.empty()) title = ConvertedName;
   QString text = title.isEmpty() ? "Quillmark" : title + " - Quillmark";
   if (windowTitle() != text) setWindowTitle(text);
 }

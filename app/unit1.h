@@ -107,6 +107,9 @@ class TForm1 : public QMainWindow, public IHtEditorListener {
   // The tool bar's Merge cells button (enabled while cells are selected).
   QAction* MergeCellsAction = nullptr;
   QLabel* LinkLabel = nullptr;
+  // The name of the RTF or DOCX file the document was converted from
+  // (shown in the title until the document is saved under a name).
+  QString ConvertedName;
   QTimer IdleTimer;
   bool UpdateQueued = false;
 };

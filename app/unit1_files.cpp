@@ -63,6 +63,7 @@ void TForm1::LoadEmptyDocument() {
   const std::string tag = Editor->Core().DefaultParaTag;
   const std::string html = tag == "br" ? "&nbsp;" : "<" + tag + ">&nbsp;</" + tag + ">";
   Editor->CurrentFile.clear();
+  ConvertedName.clear();
   Editor->SetHTML(Utf8ToWide(html));
 }
 
@@ -132,6 +133,7 @@ bool TForm1::LoadFile(const std::string& FileName, QString& Error) {
     Error = QString("Cannot open %1: %2").arg(shown, QString::fromUtf8(e.what()));
     return false;
   }
+  ConvertedName = kind == TOpenKind::okHtml ? QString() : QFileInfo(QString::fromStdString(FileName)).fileName();
   DocumentLoaded();
   ShowStatus(QString());
   return true;

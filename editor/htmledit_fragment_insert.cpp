@@ -234,6 +234,10 @@ TElement* THtmlEditorCore::InsertNodesAtCaret(THtNode* First, THtNode* Last, THt
   if (Following) *Following = nullptr;
   TElement* c = CaretElement;
   TTextElement* t = CaretTextElement();
+  // The no-break space that holds an empty paragraph open gives way to
+  // what is put in, as to a typed letter.
+  TTextElement* placeholder =
+      !Following && t && !TrackChanges && IsPlaceholderText(t) && IsEmptyParagraph(t) ? t : nullptr;
   TElement *before = nullptr, *after = nullptr;
   if (t && !t->IsLineBreak()) {
     TTextElement *left = nullptr, *right = nullptr;
@@ -265,6 +269,10 @@ TElement* THtmlEditorCore::InsertNodesAtCaret(THtNode* First, THtNode* Last, THt
     }
     if (Done) Done->Release();
     span->SetInnerHTML(html);
+  }
+  if (placeholder && HasVisibleText(span)) {
+    ReleaseCaretFrom(placeholder);
+    parent->RemoveChild(placeholder);
   }
   // The caller splits the block before the node that followed the caret:
   // the nodes go in without a layout of their own when they show text.

@@ -60,6 +60,12 @@ class THtEditContextFontSize : public THtEditContextLiveItem {
   void UpdateState() override;
   void SubPanelElementEnter(TElement* Element) override;
   void SubPanelClick(TElement* Element, int32_t Button, uint32_t Shift) override;
+  void HideSubPanel() override;
+  // With the sizes open the box takes a typed size: digits and a point
+  // show in it, Backspace takes one back, Enter applies the size.
+  bool TypeKey(char16_t Ch) override;
+  // The size typed so far (empty: the box shows the caret's size).
+  WString Typed;
 };
 
 class THtEditContextFontSizeList : public THtEditContextHTMLItem {

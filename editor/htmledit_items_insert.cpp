@@ -289,6 +289,14 @@ void THtEditContextSymbol::Click(TElement* Element, int32_t Button, uint32_t Shi
 
 // ---- Link ---------------------------------------------------------------------------------
 
+namespace {
+
+bool IsBlankLinkURL(const WString& Typed) {
+  return std::all_of(Typed.begin(), Typed.end(), [](char16_t C) { return C <= u' '; });
+}
+
+}  // namespace
+
 bool MakeLinkURL(const WString& Typed, WString& URL) {
   size_t a = 0, b = Typed.size();
   while (a < b && Typed[a] <= u' ') ++a;
@@ -327,6 +335,20 @@ TElement* LinkAtCaret(THtmlEditorCore& Editor) {
 THtLinkResult ApplyLink(THtmlEditorCore& Editor, TElement* Link, const std::vector<WString>& Values) {
   THtDocument* doc = Editor.GetDocument();
   if (!doc || !Editor.CanEdit() || Values.size() < 3) return THtLinkResult::lrNone;
+  if (Link && IsBlankLinkURL(Values[0])) {
+    // An emptied address takes the link away; its text stays.
+    TElement* parent = Link->GetParentElement();
+    if (!parent || !Editor.IsEditableElement(Link)) return THtLinkResult::lrNone;
+    Editor.SaveUndoState(parent, THtUndoKind::ukGeneral, true);
+    parent->UnwrapChild(Link);
+    Editor.ReleaseCaretFrom(Link);
+    parent->RemoveChild(Link);
+    Editor.SetModified(true);
+    Editor.DocumentChanged(true);
+    Editor.FinishUndoStep();
+    if (Editor.AfterChange) Editor.AfterChange();
+    return THtLinkResult::lrRemoved;
+  }
   WString url;
   if (!MakeLinkURL(Values[0], url)) {
     Editor.Host.ReportError(u"The link \"" + Values[0] + u"\" cannot be used.");
@@ -340,7 +362,11 @@ THtLinkResult ApplyLink(THtmlEditorCore& Editor, TElement* Link, const std::vect
     Link->SetAttribute(u"href", url);
     // An empty title is written as an empty attribute.
     Link->SetAttribute(u"title", title);
-    Link->SetAttribute(u"target", target);
+    // No target is written as none: an empty one would name a frame.
+    if (!target.empty())
+      Link->SetAttribute(u"target", target);
+    else if (Link->Attributes)
+      Link->Attributes->Remove(u"target");
     Editor.SetModified(true);
     Editor.DocumentChanged(true);
     Editor.FinishUndoStep();
@@ -420,7 +446,9 @@ void THtEditContextLink::Click(TElement* Element, int32_t Button, uint32_t Shift
   if (!ask(caption, prompts, values, 250)) return;
   const THtLinkResult done = ApplyLink(editor, link, values);
   // A linked picture is not reported.
-  if ((done == THtLinkResult::lrEdited || done == THtLinkResult::lrMade) && OnAfterAction) OnAfterAction(*this);
+  if ((done == THtLinkResult::lrEdited || done == THtLinkResult::lrMade || done == THtLinkResult::lrRemoved) &&
+      OnAfterAction)
+    OnAfterAction(*this);
 }
 
 bool InsertSymbol(THtmlEditorCore& Editor) {

@@ -69,12 +69,13 @@ bool MakeLinkURL(const WString& Typed, WString& URL);
 // The link element at the caret or around it (null: none).
 TElement* LinkAtCaret(THtmlEditorCore& Editor);
 // What a link dialog's OK made of its values (URL, title, target).
-enum class THtLinkResult { lrNone, lrEdited, lrPicture, lrMade };
+enum class THtLinkResult { lrNone, lrEdited, lrPicture, lrMade, lrRemoved };
 // The link dialog's OK, one undo step: Link (when given) gets the three
 // values; else the picture at the caret, the selection or the word at the
 // caret is wrapped in a new link, and where there is no word the URL goes
-// in as its own link text. An unusable URL is reported to the host and
-// changes nothing (lrNone).
+// in as its own link text. An empty URL for Link removes the link and
+// keeps its content (lrRemoved). An unusable URL is reported to the host
+// and changes nothing (lrNone).
 THtLinkResult ApplyLink(THtmlEditorCore& Editor, TElement* Link, const std::vector<WString>& Values);
 // Runs the symbol dialog and inserts the chosen glyph in its family at the
 // caret; false when nothing was chosen.

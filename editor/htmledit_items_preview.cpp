@@ -202,6 +202,55 @@ void THtEditContextFontSize::SubPanelClick(TElement* Element, int32_t Button, ui
   UpdateState();
 }
 
+void THtEditContextFontSize::HideSubPanel() {
+  const bool typed = !Typed.empty();
+  Typed.clear();
+  THtEditContextLiveItem::HideSubPanel();
+  if (typed && GetDocument()) UpdateState();
+}
+
+bool THtEditContextFontSize::TypeKey(char16_t Ch) {
+  if (Ch == 1) {
+    // Select all, as in a text box: the next digit starts a new size.
+    Typed.clear();
+    return true;
+  }
+  if (Ch == 13) {
+    if (Typed.empty()) return false;
+    const double pt = iStrToFloat(WideToUtf8(Typed));
+    Typed.clear();
+    if (pt < 1 || pt > 1638) {
+      UpdateState();
+      return true;
+    }
+    HideSubPanel();
+    PvFocusEditor(GetEditor());
+    GetEditor().GetTextStyle().SetFontSize(TMeasureUnit::muPt, float(pt));
+    UpdateState();
+    return true;
+  }
+  if (Ch == 8) {
+    if (!Typed.empty()) Typed.pop_back();
+  } else if ((Ch >= u'0' && Ch <= u'9') || ((Ch == u'.' || Ch == u',') && Typed.find(u'.') == WString::npos)) {
+    if (Typed.size() >= 5) return true;
+    Typed += Ch == u',' ? u'.' : Ch;
+  } else {
+    // Any other character is no part of a size; it does not reach the
+    // document while the box has it either.
+    return Ch >= 32;
+  }
+  if (THtDocument* doc = GetDocument()) {
+    if (Typed.empty())
+      UpdateState();
+    else {
+      GetElement()->SetInnerHTML(Typed);
+      doc->NeedRepaint = true;
+    }
+    if (IHtContextPanelView* view = Panel->GetView()) view->Repaint();
+  }
+  return true;
+}
+
 WString THtEditContextFontSizeList::GetHTML() {
   static constexpr int kSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48};
   WString html = u"<style>div{max-width: 100px;}</style>";

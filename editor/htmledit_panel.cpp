@@ -192,6 +192,12 @@ bool THtEditContextPanel::HasOpenSubPanel() const {
   return std::any_of(Items.begin(), Items.end(), [](const auto& i) { return i->IsSubPanelVisible(); });
 }
 
+bool THtEditContextPanel::TypeKey(char16_t Ch) {
+  for (const auto& item : Items)
+    if (item->IsSubPanelVisible()) return item->TypeKey(Ch);
+  return false;
+}
+
 void THtEditContextPanel::UpdateStates() {
   if (!IsVisible() || !GetDocument()) return;
   for (const auto& item : Items)

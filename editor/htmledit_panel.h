@@ -115,6 +115,8 @@ class THtEditContextPanel {
   void HideSubPanels();
   bool IsVisible() const;
   bool HasOpenSubPanel() const;
+  // A key for the item whose drop-down is open (THtEditContextItem::TypeKey).
+  bool TypeKey(char16_t Ch);
   // The items' states from the editor (the editor calls it on caret moves).
   void UpdateStates();
   // The mouse-distance fade: X, Y screen pixels, Scale the screen's.
@@ -163,6 +165,13 @@ class THtEditContextItem {
   virtual void SubPanelClick(TElement* Element, int32_t Button, uint32_t Shift);
   virtual void SubPanelElementEnter(TElement* Element) { (void)Element; }
   virtual void SubPanelElementExit(TElement* Element) { (void)Element; }
+  // A key typed while the item's drop-down is open (digits and other
+  // characters, 8 Backspace, 13 Enter, 1 Ctrl+A); true when the item took
+  // it, so that it does not reach the document.
+  virtual bool TypeKey(char16_t Ch) {
+    (void)Ch;
+    return false;
+  }
 
   THtmlEditorCore& GetEditor() const { return *Panel->Editor; }
   THtDocument* GetDocument() const { return Panel->GetDocument(); }

@@ -16,6 +16,15 @@ namespace ht {
 
 namespace {
 
+// The no-break space alone that holds an empty block or a new table cell
+// open: what is typed or inserted replaces it, wherever the caret stands.
+bool IsLonePlaceholder(const THtmlEditorCore& Editor, TTextElement* T, const WString& Text) {
+  if (!T || Text != WString(1, kNbsp)) return false;
+  if (Editor.IsEmptyParagraph(T)) return true;
+  TElement* cell = T->GetParentElement();
+  return cell && cell->GetCount() == 1 && (cell->Tag == u"td" || cell->Tag == u"th");
+}
+
 bool HasClassUp(TElement* N, WStringView Class) {
   for (TElement* e = N; e; e = e->GetParentElement())
     if (!e->IsTextNode() && e->HasClass(Class)) return true;
@@ -345,12 +354,27 @@ void THtmlEditorCore::AddChar(char16_t Ch) {
     insert += Ch;
     PendingHigh = 0;
     int32_t index = 0;
-    if (text == WString(1, kNbsp) && Ch != u' ' && caret <= EditingIndex(t, std::max(1, t->GetFirstCaretIndex()))) {
-      // The empty paragraph's placeholder is replaced.
+    if (text == WString(1, kNbsp) && Ch != u' ' &&
+        (caret <= EditingIndex(t, std::max(1, t->GetFirstCaretIndex())) || IsLonePlaceholder(*this, t, text))) {
+      // The empty paragraph's placeholder is replaced, with the caret
+      // before it or after it.
       text = insert;
       index = 1 + int32_t(insert.size());
     } else {
-      const int32_t at = std::clamp(caret, 1, int32_t(text.size()) + 1);
+      int32_t at = std::clamp(caret, 1, int32_t(text.size()) + 1);
+      if (Ch != u' ' && t->FindAncestor(u"pre")) {
+        // A new line of preformatted text holds a no-break space alone:
+        // the typed character takes its place.
+        const auto lineEdge = [&text](int32_t I) {
+          return I < 0 || I >= int32_t(text.size()) || text[size_t(I)] == u'\n' || text[size_t(I)] == u'\r';
+        };
+        for (const int32_t i : {at - 1, at - 2})
+          if (i >= 0 && i < int32_t(text.size()) && text[size_t(i)] == kNbsp && lineEdge(i - 1) && lineEdge(i + 1)) {
+            text.erase(size_t(i), 1);
+            if (i < at - 1) --at;
+            break;
+          }
+      }
       const bool punct = insert.size() == 1 && (Ch == u'!' || Ch == u',' || Ch == u'.');
       if (punct && at >= 2 && (text[size_t(at - 2)] == u' ' || text[size_t(at - 2)] == kNbsp)) {
         // "word ," becomes "word,": the space before the mark goes.
@@ -377,7 +401,12 @@ void THtmlEditorCore::InsertText(const WString& Text) {
   if (t && !t->IsLineBreak() && CaretIndex >= std::max(1, t->GetFirstCaretIndex()) &&
       CaretIndex <= int32_t(t->Content.size()) + 1 && (!TrackChanges || IsInAddedChange(t))) {
     WString text = EditingText(t);
-    const int32_t at = std::clamp(EditingIndex(t, CaretIndex), 1, int32_t(text.size()) + 1);
+    int32_t at = std::clamp(EditingIndex(t, CaretIndex), 1, int32_t(text.size()) + 1);
+    if (IsLonePlaceholder(*this, t, text)) {
+      // Tab spaces in an empty item take the place of its placeholder.
+      text.clear();
+      at = 1;
+    }
     text.insert(size_t(at - 1), Text);
     t->SetTextKeepSpaces(text);
     RelayoutCaretBlock(t);

@@ -45,6 +45,17 @@ WString SpellTrimWord(const WString& Word) {
   return Word.substr(s, e - s);
 }
 
+// Code and labels are no words of a language: text in pre, code, kbd,
+// samp and var, and words with a digit ("c1", "2nd") are not checked.
+bool SpellSkipsWord(TElement* Element, const WString& Word) {
+  if (std::any_of(Word.begin(), Word.end(), [](char16_t C) { return C >= u'0' && C <= u'9'; })) return true;
+  for (TElement* e = Element; e; e = e->GetParentElement()) {
+    const WStringView tag(e->Tag);
+    if (tag == u"pre" || tag == u"code" || tag == u"kbd" || tag == u"samp" || tag == u"var") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 WString SpellLanguageOf(TElement* E) {
@@ -55,7 +66,7 @@ WString SpellLanguageOf(TElement* E) {
 
 bool THtmlEditorCore::SpellCheckWord(TElement* Element, const WString& Word) {
   const WString word = SpellTrimWord(Word);
-  if (Host.IsDesigning() || word.size() < 2) return true;
+  if (Host.IsDesigning() || word.size() < 2 || SpellSkipsWord(Element, word)) return true;
   if (OnSpellCheck) return OnSpellCheck(Element, word);
   if (const auto& checker = HtSpellChecker()) return checker->CheckWord(word, SpellLanguageOf(Element));
   return true;

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -193,16 +194,36 @@ QDialog* MakeFindDialog(THtPanel* Panel, bool Replace) {
     o.WholeWord = wholeWord->isChecked();
     return o;
   };
+  // What the last search met: the end of the document, or no match.
+  auto* status = new QLabel(dialog);
+  status->setObjectName("findStatus");
+  layout->addWidget(status);
+  // Past the last match a search down goes on from the document's start
+  // and says so; one up stops at the start and says so.
+  auto findNext = [=] {
+    const WString text = find->text().toStdU16String();
+    const THtFindOptions o = options();
+    const bool had = Panel->Document && !Panel->Document->Selection.IsEmpty();
+    status->clear();
+    if (text.empty() || Panel->FindNext(text, o)) return;
+    if (had && o.Down && Panel->FindNext(text, o)) {
+      status->setText("Reached the end of the document; continued from the start.");
+      return;
+    }
+    if (had && !o.Down)
+      status->setText("Reached the start of the document.");
+    else
+      status->setText(QString("Cannot find \"%1\".").arg(find->text()));
+  };
   QPushButton* next = buttons->addButton("&Find next", QDialogButtonBox::ActionRole);
   // Enter in the text field finds the next match.
   next->setDefault(true);
-  QObject::connect(next, &QPushButton::clicked, dialog,
-                   [=] { Panel->FindNext(find->text().toStdU16String(), options()); });
+  QObject::connect(next, &QPushButton::clicked, dialog, findNext);
   if (Replace) {
     QPushButton* one = buttons->addButton("&Replace", QDialogButtonBox::ActionRole);
     QObject::connect(one, &QPushButton::clicked, dialog, [=] {
       Panel->ReplaceSelection(with->text().toStdU16String());
-      Panel->FindNext(find->text().toStdU16String(), options());
+      findNext();
     });
     QPushButton* all = buttons->addButton("Replace &all", QDialogButtonBox::ActionRole);
     QObject::connect(all, &QPushButton::clicked, dialog, [=] {

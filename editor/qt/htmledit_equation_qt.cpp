@@ -130,6 +130,14 @@ void THtMathEditor::paintEvent(QPaintEvent*) {
 }
 
 void THtMathEditor::keyPressEvent(QKeyEvent* Event) {
+  if (Event->key() == Qt::Key_Escape && Core.Owner && parentWidget()) {
+    // Escape leaves the formula (written back as after a click beside it);
+    // the closing frees this control, so it runs after this event.
+    THtmlEditorCore* owner = Core.Owner;
+    QMetaObject::invokeMethod(parentWidget(), [owner] { owner->CloseMathEditor(); }, Qt::QueuedConnection);
+    Event->accept();
+    return;
+  }
   const uint32_t shift = EditorShiftOfModifiers(Event->modifiers());
   const int32_t key = MathKeyOf(Event->key(), Event->modifiers() & Qt::KeypadModifier);
   if (key && Core.KeyDown(key, shift)) {

@@ -74,7 +74,7 @@ class TFloatingView : public IHtContextPanelView {
     // width beside them; drop-downs keep the width their items ask for.
     Window->FitToContent = !Panel.ParentItem;
     QWidget* focus = QApplication::focusWidget();
-    Window->ShowHTML(X, Y, Width, 0, Html, nullptr, 0);
+    Window->ShowHTML(DropDownLeft(X, Width, Ppi), Y, Width, 0, Html, nullptr, 0);
     if (THtFloatForm* form = Window->Form(); form && focus)
       form->installEventFilter(new TGiveBackActivation(form, focus));
     if (THtPanel* host = Window->Panel()) {
@@ -84,6 +84,16 @@ class TFloatingView : public IHtContextPanelView {
     }
   }
   void Embed(const WString& Html) override { ShowAt(0, 0, Html, 0, 96); }
+  // A drop-down (a table picker by a bar's right end) that would run past
+  // the right edge of its window starts further left, to end at that edge.
+  int32_t DropDownLeft(int32_t X, int32_t Width, int32_t Ppi) const {
+    auto* owner = static_cast<QWidget*>(Panel.Owner ? Panel.Owner : Owner);
+    if (!owner || !Panel.ParentItem || Width <= 0) return X;
+    const QRect frame = owner->window()->geometry();
+    const int32_t w = int32_t(RoundEven(double(Width) * Ppi / 96.0)) + 2;
+    if (X + w - 1 <= frame.right()) return X;
+    return std::max(frame.left(), frame.right() - w + 1);
+  }
   void Hide() override { Release(); }
   bool IsVisible() const override { return Window && Window->IsVisible(); }
   THtDocument* GetDocument() const override {

@@ -353,6 +353,24 @@ bool THtmlEditor::KeyDown(int Key, uint32_t Shift) {
   return key != 0 && EditorCore->KeyDown(key, Shift, false);
 }
 
+bool THtmlEditor::TypeIntoOpenDropDown(const QKeyEvent& Event) {
+  THtEditContextPanel* panel = DockedBar && DockedBar->HasOpenSubPanel()       ? DockedBar.get()
+                               : SelToolbar && SelToolbar->HasOpenSubPanel() ? SelToolbar.get()
+                                                                             : nullptr;
+  if (!panel) return false;
+  const Qt::KeyboardModifiers mods = Event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  char16_t ch = 0;
+  if (Event.key() == Qt::Key_Return || Event.key() == Qt::Key_Enter)
+    ch = 13;
+  else if (Event.key() == Qt::Key_Backspace)
+    ch = 8;
+  else if (Event.key() == Qt::Key_A && mods == Qt::ControlModifier)
+    ch = 1;
+  else if (!mods && Event.text().size() == 1)
+    ch = Event.text().at(0).unicode();
+  return ch != 0 && panel->TypeKey(ch);
+}
+
 void THtmlEditor::keyPressEvent(QKeyEvent* Event) {
   const uint32_t shift = EditorShiftOfModifiers(Event->modifiers());
   LastShift = shift;
@@ -368,6 +386,10 @@ void THtmlEditor::keyPressEvent(QKeyEvent* Event) {
   if (Event->key() == Qt::Key_Escape &&
       (spelling || (SelToolbar && SelToolbar->IsVisible()) || (DockedBar && DockedBar->HasOpenSubPanel()))) {
     HidePanels();
+    Event->accept();
+    return;
+  }
+  if (TypeIntoOpenDropDown(*Event)) {
     Event->accept();
     return;
   }

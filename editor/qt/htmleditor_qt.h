@@ -134,6 +134,9 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   // Keys go through the core's shortcut table, then (when no row took
   // them) to its character handler: Backspace, Tab, Enter and the text.
   void keyPressEvent(QKeyEvent* Event) override;
+  // A key for the drop-down of a bar that is open (the font size box
+  // takes a typed size); true when the drop-down took it.
+  bool TypeIntoOpenDropDown(const QKeyEvent& Event);
   bool focusNextPrevChild(bool Next) override;
   // Drops: HTML and local picture files (htmleditor_qt_clipboard.cpp).
   void dragEnterEvent(QDragEnterEvent* Event) override;

@@ -164,33 +164,57 @@ void THtmlEditor::ShowSelectionToolbar(int32_t X, int32_t Y, float Scale, bool I
   if (OnCreateSelectionToolbar) {
     OnCreateSelectionToolbar(*this, p);
   } else if (!ImageVariant) {
-    // The formatting items of this editor; the insertion, table, style
-    // and list items join the list when they exist.
+    // Formats, size and font, alignment, cell alignment, lists and
+    // indentation, the block's style, then what can be inserted.
     p.AddItem(THtEditContexBold::Class())
         .AddItem(THtEditContextItalic::Class())
         .AddItem(THtEditContextUnderline::Class())
         .AddItem(THtEditContexStrike::Class())
         .AddItem(THtEditContextTextColor::Class())
         .AddItem(THtEditContextBGColor::Class())
+        .AddItem(THtEditContextBorder::Class())
+        .AddItem(THtEditContextTextCase::Class())
         .AddItem(THtEditContextClearFormat::Class())
+        .AddItem(THtEditContexFormatPainter::Class())
+        .AddItem(THtEditContextFontSize::Class())
+        .AddItem(THtEditContextFont::Class())
         .AddItem(THtEditContextLineBreak::Class())
         .AddItem(THtEditContexAlignLeft::Class())
         .AddItem(THtEditContexAlignCenter::Class())
         .AddItem(THtEditContexAlignRight::Class())
         .AddItem(THtEditContexAlignFull::Class())
         .AddItem(THtEditContextSpace::Class())
-        .AddItem(THtEditContexSup::Class())
-        .AddItem(THtEditContexSub::Class());
-  } else {
-    // The picture's placement, link, dialog and copy.
-    p.AddItem(THtEditContextImageAlignLeft::Class())
-        .AddItem(THtEditContextImageAlignRight::Class())
-        .AddItem(THtEditContextImageAlignInline::Class())
-        .AddItem(THtEditContextImageAlignClear::Class())
+        .AddItem(THtEditContexAlignTop::Class())
+        .AddItem(THtEditContexAlignMiddle::Class())
+        .AddItem(THtEditContexAlignBottom::Class())
         .AddItem(THtEditContextSpace::Class())
+        .AddItem(THtEditContextListStyle::Class())
+        .AddItem(THtEditContextDecreaseIndent::Class())
+        .AddItem(THtEditContextIncreaseIndent::Class())
+        .AddItem(THtEditContextSpace::Class())
+        .AddItem(THtEditContextTextStyle::Class())
+        .AddItem(THtEditContextLineHeight::Class())
+        .AddItem(THtEditContextMergeCells::Class())
+        .AddItem(THtEditContextColumns::Class())
+        .AddItem(THtEditContextAddTable::Class())
+        .AddItem(THtEditContextSmiles::Class())
+        .AddItem(THtEditContextFootnote::Class())
+        .AddItem(THtEditContextEquation::Class())
         .AddItem(THtEditContextLink::Class())
-        .AddItem(THtEditContextAddImage::Class())
-        .AddItem(THtEditContextCopy::Class());
+        .AddItem(THtEditContextImageAlignLeft::Class())
+        .AddItem(THtEditContextImageAlignInline::Class())
+        .AddItem(THtEditContextImageAlignRight::Class())
+        .AddItem(THtEditContextImageAlignClear::Class());
+  } else {
+    // The picture's placement, border, copy, link and dialog.
+    p.AddItem(THtEditContextImageAlignLeft::Class())
+        .AddItem(THtEditContextImageAlignInline::Class())
+        .AddItem(THtEditContextImageAlignRight::Class())
+        .AddItem(THtEditContextImageAlignClear::Class())
+        .AddItem(THtEditContextBorder::Class())
+        .AddItem(THtEditContextCopy::Class())
+        .AddItem(THtEditContextLink::Class())
+        .AddItem(THtEditContextAddImage::Class());
   }
   // The picture items (alignment, border, copy, link) come with the image
   // items; an image tool bar without any is not shown.
@@ -211,8 +235,11 @@ void THtmlEditor::ShowSelectionToolbar(int32_t X, int32_t Y, float Scale, bool I
     p.FadeStart = 0;
     return;
   }
-  p.ShowAt(g.x() + int32_t(RoundEven(10.0 * ppi / 96.0)), g.y() - int32_t(RoundEven(double(Scale) * 80.0 * ppi / 96.0)),
-           owner);
+  // Above the selection; over the first lines, where it would be cut off
+  // by the top of the view, below the release point instead.
+  int32_t top = g.y() - int32_t(RoundEven(double(Scale) * 80.0 * ppi / 96.0));
+  if (top < viewport()->mapToGlobal(QPoint(0, 0)).y()) top = g.y() + int32_t(RoundEven(double(Scale) * 20.0 * ppi / 96.0));
+  p.ShowAt(g.x() + int32_t(RoundEven(10.0 * ppi / 96.0)), top, owner);
 }
 
 void THtmlEditor::ShowSpellingPanel(int32_t X, int32_t Y, float Scale) {

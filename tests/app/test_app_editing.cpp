@@ -250,7 +250,8 @@ TEST_F(AppEditing, AddLinkAndInsertSymbolButtons) {
   Pump();
   EXPECT_EQ(asked.Caption, u"Edit URL");
   EXPECT_EQ(asked.Values, (std::vector<WString>{u"page2.html", u"", u""}));
-  EXPECT_EQ(BodyHtml(), "<p><a href=\"../b/page3.html#x\" target=\"\" title=\"T\">Hello</a> world</p>");
+  // An empty target is written as none.
+  EXPECT_EQ(BodyHtml(), "<p><a href=\"../b/page3.html#x\" title=\"T\">Hello</a> world</p>");
   // Cancelled: nothing changes, nothing is reported.
   ok = false;
   link.trigger();
@@ -271,7 +272,7 @@ TEST_F(AppEditing, AddLinkAndInsertSymbolButtons) {
   chosen = true;
   symbol.trigger();
   Pump();
-  EXPECT_EQ(BodyHtml(), "<p><a href=\"../b/page3.html#x\" target=\"\" title=\"T\">Hello</a> world"
+  EXPECT_EQ(BodyHtml(), "<p><a href=\"../b/page3.html#x\" title=\"T\">Hello</a> world"
                         "<span style=\"font-family: 'Liberation Serif';\">&Sum;</span></p>");
   EXPECT_EQ(reported.back(), THtAppAction::acAddChar);
 }

@@ -61,6 +61,14 @@ const TInsertCase kInsertCases[] = {
     {"a div of paragraphs into a paragraph", "<p>ab|cd</p>", "<div><p>x</p><p>y</p></div>",
      "<p>ab</p><div><p>x</p><p>y</p></div><p>cd</p>", ""},
     {"text around blocks", "<p>ab|cd</p>", "x<p>y</p>z", "<p>abx</p><p>y</p><p>zcd</p>", ""},
+    // The no-break space that holds an empty paragraph open gives way, with
+    // the caret before it or after it.
+    {"inline element into an empty paragraph", "<p>a</p><p>|&nbsp;</p>", "<b>Bold paste</b>",
+     "<p>a</p><p><b>Bold paste</b></p>", "Bold paste:11"},
+    {"inline element after an empty paragraph's space", "<p>a</p><p>&nbsp;|</p>", "<b>Bold paste</b>",
+     "<p>a</p><p><b>Bold paste</b></p>", "Bold paste:11"},
+    {"inline element into an empty list item", "<ul><li>a</li><li>|&nbsp;</li></ul>", "<i>x</i>",
+     "<ul><li>a</li><li><i>x</i></li></ul>", "x:2"},
     {"tracked inline insertion", "<p>a|b</p>", "<i>x</i>",
      "<p>a<span class=\"_added\" title=\"&lt;b&gt;Ann&lt;/b&gt; now\"><i>x</i></span>b</p>", "", 0, true},
     {"tracked text", "<p>a|b</p>", "xy",

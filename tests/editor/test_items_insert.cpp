@@ -199,11 +199,11 @@ TEST_F(InsertItemsTest, LinkEditsTheLinkAtTheCaretAndRefusesScript) {
   AnswerLink({u"http://c.d/e", u"", u""});
   p->GetItem(0)->Click(nullptr, 1, 0);
   EXPECT_EQ(Asked, (std::vector<WString>{u"http://a.b/", u"t", u"_blank"}));
-  // An empty title stays an (empty) attribute.
-  EXPECT_EQ(Html(), "<body><p><a href=\"http://c.d/e\" target=\"\" title=\"\">link</a> x</p></body>");
+  // An empty title stays an (empty) attribute; an empty target goes.
+  EXPECT_EQ(Html(), "<body><p><a href=\"http://c.d/e\" title=\"\">link</a> x</p></body>");
   Editor.Undo();
   EXPECT_EQ(Html(), before);
-  for (const char16_t* bad : {u"javascript:alert(1)", u" JavaScript:x", u"java\tscript:x", u"vbscript:x", u"  "}) {
+  for (const char16_t* bad : {u"javascript:alert(1)", u" JavaScript:x", u"java\tscript:x", u"vbscript:x"}) {
     AnswerLink({bad, u"", u""});
     p->GetItem(0)->Click(nullptr, 1, 0);
     EXPECT_EQ(Html(), before) << WideToUtf8(bad);
@@ -213,6 +213,14 @@ TEST_F(InsertItemsTest, LinkEditsTheLinkAtTheCaretAndRefusesScript) {
   p->GetItem(0)->Click(nullptr, 1, 0);
   EXPECT_EQ(Html(), before);
   EXPECT_FALSE(Editor.CanUndo());
+  // An emptied address removes the link and keeps its text; one undo step.
+  for (const char16_t* empty : {u"", u"  "}) {
+    AnswerLink({empty, u"t", u"_blank"});
+    p->GetItem(0)->Click(nullptr, 1, 0);
+    EXPECT_EQ(Html(), "<body><p>link x</p></body>") << WideToUtf8(empty);
+    Editor.Undo();
+    EXPECT_EQ(Html(), before);
+  }
 }
 
 TEST_F(InsertItemsTest, LinkWrapsAPictureAtTheCaret) {

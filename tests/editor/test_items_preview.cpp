@@ -81,6 +81,38 @@ TEST_F(PreviewItems, FontSizesPreviewAndOneClickStepKeepsTheFocusInTheEditor) {
   EXPECT_EQ(Html(), before);
 }
 
+TEST_F(PreviewItems, FontSizeBoxTakesATypedSize) {
+  Load("<p>Hello world</p>");
+  Select(0, 1, 6);
+  const std::string before = Html();
+  int focused = 0;
+  ContextFocusEditor() = [&](THtmlEditorCore&) { ++focused; };
+  auto* item = ShowItem(THtEditContextFontSize::Class());
+  // Closed, the box takes no keys: they are the document's.
+  EXPECT_FALSE(item->Panel->TypeKey(u'2'));
+  ASSERT_NE(Click(item), nullptr);
+  // Ctrl+A, digits and Backspace show in the box; letters are swallowed.
+  for (char16_t k : std::u16string(u"\x01" u"2x5\b0")) EXPECT_TRUE(item->Panel->TypeKey(k));
+  EXPECT_EQ(ButtonText(item), "20");
+  EXPECT_EQ(Html(), before);
+  // Enter applies it as one step and gives the keyboard back.
+  EXPECT_TRUE(item->Panel->TypeKey(13));
+  EXPECT_FALSE(item->IsSubPanelVisible());
+  EXPECT_NE(Html().find("font-size: 20pt"), std::string::npos) << Html();
+  EXPECT_NE(Html().find("world"), std::string::npos) << Html();
+  EXPECT_EQ(ButtonText(item), "20");
+  EXPECT_EQ(focused, 1);
+  EXPECT_EQ(Undos(), 1);
+  Editor.Undo();
+  EXPECT_EQ(Html(), before);
+  // Closing the list forgets a typed size.
+  Click(item);
+  item->Panel->TypeKey(u'7');
+  item->HideSubPanel();
+  EXPECT_NE(ButtonText(item), "7");
+  EXPECT_EQ(Html(), before);
+}
+
 TEST_F(PreviewItems, FontListShortAndExpanded) {
   Load("<p style=\"font-family: Zeta\">Hello <span style=\"font-family: fontawesome\">x</span> "
        "<span style=\"font-family: alpha\">world</span></p>");

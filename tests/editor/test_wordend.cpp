@@ -68,6 +68,15 @@ const TCase kCases[] = {
      true},
     {"url in capitals is no url", "<p>|&nbsp;</p>", "HTTPS://X y", "<p>HTTPS://X y</p>", "", true},
     {"url detection off", "<p>|&nbsp;</p>", "https://x y", "<p>https://x y</p>"},
+    // The no-break space that holds an empty block or cell open gives way
+    // to typing also with the caret after it.
+    {"after an empty item's space", "<ul><li>a</li><li>&nbsp;|</li></ul>", "two", "<ul><li>a</li><li>two</li></ul>",
+     "two:4"},
+    {"after an empty pre's space", "<pre>a</pre><pre>&nbsp;|</pre>", "b = 2", "<pre>a</pre><pre>b = 2</pre>"},
+    {"after a new cell's space", "<table><tbody><tr><td>a</td><td>&nbsp;|</td></tr></tbody></table>", "Total",
+     "<table><tbody><tr><td>a</td><td>Total</td></tr></tbody></table>"},
+    {"a space after text stays", "<p>a&nbsp;|</p>", "b", "<p>a b</p>"},
+    {"a new line of a pre", "<pre>a|</pre>", "\rb", "<pre>a\r\nb</pre>"},
 };
 
 TEST_F(WordEndTest, TypedSessions) {
@@ -185,6 +194,18 @@ TEST_F(WordEndTest, HostCorrectionAndCheckEvents) {
   EXPECT_TRUE(Editor.SpellCheckWord(nullptr, u"q"));
   // Punctuation around a word is not part of it.
   EXPECT_TRUE(Editor.SpellCheckWord(nullptr, u"\"ok\","));
+  // Labels with digits, and code, are not words of a language.
+  Start("<p>a|</p><pre>qqqq</pre><p><code>qqqq</code> <kbd>qqqq</kbd></p>");
+  EXPECT_TRUE(Editor.SpellCheckWord(nullptr, u"c1"));
+  EXPECT_TRUE(Editor.SpellCheckWord(nullptr, u"2nd"));
+  int32_t code = 0;
+  for (TElement* e = Doc->NextElement(); e; e = e->NextElement())
+    if (e->IsTextNode() && e->Content == u"qqqq") {
+      ++code;
+      EXPECT_TRUE(Editor.SpellCheckWord(e, u"qqqq"));
+    }
+  EXPECT_EQ(code, 3);
+  EXPECT_FALSE(Editor.SpellCheckWord(Editor.GetCaretElement(), u"qqqq"));
 }
 
 TEST_F(WordEndTest, SpellNextSelectsEachMisspelledWord) {

@@ -156,7 +156,9 @@ class SelectionBar(qm.TestCase):
         app.drag(line[0] - 3, mid, line[0] + 150, mid)
         x, y, w, h = wait_floating(app)
         app.screenshot("selection-bar")
-        self.assertLess(w, 300)
+        # As wide as its two rows of buttons (about 430 pixels), not a band
+        # of the panel's whole 600.
+        self.assertLess(w, 460)
         app.key("Delete")
         app.wait_no_dialog()
         app.window_image("selection-deleted")

@@ -178,6 +178,35 @@ TEST_F(EditorItems, AddImageFormNeedsASourceToCloseWithOK) {
   EXPECT_EQ(edit.result(), QDialog::Rejected);
 }
 
+TEST_F(EditorItems, DropDownStaysInsideItsWindow) {
+  // A narrow window: the alignment drop-down (300 pixels) of the bar's
+  // third button would run past its right edge; it moves left to end there.
+  Editor->resize(340, 200);
+  Settle();
+  Editor->RefreshContextToolbar();
+  Settle();
+  THtEditContextPanel* bar = Editor->ContextToolbar();
+  ASSERT_NE(bar, nullptr);
+  THtDocument* d = bar->GetDocument();
+  TElement* button = d ? d->GetElementById(d, u"align") : nullptr;
+  ASSERT_NE(button, nullptr);
+  EXPECT_GT(button->BoxRect.Left, 40);
+  bar->ElementClick(button, 1, 0);
+  Settle();
+  THtFloatWindow* window = nullptr;
+  for (int32_t i = 0; i < bar->GetCount(); ++i)
+    if (bar->GetItem(i)->Id == u"align" && bar->GetItem(i)->IsSubPanelVisible())
+      window = FloatWindowOf(bar->GetItem(i)->SubPanel->GetView());
+  ASSERT_NE(window, nullptr);
+  const QRect form = window->Form()->geometry();
+  const QRect frame = Editor->window()->geometry();
+  EXPECT_GE(form.width(), 250);
+  EXPECT_LE(form.right(), frame.right());
+  EXPECT_GE(form.left(), frame.left());
+  bar->ElementClick(button, 1, 0);
+  Settle();
+}
+
 TEST_F(EditorItems, AddImageDialogTextsGoThroughThePanelsTranslation) {
   // Keys are the widget's name with "_caption" or "_hint", else the text
   // itself; a key without a value does not blank the text.

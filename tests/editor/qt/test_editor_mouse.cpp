@@ -142,10 +142,11 @@ TEST_F(EditorMouse, SelectionToolbarFloatsAboveWithoutTakingTheFocusAndBolds) {
   ASSERT_TRUE(bar->IsVisible());
   THtFloatWindow* window = FloatWindowOf(bar->GetView());
   ASSERT_NE(window, nullptr);
-  // About 80 px above the release point and 10 px right of it.
+  // 10 px right of the release point; 80 px above it would be above the
+  // view's top, so it shows 20 px below it.
   const QPoint release = View()->mapToGlobal(QPoint(45, 16));
   const QRect form = window->Form()->geometry();
-  EXPECT_NEAR(form.top(), release.y() - 80, 2);
+  EXPECT_NEAR(form.top(), release.y() + 20, 2);
   EXPECT_NEAR(form.left(), release.x() + 10, 2);
   EXPECT_TRUE(window->Form()->testAttribute(Qt::WA_ShowWithoutActivating));
   EXPECT_TRUE(window->Form()->windowFlags() & Qt::WindowDoesNotAcceptFocus);
