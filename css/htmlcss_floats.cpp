@@ -66,6 +66,10 @@ void TBlockSide::InsertBand(TStyledHTMLNode* Element, float Width, float Bottom,
   if (Width <= 0) return;
   const TBlockSideRec band{Top, Bottom, Width, Element};
   if (!(Top < Bottom)) Ordered = false;
+  if (Ordered && NarrowerThanOverlapped(Width, Bottom, Top)) {
+    MergeNarrower(band);
+    return;
+  }
   if (!Bands.empty() && Bands.front().Top >= Bottom) {
     Bands.insert(Bands.begin(), band);
     Count(band, 1);
@@ -127,6 +131,44 @@ void TBlockSide::InsertBand(TStyledHTMLNode* Element, float Width, float Bottom,
   } else {
     Bands[i].Width = Width;
   }
+}
+
+bool TBlockSide::NarrowerThanOverlapped(float Width, float Bottom, float Top) const {
+  const auto first = std::partition_point(Bands.begin(), Bands.end(), [Top](const TBlockSideRec& b) { return b.Bottom <= Top; });
+  for (auto b = first; b != Bands.end() && b->Top < Bottom; ++b)
+    if (b->Width > Width) return true;
+  return false;
+}
+
+void TBlockSide::MergeNarrower(const TBlockSideRec& Band) {
+  // A float pulled back by a negative margin may end short of a float
+  // beside which it stands: over their common height the side keeps the
+  // wider of the two, and the new band fills only what was free.
+  std::vector<TBlockSideRec> out;
+  out.reserve(Bands.size() + 3);
+  const auto fill = [&](float From, float To) {
+    if (From < To) out.push_back({From, To, Band.Width, Band.Element});
+  };
+  float y = Band.Top;  // the part of the band not yet taken up
+  for (const TBlockSideRec& b : Bands) {
+    if (b.Bottom <= Band.Top || b.Top >= Band.Bottom) {
+      if (b.Top >= Band.Bottom) fill(y, Band.Bottom), y = std::max(y, Band.Bottom);
+      out.push_back(b);
+      continue;
+    }
+    if (b.Top < Band.Top) out.push_back({b.Top, Band.Top, b.Width, b.Element});
+    const float from = std::max(b.Top, Band.Top), to = std::min(b.Bottom, Band.Bottom);
+    fill(y, from);
+    out.push_back(b.Width >= Band.Width ? TBlockSideRec{from, to, b.Width, b.Element}
+                                        : TBlockSideRec{from, to, Band.Width, Band.Element});
+    y = to;
+    if (b.Bottom > Band.Bottom) out.push_back({Band.Bottom, b.Bottom, b.Width, b.Element});
+  }
+  fill(y, Band.Bottom);
+  Bands = std::move(out);
+  Owners.clear();
+  for (const TBlockSideRec& b : Bands) Count(b, 1);
+  Changed(0);
 }
 
 void TBlockSide::CopyTranslated(const TBlockSide& Other, float Dy, float Dx) {

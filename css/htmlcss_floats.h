@@ -94,6 +94,10 @@ class TBlockSide : public THtObject {
   void Changed(size_t From);
   // Band I grew wider or was appended, nothing else changed.
   void Widened(size_t I);
+  // Whether a band of Width over [Top, Bottom) is narrower than a band it
+  // overlaps, and the insertion for that case (bands ordered).
+  bool NarrowerThanOverlapped(float Width, float Bottom, float Top) const;
+  void MergeNarrower(const TBlockSideRec& Band);
   float FindFitByWalk(TStyledHTMLNode* Element, float& W, float ContainerWidth, float Height, float Y,
                       float Width) const;
 };

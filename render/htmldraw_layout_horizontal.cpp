@@ -30,6 +30,20 @@ float LineHeightPx(TBaseElementStyle* S) {
   return m.Unit == TMeasureUnit::muNone ? m.Value * S->FontSize : m.ToPixels();
 }
 
+// Horizontal margins given as percentages refer to the containing block's
+// width, which is known once the block's own pass has sized it; the style
+// reader leaves them to the layout. Auto counts as 0 here.
+void LoadPercentMargins(TElement& E, TBaseElementStyle& S) {
+  if (!(S.PercentFlags & 2) || !(S.SummaryFlags & 2) || E.HasFlag(nfVerticalWriting)) return;
+  const TDisplayStyle d = S.Display;
+  if (d == dsTableRow || d == dsTableRowGroup || d == dsTableCell) return;
+  TMeasure m;
+  S.GetMarginLeftMeasure(m);
+  E.MarginLeft = m.IsAuto() ? 0 : m.ToPixels();
+  S.GetMarginRightMeasure(m);
+  E.MarginRight = m.IsAuto() ? 0 : m.ToPixels();
+}
+
 }  // namespace
 
 TFlow* TElement::GetOuterFlow() {
@@ -71,6 +85,7 @@ void TElement::LayoutChildren() {
 
 void TElement::LayoutBlock(TFlow* Outer) {
   TBaseElementStyle* s = Style.get();
+  LoadPercentMargins(*this, *s);
   const float widthSeen = ContentWidth;
   const float horz = GetHorzPadding() + GetHorzMarginBorder() + float(GetVertScrollBarWidth());
   const float vert = GetVertPadding() + GetVertMarginBorder();

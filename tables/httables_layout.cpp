@@ -195,7 +195,8 @@ void TTableElement::DistributeRowSpanHeight(int32_t RowIndex) {
       sum = RowSums->Prefix(size_t(last) + 1) - RowSums->Prefix(size_t(RowIndex));
     else
       sum = GetRowsHeight(RowIndex, last - RowIndex + 1) + float(VSpacing);
-    float extra = want - sum;
+    // The cell covers the spacing between its rows, not the one below.
+    float extra = want - (sum - float(VSpacing));
     if (extra <= 0) continue;
     const float share = float(RoundEven(double(extra / float(last - RowIndex + 1))));
     for (int32_t j = RowIndex; j <= last && extra > 0; ++j) {
@@ -310,9 +311,21 @@ bool TTableElement::LayoutVertical() {
       Caption->LineBlocks.GetItem(0)->X = 0;
       Caption->LineBlocks.GetItem(0)->Y = 0;
     }
+    // The caption stands outside the table's border box, as wide as it:
+    // it lays out against that width, and its box goes to the border
+    // box's corner (the rows still start below it).
     Caption->OffsetBoxRect(-Caption->BoxRect.Left, -Caption->BoxRect.Top);
-    Caption->LayoutVertical();
-    Caption->OffsetBoxRect(-Caption->BoxRect.Left, -Caption->BoxRect.Top);
+    const float contentWidth = ContentWidth;
+    ContentWidth += PaddingLeft + PaddingRight + BorderLeft + BorderRight;
+    try {
+      Caption->LayoutVertical();
+    } catch (...) {
+      ContentWidth = contentWidth;
+      throw;
+    }
+    ContentWidth = contentWidth;
+    Caption->OffsetBoxRect(-Caption->BoxRect.Left - BorderLeft - PaddingLeft,
+                           -Caption->BoxRect.Top - BorderTop - PaddingTop);
     y = Caption->GetBoxHeight();
   }
   PageLastBodyRow = RowCount - 1;

@@ -5,6 +5,7 @@
 // are in httables_columns.cpp.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "css/htmlcss_propids.h"
 #include "css/htmlcss_style.h"
@@ -17,6 +18,20 @@ namespace {
 using enum TDisplayStyle;
 
 bool IsAbsolute(const TMeasure& M) { return !M.IsAuto() && M.Unit != TMeasureUnit::muPercent; }
+
+// The width the percentage columns ask of a table whose width follows its
+// content: the other columns keep the share the percentages leave, at
+// their preferred widths. Percentages that reach 100% beside other columns
+// ask for all the room there is (+inf); 0 without percentage columns.
+float PercentTableWant(const TTableColumns& Cols) {
+  if (Cols.PercentCount == 0) return 0;
+  float others = 0;
+  for (const TTableColumn& c : Cols.Items)
+    if (c.AutoWidth || !c.Width.Percent) others += c.AutoWidth ? c.PrefWidth : std::max(c.Width.Value, c.MinWidth);
+  if (!(others > 0)) return 0;
+  const float percent = std::clamp(Cols.PercentSum, 0.0f, 100.0f);
+  return percent < 100 ? others * 100 / (100 - percent) : std::numeric_limits<float>::infinity();
+}
 
 }  // namespace
 
@@ -261,15 +276,18 @@ void TTableElement::ComputeColumnWidths(float Avail) {
     ContentWidth = Avail - spacing;
     ColPercentBase = ContentWidth;
     float d = diff();
+    if (cols.AutoCount > 0 && fixed) {
+      // The columns the first row leaves open share what the others leave,
+      // whatever their content; the table's box keeps its spacing.
+      float sum = 0;
+      for (int32_t i = 0; i < n; ++i)
+        if (cols.Items[size_t(i)].AutoWidth) sum += cols.Px(i);
+      const float share = std::max(0.0f, (sum + d) / float(cols.AutoCount));
+      for (int32_t i = 0; i < n; ++i)
+        if (cols.Items[size_t(i)].AutoWidth) cols.SetPx(i, share);
+      d = 0;
+    }
     if (d > 0.5f) {
-      if (cols.AutoCount > 0 && fixed) {
-        float sum = 0;
-        for (int32_t i = 0; i < n; ++i)
-          if (cols.Items[size_t(i)].AutoWidth) sum += cols.Px(i);
-        for (int32_t i = 0; i < n; ++i)
-          if (cols.Items[size_t(i)].AutoWidth) cols.SetPx(i, (sum + d) / float(cols.AutoCount));
-        return;
-      }
       if (cols.AutoCount > 0) cols.GrowClass(kMaskAuto, true, d), d = diff();
       if (cols.PercentCount > 0 && d > 0.5f) cols.GrowClass(kMaskPercent, true, d), d = diff();
       if (d > 0.5f) cols.GrowClass(kMaskAll, true, d);
@@ -296,7 +314,8 @@ void TTableElement::ComputeColumnWidths(float Avail) {
   ContentWidth = Avail - spacing;
   ColPercentBase = ContentWidth;
   const float room = Avail - spacing;
-  const float want = std::max(minT, r * 100);
+  const float percentWant = PercentTableWant(cols);
+  const float want = std::max({minT, r * 100, percentWant});
   if (want >= room) {
     ContentWidth = std::max(minT, room);
     ColPercentBase = ContentWidth;
@@ -311,7 +330,7 @@ void TTableElement::ComputeColumnWidths(float Avail) {
       cols.GrowClass(kMaskAuto, false, ContentWidth - cols.SumWidths());
     }
   } else {
-    const float want2 = std::max(r * 100, cols.GetPreferredTotal());
+    const float want2 = std::max({r * 100, cols.GetPreferredTotal(), percentWant});
     if (want2 <= room) {
       ContentWidth = want2;
       ColPercentBase = ContentWidth;

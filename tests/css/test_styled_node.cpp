@@ -70,23 +70,30 @@ TEST_F(CSSStyledNodeTest, FloatBands) {
   // Ranges that only touch within one pixel do not overlap.
   EXPECT_EQ(side.GetWidthAt(49.5f, 60), 0);
   EXPECT_EQ(side.GetWidthAt(45, 60), 200);
-  // A taller, narrower band below keeps the upper part as it was.
+  // A taller, narrower band below (a float pulled back by a negative
+  // margin) keeps the upper part as it was, and the wider width where the
+  // two overlap.
   side.InsertBand(nullptr, 80, 120, 30);
-  ASSERT_EQ(side.Bands.size(), 2u);
+  ASSERT_EQ(side.Bands.size(), 3u);
   EXPECT_EQ(side.Bands[0].Bottom, 30);
   EXPECT_EQ(side.Bands[1].Top, 30);
+  EXPECT_EQ(side.Bands[1].Width, 200);
+  EXPECT_EQ(side.Bands[2].Top, 50);
+  EXPECT_EQ(side.Bands[2].Width, 80);
   EXPECT_EQ(side.GetBottom(), 120);
   EXPECT_EQ(side.GetWidestBand().Width, 200);
   float w = 0;
   // A box of width 150 in a 300 px container fits only below the wide band.
-  EXPECT_EQ(side.FindFit(nullptr, w, 300, 10, 0, 150), 30);
+  EXPECT_EQ(side.FindFit(nullptr, w, 300, 10, 0, 150), 50);
   EXPECT_EQ(w, 80);
   TBlockSide moved;
   moved.CopyTranslated(side, 40, 50);  // the upper band ends above the new top
-  ASSERT_EQ(moved.Bands.size(), 1u);
+  ASSERT_EQ(moved.Bands.size(), 2u);
   EXPECT_EQ(moved.Bands[0].Top, 0);
-  EXPECT_EQ(moved.Bands[0].Bottom, 80);
-  EXPECT_EQ(moved.Bands[0].Width, 30);
+  EXPECT_EQ(moved.Bands[0].Bottom, 10);
+  EXPECT_EQ(moved.Bands[0].Width, 150);
+  EXPECT_EQ(moved.Bands[1].Bottom, 80);
+  EXPECT_EQ(moved.Bands[1].Width, 30);
 
   TComputedTestNode owner;
   owner.ContentWidth = 500;
