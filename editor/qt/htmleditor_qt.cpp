@@ -18,6 +18,7 @@
 
 #include "editor/qt/htmledit_dialogs_qt.h"
 #include "render/htmldraw_mouse.h"
+#include "viewer/htdialogkeyboard.h"
 
 namespace ht {
 
@@ -308,6 +309,7 @@ WString THtmlEditor::GetClipboardText() {
 
 bool THtmlEditor::ShowMessage(const WString& Text) {
   if (OnMessage) return OnMessage(Text);
+  const TGiveBackKeyboard keyboard(this);
   return QMessageBox::information(this, QGuiApplication::applicationDisplayName(), QString::fromStdU16String(Text),
                                   QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
