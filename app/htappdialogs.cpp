@@ -4,34 +4,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPointer>
+
+#include "viewer/htdialogkeyboard.h"
 
 namespace ht {
-
-namespace {
-
-// When a dialog closes, the keyboard goes back to the window it was asked
-// from and to the control that had it there, so that the window's
-// shortcuts and typing work at once, without a click into the document.
-class TGiveBackKeyboard {
- public:
-  explicit TGiveBackKeyboard(QWidget* Parent) : Window(Parent ? Parent->window() : nullptr) {
-    if (Window) Focus = Window->focusWidget();
-  }
-  ~TGiveBackKeyboard() {
-    if (!Window) return;
-    Window->raise();
-    Window->activateWindow();
-    if (Focus) Focus->setFocus(Qt::ActiveWindowFocusReason);
-  }
-  TGiveBackKeyboard(const TGiveBackKeyboard&) = delete;
-  TGiveBackKeyboard& operator=(const TGiveBackKeyboard&) = delete;
-
- private:
-  QPointer<QWidget> Window, Focus;
-};
-
-}  // namespace
 
 THtSaveAnswer THtQtAppDialogs::AskSaveChanges(QWidget* Parent) {
   const TGiveBackKeyboard keyboard(Parent);

@@ -61,14 +61,24 @@ void THtDocument::CaretPosAtPoint(float X, float Y, int32_t& Offset, TElement*& 
   Offset = 0;
   THtLineBlock* block = LineBlockAtPoint(u"", u"", X, Y);
   TElement* owner = nullptr;
+  // Off every line of a box (beside the body, in its margin, below the
+  // last line, outside the window): the nearest place of the whole
+  // document, its end below every line and its start above them.
+  auto nearest = [&]() -> THtLineBlock* {
+    const TNearestCaretBlock n = FindNearestCaretBlock(*this, X, Y);
+    if (n.Side > 0) X = n.Block->GetRect().Right + 1;
+    if (n.Side < 0) X = n.Block->GetRect().Left - 1;
+    return n.Block;
+  };
   if (block) {
     owner = block->Element;
   } else {
     // Not on a block: the block container under the point gives the
-    // nearest block of its lines; else the document's first block.
+    // nearest block of its lines; else the nearest of the document.
     for (TElement* e = Body ? Body : this; e; e = e->NextElement())
       if (!e->IsTextNode() && e->GetFlow() && e->ContainsPoint(true, false, X, Y)) owner = e;
-    block = owner ? FlowBlockNear(*owner, X, Y) : nullptr;
+    block = owner && owner != Body ? FlowBlockNear(*owner, X, Y) : nullptr;
+    if (!block) block = nearest();
     if (!block) block = GetFirstBlock();
     if (!block) return;
     owner = block->Element;
@@ -76,7 +86,11 @@ void THtDocument::CaretPosAtPoint(float X, float Y, int32_t& Offset, TElement*& 
   if (owner == this && Body) owner = Body;
   if (!block->IsCaretStop() && owner) {
     TElement* container = owner->GetFlow() ? owner : TElement::From(owner->ContainingBlock);
-    if (THtLineBlock* b = container ? FlowBlockNear(*container, X, Y) : nullptr) block = b;
+    THtLineBlock* b = container && container != Body ? FlowBlockNear(*container, X, Y) : nullptr;
+    // The page's own boxes (the body reaching down the window, the root):
+    // the nearest place of the document, not the first after their start.
+    if (!b && (owner == Body || owner == this || owner->Tag == u"html")) b = nearest();
+    if (b) block = b;
   }
   if (!block || !block->Element) return;
   TElement* e = block->Element;

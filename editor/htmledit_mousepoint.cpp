@@ -11,6 +11,7 @@
 #include "document/htmldraw_document.h"
 #include "editor/htmledit.h"
 #include "editor/htmledit_util.h"
+#include "render/htmldraw_pointsearch.h"
 #include "render/htmldraw_text.h"
 #include "tables/httables.h"
 
@@ -175,9 +176,18 @@ void THtmlEditorCore::SetCaretAtDocumentPoint(float X, float Y) {
       if (e->Tag == u"table" && !e->LineBlocks.empty()) last = e;
     return last;
   };
+  // Below every line of the document its end takes the caret (a point
+  // beside a line takes that line's nearest end).
+  auto pastAllLines = [&]() -> bool {
+    const TNearestCaretBlock n = FindNearestCaretBlock(*Document, X, Y);
+    if (!n.AfterAll) return false;
+    SetCaretAtBlockX(n.Block->Element, n.Block, true, n.Block->GetRect().Right + 1);
+    return true;
+  };
   if (!block) {
     // Off every line: the box under the point gives its nearest text.
     if (TElement* last = lastTable(); last && belowLastTable(last)) return;
+    if (pastAllLines()) return;
     int32_t offset = 0;
     TElement* e = nullptr;
     Document->CaretPosAtPoint(X, Y, offset, e);
@@ -226,8 +236,10 @@ void THtmlEditorCore::SetCaretAtDocumentPoint(float X, float Y) {
     }
     if (belowLastTable(e)) return;
     // The body's own box (it reaches the viewport's bottom in quirks mode).
-    if (e == body || e->Tag == u"html")
+    if (e == body || e->Tag == u"html" || e == Document) {
       if (TElement* last = lastTable(); last && belowLastTable(last)) return;
+      if (pastAllLines()) return;
+    }
     int32_t offset = 0;
     TElement* stop = nullptr;
     Document->CaretPosAtPoint(X, Y, offset, stop);

@@ -5,6 +5,8 @@
 // flow are tested against the content origin the paint pass gives them.
 #include "render/htmldraw_pointsearch.h"
 
+#include <algorithm>
+
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_paint_types.h"
@@ -129,6 +131,59 @@ THtLineBlock* FindLineBlockAt(TElement& Root, const TLayoutContext& Layout, WStr
   position.Layout = &Layout;
   search.Search(Root, X, Y, position, false);
   return search.Found;
+}
+
+TNearestCaretBlock FindNearestCaretBlock(TElement& Root, float X, float Y) {
+  TNearestCaretBlock out;
+  THtLineBlock *first = nullptr, *last = nullptr;
+  float top = 0, bottom = 0, bestLine = 0, bestX = 0;
+  bool extent = false;
+  for (TElement* e = &Root; e; e = e->NextElement()) {
+    if (e->LineBlocks.empty() || !e->IsVisible()) continue;
+    // A picture bounds the text even where it takes no caret.
+    const bool replaced = !e->IsTextNode() && e->IsReplaced();
+    for (const auto& owned : e->LineBlocks) {
+      THtLineBlock* b = owned.get();
+      if (b->Element != e || (b->Flags & lbSkipped)) continue;
+      const bool stop = b->IsCaretStop();
+      if (!stop && !replaced) continue;
+      const TRectF r = b->GetRect();
+      if (!extent) {
+        extent = true;
+        top = r.Top;
+        bottom = r.Bottom;
+      }
+      top = std::min(top, r.Top);
+      bottom = std::max(bottom, r.Bottom);
+      if (!stop) continue;
+      if (!first) first = b;
+      last = b;
+      const float dy = Y < r.Top ? r.Top - Y : Y >= r.Bottom ? Y - r.Bottom : 0;
+      const float dx = X < r.Left ? r.Left - X : X >= r.Right ? X - r.Right : 0;
+      if (!out.Block || dy < bestLine || (dy == bestLine && dx < bestX)) out.Block = b, bestLine = dy, bestX = dx;
+    }
+  }
+  if (!first) return out;
+  if (Y >= bottom) {
+    out.Block = last;
+    out.AfterAll = true;
+    out.Side = 1;
+  } else if (Y < top) {
+    // Above the text: the first line, at the point's X.
+    out.BeforeAll = true;
+  } else if (bestLine > 0) {
+    // In a gap: the near edge of the line, its last block above the
+    // point, its first below it.
+    THtLineBlock* b = out.Block;
+    if (Y >= b->GetRect().Bottom) {
+      out.Side = 1;
+      for (THtLineBlock* n = b->NextCaretBlock(); n && n->OnSameLine(b); n = n->NextCaretBlock()) out.Block = n;
+    } else {
+      out.Side = -1;
+      for (THtLineBlock* p = b->PreviousCaretBlock(); p && p->OnSameLine(b); p = p->PreviousCaretBlock()) out.Block = p;
+    }
+  }
+  return out;
 }
 
 TPointF UntransformedPoint(TElement& E, TPointF P) {

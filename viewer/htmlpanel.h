@@ -286,6 +286,11 @@ class THtPanel : public QAbstractScrollArea {
   // Selects the next match (scrolling it into view); false, with the
   // selection cleared, when there is none.
   bool FindNext(const WString& Text, const THtFindOptions& Options);
+  // The next match from Pos1 (1-based) of From on, the way Down goes, that
+  // Options accept (case, whole word); Pos1 is then its place and Length
+  // (when given) its length in the text's own characters.
+  TElement* FindMatch(TElement* From, const WString& Text, int32_t& Pos1, const THtFindOptions& Options, bool Down,
+                      int32_t* Length = nullptr);
   // Replaces every match from the document's start; the number replaced.
   // The editor makes both replacements edits of its own (undo, modified).
   virtual int32_t ReplaceAll(const WString& Text, const WString& Replacement, const THtFindOptions& Options);

@@ -87,6 +87,21 @@ void THtPanel::PopupItemClick(QAction* Item) {
 
 // ---- Find and replace ------------------------------------------------------------------
 
+TElement* THtPanel::FindMatch(TElement* From, const WString& Text, int32_t& Pos1, const THtFindOptions& Options,
+                              bool Down, int32_t* Length) {
+  if (Text.empty() || !Document) return nullptr;
+  for (;;) {
+    int32_t length = int32_t(Text.size());
+    TElement* e = Document->FindText(From, Text, Pos1, Options.MatchCase, Down, false, &length);
+    if (Length) *Length = length;
+    if (!e || !Options.WholeWord || IsWholeWordMatch(e, Pos1, size_t(length))) return e;
+    // Past the rejected match: forward from its second character,
+    // backward from before its last one.
+    From = e;
+    Pos1 = Down ? Pos1 + 1 : Pos1 + length - 2;
+  }
+}
+
 bool THtPanel::FindNext(const WString& Text, const THtFindOptions& Options) {
   if (Text.empty() || !Document) return false;
   TDocSelection& sel = Document->Selection;
@@ -102,37 +117,28 @@ bool THtPanel::FindNext(const WString& Text, const THtFindOptions& Options) {
       pos = sel.GetFirstOffset() - 1;
     }
   }
-  for (;;) {
-    int32_t length = int32_t(Text.size());
-    TElement* e = Document->FindText(from, Text, pos, Options.MatchCase, Options.Down, false, &length);
-    if (!e) {
-      sel.Clear();
-      InvalidatePanel();
-      return false;
-    }
-    if (!Options.WholeWord || IsWholeWordMatch(e, pos, size_t(length))) {
-      sel.SetStart(e, pos);
-      sel.SetEnd(e, pos + length);
-      ScrollSelectionIntoView();
-      InvalidatePanel();
-      return true;
-    }
-    // Past the rejected match: forward from its second character,
-    // backward from before its last one.
-    from = e;
-    pos = Options.Down ? pos + 1 : pos + length - 2;
+  int32_t length = 0;
+  TElement* e = FindMatch(from, Text, pos, Options, Options.Down, &length);
+  if (!e) {
+    sel.Clear();
+    InvalidatePanel();
+    return false;
   }
+  sel.SetStart(e, pos);
+  sel.SetEnd(e, pos + length);
+  ScrollSelectionIntoView();
+  InvalidatePanel();
+  return true;
 }
 
 int32_t THtPanel::ReplaceAll(const WString& Text, const WString& Replacement, const THtFindOptions& Options) {
   if (Text.empty() || !Document) return 0;
   TDocSelection& sel = Document->Selection;
-  int32_t count = 0, pos = 1;
+  int32_t count = 0, pos = 1, length = 0;
   TElement* from = Document.get();
-  for (;;) {
-    int32_t length = int32_t(Text.size());
-    TElement* e = Document->FindText(from, Text, pos, Options.MatchCase, true, false, &length);
-    if (!e) break;
+  // Always forward from the start, whatever the direction; case and whole
+  // words as Find next takes them.
+  while (TElement* e = FindMatch(from, Text, pos, Options, true, &length)) {
     sel.SetStart(e, pos);
     sel.SetEnd(e, pos + length);
     sel.ReplaceText(Replacement);

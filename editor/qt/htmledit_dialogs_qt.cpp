@@ -28,6 +28,7 @@
 #include "canvas/htcanvas_metacanvas.h"
 #include "document/htmldraw_document.h"
 #include "editor/htmledit_panel.h"
+#include "viewer/htdialogkeyboard.h"
 #include "viewer/htmlpanel.h"
 
 namespace ht {
@@ -88,6 +89,7 @@ std::vector<WString> THtInputDialogQt::GetValues() const {
 
 bool InputDialog(const WString& Caption, const std::vector<WString>& Prompts, std::vector<WString>& Values,
                  int32_t Width) {
+  const TGiveBackKeyboard keyboard(QApplication::activeWindow());
   THtInputDialogQt dialog(QApplication::activeWindow(), Caption, Prompts, Values, Width);
   if (dialog.exec() != QDialog::Accepted) return false;
   const std::vector<WString> got = dialog.GetValues();
@@ -347,11 +349,21 @@ void THtCharMapDialog::resizeEvent(QResizeEvent* Event) {
 }
 
 bool RunCharMap(THtCharMap& Map) {
+  const TGiveBackKeyboard keyboard(QApplication::activeWindow());
   THtCharMapDialog dialog(Map, QApplication::activeWindow());
   return dialog.exec() == QDialog::Accepted && !Map.SelectedChar.empty();
 }
 
 // ---- PDF export -----------------------------------------------------------------------------
+
+QString PdfFileName(const QString& FileName) {
+  // Only the last path part counts: "out.d/memo" has no extension.
+  const qsizetype slash = FileName.lastIndexOf(QLatin1Char('/'));
+  const qsizetype dot = FileName.lastIndexOf(QLatin1Char('.'));
+  if (FileName.isEmpty() || (dot > slash + 1 && dot + 1 < FileName.size())) return FileName;
+  // A name ending in a dot takes the extension after it.
+  return FileName.endsWith(QLatin1Char('.')) ? FileName + QStringLiteral("pdf") : FileName + QStringLiteral(".pdf");
+}
 
 bool ExportDocumentPDF(THtDocument& Document, const std::string& FileName) {
   // A copy is paged: the edited document keeps its screen layout.
@@ -381,6 +393,7 @@ void InstallContextDialogs() {
   if (!d.CharMap) d.CharMap = &RunCharMap;
   if (!d.AddImage)
     d.AddImage = [](THtAddImageFields& Fields) {
+      const TGiveBackKeyboard keyboard(QApplication::activeWindow());
       THtAddImageForm form(QApplication::activeWindow());
       form.Load(Fields);
       if (form.exec() != QDialog::Accepted) return false;
@@ -390,9 +403,13 @@ void InstallContextDialogs() {
   if (!d.ExportPDF)
     d.ExportPDF = [](THtDocument* Document) {
       if (!Document) return;
-      const QString file = QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Print"),
-                                                        QString(), QStringLiteral("PDF (*.pdf)"));
-      if (!file.isEmpty()) ExportDocumentPDF(*Document, file.toStdString());
+      QString file;
+      {
+        const TGiveBackKeyboard keyboard(QApplication::activeWindow());
+        file = QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Print"), QString(),
+                                            QStringLiteral("PDF (*.pdf)"));
+      }
+      if (!file.isEmpty()) ExportDocumentPDF(*Document, PdfFileName(file).toStdString());
     };
 }
 

@@ -101,6 +101,9 @@ bool RunCharMap(THtCharMap& Map);
 
 // Writes Document's pages as a PDF file; false when it cannot be written.
 bool ExportDocumentPDF(THtDocument& Document, const std::string& FileName);
+// The name a PDF is written under: FileName, with ".pdf" added when its
+// last part has no extension ("memo_print" gives "memo_print.pdf").
+QString PdfFileName(const QString& FileName);
 
 // Fills the unset hooks of ContextDialogs with these windows.
 void InstallContextDialogs();

@@ -18,6 +18,7 @@
 
 #include "editor/qt/htmledit_dialogs_qt.h"
 #include "render/htmldraw_mouse.h"
+#include "viewer/htdialogkeyboard.h"
 
 namespace ht {
 
@@ -209,7 +210,7 @@ int32_t THtmlEditor::ReplaceAll(const WString& Text, const WString& Replacement,
   if (!Document || core.GetReadOnly() || Text.empty()) return 0;
   // No match, no step in the history.
   int32_t pos = 1;
-  if (!Document->FindText(Document.get(), Text, pos, Options.MatchCase, true)) return 0;
+  if (!FindMatch(Document.get(), Text, pos, Options, true)) return 0;
   // The whole document is the snapshot: the matches may lie anywhere.
   core.SaveUndoState(Document.get(), THtUndoKind::ukGeneral);
   const int32_t count = THtPanel::ReplaceAll(Text, Replacement, Options);
@@ -308,6 +309,7 @@ WString THtmlEditor::GetClipboardText() {
 
 bool THtmlEditor::ShowMessage(const WString& Text) {
   if (OnMessage) return OnMessage(Text);
+  const TGiveBackKeyboard keyboard(this);
   return QMessageBox::information(this, QGuiApplication::applicationDisplayName(), QString::fromStdU16String(Text),
                                   QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }

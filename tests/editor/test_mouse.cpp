@@ -98,6 +98,86 @@ TEST_F(MouseTest, DragEndingBetweenParagraphsTakesNothingOfTheOtherOne) {
   }
 }
 
+// A drag or a Shift+click that ends over no line (in the page's margin,
+// beside the window, in the blank page below the text) ends at the nearest
+// caret place in the drag's direction, never at the document's start:
+// beside a line at its near end, below the text at the document's end,
+// above it on the first line.
+TEST_F(MouseTest, SelectionEndingOverNoLineTakesTheNearestPlace) {
+  // An 8 px margin round the page; "Para k" on the line at y 8 + 20 (k - 1).
+  std::string page = "<style>body{margin:8px}</style>";
+  for (int k = 1; k <= 6; ++k) page += "<p>Para " + std::to_string(k) + "</p>";
+  struct {
+    int32_t X1, Y1;
+    const char *Selected, *Caret;
+  } const cases[] = {
+      {3, 98, "Para 3\r\nPara 4", "Para 5:1"},                     // left margin: the line's start
+      {-30, 98, "Para 3\r\nPara 4", "Para 5:1"},                   // left of the window
+      {600, 98, "Para 3\r\nPara 4\r\nPara 5", "Para 5:7"},         // right of the window: the line's end
+      {50, 180, "Para 3\r\nPara 4\r\nPara 5\r\nPara 6", "Para 6:7"},  // blank page below
+      {3, 180, "Para 3\r\nPara 4\r\nPara 5\r\nPara 6", "Para 6:7"},   // below, in the margin
+      {50, 260, "Para 3\r\nPara 4\r\nPara 5\r\nPara 6", "Para 6:7"},  // below the window
+      {50, 3, "1\r\nPara 2", "Para 1:6"},                           // top margin: the first line at x
+      {3, 3, "Para 1\r\nPara 2", "Para 1:1"},
+      {50, -20, "1\r\nPara 2", "Para 1:6"},                         // above the window
+  };
+  for (const auto& c : cases) {
+    LoadPainted(page);
+    Drag(8, 50, c.X1, c.Y1);  // from the start of "Para 3"
+    EXPECT_EQ(Selected(), c.Selected) << c.X1 << "," << c.Y1;
+    EXPECT_EQ(Caret(), c.Caret) << c.X1 << "," << c.Y1;
+  }
+  // Shift+click below the text: from the caret to the end.
+  LoadPainted(page);
+  Click(8, 50);
+  Host.Shift = ssShift;
+  Click(50, 180, ssShift);
+  Host.Shift = 0;
+  EXPECT_EQ(Selected(), "Para 3\r\nPara 4\r\nPara 5\r\nPara 6");
+  // A plain click there puts the caret at the end.
+  Click(3, 180);
+  EXPECT_EQ(Caret(), "Para 6:7|end");
+  Click(3, 3);
+  EXPECT_EQ(Caret(), "Para 1:1");
+}
+
+// After a heading, a list and a table: a drag from the paragraph into the
+// blank page below, and Delete, leave everything above the paragraph.
+TEST_F(MouseTest, DragIntoTheBlankPageBelowKeepsWhatIsAbove) {
+  const std::string page = "<style>body{margin:8px}</style><h1>Head</h1><ul><li>one</li><li>two</li></ul>"
+                           "<table><tr><td>c1</td><td>c2</td></tr></table><p>last words</p>";
+  for (const int32_t x : {60, 3, -30}) {
+    LoadPainted(page, 400, 400);
+    TElement* last = Text(5);
+    ASSERT_EQ(WideToUtf8(WString(last->Content)), "last words");
+    const TRectF r = last->LineBlocks.GetItem(0)->GetRect();
+    Drag(int32_t(r.Left) + 1, int32_t(r.Top) + 5, x, 380);
+    EXPECT_EQ(Selected(), "last words") << x;
+    Editor.KeyDown(ekDelete, 0, false);
+    const std::string text = WideToUtf8(Doc->Body->GetPlainText());
+    for (const char* kept : {"Head", "one", "two", "c1", "c2"}) EXPECT_NE(text.find(kept), std::string::npos) << x;
+    EXPECT_EQ(text.find("words"), std::string::npos) << x;
+  }
+}
+
+// Scrolled down a long page: a drag that ends left of the window selects
+// down to the line there, and Delete takes only the lines dragged over.
+TEST_F(MouseTest, DragEndingLeftOfTheWindowOnAScrolledPage) {
+  std::string page = "<style>body{margin:8px}</style>";
+  for (int k = 1; k <= 60; ++k) page += "<p>Para " + std::to_string(k) + "</p>";
+  LoadPainted(page);
+  // Paragraph 41 at the window's top.
+  Host.SetScrollY(808);
+  Drag(8, 30, -20, 70);  // from the start of 42 to left of 44
+  EXPECT_EQ(Selected(), "Para 42\r\nPara 43");
+  Editor.KeyDown(ekDelete, 0, false);
+  const std::string text = WideToUtf8(Doc->Body->GetPlainText());
+  for (const char* kept : {"Para 1\r\n", "Para 41\r\n", "Para 44", "Para 60"})
+    EXPECT_NE(text.find(kept), std::string::npos) << kept;
+  EXPECT_EQ(text.find("Para 42"), std::string::npos);
+  EXPECT_EQ(text.find("Para 43"), std::string::npos);
+}
+
 TEST_F(MouseTest, DoubleClickSelectsAWordTripleClickTheParagraph) {
   LoadPainted("<p>Hello brave world</p><p>Next</p>");
   DoubleClick(60, 5);  // in "brave"

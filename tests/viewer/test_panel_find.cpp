@@ -102,5 +102,34 @@ TEST_F(PanelFind, WithoutCaseFindsEqualWordsAndReplacesTheirOwnCharacters) {
   EXPECT_NE(WideToUtf8(Panel->Document->Body->GetPlainText()).find("Die Weg, die Weg."), std::string::npos);
 }
 
+// Replace all takes the matches Find next takes: with Whole word and
+// Match case, "on" inside "Monday", "contract" or "On" stays.
+TEST_F(PanelFind, ReplaceAllHonoursWholeWordAndMatchCase) {
+  struct Case {
+    bool WholeWord, MatchCase;
+    int32_t Count;
+    const char* Text;
+  } const cases[] = {
+      {true, true, 2, "ON Monday the contract is ON. On"},
+      {true, false, 3, "ON Monday the contract is ON. ON"},
+      {false, true, 4, "ON MONday the cONtract is ON. On"},
+  };
+  for (const Case& c : cases) {
+    Load("<p>on Monday the contract is on. On</p>");
+    THtFindOptions o;
+    o.WholeWord = c.WholeWord;
+    o.MatchCase = c.MatchCase;
+    EXPECT_EQ(Panel->ReplaceAll(u"on", u"ON", o), c.Count) << c.WholeWord << c.MatchCase;
+    EXPECT_EQ(WideToUtf8(Panel->Document->Body->GetPlainText()).find(c.Text), 0u)
+        << WideToUtf8(Panel->Document->Body->GetPlainText());
+  }
+  // Nothing but matches inside words: nothing replaced.
+  Load("<p>Monday contract</p>");
+  THtFindOptions whole;
+  whole.WholeWord = true;
+  EXPECT_EQ(Panel->ReplaceAll(u"on", u"ON", whole), 0);
+  EXPECT_EQ(WideToUtf8(Panel->Document->Body->GetPlainText()).find("Monday contract"), 0u);
+}
+
 }  // namespace
 }  // namespace ht::test

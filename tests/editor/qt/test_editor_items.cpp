@@ -331,5 +331,21 @@ TEST_F(EditorItems, PrintWithoutPreviewWritesPagedPDF) {
   EXPECT_FALSE(ExportDocumentPDF(*Editor->Document, "/nonexistent-dir/x.pdf"));
 }
 
+// The print dialog's name without an extension still writes a ".pdf".
+TEST_F(EditorItems, PrintedFileNameGetsThePdfExtension) {
+  struct {
+    const char *Typed, *Written;
+  } const cases[] = {
+      {"/tmp/memo_print", "/tmp/memo_print.pdf"},
+      {"/tmp/memo_print.", "/tmp/memo_print.pdf"},
+      {"/tmp/memo.pdf", "/tmp/memo.pdf"},
+      {"/tmp/memo.PDF", "/tmp/memo.PDF"},
+      {"/tmp/out.d/memo", "/tmp/out.d/memo.pdf"},
+      {"/tmp/.hidden", "/tmp/.hidden.pdf"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PdfFileName(QString::fromUtf8(c.Typed)).toStdString(), c.Written) << c.Typed;
+}
+
 }  // namespace
 }  // namespace ht::test
