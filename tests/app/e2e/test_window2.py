@@ -1,5 +1,5 @@
 """The main window as a person uses it, continued: printing to a PDF file
-through the docked bar."""
+through the docked bar, and typing into a row added at a table's insert mark."""
 
 import os
 
@@ -34,4 +34,67 @@ class PrintToPdf(qm.TestCase):
 
 
 class PrintToPdfOnABareServer(PrintToPdf):
+    window_manager = False
+
+
+SHEET = """<html><head><title>Sheet</title></head><body>
+<p>Figures</p>
+<table style="border-collapse: collapse">
+<tr><td style="background: #ff0000; width: 120px">Rent</td><td style="background: #ff0000; width: 120px">100</td></tr>
+<tr><td style="background: #0000ff; width: 120px">Food</td><td style="background: #0000ff; width: 120px">50</td></tr>
+</table>
+</body></html>
+"""
+
+
+def is_red(p):
+    return p[0] > 200 and p[1] < 60 and p[2] < 60
+
+
+def is_blue(p):
+    return p[2] > 200 and p[0] < 60 and p[1] < 60
+
+
+def bbox(img, predicate):
+    """The bounding box (left, top, right, bottom) of the pixels of img that
+    satisfy predicate, or None."""
+    img = img.convert("RGB")
+    w, h = img.size
+    px = img.load()
+    xs, ys = [], []
+    for y in range(0, h):
+        for x in range(0, w):
+            if predicate(px[x, y]):
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs else None
+
+
+class TableInsertMark(qm.TestCase):
+    def test_typing_into_an_added_row_replaces_the_placeholder(self):
+        path = self.fixture("sheet.htm", SHEET)
+        app = self.start(path)
+        img = app.window_image()
+        red, blue = bbox(img, is_red), bbox(img, is_blue)
+        self.assertIsNotNone(red, "the table is not in view")
+        # The mark between the two rows shows when the pointer comes near
+        # the table's left edge there; a click adds a row.
+        gx, gy, _, _ = app.geometry()
+        qm.run("xdotool", "mousemove", "--sync", str(gx + red[0] + 30), str(gy + red[1] + 4))
+        app.idle()
+        app.click(red[0] + 3, red[3])
+        app.window_image("table-row-added")
+        img = app.window_image()
+        red, blue2 = bbox(img, is_red), bbox(img, is_blue)
+        self.assertGreater(blue2[1], blue[1], "no row was added")
+        # A click into the new row's first cell, then typing.
+        app.click(red[0] + 40, (red[3] + blue2[1]) // 2)
+        app.type("Total")
+        html = app.save(path)
+        self.assertRegex(html, r"<td[^>]*>Total</td>", html)
+        self.assertNotIn("&nbsp;Total", html)
+        self.assertNotIn("Total&nbsp;", html)
+
+
+class TableInsertMarkOnABareServer(TableInsertMark):
     window_manager = False
