@@ -1,5 +1,6 @@
 """The main window as a person uses it, continued: printing to a PDF file
-through the docked bar, and typing into a row added at a table's insert mark."""
+through the docked bar, typing into a row added at a table's insert mark,
+and the view's scroll bar after the window is made small."""
 
 import os
 
@@ -97,4 +98,36 @@ class TableInsertMark(qm.TestCase):
 
 
 class TableInsertMarkOnABareServer(TableInsertMark):
+    window_manager = False
+
+
+LONG = """<html><head><title>Long</title></head><body>
+<p style="color: #ff0000">The first paragraph, in red.</p>
+%s
+</body></html>
+""" % "\n".join("<p>Paragraph %d of the long document.</p>" % i for i in range(2, 201))
+
+# The Fusion style's scroll bar groove (the part the thumb does not cover).
+GROOVE = (230, 230, 230)
+
+
+class SmallWindow(qm.TestCase):
+    def test_scroll_thumb_stays_at_the_top(self):
+        app = self.start(self.fixture("long.htm", LONG))
+        qm.run("xdotool", "windowsize", "--sync", str(app.window), "520", "420")
+        app.idle()
+        img = app.window_image("small-window").convert("RGB")
+        w, h = img.size
+        self.assertEqual((w, h), (520, 420))
+        # The view shows the top: the red first paragraph.
+        self.assertIsNotNone(bbox(img.crop((0, 40, w - 20, 120)), is_red), "the view does not show the top")
+        # Down the vertical bar's middle: the groove lies below the thumb.
+        groove = [y for y in range(40, h - 40) if img.getpixel((w - 6, y)) == GROOVE]
+        self.assertTrue(groove, "no vertical scroll bar")
+        bar_top = 54  # below the up arrow
+        self.assertGreater(groove[0] - bar_top, 10, "the thumb is not at the top")
+        self.assertEqual(len(groove), groove[-1] - groove[0] + 1, "the thumb is not at the top")
+
+
+class SmallWindowOnABareServer(SmallWindow):
     window_manager = False
