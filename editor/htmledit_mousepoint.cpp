@@ -136,6 +136,12 @@ bool THtmlEditorCore::PlaceCaretInEmptyCell(TElement* Cell) {
   if (HasVisibleText(Cell) || !IsEditable(Cell)) return false;
   for (TElement* e = Cell->NextElement(); e && e->IsDescendantOf(Cell); e = e->NextElement())
     if (e->IsReplaced()) return false;
+  // A new cell's no-break space takes the caret: a second one would stay
+  // in front of what is typed.
+  if (TElement* only = Cell->GetCount() == 1 ? Cell->GetChildElement(0) : nullptr; IsPlaceholderText(only)) {
+    SetCaret(only, 1, true, false);
+    return true;
+  }
   SaveUndoState(Cell, THtUndoKind::ukGeneral);
   auto node = Document->CreateTextNode(u"\u00A0");
   TTextElement* t = node.get();

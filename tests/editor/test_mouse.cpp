@@ -10,6 +10,7 @@
 // drop marker where it would land, and where it is dropped it floats by the
 // edge it comes near and moves to the caret place under the point.
 #include "editor/htmledit_items_misc.h"
+#include "tables/httables.h"
 #include "tests/editor/editor_test_util.h"
 
 namespace ht::edittest {
@@ -262,6 +263,28 @@ TEST_F(MouseTest, ClickOnACellsPaddingOrBorderGoesIntoTheCell) {
   Drag(154, 100, 184, 100);
   EXPECT_NE(Html(), before);
   EXPECT_TRUE(Editor.CanUndo());
+}
+
+// A row added at the insert mark between two rows holds a no-break space
+// in each cell; a click into a new cell goes to that space, and what is
+// typed there takes its place.
+TEST_F(MouseTest, TypingIntoARowAddedAtTheInsertMarkReplacesItsPlaceholder) {
+  LoadPainted("<table id=\"t\" style=\"border-spacing:0\"><tr><td style=\"width:60px;height:20px\">a</td>"
+              "<td style=\"width:60px\">b</td></tr><tr><td style=\"height:20px\">c</td><td>d</td></tr></table>");
+  auto* table = dynamic_cast<TTableElement*>(ById("t"));
+  ASSERT_NE(table, nullptr);
+  // The body's 8 px margin and a first row of 20 px with 1 px padding.
+  const int32_t edge = 30;
+  Editor.MouseMove(0, 3, edge);
+  ASSERT_EQ(table->RowMark, 1);
+  Click(3, edge);
+  ASSERT_EQ(table->RowCount, 3);
+  Click(30, edge + 10);
+  // The cell's own space takes the caret; nothing is added.
+  EXPECT_EQ(Caret(), "\xC2\xA0:1");
+  EXPECT_EQ(Editor.GetCaretElement()->GetParentElement()->GetCount(), 1);
+  for (char16_t c : std::u16string(u"Total")) Editor.CharKey(c, 0, false);
+  EXPECT_NE(Html().find("<td>Total</td>"), std::string::npos) << Html();
 }
 
 TEST_F(MouseTest, ClickBelowATableEndingTheDocumentAddsAParagraph) {
