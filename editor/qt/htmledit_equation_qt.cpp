@@ -1,6 +1,8 @@
 // The equation editor's Qt control.
 #include "editor/qt/htmledit_equation_qt.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -87,9 +89,14 @@ void THtMathEditor::EnsureToolBar() {
 void THtMathEditor::PlaceToolBar() {
   THtPanel* strip = Core.ToolBar ? DockedPanelOf(Core.ToolBar->GetView()) : nullptr;
   const int32_t h = strip && strip->isVisible() ? strip->height() : 0;
-  // The formula keeps its full height above the strip; the control grows
-  // by the strip and moves up when it would leave its parent.
-  const int32_t want = kMathEditorHeight + h;
+  // The formula keeps its band above the strip; the band grows (up to
+  // kMathEditorHeight) when the formula outgrows it, the control grows by
+  // the strip and moves up when it would leave its parent.
+  if (Core.Document) {
+    const int32_t need = int32_t(std::ceil(Core.Document->Height)) + 2 * kMathEditorMargin;
+    Core.FormulaHeight = std::max(Core.FormulaHeight, std::min(need, kMathEditorHeight));
+  }
+  const int32_t want = Core.FormulaHeight + h;
   if (height() != want) {
     int32_t top = y();
     if (QWidget* p = parentWidget(); p && top + want > p->height()) top = std::max(0, p->height() - want);

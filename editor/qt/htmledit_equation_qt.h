@@ -34,7 +34,7 @@ class THtMathEditor : public QWidget {
 
  private:
   void EnsureToolBar();
-  // The tool bar strip along the bottom, the formula's 160 pixels above it.
+  // The tool bar strip along the bottom, the formula's band above it.
   void PlaceToolBar();
   QTimer Blink;
   bool CaretOn = true;

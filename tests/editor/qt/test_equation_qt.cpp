@@ -88,7 +88,8 @@ TEST_F(EquationEditor, DoubleClickTemplatesTypingUndoPasteAndClose) {
   THtMathEditor* w = OpenByDoubleClick();
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->hasFocus());
-  EXPECT_EQ(w->height(), kMathEditorHeight + w->Core.ToolBarHeight);
+  EXPECT_EQ(w->height(), w->Core.FormulaHeight + w->Core.ToolBarHeight);
+  EXPECT_LT(w->Core.FormulaHeight, kMathEditorHeight);
   EXPECT_GT(w->Core.ToolBarHeight, 0);
   EXPECT_EQ(w->width(), Editor->viewport()->width());
   ASSERT_NE(w->ToolBar(), nullptr);  // made at the first paint
