@@ -24,16 +24,22 @@ class EquationBand(qm.TestCase):
         formula = qm.find_color(img, RED, tolerance=40)
         self.assertIsNotNone(formula, "the formula is not on the page")
         above = qm.find_color(img, GREEN, tolerance=40)
+        below = qm.find_color(img, PURPLE, tolerance=40)
         self.assertIsNotNone(above)
-        self.assertIsNotNone(qm.find_color(img, PURPLE, tolerance=40))
+        self.assertIsNotNone(below)
         app.click((formula[0] + formula[2]) // 2, (formula[1] + formula[3]) // 2, repeat=2)
         img = app.window_image("equation2-editing")
-        # The editor is a band over the formula's line (its tool bar strip
-        # below it): the line above stays in sight where it was.
+        # The editor is a band over the formula's line (its tool bar docks
+        # at the bottom of the page): the lines above and below stay in
+        # sight where they were.
         seen = qm.find_color(img, GREEN, tolerance=40)
         self.assertIsNotNone(seen, "the words above the formula are hidden")
         self.assertEqual(seen[1], above[1])
         self.assertGreater(seen[2] - seen[0], (above[2] - above[0]) // 2)
+        seen = qm.find_color(img, PURPLE, tolerance=40)
+        self.assertIsNotNone(seen, "the words below the formula are hidden")
+        self.assertEqual(seen[3], below[3])
+        self.assertGreater(seen[2] - seen[0], (below[2] - below[0]) // 2)
         app.key("Escape")
         img = app.window_image("equation2-escaped")
         self.assertIsNotNone(qm.find_color(img, PURPLE, tolerance=40), "the words below stay hidden")
