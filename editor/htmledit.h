@@ -696,9 +696,10 @@ class THtmlEditorCore {
 
   // ---- Equation editor (htmledit_equation*.cpp) ----
   // Opens the equation editor over a "math" element (an open one is closed
-  // first): the control shows it across the client width, 160 pixels high,
-  // centred on the element's bottom where it fits (OnOpenMathEditor gets the
-  // rectangle in control pixels). False when the formula cannot be read.
+  // first): the control shows it across the client width in a band centred
+  // on the element's line, as tall as the line with some white (at most
+  // kMathEditorHeight), where it fits (OnOpenMathEditor gets the rectangle
+  // in control pixels). False when the formula cannot be read.
   virtual bool EditMath(TElement* MathElement);
   // Hides the panels; an open equation editor writes its formula back into
   // the element as one undo step and is freed.

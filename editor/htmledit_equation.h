@@ -40,8 +40,12 @@ struct THtMathUndoEntry {
 
 // Undo entries kept at most; the oldest go first.
 constexpr size_t kMathUndoLimit = 1000;
-// The height of the equation editor control in device pixels.
+// The tallest the equation editor's formula band grows, in device pixels.
 constexpr int32_t kMathEditorHeight = 160;
+// The smallest formula band, and the white kept above and below the
+// formula's line inside it.
+constexpr int32_t kMathEditorMinHeight = 48;
+constexpr int32_t kMathEditorMargin = 12;
 // The formula's colour and the background of the editor.
 constexpr uint32_t kMathEditorTextColor = 0xFF303035;
 constexpr uint32_t kMathEditorBackground = 0xFFFFFFFF;
@@ -61,6 +65,9 @@ class THtMathEditorCore {
   // The control's size and the height of its tool bar strip (device
   // pixels); the formula is centred above the strip.
   int32_t Width = 0, Height = kMathEditorHeight, ToolBarHeight = 0;
+  // The height of the band that shows the formula (the tool bar strip
+  // comes below it); the HTML editor fits it to the formula's line.
+  int32_t FormulaHeight = kMathEditorHeight;
 
   // ---- What the control provides ----
   std::function<void()> OnInvalidate;

@@ -13,11 +13,16 @@ namespace ht {
 bool THtmlEditorCore::EditMath(TElement* MathElement) {
   if (!MathElement || !Document || MathElement->Tag != u"math") return false;
   CloseMathEditor();
-  // The element's bottom in control pixels, kept so that the editor fits.
+  // A band over the formula's line, as tall as the line and some white
+  // (at most kMathEditorHeight), so that the page stays in sight around it.
   const THtLineBlock* b = MathElement->LineBlocks.empty() ? nullptr : MathElement->LineBlocks.front().get();
   const TRectF r = b ? b->GetRect() : MathElement->BoxRect;
-  int32_t y = ToDevicePixels(r.Bottom - ScrollY());
-  y = std::max(std::min(y, Host.GetClientHeight() - kMathEditorHeight), kMathEditorHeight / 2);
+  const int32_t lineTop = ToDevicePixels(r.Top - ScrollY());
+  const int32_t lineBottom = ToDevicePixels(r.Bottom - ScrollY());
+  const int32_t band =
+      std::clamp(lineBottom - lineTop + 2 * kMathEditorMargin, kMathEditorMinHeight, kMathEditorHeight);
+  int32_t top = (lineTop + lineBottom) / 2 - band / 2;
+  top = std::max(std::min(top, Host.GetClientHeight() - band), 0);
   auto editor = std::make_unique<THtMathEditorCore>(this);
   editor->CanvasClass = Document->CanvasClass;
   editor->Width = ClientWidth;
@@ -28,7 +33,8 @@ bool THtmlEditorCore::EditMath(TElement* MathElement) {
   }
   EditedMath = MathElement;
   MathEditor = std::move(editor);
-  const TRect rect{0, y - kMathEditorHeight / 2, std::max(1, ClientWidth), y + kMathEditorHeight / 2};
+  MathEditor->FormulaHeight = band;
+  const TRect rect{0, top, std::max(1, ClientWidth), top + band};
   if (OnOpenMathEditor) OnOpenMathEditor(*MathEditor, rect);
   if (MathEditor) MathEditor->MoveCaretToStart();
   return MathEditor != nullptr;

@@ -1,6 +1,8 @@
 // The equation editor's Qt control.
 #include "editor/qt/htmledit_equation_qt.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -71,14 +73,20 @@ THtMathEditor::~THtMathEditor() {
   Core.OnTakeFocus = nullptr;
   Core.OnCaret = nullptr;
   Core.GetClipboardMathML = nullptr;
-  // The tool bar's strip is a child of this control: it goes with it.
+  // The tool bar's strip docks in the HTML editor: it leaves the screen now
+  // and is freed with its view.
+  if (THtPanel* strip = Core.ToolBar ? DockedPanelOf(Core.ToolBar->GetView()) : nullptr) strip->hide();
   Core.ToolBar.reset();
   Core.ToolBarHeight = 0;
 }
 
 void THtMathEditor::EnsureToolBar() {
   if (Core.ToolBar) return;
-  THtEditContextPanel& bar = Core.CreateToolBar(MakeQtContextViewFactory(this, this));
+  // The strip docks at the bottom of the HTML editor's page, not in the
+  // band, so that the band covers no more than the formula's line.
+  QWidget* host = parentWidget() ? parentWidget() : this;
+  if (auto* editor = dynamic_cast<THtmlEditor*>(host->parentWidget())) host = editor;
+  THtEditContextPanel& bar = Core.CreateToolBar(MakeQtContextViewFactory(this, host));
   bar.Owner = this;
   bar.EmbedIn();
   PlaceToolBar();
@@ -87,18 +95,42 @@ void THtMathEditor::EnsureToolBar() {
 void THtMathEditor::PlaceToolBar() {
   THtPanel* strip = Core.ToolBar ? DockedPanelOf(Core.ToolBar->GetView()) : nullptr;
   const int32_t h = strip && strip->isVisible() ? strip->height() : 0;
-  // The formula keeps its full height above the strip; the control grows
-  // by the strip and moves up when it would leave its parent.
-  const int32_t want = kMathEditorHeight + h;
-  if (height() != want) {
-    int32_t top = y();
-    if (QWidget* p = parentWidget(); p && top + want > p->height()) top = std::max(0, p->height() - want);
-    setGeometry(x(), top, width(), want);
+  QWidget* host = strip ? strip->parentWidget() : nullptr;
+  const bool inBand = host == this;
+  // The strip's bottom: the host's, above the HTML editor's own docked bar
+  // when it shows one.
+  int32_t bottom = host ? host->height() : 0;
+  if (host && !inBand)
+    for (QObject* o : host->children()) {
+      auto* other = dynamic_cast<THtPanel*>(o);
+      if (other && other != strip && other->isVisible() && other->geometry().bottom() + 1 >= host->height())
+        bottom = std::min(bottom, other->y());
+    }
+  // The band grows (up to kMathEditorHeight) about the formula's line when
+  // the formula outgrows it, and moves up when it would leave its parent or
+  // run under the strip.
+  int32_t grown = 0;
+  if (Core.Document) {
+    const int32_t need = int32_t(std::ceil(Core.Document->Height)) + 2 * kMathEditorMargin;
+    grown = std::max(0, std::min(need, kMathEditorHeight) - Core.FormulaHeight);
+    Core.FormulaHeight += grown;
   }
-  if (strip) strip->setGeometry(0, std::max(0, height() - h), width(), std::max(1, h));
+  const int32_t want = Core.FormulaHeight + (inBand ? h : 0);
+  if (QWidget* p = parentWidget()) {
+    const int32_t room = inBand || !host ? p->height() : p->mapFrom(host, QPoint(0, bottom - h)).y();
+    int32_t top = std::max(0, y() - grown / 2);
+    if (top + want > room) top = std::max(0, room - want);
+    if (height() != want || top != y()) setGeometry(x(), top, width(), want);
+  } else if (height() != want) {
+    resize(width(), want);
+  }
+  if (strip && host) {
+    strip->setGeometry(0, std::max(0, bottom - h), host->width(), std::max(1, h));
+    strip->raise();
+  }
   Core.Width = width();
   Core.Height = height();
-  Core.ToolBarHeight = h;
+  Core.ToolBarHeight = inBand ? h : 0;
 }
 
 void THtMathEditor::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
-// THtMathEditor: the Qt control of the equation editor. It paints the
-// formula of its core (THtMathEditorCore) centred on white above its tool
-// bar strip, blinks a 1-pixel caret, and hands keys, typed text, clicks and
+// THtMathEditor: the Qt control of the equation editor, a band over the
+// formula's line. It paints the formula of its core (THtMathEditorCore)
+// centred on white (its tool bar strip docks at the bottom of the HTML
+// editor), blinks a 1-pixel caret, and hands keys, typed text, clicks and
 // the clipboard's MathML to the core. The HTML editor makes it over a
 // "math" element and frees it when the core closes.
 #pragma once
@@ -34,7 +35,8 @@ class THtMathEditor : public QWidget {
 
  private:
   void EnsureToolBar();
-  // The tool bar strip along the bottom, the formula's 160 pixels above it.
+  // The formula's band over its line; the tool bar strip along the bottom
+  // of the HTML editor's page.
   void PlaceToolBar();
   QTimer Blink;
   bool CaretOn = true;

@@ -194,8 +194,14 @@ TEST_F(EquationHtmlTest, ClosingWritesTheFormulaBackAsOneUndoStep) {
   Editor.OnCloseMathEditor = [&] { ++closed; };
   ASSERT_TRUE(Editor.EditMath(math));
   ASSERT_EQ(opened, Editor.GetMathEditor());
-  EXPECT_EQ(at.Bottom - at.Top, kMathEditorHeight);
+  // A band over the formula's line, not a tall block over the page.
+  const THtLineBlock* line = math->LineBlocks.front().get();
+  EXPECT_LT(at.Bottom - at.Top, kMathEditorHeight);
+  EXPECT_GE(at.Bottom - at.Top, kMathEditorMinHeight);
   EXPECT_GE(at.Top, 0);
+  EXPECT_LE(at.Top, int32_t(line->GetRect().Top));
+  EXPECT_GE(at.Bottom, int32_t(line->GetRect().Bottom));
+  EXPECT_EQ(opened->FormulaHeight, at.Bottom - at.Top);
   opened->CanvasClass = &test::MathTestCanvasClass();
   opened->KeyDown(ekEnd, 0);
   opened->KeyPress(U'y');

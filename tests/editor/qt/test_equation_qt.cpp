@@ -88,10 +88,18 @@ TEST_F(EquationEditor, DoubleClickTemplatesTypingUndoPasteAndClose) {
   THtMathEditor* w = OpenByDoubleClick();
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->hasFocus());
-  EXPECT_EQ(w->height(), kMathEditorHeight + w->Core.ToolBarHeight);
-  EXPECT_GT(w->Core.ToolBarHeight, 0);
+  // A band over the formula's line; the tool bar docks at the bottom of
+  // the page, below the band.
+  EXPECT_EQ(w->height(), w->Core.FormulaHeight);
+  EXPECT_LT(w->Core.FormulaHeight, kMathEditorHeight);
   EXPECT_EQ(w->width(), Editor->viewport()->width());
   ASSERT_NE(w->ToolBar(), nullptr);  // made at the first paint
+  THtPanel* strip = DockedPanelOf(w->ToolBar()->GetView());
+  ASSERT_NE(strip, nullptr);
+  EXPECT_TRUE(strip->isVisible());
+  EXPECT_EQ(strip->parentWidget(), Editor.get());
+  EXPECT_EQ(strip->geometry().bottom() + 1, Editor->height());
+  EXPECT_LE(w->mapTo(Editor.get(), QPoint(0, w->height())).y(), strip->geometry().top());
   EXPECT_EQ(Formula(*w), "<mi>A</mi><mo>=</mo><mi>\u03C0</mi><msup><mi>r</mi><mn>2</mn></msup>");
 
   // End, then the fraction template: the caret lands in its numerator.
@@ -197,7 +205,8 @@ TEST_F(EquationEditor, Pictures) {
   w->Core.Document->CaretToStart();
   w->Core.Refresh();
   Settle();
-  ExpectGolden(w->grab().toImage().convertToFormat(QImage::Format_ARGB32), "equation_editor.png");
+  // The band over the page and the tool bar docked below it.
+  ExpectGolden(Editor->grab().toImage().convertToFormat(QImage::Format_ARGB32), "equation_editor.png");
   for (const char16_t* id : {u"char", u"mfrac", u"mindex", u"mroot", u"mintegral", u"msum", u"mfenced", u"mfunc",
                              u"diacritic", u"lim", u"matrix"}) {
     SCOPED_TRACE(WideToUtf8(id));
