@@ -135,6 +135,10 @@ class ReplaceAllOptions(qm.TestCase):
         self.assertIn("Meet ON Monday: the contract is ON the table. On time.", text)
 
 
+class ReplaceAllOptionsOnABareServer(ReplaceAllOptions):
+    window_manager = False
+
+
 class DialogKeyboardOnABareServer(qm.TestCase):
     """Without a window manager only the program gives the keyboard back
     to its window when one of the editor's dialogs closes."""
