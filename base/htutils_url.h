@@ -25,6 +25,10 @@ std::string CombineURL(std::string_view baseURL, std::string_view url);
 // gives U+FFFD.
 WString HtDecodeUrl(std::string_view s);
 
+// The bytes of s with each "%XX" escape decoded; every other byte (a "+"
+// too, and a '%' without two hexadecimal digits) kept as it is.
+std::string HtPercentDecode(std::string_view s);
+
 // Percent-encoding: A-Z a-z 0-9 and ! ( ) * - . \ _ ~ stay, a space becomes
 // '+', everything else the lower-case %xx of its UTF-8 bytes. A surrogate
 // pair is encoded as its code point; a lone surrogate as U+FFFD.

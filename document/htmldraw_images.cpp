@@ -32,29 +32,6 @@ void Hash128(std::string_view S, uint64_t& A, uint64_t& B) {
   B ^= B >> 33;
 }
 
-int HexValue(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
-}
-
-// Percent escapes decoded; every other byte (also "+") kept.
-std::string PercentDecode(std::string_view S) {
-  std::string out;
-  out.reserve(S.size());
-  for (size_t i = 0; i < S.size(); ++i) {
-    int hi, lo;
-    if (S[i] == '%' && i + 2 < S.size() + 0 && (hi = HexValue(S[i + 1])) >= 0 && (lo = HexValue(S[i + 2])) >= 0) {
-      out += char(hi * 16 + lo);
-      i += 2;
-    } else {
-      out += S[i];
-    }
-  }
-  return out;
-}
-
 bool StartsWithSVGText(std::string_view S) {
   while (!S.empty() && uint8_t(S.front()) <= 32) S.remove_prefix(1);
   return S.starts_with("<svg") || S.starts_with("<?xml");
@@ -103,7 +80,7 @@ bool HtDecodeDataURL(std::string_view URL, std::string& Bytes, bool& IsSVGText) 
     THtBytes bytes = Base64DecodeBytes(payload);
     Bytes.assign(bytes.begin(), bytes.end());
   } else {
-    Bytes = PercentDecode(payload);
+    Bytes = HtPercentDecode(payload);
   }
   IsSVGText = header.starts_with("image/svg") || StartsWithSVGText(Bytes);
   return true;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/htutils_ascii.h"
+#include "base/htutils_url.h"
 #include "document/htmldraw_document.h"
 
 namespace ht {
@@ -19,28 +20,6 @@ bool StartsWithNoCase(std::string_view S, std::string_view Prefix) {
   for (size_t i = 0; i < Prefix.size(); ++i)
     if (AsciiLower(S[i]) != AsciiLower(Prefix[i])) return false;
   return true;
-}
-
-int HexDigit(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
-}
-
-// "%XX" escapes decoded (a "+" of a path is a plus sign).
-std::string PercentDecoded(std::string_view S) {
-  std::string out;
-  for (size_t i = 0; i < S.size(); ++i) {
-    int hi, lo;
-    if (S[i] == '%' && i + 2 < S.size() && (hi = HexDigit(S[i + 1])) >= 0 && (lo = HexDigit(S[i + 2])) >= 0) {
-      out += char(hi * 16 + lo);
-      i += 2;
-    } else {
-      out += S[i];
-    }
-  }
-  return out;
 }
 
 // A local folder: an absolute path, not a network name.
@@ -61,7 +40,7 @@ fs::path LocalPicture(const std::string& Source, const std::string& OldFolder) {
     if (colon != std::string::npos && colon < name.find('/')) return {};
     if (name.starts_with("//") || name.empty()) return {};
   }
-  fs::path path(PercentDecoded(name));
+  fs::path path(HtPercentDecode(name));
   if (path.is_relative()) {
     if (!IsLocalFolder(OldFolder)) return {};
     path = fs::path(OldFolder) / path;

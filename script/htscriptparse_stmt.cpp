@@ -31,17 +31,30 @@ void LearnScriptStack() {
   tScriptStackKnown = true;
 }
 
+namespace {
+
+// Raises Raise's syntax error past the tokenizer's error handler (a handler
+// that lets parsing go on would only let it take more), which is put back
+// afterwards.
+template <class F>
+void RaiseAlways(TScriptTokenizer& T, F&& Raise) {
+  TScriptTokenizerError absorb = std::move(T.OnError);
+  T.OnError = nullptr;
+  struct TRestore {
+    TScriptTokenizer& T;
+    TScriptTokenizerError& Saved;
+    ~TRestore() { T.OnError = std::move(Saved); }
+  } restore{T, absorb};
+  Raise();
+}
+
+}  // namespace
+
 void EnterScriptNesting(TScriptTokenizer& T) {
   if (tNesting >= HtMaxScriptNesting || ScriptStackLeft() < HtScriptStackReserve) {
-    // Always raised: going on after it would only nest deeper.
-    TScriptTokenizerError absorb = std::move(T.OnError);
-    T.OnError = nullptr;
-    struct TRestore {
-      TScriptTokenizer& T;
-      TScriptTokenizerError& Saved;
-      ~TRestore() { T.OnError = std::move(Saved); }
-    } restore{T, absorb};
-    T.SyntaxErrorFmt(-1, "Nesting too deep: more than {} levels of statements and brackets", HtMaxScriptNesting);
+    RaiseAlways(T, [&] {
+      T.SyntaxErrorFmt(-1, "Nesting too deep: more than {} levels of statements and brackets", HtMaxScriptNesting);
+    });
   }
   ++tNesting;
 }
@@ -54,15 +67,7 @@ void ChargeScriptCode(THtScriptParser& P, TScriptCodeCharge& Charge, int64_t N) 
   } catch (const EScriptMemoryLimit& e) {
     if (!P.Tokenizer) throw;
     TScriptTokenizer& T = *P.Tokenizer;
-    // Always raised: parsing on would only take more.
-    TScriptTokenizerError absorb = std::move(T.OnError);
-    T.OnError = nullptr;
-    struct TRestore {
-      TScriptTokenizer& T;
-      TScriptTokenizerError& Saved;
-      ~TRestore() { T.OnError = std::move(Saved); }
-    } restore{T, absorb};
-    T.SyntaxError(e.what());
+    RaiseAlways(T, [&] { T.SyntaxError(e.what()); });
   }
 }
 
