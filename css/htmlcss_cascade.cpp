@@ -1,6 +1,7 @@
 // Rule lookup: which declarations of a sheet apply to a node, in cascade
 // order; media evaluation; keyframe values.
 #include <algorithm>
+#include <vector>
 
 #include "css/htmlcss_node.h"
 #include "css/htmlcss_sheet.h"
@@ -115,6 +116,11 @@ void TCSSStyleSheet::CollectMatchingRules(TStyledHTMLNode* Node, TCSSWeightList&
   const TCSSPseudoClasses wanted = state | PseudoElement | TCSSPseudoClasses{pcNthChild, pcNthOfType};
   TCSSCascadeStats* stats = Stats;
   const TCSSAncestorFilter* filter = !PlainMatching && Filter && Filter->Covers(Node) ? Filter : nullptr;
+  // The rules found, in the order found; kept by the thread for its
+  // storage (the lookup calls nothing that looks up rules again).
+  thread_local std::vector<TCSSMatchedRule> matchedRules;
+  std::vector<TCSSMatchedRule>& matched = matchedRules;
+  matched.clear();
   const auto visit = [&](const TCSSSelectors& list) {
     const bool keyed = filter && list.AncestorKeys.size() == list.Items.size();
     for (size_t i = 0; i < list.Items.size(); ++i) {
@@ -127,22 +133,23 @@ void TCSSStyleSheet::CollectMatchingRules(TStyledHTMLNode* Node, TCSSWeightList&
       }
       if (!MatchSelector(Node, s, PseudoElement)) continue;
       if (stats) ++stats->Matched;
-      for (TCSSValue* d : s->Section->ExpandedDeclarations)
-        WeightList.AddValue((d->Important ? 0xFF000000u : 0u) | uint32_t(s->Weight), uint32_t(s->Order), d);
+      matched.push_back({s->Section, uint32_t(s->Weight), uint32_t(s->Order)});
       if (Customs) AddCustomDeclarations(*s, *Customs);
     }
     return false;
   };
-  if (PlainMatching) {
+  // The declarations of the rules found go to their places in one step:
+  // one by one, each would move the items after it.
+  if (PlainMatching)
     VisitAllLists(AMaps, visit);
-    return;
-  }
-  VisitCandidates(AMaps, Node, classes, &wanted, visit, [&](int32_t skipped) {
-    if (stats) {
-      stats->Candidates += uint64_t(skipped);
-      stats->Rejected += uint64_t(skipped);
-    }
-  });
+  else
+    VisitCandidates(AMaps, Node, classes, &wanted, visit, [&](int32_t skipped) {
+      if (stats) {
+        stats->Candidates += uint64_t(skipped);
+        stats->Rejected += uint64_t(skipped);
+      }
+    });
+  WeightList.AddRules(matched.data(), matched.size());
 }
 
 void TCSSStyleSheet::AddUniversalValues(TCSSWeightList& WeightList, TCSSWeightList* Customs) {
@@ -242,6 +249,183 @@ void TCSSWeightList::AddValue(uint32_t Key, uint32_t Order, TCSSValue* Declarati
     if (!added) it->second = std::min(it->second, Order);
   }
   InsertItem(position, int32_t(Key), Declaration).Data = Order;
+}
+
+namespace {
+
+// What AddRules works in, kept by the thread for its storage.
+struct TRuleScratch {
+  // A declaration to add, Sequence its place in the sequence given.
+  struct TValue {
+    uint32_t Key;
+    uint32_t Order;
+    uint32_t Sequence;
+    TCSSValue* Declaration;
+  };
+  std::vector<TValue> Values;
+  std::vector<uint32_t> RuleSequence;
+
+  // A set of pointers (sections, or declarations with their keys) in open
+  // addressing; a slot belongs to the set when it holds the current
+  // generation, so a new set costs nothing but its first slots.
+  struct TSlot {
+    const void* Pointer;
+    uint32_t Key;
+    uint32_t Order;
+    uint32_t Generation;
+  };
+  std::vector<TSlot> Slots;
+  uint32_t Generation = 0;
+  int Bits = 0;
+
+  // Starts an empty set with room for N members.
+  void BeginSet(size_t N) {
+    int bits = 4;
+    while ((size_t(1) << bits) < 2 * N) ++bits;
+    if (bits > Bits || ++Generation == 0) {
+      Bits = std::max(bits, Bits);
+      Slots.assign(size_t(1) << Bits, TSlot{nullptr, 0, 0, 0});
+      Generation = 1;
+    }
+  }
+  // The slot of (Pointer, Key): the member's, or the free one it would take.
+  TSlot& SlotOf(const void* Pointer, uint32_t Key) {
+    const size_t mask = (size_t(1) << Bits) - 1;
+    const uint64_t h =
+        (uint64_t(reinterpret_cast<uintptr_t>(Pointer)) ^ (uint64_t(Key) << 40 ^ Key)) * 0x9E3779B97F4A7C15ull;
+    for (size_t i = size_t(h >> (64 - Bits));; i = (i + 1) & mask) {
+      TSlot& slot = Slots[i];
+      if (slot.Generation != Generation || (slot.Pointer == Pointer && slot.Key == Key)) return slot;
+    }
+  }
+  // Adds (Pointer, Key) at Order; false when it is a member at an order
+  // not above Order already (a lower one replaces the higher).
+  bool Add(const void* Pointer, uint32_t Key, uint32_t Order = 0) {
+    TSlot& slot = SlotOf(Pointer, Key);
+    if (slot.Generation != Generation) {
+      slot = {Pointer, Key, Order, Generation};
+      return true;
+    }
+    if (slot.Order <= Order) return false;
+    slot.Order = Order;
+    return true;
+  }
+};
+
+TRuleScratch& RuleScratch() {
+  thread_local TRuleScratch scratch;
+  return scratch;
+}
+
+bool CascadeBefore(uint32_t KeyA, uint32_t OrderA, uint32_t KeyB, uint32_t OrderB) {
+  return KeyA != KeyB ? KeyA < KeyB : OrderA < OrderB;
+}
+
+}  // namespace
+
+void TCSSWeightList::AddRules(const TCSSMatchedRule* Rules, size_t Count) {
+  if (Count == 0) return;
+  TRuleScratch& x = RuleScratch();
+  std::vector<TRuleScratch::TValue>& values = x.Values;
+  values.clear();
+  const int32_t count = this->Count();
+  TIDItem* items = Items();
+  // Nothing to leave out when every rule is a section of its own that no
+  // item comes from: a declaration belongs to one section, and only a
+  // declaration held already under the same key is not added again.
+  bool distinct = !hashed_;
+  if (distinct) {
+    x.BeginSet(size_t(count) + Count);
+    const void* last = nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+      const auto* d = static_cast<const TCSSValue*>(items[i].Obj);
+      const void* section = d ? d->Section : nullptr;
+      if (section != last) x.Add(section, 0);
+      last = section;
+    }
+    // Weights below the important bit keep the important declarations
+    // after all others.
+    for (size_t k = 0; k < Count && distinct; ++k)
+      distinct = Rules[k].Weight < 0x01000000u && x.Add(Rules[k].Section, 0);
+  }
+  if (distinct) {
+    // The rules in cascade order, those of one weight and order in the
+    // sequence given; their declarations then follow in place, the
+    // important ones after all others.
+    std::vector<uint32_t>& sequence = x.RuleSequence;
+    sequence.resize(Count);
+    for (size_t k = 0; k < Count; ++k) sequence[k] = uint32_t(k);
+    std::sort(sequence.begin(), sequence.end(), [Rules](uint32_t A, uint32_t B) {
+      const TCSSMatchedRule& a = Rules[A];
+      const TCSSMatchedRule& b = Rules[B];
+      if (a.Weight != b.Weight) return a.Weight < b.Weight;
+      if (a.Order != b.Order) return a.Order < b.Order;
+      return A < B;
+    });
+    bool important = false;
+    for (const uint32_t k : sequence) {
+      const TCSSMatchedRule& r = Rules[k];
+      for (TCSSValue* d : r.Section->ExpandedDeclarations)
+        if (!d->Important)
+          values.push_back({r.Weight, r.Order, uint32_t(values.size()), d});
+        else
+          important = true;
+    }
+    if (important)
+      for (const uint32_t k : sequence) {
+        const TCSSMatchedRule& r = Rules[k];
+        for (TCSSValue* d : r.Section->ExpandedDeclarations)
+          if (d->Important) values.push_back({0xFF000000u | r.Weight, r.Order, uint32_t(values.size()), d});
+      }
+  } else {
+    // As AddValue: each declaration, in the sequence given, unless held
+    // already under the same key at an order not above its own.
+    for (size_t k = 0; k < Count; ++k) {
+      const TCSSMatchedRule& r = Rules[k];
+      for (TCSSValue* d : r.Section->ExpandedDeclarations)
+        values.push_back({(d->Important ? 0xFF000000u : 0u) | r.Weight, r.Order, uint32_t(values.size()), d});
+    }
+    size_t kept = 0;
+    if (hashed_) {
+      for (const TRuleScratch::TValue& v : values) {
+        auto [it, added] = seen_.try_emplace({v.Declaration, v.Key}, v.Order);
+        if (!added) {
+          if (it->second <= v.Order) continue;
+          it->second = v.Order;
+        }
+        values[kept++] = v;
+      }
+    } else {
+      x.BeginSet(size_t(count) + values.size());
+      for (int32_t i = 0; i < count; ++i) x.Add(items[i].Obj, uint32_t(items[i].Id), items[i].Data);
+      for (const TRuleScratch::TValue& v : values)
+        if (x.Add(v.Declaration, v.Key, v.Order)) values[kept++] = v;
+    }
+    values.resize(kept);
+  }
+  const auto before = [](const TRuleScratch::TValue& A, const TRuleScratch::TValue& B) {
+    if (A.Key != B.Key) return A.Key < B.Key;
+    if (A.Order != B.Order) return A.Order < B.Order;
+    return A.Sequence < B.Sequence;
+  };
+  if (!std::is_sorted(values.begin(), values.end(), before)) std::sort(values.begin(), values.end(), before);
+  // Merged from the end: an item stays before the declarations of the
+  // same key and order.
+  const int32_t added = int32_t(values.size());
+  if (added == 0) return;
+  if (Capacity() - count < added) SetCapacity(count + std::max(added, Capacity() / 4));
+  for (int32_t k = 0; k < added; ++k) InsertItem(count + k, 0, nullptr);
+  items = Items();
+  int32_t from = count - 1, to = count + added - 1;
+  for (int32_t j = added - 1; j >= 0; --to) {
+    const TRuleScratch::TValue& v = values[size_t(j)];
+    if (from >= 0 && CascadeBefore(v.Key, v.Order, uint32_t(items[from].Id), items[from].Data)) {
+      items[to] = items[from--];
+    } else {
+      items[to] = TIDItem{int32_t(v.Key), v.Declaration, v.Order};
+      --j;
+    }
+  }
 }
 
 void TCSSWeightList::Delete(int32_t Index) {

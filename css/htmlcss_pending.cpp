@@ -3,13 +3,32 @@
 
 #include <algorithm>
 
+#include "base/htdictionary.h"
+#include "base/htutils_ascii.h"
+
 namespace ht {
 
 namespace {
 
 inline bool IsBlank(WChar C) { return C == u' ' || C == u'\t' || C == u'\n' || C == u'\r' || C == u'\f'; }
-inline bool IsNameStart(WChar C) { return (C >= u'a' && C <= u'z') || C == u'_'; }
+inline bool IsNameStart(WChar C) { return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || C == u'_'; }
 inline bool IsNameChar(WChar C) { return IsNameStart(C) || (C >= u'0' && C <= u'9') || C == u'-'; }
+
+// The hash the dictionaries switch to when their keys collide: a sheet's
+// names come from its author, who could choose names that share any hash
+// known beforehand, and every rule filed would then probe past all the
+// others.
+struct TSecretHash : THtDictTable {
+  using THtDictTable::KeyedHash;
+};
+
+// A class is named in any case: its rules wait under the name in lower case.
+bool SameName(bool Id, WStringView A, WStringView B) {
+  if (Id || A.size() != B.size()) return A == B;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (AsciiLower(A[i]) != AsciiLower(B[i])) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -43,9 +62,13 @@ const WChar* TCSSPendingRules::Scan(const WChar* P, const WChar* End, const WCha
 }
 
 uint32_t TCSSPendingRules::HashOf(bool Id, WStringView Name) {
-  uint32_t h = Id ? 0x9E3779B9u : 2166136261u;
-  for (const WChar c : Name) h = (h ^ c) * 16777619u;
-  return h ^ (h >> 15);
+  if (Id) return TSecretHash::KeyedHash(Name) ^ 0x9E3779B9u;
+  WChar lower[64];
+  if (Name.size() <= std::size(lower)) {
+    for (size_t i = 0; i < Name.size(); ++i) lower[i] = AsciiLower(Name[i]);
+    return TSecretHash::KeyedHash(WStringView(lower, Name.size()));
+  }
+  return TSecretHash::KeyedHash(AsciiLowerCopy(Name));
 }
 
 WStringView TCSSPendingRules::NameOf(const TRule& Rule, bool& Id) const {
@@ -64,7 +87,7 @@ size_t TCSSPendingRules::Find(bool Id, WStringView Name, uint32_t Hash) const {
     if (s == 0) return i;
     if (s == kGone) continue;
     bool id;
-    if (NameOf(rules_[s - 1], id) == Name && id == Id) return i;
+    if (SameName(Id, NameOf(rules_[s - 1], id), Name) && id == Id) return i;
   }
 }
 

@@ -36,8 +36,9 @@ class TCSSPendingRules {
   std::vector<TBatch> Batches;
 
   // The rule at P (after blanks) when it may wait: "." or "#", a name of
-  // ASCII lower-case letters, digits, "_" and "-" (starting with a letter
-  // or "_"), blanks, and a block of printable ASCII without strings,
+  // ASCII letters, digits, "_" and "-" (starting with a letter or "_"; a
+  // class in any case waits under its name in lower case, as it is
+  // matched), blanks, and a block of printable ASCII without strings,
   // comments, escapes, nested blocks, at-keywords or custom properties.
   // Start becomes the place of the "." or "#"; the place after the "}",
   // or null for any other rule. End is the end of the text.

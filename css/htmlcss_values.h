@@ -240,6 +240,14 @@ struct TCSSValue {
 static_assert(sizeof(void*) != 8 || sizeof(TCSSValue) <= 128);
 static_assert(alignof(TCSSValue) <= TCSSArena::kAlign);
 
+// A rule the lookup found for an element: its section and the weight and
+// order of the selector that matched.
+struct TCSSMatchedRule {
+  const TCSSSection* Section;
+  uint32_t Weight;
+  uint32_t Order;
+};
+
 // The declarations that apply to one element in cascade order: Id is the
 // weight key ((255 for !important, else 0) shl 24 or the selector's
 // weight), the object the declaration (not owned), the data the order.
@@ -250,6 +258,12 @@ class TCSSWeightList : public TIDList {
   // Constant time per declaration apart from the insertion itself: long
   // runs of one key find duplicates through a hash set.
   void AddValue(uint32_t Key, uint32_t Order, TCSSValue* Declaration);
+  // The expanded declarations of Rules, in that sequence, each with the
+  // key of its rule's weight: the items AddValue would make of them one by
+  // one, in the same places. In time linear in the list and n log n in the
+  // rules, where inserting declarations one by one moves the items after
+  // each.
+  void AddRules(const TCSSMatchedRule* Rules, size_t Count);
   void Delete(int32_t Index) override;
   void Clear() override;
   uint32_t GetKey(int32_t Index) const { return uint32_t(GetId(Index)); }

@@ -6,10 +6,13 @@
 // tree against long descendant chains.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "css/htmlcss_defaults.h"
@@ -209,5 +212,181 @@ void BM_WideSiblingList(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(items.size()));
 }
 BENCHMARK(BM_WideSiblingList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Growth of the rule lookup with the rules and with the elements: a page of
+// E elements in a random tree, styled by a sheet of R rules drawn from a
+// mix of class, id, element-name, compound and descendant or child
+// selectors over a fixed vocabulary of 1,000 class names and a dozen
+// element names, so that doubling the rules doubles the rules filed under
+// each name. Every element is looked up for its normal rules in the
+// user-agent sheet and the page's sheet, with the ancestor filter kept by
+// the tree walk, as a restyle does. The four shapes (10,000 x 2,000,
+// 10,000 x 4,000, 20,000 x 2,000, 20,000 x 4,000) are timed in turns
+// within one run, the best of several passes each in processor time of
+// the thread, and the counters give the time per doubling: of the rules,
+// of the elements, and of both. A lookup that grows linearly shows 2 for
+// each of the first two and 4 for both.
+constexpr const char* kScaleTags[] = {"div", "p", "span", "a", "li", "ul", "section", "article", "h2", "em", "td", "b"};
+constexpr int kScaleClasses = 1000;
+
+struct TScaleRng {
+  uint64_t State;
+  uint32_t Next() {
+    State = State * 6364136223846793005ull + 1442695040888963407ull;
+    return uint32_t(State >> 33);
+  }
+  int Below(int N) { return int(Next() % uint32_t(N)); }
+};
+
+std::string ScaleClass(TScaleRng& Rng) { return "c" + std::to_string(Rng.Below(kScaleClasses)); }
+const char* ScaleTag(TScaleRng& Rng) { return kScaleTags[Rng.Below(int(std::size(kScaleTags)))]; }
+
+// E elements: each opens inside the last element open, or closes one to
+// five first (the depth stays between 1 and 12); a quarter have an id,
+// most have one to three classes.
+std::u16string ScalePage(int Elements) {
+  TScaleRng rng{uint64_t(Elements) * 7919u + 17u};
+  std::string html = "<html><body>";
+  std::vector<const char*> open;
+  for (int i = 0; i < Elements; ++i) {
+    if (open.size() >= 12 || (!open.empty() && rng.Below(3) == 0))
+      for (int k = 1 + rng.Below(5); k > 0 && !open.empty(); --k) {
+        html += std::string("</") + open.back() + ">";
+        open.pop_back();
+      }
+    const char* tag = ScaleTag(rng);
+    html += std::string("<") + tag;
+    if (rng.Below(4) == 0) html += " id=\"i" + std::to_string(rng.Below(Elements)) + "\"";
+    if (const int classes = rng.Below(4)) {
+      html += " class=\"";
+      for (int c = 0; c < classes; ++c) html += (c ? " " : "") + ScaleClass(rng);
+      html += "\"";
+    }
+    html += ">x";
+    open.push_back(tag);
+  }
+  while (!open.empty()) {
+    html += std::string("</") + open.back() + ">";
+    open.pop_back();
+  }
+  return Utf8ToWide(html + "</body></html>");
+}
+
+// R rules of one to three declarations. Ids are drawn from those of a page
+// of 10,000 elements.
+std::u16string ScaleSheet(int Rules) {
+  TScaleRng rng{uint64_t(Rules) * 104729u + 5u};
+  static const char* const kDeclarations[] = {"color:red",        "margin:1px 2px",    "padding:3px",
+                                              "font-weight:bold", "display:block",     "border:1px solid blue",
+                                              "width:10px",       "text-align:center", "background:#eee"};
+  std::string css;
+  for (int i = 0; i < Rules; ++i) {
+    const int kind = rng.Below(20);
+    if (kind < 6)
+      css += "." + ScaleClass(rng);
+    else if (kind < 9)
+      css += std::string(ScaleTag(rng)) + "." + ScaleClass(rng);
+    else if (kind < 11)
+      css += "#i" + std::to_string(rng.Below(10000));
+    else if (kind < 15)
+      css += "." + ScaleClass(rng) + " ." + ScaleClass(rng);
+    else if (kind < 17)
+      css += std::string(ScaleTag(rng)) + " > ." + ScaleClass(rng);
+    else if (kind < 18)
+      css += "." + ScaleClass(rng) + " " + ScaleTag(rng);
+    else if (kind < 19)
+      css += ScaleTag(rng);
+    else
+      css += "." + ScaleClass(rng) + ":hover";
+    css += "{";
+    for (int d = 1 + rng.Below(3); d > 0; --d) css += std::string(kDeclarations[rng.Below(9)]) + ";";
+    css += "}\n";
+  }
+  return Utf8ToWide(css);
+}
+
+struct TScaleShape {
+  int Elements = 0, Rules = 0;
+  std::unique_ptr<TBenchNode> Root;
+  std::unique_ptr<TCSSStyleSheet> Sheet;
+  size_t Matched = 0;
+  double Best = 0;  // seconds
+};
+
+// One pass of the lookup over every element, in document order, with the
+// ancestor filter of the walk.
+void ScaleCascade(TScaleShape& S, TCSSWeightList& List, TCSSAncestorFilter& Filter) {
+  TCSSStyleSheet* ua = GetDefaultStyleSheet();
+  size_t matched = 0;
+  const auto walk = [&](auto& self, THtNode* node) -> void {
+    if (!node->Nodes) return;
+    Filter.Push(node);
+    for (int32_t i = 0; i < node->Nodes->GetCount(); ++i) {
+      THtNode* child = node->Nodes->GetNode(i);
+      if (child->Tag.empty()) continue;
+      auto* e = static_cast<TStyledHTMLNode*>(child);
+      List.Clear();
+      ua->CollectMatchingRules(e, List, {}, *ua->Maps, &Filter);
+      S.Sheet->CollectMatchingRules(e, List, {}, *S.Sheet->Maps, &Filter);
+      matched += size_t(List.Count());
+      self(self, child);
+    }
+    Filter.Pop();
+  };
+  walk(walk, S.Root.get());
+  S.Matched = matched;
+}
+
+// The processor time of this thread: on a shared machine the wall time of
+// a pass also counts the time other programs ran.
+double PassSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void BM_CascadeScaling(benchmark::State& state) {
+  StartCSS();
+  static std::vector<TScaleShape> shapes = [] {
+    std::vector<TScaleShape> v;
+    for (auto [e, r] : {std::pair{10000, 2000}, {10000, 4000}, {20000, 2000}, {20000, 4000}}) {
+      TScaleShape& s = v.emplace_back();
+      s.Elements = e;
+      s.Rules = r;
+      s.Root = std::make_unique<TBenchNode>();
+      s.Root->ParseHTML(ScalePage(e));
+      s.Sheet = std::make_unique<TCSSStyleSheet>();
+      s.Sheet->AddCSS(ScaleSheet(r), -1);
+      s.Sheet->EvaluateMedia(TCSSMedia::cmScreen, 1024, 0);
+    }
+    return v;
+  }();
+  TCSSWeightList list;
+  TCSSAncestorFilter filter;
+  for (TScaleShape& s : shapes) s.Best = 1e9;
+  for (auto _ : state) {
+    double total = 0;
+    for (TScaleShape& s : shapes) {
+      const double start = PassSeconds();
+      ScaleCascade(s, list, filter);
+      const double seconds = PassSeconds() - start;
+      s.Best = std::min(s.Best, seconds);
+      total += seconds;
+    }
+    state.SetIterationTime(total);
+  }
+  const double base = shapes[0].Best;
+  state.counters["ms_10k_2k"] = base * 1e3;
+  state.counters["rules_doubling"] = shapes[1].Best / base;
+  state.counters["elements_doubling"] = shapes[2].Best / base;
+  state.counters["both_doubling"] = shapes[3].Best / base;
+  state.counters["matched_per_element_10k_2k"] = double(shapes[0].Matched) / shapes[0].Elements;
+  state.counters["matched_per_element_10k_4k"] = double(shapes[1].Matched) / shapes[1].Elements;
+}
+BENCHMARK(BM_CascadeScaling)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

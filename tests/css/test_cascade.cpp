@@ -947,6 +947,93 @@ TEST_F(CSSCascadeTest, LargeSheetRulesWaitAsTextUntilNamed) {
   EXPECT_NE(all.find(" margin-left:12345px"), std::string::npos) << all;
 }
 
+// Names written with capitals wait as well (an author may write every class
+// and id of a large sheet so): a class under its name in lower case, as
+// classes are matched, an id as written.
+TEST_F(CSSCascadeTest, LargeSheetRulesWithCapitalsWaitAsText) {
+  const std::u16string head = u".Note{color:red}.nOTE{color:blue}#Top{margin-top:2px}#top{margin-top:3px}";
+  std::u16string filler;
+  constexpr int kFillerRules = 80000;
+  for (int i = 0; i < kFillerRules / 2; ++i) {
+    const std::string k = std::to_string(i);
+    filler += Utf8ToWide(".Class" + k + "{color:red}#Id" + k + "{margin-left:" + k + "px}");
+  }
+  ASSERT_GE(head.size() + filler.size(), size_t(1) << 20);
+  auto small = Sheet(head);
+  WString text = head + filler;
+  const size_t textBytes = text.capacity() * sizeof(WChar);
+#if defined(__SANITIZE_ADDRESS__)
+  const size_t before = __sanitizer_get_current_allocated_bytes();
+#endif
+  auto large = std::make_unique<TCSSStyleSheet>();
+  large->AddCSS(std::move(text), -1);
+#if defined(__SANITIZE_ADDRESS__)
+  const size_t bytes = __sanitizer_get_current_allocated_bytes() - before;
+  EXPECT_LT(bytes, textBytes + 64 * size_t(kFillerRules)) << bytes - textBytes << " bytes beside the text";
+#else
+  (void)textBytes;
+#endif
+  EXPECT_EQ(large->PendingRuleCount(), size_t(kFillerRules + 4));
+
+  auto doc = ParseDocument(u"<p id=Top class=note>x</p><p id=top class=NOTE>y</p><p id=Id777 class=cLASS777>z</p>"
+                           u"<p id=id777>w</p>");
+  for (const char16_t* id : {u"Top", u"top"})
+    EXPECT_EQ(Collect(*large, ById(*doc, id)), Collect(*small, ById(*doc, id))) << WideToUtf8(id);
+  EXPECT_EQ(Collect(*large, ById(*doc, u"Top")), "10/10001 color:red; 10/10002 color:blue; 100/10003 margin-top:2px");
+  EXPECT_EQ(Collect(*large, ById(*doc, u"Id777")), "10/" + std::to_string(10005 + 2 * 777) + " color:red; 100/" +
+                                                       std::to_string(10005 + 2 * 777 + 1) + " margin-left:777px");
+  EXPECT_EQ(Collect(*large, ById(*doc, u"id777")), "");
+  EXPECT_EQ(large->PendingRuleCount(), size_t(kFillerRules - 2));
+}
+
+// Adding the declarations of the rules found in one step leaves the list
+// AddValue makes of them one by one: the same items in the same places,
+// whatever the sequence of the rules, when a rule comes twice (a rule of
+// several selectors, the same rule through two sheets) or items are there
+// already, with important declarations and with weights that reach the
+// important bit.
+TEST_F(CSSCascadeTest, RulesAddedAtOnceAsOneByOne) {
+  auto sheet = Sheet(
+      u"a{color:red;margin:1px 2px}b{color:blue !important;padding:3px}c{top:0}d{left:1px !important;right:2px}"
+      u"e{border:1px solid red;color:green}f{width:1px}g{height:2px !important}");
+  std::vector<const TCSSSection*> sections;
+  for (const auto& s : sheet->Sections) sections.push_back(s.get());
+  ASSERT_EQ(sections.size(), 7u);
+  const auto describe = [](const TCSSWeightList& List) {
+    std::string out;
+    for (int32_t i = 0; i < List.Count(); ++i)
+      out += std::to_string(List.GetKey(i)) + "/" + std::to_string(List.GetOrder(i)) + "/" +
+             std::to_string(reinterpret_cast<uintptr_t>(List.GetValue(i))) + " ";
+    return out;
+  };
+  uint64_t state = 12345;
+  const auto next = [&state](uint32_t Below) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return uint32_t(state >> 33) % Below;
+  };
+  constexpr uint32_t kWeights[] = {0, 1, 10, 11, 100, 0x00FFFFFFu, 0x01000005u, 0xFF000000u, 5};
+  for (int round = 0; round < 400; ++round) {
+    TCSSWeightList one, many;
+    // Items there before: added one by one to both lists.
+    for (uint32_t k = next(4); k > 0; --k) {
+      const TCSSSection* s = sections[next(7)];
+      const uint32_t weight = kWeights[next(std::size(kWeights))], order = next(6);
+      for (TCSSValue* d : s->ExpandedDeclarations)
+        for (TCSSWeightList* list : {&one, &many})
+          list->AddValue((d->Important ? 0xFF000000u : 0u) | weight, order, d);
+    }
+    std::vector<TCSSMatchedRule> rules;
+    for (uint32_t k = 1 + next(12); k > 0; --k)
+      rules.push_back({sections[next(round % 2 ? 7 : 3)], kWeights[next(round % 3 ? 5 : std::size(kWeights))],
+                       next(round % 4 ? 8 : 2)});
+    for (const TCSSMatchedRule& r : rules)
+      for (TCSSValue* d : r.Section->ExpandedDeclarations)
+        one.AddValue((d->Important ? 0xFF000000u : 0u) | r.Weight, r.Order, d);
+    many.AddRules(rules.data(), rules.size());
+    ASSERT_EQ(describe(many), describe(one)) << "round " << round;
+  }
+}
+
 TEST_F(CSSCascadeTest, FontSizeAttributeAndAlignmentLetters) {
   const std::pair<const char*, int32_t> sizes[] = {{"3", 16}, {"7", 48}, {"+1", 18}, {"+4", 48}, {"+5", 8},
                                                    {"-1", 10}, {"0", 10}, {"9", 9},   {"12pt", 12}, {"x", 10},
