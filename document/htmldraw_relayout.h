@@ -30,4 +30,12 @@ bool HtRelayoutChangedBlock(THtDocument& Document, TElement* Scope);
 // the blocks).
 bool HtRelayoutChangedChildren(THtDocument& Document, TElement* Parent, int32_t First, int32_t Tail);
 
+// How a table cell is laid out again after an edit of its content, which
+// the tables library installs at start-up: the cell alone, its row and the
+// rows after it, and the table's height. Answers the cell's table, or null
+// where the table is to be laid out whole (its boxes may then be half
+// placed: the document is laid out whole).
+using TCellRelayout = TElement* (*)(TElement* Cell);
+void HtSetCellRelayout(TCellRelayout Relayout);
+
 }  // namespace ht
