@@ -3,7 +3,9 @@
 // sequence, so that cells wrap onto one to three lines at 1,280 px), each
 // edit through the calls the window makes for a key (KeyDown, then CharKey
 // for a typed character) and with the repaint of the region the editor
-// asked for: a character typed, Backspace, Enter, a few words pasted; and,
+// asked for: a character typed, Backspace (on a word's first letter, and
+// at a word's start, where it joins two words into one that may be the
+// longest of its column, which widens it), Enter, a few words pasted; and,
 // for reference, a full layout of the same document. Each edit is undone
 // untimed afterwards, so that the document does not drift.
 #include <benchmark/benchmark.h>
@@ -114,22 +116,24 @@ void RepaintDamage(TTablePage& P) {
                P.Doc->LayoutContext.ScrollY, clip);
 }
 
-// Caret in the middle of the cell's text, at a word's start, the view
-// scrolled to it, any pending layout done and painted.
-void Place(TTablePage& P) {
+// Caret in the middle of the cell's text, at a word's start (after its
+// first letter when After), the view scrolled to it, any pending layout
+// done and painted.
+void Place(TTablePage& P, bool After) {
   if (P.Doc->NeedRelayout) P.Editor->RelayoutDocument();
   TTextElement* t = EditedText(P);
   int32_t at = int32_t(t->Content.size() / 2);
   while (at > 0 && t->Content[size_t(at) - 1] != u' ') --at;
-  P.Editor->SetCaret(t, at + 1, true, false);
+  at += After ? 2 : 1;
+  P.Editor->SetCaret(t, at, true, false);
   TRectF r{};
-  t->GetCaretRect(at + 1, r, false);
+  t->GetCaretRect(at, r, false);
   P.Doc->LayoutContext.ScrollY = -std::max(0.0f, r.Top - 300);
   P.Host.Full = true;
   RepaintDamage(P);
 }
 
-enum TEdit { edType, edBackspace, edEnter, edPaste };
+enum TEdit { edType, edBackspace, edBackspaceJoin, edEnter, edPaste };
 
 void Edit(TTablePage& P, TEdit E) {
   switch (E) {
@@ -137,6 +141,7 @@ void Edit(TTablePage& P, TEdit E) {
       if (!P.Editor->KeyDown('A', 0, false)) P.Editor->CharKey(u'a', 0, false);
       break;
     case edBackspace:
+    case edBackspaceJoin:
       if (!P.Editor->KeyDown(ekBackspace, 0, false)) P.Editor->CharKey(8, 0, false);
       break;
     case edEnter:
@@ -151,7 +156,7 @@ void BM_TableCellEdit(benchmark::State& state) {
   TTablePage& p = Page();
   const auto e = TEdit(state.range(0));
   p.Editor->GetUndoStack().Clear();
-  Place(p);
+  Place(p, e == edBackspace);
   int64_t whole = 0, edited = 0;
   for (auto _ : state) {
     const int32_t wholeBefore = p.Editor->GetWholeLayoutCount();
@@ -163,7 +168,7 @@ void BM_TableCellEdit(benchmark::State& state) {
     p.Editor->KeyDown('Z', HtShift::ssCtrl, false);
     p.Editor->GetUndoStack().Clear();
     p.Editor->GetRedoStack().Clear();
-    Place(p);
+    Place(p, e == edBackspace);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations());
@@ -188,6 +193,7 @@ BENCHMARK(BM_TableCellEdit)
     ->ArgName("edit")
     ->Arg(edType)
     ->Arg(edBackspace)
+    ->Arg(edBackspaceJoin)
     ->Arg(edEnter)
     ->Arg(edPaste)
     ->Unit(benchmark::kMillisecond);

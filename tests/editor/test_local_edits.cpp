@@ -369,7 +369,7 @@ uint64_t LayoutPasses(THtDocument& Doc) {
 // when the row's height changes), and every edit leaves the boxes of a
 // whole layout.
 TEST_F(LocalEditTest, EditsInATableCellLayOutThatCellAlone) {
-  enum TAction { aType, aTypeWrap, aTypeWrapUndo, aEnter, aEnterUndo, aBackspaceShrink, aPaste, aWiden };
+  enum TAction { aType, aTypeWrap, aTypeWrapUndo, aEnter, aEnterUndo, aBackspace, aBackspaceShrink, aPaste, aWiden };
   struct TCase {
     TAction Action;
     bool Local;  // laid out without a whole layout
@@ -387,6 +387,8 @@ TEST_F(LocalEditTest, EditsInATableCellLayOutThatCellAlone) {
       {aBackspaceShrink, true, "<td id=m>two lines: a cell that is a few words too long for its line|</td>", "",
        "<table border=1>", -1},
       {aPaste, true, "<td id=m>in the middle|</td>", "", "<table border=1>", 1},
+      {aBackspace, true, "<td id=m>in the mi|ddle of a cell</td>"},
+      {aEnter, true, "<td id=m>in the mi|ddle of a cell</td>"},
       // Inline markup in the cell, a row taller than the cell, its cells
       // aligned to the middle and the bottom, padding and spacing.
       {aTypeWrap, true, "<td id=m><b>bold</b> and <i>ital|ic</i></td>", "", "<table border=1>", 1},
@@ -436,6 +438,9 @@ TEST_F(LocalEditTest, EditsInATableCellLayOutThatCellAlone) {
       case aEnterUndo:
         if (!Editor.KeyDown(ekEnter, 0, false)) Editor.CharKey(13, 0, false);
         if (c.Action == aEnterUndo) key('Z', HtShift::ssCtrl);
+        break;
+      case aBackspace:
+        if (!Editor.KeyDown(ekBackspace, 0, false)) Editor.CharKey(8, 0, false);
         break;
       case aBackspaceShrink:
         for (int i = 0; i < 12; ++i)
