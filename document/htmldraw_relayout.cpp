@@ -5,7 +5,9 @@
 // layout gave it; when its height comes out different, the blocks after it
 // move by the difference and its ancestors grow with it, where that is
 // what a whole layout would give (the caller lays the whole document out
-// where it may not be).
+// where it may not be). A table cell is laid out by its table (through the
+// hook the tables library installs), and the table then moves what
+// follows it as a block does.
 #include <algorithm>
 #include <cmath>
 #include <limits>
