@@ -573,9 +573,10 @@ class THtDocument : public THtDocumentBase, public TElement {
   void RelayoutRoot();
   // Lays out the block Block again alone after a change of its inline
   // content (typing), when nothing else needs work and the block is an
-  // ordinary block in normal flow (htmldraw_relayout.cpp). When its height
-  // changed, what follows it moves by the difference and its ancestors grow
-  // or shrink with it. False, with nothing done, when it cannot: the caller
+  // ordinary block in normal flow (htmldraw_relayout.cpp), or a table cell
+  // of inline content that its table lays out with its row (Shift is then
+  // the table's move). When its height changed, what follows it moves by
+  // the difference and its ancestors grow or shrink with it. False, with nothing done, when it cannot: the caller
   // lays the whole document out. False too, after the block was laid out,
   // when the change of height may reach further than that move. Shift, when
   // given, is set to the move (0 when the height stayed).

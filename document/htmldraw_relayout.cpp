@@ -5,7 +5,9 @@
 // layout gave it; when its height comes out different, the blocks after it
 // move by the difference and its ancestors grow with it, where that is
 // what a whole layout would give (the caller lays the whole document out
-// where it may not be).
+// where it may not be). A table cell is laid out by its table (through the
+// hook the tables library installs), and the table then moves what
+// follows it as a block does.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -43,6 +45,25 @@ bool IsBlank(TElement* T) {
   return std::all_of(c.begin(), c.end(), [](WChar ch) { return ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\r'; });
 }
 
+bool CanRelayoutAlone(TElement* Block);
+
+// Every child of Block an inline-level box in normal flow that lays out
+// within it, and no generated box beside them.
+bool HoldsInlineContentAlone(TElement* Block) {
+  if (Block->BeforeElement() || Block->AfterElement()) return false;
+  for (int32_t i = 0, n = Block->GetCount(); i < n; ++i) {
+    TElement* c = Block->GetChildElement(i);
+    if (!c) continue;
+    if (c->IsTextNode()) continue;
+    TBaseElementStyle* cs = c->GetStyle();
+    if (!cs || cs->Display != TDisplayStyle::dsInline || cs->Position != TElementPosition::epStatic ||
+        cs->GetFloat() != TFloat::fNone)
+      return false;
+    if (c->GetCount() > 0 && !CanRelayoutAlone(c) && !(c->GetFlow() == nullptr)) return false;
+  }
+  return true;
+}
+
 // An ordinary block in normal flow whose children are all inline-level
 // boxes that lay out within it.
 bool CanRelayoutAlone(TElement* Block) {
@@ -52,31 +73,37 @@ bool CanRelayoutAlone(TElement* Block) {
   if (s->Display != dsBlock && s->Display != dsListItem) return false;
   if (s->Position != TElementPosition::epStatic || s->GetFloat() != TFloat::fNone) return false;
   if (s->GetOverflowX() != TElementOverflow::eoVisible || Block->IsFlexItem() || Block->GetOverflowData()) return false;
-  if (Block->BeforeElement() || Block->AfterElement()) return false;
-  for (int32_t i = 0, n = Block->GetCount(); i < n; ++i) {
-    TElement* c = Block->GetChildElement(i);
-    if (!c) continue;
-    if (c->IsTextNode()) continue;
-    TBaseElementStyle* cs = c->GetStyle();
-    if (!cs || cs->Display != dsInline || cs->Position != TElementPosition::epStatic || cs->GetFloat() != TFloat::fNone)
-      return false;
-    if (c->GetCount() > 0 && !CanRelayoutAlone(c) && !(c->GetFlow() == nullptr)) return false;
-  }
+  if (!HoldsInlineContentAlone(Block)) return false;
   for (TStyledHTMLNode* a = Block; a; a = a->StyledParent())
     if (HasFloats(a)) return false;
   return true;
 }
 
-// The ordinary block that holds Scope: Scope itself or the nearest
-// ancestor through inline elements; null when another kind of box comes
-// first.
+// The tables' layout of one cell (HtSetCellRelayout).
+TCellRelayout CellRelayout = nullptr;
+
+// A table cell of inline content whose table may lay it out alone.
+bool CanRelayoutCell(TElement* Cell) {
+  TBaseElementStyle* s = Cell->GetStyle();
+  if (!CellRelayout || !s || !Cell->Style || !Cell->GetFlow() || Cell->LineBlocks.empty()) return false;
+  if (s->Display != TDisplayStyle::dsTableCell || s->Position != TElementPosition::epStatic ||
+      s->GetFloat() != TFloat::fNone || s->GetOverflowX() != TElementOverflow::eoVisible ||
+      s->GetOverflowY() != TElementOverflow::eoVisible || Cell->GetOverflowData() || Cell->HasFlag(nfVerticalWriting) ||
+      Cell->HasFlag(nfHasOutOfFlow))
+    return false;
+  return HoldsInlineContentAlone(Cell);
+}
+
+// The ordinary block (or table cell) that holds Scope: Scope itself or
+// the nearest ancestor through inline elements; null when another kind of
+// box comes first.
 TElement* HoldingBlock(TElement* Scope) {
   for (TElement* e = Scope; e; e = e->GetParentElement()) {
     if (e->IsTextNode()) continue;
     TBaseElementStyle* s = e->GetStyle();
     if (!s || !e->GetStyleCalculated()) continue;  // new: its parent tells
     using enum TDisplayStyle;
-    if (s->Display == dsBlock || s->Display == dsListItem) return e;
+    if (s->Display == dsBlock || s->Display == dsListItem || s->Display == dsTableCell) return e;
     if (s->Display != dsInline) return nullptr;
   }
   return nullptr;
@@ -345,7 +372,47 @@ void LinkFirst(TFlow* F, THtLineBlock* Block) {
   F->ForgetContentBlock();
 }
 
+// A cell of inline content laid out again by its table (its row, and the
+// rows after it when the row's height changed); what follows the table
+// moves by the change of its height.
+bool RelayoutCell(THtDocument& D, TElement* Cell, float* Shift) {
+  TElement* row = Cell->GetParentElement();
+  const std::pair<float, float> rowsBefore = PaintedRows(Cell);
+  // The table's box as it was: found without the hook (it may fail midway).
+  TElement* table = row;
+  while (table && (!table->GetStyle() || table->GetStyle()->Display != TDisplayStyle::dsTable))
+    table = table->GetParentElement();
+  if (!row || !table || table->LineBlocks.empty()) return false;
+  const TRectF before = table->BoxRect;
+  const float rowHeight = row->GetBoxHeight();
+  ++D.LayoutChanges;
+  for (TStyledHTMLNode* a = Cell->StyledParent(); a; a = a->StyledParent())
+    if (auto* e = dynamic_cast<TElement*>(a); e && e->GetLayoutMemo()) e->GetLayoutMemo()->InsideEpoch = 0;
+  {
+    THtFlagScope running(D.LayoutRunning);
+    std::lock_guard lock(D.StyleLock);
+    if (CellRelayout(Cell) != table) return false;
+  }
+  if (table->BoxRect.Top != before.Top) return false;
+  const float dy = (table->BoxRect.Bottom - table->BoxRect.Top) - (before.Bottom - before.Top);
+  TElement* const changed[] = {row};
+  if (dy != 0 && !D.ShiftBlocksAfter(table, dy, false, changed)) return false;
+  if (dy == 0) ForgetExtentReach(row);
+  if (Shift) *Shift = dy;
+  // The row's other cells keep their boxes where its height stays.
+  const std::pair<float, float> rowsAfter = PaintedRows(row->GetBoxHeight() == rowHeight ? Cell : row);
+  D.LocalLayoutBand.Add(std::min(rowsBefore.first, rowsAfter.first),
+                        row->GetBoxHeight() != rowHeight || dy != 0 ? kBelowAll
+                                                                    : std::max(rowsBefore.second, rowsAfter.second));
+  D.NeedRelayout = false;
+  D.NeedRepaint = true;
+  row->AfterLayout();
+  return true;
+}
+
 }  // namespace
+
+void HtSetCellRelayout(TCellRelayout Relayout) { CellRelayout = Relayout; }
 
 bool THtDocument::ShiftBlocksAfter(TElement* Block, float Dy, bool LinesMoved, std::span<TElement* const> Changed) {
   TElement* root = DocumentElement();
@@ -421,6 +488,9 @@ bool HtRelayoutChangedBlock(THtDocument& D, TElement* Scope) {
   // only that (the restyle passes over clean subtrees). A block restyled
   // itself may change how sibling selectors match its neighbours.
   if ((!block->GetStyleCalculated() || block->HasFlag(nfRestyleSubtree)) && SiblingRules(D)) return false;
+  // A cell takes its style with its table's (the cell defaults): one
+  // restyled itself is styled again with the table.
+  if (block->GetStyle()->Display == TDisplayStyle::dsTableCell && !block->GetStyleCalculated()) return false;
   // The nodes that went in take their order keys here, not by a walk
   // through the whole document.
   if (!KeyBlock(block)) return false;
@@ -449,7 +519,7 @@ bool THtDocument::RelayoutBlock(TElement* Block, float* Shift) {
   if (!Block || Block->Document != this || LayoutRunning || NeedRestyle || TreeChanged || DisplayChanged ||
       LayoutContext.Paged || ForceRestyle)
     return false;
-  if (!CanRelayoutAlone(Block)) return false;
+  if (!CanRelayoutAlone(Block)) return CanRelayoutCell(Block) && RelayoutCell(*this, Block, Shift);
   const TRectF before = Block->BoxRect;
   const std::pair<float, float> rowsBefore = PaintedRows(Block);
   // Kept layouts of earlier passes may hold the block: they are not kept

@@ -211,6 +211,18 @@ class TTableElement : public TElement {
   void GrowRows(int32_t From, int32_t To, float Extra);
   void ShrinkRows(int32_t From, int32_t To, float Excess);
   void UniteSectionBox(TElement* Group);
+  // After an edit of Cell's content (httables_relayout.cpp): lays out the
+  // cell again at its column's width, places its row again and, when the
+  // row's height changed, moves the rows after it and takes the table's
+  // height anew. False where the table is to be laid out whole: the column
+  // widths may change, or the rows do not follow from their cells alone
+  // (spanning cells, a caption, collapsed borders, a declared height,
+  // fixed layout, a table inside a cell); the boxes of the row may then be
+  // half placed.
+  bool RelayoutCell(TTableCell& Cell);
+  // Whether the measures of column Col (of single-column cells) are what
+  // the cells give now.
+  bool ColumnMeasureHolds(int32_t Col) const;
 
   // ---- Painting ----
   void PaintLayerRows(const TPaintContext& P);
@@ -470,6 +482,9 @@ bool HtShowsTableMarks(const THtDocument& D);
 // document that starts or stops showing them without a new layout.
 void HtFitTableBoundsToMarks(THtDocument& D);
 
+// Installs the tables' cell layout after an edit (TTableElement::
+// RelayoutCell) as the document's.
+void HtRegisterCellRelayout();
 // Registers the table classes in the document tag registry.
 void HtRegisterTableClasses();
 // Registers the tables' answers to the document selection's questions.

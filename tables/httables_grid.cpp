@@ -619,6 +619,7 @@ void HtRegisterTableClasses() {
   RegisterElementClass(u"th", &TTableCell::ClassInfo());
   for (const char16_t* group : {u"thead", u"tbody", u"tfoot"}) RegisterElementClass(group, &TTableSection::ClassInfo());
   RegisterTableQuery();
+  HtRegisterCellRelayout();
   HtRegisterFormClasses();
 }
 

@@ -330,6 +330,177 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
   }
 }
 
+// A table of Rows rows of four cells between paragraphs. Its first row
+// holds the longest words of each column (so that no other cell gives a
+// column its widths); Cell, the second cell of row Rows / 2, holds the
+// caret at "|". Style goes into a style sheet.
+std::string TableBetweenParagraphs(const std::string& Cell, int Rows = 30, const std::string& Style = "",
+                                   const std::string& Table = "<table border=1>") {
+  std::string html = Style.empty() ? "" : "<style>" + Style + "</style>";
+  for (int i = 0; i < 20; ++i) html += "<p>paragraph number " + std::to_string(i) + " with some words</p>\n";
+  html += Table + "\n";
+  for (int r = 0; r < Rows; ++r) {
+    html += "<tr>";
+    for (int c = 0; c < 4; ++c) {
+      if (r == Rows / 2 && c == 1)
+        html += Cell;
+      else if (r == 0)
+        html += "<td>the first row holds the longest text of its column, longer than that of any other cell " +
+                std::string(4 + c, 'w') + "</td>";
+      else
+        html += "<td>row " + std::to_string(r) + " cell " + std::to_string(c) + "</td>";
+    }
+    html += "</tr>\n";
+  }
+  html += "</table>\n";
+  for (int i = 0; i < 20; ++i) html += "<p>more text " + std::to_string(i) + "</p>";
+  return html;
+}
+
+// The layout passes every box of the document has had.
+uint64_t LayoutPasses(THtDocument& Doc) {
+  uint64_t n = 0;
+  for (TElement* e = Doc.NextElement(); e; e = e->NextElement()) n += e->LayoutPasses;
+  return n;
+}
+
+// Edits in a table cell, made as the window makes them: where the column
+// widths stay, the cell is laid out alone (its row, and the rows after it
+// when the row's height changes), and every edit leaves the boxes of a
+// whole layout.
+TEST_F(LocalEditTest, EditsInATableCellLayOutThatCellAlone) {
+  enum TAction { aType, aTypeWrap, aTypeWrapUndo, aEnter, aEnterUndo, aBackspace, aBackspaceShrink, aPaste, aWiden };
+  struct TCase {
+    TAction Action;
+    bool Local;  // laid out without a whole layout
+    const char* Cell = "<td id=m>in the middle|</td>";
+    std::string Style = "";
+    const char* Table = "<table border=1>";
+    int32_t RowChange = 0;  // the edited row's height: 1 taller, -1 lower, 0 as it was
+  };
+  const TCase cases[] = {
+      {aType, true},
+      {aTypeWrap, true, "<td id=m>in the middle|</td>", "", "<table border=1>", 1},
+      {aTypeWrapUndo, true},
+      {aEnter, true, "<td id=m>in the middle|</td>", "", "<table border=1>", 1},
+      {aEnterUndo, true},
+      {aBackspaceShrink, true, "<td id=m>two lines: a cell that is a few words too long for its line|</td>", "",
+       "<table border=1>", -1},
+      {aPaste, true, "<td id=m>in the middle|</td>", "", "<table border=1>", 1},
+      {aBackspace, true, "<td id=m>in the mi|ddle of a cell</td>"},
+      {aEnter, true, "<td id=m>in the mi|ddle of a cell</td>"},
+      // Inline markup in the cell, a row taller than the cell, its cells
+      // aligned to the middle and the bottom, padding and spacing.
+      {aTypeWrap, true, "<td id=m><b>bold</b> and <i>ital|ic</i></td>", "", "<table border=1>", 1},
+      {aType, true, "<td id=m style='vertical-align:bottom'>in the middle|</td>",
+       "tr:nth-child(16) td:first-child{height:90px;vertical-align:middle}"},
+      {aTypeWrap, true, "<td id=m>in the middle|</td>", "td{padding:5px 7px}",
+       "<table border=2 cellspacing=6 cellpadding=3>", 1},
+      {aType, true, "<td id=m>in the middle|</td>", "", "<table><tbody>"},
+      // Columns wider than their narrowest (a table as wide as the page):
+      // a cell that wraps anew, and one that no longer does.
+      {aTypeWrap, true, "<td id=m>in the middle|</td>", "", "<table border=1 width='100%'>", 1},
+      {aBackspaceShrink, true, "<td id=m>two lines: a cell that is a few words too long for its line|</td>", "",
+       "<table border=1 width='100%'>", -1},
+      // A cell whose words make its column wider: the table is laid out
+      // whole.
+      {aWiden, false},
+      // Rows a cell spans, collapsed borders, a caption, a table in a
+      // cell, a cell of blocks: the table is laid out whole.
+      {aTypeWrap, false, "<td id=m rowspan=2>in the middle|</td>"},
+      {aTypeWrap, false, "<td id=m>in the middle|</td>", "table{border-collapse:collapse}"},
+      {aTypeWrap, false, "<td id=m>in the middle|</td>", "", "<table border=1><caption>the caption</caption>"},
+      {aTypeWrap, false, "<td><table><tr><td id=m>in the middle|</td></tr></table></td>"},
+      {aTypeWrap, false, "<td><p id=m>in the middle|</p></td>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.Action)) + c.Cell + c.Style + c.Table);
+    Start(TableBetweenParagraphs(c.Cell, 30, c.Style, c.Table));
+    Editor.GetUndoStack().Clear();
+    TElement* row = ById("m")->GetParentElement();
+    const float rowHeight = row->GetBoxHeight();
+    const uint32_t passes = Doc->LayoutContext.LayoutPass;
+    const int32_t local = Editor.GetLocalLayoutCount();
+    const int32_t whole = Editor.GetWholeLayoutCount();
+    auto key = [&](int32_t Key, uint32_t Shift) { Editor.KeyDown(Key, Shift, false); };
+    auto type = [&](std::u16string_view Text) {
+      for (char16_t ch : Text)
+        if (!Editor.KeyDown(ch >= u'a' && ch <= u'z' ? ch - 32 : ch, 0, false)) Editor.CharKey(ch, 0, false);
+    };
+    switch (c.Action) {
+      case aType: type(u"x"); break;
+      case aTypeWrap:
+      case aTypeWrapUndo:
+        type(u" more words to wrap");
+        if (c.Action == aTypeWrapUndo) key('Z', HtShift::ssCtrl);
+        break;
+      case aEnter:
+      case aEnterUndo:
+        if (!Editor.KeyDown(ekEnter, 0, false)) Editor.CharKey(13, 0, false);
+        if (c.Action == aEnterUndo) key('Z', HtShift::ssCtrl);
+        break;
+      case aBackspace:
+        if (!Editor.KeyDown(ekBackspace, 0, false)) Editor.CharKey(8, 0, false);
+        break;
+      case aBackspaceShrink:
+        for (int i = 0; i < 12; ++i)
+          if (!Editor.KeyDown(ekBackspace, 0, false)) Editor.CharKey(8, 0, false);
+        break;
+      case aPaste: {
+        const THtmlEditorCore::TLocalEdit paste(Editor);
+        Editor.InsertHTML(u"a <b>few</b>");
+        break;
+      }
+      case aWiden: type(u"wwwwwwwwwwwwwwwwww"); break;
+    }
+    row = ById("m")->GetParentElement();
+    if (c.RowChange > 0) {
+      EXPECT_GT(row->GetBoxHeight(), rowHeight);
+    } else if (c.RowChange < 0) {
+      EXPECT_LT(row->GetBoxHeight(), rowHeight);
+    } else if (c.Local) {
+      EXPECT_EQ(row->GetBoxHeight(), rowHeight);
+    }
+    if (c.Local) {
+      EXPECT_EQ(Doc->LayoutContext.LayoutPass, passes);
+      EXPECT_GT(Editor.GetLocalLayoutCount(), local);
+      EXPECT_EQ(Editor.GetWholeLayoutCount(), whole);
+    } else {
+      EXPECT_GT(Editor.GetWholeLayoutCount(), whole);
+    }
+    EXPECT_FALSE(Doc->NeedRelayout);
+    const std::vector<float> edited = Geometry(*Doc);
+    const std::vector<WString> editedTexts = GeneratedTexts(*Doc);
+    Editor.RelayoutDocument();
+    EXPECT_TRUE(SameGeometry(edited, Geometry(*Doc)));
+    EXPECT_TRUE(editedTexts == GeneratedTexts(*Doc));
+  }
+}
+
+// A key typed in a cell of a table of 2,000 rows lays out the cells of its
+// row, not the table: whether the row keeps its height or grows (and the
+// rows after it move).
+TEST_F(LocalEditTest, KeyInACellOfALongTableLaysOutItsRow) {
+  for (const char16_t* text : {u"x", u" more words to wrap"}) {
+    SCOPED_TRACE(WideToUtf8(text));
+    Start(TableBetweenParagraphs("<td id=m>in the middle|</td>", 2000));
+    const float rowHeight = ById("m")->GetParentElement()->GetBoxHeight();
+    uint64_t before = LayoutPasses(*Doc);
+    const uint32_t passes = Doc->LayoutContext.LayoutPass;
+    for (const char16_t* ch = text; *ch; ++ch) {
+      if (!Editor.KeyDown(*ch >= u'a' && *ch <= u'z' ? *ch - 32 : *ch, 0, false)) Editor.CharKey(*ch, 0, false);
+      const uint64_t after = LayoutPasses(*Doc);
+      // The row's four cells and their texts.
+      EXPECT_LE(after - before, 12u);
+      before = after;
+    }
+    EXPECT_EQ(Doc->LayoutContext.LayoutPass, passes);
+    if (text[1]) {
+      EXPECT_GT(ById("m")->GetParentElement()->GetBoxHeight(), rowHeight);
+    }
+  }
+}
+
 // The scrollable extent after a local edit is the one a walk over every
 // box gives, and the walk after the edit visits the edited blocks, their
 // ancestors and the children of those only: the rest is passed over from
