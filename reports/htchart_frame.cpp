@@ -35,6 +35,38 @@ int32_t IntOr(WStringView Text, int32_t Default) {
   return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// Takes the rows of Chart's inline data that the chart would not draw (those
+// past its first THtChartProcessor::kMaxRows, "total" rows aside) out of
+// the report before the chart reads its definition from its markup: a
+// million rows would otherwise be copied as text and read into nodes once
+// more only to be left out. The number of rows taken out that would have
+// counted as rows.
+int32_t DropRowsNotDrawn(THtNode& Chart) {
+  THtNode* rows = Chart.FindChild(u"rowdata");
+  if (!rows) return 0;
+  auto isRow = [](const THtNode* Row) {
+    return Row && Row->NodeType == THtmlTokenKind::tkName && !StartsWith(Attr(Row, u"class"), u"total");
+  };
+  const int32_t count = rows->GetCount();
+  int32_t drawn = 0, cut = count;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!isRow(rows->GetChild(i))) continue;
+    if (drawn == THtChartProcessor::kMaxRows) {
+      cut = i;
+      break;
+    }
+    ++drawn;
+  }
+  // From the end, so that no row moves.
+  int32_t dropped = 0;
+  while (rows->GetCount() > cut) {
+    THtNode* row = rows->GetChild(rows->GetCount() - 1);
+    if (isRow(row)) ++dropped;
+    rows->RemoveChild(row);
+  }
+  return dropped;
+}
+
 // Drawing sizes beyond this are refused as hostile (a picture of 2^31 pixels
 // a side would never be drawn anyway).
 constexpr int64_t kMaxChartSide = 1000000;
@@ -67,7 +99,9 @@ void TChartElement::GenerateContent() {
     ~Reset() { E->Processor = nullptr; }
   } reset{this};
   processor->Element = this;
+  const int32_t notDrawn = DropRowsNotDrawn(*this);
   processor->Load(this, GetOuterHTML());
+  processor->RowsLeftOut += notDrawn;
   const bool interactive = AttrIs(this, u"active", u"true");
   WString definitionText;
   if (interactive) {

@@ -237,6 +237,27 @@ TEST_F(Charts, RowsBeyondTheBoundAreLeftOutAndNamed) {
   }
 }
 
+// A chart element of a report takes the rows it does not draw out of the
+// report before it reads its definition: an interactive chart, which keeps
+// its definition beside the picture, keeps the drawn rows only, and the
+// note still counts every row.
+TEST_F(Charts, ReportChartKeepsOnlyTheRowsItDraws) {
+  const int32_t bound = THtChartProcessor::kMaxRows;
+  std::string text = "<html><body><chart active=\"true\" width=\"auto\" height=\"300\"><series><s type=\"vbar\" "
+                     "x=\"name\" y=\"v\"/></series><rowdata><R class=\"total\" name=\"t\" v=\"1\"/>";
+  for (int32_t i = 0; i < 3 * bound; ++i)
+    text += "<R name=\"r" + std::to_string(i) + "\" v=\"" + std::to_string(i % 10) + "\"/>";
+  text += "</rowdata></chart></body></html>";
+  auto doc = THtReportDocument::CreateFromText(Utf8ToWide(text));
+  const std::string html = WideToUtf8(doc->Run());
+  // The rows of the kept definition (written in lower case).
+  size_t rows = 0;
+  for (size_t at = html.find("<r name="); at != std::string::npos; at = html.find("<r name=", at + 1)) ++rows;
+  EXPECT_EQ(rows, size_t(bound));
+  EXPECT_NE(html.find("Only the first " + std::to_string(bound) + " of " + std::to_string(3 * bound) + " rows are drawn"),
+            std::string::npos);
+}
+
 struct GoldenCase {
   const char* name;
   std::string definition;
