@@ -14,8 +14,25 @@ namespace ht {
 using namespace chart;
 
 HT_DEFINE_NODE_CLASS(TChartElement, THtmlNode)
+HT_DEFINE_NODE_CLASS(TChartRowsElement, THtmlNode)
 
 namespace {
+
+// Whether Row counts as a row of a chart's data: an element that is no
+// "total" row (those are never drawn).
+bool IsChartRow(const THtNode* Row) {
+  return Row && Row->NodeType == THtmlTokenKind::tkName && !StartsWith(Attr(Row, u"class"), u"total");
+}
+
+// Whether Rows belongs to a chart that draws them (one inside a data
+// packet is written out as it is).
+bool RowsOfADrawnChart(const THtNode& Rows) {
+  const THtNode* chart = Rows.GetParent();
+  if (!chart || !chart->ClassType().InheritsFrom(&TChartElement::ClassInfo())) return false;
+  for (const THtNode* p = chart->GetParent(); p; p = p->GetParent())
+    if (AsciiEqualsIgnoreCase(WStringView(p->Tag), WStringView(u"DATAPACKET"))) return false;
+  return true;
+}
 
 // The series elements of a series list, in document order.
 std::vector<THtXMLNode*> ChartSeries(THtXMLNode* SeriesList) {
@@ -44,9 +61,7 @@ int32_t IntOr(WStringView Text, int32_t Default) {
 int32_t DropRowsNotDrawn(THtNode& Chart) {
   THtNode* rows = Chart.FindChild(u"rowdata");
   if (!rows) return 0;
-  auto isRow = [](const THtNode* Row) {
-    return Row && Row->NodeType == THtmlTokenKind::tkName && !StartsWith(Attr(Row, u"class"), u"total");
-  };
+  const auto isRow = IsChartRow;
   const int32_t count = rows->GetCount();
   int32_t drawn = 0, cut = count;
   for (int32_t i = 0; i < count; ++i) {
@@ -64,6 +79,8 @@ int32_t DropRowsNotDrawn(THtNode& Chart) {
     if (isRow(row)) ++dropped;
     rows->RemoveChild(row);
   }
+  if (rows->ClassType().InheritsFrom(&TChartRowsElement::ClassInfo()))
+    dropped += static_cast<TChartRowsElement*>(rows)->LeftOut;
   return dropped;
 }
 
@@ -125,7 +142,28 @@ void TChartElement::GenerateContent() {
     if (THtNode* picture = FindChild(u"svg")) picture->SetAttributeValue(u"onresize", u"THtChartTransformer.Resize(this)");
 }
 
-void RegisterChartTag() { RegisterReportTag(u"chart", &TChartElement::ClassInfo()); }
+THtNode* TChartRowsElement::AddChild(const THtNodeClass* NodeClass) {
+  // The children read since the last call are complete now: a row past
+  // those drawn goes (it is the last one, or followed by text only).
+  while (checked_ < GetCount()) {
+    THtNode* child = GetChild(checked_);
+    if (!IsChartRow(child)) {
+      ++checked_;
+    } else if (kept_ < THtChartProcessor::kMaxRows || !RowsOfADrawnChart(*this)) {
+      ++kept_;
+      ++checked_;
+    } else {
+      RemoveChild(child);
+      ++LeftOut;
+    }
+  }
+  return THtmlNode::AddChild(NodeClass);
+}
+
+void RegisterChartTag() {
+  RegisterReportTag(u"chart", &TChartElement::ClassInfo());
+  RegisterReportTag(u"rowdata", &TChartRowsElement::ClassInfo());
+}
 
 // ---------------------------------------------------------------------------
 // The frame
