@@ -199,6 +199,19 @@ class THtSmallVector {
     Adopt(Block, Count);
     inline_[0] = kForeignBlock;
   }
+  // Shows the Count elements at First, which someone else keeps (the
+  // elements of another list, say), without copying them: the list owns
+  // neither them nor their block. Only for a list that is empty and keeps
+  // its elements inside (one just made). The caller keeps the elements
+  // alive and in place for as long as the list shows them, never changes
+  // the list's size (growing would move the elements out of their
+  // owner's block) and empties it with ForgetTrivially, never by
+  // destroying the elements, before it goes.
+  void ShowForeign(T* First, size_t Count) noexcept {
+    data_ = First;
+    size_ = cap_ = uint32_t(Count);
+    inline_[0] = kForeignBlock;
+  }
   // Whether the elements are in a block given by UseBlock.
   bool OnForeignBlock() const noexcept { return OnHeap() && inline_[0] == kForeignBlock; }
   // AppendBytewise for a list that is empty and keeps its elements inside

@@ -187,6 +187,10 @@ void THtGIFFrame::DecodeImageData(TStream& stream) {
   } else {
     checkFill(GifLzwDecode(data, minCodeSize, count, Pixels));
     Pixels.resize(size_t(count), fill);
+    // The decoder's room for a string beyond the pixels (4 KB) would
+    // outweigh a small frame many times: a file of many tiny frames would
+    // keep 4 KB a pixel.
+    if (Pixels.capacity() > 2 * Pixels.size()) Pixels.shrink_to_fit();
   }
 }
 

@@ -114,6 +114,21 @@ class TExpander {
       cssdecl::ReadOtherLength(d, &Section);
   }
 
+  // A length member from Source's tokens First to Last, a long calc(), that
+  // shows them where Source keeps them instead of copying them: the
+  // members of one margin would otherwise hold four copies of a value that
+  // may run to millions of tokens. Only while every text of Source's tokens
+  // is a view (nothing a copy would own); the member goes with its rule,
+  // before or together with Source, and a change of Source's tokens
+  // expands the rule again.
+  void AddShownRange(const TCSSPropRec& Member, size_t First, size_t Last) {
+    TCSSValue& d = Make(Member.Name);
+    d.Tokens.ShowForeign(const_cast<TCSSToken*>(&Source.Tokens[First]), Last + 1 - First);
+    // Its destructor forgets the tokens without destroying them.
+    d.ViewTokens.Set();
+    if (!Finish(d, &Member)) RemoveLast();
+  }
+
   // Source's tokens First to Last.
   void AddRange(WStringView Name, size_t First, size_t Last) {
     TCSSValue& d = Make(Name);
@@ -229,10 +244,19 @@ void ExpandBoxValues(TExpander& X, const TCSSPropRec& Prop) {
   const size_t n0 = groups[0].size(), n1 = groups[1].size();
   if (n0 == 0 || n0 > 4 || n1 > 4 || (slash != t.size() && n1 == 0)) return;
   static constexpr size_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+  // A long function (calc() of many terms) is shown to the members where
+  // the source keeps it; short values are copied as usual.
+  constexpr size_t kShownTokens = 64;
   THtSmallVector<const TCSSToken*, 8> tokens;
   for (size_t m = 0; m < 4; ++m) {
     tokens.clear();
     const TRange h = groups[0][kPick[n0 - 1][m]];
+    const TCSSPropRec& member = *Prop.Members[m];
+    if (n1 == 0 && h.Last + 1 - h.First >= kShownTokens && X.Source.ViewTokens &&
+        member.Kind == TCSSPropKind::pkLength && t[h.First].TokenType == ctFunction) {
+      X.AddShownRange(member, h.First, h.Last);
+      continue;
+    }
     for (size_t i = h.First; i <= h.Last; ++i) tokens.push_back(&t[i]);
     if (n1 > 0) {
       const TRange v = groups[1][kPick[n1 - 1][m]];

@@ -106,21 +106,26 @@ bool LocalFileOfURL(THtDocument* Document, const std::string& URL, std::string& 
   return std::filesystem::is_regular_file(Name, error);
 }
 
-// The resource an import of URL reads, as its key: the URL a host's
-// callback is asked for, else the local file the URL names (one name for
-// every spelling of its path); empty when nothing would be read. Size is
+// The resource an import of URL reads, as its key: the local file the URL
+// names (one name for every spelling of its path), also when a host's
+// callback is asked, since for a local document it reads that file (a
+// viewer hands such names to the process-wide resolver); else the URL a
+// host's callback is asked for; empty when nothing would be read. Size is
 // the file's size, 0 when unknown before reading.
 std::string ImportedResource(THtDocument& Doc, const std::string& URL, uintmax_t& Size) {
   Size = 0;
-  if (Doc.OnGetURL || GetHtGlobal().GetOnGetURL()) return URL;
   std::string name;
-  if (!LocalFileOfURL(&Doc, URL, name)) return {};
-  std::error_code error;
-  const std::filesystem::path path = std::filesystem::weakly_canonical(name, error);
-  if (error) return {};
-  Size = std::filesystem::file_size(path, error);
-  if (error) return {};
-  return "file:" + path.string();
+  if (LocalFileOfURL(&Doc, URL, name)) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::weakly_canonical(name, error);
+    if (!error) {
+      Size = std::filesystem::file_size(path, error);
+      if (!error) return "file:" + path.string();
+      Size = 0;
+    }
+  }
+  if (Doc.OnGetURL || GetHtGlobal().GetOnGetURL()) return URL;
+  return {};
 }
 
 }  // namespace

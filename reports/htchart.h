@@ -51,6 +51,22 @@ class TChartElement : public THtmlNode {
   virtual void GenerateContent();
 };
 
+// The inline rows of a chart (<rowdata>) as a report reads them: rows past
+// those the chart draws go as soon as they are read, so that a report of a
+// million rows does not hold their nodes only for the chart to leave them
+// out. A row that goes is counted in LeftOut. Rows of a chart inside a data
+// packet, which is written out as it is, all stay.
+class TChartRowsElement : public THtmlNode {
+  HT_DECLARE_NODE_CLASS(TChartRowsElement)
+ public:
+  int32_t LeftOut = 0;
+  THtNode* AddChild(const THtNodeClass* NodeClass) override;
+
+ private:
+  int32_t kept_ = 0;     // rows kept that count as rows
+  int32_t checked_ = 0;  // children looked at
+};
+
 // Float rectangle: left, top, right, bottom.
 struct TChartRect {
   float Left = 0, Top = 0, Right = 0, Bottom = 0;

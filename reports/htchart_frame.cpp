@@ -14,8 +14,25 @@ namespace ht {
 using namespace chart;
 
 HT_DEFINE_NODE_CLASS(TChartElement, THtmlNode)
+HT_DEFINE_NODE_CLASS(TChartRowsElement, THtmlNode)
 
 namespace {
+
+// Whether Row counts as a row of a chart's data: an element that is no
+// "total" row (those are never drawn).
+bool IsChartRow(const THtNode* Row) {
+  return Row && Row->NodeType == THtmlTokenKind::tkName && !StartsWith(Attr(Row, u"class"), u"total");
+}
+
+// Whether Rows belongs to a chart that draws them (one inside a data
+// packet is written out as it is).
+bool RowsOfADrawnChart(const THtNode& Rows) {
+  const THtNode* chart = Rows.GetParent();
+  if (!chart || !chart->ClassType().InheritsFrom(&TChartElement::ClassInfo())) return false;
+  for (const THtNode* p = chart->GetParent(); p; p = p->GetParent())
+    if (AsciiEqualsIgnoreCase(WStringView(p->Tag), WStringView(u"DATAPACKET"))) return false;
+  return true;
+}
 
 // The series elements of a series list, in document order.
 std::vector<THtXMLNode*> ChartSeries(THtXMLNode* SeriesList) {
@@ -33,6 +50,38 @@ int32_t IntOr(WStringView Text, int32_t Default) {
   int64_t v = 0;
   if (!datapacket::TryInt(Text, v)) return Default;
   return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// Takes the rows of Chart's inline data that the chart would not draw (those
+// past its first THtChartProcessor::kMaxRows, "total" rows aside) out of
+// the report before the chart reads its definition from its markup: a
+// million rows would otherwise be copied as text and read into nodes once
+// more only to be left out. The number of rows taken out that would have
+// counted as rows.
+int32_t DropRowsNotDrawn(THtNode& Chart) {
+  THtNode* rows = Chart.FindChild(u"rowdata");
+  if (!rows) return 0;
+  const auto isRow = IsChartRow;
+  const int32_t count = rows->GetCount();
+  int32_t drawn = 0, cut = count;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!isRow(rows->GetChild(i))) continue;
+    if (drawn == THtChartProcessor::kMaxRows) {
+      cut = i;
+      break;
+    }
+    ++drawn;
+  }
+  // From the end, so that no row moves.
+  int32_t dropped = 0;
+  while (rows->GetCount() > cut) {
+    THtNode* row = rows->GetChild(rows->GetCount() - 1);
+    if (isRow(row)) ++dropped;
+    rows->RemoveChild(row);
+  }
+  if (rows->ClassType().InheritsFrom(&TChartRowsElement::ClassInfo()))
+    dropped += static_cast<TChartRowsElement*>(rows)->LeftOut;
+  return dropped;
 }
 
 // Drawing sizes beyond this are refused as hostile (a picture of 2^31 pixels
@@ -67,7 +116,9 @@ void TChartElement::GenerateContent() {
     ~Reset() { E->Processor = nullptr; }
   } reset{this};
   processor->Element = this;
+  const int32_t notDrawn = DropRowsNotDrawn(*this);
   processor->Load(this, GetOuterHTML());
+  processor->RowsLeftOut += notDrawn;
   const bool interactive = AttrIs(this, u"active", u"true");
   WString definitionText;
   if (interactive) {
@@ -91,7 +142,28 @@ void TChartElement::GenerateContent() {
     if (THtNode* picture = FindChild(u"svg")) picture->SetAttributeValue(u"onresize", u"THtChartTransformer.Resize(this)");
 }
 
-void RegisterChartTag() { RegisterReportTag(u"chart", &TChartElement::ClassInfo()); }
+THtNode* TChartRowsElement::AddChild(const THtNodeClass* NodeClass) {
+  // The children read since the last call are complete now: a row past
+  // those drawn goes (it is the last one, or followed by text only).
+  while (checked_ < GetCount()) {
+    THtNode* child = GetChild(checked_);
+    if (!IsChartRow(child)) {
+      ++checked_;
+    } else if (kept_ < THtChartProcessor::kMaxRows || !RowsOfADrawnChart(*this)) {
+      ++kept_;
+      ++checked_;
+    } else {
+      RemoveChild(child);
+      ++LeftOut;
+    }
+  }
+  return THtmlNode::AddChild(NodeClass);
+}
+
+void RegisterChartTag() {
+  RegisterReportTag(u"chart", &TChartElement::ClassInfo());
+  RegisterReportTag(u"rowdata", &TChartRowsElement::ClassInfo());
+}
 
 // ---------------------------------------------------------------------------
 // The frame

@@ -74,7 +74,26 @@ THtSQLParams THtReportDocument::QueryParams(THtSQLAdapter& A, const WString& SQL
   return params;
 }
 
+namespace {
+
+// Whether Text may hold a block of report objects: whether it names
+// "report-objects" anywhere, in any case.
+bool NamesObjectsBlock(WStringView Text) {
+  constexpr WStringView kName = u"report-objects";
+  for (size_t at = Text.find(u'-'); at != WStringView::npos; at = Text.find(u'-', at + 1))
+    if (at >= 6 && at + 8 <= Text.size() && AsciiEqualsIgnoreCase(Text.substr(at - 6, kName.size()), kName))
+      return true;
+  return false;
+}
+
+}  // namespace
+
 void THtReportDocument::LoadObjects() {
+  objectsTree_.reset();
+  // A report without a block of objects is not read into a tree of its
+  // own only to find none: that tree held every node of the report (a
+  // million rows of a chart) beside the one the report is written from.
+  if (!NamesObjectsBlock(Text)) return;
   objectsTree_ = THtNode::CreateTag(&THtmlNode::ClassInfo(), u"div");
   auto* root = static_cast<THtmlNode*>(objectsTree_.get());
   THtmlParser parser(Text, false);

@@ -55,6 +55,29 @@ TEST(GifCompose, RestoringFramesCostTheirOwnRectangle) {
   }
 }
 
+// Loaded frames keep their pixels and little more: many 1 x 1 frames once
+// kept the decoder's room for a string (4 KB) each.
+TEST(GifCompose, TinyFramesKeepTheirPixelsOnly) {
+  const int frames = 640;
+  const Bytes gif = RestoringFrames(256, frames);
+  if (test::THeapPeak::Available()) test::THeapPeak::Start();
+  THtGifAnimation anim;
+  anim.Load(gif.data(), gif.size());
+  if (test::THeapPeak::Available()) {
+    test::THeapPeak::Stop();
+    // The frame records and their extensions, well below 4 KB a frame.
+    EXPECT_LT(test::THeapPeak::Live(), 512 * frames);
+  }
+  ASSERT_EQ(anim.FrameCount(), frames);
+  size_t pixels = 0, room = 0;
+  for (const auto& f : anim.Image().Frames) {
+    pixels += f->Pixels.size();
+    room += f->Pixels.capacity();
+  }
+  EXPECT_EQ(pixels, size_t(frames));
+  EXPECT_LE(room, 2 * pixels);
+}
+
 TEST(GifCompose, GoingBackUndoesFramesOrStartsFromASnapshot) {
   // Frames of a whole screen each, restoring or kept in turn: stepping
   // back one frame at a time from the last costs far less than drawing all

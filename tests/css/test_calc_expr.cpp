@@ -4,6 +4,7 @@
 // them, whatever becomes of the declaration that made it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/htutils_base.h"
@@ -19,30 +20,55 @@ using csstest::ParseSheet;
 class CSSCalcExprTest : public csstest::TPropertyTableTest {};
 
 // A rule's long calc() keeps its tokens once, in its declaration: the
-// expression the length points at costs a fraction of them.
+// expression the length points at costs a fraction of them, and the four
+// members of a margin show the margin's tokens instead of copying them.
 TEST_F(CSSCalcExprTest, LongExpressionIsNotCopiedAsTokens) {
   if (!test::THeapPeak::kCounted || !test::THeapPeak::Available()) GTEST_SKIP() << "no heap counts in this build";
   const int terms = 20000;
-  std::u16string text = u"p{width:calc(1px";
-  for (int i = 1; i < terms; ++i) text += u" + 1px";
-  text += u")}";
-  test::THeapPeak::Start();
-  auto sheet = ParseSheet(text);
-  test::THeapPeak::Stop();
-  ASSERT_EQ(sheet.Sections.size(), 1u);
-  const TCSSSection& s = *sheet.Sections[0];
-  ASSERT_EQ(s.Declarations.size(), 1u);
-  const TCSSTokens& tokens = s.Declarations[0]->Tokens;
-  ASSERT_EQ(tokens.size(), size_t(2 * terms + 2));
-  ASSERT_EQ(s.CalcObjects().size(), 1u);
-  EXPECT_EQ(s.Declarations[0]->Measure.Calc, s.CalcObjects()[0].get());
-  EXPECT_FLOAT_EQ(TMeasure(s.Declarations[0]->Measure).ToPixels(), float(terms));
-  // The declaration's tokens, the text (as UTF-16) and its store, and at
-  // most 12 bytes a token for everything else; a second copy of the
-  // tokens is 40 bytes a token.
-  const int64_t bound = int64_t(tokens.capacity() * sizeof(TCSSToken)) + int64_t(text.size()) * 2 * 2 +
-                        12 * int64_t(tokens.size()) + 64 * 1024;
-  EXPECT_LT(test::THeapPeak::Live(), bound);
+  const struct {
+    const char16_t* Property;
+    size_t Lengths;  // the declarations that take the length
+  } cases[] = {{u"width", 1}, {u"margin", 4}, {u"padding", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Property));
+    std::u16string text = u"p{" + std::u16string(c.Property) + u":calc(1px";
+    for (int i = 1; i < terms; ++i) text += u" + 1px";
+    text += u")}";
+    test::THeapPeak::Start();
+    auto sheet = ParseSheet(text);
+    // Members are made on first use.
+    const size_t expanded = sheet.Sections.empty() ? 0 : sheet.Sections[0]->ExpandedDeclarations.size();
+    test::THeapPeak::Stop();
+    ASSERT_EQ(sheet.Sections.size(), 1u);
+    const TCSSSection& s = *sheet.Sections[0];
+    ASSERT_EQ(s.Declarations.size(), 1u);
+    ASSERT_EQ(expanded, c.Lengths);
+    const TCSSTokens& tokens = s.Declarations[0]->Tokens;
+    ASSERT_EQ(tokens.size(), size_t(2 * terms + 2));
+    ASSERT_EQ(s.CalcObjects().size(), 1u);
+    for (const TCSSValue* d : s.ExpandedDeclarations) {
+      EXPECT_EQ(d->Measure.Calc, s.CalcObjects()[0].get());
+      EXPECT_FLOAT_EQ(TMeasure(d->Measure).ToPixels(), float(terms));
+      EXPECT_EQ(d->Tokens.size(), tokens.size());
+    }
+    // The declaration's tokens, the text (as UTF-16) and its store, and at
+    // most 12 bytes a token for everything else; a second copy of the
+    // tokens is 40 bytes a token.
+    const int64_t bound = int64_t(tokens.capacity() * sizeof(TCSSToken)) + int64_t(text.size()) * 2 * 2 +
+                          12 * int64_t(tokens.size()) + 64 * 1024;
+    EXPECT_LT(test::THeapPeak::Live(), bound);
+  }
+  // A member still reads as CSS text.
+  auto sheet = ParseSheet(u"p{margin:calc(1px" + [] {
+    std::u16string more;
+    for (int i = 0; i < 40; ++i) more += u" + 1px";
+    return more;
+  }() + u")}");
+  WString member;
+  sheet.Sections[0]->ExpandedDeclarations[3]->GetAsText(member);
+  EXPECT_TRUE(member.starts_with(u"margin-left:calc( 1px + 1px")) << WideToUtf8(member);
+  EXPECT_TRUE(member.ends_with(u" + 1px);")) << WideToUtf8(member);
+  EXPECT_EQ(std::count(member.begin(), member.end(), u'+'), 40);
 }
 
 // The four members of a margin share the margin's expression, equal

@@ -243,19 +243,30 @@ TEST_F(DocumentSheets, ImportsReadEachResourceOnceWithinABudget) {
   std::filesystem::create_directories(dir / "sub");
   std::ofstream(dir / "big.css") << "p{color:red} em{color:red} b{color:red} i{color:red}";
   const std::string absolute = (dir / "big.css").string();
-  auto sectionsFor = [&](const WString& Imports) {
+  // Host: a callback that reads the files as a viewer does, through the
+  // process-wide resolver, and counts the texts it was asked for.
+  size_t asked = 0;
+  auto sectionsFor = [&](const WString& Imports, bool Host) {
     auto doc = NewDocument();
     doc->BasePath = Utf8ToWide(dir.string());
+    if (Host)
+      doc->OnGetURL = [&asked](THtDocument* Sender, const std::string& URL, WString& Text, TElement* Element) {
+        ++asked;
+        Text = GetHtGlobal().GetURLContent(Sender, URL, Element);
+        return !Text.empty();
+      };
     doc->Parse(u"<style>" + Imports + u"</style><p id=p>x</p>");
     EXPECT_EQ(ColourOf(*doc, u"p"), kRed);
     return doc->StyleSheet->Sections.size();
   };
-  const size_t once = sectionsFor(u"@import 'big.css';");
+  const size_t once = sectionsFor(u"@import 'big.css';", false);
   WString imports;
   for (int i = 0; i < 256; ++i) imports += u"@import 'big.css?" + Utf8ToWide(std::to_string(i)) + u"';";
   imports += u"@import './big.css'; @import 'sub/../big.css'; @import 'big.css#x'; @import 'file://" +
              Utf8ToWide(absolute) + u"';";
-  EXPECT_EQ(sectionsFor(imports), once);
+  EXPECT_EQ(sectionsFor(imports, false), once);
+  EXPECT_EQ(sectionsFor(imports, true), once);
+  EXPECT_EQ(asked, 1u);
 
   // A local file larger than the budget is not even read.
   {

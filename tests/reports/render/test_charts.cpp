@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -235,6 +236,66 @@ TEST_F(Charts, RowsBeyondTheBoundAreLeftOutAndNamed) {
               std::string::npos);
     ExpectWellFormed(four, "rows_left_out");
   }
+}
+
+// A chart element of a report takes the rows it does not draw out of the
+// report before it reads its definition: an interactive chart, which keeps
+// its definition beside the picture, keeps the drawn rows only, and the
+// note still counts every row.
+TEST_F(Charts, ReportChartKeepsOnlyTheRowsItDraws) {
+  const int32_t bound = THtChartProcessor::kMaxRows;
+  std::string text = "<html><body><chart active=\"true\" width=\"auto\" height=\"300\"><series><s type=\"vbar\" "
+                     "x=\"name\" y=\"v\"/></series><rowdata><R class=\"total\" name=\"t\" v=\"1\"/>";
+  for (int32_t i = 0; i < 3 * bound; ++i)
+    text += "<R name=\"r" + std::to_string(i) + "\" v=\"" + std::to_string(i % 10) + "\"/>";
+  text += "</rowdata></chart></body></html>";
+  auto doc = THtReportDocument::CreateFromText(Utf8ToWide(text));
+  const std::string html = WideToUtf8(doc->Run());
+  // The rows of the kept definition (written in lower case).
+  size_t rows = 0;
+  for (size_t at = html.find("<r name="); at != std::string::npos; at = html.find("<r name=", at + 1)) ++rows;
+  EXPECT_EQ(rows, size_t(bound));
+  EXPECT_NE(html.find("Only the first " + std::to_string(bound) + " of " + std::to_string(3 * bound) + " rows are drawn"),
+            std::string::npos);
+}
+
+// Rows past those drawn do not stay in the report while it is read: the
+// report's tree holds the drawn rows and the one read last, and counts the
+// others.
+TEST_F(Charts, ReportLetsRowsNotDrawnGoWhileReading) {
+  const int32_t bound = THtChartProcessor::kMaxRows;
+  std::string text = "<html><body><chart width=\"auto\" height=\"300\"><series><s type=\"vbar\" x=\"name\" "
+                     "y=\"v\"/></series><rowdata><R class=\"total\" name=\"t\" v=\"1\"/>";
+  for (int32_t i = 0; i < 3 * bound; ++i)
+    text += "<R name=\"r" + std::to_string(i) + "\" v=\"" + std::to_string(i % 10) + "\"/>";
+  text += "</rowdata></chart></body></html>";
+  // The report's tree as it is read for writing.
+  auto doc = THtReportDocument::CreateFromText(u"");
+  // The first element named Tag, depth first.
+  std::function<THtNode*(THtNode*, WStringView)> find = [&find](THtNode* N, WStringView Tag) -> THtNode* {
+    for (int32_t i = 0; N && i < N->GetCount(); ++i) {
+      THtNode* c = N->GetChild(i);
+      if (!c) continue;
+      if (AsciiEqualsIgnoreCase(WStringView(c->Tag), Tag)) return c;
+      if (THtNode* f = find(c, Tag)) return f;
+    }
+    return nullptr;
+  };
+  doc->SetInnerHTML(Utf8ToWide(text));
+  THtNode* chart = find(doc.get(), u"chart");
+  ASSERT_TRUE(chart);
+  THtNode* rows = chart->FindChild(u"rowdata");
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->GetCount(), bound + 2);  // the total row, the drawn ones and the one read last
+  ASSERT_TRUE(rows->ClassType().InheritsFrom(&TChartRowsElement::ClassInfo()));
+  EXPECT_EQ(static_cast<TChartRowsElement*>(rows)->LeftOut, 2 * bound - 1);
+  // A data packet's chart is written out as it is: its rows all stay.
+  auto packet = THtReportDocument::CreateFromText(u"");
+  packet->SetInnerHTML(
+      Utf8ToWide("<html><body><datapacket>" + text.substr(12, text.size() - 26) + "</datapacket></body></html>"));
+  THtNode* kept = find(packet.get(), u"rowdata");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->GetCount(), 3 * bound + 1);
 }
 
 struct GoldenCase {
