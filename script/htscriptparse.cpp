@@ -61,7 +61,7 @@ void THtScriptParser::Construct(WString Text) {
   // tokenizer).
   unit->Source = std::move(Text);
   Variables = std::make_unique<TExVariables>(this, &OnGetVariable, &OnSetVariable);
-  Tokenizer = std::make_unique<TScriptTokenizer>(unit->Source);
+  Tokenizer = std::make_unique<TScriptTokenizer>(TScriptTokenizer::TBorrowed{}, unit->Source);
   Tokenizer->Parser = this;
   Tokenizer->OnError = [this](TScriptTokenizer& t, const std::string& msg) { return TokenizerError(t, msg); };
   MainUnit = unit.get();

@@ -143,7 +143,9 @@ bool FastCallable(const TScriptFunc& F, int32_t ArgCount) {
 }
 
 bool IsIndexItem(const TExItem& Item) {
-  return Item.Kind == 9 && Item.CallKind == 3 && Item.ArgCount == 1 && !Item.ClassRef && Item.Name == "[";
+  if (Item.Kind != 9) return false;
+  const TExCall& c = *Item.Call;
+  return c.CallKind == 3 && c.ArgCount == 1 && !c.ClassRef && c.Name == "[";
 }
 
 // Runs Body with Spot as the script's current place and its memory
@@ -255,7 +257,7 @@ int32_t TScriptExpression::StackDepth() {
         break;
       // A call takes its arguments (a method also its object) and leaves
       // its result.
-      case 9: depth += 1 - std::max(item.ArgCount, 0); break;
+      case 9: depth += 1 - std::max(item.Call->ArgCount, 0); break;
       default: ++depth;
     }
     depth = std::max(depth, 0);
@@ -382,11 +384,15 @@ void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
       case 0: break;
       case 1: ApplyOperator(item.Op, base); break;
       case 2:
-        if (!item.HasConstant) {
-          item.Constant = item.HasText ? TScriptValue::String(item.Text) : TScriptValue::Null();
-          item.HasConstant = true;
+        if (!item.HasText) {
+          TempAt(Top++)->Value = TScriptValue::Null();
+          break;
         }
-        TempAt(Top++)->Value = item.Constant;
+        if (!item.Str->HasConstant) {
+          item.Str->Constant = TScriptValue::String(item.Str->Text);
+          item.Str->HasConstant = true;
+        }
+        TempAt(Top++)->Value = item.Str->Constant;
         break;
       case 3: TempAt(Top++)->Value.SetInteger(item.IntValue); break;
       case 4: {
@@ -400,20 +406,21 @@ void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
       case 6: TempAt(Top++)->Value.SetBoolean(item.BoolValue); break;
       case 7:
         if (size_t(Top) >= Slots.size()) Slots.resize(size_t(Top) + 1, nullptr);
-        Slots[size_t(Top++)] = item.LocalFunc ? ResolveScriptLocal(item.LocalFunc, item.LocalIndex, item.Variable)
-                                              : item.Variable;
+        Slots[size_t(Top++)] = item.Cell();
         break;
       case 8: GetTempSlot(Top++)->AssignObject(item.ClassRef, ScriptClassClassInfo()); break;
-      case 9:
-        if (item.CallKind != 0)
-          CallMethod(item, base);
-        else if (item.IsArrayLiteral)
-          MakeArray(item.ArgCount, base);
-        else if (item.Target)
-          CallFunctionItem(*item.Target, item.ArgCount, base, {}, &item.Overloaded);
+      case 9: {
+        TExCall& call = *item.Call;
+        if (call.CallKind != 0)
+          CallMethod(call, base);
+        else if (call.IsArrayLiteral)
+          MakeArray(call.ArgCount, base);
+        else if (call.Target)
+          CallFunctionItem(*call.Target, call.ArgCount, base, {}, &call.Overloaded);
         else
-          CallByName(item, base);
+          CallByName(call, base);
         break;
+      }
       case 11: GetTempSlot(Top++)->AssignObject(item.FuncRef, ScriptFuncClassInfo()); break;
       case 12: {
         TExVariable* dest = GetTempSlot(Top++);
@@ -634,8 +641,8 @@ bool TScriptExpression::CompileFast() {
         op.A = item.BoolValue ? 1 : 0;
         break;
       case 7:
-        if (!item.LocalFunc || item.LocalIndex < 0 || (func && func != item.LocalFunc)) return false;
-        func = item.LocalFunc;
+        if (!item.LocalFunc() || item.LocalIndex < 0 || (func && func != item.LocalFunc())) return false;
+        func = item.LocalFunc();
         op.Code = fLocal;
         op.A = item.LocalIndex;
         break;
@@ -649,13 +656,13 @@ bool TScriptExpression::CompileFast() {
           ops[from[from.size() - 2]].Code = fLocalRef;
           op.Code = fIndex;
           pop(2);
-        } else if (item.CallKind == 0 && !item.IsArrayLiteral && item.Target &&
-                   FastCallable(*item.Target, item.ArgCount)) {
-          if (!pop(size_t(item.ArgCount))) return false;
+        } else if (const TExCall& c = *item.Call; c.CallKind == 0 && !c.IsArrayLiteral && c.Target &&
+                                                  FastCallable(*c.Target, c.ArgCount)) {
+          if (!pop(size_t(c.ArgCount))) return false;
           op.Code = fCall;
-          op.A = item.ArgCount;
-          op.Func = item.Target;
-          if (FastArgs.size() < size_t(item.ArgCount)) FastArgs.resize(size_t(item.ArgCount));
+          op.A = c.ArgCount;
+          op.Func = c.Target;
+          if (FastArgs.size() < size_t(c.ArgCount)) FastArgs.resize(size_t(c.ArgCount));
         } else {
           return false;
         }

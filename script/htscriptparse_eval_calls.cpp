@@ -94,7 +94,7 @@ void TScriptExpression::MakeArray(int32_t ArgCount, int32_t Base) {
   GetTempSlot(first)->Value = TScriptValue::Array(std::move(items));
 }
 
-void TScriptExpression::CallByName(TExItem& Item, int32_t Base) {
+void TScriptExpression::CallByName(TExCall& Item, int32_t Base) {
   const WString name = Utf8ToWide(Item.Name);
   TExVariable* v = Item.LocalFunc ? ResolveScriptLocal(Item.LocalFunc, Item.LocalIndex, Item.Variable)
                                   : Parser->Variables->Find(name, false);
@@ -119,7 +119,7 @@ void TScriptExpression::CallByName(TExItem& Item, int32_t Base) {
   Fail(fmt::format("Function {} not found", Item.Name));
 }
 
-void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
+void TScriptExpression::CallMethod(TExCall& Item, int32_t Base) {
   if (Item.ClassRef) {
     TScriptClass* cls = Item.ClassRef;
     Need(Item.ArgCount, Base);
@@ -233,7 +233,7 @@ void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
 
 void TScriptExpression::Store(TExItem& Item, int32_t Base) {
   if (Item.Kind == 7) {
-    TExVariable* v = Item.LocalFunc ? ResolveScriptLocal(Item.LocalFunc, Item.LocalIndex, Item.Variable) : Item.Variable;
+    TExVariable* v = Item.Cell();
     if (AssignOp == 0) {
       v->SetValue(AssignValue);
       return;
@@ -244,14 +244,14 @@ void TScriptExpression::Store(TExItem& Item, int32_t Base) {
     v->SetValue(VarBinary(ops[AssignOp & 3 ? AssignOp : 4], v->GetValue(), AssignValue));
     return;
   }
-  if (Item.Kind == 9 && Item.CallKind == 3) {
-    StoreIntoCall(Item, Base);
+  if (Item.Kind == 9 && Item.Call->CallKind == 3) {
+    StoreIntoCall(*Item.Call, Base);
     return;
   }
   Fail("Variable or property expected");
 }
 
-void TScriptExpression::StoreIntoCall(TExItem& Item, int32_t Base) {
+void TScriptExpression::StoreIntoCall(TExCall& Item, int32_t Base) {
   Need(Item.ArgCount + 1, Base);
   const int32_t objPos = Top - 1 - Item.ArgCount;
   TExVariable* cell = Slots[size_t(objPos)];

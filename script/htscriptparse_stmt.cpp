@@ -264,8 +264,7 @@ uint8_t TAssignStatement::Store(int32_t kind, int32_t n, TScriptValue& v) {
     const TVarType type = kind == 1 ? varInteger : varBoolean;
     if (Operation == 0 && Target->IsVariableTarget() && Target->Prepared) {
       const TExItem& item = Target->OutItems[0];
-      TExVariable* cell = item.LocalFunc ? ResolveScriptLocal(item.LocalFunc, item.LocalIndex, item.Variable)
-                                         : item.Variable;
+      TExVariable* cell = item.Cell();
       if (cell && !cell->IsTemp && !(cell->SetHook && *cell->SetHook) &&
           (cell->VarType == 0 || cell->VarType == type)) {
         if (Parser->Terminated) return HtFlowNormal;
@@ -288,8 +287,7 @@ uint8_t TAssignStatement::Store(int32_t kind, int32_t n, TScriptValue& v) {
   // evaluating the target.
   if (Operation == 0 && Target->IsVariableTarget() && Target->Prepared) {
     const TExItem& item = Target->OutItems[0];
-    TExVariable* cell = item.LocalFunc ? ResolveScriptLocal(item.LocalFunc, item.LocalIndex, item.Variable)
-                                       : item.Variable;
+    TExVariable* cell = item.Cell();
     if (cell && !cell->IsTemp && !(cell->SetHook && *cell->SetHook) &&
         (cell->VarType == 0 || cell->VarType == v.VarType())) {
       if (Parser->Terminated) return HtFlowNormal;
