@@ -84,6 +84,17 @@ THtScriptParser::~THtScriptParser() {
   }
 }
 
+TExStack* THtScriptParser::TakeValueStack() {
+  if (freeStacks_.empty()) {
+    valueStacks_.push_back(std::make_unique<TExStack>());
+    freeStacks_.reserve(valueStacks_.capacity());
+    return valueStacks_.back().get();
+  }
+  TExStack* s = freeStacks_.back();
+  freeStacks_.pop_back();
+  return s;
+}
+
 void THtScriptParser::CheckCanDestroy() const {
   if (State == HtScriptPaused) HtRaise<EHtScriptException>("Script is paused and cannot be destroyed");
 }

@@ -8,10 +8,10 @@ namespace ht {
 
 namespace {
 
-std::vector<TVarType> ArgTypes(const std::vector<TExVariable*>& Slots, int32_t First, int32_t Count) {
+std::vector<TVarType> ArgTypes(const std::vector<TExVariable*>& Cells, int32_t First, int32_t Count) {
   std::vector<TVarType> types;
   for (int32_t i = First; i < First + Count; ++i) {
-    TExVariable* c = Slots[size_t(i)];
+    TExVariable* c = Cells[size_t(i)];
     types.push_back(c ? c->Value.VarType() : TVarType(0));
   }
   return types;
@@ -22,7 +22,7 @@ std::vector<TVarType> ArgTypes(const std::vector<TExVariable*>& Slots, int32_t F
 TScriptFunc* TScriptExpression::ResolveMethod(const THtClassInfo* ClassType, const std::string& Name, int32_t ArgCount,
                                               bool ClassOnly) const {
   const std::string key = ScriptKey(Name);
-  const std::vector<TVarType> types = ArgTypes(Slots, Top - ArgCount, ArgCount);
+  const std::vector<TVarType> types = ArgTypes(stack_->Slots, Top - ArgCount, ArgCount);
   THtScriptParser* owners[2] = {Parser, Parser->GlobalScript};
   for (const THtClassInfo* c = ClassType; c; c = c->ClassParent()) {
     for (THtScriptParser* owner : owners) {
@@ -48,7 +48,7 @@ void TScriptExpression::CallFunctionItem(TScriptFunc& Func, int32_t ArgCount, in
   Need(ArgCount, Base);
   const int32_t first = Top - ArgCount;
   // The cells are copied out: a recursive call of this expression may move
-  // Slots. Few arguments stay on the stack.
+  // stack_->Slots. Few arguments stay on the stack.
   TExVariable* small[8];
   std::vector<TExVariable*> large;
   TExVariable** args = small;
@@ -57,7 +57,7 @@ void TScriptExpression::CallFunctionItem(TScriptFunc& Func, int32_t ArgCount, in
     args = large.data();
   }
   for (int32_t i = 0; i < ArgCount; ++i) {
-    args[i] = Slots[size_t(first + i)];
+    args[i] = stack_->Slots[size_t(first + i)];
     if (!args[i]) Fail("Error in expression");
   }
   // A global native with overloads is chosen by the argument types.
@@ -70,7 +70,7 @@ void TScriptExpression::CallFunctionItem(TScriptFunc& Func, int32_t ArgCount, in
       if (Overloaded) *Overloaded = overloaded;
     }
     if (overloaded) {
-      const std::vector<TVarType> types = ArgTypes(Slots, first, ArgCount);
+      const std::vector<TVarType> types = ArgTypes(stack_->Slots, first, ArgCount);
       if (TScriptFunc* o = Func.Parser->ProcList.FindOverload(Func.Key, types)) f = o;
     }
   }
@@ -85,7 +85,7 @@ void TScriptExpression::MakeArray(int32_t ArgCount, int32_t Base) {
   const int32_t first = Top - ArgCount;
   TScriptArray items;
   for (int32_t i = first; i < Top; ++i) {
-    TExVariable* c = Slots[size_t(i)];
+    TExVariable* c = stack_->Slots[size_t(i)];
     if (!c) Fail("Error in expression");
     c->EnsureValue();
     items.push_back(c->GetValue());
@@ -109,7 +109,7 @@ void TScriptExpression::CallByName(TExCall& Item, int32_t Base) {
     // A type cast: the object passes unchanged.
     if (Item.ArgCount < 1) Fail("Error in expression");
     Need(Item.ArgCount, Base);
-    TExVariable* arg = Slots[size_t(Top - 1)];
+    TExVariable* arg = stack_->Slots[size_t(Top - 1)];
     if (!arg) Fail("Error in expression");
     const TScriptObjectRef ref = arg->AsObject();
     Top = Top - Item.ArgCount + 1;
@@ -128,7 +128,7 @@ void TScriptExpression::CallMethod(TExCall& Item, int32_t Base) {
       access.Parser = Parser;
       access.Self.Class = cls->ClassType;
       access.Name = Item.Name;
-      access.Args = std::span<TExVariable* const>(Slots.data() + Top - Item.ArgCount, size_t(Item.ArgCount));
+      access.Args = std::span<TExVariable* const>(stack_->Slots.data() + Top - Item.ArgCount, size_t(Item.ArgCount));
       if (cls->ClassHandler(access)) {
         Top = Top - Item.ArgCount + 1;
         GetTempSlot(Top - 1)->Value = std::move(access.Result);
@@ -136,7 +136,7 @@ void TScriptExpression::CallMethod(TExCall& Item, int32_t Base) {
       }
     }
     TScriptFunc* f = ResolveMethod(cls->ClassType, Item.Name, Item.ArgCount, true);
-    if (!f) f = cls->FindMethodOverload(ScriptKey(Item.Name), ArgTypes(Slots, Top - Item.ArgCount, Item.ArgCount), true);
+    if (!f) f = cls->FindMethodOverload(ScriptKey(Item.Name), ArgTypes(stack_->Slots, Top - Item.ArgCount, Item.ArgCount), true);
     if (!f) Fail(fmt::format("Method {} not found in class {}", Item.Name, cls->Name));
     // Through the class name only constructors, class methods (BoundSelf)
     // and methods with an object of their own (DefaultSelf) run: a native
@@ -150,13 +150,13 @@ void TScriptExpression::CallMethod(TExCall& Item, int32_t Base) {
   }
   Need(Item.ArgCount + 1, Base);
   const int32_t objPos = Top - 1 - Item.ArgCount;
-  TExVariable* cell = Slots[size_t(objPos)];
+  TExVariable* cell = stack_->Slots[size_t(objPos)];
   if (!cell) Fail("Error in expression");
   cell->EnsureValue();
   const TScriptValue value = cell->IsTemp ? cell->Value : cell->GetValue();
   if (value.IsArray()) {
     if (Item.ArgCount == 0) Fail("Array index expected");
-    TExVariable* idx = Slots[size_t(Top - 1)];
+    TExVariable* idx = stack_->Slots[size_t(Top - 1)];
     if (!idx) Fail("Error in expression");
     idx->EnsureValue();
     const int64_t i = idx->GetValue().ToInt64();
@@ -178,7 +178,7 @@ void TScriptExpression::CallMethod(TExCall& Item, int32_t Base) {
   const std::string key = ScriptKey(Item.Name);
   // A character of a text: s[i], 1-based.
   if (key == "[" && Item.ArgCount == 1 && IsStringVarType(value.VarType())) {
-    TExVariable* idx = Slots[size_t(Top - 1)];
+    TExVariable* idx = stack_->Slots[size_t(Top - 1)];
     if (!idx) Fail("Error in expression");
     idx->EnsureValue();
     const int64_t i = idx->GetValue().ToInt64();
@@ -206,7 +206,7 @@ void TScriptExpression::CallMethod(TExCall& Item, int32_t Base) {
     access.Parser = Parser;
     access.Self = ref;
     access.Name = Item.Name;
-    access.Args = std::span<TExVariable* const>(Slots.data() + objPos + 1, size_t(Item.ArgCount));
+    access.Args = std::span<TExVariable* const>(stack_->Slots.data() + objPos + 1, size_t(Item.ArgCount));
     if (Item.HandlerClass->InstanceHandler(access)) {
       Top = objPos + 1;
       GetTempSlot(objPos)->Value = std::move(access.Result);
@@ -220,7 +220,7 @@ void TScriptExpression::CallMethod(TExCall& Item, int32_t Base) {
   // the free method stays cached in the item.
   const bool isFree = Parser->GlobalScript && f == Parser->GlobalScript->FreeMethod;
   TScriptValue result;
-  std::vector<TExVariable*> args(Slots.begin() + objPos + 1, Slots.begin() + Top);
+  std::vector<TExVariable*> args(stack_->Slots.begin() + objPos + 1, stack_->Slots.begin() + Top);
   for (TExVariable* a : args)
     if (!a) Fail("Error in expression");
   CallScriptFunction(*Parser, *f, args, ref, result);
@@ -254,10 +254,10 @@ void TScriptExpression::Store(TExItem& Item, int32_t Base) {
 void TScriptExpression::StoreIntoCall(TExCall& Item, int32_t Base) {
   Need(Item.ArgCount + 1, Base);
   const int32_t objPos = Top - 1 - Item.ArgCount;
-  TExVariable* cell = Slots[size_t(objPos)];
+  TExVariable* cell = stack_->Slots[size_t(objPos)];
   if (!cell) Fail("Error in expression");
   cell->EnsureValue();
-  TExVariable* idx = Item.ArgCount > 0 ? Slots[size_t(Top - 1)] : nullptr;
+  TExVariable* idx = Item.ArgCount > 0 ? stack_->Slots[size_t(Top - 1)] : nullptr;
   if (cell->Value.IsArray()) {
     if (!idx) Fail("Array index expected");
     const int64_t i = idx->GetValue().ToInt64();
@@ -302,7 +302,7 @@ void TScriptExpression::StoreIntoCall(TExCall& Item, int32_t Base) {
     access.Name = Item.Name;
     access.Writing = true;
     access.Value = AssignValue;
-    access.Args = std::span<TExVariable* const>(Slots.data() + objPos + 1, size_t(Item.ArgCount));
+    access.Args = std::span<TExVariable* const>(stack_->Slots.data() + objPos + 1, size_t(Item.ArgCount));
     if (h->InstanceHandler(access)) return;
   }
   // A setter takes the arguments and then the value.
@@ -312,7 +312,7 @@ void TScriptExpression::StoreIntoCall(TExCall& Item, int32_t Base) {
   TScriptFunc* f = ResolveMethod(ref.Class, Item.Name + "__set", Item.ArgCount + 1, false);
   --Top;
   if (!f) Fail(fmt::format("Property '{}' not found or is read-only", Item.Name));
-  std::vector<TExVariable*> args(Slots.begin() + objPos + 1, Slots.begin() + Top);
+  std::vector<TExVariable*> args(stack_->Slots.begin() + objPos + 1, stack_->Slots.begin() + Top);
   args.push_back(value);
   TScriptValue result;
   CallScriptFunction(*Parser, *f, args, ref, result);

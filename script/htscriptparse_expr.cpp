@@ -89,7 +89,7 @@ void TScriptExpression::ChargeItems(bool Texts) {
   if (chargedItems_ == 0) n += int64_t(sizeof(TScriptExpression));
   if (OutItems.capacity() > chargedItems_) {
     n += int64_t((OutItems.capacity() - chargedItems_) * sizeof(TExItem));
-    chargedItems_ = OutItems.capacity();
+    chargedItems_ = uint32_t(OutItems.capacity());
   }
   if (Texts && parts_) {
     // Texts beyond what fits in the string itself, and the records.
@@ -534,6 +534,9 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
     PopToOutput();
   }
   EndPos = Tokenizer->Token.Pos - 1;
+  // A short list gives back the room its growth left over (a long one
+  // would need both copies at once for it).
+  if (OutItems.size() <= 1024 && OutItems.capacity() > OutItems.size()) OutItems.shrink_to_fit();
   ChargeItems(true);
 }
 

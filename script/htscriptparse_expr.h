@@ -99,6 +99,14 @@ struct TExItem {
 };
 static_assert(sizeof(TExItem) == 24);
 
+// The cells of an expression's evaluation: Slots[i] is the cell of stack
+// entry i, Temps[i] the temporary that entry i may use. A script lends one
+// to each expression being evaluated (TakeValueStack).
+struct TExStack {
+  std::vector<TExVariable*> Slots;
+  std::vector<std::unique_ptr<TExVariable>> Temps;
+};
+
 // Calls a registered function with the given argument cells: checks the
 // argument count, converts arguments to the declared types, fills defaults,
 // passes var parameters by reference, guards the call depth.
@@ -206,11 +214,11 @@ class TScriptExpression {
   THtScriptParser* Parser = nullptr;
   std::unique_ptr<THtScriptParser> OwnParser;
   TScriptTokenizer* Tokenizer = nullptr;
-  bool Prepared = false;
-  std::vector<TExVariable*> Slots;
-  std::vector<std::unique_ptr<TExVariable>> Temps;
+  // The value stack while the expression is being evaluated (its script's,
+  // lent for the outermost evaluation), null otherwise.
+  TExStack* stack_ = nullptr;
   int32_t Top = 0;
-  TScriptValue AssignValue;
+  bool Prepared = false;
   bool IsTarget = false;
   // An operand right after an operand ends the expression (the values of
   // an inline case follow each other without separators).
@@ -218,18 +226,9 @@ class TScriptExpression {
   uint8_t AssignOp = 0;  // 0 ":=", 1 "+=", 2 "-=", 3 "*=", 4 "/="
   // The integer form: 0 not made yet, 1 made, 2 the expression has none.
   uint8_t FastState = 0;
-  std::vector<TFastOp> FastOps;
-  // The function whose locals the integer form reads (null: none).
-  TScriptFunc* FastFunc = nullptr;
-  // Runs of the integer form and those handed to the general evaluation.
-  int64_t FastRuns = 0, FastMisses = 0;
   // Items the integer form runs (the steps it counts).
   int32_t FastSteps = 0;
-  // Arguments of the calls the integer form makes.
-  std::vector<TScriptValue> FastArgs;
-  // A call's result of another kind the integer form hands over (taken
-  // by the general evaluation right after).
-  TScriptValue FastOdd;
+  TScriptValue AssignValue;
   int32_t Line = 0;
   int32_t Pos = 0;
   int32_t EndPos = 0;
@@ -258,6 +257,20 @@ class TScriptExpression {
 
   // Evaluation
   struct TFastState;
+  // The integer form, made when the expression has one.
+  struct TFastForm {
+    std::vector<TFastOp> Ops;
+    // The function whose locals the integer form reads (null: none).
+    TScriptFunc* Func = nullptr;
+    // Runs of the integer form and those handed to the general evaluation.
+    int64_t Runs = 0, Misses = 0;
+    // Arguments of the calls the integer form makes.
+    std::vector<TScriptValue> Args;
+    // A call's result of another kind the integer form hands over (taken
+    // by the general evaluation right after).
+    TScriptValue Odd;
+  };
+  std::unique_ptr<TFastForm> fast_;
   void Run(TScriptValue& Result, TFastState* Resume = nullptr);
   bool CompileFast();
   // 0: done; 1: the general evaluation goes on from State; 2: not taken.
@@ -275,9 +288,9 @@ class TScriptExpression {
   // The temporary of slot I put in the slot; Run makes those of the
   // deepest stack the items can build first.
   TExVariable* TempAt(int32_t I) {
-    if (size_t(I) >= Temps.size() || !Temps[size_t(I)]) return GetTempSlot(I);
-    TExVariable* t = Temps[size_t(I)].get();
-    Slots[size_t(I)] = t;
+    if (size_t(I) >= stack_->Temps.size() || !stack_->Temps[size_t(I)]) return GetTempSlot(I);
+    TExVariable* t = stack_->Temps[size_t(I)].get();
+    stack_->Slots[size_t(I)] = t;
     return t;
   }
   TExVariable* MakeTemp(int32_t I);
@@ -309,9 +322,8 @@ class TScriptExpression {
   // The operator stack and open calls while compiling.
   struct TCompiling;
   TCompiling* comp_ = nullptr;
-  TScriptSourceSpot spot_;
   TScriptCodeCharge code_;
-  size_t chargedItems_ = 0;
+  uint32_t chargedItems_ = 0;
   int32_t stackDepth_ = -1;
 };
 
