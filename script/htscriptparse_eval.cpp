@@ -890,11 +890,11 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
         const TScriptArray* items = av.IsArray() ? av.ArrayItemsOrNull() : nullptr;
         if (!items || r.I < 0 || size_t(r.I) >= items->size()) goto handover;
         if (TScriptArray* own = av.OwnArrayItems()) {
-          (*own)[size_t(r.I)] = AssignValue;
+          (*own)[size_t(r.I)] = Assigned();
         } else {
           // A shared array is copied for this cell: charged to the script.
           TScriptMemoryScope memory(p.Memory.Get());
-          av.MutableArrayItems()[size_t(r.I)] = AssignValue;
+          av.MutableArrayItems()[size_t(r.I)] = Assigned();
         }
         if (l.Cell->SetHook && *l.Cell->SetHook) l.Cell->NotifyChanged();
         return 0;

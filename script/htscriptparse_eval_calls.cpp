@@ -235,13 +235,13 @@ void TScriptExpression::Store(TExItem& Item, int32_t Base) {
   if (Item.Kind == 7) {
     TExVariable* v = Item.Cell();
     if (AssignOp == 0) {
-      v->SetValue(AssignValue);
+      v->SetValue(Assigned());
       return;
     }
     static constexpr TExOperation ops[] = {TExOperation::eoNone, TExOperation::eoPlus, TExOperation::eoMinus,
                                            TExOperation::eoMul, TExOperation::eoDiv};
     v->EnsureValue();
-    v->SetValue(VarBinary(ops[AssignOp & 3 ? AssignOp : 4], v->GetValue(), AssignValue));
+    v->SetValue(VarBinary(ops[AssignOp & 3 ? AssignOp : 4], v->GetValue(), Assigned()));
     return;
   }
   if (Item.Kind == 9 && Item.Call->CallKind == 3) {
@@ -266,11 +266,11 @@ void TScriptExpression::StoreIntoCall(TExCall& Item, int32_t Base) {
     if (v.VarType() == varByteArray) {
       std::string b(v.StringValue());
       if (i < 0 || uint64_t(i) >= b.size()) Fail("Array index out of bounds");
-      b[size_t(i)] = char(AssignValue.ToInteger() & 0xFF);
+      b[size_t(i)] = char(Assigned().ToInteger() & 0xFF);
       v = TScriptValue::Bytes(std::move(b));
     } else {
       if (i < 0 || uint64_t(i) >= v.ArrayItems().size()) Fail("Array index out of bounds");
-      v.MutableArrayItems()[size_t(i)] = AssignValue;
+      v.MutableArrayItems()[size_t(i)] = Assigned();
     }
     cell->NotifyChanged();
     return;
@@ -281,10 +281,10 @@ void TScriptExpression::StoreIntoCall(TExCall& Item, int32_t Base) {
     std::string s(cell->Value.StringValue());
     if (i < 1 || uint64_t(i) > s.size()) Fail("String index out of range");
     char c;
-    if (AssignValue.VarType() == varWord) {
-      c = char(AssignValue.IntValue() & 0xFF);
+    if (Assigned().VarType() == varWord) {
+      c = char(Assigned().IntValue() & 0xFF);
     } else {
-      const std::string text = AssignValue.ToString();
+      const std::string text = Assigned().ToString();
       if (text.empty()) Fail("String index out of range");
       c = text[0];
     }
@@ -301,13 +301,13 @@ void TScriptExpression::StoreIntoCall(TExCall& Item, int32_t Base) {
     access.Self = ref;
     access.Name = Item.Name;
     access.Writing = true;
-    access.Value = AssignValue;
+    access.Value = Assigned();
     access.Args = std::span<TExVariable* const>(stack_->Slots.data() + objPos + 1, size_t(Item.ArgCount));
     if (h->InstanceHandler(access)) return;
   }
   // A setter takes the arguments and then the value.
   TExVariable* value = GetTempSlot(Top);
-  value->Value = AssignValue;
+  value->Value = Assigned();
   ++Top;
   TScriptFunc* f = ResolveMethod(ref.Class, Item.Name + "__set", Item.ArgCount + 1, false);
   --Top;

@@ -228,7 +228,13 @@ class TScriptExpression {
   uint8_t FastState = 0;
   // Items the integer form runs (the steps it counts).
   int32_t FastSteps = 0;
-  TScriptValue AssignValue;
+  // What a target stores (set by its assignment while it evaluates; null
+  // stores an empty value).
+  const TScriptValue* AssignValue = nullptr;
+  const TScriptValue& Assigned() const {
+    static const TScriptValue kNone;
+    return AssignValue ? *AssignValue : kNone;
+  }
   int32_t Line = 0;
   int32_t Pos = 0;
   int32_t EndPos = 0;

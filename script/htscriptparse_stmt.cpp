@@ -133,6 +133,8 @@ namespace {
 template <class T>
 std::unique_ptr<TScriptStatement> Make(uint8_t Kind, THtScriptParser& P, TScriptStatement* Parent) {
   auto s = std::make_unique<T>(Kind, Parent, P);
+  if constexpr (sizeof(T) + 32 > HtScriptStatementBytes)
+    ChargeScriptCode(P, s->Code, int64_t(sizeof(T) + 32 - HtScriptStatementBytes));
   s->Parse();
   return s;
 }
@@ -297,11 +299,14 @@ uint8_t TAssignStatement::Store(int32_t kind, int32_t n, TScriptValue& v) {
     }
   }
   const int32_t stepPos = Parser->StepPos;
-  Target->AssignValue = std::move(v);
+  struct TAssigning {
+    TScriptExpression& E;
+    ~TAssigning() { E.AssignValue = nullptr; }
+  } assigning{*Target};
+  Target->AssignValue = &v;
   Target->AssignOp = Operation;
   TScriptValue dummy;
   Target->Evaluate(dummy);
-  Target->AssignValue = TScriptValue();
   Parser->StepPos = stepPos;
   return HtFlowNormal;
 }
