@@ -627,7 +627,7 @@ bool TScriptExpression::HasCallForm(const TScriptFunc& Func, int32_t LocalCount)
 }
 
 bool TScriptExpression::CompileFast() {
-  if (!Parser || OutItems.empty()) return false;
+  if (!Parser || OutItems.empty() || OutItems.size() > kFastMaxItems) return false;
   // The form is kept only when the expression has one.
   fast_ = std::make_unique<TFastForm>();
   struct TDrop {
