@@ -80,38 +80,51 @@ F ReadFraction(const WChar*& p, const WChar* end, F intPart, int maxDigits = kFr
 
 TStringParser::TStringParser(WString Text) : text_(std::move(Text)) { Reset(0); }
 
-TStringParser::TStringParser(const TStringParser& other) : text_(other.text_), strict_(other.strict_) {
-  Reset(size_t(other.cur_ - other.text_.data()));
-}
+TStringParser::TStringParser(const TStringParser& other) : strict_(other.strict_) { CopyFrom(other); }
 
-TStringParser::TStringParser(TStringParser&& other) noexcept
-    : strict_(other.strict_) {
-  const size_t pos = size_t(other.cur_ - other.text_.data());
-  text_ = std::move(other.text_);
-  Reset(pos);
-  other.text_.clear();
-  other.Reset(0);
-}
+TStringParser::TStringParser(TStringParser&& other) noexcept : strict_(other.strict_) { MoveFrom(other); }
 
 TStringParser& TStringParser::operator=(const TStringParser& other) {
   if (this != &other) {
-    text_ = other.text_;
     strict_ = other.strict_;
-    Reset(size_t(other.cur_ - other.text_.data()));
+    CopyFrom(other);
   }
   return *this;
 }
 
 TStringParser& TStringParser::operator=(TStringParser&& other) noexcept {
   if (this != &other) {
-    const size_t pos = size_t(other.cur_ - other.text_.data());
-    text_ = std::move(other.text_);
     strict_ = other.strict_;
-    Reset(pos);
-    other.text_.clear();
-    other.Reset(0);
+    MoveFrom(other);
   }
   return *this;
+}
+
+void TStringParser::CopyFrom(const TStringParser& other) {
+  const size_t pos = size_t(other.cur_ - other.begin_);
+  if (other.view_) {
+    text_.clear();
+    SetView(other.Scanned());
+  } else {
+    text_ = other.text_;
+    view_ = false;
+  }
+  Reset(pos);
+}
+
+void TStringParser::MoveFrom(TStringParser& other) {
+  const size_t pos = size_t(other.cur_ - other.begin_);
+  if (other.view_) {
+    text_.clear();
+    SetView(other.Scanned());
+  } else {
+    text_ = std::move(other.text_);
+    view_ = false;
+  }
+  Reset(pos);
+  other.text_.clear();
+  other.view_ = false;
+  other.Reset(0);
 }
 
 std::shared_ptr<TStringParser> TStringParser::Create(WString Text) {
@@ -120,14 +133,25 @@ std::shared_ptr<TStringParser> TStringParser::Create(WString Text) {
 
 void TStringParser::SetText(WString Text) {
   text_ = std::move(Text);
+  view_ = false;
   Reset(0);
+}
+
+void TStringParser::SetView(WStringView Text) {
+  text_.clear();
+  view_ = true;
+  begin_ = Text.data();
+  end_ = begin_ + Text.size();
+  cur_ = begin_;
 }
 
 // Points the cursor at index pos (clamped) of the current text buffer.
 void TStringParser::Reset(size_t pos) {
-  const WChar* begin = text_.data();
-  end_ = begin + text_.size();
-  cur_ = begin + std::min(pos, text_.size());
+  if (!view_) {
+    begin_ = text_.data();
+    end_ = begin_ + text_.size();
+  }
+  cur_ = begin_ + std::min(pos, size_t(end_ - begin_));
 }
 
 // ---------------------------------------------------------------------------
@@ -135,7 +159,7 @@ void TStringParser::Reset(size_t pos) {
 // ---------------------------------------------------------------------------
 
 int32_t TStringParser::LineNumber() const {
-  return int32_t(std::count(static_cast<const WChar*>(text_.data()), cur_, u'\n'));
+  return int32_t(std::count(begin_, cur_, u'\n'));
 }
 
 int32_t TStringParser::IndexOfChar(WChar C) const {
@@ -149,7 +173,7 @@ TStringParser& TStringParser::SkipBlanks() {
 }
 
 TStringParser& TStringParser::Advance(ptrdiff_t Count) {
-  const WChar* begin = text_.data();
+  const WChar* begin = begin_;
   if (Count >= 0)
     cur_ = Count < end_ - cur_ ? cur_ + Count : end_;
   else
@@ -173,7 +197,7 @@ bool TStringParser::MatchText(std::string_view Keyword) const {
 }
 
 void TStringParser::TrimEnd() {
-  if (cur_ >= end_) return;
+  if (cur_ >= end_ || view_) return;
   const size_t pos = size_t(cur_ - text_.data());
   size_t n = text_.size();
   while (n > 1) {

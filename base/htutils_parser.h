@@ -37,7 +37,14 @@ class TStringParser {
 
   // Replaces the text; the cursor goes to its start.
   void SetText(WString Text);
+  // Scans Text without a copy: the caller keeps it alive and unchanged
+  // while this scanner reads it (Text() is then empty; TrimEnd does
+  // nothing). Text must have U+0000 after its last character, as a WString
+  // has. The cursor goes to its start.
+  void SetView(WStringView Text);
   const WString& Text() const { return text_; }
+  // The characters scanned (the text, or the viewed text).
+  WStringView Scanned() const { return WStringView(begin_, size_t(end_ - begin_)); }
 
   // Numbers follow the strict rules (see ReadNumber): set by owners such as
   // the XML reader and the script scanner. False after creation.
@@ -63,7 +70,7 @@ class TStringParser {
   // One past the last character; *EndPtr() is the U+0000 terminator.
   const WChar* EndPtr() const { return end_; }
   // pos1: 1-based index of the cursor in the text (1 for an empty text).
-  int32_t Position() const { return int32_t(cur_ - text_.data()) + 1; }
+  int32_t Position() const { return int32_t(cur_ - begin_) + 1; }
   // Number of line feeds before the cursor.
   int32_t LineNumber() const;
   // 1-based distance from the cursor of the first C at or after it (the
@@ -156,6 +163,8 @@ class TStringParser {
 
  private:
   void Reset(size_t pos);
+  void CopyFrom(const TStringParser& other);
+  void MoveFrom(TStringParser& other);
   bool NumberPrefix(bool skipComma);
   bool SignPlusMinus();
   // Steps over the sign of a number that NumberPrefix found; true for minus.
@@ -164,6 +173,9 @@ class TStringParser {
   [[noreturn]] static void NumberError();
 
   WString text_;
+  // Start of the characters scanned: text_'s, or a viewed text's.
+  const WChar* begin_ = nullptr;
+  bool view_ = false;
   const WChar* cur_ = nullptr;
   const WChar* end_ = nullptr;
   bool strict_ = false;

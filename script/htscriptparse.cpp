@@ -61,7 +61,7 @@ void THtScriptParser::Construct(WString Text) {
   // tokenizer).
   unit->Source = std::move(Text);
   Variables = std::make_unique<TExVariables>(this, &OnGetVariable, &OnSetVariable);
-  Tokenizer = std::make_unique<TScriptTokenizer>(unit->Source);
+  Tokenizer = std::make_unique<TScriptTokenizer>(TScriptTokenizer::TBorrowed{}, unit->Source);
   Tokenizer->Parser = this;
   Tokenizer->OnError = [this](TScriptTokenizer& t, const std::string& msg) { return TokenizerError(t, msg); };
   MainUnit = unit.get();
@@ -82,6 +82,17 @@ THtScriptParser::~THtScriptParser() {
     ownedObjects_.pop_back();
     THtScriptObjects::Release(obj.get());
   }
+}
+
+TExStack* THtScriptParser::TakeValueStack() {
+  if (freeStacks_.empty()) {
+    valueStacks_.push_back(std::make_unique<TExStack>());
+    freeStacks_.reserve(valueStacks_.capacity());
+    return valueStacks_.back().get();
+  }
+  TExStack* s = freeStacks_.back();
+  freeStacks_.pop_back();
+  return s;
 }
 
 void THtScriptParser::CheckCanDestroy() const {

@@ -34,6 +34,7 @@ class TScriptStatement;
 class THtConsole;
 class THtAsyncCalls;
 class THtScriptBreakpoint;
+struct TExStack;
 
 // A run limit was reached (steps, time, termination): the run ends; script
 // exception handlers never catch it.
@@ -235,6 +236,11 @@ class THtScriptParser : public THtObject {
   // Tells the step check that a unit of this script has breakpoints.
   void BreakpointsChanged();
 
+  // A value stack for an expression's evaluation (one of those given back,
+  // else a new one), and giving it back.
+  TExStack* TakeValueStack();
+  void GiveValueStack(TExStack* Stack) { freeStacks_.push_back(Stack); }
+
   // --- console and asynchronous calls (htscriptparse_async.cpp) ----------
   // The console object published as "console".
   THtConsole* Console() const { return console_; }
@@ -332,6 +338,9 @@ class THtScriptParser : public THtObject {
   // Runs MainBlock with a new budget period.
   void RunMainBlock();
 
+  // The value stacks made for evaluations, and those not in use.
+  std::vector<std::unique_ptr<TExStack>> valueStacks_;
+  std::vector<TExStack*> freeStacks_;
   // Objects the script created; their handles are released before they go.
   std::vector<std::unique_ptr<THtObject>> ownedObjects_;
   std::recursive_mutex lock_;

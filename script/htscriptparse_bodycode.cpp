@@ -150,7 +150,7 @@ class TBodyCompiler {
     TScriptExpression& t = *S.Target;
     if (t.IsVariableTarget()) {
       const TExItem& item = t.OutItems[0];
-      if (item.LocalFunc != &f_ || item.LocalIndex < 0 || item.LocalIndex >= count_) return true;
+      if (item.LocalFunc() != &f_ || item.LocalIndex < 0 || item.LocalIndex >= count_) return true;
       SetForm(op, S.Value.get());
       if (!op.Ops) {
         // A value with calls of script functions: its integer form runs

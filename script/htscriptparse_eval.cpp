@@ -143,7 +143,9 @@ bool FastCallable(const TScriptFunc& F, int32_t ArgCount) {
 }
 
 bool IsIndexItem(const TExItem& Item) {
-  return Item.Kind == 9 && Item.CallKind == 3 && Item.ArgCount == 1 && !Item.ClassRef && Item.Name == "[";
+  if (Item.Kind != 9) return false;
+  const TExCall& c = *Item.Call;
+  return c.CallKind == 3 && c.ArgCount == 1 && !c.ClassRef && c.Name == "[";
 }
 
 // Runs Body with Spot as the script's current place and its memory
@@ -228,19 +230,19 @@ void TScriptExpression::SetVariable(WStringView Name, const TScriptValue& V) {
 }
 
 TExVariable* TScriptExpression::GetTempSlot(int32_t I) {
-  if (size_t(I) < Temps.size() && size_t(I) < Slots.size() && Temps[size_t(I)]) {
-    TExVariable* t = Temps[size_t(I)].get();
-    Slots[size_t(I)] = t;
+  if (size_t(I) < stack_->Temps.size() && size_t(I) < stack_->Slots.size() && stack_->Temps[size_t(I)]) {
+    TExVariable* t = stack_->Temps[size_t(I)].get();
+    stack_->Slots[size_t(I)] = t;
     return t;
   }
-  if (size_t(I) >= Temps.size()) Temps.resize(size_t(I) + 1);
-  if (size_t(I) >= Slots.size()) Slots.resize(size_t(I) + 1, nullptr);
-  auto& t = Temps[size_t(I)];
+  if (size_t(I) >= stack_->Temps.size()) stack_->Temps.resize(size_t(I) + 1);
+  if (size_t(I) >= stack_->Slots.size()) stack_->Slots.resize(size_t(I) + 1, nullptr);
+  auto& t = stack_->Temps[size_t(I)];
   if (!t) {
     t = std::make_unique<TExVariable>();
     t->IsTemp = true;
   }
-  Slots[size_t(I)] = t.get();
+  stack_->Slots[size_t(I)] = t.get();
   return t.get();
 }
 
@@ -255,7 +257,7 @@ int32_t TScriptExpression::StackDepth() {
         break;
       // A call takes its arguments (a method also its object) and leaves
       // its result.
-      case 9: depth += 1 - std::max(item.ArgCount, 0); break;
+      case 9: depth += 1 - std::max(item.Call->ArgCount, 0); break;
       default: ++depth;
     }
     depth = std::max(depth, 0);
@@ -266,8 +268,8 @@ int32_t TScriptExpression::StackDepth() {
 }
 
 TExVariable* TScriptExpression::MakeTemp(int32_t I) {
-  TExVariable* cell = Slots[size_t(I)];
-  if (cell && cell->IsTemp && size_t(I) < Temps.size() && Temps[size_t(I)].get() == cell) return cell;
+  TExVariable* cell = stack_->Slots[size_t(I)];
+  if (cell && cell->IsTemp && size_t(I) < stack_->Temps.size() && stack_->Temps[size_t(I)].get() == cell) return cell;
   TExVariable* t = GetTempSlot(I);
   t->Value = cell ? cell->GetValue() : TScriptValue();
   return t;
@@ -310,7 +312,7 @@ int32_t TScriptExpression::EvaluateQuick(int32_t& N, TScriptValue& Result) {
 int32_t TScriptExpression::EvaluateInFrame(TExVariable* Cells, int32_t Count, int32_t& N, TScriptValue& Result) {
   THtScriptParser& p = *Parser;
   TFastState fast;
-  ++FastRuns;
+  ++fast_->Runs;
   p.Steps += FastSteps;
   p.StepPos = Pos;
   if (RunFastOps(Cells, Count, fast) == 0) {
@@ -323,14 +325,30 @@ int32_t TScriptExpression::EvaluateInFrame(TExVariable* Cells, int32_t Count, in
 int32_t TScriptExpression::EvaluateGeneral(TScriptValue& Result, TFastState* resume) {
   THtScriptParser& p = *Parser;
   TEvalDepthGuard guard(p);
+  // The value stack comes from the script for the outermost evaluation of
+  // this expression and goes back after it (a recursive evaluation of the
+  // same expression goes on above it).
+  struct TStackUse {
+    TScriptExpression& E;
+    THtScriptParser& P;
+    bool Own;
+    TStackUse(TScriptExpression& E, THtScriptParser& P) : E(E), P(P), Own(!E.stack_) {
+      if (Own) E.stack_ = P.TakeValueStack();
+    }
+    ~TStackUse() {
+      if (!Own) return;
+      P.GiveValueStack(E.stack_);
+      E.stack_ = nullptr;
+    }
+  } use(*this, p);
   const int32_t base = Top;
   auto unwind = [&] {
-    for (size_t i = size_t(base); i < Slots.size(); ++i) Slots[i] = nullptr;
+    for (size_t i = size_t(base); i < stack_->Slots.size(); ++i) stack_->Slots[i] = nullptr;
     Top = base;
   };
-  spot_ = {Line, Pos, ScriptUnit};
+  TScriptSourceSpot spot{Line, Pos, ScriptUnit};
   RunAtSpot(
-      p, spot_,
+      p, spot,
       [&] {
         p.StepCheck();
         p.StepPos = Pos;
@@ -345,13 +363,13 @@ void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
   THtScriptParser& p = *Parser;
   const int32_t base = Top;
   const size_t need = size_t(base) + size_t(std::max(StackDepth(), Resume ? Resume->Top : 0)) + 2;
-  if (Slots.size() < need) Slots.resize(need, nullptr);
-  if (Temps.size() < need) {
-    const size_t had = Temps.size();
-    Temps.resize(need);
+  if (stack_->Slots.size() < need) stack_->Slots.resize(need, nullptr);
+  if (stack_->Temps.size() < need) {
+    const size_t had = stack_->Temps.size();
+    stack_->Temps.resize(need);
     for (size_t i = had; i < need; ++i) {
-      Temps[i] = std::make_unique<TExVariable>();
-      Temps[i]->IsTemp = true;
+      stack_->Temps[i] = std::make_unique<TExVariable>();
+      stack_->Temps[i]->IsTemp = true;
     }
   }
   if (IsTarget && OutItems.empty()) Fail("Variable or property expected");
@@ -364,13 +382,13 @@ void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
       const auto& e = Resume->Stack[i];
       const int32_t at = base + i;
       if (e.Cell)
-        Slots[size_t(at)] = e.Cell;
+        stack_->Slots[size_t(at)] = e.Cell;
       else if (e.Tag == kFastInt)
         TempAt(at)->Value.SetInteger(e.I);
       else if (e.Tag == kFastBool)
         TempAt(at)->Value.SetBoolean(e.I != 0);
       else
-        TempAt(at)->Value = std::move(FastOdd);
+        TempAt(at)->Value = std::move(fast_->Odd);
     }
     Top = base + Resume->Top;
     from = size_t(Resume->Item);
@@ -382,11 +400,15 @@ void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
       case 0: break;
       case 1: ApplyOperator(item.Op, base); break;
       case 2:
-        if (!item.HasConstant) {
-          item.Constant = item.HasText ? TScriptValue::String(item.Text) : TScriptValue::Null();
-          item.HasConstant = true;
+        if (!item.HasText) {
+          TempAt(Top++)->Value = TScriptValue::Null();
+          break;
         }
-        TempAt(Top++)->Value = item.Constant;
+        if (!item.Str->HasConstant) {
+          item.Str->Constant = TScriptValue::String(item.Str->Text);
+          item.Str->HasConstant = true;
+        }
+        TempAt(Top++)->Value = item.Str->Constant;
         break;
       case 3: TempAt(Top++)->Value.SetInteger(item.IntValue); break;
       case 4: {
@@ -399,21 +421,22 @@ void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
       case 5: GetTempSlot(Top++)->Value = TScriptValue::Double(item.FloatValue); break;
       case 6: TempAt(Top++)->Value.SetBoolean(item.BoolValue); break;
       case 7:
-        if (size_t(Top) >= Slots.size()) Slots.resize(size_t(Top) + 1, nullptr);
-        Slots[size_t(Top++)] = item.LocalFunc ? ResolveScriptLocal(item.LocalFunc, item.LocalIndex, item.Variable)
-                                              : item.Variable;
+        if (size_t(Top) >= stack_->Slots.size()) stack_->Slots.resize(size_t(Top) + 1, nullptr);
+        stack_->Slots[size_t(Top++)] = item.Cell();
         break;
       case 8: GetTempSlot(Top++)->AssignObject(item.ClassRef, ScriptClassClassInfo()); break;
-      case 9:
-        if (item.CallKind != 0)
-          CallMethod(item, base);
-        else if (item.IsArrayLiteral)
-          MakeArray(item.ArgCount, base);
-        else if (item.Target)
-          CallFunctionItem(*item.Target, item.ArgCount, base, {}, &item.Overloaded);
+      case 9: {
+        TExCall& call = *item.Call;
+        if (call.CallKind != 0)
+          CallMethod(call, base);
+        else if (call.IsArrayLiteral)
+          MakeArray(call.ArgCount, base);
+        else if (call.Target)
+          CallFunctionItem(*call.Target, call.ArgCount, base, {}, &call.Overloaded);
         else
-          CallByName(item, base);
+          CallByName(call, base);
         break;
+      }
       case 11: GetTempSlot(Top++)->AssignObject(item.FuncRef, ScriptFuncClassInfo()); break;
       case 12: {
         TExVariable* dest = GetTempSlot(Top++);
@@ -429,7 +452,7 @@ void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
     return;
   }
   if (Top != base + 1) Fail("Error in expression");
-  TExVariable* cell = Slots[size_t(base)];
+  TExVariable* cell = stack_->Slots[size_t(base)];
   if (!cell) {
     Result = TScriptValue();
     return;
@@ -444,8 +467,8 @@ void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
 }
 
 bool TScriptExpression::ApplyIntegerOperator(TExOperation Op) {
-  TExVariable* lc = Slots[size_t(Top - 2)];
-  TExVariable* rc = Slots[size_t(Top - 1)];
+  TExVariable* lc = stack_->Slots[size_t(Top - 2)];
+  TExVariable* rc = stack_->Slots[size_t(Top - 1)];
   if (!lc || !rc) return false;
   // Cells whose value a hook supplies take the general way.
   const auto plain = [](const TExVariable* c) { return c->IsTemp || !c->GetHook || !*c->GetHook; };
@@ -500,7 +523,7 @@ void TScriptExpression::ApplyOperator(TExOperation Op, int32_t Base) {
     return;
   }
   Need(2, Base);
-  TExVariable* rc = Slots[size_t(Top - 1)];
+  TExVariable* rc = stack_->Slots[size_t(Top - 1)];
   TExVariable* lc = MakeTemp(Top - 2);
   if (!rc) Fail("Error in expression");
   rc->EnsureValue();
@@ -592,9 +615,9 @@ bool TScriptExpression::HasCallForm(const TScriptFunc& Func, int32_t LocalCount)
   if (!Parser || OutItems.empty() || IsTarget) return false;
   if (!Prepared) Prepare();
   if (FastState == 0) FastState = CompileFast() ? 1 : 2;
-  if (FastState != 1 || (FastFunc && FastFunc != &Func)) return false;
+  if (FastState != 1 || (fast_->Func && fast_->Func != &Func)) return false;
   bool calls = false;
-  for (const TFastOp& op : FastOps) {
+  for (const TFastOp& op : fast_->Ops) {
     calls = calls || op.Code == fCall;
     const bool local = op.Code == fLocal || op.Code == fLocalRef || op.Code == fLocalInt || op.Code == fLocalLocal;
     if (local && (op.A < 0 || op.A >= LocalCount)) return false;
@@ -604,7 +627,16 @@ bool TScriptExpression::HasCallForm(const TScriptFunc& Func, int32_t LocalCount)
 }
 
 bool TScriptExpression::CompileFast() {
-  if (!Parser || OutItems.empty()) return false;
+  if (!Parser || OutItems.empty() || OutItems.size() > kFastMaxItems) return false;
+  // The form is kept only when the expression has one.
+  fast_ = std::make_unique<TFastForm>();
+  struct TDrop {
+    std::unique_ptr<TFastForm>& Form;
+    bool Keep = false;
+    ~TDrop() {
+      if (!Keep) Form.reset();
+    }
+  } drop{fast_};
   const size_t last = IsTarget ? OutItems.size() - 1 : OutItems.size();
   std::vector<TFastOp> ops;
   std::vector<size_t> from;  // the operation that made each stack entry
@@ -634,8 +666,8 @@ bool TScriptExpression::CompileFast() {
         op.A = item.BoolValue ? 1 : 0;
         break;
       case 7:
-        if (!item.LocalFunc || item.LocalIndex < 0 || (func && func != item.LocalFunc)) return false;
-        func = item.LocalFunc;
+        if (!item.LocalFunc() || item.LocalIndex < 0 || (func && func != item.LocalFunc())) return false;
+        func = item.LocalFunc();
         op.Code = fLocal;
         op.A = item.LocalIndex;
         break;
@@ -649,13 +681,13 @@ bool TScriptExpression::CompileFast() {
           ops[from[from.size() - 2]].Code = fLocalRef;
           op.Code = fIndex;
           pop(2);
-        } else if (item.CallKind == 0 && !item.IsArrayLiteral && item.Target &&
-                   FastCallable(*item.Target, item.ArgCount)) {
-          if (!pop(size_t(item.ArgCount))) return false;
+        } else if (const TExCall& c = *item.Call; c.CallKind == 0 && !c.IsArrayLiteral && c.Target &&
+                                                  FastCallable(*c.Target, c.ArgCount)) {
+          if (!pop(size_t(c.ArgCount))) return false;
           op.Code = fCall;
-          op.A = item.ArgCount;
-          op.Func = item.Target;
-          if (FastArgs.size() < size_t(item.ArgCount)) FastArgs.resize(size_t(item.ArgCount));
+          op.A = c.ArgCount;
+          op.Func = c.Target;
+          if (fast_->Args.size() < size_t(c.ArgCount)) fast_->Args.resize(size_t(c.ArgCount));
         } else {
           return false;
         }
@@ -679,9 +711,10 @@ bool TScriptExpression::CompileFast() {
   } else if (from.size() != 1 || ops[from[0]].Code == fLocalRef) {
     return false;
   }
-  FastOps = CombineFastOps(ops);
-  FastFunc = func;
+  fast_->Ops = CombineFastOps(ops);
+  fast_->Func = func;
   FastSteps = int32_t(last);
+  drop.Keep = true;
   return true;
 }
 
@@ -692,22 +725,22 @@ const std::vector<TFastOp>* TScriptExpression::PureFastForm(const TScriptFunc& F
     if (item.Kind == 9 ? !IsIndexItem(item) : item.Kind == 2 || item.Kind == 5 || item.Kind > 7) return nullptr;
   if (!Prepared) Prepare();
   if (FastState == 0) FastState = CompileFast() ? 1 : 2;
-  if (FastState != 1 || (FastFunc && FastFunc != &Func)) return nullptr;
-  for (const TFastOp& op : FastOps) {
-    if (op.Code == fCall || (op.Code == fStoreIndex && &op != &FastOps.back())) return nullptr;
+  if (FastState != 1 || (fast_->Func && fast_->Func != &Func)) return nullptr;
+  for (const TFastOp& op : fast_->Ops) {
+    if (op.Code == fCall || (op.Code == fStoreIndex && &op != &fast_->Ops.back())) return nullptr;
     const bool local = op.Code == fLocal || op.Code == fLocalRef || op.Code == fLocalInt || op.Code == fLocalLocal;
     if (local && (op.A < 0 || op.A >= LocalCount)) return nullptr;
     if (op.Code == fLocalLocal && (op.B < 0 || op.B >= LocalCount)) return nullptr;
   }
-  return &FastOps;
+  return &fast_->Ops;
 }
 
 [[gnu::always_inline]] inline void TScriptExpression::DirectCall(TScriptFunc& Func, const TFastEntry* Args, TScriptValue& Result) {
   THtScriptParser& p = *Parser;
   TEvalDepthGuard guard(p);
   // Errors pass as they pass through Evaluate.
-  spot_ = {Line, Pos, ScriptUnit};
-  RunAtSpot(p, spot_, [&] { CallCompiledBody(p, Func, Args, Result); }, [] {});
+  TScriptSourceSpot spot{Line, Pos, ScriptUnit};
+  RunAtSpot(p, spot, [&] { CallCompiledBody(p, Func, Args, Result); }, [] {});
 }
 
 int32_t TScriptExpression::RunFast(TFastState& St) {
@@ -721,18 +754,18 @@ int32_t TScriptExpression::RunFast(TFastState& St) {
     return 2;
   TExVariable* cells = nullptr;
   int32_t count = 0;
-  if (FastFunc) {
+  if (fast_->Func) {
     const TScriptFrame* f = CurrentScriptFrame();
-    if (!f || f->Func != FastFunc) return 2;
+    if (!f || f->Func != fast_->Func) return 2;
     cells = f->Cells;
     count = f->Count;
   }
   // An expression whose values are mostly of other kinds stops trying.
-  if (FastMisses > 64 && FastMisses > FastRuns / 4) {
+  if (fast_->Misses > 64 && fast_->Misses > fast_->Runs / 4) {
     FastState = 2;
     return 2;
   }
-  ++FastRuns;
+  ++fast_->Runs;
   p.Steps = steps + k;
   p.StepPos = Pos;
   return RunFastOps(cells, count, St);
@@ -762,7 +795,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
     break;                                                                                 \
   }
 
-  for (const TFastOp& op : FastOps) {
+  for (const TFastOp& op : fast_->Ops) {
     at = op.Item;
     switch (op.Code) {
       case fNop: break;
@@ -857,11 +890,11 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
         const TScriptArray* items = av.IsArray() ? av.ArrayItemsOrNull() : nullptr;
         if (!items || r.I < 0 || size_t(r.I) >= items->size()) goto handover;
         if (TScriptArray* own = av.OwnArrayItems()) {
-          (*own)[size_t(r.I)] = AssignValue;
+          (*own)[size_t(r.I)] = Assigned();
         } else {
           // A shared array is copied for this cell: charged to the script.
           TScriptMemoryScope memory(p.Memory.Get());
-          av.MutableArrayItems()[size_t(r.I)] = AssignValue;
+          av.MutableArrayItems()[size_t(r.I)] = Assigned();
         }
         if (l.Cell->SetHook && *l.Cell->SetHook) l.Cell->NotifyChanged();
         return 0;
@@ -877,7 +910,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
         // The callee takes the arguments into its cells before its body
         // runs, so a call of this expression from there may use the same
         // buffer again.
-        TScriptValue* args = FastArgs.data();
+        TScriptValue* args = fast_->Args.data();
         for (int32_t i = 0; i < argc; ++i) {
           const TFastState::TEntry& a = e[top - argc + i];
           if (a.Tag == kFastInt)
@@ -913,7 +946,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
           res.Tag = kFastBool;
         } else {
           res.Tag = kFastOdd;
-          FastOdd = std::move(r);
+          fast_->Odd = std::move(r);
           odd = true;
         }
         if (odd) {
@@ -930,7 +963,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
   return 0;
 
 handover:
-  ++FastMisses;
+  ++fast_->Misses;
   St.Top = top;
   St.Item = at;
   p.Steps -= k - at;
@@ -941,8 +974,8 @@ void TScriptExpression::FastCall(TScriptFunc& Func, std::span<const TScriptValue
   THtScriptParser& p = *Parser;
   TEvalDepthGuard guard(p);
   // Errors pass as they pass through Evaluate.
-  spot_ = {Line, Pos, ScriptUnit};
-  RunAtSpot(p, spot_, [&] { CallScriptBody(p, Func, Args, Result); }, [] {});
+  TScriptSourceSpot spot{Line, Pos, ScriptUnit};
+  RunAtSpot(p, spot, [&] { CallScriptBody(p, Func, Args, Result); }, [] {});
 }
 
 }  // namespace ht

@@ -8,10 +8,10 @@ namespace ht {
 
 namespace {
 
-std::vector<TVarType> ArgTypes(const std::vector<TExVariable*>& Slots, int32_t First, int32_t Count) {
+std::vector<TVarType> ArgTypes(const std::vector<TExVariable*>& Cells, int32_t First, int32_t Count) {
   std::vector<TVarType> types;
   for (int32_t i = First; i < First + Count; ++i) {
-    TExVariable* c = Slots[size_t(i)];
+    TExVariable* c = Cells[size_t(i)];
     types.push_back(c ? c->Value.VarType() : TVarType(0));
   }
   return types;
@@ -22,7 +22,7 @@ std::vector<TVarType> ArgTypes(const std::vector<TExVariable*>& Slots, int32_t F
 TScriptFunc* TScriptExpression::ResolveMethod(const THtClassInfo* ClassType, const std::string& Name, int32_t ArgCount,
                                               bool ClassOnly) const {
   const std::string key = ScriptKey(Name);
-  const std::vector<TVarType> types = ArgTypes(Slots, Top - ArgCount, ArgCount);
+  const std::vector<TVarType> types = ArgTypes(stack_->Slots, Top - ArgCount, ArgCount);
   THtScriptParser* owners[2] = {Parser, Parser->GlobalScript};
   for (const THtClassInfo* c = ClassType; c; c = c->ClassParent()) {
     for (THtScriptParser* owner : owners) {
@@ -48,7 +48,7 @@ void TScriptExpression::CallFunctionItem(TScriptFunc& Func, int32_t ArgCount, in
   Need(ArgCount, Base);
   const int32_t first = Top - ArgCount;
   // The cells are copied out: a recursive call of this expression may move
-  // Slots. Few arguments stay on the stack.
+  // stack_->Slots. Few arguments stay on the stack.
   TExVariable* small[8];
   std::vector<TExVariable*> large;
   TExVariable** args = small;
@@ -57,7 +57,7 @@ void TScriptExpression::CallFunctionItem(TScriptFunc& Func, int32_t ArgCount, in
     args = large.data();
   }
   for (int32_t i = 0; i < ArgCount; ++i) {
-    args[i] = Slots[size_t(first + i)];
+    args[i] = stack_->Slots[size_t(first + i)];
     if (!args[i]) Fail("Error in expression");
   }
   // A global native with overloads is chosen by the argument types.
@@ -70,7 +70,7 @@ void TScriptExpression::CallFunctionItem(TScriptFunc& Func, int32_t ArgCount, in
       if (Overloaded) *Overloaded = overloaded;
     }
     if (overloaded) {
-      const std::vector<TVarType> types = ArgTypes(Slots, first, ArgCount);
+      const std::vector<TVarType> types = ArgTypes(stack_->Slots, first, ArgCount);
       if (TScriptFunc* o = Func.Parser->ProcList.FindOverload(Func.Key, types)) f = o;
     }
   }
@@ -85,7 +85,7 @@ void TScriptExpression::MakeArray(int32_t ArgCount, int32_t Base) {
   const int32_t first = Top - ArgCount;
   TScriptArray items;
   for (int32_t i = first; i < Top; ++i) {
-    TExVariable* c = Slots[size_t(i)];
+    TExVariable* c = stack_->Slots[size_t(i)];
     if (!c) Fail("Error in expression");
     c->EnsureValue();
     items.push_back(c->GetValue());
@@ -94,7 +94,7 @@ void TScriptExpression::MakeArray(int32_t ArgCount, int32_t Base) {
   GetTempSlot(first)->Value = TScriptValue::Array(std::move(items));
 }
 
-void TScriptExpression::CallByName(TExItem& Item, int32_t Base) {
+void TScriptExpression::CallByName(TExCall& Item, int32_t Base) {
   const WString name = Utf8ToWide(Item.Name);
   TExVariable* v = Item.LocalFunc ? ResolveScriptLocal(Item.LocalFunc, Item.LocalIndex, Item.Variable)
                                   : Parser->Variables->Find(name, false);
@@ -109,7 +109,7 @@ void TScriptExpression::CallByName(TExItem& Item, int32_t Base) {
     // A type cast: the object passes unchanged.
     if (Item.ArgCount < 1) Fail("Error in expression");
     Need(Item.ArgCount, Base);
-    TExVariable* arg = Slots[size_t(Top - 1)];
+    TExVariable* arg = stack_->Slots[size_t(Top - 1)];
     if (!arg) Fail("Error in expression");
     const TScriptObjectRef ref = arg->AsObject();
     Top = Top - Item.ArgCount + 1;
@@ -119,7 +119,7 @@ void TScriptExpression::CallByName(TExItem& Item, int32_t Base) {
   Fail(fmt::format("Function {} not found", Item.Name));
 }
 
-void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
+void TScriptExpression::CallMethod(TExCall& Item, int32_t Base) {
   if (Item.ClassRef) {
     TScriptClass* cls = Item.ClassRef;
     Need(Item.ArgCount, Base);
@@ -128,7 +128,7 @@ void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
       access.Parser = Parser;
       access.Self.Class = cls->ClassType;
       access.Name = Item.Name;
-      access.Args = std::span<TExVariable* const>(Slots.data() + Top - Item.ArgCount, size_t(Item.ArgCount));
+      access.Args = std::span<TExVariable* const>(stack_->Slots.data() + Top - Item.ArgCount, size_t(Item.ArgCount));
       if (cls->ClassHandler(access)) {
         Top = Top - Item.ArgCount + 1;
         GetTempSlot(Top - 1)->Value = std::move(access.Result);
@@ -136,7 +136,7 @@ void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
       }
     }
     TScriptFunc* f = ResolveMethod(cls->ClassType, Item.Name, Item.ArgCount, true);
-    if (!f) f = cls->FindMethodOverload(ScriptKey(Item.Name), ArgTypes(Slots, Top - Item.ArgCount, Item.ArgCount), true);
+    if (!f) f = cls->FindMethodOverload(ScriptKey(Item.Name), ArgTypes(stack_->Slots, Top - Item.ArgCount, Item.ArgCount), true);
     if (!f) Fail(fmt::format("Method {} not found in class {}", Item.Name, cls->Name));
     // Through the class name only constructors, class methods (BoundSelf)
     // and methods with an object of their own (DefaultSelf) run: a native
@@ -150,13 +150,13 @@ void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
   }
   Need(Item.ArgCount + 1, Base);
   const int32_t objPos = Top - 1 - Item.ArgCount;
-  TExVariable* cell = Slots[size_t(objPos)];
+  TExVariable* cell = stack_->Slots[size_t(objPos)];
   if (!cell) Fail("Error in expression");
   cell->EnsureValue();
   const TScriptValue value = cell->IsTemp ? cell->Value : cell->GetValue();
   if (value.IsArray()) {
     if (Item.ArgCount == 0) Fail("Array index expected");
-    TExVariable* idx = Slots[size_t(Top - 1)];
+    TExVariable* idx = stack_->Slots[size_t(Top - 1)];
     if (!idx) Fail("Error in expression");
     idx->EnsureValue();
     const int64_t i = idx->GetValue().ToInt64();
@@ -178,7 +178,7 @@ void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
   const std::string key = ScriptKey(Item.Name);
   // A character of a text: s[i], 1-based.
   if (key == "[" && Item.ArgCount == 1 && IsStringVarType(value.VarType())) {
-    TExVariable* idx = Slots[size_t(Top - 1)];
+    TExVariable* idx = stack_->Slots[size_t(Top - 1)];
     if (!idx) Fail("Error in expression");
     idx->EnsureValue();
     const int64_t i = idx->GetValue().ToInt64();
@@ -206,7 +206,7 @@ void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
     access.Parser = Parser;
     access.Self = ref;
     access.Name = Item.Name;
-    access.Args = std::span<TExVariable* const>(Slots.data() + objPos + 1, size_t(Item.ArgCount));
+    access.Args = std::span<TExVariable* const>(stack_->Slots.data() + objPos + 1, size_t(Item.ArgCount));
     if (Item.HandlerClass->InstanceHandler(access)) {
       Top = objPos + 1;
       GetTempSlot(objPos)->Value = std::move(access.Result);
@@ -220,7 +220,7 @@ void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
   // the free method stays cached in the item.
   const bool isFree = Parser->GlobalScript && f == Parser->GlobalScript->FreeMethod;
   TScriptValue result;
-  std::vector<TExVariable*> args(Slots.begin() + objPos + 1, Slots.begin() + Top);
+  std::vector<TExVariable*> args(stack_->Slots.begin() + objPos + 1, stack_->Slots.begin() + Top);
   for (TExVariable* a : args)
     if (!a) Fail("Error in expression");
   CallScriptFunction(*Parser, *f, args, ref, result);
@@ -233,31 +233,31 @@ void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
 
 void TScriptExpression::Store(TExItem& Item, int32_t Base) {
   if (Item.Kind == 7) {
-    TExVariable* v = Item.LocalFunc ? ResolveScriptLocal(Item.LocalFunc, Item.LocalIndex, Item.Variable) : Item.Variable;
+    TExVariable* v = Item.Cell();
     if (AssignOp == 0) {
-      v->SetValue(AssignValue);
+      v->SetValue(Assigned());
       return;
     }
     static constexpr TExOperation ops[] = {TExOperation::eoNone, TExOperation::eoPlus, TExOperation::eoMinus,
                                            TExOperation::eoMul, TExOperation::eoDiv};
     v->EnsureValue();
-    v->SetValue(VarBinary(ops[AssignOp & 3 ? AssignOp : 4], v->GetValue(), AssignValue));
+    v->SetValue(VarBinary(ops[AssignOp & 3 ? AssignOp : 4], v->GetValue(), Assigned()));
     return;
   }
-  if (Item.Kind == 9 && Item.CallKind == 3) {
-    StoreIntoCall(Item, Base);
+  if (Item.Kind == 9 && Item.Call->CallKind == 3) {
+    StoreIntoCall(*Item.Call, Base);
     return;
   }
   Fail("Variable or property expected");
 }
 
-void TScriptExpression::StoreIntoCall(TExItem& Item, int32_t Base) {
+void TScriptExpression::StoreIntoCall(TExCall& Item, int32_t Base) {
   Need(Item.ArgCount + 1, Base);
   const int32_t objPos = Top - 1 - Item.ArgCount;
-  TExVariable* cell = Slots[size_t(objPos)];
+  TExVariable* cell = stack_->Slots[size_t(objPos)];
   if (!cell) Fail("Error in expression");
   cell->EnsureValue();
-  TExVariable* idx = Item.ArgCount > 0 ? Slots[size_t(Top - 1)] : nullptr;
+  TExVariable* idx = Item.ArgCount > 0 ? stack_->Slots[size_t(Top - 1)] : nullptr;
   if (cell->Value.IsArray()) {
     if (!idx) Fail("Array index expected");
     const int64_t i = idx->GetValue().ToInt64();
@@ -266,11 +266,11 @@ void TScriptExpression::StoreIntoCall(TExItem& Item, int32_t Base) {
     if (v.VarType() == varByteArray) {
       std::string b(v.StringValue());
       if (i < 0 || uint64_t(i) >= b.size()) Fail("Array index out of bounds");
-      b[size_t(i)] = char(AssignValue.ToInteger() & 0xFF);
+      b[size_t(i)] = char(Assigned().ToInteger() & 0xFF);
       v = TScriptValue::Bytes(std::move(b));
     } else {
       if (i < 0 || uint64_t(i) >= v.ArrayItems().size()) Fail("Array index out of bounds");
-      v.MutableArrayItems()[size_t(i)] = AssignValue;
+      v.MutableArrayItems()[size_t(i)] = Assigned();
     }
     cell->NotifyChanged();
     return;
@@ -281,10 +281,10 @@ void TScriptExpression::StoreIntoCall(TExItem& Item, int32_t Base) {
     std::string s(cell->Value.StringValue());
     if (i < 1 || uint64_t(i) > s.size()) Fail("String index out of range");
     char c;
-    if (AssignValue.VarType() == varWord) {
-      c = char(AssignValue.IntValue() & 0xFF);
+    if (Assigned().VarType() == varWord) {
+      c = char(Assigned().IntValue() & 0xFF);
     } else {
-      const std::string text = AssignValue.ToString();
+      const std::string text = Assigned().ToString();
       if (text.empty()) Fail("String index out of range");
       c = text[0];
     }
@@ -301,18 +301,18 @@ void TScriptExpression::StoreIntoCall(TExItem& Item, int32_t Base) {
     access.Self = ref;
     access.Name = Item.Name;
     access.Writing = true;
-    access.Value = AssignValue;
-    access.Args = std::span<TExVariable* const>(Slots.data() + objPos + 1, size_t(Item.ArgCount));
+    access.Value = Assigned();
+    access.Args = std::span<TExVariable* const>(stack_->Slots.data() + objPos + 1, size_t(Item.ArgCount));
     if (h->InstanceHandler(access)) return;
   }
   // A setter takes the arguments and then the value.
   TExVariable* value = GetTempSlot(Top);
-  value->Value = AssignValue;
+  value->Value = Assigned();
   ++Top;
   TScriptFunc* f = ResolveMethod(ref.Class, Item.Name + "__set", Item.ArgCount + 1, false);
   --Top;
   if (!f) Fail(fmt::format("Property '{}' not found or is read-only", Item.Name));
-  std::vector<TExVariable*> args(Slots.begin() + objPos + 1, Slots.begin() + Top);
+  std::vector<TExVariable*> args(stack_->Slots.begin() + objPos + 1, stack_->Slots.begin() + Top);
   args.push_back(value);
   TScriptValue result;
   CallScriptFunction(*Parser, *f, args, ref, result);

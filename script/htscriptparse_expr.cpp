@@ -31,7 +31,35 @@ std::string TokenAsWritten(const TScriptToken& t) {
 int32_t ExOperationPriority(TExOperation Op) { return kPriority[size_t(Op)]; }
 std::string_view ExOperationText(TExOperation Op) { return kOpText[size_t(Op)]; }
 
+struct TScriptExpression::TParts {
+  std::vector<std::unique_ptr<TExCall>> Calls;
+  std::vector<std::unique_ptr<TExText>> Texts;
+  std::vector<std::unique_ptr<TScriptStatement>> Inlines;
+  std::vector<std::unique_ptr<TScriptFunc>> Funcs;
+};
+
+struct TScriptExpression::TCompiling {
+  std::vector<TExItem> OpStack;
+  std::vector<int32_t> OpenCalls;
+};
+
+TExVariable* TExItem::Variable() const {
+  if (!IsLocal) return Global;
+  return Func && Func->Locals && LocalIndex >= 0 && LocalIndex < Func->Locals->Count() ? Func->Locals->GetItem(LocalIndex)
+                                                                                       : nullptr;
+}
+
+TScriptExpression::TScriptExpression() = default;
+TScriptExpression::TScriptExpression(const WString& Text) { Compile(Text); }
 TScriptExpression::~TScriptExpression() = default;
+
+TScriptExpression::TParts& TScriptExpression::Parts() {
+  if (!parts_) {
+    parts_ = std::make_unique<TParts>();
+    if (Parser) ChargeScriptCode(*Parser, code_, int64_t(sizeof(TParts)));
+  }
+  return *parts_;
+}
 
 void TScriptExpression::NoParser() { HtRaise<EHtScriptException>("Parser not created or assigned to expression"); }
 
@@ -61,36 +89,37 @@ void TScriptExpression::ChargeItems(bool Texts) {
   if (chargedItems_ == 0) n += int64_t(sizeof(TScriptExpression));
   if (OutItems.capacity() > chargedItems_) {
     n += int64_t((OutItems.capacity() - chargedItems_) * sizeof(TExItem));
-    chargedItems_ = OutItems.capacity();
+    chargedItems_ = uint32_t(OutItems.capacity());
   }
-  if (Texts)
-    for (const TExItem& item : OutItems) {
-      // Texts beyond what fits in the string itself.
-      if (item.Text.size() > 15) n += int64_t(item.Text.capacity());
-      if (item.Name.size() > 15) n += int64_t(item.Name.capacity());
-    }
+  if (Texts && parts_) {
+    // Texts beyond what fits in the string itself, and the records.
+    for (const auto& t : parts_->Texts) n += int64_t(sizeof(TExText) + (t->Text.size() > 15 ? t->Text.capacity() : 0));
+    for (const auto& c : parts_->Calls) n += int64_t(sizeof(TExCall) + (c->Name.size() > 15 ? c->Name.capacity() : 0));
+    n += int64_t((parts_->Texts.capacity() + parts_->Calls.capacity() + parts_->Inlines.capacity() +
+                  parts_->Funcs.capacity()) * sizeof(void*));
+  }
   ChargeScriptCode(*Parser, code_, n);
 }
 
 void TScriptExpression::PushOperator(uint8_t Kind, uint8_t BracketKind) {
   TExItem item = MakeItem(Kind);
   item.BracketKind = BracketKind;
-  OpStack.push_back(std::move(item));
+  comp_->OpStack.push_back(std::move(item));
 }
 
 void TScriptExpression::PopToOutput() {
-  OutItems.push_back(std::move(OpStack.back()));
-  OpStack.pop_back();
+  OutItems.push_back(std::move(comp_->OpStack.back()));
+  comp_->OpStack.pop_back();
   if (OutItems.capacity() != chargedItems_) ChargeItems();
 }
 
 void TScriptExpression::PopUntil(uint8_t Kind) {
-  while (!OpStack.empty() && OpStack.back().Kind != Kind) PopToOutput();
+  while (!comp_->OpStack.empty() && comp_->OpStack.back().Kind != Kind) PopToOutput();
 }
 
 void TScriptExpression::PopByPriority(int32_t P) {
-  while (!OpStack.empty()) {
-    const TExItem& top = OpStack.back();
+  while (!comp_->OpStack.empty()) {
+    const TExItem& top = comp_->OpStack.back();
     int32_t priority = 0;
     if (top.Kind == 1)
       priority = ExOperationPriority(top.Op);
@@ -150,9 +179,7 @@ void TScriptExpression::AddConstant(const TScriptValue& V) {
   } else if (t >= varSingle && t <= varDate) {
     AddItem(5).FloatValue = V.ToDouble();
   } else if (t == varOleStr || t == varString) {
-    TExItem& item = AddItem(2);
-    item.HasText = true;
-    item.Text = V.ToString();
+    AddText(V.ToString());
   } else if (t == varBoolean) {
     AddItem(6).BoolValue = V.ToBoolean();
   } else if (t == varObject && !IsAssignedObject(V) && V.IntValue() == 0) {
@@ -162,46 +189,64 @@ void TScriptExpression::AddConstant(const TScriptValue& V) {
   }
 }
 
-void TScriptExpression::PushCall(bool IsMethod) {
+TExItem TScriptExpression::MakeCall() {
   TExItem item = MakeItem(9);
+  auto& calls = Parts().Calls;
+  calls.push_back(std::make_unique<TExCall>());
+  item.Call = calls.back().get();
+  return item;
+}
+
+void TScriptExpression::AddText(std::string Text) {
+  TExItem& item = AddItem(2);
+  auto& texts = Parts().Texts;
+  texts.push_back(std::make_unique<TExText>());
+  texts.back()->Text = std::move(Text);
+  item.HasText = true;
+  item.Str = texts.back().get();
+}
+
+void TScriptExpression::PushCall(bool IsMethod) {
+  TExItem item = MakeCall();
+  TExCall& call = *item.Call;
   const TScriptToken& tok = Tokenizer->Token;
   if (IsMethod) {
-    item.CallKind = 3;
-    item.HasName = true;
-    item.Name = tok.Kind == ttSquare ? "[" : WideToUtf8(tok.RawText.empty() ? tok.Text : tok.RawText);
+    call.CallKind = 3;
+    call.HasName = true;
+    call.Name = tok.Kind == ttSquare ? "[" : WideToUtf8(tok.RawText.empty() ? tok.Text : tok.RawText);
     if (!OutItems.empty() && OutItems.back().Kind == 8) {
-      item.ClassRef = OutItems.back().ClassRef;
+      call.ClassRef = OutItems.back().ClassRef;
       OutItems.back().Kind = 0;
     }
   } else {
     const std::string key = WideToUtf8(tok.Text);
-    item.Target = Parser->FindFunctionGlobal(key);
-    if (!item.Target) {
-      item.HasName = true;
-      item.Name = WideToUtf8(tok.RawText.empty() ? tok.Text : tok.RawText);
+    call.Target = Parser->FindFunctionGlobal(key);
+    if (!call.Target) {
+      call.HasName = true;
+      call.Name = WideToUtf8(tok.RawText.empty() ? tok.Text : tok.RawText);
       // A local holding a function reference is called through its cell.
-      const WString name = Utf8ToWide(item.Name);
+      const WString name = Utf8ToWide(call.Name);
       for (TScriptFunc* f : {Parser->CurrentFunc, Parser->EvalFunc})
-        if (f && f->Locals && item.LocalIndex < 0)
+        if (f && f->Locals && call.LocalIndex < 0)
           if (TExVariable* v = f->Locals->Find(name, false))
             for (int32_t i = 0; i < f->Locals->Count(); ++i)
               if (f->Locals->GetItem(i) == v) {
-                item.LocalFunc = f;
-                item.LocalIndex = i;
-                item.Variable = v;
+                call.LocalFunc = f;
+                call.LocalIndex = i;
+                call.Variable = v;
               }
     }
   }
-  OpStack.push_back(std::move(item));
-  OpenCalls.push_back(int32_t(OpStack.size()) - 1);
+  comp_->OpStack.push_back(item);
+  comp_->OpenCalls.push_back(int32_t(comp_->OpStack.size()) - 1);
 }
 
 void TScriptExpression::PushArrayLiteral() {
-  TExItem item = MakeItem(9);
-  item.Target = Parser->FindFunctionGlobal("_createarray");
-  item.IsArrayLiteral = !item.Target;
-  OpStack.push_back(std::move(item));
-  OpenCalls.push_back(int32_t(OpStack.size()) - 1);
+  TExItem item = MakeCall();
+  item.Call->Target = Parser->FindFunctionGlobal("_createarray");
+  item.Call->IsArrayLiteral = !item.Call->Target;
+  comp_->OpStack.push_back(item);
+  comp_->OpenCalls.push_back(int32_t(comp_->OpStack.size()) - 1);
 }
 
 void TScriptExpression::AddVariable(const WString& Name) {
@@ -210,25 +255,33 @@ void TScriptExpression::AddVariable(const WString& Name) {
   const TScriptVarRef r = Parser->FindVariableRef(Name, true, false);
   if (!r) Tokenizer->SyntaxErrorFmt(-1, "Variable '{}' not declared", WideToUtf8(Name));
   TExItem& item = AddItem(7);
-  item.Variable = r.Var;
-  item.LocalFunc = r.Func;
-  item.LocalIndex = r.Index;
+  if (r.Func) {
+    item.IsLocal = true;
+    item.Func = r.Func;
+    item.LocalIndex = r.Index;
+  } else {
+    item.Global = r.Var;
+    item.LocalIndex = -1;
+  }
 }
 
 bool TScriptExpression::CompileInline() {
   TScriptNestingGuard nesting(*Tokenizer);
   const TReservedType r = Tokenizer->Token.Reserved;
   TExItem item = MakeItem(0);
+  TParts& parts = Parts();
   if (r == TReservedType::rtIf || r == TReservedType::rtCase) {
-    std::shared_ptr<TScriptStatement> s;
+    std::unique_ptr<TScriptStatement> s;
     if (r == TReservedType::rtIf)
-      s = std::make_shared<TTernaryStatement>(2, nullptr, *Parser);
+      s = std::make_unique<TTernaryStatement>(2, nullptr, *Parser);
     else
-      s = std::make_shared<TExCaseStatement>(6, nullptr, *Parser);
-    s->Parse();
+      s = std::make_unique<TExCaseStatement>(6, nullptr, *Parser);
+    TScriptStatement* stmt = s.get();
+    parts.Inlines.push_back(std::move(s));
+    stmt->Parse();
     item.Kind = 12;
-    item.Inline = std::move(s);
-    OutItems.push_back(std::move(item));
+    item.Inline = stmt;
+    OutItems.push_back(item);
     if (OutItems.capacity() != chargedItems_) ChargeItems();
     // An inline case ends at its "end", which the caller steps over; an
     // inline if has already read the token after it.
@@ -238,20 +291,20 @@ bool TScriptExpression::CompileInline() {
   Parser->ParseRoutine(false, true, &f);
   item.Kind = 11;
   item.FuncRef = f.get();
-  item.OwnedFunc = std::shared_ptr<TScriptFunc>(std::move(f));
-  OutItems.push_back(std::move(item));
+  parts.Funcs.push_back(std::move(f));
+  OutItems.push_back(item);
   if (OutItems.capacity() != chargedItems_) ChargeItems();
   return true;
 }
 
 void TScriptExpression::CloseBracket(TScriptTokenType Cur) {
   PopUntil(10);
-  const TExItem& br = OpStack.back();
+  const TExItem& br = comp_->OpStack.back();
   if (Cur == ttCloseBr && br.BracketKind == uint8_t(ttSquare)) Tokenizer->SyntaxError("] expected");
   if (Cur == ttCloseSquare && br.BracketKind == uint8_t(ttBracket)) Tokenizer->SyntaxError(") expected");
-  OpStack.pop_back();
-  if (OpStack.empty() || OpStack.back().Kind != 9) return;
-  TExItem& call = OpStack.back();
+  comp_->OpStack.pop_back();
+  if (comp_->OpStack.empty() || comp_->OpStack.back().Kind != 9) return;
+  TExCall& call = *comp_->OpStack.back().Call;
   if (TScriptFunc* f = call.Target; f && f->ParamCount >= 0 && call.CallKind == 0 && !call.IsArrayLiteral &&
                                     f->Name != "_createarray") {
     bool fits = call.ArgCount >= f->RequiredCount && call.ArgCount <= f->ParamCount;
@@ -262,10 +315,16 @@ void TScriptExpression::CloseBracket(TScriptTokenType Cur) {
                                 f->ParamCount, call.ArgCount, f->Declaration);
   }
   PopToOutput();
-  if (!OpenCalls.empty()) OpenCalls.pop_back();
+  if (!comp_->OpenCalls.empty()) comp_->OpenCalls.pop_back();
 }
 
 void TScriptExpression::CompileFrom(THtScriptParser& P) {
+  TCompiling compiling;
+  comp_ = &compiling;
+  struct TDone {
+    TCompiling*& Comp;
+    ~TDone() { Comp = nullptr; }
+  } done{comp_};
   Parser = &P;
   Tokenizer = P.Tokenizer.get();
   Line = Tokenizer->Line;
@@ -281,7 +340,9 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
   // Each open bracket is a level of nesting until it closes.
   const TScriptNestingMark nesting;
   int32_t openBrackets = 0;
-  const auto openCall = [this]() -> TExItem* { return OpenCalls.empty() ? nullptr : &OpStack[size_t(OpenCalls.back())]; };
+  const auto openCall = [this]() -> TExCall* {
+    return comp_->OpenCalls.empty() ? nullptr : comp_->OpStack[size_t(comp_->OpenCalls.back())].Call;
+  };
   bool ended = false;
   while (!ended && !Tokenizer->Eof) {
     TScriptToken& tok = Tokenizer->Token;
@@ -303,11 +364,11 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
       break;
     if (prev == ttMethod && cur != ttBracket && cur != ttSquare) {
       PopToOutput();
-      if (!OpenCalls.empty()) OpenCalls.pop_back();
+      if (!comp_->OpenCalls.empty()) comp_->OpenCalls.pop_back();
     }
     if (argPending && (prev == ttBracket || prev == ttSquare) && cur != ttBracket && cur != ttCloseBr &&
         cur != ttCloseSquare)
-      if (TExItem* c = openCall()) c->ArgCount = 1;
+      if (TExCall* c = openCall()) c->ArgCount = 1;
     if (cur != ttBracket && cur != ttSquare) argPending = false;
 
     switch (cur) {
@@ -338,8 +399,8 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
           break;
         }
         PopUntil(10);
-        TExItem* c = openCall();
-        if (!c || OpStack.empty()) {
+        TExCall* c = openCall();
+        if (!c || comp_->OpStack.empty()) {
           ended = true;
           break;
         }
@@ -354,9 +415,9 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
         TExItem item = MakeOperator();
         const bool atOperandPlace = prev == ttParamdiv || prev == ttOperation || prev == ttBool || prev == ttBoolOp ||
                                     prev == ttBracket || prev == ttSquare || prev == ttSpace || prev == ttRange;
-        if (item.Op == eoIn && prev == ttBoolOp && !OpStack.empty() && OpStack.back().Kind == 1 &&
-            OpStack.back().Op == eoNot) {
-          OpStack.pop_back();
+        if (item.Op == eoIn && prev == ttBoolOp && !comp_->OpStack.empty() && comp_->OpStack.back().Kind == 1 &&
+            comp_->OpStack.back().Op == eoNot) {
+          comp_->OpStack.pop_back();
           item.Op = eoNotIn;
         } else if (item.Op == eoMinus && atOperandPlace) {
           item.Op = eoUnarMinus;
@@ -366,7 +427,7 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
         }
         // Prefix operators wait for their operand; binary ones pop what binds tighter.
         if (item.Op != eoNot && item.Op != eoUnarMinus) PopByPriority(ExOperationPriority(item.Op));
-        OpStack.push_back(std::move(item));
+        comp_->OpStack.push_back(item);
         break;
       }
       case ttVar: {
@@ -377,22 +438,17 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
           AddConstant(c);
         } else if (TScriptClass* cls = P.FindClassByName(key)) {
           AddItem(8).ClassRef = cls;
-        } else if (TScriptFunc* f = !OpStack.empty() && OpStack.back().Kind == 1 && OpStack.back().Op == eoAddress
+        } else if (TScriptFunc* f = !comp_->OpStack.empty() && comp_->OpStack.back().Kind == 1 && comp_->OpStack.back().Op == eoAddress
                                         ? P.FindFunctionGlobal(key)
                                         : nullptr) {
-          OpStack.pop_back();
+          comp_->OpStack.pop_back();
           AddItem(11).FuncRef = f;
         } else {
           AddVariable(tok.RawText.empty() ? tok.Text : tok.RawText);
         }
         break;
       }
-      case ttStr: {
-        TExItem& item = AddItem(2);
-        item.HasText = true;
-        item.Text = WideToUtf8(tok.Text);
-        break;
-      }
+      case ttStr: AddText(WideToUtf8(tok.Text)); break;
       case ttNum: AddItem(5).FloatValue = double(tok.FloatValue); break;
       case ttInt:
         if (tok.IntValue > -2147483647 && tok.IntValue < 2147483647)
@@ -439,7 +495,7 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
       case ttAddress: {
         TExItem item = MakeItem(1);
         item.Op = eoAddress;
-        OpStack.push_back(std::move(item));
+        comp_->OpStack.push_back(std::move(item));
         break;
       }
       case ttBoolValue: AddItem(6).BoolValue = tok.Text == u"true"; break;
@@ -458,7 +514,7 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
                                               Tokenizer->Token.Kind != ttVarType))
           Tokenizer->SyntaxError("Method name expected");
         PushCall(true);
-        OpStack.back().Pos = dotPos;
+        comp_->OpStack.back().Pos = dotPos;
         cur = Tokenizer->Token.Kind == ttFunc ? ttBracket : ttMethod;
         argPending = true;
         break;
@@ -469,17 +525,18 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
     prev = cur;
     Tokenizer->NextSignificant();
   }
-  if (prev == ttMethod && !OpStack.empty() && OpStack.back().Kind == 9) {
+  if (prev == ttMethod && !comp_->OpStack.empty() && comp_->OpStack.back().Kind == 9) {
     PopToOutput();
-    if (!OpenCalls.empty()) OpenCalls.pop_back();
+    if (!comp_->OpenCalls.empty()) comp_->OpenCalls.pop_back();
   }
-  while (!OpStack.empty()) {
-    if (OpStack.back().Kind == 10) Tokenizer->SyntaxError(") expected");
+  while (!comp_->OpStack.empty()) {
+    if (comp_->OpStack.back().Kind == 10) Tokenizer->SyntaxError(") expected");
     PopToOutput();
   }
-  OpenCalls = {};
-  OpStack = {};
   EndPos = Tokenizer->Token.Pos - 1;
+  // A short list gives back the room its growth left over (a long one
+  // would need both copies at once for it).
+  if (OutItems.size() <= 1024 && OutItems.capacity() > OutItems.size()) OutItems.shrink_to_fit();
   ChargeItems(true);
 }
 
@@ -496,10 +553,11 @@ const TExItem& TScriptExpression::LastItem() const {
 void TScriptExpression::Prepare() {
   for (TExItem& item : OutItems) {
     if (item.Kind != 9) continue;
-    if (item.CallKind == 0 && !item.Target && item.HasName && !item.IsArrayLiteral)
-      item.Target = Parser->FindFunctionGlobal(ScriptKey(item.Name));
-    else if (item.CallKind == 3 && !item.Target && ScriptKey(item.Name) == "free" && Parser->GlobalScript)
-      item.Target = Parser->GlobalScript->FreeMethod;
+    TExCall& call = *item.Call;
+    if (call.CallKind == 0 && !call.Target && call.HasName && !call.IsArrayLiteral)
+      call.Target = Parser->FindFunctionGlobal(ScriptKey(call.Name));
+    else if (call.CallKind == 3 && !call.Target && ScriptKey(call.Name) == "free" && Parser->GlobalScript)
+      call.Target = Parser->GlobalScript->FreeMethod;
   }
   Prepared = !OutItems.empty();
 }
@@ -511,21 +569,23 @@ std::string TScriptExpression::Dump() const {
     switch (i.Kind) {
       case 0: continue;
       case 1: s = ExOperationText(i.Op); break;
-      case 2: s = i.HasText ? "'" + i.Text + "'" : "nil"; break;
+      case 2: s = i.HasText ? "'" + i.Str->Text + "'" : "nil"; break;
       case 3: s = std::to_string(i.IntValue); break;
       case 4: s = std::to_string(i.Int64Value); break;
       case 5: s = FloatToScriptString(i.FloatValue); break;
       case 6: s = i.BoolValue ? "true" : "false"; break;
-      case 7: s = WideToUtf8(i.Variable->Name); break;
+      case 7: s = WideToUtf8(i.Variable()->Name); break;
       case 8: s = i.ClassRef->Name; break;
-      case 9:
-        if (i.IsArrayLiteral || (i.Target && i.Target->Name == "_createarray"))
+      case 9: {
+        const TExCall& c = *i.Call;
+        if (c.IsArrayLiteral || (c.Target && c.Target->Name == "_createarray"))
           s = "[]";
         else
-          s = (i.CallKind == 3 ? "." : "") + (i.HasName ? i.Name : i.Target->Name);
-        if (i.ClassRef) s = i.ClassRef->Name + s;
-        s += "/" + std::to_string(i.ArgCount);
+          s = (c.CallKind == 3 ? "." : "") + (c.HasName ? c.Name : c.Target->Name);
+        if (c.ClassRef) s = c.ClassRef->Name + s;
+        s += "/" + std::to_string(c.ArgCount);
         break;
+      }
       case 11: s = "@" + i.FuncRef->Name; break;
       default: s = "?"; break;
     }

@@ -23,41 +23,88 @@ int32_t ExOperationPriority(TExOperation Op);
 // The operator as written ("+", "div", "not in", ...).
 std::string_view ExOperationText(TExOperation Op);
 
-// One postfix item (the small fields first, so that they pack).
-struct TExItem {
-  uint8_t Kind = 0;                       // 0 nothing .. 12 inline statement
-  uint8_t BracketKind = 0;                // kind 10
-  bool HasName = false;                   // kind 9: Name holds the called name
-  bool IsArrayLiteral = false;            // kind 9: "[a, b]" at an operand place
-  bool HasText = false;                   // kind 2: false stands for null
-  TExOperation Op = TExOperation::eoNone; // kind 1
-  bool BoolValue = false;                 // kind 6
-  uint8_t CallKind = 0;                   // kind 9: 0 function, 1 property, 3 method
-  // Kind 9 with Target: whether Target's name has overloads to choose
-  // from (-1: not looked up yet).
-  int8_t Overloaded = -1;
-  bool HasConstant = false;               // kind 2: Constant is made
-  int32_t Pos = 0, EndPos = 0;
-  int32_t IntValue = 0;                   // kind 3
-  int32_t ArgCount = 0;                   // kind 9
-  // Kinds 7 and 9: a local of this function (the cell of its running
-  // activation) instead of Variable / a global variable.
-  int32_t LocalIndex = -1;
+// What a call item (kind 9) needs beyond the item: kept beside the items
+// by the expression, so that an item stays small.
+struct TExCall {
+  TScriptFunc* Target = nullptr;          // filled at compile time or on first use
+  TScriptClass* ClassRef = nullptr;       // a call on a class
+  TScriptClass* HandlerClass = nullptr;   // cache
+  const THtClassInfo* LastClass = nullptr;  // cache
+  // A local of this function holding a function reference (the cell of its
+  // running activation) instead of Variable.
   TScriptFunc* LocalFunc = nullptr;
-  TExVariable* Variable = nullptr;        // kind 7
-  TScriptClass* ClassRef = nullptr;       // kinds 8, 9
-  TScriptClass* HandlerClass = nullptr;   // kind 9: cache
-  const THtClassInfo* LastClass = nullptr;  // kind 9: cache
-  TScriptFunc* Target = nullptr;          // kind 9
-  TScriptFunc* FuncRef = nullptr;         // kind 11
-  int64_t Int64Value = 0;                 // kind 4
-  double FloatValue = 0;                  // kind 5
-  std::string Name;                       // kind 9, as written
-  std::string Text;                       // kind 2
-  std::shared_ptr<TScriptStatement> Inline;  // kind 12: inline if or case
-  std::shared_ptr<TScriptFunc> OwnedFunc;    // kind 11: a function literal
-  // Kind 2: the text as a value, made on first use and shared after.
+  TExVariable* Variable = nullptr;
+  int32_t LocalIndex = -1;
+  int32_t ArgCount = 0;
+  uint8_t CallKind = 0;                   // 0 function, 1 property, 3 method
+  // With Target: whether Target's name has overloads to choose from (-1:
+  // not looked up yet).
+  int8_t Overloaded = -1;
+  bool HasName = false;                   // Name holds the called name
+  bool IsArrayLiteral = false;            // "[a, b]" at an operand place
+  std::string Name;                       // as written
+};
+
+// A text constant (kind 2): the text, and its value made on first use and
+// shared after.
+struct TExText {
+  std::string Text;
   TScriptValue Constant;
+  bool HasConstant = false;
+};
+
+// One postfix item: 24 bytes, trivially copied. What a kind needs beyond
+// a number or one pointer (calls, texts, inline statements, function
+// literals) the expression keeps beside its items.
+struct TExItem {
+  uint8_t Kind = 0;  // 0 nothing .. 12 inline statement
+  union {
+    TExOperation Op = TExOperation::eoNone;  // kind 1
+    uint8_t BracketKind;                     // kind 10
+  };
+  union {
+    bool HasText = false;  // kind 2: false stands for null
+    bool BoolValue;        // kind 6
+    bool IsLocal;          // kind 7: a local of Func, at LocalIndex
+  };
+  uint8_t Reserved = 0;
+  int32_t Pos = 0, EndPos = 0;
+  union {
+    int32_t IntValue = 0;  // kind 3
+    int32_t LocalIndex;    // kind 7: -1 for a global
+  };
+  union {
+    TExVariable* Global = nullptr;  // kind 7: a global variable
+    TScriptFunc* Func;              // kind 7: the function of a local
+    TExText* Str;                   // kind 2 with HasText
+    int64_t Int64Value;             // kind 4
+    double FloatValue;              // kind 5
+    TScriptClass* ClassRef;         // kind 8
+    TExCall* Call;                  // kind 9
+    TScriptFunc* FuncRef;           // kind 11
+    TScriptStatement* Inline;       // kind 12: inline if or case
+  };
+
+  // Kind 7: the function whose local the item reads (null: a global).
+  TScriptFunc* LocalFunc() const { return Kind == 7 && IsLocal ? Func : nullptr; }
+  // Kind 7: the global, or the local's cell outside any activation.
+  TExVariable* Variable() const;
+  // Kind 7: the cell read now (a local's in its running activation).
+  TExVariable* Cell() const {
+    if (!IsLocal) return Global;
+    const TScriptFrame* f = CurrentScriptFrame();
+    if (f && f->Func == Func && LocalIndex >= 0 && LocalIndex < f->Count) return &f->Cells[LocalIndex];
+    return ResolveScriptLocal(Func, LocalIndex, Variable());
+  }
+};
+static_assert(sizeof(TExItem) == 24);
+
+// The cells of an expression's evaluation: Slots[i] is the cell of stack
+// entry i, Temps[i] the temporary that entry i may use. A script lends one
+// to each expression being evaluated (TakeValueStack).
+struct TExStack {
+  std::vector<TExVariable*> Slots;
+  std::vector<std::unique_ptr<TExVariable>> Temps;
 };
 
 // Calls a registered function with the given argument cells: checks the
@@ -108,8 +155,8 @@ inline int32_t ScriptEvalDepth() { return tScriptEvalDepth; }
 // A compiled expression: a flat postfix list run on a value stack.
 class TScriptExpression {
  public:
-  TScriptExpression() = default;
-  explicit TScriptExpression(const WString& Text) { Compile(Text); }
+  TScriptExpression();
+  explicit TScriptExpression(const WString& Text);
   ~TScriptExpression();
   TScriptExpression(const TScriptExpression&) = delete;
   TScriptExpression& operator=(const TScriptExpression&) = delete;
@@ -164,16 +211,14 @@ class TScriptExpression {
   std::string Dump() const;
 
   std::vector<TExItem> OutItems;
-  std::vector<TExItem> OpStack;
-  std::vector<int32_t> OpenCalls;
   THtScriptParser* Parser = nullptr;
   std::unique_ptr<THtScriptParser> OwnParser;
   TScriptTokenizer* Tokenizer = nullptr;
-  bool Prepared = false;
-  std::vector<TExVariable*> Slots;
-  std::vector<std::unique_ptr<TExVariable>> Temps;
+  // The value stack while the expression is being evaluated (its script's,
+  // lent for the outermost evaluation), null otherwise.
+  TExStack* stack_ = nullptr;
   int32_t Top = 0;
-  TScriptValue AssignValue;
+  bool Prepared = false;
   bool IsTarget = false;
   // An operand right after an operand ends the expression (the values of
   // an inline case follow each other without separators).
@@ -181,18 +226,15 @@ class TScriptExpression {
   uint8_t AssignOp = 0;  // 0 ":=", 1 "+=", 2 "-=", 3 "*=", 4 "/="
   // The integer form: 0 not made yet, 1 made, 2 the expression has none.
   uint8_t FastState = 0;
-  std::vector<TFastOp> FastOps;
-  // The function whose locals the integer form reads (null: none).
-  TScriptFunc* FastFunc = nullptr;
-  // Runs of the integer form and those handed to the general evaluation.
-  int64_t FastRuns = 0, FastMisses = 0;
   // Items the integer form runs (the steps it counts).
   int32_t FastSteps = 0;
-  // Arguments of the calls the integer form makes.
-  std::vector<TScriptValue> FastArgs;
-  // A call's result of another kind the integer form hands over (taken
-  // by the general evaluation right after).
-  TScriptValue FastOdd;
+  // What a target stores (set by its assignment while it evaluates; null
+  // stores an empty value).
+  const TScriptValue* AssignValue = nullptr;
+  const TScriptValue& Assigned() const {
+    static const TScriptValue kNone;
+    return AssignValue ? *AssignValue : kNone;
+  }
   int32_t Line = 0;
   int32_t Pos = 0;
   int32_t EndPos = 0;
@@ -211,6 +253,8 @@ class TScriptExpression {
   void PopByPriority(int32_t P);
   TExItem MakeOperator();
   void AddConstant(const TScriptValue& V);
+  TExItem MakeCall();
+  void AddText(std::string Text);
   void PushCall(bool IsMethod);
   void PushArrayLiteral();
   void CloseBracket(TScriptTokenType Cur);
@@ -219,6 +263,20 @@ class TScriptExpression {
 
   // Evaluation
   struct TFastState;
+  // The integer form, made when the expression has one.
+  struct TFastForm {
+    std::vector<TFastOp> Ops;
+    // The function whose locals the integer form reads (null: none).
+    TScriptFunc* Func = nullptr;
+    // Runs of the integer form and those handed to the general evaluation.
+    int64_t Runs = 0, Misses = 0;
+    // Arguments of the calls the integer form makes.
+    std::vector<TScriptValue> Args;
+    // A call's result of another kind the integer form hands over (taken
+    // by the general evaluation right after).
+    TScriptValue Odd;
+  };
+  std::unique_ptr<TFastForm> fast_;
   void Run(TScriptValue& Result, TFastState* Resume = nullptr);
   bool CompileFast();
   // 0: done; 1: the general evaluation goes on from State; 2: not taken.
@@ -236,9 +294,9 @@ class TScriptExpression {
   // The temporary of slot I put in the slot; Run makes those of the
   // deepest stack the items can build first.
   TExVariable* TempAt(int32_t I) {
-    if (size_t(I) >= Temps.size() || !Temps[size_t(I)]) return GetTempSlot(I);
-    TExVariable* t = Temps[size_t(I)].get();
-    Slots[size_t(I)] = t;
+    if (size_t(I) >= stack_->Temps.size() || !stack_->Temps[size_t(I)]) return GetTempSlot(I);
+    TExVariable* t = stack_->Temps[size_t(I)].get();
+    stack_->Slots[size_t(I)] = t;
     return t;
   }
   TExVariable* MakeTemp(int32_t I);
@@ -252,19 +310,26 @@ class TScriptExpression {
   // Both operands 32-bit integers: the operators that need no conversion
   // and raise nothing; false leaves the work to ApplyOperator.
   bool ApplyIntegerOperator(TExOperation Op);
-  void CallByName(TExItem& Item, int32_t Base);
-  void CallMethod(TExItem& Item, int32_t Base);
+  void CallByName(TExCall& Item, int32_t Base);
+  void CallMethod(TExCall& Item, int32_t Base);
   void MakeArray(int32_t ArgCount, int32_t Base);
   void Store(TExItem& Item, int32_t Base);
-  void StoreIntoCall(TExItem& Item, int32_t Base);
+  void StoreIntoCall(TExCall& Item, int32_t Base);
   TScriptFunc* ResolveMethod(const THtClassInfo* ClassType, const std::string& Name, int32_t ArgCount,
                              bool ClassOnly) const;
   [[noreturn]] void Fail(const std::string& Msg) const;
   [[noreturn]] static void NoParser();
 
-  TScriptSourceSpot spot_;
+  // What the items need beside them (calls, texts, inline statements,
+  // function literals), made with the first of them.
+  struct TParts;
+  std::unique_ptr<TParts> parts_;
+  TParts& Parts();
+  // The operator stack and open calls while compiling.
+  struct TCompiling;
+  TCompiling* comp_ = nullptr;
   TScriptCodeCharge code_;
-  size_t chargedItems_ = 0;
+  uint32_t chargedItems_ = 0;
   int32_t stackDepth_ = -1;
 };
 

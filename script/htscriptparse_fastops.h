@@ -23,6 +23,9 @@ enum : uint8_t {
 
 inline constexpr size_t kFastMaxDepth = 16;
 inline constexpr int32_t kFastMaxArgs = 8;
+// Longer expressions take the general evaluation only (their integer form
+// would take as much room again as their items).
+inline constexpr size_t kFastMaxItems = 4096;
 
 inline bool IsIntBinary(uint8_t Code) { return Code >= fAdd && Code <= fLe; }
 

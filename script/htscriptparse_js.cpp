@@ -118,27 +118,28 @@ std::string ExpressionToJS(const TScriptExpression& Expr, const std::string& Ind
   for (size_t n = 0; n < Expr.OutItems.size(); ++n) {
     const TExItem& item = Expr.OutItems[n];
     switch (item.Kind) {
-      case 2: push(item.HasText ? "'" + JSEscape(item.Text) + "'" : "''"); break;
+      case 2: push(item.HasText ? "'" + JSEscape(item.Str->Text) + "'" : "''"); break;
       case 3: push(std::to_string(item.IntValue)); break;
       case 4: push(std::to_string(item.Int64Value)); break;
       case 5: push(NumberText(item.FloatValue, "0.########")); break;
       case 6: push(item.BoolValue ? "true" : "false"); break;
-      case 7: push(VarName(item.Variable)); break;
+      case 7: push(VarName(item.Variable())); break;
       case 8: push(item.ClassRef ? item.ClassRef->Name : std::string()); break;
       case 9: {
-        std::vector<std::string> args(size_t(std::max(item.ArgCount, 0)));
-        for (int32_t i = item.ArgCount - 1; i >= 0; --i) args[size_t(i)] = pop().Text;
+        const TExCall& call = *item.Call;
+        std::vector<std::string> args(size_t(std::max(call.ArgCount, 0)));
+        for (int32_t i = call.ArgCount - 1; i >= 0; --i) args[size_t(i)] = pop().Text;
         if (n + 1 == Expr.OutItems.size() && !Extra.empty()) args.push_back(Extra);
         std::string text;
-        if (item.IsArrayLiteral || (item.Target && ScriptKey(item.Target->Name) == "_createarray")) {
+        if (call.IsArrayLiteral || (call.Target && ScriptKey(call.Target->Name) == "_createarray")) {
           text = "[" + Join(args) + "]";
-        } else if (item.CallKind == 3 && item.Name == "[") {
+        } else if (call.CallKind == 3 && call.Name == "[") {
           const TInfixItem obj = pop();
           text = (obj.Atom ? obj.Text : "(" + obj.Text + ")") + "[" + Join(args) + "]";
         } else {
-          const std::string name = item.Target && !item.HasName ? item.Target->Name : item.Name;
+          const std::string name = call.Target && !call.HasName ? call.Target->Name : call.Name;
           text = name + "(" + Join(args) + ")";
-          if (item.CallKind == 3) {
+          if (call.CallKind == 3) {
             const TInfixItem obj = pop();
             text = (obj.Atom ? obj.Text : "(" + obj.Text + ")") + "." + text;
           }
@@ -247,8 +248,8 @@ std::string TAssignStatement::ToJS(const std::string& Indent, const std::string&
   const std::string value = ExpressionToJS(*Value, {});
   if (!Target->OutItems.empty()) {
     const TExItem& last = Target->OutItems.back();
-    if (last.Kind == 9 && last.CallKind == 3 && last.Name != "[") {
-      if (last.ArgCount > 0) return ExpressionToJS(*Target, Indent, value) + ";";
+    if (last.Kind == 9 && last.Call->CallKind == 3 && last.Call->Name != "[") {
+      if (last.Call->ArgCount > 0) return ExpressionToJS(*Target, Indent, value) + ";";
       std::string t = ExpressionToJS(*Target, Indent);
       while (!t.empty() && t.back() == ' ') t.pop_back();
       if (t.size() >= 2 && t.ends_with("()")) t.resize(t.size() - 2);

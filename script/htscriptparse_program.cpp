@@ -172,10 +172,10 @@ void THtScriptParser::ParseVarSection() {
 void THtScriptParser::Parse() {
   if (!GlobalScript) GlobalScript = &GetGlobalScript();
   TScriptTokenizer& T = *Tokenizer;
-  // The text being parsed, in the tokenizer and in its unit, counts while
-  // its code is made.
+  // The text being parsed (kept once, by its unit or its caller) counts
+  // while its code is made.
   TScriptCodeCharge text;
-  ChargeScriptCode(*this, text, int64_t(T.Scanner.Text().size() * sizeof(WChar) * 2));
+  ChargeScriptCode(*this, text, int64_t(T.Scanner.Scanned().size() * sizeof(WChar)));
   if (!T.NextSignificant()) return;
   if (IsKeyword(T, rtProgram) || IsKeyword(T, rtUnit)) {
     if (!T.NextSignificant()) return;
@@ -240,7 +240,7 @@ void THtScriptParser::LoadUnit(const WString& Name) {
   if (unit && unit->Loaded) return;
   WString text;
   bool have = unit && !unit->Source.empty();
-  if (have) text = unit->Source;
+  if (have) text = std::move(unit->Source);
   if (!have && OnGetUnit) have = OnGetUnit(*this, Name, text);
   if (!have && GlobalScript && GlobalScript != this && GlobalScript->OnGetUnit)
     have = GlobalScript->OnGetUnit(*this, Name, text);
@@ -254,8 +254,8 @@ void THtScriptParser::LoadUnit(const WString& Name) {
     unit = u.get();
     Units[key] = std::move(u);
   }
-  unit->Source = text;
-  auto t = std::make_unique<TScriptTokenizer>(text);
+  unit->Source = std::move(text);
+  auto t = std::make_unique<TScriptTokenizer>(TScriptTokenizer::TBorrowed{}, unit->Source);
   t->IsUnit = true;
   t->Parser = this;
   t->ScriptUnit = unit;
@@ -307,11 +307,10 @@ void THtScriptParser::Run() {
   std::lock_guard<std::recursive_mutex> lock(lock_);
   TScriptMemoryScope memory(Memory.Get());
   if (!MainBlock && !parsed_) {
-    // A fresh tokenizer over the text, so that a failed parse can be retried
-    // (the old one goes first: it holds a copy of the text).
+    // A fresh tokenizer over the text, so that a failed parse can be retried.
     TScriptTokenizerError onError = Tokenizer ? std::move(Tokenizer->OnError) : nullptr;
     Tokenizer.reset();
-    auto t = std::make_unique<TScriptTokenizer>(MainUnit->Source);
+    auto t = std::make_unique<TScriptTokenizer>(TScriptTokenizer::TBorrowed{}, MainUnit->Source);
     t->Parser = this;
     t->OnError = std::move(onError);
     t->ScriptUnit = MainUnit;
@@ -341,7 +340,7 @@ void THtScriptParser::RunText(const WString& Text) {
   std::lock_guard<std::recursive_mutex> lock(lock_);
   TScriptMemoryScope memory(Memory.Get());
   if (!GlobalScript) GlobalScript = &GetGlobalScript();
-  auto t = std::make_unique<TScriptTokenizer>(Text);
+  auto t = std::make_unique<TScriptTokenizer>(TScriptTokenizer::TBorrowed{}, Text);
   t->Parser = this;
   t->OnError = Tokenizer ? Tokenizer->OnError : nullptr;
   t->ScriptUnit = MainUnit;

@@ -133,6 +133,8 @@ namespace {
 template <class T>
 std::unique_ptr<TScriptStatement> Make(uint8_t Kind, THtScriptParser& P, TScriptStatement* Parent) {
   auto s = std::make_unique<T>(Kind, Parent, P);
+  if constexpr (sizeof(T) + 32 > HtScriptStatementBytes)
+    ChargeScriptCode(P, s->Code, int64_t(sizeof(T) + 32 - HtScriptStatementBytes));
   s->Parse();
   return s;
 }
@@ -264,8 +266,7 @@ uint8_t TAssignStatement::Store(int32_t kind, int32_t n, TScriptValue& v) {
     const TVarType type = kind == 1 ? varInteger : varBoolean;
     if (Operation == 0 && Target->IsVariableTarget() && Target->Prepared) {
       const TExItem& item = Target->OutItems[0];
-      TExVariable* cell = item.LocalFunc ? ResolveScriptLocal(item.LocalFunc, item.LocalIndex, item.Variable)
-                                         : item.Variable;
+      TExVariable* cell = item.Cell();
       if (cell && !cell->IsTemp && !(cell->SetHook && *cell->SetHook) &&
           (cell->VarType == 0 || cell->VarType == type)) {
         if (Parser->Terminated) return HtFlowNormal;
@@ -288,8 +289,7 @@ uint8_t TAssignStatement::Store(int32_t kind, int32_t n, TScriptValue& v) {
   // evaluating the target.
   if (Operation == 0 && Target->IsVariableTarget() && Target->Prepared) {
     const TExItem& item = Target->OutItems[0];
-    TExVariable* cell = item.LocalFunc ? ResolveScriptLocal(item.LocalFunc, item.LocalIndex, item.Variable)
-                                       : item.Variable;
+    TExVariable* cell = item.Cell();
     if (cell && !cell->IsTemp && !(cell->SetHook && *cell->SetHook) &&
         (cell->VarType == 0 || cell->VarType == v.VarType())) {
       if (Parser->Terminated) return HtFlowNormal;
@@ -299,11 +299,14 @@ uint8_t TAssignStatement::Store(int32_t kind, int32_t n, TScriptValue& v) {
     }
   }
   const int32_t stepPos = Parser->StepPos;
-  Target->AssignValue = std::move(v);
+  struct TAssigning {
+    TScriptExpression& E;
+    ~TAssigning() { E.AssignValue = nullptr; }
+  } assigning{*Target};
+  Target->AssignValue = &v;
   Target->AssignOp = Operation;
   TScriptValue dummy;
   Target->Evaluate(dummy);
-  Target->AssignValue = TScriptValue();
   Parser->StepPos = stepPos;
   return HtFlowNormal;
 }

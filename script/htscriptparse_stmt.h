@@ -40,8 +40,9 @@ void LeaveScriptNesting();
 void ChargeScriptCode(THtScriptParser& P, TScriptCodeCharge& Charge, int64_t N);
 
 // What a statement is counted at in its script's memory account (the
-// object and its share of its parent's list).
-inline constexpr int64_t HtScriptStatementBytes = 160;
+// object and its share of its parent's list); a larger kind counts its
+// size beyond it as well.
+inline constexpr int64_t HtScriptStatementBytes = 112;
 
 class TScriptNestingGuard {
  public:

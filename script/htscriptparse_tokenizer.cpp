@@ -149,6 +149,11 @@ TScriptTokenizer::TScriptTokenizer(WString Source) : Scanner(std::move(Source)) 
   if (Scanner.CurrentChar() == 0xFEFF) Scanner.NextChar();
 }
 
+TScriptTokenizer::TScriptTokenizer(TBorrowed, const WString& Source) {
+  Scanner.SetView(Source);
+  if (Scanner.CurrentChar() == 0xFEFF) Scanner.NextChar();
+}
+
 void TScriptTokenizer::PushBlock(uint8_t Mark) {
   Blocks.push_back(Mark);
   BlockTop = Mark;
@@ -259,13 +264,24 @@ void TScriptTokenizer::ReadString() {
   const int32_t startLine = Line;
   Scanner.NextChar();
   Token.Kind = ttStr;
+  // The literal's length first, so that its text is made in one piece.
+  size_t length = 0;
+  for (const WChar *p = Scanner.CurrentPtr(), *end = Scanner.EndPtr(); p < end && *p != 0; ++p, ++length)
+    if (*p == u'\'') {
+      if (p + 1 < end && p[1] == u'\'') ++p;
+      else break;
+    }
+  Token.Text.reserve(length);
   for (;;) {
     if (AtEnd()) {
       Line = startLine;
       SyntaxError("Unterminated string");
       return;
     }
-    const WChar c = Scanner.CurrentChar();
+    const WChar* run = Scanner.CurrentPtr();
+    WChar c = *run;
+    while (c != 0 && c != u'\'' && c != u'\n') c = Scanner.NextChar();
+    Token.Text.append(run, Scanner.CurrentPtr());
     if (c == u'\'') {
       if (Scanner.PeekChar() == u'\'') {
         Token.Text += u'\'';
@@ -275,9 +291,11 @@ void TScriptTokenizer::ReadString() {
       Scanner.NextChar();
       return;
     }
-    if (c == u'\n') ++Line;
-    Token.Text += c;
-    Scanner.NextChar();
+    if (c == u'\n') {
+      ++Line;
+      Token.Text += c;
+      Scanner.NextChar();
+    }
   }
 }
 
@@ -328,7 +346,8 @@ void TScriptTokenizer::ReadWord(WString& Text, WString& Raw) {
 void TScriptTokenizer::ReadIdentifier(bool keywordLookup) {
   Token.Kind = ttVar;
   ReadWord(Token.Text, Token.RawText);
-  WString lastText = Token.Text;
+  // Where the last part of a dotted name starts in Text.
+  size_t lastStart = 0;
   // Dotted names: a unit name in a uses clause, a method name after
   // "procedure" and the like, read as one token.
   if (keywordLookup && Scanner.CurrentChar() == u'.' &&
@@ -338,13 +357,15 @@ void TScriptTokenizer::ReadIdentifier(bool keywordLookup) {
       Scanner.NextChar();
       WString text, raw;
       ReadWord(text, raw);
-      Token.Text += u'.' + text;
-      Token.RawText += u'.' + raw;
-      lastText = std::move(text);
+      Token.Text += u'.';
+      lastStart = Token.Text.size();
+      Token.Text += text;
+      Token.RawText += u'.';
+      Token.RawText += raw;
     }
   }
   if (keywordLookup && LastKind != ttMethod) {
-    if (const TKeywordEntry* e = FindScriptKeyword(lastText)) {
+    if (const TKeywordEntry* e = FindScriptKeyword(WStringView(Token.Text).substr(lastStart))) {
       Token.Reserved = e->Reserved;
       Token.Kind = e->Kind;
     }
@@ -432,7 +453,22 @@ bool TScriptTokenizer::NextToken() {
     Eof = true;
     return false;
   }
-  if (Token.Kind != ttSpace) PrevToken = Token;
+  if (Token.Kind != ttSpace) {
+    // The token becomes the previous one without copying its text (the
+    // new token's text starts empty). The previous token keeps no raw
+    // text: the current token still has it until a word replaces it.
+    WString spare = std::move(PrevToken.Text);
+    spare.clear();
+    PrevToken.Kind = Token.Kind;
+    PrevToken.Text = std::move(Token.Text);
+    PrevToken.Pos = Token.Pos;
+    PrevToken.EndPos = Token.EndPos;
+    PrevToken.Line = Token.Line;
+    PrevToken.Reserved = Token.Reserved;
+    PrevToken.FloatValue = Token.FloatValue;
+    PrevToken.IntValue = Token.IntValue;
+    Token.Text = std::move(spare);
+  }
   Token.Pos = ScanPos();
   Token.Line = Line;
   Token.Reserved = rtNone;

@@ -118,6 +118,10 @@ class TScriptTokenizer {
   // A leading U+FEFF is skipped. The text ends at its end or at the first
   // U+0000.
   explicit TScriptTokenizer(WString Source);
+  // Reads Source without a copy: the caller keeps it alive and unchanged
+  // while the tokenizer lives (e.g. a unit's Source).
+  struct TBorrowed {};
+  TScriptTokenizer(TBorrowed, const WString& Source);
   TScriptTokenizer(const TScriptTokenizer&) = delete;
   TScriptTokenizer& operator=(const TScriptTokenizer&) = delete;
 
@@ -125,6 +129,8 @@ class TScriptTokenizer {
   THtScriptParser* Parser = nullptr;  // not owned
   TScriptTokenizerError OnError;
   TScriptToken Token;
+  // The token before Token (white space never is): everything but the
+  // raw text.
   TScriptToken PrevToken;
   bool Eof = false;
   int32_t Line = 0;  // 0-based line of the scanner position

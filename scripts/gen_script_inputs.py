@@ -4,14 +4,15 @@ peak memory), each as a script text (NAME.txt) and as a page that carries
 it in a script element (NAME.html):
 
   statements  420,000 statements "x := x + 1;" (4.8 MB)
+  statements48  4,200,000 of them (48 MB)
   literal     one text literal of 50 MB
   identifier  one identifier of 50 MB
   terms       one expression of 1,000,000 terms
   empty       one statement (the baseline)
 
 Usage: gen_script_inputs.py [DIR]  (default /tmp/script-mem). Measure a
-text with a small program that runs it through THtScriptParser, or a page
-with, e.g.,
+text with tests/tools/measure_input (measure_input script DIR/NAME.txt
+under /usr/bin/time -v, beside DIR/empty.txt), or a page with, e.g.,
   /usr/bin/time -v env QT_QPA_PLATFORM=offscreen build/app/quillmark \\
       DIR/terms.html --screenshot /tmp/terms.png
 beside DIR/empty.html opened the same way.
@@ -27,6 +28,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     scripts = {
         "statements": "x := 0;\n" + "x := x + 1;\n" * 420000,
+        "statements48": "x := 0;\n" + "x := x + 1;\n" * 4200000,
         "literal": "s := '" + "x" * (50 * MB) + "';\n",
         "identifier": "x" * (50 * MB) + " := 1;\n",
         "terms": "x := 1" + " + 1" * (1000000 - 1) + ";\n",

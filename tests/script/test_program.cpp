@@ -482,6 +482,102 @@ TEST_F(Program, ParsedCodeCountsInTheMemoryBudget) {
   EXPECT_GT(s.Memory->Bytes.load(), 200 * HtScriptStatementBytes);
 }
 
+// Parsed code is small: the bytes a program of N statements "x := x + 1;"
+// holds once parsed and run, per statement (the difference between two
+// sizes, so that what every script holds cancels out), its text included;
+// and the script's memory budget counts most of them.
+TEST_F(Program, ParsedCodeTakesLittlePerStatement) {
+  if (!test::THeapPeak::Available()) GTEST_SKIP() << "heap not counted in this build";
+  struct TSize {
+    int64_t Live, Peak, Charged;
+  };
+  const auto measure = [](int32_t N) {
+    std::string text = "x := 0;\n";
+    for (int32_t i = 0; i < N; ++i) text += "x := x + 1;\n";
+    WString source = Utf8ToWide(text);
+    test::THeapPeak::Start();
+    TSize size{};
+    {
+      THtScriptParser s(std::move(source));
+      s.Run();
+      EXPECT_EQ(s.Variables->Find(u"x", false)->GetValue().ToInteger(), N);
+      size.Live = test::THeapPeak::Live();
+      size.Charged = s.Memory->Bytes.load();
+    }
+    size.Peak = test::THeapPeak::Stop();
+    return size;
+  };
+  const TSize small = measure(1000), large = measure(21000);
+  const int64_t live = (large.Live - small.Live) / 20000, peak = (large.Peak - small.Peak) / 20000,
+                charged = (large.Charged - small.Charged) / 20000;
+  EXPECT_LT(live, 700);
+  EXPECT_LT(peak, 700);
+  EXPECT_GE(charged * 10, live * 8);
+}
+
+// A long expression compiles and runs: 1 + 1 + ... with 200,000 terms takes
+// little more than its items (24 bytes each) at its peak, and its value is
+// right.
+TEST_F(Program, LongExpressionRunsWithinAByteBudget) {
+  if (!test::THeapPeak::Available()) GTEST_SKIP() << "heap not counted in this build";
+  constexpr int32_t kTerms = 200000;
+  std::string text = "x := 1";
+  for (int32_t i = 1; i < kTerms; ++i) text += " + 1";
+  text += ";";
+  WString source = Utf8ToWide(text);
+  test::THeapPeak::Start();
+  int64_t value = 0;
+  {
+    THtScriptParser s(std::move(source));
+    s.Run();
+    value = s.Variables->Find(u"x", false)->GetValue().ToInteger();
+  }
+  const int64_t peak = test::THeapPeak::Stop();
+  EXPECT_EQ(value, kTerms);
+  EXPECT_LT(peak, int64_t(kTerms) * 250);
+}
+
+// A text literal or an identifier too large for the budget is refused with
+// the budget's error before the script has taken several times its text;
+// within the budget they run, their text not copied over and over.
+TEST_F(Program, LargeWordsAndLiteralsTakeLittleBeyondTheirText) {
+  if (!test::THeapPeak::Available()) GTEST_SKIP() << "heap not counted in this build";
+  constexpr size_t kChars = 2'000'000;
+  struct TCase {
+    std::string Text;
+    int64_t Budget;
+    bool Runs;
+  };
+  const TCase cases[] = {
+      {"s := '" + std::string(kChars, 'x') + "';", 64'000'000, true},
+      {"s := '" + std::string(kChars, 'x') + "';", 3'000'000, false},
+      {std::string(kChars, 'x') + " := 1;", 64'000'000, true},
+      {std::string(kChars, 'x') + " := 1;", 3'000'000, false},
+  };
+  for (const TCase& c : cases) {
+    WString source = Utf8ToWide(c.Text);
+    test::THeapPeak::Start();
+    std::string error;
+    {
+      THtScriptParser s(std::move(source));
+      s.SetBudget(0, 0, c.Budget);
+      try {
+        s.Run();
+      } catch (const EHtScriptException& e) {
+        error = e.what();
+      }
+    }
+    const int64_t peak = test::THeapPeak::Stop();
+    if (c.Runs)
+      EXPECT_EQ(error, "") << c.Text.substr(0, 10);
+    else
+      EXPECT_TRUE(error.starts_with("Memory limit exceeded at line 1")) << c.Text.substr(0, 10) << ": " << error;
+    // The text as UTF-16 is 2 bytes a character; a word is kept as written
+    // and lower-cased while it is read, and so is a variable's name.
+    EXPECT_LT(peak, int64_t(kChars) * (c.Text[0] == 's' ? 8 : 12)) << c.Text.substr(0, 10) << " " << c.Budget;
+  }
+}
+
 // Evaluating a long expression needs room for the deepest stack its items
 // build, not one temporary per item: 1.5 + 1.5 + ... never holds more than
 // two values.
