@@ -282,6 +282,14 @@ bool WaitForPaint(TWindowPage& P, int Before) {
   return P.Counter.Events != Before;
 }
 
+// The timed part: the edit and its paint (a function of its own, so that a
+// profile tells it from the untimed work around it).
+[[gnu::noinline]] bool TimedEdit(TWindowPage& P, TEdit Kind) {
+  const int before = P.Counter.Events;
+  Edit(*P.Editor, Kind);
+  return WaitForPaint(P, before);
+}
+
 void BM_WindowEdit(benchmark::State& state) {
   const auto kind = TEdit(state.range(0));
   TWindowPage& p = Page(PageOf(kind));
@@ -313,12 +321,10 @@ void BM_WindowEdit(benchmark::State& state) {
       Settle();
     }
     const int32_t wholeBefore = e.Core().GetWholeLayoutCount();
-    const int paintsBefore = p.Counter.Events;
     const int64_t rowsBefore = p.Counter.Rows;
     QElapsedTimer timer;
     timer.start();
-    Edit(e, kind);
-    missed += !WaitForPaint(p, paintsBefore);
+    missed += !TimedEdit(p, kind);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     state.SetIterationTime(ms / 1000.0);
     total += ms;
