@@ -195,14 +195,31 @@ void THtDocument::PrepareTreeForPaint() {
   // the paint caches as they are; rebuilding them would walk the whole
   // tree on every frame. Running animations may change any value.
   KeepPaintCaches = CacheValid && PaintedStyledElements == StyledElements && !AnimationRegistered;
-  if (!KeepPaintCaches) AfterLayout();
+  if (!KeepPaintCaches)
+    AfterLayout();
+  else if (ControlsMoved)
+    PlaceControlsAgain();
+  ControlsMoved = false;
   PaintedStyledElements = StyledElements;
 }
 
+void THtDocument::PlaceControlsAgain() {
+  // Only the boxes the whole step would reach: in this document's tree
+  // (one taken out, kept by an undo step, is not placed) and shown.
+  std::vector<TElement*> placers;
+  for (TElement* e : ControlPlacers) {
+    TElement* top = e;
+    bool shown = true;
+    for (TElement* p = e; p && shown; p = p->GetParentElement()) {
+      top = p;
+      shown = !p->GetStyle() || p->GetStyle()->Display != TDisplayStyle::dsNone;
+    }
+    if (shown && top == this) placers.push_back(e);
+  }
+  for (TElement* e : placers) e->AfterLayout();
+}
+
 void THtDocument::KeepPaintCachesAround(TElement* Subtree, int64_t StyledBefore) {
-  // A box that places a platform control after layout may have moved with
-  // the blocks below the change: the whole post-layout step runs again.
-  if (PlacesControls) return;
   if (PaintedStyledElements == StyledBefore) PaintedStyledElements = StyledElements;
   // The subtree's z ranges (its restyled elements may have new levels) and
   // its ancestors' (their children changed) are taken again.
