@@ -190,6 +190,14 @@ class THtBitmap {
   virtual void FillRect(const TRect& rect, uint32_t color);  // abstract
   virtual void CopyFromCanvas(THtCanvas& canvas, const TRect& rect) { (void)canvas, (void)rect; }
   virtual void DrawTo(uintptr_t target, int32_t x, int32_t y);  // abstract
+  // Whether DrawPartTo draws: a back-end that cannot leaves it out (its
+  // users then size the bitmap to the part and draw it whole).
+  virtual bool DrawsParts() const { return false; }
+  // Draws the part Source of the bitmap at (X, Y).
+  virtual void DrawPartTo(uintptr_t target, int32_t x, int32_t y, const TRect& source) {
+    (void)target, (void)x, (void)y, (void)source;
+    HtRaiseAbstract();
+  }
   virtual void SetSize(int32_t width, int32_t height);          // abstract
 
   int32_t VerticalSign = 1;  // 1 in every bitmap class; shadows multiply vertical offsets by it

@@ -104,7 +104,7 @@ bool TControlElement::GetIntrinsicSize(float& Width, float& Height, bool& KeepRa
 
 void TControlElement::AfterLayout() {
   if (!Control) return;
-  if (Document) Document->PlacesControls = true;
+  if (Document) Document->NoteControlPlacer(this);
   SyncFont();
   TRectF content;
   GetContentRect(content);

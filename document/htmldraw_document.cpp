@@ -149,6 +149,7 @@ void THtDocument::ElementDestroyed(TElement* E) {
     if (ev.Target == E) ev.Target = nullptr;
   }
   std::erase(StyleChangedElements, E);
+  ControlPlacers.erase(E);
   CancelTransitions(E, nullptr);
   if (OnElementDestroyed) OnElementDestroyed(E);
   NeedRelayout = true;

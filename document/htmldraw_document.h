@@ -703,6 +703,9 @@ class THtDocument : public THtDocumentBase, public TElement {
   // caches are renewed only when the tree was laid out or restyled since
   // the last pass.
   void PrepareTreeForPaint();
+  // The post-layout step of the boxes that place platform controls, after
+  // local layouts moved boxes.
+  void PlaceControlsAgain();
   // What every pass does first: counts it, clears the animated mark, tells
   // the host, and makes sure the root flow exists.
   void BeginPaintPass();

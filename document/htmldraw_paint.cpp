@@ -121,11 +121,23 @@ void THtDocument::PaintDocument() {
 
   THtCanvasScene scene;
   const bool buffered = DoubleBuffered && !LayoutContext.Paged;
+  // A buffer larger than the clip is kept (a new one for every narrow
+  // repaint after an edit costs more than painting it) while it is no
+  // larger than the view and its back-end draws a part of it.
+  bool drawPart = false;
   if (buffered) {
-    if (!BackBuffer)
+    const int32_t viewW = std::max(PaintRect.Right - PaintRect.Left, width),
+                  viewH = std::max(PaintRect.Bottom - PaintRect.Top, height);
+    if (!BackBuffer) {
       BackBuffer = CanvasClass->BitmapClass().Create(width, height, false);
-    else if (BackBuffer->GetWidth() != width || BackBuffer->GetHeight() != height)
+    } else if (BackBuffer->GetWidth() == width && BackBuffer->GetHeight() == height) {
+      // as it is
+    } else if (BackBuffer->DrawsParts() && BackBuffer->GetWidth() >= width && BackBuffer->GetHeight() >= height &&
+               BackBuffer->GetWidth() <= viewW && BackBuffer->GetHeight() <= viewH) {
+      drawPart = true;
+    } else {
       BackBuffer->SetSize(width, height);
+    }
     // The buffer covers the clip: the paint rectangle is placed relative
     // to it; a transparent document starts from clear pixels.
     BackBuffer->FillRect({0, 0, width, height}, 0);
@@ -186,7 +198,10 @@ void THtDocument::PaintDocument() {
   CacheValid = true;
   PaintedScrollX = LayoutContext.ScrollX;
   PaintedScrollY = LayoutContext.ScrollY;
-  if (buffered) BackBuffer->DrawTo(PaintTarget, clip.Left, clip.Top);
+  if (drawPart)
+    BackBuffer->DrawPartTo(PaintTarget, clip.Left, clip.Top, {0, 0, width, height});
+  else if (buffered)
+    BackBuffer->DrawTo(PaintTarget, clip.Left, clip.Top);
   if (HasFlag(nfAnimated) && !AnimationRegistered) RegisterAnimation();
 }
 
@@ -195,14 +210,31 @@ void THtDocument::PrepareTreeForPaint() {
   // the paint caches as they are; rebuilding them would walk the whole
   // tree on every frame. Running animations may change any value.
   KeepPaintCaches = CacheValid && PaintedStyledElements == StyledElements && !AnimationRegistered;
-  if (!KeepPaintCaches) AfterLayout();
+  if (!KeepPaintCaches)
+    AfterLayout();
+  else if (ControlsMoved)
+    PlaceControlsAgain();
+  ControlsMoved = false;
   PaintedStyledElements = StyledElements;
 }
 
+void THtDocument::PlaceControlsAgain() {
+  // Only the boxes the whole step would reach: in this document's tree
+  // (one taken out, kept by an undo step, is not placed) and shown.
+  std::vector<TElement*> placers;
+  for (TElement* e : ControlPlacers) {
+    TElement* top = e;
+    bool shown = true;
+    for (TElement* p = e; p && shown; p = p->GetParentElement()) {
+      top = p;
+      shown = !p->GetStyle() || p->GetStyle()->Display != TDisplayStyle::dsNone;
+    }
+    if (shown && top == this) placers.push_back(e);
+  }
+  for (TElement* e : placers) e->AfterLayout();
+}
+
 void THtDocument::KeepPaintCachesAround(TElement* Subtree, int64_t StyledBefore) {
-  // A box that places a platform control after layout may have moved with
-  // the blocks below the change: the whole post-layout step runs again.
-  if (PlacesControls) return;
   if (PaintedStyledElements == StyledBefore) PaintedStyledElements = StyledElements;
   // The subtree's z ranges (its restyled elements may have new levels) and
   // its ancestors' (their children changed) are taken again.

@@ -470,9 +470,10 @@ bool THtDocument::ShiftBlocksAfter(TElement* Block, float Dy, bool LinesMoved, s
   root->ContentExtentWidth = rootWidth;
   const bool cached = CacheValid;
   FinishRootBox(oldW, oldH);
-  // Platform controls among the boxes that moved are placed again by the
-  // whole post-layout step of the next paint.
-  CacheValid = cached && !(moves && PlacesControls);
+  CacheValid = cached;
+  // Platform controls among the boxes that moved are placed again before
+  // the next paint.
+  if (moves && PlacesControls) ControlsMoved = true;
   return true;
 }
 

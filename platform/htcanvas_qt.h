@@ -125,6 +125,8 @@ class THtBitmapLazarus : public THtBitmap {
   void FillRect(const TRect& rect, uint32_t color) override;
   // Draws the bitmap at (X, Y) onto a QPaintDevice* target.
   void DrawTo(uintptr_t target, int32_t x, int32_t y) override;
+  bool DrawsParts() const override { return true; }
+  void DrawPartTo(uintptr_t target, int32_t x, int32_t y, const TRect& source) override;
   void SetSize(int32_t width, int32_t height) override;
 
   QImage Bitmap;

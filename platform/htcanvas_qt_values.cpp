@@ -268,6 +268,13 @@ void THtBitmapLazarus::DrawTo(uintptr_t target, int32_t x, int32_t y) {
   p.drawImage(QPoint(x, y), Bitmap);
 }
 
+void THtBitmapLazarus::DrawPartTo(uintptr_t target, int32_t x, int32_t y, const TRect& source) {
+  auto* device = reinterpret_cast<QPaintDevice*>(target);
+  if (!device) HtRaise<EInvalidCast>("Invalid class typecast");
+  QPainter p(device);
+  p.drawImage(QPoint(x, y), Bitmap, QRect(source.Left, source.Top, source.Right - source.Left, source.Bottom - source.Top));
+}
+
 void THtBitmapLazarus::SetSize(int32_t width, int32_t height) {
   Bitmap = CreateBitmap32(std::clamp(width, 0, kMaxSide), std::clamp(height, 0, kMaxSide), 0);
 }

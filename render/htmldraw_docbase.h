@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "css/htmlcss_types.h"
@@ -205,6 +206,15 @@ class THtDocumentBase {
   // A box of the tree places a platform control in its post-layout step:
   // boxes that move call for that step again.
   bool PlacesControls = false;
+  // The boxes that placed a control (each leaves as its element goes), and
+  // whether boxes moved by a local layout since their step last ran: the
+  // next paint then runs their steps alone, not the whole tree's.
+  std::unordered_set<TElement*> ControlPlacers;
+  bool ControlsMoved = false;
+  void NoteControlPlacer(TElement* E) {
+    PlacesControls = true;
+    ControlPlacers.insert(E);
+  }
 
   // Resizing by the mouse.
   TElement* ActiveElement = nullptr;  // the element being resized or pressed

@@ -62,7 +62,7 @@ void TBaseInputElement::SyncBoxToLine() {
 
 void TBaseInputElement::PlaceControl() {
   if (!Control) return;
-  if (Document) Document->PlacesControls = true;
+  if (Document) Document->NoteControlPlacer(this);
   LayoutZoom = Document && Document->GetZoom() > 0 ? Document->GetZoom() : 1;
   SyncControlFont();
   TRectF content;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "document/htmldraw_controls.h"
 #include "editor/htmledit_keys.h"
 #include "editor_test_util.h"
 
@@ -180,6 +181,75 @@ TEST_F(EditRepaintTest, AWholeLayoutRenewsEveryPaintCache) {
   EXPECT_GT(Host.Invalidations - requests, int32_t(Host.Rects.size()));
   PaintView(*Doc, Host.ClientHeight);
   EXPECT_NE(Doc->PaintPass, pass);
+}
+
+// Platform controls that count their placements.
+class TPlacedControl : public THtPlatformControl {
+ public:
+  int32_t Places = 0;
+  void Place() override { ++Places; }
+  int32_t GetNaturalHeight() const override { return 22; }
+};
+
+class TControlMaker : public THtControlHost {
+ public:
+  std::vector<TPlacedControl*> Made;
+  std::unique_ptr<THtPlatformControl> CreateControl(THtControlKind, TElement*) override {
+    auto c = std::make_unique<TPlacedControl>();
+    Made.push_back(c.get());
+    return c;
+  }
+};
+
+// A form field below a local edit moves with what follows: its control is
+// placed again where a whole layout places it, by the paint after the
+// edit, which keeps its pass (no post-layout walk over the whole tree).
+TEST_F(EditRepaintTest, ControlsBelowALocalEditFollowItWithoutAWholeWalk) {
+  enum TAction { aEnter, aEnterUndo, aPasteParagraphs };
+  for (const TAction action : {aEnter, aEnterUndo, aPasteParagraphs}) {
+    SCOPED_TRACE(int(action));
+    TControlMaker maker;
+    Start(ManyParagraphs("<p>the paragraph before</p><p id=m>|a paragraph, with words to format</p>"
+                         "<p>a field <input id=f> in a line</p>"));
+    Doc->ControlHost = &maker;
+    Doc->LayoutSize(400, Host.ClientHeight);
+    ASSERT_EQ(maker.Made.size(), 1u);
+    TElement* m = ById("m");
+    Host.SetScrollY(m->GetRealTop() + m->BoxRect.Top - 60);
+    Editor.RecalcCaretPos();
+    PaintView(*Doc, Host.ClientHeight);
+    const uint32_t pass = Doc->PaintPass;
+    const float topBefore = maker.Made[0]->DocRect.Top;
+    Editor.GetUndoStack().Clear();
+    const int32_t whole = Editor.GetWholeLayoutCount();
+    switch (action) {
+      case aEnter:
+      case aEnterUndo:
+        if (!Editor.KeyDown(ekEnter, 0, false)) Editor.CharKey(13, 0, false);
+        if (action == aEnterUndo) Editor.KeyDown('Z', HtShift::ssCtrl, false);
+        break;
+      case aPasteParagraphs: {
+        const THtmlEditorCore::TLocalEdit paste(Editor);
+        Editor.InsertHTML(u"<p>one pasted</p><p>two <b>pasted</b></p><p>three</p>");
+        break;
+      }
+    }
+    ASSERT_EQ(Editor.GetWholeLayoutCount(), whole) << "laid out whole";
+    const int32_t places = maker.Made[0]->Places;
+    PaintView(*Doc, Host.ClientHeight);
+    EXPECT_EQ(Doc->PaintPass, pass);
+    EXPECT_GT(maker.Made[0]->Places, places);
+    const TRectF placed = maker.Made[0]->DocRect;
+    if (action == aEnterUndo)
+      EXPECT_EQ(placed.Top, topBefore);
+    else
+      EXPECT_NE(placed.Top, topBefore);
+    // Where a whole layout and its post-layout step place it.
+    Doc->Layout();
+    EXPECT_EQ(maker.Made[0]->DocRect.Top, placed.Top);
+    EXPECT_EQ(maker.Made[0]->DocRect.Left, placed.Left);
+    Doc->ControlHost = nullptr;
+  }
 }
 
 }  // namespace

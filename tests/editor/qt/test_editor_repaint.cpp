@@ -133,6 +133,12 @@ TEST_P(EditorRepaint, TypingRepaintsOnlyTheParagraphAndMatchesAFullPaint) {
     EXPECT_LT(painted.boundingRect().height(), view.height() / 2);
     const TRect caret = Editor->Core().GetCaretDeviceRect();
     EXPECT_TRUE(painted.contains(QPoint(caret.Left, (caret.Top + caret.Bottom) / 2)));
+    // The off-screen buffer of the view is kept for the narrow repaint
+    // (not made again at the repainted area's size).
+    if (Editor->Document->DoubleBuffered) {
+      ASSERT_TRUE(Editor->Document->BackBuffer);
+      EXPECT_EQ(Editor->Document->BackBuffer->GetHeight(), view.height());
+    }
     // The screen shows what a full repaint shows.
     ExpectSamePicture(Screen(), FullPaint(), "editor_typed_" + std::to_string(GetParam()) + ".png", 0);
   }

@@ -1,0 +1,394 @@
+// Edits through the editor control's window path, from the key to the
+// painted pixels: the control (THtmlEditor) 1,280 x 800 on Qt's offscreen
+// platform, each edit sent to it as the key events a keyboard gives (the
+// clipboard filled beforehand for a paste), then the event loop run until
+// the viewport's paint event for it has finished. Documents of about 1 MB:
+// the head of the large benchmark document (typed key, Backspace, Enter in
+// a paragraph, a heading and a list item, a paste of one and of three
+// paragraphs, Ctrl+B on a word, Ctrl+Z and the window's Redo of an Enter),
+// a page that is one table of 2,128 rows of 4 cells (a key typed,
+// Backspace and Enter in a cell half-way down) and pages that are one list
+// of short items, unordered and ordered (Enter in an item half-way down).
+// Every edit is undone untimed afterwards and the caret put back, so that
+// the document does not drift. The counter "per_layout" gives the edit's
+// time as a share of a full layout of the same document, "painted_rows"
+// the height of the region repainted.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPaintEvent>
+#include <QRegularExpression>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "base/htinit.h"
+#include "bench_corpus.h"
+#include "css/htmlcss_defaults.h"
+#include "document/htmldraw_document.h"
+#include "document/htmldraw_global.h"
+#include "editor/qt/htmleditor_qt.h"
+#include "platform/htcanvas_qt.h"
+#include "render/htmldraw_text.h"
+#include "script/htscriptparse.h"
+#include "svg/htmathml.h"
+#include "svg/htsvg.h"
+#include "tables/httables.h"
+#include "viewer/hticonsources.h"
+#include "viewer/htmlpanel.h"
+#include "viewer/htscript_inet.h"
+
+namespace ht {
+namespace {
+
+// Counts the viewport's paint events and the rows they cover.
+class TPaintCounter : public QObject {
+ public:
+  int Events = 0;
+  int64_t Rows = 0;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint) {
+      ++Events;
+      Rows += static_cast<QPaintEvent*>(Event)->region().boundingRect().height();
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+};
+
+enum TPageKind { pkCorpus, pkTable, pkList, pkOrderedList, pkCount };
+
+// About 1 MB of the large document, cut before a paragraph.
+std::string MegabyteOfCorpus() {
+  const std::string& all = htbench::CorpusBytes();
+  size_t cut = all.find("<p", std::min(all.size(), size_t(1) << 20));
+  if (cut == std::string::npos) cut = all.size();
+  return all.substr(0, cut);
+}
+
+std::string TablePage() {
+  std::string s = "<html><body><table border=\"1\">";
+  for (int r = 0; r < 2128; ++r) {
+    s += "<tr>";
+    for (int c = 0; c < 4; ++c)
+      s += "<td>Row " + std::to_string(r + 1) + ", cell " + std::to_string(c + 1) +
+           ": a few words of text in a table cell</td>";
+    s += "</tr>";
+  }
+  return s + "</table></body></html>";
+}
+
+std::string ListPage(bool Ordered) {
+  std::string s = Ordered ? "<html><body><ol>" : "<html><body><ul>";
+  for (int i = 0; s.size() < (size_t(1) << 20); ++i)
+    s += "<li>Item " + std::to_string(i + 1) + " of the long list</li>";
+  return s + (Ordered ? "</ol></body></html>" : "</ul></body></html>");
+}
+
+// The texts an edit goes into.
+enum TTarget { tgParagraph, tgHeading, tgItem, tgCell, tgListItem };
+
+bool Candidate(TElement* e, TTarget T) {
+  auto* t = dynamic_cast<TTextElement*>(e);
+  TElement* p = t ? t->GetParentElement() : nullptr;
+  if (!t || t->IsLineBreak() || !p || t->LineBlocks.empty()) return false;
+  switch (T) {
+    case tgParagraph: return t->Content.size() > 60 && p->Tag == u"p";
+    case tgHeading: return t->Content.size() > 16 && p->Tag == u"h2";
+    case tgItem: return t->Content.size() > 30 && p->Tag == u"li" && p->GetParentElement()->Tag == u"ul";
+    case tgCell: return p->Tag == u"td";
+    case tgListItem: return p->Tag == u"li";
+  }
+  return false;
+}
+
+struct TWindowPage {
+  std::unique_ptr<THtmlEditor> Editor;
+  TPaintCounter Counter;
+  double FullLayoutMs = 0;
+  std::map<int, int> Ordinal;  // of the text edited among the candidates, by target
+};
+
+// The pages, freed before the application.
+std::unique_ptr<TWindowPage>* Pages() {
+  static std::unique_ptr<TWindowPage> pages[pkCount];
+  return pages;
+}
+
+TWindowPage& Page(TPageKind Kind) {
+  std::unique_ptr<TWindowPage>& p = Pages()[Kind];
+  if (p) return *p;
+  p = std::make_unique<TWindowPage>();
+  p->Editor = std::make_unique<THtmlEditor>();
+  THtmlEditor& e = *p->Editor;
+  e.resize(1280, 800);
+  const std::string html = Kind == pkCorpus ? MegabyteOfCorpus()
+                           : Kind == pkTable ? TablePage()
+                                             : ListPage(Kind == pkOrderedList);
+  e.LoadFromString(Utf8ToWide(html));
+  e.show();
+  e.activateWindow();
+  e.setFocus(Qt::OtherFocusReason);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  if (!e.hasFocus()) std::abort();
+  e.viewport()->installEventFilter(&p->Counter);
+  // A full layout of the same document, the best of three.
+  THtDocument& d = *e.Document;
+  double best = 1e30;
+  for (int i = 0; i < 3; ++i) {
+    QElapsedTimer t;
+    t.start();
+    d.Invalidate(TInvalidateKind::ikLayout);
+    d.Layout();
+    best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+  }
+  p->FullLayoutMs = best;
+  e.viewport()->update();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  return *p;
+}
+
+TTextElement* EditedText(TWindowPage& P, TTarget T) {
+  THtDocument& d = *P.Editor->Document;
+  auto it = P.Ordinal.find(T);
+  if (it == P.Ordinal.end()) {
+    int n = 0;
+    for (TElement* e = d.NextElement(); e; e = e->NextElement()) n += Candidate(e, T);
+    if (n == 0) std::abort();
+    it = P.Ordinal.emplace(T, n / 2).first;
+  }
+  int n = 0;
+  for (TElement* e = d.NextElement(); e; e = e->NextElement())
+    if (Candidate(e, T) && n++ == it->second) return static_cast<TTextElement*>(e);
+  std::abort();
+}
+
+void Settle() {
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// The caret in the middle of the text at a word's start, the view scrolled
+// so that it stands 300 px from the top, all painted.
+void Place(TWindowPage& P, TTarget T) {
+  THtmlEditor& e = *P.Editor;
+  TTextElement* t = EditedText(P, T);
+  int32_t at = int32_t(t->Content.size() / 2);
+  while (at > 0 && t->Content[size_t(at) - 1] != u' ') --at;
+  e.Core().SetCaret(t, at, true, false);
+  TRectF r{};
+  t->GetCaretRect(at, r, false);
+  const float z = e.Document->Zoom > 0 ? e.Document->Zoom : 1;
+  e.verticalScrollBar()->setValue(std::max(0, int(r.Top * z) - 300));
+  e.viewport()->update();
+  Settle();
+}
+
+void SendKey(THtmlEditor& E, int Key, Qt::KeyboardModifiers Mods, const QString& Text = {}) {
+  QKeyEvent press(QEvent::KeyPress, Key, Mods, Text);
+  QApplication::sendEvent(&E, &press);
+  QKeyEvent release(QEvent::KeyRelease, Key, Mods, Text);
+  QApplication::sendEvent(&E, &release);
+}
+
+void SetClipboard(const char* Html) {
+  auto* data = new QMimeData;
+  data->setHtml(Html);
+  data->setText(QString::fromUtf8(Html).remove(QRegularExpression("<[^>]*>")));
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+enum TEdit {
+  edType,
+  edBackspace,
+  edEnter,
+  edEnterHeading,
+  edEnterItem,
+  edPaste,
+  edPasteParagraphs,
+  edBold,
+  edUndo,
+  edRedo,
+  edCellType,
+  edCellBackspace,
+  edCellEnter,
+  edListEnter,
+  edOrderedListEnter,
+};
+
+TPageKind PageOf(TEdit E) {
+  switch (E) {
+    case edCellType:
+    case edCellBackspace:
+    case edCellEnter: return pkTable;
+    case edListEnter: return pkList;
+    case edOrderedListEnter: return pkOrderedList;
+    default: return pkCorpus;
+  }
+}
+
+TTarget TargetOf(TEdit E) {
+  switch (E) {
+    case edEnterHeading: return tgHeading;
+    case edEnterItem: return tgItem;
+    case edCellType:
+    case edCellBackspace:
+    case edCellEnter: return tgCell;
+    case edListEnter:
+    case edOrderedListEnter: return tgListItem;
+    default: return tgParagraph;
+  }
+}
+
+void Redo(THtmlEditor& E) {
+  // The window's Redo command.
+  const auto mark = E.MarkRepaint();
+  E.Core().Redo();
+  E.RepaintEdit(mark);
+}
+
+void Edit(THtmlEditor& E, TEdit Kind) {
+  switch (Kind) {
+    case edType:
+    case edCellType: SendKey(E, Qt::Key_A, Qt::NoModifier, "a"); break;
+    case edBackspace:
+    case edCellBackspace: SendKey(E, Qt::Key_Backspace, Qt::NoModifier); break;
+    case edEnter:
+    case edEnterHeading:
+    case edEnterItem:
+    case edCellEnter:
+    case edListEnter:
+    case edOrderedListEnter: SendKey(E, Qt::Key_Return, Qt::NoModifier, "\r"); break;
+    case edPaste:
+    case edPasteParagraphs: SendKey(E, Qt::Key_V, Qt::ControlModifier); break;
+    case edBold: SendKey(E, Qt::Key_B, Qt::ControlModifier); break;
+    case edUndo: SendKey(E, Qt::Key_Z, Qt::ControlModifier); break;
+    case edRedo: Redo(E); break;
+  }
+}
+
+// Runs the event loop until a paint event came (the update the edit asked
+// for is painted within the loop's pass that delivers it).
+bool WaitForPaint(TWindowPage& P, int Before) {
+  for (int i = 0; i < 20 && P.Counter.Events == Before; ++i) QApplication::processEvents();
+  return P.Counter.Events != Before;
+}
+
+// The timed part: the edit and its paint (a function of its own, so that a
+// profile tells it from the untimed work around it).
+[[gnu::noinline]] bool TimedEdit(TWindowPage& P, TEdit Kind) {
+  const int before = P.Counter.Events;
+  Edit(*P.Editor, Kind);
+  return WaitForPaint(P, before);
+}
+
+void BM_WindowEdit(benchmark::State& state) {
+  const auto kind = TEdit(state.range(0));
+  TWindowPage& p = Page(PageOf(kind));
+  THtmlEditor& e = *p.Editor;
+  const TTarget target = TargetOf(kind);
+  e.Core().GetUndoStack().Clear();
+  e.Core().GetRedoStack().Clear();
+  if (kind == edPaste) SetClipboard("<p>A short pasted paragraph with a few words in it.</p>");
+  if (kind == edPasteParagraphs)
+    SetClipboard("<p>One pasted paragraph.</p><p>Two <b>pasted</b> paragraphs.</p><p>Three of them.</p>");
+  Place(p, target);
+  double total = 0;
+  int64_t rows = 0, whole = 0, missed = 0;
+  for (auto _ : state) {
+    // Untimed: what the edit needs before it (an Enter to undo or redo,
+    // the word under the caret selected).
+    if (kind == edUndo || kind == edRedo) {
+      Edit(e, edEnter);
+      Settle();
+      if (kind == edRedo) {
+        Edit(e, edUndo);
+        Settle();
+      }
+    } else if (kind == edBold) {
+      e.Core().MoveCaretRight();
+      e.Core().MoveCaretRight();
+      e.Core().SelectWordAtCaret();
+      e.viewport()->update();
+      Settle();
+    }
+    const int32_t wholeBefore = e.Core().GetWholeLayoutCount();
+    const int64_t rowsBefore = p.Counter.Rows;
+    QElapsedTimer timer;
+    timer.start();
+    missed += !TimedEdit(p, kind);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    state.SetIterationTime(ms / 1000.0);
+    total += ms;
+    rows += p.Counter.Rows - rowsBefore;
+    whole += e.Core().GetWholeLayoutCount() - wholeBefore;
+    // Untimed: the edit taken back, the caret put back.
+    Settle();
+    if (kind != edUndo) {
+      e.Core().Undo();
+      Settle();
+    }
+    e.Core().GetUndoStack().Clear();
+    e.Core().GetRedoStack().Clear();
+    Place(p, target);
+  }
+  const double n = double(std::max<int64_t>(1, int64_t(state.iterations())));
+  state.counters["per_layout"] = total / n / p.FullLayoutMs;
+  state.counters["layout_ms"] = p.FullLayoutMs;
+  state.counters["painted_rows"] = double(rows) / n;
+  state.counters["whole"] = double(whole) / n;
+  if (missed) state.counters["unpainted"] = double(missed);
+}
+
+BENCHMARK(BM_WindowEdit)
+    ->ArgName("edit")
+    ->DenseRange(edType, edOrderedListEnter)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+// A full layout of each document, for reference.
+void BM_WindowFullLayout(benchmark::State& state) {
+  TWindowPage& p = Page(TPageKind(state.range(0)));
+  THtDocument& d = *p.Editor->Document;
+  for (auto _ : state) {
+    d.Invalidate(TInvalidateKind::ikLayout);
+    d.Layout();
+  }
+  p.Editor->viewport()->update();
+  Settle();
+}
+BENCHMARK(BM_WindowFullLayout)->ArgName("page")->DenseRange(pkCorpus, pkOrderedList)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ht
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ht::HtInitialize(nullptr, {&ht::HtCssUnit(), &ht::HtDocumentUnit(), &ht::HtTablesUnit(), &ht::HtSVGUnit(),
+                             &ht::HtMathMLUnit(), &ht::HtScriptUnit(), &ht::HtViewerUnit(),
+                             &ht::HtViewerScriptUnit()});
+  {
+    QApplication app(argc, argv);
+    // No blinking caret: no paint comes but the edit's.
+    QApplication::setCursorFlashTime(0);
+    ht::HtInitializePlatformCanvas();
+    ht::HtInstallQtMainThreadDispatcher();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (int i = 0; i < ht::pkCount; ++i) ht::Pages()[i].reset();
+    ht::HtSetMainThreadDispatcher(nullptr);
+    ht::HtFinalize();
+    ht::HtFinalizePlatformCanvas();
+  }
+  return 0;
+}
