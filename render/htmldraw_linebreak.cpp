@@ -380,8 +380,16 @@ bool TFlow::BreakLines() {
   // The look of the text whose blocks come now: read once per text.
   const TTextElement* looked = nullptr;
   TTextLook look;
+  // Levels count only in a paragraph with right-to-left text, a
+  // right-to-left direction or an inline of a direction of its own.
+  bool bidi = false;
   for (THtLineBlock* b = StartBlock; b; b = b->Next) {
     ++blocks;
+    b->BidiLevel = 0;
+    if (b->RunKind == TRunKind::rkRightToLeft ||
+        ((b->Flags & lbInlineStart) && !(b->Flags & lbInlineEnd) && b->Element &&
+         (b->Element->HasAttribute(u"dir") || b->Element->Tag == u"bdi")))
+      bidi = true;
     if (b->Flags & lbWords) joined = true;
     if (IsInFlowBlockLevel(b) && !(b->Flags & lbSkipped)) ++boxes;
     if (b->Width < 0) b->Width = -b->Width;
@@ -402,6 +410,9 @@ bool TFlow::BreakLines() {
     else if (!b->IsBreak())
       b->Width = float(b->Len) * space;
   }
+
+  RightToLeft = BaseRightToLeft(Owner, FirstBlock ? FirstBlock : StartBlock);
+  if (bidi || RightToLeft) ResolveBidi();
 
   const bool wraps = Wraps(k.WhiteSpace);
   // A block of several words may make several lines: the blocks bound

@@ -269,6 +269,8 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
     if (!(n->Flags & (lbText | lbInlineStart | lbInlineEnd)) || !n->Element) break;
     const auto rtl = TRunKind::rkRightToLeft;
     if (n->RunKind != B->RunKind && (n->RunKind == rtl || B->RunKind == rtl)) break;
+    // Text of another embedding level lies elsewhere on the line.
+    if ((n->Flags & lbText) && n->BidiLevel != B->BidiLevel) break;
     if (n->LineIndex != B->LineIndex || n->VAlign != B->VAlign || (n->Flags & lbTab) || (B->Flags & lbTab) ||
         n == flow->ResumeBlock || ((n->Flags & lbText) && n->Width > 0 && !shown(*n)))
       break;
@@ -311,7 +313,11 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
   for (WChar& c : text)
     if (c == u'\r' || c == u'\t') c = u' ';
   if (cur->Flags & lbHyphen) text += u'-';
-  const WStringView runText = alone ? B->DisplayTextView() : WStringView(text);
+  WStringView runText = alone ? B->DisplayTextView() : WStringView(text);
+  // Spaces after a right-to-left run lie left of it, outside its blocks:
+  // drawn, they would push its words to the right.
+  if (B->RunKind == TRunKind::rkRightToLeft && !(cur->Flags & lbHyphen))
+    while (runText.size() > 1 && runText.back() == u' ') runText.remove_suffix(1);
   lastText = cur;
   while ((lastText->Flags & 0xB100) != 0x8000 && lastText->Previous && lastText != B) lastText = lastText->Previous;
   R.Left = std::min(R.Left, lastText->X);
