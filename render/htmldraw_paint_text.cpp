@@ -313,11 +313,7 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
   for (WChar& c : text)
     if (c == u'\r' || c == u'\t') c = u' ';
   if (cur->Flags & lbHyphen) text += u'-';
-  WStringView runText = alone ? B->DisplayTextView() : WStringView(text);
-  // Spaces after a right-to-left run lie left of it, outside its blocks:
-  // drawn, they would push its words to the right.
-  if (B->RunKind == TRunKind::rkRightToLeft && !(cur->Flags & lbHyphen))
-    while (runText.size() > 1 && runText.back() == u' ') runText.remove_suffix(1);
+  const WStringView runText = alone ? B->DisplayTextView() : WStringView(text);
   lastText = cur;
   while ((lastText->Flags & 0xB100) != 0x8000 && lastText->Previous && lastText != B) lastText = lastText->Previous;
   R.Left = std::min(R.Left, lastText->X);

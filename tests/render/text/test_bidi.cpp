@@ -92,5 +92,34 @@ TEST_F(BidiTest, WordsOfEachLineReadInTheOrderBrowsersDrawThem) {
   }
 }
 
+// The caret and clicks on a reordered line: each block still reads in its
+// own direction where it now stands.
+TEST_F(BidiTest, CaretAndClicksFollowTheBlocksToTheirPlaces) {
+  ASSERT_TRUE(Load(u"<p>" MARHABA " " BILALAM " 2024 end</p>"));
+  TTextElement* t = FirstText();
+  std::vector<THtLineBlock*> v = Visual(0);
+  ASSERT_EQ(v.size(), 4u);  // 2024, the two Arabic words, end
+  const TRectF number = v[0]->GetRect(), second = v[1]->GetRect(), first = v[2]->GetRect(), end = v[3]->GetRect();
+  TRectF caret;
+  // Before the first Arabic letter: the right edge of the first word, the
+  // rightmost of the run.
+  t->GetCaretRect(1, caret, false);
+  EXPECT_NEAR(caret.Left, first.Right, 0.5);
+  // Before the second Arabic word: its right edge, left of the first word.
+  t->GetCaretRect(7, caret, false);
+  EXPECT_NEAR(caret.Left, second.Right, 0.5);
+  // Before the number: its left edge, at the line's start.
+  t->GetCaretRect(15, caret, false);
+  EXPECT_NEAR(caret.Left, number.Left, 0.5);
+  // Before "end": its left edge, right of the whole run.
+  t->GetCaretRect(20, caret, false);
+  EXPECT_NEAR(caret.Left, end.Left, 0.5);
+  EXPECT_GT(caret.Left, first.Right);
+  // Clicks near the outer edges of the words give the indexes back.
+  EXPECT_EQ(t->GetCharIndexAtX(end.Left + 1, v[3]), 20);
+  EXPECT_EQ(t->GetCharIndexAtX(first.Right - 1, v[2]), 1);
+  EXPECT_EQ(t->GetCharIndexAtX(number.Left + 1, v[0]), 15);
+}
+
 }  // namespace
 }  // namespace ht
