@@ -3,6 +3,10 @@ person opens it: the paragraph stays left to right, the Arabic words read
 right to left with their number inside the run, and the Latin word follows
 at the right, as browsers draw it; the text copied keeps its own order."""
 
+import time
+
+from PIL import ImageChops
+
 import qm
 
 ARABIC = "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"
@@ -78,7 +82,12 @@ class Bidi(qm.TestCase):
     def test_arabic_run_with_its_number_in_a_left_to_right_page(self):
         path = self.fixture("bidi.htm", PAGE)
         app = self.start(path)
+        # The caret blinks: of a few pictures the lightest pixels show the
+        # page without it.
         img = app.window_image("bidi-window")
+        for _ in range(4):
+            time.sleep(0.3)
+            img = ImageChops.lighter(img, app.window_image())
         w, h = img.size
         area = (0, 45, w, h - 40)
         arabic, number, latin = (bbox(img, p, area) for p in (is_green, is_blue, is_red))
