@@ -28,18 +28,20 @@ class BidiTest : public TextLayoutTest {
   std::vector<THtLineBlock*> Visual(int32_t Line) {
     std::vector<THtLineBlock*> out;
     for (THtLineBlock* b = Flow().FirstBlock; b; b = b->Next)
-      if (b->LineIndex == Line && b->IsText() && !(b->Flags & (lbSkipped | lbWhiteSpace)) && b->Width > 0)
+      if (b->LineIndex == Line && b->IsText() && !(b->Flags & (lbSkipped | lbWhiteSpace | lbLineBreak)) &&
+          b->Width > 0)
         out.push_back(b);
     std::stable_sort(out.begin(), out.end(), [](THtLineBlock* A, THtLineBlock* B) { return A->X < B->X; });
     return out;
   }
   // Those words joined by "|" (the words of a block of several words one
-  // by one, in their own order).
+  // by one, in their own order), each drawn right to left marked "<".
   std::string Order(int32_t Line) {
     std::string s;
     for (THtLineBlock* b : Visual(Line))
       for (int32_t at = b->Start; at < b->GetTextEnd(); at = b->GetWordEnd(at) + 1)
-        s += (s.empty() ? "" : "|") + WideToUtf8(HtTextPart(b->Element->Content, at, b->GetWordEnd(at) - at));
+        s += (s.empty() ? "" : "|") + std::string(b->RunKind == TRunKind::rkRightToLeft ? "<" : "") +
+             WideToUtf8(HtTextPart(b->Element->Content, at, b->GetWordEnd(at) - at));
     return s;
   }
   std::vector<std::string> Lines() {
@@ -58,37 +60,39 @@ class BidiTest : public TextLayoutTest {
 TEST_F(BidiTest, WordsOfEachLineReadInTheOrderBrowsersDrawThem) {
   struct Case {
     const char16_t* Body;
-    std::vector<std::string> Lines;  // visual order, left to right
+    std::vector<std::string> Lines;  // visual order, left to right, "<" right to left
     THAlign Align;
   };
   const Case cases[] = {
       // An Arabic run with its number in a left-to-right paragraph: the
       // paragraph stays left to right, the number reads inside the run.
-      {u"<p>" MARHABA " " BILALAM " 2024 end</p>", {"2024|" BILALAM "|" MARHABA "|end"}, THAlign::thLeft},
+      {u"<p>" MARHABA " " BILALAM " 2024 end</p>", {"2024|<" BILALAM "|<" MARHABA "|end"}, THAlign::thLeft},
       // Latin words and a number in a right-to-left paragraph keep their
-      // own order inside it (a number after Latin letters reads with them).
-      {u"<p dir=rtl>" SHALOM " abc def 2024 " OLAM "</p>", {OLAM "|abc|def|2024|" SHALOM}, THAlign::thRight},
-      {u"<p dir=rtl>" SHALOM " 2024 abc " OLAM "</p>", {OLAM "|abc|2024|" SHALOM}, THAlign::thRight},
-      // dir="auto": the first strong character chooses.
-      {u"<p dir=auto>" MARHABA " abc</p>", {"abc|" MARHABA}, THAlign::thRight},
-      {u"<p dir=auto>123 abc " SHALOM " " OLAM "</p>", {"123|abc|" OLAM "|" SHALOM}, THAlign::thLeft},
+      // own order inside it (a number after Latin letters reads with them,
+      // a comma after them goes with the paragraph) and direction.
+      {u"<p dir=rtl>" SHALOM " abc 2024, " OLAM "</p>", {"<" OLAM "|<,|abc|2024|<" SHALOM}, THAlign::thRight},
+      {u"<p dir=rtl>" SHALOM " 2024 abc " OLAM "</p>", {"<" OLAM "|abc|2024|<" SHALOM}, THAlign::thRight},
+      // dir="auto": the first strong character chooses, for every line.
+      {u"<p dir=auto>" MARHABA " abc</p>", {"abc|<" MARHABA}, THAlign::thRight},
+      {u"<p dir=auto>123 abc<br>" SHALOM " " OLAM "</p>", {"123|abc", "<" OLAM "|<" SHALOM}, THAlign::thLeft},
       // Brackets around Hebrew after Hebrew go with it (and are drawn
       // mirrored, as right-to-left text).
-      {u"<p>" SHALOM " (" OLAM ") abc</p>", {")|" OLAM "|(|" SHALOM "|abc"}, THAlign::thLeft},
+      {u"<p>" SHALOM " (" OLAM ") abc</p>", {"<)|<" OLAM "|<(|<" SHALOM "|abc"}, THAlign::thLeft},
       // An inline of the other direction is isolated: its closing mark
       // stays at its end, its left end in a right-to-left span.
-      {u"<p>abc <span dir=rtl>def ghi!</span> jkl</p>", {"abc|!|def|ghi|jkl"}, THAlign::thLeft},
+      {u"<p>abc <span dir=rtl>def ghi!</span> jkl</p>", {"abc|<!|def|ghi|jkl"}, THAlign::thLeft},
       // Wrapped in the middle of the Hebrew run: each line is ordered on
       // its own, the first word of the run on the right of the first line.
       {u"<p style='width:110px'>abc " SHALOM " " OLAM " " SHALOM " def</p>",
-       {"abc|" OLAM "|" SHALOM, SHALOM "|def"},
+       {"abc|<" OLAM "|<" SHALOM, "<" SHALOM "|def"},
        THAlign::thLeft},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.Body));
     ASSERT_TRUE(Load(c.Body));
     EXPECT_EQ(Lines(), c.Lines);
-    EXPECT_EQ(Flow().Lines[0].Align, c.Align);
+    // Every line aligns by the paragraph's direction, whatever it starts with.
+    for (int32_t i = 0; i < Flow().GetLineCount(); ++i) EXPECT_EQ(Flow().Lines[size_t(i)].Align, c.Align) << i;
   }
 }
 
