@@ -74,7 +74,8 @@ TEST_F(BidiTest, WordsOfEachLineReadInTheOrderBrowsersDrawThem) {
       {u"<p dir=rtl>" SHALOM " 2024 abc " OLAM "</p>", {"<" OLAM "|abc|2024|<" SHALOM}, THAlign::thRight},
       // dir="auto": the first strong character chooses, for every line.
       {u"<p dir=auto>" MARHABA " abc</p>", {"abc|<" MARHABA}, THAlign::thRight},
-      {u"<p dir=auto>123 abc<br>" SHALOM " " OLAM "</p>", {"123|abc", "<" OLAM "|<" SHALOM}, THAlign::thLeft},
+      {u"<p dir=auto>123 abc<br>" SHALOM " " OLAM " def</p>", {"123|abc", "<" OLAM "|<" SHALOM "|def"},
+       THAlign::thLeft},
       // Brackets around Hebrew after Hebrew go with it (and are drawn
       // mirrored, as right-to-left text).
       {u"<p>" SHALOM " (" OLAM ") abc</p>", {"<)|<" OLAM "|<(|<" SHALOM "|abc"}, THAlign::thLeft},
