@@ -199,7 +199,7 @@ class TFlow {
   bool BreakLines();
   // Fixes the current line from First to Last: direction, alignment, each
   // block's position, the line's height and baseline.
-  bool PlaceLine(THtLineBlock* First, THtLineBlock* Last, bool RtlSeen, bool LastLine, float StartX,
+  bool PlaceLine(THtLineBlock* First, THtLineBlock* Last, bool LastLine, float StartX,
                  int32_t Available, TLineMetrics& Metrics);
   // Adds a block to the line metrics; false when the block does not count.
   bool CountBlockMetrics(THtLineInfo& Line, THtLineBlock* Block, TLineMetrics& Metrics);

@@ -134,7 +134,7 @@ struct TFlow::TBreaker {
   float LeftFloat = 0, RightFloat = 0;
   TLineMetrics Metrics;
   TElement* LastCounted = nullptr;
-  bool HasContent = false, NestedFlow = false, Rtl = false;
+  bool HasContent = false, NestedFlow = false;
   float FloatTop = -1e30f;
   bool Result = false;
   // Where the walk over a text's runs stands: the record that starts at
@@ -162,7 +162,7 @@ struct TFlow::TBreaker {
 
   void StartLine() {
     F.GetCurrentLine() = THtLineInfo{};
-    HasContent = NestedFlow = Rtl = false;
+    HasContent = NestedFlow = false;
     Metrics = TLineMetrics{};
     LastCounted = nullptr;
     AvailableWidth(true);
@@ -569,7 +569,6 @@ bool TFlow::BreakLines() {
         }
       }
       prev = c;
-      if (uint8_t(c->RunKind) == 3) k.Rtl = true;
       if (k.Columns >= 2 && BreaksColumnAfter(c)) {
         // A forced column break ends the line right after the block.
         how = kOwn;
@@ -637,7 +636,7 @@ bool TFlow::BreakLines() {
 
     k.AvailableWidth(false);
     const bool lastLine = last == LastBlock || how == kOwn;
-    if (PlaceLine(lineStart, last, k.Rtl, lastLine, 0, k.Available, k.Metrics)) k.Result = true;
+    if (PlaceLine(lineStart, last, lastLine, 0, k.Available, k.Metrics)) k.Result = true;
     ResumeBlock = last->Next;
     if (last == LastBlock || !last->Next) break;
     cur = lineStart = last->Next;

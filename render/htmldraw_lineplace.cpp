@@ -284,12 +284,11 @@ void TFlow::FinalizeLineMetrics(THtLineInfo& Line, TPlaceState& St, TLineMetrics
   Line.ExtraBelow = m.ExtraBelow;
 }
 
-bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool RtlSeen, bool LastLine, float StartX, int32_t A,
+bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool LastLine, float StartX, int32_t A,
                       TLineMetrics& Metrics) {
   DecimalTabPending = false;
   while (L != F && L && (L->Flags & lbSkipped)) L = L->Previous;
   TBaseElementStyle* os = Owner->GetStyle();
-  (void)RtlSeen;
   THtLineInfo& line = GetCurrentLine();
   line.FirstBlock = F;
   line.HoldsBlock = false;
