@@ -102,6 +102,9 @@ class TFlow {
   // a direction. Breaking the chain again at another width may then not
   // give what a new chain gives. Cleared by Reset.
   bool ChainEdited = false;
+  // The base direction of the flow's paragraphs, set when breaking starts:
+  // the owner's direction, or for dir="auto" its first strong character.
+  bool RightToLeft = false;
 
   int32_t LineIndex = 0;
   TElement* Owner = nullptr;  // not owned
@@ -196,13 +199,28 @@ class TFlow {
   bool BreakLines();
   // Fixes the current line from First to Last: direction, alignment, each
   // block's position, the line's height and baseline.
-  bool PlaceLine(THtLineBlock* First, THtLineBlock* Last, bool RtlSeen, bool LastLine, float StartX,
+  bool PlaceLine(THtLineBlock* First, THtLineBlock* Last, bool LastLine, float StartX,
                  int32_t Available, TLineMetrics& Metrics);
   // Adds a block to the line metrics; false when the block does not count.
   bool CountBlockMetrics(THtLineInfo& Line, THtLineBlock* Block, TLineMetrics& Metrics);
-  // Gives neutral and digit blocks from First to Last the direction of the
-  // text around them.
-  void ResolveBidi(THtLineBlock* First, THtLineBlock* Last);
+  // Resolves the embedding levels of the blocks from StartBlock on with the
+  // Unicode bidirectional algorithm over their paragraphs' text at the base
+  // direction RightToLeft gives: each block gets its level (BidiLevel) and
+  // the direction it is drawn in (RunKind: right-to-left for an odd level,
+  // letters else).
+  void ResolveBidi();
+  // Orders the blocks of a line placed from First to Last by their levels
+  // (after breaking, line by line): white space at the line's end takes the
+  // paragraph's level, and each block's x moves to its place in visual
+  // order from StartX, on the line's start side. False when the line holds
+  // nothing of another level and stays as placed.
+  bool ReorderLine(THtLineBlock* First, THtLineBlock* Last, float StartX);
+  // Whether Owner's paragraphs run right to left: its direction, or, for
+  // dir="auto" on Owner, the direction of the first strong character of
+  // the blocks of Chain (none: left to right).
+  static bool BaseRightToLeft(TElement* Owner, const THtLineBlock* Chain);
+  // Whether Owner takes its direction from its text (dir="auto").
+  static bool HasAutoDirection(const TElement* Owner);
 
  private:
   // The flex arrangement itself, without the per-pass memory.

@@ -90,6 +90,10 @@ class THtLineBlock {
   float Baseline = 0;
   TRunKind RunKind = TRunKind::rkLetters;  // of the text run; neutral for other blocks
   TVAlign VAlign = TVAlign::vaBaseLine;
+  // The embedding level the bidirectional algorithm gives the block in its
+  // paragraph (even: left to right); 0 in a paragraph without right-to-left
+  // text. Line placement orders a line's blocks by it.
+  uint8_t BidiLevel = 0;
   THtLineBlock* Next = nullptr;      // not owned
   THtLineBlock* Previous = nullptr;  // not owned
   TElement* Element = nullptr;       // not owned

@@ -134,7 +134,7 @@ struct TFlow::TBreaker {
   float LeftFloat = 0, RightFloat = 0;
   TLineMetrics Metrics;
   TElement* LastCounted = nullptr;
-  bool HasContent = false, NestedFlow = false, Rtl = false;
+  bool HasContent = false, NestedFlow = false;
   float FloatTop = -1e30f;
   bool Result = false;
   // Where the walk over a text's runs stands: the record that starts at
@@ -162,7 +162,7 @@ struct TFlow::TBreaker {
 
   void StartLine() {
     F.GetCurrentLine() = THtLineInfo{};
-    HasContent = NestedFlow = Rtl = false;
+    HasContent = NestedFlow = false;
     Metrics = TLineMetrics{};
     LastCounted = nullptr;
     AvailableWidth(true);
@@ -380,8 +380,16 @@ bool TFlow::BreakLines() {
   // The look of the text whose blocks come now: read once per text.
   const TTextElement* looked = nullptr;
   TTextLook look;
+  // Levels count only in a paragraph with right-to-left text, a
+  // right-to-left direction or an inline of a direction of its own.
+  bool bidi = false;
   for (THtLineBlock* b = StartBlock; b; b = b->Next) {
     ++blocks;
+    b->BidiLevel = 0;
+    if (b->RunKind == TRunKind::rkRightToLeft ||
+        ((b->Flags & lbInlineStart) && !(b->Flags & lbInlineEnd) && b->Element &&
+         (b->Element->HasAttribute(u"dir") || b->Element->Tag == u"bdi")))
+      bidi = true;
     if (b->Flags & lbWords) joined = true;
     if (IsInFlowBlockLevel(b) && !(b->Flags & lbSkipped)) ++boxes;
     if (b->Width < 0) b->Width = -b->Width;
@@ -402,6 +410,9 @@ bool TFlow::BreakLines() {
     else if (!b->IsBreak())
       b->Width = float(b->Len) * space;
   }
+
+  RightToLeft = BaseRightToLeft(Owner, FirstBlock ? FirstBlock : StartBlock);
+  if (bidi || RightToLeft) ResolveBidi();
 
   const bool wraps = Wraps(k.WhiteSpace);
   // A block of several words may make several lines: the blocks bound
@@ -558,7 +569,6 @@ bool TFlow::BreakLines() {
         }
       }
       prev = c;
-      if (uint8_t(c->RunKind) == 3) k.Rtl = true;
       if (k.Columns >= 2 && BreaksColumnAfter(c)) {
         // A forced column break ends the line right after the block.
         how = kOwn;
@@ -626,7 +636,7 @@ bool TFlow::BreakLines() {
 
     k.AvailableWidth(false);
     const bool lastLine = last == LastBlock || how == kOwn;
-    if (PlaceLine(lineStart, last, k.Rtl, lastLine, 0, k.Available, k.Metrics)) k.Result = true;
+    if (PlaceLine(lineStart, last, lastLine, 0, k.Available, k.Metrics)) k.Result = true;
     ResumeBlock = last->Next;
     if (last == LastBlock || !last->Next) break;
     cur = lineStart = last->Next;

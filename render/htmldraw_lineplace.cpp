@@ -140,23 +140,6 @@ bool TFlow::CountBlockMetrics(THtLineInfo& Line, THtLineBlock* B, TLineMetrics& 
   return true;
 }
 
-void TFlow::ResolveBidi(THtLineBlock* F, THtLineBlock* L) {
-  const uint8_t base = Owner && Owner->GetStyle() && Owner->GetStyle()->Direction == TCSSDirection::cdRTL ? 3 : 0;
-  uint8_t c = base;
-  ChainEdited = true;
-  for (THtLineBlock* b = F; b; b = b->Next) {
-    const uint8_t k = uint8_t(b->RunKind);
-    if (k == 0 || k == 3) {
-      c = k;
-    } else {
-      const THtLineBlock* n = b->Next;
-      const uint8_t nk = n ? uint8_t(n->RunKind) : 255;
-      b->RunKind = TRunKind(n && (nk == c || nk == 1 || nk == 2) ? c : base);
-    }
-    if (b == L) break;
-  }
-}
-
 void TFlow::Justify(THtLineBlock* F, THtLineBlock* L, float StartX, int32_t A) {
   THtLineInfo& line = GetCurrentLine();
   const float height = line.Height;
@@ -301,13 +284,11 @@ void TFlow::FinalizeLineMetrics(THtLineInfo& Line, TPlaceState& St, TLineMetrics
   Line.ExtraBelow = m.ExtraBelow;
 }
 
-bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool RtlSeen, bool LastLine, float StartX, int32_t A,
+bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool LastLine, float StartX, int32_t A,
                       TLineMetrics& Metrics) {
   DecimalTabPending = false;
   while (L != F && L && (L->Flags & lbSkipped)) L = L->Previous;
   TBaseElementStyle* os = Owner->GetStyle();
-  const bool ownerRtl = os && os->Direction == TCSSDirection::cdRTL;
-  if (F != L && (RtlSeen || ownerRtl)) ResolveBidi(F, L);
   THtLineInfo& line = GetCurrentLine();
   line.FirstBlock = F;
   line.HoldsBlock = false;
@@ -315,17 +296,14 @@ bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool RtlSeen, bool LastL
   TPlaceState st;
   st.First = F;
   st.Last = L;
-  st.Rtl = ownerRtl;
-  if (!st.Rtl)
-    for (THtLineBlock* b = F; b; b = b->Next) {
-      const uint8_t k = uint8_t(b->RunKind);
-      if (b->IsText() && !(b->Flags & lbSkipped) && (k == 0 || k == 3)) {
-        st.Rtl = k == 3;
-        break;
-      }
-      if (b == L) break;
-    }
+  // The line runs in its paragraph's direction, whatever text it starts with.
+  st.Rtl = RightToLeft;
   THAlign align = os ? os->GetTextAlignment() : THAlign::thLeft;
+  // A paragraph that reads right to left by its text (dir="auto") starts at
+  // the right unless an alignment is declared.
+  if (st.Rtl && os && os->Direction != TCSSDirection::cdRTL && align == THAlign::thLeft &&
+      os->ResolveTextAlign(false) == TBaseElementStyle::kNoKeyword)
+    align = THAlign::thRight;
   if (align == THAlign::thInherit) align = THAlign::thStart;
   if (align == THAlign::thStart) align = st.Rtl ? THAlign::thRight : THAlign::thLeft;
   if (align == THAlign::thEnd) align = st.Rtl ? THAlign::thLeft : THAlign::thRight;
@@ -336,20 +314,6 @@ bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool RtlSeen, bool LastL
 
   const bool tabs = TabStops || (os && os->Present.test(cssprop::TabInterval));
   float prevTabEnd = -1;
-  THtLineBlock* run = nullptr;  // an open run against the line's direction
-  float runEnd = 0;
-  auto reverseRun = [&](THtLineBlock* end) {
-    // The run's blocks take their places in reverse order within its span.
-    float x = X;
-    for (THtLineBlock* b = run;; b = b->Next) {
-      if (!(b->Flags & lbOutOfFlow)) {
-        x += st.Rtl ? b->Width : -b->Width;
-        b->X = x;
-      }
-      if (b == end) break;
-    }
-    run = nullptr;
-  };
   for (THtLineBlock* g = F;; g = g->Next) {
     g->X = X;
     g->LineIndex = LineIndex;
@@ -376,10 +340,6 @@ bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool RtlSeen, bool LastL
           if (e && e->GetParentElement() == Owner) st.HoldsOwnText = true;
         }
       }
-      const uint8_t k = uint8_t(g->RunKind);
-      const uint8_t own = st.Rtl ? 3 : 0, other = st.Rtl ? 0 : 3;
-      if (g->IsText() && k == other && g != L && !run) run = g;
-      else if (run && g->IsText() && k == own) reverseRun(g->Previous);
       X += st.Rtl ? -g->Width : g->Width;
       if ((g->Flags & lbTab) && tabs) {
         const float start = X - g->Width;
@@ -403,12 +363,11 @@ bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool RtlSeen, bool LastL
           DecimalTabPending = false;
         }
       }
-      runEnd = X;
     }
     if (g == L) break;
   }
-  (void)runEnd;
-  if (run) reverseRun(L);
+  // Runs of other levels take their visual places.
+  if (F != L) ReorderLine(F, L, StartX);
   for (THtLineBlock* b = L; b; b = b->Previous) {
     if (!(b->Flags & lbSkipped)) {
       if (!IsCollapsibleSpace(b) || b->IsBreak()) break;

@@ -269,6 +269,8 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
     if (!(n->Flags & (lbText | lbInlineStart | lbInlineEnd)) || !n->Element) break;
     const auto rtl = TRunKind::rkRightToLeft;
     if (n->RunKind != B->RunKind && (n->RunKind == rtl || B->RunKind == rtl)) break;
+    // Text of another embedding level lies elsewhere on the line.
+    if ((n->Flags & lbText) && n->BidiLevel != B->BidiLevel) break;
     if (n->LineIndex != B->LineIndex || n->VAlign != B->VAlign || (n->Flags & lbTab) || (B->Flags & lbTab) ||
         n == flow->ResumeBlock || ((n->Flags & lbText) && n->Width > 0 && !shown(*n)))
       break;

@@ -551,7 +551,8 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs, const TTextLook& Lo
     const TCSSWordBreak wb = s ? s->WordBreak : TCSSWordBreak::wbNormal;
     TBaseElementStyle* os = Flow.Owner ? Flow.Owner->GetStyle() : nullptr;
     folds = wb != TCSSWordBreak::wbBreakWord && wb != TCSSWordBreak::wbBreakAll && wb != TCSSWordBreak::wbHyphens &&
-            !(os && (os->Direction == TCSSDirection::cdRTL || os->GetTextAlignment() == THAlign::thJustify ||
+            !(os && (os->Direction == TCSSDirection::cdRTL || TFlow::HasAutoDirection(Flow.Owner) ||
+                     os->GetTextAlignment() == THAlign::thJustify ||
                      os->GetWritingMode() != TCSSWritingMode::wmHorizontalTB));
   }
   // A mark on the last record is a space at the text's end, before

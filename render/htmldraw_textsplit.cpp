@@ -22,6 +22,7 @@ THtLineBlock* TTextElement::AddTailBlock(THtLineBlock* C, int32_t At, float Head
   nb->Start = At;
   nb->Len = C->GetTextEnd() - At;
   nb->RunKind = C->RunKind;
+  nb->BidiLevel = C->BidiLevel;
   nb->Width = std::max(0.0f, C->Width - Head);
   nb->Flags = C->Flags;
   nb->Height = C->Height;
