@@ -1,7 +1,8 @@
 // Lines of scripts written without spaces between words (Thai breaks where
-// ICU's dictionary ends a word, Hangul between syllables) on pages laid
-// out and painted through the Qt canvas. The line texts are those headless
-// Chromium gave for the same paragraphs.
+// ICU's dictionary ends a word, Hangul between syllables) and justified
+// lines of ideographs (the room is shared between the ideographs), on
+// pages laid out and painted through the Qt canvas. The line texts are
+// those headless Chromium gave for the same paragraphs.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -73,6 +74,11 @@ class ScriptLines : public SelectionPageTest {
     }
     return out;
   }
+  static TRectF Caret(TTextElement& T, int32_t Index) {
+    TRectF r;
+    T.GetCaretRect(Index, r, false);
+    return r;
+  }
 };
 
 TEST_F(ScriptLines, ThaiWrapsAtWordsAsChromiumDoes) {
@@ -123,6 +129,82 @@ TEST_F(ScriptLines, HangulBreaksBetweenSyllables) {
   for (size_t i = 0; i + 1 < lines.size(); ++i) {
     const WString w = Utf8ToWide(lines[i] + lines[i + 1].substr(0, 3));
     EXPECT_GT(t->MeasureText(w, 1, -1), 120) << i;
+  }
+}
+
+// A justified line of ideographs shares the room left between them: each
+// ideograph keeps its width, the gaps are equal and the last one ends at
+// the right edge; a space takes one share more than its width; the last
+// line is not justified.
+TEST_F(ScriptLines, JustifiedIdeographsShareTheRoom) {
+  struct Case {
+    const char16_t* text;
+    int width;
+  } cases[] = {
+      {u"中文的标点符号和英文的不一样中文的标点符号和英文的不一样中文的标点符号和英文的不一样", 290},
+      {u"中文的标点符号，和英文的 不一样。中文的标点符号和英文的不一样中文的标点符号和英文的不一样", 300},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(WideToUtf8(k.text));
+    Load("<p style='width:" + std::to_string(k.width) + "px;text-align:justify;font-family:\"Liberation Serif\"'>" +
+         WideToUtf8(k.text) + "</p>");
+    TTextElement* t = Text(k.text);
+    ASSERT_NE(t, nullptr);
+    const WString text = t->DisplayText.str();
+    const float left = Caret(*t, 1).Left, top = Caret(*t, 1).Top;
+    // Per character: its left edge, its width and its line's top.
+    struct TChar {
+      float Left, Width, Top;
+    };
+    std::vector<TChar> chars;
+    for (int32_t i = 1; i <= int32_t(text.size()); ++i) {
+      const TRectF c = Caret(*t, i);
+      // (a space as wide as line layout makes it)
+      const float width = text[size_t(i - 1)] == u' ' ? t->Font->SpaceWidth : t->MeasureText(text, i, 1);
+      chars.push_back({c.Left - left, width, c.Top});
+    }
+    size_t onFirst = 0;
+    while (onFirst < chars.size() && chars[onFirst].Top == top) ++onFirst;
+    ASSERT_GE(onFirst, 10u);
+    ASSERT_LT(onFirst, chars.size());
+    const float gap = chars[1].Left - chars[0].Width;
+    EXPECT_GT(gap, 0.05f);
+    for (size_t i = 1; i < onFirst; ++i) {
+      SCOPED_TRACE(i);
+      const float g = chars[i].Left - (chars[i - 1].Left + chars[i - 1].Width);
+      // A space takes one share, the ideograph before it another.
+      EXPECT_NEAR(g, gap, 0.02);
+    }
+    EXPECT_NEAR(chars[onFirst - 1].Left + chars[onFirst - 1].Width, float(k.width), 0.02);
+    // The second line starts at the left edge; the last line keeps the
+    // ideographs side by side.
+    EXPECT_NEAR(chars[onFirst].Left, 0, 0.01);
+    size_t lastLine = chars.size() - 1;
+    while (chars[lastLine - 1].Top == chars.back().Top) --lastLine;
+    for (size_t i = lastLine + 1; i < chars.size(); ++i)
+      EXPECT_NEAR(chars[i].Left, chars[i - 1].Left + chars[i - 1].Width, 0.02) << i;
+  }
+}
+
+// Laid out again at another width, the widened ideographs take their own
+// widths back before the lines are broken anew.
+TEST_F(ScriptLines, JustifiedIdeographsWidenOnlyTheirLine) {
+  Load("<p style='text-align:justify;font-family:\"Liberation Serif\"'>"
+       "中文的标点符号和英文的不一样中文的标点符号和英文的不一样中文的标点符号和英文的不一样</p>");
+  TTextElement* t = Text(u"中文");
+  ASSERT_NE(t, nullptr);
+  const float one = t->MeasureText(u"中", 1, 1);
+  int32_t stretched = 0;
+  for (size_t i = 0; i < t->LineBlocks.size(); ++i) stretched += (t->LineBlocks.GetItem(int32_t(i))->Flags & lbStretched) != 0;
+  EXPECT_GT(stretched, 20);
+  Doc->LayoutSize(2000, kHeight);
+  // One line now, not justified: every ideograph as wide as it is.
+  const float left = Caret(*t, 1).Left;
+  EXPECT_NEAR(Caret(*t, 42).Left - left, 41 * one, 0.05);
+  for (size_t i = 0; i < t->LineBlocks.size(); ++i) {
+    const THtLineBlock* b = t->LineBlocks.GetItem(int32_t(i));
+    EXPECT_FALSE(b->Flags & lbStretched) << i;
+    EXPECT_NEAR(b->Width, one, 0.01) << i;
   }
 }
 
