@@ -89,22 +89,20 @@ TEST_F(ScriptLines, ThaiWrapsAtWordsAsChromiumDoes) {
   } cases[] = {
       {u"ภาษาไทยเป็นภาษาที่มีระดับเสียงของคำแน่นอนหรือวรรณยุกต์เช่นเดียวกับภาษาจีนและออกเสียงแยกคำต่อคำ",
        300,
-       {"ภาษาไทยเป็นภาษาที่มีระดับเสียง", "ของคำแน่นอนหรือวรรณยุกต์เช่น", "เดียวกับภาษาจีนและออกเสียงแยก",
-        "คำต่อคำ"}},
+       {"ภาษาไทยเป็นภาษาที่มีระดับเสียงของคำ", "แน่นอนหรือวรรณยุกต์เช่นเดียวกับภาษาจีน", "และออกเสียงแยกคำต่อคำ"}},
       // A space still breaks where it stands.
       {u"ประเทศไทยมีประชากรประมาณหกสิบหกล้านคน กรุงเทพมหานครเป็นเมืองหลวงและเมืองที่ใหญ่ที่สุดของประเทศ",
        300,
-       {"ประเทศไทยมีประชากรประมาณหกสิบหก", "ล้านคน กรุงเทพมหานครเป็นเมือง", "หลวงและเมืองที่ใหญ่ที่สุดของ",
-        "ประเทศ"}},
-      {u"ฉันรักภาษาไทยมากเพราะภาษาไทยสวยงาม", 120, {"ฉันรักภาษา", "ไทยมากเพราะ", "ภาษาไทย", "สวยงาม"}},
+       {"ประเทศไทยมีประชากรประมาณหกสิบหก", "ล้านคน กรุงเทพมหานครเป็นเมืองหลวงและ", "เมืองที่ใหญ่ที่สุดของประเทศ"}},
+      {u"ฉันรักภาษาไทยมากเพราะภาษาไทยสวยงาม", 120, {"ฉันรักภาษาไทย", "มากเพราะภาษา", "ไทยสวยงาม"}},
       // Latin words among Thai ones keep to their spaces.
       {u"The Thai word สวัสดีครับ means hello, and ขอบคุณมากครับ means thank you very much in English.",
        300,
-       {"The Thai word สวัสดีครับ means", "hello, and ขอบคุณมากครับ means", "thank you very much in English."}},
+       {"The Thai word สวัสดีครับ means hello,", "and ขอบคุณมากครับ means thank you", "very much in English."}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(WideToUtf8(k.text));
-    Load("<p style='width:" + std::to_string(k.width) + "px;font-family:\"DejaVu Sans\"'>" + WideToUtf8(k.text) +
+    Load("<p style='width:" + std::to_string(k.width) + "px;font-family:Loma'>" + WideToUtf8(k.text) +
          "</p>");
     TTextElement* t = Text(k.text);
     ASSERT_NE(t, nullptr);
