@@ -1,5 +1,6 @@
 #include "canvas/htcanvas_text.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "base/htutils_parser.h"
@@ -40,8 +41,9 @@ constexpr bool IsClosingAfterCJK(WChar c) {
 }
 
 // Scans the piece starting at I (< N); sets flags and kind and returns the
-// index after its last unit.
-size_t ScanRun(const WChar* s, size_t n, size_t i, int32_t& flags, TRunKind& kind) {
+// index after its last unit. Dictionary: the piece is a word that holds a
+// character for the line break finder.
+size_t ScanRun(const WChar* s, size_t n, size_t i, int32_t& flags, TRunKind& kind, bool& dictionary) {
   const WChar c = s[i];
   size_t j = i + 1;
   auto repeat = [&](WChar ch) {
@@ -49,6 +51,7 @@ size_t ScanRun(const WChar* s, size_t n, size_t i, int32_t& flags, TRunKind& kin
   };
   flags = 0;
   kind = TRunKind::rkSeparator;
+  dictionary = false;
   switch (c) {
     case 9:
       repeat(9);
@@ -115,8 +118,10 @@ size_t ScanRun(const WChar* s, size_t n, size_t i, int32_t& flags, TRunKind& kin
   const int cls = GetCharClass(c);
   kind = static_cast<TRunKind>(cls);
   bool afterHigh = IsHighSurrogate(c);
+  dictionary = HtIsLineDictionaryChar(c);
   while (j < n) {
     const WChar d = s[j];
+    dictionary = dictionary || HtIsLineDictionaryChar(d);
     // A surrogate pair is one character: its low half never starts a run.
     if (afterHigh && IsLowSurrogate(d)) {
       afterHigh = false;
@@ -144,19 +149,55 @@ size_t ScanRun(const WChar* s, size_t n, size_t i, int32_t& flags, TRunKind& kin
 
 }  // namespace
 
+namespace {
+
+std::atomic<THtLineBreakFinder>& LineBreakFinder() {
+  static std::atomic<THtLineBreakFinder> finder{nullptr};
+  return finder;
+}
+
+}  // namespace
+
+void HtSetLineBreakFinder(THtLineBreakFinder Finder) { LineBreakFinder().store(Finder); }
+THtLineBreakFinder HtGetLineBreakFinder() { return LineBreakFinder().load(); }
+
 void HtSplitText(WStringView text, THtTextRuns& runs, const THtTextRunClass& runClass) {
   const WChar* s = text.data();
   const size_t n = text.size();
+  const THtLineBreakFinder finder = HtGetLineBreakFinder();
   size_t i = 0;
+  auto add = [&](size_t from, size_t to, int32_t flags, TRunKind kind) {
+    THtTextRun& run = runs.Add(runClass.Create());
+    run.Start = int32_t(from + 1);
+    run.Len = int32_t(to - from);
+    run.RunFlags = flags;
+    run.RunKind = kind;
+  };
   while (i < n) {
     int32_t flags;
     TRunKind kind;
-    const size_t j = ScanRun(s, n, i, flags, kind);
-    THtTextRun& run = runs.Add(runClass.Create());
-    run.Start = int32_t(i + 1);
-    run.Len = int32_t(j - i);
-    run.RunFlags = flags;
-    run.RunKind = kind;
+    bool dictionary;
+    const size_t j = ScanRun(s, n, i, flags, kind, dictionary);
+    if (dictionary && finder && j - i > 1) {
+      // The word becomes a run per piece between the places where the
+      // finder lets a line break: a line may break after each piece but the
+      // last and before each but the first.
+      static thread_local std::vector<int32_t> breaks;
+      breaks.clear();
+      finder(text.substr(i, j - i), breaks);
+      size_t from = i;
+      int32_t before = 0;
+      for (const int32_t b : breaks) {
+        const size_t at = i + size_t(b);
+        if (at <= from || at >= j) continue;
+        add(from, at, before | THtTextRun::rfBreakAfter, kind);
+        before = THtTextRun::rfBreakBefore;
+        from = at;
+      }
+      add(from, j, before | flags, kind);
+    } else {
+      add(i, j, flags, kind);
+    }
     i = j;
   }
 }

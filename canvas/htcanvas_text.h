@@ -75,6 +75,28 @@ constexpr bool HtIsCJKRunChar(WChar c) {
   return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
 }
 
+// Words of the scripts written without spaces between words (Thai, Lao,
+// Khmer, Burmese) may break inside them where a dictionary says a word
+// ends, and Hangul may break between any two syllables; the run scanner
+// has neither, so a layer that has them installs a finder at start-up.
+// The finder appends to Breaks, ascending, each 0-based offset strictly
+// inside Word (between Word[offset - 1] and Word[offset]) where a line may
+// break. Without a finder such words stay whole.
+using THtLineBreakFinder = void (*)(WStringView Word, std::vector<int32_t>& Breaks);
+// Installs Finder (null: none); the finder must be safe to call from any
+// thread.
+void HtSetLineBreakFinder(THtLineBreakFinder Finder);
+THtLineBreakFinder HtGetLineBreakFinder();
+
+// True for the characters of the scripts whose words go to the finder:
+// Thai and Lao (U+0E00..U+0EFF), Burmese (U+1000..U+109F), Hangul jamo
+// (U+1100..U+11FF), Khmer (U+1780..U+17FF), Hangul compatibility jamo
+// (U+3130..U+318F) and Hangul syllables (U+AC00..U+D7AF).
+constexpr bool HtIsLineDictionaryChar(WChar c) {
+  return c >= 0x0E00 && (c <= 0x0EFF || (c >= 0x1000 && c <= 0x109F) || (c >= 0x1100 && c <= 0x11FF) ||
+                         (c >= 0x1780 && c <= 0x17FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xAC00 && c <= 0xD7AF));
+}
+
 // Hyphenation of one language. Only Russian ("ru") has a rule; any language
 // can carry exception words.
 class THtLanguage {

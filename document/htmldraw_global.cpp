@@ -6,6 +6,7 @@
 #include "base/htutils_strings.h"
 #include "document/htmldraw_document.h"
 #include "render/htmldraw_styles.h"
+#include "render/htmldraw_wordbreak.h"
 
 namespace ht {
 
@@ -124,9 +125,11 @@ void StartDocumentUnit(IHtHost&) {
   HtStyleTextCache();
   ElementClasses();
   GetHtGlobal().RegisterImageSource("_resource", std::make_unique<THtVirtualImageRes>());
+  HtSetLineBreakFinder(&HtFindLineBreaks);
 }
 
 void StopDocumentUnit() {
+  HtSetLineBreakFinder(nullptr);
   HtFreeAnimationThread();
   HtFreeImageLoader();
   HtSetElementClassRegistry(nullptr);

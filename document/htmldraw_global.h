@@ -118,8 +118,9 @@ IHtGlobal& GetHtGlobal();
 
 // The document unit for HtInitialize. Start: the two style-text caches, the
 // element-class registry, then "_resource" registered with the global
-// registry. Stop: the registry, the caches and the global instance are
-// freed.
+// registry, and ICU's line breaks installed as the run scanner's line
+// break finder. Stop: the finder, the registry, the caches and the global
+// instance are freed.
 const THtUnit& HtDocumentUnit();
 
 }  // namespace ht

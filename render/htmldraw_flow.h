@@ -229,6 +229,11 @@ class TFlow {
   friend struct TBreaker;
   struct TPlaceState;
   void Justify(THtLineBlock* First, THtLineBlock* Last, float StartX, int32_t Available);
+  // Justification of a line that holds ideographs: Room shared out equally
+  // between its white space characters and the boundaries beside its
+  // ideographs (First .. End, trailing white space left out); false, with
+  // nothing changed, when the line has no such boundary.
+  bool JustifyIdeographs(THtLineBlock* First, THtLineBlock* End, float Room);
   // Makes room for the lines that breaking Blocks blocks at Available is
   // bound to make, so that a long paragraph's list is not doubled into
   // twice its size at its last growth.

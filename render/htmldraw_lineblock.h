@@ -53,6 +53,9 @@ constexpr uint32_t lbSpaceHangs = 0x100000;
 // words (JoinsWords in htmldraw_text.h). Under pre, where no line breaks
 // at a space, such blocks are pieces of bounded width that nothing cuts.
 constexpr uint32_t lbWords = 0x200000;
+// A text block that justification widened: the room it gained follows its
+// characters (the gap after an ideograph). Line breaking measures it anew.
+constexpr uint32_t lbStretched = 0x400000;
 // A word block: masked with this, the flags are lbText alone.
 constexpr uint32_t lbWordMask = lbText | lbLineBreak | lbSkipped | lbCollapsible | lbWhiteSpace;
 

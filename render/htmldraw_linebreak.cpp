@@ -398,6 +398,15 @@ bool TFlow::BreakLines() {
       b->Width += b->GetSpaceAfterWidth();
     }
     if ((b->Flags & lbHyphen) && EndsWithSoftHyphen(b)) b->Flags &= ~lbHyphen;
+    if (b->Flags & lbStretched) {
+      // Text that justification widened beside an ideograph.
+      b->Flags &= ~lbStretched;
+      if (auto* t = dynamic_cast<TTextElement*>(b->Element)) {
+        if (t != looked) look = t->Look(), looked = t;
+        b->Width = t->MeasureText(t->DisplayText.view(), b->Start, b->Len, look) + b->GetSpaceAfterWidth();
+      }
+      continue;
+    }
     if (!justify || !(b->Flags & lbWhiteSpace) || !(b->Flags & lbText)) continue;
     auto* t = dynamic_cast<TTextElement*>(b->Element);
     if (!t || !t->Font || t->Font->SizePx == 0) continue;

@@ -5,6 +5,7 @@
 // fills block by block.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "canvas/htcanvas_contract.h"
 #include "css/htmlcss_floats.h"
@@ -140,6 +141,93 @@ bool TFlow::CountBlockMetrics(THtLineInfo& Line, THtLineBlock* B, TLineMetrics& 
   return true;
 }
 
+namespace {
+
+// Characters that justification spaces from their neighbours on both sides,
+// as it does white space: ideographs, kana, the ideographic punctuation and
+// the full-width forms.
+bool IsJustifiedIdeograph(char32_t C) {
+  return (C >= 0x2E80 && C <= 0x2FFF) || (C >= 0x3000 && C <= 0x30FF) || (C >= 0x31C0 && C <= 0x31FF) ||
+         (C >= 0x3400 && C <= 0x4DBF) || (C >= 0x4E00 && C <= 0x9FFF) || (C >= 0xF900 && C <= 0xFAFF) ||
+         (C >= 0xFE30 && C <= 0xFE4F) || (C >= 0xFF01 && C <= 0xFF60) || (C >= 0x20000 && C <= 0x3FFFF);
+}
+
+// The first (Last false) or last character of a text block.
+char32_t BlockEndChar(const THtLineBlock& B, bool Last) {
+  const WStringView t = B.DisplayTextView();
+  if (t.empty()) return 0;
+  if (!Last) {
+    const char32_t c = t[0];
+    if (c >= 0xD800 && c <= 0xDBFF && t.size() > 1 && t[1] >= 0xDC00 && t[1] <= 0xDFFF)
+      return 0x10000 + ((c - 0xD800) << 10) + (char32_t(t[1]) - 0xDC00);
+    return c;
+  }
+  const char32_t c = t.back();
+  if (c >= 0xDC00 && c <= 0xDFFF && t.size() > 1 && t[t.size() - 2] >= 0xD800 && t[t.size() - 2] <= 0xDBFF)
+    return 0x10000 + ((char32_t(t[t.size() - 2]) - 0xD800) << 10) + (c - 0xDC00);
+  return c;
+}
+
+}  // namespace
+
+bool TFlow::JustifyIdeographs(THtLineBlock* F, THtLineBlock* End, float Room) {
+  // Every white space character is a place that takes an equal share of the
+  // room, and so is the boundary on either side of an ideograph, except at
+  // the line's start and end: a boundary between two ideographs, or beside
+  // white space, counts once. A boundary's share widens the text block
+  // before it.
+  struct TShare {
+    THtLineBlock* Block;
+    float Count;
+  };
+  std::vector<TShare> shares;
+  float count = 0;
+  bool ideographs = false;
+  bool afterGap = true;  // no room before the line's first character
+  THtLineBlock* prevText = nullptr;
+  for (THtLineBlock* b = F;; b = b->Next) {
+    if (!(b->Flags & (lbSkipped | lbOutOfFlow | lbBlockLevel | lbInlineStart | lbInlineEnd))) {
+      if (!b->IsText()) {
+        afterGap = false;
+        prevText = nullptr;
+      } else if (b->Flags & lbWhiteSpace) {
+        const float n = (b->Flags & lbCollapsedSpace) ? 1.0f : float(std::max(1, b->Len));
+        shares.push_back({b, n});
+        count += n;
+        afterGap = true;
+        prevText = nullptr;
+      } else {
+        if (!afterGap && prevText && IsJustifiedIdeograph(BlockEndChar(*b, false))) {
+          shares.push_back({prevText, 1});
+          count += 1;
+          ideographs = true;
+        }
+        afterGap = IsJustifiedIdeograph(BlockEndChar(*b, true));
+        if (afterGap) {
+          shares.push_back({b, 1});
+          count += 1;
+          ideographs = true;
+        }
+        prevText = b;
+      }
+    }
+    if (b == End) break;
+  }
+  // Nothing widens after the line's last character.
+  if (afterGap && !shares.empty() && shares.back().Block == prevText) {
+    count -= shares.back().Count;
+    shares.pop_back();
+  }
+  if (!ideographs || shares.empty() || count <= 0) return false;
+  const float each = Room / count;
+  ChainEdited = true;
+  for (const TShare& share : shares) {
+    share.Block->Width += each * share.Count;
+    if (!(share.Block->Flags & lbWhiteSpace)) share.Block->Flags |= lbStretched;
+  }
+  return true;
+}
+
 void TFlow::Justify(THtLineBlock* F, THtLineBlock* L, float StartX, int32_t A) {
   THtLineInfo& line = GetCurrentLine();
   const float height = line.Height;
@@ -169,8 +257,9 @@ void TFlow::Justify(THtLineBlock* F, THtLineBlock* L, float StartX, int32_t A) {
   }
   float room = RoomBeside(A, line.LeftOffset, line.RightIndent) - d;
   if (LineIndex == 0) room -= float(TextIndent);
-  const float factor = s > 0 ? (s + room) / s : 1;
   if (!end) return;
+  if (room > 0 && JustifyIdeographs(F, end, room)) return;
+  const float factor = s > 0 ? (s + room) / s : 1;
   if (factor != 1) ChainEdited = true;
   for (THtLineBlock* b = F;; b = b->Next) {
     if ((b->Flags & lbWhiteSpace) && !(b->Flags & (lbOutOfFlow | lbSkipped))) b->Width *= factor;

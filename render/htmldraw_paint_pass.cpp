@@ -372,7 +372,7 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
   if (s->GetTextAlignment() == THAlign::thJustify ||
       (flow->FirstBlock->Element && flow->FirstBlock->Element->GetStyle() &&
        Declares(*flow->FirstBlock->Element->GetStyle(), cssprop::WordSpacing)))
-    walk.TextFlags = 0x8003 | lbSpaceAfter;
+    walk.TextFlags = 0x8003 | lbSpaceAfter | lbStretched;
 
   // An element that paints nothing (visibility hidden, or running outside
   // paged output) is still told so once per walk of this flow, so that what

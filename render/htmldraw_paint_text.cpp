@@ -280,7 +280,7 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
         (ns->IsTextShadowNone() != shadowNone || ns->ZIndex != es->ZIndex || ns->Visibility != es->Visibility))
       break;
     if (n->Flags & lbText) {
-      if (ns->Present.test(cssprop::WordSpacing)) textFlags = 0x8003 | lbSpaceAfter;
+      if (ns->Present.test(cssprop::WordSpacing)) textFlags = 0x8003 | lbSpaceAfter | lbStretched;
       if (n->Element != cur->Element) {
         if ((n->Flags & textFlags) != 0x8000 || ns->FontSize != es->FontSize) break;
         std::string a, b;

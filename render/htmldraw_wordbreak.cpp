@@ -63,4 +63,31 @@ bool HtIsDictionaryWordBoundary(WStringView Text, int32_t Offset) {
   return b && ubrk_isBoundary(b, Offset - from);
 }
 
+void HtFindLineBreaks(WStringView Word, std::vector<int32_t>& Breaks) {
+  if (Word.size() < 2 || Word.size() > size_t(INT32_MAX)) return;
+  // One iterator per thread, opened on first use: texts are split a word
+  // at a time, and opening one loads its rules and dictionaries.
+  struct TLineIterator {
+    std::unique_ptr<UBreakIterator, TBreakCloser> Iterator;
+    bool Failed = false;
+  };
+  static thread_local TLineIterator lines;
+  if (!lines.Iterator) {
+    if (lines.Failed) return;
+    UErrorCode status = U_ZERO_ERROR;
+    lines.Iterator.reset(ubrk_open(UBRK_LINE, "", nullptr, 0, &status));
+    if (U_FAILURE(status)) {
+      lines.Iterator.reset();
+      lines.Failed = true;
+      return;
+    }
+  }
+  UBreakIterator* b = lines.Iterator.get();
+  UErrorCode status = U_ZERO_ERROR;
+  ubrk_setText(b, reinterpret_cast<const UChar*>(Word.data()), int32_t(Word.size()), &status);
+  if (U_FAILURE(status)) return;
+  for (int32_t at = ubrk_following(b, 0); at != UBRK_DONE && at < int32_t(Word.size()); at = ubrk_next(b))
+    Breaks.push_back(at);
+}
+
 }  // namespace ht

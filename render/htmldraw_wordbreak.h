@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/htutils_base.h"
 
@@ -17,5 +18,11 @@ bool HtIsDictionaryScript(WChar C);
 // Text[Offset]) is a word boundary inside such text: a character of such a
 // script stands on one side and the dictionary ends a word there.
 bool HtIsDictionaryWordBoundary(WStringView Text, int32_t Offset);
+
+// The line break finder of the run scanner (THtLineBreakFinder): the
+// places inside Word where ICU's line iterator lets a line break, from
+// its dictionaries for Thai, Lao, Khmer and Burmese and its rules for the
+// rest (between Hangul syllables). The document unit installs it.
+void HtFindLineBreaks(WStringView Word, std::vector<int32_t>& Breaks);
 
 }  // namespace ht

@@ -76,6 +76,61 @@ TEST(SplitText, RunsOfTheGivenClassCoverTheText) {
   EXPECT_EQ(next, int32_t(text.size()) + 1);
 }
 
+// A line break finder for the tests: a break after every second unit of
+// the word, and one out of range that the scanner must ignore; counts the
+// words it is asked about.
+int g_finderCalls = 0;
+void EverySecondUnit(WStringView Word, std::vector<int32_t>& Breaks) {
+  ++g_finderCalls;
+  for (int32_t at = 2; at < int32_t(Word.size()); at += 2) Breaks.push_back(at);
+  Breaks.push_back(int32_t(Word.size()) + 3);
+}
+
+struct TFinderScope {
+  explicit TFinderScope(THtLineBreakFinder F) {
+    HtSetLineBreakFinder(F);
+    g_finderCalls = 0;
+  }
+  ~TFinderScope() { HtSetLineBreakFinder(nullptr); }
+};
+
+TEST(SplitText, WordsOfScriptsWithoutSpacesBreakWhereTheFinderSays) {
+  struct Case {
+    const char16_t* text;
+    const char* runs;  // with the finder
+    int calls;         // words the finder was asked about
+  } cases[] = {
+      // Thai, Lao, Khmer, Burmese and Hangul words go to the finder; a line
+      // may break after each piece but the last and before each but the
+      // first.
+      {u"\u0E01\u0E02\u0E03\u0E04\u0E05", "\u0E01\u0E02/0/10 | \u0E03\u0E04/0/18 | \u0E05/0/8", 1},
+      {u"\u0E81\u0E82\u0E84", "\u0E81\u0E82/0/10 | \u0E84/0/8", 1},
+      {u"\u1780\u1781\u1782", "\u1780\u1781/0/10 | \u1782/0/8", 1},
+      {u"\u1000\u1001\u1002", "\u1000\u1001/0/10 | \u1002/0/8", 1},
+      {u"\uD55C\uAD6D\uC5B4", "\uD55C\uAD6D/1/10 | \uC5B4/1/8", 1},
+      // Spaces and punctuation still cut as before; each word is asked alone.
+      {u"\u0E01\u0E02\u0E03 \u0E04\u0E05.", "\u0E01\u0E02/0/10 | \u0E03/0/8 |  /1/1B | \u0E04\u0E05/0/0 | ./1/0", 2},
+      // A word that holds such a character anywhere goes as a whole.
+      {u"ab\u0E01\u0E02", "ab/0/10 | \u0E01\u0E02/0/8", 1},
+      // The soft hyphen's break stays on the last piece.
+      {u"\u0E01\u0E02\u0E03\u00AD\u0E04", "\u0E01\u0E02/0/10 | \u0E03\u00AD/0/18 | \u0E04/0/0", 1},
+      // Other words, numbers and CJK never reach the finder.
+      {u"Hello world 3.14 \u4E2D\u00E9t\u00E9 \u043C\u0438\u0440 \u05E9\u05DC",
+       "Hello/0/0 |  /1/1B | world/0/0 |  /1/1B | 3.14/2/0 |  /1/1B | \u4E2D/0/18 | \u00E9t\u00E9/0/0 |  /1/1B | "
+       "\u043C\u0438\u0440/0/0 |  /1/1B | \u05E9\u05DC/3/0",
+       0},
+  };
+  for (const Case& k : cases) {
+    TFinderScope scope(&EverySecondUnit);
+    EXPECT_EQ(Split(k.text), k.runs) << WideToUtf8(k.text);
+    EXPECT_EQ(g_finderCalls, k.calls) << WideToUtf8(k.text);
+  }
+  // Without a finder such words stay whole, as they always did.
+  EXPECT_EQ(HtGetLineBreakFinder(), nullptr);
+  EXPECT_EQ(Split(u"\u0E01\u0E02\u0E03\u0E04\u0E05 \uD55C\uAD6D\uC5B4"),
+            "\u0E01\u0E02\u0E03\u0E04\u0E05/0/0 |  /1/1B | \uD55C\uAD6D\uC5B4/1/0");
+}
+
 TEST(Hyphenate, RussianRuleAndExceptions) {
   struct Case {
     const char16_t *code, *word;

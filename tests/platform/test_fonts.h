@@ -3,7 +3,7 @@
 // fallback glyphs for characters the Liberation fonts lack, and pictures of
 // such text would then depend on the machine. Fontconfig is pointed at a
 // configuration that reads the system's rules but only the installed
-// folders of the Liberation, DejaVu and STIX families. A FONTCONFIG_FILE
+// folders of the Liberation, DejaVu and STIX families and of Thai Loma. A FONTCONFIG_FILE
 // already set is left as it stands.
 #pragma once
 
@@ -32,6 +32,7 @@ inline void UseSetupFonts() {
       "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
       "  <dir>/usr/share/fonts/opentype/stix</dir>\n"
       "  <dir>/usr/share/fonts/opentype/stix-word</dir>\n"
+      "  <dir>/usr/share/fonts/truetype/tlwg</dir>\n"
       "</fontconfig>\n",
       f);
   std::fclose(f);
