@@ -634,7 +634,14 @@ bool TScriptExpression::CompileFast() {
         op.A = item.BoolValue ? 1 : 0;
         break;
       case 7:
-        if (!item.LocalFunc || item.LocalIndex < 0 || (func && func != item.LocalFunc)) return false;
+        if (!item.LocalFunc) {
+          // A global variable: its cell is read where the item stands.
+          if (!item.Variable || item.Variable->IsTemp) return false;
+          op.Code = fGlobal;
+          op.Cell = item.Variable;
+          break;
+        }
+        if (item.LocalIndex < 0 || (func && func != item.LocalFunc)) return false;
         func = item.LocalFunc;
         op.Code = fLocal;
         op.A = item.LocalIndex;
@@ -645,8 +652,10 @@ bool TScriptExpression::CompileFast() {
         break;
       case 9:
         if (IsIndexItem(item)) {
-          if (from.size() < 2 || ops[from[from.size() - 2]].Code != fLocal) return false;
-          ops[from[from.size() - 2]].Code = fLocalRef;
+          if (from.size() < 2) return false;
+          TFastOp& array = ops[from[from.size() - 2]];
+          if (array.Code != fLocal && array.Code != fGlobal) return false;
+          array.Code = array.Code == fLocal ? fLocalRef : fGlobalRef;
           op.Code = fIndex;
           pop(2);
         } else if (item.CallKind == 0 && !item.IsArrayLiteral && item.Target &&
@@ -669,14 +678,16 @@ bool TScriptExpression::CompileFast() {
     ops.push_back(op);
   }
   if (IsTarget) {
-    // An element of a local array: a[i] := value.
-    if (!IsIndexItem(OutItems.back()) || from.size() != 2 || ops[from[0]].Code != fLocal) return false;
-    ops[from[0]].Code = fLocalRef;
+    // An element of a local or global array: a[i] := value.
+    if (!IsIndexItem(OutItems.back()) || from.size() != 2) return false;
+    TFastOp& array = ops[from[0]];
+    if (array.Code != fLocal && array.Code != fGlobal) return false;
+    array.Code = array.Code == fLocal ? fLocalRef : fGlobalRef;
     TFastOp op;
     op.Code = fStoreIndex;
     op.Item = int32_t(last);
     ops.push_back(op);
-  } else if (from.size() != 1 || ops[from[0]].Code == fLocalRef) {
+  } else if (from.size() != 1 || ops[from[0]].Code == fLocalRef || ops[from[0]].Code == fGlobalRef) {
     return false;
   }
   FastOps = CombineFastOps(ops);
@@ -813,6 +824,22 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
       case fLocalRef:
         if (op.A >= count) goto handover;
         e[top++] = {0, kFastRef, &cells[op.A]};
+        break;
+      case fGlobal: {
+        TExVariable* c = op.Cell;
+        if (HookedCell(c)) goto handover;
+        const TVarType t = c->Value.VarType();
+        if (t == varInteger)
+          e[top++] = {int32_t(c->Value.IntValue()), kFastInt, c};
+        else if (t == varBoolean)
+          e[top++] = {c->Value.IntValue() != 0 ? 1 : 0, kFastBool, c};
+        else
+          goto handover;
+        break;
+      }
+      case fGlobalRef:
+        if (HookedCell(op.Cell)) goto handover;
+        e[top++] = {0, kFastRef, op.Cell};
         break;
       HT_FAST_INT2(fAdd, int32_t(uint32_t(a) + uint32_t(b)), kFastInt)
       HT_FAST_INT2(fSub, int32_t(uint32_t(a) - uint32_t(b)), kFastInt)

@@ -83,7 +83,8 @@ struct TFastEntry {
 
 // One operation of an expression's integer form: the postfix items of an
 // expression whose operands are integers and booleans (constants, locals of
-// one function, elements of a local array, results of script functions)
+// one function, global variables, elements of a local or global array,
+// results of script functions)
 // run on a stack of plain numbers, without cells. Item is the postfix item
 // the operation stands for: when a value turns out to be of another kind,
 // or an operation would raise, the general evaluation takes over from that
@@ -95,6 +96,7 @@ struct TFastOp {
   int32_t A = 0;  // constant, local index or argument count
   int32_t B = 0;  // second local index or constant of a combined operation
   TScriptFunc* Func = nullptr;
+  TExVariable* Cell = nullptr;  // a global variable's cell
 };
 
 // Deepest nesting of evaluations and calls on one thread.
@@ -124,12 +126,12 @@ class TScriptExpression {
   // number: 1 an integer in N, 2 a boolean in N (0 or 1), 0 the value is in
   // Result (or, for a target, the value has been stored).
   int32_t EvaluateQuick(int32_t& N, TScriptValue& Result);
-  // The integer form when it reads only constants and locals of Func
-  // (below LocalCount) and makes no calls; a target's form ends with its
+  // The integer form when it reads only constants, globals and locals of
+  // Func (below LocalCount) and makes no calls; a target's form ends with its
   // store. Made on the first request; null when there is none.
   const std::vector<TFastOp>* PureFastForm(const TScriptFunc& Func, int32_t LocalCount);
-  // Whether the integer form reads only constants and locals of Func
-  // (below LocalCount) and calls script functions.
+  // Whether the integer form reads only constants, globals and locals of
+  // Func (below LocalCount) and calls script functions.
   bool HasCallForm(const TScriptFunc& Func, int32_t LocalCount);
   // EvaluateQuick for an expression HasCallForm holds for, run by a
   // compiled body of Func over its activation's Cells (Count of them) when
