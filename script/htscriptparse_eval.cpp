@@ -897,8 +897,12 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
         TScriptFunc& f = *op.Func;
         const int32_t argc = op.A;
         if (!f.Body || (f.Profiles & p.ProfileBit()) == 0) goto handover;
+        // The items after the call count after it, as the general way
+        // counts them: a limit the callee reaches ends the run in the callee.
+        const int64_t rest = k - (op.Item + 1);
         TScriptValue r;
         if (TakesNumbers(f, &e[top - argc])) {
+          p.Steps -= rest;
           DirectCall(f, &e[top - argc], r);
         } else {
         // The callee takes the arguments into its cells before its body
@@ -914,6 +918,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
           else
             goto handover;
         }
+        p.Steps -= rest;
         FastCall(f, std::span<const TScriptValue>(args, size_t(argc)), r);
         }
         top -= argc;
@@ -943,6 +948,12 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
           FastOdd = std::move(r);
           odd = true;
         }
+        p.Steps += rest;
+        // The rest must fit the budget as it stands after the call, else the
+        // general way counts it item by item.
+        if (rest > 0 && ((p.StepLimit > 0 && p.Steps > p.StepLimit) ||
+                         (p.TimeLimitMs > 0 && (p.Steps >> 8) != ((p.Steps - rest) >> 8)) || !p.RunsPlainly()))
+          odd = true;
         if (odd) {
           at = op.Item + 1;
           goto handover;

@@ -567,3 +567,58 @@ TEST_F(Program, IntegerRecursionStaysWithinTheLimits) {
     EXPECT_EQ(s.Steps, limit + 1);
   }
 }
+
+namespace {
+
+// Native calls take their argument cells from a pool reused from call to
+// call: each call still sees its own arguments, named after its own
+// parameters (an error names them), nested calls keep theirs apart, and no
+// text outlives the call in the memory account.
+TEST_F(Program, NativeCallsKeepTheirArgumentsApart) {
+  const auto natives = [](THtScriptParser& s) {
+    s.RegisterFunction("NeedA(Target: TObject): integer", [](TScriptNativeCall& c) {
+      c.Args[0]->AsObject();
+      c.Result = TScriptValue::Integer(1);
+    });
+    s.RegisterFunction("NeedB(Other: TObject; Count: integer = 3): integer", [](TScriptNativeCall& c) {
+      c.Args[0]->AsObject();
+      c.Result = TScriptValue::Integer(c.Args[1]->Value.ToInteger());
+    });
+    // Calls back into the script, which calls natives, then reads its own
+    // arguments again.
+    s.RegisterFunction("Outer(A: string; B: integer): string", [](TScriptNativeCall& c) {
+      const TScriptValue args[] = {TScriptValue::Integer(c.Args[1]->Value.ToInteger() + 1)};
+      TScriptValue inner;
+      c.Parser->CallFunction("inner", args, inner);
+      c.Result = TScriptValue::String(c.Args[0]->Value.ToString() + "/" + c.Args[1]->Value.ToString() + "/" +
+                                      inner.ToString());
+    });
+  };
+  struct TCall {
+    const char* Text;
+    const char* Expected;
+  };
+  const TCall calls[] = {
+      {"try NeedA(nil) except WriteLn(ExceptionMessage()) end; try NeedB(nil) except WriteLn(ExceptionMessage()) end;"
+       " try NeedA(nil) except WriteLn(ExceptionMessage()) end;",
+       "Object Target is null\nObject Other is null\nObject Target is null\n"},
+      {"function Outer2(n: integer): string; begin if n > 3 then result := '' else result := '[' + Outer('o' + IntToStr(n), n) + ']'; end;\n"
+       "function Inner(n: integer): string; begin result := IntToStr(n) + Copy('xyz', n, 1) + Outer2(n); end;\n"
+       "WriteLn(Outer('top', 1));",
+       "top/1/2y[o2/2/3z[o3/3/4]]\n"},
+  };
+  for (const TCall& c : calls) {
+    THtScriptParser p(Utf8ToWide(c.Text));
+    std::string text;
+    RegisterCorpusLibrary(p, text);
+    natives(p);
+    try {
+      p.Run();
+    } catch (const std::exception& e) {
+      text += std::string("error: ") + e.what();
+    }
+    EXPECT_EQ(text, c.Expected) << c.Text;
+  }
+}
+
+}  // namespace
