@@ -301,8 +301,13 @@ TScriptValue TScriptValue::String(std::string_view s) {
   TScriptValue v;
   v.type_ = varString;
   if (!s.empty()) {
-    if (s.size() > UINT32_MAX) throw EScriptMemoryLimit("Memory limit exceeded");
-    v.store_ = NewText(s.size(), s);
+    if (s.size() <= kInlineText) {
+      v.num_.i = 0;
+      std::memcpy(v.InlineText(), s.data(), s.size());
+    } else {
+      if (s.size() > UINT32_MAX) throw EScriptMemoryLimit("Memory limit exceeded");
+      v.store_ = NewText(s.size(), s);
+    }
     v.len_ = uint32_t(s.size());
   }
   return v;
@@ -319,6 +324,13 @@ TScriptValue TScriptValue::Concat(const TScriptValue& L, std::string_view R) {
   }
   const size_t need = l.size() + R.size();
   if (need < l.size() || need > UINT32_MAX) throw EScriptMemoryLimit("Memory limit exceeded");
+  if (need <= kInlineText) {
+    v.num_.i = 0;
+    if (!l.empty()) std::memcpy(v.InlineText(), l.data(), l.size());
+    std::memcpy(v.InlineText() + l.size(), R.data(), R.size());
+    v.len_ = uint32_t(need);
+    return v;
+  }
   if (L.store_ && L.store_->Kind == 1) {
     auto* t = static_cast<TScriptTextStore*>(L.store_);
     size_t used = L.len_;
