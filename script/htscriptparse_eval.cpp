@@ -501,6 +501,19 @@ void TScriptExpression::ApplyOperator(TExOperation Op, int32_t Base) {
   }
   Need(2, Base);
   TExVariable* rc = Slots[size_t(Top - 1)];
+  if (Op == eoPlus && rc) {
+    // Two 8-bit texts whose cells no hook supplies: joined straight from
+    // the cells, without copying either value first (a text that ends its
+    // store grows in place).
+    TExVariable* l = Slots[size_t(Top - 2)];
+    const auto plain = [](const TExVariable* c) { return c->IsTemp || !c->GetHook || !*c->GetHook; };
+    if (l && l->Value.VarType() == varString && rc->Value.VarType() == varString && plain(l) && plain(rc)) {
+      TScriptValue joined = TScriptValue::Concat(l->Value, rc->Value.StringValue());
+      TempAt(Top - 2)->Value = std::move(joined);
+      --Top;
+      return;
+    }
+  }
   TExVariable* lc = MakeTemp(Top - 2);
   if (!rc) Fail("Error in expression");
   rc->EnsureValue();
