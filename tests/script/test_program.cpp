@@ -411,6 +411,22 @@ TEST_F(Program, AppendsToAVariableCopyLinearly) {
   }
 }
 
+// Short texts (numbers written out, characters, words) are held in their
+// values: a loop that makes and compares them makes no stores, and they
+// read, compare and join as any text does.
+TEST_F(Program, ShortTextsMakeNoStores) {
+  THtScriptParser s(u"c := 0; for i := 1 to 2000 do begin t := IntToStr(i mod 997); u := t + 'x';\n"
+                    u"if (t[1] = u[1]) and (Copy(u, Length(u), 1) = 'x') then c := c + Length(u); end;\n"
+                    u"w := 'abcdefgh' + 'i'; v := 'abcdefgh'; v[8] := 'z';");
+  s.Run();
+  const auto value = [&s](const char16_t* Name) { return s.Variables->Find(Name, false)->GetValue(); };
+  EXPECT_EQ(value(u"c").ToInteger(), 7768);
+  EXPECT_EQ(value(u"w").ToString(), "abcdefghi");
+  EXPECT_EQ(value(u"v").ToString(), "abcdefgz");
+  // The nine-letter text is the only one that needed a store.
+  EXPECT_LE(s.Memory->Allocations.load(), 2);
+}
+
 // Texts that share a store stay apart: only the value that ends where the
 // store ends grows into it; the others copy.
 TEST_F(Program, SharedTextsKeepTheirValues) {
