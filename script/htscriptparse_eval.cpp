@@ -336,7 +336,11 @@ int32_t TScriptExpression::EvaluateGeneral(TScriptValue& Result, TFastState* res
         p.StepPos = Pos;
         Run(Result, resume);
       },
-      unwind);
+      [&] {
+        // A taken text goes back before the error is reported.
+        if (TScriptSelfAppend* a = tScriptSelfAppend; a && a->Expr == this && a->Temp) a->GiveBack(a->Temp->Value);
+        unwind();
+      });
   unwind();
   return 0;
 }
@@ -375,9 +379,13 @@ void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
     Top = base + Resume->Top;
     from = size_t(Resume->Item);
   }
+  TScriptSelfAppend* append = tScriptSelfAppend;
+  if (append && append->Expr != this) append = nullptr;
   for (size_t n = from; n < last; ++n) {
     TExItem& item = OutItems[n];
     p.CountStep();
+    if (append && append->Temp && !(item.Kind >= 2 && item.Kind <= 7) && !(item.Kind == 1 && item.Op == eoPlus))
+      append->GiveBack(append->Temp->Value);
     switch (item.Kind) {
       case 0: break;
       case 1: ApplyOperator(item.Op, base); break;
@@ -402,6 +410,7 @@ void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
         if (size_t(Top) >= Slots.size()) Slots.resize(size_t(Top) + 1, nullptr);
         Slots[size_t(Top++)] = item.LocalFunc ? ResolveScriptLocal(item.LocalFunc, item.LocalIndex, item.Variable)
                                               : item.Variable;
+        if (append && append->Temp && Slots[size_t(Top - 1)] == append->Cell) append->GiveBack(append->Temp->Value);
         break;
       case 8: GetTempSlot(Top++)->AssignObject(item.ClassRef, ScriptClassClassInfo()); break;
       case 9:
@@ -508,12 +517,47 @@ void TScriptExpression::ApplyOperator(TExOperation Op, int32_t Base) {
     TExVariable* l = Slots[size_t(Top - 2)];
     const auto plain = [](const TExVariable* c) { return c->IsTemp || !c->GetHook || !*c->GetHook; };
     if (l && l->Value.VarType() == varString && rc->Value.VarType() == varString && plain(l) && plain(rc)) {
-      TScriptValue joined = TScriptValue::Concat(l->Value, rc->Value.StringValue());
-      TempAt(Top - 2)->Value = std::move(joined);
+      // The stack's own temporary appends in place (when it alone holds
+      // its text); so does "v := v + ..." once the variable's text is
+      // taken.
+      TScriptSelfAppend* a = tScriptSelfAppend;
+      if (a && a->Expr == this && !a->Done && l == a->Cell && Top - 2 == Base && l->Value.SoleHolder()) {
+        TExVariable* t = TempAt(Top - 2);
+        a->Length = uint32_t(l->Value.StringValue().size());
+        t->Value = std::move(l->Value);
+        a->Temp = t;
+        a->Done = true;
+        l = t;
+      }
+      if (l->IsTemp && size_t(Top - 2) < Temps.size() && Temps[size_t(Top - 2)].get() == l) {
+        l->Value.AppendText(rc->Value.StringValue());
+      } else {
+        TScriptValue joined = TScriptValue::Concat(l->Value, rc->Value.StringValue());
+        TempAt(Top - 2)->Value = std::move(joined);
+      }
       --Top;
       return;
     }
   }
+  if (rc && (Op == eoEq || Op == eoNotEQ || Op == eoLess || Op == eoLessEq || Op == eoAbove || Op == eoAboveEq)) {
+    // Two 8-bit texts whose cells no hook supplies: compared byte by byte
+    // straight from the cells, as the value layer compares them.
+    TExVariable* l = Slots[size_t(Top - 2)];
+    const auto plain = [](const TExVariable* c) { return c->IsTemp || !c->GetHook || !*c->GetHook; };
+    if (l && l->Value.VarType() == varString && rc->Value.VarType() == varString && plain(l) && plain(rc)) {
+      const int c = l->Value.StringValue().compare(rc->Value.StringValue());
+      const bool truth = Op == eoEq      ? c == 0
+                         : Op == eoNotEQ ? c != 0
+                         : Op == eoLess  ? c < 0
+                         : Op == eoLessEq ? c <= 0
+                         : Op == eoAbove  ? c > 0
+                                          : c >= 0;
+      TempAt(Top - 2)->Value.SetBoolean(truth);
+      --Top;
+      return;
+    }
+  }
+  if (TScriptSelfAppend* a = tScriptSelfAppend; a && a->Expr == this && a->Temp) a->GiveBack(a->Temp->Value);
   TExVariable* lc = MakeTemp(Top - 2);
   if (!rc) Fail("Error in expression");
   rc->EnsureValue();

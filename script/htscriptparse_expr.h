@@ -107,6 +107,28 @@ inline constexpr int32_t HtMaxScriptDepth = 200;
 inline thread_local int32_t tScriptEvalDepth = 0;
 inline int32_t ScriptEvalDepth() { return tScriptEvalDepth; }
 
+class TScriptExpression;
+
+// An assignment "v := v + ..." to a variable whose 8-bit text no other
+// value shares, while its value is evaluated: at the first '+' the text is
+// taken out of the variable into the stack's temporary and the joins
+// append to it in place. Before any item other than a constant, another
+// variable or a further join of texts, and on an error, the variable gets
+// its text back (the taken text's first Length bytes).
+struct TScriptSelfAppend {
+  const TScriptExpression* Expr = nullptr;
+  TExVariable* Cell = nullptr;
+  // The temporary holding the taken text (null: not taken, or given back).
+  TExVariable* Temp = nullptr;
+  uint32_t Length = 0;
+  bool Done = false;  // taken once already
+  void GiveBack(const TScriptValue& From) {
+    Cell->Value = From.TextPrefix(Length);
+    Temp = nullptr;
+  }
+};
+inline thread_local TScriptSelfAppend* tScriptSelfAppend = nullptr;
+
 // A compiled expression: a flat postfix list run on a value stack.
 class TScriptExpression {
  public:

@@ -352,6 +352,35 @@ TScriptValue TScriptValue::Concat(const TScriptValue& L, std::string_view R) {
   return v;
 }
 
+void TScriptValue::AppendText(std::string_view R) {
+  if (store_ && store_->Kind == 1 && !R.empty() && store_->Refs.load(std::memory_order_acquire) == 1) {
+    auto* t = static_cast<TScriptTextStore*>(store_);
+    const size_t need = size_t(len_) + R.size();
+    if (t->Used.load(std::memory_order_relaxed) == len_ && t->Capacity >= need && need <= UINT32_MAX) {
+      std::memcpy(t->Data() + len_, R.data(), R.size());
+      len_ = uint32_t(need);
+      t->Used.store(need, std::memory_order_relaxed);
+      type_ = varString;
+      // A tally for tests, kept without a locked add (appends of two
+      // threads at once to one account may count one of them short).
+      if (TScriptMemory* m = t->Account)
+        m->CopiedBytes.store(m->CopiedBytes.load(std::memory_order_relaxed) + int64_t(R.size()),
+                             std::memory_order_relaxed);
+      return;
+    }
+  }
+  *this = Concat(*this, R);
+}
+
+TScriptValue TScriptValue::TextPrefix(size_t N) const {
+  const std::string_view t = StringValue();
+  if (N >= t.size()) return *this;
+  if (N <= kInlineText || !store_) return String(t.substr(0, N));
+  TScriptValue v(*this);
+  v.len_ = uint32_t(N);
+  return v;
+}
+
 TScriptValue TScriptValue::Wide(WString s) {
   TScriptValue v;
   v.type_ = varOleStr;

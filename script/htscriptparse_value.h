@@ -295,6 +295,13 @@ class TScriptValue {
   // ends, R is written into the store's spare room (the store grows by
   // doubling) and the result shares it with L.
   static TScriptValue Concat(const TScriptValue& L, std::string_view R);
+  // Appends R to this 8-bit text. A text whose store no other value shares
+  // and that ends where its store ends is written into the store's spare
+  // room without touching the reference count; any other text as Concat.
+  void AppendText(std::string_view R);
+  // The first N bytes (at most the length) of this 8-bit text, over the
+  // same store.
+  TScriptValue TextPrefix(size_t N) const;
   static TScriptValue Wide(WString v);
   static TScriptValue Array(TScriptArray items, TVarType element = varVariant);
   static TScriptValue Bytes(std::string_view bytes);
@@ -311,6 +318,8 @@ class TScriptValue {
   bool IsArray() const { return (type_ & varArray) != 0; }
   // Holds a text or array store (a value Clear has work to do for).
   bool HoldsStore() const { return store_ != nullptr; }
+  // No other value shares what this one holds.
+  bool SoleHolder() const { return !store_ || store_->Refs.load(std::memory_order_acquire) == 1; }
 
   // Raw payloads; valid only for the matching codes.
   int64_t IntValue() const { return num_.i; }          // integers, boolean (0/-1), currency (scaled), range, object id

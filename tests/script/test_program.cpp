@@ -411,6 +411,61 @@ TEST_F(Program, AppendsToAVariableCopyLinearly) {
   }
 }
 
+// "s := s + ..." appends to the variable's own text when no other value
+// shares it: a text shared with another variable stays as it was, the
+// variable read again (or by a function called) in the same value sees its
+// old text, a value that ends up no text, an error or the step limit part
+// way through leave the variable its old text, as the same value assigned
+// to another variable does.
+TEST_F(Program, SelfAppendsKeepTheirMeaning) {
+  RunTable({
+      {"s := 'abcdefghij'; t := s; s := s + 'x' + 'y'; WriteLn(t, ' ', s)", "abcdefghij abcdefghijxy\n"},
+      {"s := ''; for i := 1 to 20 do s := s + 'abc'; t := s; s := s + 'zz' + 'q'; s := s + '!';\n"
+       "WriteLn(Length(t), ' ', Copy(t, 55, 6), ' ', Copy(s, 55, 10))",
+       "60 abcabc abcabczzq!\n"},
+      {"s := 'abcdefghijk'; s := s + '-' + s; WriteLn(s)", "abcdefghijk-abcdefghijk\n"},
+      {"s := 'ab'; s := s + '-' + s + s; WriteLn(s)", "ab-abab\n"},
+      {"function F(): string; begin result := '<' + s + '>'; end;\n"
+       "s := 'abcdefghijk'; s := s + '-' + F(); WriteLn(s)",
+       "abcdefghijk-<abcdefghijk>\n"},
+      {"function Boom(): string; begin raise Exception.Create('boom'); end;\n"
+       "s := 'abcdefghijk'; try s := s + 'x' + Boom() except end; WriteLn(s)",
+       "abcdefghijk\n"},
+      {"s := 'abcdefghijk'; try s := s + 'x' + 'y' + (1 div 0) except end; WriteLn(s)", "abcdefghijk\n"},
+      {"s := '123456789'; r := s + '1' + 5; s := s + '1' + 5; WriteLn(r = s, ' ', s + 1)", "TRUE 1234567897\n"},
+      {"function F(n: integer): string; var i: integer; begin result := ''; "
+       "for i := 1 to n do result := result + IntToStr(i) + ','; end; WriteLn(F(12))",
+       "1,2,3,4,5,6,7,8,9,10,11,12,\n"},
+      // Texts in variables compare byte by byte.
+      {"a := 'abc'; b := 'abd'; c := 'ab'; d := 'ab' + #200; e := 'abcdefghijkl'; f := Copy(e, 1, 3);\n"
+       "WriteLn(a < b, a = f, a <> f, c < a, a > c, d > a, a >= f, b <= a, e > a)",
+       "TRUETRUEFALSETRUETRUETRUETRUEFALSETRUE\n"},
+  });
+  // The step limit reached at each item of the appending statement: the
+  // variable holds whole appends only, and the run stops at the limit.
+  for (int64_t limit = 300; limit < 330; ++limit) {
+    THtScriptParser s(u"s := 'abcdefghij'; while true do s := s + 'ab' + 'c';");
+    s.SetBudget(limit, 0);
+    EXPECT_THROW(s.Run(), EHtScriptAbort);
+    EXPECT_EQ(s.Steps, limit + 1);
+    TScriptValue v;
+    s.Variables->Find(u"s", false)->GetValue(v);
+    const std::string text = v.ToString();
+    ASSERT_GE(text.size(), 13u) << limit;
+    EXPECT_EQ((text.size() - 10) % 3, 0u) << limit;
+    EXPECT_EQ(text.substr(text.size() - 3), "abc") << limit;
+  }
+  // The memory limit reached by an append: the error as before, the
+  // variable keeps its last text.
+  THtScriptParser m(u"s := 'abcdefghij'; while true do s := s + 'abcdefghij' + 'x';");
+  m.SetBudget(0, 0, 1'000'000);
+  EXPECT_THROW(m.Run(), EHtScriptAbort);
+  TScriptValue v;
+  m.Variables->Find(u"s", false)->GetValue(v);
+  EXPECT_EQ((v.StringValue().size() - 10) % 11, 0u);
+  EXPECT_GT(v.StringValue().size(), 100'000u);
+}
+
 // Short texts (numbers written out, characters, words) are held in their
 // values: a loop that makes and compares them makes no stores, and they
 // read, compare and join as any text does.
