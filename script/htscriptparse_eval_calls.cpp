@@ -158,7 +158,7 @@ void TScriptExpression::CallMethod(TExItem& Item, int32_t Base) {
   if (Item.ArgCount == 1 && (cell->IsTemp || !cell->GetHook || !*cell->GetHook)) {
     const TScriptValue& held = cell->Value;
     const bool items = held.IsArray() && held.VarType() != varByteArray;
-    if (items || (held.VarType() == varString && Item.Name == "[")) {
+    if (items || (held.VarType() == varString && Item.Name.size() == 1 && Item.Name[0] == '[')) {
       TExVariable* idx = Slots[size_t(Top - 1)];
       if (!idx) Fail("Error in expression");
       idx->EnsureValue();
