@@ -13,9 +13,14 @@
 // that no engine change was tuned to: a sieve of Eratosthenes over an
 // array, the Collatz step counts of a range, Roman numerals from global
 // tables and decimal palindromes.
+//
+// Each peer's row carries the counter "engine/peer": the engine's CPU time
+// on the same program divided by the peer's, in this run.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -411,6 +416,27 @@ const TProgram kPalindromes{
     "  return c\n"
     "end\n"};
 
+// CPU seconds of this thread.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The engine's CPU time per run of each program and size, taken before its
+// peers run: a peer's row shows the engine's time divided by its own
+// ("engine/peer"), so that the ratios come out of one run.
+std::map<std::string, double>& EngineTimes() {
+  static std::map<std::string, double> times;
+  return times;
+}
+std::string TimeKey(const TProgram& P, int64_t N) { return std::string(P.Name) + "/" + std::to_string(N); }
+void ShowRatio(benchmark::State& State, const TProgram& P, int64_t N, double Seconds) {
+  const auto it = EngineTimes().find(TimeKey(P, N));
+  if (it != EngineTimes().end() && Seconds > 0 && State.iterations() > 0)
+    State.counters["engine/peer"] = it->second / (Seconds / double(State.iterations()));
+}
+
 // The results, worked out here, that every language must give.
 int64_t Expected(const TProgram& P, int64_t n) {
   const std::string name = P.Name;
@@ -494,10 +520,12 @@ void RunEngine(benchmark::State& State, const TProgram& P) {
   s.Run();
   const TScriptValue args[] = {TScriptValue::Integer(int32_t(n))};
   TScriptValue v;
+  const double start = ThreadSeconds();
   for (auto _ : State) {
     s.CallFunction(P.Name, args, v);
     benchmark::DoNotOptimize(v);
   }
+  if (State.iterations() > 0) EngineTimes()[TimeKey(P, n)] = (ThreadSeconds() - start) / double(State.iterations());
   if (v.ToInt64() != Expected(P, n)) State.SkipWithError("wrong result");
 }
 
@@ -517,11 +545,13 @@ void RunPython(benchmark::State& State, const TProgram& P) {
     return;
   }
   int64_t result = -1;
+  const double start = ThreadSeconds();
   for (auto _ : State) {
     PyObject* r = PyObject_CallFunction(func, "L", static_cast<long long>(n));
     result = r ? PyLong_AsLongLong(r) : -1;
     Py_XDECREF(r);
   }
+  ShowRatio(State, P, n, ThreadSeconds() - start);
   if (PyErr_Occurred()) PyErr_Clear();
   Py_DECREF(globals);
   if (result != Expected(P, n)) State.SkipWithError("wrong result");
@@ -539,12 +569,14 @@ void RunLua(benchmark::State& State, const TProgram& P) {
     return;
   }
   int64_t result = -1;
+  const double start = ThreadSeconds();
   for (auto _ : State) {
     lua_getglobal(L, P.Name);
     lua_pushinteger(L, lua_Integer(n));
     result = lua_pcall(L, 1, 1, 0) == LUA_OK ? int64_t(lua_tointeger(L, -1)) : -1;
     lua_pop(L, 1);
   }
+  ShowRatio(State, P, n, ThreadSeconds() - start);
   lua_close(L);
   if (result != Expected(P, n)) State.SkipWithError("wrong result");
 }
