@@ -521,7 +521,7 @@ void TScriptExpression::ApplyOperator(TExOperation Op, int32_t Base) {
       // its text); so does "v := v + ..." once the variable's text is
       // taken.
       TScriptSelfAppend* a = tScriptSelfAppend;
-      if (a && a->Expr == this && !a->Done && l == a->Cell && Top - 2 == Base && l->Value.SoleHolder()) {
+      if (a && a->Expr == this && !a->Done && l == a->Cell && rc != l && Top - 2 == Base && l->Value.SoleHolder()) {
         TExVariable* t = TempAt(Top - 2);
         a->Length = uint32_t(l->Value.StringValue().size());
         t->Value = std::move(l->Value);

@@ -425,6 +425,7 @@ TEST_F(Program, SelfAppendsKeepTheirMeaning) {
        "60 abcabc abcabczzq!\n"},
       {"s := 'abcdefghijk'; s := s + '-' + s; WriteLn(s)", "abcdefghijk-abcdefghijk\n"},
       {"s := 'ab'; s := s + '-' + s + s; WriteLn(s)", "ab-abab\n"},
+      {"s := 'abcdefghi'; s := s + s + 'x'; WriteLn(s)", "abcdefghiabcdefghix\n"},
       {"function F(): string; begin result := '<' + s + '>'; end;\n"
        "s := 'abcdefghijk'; s := s + '-' + F(); WriteLn(s)",
        "abcdefghijk-<abcdefghijk>\n"},
