@@ -418,22 +418,27 @@ TEST_F(Program, AppendsToAVariableCopyLinearly) {
 // way through leave the variable its old text, as the same value assigned
 // to another variable does.
 TEST_F(Program, SelfAppendsKeepTheirMeaning) {
+  // Each statement runs more than once: the first run prepares it.
   RunTable({
-      {"s := 'abcdefghij'; t := s; s := s + 'x' + 'y'; WriteLn(t, ' ', s)", "abcdefghij abcdefghijxy\n"},
-      {"s := ''; for i := 1 to 20 do s := s + 'abc'; t := s; s := s + 'zz' + 'q'; s := s + '!';\n"
-       "WriteLn(Length(t), ' ', Copy(t, 55, 6), ' ', Copy(s, 55, 10))",
-       "60 abcabc abcabczzq!\n"},
-      {"s := 'abcdefghijk'; s := s + '-' + s; WriteLn(s)", "abcdefghijk-abcdefghijk\n"},
-      {"s := 'ab'; s := s + '-' + s + s; WriteLn(s)", "ab-abab\n"},
-      {"s := 'abcdefghi'; s := s + s + 'x'; WriteLn(s)", "abcdefghiabcdefghix\n"},
+      {"s := 'abcdefghij'; for k := 1 to 3 do begin t := s; s := s + 'x' + 'y'; end; WriteLn(t, ' ', s)",
+       "abcdefghijxyxy abcdefghijxyxyxy\n"},
+      {"s := ''; for i := 1 to 20 do s := s + 'abc';\n"
+       "for k := 1 to 2 do begin t := s; s := s + 'zz' + 'q'; end;\n"
+       "WriteLn(Length(t), ' ', Copy(t, 58, 6), ' ', Copy(s, 58, 9))",
+       "63 abczzq abczzqzzq\n"},
+      {"s := 'abcdefghijk'; for k := 1 to 2 do s := s + '-' + s; WriteLn(s)",
+       "abcdefghijk-abcdefghijk-abcdefghijk-abcdefghijk\n"},
+      {"s := 'ab'; for k := 1 to 2 do s := s + '-' + s + s; WriteLn(s)", "ab-abab-ab-ababab-abab\n"},
+      {"s := 'abcdefghi'; for k := 1 to 2 do s := s + s + 'x'; WriteLn(s)",
+       "abcdefghiabcdefghixabcdefghiabcdefghixx\n"},
       {"function F(): string; begin result := '<' + s + '>'; end;\n"
-       "s := 'abcdefghijk'; s := s + '-' + F(); WriteLn(s)",
-       "abcdefghijk-<abcdefghijk>\n"},
-      {"function Boom(): string; begin raise Exception.Create('boom'); end;\n"
-       "s := 'abcdefghijk'; try s := s + 'x' + Boom() except end; WriteLn(s)",
-       "abcdefghijk\n"},
-      {"s := 'abcdefghijk'; try s := s + 'x' + 'y' + (1 div 0) except end; WriteLn(s)", "abcdefghijk\n"},
-      {"s := '123456789'; r := s + '1' + 5; s := s + '1' + 5; WriteLn(r = s, ' ', s + 1)", "TRUE 1234567897\n"},
+       "s := 'abcdefghijk'; for k := 1 to 2 do s := s + '-' + F(); WriteLn(s)",
+       "abcdefghijk-<abcdefghijk>-<abcdefghijk-<abcdefghijk>>\n"},
+      {"function Boom(k: integer): string; begin if k = 2 then raise Exception.Create('boom'); result := '!'; end;\n"
+       "s := 'abcdefghijk'; for k := 1 to 2 do try s := s + 'x' + Boom(k) except end; WriteLn(s)",
+       "abcdefghijkx!\n"},
+      {"for k := 1 to 2 do begin s := '123456789'; r := s + '1' + 5; s := s + '1' + 5; end; WriteLn(r = s, ' ', s + 1)",
+       "TRUE 1234567897\n"},
       {"function F(n: integer): string; var i: integer; begin result := ''; "
        "for i := 1 to n do result := result + IntToStr(i) + ','; end; WriteLn(F(12))",
        "1,2,3,4,5,6,7,8,9,10,11,12,\n"},
