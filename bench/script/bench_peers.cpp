@@ -526,6 +526,9 @@ void RunEngine(benchmark::State& State, const TProgram& P) {
     benchmark::DoNotOptimize(v);
   }
   if (State.iterations() > 0) EngineTimes()[TimeKey(P, n)] = (ThreadSeconds() - start) / double(State.iterations());
+  // Every row has the counter (the CSV output wants the same columns on
+  // each): the engine's own is 1.
+  State.counters["engine/peer"] = 1;
   if (v.ToInt64() != Expected(P, n)) State.SkipWithError("wrong result");
 }
 
