@@ -511,7 +511,8 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells, int32_t Cou
               }
             } else if (ShortElement(op, Cells, st, array, at)) {
               TScriptValue& av = array->Value;
-              TScriptArray* own = av.IsArray() ? av.OwnArrayItems() : nullptr;
+              // A global whose changes a hook is told of takes the tree.
+              TScriptArray* own = av.IsArray() && !(array->SetHook && *array->SetHook) ? av.OwnArrayItems() : nullptr;
               if (own && at >= 0 && size_t(at) < own->size()) {
                 ++op.Runs;
                 P.Steps += op.Steps;

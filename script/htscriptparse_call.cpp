@@ -19,6 +19,79 @@ TScriptValue ConvertScriptArgument(const TScriptValue& V, TVarType T) {
   return V.AsType(T);
 }
 
+namespace {
+
+// The argument cells of native calls, kept per thread and per nesting
+// level: a call takes the cells of its level, named after its parameters,
+// and hands them back with their texts and arrays let go, so that a call
+// makes no cells and converts a name only when it differs from the one
+// the cell has.
+struct TNativeCellPool {
+  std::vector<std::unique_ptr<TExVariable[]>> Frames;
+  std::vector<int32_t> Sizes;
+  size_t Depth = 0;
+};
+
+TNativeCellPool& NativeCellPool() {
+  thread_local TNativeCellPool pool;
+  return pool;
+}
+
+// Whether the UTF-16 Name spells the UTF-8 Text (ASCII compared in place,
+// anything else converted).
+bool SameName(const WString& Name, const std::string& Text) {
+  if (Name.size() != Text.size()) return Name == Utf8ToWide(Text);
+  for (size_t i = 0; i < Text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(Text[i]);
+    if (c >= 0x80) return Name == Utf8ToWide(Text);
+    if (Name[i] != char16_t(c)) return false;
+  }
+  return true;
+}
+
+class TNativeArgCells {
+ public:
+  TNativeArgCells(const TScriptFunc& F, int32_t N) : pool_(NativeCellPool()), n_(N) {
+    const size_t d = pool_.Depth;
+    if (d >= pool_.Frames.size()) {
+      pool_.Frames.emplace_back();
+      pool_.Sizes.push_back(0);
+    }
+    if (pool_.Sizes[d] < N) {
+      const int32_t size = std::max(N, 4);
+      auto cells = std::make_unique<TExVariable[]>(size_t(size));
+      for (int32_t i = 0; i < size; ++i) cells[size_t(i)].IsTemp = true;
+      pool_.Frames[d] = std::move(cells);
+      pool_.Sizes[d] = size;
+    }
+    cells_ = pool_.Frames[d].get();
+    for (int32_t i = 0; i < N; ++i) {
+      WString& name = cells_[i].Name;
+      if (i < HtMaxScriptParams && i < F.ParamCount) {
+        const std::string& want = F.Params[size_t(i)].Name;
+        if (!SameName(name, want)) name = Utf8ToWide(want);
+      } else if (!name.empty()) {
+        name.clear();
+      }
+    }
+    ++pool_.Depth;
+  }
+  ~TNativeArgCells() {
+    for (int32_t i = 0; i < n_; ++i) cells_[i].Value.Clear();
+    --pool_.Depth;
+  }
+  TNativeArgCells(const TNativeArgCells&) = delete;
+  TNativeArgCells& operator=(const TNativeArgCells&) = delete;
+  TExVariable* Cells() const { return cells_; }
+
+ private:
+  TNativeCellPool& pool_;
+  int32_t n_;
+  TExVariable* cells_ = nullptr;
+};
+
+}  // namespace
+
 void CallScriptFunction(THtScriptParser& Parser, TScriptFunc& Func, std::span<TExVariable* const> Args,
                         TScriptObjectRef Self, TScriptValue& Result) {
   const int32_t argc = int32_t(Args.size());
@@ -60,32 +133,42 @@ void CallScriptFunction(THtScriptParser& Parser, TScriptFunc& Func, std::span<TE
   // Cells for a native call: var parameters are the caller's cells, every other
   // parameter a converted copy, missing ones their defaults.
   const int32_t total = std::max(argc, Func.ParamCount);
-  std::vector<TExVariable> copies(size_t(std::max(total, 0)));
-  std::vector<TExVariable*> cells(size_t(std::max(total, 0)));
+  TNativeArgCells frame(Func, std::max(total, 0));
+  TExVariable* small[8];
+  std::vector<TExVariable*> large;
+  TExVariable** cells = small;
+  if (total > 8) {
+    large.resize(size_t(total));
+    cells = large.data();
+  }
   for (int32_t i = 0; i < total; ++i) {
     const TScriptParam* p = i < HtMaxScriptParams && i < Func.ParamCount ? &Func.Params[size_t(i)] : nullptr;
-    TExVariable& copy = copies[size_t(i)];
-    copy.IsTemp = true;
+    TExVariable& copy = frame.Cells()[i];
     if (i < argc) {
       TExVariable* arg = Args[size_t(i)];
       if (p && p->IsVar) {
-        cells[size_t(i)] = arg;
+        cells[i] = arg;
         continue;
       }
       arg->EnsureValue();
-      copy.Value = ConvertScriptArgument(arg->GetValue(), p ? p->VarType : TVarType(0));
+      const TVarType type = p ? p->VarType : TVarType(0);
+      if (!arg->IsTemp && arg->GetHook && *arg->GetHook)
+        copy.Value = ConvertScriptArgument(arg->GetValue(), type);
+      else if (type == arg->Value.VarType())
+        copy.Value = arg->Value;
+      else
+        copy.Value = ConvertScriptArgument(arg->Value, type);
     } else {
       copy.Value = p->Default;
     }
-    if (p) copy.Name = Utf8ToWide(p->Name);
-    cells[size_t(i)] = &copy;
+    cells[i] = &copy;
   }
   TScriptNativeCall call;
   call.Parser = &Parser;
   call.Func = &Func;
   call.Self = Self ? Self : Func.DefaultSelf;
   call.BoundSelf = Func.BoundSelf;
-  call.Args = std::span<TExVariable* const>(cells.data(), cells.size());
+  call.Args = std::span<TExVariable* const>(cells, size_t(std::max(total, 0)));
   Func.Code(call);
   Result = std::move(call.Result);
 }

@@ -354,7 +354,11 @@ int32_t TScriptExpression::EvaluateGeneral(TScriptValue& Result, TFastState* res
         p.StepPos = Pos;
         Run(Result, resume);
       },
-      unwind);
+      [&] {
+        // A taken text goes back before the error is reported.
+        if (TScriptSelfAppend* a = tScriptSelfAppend; a && a->Expr == this && a->Temp) a->GiveBack(a->Temp->Value);
+        unwind();
+      });
   unwind();
   return 0;
 }
@@ -393,9 +397,13 @@ void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
     Top = base + Resume->Top;
     from = size_t(Resume->Item);
   }
+  TScriptSelfAppend* append = tScriptSelfAppend;
+  if (append && append->Expr != this) append = nullptr;
   for (size_t n = from; n < last; ++n) {
     TExItem& item = OutItems[n];
     p.CountStep();
+    if (append && append->Temp && !(item.Kind >= 2 && item.Kind <= 7) && !(item.Kind == 1 && item.Op == eoPlus))
+      append->GiveBack(append->Temp->Value);
     switch (item.Kind) {
       case 0: break;
       case 1: ApplyOperator(item.Op, base); break;
@@ -423,6 +431,7 @@ void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
       case 7:
         if (size_t(Top) >= stack_->Slots.size()) stack_->Slots.resize(size_t(Top) + 1, nullptr);
         stack_->Slots[size_t(Top++)] = item.Cell();
+        if (append && append->Temp && stack_->Slots[size_t(Top - 1)] == append->Cell) append->GiveBack(append->Temp->Value);
         break;
       case 8: GetTempSlot(Top++)->AssignObject(item.ClassRef, ScriptClassClassInfo()); break;
       case 9: {
@@ -524,6 +533,54 @@ void TScriptExpression::ApplyOperator(TExOperation Op, int32_t Base) {
   }
   Need(2, Base);
   TExVariable* rc = stack_->Slots[size_t(Top - 1)];
+  if (Op == eoPlus && rc) {
+    // Two 8-bit texts whose cells no hook supplies: joined straight from
+    // the cells, without copying either value first (a text that ends its
+    // store grows in place).
+    TExVariable* l = stack_->Slots[size_t(Top - 2)];
+    const auto plain = [](const TExVariable* c) { return c->IsTemp || !c->GetHook || !*c->GetHook; };
+    if (l && l->Value.VarType() == varString && rc->Value.VarType() == varString && plain(l) && plain(rc)) {
+      // The stack's own temporary appends in place (when it alone holds
+      // its text); so does "v := v + ..." once the variable's text is
+      // taken.
+      TScriptSelfAppend* a = tScriptSelfAppend;
+      if (a && a->Expr == this && !a->Done && l == a->Cell && rc != l && Top - 2 == Base && l->Value.SoleHolder()) {
+        TExVariable* t = TempAt(Top - 2);
+        a->Length = uint32_t(l->Value.StringValue().size());
+        t->Value = std::move(l->Value);
+        a->Temp = t;
+        a->Done = true;
+        l = t;
+      }
+      if (l->IsTemp && size_t(Top - 2) < stack_->Temps.size() && stack_->Temps[size_t(Top - 2)].get() == l) {
+        l->Value.AppendText(rc->Value.StringValue());
+      } else {
+        TScriptValue joined = TScriptValue::Concat(l->Value, rc->Value.StringValue());
+        TempAt(Top - 2)->Value = std::move(joined);
+      }
+      --Top;
+      return;
+    }
+  }
+  if (rc && (Op == eoEq || Op == eoNotEQ || Op == eoLess || Op == eoLessEq || Op == eoAbove || Op == eoAboveEq)) {
+    // Two 8-bit texts whose cells no hook supplies: compared byte by byte
+    // straight from the cells, as the value layer compares them.
+    TExVariable* l = stack_->Slots[size_t(Top - 2)];
+    const auto plain = [](const TExVariable* c) { return c->IsTemp || !c->GetHook || !*c->GetHook; };
+    if (l && l->Value.VarType() == varString && rc->Value.VarType() == varString && plain(l) && plain(rc)) {
+      const int c = l->Value.StringValue().compare(rc->Value.StringValue());
+      const bool truth = Op == eoEq      ? c == 0
+                         : Op == eoNotEQ ? c != 0
+                         : Op == eoLess  ? c < 0
+                         : Op == eoLessEq ? c <= 0
+                         : Op == eoAbove  ? c > 0
+                                          : c >= 0;
+      TempAt(Top - 2)->Value.SetBoolean(truth);
+      --Top;
+      return;
+    }
+  }
+  if (TScriptSelfAppend* a = tScriptSelfAppend; a && a->Expr == this && a->Temp) a->GiveBack(a->Temp->Value);
   TExVariable* lc = MakeTemp(Top - 2);
   if (!rc) Fail("Error in expression");
   rc->EnsureValue();
@@ -666,7 +723,15 @@ bool TScriptExpression::CompileFast() {
         op.A = item.BoolValue ? 1 : 0;
         break;
       case 7:
-        if (!item.LocalFunc() || item.LocalIndex < 0 || (func && func != item.LocalFunc())) return false;
+        if (!item.LocalFunc()) {
+          // A global variable: its cell is read where the item stands.
+          TExVariable* global = item.Variable();
+          if (!global || global->IsTemp) return false;
+          op.Code = fGlobal;
+          op.Cell = global;
+          break;
+        }
+        if (item.LocalIndex < 0 || (func && func != item.LocalFunc())) return false;
         func = item.LocalFunc();
         op.Code = fLocal;
         op.A = item.LocalIndex;
@@ -677,8 +742,10 @@ bool TScriptExpression::CompileFast() {
         break;
       case 9:
         if (IsIndexItem(item)) {
-          if (from.size() < 2 || ops[from[from.size() - 2]].Code != fLocal) return false;
-          ops[from[from.size() - 2]].Code = fLocalRef;
+          if (from.size() < 2) return false;
+          TFastOp& array = ops[from[from.size() - 2]];
+          if (array.Code != fLocal && array.Code != fGlobal) return false;
+          array.Code = array.Code == fLocal ? fLocalRef : fGlobalRef;
           op.Code = fIndex;
           pop(2);
         } else if (const TExCall& c = *item.Call; c.CallKind == 0 && !c.IsArrayLiteral && c.Target &&
@@ -701,14 +768,16 @@ bool TScriptExpression::CompileFast() {
     ops.push_back(op);
   }
   if (IsTarget) {
-    // An element of a local array: a[i] := value.
-    if (!IsIndexItem(OutItems.back()) || from.size() != 2 || ops[from[0]].Code != fLocal) return false;
-    ops[from[0]].Code = fLocalRef;
+    // An element of a local or global array: a[i] := value.
+    if (!IsIndexItem(OutItems.back()) || from.size() != 2) return false;
+    TFastOp& array = ops[from[0]];
+    if (array.Code != fLocal && array.Code != fGlobal) return false;
+    array.Code = array.Code == fLocal ? fLocalRef : fGlobalRef;
     TFastOp op;
     op.Code = fStoreIndex;
     op.Item = int32_t(last);
     ops.push_back(op);
-  } else if (from.size() != 1 || ops[from[0]].Code == fLocalRef) {
+  } else if (from.size() != 1 || ops[from[0]].Code == fLocalRef || ops[from[0]].Code == fGlobalRef) {
     return false;
   }
   fast_->Ops = CombineFastOps(ops);
@@ -847,6 +916,22 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
         if (op.A >= count) goto handover;
         e[top++] = {0, kFastRef, &cells[op.A]};
         break;
+      case fGlobal: {
+        TExVariable* c = op.Cell;
+        if (HookedCell(c)) goto handover;
+        const TVarType t = c->Value.VarType();
+        if (t == varInteger)
+          e[top++] = {int32_t(c->Value.IntValue()), kFastInt, c};
+        else if (t == varBoolean)
+          e[top++] = {c->Value.IntValue() != 0 ? 1 : 0, kFastBool, c};
+        else
+          goto handover;
+        break;
+      }
+      case fGlobalRef:
+        if (HookedCell(op.Cell)) goto handover;
+        e[top++] = {0, kFastRef, op.Cell};
+        break;
       HT_FAST_INT2(fAdd, int32_t(uint32_t(a) + uint32_t(b)), kFastInt)
       HT_FAST_INT2(fSub, int32_t(uint32_t(a) - uint32_t(b)), kFastInt)
       HT_FAST_INT2(fMul, int32_t(uint32_t(a) * uint32_t(b)), kFastInt)
@@ -903,8 +988,12 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
         TScriptFunc& f = *op.Func;
         const int32_t argc = op.A;
         if (!f.Body || (f.Profiles & p.ProfileBit()) == 0) goto handover;
+        // The items after the call count after it, as the general way
+        // counts them: a limit the callee reaches ends the run in the callee.
+        const int64_t rest = k - (op.Item + 1);
         TScriptValue r;
         if (TakesNumbers(f, &e[top - argc])) {
+          p.Steps -= rest;
           DirectCall(f, &e[top - argc], r);
         } else {
         // The callee takes the arguments into its cells before its body
@@ -920,6 +1009,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
           else
             goto handover;
         }
+        p.Steps -= rest;
         FastCall(f, std::span<const TScriptValue>(args, size_t(argc)), r);
         }
         top -= argc;
@@ -949,6 +1039,12 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
           fast_->Odd = std::move(r);
           odd = true;
         }
+        p.Steps += rest;
+        // The rest must fit the budget as it stands after the call, else the
+        // general way counts it item by item.
+        if (rest > 0 && ((p.StepLimit > 0 && p.Steps > p.StepLimit) ||
+                         (p.TimeLimitMs > 0 && (p.Steps >> 8) != ((p.Steps - rest) >> 8)) || !p.RunsPlainly()))
+          odd = true;
         if (odd) {
           at = op.Item + 1;
           goto handover;

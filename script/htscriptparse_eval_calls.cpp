@@ -153,6 +153,32 @@ void TScriptExpression::CallMethod(TExCall& Item, int32_t Base) {
   TExVariable* cell = stack_->Slots[size_t(objPos)];
   if (!cell) Fail("Error in expression");
   cell->EnsureValue();
+  // An element of an array of variants or a character of an 8-bit text, in
+  // a cell no hook supplies: read in place, without copying the whole value.
+  if (Item.ArgCount == 1 && (cell->IsTemp || !cell->GetHook || !*cell->GetHook)) {
+    const TScriptValue& held = cell->Value;
+    const bool items = held.IsArray() && held.VarType() != varByteArray;
+    if (items || (held.VarType() == varString && Item.Name.size() == 1 && Item.Name[0] == '[')) {
+      TExVariable* idx = stack_->Slots[size_t(Top - 1)];
+      if (!idx) Fail("Error in expression");
+      idx->EnsureValue();
+      const int64_t i = idx->GetValue().ToInt64();
+      TScriptValue element;
+      if (items) {
+        const TScriptArray& a = held.ArrayItems();
+        if (i < 0 || uint64_t(i) >= a.size()) Fail("Array index out of bounds");
+        element = a[size_t(i)];
+        if (element.VarType() == varOleStr) element = TScriptValue::String(element.ToString());
+      } else {
+        const std::string_view text = held.StringValue();
+        if (i < 1 || uint64_t(i) > text.size()) Fail("String index out of range");
+        element = TScriptValue::String(text.substr(size_t(i - 1), 1));
+      }
+      Top = objPos + 1;
+      GetTempSlot(objPos)->Value = std::move(element);
+      return;
+    }
+  }
   const TScriptValue value = cell->IsTemp ? cell->Value : cell->GetValue();
   if (value.IsArray()) {
     if (Item.ArgCount == 0) Fail("Array index expected");

@@ -130,7 +130,8 @@ struct TFastEntry {
 
 // One operation of an expression's integer form: the postfix items of an
 // expression whose operands are integers and booleans (constants, locals of
-// one function, elements of a local array, results of script functions)
+// one function, global variables, elements of a local or global array,
+// results of script functions)
 // run on a stack of plain numbers, without cells. Item is the postfix item
 // the operation stands for: when a value turns out to be of another kind,
 // or an operation would raise, the general evaluation takes over from that
@@ -142,6 +143,7 @@ struct TFastOp {
   int32_t A = 0;  // constant, local index or argument count
   int32_t B = 0;  // second local index or constant of a combined operation
   TScriptFunc* Func = nullptr;
+  TExVariable* Cell = nullptr;  // a global variable's cell
 };
 
 // Deepest nesting of evaluations and calls on one thread.
@@ -151,6 +153,28 @@ inline constexpr int32_t HtMaxScriptDepth = 200;
 // HtMaxScriptDepth).
 inline thread_local int32_t tScriptEvalDepth = 0;
 inline int32_t ScriptEvalDepth() { return tScriptEvalDepth; }
+
+class TScriptExpression;
+
+// An assignment "v := v + ..." to a variable whose 8-bit text no other
+// value shares, while its value is evaluated: at the first '+' the text is
+// taken out of the variable into the stack's temporary and the joins
+// append to it in place. Before any item other than a constant, another
+// variable or a further join of texts, and on an error, the variable gets
+// its text back (the taken text's first Length bytes).
+struct TScriptSelfAppend {
+  const TScriptExpression* Expr = nullptr;
+  TExVariable* Cell = nullptr;
+  // The temporary holding the taken text (null: not taken, or given back).
+  TExVariable* Temp = nullptr;
+  uint32_t Length = 0;
+  bool Done = false;  // taken once already
+  void GiveBack(const TScriptValue& From) {
+    Cell->Value = From.TextPrefix(Length);
+    Temp = nullptr;
+  }
+};
+inline thread_local TScriptSelfAppend* tScriptSelfAppend = nullptr;
 
 // A compiled expression: a flat postfix list run on a value stack.
 class TScriptExpression {
@@ -171,12 +195,12 @@ class TScriptExpression {
   // number: 1 an integer in N, 2 a boolean in N (0 or 1), 0 the value is in
   // Result (or, for a target, the value has been stored).
   int32_t EvaluateQuick(int32_t& N, TScriptValue& Result);
-  // The integer form when it reads only constants and locals of Func
-  // (below LocalCount) and makes no calls; a target's form ends with its
+  // The integer form when it reads only constants, globals and locals of
+  // Func (below LocalCount) and makes no calls; a target's form ends with its
   // store. Made on the first request; null when there is none.
   const std::vector<TFastOp>* PureFastForm(const TScriptFunc& Func, int32_t LocalCount);
-  // Whether the integer form reads only constants and locals of Func
-  // (below LocalCount) and calls script functions.
+  // Whether the integer form reads only constants, globals and locals of
+  // Func (below LocalCount) and calls script functions.
   bool HasCallForm(const TScriptFunc& Func, int32_t LocalCount);
   // EvaluateQuick for an expression HasCallForm holds for, run by a
   // compiled body of Func over its activation's Cells (Count of them) when

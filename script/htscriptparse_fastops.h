@@ -18,8 +18,13 @@ enum : uint8_t {
   fNop, fInt, fBool, fLocal, fLocalRef, fAdd, fSub, fMul, fDivInt, fMod, fEq, fNe, fGt, fGe, fLt, fLe,
   fAnd, fOr, fXor, fNot, fNeg, fIndex, fCall, fStoreIndex,
   // Combined: local op constant, local op local, top op constant.
-  fLocalInt, fLocalLocal, fTopInt
+  fLocalInt, fLocalLocal, fTopInt,
+  // A global variable's cell (Cell): its value, or the cell an index reads.
+  fGlobal, fGlobalRef
 };
+
+// A global's cell whose value a hook supplies takes the general way.
+inline bool HookedCell(const TExVariable* C) { return C->GetHook && *C->GetHook; }
 
 inline constexpr size_t kFastMaxDepth = 16;
 inline constexpr int32_t kFastMaxArgs = 8;
@@ -94,7 +99,7 @@ void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry*
 }
 
 // Runs the operations [Op, End) of a form without calls or stores over the
-// cells of one activation, pushing onto Stack from Top. False when a value
+// cells of one activation (and global cells), pushing onto Stack from Top. False when a value
 // is of another kind or an operation needs the general rules: nothing has
 // changed then, and the general evaluation does the whole expression.
 [[gnu::always_inline]] inline bool RunPureFastOps(const TFastOp* Op, const TFastOp* End, TExVariable* Cells, TFastEntry* Stack,
@@ -142,6 +147,21 @@ void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry*
         break;
       }
       case fLocalRef: e[top++] = {0, kFastRef, &Cells[Op->A]}; break;
+      case fGlobal: {
+        const TExVariable* c = Op->Cell;
+        if (HookedCell(c)) return false;
+        if (c->Value.VarType() == varInteger)
+          e[top++] = {int32_t(c->Value.IntValue()), kFastInt, nullptr};
+        else if (c->Value.VarType() == varBoolean)
+          e[top++] = {c->Value.IntValue() != 0 ? 1 : 0, kFastBool, nullptr};
+        else
+          return false;
+        break;
+      }
+      case fGlobalRef:
+        if (HookedCell(Op->Cell)) return false;
+        e[top++] = {0, kFastRef, Op->Cell};
+        break;
       case fAdd:
       case fSub:
       case fMul:

@@ -3,6 +3,7 @@
 // Functions that reach the file system or the process are registered for
 // the full (trusted) profile only.
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -298,7 +299,11 @@ void THtScriptGlobal::RegisterSysUtilsUnit() {
     const double frac = d - std::floor(d);
     c.RetDate(EncodeDate(ny, nm, std::min(day, dim)) + (d >= 0 ? frac : -frac));
   });
-  const auto intToStr = [](TLibCall& c) { c.Ret(std::to_string(c.V(0).ToInt64())); };
+  const auto intToStr = [](TLibCall& c) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, c.Call.Args[0]->Value.ToInt64()).ptr;
+    c.Call.Result = TScriptValue::String(std::string_view(digits, size_t(end - digits)));
+  };
   r.Fn("IntToStr(n: int64): string", intToStr);
   r.Fn("IntToStr64(n: int64): string", intToStr);
   r.Fn("IntToHex(Value: Integer; Digits: Integer): string;", [](TLibCall& c) {

@@ -255,8 +255,58 @@ uint8_t TAssignStatement::Execute() {
     return HtFlowNormal;
   }
   int32_t n = 0;
+  if (TExVariable* cell = SelfAppendCell()) {
+    // "v := v + ...": the evaluation may take v's text and append to it in
+    // place; it goes back to v on an error or when the store does not
+    // happen here.
+    TScriptSelfAppend append;
+    append.Expr = Value.get();
+    append.Cell = cell;
+    TScriptSelfAppend* const outer = tScriptSelfAppend;
+    tScriptSelfAppend = &append;
+    int32_t kind;
+    try {
+      kind = Value->EvaluateQuick(n, v);
+    } catch (...) {
+      tScriptSelfAppend = outer;
+      if (append.Temp) append.GiveBack(append.Temp->Value);
+      throw;
+    }
+    tScriptSelfAppend = outer;
+    if (append.Temp) {
+      append.Temp = nullptr;
+      if (kind != 0 || v.VarType() != varString || !Parser->RunsPlainly()) {
+        cell->Value = v.TextPrefix(append.Length);
+        return Store(kind, n, v);
+      }
+      // What Store does for a plain variable of the value's kind.
+      try {
+        Parser->StepCheck();
+      } catch (...) {
+        cell->Value = v.TextPrefix(append.Length);
+        throw;
+      }
+      cell->Value = std::move(v);
+      return HtFlowNormal;
+    }
+    return Store(kind, n, v);
+  }
   const int32_t kind = Value->EvaluateQuick(n, v);
   return Store(kind, n, v);
+}
+
+TExVariable* TAssignStatement::SelfAppendCell() const {
+  if (Operation != 0 || !Target->IsVariableTarget() || !Target->Prepared || Value->OutItems.size() < 3) return nullptr;
+  const TExItem& t = Target->OutItems[0];
+  const TExItem& first = Value->OutItems[0];
+  if (first.Kind != 7 || t.Kind != 7 || !t.Variable() || first.Variable() != t.Variable() ||
+      first.LocalFunc() != t.LocalFunc() || first.LocalIndex != t.LocalIndex || !Parser->RunsPlainly())
+    return nullptr;
+  TExVariable* cell = t.Cell();
+  if (!cell || cell->IsTemp || (cell->SetHook && *cell->SetHook) || (cell->GetHook && *cell->GetHook) ||
+      (cell->VarType != 0 && cell->VarType != varString) || cell->Value.VarType() != varString)
+    return nullptr;
+  return cell;
 }
 
 uint8_t TAssignStatement::Store(int32_t kind, int32_t n, TScriptValue& v) {

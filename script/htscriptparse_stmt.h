@@ -180,6 +180,13 @@ class TAssignStatement : public TScriptStatement {
   // kind, number and value).
   uint8_t Store(int32_t Kind, int32_t N, TScriptValue& V);
   std::unique_ptr<TScriptExpression> Target, Value;
+
+ private:
+  // The variable of "v := v + ..." when it holds an 8-bit text and nothing
+  // watches it (no hooks, no debugger, no end request); null otherwise.
+  TExVariable* SelfAppendCell() const;
+
+ public:
   uint8_t Operation = 0;
 };
 

@@ -301,8 +301,13 @@ TScriptValue TScriptValue::String(std::string_view s) {
   TScriptValue v;
   v.type_ = varString;
   if (!s.empty()) {
-    if (s.size() > UINT32_MAX) throw EScriptMemoryLimit("Memory limit exceeded");
-    v.store_ = NewText(s.size(), s);
+    if (s.size() <= kInlineText) {
+      v.num_.i = 0;
+      std::memcpy(v.InlineText(), s.data(), s.size());
+    } else {
+      if (s.size() > UINT32_MAX) throw EScriptMemoryLimit("Memory limit exceeded");
+      v.store_ = NewText(s.size(), s);
+    }
     v.len_ = uint32_t(s.size());
   }
   return v;
@@ -319,6 +324,13 @@ TScriptValue TScriptValue::Concat(const TScriptValue& L, std::string_view R) {
   }
   const size_t need = l.size() + R.size();
   if (need < l.size() || need > UINT32_MAX) throw EScriptMemoryLimit("Memory limit exceeded");
+  if (need <= kInlineText) {
+    v.num_.i = 0;
+    if (!l.empty()) std::memcpy(v.InlineText(), l.data(), l.size());
+    std::memcpy(v.InlineText() + l.size(), R.data(), R.size());
+    v.len_ = uint32_t(need);
+    return v;
+  }
   if (L.store_ && L.store_->Kind == 1) {
     auto* t = static_cast<TScriptTextStore*>(L.store_);
     size_t used = L.len_;
@@ -337,6 +349,35 @@ TScriptValue TScriptValue::Concat(const TScriptValue& L, std::string_view R) {
   const size_t capacity = need < 16 ? 16 : need + need / 2;
   v.store_ = NewText(capacity, l, R);
   v.len_ = uint32_t(need);
+  return v;
+}
+
+void TScriptValue::AppendText(std::string_view R) {
+  if (store_ && store_->Kind == 1 && !R.empty() && store_->Refs.load(std::memory_order_acquire) == 1) {
+    auto* t = static_cast<TScriptTextStore*>(store_);
+    const size_t need = size_t(len_) + R.size();
+    if (t->Used.load(std::memory_order_relaxed) == len_ && t->Capacity >= need && need <= UINT32_MAX) {
+      std::memcpy(t->Data() + len_, R.data(), R.size());
+      len_ = uint32_t(need);
+      t->Used.store(need, std::memory_order_relaxed);
+      type_ = varString;
+      // A tally for tests, kept without a locked add (appends of two
+      // threads at once to one account may count one of them short).
+      if (TScriptMemory* m = t->Account)
+        m->CopiedBytes.store(m->CopiedBytes.load(std::memory_order_relaxed) + int64_t(R.size()),
+                             std::memory_order_relaxed);
+      return;
+    }
+  }
+  *this = Concat(*this, R);
+}
+
+TScriptValue TScriptValue::TextPrefix(size_t N) const {
+  const std::string_view t = StringValue();
+  if (N >= t.size()) return *this;
+  if (N <= kInlineText || !store_) return String(t.substr(0, N));
+  TScriptValue v(*this);
+  v.len_ = uint32_t(N);
   return v;
 }
 

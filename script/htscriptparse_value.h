@@ -10,7 +10,9 @@
 // 8-bit strings (code 256) are bytes, UTF-8 where they hold text, of at
 // most 4 GiB - 1 (a longer one is refused as beyond the memory limit); wide
 // strings (code 8) are UTF-16. Texts and arrays (0x2000 | element code) live
-// in shared, reference-counted stores: copying a value copies a pointer.
+// in shared, reference-counted stores: copying a value copies a pointer; an
+// 8-bit text of up to 8 bytes is held in the value itself (no store, nothing
+// charged).
 // Arrays are copied when one holder changes them while others share them
 // (copy on write), so copying a value copies the array as far as anyone can
 // see. An 8-bit text is a length over a store that may hold more: a text
@@ -273,11 +275,13 @@ class TScriptValue {
   void SetInteger(int32_t V) {
     if (store_) Release();
     type_ = varInteger;
+    len_ = 0;
     StoreNumber(V);
   }
   void SetBoolean(bool V) {
     if (store_) Release();
     type_ = varBoolean;
+    len_ = 0;
     StoreNumber(V ? -1 : 0);
   }
   static TScriptValue Single(float v);
@@ -291,6 +295,13 @@ class TScriptValue {
   // ends, R is written into the store's spare room (the store grows by
   // doubling) and the result shares it with L.
   static TScriptValue Concat(const TScriptValue& L, std::string_view R);
+  // Appends R to this 8-bit text. A text whose store no other value shares
+  // and that ends where its store ends is written into the store's spare
+  // room without touching the reference count; any other text as Concat.
+  void AppendText(std::string_view R);
+  // The first N bytes (at most the length) of this 8-bit text, over the
+  // same store.
+  TScriptValue TextPrefix(size_t N) const;
   static TScriptValue Wide(WString v);
   static TScriptValue Array(TScriptArray items, TVarType element = varVariant);
   static TScriptValue Bytes(std::string_view bytes);
@@ -307,13 +318,17 @@ class TScriptValue {
   bool IsArray() const { return (type_ & varArray) != 0; }
   // Holds a text or array store (a value Clear has work to do for).
   bool HoldsStore() const { return store_ != nullptr; }
+  // No other value shares what this one holds.
+  bool SoleHolder() const { return !store_ || store_->Refs.load(std::memory_order_acquire) == 1; }
 
   // Raw payloads; valid only for the matching codes.
   int64_t IntValue() const { return num_.i; }          // integers, boolean (0/-1), currency (scaled), range, object id
   double DoubleValue() const { return num_.d; }        // 4, 5, 7
   long double ExtendedValue() const { return num_.e; } // 10
   std::string_view StringValue() const {              // 256, byte arrays
-    return store_ && store_->Kind == 1 ? std::string_view(TextData(), len_) : std::string_view();
+    if (store_) return store_->Kind == 1 ? std::string_view(TextData(), len_) : std::string_view();
+    return len_ != 0 && (type_ == varString || type_ == varByteArray) ? std::string_view(InlineText(), len_)
+                                                                      : std::string_view();
   }
   const WString& WideValue() const;                    // 8
   const TScriptArray& ArrayItems() const;              // arrays other than bytes
@@ -373,10 +388,16 @@ class TScriptValue {
   }
   static void Free(TScriptStore* S);
   const char* TextData() const { return static_cast<const TScriptTextStore*>(store_)->Data(); }
+  // A text of at most kInlineText bytes lives in the value itself, in the
+  // upper half of the number's 16 bytes (the lower half stays 0, as the
+  // number of a text always is): made, copied and dropped without a store.
+  static constexpr size_t kInlineText = 8;
+  const char* InlineText() const { return reinterpret_cast<const char*>(&num_) + 8; }
+  char* InlineText() { return reinterpret_cast<char*>(&num_) + 8; }
 
   // Laid out in 32 bytes: arrays hold their items by value.
   TVarType type_ = varEmpty;
-  uint32_t len_ = 0;  // 8-bit texts: bytes used of the store
+  uint32_t len_ = 0;  // 8-bit texts: bytes used of the store, or held in the value
   TScriptStore* store_ = nullptr;
   union {
     int64_t i;

@@ -8,11 +8,19 @@
 // appends (the variable's text grows by a number and a comma each pass;
 // Python's is written "s += ..." on a local, the form its in-place append
 // takes: "s = s + str(i) + ','" copies the whole text every pass),
-// and two programs that no engine change was tuned to: a sieve of
-// Eratosthenes over an array and the Collatz step counts of a range.
+// words joined by blanks, a binary tree built and summed recursively over
+// global arrays, a matrix product over arrays of floats, and four programs
+// that no engine change was tuned to: a sieve of Eratosthenes over an
+// array, the Collatz step counts of a range, Roman numerals from global
+// tables and decimal palindromes.
+//
+// Each peer's row carries the counter "engine/peer": the engine's CPU time
+// on the same program divided by the peer's, in this run.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -173,6 +181,262 @@ const TProgram kCollatz{
     "  return steps\n"
     "end\n"};
 
+// Words joined by blanks: the words are made first (a letter and a
+// number), then joined in the form each language's programmer would use.
+const TProgram kJoin{
+    "join",
+    u"function Join(n: integer): integer;\n"
+    u"var w: array of string; i: integer; s: string;\n"
+    u"begin\n"
+    u"  SetLength(w, n);\n"
+    u"  for i := 0 to n - 1 do w[i] := 'w' + IntToStr(i mod 97);\n"
+    u"  s := '';\n"
+    u"  for i := 0 to n - 1 do begin\n"
+    u"    if i > 0 then s := s + ' ';\n"
+    u"    s := s + w[i];\n"
+    u"  end;\n"
+    u"  result := Length(s);\n"
+    u"end;\n",
+    "def join(n):\n"
+    "    words = ['w' + str(i % 97) for i in range(n)]\n"
+    "    return len(' '.join(words))\n",
+    "function join(n)\n"
+    "  local words = {}\n"
+    "  for i = 0, n - 1 do words[#words + 1] = 'w' .. tostring(i % 97) end\n"
+    "  return #table.concat(words, ' ')\n"
+    "end\n"};
+
+// A complete binary tree of the given depth kept in three global arrays
+// (left child, right child, value), built and then summed by recursive
+// functions.
+const TProgram kTree{
+    "tree",
+    u"var TLeft, TRight, TVal: array of integer; TCount: integer;\n"
+    u"function Build(d: integer): integer;\n"
+    u"var n: integer;\n"
+    u"begin\n"
+    u"  n := TCount; TCount := TCount + 1;\n"
+    u"  TVal[n] := n mod 13;\n"
+    u"  if d = 0 then begin TLeft[n] := -1; TRight[n] := -1; end\n"
+    u"  else begin TLeft[n] := Build(d - 1); TRight[n] := Build(d - 1); end;\n"
+    u"  result := n;\n"
+    u"end;\n"
+    u"function Walk(n: integer): integer;\n"
+    u"begin\n"
+    u"  if n < 0 then result := 0\n"
+    u"  else result := TVal[n] + Walk(TLeft[n]) + Walk(TRight[n]);\n"
+    u"end;\n"
+    u"function Tree(depth: integer): integer;\n"
+    u"var size: integer;\n"
+    u"begin\n"
+    u"  size := 2 shl depth;\n"
+    u"  SetLength(TLeft, size); SetLength(TRight, size); SetLength(TVal, size);\n"
+    u"  TCount := 0;\n"
+    u"  result := Walk(Build(depth));\n"
+    u"end;\n",
+    "left = []\n"
+    "right = []\n"
+    "val = []\n"
+    "count = 0\n"
+    "def build(d):\n"
+    "    global count\n"
+    "    n = count\n"
+    "    count += 1\n"
+    "    val[n] = n % 13\n"
+    "    if d == 0:\n"
+    "        left[n] = -1\n"
+    "        right[n] = -1\n"
+    "    else:\n"
+    "        left[n] = build(d - 1)\n"
+    "        right[n] = build(d - 1)\n"
+    "    return n\n"
+    "def walk(n):\n"
+    "    if n < 0:\n"
+    "        return 0\n"
+    "    return val[n] + walk(left[n]) + walk(right[n])\n"
+    "def tree(depth):\n"
+    "    global left, right, val, count\n"
+    "    size = 2 << depth\n"
+    "    left = [0] * size\n"
+    "    right = [0] * size\n"
+    "    val = [0] * size\n"
+    "    count = 0\n"
+    "    return walk(build(depth))\n",
+    "left, right, val, count = {}, {}, {}, 0\n"
+    "local function build(d)\n"
+    "  local n = count\n"
+    "  count = count + 1\n"
+    "  val[n] = n % 13\n"
+    "  if d == 0 then left[n] = -1; right[n] = -1\n"
+    "  else left[n] = build(d - 1); right[n] = build(d - 1) end\n"
+    "  return n\n"
+    "end\n"
+    "local function walk(n)\n"
+    "  if n < 0 then return 0 end\n"
+    "  return val[n] + walk(left[n]) + walk(right[n])\n"
+    "end\n"
+    "function tree(depth)\n"
+    "  left, right, val, count = {}, {}, {}, 0\n"
+    "  return walk(build(depth))\n"
+    "end\n"};
+
+// A square matrix product over arrays of floats; the result is the trace
+// truncated.
+const TProgram kMatMul{
+    "matmul",
+    u"function MatMul(n: integer): integer;\n"
+    u"var a, b, c: array of double; i, j, k: integer; s: double;\n"
+    u"begin\n"
+    u"  SetLength(a, n * n); SetLength(b, n * n); SetLength(c, n * n);\n"
+    u"  for i := 0 to n * n - 1 do begin a[i] := (i mod 7) * 0.5; b[i] := (i mod 5) * 0.25; end;\n"
+    u"  for i := 0 to n - 1 do\n"
+    u"    for j := 0 to n - 1 do begin\n"
+    u"      s := 0;\n"
+    u"      for k := 0 to n - 1 do s := s + a[i * n + k] * b[k * n + j];\n"
+    u"      c[i * n + j] := s;\n"
+    u"    end;\n"
+    u"  s := 0;\n"
+    u"  for i := 0 to n - 1 do s := s + c[i * n + i];\n"
+    u"  result := Trunc(s);\n"
+    u"end;\n",
+    "def matmul(n):\n"
+    "    a = [[((i * n + j) % 7) * 0.5 for j in range(n)] for i in range(n)]\n"
+    "    b = [[((i * n + j) % 5) * 0.25 for j in range(n)] for i in range(n)]\n"
+    "    c = [[0.0] * n for i in range(n)]\n"
+    "    for i in range(n):\n"
+    "        ai = a[i]\n"
+    "        ci = c[i]\n"
+    "        for j in range(n):\n"
+    "            s = 0.0\n"
+    "            for k in range(n):\n"
+    "                s += ai[k] * b[k][j]\n"
+    "            ci[j] = s\n"
+    "    return int(sum(c[i][i] for i in range(n)))\n",
+    "function matmul(n)\n"
+    "  local a, b, c = {}, {}, {}\n"
+    "  for i = 0, n * n - 1 do a[i] = (i % 7) * 0.5; b[i] = (i % 5) * 0.25 end\n"
+    "  for i = 0, n - 1 do\n"
+    "    for j = 0, n - 1 do\n"
+    "      local s = 0.0\n"
+    "      for k = 0, n - 1 do s = s + a[i * n + k] * b[k * n + j] end\n"
+    "      c[i * n + j] = s\n"
+    "    end\n"
+    "  end\n"
+    "  local s = 0.0\n"
+    "  for i = 0, n - 1 do s = s + c[i * n + i] end\n"
+    "  return math.floor(s)\n"
+    "end\n"};
+
+// Not tuned to: Roman numerals of 1..n from two global tables (values and
+// their letters), their lengths summed.
+const TProgram kRoman{
+    "roman",
+    u"var RomanValues: array of integer; RomanLetters: array of string;\n"
+    u"function ToRoman(x: integer): string;\n"
+    u"var i: integer;\n"
+    u"begin\n"
+    u"  result := '';\n"
+    u"  for i := 0 to 12 do\n"
+    u"    while x >= RomanValues[i] do begin\n"
+    u"      result := result + RomanLetters[i];\n"
+    u"      x := x - RomanValues[i];\n"
+    u"    end;\n"
+    u"end;\n"
+    u"function Roman(n: integer): integer;\n"
+    u"var i, total: integer;\n"
+    u"begin\n"
+    u"  RomanValues := [1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1];\n"
+    u"  RomanLetters := ['M', 'CM', 'D', 'CD', 'C', 'XC', 'L', 'XL', 'X', 'IX', 'V', 'IV', 'I'];\n"
+    u"  total := 0;\n"
+    u"  for i := 1 to n do total := total + Length(ToRoman(i mod 3999 + 1));\n"
+    u"  result := total;\n"
+    u"end;\n",
+    "VALUES = [1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1]\n"
+    "LETTERS = ['M', 'CM', 'D', 'CD', 'C', 'XC', 'L', 'XL', 'X', 'IX', 'V', 'IV', 'I']\n"
+    "def to_roman(x):\n"
+    "    parts = []\n"
+    "    for v, l in zip(VALUES, LETTERS):\n"
+    "        while x >= v:\n"
+    "            parts.append(l)\n"
+    "            x -= v\n"
+    "    return ''.join(parts)\n"
+    "def roman(n):\n"
+    "    total = 0\n"
+    "    for i in range(1, n + 1):\n"
+    "        total += len(to_roman(i % 3999 + 1))\n"
+    "    return total\n",
+    "VALUES = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1}\n"
+    "LETTERS = {'M', 'CM', 'D', 'CD', 'C', 'XC', 'L', 'XL', 'X', 'IX', 'V', 'IV', 'I'}\n"
+    "local function to_roman(x)\n"
+    "  local parts = {}\n"
+    "  for i = 1, #VALUES do\n"
+    "    while x >= VALUES[i] do parts[#parts + 1] = LETTERS[i]; x = x - VALUES[i] end\n"
+    "  end\n"
+    "  return table.concat(parts)\n"
+    "end\n"
+    "function roman(n)\n"
+    "  local total = 0\n"
+    "  for i = 1, n do total = total + #to_roman(i % 3999 + 1) end\n"
+    "  return total\n"
+    "end\n"};
+
+// Not tuned to: the numbers below n whose decimal digits read the same
+// backwards, each language comparing its characters the way it would.
+const TProgram kPalindromes{
+    "palindromes",
+    u"function Palindromes(n: integer): integer;\n"
+    u"var i, j, k, c: integer; s: string; same: boolean;\n"
+    u"begin\n"
+    u"  c := 0;\n"
+    u"  for i := 1 to n do begin\n"
+    u"    s := IntToStr(i);\n"
+    u"    same := true;\n"
+    u"    j := 1; k := Length(s);\n"
+    u"    while same and (j < k) do begin\n"
+    u"      if s[j] <> s[k] then same := false;\n"
+    u"      j := j + 1; k := k - 1;\n"
+    u"    end;\n"
+    u"    if same then c := c + 1;\n"
+    u"  end;\n"
+    u"  result := c;\n"
+    u"end;\n",
+    "def palindromes(n):\n"
+    "    c = 0\n"
+    "    for i in range(1, n + 1):\n"
+    "        s = str(i)\n"
+    "        if s == s[::-1]:\n"
+    "            c += 1\n"
+    "    return c\n",
+    "function palindromes(n)\n"
+    "  local c = 0\n"
+    "  for i = 1, n do\n"
+    "    local s = tostring(i)\n"
+    "    if s == s:reverse() then c = c + 1 end\n"
+    "  end\n"
+    "  return c\n"
+    "end\n"};
+
+// CPU seconds of this thread.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The engine's CPU time per run of each program and size, taken before its
+// peers run: a peer's row shows the engine's time divided by its own
+// ("engine/peer"), so that the ratios come out of one run.
+std::map<std::string, double>& EngineTimes() {
+  static std::map<std::string, double> times;
+  return times;
+}
+std::string TimeKey(const TProgram& P, int64_t N) { return std::string(P.Name) + "/" + std::to_string(N); }
+void ShowRatio(benchmark::State& State, const TProgram& P, int64_t N, double Seconds) {
+  const auto it = EngineTimes().find(TimeKey(P, N));
+  if (it != EngineTimes().end() && Seconds > 0 && State.iterations() > 0)
+    State.counters["engine/peer"] = it->second / (Seconds / double(State.iterations()));
+}
+
 // The results, worked out here, that every language must give.
 int64_t Expected(const TProgram& P, int64_t n) {
   const std::string name = P.Name;
@@ -205,6 +469,44 @@ int64_t Expected(const TProgram& P, int64_t n) {
       }
     return c;
   }
+  if (name == "join") {
+    int64_t len = n > 0 ? n - 1 : 0;
+    for (int64_t i = 0; i < n; ++i) len += 1 + int64_t(std::to_string(i % 97).size());
+    return len;
+  }
+  if (name == "tree") {
+    int64_t sum = 0;
+    for (int64_t i = 0; i < (int64_t(2) << n) - 1; ++i) sum += i % 13;
+    return sum;
+  }
+  if (name == "matmul") {
+    double s = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      double c = 0;
+      for (int64_t k = 0; k < n; ++k) c += double((i * n + k) % 7) * 0.5 * (double((k * n + i) % 5) * 0.25);
+      s += c;
+    }
+    return int64_t(s);
+  }
+  if (name == "roman") {
+    static const int kValues[] = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1};
+    static const int kLengths[] = {1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1};
+    int64_t total = 0;
+    for (int64_t i = 1; i <= n; ++i) {
+      int64_t x = i % 3999 + 1;
+      for (int k = 0; k < 13; ++k)
+        while (x >= kValues[k]) total += kLengths[k], x -= kValues[k];
+    }
+    return total;
+  }
+  if (name == "palindromes") {
+    int64_t c = 0;
+    for (int64_t i = 1; i <= n; ++i) {
+      const std::string s = std::to_string(i);
+      if (std::string(s.rbegin(), s.rend()) == s) ++c;
+    }
+    return c;
+  }
   int64_t steps = 0;
   for (int64_t i = 1; i <= n; ++i)
     for (int64_t x = i; x != 1; ++steps) x = x % 2 == 0 ? x / 2 : 3 * x + 1;
@@ -218,10 +520,15 @@ void RunEngine(benchmark::State& State, const TProgram& P) {
   s.Run();
   const TScriptValue args[] = {TScriptValue::Integer(int32_t(n))};
   TScriptValue v;
+  const double start = ThreadSeconds();
   for (auto _ : State) {
     s.CallFunction(P.Name, args, v);
     benchmark::DoNotOptimize(v);
   }
+  if (State.iterations() > 0) EngineTimes()[TimeKey(P, n)] = (ThreadSeconds() - start) / double(State.iterations());
+  // Every row has the counter (the CSV output wants the same columns on
+  // each): the engine's own is 1.
+  State.counters["engine/peer"] = 1;
   if (v.ToInt64() != Expected(P, n)) State.SkipWithError("wrong result");
 }
 
@@ -241,11 +548,13 @@ void RunPython(benchmark::State& State, const TProgram& P) {
     return;
   }
   int64_t result = -1;
+  const double start = ThreadSeconds();
   for (auto _ : State) {
     PyObject* r = PyObject_CallFunction(func, "L", static_cast<long long>(n));
     result = r ? PyLong_AsLongLong(r) : -1;
     Py_XDECREF(r);
   }
+  ShowRatio(State, P, n, ThreadSeconds() - start);
   if (PyErr_Occurred()) PyErr_Clear();
   Py_DECREF(globals);
   if (result != Expected(P, n)) State.SkipWithError("wrong result");
@@ -263,12 +572,14 @@ void RunLua(benchmark::State& State, const TProgram& P) {
     return;
   }
   int64_t result = -1;
+  const double start = ThreadSeconds();
   for (auto _ : State) {
     lua_getglobal(L, P.Name);
     lua_pushinteger(L, lua_Integer(n));
     result = lua_pcall(L, 1, 1, 0) == LUA_OK ? int64_t(lua_tointeger(L, -1)) : -1;
     lua_pop(L, 1);
   }
+  ShowRatio(State, P, n, ThreadSeconds() - start);
   lua_close(L);
   if (result != Expected(P, n)) State.SkipWithError("wrong result");
 }
@@ -300,6 +611,11 @@ const bool kRegistered = [] {
   Register(kAppends, 100'000, false);
   Register(kSieve, 200'000);
   Register(kCollatz, 20'000);
+  Register(kJoin, 50'000);
+  Register(kTree, 16);
+  Register(kMatMul, 120);
+  Register(kRoman, 20'000);
+  Register(kPalindromes, 200'000);
   return true;
 }();
 

@@ -169,9 +169,100 @@ TEST_F(CompiledBody, ProgramsGiveWhatTheirStatementTreeGives) {
     EXPECT_TRUE(compiled.Text.starts_with(p.Expected)) << p.Text << "\n" << compiled.Text;
     EXPECT_EQ(compiled.Text, tree.Text) << p.Text;
     EXPECT_EQ(compiled.Steps, tree.Steps) << p.Text;
-    // Only globals and calls: nothing for the short way.
-    EXPECT_EQ(compiled.ShortRuns > 0, !std::string_view(p.Text).starts_with("var g")) << p.Text;
+    EXPECT_GT(compiled.ShortRuns, 0) << p.Text;
   }
+}
+
+// Global variables in the integer form and in compiled bodies: every
+// program gives the same output, result, error and steps as when every
+// global is read through a hook (the general way), whatever the step limit.
+TOutcome CallWithHooks(const char* Program, int32_t Arg, bool Hooks, int64_t Limit) {
+  THtScriptParser s(Utf8ToWide(Program));
+  TOutcome o;
+  RegisterCorpusLibrary(s, o.Text);
+  if (Hooks) {
+    s.OnGetVariable = [](TExVariable&) {};
+    s.OnSetVariable = [](TExVariable&) {};
+  }
+  try {
+    s.Run();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << Program << ": " << e.what();
+    return o;
+  }
+  s.SetBudget(Limit, 0);
+  const TScriptValue args[] = {TScriptValue::Integer(Arg)};
+  try {
+    TScriptValue r;
+    s.CallFunction("F", args, r);
+    o.Text += "= " + CorpusText(r);
+  } catch (const std::exception& e) {
+    o.Text += std::string("error: ") + e.what() + " line " + std::to_string(s.ErrorLine);
+  }
+  o.Steps = s.Steps;
+  for (TScriptFunc* f : s.Functions)
+    if (f->Compiled)
+      for (const TBodyOp& op : f->Compiled->Ops) o.ShortRuns += op.Runs;
+  return o;
+}
+
+const TProgram kGlobalPrograms[] = {
+    // A tree in global arrays, built and summed by recursive functions.
+    {"var L, R, V: array of integer; C: integer;\n"
+     "function Build(d: integer): integer; var n: integer; begin n := C; C := C + 1; V[n] := n mod 5;\n"
+     "if d = 0 then begin L[n] := -1; R[n] := -1; end else begin L[n] := Build(d - 1); R[n] := Build(d - 1); end;\n"
+     "result := n; end;\n"
+     "function Walk(n: integer): integer; begin if n < 0 then result := 0 else result := V[n] + Walk(L[n]) + Walk(R[n]); end;\n"
+     "function F(n: integer): integer; begin SetLength(L, 2 shl n); SetLength(R, 2 shl n); SetLength(V, 2 shl n);\n"
+     "C := 0; result := Walk(Build(n)) * 1000 + C; end;",
+     4, "= 60031"},
+    // A global changed by a callee between two reads of one expression, and
+    // read again after the call.
+    {"var G: integer;\nfunction Bump(): integer; begin G := G + 10; result := 1; end;\n"
+     "function F(n: integer): integer; begin G := n; result := G + Bump() + G; WriteLn(G); end;",
+     1, "11\n= 23"},
+    // Globals that change kind, a global of no value (counts as 0), an index out of bounds
+    // and a division by zero through globals.
+    {"var G, H: variant;\nfunction F(n: integer): integer; var i, k: integer; begin G := 0; k := 0;\n"
+     "for i := 1 to n do begin if i = 3 then G := 'x'; if i = 4 then G := 2.5; if i = 5 then G := 7;\n"
+     "k := k + Length(IntToStr(i)) + i * 2; if i <> 3 then k := k + G * 2; WriteLn(G); end;\n"
+     "result := k + H; end;",
+     6, "0\n0\nx\n2.5\n7\n7\n= 81"},
+    {"var A: array of integer; D: integer;\nfunction F(n: integer): integer; var i: integer; begin SetLength(A, n); D := n + 10;\n"
+     "for i := 0 to n do begin A[i] := 100 div D; D := D - 1; end; result := A[0]; end;",
+     5, "error: Array index out of bounds"},
+    {"var A: array of integer; D: integer;\nfunction F(n: integer): integer; var i: integer; begin SetLength(A, n + 2); D := n;\n"
+     "for i := 0 to n do begin A[i] := 100 div D; D := D - 1; end; result := A[0]; end;",
+     5, "error: Division by zero"},
+    // A global array copied into another global: changing one leaves the
+    // other; booleans in a global array read in conditions.
+    {"var A, B: array of integer; S: array of boolean;\n"
+     "function F(n: integer): integer; var i, k: integer; begin SetLength(A, n); SetLength(S, n); k := 0;\n"
+     "for i := 0 to n - 1 do begin A[i] := i; S[i] := i mod 2 = 0; end; B := A;\n"
+     "for i := 0 to n - 1 do begin A[i] := A[i] * 10; if S[i] then k := k + B[i]; if not S[i] then k := k + A[i]; end;\n"
+     "result := k * 1000 + B[n - 1]; end;",
+     6, "= 96005"},
+};
+
+TEST_F(CompiledBody, GlobalsGiveWhatTheGeneralWayGives) {
+  for (const TProgram& p : kGlobalPrograms) {
+    const TOutcome fast = CallWithHooks(p.Text, p.Arg, false, 0);
+    const TOutcome general = CallWithHooks(p.Text, p.Arg, true, 0);
+    EXPECT_TRUE(fast.Text.starts_with(p.Expected)) << p.Text << "\n" << fast.Text;
+    EXPECT_EQ(fast.Text, general.Text) << p.Text;
+    EXPECT_EQ(fast.Steps, general.Steps) << p.Text;
+    for (int64_t limit = 1; limit <= fast.Steps + 1; limit += 1 + fast.Steps / 150) {
+      const TOutcome a = CallWithHooks(p.Text, p.Arg, false, limit);
+      const TOutcome b = CallWithHooks(p.Text, p.Arg, true, limit);
+      ASSERT_EQ(a.Text, b.Text) << p.Text << "\nlimit " << limit;
+      ASSERT_EQ(a.Steps, b.Steps) << p.Text << "\nlimit " << limit;
+    }
+  }
+  // Reads of global arrays run the short way in a compiled body, unless a
+  // hook asks for their values.
+  const TProgram& last = kGlobalPrograms[std::size(kGlobalPrograms) - 1];
+  EXPECT_GT(CallWithHooks(last.Text, last.Arg, false, 0).ShortRuns,
+            CallWithHooks(last.Text, last.Arg, true, 0).ShortRuns);
 }
 
 // Every limit up to the whole run's steps ends both at the same place.

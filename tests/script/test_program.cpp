@@ -411,6 +411,83 @@ TEST_F(Program, AppendsToAVariableCopyLinearly) {
   }
 }
 
+// "s := s + ..." appends to the variable's own text when no other value
+// shares it: a text shared with another variable stays as it was, the
+// variable read again (or by a function called) in the same value sees its
+// old text, a value that ends up no text, an error or the step limit part
+// way through leave the variable its old text, as the same value assigned
+// to another variable does.
+TEST_F(Program, SelfAppendsKeepTheirMeaning) {
+  // Each statement runs more than once: the first run prepares it.
+  RunTable({
+      {"s := 'abcdefghij'; for k := 1 to 3 do begin t := s; s := s + 'x' + 'y'; end; WriteLn(t, ' ', s)",
+       "abcdefghijxyxy abcdefghijxyxyxy\n"},
+      {"s := ''; for i := 1 to 20 do s := s + 'abc';\n"
+       "for k := 1 to 2 do begin t := s; s := s + 'zz' + 'q'; end;\n"
+       "WriteLn(Length(t), ' ', Copy(t, 58, 6), ' ', Copy(s, 58, 9))",
+       "63 abczzq abczzqzzq\n"},
+      {"s := 'abcdefghijk'; for k := 1 to 2 do s := s + '-' + s; WriteLn(s)",
+       "abcdefghijk-abcdefghijk-abcdefghijk-abcdefghijk\n"},
+      {"s := 'ab'; for k := 1 to 2 do s := s + '-' + s + s; WriteLn(s)", "ab-abab-ab-ababab-abab\n"},
+      {"s := 'abcdefghi'; for k := 1 to 2 do s := s + s + 'x'; WriteLn(s)",
+       "abcdefghiabcdefghixabcdefghiabcdefghixx\n"},
+      {"function F(): string; begin result := '<' + s + '>'; end;\n"
+       "s := 'abcdefghijk'; for k := 1 to 2 do s := s + '-' + F(); WriteLn(s)",
+       "abcdefghijk-<abcdefghijk>-<abcdefghijk-<abcdefghijk>>\n"},
+      {"function Boom(k: integer): string; begin if k = 2 then raise Exception.Create('boom'); result := '!'; end;\n"
+       "s := 'abcdefghijk'; for k := 1 to 2 do try s := s + 'x' + Boom(k) except end; WriteLn(s)",
+       "abcdefghijkx!\n"},
+      {"for k := 1 to 2 do begin s := '123456789'; r := s + '1' + 5; s := s + '1' + 5; end; WriteLn(r = s, ' ', s + 1)",
+       "TRUE 1234567897\n"},
+      {"function F(n: integer): string; var i: integer; begin result := ''; "
+       "for i := 1 to n do result := result + IntToStr(i) + ','; end; WriteLn(F(12))",
+       "1,2,3,4,5,6,7,8,9,10,11,12,\n"},
+      // Texts in variables compare byte by byte.
+      {"a := 'abc'; b := 'abd'; c := 'ab'; d := 'ab' + #200; e := 'abcdefghijkl'; f := Copy(e, 1, 3);\n"
+       "WriteLn(a < b, a = f, a <> f, c < a, a > c, d > a, a >= f, b <= a, e > a)",
+       "TRUETRUEFALSETRUETRUETRUETRUEFALSETRUE\n"},
+  });
+  // The step limit reached at each item of the appending statement: the
+  // variable holds whole appends only, and the run stops at the limit.
+  for (int64_t limit = 300; limit < 330; ++limit) {
+    THtScriptParser s(u"s := 'abcdefghij'; while true do s := s + 'ab' + 'c';");
+    s.SetBudget(limit, 0);
+    EXPECT_THROW(s.Run(), EHtScriptAbort);
+    EXPECT_EQ(s.Steps, limit + 1);
+    TScriptValue v;
+    s.Variables->Find(u"s", false)->GetValue(v);
+    const std::string text = v.ToString();
+    ASSERT_GE(text.size(), 13u) << limit;
+    EXPECT_EQ((text.size() - 10) % 3, 0u) << limit;
+    EXPECT_EQ(text.substr(text.size() - 3), "abc") << limit;
+  }
+  // The memory limit reached by an append: the error as before, the
+  // variable keeps its last text.
+  THtScriptParser m(u"s := 'abcdefghij'; while true do s := s + 'abcdefghij' + 'x';");
+  m.SetBudget(0, 0, 1'000'000);
+  EXPECT_THROW(m.Run(), EHtScriptAbort);
+  TScriptValue v;
+  m.Variables->Find(u"s", false)->GetValue(v);
+  EXPECT_EQ((v.StringValue().size() - 10) % 11, 0u);
+  EXPECT_GT(v.StringValue().size(), 100'000u);
+}
+
+// Short texts (numbers written out, characters, words) are held in their
+// values: a loop that makes and compares them makes no stores, and they
+// read, compare and join as any text does.
+TEST_F(Program, ShortTextsMakeNoStores) {
+  THtScriptParser s(u"c := 0; for i := 1 to 2000 do begin t := IntToStr(i mod 997); u := t + 'x';\n"
+                    u"if (t[1] = u[1]) and (Copy(u, Length(u), 1) = 'x') then c := c + Length(u); end;\n"
+                    u"w := 'abcdefgh' + 'i'; v := 'abcdefgh'; v[8] := 'z';");
+  s.Run();
+  const auto value = [&s](const char16_t* Name) { return s.Variables->Find(Name, false)->GetValue(); };
+  EXPECT_EQ(value(u"c").ToInteger(), 7768);
+  EXPECT_EQ(value(u"w").ToString(), "abcdefghi");
+  EXPECT_EQ(value(u"v").ToString(), "abcdefgz");
+  // The nine-letter text is the only one that needed a store.
+  EXPECT_LE(s.Memory->Allocations.load(), 2);
+}
+
 // Texts that share a store stay apart: only the value that ends where the
 // store ends grows into it; the others copy.
 TEST_F(Program, SharedTextsKeepTheirValues) {
@@ -663,3 +740,58 @@ TEST_F(Program, IntegerRecursionStaysWithinTheLimits) {
     EXPECT_EQ(s.Steps, limit + 1);
   }
 }
+
+namespace {
+
+// Native calls take their argument cells from a pool reused from call to
+// call: each call still sees its own arguments, named after its own
+// parameters (an error names them), nested calls keep theirs apart, and no
+// text outlives the call in the memory account.
+TEST_F(Program, NativeCallsKeepTheirArgumentsApart) {
+  const auto natives = [](THtScriptParser& s) {
+    s.RegisterFunction("NeedA(Target: TObject): integer", [](TScriptNativeCall& c) {
+      c.Args[0]->AsObject();
+      c.Result = TScriptValue::Integer(1);
+    });
+    s.RegisterFunction("NeedB(Other: TObject; Count: integer = 3): integer", [](TScriptNativeCall& c) {
+      c.Args[0]->AsObject();
+      c.Result = TScriptValue::Integer(c.Args[1]->Value.ToInteger());
+    });
+    // Calls back into the script, which calls natives, then reads its own
+    // arguments again.
+    s.RegisterFunction("Outer(A: string; B: integer): string", [](TScriptNativeCall& c) {
+      const TScriptValue args[] = {TScriptValue::Integer(c.Args[1]->Value.ToInteger() + 1)};
+      TScriptValue inner;
+      c.Parser->CallFunction("inner", args, inner);
+      c.Result = TScriptValue::String(c.Args[0]->Value.ToString() + "/" + c.Args[1]->Value.ToString() + "/" +
+                                      inner.ToString());
+    });
+  };
+  struct TCall {
+    const char* Text;
+    const char* Expected;
+  };
+  const TCall calls[] = {
+      {"try NeedA(nil) except WriteLn(ExceptionMessage()) end; try NeedB(nil) except WriteLn(ExceptionMessage()) end;"
+       " try NeedA(nil) except WriteLn(ExceptionMessage()) end;",
+       "Object Target is null\nObject Other is null\nObject Target is null\n"},
+      {"function Outer2(n: integer): string; begin if n > 3 then result := '' else result := '[' + Outer('o' + IntToStr(n), n) + ']'; end;\n"
+       "function Inner(n: integer): string; begin result := IntToStr(n) + Copy('xyz', n, 1) + Outer2(n); end;\n"
+       "WriteLn(Outer('top', 1));",
+       "top/1/2y[o2/2/3z[o3/3/4]]\n"},
+  };
+  for (const TCall& c : calls) {
+    THtScriptParser p(Utf8ToWide(c.Text));
+    std::string text;
+    RegisterCorpusLibrary(p, text);
+    natives(p);
+    try {
+      p.Run();
+    } catch (const std::exception& e) {
+      text += std::string("error: ") + e.what();
+    }
+    EXPECT_EQ(text, c.Expected) << c.Text;
+  }
+}
+
+}  // namespace
