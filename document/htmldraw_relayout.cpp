@@ -123,10 +123,49 @@ bool SiblingRules(THtDocument& D) {
 // match other rules. Those of the run are styled again with it; one
 // outside may not be (false), since the run alone is restyled. One walk
 // over the children.
+//
+// Outside the run the styles are asked only where the answer may differ:
+// a child whose place reads as first, last, first or only of its type
+// now, and those that may have read so before: the elements just before
+// and after the run (first and last child), and for each tag of the run
+// the first child of that tag after it (first of its type; the only one
+// of it, when in the run's place there was none, is the first of its
+// tag and reads so now). Every other child kept what it had.
 bool ReadPlacesAgain(TElement* Parent, int32_t First, int32_t End) {
   std::vector<uint8_t> bits;
   HtChildStructuralPseudoClasses(*Parent, bits);
-  for (int32_t i = 0, n = int32_t(bits.size()); i < n; ++i) {
+  const int32_t n = int32_t(bits.size());
+  constexpr uint8_t kReadsAsEnd =
+      kStructuralFirstChild | kStructuralLastChild | kStructuralFirstOfType | kStructuralOnlyOfType;
+  int32_t before = -1, after = n;
+  for (int32_t i = std::min(First, n) - 1; i >= 0 && before < 0; --i)
+    if (bits[size_t(i)] & kStructuralKnown) before = i;
+  for (int32_t i = std::max(End, 0); i < n && after == n; ++i)
+    if (bits[size_t(i)] & kStructuralKnown) after = i;
+  // The run's tags, each until its first child after the run is found.
+  std::vector<THtNode*> runTags;
+  for (int32_t i = std::max(First, 0); i < std::min(End, n); ++i) {
+    if (!(bits[size_t(i)] & kStructuralKnown)) continue;
+    THtNode* c = Parent->GetChildElement(i);
+    const bool known = std::any_of(runTags.begin(), runTags.end(), [c](THtNode* t) {
+      return t->TagHash == c->TagHash && t->Tag == c->Tag;
+    });
+    if (!known) runTags.push_back(c);
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    if (!(bits[size_t(i)] & kStructuralKnown)) continue;
+    bool ask = (i >= First && i < End) || (bits[size_t(i)] & kReadsAsEnd) || i == before || i == after;
+    if (i >= End && !runTags.empty()) {
+      THtNode* c = Parent->GetChildElement(i);
+      const auto tag = std::find_if(runTags.begin(), runTags.end(), [c](THtNode* t) {
+        return t->TagHash == c->TagHash && t->Tag == c->Tag;
+      });
+      if (tag != runTags.end()) {
+        ask = true;
+        runTags.erase(tag);
+      }
+    }
+    if (!ask) continue;
     TElement* c = Parent->GetChildElement(i);
     // (comments take no style)
     TBaseElementStyle* s = c && !c->IsTextNode() && c->NodeType != THtmlTokenKind::tkComment &&

@@ -49,7 +49,10 @@ void CollectFarBlocks(TFlow& Flow, std::vector<THtLineBlock*>& Far, bool MarkPai
     if (MarkPainted) e->SetFlag(nfPainted, true);
     TBaseElementStyle* s = e->GetStyle();
     if (!s) continue;
-    if (s->Position != epStatic || s->GetFloat() != TFloat::fNone || e->HasFlag(nfHasOutOfFlow) ||
+    // (a float is declared: the look-up of its value is left to the few
+    // styles that have one)
+    if (s->Position != epStatic || (s->Present.test(cssprop::Float) && s->GetFloat() != TFloat::fNone) ||
+        e->HasFlag(nfHasOutOfFlow) ||
         s->HasTransform() || !s->IsBoxShadowNone() || s->Present.test(cssprop::Outline) ||
         s->Present.test(cssprop::OutlineStyle))
       Far.push_back(b);

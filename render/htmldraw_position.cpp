@@ -48,7 +48,9 @@ TStyledHTMLNode* BlockContainerAncestor(TStyledHTMLNode& N) {
   return nullptr;
 }
 
-bool IsFloating(const TStyledHTMLNode& N) { return N.Style && N.Style->GetFloat() != TFloat::fNone; }
+bool IsFloating(const TStyledHTMLNode& N) {
+  return N.Style && N.Style->Present.test(cssprop::Float) && N.Style->GetFloat() != TFloat::fNone;
+}
 
 // A side offset (left, top, ...) that is given, in px.
 bool Given(TMeasure& M) { return !M.IsAuto(); }
@@ -70,10 +72,15 @@ float ScrollOf(TStyledHTMLNode& Block, bool Vertical) {
 float InFlowLeft(TStyledHTMLNode& Block, float BlockLeft) {
   return BlockLeft + Block.BoxRect.Left + Block.GetContentOffsetLeft() - ScrollOf(Block, false);
 }
-float InFlowTop(const TStyledHTMLNode& E, TStyledHTMLNode& Block, float BlockTop) {
-  const bool shifted = !IsFloating(E) || (Block.Style && Block.Style->Display == dsTableCell);
-  return BlockTop + Block.BoxRect.Top + Block.GetContentOffsetTop() + (shifted ? Block.VertContentOffset : 0) -
+bool ShiftedInFlow(const TStyledHTMLNode& E, TStyledHTMLNode& Block) {
+  return !IsFloating(E) || (Block.Style && Block.Style->Display == dsTableCell);
+}
+float InFlowTopOf(TStyledHTMLNode& Block, float BlockTop, bool Shifted) {
+  return BlockTop + Block.BoxRect.Top + Block.GetContentOffsetTop() + (Shifted ? Block.VertContentOffset : 0) -
          ScrollOf(Block, true);
+}
+float InFlowTop(const TStyledHTMLNode& E, TStyledHTMLNode& Block, float BlockTop) {
+  return InFlowTopOf(Block, BlockTop, ShiftedInFlow(E, Block));
 }
 
 float PaddingBoxLeft(TStyledHTMLNode& N) { return N.BoxRect.Left + N.MarginLeft + N.BorderLeft; }
@@ -438,6 +445,10 @@ struct TExtentWalk {
     TStyledHTMLNode* Node;
     float X, Y;
     TExtentClip Clip;  // from the node up
+    // Where the elements in the node's flow sit (InFlowLeft/Top, shifted
+    // and not), found for its first child: a long list's items ask alike.
+    bool BaseKnown = false;
+    float BaseX = 0, BaseY = 0, BaseYUnshifted = 0;
   };
   TElement& Root;
   std::vector<TStep> Path;
@@ -458,7 +469,7 @@ struct TExtentWalk {
     }
   }
 
-  const TStep* StepOf(TStyledHTMLNode* N) const {
+  TStep* StepOf(TStyledHTMLNode* N) {
     for (size_t at = Path.size(); at > 0; --at)
       if (Path[at - 1].Node == N) return &Path[at - 1];
     return nullptr;
@@ -470,7 +481,7 @@ struct TExtentWalk {
 
   void Visit(TElement& C, bool Whole) {
     TStyledHTMLNode* block = BlockOf(C);
-    const TStep* cb = block ? StepOf(block) : nullptr;
+    TStep* cb = block ? StepOf(block) : nullptr;
     const TElementPosition pos = C.Style->Position;
     TStep step{&C, 0, 0, {}};
     // The containing blocks' (not the element's own).
@@ -480,8 +491,14 @@ struct TExtentWalk {
     const bool inGroup = block && block->Style && block->Style->Display == dsTableRowGroup;
     if (cb && !inGroup && (pos == epStatic || pos == epRelative) && !(Has(C, nfDragArmed) && Has(C, nfDragging))) {
       // GetRealLeft/Top of an element in the flow that is not dragged.
-      step.X = InFlowLeft(*block, cb->X);
-      step.Y = InFlowTop(C, *block, cb->Y);
+      if (!cb->BaseKnown) {
+        cb->BaseX = InFlowLeft(*block, cb->X);
+        cb->BaseY = InFlowTopOf(*block, cb->Y, true);
+        cb->BaseYUnshifted = InFlowTopOf(*block, cb->Y, false);
+        cb->BaseKnown = true;
+      }
+      step.X = cb->BaseX;
+      step.Y = ShiftedInFlow(C, *block) ? cb->BaseY : cb->BaseYUnshifted;
     } else {
       step.X = C.GetRealLeft();
       step.Y = C.GetRealTop();

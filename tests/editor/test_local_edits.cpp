@@ -10,6 +10,7 @@
 #include "editor/htmledit_keys.h"
 #include "editor/htmledit_undo.h"
 #include "editor_test_util.h"
+#include "render/htmldraw_calcstyle.h"
 
 namespace ht::edittest {
 namespace {
@@ -327,6 +328,52 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
     const std::vector<float> full = Geometry(*Doc);
     EXPECT_TRUE(SameGeometry(edited, full));
     EXPECT_TRUE(editedTexts == GeneratedTexts(*Doc));
+  }
+}
+
+// Rules that read an element's place among its siblings (first, last or
+// only of its type) after Enter and its undo: where the edit is laid out
+// alone, the blocks laid out read their places as they stand and the
+// others kept theirs; where a child outside them reads its place
+// otherwise, the document is laid out whole. The boxes are those of a
+// whole layout.
+TEST_F(LocalEditTest, PlacesAmongSiblingsReadAsTheyStandAfterAnEdit) {
+  struct TCase {
+    const char* Middle;
+    bool Undo;
+    // Laid out alone: a child outside the blocks laid out reads its place
+    // otherwise (here the only paragraph that is no more) and the document
+    // is laid out whole.
+    bool Local = true;
+  };
+  const TCase cases[] = {
+      {"<ul><li>one</li><li id=m>an it|em</li><li>three</li></ul><style>li:last-child,li:first-of-type{font-size:30px}</style>", false},
+      {"<ul><li>one</li><li id=m>an it|em</li><li>three</li></ul><style>li:last-child,li:first-of-type{font-size:30px}</style>", true},
+      {"<ul><li>one</li><li id=m>the last|</li></ul><style>li:last-child{font-size:30px}</style>", false},
+      {"<ul><li id=m>the fi|rst</li><li>two</li></ul><style>li:first-child,li:only-of-type{font-size:30px}</style>", false},
+      {"<ul><li id=m>the fi|rst</li><li>two</li></ul><style>li:first-child,li:only-of-type{font-size:30px}</style>", true},
+      {"<div><p>one</p><h3>title</h3><p id=m>a para|graph</p><h3>next</h3><p>last</p></div><style>div h3:first-of-type,div p:only-of-type{font-size:30px}</style>", false},
+      {"<div><p>text</p><h3 id=m>a heading at its end|</h3></div><style>div p:only-of-type{font-size:30px}</style>", false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Middle) + (c.Undo ? " undone" : ""));
+    Start(ManyParagraphs(c.Middle));
+    Editor.GetUndoStack().Clear();
+    TElement* parent = ById("m")->GetParentElement();
+    const uint32_t passes = Doc->LayoutContext.LayoutPass;
+    if (!Editor.KeyDown(ekEnter, 0, false)) Editor.CharKey(13, 0, false);
+    if (c.Undo) Editor.KeyDown('Z', HtShift::ssCtrl, false);
+    EXPECT_FALSE(Doc->NeedRelayout);
+    EXPECT_EQ(Doc->LayoutContext.LayoutPass == passes, c.Local);
+    for (int32_t i = 0; c.Local && i < parent->GetCount(); ++i) {
+      TElement* child = parent->GetChildElement(i);
+      if (!child || child->IsTextNode() || !child->Style) continue;
+      EXPECT_FALSE(HtStructuralPseudoClassesDiffer(*child->Style, HtStructuralBitsOf(*child)))
+          << "child " << i << " of " << parent->GetCount();
+    }
+    const std::vector<float> edited = Geometry(*Doc);
+    Editor.RelayoutDocument();
+    EXPECT_TRUE(SameGeometry(edited, Geometry(*Doc)));
   }
 }
 
