@@ -79,9 +79,12 @@ std::string TablePage() {
   std::string s = "<html><body><table border=\"1\">";
   for (int r = 0; r < 2128; ++r) {
     s += "<tr>";
+    // The first row's cells are their columns' widest, so that a key typed
+    // further down leaves the column widths as they are (as in a table of
+    // texts of many lengths).
     for (int c = 0; c < 4; ++c)
       s += "<td>Row " + std::to_string(r + 1) + ", cell " + std::to_string(c + 1) +
-           ": a few words of text in a table cell</td>";
+           ": a few words of text in a table cell" + (r == 0 ? ", the widest of its column" : "") + "</td>";
     s += "</tr>";
   }
   return s + "</table></body></html>";
