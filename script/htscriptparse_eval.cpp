@@ -295,7 +295,12 @@ int32_t TScriptExpression::EvaluateQuick(int32_t& N, TScriptValue& Result) {
   TFastState fast;
   TFastState* resume = nullptr;
   if (FastState != 2) {
-    if (FastState == 0) FastState = CompileFast() ? 1 : 2;
+    // Code run once (a program's straight-line statements) keeps no
+    // integer form: it is made when the expression runs again.
+    if (FastState == 3)
+      FastState = CompileFast() ? 1 : 2;
+    else if (FastState == 0)
+      FastState = 3;
     if (FastState == 1) {
       const int32_t r = RunFast(fast);
       if (r == 0) {
@@ -671,7 +676,7 @@ void TScriptExpression::ApplyOperator(TExOperation Op, int32_t Base) {
 bool TScriptExpression::HasCallForm(const TScriptFunc& Func, int32_t LocalCount) {
   if (!Parser || OutItems.empty() || IsTarget) return false;
   if (!Prepared) Prepare();
-  if (FastState == 0) FastState = CompileFast() ? 1 : 2;
+  if (FastState == 0 || FastState == 3) FastState = CompileFast() ? 1 : 2;
   if (FastState != 1 || (fast_->Func && fast_->Func != &Func)) return false;
   bool calls = false;
   for (const TFastOp& op : fast_->Ops) {
@@ -782,6 +787,8 @@ bool TScriptExpression::CompileFast() {
   }
   fast_->Ops = CombineFastOps(ops);
   fast_->Func = func;
+  // The form is code too: it counts in the script's budget.
+  ChargeScriptCode(*Parser, code_, int64_t(sizeof(TFastForm) + fast_->Ops.capacity() * sizeof(TFastOp)));
   FastSteps = int32_t(last);
   drop.Keep = true;
   return true;
@@ -793,7 +800,7 @@ const std::vector<TFastOp>* TScriptExpression::PureFastForm(const TScriptFunc& F
   for (const TExItem& item : OutItems)
     if (item.Kind == 9 ? !IsIndexItem(item) : item.Kind == 2 || item.Kind == 5 || item.Kind > 7) return nullptr;
   if (!Prepared) Prepare();
-  if (FastState == 0) FastState = CompileFast() ? 1 : 2;
+  if (FastState == 0 || FastState == 3) FastState = CompileFast() ? 1 : 2;
   if (FastState != 1 || (fast_->Func && fast_->Func != &Func)) return nullptr;
   for (const TFastOp& op : fast_->Ops) {
     if (op.Code == fCall || (op.Code == fStoreIndex && &op != &fast_->Ops.back())) return nullptr;

@@ -544,7 +544,7 @@ const TExItem& TScriptExpression::LastItem() const {
   if (OutItems.empty()) {
     Tokenizer->SyntaxError("Item index out of range");
     // The error was collected as a warning: an item of no kind stands in.
-    static const TExItem none;
+    static const TExItem none{};
     return none;
   }
   return OutItems.back();

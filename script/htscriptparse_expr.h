@@ -248,7 +248,8 @@ class TScriptExpression {
   // an inline case follow each other without separators).
   bool EndsAtOperand = false;
   uint8_t AssignOp = 0;  // 0 ":=", 1 "+=", 2 "-=", 3 "*=", 4 "/="
-  // The integer form: 0 not made yet, 1 made, 2 the expression has none.
+  // The integer form: 0 not made yet, 1 made, 2 the expression has none,
+  // 3 not made yet and the expression has run once.
   uint8_t FastState = 0;
   // Items the integer form runs (the steps it counts).
   int32_t FastSteps = 0;
