@@ -185,7 +185,10 @@ struct TCSSValue {
   // thousand, and their token arrays lie in lines of their own.
   ~TCSSValue() {
     if (ViewTokens) {
-      assert(std::none_of(Tokens.begin(), Tokens.end(), [](const TCSSToken& t) { return t.Text.OwnsMemory(); }));
+      // A member that shows its shorthand's tokens may outlive them (the
+      // shorthand deleted, then the rule expanded again): those are not read.
+      assert(Tokens.OnForeignBlock() ||
+             std::none_of(Tokens.begin(), Tokens.end(), [](const TCSSToken& t) { return t.Text.OwnsMemory(); }));
       Tokens.ForgetTrivially();
     }
   }

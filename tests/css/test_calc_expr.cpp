@@ -22,6 +22,26 @@ class CSSCalcExprTest : public csstest::TPropertyTableTest {};
 // A rule's long calc() keeps its tokens once, in its declaration: the
 // expression the length points at costs a fraction of them, and the four
 // members of a margin show the margin's tokens instead of copying them.
+// Members that show the tokens of a long value in a box shorthand go
+// after it without reading them: deleting the shorthand, or a declaration
+// beside it, and expanding the rule again must not touch freed tokens
+// (AddressSanitizer tells).
+TEST_F(CSSCalcExprTest, MembersShowingAShorthandsTokensOutliveItsDeletion) {
+  std::u16string value = u"calc(1px";
+  for (int i = 0; i < 40; ++i) value += u" + 1px";
+  value += u")";
+  for (int deleted : {0, 1}) {
+    SCOPED_TRACE(deleted);
+    auto sheet = ParseSheet(u"p{margin:" + value + u";color:red}");
+    ASSERT_EQ(sheet.Sections.size(), 1u);
+    TCSSSection& s = *sheet.Sections[0];
+    ASSERT_EQ(s.ExpandedDeclarations.size(), 5u);
+    s.DeleteValue(deleted);
+    EXPECT_EQ(s.Declarations.size(), 1u);
+    EXPECT_EQ(s.ExpandedDeclarations.size(), deleted == 0 ? 1u : 4u);
+  }
+}
+
 TEST_F(CSSCalcExprTest, LongExpressionIsNotCopiedAsTokens) {
   if (!test::THeapPeak::kCounted || !test::THeapPeak::Available()) GTEST_SKIP() << "no heap counts in this build";
   const int terms = 20000;
