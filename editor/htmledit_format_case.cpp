@@ -60,7 +60,19 @@ std::vector<TSelectedText> FormatSelectedTexts(const TDocSelection& Sel) {
 
 enum class TCaseMap { Lower, Upper, Title };
 
-WString MapLetterCase(WStringView S, TCaseMap How) {
+// The ICU locale of a language tag ("tr-TR" gives "tr_TR"): Turkish and
+// Azeri map the dotted and dotless i in their own way, Lithuanian keeps
+// the dot above an accented i.
+std::string CaseLocaleOf(const WString& Language) {
+  std::string locale;
+  for (char16_t c : Language) {
+    if (c > 0x7F || c == u'@' || c == u';') return {};
+    locale += c == u'-' ? '_' : char(c);
+  }
+  return locale;
+}
+
+WString MapLetterCase(WStringView S, TCaseMap How, const std::string& Locale) {
   if (S.empty()) return {};
   WString out(S.size() * 3 + 8, u'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -70,13 +82,13 @@ WString MapLetterCase(WStringView S, TCaseMap How) {
     auto* dst = reinterpret_cast<UChar*>(out.data());
     const int32_t cap = int32_t(out.size()), len = int32_t(S.size());
     if (How == TCaseMap::Lower) {
-      n = u_strToLower(dst, cap, src, len, "", &err);
+      n = u_strToLower(dst, cap, src, len, Locale.c_str(), &err);
     } else if (How == TCaseMap::Upper) {
-      n = u_strToUpper(dst, cap, src, len, "", &err);
+      n = u_strToUpper(dst, cap, src, len, Locale.c_str(), &err);
     } else {
       // The whole piece is one word: its first letter in title case, the
       // rest in lower case.
-      UCaseMap* map = ucasemap_open("", U_TITLECASE_WHOLE_STRING, &err);
+      UCaseMap* map = ucasemap_open(Locale.c_str(), U_TITLECASE_WHOLE_STRING, &err);
       if (U_SUCCESS(err)) n = ucasemap_toTitle(map, dst, cap, src, len, &err);
       ucasemap_close(map);
     }
@@ -204,11 +216,13 @@ void THtmlEditorCore::ChangeCase(int32_t Mode) {
         if (IsBreakNode(e)) prev = u' ';
     block = b;
     previousText = s.Text;
+    // Letters map in the language of their text (its "lang", inherited).
+    const std::string locale = CaseLocaleOf(SpellLanguageOf(s.Text));
     WString content = s.Text->Content;
     const WString part = content.substr(size_t(s.First - 1), size_t(s.Last - s.First + 1));
     WString mapped;
     if (Mode == 1 || Mode == 2) {
-      mapped = MapLetterCase(part, Mode == 2 ? TCaseMap::Upper : TCaseMap::Lower);
+      mapped = MapLetterCase(part, Mode == 2 ? TCaseMap::Upper : TCaseMap::Lower, locale);
     } else {
       // Pieces from one word start to the next: the first letter of a word
       // (title case) or of a sentence (sentence case) in title case, the
@@ -226,7 +240,7 @@ void THtmlEditorCore::ChangeCase(int32_t Mode) {
           ++j;
         }
         const WStringView piece = WStringView(part).substr(i, j - i);
-        mapped += MapLetterCase(piece, start && (Mode == 3 || sentence) ? TCaseMap::Title : TCaseMap::Lower);
+        mapped += MapLetterCase(piece, start && (Mode == 3 || sentence) ? TCaseMap::Title : TCaseMap::Lower, locale);
         prev = p;
         lastMark = mark;
         i = j;

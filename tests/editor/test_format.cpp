@@ -150,6 +150,15 @@ const TFormatCase kCases[] = {
     {"sentence case", "<p>[one. TWO]</p>", "case0", "<p>One. Two</p>"},
     {"title case across elements", "<p>[he<b>llo w</b>orld]</p>", "case3", "<p>He<b>llo W</b>orld</p>"},
     {"greek upper case", "<p>[\xCE\xB1\xCE\xB2]</p>", "case2", "<p>\xCE\x91\xCE\x92</p>"},
+    // Turkish and Azeri map i and I in their own way; the language is the
+    // text's, inherited; elsewhere the common mapping holds.
+    {"turkish lower case", "<p lang=\"tr\">[\xC4\xB0ZM\xC4\xB0R IRMAK]</p>", "case1",
+     "<p lang=\"tr\">izmir \xC4\xB1rmak</p>"},
+    {"turkish upper case inherited", "<div lang=\"tr-TR\"><p>[istanbul <b>\xC4\xB1l\xC4\xB1k]</b></p></div>", "case2",
+     "<div lang=\"tr-TR\"><p>\xC4\xB0STANBUL <b>ILIK</b></p></div>"},
+    {"azeri title case", "<p lang=\"az\">[ilk \xC4\xB1\xC5\x9F\xC4\xB1q]</p>", "case3",
+     "<p lang=\"az\">\xC4\xB0lk I\xC5\x9F\xC4\xB1q</p>"},
+    {"english upper case", "<p lang=\"en\">[istanbul]</p>", "case2", "<p lang=\"en\">ISTANBUL</p>"},
     // Alignment.
     {"align paragraph", "<p>a|b</p>", "align:center", "<p style=\"text-align: center\">ab</p>"},
 };
