@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -14,8 +15,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -365,19 +368,26 @@ QString PdfFileName(const QString& FileName) {
   return FileName.endsWith(QLatin1Char('.')) ? FileName + QStringLiteral("pdf") : FileName + QStringLiteral(".pdf");
 }
 
-bool ExportDocumentPDF(THtDocument& Document, const std::string& FileName) {
+bool ExportDocumentPDF(THtDocument& Document, const std::string& FileName, QString* Error) {
+  const auto fail = [Error](const QString& Why) {
+    if (Error) *Error = Why;
+    return false;
+  };
   // A copy is paged: the edited document keeps its screen layout.
   THtDocument copy(Document.CanvasClass, true);
   copy.BasePath = Document.BasePath;
   copy.Parse(Document.GetOuterHTML());
   THtMetaCanvas recorder;
-  if (copy.RecordPages(recorder) <= 0) return false;
+  if (copy.RecordPages(recorder) <= 0) return fail(QStringLiteral("The document has no pages."));
   TMemoryStream stream;
   recorder.SaveToStream(stream);
-  QFile file(QString::fromStdString(FileName));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  // Written whole or not at all: a file that was there stays as it was.
+  QSaveFile file(QString::fromStdString(FileName));
+  if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
   const qint64 size = qint64(stream.GetSize());
-  return file.write(static_cast<const char*>(stream.Memory()), size) == size;
+  if (file.write(static_cast<const char*>(stream.Memory()), size) != size || !file.commit())
+    return fail(file.errorString());
+  return true;
 }
 
 void InstallContextDialogs() {
@@ -409,7 +419,16 @@ void InstallContextDialogs() {
         file = QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Print"), QString(),
                                             QStringLiteral("PDF (*.pdf)"));
       }
-      if (!file.isEmpty()) ExportDocumentPDF(*Document, PdfFileName(file).toStdString());
+      if (file.isEmpty()) return;
+      const QString name = PdfFileName(file);
+      QString error;
+      if (ExportDocumentPDF(*Document, name.toStdString(), &error)) return;
+      // As a failed save does: what was not written, and why.
+      if (!error.endsWith(QLatin1Char('.'))) error += QLatin1Char('.');
+      const TGiveBackKeyboard keyboard(QApplication::activeWindow());
+      QMessageBox::warning(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
+                           QStringLiteral("Cannot print to %1: %2 Nothing was written.")
+                               .arg(QDir::toNativeSeparators(name), error));
     };
 }
 

@@ -99,8 +99,9 @@ class THtCharMapDialog : public QDialog {
 // Runs the symbol dialog; true when OK closed it after a glyph was clicked.
 bool RunCharMap(THtCharMap& Map);
 
-// Writes Document's pages as a PDF file; false when it cannot be written.
-bool ExportDocumentPDF(THtDocument& Document, const std::string& FileName);
+// Writes Document's pages as a PDF file; false when it cannot be written,
+// with the reason in Error (nothing is written then).
+bool ExportDocumentPDF(THtDocument& Document, const std::string& FileName, QString* Error = nullptr);
 // The name a PDF is written under: FileName, with ".pdf" added when its
 // last part has no extension ("memo_print" gives "memo_print.pdf").
 QString PdfFileName(const QString& FileName);

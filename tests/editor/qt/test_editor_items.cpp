@@ -328,7 +328,10 @@ TEST_F(EditorItems, PrintWithoutPreviewWritesPagedPDF) {
   EXPECT_TRUE(bytes.contains("/Type /Page"));
   // The edited document keeps its own layout.
   EXPECT_NE(Html().find("Some text to print."), std::string::npos);
-  EXPECT_FALSE(ExportDocumentPDF(*Editor->Document, "/nonexistent-dir/x.pdf"));
+  // A folder that is not there: nothing written, and the reason.
+  QString error;
+  EXPECT_FALSE(ExportDocumentPDF(*Editor->Document, "/nonexistent-dir/x.pdf", &error));
+  EXPECT_FALSE(error.isEmpty());
 }
 
 // The print dialog's name without an extension still writes a ".pdf".
