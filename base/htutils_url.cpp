@@ -92,7 +92,9 @@ std::string HtPercentDecode(std::string_view s) {
   return out;
 }
 
-WString HtDecodeUrl(std::string_view s) {
+namespace {
+
+WString DecodeUrl(std::string_view s, bool PlusIsSpace) {
   size_t n = s.find('\0');
   if (n == std::string_view::npos) n = s.size();
   std::string bytes;
@@ -100,7 +102,7 @@ WString HtDecodeUrl(std::string_view s) {
   size_t i = 0;
   while (i < n) {
     char c = s[i];
-    if (c == '+') {
+    if (c == '+' && PlusIsSpace) {
       bytes += ' ';
       ++i;
     } else if (c != '%') {
@@ -125,6 +127,12 @@ WString HtDecodeUrl(std::string_view s) {
   }
   return Utf8ToWide(bytes);
 }
+
+}  // namespace
+
+WString HtDecodeUrl(std::string_view s) { return DecodeUrl(s, true); }
+
+WString HtDecodeUrlAddress(std::string_view s) { return DecodeUrl(s, false); }
 
 WString HtEncodeUrl(WStringView s) {
   WString r;

@@ -25,6 +25,12 @@ std::string CombineURL(std::string_view baseURL, std::string_view url);
 // gives U+FFFD.
 WString HtDecodeUrl(std::string_view s);
 
+// The same decoding for an address that names a file or a resource (an
+// image's src, a url() of CSS, a sheet's href): a '+' there is a '+', not
+// a space ("c%2B%2B%20logo+red.png" names "c++ logo+red.png"). An address
+// is decoded once, where it is read from the document.
+WString HtDecodeUrlAddress(std::string_view s);
+
 // The bytes of s with each "%XX" escape decoded; every other byte (a "+"
 // too, and a '%' without two hexadecimal digits) kept as it is.
 std::string HtPercentDecode(std::string_view s);

@@ -227,7 +227,7 @@ void TElementBackground::SetFromTokens(TCSSTokenSequence& Cursor) {
         (h < 0 ? h : v) = Cursor.Index;
         break;
       case ctURI:
-        ImageURL = StrStartsWith(t.Text, u"data:") ? t.Text : HtDecodeUrl(WideToUtf8(t.Text));
+        ImageURL = StrStartsWith(t.Text, u"data:") ? t.Text : HtDecodeUrlAddress(WideToUtf8(t.Text));
         break;
       case ctFunction:
         if (CSSTextIsIgnoreCase(t.Text, "linear-gradient")) {

@@ -194,8 +194,12 @@ THtImage* THtDocument::GetImage(const WString& URLText, TElement* Element, bool 
     }
   }
   // 7. The URL content (the URL hooks; the global resolver keeps to the
-  // same local-file rule).
-  const WString text = GetURLContent(url, Element);
+  // same local-file rule). That route decodes the addresses it is given,
+  // as written in a document; this one came decoded, so its '%' are
+  // written as escapes again.
+  std::string written;
+  for (char c : url) written += c == '%' ? std::string("%25") : std::string(1, c);
+  const WString text = GetURLContent(written, Element);
   if (text.empty()) return store(url, nullptr);
   const std::string bytes = WideToUtf8(text);
   if (ContainsSvgExtension(url) || IsSVGData(bytes)) return store(url, fromBytes(bytes, true));

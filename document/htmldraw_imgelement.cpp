@@ -37,7 +37,7 @@ void TImageElement::AttributeChanged(std::string_view Name, const WString& Value
   const WString previous = Src;
   if (Name == "src" || Name == "xlink:href") {
     Src = TrimLeadingControls(Value);
-    if (!Src.starts_with(u"data:")) Src = HtDecodeUrl(WideToUtf8(Src));
+    if (!Src.starts_with(u"data:")) Src = HtDecodeUrlAddress(WideToUtf8(Src));
     if (Name == "src" && Src.size() < 1000) SetContent(Src);
   } else if (Name == "hspace") {
     const std::string v = WideToUtf8(Value);

@@ -69,7 +69,7 @@ void AddFontBytes(THtFontCollection& Fonts, WStringView Name, const std::string&
 bool LocalFontPath(THtDocument& Doc, std::string Name, std::string& Path) {
   Name = Name.substr(0, std::min(Name.find('?'), Name.find('#')));
   if (!HtLocalDocumentPath(Doc, std::move(Name), Path)) return false;
-  Path = WideToUtf8(HtDecodeUrl(Path));
+  Path = WideToUtf8(HtDecodeUrlAddress(Path));
   return true;
 }
 
@@ -90,7 +90,7 @@ bool LocalFileOfURL(THtDocument* Document, const std::string& URL, std::string& 
     if (address.size() >= 4 && address[0] == '/' && IsAsciiLetter(char16_t(address[1])) && address[2] == ':')
       address.erase(0, 1);
   }
-  Name = WideToUtf8(HtDecodeUrl(address));
+  Name = WideToUtf8(HtDecodeUrlAddress(address));
   if (Name.empty() || Name.starts_with("//")) return false;
   // An absolute name ("/x"; a drive path has its colon) is taken as it is.
   if (Name.find(':') == std::string::npos && !Name.starts_with("\\\\") && !Name.starts_with('/')) {

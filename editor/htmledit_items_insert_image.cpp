@@ -75,7 +75,12 @@ std::string AddImageSource(const std::string& FileName, const std::string& URL) 
   if (!file.empty()) {
     std::string src = file;
     std::replace(src.begin(), src.end(), '\\', '/');
-    return StartsWithNoCase(src, "file://") ? src : "file://" + src;
+    if (StartsWithNoCase(src, "file://")) return src;
+    // A file name is no address yet: its '%' is written as an escape, so
+    // that "100%25.png" names itself when the address is read.
+    std::string address = "file://";
+    for (char c : src) address += c == '%' ? std::string("%25") : std::string(1, c);
+    return address;
   }
   const std::string url = Trimmed(URL);
   if (url.empty()) return {};

@@ -65,6 +65,22 @@ std::string EscapePath(const std::string& Path) {
   return out;
 }
 
+bool IsCssBlank(char16_t C) { return C == u' ' || C == u'\t' || C == u'\r' || C == u'\f'; }
+
+// The next "url(" of Css from From on, in any letter case, that starts a
+// function (no name character before it); npos when there is none.
+size_t FindUrlFunction(const WString& Css, size_t From) {
+  for (size_t at = From; at + 4 <= Css.size(); ++at) {
+    if (AsciiLower(Css[at]) != u'u' || AsciiLower(Css[at + 1]) != u'r' || AsciiLower(Css[at + 2]) != u'l' ||
+        Css[at + 3] != u'(')
+      continue;
+    const char16_t before = at > 0 ? Css[at - 1] : u' ';
+    if (IsAsciiLetter(before) || (before >= u'0' && before <= u'9') || before == u'-' || before == u'_') continue;
+    return at;
+  }
+  return WString::npos;
+}
+
 }  // namespace
 
 std::string THtPicturePaths::Rebased(const std::string& Source, const std::string& OldFolder,
@@ -81,26 +97,79 @@ std::string THtPicturePaths::Rebased(const std::string& Source, const std::strin
   return "file://" + EscapePath(picture.generic_string());
 }
 
+WString THtPicturePaths::RebasedCss(const WString& Css, const std::string& OldFolder, const std::string& NewFolder) {
+  WString out;
+  size_t done = 0;
+  for (size_t at = 0; (at = FindUrlFunction(Css, at)) != WString::npos;) {
+    // url( [blanks] [quote] address [quote] [blanks] )
+    size_t start = at + 4;
+    while (start < Css.size() && IsCssBlank(Css[start])) ++start;
+    const char16_t quote = start < Css.size() && (Css[start] == u'"' || Css[start] == u'\'') ? Css[start] : 0;
+    if (quote) ++start;
+    size_t end = start;
+    while (end < Css.size() && (quote ? Css[end] != quote : Css[end] != u')' && !IsCssBlank(Css[end])) &&
+           Css[end] != u'\n')
+      ++end;
+    at = end;
+    // An address with CSS escapes, or not closed, stays as written.
+    const WStringView address = WStringView(Css).substr(start, end - start);
+    if (end >= Css.size() || address.find(u'\\') != WStringView::npos) continue;
+    const std::string source = WideToUtf8(address);
+    const std::string rebased = Rebased(source, OldFolder, NewFolder);
+    if (rebased == source) continue;
+    out.append(Css, done, start - done);
+    out += Utf8ToWide(rebased);
+    done = end;
+  }
+  if (done == 0) return Css;
+  out.append(Css, done, WString::npos);
+  return out;
+}
+
 void THtPicturePaths::Rebase(THtDocument& Document, const std::string& NewFolder) {
   const std::string oldFolder = WideToUtf8(Document.BasePath);
   for (TElement* e = Document.NextElement(); e; e = e->NextElement()) {
-    for (const char16_t* name : {u"src", u"background"}) {
-      if ((name[0] == u's' && e->Tag != u"img") || !e->HasAttribute(name)) continue;
+    for (const char16_t* name : {u"src", u"background", u"style"}) {
+      if ((name[1] == u'r' && e->Tag != u"img") || !e->HasAttribute(name)) continue;
       const WString old(e->GetAttribute(name));
-      const std::string source = WideToUtf8(old);
-      const std::string rebased = Rebased(source, oldFolder, NewFolder);
-      if (rebased == source) continue;
+      WString rebased;
+      if (name[1] == u't') {
+        rebased = RebasedCss(old, oldFolder, NewFolder);
+      } else {
+        const std::string source = WideToUtf8(old);
+        rebased = Utf8ToWide(Rebased(source, oldFolder, NewFolder));
+      }
+      if (rebased == old) continue;
       Changed.push_back({e, name, old});
-      e->SetAttribute(name, Utf8ToWide(rebased));
+      e->SetAttribute(name, rebased);
       e->InvalidateStyle(true);
+    }
+    // The sheet of a style element: the text it is written with. The
+    // document's parsed sheet keeps reading its pictures as loaded.
+    if (e->Tag == u"style") {
+      const auto rebaseText = [&](THtNode* Node) {
+        const WString old(Node->Content);
+        const WString rebased = RebasedCss(old, oldFolder, NewFolder);
+        if (rebased == old) return;
+        Changed.push_back({Node, {}, old});
+        Node->SetContent(rebased);
+      };
+      if (e->GetCount() == 0) rebaseText(e);
+      for (int32_t i = 0; i < e->GetCount(); ++i)
+        if (THtNode* child = e->GetChildNodes(i); child && child->Tag.empty()) rebaseText(child);
     }
   }
 }
 
 void THtPicturePaths::Restore() {
   for (auto it = Changed.rbegin(); it != Changed.rend(); ++it) {
-    it->Element->SetAttribute(it->Name, it->Old);
-    it->Element->InvalidateStyle(true);
+    if (it->Name.empty()) {
+      it->Element->SetContent(it->Old);
+      continue;
+    }
+    auto* e = static_cast<TElement*>(it->Element);
+    e->SetAttribute(it->Name, it->Old);
+    e->InvalidateStyle(true);
   }
   Changed.clear();
 }

@@ -11,6 +11,7 @@
 
 namespace ht {
 
+class THtNode;
 class TElement;
 class THtDocument;
 
@@ -22,18 +23,25 @@ class THtPicturePaths {
   // address stays as written.
   static std::string Rebased(const std::string& Source, const std::string& OldFolder, const std::string& NewFolder);
 
-  // Rewrites the "src" of every picture and every "background" attribute
-  // of Document for a document saved into NewFolder; the document's
+  // The CSS text Css with the address of each url() rebased as Rebased
+  // does; Css itself when none changes.
+  static WString RebasedCss(const WString& Css, const std::string& OldFolder, const std::string& NewFolder);
+
+  // Rewrites, for a document saved into NewFolder, every local address of
+  // Document: the "src" of every picture, every "background" attribute,
+  // and the url() of style attributes and style elements. The document's
   // BasePath (a local folder, or empty) is the old folder. Restore undoes
   // it (a save that failed).
   void Rebase(THtDocument& Document, const std::string& NewFolder);
   void Restore();
-  // The attributes Rebase changed.
+  // The attributes and style texts Rebase changed.
   size_t Count() const { return Changed.size(); }
 
  private:
+  // An attribute of Element (Name not empty), or the text of a style
+  // element's text node Element.
   struct TChange {
-    TElement* Element;
+    THtNode* Element;
     WString Name, Old;
   };
   std::vector<TChange> Changed;

@@ -58,9 +58,10 @@ void TElement::PaintBackgroundImage(const TPaintContext& P, const TRectF& Area, 
   if (!Previous && !ImageOf(bg) && !bg.ImageURL.empty()) {
     WString url = bg.ImageURL;
     // Data and web URLs carry a colon and stand as they are; others are
-    // relative to the sheet that declared them.
+    // relative to the sheet that declared them. The url() came decoded;
+    // the sheet's address, as written, is decoded here, once.
     if (url.find(u':') == WString::npos && !bg.BaseURL.empty())
-      url = Utf8ToWide(CombineURL(bg.BaseURL, WideToUtf8(url)));
+      url = Utf8ToWide(CombineURL(WideToUtf8(HtDecodeUrlAddress(bg.BaseURL)), WideToUtf8(url)));
     const bool deferred = (canvas->ClassType().Capabilities() & HtCanvasCaps::kDeferredImages) != 0;
     SetImage(bg, Document->GetImage(url, this, deferred));
     // A request that gave nothing is not made again until the style is rebuilt.

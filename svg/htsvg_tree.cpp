@@ -134,7 +134,7 @@ WString TSVGImageElement::GetHref() const {
   if (href.empty()) href = WString(GetAttribute(u"xlink:href"));
   if (href.empty()) href = WString(GetAttribute(u"src"));
   if (href.starts_with(u"data:")) return href;
-  return HtDecodeUrl(WideToUtf8(href));
+  return HtDecodeUrlAddress(WideToUtf8(href));
 }
 
 TSVGBaseElement* TSVGUseElement::ResolveTarget() const {

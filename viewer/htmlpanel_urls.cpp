@@ -41,7 +41,7 @@ bool THtPanel::DoGetURL(THtDocument* Sender, const std::string& URL, WString& Te
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {
-      const std::filesystem::path file = exe.parent_path() / WideToUtf8(HtDecodeUrl(URL));
+      const std::filesystem::path file = exe.parent_path() / WideToUtf8(HtDecodeUrlAddress(URL));
       if (std::filesystem::is_regular_file(file, error)) {
         Text = LoadTextFile(std::string_view(file.string()));
         return true;
@@ -70,7 +70,9 @@ bool THtPanel::LoadImageBytes(THtDocument* Sender, const std::string& URL, std::
     if (name.starts_with("file:///")) name.erase(0, 7);
     else if (name.starts_with("file://")) name.erase(0, 7);
     else if (name.starts_with("file:")) name.erase(0, 5);
-    name = WideToUtf8(HtDecodeUrl(name));
+    // A picture's address comes decoded: the element read its src or url()
+    // once; a second decoding would turn "c%2B%2B.png", read as "c++.png",
+    // into "c  .png".
     auto read = [&](const std::filesystem::path& Path) {
       std::error_code error;
       if (!std::filesystem::is_regular_file(Path, error)) return false;

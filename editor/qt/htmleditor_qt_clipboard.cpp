@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QUrl>
 
+#include "base/htutils_url.h"
 #include "canvas/htcanvas_contract.h"
 #include "canvas/htcanvas_images.h"
 #include "editor/qt/htmleditor_qt.h"
@@ -105,7 +106,11 @@ bool THtmlEditor::DecodesAsPicture(std::string_view Bytes) {
 std::string THtmlEditor::LoadPictureBytes(const std::string& URL) {
   std::string bytes;
   try {
-    if (!DoGetImage(Document.get(), URL, bytes, nullptr)) bytes.clear();
+    // The address as a pasted document writes it; the image loader takes
+    // a local one decoded, as a picture element gives it.
+    const bool web = URL.starts_with("http:") || URL.starts_with("https:");
+    const std::string address = web ? URL : WideToUtf8(HtDecodeUrlAddress(URL));
+    if (!DoGetImage(Document.get(), address, bytes, nullptr)) bytes.clear();
   } catch (const std::exception&) {
     bytes.clear();  // the picture stays a link to its source
   }

@@ -47,6 +47,18 @@ TEST(UrlTests, HtDecodeUrl) {
   for (const Case& c : cases) EXPECT_EQ(HtDecodeUrl(c.s), c.expected) << c.s;
 }
 
+// An address that names a file keeps its '+'; the escapes decode as in a URL.
+TEST(UrlTests, HtDecodeUrlAddress) {
+  struct Case { std::string s; const char16_t* expected; };
+  const Case cases[] = {
+      {"c%2B%2B%20logo%2Bred.png", u"c++ logo+red.png"},
+      {"c++ logo+red.png", u"c++ logo+red.png"},
+      {"caf%C3%A9%20100%25.png", u"caf\u00E9 100%.png"},
+      {"50%", u"50\uFFFD"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HtDecodeUrlAddress(c.s), c.expected) << c.s;
+}
+
 TEST(UrlTests, HtEncodeUrl) {
   struct Case { const char16_t* s; const char16_t* expected; };
   const Case cases[] = {

@@ -39,16 +39,44 @@ TEST(PicturePaths, RebasedAddresses) {
         << c.Source << " from " << c.Old << " to " << c.New;
 }
 
+// The url() of CSS text (a style attribute, a style element) is rebased
+// in place; the rest of the text stays as written.
+TEST(PicturePaths, RebasedCss) {
+  struct {
+    const char16_t *Css, *Result;
+  } cases[] = {
+      {u"background-image:url(bg.png)", u"background-image:url(file:///home/ann/letters/bg.png)"},
+      {u"background: URL( 'a b.png' ) no-repeat; color: red",
+       u"background: URL( 'file:///home/ann/letters/a%20b.png' ) no-repeat; color: red"},
+      {u"div { background: url(\"img/x.png\") } p { list-style-image: url(../dot.gif) }",
+       u"div { background: url(\"file:///home/ann/letters/img/x.png\") } p { list-style-image: "
+       u"url(file:///home/ann/dot.gif) }"},
+      // Not local, not a url() function, escaped or not closed: as written.
+      {u"background: url(https://example.com/x.png), url(data:image/png;base64,AAAA)",
+       u"background: url(https://example.com/x.png), url(data:image/png;base64,AAAA)"},
+      {u"--myurl(bg.png); content: 'url(bg.png'", u"--myurl(bg.png); content: 'url(bg.png'"},
+      {u"background: url(a\\ b.png)", u"background: url(a\\ b.png)"},
+      {u"background: url(bg.png", u"background: url(bg.png"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WideToUtf8(THtPicturePaths::RebasedCss(c.Css, "/home/ann/letters", "/tmp/out")), WideToUtf8(c.Result))
+        << WideToUtf8(c.Css);
+}
+
 using PicturePathsTest = EditorTest;
 
 TEST_F(PicturePathsTest, SavingRewritesPicturesAndAFailedSaveRestoresThem) {
-  Load("<p>a<img src=\"file:///home/ann/letters/logo.png\"><img src=\"https://example.com/x.png\"></p>"
-       "<table background=\"file:///home/ann/letters/paper.png\"><tr><td>x</td></tr></table>");
+  Load("<style>p { background: url('file:///home/ann/letters/dots.png') }</style>"
+       "<p>a<img src=\"file:///home/ann/letters/logo.png\"><img src=\"https://example.com/x.png\"></p>"
+       "<table background=\"file:///home/ann/letters/paper.png\"><tr><td>x</td></tr></table>"
+       "<div style=\"background-image: url(file:///home/ann/letters/bg.png); color: red\">y</div>");
   const std::string before = Body();
   THtPicturePaths paths;
   paths.Rebase(*Doc, "/home/ann/letters");
-  EXPECT_EQ(paths.Count(), 2u);
+  EXPECT_EQ(paths.Count(), 4u);
   const std::string after = Body();
+  EXPECT_NE(after.find("url('dots.png')"), std::string::npos) << after;
+  EXPECT_NE(after.find("background-image: url(bg.png); color: red"), std::string::npos) << after;
   EXPECT_NE(after.find("<img src=\"logo.png\"/>"), std::string::npos) << after;
   EXPECT_NE(after.find("<img src=\"https://example.com/x.png\"/>"), std::string::npos) << after;
   EXPECT_NE(after.find("background=\"paper.png\""), std::string::npos) << after;
