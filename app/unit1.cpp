@@ -202,6 +202,7 @@ void TForm1::FormCreate(const std::string& StartFile) {
   if (!LoadFile(start, error)) {
     LoadEmptyDocument();
     DocumentLoaded();
+    if (!error.endsWith('.')) error += '.';
     ShowStatus(error + " An empty document is shown instead.");
   }
   Editor->setFocus();

@@ -100,7 +100,9 @@ class TForm1 : public QMainWindow, public IHtEditorListener {
   bool LoadFile(const std::string& FileName, QString& Error);
   // After a new document was loaded: unmodified, no undo history, caret at
   // its start, title and actions updated.
-  void DocumentLoaded();
+  // Readies a loaded document for editing; false when it had no place for
+  // the caret (nothing to edit), which then gets an empty paragraph.
+  bool DocumentLoaded();
 
   std::unique_ptr<IHtAppDialogs> Dialogs;
   THtAppActions* ActionSet = nullptr;

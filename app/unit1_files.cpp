@@ -15,6 +15,7 @@
 #include "document/htmldraw_document.h"
 #include "editor/htmledit_savepaths.h"
 #include "editor/qt/htmleditor_qt.h"
+#include "render/htmldraw_text.h"
 
 namespace ht {
 
@@ -67,15 +68,30 @@ void TForm1::LoadEmptyDocument() {
   Editor->SetHTML(Utf8ToWide(html));
 }
 
-void TForm1::DocumentLoaded() {
+bool TForm1::DocumentLoaded() {
   THtmlEditorCore& core = Editor->Core();
   // The history of another document does not apply to this one.
   core.GetUndoStack().Clear();
   core.GetRedoStack().Clear();
-  core.SetModified(false);
   if (THtDocument* d = core.GetDocument()) d->EnableSelection = true;
   core.MoveCaretToDocumentStart();
+  // A document with no place for the caret (an empty file, a converted
+  // file without text) gets the empty paragraph New gives, so that it can
+  // be written in.
+  const bool editable = core.GetCaretElement() != nullptr;
+  if (!editable) {
+    if (TTextElement* t = core.AppendEmptyParagraph()) {
+      core.SetCaret(t, t->GetFirstCaretIndex(), true, false);
+    } else {
+      const std::string keptFile = Editor->CurrentFile;
+      LoadEmptyDocument();
+      Editor->CurrentFile = keptFile;
+      core.MoveCaretToDocumentStart();
+    }
+  }
+  core.SetModified(false);
   UpdateActions();
+  return editable;
 }
 
 bool TForm1::FileNew() {
@@ -134,8 +150,11 @@ bool TForm1::LoadFile(const std::string& FileName, QString& Error) {
     return false;
   }
   ConvertedName = kind == TOpenKind::okHtml ? QString() : QFileInfo(QString::fromStdString(FileName)).fileName();
-  DocumentLoaded();
-  ShowStatus(QString());
+  const bool hadText = DocumentLoaded();
+  // A converted file that gave nothing to edit says so; an empty HTML file
+  // is simply empty.
+  ShowStatus(hadText || kind == TOpenKind::okHtml ? QString()
+                                                  : QString("No text could be read from %1.").arg(shown));
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QStatusBar>
 #include <QTest>
 
 #include "app_test_util.h"
@@ -284,6 +285,58 @@ TEST_F(AppFiles, RefusedAndFailingOpensLeaveTheDocument) {
   Action(THtAppAction::acOpen).trigger();
   EXPECT_EQ(Dialogs->Asked, std::vector<std::string>{"save-changes"});
   EXPECT_EQ(BodyHtml(), "<p>abHello</p>");
+}
+
+// A file that gives nothing to edit (an empty HTML file, an RTF file
+// whose text cannot be read) opens with an empty paragraph that takes
+// typing, as New gives; a converted file says that no text came of it.
+TEST_F(AppFiles, FilesWithNothingToEditOpenWithAParagraph) {
+  WriteFile(Path("blank.htm"), "");
+  WriteFile(Path("styled.htm"), "<html><head><title>Styled</title><style>p { color: red }</style></head><body></body></html>");
+  WriteFile(Path("scan.rtf"), "{\\rtf1\\ansi{\\*\\generator Scanner 1.0;}{\\*\\picprop x}}");
+  struct TCase {
+    std::string File;
+    const char* Status;
+  } cases[] = {
+      {Path("blank.htm"), ""},
+      {Path("styled.htm"), ""},
+      {Path("scan.rtf"), "No text could be read from "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    ASSERT_TRUE(Form->OpenFile(c.File));
+    Editor().setFocus();
+    QApplication::processEvents();
+    const std::string status = Form->statusBar()->currentMessage().toStdString();
+    if (*c.Status) {
+      EXPECT_EQ(status, c.Status + QDir::toNativeSeparators(QString::fromStdString(c.File)).toStdString() + ".");
+    } else {
+      EXPECT_EQ(status, "");
+    }
+    ASSERT_NE(Core().GetCaretElement(), nullptr);
+    EXPECT_FALSE(Core().GetModified());
+    QTest::keyClicks(&Editor(), "ab");
+    // The paragraph follows what the file holds (an RTF part's empty frame).
+    EXPECT_TRUE(BodyHtml().ends_with("<p>ab</p>")) << BodyHtml();
+    EXPECT_EQ(Core().GetDocument()->Body->GetInnerText(), u"ab");
+    EXPECT_TRUE(Core().GetModified());
+    Core().SetModified(false);
+  }
+  // The head of the file stays: its title and its sheet.
+  ASSERT_TRUE(Form->OpenFile(Path("styled.htm")));
+  EXPECT_EQ(Form->windowTitle().toStdString(), "Styled - Quillmark");
+  EXPECT_EQ(Editor().CurrentFile, Path("styled.htm"));
+}
+
+// A start document that cannot be read leaves an empty document, and the
+// status line says why in whole sentences.
+TEST_F(AppFiles, AMissingStartDocumentIsNamedInTheStatusLine) {
+  TForm1 form(Path("absent.htm"));
+  const QString status = form.statusBar()->currentMessage();
+  EXPECT_TRUE(status.startsWith("Cannot open ")) << status.toStdString();
+  EXPECT_TRUE(status.endsWith(". An empty document is shown instead.")) << status.toStdString();
+  EXPECT_FALSE(status.contains(".. ")) << status.toStdString();
+  ASSERT_NE(form.Editor->Core().GetCaretElement(), nullptr);
 }
 
 }  // namespace
