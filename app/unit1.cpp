@@ -119,6 +119,8 @@ void TForm1::FormCreate(const std::string& StartFile) {
   // The document is what gets edited and saved: the text it was built from
   // is not kept beside it (for a large file, twice its size).
   Editor->ClearHTMLAfterLoad = true;
+  // Saved as UTF-8 with a byte order mark, whatever the file was read in.
+  Editor->Encoding = THtmlEncoding::heUTF8;
   Navigator->SetEditor(Editor);
   Editor->BackgroundImageLoading = true;
 

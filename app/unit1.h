@@ -60,13 +60,12 @@ class TForm1 : public QMainWindow, public IHtEditorListener {
   bool FileSave();
   // Asks for a file name (confirming an overwrite) and saves under it.
   bool FileSaveAs();
-  // Writes the document to FileName through a temporary file that replaces
-  // it only when complete; the file name becomes current and the editor
-  // unmodified. False, with the error shown, when it fails.
+  // Writes the document to FileName through the editor control (UTF-8 with
+  // a byte order mark, through a temporary file that replaces it only when
+  // complete; AfterSave fires); the file name becomes current and the
+  // editor unmodified. False, with the error shown, when it fails: the old
+  // file, the current name and the modified flag stay.
   bool SaveToFile(const std::string& FileName);
-  // The text of the document as the editor saves it (UTF-8 with a byte
-  // order mark).
-  std::string DocumentBytes();
 
   // ---- The update pump ----
   // Every action's update now.

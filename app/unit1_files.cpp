@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "app/unit1.h"
 #include "base/htutils_ascii.h"
@@ -158,24 +157,6 @@ bool TForm1::LoadFile(const std::string& FileName, QString& Error) {
   return true;
 }
 
-std::string TForm1::DocumentBytes() {
-  THtDocument* d = Editor->Core().GetDocument();
-  if (!d) return {};
-  // The charset the text declares follows the encoding it is written in.
-  const THtmlEncoding kept = d->Encoding;
-  d->Encoding = THtmlEncoding::heUTF8;
-  WString text;
-  try {
-    text = d->GetOuterHTML();
-  } catch (...) {
-    d->Encoding = kept;
-    throw;
-  }
-  d->Encoding = kept;
-  if (!(d->Tag == u"html" || d->FindChild(u"html"))) text = u"<html>" + text + u"</html>";
-  return "\xEF\xBB\xBF" + WideToUtf8(text);
-}
-
 bool TForm1::SaveToFile(const std::string& FileName) {
   const QString name = QString::fromStdString(FileName);
   const std::string folder = QFileInfo(name).absolutePath().toStdString();
@@ -184,14 +165,9 @@ bool TForm1::SaveToFile(const std::string& FileName) {
   THtPicturePaths pictures;
   try {
     if (THtDocument* d = Editor->Core().GetDocument()) pictures.Rebase(*d, folder);
-    const std::string bytes = DocumentBytes();
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-      error = file.errorString();
-    else if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-      error = file.errorString();
-    else if (!file.commit())
-      error = file.errorString();
+    // The control writes the file whole or not at all (a new file that
+    // replaces the old one at the end), and tells AfterSave.
+    Editor->SaveToFile(FileName);
   } catch (const std::exception& e) {
     error = QString::fromUtf8(e.what());
   }

@@ -1,10 +1,10 @@
 #include "backends/htimagedx.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "backends/htdirect2d.h"
+#include "convert/htgif.h"
 
 namespace ht {
 
@@ -48,54 +48,7 @@ std::vector<uint32_t> CopyPremultiplied(IWICBitmapSource* source, UINT& w, UINT&
   return px;
 }
 
-// Steps over the sub-blocks that follow a block header; false when the data
-// ends first.
-bool SkipSubBlocks(std::span<const uint8_t> d, size_t& i) {
-  while (i < d.size()) {
-    const uint8_t n = d[i++];
-    if (n == 0) return true;
-    i += n;
-  }
-  return false;
-}
-
 }  // namespace
-
-int32_t HtGifPlayCount(std::span<const uint8_t> d) {
-  if (d.size() < 13 || std::memcmp(d.data(), "GIF", 3) != 0) return 1;
-  size_t i = 13;
-  if (d[10] & 0x80) i += size_t(3) << ((d[10] & 7) + 1);
-  int32_t plays = 1;
-  bool found = false;
-  // Data that ends early or runs on into something that is no block ends
-  // the walk: the frames before it still show, as the decoder gives them.
-  while (i < d.size()) {
-    const uint8_t kind = d[i++];
-    if (kind == 0x2C) {  // image: descriptor, local colours, code size, data
-      if (i + 9 > d.size()) break;
-      const uint8_t flags = d[i + 8];
-      i += 9;
-      if (flags & 0x80) i += size_t(3) << ((flags & 7) + 1);
-      ++i;
-      if (!SkipSubBlocks(d, i)) break;
-      continue;
-    }
-    if (kind != 0x21 || i >= d.size()) break;  // the trailer (0x3B) or no block
-    const uint8_t label = d[i++];
-    if (label != 0xF9 && label != 0xFE && label != 0x01 && label != 0xFF) throw EHtException("Unknown extension type");
-    if (label == 0xFF && !found && i + 12 <= d.size() && d[i] == 11 &&
-        (std::memcmp(&d[i + 1], "NETSCAPE2.0", 11) == 0 || std::memcmp(&d[i + 1], "ANIMEXTS1.0", 11) == 0)) {
-      const size_t sub = i + 12;
-      if (sub + 4 <= d.size() && d[sub] >= 3 && (d[sub + 1] & 7) == 1) {
-        const int32_t loops = d[sub + 2] | d[sub + 3] << 8;
-        plays = loops == 0 ? 0 : loops + 1;
-        found = true;
-      }
-    }
-    if (!SkipSubBlocks(d, i)) break;
-  }
-  return plays;
-}
 
 THtImageDX::~THtImageDX() = default;
 
@@ -127,7 +80,13 @@ void THtImageDX::LoadFromBytes(std::span<const uint8_t> data, bool option) {
     SourceAdapter.Reset();
     return;
   }
-  if (ImageType == THtImageType::itGIF) LoopCount = HtGifPlayCount(data);
+  if (ImageType == THtImageType::itGIF) {
+    // The play count comes from the GIF codec, which reads the whole file:
+    // its errors ("Unknown extension type", a damaged picture) end loading.
+    THtGifImage gif;
+    gif.LoadFromBytes(data.data(), data.size());
+    LoopCount = gif.GetLoopCount();
+  }
 
   GUID container{};
   CheckImageResult(Decoder->GetContainerFormat(&container));

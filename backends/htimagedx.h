@@ -77,10 +77,4 @@ class THtImageDX : public THtImage {
 // Raises EHtException "Invalid image. Error <hr>" for a failing HRESULT.
 void CheckImageResult(HRESULT hr);
 
-// The play count of a GIF from its blocks: 0 endless (a looping block of
-// 0), n + 1 for a looping block of n, 1 without one. Raises EHtException
-// "Unknown extension type" for an extension label GIF does not define; data
-// that ends early, or is no GIF, counts what was read (1 without a block).
-int32_t HtGifPlayCount(std::span<const uint8_t> data);
-
 }  // namespace ht

@@ -15,6 +15,8 @@ add_subdirectory(base)
 add_subdirectory(markup)
 add_subdirectory(css)
 add_subdirectory(canvas)
+# Only the GIF codec of the converters (convert/CMakeLists.txt).
+add_subdirectory(convert)
 add_subdirectory(backends)
 
 if(HT_BUILD_TESTS)

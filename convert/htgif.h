@@ -1,8 +1,9 @@
 // GIF images (GIF87a and GIF89a): the image object with its header, frames
 // and colour tables, read from and written to byte streams. The LZW coding
 // lives in htgif_lzw.h, the extension blocks in htgif_ext.h, the pixel
-// container and colour reduction in htgif_bitmap.h, and the composed
-// animation frames that a document shows in htgif_anim.h.
+// container and colour reduction in htgif_bitmap.h. Documents show GIFs
+// through their canvas's own image class; the Windows image class reads a
+// GIF's loop count here.
 //
 // Reading is bounded against hostile files: frame sides, pixels per frame,
 // decoded pixels of the whole image and the number of frames have limits

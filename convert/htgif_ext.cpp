@@ -168,8 +168,11 @@ void LoadGifExtensions(THtGIFFrame& frame, TStream& stream) {
     }
     const TGIFExtensionClass* cls = TGIFExtension::FindExtensionClass(stream);
     if (!cls) {
-      // A label nobody claims (or one cut short): skipped by its sub-blocks.
-      if (GifReadByte(stream) >= 0) SkipGifSubBlocks(stream);
+      // A label nobody claims fails the load; data that ends at the
+      // introducer or inside an application block's identifier ends the list.
+      const int32_t label = GifReadByte(stream);
+      if (label >= 0 && label != 0xFF) HtRaise<EHtGIFException>(gifmsg::sunknownextension);
+      return;
     } else {
       stream.Seek(-1, TSeekOrigin::soCurrent);
       std::unique_ptr<TGIFExtension> owned = cls->Create(frame);

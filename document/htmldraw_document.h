@@ -182,6 +182,9 @@ class THtDocument : public THtDocumentBase, public TElement {
   TElement* MarkedTable = nullptr;
   WString Title;
   WString BasePath;
+  // The style text the host gave the document before its own (a viewer's
+  // default look), kept so that a copy made for printing looks the same.
+  WString HostStyles;
   THtQuirksMode QuirksModeSelector = THtQuirksMode::qmAuto;
   THtmlEncoding Encoding = THtmlEncoding::heUTF16;
   int32_t CodePage = 0;

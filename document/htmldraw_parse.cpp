@@ -1,7 +1,12 @@
 // Parsing text into a document, the html/head/body structure, and writing
 // the document back as HTML text and files.
 #include <algorithm>
-#include <fstream>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 #include <unordered_set>
 
 #include "base/htutils_codepage.h"
@@ -293,11 +298,43 @@ WString THtDocument::SaveText() {
 
 namespace {
 
+// Writes Bytes to FileName safely: into a new file beside it, which
+// replaces FileName only when every byte is written, so that a failure
+// (a full disk, a folder that takes no new file) leaves the old file as it
+// was. A link is followed: the file it names is replaced, the link stays.
+// The replaced file's permissions carry over.
 void WriteBytes(const std::string& FileName, std::string_view Bytes) {
-  std::ofstream f(FileName, std::ios::binary | std::ios::trunc);
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target(FileName);
+  if (fs::is_symlink(target, ec)) {
+    fs::path resolved = fs::weakly_canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  static std::atomic<uint32_t> counter{0};
+  const uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::string temp;
+  std::FILE* f = nullptr;
+  for (int attempt = 0; attempt < 64 && !f; ++attempt) {
+    temp = target.string() + ".save-" + std::to_string((seed + counter++) % 1000000007u);
+    f = std::fopen(temp.c_str(), "wbx");  // a new file only
+    if (!f && errno != EEXIST) break;
+  }
   if (!f) HtRaise<EHtException>("Cannot create file \"{}\"", FileName);
-  f.write(Bytes.data(), std::streamsize(Bytes.size()));
-  if (!f) HtRaise<EHtException>("Cannot write file \"{}\"", FileName);
+  bool ok = std::fwrite(Bytes.data(), 1, Bytes.size(), f) == Bytes.size();
+  ok = std::fflush(f) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) {
+    const fs::file_status old = fs::status(target, ec);
+    if (!ec && fs::exists(old)) fs::permissions(temp, old.permissions(), ec);
+    ec.clear();
+    fs::rename(temp, target, ec);
+    ok = !ec;
+  }
+  if (!ok) {
+    fs::remove(temp, ec);
+    HtRaise<EHtException>("Cannot write file \"{}\"", FileName);
+  }
 }
 
 // Puts back the document's encoding after a save.

@@ -282,6 +282,7 @@ void THtScriptGlobal::RegisterLibrary() {
   RegisterContnrsUnit();
   RegisterExtension2();
   RegisterHtUnits();
+  HtRegisterPublishedElementProperties(*this);
 }
 
 void THtScriptGlobal::RegisterCore() {
@@ -355,6 +356,8 @@ void StartScriptUnit(IHtHost&) {
   InitKeywordTable();
   SetScriptMainThread();
   HtSetNodeReleaseHook(&ReleaseScriptNode);
+  // Units started before this one (tables) have published their members.
+  if (HasGlobalScript()) HtRegisterPublishedElementProperties(GetGlobalScript());
   // Documents made from now on run their scripts.
   HtInstallDocumentScripts();
 }

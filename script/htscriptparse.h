@@ -377,6 +377,12 @@ class THtScriptGlobal : public THtScriptParser {
   virtual void RegisterDateUtilsUnit();
 };
 
+// Gives the script classes of element classes the integer properties their
+// libraries published (document/htmldraw_published.h); a property a class
+// already has is kept. Called when the global library is made and when the
+// script unit starts.
+void HtRegisterPublishedElementProperties(THtScriptGlobal& Global);
+
 // Registers into the global script's library for trusted host scripts only
 // (HtProfileFull): a native function from its declaration text, or a class
 // with its constructor. Other modules use these from their start-up, e.g.

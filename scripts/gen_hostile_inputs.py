@@ -2,9 +2,11 @@
 """Writes hostile inputs whose cost is measured on a release build:
 
   restore.gif     a 2048 x 2048 screen with 16,384 frames of 1 x 1 pixel,
-                  each to be restored to the previous picture; composing its
-                  last frame (THtGifAnimation::ComposeFrame) once cost a copy
-                  of the whole screen twice a frame
+                  each to be restored to the previous picture (read by the
+                  GIF codec: tests/tools/measure_input gif)
+  screen.gif      an 8192 x 8192 screen with 7 frames that cover it, each to
+                  be restored to the previous picture (about 200 KB: one
+                  colour, compressed to the longest codes)
   datalinks.html  links, image maps, forms and SVG links to data: documents
                   (text/html in base64 and plain, any case, with blanks and
                   control characters in the scheme) beside picture links;
@@ -29,6 +31,59 @@ def restore_gif(side=2048, frames=16384):
         out += b"," + struct.pack("<HHHHB", (i * 37) % side, (i * 11) % side, 1, 1, 0)
         # Minimum code size 2: clear (4), index 1, end (5), three bits each.
         out += bytes([2, 2, 0x4C, 0x01, 0])
+    out += b";"
+    return bytes(out)
+
+
+def full_frame_codes(pixels):
+    """LZW data (minimum code size 2) of Pixels pixels of colour 0, as
+    sub-blocks: each code names the run one longer than the one before,
+    until the table is full; then the longest run again and again."""
+    codes, length, next_code = [4, 0], 1, 6  # clear, then one pixel
+    left = pixels - 1
+    while left > 0:
+        if next_code < 4096:
+            run = min(length + 1, left)
+        else:
+            run = min(4096 - 6 + 1, left)
+        codes.append(0 if run == 1 else 6 + run - 2)
+        left -= run
+        length = run
+        if next_code < 4096:
+            next_code += 1
+    codes.append(5)
+    out, acc, bits, width, avail = bytearray(), 0, 0, 3, 6
+    for n, code in enumerate(codes):
+        acc |= code << bits
+        bits += width
+        while bits >= 8:
+            out.append(acc & 0xFF)
+            acc >>= 8
+            bits -= 8
+        # The reader adds a table entry after every code but the clear and
+        # the first; the code width grows when the table reaches it.
+        if n >= 2 and avail < 4096:
+            avail += 1
+            if avail == (1 << width) and width < 12:
+                width += 1
+    if bits:
+        out.append(acc & 0xFF)
+    blocks = bytearray([2])
+    for i in range(0, len(out), 255):
+        chunk = out[i:i + 255]
+        blocks += bytes([len(chunk)]) + chunk
+    return bytes(blocks + b"\0")
+
+
+def screen_gif(side=8192, frames=7):
+    out = bytearray(b"GIF89a")
+    out += struct.pack("<HHBBB", side, side, 0x80, 0, 0)
+    out += bytes([0, 0, 0, 255, 255, 255])
+    data = full_frame_codes(side * side)
+    for _ in range(frames):
+        out += b"!\xf9\x04" + bytes([3 << 2, 0, 0, 0, 0])  # restore to previous
+        out += b"," + struct.pack("<HHHHB", 0, 0, side, side, 0)
+        out += data
     out += b";"
     return bytes(out)
 
@@ -66,6 +121,8 @@ def main():
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "restore.gif"), "wb") as f:
         f.write(restore_gif())
+    with open(os.path.join(folder, "screen.gif"), "wb") as f:
+        f.write(screen_gif())
     with open(os.path.join(folder, "datalinks.html"), "w", encoding="utf-8") as f:
         f.write(data_links())
 

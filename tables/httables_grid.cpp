@@ -11,6 +11,7 @@
 #include "css/htmlcss_sheet.h"
 #include "css/htmlcss_style.h"
 #include "document/htmldraw_document.h"
+#include "document/htmldraw_published.h"
 #include "markup/htmlpars_nodelist.h"
 #include "tables/htclasses.h"
 #include "tables/httables.h"
@@ -612,6 +613,21 @@ bool TTableCell::IsShrinkToFit() {
 
 // ---- Registration -------------------------------------------------------------------
 
+// What page scripts use of tables: the table's sort column (set: the body
+// rows are sorted by it, as a click on a sort header does; -1 takes the
+// markers away) and a cell's grid column, as the sort headers of report
+// tables use them: this.upto('table').SortColumn := this.parent.Col.
+static void PublishTableProperties() {
+  HtPublishElementProperty({&TTableElement::ClassInfo(), "SortColumn",
+                            [](TElement& e) -> int64_t { return static_cast<TTableElement&>(e).SortColumn; },
+                            [](TElement& e, int64_t col) {
+                              auto& t = static_cast<TTableElement&>(e);
+                              if (col >= -1 && col < t.ColCount) t.SetSortColumn(int32_t(col));
+                            }});
+  HtPublishElementProperty({&TTableCell::ClassInfo(), "Col",
+                            [](TElement& e) -> int64_t { return static_cast<TTableCell&>(e).Column; }, nullptr});
+}
+
 void HtRegisterTableClasses() {
   RegisterElementClass(u"table", &TTableElement::ClassInfo());
   RegisterElementClass(u"tr", &TTableRow::ClassInfo());
@@ -624,7 +640,15 @@ void HtRegisterTableClasses() {
 }
 
 const THtUnit& HtTablesUnit() {
-  static constexpr THtUnit unit{"tables", 6, [](IHtHost&) { HtRegisterTableClasses(); }, nullptr};
+  static constexpr THtUnit unit{"tables", 6,
+                                [](IHtHost&) {
+                                  HtRegisterTableClasses();
+                                  PublishTableProperties();
+                                },
+                                [] {
+                                  HtUnpublishElementProperties(TTableElement::ClassInfo());
+                                  HtUnpublishElementProperties(TTableCell::ClassInfo());
+                                }};
   return unit;
 }
 

@@ -185,6 +185,7 @@ void THtPanel::RebuildDocument() {
   if (keptBackground != 0) Document->BackgroundColor = keptBackground;
   Document->Zoom = keptZoom;
   if (!Styles.empty()) Document->StyleSheet->AddCSS(Styles, -1);
+  Document->HostStyles = Styles;
   if (!Script.empty())
     if (THtScriptAdapter* adapter = Document->GetScriptAdapter()) adapter->AddScript(Script, u"passcript");
   // The text is parsed where the panel keeps it: a large page is not

@@ -359,6 +359,18 @@ bool RunCharMap(THtCharMap& Map) {
 
 // ---- PDF export -----------------------------------------------------------------------------
 
+void MakePrintCopy(THtDocument& Document, THtDocument& Copy) {
+  Copy.BasePath = Document.BasePath;
+  // The default page margins, under every sheet: a page's own @page rule
+  // (or the host's) sets others.
+  Copy.StyleSheet->AddCSS(WString(kDefaultPrintMargins), -1);
+  // The look the view gives the document (its default font and body
+  // margin) comes before the document's own sheets, as on screen.
+  Copy.HostStyles = Document.HostStyles;
+  if (!Copy.HostStyles.empty()) Copy.StyleSheet->AddCSS(Copy.HostStyles, -1);
+  Copy.Parse(Document.GetOuterHTML());
+}
+
 QString PdfFileName(const QString& FileName) {
   // Only the last path part counts: "out.d/memo" has no extension.
   const qsizetype slash = FileName.lastIndexOf(QLatin1Char('/'));
@@ -375,8 +387,7 @@ bool ExportDocumentPDF(THtDocument& Document, const std::string& FileName, QStri
   };
   // A copy is paged: the edited document keeps its screen layout.
   THtDocument copy(Document.CanvasClass, true);
-  copy.BasePath = Document.BasePath;
-  copy.Parse(Document.GetOuterHTML());
+  MakePrintCopy(Document, copy);
   THtMetaCanvas recorder;
   if (copy.RecordPages(recorder) <= 0) return fail(QStringLiteral("The document has no pages."));
   TMemoryStream stream;

@@ -99,8 +99,16 @@ class THtCharMapDialog : public QDialog {
 // Runs the symbol dialog; true when OK closed it after a glyph was clicked.
 bool RunCharMap(THtCharMap& Map);
 
-// Writes Document's pages as a PDF file; false when it cannot be written,
-// with the reason in Error (nothing is written then).
+// The page margins of a printed document whose page sets none: 10 mm on
+// every side.
+inline constexpr char16_t kDefaultPrintMargins[] = u"@page { margin: 10mm }";
+// Copy (made empty, on Document's canvas class) becomes the document to
+// print of Document: the same text with the host's styles and the default
+// page margins (kDefaultPrintMargins) under the page's own.
+void MakePrintCopy(THtDocument& Document, THtDocument& Copy);
+// Writes Document's pages as a PDF file (a print copy, see MakePrintCopy);
+// false when it cannot be written, with the reason in Error (nothing is
+// written then).
 bool ExportDocumentPDF(THtDocument& Document, const std::string& FileName, QString* Error = nullptr);
 // The name a PDF is written under: FileName, with ".pdf" added when its
 // last part has no extension ("memo_print" gives "memo_print.pdf").

@@ -49,9 +49,11 @@ class THtmlEditor : public THtPanel, public IHtEditorHost {
   // The encoding SaveToFile writes in.
   THtmlEncoding Encoding = THtmlEncoding::heDefault;
   // Writes the document to FileName in Encoding (UTF-8 or UTF-16 with a
-  // byte-order mark, or the system code page); the file becomes the
-  // current one and the editor unmodified. Nothing without a document; a
-  // file that cannot be written raises and changes nothing else.
+  // byte-order mark, or the system code page) through a new file beside it
+  // that replaces it only when complete; the file becomes the current one,
+  // the editor unmodified and AfterSave is told. Nothing without a document;
+  // a file that cannot be written raises and changes nothing else (the old
+  // file, the current name and the modified flag stay).
   void SaveToFile(const std::string& FileName);
   // Told just before a floating context panel (the selection or image
   // tool bar, the spelling panel) pops up.

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "app_test_util.h"
+#include "tests/platform/file_size_limit.h"
 #include "editor/htmledit_items_misc.h"
 
 namespace ht::test {
@@ -152,6 +153,44 @@ TEST_F(AppFiles, AFailedSaveKeepsTheFileAndTheModifiedState) {
   EXPECT_FALSE(Form->FileSave());
   ASSERT_EQ(Dialogs->Asked.size(), 1u);
   EXPECT_EQ(Dialogs->Asked[0], "save-as ");
+}
+
+// Save and Save As write through the editor control: its AfterSave is told
+// once a save is complete, and a write that fails part way (a file size
+// limit stands for a full disk) leaves the file, the current name and the
+// modified flag as they were, says so and tells nothing.
+TEST_F(AppFiles, SaveTellsAfterSaveAndAFailedWriteKeepsTheFile) {
+  OpenHtml("<p>Hello</p>");
+  const std::string before = ReadFile(Path("doc.htm"));
+  int saves = 0;
+  bool modifiedWhenTold = true;
+  Editor().AfterSave = [&] {
+    ++saves;
+    modifiedWhenTold = Core().GetModified();
+  };
+  QTest::keyClicks(&Editor(), "ab");
+  Pump();
+  ASSERT_TRUE(Action(THtAppAction::acSave).isEnabled());
+  {
+    TFileSizeLimit limit(16);
+    Action(THtAppAction::acSave).trigger();
+  }
+  EXPECT_TRUE(Dialogs->AskedFor("error: Cannot save"));
+  EXPECT_EQ(saves, 0);
+  EXPECT_EQ(ReadFile(Path("doc.htm")), before);
+  EXPECT_TRUE(Core().GetModified());
+  EXPECT_EQ(Editor().CurrentFile, Path("doc.htm"));
+
+  Action(THtAppAction::acSave).trigger();
+  EXPECT_EQ(saves, 1);
+  EXPECT_FALSE(modifiedWhenTold);
+  EXPECT_NE(ReadFile(Path("doc.htm")).find("<p>abHello</p>"), std::string::npos);
+  const std::string target = Path("copy.htm");
+  Dialogs->SaveName = QString::fromStdString(target);
+  Action(THtAppAction::acSaveAs).trigger();
+  EXPECT_EQ(saves, 2);
+  EXPECT_EQ(Editor().CurrentFile, target);
+  EXPECT_TRUE(ReadFile(target).starts_with("\xEF\xBB\xBF"));
 }
 
 TEST_F(AppFiles, OpensHtmlRtfAndDocx) {

@@ -173,19 +173,50 @@ TEST(ImageDX, GifFramesCarryTheirDelaysAndPlayCounts) {
   EXPECT_EQ(plays(*pages), 100);
 }
 
-TEST(ImageDX, AnUnknownGifExtensionFailsTheLoad) {
+// The play count comes from the GIF codec, which reads the whole file: it
+// finds the looping sub-block wherever it lies in the looping block, and
+// what it refuses ends loading with its message, though the platform's
+// decoder reads the file.
+TEST(ImageDX, GifPlayCountsComeFromTheCodec) {
   HT_REQUIRE_DIRECT2D();
   test::InitCom();
-  const std::vector<uint8_t> bytes = test::ReadFileBytes(HT_DX_DATA_DIR "/badext.gif");
-  ASSERT_FALSE(bytes.empty());
-  THtImageDX image;
-  try {
-    image.LoadFromBytes(bytes, false);
-    FAIL() << "loaded";
-  } catch (const EHtException& e) {
-    EXPECT_STREQ(e.what(), "Unknown extension type");
+  // A 1 x 1 GIF whose looping block holds the sub-blocks Loop.
+  auto gif = [](std::vector<uint8_t> loop) {
+    std::vector<uint8_t> b = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+                              0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    b.insert(b.end(), loop.begin(), loop.end());
+    const uint8_t frame[] = {0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0, ';'};
+    b.insert(b.end(), std::begin(frame), std::end(frame));
+    return b;
+  };
+  const struct {
+    std::vector<uint8_t> Bytes;
+    int32_t Plays;       // the loop count when it loads
+    const char* Error;   // else the codec's message
+  } cases[] = {
+      {gif({3, 1, 2, 0}), 3, nullptr},
+      // A buffering sub-block before the looping one.
+      {gif({5, 2, 0, 16, 0, 0, 3, 1, 2, 0}), 3, nullptr},
+      {gif({3, 1, 0, 0}), 0, nullptr},
+      // A looping sub-block too short to hold a count.
+      {gif({2, 1, 2}), 0, "Invalid GIF data"},
+      // An extension of label 0x99 before the trailer.
+      {test::ReadFileBytes(HT_DX_DATA_DIR "/badext.gif"), 0, "Unknown extension type"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.Bytes.empty());
+    THtImageDX image;
+    try {
+      image.LoadFromBytes(c.Bytes, false);
+      EXPECT_EQ(c.Error, nullptr) << "loaded";
+      EXPECT_TRUE(image.GetLoaded());
+      EXPECT_EQ(image.LoopCount, c.Plays);
+    } catch (const EHtException& e) {
+      ASSERT_NE(c.Error, nullptr) << e.what();
+      EXPECT_STREQ(e.what(), c.Error);
+      EXPECT_FALSE(image.GetLoaded());
+    }
   }
-  EXPECT_FALSE(image.GetLoaded());
 }
 
 TEST(ImageDX, AnimatedFramesComposeWithTheirDisposal) {

@@ -69,4 +69,30 @@ inline void Load(THtGifImage& image, const Bytes& bytes) {
   image.LoadFromBytes(bytes.data(), bytes.size());
 }
 
+// Frame Index of Image alone on its screen, as RGBA bytes rows top to
+// bottom: the frame's colours where it lies (index beyond its table: opaque
+// black), all 0 where it is transparent or does not reach.
+inline Bytes FrameOnScreen(THtGifImage& image, int32_t index) {
+  const int32_t w = image.ScreenWidth(), h = image.ScreenHeight();
+  Bytes out(size_t(w) * size_t(h) * 4, 0);
+  THtGIFFrame& f = image.Frame(index);
+  const TGIFPalette& table = f.ActiveColorMap().Colors;
+  const int32_t transparent = f.TransparentIndex();
+  for (int32_t y = 0; y < f.Height(); ++y)
+    for (int32_t x = 0; x < f.Width(); ++x) {
+      const int32_t sx = f.Left() + x, sy = f.Top() + y;
+      if (sx >= w || sy >= h) continue;
+      const uint8_t c = f.Pixels[size_t(y) * size_t(f.Width()) + size_t(x)];
+      if (c == transparent) continue;
+      uint8_t* d = out.data() + (size_t(sy) * size_t(w) + size_t(sx)) * 4;
+      if (c < table.size()) {
+        d[0] = table[c].R;
+        d[1] = table[c].G;
+        d[2] = table[c].B;
+      }
+      d[3] = 255;
+    }
+  return out;
+}
+
 }  // namespace ht::giftest

@@ -1,5 +1,5 @@
 // Extension blocks: the loop count, application extensions, text in
-// sub-blocks, transparency and unknown labels.
+// sub-blocks, transparency and labels GIF does not define.
 #include <gtest/gtest.h>
 
 #include "convert/htgif_ext.h"
@@ -137,16 +137,20 @@ TEST(GifExtensions, TransparencyAndGraphicControl) {
   EXPECT_EQ(image.Frame(0).GraphicControlExtension(), nullptr);
 }
 
-TEST(GifExtensions, UnknownLabelsAreSkippedBySubBlocks) {
+// A label GIF does not define fails the whole load, however its data looks.
+TEST(GifExtensions, UnknownLabelsFailTheLoad) {
   THtGifImage image;
   Bytes e{'!', 0x42, 3, 1, 2, 3, 255};
   e.resize(e.size() + 255, ',');  // data bytes that look like blocks
   Append(e, {0, '!', 0xF9, 4, 0, 9, 0, 0, 0});
-  Load(image, WithExtension(e));
-  ASSERT_EQ(image.FrameCount(), 1);
-  EXPECT_EQ(image.Frame(0).Extensions.size(), 1u);
-  EXPECT_EQ(image.Frame(0).Delay(), 9);
-  EXPECT_EQ(image.Frame(0).Pixels, Bytes{1});
+  const Bytes b = WithExtension(e);
+  try {
+    image.LoadFromBytes(b.data(), b.size());
+    FAIL() << "loaded";
+  } catch (const EHtGIFException& ex) {
+    EXPECT_STREQ(ex.what(), "Unknown extension type");
+  }
+  EXPECT_EQ(image.FrameCount(), 0);
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 // With HT_GIF_WRITE_DIR set, the tests write the files there instead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
-#include "convert/htgif_anim.h"
 #include "convert/htgif_bitmap.h"
 #include "convert/htgif_ext.h"
 #include "gif_test_util.h"
@@ -98,42 +98,29 @@ TEST(GifWritten, FilesAreWhatTheWriterMakes) {
   }
 }
 
-// The image's frames composed by us, as RGBA bytes.
-Bytes ComposedRgba(const std::string& name, int frames) {
-  Bytes gif = ReadWrittenFile(name + ".gif");
-  THtGifAnimation anim;
-  anim.Load(gif.data(), gif.size());
-  EXPECT_EQ(anim.FrameCount(), frames);
-  Bytes out;
-  for (int f = 0; f < anim.FrameCount(); ++f)
-    for (uint32_t p : anim.ComposeFrame(f)) {
-      const uint8_t a = uint8_t(p >> 24);
-      Append(out, {a ? int(p >> 16 & 255) : 0, a ? int(p >> 8 & 255) : 0, a ? int(p & 255) : 0, a});
-    }
-  return out;
-}
-
 TEST(GifWritten, OtherReadersSeeTheSamePixels) {
   if (std::getenv("HT_GIF_WRITE_DIR")) GTEST_SKIP();
   const int frames[] = {1, 3, 1};
   for (size_t i = 0; i < 3; ++i) {
     const std::string name = kWritten[i].Name;
-    Bytes ours = ComposedRgba(name, frames[i]);
-    // ImageMagick: coalesced RGBA; transparent pixels compare by alpha.
-    Bytes im = ReadWrittenFile(name + ".im.rgba");
-    ASSERT_EQ(im.size(), ours.size()) << name;
-    for (size_t p = 0; p < im.size(); p += 4)
-      if (im[p + 3] == 0) im[p] = im[p + 1] = im[p + 2] = 0;
-    EXPECT_EQ(im, ours) << name;
-    // giflib's gif2rgb: every frame drawn over the one before, as RGB; the
-    // last frame of the animation covers the screen, so this is our last
-    // composed frame.
-    Bytes gl = ReadWrittenFile(name + ".giflib.rgb");
     THtGifImage image;
     Load(image, ReadWrittenFile(name + ".gif"));
+    ASSERT_EQ(image.FrameCount(), frames[i]) << name;
     const size_t n = size_t(image.ScreenWidth()) * size_t(image.ScreenHeight());
+    // ImageMagick: coalesced RGBA, whose first frame is ours alone;
+    // transparent pixels compare by alpha.
+    Bytes im = ReadWrittenFile(name + ".im.rgba");
+    ASSERT_EQ(im.size(), n * 4 * size_t(frames[i])) << name;
+    for (size_t p = 0; p < im.size(); p += 4)
+      if (im[p + 3] == 0) im[p] = im[p + 1] = im[p + 2] = 0;
+    const Bytes first = FrameOnScreen(image, 0);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), im.begin())) << name;
+    // giflib's gif2rgb: every frame drawn over the one before, as RGB; the
+    // last frame of the animation covers the screen, so where it is not
+    // transparent, this is our last frame.
+    Bytes gl = ReadWrittenFile(name + ".giflib.rgb");
     ASSERT_EQ(gl.size(), n * 3) << name;
-    const uint8_t* last = ours.data() + (size_t(frames[i]) - 1) * n * 4;
+    const Bytes last = FrameOnScreen(image, frames[i] - 1);
     for (size_t p = 0; p < n; ++p) {
       if (last[p * 4 + 3] == 0) continue;
       ASSERT_EQ(gl[p * 3], last[p * 4]) << name << " " << p;

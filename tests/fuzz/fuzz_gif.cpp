@@ -1,11 +1,11 @@
 // GIF files: any bytes must load or fail with EHtGIFException within the
-// limits, compose into frames inside their buffers, and whatever loaded
-// must save and load again with the same pixels.
+// limits, give a loop count, and whatever loaded must save and load again
+// with the same pixels.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "convert/htgif_anim.h"
+#include "convert/htgif.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ht;
@@ -17,22 +17,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   limits.MaxFillPixels = 1 << 20;
   limits.MaxFrames = 64;
 
-  THtGifAnimation anim;
+  THtGifImage image;
+  image.Limits = limits;
   try {
-    anim.Load(data, size, limits);
+    image.LoadFromBytes(data, size);
   } catch (const EHtGIFException&) {
     return 0;
   }
-  const size_t screen = size_t(anim.Width()) * size_t(anim.Height());
-  for (int32_t i = 0; i < anim.FrameCount() && i < 8; ++i)
-    if (anim.ComposeFrame(i).size() != screen) __builtin_trap();
-  (void)anim.LoopCount();
+  const int32_t loops = image.GetLoopCount();
+  if (loops < 0 || loops > 65536) __builtin_trap();
 
   // Loaded frames save (unless a pixel lies beyond its colour table) and
   // read back unchanged.
   THtGifImage copy;
   copy.Limits = limits;
-  copy.Assign(&anim.Image());
+  copy.Assign(&image);
   TMemoryStream out;
   try {
     copy.SaveToStream(out);

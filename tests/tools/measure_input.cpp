@@ -3,7 +3,8 @@
 //
 //   measure_input report FILE   runs FILE as a report (files read from its
 //                               folder) and prints the length of the HTML
-//   measure_input gif FILE      composes the last frame of the GIF FILE
+//   measure_input gif FILE      reads the GIF FILE with the GIF codec and
+//                               prints its frames and loop count
 //   measure_input script FILE   parses and runs FILE as a script
 //
 // Pages, DOCX and sheets are measured with the application itself
@@ -16,7 +17,7 @@
 
 #include "base/htinit.h"
 #include "base/htutils_base.h"
-#include "convert/htgif_anim.h"
+#include "convert/htgif.h"
 #include "reports/htreports.h"
 #include "reports/htreports_files.h"
 #include "reports/htreports_unit.h"
@@ -41,11 +42,10 @@ int main(int argc, char** argv) {
   int rc = 0;
   try {
     if (mode == "gif") {
-      THtGifAnimation anim;
-      anim.Load(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-      const int32_t frames = anim.FrameCount();
-      const size_t pixels = frames > 0 ? anim.ComposeFrame(frames - 1).size() : 0;
-      std::printf("%d frames, %zu pixels composed\n", frames, pixels);
+      THtGifImage image;
+      image.LoadFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      std::printf("%d frames, %lld pixels decoded, loop count %d\n", image.FrameCount(),
+                  static_cast<long long>(image.DecodedPixels), image.GetLoopCount());
     } else if (mode == "report") {
       const size_t slash = file.find_last_of('/');
       SetHtReportBaseFolder(slash == std::string::npos ? std::string(".") : file.substr(0, slash));

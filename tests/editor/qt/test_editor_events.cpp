@@ -20,6 +20,7 @@
 #include "document/htservices.h"
 #include "editor/htspell.h"
 #include "editor/qt/htmleditor_qt.h"
+#include "tests/platform/file_size_limit.h"
 
 namespace ht::test {
 namespace {
@@ -130,6 +131,21 @@ TEST_F(EditorEvents, SaveToFileWritesInTheEncodingAndTellsAfterSave) {
   EXPECT_EQ(saves, 0);
   EXPECT_EQ(Editor->CurrentFile, name);
   EXPECT_TRUE(Editor->Core().GetModified());
+  // A write that fails part way (a file size limit stands for a full disk):
+  // the old file stays whole and no half-written file is left beside it.
+  std::ofstream(name, std::ios::binary) << "old text";
+  {
+    TFileSizeLimit limit(16);
+    EXPECT_THROW(Editor->SaveToFile(name), std::exception);
+  }
+  EXPECT_EQ(ReadFile(name), "old text");
+  EXPECT_EQ(saves, 0);
+  EXPECT_TRUE(Editor->Core().GetModified());
+  size_t files = 0;
+  const std::filesystem::path saved(name);
+  for (const auto& e : std::filesystem::directory_iterator(saved.parent_path()))
+    files += e.path().filename().string().starts_with(saved.filename().string());
+  EXPECT_EQ(files, 1u);
   std::remove(name.c_str());
 }
 
