@@ -266,7 +266,10 @@ bool TFlow::AppendBlock(THtLineBlock* B, const TBlockWords* Words) {
     w = B->GetWidth();
     // A block of several words: the first one joins what comes before it.
     m = Words ? Words->First : w - space;
-    if (es && (es->WordBreak == TCSSWordBreak::wbBreakWord || es->WordBreak == TCSSWordBreak::wbBreakAll) &&
+    // A word broken only where it would overflow (overflow-wrap: break-word)
+    // keeps its whole width as the minimum.
+    if (es && ((es->WordBreak == TCSSWordBreak::wbBreakWord && es->WordWrap != TCSSWordWrap::wwBreakWord) ||
+               es->WordBreak == TCSSWordBreak::wbBreakAll) &&
         (es->WhiteSpace == TWhiteSpace::wsNormal || es->WhiteSpace == TWhiteSpace::wsPreLine ||
          es->WhiteSpace == TWhiteSpace::wsPreWrap))
       m = 0;
