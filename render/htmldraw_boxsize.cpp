@@ -101,7 +101,7 @@ bool TElement::ResolveWidth(float MaxWidth, float MinWidth, float Extras) {
   } else if (blockDefinite && IsAbsOrFixed(pos) && !left.IsAuto() && !right.IsAuto()) {
     width = available - left.ToPixels() - right.ToPixels() - float(GetVertScrollBarWidth());
     result = true;
-  } else if (d == dsTable && blockDefinite) {
+  } else if (d == dsTable && blockDefinite && !IsAbsOrFixed(pos)) {
     width = available - extras - float(block->GetVertScrollBarWidth());
   } else if (IsFlexItem()) {
     const TCSSFlexDirection dir = block->Style->GetFlexDirection();

@@ -309,6 +309,13 @@ bool TTableElement::LayoutVertical() {
   UpdateSizeDependencies(false);
   const float horz = GetHorzPadding() + GetHorzMarginBorder();
   const float vert = GetVertPadding() + GetVertMarginBorder();
+  // An absolutely positioned table starts from its place in the flow,
+  // which its offsets then replace (or keep where none is given).
+  if ((s->Position == TElementPosition::epAbsolute || s->Position == TElementPosition::epFixed) &&
+      !LineBlocks.empty()) {
+    const THtLineBlock* b = LineBlocks.GetItem(0);
+    OffsetBoxRect(b->X - BoxRect.Left, b->Y - BoxRect.Top);
+  }
   ResolveWidth(GetMaxWidth(), GetMinWidth(), horz);
   DistributeWidth();
   BoxRect.Right = BoxRect.Left + ContentWidth + horz;
