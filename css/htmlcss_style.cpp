@@ -61,9 +61,8 @@ template <class TStyle>
 auto SharedFields(TStyle& S) {
   return std::tie(S.Values, S.Present, S.FontSize, S.SummaryFlags, S.PercentFlags, S.Display, S.Position, S.ZIndex,
                   S.Clear, S.AnonymousTable, S.FontBits, S.Zoom, S.WhiteSpace, S.WordBreak, S.WordWrap,
-                  S.Direction,
-                  S.EffectiveOpacity, S.Visibility, S.AboveKnown, S.AlignAbove, S.KeywordsAbove, S.PresentAbove,
-                  S.LineHeightAbove, S.PseudoClassState);
+                  S.Direction, S.EffectiveOpacity, S.Visibility, S.AboveKnown, S.AlignAbove, S.KeywordsAbove,
+                  S.PresentAbove, S.LineHeightAbove, S.PseudoClassState);
 }
 
 }  // namespace

@@ -432,8 +432,7 @@ int32_t TElement::CollapseTopMargin(const TFlowLineLinks& Flow, int32_t Amount) 
     TFlowLineLinks inner;
     if (theirs == 0 && !previous->HasFlag(nfHeightFromContent) && !previous->HasFlag(nfHeightDefinite) &&
         !SealsMargins(previous) && previous->CanCollapseMargin(2) && previous->GetFlowLineLinks(inner) &&
-        inner.LastBlock &&
-        inner.LastBlock->CanCollapseMargin(2))
+        inner.LastBlock && inner.LastBlock->CanCollapseMargin(2))
       theirs = RoundCoordDouble(inner.LastBlock->MarginBottom);
     if (theirs < 0 && Amount > 0) {
       // The two add up. The previous line holds the negative margin as far

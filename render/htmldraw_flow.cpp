@@ -239,7 +239,8 @@ bool TFlow::AppendBlock(THtLineBlock* B, const TBlockWords* Words) {
     TBaseElementStyle* es = e->GetStyle();
     float least = e->GetMinContentWidth();
     if (flex && !column && es)
-      least = HasAutomaticMinWidth(*es) ? std::max(e->GetMinWidth(), std::min(least, e->GetMaxWidth())) : e->GetMinWidth();
+      least = HasAutomaticMinWidth(*es) ? std::max(e->GetMinWidth(), std::min(least, e->GetMaxWidth()))
+                                        : e->GetMinWidth();
     WordWidth = std::max(WordWidth, least + extra);
     MinContentWidth = std::max(MinContentWidth, WordWidth);
     if (flex) {

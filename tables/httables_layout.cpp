@@ -206,8 +206,8 @@ void TTableElement::DistributeRowSpanHeight(int32_t RowIndex) {
     const double whole = std::ceil(double(extra) - 0.01);
     double given = 0;
     for (int32_t j = RowIndex; j <= last; ++j) {
-      const double upto =
-          j == last ? whole : std::min(whole, double(RoundEven(double(extra) * double(j - RowIndex + 1) / double(count))));
+      const double exact = double(extra) * double(j - RowIndex + 1) / double(count);
+      const double upto = j == last ? whole : std::min(whole, double(RoundEven(exact)));
       const float by = float(upto - given);
       given = upto;
       if (by <= 0) continue;
