@@ -270,7 +270,12 @@ void THtTextStyle::Init() {
 }
 
 const THtTextStyle& HtDefaultTextStyle() {
-  static const THtTextStyle style;
+  // Initialised: text drawn with the default style is opaque.
+  static const THtTextStyle style = [] {
+    THtTextStyle s;
+    s.Init();
+    return s;
+  }();
   return style;
 }
 

@@ -168,11 +168,17 @@ void TBaseElementStyle::ApplyValue(TCSSValue& Decl, TCSSTokenSequence& Cursor) {
       break;
     case cssprop::WordWrap:
       // (overflow-wrap, the property's other name, sets it too)
-      if (code == uint32_t(TCSSWordWrap::wwBreakWord) || code == uint32_t(TCSSWordWrap::wwAnywhere))
+      if (code == uint32_t(TCSSWordWrap::wwBreakWord) || code == uint32_t(TCSSWordWrap::wwAnywhere)) {
         WordBreak = TCSSWordBreak::wbBreakWord;
+        WordWrap = TCSSWordWrap(code);
+      }
       break;
     case cssprop::WordBreak:
-      if (IsOrdinalOf<TCSSWordBreak>(code)) WordBreak = TCSSWordBreak(code);
+      if (IsOrdinalOf<TCSSWordBreak>(code)) {
+        WordBreak = TCSSWordBreak(code);
+        // The keyword break-word splits words as overflow-wrap: anywhere does.
+        if (WordBreak == TCSSWordBreak::wbBreakWord) WordWrap = TCSSWordWrap::wwAnywhere;
+      }
       break;
     case cssprop::Zoom:
       if (IsCSSLengthToken(first))

@@ -60,9 +60,9 @@ namespace {
 template <class TStyle>
 auto SharedFields(TStyle& S) {
   return std::tie(S.Values, S.Present, S.FontSize, S.SummaryFlags, S.PercentFlags, S.Display, S.Position, S.ZIndex,
-                  S.Clear, S.AnonymousTable, S.FontBits, S.Zoom, S.WhiteSpace, S.WordBreak, S.Direction,
-                  S.EffectiveOpacity, S.Visibility, S.AboveKnown, S.AlignAbove, S.KeywordsAbove, S.PresentAbove,
-                  S.LineHeightAbove, S.PseudoClassState);
+                  S.Clear, S.AnonymousTable, S.FontBits, S.Zoom, S.WhiteSpace, S.WordBreak, S.WordWrap,
+                  S.Direction, S.EffectiveOpacity, S.Visibility, S.AboveKnown, S.AlignAbove, S.KeywordsAbove,
+                  S.PresentAbove, S.LineHeightAbove, S.PseudoClassState);
 }
 
 }  // namespace
@@ -91,6 +91,7 @@ void TBaseElementStyle::InheritFrom(TBaseElementStyle& Parent) {
   if (!quirksTable) {
     WhiteSpace = Parent.WhiteSpace;
     WordBreak = Parent.WordBreak;
+    WordWrap = Parent.WordWrap;
     FontBits = Parent.FontBits;
   }
   Direction = Parent.Direction;
@@ -125,6 +126,7 @@ void TBaseElementStyle::Reset() {
   FontBits = 0;
   WhiteSpace = TWhiteSpace::wsNormal;
   WordBreak = TCSSWordBreak::wbNormal;
+  WordWrap = TCSSWordWrap::wwNormal;
   Direction = TCSSDirection::cdLTR;
   EffectiveOpacity = 0;
   Visibility = TCSSVisibility::cvVisible;

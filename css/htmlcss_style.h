@@ -200,6 +200,10 @@ class TBaseElementStyle : public THtObject {
   float Zoom = 1.0f;
   TWhiteSpace WhiteSpace = TWhiteSpace::wsNormal;
   TCSSWordBreak WordBreak = TCSSWordBreak::wbNormal;
+  // How a word that overflows its line may break: break-word splits it at
+  // the line's end only, anywhere (like word-break: break-word) also lets
+  // its pieces set the minimum content width.
+  TCSSWordWrap WordWrap = TCSSWordWrap::wwNormal;
   TCSSDirection Direction = TCSSDirection::cdLTR;
   float EffectiveOpacity = 0;
   TCSSVisibility Visibility = TCSSVisibility::cvVisible;

@@ -57,6 +57,15 @@ QRect PixelRect(QPoint a, QPoint b) {
   return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                QSize(std::abs(b.x() - a.x()), std::abs(b.y() - a.y())));
 }
+
+// The text's colour with the style's opacity taken into its alpha (text of
+// an element with opacity: 0.5 is half covering).
+uint32_t TextColour(const THtTextStyle& Style) {
+  const double opacity = std::clamp(double(Style.Opacity), 0.0, 1.0);
+  if (opacity >= 1.0) return Style.Color;
+  const uint32_t alpha = uint32_t(RoundHalfAwayFromZero(double(Style.Color >> 24) * opacity));
+  return (Style.Color & 0x00FFFFFFu) | (alpha << 24);
+}
 }  // namespace
 
 void THtCanvasLazarus::BeginDraw(THtCanvasScene& scene) {
@@ -229,9 +238,9 @@ void THtCanvasLazarus::DrawTextEx(WStringView text, const TRectF& rect, THtFont&
   if (brush) {
     SelectBrush(*brush);
     painter_.drawPath(device);
-  } else if ((style.Color >> 24) != 0) {
+  } else if ((TextColour(style) >> 24) != 0) {
     painter_.setPen(Qt::NoPen);
-    painter_.setBrush(QColor::fromRgba(style.Color));
+    painter_.setBrush(QColor::fromRgba(TextColour(style)));
     painter_.drawPath(device);
   }
   if (pen) {
@@ -248,7 +257,8 @@ constexpr qsizetype kDrawnPiece = 1024;
 void THtCanvasLazarus::DrawText(WStringView text, const TRectF& rect, THtFont& font, const THtTextStyle& style,
                                 int32_t start, int32_t count) {
   WStringView part = HtTextPart(text, start, count);
-  if (part.empty() || (style.Color >> 24) == 0) return;
+  const uint32_t colour = TextColour(style);
+  if (part.empty() || (colour >> 24) == 0) return;
   QFont f = QtFontOf(font);
   // Drawn at the font's size under the canvas scale, fractions kept: Qt's
   // face is the nearest whole size, scaled to it.
@@ -298,7 +308,7 @@ void THtCanvasLazarus::DrawText(WStringView text, const TRectF& rect, THtFont& f
   QString s = DrawnText(part);
   if (style.TextOverflow == 1) s = metrics.elidedText(s, Qt::ElideRight, std::max(r.width(), 0) / k);
   painter_.setFont(f);
-  painter_.setPen(QColor::fromRgba(style.Color));
+  painter_.setPen(QColor::fromRgba(colour));
   // The baseline is the font's own ascent below the top. Laid out in a box,
   // Qt would take the tallest ascent of the faces it falls back to for
   // missing glyphs (a run with Japanese text went down by a whole line, out

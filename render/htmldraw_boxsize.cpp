@@ -101,7 +101,7 @@ bool TElement::ResolveWidth(float MaxWidth, float MinWidth, float Extras) {
   } else if (blockDefinite && IsAbsOrFixed(pos) && !left.IsAuto() && !right.IsAuto()) {
     width = available - left.ToPixels() - right.ToPixels() - float(GetVertScrollBarWidth());
     result = true;
-  } else if (d == dsTable && blockDefinite) {
+  } else if (d == dsTable && blockDefinite && !IsAbsOrFixed(pos)) {
     width = available - extras - float(block->GetVertScrollBarWidth());
   } else if (IsFlexItem()) {
     const TCSSFlexDirection dir = block->Style->GetFlexDirection();
@@ -417,20 +417,22 @@ int32_t TElement::CollapseTopMargin(const TFlowLineLinks& Flow, int32_t Amount) 
   if (KeepsMargins(*this)) return 0;
   if (Flow.LineIndex > 0) {
     TElement* previous = Flow.PreviousBlock;
-    if (!previous || !previous->CanCollapseMargin(2)) return 0;
+    // Siblings' margins meet whatever padding or border lies inside the
+    // upper box: only an in-flow block of a collapsing display takes part.
+    if (!previous || !previous->CanCollapseMargin(1)) return 0;
     if (auto* owner = dynamic_cast<TElement*>(ContainingBlock); owner && CollapsesThrough(*previous)) {
       int32_t overlap = 0;
       if (OverlapThroughEmpty(*owner, Amount, overlap)) return overlap;
     }
     // Without a top margin only the empty boxes above move a box.
     if (Amount == 0) return 0;
-    if (previous->ContentHeight == 0)
+    if (previous->ContentHeight == 0 && previous->CanCollapseMargin(2))
       return RoundCoordDouble(std::min(float(Amount), previous->MarginBottom + previous->MarginTop));
     int32_t theirs = RoundCoordDouble(previous->MarginBottom);
     TFlowLineLinks inner;
     if (theirs == 0 && !previous->HasFlag(nfHeightFromContent) && !previous->HasFlag(nfHeightDefinite) &&
-        !SealsMargins(previous) && previous->GetFlowLineLinks(inner) && inner.LastBlock &&
-        inner.LastBlock->CanCollapseMargin(2))
+        !SealsMargins(previous) && previous->CanCollapseMargin(2) && previous->GetFlowLineLinks(inner) &&
+        inner.LastBlock && inner.LastBlock->CanCollapseMargin(2))
       theirs = RoundCoordDouble(inner.LastBlock->MarginBottom);
     if (theirs < 0 && Amount > 0) {
       // The two add up. The previous line holds the negative margin as far

@@ -50,8 +50,14 @@ bool IsFlexItemNode(TElement* C) {
 
 float MinMainSize(TElement* E, bool Column) {
   if (Column) return std::max(E->ContentHeight, E->GetMinHeight()) + E->GetVertMarginBorder() + E->GetVertPadding();
+  const float extra = E->GetHorzMarginBorder() + E->GetHorzPadding();
+  // A declared min-width stands in for the automatic minimum, and a box that
+  // clips or scrolls its content has none: such an item shrinks below its
+  // content (a wide line of code then overflows it).
+  if (TBaseElementStyle* s = E->GetStyle(); s && !HasAutomaticMinWidth(*s)) return E->GetMinWidth() + extra;
   // The automatic minimum: the content's minimum width, never more than a
-  // declared width (an item of declared width shrinks below it).
+  // declared width (an item of declared width shrinks below it) or than
+  // the maximum width.
   float least = E->GetMinContentWidth();
   if (TBaseElementStyle* s = E->GetStyle(); s && s->Present.test(cssprop::Width) && !E->IsReplaced()) {
     TMeasure w;
@@ -59,7 +65,7 @@ float MinMainSize(TElement* E, bool Column) {
     if (!w.IsAuto() && w.Unit != TMeasureUnit::muPercent)
       least = std::min(w.ToPixels(), E->Flow ? E->Flow->MinContentWidth : 0.0f);
   }
-  return std::max(E->GetMinWidth(), least) + E->GetHorzMarginBorder() + E->GetHorzPadding();
+  return std::max(E->GetMinWidth(), std::min(least, E->GetMaxWidth())) + extra;
 }
 
 bool IsAutoMargin(TBaseElementStyle* S, int Side) {

@@ -9,6 +9,7 @@
 #include "css/htmlcss_propids.h"
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_layout_util.h"
 
 namespace ht {
 
@@ -229,12 +230,22 @@ bool TFlow::AppendBlock(THtLineBlock* B, const TBlockWords* Words) {
   TBaseElementStyle* ownerStyle = Owner ? Owner->GetStyle() : nullptr;
 
   if (IsInFlowBlockLevel(B)) {
-    WordWidth = std::max(WordWidth, e->GetMinContentWidth() + extra);
+    const bool flex = ownerStyle && ownerStyle->Display == TDisplayStyle::dsFlex;
+    const TCSSFlexDirection dir = flex ? ownerStyle->GetFlexDirection() : TCSSFlexDirection::fdRow;
+    const bool column = dir == TCSSFlexDirection::fdColumn || dir == TCSSFlexDirection::fdColumnReverse;
+    // An item in a row that may shrink below its content asks no more room
+    // than its min-width, nor more than its max-width: the content
+    // overflows it instead.
+    TBaseElementStyle* es = e->GetStyle();
+    float least = e->GetMinContentWidth();
+    if (flex && !column && es)
+      least = HasAutomaticMinWidth(*es) ? std::max(e->GetMinWidth(), std::min(least, e->GetMaxWidth()))
+                                        : e->GetMinWidth();
+    WordWidth = std::max(WordWidth, least + extra);
     MinContentWidth = std::max(MinContentWidth, WordWidth);
-    if (ownerStyle && ownerStyle->Display == TDisplayStyle::dsFlex) {
+    if (flex) {
       const float w = e->GetMaxContentWidth() + extra;
-      const TCSSFlexDirection dir = ownerStyle->GetFlexDirection();
-      if (dir == TCSSFlexDirection::fdColumn || dir == TCSSFlexDirection::fdColumnReverse)
+      if (column)
         LineWidth = std::max(LineWidth, w);
       else
         LineWidth += w;
@@ -266,7 +277,10 @@ bool TFlow::AppendBlock(THtLineBlock* B, const TBlockWords* Words) {
     w = B->GetWidth();
     // A block of several words: the first one joins what comes before it.
     m = Words ? Words->First : w - space;
-    if (es && (es->WordBreak == TCSSWordBreak::wbBreakWord || es->WordBreak == TCSSWordBreak::wbBreakAll) &&
+    // A word broken only where it would overflow (overflow-wrap: break-word)
+    // keeps its whole width as the minimum.
+    if (es && ((es->WordBreak == TCSSWordBreak::wbBreakWord && es->WordWrap != TCSSWordWrap::wwBreakWord) ||
+               es->WordBreak == TCSSWordBreak::wbBreakAll) &&
         (es->WhiteSpace == TWhiteSpace::wsNormal || es->WhiteSpace == TWhiteSpace::wsPreLine ||
          es->WhiteSpace == TWhiteSpace::wsPreWrap))
       m = 0;

@@ -7,9 +7,21 @@
 
 #include "base/htutils_base.h"
 #include "base/htutils_geometry.h"
+#include "css/htmlcss_propids.h"
 #include "css/htmlcss_style.h"
 
 namespace ht {
+
+// Whether a flex item in a row keeps its content's minimum width as its
+// own (min-width auto on a box that shows its overflow); a declared
+// min-width, or a box that clips or scrolls, lets it shrink below that.
+inline bool HasAutomaticMinWidth(TBaseElementStyle& S) {
+  if (S.GetOverflowX() != TElementOverflow::eoVisible) return false;
+  if (!S.Present.test(cssprop::MinWidth)) return true;
+  TMeasure m;
+  S.GetMinWidthMeasure(m);
+  return m.IsAuto();
+}
 
 inline bool IsAbsOrFixed(TElementPosition P) { return P == TElementPosition::epAbsolute || P == TElementPosition::epFixed; }
 

@@ -207,8 +207,11 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
   // box does not clip), from the width Width it had before.
   const auto takeFlowExtent = [&](float Width) {
     ContentExtentHeight = std::max(f->ContentHeight, ContentExtentHeight);
-    // A flex item holds its floats: its content reaches below the lowest.
-    if (HasFlag(nfHasFloats) && IsFlexItem())
+    // A box that starts a formatting context of its own (a flex item, an
+    // inline-block, a box that clips or scrolls, a float, a positioned box)
+    // holds its floats: its content reaches below the lowest. The body
+    // leaves them to the page.
+    if (HasFlag(nfHasFloats) && StyledParent() && IsFormattingContextRoot() && !IsDocumentBody())
       if (const TBlockFloats* floats = FindBlockFloats())
         ContentExtentHeight = std::max({ContentExtentHeight, floats->Left->GetBottom(), floats->Right->GetBottom()});
     if (s->GetOverflowX() != eoHidden) ContentExtentWidth = std::max(float(f->UsedWidth), Width);

@@ -277,7 +277,8 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
     TBaseElementStyle* ns = n->Element->GetStyle();
     if (!ns) break;
     if (n->Element != cur->Element &&
-        (ns->IsTextShadowNone() != shadowNone || ns->ZIndex != es->ZIndex || ns->Visibility != es->Visibility))
+        (ns->IsTextShadowNone() != shadowNone || ns->ZIndex != es->ZIndex || ns->Visibility != es->Visibility ||
+         ns->EffectiveOpacity != es->EffectiveOpacity))
       break;
     if (n->Flags & lbText) {
       if (ns->Present.test(cssprop::WordSpacing)) textFlags = 0x8003 | lbSpaceAfter | lbStretched;

@@ -198,14 +198,23 @@ void TTableElement::DistributeRowSpanHeight(int32_t RowIndex) {
     // The cell covers the spacing between its rows, not the one below.
     float extra = want - (sum - float(VSpacing));
     if (extra <= 0) continue;
-    const float share = float(RoundEven(double(extra / float(last - RowIndex + 1))));
-    for (int32_t j = RowIndex; j <= last && extra > 0; ++j) {
-      const float by = float(RoundEven(double(std::min(share, extra))));
+    // Whole pixels: the rows down to each one together take the rounded
+    // part of the extra height that is theirs, so no pixel is lost to
+    // rounding, and the last row closes on the whole extra rounded up so
+    // that the cell fits.
+    const int32_t count = last - RowIndex + 1;
+    const double whole = std::ceil(double(extra) - 0.01);
+    double given = 0;
+    for (int32_t j = RowIndex; j <= last; ++j) {
+      const double exact = double(extra) * double(j - RowIndex + 1) / double(count);
+      const double upto = j == last ? whole : std::min(whole, double(RoundEven(exact)));
+      const float by = float(upto - given);
+      given = upto;
+      if (by <= 0) continue;
       TTableRow* r = GetRow(j);
       r->BoxRect.Bottom += by;
       r->ContentHeight += by;
       if (RowSums) RowSums->Add(size_t(j), by);
-      extra -= share;
     }
   }
 }
@@ -300,6 +309,13 @@ bool TTableElement::LayoutVertical() {
   UpdateSizeDependencies(false);
   const float horz = GetHorzPadding() + GetHorzMarginBorder();
   const float vert = GetVertPadding() + GetVertMarginBorder();
+  // An absolutely positioned table starts from its place in the flow,
+  // which its offsets then replace (or keep where none is given).
+  if ((s->Position == TElementPosition::epAbsolute || s->Position == TElementPosition::epFixed) &&
+      !LineBlocks.empty()) {
+    const THtLineBlock* b = LineBlocks.GetItem(0);
+    OffsetBoxRect(b->X - BoxRect.Left, b->Y - BoxRect.Top);
+  }
   ResolveWidth(GetMaxWidth(), GetMinWidth(), horz);
   DistributeWidth();
   BoxRect.Right = BoxRect.Left + ContentWidth + horz;

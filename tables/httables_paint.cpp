@@ -120,7 +120,11 @@ void TTableElement::PaintTable(TFlow* F, const TPaintContext& P) {
         PaintLayerRows(q);
       }
     } else {
-      PaintLayerRows(rows);
+      // Inside a table that paints as a layer of its own the rows stand on
+      // the layer's own level, as any box's content does.
+      TPaintContext q = rows;
+      if (HasFlag(nfOwnLayer) && !ZLevels().empty()) q.Layer = ZLevels().front();
+      PaintLayerRows(q);
     }
     if (ownLevel && Borders(*this) && IntersectsPaintRect(P)) shifted([&] { PaintBorders(P); });
     if (ownLevel) PaintInsertMarks(rows);
@@ -134,7 +138,10 @@ void TTableElement::PaintTable(TFlow* F, const TPaintContext& P) {
 void TTableElement::PaintLayerRows(const TPaintContext& P) {
   TBaseElementStyle* s = GetStyle();
   if (!s) return;
-  const bool backgrounds = s->ZIndex == P.Layer && (s->Display == dsTable || s->Display == dsInlineTable);
+  // Row and group backgrounds go on the table's own level: the level 0
+  // of its layer when it paints as one.
+  const int32_t level = HasFlag(nfOwnLayer) ? 0 : s->ZIndex;
+  const bool backgrounds = level == P.Layer && (s->Display == dsTable || s->Display == dsInlineTable);
   if (Caption && Caption->GetStyle() && Caption->GetStyle()->Display != dsNone) Caption->PaintElement(nullptr, P);
   const int32_t h = HeaderCount();
   // Without row spans, rows outside the paint region are passed over.

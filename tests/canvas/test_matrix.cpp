@@ -207,7 +207,8 @@ TEST(TextStyle, InitAndDefault) {
   EXPECT_EQ(t.Opacity, 1.0f);
   EXPECT_TRUE(t.Text.empty());
   EXPECT_EQ(t.Reserved, 0);
-  EXPECT_EQ(HtDefaultTextStyle().Opacity, 0.0f);
+  // The module's default style is an initialised one: its text is opaque.
+  EXPECT_EQ(HtDefaultTextStyle().Opacity, 1.0f);
 }
 
 TEST(CanvasHooks, StartEmptyAndAreReplaceable) {

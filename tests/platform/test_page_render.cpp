@@ -166,5 +166,35 @@ TEST_F(PageRender, TransparentDocumentKeepsTheTarget) {
   EXPECT_EQ(target.pixel(80, 80), 0xFFFFEE00u);
 }
 
+// Opacity on inline boxes: 0 hides their text, background and border (a
+// heading's link mark shows on hover only), a value between fades them as
+// on a block.
+TEST_F(PageRender, InlineOpacityFadesItsContent) {
+  const auto page = [](const std::string& Inline) {
+    return test::RenderPage("<body style='margin:0;font:20px/24px Liberation Sans;color:#000'><h1 "
+                            "style='margin:0;font-size:20px'>Title" + Inline + "</h1></body>",
+                            200, 30);
+  };
+  // The darkest grey level of the pixels right of the title.
+  const auto darkest = [](const QImage& Image) {
+    int least = 255;
+    for (int y = 0; y < Image.height(); ++y)
+      for (int x = 60; x < Image.width(); ++x) least = std::min(least, qGray(Image.pixel(x, y)));
+    return least;
+  };
+  const QImage bare = page("");
+  EXPECT_EQ(darkest(bare), 255);
+  EXPECT_EQ(darkest(page("<a style='opacity:0' href='#x'>\u00b6\u00b6</a>")), 255);
+  EXPECT_EQ(darkest(page("<span style='opacity:0;background:#f00;border:2px solid #00f'>MMM</span>")), 255);
+  EXPECT_LT(darkest(page("<span>MMM</span>")), 40);
+  const int half = darkest(page("<span style='opacity:0.5'>MMM</span>"));
+  EXPECT_GT(half, 100);
+  EXPECT_LT(half, 160);
+  // Nested inline boxes multiply their opacities.
+  const int quarter = darkest(page("<span style='opacity:0.5'><b style='opacity:0.5'>MMM</b></span>"));
+  EXPECT_GT(quarter, 170);
+  EXPECT_LT(quarter, 220);
+}
+
 }  // namespace
 }  // namespace ht

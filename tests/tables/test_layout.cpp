@@ -100,13 +100,25 @@ TEST_F(TableLayout, RowSpanSharesItsHeightOverItsRows) {
   EXPECT_FLOAT_EQ(Height(Box("r2")), 100);
   EXPECT_FLOAT_EQ(Height(Box("big")), 300);
   EXPECT_FLOAT_EQ(Box("r2").Top, 200);
-  // An uneven extra: the rounded share, the last row only what is left.
-  Load(std::string(kLayoutStyle) + "<table id=t><tr id=r0><td rowspan=3>" + Block(10, 299) + "</td><td>" +
-       Block(10, 20) + "</td></tr><tr id=r1><td>" + Block(10, 20) + "</td></tr><tr id=r2><td>" + Block(10, 20) +
-       "</td></tr></table>");
-  EXPECT_FLOAT_EQ(Height(Box("r0")), 100);
-  EXPECT_FLOAT_EQ(Height(Box("r1")), 100);
-  EXPECT_FLOAT_EQ(Height(Box("r2")), 99);
+  // An uneven extra: each row ends where the rounded running share puts
+  // it, so that no pixel is lost and the rows hold the spanning cell.
+  struct TCase {
+    int Need;
+    float R0, R1, R2;
+  } cases[] = {
+      {299, 100, 99, 100},  // 239 = 80 + 79 + 80
+      {301, 100, 101, 100},  // 241 = 80 + 81 + 80 (three times 80 left one pixel out)
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Need);
+    Load(std::string(kLayoutStyle) + "<table id=t><tr id=r0><td id=big rowspan=3>" + Block(10, c.Need) + "</td><td>" +
+         Block(10, 20) + "</td></tr><tr id=r1><td>" + Block(10, 20) + "</td></tr><tr id=r2><td>" + Block(10, 20) +
+         "</td></tr></table>");
+    EXPECT_FLOAT_EQ(Height(Box("r0")), c.R0);
+    EXPECT_FLOAT_EQ(Height(Box("r1")), c.R1);
+    EXPECT_FLOAT_EQ(Height(Box("r2")), c.R2);
+    EXPECT_FLOAT_EQ(Height(Box("big")), float(c.Need));
+  }
 }
 
 TEST_F(TableLayout, DeclaredHeightGrowsRowsWithoutAHeight) {
