@@ -5,6 +5,10 @@
 //                               folder) and prints the length of the HTML
 //   measure_input gif FILE      composes the last frame of the GIF FILE
 //   measure_input script FILE   parses and runs FILE as a script
+//   measure_input find FILE     opens FILE as a page and finds in it the
+//                               whole word "a" (as the viewer's find does)
+//                               and, without case, 10,000 "a" ending in
+//                               "b" (gen_hostile_inputs.py's find.html)
 //
 // Pages, DOCX and sheets are measured with the application itself
 // (quillmark FILE --screenshot OUT).
@@ -17,6 +21,7 @@
 #include "base/htinit.h"
 #include "base/htutils_base.h"
 #include "convert/htgif_anim.h"
+#include "document/htmldraw_document.h"
 #include "reports/htreports.h"
 #include "reports/htreports_files.h"
 #include "reports/htreports_unit.h"
@@ -26,7 +31,7 @@ using namespace ht;
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: measure_input report|gif|script FILE\n");
+    std::fprintf(stderr, "usage: measure_input report|gif|script|find FILE\n");
     return 2;
   }
   const std::string mode = argv[1], file = argv[2];
@@ -59,6 +64,16 @@ int main(int argc, char** argv) {
       bytes.shrink_to_fit();
       script.Run();
       std::printf("ran\n");
+    } else if (mode == "find") {
+      THtDocument doc(nullptr, true);
+      doc.Parse(Utf8ToWide(bytes));
+      bytes.clear();
+      bytes.shrink_to_fit();
+      int32_t word = 1, pattern = 1;
+      TElement* a = doc.FindText(&doc, u"a", word, false, true, true);
+      TElement* b = doc.FindText(&doc, WString(9'999, u'a') + u"b", pattern, false, true);
+      std::printf("whole word at %d (%s), pattern at %d (%s)\n", word, a ? "found" : "none", pattern,
+                  b ? "found" : "none");
     } else {
       std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
       rc = 2;
