@@ -509,6 +509,36 @@ TEST_F(DocumentSheets, CachedStyleTextsAreReleasedWhenUnused) {
   EXPECT_EQ(ById(*c, u"p")->GetInlineSheet()->ShareCount, 0);
 }
 
+// Presentational attributes alone (dir, color) share one parse per text as
+// style attributes do, instead of a sheet each: 100,000 spans of dir=rtl
+// took 2 KB each. An inline edit still makes the element's sheet its own.
+TEST_F(DocumentSheets, PresentationalStylesAreSharedLikeStyleAttributes) {
+  TSelfStyles& attrs = HtStyleAttrCache();
+  const size_t before = attrs.Count();
+  auto doc = NewDocument();
+  WString page;
+  for (int i = 0; i < 50; ++i) page += u"<p><span dir=rtl id=r" + Utf8ToWide(std::to_string(i)) + u">x</span>"
+                                       u"<span color=red>y</span></p>";
+  page += u"<p><span id=both dir=rtl style='color:green'>z</span></p>";
+  doc->Parse(page);
+  EXPECT_EQ(attrs.Count(), before + 2);
+  TCSSStyleSheet* shared = ById(*doc, u"r0")->GetInlineSheet();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(ById(*doc, u"r49")->GetInlineSheet(), shared);
+  EXPECT_EQ(shared->ShareCount, 50);
+  EXPECT_EQ(ById(*doc, u"r7")->Style->Direction, TCSSDirection::cdRTL);
+  // Presentational declarations and a style attribute: the attribute wins.
+  EXPECT_EQ(ById(*doc, u"both")->Style->Direction, TCSSDirection::cdRTL);
+  EXPECT_EQ(ColourOf(*doc, u"both"), kGreen);
+  ById(*doc, u"r3")->AddInlineStyle("margin:1px", false, 0);
+  doc->UpdateStyles();
+  EXPECT_EQ(ById(*doc, u"r3")->GetInlineSheet()->ShareCount, 0);
+  EXPECT_EQ(ById(*doc, u"r3")->Style->Direction, TCSSDirection::cdRTL);
+  EXPECT_EQ(shared->ShareCount, 49);
+  doc.reset();
+  EXPECT_EQ(attrs.Count(), before);
+}
+
 // A cache files each sheet under the text its parse keeps, not under the
 // caller's: the caller's text may change or go at once. A parse that keeps
 // no text (white space only) or hands back a key that is not the text is
