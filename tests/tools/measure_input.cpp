@@ -20,6 +20,7 @@
 
 #include "base/htinit.h"
 #include "base/htutils_base.h"
+#include "canvas/htcanvas_metacanvas.h"
 #include "convert/htgif_anim.h"
 #include "document/htmldraw_document.h"
 #include "reports/htreports.h"
@@ -65,7 +66,9 @@ int main(int argc, char** argv) {
       script.Run();
       std::printf("ran\n");
     } else if (mode == "find") {
-      THtDocument doc(nullptr, true);
+      // Styled, not laid out: a recording canvas without a back-end.
+      static const THtMetaCanvasClass canvasClass;
+      THtDocument doc(&canvasClass, true);
       doc.Parse(Utf8ToWide(bytes));
       bytes.clear();
       bytes.shrink_to_fit();
