@@ -12,6 +12,7 @@
 #include <span>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/htutils_charset.h"
@@ -32,6 +33,10 @@
 namespace ht {
 
 class THtDocument;
+
+// Whether a character is part of a word, for a whole-word search
+// (THtDocument::FindText).
+using THtFindWordChar = bool (*)(WChar C);
 
 #define HT_QUIRKS_MODE(X) X(qmAuto) X(qmDocType) X(qmQuirks)
 HT_DEFINE_ENUM(THtQuirksMode, uint8_t, HT_QUIRKS_MODE)
@@ -238,12 +243,28 @@ class THtDocument : public THtDocumentBase, public TElement {
   // OnGetURL, else the process-wide resolver (IHtGlobal::GetURLContent).
   WString GetURLContent(const std::string& URL, TElement* Element) override;
   void AddScript(const WString& Text, const WString& Type) override;
-  // The sheet's base URL becomes Href against the folder of BasePath; the
-  // CSS is added with weight -1.
-  void AddLinkedSheet(const WString& Href, const WString& CSS) override;
+  // Reads the sheet Href names (through ReadSheetText) and adds its CSS
+  // with weight -1; the sheet's base URL becomes Href against the folder
+  // of BasePath.
+  void AddLinkedSheet(const WString& Href, TElement* Element) override;
   // Fetches and adds the sheet's @import URLs, also those the imported
-  // texts name (each URL once).
+  // texts name (each resource once, through ReadSheetText).
   void LoadImports();
+  // The text of the style sheet URL names, read for a linked sheet or an
+  // import; false when nothing is to be read: the resource (see
+  // SheetReads) was read before for this document, or its text does not
+  // fit in what is left of the document's budget, or it is empty.
+  bool ReadSheetText(const std::string& URL, TElement* Element, WString& CSS);
+  // The resources this document's linked and imported sheets were read
+  // from (a local file by its canonical path, else the URL a host is asked
+  // for), and the text read from them: one budget for the document's life,
+  // whether a sheet is named by a link, an import or a link a script adds.
+  struct TSheetReads {
+    std::unordered_set<std::string> Resources;
+    uintmax_t Bytes = 0;
+    // A sheet did not fit: no other is read.
+    bool Spent = false;
+  } SheetReads;
   // Registers the fonts of the sheet's @font-face rules in FontCollection
   // under their generated names: the bytes of a named image source, of a
   // data URL (only with the document-format hook), else the file the URL
@@ -540,8 +561,10 @@ class THtDocument : public THtDocumentBase, public TElement {
   // within its text element.
   // Length, when given, receives the length of the match in the text's
   // own characters (without case it may differ from Text's).
+  // WordChar, when given, tells the word characters instead (a match
+  // counts when no word character touches it).
   TElement* FindText(TElement* Start, WStringView Text, int32_t& Position, bool CaseSensitive, bool Forward,
-                     bool WholeWord = false, int32_t* Length = nullptr);
+                     bool WholeWord = false, int32_t* Length = nullptr, THtFindWordChar WordChar = nullptr);
   // The word after Range (the first of the document when Range is empty).
   bool FindWord(THtWordRange& Range, bool LettersOnly);
   bool FindFirstWord(THtWordRange& Range);
@@ -722,7 +745,7 @@ class THtDocument : public THtDocumentBase, public TElement {
   void PaintResizeLabel(TElement& Element);
   // FindText without case, on folded texts.
   TElement* FindFoldedText(TElement* Start, WStringView Text, int32_t& Position, int32_t StartPos, bool Forward,
-                           bool WholeWord, int32_t* Length);
+                           bool WholeWord, int32_t* Length, THtFindWordChar WordChar);
 
  public:
 

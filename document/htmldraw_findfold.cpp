@@ -1,5 +1,7 @@
 #include "document/htmldraw_findfold.h"
 
+#include <atomic>
+
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
@@ -8,6 +10,10 @@
 namespace ht {
 
 namespace {
+
+std::atomic<uint64_t> gSearchSteps{0};
+
+void NoteSearchSteps(size_t N) { gSearchSteps.fetch_add(N, std::memory_order_relaxed); }
 
 const UNormalizer2* Decomposer() {
   static const UNormalizer2* nfd = [] {
@@ -85,6 +91,7 @@ void THtFoldedText::Assign(WStringView Source) {
   Folded.reserve(Source.size());
   Origin.reserve(Source.size());
   SourceLength = int32_t(Source.size());
+  NoteSearchSteps(Source.size());
   Fold(Source, Folded, &Origin);
 }
 
@@ -97,5 +104,41 @@ bool THtFoldedText::SourceRange(size_t Index, size_t Length, int32_t& Start, int
   End = end < Folded.size() ? Origin[end] : SourceLength;
   return true;
 }
+
+THtTextSearch::THtTextSearch(WStringView APattern) : Pattern(APattern), Border(APattern.size(), 0) {
+  NoteSearchSteps(Pattern.size());
+  uint32_t k = 0;
+  for (size_t q = 1; q < Pattern.size(); ++q) {
+    while (k > 0 && Pattern[k] != Pattern[q]) k = Border[k - 1];
+    if (Pattern[k] == Pattern[q]) ++k;
+    Border[q] = k;
+  }
+}
+
+size_t THtTextSearch::Find(WStringView Text, size_t From, const std::function<bool(size_t)>& Found) const {
+  const size_t m = Pattern.size();
+  if (m == 0 || From >= Text.size()) return WString::npos;
+  size_t q = 0;
+  size_t i = From;
+  size_t result = WString::npos;
+  for (; i < Text.size(); ++i) {
+    const WChar c = Text[i];
+    while (q > 0 && Pattern[q] != c) q = Border[q - 1];
+    if (Pattern[q] == c) ++q;
+    if (q == m) {
+      const size_t at = i + 1 - m;
+      if (Found(at)) {
+        result = at;
+        ++i;
+        break;
+      }
+      q = Border[q - 1];
+    }
+  }
+  NoteSearchSteps(i - From);
+  return result;
+}
+
+uint64_t HtTextSearchSteps() { return gSearchSteps.load(std::memory_order_relaxed); }
 
 }  // namespace ht

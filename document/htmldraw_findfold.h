@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/htutils_base.h"
@@ -30,5 +31,28 @@ class THtFoldedText {
   std::vector<int32_t> Origin;
   int32_t SourceLength = 0;
 };
+
+// Every occurrence of a pattern in a text, in order, found in one pass over
+// each (Knuth, Morris and Pratt): a text of repeats ("aaaa...") or a long
+// pattern costs no more than the text and the pattern.
+class THtTextSearch {
+ public:
+  explicit THtTextSearch(WStringView APattern);
+  // Calls Found with the position of each occurrence of the pattern in
+  // Text that starts at From or later (overlapping ones too), from the
+  // first, until Found answers true; that occurrence's position, else
+  // npos.
+  size_t Find(WStringView Text, size_t From, const std::function<bool(size_t)>& Found) const;
+
+ private:
+  WString Pattern;
+  // For each prefix of the pattern, the length of its longest proper
+  // prefix that is also its suffix.
+  std::vector<uint32_t> Border;
+};
+
+// Counts, over all searches and threads, the characters THtTextSearch
+// and THtFoldedText read (texts searched and folded, patterns prepared).
+uint64_t HtTextSearchSteps();
 
 }  // namespace ht

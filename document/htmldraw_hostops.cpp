@@ -181,25 +181,29 @@ TElement* THtDocument::ElementAtTextPos(TElement* Start, int32_t Position, bool 
 
 namespace {
 
-// A whole-word match is bounded by a word delimiter or by the end of its
-// text.
-bool IsWholeWordAt(WStringView Hay, size_t Hit, size_t Len) {
-  const bool before = Hit == 0 || IsWordDelimiter(Hay[Hit - 1]);
-  const bool after = Hit + Len >= Hay.size() || IsWordDelimiter(Hay[Hit + Len]);
+// A whole-word match is bounded by a word delimiter (or, with WordChar,
+// by a character that is no word character) or by the end of its text.
+bool IsWholeWordAt(WStringView Hay, size_t Hit, size_t Len, THtFindWordChar WordChar) {
+  auto bounds = [WordChar](WChar C) { return WordChar ? !WordChar(C) : IsWordDelimiter(C); };
+  const bool before = Hit == 0 || bounds(Hay[Hit - 1]);
+  const bool after = Hit + Len >= Hay.size() || bounds(Hay[Hit + Len]);
   return before && after;
 }
 
 }  // namespace
 
 TElement* THtDocument::FindText(TElement* Start, WStringView Text, int32_t& Position, bool CaseSensitive,
-                                bool Forward, bool WholeWord, int32_t* Length) {
+                                bool Forward, bool WholeWord, int32_t* Length, THtFindWordChar WordChar) {
   const int32_t startPos = Position;
   Position = 0;
   if (Length) *Length = int32_t(Text.size());
   if (Text.empty() || !Start) return nullptr;
-  if (!CaseSensitive) return FindFoldedText(Start, Text, Position, startPos, Forward, WholeWord, Length);
+  if (!CaseSensitive) return FindFoldedText(Start, Text, Position, startPos, Forward, WholeWord, Length, WordChar);
   WString needle(Text);
   if (!Forward) std::reverse(needle.begin(), needle.end());
+  // One pass over each text, whatever it repeats: a rejected whole-word
+  // match does not start the search again.
+  const THtTextSearch search(needle);
   for (TElement* e = Start; e; e = Forward ? e->NextElement() : e->PreviousElement()) {
     if (!e->IsTextNode() || e->HasFlag(nfLineBreak)) continue;
     WString hay(e->Content);
@@ -208,11 +212,11 @@ TElement* THtDocument::FindText(TElement* Start, WStringView Text, int32_t& Posi
     if (e == Start) from = Forward ? startPos : int32_t(hay.size()) - startPos + 1;
     if (from < 1) from = 1;
     if (size_t(from - 1) > hay.size()) continue;
-    size_t hit = hay.find(needle, size_t(from - 1));
     // The reversed text has the same neighbours on swapped sides, so the
     // whole-word test reads it as it is.
-    while (WholeWord && hit != WString::npos && !IsWholeWordAt(hay, hit, needle.size()))
-      hit = hay.find(needle, hit + 1);
+    const size_t hit = search.Find(hay, size_t(from - 1), [&](size_t At) {
+      return !WholeWord || IsWholeWordAt(hay, At, needle.size(), WordChar);
+    });
     if (hit == WString::npos) continue;
     const int32_t h = int32_t(hit) + 1;
     Position = Forward ? h : int32_t(hay.size()) - h - int32_t(needle.size()) + 2;
@@ -226,10 +230,16 @@ TElement* THtDocument::FindText(TElement* Start, WStringView Text, int32_t& Posi
 // run may be longer or shorter than the searched text ("STRASSE" finds
 // "straße").
 TElement* THtDocument::FindFoldedText(TElement* Start, WStringView Text, int32_t& Position, int32_t StartPos,
-                                      bool Forward, bool WholeWord, int32_t* Length) {
-  const WString needle = HtSearchFold(Text);
+                                      bool Forward, bool WholeWord, int32_t* Length, THtFindWordChar WordChar) {
+  WString needle = HtSearchFold(Text);
   if (needle.empty()) return nullptr;
+  const size_t m = needle.size();
+  // Backward, the reversed pattern is looked for in the reversed folding:
+  // its matches come last first.
+  if (!Forward) std::reverse(needle.begin(), needle.end());
+  const THtTextSearch search(needle);
   THtFoldedText hay;
+  WString reversed;
   for (TElement* e = Start; e; e = Forward ? e->NextElement() : e->PreviousElement()) {
     if (!e->IsTextNode() || e->HasFlag(nfLineBreak)) continue;
     const WStringView source = e->Content;
@@ -250,17 +260,15 @@ TElement* THtDocument::FindFoldedText(TElement* Start, WStringView Text, int32_t
     const WString& folded = hay.Text();
     int32_t first = 0, end = 0;
     auto accept = [&](size_t hit) {
-      return hay.SourceRange(hit, needle.size(), first, end) && first >= low && end <= high &&
-             (!WholeWord || IsWholeWordAt(source, size_t(first), size_t(end - first)));
+      return hay.SourceRange(hit, m, first, end) && first >= low && end <= high &&
+             (!WholeWord || IsWholeWordAt(source, size_t(first), size_t(end - first), WordChar));
     };
     bool found = false;
     if (Forward) {
-      for (size_t hit = folded.find(needle); hit != WString::npos && !found; hit = folded.find(needle, hit + 1))
-        found = accept(hit);
+      found = search.Find(folded, 0, accept) != WString::npos;
     } else {
-      for (size_t hit = folded.rfind(needle); hit != WString::npos && !found;
-           hit = hit > 0 ? folded.rfind(needle, hit - 1) : WString::npos)
-        found = accept(hit);
+      reversed.assign(folded.rbegin(), folded.rend());
+      found = search.Find(reversed, 0, [&](size_t At) { return accept(folded.size() - At - m); }) != WString::npos;
     }
     if (!found) continue;
     Position = first + 1;

@@ -150,7 +150,35 @@ void THtDocument::AddScript(const WString& Text, const WString& Type) {
   if (THtScriptAdapter* adapter = GetScriptAdapter()) adapter->AddScript(Text, Type);
 }
 
-void THtDocument::AddLinkedSheet(const WString& Href, const WString& CSS) {
+bool THtDocument::ReadSheetText(const std::string& URL, TElement* Element, WString& CSS) {
+  CSS.clear();
+  if (SheetReads.Spent) return false;
+  uintmax_t size = 0;
+  const std::string resource = ImportedResource(*this, URL, size);
+  // Nothing to read, or read before: "a.css?1" and "./a.css" read the same
+  // file as "a.css", and a sheet linked again (or imported by a sheet
+  // read before) adds rules the sheet already holds.
+  if (resource.empty() || !SheetReads.Resources.insert(resource).second) return false;
+  // Past the budget this sheet and every later one are left out, as an
+  // unreachable one is; a local file is not even read.
+  const uintmax_t left = kMaxImportedBytes - SheetReads.Bytes;
+  if (size > left) {
+    SheetReads.Spent = true;
+    return false;
+  }
+  CSS = GetURLContent(URL, Element);
+  if (CSS.size() > left) {
+    SheetReads.Spent = true;
+    CSS.clear();
+    return false;
+  }
+  SheetReads.Bytes += CSS.size();
+  return !CSS.empty();
+}
+
+void THtDocument::AddLinkedSheet(const WString& Href, TElement* Element) {
+  WString css;
+  if (!ReadSheetText(WideToUtf8(Href), Element, css)) return;
   // A local document's base is its folder; any other base is the address
   // of the page, whose folder part the names resolve against.
   std::string folder = WideToUtf8(BasePath);
@@ -160,15 +188,11 @@ void THtDocument::AddLinkedSheet(const WString& Href, const WString& CSS) {
     folder = DirectoryOf(folder);
   }
   StyleSheet->BaseURL = CombineURL(folder, WideToUtf8(Href));
-  StyleSheet->AddCSS(CSS, -1);
+  StyleSheet->AddCSS(css, -1);
 }
 
 void THtDocument::LoadImports() {
   TCSSStyleSheet& sheet = *StyleSheet;
-  // Keyed by the resource read, not by the URL's text: "a.css?1" and
-  // "./a.css" read the same file as "a.css".
-  std::unordered_set<std::string> seen;
-  uintmax_t imported = 0;
   // The imports the sheet's own texts name; those after them are named by
   // imported texts (namedBy: the index in texts of the one naming each).
   const size_t named = sheet.Imports.size();
@@ -176,19 +200,16 @@ void THtDocument::LoadImports() {
   std::vector<TCSSImportedText> texts;
   // An import without its place goes where a rule added now would.
   const int32_t end = sheet.OrderCounter + 1;
+  size_t followed = 0;
   // By index: an imported text may add imports of its own.
-  for (size_t i = 0; i < sheet.Imports.size() && seen.size() < kMaxImports; ++i) {
+  for (size_t i = 0; i < sheet.Imports.size() && followed < kMaxImports && !SheetReads.Spent; ++i) {
     const std::string url = sheet.Imports[i];
-    uintmax_t size = 0;
-    const std::string resource = ImportedResource(*this, url, size);
-    if (resource.empty() || !seen.insert(resource).second) continue;  // nothing to read, or a cycle
-    // Past the budget the import and every later one are left out, as an
-    // unreachable import is; a local file is not even read.
-    if (size > kMaxImportedBytes - imported) break;
-    const WString css = GetURLContent(url, this);
-    if (css.size() > kMaxImportedBytes - imported) break;
-    imported += css.size();
-    if (css.empty()) continue;
+    const size_t known = SheetReads.Resources.size();
+    WString css;
+    const bool read = ReadSheetText(url, this, css);
+    // A resource met for the first time counts, read or not.
+    if (SheetReads.Resources.size() != known) ++followed;
+    if (!read) continue;  // nothing to read, a cycle, or past the budget
     TCSSImportedText text;
     if (i < named)
       text.Place = i < sheet.ImportPlaces.size() ? sheet.ImportPlaces[i] : end;

@@ -85,12 +85,15 @@ bool THtmlEditorCore::InsertTextAtCaret(const WString& Text) {
   if (!t || t->IsLineBreak() || Text.empty() || !IsEditableElement(t)) return false;
   TElement* parent = t->GetParentElement();
   if (!parent) return false;
+  // As a typed key: the text's block (a table cell: its row) is laid out
+  // alone where it can be, and what the edit changed is repainted.
+  const TLocalEdit local(*this);
   SaveUndoState(parent, THtUndoKind::ukTyping);
   const int32_t at = std::clamp(CaretIndex, 1, int32_t(t->Content.size()) + 1);
   WString content = t->Content;
   content.insert(size_t(at - 1), Text);
   t->SetTextKeepSpaces(content);
-  RelayoutDocument();
+  RelayoutCaretBlock(t);
   SetCaret(t, at + int32_t(Text.size()), true, false);
   FinishUndoStep();
   if (AfterChange) AfterChange();
@@ -107,11 +110,12 @@ bool THtmlEditorCore::DeleteCharBeforeCaret() {
   const WString& c = t->Content;
   // The character before the caret (of a letter with marks, the last mark).
   const int32_t n = std::max(1, BackspaceLength(c, at - 1));
+  const TLocalEdit local(*this);
   SaveUndoState(parent, THtUndoKind::ukDeleting);
   WString content = c;
   content.erase(size_t(at - 1 - n), size_t(n));
   t->SetTextKeepSpaces(content);
-  RelayoutDocument();
+  RelayoutCaretBlock(t);
   SetCaret(t, at - n, true, false);
   FinishUndoStep();
   if (AfterChange) AfterChange();

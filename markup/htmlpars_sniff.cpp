@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -67,6 +68,8 @@ uint32_t XmlDeclarationCodePageOf(std::basic_string_view<Char> Body) {
   return FindXmlEncodingOf(Body, start, end) ? SupportedCodePage(Body.substr(start, end - start)) : 0;
 }
 
+std::atomic<uint64_t> gSniffSteps{0};
+
 bool StartsWithIgnoreCase(std::string_view S, size_t At, std::string_view Lower) {
   if (At + Lower.size() > S.size()) return false;
   for (size_t i = 0; i < Lower.size(); ++i)
@@ -76,8 +79,10 @@ bool StartsWithIgnoreCase(std::string_view S, size_t At, std::string_view Lower)
 
 // Whether a meta tag's text (from after "<meta" up to its ">") names a
 // charset this system reads, as its charset attribute or in its content.
-bool MetaNamesCharset(std::string_view Tag) {
+// Steps: the bytes read.
+bool MetaNamesCharset(std::string_view Tag, uint64_t& Steps) {
   constexpr std::string_view kCharset = "charset";
+  Steps += Tag.size();
   for (size_t i = 0; i + kCharset.size() <= Tag.size(); ++i) {
     if (!StartsWithIgnoreCase(Tag, i, kCharset)) continue;
     size_t p = i + kCharset.size();
@@ -85,11 +90,18 @@ bool MetaNamesCharset(std::string_view Tag) {
     if (p >= Tag.size() || Tag[p] != '=') continue;
     ++p;
     while (p < Tag.size() && (IsXmlBlank(Tag[p]) || Tag[p] == '"' || Tag[p] == '\'')) ++p;
+    // A label is at most 40 characters (SupportedCodePage): a longer run
+    // is read no further.
+    const size_t limit = std::min(Tag.size(), p + 41);
     size_t end = p;
-    while (end < Tag.size() && !IsXmlBlank(Tag[end]) && Tag[end] != '"' && Tag[end] != '\'' && Tag[end] != ';' &&
+    while (end < limit && !IsXmlBlank(Tag[end]) && Tag[end] != '"' && Tag[end] != '\'' && Tag[end] != ';' &&
            Tag[end] != '/')
       ++end;
+    Steps += end - i;
     if (SupportedCodePage(Tag.substr(p, end - p)) != 0) return true;
+    // The search goes on after the label read ("charset=charset=..." is
+    // read once).
+    i = end - 1;
   }
   return false;
 }
@@ -159,16 +171,25 @@ bool DeclaresCharset(std::string_view Bytes) {
     if (body.ends_with('?')) body.remove_suffix(1);
     if (XmlDeclarationCodePage(body) != 0) return true;
   }
-  for (size_t at = Bytes.find('<'); at != std::string_view::npos; at = Bytes.find('<', at + 1)) {
+  // A tag's text ends at its ">", else at the next "<": the texts read do
+  // not overlap, so that many "<meta " without a ">" cost their bytes once
+  // and not each the rest of the input.
+  for (size_t at = Bytes.find('<'), next; at != std::string_view::npos; at = next) {
+    next = Bytes.find('<', at + 1);
     if (!StartsWithIgnoreCase(Bytes, at + 1, "meta")) continue;
     const size_t after = at + 5;
     if (after >= Bytes.size() || !(IsXmlBlank(Bytes[after]) || Bytes[after] == '/')) continue;
-    const size_t close = Bytes.find('>', after);
-    if (MetaNamesCharset(Bytes.substr(after, close == std::string_view::npos ? std::string_view::npos : close - after)))
-      return true;
+    std::string_view tag = Bytes.substr(after, next == std::string_view::npos ? std::string_view::npos : next - after);
+    tag = tag.substr(0, tag.find('>'));
+    uint64_t steps = 0;
+    const bool named = MetaNamesCharset(tag, steps);
+    gSniffSteps.fetch_add(steps, std::memory_order_relaxed);
+    if (named) return true;
   }
   return false;
 }
+
+uint64_t CharsetSniffSteps() { return gSniffSteps.load(std::memory_order_relaxed); }
 
 #if HT_CHARSET_DETECTOR
 uint32_t GuessLegacyCodePage(std::string_view Bytes) {

@@ -23,8 +23,12 @@ bool FindXmlEncoding(std::string_view Body, size_t& Start, size_t& End);
 
 // Whether the bytes of a document name a charset this system reads: in an
 // XML declaration at their start, or in a "meta" element (its charset
-// attribute, or the charset parameter of its content).
+// attribute, or the charset parameter of its content). A meta tag's text
+// ends at its ">", or at the next "<" when a tag is left open.
 bool DeclaresCharset(std::string_view Bytes);
+// Counts, over all calls and threads, the bytes DeclaresCharset read of
+// meta tags' texts: at most about once each byte of the input.
+uint64_t CharsetSniffSteps();
 
 // The legacy code page that bytes declaring nothing are most likely written
 // in (1251, 20866 for KOI8-R, 932 for Shift_JIS ...), guessed by ICU's

@@ -108,9 +108,7 @@ void TElement::CollectLinkedSheet() {
   }
   const WStringView href = GetAttribute(u"href");
   if (href.empty() || WStringView(rel).starts_with(u"alternate")) return;
-  const WString css = Document->GetURLContent(WideToUtf8(href), this);
-  if (css.empty()) return;
-  Document->AddLinkedSheet(WString(href), css);
+  Document->AddLinkedSheet(WString(href), this);
 }
 
 void TElement::SetAttributesFromText(const WString& AttrText) {

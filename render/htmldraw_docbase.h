@@ -88,8 +88,9 @@ class THtDocumentBase {
   // context and Args as its arguments (objects); its answer as an integer,
   // 0 when the document has no script that answers.
   virtual int64_t CallScriptFunction(TElement* Element, const WString& Name, std::span<THtNode* const> Args) = 0;
-  // Adds the CSS of a linked sheet fetched from Href to the document sheet.
-  virtual void AddLinkedSheet(const WString& Href, const WString& CSS) = 0;
+  // Reads the linked sheet Href names for Element and adds its CSS to the
+  // document sheet, within what the document reads of sheets.
+  virtual void AddLinkedSheet(const WString& Href, TElement* Element) = 0;
   // ---- Transitions ----
   // Takes a started transition (or keyframe driver) for the animation
   // thread's ticks.

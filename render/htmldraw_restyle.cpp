@@ -58,19 +58,25 @@ void TElement::BuildInlineSheet() {
   const WStringView attr = GetStyleAttr();
   TCSSStyleSheet* sheet = nullptr;
   const std::string& presentational = PresentationalStyle();
-  if (presentational.empty() && !attr.empty() && Document && Document->CacheStyleSheets) {
+  // Presentational declarations alone (dir, color, align ... attributes)
+  // read as a style attribute of their text would: 100,000 elements of
+  // dir=rtl share one sheet instead of having one each.
+  WString presentationalText;
+  WStringView text = attr;
+  if (attr.empty() && !presentational.empty()) text = presentationalText = Utf8ToWide(presentational);
+  if ((presentational.empty() || attr.empty()) && !text.empty() && Document && Document->CacheStyleSheets) {
     // A style attribute alone: one parse per distinct text, shared. Taken
     // before the old sheet is let go, so a rebuild of the same text keeps it.
-    sheet = HtStyleAttrCache().Acquire(attr, [&attr] {
+    sheet = HtStyleAttrCache().Acquire(text, [&text] {
       auto parsed = std::make_unique<TCSSStyleSheet>();
       // Filed under the attribute's text inside the rule the parse keeps.
-      WString rule = WString(u"*{").append(attr).append(u"}");
+      WString rule = WString(u"*{").append(text).append(u"}");
       TCSSTextStorePtr store = parsed->AddCSS(std::move(rule), kInlineWeight);
       // Its element reads the rule at once, and elements of other documents
       // share it: it is expanded now, so that it is only read from then on
       // (the expansion on first read assumes one reader at a time).
       for (const auto& section : parsed->Sections) section->SettleExpansion();
-      const WStringView key = store ? WStringView(store->Source.Text()).substr(2, attr.size()) : WStringView();
+      const WStringView key = store ? WStringView(store->Source.Text()).substr(2, text.size()) : WStringView();
       return TSelfStyles::TParsed{std::move(parsed), std::move(store), key};
     });
   } else if (!presentational.empty() || !attr.empty()) {

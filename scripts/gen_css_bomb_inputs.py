@@ -4,6 +4,9 @@ their size, for measuring time and peak memory on the program's whole path:
 
   import.html + big.css  one local sheet of about 730 KB imported under 256
                          query strings (and other spellings of its path)
+  links.html             the same sheet linked 300 times under query strings
+                         (read and parsed once: linked sheets are keyed by
+                         the file they read, within the imports' budget)
   vars.html              a chain of 40 custom properties, each repeating the
                          one before twice, on every element, and 1,000
                          elements that redefine the first one
@@ -37,6 +40,11 @@ def import_page():
     imports = "".join('@import "big.css?%d";\n' % i for i in range(256))
     imports += '@import "./big.css";\n@import "big.css#top";\n'
     return "<html><head><style>" + imports + "</style></head><body><p class=c7>x</p></body></html>"
+
+
+def links_page():
+    links = "".join('<link rel=stylesheet href="big.css?%d">\n' % i for i in range(300))
+    return "<html><head>" + links + "</head><body><p class=c7>x</p></body></html>"
 
 
 def vars_page():
@@ -121,6 +129,7 @@ def main():
     files = {
         "big.css": big_sheet(),
         "import.html": import_page(),
+        "links.html": links_page(),
         "vars.html": vars_page(),
         "calc.html": calc_page("width"),
         "calc_margin.html": calc_page("margin"),

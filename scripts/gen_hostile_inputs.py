@@ -13,6 +13,16 @@
                   put on the clipboard and pasted (scripts/measure_paste.py),
                   only the picture links may stay
 
+  sniff.html      250 KB of "<meta " left open among bytes of no declared
+                  charset that are not UTF-8 (each one was searched to the
+                  end of the input for its ">": seconds); sniff_empty.html
+                  is the page of the same kind to measure beside it
+  find.html       one text of 30,000 "a" and a lone "a" after it, for a
+                  whole-word find of "a" (each rejected match started the
+                  search and the folding of the text again), and a text of
+                  1,000,000 "a" ending in "b", for a find without case of
+                  10,000 "a" ending in "b" (measure_input find)
+
 Usage: gen_hostile_inputs.py [DIR]  (default /tmp/mem).
 """
 import base64
@@ -116,6 +126,15 @@ def data_links(count=20000):
     return "<html><body>\n" + "\n".join(parts) + "\n</body></html>"
 
 
+def sniff_page(size=250000):
+    unit = b"<meta \xf0\xe0\xe8 "
+    return b"<html><body>" + unit * (size // len(unit)) + b"<p>\xf0\xe0\xe8</p></body></html>"
+
+
+def find_page():
+    return ("<html><body><p>" + "a" * 30000 + " a</p><p>" + "a" * 1000000 + "b</p></body></html>")
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "/tmp/mem"
     os.makedirs(folder, exist_ok=True)
@@ -125,6 +144,12 @@ def main():
         f.write(screen_gif())
     with open(os.path.join(folder, "datalinks.html"), "w", encoding="utf-8") as f:
         f.write(data_links())
+    with open(os.path.join(folder, "sniff.html"), "wb") as f:
+        f.write(sniff_page())
+    with open(os.path.join(folder, "sniff_empty.html"), "wb") as f:
+        f.write(b"<html><body><p>\xf0\xe0\xe8</p></body></html>")
+    with open(os.path.join(folder, "find.html"), "w", encoding="utf-8") as f:
+        f.write(find_page())
 
 
 if __name__ == "__main__":

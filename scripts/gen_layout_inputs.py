@@ -6,6 +6,11 @@ program's whole path (opening the file, styling, layout and painting):
   empty_div.html   20,000 empty <div></div> the same way
   nested_div.html  100,000 <div> start tags without end tags (the parser
                    places them side by side below its nesting limit)
+  dir_spans.html   100,000 sibling <span dir=rtl> of Hebrew words in one
+                   paragraph, and span_plain.html the same without dir
+                   (presentational attributes shared one parse per text
+                   only since 2 KB a span was measured)
+  dir_nested.html  100,000 nested spans of dir=rtl and dir=ltr in turn
   empty.html       the empty page to measure beside them
 
 Usage: gen_layout_inputs.py [DIR] [COUNT]  (default /tmp/layout, 20000).
@@ -23,6 +28,11 @@ def run(empty, count):
     return "<html><body><p>first</p>\n" + empty * count + "\n<p>last</p></body></html>"
 
 
+def spans(attribute, count):
+    return ("<html><body><p>" + "".join("<span%s>\u05e9\u05dc\u05d5\u05dd %d</span> " % (attribute, i)
+                                        for i in range(count)) + "</p></body></html>")
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "/tmp/layout"
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 20000
@@ -31,6 +41,11 @@ def main():
         "empty_p.html": run("<p></p>", count),
         "empty_div.html": run("<div></div>", count),
         "nested_div.html": "<html><body><p>first</p>\n" + "<div>" * (5 * count) + "x</body></html>",
+        "dir_spans.html": spans(" dir=rtl", 5 * count),
+        "span_plain.html": spans("", 5 * count),
+        "dir_nested.html": "<html><body><p>" + "".join(
+            "<span dir=%s>x%d " % ("rtl" if i % 2 else "ltr", i) for i in range(5 * count)) +
+            "</span>" * (5 * count) + "</p></body></html>",
         "empty.html": "<html><body><p>x</p></body></html>",
     }
     for name, page in pages.items():

@@ -3,7 +3,8 @@
 //
 // A search never loops: a whole-word match that is rejected moves the
 // search past it, and replacing all continues after each replacement, so a
-// replacement that contains the searched text still ends.
+// replacement that contains the searched text still ends. Whole words are
+// bounded by anything but letters (digits too).
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
@@ -24,15 +25,6 @@ namespace {
 // Letters of ASCII and every character above 128 but the no-break space.
 bool IsFindWordChar(char16_t C) {
   return (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z') || (C > 128 && C != 160);
-}
-
-// Whether the match at Pos1 (1-based) of Length in E's text stands alone.
-bool IsWholeWordMatch(TElement* E, int32_t Pos1, size_t Length) {
-  const WString& text = E->Content;
-  const size_t at = size_t(Pos1 - 1);
-  if (at > 0 && at <= text.size() && IsFindWordChar(text[at - 1])) return false;
-  if (at + Length < text.size() && IsFindWordChar(text[at + Length])) return false;
-  return true;
 }
 
 }  // namespace
@@ -90,16 +82,14 @@ void THtPanel::PopupItemClick(QAction* Item) {
 TElement* THtPanel::FindMatch(TElement* From, const WString& Text, int32_t& Pos1, const THtFindOptions& Options,
                               bool Down, int32_t* Length) {
   if (Text.empty() || !Document) return nullptr;
-  for (;;) {
-    int32_t length = int32_t(Text.size());
-    TElement* e = Document->FindText(From, Text, Pos1, Options.MatchCase, Down, false, &length);
-    if (Length) *Length = length;
-    if (!e || !Options.WholeWord || IsWholeWordMatch(e, Pos1, size_t(length))) return e;
-    // Past the rejected match: forward from its second character,
-    // backward from before its last one.
-    From = e;
-    Pos1 = Down ? Pos1 + 1 : Pos1 + length - 2;
-  }
+  // The document's search takes the whole-word test: a rejected match
+  // moves its one pass over the text on, instead of starting the search
+  // (and the folding of the text) again past it.
+  int32_t length = int32_t(Text.size());
+  TElement* e = Document->FindText(From, Text, Pos1, Options.MatchCase, Down, Options.WholeWord, &length,
+                                   Options.WholeWord ? IsFindWordChar : nullptr);
+  if (Length) *Length = length;
+  return e;
 }
 
 bool THtPanel::FindNext(const WString& Text, const THtFindOptions& Options) {

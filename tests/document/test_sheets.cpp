@@ -293,6 +293,57 @@ TEST_F(DocumentSheets, ImportsReadEachResourceOnceWithinABudget) {
   EXPECT_LE(handed, size_t(9) << 20);
 }
 
+// Linked sheets are keyed by the resource they read and share the
+// imports' budget: one local sheet linked under 300 query strings is read
+// and parsed once, and ever new sheets of a host stop at the budget.
+TEST_F(DocumentSheets, LinkedSheetsReadEachResourceOnceWithinTheImportBudget) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ht_sheets_link_budget";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "big.css") << "p{color:red} em{color:red} b{color:red} i{color:red}";
+  std::ofstream(dir / "other.css") << "em{color:green}";
+  WString links;
+  for (int i = 0; i < 300; ++i) links += u"<link rel=stylesheet href='big.css?" + Utf8ToWide(std::to_string(i)) + u"'>";
+  size_t asked = 0;
+  auto sectionsFor = [&](const WString& Head) {
+    auto doc = NewDocument();
+    doc->BasePath = Utf8ToWide(dir.string());
+    doc->OnGetURL = [&asked](THtDocument* Sender, const std::string& URL, WString& Text, TElement* Element) {
+      ++asked;
+      Text = GetHtGlobal().GetURLContent(Sender, URL, Element);
+      return !Text.empty();
+    };
+    doc->Parse(Head + u"<p id=p>x <em id=e>y</em></p>");
+    EXPECT_EQ(ColourOf(*doc, u"p"), kRed);
+    return doc->StyleSheet->Sections.size();
+  };
+  const size_t once = sectionsFor(u"<link rel=stylesheet href=big.css>");
+  asked = 0;
+  EXPECT_EQ(sectionsFor(links + u"<link rel=stylesheet href='./big.css'><style>@import 'big.css?x';</style>"), once);
+  EXPECT_EQ(asked, 1u);
+  // Another resource is still read beside it.
+  {
+    auto doc = NewDocument();
+    doc->BasePath = Utf8ToWide(dir.string());
+    doc->Parse(links + u"<link rel=stylesheet href=other.css><p id=p>x <em id=e>y</em></p>");
+    EXPECT_EQ(ColourOf(*doc, u"p"), kRed);
+    EXPECT_EQ(ColourOf(*doc, u"e"), kGreen);
+  }
+  std::filesystem::remove_all(dir);
+
+  // A host's texts, each new to the document, linked or imported, stop at
+  // one budget: 300 texts of 200 KB would be 60 MB.
+  size_t handed = 0;
+  auto doc = NewDocument();
+  doc->OnGetURL = [&handed](THtDocument*, const std::string&, WString& Text, TElement*) {
+    Text = u"/*" + WString(200'000, u'x') + u"*/ p{color:red}";
+    handed += Text.size();
+    return true;
+  };
+  doc->Parse(links + u"<style>@import 'more.css';</style><p id=p>x</p>");
+  EXPECT_EQ(ColourOf(*doc, u"p"), kRed);
+  EXPECT_LE(handed, size_t(9) << 20);
+}
+
 // A font collection that records the web fonts handed to it.
 class TRecordingFonts : public THtFontCollection {
  public:
@@ -456,6 +507,36 @@ TEST_F(DocumentSheets, CachedStyleTextsAreReleasedWhenUnused) {
   EXPECT_EQ(attrs.Count(), attrsBefore);
   EXPECT_EQ(texts.Count(), textsBefore);
   EXPECT_EQ(ById(*c, u"p")->GetInlineSheet()->ShareCount, 0);
+}
+
+// Presentational attributes alone (dir, color) share one parse per text as
+// style attributes do, instead of a sheet each: 100,000 spans of dir=rtl
+// took 2 KB each. An inline edit still makes the element's sheet its own.
+TEST_F(DocumentSheets, PresentationalStylesAreSharedLikeStyleAttributes) {
+  TSelfStyles& attrs = HtStyleAttrCache();
+  const size_t before = attrs.Count();
+  auto doc = NewDocument();
+  WString page;
+  for (int i = 0; i < 50; ++i) page += u"<p><span dir=rtl id=r" + Utf8ToWide(std::to_string(i)) + u">x</span>"
+                                       u"<span color=red>y</span></p>";
+  page += u"<p><span id=both dir=rtl style='color:green'>z</span></p>";
+  doc->Parse(page);
+  EXPECT_EQ(attrs.Count(), before + 2);
+  TCSSStyleSheet* shared = ById(*doc, u"r0")->GetInlineSheet();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(ById(*doc, u"r49")->GetInlineSheet(), shared);
+  EXPECT_EQ(shared->ShareCount, 50);
+  EXPECT_EQ(ById(*doc, u"r7")->Style->Direction, TCSSDirection::cdRTL);
+  // Presentational declarations and a style attribute: the attribute wins.
+  EXPECT_EQ(ById(*doc, u"both")->Style->Direction, TCSSDirection::cdRTL);
+  EXPECT_EQ(ColourOf(*doc, u"both"), kGreen);
+  ById(*doc, u"r3")->AddInlineStyle("margin:1px", false, 0);
+  doc->UpdateStyles();
+  EXPECT_EQ(ById(*doc, u"r3")->GetInlineSheet()->ShareCount, 0);
+  EXPECT_EQ(ById(*doc, u"r3")->Style->Direction, TCSSDirection::cdRTL);
+  EXPECT_EQ(shared->ShareCount, 49);
+  doc.reset();
+  EXPECT_EQ(attrs.Count(), before);
 }
 
 // A cache files each sheet under the text its parse keeps, not under the

@@ -548,6 +548,46 @@ TEST_F(LocalEditTest, KeyInACellOfALongTableLaysOutItsRow) {
   }
 }
 
+// The core's own text edits (InsertTextAtCaret, DeleteCharBeforeCaret)
+// and a typed key in a cell of a table of 10,000 rows lay out the cells of
+// its row as the window's key path does, not the table (no word grows
+// longer than its column's longest); undo and redo of each give the text
+// back.
+TEST_F(LocalEditTest, CoreTextEditsInACellOfALongTableLayOutItsRow) {
+  Start(TableBetweenParagraphs("<td id=m>in the middle|</td>", 10'000));
+  enum TEdit { eCharKey, eInsertText, eDeleteChar };
+  const struct {
+    TEdit Edit;
+    const char* Text;  // the cell's text after the edit
+  } cases[] = {{eCharKey, "in the middlex"}, {eInsertText, "in the middlex yz"}, {eDeleteChar, "in the middlex y"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    Editor.GetUndoStack().Clear();
+    const std::string before = Html();
+    const uint64_t passesBefore = LayoutPasses(*Doc);
+    const uint32_t pass = Doc->LayoutContext.LayoutPass;
+    const int32_t local = Editor.GetLocalLayoutCount();
+    const int32_t whole = Editor.GetWholeLayoutCount();
+    switch (c.Edit) {
+      case eCharKey: Editor.CharKey(u'x', 0, false); break;
+      case eInsertText: ASSERT_TRUE(Editor.InsertTextAtCaret(u" yz")); break;
+      case eDeleteChar: ASSERT_TRUE(Editor.DeleteCharBeforeCaret()); break;
+    }
+    EXPECT_EQ(WideToUtf8(ById("m")->GetChildElement(0)->Content), c.Text);
+    // The row's four cells and their texts.
+    EXPECT_LE(LayoutPasses(*Doc) - passesBefore, 12u);
+    EXPECT_EQ(Doc->LayoutContext.LayoutPass, pass);
+    EXPECT_EQ(Editor.GetLocalLayoutCount(), local + 1);
+    EXPECT_EQ(Editor.GetWholeLayoutCount(), whole);
+    EXPECT_FALSE(Doc->NeedRelayout);
+    const std::string after = Html();
+    Editor.Undo();
+    EXPECT_TRUE(Html() == before);
+    Editor.Redo();
+    EXPECT_TRUE(Html() == after);
+  }
+}
+
 // The scrollable extent after a local edit is the one a walk over every
 // box gives, and the walk after the edit visits the edited blocks, their
 // ancestors and the children of those only: the rest is passed over from

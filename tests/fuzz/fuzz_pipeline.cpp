@@ -2,7 +2,10 @@
 // styled, laid out at 800 px and painted on the recording canvas, with text
 // measured at 7 px per character. The first byte chooses how the rest is
 // read (see fuzz_text.h); bit 1 of it also lays the page out again at 300 px
-// and paints it once more, as a resized view does.
+// and paints it once more, as a resized view does; bit 2 finds a piece of
+// the text in the page, with and without case, as whole words or not, as
+// the viewer's find does.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -37,5 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   doc.Parse(text);
   PaintAt(doc, 800);
   if (mode & 2) PaintAt(doc, 300);
+  if (mode & 4) {
+    const size_t middle = text.size() / 2;
+    const WString needle = text.substr(middle, std::min<size_t>(text.size() - middle, 1 + (mode >> 4)));
+    for (int how = 0; how < 4 && !needle.empty(); ++how) {
+      int32_t pos = 1;
+      doc.FindText(&doc, needle, pos, (how & 1) != 0, true, (how & 2) != 0);
+    }
+  }
   return 0;
 }

@@ -109,6 +109,32 @@ TEST(CharsetSniff, DeclaresCharset) {
   for (const Case& c : cases) EXPECT_EQ(DeclaresCharset(c.bytes), c.declared) << c.bytes;
 }
 
+// Meta tags left open in undeclared bytes: each tag's text ends at the next
+// "<", so the bytes read stay about the input's size (each "<meta " read
+// to the input's end was quadratic: 250 KB took seconds).
+TEST(CharsetSniff, DeclaresCharsetReadsOpenMetaTagsOnce) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    bool Declared;
+  };
+  std::string open, charsets;
+  for (int i = 0; i < 25'000; ++i) open += "<meta \xF0\xE0 ";
+  for (int i = 0; i < 25'000; ++i) charsets += "charset=";
+  const Case cases[] = {
+      {"open metas", open, false},
+      {"open metas, then a declaration", open + "<meta charset=koi8-r>", true},
+      {"an open declaration", "<meta charset=koi8-r\n<p>\xF0", true},
+      {"charset= repeated", "<meta " + charsets + ">", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const uint64_t before = CharsetSniffSteps();
+    EXPECT_EQ(DeclaresCharset(c.Bytes), c.Declared);
+    EXPECT_LE(CharsetSniffSteps() - before, 4 * c.Bytes.size() + 64);
+  }
+}
+
 // Undeclared pages of a sentence or two in legacy charsets: the detector's
 // guess is kept when it is sure enough, and Latin-1 text stays
 // Windows-1252.

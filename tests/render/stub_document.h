@@ -24,7 +24,7 @@ class TStubServices : public THtDocumentBase {
   WString GetURLContent(const std::string&, TElement*) override { return {}; }
   void AddScript(const WString&, const WString&) override {}
   int64_t CallScriptFunction(TElement*, const WString&, std::span<THtNode* const>) override { return 0; }
-  void AddLinkedSheet(const WString&, const WString&) override {}
+  void AddLinkedSheet(const WString&, TElement*) override {}
   // No ticks: a started transition ends at once.
   void AddTransition(std::unique_ptr<TAbstractAnimation> Animation) override {
     if (Animation) HtEndTransitionOf(*Animation);

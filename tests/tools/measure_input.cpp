@@ -6,6 +6,10 @@
 //   measure_input gif FILE      reads the GIF FILE with the GIF codec and
 //                               prints its frames and loop count
 //   measure_input script FILE   parses and runs FILE as a script
+//   measure_input find FILE     opens FILE as a page and finds in it the
+//                               whole word "a" (as the viewer's find does)
+//                               and, without case, 10,000 "a" ending in
+//                               "b" (gen_hostile_inputs.py's find.html)
 //
 // Pages, DOCX and sheets are measured with the application itself
 // (quillmark FILE --screenshot OUT).
@@ -17,7 +21,9 @@
 
 #include "base/htinit.h"
 #include "base/htutils_base.h"
+#include "canvas/htcanvas_metacanvas.h"
 #include "convert/htgif.h"
+#include "document/htmldraw_document.h"
 #include "reports/htreports.h"
 #include "reports/htreports_files.h"
 #include "reports/htreports_unit.h"
@@ -27,7 +33,7 @@ using namespace ht;
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: measure_input report|gif|script FILE\n");
+    std::fprintf(stderr, "usage: measure_input report|gif|script|find FILE\n");
     return 2;
   }
   const std::string mode = argv[1], file = argv[2];
@@ -59,6 +65,18 @@ int main(int argc, char** argv) {
       bytes.shrink_to_fit();
       script.Run();
       std::printf("ran\n");
+    } else if (mode == "find") {
+      // Styled, not laid out: a recording canvas without a back-end.
+      static const THtMetaCanvasClass canvasClass;
+      THtDocument doc(&canvasClass, true);
+      doc.Parse(Utf8ToWide(bytes));
+      bytes.clear();
+      bytes.shrink_to_fit();
+      int32_t word = 1, pattern = 1;
+      TElement* a = doc.FindText(&doc, u"a", word, false, true, true);
+      TElement* b = doc.FindText(&doc, WString(9'999, u'a') + u"b", pattern, false, true);
+      std::printf("whole word at %d (%s), pattern at %d (%s)\n", word, a ? "found" : "none", pattern,
+                  b ? "found" : "none");
     } else {
       std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
       rc = 2;

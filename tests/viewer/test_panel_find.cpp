@@ -1,4 +1,5 @@
 // Finding forward and backward, whole words, replacing.
+#include "document/htmldraw_findfold.h"
 #include "panel_test_util.h"
 
 namespace ht::test {
@@ -129,6 +130,32 @@ TEST_F(PanelFind, ReplaceAllHonoursWholeWordAndMatchCase) {
   whole.WholeWord = true;
   EXPECT_EQ(Panel->ReplaceAll(u"on", u"ON", whole), 0);
   EXPECT_EQ(WideToUtf8(Panel->Document->Body->GetPlainText()).find("Monday contract"), 0u);
+}
+
+// A whole-word search over one long text of rejected matches reads the
+// text about once: a rejected match moves the document's one pass on
+// instead of starting (and folding the text) again past it, which made
+// 30,000 "a" cost 30,000 foldings of the whole text.
+TEST_F(PanelFind, WholeWordReadsALongTextOfRejectedMatchesOnce) {
+  const int32_t n = 30'000;
+  Load("<p>a " + std::string(size_t(n), 'a') + " a</p>");
+  for (const bool matchCase : {false, true}) {
+    SCOPED_TRACE(matchCase ? "with case" : "without case");
+    Panel->Document->Selection.Clear();
+    THtFindOptions o;
+    o.WholeWord = true;
+    o.MatchCase = matchCase;
+    ASSERT_TRUE(Panel->FindNext(u"a", o));
+    EXPECT_EQ(At(*Panel), 1);
+    // Down past the long word to the last "a", then up back to the first.
+    for (const bool down : {true, false}) {
+      o.Down = down;
+      const uint64_t before = HtTextSearchSteps();
+      ASSERT_TRUE(Panel->FindNext(u"a", o));
+      EXPECT_EQ(At(*Panel), down ? n + 4 : 1);
+      EXPECT_LE(HtTextSearchSteps() - before, uint64_t(4 * n));
+    }
+  }
 }
 
 }  // namespace

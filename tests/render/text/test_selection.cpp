@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/htutils_strings.h"
+#include "document/htmldraw_findfold.h"
 #include "tests/render/text/selection_fixture.h"
 
 namespace ht {
@@ -388,6 +389,40 @@ TEST_F(SelectionTest, FindTextWithoutCaseFoldsFully) {
   EXPECT_EQ(Doc->FindText(t, u"CAFE", pos, false, true), nullptr);
   pos = 1;
   EXPECT_EQ(Doc->FindText(t, u"strasse", pos, true, true), nullptr);
+}
+
+// A long pattern over a long text that nearly matches it everywhere is
+// read in one pass over each, with case and without, either way: a search
+// that compared the pattern at every start took seconds for a pattern of
+// 10,000 characters over a megabyte.
+TEST_F(SelectionTest, FindTextReadsTheTextOnceWhateverThePattern) {
+  const size_t n = 200'000, m = 2'000;
+  const std::string text(n, 'a');
+  Load("<p>" + text + "b</p>");
+  TTextElement* t = Text(u"aaaa");
+  ASSERT_NE(t, nullptr);
+  const WString pattern = WString(m - 1, u'a') + u"b", miss = WString(m - 1, u'a') + u"c";
+  struct TCase {
+    bool CaseSensitive, Forward;
+    const WString* Needle;
+    int32_t Position;
+  };
+  const int32_t end = int32_t(n) + 2;
+  const TCase cases[] = {
+      {true, true, &pattern, int32_t(n - m + 2)},   {false, true, &pattern, int32_t(n - m + 2)},
+      {true, false, &pattern, int32_t(n - m + 2)},  {false, false, &pattern, int32_t(n - m + 2)},
+      {true, true, &miss, 0},                        {false, true, &miss, 0},
+      {false, false, &miss, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.CaseSensitive ? "with case, " : "without case, ") +
+                 (c.Forward ? "forward, " : "backward, ") + (c.Position ? "found" : "missing"));
+    int32_t pos = c.Forward ? 1 : end;
+    const uint64_t before = HtTextSearchSteps();
+    EXPECT_EQ(Doc->FindText(t, *c.Needle, pos, c.CaseSensitive, c.Forward), c.Position ? t : nullptr);
+    EXPECT_EQ(pos, c.Position);
+    EXPECT_LE(HtTextSearchSteps() - before, uint64_t(4 * (n + m)));
+  }
 }
 
 TEST_F(SelectionTest, WordSelectionInTextWithoutSpaces) {
