@@ -149,10 +149,10 @@ void TTextElement::PaintTextBlock(THtCanvas& Canvas, THtLineBlock& B, TRectF R) 
   TTextLook look = Look();
   look.Opacity = s->EffectiveOpacity;
   look.RightToLeft = B.RunKind == TRunKind::rkRightToLeft;
-  const WChar override = TFlow::DirectionOverride(*this);
+  const WChar forced = TFlow::DirectionOverride(*this);
   auto draw = [&](const TRectF& At, int32_t Start, int32_t Len) {
-    if (override) {
-      const WString t = Overridden(override, HtTextPart(DisplayText, Start, Len));
+    if (forced) {
+      const WString t = Overridden(forced, HtTextPart(DisplayText, Start, Len));
       if (shadow)
         DrawShadowed(*canvas, t, At, *this, look, *shadow, 1, int32_t(t.size()));
       else
@@ -285,7 +285,7 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
   // folded space) apart; it holds for this run only, so that what a run
   // merges does not depend on which runs were painted before it.
   uint32_t textFlags = W.TextFlags;
-  const WChar override = TFlow::DirectionOverride(*E);
+  const WChar forced = TFlow::DirectionOverride(*E);
   for (THtLineBlock* n = cur->Next; n; n = cur->Next) {
     if (!(n->Flags & (lbText | lbInlineStart | lbInlineEnd)) || !n->Element) break;
     const auto rtl = TRunKind::rkRightToLeft;
@@ -310,7 +310,7 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
         // The canvas's text objects take one colour and font style for the
         // whole string, so a run ends where either changes.
         if (ns->GetFontStyles() != es->GetFontStyles() || ns->GetColor() != es->GetColor()) break;
-        if (TFlow::DirectionOverride(*n->Element) != override) break;
+        if (TFlow::DirectionOverride(*n->Element) != forced) break;
       }
       if ((lastText->Flags & textFlags) != 0x8000) break;
       if (!(n->Flags & lbSkipped) && n->Width > 0) {
@@ -336,8 +336,8 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
     if (c == u'\r' || c == u'\t') c = u' ';
   if (cur->Flags & lbHyphen) text += u'-';
   WString overridden;
-  if (override) overridden = Overridden(override, alone ? B->DisplayTextView() : WStringView(text));
-  const WStringView runText = override ? WStringView(overridden) : alone ? B->DisplayTextView() : WStringView(text);
+  if (forced) overridden = Overridden(forced, alone ? B->DisplayTextView() : WStringView(text));
+  const WStringView runText = forced ? WStringView(overridden) : alone ? B->DisplayTextView() : WStringView(text);
   lastText = cur;
   while ((lastText->Flags & 0xB100) != 0x8000 && lastText->Previous && lastText != B) lastText = lastText->Previous;
   R.Left = std::min(R.Left, lastText->X);
