@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <vector>
 
 namespace ht {
 
@@ -71,24 +70,19 @@ std::string THtCollator::SortKey(WStringView Text) const {
   }
   const auto* text = reinterpret_cast<const UChar*>(Text.data());
   const int32_t length = int32_t(std::min<size_t>(Text.size(), INT32_MAX / 8));
-  std::vector<uint8_t> key(size_t(length) * 4 + 32);
-  int32_t need = ucol_getSortKey(Impl->Collator, text, length, key.data(), int32_t(key.size()));
+  // Written in place: a key is rarely longer than three bytes a unit.
+  std::string key(size_t(length) * 3 + 16, '\0');
+  auto write = [&] {
+    return ucol_getSortKey(Impl->Collator, text, length, reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+  };
+  int32_t need = write();
   if (need > int32_t(key.size())) {
     key.resize(size_t(need));
-    need = ucol_getSortKey(Impl->Collator, text, length, key.data(), int32_t(key.size()));
+    need = write();
   }
   // The key ends with a zero byte, which is not part of the order.
-  if (need > 0) --need;
-  return std::string(reinterpret_cast<const char*>(key.data()), size_t(std::max(need, 0)));
-}
-
-int THtCollator::Compare(WStringView A, WStringView B) const {
-  if (!Impl->Collator) return A < B ? -1 : (B < A ? 1 : 0);
-  const UCollationResult r =
-      ucol_strcoll(Impl->Collator, reinterpret_cast<const UChar*>(A.data()),
-                   int32_t(std::min<size_t>(A.size(), INT32_MAX)), reinterpret_cast<const UChar*>(B.data()),
-                   int32_t(std::min<size_t>(B.size(), INT32_MAX)));
-  return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+  key.resize(size_t(std::max(need - 1, 0)));
+  return key;
 }
 
 }  // namespace ht

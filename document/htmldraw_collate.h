@@ -29,8 +29,6 @@ class THtCollator {
   // A key whose bytes compare as the text does: sorting many texts reads
   // each once.
   std::string SortKey(WStringView Text) const;
-  // -1, 0 or 1.
-  int Compare(WStringView A, WStringView B) const;
 
  private:
   struct TImpl;
