@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "css/htmlcss_propids.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_flow.h"
 #include "render/htmldraw_lineblock.h"
@@ -51,14 +52,22 @@ WChar OpeningControl(const TElement* E, WChar& Closing) {
   return 0;
 }
 
+// Whether a style sheet gives E a direction of its own.
+bool DeclaresDirection(const TElement* E) {
+  const TBaseElementStyle* s = E->GetStyle();
+  return s && s->Present.test(cssprop::Direction);
+}
+
 // The ancestor whose dir="auto" sets E's direction: the nearest element
 // around E with a dir attribute, when that says "auto"; null when E has a
-// dir of its own or none around it is auto.
+// direction of its own (dir, or the direction property declared on it or
+// on an element between) or none around it is auto.
 const TElement* AutoDirectionAncestor(const TElement* E) {
-  if (!E || !E->GetAttribute(u"dir").empty()) return nullptr;
+  if (!E || !E->GetAttribute(u"dir").empty() || DeclaresDirection(E)) return nullptr;
   for (const TElement* a = E->GetParentElement(); a; a = a->GetParentElement()) {
     const WStringView dir = a->GetAttribute(u"dir");
     if (!dir.empty()) return EqualsAscii(dir, u"auto") ? a : nullptr;
+    if (DeclaresDirection(a)) return nullptr;
   }
   return nullptr;
 }

@@ -102,6 +102,9 @@ TEST_F(MixedLines, AutoDirectionOfAnAncestorSetsItsParagraphs) {
       // Text of an element with a direction of its own does not count.
       {"<div dir=auto><p dir=ltr>abc</p><p id=p>" SHALOM "</p></div>", true},
       {"<div dir=auto><p id=p dir=ltr>" SHALOM "</p></div>", false},
+      // So does a direction a style sheet gives the paragraph.
+      {"<div dir=auto><p id=p style='direction:ltr'>" SHALOM "</p></div>", false},
+      {"<div dir=auto><section style='direction:ltr'><p id=p>" SHALOM "</p></section></div>", false},
       {"<div dir=rtl><div dir=auto><p id=p>abc " SHALOM "</p></div></div>", false},
   };
   for (const auto& c : cases) {
