@@ -35,10 +35,42 @@ constexpr bool ContinuesPunctuation(WChar c) {
   return (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
 }
 
+// Closing punctuation of Chinese, Japanese and Korean text (ideographic
+// comma and full stop, fullwidth comma, colon, brackets...): no line
+// starts with one.
+constexpr bool IsCJKClosing(WChar c) {
+  switch (c) {
+    case 0x3001: case 0x3002: case 0x3009: case 0x300B: case 0x300D: case 0x300F: case 0x3011:
+    case 0x3015: case 0x3017: case 0x3019: case 0x301B: case 0x301E: case 0x301F:
+    case 0x30FB:  // katakana middle dot
+    case 0xFE50: case 0xFE51: case 0xFE52: case 0xFE54: case 0xFE55: case 0xFE56: case 0xFE57:
+    case 0xFF01: case 0xFF09: case 0xFF0C: case 0xFF0E: case 0xFF1A: case 0xFF1B: case 0xFF1F:
+    case 0xFF3D: case 0xFF5D: case 0xFF60: case 0xFF61: case 0xFF63: case 0xFF64:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Opening brackets of that text: no line ends with one.
+constexpr bool IsCJKOpening(WChar c) {
+  switch (c) {
+    case 0x3008: case 0x300A: case 0x300C: case 0x300E: case 0x3010: case 0x3014: case 0x3016:
+    case 0x3018: case 0x301A: case 0x301D: case 0xFF08: case 0xFF3B: case 0xFF5B: case 0xFF5F: case 0xFF62:
+      return true;
+    default:
+      return false;
+  }
+}
+
 constexpr bool IsClosingAfterCJK(WChar c) {
   return c == u'!' || c == u')' || c == u',' || c == u'.' || c == u':' || c == u';' || c == u'?' ||
-         c == u']' || c == u'}';
+         c == u']' || c == u'}' || IsCJKClosing(c);
 }
+
+// A line may not break before the run / after it (the line blocks' flags
+// of those names).
+constexpr int32_t kNoBreakAfter = 0x40, kNoBreakBefore = 0x80;
 
 // Scans the piece starting at I (< N); sets flags and kind and returns the
 // index after its last unit. Dictionary: the piece is a word that holds a
@@ -108,6 +140,17 @@ size_t ScanRun(const WChar* s, size_t n, size_t i, int32_t& flags, TRunKind& kin
     flags = THtTextRun::rfBreakAfter;
     return j;
   }
+  if (IsCJKClosing(c) || IsCJKOpening(c)) {
+    // A piece of its own, kept with the text on its inner side.
+    kind = TRunKind::rkLetters;
+    if (IsCJKOpening(c)) {
+      flags = THtTextRun::rfBreakBefore | kNoBreakAfter;
+    } else {
+      flags = kNoBreakBefore;
+      if (j >= n || !IsClosingAfterCJK(s[j])) flags |= THtTextRun::rfBreakAfter;
+    }
+    return j;
+  }
   if (HtIsCJKRunChar(c)) {
     kind = TRunKind::rkLetters;
     flags = THtTextRun::rfBreakBefore;
@@ -128,7 +171,7 @@ size_t ScanRun(const WChar* s, size_t n, size_t i, int32_t& flags, TRunKind& kin
       ++j;
       continue;
     }
-    if (IsWordStop(d) || HtIsCJKRunChar(d)) break;
+    if (IsWordStop(d) || HtIsCJKRunChar(d) || IsCJKClosing(d) || IsCJKOpening(d)) break;
     // A soft hyphen ends the piece before it and offers a break after it.
     if (d == kSoftHyphen) {
       flags = THtTextRun::rfBreakAfter;

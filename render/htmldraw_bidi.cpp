@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "css/htmlcss_propids.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_flow.h"
 #include "render/htmldraw_lineblock.h"
@@ -51,14 +52,80 @@ WChar OpeningControl(const TElement* E, WChar& Closing) {
   return 0;
 }
 
+// Whether a style sheet gives E a direction of its own.
+bool DeclaresDirection(const TElement* E) {
+  const TBaseElementStyle* s = E->GetStyle();
+  return s && s->Present.test(cssprop::Direction);
+}
+
+// The ancestor whose dir="auto" sets E's direction: the nearest element
+// around E with a dir attribute, when that says "auto"; null when E has a
+// direction of its own (dir, or the direction property declared on it or
+// on an element between) or none around it is auto.
+const TElement* AutoDirectionAncestor(const TElement* E) {
+  if (!E || !E->GetAttribute(u"dir").empty() || DeclaresDirection(E)) return nullptr;
+  for (const TElement* a = E->GetParentElement(); a; a = a->GetParentElement()) {
+    const WStringView dir = a->GetAttribute(u"dir");
+    if (!dir.empty()) return EqualsAscii(dir, u"auto") ? a : nullptr;
+    if (DeclaresDirection(a)) return nullptr;
+  }
+  return nullptr;
+}
+
+// Whether E's text reads right to left by its first strong character, as
+// dir="auto" reads it: the text of E's descendants in document order,
+// past those with a dir of their own and bdi, script, style and textarea
+// elements. Left to right without a strong character.
+bool FirstStrongIsRtl(const TElement& E) {
+  THtNode* stop = E.GetLastLeaf()->GetNextNode();
+  THtNode* n = E.GetCount() > 0 ? E.GetChild(0) : nullptr;
+  while (n && n != stop) {
+    auto* e = dynamic_cast<TElement*>(n);
+    if (e && e->IsTextNode()) {
+      const WStringView t = e->Content;
+      for (size_t i = 0; i < t.size();) {
+        UChar32 c;
+        U16_NEXT(t.data(), i, t.size(), c);
+        const UCharDirection d = u_charDirection(c);
+        if (d == U_LEFT_TO_RIGHT) return false;
+        if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return true;
+      }
+    } else if (e && (!e->GetAttribute(u"dir").empty() || EqualsAscii(WStringView(e->Tag), u"bdi") ||
+                     EqualsAscii(WStringView(e->Tag), u"script") || EqualsAscii(WStringView(e->Tag), u"style") ||
+                     EqualsAscii(WStringView(e->Tag), u"textarea"))) {
+      n = n->GetLastLeaf()->GetNextNode();
+      continue;
+    }
+    n = n->GetNextNode();
+  }
+  return false;
+}
+
 }  // namespace
 
 bool TFlow::HasAutoDirection(const TElement* Owner) {
-  return Owner && EqualsAscii(WStringView(Owner->GetAttribute(u"dir")), u"auto");
+  return Owner && (EqualsAscii(WStringView(Owner->GetAttribute(u"dir")), u"auto") || AutoDirectionAncestor(Owner));
+}
+
+WChar TFlow::DirectionOverride(const TElement& Text) {
+  for (const TElement* e = Text.GetParentElement(); e; e = e->GetParentElement()) {
+    const WStringView dir = e->GetAttribute(u"dir");
+    if (EqualsAscii(WStringView(e->Tag), u"bdo")) {
+      if (EqualsAscii(dir, u"rtl")) return kOverrideRtl;
+      if (EqualsAscii(dir, u"ltr")) return kOverrideLtr;
+    }
+    if (!dir.empty() || EqualsAscii(WStringView(e->Tag), u"bdi")) return 0;
+    const TBaseElementStyle* s = e->GetStyle();
+    if (!s || s->Display != TDisplayStyle::dsInline) return 0;
+  }
+  return 0;
 }
 
 bool TFlow::BaseRightToLeft(TElement* Owner, const THtLineBlock* Chain) {
   if (!Owner) return false;
+  // A block inside a dir="auto" element takes that element's direction,
+  // which its first strong character chooses.
+  if (const TElement* a = AutoDirectionAncestor(Owner)) return FirstStrongIsRtl(*a);
   if (!HasAutoDirection(Owner)) {
     TBaseElementStyle* s = Owner->GetStyle();
     return s && s->Direction == TCSSDirection::cdRTL;

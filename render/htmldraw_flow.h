@@ -217,10 +217,21 @@ class TFlow {
   bool ReorderLine(THtLineBlock* First, THtLineBlock* Last, float StartX);
   // Whether Owner's paragraphs run right to left: its direction, or, for
   // dir="auto" on Owner, the direction of the first strong character of
-  // the blocks of Chain (none: left to right).
+  // the blocks of Chain (none: left to right); inside an element whose
+  // dir="auto" reaches Owner (no dir between), the direction of that
+  // element's first strong character.
   static bool BaseRightToLeft(TElement* Owner, const THtLineBlock* Chain);
-  // Whether Owner takes its direction from its text (dir="auto").
+  // Whether Owner takes its direction from text (dir="auto" on it or on
+  // the element whose direction it takes).
   static bool HasAutoDirection(const TElement* Owner);
+  // The control that makes a bdo's direction override the own directions
+  // of Text's characters (U+202E right to left, U+202D left to right) when
+  // Text stands in one, else 0: the layout orders its words by it, and the
+  // canvas draws the letters of each word by it ("Ab" in a right-to-left
+  // bdo draws "bA"). An element with a direction of its own (or bdi)
+  // isolates its text from the bdo around it; a box that is not inline
+  // ends the search.
+  static WChar DirectionOverride(const TElement& Text);
 
  private:
   // The flex arrangement itself, without the per-pass memory.

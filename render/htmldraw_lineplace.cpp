@@ -389,10 +389,14 @@ bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool LastLine, float Sta
   st.Rtl = RightToLeft;
   THAlign align = os ? os->GetTextAlignment() : THAlign::thLeft;
   // A paragraph that reads right to left by its text (dir="auto") starts at
-  // the right unless an alignment is declared.
+  // the right unless an alignment is declared; one that reads left to right
+  // by it inside a right-to-left element starts at the left.
   if (st.Rtl && os && os->Direction != TCSSDirection::cdRTL && align == THAlign::thLeft &&
       os->ResolveTextAlign(false) == TBaseElementStyle::kNoKeyword)
     align = THAlign::thRight;
+  if (!st.Rtl && os && os->Direction == TCSSDirection::cdRTL && align == THAlign::thRight &&
+      os->ResolveTextAlign(false) == TBaseElementStyle::kNoKeyword)
+    align = THAlign::thLeft;
   if (align == THAlign::thInherit) align = THAlign::thStart;
   if (align == THAlign::thStart) align = st.Rtl ? THAlign::thRight : THAlign::thLeft;
   if (align == THAlign::thEnd) align = st.Rtl ? THAlign::thLeft : THAlign::thRight;
@@ -403,6 +407,9 @@ bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool LastLine, float Sta
 
   const bool tabs = TabStops || (os && os->Present.test(cssprop::TabInterval));
   float prevTabEnd = -1;
+  // The texts decimal tabs moved back so that their decimal points stand
+  // at the stops, and by how much: reordering by direction keeps the shifts.
+  std::vector<std::pair<THtLineBlock*, float>> decimalShifts;
   for (THtLineBlock* g = F;; g = g->Next) {
     g->X = X;
     g->LineIndex = LineIndex;
@@ -447,7 +454,11 @@ bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool LastLine, float Sta
           if (pos != WString::npos && t->Font) {
             const THtCanvasClass* cls = t->Document && t->Document->GetCanvasClass() ? t->Document->GetCanvasClass()
                                                                                     : HtDefaultCanvasClass();
-            if (cls) g->X -= cls->TextWidth(text, *t->Font, t->Look(), 1.0f, 1, int32_t(pos) + 1);
+            if (cls) {
+              const float shift = cls->TextWidth(text, *t->Font, t->Look(), 1.0f, 1, int32_t(pos) + 1);
+              g->X -= shift;
+              decimalShifts.emplace_back(g, shift);
+            }
           }
           DecimalTabPending = false;
         }
@@ -456,7 +467,8 @@ bool TFlow::PlaceLine(THtLineBlock* F, THtLineBlock* L, bool LastLine, float Sta
     if (g == L) break;
   }
   // Runs of other levels take their visual places.
-  if (F != L) ReorderLine(F, L, StartX);
+  if (F != L && ReorderLine(F, L, StartX))
+    for (const auto& [block, shift] : decimalShifts) block->X -= shift;
   for (THtLineBlock* b = L; b; b = b->Previous) {
     if (!(b->Flags & lbSkipped)) {
       if (!IsCollapsibleSpace(b) || b->IsBreak()) break;

@@ -13,6 +13,7 @@
 #include "css/htmlcss_decoration.h"
 #include "css/htmlcss_style.h"
 #include "render/htmldraw.h"
+#include "render/htmldraw_flow.h"
 #include "render/htmldraw_paint_util.h"
 #include "render/htmldraw_text.h"
 
@@ -26,6 +27,16 @@ TRectF BlockRect(const THtLineBlock& B, float Dx, float Dy) {
   if (B.Element && B.Element->HasFlag(nfVerticalWriting))
     return {B.Y + Dx, B.X + Dy, B.Y + B.Height + Dx, B.X + B.Width + Dy};
   return {B.X + Dx, B.Y + Dy, B.X + B.Width + Dx, B.Y + B.Height + Dy};
+}
+
+// Text wrapped in the override's control and the pop that ends it.
+WString Overridden(WChar Control, WStringView Text) {
+  WString t;
+  t.reserve(Text.size() + 2);
+  t += Control;
+  t += Text;
+  t += WChar(0x202C);
+  return t;
 }
 
 // Text that is only white space is neither drawn nor given a font, unless
@@ -138,7 +149,16 @@ void TTextElement::PaintTextBlock(THtCanvas& Canvas, THtLineBlock& B, TRectF R) 
   TTextLook look = Look();
   look.Opacity = s->EffectiveOpacity;
   look.RightToLeft = B.RunKind == TRunKind::rkRightToLeft;
+  const WChar forced = TFlow::DirectionOverride(*this);
   auto draw = [&](const TRectF& At, int32_t Start, int32_t Len) {
+    if (forced) {
+      const WString t = Overridden(forced, HtTextPart(DisplayText, Start, Len));
+      if (shadow)
+        DrawShadowed(*canvas, t, At, *this, look, *shadow, 1, int32_t(t.size()));
+      else
+        canvas->DrawText(t, At, *Font, look, 1, int32_t(t.size()));
+      return;
+    }
     if (shadow)
       DrawShadowed(*canvas, DisplayText, At, *this, look, *shadow, Start, Len);
     else
@@ -265,6 +285,7 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
   // folded space) apart; it holds for this run only, so that what a run
   // merges does not depend on which runs were painted before it.
   uint32_t textFlags = W.TextFlags;
+  const WChar forced = TFlow::DirectionOverride(*E);
   for (THtLineBlock* n = cur->Next; n; n = cur->Next) {
     if (!(n->Flags & (lbText | lbInlineStart | lbInlineEnd)) || !n->Element) break;
     const auto rtl = TRunKind::rkRightToLeft;
@@ -290,6 +311,7 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
         // The canvas's text objects take one colour and font style for the
         // whole string, so a run ends where either changes.
         if (ns->GetFontStyles() != es->GetFontStyles() || ns->GetColor() != es->GetColor()) break;
+        if (TFlow::DirectionOverride(*n->Element) != forced) break;
       }
       if ((lastText->Flags & textFlags) != 0x8000) break;
       if (!(n->Flags & lbSkipped) && n->Width > 0) {
@@ -314,7 +336,9 @@ THtLineBlock* TElement::PaintMergedText(TTextWalk& W) {
   for (WChar& c : text)
     if (c == u'\r' || c == u'\t') c = u' ';
   if (cur->Flags & lbHyphen) text += u'-';
-  const WStringView runText = alone ? B->DisplayTextView() : WStringView(text);
+  WString overridden;
+  if (forced) overridden = Overridden(forced, alone ? B->DisplayTextView() : WStringView(text));
+  const WStringView runText = forced ? WStringView(overridden) : alone ? B->DisplayTextView() : WStringView(text);
   lastText = cur;
   while ((lastText->Flags & 0xB100) != 0x8000 && lastText->Previous && lastText != B) lastText = lastText->Previous;
   R.Left = std::min(R.Left, lastText->X);

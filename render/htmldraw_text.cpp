@@ -26,6 +26,42 @@ float SpacingPixels(TBaseElementStyle* S, uint8_t Id) {
   return m.IsAuto() ? 0 : m.ToPixels();
 }
 
+// The letters that word-break: keep-all keeps together: ideographs, kana
+// and Hangul (not their punctuation, where lines still break).
+bool KeptTogether(WChar C) {
+  return (C >= 0x3041 && C <= 0x30FA) || (C >= 0x30FC && C <= 0x30FF) || (C >= 0x3400 && C <= 0x4DBF) ||
+         (C >= 0x4E00 && C <= 0x9FFF) || (C >= 0xF900 && C <= 0xFAFF) || (C >= 0xAC00 && C <= 0xD7AF) ||
+         (C >= 0x1100 && C <= 0x11FF) || (C >= 0x3130 && C <= 0x318F) || (C >= 0xD800 && C <= 0xDFFF);
+}
+
+// Whether a line may break between the text before a text's first block
+// (Before, the last block of the text before it in the same paragraph)
+// and that block, for scripts written without spaces whose words an
+// element boundary may cut (ภาษาไทย<b>เป็น</b>): the break finder is asked
+// about the two texts as one.
+bool BreaksAtTextJoin(const THtLineBlock* Before, WStringView After) {
+  const THtLineBreakFinder finder = HtGetLineBreakFinder();
+  if (!finder || !Before || After.empty() || !HtIsLineDictionaryChar(After.front())) return false;
+  const auto* text = dynamic_cast<const TTextElement*>(Before->Element);
+  if (!text || !Before->IsText() || (Before->Flags & (lbWhiteSpace | lbLineBreak)) || Before->Len <= 0) return false;
+  const WStringView whole = text->DisplayText.view();
+  const size_t end = std::min(whole.size(), size_t(Before->Start - 1 + Before->Len));
+  if (end == 0 || !HtIsLineDictionaryChar(whole[end - 1])) return false;
+  // Enough of either side for the dictionary to see the words around the
+  // join; only the letters of those scripts.
+  constexpr size_t kContext = 64;
+  size_t from = end;
+  while (from > 0 && end - from < kContext && HtIsLineDictionaryChar(whole[from - 1])) --from;
+  size_t to = 0;
+  while (to < After.size() && to < kContext && HtIsLineDictionaryChar(After[to])) ++to;
+  WString joined(whole.substr(from, end - from));
+  joined += After.substr(0, to);
+  static thread_local std::vector<int32_t> breaks;
+  breaks.clear();
+  finder(joined, breaks);
+  return std::find(breaks.begin(), breaks.end(), int32_t(end - from)) != breaks.end();
+}
+
 }  // namespace
 
 void TTextElement::TakeAttributes(THtmlParser& Parser) {
@@ -551,6 +587,7 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs, const TTextLook& Lo
     const TCSSWordBreak wb = s ? s->WordBreak : TCSSWordBreak::wbNormal;
     TBaseElementStyle* os = Flow.Owner ? Flow.Owner->GetStyle() : nullptr;
     folds = wb != TCSSWordBreak::wbBreakWord && wb != TCSSWordBreak::wbBreakAll && wb != TCSSWordBreak::wbHyphens &&
+            !TFlow::DirectionOverride(*this) &&
             !(os && (os->Direction == TCSSDirection::cdRTL || TFlow::HasAutoDirection(Flow.Owner) ||
                      os->GetTextAlignment() == THAlign::thJustify ||
                      os->GetWritingMode() != TCSSWritingMode::wmHorizontalTB));
@@ -628,6 +665,17 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs, const TTextLook& Lo
     uint32_t EndFlags = 0;
     TFlow::TBlockWords Words;
   };
+  // Under word-break: keep-all the ideographs, kana and Hangul of a word
+  // stay together as letters of other scripts do.
+  const bool keepAll = s && s->WordBreak == TCSSWordBreak::wbKeepAll && w != wsPre && w != wsNowrap;
+  // The text before this one in the paragraph: its last block, when only
+  // inline edges stand between (the join of two texts in one word).
+  // (Read before this text's blocks are used again: one may be that last
+  // block of the chain when the text is laid out anew.)
+  const THtLineBlock* before = Flow.LastBlock;
+  while (before && ((before->Flags & lbOutOfFlow) || IsInlineEdge(before))) before = before->Previous;
+  bool breaksAtJoin = !keepAll && w != wsPre && w != wsNowrap && !isBreak && before && before->Element != this &&
+                      BreaksAtTextJoin(before, DisplayText.view());
   auto append = [&](const TTextRunInfo& run, int32_t runStart, bool spaceAfter, const TJoined* joined) {
     const uint32_t runFlags = uint32_t(run.RunFlags) & ~TTextRuns::kSpaceAfter;
     const bool lineBreakRun = runFlags & lbLineBreak;
@@ -691,6 +739,15 @@ void TTextElement::AppendBlocks(TFlow& Flow, bool CountTabs, const TTextLook& Lo
       b->Width += Runs.SpaceMeasure;
     }
     if (w == wsPre) b->Flags &= ~(lbBreakBefore | lbBreakAfter);
+    if (keepAll && !(b->Flags & (lbWhiteSpace | lbLineBreak)) && b->Len > 0) {
+      const WStringView t = HtTextPart(DisplayText, b->Start, b->Len);
+      if (!t.empty() && KeptTogether(t.front())) b->Flags &= ~lbBreakBefore;
+      if (!t.empty() && KeptTogether(t.back()) && !spaceAfter) b->Flags &= ~lbBreakAfter;
+    }
+    if (breaksAtJoin) {
+      breaksAtJoin = false;
+      if (b->Start == 1) b->Flags |= lbBreakBefore;
+    }
     // (summed word by word, each with the space after it, as line breaking
     // cuts it)
     if (joined) b->Width = joined->Width;

@@ -15,6 +15,7 @@
 #include "base/htutils_text.h"
 #include "css/htmlcss_defaults.h"
 #include "css/htmlcss_sheet.h"
+#include "document/htmldraw_collate.h"
 #include "document/htmldraw_document.h"
 #include "markup/htmlpars_nodelist.h"
 #include "tables/httables_edit.h"
@@ -42,7 +43,8 @@ struct TRowKey {
   bool IsFloat = false, IsDate = false;
   bool DateValid = false;
   double Number = 0, Date = 0;
-  std::string Text;  // UTF-8: bytes compare in code-point order
+  std::string Text;  // UTF-8, read as a number or a date
+  std::string Key;   // the collation key of the text: bytes compare as the texts sort
   TTableCell* Cell = nullptr;
   WString Wide;  // the cell's text as read
 };
@@ -66,7 +68,7 @@ int CompareKeys(const TRowKey& A, const TRowKey& B, bool Ascending) {
   if (A.Total) return 1;
   if (B.Total) return -1;
   if (!A.HasCell || !B.HasCell) return A.HasCell == B.HasCell ? 0 : (A.HasCell ? 1 : -1);
-  int r = A.Text.compare(B.Text);
+  int r = A.Key.compare(B.Key);
   r = r < 0 ? -1 : (r > 0 ? 1 : 0);
   if (A.IsFloat)
     r = Sign(A.Number, B.Number);
@@ -183,6 +185,9 @@ void SortRows(TTableElement& T, int32_t Col, std::vector<TColumnCell>* Cells) {
     std::vector<TRowKey> keys(n);
     int32_t group = 0;
     bool anyDate = false, anyFloat = false;
+    // Texts sort as the user's language orders them ("Äpfel" beside
+    // "Apfel" in German, after "Zucker" in Swedish).
+    const THtCollator collator;
     for (size_t i = 0; i < n; ++i) {
       PrefetchRowsAhead(BodyRows, i);
       TTableRow* row = BodyRows[i];
@@ -200,8 +205,11 @@ void SortRows(TTableElement& T, int32_t Col, std::vector<TColumnCell>* Cells) {
       if (Cells) {
         k.Wide = CellText(c);
         k.Text = WideToUtf8(k.Wide);
+        k.Key = collator.SortKey(k.Wide);
       } else {
-        k.Text = WideToUtf8(CellText(c));
+        const WString text = CellText(c);
+        k.Text = WideToUtf8(text);
+        k.Key = collator.SortKey(text);
       }
       k.IsFloat = ClassContains(*c, u"float");
       k.IsDate = !k.IsFloat && ClassContains(*c, u"date");

@@ -42,7 +42,12 @@ TEST(SplitText, KindsAndBreakFlags) {
       {u"(a)!? 50%", "(/1/0 | a/0/0 | )!?/1/0 |  /1/1B | 50/2/0 | %/1/10"},
       {u"x@y ...", "x/0/0 | @/1/0 | y/0/0 |  /1/1B | .../1/0"},
       {u"a_b`c d2", "a_b`c/0/0 |  /1/1B | d2/0/0"},
-      {u"\u4E2D\u6587\u3002", "\u4E2D/0/18 | \u6587/0/18 | \u3002/0/18"},
+      // Closing CJK punctuation never starts a line (no break before it,
+      // nor after the ideograph before it); an opening bracket never ends one.
+      {u"\u4E2D\u6587\u3002", "\u4E2D/0/18 | \u6587/0/8 | \u3002/0/90"},
+      {u"\u4E2D\uFF0C\u6587", "\u4E2D/0/8 | \uFF0C/0/90 | \u6587/0/18"},
+      {u"ab\uFF0C\u3002x", "ab/0/0 | \uFF0C/0/80 | \u3002/0/90 | x/0/0"},
+      {u"\u300C\u4E2D\u300D", "\u300C/0/48 | \u4E2D/0/8 | \u300D/0/90"},
       {u"\u4E2D!", "\u4E2D/0/8 | !/1/10"},
       {u"\u4E2D)", "\u4E2D/0/8 | )/1/0"},
       {u"ab\u4E2Dcd", "ab/0/0 | \u4E2D/0/18 | cd/0/0"},

@@ -4,6 +4,7 @@
 // styled and laid out as a fresh document of the same HTML.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,45 @@ TEST_F(TableSort, NumbersDatesAndText) {
     EXPECT_EQ(Order(), c.Down) << c.Class << " " << c.Cells;
     EXPECT_TRUE(indexesFollow());
   }
+}
+
+// Texts sort as the user's language orders them: the locale comes from
+// the environment as a person's session sets it.
+TEST_F(TableSort, TextFollowsTheUsersLanguage) {
+  const struct {
+    const char* Lang;
+    const char* Cells;
+    const char* Up;
+  } cases[] = {
+      {"de_DE.UTF-8", "Zucker|\u00C4pfel|Birne|\u00D6l|Apfel|Ofen",
+       "Apfel|\u00C4pfel|Birne|Ofen|\u00D6l|Zucker"},
+      // Swedish letters after z: \u00E5, \u00E4, \u00F6.
+      {"sv_SE.UTF-8", "\u00F6l|\u00E4ng|\u00E5r|zon|as", "as|zon|\u00E5r|\u00E4ng|\u00F6l"},
+      {"fr_FR.UTF-8", "z\u00E8bre|\u00E9t\u00E9|essai|\u00E9lan|etre",
+       "\u00E9lan|essai|\u00E9t\u00E9|etre|z\u00E8bre"},
+      // Case tells equal letters apart, small letters first; the C locale
+      // still sorts letters with their accents.
+      {"C", "b|B|\u00E1|a|A", "a|A|\u00E1|b|B"},
+  };
+  const char* saved = std::getenv("LC_ALL");
+  const std::string keep = saved ? saved : "";
+  for (const auto& c : cases) {
+    setenv("LC_ALL", c.Lang, 1);
+    std::string html = "<table id=t>";
+    const std::string cells = c.Cells;
+    for (size_t a = 0; a <= cells.size();) {
+      size_t b = std::min(cells.find('|', a), cells.size());
+      html += "<tr><td>" + cells.substr(a, b - a) + "</td></tr>";
+      a = b + 1;
+    }
+    Load(html + "</table>", 0);
+    Table()->SortByColumn(0);
+    EXPECT_EQ(Order(), c.Up) << c.Lang;
+  }
+  if (saved)
+    setenv("LC_ALL", keep.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
 }
 
 // Missing cells first in both directions; a total row last in its group;
