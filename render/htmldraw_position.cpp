@@ -570,7 +570,7 @@ void TElement::ExtendScrollExtent() {
 void TElement::ExtendScrollExtents() {
   TElement* root = Document ? Document->DocumentElement() : nullptr;
   if (!root) return;
-  TExtentWalk walk{*root, {}};
+  TExtentWalk walk{.Root = *root};
   walk.Path.push_back({this, GetRealLeft(), GetRealTop(), this == root ? TExtentClip{} : ClipFrom(this, root)});
   walk.Walk(*this, true);
 }
@@ -584,7 +584,7 @@ int64_t TElement::ExtendScrollExtentsAround(std::span<TElement* const> Changed) 
       if (std::find(chain.begin(), chain.end(), a) != chain.end()) break;
       chain.push_back(a);
     }
-  TExtentWalk walk{*root, {}};
+  TExtentWalk walk{.Root = *root};
   walk.Chain = &chain;
   // A run of many pasted blocks is looked up by halves, not one by one.
   walk.Changed.assign(Changed.begin(), Changed.end());

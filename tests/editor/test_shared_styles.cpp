@@ -198,11 +198,15 @@ TEST_F(CousinStyleTest, RemovingTheOwnersParagraphHandsTheStyleToACousin) {
     Doc->Body->RemoveChild(owner->Parent);
     ExpectOwnerIsAUser(shared);
     for (int i = 0, n = Paragraphs(); i < n; ++i)
-      if (B(i)) EXPECT_EQ(Colour(i), 0xFF008000u) << "paragraph " << i;
+      if (B(i)) {
+        EXPECT_EQ(Colour(i), 0xFF008000u) << "paragraph " << i;
+      }
   }
   Doc->UpdateStyles();
   for (int i = 0, n = Paragraphs(); i < n; ++i)
-    if (B(i)) EXPECT_EQ(Colour(i), 0xFF008000u) << "paragraph " << i;
+    if (B(i)) {
+      EXPECT_EQ(Colour(i), 0xFF008000u) << "paragraph " << i;
+    }
 }
 
 // Runs far apart on a long page: the style is handed to the nearest user,

@@ -193,7 +193,9 @@ TEST(QtCanvas, VeryLongTextAndWavesBuildOnlyWhatIsShown) {
     }
     const int64_t bytes = peak.Stop();
     EXPECT_LT(bytes, c.MaxBytes);
-    if (!c.Wave) EXPECT_GT(bytes, 0);  // the pieces are counted
+    if (!c.Wave) {
+      EXPECT_GT(bytes, 0);  // the pieces are counted
+    }
     canvas->EndDraw();
     // What the view shows is still drawn across it.
     int inked = 0;

@@ -230,7 +230,9 @@ TEST_F(Templates, OutputLimitFollowsTheTemplateNotItsIncludes) {
   SetHtReportBaseFolder({});
   std::filesystem::remove_all(dir);
   EXPECT_EQ(error, "Template output exceeds the limit of " + std::to_string(THtTemplate::kMinOutputLimit) + " characters");
-  if (counted) EXPECT_LT(test::THeapPeak::Peak(), 3 * 2 * THtTemplate::kMinOutputLimit);
+  if (counted) {
+    EXPECT_LT(test::THeapPeak::Peak(), 3 * 2 * THtTemplate::kMinOutputLimit);
+  }
 }
 
 TEST_F(Templates, HooksAndDataRequests) {

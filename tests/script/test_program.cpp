@@ -550,7 +550,9 @@ TEST_F(Program, ParsedCodeCountsInTheMemoryBudget) {
     const int64_t peak = test::THeapPeak::Stop();
     EXPECT_TRUE(error.starts_with("Memory limit exceeded at line")) << text.substr(0, 40) << ": " << error;
     EXPECT_LE(s.Memory->Bytes.load(), 1'000'000) << text.substr(0, 40);
-    if (test::THeapPeak::Available()) EXPECT_LT(peak, 8'000'000) << text.substr(0, 40);
+    if (test::THeapPeak::Available()) {
+      EXPECT_LT(peak, 8'000'000) << text.substr(0, 40);
+    }
   }
   // A program within the budget runs, its code counted while it lives.
   THtScriptParser s(Utf8ToWide(repeat("x := 0;\n", "x := x + 1;\n", "", 200)));
