@@ -129,7 +129,16 @@ class THtScriptParser : public THtObject {
   // Parses Text into the script, so that its routines, constants and
   // variables join those parsed before, then runs Text's own statements
   // (a document's script elements, one after the other, as one program).
-  void RunText(const WString& Text);
+  // NewBudget false goes on with the budget period of the run before (the
+  // run that asked for this text). Text is refused with a script error
+  // while the script runs: it would replace the code being run.
+  void RunText(const WString& Text, bool NewBudget = true);
+  // Calls into the script (runs, function calls) under way now; 0 when the
+  // script is idle.
+  int32_t RunDepth() const { return runDepth_; }
+  // Called each time the outermost call into the script returns without an
+  // error (the script is idle again).
+  std::function<void()> OnRunEnd;
   // Makes sure the unit Name has been parsed into the script. Units come
   // only from OnGetUnit (this script's, then the global script's); a unit
   // that is being parsed when it is used again is the error
@@ -249,6 +258,12 @@ class THtScriptParser : public THtObject {
   // Cancels the pending calls and waits for the running ones (the
   // destructor does it first).
   void ShutdownAsync();
+  // Whether Async runs its function on a worker thread (the default). A
+  // script whose objects the main thread uses without the script's lock (a
+  // document's, whose tree the viewer lays out and paints) clears it: its
+  // asynchronous functions then run on the main thread, as their
+  // after-functions do, once the script is idle.
+  bool AsyncInWorkers = true;
   // Serialises parsing, running and calls into this script between the
   // main thread and the workers of its asynchronous calls.
   std::recursive_mutex& Lock() { return lock_; }
@@ -335,8 +350,19 @@ class THtScriptParser : public THtObject {
 
   void DoStepCheck();
   void WaitWhilePaused();
-  // Runs MainBlock with a new budget period.
-  void RunMainBlock();
+  // Runs MainBlock, with a new budget period when NewBudget.
+  void RunMainBlock(bool NewBudget = true);
+  // Counts a call into the script while it lives.
+  struct TRunScope {
+    explicit TRunScope(THtScriptParser& P) : p(P) { ++p.runDepth_; }
+    ~TRunScope() { --p.runDepth_; }
+    THtScriptParser& p;
+  };
+  // Tells OnRunEnd when no call into the script is left.
+  void RunEnded() {
+    if (runDepth_ == 0 && OnRunEnd) OnRunEnd();
+  }
+  int32_t runDepth_ = 0;
 
   // The value stacks made for evaluations, and those not in use.
   std::vector<std::unique_ptr<TExStack>> valueStacks_;

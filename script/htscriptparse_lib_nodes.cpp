@@ -2,6 +2,8 @@
 // node lists with the operations a query result applies to every node, XML
 // nodes, HTML nodes with their inner HTML, and scripts that create scripts.
 #include <memory>
+#include <unordered_set>
+#include <vector>
 #include <utility>
 
 #include "base/htutils_ascii.h"
@@ -46,22 +48,81 @@ void ReturnSelfList(C& Call, THtNodeList& List) { Call.Result = ObjectToVariant(
 
 // Sorts by a script function of two nodes (given as a function reference)
 // or by the name of a function of the nodes' own document script.
+//
+// The comparison is script code and may change the tree or the list: it
+// may free the nodes being sorted (setting an ancestor's HTML), or replace
+// or drop the list's entries. So the sort works on a copy of the entries
+// that no script can reach, and stops, before the sort touches a node
+// again, as soon as the comparison freed one of them ("Nodes were freed
+// while they were sorted"); the freed nodes leave the list. A list the
+// comparison changed keeps its new entries; otherwise it gets the sorted
+// order.
 void SortList(C& Call, THtNodeList& List) {
   const TScriptValue compare = Call.Args[0]->Value;
   const bool asc = Call.Args[1]->Value.ToBoolean();
+  THtNodeList::TNodeCompare byScript;
+  WString byName;
   if (compare.VarType() != varObject) {
-    List.SortElements(compare.ToWideString(), asc);
-    return;
+    byName = compare.ToWideString();
+  } else {
+    auto* func = dynamic_cast<TScriptFunc*>(VariantToObject(compare).Object);
+    if (!func) Call.Parser->RuntimeError("Function expected");
+    THtScriptParser& script = *Call.Parser;
+    byScript = [&script, func](THtNode* A, THtNode* B) {
+      const TScriptValue args[] = {NodeValue(A), NodeValue(B)};
+      TScriptValue r;
+      script.CallFunctionObject(*func, args, r);
+      return IsEmptyOrNull(r) ? 0 : r.ToInteger();
+    };
   }
-  auto* func = dynamic_cast<TScriptFunc*>(VariantToObject(compare).Object);
-  if (!func) Call.Parser->RuntimeError("Function expected");
-  THtScriptParser& script = *Call.Parser;
-  List.SortElements([&script, func](THtNode* A, THtNode* B) {
-    const TScriptValue args[] = {NodeValue(A), NodeValue(B)};
-    TScriptValue r;
-    script.CallFunctionObject(*func, args, r);
-    return IsEmptyOrNull(r) ? 0 : r.ToInteger();
-  }, asc);
+  if (List.GetCount() < 2) return;
+  std::vector<const THtObject*> before;
+  before.reserve(size_t(List.GetCount()));
+  std::unordered_set<const THtObject*> watched;
+  IHtNodeList work = THtNodeList::CreateResult();
+  for (THtNode* n : List) {
+    before.push_back(n);
+    if (!n) continue;
+    // Known to the handle table, a node reports its end.
+    THtScriptObjects::Register(n, n->ClassType());
+    watched.insert(n);
+    work->Add(n);
+  }
+  // The list itself: the comparison may free it ("Free").
+  THtScriptObjects::Register(&List, List.ClassType());
+  watched.insert(&List);
+  TScriptReleaseWatch watch(std::move(watched));
+  const auto checked = [&watch, &Call](auto&& Compare) {
+    return [&watch, &Call, &Compare](THtNode* A, THtNode* B) -> int32_t {
+      const int32_t r = Compare(A, B);
+      if (!watch.Released.empty()) Call.Parser->RuntimeError("Nodes were freed while they were sorted");
+      return r;
+    };
+  };
+  const auto byNameCompare = [&byName](THtNode* A, THtNode* B) { return A->InvokeScriptWith(byName, B); };
+  try {
+    if (byScript) work->SortElements(checked(byScript), asc);
+    else work->SortElements(checked(byNameCompare), asc);
+  } catch (...) {
+    if (!watch.Released.count(&List)) {
+      // Entries of freed nodes leave the list, wherever they stand now.
+      // (Read as plain objects: a freed node is not even cast.)
+      const THtObjectList& entries = List;
+      for (int32_t i = entries.Count(); i-- > 0;)
+        if (watch.Released.count(entries.Items(i))) List.Delete(i);
+    }
+    throw;
+  }
+  if (watch.Released.count(&List) || List.GetCount() != int32_t(before.size())) return;
+  const THtObjectList& entries = List;
+  for (int32_t i = 0; i < entries.Count(); ++i)
+    if (entries.Items(i) != before[size_t(i)]) return;  // the comparison replaced entries
+  // A child list was reordered as its nodes were swapped (siblings follow
+  // each other); a query result takes the order of the copy.
+  if (List.OwnsObjects()) return;
+  int32_t k = 0;
+  for (int32_t i = 0; i < List.GetCount(); ++i)
+    if (List.GetNode(i)) List.SetItem(i, work->GetNode(k++));
 }
 
 void RegisterNode(THtScriptGlobal& G) {
