@@ -144,6 +144,31 @@ THtObject* THtScriptParser::AddOwnedObject(std::unique_ptr<THtObject> Obj) {
   return ownedObjects_.back().get();
 }
 
+void THtScriptParser::KeepTempObject(const TScriptValue& V) {
+  TScriptObjectRef ref;
+  if (!THtScriptObjects::Lookup(uint32_t(V.IntValue()), ref)) return;
+  for (size_t i = tempObjects_.size(); i-- > 0;)
+    if (tempObjects_[i].Seen == ref.Object) {
+      tempObjects_.erase(tempObjects_.begin() + ptrdiff_t(i));
+      return;
+    }
+}
+
+void THtScriptParser::DoFreeTempObjects(size_t Mark) {
+  while (tempObjects_.size() > Mark) {
+    THtObject* owned = tempObjects_.back().Owned;
+    tempObjects_.pop_back();
+    // Made late, a temporary stands near the end of the owned objects.
+    for (size_t i = ownedObjects_.size(); i-- > 0;)
+      if (ownedObjects_[i].get() == owned) {
+        std::unique_ptr<THtObject> obj = std::move(ownedObjects_[i]);
+        ownedObjects_.erase(ownedObjects_.begin() + ptrdiff_t(i));
+        obj.reset();
+        break;
+      }
+  }
+}
+
 std::unique_ptr<THtObject> THtScriptParser::ExtractOwnedObject(THtObject* Obj) {
   auto found = std::find_if(ownedObjects_.begin(), ownedObjects_.end(), [Obj](const auto& p) { return p.get() == Obj; });
   if (found == ownedObjects_.end()) return nullptr;

@@ -250,6 +250,26 @@ class THtScriptParser : public THtObject {
   TExStack* TakeValueStack();
   void GiveValueStack(TExStack* Stack) { freeStacks_.push_back(Stack); }
 
+  // --- temporaries of statements ---------------------------------------
+  // Objects a statement makes for its own use ($() query results), owned by
+  // the script like the others: each statement frees those made while it
+  // ran when it ends, except the ones it stored (in a variable, an array,
+  // a function's result). Owned is the object in OwnedObjects, Seen the
+  // one script values refer to.
+  size_t TempObjectMark() const { return tempObjects_.size(); }
+  void AddTempObject(THtObject* Owned, const THtObject* Seen) { tempObjects_.push_back({Owned, Seen}); }
+  // The statement stored V: an object of it made as a temporary is kept.
+  void KeepStoredObject(const TScriptValue& V) {
+    if (!tempObjects_.empty() && V.VarType() == varObject) KeepTempObject(V);
+  }
+  // Frees the temporaries made since Mark.
+  void FreeTempObjects(size_t Mark) {
+    if (tempObjects_.size() > Mark) DoFreeTempObjects(Mark);
+  }
+  // The nodes the script made (in its document by setting inner HTML, or
+  // on their own), in bytes of its memory account.
+  TScriptCodeCharge NodeCharge;
+
   // --- console and asynchronous calls (htscriptparse_async.cpp) ----------
   // The console object published as "console".
   THtConsole* Console() const { return console_; }
@@ -350,6 +370,13 @@ class THtScriptParser : public THtObject {
 
   void DoStepCheck();
   void WaitWhilePaused();
+  void KeepTempObject(const TScriptValue& V);
+  void DoFreeTempObjects(size_t Mark);
+  struct TTempObject {
+    THtObject* Owned;
+    const THtObject* Seen;
+  };
+  std::vector<TTempObject> tempObjects_;
   // Runs MainBlock, with a new budget period when NewBudget.
   void RunMainBlock(bool NewBudget = true);
   // Counts a call into the script while it lives.

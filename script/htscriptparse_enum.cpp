@@ -111,11 +111,30 @@ const THtClassInfo& THtScriptStringList::ClassInfo() {
 }
 
 int32_t THtScriptStrings::AddObject(std::string S, TScriptValue Obj) {
+  Charge.Add(CurrentScriptMemory(), kLineBytes + int64_t(S.size()));
   size_t at = Items.size();
   if (Sorted) at = size_t(std::upper_bound(Items.begin(), Items.end(), S) - Items.begin());
   Items.insert(Items.begin() + ptrdiff_t(at), std::move(S));
   Objects.insert(Objects.begin() + ptrdiff_t(at), std::move(Obj));
   return int32_t(at);
+}
+
+void THtScriptStrings::InsertObject(int32_t Index, std::string S, TScriptValue Obj) {
+  Charge.Add(CurrentScriptMemory(), kLineBytes + int64_t(S.size()));
+  Items.insert(Items.begin() + Index, std::move(S));
+  Objects.insert(Objects.begin() + Index, std::move(Obj));
+}
+
+void THtScriptStrings::Delete(int32_t Index) {
+  Charge.Credit(kLineBytes + int64_t(Items[size_t(Index)].size()));
+  Items.erase(Items.begin() + Index);
+  Objects.erase(Objects.begin() + Index);
+}
+
+void THtScriptStrings::ClearLines() {
+  Items.clear();
+  Objects.clear();
+  Charge.Clear();
 }
 
 const THtClassInfo& THtScriptList::ClassInfo() {
@@ -175,14 +194,9 @@ void RegisterScriptListClasses(THtScriptGlobal& Global) {
   }, SL::ClassInfo());
   sl->AddMethod("Delete(Index: integer)", [](TScriptNativeCall& c) {
     auto& l = SelfOf<SL>(c);
-    const int32_t i = CheckedIndex(c, l.Items.size());
-    l.Items.erase(l.Items.begin() + i);
-    l.Objects.erase(l.Objects.begin() + i);
+    l.Delete(CheckedIndex(c, l.Items.size()));
   });
-  sl->AddMethod("Clear()", [](TScriptNativeCall& c) {
-    SelfOf<SL>(c).Items.clear();
-    SelfOf<SL>(c).Objects.clear();
-  });
+  sl->AddMethod("Clear()", [](TScriptNativeCall& c) { SelfOf<SL>(c).ClearLines(); });
   sl->AddProperty("Count", "integer", [](TScriptNativeCall& c) {
     c.Result = TScriptValue::Integer(int32_t(SelfOf<SL>(c).Items.size()));
   });

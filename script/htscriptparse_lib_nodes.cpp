@@ -43,6 +43,55 @@ THtNode* ChildAt(C& Call, const THtNode& Node) {
   return Node.Nodes->GetNode(int32_t(i));
 }
 
+// What a node of a tree takes, about (the node with its element data, its
+// style object and its entry in its parent's list): the nodes a script
+// makes count in its memory budget at this rate, so that a script that
+// grows its document without end stops with "Memory limit exceeded" long
+// before memory runs out.
+constexpr int64_t kNodeBytes = 320;
+
+// The bytes the nodes of HTML text take at most, about: an element per
+// start tag, a text before each and one after the last, and the text.
+int64_t HtmlBytes(WStringView Html) {
+  int64_t tags = 0;
+  for (size_t i = 0; i + 1 < Html.size(); ++i)
+    if (Html[i] == u'<' && IsAsciiLetter(Html[i + 1])) ++tags;
+  return (2 * tags + 1) * kNodeBytes + 2 * int64_t(Html.size());
+}
+
+// The bytes of the nodes below Node (its content, which new inner HTML
+// replaces).
+int64_t BytesBelow(const THtNode& Node) {
+  if (!Node.Nodes || Node.Nodes->GetCount() == 0) return 0;
+  const THtNode* last = Node.GetLastLeaf();
+  int64_t n = 0;
+  for (const THtNode* p = Node.GetNextNode(); p; p = p->GetNextNode()) {
+    n += kNodeBytes + 2 * int64_t(p->Content.size());
+    if (p == last) break;
+  }
+  return n;
+}
+
+// Counts the nodes a change makes (Made bytes) and gives back what the
+// nodes it frees (Freed bytes) were counted for, before the change: beyond
+// the limit the change does not happen.
+void ChargeNodes(C& Call, int64_t Made, int64_t Freed = 0) {
+  TScriptCodeCharge& charge = Call.Parser->NodeCharge;
+  if (Made > Freed)
+    charge.Add(Call.Parser->Memory.Get(), Made - Freed);
+  else
+    charge.Credit(Freed - Made);
+}
+
+// Sets the inner HTML of every node of List, counting what it builds.
+void SetListHTML(C& Call, THtNodeList& List, const WString& Html) {
+  int64_t freed = 0;
+  for (THtNode* n : List)
+    if (n) freed += BytesBelow(*n);
+  ChargeNodes(Call, HtmlBytes(Html) * List.GetCount(), freed);
+  List.SetHTML(Html);
+}
+
 // The list itself as the result, so that calls chain.
 void ReturnSelfList(C& Call, THtNodeList& List) { Call.Result = ObjectToVariant(&List, List.ClassType()); }
 
@@ -127,13 +176,14 @@ void SortList(C& Call, THtNodeList& List) {
 
 void RegisterNode(THtScriptGlobal& G) {
   TScriptClass* cls = G.RegisterClass("Create()", [](C& c) {
+    ChargeNodes(c, kNodeBytes);
     c.Result = NodeValue(static_cast<THtNode*>(c.Parser->AddOwnedObject(std::make_unique<THtNode>())));
   }, THtNode::ClassInfo());
   cls->AddMethod("ToggleClass(const ClassName: string): THtNodeList", [](C& c) {
     IHtNodeList list = THtNodeList::CreateResult();
     list->Add(&SelfAs<THtNode>(c));
     list->ToggleClass(WideArg(c, 0));
-    c.Result = ScriptOwnedNodeList(*c.Parser, std::move(list));
+    c.Result = ScriptOwnedNodeList(*c.Parser, std::move(list), true);
   });
   cls->AddMethod("GetAttribute(Name: hstring): hstring", [](C& c) {
     c.Result = TScriptValue::Wide(WString(SelfAs<THtNode>(c).GetAttribute(WideArg(c, 0))));
@@ -160,7 +210,7 @@ void RegisterNodeList(THtScriptGlobal& G) {
                    [](C& c) { SelfAs<L>(c).SetAttr(WideArg(c, 0), WideArg(c, 1)); }, "hstring");
   cls->AddProperty("Count", "integer", [](C& c) { c.Result = TScriptValue::Integer(SelfAs<L>(c).GetCount()); });
   cls->AddProperty("HTML", "hstring", [](C& c) { c.Result = TScriptValue::Wide(SelfAs<L>(c).GetHTML()); },
-                   [](C& c) { SelfAs<L>(c).SetHTML(WideArg(c, 0)); });
+                   [](C& c) { SetListHTML(c, SelfAs<L>(c), WideArg(c, 0)); });
   cls->AddMethod("AddClass(ClassName: string): THtNodeList", [](C& c) {
     ReturnSelfList(c, SelfAs<L>(c).AddClass(WideArg(c, 0)));
   });
@@ -177,10 +227,16 @@ void RegisterNodeList(THtScriptGlobal& G) {
 
 void RegisterXMLNode(THtScriptGlobal& G) {
   TScriptClass* cls = G.RegisterClass("Create(XML: hstring)", [](C& c) {
-    std::unique_ptr<THtXMLNode> node = THtXMLNode::CreateXML(WideArg(c, 0));
+    const WString xml = WideArg(c, 0);
+    ChargeNodes(c, HtmlBytes(xml));
+    std::unique_ptr<THtXMLNode> node = THtXMLNode::CreateXML(xml);
     c.Result = NodeValue(static_cast<THtNode*>(c.Parser->AddOwnedObject(std::move(node))));
   }, THtXMLNode::ClassInfo());
-  cls->AddMethod("Add(AName: string): THtXMLNode", [](C& c) { c.Result = NodeValue(SelfAs<THtXMLNode>(c).Add(WideArg(c, 0))); });
+  cls->AddMethod("Add(AName: string): THtXMLNode", [](C& c) {
+    THtXMLNode& self = SelfAs<THtXMLNode>(c);
+    ChargeNodes(c, kNodeBytes);
+    c.Result = NodeValue(self.Add(WideArg(c, 0)));
+  });
   cls->AddProperty("Attr", "hstring",
                    [](C& c) { c.Result = TScriptValue::Wide(WString(SelfAs<THtXMLNode>(c).GetAttribute(WideArg(c, 0)))); },
                    [](C& c) { SelfAs<THtXMLNode>(c).SetAttributeValue(WideArg(c, 0), WideArg(c, 1)); }, "hstring",
@@ -193,11 +249,17 @@ void RegisterXMLNode(THtScriptGlobal& G) {
 
 void RegisterHtmlNode(THtScriptGlobal& G) {
   TScriptClass* cls = G.RegisterClass("Create()", [](C& c) {
+    ChargeNodes(c, kNodeBytes);
     c.Result = NodeValue(static_cast<THtNode*>(c.Parser->AddOwnedObject(std::make_unique<THtmlNode>())));
   }, THtmlNode::ClassInfo());
   cls->AddProperty("InnerHTML", "hstring",
                    [](C& c) { c.Result = TScriptValue::Wide(SelfAs<THtmlNode>(c).GetInnerHTML()); },
-                   [](C& c) { SelfAs<THtmlNode>(c).SetInnerHTML(WideArg(c, 0)); });
+                   [](C& c) {
+                     THtmlNode& self = SelfAs<THtmlNode>(c);
+                     const WString html = WideArg(c, 0);
+                     ChargeNodes(c, HtmlBytes(html), BytesBelow(self));
+                     self.SetInnerHTML(html);
+                   });
 }
 
 }  // namespace

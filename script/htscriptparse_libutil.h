@@ -58,19 +58,30 @@ class TLibRegistrar {
   bool full_ = false;
 };
 
-// A node list the script owns while it uses it.
+// Bytes a node list a script holds counts in its memory account: the list
+// and, per node, its entry.
+inline constexpr int64_t HtScriptNodeListBytes = 96;
+inline constexpr int64_t HtScriptNodeListEntryBytes = 8;
+
+// A node list the script owns while it uses it, counted in its memory
+// account.
 class TScriptOwnedNodeList : public THtObject {
  public:
-  explicit TScriptOwnedNodeList(IHtNodeList L) : List(std::move(L)) {}
+  explicit TScriptOwnedNodeList(IHtNodeList L) : List(std::move(L)) {
+    Charge.Add(CurrentScriptMemory(), HtScriptNodeListBytes + HtScriptNodeListEntryBytes * List->GetCount());
+  }
   ~TScriptOwnedNodeList() override { THtScriptObjects::Release(List.get()); }
   IHtNodeList List;
+  TScriptCodeCharge Charge;
 };
 
-// Hands List to Script, which keeps it until the script ends; the value
-// refers to the list.
-inline TScriptValue ScriptOwnedNodeList(THtScriptParser& Script, IHtNodeList List) {
+// Hands List to Script, which keeps it until the script ends, or, a
+// Temporary (a query result), until the statement that made it ends unless
+// the statement stores it; the value refers to the list.
+inline TScriptValue ScriptOwnedNodeList(THtScriptParser& Script, IHtNodeList List, bool Temporary = false) {
   THtNodeList* raw = List.get();
-  Script.AddOwnedObject(std::make_unique<TScriptOwnedNodeList>(std::move(List)));
+  THtObject* owned = Script.AddOwnedObject(std::make_unique<TScriptOwnedNodeList>(std::move(List)));
+  if (Temporary) Script.AddTempObject(owned, raw);
   return ObjectToVariant(raw, raw->ClassType());
 }
 

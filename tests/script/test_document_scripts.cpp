@@ -18,6 +18,7 @@
 #include "markup/htmlpars_nodelist.h"
 #include "script/htscriptparse_async.h"
 #include "script/htscriptparse_document.h"
+#include "script/htscriptparse_objects.h"
 #include "tests/document/mouse_test_util.h"
 
 using namespace ht;
@@ -229,4 +230,47 @@ TEST_F(DocumentScripts, ADocumentScriptsAsynchronousFunctionsRunOnTheMainThread)
   EXPECT_EQ(calls[1].first, "done");
   for (const auto& [name, thread] : calls) EXPECT_EQ(thread, std::this_thread::get_id()) << name;
   EXPECT_EQ(Title(u"b"), "6");
+}
+
+// What a document's script makes counts in its memory budget: the nodes
+// inner HTML builds (a script doubling its page stops with "Memory limit
+// exceeded" before the tree outgrows the budget), nodes it creates on
+// their own and the lines of its string lists.
+TEST_F(DocumentScripts, NodesAndListsAScriptMakesCountInItsMemoryBudget) {
+  constexpr int64_t kBudget = 2'000'000;
+  const struct {
+    const char16_t* Handler;
+  } cases[] = {
+      {u"for i := 1 to 40 do $('#d').HTML := $('#d').HTML + $('#d').HTML"},
+      {u"for i := 1 to 100000000 do THtNode.Create()"},
+      {u"l := TStringList.Create(); for i := 1 to 100000000 do l.Add('0123456789')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Handler));
+    Page(std::u16string(kBox) + u"onclick=\"" + c.Handler + u"\">box</div><div id=d><p>x</p></div>");
+    // Steps enough for several times what the budget holds.
+    Adapter().Script().SetBudget(2'000'000, 0, kBudget);
+    Click(10, 10);
+    EXPECT_NE(Adapter().LastError().find("Memory limit exceeded"), std::string::npos) << Adapter().LastError();
+    int64_t nodes = 0;
+    for (THtNode* n = El(u"d"); n; n = n->GetNextNode()) ++nodes;
+    EXPECT_LE(nodes, kBudget / 320 + 10);
+  }
+}
+
+// A query result lives as long as the statement that made it, unless the
+// statement stores it: a loop of queries keeps no list, a list kept in a
+// variable stays usable.
+TEST_F(DocumentScripts, QueryResultsGoWhenTheirStatementEndsUnlessStored) {
+  Page(u"<p id=r>r</p><p id=d>d</p><script>var l: THtNodeList; i: integer;\n"
+       u"function Kept: THtNodeList; begin Result := $('p'); end;\n"
+       u"l := $('p');\n"
+       u"for i := 1 to 20000 do $('#d').attr['title'] := IntToStr(i);\n"
+       u"$('#r').attr['title'] := IntToStr(l.Count) + IntToStr(Kept().Count);</script>");
+  const size_t before = THtScriptObjects::Count();
+  EXPECT_EQ(Title(u"r"), "22");
+  EXPECT_EQ(Title(u"d"), "20000");
+  EXPECT_EQ(Adapter().LastError(), "");
+  // The page's references: a few nodes and lists, not one per query.
+  EXPECT_LT(before, 200u);
 }
