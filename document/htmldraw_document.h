@@ -12,6 +12,7 @@
 #include <span>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/htutils_charset.h"
@@ -227,8 +228,9 @@ class THtDocument : public THtDocumentBase, public TElement {
   bool ScriptsDisabled = false;
   int64_t CallScriptFunction(TElement* Element, const WString& Name, std::span<THtNode* const> Args) override;
   // Script functions called, after an event's handler text, for events of
-  // their element (AddEventListener); an element's go with it.
-  std::vector<THtEventListener> EventListeners;
+  // their element (AddEventListener), by element in the order added; an
+  // element's go with it.
+  std::unordered_map<const TElement*, std::vector<THtEventListener>> EventListeners;
   void AddEventListener(TElement* Element, std::string_view Name, THtObject* Function);
   // The adapter has been told the document is ready (DocumentReady).
   bool DocumentReadySent = false;
