@@ -48,7 +48,7 @@ THtNode* ChildAt(C& Call, const THtNode& Node) {
 // makes count in its memory budget at this rate, so that a script that
 // grows its document without end stops with "Memory limit exceeded" long
 // before memory runs out.
-constexpr int64_t kNodeBytes = 320;
+constexpr int64_t kNodeBytes = 512;
 
 // The bytes the nodes of HTML text take at most, about: an element per
 // start tag, a text before each and one after the last, and the text.
