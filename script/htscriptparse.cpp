@@ -7,6 +7,7 @@
 #include "script/htscriptparse_async.h"
 #include "script/htscriptparse_bodycode.h"
 #include "script/htscriptparse_debug.h"
+#include "script/htscriptparse_libutil.h"
 #include "script/htscriptparse_document.h"
 #include "script/htscriptparse_stmt.h"
 
@@ -374,7 +375,10 @@ bool HasGlobalScript() { return GlobalScriptSlot() != nullptr; }
 
 namespace {
 
-void ReleaseScriptNode(const THtNode* Node) { THtScriptObjects::Release(Node); }
+void ReleaseScriptNode(const THtNode* Node) {
+  ScriptListNodeFreed(Node);
+  THtScriptObjects::Release(Node);
+}
 
 void StartScriptUnit(IHtHost&) {
   InitKeywordTable();

@@ -9,6 +9,7 @@
 #include "markup/htmlpars_nodelist.h"
 #include "script/htscriptparse_expr.h"
 #include "script/htscriptparse_library.h"
+#include "script/htscriptparse_libutil.h"
 
 namespace ht {
 
@@ -76,8 +77,14 @@ class TNodesEnumerator : public THtScriptEnumerator {
 class TNodeListEnumerator : public THtScriptEnumerator {
  public:
   using THtScriptEnumerator::THtScriptEnumerator;
-  bool MoveNext() override { return ++FIndex < List().Count(); }
+  // The loop's body may free nodes of the list: their entries go first.
+  bool MoveNext() override {
+    ScriptCheckNodeList(List());
+    return ++FIndex < List().Count();
+  }
   TScriptValue GetCurrent() override {
+    ScriptCheckNodeList(List());
+    if (FIndex >= List().Count()) return ObjectToVariant(nullptr, THtNode::ClassInfo());
     auto* node = static_cast<THtNode*>(List().Items(FIndex));
     return ObjectToVariant(node, node->ClassType());
   }

@@ -1,7 +1,11 @@
 // The engine's node classes as scripts see them: nodes and their children,
 // node lists with the operations a query result applies to every node, XML
 // nodes, HTML nodes with their inner HTML, and scripts that create scripts.
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 #include <utility>
@@ -15,6 +19,86 @@
 
 namespace ht {
 
+// ---------------------------------------------------------------------------
+// Nodes of the lists scripts hold
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct TListNodeTable {
+  std::mutex M;
+  // How many held lists hold each node (by the address they hold).
+  std::unordered_map<const THtObject*, int32_t> Held;
+  // Held nodes that were freed, with the generation of their end.
+  std::unordered_map<const THtObject*, uint64_t> Freed;
+  // Each list held: its generation when made or last checked, and the
+  // nodes it held then.
+  struct TList {
+    uint64_t Checked = 0;
+    std::vector<const THtObject*> Nodes;
+  };
+  std::unordered_map<const THtNodeList*, TList> Lists;
+  std::atomic<uint64_t> Generation{0};
+};
+
+TListNodeTable& ListNodes() {
+  static TListNodeTable table;
+  return table;
+}
+
+}  // namespace
+
+void ScriptHoldListNodes(const THtNodeList& List) {
+  TListNodeTable& t = ListNodes();
+  std::lock_guard lock(t.M);
+  TListNodeTable::TList& entry = t.Lists[&List];
+  entry.Checked = t.Generation.load();
+  const THtObjectList& items = List;
+  entry.Nodes.reserve(size_t(items.Count()));
+  for (THtNode* n : List) {
+    if (!n) continue;
+    // A node reports its end to the release hook.
+    n->ScriptReferenced = true;
+    entry.Nodes.push_back(n);
+    ++t.Held[n];
+  }
+}
+
+void ScriptDropListNodes(const THtNodeList& List) {
+  TListNodeTable& t = ListNodes();
+  std::lock_guard lock(t.M);
+  auto found = t.Lists.find(&List);
+  if (found == t.Lists.end()) return;
+  for (const THtObject* n : found->second.Nodes) {
+    auto held = t.Held.find(n);
+    if (held == t.Held.end() || --held->second > 0) continue;
+    t.Held.erase(held);
+    t.Freed.erase(n);
+  }
+  t.Lists.erase(found);
+}
+
+void ScriptListNodeFreed(const THtNode* Node) {
+  TListNodeTable& t = ListNodes();
+  std::lock_guard lock(t.M);
+  if (t.Held.count(Node)) t.Freed[Node] = ++t.Generation;
+}
+
+void ScriptCheckNodeList(THtNodeList& List) {
+  TListNodeTable& t = ListNodes();
+  std::lock_guard lock(t.M);
+  auto found = t.Lists.find(&List);
+  if (found == t.Lists.end() || found->second.Checked == t.Generation.load()) return;
+  const uint64_t since = found->second.Checked;
+  found->second.Checked = t.Generation.load();
+  // Read as plain objects: a freed node is not even cast.
+  const THtObjectList& items = List;
+  for (int32_t i = items.Count(); i-- > 0;) {
+    auto freed = t.Freed.find(items.Items(i));
+    if (freed != t.Freed.end() && freed->second > since) List.Delete(i);
+  }
+}
+
 namespace {
 
 using C = TScriptNativeCall;
@@ -23,6 +107,7 @@ template <class T>
 T& SelfAs(C& Call) {
   T* self = Call.Self ? dynamic_cast<T*>(Call.Self.Object) : nullptr;
   if (!self) Call.Parser->RuntimeError("Object instance expected");
+  if constexpr (std::is_same_v<T, THtNodeList>) ScriptCheckNodeList(*self);
   return *self;
 }
 

@@ -63,14 +63,31 @@ class TLibRegistrar {
 inline constexpr int64_t HtScriptNodeListBytes = 96;
 inline constexpr int64_t HtScriptNodeListEntryBytes = 8;
 
+// The nodes of the lists scripts hold. A list holds its nodes by address,
+// and the tree may free them while the list lives (a later statement sets
+// an ancestor's HTML): the nodes report their end (the node release hook),
+// and the list drops the entries of freed nodes before it is used again
+// (ScriptCheckNodeList), without reading them.
+void ScriptHoldListNodes(const THtNodeList& List);
+void ScriptDropListNodes(const THtNodeList& List);
+// Called by the node release hook.
+void ScriptListNodeFreed(const THtNode* Node);
+// Drops the entries of List whose nodes were freed since it was made (or
+// checked); nothing for a list scripts do not hold.
+void ScriptCheckNodeList(THtNodeList& List);
+
 // A node list the script owns while it uses it, counted in its memory
 // account.
 class TScriptOwnedNodeList : public THtObject {
  public:
   explicit TScriptOwnedNodeList(IHtNodeList L) : List(std::move(L)) {
     Charge.Add(CurrentScriptMemory(), HtScriptNodeListBytes + HtScriptNodeListEntryBytes * List->GetCount());
+    ScriptHoldListNodes(*List);
   }
-  ~TScriptOwnedNodeList() override { THtScriptObjects::Release(List.get()); }
+  ~TScriptOwnedNodeList() override {
+    ScriptDropListNodes(*List);
+    THtScriptObjects::Release(List.get());
+  }
   IHtNodeList List;
   TScriptCodeCharge Charge;
 };

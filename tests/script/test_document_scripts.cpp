@@ -274,3 +274,18 @@ TEST_F(DocumentScripts, QueryResultsGoWhenTheirStatementEndsUnlessStored) {
   // The page's references: a few nodes and lists, not one per query.
   EXPECT_LT(before, 200u);
 }
+
+// A list kept in a variable holds nodes a later statement frees: their
+// entries leave the list before it is used again.
+TEST_F(DocumentScripts, AKeptListLosesTheNodesALaterStatementFrees) {
+  Page(u"<ul id=u><li>a</li><li>b</li></ul><ol id=o><li>c</li></ol><p id=r>r</p>"
+       u"<script>var kept: THtNodeList; item: THtNode; seen: string;\n"
+       u"begin kept := $('li');\n"
+       u"$('#u').HTML := '<li>x</li>';\n"
+       u"kept.attr['title'] := 'kept';\n"
+       u"for item in kept do seen := seen + item.GetAttribute('title');\n"
+       u"for item in kept do $('#o').HTML := '';\n"
+       u"$('#r').attr['title'] := IntToStr(kept.Count) + seen; end;</script>");
+  EXPECT_EQ(Title(u"r"), "0kept");
+  EXPECT_EQ(Adapter().LastError(), "");
+}
