@@ -69,6 +69,7 @@ int64_t THtDocument::CallScriptFunction(TElement* Element, const WString& Name, 
 void THtDocument::AddEventListener(TElement* Element, std::string_view Name, THtObject* Function) {
   if (!Element || !Function) return;
   std::vector<THtEventListener>& listeners = EventListeners[Element];
+  ListenerEntriesWalked += int64_t(listeners.size());
   for (const THtEventListener& l : listeners)
     if (l.Function == Function && l.Name == Name) return;
   listeners.push_back({Element, std::string(Name), Function});

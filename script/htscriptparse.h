@@ -50,6 +50,13 @@ inline constexpr int64_t HtDocumentScriptTimeLimitMs = 5'000;
 // The bytes of texts and arrays a script may hold at once before "Memory
 // limit exceeded" ends the run; every script starts with it.
 inline constexpr int64_t HtDocumentScriptMemoryLimit = 256'000'000;
+// A page's scripts get less: this much, plus so many bytes per character of
+// the page's text and per node its text made, so that a small page cannot
+// make much while a large page may still rebuild itself (setting inner HTML
+// counts up to two nodes per tag).
+inline constexpr int64_t HtPageScriptMemoryBase = 40'000'000;
+inline constexpr int64_t HtPageScriptMemoryPerChar = 10;
+inline constexpr int64_t HtPageScriptMemoryPerNode = 1024;
 
 // Where the code being run stands: the expression being evaluated sets it.
 struct TScriptSourceSpot {

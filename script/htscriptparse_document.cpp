@@ -1,5 +1,6 @@
 #include "script/htscriptparse_document.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "base/htinit.h"
@@ -26,6 +27,13 @@ int64_t ResultNumber(const TScriptValue& V) {
 
 }  // namespace
 
+int64_t HtPageScriptMemory(const THtDocument* Document) {
+  if (!Document) return HtPageScriptMemoryBase;
+  const int64_t chars = std::max<int64_t>(Document->SourceLength, 0),
+                nodes = std::max<int64_t>(Document->NodeCounter - 1, 0);
+  return HtPageScriptMemoryBase + HtPageScriptMemoryPerChar * chars + HtPageScriptMemoryPerNode * nodes;
+}
+
 bool HtIsDocumentScriptKind(WStringView Kind) {
   WString k = AsciiLowerCopy(Kind);
   const size_t b = k.find_first_not_of(u" \t\r\n"), e = k.find_last_not_of(u" \t\r\n");
@@ -36,7 +44,8 @@ bool HtIsDocumentScriptKind(WStringView Kind) {
 THtDocumentScriptAdapter::THtDocumentScriptAdapter(THtDocument* Document)
     : document_(Document), script_(std::make_unique<THtScriptParser>(WString())) {
   script_->Profile = HtProfileRestricted;
-  script_->SetBudget(HtDocumentScriptStepLimit, HtDocumentScriptTimeLimitMs);
+  pageBudget_ = HtPageScriptMemory(document_);
+  script_->SetBudget(HtDocumentScriptStepLimit, HtDocumentScriptTimeLimitMs, pageBudget_);
   // The viewer lays out and paints the tree without the script's lock: no
   // code of the document's scripts runs on another thread.
   script_->AsyncInWorkers = false;
@@ -107,6 +116,10 @@ void THtDocumentScriptAdapter::RunPending() {
 
 void THtDocumentScriptAdapter::AfterParse() {
   parsed_ = true;
+  // An adapter made while (or before) the text was read got the budget of
+  // what was read then: the whole page is known now (unless the host set
+  // another budget).
+  if (script_->Memory->Limit == pageBudget_) script_->Memory->Limit = pageBudget_ = HtPageScriptMemory(document_);
   RunPending();
 }
 

@@ -76,6 +76,7 @@ class THtDocumentScriptAdapter : public THtScriptAdapter {
   int32_t chained_ = 0;
   bool parsed_ = false;           // the document's tree is built
   bool ran_ = false;              // some text has been parsed into the script
+  int64_t pageBudget_ = 0;        // the memory budget the page's size gave
   std::map<std::pair<WString, const THtClassInfo*>, std::unique_ptr<TScriptFunc>> handlers_;
   std::string lastError_;
 };
@@ -83,6 +84,11 @@ class THtDocumentScriptAdapter : public THtScriptAdapter {
 // Script elements that scripts may make, one after the other, before the
 // queue runs empty again; more are passed over with a script error.
 inline constexpr int32_t HtDocumentScriptChainLimit = 100;
+
+// The bytes a page's scripts may hold at once: HtPageScriptMemoryBase plus
+// HtPageScriptMemoryPerChar for each character of the page's text and
+// HtPageScriptMemoryPerNode for each node made so far.
+int64_t HtPageScriptMemory(const THtDocument* Document);
 
 // Whether Kind (a script element's "type") names the engine's language.
 bool HtIsDocumentScriptKind(WStringView Kind);

@@ -258,6 +258,33 @@ TEST_F(DocumentScripts, NodesAndListsAScriptMakesCountInItsMemoryBudget) {
   }
 }
 
+// A page's scripts may hold what the page's size gives them: 40 MB beyond
+// 10 bytes a character and 1,024 a node of the page. A small page doubling
+// itself stops with "Memory limit exceeded" near 40 MB; a large page may
+// still rebuild its whole body.
+TEST_F(DocumentScripts, APagesScriptBudgetFollowsThePagesSize) {
+  const std::u16string small = u"<div id=d><p>x</p></div>"
+                               u"<script>for i := 1 to 40 do $('#d').HTML := $('#d').HTML + $('#d').HTML;</script>";
+  Page(small);
+  const int64_t limit = Adapter().Script().Memory->Limit.load();
+  EXPECT_GE(limit, HtPageScriptMemoryBase);
+  EXPECT_LT(limit, HtPageScriptMemoryBase + 100'000);
+  EXPECT_NE(Adapter().LastError().find("Memory limit exceeded"), std::string::npos) << Adapter().LastError();
+  int64_t nodes = 0;
+  for (THtNode* n = El(u"d"); n; n = n->GetNextNode()) ++nodes;
+  EXPECT_LE(nodes, limit / 320);
+
+  // 50,000 paragraphs: rebuilding them counts about 51 MB, more than 40 MB
+  // and 10 bytes a character of the page.
+  std::u16string large = u"<div id=d>";
+  for (int32_t i = 0; i < 50000; ++i) large += u"<p>p</p>";
+  large += u"</div><script>$('#d').HTML := $('#d').HTML + '<p id=e>end</p>';</script>";
+  Page(large);
+  EXPECT_EQ(Adapter().LastError(), "");
+  ASSERT_NE(El(u"e"), nullptr);
+  EXPECT_EQ(El(u"d")->GetCount(), 50001);
+}
+
 // A query result lives as long as the statement that made it, unless the
 // statement stores it: a loop of queries keeps no list, a list kept in a
 // variable stays usable.
