@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "base/htutils_charset.h"
@@ -235,9 +236,13 @@ class THtDocument : public THtDocumentBase, public TElement {
   bool ScriptsDisabled = false;
   int64_t CallScriptFunction(TElement* Element, const WString& Name, std::span<THtNode* const> Args) override;
   // Script functions called, after an event's handler text, for events of
-  // their element (AddEventListener); an element's go with it.
-  std::vector<THtEventListener> EventListeners;
+  // their element (AddEventListener), by element in the order added; an
+  // element's go with it.
+  std::unordered_map<const TElement*, std::vector<THtEventListener>> EventListeners;
   void AddEventListener(TElement* Element, std::string_view Name, THtObject* Function);
+  // Listener entries looked at by adding listeners and dropping those of
+  // destroyed elements (the work both take).
+  int64_t ListenerEntriesWalked = 0;
   // The adapter has been told the document is ready (DocumentReady).
   bool DocumentReadySent = false;
   // OnGetURL, else the process-wide resolver (IHtGlobal::GetURLContent).
@@ -462,6 +467,9 @@ class THtDocument : public THtDocumentBase, public TElement {
   // Reads Text into the empty document (once per document). Text is read in
   // place, not copied: it must not change while Parse runs.
   virtual void Parse(const WString& Text, THtmlEncoding Encoding = THtmlEncoding::heDefault, int32_t CodePage = 0);
+  // Characters of the text Parse read (0 before it, or for a tree built
+  // otherwise): the page's scripts get a memory budget in step with it.
+  int64_t SourceLength = 0;
   void NormalizeStructure();
   void SetInnerHTML(const WString& HTML) override;
   void SetOuterHTML(const WString& HTML) override;

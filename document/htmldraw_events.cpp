@@ -68,9 +68,11 @@ int64_t THtDocument::CallScriptFunction(TElement* Element, const WString& Name, 
 
 void THtDocument::AddEventListener(TElement* Element, std::string_view Name, THtObject* Function) {
   if (!Element || !Function) return;
-  for (const THtEventListener& l : EventListeners)
-    if (l.Element == Element && l.Function == Function && l.Name == Name) return;
-  EventListeners.push_back({Element, std::string(Name), Function});
+  std::vector<THtEventListener>& listeners = EventListeners[Element];
+  ListenerEntriesWalked += int64_t(listeners.size());
+  for (const THtEventListener& l : listeners)
+    if (l.Function == Function && l.Name == Name) return;
+  listeners.push_back({Element, std::string(Name), Function});
 }
 
 void THtDocument::ExecuteHandler(TElement* Element, std::string_view Name, const WString& Handler) {
@@ -113,8 +115,9 @@ void THtDocument::CallEventListeners(size_t Index, const std::string& Name) {
   if (!adapter) return;
   // By copy: a listener may add listeners or free elements.
   std::vector<THtObject*> functions;
-  for (const THtEventListener& l : EventListeners)
-    if (l.Element == DrainingEvents[Index].Element && l.Name == Name) functions.push_back(l.Function);
+  if (auto found = EventListeners.find(DrainingEvents[Index].Element); found != EventListeners.end())
+    for (const THtEventListener& l : found->second)
+      if (l.Name == Name) functions.push_back(l.Function);
   for (THtObject* f : functions) {
     TElement* e = DrainingEvents[Index].Element;
     if (!e) return;

@@ -64,7 +64,10 @@ void THtDocument::MouseElementDestroyed(TElement* E) {
   if (Mouse.RemoveAfterDrop == E) Mouse.RemoveAfterDrop = nullptr;
   if (Mouse.Event.Target == E) Mouse.Event.Target = nullptr;
   std::erase(DragOverElements, E);
-  std::erase_if(EventListeners, [E](const THtEventListener& l) { return l.Element == E; });
+  if (auto found = EventListeners.find(E); found != EventListeners.end()) {
+    ListenerEntriesWalked += int64_t(found->second.size());
+    EventListeners.erase(found);
+  }
   for (THtElementEvent& ev : DrainingEvents) {
     if (ev.Element == E) ev.Element = nullptr;
     if (ev.Target == E) ev.Target = nullptr;

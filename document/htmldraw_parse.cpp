@@ -31,6 +31,7 @@ void THtDocument::Parse(const WString& Text, THtmlEncoding AEncoding, int32_t AC
   OrderKey = 0;
   NeedRelayout = true;
   ++LayoutChanges;
+  SourceLength = int64_t(Text.size());
 
   // Read in place: the caller holds Text while the tree is built, so that
   // the text is not held a second time beside the nodes made from it.

@@ -56,25 +56,27 @@ TElement::~TElement() {
 
 void TElement::FreeSubtree() {
   // The children go while this element is still whole (their clean-up
-  // walks up through their parents): each node's children are taken out
-  // and freed before the node, with an explicit stack instead of deep
-  // recursion. Taken-out nodes keep their parent link.
-  if (!Nodes || Nodes->GetCount() == 0) return;
-  struct TPending {
-    std::unique_ptr<THtNode> Node;
-    bool Expanded;
-  };
-  std::vector<TPending> stack;
-  for (auto& c : Nodes->ExtractAll()) stack.push_back({std::move(c), false});
-  while (!stack.empty()) {
-    TPending& top = stack.back();
-    if (!top.Expanded && top.Node->Nodes && top.Node->Nodes->GetCount() != 0) {
-      top.Expanded = true;
-      std::vector<std::unique_ptr<THtNode>> children = top.Node->Nodes->ExtractAll();
-      for (auto& c : children) stack.push_back({std::move(c), false});
+  // walks up through their parents): leaves first, walking down along last
+  // children and back up through the parent links, so each node's children
+  // are gone before it. Nothing is allocated on the way (a subtree may go
+  // because memory ran out) and nothing recurses deeply.
+  THtNode* n = this;
+  for (;;) {
+    THtNodeList* list = n->Nodes.get();
+    if (list && list->GetCount() > 0) {
+      THtNode* child = list->GetNode(list->GetCount() - 1);
+      if (child) {
+        child->Parent = n;
+        n = child;
+      } else {
+        list->Delete(list->GetCount() - 1);  // a null entry
+      }
       continue;
     }
-    stack.pop_back();
+    if (n == this) break;
+    THtNode* parent = n->Parent;
+    parent->Nodes->Delete(parent->Nodes->GetCount() - 1);  // frees n
+    n = parent;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "script/htscriptparse_async.h"
 #include "script/htscriptparse_bodycode.h"
 #include "script/htscriptparse_debug.h"
+#include "script/htscriptparse_libutil.h"
 #include "script/htscriptparse_document.h"
 #include "script/htscriptparse_stmt.h"
 
@@ -142,6 +143,31 @@ void THtScriptParser::SetUnitName(std::string_view Name) {
 THtObject* THtScriptParser::AddOwnedObject(std::unique_ptr<THtObject> Obj) {
   ownedObjects_.push_back(std::move(Obj));
   return ownedObjects_.back().get();
+}
+
+void THtScriptParser::KeepTempObject(const TScriptValue& V) {
+  TScriptObjectRef ref;
+  if (!THtScriptObjects::Lookup(uint32_t(V.IntValue()), ref)) return;
+  for (size_t i = tempObjects_.size(); i-- > 0;)
+    if (tempObjects_[i].Seen == ref.Object) {
+      tempObjects_.erase(tempObjects_.begin() + ptrdiff_t(i));
+      return;
+    }
+}
+
+void THtScriptParser::DoFreeTempObjects(size_t Mark) {
+  while (tempObjects_.size() > Mark) {
+    THtObject* owned = tempObjects_.back().Owned;
+    tempObjects_.pop_back();
+    // Made late, a temporary stands near the end of the owned objects.
+    for (size_t i = ownedObjects_.size(); i-- > 0;)
+      if (ownedObjects_[i].get() == owned) {
+        std::unique_ptr<THtObject> obj = std::move(ownedObjects_[i]);
+        ownedObjects_.erase(ownedObjects_.begin() + ptrdiff_t(i));
+        obj.reset();
+        break;
+      }
+  }
 }
 
 std::unique_ptr<THtObject> THtScriptParser::ExtractOwnedObject(THtObject* Obj) {
@@ -350,7 +376,10 @@ bool HasGlobalScript() { return GlobalScriptSlot() != nullptr; }
 
 namespace {
 
-void ReleaseScriptNode(const THtNode* Node) { THtScriptObjects::Release(Node); }
+void ReleaseScriptNode(const THtNode* Node) {
+  ScriptListNodeFreed(Node);
+  THtScriptObjects::Release(Node);
+}
 
 void StartScriptUnit(IHtHost&) {
   InitKeywordTable();

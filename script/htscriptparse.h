@@ -50,6 +50,13 @@ inline constexpr int64_t HtDocumentScriptTimeLimitMs = 5'000;
 // The bytes of texts and arrays a script may hold at once before "Memory
 // limit exceeded" ends the run; every script starts with it.
 inline constexpr int64_t HtDocumentScriptMemoryLimit = 256'000'000;
+// A page's scripts get less: this much, plus so many bytes per character of
+// the page's text and per node its text made, so that a small page cannot
+// make much while a large page may still rebuild itself (setting inner HTML
+// counts up to two nodes per tag).
+inline constexpr int64_t HtPageScriptMemoryBase = 40'000'000;
+inline constexpr int64_t HtPageScriptMemoryPerChar = 10;
+inline constexpr int64_t HtPageScriptMemoryPerNode = 1024;
 
 // Where the code being run stands: the expression being evaluated sets it.
 struct TScriptSourceSpot {
@@ -129,7 +136,16 @@ class THtScriptParser : public THtObject {
   // Parses Text into the script, so that its routines, constants and
   // variables join those parsed before, then runs Text's own statements
   // (a document's script elements, one after the other, as one program).
-  void RunText(const WString& Text);
+  // NewBudget false goes on with the budget period of the run before (the
+  // run that asked for this text). Text is refused with a script error
+  // while the script runs: it would replace the code being run.
+  void RunText(const WString& Text, bool NewBudget = true);
+  // Calls into the script (runs, function calls) under way now; 0 when the
+  // script is idle.
+  int32_t RunDepth() const { return runDepth_; }
+  // Called each time the outermost call into the script returns without an
+  // error (the script is idle again).
+  std::function<void()> OnRunEnd;
   // Makes sure the unit Name has been parsed into the script. Units come
   // only from OnGetUnit (this script's, then the global script's); a unit
   // that is being parsed when it is used again is the error
@@ -241,6 +257,26 @@ class THtScriptParser : public THtObject {
   TExStack* TakeValueStack();
   void GiveValueStack(TExStack* Stack) { freeStacks_.push_back(Stack); }
 
+  // --- temporaries of statements ---------------------------------------
+  // Objects a statement makes for its own use ($() query results), owned by
+  // the script like the others: each statement frees those made while it
+  // ran when it ends, except the ones it stored (in a variable, an array,
+  // a function's result). Owned is the object in OwnedObjects, Seen the
+  // one script values refer to.
+  size_t TempObjectMark() const { return tempObjects_.size(); }
+  void AddTempObject(THtObject* Owned, const THtObject* Seen) { tempObjects_.push_back({Owned, Seen}); }
+  // The statement stored V: an object of it made as a temporary is kept.
+  void KeepStoredObject(const TScriptValue& V) {
+    if (!tempObjects_.empty() && V.VarType() == varObject) KeepTempObject(V);
+  }
+  // Frees the temporaries made since Mark.
+  void FreeTempObjects(size_t Mark) {
+    if (tempObjects_.size() > Mark) DoFreeTempObjects(Mark);
+  }
+  // The nodes the script made (in its document by setting inner HTML, or
+  // on their own), in bytes of its memory account.
+  TScriptCodeCharge NodeCharge;
+
   // --- console and asynchronous calls (htscriptparse_async.cpp) ----------
   // The console object published as "console".
   THtConsole* Console() const { return console_; }
@@ -249,6 +285,12 @@ class THtScriptParser : public THtObject {
   // Cancels the pending calls and waits for the running ones (the
   // destructor does it first).
   void ShutdownAsync();
+  // Whether Async runs its function on a worker thread (the default). A
+  // script whose objects the main thread uses without the script's lock (a
+  // document's, whose tree the viewer lays out and paints) clears it: its
+  // asynchronous functions then run on the main thread, as their
+  // after-functions do, once the script is idle.
+  bool AsyncInWorkers = true;
   // Serialises parsing, running and calls into this script between the
   // main thread and the workers of its asynchronous calls.
   std::recursive_mutex& Lock() { return lock_; }
@@ -335,8 +377,26 @@ class THtScriptParser : public THtObject {
 
   void DoStepCheck();
   void WaitWhilePaused();
-  // Runs MainBlock with a new budget period.
-  void RunMainBlock();
+  void KeepTempObject(const TScriptValue& V);
+  void DoFreeTempObjects(size_t Mark);
+  struct TTempObject {
+    THtObject* Owned;
+    const THtObject* Seen;
+  };
+  std::vector<TTempObject> tempObjects_;
+  // Runs MainBlock, with a new budget period when NewBudget.
+  void RunMainBlock(bool NewBudget = true);
+  // Counts a call into the script while it lives.
+  struct TRunScope {
+    explicit TRunScope(THtScriptParser& P) : p(P) { ++p.runDepth_; }
+    ~TRunScope() { --p.runDepth_; }
+    THtScriptParser& p;
+  };
+  // Tells OnRunEnd when no call into the script is left.
+  void RunEnded() {
+    if (runDepth_ == 0 && OnRunEnd) OnRunEnd();
+  }
+  int32_t runDepth_ = 0;
 
   // The value stacks made for evaluations, and those not in use.
   std::vector<std::unique_ptr<TExStack>> valueStacks_;

@@ -130,7 +130,7 @@ class TScriptWorkPool {
         ++shared.Running;
       }
     }
-    if (script && Call->AsyncFunction && !Call->Cancelled) {
+    if (script && Call->AsyncFunction && !Call->Cancelled && !Call->OnMainThread) {
       try {
         TScriptValue result;
         script->CallFunctionObject(*Call->AsyncFunction, Call->Params, result);
@@ -158,7 +158,19 @@ class TScriptWorkPool {
       std::erase(shared.Calls, Call);
       script = shared.Script;
     }
-    if (!script || Call->Cancelled || !Call->AfterFunction) return;
+    if (!script || Call->Cancelled) return;
+    if (Call->OnMainThread && Call->AsyncFunction) {
+      try {
+        TScriptValue result;
+        script->CallFunctionObject(*Call->AsyncFunction, Call->Params, result);
+        Call->Result = std::move(result);
+      } catch (const std::exception& e) {
+        Call->Result = TScriptValue();
+        ScriptConsoleOutput(*script, HtConsoleError, e.what());
+      }
+      if (Call->Cancelled) return;
+    }
+    if (!Call->AfterFunction) return;
     std::vector<TScriptValue> args = Call->Params;
     if (Call->AsyncFunction) {
       if (Call->Result.IsEmpty() || Call->Result.IsNull()) return;
@@ -366,6 +378,7 @@ void RegisterScriptAsyncSpecials(THtScriptGlobal& Global) {
     call->AsyncFunction = FunctionArg(c, 0);
     call->AfterFunction = FunctionArg(c, 1);
     if (!call->AsyncFunction) c.Parser->RuntimeError("TScriptFunc expected");
+    call->OnMainThread = !c.Parser->AsyncInWorkers;
     if (c.ArgCount() > 2) {
       const TScriptValue p = c.Args[size_t(c.ArgCount() - 1)]->GetValue();
       if (p.IsArray() && p.VarType() != varByteArray) call->Params = p.ArrayItems();

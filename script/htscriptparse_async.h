@@ -60,6 +60,9 @@ class THtAsync : public THtObject {
   std::vector<TScriptValue> Params;
   int32_t TimeOut = 0;
   std::atomic<bool> Cancelled{false};
+  // The asynchronous function runs on the main thread, before the
+  // after-function (the script's AsyncInWorkers is off).
+  bool OnMainThread = false;
   TScriptValue Result;
   // When a worker may take it (milliseconds of the host's clock).
   int64_t DueMs = 0;

@@ -545,6 +545,7 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells, int32_t Cou
           int32_t n = 0;
           {
             // The value ends here: a computed jump may not leave its scope.
+            TScriptTempScope temps(P);
             TScriptValue v;
             const int32_t kind = op.Expr->EvaluateInFrame(Cells, Count, n, v);
             TExVariable& c = Cells[op.Slot];

@@ -1,5 +1,6 @@
 #include "script/htscriptparse_document.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "base/htinit.h"
@@ -26,6 +27,13 @@ int64_t ResultNumber(const TScriptValue& V) {
 
 }  // namespace
 
+int64_t HtPageScriptMemory(const THtDocument* Document) {
+  if (!Document) return HtPageScriptMemoryBase;
+  const int64_t chars = std::max<int64_t>(Document->SourceLength, 0),
+                nodes = std::max<int64_t>(Document->NodeCounter - 1, 0);
+  return HtPageScriptMemoryBase + HtPageScriptMemoryPerChar * chars + HtPageScriptMemoryPerNode * nodes;
+}
+
 bool HtIsDocumentScriptKind(WStringView Kind) {
   WString k = AsciiLowerCopy(Kind);
   const size_t b = k.find_first_not_of(u" \t\r\n"), e = k.find_last_not_of(u" \t\r\n");
@@ -36,8 +44,17 @@ bool HtIsDocumentScriptKind(WStringView Kind) {
 THtDocumentScriptAdapter::THtDocumentScriptAdapter(THtDocument* Document)
     : document_(Document), script_(std::make_unique<THtScriptParser>(WString())) {
   script_->Profile = HtProfileRestricted;
-  script_->SetBudget(HtDocumentScriptStepLimit, HtDocumentScriptTimeLimitMs);
+  pageBudget_ = HtPageScriptMemory(document_);
+  script_->SetBudget(HtDocumentScriptStepLimit, HtDocumentScriptTimeLimitMs, pageBudget_);
+  // The viewer lays out and paints the tree without the script's lock: no
+  // code of the document's scripts runs on another thread.
+  script_->AsyncInWorkers = false;
   if (document_) script_->AddObject(u"document", document_, document_->ClassType());
+  // Script elements made while a script ran wait for it to return.
+  script_->OnRunEnd = [this] {
+    if (parsed_ && !pending_.empty()) RunPending();
+    else if (pending_.empty() && !draining_) chained_ = 0;
+  };
 }
 
 THtDocumentScriptAdapter::~THtDocumentScriptAdapter() {
@@ -66,26 +83,43 @@ void THtDocumentScriptAdapter::SetThis(TElement* Element) {
 
 void THtDocumentScriptAdapter::AddScript(const WString& Text, const WString& Kind) {
   if (!HtIsDocumentScriptKind(Kind)) return;
-  pending_.push_back(Text);
-  if (parsed_) RunPending();
+  // Never run while a script runs: parsing the new text would drop the code
+  // being run. The script's return (OnRunEnd) runs it.
+  const bool running = script_->RunDepth() > 0;
+  if (running && ++chained_ > HtDocumentScriptChainLimit) {
+    if (chained_ == HtDocumentScriptChainLimit + 1)
+      Report(EHtScriptException(fmt::format("More than {} script elements made by scripts", HtDocumentScriptChainLimit)));
+    return;
+  }
+  pending_.push_back({Text, running});
+  if (parsed_ && !running) RunPending();
 }
 
 void THtDocumentScriptAdapter::RunPending() {
-  // By index: a script may add scripts of its own (they run after it).
-  for (size_t i = 0; i < pending_.size(); ++i) {
-    const WString text = std::move(pending_[i]);
+  // One drain at a time; a script may add scripts of its own, which join
+  // the queue and run after it.
+  if (draining_) return;
+  draining_ = true;
+  while (!pending_.empty() && script_->RunDepth() == 0) {
+    TPendingScript next = std::move(pending_.front());
+    pending_.pop_front();
     ran_ = true;
     try {
-      script_->RunText(text);
+      script_->RunText(next.Text, !next.Chained);
     } catch (const std::exception& e) {
       Report(e);
     }
   }
-  pending_.clear();
+  draining_ = false;
+  if (pending_.empty()) chained_ = 0;
 }
 
 void THtDocumentScriptAdapter::AfterParse() {
   parsed_ = true;
+  // An adapter made while (or before) the text was read got the budget of
+  // what was read then: the whole page is known now (unless the host set
+  // another budget).
+  if (script_->Memory->Limit == pageBudget_) script_->Memory->Limit = pageBudget_ = HtPageScriptMemory(document_);
   RunPending();
 }
 
@@ -98,10 +132,13 @@ void THtDocumentScriptAdapter::DocumentReady(THtDocument* Document) {
 
 void THtDocumentScriptAdapter::ExecuteHandler(TElement* Element, std::string_view, const WString& Handler) {
   if (Handler.empty()) return;
+  // Handlers run on a built tree: an adapter made by the first handler of
+  // a page without script elements got no AfterParse.
+  parsed_ = true;
   try {
     // The scripts' routines and variables are in scope: the script counts
     // as parsed from the first handler on, also without script elements.
-    if (!ran_) {
+    if (!ran_ && script_->RunDepth() == 0) {
       ran_ = true;
       script_->RunText(WString());
     }
@@ -117,11 +154,14 @@ void THtDocumentScriptAdapter::ExecuteHandler(TElement* Element, std::string_vie
     script_->CallFunctionObject(*it->second, {}, result);
   } catch (const std::exception& e) {
     Report(e);
+    // Script elements the handler made before its error still run.
+    if (parsed_ && script_->RunDepth() == 0 && !pending_.empty()) RunPending();
   }
 }
 
 int64_t THtDocumentScriptAdapter::CallFunction(TElement* Element, const THtScriptFunction& Func,
                                                std::span<THtNode* const> Args) {
+  parsed_ = true;
   std::vector<TScriptValue> args;
   args.reserve(Args.size());
   for (THtNode* n : Args) args.push_back(NodeArg(n));
@@ -140,6 +180,7 @@ int64_t THtDocumentScriptAdapter::CallFunction(TElement* Element, const THtScrip
     return ResultNumber(result);
   } catch (const std::exception& e) {
     Report(e);
+    if (parsed_ && script_->RunDepth() == 0 && !pending_.empty()) RunPending();
     return 0;
   }
 }

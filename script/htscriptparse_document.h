@@ -6,6 +6,7 @@
 // restricted library and within the document budget (steps, time, memory).
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,7 +31,10 @@ class THtDocumentScriptAdapter : public THtScriptAdapter {
   static std::unique_ptr<THtScriptAdapter> Create(THtDocument* Document);
 
   // A script element's text: kept until the document is parsed, then run
-  // in document order; a script added later runs at once. Only the engine's
+  // in document order; a script added later runs at once, or, when a
+  // script of the document is running (one that set some inner HTML
+  // holding a script element), once that script has returned, within what
+  // is left of its budget. Only the engine's
   // own language runs: a type that is empty or names "passcript" (as
   // "passcript" or "text/passcript"); others (JavaScript, JSON data) are
   // passed over.
@@ -56,14 +60,35 @@ class THtDocumentScriptAdapter : public THtScriptAdapter {
   void SetThis(TElement* Element);
   void RunPending();
 
+  struct TPendingScript {
+    WString Text;
+    // Added while a script ran: it goes on with that run's budget.
+    bool Chained = false;
+  };
+
   THtDocument* document_;
   std::unique_ptr<THtScriptParser> script_;
-  std::vector<WString> pending_;  // texts waiting for the end of parsing
+  std::deque<TPendingScript> pending_;  // texts waiting for their turn
+  bool draining_ = false;               // RunPending is under way
+  // Script elements made by scripts since the queue was last empty: a
+  // script that makes itself again (setting the HTML of its parent) would
+  // otherwise run for ever.
+  int32_t chained_ = 0;
   bool parsed_ = false;           // the document's tree is built
   bool ran_ = false;              // some text has been parsed into the script
+  int64_t pageBudget_ = 0;        // the memory budget the page's size gave
   std::map<std::pair<WString, const THtClassInfo*>, std::unique_ptr<TScriptFunc>> handlers_;
   std::string lastError_;
 };
+
+// Script elements that scripts may make, one after the other, before the
+// queue runs empty again; more are passed over with a script error.
+inline constexpr int32_t HtDocumentScriptChainLimit = 100;
+
+// The bytes a page's scripts may hold at once: HtPageScriptMemoryBase plus
+// HtPageScriptMemoryPerChar for each character of the page's text and
+// HtPageScriptMemoryPerNode for each node made so far.
+int64_t HtPageScriptMemory(const THtDocument* Document);
 
 // Whether Kind (a script element's "type") names the engine's language.
 bool HtIsDocumentScriptKind(WStringView Kind);

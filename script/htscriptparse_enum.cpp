@@ -9,6 +9,7 @@
 #include "markup/htmlpars_nodelist.h"
 #include "script/htscriptparse_expr.h"
 #include "script/htscriptparse_library.h"
+#include "script/htscriptparse_libutil.h"
 
 namespace ht {
 
@@ -76,8 +77,14 @@ class TNodesEnumerator : public THtScriptEnumerator {
 class TNodeListEnumerator : public THtScriptEnumerator {
  public:
   using THtScriptEnumerator::THtScriptEnumerator;
-  bool MoveNext() override { return ++FIndex < List().Count(); }
+  // The loop's body may free nodes of the list: their entries go first.
+  bool MoveNext() override {
+    ScriptCheckNodeList(List());
+    return ++FIndex < List().Count();
+  }
   TScriptValue GetCurrent() override {
+    ScriptCheckNodeList(List());
+    if (FIndex >= List().Count()) return ObjectToVariant(nullptr, THtNode::ClassInfo());
     auto* node = static_cast<THtNode*>(List().Items(FIndex));
     return ObjectToVariant(node, node->ClassType());
   }
@@ -111,11 +118,30 @@ const THtClassInfo& THtScriptStringList::ClassInfo() {
 }
 
 int32_t THtScriptStrings::AddObject(std::string S, TScriptValue Obj) {
+  Charge.Add(CurrentScriptMemory(), kLineBytes + int64_t(S.size()));
   size_t at = Items.size();
   if (Sorted) at = size_t(std::upper_bound(Items.begin(), Items.end(), S) - Items.begin());
   Items.insert(Items.begin() + ptrdiff_t(at), std::move(S));
   Objects.insert(Objects.begin() + ptrdiff_t(at), std::move(Obj));
   return int32_t(at);
+}
+
+void THtScriptStrings::InsertObject(int32_t Index, std::string S, TScriptValue Obj) {
+  Charge.Add(CurrentScriptMemory(), kLineBytes + int64_t(S.size()));
+  Items.insert(Items.begin() + Index, std::move(S));
+  Objects.insert(Objects.begin() + Index, std::move(Obj));
+}
+
+void THtScriptStrings::Delete(int32_t Index) {
+  Charge.Credit(kLineBytes + int64_t(Items[size_t(Index)].size()));
+  Items.erase(Items.begin() + Index);
+  Objects.erase(Objects.begin() + Index);
+}
+
+void THtScriptStrings::ClearLines() {
+  Items.clear();
+  Objects.clear();
+  Charge.Clear();
 }
 
 const THtClassInfo& THtScriptList::ClassInfo() {
@@ -175,14 +201,9 @@ void RegisterScriptListClasses(THtScriptGlobal& Global) {
   }, SL::ClassInfo());
   sl->AddMethod("Delete(Index: integer)", [](TScriptNativeCall& c) {
     auto& l = SelfOf<SL>(c);
-    const int32_t i = CheckedIndex(c, l.Items.size());
-    l.Items.erase(l.Items.begin() + i);
-    l.Objects.erase(l.Objects.begin() + i);
+    l.Delete(CheckedIndex(c, l.Items.size()));
   });
-  sl->AddMethod("Clear()", [](TScriptNativeCall& c) {
-    SelfOf<SL>(c).Items.clear();
-    SelfOf<SL>(c).Objects.clear();
-  });
+  sl->AddMethod("Clear()", [](TScriptNativeCall& c) { SelfOf<SL>(c).ClearLines(); });
   sl->AddProperty("Count", "integer", [](TScriptNativeCall& c) {
     c.Result = TScriptValue::Integer(int32_t(SelfOf<SL>(c).Items.size()));
   });

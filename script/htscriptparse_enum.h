@@ -49,6 +49,14 @@ class THtScriptStrings : public THtObject {
   static const THtClassInfo& ClassInfo();
   // Adds S (in order when Sorted) with Obj; returns its index.
   int32_t AddObject(std::string S, TScriptValue Obj = {});
+  // Inserts S with Obj before Index (0..Count).
+  void InsertObject(int32_t Index, std::string S, TScriptValue Obj = {});
+  void Delete(int32_t Index);
+  void ClearLines();
+  // The lines count in the memory account of the script that adds them:
+  // a line its text and this many bytes besides.
+  static constexpr int64_t kLineBytes = 64;
+  TScriptCodeCharge Charge;
   std::vector<std::string> Items;
   // The object of each line (as many as Items).
   std::vector<TScriptValue> Objects;

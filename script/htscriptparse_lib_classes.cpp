@@ -38,8 +38,7 @@ std::string JoinText(const SL& L) {
 }
 
 void SetText(SL& L, const std::string& Text) {
-  L.Items.clear();
-  L.Objects.clear();
+  L.ClearLines();
   size_t at = 0;
   while (at < Text.size()) {
     size_t end = Text.find_first_of("\r\n", at);
@@ -72,8 +71,7 @@ std::string CommaText(const SL& L) {
 }
 
 void SetCommaText(SL& L, const std::string& T) {
-  L.Items.clear();
-  L.Objects.clear();
+  L.ClearLines();
   size_t i = 0;
   while (i < T.size()) {
     while (i < T.size() && uint8_t(T[i]) <= ' ') ++i;
@@ -648,15 +646,11 @@ void RegisterScriptClassesUnit(THtScriptGlobal& G) {
   });
   sl->AddMethod("Insert(Index: Integer; const s: string)", [](C& c) {
     SL& l = List(c);
-    const int32_t i = Index(c, 0, l.Items.size(), true);
-    l.Items.insert(l.Items.begin() + i, c.Args[1]->Value.ToString());
-    l.Objects.insert(l.Objects.begin() + i, TScriptValue());
+    l.InsertObject(Index(c, 0, l.Items.size(), true), c.Args[1]->Value.ToString());
   });
   strs->AddMethod("InsertObject(Index: Integer; const s: string; Instance: TObject)", [](C& c) {
     SL& l = List(c);
-    const int32_t i = Index(c, 0, l.Items.size(), true);
-    l.Items.insert(l.Items.begin() + i, c.Args[1]->Value.ToString());
-    l.Objects.insert(l.Objects.begin() + i, c.Args[2]->Value);
+    l.InsertObject(Index(c, 0, l.Items.size(), true), c.Args[1]->Value.ToString(), c.Args[2]->Value);
   });
   strs->AddMethod("Exchange(Index1, Index2: integer)", [](C& c) {
     SL& l = List(c);

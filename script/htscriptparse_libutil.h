@@ -58,19 +58,47 @@ class TLibRegistrar {
   bool full_ = false;
 };
 
-// A node list the script owns while it uses it.
+// Bytes a node list a script holds counts in its memory account: the list
+// and, per node, its entry.
+inline constexpr int64_t HtScriptNodeListBytes = 96;
+inline constexpr int64_t HtScriptNodeListEntryBytes = 8;
+
+// The nodes of the lists scripts hold. A list holds its nodes by address,
+// and the tree may free them while the list lives (a later statement sets
+// an ancestor's HTML): the nodes report their end (the node release hook),
+// and the list drops the entries of freed nodes before it is used again
+// (ScriptCheckNodeList), without reading them.
+void ScriptHoldListNodes(const THtNodeList& List);
+void ScriptDropListNodes(const THtNodeList& List);
+// Called by the node release hook.
+void ScriptListNodeFreed(const THtNode* Node);
+// Drops the entries of List whose nodes were freed since it was made (or
+// checked); nothing for a list scripts do not hold.
+void ScriptCheckNodeList(THtNodeList& List);
+
+// A node list the script owns while it uses it, counted in its memory
+// account.
 class TScriptOwnedNodeList : public THtObject {
  public:
-  explicit TScriptOwnedNodeList(IHtNodeList L) : List(std::move(L)) {}
-  ~TScriptOwnedNodeList() override { THtScriptObjects::Release(List.get()); }
+  explicit TScriptOwnedNodeList(IHtNodeList L) : List(std::move(L)) {
+    Charge.Add(CurrentScriptMemory(), HtScriptNodeListBytes + HtScriptNodeListEntryBytes * List->GetCount());
+    ScriptHoldListNodes(*List);
+  }
+  ~TScriptOwnedNodeList() override {
+    ScriptDropListNodes(*List);
+    THtScriptObjects::Release(List.get());
+  }
   IHtNodeList List;
+  TScriptCodeCharge Charge;
 };
 
-// Hands List to Script, which keeps it until the script ends; the value
-// refers to the list.
-inline TScriptValue ScriptOwnedNodeList(THtScriptParser& Script, IHtNodeList List) {
+// Hands List to Script, which keeps it until the script ends, or, a
+// Temporary (a query result), until the statement that made it ends unless
+// the statement stores it; the value refers to the list.
+inline TScriptValue ScriptOwnedNodeList(THtScriptParser& Script, IHtNodeList List, bool Temporary = false) {
   THtNodeList* raw = List.get();
-  Script.AddOwnedObject(std::make_unique<TScriptOwnedNodeList>(std::move(List)));
+  THtObject* owned = Script.AddOwnedObject(std::make_unique<TScriptOwnedNodeList>(std::move(List)));
+  if (Temporary) Script.AddTempObject(owned, raw);
   return ObjectToVariant(raw, raw->ClassType());
 }
 

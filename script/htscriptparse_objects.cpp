@@ -31,7 +31,16 @@ THandleTable& Table() {
   return table;
 }
 
+thread_local TScriptReleaseWatch* tReleaseWatch = nullptr;
+
 }  // namespace
+
+TScriptReleaseWatch::TScriptReleaseWatch(std::unordered_set<const THtObject*> Watched)
+    : Objects(std::move(Watched)), Outer(tReleaseWatch) {
+  tReleaseWatch = this;
+}
+
+TScriptReleaseWatch::~TScriptReleaseWatch() { tReleaseWatch = Outer; }
 
 uint32_t THtScriptObjects::Register(THtObject* Obj, const THtClassInfo& Class) {
   THandleTable& t = Table();
@@ -51,6 +60,8 @@ uint32_t THtScriptObjects::Register(THtObject* Obj, const THtClassInfo& Class) {
 }
 
 void THtScriptObjects::Release(const THtObject* Obj) {
+  for (TScriptReleaseWatch* w = tReleaseWatch; w; w = w->Outer)
+    if (w->Objects.count(Obj)) w->Released.insert(Obj);
   THandleTable& t = Table();
   std::lock_guard guard(t.lock);
   auto found = t.byObject.find(Obj);

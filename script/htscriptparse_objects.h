@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "base/htutils_base.h"
 #include "base/htutils_lists.h"
@@ -26,6 +27,19 @@ struct TScriptObjectRef {
   THtObject* Object = nullptr;
   const THtClassInfo* Class = nullptr;
   explicit operator bool() const { return Object != nullptr; }
+};
+
+// Objects whose end the current thread watches while it runs script code
+// over them (a sort calling its script comparison): releasing one of them
+// on this thread records it in Released. Watches nest.
+struct TScriptReleaseWatch {
+  explicit TScriptReleaseWatch(std::unordered_set<const THtObject*> Watched);
+  ~TScriptReleaseWatch();
+  TScriptReleaseWatch(const TScriptReleaseWatch&) = delete;
+  TScriptReleaseWatch& operator=(const TScriptReleaseWatch&) = delete;
+  std::unordered_set<const THtObject*> Objects;
+  std::unordered_set<const THtObject*> Released;
+  TScriptReleaseWatch* const Outer;
 };
 
 // The process-wide handle table (thread-safe).

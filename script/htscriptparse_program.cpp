@@ -319,25 +319,33 @@ void THtScriptParser::Run() {
     parsed_ = true;
     if (THtScriptDebugger* d = ActiveDebugger()) d->AfterParse(*this);
   }
-  RunMainBlock();
+  {
+    TRunScope running(*this);
+    RunMainBlock();
+  }
+  RunEnded();
 }
 
-void THtScriptParser::RunMainBlock() {
+void THtScriptParser::RunMainBlock(bool NewBudget) {
   Terminated = false;
   StepLine = -1;
   StepPos = -1;
   ErrorLine = 0;
   CallStackText.clear();
   ErrorSourceLine.clear();
-  ResetBudget();
+  if (NewBudget) ResetBudget();
   if (THtScriptDebugger* d = ActiveDebugger()) d->BeforeRun(*this);
   if (MainBlock) MainBlock->Execute();
   Terminated = false;
   if (THtScriptDebugger* d = ActiveDebugger()) d->AfterRun(*this);
 }
 
-void THtScriptParser::RunText(const WString& Text) {
+void THtScriptParser::RunText(const WString& Text, bool NewBudget) {
   std::lock_guard<std::recursive_mutex> lock(lock_);
+  // Parsing a text drops the main block of the one before, which may be
+  // running now (a script that made a script element, say): the caller
+  // runs the text once the script is idle.
+  if (runDepth_ > 0) RuntimeError("A script cannot run a new script text while it runs");
   TScriptMemoryScope memory(Memory.Get());
   if (!GlobalScript) GlobalScript = &GetGlobalScript();
   auto t = std::make_unique<TScriptTokenizer>(TScriptTokenizer::TBorrowed{}, Text);
@@ -351,7 +359,11 @@ void THtScriptParser::RunText(const WString& Text) {
     Parse();
   }
   parsed_ = true;
-  RunMainBlock();
+  {
+    TRunScope running(*this);
+    RunMainBlock(NewBudget);
+  }
+  RunEnded();
 }
 
 void THtScriptParser::CallFunction(std::string_view Name, std::span<const TScriptValue> Args, TScriptValue& Result) {
@@ -372,7 +384,9 @@ void THtScriptParser::CallFunctionObject(TScriptFunc& Func, std::span<const TScr
   ErrorLine = 0;
   CallStackText.clear();
   ErrorSourceLine.clear();
-  if (CallStackFuncs.empty()) ResetBudget();
+  // A call from the host starts a budget period; a call made while the
+  // script runs (a sort's comparison, say) spends the running one's.
+  if (runDepth_ == 0) ResetBudget();
   std::vector<std::unique_ptr<TExVariable>> cells;
   std::vector<TExVariable*> ptrs;
   for (size_t i = 0; i < Args.size(); ++i) {
@@ -385,7 +399,11 @@ void THtScriptParser::CallFunctionObject(TScriptFunc& Func, std::span<const TScr
     ptrs.push_back(c.get());
     cells.push_back(std::move(c));
   }
-  CallScriptFunction(*this, Func, ptrs, {}, Result);
+  {
+    TRunScope running(*this);
+    CallScriptFunction(*this, Func, ptrs, {}, Result);
+  }
+  RunEnded();
 }
 
 std::unique_ptr<TScriptFunc> THtScriptParser::CompileAnonymous(const WString& Text, std::string_view ResultTypeName) {

@@ -79,7 +79,7 @@ void JQuerySpecial(TScriptNativeCall& C) {
     list = context->QuerySelectorAll(first.ToString());
     if (!list) list = THtNodeList::CreateResult();  // a node that cannot be queried finds nothing
   }
-  C.Result = ScriptOwnedNodeList(p, std::move(list));
+  C.Result = ScriptOwnedNodeList(p, std::move(list), true);
 }
 
 void HighSpecial(TScriptNativeCall& C) {

@@ -248,6 +248,7 @@ void TAssignStatement::Parse() {
 }
 
 uint8_t TAssignStatement::Execute() {
+  TScriptTempScope temps(*Parser);
   Step();
   TScriptValue v;
   if (!Value) {
@@ -310,6 +311,7 @@ TExVariable* TAssignStatement::SelfAppendCell() const {
 }
 
 uint8_t TAssignStatement::Store(int32_t kind, int32_t n, TScriptValue& v) {
+  Parser->KeepStoredObject(v);
   if (kind != 0) {
     // An integer or boolean into a local or variable of its type (or of
     // none) is stored here.

@@ -118,6 +118,20 @@ class EHtScriptRaised : public EHtScriptException {
   uint32_t ObjectId = 0;
 };
 
+// Frees the temporaries a statement made (THtScriptParser::AddTempObject)
+// when it ends, also through an error.
+class TScriptTempScope {
+ public:
+  explicit TScriptTempScope(THtScriptParser& P) : p_(P), mark_(P.TempObjectMark()) {}
+  ~TScriptTempScope() { p_.FreeTempObjects(mark_); }
+  TScriptTempScope(const TScriptTempScope&) = delete;
+  TScriptTempScope& operator=(const TScriptTempScope&) = delete;
+
+ private:
+  THtScriptParser& p_;
+  size_t mark_;
+};
+
 class TScriptStatement {
  public:
   TScriptStatement(uint8_t Kind, TScriptStatement* Parent, THtScriptParser& Parser)

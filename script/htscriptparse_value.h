@@ -159,6 +159,13 @@ class TScriptCodeCharge {
     }
     bytes_ += N;
   }
+  // Gives back N of the bytes counted (at most all of them).
+  void Credit(int64_t N) {
+    if (!account_ || N <= 0) return;
+    if (N > bytes_) N = bytes_;
+    account_->Credit(N);
+    bytes_ -= N;
+  }
   // Gives back everything counted so far.
   void Clear() {
     if (!account_) return;

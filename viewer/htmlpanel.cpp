@@ -18,17 +18,22 @@
 #include "base/htutils_codepage.h"
 #include "base/htutils_text.h"
 #include "markup/htmlpars_sniff.h"
+#include "script/htscriptparse_async.h"
 #include "viewer/htfloatwindow.h"
 #include "viewer/htmlpanel_web.h"
 
 namespace ht {
 
 void HtInstallQtMainThreadDispatcher() {
-  HtSetMainThreadDispatcher([](std::function<void()> Work) {
+  const auto queued = [](std::function<void()> Work) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
     QMetaObject::invokeMethod(app, std::move(Work), Qt::QueuedConnection);
-  });
+  };
+  HtSetMainThreadDispatcher(queued);
+  // Scripts' timers, the after-functions of their asynchronous calls, and
+  // the asynchronous functions of documents' scripts run there too.
+  SetScriptDispatcher(queued);
 }
 
 Qt::CursorShape HtCursorToQt(int16_t Cursor) {

@@ -62,8 +62,9 @@ struct THtFindOptions {
 };
 
 // Routes the engine's main-thread work (animation steps, finished image
-// loads) through Qt's queued invocation on the application object. Call
-// once after the QApplication exists.
+// loads, scripts' timers and asynchronous calls) through Qt's queued
+// invocation on the application object. Call once after the QApplication
+// exists.
 void HtInstallQtMainThreadDispatcher();
 
 // The Qt cursor shape of an engine cursor value (HtCursor).

@@ -147,5 +147,33 @@ TEST_F(MouseHit, WheelScrollsTheBoxUnderTheMouse) {
   EXPECT_FALSE(Doc->NeedRepaint);
 }
 
+// Listeners are kept by element: adding 20,000 of them (each twice, and a
+// second event for each element) looks at each element's own few entries,
+// and destroying the elements drops each one's entries once, instead of
+// walking every listener of the document each time.
+TEST_F(MouseHit, AddingAndDroppingListenersLooksAtEachElementsOwnOnly) {
+  constexpr int32_t kCount = 20000;
+  std::u16string body = u"<div id=d>";
+  for (int32_t i = 0; i < kCount; ++i) body += u"<span>x</span>";
+  Page(body + u"</div>");
+  TElement* d = El(u"d");
+  ASSERT_EQ(d->GetCount(), kCount);
+  THtObject click, over;
+  for (int32_t i = 0; i < kCount; ++i) {
+    auto* span = static_cast<TElement*>(d->GetChild(i));
+    Doc->AddEventListener(span, "click", &click);
+    Doc->AddEventListener(span, "click", &click);
+    Doc->AddEventListener(span, "mouseover", &over);
+  }
+  size_t listeners = 0;
+  for (const auto& [element, list] : Doc->EventListeners) listeners += list.size();
+  EXPECT_EQ(listeners, size_t(2 * kCount));
+  EXPECT_LE(Doc->ListenerEntriesWalked, 4 * kCount);
+  const int64_t added = Doc->ListenerEntriesWalked;
+  d->SetInnerHTML(u"");
+  EXPECT_TRUE(Doc->EventListeners.empty());
+  EXPECT_LE(Doc->ListenerEntriesWalked - added, 2 * kCount);
+}
+
 }  // namespace
 }  // namespace ht

@@ -10,9 +10,15 @@
 //                               whole word "a" (as the viewer's find does)
 //                               and, without case, 10,000 "a" ending in
 //                               "b" (gen_hostile_inputs.py's find.html)
+//   measure_input page FILE     parses FILE as an HTML page, running its
+//                               scripts, lays it out and paints it (text
+//                               measured at 7 px a character), clicks it
+//                               at (10, 10) and runs the scripts' queued
+//                               main-thread work, then lays it out and
+//                               paints it again
 //
-// Pages, DOCX and sheets are measured with the application itself
-// (quillmark FILE --screenshot OUT).
+// Pages with fonts, DOCX and sheets are measured with the application
+// itself (quillmark FILE --screenshot OUT).
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -23,17 +29,21 @@
 #include "base/htutils_base.h"
 #include "canvas/htcanvas_metacanvas.h"
 #include "convert/htgif.h"
-#include "document/htmldraw_document.h"
 #include "reports/htreports.h"
 #include "reports/htreports_files.h"
 #include "reports/htreports_unit.h"
+#include "css/htmlcss_defaults.h"
+#include "document/htmldraw_document.h"
+#include "document/htmldraw_global.h"
 #include "script/htscriptparse.h"
+#include "script/htscriptparse_async.h"
+#include "tests/fuzz/fuzz_canvas.h"
 
 using namespace ht;
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: measure_input report|gif|script|find FILE\n");
+    std::fprintf(stderr, "usage: measure_input report|gif|script|find|page FILE\n");
     return 2;
   }
   const std::string mode = argv[1], file = argv[2];
@@ -44,7 +54,7 @@ int main(int argc, char** argv) {
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   in.close();
-  HtInitialize(nullptr, {&HtScriptUnit(), &HtReportsUnit()});
+  HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit(), &HtScriptUnit(), &HtReportsUnit()});
   int rc = 0;
   try {
     if (mode == "gif") {
@@ -52,6 +62,28 @@ int main(int argc, char** argv) {
       image.LoadFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
       std::printf("%d frames, %lld pixels decoded, loop count %d\n", image.FrameCount(),
                   static_cast<long long>(image.DecodedPixels), image.GetLoopCount());
+    } else if (mode == "page") {
+      static const fuzz::TFuzzMetaClass metaClass;
+      THtDocument doc(&metaClass, true);
+      doc.Parse(Utf8ToWide(bytes));
+      bytes.clear();
+      bytes.shrink_to_fit();
+      const auto paint = [&doc] {
+        THtCanvasScene scene;
+        scene.Init({0, 0, 800, 600}, 0);
+        doc.Canvas->BeginDraw(scene);
+        doc.Paint(1, {0, 0, 800, 600}, 0, 0, 0, {0, 0, 800, 600});
+      };
+      paint();
+      doc.MouseButton(10, 10, true, HtShift::ssLeft);
+      doc.MouseButton(10, 10, false, HtShift::ssLeft);
+      // Timers and asynchronous calls of the page: what is due now.
+      for (int32_t round = 0; round < 100 && PumpScriptMainQueue() > 0; ++round) {
+      }
+      paint();
+      int64_t nodes = 0;
+      for (THtNode* n = &doc; n; n = n->GetNextNode()) ++nodes;
+      std::printf("%lld nodes\n", static_cast<long long>(nodes));
     } else if (mode == "report") {
       const size_t slash = file.find_last_of('/');
       SetHtReportBaseFolder(slash == std::string::npos ? std::string(".") : file.substr(0, slash));
